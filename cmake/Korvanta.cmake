@@ -1,0 +1,49 @@
+# Helpers that every folder's CMakeLists.txt uses. Each folder lists its files.
+
+# korvanta_library(<name> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+function(korvanta_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# korvanta_test(<name> SOURCES <files...> [DEPS <targets...>])
+# One gtest executable per subsystem folder, run by ctest as one test.
+function(korvanta_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock korvanta_test_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "KORVANTA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;KORVANTA_TEST_TMP=${PROJECT_BINARY_DIR}/testtmp/${name}"
+    TIMEOUT 600)
+endfunction()
+
+# korvanta_bench(<name> SOURCES <files...> [DEPS <targets...>])
+function(korvanta_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/bench)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} korvanta_bench_main benchmark::benchmark)
+endfunction()
+
+# korvanta_fuzz(<name> SOURCES <files...> [DEPS <targets...>])
+# A libFuzzer target; ctest runs it for a short bounded smoke over its seed folder.
+function(korvanta_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(seeds ${PROJECT_SOURCE_DIR}/fuzz/seeds/${name})
+  set(corpus ${PROJECT_BINARY_DIR}/fuzz-corpus/${name})
+  file(MAKE_DIRECTORY ${corpus})
+  set(dirs ${corpus})
+  if(EXISTS ${seeds})
+    list(APPEND dirs ${seeds})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=4 -rss_limit_mb=2048 -timeout=10 ${dirs})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,0 +1,4 @@
+#pragma once
+
+// The program's version text, "major.minor.patch".
+const char* TorvaVersion();
