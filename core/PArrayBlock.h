@@ -1,0 +1,58 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+// Slot blocks of the container templates. A block is exactly count x element size bytes
+// from the array heap; a byte count past 32 bits is asked for as the largest size, so the
+// request fails (the heaps end the program, or answer null with quiet failure).
+namespace PArrayBlock {
+
+inline constexpr int kHeapArrays = 3;
+
+// The capacity a full array grows to: twice the capacity, or first when it is 0.
+constexpr int64_t GrowCapacity(int capacity, int first) {
+  return capacity == 0 ? int64_t(first) : int64_t(capacity) * 2;
+}
+
+inline void* Alloc(int64_t count, size_t elementSize) {
+  uint64_t bytes = uint64_t(count) * elementSize;
+  if (count < 0 || count > INT32_MAX || bytes > UINT32_MAX) bytes = SIZE_MAX;
+  return ::operator new[](size_t(bytes), std::nothrow);
+}
+
+inline void Free(void* block) { ::operator delete[](block); }
+
+// For blocks of trivially copyable slots (pointers, PODs): replaces items by a new block of
+// n slots holding the first keep old slots and frees the old block. On failure the array
+// keeps its old block and false is returned.
+template <class U>
+bool Reallocate(U*& items, int keep, int64_t n) {
+  U* block = static_cast<U*>(Alloc(n, sizeof(U)));
+  if (block == nullptr) return false;
+  if (keep > 0) std::memcpy(static_cast<void*>(block), items, size_t(keep) * sizeof(U));
+  Free(items);
+  items = block;
+  return true;
+}
+
+// Pointer-slot growth shared by the pointer arrays: a full block grows to twice its
+// capacity, or to first when it has none.
+template <class U>
+bool Grow(U*& items, int count, int& capacity, int first) {
+  int64_t n = GrowCapacity(capacity, first);
+  if (!Reallocate(items, count, n)) return false;
+  capacity = int(n);
+  return true;
+}
+
+// Nothing when n is the capacity; else a block of n slots holding the first
+// min(capacity, n) old slots.
+template <class U>
+void SetSlotCapacity(U*& items, int& capacity, int n) {
+  if (n == capacity) return;
+  if (Reallocate(items, capacity < n ? capacity : n, n)) capacity = n;
+}
+
+}  // namespace PArrayBlock

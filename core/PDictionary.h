@@ -1,0 +1,105 @@
+#pragma once
+#include <cstdint>
+#include <type_traits>
+
+#include "core/PArray.h"
+#include "core/PStdArray.h"
+
+// Sorted dictionary over two parallel arrays: keys ascending by Compare, values[i] belonging
+// to keys[i]. Owns neither what keys point at nor the values.
+template <class K, class V, int N = 1>
+class PDictionary : public PRefCount {
+ public:
+  PDictionary() = default;
+  ~PDictionary() override = default;
+
+  // 1 when a > b, -1 when a < b, 0 when equal, in the key type's own order (signed for
+  // integer and enumeration keys, unsigned for pointer keys).
+  virtual int Compare(const K& a, const K& b) const {
+    if constexpr (std::is_pointer_v<K>) {
+      auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+      return x > y ? 1 : (x < y ? -1 : 0);
+    } else if constexpr (std::is_enum_v<K>) {
+      auto x = std::underlying_type_t<K>(a), y = std::underlying_type_t<K>(b);
+      return x > y ? 1 : (x < y ? -1 : 0);
+    } else {
+      return a > b ? 1 : (a < b ? -1 : 0);
+    }
+  }
+
+  // The index of the key, or the index at which it would be inserted.
+  int FindIndex(const K& key) const {
+    int count = m_keys.GetCount();
+    int lo = 0, hi = 0;
+    if (count >= 2) {
+      hi = count - 1;
+      while (hi - lo > 1) {
+        int mid = (hi + lo + 1) / 2;  // the upper middle
+        int c = Compare(key, m_keys[mid]);
+        if (c < 0)
+          hi = mid;
+        else if (c == 0)
+          return mid;
+        else
+          lo = mid;
+      }
+    }
+    if (hi >= count) return count;
+    int c = Compare(key, m_keys[hi]);
+    if (c == 0) return hi;
+    if (c > 0) return hi + 1;
+    return Compare(key, m_keys[lo]) <= 0 ? lo : hi;
+  }
+
+  // Stores value under key (replacing the old value, which is not released, when the key
+  // is present); returns the key's index.
+  int Set(const K& key, V* value) {
+    int i = FindIndex(key);
+    if (i < m_keys.GetCount() && Compare(m_keys[i], key) == 0) {
+      m_values[i] = value;
+    } else {
+      int before = m_keys.GetCount();
+      m_keys.Insert(i, key);
+      if (m_keys.GetCount() == before) return i;  // no memory: nothing stored
+      m_values.Insert(i, value);
+      if (m_values.GetCount() != m_keys.GetCount()) m_keys.RemoveAt(i);  // keep them parallel
+    }
+    return i;
+  }
+
+  int IndexOf(const K& key) const {
+    int i = FindIndex(key);
+    return i < m_keys.GetCount() && Compare(m_keys[i], key) == 0 ? i : -1;
+  }
+
+  V* Get(const K& key) const {
+    int i = IndexOf(key);
+    return i < 0 ? nullptr : m_values[i];
+  }
+
+  int Contains(const K& key) const { return IndexOf(key) >= 0 ? 1 : 0; }
+
+  void RemoveAt(int i) {
+    m_keys.RemoveAt(i);
+    m_values.RemoveAt(i);
+  }
+
+  int Remove(const K& key) {
+    int i = IndexOf(key);
+    if (i < 0) return 0;
+    RemoveAt(i);
+    return 1;
+  }
+
+  int GetCount() const { return m_keys.GetCount(); }
+  const K& GetKeyAt(int i) const { return m_keys[i]; }
+  V* GetValueAt(int i) const { return m_values[i]; }
+  const PStdArray<K, N>& GetKeys() const { return m_keys; }
+  const PArray<V, N>& GetValues() const { return m_values; }
+  // For owners that keep their values in the dictionary: the value array, to delete them.
+  PArray<V, N>& GetValues() { return m_values; }
+
+ protected:
+  PStdArray<K, N> m_keys;
+  PArray<V, N> m_values;
+};

@@ -1,0 +1,134 @@
+#include "core/PDictionary.h"
+#include "core/PStringDictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(PDictionary, FindIndexGivesPositionOrInsertionPoint) {
+  PDictionary<int, int> d;
+  EXPECT_EQ(d.FindIndex(7), 0);
+  int v = 0;
+  for (int k : {30, 10, 20}) d.Set(k, &v);
+  struct Case {
+    int key, index;
+  } cases[] = {{20, 1}, {25, 2}, {5, 0}, {35, 3}, {10, 0}, {30, 2}, {15, 1}};
+  for (const Case& c : cases) EXPECT_EQ(d.FindIndex(c.key), c.index) << c.key;
+}
+
+TEST(PDictionary, FindIndexMatchesLowerBoundOverManySizes) {
+  std::mt19937 rng(7);
+  int v = 0;
+  for (int size = 0; size < 40; ++size) {
+    PDictionary<int, int> d;
+    std::vector<int> keys;
+    while (int(keys.size()) < size) {
+      int k = int(rng() % 200) - 100;
+      if (std::find(keys.begin(), keys.end(), k) != keys.end()) continue;
+      keys.push_back(k);
+      d.Set(k, &v);
+    }
+    std::sort(keys.begin(), keys.end());
+    for (int i = 0; i < size; ++i) ASSERT_EQ(d.GetKeyAt(i), keys[i]);
+    for (int probe = -102; probe <= 102; ++probe) {
+      int expected = int(std::lower_bound(keys.begin(), keys.end(), probe) - keys.begin());
+      ASSERT_EQ(d.FindIndex(probe), expected) << "size " << size << " key " << probe;
+    }
+  }
+}
+
+TEST(PDictionary, SetGetRemove) {
+  int a = 1, b = 2, c = 3;
+  PDictionary<int, int> d;
+  EXPECT_EQ(d.Set(-5, &a), 0);  // signed order
+  EXPECT_EQ(d.Set(40, &b), 1);
+  EXPECT_EQ(d.Set(-5, &c), 0);  // replaced in place
+  EXPECT_EQ(d.GetCount(), 2);
+  EXPECT_EQ(d.Get(-5), &c);
+  EXPECT_EQ(d.Get(7), nullptr);
+  EXPECT_EQ(d.Contains(40), 1);
+  EXPECT_EQ(d.IndexOf(41), -1);
+  EXPECT_EQ(d.Remove(41), 0);
+  EXPECT_EQ(d.Remove(-5), 1);
+  EXPECT_EQ(d.GetCount(), 1);
+  EXPECT_EQ(d.GetKeyAt(0), 40);
+  EXPECT_EQ(d.GetValueAt(0), &b);
+}
+
+TEST(PDictionary, PointerKeysOrderUnsigned) {
+  PDictionary<const void*, int> d;
+  int v = 0;
+  auto* high = reinterpret_cast<const void*>(~uintptr_t(0) - 15);
+  auto* low = reinterpret_cast<const void*>(uintptr_t(16));
+  d.Set(high, &v);
+  d.Set(low, &v);
+  EXPECT_EQ(d.GetKeyAt(0), low);
+  EXPECT_EQ(d.GetKeyAt(1), high);
+}
+
+// A different two-character text with the same djb2 hash ("ab" gives "bA"):
+// h(xy) = 5381 * 33^2 + 33x + y, so raising x by 1 and lowering y by 33 keeps it.
+std::string Collide(const std::string& s) {
+  std::string t = s;
+  t[0] = char(t[0] + 1);
+  t[1] = char(t[1] - 33);
+  return t;
+}
+
+TEST(PStringDictionary, OrdersByHash) {
+  using Dict = PStringDictionary<int>;
+  EXPECT_EQ(Dict::HashText(""), 5381u);
+  EXPECT_EQ(Dict::HashText("a"), 177670u);
+  EXPECT_EQ(Dict::HashText("b"), 177671u);
+  // Bytes count as signed: 0xE9 adds -23, not 233.
+  EXPECT_EQ(Dict::HashText("\xE9"), 5381u * 33 - 23);
+
+  int v = 0;
+  Dict d;
+  d.Set("b", &v);
+  d.Set("a", &v);
+  d.Set("aa", &v);  // hash 5863207, after both
+  EXPECT_STREQ(d.GetKeyAt(0), "a");
+  EXPECT_STREQ(d.GetKeyAt(1), "b");
+  EXPECT_STREQ(d.GetKeyAt(2), "aa");
+}
+
+TEST(PStringDictionary, KeepsCollidingTextsApart) {
+  std::string first = "pz", second = Collide(first);
+  ASSERT_NE(first, second);
+  ASSERT_EQ(PStringDictionary<int>::HashText(first.c_str()), PStringDictionary<int>::HashText(second.c_str()));
+
+  int one = 1, two = 2, three = 3;
+  PStringDictionary<int> d;
+  d.Set(first.c_str(), &one);
+  d.Set("other", &three);
+  EXPECT_EQ(d.Get(second.c_str()), nullptr);
+  d.Set(second.c_str(), &two);
+  EXPECT_EQ(d.GetCount(), 3);
+  EXPECT_EQ(d.Get(first.c_str()), &one);
+  EXPECT_EQ(d.Get(second.c_str()), &two);
+
+  std::string lookup = second;  // found by text, not by pointer
+  EXPECT_EQ(d.Get(lookup.c_str()), &two);
+  EXPECT_EQ(d.Remove(first.c_str()), 1);
+  EXPECT_EQ(d.Get(second.c_str()), &two);
+  EXPECT_EQ(d.Get(first.c_str()), nullptr);
+}
+
+TEST(PStringDictionary, StoresTheCallersKeyPointer) {
+  static const char key[] = "Mission";
+  int v = 0;
+  PStringDictionary<int> d;
+  d.Set(key, &v);
+  EXPECT_EQ(d.GetKeyAt(0), key);
+  d.Set(nullptr, &v);  // a null key reads as ""
+  EXPECT_EQ(d.Get(""), &v);
+  EXPECT_EQ(d.GetCount(), 2);
+}
+
+}  // namespace
