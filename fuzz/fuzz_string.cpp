@@ -1,0 +1,46 @@
+// Strings over arbitrary bytes: the number and date parsers, the path helpers and the
+// counted setters. Counted calls get an exact-size copy with no terminator, C-string calls
+// a terminated copy, so any read past the input is caught.
+#include <cstdint>
+#include <cstring>
+
+#include "core/PString.h"
+#include "core/PStringUtils.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 4096) return 0;
+  char* exact = new char[size ? size : 1];
+  memcpy(exact, data, size);
+  char* text = new char[size + 1];
+  memcpy(text, data, size);
+  text[size] = '\0';
+
+  PString s;
+  s.SetN(exact, static_cast<int>(size));
+  s.AppendN(exact, static_cast<int>(size / 2));
+  s.GetTrailingNumber();
+  s.WithoutTrailingNumber();
+  s.Hash();
+
+  StrParseHex(text);
+  StrIsInteger(text);
+  StrIsDecimal(text);
+  ParseCTimeString(text);
+
+  // Path helpers write at most the input's length plus the terminator.
+  char* out = new char[size + 1];
+  StrGetExtension(text, out);
+  StrGetBaseName(text, out);
+  StrNormalizePath(text, out);
+  StrNormalizePath(text, text);
+
+  PString path(out);
+  path.CutExtension();
+  path.ToParentPath();
+  path.SetDouble(static_cast<double>(path.Hash()) / 7.0);
+
+  delete[] out;
+  delete[] text;
+  delete[] exact;
+  return 0;
+}
