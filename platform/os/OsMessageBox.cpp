@@ -14,7 +14,7 @@ bool OsHasDisplay() {
   return (x && *x) || (wl && *wl);
 }
 
-int OsMessageBox(OsBoxKind kind, const char* caption, const char* text) {
+int OsMessageBox(OsBoxKind kind, const char* caption, const char* text, void* owner) {
   if (!caption) caption = "";
   if (!text) text = "";
   if (OsHasDisplay()) {
@@ -23,6 +23,7 @@ int OsMessageBox(OsBoxKind kind, const char* caption, const char* text) {
                                         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"}};
     SDL_MessageBoxData box{};
     box.flags = kind == OsBoxKind::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    box.window = static_cast<SDL_Window*>(owner);
     box.title = caption;
     box.message = text;
     if (kind == OsBoxKind::Question) {
