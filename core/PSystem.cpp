@@ -1,5 +1,6 @@
 #include "core/PSystem.h"
 
+#include "core/PString.h"
 #include "core/PSystemTimer.h"
 #include "platform/os/OsClock.h"
 #include "platform/os/OsLanguage.h"
@@ -140,6 +141,8 @@ int PSystem::GetProcessorCount() {
   int cores = OsGetPhysicalCoreCount();
   return cores > 0 ? cores : OsGetLogicalProcessorCount();
 }
+
+PString PSystem::GetUserLanguage() { return PString(UserLanguageCode()); }
 
 int PSystem::GetUserName(char* buffer, size_t size) {
   if (buffer && size) CopyCut(buffer, size, g_userName);

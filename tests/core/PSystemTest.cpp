@@ -1,6 +1,7 @@
 #include "core/PSystem.h"
 
 #include "core/PCriticalSection.h"
+#include "core/PString.h"
 #include "platform/os/OsMessagePump.h"
 #include "support/ScopedEnv.h"
 
@@ -38,16 +39,21 @@ class PSystemLanguage : public ::testing::Test {
 TEST_F(PSystemLanguage, DateAndCodePageFollowTheUsersLanguage) {
   const struct {
     const char* locale;
+    const char* code;
     const char* date;
     const char* codePage;
   } cases[] = {
-      {"en_GB", "05/03/2013", "windows-1252"}, {"de_DE", "05.03.2013", "windows-1252"},
-      {"fr_FR", "05/03/2013", "windows-1252"}, {"es_ES", "05/03/2013", "windows-1252"},
-      {"it_IT", "05/03/2013", "windows-1252"}, {"pl_PL", "2013/03/05", "windows-1250"},
-      {"ru_RU", "2013/03/05", "windows-1251"}, {"ja_JP", "05/03/2013", "windows-1252"},
+      {"en_GB", "en", "05/03/2013", "windows-1252"}, {"de_DE", "de", "05.03.2013", "windows-1252"},
+      {"fr_FR", "fr", "05/03/2013", "windows-1252"}, {"es_ES", "es", "05/03/2013", "windows-1252"},
+      {"it_IT", "it", "05/03/2013", "windows-1252"}, {"pl_PL", "pl", "2013/03/05", "windows-1250"},
+      {"ru_RU", "ru", "2013/03/05", "windows-1251"}, {"ja_JP", "en", "05/03/2013", "windows-1252"},
   };
   for (const auto& c : cases) {
     testenv::ScopedEnv lang("LC_ALL", c.locale);
+    PSystem::SetCodePage("");
+    EXPECT_STREQ(PSystem::GetUserLanguage().c_str(), c.code) << c.locale;
+    EXPECT_STREQ(PSystem::GetCodePage(), c.codePage) << c.locale;
+    PSystem::SetCodePage("");
     EXPECT_EQ(Date(5, 3, 2013), c.date) << c.locale;
     EXPECT_STREQ(PSystem::GetCodePage(), c.codePage) << c.locale;
   }
@@ -57,10 +63,12 @@ TEST_F(PSystemLanguage, SteamLanguageWins) {
   testenv::ScopedEnv lang("LC_ALL", "de_DE");
   PSystem::SetSteamLanguage("ru", "windows-1251");
   EXPECT_STREQ(PSystem::GetCodePage(), "windows-1251");
+  EXPECT_STREQ(PSystem::GetUserLanguage().c_str(), "ru");
   EXPECT_EQ(Date(5, 3, 2013), "2013/03/05");
   // The code page goes with the Steam language, so its texts convert.
   EXPECT_STREQ(PSystem::GetCodePage(), "windows-1251");
   PSystem::SetSteamLanguage(nullptr, nullptr);
+  EXPECT_STREQ(PSystem::GetUserLanguage().c_str(), "de");
   EXPECT_EQ(Date(5, 3, 2013), "05.03.2013");
   EXPECT_STREQ(PSystem::GetCodePage(), "windows-1252");
 }
