@@ -292,15 +292,21 @@ int PString::GetTrailingNumber() const {
 
 bool PString::IsDigits() const { return TrailingDigitsStart(m_data, m_length) == 0; }
 
+PString::PString(const char* text, int n, int room) : m_length(0), m_data(nullptr), m_capacity(0) {
+  int k = (text == nullptr || n <= 0) ? 0 : static_cast<int>(strnlen(text, static_cast<size_t>(n)));
+  Reserve(k + room);
+  if (k > 0) memcpy(m_data, text, static_cast<size_t>(k));
+  m_length = k;
+}
+
 PString PString::SubString(int start, int end) const {
-  PString result;
   if (start < 0) start = 0;
-  if (end >= start && end <= m_length) result.SetN(m_data + start, end - start);
-  return result;
+  if (end < start || end > m_length) return PString();
+  return PString(m_data + start, end - start, 0);
 }
 
 void PString::SetMid(const char* text, int start, int n) {
-  int len = IntLength(strlen(text));
+  int len = text ? IntLength(strlen(text)) : 0;
   if (start < 0 || start >= len) {
     Set(nullptr);
   } else {
@@ -311,7 +317,7 @@ void PString::SetMid(const char* text, int start, int n) {
 void PString::SetLeft(const char* text, int n) { SetN(text, n); }
 
 void PString::SetRight(const char* text, int n) {
-  int len = IntLength(strlen(text));
+  int len = text ? IntLength(strlen(text)) : 0;
   if (n <= 0) {
     Set(nullptr);
   } else {
@@ -534,20 +540,17 @@ void PString::SyncLength() {
   Reserve(m_length);
 }
 
-PString operator+(const PString& a, const PString& b) {
-  PString result(a);
-  result.Append(b.GetData());
+PString PString::Concat(const char* a, const char* b) {
+  int la = a ? IntLength(strlen(a)) : 0;
+  int lb = b ? IntLength(strlen(b)) : 0;
+  if (TooLong(static_cast<long long>(la) + lb)) lb = 0;
+  // One buffer of the final size: the same as assigning a, then appending b.
+  PString result(a, la, lb);
+  if (lb > 0) memcpy(result.m_data + la, b, static_cast<size_t>(lb));
+  result.m_length = la + lb;
   return result;
 }
 
-PString operator+(const PString& a, const char* b) {
-  PString result(a);
-  result.Append(b);
-  return result;
-}
-
-PString operator+(const char* a, const PString& b) {
-  PString result(a);
-  result.Append(b.GetData());
-  return result;
-}
+PString operator+(const PString& a, const PString& b) { return PString::Concat(a.GetData(), b.GetData()); }
+PString operator+(const PString& a, const char* b) { return PString::Concat(a.GetData(), b); }
+PString operator+(const char* a, const PString& b) { return PString::Concat(a, b.GetData()); }

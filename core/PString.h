@@ -109,6 +109,13 @@ class PString {
   void SyncLength();
 
  private:
+  friend PString operator+(const PString& a, const PString& b);
+  friend PString operator+(const PString& a, const char* b);
+  friend PString operator+(const char* a, const PString& b);
+
+  // The first n characters of text in a zeroed buffer with room for that many more.
+  PString(const char* text, int n, int room);
+  static PString Concat(const char* a, const char* b);
   void Clear();
   // True when text points into this string's own buffer.
   bool Aliases(const char* text) const;

@@ -38,6 +38,20 @@ char* CopyOut(char* out, const char* from, int n) {
 
 int LastSlash(const char* path) { return StrFindLastChar(path, '/'); }
 
+char* TrimLeft(char* s, const CharSet& cs) {
+  size_t skip = 0;
+  while (cs.Has(s[skip])) ++skip;
+  if (skip > 0) memmove(s, s + skip, strlen(s + skip) + 1);
+  return s;
+}
+
+char* TrimRight(char* s, const CharSet& cs) {
+  size_t end = strlen(s);
+  while (end > 0 && cs.Has(s[end - 1])) --end;
+  s[end] = '\0';
+  return s;
+}
+
 }  // namespace
 
 bool StrIsEmpty(const char* s) { return s == nullptr || *s == '\0'; }
@@ -266,23 +280,13 @@ char* StrDropRight(char* s, int n) {
   return s;
 }
 
-char* StrTrimLeft(char* s, const char* set) {
-  CharSet cs(set);
-  size_t skip = 0;
-  while (cs.Has(s[skip])) ++skip;
-  if (skip > 0) memmove(s, s + skip, strlen(s + skip) + 1);
-  return s;
-}
+char* StrTrimLeft(char* s, const char* set) { return TrimLeft(s, CharSet(set)); }
+char* StrTrimRight(char* s, const char* set) { return TrimRight(s, CharSet(set)); }
 
-char* StrTrimRight(char* s, const char* set) {
-  CharSet cs(set);
-  size_t end = strlen(s);
-  while (end > 0 && cs.Has(s[end - 1])) --end;
-  s[end] = '\0';
-  return s;
+char* StrTrim(char* s, const char* set) {
+  CharSet cs(set);  // read once: the set may lie inside s
+  return TrimRight(TrimLeft(s, cs), cs);
 }
-
-char* StrTrim(char* s, const char* set) { return StrTrimRight(StrTrimLeft(s, set), set); }
 char* StrTrimSpaces(char* s) { return StrTrim(s, " "); }
 
 char* StrPad(char* s, int width, char c) {

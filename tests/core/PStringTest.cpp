@@ -88,6 +88,9 @@ TEST(PString, SelfAndAliasedArguments) {
   EXPECT_STREQ(s.GetData(), "x");
   s.Format("%s-%s", s.GetData(), s.GetData());
   EXPECT_STREQ(s.GetData(), "x-x");
+  s = "bab";
+  s.Trim(s.GetData() + 2);  // the set "b" is read before the text moves
+  EXPECT_STREQ(s.GetData(), "a");
   ExpectConsistent(s);
 }
 
@@ -262,6 +265,9 @@ TEST(PString, Comparisons) {
   EXPECT_STREQ((a + "!").GetData(), "abc!");
   EXPECT_STREQ(("<" + a).GetData(), "<abc");
   EXPECT_EQ((a + c).GetCapacity(), 7);
+  EXPECT_EQ((PString() + "xy").GetCapacity(), 3);
+  EXPECT_STREQ((static_cast<const char*>(nullptr) + a).GetData(), "abc");
+  EXPECT_STREQ((a + static_cast<const char*>(nullptr)).GetData(), "abc");
 }
 
 TEST(PString, Numbers) {
