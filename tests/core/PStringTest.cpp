@@ -407,3 +407,20 @@ TEST(PString, Windows1252Case) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PString, LengthAfterDirectWrites) {
+  PString s;
+  s.Reserve(7);
+  strcpy(s.GetData(), "abc");
+  s.UpdateLength();
+  EXPECT_EQ(s.GetLength(), 3);
+  memset(s.GetData(), 'x', static_cast<size_t>(s.GetCapacity()));  // no terminator left
+  s.SyncLength();
+  EXPECT_EQ(s.GetLength(), 7);
+  EXPECT_STREQ(s.GetData(), "xxxxxxx");
+  EXPECT_EQ(s.GetCapacity(), 8);
+}
+
+}  // namespace
