@@ -1,0 +1,99 @@
+#pragma once
+// The engine heaps: seven numbered heaps, each an allocator space that starts on a block
+// of fixed size (214,958,080 bytes in all, reserved once before any other static object)
+// and grows with memory mapped from the system. An allocation names a heap and, when that
+// heap fails, falls through to heaps 0..6 in order before the program stops with the
+// out-of-memory box. Blocks are 16-byte aligned and freed without naming their heap.
+// One lock guards every heap operation; any thread may allocate and free.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+struct MSpace;
+
+enum PHeapNumber : int {
+  PHEAP_GENERIC = 0,
+  PHEAP_MEM1 = 1,  // heap 0's space under a second number
+  PHEAP_PHYSX = 2,
+  PHEAP_ARRAYS = 3,
+  PHEAP_OCTREE = 4,
+  PHEAP_RW = 5,
+  PHEAP_PYTHON = 6,
+  PHEAP_COUNT = 7
+};
+
+// What callers of Free pass: the heap is found from the block.
+inline constexpr int kPHeapAny = 7;
+// The whole reserved budget; heap 0 gets what the other heaps leave.
+inline constexpr std::int32_t kPHeapBudget = 214958080;
+// Exit code of the out-of-memory stop.
+inline constexpr int kPHeapOutOfMemoryExitCode = 3;
+
+struct PHeapInfo {
+  MSpace* space;  // null until initialised
+  void* base;     // the heap's block from the C run time
+  std::int32_t size;
+  std::int32_t available;  // free bytes in the space as of the last statistics refresh
+  char name[32];
+  std::int32_t exhausted;  // 1 once a request to this heap failed; cleared only by Init
+};
+
+struct PHeapStats {
+  std::int32_t reserved0;
+  std::int32_t segmentBytes;  // the block and segments mapped later (not own mappings)
+  std::int32_t usedBytes;     // own mappings included
+  std::int32_t usedBytes2;
+  std::int32_t reserved4;
+  std::int32_t peakUsedBytes;
+  std::int32_t peakUsedBytes2;
+  std::int32_t reserved7;
+  std::int32_t exhausted;
+};
+static_assert(sizeof(PHeapStats) == 9 * sizeof(std::int32_t));
+
+class PHeapManager {
+ public:
+  // Creates the heaps (once; every operation also does it on first use) and zeroes the
+  // statistics. Stops the process when the C run time cannot supply a heap's block.
+  static void Init();
+  // Destroys the spaces and releases the blocks. Frees after it are ignored.
+  static void Shutdown();
+  static bool IsInitialised();
+
+  // size 0 gives a minimal block. On failure of every heap: null with quiet failure set or
+  // size 0, else the out-of-memory stop.
+  static void* Alloc(std::size_t size, int heap);
+  static void* AllocAligned(std::size_t alignment, std::size_t size, int heap);
+  // A null block allocates from heap; otherwise resizes, moving the block into another heap
+  // only when its own space cannot serve. Size 0 frees the block, returns null and never
+  // retries or reports.
+  static void* Realloc(void* block, std::size_t size, int heap);
+  static void* Calloc(std::size_t size, int heap);
+  // A heap 0 copy of s with its terminator; null for null.
+  static char* StrDup(const char* s);
+  static void Free(void* block, int heap = kPHeapAny);
+
+  // With refresh, recomputes the heap's record from its space (and its available bytes).
+  static PHeapStats UpdateStats(int heap, bool refresh);
+  // Sum over every heap but heap 1 (exhausted words ORed).
+  static PHeapStats GetTotalStats(bool refresh);
+  // "" for a number outside 0..6 (taken as a signed 8-bit value).
+  static const char* GetHeapName(int heap);
+  static PHeapInfo GetHeapInfo(int heap);
+  // Nothing when quiet failure is set or size is 0; else the box for heap, then the stop.
+  static void ReportOutOfMemory(std::size_t size, int heap);
+
+  // Counts every allocation, resize and free; the application resets it each frame.
+  static std::int32_t GetOperationCount();
+  static void ResetOperationCount();
+  // With quiet failure the heap operations return null instead of stopping. The global
+  // operators never return null (their nothrow forms excepted).
+  static bool GetQuietFailure();
+  static void SetQuietFailure(bool quiet);
+};
+
+// Objects in a named heap: new (PHEAP_PHYSX) T(...). Never null.
+void* operator new(std::size_t size, int heap);
+void* operator new[](std::size_t size, int heap);
+void operator delete(void* block, int heap) noexcept;
+void operator delete[](void* block, int heap) noexcept;
