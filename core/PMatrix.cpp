@@ -70,38 +70,36 @@ static void SetRotationRows(PMatrix& M, const PVec3& right, const PVec3& up, con
   M = PMatrix{{right.x, right.y, right.z, 0, up.x, up.y, up.z, 0, at.x, at.y, at.z, 0, 0, 0, 0, 1}};
 }
 
-PMatrix& MatrixFromUpAt(PMatrix& M, const PVec3& upIn, const PVec3& at) {
+// Rotation rows from an at and an up direction. When |up.at| > limit (on the vectors as given),
+// up is first nudged by (nudge, nudge, nudge) and normalised. The kept vector's direction stays
+// exact; the other is made perpendicular to it: (kept x other) x kept. right = up x at.
+static PMatrix& RotationFromAtUp(PMatrix& M, const PVec3& at, const PVec3& upIn, float limit, float nudge,
+                                 bool keepUp) {
   PVec3 up = upIn;
-  if (std::fabs(Vec3Dot(up, at)) > 0.99f) {
-    PVec3 nudged{up.x + 0.01f, up.y + 0.01f, up.z + 0.01f};
+  if (std::fabs(Vec3Dot(up, at)) > limit) {
+    PVec3 nudged{up.x + nudge, up.y + nudge, up.z + nudge};
     Vec3Normalize(up, nudged);
   }
-  PVec3 side, atPerp, right, upRow, atRow;
-  Vec3Cross(side, up, at);
-  Vec3Cross(atPerp, side, up);
-  Vec3Normalize(upRow, up);
-  Vec3Normalize(atRow, atPerp);
-  Vec3Cross(right, up, atPerp);
-  Vec3Normalize(right, right);
+  const PVec3& kept = keepUp ? up : at;
+  const PVec3& other = keepUp ? at : up;
+  PVec3 perp;
+  Vec3Cross(perp, Vec3Cross(perp, kept, other), kept);
+  const PVec3& upV = keepUp ? kept : perp;
+  const PVec3& atV = keepUp ? perp : kept;
+  PVec3 right, upRow, atRow;
+  Vec3Normalize(upRow, upV);
+  Vec3Normalize(atRow, atV);
+  Vec3Normalize(right, Vec3Cross(right, upV, atV));
   SetRotationRows(M, right, upRow, atRow);
   return M;
 }
 
-PMatrix& MatrixFromAtUp(PMatrix& M, const PVec3& at, const PVec3& upIn) {
-  PVec3 up = upIn;
-  if (std::fabs(Vec3Dot(at, up)) > 0.999f) {
-    PVec3 nudged{up.x + 0.001f, up.y + 0.001f, up.z + 0.001f};
-    Vec3Normalize(up, nudged);
-  }
-  PVec3 side, upPerp, right, upRow, atRow;
-  Vec3Cross(side, at, up);
-  Vec3Cross(upPerp, side, at);
-  Vec3Normalize(atRow, at);
-  Vec3Normalize(upRow, upPerp);
-  Vec3Cross(right, upPerp, at);
-  Vec3Normalize(right, right);
-  SetRotationRows(M, right, upRow, atRow);
-  return M;
+PMatrix& MatrixFromUpAt(PMatrix& M, const PVec3& up, const PVec3& at) {
+  return RotationFromAtUp(M, at, up, 0.99f, 0.01f, true);
+}
+
+PMatrix& MatrixFromAtUp(PMatrix& M, const PVec3& at, const PVec3& up) {
+  return RotationFromAtUp(M, at, up, 0.999f, 0.001f, false);
 }
 
 PMatrix& MatrixFromAtVector(PMatrix& M, const PVec3& at) {

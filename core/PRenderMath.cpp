@@ -157,32 +157,19 @@ PMatrix& MatrixPerspective(PMatrix& M, float n, float f, float fov, float aspect
   return M;
 }
 
-PMatrix& MatrixRotateX(PMatrix& M, float a) {
-  const float c = std::cos(a), s = std::sin(a);
+// Identity with cos a at c0 and c1, sin a at s and -sin a at ns.
+static PMatrix& AxisRotation(PMatrix& M, float a, int c0, int c1, int s, int ns) {
+  const float cs = std::cos(a), sn = std::sin(a);
   MatrixIdentity(M);
-  M.m[5] = M.m[10] = c;
-  M.m[9] = s;
-  M.m[6] = -s;
+  M.m[c0] = M.m[c1] = cs;
+  M.m[s] = sn;
+  M.m[ns] = -sn;
   return M;
 }
 
-PMatrix& MatrixRotateY(PMatrix& M, float a) {
-  const float c = std::cos(a), s = std::sin(a);
-  MatrixIdentity(M);
-  M.m[0] = M.m[10] = c;
-  M.m[2] = s;
-  M.m[8] = -s;
-  return M;
-}
-
-PMatrix& MatrixRotateZ(PMatrix& M, float a) {
-  const float c = std::cos(a), s = std::sin(a);
-  MatrixIdentity(M);
-  M.m[0] = M.m[5] = c;
-  M.m[4] = s;
-  M.m[1] = -s;
-  return M;
-}
+PMatrix& MatrixRotateX(PMatrix& M, float a) { return AxisRotation(M, a, 5, 10, 9, 6); }
+PMatrix& MatrixRotateY(PMatrix& M, float a) { return AxisRotation(M, a, 0, 10, 2, 8); }
+PMatrix& MatrixRotateZ(PMatrix& M, float a) { return AxisRotation(M, a, 0, 5, 4, 1); }
 
 PMatrix& MatrixRotateAxis(PMatrix& M, const PVec3& axis, float a) {
   PVec3 n = axis;
@@ -205,28 +192,31 @@ static void ScaleRowsAndPlace(PMatrix& M, const PVec3& position, float sx, float
   M.m[14] += position.z;
 }
 
+// M = (before, if any) then rotations about X, Z and Y, for row vectors.
+static PMatrix& EulerRotations(PMatrix& M, const PVec3& angles, const PMatrix* before) {
+  PMatrix r;
+  MatrixRotateX(r, angles.x);
+  if (before) {
+    MatrixMultiply4x4(r, *before, M);
+  } else {
+    M = r;
+  }
+  MatrixMultiply4x4(MatrixRotateZ(r, angles.z), M, M);
+  MatrixMultiply4x4(MatrixRotateY(r, angles.y), M, M);
+  return M;
+}
+
 PMatrix& MatrixFromEuler(PMatrix& M, const PVec3& position, const PVec3& angles, float sx, float sy,
                          float sz) {
-  PMatrix rx, ry, rz;
-  MatrixRotateX(rx, angles.x);
-  MatrixRotateY(ry, angles.y);
-  MatrixRotateZ(rz, angles.z);
-  MatrixMultiply4x4(rz, rx, M);
-  MatrixMultiply4x4(ry, M, M);
+  EulerRotations(M, angles, nullptr);
   ScaleRowsAndPlace(M, position, sx, sy, sz);
   return M;
 }
 
 PMatrix& MatrixFromEulerTurned(PMatrix& M, const PVec3& position, const PVec3& angles, float sx,
                                float sy, float sz) {
-  PMatrix quarter, rx, ry, rz;
-  MatrixRotateY(quarter, P_HALF_PI);
-  MatrixRotateX(rx, angles.x);
-  MatrixRotateY(ry, angles.y);
-  MatrixRotateZ(rz, angles.z);
-  MatrixMultiply4x4(rx, quarter, M);
-  MatrixMultiply4x4(rz, M, M);
-  MatrixMultiply4x4(ry, M, M);
+  PMatrix quarter;
+  EulerRotations(M, angles, &MatrixRotateY(quarter, P_HALF_PI));
   ScaleRowsAndPlace(M, position, sx, sy, sz);
   return M;
 }
@@ -243,13 +233,7 @@ PMatrix& MatrixFromEulerUpright(PMatrix& M, const PVec3& position, const PVec3& 
 }
 
 PMatrix& MatrixFromEulerInverse(PMatrix& M, const PVec3& angles) {
-  PMatrix rx, ry, rz;
-  MatrixRotateX(rx, -angles.x);
-  MatrixRotateY(ry, -angles.y);
-  MatrixRotateZ(rz, -angles.z);
-  MatrixMultiply4x4(rz, rx, M);
-  MatrixMultiply4x4(ry, M, M);
-  return M;
+  return EulerRotations(M, PVec3{-angles.x, -angles.y, -angles.z}, nullptr);
 }
 
 PMatrix& MatrixLookAt(PMatrix& M, const PVec3& eye, const PVec3& target, const PVec3& up, float roll) {
