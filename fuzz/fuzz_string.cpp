@@ -1,10 +1,11 @@
-// Strings over arbitrary bytes: the number and date parsers, the path helpers and the
-// counted setters. Counted calls get an exact-size copy with no terminator, C-string calls
+// Strings over arbitrary bytes: the tokenizer, the number and date parsers, the path
+// helpers and the counted setters. Counted calls get an exact-size copy with no terminator, C-string calls
 // a terminated copy, so any read past the input is caught.
 #include <cstdint>
 #include <cstring>
 
 #include "core/PString.h"
+#include "core/PStringTokenizer.h"
 #include "core/PStringUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,6 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StrGetBaseName(text, out);
   StrNormalizePath(text, out);
   StrNormalizePath(text, text);
+
+  // The first byte picks a separator of up to three bytes from the start of the text.
+  if (size > 0) {
+    size_t sepLength = data[0] % 4;
+    if (sepLength > size - 1) sepLength = size - 1;
+    PString separator;
+    separator.SetN(exact + 1, static_cast<int>(sepLength));
+    PStringTokenizer tokenizer(separator.GetData());
+    int count = tokenizer.Split(text + 1 + sepLength);
+    for (int i = 0; i < count; ++i) StrParseHex(tokenizer[i]);
+    PString part;
+    char small[4];
+    while (tokenizer.PopLast(part) && tokenizer.PopLast(small, sizeof small)) part.GetTrailingNumber();
+  }
 
   PString path(out);
   path.CutExtension();
