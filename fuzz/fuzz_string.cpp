@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StrNormalizePath(text, out);
   StrNormalizePath(text, text);
 
-  // The first byte picks a separator of up to three bytes from the start of the text.
+  // The first byte picks the separator length (its value mod 4, so "1," gives ",").
   if (size > 0) {
     size_t sepLength = data[0] % 4;
     if (sepLength > size - 1) sepLength = size - 1;
