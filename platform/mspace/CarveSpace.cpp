@@ -15,7 +15,7 @@
 // Every segment ends in a fence record that reads as a chunk in use, so coalescing stops
 // there. The top is the free tail of the newest segment; it is not in a free list.
 // A directly mapped chunk starts behind a map record; its prevFoot holds the distance from
-// the start of the mapping.
+// the start of the mapping. Quick-list chunks keep their in-use tags and count as free.
 
 namespace carve {
 namespace {
@@ -25,6 +25,7 @@ using mspace_detail::kMinBlock;
 constexpr std::size_t kPinuse = 1;  // the previous chunk is in use
 constexpr std::size_t kCinuse = 2;  // this chunk is in use
 constexpr std::size_t kMapped = 4;  // this chunk has a mapping of its own
+constexpr std::size_t kQuick = 8;   // freed onto a quick list: in use for its neighbours
 constexpr std::size_t kFlagBits = 15;
 constexpr std::size_t kSpaceMagic = 0x6b72766d73706163ull;
 constexpr std::size_t kFooterKey = 0x5f3c9e27a1d4b68bull;
@@ -35,6 +36,9 @@ constexpr int kSubBins = 16;
 constexpr int kLevels = 38;  // powers of two 2^10 .. 2^47
 constexpr int kBins = kSmallBins + kSubBins * kLevels;
 constexpr int kMapWords = (kBins + 63) / 64;
+// Freed small chunks wait on per-size quick lists (no merging) for the next request of
+// their size; the lists are merged back before the space grows.
+constexpr std::uint32_t kQuickCap = 32;
 
 struct Chunk {
   std::size_t prevFoot;
@@ -74,11 +78,14 @@ struct Space {
   std::size_t segmentBytes;
   std::size_t mappedBytes;
   std::size_t footprintLimit;
+  std::size_t quickBytes;
   Segment* segments;
   MapRecord* maps;
   std::uint64_t summary;
   std::uint64_t map[kMapWords];
   Chunk* bins[kBins];
+  Chunk* quick[kSmallBins];
+  std::uint32_t quickCount[kSmallBins];
 };
 
 namespace {
@@ -98,7 +105,7 @@ inline Space* OwnerFromFooter(std::size_t foot, const void* mem) {
 inline Chunk* UsedChunk(const void* mem, Space** owner) {
   Chunk* c = ChunkOf(mem);
   std::size_t head = c->head;
-  if (!(head & kCinuse) || (reinterpret_cast<std::uintptr_t>(mem) & 15))
+  if ((head & (kCinuse | kQuick)) != kCinuse || (reinterpret_cast<std::uintptr_t>(mem) & 15))
     mspace_detail::Corrupt("block not in use", mem);
   *owner = OwnerFromFooter(At(c, SizeOf(head))->prevFoot, mem);
   return c;
@@ -385,13 +392,38 @@ Chunk* SystemChunk(Space* s, std::size_t nb, std::size_t bytes) {
   return CarveTop(s, nb);
 }
 
-inline Chunk* AllocChunk(Space* s, std::size_t bytes) {
-  std::size_t nb = mspace_detail::BlockSize(bytes);
+// Merges every quick-list chunk back into the free lists.
+void FlushQuick(Space* s) {
+  for (int i = 0; i < kSmallBins; ++i) {
+    for (Chunk* c = s->quick[i]; c;) {
+      Chunk* next = c->fd;
+      std::size_t head = c->head & ~(kQuick | kCinuse);
+      c->head = head;
+      Release(s, c, SizeOf(head), head);
+      c = next;
+    }
+    s->quick[i] = nullptr;
+    s->quickCount[i] = 0;
+  }
+  s->quickBytes = 0;
+}
+
+inline Chunk* FromFreeMemory(Space* s, std::size_t nb) {
   if (Chunk* c = TakeFree(s, nb)) {
     SplitFree(s, c, SizeOf(c->head), nb);
     return c;
   }
   if (nb <= s->topSize) return CarveTop(s, nb);
+  return nullptr;
+}
+
+inline Chunk* AllocChunk(Space* s, std::size_t bytes) {
+  std::size_t nb = mspace_detail::BlockSize(bytes);
+  if (Chunk* c = FromFreeMemory(s, nb)) return c;
+  if (s->quickBytes) {
+    FlushQuick(s);
+    if (Chunk* c = FromFreeMemory(s, nb)) return c;
+  }
   return SystemChunk(s, nb, bytes);
 }
 
@@ -443,6 +475,18 @@ void Destroy(Space* s) {
 
 void* Malloc(Space* s, std::size_t bytes) {
   if (bytes > mspace_detail::kMaxRequest) return nullptr;
+  std::size_t nb = mspace_detail::BlockSize(bytes);
+  if (nb < kSmallLimit) {
+    int idx = static_cast<int>(nb >> 4);
+    if (Chunk* q = s->quick[idx]) {
+      s->quick[idx] = q->fd;
+      --s->quickCount[idx];
+      q->head &= ~kQuick;
+      s->quickBytes -= nb;
+      s->inUse += nb;
+      return MemOf(q);
+    }
+  }
   Chunk* c = AllocChunk(s, bytes);
   return c ? MemOf(c) : nullptr;
 }
@@ -505,6 +549,17 @@ void Free(void* mem) {
   }
   std::size_t size = SizeOf(head);
   s->inUse -= size;
+  if (size < kSmallLimit) {
+    int idx = static_cast<int>(size >> 4);
+    if (s->quickCount[idx] < kQuickCap) {
+      c->head = head | kQuick;
+      c->fd = s->quick[idx];
+      s->quick[idx] = c;
+      ++s->quickCount[idx];
+      s->quickBytes += size;
+      return;
+    }
+  }
   c->head = head & ~kCinuse;  // a second free is caught even when c merges into its neighbour
   Release(s, c, size, head);
 }
@@ -587,7 +642,7 @@ std::size_t FootprintLimit(const Space* s) { return s->footprintLimit; }
 
 bool Check(const Space* s) {
   if (s->magic != kSpaceMagic) return Fail("bad space record", s);
-  std::size_t inUse = 0, freeBytes = 0, listed = 0, segBytes = 0;
+  std::size_t inUse = 0, freeBytes = 0, listed = 0, segBytes = 0, quickWalked = 0, quickListed = 0;
   bool topSeen = s->topSize == 0;
   for (const Segment* seg = s->segments; seg; seg = seg->next) {
     segBytes += seg->size;
@@ -612,7 +667,7 @@ bool Check(const Space* s) {
       Chunk* next = At(c, size);
       if (head & kCinuse) {
         if (next->prevFoot != FooterOf(s)) return Fail("chunk in use without its owner footer", c);
-        inUse += size;
+        (head & kQuick ? quickWalked : inUse) += size;
         prevInUse = true;
       } else {
         if (!prevInUse) return Fail("two free chunks side by side", c);
@@ -641,10 +696,20 @@ bool Check(const Space* s) {
   }
   for (int w = 0; w < kMapWords; ++w)
     if (((s->summary >> w) & 1) != (s->map[w] != 0)) return Fail("summary bitmap out of step", s);
+  for (int i = 0; i < kSmallBins; ++i) {
+    std::uint32_t n = 0;
+    for (const Chunk* c = s->quick[i]; c; c = c->fd, ++n) {
+      if ((c->head & (kQuick | kCinuse)) != (kQuick | kCinuse)) return Fail("quick chunk without its tags", c);
+      if (SizeOf(c->head) != std::size_t(i) << 4) return Fail("quick chunk on the wrong list", c);
+      quickListed += SizeOf(c->head);
+    }
+    if (n != s->quickCount[i] || n > kQuickCap) return Fail("quick list count out of step", &s->quick[i]);
+  }
+  if (quickWalked != s->quickBytes || quickListed != s->quickBytes) return Fail("quick bytes out of step", s);
   if (segBytes != s->segmentBytes) return Fail("segment bytes out of step", s);
   if (inUse != s->inUse) return Fail("bytes in use out of step", s);
   if (listed + s->topSize != freeBytes) return Fail("free chunk missing from the lists", s);
-  if (inUse + freeBytes + s->overhead != s->segmentBytes) return Fail("segment bytes do not add up", s);
+  if (inUse + freeBytes + quickWalked + s->overhead != s->segmentBytes) return Fail("segment bytes do not add up", s);
   std::size_t mapped = 0;
   for (const MapRecord* m = s->maps; m; m = m->next) mapped += m->length;
   if (mapped != s->mappedBytes) return Fail("mapped bytes out of step", s);

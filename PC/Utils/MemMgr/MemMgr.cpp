@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/single_threaded.h>
+
 namespace {
 enum class State { Down, Up, ShutDown };
 
@@ -23,6 +25,25 @@ PHeapInfo g_heaps[PHEAP_COUNT] = {
 PHeapStats g_stats[PHEAP_COUNT];
 PHeapStats g_totals;
 constinit std::mutex g_lock;
+
+// Takes the heap lock for one operation. While the process has a single thread nobody can
+// contend (a thread is only born from a call the holder is not making), so it is skipped.
+class HeapGuard {
+ public:
+  HeapGuard() : locked_(!__libc_single_threaded) {
+    if (locked_) g_lock.lock();
+  }
+  ~HeapGuard() { Unlock(); }
+  HeapGuard(const HeapGuard&) = delete;
+  HeapGuard& operator=(const HeapGuard&) = delete;
+  void Unlock() {
+    if (locked_) g_lock.unlock();
+    locked_ = false;
+  }
+
+ private:
+  bool locked_;
+};
 State g_state = State::Down;
 std::atomic<std::int32_t> g_operations{0};
 std::atomic<bool> g_quiet{false};
@@ -152,7 +173,7 @@ void* AfterShutdown(Op op, void* block, std::size_t alignment, std::size_t size)
 }
 
 // The named heap failed: mark it, then heaps 0..6 in order; null or the stop when all fail.
-void* FallThrough(std::unique_lock<std::mutex>& lock, Op op, int heap, void* block, std::size_t alignment,
+void* FallThrough(HeapGuard& lock, Op op, int heap, void* block, std::size_t alignment,
                   std::size_t size, bool mayFail) {
   g_heaps[heap].exhausted = 1;
   for (int h = 0; h < PHEAP_COUNT; ++h)
@@ -161,13 +182,13 @@ void* FallThrough(std::unique_lock<std::mutex>& lock, Op op, int heap, void* blo
   if (mayFail && (quiet || size == 0)) return nullptr;
   char text[256];
   FormatOutOfMemory(text, size, PHEAP_GENERIC);  // the report names heap 0, whatever was asked
-  lock.unlock();
+  lock.Unlock();
   StopOutOfMemory(text);
 }
 
 void* Allocate(Op op, void* block, std::size_t alignment, std::size_t size, int heap, bool mayFail) {
   heap = HeapIndex(heap);
-  std::unique_lock<std::mutex> lock(g_lock);
+  HeapGuard lock;
   if (!EnsureUp()) [[unlikely]]
     return AfterShutdown(op, block, alignment, size);
   Count();
@@ -185,12 +206,12 @@ void* PHeapAllocateForOperator(std::size_t alignment, std::size_t size, int heap
 }
 
 void PHeapManager::Init() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  HeapGuard lock;
   InitLocked();
 }
 
 void PHeapManager::Shutdown() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  HeapGuard lock;
   if (g_state != State::Up) return;
   static const int kOrder[] = {PHEAP_PYTHON, PHEAP_RW, PHEAP_OCTREE, PHEAP_ARRAYS, PHEAP_PHYSX, PHEAP_GENERIC};
   for (int h : kOrder) MSpaceDestroy(g_heaps[h].space);
@@ -205,7 +226,7 @@ void PHeapManager::Shutdown() {
 }
 
 bool PHeapManager::IsInitialised() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  HeapGuard lock;
   return g_state == State::Up;
 }
 
@@ -235,7 +256,7 @@ char* PHeapManager::StrDup(const char* s) {
 
 void PHeapManager::Free(void* block, int) {
   if (!block) return;
-  std::lock_guard<std::mutex> lock(g_lock);
+  HeapGuard lock;
   if (g_state != State::Up) return;
   Count();
   MSpaceFree(block);
@@ -243,12 +264,12 @@ void PHeapManager::Free(void* block, int) {
 
 PHeapStats PHeapManager::UpdateStats(int heap, bool refresh) {
   heap = HeapIndex(heap);
-  std::lock_guard<std::mutex> lock(g_lock);
+  HeapGuard lock;
   return refresh ? RefreshLocked(heap) : g_stats[heap];
 }
 
 PHeapStats PHeapManager::GetTotalStats(bool refresh) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  HeapGuard lock;
   return TotalsLocked(refresh);
 }
 
@@ -258,7 +279,7 @@ const char* PHeapManager::GetHeapName(int heap) {
 }
 
 PHeapInfo PHeapManager::GetHeapInfo(int heap) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  HeapGuard lock;
   return g_heaps[HeapIndex(heap)];
 }
 
@@ -266,7 +287,7 @@ void PHeapManager::ReportOutOfMemory(std::size_t size, int heap) {
   if (g_quiet.load(std::memory_order_relaxed) || size == 0) return;
   char text[256];
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    HeapGuard lock;
     FormatOutOfMemory(text, size, HeapIndex(heap));
   }
   StopOutOfMemory(text);
@@ -274,7 +295,7 @@ void PHeapManager::ReportOutOfMemory(std::size_t size, int heap) {
 
 std::int32_t PHeapManager::GetOperationCount() { return g_operations.load(std::memory_order_relaxed); }
 void PHeapManager::ResetOperationCount() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  HeapGuard lock;
   g_operations.store(0, std::memory_order_relaxed);
 }
 bool PHeapManager::GetQuietFailure() { return g_quiet.load(std::memory_order_relaxed); }

@@ -305,11 +305,12 @@ TEST_P(SpaceTest, RandomWorkKeepsBlocksIntact) {
 }
 
 TEST_P(SpaceTest, DoubleFreeStops) {
-  void* p = be().malloc(space_, 64);
-  void* q = be().malloc(space_, 64);
-  live_.push_back(q);
-  be().free(p);
-  EXPECT_DEATH(be().free(p), "");
+  for (std::size_t n : {64, 2000}) {  // a quick-list size and a merged one
+    void* p = be().malloc(space_, n);
+    live_.push_back(be().malloc(space_, n));
+    be().free(p);
+    EXPECT_DEATH(be().free(p), "") << n;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SpaceTest, ::testing::Values(&kCarve, &kChecked),
