@@ -3,7 +3,15 @@
 #include <cstring>
 #include <string.h>  // explicit_bzero
 
+#include "core/CLogFile.h"
+
 namespace {
+
+// Refusals go to the application log as detail (level 3).
+CRijndael::Result Refused(CRijndael::Result result) {
+  CLogFile::Printf(g_pLogFile, 3, "%s", CRijndael::ResultText(result));
+  return result;
+}
 
 // GF(2^8) with the AES polynomial x^8 + x^4 + x^3 + x + 1.
 constexpr uint8_t GfMul(uint8_t a, uint8_t b) {
@@ -142,9 +150,9 @@ void CRijndael::Wipe() {
 CRijndael::Result CRijndael::MakeKey(const uint8_t* key, const uint8_t* chain, int keyLength,
                                      int blockLength) {
   Wipe();
-  if (!key) return kEmptyKey;
-  if (keyLength != 16 && keyLength != 24 && keyLength != 32) return kBadKeyLength;
-  if (blockLength != 16 && blockLength != 24 && blockLength != 32) return kBadBlockLength;
+  if (!key) return Refused(kEmptyKey);
+  if (keyLength != 16 && keyLength != 24 && keyLength != 32) return Refused(kBadKeyLength);
+  if (blockLength != 16 && blockLength != 24 && blockLength != 32) return Refused(kBadBlockLength);
 
   m_keyLength = keyLength;
   m_blockLength = blockLength;
@@ -218,7 +226,7 @@ CRijndael::Result CRijndael::DecryptBlock(const uint8_t* in, uint8_t* out) {
 
 CRijndael::Result CRijndael::CheckLength(size_t length) const {
   if (!m_keyReady) return kNoKey;
-  if (length == 0 || length % size_t(m_blockLength)) return kNotBlockMultiple;
+  if (length == 0 || length % size_t(m_blockLength)) return Refused(kNotBlockMultiple);
   return kOk;
 }
 

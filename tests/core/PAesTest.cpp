@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/CLogFile.h"
 #include "core/HexBytes.h"
+#include "core/LogFolderFixture.h"
 
 namespace {
 
@@ -174,6 +176,39 @@ TEST(CRijndael, RefusesLengthsThatAreNotWholeBlocks) {
     }
   }
   EXPECT_STREQ(CRijndael::ResultText(CRijndael::kNotBlockMultiple), "Data not multiple of Block Size");
+}
+
+class CRijndaelLog : public LogFolderTest {};
+
+TEST_F(CRijndaelLog, RefusalsAreLoggedAsDetail) {
+  const std::string path = tmp_ + "/detail.log";
+  CLogFile detail(path.c_str(), 3, true);
+  g_pLogFile = &detail;
+  const Bytes key(16, 0x33);
+  uint8_t block[16] = {};
+  CRijndael aes;
+  testing::internal::CaptureStderr();
+  aes.MakeKey(nullptr, nullptr);
+  aes.MakeKey(key.data(), nullptr, 20, 16);
+  aes.MakeKey(key.data(), nullptr, 16, 8);
+  aes.Encrypt(block, block, 16);  // no key: nothing done, nothing logged
+  aes.MakeKey(key.data(), nullptr);
+  aes.Decrypt(block, block, 15);
+  aes.Encrypt(block, block, 16);  // fine: nothing logged
+  testing::internal::GetCapturedStderr();
+  g_pLogFile = nullptr;
+  std::string text = ReadFile(path);
+  EXPECT_EQ(text.substr(text.find("\r\n") + 2),
+            "      Empty key!\r\n      Incorrect key length\r\n      Incorrect block length\r\n"
+            "      Data not multiple of Block Size\r\n");
+
+  // The application's log (level 2) leaves them out.
+  CLogFile application(path.c_str(), 2, true);
+  g_pLogFile = &application;
+  aes.MakeKey(nullptr, nullptr);
+  g_pLogFile = nullptr;
+  text = ReadFile(path);
+  EXPECT_EQ(text.find("Empty key!"), std::string::npos);
 }
 
 TEST(CRijndael, NullChainIsZero) {

@@ -1,0 +1,107 @@
+#include "core/PLogChannel.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "core/PLogOutput.h"
+
+namespace {
+
+void (*g_consoleOutput)(const char* text) = nullptr;
+
+void WriteText(int fd, const char* text) {
+  if (fd >= 0 && text != nullptr) WriteLogBytes(fd, text, std::strlen(text));
+}
+
+void CloseStream(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+// --- Debugger output ---
+
+POutputChannel::POutputChannel() {
+  SetShowSourcePosition(true);
+  SetShowTime(true);
+}
+
+void POutputChannel::Init() { Write("log output channel inited\n"); }
+
+void POutputChannel::FinalCleanup() { Write("log output channel cleanup\n"); }
+
+void POutputChannel::Write(const char* text) {
+  if (text == nullptr) return;
+  constexpr size_t kLimit = 1024;
+  constexpr size_t kCut = 1020;
+  size_t n = strnlen(text, kLimit);
+  if (n < kLimit) {
+    OutputDebugText(text);
+    return;
+  }
+  char cut[kCut + 1];
+  std::memcpy(cut, text, kCut);
+  cut[kCut] = '\0';
+  OutputDebugText(cut);
+}
+
+// --- Script console ---
+
+PConsoleChannel::PConsoleChannel() { SetShowTime(true); }
+
+void PConsoleChannel::Init() { Write("log console channel inited\n"); }
+
+void PConsoleChannel::Write(const char* text) {
+  if (g_consoleOutput != nullptr && text != nullptr) g_consoleOutput(text);
+}
+
+void PConsoleChannel::SetOutput(void (*print)(const char* text)) { g_consoleOutput = print; }
+
+// --- Log file ---
+
+PFileChannel::PFileChannel() {
+  SetShowSourcePosition(true);
+  SetShowTime(true);
+}
+
+PFileChannel::~PFileChannel() { CloseStream(m_fd); }
+
+void PFileChannel::Init() {
+  CloseStream(m_fd);
+  PString path = GetLogFilePath();
+  m_fd = OpenLogFile(path.c_str(), O_RDWR | O_CREAT | O_APPEND);
+  Write("log file channel inited\n");
+  Write("Memory>>>>???\n");
+}
+
+void PFileChannel::Write(const char* text) { WriteText(m_fd, text); }
+
+void PFileChannel::FinalCleanup() {
+  Write("log file channel cleanup\n");
+  CloseStream(m_fd);
+}
+
+// --- Memory log ---
+
+PMemoryChannel::PMemoryChannel() { SetName("channelMemory"); }
+
+PMemoryChannel::~PMemoryChannel() { CloseStream(m_fd); }
+
+void PMemoryChannel::Init() {
+  CloseStream(m_fd);
+  PString path = GetMemoryLogPath();
+  if (path.IsEmpty() || !IsRegularLogFile(path.c_str())) return;
+  m_fd = OpenLogFile(path.c_str(), O_WRONLY | O_TRUNC);
+  Write("Log Memory Channel Initiated\n\n");
+  Write("Memory>>>>???\n\n");
+}
+
+void PMemoryChannel::Write(const char* text) { WriteText(m_fd, text); }
+
+void PMemoryChannel::FinalCleanup() {
+  Write("Log Memory Channel Cleanup\n\n");
+  CloseStream(m_fd);
+}

@@ -1,0 +1,86 @@
+#pragma once
+#include "core/PString.h"
+
+// One destination of the log master. The master formats each line once and hands it to the
+// Write of every enabled channel. The base class's Init, Write and clean-up do nothing.
+class PLogChannel {
+ public:
+  PLogChannel() = default;
+  virtual ~PLogChannel() = default;
+  PLogChannel(const PLogChannel&) = delete;
+  PLogChannel& operator=(const PLogChannel&) = delete;
+
+  // Final clean-up before the channel is removed or deleted.
+  virtual void FinalCleanup() {}
+  virtual void Init() {}
+  virtual void Write(const char* text) {}
+
+  bool IsEnabled() const { return m_enabled; }
+  void SetEnabled(bool on) { m_enabled = on; }
+  // The line begins with the source file and line.
+  bool GetShowSourcePosition() const { return m_showSource; }
+  void SetShowSourcePosition(bool on) { m_showSource = on; }
+  // The line carries the time stamp.
+  bool GetShowTime() const { return m_showTime; }
+  void SetShowTime(bool on) { m_showTime = on; }
+
+  const PString& GetName() const { return m_name; }
+  void SetName(const char* name) { m_name = name; }
+
+ private:
+  PString m_name;
+  bool m_enabled = true;
+  bool m_showSource = false;
+  bool m_showTime = false;
+};
+
+// The debugger output (stderr). Source position and time on.
+class POutputChannel : public PLogChannel {
+ public:
+  POutputChannel();
+  void FinalCleanup() override;
+  void Init() override;
+  // A text of 1024 characters or more is cut to its first 1020.
+  void Write(const char* text) override;
+};
+
+// The script console's output. Time on.
+class PConsoleChannel : public PLogChannel {
+ public:
+  PConsoleChannel();
+  void Init() override;
+  void Write(const char* text) override;
+
+  // Installed by the script host: prints a plain text on the console. Null: texts go nowhere.
+  static void SetOutput(void (*print)(const char* text));
+};
+
+// The application's log file ("Torva.log" in the per-user log folder). Source position and
+// time on. Lines are appended, so the application log's own lines stay.
+class PFileChannel : public PLogChannel {
+ public:
+  PFileChannel();
+  ~PFileChannel() override;
+  void FinalCleanup() override;
+  void Init() override;
+  void Write(const char* text) override;
+  bool IsStreamOpen() const { return m_fd >= 0; }
+
+ private:
+  int m_fd = -1;
+};
+
+// A memory log ("memory.txt" in the per-user log folder), written only when that file exists
+// at Init. Named "channelMemory"; source position and time off.
+class PMemoryChannel : public PLogChannel {
+ public:
+  PMemoryChannel();
+  ~PMemoryChannel() override;
+  void FinalCleanup() override;
+  void Init() override;
+  void Write(const char* text) override;
+  bool IsStreamOpen() const { return m_fd >= 0; }
+
+ private:
+  int m_fd = -1;
+};

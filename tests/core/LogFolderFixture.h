@@ -1,0 +1,33 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "support/ScopedEnv.h"
+#include "support/TestEnv.h"
+
+// A test whose temporary folder (and so its per-user log folder) is a fresh one of its own.
+class LogFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp_ = testenv::FreshDir();
+    env_ = std::make_unique<testenv::ScopedEnv>("TMPDIR", tmp_.c_str());
+  }
+  void TearDown() override { env_.reset(); }
+
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+
+  std::string tmp_;
+  std::unique_ptr<testenv::ScopedEnv> env_;
+};
