@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include <pthread.h>
 #include <sys/single_threaded.h>
 
 namespace {
@@ -58,8 +59,14 @@ inline std::int32_t AddClamped(std::int32_t a, std::int32_t b) { return Clamp32(
 
 inline void Count() { g_operations.store(g_operations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
 
+// A child of fork gets the heaps in a settled state: no other thread is inside them then.
+void LockForFork() { g_lock.lock(); }
+void UnlockAfterFork() { g_lock.unlock(); }
+
 void InitLocked() {
   if (g_state == State::Up) return;
+  static bool forkHandlers = false;
+  if (!forkHandlers) forkHandlers = pthread_atfork(LockForFork, UnlockAfterFork, UnlockAfterFork) == 0;
   std::int32_t reserved = 0;
   for (int h = PHEAP_COUNT - 1; h >= 0; --h) {
     if (h == PHEAP_MEM1) continue;
@@ -133,8 +140,10 @@ void FormatOutOfMemory(char (&text)[256], std::size_t size, int heap) {
 }
 
 // Shows the box and ends the process; called without the lock, so the box may allocate.
+// Should showing it run out of memory too, the second stop ends the process at once.
 [[noreturn]] void StopOutOfMemory(const char (&text)[256]) {
-  PSystem::ShowMessage(text);
+  static std::atomic<bool> stopping{false};
+  if (!stopping.exchange(true)) PSystem::ShowMessage(text);
   std::fflush(nullptr);
   std::_Exit(kPHeapOutOfMemoryExitCode);
 }
