@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 // Slot blocks of the container templates. A block is exactly count x element size bytes
 // from the array heap; a byte count past 32 bits is asked for as the largest size, so the
@@ -23,6 +24,25 @@ inline void* Alloc(int64_t count, size_t elementSize) {
 }
 
 inline void Free(void* block) { ::operator delete[](block); }
+
+// A block of n default-constructed T; null when the allocation failed.
+template <class T>
+T* AllocConstructed(int64_t n) {
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "over-aligned element type");
+  T* block = static_cast<T*>(Alloc(n, sizeof(T)));
+  if constexpr (!std::is_trivially_default_constructible_v<T>)
+    if (block != nullptr)
+      for (int64_t k = 0; k < n; ++k) ::new (static_cast<void*>(block + k)) T;
+  return block;
+}
+
+// Destroys the n elements of a block made by AllocConstructed and frees it.
+template <class T>
+void FreeConstructed(T* block, int n) {
+  if constexpr (!std::is_trivially_destructible_v<T>)
+    for (int k = 0; k < n; ++k) block[k].~T();
+  Free(block);
+}
 
 // For blocks of trivially copyable slots (pointers, PODs): replaces items by a new block of
 // n slots holding the first keep old slots and frees the old block. On failure the array

@@ -1,7 +1,4 @@
 #pragma once
-#include <new>
-#include <type_traits>
-
 #include "core/PArrayBlock.h"
 #include "core/PRefCount.h"
 
@@ -11,11 +8,10 @@
 template <class T, int N = 1>
 class PStdArray : public PRefCount {
   static_assert(N > 0, "first capacity must be positive");
-  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "over-aligned element type");
 
  public:
   PStdArray() = default;
-  ~PStdArray() override { FreeBlock(m_items, m_capacity); }
+  ~PStdArray() override { PArrayBlock::FreeConstructed(m_items, m_capacity); }
 
   // Always a new block of n elements holding the first count values, even when n is the
   // capacity. Callers never pass n below the count.
@@ -98,24 +94,16 @@ class PStdArray : public PRefCount {
 
   // A new block of n elements with the first count values; on failure the old block stays.
   bool Reallocate(int64_t n) {
-    T* block = static_cast<T*>(PArrayBlock::Alloc(n, sizeof(T)));
+    T* block = PArrayBlock::AllocConstructed<T>(n);
     if (block == nullptr) return false;
     int size = int(n);
-    if constexpr (!std::is_trivially_default_constructible_v<T>)
-      for (int k = 0; k < size; ++k) ::new (static_cast<void*>(block + k)) T;
     int keep = m_count < size ? m_count : size;
     for (int k = 0; k < keep; ++k) block[k] = m_items[k];
-    FreeBlock(m_items, m_capacity);
+    PArrayBlock::FreeConstructed(m_items, m_capacity);
     m_items = block;
     m_capacity = size;
     m_count = keep;
     return true;
-  }
-
-  static void FreeBlock(T* block, int capacity) {
-    if constexpr (!std::is_trivially_destructible_v<T>)
-      for (int k = 0; k < capacity; ++k) block[k].~T();
-    PArrayBlock::Free(block);
   }
 
   int m_count = 0;
