@@ -5,12 +5,13 @@
 #include <new>
 #include <type_traits>
 
+#include "PC/Utils/MemMgr/MemMgr.h"
+
 // Slot blocks of the container templates. A block is exactly count x element size bytes
 // from the array heap; a byte count past 32 bits is asked for as the largest size, so the
-// request fails (the heaps end the program, or answer null with quiet failure).
+// request fails and the heaps stop the program. The templates still keep their old block
+// when a block comes back null.
 namespace PArrayBlock {
-
-inline constexpr int kHeapArrays = 3;
 
 // The capacity a full array grows to: twice the capacity, or first when it is 0.
 constexpr int64_t GrowCapacity(int capacity, int first) {
@@ -20,7 +21,7 @@ constexpr int64_t GrowCapacity(int capacity, int first) {
 inline void* Alloc(int64_t count, size_t elementSize) {
   uint64_t bytes = uint64_t(count) * elementSize;
   if (count < 0 || count > INT32_MAX || bytes > UINT32_MAX) bytes = SIZE_MAX;
-  return ::operator new[](size_t(bytes), std::nothrow);
+  return ::operator new[](size_t(bytes), PHEAP_ARRAYS);
 }
 
 inline void Free(void* block) { ::operator delete[](block); }

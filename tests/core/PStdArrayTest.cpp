@@ -1,8 +1,10 @@
+#include "PC/Utils/MemMgr/MemMgr.h"
 #include "core/PBaseVecArray.h"
 #include "core/PStdArray.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,33 @@ TEST(PBaseVecArray, GrowsToCountPlusTwentyZeroFilled) {
   EXPECT_EQ(points[21].z, 3.f);
   EXPECT_EQ(points[20].x, 20.f);
   EXPECT_EQ(points.GetAt(41).y, 0.f);  // unused slots are zero
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PArrayBlock, BlocksComeFromTheArrayHeap) {
+  auto used = [](int heap) { return PHeapManager::UpdateStats(heap, true).usedBytes; };
+  int arrays = used(PHEAP_ARRAYS), generic = used(PHEAP_GENERIC);
+  {
+    PStdArray<int> a;
+    a.SetCapacity(1 << 20);
+    EXPECT_GE(used(PHEAP_ARRAYS) - arrays, 4 << 20);
+    EXPECT_LT(used(PHEAP_GENERIC) - generic, 1 << 20);
+  }
+  EXPECT_LT(used(PHEAP_ARRAYS) - arrays, 1 << 20);
+}
+
+// A block of 2^32 bytes or more is asked for as the largest size, which no heap serves.
+TEST(PArrayBlockDeathTest, ByteCountPast32BitsFails) {
+  EXPECT_EXIT(
+      {
+        PStdArray<int64_t> a;
+        a.SetCapacity(1 << 29);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(kPHeapOutOfMemoryExitCode), "Out of memory!");
 }
 
 }  // namespace
