@@ -76,4 +76,24 @@ void SetSlotCapacity(U*& items, int& capacity, int n) {
   if (Reallocate(items, capacity < n ? capacity : n, n)) capacity = n;
 }
 
+// Moves slots i..count-1 of a pointer block up by one (the block has room for one more).
+template <class U>
+void OpenSlot(U** items, int count, int i) {
+  std::memmove(static_cast<void*>(items + i + 1), items + i, size_t(count - i) * sizeof(U*));
+}
+
+// Moves slots i+1..count-1 of a pointer block down by one over slot i.
+template <class U>
+void CloseSlot(U** items, int count, int i) {
+  std::memmove(static_cast<void*>(items + i), items + i + 1, size_t(count - i - 1) * sizeof(U*));
+}
+
+// Index of the first slot holding p, or -1.
+template <class U>
+int FindSlot(U* const* items, int count, const U* p) {
+  for (int i = 0; i < count; ++i)
+    if (items[i] == p) return i;
+  return -1;
+}
+
 }  // namespace PArrayBlock

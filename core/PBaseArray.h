@@ -36,13 +36,13 @@ class PBaseArray : public PRefCount {
       return;
     }
     if (m_count == m_capacity && !Grow()) return;
-    std::memmove(static_cast<void*>(m_items + i + 1), m_items + i, size_t(m_count - i) * sizeof(T*));
+    PArrayBlock::OpenSlot(m_items, m_count, i);
     m_items[i] = p;
     ++m_count;
   }
 
   void RemoveAt(int i) {
-    std::memmove(static_cast<void*>(m_items + i), m_items + i + 1, size_t(m_count - i - 1) * sizeof(T*));
+    PArrayBlock::CloseSlot(m_items, m_count, i);
     --m_count;
   }
 
@@ -54,11 +54,7 @@ class PBaseArray : public PRefCount {
     return 1;
   }
 
-  int IndexOf(const T* p) const {
-    for (int i = 0; i < m_count; ++i)
-      if (m_items[i] == p) return i;
-    return -1;
-  }
+  int IndexOf(const T* p) const { return PArrayBlock::FindSlot(m_items, m_count, p); }
 
   T* GetAt(int i) const { return m_items[i]; }
   T*& operator[](int i) { return m_items[i]; }

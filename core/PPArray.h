@@ -1,6 +1,4 @@
 #pragma once
-#include <cstring>
-
 #include "core/PArrayBlock.h"
 #include "core/PRefCount.h"
 
@@ -33,7 +31,7 @@ class PPArray : public PRefCount {
     }
     if (m_count == m_capacity && !Grow()) return;
     if (p != nullptr) p->AddRef();
-    std::memmove(static_cast<void*>(m_items + i + 1), m_items + i, size_t(m_count - i) * sizeof(T*));
+    PArrayBlock::OpenSlot(m_items, m_count, i);
     m_items[i] = p;
     ++m_count;
   }
@@ -41,7 +39,7 @@ class PPArray : public PRefCount {
   // Releases element i (deleting it when that was its last reference), closes the gap.
   void RemoveAt(int i) {
     T* p = m_items[i];
-    std::memmove(static_cast<void*>(m_items + i), m_items + i + 1, size_t(m_count - i - 1) * sizeof(T*));
+    PArrayBlock::CloseSlot(m_items, m_count, i);
     --m_count;
     if (p != nullptr) p->Release();
   }
@@ -61,11 +59,7 @@ class PPArray : public PRefCount {
       if (m_items[i] != nullptr) m_items[i]->Release();
   }
 
-  int IndexOf(const T* p) const {
-    for (int i = 0; i < m_count; ++i)
-      if (m_items[i] == p) return i;
-    return -1;
-  }
+  int IndexOf(const T* p) const { return PArrayBlock::FindSlot(m_items, m_count, p); }
 
   T* GetAt(int i) const { return m_items[i]; }
   T* operator[](int i) const { return m_items[i]; }
