@@ -1,0 +1,405 @@
+#include "core/CResourcePack.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/PDataPaths.h"
+#include "core/PFileUtils.h"
+
+CResourcePack* CResourcePack::s_global = nullptr;
+
+namespace {
+constexpr size_t kWholeFileAlignment = 128;
+
+// Blocks of heap 0 (the general heap).
+void* AllocBlock(size_t size, size_t alignment) {
+  void* block = nullptr;
+  if (::posix_memalign(&block, alignment, size) != 0) return nullptr;
+  return block;
+}
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// Reads until count bytes arrived, the end of the file or an error; the bytes read.
+int ReadFully(int fd, void* buffer, int count, bool* failed) {
+  char* p = static_cast<char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    ssize_t n = ::read(fd, p + done, size_t(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) *failed = true;
+    if (n <= 0) break;
+    done += int(n);
+  }
+  return done;
+}
+
+int WriteFully(int fd, const void* buffer, int count) {
+  const char* p = static_cast<const char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    ssize_t n = ::write(fd, p + done, size_t(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += int(n);
+  }
+  return done;
+}
+
+int ClampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v); }
+
+// "%s%s" into out; false when it does not fit.
+bool Join(char* out, size_t size, const char* a, const char* b) {
+  int n = std::snprintf(out, size, "%s%s", a, b);
+  return n >= 0 && size_t(n) < size;
+}
+}  // namespace
+
+void CResourcePack::FreeBlock(void* block) { std::free(block); }
+
+CResourcePack::CResourcePack(const char* path) {
+  s_global = this;
+  m_handle = path ? OpenLooseFile(path) : -1;
+  if (m_handle < 0) {
+    Fail(OPEN_MISSING);
+    return;
+  }
+  struct stat st;
+  if (::fstat(m_handle, &st) != 0) {
+    Fail(OPEN_UNREADABLE);
+    return;
+  }
+  const uint64_t fileSize = uint64_t(st.st_size);
+
+  bool failed = false;
+  const int headerBytes = ReadFully(m_handle, &m_header, int(sizeof m_header), &failed);
+  if (failed) {
+    Fail(OPEN_UNREADABLE);
+    return;
+  }
+  m_cachedOffset = headerBytes;
+  m_check = headerBytes < int(sizeof m_header) ? EPackCheck::ShortHeader : CheckPackHeader(m_header, fileSize);
+  if (m_check != EPackCheck::Ok) {
+    Fail(OPEN_CORRUPT);
+    return;
+  }
+
+  // The count is bounded by the bytes after the directory offset, so this fits in memory
+  // the file already occupies.
+  const uint64_t dirBytes = uint64_t(m_header.count) * kPackEntrySize;
+  if (dirBytes > 0) {
+    m_directory = static_cast<SPackEntry*>(AllocBlock(size_t(dirBytes), 16));
+    if (m_directory == nullptr) {
+      Fail(OPEN_NO_MEMORY);
+      return;
+    }
+    if (::lseek(m_handle, off_t(m_header.dirOffset), SEEK_SET) < 0) {
+    Fail(OPEN_UNREADABLE);
+    return;
+  }
+    m_cachedOffset = m_header.dirOffset;
+    uint64_t done = 0;
+    while (done < dirBytes && !failed) {
+      const int chunk = int(dirBytes - done > (1u << 30) ? (1u << 30) : dirBytes - done);
+      const int n = ReadFully(m_handle, reinterpret_cast<char*>(m_directory) + done, chunk, &failed);
+      done += uint64_t(n);
+      if (n < chunk) break;
+    }
+    m_cachedOffset += int64_t(done);
+    if (failed || done < dirBytes) {
+    Fail(OPEN_UNREADABLE);
+    return;
+  }
+    m_check = CheckPackEntries(m_directory, m_header.count, fileSize, &m_badEntry);
+    if (m_check != EPackCheck::Ok) {
+    Fail(OPEN_CORRUPT);
+    return;
+  }
+  }
+  m_openResult = OPEN_OK;
+  m_open = 1;
+}
+
+void CResourcePack::Fail(EOpenResult result) {
+  m_openResult = result;
+  m_open = 0;
+  FreeBlock(m_directory);
+  m_directory = nullptr;
+  if (m_handle >= 0) ::close(m_handle);
+  m_handle = -1;
+}
+
+CResourcePack::~CResourcePack() {
+  // Files opened for writing live while the pack is closed too, so everything goes.
+  for (tagXF* f = m_files.GetHead(); f != nullptr; f = f->next)
+    if (f->handle >= 0) ::close(f->handle);
+  m_files.RemoveAll();
+  for (tagXFCACHE* c = m_cache.GetHead(); c != nullptr; c = c->next) FreeBlock(c->data);
+  m_cache.RemoveAll();
+  Fail(m_openResult);
+  if (s_global == this) s_global = nullptr;
+}
+
+const SPackEntry* CResourcePack::GetEntry(uint32_t index) const {
+  return m_open && index < m_header.count ? &m_directory[index] : nullptr;
+}
+
+const SPackEntry* CResourcePack::FindEntry(const char* name) const {
+  const size_t length = std::strlen(name);
+  if (length == 0 || length > kPackNameSize) return nullptr;
+  char key[kPackNameSize];
+  for (size_t i = 0; i < length; ++i) key[i] = FoldAscii(name[i] == '\\' ? '/' : name[i]);
+  const SPackEntry* end = m_directory + m_header.count;
+  for (const SPackEntry* e = m_directory; e != end; ++e) {
+    if (e->nameLength != length) continue;
+    size_t i = 0;
+    while (i < length && FoldAscii(e->name[i]) == key[i]) ++i;
+    if (i == length) return e;
+  }
+  return nullptr;
+}
+
+tagXF* CResourcePack::OpenFile(const char* name, int /*flag*/) {
+  if (!m_open || name == nullptr) return nullptr;
+  if (m_looseFiles) {
+    char mapped[PATH_MAX];
+    const size_t length = std::strlen(name);
+    if (length < sizeof mapped) {
+      std::memcpy(mapped, name, length + 1);
+      int fd = MapDataPrefix(mapped, sizeof mapped) ? OpenLooseFile(mapped) : -1;
+      struct stat st;
+      if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_size > INT_MAX)) {
+        ::close(fd);
+        fd = -1;
+      }
+      if (fd >= 0) {
+        tagXF* file = m_files.New();
+        if (file == nullptr) {
+          ::close(fd);
+          return nullptr;
+        }
+        file->size = int(st.st_size);
+        file->handle = fd;
+        return file;
+      }
+    }
+  }
+  const SPackEntry* entry = FindEntry(name);
+  if (entry == nullptr) return nullptr;
+  tagXF* file = m_files.New();
+  if (file == nullptr) return nullptr;
+  file->entry = entry;
+  file->size = int(entry->size);  // entries end inside the pack, which stays below 2 GiB
+  return file;
+}
+
+tagXF* CResourcePack::OpenFileForWrite(const char* name, const char* mode) {
+  if (name == nullptr) return nullptr;
+  char path[PATH_MAX];
+  if (ResolveLoosePath(name, path, sizeof path) < 0 || path[0] == '\0') return nullptr;
+  // The last component is never followed as a link.
+  const bool append = mode != nullptr && std::strchr(mode, '+') != nullptr;
+  const int fd = append ? ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW)
+                        : ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return nullptr;
+  tagXF* file = m_files.New();
+  if (file == nullptr) {
+    ::close(fd);
+    return nullptr;
+  }
+  file->handle = fd;
+  file->writable = 1;
+  return file;
+}
+
+void CResourcePack::CloseFile(tagXF* file) {
+  if (file == nullptr) return;
+  if (file->handle >= 0) ::close(file->handle);
+  m_files.Remove(file);
+}
+
+int CResourcePack::ReadFile(tagXF* file, void* buffer, int count) {
+  if (file == nullptr || buffer == nullptr || count <= 0) return 0;
+  bool failed = false;
+  if (file->handle >= 0) {
+    const int n = ReadFully(file->handle, buffer, count, &failed);
+    file->position += n;
+    return n;
+  }
+  if (!m_open || file->entry == nullptr) return 0;
+  if (file->position < 0 || file->position >= file->size) return 0;
+  const int amount = count < file->size - file->position ? count : file->size - file->position;
+  const int64_t wanted = int64_t(file->entry->offset) + file->position;
+  if (wanted != m_cachedOffset) {
+    if (::lseek(m_handle, off_t(wanted), SEEK_SET) < 0) {
+      m_cachedOffset = -1;
+      return 0;
+    }
+    m_cachedOffset = wanted;
+  }
+  const int n = ReadFully(m_handle, buffer, amount, &failed);
+  m_cachedOffset = failed ? -1 : m_cachedOffset + n;
+  file->position += n;
+  return n;
+}
+
+int CResourcePack::WriteFile(tagXF* file, const void* buffer, int count) {
+  if (file == nullptr || !file->writable || buffer == nullptr || count <= 0) return 0;
+  const int n = WriteFully(file->handle, buffer, count);
+  file->position += n;
+  if (file->position > file->size) file->size = file->position;
+  return n;
+}
+
+int CResourcePack::Seek(tagXF* file, int distance, int whence) {
+  if (file == nullptr) return 0;
+  if (file->handle >= 0) {
+    const int how = whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : SEEK_SET;
+    const off_t at = ::lseek(file->handle, off_t(distance), how);
+    if (at < 0) return -1;
+    // The counter follows the descriptor, so eof and the line reader stay right.
+    file->position = ClampToInt(at);
+    return file->position;
+  }
+  if (!m_open) return 0;
+  const int64_t base = whence == 1 ? file->position : whence == 2 ? file->size : 0;
+  file->position = ClampToInt(base + distance);
+  return file->position;
+}
+
+int CResourcePack::Tell(tagXF* file) {
+  if (file == nullptr) return 0;
+  if (file->handle >= 0) {
+    const off_t at = ::lseek(file->handle, 0, SEEK_CUR);
+    return at < 0 ? -1 : ClampToInt(at);
+  }
+  return m_open ? file->position : 0;
+}
+
+int CResourcePack::GetOpenFileSize(tagXF* file) {
+  if (file == nullptr) return 0;
+  return (m_open || file->handle >= 0) ? file->size : 0;
+}
+
+bool CResourcePack::Exists(const char* name) {
+  tagXF* file = OpenFile(name);
+  if (file == nullptr) return false;
+  CloseFile(file);
+  return true;
+}
+
+int CResourcePack::GetFileSize(const char* name) {
+  tagXF* file = OpenFile(name);
+  if (file == nullptr) return 0;
+  const int size = file->size;
+  CloseFile(file);
+  return size;
+}
+
+uint64_t CResourcePack::GetFileTime(const char* name) {
+  if (!m_open || !m_looseFiles || name == nullptr) return 0;
+  char mapped[PATH_MAX];
+  const size_t length = std::strlen(name);
+  if (length >= sizeof mapped) return 0;
+  std::memcpy(mapped, name, length + 1);
+  if (!MapDataPrefix(mapped, sizeof mapped)) return 0;
+  const int fd = OpenLooseFile(mapped);
+  if (fd < 0) return 0;
+  struct stat st;
+  const bool ok = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  return ok ? UnixTimeToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) : 0;
+}
+
+void* CResourcePack::ReadWholeFile(const char* name, int* outLength) {
+  if (outLength) *outLength = 0;
+  tagXF* file = OpenFile(name);
+  if (file == nullptr) return nullptr;
+  const int size = file->size;
+  // One byte more, zeroed, so text readers find a terminator; it is not counted.
+  char* block = size > 0 ? static_cast<char*>(AllocBlock(size_t(size) + 1, kWholeFileAlignment)) : nullptr;
+  const int got = block ? ReadFile(file, block, size) : 0;
+  CloseFile(file);
+  if (got <= 0) {
+    FreeBlock(block);
+    return nullptr;
+  }
+  block[got] = '\0';
+  // A short read reports the bytes that arrived, not the size expected.
+  if (outLength) *outLength = got;
+  return block;
+}
+
+tagXFCACHE* CResourcePack::CacheFile(const char* name) {
+  if (name == nullptr) return nullptr;
+  const size_t length = std::strlen(name);
+  if (length >= kPackNameSize) return nullptr;
+  tagXFCACHE* entry = m_cache.New();
+  if (entry == nullptr) return nullptr;
+  std::memcpy(entry->name, name, length + 1);
+  if (!MapDataPrefix(entry->name, sizeof entry->name)) {
+    m_cache.Remove(entry);
+    return nullptr;
+  }
+  entry->nameLength = int(std::strlen(entry->name));
+  for (char* p = entry->name; *p; ++p)
+    if (*p == '\\') *p = '/';
+  // Read under the name as given: OpenFile maps the prefix itself.
+  entry->data = ReadWholeFile(name, &entry->dataLength);
+  if (entry->data == nullptr) {
+    m_cache.Remove(entry);
+    return nullptr;
+  }
+  return entry;
+}
+
+void CResourcePack::ReleaseCachedFile(tagXFCACHE* entry) {
+  if (entry == nullptr) return;
+  FreeBlock(entry->data);
+  m_cache.Remove(entry);
+}
+
+bool CResourcePack::MapDataPrefix(char* name, size_t size) const {
+  if (name == nullptr) return false;
+  static const char kPrefix[] = "data";
+  for (int i = 0; i < 4; ++i)
+    if (FoldAscii(name[i]) != kPrefix[i]) return true;  // stops at a terminator too
+  const size_t folder = std::strlen(m_dataFolder);
+  const size_t rest = std::strlen(name + 4);
+  if (folder + rest + 1 > size) return false;
+  std::memmove(name + folder, name + 4, rest + 1);
+  std::memcpy(name, m_dataFolder, folder);
+  return true;
+}
+
+bool CResourcePack::SetDataFolder(const char* text) {
+  if (text == nullptr) return false;
+  const size_t n = std::strlen(text);
+  if (n >= sizeof m_dataFolder) return false;
+  std::memcpy(m_dataFolder, text, n + 1);
+  return true;
+}
+
+void* ReadWholeFileWithPrefix(const char* name, int* outLength, const char* prefix) {
+  if (outLength) *outLength = 0;
+  CResourcePack* pack = CResourcePack::GetGlobal();
+  if (pack == nullptr || name == nullptr) return nullptr;
+  char path[PATH_MAX];
+  if (!Join(path, sizeof path, prefix ? prefix : "", name)) return nullptr;
+  return pack->ReadWholeFile(path, outLength);
+}
+
+tagXF* OpenDataFileForRead(const char* name, const char* mode) {
+  CResourcePack* pack = CResourcePack::GetGlobal();
+  if (pack == nullptr || name == nullptr || mode == nullptr || std::strchr(mode, 'r') == nullptr) return nullptr;
+  char path[PATH_MAX];
+  if (!Join(path, sizeof path, GetDataRootPath(), name)) return nullptr;
+  return pack->OpenFile(path);
+}

@@ -1,0 +1,125 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/CLL.h"
+#include "core/CResourcePackFormat.h"
+
+// One open file: a packed entry, a loose file or a file opened for writing.
+struct tagXF {
+  tagXF* prev = nullptr;
+  tagXF* next = nullptr;
+  const SPackEntry* entry = nullptr;  // packed files only
+  int size = 0;      // entry size; disk size of a loose file at open; grown by writes
+  int position = 0;  // advanced by reads and writes, set by seeks and the line reader
+  int handle = -1;   // descriptor of a loose or written file
+  int writable = 0;  // set only by the open for writing
+};
+
+// One whole file kept in the pack's cache.
+struct tagXFCACHE {
+  tagXFCACHE* prev = nullptr;
+  tagXFCACHE* next = nullptr;
+  int nameLength = 0;
+  int dataLength = 0;
+  void* data = nullptr;          // from CResourcePack::ReadWholeFile
+  char name[kPackNameSize] = {};  // after prefix mapping, with '/' separators
+};
+
+// The one file system of the engine: a read-only pack file ("Torva.rsc") with loose files
+// on disk taking precedence, plain disk files for writing, and a cache of whole files.
+// Main thread only: packed files share one descriptor.
+class CResourcePack {
+ public:
+  enum EOpenResult {
+    OPEN_OK,
+    OPEN_MISSING,     // the pack file could not be opened
+    OPEN_UNREADABLE,  // reading the header or directory failed
+    OPEN_NO_MEMORY,   // no block for the directory
+    OPEN_CORRUPT,     // a count, length or offset runs past the file (see GetCheck)
+  };
+
+  // Opens the pack; never fails visibly: IsOpen tells. Becomes the global pack.
+  explicit CResourcePack(const char* path);
+  ~CResourcePack();
+  CResourcePack(const CResourcePack&) = delete;
+  CResourcePack& operator=(const CResourcePack&) = delete;
+
+  // The pack the file functions and free functions use; null when none exists.
+  static CResourcePack* GetGlobal() { return s_global; }
+
+  bool IsOpen() const { return m_open != 0; }
+  // Why the pack is closed; with OPEN_CORRUPT, which check failed on which entry.
+  EOpenResult GetOpenResult() const { return m_openResult; }
+  EPackCheck GetCheck() const { return m_check; }
+  uint32_t GetBadEntry() const { return m_badEntry; }
+
+  // Opens for reading: a loose file (when enabled) after prefix mapping, else the first
+  // directory entry equal to the name with '/' for '\\', ignoring ASCII letter case. Null
+  // when the pack is not open. The flag has no effect.
+  tagXF* OpenFile(const char* name, int flag = 0);
+  // Opens a disk file for writing: with '+' in the mode an existing file for appending,
+  // else created or truncated. Works while the pack is closed.
+  tagXF* OpenFileForWrite(const char* name, const char* mode);
+  tagXF* OpenForWrite(const char* name, const char* mode) { return OpenFileForWrite(name, mode); }
+  void CloseFile(tagXF* file);
+
+  int ReadFile(tagXF* file, void* buffer, int count);
+  // 0 unless the file was opened for writing.
+  int WriteFile(tagXF* file, const void* buffer, int count);
+  // whence 0 from the start, 1 from the position, 2 from the end; the new position.
+  int Seek(tagXF* file, int distance, int whence);
+  int Tell(tagXF* file);
+  int GetOpenFileSize(tagXF* file);
+
+  bool Exists(const char* name);
+  int GetFileSize(const char* name);
+  // Last-write FILETIME of the loose file; 0 when closed, loose files are off or none exists.
+  uint64_t GetFileTime(const char* name);
+
+  // The whole file in a new 128-byte aligned block of heap 0 (free it with FreeBlock), and
+  // its length in *outLength; null (length 0) when missing, empty or unreadable.
+  void* ReadWholeFile(const char* name, int* outLength);
+  static void FreeBlock(void* block);
+
+  tagXFCACHE* CacheFile(const char* name);
+  void ReleaseCachedFile(tagXFCACHE* entry);
+
+  // In place: a leading "Data" (any case) becomes the data folder. False, name unchanged,
+  // when the result would not fit in size bytes.
+  bool MapDataPrefix(char* name, size_t size) const;
+  // False (folder unchanged) for a text of 260 characters or more.
+  bool SetDataFolder(const char* text);
+  const char* GetDataFolder() const { return m_dataFolder; }
+
+  void SetLooseFiles(bool on) { m_looseFiles = on ? 1 : 0; }
+  bool GetLooseFiles() const { return m_looseFiles != 0; }
+
+  uint32_t GetEntryCount() const { return m_open ? m_header.count : 0; }
+  const SPackEntry* GetEntry(uint32_t index) const;
+
+ private:
+  const SPackEntry* FindEntry(const char* name) const;
+  void Fail(EOpenResult result);
+
+  static CResourcePack* s_global;
+
+  int m_open = 0;
+  int m_looseFiles = 1;
+  int64_t m_cachedOffset = 0;  // offset of the shared descriptor; -1 when unknown
+  char m_dataFolder[kPackNameSize] = "Data";
+  int m_handle = -1;
+  SPackHeader m_header{};
+  SPackEntry* m_directory = nullptr;
+  CLL<tagXF> m_files;
+  CLL<tagXFCACHE> m_cache;
+
+  EOpenResult m_openResult = OPEN_MISSING;
+  EPackCheck m_check = EPackCheck::Ok;
+  uint32_t m_badEntry = 0;
+};
+
+// prefix and name joined (the name alone for a null prefix), read with ReadWholeFile.
+void* ReadWholeFileWithPrefix(const char* name, int* outLength, const char* prefix);
+// Opens data root + name for reading; null unless the mode contains 'r'.
+tagXF* OpenDataFileForRead(const char* name, const char* mode);

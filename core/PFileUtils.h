@@ -1,0 +1,43 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+class PString;
+
+// Whole files, unique names, folders, file times and path texts.
+
+// Creates or truncates the disk file and writes size bytes; true when all were written.
+// The bytes go to a temporary name beside the file, which is then renamed into place, so
+// a failed write leaves the old file as it was. Not through the pack.
+bool WriteWholeFile(const char* name, const void* buffer, int size);
+
+// A 32-character unique name in buffer (at least 33 bytes): the local time as
+// "%04d%02d%02d%02d%02d%02d__", then four groups "%04x" of NextRandom.
+void MakeTimeStampName(char* buffer);
+// The same for a given local time.
+void MakeTimeStampName(char* buffer, const std::tm& localTime);
+
+// Creates every missing folder of the path; the part after the last separator is a file
+// name and is never created. '\\' and '/' both separate. True when nothing had to be
+// created, else the result of the last creation (it stops at the first failure).
+bool CreateDirectoryPath(const char* path);
+
+// Seconds since 1970-01-01 00:00 UTC of a 64-bit FILETIME (100 ns units since 1601).
+uint64_t FileTimeToUnixTime(uint64_t fileTime);
+// The FILETIME of a POSIX time.
+uint64_t UnixTimeToFileTime(int64_t seconds, long nanoseconds);
+
+// Every '\\' becomes '/'; with resolveParents each ".." component is removed with the
+// component before it and a leading "../" is dropped.
+void NormalisePath(PString& path, bool resolveParents);
+
+// Loose files. Paths take '\\' or '/' as separators; a component that does not exist under
+// its exact name matches a folder entry that differs only in ASCII letter case.
+
+// Writes path with '/' separators to out, each existing component spelt as on disk; the
+// part from the first component found under no spelling on is copied unchanged. 1 when
+// the whole path exists, 0 when it does not, -1 when out (size bytes) cannot hold it.
+int ResolveLoosePath(const char* path, char* out, size_t size);
+// Opens an existing regular file for reading; the descriptor, or -1.
+int OpenLooseFile(const char* path);
