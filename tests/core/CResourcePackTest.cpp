@@ -1,0 +1,445 @@
+#include "core/CResourcePack.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/CResourcePackFormat.h"
+#include "core/PDataPaths.h"
+#include "core/PFileUtils.h"
+#include "core/PackTestFiles.h"
+#include "core/SFileFunctions.h"
+#include "support/TestEnv.h"
+
+using packtest::BuildPack;
+using packtest::ReadText;
+using packtest::WriteText;
+
+namespace {
+
+std::string Hundred() {
+  std::string s;
+  for (int i = 0; i < 100; ++i) s.push_back(char(i));
+  return s;
+}
+
+std::string ReadAll(CResourcePack& pack, const char* name) {
+  int length = -1;
+  void* block = pack.ReadWholeFile(name, &length);
+  if (block == nullptr) return "<null>";
+  std::string s(static_cast<char*>(block), size_t(length));
+  CResourcePack::FreeBlock(block);
+  return s;
+}
+
+class PackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = testenv::FreshDir();
+    loose = dir + "/loose";
+    packPath = BuildPack(dir, {{"dir/a.txt", "alpha"},
+                               {"a.txt2", "two"},
+                               {"hundred.bin", Hundred()},
+                               {"next.bin", "NEXTNEXTNEXT"},
+                               {"empty.txt", ""},
+                               {"lines.txt", "ab\r\ncd"},
+                               {"Data/shadowed.txt", "packed"},
+                               {"Data/only-packed.txt", "in pack"},
+                               {"dup.txt", "first"},
+                               {"dup.txt", "second"},
+                               {"last.txt", "LASTLAST"}});
+    WriteText(loose + "/shadowed.txt", "loose");
+    WriteText(loose + "/Sub/Mixed.TXT", "mixed case");
+    WriteText(loose + "/hundred.bin", Hundred());
+    WriteText(loose + "/empty.txt", "");
+    WriteText(loose + "/lines.txt", "ab\r\ncd");
+  }
+
+  // A pack whose data folder is the loose folder, so "Data/..." names find loose files.
+  void OpenPack() {
+    pack = std::make_unique<CResourcePack>(packPath.c_str());
+    ASSERT_TRUE(pack->IsOpen());
+    ASSERT_TRUE(pack->SetDataFolder(loose.c_str()));
+  }
+
+  std::string dir, loose, packPath;
+  std::unique_ptr<CResourcePack> pack;
+};
+
+TEST_F(PackTest, LookupIgnoresCaseAndSeparatorsButNotLength) {
+  OpenPack();
+  struct Case {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"DIR\\A.TXT", "alpha"}, {"dir/a.txt", "alpha"}, {"Dir/A.Txt", "alpha"}, {"a.txt", "<null>"},
+      {"a.txt2", "two"},       {"dir/a.tx", "<null>"}, {"", "<null>"},         {"dup.txt", "first"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadAll(*pack, c.name), c.expected) << c.name;
+  EXPECT_TRUE(pack->Exists("dir\\A.txt"));
+  EXPECT_FALSE(pack->Exists("a.txt"));
+  EXPECT_EQ(pack->GetFileSize("hundred.bin"), 100);
+  EXPECT_EQ(pack->GetFileSize("missing.bin"), 0);
+  EXPECT_EQ(pack->GetEntryCount(), 11u);
+}
+
+TEST_F(PackTest, LooseFileWinsWhileEnabled) {
+  OpenPack();
+  EXPECT_EQ(ReadAll(*pack, "Data/shadowed.txt"), "loose");
+  EXPECT_EQ(ReadAll(*pack, "DATA\\SHADOWED.TXT"), "loose");  // prefix and loose name ignore case
+  EXPECT_EQ(ReadAll(*pack, "Data/sub/mixed.txt"), "mixed case");
+  EXPECT_EQ(ReadAll(*pack, "Data/only-packed.txt"), "in pack");
+  pack->SetLooseFiles(false);
+  EXPECT_EQ(ReadAll(*pack, "Data/shadowed.txt"), "packed");
+  EXPECT_EQ(ReadAll(*pack, "Data/sub/mixed.txt"), "<null>");
+}
+
+TEST_F(PackTest, ReadStopsAtTheEndOfTheFile) {
+  OpenPack();
+  // The packed entry (followed by next.bin in the pack) and the loose twin behave alike.
+  for (const char* name : {"hundred.bin", "Data/hundred.bin"}) {
+    SCOPED_TRACE(name);
+    tagXF* f = pack->OpenFile(name);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->entry != nullptr, name[0] == 'h');
+    EXPECT_EQ(pack->Seek(f, 90, 0), 90);
+    EXPECT_FALSE(GetFileFunctions()->eof(f));
+    char buffer[100];
+    std::memset(buffer, 'x', sizeof buffer);
+    ASSERT_EQ(pack->ReadFile(f, buffer, 100), 10);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(buffer[i], char(90 + i));
+    EXPECT_EQ(buffer[10], 'x');
+    EXPECT_EQ(pack->ReadFile(f, buffer, 100), 0);
+    EXPECT_TRUE(GetFileFunctions()->eof(f));
+    EXPECT_EQ(pack->Tell(f), 100);
+    // A seek moves the position counter, so eof follows it.
+    EXPECT_EQ(pack->Seek(f, -30, 2), 70);
+    EXPECT_FALSE(GetFileFunctions()->eof(f));
+    EXPECT_EQ(pack->Seek(f, 5, 1), 75);
+    EXPECT_EQ(GetFileFunctions()->read(buffer, 5, 2, f), 10);
+    EXPECT_EQ(buffer[0], char(75));
+    EXPECT_EQ(pack->Seek(f, 0, 2), 100);
+    EXPECT_TRUE(GetFileFunctions()->eof(f));
+    pack->CloseFile(f);
+  }
+}
+
+TEST_F(PackTest, EmptyFilesReadWholeAsMissing) {
+  OpenPack();
+  for (const char* name : {"empty.txt", "Data/empty.txt", "missing.txt"}) {
+    int length = 7;
+    EXPECT_EQ(pack->ReadWholeFile(name, &length), nullptr) << name;
+    EXPECT_EQ(length, 0) << name;
+  }
+  EXPECT_TRUE(pack->Exists("empty.txt"));
+}
+
+TEST_F(PackTest, WholeFileBlocksAreAlignedAndTerminated) {
+  OpenPack();
+  int length = 0;
+  char* block = static_cast<char*>(pack->ReadWholeFile("dir/a.txt", &length));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 128, 0u);
+  EXPECT_EQ(length, 5);
+  EXPECT_EQ(block[5], '\0');
+  CResourcePack::FreeBlock(block);
+}
+
+TEST_F(PackTest, ShortReadReportsTheBytesThatArrived) {
+  OpenPack();
+  // Cut the pack inside the data of its last entry after it was opened.
+  const off_t full = off_t(std::ifstream(packPath, std::ios::binary | std::ios::ate).tellg());
+  ASSERT_EQ(::truncate(packPath.c_str(), full - 4), 0);
+  int length = 0;
+  void* block = pack->ReadWholeFile("last.txt", &length);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(length, 4);
+  EXPECT_EQ(std::string(static_cast<char*>(block)), "LAST");
+  CResourcePack::FreeBlock(block);
+}
+
+TEST_F(PackTest, WritingFiles) {
+  OpenPack();
+  const std::string out = dir + "/written.txt";
+  EXPECT_EQ(pack->OpenFileForWrite(out.c_str(), "a+"), nullptr);  // '+' needs an existing file
+
+  tagXF* f = GetFileFunctions()->open(out.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->writable);
+  EXPECT_EQ(GetFileFunctions()->write("hello", 1, 5, f), 5);
+  EXPECT_EQ(GetFileFunctions()->puts(" world", f), 6);
+  EXPECT_EQ(pack->Tell(f), 11);
+  EXPECT_EQ(pack->GetOpenFileSize(f), 11);
+  EXPECT_EQ(pack->Seek(f, 0, 0), 0);
+  EXPECT_FALSE(GetFileFunctions()->eof(f));
+  EXPECT_EQ(pack->WriteFile(f, "J", 1), 1);
+  EXPECT_EQ(pack->GetOpenFileSize(f), 11);  // overwriting does not grow the file
+  EXPECT_EQ(GetFileFunctions()->close(f), 0);
+  EXPECT_EQ(ReadText(out), "Jello world");
+
+  f = pack->OpenFileForWrite(out.c_str(), "ab+");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(pack->WriteFile(f, "!", 1), 1);
+  pack->CloseFile(f);
+  EXPECT_EQ(ReadText(out), "Jello world!");
+
+  f = pack->OpenFileForWrite(out.c_str(), "w");  // truncates
+  pack->CloseFile(f);
+  EXPECT_EQ(ReadText(out), "");
+
+  tagXF* r = pack->OpenFile("dir/a.txt");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(pack->WriteFile(r, "x", 1), 0);
+  EXPECT_EQ(GetFileFunctions()->puts("x", r), 0);
+  pack->CloseFile(r);
+}
+
+TEST_F(PackTest, WritesDoNotFollowALinkAtTheName) {
+  OpenPack();
+  const std::string target = dir + "/target.txt", link = dir + "/link.txt";
+  WriteText(target, "keep");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_EQ(pack->OpenFileForWrite(link.c_str(), "w"), nullptr);
+  EXPECT_EQ(ReadText(target), "keep");
+}
+
+TEST(Pack, MissingPackStaysClosed) {
+  const std::string dir = testenv::FreshDir();
+  WriteText(dir + "/loose.txt", "here");
+  const std::string path = dir + "/Torva.rsc";
+  CResourcePack pack(path.c_str());
+  // The application turns this into "Cannot initialize file system, %s not found?".
+  EXPECT_FALSE(pack.IsOpen());
+  EXPECT_EQ(pack.GetOpenResult(), CResourcePack::OPEN_MISSING);
+  EXPECT_EQ(CResourcePack::GetGlobal(), &pack);
+  const std::string loose = dir + "/loose.txt";
+  EXPECT_FALSE(pack.Exists(loose.c_str()));
+  EXPECT_EQ(pack.OpenFile(loose.c_str()), nullptr);
+  EXPECT_EQ(pack.GetFileTime(loose.c_str()), 0u);
+  // Writing needs no pack.
+  const std::string out = dir + "/out.txt";
+  tagXF* f = GetFileFunctions()->open(out.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(GetFileFunctions()->write("abc", 3, 1, f), 3);
+  EXPECT_EQ(GetFileFunctions()->tell(f), 3);
+  GetFileFunctions()->close(f);
+  EXPECT_EQ(ReadText(out), "abc");
+  // A folder is no pack.
+  CResourcePack folder(dir.c_str());
+  EXPECT_FALSE(folder.IsOpen());
+}
+
+TEST(Pack, GlobalPointerFollowsTheLivePack) {
+  {
+    CResourcePack pack("/nonexistent/Torva.rsc");
+    EXPECT_EQ(CResourcePack::GetGlobal(), &pack);
+  }
+  EXPECT_EQ(CResourcePack::GetGlobal(), nullptr);
+  EXPECT_EQ(GetFileFunctions()->open("x", "r"), nullptr);
+  EXPECT_FALSE(GetFileFunctions()->exists("x"));
+}
+
+// Every count, length and offset of the directory is bounded by the file.
+TEST(Pack, CorruptDirectoriesAreRejected) {
+  const std::string dir = testenv::FreshDir();
+  const std::string good = BuildPack(dir, {{"a.txt", "alpha"}, {"b.txt", "bravo"}}, "good.rsc");
+  std::string bytes = ReadText(good);
+  ASSERT_EQ(bytes.size(), kPackHeaderSize + 2 * kPackEntrySize + 10);
+  auto header = [&](std::string& b) { return reinterpret_cast<SPackHeader*>(b.data()); };
+  auto entry = [&](std::string& b, int i) {
+    return reinterpret_cast<SPackEntry*>(b.data() + kPackHeaderSize + i * kPackEntrySize);
+  };
+  struct Case {
+    const char* what;
+    void (*patch)(SPackHeader*, SPackEntry*, SPackEntry*, std::string&);
+    EPackCheck check;
+  } cases[] = {
+      {"short header", [](SPackHeader*, SPackEntry*, SPackEntry*, std::string& b) { b.resize(10); },
+       EPackCheck::ShortHeader},
+      {"huge count", [](SPackHeader* h, SPackEntry*, SPackEntry*, std::string&) { h->count = 0xFFFFFFFFu; },
+       EPackCheck::DirectoryRange},
+      {"count one too many", [](SPackHeader* h, SPackEntry*, SPackEntry*, std::string&) { h->count = 3; },
+       EPackCheck::DirectoryRange},
+      {"directory past the end", [](SPackHeader* h, SPackEntry*, SPackEntry*, std::string&) { h->dirOffset = 1u << 30; },
+       EPackCheck::DirectoryRange},
+      {"name over 260", [](SPackHeader*, SPackEntry*, SPackEntry* e, std::string&) { e->nameLength = 261; },
+       EPackCheck::NameLength},
+      {"name length + 1 wraps", [](SPackHeader*, SPackEntry* e, SPackEntry*, std::string&) { e->nameLength = 0xFFFFFFFFu; },
+       EPackCheck::NameLength},
+      {"data past the end", [](SPackHeader*, SPackEntry*, SPackEntry* e, std::string&) { e->size = 6; },
+       EPackCheck::DataRange},
+      {"offset + size wraps", [](SPackHeader*, SPackEntry* e, SPackEntry*, std::string&) {
+         e->offset = 0xFFFFFFF0u;
+         e->size = 0x20;
+       },
+       EPackCheck::DataRange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string b = bytes;
+    c.patch(header(b), entry(b, 0), entry(b, 1), b);
+    const std::string path = dir + "/bad.rsc";
+    WriteText(path, b);
+    CResourcePack pack(path.c_str());
+    EXPECT_FALSE(pack.IsOpen());
+    EXPECT_EQ(pack.GetOpenResult(), CResourcePack::OPEN_CORRUPT);
+    EXPECT_EQ(pack.GetCheck(), c.check);
+    EXPECT_EQ(pack.OpenFile("a.txt"), nullptr);
+  }
+  // A 260-character name fills its field exactly and is fine.
+  std::string b = bytes;
+  std::string name(260, 'n');
+  std::memcpy(entry(b, 1)->name, name.data(), 260);
+  entry(b, 1)->nameLength = 260;
+  WriteText(dir + "/long.rsc", b);
+  CResourcePack pack((dir + "/long.rsc").c_str());
+  ASSERT_TRUE(pack.IsOpen());
+  EXPECT_EQ(ReadAll(pack, name.c_str()), "bravo");
+}
+
+TEST_F(PackTest, LineReader) {
+  OpenPack();
+  const std::string eight = dir + "/eight.txt", longLine = dir + "/long.txt";
+  WriteText(eight, "ab\r\n\r\ncd");
+  WriteText(longLine, "abcdefghij\nxy");
+  SFileFunctions* ff = GetFileFunctions();
+  char buffer[256];
+  for (const char* name : {"lines.txt", "Data/lines.txt"}) {  // packed and loose
+    SCOPED_TRACE(name);
+    tagXF* f = ff->open(name, "rb");
+    ASSERT_NE(f, nullptr);
+    std::memset(buffer, 0, sizeof buffer);
+    ASSERT_EQ(ff->gets(buffer, 255, f), buffer);
+    EXPECT_EQ(std::strncmp(buffer, "ab", 2), 0);
+    EXPECT_EQ(f->position, 4);
+    EXPECT_EQ(ff->tell(f), 4);
+    ASSERT_EQ(ff->gets(buffer, 255, f), buffer);
+    EXPECT_STREQ(buffer, "cd");
+    EXPECT_TRUE(ff->eof(f));
+    EXPECT_EQ(ff->gets(buffer, 255, f), nullptr);
+    ff->close(f);
+  }
+  tagXF* f = ff->open(eight.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(ff->gets(buffer, 10, f), buffer);
+  EXPECT_EQ(std::memcmp(buffer, "ab\r\n\r\ncd", 9), 0);  // all eight bytes and the zero
+  EXPECT_EQ(f->position, 6);
+  ff->close(f);
+
+  f = ff->open(longLine.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(ff->gets(buffer, 4, f), buffer);
+  EXPECT_STREQ(buffer, "abcd");
+  EXPECT_EQ(f->position, 4);
+  ASSERT_EQ(ff->gets(buffer, 10, f), buffer);  // "efghij\nxy": the break is inside
+  EXPECT_EQ(f->position, 11);
+  ASSERT_EQ(ff->gets(buffer, 10, f), buffer);
+  EXPECT_STREQ(buffer, "xy");
+  ff->close(f);
+}
+
+TEST_F(PackTest, CacheKeepsMappedNames) {
+  OpenPack();
+  tagXFCACHE* a = pack->CacheFile("Data\\shadowed.txt");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(std::string(a->name), loose + "/shadowed.txt");
+  EXPECT_EQ(a->nameLength, int(loose.size() + 13));
+  EXPECT_EQ(std::string(static_cast<char*>(a->data), size_t(a->dataLength)), "loose");
+  tagXFCACHE* b = pack->CacheFile("dir\\a.txt");
+  ASSERT_NE(b, nullptr);
+  EXPECT_STREQ(b->name, "dir/a.txt");
+  EXPECT_EQ(pack->CacheFile("missing.txt"), nullptr);
+  pack->ReleaseCachedFile(a);
+  pack->ReleaseCachedFile(nullptr);
+  // b is left for the pack to free.
+}
+
+TEST_F(PackTest, DataPrefixMapping) {
+  OpenPack();
+  ASSERT_TRUE(pack->SetDataFolder("/d"));
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"Data/x", "/d/x"}, {"DATA\\x", "/d\\x"}, {"Database", "/dbase"}, {"Dat", "Dat"}, {"xData", "xData"}};
+  for (const Case& c : cases) {
+    char buffer[64];
+    std::strcpy(buffer, c.in);
+    EXPECT_TRUE(pack->MapDataPrefix(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, c.out) << c.in;
+  }
+  ASSERT_TRUE(pack->SetDataFolder("/a/long/data/folder"));
+  char small[12] = "Data/x.txt";
+  EXPECT_FALSE(pack->MapDataPrefix(small, sizeof small));
+  EXPECT_STREQ(small, "Data/x.txt");
+  EXPECT_FALSE(pack->SetDataFolder(std::string(260, 'f').c_str()));
+  EXPECT_STREQ(pack->GetDataFolder(), "/a/long/data/folder");
+}
+
+TEST_F(PackTest, FileTimeOfLooseFilesOnly) {
+  OpenPack();
+  const std::string path = loose + "/shadowed.txt";
+  const timespec times[2] = {{1368000000, 0}, {1368000000, 500}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const uint64_t ft = pack->GetFileTime("Data/shadowed.txt");
+  EXPECT_EQ(ft, 116444736000000000ull + 1368000000ull * 10000000ull + 5);
+  EXPECT_EQ(FileTimeToUnixTime(ft), 1368000000u);
+  EXPECT_EQ(pack->GetFileTime("Data/only-packed.txt"), 0u);
+  pack->SetLooseFiles(false);
+  EXPECT_EQ(pack->GetFileTime("Data/shadowed.txt"), 0u);
+}
+
+TEST_F(PackTest, DataFilesOpenUnderTheDataRoot) {
+  OpenPack();
+  ASSERT_TRUE(SetDataRootPath((loose + "/").c_str()));
+  tagXF* f = OpenDataFileForRead("shadowed.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->size, 5);
+  pack->CloseFile(f);
+  EXPECT_EQ(OpenDataFileForRead("shadowed.txt", "wb"), nullptr);
+  SetDataRootPath("");
+
+  int length = 0;
+  void* block = ReadWholeFileWithPrefix("a.txt", &length, "dir/");
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(length, 5);
+  CResourcePack::FreeBlock(block);
+  block = ReadWholeFileWithPrefix("a.txt2", &length, nullptr);
+  ASSERT_NE(block, nullptr);
+  CResourcePack::FreeBlock(block);
+}
+
+TEST_F(PackTest, OpenFilesAreFreedWithThePack) {
+  OpenPack();
+  ASSERT_NE(pack->OpenFile("dir/a.txt"), nullptr);
+  ASSERT_NE(pack->OpenFile("Data/shadowed.txt"), nullptr);
+  ASSERT_NE(pack->OpenFileForWrite((dir + "/w.txt").c_str(), "w"), nullptr);
+  ASSERT_NE(pack->CacheFile("dir/a.txt"), nullptr);
+  pack.reset();  // the leak checker sees anything left behind
+}
+
+TEST(PackBuildTool, BuildsAPackFromAFolder) {
+  const std::string dir = testenv::FreshDir();
+  WriteText(dir + "/src/dir/a.txt", "alpha");
+  WriteText(dir + "/src/a.txt2", "two");
+  const std::string command = std::string(KORVANTA_PACKBUILD) + " " + dir + "/src " + dir + "/Torva.rsc > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  CResourcePack pack((dir + "/Torva.rsc").c_str());
+  ASSERT_TRUE(pack.IsOpen());
+  EXPECT_EQ(pack.GetEntryCount(), 2u);
+  EXPECT_EQ(ReadAll(pack, "DIR\\A.TXT"), "alpha");
+  EXPECT_EQ(ReadAll(pack, "a.txt"), "<null>");
+  EXPECT_EQ(ReadAll(pack, "A.TXT2"), "two");
+
+  WriteText(dir + "/src/DIR/A.TXT", "twin");  // differs only in case: refused
+  EXPECT_NE(std::system((std::string(KORVANTA_PACKBUILD) + " " + dir + "/src " + dir + "/x.rsc 2> /dev/null").c_str()), 0);
+  EXPECT_FALSE(packtest::FileExists(dir + "/x.rsc"));
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "core/PFileUtils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/PString.h"
+#include "core/PackTestFiles.h"
+#include "support/TestEnv.h"
+
+using packtest::FileExists;
+using packtest::ReadText;
+using packtest::WriteText;
+
+namespace {
+
+TEST(FileUtils, WholeFileReplacesThroughATemporaryName) {
+  const std::string dir = testenv::FreshDir();
+  const std::string path = dir + "/profile.xml";
+  WriteText(path, "old contents that are longer");
+  EXPECT_TRUE(WriteWholeFile(path.c_str(), "new", 3));
+  EXPECT_EQ(ReadText(path), "new");
+  EXPECT_TRUE(WriteWholeFile(path.c_str(), nullptr, 0));
+  EXPECT_EQ(ReadText(path), "");
+  EXPECT_FALSE(WriteWholeFile((dir + "/missing/x.xml").c_str(), "a", 1));
+  EXPECT_FALSE(WriteWholeFile(path.c_str(), "a", -1));
+  // Nothing but the file itself is left in the folder.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) entries += e.path().filename() == "profile.xml" ? 0 : 1;
+  EXPECT_EQ(entries, 0);
+}
+
+TEST(FileUtils, CreateDirectoryPathMakesFoldersButNotTheFileName) {
+  const std::string dir = testenv::FreshDir();
+  const std::string path = dir + "\\x\\y\\z.txt";
+  EXPECT_TRUE(CreateDirectoryPath(path.c_str()));
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/x/y"));
+  EXPECT_FALSE(FileExists(dir + "/x/y/z.txt"));
+  EXPECT_TRUE(CreateDirectoryPath(path.c_str()));  // nothing left to create
+  EXPECT_TRUE(CreateDirectoryPath("plain.txt"));
+  WriteText(dir + "/file", "");
+  EXPECT_FALSE(CreateDirectoryPath((dir + "/file/sub/z.txt").c_str()));
+  // An existing folder of another letter case is used, not doubled.
+  EXPECT_TRUE(CreateDirectoryPath((dir + "/X/Y/w/v.txt").c_str()));
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/x/y/w"));
+  EXPECT_FALSE(FileExists(dir + "/X"));
+}
+
+TEST(FileUtils, FileTimes) {
+  EXPECT_EQ(FileTimeToUnixTime(116444736000000000ull), 0u);
+  EXPECT_EQ(FileTimeToUnixTime(116444736000000000ull + 10000000ull * 86400 + 9999999), 86400u);
+  EXPECT_EQ(UnixTimeToFileTime(86400, 100), 116444736000000000ull + 10000000ull * 86400 + 1);
+}
+
+TEST(FileUtils, NormalisePath) {
+  struct Case {
+    const char* in;
+    bool resolve;
+    const char* out;
+  } cases[] = {
+      {"a\\b\\c.txt", false, "a/b/c.txt"}, {"a/b/../c", false, "a/b/../c"}, {"a/b/../c", true, "a/c"},
+      {"a\\b\\..\\c", true, "a/c"},        {"../x/y", true, "x/y"},         {"./a/./b.txt", true, "./a/./b.txt"},
+      {"/r/a/../b", true, "/r/b"},         {"a/b/../../c", true, "c"},      {"", true, ""},
+  };
+  for (const Case& c : cases) {
+    PString s(c.in);
+    NormalisePath(s, c.resolve);
+    EXPECT_STREQ(s.c_str(), c.out) << c.in;
+  }
+}
+
+TEST(FileUtils, LoosePathsMatchOtherLetterCase) {
+  const std::string dir = testenv::FreshDir();
+  WriteText(dir + "/Sub/File.txt", "x");
+  std::filesystem::create_directories(dir + "/Folder");
+  char out[4096];
+  EXPECT_EQ(ResolveLoosePath((dir + "/SUB/file.TXT").c_str(), out, sizeof out), 1);
+  EXPECT_EQ(std::string(out), dir + "/Sub/File.txt");
+  EXPECT_EQ(ResolveLoosePath((dir + "\\sub\\NEW\\a.txt").c_str(), out, sizeof out), 0);
+  EXPECT_EQ(std::string(out), dir + "/Sub/NEW/a.txt");
+  EXPECT_EQ(ResolveLoosePath("abc", out, 3), -1);
+
+  int fd = OpenLooseFile((dir + "\\sub\\FILE.txt").c_str());
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) ::close(fd);
+  EXPECT_EQ(OpenLooseFile((dir + "/folder").c_str()), -1);  // folders are not files
+  EXPECT_EQ(OpenLooseFile((dir + "/sub/file.txt2").c_str()), -1);
+  EXPECT_EQ(OpenLooseFile(""), -1);
+}
+
+}  // namespace
