@@ -7,23 +7,20 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/PDataPaths.h"
 #include "core/PFileUtils.h"
+#include "core/PLoosePath.h"
+#include "PC/Utils/MemMgr/MemMgr.h"
 
 CResourcePack* CResourcePack::s_global = nullptr;
 
 namespace {
 constexpr size_t kWholeFileAlignment = 128;
 
-// Blocks of heap 0 (the general heap).
-void* AllocBlock(size_t size, size_t alignment) {
-  void* block = nullptr;
-  if (::posix_memalign(&block, alignment, size) != 0) return nullptr;
-  return block;
-}
+void* AllocBlock(size_t size, size_t alignment) { return PHeapManager::AllocAligned(alignment, size, PHEAP_GENERIC); }
+void FreeBlock(void* block) { PHeapManager::Free(block); }
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -61,8 +58,6 @@ bool Join(char* out, size_t size, const char* a, const char* b) {
   return n >= 0 && size_t(n) < size;
 }
 }  // namespace
-
-void CResourcePack::FreeBlock(void* block) { std::free(block); }
 
 CResourcePack::CResourcePack(const char* path) {
   s_global = this;
@@ -114,14 +109,15 @@ CResourcePack::CResourcePack(const char* path) {
     }
     m_cachedOffset += int64_t(done);
     if (failed || done < dirBytes) {
-    Fail(OPEN_UNREADABLE);
-    return;
-  }
+      Fail(OPEN_UNREADABLE);
+      return;
+    }
     m_check = CheckPackEntries(m_directory, m_header.count, fileSize, &m_badEntry);
     if (m_check != EPackCheck::Ok) {
-    Fail(OPEN_CORRUPT);
-    return;
-  }
+      Fail(OPEN_CORRUPT);
+      return;
+    }
+    BuildIndex();
   }
   m_openResult = OPEN_OK;
   m_open = 1;
@@ -132,6 +128,8 @@ void CResourcePack::Fail(EOpenResult result) {
   m_open = 0;
   FreeBlock(m_directory);
   m_directory = nullptr;
+  FreeBlock(m_index);
+  m_index = nullptr;
   if (m_handle >= 0) ::close(m_handle);
   m_handle = -1;
 }
@@ -151,17 +149,53 @@ const SPackEntry* CResourcePack::GetEntry(uint32_t index) const {
   return m_open && index < m_header.count ? &m_directory[index] : nullptr;
 }
 
+// The directory is indexed by a hash of the folded names, one slot per name: the first
+// entry of a name in directory order is the one kept, as a linear scan would find it.
+void CResourcePack::BuildIndex() {
+  uint32_t slots = 16;
+  while (slots < 2 * uint64_t(m_header.count)) slots *= 2;
+  m_index = static_cast<uint32_t*>(AllocBlock(size_t(slots) * sizeof(uint32_t), 16));
+  if (m_index == nullptr) return;  // lookups scan the directory instead
+  std::memset(m_index, 0, size_t(slots) * sizeof(uint32_t));
+  m_indexMask = slots - 1;
+  for (uint32_t i = 0; i < m_header.count; ++i) {
+    const SPackEntry& e = m_directory[i];
+    for (uint32_t slot = HashName(e.name, e.nameLength) & m_indexMask;; slot = (slot + 1) & m_indexMask) {
+      if (m_index[slot] == 0) {
+        m_index[slot] = i + 1;
+        break;
+      }
+      if (NamesEqual(m_directory[m_index[slot] - 1], e.name, e.nameLength)) break;
+    }
+  }
+}
+
+uint32_t CResourcePack::HashName(const char* name, size_t length) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < length; ++i) h = (h ^ uint8_t(FoldAscii(name[i]))) * 16777619u;
+  return h;
+}
+
+bool CResourcePack::NamesEqual(const SPackEntry& e, const char* key, size_t length) {
+  if (e.nameLength != length) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (FoldAscii(e.name[i]) != FoldAscii(key[i])) return false;
+  return true;
+}
+
 const SPackEntry* CResourcePack::FindEntry(const char* name) const {
   const size_t length = std::strlen(name);
   if (length == 0 || length > kPackNameSize) return nullptr;
   char key[kPackNameSize];
-  for (size_t i = 0; i < length; ++i) key[i] = FoldAscii(name[i] == '\\' ? '/' : name[i]);
-  const SPackEntry* end = m_directory + m_header.count;
-  for (const SPackEntry* e = m_directory; e != end; ++e) {
-    if (e->nameLength != length) continue;
-    size_t i = 0;
-    while (i < length && FoldAscii(e->name[i]) == key[i]) ++i;
-    if (i == length) return e;
+  for (size_t i = 0; i < length; ++i) key[i] = name[i] == '\\' ? '/' : name[i];
+  if (m_index == nullptr) {
+    for (uint32_t i = 0; i < m_header.count; ++i)
+      if (NamesEqual(m_directory[i], key, length)) return &m_directory[i];
+    return nullptr;
+  }
+  for (uint32_t slot = HashName(key, length) & m_indexMask; m_index[slot] != 0; slot = (slot + 1) & m_indexMask) {
+    const SPackEntry& e = m_directory[m_index[slot] - 1];
+    if (NamesEqual(e, key, length)) return &e;
   }
   return nullptr;
 }

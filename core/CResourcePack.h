@@ -77,10 +77,10 @@ class CResourcePack {
   // Last-write FILETIME of the loose file; 0 when closed, loose files are off or none exists.
   uint64_t GetFileTime(const char* name);
 
-  // The whole file in a new 128-byte aligned block of heap 0 (free it with FreeBlock), and
-  // its length in *outLength; null (length 0) when missing, empty or unreadable.
+  // The whole file in a new 128-byte aligned block of heap 0 (the caller frees it with
+  // PHeapManager::Free), followed by a zero byte that is not counted, and its length in
+  // *outLength: the bytes actually read. Null (length 0) when missing, empty or unreadable.
   void* ReadWholeFile(const char* name, int* outLength);
-  static void FreeBlock(void* block);
 
   tagXFCACHE* CacheFile(const char* name);
   void ReleaseCachedFile(tagXFCACHE* entry);
@@ -100,6 +100,9 @@ class CResourcePack {
 
  private:
   const SPackEntry* FindEntry(const char* name) const;
+  void BuildIndex();
+  static uint32_t HashName(const char* name, size_t length);
+  static bool NamesEqual(const SPackEntry& entry, const char* key, size_t length);
   void Fail(EOpenResult result);
 
   static CResourcePack* s_global;
@@ -111,6 +114,8 @@ class CResourcePack {
   int m_handle = -1;
   SPackHeader m_header{};
   SPackEntry* m_directory = nullptr;
+  uint32_t* m_index = nullptr;  // entry index + 1 per slot, 0 when free
+  uint32_t m_indexMask = 0;
   CLL<tagXF> m_files;
   CLL<tagXFCACHE> m_cache;
 

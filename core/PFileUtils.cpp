@@ -1,6 +1,5 @@
 #include "core/PFileUtils.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -11,106 +10,14 @@
 #include <cstring>
 #include <new>
 
+#include "core/PLoosePath.h"
+#include "core/PRandom.h"
 #include "core/PString.h"
 
 namespace {
 constexpr uint64_t kFileTimeOfUnixEpoch = 116444736000000000ull;  // 1970-01-01 in 100 ns since 1601
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(const char* a, const char* b, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
-}
-
-// Copies path into out with '/' separators; false when it does not fit.
-bool CopyWithSlashes(const char* path, char* out, size_t size, size_t* length) {
-  size_t n = std::strlen(path);
-  if (n + 1 > size) {
-    if (size > 0) out[0] = '\0';
-    return false;
-  }
-  for (size_t i = 0; i < n; ++i) out[i] = path[i] == '\\' ? '/' : path[i];
-  out[n] = '\0';
-  *length = n;
-  return true;
-}
-
-// Replaces out[start, end) by the spelling of the entry of its folder (out[0, start)) that
-// equals it but for ASCII letter case; when several do, the smallest in byte order.
-bool MatchInFolder(char* out, size_t start, size_t end) {
-  const size_t length = end - start;
-  if (length == 0 || length > NAME_MAX) return false;
-  char wanted[NAME_MAX + 1];
-  std::memcpy(wanted, out + start, length);
-  wanted[length] = '\0';
-  char best[NAME_MAX + 1] = {};
-  bool found = false;
-
-  const char saved = out[start];
-  out[start] = '\0';
-  DIR* dir = ::opendir(start == 0 ? "." : out);
-  out[start] = saved;
-  if (dir == nullptr) return false;
-  while (const dirent* d = ::readdir(dir)) {
-    if (std::strlen(d->d_name) != length || !EqualsNoCase(d->d_name, wanted, length)) continue;
-    if (!found || std::strcmp(d->d_name, best) < 0) {
-      std::memcpy(best, d->d_name, length + 1);
-      found = true;
-    }
-  }
-  ::closedir(dir);
-  if (found) std::memcpy(out + start, best, length);
-  return found;
-}
-
-// Walks the components of out (n characters, '/' separators), fixing the spelling of each
-// one that does not exist as given. True when the whole path exists.
-bool WalkNoCase(char* out, size_t n) {
-  if (n == 0) return false;
-  struct stat st;
-  size_t start = 0;
-  while (start < n) {
-    while (start < n && out[start] == '/') ++start;
-    if (start >= n) break;
-    size_t end = start;
-    while (end < n && out[end] != '/') ++end;
-    const char saved = out[end];
-    out[end] = '\0';
-    bool exists = ::stat(out, &st) == 0 || MatchInFolder(out, start, end);
-    out[end] = saved;
-    if (!exists) return false;
-    start = end;
-  }
-  return true;
-}
 }  // namespace
-
-int ResolveLoosePath(const char* path, char* out, size_t size) {
-  size_t n = 0;
-  if (!CopyWithSlashes(path, out, size, &n)) return -1;
-  if (n == 0) return 0;
-  struct stat st;
-  if (::stat(out, &st) == 0) return 1;
-  return WalkNoCase(out, n) ? 1 : 0;
-}
-
-int OpenLooseFile(const char* path) {
-  char buffer[PATH_MAX];
-  size_t n = 0;
-  if (!CopyWithSlashes(path, buffer, sizeof buffer, &n) || n == 0) return -1;
-  int fd = ::open(buffer, O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && WalkNoCase(buffer, n))
-    fd = ::open(buffer, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 bool WriteWholeFile(const char* name, const void* buffer, int size) {
   if (name == nullptr || size < 0 || (size > 0 && buffer == nullptr)) return false;
@@ -142,6 +49,24 @@ bool WriteWholeFile(const char* name, const void* buffer, int size) {
   if (!ok) ::unlink(temp);
   return ok;
 }
+
+void MakeTimeStampName(char* buffer, const std::tm& t) {
+  // NextRandom gives 0..0x7FFF, so each group has four digits.
+  const int r0 = NextRandom(), r1 = NextRandom(), r2 = NextRandom(), r3 = NextRandom();
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d__%04x%04x%04x%04x", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, r0, r1, r2, r3);
+  std::memcpy(buffer, text, 32);
+  buffer[32] = '\0';
+}
+
+void MakeTimeStampName(char* buffer) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  MakeTimeStampName(buffer, local);
+}
+
 
 bool CreateDirectoryPath(const char* path) {
   if (path == nullptr) return false;

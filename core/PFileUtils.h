@@ -31,13 +31,3 @@ uint64_t UnixTimeToFileTime(int64_t seconds, long nanoseconds);
 // Every '\\' becomes '/'; with resolveParents each ".." component is removed with the
 // component before it and a leading "../" is dropped.
 void NormalisePath(PString& path, bool resolveParents);
-
-// Loose files. Paths take '\\' or '/' as separators; a component that does not exist under
-// its exact name matches a folder entry that differs only in ASCII letter case.
-
-// Writes path with '/' separators to out, each existing component spelt as on disk; the
-// part from the first component found under no spelling on is copied unchanged. 1 when
-// the whole path exists, 0 when it does not, -1 when out (size bytes) cannot hold it.
-int ResolveLoosePath(const char* path, char* out, size_t size);
-// Opens an existing regular file for reading; the descriptor, or -1.
-int OpenLooseFile(const char* path);

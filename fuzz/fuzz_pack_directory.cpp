@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/CResourcePack.h"
+#include "PC/Utils/MemMgr/MemMgr.h"
 #include "core/SFileFunctions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (g == nullptr || length != g->size || std::memcmp(block, data + g->entry->offset, size_t(length)) != 0)
         std::abort();
       pack.CloseFile(g);
-      CResourcePack::FreeBlock(block);
+      PHeapManager::Free(block);
     }
   }
   return 0;

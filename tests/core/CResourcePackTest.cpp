@@ -1,4 +1,5 @@
 #include "core/CResourcePack.h"
+#include "PC/Utils/MemMgr/MemMgr.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/CResourcePackFormat.h"
+#include "core/CResourcePackWriter.h"
 #include "core/PDataPaths.h"
 #include "core/PFileUtils.h"
 #include "core/PackTestFiles.h"
@@ -35,7 +37,7 @@ std::string ReadAll(CResourcePack& pack, const char* name) {
   void* block = pack.ReadWholeFile(name, &length);
   if (block == nullptr) return "<null>";
   std::string s(static_cast<char*>(block), size_t(length));
-  CResourcePack::FreeBlock(block);
+  PHeapManager::Free(block);
   return s;
 }
 
@@ -149,7 +151,7 @@ TEST_F(PackTest, WholeFileBlocksAreAlignedAndTerminated) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 128, 0u);
   EXPECT_EQ(length, 5);
   EXPECT_EQ(block[5], '\0');
-  CResourcePack::FreeBlock(block);
+  PHeapManager::Free(block);
 }
 
 TEST_F(PackTest, ShortReadReportsTheBytesThatArrived) {
@@ -162,7 +164,7 @@ TEST_F(PackTest, ShortReadReportsTheBytesThatArrived) {
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(length, 4);
   EXPECT_EQ(std::string(static_cast<char*>(block)), "LAST");
-  CResourcePack::FreeBlock(block);
+  PHeapManager::Free(block);
 }
 
 TEST_F(PackTest, WritingFiles) {
@@ -409,10 +411,10 @@ TEST_F(PackTest, DataFilesOpenUnderTheDataRoot) {
   void* block = ReadWholeFileWithPrefix("a.txt", &length, "dir/");
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(length, 5);
-  CResourcePack::FreeBlock(block);
+  PHeapManager::Free(block);
   block = ReadWholeFileWithPrefix("a.txt2", &length, nullptr);
   ASSERT_NE(block, nullptr);
-  CResourcePack::FreeBlock(block);
+  PHeapManager::Free(block);
 }
 
 TEST_F(PackTest, OpenFilesAreFreedWithThePack) {
@@ -437,9 +439,16 @@ TEST(PackBuildTool, BuildsAPackFromAFolder) {
   EXPECT_EQ(ReadAll(pack, "a.txt"), "<null>");
   EXPECT_EQ(ReadAll(pack, "A.TXT2"), "two");
 
-  WriteText(dir + "/src/DIR/A.TXT", "twin");  // differs only in case: refused
-  EXPECT_NE(std::system((std::string(KORVANTA_PACKBUILD) + " " + dir + "/src " + dir + "/x.rsc 2> /dev/null").c_str()), 0);
-  EXPECT_FALSE(packtest::FileExists(dir + "/x.rsc"));
+}
+
+TEST(PackBuildTool, FolderNamesThatDifferOnlyInCaseAreRefused) {
+  const std::string dir = testenv::FreshDir();
+  WriteText(dir + "/src/dir/a.txt", "alpha");
+  WriteText(dir + "/src/DIR/A.TXT", "twin");
+  CResourcePackWriter writer;
+  std::string error;
+  EXPECT_FALSE(writer.AddFolder(dir + "/src", &error));
+  EXPECT_NE(error.find("dir/a.txt"), std::string::npos) << error;
 }
 
 }  // namespace

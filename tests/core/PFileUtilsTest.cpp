@@ -1,4 +1,5 @@
 #include "core/PFileUtils.h"
+#include "core/PLoosePath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "core/PRandom.h"
 #include "core/PString.h"
 #include "core/PackTestFiles.h"
 #include "support/TestEnv.h"
@@ -51,6 +56,30 @@ TEST(FileUtils, CreateDirectoryPathMakesFoldersButNotTheFileName) {
   EXPECT_FALSE(FileExists(dir + "/X"));
 }
 
+TEST(FileUtils, TimeStampNames) {
+  std::tm t{};
+  t.tm_year = 2013 - 1900;
+  t.tm_mon = 4;
+  t.tm_mday = 4;
+  t.tm_hour = 3;
+  t.tm_min = 2;
+  t.tm_sec = 1;
+  SeedRandom(7);
+  char expected[40];
+  const int r0 = NextRandom(), r1 = NextRandom(), r2 = NextRandom(), r3 = NextRandom();
+  std::snprintf(expected, sizeof expected, "20130504030201__%04x%04x%04x%04x", r0, r1, r2, r3);
+  SeedRandom(7);
+  char name[40];
+  std::memset(name, '#', sizeof name);
+  MakeTimeStampName(name, t);
+  EXPECT_STREQ(name, expected);
+  EXPECT_EQ(std::strlen(name), 32u);
+  for (int i = 16; i < 32; ++i) EXPECT_TRUE(std::isxdigit(name[i]) && !std::isupper(name[i])) << name;
+  MakeTimeStampName(name);  // now
+  EXPECT_EQ(std::strlen(name), 32u);
+  EXPECT_EQ(std::string(name + 14, 2), "__");
+}
+
 TEST(FileUtils, FileTimes) {
   EXPECT_EQ(FileTimeToUnixTime(116444736000000000ull), 0u);
   EXPECT_EQ(FileTimeToUnixTime(116444736000000000ull + 10000000ull * 86400 + 9999999), 86400u);
@@ -91,6 +120,33 @@ TEST(FileUtils, LoosePathsMatchOtherLetterCase) {
   EXPECT_EQ(OpenLooseFile((dir + "/folder").c_str()), -1);  // folders are not files
   EXPECT_EQ(OpenLooseFile((dir + "/sub/file.txt2").c_str()), -1);
   EXPECT_EQ(OpenLooseFile(""), -1);
+}
+
+// A folder where a lookup failed is remembered with its listing; a change to the folder
+// shows in its modification time and makes the next lookup read it again.
+TEST(FileUtils, RememberedMissesFollowFolderChanges) {
+  const std::string folder = testenv::FreshDir() + "/data";
+  std::filesystem::create_directories(folder);
+  const timespec settled[2] = {{1000000000, 0}, {1000000000, 0}};
+  auto settle = [&] { ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), settled, 0), 0); };
+  auto opens = [](const std::string& path) {
+    const int fd = OpenLooseFile(path.c_str());
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+  };
+  settle();
+  EXPECT_FALSE(opens(folder + "/Sub/x.txt"));
+  WriteText(folder + "/SUB/X.TXT", "x");
+  EXPECT_TRUE(opens(folder + "/sub/x.txt"));
+  EXPECT_TRUE(opens(folder + "/SUB/X.TXT"));
+
+  settle();
+  EXPECT_FALSE(opens(folder + "/Other/y.txt"));
+  WriteText(folder + "/other/y.txt", "y");
+  settle();  // the folder looks unchanged, so the remembered miss still answers
+  EXPECT_FALSE(opens(folder + "/Other/y.txt"));
+  ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), nullptr, 0), 0);
+  EXPECT_TRUE(opens(folder + "/Other/y.txt"));
 }
 
 }  // namespace
