@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/CLogFile.h"
 #include "core/PDataPaths.h"
 #include "core/PFileUtils.h"
 #include "core/PLoosePath.h"
@@ -61,66 +62,60 @@ bool Join(char* out, size_t size, const char* a, const char* b) {
 
 CResourcePack::CResourcePack(const char* path) {
   s_global = this;
+  const EOpenResult result = Load(path);
+  if (result == OPEN_OK) {
+    m_openResult = OPEN_OK;
+    m_open = 1;
+    return;
+  }
+  Fail(result);
+  // A missing pack is the application's to report; a damaged one is named here.
+  if (result == OPEN_CORRUPT && m_check >= EPackCheck::NameLength)
+    CLogFile::Printf(g_pLogFile, 0, "Resource pack %s rejected: %s (entry %u)", path, DescribePackCheck(m_check),
+                     m_badEntry);
+  else if (result == OPEN_CORRUPT)
+    CLogFile::Printf(g_pLogFile, 0, "Resource pack %s rejected: %s", path, DescribePackCheck(m_check));
+  else if (result == OPEN_UNREADABLE)
+    CLogFile::Printf(g_pLogFile, 0, "Resource pack %s: cannot read its directory", path);
+  else if (result == OPEN_NO_MEMORY)
+    CLogFile::Printf(g_pLogFile, 0, "Resource pack %s: no memory for %u directory entries", path, m_header.count);
+}
+
+CResourcePack::EOpenResult CResourcePack::Load(const char* path) {
   m_handle = path ? OpenLooseFile(path) : -1;
-  if (m_handle < 0) {
-    Fail(OPEN_MISSING);
-    return;
-  }
+  if (m_handle < 0) return OPEN_MISSING;
   struct stat st;
-  if (::fstat(m_handle, &st) != 0) {
-    Fail(OPEN_UNREADABLE);
-    return;
-  }
+  if (::fstat(m_handle, &st) != 0) return OPEN_UNREADABLE;
   const uint64_t fileSize = uint64_t(st.st_size);
 
   bool failed = false;
   const int headerBytes = ReadFully(m_handle, &m_header, int(sizeof m_header), &failed);
-  if (failed) {
-    Fail(OPEN_UNREADABLE);
-    return;
-  }
+  if (failed) return OPEN_UNREADABLE;
   m_cachedOffset = headerBytes;
   m_check = headerBytes < int(sizeof m_header) ? EPackCheck::ShortHeader : CheckPackHeader(m_header, fileSize);
-  if (m_check != EPackCheck::Ok) {
-    Fail(OPEN_CORRUPT);
-    return;
-  }
+  if (m_check != EPackCheck::Ok) return OPEN_CORRUPT;
 
   // The count is bounded by the bytes after the directory offset, so this fits in memory
   // the file already occupies.
   const uint64_t dirBytes = uint64_t(m_header.count) * kPackEntrySize;
-  if (dirBytes > 0) {
-    m_directory = static_cast<SPackEntry*>(AllocBlock(size_t(dirBytes), 16));
-    if (m_directory == nullptr) {
-      Fail(OPEN_NO_MEMORY);
-      return;
-    }
-    if (::lseek(m_handle, off_t(m_header.dirOffset), SEEK_SET) < 0) {
-    Fail(OPEN_UNREADABLE);
-    return;
+  if (dirBytes == 0) return OPEN_OK;
+  m_directory = static_cast<SPackEntry*>(AllocBlock(size_t(dirBytes), 16));
+  if (m_directory == nullptr) return OPEN_NO_MEMORY;
+  if (::lseek(m_handle, off_t(m_header.dirOffset), SEEK_SET) < 0) return OPEN_UNREADABLE;
+  m_cachedOffset = m_header.dirOffset;
+  uint64_t done = 0;
+  while (done < dirBytes && !failed) {
+    const int chunk = int(dirBytes - done > (1u << 30) ? (1u << 30) : dirBytes - done);
+    const int n = ReadFully(m_handle, reinterpret_cast<char*>(m_directory) + done, chunk, &failed);
+    done += uint64_t(n);
+    if (n < chunk) break;
   }
-    m_cachedOffset = m_header.dirOffset;
-    uint64_t done = 0;
-    while (done < dirBytes && !failed) {
-      const int chunk = int(dirBytes - done > (1u << 30) ? (1u << 30) : dirBytes - done);
-      const int n = ReadFully(m_handle, reinterpret_cast<char*>(m_directory) + done, chunk, &failed);
-      done += uint64_t(n);
-      if (n < chunk) break;
-    }
-    m_cachedOffset += int64_t(done);
-    if (failed || done < dirBytes) {
-      Fail(OPEN_UNREADABLE);
-      return;
-    }
-    m_check = CheckPackEntries(m_directory, m_header.count, fileSize, &m_badEntry);
-    if (m_check != EPackCheck::Ok) {
-      Fail(OPEN_CORRUPT);
-      return;
-    }
-    BuildIndex();
-  }
-  m_openResult = OPEN_OK;
-  m_open = 1;
+  m_cachedOffset += int64_t(done);
+  if (failed || done < dirBytes) return OPEN_UNREADABLE;
+  m_check = CheckPackEntries(m_directory, m_header.count, fileSize, &m_badEntry);
+  if (m_check != EPackCheck::Ok) return OPEN_CORRUPT;
+  BuildIndex();
+  return OPEN_OK;
 }
 
 void CResourcePack::Fail(EOpenResult result) {

@@ -39,7 +39,8 @@ class CResourcePack {
     OPEN_CORRUPT,     // a count, length or offset runs past the file (see GetCheck)
   };
 
-  // Opens the pack; never fails visibly: IsOpen tells. Becomes the global pack.
+  // Opens the pack; never fails visibly: IsOpen tells. Becomes the global pack. A damaged
+  // pack (counts, lengths or offsets past the file) is rejected with a logged error.
   explicit CResourcePack(const char* path);
   ~CResourcePack();
   CResourcePack(const CResourcePack&) = delete;
@@ -99,6 +100,7 @@ class CResourcePack {
   const SPackEntry* GetEntry(uint32_t index) const;
 
  private:
+  EOpenResult Load(const char* path);
   const SPackEntry* FindEntry(const char* name) const;
   void BuildIndex();
   static uint32_t HashName(const char* name, size_t length);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CLogFile.h"
 #include "core/CResourcePackFormat.h"
 #include "core/CResourcePackWriter.h"
 #include "core/PDataPaths.h"
@@ -283,6 +284,9 @@ TEST(Pack, CorruptDirectoriesAreRejected) {
        },
        EPackCheck::DataRange},
   };
+  const std::string logPath = dir + "/Torva.log";
+  CLogFile log(logPath.c_str(), 0, true);
+  g_pLogFile = &log;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string b = bytes;
@@ -295,6 +299,13 @@ TEST(Pack, CorruptDirectoriesAreRejected) {
     EXPECT_EQ(pack.GetCheck(), c.check);
     EXPECT_EQ(pack.OpenFile("a.txt"), nullptr);
   }
+  g_pLogFile = nullptr;
+  const std::string logged = ReadText(logPath);
+  EXPECT_NE(logged.find("Resource pack " + dir + "/bad.rsc rejected: directory runs past the end of the file\r\n"),
+            std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("rejected: entry name longer than 260 characters (entry 1)"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("rejected: entry data runs past the end of the file (entry 0)"), std::string::npos) << logged;
   // A 260-character name fills its field exactly and is fine.
   std::string b = bytes;
   std::string name(260, 'n');
