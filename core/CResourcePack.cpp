@@ -11,6 +11,7 @@
 
 #include "core/CLogFile.h"
 #include "core/PDataPaths.h"
+#include "core/PFileIo.h"
 #include "core/PFileUtils.h"
 #include "core/PLoosePath.h"
 #include "PC/Utils/MemMgr/MemMgr.h"
@@ -22,34 +23,6 @@ constexpr size_t kWholeFileAlignment = 128;
 
 void* AllocBlock(size_t size, size_t alignment) { return PHeapManager::AllocAligned(alignment, size, PHEAP_GENERIC); }
 void FreeBlock(void* block) { PHeapManager::Free(block); }
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-// Reads until count bytes arrived, the end of the file or an error; the bytes read.
-int ReadFully(int fd, void* buffer, int count, bool* failed) {
-  char* p = static_cast<char*>(buffer);
-  int done = 0;
-  while (done < count) {
-    ssize_t n = ::read(fd, p + done, size_t(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) *failed = true;
-    if (n <= 0) break;
-    done += int(n);
-  }
-  return done;
-}
-
-int WriteFully(int fd, const void* buffer, int count) {
-  const char* p = static_cast<const char*>(buffer);
-  int done = 0;
-  while (done < count) {
-    ssize_t n = ::write(fd, p + done, size_t(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += int(n);
-  }
-  return done;
-}
 
 int ClampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v); }
 
@@ -89,7 +62,7 @@ CResourcePack::EOpenResult CResourcePack::Load(const char* path) {
   const uint64_t fileSize = uint64_t(st.st_size);
 
   bool failed = false;
-  const int headerBytes = ReadFully(m_handle, &m_header, int(sizeof m_header), &failed);
+  const int headerBytes = int(ReadFully(m_handle, &m_header, sizeof m_header, &failed));
   if (failed) return OPEN_UNREADABLE;
   m_cachedOffset = headerBytes;
   m_check = headerBytes < int(sizeof m_header) ? EPackCheck::ShortHeader : CheckPackHeader(m_header, fileSize);
@@ -106,7 +79,7 @@ CResourcePack::EOpenResult CResourcePack::Load(const char* path) {
   uint64_t done = 0;
   while (done < dirBytes && !failed) {
     const int chunk = int(dirBytes - done > (1u << 30) ? (1u << 30) : dirBytes - done);
-    const int n = ReadFully(m_handle, reinterpret_cast<char*>(m_directory) + done, chunk, &failed);
+    const int n = int(ReadFully(m_handle, reinterpret_cast<char*>(m_directory) + done, size_t(chunk), &failed));
     done += uint64_t(n);
     if (n < chunk) break;
   }
@@ -258,7 +231,7 @@ int CResourcePack::ReadFile(tagXF* file, void* buffer, int count) {
   if (file == nullptr || buffer == nullptr || count <= 0) return 0;
   bool failed = false;
   if (file->handle >= 0) {
-    const int n = ReadFully(file->handle, buffer, count, &failed);
+    const int n = int(ReadFully(file->handle, buffer, size_t(count), &failed));
     file->position += n;
     return n;
   }
@@ -273,7 +246,7 @@ int CResourcePack::ReadFile(tagXF* file, void* buffer, int count) {
     }
     m_cachedOffset = wanted;
   }
-  const int n = ReadFully(m_handle, buffer, amount, &failed);
+  const int n = int(ReadFully(m_handle, buffer, size_t(amount), &failed));
   m_cachedOffset = failed ? -1 : m_cachedOffset + n;
   file->position += n;
   return n;
@@ -281,7 +254,7 @@ int CResourcePack::ReadFile(tagXF* file, void* buffer, int count) {
 
 int CResourcePack::WriteFile(tagXF* file, const void* buffer, int count) {
   if (file == nullptr || !file->writable || buffer == nullptr || count <= 0) return 0;
-  const int n = WriteFully(file->handle, buffer, count);
+  const int n = int(WriteFully(file->handle, buffer, size_t(count)));
   file->position += n;
   if (file->position > file->size) file->size = file->position;
   return n;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/CResourcePackFormat.h"
+#include "core/PFileIo.h"
 
 namespace fs = std::filesystem;
 
@@ -18,22 +19,11 @@ constexpr uint64_t kPackLimit = 0x7FFFFFFFu;
 
 std::string FoldCase(const std::string& s) {
   std::string out = s;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  for (char& c : out) c = FoldAscii(c);
   return out;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-  }
-  return true;
-}
+bool WriteAll(int fd, const void* data, size_t size) { return WriteFully(fd, data, size) == size; }
 
 // Copies exactly size bytes of the file at path to fd.
 bool CopyFile(int fd, const std::string& path, uint32_t size) {
@@ -42,11 +32,11 @@ bool CopyFile(int fd, const std::string& path, uint32_t size) {
   std::vector<char> buffer(1 << 20);
   uint64_t left = size;
   bool ok = true;
+  bool failed = false;
   while (ok && left > 0) {
-    ssize_t n = ::read(in, buffer.data(), size_t(std::min<uint64_t>(left, buffer.size())));
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0 && WriteAll(fd, buffer.data(), size_t(n));
-    if (ok) left -= uint64_t(n);
+    const size_t n = ReadFully(in, buffer.data(), size_t(std::min<uint64_t>(left, buffer.size())), &failed);
+    ok = n > 0 && WriteAll(fd, buffer.data(), n);
+    left -= n;
   }
   ::close(in);
   return ok;

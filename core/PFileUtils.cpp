@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/PFileIo.h"
 #include "core/PLoosePath.h"
 #include "core/PRandom.h"
 #include "core/PString.h"
@@ -32,18 +33,7 @@ bool WriteWholeFile(const char* name, const void* buffer, int size) {
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
-  const char* p = static_cast<const char*>(buffer);
-  size_t left = size_t(size);
-  bool ok = true;
-  while (ok && left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) {
-      p += n;
-      left -= size_t(n);
-    }
-  }
+  bool ok = size == 0 || WriteFully(fd, buffer, size_t(size)) == size_t(size);
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(temp, path) != 0) ok = false;
   if (!ok) ::unlink(temp);

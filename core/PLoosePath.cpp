@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "core/PFileIo.h"
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+namespace {
 
 std::string Folded(const char* s, size_t n) {
   std::string out(s, n);
