@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +18,7 @@
 
 namespace {
 constexpr uint64_t kFileTimeOfUnixEpoch = 116444736000000000ull;  // 1970-01-01 in 100 ns since 1601
-
+std::atomic<unsigned> g_tempCounter{0};
 }  // namespace
 
 bool WriteWholeFile(const char* name, const void* buffer, int size) {
@@ -25,10 +26,9 @@ bool WriteWholeFile(const char* name, const void* buffer, int size) {
   char path[PATH_MAX];
   if (ResolveLoosePath(name, path, sizeof path) < 0 || path[0] == '\0') return false;
   char temp[PATH_MAX + 32];
-  static unsigned counter = 0;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    std::snprintf(temp, sizeof temp, "%s.tmp%d_%u", path, int(::getpid()), counter++);
+    std::snprintf(temp, sizeof temp, "%s.tmp%d_%u", path, int(::getpid()), g_tempCounter++);
     fd = ::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return false;
   }
