@@ -1,0 +1,124 @@
+#include "platform/os/OsGLWindow.h"
+
+#include <SDL.h>
+
+#include <string>
+
+namespace {
+
+SDL_Window* g_window = nullptr;
+SDL_GLContext g_context = nullptr;
+bool g_videoStarted = false;
+std::string g_lastError;
+
+bool TryCreate(const OsGLWindowDesc& desc, int samples) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
+
+  Uint32 flags = SDL_WINDOW_OPENGL;
+  if (desc.fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
+  if (desc.hidden) flags |= SDL_WINDOW_HIDDEN;
+  SDL_Window* window = SDL_CreateWindow(desc.title ? desc.title : "", SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, desc.width, desc.height, flags);
+  if (window == nullptr) {
+    g_lastError = std::string("SDL_CreateWindow: ") + SDL_GetError();
+    return false;
+  }
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (context == nullptr) {
+    g_lastError = std::string("SDL_GL_CreateContext: ") + SDL_GetError();
+    SDL_DestroyWindow(window);
+    return false;
+  }
+  if (SDL_GL_MakeCurrent(window, context) != 0) {
+    g_lastError = std::string("SDL_GL_MakeCurrent: ") + SDL_GetError();
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    return false;
+  }
+  g_window = window;
+  g_context = context;
+  return true;
+}
+
+}  // namespace
+
+bool OsCreateGLWindow(const OsGLWindowDesc& desc) {
+  if (g_window != nullptr) {
+    g_lastError = "the GL window exists already";
+    return false;
+  }
+  if (!g_videoStarted) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      g_lastError = std::string("SDL_InitSubSystem(video): ") + SDL_GetError();
+      return false;
+    }
+    g_videoStarted = true;
+  }
+  if (TryCreate(desc, desc.samples)) return true;
+  if (desc.samples > 0 && TryCreate(desc, 0)) return true;
+  return false;
+}
+
+void OsDestroyGLWindow() {
+  if (g_context != nullptr) {
+    SDL_GL_MakeCurrent(g_window, nullptr);
+    SDL_GL_DeleteContext(g_context);
+    g_context = nullptr;
+  }
+  if (g_window != nullptr) {
+    SDL_DestroyWindow(g_window);
+    g_window = nullptr;
+  }
+  if (g_videoStarted) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_videoStarted = false;
+  }
+}
+
+bool OsHasGLWindow() { return g_window != nullptr && g_context != nullptr; }
+
+const char* OsGLLastError() { return g_lastError.c_str(); }
+
+void* OsGLGetProcAddress(const char* name) {
+  if (name == nullptr || !g_videoStarted) return nullptr;
+  return SDL_GL_GetProcAddress(name);
+}
+
+void OsGLSwapBuffers() {
+  if (g_window != nullptr) SDL_GL_SwapWindow(g_window);
+}
+
+bool OsGLSetSwapInterval(int interval) { return g_context != nullptr && SDL_GL_SetSwapInterval(interval) == 0; }
+
+bool OsGLHasSwapControl() { return g_context != nullptr; }
+
+void OsGetGLWindowSize(int* width, int* height) {
+  int w = 0, h = 0;
+  if (g_window != nullptr) SDL_GL_GetDrawableSize(g_window, &w, &h);
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+const char* OsGLWindowSystemExtensions() {
+  if (g_context == nullptr) return nullptr;
+  // EGL contexts (the offscreen and Wayland drivers): the display's extension string.
+  using GetDisplayFn = void* (*)();
+  using QueryStringFn = const char* (*)(void*, int);
+  auto getDisplay = reinterpret_cast<GetDisplayFn>(SDL_GL_GetProcAddress("eglGetCurrentDisplay"));
+  auto queryString = reinterpret_cast<QueryStringFn>(SDL_GL_GetProcAddress("eglQueryString"));
+  if (getDisplay == nullptr || queryString == nullptr) return nullptr;
+  void* display = getDisplay();
+  if (display == nullptr) return nullptr;
+  const int kEglExtensions = 0x3055;
+  return queryString(display, kEglExtensions);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// The application window with its OpenGL compatibility-profile context, over SDL. There is one
+// such window per process; its context is current on the thread that created it. With the
+// "offscreen" SDL video driver the window has no screen and the context renders through EGL.
+
+struct OsGLWindowDesc {
+  const char* title = "";
+  int width = 640;
+  int height = 480;
+  bool fullScreen = false;
+  int samples = 0;       // multisample count of the pixel format (0: none)
+  bool hidden = false;   // create without showing it
+};
+
+// Creates the window and its context and makes the context current; false (with the reason in
+// OsGLLastError) when SDL has no video or refuses the window or the context. A multisampled
+// format that cannot be had is retried without multisampling.
+bool OsCreateGLWindow(const OsGLWindowDesc& desc);
+void OsDestroyGLWindow();
+bool OsHasGLWindow();
+
+// The reason the last window or context creation failed.
+const char* OsGLLastError();
+
+// Entry point of a GL (or window-system) function by name; null when unknown. Some drivers
+// answer every "gl" name with a dispatch stub, so a non-null answer does not prove support.
+void* OsGLGetProcAddress(const char* name);
+
+// Presents the back buffer.
+void OsGLSwapBuffers();
+
+// Swap interval (0 immediate, 1 wait for the retrace); false when the driver refuses it.
+bool OsGLSetSwapInterval(int interval);
+
+// Whether the window system lets the swap interval be set at all.
+bool OsGLHasSwapControl();
+
+// Drawable size in pixels (0 x 0 without a window).
+void OsGetGLWindowSize(int* width, int* height);
+
+// The window system's own extension string (EGL's when the context is an EGL one), or null
+// when it cannot be read.
+const char* OsGLWindowSystemExtensions();

@@ -1,0 +1,109 @@
+#pragma once
+#include <cstdint>
+
+#include "render/device/DeviceState.h"
+
+// The render device: one process-wide set of OpenGL state that every drawing path goes
+// through. Free functions over global state; main thread only.
+
+// Start-up: detection, the cached states and switches, limited mode, GL defaults, default
+// textures and render targets. 0 only when the GL context lacks its core entry points.
+int InitRenderDevice();
+// Fills the capability word, the limits and the entry points; 1 when framebuffer objects (or
+// window-system pixel-buffer textures) are usable.
+int DetectCapabilities();
+void ShutdownRenderDevice();
+
+// What detection found beside the capability word.
+struct DeviceDetection {
+  char vendor[256];
+  bool fboUsable;
+  bool pbufferUsable;
+  bool glslUsable;
+  bool swapControl;
+  bool softwareDXT;  // DDS files are decompressed in software (no s3tc uploads)
+};
+extern DeviceDetection g_DeviceDetection;
+
+// Parses a blank-separated extension string (any length) into capability bits; also sets the
+// DXT-upload flag of state for the s3tc group. Groups whose force-off word is set are skipped.
+uint32_t ParseExtensionString(const char* extensions, tagDEVICESTATE* state);
+// Reads "major.minor" from the first blank-separated token of a GL version text that has two
+// numbers; false (version untouched) when none has.
+bool ParseGLVersion(const char* version, int* major, int* minor);
+// The "Caps: ..." text of a capability word: the names of the set bits, each followed by a blank.
+void FormatCapsText(uint32_t caps, char* buffer, int size);
+
+// Face culling: 1 off, 2 on with counter-clockwise front faces, 3 on with clockwise ones.
+int SetFaceCulling(int mode);
+// Re-applies a cached culling value (either encoding) to GL without touching the cache.
+void ApplyFaceCulling(int value);
+void SetFog(int enabled);
+// Re-applies the cached blend mode, or the cached depth test and depth write, to GL (after
+// drawing that changed them behind the cache).
+void ApplyCachedBlend();
+void ApplyCachedDepth();
+void SetMultisampleEnabled(int enabled);
+void ClearBuffers();
+void SetAlphaTestAllowed(int allowed);
+void ApplyAlphaTestState(int ignored);
+void SetAlphaFunc(int func, int reference);
+void SetBlendEquation(int equation);
+void SetDepthBias(int units);
+void SetPolygonOffset(float factor, float units);
+void SetSwapInterval(int interval);
+int IsFullScreen();
+void SetViewport(int x, int y, int width, int height);
+void SetScissor(int x, int y, int width, int height);
+void SetDeviceScalar(float value);
+void GetDeviceScalar3(float* a, float* b, float* c);
+void GetScreenSize(int* width, int* height);
+
+// Matrices: 4 x 4 floats, rows right, up, at, position; row vectors.
+struct DeviceMatrices {
+  float world[16];
+  float view[16];
+  float projection[16];
+  float worldView[16];
+  float viewProj[16];
+  float savedViewProj[16];
+  float texture[16];
+  float aux[2][16];
+};
+extern DeviceMatrices g_DeviceMatrices;
+
+void SetWorldMatrix(const float* m);
+void SetWorldMatrixDirect(const float* m);
+void SetViewMatrix(const float* m);
+void SetProjectionMatrix(const float* m);
+void Set2DMatrices(float zNear, float zFar);
+void SetSavedViewProj(const float* m);
+void SetTextureMatrix(const float* m);
+void SetAuxMatrix(int index, const float* m);
+
+// Fog parameters and the clear colour.
+struct DeviceFog {
+  int enabled;
+  float start;
+  float end;
+  float density;
+  float colour[4];
+  float clearColour[4];
+};
+extern DeviceFog g_DeviceFog;
+
+// The "Engine" section of the shell's settings table.
+int LoadDeviceSettings();
+void SaveDeviceSettings();
+
+// Presets: fill the record and apply it.
+void SetDefaultRenderState(tagDEVICESTATE* state);
+void SetAdditiveRenderState(tagDEVICESTATE* state);
+void SetOpaqueRenderState(tagDEVICESTATE* state);
+
+// Matrix helpers of the device: out = a x b (row vectors; out may be a or b), identity,
+// orthographic projection.
+void DeviceMatrixMultiply(const float* a, const float* b, float* out);
+void DeviceMatrixIdentity(float* out);
+void DeviceMatrixOrtho(float* out, float left, float right, float bottom, float top, float zNear,
+                       float zFar);

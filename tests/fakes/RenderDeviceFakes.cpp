@@ -1,0 +1,117 @@
+#include "fakes/RenderDeviceFakes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "render/device/DeviceTexture.h"
+#include "render/device/RenderGL.h"
+#include "render/device/RenderHooks.h"
+
+namespace fakes {
+namespace {
+
+RenderNeighbours g_n;
+
+std::string Key(const char* section, const char* key) { return std::string(section) + "/" + key; }
+
+tagITEXINFO* LoadTexture(const char* name, int key) {
+  g_n.loaded.push_back(name);
+  auto* t = new tagITEXINFO{};
+  std::snprintf(t->name, sizeof(t->name), "%s", name);
+  t->nameLength = static_cast<int>(std::strlen(t->name));
+  t->key = key;
+  t->format = GL_RGBA;
+  t->components = 4;
+  t->scaleU = t->scaleV = 1.0f;
+  t->width = t->height = 1;
+  t->bytes = 4;
+  t->refCount = 1;
+  t->wrapS = t->wrapT = GL_REPEAT;
+  const bool red = std::strstr(name, "Red.dds") != nullptr;
+  const uint8_t texel[4] = {255, static_cast<uint8_t>(red ? 0 : 255), static_cast<uint8_t>(red ? 0 : 255), 255};
+  g_GL.glGenTextures(1, &t->glName);
+  g_GL.glBindTexture(GL_TEXTURE_2D, t->glName);
+  g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  g_GL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  g_GL.glBindTexture(GL_TEXTURE_2D, 0);
+  g_n.textures.push_back(t);
+  return t;
+}
+
+void Free(tagITEXINFO* t) {
+  g_GL.glDeleteTextures(1, &t->glName);
+  g_n.textures.erase(std::find(g_n.textures.begin(), g_n.textures.end(), t));
+  delete t;
+}
+
+tagITEXINFO* ReleaseTexture(tagITEXINFO* t) {
+  if (t == nullptr) return nullptr;
+  if (--t->refCount == 0) Free(t);
+  return nullptr;
+}
+
+void ReleaseList() {
+  while (!g_n.textures.empty()) Free(g_n.textures.back());
+}
+
+}  // namespace
+
+bool RenderNeighbours::Logged(const std::string& line) const {
+  return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+RenderNeighbours& Neighbours() { return g_n; }
+
+void Install() {
+  Uninstall();
+  RenderDeviceHooks& h = g_RenderHooks;
+  h.log = [](int, const char* text) { g_n.log.push_back(text); };
+  h.settingsGetInt = [](const char* section, const char* key, int def) {
+    auto it = g_n.settings.find(Key(section, key));
+    return it == g_n.settings.end() ? def : std::atoi(it->second.c_str());
+  };
+  h.settingsGetString = [](const char* section, const char* key, const char* def, char* buffer, int length) {
+    auto it = g_n.settings.find(Key(section, key));
+    std::snprintf(buffer, static_cast<size_t>(length), "%s", it == g_n.settings.end() ? def : it->second.c_str());
+    return it == g_n.settings.end() ? 0 : 1;
+  };
+  h.settingsSetValue = [](const char* section, const char* key, const char* value) {
+    g_n.settings[Key(section, key)] = value;
+  };
+  h.debugText = [](const char* text) { g_n.debugText = text; };
+  h.loadTexture = &LoadTexture;
+  h.releaseTexture = &ReleaseTexture;
+  h.releaseTextureList = &ReleaseList;
+  h.textureByIndex = [](int index) {
+    return index >= 0 && index < static_cast<int>(g_n.textures.size()) ? g_n.textures[static_cast<size_t>(index)]
+                                                                         : nullptr;
+  };
+  h.writeScreenshot = [](const char* path, const uint8_t* pixels, int ww, int wh, int w, int hh) {
+    g_n.shotPath = path;
+    g_n.shotPixels.assign(pixels, pixels + static_cast<size_t>(ww) * static_cast<size_t>(wh) * 4);
+    g_n.shotWindowWidth = ww;
+    g_n.shotWindowHeight = wh;
+    g_n.shotWidth = w;
+    g_n.shotHeight = hh;
+    return 1;
+  };
+  h.vertexProgramBound = [] { return g_n.vertexProgramBound; };
+  h.drawText = [](float x, float y, float depth, uint32_t colour, const char* text) {
+    g_n.texts.push_back(TextDraw{x, y, depth, colour, text});
+  };
+  h.textExtent = [](const char*, float* w, float* hh) {
+    *w = g_n.textWidth;
+    *hh = g_n.textHeight;
+  };
+}
+
+void Uninstall() {
+  if (g_GL.glDeleteTextures != nullptr) ReleaseList();
+  for (tagITEXINFO* t : g_n.textures) delete t;
+  g_n = RenderNeighbours{};
+  g_RenderHooks = RenderDeviceHooks{};
+}
+
+}  // namespace fakes

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "render/device/DeviceState.h"
+#include "render/device/DeviceTexture.h"
+#include "render/device/RenderGL.h"
+#include "render/device/RenderHooks.h"
+#include "render/device/RenderTestFixture.h"
+
+namespace {
+std::string Bind(const tagITEXINFO* t) { return "glBindTexture(3553, " + std::to_string(t->glName) + ")"; }
+}  // namespace
+
+TEST_F(RenderDeviceTest, BindTextureUsesTheCache) {
+  tagITEXINFO* a = g_RenderHooks.loadTexture("a.png", 0);
+  glrec::Clear();
+  g_DeviceState.textureChanges = 0;
+  g_DeviceState.textureBytes = 0;
+  BindTexture(1, a);
+  EXPECT_EQ(glrec::CountText(Bind(a)), 1);
+  EXPECT_EQ(g_DeviceState.boundTexture[1], a);
+  glrec::Clear();
+  BindTexture(1, a);
+  EXPECT_TRUE(glrec::Calls().empty()) << glrec::Dump();
+
+  // A wrap change on the active unit reaches the bound texture at once.
+  SetTextureWrapS(GL_CLAMP_TO_EDGE);
+  EXPECT_EQ(a->wrapS, GL_CLAMP_TO_EDGE);
+  EXPECT_EQ(glrec::CountText("glTexParameteri(3553, 10242, 33071)"), 1) << glrec::Dump();
+
+  // Texturing off: the white texture is bound and the cache holds null.
+  g_DeviceState.texturing = 0;
+  glrec::Clear();
+  BindTexture(1, a);
+  EXPECT_EQ(glrec::CountText(Bind(g_DefaultTextures.white)), 1);
+  EXPECT_EQ(g_DeviceState.boundTexture[1], nullptr);
+  // Forced textures bind what is given.
+  g_DeviceState.forceTextures = 1;
+  BindTexture(1, a);
+  EXPECT_EQ(glrec::CountText(Bind(a)), 1);
+  g_DeviceState.forceTextures = 0;
+  g_DeviceState.texturing = 1;
+
+  // "DDS Only": an uncompressed texture shows as the red one.
+  g_DeviceState.ddsOnly = 1;
+  glrec::Clear();
+  BindTexture(0, a);
+  EXPECT_EQ(glrec::CountText(Bind(g_DefaultTextures.red)), 1) << glrec::Dump();
+  a->format = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+  BindTexture(2, a);
+  EXPECT_EQ(glrec::CountText(Bind(a)), 1);
+  g_DeviceState.ddsOnly = 0;
+  EXPECT_EQ(g_DeviceState.textureChanges, 5);
+  EXPECT_EQ(g_DeviceState.textureBytes, 5 * 4);
+}
