@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <thread>
 
+#include "core/CLogFile.h"
+#include "core/PRenderMath.h"
 #include "platform/os/OsGLWindow.h"
 #include "render/device/DeviceTexture.h"
 #include "render/device/RenderFrame.h"
@@ -120,7 +122,7 @@ void LogTokens(const char* text, int level) {
     if (length >= sizeof(token)) length = sizeof(token) - 1;
     std::memcpy(token, start, length);
     token[length] = '\0';
-    RenderLog(level, "%s", token);
+    CLogFile::Printf(g_pLogFile, level, "%s", token);
   });
 }
 
@@ -135,16 +137,21 @@ int GetGLInt(GLenum name) {
   return value;
 }
 
-void LoadModelview(const float* m) {
+void LoadModelview(const PMatrix& m) {
   g_GL.glMatrixMode(GL_MODELVIEW);
-  g_GL.glLoadMatrixf(m);
+  g_GL.glLoadMatrixf(m.m);
 }
 
-void LoadProjection(const float* m) {
+void LoadProjection(const PMatrix& m) {
   g_GL.glMatrixMode(GL_PROJECTION);
-  g_GL.glLoadMatrixf(m);
+  g_GL.glLoadMatrixf(m.m);
   g_GL.glMatrixMode(GL_MODELVIEW);
 }
+
+void CopyMatrix(PMatrix& out, const float* m) { std::memcpy(out.m, m, sizeof(out.m)); }
+
+// a x b for row vectors: a acts first.
+void Combine(const PMatrix& a, const PMatrix& b, PMatrix& out) { MatrixMultiply4x4(b, a, out); }
 
 void SetBlendGL(int mode) {
   switch (mode) {
@@ -263,33 +270,6 @@ void ReleaseDefaultTexture(tagITEXINFO*& texture) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Matrix helpers
-
-void DeviceMatrixMultiply(const float* a, const float* b, float* out) {
-  float r[16];
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      r[i * 4 + j] = a[i * 4 + 0] * b[0 * 4 + j] + a[i * 4 + 1] * b[1 * 4 + j] +
-                     a[i * 4 + 2] * b[2 * 4 + j] + a[i * 4 + 3] * b[3 * 4 + j];
-  std::memcpy(out, r, sizeof(r));
-}
-
-void DeviceMatrixIdentity(float* out) {
-  for (int i = 0; i < 16; ++i) out[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-}
-
-void DeviceMatrixOrtho(float* out, float left, float right, float bottom, float top, float zNear,
-                       float zFar) {
-  DeviceMatrixIdentity(out);
-  out[0] = 2.0f / (right - left);
-  out[5] = 2.0f / (top - bottom);
-  out[10] = -2.0f / (zFar - zNear);
-  out[12] = -(right + left) / (right - left);
-  out[13] = -(top + bottom) / (top - bottom);
-  out[14] = -(zFar + zNear) / (zFar - zNear);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Detection
 
 uint32_t ParseExtensionString(const char* extensions, tagDEVICESTATE* state) {
@@ -348,7 +328,7 @@ int DetectCapabilities() {
   g_DeviceDetection.pbufferUsable = false;
   g_DeviceDetection.glslUsable = false;
   if (!groups.core) {
-    RenderLog(0, "GL core entry points missing");
+    CLogFile::Printf(g_pLogFile, 0, "GL core entry points missing");
     return 0;
   }
 
@@ -356,12 +336,12 @@ int DetectCapabilities() {
   s.glMinor = 0;
   const char* vendor = GLText(GL_VENDOR);
   std::snprintf(g_DeviceDetection.vendor, sizeof(g_DeviceDetection.vendor), "%s", vendor);
-  RenderLog(3, "GL_VENDOR: %s", vendor);
-  RenderLog(3, "GL_RENDERER: %s", GLText(GL_RENDERER));
+  CLogFile::Printf(g_pLogFile, 3, "GL_VENDOR: %s", vendor);
+  CLogFile::Printf(g_pLogFile, 3, "GL_RENDERER: %s", GLText(GL_RENDERER));
   const char* version = GLText(GL_VERSION);
-  RenderLog(3, "GL_VERSION: %s", version);
+  CLogFile::Printf(g_pLogFile, 3, "GL_VERSION: %s", version);
   ParseGLVersion(version, &s.glMajor, &s.glMinor);
-  RenderLog(3, "Version %d.%d", s.glMajor, s.glMinor);
+  CLogFile::Printf(g_pLogFile, 3, "Version %d.%d", s.glMajor, s.glMinor);
 
   s.defaultMinFilter = GL_LINEAR_MIPMAP_LINEAR;
   s.dxtUpload = 0;
@@ -369,7 +349,7 @@ int DetectCapabilities() {
   s.caps = 0;
   const char* extensions = GLText(GL_EXTENSIONS);
   if (extensions[0] != '\0') {
-    RenderLog(3, "GL Extensions:");
+    CLogFile::Printf(g_pLogFile, 3, "GL Extensions:");
     LogTokens(extensions, 3);
     s.caps = ParseExtensionString(extensions, &s);
   }
@@ -383,7 +363,7 @@ int DetectCapabilities() {
 
   const char* wsExtensions = OsGLWindowSystemExtensions();
   if (wsExtensions != nullptr && wsExtensions[0] != '\0') {
-    RenderLog(3, "WGL Extensions:");
+    CLogFile::Printf(g_pLogFile, 3, "WGL Extensions:");
     LogTokens(wsExtensions, 4);
   }
   g_DeviceDetection.swapControl = OsGLHasSwapControl();
@@ -398,7 +378,7 @@ int DetectCapabilities() {
   if (s.caps != 0) {
     char text[512];
     FormatCapsText(s.caps, text, sizeof(text));
-    RenderLog(3, "Caps: %s", text);
+    CLogFile::Printf(g_pLogFile, 3, "Caps: %s", text);
   }
 
   s.maxTextureSize = GetGLInt(GL_MAX_TEXTURE_SIZE);
@@ -406,14 +386,14 @@ int DetectCapabilities() {
   s.textureImageUnits = GetGLInt(GL_MAX_TEXTURE_IMAGE_UNITS);
   s.maxVertexAttribs = GetGLInt(GL_MAX_VERTEX_ATTRIBS);
   s.maxVaryingFloats = GetGLInt(GL_MAX_VARYING_FLOATS);
-  RenderLog(3, "Max texture size: %d", s.maxTextureSize);
-  RenderLog(3, "Max texture units: %d", s.textureUnits);
-  RenderLog(3, "Max texture image units: %d", s.textureImageUnits);
-  RenderLog(3, "Max vertex attribs: %d", s.maxVertexAttribs);
-  RenderLog(3, "Max varying floats: %d", s.maxVaryingFloats);
-  RenderLog(3, "Screen dimensions: %dx%d %d bit", g_RenderApp.windowWidth, g_RenderApp.windowHeight,
+  CLogFile::Printf(g_pLogFile, 3, "Max texture size: %d", s.maxTextureSize);
+  CLogFile::Printf(g_pLogFile, 3, "Max texture units: %d", s.textureUnits);
+  CLogFile::Printf(g_pLogFile, 3, "Max texture image units: %d", s.textureImageUnits);
+  CLogFile::Printf(g_pLogFile, 3, "Max vertex attribs: %d", s.maxVertexAttribs);
+  CLogFile::Printf(g_pLogFile, 3, "Max varying floats: %d", s.maxVaryingFloats);
+  CLogFile::Printf(g_pLogFile, 3, "Screen dimensions: %dx%d %d bit", g_RenderApp.windowWidth, g_RenderApp.windowHeight,
             g_RenderApp.colourDepth);
-  RenderLog(3, "Anti-Aliasing: %d", g_DisplaySettings.aaSamples);
+  CLogFile::Printf(g_pLogFile, 3, "Anti-Aliasing: %d", g_DisplaySettings.aaSamples);
   s.defaultFramebuffer = GetGLInt(GL_FRAMEBUFFER_BINDING_EXT);
   s.defaultRenderbuffer = GetGLInt(GL_RENDERBUFFER_BINDING_EXT);
   // Leave no error of a query the implementation does not know behind.
@@ -435,9 +415,9 @@ int InitRenderDevice() {
   g_GL.glEnable(GL_MULTISAMPLE);
 
   DeviceMatrices& m = g_DeviceMatrices;
-  for (float* matrix : {m.world, m.view, m.projection, m.worldView, m.viewProj, m.savedViewProj,
-                        m.texture, m.aux[0], m.aux[1]})
-    DeviceMatrixIdentity(matrix);
+  for (PMatrix* matrix : {&m.world, &m.view, &m.projection, &m.worldView, &m.viewProj, &m.savedViewProj,
+                          &m.texture, &m.aux[0], &m.aux[1]})
+    MatrixSetIdentity(*matrix);
   ResetCameraShadingParams();
   s.wrapS = GL_REPEAT;
   s.wrapT = GL_REPEAT;
@@ -458,7 +438,7 @@ int InitRenderDevice() {
   s.allowedClientMask = 239;
   if ((s.caps & RCAPS_HALFFLOAT) == 0) s.halfFloatMask = 0;
 
-  RenderLog(3, "Using %s vertices padded to %d bytes, stripify %s",
+  CLogFile::Printf(g_pLogFile, 3, "Using %s vertices padded to %d bytes, stripify %s",
             s.halfFloatMask != 0 ? "packed" : "regular", s.strideAlign, s.stripify ? "on" : "off");
 
   s.shadowStrength = 0.5f;
@@ -770,7 +750,12 @@ void SetSwapInterval(int interval) {
 
 int IsFullScreen() { return g_RenderApp.fullScreen; }
 
-void SetViewport(int x, int y, int width, int height) { g_GL.glViewport(x, y, width, height); }
+void SetViewport(int x, int y, int width, int height) {
+  g_GL.glViewport(x, y, width, height);
+  // The screen mapping of the projection helpers follows the viewport.
+  SetScreenTransform(static_cast<float>(width) * 0.5f, -static_cast<float>(height) * 0.5f, static_cast<float>(x),
+                     static_cast<float>(y));
+}
 
 void SetScissor(int x, int y, int width, int height) { g_GL.glScissor(x, y, width, height); }
 
@@ -795,8 +780,8 @@ void SetWorldMatrix(const float* m) {
   if (s.instancing && (s.shaderUsage & 1) != 0 && g_RenderHooks.vertexProgramBound &&
       g_RenderHooks.vertexProgramBound()) {
     DeviceMatrices& d = g_DeviceMatrices;
-    std::memcpy(d.world, m, sizeof(d.world));
-    DeviceMatrixMultiply(d.world, d.view, d.worldView);
+    CopyMatrix(d.world, m);
+    Combine(d.world, d.view, d.worldView);
     for (int row = 0; row < 4; ++row)
       g_GL.glMultiTexCoord4f(GL_TEXTURE2 + row, m[row * 4 + 0], m[row * 4 + 1], m[row * 4 + 2],
                              m[row * 4 + 3]);
@@ -807,8 +792,8 @@ void SetWorldMatrix(const float* m) {
 
 void SetWorldMatrixDirect(const float* m) {
   DeviceMatrices& d = g_DeviceMatrices;
-  std::memcpy(d.world, m, sizeof(d.world));
-  DeviceMatrixMultiply(d.world, d.view, d.worldView);
+  CopyMatrix(d.world, m);
+  Combine(d.world, d.view, d.worldView);
   LoadModelview(d.worldView);
   if (g_RenderHooks.worldMatricesChanged) g_RenderHooks.worldMatricesChanged();
   ++g_DeviceState.worldChanges;
@@ -816,9 +801,9 @@ void SetWorldMatrixDirect(const float* m) {
 
 void SetViewMatrix(const float* m) {
   DeviceMatrices& d = g_DeviceMatrices;
-  std::memcpy(d.view, m, sizeof(d.view));
-  DeviceMatrixMultiply(d.world, d.view, d.worldView);
-  DeviceMatrixMultiply(d.view, d.projection, d.viewProj);
+  CopyMatrix(d.view, m);
+  Combine(d.world, d.view, d.worldView);
+  Combine(d.view, d.projection, d.viewProj);
   LoadProjection(d.projection);
   LoadModelview(d.worldView);
   if (g_RenderHooks.cameraMatricesChanged) g_RenderHooks.cameraMatricesChanged();
@@ -827,29 +812,42 @@ void SetViewMatrix(const float* m) {
 
 void SetProjectionMatrix(const float* m) {
   DeviceMatrices& d = g_DeviceMatrices;
-  std::memcpy(d.projection, m, sizeof(d.projection));
-  DeviceMatrixMultiply(d.view, d.projection, d.viewProj);
+  CopyMatrix(d.projection, m);
+  Combine(d.view, d.projection, d.viewProj);
   LoadProjection(d.projection);
   if (g_RenderHooks.cameraMatricesChanged) g_RenderHooks.cameraMatricesChanged();
   ++g_DeviceState.projChanges;
 }
 
 void Set2DMatrices(float zNear, float zFar) {
-  float m[16];
-  DeviceMatrixIdentity(m);
-  SetWorldMatrixDirect(m);
-  SetViewMatrix(m);
-  DeviceMatrixOrtho(m, 0.0f, static_cast<float>(g_RenderApp.windowWidth), 0.0f,
-                    static_cast<float>(g_RenderApp.windowHeight), zNear, zFar);
-  SetProjectionMatrix(m);
+  PMatrix m;
+  MatrixSetIdentity(m);
+  SetWorldMatrixDirect(m.m);
+  SetViewMatrix(m.m);
+  MatrixOrtho(m, 0.0f, static_cast<float>(g_RenderApp.windowWidth), 0.0f,
+              static_cast<float>(g_RenderApp.windowHeight), zNear, zFar);
+  SetProjectionMatrix(m.m);
 }
 
-void SetSavedViewProj(const float* m) { std::memcpy(g_DeviceMatrices.savedViewProj, m, 64); }
+void SetSavedViewProj(const float* m) { CopyMatrix(g_DeviceMatrices.savedViewProj, m); }
 
-void SetTextureMatrix(const float* m) { std::memcpy(g_DeviceMatrices.texture, m, 64); }
+void SetTextureMatrix(const float* m) { CopyMatrix(g_DeviceMatrices.texture, m); }
 
 void SetAuxMatrix(int index, const float* m) {
-  if (index == 0 || index == 1) std::memcpy(g_DeviceMatrices.aux[index], m, 64);
+  if (index == 0 || index == 1) CopyMatrix(g_DeviceMatrices.aux[index], m);
+}
+
+void SetTextureProjectorMatrix(const float* eye, const float* target, const float* up, float roll,
+                               float fov, float aspect, float zNear, float zFar, float scale) {
+  PMatrix lookAt, perspective, bias, combined;
+  MatrixLookAt(lookAt, PVec3{eye[0], eye[1], eye[2]}, PVec3{target[0], target[1], target[2]},
+               PVec3{up[0], up[1], up[2]}, roll);
+  MatrixPerspective(perspective, zNear, zFar, fov, aspect);
+  MatrixSetIdentity(bias);
+  bias.m[0] = bias.m[5] = bias.m[10] = 0.5f / scale;
+  bias.m[12] = bias.m[13] = bias.m[14] = 0.5f;
+  Combine(lookAt, perspective, combined);
+  Combine(combined, bias, g_DeviceMatrices.texture);
 }
 
 // ---------------------------------------------------------------------------------------------

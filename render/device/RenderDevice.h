@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/PMatrix.h"
 #include "render/device/DeviceState.h"
 
 // The render device: one process-wide set of OpenGL state that every drawing path goes
@@ -61,14 +62,14 @@ void GetScreenSize(int* width, int* height);
 
 // Matrices: 4 x 4 floats, rows right, up, at, position; row vectors.
 struct DeviceMatrices {
-  float world[16];
-  float view[16];
-  float projection[16];
-  float worldView[16];
-  float viewProj[16];
-  float savedViewProj[16];
-  float texture[16];
-  float aux[2][16];
+  PMatrix world;
+  PMatrix view;
+  PMatrix projection;
+  PMatrix worldView;       // World x View
+  PMatrix viewProj;        // View x Projection
+  PMatrix savedViewProj;
+  PMatrix texture;
+  PMatrix aux[2];
 };
 extern DeviceMatrices g_DeviceMatrices;
 
@@ -80,6 +81,10 @@ void Set2DMatrices(float zNear, float zFar);
 void SetSavedViewProj(const float* m);
 void SetTextureMatrix(const float* m);
 void SetAuxMatrix(int index, const float* m);
+// Texture matrix := LookAt(eye, target, up, roll) x Perspective(fov, aspect, near, far) x a bias
+// of 0.5 / scale on the diagonal and 0.5 translation.
+void SetTextureProjectorMatrix(const float* eye, const float* target, const float* up, float roll,
+                               float fov, float aspect, float zNear, float zFar, float scale);
 
 // Fog parameters and the clear colour.
 struct DeviceFog {
@@ -100,10 +105,3 @@ void SaveDeviceSettings();
 void SetDefaultRenderState(tagDEVICESTATE* state);
 void SetAdditiveRenderState(tagDEVICESTATE* state);
 void SetOpaqueRenderState(tagDEVICESTATE* state);
-
-// Matrix helpers of the device: out = a x b (row vectors; out may be a or b), identity,
-// orthographic projection.
-void DeviceMatrixMultiply(const float* a, const float* b, float* out);
-void DeviceMatrixIdentity(float* out);
-void DeviceMatrixOrtho(float* out, float left, float right, float bottom, float top, float zNear,
-                       float zFar);

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/CLogFile.h"
 #include <filesystem>
 #include <system_error>
 
@@ -452,7 +455,7 @@ void FormatProfileText(char* buffer, int size) {
 void FormatStatisticsText(int showInfo, char* buffer, int size) {
   const tagDEVICESTATE& s = g_DeviceState;
   const FrameTiming& t = g_FrameTiming;
-  const int allocs = g_RenderHooks.heapAllocCount ? g_RenderHooks.heapAllocCount() : 0;
+  const int allocs = PHeapManager::GetOperationCount();
   const int tps = static_cast<int>(static_cast<float>(s.triangles) * t.frameRate);
   const size_t n = static_cast<size_t>(size);
   if (showInfo == 1) {
@@ -472,10 +475,9 @@ void FormatStatisticsText(int showInfo, char* buffer, int size) {
     double first[5] = {}, second[5] = {};
     double total = 0.0;
     for (int i = 0; i < 5; ++i) {
-      int64_t a = 0, b = 0;
-      if (g_RenderHooks.heapStats) g_RenderHooks.heapStats(kHeaps[i], &a, &b);
-      first[i] = Megabytes(a);
-      second[i] = Megabytes(b);
+      const PHeapStats stats = PHeapManager::UpdateStats(kHeaps[i], true);
+      first[i] = Megabytes(stats.usedBytes);
+      second[i] = Megabytes(stats.usedBytes2);
       total += first[i];
     }
     if (total > g_memoryPeak) g_memoryPeak = total;
@@ -627,7 +629,11 @@ void InstallScreenMessageHooks() {
 int SaveScreenshot(const char* path, int width, int height) {
   const int ww = g_RenderApp.windowWidth, wh = g_RenderApp.windowHeight;
   if (path == nullptr || ww <= 0 || wh <= 0) return 0;
-  auto* pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(ww) * static_cast<size_t>(wh) * 4));
+  const bool quiet = PHeapManager::GetQuietFailure();
+  PHeapManager::SetQuietFailure(true);
+  auto* pixels = static_cast<uint8_t*>(
+      PHeapManager::Alloc(static_cast<size_t>(ww) * static_cast<size_t>(wh) * 4, PHEAP_GENERIC));
+  PHeapManager::SetQuietFailure(quiet);
   if (pixels == nullptr) return 0;
   g_GL.glPixelStorei(GL_PACK_ALIGNMENT, 4);
   g_GL.glReadPixels(0, 0, ww, wh, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
@@ -640,9 +646,9 @@ int SaveScreenshot(const char* path, int width, int height) {
   if (g_RenderHooks.writeScreenshot)
     result = g_RenderHooks.writeScreenshot(path, pixels, ww, wh, width, height);
   else
-    RenderLog(0, "SaveScreenshot: no image writer for %s", path);
+    CLogFile::Printf(g_pLogFile, 0, "SaveScreenshot: no image writer for %s", path);
   ResetFrameStatistics();
-  std::free(pixels);
+  PHeapManager::Free(pixels);
   return result;
 }
 

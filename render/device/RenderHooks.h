@@ -4,13 +4,12 @@
 struct tagITEXINFO;
 class CShader;
 
-// Services of neighbouring modules that the render device calls: the shell's log, settings
-// table and debug text, the texture loader and render targets, the shader library and the
+// Services of neighbouring modules that the render device calls: the shell's settings table
+// and debug text, the texture loader and render targets, the shader library and the
 // font manager. Each module fills its entries when it starts; an empty entry is skipped (a
 // query answers "none").
 struct RenderDeviceHooks {
   // Application shell.
-  void (*log)(int level, const char* text) = nullptr;
   int (*settingsGetInt)(const char* section, const char* key, int defaultValue) = nullptr;
   int (*settingsGetString)(const char* section, const char* key, const char* defaultValue,
                            char* buffer, int length) = nullptr;  // non-zero when found
@@ -23,8 +22,6 @@ struct RenderDeviceHooks {
   void (*controllerMotion)(float acceleration[3], float* gyro) = nullptr;
   void (*touchState)(int* count, float values[4]) = nullptr;
   const char* (*gameStateText)() = nullptr;
-  int (*heapAllocCount)() = nullptr;
-  void (*heapStats)(int heap, int64_t* used, int64_t* second) = nullptr;
 
   // Device textures and render targets.
   tagITEXINFO* (*loadTexture)(const char* name, int key) = nullptr;
@@ -69,6 +66,3 @@ struct RenderDeviceHooks {
 };
 
 extern RenderDeviceHooks g_RenderHooks;
-
-// CLogFile-style log line through the shell's log hook.
-void RenderLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));

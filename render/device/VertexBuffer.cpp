@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/CLogFile.h"
+
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
@@ -44,6 +47,15 @@ void ShaderPointer(int attribute, int components, int type, int stride, uintptr_
   if (shader != nullptr && g_RenderHooks.shaderAttribPointer)
     g_RenderHooks.shaderAttribPointer(shader, attribute, components, static_cast<unsigned>(type), stride,
                                       reinterpret_cast<const void*>(offset));
+}
+
+// Zeroed blocks of the generic heap; null when the heaps cannot serve.
+void* HeapCalloc(size_t size) {
+  const bool quiet = PHeapManager::GetQuietFailure();
+  PHeapManager::SetQuietFailure(true);
+  void* block = PHeapManager::Calloc(size, PHEAP_GENERIC);
+  PHeapManager::SetQuietFailure(quiet);
+  return block;
 }
 
 const void* Ptr(uintptr_t offset) { return reinterpret_cast<const void*>(offset); }
@@ -151,10 +163,10 @@ tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source, const Ve
                                     int indexCount, uint32_t flags) {
   const tagDEVICESTATE& s = g_DeviceState;
   if (vertexCount < 0 || indexCount < 0) {
-    RenderLog(0, "CreateVertexBuffer: bad counts %d %d", vertexCount, indexCount);
+    CLogFile::Printf(g_pLogFile, 0, "CreateVertexBuffer: bad counts %d %d", vertexCount, indexCount);
     return nullptr;
   }
-  auto* vb = static_cast<tagVERTEXBUFFER*>(std::calloc(1, sizeof(tagVERTEXBUFFER)));
+  auto* vb = static_cast<tagVERTEXBUFFER*>(HeapCalloc(sizeof(tagVERTEXBUFFER)));
   if (vb == nullptr) return nullptr;
   vb->flags = flags;
 
@@ -195,14 +207,14 @@ tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source, const Ve
   const long long vertexBytes = static_cast<long long>(vertexCount) * stride;
   const long long indexBytes = static_cast<long long>(indexCount) * 2;
   if (vertexBytes > kMaxVertexBytes || indexBytes > kMaxVertexBytes) {
-    RenderLog(0, "CreateVertexBuffer: %d vertices of %d bytes, %d indices are too many", vertexCount,
+    CLogFile::Printf(g_pLogFile, 0, "CreateVertexBuffer: %d vertices of %d bytes, %d indices are too many", vertexCount,
               stride, indexCount);
-    std::free(vb);
+    PHeapManager::Free(vb);
     return nullptr;
   }
 
   if (vertexBytes > 0) {
-    vb->vertexData = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(vertexBytes)));
+    vb->vertexData = static_cast<uint8_t*>(HeapCalloc(static_cast<size_t>(vertexBytes)));
     if (vb->vertexData != nullptr) vb->vertexSize = static_cast<int>(vertexBytes);
   }
   if (vb->vertexData != nullptr && source != nullptr) {
@@ -227,7 +239,7 @@ tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source, const Ve
   }
 
   if (indexBytes > 0) {
-    vb->indexData = static_cast<uint16_t*>(std::calloc(1, static_cast<size_t>(indexBytes)));
+    vb->indexData = static_cast<uint16_t*>(HeapCalloc(static_cast<size_t>(indexBytes)));
     if (vb->indexData != nullptr) vb->indexSize = static_cast<int>(indexBytes);
   }
   if (vb->indexData != nullptr) {
@@ -260,7 +272,7 @@ tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source, const Ve
     BindBufferCached(GL_ARRAY_BUFFER, vb->vertexBuffer);
     g_GL.glBufferData(GL_ARRAY_BUFFER, vb->vertexSize, vb->vertexData, GL_STATIC_DRAW);
     BindBufferCached(GL_ARRAY_BUFFER, 0);
-    std::free(vb->vertexData);
+    PHeapManager::Free(vb->vertexData);
     vb->vertexData = nullptr;
     vb->vertexSize = 0;
   }
@@ -269,7 +281,7 @@ tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source, const Ve
     BindBufferCached(GL_ELEMENT_ARRAY_BUFFER, vb->indexBuffer);
     g_GL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, vb->indexSize, vb->indexData, GL_STATIC_DRAW);
     BindBufferCached(GL_ELEMENT_ARRAY_BUFFER, 0);
-    std::free(vb->indexData);
+    PHeapManager::Free(vb->indexData);
     vb->indexData = nullptr;
     vb->indexSize = 0;
   }
@@ -279,8 +291,8 @@ tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source, const Ve
 void ReleaseVertexBuffer(tagVERTEXBUFFER* vb) {
   if (vb == nullptr) return;
   tagDEVICESTATE& s = g_DeviceState;
-  std::free(vb->vertexData);
-  std::free(vb->indexData);
+  PHeapManager::Free(vb->vertexData);
+  PHeapManager::Free(vb->indexData);
   // Deleting a bound buffer unbinds it; the cache follows.
   if (vb->vertexBuffer != 0) {
     g_GL.glDeleteBuffers(1, &vb->vertexBuffer);
@@ -290,7 +302,7 @@ void ReleaseVertexBuffer(tagVERTEXBUFFER* vb) {
     g_GL.glDeleteBuffers(1, &vb->indexBuffer);
     if (s.elementBuffer == vb->indexBuffer) s.elementBuffer = 0;
   }
-  std::free(vb);
+  PHeapManager::Free(vb);
 }
 
 void SetVertexBufferPointers(const tagVERTEXBUFFER* vb) {
@@ -361,10 +373,10 @@ void BeginTextureProjection() {
   CShader* shader = g_DeviceState.currentShader;
   if (shader == nullptr) {
     g_GL.glMatrixMode(GL_TEXTURE);
-    g_GL.glLoadMatrixf(g_DeviceMatrices.texture);
+    g_GL.glLoadMatrixf(g_DeviceMatrices.texture.m);
     g_GL.glMatrixMode(GL_MODELVIEW);
   } else if (g_RenderHooks.shaderTextureMatrix) {
-    g_RenderHooks.shaderTextureMatrix(shader, g_DeviceMatrices.texture);
+    g_RenderHooks.shaderTextureMatrix(shader, g_DeviceMatrices.texture.m);
   }
 }
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+
+#include "core/CLogFile.h"
+#include "support/TestEnv.h"
 
 #include "render/device/DeviceTexture.h"
 #include "render/device/RenderGL.h"
@@ -59,15 +63,23 @@ void ReleaseList() {
 }  // namespace
 
 bool RenderNeighbours::Logged(const std::string& line) const {
-  return std::find(log.begin(), log.end(), line) != log.end();
+  if (g_pLogFile == nullptr) return false;
+  std::ifstream in(g_pLogFile->GetPath());
+  std::string text;
+  while (std::getline(in, text)) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    const size_t start = text.find_first_not_of(' ');
+    if (start != std::string::npos && text.compare(start, std::string::npos, line) == 0) return true;
+  }
+  return false;
 }
 
 RenderNeighbours& Neighbours() { return g_n; }
 
 void Install() {
   Uninstall();
+  g_pLogFile = new CLogFile((testenv::TempDir() + "/render.log").c_str(), 4, true);
   RenderDeviceHooks& h = g_RenderHooks;
-  h.log = [](int, const char* text) { g_n.log.push_back(text); };
   h.settingsGetInt = [](const char* section, const char* key, int def) {
     auto it = g_n.settings.find(Key(section, key));
     return it == g_n.settings.end() ? def : std::atoi(it->second.c_str());
@@ -112,6 +124,8 @@ void Uninstall() {
   for (tagITEXINFO* t : g_n.textures) delete t;
   g_n = RenderNeighbours{};
   g_RenderHooks = RenderDeviceHooks{};
+  delete g_pLogFile;
+  g_pLogFile = nullptr;
 }
 
 }  // namespace fakes

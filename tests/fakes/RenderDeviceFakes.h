@@ -6,8 +6,8 @@
 
 struct tagITEXINFO;
 
-// Stand-ins for the render device's neighbours that are not built yet: the shell's log and
-// settings table, the texture loader (1 x 1 GL textures), the screenshot writer and the font
+// Stand-ins for the render device's neighbours that are not built yet: the shell's settings
+// table, the texture loader (1 x 1 GL textures), the screenshot writer and the font
 // manager's text drawing. Install() points the device's hooks at them.
 namespace fakes {
 
@@ -18,7 +18,6 @@ struct TextDraw {
 };
 
 struct RenderNeighbours {
-  std::vector<std::string> log;
   std::map<std::string, std::string> settings;  // "Section/Key" -> value
   std::vector<std::string> loaded;              // names handed to the texture loader
   std::vector<tagITEXINFO*> textures;           // live fake textures
@@ -31,6 +30,7 @@ struct RenderNeighbours {
   std::string shotPath;
   bool vertexProgramBound = false;
 
+  // Whether the log (a level-4 log file of the test) holds this line.
   bool Logged(const std::string& line) const;
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/PRenderMath.h"
 #include "render/device/DeviceState.h"
 #include "render/device/DeviceTexture.h"
 #include "render/device/RenderDevice.h"
@@ -81,10 +82,10 @@ TEST_F(RenderDeviceStartTest, DetectsTheRealImplementation) {
   EXPECT_TRUE(n.Logged("Max texture units: 8"));
   EXPECT_TRUE(n.Logged("Screen dimensions: 128x96 32 bit"));
   EXPECT_TRUE(n.Logged("Using regular vertices padded to 0 bytes, stripify off"));
-  bool caps = false;
-  for (const std::string& line : n.log)
-    if (line.rfind("Caps: ", 0) == 0) caps = line.back() == ' ' && line.find("RCAPS_DXT5_RGBA ") != std::string::npos;
-  EXPECT_TRUE(caps);
+  char caps[512];
+  FormatCapsText(s.caps, caps, sizeof(caps));
+  EXPECT_TRUE(n.Logged(std::string("Caps: ") + caps)) << caps;
+  EXPECT_NE(std::string(caps).find("RCAPS_DXT5_RGBA "), std::string::npos);
 }
 
 TEST_F(RenderDeviceStartTest, StartUpValuesAndGLState) {
@@ -336,9 +337,8 @@ TEST_F(RenderDeviceTest, AlphaTestAllowedSwitch) {
 }
 
 TEST_F(RenderDeviceTest, MatricesAndTheInstancedWorldPath) {
-  float view[16], world[16];
-  DeviceMatrixIdentity(view);
-  DeviceMatrixIdentity(world);
+  float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   view[12] = 5.0f;   // translate x
   world[0] = 2.0f;   // scale x
   SetViewMatrix(view);
@@ -359,7 +359,7 @@ TEST_F(RenderDeviceTest, MatricesAndTheInstancedWorldPath) {
   EXPECT_EQ(glrec::CountText("glMultiTexCoord4f(33989, 0, 7, 0, 1)"), 1) << glrec::Dump();
   EXPECT_EQ(glrec::Count("glLoadMatrixf"), 0);
   EXPECT_EQ(g_DeviceState.worldChanges, 1);
-  EXPECT_FLOAT_EQ(g_DeviceMatrices.world[13], 7.0f);
+  EXPECT_FLOAT_EQ(g_DeviceMatrices.world.m[13], 7.0f);
   float current[4];
   g_GL.glActiveTexture(GL_TEXTURE5);
   g_GL.glGetFloatv(GL_CURRENT_TEXTURE_COORDS, current);
@@ -451,4 +451,21 @@ TEST_F(RenderDeviceTest, DepthBiasAndBlendEquation) {
   SetBlendEquation(3);
   EXPECT_EQ(g_DeviceState.blendEquation, 3);
   SetBlendEquation(0);
+}
+
+TEST_F(RenderDeviceTest, ProjectorMatrixAndViewportMapping) {
+  const float eye[3] = {0, 0, -5}, target[3] = {1, 2, 3}, up[3] = {0, 1, 0};
+  SetTextureProjectorMatrix(eye, target, up, 0.0f, 1.0f, 1.0f, 0.1f, 100.0f, 1.0f);
+  // The target projects onto the texture's centre.
+  const float* m = g_DeviceMatrices.texture.m;
+  float p[4];
+  for (int j = 0; j < 4; ++j) p[j] = target[0] * m[j] + target[1] * m[4 + j] + target[2] * m[8 + j] + m[12 + j];
+  EXPECT_NEAR(p[0] / p[3], 0.5f, 1e-4);
+  EXPECT_NEAR(p[1] / p[3], 0.5f, 1e-4);
+
+  SetViewport(8, 4, 100, 60);
+  EXPECT_FLOAT_EQ(g_ScreenTransform.scaleX, 50.0f);
+  EXPECT_FLOAT_EQ(g_ScreenTransform.scaleY, -30.0f);
+  EXPECT_FLOAT_EQ(g_ScreenTransform.offsetX, 8.0f);
+  SetViewport(0, 0, kWidth, kHeight);
 }
