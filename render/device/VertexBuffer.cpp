@@ -78,6 +78,18 @@ void PutFloats(uint8_t* dst, const uint8_t* src, int n, bool half) {
   }
 }
 
+// Moves a client block into a new static buffer object and frees it.
+void Upload(GLenum target, void** data, int* size, uint32_t* name) {
+  if (*data == nullptr) return;
+  g_GL.glGenBuffers(1, name);
+  BindBufferCached(target, *name);
+  g_GL.glBufferData(target, *size, *data, GL_STATIC_DRAW);
+  BindBufferCached(target, 0);
+  PHeapManager::Free(*data);
+  *data = nullptr;
+  *size = 0;
+}
+
 }  // namespace
 
 uint16_t FloatToHalf(float value) {
@@ -267,24 +279,8 @@ tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source, const Ve
       if (a.type != 0) a.offset += base;
     return vb;
   }
-  if (vb->vertexData != nullptr) {
-    g_GL.glGenBuffers(1, &vb->vertexBuffer);
-    BindBufferCached(GL_ARRAY_BUFFER, vb->vertexBuffer);
-    g_GL.glBufferData(GL_ARRAY_BUFFER, vb->vertexSize, vb->vertexData, GL_STATIC_DRAW);
-    BindBufferCached(GL_ARRAY_BUFFER, 0);
-    PHeapManager::Free(vb->vertexData);
-    vb->vertexData = nullptr;
-    vb->vertexSize = 0;
-  }
-  if (vb->indexData != nullptr) {
-    g_GL.glGenBuffers(1, &vb->indexBuffer);
-    BindBufferCached(GL_ELEMENT_ARRAY_BUFFER, vb->indexBuffer);
-    g_GL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, vb->indexSize, vb->indexData, GL_STATIC_DRAW);
-    BindBufferCached(GL_ELEMENT_ARRAY_BUFFER, 0);
-    PHeapManager::Free(vb->indexData);
-    vb->indexData = nullptr;
-    vb->indexSize = 0;
-  }
+  Upload(GL_ARRAY_BUFFER, reinterpret_cast<void**>(&vb->vertexData), &vb->vertexSize, &vb->vertexBuffer);
+  Upload(GL_ELEMENT_ARRAY_BUFFER, reinterpret_cast<void**>(&vb->indexData), &vb->indexSize, &vb->indexBuffer);
   return vb;
 }
 
