@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+
+#include "render/rw/RwStream.h"
+
+// A caller's memory block: data and byte size. A write stream fills it in; the record and,
+// once the stream is gone, the block belong to the caller (free it with RwMemoryStream::Free).
+struct RwMemoryBlock {
+  std::uint8_t* data = nullptr;
+  std::uint32_t size = 0;
+};
+
+// Reads a caller's block from its start, or writes into a new block of heap 0 that grows in
+// whole kilobytes and is cut to the written size when the stream is destroyed.
+class RwMemoryStream : public RwStream {
+ public:
+  static constexpr std::uint32_t kGrain = 1024;
+
+  RwMemoryStream(RwMemoryBlock* block, int mode);
+  ~RwMemoryStream() override;
+
+  std::uint32_t Write(const void* buffer, std::uint32_t length) override;
+  // At most the bytes left before the block's size.
+  std::uint32_t Read(void* buffer, std::uint32_t length) override;
+  bool Skip(std::uint32_t count) override;
+  std::uint32_t GetSize() const override { return m_block ? m_block->size : 0; }
+  std::uint32_t BytesLeft() const override;
+  void* GetTarget() const override { return m_block; }
+
+  int GetMode() const { return m_mode; }
+  std::uint32_t GetPosition() const { return m_position; }
+  // Bytes the block of a write stream has room for.
+  std::uint32_t GetCapacity() const { return m_capacity; }
+
+  // Frees a block handed over by a write stream.
+  static void Free(RwMemoryBlock& block);
+
+ private:
+  RwMemoryBlock* m_block;
+  int m_mode;
+  std::uint32_t m_position = 0;
+  std::uint32_t m_capacity = 0;
+};
