@@ -2,6 +2,8 @@
 #include "core/PRefCount.h"
 #include "core/PString.h"
 
+class PStream;
+
 // Growable array of PStrings: the value of string-list attributes and comma lists. Growth
 // makes room for the new count plus the grow step. Clear keeps the slots (and their texts)
 // for reuse; only destruction frees them. Indices are not checked.
@@ -38,6 +40,12 @@ class PStringArray : public PRefCount {
   void Sort();
   // Bytes of the stream form: the count, then each string as length and characters.
   int GetStreamSize() const;
+  // The stream form (in the core_stream library). Reading replaces the content: count and
+  // capacity become the stored count, a count below 1 leaves the array empty. A count
+  // beyond the bytes left empties the array and fails; a stream that ends early leaves the
+  // strings not reached empty and fails.
+  bool Write(PStream* stream) const;
+  bool Read(PStream* stream);
   void DumpInto(PString& text) const;
 
   int GetCount() const { return m_count; }

@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+
+#include "core/PFileReader.h"
+
+// The binary token reader. A file is a sequence of tokens: a type byte, then for 's' an
+// int32 length and that many bytes of text, for 'i' an int32, for 'f' a float32
+// (little-endian). Texts longer than 999 characters are cut (the rest is passed over).
+// Every length is bounded by the bytes left in the file; a token cut off by the end of the
+// file clears the good flag like a missing type byte.
+class PBinaryFileReader : public PFileReader {
+ public:
+  // The one reader of the scene files.
+  static PBinaryFileReader& GetGlobal();
+
+  // Opens name "rb" through the file functions; false (no file) when it does not open.
+  bool Open(const char* name) override;
+  // After a definition also reads the "{" that opens its block.
+  int NextNode() override;
+  const char* ReadString() override;
+  float ReadFloat() override;
+  std::int32_t ReadInt() override;
+  PVec3 ReadVec3() override;
+  PQuat ReadRotation() override;
+  std::int32_t ReadBool() override;
+  const char* ReadWord() override;
+  const char* ReadText() override;
+  void SkipToBlockEnd() override { SkipBlock(1); }
+  void SkipNextBlock() override { SkipBlock(0); }
+  void ReadToken(int n) override;
+
+  // Reads tokens until the "}" met at depth 1; each "{" adds one to depth. Depth 1 skips to
+  // the end of the current block, depth 0 over the next whole block.
+  void SkipBlock(int depth);
+
+  // The largest file opened so far, in bytes.
+  static std::uint32_t GetLargestFileSize() { return s_largestFileSize; }
+
+ private:
+  // False (good flag cleared) when the bytes are not there.
+  bool ReadRaw(void* buffer, std::uint32_t n);
+  // A token cut off by the end of the file: logged, and the good flag cleared.
+  void Reject(const char* what);
+  bool ReadTypeByte(std::uint8_t& type);
+  // The length and text of an 's' token into buffer n.
+  void ReadTokenBody(int n);
+  std::uint32_t BytesLeft() const { return m_position < m_size ? m_size - m_position : 0; }
+
+  static std::uint32_t s_largestFileSize;
+
+  PString m_fileName;
+  std::uint32_t m_size = 0;
+  std::uint32_t m_position = 0;
+};

@@ -1,0 +1,171 @@
+#include "core/PBinaryFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/SFileFunctions.h"
+#include "core/TokenFile.h"
+#include "support/ScopedPack.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class PBinaryFileReaderTest : public ::testing::Test {
+ protected:
+  // Opens a reader over the bytes of tokens.
+  void Load(const TokenFile& tokens) {
+    packtest::WriteText(m_path, tokens.Bytes());
+    reader.Reset();
+    ASSERT_TRUE(reader.Open(m_path.c_str()));
+  }
+  void TearDown() override {
+    if (reader.GetFile()) GetFileFunctions()->close(reader.GetFile());
+  }
+
+  std::string m_dir = testenv::FreshDir();
+  testenv::ScopedPack m_pack{m_dir};
+  std::string m_path = m_dir + "/scene.pra";
+  PBinaryFileReader reader;
+};
+
+TEST_F(PBinaryFileReaderTest, NodeHeaders) {
+  Load(TokenFile()
+           .S("DEF").S("box").S("Transform").S("{")
+           .S("Transform").S("{")
+           .S("USE").S("box")
+           .S("]")
+           .S("Transform").S("{"));
+  EXPECT_EQ(reader.NextNode(), PFileReader::kNodeDef);
+  EXPECT_STREQ(reader.GetNodeName(), "box");
+  EXPECT_STREQ(reader.GetNodeType(), "Transform");
+  EXPECT_EQ(reader.NextNode(), PFileReader::kNodeDef);  // the "{" was consumed
+  EXPECT_STREQ(reader.GetNodeName(), "0");
+  EXPECT_STREQ(reader.GetNodeType(), "Transform");
+  EXPECT_EQ(reader.NextNode(), PFileReader::kNodeUse);
+  EXPECT_STREQ(reader.GetNodeName(), "box");
+  EXPECT_STREQ(reader.GetNodeType(), "");
+  EXPECT_EQ(reader.NextNode(), PFileReader::kNodeListEnd);
+  EXPECT_STREQ(reader.GetNodeName(), "");
+  EXPECT_EQ(reader.NextNode(), PFileReader::kNodeDef);
+  EXPECT_STREQ(reader.GetNodeName(), "1");
+  EXPECT_TRUE(reader.IsValid());
+  EXPECT_EQ(reader.NextNode(), PFileReader::kNodeEnd);
+  EXPECT_FALSE(reader.IsValid());
+}
+
+TEST_F(PBinaryFileReaderTest, CounterRestartsAfterReset) {
+  Load(TokenFile().S("Transform").S("{"));
+  reader.NextNode();
+  EXPECT_STREQ(reader.GetNodeName(), "0");
+  GetFileFunctions()->close(reader.GetFile());
+  Load(TokenFile().S("Transform").S("{"));
+  reader.NextNode();
+  EXPECT_STREQ(reader.GetNodeName(), "0");
+}
+
+TEST_F(PBinaryFileReaderTest, CutHeadersEndTheFile) {
+  Load(TokenFile().S("DEF").S("box"));
+  EXPECT_EQ(reader.NextNode(), PFileReader::kNodeEnd);
+  GetFileFunctions()->close(reader.GetFile());
+  Load(TokenFile().S("USE"));
+  EXPECT_EQ(reader.NextNode(), PFileReader::kNodeEnd);
+}
+
+TEST_F(PBinaryFileReaderTest, FieldsAndValues) {
+  Load(TokenFile()
+           .S("translation").F(1.0f).F(2.0f).F(3.0f)
+           .S("rotation").F(0.0f).F(0.0f).F(2.0f).F(3.14159265f)
+           .S("visible").I(1)
+           .S("name").S("wall")
+           .S("file").S("a.dds")
+           .S("}"));
+  EXPECT_STREQ(reader.ReadString(), "translation");
+  PVec3 v = reader.ReadVec3();
+  EXPECT_EQ(v.x, 1.0f);
+  EXPECT_EQ(v.z, 3.0f);
+  EXPECT_STREQ(reader.ReadString(), "rotation");
+  PQuat q = reader.ReadRotation();
+  EXPECT_NEAR(q.z, 1.0f, 1e-6);
+  EXPECT_NEAR(q.w, 0.0f, 1e-6);
+  EXPECT_STREQ(reader.ReadString(), "visible");
+  EXPECT_EQ(reader.ReadBool(), 1);
+  EXPECT_STREQ(reader.ReadString(), "name");
+  const char* word = reader.ReadWord();
+  EXPECT_STREQ(reader.ReadString(), "file");
+  const char* text = reader.ReadText();
+  EXPECT_STREQ(word, "wall");  // separate buffers
+  EXPECT_STREQ(text, "a.dds");
+  EXPECT_STREQ(reader.ReadString(), "");  // "}" ends the field loop
+  EXPECT_TRUE(reader.IsValid());
+  EXPECT_EQ(reader.ReadInt(), 0);
+  EXPECT_FALSE(reader.IsValid());
+}
+
+TEST_F(PBinaryFileReaderTest, SkipNextBlockConsumesTheWholeBlock) {
+  Load(TokenFile().S("{").I(5).S("{").S("}").S("}").S("after"));
+  reader.SkipNextBlock();
+  EXPECT_TRUE(reader.IsValid());
+  EXPECT_STREQ(reader.ReadString(), "after");
+}
+
+TEST_F(PBinaryFileReaderTest, SkipToBlockEndStopsAtTheClosingBrace) {
+  Load(TokenFile().S("size").F(1.0f).Raw("x").S("child").S("{").S("}").S("}").S("next"));
+  reader.SkipToBlockEnd();
+  EXPECT_STREQ(reader.ReadString(), "next");
+}
+
+TEST_F(PBinaryFileReaderTest, EndInsideABlockClearsTheGoodFlag) {
+  Load(TokenFile().S("{").I(5).S("{"));
+  reader.SkipNextBlock();
+  EXPECT_FALSE(reader.IsValid());
+}
+
+TEST_F(PBinaryFileReaderTest, LongTokensAreCut) {
+  std::string longText(1500, 'a');
+  Load(TokenFile().S(longText).S("next"));
+  EXPECT_EQ(std::string(reader.ReadString()), std::string(999, 'a'));
+  EXPECT_STREQ(reader.ReadString(), "next");
+  EXPECT_TRUE(reader.IsValid());
+}
+
+TEST_F(PBinaryFileReaderTest, LengthsPastTheEndClearTheGoodFlag) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"text past the end", TokenFile().Raw(std::string("s\x10\0\0\0ab", 7)).Bytes()},
+      {"huge length", TokenFile().Raw(std::string("s\xff\xff\xff\x7f", 5)).Bytes()},
+      {"length cut", TokenFile().Raw(std::string("s\x01\0", 3)).Bytes()},
+  };
+  for (const Case& c : cases) {
+    TokenFile file;
+    file.Raw(c.bytes);
+    Load(file);
+    EXPECT_STREQ(reader.ReadString(), "") << c.what;
+    EXPECT_FALSE(reader.IsValid()) << c.what;
+    GetFileFunctions()->close(reader.GetFile());
+  }
+  Load(TokenFile().Raw("f\x01"));
+  EXPECT_EQ(reader.ReadFloat(), 0.0f);
+  EXPECT_FALSE(reader.IsValid());
+}
+
+TEST_F(PBinaryFileReaderTest, MissingFile) {
+  reader.Reset();
+  EXPECT_FALSE(reader.Open((m_dir + "/none.pra").c_str()));
+  EXPECT_EQ(reader.GetFile(), nullptr);
+  EXPECT_EQ(reader.NextNode(), PFileReader::kNodeEnd);
+}
+
+TEST(PFileReader, BaseClassReadsNothing) {
+  PFileReader reader;
+  reader.Reset();
+  EXPECT_FALSE(reader.Open("x"));
+  EXPECT_STREQ(reader.ReadString(), "");
+  EXPECT_EQ(reader.ReadWord(), nullptr);
+  EXPECT_EQ(reader.ReadRotation().w, 1.0f);
+}
+
+}  // namespace
