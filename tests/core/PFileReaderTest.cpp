@@ -12,7 +12,7 @@
 
 namespace {
 
-class PBinaryFileReaderTest : public ::testing::Test {
+class PBinaryFileReaderTest : public testenv::PackFolderTest {
  protected:
   // Opens a reader over the bytes of tokens.
   void Load(const TokenFile& tokens) {
@@ -24,9 +24,7 @@ class PBinaryFileReaderTest : public ::testing::Test {
     if (reader.GetFile()) GetFileFunctions()->close(reader.GetFile());
   }
 
-  std::string m_dir = testenv::FreshDir();
-  testenv::ScopedPack m_pack{m_dir};
-  std::string m_path = m_dir + "/scene.pra";
+  std::string m_path = Path("scene.pra");
   PBinaryFileReader reader;
 };
 

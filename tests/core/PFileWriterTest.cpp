@@ -13,12 +13,7 @@
 
 namespace {
 
-class FileWriterTest : public ::testing::Test {
- protected:
-  std::string Path(const char* name) const { return m_dir + "/" + name; }
-  std::string m_dir = testenv::FreshDir();
-  testenv::ScopedPack m_pack{m_dir};
-};
+using FileWriterTest = testenv::PackFolderTest;
 
 TEST_F(FileWriterTest, ValuesAndBlocksRoundTrip) {
   std::string path = Path("replayData.prp");

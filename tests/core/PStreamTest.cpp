@@ -255,12 +255,7 @@ TEST(PStream, ModesAndClose) {
   s.Close();
 }
 
-class PStreamFileTest : public ::testing::Test {
- protected:
-  std::string Path(const char* name) const { return m_dir + "/" + name; }
-  std::string m_dir = testenv::FreshDir();
-  testenv::ScopedPack m_pack{m_dir};
-};
+using PStreamFileTest = testenv::PackFolderTest;
 
 TEST_F(PStreamFileTest, BufferedWriteLeavesNoFileBeforeClose) {
   std::string path = Path("buffered.bin");

@@ -5,6 +5,7 @@
 
 #include "core/CResourcePack.h"
 #include "core/PackTestFiles.h"
+#include "support/TestEnv.h"
 
 namespace testenv {
 // An open, empty resource pack in dir for the life of the object, so that the file
@@ -18,5 +19,13 @@ class ScopedPack {
 
  private:
   CResourcePack pack_;
+};
+
+// A test with a fresh folder of its own and an open pack in it.
+class PackFolderTest : public ::testing::Test {
+ protected:
+  std::string Path(const char* name) const { return m_dir + "/" + name; }
+  std::string m_dir = FreshDir();
+  ScopedPack m_pack{m_dir};
 };
 }  // namespace testenv

@@ -154,13 +154,9 @@ TEST(RwStream, MapFileName) {
 }
 
 // File streams go through the file functions over the resource pack.
-class RwFileStreamTest : public ::testing::Test {
+class RwFileStreamTest : public testenv::PackFolderTest {
  protected:
-  std::string Path(const char* name) const { return m_dir + "/" + name; }
   static std::string Slurp(const std::string& path) { return packtest::ReadText(path); }
-
-  std::string m_dir = testenv::FreshDir();
-  testenv::ScopedPack m_pack{m_dir};
 };
 
 TEST_F(RwFileStreamTest, WriteThenRead) {
