@@ -1,0 +1,91 @@
+#include "engine/PNode.h"
+
+#include <cstring>
+
+#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/PString.h"
+#include "engine/PNodeDescription.h"
+#include "engine/PNodeHandle.h"
+
+namespace {
+
+char g_emptyName[1] = {'\0'};
+
+PString& DumpText() {
+  static PString* text = new PString();
+  return *text;
+}
+
+PString& DumpDetailsText() {
+  static PString* text = new PString();
+  return *text;
+}
+
+}  // namespace
+
+PNODE_DESCRIPTION(PNode) {
+  static constexpr PAttrRow kRows[] = {
+      Attr::String<&PNode::GetName, &PNode::SetName>("Name"),
+  };
+  static constexpr PClassDescription kDescription{
+      .typeName = "Node",
+      .rows = kRows,
+      .chain = kChainEnd,
+      .creatable = false,
+  };
+};
+PNODE_DEFINE_INFO(PNode)
+
+const char* PNode::SharedEmptyName() { return g_emptyName; }
+
+PNode::PNode() : m_name(g_emptyName), m_serial(PLiveNodes::Add(this)) {}
+
+PNode::~PNode() {
+  PLiveNodes::Remove(m_serial);
+  if (m_name != g_emptyName) PHeapManager::Free(m_name);
+}
+
+PNode* PNode::Clone(PNode* target) { return target; }
+
+void PNode::FinalCleanup() { m_nodeState = kCleanedUp; }
+
+void PNode::SetName(const char* name) {
+  if (name == nullptr) name = "";
+  const std::size_t n = std::strlen(name);
+  if (m_name == g_emptyName || std::strlen(m_name) < n) {
+    char* buffer = static_cast<char*>(PHeapManager::Alloc(n + 1, PHEAP_ARRAYS));
+    if (buffer == nullptr) return;  // quiet heap failure: the old name stays
+    if (m_name != g_emptyName) PHeapManager::Free(m_name);
+    m_name = buffer;
+  }
+  std::memmove(m_name, name, n + 1);
+}
+
+const char* PNode::DumpInto(PString& text) {
+  text.AppendFormat("%s: '%s'\n", GetTypeName(), GetName());
+  return text.c_str();
+}
+
+const char* PNode::DumpDetailsInto(PString& text) {
+  DumpInto(text);
+  return text.c_str();
+}
+
+const char* PNode::Dump() { return DumpInto(DumpText()); }
+
+const char* PNode::DumpDetails() { return DumpDetailsInto(DumpDetailsText()); }
+
+void PNode::ResetDumpTexts() {
+  DumpText() = "";
+  DumpDetailsText() = "";
+}
+
+void* PNode::GetAttribute(const char* name) { return GetNodeFactory()->GetAttribute(this, name); }
+
+int PNode::SetAttribute(const char* name, const void* value) {
+  return GetNodeFactory()->SetAttribute(this, name, value);
+}
+
+int PNode::GetAttributeType(const char* name) {
+  return GetNodeFactory()->GetAttributeType(this, name);
+}

@@ -1,0 +1,731 @@
+#pragma once
+// Class descriptions: how a node class tells the engine everything the node factory, the
+// XML and binary persistence and (later) the script module need to know about it. A class
+// is described once, in its .cpp, beside its members; templates turn the description into
+// the ten factory callbacks, the generated type members and the attribute tables. Nothing
+// that a description can give is written by hand.
+//
+// How to describe a class
+// -----------------------
+// 1. In the header, start the class body with PNODE_CLASS(Class, Upper). Upper is the class
+//    whose id GetExtendType answers and to which IsOfType falls back (normally the direct
+//    base; an interface without a type id is skipped: PNODE_CLASS(PCoinRadar, PBehaviour)).
+//
+//        class PGameTimer : public PBehaviour {
+//          PNODE_CLASS(PGameTimer, PBehaviour)
+//          ...
+//        };
+//
+// 2. In the .cpp, describe it and let the macros generate the rest:
+//
+//        PNODE_DESCRIPTION(PGameTimer) {
+//          static constexpr PAttrRow kRows[] = {           // comparison order
+//              Attr::Float<&PGameTimer::GetTimeSpeedModifier,
+//                          &PGameTimer::SetTimeSpeedModifier>("TimeSpeedModifier"),
+//              Attr::Float<&PGameTimer::m_gameTime, &PGameTimer::m_gameTime>("GameTime")
+//                  .Listed(1),                              // enumerated index, base's first
+//          };
+//          static constexpr PClassDescription kDescription{
+//              .typeName = "GameTimer",                     // GetTypeName: no leading "P"
+//              .rows = kRows,
+//          };
+//        };
+//        PNODE_DEFINE(PGameTimer);
+//
+//    The description struct is a friend of the class, so rows may name private members.
+// 3. Add the class to its module's registration table (registry/ for engine classes); its
+//    id is its position in the module's ordered name list, fixed from the start.
+//
+// Rows: Attr::<Type><Get, Set>("Name") with Type one of Float, Vec3, Color, Quat, Int, Bool,
+// String, IntList, StringList, FloatList, NodeList, Node (the type codes of
+// PAttributeTypes.h). Get and Set may each be
+//   - a data member (&C::m_x): get points at it, set stores into it (lists append);
+//   - a member function: a getter returning a value is copied into the shared scratch value
+//     of its kind (valid until the next get of that kind); one returning a reference or a
+//     pointer (lists, vectors, strings, nodes) is returned in place; a setter receives the
+//     value converted to its parameter (bool setters get value != 0, string setters a
+//     const char* or a PString, node setters their own node class: a node of another class
+//     is refused with a logged error);
+//   - a function pointer or captureless lambda taking C& (getter) or C&, value (setter),
+//     for computed cases: Attr::Bool<+[](PDNode&) { return 0; }, ...>.
+// Set may be left out (Attr::Node<&C::GetTarget>("Target")): the set callback then has no
+// case for the name and hands it on, as the base would. Set receives a pointer to the value
+// (the text itself for strings, the node itself for nodes).
+// .Listed(i): the row is enumerated at index i (count and name callbacks, XML writing) and,
+// with the default block form, persisted in the class's binary block in index order.
+//
+// Quirks, all in PClassDescription:
+//   .chain = kChainUpper (default) | kChainEnd | kChainTo<PX>  where set, get and type send
+//            names the class does not know: the upper type, nobody (defaults: null, 1000,
+//            ignored), or another class of the chain ("unknown names go to PX").
+//   .setChain / .getChain / .typeChain  override .chain for one callback ("set: PStateMachine;
+//            get, type: PMenuItemStyle").
+//   .listChain  whose enumerated list comes first (default: as .chain; kChainEnd: none).
+//   A repeated Name case: put Attr::String<&PNode::GetName, &PNode::SetName>("Name") in the
+//            rows (PNodeNameRow<C>()) and end the chain (.chain = kChainEnd).
+//   .block = PBlockForm::kListed (default: the listed rows in index order) | kNone |
+//            kCustom with .blockSize/.blockWrite/.blockRead (the class's own block only).
+//   .creatable = false: the create callback answers null (abstract classes always do).
+//   .importMap = true: registered with create and is-of-type only.
+//   .script: the class's script rows (left empty until the script host fills them in).
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "core/PBaseArray.h"
+#include "core/PStdArray.h"
+#include "core/PString.h"
+#include "core/PStringArray.h"
+#include "core/PQuat.h"
+#include "core/PVector.h"
+#include "engine/PAttributeTypes.h"
+#include "engine/PNode.h"
+
+// The three values that computed gets of every class return by address (one per kind, so a
+// pointer stays valid only until the next get of its kind), plus the vector kinds.
+struct PAttributeScratch {
+  static inline int boolValue = 0;
+  static inline int intValue = 0;
+  static inline float floatValue = 0.0f;
+  static inline PVec3 vec3Value{};
+  static inline PVec4 vec4Value{};
+};
+
+// How the binary block and the XML layer walk a list attribute's object.
+struct PAttrListOps {
+  int (*count)(const void* list);
+  // Element i as set receives it: pointer to the int or float, the text, the node itself.
+  const void* (*at)(const void* list, int i);
+  void (*clear)(void* list);
+};
+
+struct PAttrRow {
+  const char* name;
+  int type;
+  void* (*get)(PNode* node);                     // null: get and type pass the name on
+  void (*set)(PNode* node, const void* value);  // null: set passes the name on
+  const PAttrListOps* list;                      // list attributes only
+  int listed = -1;                               // enumerated index, -1 when not listed
+
+  constexpr PAttrRow Listed(int index) const {
+    PAttrRow row = *this;
+    row.listed = index;
+    return row;
+  }
+};
+
+struct PAttrRowSpan {
+  const PAttrRow* data = nullptr;
+  int count = 0;
+  constexpr PAttrRowSpan() = default;
+  template <std::size_t N>
+  constexpr PAttrRowSpan(const PAttrRow (&rows)[N]) : data(rows), count(int(N)) {}
+  constexpr const PAttrRow* begin() const { return data; }
+  constexpr const PAttrRow* end() const { return data + count; }
+};
+
+struct PScriptRowSpan {
+  const PScriptRow* data = nullptr;
+  int count = 0;
+};
+
+struct PAttrChain {
+  enum Kind : int { kSame, kUpper, kEnd, kClass };
+  Kind kind;
+  const PNodeClassInfo& (*target)();
+};
+inline constexpr PAttrChain kChainSame{PAttrChain::kSame, nullptr};
+inline constexpr PAttrChain kChainUpper{PAttrChain::kUpper, nullptr};
+inline constexpr PAttrChain kChainEnd{PAttrChain::kEnd, nullptr};
+template <class X>
+inline constexpr PAttrChain kChainTo{PAttrChain::kClass, &X::GetClassInfo};
+
+enum class PBlockForm { kListed, kNone, kCustom };
+
+struct PClassDescription {
+  const char* typeName;
+  PAttrRowSpan rows = {};
+  PAttrChain chain = kChainUpper;
+  PAttrChain setChain = kChainSame;
+  PAttrChain getChain = kChainSame;
+  PAttrChain typeChain = kChainSame;
+  PAttrChain listChain = kChainSame;
+  PBlockForm block = PBlockForm::kListed;
+  PNodeFactory::SizeFn blockSize = nullptr;
+  PNodeFactory::WriteFn blockWrite = nullptr;
+  PNodeFactory::ReadFn blockRead = nullptr;
+  bool creatable = true;
+  bool importMap = false;
+  PScriptRowSpan script = {};
+};
+
+// Size, write and read of one listed row in a class's block, by its type code (PNodeBlock.cpp).
+int PAttrBlockSize(const PAttrRow& row, PStream* stream, PNode* node);
+void PAttrBlockWrite(const PAttrRow& row, PStream* stream, PNode* node);
+void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node);
+
+// Logs a node-valued set that got a node of another class.
+void PAttrRefuseNode(const char* className, PNode* node);
+
+namespace PAttrDetail {
+
+template <class T>
+using Bare = std::remove_cv_t<std::remove_reference_t<T>>;
+
+template <class T>
+inline constexpr bool kIsPString = std::is_same_v<Bare<T>, PString>;
+
+template <class T>
+inline constexpr bool kIsNodePointer =
+    std::is_pointer_v<Bare<T>> && std::is_base_of_v<PNode, std::remove_cv_t<std::remove_pointer_t<Bare<T>>>>;
+
+// The parameter of a setter (member function or free function taking C&).
+template <class F>
+struct SetterArg;
+template <class R, class K, class A>
+struct SetterArg<R (K::*)(A)> {
+  using type = A;
+};
+template <class R, class K, class A>
+struct SetterArg<R (K::*)(A) noexcept> {
+  using type = A;
+};
+template <class R, class K, class A>
+struct SetterArg<R (*)(K&, A)> {
+  using type = A;
+};
+template <class R, class K, class A>
+struct SetterArg<R (*)(K&, A) noexcept> {
+  using type = A;
+};
+
+// The list objects: the engine's value arrays of int and float, string arrays and node
+// pointer arrays, or classes derived from them.
+template <int N>
+PStdArray<int, N>* ListBase(PStdArray<int, N>*);
+template <int N>
+PStdArray<float, N>* ListBase(PStdArray<float, N>*);
+PStringArray* ListBase(PStringArray*);
+template <class T, int N>
+PBaseArray<T, N>* ListBase(PBaseArray<T, N>*);
+
+template <class L>
+struct ListOf;
+template <class V, int N>
+struct ListOf<PStdArray<V, N>> {
+  using List = PStdArray<V, N>;
+  static int Count(const void* l) { return static_cast<const List*>(l)->GetCount(); }
+  static const void* At(const void* l, int i) { return &(*static_cast<const List*>(l))[i]; }
+  static void Clear(void* l) { static_cast<List*>(l)->Clear(); }
+  static void Add(List& l, const void* v) { l.Add(*static_cast<const V*>(v)); }
+};
+template <>
+struct ListOf<PStringArray> {
+  static int Count(const void* l) { return static_cast<const PStringArray*>(l)->GetCount(); }
+  static const void* At(const void* l, int i) {
+    return (*static_cast<const PStringArray*>(l))[i].c_str();
+  }
+  static void Clear(void* l) { static_cast<PStringArray*>(l)->Clear(); }
+  static void Add(PStringArray& l, const void* v) { l.Add(static_cast<const char*>(v)); }
+};
+template <class T, int N>
+struct ListOf<PBaseArray<T, N>> {
+  using List = PBaseArray<T, N>;
+  static int Count(const void* l) { return static_cast<const List*>(l)->GetCount(); }
+  static const void* At(const void* l, int i) {
+    return static_cast<PNode*>(static_cast<const List*>(l)->GetAt(i));
+  }
+  static void Clear(void* l) { static_cast<List*>(l)->Clear(); }
+  static void Add(List& l, const void* v) {
+    PNode* node = static_cast<PNode*>(const_cast<void*>(v));
+    if constexpr (std::is_same_v<T, PNode>) {
+      l.Add(node);
+    } else if (T* typed = dynamic_cast<T*>(node); typed != nullptr || node == nullptr) {
+      l.Add(typed);
+    } else {
+      PAttrRefuseNode(T::StaticTypeName(), node);
+    }
+  }
+};
+
+template <class L>
+using ListBaseOf = std::remove_pointer_t<decltype(ListBase(static_cast<L*>(nullptr)))>;
+template <class L>
+using ListFor = ListOf<ListBaseOf<L>>;
+
+template <class L>
+inline constexpr PAttrListOps kListOps{&ListFor<L>::Count, &ListFor<L>::At, &ListFor<L>::Clear};
+
+inline constexpr bool IsListCode(int code) {
+  return code == ATTRTYPE_INT_LIST || code == ATTRTYPE_STRING_LIST ||
+         code == ATTRTYPE_FLOAT_LIST || code == ATTRTYPE_NODE_LIST;
+}
+
+inline constexpr int VectorBytes(int code) {
+  return code == ATTRTYPE_FLOAT3 ? 12
+         : (code == ATTRTYPE_FLOAT4 || code == ATTRTYPE_QUATERNION) ? 16
+                                                                     : 0;
+}
+
+// The object a list getter gives (through a member, a reference or a pointer).
+template <class C, auto Get>
+struct GetResult {
+  using G = decltype(Get);
+  static auto Probe() {
+    if constexpr (std::is_member_object_pointer_v<G>) {
+      return static_cast<std::add_pointer_t<decltype(std::declval<C&>().*Get)>>(nullptr);
+    } else if constexpr (std::is_member_function_pointer_v<G>) {
+      return static_cast<std::add_pointer_t<decltype((std::declval<C&>().*Get)())>>(nullptr);
+    } else {
+      return static_cast<std::add_pointer_t<decltype(Get(std::declval<C&>()))>>(nullptr);
+    }
+  }
+  using type = std::remove_pointer_t<decltype(Probe())>;  // with its reference kind
+};
+
+template <class T>
+using ListObject = Bare<std::remove_pointer_t<Bare<T>>>;
+
+// A get result held by the object (an lvalue): its address, or the scratch when its form
+// differs from the code's value form.
+template <int Code, class T>
+void* Place(T& value) {
+  using U = std::remove_cv_t<T>;
+  if constexpr (Code == ATTRTYPE_FLOAT) {
+    if constexpr (std::is_same_v<U, float>) return const_cast<U*>(&value);
+    PAttributeScratch::floatValue = float(value);
+    return &PAttributeScratch::floatValue;
+  } else if constexpr (Code == ATTRTYPE_INT || Code == ATTRTYPE_BOOL) {
+    if constexpr (std::is_integral_v<U> && sizeof(U) == 4 && !std::is_same_v<U, bool>) {
+      return const_cast<U*>(&value);
+    } else {
+      int& scratch =
+          Code == ATTRTYPE_INT ? PAttributeScratch::intValue : PAttributeScratch::boolValue;
+      scratch = int(value);
+      return &scratch;
+    }
+  } else if constexpr (VectorBytes(Code) != 0) {
+    if constexpr (std::is_pointer_v<U>) {
+      return const_cast<void*>(static_cast<const void*>(value));
+    } else {
+      static_assert(sizeof(U) == VectorBytes(Code), "vector attribute of the wrong size");
+      return const_cast<U*>(&value);
+    }
+  } else if constexpr (Code == ATTRTYPE_STRING) {
+    if constexpr (kIsPString<U>) {
+      return const_cast<char*>(value.c_str());
+    } else if constexpr (std::is_array_v<U>) {
+      return const_cast<char*>(&value[0]);
+    } else {
+      static_assert(std::is_convertible_v<U, const char*>, "string attribute of another form");
+      const char* text = value;
+      return const_cast<char*>(text != nullptr ? text : PNode::SharedEmptyName());
+    }
+  } else if constexpr (IsListCode(Code)) {
+    if constexpr (std::is_pointer_v<U>) {
+      return const_cast<void*>(static_cast<const void*>(value));
+    } else {
+      return const_cast<U*>(&value);
+    }
+  } else if constexpr (Code == ATTRTYPE_NODE) {
+    if constexpr (std::is_pointer_v<U>) {
+      return static_cast<PNode*>(const_cast<std::remove_cv_t<std::remove_pointer_t<U>>*>(value));
+    } else {
+      return static_cast<PNode*>(const_cast<U*>(&value));
+    }
+  } else {
+    static_assert(Code < 0, "attribute type code without a value form");
+  }
+}
+
+// A get result computed by the call (a prvalue): scratch values, or the pointer itself.
+template <int Code, class T>
+void* Computed(const T& value) {
+  if constexpr (Code == ATTRTYPE_FLOAT) {
+    PAttributeScratch::floatValue = float(value);
+    return &PAttributeScratch::floatValue;
+  } else if constexpr (Code == ATTRTYPE_INT) {
+    PAttributeScratch::intValue = int(value);
+    return &PAttributeScratch::intValue;
+  } else if constexpr (Code == ATTRTYPE_BOOL) {
+    PAttributeScratch::boolValue = int(value);
+    return &PAttributeScratch::boolValue;
+  } else if constexpr (VectorBytes(Code) != 0 && !std::is_pointer_v<T>) {
+    static_assert(sizeof(T) == VectorBytes(Code), "vector attribute of the wrong size");
+    if constexpr (Code == ATTRTYPE_FLOAT3) {
+      std::memcpy(&PAttributeScratch::vec3Value, &value, 12);
+      return &PAttributeScratch::vec3Value;
+    } else {
+      std::memcpy(&PAttributeScratch::vec4Value, &value, 16);
+      return &PAttributeScratch::vec4Value;
+    }
+  } else {
+    static_assert(std::is_pointer_v<T>, "a computed string, list or node must be a pointer");
+    return Place<Code>(const_cast<T&>(value));
+  }
+}
+
+template <class C, int Code, auto Get>
+void* GetThunk(PNode* node) {
+  C& self = static_cast<C&>(*node);
+  using G = decltype(Get);
+  if constexpr (std::is_member_object_pointer_v<G>) {
+    return Place<Code>(self.*Get);
+  } else if constexpr (std::is_member_function_pointer_v<G>) {
+    if constexpr (std::is_lvalue_reference_v<decltype((self.*Get)())>) {
+      return Place<Code>((self.*Get)());
+    } else {
+      return Computed<Code>((self.*Get)());
+    }
+  } else {
+    if constexpr (std::is_lvalue_reference_v<decltype(Get(self))>) {
+      return Place<Code>(Get(self));
+    } else {
+      return Computed<Code>(Get(self));
+    }
+  }
+}
+
+// Calls f with the value that set received, converted to A. False when there is nothing to
+// pass (a null value pointer, a node of another class).
+template <int Code, class A, class F>
+void WithValue(const void* value, F&& f) {
+  using U = Bare<A>;
+  if constexpr (Code == ATTRTYPE_STRING || Code == ATTRTYPE_STRING_LIST) {
+    const char* text = value != nullptr ? static_cast<const char*>(value) : "";
+    if constexpr (kIsPString<U>) {
+      f(PString(text));
+    } else {
+      f(text);
+    }
+  } else if constexpr (Code == ATTRTYPE_NODE || Code == ATTRTYPE_NODE_LIST) {
+    static_assert(kIsNodePointer<U>, "node setters take a node pointer");
+    using N = std::remove_cv_t<std::remove_pointer_t<U>>;
+    PNode* node = static_cast<PNode*>(const_cast<void*>(value));
+    if constexpr (std::is_same_v<N, PNode>) {
+      f(node);
+    } else {
+      N* typed = dynamic_cast<N*>(node);
+      if (typed == nullptr && node != nullptr) {
+        PAttrRefuseNode(N::StaticTypeName(), node);
+        return;
+      }
+      f(typed);
+    }
+  } else {
+    if (value == nullptr) return;
+    if constexpr (Code == ATTRTYPE_FLOAT || Code == ATTRTYPE_FLOAT_LIST) {
+      f(static_cast<U>(*static_cast<const float*>(value)));
+    } else if constexpr (Code == ATTRTYPE_BOOL) {
+      int v = *static_cast<const int*>(value);
+      if constexpr (std::is_same_v<U, bool>) {
+        f(v != 0);
+      } else {
+        f(static_cast<U>(v));
+      }
+    } else if constexpr (Code == ATTRTYPE_INT || Code == ATTRTYPE_INT_LIST) {
+      f(static_cast<U>(*static_cast<const int*>(value)));
+    } else if constexpr (VectorBytes(Code) != 0) {
+      if constexpr (std::is_pointer_v<U>) {
+        f(static_cast<U>(value));
+      } else {
+        static_assert(sizeof(U) == VectorBytes(Code), "vector attribute of the wrong size");
+        U v;
+        std::memcpy(&v, value, sizeof(U));
+        f(v);
+      }
+    } else {
+      static_assert(Code < 0, "attribute type code without a value form");
+    }
+  }
+}
+
+// Set into a data member: store, or append for lists.
+template <int Code, class M>
+void Store(M& member, const void* value) {
+  if constexpr (IsListCode(Code)) {
+    if constexpr (std::is_pointer_v<M>) {
+      if (member != nullptr) ListFor<ListObject<M>>::Add(*member, value);
+    } else {
+      ListFor<ListObject<M>>::Add(member, value);
+    }
+  } else if constexpr (Code == ATTRTYPE_STRING && kIsPString<M>) {
+    member = value != nullptr ? static_cast<const char*>(value) : "";
+  } else {
+    WithValue<Code, M>(value, [&](auto&& v) { member = static_cast<M>(v); });
+  }
+}
+
+template <class C, int Code, auto Set>
+void SetThunk(PNode* node, const void* value) {
+  C& self = static_cast<C&>(*node);
+  using S = decltype(Set);
+  if constexpr (std::is_member_object_pointer_v<S>) {
+    Store<Code>(self.*Set, value);
+  } else if constexpr (std::is_member_function_pointer_v<S>) {
+    using A = typename SetterArg<S>::type;
+    WithValue<Code, A>(value, [&](auto&& v) { (self.*Set)(static_cast<A>(v)); });
+  } else {
+    using F = decltype(+Set);
+    using A = typename SetterArg<F>::type;
+    WithValue<Code, A>(value, [&](auto&& v) { Set(self, static_cast<A>(v)); });
+  }
+}
+
+}  // namespace PAttrDetail
+
+// Row builders of class C (see the guide at the top).
+template <class C>
+struct PAttr {
+  template <int Code, auto Get, auto Set>
+  static constexpr PAttrRow Row(const char* name) {
+    PAttrRow row{name, Code, nullptr, nullptr, nullptr, -1};
+    if constexpr (!std::is_null_pointer_v<decltype(Get)>) {
+      row.get = &PAttrDetail::GetThunk<C, Code, Get>;
+      if constexpr (PAttrDetail::IsListCode(Code)) {
+        using L = PAttrDetail::ListObject<typename PAttrDetail::GetResult<C, Get>::type>;
+        row.list = &PAttrDetail::kListOps<L>;
+      }
+    }
+    if constexpr (!std::is_null_pointer_v<decltype(Set)>) row.set = &PAttrDetail::SetThunk<C, Code, Set>;
+    return row;
+  }
+
+  template <auto Get, auto Set = nullptr>
+  static constexpr PAttrRow Float(const char* name) { return Row<ATTRTYPE_FLOAT, Get, Set>(name); }
+  template <auto Get, auto Set = nullptr>
+  static constexpr PAttrRow Vec3(const char* name) { return Row<ATTRTYPE_FLOAT3, Get, Set>(name); }
+  template <auto Get, auto Set = nullptr>
+  static constexpr PAttrRow Color(const char* name) { return Row<ATTRTYPE_FLOAT4, Get, Set>(name); }
+  template <auto Get, auto Set = nullptr>
+  static constexpr PAttrRow Quat(const char* name) {
+    return Row<ATTRTYPE_QUATERNION, Get, Set>(name);
+  }
+  template <auto Get, auto Set = nullptr>
+  static constexpr PAttrRow Int(const char* name) { return Row<ATTRTYPE_INT, Get, Set>(name); }
+  template <auto Get, auto Set = nullptr>
+  static constexpr PAttrRow Bool(const char* name) { return Row<ATTRTYPE_BOOL, Get, Set>(name); }
+  template <auto Get, auto Set = nullptr>
+  static constexpr PAttrRow String(const char* name) {
+    return Row<ATTRTYPE_STRING, Get, Set>(name);
+  }
+  template <auto Get, auto Set = nullptr>
+  static constexpr PAttrRow IntList(const char* name) {
+    return Row<ATTRTYPE_INT_LIST, Get, Set>(name);
+  }
+  template <auto Get, auto Set = nullptr>
+  static constexpr PAttrRow StringList(const char* name) {
+    return Row<ATTRTYPE_STRING_LIST, Get, Set>(name);
+  }
+  template <auto Get, auto Set = nullptr>
+  static constexpr PAttrRow FloatList(const char* name) {
+    return Row<ATTRTYPE_FLOAT_LIST, Get, Set>(name);
+  }
+  template <auto Get, auto Set = nullptr>
+  static constexpr PAttrRow NodeList(const char* name) {
+    return Row<ATTRTYPE_NODE_LIST, Get, Set>(name);
+  }
+  template <auto Get, auto Set = nullptr>
+  static constexpr PAttrRow Node(const char* name) { return Row<ATTRTYPE_NODE, Get, Set>(name); }
+};
+
+// PNode's "Name" row, for classes that repeat it and end their chain.
+template <class C>
+constexpr PAttrRow PNodeNameRow() {
+  return PAttr<PNode>::String<&PNode::GetName, &PNode::SetName>("Name");
+}
+
+template <class C>
+struct PNodeDescriptionBase {
+  using Self = C;
+  using Attr = PAttr<C>;
+};
+
+// The callbacks and generated members made from a class's description.
+template <class C>
+struct PNodeGenerated {
+  static constexpr const PClassDescription& kDesc = PNodeDescriptionOf<C>::kDescription;
+  static constexpr bool kHasUpper = !std::is_same_v<C, PNode>;
+
+  static constexpr PAttrChain Resolve(PAttrChain chain) {
+    if (chain.kind == PAttrChain::kSame) chain = kDesc.chain;
+    if (chain.kind == PAttrChain::kUpper && !kHasUpper) chain = kChainEnd;
+    return chain;
+  }
+  static constexpr PAttrChain kSetChain = Resolve(kDesc.setChain);
+  static constexpr PAttrChain kGetChain = Resolve(kDesc.getChain);
+  static constexpr PAttrChain kTypeChain = Resolve(kDesc.typeChain);
+  static constexpr PAttrChain kListChain = Resolve(kDesc.listChain);
+
+  static const PNodeClassInfo* Target(PAttrChain chain) {
+    if constexpr (kHasUpper) {
+      if (chain.kind == PAttrChain::kUpper) return &C::UpperClass::GetClassInfo();
+    }
+    return chain.kind == PAttrChain::kClass ? &chain.target() : nullptr;
+  }
+
+  static int Set(PNode* node, const char* name, const void* value) {
+    for (const PAttrRow& row : kDesc.rows) {
+      if (row.set != nullptr && std::strcmp(row.name, name) == 0) {
+        row.set(node, value);
+        return 1;
+      }
+    }
+    const PNodeClassInfo* next = Target(kSetChain);
+    return next != nullptr ? next->setAttribute(node, name, value) : 0;
+  }
+
+  static void* Get(PNode* node, const char* name) {
+    for (const PAttrRow& row : kDesc.rows)
+      if (row.get != nullptr && std::strcmp(row.name, name) == 0) return row.get(node);
+    const PNodeClassInfo* next = Target(kGetChain);
+    return next != nullptr ? next->getAttribute(node, name) : nullptr;
+  }
+
+  static int Type(PNode* node, const char* name) {
+    for (const PAttrRow& row : kDesc.rows)
+      if (std::strcmp(row.name, name) == 0) return row.type;
+    const PNodeClassInfo* next = Target(kTypeChain);
+    return next != nullptr ? next->attributeType(node, name) : ATTRTYPE_UNKNOWN;
+  }
+
+  // The listed rows, in enumeration order.
+  static constexpr int kOwnListed = [] {
+    int n = 0;
+    for (const PAttrRow& row : kDesc.rows) n += row.listed >= 0;
+    return n;
+  }();
+  struct ListedOrder {
+    int rows[kOwnListed > 0 ? kOwnListed : 1];
+  };
+  static constexpr ListedOrder kListed = [] {
+    ListedOrder order{};
+    int n = 0;
+    for (int i = 0; i < kDesc.rows.count; ++i)
+      if (kDesc.rows.data[i].listed >= 0) order.rows[n++] = i;
+    for (int i = 1; i < n; ++i)  // by listed index
+      for (int j = i; j > 0 && kDesc.rows.data[order.rows[j - 1]].listed >
+                                   kDesc.rows.data[order.rows[j]].listed;
+           --j) {
+        int t = order.rows[j];
+        order.rows[j] = order.rows[j - 1];
+        order.rows[j - 1] = t;
+      }
+    return order;
+  }();
+
+  static int BaseCount(PNode* node) {
+    const PNodeClassInfo* base = Target(kListChain);
+    return base != nullptr ? base->attributeCount(node) : 0;
+  }
+
+  static int Count(PNode* node) { return BaseCount(node) + kOwnListed; }
+
+  static const char* Name(PNode* node, int index) {
+    const PNodeClassInfo* base = Target(kListChain);
+    int baseCount = base != nullptr ? base->attributeCount(node) : 0;
+    if (index < 0) return "";
+    if (index < baseCount) return base->attributeName(node, index);
+    index -= baseCount;
+    return index < kOwnListed ? kDesc.rows.data[kListed.rows[index]].name : "";
+  }
+
+  static constexpr bool kListedBlock = kDesc.block == PBlockForm::kListed && kOwnListed > 0;
+
+  static int BlockSize(PStream* stream, PNode* node) {
+    if constexpr (kListedBlock) {
+      int size = 0;
+      for (int i = 0; i < kOwnListed; ++i)
+        size += PAttrBlockSize(kDesc.rows.data[kListed.rows[i]], stream, node);
+      return size;
+    } else {
+      return 0;
+    }
+  }
+  static void BlockWrite(PStream* stream, PNode* node) {
+    if constexpr (kListedBlock) {
+      for (int i = 0; i < kOwnListed; ++i)
+        PAttrBlockWrite(kDesc.rows.data[kListed.rows[i]], stream, node);
+    }
+  }
+  static void BlockRead(PStream* stream, PNode* node) {
+    if constexpr (kListedBlock) {
+      for (int i = 0; i < kOwnListed; ++i)
+        PAttrBlockRead(kDesc.rows.data[kListed.rows[i]], stream, node);
+    }
+  }
+
+  static PNode* Create() {
+    if constexpr (std::is_abstract_v<C> || !std::is_default_constructible_v<C>) {
+      return nullptr;
+    } else {
+      if (!kDesc.creatable) return nullptr;
+      return new (std::nothrow) C();
+    }
+  }
+
+  static constexpr PNodeClassInfo MakeInfo(const char* className) {
+    PNodeClassInfo info{};
+    info.className = className;
+    info.typeName = kDesc.typeName;
+    info.typeId = &C::s_typeId;
+    if constexpr (kHasUpper) info.upper = &C::UpperClass::GetClassInfo;
+    info.importMap = kDesc.importMap;
+    info.create = &Create;
+    info.isOfType = &C::StaticIsOfType;
+    const bool custom = kDesc.block == PBlockForm::kCustom;
+    info.size = custom ? kDesc.blockSize : &BlockSize;
+    info.write = custom ? kDesc.blockWrite : &BlockWrite;
+    info.read = custom ? kDesc.blockRead : &BlockRead;
+    info.setAttribute = &Set;
+    info.getAttribute = &Get;
+    info.attributeType = &Type;
+    info.attributeCount = &Count;
+    info.attributeName = &Name;
+    info.rows = kDesc.rows.data;
+    info.rowCount = kDesc.rows.count;
+    info.scriptRows = kDesc.script.data;
+    info.scriptRowCount = kDesc.script.count;
+    return info;
+  }
+};
+
+// Opens the description of Class (a struct body follows; see the guide at the top).
+#define PNODE_DESCRIPTION(Class) \
+  template <>                    \
+  struct PNodeDescriptionOf<Class> : PNodeDescriptionBase<Class>
+
+// The class info of a described class.
+#define PNODE_DEFINE_INFO(Class)                                                         \
+  const PNodeClassInfo& Class::GetClassInfo() {                                          \
+    static constexpr PNodeClassInfo info = PNodeGenerated<Class>::MakeInfo(#Class);      \
+    return info;                                                                         \
+  }
+
+// The class info and the generated members that PNODE_CLASS declared.
+#define PNODE_DEFINE(Class)                                                              \
+  PNODE_DEFINE_INFO(Class)                                                               \
+  const char* Class::StaticTypeName() { return PNodeGenerated<Class>::kDesc.typeName; }  \
+  PNode* Class::StaticCreate() { return PNodeGenerated<Class>::Create(); }              \
+  Class* Class::CreateNamed(const char* name) {                                         \
+    Class* node = static_cast<Class*>(StaticCreate());                                  \
+    if (node != nullptr) node->SetName(name);                                           \
+    return node;                                                                        \
+  }                                                                                     \
+  const char* Class::GetTypeName() const { return StaticTypeName(); }                   \
+  const char* Class::GetExtendTypeName(int typeId) const {                              \
+    return typeId == int(s_typeId) ? StaticTypeName() : UpperClass::GetExtendTypeName(typeId); \
+  }                                                                                     \
+  int Class::GetAttributesSize(PStream* stream) {                                       \
+    return UpperClass::GetAttributesSize(stream) +                                      \
+           GetNodeFactory()->GetAttributesSize(this, stream, s_typeId);                 \
+  }                                                                                     \
+  void Class::WriteAttributes(PStream* stream) {                                        \
+    UpperClass::WriteAttributes(stream);                                                \
+    GetNodeFactory()->WriteAttributes(stream, this, s_typeId);                          \
+  }                                                                                     \
+  void Class::ReadAttributes(PStream* stream) {                                         \
+    UpperClass::ReadAttributes(stream);                                                 \
+    GetNodeFactory()->ReadAttributes(stream, this, s_typeId);                           \
+  }                                                                                     \
+  static_assert(true, "")

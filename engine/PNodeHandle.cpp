@@ -1,0 +1,41 @@
+#include "engine/PNodeHandle.h"
+
+#include "PC/Utils/MemMgr/MemMgr.h"
+
+std::uint64_t PLiveNodes::Add(PNode* node) {
+  std::uint32_t slot;
+  if (s_freeHead != 0) {
+    slot = s_freeHead - 1;
+    s_freeHead = s_entries[slot].nextFree;
+  } else {
+    if (s_count == s_capacity) {
+      std::uint32_t capacity = s_capacity == 0 ? 1024 : s_capacity * 2;
+      void* grown = PHeapManager::Realloc(s_entries, sizeof(Entry) * capacity, PHEAP_GENERIC);
+      // Only with quiet heap failure: the node lives unregistered, its handles read null.
+      if (grown == nullptr) return 0;
+      s_entries = static_cast<Entry*>(grown);
+      s_capacity = capacity;
+    }
+    slot = s_count++;
+    s_entries[slot].generation = 0;
+  }
+  Entry& e = s_entries[slot];
+  // Generation 0 is never used, so no live serial is 0.
+  if (++e.generation == 0) e.generation = 1;
+  e.node = node;
+  e.serial = std::uint64_t(e.generation) << 32 | slot;
+  e.nextFree = 0;
+  ++s_live;
+  return e.serial;
+}
+
+void PLiveNodes::Remove(std::uint64_t serial) {
+  std::uint32_t slot = std::uint32_t(serial);
+  if (slot >= s_count || s_entries[slot].serial != serial) return;
+  Entry& e = s_entries[slot];
+  e.node = nullptr;
+  e.serial = 0;
+  e.nextFree = s_freeHead;
+  s_freeHead = slot + 1;
+  --s_live;
+}

@@ -1,0 +1,28 @@
+#include <array>
+
+#include "engine/PNode.h"
+#include "registry/PTypeLists.h"
+#include "registry/RegisterTypes.h"
+
+// The engine classes and import maps that exist, in any order: each is bound to the id of
+// its name in the engine's lists. A class joins by one line here.
+namespace {
+
+using ClassInfoFn = const PNodeClassInfo& (*)();
+
+const std::array kEngineClasses = {
+    ClassInfoFn{&PNode::GetClassInfo},
+};
+
+const std::array<ClassInfoFn, 0> kEngineImportMaps = {};
+
+}  // namespace
+
+void RegisterEngineTypes() {
+  BindModuleClasses(kEngineTypeList, kEngineClasses.data(), int(kEngineClasses.size()));
+}
+
+void RegisterEngineImportMapTypes() {
+  BindModuleClasses(kEngineImportMapTypeList, kEngineImportMaps.data(),
+                    int(kEngineImportMaps.size()));
+}

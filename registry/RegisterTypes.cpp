@@ -1,0 +1,40 @@
+#include "registry/RegisterTypes.h"
+
+#include "engine/PEngineLog.h"
+#include "engine/PNodeClass.h"
+#include "registry/PTypeLists.h"
+
+void RegisterTypeNames() {
+  for (const PTypeNameList& list : kTypeNameLists) {
+    for (int i = 0; i < list.count; ++i) {
+      int id = RegisterTypeName(list.names[i]);
+      if (id != list.firstId + i) {
+        PENGINE_ERROR("type registration: %s got id %d, not %d; the registry was not empty",
+                      list.names[i], id, list.firstId + i);
+        return;
+      }
+    }
+  }
+}
+
+int BindModuleClasses(const PTypeNameList& list, const PNodeClassInfo& (*const* classes)(),
+                      int count) {
+  int bound = 0;
+  for (int i = 0; i < count; ++i) {
+    const PNodeClassInfo& info = classes[i]();
+    int id = list.IdOf(info.className);
+    if (id == 0) {
+      PENGINE_ERROR("type registration: class %s is not in the %s list", info.className,
+                    list.module);
+      continue;
+    }
+    bound += BindNodeClass(id, info);
+  }
+  return bound;
+}
+
+void RegisterAllTypes() {
+  RegisterTypeNames();
+  RegisterEngineTypes();
+  RegisterEngineImportMapTypes();
+}

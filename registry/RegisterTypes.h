@@ -1,0 +1,21 @@
+#pragma once
+
+struct PNodeClassInfo;
+struct PTypeNameList;
+
+// Start-up registration of every node class. RegisterAllTypes runs once, before any node is
+// created by name or id: it gives every name of every module's list its id, then binds the
+// classes each module has built. The program never unregisters.
+void RegisterAllTypes();
+
+// The steps of RegisterAllTypes. RegisterTypeNames registers the whole ordered name list;
+// the others bind a module's built classes to the ids of their names (all ten callbacks;
+// import maps create and is-of-type only).
+void RegisterTypeNames();
+void RegisterEngineTypes();
+void RegisterEngineImportMapTypes();
+
+// Binds each class to the id of its name in list (the names must be registered). A class
+// whose name the list lacks is not bound; that is logged. Returns the number bound.
+int BindModuleClasses(const PTypeNameList& list, const PNodeClassInfo& (*const* classes)(),
+                      int count);

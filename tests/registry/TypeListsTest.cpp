@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/PAttributeTypes.h"
+#include "engine/PNode.h"
+#include "engine/PNodeDescription.h"
+#include "registry/PTypeLists.h"
+#include "registry/RegisterTypes.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+// One row of a module's table: the id and class, then the table's further columns.
+struct GoldenRow {
+  int id;
+  std::string className;
+  std::vector<std::string> columns;
+};
+
+std::vector<GoldenRow> ReadGolden(const char* file) {
+  std::vector<GoldenRow> rows;
+  std::ifstream in(testenv::DataDir() + "/registry/" + file);
+  EXPECT_TRUE(in.good()) << file;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    GoldenRow row;
+    std::string id;
+    std::getline(fields, id, '\t');
+    std::getline(fields, row.className, '\t');
+    row.id = std::stoi(id);
+    for (std::string c; std::getline(fields, c, '\t');) row.columns.push_back(c);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class TypeListsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GetNodeFactory()->Reset();
+    RegisterAllTypes();
+  }
+
+  // Every row's class has the row's id in the registry and in the module's list; the module
+  // list has exactly the rows, in order.
+  static void CheckModule(const PTypeNameList& list, const char* file, int count) {
+    std::vector<GoldenRow> rows = ReadGolden(file);
+    ASSERT_EQ(int(rows.size()), count) << file;
+    ASSERT_EQ(list.count, count) << list.module;
+    EXPECT_EQ(list.firstId, rows.front().id) << list.module;
+    for (int i = 0; i < count; ++i) {
+      const GoldenRow& row = rows[i];
+      EXPECT_EQ(row.id, list.firstId + i) << file << " line order";
+      EXPECT_STREQ(list.names[i], row.className.c_str()) << row.id;
+      EXPECT_STREQ(GetTypeNameById(row.id), row.className.c_str()) << row.id;
+      const int found = row.className == "Unknown" ? 0 : row.id;
+      EXPECT_EQ(FindTypeId(row.className.c_str()), found) << row.className;
+    }
+  }
+};
+
+TEST_F(TypeListsTest, EngineClasses) {
+  CheckModule(kEngineTypeList, "engine.tsv", 209);
+  // Anchors that records and other Parts rely on.
+  static_assert(PTypeIdOf("PNode") == 1 && PTypeIdOf("PObject") == 4);
+  static_assert(PTypeIdOf("PBehaviour") == 46 && PTypeIdOf("PDNode") == 59);
+  static_assert(PTypeIdOf("PStateMachine") == 166 && PTypeIdOf("PCementEntityAttributes") == 209);
+}
+
+TEST_F(TypeListsTest, PhysicsClasses) {
+  CheckModule(kPhysicsTypeList, "physics.tsv", 30);
+  static_assert(PTypeIdOf("PPxMaterialParams") == 210 && PTypeIdOf("PPxTouchMagnet") == 239);
+}
+
+TEST_F(TypeListsTest, GameModuleClasses) {
+  CheckModule(kGameModuleTypeList, "gamemodule.tsv", 20);
+  static_assert(PTypeIdOf("POptionDef") == 240 && PTypeIdOf("PCameraKeyboardSwitcher") == 257);
+}
+
+TEST_F(TypeListsTest, LevelEditorClasses) {
+  CheckModule(kCementTypeList, "cement.tsv", 41);
+  static_assert(PTypeIdOf("PCementLevelLocation") == 260);
+  static_assert(PTypeIdOf("PCementToolMover") + 1 == PTypeIdOf("PCementToolRotate"));
+  static_assert(PTypeIdOf("PCementMenuAttributeEditor") == 300);
+}
+
+TEST_F(TypeListsTest, GameClasses) {
+  CheckModule(kOstrelTypeList, "ostrel.tsv", 144);
+  static_assert(PTypeIdOf("PMissionItem") == 301);
+  static_assert(PTypeIdOf("PKWMenuMissionSelectEarth") == 301 + 141);
+}
+
+TEST_F(TypeListsTest, ImportMaps) {
+  std::vector<GoldenRow> rows = ReadGolden("importmaps.tsv");
+  ASSERT_EQ(rows.size(), 47u + 5u + 1u);
+  const PTypeNameList* lists[] = {&kEngineImportMapTypeList, &kPhysicsImportMapTypeList,
+                                  &kOstrelImportMapTypeList};
+  size_t k = 0;
+  for (const PTypeNameList* list : lists) {
+    for (int i = 0; i < list->count; ++i, ++k) {
+      EXPECT_EQ(rows[k].id, list->firstId + i);
+      EXPECT_STREQ(list->names[i], rows[k].className.c_str());
+      EXPECT_EQ(FindTypeId(rows[k].className.c_str()), rows[k].id);
+    }
+  }
+  EXPECT_EQ(k, rows.size());
+  static_assert(PTypeIdOf("PIMapShaderParam") == 445 && PTypeIdOf("PIMapObjSwitch") == 491);
+  static_assert(PTypeIdOf("PIMapPxJoint") == 492 && PTypeIdOf("PIMapDebrisSwitch") == 496);
+  static_assert(PTypeIdOf("PIMapAttributeSetterFloatByCharRefIndex") == 497);
+}
+
+TEST_F(TypeListsTest, WholeRegistryHolds497Classes) {
+  EXPECT_EQ(GetNodeFactory()->GetTypeCount(), 497);
+  EXPECT_STREQ(GetTypeNameById(0), "Unknown");
+  EXPECT_EQ(FindTypeId("Unknown"), 0);
+  EXPECT_STREQ(GetTypeNameById(498), "Unknown");
+}
+
+TEST_F(TypeListsTest, ClassesNotBuiltHaveIdsButCreateNothing) {
+  PNodeFactory& factory = *GetNodeFactory();
+  for (const char* name : {"PObject", "PPxActor", "POptionDef", "PCementLevel", "PMissionItem",
+                           "PIMapObject"}) {
+    EXPECT_NE(FindTypeId(name), 0) << name;
+    EXPECT_EQ(factory.CreateNodeByTypeName(name), nullptr) << name;
+  }
+}
+
+// Every bound class: its info sits at its id, its upper type at the id its golden row
+// names, and its listed rows continue its base's enumeration without a gap.
+TEST_F(TypeListsTest, BoundEngineClassesMatchTheirRows) {
+  std::vector<GoldenRow> rows = ReadGolden("engine.tsv");
+  PNodeFactory& factory = *GetNodeFactory();
+  const PNodeClassInfo* bound[] = {&PNode::GetClassInfo()};
+  for (const PNodeClassInfo* info : bound) {
+    const int id = *info->typeId;
+    ASSERT_GT(id, 0) << info->className;
+    EXPECT_EQ(rows[id - 1].className, info->className);
+    EXPECT_EQ(factory.GetCreateCallback(id), info->create);
+    EXPECT_EQ(factory.GetAttributeTypeCallback(id), info->attributeType);
+    if (info->upper != nullptr) {
+      EXPECT_EQ(rows[id - 1].columns[0], info->upper().className);
+      EXPECT_TRUE(factory.IsTypeOf(id, *info->upper().typeId));
+    }
+  }
+}
+
+TEST_F(TypeListsTest, PNodeRegistration) {
+  PNodeFactory& factory = *GetNodeFactory();
+  EXPECT_EQ(PNode::s_typeId, 1);
+  EXPECT_EQ(factory.CreateNodeByTypeName("PNode"), nullptr);
+  PNode node;
+  EXPECT_EQ(factory.GetAttributeType(&node, "Name"), ATTRTYPE_STRING);
+  EXPECT_EQ(factory.GetAttributeType(&node, "Children"), ATTRTYPE_UNKNOWN);
+  EXPECT_EQ(factory.GetAttributeCount(&node), 0);
+  EXPECT_STREQ(factory.GetAttributeName(&node, 0), "");
+  EXPECT_EQ(factory.GetAttributesSize(&node, nullptr, 1), 0) << "PNode's block is empty";
+  EXPECT_TRUE(factory.IsTypeOf(1, 1));
+  EXPECT_FALSE(factory.IsTypeOf(1, 0));
+}
+
+}  // namespace
