@@ -1,6 +1,8 @@
 #include <array>
 
+#include "engine/PDNode.h"
 #include "engine/PNode.h"
+#include "engine/PNodePtrArray.h"
 #include "registry/PTypeLists.h"
 #include "registry/RegisterTypes.h"
 
@@ -12,6 +14,8 @@ using ClassInfoFn = const PNodeClassInfo& (*)();
 
 const std::array kEngineClasses = {
     ClassInfoFn{&PNode::GetClassInfo},
+    ClassInfoFn{&PDNode::GetClassInfo},
+    ClassInfoFn{&PNodePtrArray::GetClassInfo},
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};
