@@ -109,6 +109,16 @@ bool DispatchBackwards(PEventListenerList* list, const PNodeHandle<PDNode>* owne
   return true;
 }
 
+// Whether the key's list exists and is not empty; whether it holds the listener.
+bool HasAny(const PDictionary<int, PEventListenerList>* lists, int key) {
+  const PEventListenerList* list = lists != nullptr ? lists->Get(key) : nullptr;
+  return list != nullptr && !list->IsEmpty();
+}
+bool Lists(const PDictionary<int, PEventListenerList>* lists, int key, const PDNode* listener) {
+  const PEventListenerList* list = lists != nullptr ? lists->Get(key) : nullptr;
+  return list != nullptr && list->Contains(listener);
+}
+
 // The scene classes that children and groups are tested against; their ids are fixed by
 // the registry's ordered lists.
 constexpr int kEntityType = PTypeIdOf("PEntity");
@@ -468,14 +478,10 @@ void PDNode::DeregisterEventGroupListener(int groupId, PDNode* listener) {
   GetEventGroupListeners(groupId, 1)->Remove(listener);
 }
 
-bool PDNode::HasEventGroupListeners(int groupId) const {
-  const PEventListenerList* list = m_eventGroupListeners ? m_eventGroupListeners->Get(groupId) : nullptr;
-  return list != nullptr && !list->IsEmpty();
-}
+bool PDNode::HasEventGroupListeners(int groupId) const { return HasAny(m_eventGroupListeners, groupId); }
 
 bool PDNode::HasEventGroupListener(int groupId, const PDNode* listener) const {
-  const PEventListenerList* list = m_eventGroupListeners ? m_eventGroupListeners->Get(groupId) : nullptr;
-  return list != nullptr && list->Contains(listener);
+  return Lists(m_eventGroupListeners, groupId, listener);
 }
 
 void PDNode::DeregisterEventGroupListenerFromAll(PDNode* listener) {
@@ -500,14 +506,10 @@ int PDNode::DeregisterEventIdListener(int eventId, PDNode* listener) {
   return ThrowEventId(eEventEvent::kGroupId, eEventEvent::eEventListenerRemoved, this, &parameter);
 }
 
-bool PDNode::HasEventIdListeners(int eventId) const {
-  const PEventListenerList* list = m_eventIdListeners ? m_eventIdListeners->Get(eventId) : nullptr;
-  return list != nullptr && !list->IsEmpty();
-}
+bool PDNode::HasEventIdListeners(int eventId) const { return HasAny(m_eventIdListeners, eventId); }
 
 bool PDNode::HasEventIdListener(int eventId, const PDNode* listener) const {
-  const PEventListenerList* list = m_eventIdListeners ? m_eventIdListeners->Get(eventId) : nullptr;
-  return list != nullptr && list->Contains(listener);
+  return Lists(m_eventIdListeners, eventId, listener);
 }
 
 int PDNode::ThrowEventId(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) {
