@@ -44,6 +44,13 @@ class PNode : public PRefCount {
   // The upper type's id for an id on the chain; -1 at PNode and for ids outside the chain.
   virtual int GetExtendType(int typeId) const { return -1; }
 
+  // The node record: header (by type id, or by class name with the stream's write-names
+  // flag), name, attribute blocks (base class first), class data.
+  virtual int GetStreamSize(PStream* stream);
+  virtual int WriteToStream(PStream* stream);
+  // The record body after its header (ReadNewNode): the name, then the attribute blocks; 0
+  // when it cannot be read.
+  virtual int ReadFromStream(PStream* stream);
   // PNode has no block of its own.
   virtual int GetAttributesSize(PStream* stream) { return 0; }
   virtual void WriteAttributes(PStream* stream) {}

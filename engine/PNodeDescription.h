@@ -33,8 +33,11 @@
 //        PNODE_DEFINE(PGameTimer);
 //
 //    The description struct is a friend of the class, so rows may name private members.
-// 3. Add the class to its module's registration table (registry/ for engine classes); its
-//    id is its position in the module's ordered name list, fixed from the start.
+// 3. Add Class::GetClassInfo to its module's table of built classes (kEngineClasses in
+//    registry/EngineTypes.cpp for engine classes). Its id is the position of its name in the
+//    module's ordered name list (registry/PTypeLists.h), fixed from the start.
+// 4. Override Clone, and WriteToStream / ReadFromStream / GetStreamSize only for class data
+//    beyond the attribute block (base class first). The attribute block needs nothing.
 //
 // Rows: Attr::<Type><Get, Set>("Name") with Type one of Float, Vec3, Color, Quat, Int, Bool,
 // String, IntList, StringList, FloatList, NodeList, Node (the type codes of
@@ -52,7 +55,10 @@
 // case for the name and hands it on, as the base would. Set receives a pointer to the value
 // (the text itself for strings, the node itself for nodes).
 // .Listed(i): the row is enumerated at index i (count and name callbacks, XML writing) and,
-// with the default block form, persisted in the class's binary block in index order.
+// with the default block form, persisted in the class's binary block in index order, in the
+// layout of its type code (PNodeBlock.cpp); reading applies each value through the row's set
+// (lists are emptied first, node lists get new nodes from their records, a node reference
+// reads its record into the node it already has).
 //
 // Quirks, all in PClassDescription:
 //   .chain = kChainUpper (default) | kChainEnd | kChainTo<PX>  where set, get and type send
@@ -62,7 +68,7 @@
 //            get, type: PMenuItemStyle").
 //   .listChain  whose enumerated list comes first (default: as .chain; kChainEnd: none).
 //   A repeated Name case: put Attr::String<&PNode::GetName, &PNode::SetName>("Name") in the
-//            rows (PNodeNameRow<C>()) and end the chain (.chain = kChainEnd).
+//            rows (PNodeNameRow()) and end the chain (.chain = kChainEnd).
 //   .block = PBlockForm::kListed (default: the listed rows in index order) | kNone |
 //            kCustom with .blockSize/.blockWrite/.blockRead (the class's own block only).
 //   .creatable = false: the create callback answers null (abstract classes always do).
@@ -530,7 +536,6 @@ struct PAttr {
 };
 
 // PNode's "Name" row, for classes that repeat it and end their chain.
-template <class C>
 constexpr PAttrRow PNodeNameRow() {
   return PAttr<PNode>::String<&PNode::GetName, &PNode::SetName>("Name");
 }

@@ -22,11 +22,14 @@ const std::array<ClassInfoFn, 0> kEngineImportMaps = {};
 
 }  // namespace
 
-void RegisterEngineTypes() {
-  BindModuleClasses(kEngineTypeList, kEngineClasses.data(), int(kEngineClasses.size()));
+PModuleClasses GetEngineClasses() {
+  return {&kEngineTypeList, kEngineClasses.data(), int(kEngineClasses.size())};
 }
 
-void RegisterEngineImportMapTypes() {
-  BindModuleClasses(kEngineImportMapTypeList, kEngineImportMaps.data(),
-                    int(kEngineImportMaps.size()));
+PModuleClasses GetEngineImportMaps() {
+  return {&kEngineImportMapTypeList, kEngineImportMaps.data(), int(kEngineImportMaps.size())};
 }
+
+void RegisterEngineTypes() { BindModuleClasses(GetEngineClasses()); }
+
+void RegisterEngineImportMapTypes() { BindModuleClasses(GetEngineImportMaps()); }

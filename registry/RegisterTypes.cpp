@@ -17,15 +17,14 @@ void RegisterTypeNames() {
   }
 }
 
-int BindModuleClasses(const PTypeNameList& list, const PNodeClassInfo& (*const* classes)(),
-                      int count) {
+int BindModuleClasses(const PModuleClasses& module) {
   int bound = 0;
-  for (int i = 0; i < count; ++i) {
-    const PNodeClassInfo& info = classes[i]();
-    int id = list.IdOf(info.className);
+  for (int i = 0; i < module.count; ++i) {
+    const PNodeClassInfo& info = module.classes[i]();
+    int id = module.list->IdOf(info.className);
     if (id == 0) {
       PENGINE_ERROR("type registration: class %s is not in the %s list", info.className,
-                    list.module);
+                    module.list->module);
       continue;
     }
     bound += BindNodeClass(id, info);

@@ -15,7 +15,16 @@ void RegisterTypeNames();
 void RegisterEngineTypes();
 void RegisterEngineImportMapTypes();
 
-// Binds each class to the id of its name in list (the names must be registered). A class
-// whose name the list lacks is not bound; that is logged. Returns the number bound.
-int BindModuleClasses(const PTypeNameList& list, const PNodeClassInfo& (*const* classes)(),
-                      int count);
+// The built classes of one module, in any order, with the module's ordered name list.
+struct PModuleClasses {
+  const PTypeNameList* list;
+  const PNodeClassInfo& (*const* classes)();
+  int count;
+};
+PModuleClasses GetEngineClasses();
+PModuleClasses GetEngineImportMaps();
+
+// Binds each class to the id of its name in the module's list (the names must be
+// registered). A class whose name the list lacks is not bound; that is logged. Returns the
+// number bound.
+int BindModuleClasses(const PModuleClasses& module);

@@ -199,16 +199,17 @@ TEST_F(PNodeDescriptionTest, SetGetAndTypeMayGoToDifferentClasses) {
 TEST_F(PNodeDescriptionTest, EnumerationListsTheBaseFirstThenOwnRowsByIndex) {
   PTestLeaf leaf;
   PNodeFactory& factory = *GetNodeFactory();
-  const char* expected[] = {"Speed", "Count", "Label", "Ratio", "Level"};
-  ASSERT_EQ(factory.GetAttributeCount(&leaf), 5);
-  for (int i = 0; i < 5; ++i) EXPECT_STREQ(factory.GetAttributeName(&leaf, i), expected[i]);
-  EXPECT_STREQ(factory.GetAttributeName(&leaf, 5), "");
+  const char* expected[] = {"Speed",  "Count", "Label",    "Ints", "Strings",
+                            "Nodes", "Position", "Ratio", "Level"};
+  ASSERT_EQ(factory.GetAttributeCount(&leaf), 9);
+  for (int i = 0; i < 9; ++i) EXPECT_STREQ(factory.GetAttributeName(&leaf, i), expected[i]);
+  EXPECT_STREQ(factory.GetAttributeName(&leaf, 9), "");
   EXPECT_STREQ(factory.GetAttributeName(&leaf, -1), "");
 
   PTestSplit split;  // its list comes from PTestBase
-  EXPECT_EQ(factory.GetAttributeCount(&split), 3);
-  EXPECT_STREQ(factory.GetAttributeName(&split, 2), "Label");
-  EXPECT_STREQ(factory.GetAttributeName(&split, 3), "");
+  EXPECT_EQ(factory.GetAttributeCount(&split), 7);
+  EXPECT_STREQ(factory.GetAttributeName(&split, 6), "Position");
+  EXPECT_STREQ(factory.GetAttributeName(&split, 7), "");
 
   PNode node;
   EXPECT_EQ(factory.GetAttributeCount(&node), 0);
@@ -223,7 +224,7 @@ TEST_F(PNodeDescriptionTest, ClassInfoCarriesNamesAndRows) {
   EXPECT_EQ(PNode::GetClassInfo().upper, nullptr);
   EXPECT_EQ(info.rowCount, 9);
   EXPECT_STREQ(info.rows[0].name, "Level");
-  EXPECT_EQ(info.rows[0].listed, 4);
+  EXPECT_EQ(info.rows[0].listed, 8);
   EXPECT_FALSE(info.importMap);
   EXPECT_TRUE(PTestMap::GetClassInfo().importMap);
   EXPECT_EQ(PNode::GetClassInfo().create(), nullptr);

@@ -11,24 +11,24 @@ PNODE_DESCRIPTION(PTestBase) {
       Attr::Bool<&Self::m_flag, &Self::m_flag>("Flag"),
       Attr::Bool<&Self::m_switch, &Self::m_switch>("Switch"),
       Attr::String<&Self::m_label, &Self::m_label>("Label").Listed(2),
-      Attr::Vec3<&Self::m_position, &Self::m_position>("Position"),
+      Attr::Vec3<&Self::m_position, &Self::m_position>("Position").Listed(6),
       Attr::Color<&Self::m_color, &Self::m_color>("Color"),
       Attr::Quat<&Self::m_rotation, &Self::m_rotation>("Rotation"),
-      Attr::IntList<&Self::m_ints, &Self::m_ints>("Ints"),
+      Attr::IntList<&Self::m_ints, &Self::m_ints>("Ints").Listed(3),
       Attr::FloatList<&Self::m_floats, &Self::m_floats>("Floats"),
-      Attr::StringList<&Self::m_strings, &Self::m_strings>("Strings"),
-      Attr::NodeList<&Self::m_nodes, &Self::m_nodes>("Nodes"),
+      Attr::StringList<&Self::m_strings, &Self::m_strings>("Strings").Listed(4),
+      Attr::NodeList<&Self::m_nodes, &Self::m_nodes>("Nodes").Listed(5),
       Attr::Node<&Self::m_partner, &Self::m_partner>("Partner"),
   };
   static constexpr PClassDescription kDescription{
-      .typeName = "TestBase", .rows = kRows, .block = PBlockForm::kNone};
+      .typeName = "TestBase", .rows = kRows};
 };
 PNODE_DEFINE(PTestBase);
 
 PNODE_DESCRIPTION(PTestLeaf) {
   static constexpr PAttrRow kRows[] = {
-      Attr::Int<&Self::GetLevel, &Self::SetLevel>("Level").Listed(4),
-      Attr::Float<&Self::GetRatio, &Self::SetRatio>("Ratio").Listed(3),
+      Attr::Int<&Self::GetLevel, &Self::SetLevel>("Level").Listed(8),
+      Attr::Float<&Self::GetRatio, &Self::SetRatio>("Ratio").Listed(7),
       Attr::Bool<&Self::IsOpen, &Self::SetOpen>("Open"),
       Attr::String<&Self::GetTitle, &Self::SetTitle>("Title"),
       Attr::Vec3<&Self::GetOffset, &Self::SetOffset>("Offset"),
@@ -40,12 +40,12 @@ PNODE_DESCRIPTION(PTestLeaf) {
                 +[](PTestLeaf& self, int v) { self.m_secret = v == 0 ? 1 : v; }>("Secret"),
   };
   static constexpr PClassDescription kDescription{
-      .typeName = "TestLeaf", .rows = kRows, .block = PBlockForm::kNone};
+      .typeName = "TestLeaf", .rows = kRows};
 };
 PNODE_DEFINE(PTestLeaf);
 
 PNODE_DESCRIPTION(PTestOwnName) {
-  static constexpr PAttrRow kRows[] = {PNodeNameRow<Self>()};
+  static constexpr PAttrRow kRows[] = {PNodeNameRow()};
   static constexpr PClassDescription kDescription{
       .typeName = "TestOwnName", .rows = kRows, .chain = kChainEnd};
 };

@@ -136,8 +136,10 @@ TEST_F(TypeListsTest, ClassesNotBuiltHaveIdsButCreateNothing) {
 TEST_F(TypeListsTest, BoundEngineClassesMatchTheirRows) {
   std::vector<GoldenRow> rows = ReadGolden("engine.tsv");
   PNodeFactory& factory = *GetNodeFactory();
-  const PNodeClassInfo* bound[] = {&PNode::GetClassInfo()};
-  for (const PNodeClassInfo* info : bound) {
+  const PModuleClasses engine = GetEngineClasses();
+  ASSERT_GT(engine.count, 0);
+  for (int i = 0; i < engine.count; ++i) {
+    const PNodeClassInfo* info = &engine.classes[i]();
     const int id = *info->typeId;
     ASSERT_GT(id, 0) << info->className;
     EXPECT_EQ(rows[id - 1].className, info->className);
@@ -146,6 +148,20 @@ TEST_F(TypeListsTest, BoundEngineClassesMatchTheirRows) {
     if (info->upper != nullptr) {
       EXPECT_EQ(rows[id - 1].columns[0], info->upper().className);
       EXPECT_TRUE(factory.IsTypeOf(id, *info->upper().typeId));
+    }
+    // Listed indices continue the inherited enumeration without a gap or a repeat.
+    if (PNode* node = info->create()) {
+      const int count = factory.GetAttributeCount(node);
+      int own = 0;
+      for (int r = 0; r < info->rowCount; ++r) own += info->rows[r].listed >= 0;
+      for (int r = 0; r < info->rowCount; ++r) {
+        const PAttrRow& row = info->rows[r];
+        if (row.listed < 0) continue;
+        EXPECT_GE(row.listed, count - own) << info->className << " " << row.name;
+        EXPECT_LT(row.listed, count) << info->className << " " << row.name;
+        EXPECT_STREQ(factory.GetAttributeName(node, row.listed), row.name) << info->className;
+      }
+      delete node;
     }
   }
 }

@@ -1,0 +1,36 @@
+#include "FuzzNodeClasses.h"
+
+#include "engine/PNodeDescription.h"
+
+PNODE_DESCRIPTION(PFuzzRecord) {
+  static constexpr PAttrRow kRows[] = {
+      Attr::Float<&Self::m_float, &Self::m_float>("Float").Listed(0),
+      Attr::Int<&Self::m_int, &Self::m_int>("Int").Listed(1),
+      Attr::Bool<&Self::m_bool, &Self::m_bool>("Bool").Listed(2),
+      Attr::String<&Self::m_text, &Self::m_text>("Text").Listed(3),
+      Attr::Vec3<&Self::m_vec3, &Self::m_vec3>("Vec3").Listed(4),
+      Attr::Color<&Self::m_color, &Self::m_color>("Color").Listed(5),
+      Attr::Quat<&Self::m_quat, &Self::m_quat>("Quat").Listed(6),
+      Attr::IntList<&Self::m_ints, &Self::m_ints>("Ints").Listed(7),
+      Attr::FloatList<&Self::m_floats, &Self::m_floats>("Floats").Listed(8),
+      Attr::StringList<&Self::m_strings, &Self::m_strings>("Strings").Listed(9),
+      Attr::NodeList<&Self::m_nodes, &Self::m_nodes>("Nodes").Listed(10),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "FuzzRecord", .rows = kRows};
+};
+PNODE_DEFINE(PFuzzRecord);
+
+PNODE_DESCRIPTION(PFuzzChild) {
+  static constexpr PAttrRow kRows[] = {
+      Attr::Node<&Self::m_owned>("Owned").Listed(11),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "FuzzChild", .rows = kRows};
+};
+PNODE_DEFINE(PFuzzChild);
+
+void RegisterFuzzNodeClasses() {
+  GetNodeFactory()->Reset();
+  RegisterNodeClass(PNode::GetClassInfo());
+  RegisterNodeClass(PFuzzRecord::GetClassInfo());
+  RegisterNodeClass(PFuzzChild::GetClassInfo());
+}

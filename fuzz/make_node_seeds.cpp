@@ -1,0 +1,45 @@
+// Writes the seeds of fuzz_node_records: records by id and by class name of the fuzz
+// classes, with nested nodes.
+//   make_node_seeds <folder>
+#include <cstdio>
+#include <string>
+
+#include "FuzzNodeClasses.h"
+#include "core/PStream.h"
+
+namespace {
+
+bool Save(PNode& node, bool byName, const std::string& path) {
+  PStream s;
+  s.OpenWriteMemory();
+  s.SetWriteNames(byName);
+  node.WriteToStream(&s);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  bool ok = f != nullptr &&
+            std::fwrite(s.GetMemory().data, 1, s.GetMemory().size, f) == s.GetMemory().size;
+  if (f != nullptr) ok = std::fclose(f) == 0 && ok;
+  s.Close();
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  RegisterFuzzNodeClasses();
+  PFuzzChild root;
+  root.SetName("root");
+  root.m_text = "text";
+  root.m_ints.Add(1);
+  root.m_floats.Add(2.0f);
+  root.m_strings.Add("a");
+  root.m_strings.Add("bc");
+  root.m_owned->SetName("owned");
+  PFuzzRecord* child = new PFuzzRecord();
+  child->SetName("child");
+  root.m_nodes.Add(child);
+  root.m_nodes.Add(new PFuzzChild());
+  const std::string folder = argv[1];
+  bool ok = Save(root, false, folder + "/by-id.bin") && Save(root, true, folder + "/by-name.bin");
+  return ok ? 0 : 1;
+}
