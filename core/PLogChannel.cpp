@@ -11,15 +11,6 @@ namespace {
 
 void (*g_consoleOutput)(const char* text) = nullptr;
 
-void WriteText(int fd, const char* text) {
-  if (fd >= 0 && text != nullptr) WriteLogBytes(fd, text, std::strlen(text));
-}
-
-void CloseStream(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
-
 }  // namespace
 
 // --- Debugger output ---
@@ -60,6 +51,24 @@ void PConsoleChannel::Write(const char* text) {
 
 void PConsoleChannel::SetOutput(void (*print)(const char* text)) { g_consoleOutput = print; }
 
+// --- Files of the log folder ---
+
+PLogStreamChannel::~PLogStreamChannel() { CloseStream(); }
+
+void PLogStreamChannel::Write(const char* text) {
+  if (m_fd >= 0 && text != nullptr) WriteLogBytes(m_fd, text, std::strlen(text));
+}
+
+void PLogStreamChannel::OpenStream(const char* path, int flags) {
+  CloseStream();
+  m_fd = OpenLogFile(path, flags);
+}
+
+void PLogStreamChannel::CloseStream() {
+  if (m_fd >= 0) close(m_fd);
+  m_fd = -1;
+}
+
 // --- Log file ---
 
 PFileChannel::PFileChannel() {
@@ -67,41 +76,31 @@ PFileChannel::PFileChannel() {
   SetShowTime(true);
 }
 
-PFileChannel::~PFileChannel() { CloseStream(m_fd); }
-
 void PFileChannel::Init() {
-  CloseStream(m_fd);
-  PString path = GetLogFilePath();
-  m_fd = OpenLogFile(path.c_str(), O_RDWR | O_CREAT | O_APPEND);
+  OpenStream(GetLogFilePath().c_str(), O_RDWR | O_CREAT | O_APPEND);
   Write("log file channel inited\n");
   Write("Memory>>>>???\n");
 }
 
-void PFileChannel::Write(const char* text) { WriteText(m_fd, text); }
-
 void PFileChannel::FinalCleanup() {
   Write("log file channel cleanup\n");
-  CloseStream(m_fd);
+  CloseStream();
 }
 
 // --- Memory log ---
 
 PMemoryChannel::PMemoryChannel() { SetName("channelMemory"); }
 
-PMemoryChannel::~PMemoryChannel() { CloseStream(m_fd); }
-
 void PMemoryChannel::Init() {
-  CloseStream(m_fd);
+  CloseStream();
   PString path = GetMemoryLogPath();
   if (path.IsEmpty() || !IsRegularLogFile(path.c_str())) return;
-  m_fd = OpenLogFile(path.c_str(), O_WRONLY | O_TRUNC);
+  OpenStream(path.c_str(), O_WRONLY | O_TRUNC);
   Write("Log Memory Channel Initiated\n\n");
   Write("Memory>>>>???\n\n");
 }
 
-void PMemoryChannel::Write(const char* text) { WriteText(m_fd, text); }
-
 void PMemoryChannel::FinalCleanup() {
   Write("Log Memory Channel Cleanup\n\n");
-  CloseStream(m_fd);
+  CloseStream();
 }

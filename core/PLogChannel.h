@@ -55,32 +55,37 @@ class PConsoleChannel : public PLogChannel {
   static void SetOutput(void (*print)(const char* text));
 };
 
-// The application's log file ("Torva.log" in the per-user log folder). Source position and
-// time on. Lines are appended, so the application log's own lines stay.
-class PFileChannel : public PLogChannel {
+// A channel that writes its lines to a file of the per-user log folder.
+class PLogStreamChannel : public PLogChannel {
  public:
-  PFileChannel();
-  ~PFileChannel() override;
-  void FinalCleanup() override;
-  void Init() override;
+  ~PLogStreamChannel() override;
+  // The text's bytes, when the file is open.
   void Write(const char* text) override;
   bool IsStreamOpen() const { return m_fd >= 0; }
+
+ protected:
+  // Opens path (never through a link at its name) with the open flags; closes an open one.
+  void OpenStream(const char* path, int flags);
+  void CloseStream();
 
  private:
   int m_fd = -1;
 };
 
-// A memory log ("memory.txt" in the per-user log folder), written only when that file exists
-// at Init. Named "channelMemory"; source position and time off.
-class PMemoryChannel : public PLogChannel {
+// The application's log file ("Torva.log" in the per-user log folder). Source position and
+// time on. Lines are appended, so the application log's own lines stay.
+class PFileChannel : public PLogStreamChannel {
  public:
-  PMemoryChannel();
-  ~PMemoryChannel() override;
+  PFileChannel();
   void FinalCleanup() override;
   void Init() override;
-  void Write(const char* text) override;
-  bool IsStreamOpen() const { return m_fd >= 0; }
+};
 
- private:
-  int m_fd = -1;
+// A memory log ("memory.txt" in the per-user log folder), written only when that file exists
+// at Init. Named "channelMemory"; source position and time off.
+class PMemoryChannel : public PLogStreamChannel {
+ public:
+  PMemoryChannel();
+  void FinalCleanup() override;
+  void Init() override;
 };
