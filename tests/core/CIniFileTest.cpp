@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/CResourcePack.h"
@@ -15,20 +14,13 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void LoadString(CIniFile& ini, const std::string& text) { ini.LoadText(text.data(), text.size()); }
 
 // What Save writes.
 std::string Saved(const CIniFile& ini) {
   std::string path = testenv::FreshDir("saved") + "/table.ini";
   EXPECT_TRUE(ini.Save(path.c_str()));
-  return ReadFile(path);
+  return packtest::ReadText(path);
 }
 
 std::string Get(CIniFile& ini, const char* section, const char* key, const char* def = "-") {
@@ -262,11 +254,11 @@ TEST(CIniFile, SaveReplacesTheFileAndReportsFailure) {
   std::ofstream(target) << "precious";
   ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
   EXPECT_TRUE(ini.Save(path.c_str()));
-  EXPECT_EQ(ReadFile(target), "precious");
+  EXPECT_EQ(packtest::ReadText(target), "precious");
   struct stat st{};
   ASSERT_EQ(lstat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(ReadFile(path), "[S]\r\nk=v\r\n");
+  EXPECT_EQ(packtest::ReadText(path), "[S]\r\nk=v\r\n");
 }
 
 TEST(CIniFile, LoadsThroughThePack) {

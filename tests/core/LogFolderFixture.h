@@ -1,11 +1,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "core/PackTestFiles.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
@@ -18,15 +17,8 @@ class LogFolderTest : public ::testing::Test {
   }
   void TearDown() override { env_.reset(); }
 
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
+  static std::string ReadFile(const std::string& path) { return packtest::ReadText(path); }
+  static void WriteFile(const std::string& path, const std::string& text) { packtest::WriteText(path, text); }
 
   std::string tmp_;
   std::unique_ptr<testenv::ScopedEnv> env_;
