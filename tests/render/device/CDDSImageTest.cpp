@@ -9,17 +9,8 @@
 using namespace imagetest;
 
 namespace {
-// What a DXT format gives back of BlockColourImage: DXT1 keeps only 1-bit alpha.
 Bytes ExpectedDecode(const Bytes& rgba, int squishFlags) {
-  Bytes out = rgba;
-  if (squishFlags != CDDSImage::SQUISH_DXT1) return out;
-  for (size_t i = 0; i < out.size(); i += 4) {
-    if (out[i + 3] < 128)
-      out[i] = out[i + 1] = out[i + 2] = out[i + 3] = 0;
-    else
-      out[i + 3] = 255;
-  }
-  return out;
+  return squishFlags == CDDSImage::SQUISH_DXT1 ? DXT1Decoded(rgba) : rgba;
 }
 }  // namespace
 

@@ -54,6 +54,16 @@ Bytes BlockColourImage(int width, int height) {
   return rgba;
 }
 
+Bytes DXT1Decoded(Bytes rgba) {
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    if (rgba[i + 3] < 128)
+      rgba[i] = rgba[i + 1] = rgba[i + 2] = rgba[i + 3] = 0;
+    else
+      rgba[i + 3] = 255;
+  }
+  return rgba;
+}
+
 Bytes Compress(const Bytes& rgba, int width, int height, int flags) {
   Bytes blocks(size_t(squish::GetStorageRequirements(width, height, flags)));
   squish::CompressImage(rgba.data(), width, height, blocks.data(), flags | squish::kColourRangeFit);

@@ -31,6 +31,9 @@ Bytes MakeDDS(const DDSHead& head, const Bytes& data);
 // An RGBA image of width x height whose 4 x 4 blocks each hold one colour that DXT stores
 // exactly (565 colours; alpha 0, 255 or multiples of 17), so decoding must give it back.
 Bytes BlockColourImage(int width, int height);
+// What DXT1 gives back of an RGBA image of 565 colours: alpha below 128 becomes transparent
+// black, the rest opaque.
+Bytes DXT1Decoded(Bytes rgba);
 // libsquish compression (flags squish::kDxt1/3/5) of an RGBA image.
 Bytes Compress(const Bytes& rgba, int width, int height, int squishFlags);
 // A DXT DDS with a full mip chain of BlockColourImage levels; levelImages receives each level.

@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+
+struct tagITEXINFO;
+
+// The texture side of video playback: a placeholder texture whose binding the current video
+// frame replaces. The player itself (the media layer) is reached through SVideoPlayer.
+
+struct SVideoPlayer {
+  // Stops any video and opens and plays the file; the player's result.
+  int (*open)(const char* path, int flags) = nullptr;
+  void (*stop)() = nullptr;
+  // 1 while a video is open.
+  int (*isOpen)() = nullptr;
+  // The newest frame as 24-bit rows (blue, green, red) with its size and the colour of its
+  // first pixel; null when there is no video or no new frame.
+  const uint8_t* (*getFrame)(int* width, int* height, uint8_t firstPixel[3]) = nullptr;
+  // Absolute 64-bit media times; absent when the player cannot seek.
+  void (*setPositions)(int64_t current, int64_t stop) = nullptr;
+  void (*pause)() = nullptr;
+  void (*run)() = nullptr;
+};
+
+// The media layer installs its player; null removes it.
+void SetVideoPlayer(const SVideoPlayer* player);
+
+// Resets the video state: no placeholder, not active, colour zero, the frame texture deleted.
+void ResetVideoTexture();
+// Stops any video and plays "%sData/Video/%s.avi" of the data folder and name. 0 when the name
+// is not a relative path inside that folder or there is no player.
+int PlayVideo(const char* name, int flags);
+void StopVideo();
+// 1 while the player is busy and either pattern is null or the placeholder's name holds it.
+int IsVideoPlaying(const char* pattern);
+// The first listed texture whose name holds the pattern becomes the placeholder; returns the
+// pattern's position in that name, or null.
+const char* FindVideoTexture(const char* pattern);
+void SetVideoTexture(tagITEXINFO* texture);
+// While the "Video" switch is on, uploads the player's newest frame; returns the active flag.
+int UpdateVideoTexture();
+// Binds the current frame's texture on a unit.
+void BindVideoTexture(int unit);
+// Copies the frame colour (red, green, blue, 1); returns the active flag.
+int GetVideoColour(float out[4]);
+void SetVideoPositions(int64_t current, int64_t stop);
+void GetVideoPositions(int64_t* current, int64_t* stop);
+void PauseVideo();
+void RunVideo();
+// 1 while the player reports an open video.
+int IsVideoBusy();
