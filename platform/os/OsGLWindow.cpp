@@ -87,6 +87,8 @@ void OsDestroyGLWindow() {
 
 bool OsHasGLWindow() { return g_window != nullptr && g_context != nullptr; }
 
+void* OsGLWindowHandle() { return g_window; }
+
 const char* OsGLLastError() { return g_lastError.c_str(); }
 
 void* OsGLGetProcAddress(const char* name) {

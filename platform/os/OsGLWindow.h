@@ -19,6 +19,8 @@ struct OsGLWindowDesc {
 bool OsCreateGLWindow(const OsGLWindowDesc& desc);
 void OsDestroyGLWindow();
 bool OsHasGLWindow();
+// The window's SDL_Window, for the other platform functions that act on it; null without one.
+void* OsGLWindowHandle();
 
 // The reason the last window or context creation failed.
 const char* OsGLLastError();
