@@ -20,7 +20,10 @@ constexpr std::int32_t kRecordIdHeaderSize = 8;
 PStream::PStream()
     : m_readCount(0), m_mode(kClosed), m_writeCount(0), m_rw(nullptr), m_writeNames(false), m_error(false) {}
 
-PStream::~PStream() = default;
+// A stream still open is closed, so a buffered write reaches its file and nothing leaks.
+PStream::~PStream() {
+  if (m_rw != nullptr) Close();
+}
 
 void PStream::SetError(const char* reason) {
   if (!m_error) {

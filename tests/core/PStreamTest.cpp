@@ -269,6 +269,19 @@ TEST_F(PStreamFileTest, BufferedWriteLeavesNoFileBeforeClose) {
   EXPECT_EQ(packtest::ReadText(path), std::string("\x03\0\0\0abc\x09\0\0\0", 11));
 }
 
+TEST_F(PStreamFileTest, DestroyingAnOpenStreamClosesIt) {
+  std::string path = Path("unclosed.bin");
+  {
+    PStream s;
+    ASSERT_EQ(s.OpenBufferedWrite(path.c_str()), 1);
+    s.WriteString("abc");
+  }
+  EXPECT_EQ(packtest::ReadText(path), std::string("\x03\0\0\0abc", 7));
+  PStream memory;
+  ASSERT_EQ(memory.OpenWriteMemory(), 1);
+  memory.WriteInt(1);  // its block is freed by the destructor (ASan checks the leak)
+}
+
 TEST_F(PStreamFileTest, FailedCreateReportsZero) {
   std::string path = Path("missing/folder/out.bin");
   PStream s;
