@@ -8,6 +8,7 @@ struct PVec2;
 struct PVec3;
 struct PVec4;
 struct PQuat;
+class PNode;
 class RwStream;
 
 // The header of a node record as read: type id (0 when a class name follows), record size
@@ -127,6 +128,19 @@ class PStream {
   // Reads the 8 header bytes and skips the rest of the record; 1 on success. The read
   // counter advances by the whole record.
   int SkipNodeRecord();
+
+  // Node records, defined with the node model (engine/PNodeRecord.cpp). GetNodeHeaderSize:
+  // the header size of the node in this stream's form. WriteNodeHeader: the header with the
+  // node's own type id (or class name) and its GetStreamSize.
+  int GetNodeHeaderSize(PNode* node);
+  int WriteNodeHeader(PNode* node);
+  // Reads one record: with no target the node is created from the header's type id or class
+  // name (an id that is not registered, an unknown class and a class not built are logged
+  // and the record is skipped: null); with a target the record is read into it whatever its
+  // class. A record that is cut off, damaged or runs past its size is logged and gives null
+  // (a node created for it is freed); bytes it leaves unread are skipped.
+  PNode* ReadNode(PNode* target);
+  PNode* ReadNewNode();
 
  private:
   // Opens a Rw stream for mode; zeroes the counter of its direction and the error flag.

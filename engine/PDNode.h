@@ -38,6 +38,13 @@ class PDNode : public PNode {
   // Node state := cleaned up; sorts the children, then cleans them up last to first.
   void FinalCleanup() override;
 
+  // The record adds the persistent children after the PNode part: int32 count, then each
+  // child's record (PDNodePersist.cpp). Children read are added with AddChild.
+  int GetStreamSize(PStream* stream) override;
+  int WriteToStream(PStream* stream) override;
+  int ReadFromStream(PStream* stream) override;
+  // Writes the persistent children as the node list "Children" (nothing without any).
+  int WriteXml(TiXmlElement* element) override;
   // Re-adds the children that the "Children" attribute appended, making their links.
   int ReadXml(TiXmlElement* element) override;
 

@@ -44,12 +44,12 @@ class PNode : public PRefCount {
   // The upper type's id for an id on the chain; -1 at PNode and for ids outside the chain.
   virtual int GetExtendType(int typeId) const { return -1; }
 
-  // The node record: header (by type id, or by class name with the stream's write-names
-  // flag), name, attribute blocks (base class first), class data.
+  // The node record (PNodeRecord.cpp): header (PStream::WriteNodeHeader), name, attribute
+  // blocks base class first, then the class data of the classes that have any.
   virtual int GetStreamSize(PStream* stream);
   virtual int WriteToStream(PStream* stream);
-  // The record body after its header (ReadNewNode): the name, then the attribute blocks; 0
-  // when it cannot be read.
+  // The record body after its header (PStream::ReadNode): the name, then the attribute
+  // blocks; 0 when it cannot be read.
   virtual int ReadFromStream(PStream* stream);
   // PNode has no block of its own.
   virtual int GetAttributesSize(PStream* stream) { return 0; }

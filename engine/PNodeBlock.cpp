@@ -1,39 +1,48 @@
+// The binary block encodings of listed attribute rows (PNodeDescription.h), by type code:
+//   float, int, bool    4 bytes            vec3                 12 bytes (x, y, z)
+//   colour, quaternion  16 bytes           string               int32 length, the bytes
+//   int and float list  int32 count, 4 bytes per value
+//   string list         int32 count, each string as above
+//   node list           int32 count, one node record per element
+//   node reference      int32 1 and the node's record, or int32 0 when there is none; the
+//                       record is read into the node the attribute already holds
+// Reading hands every value to the row's set, as the attribute would take it; lists are
+// emptied first. A row without get has no bytes.
 #include <cstring>
 
 #include "core/PStream.h"
 #include "core/PString.h"
+#include "core/PVector.h"
+#include "engine/PEngineLog.h"
+#include "engine/PNode.h"
 #include "engine/PNodeDescription.h"
-#include "engine/PNodeRecord.h"
-
-// The block layouts of the attribute type codes: int32, float32, three or four floats,
-// strings as length and bytes, lists as int32 count and elements, node lists as count and
-// node records, a node reference as one record.
 
 namespace {
 
-int ListCount(const PAttrRow& row, const void* list) {
-  return list != nullptr && row.list != nullptr ? row.list->count(list) : 0;
+const char* StreamName(PStream* stream) {
+  const char* name = stream->GetFileName().c_str();
+  return *name != '\0' ? name : "(memory)";
 }
 
-int TextSize(const void* text) {
-  return 4 + (text != nullptr ? int(std::strlen(static_cast<const char*>(text))) : 0);
-}
-
-PNode* NodeAt(const PAttrRow& row, const void* list, int i) {
-  return static_cast<PNode*>(const_cast<void*>(row.list->at(list, i)));
-}
-
-// Count of the elements a list block holds; false when the stream cannot hold them.
-bool ReadListCount(PStream* stream, std::uint32_t elementBytes, std::int32_t& count) {
-  if (!stream->ReadCount(count, elementBytes)) return false;
-  if (count < 0) count = 0;
-  return true;
+// Hands a node read from a node-list block to set; a node the list does not take is freed.
+void AddListNode(const PAttrRow& row, PNode* node, void* list, PNode* item) {
+  if (row.set == nullptr) {
+    delete item;
+    return;
+  }
+  int before = list != nullptr ? row.list->count(list) : 0;
+  row.set(node, item);
+  if (list != nullptr && row.list->count(list) == before) {
+    PENGINE_ERROR("node record: '%s' of %s '%s' refused a %s read for it (freed)", row.name,
+                  node->GetTypeName(), node->GetName(), item->GetTypeName());
+    delete item;
+  }
 }
 
 }  // namespace
 
 int PAttrBlockSize(const PAttrRow& row, PStream* stream, PNode* node) {
-  void* value = row.get != nullptr ? row.get(node) : nullptr;
+  if (row.get == nullptr) return 0;
   switch (row.type) {
     case ATTRTYPE_FLOAT:
     case ATTRTYPE_INT:
@@ -44,153 +53,188 @@ int PAttrBlockSize(const PAttrRow& row, PStream* stream, PNode* node) {
     case ATTRTYPE_FLOAT4:
     case ATTRTYPE_QUATERNION:
       return 16;
+    default:
+      break;
+  }
+  const void* value = row.get(node);
+  switch (row.type) {
     case ATTRTYPE_STRING:
-      return TextSize(value);
+      return 4 + (value != nullptr ? int(std::strlen(static_cast<const char*>(value))) : 0);
     case ATTRTYPE_INT_LIST:
     case ATTRTYPE_FLOAT_LIST:
-      return 4 + 4 * ListCount(row, value);
+      return 4 + (value != nullptr ? 4 * row.list->count(value) : 0);
     case ATTRTYPE_STRING_LIST: {
       int size = 4;
-      for (int i = 0, n = ListCount(row, value); i < n; ++i) size += TextSize(row.list->at(value, i));
+      int count = value != nullptr ? row.list->count(value) : 0;
+      for (int i = 0; i < count; ++i)
+        size += 4 + int(std::strlen(static_cast<const char*>(row.list->at(value, i))));
       return size;
     }
     case ATTRTYPE_NODE_LIST: {
       int size = 4;
-      for (int i = 0, n = ListCount(row, value); i < n; ++i)
-        if (PNode* element = NodeAt(row, value, i)) size += element->GetStreamSize(stream);
+      int count = value != nullptr ? row.list->count(value) : 0;
+      for (int i = 0; i < count; ++i) {
+        auto* item = static_cast<PNode*>(const_cast<void*>(row.list->at(value, i)));
+        if (item != nullptr) size += item->GetStreamSize(stream);
+      }
       return size;
     }
-    case ATTRTYPE_NODE:
-      return value != nullptr ? static_cast<PNode*>(value)->GetStreamSize(stream) : 0;
+    case ATTRTYPE_NODE: {
+      auto* item = static_cast<PNode*>(const_cast<void*>(value));
+      return 4 + (item != nullptr ? item->GetStreamSize(stream) : 0);
+    }
     default:
       return 0;
   }
 }
 
 void PAttrBlockWrite(const PAttrRow& row, PStream* stream, PNode* node) {
-  void* value = row.get != nullptr ? row.get(node) : nullptr;
-  static const float kZero[4] = {};
+  if (row.get == nullptr) return;
+  const void* value = row.get(node);
+  static constexpr float kZero[4] = {};
   const void* fixed = value != nullptr ? value : kZero;
   switch (row.type) {
     case ATTRTYPE_FLOAT:
       stream->WriteFloat(*static_cast<const float*>(fixed));
-      break;
+      return;
     case ATTRTYPE_INT:
     case ATTRTYPE_BOOL:
-      stream->WriteInt(*static_cast<const std::int32_t*>(fixed));
-      break;
+      stream->WriteInt(*static_cast<const int*>(fixed));
+      return;
     case ATTRTYPE_FLOAT3:
       stream->WriteVec3(*static_cast<const PVec3*>(fixed));
-      break;
+      return;
     case ATTRTYPE_FLOAT4:
-      stream->WriteVec4(*static_cast<const PVec4*>(fixed));
-      break;
     case ATTRTYPE_QUATERNION:
-      stream->WriteQuat(*static_cast<const PQuat*>(fixed));
-      break;
+      stream->WriteVec4(*static_cast<const PVec4*>(fixed));
+      return;
     case ATTRTYPE_STRING:
       stream->WriteString(static_cast<const char*>(value));
-      break;
+      return;
     case ATTRTYPE_INT_LIST:
     case ATTRTYPE_FLOAT_LIST: {
-      const int n = ListCount(row, value);
-      stream->WriteInt(n);
-      for (int i = 0; i < n; ++i) stream->Write(row.list->at(value, i), 4);
-      break;
+      int count = value != nullptr ? row.list->count(value) : 0;
+      stream->WriteInt(count);
+      for (int i = 0; i < count; ++i) stream->Write(row.list->at(value, i), 4);
+      return;
     }
     case ATTRTYPE_STRING_LIST: {
-      const int n = ListCount(row, value);
-      stream->WriteInt(n);
-      for (int i = 0; i < n; ++i) stream->WriteString(static_cast<const char*>(row.list->at(value, i)));
-      break;
+      int count = value != nullptr ? row.list->count(value) : 0;
+      stream->WriteInt(count);
+      for (int i = 0; i < count; ++i)
+        stream->WriteString(static_cast<const char*>(row.list->at(value, i)));
+      return;
     }
     case ATTRTYPE_NODE_LIST: {
-      const int n = ListCount(row, value);
-      int present = 0;
-      for (int i = 0; i < n; ++i) present += NodeAt(row, value, i) != nullptr;
-      stream->WriteInt(present);
-      for (int i = 0; i < n; ++i)
-        if (PNode* element = NodeAt(row, value, i)) element->WriteToStream(stream);
-      break;
+      int total = value != nullptr ? row.list->count(value) : 0;
+      int count = 0;
+      for (int i = 0; i < total; ++i) count += row.list->at(value, i) != nullptr;
+      stream->WriteInt(count);
+      for (int i = 0; i < total; ++i)
+        if (auto* item = static_cast<PNode*>(const_cast<void*>(row.list->at(value, i))))
+          item->WriteToStream(stream);
+      return;
     }
-    case ATTRTYPE_NODE:
-      if (value != nullptr) static_cast<PNode*>(value)->WriteToStream(stream);
-      break;
+    case ATTRTYPE_NODE: {
+      auto* item = static_cast<PNode*>(const_cast<void*>(value));
+      stream->WriteInt(item != nullptr ? 1 : 0);
+      if (item != nullptr) item->WriteToStream(stream);
+      return;
+    }
     default:
-      break;
+      return;
   }
 }
 
 void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
+  if (row.get == nullptr || stream->HasError()) return;
   auto set = [&](const void* value) {
-    if (row.set != nullptr) row.set(node, value);
+    if (row.set != nullptr && !stream->HasError()) row.set(node, value);
   };
   switch (row.type) {
     case ATTRTYPE_FLOAT: {
-      float v = stream->ReadFloat();
-      set(&v);
-      break;
+      float value = stream->ReadFloat();
+      set(&value);
+      return;
     }
     case ATTRTYPE_INT:
     case ATTRTYPE_BOOL: {
-      std::int32_t v = stream->ReadInt();
-      set(&v);
-      break;
+      int value = stream->ReadInt();
+      set(&value);
+      return;
     }
-    case ATTRTYPE_FLOAT3:
-      set(stream->ReadVec3());
-      break;
+    case ATTRTYPE_FLOAT3: {
+      PVec3 value = *stream->ReadVec3();
+      set(&value);
+      return;
+    }
     case ATTRTYPE_FLOAT4:
-      set(stream->ReadVec4());
-      break;
-    case ATTRTYPE_QUATERNION:
-      set(stream->ReadQuat());
-      break;
+    case ATTRTYPE_QUATERNION: {
+      PVec4 value = *stream->ReadVec4();
+      set(&value);
+      return;
+    }
     case ATTRTYPE_STRING: {
       PString text;
-      stream->ReadString(text);
-      set(text.c_str());
-      break;
-    }
-    case ATTRTYPE_INT_LIST:
-    case ATTRTYPE_FLOAT_LIST:
-    case ATTRTYPE_STRING_LIST:
-    case ATTRTYPE_NODE_LIST: {
-      std::int32_t n;
-      const std::uint32_t elementBytes = row.type == ATTRTYPE_NODE_LIST ? 8 : 4;
-      if (!ReadListCount(stream, elementBytes, n)) break;
-      void* list = row.get != nullptr ? row.get(node) : nullptr;
-      if (list != nullptr && row.list != nullptr) row.list->clear(list);
-      for (std::int32_t i = 0; i < n && !stream->HasError(); ++i) {
-        if (row.type == ATTRTYPE_NODE_LIST) {
-          PNode* element = ReadNewNode(stream);
-          if (element == nullptr) continue;
-          const int before = ListCount(row, list);
-          set(element);
-          if (ListCount(row, list) == before) delete element;  // refused by the list
-        } else if (row.type == ATTRTYPE_STRING_LIST) {
-          PString text;
-          if (stream->ReadString(text) != 0) set(text.c_str());
-        } else if (row.type == ATTRTYPE_INT_LIST) {
-          std::int32_t v = stream->ReadInt();
-          set(&v);
-        } else {
-          float v = stream->ReadFloat();
-          set(&v);
-        }
-      }
-      break;
-    }
-    case ATTRTYPE_NODE: {
-      void* target = row.get != nullptr ? row.get(node) : nullptr;
-      if (target != nullptr) {
-        ReadNodeInto(stream, static_cast<PNode*>(target));
-      } else {
-        stream->SkipNodeRecord();
-      }
-      break;
+      if (stream->ReadString(text)) set(text.c_str());
+      return;
     }
     default:
       break;
+  }
+  std::int32_t count = 0;
+  const std::uint32_t itemBytes = row.type == ATTRTYPE_NODE_LIST ? 12 : 4;
+  if (row.type == ATTRTYPE_NODE) {
+    count = stream->ReadInt();
+  } else if (!stream->ReadCount(count, itemBytes)) {
+    PENGINE_ERROR("node record in '%s': '%s' of %s '%s' claims %d items, more than the bytes left",
+                  StreamName(stream), row.name, node->GetTypeName(), node->GetName(), count);
+    return;
+  }
+  if (stream->HasError()) return;
+  void* list = row.type != ATTRTYPE_NODE ? row.get(node) : nullptr;
+  if (list != nullptr && row.set != nullptr) row.list->clear(list);
+  switch (row.type) {
+    case ATTRTYPE_INT_LIST:
+      for (int i = 0; i < count && !stream->HasError(); ++i) {
+        int value = stream->ReadInt();
+        set(&value);
+      }
+      return;
+    case ATTRTYPE_FLOAT_LIST:
+      for (int i = 0; i < count && !stream->HasError(); ++i) {
+        float value = stream->ReadFloat();
+        set(&value);
+      }
+      return;
+    case ATTRTYPE_STRING_LIST: {
+      PString text;
+      for (int i = 0; i < count && !stream->HasError(); ++i) {
+        text = "";
+        if (stream->ReadString(text)) set(text.c_str());
+      }
+      return;
+    }
+    case ATTRTYPE_NODE_LIST:
+      for (int i = 0; i < count && !stream->HasError(); ++i)
+        if (PNode* item = stream->ReadNewNode()) AddListNode(row, node, list, item);
+      return;
+    case ATTRTYPE_NODE: {
+      if (count == 0) return;
+      if (count != 1) {
+        PENGINE_ERROR("node record in '%s': '%s' of %s '%s' has presence flag %d",
+                      StreamName(stream), row.name, node->GetTypeName(), node->GetName(), count);
+        stream->SetError("node reference with a bad presence flag");
+        return;
+      }
+      auto* target = static_cast<PNode*>(row.get(node));
+      if (target != nullptr)
+        stream->ReadNode(target);
+      else
+        stream->SkipNodeRecord();
+      return;
+    }
+    default:
+      return;
   }
 }

@@ -1,33 +1,50 @@
-#include "engine/PNodeRecord.h"
-
+// Node records: header (type id or class name, record size), name, the attribute blocks of
+// the node's class chain base first, then the class data of the classes that have any.
 #include <cstring>
 
 #include "PC/Utils/MemMgr/MemMgr.h"
 #include "core/PStream.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNode.h"
+#include "engine/PNodeFactory.h"
+
+namespace {
+
+// Records nest through child lists and node-list blocks; deeper ones are skipped whole.
+constexpr int kMaxRecordDepth = 512;
+int s_recordDepth = 0;
+
+const char* StreamName(const PStream* stream) {
+  const char* name = stream->GetFileName().c_str();
+  return *name != '\0' ? name : "(memory)";
+}
+
+// Skips what is left of a record of which used bytes have been read.
+void SkipRest(PStream* stream, const SNodeRecordHeader& header, std::uint32_t used) {
+  SNodeRecordHeader rest;
+  rest.size = header.size - std::int32_t(used);
+  rest.headerSize = 0;
+  if (rest.size > 0) stream->SkipRecordRest(rest);
+}
+
+}  // namespace
 
 int PNode::GetStreamSize(PStream* stream) {
-  return stream->GetRecordHeaderSize(GetTypeName()) + 4 + int(std::strlen(m_name)) +
-         GetAttributesSize(stream);
+  return stream->GetNodeHeaderSize(this) + 4 + int(std::strlen(m_name)) + GetAttributesSize(stream);
 }
 
 int PNode::WriteToStream(PStream* stream) {
-  stream->WriteRecordHeader(GetUpperType(), GetTypeName(), GetStreamSize(stream));
+  stream->WriteNodeHeader(this);
   stream->WriteString(m_name);
   WriteAttributes(stream);
   return 1;
 }
 
 int PNode::ReadFromStream(PStream* stream) {
-  std::int32_t length = stream->ReadInt();
-  if (stream->HasError()) return 0;
+  std::int32_t length = 0;
+  if (!stream->ReadCount(length, 1)) return 0;
   char* name = const_cast<char*>(SharedEmptyName());
   if (length > 0) {
-    if (std::uint32_t(length) > stream->BytesLeft()) {
-      stream->SetError("node name longer than the bytes left");
-      return 0;
-    }
     name = static_cast<char*>(PHeapManager::Alloc(std::size_t(length) + 1, PHEAP_ARRAYS));
     if (name == nullptr) return 0;
     if (stream->Read(name, length) != length) {
@@ -42,49 +59,67 @@ int PNode::ReadFromStream(PStream* stream) {
   return stream->HasError() ? 0 : 1;
 }
 
-PNode* ReadNewNode(PStream* stream) {
-  SNodeRecordHeader header;
-  if (!stream->ReadRecordHeader(header)) return nullptr;
-  const std::uint32_t left = stream->BytesLeft();  // after the header
-  PNodeFactory* factory = GetNodeFactory();
-  const char* file = stream->GetFileName().c_str();
-  int typeId = header.typeId;
-  if (typeId == 0) {
-    typeId = factory->FindTypeId(header.className.c_str());
-    if (typeId == 0)
-      PENGINE_ERROR("node record of unknown class %s in %s skipped", header.className.c_str(), file);
-  } else if (typeId < 0 || typeId > factory->GetTypeCount()) {
-    PENGINE_ERROR("node record of unregistered type id %d in %s skipped", typeId, file);
-    typeId = 0;
-  }
-  PNode* node = typeId != 0 ? factory->CreateNode(typeId) : nullptr;
-  if (node == nullptr) {
-    stream->SkipRecordRest(header);
-    return nullptr;
-  }
-  if (node->ReadFromStream(stream) == 0) {
-    delete node;
-    return nullptr;
-  }
-  // The size field bounds the record: a body that ran past it is rejected, one that ended
-  // early has the rest skipped so that the next record starts where it should.
-  const std::uint32_t bodyEnd = left - std::uint32_t(header.size - header.headerSize);
-  if (stream->BytesLeft() < bodyEnd) {
-    stream->SetError("node record read past its size");
-    delete node;
-    return nullptr;
-  }
-  if (stream->BytesLeft() > bodyEnd) {
-    SNodeRecordHeader rest;
-    rest.size = std::int32_t(stream->BytesLeft() - bodyEnd);
-    rest.headerSize = 0;
-    stream->SkipRecordRest(rest);
-  }
-  return node;
+int PStream::GetNodeHeaderSize(PNode* node) { return GetRecordHeaderSize(node->GetTypeName()); }
+
+int PStream::WriteNodeHeader(PNode* node) {
+  WriteRecordHeader(node->GetUpperType(), node->GetTypeName(), node->GetStreamSize(this));
+  return 1;
 }
 
-int ReadNodeInto(PStream* stream, PNode* target) {
+PNode* PStream::ReadNewNode() { return ReadNode(nullptr); }
+
+PNode* PStream::ReadNode(PNode* target) {
+  const std::uint32_t start = GetReadCount();
   SNodeRecordHeader header;
-  if (!stream->ReadRecordHeader(header)) return 0;
-  return target->ReadFromStream(stream);
+  if (!ReadRecordHeader(header)) {
+    PENGINE_ERROR("node record in '%s': header cut off or its size (%d) does not fit the bytes left",
+                  StreamName(this), header.size);
+    return nullptr;
+  }
+  if (s_recordDepth >= kMaxRecordDepth) {
+    PENGINE_ERROR("node record in '%s': records nested more than %d deep (skipped)", StreamName(this),
+                  kMaxRecordDepth);
+    SkipRecordRest(header);
+    return nullptr;
+  }
+  PNode* node = target;
+  if (node == nullptr) {
+    PNodeFactory* factory = GetNodeFactory();
+    if (header.typeId == 0) {
+      node = factory->CreateNodeByTypeName(header.className.c_str());
+    } else if (header.typeId < 0 || header.typeId > factory->GetTypeCount()) {
+      PENGINE_ERROR("node record in '%s': type id %d is not registered (record skipped)",
+                    StreamName(this), header.typeId);
+      SkipRecordRest(header);
+      return nullptr;
+    } else {
+      node = factory->CreateNode(header.typeId);
+    }
+    if (node == nullptr) {
+      PENGINE_ERROR("node record in '%s': no class for %s%.200s (record skipped)", StreamName(this),
+                    header.typeId == 0 ? "" : "type id ",
+                    header.typeId == 0 ? header.className.c_str()
+                                       : factory->GetTypeNameById(header.typeId));
+      SkipRecordRest(header);
+      return nullptr;
+    }
+  }
+  ++s_recordDepth;
+  int read = node->ReadFromStream(this);
+  --s_recordDepth;
+  const std::uint32_t used = GetReadCount() - start;
+  if (read == 0 || HasError() || used > std::uint32_t(header.size)) {
+    PENGINE_ERROR("node record in '%s': %s '%s' is cut off or runs past its size of %d bytes",
+                  StreamName(this), node->GetTypeName(), node->GetName(), header.size);
+    SetError("node record cut off or past its size");
+    if (node != target) delete node;
+    return nullptr;
+  }
+  if (used < std::uint32_t(header.size)) {
+    PENGINE_WARNING("node record in '%s': %s '%s' left %u of its bytes unread (skipped)",
+                    StreamName(this), node->GetTypeName(), node->GetName(),
+                    std::uint32_t(header.size) - used);
+    SkipRest(this, header, used);
+  }
+  return node;
 }

@@ -6,7 +6,6 @@
 
 #include "FuzzNodeClasses.h"
 #include "core/PStream.h"
-#include "engine/PNodeRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static bool registered = (RegisterFuzzNodeClasses(), true);
@@ -14,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PStream in;
   if (in.OpenReadMemory(data, std::uint32_t(size)) != 1) return 0;
   for (int i = 0; i < 16 && !in.HasError() && in.BytesLeft() > 0; ++i) {
-    PNode* node = ReadNewNode(&in);
+    PNode* node = in.ReadNewNode();
     if (node == nullptr) continue;
     PStream out;
     out.OpenWriteMemory();

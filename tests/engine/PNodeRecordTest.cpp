@@ -1,5 +1,3 @@
-#include "engine/PNodeRecord.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,7 +33,7 @@ class PNodeRecordTest : public ::testing::Test {
     PStream stream;
     EXPECT_EQ(stream.OpenReadMemory(bytes.data(), uint32_t(bytes.size())), 1);
     std::vector<PNode*> nodes;
-    for (int i = 0; i < count; ++i) nodes.push_back(ReadNewNode(&stream));
+    for (int i = 0; i < count; ++i) nodes.push_back(stream.ReadNewNode());
     stream.Close();
     return nodes;
   }
@@ -107,7 +105,7 @@ TEST_F(PNodeRecordTest, ReadingIntoANodeReplacesItsLists) {
   target.m_strings.Add("old");
   PStream stream;
   stream.OpenReadMemory(bytes.data(), uint32_t(bytes.size()));
-  EXPECT_EQ(ReadNodeInto(&stream, &target), 1);
+  EXPECT_EQ(stream.ReadNode(&target), &target);
   ASSERT_EQ(target.m_ints.GetCount(), 1);
   EXPECT_EQ(target.m_ints[0], 1);
   EXPECT_EQ(target.m_strings.GetCount(), 0);
@@ -135,7 +133,7 @@ TEST_F(PNodeRecordTest, EmptyNameReadsAsTheSharedEmptyName) {
   target.SetName("old");
   PStream stream;
   stream.OpenReadMemory(bytes.data(), uint32_t(bytes.size()));
-  EXPECT_EQ(ReadNodeInto(&stream, &target), 1);
+  EXPECT_EQ(stream.ReadNode(&target), &target);
   EXPECT_EQ(target.GetName(), PNode::SharedEmptyName());
   stream.Close();
 }
@@ -171,7 +169,7 @@ TEST_F(PNodeRecordTest, BadRecordsAreRejectedWithALoggedError) {
   twice.insert(twice.end(), good.begin(), good.end());
   std::vector<PNode*> read = ReadAll(twice, 2);
   EXPECT_EQ(read[0], nullptr);
-  EXPECT_TRUE(log.Contains("unregistered type id 99"));
+  EXPECT_TRUE(log.Contains("type id 99 is not registered"));
   ASSERT_NE(read[1], nullptr);
   delete read[1];
 
@@ -179,7 +177,7 @@ TEST_F(PNodeRecordTest, BadRecordsAreRejectedWithALoggedError) {
   std::vector<uint8_t> byName = Record(unnamed, true);
   byName[13] = 'Q';  // "PQestBase"
   EXPECT_EQ(ReadAll(byName, 1)[0], nullptr);
-  EXPECT_TRUE(log.Contains("unknown class PQestBase"));
+  EXPECT_TRUE(log.Contains("no class for PQestBase"));
 
   // Cut anywhere: no node and no read past the bytes.
   for (size_t cut = 1; cut < good.size(); ++cut) {

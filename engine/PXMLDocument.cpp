@@ -1,0 +1,318 @@
+#include "engine/PXMLDocument.h"
+
+#include <sys/stat.h>
+#include <tinyxml.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/CResourcePack.h"
+#include "core/PDataPaths.h"
+#include "core/PFileUtils.h"
+#include "core/PStringArray.h"
+#include "engine/PEngineLog.h"
+#include "engine/PNodeDescription.h"
+#include "engine/PXmlNodes.h"
+
+PNODE_DESCRIPTION(PXMLDocument) {
+  static constexpr PClassDescription kDescription{.typeName = "XMLDocument"};
+};
+PNODE_DEFINE(PXMLDocument);
+
+namespace {
+
+bool StartsWith(const char* p, const char* prefix) {
+  return std::strncmp(p, prefix, std::strlen(prefix)) == 0;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool StartsElement(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+
+// Past the next occurrence of end, or at the terminator.
+const char* SkipPast(const char* p, const char* end) {
+  const char* found = std::strstr(p, end);
+  return found != nullptr ? found + std::strlen(end) : p + std::strlen(p);
+}
+
+// Whether the elements of the text nest deeper than limit, counted as TinyXML nests them:
+// comments, CDATA, declarations and other markup do not nest, quoted attribute values are
+// skipped. Where TinyXML would stop at an error this count may run on and only count more.
+bool NestsDeeperThan(const char* p, int limit) {
+  int depth = 0;
+  while (*p != '\0') {
+    if (*p != '<') {
+      ++p;
+      continue;
+    }
+    if (StartsWith(p, "<!--")) {
+      p = SkipPast(p + 4, "-->");
+    } else if (StartsWith(p, "<![CDATA[")) {
+      p = SkipPast(p + 9, "]]>");
+    } else if (p[1] == '/') {
+      if (depth > 0) --depth;
+      p = SkipPast(p + 2, ">");
+    } else if (!StartsElement(static_cast<unsigned char>(p[1]))) {
+      p = SkipPast(p + 1, ">");  // declarations, document types, anything unknown
+    } else {
+      bool empty = false;
+      ++p;
+      while (*p != '\0' && *p != '>') {
+        if (*p == '/' && p[1] == '>') {
+          empty = true;
+          ++p;
+        } else if (*p == '=') {
+          ++p;
+          while (IsBlank(*p)) ++p;
+          if (*p == '"' || *p == '\'') {
+            const char* close = std::strchr(p + 1, *p);
+            p = close != nullptr ? close + 1 : p + std::strlen(p);
+          }
+        } else {
+          ++p;
+        }
+      }
+      if (*p == '>') ++p;
+      if (!empty && ++depth > limit) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+PXMLDocument::PXMLDocument() = default;
+
+PXMLDocument::~PXMLDocument() { DeleteDocument(); }
+
+void PXMLDocument::DeleteDocument() {
+  delete m_document;
+  m_document = nullptr;
+}
+
+TiXmlElement* PXMLDocument::GetRootElement() const {
+  return m_document != nullptr ? m_document->RootElement() : nullptr;
+}
+
+void PXMLDocument::Create(const char* rootName) {
+  DeleteDocument();
+  m_fileName = "";
+  const char* name = rootName != nullptr ? rootName : "";
+  m_document = new TiXmlDocument(name);
+  m_document->LinkEndChild(new TiXmlElement(name));
+}
+
+bool PXMLDocument::Parse(const char* text, int length) {
+  DeleteDocument();
+  const char* source = m_fileName.IsEmpty() ? "(XML text)" : m_fileName.c_str();
+  if (text == nullptr || length <= 0) {
+    PENGINE_ERROR("XML document '%s': no text", source);
+    return false;
+  }
+  char* copy = nullptr;
+  if (text[length - 1] != '\0') {
+    copy = static_cast<char*>(PHeapManager::Alloc(std::size_t(length) + 1, 0));
+    if (copy == nullptr) return false;
+    std::memcpy(copy, text, std::size_t(length));
+    copy[length] = '\0';
+    text = copy;
+  }
+  bool tooDeep = NestsDeeperThan(text, kMaxDepth);
+  if (!tooDeep) {
+    m_document = new TiXmlDocument();
+    m_document->Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+  }
+  if (copy != nullptr) PHeapManager::Free(copy);
+  if (tooDeep) {
+    PENGINE_ERROR("XML document '%s': elements nest more than %d deep (refused)", source, kMaxDepth);
+    return false;
+  }
+  if (m_document->Error())
+    PENGINE_ERROR("XML document '%s': %s (line %d, column %d)", source, m_document->ErrorDesc(),
+                  m_document->ErrorRow(), m_document->ErrorCol());
+  if (m_document->RootElement() == nullptr) {
+    DeleteDocument();
+    return false;
+  }
+  return true;
+}
+
+bool PXMLDocument::Load(const char* path, const char* nodeName, bool asGiven) {
+  DeleteDocument();
+  m_fileName = path != nullptr ? path : "";
+  PString prefix;
+  if (!asGiven) {
+    const char* root = GetDataRootPath();
+    int length = int(std::strlen(root));
+    if (length > 5) prefix.SetN(root, length - 5);
+  }
+  int length = 0;
+  void* data = ReadWholeFileWithPrefix(path, &length, prefix.c_str());
+  if (data == nullptr) return false;
+  // The file functions put a zero after the bytes: parse in place.
+  bool parsed = Parse(static_cast<const char*>(data), length + 1);
+  SetName(nodeName != nullptr ? nodeName : "");
+  PHeapManager::Free(data);
+  return parsed;
+}
+
+bool PXMLDocument::Save(const char* path, const char* encoding) {
+  if (m_document == nullptr || path == nullptr || *path == '\0') return false;
+  PString file(path);
+  NormalisePath(file, false);
+  const char* slash = std::strrchr(file.c_str(), '/');
+  if (slash != nullptr && slash != file.c_str()) {
+    PString folder;
+    folder.SetN(file.c_str(), int(slash - file.c_str()));
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0) mkdir(folder.c_str(), 0777);
+  }
+  TiXmlNode* first = m_document->FirstChild();
+  if (first == nullptr || first->ToDeclaration() == nullptr) {
+    TiXmlDeclaration declaration("1.0", encoding != nullptr ? encoding : "", "yes");
+    if (first != nullptr)
+      m_document->InsertBeforeChild(first, declaration);
+    else
+      m_document->InsertEndChild(declaration);
+  }
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  FILE* memory = open_memstream(&buffer, &size);
+  if (memory == nullptr) return false;
+  bool printed = m_document->SaveFile(memory);
+  bool closed = std::fclose(memory) == 0;
+  bool saved = printed && closed && size <= 0x7fffffff &&
+               WriteWholeFile(file.c_str(), buffer, int(size));
+  std::free(buffer);
+  return saved;
+}
+
+const char* PXMLDocument::DumpInto(PString& text) {
+  if (m_document == nullptr) {
+    text += "No document!";
+    return text.c_str();
+  }
+  TiXmlPrinter printer;
+  printer.SetIndent("    ");
+  printer.SetLineBreak("\n");
+  m_document->Accept(&printer);
+  text += printer.CStr();
+  return text.c_str();
+}
+
+TiXmlElement* PXMLDocument::FindChild(const char* child) const {
+  TiXmlElement* root = GetRootElement();
+  return root != nullptr && child != nullptr ? root->FirstChildElement(child) : nullptr;
+}
+
+int PXMLDocument::GetInt(const char* child, const char* attribute, int fallback) const {
+  TiXmlElement* element = FindChild(child);
+  const char* text = element != nullptr ? element->Attribute(attribute) : nullptr;
+  if (text == nullptr) return fallback;
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text, &end, 10);
+  if (end == text) return fallback;
+  if (errno == ERANGE || value > 0x7fffffffL || value < -0x7fffffffL - 1)
+    return value < 0 ? int(-0x7fffffffL - 1) : 0x7fffffff;
+  return int(value);
+}
+
+const char* PXMLDocument::GetString(const char* child, const char* attribute,
+                                    const char* fallback) const {
+  TiXmlElement* element = FindChild(child);
+  const char* text = element != nullptr ? element->Attribute(attribute) : nullptr;
+  return text != nullptr ? text : fallback;
+}
+
+int PXMLDocument::GetBool(const char* child, const char* attribute, int fallback) const {
+  const char* text = GetString(child, attribute, nullptr);
+  if (text == nullptr) return fallback;
+  for (const char* yes : {"yes", "ja", "true", "1"})
+    if (std::strcmp(text, yes) == 0) return 1;
+  for (const char* no : {"no", "nein", "false", "0"})
+    if (std::strcmp(text, no) == 0) return 0;
+  return fallback;
+}
+
+void PXMLDocument::GetStringArray(const char* child, PStringArray& array) const {
+  if (TiXmlElement* element = FindChild(child)) ReadStringArrayFromElement(element, array);
+}
+
+void PXMLDocument::SetStringArray(const char* child, const PStringArray& array) {
+  TiXmlElement* root = GetRootElement();
+  if (root == nullptr || child == nullptr) return;
+  TiXmlElement* element = new TiXmlElement(child);
+  WriteStringArrayToElement(element, array);
+  root->LinkEndChild(element);
+}
+
+void PXMLDocument::ReadNodeList(PBaseArray<PNode>& array) {
+  TiXmlElement* root = GetRootElement();
+  if (root == nullptr) return;
+  PXmlSourceScope source(m_fileName.c_str());
+  for (TiXmlElement* child = root->FirstChildElement(); child != nullptr;
+       child = child->NextSiblingElement())
+    if (PNode* node = XmlElementToNode(child)) array.Add(node);
+}
+
+PNode* PXMLDocument::CreateRootNode() {
+  TiXmlElement* root = GetRootElement();
+  if (root == nullptr) return nullptr;
+  PXmlSourceScope source(m_fileName.c_str());
+  return XmlElementToNode(root->FirstChildElement());
+}
+
+TiXmlElement* PXMLDocument::FindNodeElementByType(const char* typeName) const {
+  TiXmlElement* root = GetRootElement();
+  if (root == nullptr || typeName == nullptr) return nullptr;
+  for (TiXmlElement* child = root->FirstChildElement(); child != nullptr;
+       child = child->NextSiblingElement()) {
+    const char* type = child->Attribute("type");
+    if (type != nullptr && std::strcmp(type, typeName) == 0) return child;
+  }
+  return nullptr;
+}
+
+PNode* PXMLDocument::CreateNodeByType(const char* typeName) {
+  TiXmlElement* element = FindNodeElementByType(typeName);
+  if (element == nullptr) return nullptr;
+  PXmlSourceScope source(m_fileName.c_str());
+  return XmlElementToNode(element);
+}
+
+TiXmlElement* PXMLDocument::FindNodeElementByNameAndType(const char* name,
+                                                         const char* typeName) const {
+  TiXmlElement* root = GetRootElement();
+  if (root == nullptr || name == nullptr || typeName == nullptr) return nullptr;
+  for (TiXmlElement* child = root->FirstChildElement(); child != nullptr;
+       child = child->NextSiblingElement()) {
+    const char* childName = child->Attribute("name");
+    const char* type = child->Attribute("type");
+    if (childName != nullptr && type != nullptr && std::strcmp(childName, name) == 0 &&
+        std::strcmp(type, typeName) == 0)
+      return child;
+  }
+  return nullptr;
+}
+
+void PXMLDocument::AddNodeElement(PNode* node) {
+  TiXmlElement* root = GetRootElement();
+  if (root == nullptr) return;
+  if (TiXmlElement* element = NodeToXmlElement(node)) root->LinkEndChild(element);
+}
+
+void PXMLDocument::AddNodeList(const PBaseArray<PNode>& array) {
+  TiXmlElement* root = GetRootElement();
+  if (root == nullptr) return;
+  for (int i = 0; i < array.GetCount(); ++i) {
+    PNode* node = array.GetAt(i);
+    AddNodeElement(node);
+    if (TiXmlElement* entities = LayerEntitiesElement(node)) root->LinkEndChild(entities);
+  }
+}
