@@ -6,6 +6,7 @@
 #include "core/PStream.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNode.h"
+#include "engine/PNodeClassNames.h"
 #include "engine/PNodeFactory.h"
 
 namespace {
@@ -86,7 +87,7 @@ PNode* PStream::ReadNode(PNode* target) {
   if (node == nullptr) {
     PNodeFactory* factory = GetNodeFactory();
     if (header.typeId == 0) {
-      node = factory->CreateNodeByTypeName(header.className.c_str());
+      node = CreateNodeByClassName(header.className.c_str());
     } else if (header.typeId < 0 || header.typeId > factory->GetTypeCount()) {
       PENGINE_ERROR("node record in '%s': type id %d is not registered (record skipped)",
                     StreamName(this), header.typeId);

@@ -17,6 +17,7 @@
 #include "engine/PAttributeTypes.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNode.h"
+#include "engine/PNodeClassNames.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PXMLDocument.h"
 
@@ -305,7 +306,7 @@ PNode* XmlElementToNode(TiXmlElement* element) {
   if (length + 2 <= sizeof className) {
     className[0] = 'P';
     std::memcpy(className + 1, type, length + 1);
-    node = GetNodeFactory()->CreateNodeByTypeName(className);
+    node = CreateNodeByClassName(className);
   }
   if (node == nullptr) {
     PENGINE_WARNING("XML node file '%s': no class for node type '%.200s' (element skipped)", Source(),

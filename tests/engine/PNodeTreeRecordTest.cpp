@@ -234,3 +234,29 @@ TEST_F(PNodeTreeRecordTest, NestingDeeperThanTheLimitIsCutWithALog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PNodeClassNames, RememberedIdsFollowARefilledRegistry) {
+  RegisterPersistTestClasses();
+  PPersistLeaf leaf;
+  leaf.m_level = 4;
+  const Bytes bytes = WriteRecord(&leaf, true);
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) {  // the same names under other ids
+      GetNodeFactory()->Reset();
+      RegisterNodeClass(PNode::GetClassInfo());
+      RegisterNodeClass(PPersistLeaf::GetClassInfo());
+      RegisterNodeClass(PPersistNode::GetClassInfo());
+      RegisterNodeClass(PPersistPart::GetClassInfo());
+    }
+    RecordReader reader(bytes);
+    std::unique_ptr<PNode> read = reader.Next();
+    ASSERT_NE(read, nullptr) << round;
+    EXPECT_EQ(read->GetUpperType(), PPersistLeaf::s_typeId) << round;
+    EXPECT_EQ(static_cast<PPersistLeaf*>(read.get())->m_level, 4);
+  }
+  RegisterPersistTestClasses();
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "engine/PXMLDocument.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <memory>
+#include <string>
+
+#include "LogCapture.h"
+#include "PersistCompare.h"
+#include "PersistTestClasses.h"
+#include "core/PArray.h"
+#include "core/PDataPaths.h"
+#include "core/PStringArray.h"
+#include "core/PackTestFiles.h"
+#include "engine/PXmlNodes.h"
+#include "support/ScopedPack.h"
+
+namespace {
+
+class PXMLDocumentTest : public testenv::PackFolderTest {
+ protected:
+  void SetUp() override { RegisterPersistTestClasses(); }
+};
+
+TEST_F(PXMLDocumentTest, NodeListFileRoundTrip) {
+  std::unique_ptr<PPersistNode> tree(MakeSampleTree());
+  PPersistMesh mesh;
+  mesh.SetName("box");
+  PBaseArray<PNode> nodes;
+  nodes.Add(tree.get());
+  nodes.Add(&mesh);
+  const std::string path = Path("sub/nodes.xml");
+  ASSERT_TRUE(SaveXmlNodeList(path.c_str(), "Options", nodes)) << "the missing folder is made";
+  const std::string text = packtest::ReadText(path);
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<Options>\n", 0), 0u)
+      << text;
+
+  PArray<PNode> read;
+  ASSERT_TRUE(LoadXmlNodeList(path.c_str(), "list", read, true));
+  ASSERT_EQ(read.GetCount(), 2);
+  ExpectSameNode(tree.get(), read[0]);
+  ExpectSameNode(&mesh, read[1]);
+  read.DeleteAll();
+
+  PNode* single = nullptr;
+  ASSERT_TRUE(LoadSingleNode(path.c_str(), "one", single, true));
+  std::unique_ptr<PNode> owned(single);
+  ExpectSameNode(tree.get(), single);
+}
+
+TEST_F(PXMLDocumentTest, LoadReadsBelowTheFolderAboveTheDataRoot) {
+  packtest::WriteText(Path("Data/Levels/a.xml"), "<Profiles><node name=\"m\" type=\"Mesh\"/></Profiles>");
+  ASSERT_TRUE(SetDataRootPath((m_dir + "/Data/").c_str()));
+  PXMLDocument document;
+  EXPECT_TRUE(document.Load("Data/Levels/a.xml", "doc", false));
+  EXPECT_STREQ(document.GetName(), "doc");
+  EXPECT_STREQ(document.GetFileName().c_str(), "Data/Levels/a.xml");
+  EXPECT_NE(document.FindNodeElementByType("Mesh"), nullptr);
+  EXPECT_NE(document.FindNodeElementByNameAndType("m", "Mesh"), nullptr);
+  EXPECT_EQ(document.FindNodeElementByNameAndType("m", "mesh"), nullptr);
+  std::unique_ptr<PNode> mesh(document.CreateNodeByType("Mesh"));
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_STREQ(mesh->GetName(), "m");
+  SetDataRootPath("");
+
+  LogCapture log;
+  EXPECT_FALSE(document.Load(Path("missing.xml").c_str(), "doc", true));
+  EXPECT_EQ(document.GetTiXmlDocument(), nullptr);
+  EXPECT_EQ(log.Text(), "") << "a file that cannot be read is not logged";
+}
+
+TEST_F(PXMLDocumentTest, SaveKeepsADeclarationThatIsThere) {
+  const char text[] = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><Options><a/></Options>";
+  PXMLDocument document;
+  ASSERT_TRUE(document.Parse(text, int(sizeof text)));
+  const std::string path = Path("kept.xml");
+  ASSERT_TRUE(document.Save(path.c_str(), "UTF-8"));
+  EXPECT_EQ(packtest::ReadText(path), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<Options>\n    <a />\n</Options>\n");
+  EXPECT_FALSE(document.Save(Path("no/such/folder/x.xml").c_str(), "UTF-8"))
+      << "only the last folder of the path is made";
+}
+
+TEST_F(PXMLDocumentTest, StringArrayFiles) {
+  StringArray names;
+  names.Add("first");
+  names.Add("second one");
+  const std::string path = Path("names.xml");
+  ASSERT_TRUE(SaveStringArrayFile(path.c_str(), "Names", names, "UTF-8"));
+  EXPECT_NE(packtest::ReadText(path).find("<Names>first,second one</Names>"), std::string::npos);
+  StringArray read;
+  read.Add("kept");
+  ASSERT_TRUE(LoadStringArrayFile(path.c_str(), "names", read, true));
+  ASSERT_EQ(read.GetCount(), 3);
+  EXPECT_STREQ(read[2].c_str(), "second one");
+}
+
+}  // namespace
