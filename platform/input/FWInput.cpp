@@ -145,7 +145,7 @@ void FWInputUpdate() {
   for (const SDL_Event& event : events) HandleEvent(kit, event);
 
   for (const fwtouch::Message& message : fwtouch::EndTurn(SDL_GetTicks())) {
-    if (kit.messageHandler != nullptr && fwtouch::IsWanted(message)) {
+    if (kit.messageHandler != nullptr) {
       kit.messageHandler(kit.messageUser, message.message, message.wParam, message.lParam);
     }
     fwtouch::CloseHandle(message);

@@ -56,6 +56,7 @@ struct TouchState {
   Finger fingers[2];
   int fingerCount = 0;
   GesturePhase phase = GesturePhase::kIdle;
+  std::uint32_t gesture = 0;  // the sequence's zoom, pan or rotate
   std::uint32_t startTime = 0;
   float startDistance = 0.0f;
   Point startCentre;
@@ -104,7 +105,7 @@ float Distance(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 Point Centre(Point a, Point b) { return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f}; }
 float Angle(Point a, Point b) { return std::atan2(b.y - a.y, b.x - a.x); }
 
-// The three movement gestures with their current values.
+// The sequence's gesture with its current values (at the begin: the values at touch-down).
 void PostMovement(std::uint32_t flags) {
   TouchState& s = State();
   Point a = s.fingers[0].point, b = s.fingers[1].point;
@@ -116,10 +117,9 @@ void PostMovement(std::uint32_t flags) {
     centre = s.startCentre;
     turn = 0.0;
   }
-  auto whole = static_cast<std::uint64_t>(std::lround(distance));
-  PostGesture(kFWGestureZoom, flags, centre, whole);
-  PostGesture(kFWGesturePan, flags, centre, whole);
-  PostGesture(kFWGestureRotate, flags, centre, FWGestureRotateArgument(turn));
+  std::uint64_t arguments = s.gesture == kFWGestureRotate ? FWGestureRotateArgument(turn)
+                                                          : static_cast<std::uint64_t>(std::lround(distance));
+  PostGesture(s.gesture, flags, centre, arguments);
 }
 
 void GestureFingerDown(SDL_FingerID finger, Point point, std::uint32_t time) {
@@ -154,9 +154,15 @@ void GestureFingerMove(SDL_FingerID finger, Point point) {
     Point a = s.fingers[0].point, b = s.fingers[1].point;
     float turn = std::fabs(static_cast<float>(
         std::remainder(static_cast<double>(Angle(a, b) - s.startAngle), 2.0 * kPi)));
-    if (std::fabs(Distance(a, b) - s.startDistance) < kGestureStartDistance &&
-        Distance(Centre(a, b), s.startCentre) < kGestureStartDistance && turn < kGestureStartAngle) {
-      return;
+    float spread = std::fabs(Distance(a, b) - s.startDistance);
+    float shift = Distance(Centre(a, b), s.startCentre);
+    if (spread < kGestureStartDistance && shift < kGestureStartDistance && turn < kGestureStartAngle) return;
+    // One gesture per touch: the movement that dominates when the fingers start.
+    float arc = turn * s.startDistance * 0.5f;
+    if (s.wantAll && arc > spread && arc > shift) {
+      s.gesture = kFWGestureRotate;
+    } else {
+      s.gesture = spread >= shift ? kFWGestureZoom : kFWGesturePan;
     }
     s.phase = GesturePhase::kMoving;
     PostMovement(kFWGestureFlagBegin);
@@ -343,12 +349,6 @@ std::vector<Message> EndTurn(std::uint32_t nowMs) {
   std::vector<Message> messages;
   messages.swap(s.messages);
   return messages;
-}
-
-bool IsWanted(const Message& message) {
-  if (message.message != kFWMessageGesture) return true;
-  const FWGestureInfo* info = Find<FWGestureInfo>(static_cast<FWTouchHandle>(message.lParam));
-  return info == nullptr || info->id != kFWGestureRotate || State().wantAll;
 }
 
 void CloseHandle(const Message& message) {

@@ -5,7 +5,8 @@
 // message handler (FWInputSetWindowMessageHandler) in one of two forms: a window registered
 // for touch input gets one touch message per turn with a record for every contact that went
 // down, moved, rose or is still held; any other window gets the gestures recognised from two
-// fingers (zoom, pan, rotate, two-finger tap). A message carries a handle; the handler reads
+// fingers: one of zoom, pan and rotate (rotate only when the window asked for every gesture)
+// per touch of two fingers, or a two-finger tap. A message carries a handle; the handler reads
 // its records or gesture through the entry points below and closes the handle. A handle
 // still open when the handler returns is closed by the default handling. Points are in the
 // window's pixels; touch records hold hundredths of a pixel.

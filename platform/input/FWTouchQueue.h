@@ -21,8 +21,6 @@ void HandleFingerEvent(const SDL_Event& event);
 // Closes the turn: a registered window's touch message gets a record for every held contact
 // not reported yet (time: nowMs). Then the turn's messages in order.
 std::vector<Message> EndTurn(std::uint32_t nowMs);
-// Whether a message still wants to go out (a gesture the window did not ask for does not).
-bool IsWanted(const Message& message);
 // The default handling of a message: its handle is closed when still open.
 void CloseHandle(const Message& message);
 // Forgets contacts, handles, registration and configuration.

@@ -153,7 +153,7 @@ std::vector<FWGestureInfo> Gestures(const std::vector<Received>& got) {
   return out;
 }
 
-TEST_F(FWTouchTest, TwoFingersMakeGestures) {
+TEST_F(FWTouchTest, TwoFingersMakeOneGesturePerTouch) {
   PushFinger(SDL_FINGERDOWN, 1, 100.0f, 100.0f);
   PushFinger(SDL_FINGERDOWN, 2, 300.0f, 100.0f);
   std::vector<Received> got = Turn();
@@ -161,39 +161,65 @@ TEST_F(FWTouchTest, TwoFingersMakeGestures) {
   EXPECT_EQ(got[0].message, kFWMessageGestureNotify);
   EXPECT_EQ(got[1].gesture.id, kFWGestureBegin);
 
-  // Without asking for every gesture, rotation is not reported.
+  // Spreading: a zoom, whatever follows.
   PushFinger(SDL_FINGERMOTION, 2, 400.0f, 100.0f);
+  PushFinger(SDL_FINGERMOTION, 2, 100.0f, 400.0f);
   std::vector<FWGestureInfo> g = Gestures(Turn());
-  ASSERT_EQ(g.size(), 4u);
+  ASSERT_EQ(g.size(), 3u);
   EXPECT_EQ(g[0].id, kFWGestureZoom);
   EXPECT_EQ(g[0].flags, kFWGestureFlagBegin);
   EXPECT_EQ(g[0].arguments, 200u);
+  EXPECT_EQ(g[0].x, 200);
+  EXPECT_EQ(g[1].id, kFWGestureZoom);
+  EXPECT_EQ(g[1].flags, 0u);
+  EXPECT_EQ(g[1].arguments, 300u);
+  EXPECT_EQ(g[1].x, 250);
+  EXPECT_EQ(g[1].y, 100);
+  EXPECT_EQ(g[2].id, kFWGestureZoom);
+  EXPECT_EQ(g[2].arguments, 300u);
+  PushFinger(SDL_FINGERUP, 2, 100.0f, 400.0f);
+  g = Gestures(Turn());
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_EQ(g[0].id, kFWGestureZoom);
+  EXPECT_EQ(g[0].flags, kFWGestureFlagEnd);
+  EXPECT_EQ(g[1].id, kFWGestureEnd);
+
+  // Moving together: a pan. A turn is not reported until every gesture is asked for.
+  PushFinger(SDL_FINGERDOWN, 3, 300.0f, 100.0f);
+  PushFinger(SDL_FINGERMOTION, 1, 102.0f, 100.0f);
+  PushFinger(SDL_FINGERMOTION, 3, 302.0f, 100.0f);
+  PushFinger(SDL_FINGERMOTION, 1, 104.0f, 100.0f);
+  PushFinger(SDL_FINGERMOTION, 3, 304.0f, 104.0f);
+  g = Gestures(Turn());
+  ASSERT_EQ(g.size(), 4u);
   EXPECT_EQ(g[1].id, kFWGesturePan);
   EXPECT_EQ(g[1].flags, kFWGestureFlagBegin);
-  EXPECT_EQ(g[2].id, kFWGestureZoom);
-  EXPECT_EQ(g[2].flags, 0u);
-  EXPECT_EQ(g[2].arguments, 300u);
-  EXPECT_EQ(g[3].id, kFWGesturePan);
-  EXPECT_EQ(g[3].x, 250);
-  EXPECT_EQ(g[3].y, 100);
+  EXPECT_EQ(g[2].id, kFWGesturePan);
+  EXPECT_EQ(g[2].x, 203);
+  EXPECT_EQ(g[3].x, 204);
+  EXPECT_EQ(g[3].y, 102);
+  PushFinger(SDL_FINGERUP, 1, 104.0f, 100.0f);
+  PushFinger(SDL_FINGERUP, 3, 304.0f, 104.0f);
+  Turn();
 
   auto config = reinterpret_cast<FWSetGestureConfigFn>(FWTouchGetProcAddress("SetGestureConfig"));
   FWGestureConfig all{0, kFWGestureConfigAll, 0};
   ASSERT_EQ(config(window_, 0, 1, &all, sizeof(all)), 1);
-  PushFinger(SDL_FINGERMOTION, 2, 100.0f, 400.0f);  // a quarter turn around finger 1
+  EXPECT_EQ(config(window_, 0, 1, &all, 4), 0);
+  PushFinger(SDL_FINGERDOWN, 1, 100.0f, 100.0f);
+  PushFinger(SDL_FINGERDOWN, 2, 300.0f, 100.0f);
+  PushFinger(SDL_FINGERMOTION, 2, 100.0f, 300.0f);  // a quarter turn around finger 1
   g = Gestures(Turn());
   ASSERT_EQ(g.size(), 3u);
+  EXPECT_EQ(g[1].id, kFWGestureRotate);
+  EXPECT_EQ(g[1].arguments, FWGestureRotateArgument(0.0));
   EXPECT_EQ(g[2].id, kFWGestureRotate);
   EXPECT_EQ(g[2].arguments, FWGestureRotateArgument(M_PI / 2));
-
-  PushFinger(SDL_FINGERUP, 2, 100.0f, 400.0f);
-  g = Gestures(Turn());
-  ASSERT_EQ(g.size(), 4u);
-  EXPECT_EQ(g[0].flags, kFWGestureFlagEnd);
-  EXPECT_EQ(g[1].flags, kFWGestureFlagEnd);
-  EXPECT_EQ(g[2].flags, kFWGestureFlagEnd);
-  EXPECT_EQ(g[3].id, kFWGestureEnd);
+  PushFinger(SDL_FINGERUP, 2, 100.0f, 300.0f);
   PushFinger(SDL_FINGERUP, 1, 100.0f, 100.0f);
+  g = Gestures(Turn());
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_EQ(g[0].flags, kFWGestureFlagEnd);
   EXPECT_TRUE(Turn().empty());
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+#include <SDL.h>
+
+#include <memory>
+#include <vector>
+
+#include "PC/input/CDI.h"
+#include "PC/input/InputTestSupport.h"
+#include "PC/input/PControllerMaster.h"
+#include "PC/input/PTouchMaster.h"
+#include "platform/input/FWInput.h"
+#include "platform/input/SdlInputFixture.h"
+
+// The kit over SDL (offscreen) with, on request, a virtual pad of the standard layout, the
+// hub on top, and the window's touch and gesture messages routed to the hub as the window
+// procedure routes them.
+class HubTest : public SdlInputTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Attach before the kit starts (SetUp) by setting this in the test's constructor.
+  bool withPad_ = false;
+
+  // One turn: the kit's devices, then the hub.
+  void Turn();
+  // One frame as the input state drives it: a turn, then both phases of the controller
+  // master.
+  void Frame(float dt = 1.0f / 30.0f);
+
+  void SetPadButton(SDL_GameControllerButton button, bool down);
+  // -1 to 1.
+  void SetPadAxis(SDL_GameControllerAxis axis, float value);
+
+  CDI& hub() { return *hub_; }
+  PControllerMaster& master() { return *GetControllerMaster(); }
+  PController& controller() { return *GetControllerMaster()->GetController(0); }
+
+  std::unique_ptr<CDI> hub_;
+  inputtest::ShellHooks shell_{640, 480};
+  SDL_Joystick* joystick_ = nullptr;
+  int padIndex_ = -1;
+  std::vector<std::pair<Uint16, Uint16>> rumbles_;
+  std::vector<std::intptr_t> gestureAnswers_;
+};
