@@ -3,6 +3,8 @@
 #include "engine/PDNode.h"
 #include "engine/PNode.h"
 #include "engine/PNodePtrArray.h"
+#include "engine/input/PInput.h"
+#include "engine/input/PMicrophoneController.h"
 #include "registry/PTypeLists.h"
 #include "registry/RegisterTypes.h"
 
@@ -16,6 +18,8 @@ const std::array kEngineClasses = {
     ClassInfoFn{&PNode::GetClassInfo},
     ClassInfoFn{&PDNode::GetClassInfo},
     ClassInfoFn{&PNodePtrArray::GetClassInfo},
+    ClassInfoFn{&PInput::GetClassInfo},
+    ClassInfoFn{&PMicrophoneController::GetClassInfo},
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};

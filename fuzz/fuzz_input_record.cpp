@@ -1,0 +1,39 @@
+// Input records come from replay data: any bytes must read or be rejected without reading out
+// of bounds, and a record that reads must write back to the very bytes it came from.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/PStream.h"
+#include "engine/input/PInputRecord.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  PStream in;
+  Check(in.OpenReadMemory(data, static_cast<std::uint32_t>(size)) == 1);
+  std::uint32_t offset = 0;
+  while (in.BytesLeft() > 0) {
+    PInputRecord record;
+    if (record.Read(&in) == 0) {
+      Check(in.HasError());
+      Check(record.keys.GetCount() == 0);
+      break;
+    }
+    const std::uint32_t used = static_cast<std::uint32_t>(size) - in.BytesLeft();
+    PStream out;
+    Check(out.OpenWriteMemory() == 1);
+    Check(record.Write(&out) == 1);
+    const RwMemoryBlock& block = out.GetMemory();
+    Check(block.size == used - offset);
+    Check(std::memcmp(block.data, data + offset, block.size) == 0);
+    offset = used;
+  }
+  return 0;
+}
