@@ -230,28 +230,25 @@ PVec3 PTouchMaster::GetTwoFingerMove() const {
   return Midpoint(m_ownStrokes[0]->GetLastMovement(), m_ownStrokes[1]->GetLastMovement());
 }
 
-bool PTouchMaster::TwoOwnStrokesWithMovement(const PTouchStroke*& a, const PTouchStroke*& b) const {
+bool PTouchMaster::FingerSpans(PVec3& last, PVec3& previous) const {
   if (m_ownStrokes.GetCount() != 2) return false;
-  a = m_ownStrokes[0];
-  b = m_ownStrokes[1];
-  return a->HasMoreThanOnePoint() && b->HasMoreThanOnePoint();
+  const PTouchStroke* a = m_ownStrokes[0];
+  const PTouchStroke* b = m_ownStrokes[1];
+  if (!a->HasMoreThanOnePoint() || !b->HasMoreThanOnePoint()) return false;
+  Vec3Sub(last, a->GetLastPoint(), b->GetLastPoint());
+  Vec3Sub(previous, a->GetPreviousPoint(), b->GetPreviousPoint());
+  return true;
 }
 
 float PTouchMaster::GetPinchDelta() const {
-  const PTouchStroke *a = nullptr, *b = nullptr;
-  if (!TwoOwnStrokesWithMovement(a, b)) return 0.0f;
   PVec3 last, previous;
-  Vec3Sub(last, a->GetLastPoint(), b->GetLastPoint());
-  Vec3Sub(previous, a->GetPreviousPoint(), b->GetPreviousPoint());
+  if (!FingerSpans(last, previous)) return 0.0f;
   return Vec3Length(last) - Vec3Length(previous);
 }
 
 float PTouchMaster::GetTwistAngle() const {
-  const PTouchStroke *a = nullptr, *b = nullptr;
-  if (!TwoOwnStrokesWithMovement(a, b)) return 0.0f;
   PVec3 last, previous;
-  Vec3Sub(last, a->GetLastPoint(), b->GetLastPoint());
-  Vec3Sub(previous, a->GetPreviousPoint(), b->GetPreviousPoint());
+  if (!FingerSpans(last, previous)) return 0.0f;
   // Fingers on one spot have no direction to turn from.
   if (Vec3Length(last) <= 1e-6f || Vec3Length(previous) <= 1e-6f) return 0.0f;
   PVec3 p, l, cross;

@@ -82,7 +82,9 @@ class PTouchMaster : public ITouchHandler {
   void OnStrokeEnded(int id) override;
 
  private:
-  bool TwoOwnStrokesWithMovement(const PTouchStroke*& a, const PTouchStroke*& b) const;
+  // last0 - last1 and previous0 - previous1 of the two own strokes; false unless there are
+  // exactly two, each with two points.
+  bool FingerSpans(PVec3& last, PVec3& previous) const;
 
   PBaseArray<ITouchHandler> m_handlers;
   PBaseArray<PTouchStroke> m_ownStrokes;

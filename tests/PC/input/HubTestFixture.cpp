@@ -8,23 +8,7 @@ void HubTest::SetUp() {
   GetControllerMaster()->Reset();
   GetTouchMaster()->Reset();
   if (withPad_) {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "virtual pad";
-    desc.userdata = this;
-    desc.Rumble = [](void* user, Uint16 large, Uint16 small) {
-      static_cast<HubTest*>(user)->rumbles_.push_back({large, small});
-      return 0;
-    };
-    padIndex_ = SDL_JoystickAttachVirtualEx(&desc);
-    ASSERT_GE(padIndex_, 0) << SDL_GetError();
-    joystick_ = SDL_JoystickOpen(padIndex_);
-    ASSERT_NE(joystick_, nullptr);
-    SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
-    SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    ASSERT_NO_FATAL_FAILURE(AttachVirtualPad());
   }
   ASSERT_TRUE(FWInputInit());
   FWInputSetWindowMessageHandler(
@@ -56,8 +40,6 @@ void HubTest::TearDown() {
   GetTouchMaster()->Reset();
   FWInputSetWindowMessageHandler(nullptr, nullptr);
   FWInputShutdown();
-  if (joystick_ != nullptr) SDL_JoystickClose(joystick_);
-  if (padIndex_ >= 0) SDL_JoystickDetachVirtual(padIndex_);
   SdlInputTest::TearDown();
 }
 
@@ -70,12 +52,4 @@ void HubTest::Frame(float dt) {
   Turn();
   master().Update(dt);
   master().UpdateMappings(dt);
-}
-
-void HubTest::SetPadButton(SDL_GameControllerButton button, bool down) {
-  SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
-}
-
-void HubTest::SetPadAxis(SDL_GameControllerAxis axis, float value) {
-  SDL_JoystickSetVirtualAxis(joystick_, axis, static_cast<Sint16>(value * 32767.0f));
 }

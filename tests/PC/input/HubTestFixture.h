@@ -28,18 +28,11 @@ class HubTest : public SdlInputTest {
   // master.
   void Frame(float dt = 1.0f / 30.0f);
 
-  void SetPadButton(SDL_GameControllerButton button, bool down);
-  // -1 to 1.
-  void SetPadAxis(SDL_GameControllerAxis axis, float value);
-
   CDI& hub() { return *hub_; }
   PControllerMaster& master() { return *GetControllerMaster(); }
   PController& controller() { return *GetControllerMaster()->GetController(0); }
 
   std::unique_ptr<CDI> hub_;
   inputtest::ShellHooks shell_{640, 480};
-  SDL_Joystick* joystick_ = nullptr;
-  int padIndex_ = -1;
-  std::vector<std::pair<Uint16, Uint16>> rumbles_;
   std::vector<std::intptr_t> gestureAnswers_;
 };

@@ -183,37 +183,16 @@ class FWInputPadTest : public SdlInputTest {
  protected:
   void SetUp() override {
     SdlInputTest::SetUp();
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "virtual pad";
-    desc.userdata = this;
-    desc.Rumble = [](void* user, Uint16 large, Uint16 small) {
-      auto* self = static_cast<FWInputPadTest*>(user);
-      self->rumbles_.push_back({large, small});
-      return 0;
-    };
-    index_ = SDL_JoystickAttachVirtualEx(&desc);
-    ASSERT_GE(index_, 0) << SDL_GetError();
-    joystick_ = SDL_JoystickOpen(index_);  // our handle for setting its values
-    ASSERT_NE(joystick_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(AttachVirtualPad());
     ASSERT_TRUE(FWInputInit());
   }
   void TearDown() override {
     FWInputShutdown();
-    if (joystick_ != nullptr) SDL_JoystickClose(joystick_);
-    if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
     SdlInputTest::TearDown();
   }
   FWInputDeviceDIPad* Pad() {
     return static_cast<FWInputDeviceDIPad*>(FWInputFindDevice(FWInputDevice::kPad));
   }
-
-  int index_ = -1;
-  SDL_Joystick* joystick_ = nullptr;
-  std::vector<std::pair<Uint16, Uint16>> rumbles_;
 };
 
 TEST_F(FWInputPadTest, ChannelsFollowThePad) {
@@ -236,21 +215,20 @@ TEST_F(FWInputPadTest, ChannelsFollowThePad) {
       {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 60},  {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 61},
   };
   for (const Button& b : buttons) {
-    SDL_JoystickSetVirtualButton(joystick_, b.button, 1);
+    SetPadButton(b.button, true);
     FWInputUpdate();
     for (int channel = 46; channel < 62; ++channel) {
       EXPECT_EQ(pad->GetRaw(channel), channel == b.channel ? FWInputDevice::kButtonRaw : 0.0f)
           << "button " << b.button << " channel " << channel;
     }
-    SDL_JoystickSetVirtualButton(joystick_, b.button, 0);
+    SetPadButton(b.button, false);
   }
 
-  SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, 32767);
-  SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, -32768);
-  SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_RIGHTX, -16384);
-  SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_RIGHTY, 0);
-  SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);  // full
-  SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);  // released
+  SetPadAxis(SDL_CONTROLLER_AXIS_LEFTX, 1.0f);
+  SetPadAxis(SDL_CONTROLLER_AXIS_LEFTY, -1.0f);
+  SetPadAxis(SDL_CONTROLLER_AXIS_RIGHTX, -0.5f);
+  SetPadAxis(SDL_CONTROLLER_AXIS_RIGHTY, 0.0f);
+  SetPadAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1.0f);  // full; the right one stays released
   FWInputUpdate();
   EXPECT_FLOAT_EQ(pad->GetRaw(0), 255.0f);
   EXPECT_FLOAT_EQ(pad->GetRaw(1), -255.0f);
@@ -275,13 +253,10 @@ TEST_F(FWInputPadTest, RumbleReachesThePad) {
 }
 
 TEST_F(FWInputPadTest, DetachedPadReadsZero) {
-  SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_A, 1);
+  SetPadButton(SDL_CONTROLLER_BUTTON_A, true);
   FWInputUpdate();
   ASSERT_EQ(Pad()->GetRaw(47), FWInputDevice::kButtonRaw);
-  SDL_JoystickClose(joystick_);
-  joystick_ = nullptr;
-  SDL_JoystickDetachVirtual(index_);
-  index_ = -1;
+  DetachVirtualPad();
   SDL_JoystickUpdate();
   FWInputUpdate();
   EXPECT_FALSE(Pad()->IsAttached());

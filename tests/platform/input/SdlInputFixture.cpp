@@ -17,6 +17,7 @@ void SdlInputTest::SetUp() {
 }
 
 void SdlInputTest::TearDown() {
+  DetachVirtualPad();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
@@ -77,4 +78,39 @@ void SdlInputTest::PushFinger(Uint32 type, SDL_FingerID finger, float x, float y
   e.tfinger.y = y / float(kHeight);
   e.tfinger.windowID = SDL_GetWindowID(window_);
   SDL_PushEvent(&e);
+}
+
+void SdlInputTest::AttachVirtualPad() {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "virtual pad";
+  desc.userdata = this;
+  desc.Rumble = [](void* user, Uint16 large, Uint16 small) {
+    static_cast<SdlInputTest*>(user)->rumbles_.push_back({large, small});
+    return 0;
+  };
+  padIndex_ = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(padIndex_, 0) << SDL_GetError();
+  joystick_ = SDL_JoystickOpen(padIndex_);
+  ASSERT_NE(joystick_, nullptr) << SDL_GetError();
+  SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+  SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+}
+
+void SdlInputTest::DetachVirtualPad() {
+  if (joystick_ != nullptr) SDL_JoystickClose(joystick_);
+  joystick_ = nullptr;
+  if (padIndex_ >= 0) SDL_JoystickDetachVirtual(padIndex_);
+  padIndex_ = -1;
+}
+
+void SdlInputTest::SetPadButton(SDL_GameControllerButton button, bool down) {
+  SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
+}
+
+void SdlInputTest::SetPadAxis(SDL_GameControllerAxis axis, float value) {
+  SDL_JoystickSetVirtualAxis(joystick_, axis, static_cast<Sint16>(value * 32767.0f));
 }
