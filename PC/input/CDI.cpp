@@ -75,6 +75,8 @@ CDI* GetInputHub() { return g_inputHub; }
 CDI::CDI(void* window, CIniFile* controls, CIniFile* keyNames)
     : m_records{&m_raw, &m_merged}, m_window(window), m_controlsTable(controls), m_keyNameTable(keyNames) {
   std::memset(g_KeyboardSnapshot, 0, sizeof(g_KeyboardSnapshot));
+  g_PadCount = 0;
+  g_PadPresent = 0;
 
   FWInputDevice* pad = FWInputFindDevice(FWInputDevice::kPad);
   if (pad != nullptr) {

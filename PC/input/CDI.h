@@ -166,7 +166,7 @@ class CDI {
 // The hub while it exists, else null.
 CDI* GetInputHub();
 
-// Pads found by hubs so far, and whether one was.
+// The pads the hub found at its construction, and whether there was one.
 extern int g_PadCount;
 extern int g_PadPresent;
 // The keyboard table as copied by the hub's last update; the controller master reads it.

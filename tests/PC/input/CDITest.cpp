@@ -25,6 +25,8 @@ TEST_F(CDIKeyboardTest, FixedKeysMergeIntoTheSecondRecordOnly) {
   EXPECT_EQ(hub().GetRawPad().buttons, 0u);
   EXPECT_FLOAT_EQ(hub().GetRawPad().leftX, 0.0f);
   EXPECT_EQ(hub().GetRawPad().connected, 0);  // no pad
+  EXPECT_EQ(g_PadCount, 0);
+  EXPECT_EQ(g_PadPresent, 0);
 
   PushKey(SDL_SCANCODE_LEFT, false);
   PushKey(SDL_SCANCODE_RIGHT, false);
@@ -161,7 +163,7 @@ class CDIPadTest : public HubTest {
 
 TEST_F(CDIPadTest, PadRecordFromThePad) {
   EXPECT_EQ(hub().GetRawPad().connected, 1);
-  EXPECT_GE(g_PadCount, 1);
+  EXPECT_EQ(g_PadCount, 1);
   EXPECT_EQ(g_PadPresent, 1);
   const struct {
     SDL_GameControllerButton button;
