@@ -1,10 +1,30 @@
 #include <array>
 
+#include "anim/PAniControllerBase.h"
+#include "engine/PBehaviour.h"
+#include "engine/PBehaviourTriggerState.h"
 #include "engine/PDNode.h"
 #include "engine/PNode.h"
 #include "engine/PNodePtrArray.h"
 #include "engine/input/PInput.h"
 #include "engine/input/PMicrophoneController.h"
+#include "engine/PState.h"
+#include "engine/PStateMachine.h"
+#include "engine/game/PAchievement.h"
+#include "engine/game/PAlarmTimer.h"
+#include "engine/game/PGameMode.h"
+#include "engine/game/PGameModeManager.h"
+#include "engine/game/PGameTimer.h"
+#include "engine/game/PInitAction.h"
+#include "engine/game/PInitActionPython.h"
+#include "engine/game/PPlayer.h"
+#include "engine/game/PPlayerMaster.h"
+#include "engine/game/PTimeSchedule.h"
+#include "engine/game/PTimeScheduleManager.h"
+#include "engine/input/PAttributeSetterFloat.h"
+#include "engine/input/PAttributeSetterInt.h"
+#include "engine/input/PAttributeSetterRandomFloat.h"
+#include "engine/input/PAttributeSetterRandomString.h"
 #include "registry/PTypeLists.h"
 #include "registry/RegisterTypes.h"
 
@@ -20,6 +40,26 @@ const std::array kEngineClasses = {
     ClassInfoFn{&PNodePtrArray::GetClassInfo},
     ClassInfoFn{&PInput::GetClassInfo},
     ClassInfoFn{&PMicrophoneController::GetClassInfo},
+    ClassInfoFn{&PBehaviour::GetClassInfo},
+    ClassInfoFn{&PStateMachine::GetClassInfo},
+    ClassInfoFn{&PState::GetClassInfo},
+    ClassInfoFn{&PBehaviourTriggerState::GetClassInfo},
+    ClassInfoFn{&PAniControllerBase::GetClassInfo},
+    ClassInfoFn{&PInitAction::GetClassInfo},
+    ClassInfoFn{&PInitActionPython::GetClassInfo},
+    ClassInfoFn{&PPlayerMaster::GetClassInfo},
+    ClassInfoFn{&PPlayer::GetClassInfo},
+    ClassInfoFn{&PAlarmTimer::GetClassInfo},
+    ClassInfoFn{&PGameTimer::GetClassInfo},
+    ClassInfoFn{&PGameModeManager::GetClassInfo},
+    ClassInfoFn{&PGameMode::GetClassInfo},
+    ClassInfoFn{&PTimeSchedule::GetClassInfo},
+    ClassInfoFn{&PTimeScheduleManager::GetClassInfo},
+    ClassInfoFn{&PAttributeSetterRandomFloat::GetClassInfo},
+    ClassInfoFn{&PAttributeSetterRandomString::GetClassInfo},
+    ClassInfoFn{&PAttributeSetterFloat::GetClassInfo},
+    ClassInfoFn{&PAttributeSetterInt::GetClassInfo},
+    ClassInfoFn{&PAchievement::GetClassInfo},
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};

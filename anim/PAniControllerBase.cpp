@@ -1,0 +1,15 @@
+#include "anim/PAniControllerBase.h"
+
+#include "engine/PNodeDescription.h"
+
+PNODE_DESCRIPTION(PAniControllerBase) {
+  static constexpr PAttrRow kRows[] = {
+      Attr::Float<&PAniControllerBase::GetCurrentTime, &PAniControllerBase::SetCurrentTime>(
+          "CurrentTime"),
+  };
+  static constexpr PClassDescription kDescription{
+      .typeName = "AniControllerBase",
+      .rows = kRows,
+  };
+};
+PNODE_DEFINE(PAniControllerBase);

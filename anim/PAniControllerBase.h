@@ -1,0 +1,15 @@
+#pragma once
+#include "engine/PBehaviour.h"
+
+// The base of the animation controllers: a behaviour with a current time that animation
+// players drive through SetCurrentTime (the base only stores it).
+class PAniControllerBase : public PBehaviour {
+  PNODE_CLASS(PAniControllerBase, PBehaviour)
+
+ public:
+  virtual void SetCurrentTime(float time) { m_currentTime = time; }
+  float GetCurrentTime() const { return m_currentTime; }
+
+ private:
+  float m_currentTime = 0.0f;
+};

@@ -1,0 +1,45 @@
+#include "engine/game/PPlayer.h"
+
+#include "engine/PDNode.h"
+#include "engine/PEngineLog.h"
+#include "engine/PNodeDescription.h"
+#include "engine/input/IController.h"
+
+PNODE_DESCRIPTION(PPlayer) {
+  static constexpr PAttrRow kRows[] = {
+      Attr::Bool<&PPlayer::GetActive, &PPlayer::SetActive>("Active"),
+  };
+  static constexpr PClassDescription kDescription{
+      .typeName = "Player",
+      .rows = kRows,
+      .chain = kChainEnd,
+  };
+};
+PNODE_DEFINE(PPlayer);
+
+PPlayer::PPlayer() : m_controller(GetActiveController()) {}
+
+void PPlayer::Init() { SetNodeState(kInitialized); }
+
+void PPlayer::RegisterEventListener(PNode* listener) {
+  if (listener == nullptr) return;
+  if (!listener->IsOfType(PDNode::s_typeId)) {
+    PENGINE_WARNING("player '%s': %s '%s' cannot listen to events; refused", GetName(),
+                    listener->GetTypeName(), listener->GetName());
+    return;
+  }
+  m_listeners.Append(static_cast<PDNode*>(listener));
+}
+
+void PPlayer::DeregisterEventListener(PNode* listener) {
+  if (listener != nullptr && listener->IsOfType(PDNode::s_typeId))
+    m_listeners.Remove(static_cast<PDNode*>(listener));
+}
+
+void PPlayer::ThrowEvent(const char* name, PDNode* sender) {
+  PNodeHandle<PPlayer> self(this);
+  for (int i = 0; i < m_listeners.GetCount(); ++i) {
+    if (PDNode* listener = m_listeners.Get(i)) listener->EventIn(name, sender);
+    if (self.Get() == nullptr) return;
+  }
+}
