@@ -60,8 +60,11 @@ int PAttributeSetterRandomString::GetUsageCount(const char* text) {
 
 void PAttributeSetterRandomString::ResetUsage() {
   PStringDictionary<UsageEntry>& table = UsageTable();
-  table.GetValues().DeleteAll();
-  while (table.GetCount() > 0) table.RemoveAt(table.GetCount() - 1);
+  while (table.GetCount() > 0) {
+    UsageEntry* entry = table.GetValueAt(table.GetCount() - 1);
+    table.RemoveAt(table.GetCount() - 1);
+    delete entry;
+  }
 }
 
 PNode* PAttributeSetterRandomString::Clone(PNode* target) {

@@ -52,3 +52,11 @@ void RegisterSceneNodeFakes() {
   BindFakeClass("PObject", FakeObject::GetClassInfo());
   BindFakeClass("POCharRef", FakeCharRef::GetClassInfo());
 }
+
+void RegisterEngineWithGroupFakes() {
+  GetNodeFactory()->Reset();
+  RegisterTypeNames();
+  RegisterEngineTypes();
+  BindFakeClass("PGroup", FakeGroup::GetClassInfo());
+  BindFakeClass("PScreenGroup", FakeScreenGroup::GetClassInfo());
+}

@@ -15,9 +15,12 @@ class FakeGroup : public PDNode {
   void AddFrameMoveNode(PDNode* node) override;
   void RemoveFrameMoveNode(PDNode* node) override;
   bool AddReadBackNode(PDNode* node) override;
+  void RefreshActiveNodes() override { calls.push_back("refresh"); }
+  void ReinitScriptModules() override { calls.push_back("modules"); }
   PDNode* GetLayerRef() override { return layerRef; }
 
-  std::vector<std::string> calls;  // "add <name> <mode>", "remove <name>", "readback <name>"
+  // "add <name> <mode>", "remove <name>", "readback <name>", "refresh", "modules"
+  std::vector<std::string> calls;
   bool readBackAnswer = true;
   PDNode* layerRef = nullptr;
 };
@@ -54,6 +57,10 @@ class FakeCharRef : public FakeObject {
 // Registers every type name and the engine's classes, then binds the fakes to the ids of
 // "PGroup", "PScreenGroup", "PEntity", "PBehaviour", "PObject" and "POCharRef".
 void RegisterSceneNodeFakes();
+
+// Registers every type name and the engine's classes, then binds the group fakes only
+// ("PGroup", "PScreenGroup"): the engine's own behaviour classes stay bound.
+void RegisterEngineWithGroupFakes();
 
 // Binds a test class to the id of a registered name.
 bool BindFakeClass(const char* className, const PNodeClassInfo& info);
