@@ -1,8 +1,11 @@
 #include "engine/PBehaviour.h"
 
+#include <tinyxml.h>
+
 #include "core/PStream.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PXmlNodes.h"
 
 PNODE_DESCRIPTION(PBehaviour) {
   static constexpr PAttrRow kRows[] = {
@@ -66,6 +69,21 @@ int PBehaviour::WriteToStream(PStream* stream) {
 int PBehaviour::ReadFromStream(PStream* stream) {
   if (PDNode::ReadFromStream(stream) == 0) return 0;
   return m_targetNames.Read(stream) ? 1 : 0;
+}
+
+int PBehaviour::WriteXml(TiXmlElement* element) {
+  const int result = PDNode::WriteXml(element);
+  if (result != 0 && !m_targetNames.IsEmpty())
+    return WriteXmlAttribute("TargetNames", ATTRTYPE_STRING_LIST, &m_targetNames, element) ? 1 : 0;
+  return result;
+}
+
+int PBehaviour::ReadXml(TiXmlElement* element) {
+  const int result = PDNode::ReadXml(element);
+  if (element != nullptr)
+    if (TiXmlElement* names = element->FirstChildElement("TargetNames"))
+      ReadStringArrayFromElement(names, m_targetNames);
+  return result;
 }
 
 const char* PBehaviour::DumpInto(PString& text) {

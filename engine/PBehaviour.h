@@ -29,6 +29,10 @@ class PBehaviour : public PDNode {
   int GetStreamSize(PStream* stream) override;
   int WriteToStream(PStream* stream) override;
   int ReadFromStream(PStream* stream) override;
+  // PDNode's, then the target names as the string list "TargetNames" when there are any.
+  int WriteXml(TiXmlElement* element) override;
+  // PDNode's, then the items of the child element "TargetNames" join the target names.
+  int ReadXml(TiXmlElement* element) override;
 
   // "Entity: '%s'\n", "Entity CharRef: '%s'\n" and "ScriptClassName: '%s'\n" where they
   // apply, then PDNode's dump.

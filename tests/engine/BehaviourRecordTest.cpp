@@ -1,12 +1,15 @@
 // Every class of the behaviour, state, timer, schedule, game and attribute-setter families
-// written as a node record and read back through the factory.
+// written as a node record and as an XML node element, and read back through the factory.
+#include <tinyxml.h>
+
 #include <functional>
+#include <memory>
 
 #include "BehaviourTestSupport.h"
 #include "core/PStream.h"
 #include "engine/PAttributeTypes.h"
-#include "engine/PNodeRecord.h"
 #include "engine/PStateMachine.h"
+#include "engine/PXmlNodes.h"
 #include "engine/game/PInitActionPython.h"
 
 namespace {
@@ -27,7 +30,7 @@ Bytes Record(PNode& node) {
 PNode* ReadBack(const Bytes& bytes) {
   PStream stream;
   EXPECT_EQ(stream.OpenReadMemory(bytes.data(), uint32_t(bytes.size())), 1);
-  PNode* node = ReadNewNode(&stream);
+  PNode* node = stream.ReadNewNode();
   EXPECT_EQ(stream.BytesLeft(), 0u);
   stream.Close();
   return node;
@@ -75,7 +78,7 @@ struct RecordCase {
 
 class BehaviourRecordTest : public BehaviourTest {};
 
-TEST_F(BehaviourRecordTest, EveryClassRoundTripsItsRecord) {
+TEST_F(BehaviourRecordTest, EveryClassRoundTripsItsRecordAndItsXml) {
   PNodeFactory& factory = *GetNodeFactory();
   auto set = [&](PNode& n, const char* name, auto value) {
     using V = decltype(value);
@@ -157,6 +160,16 @@ TEST_F(BehaviourRecordTest, EveryClassRoundTripsItsRecord) {
     EXPECT_STREQ(copy->GetName(), "node");
     for (const char* name : c.attributes) EXPECT_EQ(ValueText(*copy, name), ValueText(*node, name)) << name;
     delete copy;
+
+    std::unique_ptr<TiXmlElement> element(NodeToXmlElement(node));
+    ASSERT_NE(element, nullptr);
+    PNode* fromXml = XmlElementToNode(element.get());
+    ASSERT_NE(fromXml, nullptr);
+    EXPECT_EQ(fromXml->GetUpperType(), node->GetUpperType());
+    EXPECT_STREQ(fromXml->GetName(), "node");
+    for (const char* name : c.attributes)
+      EXPECT_EQ(ValueText(*fromXml, name), ValueText(*node, name)) << name << " from XML";
+    delete fromXml;
     delete node;
   }
 }
@@ -169,7 +182,7 @@ TEST_F(BehaviourRecordTest, BehaviourRecordsCarryTheTargetNames) {
   probe.OpenWriteMemory();
   PDNode plain;
   EXPECT_EQ(behaviour.GetStreamSize(&probe),
-            plain.GetStreamSize(&probe) + 4 + (4 + 4) + (4 + 4 + 4));  // block, then names
+            plain.GetStreamSize(&probe) + 4 + (4 + 8 + 8));  // the block, then the names
   probe.Close();
   PNode* copy = ReadBack(Record(behaviour));
   ASSERT_NE(copy, nullptr);
@@ -178,11 +191,23 @@ TEST_F(BehaviourRecordTest, BehaviourRecordsCarryTheTargetNames) {
   EXPECT_STREQ(names[1].c_str(), "lamp");
   delete copy;
 
+  std::unique_ptr<TiXmlElement> element(NodeToXmlElement(&behaviour));
+  const TiXmlElement* namesElement = element->FirstChildElement("TargetNames");
+  ASSERT_NE(namesElement, nullptr);
+  EXPECT_STREQ(namesElement->GetText(), "door, lamp");
+  PNode* fromXml = XmlElementToNode(element.get());
+  ASSERT_NE(fromXml, nullptr);
+  EXPECT_EQ(static_cast<PBehaviour*>(fromXml)->GetTargetNames().GetCount(), 2);
+  delete fromXml;
+  PBehaviour without;
+  std::unique_ptr<TiXmlElement> bare(NodeToXmlElement(&without));
+  EXPECT_EQ(bare->FirstChildElement("TargetNames"), nullptr);
+
   Bytes truncated = Record(behaviour);
   truncated.resize(truncated.size() - 3);
   PStream stream;
   stream.OpenReadMemory(truncated.data(), uint32_t(truncated.size()));
-  EXPECT_EQ(ReadNewNode(&stream), nullptr) << "a cut record gives no node";
+  EXPECT_EQ(stream.ReadNewNode(), nullptr) << "a cut record gives no node";
   stream.Close();
 }
 
@@ -196,7 +221,7 @@ TEST_F(BehaviourRecordTest, StateMachineRecordSelectsItsStateByIndex) {
   for (const char* name : {"A", "B", "C"}) reader.AddState(name);
   PStream stream;
   stream.OpenReadMemory(bytes.data(), uint32_t(bytes.size()));
-  EXPECT_EQ(ReadNodeInto(&stream, &reader), 1);
+  EXPECT_EQ(stream.ReadNode(&reader), &reader);
   EXPECT_EQ(reader.GetStateIndex(), 2);
   stream.Close();
 
