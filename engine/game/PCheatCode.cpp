@@ -1,7 +1,7 @@
 #include "engine/game/PCheatCode.h"
 
+#include "PC/input/PController.h"
 #include "engine/PEngineLog.h"
-#include "engine/input/IController.h"
 
 void PCheatCode::Set(int c0, int c1, int c2, int c3, int c4, int c5) {
   const int codes[kMaxCodes] = {c0, c1, c2, c3, c4, c5};
@@ -21,7 +21,7 @@ int PCheatCode::GetPosition(int controllerIndex) const {
   return controllerIndex >= 0 && controllerIndex < kControllers ? m_position[controllerIndex] : -1;
 }
 
-bool PCheatCode::Check(IController* controller) {
+bool PCheatCode::Check(PController* controller) {
   if (controller == nullptr) return false;
   const int index = controller->GetIndex();
   if (index < 0 || index >= kControllers || m_position[index] < 0) return false;

@@ -1,6 +1,6 @@
 #pragma once
 
-class IController;
+class PController;
 
 // Recognises a sequence of up to six controller buttons pressed in order while the hold
 // button (11) is down. One matcher position per controller index 0 and 1; Check is one step
@@ -24,7 +24,7 @@ class PCheatCode {
   // True once the code is complete: the position restarts and the hold button's down state
   // is cleared for the rest of the frame. Releasing the hold button restarts the code;
   // pressing the first button in the middle of it restarts it at its second step.
-  bool Check(IController* controller);
+  bool Check(PController* controller);
 
  private:
   int m_position[kControllers] = {-1, -1};

@@ -1,9 +1,9 @@
 #include "engine/game/PPlayer.h"
 
+#include "PC/input/PControllerMaster.h"
 #include "engine/PDNode.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
-#include "engine/input/IController.h"
 
 PNODE_DESCRIPTION(PPlayer) {
   static constexpr PAttrRow kRows[] = {
@@ -17,7 +17,7 @@ PNODE_DESCRIPTION(PPlayer) {
 };
 PNODE_DEFINE(PPlayer);
 
-PPlayer::PPlayer() : m_controller(GetActiveController()) {}
+PPlayer::PPlayer() : m_controller(GetControllerMaster()->GetActiveController()) {}
 
 void PPlayer::Init() { SetNodeState(kInitialized); }
 

@@ -13,7 +13,7 @@ class PPlayer : public PNode {
   PNODE_CLASS(PPlayer, PNode)
 
  public:
-  // The controller is the active controller at construction.
+  // The controller is the controller master's active controller at construction.
   PPlayer();
 
   // Node state := initialised.

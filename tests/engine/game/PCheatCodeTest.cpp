@@ -6,27 +6,31 @@
 #include <vector>
 
 #include "engine/game/PInitActionPython.h"
-#include "fakes/ControllerFake.h"
+#include "PC/input/PController.h"
 #include "fakes/ScriptHostFake.h"
 
 namespace {
 
 constexpr int kHold = PCheatCode::kHoldButton;
 
-// One frame: the hold button as given, the other buttons released, then `press` pressed (-1:
-// none); the check's answer.
-bool Frame(PCheatCode& code, FakeController& pad, int press, bool hold = true) {
-  pad.NextFrame();
-  pad.ReleaseAllBut(kHold);
-  pad.SetButton(kHold, hold ? 1 : 0);
-  if (press >= 0) pad.Press(press);
+// One frame (no input hub: every button starts up): the hold button as given and `press`
+// down (-1: none); the check's answer.
+bool Frame(PCheatCode& code, PController& pad, int press, bool hold = true) {
+  pad.Update(0.0f);
+  if (hold) pad.SetButton(kHold, 1);
+  if (press >= 0) pad.SetButton(press, 1);
   return code.Check(&pad);
 }
+
+// A controller with the given index.
+struct Pad : PController {
+  explicit Pad(int index = 0) { SetIndex(index); }
+};
 
 TEST(PCheatCodeTest, FourButtonCodeCompletesOnTheFifthCheck) {
   PCheatCode code;
   code.Set(2, 5, 3, 4, -1, -1);
-  FakeController pad;
+  Pad pad;
   std::vector<bool> answers;
   for (int press : {2, 5, 3, 4, -1}) answers.push_back(Frame(code, pad, press));
   EXPECT_EQ(answers, (std::vector<bool>{false, false, false, false, true}));
@@ -37,7 +41,7 @@ TEST(PCheatCodeTest, FourButtonCodeCompletesOnTheFifthCheck) {
 TEST(PCheatCodeTest, SixButtonCodeCompletesOnItsLastPress) {
   PCheatCode code;
   code.Set(1, 2, 3, 4, 5, 6);
-  FakeController pad;
+  Pad pad;
   for (int press : {1, 2, 3, 4, 5}) EXPECT_FALSE(Frame(code, pad, press));
   EXPECT_TRUE(Frame(code, pad, 6));
 }
@@ -45,7 +49,7 @@ TEST(PCheatCodeTest, SixButtonCodeCompletesOnItsLastPress) {
 TEST(PCheatCodeTest, RestartsAndIgnoredPresses) {
   PCheatCode code;
   code.Set(2, 5, 3, 4, -1, -1);
-  FakeController pad;
+  Pad pad;
   struct Step {
     int press;
     bool hold;
@@ -67,7 +71,7 @@ TEST(PCheatCodeTest, RestartsAndIgnoredPresses) {
 
 TEST(PCheatCodeTest, PositionsPerControllerAndCodesByIndex) {
   PCheatCode code;
-  FakeController first(0), second(1), third(2);
+  Pad first(0), third(2);
   EXPECT_FALSE(Frame(code, first, 1)) << "no code set yet";
   EXPECT_EQ(code.GetPosition(0), -1);
   code.Set(7, -1, -1, -1, -1, -1);

@@ -6,7 +6,7 @@
 #include "engine/game/PAchievement.h"
 #include "engine/game/PGameMode.h"
 #include "engine/game/PGameModeManager.h"
-#include "fakes/ControllerFake.h"
+#include "PC/input/PControllerMaster.h"
 
 namespace {
 
@@ -30,9 +30,6 @@ std::string Names(PPlayerMaster& master) {
   for (PPlayer* player : master.GetPlayers()) names += std::string(player->GetName()) + " ";
   return names;
 }
-
-FakeController* g_active = nullptr;
-IController* ActiveController() { return g_active; }
 
 TEST_F(PPlayerMasterTest, SetNumPlayersReplacesTheWholeList) {
   PPlayerMaster master;
@@ -68,14 +65,12 @@ TEST_F(PPlayerMasterTest, AddPlayerInitialisesAndChecksTheNode) {
 }
 
 TEST_F(PPlayerMasterTest, PlayersTakeTheActiveControllerAndRelayEvents) {
-  FakeController pad;
-  g_active = &pad;
-  SetActiveControllerSource(&ActiveController);
   PPlayer player;
-  SetActiveControllerSource(nullptr);
-  EXPECT_EQ(player.GetController(), &pad);
-  EXPECT_EQ(PPlayer().GetController(), nullptr);
+  EXPECT_EQ(player.GetController(), GetControllerMaster()->GetActiveController());
+  EXPECT_NE(player.GetController(), nullptr);
   EXPECT_EQ(player.GetCamera(), nullptr);
+  player.SetController(nullptr);
+  EXPECT_EQ(player.GetController(), nullptr);
 
   RecordingNode listener("listener"), sender("level");
   player.RegisterEventListener(&listener);
