@@ -28,6 +28,9 @@ bool StartsWith(const char* p, const char* prefix) {
   return std::strncmp(p, prefix, std::strlen(prefix)) == 0;
 }
 
+// Zero bytes after the text handed to TinyXML.
+constexpr std::size_t kParsePadding = 8;
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool StartsElement(unsigned char c) {
@@ -114,20 +117,21 @@ bool PXMLDocument::Parse(const char* text, int length) {
     PENGINE_ERROR("XML document '%s': no text", source);
     return false;
   }
-  char* copy = nullptr;
-  if (text[length - 1] != '\0') {
-    copy = static_cast<char*>(PHeapManager::Alloc(std::size_t(length) + 1, 0));
-    if (copy == nullptr) return false;
-    std::memcpy(copy, text, std::size_t(length));
-    copy[length] = '\0';
-    text = copy;
-  }
+  // Always a terminated copy with zeros to spare: in UTF-8 mode TinyXML steps over a
+  // multi-byte character's whole length even where the text ends inside it, up to three
+  // bytes past the terminator.
+  const std::size_t bytes = text[length - 1] == '\0' ? std::size_t(length) - 1 : std::size_t(length);
+  char* copy = static_cast<char*>(PHeapManager::Alloc(bytes + kParsePadding, 0));
+  if (copy == nullptr) return false;
+  std::memcpy(copy, text, bytes);
+  std::memset(copy + bytes, 0, kParsePadding);
+  text = copy;
   bool tooDeep = NestsDeeperThan(text, kMaxDepth);
   if (!tooDeep) {
     m_document = new TiXmlDocument();
     m_document->Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
   }
-  if (copy != nullptr) PHeapManager::Free(copy);
+  PHeapManager::Free(copy);
   if (tooDeep) {
     PENGINE_ERROR("XML document '%s': elements nest more than %d deep (refused)", source, kMaxDepth);
     return false;
@@ -154,8 +158,7 @@ bool PXMLDocument::Load(const char* path, const char* nodeName, bool asGiven) {
   int length = 0;
   void* data = ReadWholeFileWithPrefix(path, &length, prefix.c_str());
   if (data == nullptr) return false;
-  // The file functions put a zero after the bytes: parse in place.
-  bool parsed = Parse(static_cast<const char*>(data), length + 1);
+  bool parsed = Parse(static_cast<const char*>(data), length);
   SetName(nodeName != nullptr ? nodeName : "");
   PHeapManager::Free(data);
   return parsed;
