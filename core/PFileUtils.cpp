@@ -21,6 +21,23 @@ constexpr uint64_t kFileTimeOfUnixEpoch = 116444736000000000ull;  // 1970-01-01 
 std::atomic<unsigned> g_tempCounter{0};
 }  // namespace
 
+namespace {
+void (*g_beforeRename)(const char*) = nullptr;
+}  // namespace
+
+void SetWholeFileBeforeRenameHook(void (*hook)(const char* temporaryPath)) { g_beforeRename = hook; }
+
+bool IsPlainFileName(const char* name) {
+  if (name == nullptr) return false;
+  const size_t n = strnlen(name, 260);
+  if (n == 0 || n >= 260 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < ' ' || c == 0x7F || c == '/' || c == '\\') return false;
+  }
+  return true;
+}
+
 bool WriteWholeFile(const char* name, const void* buffer, int size) {
   if (name == nullptr || size < 0 || (size > 0 && buffer == nullptr)) return false;
   char path[PATH_MAX];
@@ -35,6 +52,7 @@ bool WriteWholeFile(const char* name, const void* buffer, int size) {
   if (fd < 0) return false;
   bool ok = size == 0 || WriteFully(fd, buffer, size_t(size)) == size_t(size);
   if (::close(fd) != 0) ok = false;
+  if (ok && g_beforeRename) g_beforeRename(temp);
   if (ok && ::rename(temp, path) != 0) ok = false;
   if (!ok) ::unlink(temp);
   return ok;

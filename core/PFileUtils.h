@@ -11,6 +11,13 @@ class PString;
 // The bytes go to a temporary name beside the file, which is then renamed into place, so
 // a failed write leaves the old file as it was. Not through the pack.
 bool WriteWholeFile(const char* name, const void* buffer, int size);
+// Tests: runs with the temporary name once WriteWholeFile has written and closed it, just
+// before the rename (null removes it).
+void SetWholeFileBeforeRenameHook(void (*hook)(const char* temporaryPath));
+
+// A plain file name: 1-259 bytes, no '\\' or '/', not "." or "..", no control character.
+// A name from outside data becomes part of a path only when this holds.
+bool IsPlainFileName(const char* name);
 
 // A 32-character unique name in buffer (at least 33 bytes): the local time as
 // "%04d%02d%02d%02d%02d%02d__", then four groups "%04x" of NextRandom.
