@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "PC/steam/SteamText.h"
 #include "core/CLogFile.h"
 
 #define STEAM_ACHIEVEMENT(id, name) {id, name, name, "", false}
@@ -51,16 +52,6 @@ static_assert(sizeof g_SteamAchievements / sizeof g_SteamAchievements[0] == 37);
 
 #undef STEAM_ACHIEVEMENT
 
-namespace {
-
-void CopyCut(char* field, size_t size, const char* text) {
-  const size_t n = text ? strnlen(text, size - 1) : 0;
-  if (n) std::memcpy(field, text, n);
-  field[n] = 0;
-}
-
-}  // namespace
-
 // --- Statistics ---
 
 void StatIntValue::SetInt(int value) {
@@ -91,7 +82,7 @@ void StatFloatValue::Fetch() {
 CSteamAchievements::CSteamAchievements(SteamAchievement* achievements, int count)
     : m_achievements(achievements), m_achievementCount(count) {
   for (int i = 0; i < count; ++i) {
-    CopyCut(achievements[i].name, sizeof achievements[i].name, achievements[i].apiName);
+    CopyCutText(achievements[i].name, sizeof achievements[i].name, achievements[i].apiName);
     achievements[i].description[0] = 0;
     achievements[i].achieved = false;
   }
@@ -133,25 +124,19 @@ const char* CSteamAchievements::FindAchievementName(int id) const {
   return nullptr;
 }
 
-bool CSteamAchievements::SetAchievement(const char* apiName) {
-  if (!m_statsReceived) {
-    Queue(WriteKind::Unlock, apiName, 0, 0.0f);
-    return false;
-  }
-  ISteamUserStats* stats = SteamUserStats();
-  if (!stats || !apiName) return false;
-  stats->SetAchievement(apiName);
-  return stats->StoreStats();
-}
+bool CSteamAchievements::SetAchievement(const char* apiName) { return WriteAchievement(WriteKind::Unlock, apiName); }
 
-bool CSteamAchievements::ClearAchievement(const char* apiName) {
+bool CSteamAchievements::ClearAchievement(const char* apiName) { return WriteAchievement(WriteKind::Clear, apiName); }
+
+bool CSteamAchievements::WriteAchievement(WriteKind kind, const char* apiName) {
   if (!m_statsReceived) {
-    Queue(WriteKind::Clear, apiName, 0, 0.0f);
+    Queue(kind, apiName, 0, 0.0f);
     return false;
   }
   ISteamUserStats* stats = SteamUserStats();
   if (!stats || !apiName) return false;
-  stats->ClearAchievement(apiName);
+  if (kind == WriteKind::Unlock) stats->SetAchievement(apiName);
+  else stats->ClearAchievement(apiName);
   return stats->StoreStats();
 }
 
@@ -236,7 +221,7 @@ bool CSteamAchievements::Queue(WriteKind kind, const char* name, int32_t intValu
   }
   PendingWrite& write = m_pending[m_pendingCount++];
   write.kind = kind;
-  CopyCut(write.name, sizeof write.name, name);
+  CopyCutText(write.name, sizeof write.name, name);
   write.intValue = intValue;
   write.floatValue = floatValue;
   return true;
@@ -276,8 +261,8 @@ void CSteamAchievements::OnUserStatsReceived(const UserStatsReceived_t* record) 
   for (int i = 0; i < m_achievementCount; ++i) {
     SteamAchievement& a = m_achievements[i];
     stats->GetAchievement(a.apiName, &a.achieved);
-    CopyCut(a.name, sizeof a.name, stats->GetAchievementDisplayAttribute(a.apiName, "name"));
-    CopyCut(a.description, sizeof a.description, stats->GetAchievementDisplayAttribute(a.apiName, "desc"));
+    CopyCutText(a.name, sizeof a.name, stats->GetAchievementDisplayAttribute(a.apiName, "name"));
+    CopyCutText(a.description, sizeof a.description, stats->GetAchievementDisplayAttribute(a.apiName, "desc"));
     for (StatValue* stat : m_stats) stat->Fetch();
   }
   if (m_pendingCount == 0) return;

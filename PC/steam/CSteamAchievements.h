@@ -107,6 +107,8 @@ class CSteamAchievements {
   // Keeps a write for when the stored values arrive; false when the queue is full.
   bool Queue(WriteKind kind, const char* name, int32_t intValue, float floatValue);
   void Apply(const PendingWrite& write);
+  // Unlock or Clear: the service call and a store, or kept for the stored values' arrival.
+  bool WriteAchievement(WriteKind kind, const char* apiName);
 
   uint64_t m_gameId = 0;
   SteamAchievement* m_achievements;

@@ -5,18 +5,9 @@
 
 #include "PC/Utils/MemMgr/MemMgr.h"
 #include "PC/steam/CSteamManager.h"
+#include "PC/steam/SteamText.h"
 
 SteamTextureHooks g_SteamTextureHooks;
-
-namespace {
-
-void CopyCut(char* field, size_t size, const char* text) {
-  const size_t n = text ? strnlen(text, size - 1) : 0;
-  if (n) std::memcpy(field, text, n);
-  field[n] = 0;
-}
-
-}  // namespace
 
 // --- Request record ---
 
@@ -43,7 +34,7 @@ void CSteamLeaderboardRequest::QueueDownload(const char* name, int requestMode) 
   std::memset(boardName, 0, sizeof boardName);
   mode = score = upload = 0;
   result = done = error = 0;
-  CopyCut(boardName, sizeof boardName, name);
+  CopyCutText(boardName, sizeof boardName, name);
   mode = requestMode;
   state = 1;
   startMs = CSteamManager::NowMs();
@@ -250,7 +241,7 @@ void CSteamLeaderboards::OnDownloaded(const LeaderboardScoresDownloaded_t* resul
         if (g_SteamTextureHooks.uploadTexture)
           g_SteamTextureHooks.uploadTexture(row.avatar, pixels, bytes, 0, 0, 0);
         if (g_SteamTextureHooks.getTextureFileName)
-          CopyCut(row.textureName, sizeof row.textureName, g_SteamTextureHooks.getTextureFileName(row.avatar));
+          CopyCutText(row.textureName, sizeof row.textureName, g_SteamTextureHooks.getTextureFileName(row.avatar));
       }
     }
     PHeapManager::Free(pixels);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "PC/Utils/MemMgr/MemMgr.h"
+#include "PC/steam/SteamText.h"
 #include "core/CLogFile.h"
 #include "core/CResourcePack.h"
 #include "core/PFileUtils.h"
@@ -11,12 +12,6 @@
 namespace {
 
 constexpr int kMaxDownloadBytes = 100 << 20;
-
-void CopyCut(char* field, size_t size, const char* text) {
-  const size_t n = text ? strnlen(text, size - 1) : 0;
-  if (n) std::memcpy(field, text, n);
-  field[n] = 0;
-}
 
 // The part of a path after its last '/' or '\'.
 PString FileNamePart(const char* path) {
@@ -64,8 +59,8 @@ bool CSteamUGC::Publish(const char* filePath, const char* previewPath, const cha
                         uint64_t updateId, SteamPublishFn publishFn) {
   ISteamRemoteStorage* storage = SteamRemoteStorage();
   if (!storage || !filePath) return false;
-  CopyCut(m_title, sizeof m_title, title);
-  CopyCut(m_description, sizeof m_description, description);
+  CopyCutText(m_title, sizeof m_title, title);
+  CopyCutText(m_description, sizeof m_description, description);
   int fileSize = 0, previewSize = 0;
   void* file = ReadWholeFileWithPrefix(filePath, &fileSize, nullptr);
   void* preview = previewPath ? ReadWholeFileWithPrefix(previewPath, &previewSize, nullptr) : nullptr;
@@ -213,8 +208,8 @@ void CSteamUGC::OnDetails(const RemoteStorageGetPublishedFileDetailsResult_t* re
       // The texts are terminated within their fields whatever the record holds.
       char title[sizeof result->title];
       char description[sizeof result->description];
-      CopyCut(title, sizeof title, result->title);
-      CopyCut(description, sizeof description, result->description);
+      CopyCutText(title, sizeof title, result->title);
+      CopyCutText(description, sizeof description, result->description);
       m_itemFn(m_index, m_total, title, description, result->file, result);
     }
   }
@@ -249,8 +244,8 @@ void CSteamUGC::Download(uint64_t handle, const char* localPath, const char* lev
   if (!storage) return;
   m_downloadResult.Cancel();
   m_downloadHandle = handle;
-  CopyCut(m_downloadPath, sizeof m_downloadPath, localPath);
-  CopyCut(m_levelsFolder, sizeof m_levelsFolder, levelsFolder);
+  CopyCutText(m_downloadPath, sizeof m_downloadPath, localPath);
+  CopyCutText(m_levelsFolder, sizeof m_levelsFolder, levelsFolder);
   m_downloadFn = downloadFn;
   m_downloadResult.Set(storage->UGCDownload(handle, 0), this, &CSteamUGC::OnDownloaded);
 }

@@ -11,17 +11,14 @@
 #include "core/PString.h"
 #include "core/PSystem.h"
 #include "platform/os/OsProcess.h"
+#include "support/ProgramStarts.h"
 
 using namespace steamtest;
 
 namespace {
 
-std::vector<std::string> g_started;
-bool RecordStart(const char* const* argv) {
-  g_started.clear();
-  for (const char* const* a = argv; *a; ++a) g_started.emplace_back(*a);
-  return true;
-}
+using testenv::RecordProgramStart;
+std::vector<std::string>& g_started = testenv::StartedProgram();
 
 int g_published = 0;
 void CountPublish(int, int, uint64_t) { ++g_published; }
@@ -66,7 +63,7 @@ TEST_F(SteamLayerTest, NotStartedEveryOperationIsNeutral) {
   EXPECT_EQ(g_items, 0);
 
   // Web pages go to the browser; the overlay stays off.
-  OsSetProgramStarter(RecordStart);
+  OsSetProgramStarter(RecordProgramStart);
   m.OpenWebPage("https://example.org/level");
   EXPECT_EQ(g_started, (std::vector<std::string>{"xdg-open", "https://example.org/level"}));
   g_started.clear();
@@ -170,7 +167,7 @@ TEST_F(SteamLayerTest, OverlayFlagFollowsTheCallbacks) {
   EXPECT_EQ(g_SteamManager.GetOverlayActive(), 0);
 
   // While the service runs, pages open through it, still only http and https.
-  OsSetProgramStarter(RecordStart);
+  OsSetProgramStarter(RecordProgramStart);
   g_started.clear();
   g_SteamManager.OpenWebPage("http://example.org/item?id=5");
   EXPECT_EQ(g_started, (std::vector<std::string>{"xdg-open", "http://example.org/item?id=5"}));

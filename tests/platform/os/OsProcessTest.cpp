@@ -2,18 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProgramStarts.h"
+
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> g_started;
-
-bool RecordStart(const char* const* argv) {
-  g_started.clear();
-  for (const char* const* a = argv; *a; ++a) g_started.emplace_back(*a);
-  return true;
-}
+using testenv::RecordProgramStart;
+std::vector<std::string>& g_started = testenv::StartedProgram();
 
 TEST(OsProcess, StartsProgramsByArgumentVector) {
   const char* ok[] = {"true", nullptr};
@@ -25,7 +22,7 @@ TEST(OsProcess, StartsProgramsByArgumentVector) {
 }
 
 TEST(OsProcess, OpensOnlyWebAddresses) {
-  OsSetProgramStarter(RecordStart);
+  OsSetProgramStarter(RecordProgramStart);
   struct Case {
     const char* address;
     bool opened;
