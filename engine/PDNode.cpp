@@ -15,9 +15,75 @@ PNODE_DESCRIPTION(PDNode) {
       Attr::Bool<&PDNode::GetDisplayEvents, &PDNode::SetDisplayEvents>("DisplayEvents"),
       Attr::NodeList<&PDNode::GetChildren, &PDNode::AppendChildEntry>("Children"),
   };
+  // A child-array handle keeps the tree whole: what it removes is detached (RemoveChild),
+  // what it adds is adopted (AddChild), so no node is left pointing at a parent that does
+  // not list it.
+  struct ChildArrayOps : PScriptBaseArrayOps<PDNode, 1> {
+    static PDNode& Owner(PNode* owner) { return static_cast<PDNode&>(*owner); }
+    static void Reset(void* array, PNode* owner) {
+      for (int i = Count(array); i > 0; i = Count(array)) {
+        Owner(owner).RemoveChild(A(array)[i - 1]);
+        if (Count(array) >= i) A(array).RemoveAt(i - 1);  // an override kept it
+      }
+    }
+    static void RemoveAt(void* array, PNode* owner, int index) {
+      int before = Count(array);
+      Owner(owner).RemoveChild(A(array)[index]);
+      if (Count(array) == before) A(array).RemoveAt(index);
+    }
+    static bool Add(void*, PNode* owner, PNode* node) {
+      PDNode* child = dynamic_cast<PDNode*>(node);
+      if (child == nullptr && node != nullptr) return false;
+      Owner(owner).AddChild(child);
+      return true;
+    }
+    static constexpr PScriptArrayOps kOps{&Count, &Get, &Reset, &IndexOf, &RemoveAt, &Add, &ElementClass};
+  };
+  static PDNode* ChildAt(PDNode& node, int index) {
+    if (index >= 0 && index < node.GetNumChildren()) return node.GetChild(index);
+    PENGINE_WARNING("GetChild: index %d outside the %d children of '%s'", index,
+                    node.GetNumChildren(), node.GetName());
+    return nullptr;
+  }
+  static constexpr PScriptRow kScript[] = {
+      Script::Method<+[](PDNode&) { return int(ATTRTYPE_FLOAT); }>("GetATTRTYPE_FLOAT"),
+      Script::Method<+[](PDNode&) { return int(ATTRTYPE_FLOAT3); }>("GetATTRTYPE_FLOAT3"),
+      Script::Method<+[](PDNode&) { return int(ATTRTYPE_FLOAT4); }>("GetATTRTYPE_FLOAT4"),
+      Script::Method<+[](PDNode&) { return int(ATTRTYPE_FLOAT4X4); }>("GetATTRTYPE_FLOAT4X4"),
+      Script::Method<+[](PDNode&) { return int(ATTRTYPE_TEXTURE); }>("GetATTRTYPE_TEXTURE"),
+      Script::Method<+[](PDNode&) { return int(ATTRTYPE_INT); }>("GetATTRTYPE_INT"),
+      Script::Method<+[](PDNode&) { return int(ATTRTYPE_BOOL); }>("GetATTRTYPE_BOOL"),
+      Script::Method<&PDNode::GetUserAttributeCount>("GetUserAttributeCount"),
+      Script::Method<&PDNode::GetUserAttributeType>("GetUserAttributeType"),
+      Script::Method<&PDNode::GetUserAttributeName>("GetUserAttributeName"),
+      Script::Action<&PDNode::CreateUserAttribute>("CreateUserAttribute"),
+      Script::Method<&PDNode::GetParentGroup, PNode>("GetParentGroup"),
+      Script::Action<&PDNode::SetFrameMoveMode>("SetFrameMoveMode"),
+      Script::Action<&PDNode::SetDoFrameMove>("SetDoFrameMove"),
+      Script::Action<&PDNode::SetFrameMoveMode>("SetFrameMoveModeIndex"),
+      Script::Method<&PDNode::GetFrameMoveModeIndex>("GetFrameMoveModeIndex"),
+      Script::Action<&PDNode::FrameMove>("FrameMove"),
+      Script::Action<&PDNode::AddChild>("AddChild"),
+      Script::Action<&PDNode::RemoveChild>("RemoveChild"),
+      Script::Method<&PDNode::GetChildByName>("GetChildByName"),
+      Script::Method<&ChildAt>("GetChild"),
+      Script::Method<&PDNode::GetNumChildren>("GetNumChildren"),
+      Script::NodeArray<&PDNode::GetChildren, ChildArrayOps>("GetChildren"),
+      Script::Action<&PDNode::EventIn>("EventIn"),
+      Script::Action<&PDNode::DeregisterEventListener>("DeregisterEventListener"),
+      Script::Action<&PDNode::RegisterEventListener>("RegisterEventListener"),
+      Script::Method<&PDNode::HasEventListener>("HasEventListener"),
+      Script::Action<&PDNode::ThrowEvent>("ThrowEvent"),
+      Script::Action<&PDNode::ThrowEvent2>("ThrowEvent2"),
+      Script::Action<&PDNode::DumpEventListeners>("DumpEventListeners"),
+      Script::Method<&PDNode::GetDisplayEvents>("GetDisplayEvents"),
+      Script::Action<&PDNode::SetDisplayEvents>("SetDisplayEvents"),
+      Script::Action<&PDNode::AddToReadBack>("AddToReadBack"),
+  };
   static constexpr PClassDescription kDescription{
       .typeName = "DNode",
       .rows = kRows,
+      .script = kScript,
   };
 };
 PNODE_DEFINE(PDNode);

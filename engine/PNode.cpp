@@ -27,11 +27,25 @@ PNODE_DESCRIPTION(PNode) {
   static constexpr PAttrRow kRows[] = {
       Attr::String<&PNode::GetName, &PNode::SetName>("Name"),
   };
+  // The ten rows that close every class's script table.
+  static constexpr PScriptRow kScript[] = {
+      Script::Method<&PNode::GetTypeName>("GetTypeName"),
+      Script::Method<&PNode::GetExtendTypeName>("GetExtendTypeName"),
+      Script::Method<&PNode::IsOfType>("IsOfType"),
+      Script::Action<&PNode::SetName>("SetName"),
+      Script::Method<&PNode::GetName>("GetName"),
+      Script::Method<&PNode::GetUpperType>("GetUpperType"),
+      Script::Method<&PNode::Equals>("Equals"),
+      Script::Method<&PNode::GetExtendType>("GetExtendType"),
+      Script::Method<&PNode::Dump>("Dump"),
+      Script::Method<&PNode::DumpDetails>("DumpDetails"),
+  };
   static constexpr PClassDescription kDescription{
       .typeName = "Node",
       .rows = kRows,
       .chain = kChainEnd,
       .creatable = false,
+      .script = kScript,
   };
 };
 PNODE_DEFINE_INFO(PNode)

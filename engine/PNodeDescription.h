@@ -73,7 +73,9 @@
 //            kCustom with .blockSize/.blockWrite/.blockRead (the class's own block only).
 //   .creatable = false: the create callback answers null (abstract classes always do).
 //   .importMap = true: registered with create and is-of-type only.
-//   .script: the class's script rows (left empty until the script host fills them in).
+//   .script: the class's script rows, its own methods only (engine/script/PScriptRow.h); the
+//            script host flattens them with the rows of the upper types into the class's
+//            method table.
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -86,6 +88,7 @@
 #include "core/PVector.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNode.h"
+#include "engine/script/PScriptRow.h"
 
 // The three values that computed gets of every class return by address (one per kind, so a
 // pointer stays valid only until the next get of its kind), plus the vector kinds.
@@ -133,6 +136,9 @@ struct PAttrRowSpan {
 struct PScriptRowSpan {
   const PScriptRow* data = nullptr;
   int count = 0;
+  constexpr PScriptRowSpan() = default;
+  template <std::size_t N>
+  constexpr PScriptRowSpan(const PScriptRow (&rows)[N]) : data(rows), count(int(N)) {}
 };
 
 struct PAttrChain {
@@ -544,6 +550,7 @@ template <class C>
 struct PNodeDescriptionBase {
   using Self = C;
   using Attr = PAttr<C>;
+  using Script = PScript;
 };
 
 // The callbacks and generated members made from a class's description.

@@ -1,7 +1,10 @@
 #include "registry/RegisterTypes.h"
 
+#include <initializer_list>
+
 #include "engine/PEngineLog.h"
 #include "engine/PNodeClass.h"
+#include "engine/script/PScriptBinding.h"
 #include "registry/PTypeLists.h"
 
 void RegisterTypeNames() {
@@ -32,8 +35,24 @@ int BindModuleClasses(const PModuleClasses& module) {
   return bound;
 }
 
+namespace {
+void RegisterScriptSet(const PModuleClasses& module) {
+  PScriptBinding::RegisterSet(module.list->names, module.list->count, module.list->firstId,
+                              module.classes, module.count);
+}
+}  // namespace
+
+void RegisterScriptTypes() {
+  PScriptBinding::ResetRegistrations();
+  RegisterScriptSet(GetEngineClasses());
+  // The modules not built yet: their class functions, no method tables.
+  for (const PTypeNameList* list : {&kPhysicsTypeList, &kGameModuleTypeList, &kCementTypeList, &kOstrelTypeList})
+    RegisterScriptSet({list, nullptr, 0});
+}
+
 void RegisterAllTypes() {
   RegisterTypeNames();
   RegisterEngineTypes();
   RegisterEngineImportMapTypes();
+  RegisterScriptTypes();
 }

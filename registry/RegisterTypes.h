@@ -14,6 +14,10 @@ void RegisterAllTypes();
 void RegisterTypeNames();
 void RegisterEngineTypes();
 void RegisterEngineImportMapTypes();
+// The script binding sets, after every class is bound: engine, physics, game module, level
+// editor, game, each over its module's whole ordered list (a class not built has its module
+// functions but no method table).
+void RegisterScriptTypes();
 
 // The built classes of one module, in any order, with the module's ordered name list.
 struct PModuleClasses {

@@ -1,0 +1,102 @@
+#pragma once
+#include "core/PString.h"
+#include "core/PStringArray.h"
+#include "engine/script/PScriptTypes.h"
+
+class PNode;
+class PPythonModule;
+class PScriptConsole;
+
+// The engine's one script master: the console it forwards to, the start-up scripts and the
+// bookkeeping of warnings; it compiles text, reads script files and makes the script object
+// behind a node. Script errors never reach the caller as exceptions: they are printed through
+// the interpreter, reported to the console's OnScriptError, and the caller sees null or 0.
+// Main thread only.
+class PPythonMaster {
+ public:
+  void SetConsole(PScriptConsole* console) { m_console = console; }
+  PScriptConsole* GetConsole() const { return m_console; }
+
+  void Start();
+  // Stops the console and forgets it.
+  void Stop();
+  void RunFile(const char* path);
+  int RunString(const char* text, int flag);
+  // RunString(text, 0).
+  int RunCommand(const char* text);
+  void RunEscapedString(const char* text);
+  int ExecModule(PyObject* code);
+  void OnScriptError();
+
+  // Compiles text (file input) under name; a new code reference, or null after the error was
+  // printed and reported.
+  PyObject* CompileString(const char* text, const char* name);
+  // The whole file through the engine's file functions, carriage returns as blanks and a
+  // line feed appended; out is untouched when the file cannot be opened.
+  void ReadTextFile(const char* path, PString& out);
+  // Appends a copy (a name added twice runs twice).
+  void AddStartupScript(const char* name);
+  // RunFile(data root + name) for each start-up script, in order.
+  void RunStartupScripts();
+  const PStringArray& GetStartupScripts() const { return m_startupScripts; }
+
+  // A new instance of the script class for node (first the module's class, then the level
+  // module's, then "__main__"'s), or null after the error was printed and reported.
+  PyObject* CreateScriptObject(const char* className, PNode* node, PPythonModule* module);
+
+  // At most 1023 characters to the console's Output; nothing without a console.
+  void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  // Appends a folder to the interpreter's module search path (as a string object, never as
+  // command text).
+  void AddSearchPath(const char* folder);
+
+  // Trust: while a load of outside content (player-made or downloaded) runs, the loader
+  // marks it untrusted; the code such a load brings (route commands, script behaviours, init
+  // actions) is then ignored. RefuseUntrusted logs what is ignored and answers true while the
+  // current load is untrusted.
+  void SetTrustedLoad(bool trusted) { m_trusted = trusted; }
+  bool IsTrustedLoad() const { return m_trusted; }
+  bool RefuseUntrusted(const char* what, const char* name);
+
+  // Warning bookkeeping: the command of a running class construction, the script a module
+  // is executing.
+  const char* GetCurrentCommand() const { return m_currentCommand; }
+  void SetCurrentScriptName(const char* name) { m_currentScriptName = name; }
+  const PString& GetCurrentScriptName() const { return m_currentScriptName; }
+
+  // The level's script module while a level is loaded (set by the level).
+  void SetLevelModule(PPythonModule* module) { m_levelModule = module; }
+  PPythonModule* GetLevelModule() const { return m_levelModule; }
+
+ private:
+  PScriptConsole* m_console = nullptr;
+  const char* m_currentCommand = nullptr;
+  PString m_currentScriptName;
+  PStringArray m_startupScripts;
+  PPythonModule* m_levelModule = nullptr;
+  bool m_trusted = true;
+};
+
+PPythonMaster* GetPythonMaster();
+
+// Prints the text literally through the master's Printf (the print hook of other subsystems).
+void ScriptPrint(const char* text);
+
+// Marks a load untrusted for its scope (and restores the previous state).
+class PScriptTrustScope {
+ public:
+  explicit PScriptTrustScope(bool trusted) : m_previous(GetPythonMaster()->IsTrustedLoad()) {
+    GetPythonMaster()->SetTrustedLoad(trusted);
+  }
+  ~PScriptTrustScope() { GetPythonMaster()->SetTrustedLoad(m_previous); }
+  PScriptTrustScope(const PScriptTrustScope&) = delete;
+  PScriptTrustScope& operator=(const PScriptTrustScope&) = delete;
+
+ private:
+  bool m_previous;
+};
+
+// References on script objects held by engine code (compiled commands, instances).
+void PScriptRetain(PyObject* object);
+void PScriptRelease(PyObject* object);

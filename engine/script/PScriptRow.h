@@ -1,0 +1,387 @@
+#pragma once
+// Script rows: how a node class describes the methods scripts may call on it, without the
+// interpreter's headers. A row names one method, the kinds of its arguments and a thunk that
+// the templates below generate from the engine operation; the script host parses the
+// argument tuple by the kinds, calls the thunk and turns its result into a script value.
+//
+//   PNODE_DESCRIPTION(PTestMaster) {
+//     static constexpr PScriptRow kScript[] = {
+//         Script::Action<&PTestMaster::StopTesting>("StopTesting"),
+//         Script::Method<&PDNode::GetParentGroup, PNode>("GetParentGroup"),  // result as PNode
+//         Script::Method<+[](PDNode&) { return 0; }>("GetDisplayEvents"),
+//     };
+//     static constexpr PClassDescription kDescription{.typeName = "TestMaster", .script = kScript};
+//   };
+//
+// Method<Fn> takes a member function of the class or of a base, or a function taking the
+// class by reference and then the arguments. Its argument and result conventions follow the
+// C++ types:
+//   bool, integers, enums        "i" argument; int result (bools 0 or 1)
+//   float, double                "f" argument; float result
+//   const char*, PString         "s" argument; string result (None for a null text)
+//   pointer to a node class      "O" argument: None or a node handle of that class (another
+//                                class is refused); node result: None for null, else a new
+//                                handle of the result class (the pointee, or As)
+//   PVec3                        "O" argument read as a "Vec3"; "Vec3" result (a copy)
+//   PQuat                        "O" argument of four floats; "vec3" result
+//   PVec4                        "O" argument of four floats; "Color" result
+//   PBaseArray<T>& or *          "PNodeArray" handle on the array (the row's node owns it)
+//   PStringArray& or *           "PStringArray" handle on the array
+//   void                         the integer 1
+// Action<Fn> calls Fn and answers 1 whatever it returns (setters and actions).
+// NodeArray<Fn, Ops> hands out the array with its own handle operations (PScriptArrayOps).
+// EndOfChain() as the last row: the table holds only the rows above it, no base rows.
+#include <cstdint>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "core/PBaseArray.h"
+#include "core/PQuat.h"
+#include "core/PString.h"
+#include "core/PVector.h"
+#include "engine/PNode.h"
+
+class PStringArray;
+
+// One parsed argument, by its kind.
+struct PScriptRowArg {
+  union {
+    int i;
+    float f;
+    const char* s;
+    PNode* node;
+    const float* floats;  // three or four components of a value object
+  };
+};
+
+// How a "PNodeArray" handle reads and changes the array it views. owner is the node the
+// array belongs to (alive at every call). add answers false for a node the array cannot hold.
+struct PScriptArrayOps {
+  int (*count)(void* array);
+  PNode* (*get)(void* array, int index);
+  void (*reset)(void* array, PNode* owner);
+  int (*indexOf)(void* array, const PNode* node);
+  void (*removeAt)(void* array, PNode* owner, int index);
+  bool (*add)(void* array, PNode* owner, PNode* node);
+  const char* (*elementClass)();
+};
+
+struct PScriptResult {
+  enum Kind : std::uint8_t {
+    kOne,          // the integer 1
+    kNone,
+    kInt,
+    kFloat,
+    kString,       // s; None when null
+    kNode,         // node of class typeId; None when null
+    kNodeArray,    // array with ops; None when null
+    kStringArray,  // array; None when null
+    kVec3,         // v[0..2]
+    kQuat,         // v[0..3], a "vec3"
+    kColor,        // v[0..3], a "Color"
+    kBadArgument,  // argument `index` is a node that is not a `expected`
+  };
+  Kind kind = kOne;
+  union {
+    int i;
+    float f;
+    const char* s;
+    PNode* node;
+    void* array;
+    float v[4];
+  };
+  int typeId = 0;
+  int index = 0;
+  const PScriptArrayOps* ops = nullptr;
+  const char* expected = nullptr;
+};
+
+using PScriptThunk = void (*)(PNode* self, const PScriptRowArg* args, PScriptResult& result);
+
+struct PScriptRow {
+  const char* name;  // null: the end of the chain
+  // One code per argument: 'i' int, 'f' float, 's' string, 'N' node or None, '3' a value of
+  // three floats, '4' a value of four floats.
+  const char* kinds;
+  PScriptThunk call;
+};
+
+// The generic operations of PBaseArray<T, N> (the handle's Add doubles the capacity, 1 from 0).
+template <class T, int N>
+struct PScriptBaseArrayOps {
+  using Array = PBaseArray<T, N>;
+  static Array& A(void* array) { return *static_cast<Array*>(array); }
+  static int Count(void* array) { return A(array).GetCount(); }
+  static PNode* Get(void* array, int index) { return A(array)[index]; }
+  static void Reset(void* array, PNode*) { A(array).Clear(); }
+  static int IndexOf(void* array, const PNode* node) {
+    Array& a = A(array);
+    for (int i = 0; i < a.GetCount(); ++i)
+      if (static_cast<const PNode*>(a[i]) == node) return i;
+    return -1;
+  }
+  static void RemoveAt(void* array, PNode*, int index) { A(array).RemoveAt(index); }
+  static bool Add(void* array, PNode*, PNode* node) {
+    T* item = nullptr;
+    if (node != nullptr) {
+      item = dynamic_cast<T*>(node);
+      if (item == nullptr) return false;
+    }
+    Array& a = A(array);
+    if (a.GetCount() == a.GetCapacity()) a.SetCapacity(a.GetCapacity() > 0 ? a.GetCapacity() * 2 : 1);
+    if (a.GetCount() == a.GetCapacity()) return true;  // the block could not grow
+    a.Add(item);
+    return true;
+  }
+  static const char* ElementClass() { return T::GetClassInfo().className; }
+  static constexpr PScriptArrayOps kOps{&Count, &Get, &Reset, &IndexOf, &RemoveAt, &Add, &ElementClass};
+};
+
+namespace PScriptDetail {
+
+template <class T>
+using Bare = std::remove_cv_t<std::remove_reference_t<T>>;
+
+template <class T>
+inline constexpr bool kIsNodePtr =
+    std::is_pointer_v<Bare<T>> &&
+    std::is_base_of_v<PNode, std::remove_cv_t<std::remove_pointer_t<Bare<T>>>>;
+
+template <class T>
+struct ArrayOf {
+  static constexpr bool value = false;
+};
+template <class T, int N>
+struct ArrayOf<PBaseArray<T, N>> {
+  static constexpr bool value = true;
+  using Element = T;
+  static constexpr int kFirst = N;
+};
+// PArray<T, N> and other classes derived from a PBaseArray.
+template <class T, int N>
+ArrayOf<PBaseArray<T, N>> ArrayBase(const PBaseArray<T, N>*);
+ArrayOf<void> ArrayBase(...);
+template <class T>
+using ArrayInfo = decltype(ArrayBase(static_cast<const std::remove_pointer_t<Bare<T>>*>(nullptr)));
+
+template <class A>
+constexpr char KindOf() {
+  using U = Bare<A>;
+  if constexpr (std::is_same_v<U, const char*> || std::is_same_v<U, char*> ||
+                std::is_same_v<U, PString>) {
+    return 's';
+  } else if constexpr (kIsNodePtr<A>) {
+    return 'N';
+  } else if constexpr (std::is_same_v<U, PVec3>) {
+    return '3';
+  } else if constexpr (std::is_same_v<U, PVec4> || std::is_same_v<U, PQuat>) {
+    return '4';
+  } else if constexpr (std::is_floating_point_v<U>) {
+    return 'f';
+  } else if constexpr (std::is_integral_v<U> || std::is_enum_v<U>) {
+    return 'i';
+  } else {
+    static_assert(sizeof(U) == 0, "script argument of a kind without a script form");
+    return 0;
+  }
+}
+
+template <class... A>
+struct Kinds {
+  static constexpr char value[] = {KindOf<A>()..., '\0'};
+};
+
+// Converts argument k to the parameter type A, or reports a node of another class.
+template <class A>
+bool Take(const PScriptRowArg& arg, int index, PScriptResult& result, std::remove_cvref_t<A>& out) {
+  using U = Bare<A>;
+  constexpr char kind = KindOf<A>();
+  if constexpr (kind == 's') {
+    out = U(arg.s);
+  } else if constexpr (kind == 'N') {
+    using N = std::remove_cv_t<std::remove_pointer_t<U>>;
+    if constexpr (std::is_same_v<N, PNode>) {
+      out = arg.node;
+    } else {
+      out = dynamic_cast<N*>(arg.node);
+      if (out == nullptr && arg.node != nullptr) {
+        result.kind = PScriptResult::kBadArgument;
+        result.index = index;
+        result.expected = N::GetClassInfo().className;
+        return false;
+      }
+    }
+  } else if constexpr (kind == '3') {
+    out = U{arg.floats[0], arg.floats[1], arg.floats[2]};
+  } else if constexpr (kind == '4') {
+    out = U{arg.floats[0], arg.floats[1], arg.floats[2], arg.floats[3]};
+  } else if constexpr (kind == 'f') {
+    out = U(arg.f);
+  } else if constexpr (std::is_same_v<U, bool>) {
+    out = arg.i != 0;
+  } else {
+    out = U(arg.i);
+  }
+  return true;
+}
+
+template <class Ops>
+constexpr const PScriptArrayOps* OpsOf() {
+  if constexpr (std::is_same_v<Ops, void>) {
+    return nullptr;
+  } else {
+    return &Ops::kOps;
+  }
+}
+
+// Stores a call's result. As: the declared class of a node result (void: the pointee's).
+template <class As, class Ops, class R>
+void Give(R&& value, PScriptResult& result) {
+  using U = Bare<R>;
+  if constexpr (std::is_same_v<U, const char*> || std::is_same_v<U, char*>) {
+    result.kind = PScriptResult::kString;
+    result.s = value;
+  } else if constexpr (std::is_same_v<U, PString>) {
+    result.kind = PScriptResult::kString;
+    result.s = value.GetData();
+  } else if constexpr (kIsNodePtr<R>) {
+    using N = std::remove_cv_t<std::remove_pointer_t<U>>;
+    using Declared = std::conditional_t<std::is_same_v<As, void>, N, As>;
+    result.kind = PScriptResult::kNode;
+    result.node = const_cast<N*>(value);
+    result.typeId = Declared::s_typeId;
+  } else if constexpr (std::is_pointer_v<U> &&
+                       (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<U>>, PVec3> ||
+                        std::is_same_v<std::remove_cv_t<std::remove_pointer_t<U>>, PVec4> ||
+                        std::is_same_v<std::remove_cv_t<std::remove_pointer_t<U>>, PQuat>)) {
+    if (value == nullptr) {
+      result.kind = PScriptResult::kNone;
+    } else {
+      Give<As, Ops>(*value, result);
+    }
+  } else if constexpr (std::is_same_v<U, PVec3>) {
+    result.kind = PScriptResult::kVec3;
+    result.v[0] = value.x, result.v[1] = value.y, result.v[2] = value.z;
+  } else if constexpr (std::is_same_v<U, PVec4> || std::is_same_v<U, PQuat>) {
+    result.kind = std::is_same_v<U, PQuat> ? PScriptResult::kQuat : PScriptResult::kColor;
+    result.v[0] = value.x, result.v[1] = value.y, result.v[2] = value.z, result.v[3] = value.w;
+  } else if constexpr (std::is_base_of_v<PStringArray, std::remove_pointer_t<U>>) {
+    result.kind = PScriptResult::kStringArray;
+    if constexpr (std::is_pointer_v<U>) {
+      result.array = const_cast<void*>(static_cast<const void*>(value));
+    } else {
+      result.array = const_cast<void*>(static_cast<const void*>(&value));
+    }
+  } else if constexpr (ArrayInfo<U>::value) {
+    using Info = ArrayInfo<U>;
+    using Base = PBaseArray<typename Info::Element, Info::kFirst>;
+    result.kind = PScriptResult::kNodeArray;
+    const Base* base;
+    if constexpr (std::is_pointer_v<U>) {
+      base = value;
+    } else {
+      base = &value;
+    }
+    result.array = const_cast<Base*>(base);
+    if constexpr (std::is_same_v<Ops, void>) {
+      result.ops = &PScriptBaseArrayOps<typename Info::Element, Info::kFirst>::kOps;
+    } else {
+      result.ops = &Ops::kOps;
+    }
+  } else if constexpr (std::is_floating_point_v<U>) {
+    result.kind = PScriptResult::kFloat;
+    result.f = float(value);
+  } else if constexpr (std::is_integral_v<U> || std::is_enum_v<U>) {
+    result.kind = PScriptResult::kInt;
+    result.i = int(value);
+  } else {
+    static_assert(sizeof(U) == 0, "script result of a kind without a script form");
+  }
+}
+
+// The shape of Fn: the class it is called on, its result and its parameters.
+template <class F>
+struct Shape;
+template <class R, class K, class... A>
+struct Shape<R (K::*)(A...)> {
+  using Self = K;
+  using Result = R;
+  using Kinds = PScriptDetail::Kinds<A...>;
+  static constexpr bool kMember = true;
+  template <template <class...> class T>
+  using Apply = T<A...>;
+};
+template <class R, class K, class... A>
+struct Shape<R (K::*)(A...) const> : Shape<R (K::*)(A...)> {};
+template <class R, class K, class... A>
+struct Shape<R (K::*)(A...) noexcept> : Shape<R (K::*)(A...)> {};
+template <class R, class K, class... A>
+struct Shape<R (K::*)(A...) const noexcept> : Shape<R (K::*)(A...)> {};
+template <class R, class K, class... A>
+struct Shape<R (*)(K&, A...)> {
+  using Self = K;
+  using Result = R;
+  using Kinds = PScriptDetail::Kinds<A...>;
+  static constexpr bool kMember = false;
+  template <template <class...> class T>
+  using Apply = T<A...>;
+};
+template <class R, class K, class... A>
+struct Shape<R (*)(K&, A...) noexcept> : Shape<R (*)(K&, A...)> {};
+
+template <auto Fn, bool kAction, class As, class Ops>
+struct Thunk {
+  using S = Shape<decltype(Fn)>;
+  using K = typename S::Self;
+
+  template <class... A>
+  struct With {
+    template <std::size_t... I>
+    static void Run(PNode* self, const PScriptRowArg* args, PScriptResult& result,
+                    std::index_sequence<I...>) {
+      std::tuple<std::remove_cvref_t<A>...> values;
+      if (!(Take<A>(args[I], int(I), result, std::get<I>(values)) && ...)) return;
+      K& object = static_cast<K&>(*self);
+      auto call = [&]() -> decltype(auto) {
+        if constexpr (S::kMember) {
+          return (object.*Fn)(static_cast<A>(std::get<I>(values))...);
+        } else {
+          return Fn(object, static_cast<A>(std::get<I>(values))...);
+        }
+      };
+      if constexpr (kAction || std::is_void_v<typename S::Result>) {
+        call();
+        result.kind = PScriptResult::kOne;
+      } else {
+        Give<As, Ops>(call(), result);
+      }
+    }
+    static void Call(PNode* self, const PScriptRowArg* args, PScriptResult& result) {
+      Run(self, args, result, std::index_sequence_for<A...>{});
+    }
+  };
+  static constexpr PScriptThunk kCall = &S::template Apply<With>::Call;
+};
+
+}  // namespace PScriptDetail
+
+// Row builders (see the guide at the top); PNODE_DESCRIPTION bodies reach them as Script.
+struct PScript {
+  template <auto Fn, class As = void>
+  static constexpr PScriptRow Method(const char* name) {
+    return {name, PScriptDetail::Shape<decltype(Fn)>::Kinds::value,
+            PScriptDetail::Thunk<Fn, false, As, void>::kCall};
+  }
+  template <auto Fn>
+  static constexpr PScriptRow Action(const char* name) {
+    return {name, PScriptDetail::Shape<decltype(Fn)>::Kinds::value,
+            PScriptDetail::Thunk<Fn, true, void, void>::kCall};
+  }
+  template <auto Fn, class Ops>
+  static constexpr PScriptRow NodeArray(const char* name) {
+    return {name, PScriptDetail::Shape<decltype(Fn)>::Kinds::value,
+            PScriptDetail::Thunk<Fn, false, void, Ops>::kCall};
+  }
+  static constexpr PScriptRow EndOfChain() { return {nullptr, "", nullptr}; }
+};

@@ -1,0 +1,190 @@
+#include "ScriptTestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/PDataPaths.h"
+#include "core/PackTestFiles.h"
+#include "engine/PConsolePrint.h"
+#include "engine/script/PPythonMaster.h"
+#include "engine/script/PScriptStartup.h"
+#include "support/TestEnv.h"
+
+using namespace scripttest;
+
+namespace {
+
+// Counts the console's error reports over a test.
+class ScriptHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { m_errors = ScriptConsole().errors; }
+  int NewErrors() const { return ScriptConsole().errors - m_errors; }
+  int m_errors = 0;
+};
+
+TEST_F(ScriptHostTest, InterpreterIsDebiansWithTorvaInMain) {
+  EXPECT_EQ(EvalText("__import__('sys').prefix"), "/usr");
+  EXPECT_EQ(EvalText("__import__('os').__file__"), "/usr/lib/python3.11/os.py");
+  EXPECT_EQ(EvalText("__import__('sys').version_info[:2]"), "(3, 11)");
+  EXPECT_TRUE(EvalTrue("__import__('torva').Vec3 is Vec3"));
+  EXPECT_TRUE(EvalTrue("GetPNodeType() == __import__('torva').GetPNodeType()"));
+  // The interpreter's memory comes from the script heap.
+  EXPECT_GT(PHeapManager::UpdateStats(PHEAP_PYTHON, true).usedBytes, 1 << 20);
+}
+
+TEST_F(ScriptHostTest, OutputGoesToLogNotify) {
+  ASSERT_EQ(RunScript("seen = []\n"
+                "def LogNotify(*args):\n"
+                "    seen.append(args)\n"
+                "    return 1\n"
+                "print('hello')\n"
+                "from torva import LogNotify\n"),
+            1);
+  EXPECT_EQ(EvalText("seen[0]"), "('PYTHON: hello',)");
+  // The module's LogNotify takes anything and answers 1.
+  EXPECT_EQ(EvalInt("LogNotify(1, 'two', None) + LogDebug()"), 2);
+}
+
+TEST_F(ScriptHostTest, ErrorsArePrintedReportedAndAnswerZero) {
+  EXPECT_EQ(RunScript("x = ("), 0);  // syntax error
+  EXPECT_EQ(RunScript("raise KeyError('k')"), 0);
+  EXPECT_EQ(RunScript("raise SystemExit(3)"), 0);  // a script never ends the process
+  EXPECT_EQ(NewErrors(), 3);
+  EXPECT_EQ(PyErr_Occurred(), nullptr);
+  EXPECT_EQ(RunScript("ok = 1"), 1);
+  EXPECT_EQ(NewErrors(), 3);
+}
+
+TEST_F(ScriptHostTest, CompileStringAndExecModuleRunInTorva) {
+  PyObject* code = GetPythonMaster()->CompileString("compiledValue = GetPNodeType() + 1\n", "route");
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(GetPythonMaster()->ExecModule(code), 1);
+  Py_DECREF(code);
+  EXPECT_TRUE(EvalTrue("__import__('torva').compiledValue == GetPNodeType() + 1"));
+
+  EXPECT_EQ(GetPythonMaster()->CompileString("def (", "broken"), nullptr);
+  EXPECT_EQ(NewErrors(), 1);
+  code = GetPythonMaster()->CompileString("undefinedName\n", "failing");
+  EXPECT_EQ(GetPythonMaster()->ExecModule(code), 0);
+  Py_DECREF(code);
+  EXPECT_EQ(NewErrors(), 2);
+  // A failing command leaves the module in place.
+  EXPECT_TRUE(EvalTrue("'torva' in __import__('sys').modules"));
+}
+
+TEST_F(ScriptHostTest, RunFileRunsThePathItIsGivenWithoutQuoting) {
+  std::string dir = testenv::FreshDir();
+  // Quotes in the name and a backslash as a separator (engine paths take either): the path
+  // is never made part of command text.
+  packtest::WriteText(dir + "/sub/we'ird\")name.py", "fileRan = 'yes'\r\nfileLines = 2\n");
+  GetPythonMaster()->RunFile((dir + "\\sub/we'ird\")name.py").c_str());
+  EXPECT_EQ(EvalText("fileRan"), "yes");
+  EXPECT_EQ(NewErrors(), 0);
+  GetPythonMaster()->RunFile((dir + "/missing.py").c_str());
+  EXPECT_EQ(NewErrors(), 1);
+}
+
+TEST_F(ScriptHostTest, RunEscapedStringDoublesBackslashes) {
+  GetPythonMaster()->RunEscapedString("escaped = 'a\\b'");
+  EXPECT_EQ(EvalInt("len(escaped)"), 3);  // a, one backslash, b
+}
+
+TEST_F(ScriptHostTest, ReadTextFile) {
+  std::string dir = testenv::FreshDir();
+  packtest::WriteText(dir + "/s.py", "a\r\nb");
+  PString text;
+  GetPythonMaster()->ReadTextFile((dir + "/s.py").c_str(), text);
+  EXPECT_STREQ(text.c_str(), "a \nb\n");
+  PString untouched = "keep";
+  GetPythonMaster()->ReadTextFile((dir + "/none.py").c_str(), untouched);
+  EXPECT_STREQ(untouched.c_str(), "keep");
+}
+
+TEST_F(ScriptHostTest, PrintfCutsAt1023AndScriptPrintIsLiteral) {
+  ScriptConsole().output.clear();
+  GetPythonMaster()->Printf("%s", std::string(2000, 'x').c_str());
+  EXPECT_EQ(ScriptConsole().output.size(), 1023u);
+  ScriptConsole().output.clear();
+  ScriptPrint("100%s%d");
+  PConsolePrint("|console");
+  EXPECT_EQ(ScriptConsole().output, "100%s%d|console");
+  ScriptConsole().output.clear();
+  EXPECT_EQ(EvalInt("PAssert('a %s b')"), 1);
+  EXPECT_EQ(ScriptConsole().output, "PythonASSERT: a %s b\n");
+}
+
+TEST_F(ScriptHostTest, StartupRunsInitScriptsThenTheAddedOnesInOrder) {
+  std::string exe = testenv::FreshDir("exe") + "/";
+  std::string data = GetDataRootPath();
+  packtest::WriteText(exe + "init.py", "order = ['init']\nAddStartupScript('one.py')\n");
+  packtest::WriteText(data + "initgame.py",
+                      "order.append('initgame')\nAddStartupScript('two.py')\nraise ValueError('x')\n");
+  packtest::WriteText(data + "baseClasses.py", "order.append('baseClasses')\n");
+  packtest::WriteText(data + "one.py", "order.append('one')\n");
+  packtest::WriteText(data + "two.py", "order.append('two')\n");
+  RunScriptStartup(exe.c_str());
+  EXPECT_EQ(EvalText("order"), "['init', 'initgame', 'baseClasses', 'one', 'two']");
+  EXPECT_EQ(NewErrors(), 1);
+  EXPECT_EQ(GetPythonMaster()->GetStartupScripts().GetCount(), 2);
+}
+
+TEST_F(ScriptHostTest, CreateScriptObjectFromMainCallsTheConstructorWithTheNode) {
+  PDNode node;
+  node.SetName("owner");
+  ASSERT_EQ(RunScript("class MainOnly:\n"
+                "    def __init__(self, node):\n"
+                "        self.name = node.GetName()\n"
+                "        self.command = None\n"),
+            1);
+  PyObject* instance = GetPythonMaster()->CreateScriptObject("MainOnly", &node, nullptr);
+  ASSERT_NE(instance, nullptr);
+  SetGlobal("instance", instance);
+  EXPECT_EQ(EvalText("instance.name"), "owner");
+  EXPECT_EQ(GetPythonMaster()->CreateScriptObject("NoSuchClass", &node, nullptr), nullptr);
+  EXPECT_EQ(NewErrors(), 1);
+  EXPECT_EQ(GetPythonMaster()->GetCurrentCommand(), nullptr);
+}
+
+TEST_F(ScriptHostTest, WarningNamesTheRunningConstruction) {
+  ASSERT_EQ(RunScript("import sys\n"
+                "class Catch:\n"
+                "    text = ''\n"
+                "    def write(self, s): Catch.text += s\n"
+                "    def flush(self): pass\n"
+                "saved = (sys.stdout, sys.stderr)\n"
+                "sys.stdout = sys.stderr = Catch()\n"
+                "class Warner:\n"
+                "    def __init__(self, node): warning('in init')\n"
+                "def outer(): warning('it\\'s \"odd\"\\nsecond')\n"
+                "outer()\n"),
+            1);
+  PDNode node;
+  node.SetName("w");
+  PyObject* instance = GetPythonMaster()->CreateScriptObject("Warner", &node, nullptr);
+  Py_XDECREF(instance);
+  RunScript("sys.stdout, sys.stderr = saved\n");
+  std::string text = EvalText("Catch.text");
+  EXPECT_NE(text.find("Python Warning: it's \"odd\"\nsecond"), std::string::npos) << text;
+  EXPECT_NE(text.find("in outer"), std::string::npos) << text;  // the calling stack
+  EXPECT_NE(text.find("Python Command: Warner.__init__( parentNode(\"w\") )\n- Warning: in init"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(ScriptHostTest, SearchPathTakesFoldersAsStrings) {
+  GetPythonMaster()->AddSearchPath("/odd\"path\\");
+  EXPECT_EQ(EvalText("__import__('sys').path[-1]"), "/odd\"path\\");
+}
+
+TEST_F(ScriptHostTest, UntrustedLoadsRefuseCode) {
+  EXPECT_FALSE(GetPythonMaster()->RefuseUntrusted("a route command", "r"));
+  {
+    PScriptTrustScope untrusted(false);
+    EXPECT_TRUE(GetPythonMaster()->RefuseUntrusted("a route command", "r"));
+  }
+  EXPECT_TRUE(GetPythonMaster()->IsTrustedLoad());
+}
+
+}  // namespace
