@@ -95,6 +95,18 @@ class PBehaviour : public PDNode {
   // script class and its "PostInitOnce".
   void ReloadScript();
 
+ protected:
+  // The Clone of classes that copy values of their own: a new node of class S with the same
+  // name when no target is given, the behaviour's Clone, then copy(self, copy) when the
+  // target is an S.
+  template <class S, class Copy>
+  static PNode* CloneWithValues(S& self, PNode* target, Copy copy) {
+    if (target == nullptr && (target = S::CreateNamed(self.GetName())) == nullptr) return nullptr;
+    self.PBehaviour::Clone(target);
+    if (target->IsOfType(S::s_typeId)) copy(self, static_cast<S&>(*target));
+    return target;
+  }
+
  private:
   int m_active = 1;
   PString m_scriptClassName;

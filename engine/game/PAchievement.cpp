@@ -17,13 +17,9 @@ PNODE_DESCRIPTION(PAchievement) {
 PNODE_DEFINE(PAchievement);
 
 PNode* PAchievement::Clone(PNode* target) {
-  if (target == nullptr && (target = CreateNamed(GetName())) == nullptr) return nullptr;
-  PBehaviour::Clone(target);
-  if (target->IsOfType(s_typeId)) {
-    PAchievement* copy = static_cast<PAchievement*>(target);
-    copy->m_type = m_type;
-    copy->m_statsName = m_statsName;
-    copy->m_unlockCounter = m_unlockCounter;
-  }
-  return target;
+  return CloneWithValues(*this, target, [](PAchievement& from, PAchievement& to) {
+    to.m_type = from.m_type;
+    to.m_statsName = from.m_statsName;
+    to.m_unlockCounter = from.m_unlockCounter;
+  });
 }

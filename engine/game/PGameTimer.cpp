@@ -44,11 +44,16 @@ void PGameTimer::FrameMove(float dt) {
   if (!m_alarms.IsEmpty()) CheckAlarms();
 }
 
-void PGameTimer::AddAlarm(float triggerTime, const char* identifier, PDNode* target) {
+void PGameTimer::AddAlarm(float triggerTime, const char* identifier, PNode* target) {
+  if (target != nullptr && !target->IsOfType(PDNode::s_typeId)) {
+    PENGINE_WARNING("game timer '%s': %s '%s' cannot receive alarm events; refused", GetName(),
+                    target->GetTypeName(), target->GetName());
+    return;
+  }
   PAlarmTimer* alarm = new PAlarmTimer;
   alarm->SetTriggerTime(triggerTime);
   alarm->SetIdentifierString(identifier != nullptr ? identifier : "");
-  alarm->SetTarget(target);
+  alarm->SetTarget(static_cast<PDNode*>(target));
   for (int i = 0; i < m_alarms.GetCount(); ++i) {
     const float other = m_alarms[i]->GetTriggerTime();
     if (m_countDown == 0 ? other >= triggerTime : other <= triggerTime) {
@@ -63,11 +68,11 @@ void PGameTimer::AddAlarm(float triggerTime, const char* identifier, PDNode* tar
   if (m_alarms.GetCount() == before) delete alarm;
 }
 
-void PGameTimer::AddAlarmIn(float delay, const char* identifier, PDNode* target) {
+void PGameTimer::AddAlarmIn(float delay, const char* identifier, PNode* target) {
   AddAlarm(m_countDown == 0 ? m_gameTime + delay : m_gameTime - delay, identifier, target);
 }
 
-int PGameTimer::RemoveAlarm(const char* identifier, PDNode* target) {
+int PGameTimer::RemoveAlarm(const char* identifier, PNode* target) {
   if (identifier == nullptr) identifier = "";
   for (int i = 0; i < m_alarms.GetCount(); ++i) {
     PAlarmTimer* alarm = m_alarms[i];

@@ -22,12 +22,13 @@ class PGameTimer : public PBehaviour {
   // paused or not, the due alarms fire.
   void FrameMove(float dt) override;
 
-  // A new alarm with these values, in its sorted place (before alarms of an equal time).
-  void AddAlarm(float triggerTime, const char* identifier, PDNode* target);
+  // A new alarm with these values, in its sorted place (before alarms of an equal time). A
+  // target that cannot receive events (not a dynamic node) is refused with a logged warning.
+  void AddAlarm(float triggerTime, const char* identifier, PNode* target);
   // At GameTime + delay, or GameTime - delay while counting down.
-  void AddAlarmIn(float delay, const char* identifier, PDNode* target);
+  void AddAlarmIn(float delay, const char* identifier, PNode* target);
   // Destroys the first alarm of that target with exactly that identifier; 1, or 0 for none.
-  int RemoveAlarm(const char* identifier, PDNode* target);
+  int RemoveAlarm(const char* identifier, PNode* target);
   void RemoveAllAlarms();
   // Clears AlarmTriggered on every alarm, or on the one at a list position.
   void ResetAlarms();

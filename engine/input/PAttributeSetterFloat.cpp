@@ -11,10 +11,10 @@ PNODE_DESCRIPTION(PAttributeSetterFloat) {
       Attr::String<&PAttributeSetterFloat::m_targetAttributeName,
                    &PAttributeSetterFloat::m_targetAttributeName>("TargetAttributeName")
           .Listed(1),
-      Attr::Float<&PAttributeSetterFloat::m_startValue, &PAttributeSetterFloat::m_startValue>(
+      Attr::Float<&PAttributeSetterFloat::m_first, &PAttributeSetterFloat::m_first>(
           "StartValue")
           .Listed(2),
-      Attr::Float<&PAttributeSetterFloat::m_endValue, &PAttributeSetterFloat::m_endValue>(
+      Attr::Float<&PAttributeSetterFloat::m_second, &PAttributeSetterFloat::m_second>(
           "EndValue")
           .Listed(3),
   };
@@ -27,28 +27,21 @@ PNODE_DESCRIPTION(PAttributeSetterFloat) {
 PNODE_DEFINE(PAttributeSetterFloat);
 
 PNode* PAttributeSetterFloat::Clone(PNode* target) {
-  if (target == nullptr && (target = CreateNamed(GetName())) == nullptr) return nullptr;
-  PAniControllerBase::Clone(target);
-  if (target->IsOfType(s_typeId)) {
-    PAttributeSetterFloat* copy = static_cast<PAttributeSetterFloat*>(target);
-    copy->m_targetName = m_targetName;
-    copy->m_targetAttributeName = m_targetAttributeName;
-    copy->m_startValue = m_startValue;
-    copy->m_endValue = m_endValue;
-  }
-  return target;
+  return CloneWithValues(*this, target, [](PAttributeSetterFloat& from, PAttributeSetterFloat& to) {
+    from.CopyValuesTo(to);
+  });
 }
 
 void PAttributeSetterFloat::PreInitOnce(PDNode* group) {
   PAniControllerBase::PreInitOnce(group);
   if (m_target.Bind(group, m_targetName.c_str(), m_targetAttributeName.c_str(), ATTRTYPE_FLOAT,
                     ATTRTYPE_FLOAT, GetName()))
-    SetValue(m_startValue);
+    SetValue(m_first);
 }
 
 void PAttributeSetterFloat::SetCurrentTime(float time) {
   PAniControllerBase::SetCurrentTime(time);
-  SetValue(m_startValue + (m_endValue - m_startValue) * GetCurrentTime());
+  SetValue(m_first + (m_second - m_first) * GetCurrentTime());
 }
 
 void PAttributeSetterFloat::SetValue(float value) { m_target.Set(&value); }

@@ -1,14 +1,16 @@
 #pragma once
 #include "anim/PAniControllerBase.h"
-#include "core/PString.h"
 #include "engine/input/PAttributeSetterTarget.h"
+#include "engine/input/PAttributeSetterValues.h"
 
 // Interpolates a float attribute of a node of its group linearly from StartValue to
 // EndValue over its current time.
-class PAttributeSetterFloat : public PAniControllerBase {
+class PAttributeSetterFloat : public PAniControllerBase, public PAttributeSetterValues<float> {
   PNODE_CLASS(PAttributeSetterFloat, PAniControllerBase)
 
  public:
+  PAttributeSetterFloat() : PAttributeSetterValues(0.0f, 1.0f) {}
+
   // A setter of this class with the same name when none is given; the behaviour's clone,
   // then the four attributes.
   PNode* Clone(PNode* target) override;
@@ -19,20 +21,12 @@ class PAttributeSetterFloat : public PAniControllerBase {
   // The target takes the value at once.
   void SetValue(float value);
 
-  const char* GetTargetName() const { return m_targetName.c_str(); }
-  void SetTargetName(const char* name) { m_targetName = name; }
-  const char* GetTargetAttributeName() const { return m_targetAttributeName.c_str(); }
-  void SetTargetAttributeName(const char* name) { m_targetAttributeName = name; }
-  float GetStartValue() const { return m_startValue; }
-  void SetStartValue(float value) { m_startValue = value; }
-  float GetEndValue() const { return m_endValue; }
-  void SetEndValue(float value) { m_endValue = value; }
+  float GetStartValue() const { return m_first; }
+  void SetStartValue(float value) { m_first = value; }
+  float GetEndValue() const { return m_second; }
+  void SetEndValue(float value) { m_second = value; }
   PNode* GetTargetNode() const { return m_target.GetNode(); }
 
  private:
-  PString m_targetName;
-  PString m_targetAttributeName;
-  float m_startValue = 0.0f;
-  float m_endValue = 1.0f;
   PAttributeSetterTarget m_target;
 };

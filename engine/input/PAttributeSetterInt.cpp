@@ -14,10 +14,9 @@ PNODE_DESCRIPTION(PAttributeSetterInt) {
       Attr::String<&PAttributeSetterInt::m_targetAttributeName,
                    &PAttributeSetterInt::m_targetAttributeName>("TargetAttributeName")
           .Listed(1),
-      Attr::Int<&PAttributeSetterInt::m_startValue, &PAttributeSetterInt::m_startValue>(
-          "StartValue")
+      Attr::Int<&PAttributeSetterInt::m_first, &PAttributeSetterInt::m_first>("StartValue")
           .Listed(2),
-      Attr::Int<&PAttributeSetterInt::m_endValue, &PAttributeSetterInt::m_endValue>("EndValue")
+      Attr::Int<&PAttributeSetterInt::m_second, &PAttributeSetterInt::m_second>("EndValue")
           .Listed(3),
   };
   static constexpr PClassDescription kDescription{
@@ -29,16 +28,9 @@ PNODE_DESCRIPTION(PAttributeSetterInt) {
 PNODE_DEFINE(PAttributeSetterInt);
 
 PNode* PAttributeSetterInt::Clone(PNode* target) {
-  if (target == nullptr && (target = CreateNamed(GetName())) == nullptr) return nullptr;
-  PAniControllerBase::Clone(target);
-  if (target->IsOfType(s_typeId)) {
-    PAttributeSetterInt* copy = static_cast<PAttributeSetterInt*>(target);
-    copy->m_targetName = m_targetName;
-    copy->m_targetAttributeName = m_targetAttributeName;
-    copy->m_startValue = m_startValue;
-    copy->m_endValue = m_endValue;
-  }
-  return target;
+  return CloneWithValues(*this, target, [](PAttributeSetterInt& from, PAttributeSetterInt& to) {
+    from.CopyValuesTo(to);
+  });
 }
 
 void PAttributeSetterInt::PreInitOnce(PDNode* group) {
@@ -46,14 +38,14 @@ void PAttributeSetterInt::PreInitOnce(PDNode* group) {
   if (!m_target.Bind(group, m_targetName.c_str(), m_targetAttributeName.c_str(), ATTRTYPE_INT,
                      ATTRTYPE_BOOL, GetName()))
     return;
-  m_value = m_startValue;
+  m_value = m_first;
   Apply();
 }
 
 int PAttributeSetterInt::ValueAt(float time) const {
-  const double span = double(m_endValue) - double(m_startValue) + 1.0;
-  double value = double(m_startValue) + std::trunc(span * (double(time) - 0.000001));
-  if (std::isnan(value)) return m_startValue;
+  const double span = double(m_second) - double(m_first) + 1.0;
+  double value = double(m_first) + std::trunc(span * (double(time) - 0.000001));
+  if (std::isnan(value)) return m_first;
   value = std::fmin(std::fmax(value, double(std::numeric_limits<int>::min())),
                     double(std::numeric_limits<int>::max()));
   return int(value);

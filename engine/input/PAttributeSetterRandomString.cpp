@@ -68,18 +68,15 @@ void PAttributeSetterRandomString::ResetUsage() {
 }
 
 PNode* PAttributeSetterRandomString::Clone(PNode* target) {
-  if (target == nullptr && (target = CreateNamed(GetName())) == nullptr) return nullptr;
-  PAniControllerBase::Clone(target);
-  if (target->IsOfType(s_typeId)) {
-    PAttributeSetterRandomString* copy = static_cast<PAttributeSetterRandomString*>(target);
-    copy->m_targetNodeNames.Clear();
-    for (int i = 0; i < m_targetNodeNames.GetCount(); ++i)
-      copy->m_targetNodeNames.Add(m_targetNodeNames[i].c_str());
-    copy->m_targetAttributeName = m_targetAttributeName;
-    copy->m_stringPool.Clear();
-    for (int i = 0; i < m_stringPool.GetCount(); ++i) copy->m_stringPool.Add(m_stringPool[i].c_str());
-  }
-  return target;
+  using S = PAttributeSetterRandomString;
+  return CloneWithValues(*this, target, [](S& from, S& to) {
+    to.m_targetNodeNames.Clear();
+    for (int i = 0; i < from.m_targetNodeNames.GetCount(); ++i)
+      to.m_targetNodeNames.Add(from.m_targetNodeNames[i].c_str());
+    to.m_targetAttributeName = from.m_targetAttributeName;
+    to.m_stringPool.Clear();
+    for (int i = 0; i < from.m_stringPool.GetCount(); ++i) to.m_stringPool.Add(from.m_stringPool[i].c_str());
+  });
 }
 
 void PAttributeSetterRandomString::FinalCleanup() {

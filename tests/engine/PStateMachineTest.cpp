@@ -1,6 +1,7 @@
 #include "engine/PStateMachine.h"
 
 #include "BehaviourTestSupport.h"
+#include "LogCapture.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PBehaviourTriggerState.h"
 #include "engine/PEventTypes.h"
@@ -261,13 +262,18 @@ TEST_F(PStateMachineTest, StatesAddedLaterAreInitialisedAndOwnedOnce) {
   EXPECT_TRUE(late->HasScriptObject());
   EXPECT_EQ(late->GetStateMachine(), machine);
 
+  LogCapture log;
   PStateMachine other;
+  other.SetName("other");
   EXPECT_EQ(other.AddStateNode(late), -1) << "a state belongs to one machine";
+  EXPECT_TRUE(log.Contains("state 'PTest::Late' belongs to machine 'machine'"));
   EXPECT_EQ(machine->AddStateNode(late), -1);
   RecordingNode notAState;
   EXPECT_EQ(machine->AddStateNode(&notAState), -1);
   EXPECT_EQ(machine->GetNumStates(), 5);
 
+  machine->SetStateIndex(9);
+  EXPECT_TRUE(log.Contains("no state at index 9"));
   machine->GetStateAt(0)->AddAllowedStateIndex(9);  // outside: null joins the list
   machine->SetStateIndex(0);
   machine->SetState(nullptr);

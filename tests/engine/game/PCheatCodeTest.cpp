@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/game/PInitActionPython.h"
 #include "PC/input/PController.h"
+#include "engine/LogCapture.h"
+#include "engine/game/PInitActionPython.h"
 #include "fakes/ScriptHostFake.h"
 
 namespace {
@@ -82,7 +83,9 @@ TEST(PCheatCodeTest, PositionsPerControllerAndCodesByIndex) {
   EXPECT_FALSE(Frame(code, third, 7)) << "only controllers 0 and 1 are matched";
   EXPECT_EQ(code.GetCode(0), 7);
   EXPECT_EQ(code.GetCode(5), -1);
+  LogCapture log;
   EXPECT_EQ(code.GetCode(6), 0);
+  EXPECT_TRUE(log.Contains("no code at index 6"));
   EXPECT_EQ(code.GetCode(-1), 0);
   EXPECT_FALSE(code.Check(nullptr));
 }

@@ -1,6 +1,7 @@
 #include "engine/game/PGameTimer.h"
 
 #include "engine/BehaviourTestSupport.h"
+#include "engine/LogCapture.h"
 #include "engine/PAttributeTypes.h"
 
 namespace {
@@ -76,7 +77,9 @@ TEST_F(PGameTimerTest, PassedAlarmsFireEvenWhenPausedAndTriggeredOnesWait) {
   timer.FrameMove(100.0f);
   EXPECT_EQ(timer.GetNumAlarms(), 1) << "a triggered alarm never fires counting up";
   timer.ResetAlarm(0);
+  LogCapture log;
   timer.ResetAlarm(5);  // outside: logged, nothing
+  EXPECT_TRUE(log.Contains("no alarm at index 5"));
   timer.FrameMove(0.1f);
   EXPECT_EQ(target.events.back(), "alarmTriggered_marked from ");
 }
@@ -134,6 +137,9 @@ TEST_F(PGameTimerTest, DeletedTargetsAndTimersAreSafe) {
   timer.AddAlarm(1.0f, "x", gone);
   timer.AddAlarm(1.0f, "y", nullptr);
   timer.AddAlarm(1.0f, "z", &kept);
+  PNode notDynamic;
+  timer.AddAlarm(1.0f, "refused", &notDynamic);
+  EXPECT_EQ(timer.GetNumAlarms(), 3);
   delete gone;
   timer.FrameMove(1.0f);
   EXPECT_EQ(kept.events, Calls{"alarmTriggered_z from "});

@@ -1,12 +1,13 @@
 #include "engine/game/PPlayerMaster.h"
 
+#include "PC/input/PControllerMaster.h"
 #include "engine/BehaviourTestSupport.h"
+#include "engine/LogCapture.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PConsolePrint.h"
 #include "engine/game/PAchievement.h"
 #include "engine/game/PGameMode.h"
 #include "engine/game/PGameModeManager.h"
-#include "PC/input/PControllerMaster.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ std::string Names(PPlayerMaster& master) {
 }
 
 TEST_F(PPlayerMasterTest, SetNumPlayersReplacesTheWholeList) {
+  LogCapture log;
   PPlayerMaster master;
   master.SetNumPlayers(0);
   EXPECT_EQ(master.GetNumPlayers(), 0);
@@ -45,9 +47,11 @@ TEST_F(PPlayerMasterTest, SetNumPlayersReplacesTheWholeList) {
   EXPECT_FALSE(master.GetPlayer(2)->IsInitialized()) << "created, not initialised";
   EXPECT_EQ(master.GetPlayer(3), nullptr);
   EXPECT_EQ(master.GetPlayer(-1), nullptr);
+  EXPECT_TRUE(log.Contains("no player at index 3"));
 
   master.SetNumPlayers(PPlayerMaster::kMaxPlayers + 1);  // refused
   EXPECT_EQ(master.GetNumPlayers(), 3);
+  EXPECT_TRUE(log.Contains("65 players asked, at most 64"));
   master.SetNumPlayers(-4);
   EXPECT_EQ(master.GetNumPlayers(), 0);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/BehaviourTestSupport.h"
+#include "engine/LogCapture.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/game/PTimeScheduleManager.h"
 
@@ -59,7 +60,9 @@ TEST(PSchedulerTest, SetSlotMovesOnlyOnChangeAndOverdueTasksRun) {
   EXPECT_EQ(scheduler.GetHead(1)->GetNext(), b);
   EXPECT_EQ(b->GetNext(), a);
   EXPECT_EQ(a->GetPrev(), b);
+  LogCapture log;
   a->SetSlot(7);  // outside 0-2: logged, nothing
+  EXPECT_TRUE(log.Contains("no chain 7"));
   EXPECT_EQ(a->GetSlot(), 1);
   b->SetSlot(0);
   EXPECT_EQ(scheduler.GetHead(1)->GetNext(), a);
@@ -105,7 +108,9 @@ TEST_F(PTimeScheduleTest, ManagerListsSchedulesItDoesNotOwn) {
   EXPECT_EQ(manager.GetScheduleOverride(), 1);
   EXPECT_EQ(manager.GetScheduleOverrideIndex(), 1);
   EXPECT_EQ(manager.GetTimeSchedule(1), &evening);
+  LogCapture log;
   EXPECT_EQ(manager.GetTimeSchedule(2), nullptr);
+  EXPECT_TRUE(log.Contains("no schedule at index 2"));
   EXPECT_EQ(manager.GetTimeSchedule(-1), nullptr);
 
   struct Case {

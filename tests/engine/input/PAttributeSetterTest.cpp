@@ -29,7 +29,7 @@ class PAttributeSetterTest : public BehaviourTest {
   template <class S>
   S* Setter(const char* attribute) {
     S* setter = Make<S>("setter");
-    setter->SetTargetName("target");
+    setter->SetTargetNodeName("target");
     setter->SetTargetAttributeName(attribute);
     group.AddChild(setter);
     return setter;
@@ -86,7 +86,7 @@ TEST_F(PAttributeSetterTest, UnknownTargetsAndMismatchedTypesLeaveAttributesUnto
   PAttributeSetterFloat* onString = Setter<PAttributeSetterFloat>("StatsName");
   PAttributeSetterInt* onMissing = Setter<PAttributeSetterInt>("NoSuchAttribute");
   PAttributeSetterInt* noTarget = Setter<PAttributeSetterInt>("Type");
-  noTarget->SetTargetName("nobody");
+  noTarget->SetTargetNodeName("nobody");
   PAttributeSetterRandomFloat* onInt = Setter<PAttributeSetterRandomFloat>("Type");
   group.PreInitOnce(&group);
   onString->SetCurrentTime(0.5f);
@@ -102,7 +102,7 @@ TEST_F(PAttributeSetterTest, RandomFloatStaysInItsRange) {
   SeedRandom(7);
   for (int i = 0; i < 200; ++i) {
     PAttributeSetterRandomFloat setter;
-    setter.SetTargetName("target");
+    setter.SetTargetNodeName("target");
     setter.SetTargetAttributeName("UnlockCounter");
     setter.SetMin(-1.0f);
     setter.SetMax(3.0f);
@@ -157,7 +157,7 @@ TEST_F(PAttributeSetterTest, ClonesCopyTheirAttributes) {
   ASSERT_TRUE(copy->IsOfType(PAttributeSetterInt::s_typeId));
   PAttributeSetterInt* clone = static_cast<PAttributeSetterInt*>(copy);
   EXPECT_STREQ(clone->GetName(), "setter");
-  EXPECT_STREQ(clone->GetTargetName(), "target");
+  EXPECT_STREQ(clone->GetTargetNodeName(), "target");
   EXPECT_STREQ(clone->GetTargetAttributeName(), "Type");
   EXPECT_EQ(clone->GetStartValue(), 3);
   EXPECT_EQ(clone->GetEndValue(), 8);
