@@ -1,7 +1,9 @@
 #pragma once
 
+class PEventParameter;
 class PNode;
 class PPythonModule;
+class PStream;
 
 // A script object made by the script host for a node; the engine only passes it back.
 struct PScriptObject;
@@ -43,6 +45,50 @@ class IScriptHost {
   // The current level's script module loads file (a ".py" name) from folder (ends in "/");
   // nonzero when it ran.
   virtual int LoadLevelScript(const char* folder, const char* file) = 0;
+
+  // Compiled commands (route events). The defaults are a host without scripts.
+  // The text compiled under name (a new object), or null after the error was reported.
+  virtual PScriptObject* CompileCommand(const char* text, const char* name) { return nullptr; }
+  // One more reference on an object (the same object).
+  virtual PScriptObject* RetainScriptObject(PScriptObject* object) { return object; }
+  // Runs compiled code in the module "torva"; nonzero on success.
+  virtual int ExecCompiled(PScriptObject* code) { return 0; }
+  // Runs the text in "__main__" as a console command; nonzero on success.
+  virtual int RunCommand(const char* text) { return 0; }
+  // The stream form of compiled code: an int32 byte count, then the host's encoding. Read
+  // only data the engine trusts; SkipCompiled steps over it without decoding.
+  virtual int CompiledSize(PScriptObject* code);
+  virtual void WriteCompiled(PScriptObject* code, PStream* stream);
+  virtual PScriptObject* ReadCompiled(PStream* stream);
+  // The nodes of the route event whose command runs: set just before it, cleared after.
+  virtual void SetRouteContext(PNode* target, PNode* source, PNode* sender,
+                               PEventParameter* parameter) {}
+  virtual void ClearRouteContext() {}
+};
+
+// Steps over the stream form of compiled code; false on a bad byte count.
+bool SkipCompiledScript(PStream* stream);
+
+// Trust: while a load of outside content (player-made or downloaded levels) runs, its loader
+// marks it untrusted (PScriptTrustScope); the code such a load brings (route commands, script
+// behaviours, init actions) is then dropped as it is read. RefuseUntrustedScript logs what is
+// dropped and answers true while the current load is untrusted.
+void SetScriptTrustedLoad(bool trusted);
+bool IsScriptTrustedLoad();
+bool RefuseUntrustedScript(const char* what, const char* name);
+
+// Marks a load untrusted for its scope and restores the previous state.
+class PScriptTrustScope {
+ public:
+  explicit PScriptTrustScope(bool trusted) : m_previous(IsScriptTrustedLoad()) {
+    SetScriptTrustedLoad(trusted);
+  }
+  ~PScriptTrustScope() { SetScriptTrustedLoad(m_previous); }
+  PScriptTrustScope(const PScriptTrustScope&) = delete;
+  PScriptTrustScope& operator=(const PScriptTrustScope&) = delete;
+
+ private:
+  bool m_previous;
 };
 
 // The installed host (null: none).

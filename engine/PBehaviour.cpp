@@ -17,9 +17,31 @@ PNODE_DESCRIPTION(PBehaviour) {
       Attr::NodeList<&PBehaviour::GetTargets, &PBehaviour::AddTarget>("Targets"),
       Attr::Node<&PBehaviour::GetTarget>("Target"),
   };
+  static constexpr PScriptRow kScript[] = {
+      Script::Action<&PBehaviour::ReloadScript>("ReloadScript"),
+      Script::Action<&PBehaviour::EventIn>("EventIn"),
+      Script::Method<&PBehaviour::GetActive>("GetActive"),
+      Script::Action<&PBehaviour::SetActive>("SetActive"),
+      Script::Action<&PBehaviour::SetScriptClassName>("SetScriptClassName"),
+      Script::Method<&PBehaviour::GetScriptClassName>("GetScriptClassName"),
+      Script::Action<&PBehaviour::AddTarget>("AddTarget"),
+      Script::Action<&PBehaviour::RemoveTarget>("RemoveTarget"),
+      Script::Action<&PBehaviour::RemoveAllTargets>("RemoveAllTargets"),
+      Script::Action<&PBehaviour::AddTargetName>("AddTargetName"),
+      Script::Action<&PBehaviour::SetTargetName>("SetTargetName"),
+      Script::Method<&PBehaviour::GetTargetName>("GetTargetName"),
+      Script::Method<&PBehaviour::GetTargets>("GetTargets"),
+      Script::Method<&PBehaviour::GetTarget>("GetTarget"),
+      Script::Action<&PBehaviour::SetOwner>("SetOwner"),
+      Script::Method<&PBehaviour::GetOwner, PBehaviour>("GetOwner"),
+      Script::Method<&PBehaviour::IsOwned>("IsOwned"),
+      Script::Method<&PBehaviour::GetID>("GetID"),
+      Script::Method<&PBehaviour::GetEntityNode, PNode>("GetEntityNode"),
+  };
   static constexpr PClassDescription kDescription{
       .typeName = "Behaviour",
       .rows = kRows,
+      .script = kScript,
   };
 };
 PNODE_DEFINE(PBehaviour);

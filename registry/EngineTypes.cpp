@@ -9,7 +9,11 @@
 #include "engine/input/PInput.h"
 #include "engine/input/PMicrophoneController.h"
 #include "engine/PState.h"
+#include "engine/PRouteEvent.h"
 #include "engine/PStateMachine.h"
+#include "engine/debug/PTestMaster.h"
+#include "engine/script/PBehaviourPython.h"
+#include "engine/script/PScriptBehaviour.h"
 #include "engine/game/PAchievement.h"
 #include "engine/game/PAlarmTimer.h"
 #include "engine/game/PGameMode.h"
@@ -38,6 +42,10 @@ const std::array kEngineClasses = {
     ClassInfoFn{&PNode::GetClassInfo},
     ClassInfoFn{&PDNode::GetClassInfo},
     ClassInfoFn{&PNodePtrArray::GetClassInfo},
+    ClassInfoFn{&PTestMaster::GetClassInfo},
+    ClassInfoFn{&PRouteEvent::GetClassInfo},
+    ClassInfoFn{&PBehaviourPython::GetClassInfo},
+    ClassInfoFn{&PScriptBehaviour::GetClassInfo},
     ClassInfoFn{&PInput::GetClassInfo},
     ClassInfoFn{&PMicrophoneController::GetClassInfo},
     ClassInfoFn{&PBehaviour::GetClassInfo},

@@ -29,10 +29,13 @@ void PScriptRelease(PyObject* object) {
 }
 
 void PPythonMaster::Start() {
-  if (m_console != nullptr) m_console->Start();
+  if (m_console == nullptr) return;
+  m_console->Start();
+  if (Py_IsInitialized()) PScriptInstallHost(true);
 }
 
 void PPythonMaster::Stop() {
+  PScriptInstallHost(false);
   if (m_console != nullptr) m_console->Stop();
   m_console = nullptr;
 }
@@ -162,9 +165,3 @@ void PPythonMaster::AddSearchPath(const char* folder) {
   Py_XDECREF(entry);
 }
 
-bool PPythonMaster::RefuseUntrusted(const char* what, const char* name) {
-  if (m_trusted) return false;
-  PENGINE_WARNING("script host: %s of '%s' comes from untrusted content and is ignored", what,
-                  name != nullptr ? name : "");
-  return true;
-}

@@ -15,6 +15,8 @@ class PScriptConsole;
 class PPythonMaster {
  public:
   void SetConsole(PScriptConsole* console) { m_console = console; }
+  // Starts the console and installs the interpreter as the engine's script host
+  // (IScriptHost); Stop removes it.
   PScriptConsole* GetConsole() const { return m_console; }
 
   void Start();
@@ -51,14 +53,6 @@ class PPythonMaster {
   // command text).
   void AddSearchPath(const char* folder);
 
-  // Trust: while a load of outside content (player-made or downloaded) runs, the loader
-  // marks it untrusted; the code such a load brings (route commands, script behaviours, init
-  // actions) is then ignored. RefuseUntrusted logs what is ignored and answers true while the
-  // current load is untrusted.
-  void SetTrustedLoad(bool trusted) { m_trusted = trusted; }
-  bool IsTrustedLoad() const { return m_trusted; }
-  bool RefuseUntrusted(const char* what, const char* name);
-
   // Warning bookkeeping: the command of a running class construction, the script a module
   // is executing.
   const char* GetCurrentCommand() const { return m_currentCommand; }
@@ -75,27 +69,12 @@ class PPythonMaster {
   PString m_currentScriptName;
   PStringArray m_startupScripts;
   PPythonModule* m_levelModule = nullptr;
-  bool m_trusted = true;
 };
 
 PPythonMaster* GetPythonMaster();
 
 // Prints the text literally through the master's Printf (the print hook of other subsystems).
 void ScriptPrint(const char* text);
-
-// Marks a load untrusted for its scope (and restores the previous state).
-class PScriptTrustScope {
- public:
-  explicit PScriptTrustScope(bool trusted) : m_previous(GetPythonMaster()->IsTrustedLoad()) {
-    GetPythonMaster()->SetTrustedLoad(trusted);
-  }
-  ~PScriptTrustScope() { GetPythonMaster()->SetTrustedLoad(m_previous); }
-  PScriptTrustScope(const PScriptTrustScope&) = delete;
-  PScriptTrustScope& operator=(const PScriptTrustScope&) = delete;
-
- private:
-  bool m_previous;
-};
 
 // References on script objects held by engine code (compiled commands, instances).
 void PScriptRetain(PyObject* object);

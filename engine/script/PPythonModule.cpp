@@ -6,6 +6,7 @@
 #include "PC/Utils/MemMgr/MemMgr.h"
 #include "core/PDataPaths.h"
 #include "core/PStream.h"
+#include "engine/IScriptHost.h"
 #include "engine/PEngineLog.h"
 #include "engine/script/PPythonMaster.h"
 #include "engine/script/PPythonModule.h"
@@ -216,7 +217,7 @@ void PPythonModule::SaveCompiled(PStream* stream) const {
 }
 
 bool PPythonModule::LoadCompiled(PStream* stream) {
-  if (GetPythonMaster()->RefuseUntrusted("a compiled script list", m_name.c_str())) return false;
+  if (RefuseUntrustedScript("a compiled script list", m_name.c_str())) return false;
   std::int32_t count = 0;
   // Each entry holds at least a name length and a code byte count.
   if (!stream->ReadCount(count, 8)) return false;

@@ -60,14 +60,12 @@ class PPythonModule {
 };
 
 // Compiled code over streams: an int32 byte count, then the object in the interpreter's own
-// marshal format. Only for data the engine trusts.
+// marshal format. Only for data the engine trusts (SkipCompiledScript steps over the rest).
 // Bytes MarshalWrite writes.
 int MarshalSize(PyObject* object);
 // An object the format cannot hold is written as the single byte '?' (which reads back as
 // an error).
 void MarshalWrite(PyObject* object, PStream* stream);
 // A new reference, or null with the error pending (an error already pending is reported to
-// standard error and null returned).
+// standard error and null returned). An empty encoding reads as null without an error.
 PyObject* MarshalRead(PStream* stream);
-// Steps over one encoded object without decoding it (untrusted data); false on a bad count.
-bool MarshalSkip(PStream* stream);

@@ -80,3 +80,6 @@ void PScriptInstallHeap();
 
 // The module "torva": made on its first import.
 PyObject* PyInit_torva();
+
+// Installs (or removes) the interpreter as the engine's script host.
+void PScriptInstallHost(bool install);

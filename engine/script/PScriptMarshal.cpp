@@ -49,10 +49,7 @@ PyObject* MarshalRead(PStream* stream) {
     PyErr_SetString(PyExc_ValueError, "bad marshal data (length)");
     return nullptr;
   }
-  if (size == 0) {
-    PyErr_SetString(PyExc_EOFError, "EOF read where object expected");
-    return nullptr;
-  }
+  if (size == 0) return nullptr;  // an empty encoding: no object
   PyObject* bytes = PyBytes_FromStringAndSize(nullptr, size);
   if (bytes == nullptr) return nullptr;
   if (stream->Read(PyBytes_AS_STRING(bytes), size) != size) {
@@ -65,14 +62,3 @@ PyObject* MarshalRead(PStream* stream) {
   return object;
 }
 
-bool MarshalSkip(PStream* stream) {
-  std::int32_t size = 0;
-  if (!stream->ReadCount(size, 1) || size < 0) return false;
-  while (size > 0) {
-    char buffer[256];
-    int n = size < int(sizeof buffer) ? size : int(sizeof buffer);
-    if (stream->Read(buffer, n) != n) return false;
-    size -= n;
-  }
-  return true;
-}

@@ -1,6 +1,4 @@
 #pragma once
-#include "engine/script/PScriptTypes.h"
-
 class PNode;
 class PEventParameter;
 
@@ -28,8 +26,6 @@ struct PScriptServices {
   int (*getCharacterCount)() = nullptr;        // the current level's characters
   PNode* (*getCharacter)(int index) = nullptr;
   PNode* (*getCharacterByName)(const char* name) = nullptr;
-  // The script instance of a behaviour's script class (borrowed), null when it has none.
-  PyObject* (*getBehaviourScript)(PNode* behaviour) = nullptr;
 };
 
 PScriptServices& GetScriptServices();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/PRandom.h"
+#include "engine/PBehaviour.h"
 #include "engine/PDNode.h"
 #include "engine/PEngineLog.h"
 #include "engine/PEventParameter.h"
@@ -219,8 +220,9 @@ PyObject* GetScriptPyObject(PyObject*, PyObject* args) {
     PyErr_SetString(PyExc_SystemError, "GetScriptPyObject(obj) obj is not of type PBehaviour!");
     return nullptr;
   }
-  PNode* node = PScriptGetNode(object);
-  PyObject* instance = node != nullptr && S().getBehaviourScript != nullptr ? S().getBehaviourScript(node) : nullptr;
+  auto* behaviour = dynamic_cast<PBehaviour*>(PScriptGetNode(object));
+  PyObject* instance =
+      behaviour != nullptr ? reinterpret_cast<PyObject*>(behaviour->GetScript().GetInstance()) : nullptr;
   if (instance == nullptr) return PyLong_FromLong(0);
   Py_INCREF(instance);
   return instance;

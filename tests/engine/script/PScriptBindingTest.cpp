@@ -197,7 +197,9 @@ TEST_F(ScriptBindingTest, NodeAndDynamicNodeRows) {
             "(None, None, 'kid')");
   EXPECT_EQ(EvalInt("h_p.RegisterEventListener(h_o) + h_p.HasEventListener(h_o)"), 2);
   EXPECT_EQ(EvalInt("h_p.SetFrameMoveMode(4) and h_p.GetFrameMoveModeIndex()"), 4);
-  EXPECT_EQ(ErrorOf("h_p.AddChild(GetTestMaster())"), "");  // a handle on no node: refused, logged
+  EXPECT_EQ(ErrorOf("h_p.AddChild(GetEventNode())"), "");  // a handle on no node: refused, logged
+  EXPECT_EQ(ErrorOf("h_p.AddChild(GetTestMaster())"),  // a PNode that is no PDNode
+            "TypeError: AddChild() argument 1 must be a PDNode node or None");
   EXPECT_EQ(parent.GetNumChildren(), 1);
 }
 

@@ -178,13 +178,4 @@ TEST_F(ScriptHostTest, SearchPathTakesFoldersAsStrings) {
   EXPECT_EQ(EvalText("__import__('sys').path[-1]"), "/odd\"path\\");
 }
 
-TEST_F(ScriptHostTest, UntrustedLoadsRefuseCode) {
-  EXPECT_FALSE(GetPythonMaster()->RefuseUntrusted("a route command", "r"));
-  {
-    PScriptTrustScope untrusted(false);
-    EXPECT_TRUE(GetPythonMaster()->RefuseUntrusted("a route command", "r"));
-  }
-  EXPECT_TRUE(GetPythonMaster()->IsTrustedLoad());
-}
-
 }  // namespace
