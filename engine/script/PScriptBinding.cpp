@@ -2,6 +2,7 @@
 // (PScriptInternal.h first: the interpreter's headers precede the standard ones.)
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -36,6 +37,28 @@ char* g_nodeTypeNames[PScriptBinding::kMaxTypes];
 PyObject* g_tableIndex[PScriptBinding::kMaxTypes];
 PyObject* g_methodsName = nullptr;  // "__methods__"
 
+// The recent lookups: (name object, type id) -> row, direct-mapped. Each entry holds a
+// reference on its name, so no other string can take its address while it is cached.
+struct LookupEntry {
+  PyObject* name;
+  int typeId;
+  const PScriptRow* row;
+};
+constexpr int kLookupEntries = 256;
+LookupEntry g_lookup[kLookupEntries];
+
+LookupEntry& LookupSlot(PyObject* name, int typeId) {
+  auto key = std::uintptr_t(name) >> 4 ^ std::uintptr_t(typeId) * 0x9e37u;
+  return g_lookup[key % kLookupEntries];
+}
+
+void ClearLookups() {
+  for (LookupEntry& entry : g_lookup) {
+    Py_CLEAR(entry.name);
+    entry.row = nullptr;
+  }
+}
+
 bool ValidId(int typeId) { return typeId > 0 && typeId < PScriptBinding::kMaxTypes; }
 
 char* CopyText(const char* text, int heap) {
@@ -47,6 +70,7 @@ char* CopyText(const char* text, int heap) {
 
 void ClearIndexes() {
   for (PyObject*& index : g_tableIndex) Py_CLEAR(index);
+  ClearLookups();
 }
 
 // Class functions, one pair per type id (a module function has no other way to know its class).
@@ -107,7 +131,7 @@ PyTypeObject* NodeType(int typeId) {
   return g_nodeTypes[typeId];
 }
 
-// name -> row of the table of typeId, made on first use.
+// name -> index of the first row of that name in the table of typeId, made on first use.
 PyObject* TableIndex(int typeId) {
   if (g_tableIndex[typeId] != nullptr) return g_tableIndex[typeId];
   const PScriptMethodTable* table = g_tables[typeId];
@@ -115,7 +139,7 @@ PyObject* TableIndex(int typeId) {
   if (index == nullptr) return nullptr;
   for (int i = 0; i < table->count; ++i) {
     PyObject* key = PyUnicode_InternFromString(table->rows[i]->name);
-    PyObject* row = key != nullptr ? PyLong_FromVoidPtr(const_cast<PScriptRow*>(table->rows[i])) : nullptr;
+    PyObject* row = key != nullptr ? PyLong_FromLong(i) : nullptr;
     int failed = row == nullptr || PyDict_SetDefault(index, key, row) == nullptr;
     Py_XDECREF(key);
     Py_XDECREF(row);
@@ -148,7 +172,10 @@ void PScriptBinding::SetTypeMethodTable(int typeId, const PScriptMethodTable* ta
     return;
   }
   g_tables[typeId] = table;
-  Py_CLEAR(g_tableIndex[typeId]);
+  if (Py_IsInitialized()) {
+    Py_CLEAR(g_tableIndex[typeId]);
+    ClearLookups();
+  }
 }
 
 const PScriptMethodTable* PScriptBinding::GetTypeMethodTable(int typeId) {
@@ -302,10 +329,19 @@ PyObject* NodeGetAttr(PyObject* self, PyObject* name) {
   if (node == nullptr) Py_RETURN_NONE;
   int typeId = node->GetUpperType();
   if (!ValidId(typeId) || g_tables[typeId] == nullptr) Py_RETURN_NONE;
+  LookupEntry& entry = LookupSlot(name, typeId);
+  if (entry.name == name && entry.typeId == typeId) return PScriptBindRow(self, entry.row);
   PyObject* index = TableIndex(typeId);
   if (index == nullptr) return nullptr;
-  PyObject* row = PyDict_GetItemWithError(index, name);
-  if (row != nullptr) return PScriptBindRow(self, static_cast<const PScriptRow*>(PyLong_AsVoidPtr(row)));
+  PyObject* found = PyDict_GetItemWithError(index, name);
+  if (found != nullptr) {
+    const PScriptRow* row = g_tables[typeId]->rows[PyLong_AsLong(found)];
+    Py_INCREF(name);
+    Py_XSETREF(entry.name, name);
+    entry.typeId = typeId;
+    entry.row = row;
+    return PScriptBindRow(self, row);
+  }
   if (PyErr_Occurred()) return nullptr;
   if (!PyUnicode_Check(name)) Py_RETURN_NONE;
   // The interpreter's own answers: the list of method names and the special names.

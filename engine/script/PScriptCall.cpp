@@ -21,6 +21,11 @@ struct MethodObject {
 
 PyTypeObject* g_methodType = nullptr;
 
+// Freed method objects kept for reuse: a lookup and call make and drop one each time.
+constexpr int kFreeMethods = 32;
+MethodObject* g_freeMethods[kFreeMethods];
+int g_freeCount = 0;
+
 constexpr int kMaxArguments = 8;
 
 PyObject* MethodVectorCall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
@@ -39,7 +44,11 @@ void MethodDealloc(PyObject* object) {
   auto* method = reinterpret_cast<MethodObject*>(object);
   PyTypeObject* type = Py_TYPE(object);
   Py_DECREF(method->self);
-  type->tp_free(object);
+  if (g_freeCount < kFreeMethods && type == g_methodType) {
+    g_freeMethods[g_freeCount++] = method;
+  } else {
+    type->tp_free(object);
+  }
   Py_DECREF(type);
 }
 
@@ -72,8 +81,6 @@ const char* KindName(char kind) {
     default: return "a value of four floats";
   }
 }
-
-int CountKinds(const char* kinds) { return int(std::strlen(kinds)); }
 
 bool ParseInt(PyObject* object, const char* function, int position, int& out) {
   if (PyFloat_Check(object)) {
@@ -145,8 +152,14 @@ bool PScriptText(PyObject* object, const char* function, int position, const cha
 }
 
 PyObject* PScriptBindRow(PyObject* self, const PScriptRow* row) {
-  MethodObject* method = PyObject_New(MethodObject, g_methodType);
-  if (method == nullptr) return nullptr;
+  MethodObject* method;
+  if (g_freeCount > 0) {
+    method = g_freeMethods[--g_freeCount];
+    PyObject_Init(reinterpret_cast<PyObject*>(method), g_methodType);
+  } else {
+    method = PyObject_New(MethodObject, g_methodType);
+    if (method == nullptr) return nullptr;
+  }
   method->call = &MethodVectorCall;
   Py_INCREF(self);
   method->self = self;
@@ -156,7 +169,7 @@ PyObject* PScriptBindRow(PyObject* self, const PScriptRow* row) {
 
 PyObject* PScriptCallRow(const PScriptRow* row, PNode* node, PyObject* const* args, Py_ssize_t count) {
   const char* kinds = row->kinds;
-  int expected = CountKinds(kinds);
+  int expected = row->argumentCount;
   if (count != expected) {
     if (expected == 0) {
       PyErr_Format(PyExc_TypeError, "%s() takes no arguments (%zd given)", row->name, count);
@@ -164,6 +177,10 @@ PyObject* PScriptCallRow(const PScriptRow* row, PNode* node, PyObject* const* ar
       PyErr_Format(PyExc_TypeError, "%s() takes exactly %d argument%s (%zd given)", row->name,
                    expected, expected == 1 ? "" : "s", count);
     }
+    return nullptr;
+  }
+  if (expected > kMaxArguments) {
+    PyErr_Format(PyExc_SystemError, "%s() has more arguments than a script call takes", row->name);
     return nullptr;
   }
   PScriptRowArg values[kMaxArguments];
@@ -232,4 +249,7 @@ bool PScriptStartCallTypes() {
   return g_methodType != nullptr;
 }
 
-void PScriptStopCallTypes() { Py_CLEAR(g_methodType); }
+void PScriptStopCallTypes() {
+  while (g_freeCount > 0) PyObject_Free(g_freeMethods[--g_freeCount]);
+  Py_CLEAR(g_methodType);
+}

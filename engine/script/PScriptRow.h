@@ -105,6 +105,7 @@ struct PScriptRow {
   // three floats, '4' a value of four floats.
   const char* kinds;
   PScriptThunk call;
+  int argumentCount;  // the length of kinds
 };
 
 // The generic operations of PBaseArray<T, N> (the handle's Add doubles the capacity, 1 from 0).
@@ -190,6 +191,7 @@ constexpr char KindOf() {
 template <class... A>
 struct Kinds {
   static constexpr char value[] = {KindOf<A>()..., '\0'};
+  static constexpr int kCount = int(sizeof...(A));
 };
 
 // Converts argument k to the parameter type A, or reports a node of another class.
@@ -370,18 +372,18 @@ struct Thunk {
 struct PScript {
   template <auto Fn, class As = void>
   static constexpr PScriptRow Method(const char* name) {
-    return {name, PScriptDetail::Shape<decltype(Fn)>::Kinds::value,
-            PScriptDetail::Thunk<Fn, false, As, void>::kCall};
+    using S = PScriptDetail::Shape<decltype(Fn)>;
+    return {name, S::Kinds::value, PScriptDetail::Thunk<Fn, false, As, void>::kCall, S::Kinds::kCount};
   }
   template <auto Fn>
   static constexpr PScriptRow Action(const char* name) {
-    return {name, PScriptDetail::Shape<decltype(Fn)>::Kinds::value,
-            PScriptDetail::Thunk<Fn, true, void, void>::kCall};
+    using S = PScriptDetail::Shape<decltype(Fn)>;
+    return {name, S::Kinds::value, PScriptDetail::Thunk<Fn, true, void, void>::kCall, S::Kinds::kCount};
   }
   template <auto Fn, class Ops>
   static constexpr PScriptRow NodeArray(const char* name) {
-    return {name, PScriptDetail::Shape<decltype(Fn)>::Kinds::value,
-            PScriptDetail::Thunk<Fn, false, void, Ops>::kCall};
+    using S = PScriptDetail::Shape<decltype(Fn)>;
+    return {name, S::Kinds::value, PScriptDetail::Thunk<Fn, false, void, Ops>::kCall, S::Kinds::kCount};
   }
-  static constexpr PScriptRow EndOfChain() { return {nullptr, "", nullptr}; }
+  static constexpr PScriptRow EndOfChain() { return {nullptr, "", nullptr, 0}; }
 };
