@@ -9,6 +9,7 @@
 #include "core/PackTestFiles.h"
 #include "engine/PConsolePrint.h"
 #include "engine/script/PPythonMaster.h"
+#include "engine/script/PScriptBehaviour.h"
 #include "engine/script/PScriptStartup.h"
 #include "support/TestEnv.h"
 
@@ -128,6 +129,23 @@ TEST_F(ScriptHostTest, StartupRunsInitScriptsThenTheAddedOnesInOrder) {
   EXPECT_EQ(EvalText("order"), "['init', 'initgame', 'baseClasses', 'one', 'two']");
   EXPECT_EQ(NewErrors(), 1);
   EXPECT_EQ(GetPythonMaster()->GetStartupScripts().GetCount(), 2);
+}
+
+TEST_F(ScriptHostTest, TheShippedStartupScriptsRun) {
+  int before = GetPythonMaster()->GetStartupScripts().GetCount();
+  for (const char* name : {"init.py", "initgame.py", "baseClasses.py", "gameClasses.py"})
+    GetPythonMaster()->RunFile((std::string(KORVANTA_CONTENT_DIR "/scripts/") + name).c_str());
+  EXPECT_EQ(NewErrors(), 0);
+  ASSERT_EQ(GetPythonMaster()->GetStartupScripts().GetCount(), before + 1);
+  EXPECT_STREQ(GetPythonMaster()->GetStartupScripts()[before].c_str(), "gameClasses.py");
+  PScriptBehaviour behaviour;
+  behaviour.GetScript().CreateInstance("ScriptBehaviourObject", &behaviour);
+  ASSERT_TRUE(behaviour.GetScript().HasInstance());
+  behaviour.SetIntValue1(3);
+  behaviour.EventIn("any", nullptr);
+  behaviour.GetScript().Cleanup();
+  EXPECT_EQ(NewErrors(), 0);
+  EXPECT_TRUE(EvalTrue("issubclass(LevelScript, ScriptObject)"));
 }
 
 TEST_F(ScriptHostTest, CreateScriptObjectFromMainCallsTheConstructorWithTheNode) {
