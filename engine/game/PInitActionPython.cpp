@@ -75,6 +75,8 @@ int PInitActionPython::ReadFromStream(PStream* stream) {
   if (PInitAction::ReadFromStream(stream) == 0) return 0;
   PString name;
   stream->ReadString(name);
+  // An untrusted load brings no script to run.
+  if (!name.IsEmpty() && RefuseUntrustedScript("the init action script", GetName())) name = "";
   m_scriptName = name;
   return stream->HasError() ? 0 : 1;
 }

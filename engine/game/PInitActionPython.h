@@ -17,7 +17,8 @@ class PInitActionPython : public PInitAction {
   // name that is absolute or has a ".." part is refused with a logged warning.
   void Execute(PNode* argument) override;
 
-  // The PNode record, then the script name as a string.
+  // The PNode record, then the script name as a string (read as empty while the load is
+  // untrusted).
   int GetStreamSize(PStream* stream) override;
   int WriteToStream(PStream* stream) override;
   int ReadFromStream(PStream* stream) override;

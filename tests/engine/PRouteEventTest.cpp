@@ -9,6 +9,7 @@
 #include "core/PStream.h"
 #include "engine/PEventTypes.h"
 #include "engine/PRouteEvent.h"
+#include "engine/game/PInitActionPython.h"
 
 namespace {
 
@@ -238,6 +239,26 @@ TEST_F(PRouteEventTest, UntrustedLoadsDropCommands) {
   EXPECT_TRUE(log.Contains("untrusted"));
   m_route->SetEventInCommand("print('y')");
   EXPECT_STREQ(m_route->GetEventInCommand(), "print('y')");
+}
+
+TEST_F(PRouteEventTest, UntrustedInitActionsLoadNoScript) {
+  PInitActionPython action;
+  action.SetName("init");
+  action.SetScriptName("levels/intro");
+  PStream out;
+  out.OpenWriteMemory();
+  action.WriteToStream(&out);
+  std::vector<uint8_t> bytes(out.GetMemory().data, out.GetMemory().data + out.GetMemory().size);
+  out.Close();
+  PScriptTrustScope untrusted(false);
+  PStream in;
+  in.OpenReadMemory(bytes.data(), uint32_t(bytes.size()));
+  std::unique_ptr<PNode> read(in.ReadNewNode());
+  in.Close();
+  ASSERT_NE(read, nullptr);
+  EXPECT_STREQ(static_cast<PInitActionPython*>(read.get())->GetScriptName(), "");
+  static_cast<PInitActionPython*>(read.get())->Execute(nullptr);
+  EXPECT_TRUE(host.calls.empty());
 }
 
 }  // namespace
