@@ -20,7 +20,6 @@ struct PScriptServices {
   PNode* (*getSettings)() = nullptr;
   PNode* (*getDebugMaster)() = nullptr;
   PNode* (*getAudioMaster)() = nullptr;
-  PNode* (*getInputMaster)() = nullptr;
   PNode* (*getTestMaster)() = nullptr;
   PNode* (*getProfile)(const char* name) = nullptr;
   int (*getCharacterCount)() = nullptr;        // the current level's characters

@@ -10,6 +10,7 @@
 #include "engine/PEventParameter.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PNodeHandle.h"
+#include "engine/input/PInput.h"
 #include "engine/script/PPythonMaster.h"
 #include "engine/script/PScriptBinding.h"
 #include "engine/script/PScriptServices.h"
@@ -284,7 +285,7 @@ PyObject* Warning(PyObject*, PyObject* args) {
 }
 
 // 34.
-PyObject* GetInputMaster(PyObject*, PyObject*) { return Service("PInput", S().getInputMaster); }
+PyObject* GetInputMaster(PyObject*, PyObject*) { return Handle("PInput", ::GetInputMaster()); }
 
 // 35 "LogNotify", 36 "LogDebug": any arguments; nothing else.
 PyObject* LogNotify(PyObject*, PyObject*) { return One(); }

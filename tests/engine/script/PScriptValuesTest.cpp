@@ -77,6 +77,8 @@ TEST(ScriptValuesTest, GlobalFunctions) {
   EXPECT_EQ(EvalText("type(GetLevel()).__name__"), "PLevel");
   EXPECT_EQ(EvalText("type(GetRessourceMaster()).__name__"), "PRessourceMaster");
   EXPECT_EQ(EvalInt("GetGameState()"), 0);
+  EXPECT_EQ(EvalText("(type(GetInputMaster()).__name__, GetInputMaster().Equals(GetInputMaster()))"),
+            "('PInput', 1)");
   EXPECT_EQ(EvalInt("GetCharacterCount()"), 0);
   EXPECT_EQ(EvalText("GetCharacter(3).GetName"), "None");
   EXPECT_EQ(ErrorOf("SetGameState(5)"), "TypeError: SetGameState() argument 1 must be a node or None, not int");
