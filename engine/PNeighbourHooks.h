@@ -1,0 +1,108 @@
+#pragma once
+
+class PArray;
+class PCamera;
+class PLevel;
+class PNode;
+class PObject;
+
+// Services of subsystems built beside the engine core (audio, cameras and resources, text and
+// fonts, the level and its import master, debugging, animation, the game). The engine master,
+// its module, the settings node, the loading screen and the game state reach them only
+// through these tables; each subsystem fills its entries when it starts. An empty entry is
+// skipped: an action does nothing, a query answers "none" (0, null or an empty text).
+
+// The audio master.
+struct SAudioMasterHooks {
+  void (*setFrozen)(int frozen) = nullptr;
+  void (*requestVoiceUpdate)() = nullptr;
+  void (*update)() = nullptr;
+  void (*frameMove)(float dt) = nullptr;  // sound nodes and the music gain ramp
+  void (*createStreams)() = nullptr;      // music and ambience streams
+  void (*shutdown)() = nullptr;
+  void (*setSoundGain)(float gain) = nullptr;
+  void (*setMusicGain)(float gain) = nullptr;
+  void (*setAmbientGain)(float gain) = nullptr;
+  void (*soundMute)() = nullptr;
+  void (*soundUnMute)() = nullptr;
+};
+extern SAudioMasterHooks g_AudioMasterHooks;
+
+// The camera master and its cameras.
+struct SCameraMasterHooks {
+  void (*setDefaults)(int argument) = nullptr;
+  void (*createDefaultCamera)() = nullptr;  // "defaultCam" on "defaultCamTrans"
+  void (*finalCleanup)() = nullptr;         // default camera and frame buffers
+  PCamera* (*getCurrentCamera)() = nullptr;
+  void (*setCurrentCamera)(PCamera* camera) = nullptr;
+  PCamera* (*makeDefaultCameraCurrent)() = nullptr;  // answers the default camera
+  bool (*clearSuppressed)() = nullptr;
+  void (*countDownRunningTimer)(float dt) = nullptr;  // by its rate x dt while above 0
+  void (*lookAtTarget)(PCamera* camera) = nullptr;
+  void (*orthoNormalizeFrames)(PCamera* camera) = nullptr;
+  void (*clearWithBackground)(PCamera* camera) = nullptr;
+  // Hands the camera's background colour to the post effects in place of a clear.
+  void (*keepBackgroundForPostEffects)(PCamera* camera) = nullptr;
+};
+extern SCameraMasterHooks g_CameraMasterHooks;
+
+// The resource master: localised texts, languages and configuration lists.
+struct SResourceMasterHooks {
+  void (*setInitialised)() = nullptr;  // node state 1
+  void (*finalCleanup)() = nullptr;    // logs the missing textures
+  const char* (*languageCode)() = nullptr;
+  const char* (*defaultLanguageCode)() = nullptr;
+  bool (*knowsLanguage)(const char* code) = nullptr;
+  bool (*isTextKeyExisting)(const char* keyPath) = nullptr;
+  const char* (*getText)(const char* keyPath, int convert) = nullptr;
+  // Appends the nodes of a configuration list (packed file when present, else its XML
+  // source) to the array.
+  void (*loadConfig)(const char* packedPath, const char* xmlPath, PArray* nodes, int flag) = nullptr;
+};
+extern SResourceMasterHooks g_ResourceMasterHooks;
+
+// The text master and its fonts.
+struct STextMasterHooks {
+  void (*buildFontsForAllLanguages)() = nullptr;
+  void (*setTextVariantSuffixes)(const char* first, const char* second) = nullptr;
+  void (*cleanupFonts)() = nullptr;
+  bool (*isReady)() = nullptr;
+};
+extern STextMasterHooks g_TextMasterHooks;
+
+// The current level (the main group's) and its import master.
+struct SLevelHooks {
+  void (*renderFrame)(PLevel* level) = nullptr;  // render targets, scene, physics debug drawing
+  void (*moveWorlds)(PLevel* level, float dt) = nullptr;
+  void (*resetCharacterAnimControls)(PLevel* level) = nullptr;
+  bool (*debugCameraActive)(PLevel* level) = nullptr;
+  void (*moveDebugCamera)(PLevel* level, float dt) = nullptr;
+  void (*relayoutScreens)(PLevel* level) = nullptr;
+  void (*resetLevelInfo)(PLevel* level) = nullptr;
+  void (*loadLayer)(PLevel* level, const char* name) = nullptr;
+  void (*loadScreenLayer)(PLevel* level, const char* name) = nullptr;
+  void (*unloadLevel)() = nullptr;
+  // Import master: texture and group dictionaries at engine shutdown.
+  bool (*textureDictionaryLoaded)() = nullptr;
+  void (*finishTextureDictionary)() = nullptr;
+  void (*dropDictionaries)() = nullptr;
+};
+extern SLevelHooks g_LevelHooks;
+
+// Debugging and profiling.
+struct SDebugMasterHooks {
+  void (*init)() = nullptr;
+  void (*setTimeStep)(float dt) = nullptr;
+  void (*resetFrameCounters)() = nullptr;
+  void (*finalCleanup)() = nullptr;
+  void (*setProfileFrameStart)() = nullptr;
+};
+extern SDebugMasterHooks g_DebugMasterHooks;
+
+// Animation, the game and what the engine master releases of the texture layer.
+struct SGameHooks {
+  void (*createDummyTrackAni)() = nullptr;            // "DummyTrackAni"
+  void (*incrementStat)(const char* name, int amount) = nullptr;
+  void (*deleteTextureLayerObjects)() = nullptr;
+};
+extern SGameHooks g_GameHooks;
