@@ -10,6 +10,7 @@ SDL_Window* g_window = nullptr;
 SDL_GLContext g_context = nullptr;
 bool g_videoStarted = false;
 std::string g_lastError;
+int g_samples = 0;
 
 bool TryCreate(const OsGLWindowDesc& desc, int samples) {
   SDL_GL_ResetAttributes();
@@ -27,8 +28,10 @@ bool TryCreate(const OsGLWindowDesc& desc, int samples) {
   Uint32 flags = SDL_WINDOW_OPENGL;
   if (desc.fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
   if (desc.hidden) flags |= SDL_WINDOW_HIDDEN;
-  SDL_Window* window = SDL_CreateWindow(desc.title ? desc.title : "", SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, desc.width, desc.height, flags);
+  int display = desc.display;
+  if (display < 0 || display >= SDL_GetNumVideoDisplays()) display = 0;
+  const int position = int(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+  SDL_Window* window = SDL_CreateWindow(desc.title ? desc.title : "", position, position, desc.width, desc.height, flags);
   if (window == nullptr) {
     g_lastError = std::string("SDL_CreateWindow: ") + SDL_GetError();
     return false;
@@ -47,6 +50,9 @@ bool TryCreate(const OsGLWindowDesc& desc, int samples) {
   }
   g_window = window;
   g_context = context;
+  int got = 0;
+  if (samples > 0 && SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got) == 0) g_samples = got;
+  else g_samples = 0;
   return true;
 }
 
@@ -58,6 +64,8 @@ bool OsCreateGLWindow(const OsGLWindowDesc& desc) {
     return false;
   }
   if (!g_videoStarted) {
+    // The frame's close button asks the application; only a real quit request ends the loop.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       g_lastError = std::string("SDL_InitSubSystem(video): ") + SDL_GetError();
       return false;
@@ -65,6 +73,7 @@ bool OsCreateGLWindow(const OsGLWindowDesc& desc) {
     g_videoStarted = true;
   }
   if (TryCreate(desc, desc.samples)) return true;
+  if (desc.samples > 2 && TryCreate(desc, 2)) return true;
   if (desc.samples > 0 && TryCreate(desc, 0)) return true;
   return false;
 }
@@ -79,6 +88,7 @@ void OsDestroyGLWindow() {
     SDL_DestroyWindow(g_window);
     g_window = nullptr;
   }
+  g_samples = 0;
   if (g_videoStarted) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     g_videoStarted = false;
@@ -94,6 +104,26 @@ const char* OsGLLastError() { return g_lastError.c_str(); }
 void* OsGLGetProcAddress(const char* name) {
   if (name == nullptr || !g_videoStarted) return nullptr;
   return SDL_GL_GetProcAddress(name);
+}
+
+int OsGLWindowSamples() { return g_window != nullptr ? g_samples : 0; }
+
+bool OsGLMakeCurrent() { return g_window != nullptr && SDL_GL_MakeCurrent(g_window, g_context) == 0; }
+
+bool OsIsGLWindowMinimized() { return g_window != nullptr && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) != 0; }
+
+void OsRestoreGLWindow() {
+  if (g_window != nullptr) SDL_RestoreWindow(g_window);
+}
+
+void OsMinimizeGLWindow() {
+  if (g_window != nullptr) SDL_MinimizeWindow(g_window);
+}
+
+void OsRaiseGLWindow() {
+  if (g_window == nullptr) return;
+  SDL_RestoreWindow(g_window);
+  SDL_RaiseWindow(g_window);
 }
 
 void OsGLSwapBuffers() {

@@ -11,11 +11,13 @@ struct OsGLWindowDesc {
   bool fullScreen = false;
   int samples = 0;       // multisample count of the pixel format (0: none)
   bool hidden = false;   // create without showing it
+  int display = 0;       // monitor: full screen covers it, a window is centred on it
 };
 
 // Creates the window and its context and makes the context current; false (with the reason in
 // OsGLLastError) when SDL has no video or refuses the window or the context. A multisampled
-// format that cannot be had is retried without multisampling.
+// format that cannot be had is retried with 2 samples, then without multisampling. Closing the
+// window through its frame arrives as a close message (OsWindowMessages.h), never as a quit.
 bool OsCreateGLWindow(const OsGLWindowDesc& desc);
 void OsDestroyGLWindow();
 bool OsHasGLWindow();
@@ -28,6 +30,20 @@ const char* OsGLLastError();
 // Entry point of a GL (or window-system) function by name; null when unknown. Some drivers
 // answer every "gl" name with a dispatch stub, so a non-null answer does not prove support.
 void* OsGLGetProcAddress(const char* name);
+
+// The multisample count the window's format got (0: none or no window).
+int OsGLWindowSamples();
+
+// Makes the window's context current on the calling thread; false without a window.
+bool OsGLMakeCurrent();
+
+// Whether the window is minimised; restoring brings it back (and to the front), minimising
+// leaves the focus where it is.
+bool OsIsGLWindowMinimized();
+void OsRestoreGLWindow();
+void OsMinimizeGLWindow();
+// Brings the window to the front, restored.
+void OsRaiseGLWindow();
 
 // Presents the back buffer.
 void OsGLSwapBuffers();

@@ -81,3 +81,17 @@ bool OsOpenWebAddress(const char* address) {
 }
 
 void OsSetProgramStarter(OsProgramStarter starter) { g_starter = starter; }
+
+std::string OsGetExecutablePath() {
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return std::string();
+  return std::string(buffer, size_t(n));
+}
+
+std::string OsGetExecutableFolder() {
+  const std::string path = OsGetExecutablePath();
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // Starting other programs.
 
@@ -19,3 +20,8 @@ bool OsOpenWebAddress(const char* address);
 // Replaces the program start that OsOpenWebAddress uses (null restores OsStartProgram).
 using OsProgramStarter = bool (*)(const char* const* argv);
 void OsSetProgramStarter(OsProgramStarter starter);
+
+// Full path of this process's executable; empty when it cannot be read.
+std::string OsGetExecutablePath();
+// The executable's folder without a trailing separator; empty when unknown.
+std::string OsGetExecutableFolder();

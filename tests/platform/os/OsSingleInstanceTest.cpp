@@ -1,0 +1,66 @@
+#include "platform/os/OsSingleInstance.h"
+
+#include "support/ScopedEnv.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+class OsSingleInstance : public ::testing::Test {
+ protected:
+  std::string runtime_ = testenv::FreshDir("run");
+  testenv::ScopedEnv env_{"XDG_RUNTIME_DIR", runtime_.c_str()};
+  void TearDown() override {
+    OsReleaseSingleInstance();
+    OsTakeActivationRequest();
+  }
+};
+
+TEST_F(OsSingleInstance, TheLockAdmitsOneHolder) {
+  EXPECT_EQ(OsSingleInstanceLockPath("Korvanta"), runtime_ + "/Korvanta.lock");
+  EXPECT_EQ(OsSingleInstanceLockPath("../x"), "");
+  EXPECT_EQ(OsAcquireSingleInstance("a/b"), OsInstanceState::NoLock);
+
+  ASSERT_EQ(OsAcquireSingleInstance("Korvanta"), OsInstanceState::First);
+  std::ifstream file(runtime_ + "/Korvanta.lock");
+  long pid = 0;
+  file >> pid;
+  EXPECT_EQ(pid, long(getpid()));
+  // A second start (another open of the file) finds it held.
+  EXPECT_EQ(OsAcquireSingleInstance("Korvanta"), OsInstanceState::Running);
+  EXPECT_EQ(OsAcquireSingleInstance("Other"), OsInstanceState::First);
+  OsReleaseSingleInstance();
+  EXPECT_EQ(OsAcquireSingleInstance("Korvanta"), OsInstanceState::First);
+}
+
+TEST_F(OsSingleInstance, TheRunningInstanceIsAskedToComeForward) {
+  EXPECT_FALSE(OsNotifyRunningInstance("Korvanta"));  // no lock file
+  ASSERT_EQ(OsAcquireSingleInstance("Korvanta"), OsInstanceState::First);
+  EXPECT_FALSE(OsTakeActivationRequest());
+  EXPECT_TRUE(OsNotifyRunningInstance("Korvanta"));
+  EXPECT_TRUE(OsTakeActivationRequest());
+  EXPECT_FALSE(OsTakeActivationRequest());
+
+  // An id that names another program (or none) is never signalled.
+  std::ofstream(runtime_ + "/Stale.lock") << "1\n";
+  EXPECT_FALSE(OsNotifyRunningInstance("Stale"));
+  std::ofstream(runtime_ + "/Junk.lock") << "not a number";
+  EXPECT_FALSE(OsNotifyRunningInstance("Junk"));
+  EXPECT_FALSE(OsTakeActivationRequest());
+}
+
+TEST_F(OsSingleInstance, WithoutARuntimeFolderTheConfigurationFolderHoldsTheLock) {
+  const std::string config = testenv::FreshDir("config");
+  testenv::ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+  testenv::ScopedEnv home("XDG_CONFIG_HOME", config.c_str());
+  EXPECT_EQ(OsSingleInstanceLockPath("Korvanta"), config + "/Tesmaro/Korvanta/Korvanta.lock");
+  EXPECT_EQ(OsAcquireSingleInstance("Korvanta"), OsInstanceState::First);
+}
+
+}  // namespace
