@@ -1,0 +1,216 @@
+// The bundled content as the build leaves it: the pack "Torva.rsc" read with the engine's
+// pack, its pictures decoded with the engine's PNG reader, the configuration sources parsed
+// with the engine's XML document.
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/CResourcePack.h"
+#include "core/Version.h"
+#include "engine/PXMLDocument.h"
+#include "render/device/CPNGImage.h"
+
+namespace {
+
+const char* const kTextures = "Data/images/textures/";
+
+std::string ReadSource(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file.good()) << path;
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::vector<std::string> SpinnerNames() {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 19; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "ufoAnimation%02d", i);
+    names.push_back(name);
+  }
+  return names;
+}
+
+// One decoded picture: 8-bit RGBA, rows top first.
+struct SPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+  const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+};
+
+class ContentTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_pack = new CResourcePack(KORVANTA_CONTENT_PACK);
+    // Only what is packed counts.
+    s_pack->SetLooseFiles(false);
+  }
+  static void TearDownTestSuite() {
+    delete s_pack;
+    s_pack = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(s_pack->IsOpen()) << KORVANTA_CONTENT_PACK; }
+
+  static std::string Packed(const std::string& name) {
+    int length = 0;
+    void* data = s_pack->ReadWholeFile(name.c_str(), &length);
+    std::string text(static_cast<const char*>(data), data ? size_t(length) : 0);
+    PHeapManager::Free(data);
+    return text;
+  }
+
+  static SPicture Decode(const std::string& name) {
+    SPicture picture;
+    CPNGImage image;
+    const std::string path = kTextures + name + ".png";
+    EXPECT_EQ(image.ReadPNG(path.c_str()), 1) << path;
+    if (image.GetPixels() == nullptr) return picture;
+    EXPECT_EQ(image.GetBitsPerPixel(), 32) << name;
+    picture.width = image.GetWidth();
+    picture.height = image.GetHeight();
+    picture.rgba.assign(image.GetPixels(), image.GetPixels() + image.GetDataLength());
+    return picture;
+  }
+
+  static CResourcePack* s_pack;
+};
+CResourcePack* ContentTest::s_pack = nullptr;
+
+TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
+  std::set<std::string> expected = {"Data/initgame.py", "Data/baseClasses.py", "Data/gameClasses.py",
+                                    "Data/version.txt"};
+  for (const char* name : {"loadinghi", "loadinglo", "logoTesmarohi", "logoTesmarolo", "blank", "white"})
+    expected.insert(kTextures + std::string(name) + ".png");
+  for (const std::string& name : SpinnerNames()) expected.insert(kTextures + name + ".png");
+
+  std::set<std::string> names;
+  for (uint32_t i = 0; i < s_pack->GetEntryCount(); ++i) {
+    const SPackEntry* entry = s_pack->GetEntry(i);
+    names.insert(std::string(entry->name, entry->nameLength));
+  }
+  EXPECT_EQ(names, expected);
+}
+
+TEST_F(ContentTest, ScriptsArePackedAsWrittenAndInitScriptLiesBesideTheGame) {
+  for (const char* script : {"initgame.py", "baseClasses.py", "gameClasses.py"})
+    EXPECT_EQ(Packed(std::string("Data/") + script), ReadSource(KORVANTA_CONTENT_SOURCE "/scripts/" + std::string(script)))
+        << script;
+  // The engine runs "init.py" from the executable's folder, which the pack does not serve.
+  EXPECT_FALSE(s_pack->Exists("Data/init.py"));
+  EXPECT_EQ(ReadSource(KORVANTA_CONTENT_INIT_SCRIPT), ReadSource(KORVANTA_CONTENT_SOURCE "/scripts/init.py"));
+  // The game state takes the file's bytes as they are: no line end.
+  EXPECT_EQ(Packed("Data/version.txt"), std::string("Version ") + TorvaVersion());
+}
+
+TEST_F(ContentTest, PicturesDecodeAtTheSizesTheLoadingScreenExpects) {
+  struct Case {
+    std::string name;
+    int size;
+    bool opaque;
+  };
+  std::vector<Case> cases = {{"loadinghi", 1024, true},    {"loadinglo", 512, true}, {"logoTesmarohi", 1024, true},
+                             {"logoTesmarolo", 512, true}, {"blank", 16, true},      {"white", 16, true}};
+  for (const std::string& name : SpinnerNames()) cases.push_back({name, 128, false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SPicture p = Decode(c.name);
+    ASSERT_EQ(p.width, c.size);
+    ASSERT_EQ(p.height, c.size);
+    bool allOpaque = true;
+    for (size_t i = 3; i < p.rgba.size(); i += 4) allOpaque = allOpaque && p.rgba[i] == 255;
+    EXPECT_EQ(allOpaque, c.opaque);
+  }
+  const SPicture blank = Decode("blank");
+  const SPicture white = Decode("white");
+  for (size_t i = 0; i < blank.rgba.size(); ++i) {
+    EXPECT_EQ(blank.rgba[i], i % 4 == 3 ? 255 : 0);
+    EXPECT_EQ(white.rgba[i], 255);
+  }
+}
+
+// The 960 x 540 view of a composed picture holds a picture, and the "lo" variant shows the
+// same picture at half the size (so both fill the screen alike).
+TEST_F(ContentTest, ComposedPicturesShowOneViewInBothVariants) {
+  for (const char* base : {"loading", "logoTesmaro"}) {
+    SCOPED_TRACE(base);
+    const SPicture hi = Decode(std::string(base) + "hi");
+    const SPicture lo = Decode(std::string(base) + "lo");
+    ASSERT_EQ(hi.width, 2 * lo.width);
+
+    std::set<uint32_t> colours;
+    for (int y = 0; y < 540; y += 3)
+      for (int x = 0; x < 960; x += 3) {
+        const uint8_t* p = hi.At(x, y);
+        colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+      }
+    EXPECT_GT(colours.size(), 20u);
+
+    double difference = 0.0;
+    for (int y = 0; y < lo.height; ++y)
+      for (int x = 0; x < lo.width; ++x)
+        for (int k = 0; k < 3; ++k) {
+          const int box = hi.At(2 * x, 2 * y)[k] + hi.At(2 * x + 1, 2 * y)[k] + hi.At(2 * x, 2 * y + 1)[k] +
+                          hi.At(2 * x + 1, 2 * y + 1)[k];
+          difference += std::abs(box / 4.0 - lo.At(x, y)[k]);
+        }
+    EXPECT_LT(difference / (lo.width * lo.height * 3.0), 6.0);
+  }
+}
+
+TEST_F(ContentTest, SpinnerFramesAreDistinctCutOutsThatLoop) {
+  std::vector<SPicture> frames;
+  for (const std::string& name : SpinnerNames()) frames.push_back(Decode(name));
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    const SPicture& f = frames[i];
+    ASSERT_EQ(f.width, 128);
+    EXPECT_EQ(f.At(0, 0)[3], 0) << "the corners show what lies below";
+    EXPECT_EQ(f.At(127, 0)[3], 0);
+    EXPECT_EQ(f.At(64, 70)[3], 255) << "the saucer itself is solid";
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(f.rgba, frames[j].rgba) << "frame " << j + 1;
+  }
+  // The step from the last frame back to the first is no larger than a step within the loop.
+  auto step = [](const SPicture& a, const SPicture& b) {
+    long sum = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+    return sum;
+  };
+  long largest = 0;
+  for (size_t i = 1; i < frames.size(); ++i) largest = std::max(largest, step(frames[i - 1], frames[i]));
+  EXPECT_LE(step(frames.back(), frames.front()), largest * 11 / 10);
+}
+
+TEST(ContentSources, LevelInfosParseAsLevelInfoNodes) {
+  const std::string text = ReadSource(KORVANTA_CONTENT_SOURCE "/media/config/levelinfos.xml");
+  PXMLDocument document;
+  ASSERT_TRUE(document.Parse(text.c_str(), int(text.size())));
+  std::vector<std::string> names;
+  for (TiXmlElement* node = document.GetRootElement()->FirstChildElement(); node != nullptr;
+       node = node->NextSiblingElement()) {
+    SCOPED_TRACE(names.size());
+    EXPECT_STREQ(node->Value(), "node");
+    EXPECT_STREQ(node->Attribute("type"), "LevelInfo");
+    names.push_back(node->Attribute("name") ? node->Attribute("name") : "");
+    const TiXmlElement* parts = node->FirstChildElement("NumLevelParts");
+    ASSERT_NE(parts, nullptr);
+    EXPECT_GE(std::atoi(parts->GetText()), 1);
+    for (const char* attribute : {"LongName", "Layers"}) {
+      const TiXmlElement* element = node->FirstChildElement(attribute);
+      ASSERT_NE(element, nullptr) << attribute;
+      EXPECT_NE(element->GetText(), nullptr) << attribute;
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"testCity", "frontend"}));
+}
+
+}  // namespace
