@@ -164,6 +164,13 @@ TEST_F(ContentTest, ComposedPicturesShowOneViewInBothVariants) {
           difference += std::abs(box / 4.0 - lo.At(x, y)[k]);
         }
     EXPECT_LT(difference / (lo.width * lo.height * 3.0), 6.0);
+
+    // Textures of a power-of-two size repeat: on a 4:3 screen the bottom rows show above the
+    // top of the view, so the last row meets the first.
+    double seam = 0.0;
+    for (int x = 0; x < hi.width; ++x)
+      for (int k = 0; k < 3; ++k) seam += std::abs(int(hi.At(x, 0)[k]) - int(hi.At(x, hi.height - 1)[k]));
+    EXPECT_LT(seam / (hi.width * 3.0), 8.0);
   }
 }
 

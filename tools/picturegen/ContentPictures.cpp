@@ -51,15 +51,20 @@ void PaintSkyline(CPictureCanvas& c, CSequence& seq, float base, float minWidth,
   }
 }
 
+void PaintStars(CPictureCanvas& c, CSequence& seq, int count, float y0, float y1) {
+  for (int i = 0; i < count; ++i) {
+    const float r = seq.Next(0.8f, 2.0f);
+    c.FillEllipse(seq.Next(0.0f, 1024.0f), seq.Next(y0, y1), r, r, {1.0f, 1.0f, 1.0f, seq.Next(0.4f, 0.9f)});
+  }
+}
+
 // Dusk over a city; a crane swings its ball into a tower that topples in a cloud of dust.
+// The loading screen wraps the texture: on screens narrower than 16:9 the rows at its bottom
+// show above the view, so they continue the night sky.
 void PaintLoading(CPictureCanvas& c, int) {
   CSequence seq(20130420u);
-  c.VerticalGradient(0.0f, 450.0f, kNight, kDusk);
-  for (int i = 0; i < 110; ++i) {
-    const float r = seq.Next(0.8f, 2.0f);
-    c.FillEllipse(seq.Next(0.0f, 1024.0f), seq.Next(0.0f, 260.0f), r, r,
-                  {1.0f, 1.0f, 1.0f, seq.Next(0.4f, 0.9f)});
-  }
+  c.VerticalGradient(0.0f, 475.0f, kNight, kDusk);
+  PaintStars(c, seq, 110, 0.0f, 260.0f);
   c.FillEllipse(690.0f, 400.0f, 125.0f, 125.0f, {1.0f, 0.75f, 0.4f, 0.15f});
   c.FillEllipse(690.0f, 400.0f, 85.0f, 85.0f, kSun);
   PaintSkyline(c, seq, 455.0f, 30.0f, 70.0f, 50.0f, 170.0f, kFarCity, false);
@@ -90,7 +95,10 @@ void PaintLoading(CPictureCanvas& c, int) {
   c.FillEllipse(728.0f, 306.0f, 36.0f, 36.0f, {0.20f, 0.20f, 0.25f, 1.0f});
   c.FillEllipse(716.0f, 293.0f, 11.0f, 9.0f, {1.0f, 1.0f, 1.0f, 0.35f});
 
-  c.FillRect(0.0f, 475.0f, 1024.0f, 1024.0f, kGround);
+  c.FillRect(0.0f, 475.0f, 1024.0f, 700.0f, kGround);
+  c.VerticalGradient(700.0f, 860.0f, kGround, kNight);
+  c.FillRect(0.0f, 860.0f, 1024.0f, 1024.0f, kNight);
+  PaintStars(c, seq, 60, 880.0f, 1024.0f);
   for (int i = 0; i < 14; ++i) {
     const float r = seq.Next(20.0f, 55.0f);
     c.FillEllipse(seq.Next(690.0f, 930.0f), seq.Next(440.0f, 485.0f), r * 1.4f, r,

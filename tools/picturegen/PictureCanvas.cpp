@@ -53,10 +53,11 @@ void CPictureCanvas::Fill(const SColour& colour) {
 }
 
 void CPictureCanvas::VerticalGradient(float y0, float y1, const SColour& top, const SColour& bottom) {
-  for (int y = 0; y < m_height; ++y) {
-    const float design = (y + 0.5f) / m_scale;
-    const float t = y1 > y0 ? (design - y0) / (y1 - y0) : (design < y0 ? 0.0f : 1.0f);
-    const SColour c = MixColour(top, bottom, t);
+  if (y1 <= y0) return;
+  const int py0 = std::max(0, int(std::lround(y0 * m_scale)));
+  const int py1 = std::min(m_height, int(std::lround(y1 * m_scale)));
+  for (int y = py0; y < py1; ++y) {
+    const SColour c = MixColour(top, bottom, ((y + 0.5f) / m_scale - y0) / (y1 - y0));
     for (int x = 0; x < m_width; ++x) Blend(x, y, c, 1.0f);
   }
 }

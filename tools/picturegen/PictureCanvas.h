@@ -23,8 +23,7 @@ class CPictureCanvas {
   float GetScale() const { return m_scale; }
 
   void Fill(const SColour& colour);
-  // Rows from design y0 to y1 blend from top to bottom; rows above y0 take top, below y1
-  // bottom.
+  // The rows from design y0 to y1, blending from top to bottom.
   void VerticalGradient(float y0, float y1, const SColour& top, const SColour& bottom);
   void FillRect(float x0, float y0, float x1, float y1, const SColour& colour);
   void FillEllipse(float cx, float cy, float rx, float ry, const SColour& colour);
