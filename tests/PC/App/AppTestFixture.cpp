@@ -120,6 +120,11 @@ void AppTest::StoreText(const char* name, const std::string& text) {
   OsRegCloseKey(key);
 }
 
+std::string AppTest::ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 std::string AppTest::WriteFile(const std::string& name, const std::string& text) {
   const std::string path = dir_ + "/" + name;
   std::ofstream(path, std::ios::binary) << text;

@@ -21,6 +21,7 @@ class AppTest : public ::testing::Test {
   void StoreText(const char* name, const std::string& text);
   // The registry stand-in's file.
   std::string RegistryFile() const { return config_ + "/Tesmaro/Korvanta/registry.ini"; }
+  static std::string ReadText(const std::string& path);
   std::string WriteFile(const std::string& name, const std::string& text);
 
   std::string dir_ = testenv::FreshDir();

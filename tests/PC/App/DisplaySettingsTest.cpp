@@ -3,17 +3,8 @@
 #include "AppTestFixture.h"
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class DisplaySettingsTest : public AppTest {
  protected:
@@ -110,7 +101,7 @@ TEST_F(DisplaySettingsTest, SavedPerUserAndReadBackWithTheOptionsPath) {
   s.friendsLeaderboard = 1;
   SaveDisplaySettings();
 
-  const std::string file = ReadAll(RegistryFile());
+  const std::string file = ReadText(RegistryFile());
   EXPECT_NE(file.find("[HKEY_CURRENT_USER]"), std::string::npos) << file;
   EXPECT_EQ(file.find("HKEY_LOCAL_MACHINE"), std::string::npos) << file;
 

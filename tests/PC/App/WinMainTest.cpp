@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include "PC/App/DisplaySettings.h"
 #include "PC/App/FWWindow.h"
 #include "PC/App/QuitDialog.h"
 #include "PC/App/QuitFlag.h"
+#include "core/PSystem.h"
 #include "engine/PNeighbourHooks.h"
+#include "platform/os/OsMessagePump.h"
 #include "platform/os/OsSingleInstance.h"
 #include "platform/os/OsWindowMessages.h"
 #include "render/device/CDisplayDialog.h"
@@ -74,8 +75,7 @@ TEST_F(WinMainTest, TurnsPumpUpdateAndRenderUntilTheApplicationStops) {
   EXPECT_TRUE(IsQuitRequested());
   EXPECT_EQ(FWWin32GLWindow::GetWindow(), nullptr);
   // The display settings went back to the registry.
-  std::ifstream registry(RegistryFile());
-  std::string text((std::istreambuf_iterator<char>(registry)), std::istreambuf_iterator<char>());
+  const std::string text = ReadText(RegistryFile());
   EXPECT_NE(text.find("AppCfg.dwViewXSize=dword:640"), std::string::npos) << text;
 }
 
@@ -128,8 +128,7 @@ TEST_F(WinMainTest, ASecondInstanceAsksTheFirstToComeForwardAndEnds) {
   EXPECT_TRUE(app_.calls.empty());
   EXPECT_TRUE(OsTakeActivationRequest());
   // It read no settings, so it writes none back.
-  std::ifstream registry(RegistryFile());
-  std::string text((std::istreambuf_iterator<char>(registry)), std::istreambuf_iterator<char>());
+  const std::string text = ReadText(RegistryFile());
   EXPECT_EQ(text.find("AppCfg.dwMonitor"), std::string::npos) << text;
 }
 
@@ -185,6 +184,17 @@ TEST_F(WinMainTest, WindowMessagesReachTheApplication) {
   EXPECT_EQ(unmutes, 1);
   EXPECT_EQ(videoEvents, 5);
   EXPECT_EQ(app_.GetDisplayMode().width, 800);
+}
+
+TEST_F(WinMainTest, AQuitMessageInAnyPumpSetsTheQuitFlag) {
+  // The splash sequence and the progress display pump through the system services.
+  OsSetMessagePump(&FWPumpMessages);
+  OsPostMessage(OS_WM_PAINT, 0, 0);
+  OsPostQuitMessage(0);
+  PumpMessages();
+  EXPECT_TRUE(IsQuitRequested());
+  EXPECT_FALSE(OsHasMessage());
+  OsSetMessagePump(nullptr);
 }
 
 TEST_F(WinMainTest, CommandLineFromTheProcessArguments) {
