@@ -34,7 +34,3 @@ constexpr double kSplashMinimumHoldSeconds = 0.25;
 constexpr float kSplashFadePerSecond = 255.0f;
 
 void PlaySplashSequence(ISplashScreen& screen, const SSplashSystem& system);
-
-// The sequence on the loading screen with the system's clock, message pump and input (the
-// kit's devices and the input hub). Called once by the game master's start.
-void ShowSplashScreens();
