@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 
+template <class T, int N>
 class PArray;
 class PCamera;
 class PLevel;
@@ -57,7 +59,7 @@ struct SResourceMasterHooks {
   const char* (*getText)(const char* keyPath, int convert) = nullptr;
   // Appends the nodes of a configuration list (packed file when present, else its XML
   // source) to the array.
-  void (*loadConfig)(const char* packedPath, const char* xmlPath, PArray* nodes, int flag) = nullptr;
+  void (*loadConfig)(const char* packedPath, const char* xmlPath, PArray<PNode, 1>* nodes, int flag) = nullptr;
 };
 extern SResourceMasterHooks g_ResourceMasterHooks;
 
@@ -82,12 +84,24 @@ struct SLevelHooks {
   void (*loadLayer)(PLevel* level, const char* name) = nullptr;
   void (*loadScreenLayer)(PLevel* level, const char* name) = nullptr;
   void (*unloadLevel)() = nullptr;
+  PLevel* (*currentLevel)() = nullptr;  // the main group's current level, null when none
   // Import master: texture and group dictionaries at engine shutdown.
   bool (*textureDictionaryLoaded)() = nullptr;
   void (*finishTextureDictionary)() = nullptr;
   void (*dropDictionaries)() = nullptr;
 };
 extern SLevelHooks g_LevelHooks;
+
+// The graphics features and the render device's loaders.
+struct SGraphicsHooks {
+  int (*particlesMultiThreaded)() = nullptr;  // the process-wide particle multithreading switch
+  // Stores the switch and applies it with the current worker count.
+  void (*setParticlesMultiThreaded)(int flag) = nullptr;
+  void (*setFullResolutionTextures)(int on) = nullptr;  // full-resolution texture loading
+  // With offsets on, a source model's further shapes are stored as offsets from its first.
+  void (*setShapeOffsets)(int on) = nullptr;
+};
+extern SGraphicsHooks g_GraphicsHooks;
 
 // Debugging and profiling.
 struct SDebugMasterHooks {
@@ -104,5 +118,22 @@ struct SGameHooks {
   void (*createDummyTrackAni)() = nullptr;            // "DummyTrackAni"
   void (*incrementStat)(const char* name, int amount) = nullptr;
   void (*deleteTextureLayerObjects)() = nullptr;
+  bool (*playingCementLevel)() = nullptr;  // the current game state plays a level-editor level
 };
 extern SGameHooks g_GameHooks;
+
+// The application: process-wide values of its record and its window.
+struct SShellHooks {
+  uint32_t (*debugSwitchWord)() = nullptr;  // "-dipsw"
+  float (*aspectRatio)() = nullptr;         // the application's (window's) aspect ratio
+  bool (*localOrPackageMode)() = nullptr;   // "-local" or "-package" given
+  const char* (*appDataRoot)() = nullptr;
+  bool (*fullScreen)() = nullptr;
+  bool (*getWindowPosition)(int* x, int* y) = nullptr;  // the window's left and top edges
+  void (*moveWindow)(int x, int y) = nullptr;            // keeps its size
+  // Resizes the window so that its client area has that size (keeping its position and
+  // adding the frame for its style) and shows it.
+  void (*setWindowClientSize)(int width, int height) = nullptr;
+  void (*setCrashDialogUnattended)() = nullptr;  // the crash dialog closes at once from now on
+};
+extern SShellHooks g_ShellHooks;

@@ -11,6 +11,7 @@
 #include "engine/PState.h"
 #include "engine/PRouteEvent.h"
 #include "engine/PStateMachine.h"
+#include "engine/PSettings.h"
 #include "engine/debug/PTestMaster.h"
 #include "engine/script/PBehaviourPython.h"
 #include "engine/script/PScriptBehaviour.h"
@@ -68,6 +69,7 @@ const std::array kEngineClasses = {
     ClassInfoFn{&PAttributeSetterFloat::GetClassInfo},
     ClassInfoFn{&PAttributeSetterInt::GetClassInfo},
     ClassInfoFn{&PAchievement::GetClassInfo},
+    ClassInfoFn{&PSettings::GetClassInfo},
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};

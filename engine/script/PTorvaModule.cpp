@@ -17,11 +17,6 @@
 
 // The module "torva": the binding sets' Create<Class> and Get<Class>Type functions, then the
 // 36 global functions below, in their order.
-PScriptServices& GetScriptServices() {
-  static PScriptServices services;
-  return services;
-}
-
 namespace {
 
 struct RouteContext {

@@ -1,0 +1,564 @@
+#include "engine/PSettings.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "PC/Utils/MemMgr/MemMgr.h"
+#include "PC/input/PControllerMaster.h"
+#include "PC/save/SaveFolder.h"
+#include "PC/steam/CSteamManager.h"
+#include "core/CLogFile.h"
+#include "engine/PConsolePrint.h"
+#include "engine/PEngineLog.h"
+#include "engine/PEventParameter.h"
+#include "engine/PNeighbourHooks.h"
+#include "engine/PNodeDescription.h"
+#include "engine/input/PInput.h"
+#include "engine/script/PScriptServices.h"
+#include "render/device/DeviceState.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderHooks.h"
+#include "render/device/RenderLighting.h"
+#include "render/device/TextureList.h"
+
+namespace {
+
+// Process-wide values owned by the settings.
+bool g_noSteam = false;  // a platform other than 0 was set; nothing clears it
+int g_memoryState = 0;
+
+struct DisplayModeSize {
+  int width;
+  int height;
+};
+constexpr DisplayModeSize kDisplayModeTable[PSettings::kDisplayModes] = {
+    {0, 0},       {720, 480},   {720, 480},   {720, 576},  {720, 576},  {1280, 720},
+    {1920, 1080}, {1920, 1080}, {1280, 720},  {1280, 720}, {1920, 1080},
+};
+
+// A value read for a float attribute: not a number or infinite is refused.
+bool AcceptFloat(const char* name, float value) {
+  if (std::isfinite(value)) return true;
+  PENGINE_WARNING("Settings: %s refused the value %f", name, double(value));
+  return false;
+}
+
+const char* PlatformSuffix(int platform, bool detailed) {
+  switch (platform) {
+    case 2:
+      return "_ps3";
+    case 3:
+      return "_360";
+    case 4:
+      return detailed ? "_android" : "_mobile";
+    case 5:
+      return detailed ? "_ios" : "_mobile";
+    default:
+      return "";
+  }
+}
+
+PlatformTargetInfo PlatformTargetOfSettings() {
+  int platform = GetSettings()->GetPlatformTarget();
+  return {platform, g_noSteam, PlatformSuffix(platform, true)};
+}
+
+}  // namespace
+
+// Float attributes check what a file gives them before the setter sees it.
+#define PSETTINGS_FLOAT_ROW(Name)                                                          \
+  Attr::Float<&PSettings::Get##Name, +[](PSettings& s, float v) {                        \
+    if (AcceptFloat(#Name, v)) s.Set##Name(v);                                             \
+  }>(#Name)
+#define PSETTINGS_BOOL_ROW(Name) Attr::Bool<&PSettings::Get##Name, &PSettings::Set##Name>(#Name)
+
+#define PSETTINGS_SCRIPT_PAIR(Name) \
+  Script::Method<&PSettings::Get##Name>("Get" #Name), Script::Action<&PSettings::Set##Name>("Set" #Name),
+#define PSETTINGS_SCRIPT_GET(Name) Script::Method<&PSettings::Get##Name>("Get" #Name),
+#define PSETTINGS_SCRIPT_SET(Name) Script::Action<&PSettings::Set##Name>("Set" #Name),
+#define PSETTINGS_SCRIPT_ACTION(Name) Script::Action<&PSettings::Name>(#Name),
+
+PNODE_DESCRIPTION(PSettings) {
+  // The 25 persisted settings, in the order of the attribute list.
+  static constexpr PAttrRow kRows[] = {
+      PSETTINGS_FLOAT_ROW(NearClipPlane).Listed(0),
+      PSETTINGS_FLOAT_ROW(FarClipPlane).Listed(1),
+      PSETTINGS_FLOAT_ROW(FogDensity).Listed(2),
+      Attr::Color<&PSettings::GetFogColor, +[](PSettings& s, PVec4 c) {
+        if (AcceptFloat("FogColor", c.x) && AcceptFloat("FogColor", c.y) && AcceptFloat("FogColor", c.z))
+          s.SetFogColor(c);
+      }>("FogColor").Listed(3),
+      PSETTINGS_FLOAT_ROW(FocalDistance).Listed(4),
+      PSETTINGS_FLOAT_ROW(FocalRange).Listed(5),
+      PSETTINGS_FLOAT_ROW(FocalFrameBlur).Listed(6),
+      PSETTINGS_FLOAT_ROW(FocalDepthBlur).Listed(7),
+      PSETTINGS_FLOAT_ROW(SoundGain).Listed(8),
+      PSETTINGS_FLOAT_ROW(MusicGain).Listed(9),
+      PSETTINGS_FLOAT_ROW(AmbientGain).Listed(10),
+      PSETTINGS_FLOAT_ROW(RunTime).Listed(11),
+      Attr::Int<&PSettings::GetVibrationStrength, &PSettings::SetVibrationStrength>("VibrationStrength")
+          .Listed(12),
+      PSETTINGS_FLOAT_ROW(StaticFramesPerSecond).Listed(13),
+      Attr::String<&PSettings::GetTextureNameSuffix, &PSettings::SetTextureNameSuffix>("TextureNameSuffix")
+          .Listed(14),
+      PSETTINGS_BOOL_ROW(SuppressHintMessages).Listed(15),
+      PSETTINGS_BOOL_ROW(EnablePhysics).Listed(16),
+      PSETTINGS_BOOL_ROW(PausePhysics).Listed(17),
+      PSETTINGS_BOOL_ROW(FastCutSceneJumpOver).Listed(18),
+      PSETTINGS_BOOL_ROW(DebugCameraEnabled).Listed(19),
+      PSETTINGS_BOOL_ROW(AutoSave).Listed(20),
+      PSETTINGS_BOOL_ROW(RenderHelpers).Listed(21),
+      PSETTINGS_BOOL_ROW(FreezeEngine).Listed(22),
+      PSETTINGS_BOOL_ROW(CameraInvertX).Listed(23),
+      Attr::Int<&PSettings::GetPlatformTarget, &PSettings::SetPlatformTarget>("PlatformTarget").Listed(24),
+  };
+  static constexpr PScriptRow kScript[] = {PSETTINGS_SCRIPT(PSETTINGS_SCRIPT_PAIR, PSETTINGS_SCRIPT_GET,
+                                                            PSETTINGS_SCRIPT_SET, PSETTINGS_SCRIPT_ACTION)};
+  static constexpr PClassDescription kDescription{.typeName = "Settings", .rows = kRows, .script = kScript};
+};
+PNODE_DEFINE(PSettings);
+
+#undef PSETTINGS_FLOAT_ROW
+#undef PSETTINGS_BOOL_ROW
+#undef PSETTINGS_SCRIPT_PAIR
+#undef PSETTINGS_SCRIPT_GET
+#undef PSETTINGS_SCRIPT_SET
+#undef PSETTINGS_SCRIPT_ACTION
+
+PSettings::PSettings() = default;
+PSettings::~PSettings() = default;
+
+void PSettings::ResetToDefaults() {
+  m_plain = Plain{};
+  m_state = State{};
+  g_noSteam = false;
+  g_memoryState = 0;
+}
+
+// --- Input ---
+
+int PSettings::GetInputControls() const { return GetControllerMaster()->GetInputControls(); }
+
+void PSettings::SetInputControls(int kind) {
+  const int platform = m_state.platformTarget;
+  if (platform == 2 || platform == 3) {
+    bool keep = m_state.createBinaries != 0 || (g_SteamManager.IsInitialised() && m_plain.StartCement != 0) ||
+                (g_GameHooks.playingCementLevel != nullptr && g_GameHooks.playingCementLevel());
+    if (!keep) kind = 0;
+  }
+  PControllerMaster* controllers = GetControllerMaster();
+  if (kind == controllers->GetInputControls() && m_state.inputControlsSet) return;
+  m_state.inputControlsSet = true;
+
+  m_plain.FileNameSuffix = platform == 2 ? "PS3" : kind == 2 ? "Touch" : "";
+  controllers->SetInputControls(kind);
+  if (g_TextMasterHooks.setTextVariantSuffixes != nullptr)
+    g_TextMasterHooks.setTextVariantSuffixes(GetInputControlsName(), kind == 0 && IsDesktopPlatform() ? "PadPC" : "");
+  GetInputMaster()->ApplyPadLayout();
+  PIntEventParameter parameter(kind);
+  ThrowEventId(kSettingsEventGroup, kInputControlsChanged, this, &parameter);
+}
+
+void PSettings::SetUseGamePad(int flag) {
+  if (flag != 0) SetInputControls(0);
+}
+
+void PSettings::SetUseGamePadLayout(int layout) {
+  m_state.useGamePadLayout = layout;
+  GetInputMaster()->ApplyPadLayout();
+}
+
+const char* PSettings::GetInputControlsName() const {
+  if (m_state.platformTarget == 2) return "PS3";
+  switch (GetInputControls()) {
+    case 0:
+      return "Pad";
+    case 2:
+      return "Touch";
+    default:
+      return "";
+  }
+}
+
+void PSettings::SetForceEmulateTouches(int flag) {
+  if (flag != 0) GetControllerMaster()->SetTouchDigitizer(0);
+}
+
+void PSettings::SetInputMapping(int device, int index) { GetInputMaster()->GetInputMapping().SetInputMapping(device, index); }
+
+void PSettings::SetInputMappingByGUID(int index, const char* guid) {
+  GetInputMaster()->GetInputMapping().SetInputMappingByGUID(index, guid);
+}
+
+void PSettings::PrintInputMapping() { GetInputMaster()->GetInputMapping().Print(); }
+
+void PSettings::SaveInputMapping() { GetInputMaster()->GetInputMapping().Save(); }
+
+void PSettings::SetJoystickPath(const char* path) {
+  m_state.joystickPath = path != nullptr ? path : "";
+  if (!m_state.joystickPath.EndsWith("\\")) m_state.joystickPath += "\\";
+}
+
+// --- Window ---
+
+bool PSettings::Windowed() const {
+  return g_ShellHooks.fullScreen != nullptr && !g_ShellHooks.fullScreen() && g_ShellHooks.getWindowPosition != nullptr;
+}
+
+int PSettings::GetWindowPositionX() const {
+  int x = 0, y = 0;
+  if (Windowed() && g_ShellHooks.getWindowPosition(&x, &y)) return x;
+  return m_state.windowX;
+}
+
+int PSettings::GetWindowPositionY() const {
+  int x = 0, y = 0;
+  if (Windowed() && g_ShellHooks.getWindowPosition(&x, &y)) return y;
+  return m_state.windowY;
+}
+
+void PSettings::SetWindowPositionX(int x) {
+  m_state.windowX = x;
+  int left = 0, top = 0;
+  if (Windowed() && g_ShellHooks.moveWindow != nullptr && g_ShellHooks.getWindowPosition(&left, &top))
+    g_ShellHooks.moveWindow(x, top);
+}
+
+void PSettings::SetWindowPositionY(int y) {
+  m_state.windowY = y;
+  int left = 0, top = 0;
+  if (Windowed() && g_ShellHooks.moveWindow != nullptr && g_ShellHooks.getWindowPosition(&left, &top))
+    g_ShellHooks.moveWindow(left, y);
+}
+
+void PSettings::SetWindow(int width, int height) {
+  m_state.windowWidth = width;
+  m_state.windowHeight = height;
+  if (!Windowed() || g_ShellHooks.setWindowClientSize == nullptr) return;
+  g_ShellHooks.setWindowClientSize(width, height);
+  if (g_ShellHooks.aspectRatio != nullptr) SetScreenAspectRatio(g_ShellHooks.aspectRatio());
+}
+
+bool PSettings::GetDisplayModeSize(int index, int* width, int* height) {
+  if (index < 0 || index >= kDisplayModes) return false;
+  *width = kDisplayModeTable[index].width;
+  *height = kDisplayModeTable[index].height;
+  return true;
+}
+
+void PSettings::SetDisplayMode(int index) {
+  int width = 0, height = 0;
+  if (!GetDisplayModeSize(index, &width, &height)) {
+    PENGINE_WARNING("Settings: display mode %d refused (the table has 0 to %d)", index, kDisplayModes - 1);
+    return;
+  }
+  SetWindow(width, height);
+}
+
+// --- Tests, memory debugging and binaries ---
+
+void PSettings::SetAutoTest(int flag) {
+  m_state.autoTest = flag;
+  if (flag != 0 && g_ShellHooks.setCrashDialogUnattended != nullptr) g_ShellHooks.setCrashDialogUnattended();
+}
+
+int PSettings::GetMemoryDebugParam(int index) const {
+  if (index < 0 || index >= kMemoryDebugParams) {
+    PENGINE_WARNING("Settings: MemoryDebugParam index %d refused (0 to %d)", index, kMemoryDebugParams - 1);
+    return 0;
+  }
+  return m_state.memoryDebugParam[index];
+}
+
+void PSettings::SetMemoryDebugParam(int index, int value) {
+  if (index < 0 || index >= kMemoryDebugParams) {
+    PENGINE_WARNING("Settings: MemoryDebugParam index %d refused (0 to %d)", index, kMemoryDebugParams - 1);
+    return;
+  }
+  m_state.memoryDebugParam[index] = value;
+}
+
+void PSettings::SetSaveTextureDictionary(int flag) {
+  m_state.saveTextureDictionary = flag;
+  SetKeepTextureFileData(flag);
+}
+
+int PSettings::GetLoadAnyBinaries() const {
+  return m_state.loadLayerBinaries != 0 || m_plain.LoadCharDictionary != 0 ? 1 : 0;
+}
+
+namespace {
+void SetShapeOffsets(int binaries) {
+  if (g_GraphicsHooks.setShapeOffsets != nullptr) g_GraphicsHooks.setShapeOffsets(binaries == 0 ? 1 : 0);
+}
+}  // namespace
+
+void PSettings::SetLoadCharBinaries(int flag) {
+  m_state.loadCharBinaries = flag;
+  SetShapeOffsets(flag);
+}
+
+void PSettings::SetLoadLayerBinaries(int flag) {
+  m_state.loadLayerBinaries = flag;
+  SetShapeOffsets(flag);
+}
+
+void PSettings::SetLoadBinaries(int flag) {
+  m_state.loadCharBinaries = flag;
+  m_state.loadLayerBinaries = flag;
+  SetShapeOffsets(flag);
+}
+
+void PSettings::SetCreateBinaries(int flag) {
+  m_state.createBinaries = flag;
+  if (flag == 0) return;
+  PHeapManager::SetQuietFailure(true);
+  if (g_ShellHooks.setCrashDialogUnattended != nullptr) g_ShellHooks.setCrashDialogUnattended();
+}
+
+// --- Screen ---
+
+void PSettings::SetScreenAspectRatio(float ratio) {
+  if (std::isnan(ratio) || !(ratio > 0.0f)) {
+    PENGINE_WARNING("Settings: screen aspect ratio %f refused", double(ratio));
+    return;
+  }
+  if (ratio == m_state.screenAspectRatio) return;
+  m_state.screenAspectRatio = ratio;
+  if (g_LevelHooks.currentLevel == nullptr || g_LevelHooks.relayoutScreens == nullptr) return;
+  if (PLevel* level = g_LevelHooks.currentLevel()) g_LevelHooks.relayoutScreens(level);
+}
+
+bool PSettings::IsWideScreen() const { return m_state.screenAspectRatio >= 1.7777778f; }
+bool PSettings::IsNarrowScreen() const { return m_state.screenAspectRatio <= 1.3333334f; }
+
+// --- Language ---
+
+void PSettings::SetLanguageCode(const char* code) {
+  const SResourceMasterHooks& resources = g_ResourceMasterHooks;
+  if (code != nullptr && resources.knowsLanguage != nullptr && resources.knowsLanguage(code)) {
+    m_state.languageCode = code;
+    return;
+  }
+  const char* fallback = resources.defaultLanguageCode != nullptr ? resources.defaultLanguageCode() : nullptr;
+  m_state.languageCode = fallback != nullptr ? fallback : "";
+}
+
+// --- Audio ---
+
+void PSettings::SetSoundGain(float gain) {
+  m_state.soundGain = gain;
+  if (IsInitialized() && g_AudioMasterHooks.setSoundGain != nullptr) g_AudioMasterHooks.setSoundGain(gain);
+}
+
+void PSettings::SetMusicGain(float gain) {
+  m_state.musicGain = gain;
+  if (IsInitialized() && g_AudioMasterHooks.setMusicGain != nullptr) g_AudioMasterHooks.setMusicGain(gain);
+}
+
+void PSettings::SetAmbientGain(float gain) {
+  m_state.ambientGain = gain;
+  if (IsInitialized() && g_AudioMasterHooks.setAmbientGain != nullptr) g_AudioMasterHooks.setAmbientGain(gain);
+}
+
+void PSettings::SetOptionsMusicVolume(float volume) {
+  m_state.optionsMusicVolume = volume;
+  SetMusicGain(volume);
+}
+
+void PSettings::SetOptionsSoundVolume(float volume) {
+  m_state.optionsSoundVolume = volume;
+  SetSoundGain(volume);
+  SetAmbientGain(volume * m_state.ambientGainMultiplier);
+}
+
+void PSettings::SetAmbientGainMultiplier(float multiplier) {
+  if (multiplier == m_state.ambientGainMultiplier) return;
+  m_state.ambientGainMultiplier = multiplier;
+  SetOptionsSoundVolume(m_state.optionsSoundVolume);
+}
+
+// --- Saving ---
+
+int PSettings::GetAutoSave() const {
+  if (m_plain.InputReplay != 0 || m_plain.InputRecord != 0) return 0;
+  return m_state.autoSave;
+}
+
+void PSettings::SetAutoSave(int flag) {
+  if (flag == m_state.autoSave) return;
+  m_state.autoSave = flag;
+  PString text;
+  text.Format("Autosave set to %s\n", flag != 0 ? "on" : "off");
+  PConsolePrint(text.c_str());
+}
+
+// --- Platform ---
+
+void PSettings::SetPlatformTarget(int platform) {
+  m_state.platformTarget = platform;
+  if (platform != 0) g_noSteam = true;
+  const bool creating = m_state.createBinaries != 0;
+  switch (platform) {
+    case 0:
+    case 1:
+      if (!creating && GetInputControls() == PControllerMaster::kUnset) SetInputControls(PControllerMaster::kKeyboardMouse);
+      break;
+    case 2:
+    case 3:
+      if (!creating) SetInputControls(PControllerMaster::kPad);
+      break;
+    case 4:
+    case 5: {
+      if (!creating && GetInputControls() == PControllerMaster::kUnset) SetInputControls(PControllerMaster::kTouch);
+      tagDEVICESTATE& device = g_DeviceState;
+      device.shadows = 0;
+      if (g_RenderHooks.shadowSettingChanged != nullptr) g_RenderHooks.shadowSettingChanged(0);
+      device.mirrors = 0;
+      device.refractions = 0;
+      device.bloom = 0;
+      device.normalMaps = 0;
+      device.specularMaps = 0;
+      device.envMaps = 0;
+      SetSpecularSwitch(0);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void PSettings::SetPlatformIfNecessary() {
+  if (m_state.platformTarget != -1) return;
+  SetPlatformTarget(0);
+  CLogFile::Printf(g_pLogFile, 3, "PSettings::SetPlatformIfNecessary: %d", m_state.platformTarget);
+}
+
+bool PSettings::IsMobilePlatform() const { return m_state.platformTarget == 4 || m_state.platformTarget == 5; }
+bool PSettings::IsDesktopPlatform() const { return m_state.platformTarget == 0 || m_state.platformTarget == 1; }
+
+const char* PSettings::GetPlatformSuffix(bool detailed) {
+  SetPlatformIfNecessary();
+  return PlatformSuffix(m_state.platformTarget, detailed);
+}
+
+int PSettings::AddPlatformSuffix(PString& fileName, bool detailed) {
+  const char* suffix = GetPlatformSuffix(detailed);
+  if (suffix[0] == '\0') return 0;
+  if (fileName.Contains(suffix)) return 1;
+  const char* text = fileName.c_str();
+  const char* dot = std::strrchr(text, '.');
+  if (dot != nullptr && std::strpbrk(dot, "/\\") == nullptr) {
+    fileName.Insert(int(dot - text), suffix);
+  } else {
+    fileName += suffix;
+  }
+  return 1;
+}
+
+void PSettings::AddFileNameSuffix(PString& text, const char* suffix) const {
+  if (suffix == nullptr) suffix = m_plain.FileNameSuffix.c_str();
+  if (suffix[0] == '\0') return;
+  text += "_";
+  text += suffix;
+}
+
+// --- Process-wide values ---
+
+int PSettings::GetEnableShadows() const { return g_DeviceState.shadows != 0 ? 1 : 0; }
+
+void PSettings::SetEnableShadows(int level) {
+  g_DeviceState.shadows = level;
+  if (g_RenderHooks.shadowSettingChanged != nullptr) g_RenderHooks.shadowSettingChanged(level);
+}
+
+float PSettings::GetFogDensity() const { return g_DeviceFog.density; }
+void PSettings::SetFogDensity(float density) { g_DeviceFog.density = density; }
+
+PVec4 PSettings::GetFogColor() const {
+  const float* c = g_DeviceFog.colour;
+  return {c[0], c[1], c[2], c[3]};
+}
+
+void PSettings::SetFogColor(PVec4 colour) {
+  g_DeviceFog.colour[0] = colour.x;
+  g_DeviceFog.colour[1] = colour.y;
+  g_DeviceFog.colour[2] = colour.z;
+}
+
+// The depth-of-field values: distance, range, frame blur, depth blur.
+float PSettings::GetFocalDistance() const { return g_ShadingParams.focalData[0]; }
+float PSettings::GetFocalRange() const { return g_ShadingParams.focalData[1]; }
+float PSettings::GetFocalFrameBlur() const { return g_ShadingParams.focalData[2]; }
+float PSettings::GetFocalDepthBlur() const { return g_ShadingParams.focalData[3]; }
+void PSettings::SetFocalDistance(float value) { g_ShadingParams.focalData[0] = value; }
+void PSettings::SetFocalRange(float value) { g_ShadingParams.focalData[1] = value; }
+void PSettings::SetFocalFrameBlur(float value) { g_ShadingParams.focalData[2] = value; }
+void PSettings::SetFocalDepthBlur(float value) { g_ShadingParams.focalData[3] = value; }
+
+int PSettings::GetParticlesMultiThreaded() const {
+  return g_GraphicsHooks.particlesMultiThreaded != nullptr ? g_GraphicsHooks.particlesMultiThreaded() : 0;
+}
+
+void PSettings::SetParticlesMultiThreaded(int flag) {
+  if (g_GraphicsHooks.setParticlesMultiThreaded != nullptr) g_GraphicsHooks.setParticlesMultiThreaded(flag);
+}
+
+int PSettings::GetStripify() const { return g_DeviceState.stripify; }
+void PSettings::SetStripify(int flag) { g_DeviceState.stripify = flag; }
+
+int PSettings::GetLowMem() const { return (g_memoryState & kMemoryStateLowMem) != 0 ? 1 : 0; }
+
+void PSettings::SetLowMem(int flag) {
+  const int on = flag != 0 ? 1 : 0;
+  if (on == GetLowMem()) return;
+  if (on != 0) {
+    g_memoryState |= kMemoryStateLowMem;
+    m_plain.SharedCharacterCountMultiplier = 0.5f;
+    if (g_GraphicsHooks.setFullResolutionTextures != nullptr) g_GraphicsHooks.setFullResolutionTextures(0);
+    m_state.destroyTexturesOnRemoveLevel = 1;
+  } else {
+    g_memoryState &= ~kMemoryStateLowMem;
+    m_plain.SharedCharacterCountMultiplier = 1.0f;
+  }
+}
+
+int PSettings::GetReceivedLowMemWarning() const { return (g_memoryState & kMemoryStateLowMemWarning) != 0 ? 1 : 0; }
+
+void PSettings::SetReceivedLowMemWarning(int flag) {
+  if (flag != 0) {
+    g_memoryState |= kMemoryStateLowMemWarning;
+    m_state.destroyTexturesOnRemoveLevel = 1;
+  } else {
+    g_memoryState &= ~kMemoryStateLowMemWarning;
+  }
+}
+
+// --- The global node ---
+
+PSettings* GetSettings() {
+  static PSettings* settings = [] {
+    static PSettings node;
+    node.SetName("Settings");
+    return &node;
+  }();
+  return settings;
+}
+
+bool GetNoSteamFlag() { return g_noSteam; }
+int GetMemoryState() { return g_memoryState; }
+
+void InstallSettingsHooks() {
+  g_InputSettingsHooks.allowMouseControls = [] { return GetSettings()->GetAllowMouseControls(); };
+  g_InputSettingsHooks.gamePadLayout = [] { return GetSettings()->GetUseGamePadLayout(); };
+  g_InputSettingsHooks.joystickPath = [] { return GetSettings()->GetJoystickPath(); };
+  GetScriptServices().getSettings = [] { return static_cast<PNode*>(GetSettings()); };
+  SetPlatformTargetSource(&PlatformTargetOfSettings);
+}
+
+namespace {
+[[maybe_unused]] const bool g_hooksInstalled = [] {
+  InstallSettingsHooks();
+  return true;
+}();
+}  // namespace
