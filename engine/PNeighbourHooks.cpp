@@ -11,6 +11,7 @@ SDebugMasterHooks g_DebugMasterHooks;
 SGameHooks g_GameHooks;
 SGraphicsHooks g_GraphicsHooks;
 SShellHooks g_ShellHooks;
+SLoadingScreenHooks g_LoadingScreenHooks;
 
 // What the module "torva" reaches; here so that every engine object may fill its entry.
 PScriptServices& GetScriptServices() {

@@ -1,12 +1,15 @@
 #pragma once
 #include <cstdint>
 
+class P3DText;
+class PAmbientLight;
 template <class T, int N>
 class PArray;
 class PCamera;
 class PLevel;
 class PNode;
 class PObject;
+class PWorld;
 
 // Services of subsystems built beside the engine core (audio, cameras and resources, text and
 // fonts, the level and its import master, debugging, animation, the game). The engine master,
@@ -135,5 +138,53 @@ struct SShellHooks {
   // adding the frame for its style) and shows it.
   void (*setWindowClientSize)(int width, int height) = nullptr;
   void (*setCrashDialogUnattended)() = nullptr;  // the crash dialog closes at once from now on
+  void (*pumpMessages)() = nullptr;  // the application's window messages
 };
 extern SShellHooks g_ShellHooks;
+
+// How the loading screen's texts are made: a text shape on its own object.
+struct SLoadingTextDesc {
+  const char* objectName;
+  const char* shapeName;
+  float position[3];
+  float scale[3];
+  const char* font;
+  const char* text;
+  int alignment;  // 0 left, 1 centred, 2 right
+  uint32_t colour;
+  int flow;       // flow text in a box of flowWidth x flowHeight
+  float flowWidth, flowHeight;
+  float fontHeight;  // 0: the font's own
+};
+
+// The loading screen's own camera, world, light and texts (cameras, worlds and 3D text).
+// Making the camera current, turning it to its target and clearing it go through
+// g_CameraMasterHooks.
+struct SLoadingScreenHooks {
+  PObject* (*createObject)(const char* name) = nullptr;
+  PCamera* (*createCamera)(const char* name) = nullptr;
+  void (*attachCamera)(PObject* object, PCamera* camera) = nullptr;
+  void (*setCameraPosition)(PCamera* camera, const float position[3]) = nullptr;
+  void (*setCameraTarget)(PCamera* camera, const float target[3]) = nullptr;  // and uses it
+  void (*setViewWindow)(PCamera* camera, float width, float height) = nullptr;
+  void (*getViewWindow)(PCamera* camera, float* width, float* height) = nullptr;
+  void (*beginRender)(PCamera* camera) = nullptr;
+  void (*endRender)(PCamera* camera) = nullptr;
+  // A screen point (pixels, y down) at a view depth as a world point.
+  void (*screenToWorld)(PCamera* camera, const float screen[2], float depth, float world[3]) = nullptr;
+  void (*deleteObject)(PObject* object) = nullptr;  // with what is attached to it
+  PWorld* (*createWorld)() = nullptr;               // initialised
+  void (*releaseWorld)(PWorld* world) = nullptr;
+  PAmbientLight* (*createAmbientLight)(const char* name, float intensity) = nullptr;
+  void (*releaseLight)(PAmbientLight* light) = nullptr;
+  void (*addLight)(PWorld* world, PAmbientLight* light) = nullptr;
+  void (*removeLight)(PWorld* world, PAmbientLight* light) = nullptr;
+  void (*addCamera)(PWorld* world, PCamera* camera) = nullptr;
+  void (*removeCamera)(PWorld* world, PCamera* camera) = nullptr;
+  P3DText* (*createText)(const SLoadingTextDesc* desc, PObject** object) = nullptr;
+  void (*setText)(P3DText* text, const char* key, const char* value) = nullptr;
+  void (*setObjectPosition)(PObject* object, const float position[3]) = nullptr;
+  void (*drawText)(P3DText* text, PCamera* camera, uint32_t colour) = nullptr;
+  void (*deleteText)(PObject* object, P3DText* text) = nullptr;
+};
+extern SLoadingScreenHooks g_LoadingScreenHooks;
