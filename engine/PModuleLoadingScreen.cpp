@@ -327,7 +327,6 @@ tagITEXINFO* PModuleLoadingScreen::LoadPicture(const char* name, int withVariant
 }
 
 void PModuleLoadingScreen::LoadImage(const char* name, int withVariant) {
-  m_picture = nullptr;
   SetLoadingPictureLayout(!IsEmpty(name) && (std::strstr(name, "loading") != nullptr || std::strstr(name, "logo") != nullptr));
   m_picture = LoadPicture(name, withVariant);
 }
