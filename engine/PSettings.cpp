@@ -24,7 +24,7 @@
 namespace {
 
 // Process-wide values owned by the settings.
-bool g_noSteam = false;  // a platform other than 0 was set; nothing clears it
+bool g_noSteam = false;  // a platform other than the PC was set; nothing clears it
 int g_memoryState = 0;
 
 struct DisplayModeSize {
@@ -58,9 +58,10 @@ const char* PlatformSuffix(int platform, bool detailed) {
   }
 }
 
+// What the save folder and the Steam layer read; a platform not set yet is the PC.
 PlatformTargetInfo PlatformTargetOfSettings() {
   int platform = GetSettings()->GetPlatformTarget();
-  return {platform, g_noSteam, PlatformSuffix(platform, true)};
+  return {platform < 0 ? 0 : platform, g_noSteam, PlatformSuffix(platform, true)};
 }
 
 }  // namespace
@@ -262,20 +263,20 @@ void PSettings::SetAutoTest(int flag) {
   if (flag != 0 && g_ShellHooks.setCrashDialogUnattended != nullptr) g_ShellHooks.setCrashDialogUnattended();
 }
 
+namespace {
+bool MemoryDebugParamIndex(int index) {
+  if (index >= 0 && index < PSettings::kMemoryDebugParams) return true;
+  PENGINE_WARNING("Settings: MemoryDebugParam index %d refused (0 to %d)", index, PSettings::kMemoryDebugParams - 1);
+  return false;
+}
+}  // namespace
+
 int PSettings::GetMemoryDebugParam(int index) const {
-  if (index < 0 || index >= kMemoryDebugParams) {
-    PENGINE_WARNING("Settings: MemoryDebugParam index %d refused (0 to %d)", index, kMemoryDebugParams - 1);
-    return 0;
-  }
-  return m_state.memoryDebugParam[index];
+  return MemoryDebugParamIndex(index) ? m_state.memoryDebugParam[index] : 0;
 }
 
 void PSettings::SetMemoryDebugParam(int index, int value) {
-  if (index < 0 || index >= kMemoryDebugParams) {
-    PENGINE_WARNING("Settings: MemoryDebugParam index %d refused (0 to %d)", index, kMemoryDebugParams - 1);
-    return;
-  }
-  m_state.memoryDebugParam[index] = value;
+  if (MemoryDebugParamIndex(index)) m_state.memoryDebugParam[index] = value;
 }
 
 void PSettings::SetSaveTextureDictionary(int flag) {
@@ -346,19 +347,18 @@ void PSettings::SetLanguageCode(const char* code) {
 
 // --- Audio ---
 
-void PSettings::SetSoundGain(float gain) {
-  m_state.soundGain = gain;
-  if (IsInitialized() && g_AudioMasterHooks.setSoundGain != nullptr) g_AudioMasterHooks.setSoundGain(gain);
+namespace {
+// Stores a gain and hands it to the audio master once the node is initialised.
+void StoreGain(const PSettings& settings, float& field, float gain, void (*audio)(float)) {
+  field = gain;
+  if (settings.IsInitialized() && audio != nullptr) audio(gain);
 }
+}  // namespace
 
-void PSettings::SetMusicGain(float gain) {
-  m_state.musicGain = gain;
-  if (IsInitialized() && g_AudioMasterHooks.setMusicGain != nullptr) g_AudioMasterHooks.setMusicGain(gain);
-}
-
+void PSettings::SetSoundGain(float gain) { StoreGain(*this, m_state.soundGain, gain, g_AudioMasterHooks.setSoundGain); }
+void PSettings::SetMusicGain(float gain) { StoreGain(*this, m_state.musicGain, gain, g_AudioMasterHooks.setMusicGain); }
 void PSettings::SetAmbientGain(float gain) {
-  m_state.ambientGain = gain;
-  if (IsInitialized() && g_AudioMasterHooks.setAmbientGain != nullptr) g_AudioMasterHooks.setAmbientGain(gain);
+  StoreGain(*this, m_state.ambientGain, gain, g_AudioMasterHooks.setAmbientGain);
 }
 
 void PSettings::SetOptionsMusicVolume(float volume) {
@@ -397,7 +397,8 @@ void PSettings::SetAutoSave(int flag) {
 
 void PSettings::SetPlatformTarget(int platform) {
   m_state.platformTarget = platform;
-  if (platform != 0) g_noSteam = true;
+  // A platform other than the PC (0 and 1); -1, "not set yet", is none.
+  if (platform != -1 && platform != 0 && platform != 1) g_noSteam = true;
   const bool creating = m_state.createBinaries != 0;
   switch (platform) {
     case 0:

@@ -431,7 +431,7 @@ class PSettings : public PDNode {
 
 // The global settings node "Settings".
 PSettings* GetSettings();
-// Whether a platform other than 0 was ever set (the Steam layer then does not start).
+// Whether a platform other than the PC (0, 1) was ever set (the Steam layer then does not start).
 bool GetNoSteamFlag();
 // The process-wide memory state (PSettings::kMemoryState* bits).
 int GetMemoryState();

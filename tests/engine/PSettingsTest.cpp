@@ -254,6 +254,8 @@ TEST_F(PSettingsTest, PlatformSuffixes) {
 }
 
 TEST_F(PSettingsTest, MobilePlatformTurnsGraphicsOffAndSteamNeverStarts) {
+  EXPECT_EQ(GetPlatformTarget().target, 0);  // not set yet: the PC
+  EXPECT_FALSE(GetPlatformTarget().nonPcEverSet);
   g_DeviceState.shadows = 2;
   g_DeviceState.mirrors = g_DeviceState.refractions = g_DeviceState.bloom = 1;
   g_DeviceState.normalMaps = g_DeviceState.specularMaps = g_DeviceState.envMaps = 2;
@@ -284,7 +286,10 @@ TEST_F(PSettingsTest, MobilePlatformTurnsGraphicsOffAndSteamNeverStarts) {
 TEST_F(PSettingsTest, PlatformTargetChoosesTheInputKindUnlessCreatingBinaries) {
   settings->SetPlatformTarget(0);
   EXPECT_EQ(settings->GetInputControls(), PControllerMaster::kKeyboardMouse);
-  EXPECT_FALSE(GetNoSteamFlag());
+  settings->SetPlatformTarget(1);
+  settings->SetPlatformTarget(-1);
+  EXPECT_FALSE(GetNoSteamFlag());  // the PC, and "not set"
+  settings->SetPlatformTarget(0);
   settings->SetPlatformTarget(2);
   EXPECT_EQ(settings->GetInputControls(), PControllerMaster::kPad);
   EXPECT_STREQ(settings->GetFileNameSuffix(), "PS3");
