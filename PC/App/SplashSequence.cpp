@@ -3,6 +3,7 @@
 #include "PC/App/FWWindow.h"
 #include "PC/input/CDI.h"
 #include "core/PSystem.h"
+#include "engine/PModuleLoadingScreen.h"
 #include "platform/input/FWInput.h"
 
 namespace {
@@ -18,7 +19,30 @@ bool ReadKitKey() {
   return (hub->GetMergedPad().buttons & SPadState::kA) != 0 || hub->IsMouseLeftDown();
 }
 
+// The loading screen as the splash sequence's screen.
+class CLoadingSplashScreen : public ISplashScreen {
+ public:
+  void Prepare() override {
+    m_screen->SetupCamera();
+    m_screen->SetPresents(1);
+  }
+  void LoadImage(const char* name) override { m_screen->LoadImage(name, 1); }
+  void ReleaseImage() override { m_screen->ReleaseImage(1); }
+  void Draw(float alpha) override {
+    m_screen->SetAlpha(alpha);
+    m_screen->Draw();
+  }
+
+ private:
+  PModuleLoadingScreen* m_screen = GetLoadingScreen();
+};
+
 }  // namespace
+
+void ShowSplashScreens() {
+  CLoadingSplashScreen screen;
+  PlaySplashSequence(screen, SSplashSystem{});
+}
 
 void PlaySplashSequence(ISplashScreen& screen, const SSplashSystem& given) {
   SSplashSystem system = given;

@@ -34,3 +34,8 @@ constexpr double kSplashMinimumHoldSeconds = 0.25;
 constexpr float kSplashFadePerSecond = 255.0f;
 
 void PlaySplashSequence(ISplashScreen& screen, const SSplashSystem& system);
+
+// The sequence on the loading screen (its camera set up, presenting its own frames, pictures
+// with their resolution variant) with the system's clock, message pump and input (the kit's
+// devices and the input hub). Called once by the game master's start.
+void ShowSplashScreens();
