@@ -56,6 +56,8 @@ class PController : public IController {
   int GetMappingCount() const { return m_mappings.GetCount(); }
   PControllerMapping* GetMapping(int index) const { return m_mappings.GetAt(index); }
   void ClearMappings() { m_mappings.Clear(); }
+  // Takes the mapping out of the list, the others keeping their order; 1 when it was listed.
+  int RemoveMapping(PControllerMapping* mapping) { return m_mappings.Remove(mapping); }
 
   void Vibrate(int motor, int strength, float seconds);
   void UpdateVibration(float dt);
