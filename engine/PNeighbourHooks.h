@@ -139,6 +139,10 @@ struct SShellHooks {
   void (*setWindowClientSize)(int width, int height) = nullptr;
   void (*setCrashDialogUnattended)() = nullptr;  // the crash dialog closes at once from now on
   void (*pumpMessages)() = nullptr;  // the application's window messages
+  int (*getAppState)() = nullptr;    // the application state
+  void (*setAppState)(int state) = nullptr;
+  void (*focusWindow)() = nullptr;     // keyboard focus to the application window
+  void (*showSplashScreens)() = nullptr;  // the splash sequence, once at the game's start
 };
 extern SShellHooks g_ShellHooks;
 

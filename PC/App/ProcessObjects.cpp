@@ -1,0 +1,113 @@
+#include "PC/App/ProcessObjects.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "PC/Utils/MemMgr/MemMgr.h"
+#include "PC/input/PControllerMaster.h"
+#include "PC/input/PTouchMaster.h"
+#include "PC/steam/CSteamManager.h"
+#include "core/PLogMaster.h"
+#include "core/PProcessStorage.h"
+#include "core/PSystem.h"
+#include "engine/PNodeFactory.h"
+#include "engine/debug/PTestMaster.h"
+#include "engine/input/PInput.h"
+#include "engine/script/PScriptConsole.h"
+
+namespace {
+
+PProcessStorage<PSystem> g_system;
+
+bool g_created = false;
+bool g_exitHandlerRegistered = false;
+ProcessObjectObserver g_observer = nullptr;
+
+// In construction order.
+const SProcessObject kObjects[] = {
+    // The heaps and their lock come first; they end with the heap module, after every object.
+    {"PHeapManager", [] { PHeapManager::Init(); }, nullptr, nullptr},
+    {"OstrelMaster", nullptr, nullptr, nullptr},
+    {"PPConsole", [] { GetPPConsole(); }, nullptr, nullptr},
+    {"PIMapCreators", nullptr, nullptr, nullptr},  // import-map creators: not built
+    {"CGameApp", nullptr, nullptr, nullptr},
+    {"PTouchMaster", [] { GetTouchMaster(); }, nullptr, [] { GetTouchMaster()->Reset(); }},
+    {"PSystem", [] { g_system.Create(); }, [] { g_system.Destroy(); }, [] { g_system.Reset(); }},
+    {"CSteamManager", nullptr, nullptr, [] { g_SteamManager.Shutdown(); }},
+    {"PControllerMaster", [] { GetControllerMaster(); }, nullptr, [] { GetControllerMaster()->Reset(); }},
+    {"CShaderMaster", nullptr, nullptr, nullptr},  // not built
+    {"PNodeFactory", [] { GetNodeFactory(); }, nullptr, [] { GetNodeFactory()->Reset(); }},
+    {"PEditorMaster", nullptr, nullptr, nullptr},
+    {"PInput", [] { GetInputMaster(); }, nullptr, [] { GetInputMaster()->Reset(); }},
+    {"PTestMaster", [] { GetTestMaster(); }, nullptr, [] { GetTestMaster()->StopTesting(); }},
+    {"PCameraMaster", nullptr, nullptr, nullptr},     // not built
+    {"PAudioMaster", nullptr, nullptr, nullptr},      // not built
+    {"PDebugMaster", nullptr, nullptr, nullptr},      // not built
+    {"DummyTrackAni", nullptr, nullptr, nullptr},     // not built
+    {"PRessourceMaster", nullptr, nullptr, nullptr},  // not built
+    {"PMainGroup", nullptr, nullptr, nullptr},
+    {"PProfileMaster", nullptr, nullptr, nullptr},    // not built
+    {"PSettings", nullptr, nullptr, nullptr},
+    {"PParticleEmitters", nullptr, nullptr, nullptr}, // not built
+    {"PModuleLoadingScreen", nullptr, nullptr, nullptr},
+    {"PLogMaster", [] { GetLogMaster(); }, nullptr, [] { GetLogMaster()->FinalCleanup(); }},
+    {"PImportSettings", nullptr, nullptr, nullptr},   // not built
+    {"PTextMaster", nullptr, nullptr, nullptr},       // not built
+    {"PMemoryMaster", nullptr, nullptr, nullptr},
+};
+constexpr int kObjectCount = static_cast<int>(sizeof kObjects / sizeof kObjects[0]);
+
+void Notify(const char* name, bool created) {
+  if (g_observer != nullptr) g_observer(name, created);
+}
+
+}  // namespace
+
+int GetProcessObjectCount() { return kObjectCount; }
+
+const SProcessObject& GetProcessObject(int index) {
+  return index >= 0 && index < kObjectCount ? kObjects[index] : kObjects[0];
+}
+
+const SProcessObject* FindProcessObject(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (const SProcessObject& object : kObjects) {
+    if (std::strcmp(object.name, name) == 0) return &object;
+  }
+  return nullptr;
+}
+
+void CreateProcessObjects() {
+  if (g_created) return;
+  for (const SProcessObject& object : kObjects) {
+    if (object.create != nullptr) object.create();
+    Notify(object.name, true);
+  }
+  g_created = true;
+  // Exit handlers run in reverse order of registration, before the destructors of statics
+  // constructed before it: the pass ends ahead of the storage it lives in.
+  if (!g_exitHandlerRegistered) {
+    g_exitHandlerRegistered = true;
+    std::atexit(DestroyProcessObjects);
+  }
+}
+
+void DestroyProcessObjects() {
+  if (!g_created) return;
+  g_created = false;
+  for (int i = kObjectCount - 1; i >= 0; --i) {
+    if (kObjects[i].destroy != nullptr) kObjects[i].destroy();
+    Notify(kObjects[i].name, false);
+  }
+}
+
+bool AreProcessObjectsCreated() { return g_created; }
+
+bool ResetProcessObject(const char* name) {
+  const SProcessObject* object = FindProcessObject(name);
+  if (object == nullptr || object->reset == nullptr) return false;
+  object->reset();
+  return true;
+}
+
+void SetProcessObjectObserver(ProcessObjectObserver observer) { g_observer = observer; }

@@ -1,0 +1,110 @@
+#include "PC/App/SAppRecord.h"
+
+#include <cstdio>
+
+#include "PC/App/CommandLine.h"
+#include "PC/input/SInputShellHooks.h"
+#include "core/PSystem.h"
+#include "engine/PNeighbourHooks.h"
+
+#ifndef KORVANTA_DEVELOPMENT_FOLDER
+#define KORVANTA_DEVELOPMENT_FOLDER ""
+#endif
+
+SAppRecord g_AppRecord;
+
+void ClearAppRecord() { g_AppRecord = SAppRecord{}; }
+
+int NextAppState(int state) {
+  switch (state) {
+    case kAppStateStart: return kAppStateWarmUp1;
+    case kAppStateWarmUp1: return kAppStateWarmUp2;
+    case kAppStateWarmUp2: return kAppStateWarmUp3;
+    case kAppStateWarmUp3: return kAppStateWarmUp4;
+    case kAppStateWarmUp4: return kAppStateRunning;
+    default: return state;
+  }
+}
+
+bool IsAppRenderState(int state) {
+  return state == kAppStateRunning || state == kAppStateOverlay || state == kAppStateDebugMenu;
+}
+
+namespace {
+
+enum class OptionKind { kSet, kClear, kDecimal, kHex, kWord };
+
+struct AppOption {
+  const char* name;
+  OptionKind kind;
+  int SAppRecord::*intField;
+  uint32_t SAppRecord::*wordField;
+  uint32_t word;  // the value of a kWord option
+};
+
+// In the order they are tried.
+constexpr AppOption kOptions[] = {
+    {"-distro", OptionKind::kSet, &SAppRecord::distro, nullptr, 0},
+    {"-local", OptionKind::kSet, &SAppRecord::local, nullptr, 0},
+    {"-package", OptionKind::kSet, &SAppRecord::package, nullptr, 0},
+    {"-clipcursor", OptionKind::kSet, &SAppRecord::clipCursor, nullptr, 0},
+    {"-noclipcursor", OptionKind::kClear, &SAppRecord::clipCursor, nullptr, 0},
+    {"-goidle", OptionKind::kSet, &SAppRecord::goIdle, nullptr, 0},
+    {"-gominimized", OptionKind::kSet, &SAppRecord::goMinimized, nullptr, 0},
+    {"-nogominimized", OptionKind::kClear, &SAppRecord::goMinimized, nullptr, 0},
+    {"-limited", OptionKind::kSet, &SAppRecord::limited, nullptr, 0},
+    {"-hdr", OptionKind::kSet, &SAppRecord::hdr, nullptr, 0},
+    {"-ldr", OptionKind::kClear, &SAppRecord::hdr, nullptr, 0},
+    {"-rx", OptionKind::kDecimal, &SAppRecord::rtWidth, nullptr, 0},
+    {"-ry", OptionKind::kDecimal, &SAppRecord::rtHeight, nullptr, 0},
+    {"-sx", OptionKind::kDecimal, &SAppRecord::shadowWidth, nullptr, 0},
+    {"-sy", OptionKind::kDecimal, &SAppRecord::shadowHeight, nullptr, 0},
+    {"-vp", OptionKind::kWord, nullptr, &SAppRecord::vertexPacking, kVertexPackingWord},
+    {"-va", OptionKind::kDecimal, &SAppRecord::vertexAlign, nullptr, 0},
+    {"-strips", OptionKind::kSet, &SAppRecord::strips, nullptr, 0},
+    {"-dipsw", OptionKind::kHex, nullptr, &SAppRecord::debugSwitches, 0},
+};
+
+}  // namespace
+
+void ParseAppOptions(SAppRecord& record, int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) {
+    const char* argument = argv != nullptr ? argv[i] : nullptr;
+    if (argument == nullptr || argument[0] != '-') continue;
+    for (const AppOption& option : kOptions) {
+      if (!MatchOption(argument, option.name)) continue;
+      switch (option.kind) {
+        case OptionKind::kSet: record.*option.intField = 1; break;
+        case OptionKind::kClear: record.*option.intField = 0; break;
+        case OptionKind::kWord: record.*option.wordField = option.word; break;
+        case OptionKind::kDecimal: ReadOptionInt(argument, option.name, &(record.*option.intField)); break;
+        case OptionKind::kHex: ReadOptionHex(argument, option.name, &(record.*option.wordField)); break;
+      }
+      break;
+    }
+  }
+}
+
+const char* GetAppDevelopmentFolder() { return KORVANTA_DEVELOPMENT_FOLDER; }
+
+void SettleAppDataRoot(SAppRecord& record) {
+  const char* root = record.local ? record.workingFolder : GetAppDevelopmentFolder();
+  std::snprintf(record.dataRoot, sizeof record.dataRoot, "%s", root);
+  if (record.package) record.dataRoot[0] = '\0';
+}
+
+void InstallAppShellHooks() {
+  g_ShellHooks.debugSwitchWord = [] { return g_DisplaySettings.switches; };
+  g_ShellHooks.aspectRatio = [] { return g_RenderApp.aspect; };
+  g_ShellHooks.localOrPackageMode = [] { return g_AppRecord.local != 0 || g_AppRecord.package != 0; };
+  g_ShellHooks.appDataRoot = [] { return static_cast<const char*>(g_AppRecord.dataRoot); };
+  g_ShellHooks.fullScreen = [] { return g_RenderApp.fullScreen != 0; };
+  g_ShellHooks.pumpMessages = PumpMessages;
+  g_ShellHooks.getAppState = [] { return g_AppRecord.state; };
+  g_ShellHooks.setAppState = [](int state) { g_AppRecord.state = state; };
+  g_InputShellHooks.getViewSize = [](int* width, int* height) {
+    if (width != nullptr) *width = g_RenderApp.windowWidth;
+    if (height != nullptr) *height = g_RenderApp.windowHeight;
+  };
+  g_InputShellHooks.getClockTicks = [] { return g_AppRecord.clock != nullptr ? g_AppRecord.clock->ticks : 0; };
+}

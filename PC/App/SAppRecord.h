@@ -1,0 +1,129 @@
+#pragma once
+#include <cstdint>
+
+#include "render/device/RenderShell.h"
+
+class CDI;
+class CIniFile;
+class CLogFile;
+class CResourcePack;
+class CSaveSlot;
+class RtFileSystem;
+
+// The application state: 0 before the engine starts, 2 once the game master starts it, then
+// one step per updated turn through the four warm-up states (updated, not rendered) to the
+// running state. The overlay and debug-menu states render without updating.
+enum : int {
+  kAppStateNone = 0,
+  kAppStateStart = 2,
+  kAppStateWarmUp1 = 6,
+  kAppStateWarmUp2 = 13,
+  kAppStateWarmUp3 = 15,
+  kAppStateWarmUp4 = 14,
+  kAppStateRunning = 16,
+  kAppStateOverlay = 35,
+  kAppStateDebugMenu = 36,
+};
+// The state after one updated turn: 2 -> 6 -> 13 -> 15 -> 14 -> 16; any other stays.
+int NextAppState(int state);
+// States in which a frame is rendered: 16, 35 and 36.
+bool IsAppRenderState(int state);
+
+// Bits of the debug switch word ("-dipsw").
+constexpr uint32_t kDebugSwitchDebugMenu = 0x80000000u;
+constexpr uint32_t kDebugSwitchLowResolution = 0x40000000u;
+
+// "-vp": packed normals and half-float texture coordinates.
+constexpr uint32_t kVertexPackingWord = 0x8a;
+
+constexpr int kAppPathChars = 260;
+constexpr int kAppIniTables = 4;
+constexpr int kAppVideoPlayers = 3;    // modes 0, 4 and 5
+constexpr int kAppStartupShaders = 7;
+
+// The application record: one process-wide block, zeroed when the application object is
+// constructed. Its rendering part is the render device's shell record (g_RenderApp: view
+// size, colour depth, full-screen flag, aspect ratio, sample count, the target sizes and the
+// high-dynamic-range flag), and the debug switch word is the display settings' (shared with
+// the window layer). The options here are what the command line gave; OnInit hands the
+// rendering ones to the render device. Main thread only.
+struct SAppRecord {
+  void* window;
+  int active;
+
+  // Command-line options.
+  int distro;
+  int local;
+  int package;
+  int clipCursor;
+  int goIdle;
+  int goMinimized;
+  int limited;
+  int hdr;
+  int rtWidth;
+  int rtHeight;
+  int shadowWidth;
+  int shadowHeight;
+  uint32_t vertexPacking;
+  int vertexAlign;
+  int strips;
+  uint32_t debugSwitches;
+
+  // Folders, each ending in '/' (the data root may be empty: the working folder).
+  char executable[kAppPathChars];
+  char workingFolder[kAppPathChars];
+  char dataRoot[kAppPathChars];
+  char tempFolder[kAppPathChars];
+  char logPath[kAppPathChars];
+  char saveFolder[kAppPathChars];
+  int processorCount;
+
+  // The services of OnInit, in their creation order. The slots of services not built here
+  // stay null.
+  CResourcePack* pack;
+  CLogFile* log;
+  ApplicationClock* clock;
+  CIniFile* ini[kAppIniTables];  // controls, key names, engine and cameras, a fourth
+  CDI* input;
+  void* soundDevice;
+  void* cameraSet;
+  void* videoPlayers[kAppVideoPlayers];
+  CSaveSlot* saveSlot;
+  void* shaders[kAppStartupShaders];
+  RtFileSystem* fileSystem;  // "WindowsFS"
+
+  int state;
+  int savedState;  // to return to when the overlay closes
+  int lastState;
+  int initialised;
+  int screenSaver;
+  int cursorClipped;
+
+  // Microseconds of this frame (main: the whole frame, apprun: the update, apprender: the
+  // render, flip: the swaps) and of the previous one, which the information display shows.
+  ProfileCounters time;
+  ProfileCounters previousTime;
+};
+
+extern SAppRecord g_AppRecord;
+
+// Zeroes the whole record.
+void ClearAppRecord();
+
+// The options of an argument list: each argument that begins with '-' is compared, without
+// regard to letter case over the option's own length, with the options in table order; the
+// first match wins. A value follows the option name directly ("-rx1024", "-dipsw40000000");
+// a missing or malformed one leaves the setting unchanged. Other arguments are ignored.
+void ParseAppOptions(SAppRecord& record, int argc, char** argv);
+
+// The data root of the options: the working folder with "-local", else the development
+// folder; empty with "-package".
+void SettleAppDataRoot(SAppRecord& record);
+
+// Points the engine's and the input layer's shell tables at the record: debug switch word,
+// aspect ratio, full-screen flag, local or package mode, data root, the application state, the
+// view size and the application clock's ticks; the message pump at the system services' pump.
+void InstallAppShellHooks();
+
+// The folder in which the game's build keeps "Torva.rsc" and "Data/" during development.
+const char* GetAppDevelopmentFolder();

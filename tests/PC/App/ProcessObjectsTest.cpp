@@ -1,0 +1,73 @@
+#include "PC/App/ProcessObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PC/input/PTouchMaster.h"
+#include "engine/debug/PTestMaster.h"
+
+namespace {
+
+std::vector<std::string> g_steps;
+
+void Record(const char* name, bool created) { g_steps.push_back((created ? "+" : "-") + std::string(name)); }
+
+const char* const kOrder[] = {
+    "PHeapManager", "OstrelMaster", "PPConsole", "PIMapCreators", "CGameApp", "PTouchMaster", "PSystem",
+    "CSteamManager", "PControllerMaster", "CShaderMaster", "PNodeFactory", "PEditorMaster", "PInput",
+    "PTestMaster", "PCameraMaster", "PAudioMaster", "PDebugMaster", "DummyTrackAni", "PRessourceMaster",
+    "PMainGroup", "PProfileMaster", "PSettings", "PParticleEmitters", "PModuleLoadingScreen", "PLogMaster",
+    "PImportSettings", "PTextMaster", "PMemoryMaster",
+};
+
+class ProcessObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DestroyProcessObjects();
+    g_steps.clear();
+    SetProcessObjectObserver(Record);
+  }
+  void TearDown() override { SetProcessObjectObserver(nullptr); }
+};
+
+TEST_F(ProcessObjectsTest, CreatedOnceInTableOrderAndDestroyedInReverse) {
+  ASSERT_EQ(GetProcessObjectCount(), static_cast<int>(std::size(kOrder)));
+  for (int i = 0; i < GetProcessObjectCount(); ++i) EXPECT_STREQ(GetProcessObject(i).name, kOrder[i]) << i;
+
+  CreateProcessObjects();
+  CreateProcessObjects();  // a second call makes nothing
+  EXPECT_TRUE(AreProcessObjectsCreated());
+  std::vector<std::string> expected;
+  for (const char* name : kOrder) expected.push_back(std::string("+") + name);
+  EXPECT_EQ(g_steps, expected);
+
+  g_steps.clear();
+  DestroyProcessObjects();
+  DestroyProcessObjects();
+  EXPECT_FALSE(AreProcessObjectsCreated());
+  expected.clear();
+  for (int i = static_cast<int>(std::size(kOrder)) - 1; i >= 0; --i) expected.push_back(std::string("-") + kOrder[i]);
+  EXPECT_EQ(g_steps, expected);
+  CreateProcessObjects();
+}
+
+TEST_F(ProcessObjectsTest, ResetGivesAFreshState) {
+  CreateProcessObjects();
+  struct Handler : ITouchHandler {
+    int ClaimStroke(PTouchStroke*) override { return 0; }
+  } handler;
+  GetTouchMaster()->AddHandler(&handler, false);
+  GetTestMaster()->StartTesting();
+  EXPECT_TRUE(ResetProcessObject("PTouchMaster"));
+  EXPECT_TRUE(ResetProcessObject("PTestMaster"));
+  EXPECT_FALSE(GetTouchMaster()->HasHandler(&handler));
+  EXPECT_FALSE(GetTestMaster()->IsTesting());
+  EXPECT_TRUE(ResetProcessObject("PSystem"));
+  EXPECT_FALSE(ResetProcessObject("CShaderMaster"));  // not built: no reset
+  EXPECT_FALSE(ResetProcessObject("NoSuchObject"));
+  EXPECT_EQ(FindProcessObject("NoSuchObject"), nullptr);
+}
+
+}  // namespace
