@@ -11,6 +11,7 @@
 #include "core/PProcessStorage.h"
 #include "core/PSystem.h"
 #include "engine/PNodeFactory.h"
+#include "engine/PSettings.h"
 #include "engine/debug/PTestMaster.h"
 #include "engine/input/PInput.h"
 #include "engine/script/PScriptConsole.h"
@@ -47,7 +48,7 @@ const SProcessObject kObjects[] = {
     {"PRessourceMaster", nullptr, nullptr, nullptr},  // not built
     {"PMainGroup", nullptr, nullptr, nullptr},
     {"PProfileMaster", nullptr, nullptr, nullptr},    // not built
-    {"PSettings", nullptr, nullptr, nullptr},
+    {"PSettings", [] { GetSettings(); }, nullptr, [] { GetSettings()->ResetToDefaults(); }},
     {"PParticleEmitters", nullptr, nullptr, nullptr}, // not built
     {"PModuleLoadingScreen", nullptr, nullptr, nullptr},
     {"PLogMaster", [] { GetLogMaster(); }, nullptr, [] { GetLogMaster()->FinalCleanup(); }},
