@@ -10,6 +10,7 @@
 #include "core/PLogMaster.h"
 #include "core/PProcessStorage.h"
 #include "core/PSystem.h"
+#include "engine/PModuleLoadingScreen.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
 #include "engine/debug/PTestMaster.h"
@@ -50,7 +51,7 @@ const SProcessObject kObjects[] = {
     {"PProfileMaster", nullptr, nullptr, nullptr},    // not built
     {"PSettings", [] { GetSettings(); }, nullptr, [] { GetSettings()->ResetToDefaults(); }},
     {"PParticleEmitters", nullptr, nullptr, nullptr}, // not built
-    {"PModuleLoadingScreen", nullptr, nullptr, nullptr},
+    {"PModuleLoadingScreen", [] { GetLoadingScreen(); }, nullptr, [] { GetLoadingScreen()->Release(); }},
     {"PLogMaster", [] { GetLogMaster(); }, nullptr, [] { GetLogMaster()->FinalCleanup(); }},
     {"PImportSettings", nullptr, nullptr, nullptr},   // not built
     {"PTextMaster", nullptr, nullptr, nullptr},       // not built

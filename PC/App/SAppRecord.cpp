@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "PC/App/CommandLine.h"
+#include "PC/App/SplashSequence.h"
 #include "PC/input/SInputShellHooks.h"
 #include "core/PSystem.h"
 #include "engine/PNeighbourHooks.h"
+#include "platform/os/OsGLWindow.h"
 
 #ifndef KORVANTA_DEVELOPMENT_FOLDER
 #define KORVANTA_DEVELOPMENT_FOLDER ""
@@ -102,6 +104,8 @@ void InstallAppShellHooks() {
   g_ShellHooks.pumpMessages = PumpMessages;
   g_ShellHooks.getAppState = [] { return g_AppRecord.state; };
   g_ShellHooks.setAppState = [](int state) { g_AppRecord.state = state; };
+  g_ShellHooks.focusWindow = OsRaiseGLWindow;
+  g_ShellHooks.showSplashScreens = ShowSplashScreens;
   g_InputShellHooks.getViewSize = [](int* width, int* height) {
     if (width != nullptr) *width = g_RenderApp.windowWidth;
     if (height != nullptr) *height = g_RenderApp.windowHeight;

@@ -122,7 +122,8 @@ void SettleAppDataRoot(SAppRecord& record);
 
 // Points the engine's and the input layer's shell tables at the record: debug switch word,
 // aspect ratio, full-screen flag, local or package mode, data root, the application state, the
-// view size and the application clock's ticks; the message pump at the system services' pump.
+// view size and the application clock's ticks; the message pump at the system services' pump,
+// the window's focus at the window and the splash screens at the splash sequence.
 void InstallAppShellHooks();
 
 // The folder in which the game's build keeps "Torva.rsc" and "Data/" during development.
