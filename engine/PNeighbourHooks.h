@@ -3,8 +3,6 @@
 
 class P3DText;
 class PAmbientLight;
-template <class T, int N>
-class PArray;
 class PCamera;
 class PLevel;
 class PNode;
@@ -60,9 +58,9 @@ struct SResourceMasterHooks {
   bool (*knowsLanguage)(const char* code) = nullptr;
   bool (*isTextKeyExisting)(const char* keyPath) = nullptr;
   const char* (*getText)(const char* keyPath, int convert) = nullptr;
-  // Appends the nodes of a configuration list (packed file when present, else its XML
-  // source) to the array.
-  void (*loadConfig)(const char* packedPath, const char* xmlPath, PArray<PNode, 1>* nodes, int flag) = nullptr;
+  // Visits the child elements of the element at path below "/global/" ("menu_hint") in order
+  // with their names and texts (null for an element without text).
+  void (*visitChildTexts)(const char* path, void* context, void (*visit)(void* context, const char* name, const char* text)) = nullptr;
 };
 extern SResourceMasterHooks g_ResourceMasterHooks;
 

@@ -18,12 +18,16 @@
 #include "engine/game/PAchievement.h"
 #include "engine/game/PAlarmTimer.h"
 #include "engine/game/PGameMode.h"
+#include "engine/game/PGameStateBase.h"
 #include "engine/game/PGameModeManager.h"
 #include "engine/game/PGameTimer.h"
 #include "engine/game/PInitAction.h"
 #include "engine/game/PInitActionPython.h"
+#include "engine/game/PLevelInfo.h"
+#include "engine/game/PMPGameStateBase.h"
 #include "engine/game/PPlayer.h"
 #include "engine/game/PPlayerMaster.h"
+#include "engine/game/PSMPGameStateBase.h"
 #include "engine/game/PTimeSchedule.h"
 #include "engine/game/PTimeScheduleManager.h"
 #include "engine/input/PAttributeSetterFloat.h"
@@ -31,6 +35,7 @@
 #include "engine/input/PAttributeSetterRandomFloat.h"
 #include "engine/input/PAttributeSetterRandomString.h"
 #include "registry/PTypeLists.h"
+#include "scene/level/PMainGroup.h"
 #include "registry/RegisterTypes.h"
 
 // The engine classes and import maps that exist, in any order: each is bound to the id of
@@ -70,6 +75,11 @@ const std::array kEngineClasses = {
     ClassInfoFn{&PAttributeSetterInt::GetClassInfo},
     ClassInfoFn{&PAchievement::GetClassInfo},
     ClassInfoFn{&PSettings::GetClassInfo},
+    ClassInfoFn{&PGameStateBase::GetClassInfo},
+    ClassInfoFn{&PLevelInfo::GetClassInfo},
+    ClassInfoFn{&PMPGameStateBase::GetClassInfo},
+    ClassInfoFn{&PSMPGameStateBase::GetClassInfo},
+    ClassInfoFn{&PMainGroup::GetClassInfo},
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};

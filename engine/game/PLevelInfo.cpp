@@ -1,0 +1,65 @@
+#include "engine/game/PLevelInfo.h"
+
+#include "engine/PEngineLog.h"
+#include "engine/PNeighbourHooks.h"
+#include "engine/PNodeDescription.h"
+#include "engine/game/PGameStateBase.h"
+#include "scene/level/PMainGroup.h"
+
+PNODE_DESCRIPTION(PLevelInfo) {
+  static constexpr PAttrRow kRows[] = {
+      Attr::String<&PLevelInfo::m_longName, &PLevelInfo::m_longName>("LongName").Listed(0),
+      Attr::Int<&PLevelInfo::m_numLevelParts, &PLevelInfo::SetNumLevelParts>("NumLevelParts").Listed(1),
+      Attr::StringList<&PLevelInfo::m_layers, &PLevelInfo::m_layers>("Layers").Listed(2),
+      Attr::StringList<&PLevelInfo::m_screenLayers, &PLevelInfo::m_screenLayers>("ScreenLayers").Listed(3),
+  };
+  using S = PLevelInfo;
+  static void AcceptList(PLevelInfo&, PNode*) {}
+  static constexpr PScriptRow kScript[] = {
+      Script::Method<&S::GetLongName>("GetLongName"),
+      Script::Action<&S::SetLongName>("SetLongName"),
+      Script::Method<&S::IsMultiplayerLevel>("IsMultiplayerLevel"),
+      Script::Method<&S::IsMainSinglePlayerLevel>("IsMainSinglePlayerLevel"),
+      Script::Action<&S::SetLevelName>("SetLevelName"),
+      Script::Method<&S::GetLevelName>("GetLevelName"),
+      Script::Action<&S::SetShortLevelName>("SetShortLevelName"),
+      Script::Method<&S::GetShortLevelName>("GetShortLevelName"),
+      Script::Action<&S::SetNumLevelParts>("SetNumLevelParts"),
+      Script::Method<&S::GetNumLevelParts>("GetNumLevelParts"),
+      Script::Method<&S::GetScreenLayers>("GetScreenLayers"),
+      Script::Action<&AcceptList>("SetScreenLayers"),
+      Script::Method<&S::GetLayers>("GetLayers"),
+      Script::Action<&AcceptList>("SetLayers"),
+      Script::Action<&S::AddIncludePath>("AddIncludePath"),
+      Script::Action<&S::SetGameState>("SetGameState"),
+      Script::Method<&S::GetGameState, PNode>("GetGameState"),
+  };
+  static constexpr PClassDescription kDescription{
+      .typeName = "LevelInfo",
+      .rows = kRows,
+      .script = kScript,
+  };
+};
+PNODE_DEFINE(PLevelInfo);
+
+void PLevelInfo::ApplyToLevel() {
+  PLevel* level = GetGlobalMainGroup()->GetLevel();
+  if (level == nullptr) return;
+  if (g_LevelHooks.loadLayer != nullptr)
+    for (int i = 0; i < m_layers.GetCount(); ++i) g_LevelHooks.loadLayer(level, m_layers[i].c_str());
+  if (g_LevelHooks.loadScreenLayer != nullptr)
+    for (int i = 0; i < m_screenLayers.GetCount(); ++i)
+      g_LevelHooks.loadScreenLayer(level, m_screenLayers[i].c_str());
+}
+
+void PLevelInfo::SetNumLevelParts(int count) {
+  if (count < 0) {
+    PENGINE_WARNING("level info '%s': NumLevelParts %d is negative; refused", GetName(), count);
+    return;
+  }
+  m_numLevelParts = count;
+}
+
+PGameStateBase* PLevelInfo::GetGameState() const { return m_gameState.Get(); }
+
+void PLevelInfo::SetGameState(PGameStateBase* state) { m_gameState = state; }

@@ -1,0 +1,55 @@
+#include "scene/level/PMainGroup.h"
+
+#include "engine/PEngineLog.h"
+#include "engine/PNeighbourHooks.h"
+#include "engine/PNodeDescription.h"
+#include "engine/PSettings.h"
+#include "engine/game/PGameStateBase.h"
+#include "engine/script/PScriptServices.h"
+
+PNODE_DESCRIPTION(PMainGroup) {
+  static constexpr PClassDescription kDescription{
+      .typeName = "MainGroup",
+      .chain = kChainEnd,
+  };
+};
+PNODE_DEFINE(PMainGroup);
+
+PMainGroup::PMainGroup() { SetName("MainGroup"); }
+
+PGameStateBase* PMainGroup::GetGameState() const {
+  return static_cast<PGameStateBase*>(m_gameState.Get());
+}
+
+void PMainGroup::SetGameState(PNode* node) {
+  if (node != nullptr && !node->IsOfType(PGameStateBase::s_typeId)) {
+    PENGINE_WARNING("main group: %s '%s' is not a game state; refused", node->GetTypeName(), node->GetName());
+    return;
+  }
+  m_gameState = node;
+}
+
+void PMainGroup::Shutdown() {
+  PSettings* settings = GetSettings();
+  if (settings->GetDictionaryMode() == 1 && settings->GetSaveCharDictionary() != 0 &&
+      g_LevelHooks.finishTextureDictionary != nullptr)
+    g_LevelHooks.finishTextureDictionary();
+  UnloadLevel();
+}
+
+PMainGroup* GetGlobalMainGroup() {
+  static PMainGroup group;
+  return &group;
+}
+
+namespace {
+// The module functions "GetMainGroup", "GetLevel", "GetGameState" and "SetGameState".
+[[maybe_unused]] const bool g_scriptServices = [] {
+  PScriptServices& services = GetScriptServices();
+  services.getMainGroup = [] { return static_cast<PNode*>(GetGlobalMainGroup()); };
+  services.getLevel = [] { return GetGlobalMainGroup()->GetLevelNode(); };
+  services.getGameState = [] { return static_cast<PNode*>(GetGlobalMainGroup()->GetGameState()); };
+  services.setGameState = [](PNode* node) { GetGlobalMainGroup()->SetGameState(node); };
+  return true;
+}();
+}  // namespace
