@@ -81,6 +81,20 @@ TEST_F(PGameStateBaseTest, LevelInfosLoadFromXmlThenFromThePackedTwin) {
   second.FinalCleanup();
 }
 
+TEST_F(PGameStateBaseTest, TheBundledLevelListLoads) {
+  std::filesystem::create_directories(m_dir + "/media/config");
+  std::filesystem::copy_file(KORVANTA_CONTENT_DIR "/media/config/levelinfos.xml",
+                             m_dir + "/media/config/levelinfos.xml");
+  LogCapture log;
+  PGameStateBase state;
+  state.LoadLevelInfos();
+  EXPECT_EQ(LevelNames(state), "testCity frontend ");
+  ASSERT_EQ(state.GetLevelCount(), 2);
+  EXPECT_EQ(state.GetLevelArray()[0]->GetLayers().GetCount(), 2);
+  EXPECT_EQ(log.Text(), "");
+  state.FinalCleanup();
+}
+
 TEST_F(PGameStateBaseTest, ReloadingReplacesTheLevelInfos) {
   WriteLevelInfos("<node name=\"a\" type=\"LevelInfo\"/>");
   PGameStateBase state;
