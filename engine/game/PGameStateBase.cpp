@@ -252,3 +252,14 @@ PSMPGameStateBase* GetSMPGameStateBase() {
   PGameStateBase* state = GetCurrentGameState();
   return state != nullptr ? state->GetSMPGameState() : nullptr;
 }
+
+namespace {
+// What the settings ask of the current game state.
+[[maybe_unused]] const bool g_gameHooks = [] {
+  g_GameHooks.playingCementLevel = [] {
+    PGameStateBase* state = GetCurrentGameState();
+    return state != nullptr && state->GetPlayingCementLevel() != 0;
+  };
+  return true;
+}();
+}  // namespace

@@ -71,8 +71,14 @@ TEST_F(PMainGroupTest, KeepsOnlyAGameStateThatLives) {
   EXPECT_TRUE(log.Contains("GameTimer 'clock' is not a game state; refused"));
   EXPECT_EQ(group->GetGameState(), state);
 
+  ASSERT_NE(g_GameHooks.playingCementLevel, nullptr);
+  EXPECT_FALSE(g_GameHooks.playingCementLevel());
+  state->SetPlayingCementLevel(1);
+  EXPECT_TRUE(g_GameHooks.playingCementLevel()) << "what the settings ask of the game state";
+
   delete state;
   EXPECT_EQ(group->GetGameState(), nullptr) << "a deleted game state reads null";
+  EXPECT_FALSE(g_GameHooks.playingCementLevel());
   EXPECT_EQ(GetMPGameStateBase(), nullptr);
 }
 
