@@ -3,15 +3,26 @@
 #include <cstring>
 
 namespace {
-char g_dataRoot[4096];
-}  // namespace
 
-const char* GetDataRootPath() { return g_dataRoot; }
+constexpr size_t kPathBytes = 4096;
+char g_executablePath[kPathBytes];
+char g_dataRoot[kPathBytes];
+char g_dataPath[kPathBytes];
 
-bool SetDataRootPath(const char* path) {
+bool Store(char (&folder)[kPathBytes], const char* path) {
   if (path == nullptr) path = "";
   const size_t n = std::strlen(path);
-  if (n >= sizeof g_dataRoot) return false;
-  std::memcpy(g_dataRoot, path, n + 1);
+  if (n >= kPathBytes) return false;
+  std::memmove(folder, path, n + 1);
   return true;
 }
+
+}  // namespace
+
+const char* GetExecutablePath() { return g_executablePath; }
+const char* GetDataRootPath() { return g_dataRoot; }
+const char* GetDataPath() { return g_dataPath; }
+
+bool SetExecutablePath(const char* path) { return Store(g_executablePath, path); }
+bool SetDataRootPath(const char* path) { return Store(g_dataRoot, path); }
+bool SetDataPath(const char* path) { return Store(g_dataPath, path); }

@@ -14,6 +14,7 @@
 #include "engine/PSettings.h"
 #include "engine/debug/PTestMaster.h"
 #include "engine/script/PBehaviourPython.h"
+#include "engine/script/PEditorMaster.h"
 #include "engine/script/PScriptBehaviour.h"
 #include "engine/game/PAchievement.h"
 #include "engine/game/PAlarmTimer.h"
@@ -80,6 +81,7 @@ const std::array kEngineClasses = {
     ClassInfoFn{&PMPGameStateBase::GetClassInfo},
     ClassInfoFn{&PSMPGameStateBase::GetClassInfo},
     ClassInfoFn{&PMainGroup::GetClassInfo},
+    ClassInfoFn{&PEditorMaster::GetClassInfo},
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};
