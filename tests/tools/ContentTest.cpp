@@ -16,8 +16,13 @@
 
 #include "PC/Utils/MemMgr/MemMgr.h"
 #include "core/CResourcePack.h"
+#include "core/PArray.h"
+#include "core/PDataPaths.h"
 #include "core/Version.h"
 #include "engine/PXMLDocument.h"
+#include "engine/game/PGameStateBase.h"
+#include "engine/game/PLevelInfo.h"
+#include "registry/RegisterTypes.h"
 #include "render/device/CPNGImage.h"
 
 namespace {
@@ -51,6 +56,7 @@ struct SPicture {
 class ContentTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    RegisterAllTypes();
     s_pack = new CResourcePack(KORVANTA_CONTENT_PACK);
     // Only what is packed counts.
     s_pack->SetLooseFiles(false);
@@ -88,7 +94,7 @@ CResourcePack* ContentTest::s_pack = nullptr;
 
 TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   std::set<std::string> expected = {"Data/initgame.py", "Data/baseClasses.py", "Data/gameClasses.py",
-                                    "Data/version.txt"};
+                                    "Data/version.txt", "Data/resources/levelinfos.prb"};
   for (const char* name : {"loadinghi", "loadinglo", "logoTesmarohi", "logoTesmarolo", "blank", "white"})
     expected.insert(kTextures + std::string(name) + ".png");
   for (const std::string& name : SpinnerNames()) expected.insert(kTextures + name + ".png");
@@ -195,6 +201,37 @@ TEST_F(ContentTest, SpinnerFramesAreDistinctCutOutsThatLoop) {
   long largest = 0;
   for (size_t i = 1; i < frames.size(); ++i) largest = std::max(largest, step(frames[i - 1], frames[i]));
   EXPECT_LE(step(frames.back(), frames.front()), largest * 11 / 10);
+}
+
+// As "-package" runs it: the data root "Data/" and nothing but the pack, so the list comes
+// from its packed twin, which holds what the XML source says.
+TEST_F(ContentTest, TheGameStateLoadsTheLevelListFromThePack) {
+  const std::string text = ReadSource(KORVANTA_CONTENT_SOURCE "/media/config/levelinfos.xml");
+  PXMLDocument document;
+  ASSERT_TRUE(document.Parse(text.c_str(), int(text.size())));
+  PArray<PNode> source;
+  document.ReadNodeList(source);
+  ASSERT_EQ(source.GetCount(), 2);
+
+  ASSERT_TRUE(SetDataRootPath("Data/"));
+  PGameStateBase state;
+  EXPECT_EQ(state.LoadLevelInfos(), 1);
+  SetDataRootPath("");
+  ASSERT_EQ(state.GetLevelCount(), source.GetCount());
+  for (int i = 0; i < source.GetCount(); ++i) {
+    auto* expected = static_cast<PLevelInfo*>(source[i]);
+    PLevelInfo* info = state.GetLevelArray()[i];
+    SCOPED_TRACE(expected->GetName());
+    EXPECT_STREQ(info->GetName(), expected->GetName());
+    EXPECT_STREQ(info->GetLevelName(), expected->GetName());
+    EXPECT_STREQ(info->GetLongName(), expected->GetLongName());
+    EXPECT_EQ(info->GetNumLevelParts(), expected->GetNumLevelParts());
+    ASSERT_EQ(info->GetLayers().GetCount(), expected->GetLayers().GetCount());
+    for (int k = 0; k < info->GetLayers().GetCount(); ++k)
+      EXPECT_STREQ(info->GetLayers()[k].c_str(), expected->GetLayers()[k].c_str());
+  }
+  source.DeleteAll();
+  state.FinalCleanup();
 }
 
 TEST(ContentSources, LevelInfosParseAsLevelInfoNodes) {
