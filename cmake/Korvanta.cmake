@@ -27,6 +27,8 @@ function(korvanta_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} korvanta_bench_main benchmark::benchmark)
+  # Start-up and exit of the program (static objects of every library) without measuring.
+  add_test(NAME ${name} COMMAND ${name} --benchmark_list_tests)
 endfunction()
 
 # korvanta_fuzz(<name> SOURCES <files...> [DEPS <targets...>])

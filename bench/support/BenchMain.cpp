@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace benchratio {
 namespace {
 struct Pair {
@@ -17,9 +19,11 @@ std::vector<Pair>& Pairs() {
   return pairs;
 }
 
-// Console output as usual, plus the time per iteration of every run by name.
+// Console output as usual, plus the time per iteration of every run by name. Colours only
+// on a terminal, so piped or saved output has plain "RATIO" lines.
 class Collector : public benchmark::ConsoleReporter {
  public:
+  Collector() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
   std::map<std::string, double> cpu;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)

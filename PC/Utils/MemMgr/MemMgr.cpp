@@ -311,11 +311,16 @@ bool PHeapManager::GetQuietFailure() { return g_quiet.load(std::memory_order_rel
 void PHeapManager::SetQuietFailure(bool quiet) { g_quiet.store(quiet, std::memory_order_relaxed); }
 
 namespace {
-// Built before every other static object of the program (the heaps may already be up from
-// an earlier first use); destroyed after all of them.
-struct PHeapLifetime {
-  PHeapLifetime() { PHeapManager::Init(); }
-  ~PHeapLifetime() { PHeapManager::Shutdown(); }
-};
-PHeapLifetime g_heapLifetime __attribute__((init_priority(101)));
+// The global operators serve the shared libraries too, whose static objects are built before
+// the program's and destroyed after the program's exit handlers, from the loader's own one.
+// So the heaps come up in the program's pre-initialisers, before any library's constructor,
+// and go down from the first exit handler of the process, which runs last: after every
+// library's destructors. It is an on_exit handler, which the program's own finalisation
+// does not run early (as it runs the atexit handlers registered by the program).
+void ShutdownAtExit(int, void*) { PHeapManager::Shutdown(); }
+void StartHeaps(int, char**, char**) {
+  PHeapManager::Init();
+  on_exit(ShutdownAtExit, nullptr);
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*g_startHeaps)(int, char**, char**) = StartHeaps;
 }  // namespace
