@@ -15,6 +15,12 @@ class PWorld;
 // through these tables; each subsystem fills its entries when it starts. An empty entry is
 // skipped: an action does nothing, a query answers "none" (0, null or an empty text).
 
+// Runs an action entry when it is filled.
+template <class... P, class... A>
+inline void CallHook(void (*entry)(P...), A... args) {
+  if (entry != nullptr) entry(args...);
+}
+
 // The audio master.
 struct SAudioMasterHooks {
   void (*setFrozen)(int frozen) = nullptr;
@@ -46,6 +52,7 @@ struct SCameraMasterHooks {
   void (*clearWithBackground)(PCamera* camera) = nullptr;
   // Hands the camera's background colour to the post effects in place of a clear.
   void (*keepBackgroundForPostEffects)(PCamera* camera) = nullptr;
+  int (*bloomDebugMode)() = nullptr;  // the render settings' bloom level, 0-2
 };
 extern SCameraMasterHooks g_CameraMasterHooks;
 
