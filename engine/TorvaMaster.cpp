@@ -123,7 +123,7 @@ double TorvaMaster::Now() {
 
 TorvaMaster::TorvaMaster() = default;
 
-TorvaMaster::~TorvaMaster() { DeleteGameState(); }
+TorvaMaster::~TorvaMaster() = default;
 
 // --- Folders ---
 

@@ -40,8 +40,10 @@ class TorvaMaster {
   // initialised, the editor console and debug master, the controller master with the menu
   // mapping, the fonts when binaries are to be created. Returns 1.
   virtual int Start();
-  // CreateGameState's node becomes the main group's game state. The master owns the nodes
-  // it makes (the main group only points to its game state) and deletes them at Shutdown.
+  // CreateGameState's node becomes the main group's game state. The master owns the node it
+  // makes (the main group only points to its game state): a later SetGameState deletes the
+  // previous one, Shutdown the last (while the interpreter still runs; the master itself may
+  // outlive the node registry at exit, so its destructor deletes nothing).
   virtual void SetGameState();
   // The frame's time step (not renewed while the engine is frozen) and the per-frame input.
   // Returns 1.

@@ -10,6 +10,7 @@
 #include "core/PSystemTimer.h"
 #include "engine/LogCapture.h"
 #include "engine/PNeighbourHooks.h"
+#include "engine/PNodeHandle.h"
 #include "engine/PSettings.h"
 #include "engine/TorvaMaster.h"
 #include "engine/game/PGameStateBase.h"
@@ -251,9 +252,14 @@ TEST_F(MasterTest, MasterOwnsTheGameStatesItMakes) {
     ASSERT_NE(first, nullptr);
     EXPECT_STREQ(first->GetName(), "gameStateBase");
     EXPECT_EQ(master.GetOwnedGameState(), first);
+    PNodeHandle<PNode> firstHandle;
+    firstHandle = first;
     master.SetGameState();  // the first one is deleted
+    EXPECT_EQ(firstHandle.Get(), nullptr);
     EXPECT_NE(mainGroup->GetGameState(), nullptr);
     EXPECT_EQ(mainGroup->GetGameState(), master.GetOwnedGameState());
+    master.Shutdown();
+    EXPECT_EQ(master.GetOwnedGameState(), nullptr);
   }
   EXPECT_EQ(mainGroup->GetGameState(), nullptr);
 }
