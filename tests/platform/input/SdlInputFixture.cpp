@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-// SDL keeps some allocations of its own until the process ends.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libSDL2\nleak:libdbus\nleak:libudev\nleak:libEGL_mesa\nleak:libgallium\nleak:libLLVM\n";
-}
+#include "support/PlatformLeakSuppressions.h"
+
+// SDL and the GL driver keep some allocations of their own until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
 
 void SdlInputTest::SetUp() {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");

@@ -7,12 +7,10 @@
 #include "render/device/RenderGL.h"
 #include "render/device/RenderLighting.h"
 #include "render/device/RenderShell.h"
+#include "support/PlatformLeakSuppressions.h"
 
 // Mesa and LLVM keep allocations of their own until the process ends.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libLLVM\nleak:libgallium\nleak:swrast_dri\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:dri\n"
-         "leak:libglapi\nleak:libSDL2\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
 
 namespace {
 
