@@ -1,0 +1,139 @@
+// The game master over the real engine master, headless: a GL context over SDL's offscreen
+// driver, the interpreter with the game's start-up scripts, the Steam layer on the local
+// service in a home folder of the test's own, and the application's side recorded through the
+// shell table. The interpreter starts once per process: one test.
+#include "game/campaign/OstrelMaster.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MasterTestSupport.h"
+#include "PC/input/PController.h"
+#include "PC/input/PControllerMaster.h"
+#include "PC/steam/CSteamManager.h"
+#include "core/CResourcePack.h"
+#include "core/PDataPaths.h"
+#include "core/PackTestFiles.h"
+#include "engine/PDNode.h"
+#include "engine/PModuleLoadingScreen.h"
+#include "engine/PNeighbourHooks.h"
+#include "engine/PNodeFactory.h"
+#include "engine/game/PGameStateBase.h"
+#include "platform/os/OsGLWindow.h"
+#include "registry/RegisterTypes.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderFrame.h"
+#include "render/device/RenderShell.h"
+#include "render/device/TextureList.h"
+#include "scene/level/PMainGroup.h"
+#include "support/PlatformLeakSuppressions.h"
+#include "support/ScopedEnv.h"
+#include "support/TestEnv.h"
+
+// The window stays until the process ends, and with it the driver's own allocations.
+extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
+
+namespace {
+
+std::vector<std::string> g_shell;
+int g_state = 0;
+
+void InstallShell() {
+  g_ShellHooks = SShellHooks{};
+  g_ShellHooks.focusWindow = [] { g_shell.push_back("focus"); };
+  g_ShellHooks.setAppState = [](int state) {
+    g_state = state;
+    g_shell.push_back("state " + std::to_string(state));
+  };
+  g_ShellHooks.showSplashScreens = [] {
+    // The loading screen has built its scene before the splash plays on it.
+    g_shell.push_back(GetLoadingScreen()->HasCamera() ? "splash on the loading screen" : "splash");
+  };
+}
+
+TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
+  const std::string base = testenv::FreshDir();
+  const std::string exeFolder = base + "/bin/";
+  const std::string dataRoot = base + "/Data/";
+  const std::string orderFile = base + "/order.txt";
+  packtest::WriteText(exeFolder + "init.py", "order = ['init']\n");
+  packtest::WriteText(dataRoot + "initgame.py", "order.append('initgame')\n");
+  packtest::WriteText(dataRoot + "baseClasses.py", "order.append('base')\n");
+  packtest::WriteText(dataRoot + "gameClasses.py",
+                      "order.append('game')\nwith open(r'" + orderFile + "', 'w') as f:\n  f.write(' '.join(order))\n");
+  const std::string home = testenv::FreshDir("home");
+  testenv::ScopedEnv homeEnv("HOME", home.c_str());
+  testenv::ScopedEnv configEnv("XDG_CONFIG_HOME", (home + "/.config").c_str());
+  testenv::ScopedEnv pathEnv("PATH", testenv::FreshDir("bin").c_str());
+  auto pack = std::make_unique<CResourcePack>(packtest::BuildPack(base, {}).c_str());
+
+  RegisterAllTypes();
+  OsGLWindowDesc desc;
+  desc.title = "game_tests";
+  desc.width = 128;
+  desc.height = 96;
+  desc.hidden = true;
+  ASSERT_TRUE(OsHasGLWindow() || OsCreateGLWindow(desc)) << OsGLLastError();
+  g_RenderApp = RenderAppSettings{};
+  g_RenderApp.windowWidth = desc.width;
+  g_RenderApp.windowHeight = desc.height;
+  g_RenderApp.aspect = float(desc.width) / float(desc.height);
+  InstallDeviceTextureHooks();
+  ASSERT_EQ(InitRenderDevice(), 1);
+  mastertest::InstallClock();
+  mastertest::InstallRecordingHooks();
+  InstallShell();
+
+  OstrelMaster master;
+  master.SetCommandLine(("\"" + exeFolder + "korvanta\" \"" + dataRoot + "\"").c_str());
+  ASSERT_EQ(master.GetStartModuleName(), "game");
+  EXPECT_EQ(master.Init(), 1);
+  // Object kind 8 of the model files is the physics actor.
+  ASSERT_EQ(GetObjectKindTypes().GetCount(), 9);
+  EXPECT_EQ(GetObjectKindType(OstrelMaster::kPhysicsActorKind), FindTypeId("PPxActor"));
+  EXPECT_GT(FindTypeId("PPxActor"), 0);
+  master.SetupDefaults(0);
+  master.StartAudioStreams();
+
+  EXPECT_EQ(master.Start(), 1);
+  EXPECT_EQ(packtest::ReadText(orderFile), "init initgame base game");
+  EXPECT_EQ(g_shell, (std::vector<std::string>{"focus", "state 2", "splash on the loading screen"}));
+  EXPECT_EQ(g_state, 2);
+  EXPECT_EQ(GetLoadingScreen()->GetState(), ILoadingScreen::LOAD_FULL);
+  // The play mapping follows the engine's menu mapping on the first controller.
+  PController* controller = GetControllerMaster()->GetController(0);
+  ASSERT_EQ(controller->GetMappingCount(), 2);
+  EXPECT_EQ(controller->GetMapping(0), &master.GetMenuControllerMapping());
+  EXPECT_EQ(controller->GetMapping(1), &master.GetPlayMapping());
+
+  master.SetGameState();
+  PGameStateBase* state = GetGlobalMainGroup()->GetGameState();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state, master.GetOwnedGameState());
+
+  // Frames: no level switch is ever due without the game module.
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_FALSE(master.IsLevelSwitchDue());
+    EXPECT_EQ(master.FrameBegin(), 1);
+    master.Update();
+    mastertest::Clock().now += 0.02;
+  }
+
+  EXPECT_EQ(master.Shutdown(), 1);
+  EXPECT_EQ(controller->GetMappingCount(), 0);
+  EXPECT_EQ(GetGlobalMainGroup()->GetGameState(), nullptr);
+  EXPECT_FALSE(GetLoadingScreen()->HasCamera());
+  EXPECT_EQ(GetLoadingScreen()->GetCachedPictureCount(), 0);
+
+  g_SteamManager.Shutdown();
+  ShutdownRenderDevice();
+  ResetGlobalEventListeners();
+  mastertest::ClearHooks();
+  mastertest::UninstallClock();
+  g_RenderApp = RenderAppSettings{};
+}
+
+}  // namespace
