@@ -1,8 +1,8 @@
-#include "core/Version.h"
+#include "PC/App/ProcessObjects.h"
+#include "PC/App/WinMain.h"
 
-#include <cstdio>
-
-int main(int, char**) {
-  std::printf("Korvanta %s\n", TorvaVersion());
-  return 0;
+// The process-wide objects come first and end after the entry has returned.
+int main(int argc, char** argv) {
+  CreateProcessObjects();
+  return GameMain(argc, argv);
 }

@@ -53,6 +53,7 @@ struct SCameraMasterHooks {
   // Hands the camera's background colour to the post effects in place of a clear.
   void (*keepBackgroundForPostEffects)(PCamera* camera) = nullptr;
   int (*bloomDebugMode)() = nullptr;  // the render settings' bloom level, 0-2
+  void (*setViewSize)(int width, int height) = nullptr;  // the view size; makes the frame buffers
 };
 extern SCameraMasterHooks g_CameraMasterHooks;
 
@@ -97,6 +98,7 @@ struct SLevelHooks {
   bool (*textureDictionaryLoaded)() = nullptr;
   void (*finishTextureDictionary)() = nullptr;
   void (*dropDictionaries)() = nullptr;
+  void (*cancelDebugCameraDrag)(PLevel* level) = nullptr;  // the level's debug camera stops dragging
 };
 extern SLevelHooks g_LevelHooks;
 

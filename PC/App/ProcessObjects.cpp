@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "PC/App/CGameApp.h"
 #include "PC/Utils/MemMgr/MemMgr.h"
 #include "PC/input/PControllerMaster.h"
 #include "PC/input/PTouchMaster.h"
@@ -10,12 +11,17 @@
 #include "core/PLogMaster.h"
 #include "core/PProcessStorage.h"
 #include "core/PSystem.h"
+#include "engine/PDNode.h"
+#include "engine/PMemoryMaster.h"
 #include "engine/PModuleLoadingScreen.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
 #include "engine/debug/PTestMaster.h"
 #include "engine/input/PInput.h"
+#include "engine/script/PEditorMaster.h"
 #include "engine/script/PScriptConsole.h"
+#include "game/campaign/OstrelMaster.h"
+#include "scene/level/PMainGroup.h"
 
 namespace {
 
@@ -29,17 +35,23 @@ ProcessObjectObserver g_observer = nullptr;
 const SProcessObject kObjects[] = {
     // The heaps and their lock come first; they end with the heap module, after every object.
     {"PHeapManager", [] { PHeapManager::Init(); }, nullptr, nullptr},
-    {"OstrelMaster", nullptr, nullptr, nullptr},
+    {"OstrelMaster", CreateOstrelMaster, DestroyOstrelMaster, [] {
+       DestroyOstrelMaster();
+       CreateOstrelMaster();
+     }},
     {"PPConsole", [] { GetPPConsole(); }, nullptr, nullptr},
     {"PIMapCreators", nullptr, nullptr, nullptr},  // import-map creators: not built
-    {"CGameApp", nullptr, nullptr, nullptr},
+    {"CGameApp", CreateGameApp, DestroyGameApp, [] {
+       DestroyGameApp();
+       CreateGameApp();
+     }},
     {"PTouchMaster", [] { GetTouchMaster(); }, nullptr, [] { GetTouchMaster()->Reset(); }},
     {"PSystem", [] { g_system.Create(); }, [] { g_system.Destroy(); }, [] { g_system.Reset(); }},
     {"CSteamManager", nullptr, nullptr, [] { g_SteamManager.Shutdown(); }},
     {"PControllerMaster", [] { GetControllerMaster(); }, nullptr, [] { GetControllerMaster()->Reset(); }},
     {"CShaderMaster", nullptr, nullptr, nullptr},  // not built
     {"PNodeFactory", [] { GetNodeFactory(); }, nullptr, [] { GetNodeFactory()->Reset(); }},
-    {"PEditorMaster", nullptr, nullptr, nullptr},
+    {"PEditorMaster", [] { GetEditorMaster(); }, nullptr, [] { GetEditorMaster()->FinalCleanup(); }},
     {"PInput", [] { GetInputMaster(); }, nullptr, [] { GetInputMaster()->Reset(); }},
     {"PTestMaster", [] { GetTestMaster(); }, nullptr, [] { GetTestMaster()->StopTesting(); }},
     {"PCameraMaster", nullptr, nullptr, nullptr},     // not built
@@ -47,7 +59,7 @@ const SProcessObject kObjects[] = {
     {"PDebugMaster", nullptr, nullptr, nullptr},      // not built
     {"DummyTrackAni", nullptr, nullptr, nullptr},     // not built
     {"PRessourceMaster", nullptr, nullptr, nullptr},  // not built
-    {"PMainGroup", nullptr, nullptr, nullptr},
+    {"PMainGroup", [] { GetGlobalMainGroup(); }, nullptr, [] { GetGlobalMainGroup()->Shutdown(); }},
     {"PProfileMaster", nullptr, nullptr, nullptr},    // not built
     {"PSettings", [] { GetSettings(); }, nullptr, [] { GetSettings()->ResetToDefaults(); }},
     {"PParticleEmitters", nullptr, nullptr, nullptr}, // not built
@@ -55,9 +67,15 @@ const SProcessObject kObjects[] = {
     {"PLogMaster", [] { GetLogMaster(); }, nullptr, [] { GetLogMaster()->FinalCleanup(); }},
     {"PImportSettings", nullptr, nullptr, nullptr},   // not built
     {"PTextMaster", nullptr, nullptr, nullptr},       // not built
-    {"PMemoryMaster", nullptr, nullptr, nullptr},
+    {"PMemoryMaster", [] { GetMemoryMaster(); }, nullptr, nullptr},
 };
 constexpr int kObjectCount = static_cast<int>(sizeof kObjects / sizeof kObjects[0]);
+
+// The subsystems' own process-wide values that the pass makes after the objects and ends
+// before them: made here, their storage outlives the pass's exit handler.
+const SProcessObject kValues[] = {
+    {"global event listener lists", [] { GetGlobalEventListeners(0, 0); }, ResetGlobalEventListeners, nullptr},
+};
 
 void Notify(const char* name, bool created) {
   if (g_observer != nullptr) g_observer(name, created);
@@ -85,6 +103,7 @@ void CreateProcessObjects() {
     if (object.create != nullptr) object.create();
     Notify(object.name, true);
   }
+  for (const SProcessObject& value : kValues) value.create();
   g_created = true;
   // Exit handlers run in reverse order of registration, before the destructors of statics
   // constructed before it: the pass ends ahead of the storage it lives in.
@@ -97,6 +116,7 @@ void CreateProcessObjects() {
 void DestroyProcessObjects() {
   if (!g_created) return;
   g_created = false;
+  for (const SProcessObject& value : kValues) value.destroy();
   for (int i = kObjectCount - 1; i >= 0; --i) {
     if (kObjects[i].destroy != nullptr) kObjects[i].destroy();
     Notify(kObjects[i].name, false);

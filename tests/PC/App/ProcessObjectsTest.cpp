@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "PC/App/CGameApp.h"
 #include "PC/input/PTouchMaster.h"
 #include "engine/debug/PTestMaster.h"
+#include "game/campaign/OstrelMaster.h"
 
 namespace {
 
@@ -29,7 +31,12 @@ class ProcessObjectsTest : public ::testing::Test {
     g_steps.clear();
     SetProcessObjectObserver(Record);
   }
-  void TearDown() override { SetProcessObjectObserver(nullptr); }
+  // The objects end again: the application object must not stay the process's application
+  // for the other tests.
+  void TearDown() override {
+    SetProcessObjectObserver(nullptr);
+    DestroyProcessObjects();
+  }
 };
 
 TEST_F(ProcessObjectsTest, CreatedOnceInTableOrderAndDestroyedInReverse) {
@@ -42,15 +49,20 @@ TEST_F(ProcessObjectsTest, CreatedOnceInTableOrderAndDestroyedInReverse) {
   std::vector<std::string> expected;
   for (const char* name : kOrder) expected.push_back(std::string("+") + name);
   EXPECT_EQ(g_steps, expected);
+  ASSERT_NE(GetGameApp(), nullptr);
+  EXPECT_EQ(FWApplication::GetApplication(), GetGameApp());
+  EXPECT_NE(GetOstrelMaster(), nullptr);
 
   g_steps.clear();
   DestroyProcessObjects();
   DestroyProcessObjects();
   EXPECT_FALSE(AreProcessObjectsCreated());
+  EXPECT_EQ(GetGameApp(), nullptr);
+  EXPECT_EQ(FWApplication::GetApplication(), nullptr);
+  EXPECT_EQ(GetOstrelMaster(), nullptr);
   expected.clear();
   for (int i = static_cast<int>(std::size(kOrder)) - 1; i >= 0; --i) expected.push_back(std::string("-") + kOrder[i]);
   EXPECT_EQ(g_steps, expected);
-  CreateProcessObjects();
 }
 
 TEST_F(ProcessObjectsTest, ResetGivesAFreshState) {
@@ -65,6 +77,9 @@ TEST_F(ProcessObjectsTest, ResetGivesAFreshState) {
   EXPECT_FALSE(GetTouchMaster()->HasHandler(&handler));
   EXPECT_FALSE(GetTestMaster()->IsTesting());
   EXPECT_TRUE(ResetProcessObject("PSystem"));
+  GetOstrelMaster()->SetStartModuleName("changed");
+  EXPECT_TRUE(ResetProcessObject("OstrelMaster"));
+  EXPECT_TRUE(GetOstrelMaster()->GetStartModuleName().IsEmpty());
   EXPECT_FALSE(ResetProcessObject("CShaderMaster"));  // not built: no reset
   EXPECT_FALSE(ResetProcessObject("NoSuchObject"));
   EXPECT_EQ(FindProcessObject("NoSuchObject"), nullptr);

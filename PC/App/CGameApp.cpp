@@ -1,0 +1,527 @@
+#include "PC/App/CGameApp.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "PC/App/AspectRatio.h"
+#include "PC/App/FWWindow.h"
+#include "PC/App/QuitFlag.h"
+#include "PC/App/SAppRecord.h"
+#include "PC/Utils/MemMgr/MemMgr.h"
+#include "PC/input/CDI.h"
+#include "PC/input/PTouchMaster.h"
+#include "PC/save/CSaveSlot.h"
+#include "PC/save/SaveFolder.h"
+#include "PC/steam/CSteamLeaderboards.h"
+#include "PC/steam/CSteamManager.h"
+#include "core/CIniFile.h"
+#include "core/CLogFile.h"
+#include "core/CResourcePack.h"
+#include "core/PLogMaster.h"
+#include "core/PLogOutput.h"
+#include "core/PProcessStorage.h"
+#include "core/PRandom.h"
+#include "core/PRenderMath.h"
+#include "core/PSystem.h"
+#include "core/PSystemTimer.h"
+#include "engine/PEventTypes.h"
+#include "engine/PModuleLoadingScreen.h"
+#include "engine/PNeighbourHooks.h"
+#include "engine/PSettings.h"
+#include "engine/TorvaMaster.h"
+#include "engine/game/PGameStateBase.h"
+#include "engine/input/PInput.h"
+#include "game/campaign/OstrelMaster.h"
+#include "platform/input/FWInput.h"
+#include "platform/os/OsClock.h"
+#include "platform/os/OsGLWindow.h"
+#include "platform/os/OsShellFolders.h"
+#include "platform/os/OsWindowState.h"
+#include "registry/RegisterTypes.h"
+#include "render/device/DeviceState.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderFrame.h"
+#include "render/device/RenderHooks.h"
+#include "render/device/RenderShell.h"
+#include "render/device/RenderTargets.h"
+#include "render/device/TextureList.h"
+#include "render/rw/RtFileSystem.h"
+#include "scene/level/PMainGroup.h"
+
+namespace {
+
+PProcessStorage<CGameApp> g_app;
+
+// Copies text into a path field, adding a trailing '/' when it lacks one.
+void CopyFolder(char* field, const char* text) {
+  std::snprintf(field, kAppPathChars, "%s", text != nullptr ? text : "");
+  const size_t n = std::strlen(field);
+  if (n > 0 && field[n - 1] != '/' && n + 1 < static_cast<size_t>(kAppPathChars)) {
+    field[n] = '/';
+    field[n + 1] = '\0';
+  }
+}
+
+// The render device's settings: the "Engine" section of the engine and camera table.
+CIniFile* EngineTable() { return g_AppRecord.ini[2]; }
+
+int SettingsGetInt(const char* section, const char* key, int defaultValue) {
+  CIniFile* table = EngineTable();
+  return table != nullptr ? table->GetInt(section, key, defaultValue) : defaultValue;
+}
+
+int SettingsGetString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                      int length) {
+  CIniFile* table = EngineTable();
+  if (table == nullptr || table->FindKey(section, key) == nullptr) return 0;
+  table->GetString(section, key, defaultValue, buffer, length);
+  return 1;
+}
+
+void SettingsSetValue(const char* section, const char* key, const char* value) {
+  if (CIniFile* table = EngineTable()) table->SetValue(section, key, value);
+}
+
+void KeyDown(int scanCode, void*) { GetInputMaster()->KeyDown(scanCode); }
+void KeyUp(int scanCode, void*) { GetInputMaster()->KeyUp(scanCode); }
+
+// The clock of an automated run: every reading moves it on by one step, so that timed
+// sequences (the splash holds, the frame times) pass in a number of readings instead of
+// waiting on wall time.
+class AutomatedClock : public PClockSource {
+ public:
+  static constexpr int64_t kStepNanoseconds = 5000000;
+  int64_t QueryCounter() override { return m_now += kStepNanoseconds; }
+  int64_t QueryFrequency() override { return 1000000000; }
+  uint32_t GetTickCount() override { return static_cast<uint32_t>(m_now / 1000000); }
+
+ private:
+  int64_t m_now = 0;
+};
+// Never deleted: the engine clock may be read until the process has ended.
+AutomatedClock* g_automatedClock = nullptr;
+
+void InstallAutomatedClock() {
+  if (g_automatedClock == nullptr) g_automatedClock = new AutomatedClock();
+  PSystemTimer::Global().Start(g_automatedClock);
+  SetFrameCounterSource([] { return g_automatedClock->QueryCounter(); }, 1000000000);
+}
+
+// The render device's texture calls for the leaderboard rows' avatar pictures.
+void InstallSteamTextureHooks() {
+  g_SteamTextureHooks.createTexture = [](int format, int width, int height, int flags, const char* name) {
+    return CreateTexture(format, width, height, flags, name);
+  };
+  g_SteamTextureHooks.uploadTexture = [](tagITEXINFO* texture, const void* pixels, int bytes, int format,
+                                         int width, int height) {
+    UploadTexture(texture, pixels, bytes, format, width, height);
+  };
+  g_SteamTextureHooks.releaseTexture = [](tagITEXINFO* texture) { ReleaseTexture(texture); };
+  g_SteamTextureHooks.getTextureFileName = [](tagITEXINFO* texture) { return GetTextureFileTitle(texture); };
+}
+
+}  // namespace
+
+CGameApp* GetGameApp() { return g_app.Get(); }
+void CreateGameApp() { g_app.Create(); }
+void DestroyGameApp() { g_app.Destroy(); }
+
+CGameApp::CGameApp() {
+  std::snprintf(m_startupInfo.title, sizeof m_startupInfo.title, "%s", kProductName);
+  std::snprintf(m_startupInfo.argumentFile, sizeof m_startupInfo.argumentFile, "%s", kArgumentFile);
+  ClearAppRecord();
+  PSystem::SetApplicationTitle(kProductName);
+  m_counterFrequency = static_cast<double>(OsQueryPerformanceFrequency());
+}
+
+CGameApp::~CGameApp() = default;
+
+TorvaMaster* CGameApp::GetMaster() const {
+  return m_master != nullptr ? m_master : static_cast<TorvaMaster*>(GetOstrelMaster());
+}
+
+void CGameApp::GetScreenSize(int* width, int* height) const {
+  if (width != nullptr) *width = g_RenderApp.windowWidth;
+  if (height != nullptr) *height = g_RenderApp.windowHeight;
+}
+
+int64_t CGameApp::NowMicros() const {
+  if (m_counterFrequency <= 0.0) return 0;
+  return static_cast<int64_t>(static_cast<double>(OsQueryPerformanceCounter()) * 1000000.0 / m_counterFrequency);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void CGameApp::SettleFolders() {
+  SAppRecord& r = g_AppRecord;
+  char path[PATH_MAX] = {};
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  path[n > 0 ? n : 0] = '\0';
+  std::snprintf(r.executable, sizeof r.executable, "%s", path);
+  char cwd[PATH_MAX] = {};
+  if (getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = '\0';
+  CopyFolder(r.workingFolder, cwd);
+  SettleAppDataRoot(r);
+}
+
+bool CGameApp::OnInit(int argc, char** argv) {
+  SAppRecord& r = g_AppRecord;
+  // 1. The kit's OpenGL application.
+  FWGLApplication::OnInit(argc, argv);
+  // An automated run says so, and its clocks step instead of following wall time.
+  if (const char* turns = std::getenv(kTurnsVariable)) SetTurnLimit(std::atoi(turns));
+  if (m_turnLimit > 0) {
+    std::printf("automated run: %d turns\n", m_turnLimit);
+    std::fflush(stdout);
+    InstallAutomatedClock();
+  }
+
+  // 2. What the window got.
+  r.window = OsGLWindowHandle();
+  g_RenderApp.windowWidth = m_displayMode.width;
+  g_RenderApp.windowHeight = m_displayMode.height;
+  g_RenderApp.fullScreen = m_displayMode.fullScreen;
+  g_RenderApp.samples = m_displayMode.samples;
+  if (!m_displayMode.fullScreen && m_displayMode.height > 0)
+    g_RenderApp.aspect = static_cast<float>(m_displayMode.width) / static_cast<float>(m_displayMode.height);
+  r.hdr = 0;
+  r.local = r.distro;
+  r.clipCursor = m_displayMode.fullScreen;
+  r.goMinimized = m_displayMode.fullScreen;
+  r.active = 1;
+
+  // 3. The options; the debug switch word is the one the window layer keeps.
+  r.debugSwitches = g_DisplaySettings.switches;
+  ParseAppOptions(r, argc, argv);
+  g_DisplaySettings.switches = r.debugSwitches;
+
+  // 4.-5. Folders and the data root.
+  SettleFolders();
+  InstallAppShellHooks();
+  std::snprintf(g_RenderApp.dataFolder, sizeof g_RenderApp.dataFolder, "%s", r.dataRoot);
+  std::snprintf(g_RenderApp.appTitle, sizeof g_RenderApp.appTitle, "%s", kProductName);
+
+  // 6. Processor cores.
+  r.processorCount = PSystem::GetProcessorCount();
+
+  // 7. The pack; without it nothing else is created.
+  char packPath[kAppPathChars + 16];
+  std::snprintf(packPath, sizeof packPath, "%s%s", r.dataRoot, kPackName);
+  r.pack = new CResourcePack(packPath);
+  if (!r.pack->IsOpen()) {
+    delete r.pack;
+    r.pack = nullptr;
+    char text[sizeof packPath + 64];
+    std::snprintf(text, sizeof text, "Cannot initialize file system, %s not found?", packPath);
+    PSystem::ShowError(text);
+    return false;
+  }
+
+  // 8. The log: in the user's own log folder below the temporary folder, replaced each run.
+  CopyFolder(r.tempFolder, OsGetTempFolder().c_str());
+  std::snprintf(r.logPath, sizeof r.logPath, "%s", GetLogFilePath().c_str());
+  std::snprintf(g_RenderApp.tempFolder, sizeof g_RenderApp.tempFolder, "%s", r.tempFolder);
+  r.log = new CLogFile(r.logPath, kLogLevel, true);
+  g_pLogFile = r.log;
+
+  // 9. The application clock.
+  r.clock = new ApplicationClock();
+  r.clock->paused = 0;
+  g_RenderApp.clock = r.clock;
+  g_RenderApp.profile = &r.previousTime;
+
+  // 10.-12. The tables, the view, the math defaults and the services.
+  CreateServices();
+
+  // 13. The default aspect ratio, the frame statistics, the render device.
+  InitAspectRatio();
+  ResetFrameStatistics();
+  PSystem::SetFrameStatisticsResetHook(ResetFrameStatistics);
+  PSystem::SetWindowRestoreHook(OsRaiseGLWindow);
+  PSystem::SetMinimiseOnDeactivationSetting(&r.goMinimized);
+  g_RenderApp.hdr = r.hdr;
+  g_RenderApp.rtWidth = r.rtWidth;
+  g_RenderApp.rtHeight = r.rtHeight;
+  g_RenderApp.shadowWidth = r.shadowWidth;
+  g_RenderApp.shadowHeight = r.shadowHeight;
+  g_DeviceState.limitedRendering = r.limited;
+  g_DeviceState.halfFloatMask = static_cast<int>(r.vertexPacking);
+  g_DeviceState.strideAlign = r.vertexAlign;
+  g_DeviceState.stripify = r.strips;
+  g_RenderHooks.settingsGetInt = SettingsGetInt;
+  g_RenderHooks.settingsGetString = SettingsGetString;
+  g_RenderHooks.settingsSetValue = SettingsSetValue;
+  InstallDeviceTextureHooks();
+  InitRenderDevice();
+  InstallSteamTextureHooks();
+
+  // 14. The start-up shaders: the shader master is not built; their slots stay empty.
+
+  // 15. The screen saver stays off while the game runs.
+  r.screenSaver = OsIsScreenSaverEnabled() ? 1 : 0;
+  OsSetScreenSaverEnabled(false);
+
+  // 16. The cursor.
+  if (r.clipCursor) ConfineCursor();
+
+  // 17. The engine and the game.
+  m_turns = 0;
+  r.initialised = 1;
+  AppStartup();
+  return true;
+}
+
+void CGameApp::CreateServices() {
+  SAppRecord& r = g_AppRecord;
+  // 10. Controls, key names, engine and cameras, and a fourth table nothing reads.
+  for (CIniFile*& table : r.ini) table = new CIniFile();
+
+  // 11. The view, the math defaults and the random numbers.
+  int width = 0, height = 0;
+  OsGetGLWindowSize(&width, &height);
+  if (width > 0 && height > 0) {
+    g_RenderApp.windowWidth = width;
+    g_RenderApp.windowHeight = height;
+  }
+  g_RenderApp.colourDepth = 32;
+  MathInitDefaults();
+  SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
+
+  // 12. The input hub; the sound device, the replay camera set and the three video players
+  // (modes 0, 4 and 5) are not built and keep their empty slots; the save slot, which then
+  // fills the save folder.
+  r.input = new CDI(r.window, r.ini[0], r.ini[1]);
+  FWSetInputHub(r.input);
+  FWInputSetKeyCallbacks(KeyDown, KeyUp, nullptr);
+  r.soundDevice = nullptr;
+  r.cameraSet = nullptr;
+  for (void*& player : r.videoPlayers) player = nullptr;
+  r.saveSlot = new CSaveSlot(CSaveSlot::kApplicationCapacity);
+  BuildSaveFolderPath(g_SaveFolderPath);
+  std::snprintf(r.saveFolder, sizeof r.saveFolder, "%s", g_SaveFolderPath);
+}
+
+void CGameApp::AppStartup() {
+  SAppRecord& r = g_AppRecord;
+  TorvaMaster* master = GetMaster();
+  // 1. No stroke reaches a touch handler until the start is done.
+  LockTouchInput();
+  // 2. The Rw object layer's engine start, render state and current texture dictionary: not
+  // built.
+  // 3.-5. Event types before any class, the log clock, every class.
+  RegisterEventTypes();
+  GetLogMaster()->ResetTime();
+  GetLogMaster()->SetSwitch(1, false);
+  RegisterAllTypes();
+  // 6.-7. The engine's folders, then its initialisation through the game master.
+  master->SetCommandLine(nullptr);
+  master->Init();
+  // 8. The file system "WindowsFS".
+  r.fileSystem = RtFileSystemCreate(-1, "H:", "WindowsFS");
+  RtFileSystemRegister(r.fileSystem);
+  SetCurrentFileSystem(r.fileSystem);
+  // 9. The aspect ratio for the settings and the view size for the camera master.
+  GetSettings()->SetScreenAspectRatio(g_RenderApp.aspect);
+  CallHook(g_CameraMasterHooks.setViewSize, g_RenderApp.windowWidth, g_RenderApp.windowHeight);
+  // 10. Default set-up and the audio streams.
+  master->SetupDefaults(0);
+  master->StartAudioStreams();
+  // 11. The console channel, the engine's and the game's start, the game state; the loading
+  // screen fades out.
+  CreateConsoleChannel();
+  master->Start();
+  master->SetGameState();
+  GetLoadingScreen()->FadeOut(OstrelMaster::kLoadingPicture);
+  // 12.
+  UnlockTouchInput();
+  // 13. Above the log's level: filtered out.
+  CLogFile::Printf(r.log, 3, "%s", GetVersionString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Turns
+
+bool CGameApp::OnIdle() {
+  if (!g_AppRecord.active && g_AppRecord.goIdle) PSystem::Sleep(kIdleSleepMs);
+  return true;
+}
+
+void CGameApp::OnActivate(bool active) {
+  SAppRecord& r = g_AppRecord;
+  r.active = active ? 1 : 0;
+  if (r.input != nullptr) r.input->ClearKeyboard();
+  if (!active) {
+    if (PLevel* level = GetGlobalMainGroup()->GetLevel()) CallHook(g_LevelHooks.cancelDebugCameraDrag, level);
+    if (r.goMinimized && !OsIsGLWindowMinimized() && r.state != kAppStateNone) OsMinimizeGLWindow();
+    if (r.cursorClipped) ReleaseCursor();
+  } else {
+    if (r.goMinimized && OsIsGLWindowMinimized() && r.state != kAppStateNone) OsRestoreGLWindow();
+    if (r.clipCursor) ConfineCursor();
+  }
+}
+
+void CGameApp::OnResize(const FWDisplayMode& mode) {
+  FWGLApplication::OnResize(mode);
+  g_RenderApp.windowWidth = mode.width;
+  g_RenderApp.windowHeight = mode.height;
+  g_RenderApp.fullScreen = mode.fullScreen;
+  if (!mode.fullScreen && mode.height > 0)
+    g_RenderApp.aspect = static_cast<float>(mode.width) / static_cast<float>(mode.height);
+  g_RenderApp.samples = mode.samples;
+  if (g_AppRecord.initialised) {
+    SetRenderTargetLowMemory(GetSettings()->GetLowMem());
+    RecreateFrameTexture();
+  }
+}
+
+void CGameApp::OnFrame() {
+  SAppRecord& r = g_AppRecord;
+  // 1.-3.
+  OnFrameHook();
+  r.previousTime = r.time;
+  r.time = ProfileCounters{};
+  r.time.flip.micros = g_FrameTiming.swapMicros;
+  g_FrameTiming.swapMicros = 0;
+  PHeapManager::ResetOperationCount();
+  const int64_t start = NowMicros();
+
+  // 4. Input; 5. the debug menu is not built.
+  if (r.input != nullptr) r.input->Update();
+  const bool debugMenuOpen = false;
+
+  // 6. The Steam overlay pauses the game.
+  if (g_SteamManager.IsInitialised()) {
+    if (g_SteamManager.GetOverlayActive() != 0) {
+      if (r.state != kAppStateOverlay) {
+        if (!debugMenuOpen) r.savedState = r.state;
+        r.state = kAppStateOverlay;
+      }
+    } else if (r.state == kAppStateOverlay) {
+      r.state = debugMenuOpen ? kAppStateDebugMenu : r.savedState;
+    }
+  }
+
+  // 7. A state change starts the frame statistics afresh.
+  if (r.state != r.lastState) {
+    r.lastState = r.state;
+    ResetFrameStatistics();
+  }
+
+  // 8. Update unless paused, then render.
+  if (r.state != kAppStateOverlay && r.state != kAppStateDebugMenu) AppUpdateFrame();
+  AppRenderFrame();
+  r.time.main.micros += NowMicros() - start;
+
+  // 9. The Steam callbacks.
+  g_SteamManager.Update(0);
+
+  ++m_turns;
+  if (m_turnLimit > 0 && m_turns >= m_turnLimit) RequestQuit();
+}
+
+void CGameApp::AppUpdateFrame() {
+  SAppRecord& r = g_AppRecord;
+  const int64_t start = NowMicros();
+  TorvaMaster* master = GetMaster();
+  master->FrameBegin();
+  // Particle workers: not built (waited for here, started after the update).
+  master->Update();
+  r.state = NextAppState(r.state);
+  r.time.apprun.micros += NowMicros() - start;
+}
+
+void CGameApp::AppRenderFrame() {
+  SAppRecord& r = g_AppRecord;
+  const int64_t start = NowMicros();
+  if (IsAppRenderState(r.state)) {
+    GetSettings()->SetScreenAspectRatio(g_RenderApp.aspect);
+    BeginFrame(0);
+    CallHook(g_RenderHooks.resetFontUsage);
+    // The full-screen video player (mode 5) is not built: only a frozen engine skips the clear.
+    if (GetSettings()->GetFreezeEngine() == 0) ClearBuffers();
+    GetMaster()->FrameEnd();
+    DrawScreenOverlays();
+    PresentFrame();
+  }
+  r.time.apprender.micros += NowMicros() - start;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shutdown
+
+void CGameApp::AppShutdownEngine() {
+  SAppRecord& r = g_AppRecord;
+  GetMaster()->Shutdown();
+  ShutdownLog();
+  if (r.fileSystem != nullptr) {
+    RtFileSystemUnregister(r.fileSystem);
+    if (GetCurrentFileSystem() == r.fileSystem) ClearCurrentFileSystem();
+    RtFileSystem::Destroy(r.fileSystem);
+    r.fileSystem = nullptr;
+  }
+  // The texture dictionaries and the Rw object layer's stop: not built.
+}
+
+void CGameApp::OnShutdown() {
+  SAppRecord& r = g_AppRecord;
+  // 1. The engine.
+  AppShutdownEngine();
+  // 2. Cursor and screen saver as they were.
+  if (r.cursorClipped) ReleaseCursor();
+  OsSetScreenSaverEnabled(r.screenSaver != 0);
+  // 3. The Steam layer, then the render device.
+  g_SteamManager.Shutdown();
+  g_SteamTextureHooks = SteamTextureHooks{};
+  ShutdownRenderDevice();
+  // 4. The services.
+  DeleteServices();
+  r.initialised = 0;
+  // 5. The kit's OpenGL application.
+  FWGLApplication::OnShutdown();
+}
+
+void CGameApp::DeleteServices() {
+  SAppRecord& r = g_AppRecord;
+  delete r.saveSlot;
+  r.saveSlot = nullptr;
+  // The video players (the global list, then modes 5, 4 and 0), the camera set and the sound
+  // device are not built.
+  FWInputSetKeyCallbacks(nullptr, nullptr, nullptr);
+  FWSetInputHub(nullptr);
+  delete r.input;
+  r.input = nullptr;
+  g_RenderHooks.settingsGetInt = nullptr;
+  g_RenderHooks.settingsGetString = nullptr;
+  g_RenderHooks.settingsSetValue = nullptr;
+  for (CIniFile*& table : r.ini) {
+    delete table;
+    table = nullptr;
+  }
+  g_RenderApp.clock = nullptr;
+  g_RenderApp.profile = nullptr;
+  delete r.clock;
+  r.clock = nullptr;
+  if (r.log != nullptr) {
+    r.log->Close();
+    if (g_pLogFile == r.log) g_pLogFile = nullptr;
+    delete r.log;
+    r.log = nullptr;
+  }
+  delete r.pack;
+  r.pack = nullptr;
+}
+
+void CGameApp::ConfineCursor() {
+  g_AppRecord.cursorClipped = OsConfineCursor(0, 0, g_RenderApp.windowWidth, g_RenderApp.windowHeight) ? 1 : 0;
+}
+
+void CGameApp::ReleaseCursor() {
+  OsReleaseCursor();
+  g_AppRecord.cursorClipped = 0;
+}

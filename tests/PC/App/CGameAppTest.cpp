@@ -1,0 +1,169 @@
+#include "PC/App/CGameApp.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "PC/App/QuitFlag.h"
+#include "PC/App/SAppRecord.h"
+#include "PC/input/CDI.h"
+#include "PC/steam/CSteamManager.h"
+#include "core/CLogFile.h"
+#include "core/CResourcePack.h"
+#include "core/PLogOutput.h"
+#include "core/PackTestFiles.h"
+#include "engine/PNeighbourHooks.h"
+#include "engine/TorvaMaster.h"
+#include "platform/os/OsGLWindow.h"
+#include "platform/steam/SteamTestSupport.h"
+#include "render/device/RenderFrame.h"
+#include "render/device/RenderShell.h"
+#include "support/ScopedEnv.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+// A master that records what the application asks of it and runs none of the engine: its
+// Start sets the application state 2, as the game master's does.
+class RecordingMaster : public TorvaMaster {
+ public:
+  std::vector<std::string> calls;
+  int frameBegins = 0, updates = 0, frameEnds = 0;
+  std::vector<int> statesAtFrameEnd;
+
+  void SetupDefaults(int argument) override { calls.push_back("SetupDefaults " + std::to_string(argument)); }
+  int Init() override {
+    calls.push_back("Init");
+    return 1;
+  }
+  int Start() override {
+    calls.push_back("Start");
+    CallHook(g_ShellHooks.setAppState, static_cast<int>(kAppStateStart));
+    return 1;
+  }
+  void SetGameState() override { calls.push_back("SetGameState"); }
+  int FrameBegin() override {
+    ++frameBegins;
+    return 1;
+  }
+  void Update() override { ++updates; }
+  int FrameEnd() override {
+    ++frameEnds;
+    statesAtFrameEnd.push_back(g_AppRecord.state);
+    return 1;
+  }
+  int Shutdown() override {
+    calls.push_back("Shutdown");
+    return 1;
+  }
+};
+
+constexpr int kWidth = 128;
+constexpr int kHeight = 96;
+
+class GameAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OsGLWindowDesc desc;
+    desc.title = "pc_tests";
+    desc.width = kWidth;
+    desc.height = kHeight;
+    desc.hidden = true;
+    ASSERT_TRUE(OsCreateGLWindow(desc)) << OsGLLastError();
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    g_RenderApp = RenderAppSettings{};
+    g_DisplaySettings = DisplaySettings{};
+  }
+  void TearDown() override {
+    g_SteamManager.Shutdown();
+    SteamService_SetSettings(nullptr);
+    SteamService_SetTimeSource(nullptr);
+    ResetQuitRequest();
+    OsDestroyGLWindow();  // the window layer's tests make their own
+    EXPECT_EQ(chdir(cwd_), 0);
+  }
+
+  std::string dir_ = testenv::FreshDir();
+  testenv::ScopedEnv home_{"HOME", (dir_ + "/home").c_str()};
+  testenv::ScopedEnv tmp_{"TMPDIR", dir_.c_str()};
+  testenv::ScopedEnv path_{"PATH", testenv::FreshDir("bin").c_str()};  // no xdg-user-dir
+  testenv::ScopedEnv turns_{CGameApp::kTurnsVariable, nullptr};
+  char cwd_[4096] = {};
+};
+
+// One run of the application object from start-up to shutdown: the start order, the
+// warm-up turns that update without drawing, the overlay pause, the turn bound and the
+// services released.
+TEST_F(GameAppTest, StartsWarmsUpPausesForTheOverlayAndShutsDown) {
+  packtest::BuildPack(dir_, {});
+  CGameApp app;
+  RecordingMaster master;
+  app.SetMaster(&master);
+  app.GetDisplayMode() = FWDisplayMode{kWidth, kHeight, 0, 0};
+  std::string local = "-LOCAL";
+  char* argv[] = {local.data()};
+  ASSERT_TRUE(app.OnInit(1, argv));
+
+  EXPECT_EQ(master.calls, (std::vector<std::string>{"Init", "SetupDefaults 0", "Start", "SetGameState"}));
+  EXPECT_EQ(g_AppRecord.state, kAppStateStart);
+  EXPECT_EQ(std::string(g_AppRecord.dataRoot), dir_ + "/");
+  EXPECT_NE(CResourcePack::GetGlobal(), nullptr);
+  EXPECT_NE(GetInputHub(), nullptr);
+  EXPECT_EQ(g_pLogFile, g_AppRecord.log);
+  EXPECT_FLOAT_EQ(g_RenderApp.aspect, float(kWidth) / float(kHeight));
+
+  // Four warm-up turns update without drawing; presents start with the running state.
+  std::vector<int> states, presents;
+  const int presented = g_RenderApp.frameCounter;
+  for (int turn = 0; turn < 7; ++turn) {
+    app.OnFrame();
+    states.push_back(g_AppRecord.state);
+    presents.push_back(g_RenderApp.frameCounter - presented);
+  }
+  EXPECT_EQ(states, (std::vector<int>{6, 13, 15, 14, 16, 16, 16}));
+  EXPECT_EQ(master.frameBegins, 7);
+  EXPECT_EQ(master.updates, 7);
+  EXPECT_EQ(master.statesAtFrameEnd, (std::vector<int>{16, 16, 16}));
+  EXPECT_EQ(presents, (std::vector<int>{0, 0, 0, 0, 1, 2, 3}));
+
+  // The overlay stops the updates but not the drawing, and gives the state back.
+  SteamServiceSettings steam = steamtest::Settings("");
+  SteamService_SetSettings(&steam);
+  SteamService_SetTimeSource(steamtest::FixedTime);
+  ASSERT_EQ(g_SteamManager.Init(steamtest::kAppId, 10000), 1);
+  g_SteamManager.SetOverlayActive(1);
+  app.OnFrame();
+  app.OnFrame();
+  EXPECT_EQ(g_AppRecord.state, kAppStateOverlay);
+  EXPECT_EQ(master.updates, 7);
+  EXPECT_EQ(master.frameEnds, 5);
+  EXPECT_EQ(g_RenderApp.frameCounter - presented, 5);
+  g_SteamManager.SetOverlayActive(0);
+  app.OnFrame();
+  EXPECT_EQ(g_AppRecord.state, kAppStateRunning);
+  EXPECT_EQ(master.updates, 8);
+
+  // An automated run's bound sets the quit flag after its last turn.
+  app.SetTurnLimit(app.GetTurnCount() + 2);
+  app.OnFrame();
+  EXPECT_FALSE(IsQuitRequested());
+  app.OnFrame();
+  EXPECT_TRUE(IsQuitRequested());
+
+  const std::string log = g_AppRecord.logPath;
+  app.OnShutdown();
+  EXPECT_EQ(master.calls.back(), "Shutdown");
+  EXPECT_FALSE(g_SteamManager.IsInitialised());
+  EXPECT_EQ(CResourcePack::GetGlobal(), nullptr);
+  EXPECT_EQ(GetInputHub(), nullptr);
+  EXPECT_EQ(g_pLogFile, nullptr);
+  EXPECT_EQ(g_RenderApp.clock, nullptr);
+  const std::string text = packtest::ReadText(log);
+  EXPECT_EQ(text.rfind("Log started on ", 0), 0u) << text;
+  EXPECT_NE(text.find("Log stopped on "), std::string::npos) << text;
+}
+
+}  // namespace
