@@ -22,7 +22,6 @@
 #include "engine/PSettings.h"
 #include "engine/TorvaMaster.h"
 #include "engine/game/PGameStateBase.h"
-#include "platform/os/OsGLWindow.h"
 #include "registry/RegisterTypes.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
@@ -76,18 +75,8 @@ TEST(EngineHeadless, RunsOneHundredFramesOfAnEmptyModuleAndShutsDown) {
 
   // What the application does before the engine starts: the classes, the window and the device.
   RegisterAllTypes();
-  OsGLWindowDesc desc;
-  desc.title = "engine_master_tests";
-  desc.width = 128;
-  desc.height = 96;
-  desc.hidden = true;
-  ASSERT_TRUE(OsHasGLWindow() || OsCreateGLWindow(desc))
-      << "no GL context: " << OsGLLastError() << " (the test needs SDL's offscreen video driver)";
-  g_RenderApp = RenderAppSettings{};
-  g_RenderApp.windowWidth = desc.width;
-  g_RenderApp.windowHeight = desc.height;
-  g_RenderApp.aspect = float(desc.width) / float(desc.height);
-  ASSERT_EQ(InitRenderDevice(), 1);
+  std::string error;
+  ASSERT_TRUE(mastertest::StartHeadlessDevice("engine_master_tests", &error)) << error;
   mastertest::InstallClock();
   mastertest::InstallRecordingHooks();
   ResetFrameStatistics();

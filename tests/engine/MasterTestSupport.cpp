@@ -4,7 +4,10 @@
 
 #include "engine/PNeighbourHooks.h"
 #include "engine/TorvaMaster.h"
+#include "platform/os/OsGLWindow.h"
+#include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
+#include "render/device/RenderShell.h"
 
 namespace mastertest {
 
@@ -32,6 +35,27 @@ void InstallClock() {
                                   ++Clock().yields;
                                 });
   SetFrameCounterSource([] { return int64_t(Clock().now * 1e9); }, 1000000000);
+}
+
+bool StartHeadlessDevice(const char* title, std::string* error) {
+  OsGLWindowDesc desc;
+  desc.title = title;
+  desc.width = 128;
+  desc.height = 96;
+  desc.hidden = true;
+  if (!OsHasGLWindow() && !OsCreateGLWindow(desc)) {
+    *error = std::string("no GL context: ") + OsGLLastError() + " (the test needs SDL's offscreen video driver)";
+    return false;
+  }
+  g_RenderApp = RenderAppSettings{};
+  g_RenderApp.windowWidth = desc.width;
+  g_RenderApp.windowHeight = desc.height;
+  g_RenderApp.aspect = float(desc.width) / float(desc.height);
+  if (InitRenderDevice() != 1) {
+    *error = "the render device did not start";
+    return false;
+  }
+  return true;
 }
 
 void UninstallClock() {

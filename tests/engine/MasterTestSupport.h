@@ -20,6 +20,11 @@ FakeClock& Clock();
 void InstallClock();
 void UninstallClock();
 
+// The test window (SDL's offscreen driver; it stays until the process ends) and the render
+// device started on it, the view of the window's size; false, with the reason in error, when
+// there is no GL context or the device does not start.
+bool StartHeadlessDevice(const char* title, std::string* error);
+
 // The neighbour hooks (audio, cameras, debug master, level, resources, text, game) filled
 // with recorders; each call appends its name (with an argument where it matters). Clear
 // empties every table again.

@@ -22,12 +22,10 @@
 #include "engine/PNeighbourHooks.h"
 #include "engine/PNodeFactory.h"
 #include "engine/game/PGameStateBase.h"
-#include "platform/os/OsGLWindow.h"
 #include "registry/RegisterTypes.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/RenderShell.h"
-#include "render/device/TextureList.h"
 #include "scene/level/PMainGroup.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/ScopedEnv.h"
@@ -71,18 +69,8 @@ TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
   auto pack = std::make_unique<CResourcePack>(packtest::BuildPack(base, {}).c_str());
 
   RegisterAllTypes();
-  OsGLWindowDesc desc;
-  desc.title = "game_tests";
-  desc.width = 128;
-  desc.height = 96;
-  desc.hidden = true;
-  ASSERT_TRUE(OsHasGLWindow() || OsCreateGLWindow(desc)) << OsGLLastError();
-  g_RenderApp = RenderAppSettings{};
-  g_RenderApp.windowWidth = desc.width;
-  g_RenderApp.windowHeight = desc.height;
-  g_RenderApp.aspect = float(desc.width) / float(desc.height);
-  InstallDeviceTextureHooks();
-  ASSERT_EQ(InitRenderDevice(), 1);
+  std::string error;
+  ASSERT_TRUE(mastertest::StartHeadlessDevice("game_tests", &error)) << error;
   mastertest::InstallClock();
   mastertest::InstallRecordingHooks();
   InstallShell();
