@@ -92,7 +92,6 @@ struct SLevelHooks {
   void (*resetLevelInfo)(PLevel* level) = nullptr;
   void (*loadLayer)(PLevel* level, const char* name) = nullptr;
   void (*loadScreenLayer)(PLevel* level, const char* name) = nullptr;
-  void (*unloadLevel)() = nullptr;
   PLevel* (*currentLevel)() = nullptr;  // the main group's current level, null when none
   // Import master: texture and group dictionaries at engine shutdown.
   bool (*textureDictionaryLoaded)() = nullptr;

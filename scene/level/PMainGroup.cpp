@@ -43,8 +43,11 @@ PMainGroup* GetGlobalMainGroup() {
 }
 
 namespace {
-// The module functions "GetMainGroup", "GetLevel", "GetGameState" and "SetGameState".
-[[maybe_unused]] const bool g_scriptServices = [] {
+// At start-up: the current level for the engine core (the settings relayout the level's
+// screens after an aspect-ratio change), and the module functions "GetMainGroup",
+// "GetLevel", "GetGameState" and "SetGameState".
+[[maybe_unused]] const bool g_services = [] {
+  g_LevelHooks.currentLevel = [] { return GetGlobalMainGroup()->GetLevel(); };
   PScriptServices& services = GetScriptServices();
   services.getMainGroup = [] { return static_cast<PNode*>(GetGlobalMainGroup()); };
   services.getLevel = [] { return GetGlobalMainGroup()->GetLevelNode(); };

@@ -82,6 +82,23 @@ TEST_F(PMainGroupTest, KeepsOnlyAGameStateThatLives) {
   EXPECT_EQ(GetMPGameStateBase(), nullptr);
 }
 
+TEST_F(PMainGroupTest, TheEngineCoreAsksTheGroupForItsLevel) {
+  ASSERT_NE(g_LevelHooks.currentLevel, nullptr) << "filled when the group starts";
+  EXPECT_EQ(g_LevelHooks.currentLevel(), nullptr) << "no level before the first load";
+  EXPECT_EQ(g_LevelHooks.currentLevel(), GetGlobalMainGroup()->GetLevel());
+
+  // An aspect-ratio change relayouts the screens only of a level that is there.
+  static int s_relayouts = 0;
+  s_relayouts = 0;
+  g_LevelHooks.relayoutScreens = [](PLevel*) { ++s_relayouts; };
+  PSettings* settings = GetSettings();
+  const float ratio = settings->GetScreenAspectRatio();
+  settings->SetScreenAspectRatio(ratio * 2.0f);
+  settings->SetScreenAspectRatio(ratio);
+  g_LevelHooks.relayoutScreens = nullptr;
+  EXPECT_EQ(s_relayouts, 0);
+}
+
 TEST_F(PMainGroupTest, ScriptServicesReachTheGroup) {
   PScriptServices& services = GetScriptServices();
   ASSERT_NE(services.getMainGroup, nullptr);
