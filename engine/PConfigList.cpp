@@ -1,7 +1,5 @@
 #include "engine/PConfigList.h"
 
-#include <tinyxml.h>
-
 #include <cstring>
 
 #include "core/CResourcePack.h"
@@ -135,10 +133,10 @@ int LoadConfigList(const char* binaryPath, const char* xmlPath, PBaseArray<PNode
   const std::uint64_t binaryTime = PackFileTime(binary.c_str());
   const std::uint64_t xmlTime = PackFileTime(xmlOnDisk.c_str());
   if (binaryTime == 0 || xmlTime > binaryTime || GetSettings()->GetCreateBinaries() != 0) {
-    // A source with a parse error (logged by the document) is not used, not even in part:
-    // the binary is read instead of being overwritten by what precedes the error.
+    // A source that does not load (a parse error is logged by the document) leaves the
+    // binary in place, and the binary is read.
     PXMLDocument document;
-    if (document.Load(xml.c_str(), "", false) && !document.GetTiXmlDocument()->Error()) {
+    if (document.Load(xml.c_str(), "", false)) {
       document.ReadNodeList(nodes);
       return WriteConfigListBinary(target.c_str(), nodes) ? 1 : 0;
     }

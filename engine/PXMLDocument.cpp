@@ -136,10 +136,16 @@ bool PXMLDocument::Parse(const char* text, int length) {
     PENGINE_ERROR("XML document '%s': elements nest more than %d deep (refused)", source, kMaxDepth);
     return false;
   }
-  if (m_document->Error())
+  // A document with a parse error is refused as a whole, even when a root element was read
+  // before the error: no caller works on what precedes it.
+  if (m_document->Error()) {
     PENGINE_ERROR("XML document '%s': %s (line %d, column %d)", source, m_document->ErrorDesc(),
                   m_document->ErrorRow(), m_document->ErrorCol());
+    DeleteDocument();
+    return false;
+  }
   if (m_document->RootElement() == nullptr) {
+    PENGINE_ERROR("XML document '%s': no root element", source);
     DeleteDocument();
     return false;
   }

@@ -22,9 +22,9 @@ class PXMLDocument : public PNode {
 
   // A new tree named rootName holding one element rootName; the file name is emptied.
   void Create(const char* rootName);
-  // True when the text parses to a tree with a root element. The text (up to length bytes,
-  // a last zero byte not counted) is parsed from a terminated copy. Text that does not parse
-  // is logged and leaves no tree.
+  // True when the text parses without error to a tree with a root element. The text (up to
+  // length bytes, a last zero byte not counted) is parsed from a terminated copy. Text with a
+  // parse error or without a root element is logged (naming the file) and leaves no tree.
   bool Parse(const char* text, int length);
   // Reads path (below the folder above the data root unless asGiven) through the file
   // functions and parses it; this node is named nodeName. False, unlogged, when the file

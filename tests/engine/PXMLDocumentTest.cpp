@@ -70,6 +70,27 @@ TEST_F(PXMLDocumentTest, LoadReadsBelowTheFolderAboveTheDataRoot) {
   EXPECT_EQ(log.Text(), "") << "a file that cannot be read is not logged";
 }
 
+TEST_F(PXMLDocumentTest, AFileWithAParseErrorIsNotUsedInPart) {
+  const std::string path = Path("broken.xml");
+  packtest::WriteText(path, "<Profiles><node name=\"m\" type=\"Mesh\"/>\n<node name=\"n\" type=\"Mesh\"></Profiles>");
+  LogCapture log;
+  PXMLDocument document;
+  EXPECT_FALSE(document.Load(path.c_str(), "doc", true));
+  EXPECT_EQ(document.GetTiXmlDocument(), nullptr);
+  EXPECT_NE(log.Text().find("broken.xml"), std::string::npos) << "the error names the file: " << log.Text();
+  EXPECT_NE(log.Text().find("line 2"), std::string::npos) << log.Text();
+
+  PArray<PNode> read;
+  EXPECT_FALSE(LoadXmlNodeList(path.c_str(), "list", read, true));
+  EXPECT_EQ(read.GetCount(), 0) << "no node of what precedes the error";
+  PNode* single = nullptr;
+  EXPECT_FALSE(LoadSingleNode(path.c_str(), "one", single, true));
+  EXPECT_EQ(single, nullptr);
+  StringArray names;
+  EXPECT_FALSE(LoadStringArrayFile(path.c_str(), "names", names, true));
+  EXPECT_EQ(names.GetCount(), 0);
+}
+
 TEST_F(PXMLDocumentTest, SaveKeepsADeclarationThatIsThere) {
   const char text[] = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><Options><a/></Options>";
   PXMLDocument document;

@@ -281,6 +281,11 @@ TEST_F(PXmlNodesTest, ParseCopiesAnUnterminatedBufferAndRefusesBadText) {
       {"no xml here", "XML document '(XML text)'"},
       {"", "no text"},
       {deep, "nest more than 512 deep"},
+      {"<!-- only a comment -->", "no root element"},
+      // A root element read before the error does not make the document usable.
+      {"<Options><a></Options>", "Error reading end tag"},
+      {"<Options><node name=\"z\" type=\"Mesh\"/><node", "(line 1, column"},
+      {"<Options a=\"1\" a=\"2\"/>", "Error parsing Element"},
   };
   for (const Case& c : cases) {
     LogCapture log;
