@@ -42,7 +42,9 @@ class PPlayerMaster : public PDNode {
   void AppendPlayerEntry(PPlayer* player);
 
  private:
+  // Clean-up, then delete: every player, or the one at index (nothing outside the list).
   void DestroyPlayers();
+  void DestroyPlayerAt(int index);
 
   PArray<PPlayer> m_players;
 };

@@ -12,7 +12,9 @@
 #include "core/PackTestFiles.h"
 #include "engine/PEventTypes.h"
 #include "engine/PSettings.h"
+#include "engine/LogCapture.h"
 #include "engine/game/PGameStateBase.h"
+#include "engine/game/PPlayerMaster.h"
 #include "engine/script/PEditorMaster.h"
 #include "engine/script/PScriptBinding.h"
 #include "scene/level/PMainGroup.h"
@@ -40,7 +42,7 @@ TEST_F(ScriptGameStateTest, MethodTablesHaveTheirRowCounts) {
   };
   const Case cases[] = {{PGameStateBase::s_typeId, 86}, {PMPGameStateBase::s_typeId, 62},
                         {PSMPGameStateBase::s_typeId, 62}, {PLevelInfo::s_typeId, 27},
-                        {PEditorMaster::s_typeId, 47}};
+                        {PEditorMaster::s_typeId, 47}, {PPlayerMaster::s_typeId, 45}};
   for (const Case& c : cases) {
     const PScriptMethodTable* table = PScriptBinding::GetTypeMethodTable(c.typeId);
     ASSERT_NE(table, nullptr) << c.typeId;
@@ -78,6 +80,47 @@ TEST_F(ScriptGameStateTest, GameStateAndLevelInfoRows) {
   EXPECT_TRUE(EvalTrue("h_g.GetPlayerMaster() is None"));
   EXPECT_EQ(EvalInt("h_g.SetCurrentLevelByIndex(5)"), 1) << "refused in the log, not an error";
   EXPECT_EQ(EvalText("h_g.GetCurrentLevel().GetName()"), "docks");
+  EXPECT_EQ(NewErrors(), 0);
+  state.FinalCleanup();
+}
+
+TEST_F(ScriptGameStateTest, PlayerMasterRowsKeepItsOwnedListWhole) {
+  LogCapture log;
+  PGameStateBase state;
+  state.CreatePlayerMaster();
+  PPlayerMaster* master = state.GetPlayerMaster();
+  ASSERT_NE(master, nullptr);
+  PNodeHandle<PPlayer> guest(PPlayer::CreateNamed("guest"));
+  PNodeHandle<PPlayer> second(PPlayer::CreateNamed("second"));
+  PDNode other;
+  SetGlobal("h_gs", PScriptWrapNode(&state, PGameStateBase::s_typeId));
+  SetGlobal("h_p", PScriptWrapNode(guest.Get(), PPlayer::s_typeId));
+  SetGlobal("h_q", PScriptWrapNode(second.Get(), PPlayer::s_typeId));
+  SetGlobal("h_o", PScriptWrapNode(&other, PDNode::s_typeId));
+  ASSERT_EQ(RunScript("h_pm = h_gs.GetPlayerMaster()\n"
+                      "h_added = h_pm.AddPlayer(h_p) + h_pm.AddPlayer(h_p) + h_pm.AddPlayer(h_o)\n"
+                      "h_list = h_pm.GetPlayers()\n"),
+            1);
+  EXPECT_EQ(EvalInt("h_added"), 3) << "refusals answer 1, with a logged warning";
+  EXPECT_TRUE(log.Contains("player 'guest' is listed already"));
+  EXPECT_TRUE(log.Contains("AddPlayer with DNode; refused"));
+  EXPECT_TRUE(guest->IsInitialized());
+  EXPECT_EQ(EvalInt("h_list.GetSize()"), 1);
+  EXPECT_EQ(EvalText("h_list.Get(0).GetName()"), "guest");
+
+  // The list's handle adds through AddPlayer and destroys what it removes.
+  EXPECT_EQ(EvalInt("h_list.Add(h_q) + h_list.Add(None) + h_list.Add(h_q)"), 3);
+  EXPECT_EQ(ErrorOf("h_list.Add(h_o)"), "TypeError: Add() argument 1 must be a PPlayer node or None");
+  EXPECT_EQ(master->GetNumPlayers(), 2);
+  EXPECT_TRUE(second->IsInitialized());
+  EXPECT_EQ(EvalInt("h_list.Remove(0)"), 1);
+  EXPECT_EQ(guest.Get(), nullptr) << "a removed player is destroyed, not left ownerless";
+  EXPECT_EQ(EvalText("h_pm.GetPlayers().Get(0).GetName()"), "second");
+  master->SetNumPlayers(3);
+  EXPECT_EQ(second.Get(), nullptr);
+  EXPECT_EQ(EvalInt("h_list.GetSize()"), 3) << "a view on the live list";
+  EXPECT_EQ(EvalInt("h_list.Reset()"), 1);
+  EXPECT_EQ(master->GetNumPlayers(), 0);
   EXPECT_EQ(NewErrors(), 0);
   state.FinalCleanup();
 }
