@@ -153,7 +153,9 @@ TEST_F(BehaviourRecordTest, EveryClassRoundTripsItsRecordAndItsXml) {
     ASSERT_NE(node, nullptr);
     node->SetName("node");
     c.fill(*node);
-    if (c.ownBlock >= 0) EXPECT_EQ(BlockSize(*node, node->GetUpperType()), c.ownBlock);
+    if (c.ownBlock >= 0) {
+      EXPECT_EQ(BlockSize(*node, node->GetUpperType()), c.ownBlock);
+    }
     PNode* copy = ReadBack(Record(*node));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetUpperType(), node->GetUpperType());

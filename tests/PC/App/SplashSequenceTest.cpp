@@ -103,8 +103,12 @@ TEST_F(SplashSequenceTest, LogoThenLoadingPictureWithFadesAndHolds) {
   ASSERT_FALSE(logo.empty());
   // Fully in after one second, out from 3 s on, gone one second later.
   for (const auto& d : logo) {
-    if (d.t < 0.99) EXPECT_LT(d.alpha, 255.0f) << d.t;
-    if (d.t > 1.01 && d.t < 3.0) EXPECT_FLOAT_EQ(d.alpha, 255.0f) << d.t;
+    if (d.t < 0.99) {
+      EXPECT_LT(d.alpha, 255.0f) << d.t;
+    }
+    if (d.t > 1.01 && d.t < 3.0) {
+      EXPECT_FLOAT_EQ(d.alpha, 255.0f) << d.t;
+    }
   }
   const Frame* out = RecordingScreen::FadeOutStart(logo);
   ASSERT_NE(out, nullptr);

@@ -88,12 +88,15 @@ TEST_F(PAttributeSetterTest, UnknownTargetsAndMismatchedTypesLeaveAttributesUnto
   PAttributeSetterInt* noTarget = Setter<PAttributeSetterInt>("Type");
   noTarget->SetTargetNodeName("nobody");
   PAttributeSetterRandomFloat* onInt = Setter<PAttributeSetterRandomFloat>("Type");
+  onInt->SetMin(5.0f);
+  onInt->SetMax(6.0f);
   group.PreInitOnce(&group);
   onString->SetCurrentTime(0.5f);
   onMissing->SetCurrentTime(0.5f);
   noTarget->SetCurrentTime(1.0f);
   EXPECT_STREQ(target->GetStatsName(), "keep");
   EXPECT_EQ(target->GetType(), 9);
+  EXPECT_FLOAT_EQ(onInt->GetValue(), 0.0f) << "no value drawn for an int attribute";
   EXPECT_TRUE(log.Contains("attribute 'StatsName' of 'target' has type 7"));
   EXPECT_TRUE(log.Contains("attribute 'Type' of 'target' has type 5"));
 }

@@ -251,7 +251,9 @@ TEST_F(DisplayDevicesTest, CancelLeavesTheCallersSettingsUntouched) {
 
   // Without a presenter the question box asks; with no display its answer is Cancel.
   SetDisplayDialogPresenter(nullptr);
-  if (!OsHasDisplay()) EXPECT_EQ(RunDisplayDialog(&s, 0), 0);
+  if (!OsHasDisplay()) {
+    EXPECT_EQ(RunDisplayDialog(&s, 0), 0);
+  }
 }
 
 TEST_F(DisplayDevicesTest, NoDeviceLeavesTheSettingsAlone) {
