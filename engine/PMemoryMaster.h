@@ -15,8 +15,9 @@ class PMemoryMaster {
   void CheckMemory(int flag) {}
 
  private:
-  int m_first = 0;
-  int m_second = 0;
+  // Two values that nothing reads on this platform.
+  [[maybe_unused]] int m_first = 0;
+  [[maybe_unused]] int m_second = 0;
   PString* m_text;  // empty; owned
 };
 
