@@ -72,15 +72,6 @@ int16_t KindTypeId(const char* className) {
   return int16_t(id);
 }
 
-// Takes the mapping out of the controller's list, keeping the others in their order.
-void RemoveMapping(PController* controller, PControllerMapping* mapping) {
-  PBaseArray<PControllerMapping> kept;
-  for (int i = 0; i < controller->GetMappingCount(); ++i)
-    if (controller->GetMapping(i) != mapping) kept.Add(controller->GetMapping(i));
-  controller->ClearMappings();
-  for (PControllerMapping* other : kept) controller->AddMapping(other);
-}
-
 // The module function "GetLevelPath" answers the current data path.
 [[maybe_unused]] const bool g_scriptService = [] {
   GetScriptServices().getLevelPath = [] { return GetDataPath(); };
@@ -395,7 +386,7 @@ int TorvaMaster::Shutdown() {
 
   PController* controller = GetControllerMaster()->GetController(0);
   controller->SetConnected(0);
-  RemoveMapping(controller, &m_menuMapping);
+  controller->RemoveMapping(&m_menuMapping);
   GetInputMaster()->Shutdown();
 
   CallHook(g_GameHooks.deleteTextureLayerObjects);

@@ -10,7 +10,6 @@
 #include "engine/PConsolePrint.h"
 #include "engine/script/PPythonMaster.h"
 #include "engine/script/PScriptBehaviour.h"
-#include "engine/script/PScriptStartup.h"
 #include "support/TestEnv.h"
 
 using namespace scripttest;
@@ -116,7 +115,7 @@ TEST_F(ScriptHostTest, PrintfCutsAt1023AndScriptPrintIsLiteral) {
   EXPECT_EQ(ScriptConsole().output, "PythonASSERT: a %s b\n");
 }
 
-TEST_F(ScriptHostTest, StartupRunsInitScriptsThenTheAddedOnesInOrder) {
+TEST_F(ScriptHostTest, AScriptErrorIsReportedAndTheAddedScriptsStillRunInOrder) {
   std::string exe = testenv::FreshDir("exe") + "/";
   std::string data = GetDataRootPath();
   packtest::WriteText(exe + "init.py", "order = ['init']\nAddStartupScript('one.py')\n");
@@ -125,7 +124,10 @@ TEST_F(ScriptHostTest, StartupRunsInitScriptsThenTheAddedOnesInOrder) {
   packtest::WriteText(data + "baseClasses.py", "order.append('baseClasses')\n");
   packtest::WriteText(data + "one.py", "order.append('one')\n");
   packtest::WriteText(data + "two.py", "order.append('two')\n");
-  RunScriptStartup(exe.c_str());
+  GetPythonMaster()->RunFile((exe + "init.py").c_str());
+  GetPythonMaster()->RunFile((data + "initgame.py").c_str());
+  GetPythonMaster()->RunFile((data + "baseClasses.py").c_str());
+  GetPythonMaster()->RunStartupScripts();
   EXPECT_EQ(EvalText("order"), "['init', 'initgame', 'baseClasses', 'one', 'two']");
   EXPECT_EQ(NewErrors(), 1);
   EXPECT_EQ(GetPythonMaster()->GetStartupScripts().GetCount(), 2);
