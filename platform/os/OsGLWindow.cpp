@@ -1,6 +1,7 @@
 #include "platform/os/OsGLWindow.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <string>
 
@@ -54,6 +55,20 @@ bool TryCreate(const OsGLWindowDesc& desc, int samples) {
   if (samples > 0 && SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got) == 0) g_samples = got;
   else g_samples = 0;
   return true;
+}
+
+// A function of a library that the process has loaded already (SDL loads the driver's
+// libraries), or null. Window-system functions are not looked up through the GL loader: GLX's
+// answers a stub for any name, which must not be called.
+void* LoadedFunction(const char* const* libraries, const char* name) {
+  for (const char* const* library = libraries; *library != nullptr; ++library) {
+    void* handle = dlopen(*library, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle == nullptr) continue;
+    void* function = dlsym(handle, name);
+    dlclose(handle);
+    if (function != nullptr) return function;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -144,13 +159,33 @@ void OsGetGLWindowSize(int* width, int* height) {
 const char* OsGLWindowSystemExtensions() {
   if (g_context == nullptr) return nullptr;
   // EGL contexts (the offscreen and Wayland drivers): the display's extension string.
-  using GetDisplayFn = void* (*)();
-  using QueryStringFn = const char* (*)(void*, int);
-  auto getDisplay = reinterpret_cast<GetDisplayFn>(SDL_GL_GetProcAddress("eglGetCurrentDisplay"));
-  auto queryString = reinterpret_cast<QueryStringFn>(SDL_GL_GetProcAddress("eglQueryString"));
-  if (getDisplay == nullptr || queryString == nullptr) return nullptr;
-  void* display = getDisplay();
-  if (display == nullptr) return nullptr;
-  const int kEglExtensions = 0x3055;
-  return queryString(display, kEglExtensions);
+  using EglGetDisplayFn = void* (*)();
+  using EglQueryStringFn = const char* (*)(void*, int);
+  static const char* const kEgl[] = {"libEGL.so.1", "libEGL.so", nullptr};
+  auto eglDisplay = reinterpret_cast<EglGetDisplayFn>(LoadedFunction(kEgl, "eglGetCurrentDisplay"));
+  auto eglQuery = reinterpret_cast<EglQueryStringFn>(LoadedFunction(kEgl, "eglQueryString"));
+  if (eglDisplay != nullptr && eglQuery != nullptr) {
+    if (void* display = eglDisplay()) {
+      const int kEglExtensions = 0x3055;
+      return eglQuery(display, kEglExtensions);
+    }
+  }
+  // GLX contexts (the X11 driver): the extensions of the context's screen.
+  using GlxGetCurrentFn = void* (*)();
+  using GlxQueryContextFn = int (*)(void*, void*, int, int*);
+  using GlxQueryExtensionsFn = const char* (*)(void*, int);
+  static const char* const kGlx[] = {"libGLX.so.0", "libGL.so.1", "libGL.so", nullptr};
+  auto glxDisplay = reinterpret_cast<GlxGetCurrentFn>(LoadedFunction(kGlx, "glXGetCurrentDisplay"));
+  auto glxContext = reinterpret_cast<GlxGetCurrentFn>(LoadedFunction(kGlx, "glXGetCurrentContext"));
+  auto glxQueryContext = reinterpret_cast<GlxQueryContextFn>(LoadedFunction(kGlx, "glXQueryContext"));
+  auto glxQuery = reinterpret_cast<GlxQueryExtensionsFn>(LoadedFunction(kGlx, "glXQueryExtensionsString"));
+  if (glxDisplay == nullptr || glxContext == nullptr || glxQueryContext == nullptr || glxQuery == nullptr)
+    return nullptr;
+  void* display = glxDisplay();
+  void* context = glxContext();
+  if (display == nullptr || context == nullptr) return nullptr;
+  const int kGlxScreen = 0x800C;
+  int screen = 0;
+  if (glxQueryContext(display, context, kGlxScreen, &screen) != 0) screen = 0;
+  return glxQuery(display, screen);
 }
