@@ -110,11 +110,12 @@ void PXMLDocument::Create(const char* rootName) {
   m_document->LinkEndChild(new TiXmlElement(name));
 }
 
-bool PXMLDocument::Parse(const char* text, int length) {
+bool PXMLDocument::Parse(const char* text, int length, const char* source) {
   DeleteDocument();
-  const char* source = m_fileName.IsEmpty() ? "(XML text)" : m_fileName.c_str();
+  if (source != nullptr) m_fileName = source;
+  const char* origin = m_fileName.IsEmpty() ? "(XML text)" : m_fileName.c_str();
   if (text == nullptr || length <= 0) {
-    PENGINE_ERROR("XML document '%s': no text", source);
+    PENGINE_ERROR("XML document '%s': no text", origin);
     return false;
   }
   // Always a terminated copy with zeros to spare: in UTF-8 mode TinyXML steps over a
@@ -133,19 +134,19 @@ bool PXMLDocument::Parse(const char* text, int length) {
   }
   PHeapManager::Free(copy);
   if (tooDeep) {
-    PENGINE_ERROR("XML document '%s': elements nest more than %d deep (refused)", source, kMaxDepth);
+    PENGINE_ERROR("XML document '%s': elements nest more than %d deep (refused)", origin, kMaxDepth);
     return false;
   }
   // A document with a parse error is refused as a whole, even when a root element was read
   // before the error: no caller works on what precedes it.
   if (m_document->Error()) {
-    PENGINE_ERROR("XML document '%s': %s (line %d, column %d)", source, m_document->ErrorDesc(),
+    PENGINE_ERROR("XML document '%s': %s (line %d, column %d)", origin, m_document->ErrorDesc(),
                   m_document->ErrorRow(), m_document->ErrorCol());
     DeleteDocument();
     return false;
   }
   if (m_document->RootElement() == nullptr) {
-    PENGINE_ERROR("XML document '%s': no root element", source);
+    PENGINE_ERROR("XML document '%s': no root element", origin);
     DeleteDocument();
     return false;
   }

@@ -25,7 +25,8 @@ class PXMLDocument : public PNode {
   // True when the text parses without error to a tree with a root element. The text (up to
   // length bytes, a last zero byte not counted) is parsed from a terminated copy. Text with a
   // parse error or without a root element is logged (naming the file) and leaves no tree.
-  bool Parse(const char* text, int length);
+  // A source given (the file the caller read the text from) becomes the file name first.
+  bool Parse(const char* text, int length, const char* source = nullptr);
   // Reads path (below the folder above the data root unless asGiven) through the file
   // functions and parses it; this node is named nodeName. False, unlogged, when the file
   // cannot be read.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "PC/App/AspectRatio.h"
 #include "PC/App/FWWindow.h"
@@ -57,14 +58,19 @@ namespace {
 
 PProcessStorage<CGameApp> g_app;
 
-// Copies text into a path field, adding a trailing '/' when it lacks one.
-void CopyFolder(char* field, const char* text) {
-  std::snprintf(field, kAppPathChars, "%s", text != nullptr ? text : "");
-  const size_t n = std::strlen(field);
-  if (n > 0 && field[n - 1] != '/' && n + 1 < static_cast<size_t>(kAppPathChars)) {
-    field[n] = '/';
-    field[n + 1] = '\0';
+// A path refused for its length (SetAppPath): named in the log, or in the debugger output
+// before the log exists; one start-up needs is named in an error box, and start-up stops.
+void RefusePath(const char* what, const char* path, bool required) {
+  char text[PATH_MAX + 160];
+  std::snprintf(text, sizeof text, "%s%s is too long (%zu bytes, at most %d): %s", required ? "Cannot start: the " : "The ",
+                what, std::strlen(path), kAppPathChars - 1, path);
+  if (g_pLogFile != nullptr) {
+    CLogFile::Printf(g_pLogFile, 1, "%s", text);
+  } else if (!required) {
+    std::strcat(text, "\n");
+    OutputDebugText(text);
   }
+  if (required) PSystem::ShowError(text);
 }
 
 // The render device's settings: the "Engine" section of the engine and camera table.
@@ -158,16 +164,25 @@ int64_t CGameApp::NowMicros() const {
 // ---------------------------------------------------------------------------------------------
 // Start-up
 
-void CGameApp::SettleFolders() {
+bool CGameApp::SettleFolders() {
   SAppRecord& r = g_AppRecord;
   char path[PATH_MAX] = {};
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   path[n > 0 ? n : 0] = '\0';
-  std::snprintf(r.executable, sizeof r.executable, "%s", path);
+  if (!SetAppPath(r.executable, path, false)) RefusePath("executable path", path, false);
   char cwd[PATH_MAX] = {};
   if (getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = '\0';
-  CopyFolder(r.workingFolder, cwd);
-  SettleAppDataRoot(r);
+  // With "-local" the working folder is the data root.
+  const bool rootHere = r.local && !r.package;
+  if (!SetAppPath(r.workingFolder, cwd, true)) {
+    RefusePath(rootHere ? "data root (the working folder)" : "working folder", cwd, rootHere);
+    if (rootHere) return false;
+  }
+  if (!SettleAppDataRoot(r)) {
+    RefusePath("data root", GetAppDevelopmentFolder(), true);  // the working folder always fits
+    return false;
+  }
+  return true;
 }
 
 bool CGameApp::OnInit(int argc, char** argv) {
@@ -202,9 +217,9 @@ bool CGameApp::OnInit(int argc, char** argv) {
   g_DisplaySettings.switches = r.debugSwitches;
 
   // 4.-5. Folders and the data root.
-  SettleFolders();
+  if (!SettleFolders()) return false;
   InstallAppShellHooks();
-  std::snprintf(g_RenderApp.dataFolder, sizeof g_RenderApp.dataFolder, "%s", r.dataRoot);
+  SetAppPath(g_RenderApp.dataFolder, r.dataRoot, false);  // same size
   std::snprintf(g_RenderApp.appTitle, sizeof g_RenderApp.appTitle, "%s", kProductName);
 
   // 6. Processor cores.
@@ -212,7 +227,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
 
   // 7. The pack; without it nothing else is created.
   char packPath[kAppPathChars + 16];
-  std::snprintf(packPath, sizeof packPath, "%s%s", r.dataRoot, kPackName);
+  if (std::snprintf(packPath, sizeof packPath, "%s%s", r.dataRoot, kPackName) >= int(sizeof packPath)) return false;
   r.pack = new CResourcePack(packPath);
   if (!r.pack->IsOpen()) {
     delete r.pack;
@@ -224,9 +239,16 @@ bool CGameApp::OnInit(int argc, char** argv) {
   }
 
   // 8. The log: in the user's own log folder below the temporary folder, replaced each run.
-  CopyFolder(r.tempFolder, OsGetTempFolder().c_str());
-  std::snprintf(r.logPath, sizeof r.logPath, "%s", GetLogFilePath().c_str());
-  std::snprintf(g_RenderApp.tempFolder, sizeof g_RenderApp.tempFolder, "%s", r.tempFolder);
+  const std::string temp = OsGetTempFolder();
+  if (!SetAppPath(r.tempFolder, temp.c_str(), true)) RefusePath("temporary folder", temp.c_str(), false);
+  SetAppPath(g_RenderApp.tempFolder, r.tempFolder, false);  // same size
+  const PString logPath = GetLogFilePath();
+  if (!SetAppPath(r.logPath, logPath.c_str(), false)) {
+    RefusePath("log path", logPath.c_str(), true);
+    delete r.pack;
+    r.pack = nullptr;
+    return false;
+  }
   r.log = new CLogFile(r.logPath, kLogLevel, true);
   g_pLogFile = r.log;
 

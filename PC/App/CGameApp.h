@@ -24,7 +24,8 @@ class CGameApp : public FWGLApplication {
   CGameApp();
   ~CGameApp() override;
 
-  // False when the program cannot run (the pack is missing); nothing is created then.
+  // False when the program cannot run (the pack is missing, or the data root or the log path
+  // does not fit the application record); nothing is created then.
   bool OnInit(int argc, char** argv) override;
   void OnShutdown() override;
   // Sleeps while inactive when "-goidle" was given; always true.
@@ -55,7 +56,8 @@ class CGameApp : public FWGLApplication {
   void SetTurnLimit(int turns) { m_turnLimit = turns > 0 ? turns : 0; }
 
  private:
-  void SettleFolders();
+  // The executable, the working folder and the data root; false when start-up must stop.
+  bool SettleFolders();
   void CreateServices();
   void DeleteServices();
   void ConfineCursor();

@@ -74,7 +74,7 @@ bool ReadDisplayOptionsFile(DisplaySettings& settings, const char* path) {
   std::string text;
   if (!ReadSmallFile(path, kMaxOptionsFileBytes, text) || text.empty()) return false;
   PXMLDocument document;
-  if (!document.Parse(text.data(), int(text.size()))) return false;
+  if (!document.Parse(text.data(), int(text.size()), path)) return false;
   const TiXmlElement* root = document.GetRootElement();
   if (root == nullptr) return false;
   for (const TiXmlElement* child = root->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {

@@ -1,6 +1,6 @@
 #include "PC/App/SAppRecord.h"
 
-#include <cstdio>
+#include <cstring>
 
 #include "PC/App/CommandLine.h"
 #include "PC/App/SplashSequence.h"
@@ -89,10 +89,25 @@ void ParseAppOptions(SAppRecord& record, int argc, char** argv) {
 
 const char* GetAppDevelopmentFolder() { return KORVANTA_DEVELOPMENT_FOLDER; }
 
-void SettleAppDataRoot(SAppRecord& record) {
-  const char* root = record.local ? record.workingFolder : GetAppDevelopmentFolder();
-  std::snprintf(record.dataRoot, sizeof record.dataRoot, "%s", root);
-  if (record.package) record.dataRoot[0] = '\0';
+bool SetAppPath(char (&field)[kAppPathChars], const char* text, bool folder) {
+  const size_t n = text != nullptr ? std::strlen(text) : 0;
+  const bool slash = folder && n > 0 && text[n - 1] != '/';
+  if (n + (slash ? 1 : 0) >= sizeof field) {
+    field[0] = '\0';
+    return false;
+  }
+  if (n > 0) std::memmove(field, text, n);
+  if (slash) field[n] = '/';
+  field[n + (slash ? 1 : 0)] = '\0';
+  return true;
+}
+
+bool SettleAppDataRoot(SAppRecord& record) {
+  if (record.package) {
+    record.dataRoot[0] = '\0';
+    return true;
+  }
+  return SetAppPath(record.dataRoot, record.local ? record.workingFolder : GetAppDevelopmentFolder(), false);
 }
 
 void InstallAppShellHooks() {

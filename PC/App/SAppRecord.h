@@ -116,9 +116,15 @@ void ClearAppRecord();
 // a missing or malformed one leaves the setting unchanged. Other arguments are ignored.
 void ParseAppOptions(SAppRecord& record, int argc, char** argv);
 
+// Copies text into one of the record's path fields (or another field of the same size);
+// with folder, a '/' is added when the text lacks one (empty text stays empty). A path that
+// does not fit whole is refused, since a cut path names another file: the field is emptied
+// and the answer is false.
+bool SetAppPath(char (&field)[kAppPathChars], const char* text, bool folder);
+
 // The data root of the options: the working folder with "-local", else the development
-// folder; empty with "-package".
-void SettleAppDataRoot(SAppRecord& record);
+// folder; empty with "-package". False, with the data root empty, when it does not fit.
+bool SettleAppDataRoot(SAppRecord& record);
 
 // Points the engine's and the input layer's shell tables at the record: debug switch word,
 // aspect ratio, full-screen flag, local or package mode, data root, the application state, the

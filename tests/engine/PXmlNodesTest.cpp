@@ -294,6 +294,14 @@ TEST_F(PXmlNodesTest, ParseCopiesAnUnterminatedBufferAndRefusesBadText) {
     EXPECT_EQ(document.GetTiXmlDocument(), nullptr);
     EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
   }
+  {
+    // A source given names the text in the log.
+    LogCapture log;
+    PXMLDocument document;
+    EXPECT_FALSE(document.Parse("<a>", 3, "options.xml"));
+    EXPECT_TRUE(log.Contains("XML document 'options.xml': ")) << log.Text();
+    EXPECT_STREQ(document.GetFileName().c_str(), "options.xml");
+  }
   // Markup that does not nest is not counted.
   std::string flat = "<r>";
   for (int i = 0; i < 600; ++i) flat += "<a x='<b>'/><!-- <c> --><![CDATA[<d>]]>";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,42 @@ TEST_F(GameAppTest, StartsWarmsUpPausesForTheOverlayAndShutsDown) {
   const std::string text = packtest::ReadText(log);
   EXPECT_EQ(text.rfind("Log started on ", 0), 0u) << text;
   EXPECT_NE(text.find("Log stopped on "), std::string::npos) << text;
+}
+
+// A working folder or a temporary folder deeper than the record's path fields: start-up stops
+// with the path named, instead of opening a cut path, and leaves nothing created.
+TEST_F(GameAppTest, APathLongerThanItsFieldStopsStartUp) {
+  packtest::BuildPack(dir_, {});
+  std::string deep = dir_;
+  while (deep.size() < size_t(kAppPathChars)) deep += "/" + std::string(60, 'd');
+  ASSERT_TRUE(std::filesystem::create_directories(deep));
+  struct Case {
+    bool deepWorkingFolder;
+    const char* logged;
+  } cases[] = {
+      {true, "Cannot start: the data root (the working folder) is too long"},
+      {false, "Cannot start: the log path is too long"},
+  };
+  for (const Case& c : cases) {
+    ClearAppRecord();
+    ASSERT_EQ(chdir(c.deepWorkingFolder ? deep.c_str() : dir_.c_str()), 0);
+    testenv::ScopedEnv tmp{"TMPDIR", c.deepWorkingFolder ? dir_.c_str() : deep.c_str()};
+    CGameApp app;
+    RecordingMaster master;
+    app.SetMaster(&master);
+    app.GetDisplayMode() = FWDisplayMode{kWidth, kHeight, 0, 0};
+    std::string local = "-local";
+    char* argv[] = {local.data()};
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(app.OnInit(1, argv));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.logged), std::string::npos) << err;
+    EXPECT_NE(err.find(deep), std::string::npos) << err;
+    EXPECT_TRUE(master.calls.empty());
+    EXPECT_EQ(CResourcePack::GetGlobal(), nullptr);
+    EXPECT_EQ(g_AppRecord.log, nullptr);
+    EXPECT_STREQ(g_AppRecord.logPath, "");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "PC/App/DisplaySettings.h"
 
 #include "AppTestFixture.h"
+#include "engine/LogCapture.h"
 
 #include <cstring>
 
@@ -68,7 +69,12 @@ TEST_F(DisplaySettingsTest, OptionElementsMatchInAnyCaseAndBadEntriesAreSkipped)
   EXPECT_EQ(s.height, 480);
 
   const DisplaySettings before = s;
-  EXPECT_FALSE(ReadDisplayOptionsFile(s, WriteFile("bad.xml", "Monitor = 2").c_str()));
+  {
+    LogCapture log;
+    const std::string bad = WriteFile("bad.xml", "Monitor = 2");
+    EXPECT_FALSE(ReadDisplayOptionsFile(s, bad.c_str()));
+    EXPECT_TRUE(log.Contains(("XML document '" + bad + "'").c_str())) << log.Text();
+  }
   EXPECT_FALSE(ReadDisplayOptionsFile(s, (dir_ + "/missing.xml").c_str()));
   EXPECT_FALSE(ReadDisplayOptionsFile(s, dir_.c_str()));
   EXPECT_EQ(std::memcmp(&before, &s, sizeof s), 0);

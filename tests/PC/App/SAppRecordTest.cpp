@@ -80,14 +80,41 @@ TEST(AppOptions, AMissingOrMalformedValueKeepsTheSetting) {
 TEST(AppDataRoot, LocalWorkingFolderPackageEmptyElseDevelopment) {
   SAppRecord r{};
   std::strcpy(r.workingFolder, "/games/korvanta/");
-  SettleAppDataRoot(r);
+  EXPECT_TRUE(SettleAppDataRoot(r));
   EXPECT_STREQ(r.dataRoot, GetAppDevelopmentFolder());
   r.local = 1;
-  SettleAppDataRoot(r);
+  EXPECT_TRUE(SettleAppDataRoot(r));
   EXPECT_STREQ(r.dataRoot, "/games/korvanta/");
   r.package = 1;
-  SettleAppDataRoot(r);
+  EXPECT_TRUE(SettleAppDataRoot(r));
   EXPECT_STREQ(r.dataRoot, "");
+}
+
+// A path fits whole, its added '/' included, or the field is emptied: never a cut path.
+TEST(AppPaths, APathThatDoesNotFitIsRefusedWhole) {
+  const std::string longest(kAppPathChars - 1, 'a');
+  struct Case {
+    std::string text;
+    bool folder;
+    bool fits;
+    std::string stored;
+  } cases[] = {
+      {"/data", true, true, "/data/"},
+      {"/data/", true, true, "/data/"},
+      {"/data", false, true, "/data"},
+      {"", true, true, ""},
+      {longest, false, true, longest},
+      {longest, true, false, ""},  // no room for the '/'
+      {longest.substr(1), true, true, longest.substr(1) + "/"},
+      {longest + "b", false, false, ""},
+      {std::string(4095, 'c'), true, false, ""},
+  };
+  for (const Case& c : cases) {
+    char field[kAppPathChars];
+    std::strcpy(field, "old");
+    EXPECT_EQ(SetAppPath(field, c.text.c_str(), c.folder), c.fits) << c.text.size();
+    EXPECT_EQ(std::string(field), c.stored) << c.text.size();
+  }
 }
 
 TEST(AppState, WarmUpSequenceThenRunning) {
