@@ -138,8 +138,8 @@ TEST_F(ScriptHostTest, TheShippedStartupScriptsRun) {
   for (const char* name : {"init.py", "initgame.py", "baseClasses.py", "gameClasses.py"})
     GetPythonMaster()->RunFile((std::string(KORVANTA_CONTENT_DIR "/scripts/") + name).c_str());
   EXPECT_EQ(NewErrors(), 0);
-  ASSERT_EQ(GetPythonMaster()->GetStartupScripts().GetCount(), before + 1);
-  EXPECT_STREQ(GetPythonMaster()->GetStartupScripts()[before].c_str(), "gameClasses.py");
+  // The game master runs "gameClasses.py" itself: listing it as well would run it twice.
+  EXPECT_EQ(GetPythonMaster()->GetStartupScripts().GetCount(), before);
   PScriptBehaviour behaviour;
   behaviour.GetScript().CreateInstance("ScriptBehaviourObject", &behaviour);
   ASSERT_TRUE(behaviour.GetScript().HasInstance());
