@@ -12,9 +12,10 @@
 SInputSettingsHooks g_InputSettingsHooks;
 
 PNODE_DESCRIPTION(PInput) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "Input",
+  static constexpr PScriptRow kScript[] = {
+      Script::Action<&PInput::AddTestKey>("AddTestKey"),
   };
+  static constexpr PClassDescription kDescription{.typeName = "Input", .script = kScript};
 };
 PNODE_DEFINE(PInput);
 

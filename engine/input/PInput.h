@@ -37,6 +37,8 @@ class PInput : public PNode {
 
   int Init();
   int Shutdown();
+  // Test keys of automated runs: this engine has none.
+  void AddTestKey(int key) {}
   void Update(float dt);
   // The application's key callbacks; code 0 is ignored.
   void KeyDown(int code);

@@ -79,6 +79,9 @@ TEST(ScriptValuesTest, GlobalFunctions) {
   EXPECT_EQ(EvalInt("GetGameState()"), 0);
   EXPECT_EQ(EvalText("(type(GetInputMaster()).__name__, GetInputMaster().Equals(GetInputMaster()))"),
             "('PInput', 1)");
+  EXPECT_EQ(EvalText("(GetInputMaster().AddTestKey(30), type(CreatePMicrophoneController(\"mic\")).__name__,"
+                     " GetPMicrophoneControllerType() == GetPMicrophoneControllerType())"),
+            "(1, 'PMicrophoneController', True)");
   EXPECT_EQ(EvalInt("GetCharacterCount()"), 0);
   EXPECT_EQ(EvalText("GetCharacter(3).GetName"), "None");
   EXPECT_EQ(ErrorOf("SetGameState(5)"), "TypeError: SetGameState() argument 1 must be a node or None, not int");
