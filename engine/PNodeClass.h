@@ -34,6 +34,8 @@ struct PNodeClassInfo {
   int rowCount;
   const PScriptRow* scriptRows;
   int scriptRowCount;
+  // Whose script rows follow the class's own in its method table; null: none.
+  const PNodeClassInfo& (*scriptUpper)();
 };
 
 // A class's description: specialised once per class in its .cpp (PNODE_DESCRIPTION).

@@ -76,6 +76,9 @@
 //   .script: the class's script rows, its own methods only (engine/script/PScriptRow.h); the
 //            script host flattens them with the rows of the upper types into the class's
 //            method table.
+//   .scriptChain = kChainUpper (default, whatever .chain says) | kChainEnd | kChainTo<PX>
+//            whose script rows follow the class's own ("then the methods of PDNode": skip
+//            the behaviour's).
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -169,6 +172,7 @@ struct PClassDescription {
   bool creatable = true;
   bool importMap = false;
   PScriptRowSpan script = {};
+  PAttrChain scriptChain = kChainUpper;
 };
 
 // Size, write and read of one listed row in a class's block, by its type code (PNodeBlock.cpp).
@@ -568,6 +572,7 @@ struct PNodeGenerated {
   static constexpr PAttrChain kGetChain = Resolve(kDesc.getChain);
   static constexpr PAttrChain kTypeChain = Resolve(kDesc.typeChain);
   static constexpr PAttrChain kListChain = Resolve(kDesc.listChain);
+  static constexpr PAttrChain kScriptChain = Resolve(kDesc.scriptChain);
 
   static const PNodeClassInfo* Target(PAttrChain chain) {
     if constexpr (kHasUpper) {
@@ -698,6 +703,10 @@ struct PNodeGenerated {
     info.rowCount = kDesc.rows.count;
     info.scriptRows = kDesc.script.data;
     info.scriptRowCount = kDesc.script.count;
+    if constexpr (kHasUpper) {
+      if (kScriptChain.kind == PAttrChain::kUpper) info.scriptUpper = &C::UpperClass::GetClassInfo;
+    }
+    if (kScriptChain.kind == PAttrChain::kClass) info.scriptUpper = kScriptChain.target;
     return info;
   }
 };

@@ -9,9 +9,19 @@ PNODE_DESCRIPTION(PAchievement) {
       Attr::Float<&PAchievement::m_unlockCounter, &PAchievement::m_unlockCounter>("UnlockCounter")
           .Listed(3),
   };
+  using S = PAchievement;
+  static constexpr PScriptRow kScript[] = {
+      Script::Method<&S::GetType>("GetType"),
+      Script::Action<&S::SetType>("SetType"),
+      Script::Method<&S::GetStatsName>("GetStatsName"),
+      Script::Action<&S::SetStatsName>("SetStatsName"),
+      Script::Method<&S::GetUnlockCounter>("GetUnlockCounter"),
+      Script::Action<&S::SetUnlockCounter>("SetUnlockCounter"),
+  };
   static constexpr PClassDescription kDescription{
       .typeName = "Achievement",
       .rows = kRows,
+      .script = kScript,
   };
 };
 PNODE_DEFINE(PAchievement);

@@ -9,9 +9,21 @@ PNODE_DESCRIPTION(PGameModeManager) {
       Attr::Bool<&PGameModeManager::m_singlePlayer, &PGameModeManager::m_singlePlayer>(
           "SinglePlayer"),
   };
+  using S = PGameModeManager;
+  static constexpr PScriptRow kScript[] = {
+      Script::Method<&S::GetSinglePlayer>("GetSinglePlayer"),
+      Script::Method<&S::GetNumGameModes>("GetNumGameModes"),
+      Script::Method<&S::GetIsHotSeatMode>("GetIsHotSeatMode"),
+      Script::Method<&S::GetVariantLevel>("GetVariantLevel"),
+      Script::Action<&S::SetNumGameModes>("SetNumGameModes"),
+      Script::Action<&S::SetSinglePlayer>("SetSinglePlayer"),
+      Script::Action<&S::SetHotSeatMode>("SetHotSeatMode"),
+      Script::Action<&S::SetVariantLevel>("SetVariantLevel"),
+  };
   static constexpr PClassDescription kDescription{
       .typeName = "GameModeManager",
       .rows = kRows,
+      .script = kScript,
   };
 };
 PNODE_DEFINE(PGameModeManager);

@@ -24,6 +24,19 @@ PNODE_DESCRIPTION(PGameStateBase) {
       Attr::Node<&PGameStateBase::m_playerMaster>("PlayerMaster"),
   };
   using S = PGameStateBase;
+  // The game state owns its level infos, so a handle on the array keeps it whole: what it
+  // adds goes through AddLevelInfo (checked, owner set), what it removes is destroyed.
+  struct LevelArrayOps : PScriptBaseArrayOps<PLevelInfo, 1> {
+    static S& Owner(PNode* owner) { return static_cast<S&>(*owner); }
+    static void Reset(void*, PNode* owner) { Owner(owner).DeleteLevelInfos(); }
+    static void RemoveAt(void*, PNode* owner, int index) { Owner(owner).DestroyLevelInfoAt(index); }
+    static bool Add(void*, PNode* owner, PNode* node) {
+      if (node != nullptr && !node->IsOfType(PLevelInfo::s_typeId)) return false;
+      Owner(owner).AddLevelInfo(static_cast<PLevelInfo*>(node));  // refusals are logged there
+      return true;
+    }
+    static constexpr PScriptArrayOps kOps{&Count, &Get, &Reset, &IndexOf, &RemoveAt, &Add, &ElementClass};
+  };
   static constexpr PScriptRow kScript[] = {
       Script::Action<&S::SetShowValidMemoryCardNote>("SetShowValidMemoryCardNote"),
       Script::Method<&S::GetShowValidMemoryCardNote>("GetShowValidMemoryCardNote"),
@@ -37,7 +50,7 @@ PNODE_DESCRIPTION(PGameStateBase) {
       Script::Action<&S::SetCurrentLevel>("SetCurrentLevel"),
       Script::Method<&S::GetCurrentLevel>("GetCurrentLevel"),
       Script::Action<&S::AddLevelInfo>("AddLevelInfo"),
-      Script::Method<&S::GetLevelArray>("GetLevelArray"),
+      Script::NodeArray<&S::GetLevelArray, LevelArrayOps>("GetLevelArray"),
       Script::Action<&S::SetForceNextLevel>("SetForceNextLevel"),
       Script::Method<&S::GetForceNextLevel>("GetForceNextLevel"),
       Script::Action<&S::SetForceMapMode>("SetForceMapMode"),
@@ -211,8 +224,27 @@ void PGameStateBase::AddLevelInfo(PLevelInfo* info) {
     PENGINE_WARNING("game state '%s': AddLevelInfo without a level info; refused", GetName());
     return;
   }
+  if (m_levelInfos.IndexOf(info) >= 0) {
+    PENGINE_WARNING("game state '%s': level info '%s' is listed already; refused", GetName(), info->GetName());
+    return;
+  }
+  PGameStateBase* other = info->GetGameState();
+  if (other != nullptr && other != this && other->m_levelInfos.IndexOf(info) >= 0) {
+    PENGINE_WARNING("game state '%s': level info '%s' belongs to game state '%s'; refused", GetName(),
+                    info->GetName(), other->GetName());
+    return;
+  }
   info->SetGameState(this);
   m_levelInfos.Add(info);
+}
+
+void PGameStateBase::DestroyLevelInfoAt(int index) {
+  if (index < 0 || index >= m_levelInfos.GetCount()) return;
+  PLevelInfo* info = m_levelInfos[index];
+  m_levelInfos.RemoveAt(index);
+  if (info == nullptr) return;
+  info->FinalCleanup();
+  delete info;
 }
 
 void PGameStateBase::AppendLevelInfoEntry(PLevelInfo* info) {

@@ -48,7 +48,8 @@ class PGameStateBase : public PBehaviour {
   // Replaces the level infos by those of the configuration list "levelinfos"; an empty
   // LevelName takes the node's name. Nodes of other classes are refused (logged). Answers 1.
   int LoadLevelInfos();
-  // The info's owner becomes this game state; appended.
+  // The info's owner becomes this game state; appended. None, an info listed already and one
+  // listed by another game state are refused (logged): the array owns what it lists.
   void AddLevelInfo(PLevelInfo* info);
   // The first info with that node name, or no current info.
   void SetCurrentLevelByName(const char* name);
@@ -95,7 +96,9 @@ class PGameStateBase : public PBehaviour {
   void AppendLevelInfoEntry(PLevelInfo* info);
 
  private:
+  // Clean-up, then delete: every level info, or the one at index (nothing outside the list).
   void DeleteLevelInfos();
+  void DestroyLevelInfoAt(int index);
   void CollectMenuHints();
   void ReadVersionText();
 

@@ -9,10 +9,25 @@ PNODE_DESCRIPTION(PPlayer) {
   static constexpr PAttrRow kRows[] = {
       Attr::Bool<&PPlayer::GetActive, &PPlayer::SetActive>("Active"),
   };
+  using S = PPlayer;
+  static constexpr PScriptRow kScript[] = {
+      Script::Method<&S::GetActive>("GetActive"),
+      Script::Action<&S::SetActive>("SetActive"),
+      Script::Action<&S::DeregisterEventListener>("DeregisterEventListener"),
+      Script::Action<&S::RegisterEventListener>("RegisterEventListener"),
+      Script::Action<&S::SendMessage>("SendMessage"),
+      Script::Action<&S::SendWarning>("SendWarning"),
+      Script::Action<&S::SendSuccess>("SendSuccess"),
+      Script::Action<&S::SendMissionSuccess>("SendMissionSuccess"),
+      Script::Action<&S::SendMissionFailure>("SendMissionFailure"),
+      Script::Action<&S::SendHint>("SendHint"),
+      Script::Action<&S::SendSideMissionSuccess>("SendSideMissionSuccess"),
+  };
   static constexpr PClassDescription kDescription{
       .typeName = "Player",
       .rows = kRows,
       .chain = kChainEnd,
+      .script = kScript,
   };
 };
 PNODE_DEFINE(PPlayer);

@@ -207,7 +207,7 @@ PScriptFunction PScriptBinding::GetModuleFunction(int index) {
 
 const PScriptMethodTable* PScriptBinding::MakeTable(const PNodeClassInfo& info) {
   int count = 0;
-  for (const PNodeClassInfo* c = &info; c != nullptr; c = c->upper != nullptr ? &c->upper() : nullptr) {
+  for (const PNodeClassInfo* c = &info; c != nullptr; c = c->scriptUpper != nullptr ? &c->scriptUpper() : nullptr) {
     int i = 0;
     while (i < c->scriptRowCount && c->scriptRows[i].name != nullptr) ++i;
     count += i;
@@ -217,7 +217,7 @@ const PScriptMethodTable* PScriptBinding::MakeTable(const PNodeClassInfo& info) 
       PHeapManager::Alloc(sizeof(PScriptMethodTable) + sizeof(PScriptRow*) * count, PHEAP_ARRAYS));
   auto** rows = reinterpret_cast<const PScriptRow**>(table + 1);
   int n = 0;
-  for (const PNodeClassInfo* c = &info; c != nullptr; c = c->upper != nullptr ? &c->upper() : nullptr) {
+  for (const PNodeClassInfo* c = &info; c != nullptr; c = c->scriptUpper != nullptr ? &c->scriptUpper() : nullptr) {
     int i = 0;
     for (; i < c->scriptRowCount && c->scriptRows[i].name != nullptr; ++i) rows[n++] = &c->scriptRows[i];
     if (i < c->scriptRowCount) break;

@@ -13,6 +13,8 @@
 #include "engine/PEventTypes.h"
 #include "engine/PSettings.h"
 #include "engine/LogCapture.h"
+#include "engine/game/PAchievement.h"
+#include "engine/game/PGameModeManager.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/game/PPlayerMaster.h"
 #include "engine/script/PEditorMaster.h"
@@ -42,7 +44,9 @@ TEST_F(ScriptGameStateTest, MethodTablesHaveTheirRowCounts) {
   };
   const Case cases[] = {{PGameStateBase::s_typeId, 86}, {PMPGameStateBase::s_typeId, 62},
                         {PSMPGameStateBase::s_typeId, 62}, {PLevelInfo::s_typeId, 27},
-                        {PEditorMaster::s_typeId, 47}, {PPlayerMaster::s_typeId, 45}};
+                        {PEditorMaster::s_typeId, 47}, {PPlayerMaster::s_typeId, 45},
+                        {PPlayer::s_typeId, 21},        {PGameModeManager::s_typeId, 70},
+                        {PGameMode::s_typeId, 45},      {PAchievement::s_typeId, 68}};
   for (const Case& c : cases) {
     const PScriptMethodTable* table = PScriptBinding::GetTypeMethodTable(c.typeId);
     ASSERT_NE(table, nullptr) << c.typeId;
@@ -123,6 +127,141 @@ TEST_F(ScriptGameStateTest, PlayerMasterRowsKeepItsOwnedListWhole) {
   EXPECT_EQ(master->GetNumPlayers(), 0);
   EXPECT_EQ(NewErrors(), 0);
   state.FinalCleanup();
+}
+
+// A game's player: the message rows reach the player's own operations.
+class RecordingPlayer : public PPlayer {
+ public:
+  void SendMessage(const char* text) override { calls += std::string("SendMessage:") + text + ";"; }
+  void SendWarning(const char* text, int value) override { Record("SendWarning", text, value); }
+  void SendSuccess(const char* text, int value) override { Record("SendSuccess", text, value); }
+  void SendMissionSuccess(const char* text, int value) override { Record("SendMissionSuccess", text, value); }
+  void SendMissionFailure(const char* text, int value) override { Record("SendMissionFailure", text, value); }
+  void SendHint(const char* text, int value) override { Record("SendHint", text, value); }
+  void SendSideMissionSuccess(const char* text, int value) override {
+    Record("SendSideMissionSuccess", text, value);
+  }
+  void SetActive(int active) override {
+    calls += "SetActive;";
+    PPlayer::SetActive(active);
+  }
+  void Record(const char* what, const char* text, int value) {
+    calls += std::string(what) + ":" + text + ":" + std::to_string(value) + ";";
+  }
+  std::string calls;
+};
+
+class CountingListener : public PDNode {
+ public:
+  void EventIn(const char* name, PDNode*) override { heard += std::string(name) + ";"; }
+  std::string heard;
+};
+
+TEST_F(ScriptGameStateTest, PlayerRowsCallTheVirtualOperations) {
+  RecordingPlayer player;
+  CountingListener listener;
+  SetGlobal("h_p", PScriptWrapNode(&player, PPlayer::s_typeId));
+  SetGlobal("h_l", PScriptWrapNode(&listener, PDNode::s_typeId));
+  EXPECT_EQ(EvalInt("h_p.GetActive()"), 0);
+  ASSERT_EQ(RunScript("h_r = [h_p.SetActive(1), h_p.SendMessage('hello'),\n"
+                      "       h_p.SendWarning('w', 1), h_p.SendSuccess('s', 2),\n"
+                      "       h_p.SendMissionSuccess('ms', 3), h_p.SendMissionFailure('mf', 4),\n"
+                      "       h_p.SendHint('h', 5), h_p.SendSideMissionSuccess('ss', 6)]\n"),
+            1);
+  EXPECT_EQ(EvalText("h_r"), "[1, 1, 1, 1, 1, 1, 1, 1]");
+  EXPECT_EQ(player.calls,
+            "SetActive;SendMessage:hello;SendWarning:w:1;SendSuccess:s:2;SendMissionSuccess:ms:3;"
+            "SendMissionFailure:mf:4;SendHint:h:5;SendSideMissionSuccess:ss:6;");
+  EXPECT_EQ(EvalInt("h_p.GetActive()"), 1);
+
+  // Registered twice, heard twice; deregistering removes one of the two.
+  ASSERT_EQ(RunScript("h_p.RegisterEventListener(h_l)\nh_p.RegisterEventListener(h_l)\n"), 1);
+  player.ThrowEvent("ping", nullptr);
+  EXPECT_EQ(listener.heard, "ping;ping;");
+  EXPECT_EQ(EvalInt("h_p.DeregisterEventListener(h_l)"), 1);
+  EXPECT_EQ(player.GetNumEventListeners(), 1);
+  EXPECT_EQ(EvalInt("h_p.DeregisterEventListener(None)"), 1) << "nothing when absent";
+  EXPECT_EQ(player.GetNumEventListeners(), 1);
+  EXPECT_EQ(NewErrors(), 0);
+}
+
+TEST_F(ScriptGameStateTest, GameModeAndAchievementRowsStoreTheirValues) {
+  PGameModeManager manager;
+  PGameMode mode;
+  PAchievement achievement;
+  SetGlobal("h_m", PScriptWrapNode(&manager, PGameModeManager::s_typeId));
+  SetGlobal("h_g", PScriptWrapNode(&mode, PGameMode::s_typeId));
+  SetGlobal("h_a", PScriptWrapNode(&achievement, PAchievement::s_typeId));
+  EXPECT_EQ(EvalText("h_a.GetStatsName()"), "");
+  struct Case {
+    const char* set;
+    const char* get;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"h_m.SetSinglePlayer", "h_m.GetSinglePlayer", "1"},
+      {"h_m.SetNumGameModes", "h_m.GetNumGameModes", "4"},
+      {"h_m.SetHotSeatMode", "h_m.GetIsHotSeatMode", "1"},
+      {"h_m.SetVariantLevel", "h_m.GetVariantLevel", "7"},
+      {"h_g.SetIsActive", "h_g.GetIsActive", "1"},
+      {"h_a.SetType", "h_a.GetType", "3"},
+      {"h_a.SetStatsName", "h_a.GetStatsName", "'crates'"},
+      {"h_a.SetUnlockCounter", "h_a.GetUnlockCounter", "2.5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EvalInt(std::string(c.set) + "(" + c.value + ")"), 1) << c.set;
+    EXPECT_TRUE(EvalTrue(std::string(c.get) + "() == " + c.value)) << c.get;
+  }
+  EXPECT_EQ(manager.GetNumGameModes(), 4);
+  EXPECT_EQ(manager.GetGameModes().GetCount(), 0) << "a stored number, not the list";
+  EXPECT_EQ(achievement.GetUnlockCounter(), 2.5f);
+  // Scripts see a game mode as a dynamic node: the behaviour's rows are not in its table.
+  EXPECT_TRUE(EvalTrue("h_g.GetActive is None and h_m.GetActive is not None"));
+  EXPECT_EQ(NewErrors(), 0);
+}
+
+TEST_F(ScriptGameStateTest, LevelArrayHandleKeepsTheOwnedArrayWhole) {
+  LogCapture log;
+  PGameStateBase state;
+  state.SetName("gs");
+  PGameStateBase other;
+  other.SetName("other");
+  PNodeHandle<PLevelInfo> docks(PLevelInfo::CreateNamed("docks"));
+  PNodeHandle<PLevelInfo> port(PLevelInfo::CreateNamed("port"));
+  PNodeHandle<PLevelInfo> foreign(PLevelInfo::CreateNamed("foreign"));
+  other.AddLevelInfo(foreign.Get());
+  PDNode node;
+  SetGlobal("h_gs", PScriptWrapNode(&state, PGameStateBase::s_typeId));
+  SetGlobal("h_d", PScriptWrapNode(docks.Get(), PLevelInfo::s_typeId));
+  SetGlobal("h_p", PScriptWrapNode(port.Get(), PLevelInfo::s_typeId));
+  SetGlobal("h_f", PScriptWrapNode(foreign.Get(), PLevelInfo::s_typeId));
+  SetGlobal("h_o", PScriptWrapNode(&node, PDNode::s_typeId));
+  ASSERT_EQ(RunScript("h_list = h_gs.GetLevelArray()\n"
+                      "h_added = h_list.Add(h_d) + h_list.Add(h_d) + h_list.Add(None) + h_list.Add(h_f)\n"
+                      "h_added += h_gs.AddLevelInfo(h_d) + h_gs.AddLevelInfo(h_p)\n"),
+            1);
+  EXPECT_EQ(EvalInt("h_added"), 6) << "refusals answer 1, with a logged warning";
+  EXPECT_TRUE(log.Contains("level info 'docks' is listed already; refused"));
+  EXPECT_TRUE(log.Contains("AddLevelInfo without a level info; refused"));
+  EXPECT_TRUE(log.Contains("level info 'foreign' belongs to game state 'other'; refused"));
+  EXPECT_EQ(ErrorOf("h_list.Add(h_o)"), "TypeError: Add() argument 1 must be a PLevelInfo node or None");
+  ASSERT_EQ(state.GetLevelCount(), 2);
+  EXPECT_EQ(docks->GetGameState(), &state);
+  EXPECT_EQ(foreign->GetGameState(), &other);
+
+  // What the handle removes is destroyed; the current level goes with it.
+  state.SetCurrentLevel(docks.Get());
+  EXPECT_EQ(EvalInt("h_list.Remove(0)"), 1);
+  EXPECT_EQ(docks.Get(), nullptr) << "a removed level info is destroyed, not leaked";
+  EXPECT_EQ(state.GetCurrentLevel(), nullptr);
+  EXPECT_EQ(EvalText("h_list.Get(0).GetName()"), "port");
+  EXPECT_EQ(EvalInt("h_list.Reset()"), 1);
+  EXPECT_EQ(port.Get(), nullptr);
+  EXPECT_EQ(EvalInt("h_gs.GetLevelCount()"), 0);
+  ASSERT_NE(foreign.Get(), nullptr);
+  EXPECT_EQ(NewErrors(), 0);
+  state.FinalCleanup();
+  other.FinalCleanup();
 }
 
 TEST_F(ScriptGameStateTest, HighlightedObjectsFromScripts) {
