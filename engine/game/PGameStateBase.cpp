@@ -24,19 +24,10 @@ PNODE_DESCRIPTION(PGameStateBase) {
       Attr::Node<&PGameStateBase::m_playerMaster>("PlayerMaster"),
   };
   using S = PGameStateBase;
-  // The game state owns its level infos, so a handle on the array keeps it whole: what it
-  // adds goes through AddLevelInfo (checked, owner set), what it removes is destroyed.
-  struct LevelArrayOps : PScriptBaseArrayOps<PLevelInfo, 1> {
-    static S& Owner(PNode* owner) { return static_cast<S&>(*owner); }
-    static void Reset(void*, PNode* owner) { Owner(owner).DeleteLevelInfos(); }
-    static void RemoveAt(void*, PNode* owner, int index) { Owner(owner).DestroyLevelInfoAt(index); }
-    static bool Add(void*, PNode* owner, PNode* node) {
-      if (node != nullptr && !node->IsOfType(PLevelInfo::s_typeId)) return false;
-      Owner(owner).AddLevelInfo(static_cast<PLevelInfo*>(node));  // refusals are logged there
-      return true;
-    }
-    static constexpr PScriptArrayOps kOps{&Count, &Get, &Reset, &IndexOf, &RemoveAt, &Add, &ElementClass};
-  };
+  // The game state owns its level infos: the array's handle adds through AddLevelInfo and
+  // destroys what it removes.
+  using LevelArrayOps = PScriptOwnedArrayOps<PLevelInfo, S, &S::AddLevelInfo, &S::DeleteLevelInfos,
+                                             &S::DestroyLevelInfoAt>;
   static constexpr PScriptRow kScript[] = {
       Script::Action<&S::SetShowValidMemoryCardNote>("SetShowValidMemoryCardNote"),
       Script::Method<&S::GetShowValidMemoryCardNote>("GetShowValidMemoryCardNote"),

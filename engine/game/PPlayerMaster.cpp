@@ -10,20 +10,10 @@ PNODE_DESCRIPTION(PPlayerMaster) {
       Attr::NodeList<&PPlayerMaster::m_players, &PPlayerMaster::AppendPlayerEntry>("Players"),
       PNodeNameRow(),
   };
-  // The master owns its players, so a handle on the list keeps it whole: what it adds goes
-  // through AddPlayer (checked, initialised), what it removes is destroyed. No entry is ever
-  // null, listed twice or left without its owner.
-  struct PlayerArrayOps : PScriptBaseArrayOps<PPlayer, 1> {
-    static PPlayerMaster& Owner(PNode* owner) { return static_cast<PPlayerMaster&>(*owner); }
-    static void Reset(void*, PNode* owner) { Owner(owner).DestroyPlayers(); }
-    static void RemoveAt(void*, PNode* owner, int index) { Owner(owner).DestroyPlayerAt(index); }
-    static bool Add(void*, PNode* owner, PNode* node) {
-      if (node != nullptr && !node->IsOfType(PPlayer::s_typeId)) return false;
-      Owner(owner).AddPlayer(node);  // None is refused there, with a logged warning
-      return true;
-    }
-    static constexpr PScriptArrayOps kOps{&Count, &Get, &Reset, &IndexOf, &RemoveAt, &Add, &ElementClass};
-  };
+  // The master owns its players: the list's handle adds through AddPlayer (checked,
+  // initialised) and destroys what it removes.
+  using PlayerArrayOps = PScriptOwnedArrayOps<PPlayer, PPlayerMaster, &PPlayerMaster::AddPlayer,
+                                              &PPlayerMaster::DestroyPlayers, &PPlayerMaster::DestroyPlayerAt>;
   static constexpr PScriptRow kScript[] = {
       Script::Action<&PPlayerMaster::AddPlayer>("AddPlayer"),
       Script::NodeArray<&PPlayerMaster::GetPlayers, PlayerArrayOps>("GetPlayers"),

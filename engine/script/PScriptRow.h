@@ -139,6 +139,25 @@ struct PScriptBaseArrayOps {
   static constexpr PScriptArrayOps kOps{&Count, &Get, &Reset, &IndexOf, &RemoveAt, &Add, &ElementClass};
 };
 
+// A handle on an array that Owner owns (PArray<T>): Add goes through Owner's checked add
+// (None and nodes it refuses are logged there), Remove and Reset destroy what they take out,
+// so no entry is ever null, listed twice or left without its owner.
+template <class T, class Owner, auto AddFn, auto ResetFn, auto RemoveAtFn>
+struct PScriptOwnedArrayOps : PScriptBaseArrayOps<T, 1> {
+  using Base = PScriptBaseArrayOps<T, 1>;
+  static Owner& Own(PNode* owner) { return static_cast<Owner&>(*owner); }
+  static void Reset(void*, PNode* owner) { (Own(owner).*ResetFn)(); }
+  static void RemoveAt(void*, PNode* owner, int index) { (Own(owner).*RemoveAtFn)(index); }
+  static bool Add(void*, PNode* owner, PNode* node) {
+    if (node != nullptr && !node->IsOfType(T::s_typeId)) return false;
+    (Own(owner).*AddFn)(static_cast<T*>(node));
+    return true;
+  }
+  static constexpr PScriptArrayOps kOps{&Base::Count,   &Base::Get, &Reset,
+                                        &Base::IndexOf, &RemoveAt,  &Add,
+                                        &Base::ElementClass};
+};
+
 namespace PScriptDetail {
 
 template <class T>
