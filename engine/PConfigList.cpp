@@ -102,7 +102,9 @@ bool WriteConfigListBinary(const char* path, const PBaseArray<PNode>& nodes) {
   const int length = int(std::strlen(name));
   stream.WriteString(name);
   stream.WriteInt(ConfigListNameHash(name, length));
-  stream.WriteInt(nodes.GetCount());
+  int written = 0;  // the count names the records that follow, so empty entries are not counted
+  for (PNode* node : nodes) written += node != nullptr ? 1 : 0;
+  stream.WriteInt(written);
   for (PNode* node : nodes)
     if (node != nullptr) node->WriteToStream(&stream);
   return stream.Close() != 0 && !stream.HasError();

@@ -200,3 +200,15 @@ TEST_F(PConfigListTest, RenamedOrDamagedTwinsReadAsEmpty) {
 }
 
 }  // namespace
+
+TEST_F(PConfigListTest, EmptyEntriesAreNotCountedInThePackedTwin) {
+  m_nodes.Add(PLevelInfo::CreateNamed("a"));
+  m_nodes.Add(nullptr);
+  m_nodes.Add(PLevelInfo::CreateNamed("b"));
+  ASSERT_TRUE(WriteConfigListBinary(Binary().c_str(), m_nodes));
+  m_nodes.DeleteAll();
+  LogCapture log;
+  EXPECT_EQ(ReadConfigListBinary(Binary().c_str(), m_nodes), 1);
+  EXPECT_EQ(m_nodes.GetCount(), 2);
+  EXPECT_FALSE(log.Contains("record")) << log.Text();
+}
