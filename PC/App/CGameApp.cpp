@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string>
 
-#include "PC/App/AspectRatio.h"
+#include "PC/App/ViewAspect.h"
 #include "PC/App/FWWindow.h"
 #include "PC/App/QuitFlag.h"
 #include "PC/App/SAppRecord.h"

@@ -1,4 +1,4 @@
-#include "PC/App/AspectRatio.h"
+#include "PC/App/ViewAspect.h"
 
 #include "render/device/RenderShell.h"
 #include "platform/os/OsGLWindow.h"
