@@ -53,17 +53,22 @@ void Churn(benchmark::State& state, Alloc alloc, Free release) {
     }
     benchmark::ClobberMemory();
   }
-  for (void* p : live)
-    if (p) release(p);
+  for (void* p : live) {
+    if (p) {
+      release(p);
+    }
+  }
   state.SetItemsProcessed(state.iterations() * kOpsPerIteration);
 }
 
 void BM_HeapChurn(benchmark::State& state) {
-  Churn(state, [](std::size_t n) { return PHeapManager::Alloc(n, PHEAP_GENERIC); },
-        [](void* p) { PHeapManager::Free(p, kPHeapAny); });
+  Churn(
+      state, [](std::size_t n) { return PHeapManager::Alloc(n, PHEAP_GENERIC); },
+      [](void* p) { PHeapManager::Free(p, kPHeapAny); });
 }
 void BM_MallocChurn(benchmark::State& state) {
-  Churn(state, [](std::size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
+  Churn(
+      state, [](std::size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
 }
 BENCHMARK(BM_HeapChurn);
 BENCHMARK(BM_MallocChurn);

@@ -12,7 +12,7 @@
 class CIniFile {
  public:
   static constexpr int kTextChars = 1024;
-  static constexpr int kNameChars = 255;  // name length of the prefix-ignoring lookups
+  static constexpr int kNameChars = 255;          // name length of the prefix-ignoring lookups
   static constexpr int kMaxFileBytes = 64 << 20;  // a larger file is refused
 
   CIniFile();
@@ -47,14 +47,16 @@ class CIniFile {
   int GetInt(const char* section, const char* key, int defaultValue);
   // Copies the value ('|' as a line break), or the default when the key is missing, into
   // target: at most size characters with the terminator. Returns the characters delivered.
-  int GetString(const char* section, const char* key, const char* defaultValue, char* target, int size);
-  int GetStringMapped(const char* section, const char* key, const char* defaultValue, char* target, int size);
-  int GetStringIgnoringPrefix(const char* section, const char* key, const char* defaultValue, char* target,
-                              int size);
+  int GetString(const char* section, const char* key, const char* defaultValue, char* target,
+                int size);
+  int GetStringMapped(const char* section, const char* key, const char* defaultValue, char* target,
+                      int size);
+  int GetStringIgnoringPrefix(const char* section, const char* key, const char* defaultValue,
+                              char* target, int size);
   // The index-th line of the section: its key (before '='; keyTarget zeroed first, at most
   // keySize - 1 characters) and its value as GetString gives it; the default without the line.
-  int GetEntryByIndex(const char* section, int index, char* keyTarget, int keySize, const char* defaultValue,
-                      char* target, int size);
+  int GetEntryByIndex(const char* section, int index, char* keyTarget, int keySize,
+                      const char* defaultValue, char* target, int size);
 
   // key null: deletes the section; value null: deletes the key. An existing key's line is
   // replaced; a new key goes directly after its section's header; a new section is appended
@@ -101,8 +103,8 @@ class CIniFile {
   static void FreeMap(CharMap& map);
   static int CopyValue(const char* value, char* target, int size);
 
-  CLinkList m_lines;     // data: the line's text, a heap 0 block
-  CLinkList m_sections;  // data: the CLinkNode of the header line in m_lines
+  CLinkList m_lines;               // data: the line's text, a heap 0 block
+  CLinkList m_sections;            // data: the CLinkNode of the header line in m_lines
   CLinkNode* m_current = nullptr;  // the entry of the last section found
   bool m_ambiguous = false;        // a lookup could match two headers: no cache
   CharMap m_map1;

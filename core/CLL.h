@@ -23,7 +23,9 @@ class CLL {
   // A new default-constructed element linked at the end; null when out of memory.
   T* New() {
     T* element = new (std::nothrow) T();
-    if (element != nullptr) Links::LinkBefore(m_chain, nullptr, element);
+    if (element != nullptr) {
+      Links::LinkBefore(m_chain, nullptr, element);
+    }
     return element;
   }
 
@@ -40,19 +42,26 @@ class CLL {
   T* Unlink(T* element) { return element == nullptr ? nullptr : Links::Unlink(m_chain, element); }
   // Unlinks and deletes element; returns the one that followed; null for null.
   T* Remove(T* element) {
-    if (element == nullptr) return nullptr;
+    if (element == nullptr) {
+      return nullptr;
+    }
     T* next = Links::Unlink(m_chain, element);
     delete element;
     return next;
   }
   // element when it is in the list, else null.
   T* Find(const T* element) const {
-    for (T* e = m_chain.head; e != nullptr; e = e->*Next)
-      if (e == element) return e;
+    for (T* e = m_chain.head; e != nullptr; e = e->*Next) {
+      if (e == element) {
+        return e;
+      }
+    }
     return nullptr;
   }
   void RemoveAll() {
-    while (m_chain.head != nullptr) Remove(m_chain.head);
+    while (m_chain.head != nullptr) {
+      Remove(m_chain.head);
+    }
   }
 
   T* GetHead() const { return m_chain.head; }

@@ -15,20 +15,22 @@ struct CListLinks {
     if (before == nullptr) {
       node->*Prev = c.tail;
       node->*Next = nullptr;
-      if (c.tail != nullptr)
+      if (c.tail != nullptr) {
         c.tail->*Next = node;
-      else
+      } else {
         c.head = node;
+      }
       c.tail = node;
     } else {
       Node* prev = before->*Prev;
       node->*Prev = prev;
       node->*Next = before;
       before->*Prev = node;
-      if (prev != nullptr)
+      if (prev != nullptr) {
         prev->*Next = node;
-      else
+      } else {
         c.head = node;
+      }
     }
     ++c.count;
   }
@@ -37,14 +39,16 @@ struct CListLinks {
   static Node* Unlink(Chain& c, Node* node) {
     Node* prev = node->*Prev;
     Node* next = node->*Next;
-    if (prev != nullptr)
+    if (prev != nullptr) {
       prev->*Next = next;
-    else
+    } else {
       c.head = next;
-    if (next != nullptr)
+    }
+    if (next != nullptr) {
       next->*Prev = prev;
-    else
+    } else {
       c.tail = prev;
+    }
     node->*Prev = nullptr;
     node->*Next = nullptr;
     --c.count;

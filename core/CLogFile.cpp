@@ -18,9 +18,13 @@ namespace {
 void DateLine(const char* what, const char* lineEnd, char* out, size_t size) {
   char date[64] = {};
   std::time_t now = std::time(nullptr);
-  if (ctime_r(&now, date) == nullptr) date[0] = '\0';
+  if (ctime_r(&now, date) == nullptr) {
+    date[0] = '\0';
+  }
   size_t n = std::strlen(date);
-  if (n > 0 && date[n - 1] == '\n') date[n - 1] = '\0';
+  if (n > 0 && date[n - 1] == '\n') {
+    date[n - 1] = '\0';
+  }
   std::snprintf(out, size, "%s%s%s", what, date, lineEnd);
 }
 
@@ -31,7 +35,9 @@ CLogFile::CLogFile(const char* path, int level, bool deleteOld) : m_open(0), m_l
   m_line[0] = '\0';
   m_message[0] = '\0';
   // unlink removes a link planted at the name, never what it points to.
-  if (deleteOld && m_path[0] != '\0') unlink(m_path);
+  if (deleteOld && m_path[0] != '\0') {
+    unlink(m_path);
+  }
   char line[128];
   DateLine("Log started on ", "\n", line, sizeof line);
   Append(line);
@@ -39,25 +45,33 @@ CLogFile::CLogFile(const char* path, int level, bool deleteOld) : m_open(0), m_l
 }
 
 void CLogFile::Close() {
-  if (!m_open) return;
+  if (!m_open) {
+    return;
+  }
   char line[128];
   DateLine("Log stopped on ", "\r\n", line, sizeof line);
   Append(line);
 }
 
 void CLogFile::Printf(CLogFile* log, int level, const char* format, ...) {
-  if (log == nullptr || format == nullptr || level > log->m_level) return;
+  if (log == nullptr || format == nullptr || level > log->m_level) {
+    return;
+  }
 
   va_list args;
   va_start(args, format);
   int n = std::vsnprintf(log->m_message, kMessageChars + 1, format, args);
   va_end(args);
-  if (n < 0) log->m_message[0] = '\0';
+  if (n < 0) {
+    log->m_message[0] = '\0';
+  }
 
   // Indentation shrinks only when a very high level would not leave room for the message.
   int length = static_cast<int>(std::strlen(log->m_message));
   int indent = level > 0 ? 2 * level : 0;
-  if (indent > kLineChars - 2 - length) indent = kLineChars - 2 - length;
+  if (indent > kLineChars - 2 - length) {
+    indent = kLineChars - 2 - length;
+  }
   std::memset(log->m_line, ' ', static_cast<size_t>(indent));
   std::memcpy(log->m_line + indent, log->m_message, static_cast<size_t>(length));
   log->m_line[indent + length] = '\n';
@@ -73,11 +87,15 @@ bool CLogFile::Append(const char* text) const {
   char stored[2 * kLineChars];
   size_t n = 0;
   for (const char* p = text; *p != '\0' && n + 2 < sizeof stored; ++p) {
-    if (*p == '\n') stored[n++] = '\r';
+    if (*p == '\n') {
+      stored[n++] = '\r';
+    }
     stored[n++] = *p;
   }
   int fd = OpenLogFile(m_path, O_WRONLY | O_APPEND | O_CREAT);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    return false;
+  }
   bool ok = WriteLogBytes(fd, stored, n);
   ok = close(fd) == 0 && ok;
   return ok;

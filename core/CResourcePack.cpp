@@ -20,7 +20,9 @@ CResourcePack* CResourcePack::s_global = nullptr;
 namespace {
 constexpr size_t kWholeFileAlignment = 128;
 
-void* AllocBlock(size_t size, size_t alignment) { return PHeapManager::AllocAligned(alignment, size, PHEAP_GENERIC); }
+void* AllocBlock(size_t size, size_t alignment) {
+  return PHeapManager::AllocAligned(alignment, size, PHEAP_GENERIC);
+}
 void FreeBlock(void* block) { PHeapManager::Free(block); }
 
 int ClampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v); }
@@ -42,50 +44,75 @@ CResourcePack::CResourcePack(const char* path) {
   }
   Fail(result);
   // A missing pack is the application's to report; a damaged one is named here.
-  if (result == OPEN_CORRUPT && m_check >= EPackCheck::NameLength)
-    CLogFile::Printf(g_pLogFile, 0, "Resource pack %s rejected: %s (entry %u)", path, DescribePackCheck(m_check),
-                     m_badEntry);
-  else if (result == OPEN_CORRUPT)
-    CLogFile::Printf(g_pLogFile, 0, "Resource pack %s rejected: %s", path, DescribePackCheck(m_check));
-  else if (result == OPEN_UNREADABLE)
+  if (result == OPEN_CORRUPT && m_check >= EPackCheck::NameLength) {
+    CLogFile::Printf(g_pLogFile, 0, "Resource pack %s rejected: %s (entry %u)", path,
+                     DescribePackCheck(m_check), m_badEntry);
+  } else if (result == OPEN_CORRUPT) {
+    CLogFile::Printf(g_pLogFile, 0, "Resource pack %s rejected: %s", path,
+                     DescribePackCheck(m_check));
+  } else if (result == OPEN_UNREADABLE) {
     CLogFile::Printf(g_pLogFile, 0, "Resource pack %s: cannot read its directory", path);
-  else if (result == OPEN_NO_MEMORY)
-    CLogFile::Printf(g_pLogFile, 0, "Resource pack %s: no memory for %u directory entries", path, m_header.count);
+  } else if (result == OPEN_NO_MEMORY) {
+    CLogFile::Printf(g_pLogFile, 0, "Resource pack %s: no memory for %u directory entries", path,
+                     m_header.count);
+  }
 }
 
 CResourcePack::EOpenResult CResourcePack::Load(const char* path) {
   m_handle = path ? OpenLooseFile(path) : -1;
-  if (m_handle < 0) return OPEN_MISSING;
+  if (m_handle < 0) {
+    return OPEN_MISSING;
+  }
   struct stat st;
-  if (::fstat(m_handle, &st) != 0) return OPEN_UNREADABLE;
+  if (::fstat(m_handle, &st) != 0) {
+    return OPEN_UNREADABLE;
+  }
   const uint64_t fileSize = uint64_t(st.st_size);
 
   bool failed = false;
   const int headerBytes = int(ReadFully(m_handle, &m_header, sizeof m_header, &failed));
-  if (failed) return OPEN_UNREADABLE;
+  if (failed) {
+    return OPEN_UNREADABLE;
+  }
   m_cachedOffset = headerBytes;
-  m_check = headerBytes < int(sizeof m_header) ? EPackCheck::ShortHeader : CheckPackHeader(m_header, fileSize);
-  if (m_check != EPackCheck::Ok) return OPEN_CORRUPT;
+  m_check = headerBytes < int(sizeof m_header) ? EPackCheck::ShortHeader
+                                               : CheckPackHeader(m_header, fileSize);
+  if (m_check != EPackCheck::Ok) {
+    return OPEN_CORRUPT;
+  }
 
   // The count is bounded by the bytes after the directory offset, so this fits in memory
   // the file already occupies.
   const uint64_t dirBytes = uint64_t(m_header.count) * kPackEntrySize;
-  if (dirBytes == 0) return OPEN_OK;
+  if (dirBytes == 0) {
+    return OPEN_OK;
+  }
   m_directory = static_cast<SPackEntry*>(AllocBlock(size_t(dirBytes), 16));
-  if (m_directory == nullptr) return OPEN_NO_MEMORY;
-  if (::lseek(m_handle, off_t(m_header.dirOffset), SEEK_SET) < 0) return OPEN_UNREADABLE;
+  if (m_directory == nullptr) {
+    return OPEN_NO_MEMORY;
+  }
+  if (::lseek(m_handle, off_t(m_header.dirOffset), SEEK_SET) < 0) {
+    return OPEN_UNREADABLE;
+  }
   m_cachedOffset = m_header.dirOffset;
   uint64_t done = 0;
   while (done < dirBytes && !failed) {
     const int chunk = int(dirBytes - done > (1u << 30) ? (1u << 30) : dirBytes - done);
-    const int n = int(ReadFully(m_handle, reinterpret_cast<char*>(m_directory) + done, size_t(chunk), &failed));
+    const int n = int(
+        ReadFully(m_handle, reinterpret_cast<char*>(m_directory) + done, size_t(chunk), &failed));
     done += uint64_t(n);
-    if (n < chunk) break;
+    if (n < chunk) {
+      break;
+    }
   }
   m_cachedOffset += int64_t(done);
-  if (failed || done < dirBytes) return OPEN_UNREADABLE;
+  if (failed || done < dirBytes) {
+    return OPEN_UNREADABLE;
+  }
   m_check = CheckPackEntries(m_directory, m_header.count, fileSize, &m_badEntry);
-  if (m_check != EPackCheck::Ok) return OPEN_CORRUPT;
+  if (m_check != EPackCheck::Ok) {
+    return OPEN_CORRUPT;
+  }
   BuildIndex();
   return OPEN_OK;
 }
@@ -97,19 +124,28 @@ void CResourcePack::Fail(EOpenResult result) {
   m_directory = nullptr;
   FreeBlock(m_index);
   m_index = nullptr;
-  if (m_handle >= 0) ::close(m_handle);
+  if (m_handle >= 0) {
+    ::close(m_handle);
+  }
   m_handle = -1;
 }
 
 CResourcePack::~CResourcePack() {
   // Files opened for writing live while the pack is closed too, so everything goes.
-  for (tagXF* f = m_files.GetHead(); f != nullptr; f = f->next)
-    if (f->handle >= 0) ::close(f->handle);
+  for (tagXF* f = m_files.GetHead(); f != nullptr; f = f->next) {
+    if (f->handle >= 0) {
+      ::close(f->handle);
+    }
+  }
   m_files.RemoveAll();
-  for (tagXFCACHE* c = m_cache.GetHead(); c != nullptr; c = c->next) FreeBlock(c->data);
+  for (tagXFCACHE* c = m_cache.GetHead(); c != nullptr; c = c->next) {
+    FreeBlock(c->data);
+  }
   m_cache.RemoveAll();
   Fail(m_openResult);
-  if (s_global == this) s_global = nullptr;
+  if (s_global == this) {
+    s_global = nullptr;
+  }
 }
 
 const SPackEntry* CResourcePack::GetEntry(uint32_t index) const {
@@ -120,55 +156,81 @@ const SPackEntry* CResourcePack::GetEntry(uint32_t index) const {
 // entry of a name in directory order is the one kept, as a linear scan would find it.
 void CResourcePack::BuildIndex() {
   uint32_t slots = 16;
-  while (slots < 2 * uint64_t(m_header.count)) slots *= 2;
+  while (slots < 2 * uint64_t(m_header.count)) {
+    slots *= 2;
+  }
   m_index = static_cast<uint32_t*>(AllocBlock(size_t(slots) * sizeof(uint32_t), 16));
-  if (m_index == nullptr) return;  // lookups scan the directory instead
+  if (m_index == nullptr) {
+    return;  // lookups scan the directory instead
+  }
   std::memset(m_index, 0, size_t(slots) * sizeof(uint32_t));
   m_indexMask = slots - 1;
   for (uint32_t i = 0; i < m_header.count; ++i) {
     const SPackEntry& e = m_directory[i];
-    for (uint32_t slot = HashName(e.name, e.nameLength) & m_indexMask;; slot = (slot + 1) & m_indexMask) {
+    for (uint32_t slot = HashName(e.name, e.nameLength) & m_indexMask;;
+         slot = (slot + 1) & m_indexMask) {
       if (m_index[slot] == 0) {
         m_index[slot] = i + 1;
         break;
       }
-      if (NamesEqual(m_directory[m_index[slot] - 1], e.name, e.nameLength)) break;
+      if (NamesEqual(m_directory[m_index[slot] - 1], e.name, e.nameLength)) {
+        break;
+      }
     }
   }
 }
 
 uint32_t CResourcePack::HashName(const char* name, size_t length) {
   uint32_t h = 2166136261u;
-  for (size_t i = 0; i < length; ++i) h = (h ^ uint8_t(FoldAscii(name[i]))) * 16777619u;
+  for (size_t i = 0; i < length; ++i) {
+    h = (h ^ uint8_t(FoldAscii(name[i]))) * 16777619u;
+  }
   return h;
 }
 
 bool CResourcePack::NamesEqual(const SPackEntry& e, const char* key, size_t length) {
-  if (e.nameLength != length) return false;
-  for (size_t i = 0; i < length; ++i)
-    if (FoldAscii(e.name[i]) != FoldAscii(key[i])) return false;
+  if (e.nameLength != length) {
+    return false;
+  }
+  for (size_t i = 0; i < length; ++i) {
+    if (FoldAscii(e.name[i]) != FoldAscii(key[i])) {
+      return false;
+    }
+  }
   return true;
 }
 
 const SPackEntry* CResourcePack::FindEntry(const char* name) const {
   const size_t length = std::strlen(name);
-  if (length == 0 || length > kPackNameSize) return nullptr;
-  char key[kPackNameSize];
-  for (size_t i = 0; i < length; ++i) key[i] = name[i] == '\\' ? '/' : name[i];
-  if (m_index == nullptr) {
-    for (uint32_t i = 0; i < m_header.count; ++i)
-      if (NamesEqual(m_directory[i], key, length)) return &m_directory[i];
+  if (length == 0 || length > kPackNameSize) {
     return nullptr;
   }
-  for (uint32_t slot = HashName(key, length) & m_indexMask; m_index[slot] != 0; slot = (slot + 1) & m_indexMask) {
+  char key[kPackNameSize];
+  for (size_t i = 0; i < length; ++i) {
+    key[i] = name[i] == '\\' ? '/' : name[i];
+  }
+  if (m_index == nullptr) {
+    for (uint32_t i = 0; i < m_header.count; ++i) {
+      if (NamesEqual(m_directory[i], key, length)) {
+        return &m_directory[i];
+      }
+    }
+    return nullptr;
+  }
+  for (uint32_t slot = HashName(key, length) & m_indexMask; m_index[slot] != 0;
+       slot = (slot + 1) & m_indexMask) {
     const SPackEntry& e = m_directory[m_index[slot] - 1];
-    if (NamesEqual(e, key, length)) return &e;
+    if (NamesEqual(e, key, length)) {
+      return &e;
+    }
   }
   return nullptr;
 }
 
 tagXF* CResourcePack::OpenFile(const char* name, int /*flag*/) {
-  if (!m_open || name == nullptr) return nullptr;
+  if (!m_open || name == nullptr) {
+    return nullptr;
+  }
   if (m_looseFiles) {
     char mapped[PATH_MAX];
     const size_t length = std::strlen(name);
@@ -193,23 +255,33 @@ tagXF* CResourcePack::OpenFile(const char* name, int /*flag*/) {
     }
   }
   const SPackEntry* entry = FindEntry(name);
-  if (entry == nullptr) return nullptr;
+  if (entry == nullptr) {
+    return nullptr;
+  }
   tagXF* file = m_files.New();
-  if (file == nullptr) return nullptr;
+  if (file == nullptr) {
+    return nullptr;
+  }
   file->entry = entry;
   file->size = int(entry->size);  // entries end inside the pack, which stays below 2 GiB
   return file;
 }
 
 tagXF* CResourcePack::OpenFileForWrite(const char* name, const char* mode) {
-  if (name == nullptr) return nullptr;
+  if (name == nullptr) {
+    return nullptr;
+  }
   char path[PATH_MAX];
-  if (ResolveLoosePath(name, path, sizeof path) < 0 || path[0] == '\0') return nullptr;
+  if (ResolveLoosePath(name, path, sizeof path) < 0 || path[0] == '\0') {
+    return nullptr;
+  }
   // The last component is never followed as a link.
   const bool append = mode != nullptr && std::strchr(mode, '+') != nullptr;
   const int fd = append ? ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW)
                         : ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    return nullptr;
+  }
   tagXF* file = m_files.New();
   if (file == nullptr) {
     ::close(fd);
@@ -221,21 +293,31 @@ tagXF* CResourcePack::OpenFileForWrite(const char* name, const char* mode) {
 }
 
 void CResourcePack::CloseFile(tagXF* file) {
-  if (file == nullptr) return;
-  if (file->handle >= 0) ::close(file->handle);
+  if (file == nullptr) {
+    return;
+  }
+  if (file->handle >= 0) {
+    ::close(file->handle);
+  }
   m_files.Remove(file);
 }
 
 int CResourcePack::ReadFile(tagXF* file, void* buffer, int count) {
-  if (file == nullptr || buffer == nullptr || count <= 0) return 0;
+  if (file == nullptr || buffer == nullptr || count <= 0) {
+    return 0;
+  }
   bool failed = false;
   if (file->handle >= 0) {
     const int n = int(ReadFully(file->handle, buffer, size_t(count), &failed));
     file->position += n;
     return n;
   }
-  if (!m_open || file->entry == nullptr) return 0;
-  if (file->position < 0 || file->position >= file->size) return 0;
+  if (!m_open || file->entry == nullptr) {
+    return 0;
+  }
+  if (file->position < 0 || file->position >= file->size) {
+    return 0;
+  }
   const int amount = count < file->size - file->position ? count : file->size - file->position;
   const int64_t wanted = int64_t(file->entry->offset) + file->position;
   if (wanted != m_cachedOffset) {
@@ -252,31 +334,43 @@ int CResourcePack::ReadFile(tagXF* file, void* buffer, int count) {
 }
 
 int CResourcePack::WriteFile(tagXF* file, const void* buffer, int count) {
-  if (file == nullptr || !file->writable || buffer == nullptr || count <= 0) return 0;
+  if (file == nullptr || !file->writable || buffer == nullptr || count <= 0) {
+    return 0;
+  }
   const int n = int(WriteFully(file->handle, buffer, size_t(count)));
   file->position += n;
-  if (file->position > file->size) file->size = file->position;
+  if (file->position > file->size) {
+    file->size = file->position;
+  }
   return n;
 }
 
 int CResourcePack::Seek(tagXF* file, int distance, int whence) {
-  if (file == nullptr) return 0;
+  if (file == nullptr) {
+    return 0;
+  }
   if (file->handle >= 0) {
     const int how = whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : SEEK_SET;
     const off_t at = ::lseek(file->handle, off_t(distance), how);
-    if (at < 0) return -1;
+    if (at < 0) {
+      return -1;
+    }
     // The counter follows the descriptor, so eof and the line reader stay right.
     file->position = ClampToInt(at);
     return file->position;
   }
-  if (!m_open) return 0;
+  if (!m_open) {
+    return 0;
+  }
   const int64_t base = whence == 1 ? file->position : whence == 2 ? file->size : 0;
   file->position = ClampToInt(base + distance);
   return file->position;
 }
 
 int CResourcePack::Tell(tagXF* file) {
-  if (file == nullptr) return 0;
+  if (file == nullptr) {
+    return 0;
+  }
   if (file->handle >= 0) {
     const off_t at = ::lseek(file->handle, 0, SEEK_CUR);
     return at < 0 ? -1 : ClampToInt(at);
@@ -285,34 +379,48 @@ int CResourcePack::Tell(tagXF* file) {
 }
 
 int CResourcePack::GetOpenFileSize(tagXF* file) {
-  if (file == nullptr) return 0;
+  if (file == nullptr) {
+    return 0;
+  }
   return (m_open || file->handle >= 0) ? file->size : 0;
 }
 
 bool CResourcePack::Exists(const char* name) {
   tagXF* file = OpenFile(name);
-  if (file == nullptr) return false;
+  if (file == nullptr) {
+    return false;
+  }
   CloseFile(file);
   return true;
 }
 
 int CResourcePack::GetFileSize(const char* name) {
   tagXF* file = OpenFile(name);
-  if (file == nullptr) return 0;
+  if (file == nullptr) {
+    return 0;
+  }
   const int size = file->size;
   CloseFile(file);
   return size;
 }
 
 uint64_t CResourcePack::GetFileTime(const char* name) {
-  if (!m_open || !m_looseFiles || name == nullptr) return 0;
+  if (!m_open || !m_looseFiles || name == nullptr) {
+    return 0;
+  }
   char mapped[PATH_MAX];
   const size_t length = std::strlen(name);
-  if (length >= sizeof mapped) return 0;
+  if (length >= sizeof mapped) {
+    return 0;
+  }
   std::memcpy(mapped, name, length + 1);
-  if (!MapDataPrefix(mapped, sizeof mapped)) return 0;
+  if (!MapDataPrefix(mapped, sizeof mapped)) {
+    return 0;
+  }
   const int fd = OpenLooseFile(mapped);
-  if (fd < 0) return 0;
+  if (fd < 0) {
+    return 0;
+  }
   struct stat st;
   const bool ok = ::fstat(fd, &st) == 0;
   ::close(fd);
@@ -320,12 +428,17 @@ uint64_t CResourcePack::GetFileTime(const char* name) {
 }
 
 void* CResourcePack::ReadWholeFile(const char* name, int* outLength) {
-  if (outLength) *outLength = 0;
+  if (outLength) {
+    *outLength = 0;
+  }
   tagXF* file = OpenFile(name);
-  if (file == nullptr) return nullptr;
+  if (file == nullptr) {
+    return nullptr;
+  }
   const int size = file->size;
   // One byte more, zeroed, so text readers find a terminator; it is not counted.
-  char* block = size > 0 ? static_cast<char*>(AllocBlock(size_t(size) + 1, kWholeFileAlignment)) : nullptr;
+  char* block =
+      size > 0 ? static_cast<char*>(AllocBlock(size_t(size) + 1, kWholeFileAlignment)) : nullptr;
   const int got = block ? ReadFile(file, block, size) : 0;
   CloseFile(file);
   if (got <= 0) {
@@ -334,24 +447,35 @@ void* CResourcePack::ReadWholeFile(const char* name, int* outLength) {
   }
   block[got] = '\0';
   // A short read reports the bytes that arrived, not the size expected.
-  if (outLength) *outLength = got;
+  if (outLength) {
+    *outLength = got;
+  }
   return block;
 }
 
 tagXFCACHE* CResourcePack::CacheFile(const char* name) {
-  if (name == nullptr) return nullptr;
+  if (name == nullptr) {
+    return nullptr;
+  }
   const size_t length = std::strlen(name);
-  if (length >= kPackNameSize) return nullptr;
+  if (length >= kPackNameSize) {
+    return nullptr;
+  }
   tagXFCACHE* entry = m_cache.New();
-  if (entry == nullptr) return nullptr;
+  if (entry == nullptr) {
+    return nullptr;
+  }
   std::memcpy(entry->name, name, length + 1);
   if (!MapDataPrefix(entry->name, sizeof entry->name)) {
     m_cache.Remove(entry);
     return nullptr;
   }
   entry->nameLength = int(std::strlen(entry->name));
-  for (char* p = entry->name; *p; ++p)
-    if (*p == '\\') *p = '/';
+  for (char* p = entry->name; *p; ++p) {
+    if (*p == '\\') {
+      *p = '/';
+    }
+  }
   // Read under the name as given: OpenFile maps the prefix itself.
   entry->data = ReadWholeFile(name, &entry->dataLength);
   if (entry->data == nullptr) {
@@ -362,45 +486,68 @@ tagXFCACHE* CResourcePack::CacheFile(const char* name) {
 }
 
 void CResourcePack::ReleaseCachedFile(tagXFCACHE* entry) {
-  if (entry == nullptr) return;
+  if (entry == nullptr) {
+    return;
+  }
   FreeBlock(entry->data);
   m_cache.Remove(entry);
 }
 
 bool CResourcePack::MapDataPrefix(char* name, size_t size) const {
-  if (name == nullptr) return false;
+  if (name == nullptr) {
+    return false;
+  }
   static const char kPrefix[] = "data";
-  for (int i = 0; i < 4; ++i)
-    if (FoldAscii(name[i]) != kPrefix[i]) return true;  // stops at a terminator too
+  for (int i = 0; i < 4; ++i) {
+    if (FoldAscii(name[i]) != kPrefix[i]) {
+      return true;  // stops at a terminator too
+    }
+  }
   const size_t folder = std::strlen(m_dataFolder);
   const size_t rest = std::strlen(name + 4);
-  if (folder + rest + 1 > size) return false;
+  if (folder + rest + 1 > size) {
+    return false;
+  }
   std::memmove(name + folder, name + 4, rest + 1);
   std::memcpy(name, m_dataFolder, folder);
   return true;
 }
 
 bool CResourcePack::SetDataFolder(const char* text) {
-  if (text == nullptr) return false;
+  if (text == nullptr) {
+    return false;
+  }
   const size_t n = std::strlen(text);
-  if (n >= sizeof m_dataFolder) return false;
+  if (n >= sizeof m_dataFolder) {
+    return false;
+  }
   std::memcpy(m_dataFolder, text, n + 1);
   return true;
 }
 
 void* ReadWholeFileWithPrefix(const char* name, int* outLength, const char* prefix) {
-  if (outLength) *outLength = 0;
+  if (outLength) {
+    *outLength = 0;
+  }
   CResourcePack* pack = CResourcePack::GetGlobal();
-  if (pack == nullptr || name == nullptr) return nullptr;
+  if (pack == nullptr || name == nullptr) {
+    return nullptr;
+  }
   char path[PATH_MAX];
-  if (!Join(path, sizeof path, prefix ? prefix : "", name)) return nullptr;
+  if (!Join(path, sizeof path, prefix ? prefix : "", name)) {
+    return nullptr;
+  }
   return pack->ReadWholeFile(path, outLength);
 }
 
 tagXF* OpenDataFileForRead(const char* name, const char* mode) {
   CResourcePack* pack = CResourcePack::GetGlobal();
-  if (pack == nullptr || name == nullptr || mode == nullptr || std::strchr(mode, 'r') == nullptr) return nullptr;
+  if (pack == nullptr || name == nullptr || mode == nullptr || std::strchr(mode, 'r') == nullptr) {
+    return nullptr;
+  }
   char path[PATH_MAX];
-  if (!Join(path, sizeof path, GetDataRootPath(), name)) return nullptr;
+  if (!Join(path, sizeof path, GetDataRootPath(), name)) {
+    return nullptr;
+  }
   return pack->OpenFile(path);
 }

@@ -22,7 +22,7 @@ struct tagXFCACHE {
   tagXFCACHE* next = nullptr;
   int nameLength = 0;
   int dataLength = 0;
-  void* data = nullptr;          // from CResourcePack::ReadWholeFile
+  void* data = nullptr;           // from CResourcePack::ReadWholeFile
   char name[kPackNameSize] = {};  // after prefix mapping, with '/' separators
 };
 

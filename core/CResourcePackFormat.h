@@ -43,6 +43,7 @@ enum class EPackCheck {
 // Checks a header against the size of the whole file.
 EPackCheck CheckPackHeader(const SPackHeader& header, uint64_t fileSize);
 // Checks count entries; on failure *badEntry (when given) is the index of the first bad one.
-EPackCheck CheckPackEntries(const SPackEntry* entries, uint32_t count, uint64_t fileSize, uint32_t* badEntry);
+EPackCheck CheckPackEntries(const SPackEntry* entries, uint32_t count, uint64_t fileSize,
+                            uint32_t* badEntry);
 // A short English description of a check result, for the log.
 const char* DescribePackCheck(EPackCheck check);

@@ -20,7 +20,9 @@ constexpr uint64_t kPackLimit = 0x7FFFFFFFu;
 
 std::string FoldCase(const std::string& s) {
   std::string out = s;
-  for (char& c : out) c = FoldAscii(c);
+  for (char& c : out) {
+    c = FoldAscii(c);
+  }
   return out;
 }
 
@@ -29,13 +31,16 @@ bool WriteAll(int fd, const void* data, size_t size) { return WriteFully(fd, dat
 // Copies exactly size bytes of the file at path to fd.
 bool CopyFile(int fd, const std::string& path, uint32_t size) {
   int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
+  if (in < 0) {
+    return false;
+  }
   std::vector<char> buffer(1 << 20);
   uint64_t left = size;
   bool ok = true;
   bool failed = false;
   while (ok && left > 0) {
-    const size_t n = ReadFully(in, buffer.data(), size_t(std::min<uint64_t>(left, buffer.size())), &failed);
+    const size_t n =
+        ReadFully(in, buffer.data(), size_t(std::min<uint64_t>(left, buffer.size())), &failed);
     ok = n > 0 && WriteAll(fd, buffer.data(), n);
     left -= n;
   }
@@ -44,16 +49,26 @@ bool CopyFile(int fd, const std::string& path, uint32_t size) {
 }
 
 void SetError(std::string* error, const std::string& text) {
-  if (error) *error = text;
+  if (error) {
+    *error = text;
+  }
 }
 }  // namespace
 
 bool CResourcePackWriter::Add(File file) {
-  for (char& c : file.name)
-    if (c == '\\') c = '/';
-  if (file.name.empty() || file.name.size() > kPackNameSize) return false;
-  const uint64_t total = kPackHeaderSize + uint64_t(m_files.size() + 1) * kPackEntrySize + m_dataSize + file.size;
-  if (total >= kPackLimit) return false;
+  for (char& c : file.name) {
+    if (c == '\\') {
+      c = '/';
+    }
+  }
+  if (file.name.empty() || file.name.size() > kPackNameSize) {
+    return false;
+  }
+  const uint64_t total =
+      kPackHeaderSize + uint64_t(m_files.size() + 1) * kPackEntrySize + m_dataSize + file.size;
+  if (total >= kPackLimit) {
+    return false;
+  }
   m_dataSize += file.size;
   m_files.push_back(std::move(file));
   return true;
@@ -63,14 +78,18 @@ bool CResourcePackWriter::AddFile(const std::string& name, const void* data, uin
   File file;
   file.name = name;
   file.size = size;
-  if (size > 0) file.bytes.assign(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+  if (size > 0) {
+    file.bytes.assign(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+  }
   return Add(std::move(file));
 }
 
 bool CResourcePackWriter::AddDiskFile(const std::string& name, const std::string& path) {
   std::error_code ec;
   const uintmax_t size = fs::file_size(path, ec);
-  if (ec || size >= kPackLimit) return false;
+  if (ec || size >= kPackLimit) {
+    return false;
+  }
   File file;
   file.name = name;
   file.path = path;
@@ -87,9 +106,15 @@ bool CResourcePackWriter::AddFolder(const std::string& folder, std::string* erro
     return false;
   }
   for (; it != end; it.increment(ec)) {
-    if (ec) break;
-    if (it->is_regular_file(ec)) names.push_back(fs::relative(it->path(), folder, ec).generic_string());
-    if (ec) break;
+    if (ec) {
+      break;
+    }
+    if (it->is_regular_file(ec)) {
+      names.push_back(fs::relative(it->path(), folder, ec).generic_string());
+    }
+    if (ec) {
+      break;
+    }
   }
   if (ec) {
     SetError(error, "cannot read folder " + folder + ": " + ec.message());
@@ -97,7 +122,9 @@ bool CResourcePackWriter::AddFolder(const std::string& folder, std::string* erro
   }
   std::sort(names.begin(), names.end());
   std::vector<std::string> folded;
-  for (const std::string& n : names) folded.push_back(FoldCase(n));
+  for (const std::string& n : names) {
+    folded.push_back(FoldCase(n));
+  }
   std::vector<std::string> sorted = folded;
   std::sort(sorted.begin(), sorted.end());
   auto twin = std::adjacent_find(sorted.begin(), sorted.end());
@@ -107,7 +134,8 @@ bool CResourcePackWriter::AddFolder(const std::string& folder, std::string* erro
   }
   for (const std::string& n : names) {
     if (!AddDiskFile(n, (fs::path(folder) / n).string())) {
-      SetError(error, "cannot add " + n + " (name over 260 characters, unreadable, or pack over 2 GiB)");
+      SetError(error,
+               "cannot add " + n + " (name over 260 characters, unreadable, or pack over 2 GiB)");
       return false;
     }
   }
@@ -139,16 +167,23 @@ bool CResourcePackWriter::Write(const std::string& path, std::string* error) con
             (count == 0 || WriteAll(fd, directory.data(), directory.size() * sizeof(SPackEntry)));
   for (uint32_t i = 0; ok && i < count; ++i) {
     const File& f = m_files[i];
-    ok = f.path.empty() ? (f.size == 0 || WriteAll(fd, f.bytes.data(), f.size)) : CopyFile(fd, f.path, f.size);
-    if (!ok) SetError(error, "cannot write the data of " + f.name);
+    ok = f.path.empty() ? (f.size == 0 || WriteAll(fd, f.bytes.data(), f.size))
+                        : CopyFile(fd, f.path, f.size);
+    if (!ok) {
+      SetError(error, "cannot write the data of " + f.name);
+    }
   }
-  if (::close(fd) != 0) ok = false;
+  if (::close(fd) != 0) {
+    ok = false;
+  }
   if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
     SetError(error, "cannot rename " + temp + " to " + path + ": " + std::strerror(errno));
     ok = false;
   }
   if (!ok) {
-    if (error && error->empty()) *error = "cannot write " + temp;
+    if (error && error->empty()) {
+      *error = "cannot write " + temp;
+    }
     ::unlink(temp.c_str());
   }
   return ok;

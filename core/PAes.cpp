@@ -17,7 +17,9 @@ CRijndael::Result Refused(CRijndael::Result result) {
 constexpr uint8_t GfMul(uint8_t a, uint8_t b) {
   uint8_t p = 0;
   while (b) {
-    if (b & 1) p ^= a;
+    if (b & 1) {
+      p ^= a;
+    }
     a = uint8_t((a << 1) ^ ((a & 0x80) ? 0x1b : 0));
     b >>= 1;
   }
@@ -28,7 +30,9 @@ constexpr uint8_t GfInverse(uint8_t a) {
   // a^254 = a^-1 (0 maps to 0).
   uint8_t result = 1, base = a;
   for (int e = 254; e; e >>= 1) {
-    if (e & 1) result = GfMul(result, base);
+    if (e & 1) {
+      result = GfMul(result, base);
+    }
     base = GfMul(base, base);
   }
   return a ? result : 0;
@@ -103,31 +107,42 @@ void CipherBlock(const uint32_t (*keys)[CRijndael::kMaxBlockWords], int rounds,
                  const uint32_t (&t)[4][256], const uint8_t* box, const uint8_t* in, uint8_t* out) {
   uint32_t s[NB], n[NB];
 #pragma GCC unroll 8
-  for (int j = 0; j < NB; ++j) s[j] = Load(in + 4 * j) ^ keys[0][j];
+  for (int j = 0; j < NB; ++j) {
+    s[j] = Load(in + 4 * j) ^ keys[0][j];
+  }
   for (int r = 1; r < rounds; ++r) {
 #pragma GCC unroll 8
-    for (int j = 0; j < NB; ++j)
+    for (int j = 0; j < NB; ++j) {
       n[j] = t[0][B0(s[j])] ^ t[1][B1(s[(j + C1) % NB])] ^ t[2][B2(s[(j + C2) % NB])] ^
              t[3][B3(s[(j + C3) % NB])] ^ keys[r][j];
+    }
 #pragma GCC unroll 8
-    for (int j = 0; j < NB; ++j) s[j] = n[j];
+    for (int j = 0; j < NB; ++j) {
+      s[j] = n[j];
+    }
   }
 #pragma GCC unroll 8
-  for (int j = 0; j < NB; ++j)
+  for (int j = 0; j < NB; ++j) {
     Store(out + 4 * j, (uint32_t(box[B0(s[j])]) << 24 | uint32_t(box[B1(s[(j + C1) % NB])]) << 16 |
                         uint32_t(box[B2(s[(j + C2) % NB])]) << 8 | box[B3(s[(j + C3) % NB])]) ^
                            keys[rounds][j]);
+  }
 }
 
 }  // namespace
 
 const char* CRijndael::ResultText(Result result) {
   switch (result) {
-    case kEmptyKey: return "Empty key!";
-    case kBadKeyLength: return "Incorrect key length";
-    case kBadBlockLength: return "Incorrect block length";
-    case kNotBlockMultiple: return "Data not multiple of Block Size";
-    default: return nullptr;
+    case kEmptyKey:
+      return "Empty key!";
+    case kBadKeyLength:
+      return "Incorrect key length";
+    case kBadBlockLength:
+      return "Incorrect block length";
+    case kNotBlockMultiple:
+      return "Data not multiple of Block Size";
+    default:
+      return nullptr;
   }
 }
 
@@ -150,14 +165,22 @@ void CRijndael::Wipe() {
 CRijndael::Result CRijndael::MakeKey(const uint8_t* key, const uint8_t* chain, int keyLength,
                                      int blockLength) {
   Wipe();
-  if (!key) return Refused(kEmptyKey);
-  if (keyLength != 16 && keyLength != 24 && keyLength != 32) return Refused(kBadKeyLength);
-  if (blockLength != 16 && blockLength != 24 && blockLength != 32) return Refused(kBadBlockLength);
+  if (!key) {
+    return Refused(kEmptyKey);
+  }
+  if (keyLength != 16 && keyLength != 24 && keyLength != 32) {
+    return Refused(kBadKeyLength);
+  }
+  if (blockLength != 16 && blockLength != 24 && blockLength != 32) {
+    return Refused(kBadBlockLength);
+  }
 
   m_keyLength = keyLength;
   m_blockLength = blockLength;
   std::memcpy(m_key, key, size_t(keyLength));
-  if (chain) std::memcpy(m_initialChain, chain, size_t(blockLength));
+  if (chain) {
+    std::memcpy(m_initialChain, chain, size_t(blockLength));
+  }
   std::memcpy(m_chain, m_initialChain, sizeof m_chain);
 
   const int nk = keyLength / 4;
@@ -167,7 +190,9 @@ CRijndael::Result CRijndael::MakeKey(const uint8_t* key, const uint8_t* chain, i
   // Key expansion into one run of words; round r takes words r*nb .. r*nb+nb-1.
   uint32_t w[(kMaxRounds + 1) * kMaxBlockWords];
   const int total = nb * (m_rounds + 1);
-  for (int i = 0; i < nk; ++i) w[i] = Load(key + 4 * i);
+  for (int i = 0; i < nk; ++i) {
+    w[i] = Load(key + 4 * i);
+  }
   uint8_t rcon = 1;
   for (int i = nk; i < total; ++i) {
     uint32_t temp = w[i - 1];
@@ -179,8 +204,11 @@ CRijndael::Result CRijndael::MakeKey(const uint8_t* key, const uint8_t* chain, i
     }
     w[i] = w[i - nk] ^ temp;
   }
-  for (int r = 0; r <= m_rounds; ++r)
-    for (int j = 0; j < nb; ++j) m_encKeys[r][j] = w[r * nb + j];
+  for (int r = 0; r <= m_rounds; ++r) {
+    for (int j = 0; j < nb; ++j) {
+      m_encKeys[r][j] = w[r * nb + j];
+    }
+  }
 
   // Equivalent inverse cipher: round keys in reverse, inner ones through InvMixColumns.
   for (int r = 0; r <= m_rounds; ++r) {
@@ -198,53 +226,79 @@ CRijndael::Result CRijndael::MakeKey(const uint8_t* key, const uint8_t* chain, i
 // Deciphering shifts the other way.
 void CRijndael::EncryptRaw(const uint8_t* in, uint8_t* out) const {
   switch (m_blockLength) {
-    case 16: CipherBlock<4, 1, 2, 3>(m_encKeys, m_rounds, kT.te, kT.sbox, in, out); break;
-    case 24: CipherBlock<6, 1, 2, 3>(m_encKeys, m_rounds, kT.te, kT.sbox, in, out); break;
-    default: CipherBlock<8, 1, 3, 4>(m_encKeys, m_rounds, kT.te, kT.sbox, in, out); break;
+    case 16:
+      CipherBlock<4, 1, 2, 3>(m_encKeys, m_rounds, kT.te, kT.sbox, in, out);
+      break;
+    case 24:
+      CipherBlock<6, 1, 2, 3>(m_encKeys, m_rounds, kT.te, kT.sbox, in, out);
+      break;
+    default:
+      CipherBlock<8, 1, 3, 4>(m_encKeys, m_rounds, kT.te, kT.sbox, in, out);
+      break;
   }
 }
 
 void CRijndael::DecryptRaw(const uint8_t* in, uint8_t* out) const {
   switch (m_blockLength) {
-    case 16: CipherBlock<4, 3, 2, 1>(m_decKeys, m_rounds, kT.td, kT.invSbox, in, out); break;
-    case 24: CipherBlock<6, 5, 4, 3>(m_decKeys, m_rounds, kT.td, kT.invSbox, in, out); break;
-    default: CipherBlock<8, 7, 5, 4>(m_decKeys, m_rounds, kT.td, kT.invSbox, in, out); break;
+    case 16:
+      CipherBlock<4, 3, 2, 1>(m_decKeys, m_rounds, kT.td, kT.invSbox, in, out);
+      break;
+    case 24:
+      CipherBlock<6, 5, 4, 3>(m_decKeys, m_rounds, kT.td, kT.invSbox, in, out);
+      break;
+    default:
+      CipherBlock<8, 7, 5, 4>(m_decKeys, m_rounds, kT.td, kT.invSbox, in, out);
+      break;
   }
 }
 
 CRijndael::Result CRijndael::EncryptBlock(const uint8_t* in, uint8_t* out) {
-  if (!m_keyReady) return kNoKey;
+  if (!m_keyReady) {
+    return kNoKey;
+  }
   EncryptRaw(in, out);
   return kOk;
 }
 
 CRijndael::Result CRijndael::DecryptBlock(const uint8_t* in, uint8_t* out) {
-  if (!m_keyReady) return kNoKey;
+  if (!m_keyReady) {
+    return kNoKey;
+  }
   DecryptRaw(in, out);
   return kOk;
 }
 
 CRijndael::Result CRijndael::CheckLength(size_t length) const {
-  if (!m_keyReady) return kNoKey;
-  if (length == 0 || length % size_t(m_blockLength)) return Refused(kNotBlockMultiple);
+  if (!m_keyReady) {
+    return kNoKey;
+  }
+  if (length == 0 || length % size_t(m_blockLength)) {
+    return Refused(kNotBlockMultiple);
+  }
   return kOk;
 }
 
 CRijndael::Result CRijndael::Encrypt(const uint8_t* in, uint8_t* out, size_t length, int mode) {
-  if (Result refused = CheckLength(length)) return refused;
+  if (Result refused = CheckLength(length)) {
+    return refused;
+  }
   const size_t bs = size_t(m_blockLength);
   for (size_t at = 0; at < length; at += bs) {
     const uint8_t* src = in + at;
     uint8_t* dst = out + at;
     switch (mode) {
       case CBC:
-        for (size_t k = 0; k < bs; ++k) m_work[k] = src[k] ^ m_chain[k];
+        for (size_t k = 0; k < bs; ++k) {
+          m_work[k] = src[k] ^ m_chain[k];
+        }
         EncryptRaw(m_work, dst);
         std::memcpy(m_chain, dst, bs);
         break;
       case CFB:
         EncryptRaw(m_chain, m_work);
-        for (size_t k = 0; k < bs; ++k) dst[k] = src[k] ^ m_work[k];
+        for (size_t k = 0; k < bs; ++k) {
+          dst[k] = src[k] ^ m_work[k];
+        }
         std::memcpy(m_chain, dst, bs);
         break;
       default:
@@ -256,7 +310,9 @@ CRijndael::Result CRijndael::Encrypt(const uint8_t* in, uint8_t* out, size_t len
 }
 
 CRijndael::Result CRijndael::Decrypt(const uint8_t* in, uint8_t* out, size_t length, int mode) {
-  if (Result refused = CheckLength(length)) return refused;
+  if (Result refused = CheckLength(length)) {
+    return refused;
+  }
   const size_t bs = size_t(m_blockLength);
   for (size_t at = 0; at < length; at += bs) {
     const uint8_t* src = in + at;
@@ -265,7 +321,9 @@ CRijndael::Result CRijndael::Decrypt(const uint8_t* in, uint8_t* out, size_t len
       case CBC:
         std::memcpy(m_work, src, bs);  // src may be dst
         DecryptRaw(m_work, dst);
-        for (size_t k = 0; k < bs; ++k) dst[k] ^= m_chain[k];
+        for (size_t k = 0; k < bs; ++k) {
+          dst[k] ^= m_chain[k];
+        }
         std::memcpy(m_chain, m_work, bs);
         break;
       case CFB:

@@ -11,11 +11,11 @@ class CRijndael {
 
   enum Result {
     kOk = 0,
-    kEmptyKey,             // "Empty key!"
-    kBadKeyLength,         // "Incorrect key length"
-    kBadBlockLength,       // "Incorrect block length"
-    kNotBlockMultiple,     // "Data not multiple of Block Size"
-    kNoKey,                // no key made: nothing was done (no log text)
+    kEmptyKey,          // "Empty key!"
+    kBadKeyLength,      // "Incorrect key length"
+    kBadBlockLength,    // "Incorrect block length"
+    kNotBlockMultiple,  // "Data not multiple of Block Size"
+    kNoKey,             // no key made: nothing was done (no log text)
   };
   // The log text of a result, or null when it has none.
   static const char* ResultText(Result result);
@@ -30,7 +30,8 @@ class CRijndael {
 
   // Expands the key for both directions and takes chain (blockLength bytes; null is all
   // zero) as the initial and current chain block. On error the key-ready flag stays clear.
-  Result MakeKey(const uint8_t* key, const uint8_t* chain, int keyLength = 16, int blockLength = 16);
+  Result MakeKey(const uint8_t* key, const uint8_t* chain, int keyLength = 16,
+                 int blockLength = 16);
 
   // One block of the block length; in and out may be the same.
   Result EncryptBlock(const uint8_t* in, uint8_t* out);

@@ -7,7 +7,9 @@ class PArray : public PBaseArray<T, N> {
  public:
   // Deletes every non-null element, frees the block; count and capacity become 0.
   void DeleteAll() {
-    for (int i = 0; i < this->m_count; ++i) delete this->m_items[i];
+    for (int i = 0; i < this->m_count; ++i) {
+      delete this->m_items[i];
+    }
     PArrayBlock::Free(this->m_items);
     this->m_items = nullptr;
     this->m_count = 0;

@@ -20,7 +20,9 @@ constexpr int64_t GrowCapacity(int capacity, int first) {
 
 inline void* Alloc(int64_t count, size_t elementSize) {
   uint64_t bytes = uint64_t(count) * elementSize;
-  if (count < 0 || count > INT32_MAX || bytes > UINT32_MAX) bytes = SIZE_MAX;
+  if (count < 0 || count > INT32_MAX || bytes > UINT32_MAX) {
+    bytes = SIZE_MAX;
+  }
   return ::operator new[](size_t(bytes), PHEAP_ARRAYS);
 }
 
@@ -31,17 +33,24 @@ template <class T>
 T* AllocConstructed(int64_t n) {
   static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "over-aligned element type");
   T* block = static_cast<T*>(Alloc(n, sizeof(T)));
-  if constexpr (!std::is_trivially_default_constructible_v<T>)
-    if (block != nullptr)
-      for (int64_t k = 0; k < n; ++k) ::new (static_cast<void*>(block + k)) T;
+  if constexpr (!std::is_trivially_default_constructible_v<T>) {
+    if (block != nullptr) {
+      for (int64_t k = 0; k < n; ++k) {
+        ::new (static_cast<void*>(block + k)) T;
+      }
+    }
+  }
   return block;
 }
 
 // Destroys the n elements of a block made by AllocConstructed and frees it.
 template <class T>
 void FreeConstructed(T* block, int n) {
-  if constexpr (!std::is_trivially_destructible_v<T>)
-    for (int k = 0; k < n; ++k) block[k].~T();
+  if constexpr (!std::is_trivially_destructible_v<T>) {
+    for (int k = 0; k < n; ++k) {
+      block[k].~T();
+    }
+  }
   Free(block);
 }
 
@@ -51,8 +60,12 @@ void FreeConstructed(T* block, int n) {
 template <class U>
 bool Reallocate(U*& items, int keep, int64_t n) {
   U* block = static_cast<U*>(Alloc(n, sizeof(U)));
-  if (block == nullptr) return false;
-  if (keep > 0) std::memcpy(static_cast<void*>(block), items, size_t(keep) * sizeof(U));
+  if (block == nullptr) {
+    return false;
+  }
+  if (keep > 0) {
+    std::memcpy(static_cast<void*>(block), items, size_t(keep) * sizeof(U));
+  }
   Free(items);
   items = block;
   return true;
@@ -63,7 +76,9 @@ bool Reallocate(U*& items, int keep, int64_t n) {
 template <class U>
 bool Grow(U*& items, int count, int& capacity, int first) {
   int64_t n = GrowCapacity(capacity, first);
-  if (!Reallocate(items, count, n)) return false;
+  if (!Reallocate(items, count, n)) {
+    return false;
+  }
   capacity = int(n);
   return true;
 }
@@ -72,8 +87,12 @@ bool Grow(U*& items, int count, int& capacity, int first) {
 // min(capacity, n) old slots.
 template <class U>
 void SetSlotCapacity(U*& items, int& capacity, int n) {
-  if (n == capacity) return;
-  if (Reallocate(items, capacity < n ? capacity : n, n)) capacity = n;
+  if (n == capacity) {
+    return;
+  }
+  if (Reallocate(items, capacity < n ? capacity : n, n)) {
+    capacity = n;
+  }
 }
 
 // Moves slots i..count-1 of a pointer block up by one (the block has room for one more).
@@ -91,8 +110,11 @@ void CloseSlot(U** items, int count, int i) {
 // Index of the first slot holding p, or -1.
 template <class U>
 int FindSlot(U* const* items, int count, const U* p) {
-  for (int i = 0; i < count; ++i)
-    if (items[i] == p) return i;
+  for (int i = 0; i < count; ++i) {
+    if (items[i] == p) {
+      return i;
+    }
+  }
   return -1;
 }
 

@@ -7,7 +7,9 @@
 namespace PArrayDetail {
 inline const char* NameText(const char* name) { return name; }
 template <class S>
-const char* NameText(const S& name) { return name.c_str(); }
+const char* NameText(const S& name) {
+  return name.c_str();
+}
 }  // namespace PArrayDetail
 
 // Growable array of object pointers. Owns its block, never the elements. The first growth
@@ -26,7 +28,9 @@ class PBaseArray : public PRefCount {
   void SetCapacity(int n) { PArrayBlock::SetSlotCapacity(m_items, m_capacity, n); }
 
   void Add(T* p) {
-    if (m_count == m_capacity && !Grow()) return;
+    if (m_count == m_capacity && !Grow()) {
+      return;
+    }
     m_items[m_count++] = p;
   }
 
@@ -35,7 +39,9 @@ class PBaseArray : public PRefCount {
       Add(p);
       return;
     }
-    if (m_count == m_capacity && !Grow()) return;
+    if (m_count == m_capacity && !Grow()) {
+      return;
+    }
     PArrayBlock::OpenSlot(m_items, m_count, i);
     m_items[i] = p;
     ++m_count;
@@ -49,7 +55,9 @@ class PBaseArray : public PRefCount {
   // Removes the first slot holding p; 1 when found, else 0.
   int Remove(const T* p) {
     int i = IndexOf(p);
-    if (i < 0) return 0;
+    if (i < 0) {
+      return 0;
+    }
     RemoveAt(i);
     return 1;
   }
@@ -71,10 +79,14 @@ class PBaseArray : public PRefCount {
 
   // For arrays of nodes: the first element whose name is exactly text, else null.
   T* FindByName(const char* text) const {
-    if (text == nullptr) return nullptr;
+    if (text == nullptr) {
+      return nullptr;
+    }
     for (int i = 0; i < m_count; ++i) {
       T* item = m_items[i];
-      if (item != nullptr && std::strcmp(PArrayDetail::NameText(item->GetName()), text) == 0) return item;
+      if (item != nullptr && std::strcmp(PArrayDetail::NameText(item->GetName()), text) == 0) {
+        return item;
+      }
     }
     return nullptr;
   }
@@ -83,7 +95,9 @@ class PBaseArray : public PRefCount {
   T* FindByType(int typeId) const {
     for (int i = 0; i < m_count; ++i) {
       T* item = m_items[i];
-      if (item != nullptr && item->IsOfType(typeId)) return item;
+      if (item != nullptr && item->IsOfType(typeId)) {
+        return item;
+      }
     }
     return nullptr;
   }

@@ -18,9 +18,13 @@ class PBaseVecArray : public PRefCount {
     if (count > m_capacity) {
       Point copy = point;  // point may live in the block about to be freed
       auto* block = static_cast<Point*>(PArrayBlock::Alloc(int64_t(count) + 20, sizeof(Point)));
-      if (block == nullptr) return;
+      if (block == nullptr) {
+        return;
+      }
       std::memset(static_cast<void*>(block), 0, size_t(count + 20) * sizeof(Point));
-      if (m_count > 0) std::memcpy(static_cast<void*>(block), m_items, size_t(m_count) * sizeof(Point));
+      if (m_count > 0) {
+        std::memcpy(static_cast<void*>(block), m_items, size_t(m_count) * sizeof(Point));
+      }
       PArrayBlock::Free(m_items);
       m_items = block;
       m_capacity = count + 20;

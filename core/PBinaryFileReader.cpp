@@ -17,17 +17,24 @@ bool PBinaryFileReader::Open(const char* name) {
   m_size = 0;
   m_position = 0;
   m_file = name ? m_files->open(name, "rb") : nullptr;
-  if (m_file == nullptr) return false;
+  if (m_file == nullptr) {
+    return false;
+  }
   int start = m_files->tell(m_file);
   int end = m_files->seek(m_file, 0, 2);
   m_files->seek(m_file, start, 0);
   m_size = end > start ? std::uint32_t(end - start) : 0;
-  if (m_size > s_largestFileSize) s_largestFileSize = m_size;
+  if (m_size > s_largestFileSize) {
+    s_largestFileSize = m_size;
+  }
   return true;
 }
 
 void PBinaryFileReader::Reject(const char* what) {
-  if (m_good) CLogFile::Printf(g_pLogFile, 1, "Token file %s: %s runs past the end", m_fileName.c_str(), what);
+  if (m_good) {
+    CLogFile::Printf(g_pLogFile, 1, "Token file %s: %s runs past the end", m_fileName.c_str(),
+                     what);
+  }
   m_position = m_size;
   m_good = false;
 }
@@ -42,7 +49,9 @@ bool PBinaryFileReader::ReadRaw(void* buffer, std::uint32_t n) {
     Reject("a value");
     return false;
   }
-  if (n == 0) return true;
+  if (n == 0) {
+    return true;
+  }
   int got = m_files->read(buffer, int(n), 1, m_file);
   if (got != int(n)) {
     Reject("a read");
@@ -53,7 +62,9 @@ bool PBinaryFileReader::ReadRaw(void* buffer, std::uint32_t n) {
 }
 
 bool PBinaryFileReader::ReadTypeByte(std::uint8_t& type) {
-  if (m_file != nullptr && BytesLeft() > 0) return ReadRaw(&type, 1);
+  if (m_file != nullptr && BytesLeft() > 0) {
+    return ReadRaw(&type, 1);
+  }
   m_good = false;
   return false;
 }
@@ -62,7 +73,9 @@ void PBinaryFileReader::ReadTokenBody(int n) {
   char* buffer = m_tokens[n];
   buffer[0] = '\0';
   std::int32_t length = 0;
-  if (!ReadRaw(&length, 4) || length <= 0) return;
+  if (!ReadRaw(&length, 4) || length <= 0) {
+    return;
+  }
   if (std::uint32_t(length) > BytesLeft()) {
     Reject("a token's text");
     return;
@@ -81,7 +94,9 @@ void PBinaryFileReader::ReadTokenBody(int n) {
 }
 
 void PBinaryFileReader::ReadToken(int n) {
-  if (n < 0 || n >= kTokenBuffers) return;
+  if (n < 0 || n >= kTokenBuffers) {
+    return;
+  }
   std::uint8_t type = 0;
   if (!ReadTypeByte(type)) {
     m_tokens[n][0] = '\0';
@@ -92,7 +107,9 @@ void PBinaryFileReader::ReadToken(int n) {
 
 int PBinaryFileReader::NextNode() {
   int result = PFileReader::NextNode();
-  if (result == kNodeDef) ReadWord();
+  if (result == kNodeDef) {
+    ReadWord();
+  }
   return result;
 }
 
@@ -105,14 +122,18 @@ const char* PBinaryFileReader::ReadString() {
 float PBinaryFileReader::ReadFloat() {
   std::uint8_t type = 0;
   float value = 0.0f;
-  if (!ReadTypeByte(type) || !ReadRaw(&value, 4)) return 0.0f;
+  if (!ReadTypeByte(type) || !ReadRaw(&value, 4)) {
+    return 0.0f;
+  }
   return value;
 }
 
 std::int32_t PBinaryFileReader::ReadInt() {
   std::uint8_t type = 0;
   std::int32_t value = 0;
-  if (!ReadTypeByte(type) || !ReadRaw(&value, 4)) return 0;
+  if (!ReadTypeByte(type) || !ReadRaw(&value, 4)) {
+    return 0;
+  }
   return value;
 }
 
@@ -146,18 +167,26 @@ const char* PBinaryFileReader::ReadText() {
 void PBinaryFileReader::SkipBlock(int depth) {
   for (;;) {
     std::uint8_t type = 0;
-    if (!ReadTypeByte(type)) return;
+    if (!ReadTypeByte(type)) {
+      return;
+    }
     if (type == 'i' || type == 'f') {
       std::uint8_t drop[4];
-      if (!ReadRaw(drop, 4)) return;
+      if (!ReadRaw(drop, 4)) {
+        return;
+      }
     } else if (type == 's') {
       ReadTokenBody(kTokenPlain);
-      if (!m_good) return;
+      if (!m_good) {
+        return;
+      }
       const char* token = m_tokens[kTokenPlain];
       if (std::strcmp(token, "{") == 0) {
         ++depth;
       } else if (std::strcmp(token, "}") == 0) {
-        if (depth == 1) return;
+        if (depth == 1) {
+          return;
+        }
         --depth;
       }
     }

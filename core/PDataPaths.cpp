@@ -10,9 +10,13 @@ char g_dataRoot[kPathBytes];
 char g_dataPath[kPathBytes];
 
 bool Store(char (&folder)[kPathBytes], const char* path) {
-  if (path == nullptr) path = "";
+  if (path == nullptr) {
+    path = "";
+  }
   const size_t n = std::strlen(path);
-  if (n >= kPathBytes) return false;
+  if (n >= kPathBytes) {
+    return false;
+  }
   std::memmove(folder, path, n + 1);
   return true;
 }

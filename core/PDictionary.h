@@ -36,18 +36,25 @@ class PDictionary : public PRefCount {
       while (hi - lo > 1) {
         int mid = (hi + lo + 1) / 2;  // the upper middle
         int c = Compare(key, m_keys[mid]);
-        if (c < 0)
+        if (c < 0) {
           hi = mid;
-        else if (c == 0)
+        } else if (c == 0) {
           return mid;
-        else
+        } else {
           lo = mid;
+        }
       }
     }
-    if (hi >= count) return count;
+    if (hi >= count) {
+      return count;
+    }
     int c = Compare(key, m_keys[hi]);
-    if (c == 0) return hi;
-    if (c > 0) return hi + 1;
+    if (c == 0) {
+      return hi;
+    }
+    if (c > 0) {
+      return hi + 1;
+    }
     return Compare(key, m_keys[lo]) <= 0 ? lo : hi;
   }
 
@@ -60,9 +67,13 @@ class PDictionary : public PRefCount {
     } else {
       int before = m_keys.GetCount();
       m_keys.Insert(i, key);
-      if (m_keys.GetCount() == before) return i;  // no memory: nothing stored
+      if (m_keys.GetCount() == before) {
+        return i;  // no memory: nothing stored
+      }
       m_values.Insert(i, value);
-      if (m_values.GetCount() != m_keys.GetCount()) m_keys.RemoveAt(i);  // keep them parallel
+      if (m_values.GetCount() != m_keys.GetCount()) {
+        m_keys.RemoveAt(i);  // keep them parallel
+      }
     }
     return i;
   }
@@ -86,7 +97,9 @@ class PDictionary : public PRefCount {
 
   int Remove(const K& key) {
     int i = IndexOf(key);
-    if (i < 0) return 0;
+    if (i < 0) {
+      return 0;
+    }
     RemoveAt(i);
     return 1;
   }

@@ -9,9 +9,15 @@ size_t ReadFully(int fd, void* buffer, size_t count, bool* failed) {
   size_t done = 0;
   while (done < count) {
     const ssize_t n = ::read(fd, p + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) *failed = true;
-    if (n <= 0) break;
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      *failed = true;
+    }
+    if (n <= 0) {
+      break;
+    }
     done += size_t(n);
   }
   return done;
@@ -22,8 +28,12 @@ size_t WriteFully(int fd, const void* buffer, size_t count) {
   size_t done = 0;
   while (done < count) {
     const ssize_t n = ::write(fd, p + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;
+    }
     done += size_t(n);
   }
   return done;

@@ -4,7 +4,8 @@
 
 #include "core/SFileFunctions.h"
 
-PFileReader::PFileReader() : m_files(GetFileFunctions()), m_file(nullptr), m_good(true), m_counter(0) {
+PFileReader::PFileReader()
+    : m_files(GetFileFunctions()), m_file(nullptr), m_good(true), m_counter(0) {
   std::memset(m_tokens, 0, sizeof m_tokens);
 }
 
@@ -20,23 +21,31 @@ int PFileReader::NextNode() {
   ReadToken(kTokenPlain);
   m_nodeName = "";
   m_nodeType = "";
-  if (!m_good) return kNodeEnd;
+  if (!m_good) {
+    return kNodeEnd;
+  }
   const char* token = m_tokens[kTokenPlain];
   if (std::strcmp(token, "DEF") == 0) {
     ReadToken(kTokenDefName);
     ReadToken(kTokenPlain);
-    if (!m_good) return kNodeEnd;
+    if (!m_good) {
+      return kNodeEnd;
+    }
     m_nodeName = m_tokens[kTokenDefName];
     m_nodeType = m_tokens[kTokenPlain];
     return kNodeDef;
   }
   if (std::strcmp(token, "USE") == 0) {
     ReadToken(kTokenUseName);
-    if (!m_good) return kNodeEnd;
+    if (!m_good) {
+      return kNodeEnd;
+    }
     m_nodeName = m_tokens[kTokenUseName];
     return kNodeUse;
   }
-  if (std::strcmp(token, "]") == 0) return kNodeListEnd;
+  if (std::strcmp(token, "]") == 0) {
+    return kNodeListEnd;
+  }
   m_nodeType = token;
   m_nodeName.SetInt(m_counter++);
   return kNodeDef;

@@ -13,13 +13,18 @@ tagXF* g_captureFile = nullptr;
 
 bool PFileStreamManager::Start(const char* name, const char* mode, bool& flag) {
   SFileFunctions* table = GetFileFunctions();
-  if (table == nullptr || name == nullptr) return false;
+  if (table == nullptr || name == nullptr) {
+    return false;
+  }
   if (g_captureFile != nullptr) {
-    CLogFile::Printf(g_pLogFile, 1, "File stream %s not started: %s is still open", name, m_fileName.c_str());
+    CLogFile::Printf(g_pLogFile, 1, "File stream %s not started: %s is still open", name,
+                     m_fileName.c_str());
     return false;
   }
   g_savedFunctions = *table;
-  if (g_savedFunctions.open == nullptr) return false;
+  if (g_savedFunctions.open == nullptr) {
+    return false;
+  }
   tagXF* file = g_savedFunctions.open(name, mode);
   if (file == nullptr) {
     CLogFile::Printf(g_pLogFile, 1, "File stream %s cannot be opened", name);
@@ -32,10 +37,16 @@ bool PFileStreamManager::Start(const char* name, const char* mode, bool& flag) {
 }
 
 bool PFileStreamManager::Stop(bool& flag) {
-  if (!flag || g_captureFile == nullptr) return false;
-  if (g_savedFunctions.close != nullptr) g_savedFunctions.close(g_captureFile);
+  if (!flag || g_captureFile == nullptr) {
+    return false;
+  }
+  if (g_savedFunctions.close != nullptr) {
+    g_savedFunctions.close(g_captureFile);
+  }
   g_captureFile = nullptr;
-  if (SFileFunctions* table = GetFileFunctions()) *table = g_savedFunctions;
+  if (SFileFunctions* table = GetFileFunctions()) {
+    *table = g_savedFunctions;
+  }
   flag = false;
   return true;
 }

@@ -25,36 +25,60 @@ namespace {
 void (*g_beforeRename)(const char*) = nullptr;
 }  // namespace
 
-void SetWholeFileBeforeRenameHook(void (*hook)(const char* temporaryPath)) { g_beforeRename = hook; }
+void SetWholeFileBeforeRenameHook(void (*hook)(const char* temporaryPath)) {
+  g_beforeRename = hook;
+}
 
 bool IsPlainFileName(const char* name) {
-  if (name == nullptr) return false;
+  if (name == nullptr) {
+    return false;
+  }
   const size_t n = strnlen(name, 260);
-  if (n == 0 || n >= 260 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  if (n == 0 || n >= 260 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+    return false;
+  }
   for (size_t i = 0; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < ' ' || c == 0x7F || c == '/' || c == '\\') return false;
+    if (c < ' ' || c == 0x7F || c == '/' || c == '\\') {
+      return false;
+    }
   }
   return true;
 }
 
 bool WriteWholeFile(const char* name, const void* buffer, int size) {
-  if (name == nullptr || size < 0 || (size > 0 && buffer == nullptr)) return false;
+  if (name == nullptr || size < 0 || (size > 0 && buffer == nullptr)) {
+    return false;
+  }
   char path[PATH_MAX];
-  if (ResolveLoosePath(name, path, sizeof path) < 0 || path[0] == '\0') return false;
+  if (ResolveLoosePath(name, path, sizeof path) < 0 || path[0] == '\0') {
+    return false;
+  }
   char temp[PATH_MAX + 32];
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     std::snprintf(temp, sizeof temp, "%s.tmp%d_%u", path, int(::getpid()), g_tempCounter++);
     fd = ::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) {
+      return false;
+    }
   }
-  if (fd < 0) return false;
+  if (fd < 0) {
+    return false;
+  }
   bool ok = size == 0 || WriteFully(fd, buffer, size_t(size)) == size_t(size);
-  if (::close(fd) != 0) ok = false;
-  if (ok && g_beforeRename) g_beforeRename(temp);
-  if (ok && ::rename(temp, path) != 0) ok = false;
-  if (!ok) ::unlink(temp);
+  if (::close(fd) != 0) {
+    ok = false;
+  }
+  if (ok && g_beforeRename) {
+    g_beforeRename(temp);
+  }
+  if (ok && ::rename(temp, path) != 0) {
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(temp);
+  }
   return ok;
 }
 
@@ -62,8 +86,8 @@ void MakeTimeStampName(char* buffer, const std::tm& t) {
   // NextRandom gives 0..0x7FFF, so each group has four digits.
   const int r0 = NextRandom(), r1 = NextRandom(), r2 = NextRandom(), r3 = NextRandom();
   char text[96];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d__%04x%04x%04x%04x", t.tm_year + 1900, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, r0, r1, r2, r3);
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d__%04x%04x%04x%04x", t.tm_year + 1900,
+                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, r0, r1, r2, r3);
   std::memcpy(buffer, text, 32);
   buffer[32] = '\0';
 }
@@ -75,29 +99,40 @@ void MakeTimeStampName(char* buffer) {
   MakeTimeStampName(buffer, local);
 }
 
-
 bool CreateDirectoryPath(const char* path) {
-  if (path == nullptr) return false;
+  if (path == nullptr) {
+    return false;
+  }
   char buffer[PATH_MAX];
-  if (ResolveLoosePath(path, buffer, sizeof buffer) < 0) return false;
+  if (ResolveLoosePath(path, buffer, sizeof buffer) < 0) {
+    return false;
+  }
   char* last = std::strrchr(buffer, '/');
-  if (last == nullptr) return true;  // a bare file name: no folder to make
+  if (last == nullptr) {
+    return true;  // a bare file name: no folder to make
+  }
   last[1] = '\0';
   bool result = true;
   struct stat st;
   for (char* p = buffer + 1; *p != '\0'; ++p) {
-    if (*p != '/' || p[-1] == '/') continue;
+    if (*p != '/' || p[-1] == '/') {
+      continue;
+    }
     *p = '\0';
     if (::stat(buffer, &st) != 0) {
       result = ::mkdir(buffer, 0777) == 0 || errno == EEXIST;
-      if (!result) return false;
+      if (!result) {
+        return false;
+      }
     }
     *p = '/';
   }
   return result;
 }
 
-uint64_t FileTimeToUnixTime(uint64_t fileTime) { return (fileTime - kFileTimeOfUnixEpoch) / 10000000ull; }
+uint64_t FileTimeToUnixTime(uint64_t fileTime) {
+  return (fileTime - kFileTimeOfUnixEpoch) / 10000000ull;
+}
 
 uint64_t UnixTimeToFileTime(int64_t seconds, long nanoseconds) {
   return kFileTimeOfUnixEpoch + uint64_t(seconds) * 10000000ull + uint64_t(nanoseconds / 100);
@@ -106,31 +141,48 @@ uint64_t UnixTimeToFileTime(int64_t seconds, long nanoseconds) {
 void NormalisePath(PString& path, bool resolveParents) {
   char* text = path.GetData();
   const int length = path.GetLength();
-  if (text == nullptr || length == 0) return;
-  for (int i = 0; i < length; ++i)
-    if (text[i] == '\\') text[i] = '/';
-  if (!resolveParents) return;
+  if (text == nullptr || length == 0) {
+    return;
+  }
+  for (int i = 0; i < length; ++i) {
+    if (text[i] == '\\') {
+      text[i] = '/';
+    }
+  }
+  if (!resolveParents) {
+    return;
+  }
 
   // Components are copied one by one; ".." takes back the one written before it.
   char* out = new (std::nothrow) char[size_t(length) + 1];
-  if (out == nullptr) return;
+  if (out == nullptr) {
+    return;
+  }
   int w = 0;
   int r = 0;
-  if (text[0] == '/') out[w++] = text[r++];
+  if (text[0] == '/') {
+    out[w++] = text[r++];
+  }
   const int root = w;
   while (r < length) {
     int e = r;
-    while (e < length && text[e] != '/') ++e;
+    while (e < length && text[e] != '/') {
+      ++e;
+    }
     const bool slash = e < length;
     if (e - r == 2 && text[r] == '.' && text[r + 1] == '.') {
       if (w > root) {  // drop the previous component and its separator
         --w;
-        while (w > root && out[w - 1] != '/') --w;
+        while (w > root && out[w - 1] != '/') {
+          --w;
+        }
       }
     } else if (e > r || slash) {
       std::memcpy(out + w, text + r, size_t(e - r));
       w += e - r;
-      if (slash) out[w++] = '/';
+      if (slash) {
+        out[w++] = '/';
+      }
     }
     r = slash ? e + 1 : e;
   }

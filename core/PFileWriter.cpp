@@ -11,7 +11,9 @@ bool PFileWriter::Open(const PString& name, const char* mode) {
   m_size = 0;
   m_position = 0;
   m_file = files->open(name.c_str(), mode);
-  if (m_file == nullptr) return false;
+  if (m_file == nullptr) {
+    return false;
+  }
   if (mode[0] == 'r') {
     int start = files->tell(m_file);
     int end = files->seek(m_file, 0, 2);
@@ -26,21 +28,33 @@ bool PFileWriter::OpenWrite(PString name) { return Open(name, "wb"); }
 bool PFileWriter::OpenRead(PString name) { return Open(name, "rb"); }
 
 void PFileWriter::Close() {
-  if (m_file != nullptr) GetFileFunctions()->close(m_file);
+  if (m_file != nullptr) {
+    GetFileFunctions()->close(m_file);
+  }
   m_file = nullptr;
 }
 
 bool PFileWriter::WriteRaw(const void* data, std::uint32_t n) {
-  if (m_file == nullptr || n > std::uint32_t(INT32_MAX)) return false;
-  if (n == 0) return true;
+  if (m_file == nullptr || n > std::uint32_t(INT32_MAX)) {
+    return false;
+  }
+  if (n == 0) {
+    return true;
+  }
   return GetFileFunctions()->write(data, int(n), 1, m_file) == int(n);
 }
 
 bool PFileWriter::ReadRaw(void* data, std::uint32_t n) {
-  if (m_file == nullptr || n > BytesLeft()) return false;
-  if (n == 0) return true;
+  if (m_file == nullptr || n > BytesLeft()) {
+    return false;
+  }
+  if (n == 0) {
+    return true;
+  }
   int got = GetFileFunctions()->read(data, int(n), 1, m_file);
-  if (got > 0) m_position += std::uint32_t(got);
+  if (got > 0) {
+    m_position += std::uint32_t(got);
+  }
   return got == int(n);
 }
 
@@ -48,55 +62,74 @@ bool PFileWriter::WriteInt(std::int32_t value) { return WriteRaw(&value, 4); }
 
 bool PFileWriter::WriteInt(float value) { return WriteRaw(&value, 4); }
 
-bool PFileWriter::WriteVec3(const PVec3& v) { return WriteInt(v.x) && WriteInt(v.y) && WriteInt(v.z); }
+bool PFileWriter::WriteVec3(const PVec3& v) {
+  return WriteInt(v.x) && WriteInt(v.y) && WriteInt(v.z);
+}
 
 bool PFileWriter::WriteVec4(const PVec4& v) {
   return WriteInt(v.x) && WriteInt(v.y) && WriteInt(v.z) && WriteInt(v.w);
 }
 
 bool PFileWriter::WriteBlock(const void* data, std::int32_t size) {
-  if (size < 0) return false;
+  if (size < 0) {
+    return false;
+  }
   return WriteInt(size) && WriteRaw(data, std::uint32_t(size));
 }
 
 bool PFileWriter::ReadInt(std::int32_t& target) {
   std::int32_t value;
-  if (!ReadRaw(&value, 4)) return false;
+  if (!ReadRaw(&value, 4)) {
+    return false;
+  }
   target = value;
   return true;
 }
 
 bool PFileWriter::ReadInt(float& target) {
   float value;
-  if (!ReadRaw(&value, 4)) return false;
+  if (!ReadRaw(&value, 4)) {
+    return false;
+  }
   target = value;
   return true;
 }
 
 bool PFileWriter::ReadVec3(PVec3& target) {
   PVec3 v;
-  if (!ReadRaw(&v, sizeof v)) return false;
+  if (!ReadRaw(&v, sizeof v)) {
+    return false;
+  }
   target = v;
   return true;
 }
 
 bool PFileWriter::ReadVec4(PVec4& target) {
   PVec4 v;
-  if (!ReadRaw(&v, sizeof v)) return false;
+  if (!ReadRaw(&v, sizeof v)) {
+    return false;
+  }
   target = v;
   return true;
 }
 
 bool PFileWriter::ReadBlock(void*& outData, std::int32_t& ioSize) {
   outData = nullptr;
-  if (!ReadInt(ioSize)) return false;
-  if (ioSize < 1) return true;
+  if (!ReadInt(ioSize)) {
+    return false;
+  }
+  if (ioSize < 1) {
+    return true;
+  }
   if (std::uint32_t(ioSize) > BytesLeft()) {
-    CLogFile::Printf(g_pLogFile, 1, "File %s: block of %d bytes runs past the end", m_fileName.c_str(), int(ioSize));
+    CLogFile::Printf(g_pLogFile, 1, "File %s: block of %d bytes runs past the end",
+                     m_fileName.c_str(), int(ioSize));
     return false;
   }
   void* block = PHeapManager::Alloc(std::size_t(ioSize), PHEAP_ARRAYS);
-  if (block == nullptr) return false;
+  if (block == nullptr) {
+    return false;
+  }
   if (!ReadRaw(block, std::uint32_t(ioSize))) {
     PHeapManager::Free(block);
     return false;

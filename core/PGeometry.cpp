@@ -21,13 +21,15 @@ PVec3& ClosestPointOnSegment(PVec3& out, const PVec3& a, const PVec3& b, const P
   return out;
 }
 
-float ClosestPointOnSegmentEx(const PVec3& a, const PVec3& b, const PVec3& p, PVec3& point, PVec3& delta) {
+float ClosestPointOnSegmentEx(const PVec3& a, const PVec3& b, const PVec3& p, PVec3& point,
+                              PVec3& delta) {
   ClosestPointOnSegment(point, a, b, p);
   Vec3Sub(delta, p, point);
   return Vec3LengthSquared(delta);
 }
 
-PVec3& ClosestPointOnSegmentDist(PVec3& out, float& distance, const PVec3& a, const PVec3& b, const PVec3& p) {
+PVec3& ClosestPointOnSegmentDist(PVec3& out, float& distance, const PVec3& a, const PVec3& b,
+                                 const PVec3& p) {
   ClosestPointOnSegment(out, a, b, p);
   distance = Vec3Distance(a, out);
   return out;
@@ -38,7 +40,8 @@ float DistancePointSegment(const PVec3& a, const PVec3& b, const PVec3& p) {
   return Vec3Distance(ClosestPointOnSegment(c, a, b, p), p);
 }
 
-PVec2& ProjectPointOnLine2D(const PVec2& origin, const PVec2& direction, const PVec2& p, PVec2& out) {
+PVec2& ProjectPointOnLine2D(const PVec2& origin, const PVec2& direction, const PVec2& p,
+                            PVec2& out) {
   const float len2 = Vec2Dot(direction, direction);
   if (len2 == 0.0f) {
     out = origin;  // the line is only its origin
@@ -51,18 +54,26 @@ PVec2& ProjectPointOnLine2D(const PVec2& origin, const PVec2& direction, const P
 }
 
 // True when v lies strictly beyond both ends e1, e2 on the same side.
-static bool BeyondBothEnds(float v, float e1, float e2) { return (v < e1 && v < e2) || (v > e1 && v > e2); }
+static bool BeyondBothEnds(float v, float e1, float e2) {
+  return (v < e1 && v < e2) || (v > e1 && v > e2);
+}
 
-int IntersectLines2D(const PVec2& a1, const PVec2& a2, const PVec2& b1, const PVec2& b2, bool segmentA,
-                     bool segmentB, PVec2& out) {
+int IntersectLines2D(const PVec2& a1, const PVec2& a2, const PVec2& b1, const PVec2& b2,
+                     bool segmentA, bool segmentB, PVec2& out) {
   const float den = (b1.y - b2.y) * (a1.x - a2.x) - (a1.y - a2.y) * (b1.x - b2.x);
-  if (den == 0.0f) return 0;
+  if (den == 0.0f) {
+    return 0;
+  }
   const float ca = a1.x * a2.y - a2.x * a1.y;
   const float cb = b2.y * b1.x - b1.y * b2.x;
   const float x = ((b1.x - b2.x) * ca - (a1.x - a2.x) * cb) / den;
   const float y = ((b1.y - b2.y) * ca - (a1.y - a2.y) * cb) / den;
-  if (segmentA && (BeyondBothEnds(x, a1.x, a2.x) || BeyondBothEnds(y, a1.y, a2.y))) return 0;
-  if (segmentB && (BeyondBothEnds(x, b1.x, b2.x) || BeyondBothEnds(y, b1.y, b2.y))) return 0;
+  if (segmentA && (BeyondBothEnds(x, a1.x, a2.x) || BeyondBothEnds(y, a1.y, a2.y))) {
+    return 0;
+  }
+  if (segmentB && (BeyondBothEnds(x, b1.x, b2.x) || BeyondBothEnds(y, b1.y, b2.y))) {
+    return 0;
+  }
   out = PVec2{x, y};
   return 1;
 }
@@ -74,14 +85,19 @@ bool PointInTriangle2D(const PVec2 triangle[3], const PVec2& p) {
     const PVec2& e1 = triangle[j];
     const float lo = e0.y < e1.y ? e0.y : e1.y;
     const float hi = e0.y < e1.y ? e1.y : e0.y;
-    if (!(lo <= p.y && p.y < hi)) continue;
+    if (!(lo <= p.y && p.y < hi)) {
+      continue;
+    }
     const float x = e0.x + (p.y - e0.y) * (e1.x - e0.x) / (e1.y - e0.y);
-    if (p.x < x) inside = !inside;
+    if (p.x < x) {
+      inside = !inside;
+    }
   }
   return inside;
 }
 
-PVec3& IntersectLinePlane(PVec3& out, const PVec3 segment[2], const PVec3& normal, const PVec3& planePoint) {
+PVec3& IntersectLinePlane(PVec3& out, const PVec3 segment[2], const PVec3& normal,
+                          const PVec3& planePoint) {
   const PVec3& end = segment[1];
   PVec3 d, toPlane;
   Vec3Sub(d, end, segment[0]);
@@ -97,33 +113,44 @@ PVec3& IntersectLinePlane(PVec3& out, const PVec3 segment[2], const PVec3& norma
   return out;
 }
 
-int IntersectRaySphere(const PVec3& origin, const PVec3& direction, const PVec3& centre, float radius,
-                       PVec3& out) {
+int IntersectRaySphere(const PVec3& origin, const PVec3& direction, const PVec3& centre,
+                       float radius, PVec3& out) {
   PVec3 d, w;
   Vec3Normalize(d, direction);
   Vec3Sub(w, origin, centre);
-  const double c[3] = {static_cast<double>(Vec3LengthSquared(w)) - static_cast<double>(radius) * radius,
-                       2.0 * static_cast<double>(Vec3Dot(w, d)), 1.0};
+  const double c[3] = {
+      static_cast<double>(Vec3LengthSquared(w)) - static_cast<double>(radius) * radius,
+      2.0 * static_cast<double>(Vec3Dot(w, d)), 1.0};
   double roots[2];
   const int n = SolveQuadratic(c, roots);
-  if (n == 0) return 0;
+  if (n == 0) {
+    return 0;
+  }
   const double t = MinOfDoubles(roots, n);
-  if (t == 0.0) return 0;
+  if (t == 0.0) {
+    return 0;
+  }
   const float f = static_cast<float>(t);
   out = PVec3{origin.x + d.x * f, origin.y + d.y * f, origin.z + d.z * f};
   return 1;
 }
 
 void ReflectOffSurface(PVec3& velocity, const PVec3& normal) {
-  if (!(Vec3Dot(velocity, normal) < 0.001f)) return;
+  if (!(Vec3Dot(velocity, normal) < 0.001f)) {
+    return;
+  }
   const float len = Vec3Length(normal);
-  if (len == 0.0f) return;  // no surface direction to remove
+  if (len == 0.0f) {
+    return;  // no surface direction to remove
+  }
   const PVec3 inward{-normal.x / len, -normal.y / len, -normal.z / len};
   const float along = std::cos(AngleBetween(inward, velocity)) * Vec3Length(velocity);
-  velocity = PVec3{velocity.x - inward.x * along, velocity.y - inward.y * along, velocity.z - inward.z * along};
+  velocity = PVec3{velocity.x - inward.x * along, velocity.y - inward.y * along,
+                   velocity.z - inward.z * along};
 }
 
-PVec3& MeetingPointOfLines(PVec3& out, const PVec3& p0, const PVec3& d0In, const PVec3& p1, const PVec3& d1In) {
+PVec3& MeetingPointOfLines(PVec3& out, const PVec3& p0, const PVec3& d0In, const PVec3& p1,
+                           const PVec3& d1In) {
   PVec3 d0, d1, diff;
   Vec3Normalize(d0, d0In);
   Vec3Normalize(d1, d1In);
@@ -148,16 +175,20 @@ PVec3& MeetingPointOfLines(PVec3& out, const PVec3& p0, const PVec3& d0In, const
   return out;
 }
 
-PVec3& SpringStep(PVec3& out, PVec3& position, const PVec3& anchor, const PVec3& anchorTarget, float weight,
-                  float stiffness, float rest, float damping, float maxSpeed) {
-  if (weight > 1.0f) weight = 1.0f;
+PVec3& SpringStep(PVec3& out, PVec3& position, const PVec3& anchor, const PVec3& anchorTarget,
+                  float weight, float stiffness, float rest, float damping, float maxSpeed) {
+  if (weight > 1.0f) {
+    weight = 1.0f;
+  }
   PVec3 delta, v;
   Vec3Sub(delta, position, anchor);
   const float dist = Vec3Length(delta);
   Vec3Scale(v, Vec3Sub(v, anchorTarget, anchor), weight);
   if (maxSpeed > 0.0f) {
     const float speed = Vec3Length(v);
-    if (speed > maxSpeed) Vec3Scale(v, v, maxSpeed / speed);
+    if (speed > maxSpeed) {
+      Vec3Scale(v, v, maxSpeed / speed);
+    }
   }
   if (dist != 0.0f) {
     const float k = (Vec3Dot(v, delta) / dist) * damping + (rest - dist) * stiffness;

@@ -25,7 +25,9 @@ void POutputChannel::Init() { Write("log output channel inited\n"); }
 void POutputChannel::FinalCleanup() { Write("log output channel cleanup\n"); }
 
 void POutputChannel::Write(const char* text) {
-  if (text == nullptr) return;
+  if (text == nullptr) {
+    return;
+  }
   constexpr size_t kLimit = 1024;
   constexpr size_t kCut = 1020;
   size_t n = strnlen(text, kLimit);
@@ -46,7 +48,9 @@ PConsoleChannel::PConsoleChannel() { SetShowTime(true); }
 void PConsoleChannel::Init() { Write("log console channel inited\n"); }
 
 void PConsoleChannel::Write(const char* text) {
-  if (g_consoleOutput != nullptr && text != nullptr) g_consoleOutput(text);
+  if (g_consoleOutput != nullptr && text != nullptr) {
+    g_consoleOutput(text);
+  }
 }
 
 void PConsoleChannel::SetOutput(void (*print)(const char* text)) { g_consoleOutput = print; }
@@ -56,7 +60,9 @@ void PConsoleChannel::SetOutput(void (*print)(const char* text)) { g_consoleOutp
 PLogStreamChannel::~PLogStreamChannel() { CloseStream(); }
 
 void PLogStreamChannel::Write(const char* text) {
-  if (m_fd >= 0 && text != nullptr) WriteLogBytes(m_fd, text, std::strlen(text));
+  if (m_fd >= 0 && text != nullptr) {
+    WriteLogBytes(m_fd, text, std::strlen(text));
+  }
 }
 
 void PLogStreamChannel::OpenStream(const char* path, int flags) {
@@ -65,7 +71,9 @@ void PLogStreamChannel::OpenStream(const char* path, int flags) {
 }
 
 void PLogStreamChannel::CloseStream() {
-  if (m_fd >= 0) close(m_fd);
+  if (m_fd >= 0) {
+    close(m_fd);
+  }
   m_fd = -1;
 }
 
@@ -94,7 +102,9 @@ PMemoryChannel::PMemoryChannel() { SetName("channelMemory"); }
 void PMemoryChannel::Init() {
   CloseStream();
   PString path = GetMemoryLogPath();
-  if (path.IsEmpty() || !IsRegularLogFile(path.c_str())) return;
+  if (path.IsEmpty() || !IsRegularLogFile(path.c_str())) {
+    return;
+  }
   OpenStream(path.c_str(), O_WRONLY | O_TRUNC);
   Write("Log Memory Channel Initiated\n\n");
   Write("Memory>>>>???\n\n");

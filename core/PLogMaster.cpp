@@ -9,57 +9,79 @@ namespace {
 
 const char* TypePrefix(int type) {
   switch (type) {
-    case PLogMaster::kError: return "ERROR: ";
-    case PLogMaster::kAssert: return "ASSERT: ";
-    case PLogMaster::kWarning: return "WARNING: ";
-    default: return "";
+    case PLogMaster::kError:
+      return "ERROR: ";
+    case PLogMaster::kAssert:
+      return "ASSERT: ";
+    case PLogMaster::kWarning:
+      return "WARNING: ";
+    default:
+      return "";
   }
 }
 
 template <class T>
 T* CreateChannel() {
   T* channel = new (std::nothrow) T();
-  if (channel != nullptr) GetLogMaster()->AddChannel(channel);
+  if (channel != nullptr) {
+    GetLogMaster()->AddChannel(channel);
+  }
   return channel;
 }
 
 }  // namespace
 
 PLogMaster::PLogMaster() {
-  for (bool& s : m_switches) s = true;
+  for (bool& s : m_switches) {
+    s = true;
+  }
 }
 
 PLogMaster::~PLogMaster() {
-  for (PLogChannel* channel : m_channels) delete channel;
+  for (PLogChannel* channel : m_channels) {
+    delete channel;
+  }
 }
 
 void PLogMaster::AddChannel(PLogChannel* channel) {
-  if (channel == nullptr) return;
+  if (channel == nullptr) {
+    return;
+  }
   m_channels.Add(channel);
   channel->Init();
 }
 
 void PLogMaster::RemoveChannel(PLogChannel* channel) {
   int i = channel != nullptr ? m_channels.IndexOf(channel) : -1;
-  if (i < 0) return;
+  if (i < 0) {
+    return;
+  }
   channel->FinalCleanup();
   m_channels.RemoveAt(i);
 }
 
 void PLogMaster::Print(int type, int level, const char* sourceFile, int line, const char* message) {
-  if (type != kError && type != kAssert && level != kPassLevel) return;
-  if (message == nullptr || message[0] == '\0') return;
+  if (type != kError && type != kAssert && level != kPassLevel) {
+    return;
+  }
+  if (message == nullptr || message[0] == '\0') {
+    return;
+  }
   const float now = GetTimeSeconds();
 
   bool haveMessage = false, haveTime = false, haveSource = false;
   for (PLogChannel* channel : m_channels) {
-    if (channel == nullptr || !channel->IsEnabled()) continue;
+    if (channel == nullptr || !channel->IsEnabled()) {
+      continue;
+    }
     m_line = "";
     if (channel->GetShowSourcePosition() && sourceFile != nullptr) {
       if (!haveSource) {
         m_sourceText = sourceFile;
         m_sourceText.AppendFormat("(%i): ", line);
-        for (int n = m_sourceText.GetLength(); n < kSourceWidth; ++n) m_sourceText.AppendChar(' ');
+        for (int n = m_sourceText.GetLength(); n < kSourceWidth; ++n) {
+          m_sourceText.AppendChar(' ');
+        }
         haveSource = true;
       }
       m_line += m_sourceText;
@@ -75,7 +97,9 @@ void PLogMaster::Print(int type, int level, const char* sourceFile, int line, co
     if (!haveMessage) {
       m_messageText = TypePrefix(type);
       m_messageText += message;
-      if (!m_messageText.EndsWith("\n")) m_messageText.AppendChar('\n');
+      if (!m_messageText.EndsWith("\n")) {
+        m_messageText.AppendChar('\n');
+      }
       m_messageText.ReplaceAll("\n", "\r\n");
       haveMessage = true;
     }
@@ -91,7 +115,9 @@ void PLogMaster::Print(int type, int level, const char* sourceFile, int line, co
 void PLogMaster::ResetTime() { m_startTime = GetTimeSeconds(); }
 
 void PLogMaster::SetSwitch(int index, bool value) {
-  if (index >= 0 && index < kSwitchCount) m_switches[index] = value;
+  if (index >= 0 && index < kSwitchCount) {
+    m_switches[index] = value;
+  }
 }
 
 bool PLogMaster::GetSwitch(int index) const {
@@ -100,7 +126,9 @@ bool PLogMaster::GetSwitch(int index) const {
 
 void PLogMaster::FinalCleanup() {
   for (PLogChannel* channel : m_channels) {
-    if (channel == nullptr) continue;
+    if (channel == nullptr) {
+      continue;
+    }
     channel->FinalCleanup();
     delete channel;
   }

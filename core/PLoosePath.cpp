@@ -21,7 +21,9 @@ namespace {
 
 std::string Folded(const char* s, size_t n) {
   std::string out(s, n);
-  for (char& c : out) c = FoldAscii(c);
+  for (char& c : out) {
+    c = FoldAscii(c);
+  }
   return out;
 }
 
@@ -29,10 +31,14 @@ std::string Folded(const char* s, size_t n) {
 bool CopyWithSlashes(const char* path, char* out, size_t size, size_t* length) {
   size_t n = std::strlen(path);
   if (n + 1 > size) {
-    if (size > 0) out[0] = '\0';
+    if (size > 0) {
+      out[0] = '\0';
+    }
     return false;
   }
-  for (size_t i = 0; i < n; ++i) out[i] = path[i] == '\\' ? '/' : path[i];
+  for (size_t i = 0; i < n; ++i) {
+    out[i] = path[i] == '\\' ? '/' : path[i];
+  }
   out[n] = '\0';
   *length = n;
   return true;
@@ -70,10 +76,16 @@ class CMissCache {
     for (size_t i = 0; i < m_misses.size(); ++i) {
       Miss& m = m_misses[i];
       const size_t start = m.prefix.size();
-      if (n <= start || std::memcmp(path, m.prefix.data(), start) != 0 || path[start] == '/') continue;
+      if (n <= start || std::memcmp(path, m.prefix.data(), start) != 0 || path[start] == '/') {
+        continue;
+      }
       size_t end = start;
-      while (end < n && path[end] != '/') ++end;
-      if (std::binary_search(m.names.begin(), m.names.end(), Folded(path + start, end - start))) continue;
+      while (end < n && path[end] != '/') {
+        ++end;
+      }
+      if (std::binary_search(m.names.begin(), m.names.end(), Folded(path + start, end - start))) {
+        continue;
+      }
       struct stat now;
       if (::stat(m.folder.c_str(), &now) == 0 && SameFolder(now, m.status)) {
         m.lastUse = ++m_clock;
@@ -87,15 +99,17 @@ class CMissCache {
 
   void Remember(Miss miss) {
     std::lock_guard<std::mutex> lock(m_lock);
-    for (Miss& m : m_misses)
+    for (Miss& m : m_misses) {
       if (m.prefix == miss.prefix) {
         miss.lastUse = ++m_clock;
         m = std::move(miss);
         return;
       }
+    }
     if (m_misses.size() >= kCapacity) {
-      auto oldest = std::min_element(m_misses.begin(), m_misses.end(),
-                                     [](const Miss& a, const Miss& b) { return a.lastUse < b.lastUse; });
+      auto oldest =
+          std::min_element(m_misses.begin(), m_misses.end(),
+                           [](const Miss& a, const Miss& b) { return a.lastUse < b.lastUse; });
       m_misses.erase(oldest);
     }
     miss.lastUse = ++m_clock;
@@ -119,7 +133,9 @@ CMissCache& Misses() {
 // remembered as a miss for request's spelling.
 bool MatchInFolder(char* out, size_t start, size_t end, const char* request) {
   const size_t length = end - start;
-  if (length == 0 || length > NAME_MAX) return false;
+  if (length == 0 || length > NAME_MAX) {
+    return false;
+  }
   const std::string wanted = Folded(out + start, length);
   char best[NAME_MAX + 1] = {};
   bool found = false;
@@ -129,14 +145,20 @@ bool MatchInFolder(char* out, size_t start, size_t end, const char* request) {
   const std::string folder = start == 0 ? "." : out;
   out[start] = saved;
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return false;
+  if (dir == nullptr) {
+    return false;
+  }
   CMissCache::Miss miss;
   // The status is taken before the listing, so a change while reading shows as stale.
   bool remember = request != nullptr && ::fstat(::dirfd(dir), &miss.status) == 0;
   while (const dirent* d = ::readdir(dir)) {
     const size_t n = std::strlen(d->d_name);
-    if (remember) miss.names.push_back(Folded(d->d_name, n));
-    if (n != length || Folded(d->d_name, n) != wanted) continue;
+    if (remember) {
+      miss.names.push_back(Folded(d->d_name, n));
+    }
+    if (n != length || Folded(d->d_name, n) != wanted) {
+      continue;
+    }
     if (!found || std::strcmp(d->d_name, best) < 0) {
       std::memcpy(best, d->d_name, length + 1);
       found = true;
@@ -161,19 +183,29 @@ bool MatchInFolder(char* out, size_t start, size_t end, const char* request) {
 // one that does not exist as given. True when the whole path exists. With request (the
 // same path as asked), a folder lacking a component is remembered.
 bool WalkNoCase(char* out, size_t n, const char* request) {
-  if (n == 0) return false;
+  if (n == 0) {
+    return false;
+  }
   struct stat st;
   size_t start = 0;
   while (start < n) {
-    while (start < n && out[start] == '/') ++start;
-    if (start >= n) break;
+    while (start < n && out[start] == '/') {
+      ++start;
+    }
+    if (start >= n) {
+      break;
+    }
     size_t end = start;
-    while (end < n && out[end] != '/') ++end;
+    while (end < n && out[end] != '/') {
+      ++end;
+    }
     const char saved = out[end];
     out[end] = '\0';
     const bool exists = ::stat(out, &st) == 0 || MatchInFolder(out, start, end, request);
     out[end] = saved;
-    if (!exists) return false;
+    if (!exists) {
+      return false;
+    }
     start = end;
   }
   return true;
@@ -183,25 +215,39 @@ bool WalkNoCase(char* out, size_t n, const char* request) {
 
 int ResolveLoosePath(const char* path, char* out, size_t size) {
   size_t n = 0;
-  if (!CopyWithSlashes(path, out, size, &n)) return -1;
-  if (n == 0) return 0;
+  if (!CopyWithSlashes(path, out, size, &n)) {
+    return -1;
+  }
+  if (n == 0) {
+    return 0;
+  }
   struct stat st;
-  if (::stat(out, &st) == 0) return 1;
+  if (::stat(out, &st) == 0) {
+    return 1;
+  }
   return WalkNoCase(out, n, nullptr) ? 1 : 0;
 }
 
 int OpenLooseFile(const char* path) {
   char request[PATH_MAX];
   size_t n = 0;
-  if (!CopyWithSlashes(path, request, sizeof request, &n) || n == 0) return -1;
-  if (Misses().KnownMissing(request, n)) return -1;
+  if (!CopyWithSlashes(path, request, sizeof request, &n) || n == 0) {
+    return -1;
+  }
+  if (Misses().KnownMissing(request, n)) {
+    return -1;
+  }
   int fd = ::open(request, O_RDONLY | O_CLOEXEC);
   if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
     char resolved[PATH_MAX];
     std::memcpy(resolved, request, n + 1);
-    if (WalkNoCase(resolved, n, request)) fd = ::open(resolved, O_RDONLY | O_CLOEXEC);
+    if (WalkNoCase(resolved, n, request)) {
+      fd = ::open(resolved, O_RDONLY | O_CLOEXEC);
+    }
   }
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    return -1;
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);

@@ -15,10 +15,16 @@ float RemapClamped(float x, float inA, float inB, float outA, float outB) {
 }
 
 int NextPowerOfTwo(int n) {
-  if (n <= 1) return 1;
-  if (n > (1 << 30)) return 0;
+  if (n <= 1) {
+    return 1;
+  }
+  if (n > (1 << 30)) {
+    return 0;
+  }
   int p = 1;
-  while (p < n) p <<= 1;
+  while (p < n) {
+    p <<= 1;
+  }
   return p;
 }
 
@@ -36,10 +42,14 @@ int GreatestCommonDivisor(int a, int b) {
 }
 
 double MinOfDoubles(const double* values, int n) {
-  if (n <= 0) return 0.0;
+  if (n <= 0) {
+    return 0.0;
+  }
   double m = values[0];
   for (int i = 1; i < n; ++i) {
-    if (values[i] < m) m = values[i];
+    if (values[i] < m) {
+      m = values[i];
+    }
   }
   return m;
 }
@@ -47,21 +57,31 @@ double MinOfDoubles(const double* values, int n) {
 float InverseSqrt(float x) { return x > 0.0f ? 1.0f / std::sqrt(x) : 0.0f; }
 
 float RoundToMultiple(float x, float step) {
-  if (step == 0.0f) return x;
+  if (step == 0.0f) {
+    return x;
+  }
   const float base = x - std::fmod(x, step);
   const float up = base + step;
   const float down = base - step;
   const float dBase = std::fabs(x - base);
   const float dUp = std::fabs(x - up);
   const float dDown = std::fabs(x - down);
-  if (dBase < dUp && dBase < dDown) return base;
-  if (dDown < dUp) return down;
+  if (dBase < dUp && dBase < dDown) {
+    return base;
+  }
+  if (dDown < dUp) {
+    return down;
+  }
   return up;
 }
 
 float AsinClamped(float x) {
-  if (x > 1.0f) return P_HALF_PI;
-  if (x < -1.0f) return -P_HALF_PI;
+  if (x > 1.0f) {
+    return P_HALF_PI;
+  }
+  if (x < -1.0f) {
+    return -P_HALF_PI;
+  }
   return std::asin(x);
 }
 
@@ -74,7 +94,9 @@ float AngleDistance(float a, float b) {
   float d = std::fabs(WrapAngle(a) - WrapAngle(b));
   if (d > P_PI) {
     d = WrapAngle(d);
-    if (d > P_PI) d = P_TWO_PI - d;
+    if (d > P_PI) {
+      d = P_TWO_PI - d;
+    }
   }
   return d;
 }
@@ -82,18 +104,28 @@ float AngleDistance(float a, float b) {
 float WrapNearest(float v, float reference, float min, float max) {
   // Each step must bring v strictly nearer, so this ends for any period (0 and NaN included).
   const float period = max - min;
-  while (std::fabs(v + period - reference) < std::fabs(v - reference)) v += period;
-  while (std::fabs(v - period - reference) < std::fabs(v - reference)) v -= period;
+  while (std::fabs(v + period - reference) < std::fabs(v - reference)) {
+    v += period;
+  }
+  while (std::fabs(v - period - reference) < std::fabs(v - reference)) {
+    v -= period;
+  }
   return v;
 }
 
 float AngleBetween(const PVec3& a, const PVec3& b) {
   // Also 0 when the product of the squared lengths underflows: no division by zero.
   const float lengths = Vec3LengthSquared(a) * Vec3LengthSquared(b);
-  if (lengths == 0.0f) return 0.0f;
+  if (lengths == 0.0f) {
+    return 0.0f;
+  }
   const float c = Vec3Dot(a, b) / std::sqrt(lengths);
-  if (c > 1.0f) return 0.0f;
-  if (c < -1.0f) return P_PI;
+  if (c > 1.0f) {
+    return 0.0f;
+  }
+  if (c < -1.0f) {
+    return P_PI;
+  }
   return std::acos(c);
 }
 
@@ -106,21 +138,29 @@ static float HeadingXZ(const PVec3& d) {
   PVec3 n;
   Vec3Normalize(n, PVec3{d.x, 0.0f, d.z});
   float h = AsinClamped(n.x);
-  if (n.z < 0.0f) h = P_PI - h;
+  if (n.z < 0.0f) {
+    h = P_PI - h;
+  }
   return h;
 }
 
 float HeadingFromDirection(const PVec3& d) {
-  if (d.x == 0.0f && d.z == 0.0f) return 0.0f;
+  if (d.x == 0.0f && d.z == 0.0f) {
+    return 0.0f;
+  }
   return -HeadingXZ(d);
 }
 
 float YawFromDirection(const PVec3& d) {
   PVec3 n;
   Vec3Normalize(n, PVec3{d.x, 0.0f, d.z});
-  if (n.x == 0.0f) n.x = 1e-5f;
+  if (n.x == 0.0f) {
+    n.x = 1e-5f;
+  }
   float y = std::atan(n.z / n.x);
-  if (n.x < 0.0f) y += P_PI;
+  if (n.x < 0.0f) {
+    y += P_PI;
+  }
   return -y;
 }
 
@@ -128,31 +168,41 @@ float PitchFromDirection(float y, float z) {
   PVec3 n;
   Vec3Normalize(n, PVec3{0.0f, y, z});
   float p = AsinClamped(n.y);
-  if (n.z < 0.0f) p = P_PI - p;
+  if (n.z < 0.0f) {
+    p = P_PI - p;
+  }
   return p;
 }
 
 float HeadingDifference(const PVec3& a, const PVec3& b) {
   float d = std::fabs(HeadingXZ(a) - HeadingXZ(b));
-  if (d > P_PI) d = P_TWO_PI - d;
+  if (d > P_PI) {
+    d = P_TWO_PI - d;
+  }
   return -d;
 }
 
 int SolveLinear(const double c[2], double out[1]) {
-  if (IsNearZero(c[1])) return 0;
+  if (IsNearZero(c[1])) {
+    return 0;
+  }
   out[0] = -c[0] / c[1];
   return 1;
 }
 
 int SolveQuadratic(const double c[3], double out[2]) {
-  if (IsNearZero(c[2])) return SolveLinear(c, out);
+  if (IsNearZero(c[2])) {
+    return SolveLinear(c, out);
+  }
   const double h = c[1] / (2.0 * c[2]);
   const double disc = h * h - c[0] / c[2];
   if (IsNearZero(disc)) {
     out[0] = out[1] = -h;
     return 1;
   }
-  if (disc < 0.0) return 0;
+  if (disc < 0.0) {
+    return 0;
+  }
   const double r = std::sqrt(disc);
   out[0] = r - h;
   out[1] = -r - h;
@@ -161,7 +211,9 @@ int SolveQuadratic(const double c[3], double out[2]) {
 
 bool IsInvalidFloat(float x) { return x > 100000.0f || x < -100000.0f || std::isnan(x); }
 
-bool IsInvalidVec3(const PVec3& v) { return IsInvalidFloat(v.x) || IsInvalidFloat(v.y) || IsInvalidFloat(v.z); }
+bool IsInvalidVec3(const PVec3& v) {
+  return IsInvalidFloat(v.x) || IsInvalidFloat(v.y) || IsInvalidFloat(v.z);
+}
 
 float Vec3Distance(const PVec3& a, const PVec3& b) {
   PVec3 d;
@@ -190,7 +242,9 @@ void MatrixSetRowLengths(const PVec3& lengths, PMatrix& M) {
   for (int r = 0; r < 3; ++r) {
     float* row = &M.m[r * 4];
     const float len = Vec3Length(PVec3{row[0], row[1], row[2]});
-    if (len == 0.0f) continue;  // no direction to rescale along
+    if (len == 0.0f) {
+      continue;  // no direction to rescale along
+    }
     const float k = want[r] / len;
     row[0] *= k;
     row[1] *= k;

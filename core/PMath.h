@@ -25,13 +25,21 @@ int64_t GetCalendarTime();
 
 // min when min > x, else max when max < x, else x: the minimum is tested first.
 inline float Clamp(float x, float min, float max) {
-  if (min > x) return min;
-  if (max < x) return max;
+  if (min > x) {
+    return min;
+  }
+  if (max < x) {
+    return max;
+  }
   return x;
 }
 inline int ClampInt(int x, int min, int max) {
-  if (min > x) return min;
-  if (max < x) return max;
+  if (min > x) {
+    return min;
+  }
+  if (max < x) {
+    return max;
+  }
   return x;
 }
 inline void ClampInPlace(float& v, float min, float max) {

@@ -18,7 +18,9 @@ PMatrix& MatrixMultiply4x4(const PMatrix& a, const PMatrix& b, PMatrix& out) {
     r[i + 2] = b0 * A[2] + b1 * A[6] + b2 * A[10] + b3 * A[14];
     r[i + 3] = b0 * A[3] + b1 * A[7] + b2 * A[11] + b3 * A[15];
   }
-  for (int k = 0; k < 16; ++k) out.m[k] = r[k];
+  for (int k = 0; k < 16; ++k) {
+    out.m[k] = r[k];
+  }
   return out;
 }
 
@@ -42,7 +44,9 @@ PMatrix& MatrixInvertAffine(PMatrix& out, const PMatrix& M) {
 
   // Expanded along the first column.
   const float det = a00 * c00 + a10 * c10 + a20 * c20;
-  if (std::fabs(det) < 1e-6f) return MatrixIdentity(out);
+  if (std::fabs(det) < 1e-6f) {
+    return MatrixIdentity(out);
+  }
 
   // Inverse = cofactor transpose / det.
   const float i00 = c00 / det, i01 = c10 / det, i02 = c20 / det;
@@ -73,8 +77,8 @@ static void SetRotationRows(PMatrix& M, const PVec3& right, const PVec3& up, con
 // Rotation rows from an at and an up direction. When |up.at| > limit (on the vectors as given),
 // up is first nudged by (nudge, nudge, nudge) and normalised. The kept vector's direction stays
 // exact; the other is made perpendicular to it: (kept x other) x kept. right = up x at.
-static PMatrix& RotationFromAtUp(PMatrix& M, const PVec3& at, const PVec3& upIn, float limit, float nudge,
-                                 bool keepUp) {
+static PMatrix& RotationFromAtUp(PMatrix& M, const PVec3& at, const PVec3& upIn, float limit,
+                                 float nudge, bool keepUp) {
   PVec3 up = upIn;
   if (std::fabs(Vec3Dot(up, at)) > limit) {
     PVec3 nudged{up.x + nudge, up.y + nudge, up.z + nudge};

@@ -32,7 +32,9 @@ MD5::MD5() { Init(); }
 
 MD5::MD5(const char* text) {
   Init();
-  if (text) Update(text, std::strlen(text));
+  if (text) {
+    Update(text, std::strlen(text));
+  }
   Final();
 }
 
@@ -48,7 +50,9 @@ void MD5::Init() {
 }
 
 void MD5::Update(const void* data, size_t length) {
-  if (m_finished || length == 0) return;
+  if (m_finished || length == 0) {
+    return;
+  }
   const uint8_t* in = static_cast<const uint8_t*>(data);
   size_t used = size_t(m_bitCount >> 3) & 63;
   m_bitCount += uint64_t(length) << 3;
@@ -64,14 +68,20 @@ void MD5::Update(const void* data, size_t length) {
     in += room;
     length -= room;
   }
-  for (; length >= 64; in += 64, length -= 64) Transform(in);
+  for (; length >= 64; in += 64, length -= 64) {
+    Transform(in);
+  }
   std::memcpy(m_buffer, in, length);
 }
 
 void MD5::Final() {
-  if (m_finished) return;
+  if (m_finished) {
+    return;
+  }
   uint8_t bits[8];
-  for (int i = 0; i < 8; ++i) bits[i] = uint8_t(m_bitCount >> (8 * i));
+  for (int i = 0; i < 8; ++i) {
+    bits[i] = uint8_t(m_bitCount >> (8 * i));
+  }
 
   // 0x80, then zeros up to 56 mod 64, then the bit count.
   size_t used = size_t(m_bitCount >> 3) & 63;
@@ -85,7 +95,9 @@ void MD5::Final() {
   std::memcpy(m_buffer + 56, bits, 8);
   Transform(m_buffer);
 
-  for (int i = 0; i < 4; ++i) Store32(m_digest + 4 * i, m_state[i]);
+  for (int i = 0; i < 4; ++i) {
+    Store32(m_digest + 4 * i, m_state[i]);
+  }
   std::memset(m_buffer, 0, sizeof m_buffer);
   m_bitCount = 0;
   m_finished = true;
@@ -93,7 +105,9 @@ void MD5::Final() {
 
 void MD5::Transform(const uint8_t* block) {
   uint32_t x[16];
-  for (int i = 0; i < 16; ++i) x[i] = Load32(block + 4 * i);
+  for (int i = 0; i < 16; ++i) {
+    x[i] = Load32(block + 4 * i);
+  }
   uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
 
   MD5_STEP(F, a, b, c, d, x[0], 7, 0xd76aa478);

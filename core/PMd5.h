@@ -8,8 +8,8 @@ class MD5 {
  public:
   static constexpr int kDigestSize = 16;
 
-  MD5();                          // ready for Update
-  explicit MD5(const char* text); // digest of the text's characters (no terminator); null is empty
+  MD5();                           // ready for Update
+  explicit MD5(const char* text);  // digest of the text's characters (no terminator); null is empty
 
   void Init();
   // Ignored once finished (until the next Init).

@@ -19,8 +19,12 @@ class PPArray : public PRefCount {
   void SetCapacity(int n) { PArrayBlock::SetSlotCapacity(m_items, m_capacity, n); }
 
   void Add(T* p) {
-    if (m_count == m_capacity && !Grow()) return;
-    if (p != nullptr) p->AddRef();
+    if (m_count == m_capacity && !Grow()) {
+      return;
+    }
+    if (p != nullptr) {
+      p->AddRef();
+    }
     m_items[m_count++] = p;
   }
 
@@ -29,8 +33,12 @@ class PPArray : public PRefCount {
       Add(p);
       return;
     }
-    if (m_count == m_capacity && !Grow()) return;
-    if (p != nullptr) p->AddRef();
+    if (m_count == m_capacity && !Grow()) {
+      return;
+    }
+    if (p != nullptr) {
+      p->AddRef();
+    }
     PArrayBlock::OpenSlot(m_items, m_count, i);
     m_items[i] = p;
     ++m_count;
@@ -41,12 +49,16 @@ class PPArray : public PRefCount {
     T* p = m_items[i];
     PArrayBlock::CloseSlot(m_items, m_count, i);
     --m_count;
-    if (p != nullptr) p->Release();
+    if (p != nullptr) {
+      p->Release();
+    }
   }
 
   int Remove(const T* p) {
     int i = IndexOf(p);
-    if (i < 0) return 0;
+    if (i < 0) {
+      return 0;
+    }
     RemoveAt(i);
     return 1;
   }
@@ -55,8 +67,11 @@ class PPArray : public PRefCount {
   void ReleaseAll() {
     int n = m_count;
     m_count = 0;
-    for (int i = 0; i < n; ++i)
-      if (m_items[i] != nullptr) m_items[i]->Release();
+    for (int i = 0; i < n; ++i) {
+      if (m_items[i] != nullptr) {
+        m_items[i]->Release();
+      }
+    }
   }
 
   int IndexOf(const T* p) const { return PArrayBlock::FindSlot(m_items, m_count, p); }

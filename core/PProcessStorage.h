@@ -8,10 +8,14 @@ class PProcessStorage {
  public:
   T* Get() const { return m_object; }
   void Create() {
-    if (m_object == nullptr) m_object = new (m_bytes) T();
+    if (m_object == nullptr) {
+      m_object = new (m_bytes) T();
+    }
   }
   void Destroy() {
-    if (m_object == nullptr) return;
+    if (m_object == nullptr) {
+      return;
+    }
     T* object = m_object;
     m_object = nullptr;
     object->~T();

@@ -22,15 +22,20 @@ void CopyPhrase(char* out) {
   std::memcpy(out, g_phraseSet ? g_phrase : kDefaultProfilePassPhrase, kPhraseLength + 1);
 }
 
-
 unsigned char* RunProfileCipher(const void* data, int& ioLength, bool encipher) {
-  if (ioLength < 0 || ioLength > INT_MAX - 15) return nullptr;
-  if (!data && ioLength > 0) return nullptr;
+  if (ioLength < 0 || ioLength > INT_MAX - 15) {
+    return nullptr;
+  }
+  if (!data && ioLength > 0) {
+    return nullptr;
+  }
   const int n = (ioLength + 15) & ~15;
 
   // At least one byte, so an empty buffer is still a buffer and not a failure.
   unsigned char* result = static_cast<unsigned char*>(std::malloc(n ? size_t(n) : 1));
-  if (!result) return nullptr;
+  if (!result) {
+    return nullptr;
+  }
   unsigned char* work = static_cast<unsigned char*>(std::malloc(n ? size_t(n) : 1));
   if (!work) {
     std::free(result);
@@ -49,13 +54,16 @@ unsigned char* RunProfileCipher(const void* data, int& ioLength, bool encipher) 
   cipher.MakeKey(key.Digest(), iv.Digest(), 16, 16);
 
   std::memset(work, 0, size_t(n));
-  if (ioLength > 0) std::memcpy(work, data, size_t(ioLength));
+  if (ioLength > 0) {
+    std::memcpy(work, data, size_t(ioLength));
+  }
   std::memset(result, 0, size_t(n));
   if (n > 0) {
-    if (encipher)
+    if (encipher) {
       cipher.Encrypt(work, result, size_t(n), CRijndael::CBC);
-    else
+    } else {
       cipher.Decrypt(work, result, size_t(n), CRijndael::CBC);
+    }
   }
 
   ioLength = n;
@@ -65,10 +73,14 @@ unsigned char* RunProfileCipher(const void* data, int& ioLength, bool encipher) 
 }
 
 bool IsPassPhrase(const char* text) {
-  if (!text) return false;
+  if (!text) {
+    return false;
+  }
   for (int i = 0; i < kPhraseLength; ++i) {
     char c = text[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+      return false;
+    }
   }
   return text[kPhraseLength] == '\0';
 }
@@ -76,7 +88,9 @@ bool IsPassPhrase(const char* text) {
 }  // namespace
 
 bool SetProfilePassPhrase(const char* phrase) {
-  if (!IsPassPhrase(phrase)) return false;
+  if (!IsPassPhrase(phrase)) {
+    return false;
+  }
   std::lock_guard<std::mutex> hold(g_phraseLock);
   std::memcpy(g_phrase, phrase, kPhraseLength + 1);
   g_phraseSet = true;

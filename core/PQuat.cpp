@@ -76,7 +76,8 @@ PQuat& QuatInverseViaMatrix(PQuat& out, const PQuat& q) {
 // The weighted sum of a and the nearer of +-b: the sine weights when the slerp test passes on
 // 1 - |a.b|, the linear weights (1 - t, t) otherwise.
 template <class SlerpTest>
-static PQuat& SlerpWeighted(PQuat& out, const PQuat& a, const PQuat& bIn, float t, SlerpTest useSines) {
+static PQuat& SlerpWeighted(PQuat& out, const PQuat& a, const PQuat& bIn, float t,
+                            SlerpTest useSines) {
   PQuat b = bIn;
   float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
   if (d < 0.0f) {

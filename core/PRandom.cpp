@@ -18,15 +18,23 @@ void SeedRandom(float n) {
   // Truncation toward zero; NaN and values beyond the 64-bit range seed 0.
   const float t = std::trunc(n);
   int64_t v = 0;
-  if (t > -9.2e18f && t < 9.2e18f) v = static_cast<int64_t>(t);
+  if (t > -9.2e18f && t < 9.2e18f) {
+    v = static_cast<int64_t>(t);
+  }
   g_RandomSeed = static_cast<uint32_t>(static_cast<uint64_t>(v));
 }
 
-void SeedRandomWithTime() { SeedRandom(static_cast<uint32_t>(static_cast<uint64_t>(GetCalendarTime()))); }
+void SeedRandomWithTime() {
+  SeedRandom(static_cast<uint32_t>(static_cast<uint64_t>(GetCalendarTime())));
+}
 
 int RandomInt(int min, int max) {
-  if (min == max) return min;
-  if (min > max) return 0;
+  if (min == max) {
+    return min;
+  }
+  if (min > max) {
+    return 0;
+  }
   const uint32_t range = static_cast<uint32_t>(max) - static_cast<uint32_t>(min);
   const uint32_t r = static_cast<uint32_t>(NextRandom()) % range;
   return static_cast<int>(static_cast<uint32_t>(min) + r);
@@ -49,9 +57,13 @@ PVec3& RandomInUnitSphere(PVec3& out, float radius) {
 }
 
 float GaussianPdf(float x, float variance, float mean) {
-  if (!(variance > 0.0f)) return 0.0f;
+  if (!(variance > 0.0f)) {
+    return 0.0f;
+  }
   const float first = 1.0f / std::sqrt(P_TWO_PI * variance);
-  if (x == mean) return first;
+  if (x == mean) {
+    return first;
+  }
   const float d = x - mean;
   return first * std::exp(-(d * d) / (2.0f * variance));
 }

@@ -16,7 +16,9 @@ class PRefCount {
   // Count - 1; an object whose count drops from 1 to 0 is deleted. Returns the new count.
   int Release() {
     int left = --m_refCount;
-    if (left == 0) delete this;
+    if (left == 0) {
+      delete this;
+    }
     return left;
   }
 

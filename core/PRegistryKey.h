@@ -7,9 +7,9 @@
 // whose name is null.
 struct PRegistryValue {
   const char* name;
-  uint32_t type;     // OS_REG_DWORD, OS_REG_SZ, ...
-  void* variable;    // the program's storage
-  int32_t size;      // bytes of the variable; after Read, the bytes the registry held
+  uint32_t type;   // OS_REG_DWORD, OS_REG_SZ, ...
+  void* variable;  // the program's storage
+  int32_t size;    // bytes of the variable; after Read, the bytes the registry held
   uint32_t defaultValue;
 };
 

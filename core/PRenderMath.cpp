@@ -35,7 +35,9 @@ void SetScreenTransform(float scaleX, float scaleY, float offsetX, float offsetY
 uint8_t ColorFloatToByte(float f) {
   const float v = f * 255.0f;
   // Beyond the int range, and for NaN, the byte is 0.
-  if (!(v > -2147483648.0f && v < 2147483648.0f)) return 0;
+  if (!(v > -2147483648.0f && v < 2147483648.0f)) {
+    return 0;
+  }
   return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(v)) & 0xFFu);
 }
 
@@ -53,7 +55,9 @@ void TransformPointArray(const PMatrix& M, const PVec4* in, PVec3* out, int n) {
     one(in[i + 2], out[i + 2]);
     one(in[i + 3], out[i + 3]);
   }
-  for (; i < n; ++i) one(in[i], out[i]);
+  for (; i < n; ++i) {
+    one(in[i], out[i]);
+  }
 }
 
 // p (w = 1) x the full 4x4.
@@ -81,12 +85,24 @@ void ClipCodesHomogeneous(const PMatrix& M, const PVec4* in, int n) {
   for (int i = 0; i < n; ++i) {
     const PVec4 h = TransformHomogeneous(M.m, in[i].x, in[i].y, in[i].z);
     uint32_t c = 0;
-    if (h.w < h.x) c |= 8;
-    if (h.w < h.y) c |= 16;
-    if (h.w < h.z) c |= 32;
-    if (h.x < -h.w) c |= 4;
-    if (h.y < -h.w) c |= 1;
-    if (h.z < -h.w) c |= 2;
+    if (h.w < h.x) {
+      c |= 8;
+    }
+    if (h.w < h.y) {
+      c |= 16;
+    }
+    if (h.w < h.z) {
+      c |= 32;
+    }
+    if (h.x < -h.w) {
+      c |= 4;
+    }
+    if (h.y < -h.w) {
+      c |= 1;
+    }
+    if (h.z < -h.w) {
+      c |= 2;
+    }
     orCodes |= c;
     andCodes &= c;
   }
@@ -103,12 +119,24 @@ void ClipCodesScreen(const PMatrix& M, const PVec4* in, int n) {
     const float y = h.y / h.w * st.scaleY;
     const float z = h.z / h.w;
     uint32_t c = 0;
-    if (x > 2047.0f) c |= 8;
-    if (y > 2047.0f) c |= 1;
-    if (z > 1.0f) c |= 32;
-    if (x < -2048.0f) c |= 4;
-    if (y < -2048.0f) c |= 16;
-    if (z < 0.0f) c |= 2;
+    if (x > 2047.0f) {
+      c |= 8;
+    }
+    if (y > 2047.0f) {
+      c |= 1;
+    }
+    if (z > 1.0f) {
+      c |= 32;
+    }
+    if (x < -2048.0f) {
+      c |= 4;
+    }
+    if (y < -2048.0f) {
+      c |= 16;
+    }
+    if (z < 0.0f) {
+      c |= 2;
+    }
     orCodes |= c;
     andCodes &= c;
   }
@@ -177,15 +205,16 @@ PMatrix& MatrixRotateAxis(PMatrix& M, const PVec3& axis, float a) {
   const float c = std::cos(a), s = std::sin(a), k = 1.0f - c;
   M = PMatrix{{c + n.x * n.x * k, n.y * n.x * k + n.z * s, n.z * n.x * k - n.y * s, 0,
                n.y * n.x * k - n.z * s, c + n.y * n.y * k, n.z * n.y * k + n.x * s, 0,
-               n.z * n.x * k + n.y * s, n.z * n.y * k - n.x * s, c + n.z * n.z * k, 0,
-               0, 0, 0, 1}};
+               n.z * n.x * k + n.y * s, n.z * n.y * k - n.x * s, c + n.z * n.z * k, 0, 0, 0, 0, 1}};
   return M;
 }
 
 static void ScaleRowsAndPlace(PMatrix& M, const PVec3& position, float sx, float sy, float sz) {
   const float s[3] = {sx, sy, sz};
   for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) M.m[r * 4 + c] *= s[r];
+    for (int c = 0; c < 3; ++c) {
+      M.m[r * 4 + c] *= s[r];
+    }
   }
   M.m[12] += position.x;
   M.m[13] += position.y;
@@ -236,15 +265,16 @@ PMatrix& MatrixFromEulerInverse(PMatrix& M, const PVec3& angles) {
   return EulerRotations(M, PVec3{-angles.x, -angles.y, -angles.z}, nullptr);
 }
 
-PMatrix& MatrixLookAt(PMatrix& M, const PVec3& eye, const PVec3& target, const PVec3& up, float roll) {
+PMatrix& MatrixLookAt(PMatrix& M, const PVec3& eye, const PVec3& target, const PVec3& up,
+                      float roll) {
   PVec3 z, x, y;
   Vec3Sub(z, eye, target);
   Vec3NormalizeInPlace(z);
   Vec3Cross(x, up, z);
   Vec3NormalizeInPlace(x);
   Vec3Cross(y, z, x);
-  M = PMatrix{{x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0,
-               -Vec3Dot(x, eye), -Vec3Dot(y, eye), -Vec3Dot(z, eye), 1}};
+  M = PMatrix{{x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0, -Vec3Dot(x, eye),
+               -Vec3Dot(y, eye), -Vec3Dot(z, eye), 1}};
   if (roll != 0.0f) {
     PMatrix r;
     MatrixRotateZ(r, -roll);
@@ -299,12 +329,16 @@ PQuat& RQuatFromMatrix(PQuat& out, const PMatrix& M) {
     static const int next[3] = {1, 2, 0};
     auto at = [m](int r, int c) { return m[r * 4 + c]; };
     int i = m[0] < m[5] ? 1 : 0;
-    if (m[10] > at(i, i)) i = 2;
+    if (m[10] > at(i, i)) {
+      i = 2;
+    }
     const int j = next[i], k = next[j];
     float s = std::sqrt(at(i, i) - (at(j, j) + at(k, k)) + 1.0f);
     float q[3];
     q[i] = s * 0.5f;
-    if (s != 0.0f) s = 0.5f / s;
+    if (s != 0.0f) {
+      s = 0.5f / s;
+    }
     const float w = (at(j, k) - at(k, j)) * s;
     q[j] = (at(i, j) + at(j, i)) * s;
     q[k] = (at(i, k) + at(k, i)) * s;

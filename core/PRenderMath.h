@@ -11,11 +11,11 @@
 // quaternion from a matrix has a positive w. The globals below belong to the main thread.
 
 // Defaults, written by MathInitDefaults at start-up.
-extern PVec4 g_MathOrigin;    // (0, 0, 0, 1)
-extern PVec4 g_MathXAxis;     // (1, 0, 0, 1)
-extern PVec4 g_MathYAxis;     // (0, 1, 0, 1)
-extern PVec4 g_MathZAxis;     // (0, 0, 1, 1)
-extern PVec4 g_MathOnes;      // (1, 1, 1, 1), also the default white
+extern PVec4 g_MathOrigin;  // (0, 0, 0, 1)
+extern PVec4 g_MathXAxis;   // (1, 0, 0, 1)
+extern PVec4 g_MathYAxis;   // (0, 1, 0, 1)
+extern PVec4 g_MathZAxis;   // (0, 0, 1, 1)
+extern PVec4 g_MathOnes;    // (1, 1, 1, 1), also the default white
 extern PMatrix g_MathIdentity;
 extern PMatrix g_MathZero;
 void MathInitDefaults();
@@ -41,7 +41,9 @@ inline float ColorByteToFloat(uint8_t b) { return static_cast<float>(b) * (1.0f 
 inline float RVec3Dot(const PVec3& a, const PVec3& b) { return Vec3Dot(a, b); }
 inline float RVec3Length(const PVec3& v) { return Vec3Length(v); }
 // out = b x a.
-inline PVec3& RVec3Cross(const PVec3& a, const PVec3& b, PVec3& out) { return Vec3Cross(out, b, a); }
+inline PVec3& RVec3Cross(const PVec3& a, const PVec3& b, PVec3& out) {
+  return Vec3Cross(out, b, a);
+}
 inline PVec3& RVec3TransformPoint(const PVec3& src, PVec3& dst, const PMatrix& M) {
   return Vec3TransformPoint(dst, src, M);
 }
@@ -63,8 +65,12 @@ inline PVec3& Vec3NormalizeInPlace(PVec3& v) {
   }
   return v;
 }
-inline PVec3& Vec3TransformVectorInPlace(PVec3& v, const PMatrix& M) { return Vec3TransformVector(v, v, M); }
-inline PVec3& Vec3TransformPointInPlace(PVec3& v, const PMatrix& M) { return Vec3TransformPoint(v, v, M); }
+inline PVec3& Vec3TransformVectorInPlace(PVec3& v, const PMatrix& M) {
+  return Vec3TransformVector(v, v, M);
+}
+inline PVec3& Vec3TransformPointInPlace(PVec3& v, const PMatrix& M) {
+  return Vec3TransformPoint(v, v, M);
+}
 
 inline PVec3& RVec3AddInPlace(PVec3& v, const PVec3& a) { return Vec3Add(v, v, a); }
 inline PVec3& RVec3ScaleInPlace(PVec3& v, float s) { return Vec3Scale(v, v, s); }
@@ -121,7 +127,8 @@ PMatrix& MatrixFromEulerUpright(PMatrix& M, const PVec3& position, const PVec3& 
 // Rotations -x, then -z, then -y.
 PMatrix& MatrixFromEulerInverse(PMatrix& M, const PVec3& angles);
 // View matrix: columns x, y, z with z from target to eye; roll about the view axis.
-PMatrix& MatrixLookAt(PMatrix& M, const PVec3& eye, const PVec3& target, const PVec3& up, float roll);
+PMatrix& MatrixLookAt(PMatrix& M, const PVec3& eye, const PVec3& target, const PVec3& up,
+                      float roll);
 
 inline PMatrix& RQuatToMatrix(PMatrix& M, const PQuat& q) { return QuatToMatrix(q, M); }
 inline float RQuatDot(const PQuat& a, const PQuat& b) {

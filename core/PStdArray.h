@@ -20,7 +20,9 @@ class PStdArray : public PRefCount {
   void Add(const T& value) {
     if (m_count == m_capacity) {
       T copy = value;  // value may live in the block about to be freed
-      if (!Grow()) return;
+      if (!Grow()) {
+        return;
+      }
       m_items[m_count++] = copy;
       return;
     }
@@ -33,14 +35,20 @@ class PStdArray : public PRefCount {
       return;
     }
     T copy = value;
-    if (m_count == m_capacity && !Grow()) return;
-    for (int k = m_count; k > i; --k) m_items[k] = m_items[k - 1];
+    if (m_count == m_capacity && !Grow()) {
+      return;
+    }
+    for (int k = m_count; k > i; --k) {
+      m_items[k] = m_items[k - 1];
+    }
     m_items[i] = copy;
     ++m_count;
   }
 
   void RemoveAt(int i) {
-    for (int k = i + 1; k < m_count; ++k) m_items[k - 1] = m_items[k];
+    for (int k = i + 1; k < m_count; ++k) {
+      m_items[k - 1] = m_items[k];
+    }
     --m_count;
   }
 
@@ -52,8 +60,12 @@ class PStdArray : public PRefCount {
       return;
     }
     T copy = value;
-    if (!Reallocate(int64_t(i) + 1)) return;
-    for (int k = m_count; k < m_capacity; ++k) m_items[k] = static_cast<T>(-1);
+    if (!Reallocate(int64_t(i) + 1)) {
+      return;
+    }
+    for (int k = m_count; k < m_capacity; ++k) {
+      m_items[k] = static_cast<T>(-1);
+    }
     m_count = i + 1;
     m_items[i] = copy;
   }
@@ -65,8 +77,9 @@ class PStdArray : public PRefCount {
     for (int i = 0; i < n; ++i) {
       T value = m_items[i];
       if (other.m_count == other.m_capacity &&
-          !other.Reallocate(PArrayBlock::GrowCapacity(other.m_capacity, 1)))
+          !other.Reallocate(PArrayBlock::GrowCapacity(other.m_capacity, 1))) {
         return;
+      }
       other.m_items[other.m_count++] = value;
     }
   }
@@ -95,10 +108,14 @@ class PStdArray : public PRefCount {
   // A new block of n elements with the first count values; on failure the old block stays.
   bool Reallocate(int64_t n) {
     T* block = PArrayBlock::AllocConstructed<T>(n);
-    if (block == nullptr) return false;
+    if (block == nullptr) {
+      return false;
+    }
     int size = int(n);
     int keep = m_count < size ? m_count : size;
-    for (int k = 0; k < keep; ++k) block[k] = m_items[k];
+    for (int k = 0; k < keep; ++k) {
+      block[k] = m_items[k];
+    }
     PArrayBlock::FreeConstructed(m_items, m_capacity);
     m_items = block;
     m_capacity = size;

@@ -9,7 +9,8 @@
 #include "core/PVector.h"
 #include "render/rw/RwStream.h"
 
-static_assert(std::endian::native == std::endian::little, "streams copy little-endian memory images");
+static_assert(std::endian::native == std::endian::little,
+              "streams copy little-endian memory images");
 
 namespace {
 
@@ -18,19 +19,29 @@ constexpr std::int32_t kRecordIdHeaderSize = 8;
 }  // namespace
 
 PStream::PStream()
-    : m_readCount(0), m_mode(kClosed), m_writeCount(0), m_rw(nullptr), m_writeNames(false), m_error(false) {}
+    : m_readCount(0),
+      m_mode(kClosed),
+      m_writeCount(0),
+      m_rw(nullptr),
+      m_writeNames(false),
+      m_error(false) {}
 
 // A stream still open is closed, so a buffered write reaches its file and nothing leaks.
 PStream::~PStream() {
-  if (m_rw != nullptr) Close();
+  if (m_rw != nullptr) {
+    Close();
+  }
 }
 
 void PStream::SetError(const char* reason) {
   if (!m_error) {
-    CLogFile::Printf(g_pLogFile, 1, "Stream %s: %s", m_fileName.IsEmpty() ? "memory" : m_fileName.c_str(), reason);
+    CLogFile::Printf(g_pLogFile, 1, "Stream %s: %s",
+                     m_fileName.IsEmpty() ? "memory" : m_fileName.c_str(), reason);
   }
   m_error = true;
-  if (m_rw != nullptr) m_rw->SetError(nullptr);
+  if (m_rw != nullptr) {
+    m_rw->SetError(nullptr);
+  }
 }
 
 int PStream::Open(int mode, int kind, int rwMode, const void* target) {
@@ -47,7 +58,9 @@ int PStream::Open(int mode, int kind, int rwMode, const void* target) {
 
 int PStream::OpenRead(const char* name) {
   m_fileName = "";
-  if (Open(kReadFile, RwStream::kKindFile, RwStream::kModeRead, name) == 0) return 0;
+  if (Open(kReadFile, RwStream::kKindFile, RwStream::kModeRead, name) == 0) {
+    return 0;
+  }
   m_fileName = name;
   return 1;
 }
@@ -78,7 +91,9 @@ int PStream::OpenWriteMemory() {
 
 bool PStream::WriteBufferToFile() {
   RwStream* file = RwStream::Open(RwStream::kKindFile, RwStream::kModeWrite, m_fileName.c_str());
-  if (file == nullptr) return false;
+  if (file == nullptr) {
+    return false;
+  }
   bool ok = m_memory.size == 0 || file->WriteBytes(m_memory.data, m_memory.size);
   RwStream::Close(file);
   return ok;
@@ -119,7 +134,9 @@ bool PStream::ReadExact(void* buffer, std::uint32_t n) {
     SetError("read from a closed stream");
     return false;
   }
-  if (m_rw->ReadBytes(buffer, n)) return true;
+  if (m_rw->ReadBytes(buffer, n)) {
+    return true;
+  }
   m_error = true;  // the Rw stream has logged it
   return false;
 }
@@ -130,7 +147,9 @@ bool PStream::WriteExact(const void* buffer, std::uint32_t n) {
     SetError("write to a closed stream");
     return false;
   }
-  if (n == 0 || m_rw->WriteBytes(buffer, n)) return true;
+  if (n == 0 || m_rw->WriteBytes(buffer, n)) {
+    return true;
+  }
   m_error = true;
   return false;
 }
@@ -146,14 +165,18 @@ bool PStream::ElementBytes(int count, std::uint32_t elementSize, std::uint32_t& 
 }
 
 int PStream::Read(void* buffer, int n) {
-  if (n <= 0) return 0;
+  if (n <= 0) {
+    return 0;
+  }
   m_readCount += std::uint32_t(n);
   if (m_rw == nullptr) {
     SetError("read from a closed stream");
     return 0;
   }
   std::uint32_t got = m_rw->Read(buffer, std::uint32_t(n));
-  if (got != std::uint32_t(n)) m_error = true;
+  if (got != std::uint32_t(n)) {
+    m_error = true;
+  }
   return int(got);
 }
 
@@ -186,7 +209,9 @@ int PStream::WriteFloat(float value) { return WriteExact(&value, 4) ? 1 : 0; }
 
 int PStream::ReadShorts(std::int16_t* buffer, int count) {
   std::uint32_t bytes = 0;
-  if (!ElementBytes(count, 2, bytes)) return 0;
+  if (!ElementBytes(count, 2, bytes)) {
+    return 0;
+  }
   return ReadExact(buffer, bytes) ? 1 : 0;
 }
 
@@ -197,7 +222,9 @@ int PStream::WriteShorts(const std::int16_t* buffer, int count) {
 
 int PStream::ReadInts(std::int32_t* buffer, int count) {
   std::uint32_t bytes = 0;
-  if (!ElementBytes(count, 4, bytes) || bytes == 0) return 0;
+  if (!ElementBytes(count, 4, bytes) || bytes == 0) {
+    return 0;
+  }
   return Read(buffer, int(bytes));
 }
 
@@ -220,21 +247,27 @@ int PStream::WriteVec2s(const PVec2* buffer, int count) {
 const PVec3* PStream::ReadVec3() {
   static PVec3 shared{0.0f, 0.0f, 0.0f};
   PVec3 v;
-  if (ReadExact(&v, sizeof v)) shared = v;
+  if (ReadExact(&v, sizeof v)) {
+    shared = v;
+  }
   return &shared;
 }
 
 const PVec4* PStream::ReadVec4() {
   static PVec4 shared{0.0f, 0.0f, 0.0f, 0.0f};
   PVec4 v;
-  if (ReadExact(&v, sizeof v)) shared = v;
+  if (ReadExact(&v, sizeof v)) {
+    shared = v;
+  }
   return &shared;
 }
 
 const PQuat* PStream::ReadQuat() {
   static PQuat shared{0.0f, 0.0f, 0.0f, 1.0f};
   PQuat q;
-  if (ReadExact(&q, sizeof q)) shared = q;
+  if (ReadExact(&q, sizeof q)) {
+    shared = q;
+  }
   return &shared;
 }
 
@@ -250,8 +283,12 @@ int PStream::WriteQuat(const PQuat& q) {
 
 int PStream::ReadString(PString& target) {
   std::int32_t length = ReadInt();
-  if (m_error) return 0;
-  if (length < 1) return 1;
+  if (m_error) {
+    return 0;
+  }
+  if (length < 1) {
+    return 1;
+  }
   if (std::uint32_t(length) > BytesLeft()) {
     SetError("string length runs past the end");
     return 0;
@@ -289,7 +326,9 @@ int PStream::WriteStringObject(const PString& string) { return WriteString(strin
 
 bool PStream::ReadCount(std::int32_t& count, std::uint32_t elementSize) {
   count = ReadInt();
-  if (m_error) return false;
+  if (m_error) {
+    return false;
+  }
   if (count > 0 && std::uint64_t(count) * elementSize > BytesLeft()) {
     SetError("stored count runs past the end");
     return false;
@@ -298,19 +337,26 @@ bool PStream::ReadCount(std::int32_t& count, std::uint32_t elementSize) {
 }
 
 int PStream::GetRecordHeaderSize(const char* typeName) const {
-  if (!m_writeNames) return kRecordIdHeaderSize;
+  if (!m_writeNames) {
+    return kRecordIdHeaderSize;
+  }
   return kRecordIdHeaderSize + 4 + 1 + int(typeName ? std::strlen(typeName) : 0);
 }
 
 int PStream::WriteRecordHeader(std::int32_t typeId, const char* typeName, std::int32_t recordSize) {
-  if (!m_writeNames) return WriteInt(typeId) && WriteInt(recordSize) ? 1 : 0;
+  if (!m_writeNames) {
+    return WriteInt(typeId) && WriteInt(recordSize) ? 1 : 0;
+  }
   PString className("P");
   className += typeName;
   return WriteInt(0) && WriteInt(recordSize) && WriteStringObject(className) ? 1 : 0;
 }
 
 bool PStream::CheckRecordSize(const SNodeRecordHeader& header) {
-  if (header.size >= header.headerSize && std::uint32_t(header.size - header.headerSize) <= BytesLeft()) return true;
+  if (header.size >= header.headerSize &&
+      std::uint32_t(header.size - header.headerSize) <= BytesLeft()) {
+    return true;
+  }
   SetError("node record size outside the header and the bytes left");
   return false;
 }
@@ -320,10 +366,14 @@ bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
   header.size = ReadInt();
   header.headerSize = kRecordIdHeaderSize;
   header.className = "";
-  if (m_error) return false;
+  if (m_error) {
+    return false;
+  }
   if (header.typeId == 0) {
     std::uint32_t before = BytesLeft();
-    if (!ReadString(header.className)) return false;
+    if (!ReadString(header.className)) {
+      return false;
+    }
     if (header.className.IsEmpty()) {
       SetError("node record without a type id or a class name");
       return false;
@@ -352,6 +402,8 @@ int PStream::SkipNodeRecord() {
   header.typeId = ReadInt();
   header.size = ReadInt();
   header.headerSize = kRecordIdHeaderSize;
-  if (m_error || !CheckRecordSize(header)) return 0;
+  if (m_error || !CheckRecordSize(header)) {
+    return 0;
+  }
   return SkipRecordRest(header);
 }

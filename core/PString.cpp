@@ -59,19 +59,27 @@ constexpr CaseTable kLower1252 = MakeLowerTable();
 constexpr CaseTable kUpper1252 = MakeUpperTable();
 
 void MapBytes(char* s, int n, const CaseTable& table) {
-  for (int i = 0; i < n; ++i) s[i] = static_cast<char>(table.map[static_cast<unsigned char>(s[i])]);
+  for (int i = 0; i < n; ++i) {
+    s[i] = static_cast<char>(table.map[static_cast<unsigned char>(s[i])]);
+  }
 }
 
-int IntLength(size_t n) { return n > static_cast<size_t>(INT_MAX - 1) ? INT_MAX - 1 : static_cast<int>(n); }
+int IntLength(size_t n) {
+  return n > static_cast<size_t>(INT_MAX - 1) ? INT_MAX - 1 : static_cast<int>(n);
+}
 
 // Start of the run of digits at the end of s[0, n).
 int TrailingDigitsStart(const char* s, int n) {
-  while (n > 0 && s[n - 1] >= '0' && s[n - 1] <= '9') --n;
+  while (n > 0 && s[n - 1] >= '0' && s[n - 1] <= '9') {
+    --n;
+  }
   return n;
 }
 
 int LastSeparator(const char* s, int n) {
-  while (n > 0 && s[n - 1] != '/' && s[n - 1] != '\\') --n;
+  while (n > 0 && s[n - 1] != '/' && s[n - 1] != '\\') {
+    --n;
+  }
   return n - 1;
 }
 
@@ -81,7 +89,9 @@ PString::PString() : m_length(0), m_data(new char[1]()), m_capacity(1) {}
 
 PString::PString(const char* text) : m_length(0), m_data(nullptr), m_capacity(0) { Set(text); }
 
-PString::PString(const PString& other) : m_length(0), m_data(nullptr), m_capacity(0) { Set(other.m_data); }
+PString::PString(const PString& other) : m_length(0), m_data(nullptr), m_capacity(0) {
+  Set(other.m_data);
+}
 
 PString::~PString() {
   delete[] m_data;
@@ -103,12 +113,16 @@ bool PString::Aliases(const char* text) const {
 void PString::Reserve(int n) {
   long long needed = static_cast<long long>(n) + 1;
   if (m_data == nullptr) {
-    if (needed < 1) needed = 1;
+    if (needed < 1) {
+      needed = 1;
+    }
     m_data = new char[needed]();
     m_capacity = static_cast<int>(needed);
     return;
   }
-  if (m_capacity >= needed) return;
+  if (m_capacity >= needed) {
+    return;
+  }
   char* grown = new char[needed];
   memcpy(grown, m_data, static_cast<size_t>(m_capacity));
   memset(grown + m_capacity, 0, static_cast<size_t>(needed - m_capacity));
@@ -119,13 +133,17 @@ void PString::Reserve(int n) {
 
 PString& PString::Set(const char* text) {
   if (text == nullptr || *text == '\0') {
-    if (m_data == nullptr) Reserve(0);
+    if (m_data == nullptr) {
+      Reserve(0);
+    }
     m_data[0] = '\0';
     m_length = 0;
     return *this;
   }
   int n = IntLength(strlen(text));
-  if (!Aliases(text)) Reserve(n);  // a text inside the buffer already fits
+  if (!Aliases(text)) {
+    Reserve(n);  // a text inside the buffer already fits
+  }
   memmove(m_data, text, static_cast<size_t>(n));
   m_data[n] = '\0';
   m_length = n;
@@ -138,7 +156,9 @@ int PString::SetN(const char* text, int n) {
     Set(nullptr);
     return 0;
   }
-  if (!Aliases(text)) Reserve(k);
+  if (!Aliases(text)) {
+    Reserve(k);
+  }
   memmove(m_data, text, static_cast<size_t>(k));
   m_data[k] = '\0';
   m_length = k;
@@ -147,12 +167,16 @@ int PString::SetN(const char* text, int n) {
 
 int PString::AppendN(const char* text, int n) {
   int k = (text == nullptr || n <= 0) ? 0 : static_cast<int>(strnlen(text, static_cast<size_t>(n)));
-  if (k == 0 || TooLong(static_cast<long long>(m_length) + k)) return 0;
+  if (k == 0 || TooLong(static_cast<long long>(m_length) + k)) {
+    return 0;
+  }
   // A text inside the buffer is found again at the same offset after growth.
   bool self = Aliases(text);
   std::ptrdiff_t offset = self ? text - m_data : 0;
   Reserve(m_length + k);
-  if (self) text = m_data + offset;
+  if (self) {
+    text = m_data + offset;
+  }
   memmove(m_data + m_length, text, static_cast<size_t>(k));
   m_length += k;
   m_data[m_length] = '\0';
@@ -160,7 +184,9 @@ int PString::AppendN(const char* text, int n) {
 }
 
 PString& PString::Append(const char* text) {
-  if (text != nullptr && *text != '\0') AppendN(text, IntLength(strlen(text)));
+  if (text != nullptr && *text != '\0') {
+    AppendN(text, IntLength(strlen(text)));
+  }
   return *this;
 }
 
@@ -171,7 +197,9 @@ void PString::AppendChar(char c) {
 
 void PString::Prepend(const PString& other) {
   int k = other.m_length;
-  if (k == 0 || TooLong(static_cast<long long>(m_length) + k)) return;
+  if (k == 0 || TooLong(static_cast<long long>(m_length) + k)) {
+    return;
+  }
   bool self = &other == this;
   Reserve(m_length + k);
   memmove(m_data + k, m_data, static_cast<size_t>(m_length) + 1);
@@ -181,7 +209,9 @@ void PString::Prepend(const PString& other) {
 
 const char* PString::AppendFormatV(const char* format, va_list args) {
   char buffer[kFormatBufferSize];
-  if (format == nullptr || vsnprintf(buffer, sizeof buffer, format, args) < 0) buffer[0] = '\0';
+  if (format == nullptr || vsnprintf(buffer, sizeof buffer, format, args) < 0) {
+    buffer[0] = '\0';
+  }
   Append(buffer);
   return m_data;
 }
@@ -197,7 +227,9 @@ const char* PString::AppendFormat(const char* format, ...) {
 int PString::FormatV(const char* format, va_list args) {
   char buffer[kFormatBufferSize];
   int count = format == nullptr ? -1 : vsnprintf(buffer, sizeof buffer, format, args);
-  if (count < 0) buffer[0] = '\0';
+  if (count < 0) {
+    buffer[0] = '\0';
+  }
   Set(buffer);
   return count >= kFormatBufferSize ? -1 : count;
 }
@@ -211,7 +243,9 @@ int PString::Format(const char* format, ...) {
 }
 
 int PString::FormatN(int n, const char* format, ...) {
-  if (n < 0) n = 0;
+  if (n < 0) {
+    n = 0;
+  }
   size_t size = static_cast<size_t>(n) + 1;
   char* buffer = new char[size];
   int count = -1;
@@ -221,7 +255,9 @@ int PString::FormatN(int n, const char* format, ...) {
     count = vsnprintf(buffer, size, format, args);
     va_end(args);
   }
-  if (count < 0) buffer[0] = '\0';
+  if (count < 0) {
+    buffer[0] = '\0';
+  }
   Set(buffer);
   delete[] buffer;
   return count > n ? -1 : count;
@@ -242,11 +278,19 @@ void PString::SetLong(long value) {
 void PString::SetDouble(double value) {
   char buffer[kDoubleBufferSize];
   int n = snprintf(buffer, sizeof buffer, "%.10f", value);
-  if (n < 0) n = 0;
-  if (n >= kDoubleBufferSize) n = kDoubleBufferSize - 1;
+  if (n < 0) {
+    n = 0;
+  }
+  if (n >= kDoubleBufferSize) {
+    n = kDoubleBufferSize - 1;
+  }
   if (memchr(buffer, '.', static_cast<size_t>(n)) != nullptr) {
-    while (n > 0 && buffer[n - 1] == '0') --n;
-    if (n > 0 && buffer[n - 1] == '.') --n;
+    while (n > 0 && buffer[n - 1] == '0') {
+      --n;
+    }
+    if (n > 0 && buffer[n - 1] == '.') {
+      --n;
+    }
   }
   buffer[n] = '\0';
   Set(buffer);
@@ -261,13 +305,17 @@ void PString::SetDoubleRounded(double value) {
 bool PString::Equals(const char* text) const { return strcmp(c_str(), text ? text : "") == 0; }
 
 bool PString::StartsWith(const char* text) const {
-  if (text == nullptr) return true;
+  if (text == nullptr) {
+    return true;
+  }
   size_t k = strlen(text);
   return k <= static_cast<size_t>(m_length) && memcmp(m_data, text, k) == 0;
 }
 
 bool PString::EndsWith(const char* text) const {
-  if (text == nullptr) return true;
+  if (text == nullptr) {
+    return true;
+  }
   size_t k = strlen(text);
   return k <= static_cast<size_t>(m_length) && memcmp(m_data + m_length - k, text, k) == 0;
 }
@@ -278,15 +326,21 @@ bool PString::Contains(const char* text) const {
 
 int PString::Hash() const {
   uint32_t h = 5381;
-  for (int i = 0; i < m_length; ++i) h = h * 33u + static_cast<uint32_t>(static_cast<signed char>(m_data[i]));
+  for (int i = 0; i < m_length; ++i) {
+    h = h * 33u + static_cast<uint32_t>(static_cast<signed char>(m_data[i]));
+  }
   return static_cast<int>(h);
 }
 
 int PString::GetTrailingNumber() const {
   int start = TrailingDigitsStart(m_data, m_length);
-  if (start == m_length) return -1;
+  if (start == m_length) {
+    return -1;
+  }
   long long value = 0;
-  for (int i = start; i < m_length && value <= INT_MAX; ++i) value = value * 10 + (m_data[i] - '0');
+  for (int i = start; i < m_length && value <= INT_MAX; ++i) {
+    value = value * 10 + (m_data[i] - '0');
+  }
   return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
@@ -295,13 +349,19 @@ bool PString::IsDigits() const { return TrailingDigitsStart(m_data, m_length) ==
 PString::PString(const char* text, int n, int room) : m_length(0), m_data(nullptr), m_capacity(0) {
   int k = (text == nullptr || n <= 0) ? 0 : static_cast<int>(strnlen(text, static_cast<size_t>(n)));
   Reserve(k + room);
-  if (k > 0) memcpy(m_data, text, static_cast<size_t>(k));
+  if (k > 0) {
+    memcpy(m_data, text, static_cast<size_t>(k));
+  }
   m_length = k;
 }
 
 PString PString::SubString(int start, int end) const {
-  if (start < 0) start = 0;
-  if (end < start || end > m_length) return PString();
+  if (start < 0) {
+    start = 0;
+  }
+  if (end < start || end > m_length) {
+    return PString();
+  }
   return PString(m_data + start, end - start, 0);
 }
 
@@ -325,14 +385,18 @@ void PString::SetRight(const char* text, int n) {
   }
 }
 
-PString PString::GetFileName() const { return PString(m_data + LastSeparator(m_data, m_length) + 1); }
+PString PString::GetFileName() const {
+  return PString(m_data + LastSeparator(m_data, m_length) + 1);
+}
 
 PString PString::GetDirectory() const { return SubString(0, LastSeparator(m_data, m_length) + 1); }
 
 PString PString::CutExtension() {
   for (int i = m_length - 1; i >= 0; --i) {
     char c = m_data[i];
-    if (c == '/' || c == '\\') break;
+    if (c == '/' || c == '\\') {
+      break;
+    }
     if (c == '.') {
       PString extension(m_data + i + 1);
       m_data[i] = '\0';
@@ -343,11 +407,15 @@ PString PString::CutExtension() {
   return PString();
 }
 
-PString PString::WithoutTrailingNumber() const { return SubString(0, TrailingDigitsStart(m_data, m_length)); }
+PString PString::WithoutTrailingNumber() const {
+  return SubString(0, TrailingDigitsStart(m_data, m_length));
+}
 
 int PString::ToParentPath() {
   int pos = m_length > 0 ? LastSeparator(m_data, m_length - 1) : -1;
-  if (pos < 0) return -1;
+  if (pos < 0) {
+    return -1;
+  }
   Truncate(pos + 1);
   return 0;
 }
@@ -364,14 +432,18 @@ void PString::Delete(int pos, int n) {
 }
 
 void PString::Insert(int pos, const char* text) {
-  if (pos < 0 || pos > m_length || text == nullptr || *text == '\0') return;
+  if (pos < 0 || pos > m_length || text == nullptr || *text == '\0') {
+    return;
+  }
   if (Aliases(text)) {
     PString copy(text);
     Insert(pos, copy.m_data);
     return;
   }
   long long total = static_cast<long long>(m_length) + static_cast<long long>(strlen(text));
-  if (TooLong(total)) return;
+  if (TooLong(total)) {
+    return;
+  }
   Reserve(static_cast<int>(total));
   StrInsert(m_data, pos, text);
   m_length = static_cast<int>(total);
@@ -383,26 +455,37 @@ void PString::InsertChar(int pos, char c) {
 }
 
 void PString::Repeat(int n) {
-  if (n < 0) return;
+  if (n < 0) {
+    return;
+  }
   long long total = static_cast<long long>(m_length) * n;
-  if (TooLong(total)) return;
+  if (TooLong(total)) {
+    return;
+  }
   Reserve(static_cast<int>(total));
   StrRepeat(m_data, n);
   m_length = static_cast<int>(total);
 }
 
 void PString::ReplaceAll(const char* pattern, const char* replacement) {
-  if (m_length == 0 || pattern == nullptr || *pattern == '\0') return;
-  if (replacement == nullptr) replacement = "";
+  if (m_length == 0 || pattern == nullptr || *pattern == '\0') {
+    return;
+  }
+  if (replacement == nullptr) {
+    replacement = "";
+  }
   if (Aliases(pattern) || Aliases(replacement)) {
     PString p(pattern), r(replacement);
     ReplaceAll(p.m_data, r.m_data);
     return;
   }
   // Growing once to the final size leaves the same capacity as growing per replacement.
-  long long delta = static_cast<long long>(strlen(replacement)) - static_cast<long long>(strlen(pattern));
+  long long delta =
+      static_cast<long long>(strlen(replacement)) - static_cast<long long>(strlen(pattern));
   long long total = m_length + delta * StrCountSubstr(m_data, pattern);
-  if (TooLong(total)) return;
+  if (TooLong(total)) {
+    return;
+  }
   Reserve(static_cast<int>(total));
   StrReplaceAll(m_data, pattern, replacement);
   m_length = static_cast<int>(total);
@@ -456,7 +539,9 @@ void PString::RemoveRepeats(const char* set) {
 
 void PString::Pad(int width, char c) {
   long long target = width < 0 ? -static_cast<long long>(width) : width;
-  if (c == '\0' || m_length >= target || TooLong(target)) return;
+  if (c == '\0' || m_length >= target || TooLong(target)) {
+    return;
+  }
   Reserve(static_cast<int>(target));
   StrPad(m_data, width, c);
   m_length = static_cast<int>(target);
@@ -466,7 +551,9 @@ void PString::GroupDigits(char separator) {
   // Room for the separators: one per full group of three left of the first.
   int dot = StrFindLastChar(m_data, '.');
   int digits = (dot < 0 ? m_length : dot) - ((m_data[0] == '-' || m_data[0] == '+') ? 1 : 0);
-  if (separator == '\0' || digits <= 3) return;
+  if (separator == '\0' || digits <= 3) {
+    return;
+  }
   Reserve(m_length + (digits - 1) / 3);
   StrGroupDigits(m_data, separator);
   UpdateLength();
@@ -493,7 +580,9 @@ void PString::Translate(const char* from, const char* to) {
 }
 
 bool PString::SplitFirst(const char* separators, PString& head) {
-  if (&head == this) return false;
+  if (&head == this) {
+    return false;
+  }
   int pos = static_cast<int>(strcspn(m_data, separators ? separators : ""));
   head.SetN(m_data, pos);
   bool found = pos < m_length;
@@ -502,23 +591,35 @@ bool PString::SplitFirst(const char* separators, PString& head) {
 }
 
 bool PString::SplitLast(const char* separators, PString& tail) {
-  if (&tail == this) return false;
+  if (&tail == this) {
+    return false;
+  }
   int pos = m_length - 1;
-  while (pos >= 0 && (separators == nullptr || strchr(separators, m_data[pos]) == nullptr)) --pos;
+  while (pos >= 0 && (separators == nullptr || strchr(separators, m_data[pos]) == nullptr)) {
+    --pos;
+  }
   tail.Set(m_data + pos + 1);
   Truncate(pos < 0 ? 0 : pos);
   return pos >= 0;
 }
 
 void PString::SetAt(int i, char c) {
-  if (i < 0) i += m_length;
-  if (i < 0 || i >= m_length) return;
+  if (i < 0) {
+    i += m_length;
+  }
+  if (i < 0 || i >= m_length) {
+    return;
+  }
   m_data[i] = c;
-  if (c == '\0') m_length = i;
+  if (c == '\0') {
+    m_length = i;
+  }
 }
 
 char PString::GetAt(int i) const {
-  if (i < 0) i += m_length;
+  if (i < 0) {
+    i += m_length;
+  }
   return (i >= 0 && i < m_length) ? m_data[i] : '\0';
 }
 
@@ -543,14 +644,20 @@ void PString::SyncLength() {
 PString PString::Concat(const char* a, const char* b) {
   int la = a ? IntLength(strlen(a)) : 0;
   int lb = b ? IntLength(strlen(b)) : 0;
-  if (TooLong(static_cast<long long>(la) + lb)) lb = 0;
+  if (TooLong(static_cast<long long>(la) + lb)) {
+    lb = 0;
+  }
   // One buffer of the final size: the same as assigning a, then appending b.
   PString result(a, la, lb);
-  if (lb > 0) memcpy(result.m_data + la, b, static_cast<size_t>(lb));
+  if (lb > 0) {
+    memcpy(result.m_data + la, b, static_cast<size_t>(lb));
+  }
   result.m_length = la + lb;
   return result;
 }
 
-PString operator+(const PString& a, const PString& b) { return PString::Concat(a.GetData(), b.GetData()); }
+PString operator+(const PString& a, const PString& b) {
+  return PString::Concat(a.GetData(), b.GetData());
+}
 PString operator+(const PString& a, const char* b) { return PString::Concat(a.GetData(), b); }
 PString operator+(const char* a, const PString& b) { return PString::Concat(a, b.GetData()); }

@@ -13,13 +13,17 @@ class PStringDictionary : public PDictionary<const char*, V, N> {
  public:
   static uint32_t HashText(const char* text) {
     uint32_t h = 5381;
-    for (const char* p = text; p != nullptr && *p != '\0'; ++p) h = h * 33 + uint32_t(int(static_cast<signed char>(*p)));
+    for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
+      h = h * 33 + uint32_t(int(static_cast<signed char>(*p)));
+    }
     return h;
   }
 
   int Compare(const char* const& a, const char* const& b) const override {
     uint32_t ha = HashText(a), hb = HashText(b);
-    if (ha != hb) return ha > hb ? 1 : -1;
+    if (ha != hb) {
+      return ha > hb ? 1 : -1;
+    }
     int c = std::strcmp(a ? a : "", b ? b : "");
     return c > 0 ? 1 : (c < 0 ? -1 : 0);
   }

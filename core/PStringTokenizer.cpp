@@ -21,9 +21,13 @@ void PStringTokenizer::Release() {
 
 int PStringTokenizer::Split(const char* text) {
   Release();
-  if (text == nullptr) return 0;
+  if (text == nullptr) {
+    return 0;
+  }
   m_buffer = PHeapManager::StrDup(text);
-  if (m_buffer == nullptr) return 0;
+  if (m_buffer == nullptr) {
+    return 0;
+  }
   m_maxParts = StrCountSubstr(m_buffer, m_separator.GetData()) + 1;
   m_parts = static_cast<char**>(
       PHeapManager::Alloc(sizeof(char*) * static_cast<size_t>(m_maxParts), PHEAP_GENERIC));
@@ -54,7 +58,9 @@ bool PStringTokenizer::PopLast(PString& target) {
 }
 
 bool PStringTokenizer::PopLast(char* buffer, int size) {
-  if (size <= 0) return false;
+  if (size <= 0) {
+    return false;
+  }
   if (m_count == 0) {
     buffer[0] = '\0';
     return false;

@@ -10,7 +10,9 @@ struct CharSet {
   bool in[256];
   explicit CharSet(const char* set) : in() {
     if (set) {
-      for (const unsigned char* p = reinterpret_cast<const unsigned char*>(set); *p; ++p) in[*p] = true;
+      for (const unsigned char* p = reinterpret_cast<const unsigned char*>(set); *p; ++p) {
+        in[*p] = true;
+      }
     }
   }
   bool Has(char c) const { return in[static_cast<unsigned char>(c)]; }
@@ -25,8 +27,12 @@ bool IsLowerAscii(char c) { return c >= 'a' && c <= 'z'; }
 void TrimmedRange(const char* s, int len, int& begin, int& end) {
   begin = 0;
   end = len;
-  while (begin < end && s[begin] == ' ') ++begin;
-  while (end > begin && s[end - 1] == ' ') --end;
+  while (begin < end && s[begin] == ' ') {
+    ++begin;
+  }
+  while (end > begin && s[end - 1] == ' ') {
+    --end;
+  }
 }
 
 // Copies n characters to out and terminates it (out may overlap the source).
@@ -40,14 +46,20 @@ int LastSlash(const char* path) { return StrFindLastChar(path, '/'); }
 
 char* TrimLeft(char* s, const CharSet& cs) {
   size_t skip = 0;
-  while (cs.Has(s[skip])) ++skip;
-  if (skip > 0) memmove(s, s + skip, strlen(s + skip) + 1);
+  while (cs.Has(s[skip])) {
+    ++skip;
+  }
+  if (skip > 0) {
+    memmove(s, s + skip, strlen(s + skip) + 1);
+  }
   return s;
 }
 
 char* TrimRight(char* s, const CharSet& cs) {
   size_t end = strlen(s);
-  while (end > 0 && cs.Has(s[end - 1])) --end;
+  while (end > 0 && cs.Has(s[end - 1])) {
+    --end;
+  }
   s[end] = '\0';
   return s;
 }
@@ -67,24 +79,32 @@ bool StrEndsWith(const char* s, const char* suffix) {
   return n > k && memcmp(s + n - k, suffix, k) == 0;
 }
 
-bool StrContains(const char* s, const char* text) { return *s != '\0' && strstr(s, text) != nullptr; }
+bool StrContains(const char* s, const char* text) {
+  return *s != '\0' && strstr(s, text) != nullptr;
+}
 
 int StrFindChar(const char* s, char c, int from) {
   int n = Len(s);
-  if (c == '\0' || from < 0 || from >= n) return -1;
+  if (c == '\0' || from < 0 || from >= n) {
+    return -1;
+  }
   const char* p = static_cast<const char*>(memchr(s + from, c, static_cast<size_t>(n - from)));
   return p ? static_cast<int>(p - s) : -1;
 }
 
 int StrFindLastChar(const char* s, char c) {
-  if (c == '\0') return -1;
+  if (c == '\0') {
+    return -1;
+  }
   const char* p = strrchr(s, c);
   return p ? static_cast<int>(p - s) : -1;
 }
 
 int StrFind(const char* s, const char* text, int from) {
   int n = Len(s);
-  if (from < 0 || from >= n) return -1;
+  if (from < 0 || from >= n) {
+    return -1;
+  }
   const char* p = strstr(s + from, text);
   return p ? static_cast<int>(p - s) : -1;
 }
@@ -92,26 +112,38 @@ int StrFind(const char* s, const char* text, int from) {
 int StrFindLast(const char* s, const char* text) {
   int n = Len(s);
   int k = Len(text);
-  if (k == 0) return -1;
+  if (k == 0) {
+    return -1;
+  }
   for (int pos = n - k; pos >= 0; --pos) {
-    if (s[pos] == text[0] && memcmp(s + pos, text, static_cast<size_t>(k)) == 0) return pos;
+    if (s[pos] == text[0] && memcmp(s + pos, text, static_cast<size_t>(k)) == 0) {
+      return pos;
+    }
   }
   return -1;
 }
 
 int StrCountChars(const char* s, const char* set) {
-  if (s == nullptr) return 0;
+  if (s == nullptr) {
+    return 0;
+  }
   CharSet cs(set);
   int count = 0;
-  for (; *s; ++s) count += cs.Has(*s);
+  for (; *s; ++s) {
+    count += cs.Has(*s);
+  }
   return count;
 }
 
 int StrCountSubstr(const char* s, const char* text) {
-  if (s == nullptr || text == nullptr || *text == '\0') return 0;
+  if (s == nullptr || text == nullptr || *text == '\0') {
+    return 0;
+  }
   size_t k = strlen(text);
   int count = 0;
-  for (const char* p = strstr(s, text); p; p = strstr(p + k, text)) ++count;
+  for (const char* p = strstr(s, text); p; p = strstr(p + k, text)) {
+    ++count;
+  }
   return count;
 }
 
@@ -124,9 +156,13 @@ int StrCountFormatSpecs(const char* s, int n) {
 bool StrIsInteger(const char* s) {
   int begin, end;
   TrimmedRange(s, Len(s), begin, end);
-  if (begin == end) return false;
+  if (begin == end) {
+    return false;
+  }
   for (int i = begin; i < end; ++i) {
-    if (!IsDigit(s[i])) return false;
+    if (!IsDigit(s[i])) {
+      return false;
+    }
   }
   return true;
 }
@@ -171,7 +207,9 @@ int StrParseHex(const char* s) {
 
 char* StrDelete(char* s, int pos, int n) {
   int len = Len(s);
-  if (pos < 0 || pos > len || n <= 0) return s;
+  if (pos < 0 || pos > len || n <= 0) {
+    return s;
+  }
   if (static_cast<long long>(pos) + n >= len) {
     s[pos] = '\0';
   } else {
@@ -182,7 +220,9 @@ char* StrDelete(char* s, int pos, int n) {
 
 char* StrInsert(char* s, int pos, const char* text) {
   int len = Len(s);
-  if (pos < 0 || pos > len) return s;
+  if (pos < 0 || pos > len) {
+    return s;
+  }
   size_t k = strlen(text);
   memmove(s + pos + k, s + pos, static_cast<size_t>(len - pos + 1));
   memcpy(s + pos, text, k);
@@ -197,8 +237,12 @@ char* StrInsertChar(char* s, int pos, char c) {
 char* StrAppendChar(char* s, char c) { return StrInsertChar(s, Len(s), c); }
 
 char* StrReplaceAll(char* s, const char* pattern, const char* replacement) {
-  if (*s == '\0' || pattern == nullptr || *pattern == '\0') return s;
-  if (replacement == nullptr) replacement = "";
+  if (*s == '\0' || pattern == nullptr || *pattern == '\0') {
+    return s;
+  }
+  if (replacement == nullptr) {
+    replacement = "";
+  }
   size_t plen = strlen(pattern);
   size_t rlen = strlen(replacement);
   // Text after a replacement is searched from its original position, so a replacement
@@ -227,16 +271,22 @@ char* StrReplaceAll(char* s, const char* pattern, const char* replacement) {
 }
 
 char* StrRepeat(char* s, int n) {
-  if (n < 0) return s;
+  if (n < 0) {
+    return s;
+  }
   size_t len = strlen(s);
-  for (int i = 1; i < n; ++i) memcpy(s + len * static_cast<size_t>(i), s, len);
+  for (int i = 1; i < n; ++i) {
+    memcpy(s + len * static_cast<size_t>(i), s, len);
+  }
   s[len * static_cast<size_t>(n)] = '\0';
   return s;
 }
 
 char* StrMid(char* out, const char* s, int start, int n) {
   int len = Len(s);
-  if (start < 0 || start >= len || n <= 0) return CopyOut(out, s, 0);
+  if (start < 0 || start >= len || n <= 0) {
+    return CopyOut(out, s, 0);
+  }
   return CopyOut(out, s + start, n < len - start ? n : len - start);
 }
 
@@ -247,23 +297,31 @@ char* StrLeft(char* out, const char* s, int n) {
 
 char* StrRight(char* out, const char* s, int n) {
   int len = Len(s);
-  if (n < 0 || n > len) return CopyOut(out, s, 0);
+  if (n < 0 || n > len) {
+    return CopyOut(out, s, 0);
+  }
   return CopyOut(out, s + len - n, n);
 }
 
 char* StrTruncate(char* s, int n) {
-  if (n >= 0 && strnlen(s, static_cast<size_t>(n) + 1) > static_cast<size_t>(n)) s[n] = '\0';
+  if (n >= 0 && strnlen(s, static_cast<size_t>(n) + 1) > static_cast<size_t>(n)) {
+    s[n] = '\0';
+  }
   return s;
 }
 
 char* StrKeepRight(char* s, int n) {
   int len = Len(s);
-  if (n >= 0 && len > n) memmove(s, s + len - n, static_cast<size_t>(n) + 1);
+  if (n >= 0 && len > n) {
+    memmove(s, s + len - n, static_cast<size_t>(n) + 1);
+  }
   return s;
 }
 
 char* StrDropLeft(char* s, int n) {
-  if (n <= 0) return s;
+  if (n <= 0) {
+    return s;
+  }
   int len = Len(s);
   if (n >= len) {
     s[0] = '\0';
@@ -274,7 +332,9 @@ char* StrDropLeft(char* s, int n) {
 }
 
 char* StrDropRight(char* s, int n) {
-  if (n <= 0) return s;
+  if (n <= 0) {
+    return s;
+  }
   int len = Len(s);
   s[n >= len ? 0 : len - n] = '\0';
   return s;
@@ -292,7 +352,9 @@ char* StrTrimSpaces(char* s) { return StrTrim(s, " "); }
 char* StrPad(char* s, int width, char c) {
   long long target = width < 0 ? -static_cast<long long>(width) : width;
   size_t len = strlen(s);
-  if (c == '\0' || static_cast<long long>(len) >= target) return s;
+  if (c == '\0' || static_cast<long long>(len) >= target) {
+    return s;
+  }
   size_t fill = static_cast<size_t>(target) - len;
   if (width > 0) {
     memmove(s + fill, s, len + 1);
@@ -305,14 +367,18 @@ char* StrPad(char* s, int width, char c) {
 }
 
 char* StrGroupDigits(char* s, char separator) {
-  if (separator == '\0') return s;
+  if (separator == '\0') {
+    return s;
+  }
   int len = Len(s);
   int dot = StrFindLastChar(s, '.');
   int intEnd = dot < 0 ? len : dot;
   int first = (s[0] == '-' || s[0] == '+') ? 1 : 0;  // a sign is not grouped
   int digits = intEnd - first;
   int seps = digits > 0 ? (digits - 1) / 3 : 0;
-  if (seps == 0) return s;
+  if (seps == 0) {
+    return s;
+  }
   memmove(s + intEnd + seps, s + intEnd, static_cast<size_t>(len - intEnd + 1));
   int w = intEnd + seps;
   for (int r = intEnd - 1, run = 0; r >= first; --r) {
@@ -328,12 +394,20 @@ char* StrGroupDigits(char* s, char separator) {
 
 char* StrTranslate(char* s, const char* from, const char* to) {
   size_t n = strlen(from);
-  if (n != strlen(to)) return s;
+  if (n != strlen(to)) {
+    return s;
+  }
   unsigned char map[256];
-  for (int i = 0; i < 256; ++i) map[i] = static_cast<unsigned char>(i);
+  for (int i = 0; i < 256; ++i) {
+    map[i] = static_cast<unsigned char>(i);
+  }
   // The first occurrence of a character in from decides.
-  for (size_t i = n; i-- > 0;) map[static_cast<unsigned char>(from[i])] = static_cast<unsigned char>(to[i]);
-  for (char* p = s; *p; ++p) *p = static_cast<char>(map[static_cast<unsigned char>(*p)]);
+  for (size_t i = n; i-- > 0;) {
+    map[static_cast<unsigned char>(from[i])] = static_cast<unsigned char>(to[i]);
+  }
+  for (char* p = s; *p; ++p) {
+    *p = static_cast<char>(map[static_cast<unsigned char>(*p)]);
+  }
   return s;
 }
 
@@ -341,7 +415,9 @@ char* StrRemoveRepeats(char* s, const char* set) {
   CharSet cs(set);
   char* w = s;
   for (const char* r = s; *r; ++r) {
-    if (w > s && *r == w[-1] && cs.Has(*r)) continue;
+    if (w > s && *r == w[-1] && cs.Has(*r)) {
+      continue;
+    }
     *w++ = *r;
   }
   *w = '\0';
@@ -372,14 +448,18 @@ char* StrSwapCase(char* s) {
 
 char* StrToUpper(char* s) {
   for (char* p = s; *p; ++p) {
-    if (IsLowerAscii(*p)) *p = static_cast<char>(*p - 32);
+    if (IsLowerAscii(*p)) {
+      *p = static_cast<char>(*p - 32);
+    }
   }
   return s;
 }
 
 char* StrToLower(char* s) {
   for (char* p = s; *p; ++p) {
-    if (IsUpperAscii(*p)) *p = static_cast<char>(*p + 32);
+    if (IsUpperAscii(*p)) {
+      *p = static_cast<char>(*p + 32);
+    }
   }
   return s;
 }
@@ -404,16 +484,22 @@ char* StrSplitLast(char* s, const char* separators, char* tail) {
   CharSet cs(separators);
   int len = Len(s);
   int pos = len - 1;
-  while (pos >= 0 && !cs.Has(s[pos])) --pos;
+  while (pos >= 0 && !cs.Has(s[pos])) {
+    --pos;
+  }
   CopyOut(tail, s + pos + 1, len - pos - 1);
   s[pos < 0 ? 0 : pos] = '\0';
   return tail;
 }
 
 char* StrAbbreviate(const char* text, char* out, int maximum) {
-  if (text == nullptr) text = out;
+  if (text == nullptr) {
+    text = out;
+  }
   int len = Len(text);
-  if (len <= maximum) return text == out ? out : CopyOut(out, text, len);
+  if (len <= maximum) {
+    return text == out ? out : CopyOut(out, text, len);
+  }
   if (maximum < 3) {
     // No room for any text: as many dots as fit.
     return CopyOut(out, "...", maximum < 0 ? 0 : maximum);
@@ -430,7 +516,9 @@ char* StrGetExtension(const char* path, char* out) {
   int base = LastSlash(path) + 1;
   int dot = StrFindLastChar(path + base, '.');
   // A leading dot of the name (or of the whole path) starts no extension.
-  if (dot <= 0) return CopyOut(out, path, 0);
+  if (dot <= 0) {
+    return CopyOut(out, path, 0);
+  }
   const char* ext = path + base + dot + 1;
   return CopyOut(out, ext, Len(ext));
 }
@@ -446,7 +534,9 @@ char* StrGetFileName(const char* path, char* out) {
   return CopyOut(out, name, Len(name));
 }
 
-char* StrGetDirectory(const char* path, char* out) { return CopyOut(out, path, LastSlash(path) + 1); }
+char* StrGetDirectory(const char* path, char* out) {
+  return CopyOut(out, path, LastSlash(path) + 1);
+}
 
 char* StrNormalizePath(const char* in, char* out) {
   // Segment by segment; the output never runs ahead of the input, so out may be in.
@@ -455,7 +545,9 @@ char* StrNormalizePath(const char* in, char* out) {
   size_t r = 0;
   while (r < len) {
     size_t e = r;
-    while (e < len && in[e] != '/') ++e;
+    while (e < len && in[e] != '/') {
+      ++e;
+    }
     bool slashAfter = e < len;
     size_t seg = e - r;
     if (slashAfter && r > 0 && seg == 1 && in[r] == '.') {  // "/./" becomes "/"
@@ -465,9 +557,12 @@ char* StrNormalizePath(const char* in, char* out) {
     if (slashAfter && seg == 2 && in[r] == '.' && in[r + 1] == '.' && w > 0) {
       // Drop "name/../" when the segment before is a plain name.
       size_t ps = w - 1;
-      while (ps > 0 && out[ps - 1] != '/') --ps;
+      while (ps > 0 && out[ps - 1] != '/') {
+        --ps;
+      }
       size_t nameLen = w - 1 - ps;
-      bool dots = (nameLen == 1 && out[ps] == '.') || (nameLen == 2 && out[ps] == '.' && out[ps + 1] == '.');
+      bool dots = (nameLen == 1 && out[ps] == '.') ||
+                  (nameLen == 2 && out[ps] == '.' && out[ps + 1] == '.');
       if (nameLen > 0 && !dots) {
         w = ps;
         r = e + 1;
@@ -485,19 +580,27 @@ char* StrNormalizePath(const char* in, char* out) {
 
 char* StrSetAt(char* s, int i, char c) {
   int len = Len(s);
-  if (i < 0) i += len;
-  if (i >= 0 && i < len) s[i] = c;
+  if (i < 0) {
+    i += len;
+  }
+  if (i >= 0 && i < len) {
+    s[i] = c;
+  }
   return s;
 }
 
 char StrGetAt(const char* s, int i) {
   int len = Len(s);
-  if (i < 0) i += len;
+  if (i < 0) {
+    i += len;
+  }
   return (i >= 0 && i < len) ? s[i] : '\0';
 }
 
 int64_t ParseCTimeString(const char* text) {
-  if (text == nullptr || strnlen(text, 24) < 24) return 0;
+  if (text == nullptr || strnlen(text, 24) < 24) {
+    return 0;
+  }
   char t[25];
   memcpy(t, text, 24);
   t[24] = '\0';
@@ -506,11 +609,17 @@ int64_t ParseCTimeString(const char* text) {
   auto field = [&t](int offset, int end) {
     t[end] = '\0';
     const char* p = t + offset;
-    while (*p == ' ' || *p == '\t') ++p;
+    while (*p == ' ' || *p == '\t') {
+      ++p;
+    }
     bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
+    if (*p == '-' || *p == '+') {
+      ++p;
+    }
     int v = 0;
-    for (; IsDigit(*p); ++p) v = v * 10 + (*p - '0');
+    for (; IsDigit(*p); ++p) {
+      v = v * 10 + (*p - '0');
+    }
     return negative ? -v : v;
   };
   struct tm tm = {};

@@ -38,7 +38,9 @@ void (*g_progressFrame)(const char*) = nullptr;
 bool g_progressCancelled = false;
 
 void CopyCut(char* dst, size_t size, const char* src) {
-  if (!src) src = "";
+  if (!src) {
+    src = "";
+  }
   size_t n = strnlen(src, size - 1);
   std::memcpy(dst, src, n);
   dst[n] = 0;
@@ -60,11 +62,12 @@ const char* UserLanguageCode() {
   const char* code = "en";
   const char* codePage = "windows-1252";
   const uint16_t primary = OsGetUserDefaultLangID() & 0x3FF;
-  for (const LanguageRow& row : kLanguages)
+  for (const LanguageRow& row : kLanguages) {
     if (row.primary == primary) {
       code = row.code;
       codePage = row.codePage;
     }
+  }
   if (g_steamLanguage.filled) {
     // The game language chosen in Steam wins, and texts in it need its code page.
     code = g_steamLanguage.code;
@@ -75,27 +78,36 @@ const char* UserLanguageCode() {
 }
 
 const char* CodePageOrDefault() {
-  if (!g_codePage[0]) PSystem::SetCodePage("windows-1252");
+  if (!g_codePage[0]) {
+    PSystem::SetCodePage("windows-1252");
+  }
   return g_codePage;
 }
 
 // Width of the terminator in an encoding's output.
 size_t TerminatorBytes(const char* encoding) {
   if (strncasecmp(encoding, "UTF-16", 6) == 0 || strncasecmp(encoding, "UCS-2", 5) == 0 ||
-      strncasecmp(encoding, "UTF16", 5) == 0)
+      strncasecmp(encoding, "UTF16", 5) == 0) {
     return 2;
+  }
   if (strncasecmp(encoding, "UTF-32", 6) == 0 || strncasecmp(encoding, "UCS-4", 5) == 0 ||
-      strncasecmp(encoding, "UTF32", 5) == 0)
+      strncasecmp(encoding, "UTF32", 5) == 0) {
     return 4;
+  }
   return 1;
 }
 
 // Zero-fills out, converts into all of it but the room of a terminator; returns the bytes written.
-int Convert(const void* in, size_t inBytes, const char* from, void* out, size_t outBytes, const char* to) {
-  if (!in || !out || !from || !to) return 0;
+int Convert(const void* in, size_t inBytes, const char* from, void* out, size_t outBytes,
+            const char* to) {
+  if (!in || !out || !from || !to) {
+    return 0;
+  }
   std::memset(out, 0, outBytes);
   const size_t terminator = TerminatorBytes(to);
-  if (outBytes < terminator) return 0;
+  if (outBytes < terminator) {
+    return 0;
+  }
   size_t room = outBytes - terminator;
   room -= room % terminator;
   long n = OsConvertText(from, to, in, inBytes, out, room);
@@ -103,9 +115,15 @@ int Convert(const void* in, size_t inBytes, const char* from, void* out, size_t 
 }
 
 void AfterBox(int minimiseBefore) {
-  if (g_restoreWindow) g_restoreWindow();
-  if (g_resetFrameStatistics) g_resetFrameStatistics();
-  if (g_minimiseOnDeactivation) *g_minimiseOnDeactivation = minimiseBefore;
+  if (g_restoreWindow) {
+    g_restoreWindow();
+  }
+  if (g_resetFrameStatistics) {
+    g_resetFrameStatistics();
+  }
+  if (g_minimiseOnDeactivation) {
+    *g_minimiseOnDeactivation = minimiseBefore;
+  }
 }
 
 }  // namespace
@@ -127,8 +145,7 @@ void PSystem::WaitSeconds(float seconds) {
   const uint64_t start = GetTimeMicroseconds64();
   const double wait = seconds > 0 ? static_cast<double>(seconds) * 1e6 : 0.0;
   const uint64_t end = start + static_cast<uint64_t>(wait < 1e18 ? wait : 1e18);
-  while (GetTimeMicroseconds64() <= end) {
-  }
+  while (GetTimeMicroseconds64() <= end) {}
 }
 
 void PSystem::Sleep(unsigned ms) { OsSleep(ms); }
@@ -145,22 +162,28 @@ int PSystem::GetProcessorCount() {
 PString PSystem::GetUserLanguage() { return PString(UserLanguageCode()); }
 
 int PSystem::GetUserName(char* buffer, size_t size) {
-  if (buffer && size) CopyCut(buffer, size, g_userName);
+  if (buffer && size) {
+    CopyCut(buffer, size, g_userName);
+  }
   return 0;
 }
 
 void PSystem::SetUserName(const char* name) { CopyCut(g_userName, sizeof g_userName, name); }
 
 int PSystem::FormatDate(char* buffer, size_t size, int day, int month, int year) {
-  if (!buffer || !size) return 0;
+  if (!buffer || !size) {
+    return 0;
+  }
   const char* code = UserLanguageCode();
   int n;
-  if (!std::strcmp(code, "en") || !std::strcmp(code, "fr") || !std::strcmp(code, "es") || !std::strcmp(code, "it"))
+  if (!std::strcmp(code, "en") || !std::strcmp(code, "fr") || !std::strcmp(code, "es") ||
+      !std::strcmp(code, "it")) {
     n = std::snprintf(buffer, size, "%02d/%02d/%04d", day, month, year);
-  else if (!std::strcmp(code, "de"))
+  } else if (!std::strcmp(code, "de")) {
     n = std::snprintf(buffer, size, "%02d.%02d.%04d", day, month, year);
-  else
+  } else {
     n = std::snprintf(buffer, size, "%04d/%02d/%02d", year, month, day);
+  }
   if (n < 0) {
     buffer[0] = 0;
     return 0;
@@ -172,8 +195,12 @@ int PSystem::GetDateTimeStrings(char* date, size_t dateSize, char* time, size_t 
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  if (date) FormatDate(date, dateSize, local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
-  if (time && timeSize) std::snprintf(time, timeSize, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  if (date) {
+    FormatDate(date, dateSize, local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+  }
+  if (time && timeSize) {
+    std::snprintf(time, timeSize, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  }
   return date && time ? 1 : 0;
 }
 
@@ -228,52 +255,73 @@ int PSystem::AskYesNo(const char* text) {
 
 // --- Text conversion ---
 
-int PSystem::ConvertText(const void* in, size_t inBytes, const char* from, void* out, size_t outBytes,
-                         const char* to) {
+int PSystem::ConvertText(const void* in, size_t inBytes, const char* from, void* out,
+                         size_t outBytes, const char* to) {
   return Convert(in, inBytes, from, out, outBytes, to);
 }
 
 int Utf8ToUtf16(const char* text, char16_t* out, size_t outBytes) {
-  if (!text) return 0;
+  if (!text) {
+    return 0;
+  }
   return Convert(text, std::strlen(text), "UTF-8", out, outBytes, "UTF-16LE") / 2;
 }
 
 int Utf16ToUtf8(const char16_t* text, char* out, size_t outBytes) {
-  if (!text) return 0;
-  return Convert(text, static_cast<size_t>(PSystem::WideLength(text)) * 2, "UTF-16LE", out, outBytes, "UTF-8");
+  if (!text) {
+    return 0;
+  }
+  return Convert(text, static_cast<size_t>(PSystem::WideLength(text)) * 2, "UTF-16LE", out,
+                 outBytes, "UTF-8");
 }
 
 int CodePageToUtf8(const char* text, char* out, size_t outBytes) {
-  if (!text || !out) return 0;
+  if (!text || !out) {
+    return 0;
+  }
   const char* codePage = CodePageOrDefault();
   const size_t length = std::strlen(text);
   // A code page byte becomes up to three UTF-8 bytes (0x80 is the euro sign, U+20AC).
-  if (outBytes < 3 * length + 1) return 0;
+  if (outBytes < 3 * length + 1) {
+    return 0;
+  }
   return Convert(text, length, codePage, out, outBytes, "utf-8");
 }
 
 int Utf8ToCodePage(const char* text, char* out, size_t outBytes) {
-  if (!text || !out) return 0;
+  if (!text || !out) {
+    return 0;
+  }
   char to[PSystem::kCodePageChars + 16];
   std::snprintf(to, sizeof to, "%s//ignore", CodePageOrDefault());
   const size_t length = std::strlen(text);
-  if (outBytes < length + 1) return 0;
+  if (outBytes < length + 1) {
+    return 0;
+  }
   return Convert(text, length, "utf-8", out, outBytes, to);
 }
 
 int PSystem::WideToNarrow(const char16_t* wide, char* out, int n) {
-  if (!out || n <= 0) return 0;
+  if (!out || n <= 0) {
+    return 0;
+  }
   int count = 0;
-  if (wide)
-    for (; count < n - 1 && wide[count]; ++count) out[count] = static_cast<char>(wide[count] & 0xFF);
+  if (wide) {
+    for (; count < n - 1 && wide[count]; ++count) {
+      out[count] = static_cast<char>(wide[count] & 0xFF);
+    }
+  }
   out[count] = 0;
   return count;
 }
 
 int PSystem::WideLength(const char16_t* wide) {
   int n = 0;
-  if (wide)
-    while (wide[n]) ++n;
+  if (wide) {
+    while (wide[n]) {
+      ++n;
+    }
+  }
   return n;
 }
 
@@ -289,7 +337,9 @@ int PSystem::UpdateProgress(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
   }
-  if (g_progressFrame) g_progressFrame(text);
+  if (g_progressFrame) {
+    g_progressFrame(text);
+  }
   PumpMessages();
   return g_progressCancelled ? 0 : 1;
 }

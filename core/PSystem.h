@@ -72,8 +72,8 @@ class PSystem {
   // --- Text conversion (the output is zero-filled first and always left terminated) ---
   // Between any two iconv encodings; returns the bytes written, 0 when the converter cannot be
   // opened. A conversion error stops the conversion where it occurs.
-  static int ConvertText(const void* in, size_t inBytes, const char* from, void* out, size_t outBytes,
-                         const char* to);
+  static int ConvertText(const void* in, size_t inBytes, const char* from, void* out,
+                         size_t outBytes, const char* to);
   // Low byte of each 16-bit unit, at most n - 1 characters, terminated; returns the count.
   static int WideToNarrow(const char16_t* wide, char* out, int n);
   // 16-bit units before the terminator.

@@ -47,7 +47,9 @@ void PSystemTimer::Start(PClockSource* source) {
 }
 
 void PSystemTimer::EnsureStarted() {
-  if (!IsStarted()) Start(m_source);
+  if (!IsStarted()) {
+    Start(m_source);
+  }
 }
 
 int64_t PSystemTimer::CorrectedElapsed() {
@@ -71,10 +73,11 @@ uint64_t PSystemTimer::GetMicroseconds() {
   int64_t elapsed = CorrectedElapsed();
   int64_t result;
   int rate = static_cast<int>(g_FixedFrameRate);
-  if (g_FixedRateMode && rate > 0)
+  if (g_FixedRateMode && rate > 0) {
     result = MulDiv(m_lastElapsed, 1000000, m_frequency) + 1000000 / rate;
-  else
+  } else {
     result = MulDiv(elapsed, 1000000, m_frequency);
+  }
   m_lastElapsed = elapsed;
   return static_cast<uint64_t>(result < 0 ? 0 : result);
 }
@@ -85,7 +88,9 @@ int64_t PSystemTimer::GetMilliseconds() {
   if (++m_queryCount >= kFrequencyRereadInterval) {
     m_queryCount = 0;
     int64_t frequency = s->QueryFrequency();
-    if (frequency > 0) m_frequency = frequency;
+    if (frequency > 0) {
+      m_frequency = frequency;
+    }
   }
   s->PinThread(1);
   int64_t elapsed = CorrectedElapsed();

@@ -42,14 +42,14 @@ class PSystemTimer {
   void EnsureStarted();
   PClockSource* Source() const;
 
-  uint32_t m_startTick = 0;    // tick count at Start
-  int64_t m_lastElapsed = 0;   // counter ticks from start to the previous reading
-  int64_t m_start = 0;         // counter value taken as time zero (moved by drift correction)
-  int64_t m_frequency = 0;     // counter ticks per second; 0 until started
+  uint32_t m_startTick = 0;   // tick count at Start
+  int64_t m_lastElapsed = 0;  // counter ticks from start to the previous reading
+  int64_t m_start = 0;        // counter value taken as time zero (moved by drift correction)
+  int64_t m_frequency = 0;    // counter ticks per second; 0 until started
   uint32_t m_processAffinity = 0;
   uint32_t m_systemAffinity = 0;
-  uintptr_t m_thread = 0;      // thread that started the clock
-  int32_t m_queryCount = 0;    // millisecond readings since the frequency was re-read
+  uintptr_t m_thread = 0;    // thread that started the clock
+  int32_t m_queryCount = 0;  // millisecond readings since the frequency was re-read
   PClockSource* m_source = nullptr;
 };
 

@@ -18,11 +18,15 @@ PScriptObject* IScriptHost::ReadCompiled(PStream* stream) {
 
 bool SkipCompiledScript(PStream* stream) {
   std::int32_t size = 0;
-  if (!stream->ReadCount(size, 1)) return false;
+  if (!stream->ReadCount(size, 1)) {
+    return false;
+  }
   while (size > 0) {
     char buffer[256];
     int n = size < int(sizeof buffer) ? size : int(sizeof buffer);
-    if (stream->Read(buffer, n) != n) return false;
+    if (stream->Read(buffer, n) != n) {
+      return false;
+    }
     size -= n;
   }
   return true;
@@ -33,7 +37,9 @@ void SetScriptTrustedLoad(bool trusted) { g_trusted = trusted; }
 bool IsScriptTrustedLoad() { return g_trusted; }
 
 bool RefuseUntrustedScript(const char* what, const char* name) {
-  if (g_trusted) return false;
+  if (g_trusted) {
+    return false;
+  }
   PENGINE_WARNING("%s of '%s' comes from untrusted content and is ignored", what,
                   name != nullptr ? name : "");
   return true;

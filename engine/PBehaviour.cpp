@@ -56,8 +56,9 @@ PNode* PBehaviour::Clone(PNode* target) {
     copy->SetName("instBehaviour");
     target = copy;
   }
-  if (target->IsOfType(PBehaviour::s_typeId))
+  if (target->IsOfType(PBehaviour::s_typeId)) {
     static_cast<PBehaviour*>(target)->m_scriptClassName = m_scriptClassName;
+  }
   return target;
 }
 
@@ -65,7 +66,9 @@ PBehaviour* PBehaviour::CloneForOwner(PBehaviour* target, PNode* owner) {
   PBehaviour* result = this;
   if (IsOwned()) {
     PNode* copy = Clone(target);
-    if (copy == nullptr || !copy->IsOfType(PBehaviour::s_typeId)) return nullptr;
+    if (copy == nullptr || !copy->IsOfType(PBehaviour::s_typeId)) {
+      return nullptr;
+    }
     result = static_cast<PBehaviour*>(copy);
   }
   result->SetOwner(owner);
@@ -89,22 +92,27 @@ int PBehaviour::WriteToStream(PStream* stream) {
 }
 
 int PBehaviour::ReadFromStream(PStream* stream) {
-  if (PDNode::ReadFromStream(stream) == 0) return 0;
+  if (PDNode::ReadFromStream(stream) == 0) {
+    return 0;
+  }
   return m_targetNames.Read(stream) ? 1 : 0;
 }
 
 int PBehaviour::WriteXml(TiXmlElement* element) {
   const int result = PDNode::WriteXml(element);
-  if (result != 0 && !m_targetNames.IsEmpty())
+  if (result != 0 && !m_targetNames.IsEmpty()) {
     return WriteXmlAttribute("TargetNames", ATTRTYPE_STRING_LIST, &m_targetNames, element) ? 1 : 0;
+  }
   return result;
 }
 
 int PBehaviour::ReadXml(TiXmlElement* element) {
   const int result = PDNode::ReadXml(element);
-  if (element != nullptr)
-    if (TiXmlElement* names = element->FirstChildElement("TargetNames"))
+  if (element != nullptr) {
+    if (TiXmlElement* names = element->FirstChildElement("TargetNames")) {
       ReadStringArrayFromElement(names, m_targetNames);
+    }
+  }
   return result;
 }
 
@@ -113,48 +121,68 @@ const char* PBehaviour::DumpInto(PString& text) {
     text.AppendFormat("Entity: '%s'\n", entity->GetName());
     if (entity->GetAttributeType("CharRefName") == ATTRTYPE_STRING) {
       const char* charRef = static_cast<const char*>(entity->GetAttribute("CharRefName"));
-      if (charRef != nullptr && charRef[0] != '\0') text.AppendFormat("Entity CharRef: '%s'\n", charRef);
+      if (charRef != nullptr && charRef[0] != '\0') {
+        text.AppendFormat("Entity CharRef: '%s'\n", charRef);
+      }
     }
   }
-  if (!m_scriptClassName.IsEmpty()) text.AppendFormat("ScriptClassName: '%s'\n", m_scriptClassName.c_str());
+  if (!m_scriptClassName.IsEmpty()) {
+    text.AppendFormat("ScriptClassName: '%s'\n", m_scriptClassName.c_str());
+  }
   return PDNode::DumpInto(text);
 }
 
 void PBehaviour::InitOnce(PDNode* group) {
   PDNode::InitOnce(group);
   if (group != nullptr) {
-    for (int i = 0; i < m_targetNames.GetCount(); ++i)
-      if (PDNode* node = group->GetNodeByName(m_targetNames[i].c_str())) AddTarget(node);
+    for (int i = 0; i < m_targetNames.GetCount(); ++i) {
+      if (PDNode* node = group->GetNodeByName(m_targetNames[i].c_str())) {
+        AddTarget(node);
+      }
+    }
   }
-  if (!m_scriptClassName.IsEmpty()) m_script.CreateInstance(m_scriptClassName.c_str(), this);
+  if (!m_scriptClassName.IsEmpty()) {
+    m_script.CreateInstance(m_scriptClassName.c_str(), this);
+  }
 }
 
 void PBehaviour::PostInitOnce(PDNode* group) { m_script.CallMethod("PostInitOnce"); }
 
 void PBehaviour::EventIn(const char* name, PDNode* sender) {
-  if (m_script.CallEventMethod("EventIn", name, sender) != 0) return;
+  if (m_script.CallEventMethod("EventIn", name, sender) != 0) {
+    return;
+  }
   PDNode::EventIn(name, sender);
 }
 
 void PBehaviour::SetActive(bool active) {
   const int flag = active ? 1 : 0;
-  if (flag == m_active) return;
+  if (flag == m_active) {
+    return;
+  }
   m_active = flag;
-  if (!IsInitialized()) return;
-  if (flag != 0)
+  if (!IsInitialized()) {
+    return;
+  }
+  if (flag != 0) {
     OnActivate();
-  else
+  } else {
     OnDeactivate();
+  }
 }
 
 void PBehaviour::OnActivate() {
   m_active = 1;
-  if (PDNode* group = GetParentGroup()) group->RefreshActiveNodes();
+  if (PDNode* group = GetParentGroup()) {
+    group->RefreshActiveNodes();
+  }
 }
 
 void PBehaviour::OnDeactivate() {
   m_active = 0;
-  if (PDNode* group = GetParentGroup()) group->RefreshActiveNodes();
+  if (PDNode* group = GetParentGroup()) {
+    group->RefreshActiveNodes();
+  }
 }
 
 void PBehaviour::AddTarget(PNode* node) { m_targets.Add(node); }
@@ -162,7 +190,9 @@ void PBehaviour::AddTarget(PNode* node) { m_targets.Add(node); }
 void PBehaviour::RemoveTarget(PNode* node) { m_targets.Remove(node); }
 
 void PBehaviour::SetTargetName(const char* name) {
-  if (!m_targetNames.Contains(name)) m_targetNames.Add(name);
+  if (!m_targetNames.Contains(name)) {
+    m_targetNames.Add(name);
+  }
 }
 
 const char* PBehaviour::GetTargetName() const {
@@ -180,7 +210,9 @@ PString PBehaviour::GetFullName() const {
 }
 
 void PBehaviour::ReloadScript() {
-  if (PDNode* group = GetParentGroup()) group->ReinitScriptModules();
+  if (PDNode* group = GetParentGroup()) {
+    group->ReinitScriptModules();
+  }
   m_script.Cleanup();
   m_script.CreateInstance(m_scriptClassName.c_str(), this);
   m_script.CallMethod("PostInitOnce");

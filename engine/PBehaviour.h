@@ -101,9 +101,13 @@ class PBehaviour : public PDNode {
   // target is an S.
   template <class S, class Copy>
   static PNode* CloneWithValues(S& self, PNode* target, Copy copy) {
-    if (target == nullptr && (target = S::CreateNamed(self.GetName())) == nullptr) return nullptr;
+    if (target == nullptr && (target = S::CreateNamed(self.GetName())) == nullptr) {
+      return nullptr;
+    }
     self.PBehaviour::Clone(target);
-    if (target->IsOfType(S::s_typeId)) copy(self, static_cast<S&>(*target));
+    if (target->IsOfType(S::s_typeId)) {
+      copy(self, static_cast<S&>(*target));
+    }
     return target;
   }
 

@@ -18,22 +18,30 @@ PNODE_DEFINE(PBehaviourTriggerState);
 
 void PBehaviourTriggerState::InitOnce(PStateMachine* machine) {
   PState::InitOnce(machine);
-  if (PBehaviour* behaviour = m_behaviour.Get()) behaviour->SetOwner(machine);
+  if (PBehaviour* behaviour = m_behaviour.Get()) {
+    behaviour->SetOwner(machine);
+  }
 }
 
 void PBehaviourTriggerState::Enter() {
   PState::Enter();
-  if (PBehaviour* behaviour = m_behaviour.Get()) behaviour->SetActive(true);
+  if (PBehaviour* behaviour = m_behaviour.Get()) {
+    behaviour->SetActive(true);
+  }
 }
 
 void PBehaviourTriggerState::Leave() {
   PState::Leave();
-  if (PBehaviour* behaviour = m_behaviour.Get()) behaviour->SetActive(false);
+  if (PBehaviour* behaviour = m_behaviour.Get()) {
+    behaviour->SetActive(false);
+  }
 }
 
 void PBehaviourTriggerState::SetBehaviour(PBehaviour* behaviour) {
   m_behaviour = behaviour;
-  if (behaviour != nullptr && GetStateMachine() != nullptr) behaviour->SetOwner(GetStateMachine());
+  if (behaviour != nullptr && GetStateMachine() != nullptr) {
+    behaviour->SetOwner(GetStateMachine());
+  }
 }
 
 void PBehaviourTriggerState::SetBehaviourNode(PNode* node) {

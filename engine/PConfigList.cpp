@@ -19,8 +19,11 @@ constexpr std::uint32_t kMinRecordBytes = 8;
 // The part of the path after its last '/' or '\\'.
 const char* LastComponent(const char* path) {
   const char* last = path;
-  for (const char* p = path; *p != '\0'; ++p)
-    if (*p == '/' || *p == '\\') last = p + 1;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == '/' || *p == '\\') {
+      last = p + 1;
+    }
+  }
   return last;
 }
 
@@ -45,13 +48,17 @@ PString Suffixed(const char* path, int platformFlag) {
 
 std::int32_t ConfigListNameHash(const char* name, int length) {
   std::uint32_t h = 5381;
-  for (int i = 0; i < length; ++i) h = h * 33u + std::uint32_t(std::int32_t(std::int8_t(name[i])));
+  for (int i = 0; i < length; ++i) {
+    h = h * 33u + std::uint32_t(std::int32_t(std::int8_t(name[i])));
+  }
   return std::int32_t(h);
 }
 
 int ReadConfigListBinary(const char* path, PBaseArray<PNode>& nodes) {
   PStream stream;
-  if (stream.OpenRead(path) == 0) return 0;
+  if (stream.OpenRead(path) == 0) {
+    return 0;
+  }
   PString stored;
   stream.ReadString(stored);
   const int pathLength = int(std::strlen(path));
@@ -75,18 +82,22 @@ int ReadConfigListBinary(const char* path, PBaseArray<PNode>& nodes) {
   nodes.SetCapacity(0);
   std::int32_t count = 0;
   if (!stream.ReadCount(count, kMinRecordBytes)) {
-    PENGINE_ERROR("configuration list '%s': node count %d does not fit the %u bytes left; refused", path,
-                  count, stream.BytesLeft());
+    PENGINE_ERROR("configuration list '%s': node count %d does not fit the %u bytes left; refused",
+                  path, count, stream.BytesLeft());
     stream.Close();
     return 1;
   }
-  if (count > 0) nodes.SetCapacity(count);
+  if (count > 0) {
+    nodes.SetCapacity(count);
+  }
   for (std::int32_t i = 0; i < count; ++i) {
     PNode* node = stream.ReadNewNode();
-    if (node != nullptr) nodes.Add(node);
+    if (node != nullptr) {
+      nodes.Add(node);
+    }
     if (stream.HasError()) {
-      PENGINE_ERROR("configuration list '%s': record %d of %d is damaged; the list ends before it", path,
-                    int(i), int(count));
+      PENGINE_ERROR("configuration list '%s': record %d of %d is damaged; the list ends before it",
+                    path, int(i), int(count));
       break;
     }
   }
@@ -96,17 +107,24 @@ int ReadConfigListBinary(const char* path, PBaseArray<PNode>& nodes) {
 
 bool WriteConfigListBinary(const char* path, const PBaseArray<PNode>& nodes) {
   PStream stream;
-  if (stream.OpenBufferedWrite(path) == 0) return false;
+  if (stream.OpenBufferedWrite(path) == 0) {
+    return false;
+  }
   stream.SetWriteNames(true);
   const char* name = LastComponent(path);
   const int length = int(std::strlen(name));
   stream.WriteString(name);
   stream.WriteInt(ConfigListNameHash(name, length));
   int written = 0;  // the count names the records that follow, so empty entries are not counted
-  for (PNode* node : nodes) written += node != nullptr ? 1 : 0;
+  for (PNode* node : nodes) {
+    written += node != nullptr ? 1 : 0;
+  }
   stream.WriteInt(written);
-  for (PNode* node : nodes)
-    if (node != nullptr) node->WriteToStream(&stream);
+  for (PNode* node : nodes) {
+    if (node != nullptr) {
+      node->WriteToStream(&stream);
+    }
+  }
   return stream.Close() != 0 && !stream.HasError();
 }
 
@@ -120,7 +138,9 @@ int LoadConfigList(const char* binaryPath, const char* xmlPath, PBaseArray<PNode
   PString base;
   const char* root = GetDataRootPath();
   const int rootLength = int(std::strlen(root));
-  if (rootLength > 5) base.SetN(root, rootLength - 5);
+  if (rootLength > 5) {
+    base.SetN(root, rootLength - 5);
+  }
 
   PString xmlOnDisk = base;
   xmlOnDisk += suffixedXml;

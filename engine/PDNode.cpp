@@ -23,24 +23,33 @@ PNODE_DESCRIPTION(PDNode) {
     static void Reset(void* array, PNode* owner) {
       for (int i = Count(array); i > 0; i = Count(array)) {
         Owner(owner).RemoveChild(A(array)[i - 1]);
-        if (Count(array) >= i) A(array).RemoveAt(i - 1);  // an override kept it
+        if (Count(array) >= i) {
+          A(array).RemoveAt(i - 1);  // an override kept it
+        }
       }
     }
     static void RemoveAt(void* array, PNode* owner, int index) {
       int before = Count(array);
       Owner(owner).RemoveChild(A(array)[index]);
-      if (Count(array) == before) A(array).RemoveAt(index);
+      if (Count(array) == before) {
+        A(array).RemoveAt(index);
+      }
     }
     static bool Add(void*, PNode* owner, PNode* node) {
       PDNode* child = dynamic_cast<PDNode*>(node);
-      if (child == nullptr && node != nullptr) return false;
+      if (child == nullptr && node != nullptr) {
+        return false;
+      }
       Owner(owner).AddChild(child);
       return true;
     }
-    static constexpr PScriptArrayOps kOps{&Count, &Get, &Reset, &IndexOf, &RemoveAt, &Add, &ElementClass};
+    static constexpr PScriptArrayOps kOps{&Count,    &Get, &Reset,       &IndexOf,
+                                          &RemoveAt, &Add, &ElementClass};
   };
-  static PDNode* ChildAt(PDNode& node, int index) {
-    if (index >= 0 && index < node.GetNumChildren()) return node.GetChild(index);
+  static PDNode* ChildAt(PDNode & node, int index) {
+    if (index >= 0 && index < node.GetNumChildren()) {
+      return node.GetChild(index);
+    }
     PENGINE_WARNING("GetChild: index %d outside the %d children of '%s'", index,
                     node.GetNumChildren(), node.GetName());
     return nullptr;
@@ -92,22 +101,32 @@ PNODE_DEFINE(PDNode);
 // Listener lists
 
 int PEventListenerList::IndexOf(const PDNode* node) const {
-  if (node == nullptr) return -1;
-  for (int i = 0; i < m_items.GetCount(); ++i)
-    if (m_items[i].Get() == node) return i;
+  if (node == nullptr) {
+    return -1;
+  }
+  for (int i = 0; i < m_items.GetCount(); ++i) {
+    if (m_items[i].Get() == node) {
+      return i;
+    }
+  }
   return -1;
 }
 
 int PEventListenerList::Append(PDNode* node) {
-  for (int i = m_items.GetCount() - 1; i >= 0; --i)
-    if (m_items[i].Get() == nullptr) m_items.RemoveAt(i);
+  for (int i = m_items.GetCount() - 1; i >= 0; --i) {
+    if (m_items[i].Get() == nullptr) {
+      m_items.RemoveAt(i);
+    }
+  }
   m_items.Add(PNodeHandle<PDNode>(node));
   return m_items.GetCount() - 1;
 }
 
 bool PEventListenerList::Remove(const PDNode* node) {
   int i = IndexOf(node);
-  if (i < 0) return false;
+  if (i < 0) {
+    return false;
+  }
   m_items.RemoveAt(i);
   return true;
 }
@@ -131,23 +150,31 @@ class EventDispatchScope {
  public:
   // A named event (name not null) or a numeric one.
   EventDispatchScope(const PDNode* node, const char* name, int groupId, int eventId) {
-    if (g_eventStopped) return;
+    if (g_eventStopped) {
+      return;
+    }
     if (g_eventDepth >= PDNode::kMaxEventDepth) {
       g_eventStopped = true;
-      if (name != nullptr)
-        PENGINE_WARNING("Event '%s' at node '%s' nested deeper than %d: listener cycle stopped", name,
-                        node->GetName(), PDNode::kMaxEventDepth);
-      else
-        PENGINE_WARNING("Event %d of group %d at node '%s' nested deeper than %d: listener cycle stopped",
-                        eventId, groupId, node->GetName(), PDNode::kMaxEventDepth);
+      if (name != nullptr) {
+        PENGINE_WARNING("Event '%s' at node '%s' nested deeper than %d: listener cycle stopped",
+                        name, node->GetName(), PDNode::kMaxEventDepth);
+      } else {
+        PENGINE_WARNING(
+            "Event %d of group %d at node '%s' nested deeper than %d: listener cycle stopped",
+            eventId, groupId, node->GetName(), PDNode::kMaxEventDepth);
+      }
       return;
     }
     ++g_eventDepth;
     m_entered = true;
   }
   ~EventDispatchScope() {
-    if (!m_entered) return;
-    if (--g_eventDepth == 0) g_eventStopped = false;
+    if (!m_entered) {
+      return;
+    }
+    if (--g_eventDepth == 0) {
+      g_eventStopped = false;
+    }
   }
   bool Entered() const { return m_entered; }
   // Whether the dispatch may go on with its next listener.
@@ -168,9 +195,15 @@ bool DispatchBackwards(PEventListenerList* list, const PNodeHandle<PDNode>* owne
       continue;
     }
     PDNode* listener = list->Get(i);
-    if (listener != nullptr && listener->OnEvent(groupId, eventId, sender, parameter) != 0) result = 1;
-    if (owner != nullptr && owner->Get() == nullptr) return true;
-    if (!EventDispatchScope::MayContinue()) return false;
+    if (listener != nullptr && listener->OnEvent(groupId, eventId, sender, parameter) != 0) {
+      result = 1;
+    }
+    if (owner != nullptr && owner->Get() == nullptr) {
+      return true;
+    }
+    if (!EventDispatchScope::MayContinue()) {
+      return false;
+    }
   }
   return true;
 }
@@ -204,19 +237,29 @@ static_assert(kEntityType > 0 && kBehaviourType > 0 && kObjectType > 0 && kCharR
 PDNode::PDNode() = default;
 
 PDNode::~PDNode() {
-  if (m_parent != nullptr) m_parent->m_children.Remove(this);
+  if (m_parent != nullptr) {
+    m_parent->m_children.Remove(this);
+  }
   m_parent = nullptr;
   for (int i = m_children.GetCount() - 1; i >= 0; --i) {
     PDNode* child = m_children[i];
     m_children.RemoveAt(i);
-    if (child == nullptr) continue;
+    if (child == nullptr) {
+      continue;
+    }
     child->m_parent = nullptr;
     delete child;
-    if (i > m_children.GetCount()) i = m_children.GetCount();
+    if (i > m_children.GetCount()) {
+      i = m_children.GetCount();
+    }
   }
   for (EventListenerDictionary* lists : {m_eventGroupListeners, m_eventIdListeners}) {
-    if (lists == nullptr) continue;
-    for (int i = 0; i < lists->GetCount(); ++i) delete lists->GetValueAt(i);
+    if (lists == nullptr) {
+      continue;
+    }
+    for (int i = 0; i < lists->GetCount(); ++i) {
+      delete lists->GetValueAt(i);
+    }
     delete lists;
   }
   delete m_eventListeners;
@@ -241,14 +284,22 @@ bool PDNode::CanAdopt(const PDNode* child) const {
 }
 
 void PDNode::AddChild(PDNode* child) {
-  if (!CanAdopt(child)) return;
-  if (child->m_parent != nullptr) child->m_parent->RemoveChild(child);
-  if (child->m_parent != nullptr) child->m_parent->m_children.Remove(child);  // an override kept it
+  if (!CanAdopt(child)) {
+    return;
+  }
+  if (child->m_parent != nullptr) {
+    child->m_parent->RemoveChild(child);
+  }
+  if (child->m_parent != nullptr) {
+    child->m_parent->m_children.Remove(child);  // an override kept it
+  }
   child->m_parent = this;
   m_children.Add(child);
   PDNode* group = m_parentGroup;
   if (group == nullptr) {
-    if (!IsOfType(kGroupType)) return;
+    if (!IsOfType(kGroupType)) {
+      return;
+    }
     group = this;
   }
   child->SetParentGroup(group);
@@ -256,46 +307,69 @@ void PDNode::AddChild(PDNode* child) {
 
 int PDNode::RemoveChild(PDNode* child) {
   int i = m_children.IndexOf(child);
-  if (i < 0) return m_children.GetCount();
+  if (i < 0) {
+    return m_children.GetCount();
+  }
   m_children.RemoveAt(i);
   child->m_parent = nullptr;
   return i;
 }
 
 void PDNode::AppendChildEntry(PDNode* child) {
-  if (child == nullptr || m_children.IndexOf(child) >= 0 || !CanAdopt(child)) return;
-  if (child->m_parent != nullptr) child->m_parent->m_children.Remove(child);
+  if (child == nullptr || m_children.IndexOf(child) >= 0 || !CanAdopt(child)) {
+    return;
+  }
+  if (child->m_parent != nullptr) {
+    child->m_parent->m_children.Remove(child);
+  }
   child->m_parent = this;
   m_children.Add(child);
 }
 
 void PDNode::SetParentGroup(PDNode* group) {
-  if (group == m_parentGroup) return;
+  if (group == m_parentGroup) {
+    return;
+  }
   m_parentGroup = group;
-  for (int i = 0; i < m_children.GetCount(); ++i) m_children[i]->SetParentGroup(group);
+  for (int i = 0; i < m_children.GetCount(); ++i) {
+    m_children[i]->SetParentGroup(group);
+  }
 }
 
 PDNode* PDNode::GetChildByName(const char* name) const {
-  if (name == nullptr) return nullptr;
+  if (name == nullptr) {
+    return nullptr;
+  }
   for (int i = 0; i < m_children.GetCount(); ++i) {
     PDNode* child = m_children[i];
-    if (std::strcmp(child->GetName(), name) == 0) return child;
-    if (PDNode* found = child->GetChildByName(name)) return found;
+    if (std::strcmp(child->GetName(), name) == 0) {
+      return child;
+    }
+    if (PDNode* found = child->GetChildByName(name)) {
+      return found;
+    }
   }
   return nullptr;
 }
 
 int PDNode::GetChildIndexByName(const char* name) const {
-  if (name == nullptr) return -1;
-  for (int i = 0; i < m_children.GetCount(); ++i)
-    if (std::strcmp(m_children[i]->GetName(), name) == 0) return i;
+  if (name == nullptr) {
+    return -1;
+  }
+  for (int i = 0; i < m_children.GetCount(); ++i) {
+    if (std::strcmp(m_children[i]->GetName(), name) == 0) {
+      return i;
+    }
+  }
   return -1;
 }
 
 PDNode* PDNode::GetChildOfType(int typeId, int n) const {
   for (int i = 0; i < m_children.GetCount(); ++i) {
     PDNode* child = m_children[i];
-    if (child->IsOfType(typeId) && n-- == 0) return child;
+    if (child->IsOfType(typeId) && n-- == 0) {
+      return child;
+    }
   }
   return nullptr;
 }
@@ -304,28 +378,41 @@ PDNode* PDNode::GetChildOfType(int typeId, int n) const {
 // the rest; without such a child, each child is tested against the whole path and then
 // searched with it.
 PDNode* PDNode::FindNodeByPath(const char* path) const {
-  if (path == nullptr) return nullptr;
+  if (path == nullptr) {
+    return nullptr;
+  }
   const char* bar = std::strchr(path, '|');
-  if (bar == nullptr) return GetChildByName(path);
+  if (bar == nullptr) {
+    return GetChildByName(path);
+  }
   const int prefixLength = int(bar - path);
   for (int i = 0; i < m_children.GetCount(); ++i) {
     PDNode* child = m_children[i];
     const char* name = child->GetName();
-    if (int(std::strlen(name)) == prefixLength && std::strncmp(name, path, prefixLength) == 0)
+    if (int(std::strlen(name)) == prefixLength && std::strncmp(name, path, prefixLength) == 0) {
       return child->FindNodeByPath(bar + 1);
+    }
   }
   for (int i = 0; i < m_children.GetCount(); ++i) {
     PDNode* child = m_children[i];
-    if (std::strcmp(child->GetName(), path) == 0) return child;
-    if (PDNode* found = child->FindNodeByPath(path)) return found;
+    if (std::strcmp(child->GetName(), path) == 0) {
+      return child;
+    }
+    if (PDNode* found = child->FindNodeByPath(path)) {
+      return found;
+    }
   }
   return nullptr;
 }
 
 bool PDNode::IsInScreenGroup() {
   PDNode* group = GetParentGroup();
-  if (group == nullptr) return false;
-  if (PDNode* layerRef = group->GetLayerRef()) group = layerRef->GetParentGroup();
+  if (group == nullptr) {
+    return false;
+  }
+  if (PDNode* layerRef = group->GetLayerRef()) {
+    group = layerRef->GetParentGroup();
+  }
   return group != nullptr && group->IsOfType(kScreenGroupType);
 }
 
@@ -335,21 +422,29 @@ bool PDNode::IsPersistentChild(PDNode* child) {
 
 void PDNode::GetPersistentChildren(PBaseArray<PDNode>& out) {
   SortChildren();
-  for (int i = 0; i < m_children.GetCount(); ++i)
-    if (IsPersistentChild(m_children[i])) out.Add(m_children[i]);
+  for (int i = 0; i < m_children.GetCount(); ++i) {
+    if (IsPersistentChild(m_children[i])) {
+      out.Add(m_children[i]);
+    }
+  }
 }
 
 // Each child goes to the first kind of the highest priority it is of (position 0 when none);
 // buckets in position order, stable within a bucket.
 void PDNode::SortChildren() {
   const int count = m_children.GetCount();
-  if (count < 2) return;
+  if (count < 2) {
+    return;
+  }
   struct Kind {
     int typeId;
     int priority;
   };
-  static constexpr Kind kinds[5] = {
-      {kEntityType, 2}, {kBehaviourType, 1}, {PTypeIdOf("PDNode"), 0}, {kObjectType, 0}, {kCharRefType, 1}};
+  static constexpr Kind kinds[5] = {{kEntityType, 2},
+                                    {kBehaviourType, 1},
+                                    {PTypeIdOf("PDNode"), 0},
+                                    {kObjectType, 0},
+                                    {kCharRefType, 1}};
   PBaseArray<PDNode> buckets[5];
   for (int i = 0; i < count; ++i) {
     PDNode* child = m_children[i];
@@ -363,8 +458,11 @@ void PDNode::SortChildren() {
     buckets[best < 0 ? 0 : best].Add(child);
   }
   int n = 0;
-  for (const PBaseArray<PDNode>& bucket : buckets)
-    for (PDNode* child : bucket) m_children[n++] = child;
+  for (const PBaseArray<PDNode>& bucket : buckets) {
+    for (PDNode* child : bucket) {
+      m_children[n++] = child;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -374,17 +472,25 @@ template <class Pass>
 void PDNode::RunChildPass(Pass pass) {
   SortChildren();
   const int before = m_children.GetCount();
-  for (int i = 0; i < m_children.GetCount(); ++i) pass(m_children[i]);
-  if (m_children.GetCount() != before) SortChildren();
+  for (int i = 0; i < m_children.GetCount(); ++i) {
+    pass(m_children[i]);
+  }
+  if (m_children.GetCount() != before) {
+    SortChildren();
+  }
 }
 
 void PDNode::PreInitOnce(PDNode* group) {
-  if (group != this) m_parentGroup = group;
+  if (group != this) {
+    m_parentGroup = group;
+  }
   RunChildPass([group](PDNode* child) { child->PreInitOnce(group); });
 }
 
 void PDNode::InitOnce(PDNode* group) {
-  if (m_parentGroup == nullptr && group != this) SetParentGroup(group);
+  if (m_parentGroup == nullptr && group != this) {
+    SetParentGroup(group);
+  }
   RunChildPass([group](PDNode* child) { child->InitOnce(group); });
   SetNodeState(kInitialized);
 }
@@ -397,24 +503,33 @@ void PDNode::FinalCleanup() {
   PNode::FinalCleanup();
   SortChildren();
   for (int i = m_children.GetCount() - 1; i >= 0; --i) {
-    if (i >= m_children.GetCount()) continue;
+    if (i >= m_children.GetCount()) {
+      continue;
+    }
     m_children[i]->FinalCleanup();
   }
 }
 
 PNode* PDNode::Clone(PNode* target) {
-  if (target == nullptr) return nullptr;
-  if (!target->IsOfType(PDNode::s_typeId)) return target;
+  if (target == nullptr) {
+    return nullptr;
+  }
+  if (!target->IsOfType(PDNode::s_typeId)) {
+    return target;
+  }
   PDNode* into = static_cast<PDNode*>(target);
   PBaseArray<PDNode> children;
   GetPersistentChildren(children);
   for (PDNode* child : children) {
     PNode* copy = child->Clone(nullptr);
-    if (copy == nullptr) continue;
-    if (copy->IsOfType(PDNode::s_typeId))
+    if (copy == nullptr) {
+      continue;
+    }
+    if (copy->IsOfType(PDNode::s_typeId)) {
       into->AddChild(static_cast<PDNode*>(copy));
-    else
+    } else {
       delete copy;
+    }
   }
   return target;
 }
@@ -423,8 +538,12 @@ PNode* PDNode::Clone(PNode* target) {
 // Frame moving and readback
 
 void PDNode::SetFrameMoveMode(int mode) {
-  if (mode != m_frameMoveMode) m_frameMoveMode = mode;
-  if (!IsInitialized() || m_parentGroup == nullptr) return;
+  if (mode != m_frameMoveMode) {
+    m_frameMoveMode = mode;
+  }
+  if (!IsInitialized() || m_parentGroup == nullptr) {
+    return;
+  }
   m_parentGroup->RemoveFrameMoveNode(this);
   m_parentGroup->AddFrameMoveNode(this);
 }
@@ -435,26 +554,35 @@ void PDNode::AddToReadBack() {
   // A behaviour stands for its entity, up through entities that are behaviours themselves.
   for (int steps = 0; steps < 256 && node->IsOfType(behaviourType); ++steps) {
     PDNode* entity = node->GetBehaviourEntity();
-    if (entity == nullptr) break;
+    if (entity == nullptr) {
+      break;
+    }
     node = entity;
   }
   PString text;
   PDNode* group = node->GetParentGroup();
   if (group == nullptr) {
-    text.AppendFormat("Node %s is not in a pParentGroup - readback adding failed!\n", node->GetName());
+    text.AppendFormat("Node %s is not in a pParentGroup - readback adding failed!\n",
+                      node->GetName());
   } else if (group->AddReadBackNode(node)) {
-    text.AppendFormat("Node %s added to readback of pParentGroup %s OK!\n", node->GetName(), group->GetName());
+    text.AppendFormat("Node %s added to readback of pParentGroup %s OK!\n", node->GetName(),
+                      group->GetName());
   } else {
-    text.AppendFormat("Node %s adding to readback of pParentGroup %s FAILED!\n", node->GetName(), group->GetName());
+    text.AppendFormat("Node %s adding to readback of pParentGroup %s FAILED!\n", node->GetName(),
+                      group->GetName());
   }
   PConsolePrint(text.c_str());
 }
 
 int PDNode::ReadXml(TiXmlElement* element) {
   PBaseArray<PDNode> read;
-  for (PDNode* child : m_children) read.Add(child);
+  for (PDNode* child : m_children) {
+    read.Add(child);
+  }
   m_children.Clear();
-  for (PDNode* child : read) AddChild(child);
+  for (PDNode* child : read) {
+    AddChild(child);
+  }
   return 1;
 }
 
@@ -473,14 +601,22 @@ const char* PDNode::DumpInto(PString& text) {
 // Named events
 
 void PDNode::RegisterEventListener(PDNode* listener) {
-  if (listener == nullptr || listener == this) return;
-  if (m_eventListeners == nullptr) m_eventListeners = new PEventListenerList;
-  if (m_eventListeners->Contains(listener)) return;
+  if (listener == nullptr || listener == this) {
+    return;
+  }
+  if (m_eventListeners == nullptr) {
+    m_eventListeners = new PEventListenerList;
+  }
+  if (m_eventListeners->Contains(listener)) {
+    return;
+  }
   m_eventListeners->Append(listener);
 }
 
 void PDNode::DeregisterEventListener(PDNode* listener) {
-  if (m_eventListeners != nullptr) m_eventListeners->Remove(listener);
+  if (m_eventListeners != nullptr) {
+    m_eventListeners->Remove(listener);
+  }
 }
 
 bool PDNode::HasEventListener(const PDNode* listener) const {
@@ -488,22 +624,32 @@ bool PDNode::HasEventListener(const PDNode* listener) const {
 }
 
 bool PDNode::HasEventListenerOfType(int typeId) const {
-  if (m_eventListeners == nullptr) return false;
+  if (m_eventListeners == nullptr) {
+    return false;
+  }
   for (int i = 0; i < m_eventListeners->GetCount(); ++i) {
     PDNode* listener = m_eventListeners->Get(i);
-    if (listener != nullptr && listener->IsOfType(typeId)) return true;
+    if (listener != nullptr && listener->IsOfType(typeId)) {
+      return true;
+    }
   }
   return false;
 }
 
 void PDNode::ThrowEventFrom(const char* name, PDNode* sender) {
   EventDispatchScope scope(this, name != nullptr ? name : "", 0, 0);
-  if (!scope.Entered()) return;
+  if (!scope.Entered()) {
+    return;
+  }
   PNodeHandle<PDNode> self(this);
   for (int i = 0; m_eventListeners != nullptr && i < m_eventListeners->GetCount(); ++i) {
     PDNode* listener = m_eventListeners->Get(i);
-    if (listener != nullptr) listener->EventIn(name, sender);
-    if (self.Get() == nullptr || !EventDispatchScope::MayContinue()) return;
+    if (listener != nullptr) {
+      listener->EventIn(name, sender);
+    }
+    if (self.Get() == nullptr || !EventDispatchScope::MayContinue()) {
+      return;
+    }
   }
 }
 
@@ -514,7 +660,9 @@ void PDNode::EventIn(const char* name, PDNode* sender) { ThrowEventFrom(name, se
 
 PEventListenerList* PDNode::GetList(EventListenerDictionary*& lists, int key, bool create) {
   if (lists == nullptr) {
-    if (!create) return nullptr;
+    if (!create) {
+      return nullptr;
+    }
     lists = new EventListenerDictionary;
   }
   PEventListenerList* list = lists->Get(key);
@@ -534,7 +682,9 @@ PEventListenerList* PDNode::GetEventIdListeners(int eventId, int create) {
 }
 
 int PDNode::RegisterEventGroupListener(int groupId, PDNode* listener) {
-  if (listener == nullptr) return -1;
+  if (listener == nullptr) {
+    return -1;
+  }
   PEventListenerList* list = GetEventGroupListeners(groupId, 1);
   int at = list->IndexOf(listener);
   return at >= 0 ? at : list->Append(listener);
@@ -544,22 +694,32 @@ void PDNode::DeregisterEventGroupListener(int groupId, PDNode* listener) {
   GetEventGroupListeners(groupId, 1)->Remove(listener);
 }
 
-bool PDNode::HasEventGroupListeners(int groupId) const { return HasAny(m_eventGroupListeners, groupId); }
+bool PDNode::HasEventGroupListeners(int groupId) const {
+  return HasAny(m_eventGroupListeners, groupId);
+}
 
 bool PDNode::HasEventGroupListener(int groupId, const PDNode* listener) const {
   return Lists(m_eventGroupListeners, groupId, listener);
 }
 
 void PDNode::DeregisterEventGroupListenerFromAll(PDNode* listener) {
-  if (m_eventGroupListeners == nullptr) return;
-  for (int i = 0; i < m_eventGroupListeners->GetCount(); ++i) m_eventGroupListeners->GetValueAt(i)->Remove(listener);
+  if (m_eventGroupListeners == nullptr) {
+    return;
+  }
+  for (int i = 0; i < m_eventGroupListeners->GetCount(); ++i) {
+    m_eventGroupListeners->GetValueAt(i)->Remove(listener);
+  }
 }
 
 int PDNode::RegisterEventIdListener(int eventId, PDNode* listener) {
-  if (listener == nullptr) return -1;
+  if (listener == nullptr) {
+    return -1;
+  }
   PEventListenerList* list = GetEventIdListeners(eventId, 1);
   int at = list->IndexOf(listener);
-  if (at >= 0) return at;
+  if (at >= 0) {
+    return at;
+  }
   list->Append(listener);
   PIntEventParameter parameter(eventId);
   return ThrowEventId(eEventEvent::kGroupId, eEventEvent::eEventListenerAdded, this, &parameter);
@@ -567,7 +727,9 @@ int PDNode::RegisterEventIdListener(int eventId, PDNode* listener) {
 
 int PDNode::DeregisterEventIdListener(int eventId, PDNode* listener) {
   PEventListenerList* list = GetEventIdListeners(eventId, 0);
-  if (list == nullptr || !list->Remove(listener)) return -1;
+  if (list == nullptr || !list->Remove(listener)) {
+    return -1;
+  }
   PIntEventParameter parameter(eventId);
   return ThrowEventId(eEventEvent::kGroupId, eEventEvent::eEventListenerRemoved, this, &parameter);
 }
@@ -580,20 +742,25 @@ bool PDNode::HasEventIdListener(int eventId, const PDNode* listener) const {
 
 int PDNode::ThrowEventId(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) {
   EventDispatchScope scope(this, nullptr, groupId, eventId);
-  if (!scope.Entered()) return 0;
+  if (!scope.Entered()) {
+    return 0;
+  }
   int result = 0;
   PNodeHandle<PDNode> self(this);
   // The node's own lists only while it lives: a listener may delete the thrower.
   bool go = true;
-  if (PEventListenerList* list = GetList(m_eventGroupListeners, groupId, false))
+  if (PEventListenerList* list = GetList(m_eventGroupListeners, groupId, false)) {
     go = DispatchBackwards(list, &self, groupId, eventId, sender, parameter, result);
+  }
   if (go && self.Get() != nullptr) {
-    if (PEventListenerList* list = GetList(m_eventIdListeners, eventId, false))
+    if (PEventListenerList* list = GetList(m_eventIdListeners, eventId, false)) {
       go = DispatchBackwards(list, &self, groupId, eventId, sender, parameter, result);
+    }
   }
   if (go) {
-    if (PEventListenerList* list = GetGlobalEventListeners(eventId, 0))
+    if (PEventListenerList* list = GetGlobalEventListeners(eventId, 0)) {
       DispatchBackwards(list, nullptr, groupId, eventId, sender, parameter, result);
+    }
   }
   return result;
 }
@@ -603,10 +770,16 @@ int PDNode::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* p
 }
 
 void PDNode::ClearEventListeners() {
-  if (m_eventListeners != nullptr) m_eventListeners->Clear();
+  if (m_eventListeners != nullptr) {
+    m_eventListeners->Clear();
+  }
   for (EventListenerDictionary* lists : {m_eventGroupListeners, m_eventIdListeners}) {
-    if (lists == nullptr) continue;
-    for (int i = 0; i < lists->GetCount(); ++i) lists->GetValueAt(i)->Clear();
+    if (lists == nullptr) {
+      continue;
+    }
+    for (int i = 0; i < lists->GetCount(); ++i) {
+      lists->GetValueAt(i)->Clear();
+    }
   }
 }
 
@@ -624,13 +797,19 @@ PEventListenerList* GetGlobalEventListeners(int eventId, int create) {
 }
 
 void RegisterGlobalEventListener(int eventId, PDNode* listener) {
-  if (listener == nullptr) return;
+  if (listener == nullptr) {
+    return;
+  }
   PEventListenerList* list = GetGlobalEventListeners(eventId, 1);
-  if (!list->Contains(listener)) list->Append(listener);
+  if (!list->Contains(listener)) {
+    list->Append(listener);
+  }
 }
 
 void DeregisterGlobalEventListener(int eventId, PDNode* listener) {
-  if (PEventListenerList* list = GetGlobalEventListeners(eventId, 0)) list->Remove(listener);
+  if (PEventListenerList* list = GetGlobalEventListeners(eventId, 0)) {
+    list->Remove(listener);
+  }
 }
 
 bool HasGlobalEventListener(int eventId, const PDNode* listener) {
@@ -639,7 +818,9 @@ bool HasGlobalEventListener(int eventId, const PDNode* listener) {
 }
 
 void CreateGlobalEventListenerLists() {
-  if (g_globalListsCreated) return;
+  if (g_globalListsCreated) {
+    return;
+  }
   g_globalListsCreated = true;
   struct Range {
     int first, last;
@@ -649,13 +830,20 @@ void CreateGlobalEventListenerLists() {
       {110001, 110002}, {130001, 130007}, {140001, 140015}, {160001, 160021}, {170001, 170007},
       {180001, 180024}, {190001, 190010}, {200001, 200003},
   };
-  for (const Range& range : kRanges)
-    for (int id = range.first; id <= range.last; ++id) GetGlobalEventListeners(id, 1);
+  for (const Range& range : kRanges) {
+    for (int id = range.first; id <= range.last; ++id) {
+      GetGlobalEventListeners(id, 1);
+    }
+  }
 }
 
 void ResetGlobalEventListeners() {
   PDictionary<int, PEventListenerList>& lists = GlobalLists();
-  for (int i = 0; i < lists.GetCount(); ++i) delete lists.GetValueAt(i);
-  while (lists.GetCount() > 0) lists.RemoveAt(lists.GetCount() - 1);
+  for (int i = 0; i < lists.GetCount(); ++i) {
+    delete lists.GetValueAt(i);
+  }
+  while (lists.GetCount() > 0) {
+    lists.RemoveAt(lists.GetCount() - 1);
+  }
   g_globalListsCreated = false;
 }

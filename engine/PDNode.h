@@ -21,7 +21,13 @@ class PDNode : public PNode {
   using EventListenerDictionary = PDictionary<int, PEventListenerList>;
 
   // Frame-move modes: which of its per-frame lists the parent group holds the node in.
-  enum FrameMoveMode { kFrameMoveNone = 0, kFrameMoveFirst = 1, kFrameMoveFirst2 = 2, kFrameMove = 3, kFrameMoveThird = 4 };
+  enum FrameMoveMode {
+    kFrameMoveNone = 0,
+    kFrameMoveFirst = 1,
+    kFrameMoveFirst2 = 2,
+    kFrameMove = 3,
+    kFrameMoveThird = 4
+  };
 
   // Nested event dispatch (named and numeric, counted together) deeper than this is taken
   // for a listener cycle: the dispatch is stopped with a logged warning.

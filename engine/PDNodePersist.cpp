@@ -9,7 +9,9 @@ int PDNode::GetStreamSize(PStream* stream) {
   PBaseArray<PDNode> children;
   GetPersistentChildren(children);
   int size = PNode::GetStreamSize(stream) + 4;
-  for (PDNode* child : children) size += child->GetStreamSize(stream);
+  for (PDNode* child : children) {
+    size += child->GetStreamSize(stream);
+  }
   return size;
 }
 
@@ -18,14 +20,20 @@ int PDNode::WriteToStream(PStream* stream) {
   PBaseArray<PDNode> children;
   GetPersistentChildren(children);
   stream->WriteInt(children.GetCount());
-  for (PDNode* child : children) child->WriteToStream(stream);
+  for (PDNode* child : children) {
+    child->WriteToStream(stream);
+  }
   return 1;
 }
 
 int PDNode::ReadFromStream(PStream* stream) {
-  if (PNode::ReadFromStream(stream) == 0) return 0;
+  if (PNode::ReadFromStream(stream) == 0) {
+    return 0;
+  }
   std::int32_t count = 0;
-  if (!stream->ReadCount(count, 12)) return 0;  // a record takes at least its header and name
+  if (!stream->ReadCount(count, 12)) {
+    return 0;  // a record takes at least its header and name
+  }
   PBaseArray<PDNode> read;
   bool whole = true;
   for (int i = 0; i < count; ++i) {
@@ -38,25 +46,33 @@ int PDNode::ReadFromStream(PStream* stream) {
       continue;  // a record of a class that cannot be created was skipped
     }
     if (!node->IsOfType(PDNode::s_typeId)) {
-      PENGINE_ERROR("node record: %s '%s' cannot be a child of %s '%s' (freed)", node->GetTypeName(),
-                    node->GetName(), GetTypeName(), GetName());
+      PENGINE_ERROR("node record: %s '%s' cannot be a child of %s '%s' (freed)",
+                    node->GetTypeName(), node->GetName(), GetTypeName(), GetName());
       delete node;
       continue;
     }
     read.Add(static_cast<PDNode*>(node));
   }
   int needed = m_children.GetCount() + read.GetCount();
-  if (needed > m_children.GetCapacity()) m_children.SetCapacity(needed);
-  for (PDNode* child : read) AddChild(child);
+  if (needed > m_children.GetCapacity()) {
+    m_children.SetCapacity(needed);
+  }
+  for (PDNode* child : read) {
+    AddChild(child);
+  }
   return whole ? 1 : 0;
 }
 
 int PDNode::WriteXml(TiXmlElement* element) {
   PBaseArray<PDNode> persistent;
   GetPersistentChildren(persistent);
-  if (persistent.IsEmpty()) return 1;
+  if (persistent.IsEmpty()) {
+    return 1;
+  }
   PBaseArray<PNode> children;
   children.SetCapacity(persistent.GetCount());
-  for (PDNode* child : persistent) children.Add(child);
+  for (PDNode* child : persistent) {
+    children.Add(child);
+  }
   return WriteXmlAttribute("Children", ATTRTYPE_NODE_LIST, &children, element) ? 1 : 0;
 }

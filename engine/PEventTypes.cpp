@@ -36,7 +36,9 @@ void Insert(Registry& r, const char* groupName, const char* name, int groupId, i
 
 Registry& GetBuiltRegistry() {
   Registry& r = GetRegistry();
-  if (r.byId.GetCount() == 0 || r.byName.GetCount() == 0) RegisterEventTypes();
+  if (r.byId.GetCount() == 0 || r.byName.GetCount() == 0) {
+    RegisterEventTypes();
+  }
   return r;
 }
 
@@ -44,9 +46,12 @@ Registry& GetBuiltRegistry() {
 
 void RegisterEventTypes() {
   Registry& r = GetRegistry();
-  if (r.used == kRecordCount) return;  // built: the records are never made twice
+  if (r.used == kRecordCount) {
+    return;  // built: the records are never made twice
+  }
   r.used = 0;
-#define PEVENT_GROUP(id, name) Insert(r, ePEventGroup::kGroupName, #name, ePEventGroup::kGroupId, id);
+#define PEVENT_GROUP(id, name) \
+  Insert(r, ePEventGroup::kGroupName, #name, ePEventGroup::kGroupId, id);
 #define PEVENT(n, name)
 #define PEVENT_GROUP_END()
 #include "engine/PEventTypeList.h"
@@ -67,7 +72,9 @@ void RegisterEventTypes() {
 }
 
 int GetEventIdByName(const char* name) {
-  if (name == nullptr || name[0] == '\0') return 0;
+  if (name == nullptr || name[0] == '\0') {
+    return 0;
+  }
   const SEnumDef* def = GetBuiltRegistry().byName.Get(name);
   return def != nullptr ? def->id : 0;
 }

@@ -29,7 +29,7 @@ inline constexpr const char* kGroupName = "ePEventGroup";
 // ePhysicsEvent::ePhysicsContactStarted is 160014, ePhysicsEvent::kGroupId 10015.
 #define PEVENT_GROUP(id, name) \
   namespace name##Event {      \
-  inline constexpr int kGroupId = id;
+    inline constexpr int kGroupId = id;
 #define PEVENT(n, name) inline constexpr int name = (kGroupId - 9999) * 10000 + n;
 #define PEVENT_GROUP_END() }
 #include "engine/PEventTypeList.h"

@@ -24,16 +24,16 @@ namespace {
 // The resource master's texture folder, below the data root's "images/".
 constexpr const char* kTextureFolder = "textures\\";
 constexpr uint32_t kLowResolutionSwitch = 0x40000000u;
-constexpr float kLayoutCentreU = 0.46875f;       // 480 / 1024
-constexpr float kLayoutCentreV = 0.263671875f;   // 270 / 1024
-constexpr float kLayoutWidth = 0.9375f;          // 960 / 1024
-constexpr float kLayoutHeight = 0.52734375f;     // 540 / 1024
+constexpr float kLayoutCentreU = 0.46875f;      // 480 / 1024
+constexpr float kLayoutCentreV = 0.263671875f;  // 270 / 1024
+constexpr float kLayoutWidth = 0.9375f;         // 960 / 1024
+constexpr float kLayoutHeight = 0.52734375f;    // 540 / 1024
 constexpr float kWideAspect = 16.0f / 9.0f;
 constexpr float kNarrowAspect = 4.0f / 3.0f;
 constexpr float kSpinnerSide = 128.0f;
-constexpr float kSpinnerLeft = 80.0f;    // centre from the left edge
-constexpr float kCornerBottom = 36.0f;   // spinner and title centre above the bottom edge
-constexpr float kTitleRight = 80.0f;     // title from the right edge
+constexpr float kSpinnerLeft = 80.0f;   // centre from the left edge
+constexpr float kCornerBottom = 36.0f;  // spinner and title centre above the bottom edge
+constexpr float kTitleRight = 80.0f;    // title from the right edge
 constexpr int kPictureNameBytes = 260;
 
 bool g_pictureLayout = false;
@@ -42,10 +42,11 @@ double SystemSeconds() { return static_cast<double>(PSystem::GetTimeMicroseconds
 
 uint32_t WhiteWithAlpha(float alpha) {
   uint32_t a = 0;
-  if (alpha >= 255.0f)
+  if (alpha >= 255.0f) {
     a = 255;
-  else if (alpha > 0.0f)
+  } else if (alpha > 0.0f) {
     a = static_cast<uint32_t>(alpha + 0.5f);
+  }
   return (a << 24) | 0x00FFFFFFu;
 }
 
@@ -71,7 +72,9 @@ void ScreenSize(float* width, float* height) {
 float ScreenAspect() {
   PSettings* settings = GetSettings();
   const float aspect = settings != nullptr ? settings->GetScreenAspectRatio() : 0.0f;
-  if (aspect > 0.0f && std::isfinite(aspect)) return aspect;
+  if (aspect > 0.0f && std::isfinite(aspect)) {
+    return aspect;
+  }
   float w = 0, h = 0;
   ScreenSize(&w, &h);
   return h > 0.0f ? w / h : kNarrowAspect;
@@ -84,8 +87,8 @@ float ApplicationAspect() {
 }
 
 // A full-screen 2D quad of the texture (null: untextured) at pixels (x, y) from the top left.
-void DrawScreenQuad(tagITEXINFO* texture, float x, float y, float width, float height, float u0, float v0,
-                    float u1, float v1, uint32_t colour) {
+void DrawScreenQuad(tagITEXINFO* texture, float x, float y, float width, float height, float u0,
+                    float v0, float u1, float v1, uint32_t colour) {
   Begin2DDrawing();
   BindTexture(0, texture);
   DrawTexturedQuad2D(x, y, 0.0f, width, height, u0, v0, u1, v1, colour, 0);
@@ -97,7 +100,9 @@ class RegisteredLoadingScreen : public PModuleLoadingScreen {
  public:
   RegisteredLoadingScreen() { RegisterLoadingScreen(this); }
   ~RegisteredLoadingScreen() override {
-    if (GetRegisteredLoadingScreen() == this) RegisterLoadingScreen(nullptr);
+    if (GetRegisteredLoadingScreen() == this) {
+      RegisterLoadingScreen(nullptr);
+    }
   }
 };
 
@@ -112,35 +117,52 @@ void SetLoadingPictureLayout(bool layout) { g_pictureLayout = layout; }
 
 const char* PModuleLoadingScreen::GetStateName(int state) {
   switch (state) {
-    case LOAD_FADE_IN: return "LOAD_FADE_IN";
-    case LOAD_FADE_OUT: return "LOAD_FADE_OUT";
-    case LOAD_NONE: return "LOAD_NONE";
-    case LOAD_FULL: return "LOAD_FULL";
-    default: return "UNKNOWN";
+    case LOAD_FADE_IN:
+      return "LOAD_FADE_IN";
+    case LOAD_FADE_OUT:
+      return "LOAD_FADE_OUT";
+    case LOAD_NONE:
+      return "LOAD_NONE";
+    case LOAD_FULL:
+      return "LOAD_FULL";
+    default:
+      return "UNKNOWN";
   }
 }
 
-PModuleLoadingScreen::PictureRect PModuleLoadingScreen::GetPictureRect(bool layout, float aspectRatio) {
-  if (!layout) return {0.0f, 0.0f, 1.0f, 1.0f};
-  if (!(aspectRatio > 0.0f) || !std::isfinite(aspectRatio)) aspectRatio = kWideAspect;
+PModuleLoadingScreen::PictureRect PModuleLoadingScreen::GetPictureRect(bool layout,
+                                                                       float aspectRatio) {
+  if (!layout) {
+    return {0.0f, 0.0f, 1.0f, 1.0f};
+  }
+  if (!(aspectRatio > 0.0f) || !std::isfinite(aspectRatio)) {
+    aspectRatio = kWideAspect;
+  }
   const float r = aspectRatio / kWideAspect;
   float w = kLayoutWidth, h = kLayoutHeight;
-  if (r >= 1.0f)
+  if (r >= 1.0f) {
     w = kLayoutWidth * r;
-  else
+  } else {
     h = kLayoutHeight / r;
-  return {kLayoutCentreU - w * 0.5f, kLayoutCentreV - h * 0.5f, kLayoutCentreU + w * 0.5f, kLayoutCentreV + h * 0.5f};
+  }
+  return {kLayoutCentreU - w * 0.5f, kLayoutCentreV - h * 0.5f, kLayoutCentreU + w * 0.5f,
+          kLayoutCentreV + h * 0.5f};
 }
 
 bool PModuleLoadingScreen::TakesVariant(const char* name, bool withVariant) {
-  if (!withVariant || IsEmpty(name)) return false;
-  if (std::isdigit(static_cast<unsigned char>(name[std::strlen(name) - 1]))) return false;
+  if (!withVariant || IsEmpty(name)) {
+    return false;
+  }
+  if (std::isdigit(static_cast<unsigned char>(name[std::strlen(name) - 1]))) {
+    return false;
+  }
   return std::strcmp(name, "blank") != 0 && std::strcmp(name, "white") != 0;
 }
 
 float PModuleLoadingScreen::GetSpinnerSize(int screenHeight, float aspectRatio) {
-  if (screenHeight == 576 && std::fabs(aspectRatio - kNarrowAspect) > 1e-4f)
+  if (screenHeight == 576 && std::fabs(aspectRatio - kNarrowAspect) > 1e-4f) {
     return kSpinnerSide * aspectRatio / kNarrowAspect;
+  }
   return kSpinnerSide;
 }
 
@@ -163,21 +185,37 @@ void PModuleLoadingScreen::SetState(int state, float time) {
 
 void PModuleLoadingScreen::SetupCamera() {
   m_cameraSetUp = true;
-  if (m_camera != nullptr) return;
+  if (m_camera != nullptr) {
+    return;
+  }
   const SLoadingScreenHooks& h = g_LoadingScreenHooks;
-  if (m_cameraObject == nullptr && h.createObject) m_cameraObject = h.createObject("loadingCameraTrans");
-  if (h.createCamera) m_camera = h.createCamera("loadingCamera");
-  if (m_camera == nullptr) return;
-  if (m_cameraObject != nullptr && h.attachCamera) h.attachCamera(m_cameraObject, m_camera);
+  if (m_cameraObject == nullptr && h.createObject) {
+    m_cameraObject = h.createObject("loadingCameraTrans");
+  }
+  if (h.createCamera) {
+    m_camera = h.createCamera("loadingCamera");
+  }
+  if (m_camera == nullptr) {
+    return;
+  }
+  if (m_cameraObject != nullptr && h.attachCamera) {
+    h.attachCamera(m_cameraObject, m_camera);
+  }
   static const float kPosition[3] = {0.0f, 0.0f, 2.0f};
   static const float kTarget[3] = {0.0f, 0.0f, -10.0f};
-  if (h.setCameraPosition) h.setCameraPosition(m_camera, kPosition);
-  if (h.setCameraTarget) h.setCameraTarget(m_camera, kTarget);
+  if (h.setCameraPosition) {
+    h.setCameraPosition(m_camera, kPosition);
+  }
+  if (h.setCameraTarget) {
+    h.setCameraTarget(m_camera, kTarget);
+  }
 }
 
 void PModuleLoadingScreen::Init() {
   const SLoadingScreenHooks& h = g_LoadingScreenHooks;
-  if (m_camera == nullptr) SetupCamera();
+  if (m_camera == nullptr) {
+    SetupCamera();
+  }
 
   if (m_title == nullptr && h.createText) {
     SLoadingTextDesc title{};
@@ -209,10 +247,16 @@ void PModuleLoadingScreen::Init() {
 
   if (m_world == nullptr && h.createWorld) {
     m_world = h.createWorld();
-    if (m_light == nullptr && h.createAmbientLight) m_light = h.createAmbientLight("ambientLoadingScreenLight", 1.0f);
+    if (m_light == nullptr && h.createAmbientLight) {
+      m_light = h.createAmbientLight("ambientLoadingScreenLight", 1.0f);
+    }
     if (m_world != nullptr) {
-      if (m_light != nullptr && h.addLight) h.addLight(m_world, m_light);
-      if (m_camera != nullptr && h.addCamera) h.addCamera(m_world, m_camera);
+      if (m_light != nullptr && h.addLight) {
+        h.addLight(m_world, m_light);
+      }
+      if (m_camera != nullptr && h.addCamera) {
+        h.addCamera(m_world, m_camera);
+      }
     }
   }
 
@@ -228,26 +272,44 @@ void PModuleLoadingScreen::Init() {
 void PModuleLoadingScreen::Release() {
   const SLoadingScreenHooks& h = g_LoadingScreenHooks;
   if (m_world != nullptr) {
-    if (m_light != nullptr && h.removeLight) h.removeLight(m_world, m_light);
-    if (m_camera != nullptr && h.removeCamera) h.removeCamera(m_world, m_camera);
+    if (m_light != nullptr && h.removeLight) {
+      h.removeLight(m_world, m_light);
+    }
+    if (m_camera != nullptr && h.removeCamera) {
+      h.removeCamera(m_world, m_camera);
+    }
   }
-  if (m_cameraObject != nullptr && h.deleteObject) h.deleteObject(m_cameraObject);
+  if (m_cameraObject != nullptr && h.deleteObject) {
+    h.deleteObject(m_cameraObject);
+  }
   m_cameraObject = nullptr;
   m_camera = nullptr;
   m_cameraSetUp = false;
-  if (m_light != nullptr && h.releaseLight) h.releaseLight(m_light);
+  if (m_light != nullptr && h.releaseLight) {
+    h.releaseLight(m_light);
+  }
   m_light = nullptr;
-  if (m_world != nullptr && h.releaseWorld) h.releaseWorld(m_world);
+  if (m_world != nullptr && h.releaseWorld) {
+    h.releaseWorld(m_world);
+  }
   m_world = nullptr;
 
   m_picture = nullptr;
-  for (tagITEXINFO* picture : m_cache) ReleaseTexture(picture);
+  for (tagITEXINFO* picture : m_cache) {
+    ReleaseTexture(picture);
+  }
   m_cache.Clear();
-  for (tagITEXINFO*& spinner : m_spinner) spinner = nullptr;
+  for (tagITEXINFO*& spinner : m_spinner) {
+    spinner = nullptr;
+  }
 
   if (h.deleteText) {
-    if (m_titleObject != nullptr || m_title != nullptr) h.deleteText(m_titleObject, m_title);
-    if (m_hintObject != nullptr || m_hint != nullptr) h.deleteText(m_hintObject, m_hint);
+    if (m_titleObject != nullptr || m_title != nullptr) {
+      h.deleteText(m_titleObject, m_title);
+    }
+    if (m_hintObject != nullptr || m_hint != nullptr) {
+      h.deleteText(m_hintObject, m_hint);
+    }
   }
   m_titleObject = m_hintObject = nullptr;
   m_title = m_hint = nullptr;
@@ -270,16 +332,24 @@ void PModuleLoadingScreen::SetTitleText(const char* text) {
 
 void PModuleLoadingScreen::PlaceTitle() {
   const SLoadingScreenHooks& h = g_LoadingScreenHooks;
-  if (m_camera == nullptr || m_titleObject == nullptr || !h.screenToWorld || !h.setObjectPosition) return;
+  if (m_camera == nullptr || m_titleObject == nullptr || !h.screenToWorld || !h.setObjectPosition) {
+    return;
+  }
   float w = 0, hgt = 0;
   ScreenSize(&w, &hgt);
   const float screen[2] = {w - kTitleRight, hgt - kCornerBottom};
   float world[3] = {0.0f, 0.0f, 0.0f};
   h.screenToWorld(m_camera, screen, 1.0f, world);
   float viewW = 1.0f, viewH = 1.0f;
-  if (h.getViewWindow) h.getViewWindow(m_camera, &viewW, &viewH);
-  if (viewW != 0.0f) world[0] /= viewW;
-  if (viewH != 0.0f) world[1] /= viewH;
+  if (h.getViewWindow) {
+    h.getViewWindow(m_camera, &viewW, &viewH);
+  }
+  if (viewW != 0.0f) {
+    world[0] /= viewW;
+  }
+  if (viewH != 0.0f) {
+    world[1] /= viewH;
+  }
   world[2] = 0.0f;
   h.setObjectPosition(m_titleObject, world);
 }
@@ -292,19 +362,32 @@ void PModuleLoadingScreen::SetLoadingText(const char*) {}
 tagITEXINFO* PModuleLoadingScreen::FindOrLoad(const char* name) {
   // The picture search path: data root + "images/" + the texture folder, with '/' separators.
   char path[kPictureNameBytes * 2];
-  const int n = std::snprintf(path, sizeof path, "%simages/%s%s", GetDataRootPath(), kTextureFolder, name);
-  if (n < 0 || size_t(n) >= sizeof path) return nullptr;
-  for (char* c = path; *c != '\0'; ++c)
-    if (*c == '\\') *c = '/';
-  for (tagITEXINFO* picture : m_cache)
-    if (strcasecmp(picture->name, path) == 0) return picture;
+  const int n =
+      std::snprintf(path, sizeof path, "%simages/%s%s", GetDataRootPath(), kTextureFolder, name);
+  if (n < 0 || size_t(n) >= sizeof path) {
+    return nullptr;
+  }
+  for (char* c = path; *c != '\0'; ++c) {
+    if (*c == '\\') {
+      *c = '/';
+    }
+  }
+  for (tagITEXINFO* picture : m_cache) {
+    if (strcasecmp(picture->name, path) == 0) {
+      return picture;
+    }
+  }
   tagITEXINFO* picture = LoadTexture(path, 0);
-  if (picture != nullptr) m_cache.Add(picture);
+  if (picture != nullptr) {
+    m_cache.Add(picture);
+  }
   return picture;
 }
 
 tagITEXINFO* PModuleLoadingScreen::LoadPicture(const char* name, int withVariant) {
-  if (IsEmpty(name)) return nullptr;
+  if (IsEmpty(name)) {
+    return nullptr;
+  }
   // Names reach here from level data: only plain base names become part of a path.
   if (!IsPlainFileName(name)) {
     PENGINE_WARNING("loading screen: picture name '%.64s' is not a plain file name", name);
@@ -312,32 +395,49 @@ tagITEXINFO* PModuleLoadingScreen::LoadPicture(const char* name, int withVariant
   }
   const char* suffix = GetResolutionSuffix(LowResolutionPictures());
   char first[kPictureNameBytes], second[kPictureNameBytes];
-  std::snprintf(first, sizeof first, "%s%s", name, TakesVariant(name, withVariant != 0) ? suffix : "");
+  std::snprintf(first, sizeof first, "%s%s", name,
+                TakesVariant(name, withVariant != 0) ? suffix : "");
   std::snprintf(second, sizeof second, "%s%s", name, suffix);
 
   PSettings* settings = GetSettings();
   const int memoryDebug = settings != nullptr ? settings->GetMemoryDebug() : 0;
-  if (settings != nullptr) settings->SetMemoryDebug(0);
+  if (settings != nullptr) {
+    settings->SetMemoryDebug(0);
+  }
   tagITEXINFO* picture = FindOrLoad(first);
-  if (picture == nullptr && std::strcmp(first, second) != 0) picture = FindOrLoad(second);
-  if (settings != nullptr) settings->SetMemoryDebug(memoryDebug);
+  if (picture == nullptr && std::strcmp(first, second) != 0) {
+    picture = FindOrLoad(second);
+  }
+  if (settings != nullptr) {
+    settings->SetMemoryDebug(memoryDebug);
+  }
 
-  if (picture == nullptr) PENGINE_WARNING("loading screen: no picture '%s'", first);
+  if (picture == nullptr) {
+    PENGINE_WARNING("loading screen: no picture '%s'", first);
+  }
   return picture;
 }
 
 void PModuleLoadingScreen::LoadImage(const char* name, int withVariant) {
-  SetLoadingPictureLayout(!IsEmpty(name) && (std::strstr(name, "loading") != nullptr || std::strstr(name, "logo") != nullptr));
+  SetLoadingPictureLayout(!IsEmpty(name) && (std::strstr(name, "loading") != nullptr ||
+                                             std::strstr(name, "logo") != nullptr));
   m_picture = LoadPicture(name, withVariant);
 }
 
 void PModuleLoadingScreen::ReleaseImage(int remove) {
   tagITEXINFO* picture = m_picture;
   m_picture = nullptr;
-  if (!remove || picture == nullptr) return;
-  if (m_cache.Remove(picture) == 0) return;
-  for (tagITEXINFO*& spinner : m_spinner)
-    if (spinner == picture) spinner = nullptr;
+  if (!remove || picture == nullptr) {
+    return;
+  }
+  if (m_cache.Remove(picture) == 0) {
+    return;
+  }
+  for (tagITEXINFO*& spinner : m_spinner) {
+    if (spinner == picture) {
+      spinner = nullptr;
+    }
+  }
   ReleaseTexture(picture);
 }
 
@@ -345,29 +445,44 @@ void PModuleLoadingScreen::ReleaseImage(int remove) {
 // Fades
 
 void PModuleLoadingScreen::FadeIn(const char* name, const char* extra) {
-  if (m_state != LOAD_FADE_OUT) m_alpha = 0.0f;
-  if (m_state != LOAD_FADE_IN) SetState(LOAD_FADE_IN, 0.0f);
+  if (m_state != LOAD_FADE_OUT) {
+    m_alpha = 0.0f;
+  }
+  if (m_state != LOAD_FADE_IN) {
+    SetState(LOAD_FADE_IN, 0.0f);
+  }
   CopyName(m_extra, extra);
-  if (IsEmpty(name)) return;
+  if (IsEmpty(name)) {
+    return;
+  }
   ReleaseImage(0);
   LoadImage(name, 1);
-  if (std::strcmp(name, "blank") == 0 && m_title != nullptr && g_LoadingScreenHooks.setText)
+  if (std::strcmp(name, "blank") == 0 && m_title != nullptr && g_LoadingScreenHooks.setText) {
     g_LoadingScreenHooks.setText(m_title, "", "");
+  }
 }
 
 void PModuleLoadingScreen::FadeOut(const char* name) {
   m_alpha = 255.0f;
-  if (m_state != LOAD_FADE_OUT) SetState(LOAD_FADE_OUT, 0.0f);
+  if (m_state != LOAD_FADE_OUT) {
+    SetState(LOAD_FADE_OUT, 0.0f);
+  }
   SetLoadingPictureLayout(false);
-  if (!IsEmpty(name)) LoadImage(name, 1);
+  if (!IsEmpty(name)) {
+    LoadImage(name, 1);
+  }
 }
 
 void PModuleLoadingScreen::ShowFull(const char* name, const char* extra) {
-  if (m_state == LOAD_FULL && !IsEmpty(extra)) return;
+  if (m_state == LOAD_FULL && !IsEmpty(extra)) {
+    return;
+  }
   CopyName(m_extra, extra);
   m_alpha = 255.0f;
   m_presents = 1;
-  if (!IsEmpty(name)) LoadImage(name, 1);
+  if (!IsEmpty(name)) {
+    LoadImage(name, 1);
+  }
   Draw();
   m_presents = 0;
   SetState(LOAD_FULL, 0.0f);
@@ -375,23 +490,32 @@ void PModuleLoadingScreen::ShowFull(const char* name, const char* extra) {
 
 void PModuleLoadingScreen::Update(float dt) {
   // A bad step (negative or not a number) would leave the fade stuck.
-  if (!(dt > 0.0f)) dt = 0.0f;
-  if (dt > kMaxStep) dt = kMaxStep;
+  if (!(dt > 0.0f)) {
+    dt = 0.0f;
+  }
+  if (dt > kMaxStep) {
+    dt = kMaxStep;
+  }
   const float step = dt * 255.0f / kFadeSeconds;
   switch (m_state) {
     case LOAD_FADE_IN:
       m_alpha += step;
-      if (m_alpha > 255.0f) m_alpha = 255.0f;
+      if (m_alpha > 255.0f) {
+        m_alpha = 255.0f;
+      }
       Draw();
-      if (m_alpha >= 255.0f)
+      if (m_alpha >= 255.0f) {
         SetState(LOAD_FULL, dt);
-      else
+      } else {
         m_timeInState += dt;
+      }
       break;
     case LOAD_FADE_OUT:
       Draw();
       m_alpha -= step;
-      if (m_alpha > 254.0f) m_alpha = 254.0f;
+      if (m_alpha > 254.0f) {
+        m_alpha = 254.0f;
+      }
       if (m_alpha < 0.0f) {
         m_alpha = 0.0f;
         m_picture = nullptr;
@@ -416,37 +540,63 @@ void PModuleLoadingScreen::Update(float dt) {
 void PModuleLoadingScreen::DrawPicture() {
   float w = 0, h = 0;
   ScreenSize(&w, &h);
-  if (w <= 0.0f || h <= 0.0f) return;
+  if (w <= 0.0f || h <= 0.0f) {
+    return;
+  }
   const PictureRect r = GetPictureRect(GetLoadingPictureLayout(), ScreenAspect());
   DrawScreenQuad(m_picture, 0.0f, 0.0f, w, h, r.u0, r.v0, r.u1, r.v1, WhiteWithAlpha(m_alpha));
 }
 
 void PModuleLoadingScreen::DrawTexts() {
-  if (!m_textsVisible || !GetLoadingPictureLayout() || !g_LoadingScreenHooks.drawText) return;
-  if (!g_TextMasterHooks.isReady || !g_TextMasterHooks.isReady()) return;
+  if (!m_textsVisible || !GetLoadingPictureLayout() || !g_LoadingScreenHooks.drawText) {
+    return;
+  }
+  if (!g_TextMasterHooks.isReady || !g_TextMasterHooks.isReady()) {
+    return;
+  }
   const uint32_t colour = WhiteWithAlpha(m_alpha);
-  if (m_title != nullptr) g_LoadingScreenHooks.drawText(m_title, m_camera, colour);
-  if (m_hint != nullptr) g_LoadingScreenHooks.drawText(m_hint, m_camera, colour);
+  if (m_title != nullptr) {
+    g_LoadingScreenHooks.drawText(m_title, m_camera, colour);
+  }
+  if (m_hint != nullptr) {
+    g_LoadingScreenHooks.drawText(m_hint, m_camera, colour);
+  }
 }
 
 void PModuleLoadingScreen::Draw() {
   if (m_presents) {
     BeginFrame(1);
-    if (g_RenderHooks.resetFontUsage) g_RenderHooks.resetFontUsage();
+    if (g_RenderHooks.resetFontUsage) {
+      g_RenderHooks.resetFontUsage();
+    }
   }
   if (m_cameraSetUp) {
     const SCameraMasterHooks& cameras = g_CameraMasterHooks;
     const SLoadingScreenHooks& h = g_LoadingScreenHooks;
     PCamera* previous = nullptr;
     if (m_camera != nullptr) {
-      if (cameras.getCurrentCamera) previous = cameras.getCurrentCamera();
-      if (cameras.setCurrentCamera) cameras.setCurrentCamera(m_camera);
-      if (cameras.lookAtTarget) cameras.lookAtTarget(m_camera);
-      if (cameras.orthoNormalizeFrames) cameras.orthoNormalizeFrames(m_camera);
+      if (cameras.getCurrentCamera) {
+        previous = cameras.getCurrentCamera();
+      }
+      if (cameras.setCurrentCamera) {
+        cameras.setCurrentCamera(m_camera);
+      }
+      if (cameras.lookAtTarget) {
+        cameras.lookAtTarget(m_camera);
+      }
+      if (cameras.orthoNormalizeFrames) {
+        cameras.orthoNormalizeFrames(m_camera);
+      }
       // Opaque (alpha + 0.5 cut to an integer above 254): the picture hides the frame.
-      if (m_alpha >= 254.5f && cameras.clearWithBackground) cameras.clearWithBackground(m_camera);
-      if (h.setViewWindow) h.setViewWindow(m_camera, 0.5f, 0.5f);
-      if (h.beginRender) h.beginRender(m_camera);
+      if (m_alpha >= 254.5f && cameras.clearWithBackground) {
+        cameras.clearWithBackground(m_camera);
+      }
+      if (h.setViewWindow) {
+        h.setViewWindow(m_camera, 0.5f, 0.5f);
+      }
+      if (h.beginRender) {
+        h.beginRender(m_camera);
+      }
     }
     DrawPicture();
     DrawTexts();
@@ -456,8 +606,12 @@ void PModuleLoadingScreen::Draw() {
     ApplyCachedDepth();
     ApplyCachedBlend();
     if (m_camera != nullptr) {
-      if (h.endRender) h.endRender(m_camera);
-      if (cameras.setCurrentCamera) cameras.setCurrentCamera(previous);
+      if (h.endRender) {
+        h.endRender(m_camera);
+      }
+      if (cameras.setCurrentCamera) {
+        cameras.setCurrentCamera(previous);
+      }
     }
   }
   if (m_presents) {
@@ -469,26 +623,33 @@ void PModuleLoadingScreen::Draw() {
 void PModuleLoadingScreen::DrawSpinner() {
   float w = 0, h = 0;
   ScreenSize(&w, &h);
-  if (w <= 0.0f || h <= 0.0f) return;
+  if (w <= 0.0f || h <= 0.0f) {
+    return;
+  }
   const float side = GetSpinnerSize(static_cast<int>(h), ApplicationAspect());
-  DrawScreenQuad(m_spinner[m_spinnerFrame], kSpinnerLeft - side * 0.5f, h - kCornerBottom - side * 0.5f, side,
-                 side, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
+  DrawScreenQuad(m_spinner[m_spinnerFrame], kSpinnerLeft - side * 0.5f,
+                 h - kCornerBottom - side * 0.5f, side, side, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
 }
 
 void PModuleLoadingScreen::UpdateLoadingScreen() {
-  if (m_state != LOAD_FULL) return;
+  if (m_state != LOAD_FULL) {
+    return;
+  }
   const double now = m_clock != nullptr ? m_clock() : SystemSeconds();
   if (!m_spinnerTimeNoted) {
     m_spinnerTimeNoted = true;
     m_lastSpinnerTime = now;
     return;
   }
-  if (now - m_lastSpinnerTime <= kSpinnerPeriod) return;
+  if (now - m_lastSpinnerTime <= kSpinnerPeriod) {
+    return;
+  }
   m_lastSpinnerTime = now;
-  if (g_ShellHooks.pumpMessages)
+  if (g_ShellHooks.pumpMessages) {
     g_ShellHooks.pumpMessages();
-  else
+  } else {
     PumpMessages();
+  }
   m_spinnerFrame = (m_spinnerFrame + 1) % kSpinnerPictures;
   BeginFrame(1);
   const int presents = m_presents;

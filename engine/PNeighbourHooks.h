@@ -18,7 +18,9 @@ class PWorld;
 // Runs an action entry when it is filled.
 template <class... P, class... A>
 inline void CallHook(void (*entry)(P...), A... args) {
-  if (entry != nullptr) entry(args...);
+  if (entry != nullptr) {
+    entry(args...);
+  }
 }
 
 // The audio master.
@@ -52,7 +54,7 @@ struct SCameraMasterHooks {
   void (*clearWithBackground)(PCamera* camera) = nullptr;
   // Hands the camera's background colour to the post effects in place of a clear.
   void (*keepBackgroundForPostEffects)(PCamera* camera) = nullptr;
-  int (*bloomDebugMode)() = nullptr;  // the render settings' bloom level, 0-2
+  int (*bloomDebugMode)() = nullptr;                     // the render settings' bloom level, 0-2
   void (*setViewSize)(int width, int height) = nullptr;  // the view size; makes the frame buffers
 };
 extern SCameraMasterHooks g_CameraMasterHooks;
@@ -68,7 +70,9 @@ struct SResourceMasterHooks {
   const char* (*getText)(const char* keyPath, int convert) = nullptr;
   // Visits the child elements of the element at path below "/global/" ("menu_hint") in order
   // with their names and texts (null for an element without text).
-  void (*visitChildTexts)(const char* path, void* context, void (*visit)(void* context, const char* name, const char* text)) = nullptr;
+  void (*visitChildTexts)(const char* path, void* context,
+                          void (*visit)(void* context, const char* name,
+                                        const char* text)) = nullptr;
 };
 extern SResourceMasterHooks g_ResourceMasterHooks;
 
@@ -97,7 +101,8 @@ struct SLevelHooks {
   bool (*textureDictionaryLoaded)() = nullptr;
   void (*finishTextureDictionary)() = nullptr;
   void (*dropDictionaries)() = nullptr;
-  void (*cancelDebugCameraDrag)(PLevel* level) = nullptr;  // the level's debug camera stops dragging
+  void (*cancelDebugCameraDrag)(PLevel* level) =
+      nullptr;  // the level's debug camera stops dragging
 };
 extern SLevelHooks g_LevelHooks;
 
@@ -124,7 +129,7 @@ extern SDebugMasterHooks g_DebugMasterHooks;
 
 // Animation, the game and what the engine master releases of the texture layer.
 struct SGameHooks {
-  void (*createDummyTrackAni)() = nullptr;            // "DummyTrackAni"
+  void (*createDummyTrackAni)() = nullptr;  // "DummyTrackAni"
   void (*incrementStat)(const char* name, int amount) = nullptr;
   void (*deleteTextureLayerObjects)() = nullptr;
   bool (*playingCementLevel)() = nullptr;  // the current game state plays a level-editor level
@@ -139,15 +144,15 @@ struct SShellHooks {
   const char* (*appDataRoot)() = nullptr;
   bool (*fullScreen)() = nullptr;
   bool (*getWindowPosition)(int* x, int* y) = nullptr;  // the window's left and top edges
-  void (*moveWindow)(int x, int y) = nullptr;            // keeps its size
+  void (*moveWindow)(int x, int y) = nullptr;           // keeps its size
   // Resizes the window so that its client area has that size (keeping its position and
   // adding the frame for its style) and shows it.
   void (*setWindowClientSize)(int width, int height) = nullptr;
   void (*setCrashDialogUnattended)() = nullptr;  // the crash dialog closes at once from now on
-  void (*pumpMessages)() = nullptr;  // the application's window messages
-  int (*getAppState)() = nullptr;    // the application state
+  void (*pumpMessages)() = nullptr;              // the application's window messages
+  int (*getAppState)() = nullptr;                // the application state
   void (*setAppState)(int state) = nullptr;
-  void (*focusWindow)() = nullptr;     // keyboard focus to the application window
+  void (*focusWindow)() = nullptr;        // keyboard focus to the application window
   void (*showSplashScreens)() = nullptr;  // the splash sequence, once at the game's start
 };
 extern SShellHooks g_ShellHooks;
@@ -162,7 +167,7 @@ struct SLoadingTextDesc {
   const char* text;
   int alignment;  // 0 left, 1 centred, 2 right
   uint32_t colour;
-  int flow;       // flow text in a box of flowWidth x flowHeight
+  int flow;  // flow text in a box of flowWidth x flowHeight
   float flowWidth, flowHeight;
   float fontHeight;  // 0: the font's own
 };
@@ -181,7 +186,8 @@ struct SLoadingScreenHooks {
   void (*beginRender)(PCamera* camera) = nullptr;
   void (*endRender)(PCamera* camera) = nullptr;
   // A screen point (pixels, y down) at a view depth as a world point.
-  void (*screenToWorld)(PCamera* camera, const float screen[2], float depth, float world[3]) = nullptr;
+  void (*screenToWorld)(PCamera* camera, const float screen[2], float depth,
+                        float world[3]) = nullptr;
   void (*deleteObject)(PObject* object) = nullptr;  // with what is attached to it
   PWorld* (*createWorld)() = nullptr;               // initialised
   void (*releaseWorld)(PWorld* world) = nullptr;

@@ -56,7 +56,9 @@ PNode::PNode() : m_name(g_emptyName), m_serial(PLiveNodes::Add(this)) {}
 
 PNode::~PNode() {
   PLiveNodes::Remove(m_serial);
-  if (m_name != g_emptyName) PHeapManager::Free(m_name);
+  if (m_name != g_emptyName) {
+    PHeapManager::Free(m_name);
+  }
 }
 
 PNode* PNode::Clone(PNode* target) { return target; }
@@ -64,12 +66,18 @@ PNode* PNode::Clone(PNode* target) { return target; }
 void PNode::FinalCleanup() { m_nodeState = kCleanedUp; }
 
 void PNode::SetName(const char* name) {
-  if (name == nullptr) name = "";
+  if (name == nullptr) {
+    name = "";
+  }
   const std::size_t n = std::strlen(name);
   if (m_name == g_emptyName || std::strlen(m_name) < n) {
     char* buffer = static_cast<char*>(PHeapManager::Alloc(n + 1, PHEAP_ARRAYS));
-    if (buffer == nullptr) return;  // quiet heap failure: the old name stays
-    if (m_name != g_emptyName) PHeapManager::Free(m_name);
+    if (buffer == nullptr) {
+      return;  // quiet heap failure: the old name stays
+    }
+    if (m_name != g_emptyName) {
+      PHeapManager::Free(m_name);
+    }
     m_name = buffer;
   }
   std::memmove(m_name, name, n + 1);

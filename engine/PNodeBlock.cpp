@@ -42,7 +42,9 @@ void AddListNode(const PAttrRow& row, PNode* node, void* list, PNode* item) {
 }  // namespace
 
 int PAttrBlockSize(const PAttrRow& row, PStream* stream, PNode* node) {
-  if (row.get == nullptr) return 0;
+  if (row.get == nullptr) {
+    return 0;
+  }
   switch (row.type) {
     case ATTRTYPE_FLOAT:
     case ATTRTYPE_INT:
@@ -66,8 +68,9 @@ int PAttrBlockSize(const PAttrRow& row, PStream* stream, PNode* node) {
     case ATTRTYPE_STRING_LIST: {
       int size = 4;
       int count = value != nullptr ? row.list->count(value) : 0;
-      for (int i = 0; i < count; ++i)
+      for (int i = 0; i < count; ++i) {
         size += 4 + int(std::strlen(static_cast<const char*>(row.list->at(value, i))));
+      }
       return size;
     }
     case ATTRTYPE_NODE_LIST: {
@@ -75,7 +78,9 @@ int PAttrBlockSize(const PAttrRow& row, PStream* stream, PNode* node) {
       int count = value != nullptr ? row.list->count(value) : 0;
       for (int i = 0; i < count; ++i) {
         auto* item = static_cast<PNode*>(const_cast<void*>(row.list->at(value, i)));
-        if (item != nullptr) size += item->GetStreamSize(stream);
+        if (item != nullptr) {
+          size += item->GetStreamSize(stream);
+        }
       }
       return size;
     }
@@ -89,7 +94,9 @@ int PAttrBlockSize(const PAttrRow& row, PStream* stream, PNode* node) {
 }
 
 void PAttrBlockWrite(const PAttrRow& row, PStream* stream, PNode* node) {
-  if (row.get == nullptr) return;
+  if (row.get == nullptr) {
+    return;
+  }
   const void* value = row.get(node);
   static constexpr float kZero[4] = {};
   const void* fixed = value != nullptr ? value : kZero;
@@ -115,30 +122,39 @@ void PAttrBlockWrite(const PAttrRow& row, PStream* stream, PNode* node) {
     case ATTRTYPE_FLOAT_LIST: {
       int count = value != nullptr ? row.list->count(value) : 0;
       stream->WriteInt(count);
-      for (int i = 0; i < count; ++i) stream->Write(row.list->at(value, i), 4);
+      for (int i = 0; i < count; ++i) {
+        stream->Write(row.list->at(value, i), 4);
+      }
       return;
     }
     case ATTRTYPE_STRING_LIST: {
       int count = value != nullptr ? row.list->count(value) : 0;
       stream->WriteInt(count);
-      for (int i = 0; i < count; ++i)
+      for (int i = 0; i < count; ++i) {
         stream->WriteString(static_cast<const char*>(row.list->at(value, i)));
+      }
       return;
     }
     case ATTRTYPE_NODE_LIST: {
       int total = value != nullptr ? row.list->count(value) : 0;
       int count = 0;
-      for (int i = 0; i < total; ++i) count += row.list->at(value, i) != nullptr;
+      for (int i = 0; i < total; ++i) {
+        count += row.list->at(value, i) != nullptr;
+      }
       stream->WriteInt(count);
-      for (int i = 0; i < total; ++i)
-        if (auto* item = static_cast<PNode*>(const_cast<void*>(row.list->at(value, i))))
+      for (int i = 0; i < total; ++i) {
+        if (auto* item = static_cast<PNode*>(const_cast<void*>(row.list->at(value, i)))) {
           item->WriteToStream(stream);
+        }
+      }
       return;
     }
     case ATTRTYPE_NODE: {
       auto* item = static_cast<PNode*>(const_cast<void*>(value));
       stream->WriteInt(item != nullptr ? 1 : 0);
-      if (item != nullptr) item->WriteToStream(stream);
+      if (item != nullptr) {
+        item->WriteToStream(stream);
+      }
       return;
     }
     default:
@@ -147,9 +163,13 @@ void PAttrBlockWrite(const PAttrRow& row, PStream* stream, PNode* node) {
 }
 
 void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
-  if (row.get == nullptr || stream->HasError()) return;
+  if (row.get == nullptr || stream->HasError()) {
+    return;
+  }
   auto set = [&](const void* value) {
-    if (row.set != nullptr && !stream->HasError()) row.set(node, value);
+    if (row.set != nullptr && !stream->HasError()) {
+      row.set(node, value);
+    }
   };
   switch (row.type) {
     case ATTRTYPE_FLOAT: {
@@ -176,7 +196,9 @@ void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
     }
     case ATTRTYPE_STRING: {
       PString text;
-      if (stream->ReadString(text)) set(text.c_str());
+      if (stream->ReadString(text)) {
+        set(text.c_str());
+      }
       return;
     }
     default:
@@ -191,9 +213,13 @@ void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
                   StreamName(stream), row.name, node->GetTypeName(), node->GetName(), count);
     return;
   }
-  if (stream->HasError()) return;
+  if (stream->HasError()) {
+    return;
+  }
   void* list = row.type != ATTRTYPE_NODE ? row.get(node) : nullptr;
-  if (list != nullptr && row.set != nullptr) row.list->clear(list);
+  if (list != nullptr && row.set != nullptr) {
+    row.list->clear(list);
+  }
   switch (row.type) {
     case ATTRTYPE_INT_LIST:
       for (int i = 0; i < count && !stream->HasError(); ++i) {
@@ -211,16 +237,23 @@ void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
       PString text;
       for (int i = 0; i < count && !stream->HasError(); ++i) {
         text = "";
-        if (stream->ReadString(text)) set(text.c_str());
+        if (stream->ReadString(text)) {
+          set(text.c_str());
+        }
       }
       return;
     }
     case ATTRTYPE_NODE_LIST:
-      for (int i = 0; i < count && !stream->HasError(); ++i)
-        if (PNode* item = stream->ReadNewNode()) AddListNode(row, node, list, item);
+      for (int i = 0; i < count && !stream->HasError(); ++i) {
+        if (PNode* item = stream->ReadNewNode()) {
+          AddListNode(row, node, list, item);
+        }
+      }
       return;
     case ATTRTYPE_NODE: {
-      if (count == 0) return;
+      if (count == 0) {
+        return;
+      }
       if (count != 1) {
         PENGINE_ERROR("node record in '%s': '%s' of %s '%s' has presence flag %d",
                       StreamName(stream), row.name, node->GetTypeName(), node->GetName(), count);
@@ -228,10 +261,11 @@ void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
         return;
       }
       auto* target = static_cast<PNode*>(row.get(node));
-      if (target != nullptr)
+      if (target != nullptr) {
         stream->ReadNode(target);
-      else
+      } else {
         stream->SkipNodeRecord();
+      }
       return;
     }
     default:

@@ -15,7 +15,9 @@ bool BindNodeClass(int typeId, const PNodeClassInfo& info) {
   const int id = *info.typeId;
   factory->SetCreateCallback(id, info.create);
   factory->SetIsOfTypeCallback(id, info.isOfType);
-  if (info.importMap) return true;
+  if (info.importMap) {
+    return true;
+  }
   factory->SetSizeCallback(id, info.size);
   factory->SetReadCallback(id, info.read);
   factory->SetWriteCallback(id, info.write);

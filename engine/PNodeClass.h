@@ -46,30 +46,30 @@ struct PNodeDescriptionOf;
 // type (the class whose id GetExtendType answers and that IsOfType falls back to; normally
 // the direct base). Leaves the access public. The members are defined by PNODE_DEFINE in
 // the class's .cpp, from its description.
-#define PNODE_CLASS(Class, Upper)                                                 \
- public:                                                                          \
-  using UpperClass = Upper;                                                       \
-  static inline std::uint16_t s_typeId = 0;                                       \
-  static bool StaticIsOfType(int typeId) {                                        \
-    return typeId == int(s_typeId) || Upper::StaticIsOfType(typeId);              \
-  }                                                                               \
-  static const PNodeClassInfo& GetClassInfo();                                    \
-  static const char* StaticTypeName();                                            \
-  /* A new unnamed node (null for a class that is not created by the factory). */ \
-  static PNode* StaticCreate();                                                   \
-  static Class* CreateNamed(const char* name);                                    \
-  const char* GetTypeName() const override;                                       \
-  const char* GetExtendTypeName(int typeId) const override;                       \
-  bool IsOfType(int typeId) const override { return StaticIsOfType(typeId); }     \
-  int GetUpperType() const override { return s_typeId; }                          \
-  int GetExtendType(int typeId) const override {                                  \
+#define PNODE_CLASS(Class, Upper)                                                         \
+ public:                                                                                  \
+  using UpperClass = Upper;                                                               \
+  static inline std::uint16_t s_typeId = 0;                                               \
+  static bool StaticIsOfType(int typeId) {                                                \
+    return typeId == int(s_typeId) || Upper::StaticIsOfType(typeId);                      \
+  }                                                                                       \
+  static const PNodeClassInfo& GetClassInfo();                                            \
+  static const char* StaticTypeName();                                                    \
+  /* A new unnamed node (null for a class that is not created by the factory). */         \
+  static PNode* StaticCreate();                                                           \
+  static Class* CreateNamed(const char* name);                                            \
+  const char* GetTypeName() const override;                                               \
+  const char* GetExtendTypeName(int typeId) const override;                               \
+  bool IsOfType(int typeId) const override { return StaticIsOfType(typeId); }             \
+  int GetUpperType() const override { return s_typeId; }                                  \
+  int GetExtendType(int typeId) const override {                                          \
     return typeId == int(s_typeId) ? int(Upper::s_typeId) : Upper::GetExtendType(typeId); \
-  }                                                                               \
-  int GetAttributesSize(PStream* stream) override;                                \
-  void WriteAttributes(PStream* stream) override;                                 \
-  void ReadAttributes(PStream* stream) override;                                  \
-  friend struct PNodeDescriptionOf<Class>;                                        \
-                                                                                  \
+  }                                                                                       \
+  int GetAttributesSize(PStream* stream) override;                                        \
+  void WriteAttributes(PStream* stream) override;                                         \
+  void ReadAttributes(PStream* stream) override;                                          \
+  friend struct PNodeDescriptionOf<Class>;                                                \
+                                                                                          \
  public:
 
 // Binds a described class to a type id: writes the class's type-id static, then stores its

@@ -114,10 +114,10 @@ struct PAttrListOps {
 struct PAttrRow {
   const char* name;
   int type;
-  void* (*get)(PNode* node);                     // null: get and type pass the name on
+  void* (*get)(PNode* node);                    // null: get and type pass the name on
   void (*set)(PNode* node, const void* value);  // null: set passes the name on
-  const PAttrListOps* list;                      // list attributes only
-  int listed = -1;                               // enumerated index, -1 when not listed
+  const PAttrListOps* list;                     // list attributes only
+  int listed = -1;                              // enumerated index, -1 when not listed
 
   constexpr PAttrRow Listed(int index) const {
     PAttrRow row = *this;
@@ -193,7 +193,8 @@ inline constexpr bool kIsPString = std::is_same_v<Bare<T>, PString>;
 
 template <class T>
 inline constexpr bool kIsNodePointer =
-    std::is_pointer_v<Bare<T>> && std::is_base_of_v<PNode, std::remove_cv_t<std::remove_pointer_t<Bare<T>>>>;
+    std::is_pointer_v<Bare<T>> &&
+    std::is_base_of_v<PNode, std::remove_cv_t<std::remove_pointer_t<Bare<T>>>>;
 
 // The parameter of a setter (member function or free function taking C&).
 template <class F>
@@ -273,14 +274,14 @@ template <class L>
 inline constexpr PAttrListOps kListOps{&ListFor<L>::Count, &ListFor<L>::At, &ListFor<L>::Clear};
 
 inline constexpr bool IsListCode(int code) {
-  return code == ATTRTYPE_INT_LIST || code == ATTRTYPE_STRING_LIST ||
-         code == ATTRTYPE_FLOAT_LIST || code == ATTRTYPE_NODE_LIST;
+  return code == ATTRTYPE_INT_LIST || code == ATTRTYPE_STRING_LIST || code == ATTRTYPE_FLOAT_LIST ||
+         code == ATTRTYPE_NODE_LIST;
 }
 
 inline constexpr int VectorBytes(int code) {
-  return code == ATTRTYPE_FLOAT3 ? 12
+  return code == ATTRTYPE_FLOAT3                                    ? 12
          : (code == ATTRTYPE_FLOAT4 || code == ATTRTYPE_QUATERNION) ? 16
-                                                                     : 0;
+                                                                    : 0;
 }
 
 // The object a list getter gives (through a member, a reference or a pointer).
@@ -308,7 +309,9 @@ template <int Code, class T>
 void* Place(T& value) {
   using U = std::remove_cv_t<T>;
   if constexpr (Code == ATTRTYPE_FLOAT) {
-    if constexpr (std::is_same_v<U, float>) return const_cast<U*>(&value);
+    if constexpr (std::is_same_v<U, float>) {
+      return const_cast<U*>(&value);
+    }
     PAttributeScratch::floatValue = float(value);
     return &PAttributeScratch::floatValue;
   } else if constexpr (Code == ATTRTYPE_INT || Code == ATTRTYPE_BOOL) {
@@ -429,7 +432,9 @@ void WithValue(const void* value, F&& f) {
       f(typed);
     }
   } else {
-    if (value == nullptr) return;
+    if (value == nullptr) {
+      return;
+    }
     if constexpr (Code == ATTRTYPE_FLOAT || Code == ATTRTYPE_FLOAT_LIST) {
       f(static_cast<U>(*static_cast<const float*>(value)));
     } else if constexpr (Code == ATTRTYPE_BOOL) {
@@ -461,7 +466,9 @@ template <int Code, class M>
 void Store(M& member, const void* value) {
   if constexpr (IsListCode(Code)) {
     if constexpr (std::is_pointer_v<M>) {
-      if (member != nullptr) ListFor<ListObject<M>>::Add(*member, value);
+      if (member != nullptr) {
+        ListFor<ListObject<M>>::Add(*member, value);
+      }
     } else {
       ListFor<ListObject<M>>::Add(member, value);
     }
@@ -503,24 +510,36 @@ struct PAttr {
         row.list = &PAttrDetail::kListOps<L>;
       }
     }
-    if constexpr (!std::is_null_pointer_v<decltype(Set)>) row.set = &PAttrDetail::SetThunk<C, Code, Set>;
+    if constexpr (!std::is_null_pointer_v<decltype(Set)>) {
+      row.set = &PAttrDetail::SetThunk<C, Code, Set>;
+    }
     return row;
   }
 
   template <auto Get, auto Set = nullptr>
-  static constexpr PAttrRow Float(const char* name) { return Row<ATTRTYPE_FLOAT, Get, Set>(name); }
+  static constexpr PAttrRow Float(const char* name) {
+    return Row<ATTRTYPE_FLOAT, Get, Set>(name);
+  }
   template <auto Get, auto Set = nullptr>
-  static constexpr PAttrRow Vec3(const char* name) { return Row<ATTRTYPE_FLOAT3, Get, Set>(name); }
+  static constexpr PAttrRow Vec3(const char* name) {
+    return Row<ATTRTYPE_FLOAT3, Get, Set>(name);
+  }
   template <auto Get, auto Set = nullptr>
-  static constexpr PAttrRow Color(const char* name) { return Row<ATTRTYPE_FLOAT4, Get, Set>(name); }
+  static constexpr PAttrRow Color(const char* name) {
+    return Row<ATTRTYPE_FLOAT4, Get, Set>(name);
+  }
   template <auto Get, auto Set = nullptr>
   static constexpr PAttrRow Quat(const char* name) {
     return Row<ATTRTYPE_QUATERNION, Get, Set>(name);
   }
   template <auto Get, auto Set = nullptr>
-  static constexpr PAttrRow Int(const char* name) { return Row<ATTRTYPE_INT, Get, Set>(name); }
+  static constexpr PAttrRow Int(const char* name) {
+    return Row<ATTRTYPE_INT, Get, Set>(name);
+  }
   template <auto Get, auto Set = nullptr>
-  static constexpr PAttrRow Bool(const char* name) { return Row<ATTRTYPE_BOOL, Get, Set>(name); }
+  static constexpr PAttrRow Bool(const char* name) {
+    return Row<ATTRTYPE_BOOL, Get, Set>(name);
+  }
   template <auto Get, auto Set = nullptr>
   static constexpr PAttrRow String(const char* name) {
     return Row<ATTRTYPE_STRING, Get, Set>(name);
@@ -542,7 +561,9 @@ struct PAttr {
     return Row<ATTRTYPE_NODE_LIST, Get, Set>(name);
   }
   template <auto Get, auto Set = nullptr>
-  static constexpr PAttrRow Node(const char* name) { return Row<ATTRTYPE_NODE, Get, Set>(name); }
+  static constexpr PAttrRow Node(const char* name) {
+    return Row<ATTRTYPE_NODE, Get, Set>(name);
+  }
 };
 
 // PNode's "Name" row, for classes that repeat it and end their chain.
@@ -564,8 +585,12 @@ struct PNodeGenerated {
   static constexpr bool kHasUpper = !std::is_same_v<C, PNode>;
 
   static constexpr PAttrChain Resolve(PAttrChain chain) {
-    if (chain.kind == PAttrChain::kSame) chain = kDesc.chain;
-    if (chain.kind == PAttrChain::kUpper && !kHasUpper) chain = kChainEnd;
+    if (chain.kind == PAttrChain::kSame) {
+      chain = kDesc.chain;
+    }
+    if (chain.kind == PAttrChain::kUpper && !kHasUpper) {
+      chain = kChainEnd;
+    }
     return chain;
   }
   static constexpr PAttrChain kSetChain = Resolve(kDesc.setChain);
@@ -576,7 +601,9 @@ struct PNodeGenerated {
 
   static const PNodeClassInfo* Target(PAttrChain chain) {
     if constexpr (kHasUpper) {
-      if (chain.kind == PAttrChain::kUpper) return &C::UpperClass::GetClassInfo();
+      if (chain.kind == PAttrChain::kUpper) {
+        return &C::UpperClass::GetClassInfo();
+      }
     }
     return chain.kind == PAttrChain::kClass ? &chain.target() : nullptr;
   }
@@ -593,15 +620,21 @@ struct PNodeGenerated {
   }
 
   static void* Get(PNode* node, const char* name) {
-    for (const PAttrRow& row : kDesc.rows)
-      if (row.get != nullptr && std::strcmp(row.name, name) == 0) return row.get(node);
+    for (const PAttrRow& row : kDesc.rows) {
+      if (row.get != nullptr && std::strcmp(row.name, name) == 0) {
+        return row.get(node);
+      }
+    }
     const PNodeClassInfo* next = Target(kGetChain);
     return next != nullptr ? next->getAttribute(node, name) : nullptr;
   }
 
   static int Type(PNode* node, const char* name) {
-    for (const PAttrRow& row : kDesc.rows)
-      if (std::strcmp(row.name, name) == 0) return row.type;
+    for (const PAttrRow& row : kDesc.rows) {
+      if (std::strcmp(row.name, name) == 0) {
+        return row.type;
+      }
+    }
     const PNodeClassInfo* next = Target(kTypeChain);
     return next != nullptr ? next->attributeType(node, name) : ATTRTYPE_UNKNOWN;
   }
@@ -609,7 +642,9 @@ struct PNodeGenerated {
   // The listed rows, in enumeration order.
   static constexpr int kOwnListed = [] {
     int n = 0;
-    for (const PAttrRow& row : kDesc.rows) n += row.listed >= 0;
+    for (const PAttrRow& row : kDesc.rows) {
+      n += row.listed >= 0;
+    }
     return n;
   }();
   struct ListedOrder {
@@ -618,9 +653,12 @@ struct PNodeGenerated {
   static constexpr ListedOrder kListed = [] {
     ListedOrder order{};
     int n = 0;
-    for (int i = 0; i < kDesc.rows.count; ++i)
-      if (kDesc.rows.data[i].listed >= 0) order.rows[n++] = i;
-    for (int i = 1; i < n; ++i)  // by listed index
+    for (int i = 0; i < kDesc.rows.count; ++i) {
+      if (kDesc.rows.data[i].listed >= 0) {
+        order.rows[n++] = i;
+      }
+    }
+    for (int i = 1; i < n; ++i) {  // by listed index
       for (int j = i; j > 0 && kDesc.rows.data[order.rows[j - 1]].listed >
                                    kDesc.rows.data[order.rows[j]].listed;
            --j) {
@@ -628,6 +666,7 @@ struct PNodeGenerated {
         order.rows[j] = order.rows[j - 1];
         order.rows[j - 1] = t;
       }
+    }
     return order;
   }();
 
@@ -641,8 +680,12 @@ struct PNodeGenerated {
   static const char* Name(PNode* node, int index) {
     const PNodeClassInfo* base = Target(kListChain);
     int baseCount = base != nullptr ? base->attributeCount(node) : 0;
-    if (index < 0) return "";
-    if (index < baseCount) return base->attributeName(node, index);
+    if (index < 0) {
+      return "";
+    }
+    if (index < baseCount) {
+      return base->attributeName(node, index);
+    }
     index -= baseCount;
     return index < kOwnListed ? kDesc.rows.data[kListed.rows[index]].name : "";
   }
@@ -652,8 +695,9 @@ struct PNodeGenerated {
   static int BlockSize(PStream* stream, PNode* node) {
     if constexpr (kListedBlock) {
       int size = 0;
-      for (int i = 0; i < kOwnListed; ++i)
+      for (int i = 0; i < kOwnListed; ++i) {
         size += PAttrBlockSize(kDesc.rows.data[kListed.rows[i]], stream, node);
+      }
       return size;
     } else {
       return 0;
@@ -661,14 +705,16 @@ struct PNodeGenerated {
   }
   static void BlockWrite(PStream* stream, PNode* node) {
     if constexpr (kListedBlock) {
-      for (int i = 0; i < kOwnListed; ++i)
+      for (int i = 0; i < kOwnListed; ++i) {
         PAttrBlockWrite(kDesc.rows.data[kListed.rows[i]], stream, node);
+      }
     }
   }
   static void BlockRead(PStream* stream, PNode* node) {
     if constexpr (kListedBlock) {
-      for (int i = 0; i < kOwnListed; ++i)
+      for (int i = 0; i < kOwnListed; ++i) {
         PAttrBlockRead(kDesc.rows.data[kListed.rows[i]], stream, node);
+      }
     }
   }
 
@@ -676,7 +722,9 @@ struct PNodeGenerated {
     if constexpr (std::is_abstract_v<C> || !std::is_default_constructible_v<C>) {
       return nullptr;
     } else {
-      if (!kDesc.creatable) return nullptr;
+      if (!kDesc.creatable) {
+        return nullptr;
+      }
       return new (std::nothrow) C();
     }
   }
@@ -686,7 +734,9 @@ struct PNodeGenerated {
     info.className = className;
     info.typeName = kDesc.typeName;
     info.typeId = &C::s_typeId;
-    if constexpr (kHasUpper) info.upper = &C::UpperClass::GetClassInfo;
+    if constexpr (kHasUpper) {
+      info.upper = &C::UpperClass::GetClassInfo;
+    }
     info.importMap = kDesc.importMap;
     info.create = &Create;
     info.isOfType = &C::StaticIsOfType;
@@ -704,9 +754,13 @@ struct PNodeGenerated {
     info.scriptRows = kDesc.script.data;
     info.scriptRowCount = kDesc.script.count;
     if constexpr (kHasUpper) {
-      if (kScriptChain.kind == PAttrChain::kUpper) info.scriptUpper = &C::UpperClass::GetClassInfo;
+      if (kScriptChain.kind == PAttrChain::kUpper) {
+        info.scriptUpper = &C::UpperClass::GetClassInfo;
+      }
     }
-    if (kScriptChain.kind == PAttrChain::kClass) info.scriptUpper = kScriptChain.target;
+    if (kScriptChain.kind == PAttrChain::kClass) {
+      info.scriptUpper = kScriptChain.target;
+    }
     return info;
   }
 };
@@ -717,36 +771,37 @@ struct PNodeGenerated {
   struct PNodeDescriptionOf<Class> : PNodeDescriptionBase<Class>
 
 // The class info of a described class.
-#define PNODE_DEFINE_INFO(Class)                                                         \
-  const PNodeClassInfo& Class::GetClassInfo() {                                          \
-    static constexpr PNodeClassInfo info = PNodeGenerated<Class>::MakeInfo(#Class);      \
-    return info;                                                                         \
+#define PNODE_DEFINE_INFO(Class)                                                    \
+  const PNodeClassInfo& Class::GetClassInfo() {                                     \
+    static constexpr PNodeClassInfo info = PNodeGenerated<Class>::MakeInfo(#Class); \
+    return info;                                                                    \
   }
 
 // The class info and the generated members that PNODE_CLASS declared.
-#define PNODE_DEFINE(Class)                                                              \
-  PNODE_DEFINE_INFO(Class)                                                               \
-  const char* Class::StaticTypeName() { return PNodeGenerated<Class>::kDesc.typeName; }  \
-  PNode* Class::StaticCreate() { return PNodeGenerated<Class>::Create(); }              \
-  Class* Class::CreateNamed(const char* name) {                                         \
-    Class* node = static_cast<Class*>(StaticCreate());                                  \
-    if (node != nullptr) node->SetName(name);                                           \
-    return node;                                                                        \
-  }                                                                                     \
-  const char* Class::GetTypeName() const { return StaticTypeName(); }                   \
-  const char* Class::GetExtendTypeName(int typeId) const {                              \
+#define PNODE_DEFINE(Class)                                                                    \
+  PNODE_DEFINE_INFO(Class)                                                                     \
+  const char* Class::StaticTypeName() { return PNodeGenerated<Class>::kDesc.typeName; }        \
+  PNode* Class::StaticCreate() { return PNodeGenerated<Class>::Create(); }                     \
+  Class* Class::CreateNamed(const char* name) {                                                \
+    Class* node = static_cast<Class*>(StaticCreate());                                         \
+    if (node != nullptr)                                                                       \
+      node->SetName(name);                                                                     \
+    return node;                                                                               \
+  }                                                                                            \
+  const char* Class::GetTypeName() const { return StaticTypeName(); }                          \
+  const char* Class::GetExtendTypeName(int typeId) const {                                     \
     return typeId == int(s_typeId) ? StaticTypeName() : UpperClass::GetExtendTypeName(typeId); \
-  }                                                                                     \
-  int Class::GetAttributesSize(PStream* stream) {                                       \
-    return UpperClass::GetAttributesSize(stream) +                                      \
-           GetNodeFactory()->GetAttributesSize(this, stream, s_typeId);                 \
-  }                                                                                     \
-  void Class::WriteAttributes(PStream* stream) {                                        \
-    UpperClass::WriteAttributes(stream);                                                \
-    GetNodeFactory()->WriteAttributes(stream, this, s_typeId);                          \
-  }                                                                                     \
-  void Class::ReadAttributes(PStream* stream) {                                         \
-    UpperClass::ReadAttributes(stream);                                                 \
-    GetNodeFactory()->ReadAttributes(stream, this, s_typeId);                           \
-  }                                                                                     \
+  }                                                                                            \
+  int Class::GetAttributesSize(PStream* stream) {                                              \
+    return UpperClass::GetAttributesSize(stream) +                                             \
+           GetNodeFactory()->GetAttributesSize(this, stream, s_typeId);                        \
+  }                                                                                            \
+  void Class::WriteAttributes(PStream* stream) {                                               \
+    UpperClass::WriteAttributes(stream);                                                       \
+    GetNodeFactory()->WriteAttributes(stream, this, s_typeId);                                 \
+  }                                                                                            \
+  void Class::ReadAttributes(PStream* stream) {                                                \
+    UpperClass::ReadAttributes(stream);                                                        \
+    GetNodeFactory()->ReadAttributes(stream, this, s_typeId);                                  \
+  }                                                                                            \
   static_assert(true, "")

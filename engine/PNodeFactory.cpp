@@ -14,7 +14,9 @@ const char kUnknownName[] = "Unknown";
 // Low 16 bits of a setter's id; false (logged) when they are past the tables.
 bool TableIndex(int typeId, const char* table, int& index) {
   index = typeId & 0xffff;
-  if (index < PNodeFactory::kMaxTypes) return true;
+  if (index < PNodeFactory::kMaxTypes) {
+    return true;
+  }
   PENGINE_ERROR("node factory: %s callback for type id %d refused (tables hold %d ids)", table,
                 index, PNodeFactory::kMaxTypes);
   return false;
@@ -23,7 +25,9 @@ bool TableIndex(int typeId, const char* table, int& index) {
 template <class Fn>
 int Store(Fn (&table)[PNodeFactory::kMaxTypes], int typeId, Fn fn, const char* name) {
   int index;
-  if (TableIndex(typeId, name, index)) table[index] = fn;
+  if (TableIndex(typeId, name, index)) {
+    table[index] = fn;
+  }
   return index;
 }
 
@@ -94,8 +98,7 @@ int PNodeFactory::SetAttributeNameCallback(int typeId, AttributeNameFn fn) {
 
 PNode* PNodeFactory::CreateNode(int typeId) {
   if (!IsRegistered(typeId)) {
-    PENGINE_ERROR("node factory: type id %d is not registered (%d classes)", typeId,
-                  m_typeCount);
+    PENGINE_ERROR("node factory: type id %d is not registered (%d classes)", typeId, m_typeCount);
     return nullptr;
   }
   CreateFn fn = m_create[typeId];
@@ -118,11 +121,15 @@ int PNodeFactory::GetAttributesSize(PNode* node, PStream* stream, int classId) c
 }
 
 void PNodeFactory::WriteAttributes(PStream* stream, PNode* node, int classId) const {
-  if (WriteFn fn = At(m_write, classId)) fn(stream, node);
+  if (WriteFn fn = At(m_write, classId)) {
+    fn(stream, node);
+  }
 }
 
 void PNodeFactory::ReadAttributes(PStream* stream, PNode* node, int classId) const {
-  if (ReadFn fn = At(m_read, classId)) fn(stream, node);
+  if (ReadFn fn = At(m_read, classId)) {
+    fn(stream, node);
+  }
 }
 
 void* PNodeFactory::GetAttribute(PNode* node, const char* name) const {
@@ -156,7 +163,9 @@ int PNodeFactory::RegisterTypeName(const char* className) {
                   className != nullptr ? className : "(null)", kMaxTypes - 1);
     return 0;
   }
-  if (m_typeNames.GetCount() == 0) m_typeNames.Add(kUnknownName);
+  if (m_typeNames.GetCount() == 0) {
+    m_typeNames.Add(kUnknownName);
+  }
   m_typeNames.Add(className != nullptr ? className : "");
   return ++m_typeCount;
 }
@@ -167,7 +176,9 @@ int PNodeFactory::FindTypeId(const char* className) const {
 }
 
 const char* PNodeFactory::GetTypeNameById(int typeId) const {
-  if (typeId < 0 || typeId >= m_typeNames.GetCount()) return kUnknownName;
+  if (typeId < 0 || typeId >= m_typeNames.GetCount()) {
+    return kUnknownName;
+  }
   return m_typeNames.GetAt(typeId).c_str();
 }
 

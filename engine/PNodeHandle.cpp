@@ -12,7 +12,9 @@ std::uint64_t PLiveNodes::Add(PNode* node) {
       std::uint32_t capacity = s_capacity == 0 ? 1024 : s_capacity * 2;
       void* grown = PHeapManager::Realloc(s_entries, sizeof(Entry) * capacity, PHEAP_GENERIC);
       // Only with quiet heap failure: the node lives unregistered, its handles read null.
-      if (grown == nullptr) return 0;
+      if (grown == nullptr) {
+        return 0;
+      }
       s_entries = static_cast<Entry*>(grown);
       s_capacity = capacity;
     }
@@ -21,7 +23,9 @@ std::uint64_t PLiveNodes::Add(PNode* node) {
   }
   Entry& e = s_entries[slot];
   // Generation 0 is never used, so no live serial is 0.
-  if (++e.generation == 0) e.generation = 1;
+  if (++e.generation == 0) {
+    e.generation = 1;
+  }
   e.node = node;
   e.serial = std::uint64_t(e.generation) << 32 | slot;
   e.nextFree = 0;
@@ -31,7 +35,9 @@ std::uint64_t PLiveNodes::Add(PNode* node) {
 
 void PLiveNodes::Remove(std::uint64_t serial) {
   std::uint32_t slot = std::uint32_t(serial);
-  if (slot >= s_count || s_entries[slot].serial != serial) return;
+  if (slot >= s_count || s_entries[slot].serial != serial) {
+    return;
+  }
   Entry& e = s_entries[slot];
   e.node = nullptr;
   e.serial = 0;

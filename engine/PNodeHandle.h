@@ -15,7 +15,9 @@ class PLiveNodes {
   // The node that carries serial while it lives, else null.
   static PNode* Find(std::uint64_t serial) {
     std::uint32_t slot = std::uint32_t(serial);
-    if (slot >= s_count) return nullptr;
+    if (slot >= s_count) {
+      return nullptr;
+    }
     const Entry& e = s_entries[slot];
     return e.serial == serial ? e.node : nullptr;
   }
@@ -77,4 +79,3 @@ class PNodeHandle {
   T* m_node = nullptr;
   std::uint64_t m_serial = 0;
 };
-

@@ -26,7 +26,9 @@ class PNodePtrArray : public PNode {
   PNode* Get(int index) const { return index >= 0 && index < m_count ? m_items[index] : nullptr; }
   // Stores the node at an index below the count (others are ignored).
   void Set(int index, PNode* node) {
-    if (index >= 0 && index < m_count) m_items[index] = node;
+    if (index >= 0 && index < m_count) {
+      m_items[index] = node;
+    }
   }
   // Removes the entry, moving the later ones down (an index outside the list is ignored).
   void RemoveAt(int index);

@@ -25,7 +25,9 @@ void SkipRest(PStream* stream, const SNodeRecordHeader& header, std::uint32_t us
   SNodeRecordHeader rest;
   rest.size = header.size - std::int32_t(used);
   rest.headerSize = 0;
-  if (rest.size > 0) stream->SkipRecordRest(rest);
+  if (rest.size > 0) {
+    stream->SkipRecordRest(rest);
+  }
 }
 
 }  // namespace
@@ -43,18 +45,24 @@ int PNode::WriteToStream(PStream* stream) {
 
 int PNode::ReadFromStream(PStream* stream) {
   std::int32_t length = 0;
-  if (!stream->ReadCount(length, 1)) return 0;
+  if (!stream->ReadCount(length, 1)) {
+    return 0;
+  }
   char* name = const_cast<char*>(SharedEmptyName());
   if (length > 0) {
     name = static_cast<char*>(PHeapManager::Alloc(std::size_t(length) + 1, PHEAP_ARRAYS));
-    if (name == nullptr) return 0;
+    if (name == nullptr) {
+      return 0;
+    }
     if (stream->Read(name, length) != length) {
       PHeapManager::Free(name);
       return 0;
     }
     name[length] = '\0';
   }
-  if (m_name != SharedEmptyName()) PHeapManager::Free(m_name);
+  if (m_name != SharedEmptyName()) {
+    PHeapManager::Free(m_name);
+  }
   m_name = name;
   ReadAttributes(stream);
   return stream->HasError() ? 0 : 1;
@@ -73,13 +81,14 @@ PNode* PStream::ReadNode(PNode* target) {
   const std::uint32_t start = GetReadCount();
   SNodeRecordHeader header;
   if (!ReadRecordHeader(header)) {
-    PENGINE_ERROR("node record in '%s': header cut off or its size (%d) does not fit the bytes left",
-                  StreamName(this), header.size);
+    PENGINE_ERROR(
+        "node record in '%s': header cut off or its size (%d) does not fit the bytes left",
+        StreamName(this), header.size);
     return nullptr;
   }
   if (s_recordDepth >= kMaxRecordDepth) {
-    PENGINE_ERROR("node record in '%s': records nested more than %d deep (skipped)", StreamName(this),
-                  kMaxRecordDepth);
+    PENGINE_ERROR("node record in '%s': records nested more than %d deep (skipped)",
+                  StreamName(this), kMaxRecordDepth);
     SkipRecordRest(header);
     return nullptr;
   }
@@ -97,10 +106,10 @@ PNode* PStream::ReadNode(PNode* target) {
       node = factory->CreateNode(header.typeId);
     }
     if (node == nullptr) {
-      PENGINE_ERROR("node record in '%s': no class for %s%.200s (record skipped)", StreamName(this),
-                    header.typeId == 0 ? "" : "type id ",
-                    header.typeId == 0 ? header.className.c_str()
-                                       : factory->GetTypeNameById(header.typeId));
+      PENGINE_ERROR(
+          "node record in '%s': no class for %s%.200s (record skipped)", StreamName(this),
+          header.typeId == 0 ? "" : "type id ",
+          header.typeId == 0 ? header.className.c_str() : factory->GetTypeNameById(header.typeId));
       SkipRecordRest(header);
       return nullptr;
     }
@@ -113,7 +122,9 @@ PNode* PStream::ReadNode(PNode* target) {
     PENGINE_ERROR("node record in '%s': %s '%s' is cut off or runs past its size of %d bytes",
                   StreamName(this), node->GetTypeName(), node->GetName(), header.size);
     SetError("node record cut off or past its size");
-    if (node != target) delete node;
+    if (node != target) {
+      delete node;
+    }
     return nullptr;
   }
   if (used < std::uint32_t(header.size)) {

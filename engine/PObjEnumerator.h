@@ -30,7 +30,9 @@ class PObjEnumeratorOf {
   // The next object of the wanted type, or null at the end (and at every call after it).
   TObject* NextNode() {
     while (TObject* object = Step()) {
-      if (m_wantedType == kAnyType || object->IsOfType(m_wantedType)) return object;
+      if (m_wantedType == kAnyType || object->IsOfType(m_wantedType)) {
+        return object;
+      }
     }
     return nullptr;
   }
@@ -41,8 +43,12 @@ class PObjEnumeratorOf {
   auto NextShape() -> decltype(static_cast<TObject*>(nullptr)->GetShape()) {
     while (TObject* object = Step()) {
       auto* shape = object->GetShape();
-      if (m_wantedType == kAnyType) return shape;
-      if (shape != nullptr && shape->IsOfType(m_wantedType)) return shape;
+      if (m_wantedType == kAnyType) {
+        return shape;
+      }
+      if (shape != nullptr && shape->IsOfType(m_wantedType)) {
+        return shape;
+      }
     }
     return nullptr;
   }
@@ -80,11 +86,14 @@ class PObjEnumeratorOf {
         }
         if (!m_depthReported) {
           m_depthReported = true;
-          PENGINE_ERROR("Object enumeration deeper than %d levels: child objects skipped", kMaxDepth);
+          PENGINE_ERROR("Object enumeration deeper than %d levels: child objects skipped",
+                        kMaxDepth);
         }
         m_position = m_current->GetChildObjectCount();  // skip the children at this depth
       }
-      if (!Pop()) return nullptr;
+      if (!Pop()) {
+        return nullptr;
+      }
     }
   }
 

@@ -10,16 +10,22 @@
 
 PNODE_DESCRIPTION(PRouteEvent) {
   static constexpr PAttrRow kRows[] = {
-      Attr::String<&PRouteEvent::m_eventOutNode, &PRouteEvent::m_eventOutNode>("EventOutNode").Listed(1),
+      Attr::String<&PRouteEvent::m_eventOutNode, &PRouteEvent::m_eventOutNode>("EventOutNode")
+          .Listed(1),
       Attr::String<&PRouteEvent::GetEventOutName, &PRouteEvent::SetEventOutName>("EventOutName"),
-      Attr::String<&PRouteEvent::m_eventOutParams, &PRouteEvent::m_eventOutParams>("EventOutParams").Listed(2),
-      Attr::String<&PRouteEvent::m_eventInNode, &PRouteEvent::m_eventInNode>("EventInNode").Listed(3),
+      Attr::String<&PRouteEvent::m_eventOutParams, &PRouteEvent::m_eventOutParams>("EventOutParams")
+          .Listed(2),
+      Attr::String<&PRouteEvent::m_eventInNode, &PRouteEvent::m_eventInNode>("EventInNode")
+          .Listed(3),
       Attr::String<&PRouteEvent::GetEventInName, &PRouteEvent::SetEventInName>("EventInName"),
-      Attr::String<&PRouteEvent::m_eventInParams, &PRouteEvent::m_eventInParams>("EventInParams").Listed(4),
-      Attr::String<&PRouteEvent::m_eventInCommand, &PRouteEvent::SetEventInCommand>("EventInCommand"),
+      Attr::String<&PRouteEvent::m_eventInParams, &PRouteEvent::m_eventInParams>("EventInParams")
+          .Listed(4),
+      Attr::String<&PRouteEvent::m_eventInCommand, &PRouteEvent::SetEventInCommand>(
+          "EventInCommand"),
       Attr::Int<&PRouteEvent::GetEventIn, &PRouteEvent::SetEventIn>("EventIn").Listed(5),
       Attr::Int<&PRouteEvent::GetEventOut, &PRouteEvent::SetEventOut>("EventOut").Listed(6),
-      Attr::Bool<&PRouteEvent::GetFireOnceOnly, &PRouteEvent::SetFireOnceOnly>("FireOnceOnly").Listed(7),
+      Attr::Bool<&PRouteEvent::GetFireOnceOnly, &PRouteEvent::SetFireOnceOnly>("FireOnceOnly")
+          .Listed(7),
   };
   static constexpr PScriptRow kScript[] = {
       Script::Method<&PRouteEvent::GetEventOutNode>("GetEventOutNode"),
@@ -71,33 +77,49 @@ PRouteEvent::PRouteEvent() { SetFrameMoveMode(kFrameMoveNone); }
 PRouteEvent::~PRouteEvent() { SetCompiled(nullptr, nullptr); }
 
 void PRouteEvent::SetCompiled(PScriptObject* code, IScriptHost* host) {
-  if (m_compiled != nullptr && m_compiledHost != nullptr) m_compiledHost->ReleaseScriptObject(m_compiled);
+  if (m_compiled != nullptr && m_compiledHost != nullptr) {
+    m_compiledHost->ReleaseScriptObject(m_compiled);
+  }
   m_compiled = code;
   m_compiledHost = code != nullptr ? host : nullptr;
 }
 
-const char* PRouteEvent::GetEventOutName() const { return m_eventOut > 0 ? GetEventNameById(m_eventOut) : ""; }
+const char* PRouteEvent::GetEventOutName() const {
+  return m_eventOut > 0 ? GetEventNameById(m_eventOut) : "";
+}
 
-const char* PRouteEvent::GetEventInName() const { return m_eventIn > 0 ? GetEventNameById(m_eventIn) : ""; }
+const char* PRouteEvent::GetEventInName() const {
+  return m_eventIn > 0 ? GetEventNameById(m_eventIn) : "";
+}
 
 void PRouteEvent::SetEventOutName(const char* name) {
-  if (name != nullptr && name[0] != '\0') m_eventOut = GetEventIdByName(name);
+  if (name != nullptr && name[0] != '\0') {
+    m_eventOut = GetEventIdByName(name);
+  }
 }
 
 void PRouteEvent::SetEventInName(const char* name) {
-  if (name != nullptr && name[0] != '\0') m_eventIn = GetEventIdByName(name);
+  if (name != nullptr && name[0] != '\0') {
+    m_eventIn = GetEventIdByName(name);
+  }
 }
 
 void PRouteEvent::SetEventOut(int id) {
-  if (id != 0) m_eventOut = id;
+  if (id != 0) {
+    m_eventOut = id;
+  }
 }
 
 void PRouteEvent::SetEventIn(int id) {
-  if (id != 0) m_eventIn = id;
+  if (id != 0) {
+    m_eventIn = id;
+  }
 }
 
 void PRouteEvent::SetEventInCommand(const char* text) {
-  if (text != nullptr && text[0] != '\0' && RefuseUntrustedScript("the route command", GetName())) return;
+  if (text != nullptr && text[0] != '\0' && RefuseUntrustedScript("the route command", GetName())) {
+    return;
+  }
   m_eventInCommand = text;
 }
 
@@ -109,7 +131,9 @@ PNode* PRouteEvent::Clone(PNode* target) {
   }
   PBehaviour::Clone(target);
   auto* route = dynamic_cast<PRouteEvent*>(target);
-  if (route == nullptr) return target;
+  if (route == nullptr) {
+    return target;
+  }
   route->m_eventOutNode = m_eventOutNode;
   route->m_eventOutParams = m_eventOutParams;
   route->m_eventInNode = m_eventInNode;
@@ -120,24 +144,32 @@ PNode* PRouteEvent::Clone(PNode* target) {
   route->SetEventInName(GetEventInName());
   route->SetEventIn(m_eventIn);
   route->m_fireOnceOnly = m_fireOnceOnly;
-  if (m_compiled != nullptr && m_compiledHost != nullptr)
+  if (m_compiled != nullptr && m_compiledHost != nullptr) {
     route->SetCompiled(m_compiledHost->RetainScriptObject(m_compiled), m_compiledHost);
+  }
   return target;
 }
 
 void PRouteEvent::FinalCleanup() {
   PBehaviour::FinalCleanup();
   if (PDNode* source = m_source.Get()) {
-    if (source->HasEventListener(this)) source->DeregisterEventListener(this);
-    if (m_eventOut != 0 && source->HasEventIdListener(m_eventOut, this))
+    if (source->HasEventListener(this)) {
+      source->DeregisterEventListener(this);
+    }
+    if (m_eventOut != 0 && source->HasEventIdListener(m_eventOut, this)) {
       source->DeregisterEventIdListener(m_eventOut, this);
+    }
   }
-  if (m_eventOut != 0 && HasGlobalEventListener(m_eventOut, this)) DeregisterGlobalEventListener(m_eventOut, this);
+  if (m_eventOut != 0 && HasGlobalEventListener(m_eventOut, this)) {
+    DeregisterGlobalEventListener(m_eventOut, this);
+  }
 }
 
 PScriptObject* PRouteEvent::CompiledCommand() {
   if (m_compiled == nullptr && !m_eventInCommand.IsEmpty()) {
-    if (IScriptHost* host = GetScriptHost()) SetCompiled(host->CompileCommand(m_eventInCommand.c_str(), GetName()), host);
+    if (IScriptHost* host = GetScriptHost()) {
+      SetCompiled(host->CompileCommand(m_eventInCommand.c_str(), GetName()), host);
+    }
   }
   return m_compiled;
 }
@@ -170,13 +202,17 @@ int PRouteEvent::WriteToStream(PStream* stream) {
 }
 
 int PRouteEvent::ReadFromStream(PStream* stream) {
-  if (PBehaviour::ReadFromStream(stream) == 0) return 0;
+  if (PBehaviour::ReadFromStream(stream) == 0) {
+    return 0;
+  }
   m_initialActive = stream->ReadInt() != 0 ? 1 : 0;
   SetActive(m_initialActive != 0);
   if (stream->ReadInt() != 0) {
     IScriptHost* host = GetScriptHost();
     if (RefuseUntrustedScript("the compiled route command", GetName()) || host == nullptr) {
-      if (!SkipCompiledScript(stream)) return 0;
+      if (!SkipCompiledScript(stream)) {
+        return 0;
+      }
     } else {
       SetCompiled(host->ReadCompiled(stream), host);
     }
@@ -196,16 +232,22 @@ void PRouteEvent::ResetPhysics() {
 }
 
 PDNode* PRouteEvent::FindNode(const char* name) {
-  if (name == nullptr || name[0] == '\0') return nullptr;
+  if (name == nullptr || name[0] == '\0') {
+    return nullptr;
+  }
   if (PDNode* entity = GetEntity()) {
     for (int i = 0; i < entity->GetNumChildren(); ++i) {
       PDNode* child = entity->GetChild(i);
-      if (child != nullptr && child->IsOfType(PBehaviour::s_typeId) && std::strcmp(child->GetName(), name) == 0)
+      if (child != nullptr && child->IsOfType(PBehaviour::s_typeId) &&
+          std::strcmp(child->GetName(), name) == 0) {
         return child;
+      }
     }
   }
   if (PDNode* group = GetParentGroup()) {
-    if (PDNode* found = group->FindNodeByPath(name)) return found;
+    if (PDNode* found = group->FindNodeByPath(name)) {
+      return found;
+    }
   }
   return g_finder != nullptr ? g_finder(*this, name) : nullptr;
 }
@@ -214,19 +256,28 @@ void PRouteEvent::Resolve() {
   if (m_source.Get() == nullptr && !m_eventOutNode.IsEmpty()) {
     PDNode* source = FindNode(m_eventOutNode.c_str());
     m_source = source;
-    if (source != nullptr && m_eventOut != 0 && !source->HasEventIdListener(m_eventOut, this))
+    if (source != nullptr && m_eventOut != 0 && !source->HasEventIdListener(m_eventOut, this)) {
       source->RegisterEventIdListener(m_eventOut, this);
+    }
   } else if (m_eventOutNode.IsEmpty() && m_eventOut != 0) {
     // Only a route without a source name listens process-wide: a route with a source never
     // fires for the events of other senders.
-    if (!HasGlobalEventListener(m_eventOut, this)) RegisterGlobalEventListener(m_eventOut, this);
+    if (!HasGlobalEventListener(m_eventOut, this)) {
+      RegisterGlobalEventListener(m_eventOut, this);
+    }
   }
-  if (m_target.Get() == nullptr && !m_eventInNode.IsEmpty()) m_target = FindNode(m_eventInNode.c_str());
+  if (m_target.Get() == nullptr && !m_eventInNode.IsEmpty()) {
+    m_target = FindNode(m_eventInNode.c_str());
+  }
 }
 
 bool PRouteEvent::Matches(int eventId, PEventParameter* parameter) const {
-  if (eventId != m_eventOut) return false;
-  if (parameter == nullptr || m_eventOutParams.IsEmpty()) return true;
+  if (eventId != m_eventOut) {
+    return false;
+  }
+  if (parameter == nullptr || m_eventOutParams.IsEmpty()) {
+    return true;
+  }
   const int bound = m_eventOutParams.GetTrailingNumber();
   const bool below = m_eventOutParams.Contains("<");
   const bool above = !below && m_eventOutParams.Contains(">");
@@ -249,18 +300,25 @@ bool PRouteEvent::Matches(int eventId, PEventParameter* parameter) const {
 
 int PRouteEvent::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) {
   PDNode* group = GetParentGroup();
-  if (group == nullptr || !group->IsInitialized()) return 1;
+  if (group == nullptr || !group->IsInitialized()) {
+    return 1;
+  }
   bool fired = false;
   if (GetActive() && Matches(eventId, parameter) && (m_fired == 0 || m_fireOnceOnly == 0)) {
     if ((m_source.Get() == nullptr && !m_eventOutNode.IsEmpty()) ||
-        (m_target.Get() == nullptr && !m_eventInNode.IsEmpty()))
+        (m_target.Get() == nullptr && !m_eventInNode.IsEmpty())) {
       Resolve();
+    }
     Fire(sender, parameter);
     m_fired = 1;
     fired = true;
   }
-  if (fired) return 1;
-  if (m_source.Get() == nullptr) return 0;
+  if (fired) {
+    return 1;
+  }
+  if (m_source.Get() == nullptr) {
+    return 0;
+  }
   return PDNode::OnEvent(groupId, eventId, sender, parameter) != 0 ? 1 : 0;
 }
 
@@ -274,9 +332,13 @@ void PRouteEvent::Fire(PDNode* sender, PEventParameter* parameter) {
     }
     target->ThrowEventId(GetEventGroupById(m_eventIn), m_eventIn, this, sent);
   }
-  if (m_compiled == nullptr && m_eventInCommand.IsEmpty()) return;
+  if (m_compiled == nullptr && m_eventInCommand.IsEmpty()) {
+    return;
+  }
   IScriptHost* host = m_compiled != nullptr ? m_compiledHost : GetScriptHost();
-  if (host == nullptr) return;
+  if (host == nullptr) {
+    return;
+  }
   host->SetRouteContext(m_target.Get(), m_source.Get(), sender, parameter);
   if (m_compiled != nullptr) {
     host->ExecCompiled(m_compiled);

@@ -89,7 +89,9 @@ class PRouteEvent : public PBehaviour {
   bool HasCompiledCommand() const { return m_compiled != nullptr; }
 
  private:
-  static const char* NullIfEmpty(const PString& text) { return text.IsEmpty() ? nullptr : text.c_str(); }
+  static const char* NullIfEmpty(const PString& text) {
+    return text.IsEmpty() ? nullptr : text.c_str();
+  }
   // The compiled command, compiling EventInCommand when there is none; null without one.
   PScriptObject* CompiledCommand();
   void SetCompiled(PScriptObject* code, IScriptHost* host);

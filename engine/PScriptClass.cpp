@@ -11,23 +11,33 @@ IScriptHost* GetScriptHost() { return g_scriptHost; }
 PScriptClass::~PScriptClass() { Release(); }
 
 void PScriptClass::Release() {
-  if (m_instance != nullptr && m_host != nullptr) m_host->ReleaseScriptObject(m_instance);
+  if (m_instance != nullptr && m_host != nullptr) {
+    m_host->ReleaseScriptObject(m_instance);
+  }
   m_instance = nullptr;
   m_host = nullptr;
 }
 
 void PScriptClass::CreateInstance(const char* className, PNode* node, PPythonModule* module) {
-  if (className == nullptr || className[0] == '\0') return;
+  if (className == nullptr || className[0] == '\0') {
+    return;
+  }
   Release();
   m_owner = node;
   IScriptHost* host = GetScriptHost();
-  if (host == nullptr) return;
+  if (host == nullptr) {
+    return;
+  }
   m_instance = host->CreateScriptObject(className, node, module);
-  if (m_instance != nullptr) m_host = host;
+  if (m_instance != nullptr) {
+    m_host = host;
+  }
 }
 
 int PScriptClass::Call(const char* name, const PScriptArg* args, int count) {
-  if (m_instance == nullptr || m_host == nullptr) return 0;
+  if (m_instance == nullptr || m_host == nullptr) {
+    return 0;
+  }
   return m_host->CallMethod(m_instance, name, args, count);
 }
 

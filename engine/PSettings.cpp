@@ -32,13 +32,15 @@ struct DisplayModeSize {
   int height;
 };
 constexpr DisplayModeSize kDisplayModeTable[PSettings::kDisplayModes] = {
-    {0, 0},       {720, 480},   {720, 480},   {720, 576},  {720, 576},  {1280, 720},
-    {1920, 1080}, {1920, 1080}, {1280, 720},  {1280, 720}, {1920, 1080},
+    {0, 0},       {720, 480},   {720, 480},  {720, 576},  {720, 576},   {1280, 720},
+    {1920, 1080}, {1920, 1080}, {1280, 720}, {1280, 720}, {1920, 1080},
 };
 
 // A value read for a float attribute: not a number or infinite is refused.
 bool AcceptFloat(const char* name, float value) {
-  if (std::isfinite(value)) return true;
+  if (std::isfinite(value)) {
+    return true;
+  }
   PENGINE_WARNING("Settings: %s refused the value %f", name, double(value));
   return false;
 }
@@ -67,14 +69,16 @@ PlatformTargetInfo PlatformTargetOfSettings() {
 }  // namespace
 
 // Float attributes check what a file gives them before the setter sees it.
-#define PSETTINGS_FLOAT_ROW(Name)                                                          \
-  Attr::Float<&PSettings::Get##Name, +[](PSettings& s, float v) {                        \
-    if (AcceptFloat(#Name, v)) s.Set##Name(v);                                             \
+#define PSETTINGS_FLOAT_ROW(Name)                                 \
+  Attr::Float<&PSettings::Get##Name, +[](PSettings& s, float v) { \
+    if (AcceptFloat(#Name, v))                                    \
+      s.Set##Name(v);                                             \
   }>(#Name)
 #define PSETTINGS_BOOL_ROW(Name) Attr::Bool<&PSettings::Get##Name, &PSettings::Set##Name>(#Name)
 
-#define PSETTINGS_SCRIPT_PAIR(Name) \
-  Script::Method<&PSettings::Get##Name>("Get" #Name), Script::Action<&PSettings::Set##Name>("Set" #Name),
+#define PSETTINGS_SCRIPT_PAIR(Name)                   \
+  Script::Method<&PSettings::Get##Name>("Get" #Name), \
+      Script::Action<&PSettings::Set##Name>("Set" #Name),
 #define PSETTINGS_SCRIPT_GET(Name) Script::Method<&PSettings::Get##Name>("Get" #Name),
 #define PSETTINGS_SCRIPT_SET(Name) Script::Action<&PSettings::Set##Name>("Set" #Name),
 #define PSETTINGS_SCRIPT_ACTION(Name) Script::Action<&PSettings::Name>(#Name),
@@ -85,10 +89,14 @@ PNODE_DESCRIPTION(PSettings) {
       PSETTINGS_FLOAT_ROW(NearClipPlane).Listed(0),
       PSETTINGS_FLOAT_ROW(FarClipPlane).Listed(1),
       PSETTINGS_FLOAT_ROW(FogDensity).Listed(2),
-      Attr::Color<&PSettings::GetFogColor, +[](PSettings& s, PVec4 c) {
-        if (AcceptFloat("FogColor", c.x) && AcceptFloat("FogColor", c.y) && AcceptFloat("FogColor", c.z))
-          s.SetFogColor(c);
-      }>("FogColor").Listed(3),
+      Attr::Color<&PSettings::GetFogColor,
+                  +[](PSettings& s, PVec4 c) {
+                    if (AcceptFloat("FogColor", c.x) && AcceptFloat("FogColor", c.y) &&
+                        AcceptFloat("FogColor", c.z)) {
+                      s.SetFogColor(c);
+                    }
+                  }>("FogColor")
+          .Listed(3),
       PSETTINGS_FLOAT_ROW(FocalDistance).Listed(4),
       PSETTINGS_FLOAT_ROW(FocalRange).Listed(5),
       PSETTINGS_FLOAT_ROW(FocalFrameBlur).Listed(6),
@@ -97,10 +105,12 @@ PNODE_DESCRIPTION(PSettings) {
       PSETTINGS_FLOAT_ROW(MusicGain).Listed(9),
       PSETTINGS_FLOAT_ROW(AmbientGain).Listed(10),
       PSETTINGS_FLOAT_ROW(RunTime).Listed(11),
-      Attr::Int<&PSettings::GetVibrationStrength, &PSettings::SetVibrationStrength>("VibrationStrength")
+      Attr::Int<&PSettings::GetVibrationStrength, &PSettings::SetVibrationStrength>(
+          "VibrationStrength")
           .Listed(12),
       PSETTINGS_FLOAT_ROW(StaticFramesPerSecond).Listed(13),
-      Attr::String<&PSettings::GetTextureNameSuffix, &PSettings::SetTextureNameSuffix>("TextureNameSuffix")
+      Attr::String<&PSettings::GetTextureNameSuffix, &PSettings::SetTextureNameSuffix>(
+          "TextureNameSuffix")
           .Listed(14),
       PSETTINGS_BOOL_ROW(SuppressHintMessages).Listed(15),
       PSETTINGS_BOOL_ROW(EnablePhysics).Listed(16),
@@ -111,11 +121,13 @@ PNODE_DESCRIPTION(PSettings) {
       PSETTINGS_BOOL_ROW(RenderHelpers).Listed(21),
       PSETTINGS_BOOL_ROW(FreezeEngine).Listed(22),
       PSETTINGS_BOOL_ROW(CameraInvertX).Listed(23),
-      Attr::Int<&PSettings::GetPlatformTarget, &PSettings::SetPlatformTarget>("PlatformTarget").Listed(24),
+      Attr::Int<&PSettings::GetPlatformTarget, &PSettings::SetPlatformTarget>("PlatformTarget")
+          .Listed(24),
   };
-  static constexpr PScriptRow kScript[] = {PSETTINGS_SCRIPT(PSETTINGS_SCRIPT_PAIR, PSETTINGS_SCRIPT_GET,
-                                                            PSETTINGS_SCRIPT_SET, PSETTINGS_SCRIPT_ACTION)};
-  static constexpr PClassDescription kDescription{.typeName = "Settings", .rows = kRows, .script = kScript};
+  static constexpr PScriptRow kScript[] = {PSETTINGS_SCRIPT(
+      PSETTINGS_SCRIPT_PAIR, PSETTINGS_SCRIPT_GET, PSETTINGS_SCRIPT_SET, PSETTINGS_SCRIPT_ACTION)};
+  static constexpr PClassDescription kDescription{
+      .typeName = "Settings", .rows = kRows, .script = kScript};
 };
 PNODE_DEFINE(PSettings);
 
@@ -143,25 +155,34 @@ int PSettings::GetInputControls() const { return GetControllerMaster()->GetInput
 void PSettings::SetInputControls(int kind) {
   const int platform = m_state.platformTarget;
   if (platform == 2 || platform == 3) {
-    bool keep = m_state.createBinaries != 0 || (g_SteamManager.IsInitialised() && m_plain.StartCement != 0) ||
+    bool keep = m_state.createBinaries != 0 ||
+                (g_SteamManager.IsInitialised() && m_plain.StartCement != 0) ||
                 (g_GameHooks.playingCementLevel != nullptr && g_GameHooks.playingCementLevel());
-    if (!keep) kind = 0;
+    if (!keep) {
+      kind = 0;
+    }
   }
   PControllerMaster* controllers = GetControllerMaster();
-  if (kind == controllers->GetInputControls() && m_state.inputControlsSet) return;
+  if (kind == controllers->GetInputControls() && m_state.inputControlsSet) {
+    return;
+  }
   m_state.inputControlsSet = true;
 
   m_plain.FileNameSuffix = platform == 2 ? "PS3" : kind == 2 ? "Touch" : "";
   controllers->SetInputControls(kind);
-  if (g_TextMasterHooks.setTextVariantSuffixes != nullptr)
-    g_TextMasterHooks.setTextVariantSuffixes(GetInputControlsName(), kind == 0 && IsDesktopPlatform() ? "PadPC" : "");
+  if (g_TextMasterHooks.setTextVariantSuffixes != nullptr) {
+    g_TextMasterHooks.setTextVariantSuffixes(GetInputControlsName(),
+                                             kind == 0 && IsDesktopPlatform() ? "PadPC" : "");
+  }
   GetInputMaster()->ApplyPadLayout();
   PIntEventParameter parameter(kind);
   ThrowEventId(kSettingsEventGroup, kInputControlsChanged, this, &parameter);
 }
 
 void PSettings::SetUseGamePad(int flag) {
-  if (flag != 0) SetInputControls(0);
+  if (flag != 0) {
+    SetInputControls(0);
+  }
 }
 
 void PSettings::SetUseGamePadLayout(int layout) {
@@ -170,7 +191,9 @@ void PSettings::SetUseGamePadLayout(int layout) {
 }
 
 const char* PSettings::GetInputControlsName() const {
-  if (m_state.platformTarget == 2) return "PS3";
+  if (m_state.platformTarget == 2) {
+    return "PS3";
+  }
   switch (GetInputControls()) {
     case 0:
       return "Pad";
@@ -182,10 +205,14 @@ const char* PSettings::GetInputControlsName() const {
 }
 
 void PSettings::SetForceEmulateTouches(int flag) {
-  if (flag != 0) GetControllerMaster()->SetTouchDigitizer(0);
+  if (flag != 0) {
+    GetControllerMaster()->SetTouchDigitizer(0);
+  }
 }
 
-void PSettings::SetInputMapping(int device, int index) { GetInputMaster()->GetInputMapping().SetInputMapping(device, index); }
+void PSettings::SetInputMapping(int device, int index) {
+  GetInputMaster()->GetInputMapping().SetInputMapping(device, index);
+}
 
 void PSettings::SetInputMappingByGUID(int index, const char* guid) {
   GetInputMaster()->GetInputMapping().SetInputMappingByGUID(index, guid);
@@ -197,51 +224,68 @@ void PSettings::SaveInputMapping() { GetInputMaster()->GetInputMapping().Save();
 
 void PSettings::SetJoystickPath(const char* path) {
   m_state.joystickPath = path != nullptr ? path : "";
-  if (!m_state.joystickPath.EndsWith("\\")) m_state.joystickPath += "\\";
+  if (!m_state.joystickPath.EndsWith("\\")) {
+    m_state.joystickPath += "\\";
+  }
 }
 
 // --- Window ---
 
 bool PSettings::Windowed() const {
-  return g_ShellHooks.fullScreen != nullptr && !g_ShellHooks.fullScreen() && g_ShellHooks.getWindowPosition != nullptr;
+  return g_ShellHooks.fullScreen != nullptr && !g_ShellHooks.fullScreen() &&
+         g_ShellHooks.getWindowPosition != nullptr;
 }
 
 int PSettings::GetWindowPositionX() const {
   int x = 0, y = 0;
-  if (Windowed() && g_ShellHooks.getWindowPosition(&x, &y)) return x;
+  if (Windowed() && g_ShellHooks.getWindowPosition(&x, &y)) {
+    return x;
+  }
   return m_state.windowX;
 }
 
 int PSettings::GetWindowPositionY() const {
   int x = 0, y = 0;
-  if (Windowed() && g_ShellHooks.getWindowPosition(&x, &y)) return y;
+  if (Windowed() && g_ShellHooks.getWindowPosition(&x, &y)) {
+    return y;
+  }
   return m_state.windowY;
 }
 
 void PSettings::SetWindowPositionX(int x) {
   m_state.windowX = x;
   int left = 0, top = 0;
-  if (Windowed() && g_ShellHooks.moveWindow != nullptr && g_ShellHooks.getWindowPosition(&left, &top))
+  if (Windowed() && g_ShellHooks.moveWindow != nullptr &&
+      g_ShellHooks.getWindowPosition(&left, &top)) {
     g_ShellHooks.moveWindow(x, top);
+  }
 }
 
 void PSettings::SetWindowPositionY(int y) {
   m_state.windowY = y;
   int left = 0, top = 0;
-  if (Windowed() && g_ShellHooks.moveWindow != nullptr && g_ShellHooks.getWindowPosition(&left, &top))
+  if (Windowed() && g_ShellHooks.moveWindow != nullptr &&
+      g_ShellHooks.getWindowPosition(&left, &top)) {
     g_ShellHooks.moveWindow(left, y);
+  }
 }
 
 void PSettings::SetWindow(int width, int height) {
   m_state.windowWidth = width;
   m_state.windowHeight = height;
-  if (!Windowed() || g_ShellHooks.setWindowClientSize == nullptr) return;
+  if (!Windowed() || g_ShellHooks.setWindowClientSize == nullptr) {
+    return;
+  }
   g_ShellHooks.setWindowClientSize(width, height);
-  if (g_ShellHooks.aspectRatio != nullptr) SetScreenAspectRatio(g_ShellHooks.aspectRatio());
+  if (g_ShellHooks.aspectRatio != nullptr) {
+    SetScreenAspectRatio(g_ShellHooks.aspectRatio());
+  }
 }
 
 bool PSettings::GetDisplayModeSize(int index, int* width, int* height) {
-  if (index < 0 || index >= kDisplayModes) return false;
+  if (index < 0 || index >= kDisplayModes) {
+    return false;
+  }
   *width = kDisplayModeTable[index].width;
   *height = kDisplayModeTable[index].height;
   return true;
@@ -250,7 +294,8 @@ bool PSettings::GetDisplayModeSize(int index, int* width, int* height) {
 void PSettings::SetDisplayMode(int index) {
   int width = 0, height = 0;
   if (!GetDisplayModeSize(index, &width, &height)) {
-    PENGINE_WARNING("Settings: display mode %d refused (the table has 0 to %d)", index, kDisplayModes - 1);
+    PENGINE_WARNING("Settings: display mode %d refused (the table has 0 to %d)", index,
+                    kDisplayModes - 1);
     return;
   }
   SetWindow(width, height);
@@ -260,13 +305,18 @@ void PSettings::SetDisplayMode(int index) {
 
 void PSettings::SetAutoTest(int flag) {
   m_state.autoTest = flag;
-  if (flag != 0 && g_ShellHooks.setCrashDialogUnattended != nullptr) g_ShellHooks.setCrashDialogUnattended();
+  if (flag != 0 && g_ShellHooks.setCrashDialogUnattended != nullptr) {
+    g_ShellHooks.setCrashDialogUnattended();
+  }
 }
 
 namespace {
 bool MemoryDebugParamIndex(int index) {
-  if (index >= 0 && index < PSettings::kMemoryDebugParams) return true;
-  PENGINE_WARNING("Settings: MemoryDebugParam index %d refused (0 to %d)", index, PSettings::kMemoryDebugParams - 1);
+  if (index >= 0 && index < PSettings::kMemoryDebugParams) {
+    return true;
+  }
+  PENGINE_WARNING("Settings: MemoryDebugParam index %d refused (0 to %d)", index,
+                  PSettings::kMemoryDebugParams - 1);
   return false;
 }
 }  // namespace
@@ -276,7 +326,9 @@ int PSettings::GetMemoryDebugParam(int index) const {
 }
 
 void PSettings::SetMemoryDebugParam(int index, int value) {
-  if (MemoryDebugParamIndex(index)) m_state.memoryDebugParam[index] = value;
+  if (MemoryDebugParamIndex(index)) {
+    m_state.memoryDebugParam[index] = value;
+  }
 }
 
 void PSettings::SetSaveTextureDictionary(int flag) {
@@ -290,7 +342,9 @@ int PSettings::GetLoadAnyBinaries() const {
 
 namespace {
 void SetShapeOffsets(int binaries) {
-  if (g_GraphicsHooks.setShapeOffsets != nullptr) g_GraphicsHooks.setShapeOffsets(binaries == 0 ? 1 : 0);
+  if (g_GraphicsHooks.setShapeOffsets != nullptr) {
+    g_GraphicsHooks.setShapeOffsets(binaries == 0 ? 1 : 0);
+  }
 }
 }  // namespace
 
@@ -312,9 +366,13 @@ void PSettings::SetLoadBinaries(int flag) {
 
 void PSettings::SetCreateBinaries(int flag) {
   m_state.createBinaries = flag;
-  if (flag == 0) return;
+  if (flag == 0) {
+    return;
+  }
   PHeapManager::SetQuietFailure(true);
-  if (g_ShellHooks.setCrashDialogUnattended != nullptr) g_ShellHooks.setCrashDialogUnattended();
+  if (g_ShellHooks.setCrashDialogUnattended != nullptr) {
+    g_ShellHooks.setCrashDialogUnattended();
+  }
 }
 
 // --- Screen ---
@@ -324,10 +382,16 @@ void PSettings::SetScreenAspectRatio(float ratio) {
     PENGINE_WARNING("Settings: screen aspect ratio %f refused", double(ratio));
     return;
   }
-  if (ratio == m_state.screenAspectRatio) return;
+  if (ratio == m_state.screenAspectRatio) {
+    return;
+  }
   m_state.screenAspectRatio = ratio;
-  if (g_LevelHooks.currentLevel == nullptr || g_LevelHooks.relayoutScreens == nullptr) return;
-  if (PLevel* level = g_LevelHooks.currentLevel()) g_LevelHooks.relayoutScreens(level);
+  if (g_LevelHooks.currentLevel == nullptr || g_LevelHooks.relayoutScreens == nullptr) {
+    return;
+  }
+  if (PLevel* level = g_LevelHooks.currentLevel()) {
+    g_LevelHooks.relayoutScreens(level);
+  }
 }
 
 bool PSettings::IsWideScreen() const { return m_state.screenAspectRatio >= 1.7777778f; }
@@ -341,7 +405,8 @@ void PSettings::SetLanguageCode(const char* code) {
     m_state.languageCode = code;
     return;
   }
-  const char* fallback = resources.defaultLanguageCode != nullptr ? resources.defaultLanguageCode() : nullptr;
+  const char* fallback =
+      resources.defaultLanguageCode != nullptr ? resources.defaultLanguageCode() : nullptr;
   m_state.languageCode = fallback != nullptr ? fallback : "";
 }
 
@@ -351,12 +416,18 @@ namespace {
 // Stores a gain and hands it to the audio master once the node is initialised.
 void StoreGain(const PSettings& settings, float& field, float gain, void (*audio)(float)) {
   field = gain;
-  if (settings.IsInitialized() && audio != nullptr) audio(gain);
+  if (settings.IsInitialized() && audio != nullptr) {
+    audio(gain);
+  }
 }
 }  // namespace
 
-void PSettings::SetSoundGain(float gain) { StoreGain(*this, m_state.soundGain, gain, g_AudioMasterHooks.setSoundGain); }
-void PSettings::SetMusicGain(float gain) { StoreGain(*this, m_state.musicGain, gain, g_AudioMasterHooks.setMusicGain); }
+void PSettings::SetSoundGain(float gain) {
+  StoreGain(*this, m_state.soundGain, gain, g_AudioMasterHooks.setSoundGain);
+}
+void PSettings::SetMusicGain(float gain) {
+  StoreGain(*this, m_state.musicGain, gain, g_AudioMasterHooks.setMusicGain);
+}
 void PSettings::SetAmbientGain(float gain) {
   StoreGain(*this, m_state.ambientGain, gain, g_AudioMasterHooks.setAmbientGain);
 }
@@ -373,7 +444,9 @@ void PSettings::SetOptionsSoundVolume(float volume) {
 }
 
 void PSettings::SetAmbientGainMultiplier(float multiplier) {
-  if (multiplier == m_state.ambientGainMultiplier) return;
+  if (multiplier == m_state.ambientGainMultiplier) {
+    return;
+  }
   m_state.ambientGainMultiplier = multiplier;
   SetOptionsSoundVolume(m_state.optionsSoundVolume);
 }
@@ -381,12 +454,16 @@ void PSettings::SetAmbientGainMultiplier(float multiplier) {
 // --- Saving ---
 
 int PSettings::GetAutoSave() const {
-  if (m_plain.InputReplay != 0 || m_plain.InputRecord != 0) return 0;
+  if (m_plain.InputReplay != 0 || m_plain.InputRecord != 0) {
+    return 0;
+  }
   return m_state.autoSave;
 }
 
 void PSettings::SetAutoSave(int flag) {
-  if (flag == m_state.autoSave) return;
+  if (flag == m_state.autoSave) {
+    return;
+  }
   m_state.autoSave = flag;
   PString text;
   text.Format("Autosave set to %s\n", flag != 0 ? "on" : "off");
@@ -398,23 +475,33 @@ void PSettings::SetAutoSave(int flag) {
 void PSettings::SetPlatformTarget(int platform) {
   m_state.platformTarget = platform;
   // A platform other than the PC (0 and 1); -1, "not set yet", is none.
-  if (platform != -1 && platform != 0 && platform != 1) g_noSteam = true;
+  if (platform != -1 && platform != 0 && platform != 1) {
+    g_noSteam = true;
+  }
   const bool creating = m_state.createBinaries != 0;
   switch (platform) {
     case 0:
     case 1:
-      if (!creating && GetInputControls() == PControllerMaster::kUnset) SetInputControls(PControllerMaster::kKeyboardMouse);
+      if (!creating && GetInputControls() == PControllerMaster::kUnset) {
+        SetInputControls(PControllerMaster::kKeyboardMouse);
+      }
       break;
     case 2:
     case 3:
-      if (!creating) SetInputControls(PControllerMaster::kPad);
+      if (!creating) {
+        SetInputControls(PControllerMaster::kPad);
+      }
       break;
     case 4:
     case 5: {
-      if (!creating && GetInputControls() == PControllerMaster::kUnset) SetInputControls(PControllerMaster::kTouch);
+      if (!creating && GetInputControls() == PControllerMaster::kUnset) {
+        SetInputControls(PControllerMaster::kTouch);
+      }
       tagDEVICESTATE& device = g_DeviceState;
       device.shadows = 0;
-      if (g_RenderHooks.shadowSettingChanged != nullptr) g_RenderHooks.shadowSettingChanged(0);
+      if (g_RenderHooks.shadowSettingChanged != nullptr) {
+        g_RenderHooks.shadowSettingChanged(0);
+      }
       device.mirrors = 0;
       device.refractions = 0;
       device.bloom = 0;
@@ -430,13 +517,19 @@ void PSettings::SetPlatformTarget(int platform) {
 }
 
 void PSettings::SetPlatformIfNecessary() {
-  if (m_state.platformTarget != -1) return;
+  if (m_state.platformTarget != -1) {
+    return;
+  }
   SetPlatformTarget(0);
   CLogFile::Printf(g_pLogFile, 3, "PSettings::SetPlatformIfNecessary: %d", m_state.platformTarget);
 }
 
-bool PSettings::IsMobilePlatform() const { return m_state.platformTarget == 4 || m_state.platformTarget == 5; }
-bool PSettings::IsDesktopPlatform() const { return m_state.platformTarget == 0 || m_state.platformTarget == 1; }
+bool PSettings::IsMobilePlatform() const {
+  return m_state.platformTarget == 4 || m_state.platformTarget == 5;
+}
+bool PSettings::IsDesktopPlatform() const {
+  return m_state.platformTarget == 0 || m_state.platformTarget == 1;
+}
 
 const char* PSettings::GetPlatformSuffix(bool detailed) {
   SetPlatformIfNecessary();
@@ -445,8 +538,12 @@ const char* PSettings::GetPlatformSuffix(bool detailed) {
 
 int PSettings::AddPlatformSuffix(PString& fileName, bool detailed) {
   const char* suffix = GetPlatformSuffix(detailed);
-  if (suffix[0] == '\0') return 0;
-  if (fileName.Contains(suffix)) return 1;
+  if (suffix[0] == '\0') {
+    return 0;
+  }
+  if (fileName.Contains(suffix)) {
+    return 1;
+  }
   const char* text = fileName.c_str();
   const char* dot = std::strrchr(text, '.');
   if (dot != nullptr && std::strpbrk(dot, "/\\") == nullptr) {
@@ -458,8 +555,12 @@ int PSettings::AddPlatformSuffix(PString& fileName, bool detailed) {
 }
 
 void PSettings::AddFileNameSuffix(PString& text, const char* suffix) const {
-  if (suffix == nullptr) suffix = m_plain.FileNameSuffix.c_str();
-  if (suffix[0] == '\0') return;
+  if (suffix == nullptr) {
+    suffix = m_plain.FileNameSuffix.c_str();
+  }
+  if (suffix[0] == '\0') {
+    return;
+  }
   text += "_";
   text += suffix;
 }
@@ -470,7 +571,9 @@ int PSettings::GetEnableShadows() const { return g_DeviceState.shadows != 0 ? 1 
 
 void PSettings::SetEnableShadows(int level) {
   g_DeviceState.shadows = level;
-  if (g_RenderHooks.shadowSettingChanged != nullptr) g_RenderHooks.shadowSettingChanged(level);
+  if (g_RenderHooks.shadowSettingChanged != nullptr) {
+    g_RenderHooks.shadowSettingChanged(level);
+  }
 }
 
 float PSettings::GetFogDensity() const { return g_DeviceFog.density; }
@@ -498,11 +601,15 @@ void PSettings::SetFocalFrameBlur(float value) { g_ShadingParams.focalData[2] = 
 void PSettings::SetFocalDepthBlur(float value) { g_ShadingParams.focalData[3] = value; }
 
 int PSettings::GetParticlesMultiThreaded() const {
-  return g_GraphicsHooks.particlesMultiThreaded != nullptr ? g_GraphicsHooks.particlesMultiThreaded() : 0;
+  return g_GraphicsHooks.particlesMultiThreaded != nullptr
+             ? g_GraphicsHooks.particlesMultiThreaded()
+             : 0;
 }
 
 void PSettings::SetParticlesMultiThreaded(int flag) {
-  if (g_GraphicsHooks.setParticlesMultiThreaded != nullptr) g_GraphicsHooks.setParticlesMultiThreaded(flag);
+  if (g_GraphicsHooks.setParticlesMultiThreaded != nullptr) {
+    g_GraphicsHooks.setParticlesMultiThreaded(flag);
+  }
 }
 
 int PSettings::GetStripify() const { return g_DeviceState.stripify; }
@@ -512,11 +619,15 @@ int PSettings::GetLowMem() const { return (g_memoryState & kMemoryStateLowMem) !
 
 void PSettings::SetLowMem(int flag) {
   const int on = flag != 0 ? 1 : 0;
-  if (on == GetLowMem()) return;
+  if (on == GetLowMem()) {
+    return;
+  }
   if (on != 0) {
     g_memoryState |= kMemoryStateLowMem;
     m_plain.SharedCharacterCountMultiplier = 0.5f;
-    if (g_GraphicsHooks.setFullResolutionTextures != nullptr) g_GraphicsHooks.setFullResolutionTextures(0);
+    if (g_GraphicsHooks.setFullResolutionTextures != nullptr) {
+      g_GraphicsHooks.setFullResolutionTextures(0);
+    }
     m_state.destroyTexturesOnRemoveLevel = 1;
   } else {
     g_memoryState &= ~kMemoryStateLowMem;
@@ -524,7 +635,9 @@ void PSettings::SetLowMem(int flag) {
   }
 }
 
-int PSettings::GetReceivedLowMemWarning() const { return (g_memoryState & kMemoryStateLowMemWarning) != 0 ? 1 : 0; }
+int PSettings::GetReceivedLowMemWarning() const {
+  return (g_memoryState & kMemoryStateLowMemWarning) != 0 ? 1 : 0;
+}
 
 void PSettings::SetReceivedLowMemWarning(int flag) {
   if (flag != 0) {

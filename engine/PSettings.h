@@ -4,117 +4,117 @@
 #include "engine/PDNode.h"
 
 // The plain stored settings: the setter stores, the getter answers (name, default).
-#define PSETTINGS_PLAIN_INTS(X)                 \
-  X(ShowLanguageSelect, 1)                      \
-  X(EnablePhysics, 1)                           \
-  X(PausePhysics, 0)                            \
-  X(DebugCameraEnabled, 0)                      \
-  X(EnablePSPExport, 0)                         \
-  X(EnableWiiExport, 0)                         \
-  X(EnablePS3Export, 0)                         \
-  X(BloomFXActive, 0)                           \
-  X(MemoryCardEnabled, 1)                       \
-  X(AudioStreamEnabled, 1)                      \
-  X(WorldRenderMode, 0)                         \
-  X(SelectVideoMode, 1)                         \
-  X(CameraInvertX, 0)                           \
-  X(ShowAssertDialogWindow, 0)                  \
-  X(BreakOnAssertsNoDialog, 0)                  \
-  X(PrintSoundStateChanges, 0)                  \
-  X(NumAutoTestCycles, -1)                      \
-  X(NumClients, 1)                              \
-  X(MemoryDebug, 0)                             \
-  X(DebugPyMemory, 0)                           \
-  X(MemoryDebugDumpMap, 0)                      \
-  X(LoadCharDictionary, 0)                      \
-  X(SaveCharDictionary, 0)                      \
-  X(LoadTextureDictionary, 0)                   \
-  X(LoadLayerDictionary, 0)                     \
-  X(SaveLayerDictionary, 0)                     \
-  X(LoadSoundDictionary, 0)                     \
-  X(SaveSoundDictionary, 0)                     \
-  X(FlushConsolePrintOuts, 1)                   \
-  X(BuildDistributionData, 0)                   \
-  X(LoadLayerRefsAtStartup, 0)                  \
-  X(LoadOneLayerAfterAnotherAutomatically, 0)   \
-  X(UsePS2Textures, 0)                          \
-  X(UsePSPTextures, 0)                          \
-  X(LightmapsMode, 1)                           \
-  X(UseFrameTexture, 1)                         \
-  X(RenderCanvas, 1)                            \
-  X(RenderMirror, 1)                            \
-  X(FullScreenMode, 1)                          \
-  X(StartFullScreen, 0)                         \
-  X(RenderWaypoints, 0)                         \
-  X(StreamOut, 0)                               \
-  X(StreamIn, 0)                                \
-  X(FreezeEngine, 0)                            \
-  X(CheatMode, 0)                               \
-  X(RumbleEffects, 1)                           \
-  X(StartWithTorvaEditor, 0)                    \
-  X(StartWithTorvaConsole, 0)                   \
-  X(StartWithTorvaControlPanel, 0)              \
-  X(ClumpInstancing, 0)                         \
-  X(ImportTextFromSQL, 0)                       \
-  X(ImportTextFromOO, 0)                        \
-  X(ImportTextFromXML, 1)                       \
-  X(LoadTextDictionary, 0)                      \
-  X(ShowTextWarnings, 0)                        \
-  X(ShowResourceIDs, 0)                         \
-  X(EnlengthText, 0)                            \
-  X(EnableTextBoundaries, 1)                    \
-  X(SaveTextDictionary, 0)                      \
-  X(ProfileEngine, 0)                           \
-  X(Testing, 0)                                 \
-  X(PrintScriptMethodCalls, 0)                  \
-  X(DistributionMode, 1)                        \
-  X(FastCutSceneJumpOver, 0)                    \
-  X(SuppressHintMessages, 0)                    \
-  X(InputRecord, 0)                             \
-  X(InputReplay, 0)                             \
-  X(VibrationStrength, 7)                       \
-  X(DistributeInputMapping, 0)                  \
-  X(AllowInputMapping, 0)                       \
-  X(AllowInventoryKeys, 1)                      \
-  X(AllowMouseControls, 0)                      \
-  X(Copilot1Enabled, 0)                         \
-  X(Copilot2Enabled, 0)                         \
-  X(ControllerSetup, 0)                         \
-  X(RenderHelpers, 0)                           \
-  X(LoadExampleGame, 0)                         \
-  X(LoadGame, -1)                               \
-  X(PhysXSPUFeature_NARROWPHASE, 1)             \
-  X(PhysXSPUFeature_ISLAND_GEN, 1)              \
-  X(PhysXSPUFeature_DYNAMICS, 1)                \
-  X(PhysXSPUFeature_NARROWPHASE1, 1)            \
-  X(PhysXSPUFeature_NARROWPHASE2, 1)            \
-  X(PhysXSPUFeature_NARROWPHASE3, 1)            \
-  X(PhysXSPUFeature_NARROWPHASE4, 1)            \
-  X(PhysXSPUFeature_HEIGHT_FIELD, 1)            \
-  X(PhysXSPUFeature_CLOTH, 1)                   \
-  X(PhysXSPUFeature_RAYCAST, 1)                 \
-  X(PhysXSPUFeature_FLUID_DYNAMICS, 1)          \
-  X(PhysXSPUFeature_FLUID_COLLISION, 1)         \
-  X(PhysXSPUFeature_FLUID_PARTICLES_UPDATE, 1)  \
-  X(PhysXSPUFeature_FLUID_PACKETS, 1)           \
-  X(PhysXBroadPhase, 0)                         \
-  X(PhysXSeperateThread, 1)                     \
-  X(PhysXUseHardware, 1)                        \
-  X(PhysXMultithread, 0)                        \
-  X(StartCement, 0)                             \
-  X(AllowCementRegularLevels, 0)                \
-  X(DictionaryMode, 0)                          \
-  X(CrashOnAssertAbortButton, 0)                \
-  X(HighEnd, 1)                                 \
+#define PSETTINGS_PLAIN_INTS(X)                \
+  X(ShowLanguageSelect, 1)                     \
+  X(EnablePhysics, 1)                          \
+  X(PausePhysics, 0)                           \
+  X(DebugCameraEnabled, 0)                     \
+  X(EnablePSPExport, 0)                        \
+  X(EnableWiiExport, 0)                        \
+  X(EnablePS3Export, 0)                        \
+  X(BloomFXActive, 0)                          \
+  X(MemoryCardEnabled, 1)                      \
+  X(AudioStreamEnabled, 1)                     \
+  X(WorldRenderMode, 0)                        \
+  X(SelectVideoMode, 1)                        \
+  X(CameraInvertX, 0)                          \
+  X(ShowAssertDialogWindow, 0)                 \
+  X(BreakOnAssertsNoDialog, 0)                 \
+  X(PrintSoundStateChanges, 0)                 \
+  X(NumAutoTestCycles, -1)                     \
+  X(NumClients, 1)                             \
+  X(MemoryDebug, 0)                            \
+  X(DebugPyMemory, 0)                          \
+  X(MemoryDebugDumpMap, 0)                     \
+  X(LoadCharDictionary, 0)                     \
+  X(SaveCharDictionary, 0)                     \
+  X(LoadTextureDictionary, 0)                  \
+  X(LoadLayerDictionary, 0)                    \
+  X(SaveLayerDictionary, 0)                    \
+  X(LoadSoundDictionary, 0)                    \
+  X(SaveSoundDictionary, 0)                    \
+  X(FlushConsolePrintOuts, 1)                  \
+  X(BuildDistributionData, 0)                  \
+  X(LoadLayerRefsAtStartup, 0)                 \
+  X(LoadOneLayerAfterAnotherAutomatically, 0)  \
+  X(UsePS2Textures, 0)                         \
+  X(UsePSPTextures, 0)                         \
+  X(LightmapsMode, 1)                          \
+  X(UseFrameTexture, 1)                        \
+  X(RenderCanvas, 1)                           \
+  X(RenderMirror, 1)                           \
+  X(FullScreenMode, 1)                         \
+  X(StartFullScreen, 0)                        \
+  X(RenderWaypoints, 0)                        \
+  X(StreamOut, 0)                              \
+  X(StreamIn, 0)                               \
+  X(FreezeEngine, 0)                           \
+  X(CheatMode, 0)                              \
+  X(RumbleEffects, 1)                          \
+  X(StartWithTorvaEditor, 0)                   \
+  X(StartWithTorvaConsole, 0)                  \
+  X(StartWithTorvaControlPanel, 0)             \
+  X(ClumpInstancing, 0)                        \
+  X(ImportTextFromSQL, 0)                      \
+  X(ImportTextFromOO, 0)                       \
+  X(ImportTextFromXML, 1)                      \
+  X(LoadTextDictionary, 0)                     \
+  X(ShowTextWarnings, 0)                       \
+  X(ShowResourceIDs, 0)                        \
+  X(EnlengthText, 0)                           \
+  X(EnableTextBoundaries, 1)                   \
+  X(SaveTextDictionary, 0)                     \
+  X(ProfileEngine, 0)                          \
+  X(Testing, 0)                                \
+  X(PrintScriptMethodCalls, 0)                 \
+  X(DistributionMode, 1)                       \
+  X(FastCutSceneJumpOver, 0)                   \
+  X(SuppressHintMessages, 0)                   \
+  X(InputRecord, 0)                            \
+  X(InputReplay, 0)                            \
+  X(VibrationStrength, 7)                      \
+  X(DistributeInputMapping, 0)                 \
+  X(AllowInputMapping, 0)                      \
+  X(AllowInventoryKeys, 1)                     \
+  X(AllowMouseControls, 0)                     \
+  X(Copilot1Enabled, 0)                        \
+  X(Copilot2Enabled, 0)                        \
+  X(ControllerSetup, 0)                        \
+  X(RenderHelpers, 0)                          \
+  X(LoadExampleGame, 0)                        \
+  X(LoadGame, -1)                              \
+  X(PhysXSPUFeature_NARROWPHASE, 1)            \
+  X(PhysXSPUFeature_ISLAND_GEN, 1)             \
+  X(PhysXSPUFeature_DYNAMICS, 1)               \
+  X(PhysXSPUFeature_NARROWPHASE1, 1)           \
+  X(PhysXSPUFeature_NARROWPHASE2, 1)           \
+  X(PhysXSPUFeature_NARROWPHASE3, 1)           \
+  X(PhysXSPUFeature_NARROWPHASE4, 1)           \
+  X(PhysXSPUFeature_HEIGHT_FIELD, 1)           \
+  X(PhysXSPUFeature_CLOTH, 1)                  \
+  X(PhysXSPUFeature_RAYCAST, 1)                \
+  X(PhysXSPUFeature_FLUID_DYNAMICS, 1)         \
+  X(PhysXSPUFeature_FLUID_COLLISION, 1)        \
+  X(PhysXSPUFeature_FLUID_PARTICLES_UPDATE, 1) \
+  X(PhysXSPUFeature_FLUID_PACKETS, 1)          \
+  X(PhysXBroadPhase, 0)                        \
+  X(PhysXSeperateThread, 1)                    \
+  X(PhysXUseHardware, 1)                       \
+  X(PhysXMultithread, 0)                       \
+  X(StartCement, 0)                            \
+  X(AllowCementRegularLevels, 0)               \
+  X(DictionaryMode, 0)                         \
+  X(CrashOnAssertAbortButton, 0)               \
+  X(HighEnd, 1)                                \
   X(IsTablet, 1)
 
-#define PSETTINGS_PLAIN_FLOATS(X)       \
-  X(NearClipPlane, 0.1f)                \
-  X(FarClipPlane, 10000.0f)             \
-  X(StaticFramesPerSecond, 0.0f)        \
-  X(RunTime, 0.0f)                      \
-  X(VoiceGain, 0.7f)                    \
-  X(PhysXMaxTimestep, 0.04f)            \
+#define PSETTINGS_PLAIN_FLOATS(X) \
+  X(NearClipPlane, 0.1f)          \
+  X(FarClipPlane, 10000.0f)       \
+  X(StaticFramesPerSecond, 0.0f)  \
+  X(RunTime, 0.0f)                \
+  X(VoiceGain, 0.7f)              \
+  X(PhysXMaxTimestep, 0.04f)      \
   X(SharedCharacterCountMultiplier, 1.0f)
 
 #define PSETTINGS_PLAIN_STRINGS(X) \
@@ -125,6 +125,7 @@
 
 // Every script method of the node, in the order of the settings list: PAIR gives GetX and
 // SetX, GET and SET one of them, ACTION a method named as the setting.
+// clang-format off
 #define PSETTINGS_SCRIPT(PAIR, GET, SET, ACTION)                                             \
   PAIR(ShowLanguageSelect) PAIR(EnablePhysics) PAIR(PausePhysics) PAIR(NearClipPlane)        \
   PAIR(FarClipPlane) PAIR(DebugCameraEnabled) PAIR(EnablePSPExport) PAIR(EnableWiiExport)    \
@@ -172,6 +173,7 @@
   SET(ForceEmulateTouches) PAIR(AllowCementRegularLevels) PAIR(FileNameSuffix)               \
   PAIR(DictionaryMode) PAIR(Stripify) PAIR(CrashOnAssertAbortButton) PAIR(LowMem)            \
   PAIR(ReceivedLowMemWarning) PAIR(HighEnd) PAIR(IsTablet) PAIR(SharedCharacterCountMultiplier)
+// clang-format on
 
 // The engine's settings node: one global node named "Settings" (GetSettings) with the
 // settings of the engine and the game. Every setting has a getter and a setter (script
@@ -202,13 +204,13 @@ class PSettings : public PDNode {
   // too: the no-Steam flag and the memory state (tests).
   void ResetToDefaults();
 
-#define PSETTINGS_DECLARE_INT(Name, Default) \
+#define PSETTINGS_DECLARE_INT(Name, Default)     \
   int Get##Name() const { return m_plain.Name; } \
   void Set##Name(int value) { m_plain.Name = value; }
-#define PSETTINGS_DECLARE_FLOAT(Name, Default) \
+#define PSETTINGS_DECLARE_FLOAT(Name, Default)     \
   float Get##Name() const { return m_plain.Name; } \
   void Set##Name(float value) { m_plain.Name = value; }
-#define PSETTINGS_DECLARE_STRING(Name) \
+#define PSETTINGS_DECLARE_STRING(Name)                           \
   const char* Get##Name() const { return m_plain.Name.c_str(); } \
   void Set##Name(const char* value) { m_plain.Name = value != nullptr ? value : ""; }
   PSETTINGS_PLAIN_INTS(PSETTINGS_DECLARE_INT)

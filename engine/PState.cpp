@@ -32,29 +32,38 @@ void PState::FinalCleanup() {
 
 void PState::InitOnce(PStateMachine* machine) {
   m_owner = machine;
-  if (m_scriptClassName.IsEmpty()) return;
+  if (m_scriptClassName.IsEmpty()) {
+    return;
+  }
   delete m_script;
   m_script = new PScriptClass;
   m_script->CreateInstance(m_scriptClassName.c_str(), machine);
 }
 
 void PState::Enter() {
-  if (m_script != nullptr) m_script->CallMethod("Activate");
+  if (m_script != nullptr) {
+    m_script->CallMethod("Activate");
+  }
 }
 
 void PState::Leave() {
-  if (m_script != nullptr) m_script->CallMethod("Deactivate");
+  if (m_script != nullptr) {
+    m_script->CallMethod("Deactivate");
+  }
 }
 
 void PState::AddAllowedState(PState* state) {
-  if (m_allowed == nullptr) m_allowed = new PBaseArray<PState>;
+  if (m_allowed == nullptr) {
+    m_allowed = new PBaseArray<PState>;
+  }
   m_allowed->Add(state);
 }
 
 void PState::AddAllowedStateIndex(int index) {
   PState* state = m_owner != nullptr ? m_owner->GetStateAt(index) : nullptr;
-  if (state == nullptr)
+  if (state == nullptr) {
     PENGINE_WARNING("state '%s': no state at index %d to allow next", GetName(), index);
+  }
   AddAllowedState(state);
 }
 
@@ -63,11 +72,14 @@ bool PState::IsAllowedNext(const PState* state) const {
 }
 
 void PState::Update(float dt) {
-  if (m_frameMoveEnabled == 0) return;
-  if (m_script != nullptr)
+  if (m_frameMoveEnabled == 0) {
+    return;
+  }
+  if (m_script != nullptr) {
     m_script->CallFloatMethod("FrameMove", dt);
-  else if (m_owner != nullptr)
+  } else if (m_owner != nullptr) {
     m_owner->GetScript().CallFloatMethod("StateFrameMove", dt);
+  }
 }
 
 bool PState::IsActive() const { return m_owner != nullptr && m_owner->GetState() == this; }

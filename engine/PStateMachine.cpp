@@ -39,26 +39,32 @@ PStateMachine::~PStateMachine() { m_states.DeleteAll(); }
 
 bool PStateMachine::Holds(PState* state, const char* how) {
   if (state->m_holder != nullptr) {
-    PENGINE_WARNING("state machine '%s': %s state '%s' belongs to machine '%s'; refused",
-                    GetName(), how, state->GetName(), state->m_holder->GetName());
+    PENGINE_WARNING("state machine '%s': %s state '%s' belongs to machine '%s'; refused", GetName(),
+                    how, state->GetName(), state->m_holder->GetName());
     return false;
   }
   const int before = m_states.GetCount();
   m_states.Add(state);
-  if (m_states.GetCount() == before) return false;
+  if (m_states.GetCount() == before) {
+    return false;
+  }
   state->m_holder = this;
   return true;
 }
 
 void PStateMachine::AppendStateEntry(PState* state) {
-  if (state != nullptr) Holds(state, "appended");
+  if (state != nullptr) {
+    Holds(state, "appended");
+  }
 }
 
 int PStateMachine::AddState(const char* name) {
   PState* state = new PState;
   state->SetName(name);
   int index = AddStateNode(state);
-  if (index < 0) delete state;
+  if (index < 0) {
+    delete state;
+  }
   return index;
 }
 
@@ -69,17 +75,26 @@ int PStateMachine::AddStateNode(PNode* node) {
     return -1;
   }
   PState* state = static_cast<PState*>(node);
-  if (!Holds(state, "added")) return -1;
-  if (IsInitialized()) state->InitOnce(this);
+  if (!Holds(state, "added")) {
+    return -1;
+  }
+  if (IsInitialized()) {
+    state->InitOnce(this);
+  }
   state->SetOwner(this);
   return m_states.GetCount() - 1;
 }
 
 void PStateMachine::AddTransitions(int stateIndex, int count, const int* next) {
   PState* state = GetStateAt(stateIndex);
-  if (state == nullptr) return;
-  for (int i = 0; i < count; ++i)
-    if (next[i] != -1) state->AddAllowedStateIndex(next[i]);
+  if (state == nullptr) {
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (next[i] != -1) {
+      state->AddAllowedStateIndex(next[i]);
+    }
+  }
 }
 
 PState* PStateMachine::GetStateAt(int index) const {
@@ -87,9 +102,14 @@ PState* PStateMachine::GetStateAt(int index) const {
 }
 
 int PStateMachine::GetStateIndexByName(const char* name) const {
-  if (name == nullptr) return -1;
-  for (int i = 0; i < m_states.GetCount(); ++i)
-    if (std::strcmp(m_states[i]->GetName(), name) == 0) return i;
+  if (name == nullptr) {
+    return -1;
+  }
+  for (int i = 0; i < m_states.GetCount(); ++i) {
+    if (std::strcmp(m_states[i]->GetName(), name) == 0) {
+      return i;
+    }
+  }
   return -1;
 }
 
@@ -99,62 +119,91 @@ PState* PStateMachine::FindStateByName(const char* name) const {
 
 void PStateMachine::SetState(PState* state) {
   PState* current = m_current;
-  if (state == current) return;
-  if (current != nullptr && !current->IsAllowedNext(state)) return;
+  if (state == current) {
+    return;
+  }
+  if (current != nullptr && !current->IsAllowedNext(state)) {
+    return;
+  }
   m_previousStateTime = m_stateTime;
   m_previous = current;
   m_current = state;
   m_stateTime = 0.0f;
   // The state scripts run here: they may switch again or delete the machine.
   PNodeHandle<PStateMachine> self(this);
-  if (current != nullptr) current->Leave();
-  if (self.Get() == nullptr) return;
-  if (state != nullptr) state->Enter();
-  if (self.Get() == nullptr) return;
+  if (current != nullptr) {
+    current->Leave();
+  }
+  if (self.Get() == nullptr) {
+    return;
+  }
+  if (state != nullptr) {
+    state->Enter();
+  }
+  if (self.Get() == nullptr) {
+    return;
+  }
 
   const int index = IndexOfState(state);
-  if (index == m_deactivatedIndex)
+  if (index == m_deactivatedIndex) {
     SetActive(false);
-  else if (index == m_activatedIndex)
+  } else if (index == m_activatedIndex) {
     SetActive(true);
-  else if (m_activatedIndex == -1 && m_deactivatedIndex == -1)
+  } else if (m_activatedIndex == -1 && m_deactivatedIndex == -1) {
     SetActive(state != nullptr);
-  if (self.Get() == nullptr) return;
-  if (IsInitialized()) OnStateChanged();
+  }
+  if (self.Get() == nullptr) {
+    return;
+  }
+  if (IsInitialized()) {
+    OnStateChanged();
+  }
 }
 
 void PStateMachine::SetStateIndex(int index) {
   PState* state = GetStateAt(index);
-  if (state == nullptr && index != -1)
+  if (state == nullptr && index != -1) {
     PENGINE_WARNING("state machine '%s': no state at index %d", GetName(), index);
+  }
   SetState(state);
 }
 
 void PStateMachine::SetStateWithTransition(int index, const char* picture) {
   PState* state = GetStateAt(index);
-  if (state == m_pending) return;
+  if (state == m_pending) {
+    return;
+  }
   m_pending = state;
-  if (ILoadingScreen* screen = GetRegisteredLoadingScreen()) screen->FadeIn(picture, nullptr);
+  if (ILoadingScreen* screen = GetRegisteredLoadingScreen()) {
+    screen->FadeIn(picture, nullptr);
+  }
 }
 
 void PStateMachine::OnStateChanged() {
-  if (m_current != nullptr && m_current->HasScriptObject()) return;
+  if (m_current != nullptr && m_current->HasScriptObject()) {
+    return;
+  }
   if (HasEventIdListeners(eStateMachineEvent::eStateChanged)) {
     PStringEventParameter& parameter = StateChangedParameter();
     parameter.SetValue(GetStateName());
     PNodeHandle<PStateMachine> self(this);
     ThrowEventId(eStateMachineEvent::kGroupId, eStateMachineEvent::eStateChanged, this, &parameter);
-    if (self.Get() == nullptr) return;
+    if (self.Get() == nullptr) {
+      return;
+    }
   }
   GetScript().CallMethod("StateChanged");
 }
 
 void PStateMachine::RestorePreviousState() {
   const float time = m_previousStateTime;
-  PState* previous = m_previous != nullptr && m_states.IndexOf(m_previous) >= 0 ? m_previous : nullptr;
+  PState* previous =
+      m_previous != nullptr && m_states.IndexOf(m_previous) >= 0 ? m_previous : nullptr;
   PNodeHandle<PStateMachine> self(this);
   SetState(previous);
-  if (self.Get() != nullptr) m_stateTime = time;
+  if (self.Get() != nullptr) {
+    m_stateTime = time;
+  }
 }
 
 void PStateMachine::EventIn(const char* name, PDNode* sender) {
@@ -167,43 +216,61 @@ void PStateMachine::EventIn(const char* name, PDNode* sender) {
 
 void PStateMachine::OnActivate() {
   PBehaviour::OnActivate();
-  if (m_activatedIndex >= 0) SetState(GetStateAt(m_activatedIndex));
+  if (m_activatedIndex >= 0) {
+    SetState(GetStateAt(m_activatedIndex));
+  }
 }
 
 void PStateMachine::OnDeactivate() {
   PBehaviour::OnDeactivate();
-  if (m_deactivatedIndex >= 0) SetState(GetStateAt(m_deactivatedIndex));
+  if (m_deactivatedIndex >= 0) {
+    SetState(GetStateAt(m_deactivatedIndex));
+  }
 }
 
 void PStateMachine::InitOnce(PDNode* group) {
   PBehaviour::InitOnce(group);
-  for (int i = 0; i < m_states.GetCount(); ++i) m_states[i]->InitOnce(this);
+  for (int i = 0; i < m_states.GetCount(); ++i) {
+    m_states[i]->InitOnce(this);
+  }
 }
 
 void PStateMachine::FinalCleanup() {
   PBehaviour::FinalCleanup();
-  for (int i = 0; i < m_states.GetCount(); ++i) m_states[i]->FinalCleanup();
+  for (int i = 0; i < m_states.GetCount(); ++i) {
+    m_states[i]->FinalCleanup();
+  }
   m_current = nullptr;
   m_previous = nullptr;
 }
 
 void PStateMachine::FrameMove(float dt) {
   PBehaviour::FrameMove(dt);
-  if (m_current == nullptr) return;
+  if (m_current == nullptr) {
+    return;
+  }
   m_stateTime += dt;
   m_lastTick = dt;
   PNodeHandle<PStateMachine> self(this);
   m_current->Update(dt);
-  if (self.Get() == nullptr) return;
+  if (self.Get() == nullptr) {
+    return;
+  }
   ILoadingScreen* screen = GetRegisteredLoadingScreen();
-  if (screen == nullptr || screen->GetState() != ILoadingScreen::LOAD_FULL) return;
+  if (screen == nullptr || screen->GetState() != ILoadingScreen::LOAD_FULL) {
+    return;
+  }
   if (m_pending != nullptr && m_pending != m_current) {
     PState* pending = m_pending;
     m_pending = nullptr;
     SetState(pending);
-    if (self.Get() == nullptr) return;
+    if (self.Get() == nullptr) {
+      return;
+    }
   }
-  if (screen->GetTimeInState() >= kFadeOutDelay) screen->FadeOut("blank");
+  if (screen->GetTimeInState() >= kFadeOutDelay) {
+    screen->FadeOut("blank");
+  }
 }
 
 const char* PStateMachine::DumpInto(PString& text) {

@@ -84,7 +84,9 @@ class PStateMachine : public PBehaviour {
   // The first state with exactly that name: its index (-1) or the state (null).
   int GetStateIndexByName(const char* name) const;
   PState* FindStateByName(const char* name) const;
-  int IndexOfState(const PState* state) const { return state != nullptr ? m_states.IndexOf(state) : -1; }
+  int IndexOfState(const PState* state) const {
+    return state != nullptr ? m_states.IndexOf(state) : -1;
+  }
 
   void SetActivatedStateIndex(int index) { m_activatedIndex = index; }
   int GetActivatedStateIndex() const { return m_activatedIndex; }

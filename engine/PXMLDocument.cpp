@@ -58,7 +58,9 @@ bool NestsDeeperThan(const char* p, int limit) {
     } else if (StartsWith(p, "<![CDATA[")) {
       p = SkipPast(p + 9, "]]>");
     } else if (p[1] == '/') {
-      if (depth > 0) --depth;
+      if (depth > 0) {
+        --depth;
+      }
       p = SkipPast(p + 2, ">");
     } else if (!StartsElement(static_cast<unsigned char>(p[1]))) {
       p = SkipPast(p + 1, ">");  // declarations, document types, anything unknown
@@ -71,7 +73,9 @@ bool NestsDeeperThan(const char* p, int limit) {
           ++p;
         } else if (*p == '=') {
           ++p;
-          while (IsBlank(*p)) ++p;
+          while (IsBlank(*p)) {
+            ++p;
+          }
           if (*p == '"' || *p == '\'') {
             const char* close = std::strchr(p + 1, *p);
             p = close != nullptr ? close + 1 : p + std::strlen(p);
@@ -80,8 +84,12 @@ bool NestsDeeperThan(const char* p, int limit) {
           ++p;
         }
       }
-      if (*p == '>') ++p;
-      if (!empty && ++depth > limit) return true;
+      if (*p == '>') {
+        ++p;
+      }
+      if (!empty && ++depth > limit) {
+        return true;
+      }
     }
   }
   return false;
@@ -112,7 +120,9 @@ void PXMLDocument::Create(const char* rootName) {
 
 bool PXMLDocument::Parse(const char* text, int length, const char* source) {
   DeleteDocument();
-  if (source != nullptr) m_fileName = source;
+  if (source != nullptr) {
+    m_fileName = source;
+  }
   const char* origin = m_fileName.IsEmpty() ? "(XML text)" : m_fileName.c_str();
   if (text == nullptr || length <= 0) {
     PENGINE_ERROR("XML document '%s': no text", origin);
@@ -121,9 +131,12 @@ bool PXMLDocument::Parse(const char* text, int length, const char* source) {
   // Always a terminated copy with zeros to spare: in UTF-8 mode TinyXML steps over a
   // multi-byte character's whole length even where the text ends inside it, up to three
   // bytes past the terminator.
-  const std::size_t bytes = text[length - 1] == '\0' ? std::size_t(length) - 1 : std::size_t(length);
+  const std::size_t bytes =
+      text[length - 1] == '\0' ? std::size_t(length) - 1 : std::size_t(length);
   char* copy = static_cast<char*>(PHeapManager::Alloc(bytes + kParsePadding, 0));
-  if (copy == nullptr) return false;
+  if (copy == nullptr) {
+    return false;
+  }
   std::memcpy(copy, text, bytes);
   std::memset(copy + bytes, 0, kParsePadding);
   text = copy;
@@ -134,7 +147,8 @@ bool PXMLDocument::Parse(const char* text, int length, const char* source) {
   }
   PHeapManager::Free(copy);
   if (tooDeep) {
-    PENGINE_ERROR("XML document '%s': elements nest more than %d deep (refused)", origin, kMaxDepth);
+    PENGINE_ERROR("XML document '%s': elements nest more than %d deep (refused)", origin,
+                  kMaxDepth);
     return false;
   }
   // A document with a parse error is refused as a whole, even when a root element was read
@@ -160,11 +174,15 @@ bool PXMLDocument::Load(const char* path, const char* nodeName, bool asGiven) {
   if (!asGiven) {
     const char* root = GetDataRootPath();
     int length = int(std::strlen(root));
-    if (length > 5) prefix.SetN(root, length - 5);
+    if (length > 5) {
+      prefix.SetN(root, length - 5);
+    }
   }
   int length = 0;
   void* data = ReadWholeFileWithPrefix(path, &length, prefix.c_str());
-  if (data == nullptr) return false;
+  if (data == nullptr) {
+    return false;
+  }
   bool parsed = Parse(static_cast<const char*>(data), length);
   SetName(nodeName != nullptr ? nodeName : "");
   PHeapManager::Free(data);
@@ -172,7 +190,9 @@ bool PXMLDocument::Load(const char* path, const char* nodeName, bool asGiven) {
 }
 
 bool PXMLDocument::Save(const char* path, const char* encoding) {
-  if (m_document == nullptr || path == nullptr || *path == '\0') return false;
+  if (m_document == nullptr || path == nullptr || *path == '\0') {
+    return false;
+  }
   PString file(path);
   NormalisePath(file, false);
   const char* slash = std::strrchr(file.c_str(), '/');
@@ -180,24 +200,29 @@ bool PXMLDocument::Save(const char* path, const char* encoding) {
     PString folder;
     folder.SetN(file.c_str(), int(slash - file.c_str()));
     struct stat info;
-    if (stat(folder.c_str(), &info) != 0) mkdir(folder.c_str(), 0777);
+    if (stat(folder.c_str(), &info) != 0) {
+      mkdir(folder.c_str(), 0777);
+    }
   }
   TiXmlNode* first = m_document->FirstChild();
   if (first == nullptr || first->ToDeclaration() == nullptr) {
     TiXmlDeclaration declaration("1.0", encoding != nullptr ? encoding : "", "yes");
-    if (first != nullptr)
+    if (first != nullptr) {
       m_document->InsertBeforeChild(first, declaration);
-    else
+    } else {
       m_document->InsertEndChild(declaration);
+    }
   }
   char* buffer = nullptr;
   std::size_t size = 0;
   FILE* memory = open_memstream(&buffer, &size);
-  if (memory == nullptr) return false;
+  if (memory == nullptr) {
+    return false;
+  }
   bool printed = m_document->SaveFile(memory);
   bool closed = std::fclose(memory) == 0;
-  bool saved = printed && closed && size <= 0x7fffffff &&
-               WriteWholeFile(file.c_str(), buffer, int(size));
+  bool saved =
+      printed && closed && size <= 0x7fffffff && WriteWholeFile(file.c_str(), buffer, int(size));
   std::free(buffer);
   return saved;
 }
@@ -223,13 +248,18 @@ TiXmlElement* PXMLDocument::FindChild(const char* child) const {
 int PXMLDocument::GetInt(const char* child, const char* attribute, int fallback) const {
   TiXmlElement* element = FindChild(child);
   const char* text = element != nullptr ? element->Attribute(attribute) : nullptr;
-  if (text == nullptr) return fallback;
+  if (text == nullptr) {
+    return fallback;
+  }
   char* end = nullptr;
   errno = 0;
   long value = std::strtol(text, &end, 10);
-  if (end == text) return fallback;
-  if (errno == ERANGE || value > 0x7fffffffL || value < -0x7fffffffL - 1)
+  if (end == text) {
+    return fallback;
+  }
+  if (errno == ERANGE || value > 0x7fffffffL || value < -0x7fffffffL - 1) {
     return value < 0 ? int(-0x7fffffffL - 1) : 0x7fffffff;
+  }
   return int(value);
 }
 
@@ -242,21 +272,33 @@ const char* PXMLDocument::GetString(const char* child, const char* attribute,
 
 int PXMLDocument::GetBool(const char* child, const char* attribute, int fallback) const {
   const char* text = GetString(child, attribute, nullptr);
-  if (text == nullptr) return fallback;
-  for (const char* yes : {"yes", "ja", "true", "1"})
-    if (std::strcmp(text, yes) == 0) return 1;
-  for (const char* no : {"no", "nein", "false", "0"})
-    if (std::strcmp(text, no) == 0) return 0;
+  if (text == nullptr) {
+    return fallback;
+  }
+  for (const char* yes : {"yes", "ja", "true", "1"}) {
+    if (std::strcmp(text, yes) == 0) {
+      return 1;
+    }
+  }
+  for (const char* no : {"no", "nein", "false", "0"}) {
+    if (std::strcmp(text, no) == 0) {
+      return 0;
+    }
+  }
   return fallback;
 }
 
 void PXMLDocument::GetStringArray(const char* child, PStringArray& array) const {
-  if (TiXmlElement* element = FindChild(child)) ReadStringArrayFromElement(element, array);
+  if (TiXmlElement* element = FindChild(child)) {
+    ReadStringArrayFromElement(element, array);
+  }
 }
 
 void PXMLDocument::SetStringArray(const char* child, const PStringArray& array) {
   TiXmlElement* root = GetRootElement();
-  if (root == nullptr || child == nullptr) return;
+  if (root == nullptr || child == nullptr) {
+    return;
+  }
   TiXmlElement* element = new TiXmlElement(child);
   WriteStringArrayToElement(element, array);
   root->LinkEndChild(element);
@@ -264,34 +306,47 @@ void PXMLDocument::SetStringArray(const char* child, const PStringArray& array) 
 
 void PXMLDocument::ReadNodeList(PBaseArray<PNode>& array) {
   TiXmlElement* root = GetRootElement();
-  if (root == nullptr) return;
+  if (root == nullptr) {
+    return;
+  }
   PXmlSourceScope source(m_fileName.c_str());
   for (TiXmlElement* child = root->FirstChildElement(); child != nullptr;
-       child = child->NextSiblingElement())
-    if (PNode* node = XmlElementToNode(child)) array.Add(node);
+       child = child->NextSiblingElement()) {
+    if (PNode* node = XmlElementToNode(child)) {
+      array.Add(node);
+    }
+  }
 }
 
 PNode* PXMLDocument::CreateRootNode() {
   TiXmlElement* root = GetRootElement();
-  if (root == nullptr) return nullptr;
+  if (root == nullptr) {
+    return nullptr;
+  }
   PXmlSourceScope source(m_fileName.c_str());
   return XmlElementToNode(root->FirstChildElement());
 }
 
 TiXmlElement* PXMLDocument::FindNodeElementByType(const char* typeName) const {
   TiXmlElement* root = GetRootElement();
-  if (root == nullptr || typeName == nullptr) return nullptr;
+  if (root == nullptr || typeName == nullptr) {
+    return nullptr;
+  }
   for (TiXmlElement* child = root->FirstChildElement(); child != nullptr;
        child = child->NextSiblingElement()) {
     const char* type = child->Attribute("type");
-    if (type != nullptr && std::strcmp(type, typeName) == 0) return child;
+    if (type != nullptr && std::strcmp(type, typeName) == 0) {
+      return child;
+    }
   }
   return nullptr;
 }
 
 PNode* PXMLDocument::CreateNodeByType(const char* typeName) {
   TiXmlElement* element = FindNodeElementByType(typeName);
-  if (element == nullptr) return nullptr;
+  if (element == nullptr) {
+    return nullptr;
+  }
   PXmlSourceScope source(m_fileName.c_str());
   return XmlElementToNode(element);
 }
@@ -299,30 +354,41 @@ PNode* PXMLDocument::CreateNodeByType(const char* typeName) {
 TiXmlElement* PXMLDocument::FindNodeElementByNameAndType(const char* name,
                                                          const char* typeName) const {
   TiXmlElement* root = GetRootElement();
-  if (root == nullptr || name == nullptr || typeName == nullptr) return nullptr;
+  if (root == nullptr || name == nullptr || typeName == nullptr) {
+    return nullptr;
+  }
   for (TiXmlElement* child = root->FirstChildElement(); child != nullptr;
        child = child->NextSiblingElement()) {
     const char* childName = child->Attribute("name");
     const char* type = child->Attribute("type");
     if (childName != nullptr && type != nullptr && std::strcmp(childName, name) == 0 &&
-        std::strcmp(type, typeName) == 0)
+        std::strcmp(type, typeName) == 0) {
       return child;
+    }
   }
   return nullptr;
 }
 
 void PXMLDocument::AddNodeElement(PNode* node) {
   TiXmlElement* root = GetRootElement();
-  if (root == nullptr) return;
-  if (TiXmlElement* element = NodeToXmlElement(node)) root->LinkEndChild(element);
+  if (root == nullptr) {
+    return;
+  }
+  if (TiXmlElement* element = NodeToXmlElement(node)) {
+    root->LinkEndChild(element);
+  }
 }
 
 void PXMLDocument::AddNodeList(const PBaseArray<PNode>& array) {
   TiXmlElement* root = GetRootElement();
-  if (root == nullptr) return;
+  if (root == nullptr) {
+    return;
+  }
   for (int i = 0; i < array.GetCount(); ++i) {
     PNode* node = array.GetAt(i);
     AddNodeElement(node);
-    if (TiXmlElement* entities = LayerEntitiesElement(node)) root->LinkEndChild(entities);
+    if (TiXmlElement* entities = LayerEntitiesElement(node)) {
+      root->LinkEndChild(entities);
+    }
   }
 }

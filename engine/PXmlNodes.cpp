@@ -58,8 +58,9 @@ int FloatText(float value, char (&out)[kFloatTextSize]) {
   int n = std::snprintf(out, sizeof out, "%f", value);
   float back = std::strtof(out, nullptr);
   if (n > 0 && n < kFloatTextSize &&
-      (std::memcmp(&back, &value, sizeof value) == 0 || (std::isnan(value) && std::isnan(back))))
+      (std::memcmp(&back, &value, sizeof value) == 0 || (std::isnan(value) && std::isnan(back)))) {
     return n;
+  }
   std::to_chars_result r = std::to_chars(out, out + sizeof out - 1, value);
   *r.ptr = '\0';
   return int(r.ptr - out);
@@ -72,7 +73,9 @@ void AppendFloat(std::string& text, float value) {
 
 void AppendFloats(std::string& text, const float* values, int n) {
   for (int i = 0; i < n; ++i) {
-    if (i > 0) text += ", ";
+    if (i > 0) {
+      text += ", ";
+    }
     AppendFloat(text, values[i]);
   }
 }
@@ -96,17 +99,25 @@ void ParseFloats(const char* text, float* out, int n, const float* defaults) {
     }
     out[i] = std::strtof(part, nullptr);
     part = std::strchr(part, ',');
-    if (part != nullptr) ++part;
+    if (part != nullptr) {
+      ++part;
+    }
   }
 }
 
 // A decimal integer (leading blanks and a sign allowed), clamped to the int range; 0 for
 // no text or no digits.
 int ParseInt(const char* text) {
-  if (text == nullptr) return 0;
+  if (text == nullptr) {
+    return 0;
+  }
   long value = std::strtol(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
+  if (value > INT_MAX) {
+    return INT_MAX;
+  }
+  if (value < INT_MIN) {
+    return INT_MIN;
+  }
   return int(value);
 }
 
@@ -116,8 +127,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // -1 when the item does not end in a digit.
 int ParseIntItem(const char* item, int length) {
   int start = length;
-  while (start > 0 && IsDigit(item[start - 1])) --start;
-  if (start == length) return -1;
+  while (start > 0 && IsDigit(item[start - 1])) {
+    --start;
+  }
+  if (start == length) {
+    return -1;
+  }
   bool negative = start > 0 && item[start - 1] == '-';
   long long limit = negative ? -(long long)INT_MIN : INT_MAX;
   long long value = 0;
@@ -137,17 +152,25 @@ bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 // space at both ends. Empty parts are items too; no text gives none.
 template <class F>
 void ForEachItem(const char* text, F&& f) {
-  if (text == nullptr) return;
+  if (text == nullptr) {
+    return;
+  }
   const char* part = text;
   for (;;) {
     const char* comma = std::strchr(part, ',');
     const char* end = comma != nullptr ? comma : part + std::strlen(part);
     const char* b = part;
-    while (b < end && IsTrimmed(*b)) ++b;
+    while (b < end && IsTrimmed(*b)) {
+      ++b;
+    }
     const char* e = end;
-    while (e > b && IsTrimmed(e[-1])) --e;
+    while (e > b && IsTrimmed(e[-1])) {
+      --e;
+    }
     f(b, int(e - b));
-    if (comma == nullptr) return;
+    if (comma == nullptr) {
+      return;
+    }
     part = comma + 1;
   }
 }
@@ -156,7 +179,9 @@ void ForEachItem(const char* text, F&& f) {
 
 TiXmlElement* AppendElement(TiXmlElement* parent, const char* name, const std::string& text) {
   TiXmlElement* element = new TiXmlElement(name);
-  if (!text.empty()) element->LinkEndChild(new TiXmlText(text));
+  if (!text.empty()) {
+    element->LinkEndChild(new TiXmlText(text));
+  }
   parent->LinkEndChild(element);
   return element;
 }
@@ -177,23 +202,31 @@ void SetLayerEntitiesElementFn(int layerTypeId, PLayerEntitiesElementFn fn) {
 }
 
 TiXmlElement* LayerEntitiesElement(PNode* node) {
-  if (node == nullptr || s_layerFn == nullptr || s_layerTypeId <= 0 || !node->IsOfType(s_layerTypeId))
+  if (node == nullptr || s_layerFn == nullptr || s_layerTypeId <= 0 ||
+      !node->IsOfType(s_layerTypeId)) {
     return nullptr;
+  }
   return s_layerFn(node);
 }
 
 // --- writing ----------------------------------------------------------------------------
 
 TiXmlElement* NodeToXmlElement(PNode* node) {
-  if (node == nullptr) return nullptr;
-  if (s_writeDepth == 0) s_entityTypeId = FindTypeId("PEntity");
+  if (node == nullptr) {
+    return nullptr;
+  }
+  if (s_writeDepth == 0) {
+    s_entityTypeId = FindTypeId("PEntity");
+  }
   DepthScope depth(s_writeDepth);
   if (depth.TooDeep()) {
     PENGINE_ERROR("XML node writer: node '%s' nested more than %d deep (left out)", node->GetName(),
                   kMaxNodeDepth);
     return nullptr;
   }
-  if (IsEntity(node)) return nullptr;
+  if (IsEntity(node)) {
+    return nullptr;
+  }
   TiXmlElement* element = new TiXmlElement("node");
   element->SetAttribute("name", node->GetName());
   element->SetAttribute("type", TypeName(node));
@@ -202,83 +235,120 @@ TiXmlElement* NodeToXmlElement(PNode* node) {
 }
 
 bool WriteNodeAttributesXml(PNode* node, TiXmlElement* element) {
-  if (node == nullptr || element == nullptr) return false;
-  if (node->WriteXml(element) == 0) return true;
+  if (node == nullptr || element == nullptr) {
+    return false;
+  }
+  if (node->WriteXml(element) == 0) {
+    return true;
+  }
   PNodeFactory* factory = GetNodeFactory();
   int count = factory->GetAttributeCount(node);
-  if (count < 0) return false;
+  if (count < 0) {
+    return false;
+  }
   bool written = true;
   for (int i = 0; i < count; ++i) {
     const char* name = factory->GetAttributeName(node, i);
     int type = factory->GetAttributeType(node, name);
     const void* value = factory->GetAttribute(node, name);
-    if (!WriteXmlAttribute(name, type, value, element)) written = false;
+    if (!WriteXmlAttribute(name, type, value, element)) {
+      written = false;
+    }
   }
   return written;
 }
 
 bool WriteXmlAttribute(const char* name, int type, const void* value, TiXmlElement* parent) {
-  if (name == nullptr || *name == '\0' || parent == nullptr) return false;
+  if (name == nullptr || *name == '\0' || parent == nullptr) {
+    return false;
+  }
   std::string text;
   switch (type) {
     case ATTRTYPE_FLOAT:
-      if (value == nullptr) return false;
+      if (value == nullptr) {
+        return false;
+      }
       AppendFloat(text, *static_cast<const float*>(value));
       break;
     case ATTRTYPE_FLOAT3:
-      if (value == nullptr) return false;
+      if (value == nullptr) {
+        return false;
+      }
       AppendFloats(text, static_cast<const float*>(value), 3);
       break;
     case ATTRTYPE_FLOAT4:
     case ATTRTYPE_QUATERNION:
-      if (value == nullptr) return false;
+      if (value == nullptr) {
+        return false;
+      }
       AppendFloats(text, static_cast<const float*>(value), 4);
       break;
     case ATTRTYPE_INT:
     case ATTRTYPE_BOOL:
-      if (value == nullptr) return false;
+      if (value == nullptr) {
+        return false;
+      }
       AppendInt(text, *static_cast<const int*>(value));
       break;
     case ATTRTYPE_STRING:
-      if (value == nullptr) return false;
+      if (value == nullptr) {
+        return false;
+      }
       text = static_cast<const char*>(value);
       break;
     case ATTRTYPE_INT_LIST: {
       const auto* list = static_cast<const PStdArray<int>*>(value);
-      if (list == nullptr || list->GetCount() == 0) return true;
+      if (list == nullptr || list->GetCount() == 0) {
+        return true;
+      }
       for (int i = 0; i < list->GetCount(); ++i) {
-        if (i > 0) text += ", ";
+        if (i > 0) {
+          text += ", ";
+        }
         AppendInt(text, (*list)[i]);
       }
       break;
     }
     case ATTRTYPE_FLOAT_LIST: {
       const auto* list = static_cast<const PStdArray<float>*>(value);
-      if (list == nullptr || list->GetCount() == 0) return true;
+      if (list == nullptr || list->GetCount() == 0) {
+        return true;
+      }
       AppendFloats(text, list->GetData(), list->GetCount());
       break;
     }
     case ATTRTYPE_STRING_LIST: {
       const auto* list = static_cast<const PStringArray*>(value);
-      if (list == nullptr || list->GetCount() == 0) return true;
+      if (list == nullptr || list->GetCount() == 0) {
+        return true;
+      }
       for (int i = 0; i < list->GetCount(); ++i) {
-        if (i > 0) text += ", ";
+        if (i > 0) {
+          text += ", ";
+        }
         text += (*list)[i].c_str();
       }
       break;
     }
     case ATTRTYPE_NODE_LIST: {
       const auto* list = static_cast<const PBaseArray<PNode>*>(value);
-      if (list == nullptr || list->GetCount() == 0) return true;
+      if (list == nullptr || list->GetCount() == 0) {
+        return true;
+      }
       TiXmlElement* element = AppendElement(parent, name, text);
-      for (int i = 0; i < list->GetCount(); ++i)
-        if (TiXmlElement* child = NodeToXmlElement(list->GetAt(i))) element->LinkEndChild(child);
+      for (int i = 0; i < list->GetCount(); ++i) {
+        if (TiXmlElement* child = NodeToXmlElement(list->GetAt(i))) {
+          element->LinkEndChild(child);
+        }
+      }
       return true;
     }
     case ATTRTYPE_NODE: {
       TiXmlElement* element = AppendElement(parent, name, text);
       PNode* node = static_cast<PNode*>(const_cast<void*>(value));
-      if (TiXmlElement* child = NodeToXmlElement(node)) element->LinkEndChild(child);
+      if (TiXmlElement* child = NodeToXmlElement(node)) {
+        element->LinkEndChild(child);
+      }
       return true;
     }
     default:
@@ -291,7 +361,9 @@ bool WriteXmlAttribute(const char* name, int type, const void* value, TiXmlEleme
 // --- reading ----------------------------------------------------------------------------
 
 PNode* XmlElementToNode(TiXmlElement* element) {
-  if (element == nullptr) return nullptr;
+  if (element == nullptr) {
+    return nullptr;
+  }
   DepthScope depth(s_readDepth);
   if (depth.TooDeep()) {
     PENGINE_ERROR("XML node file '%s': node elements nested more than %d deep (left out)", Source(),
@@ -299,7 +371,9 @@ PNode* XmlElementToNode(TiXmlElement* element) {
     return nullptr;
   }
   const char* type = element->Attribute("type");
-  if (type == nullptr || *type == '\0') return nullptr;
+  if (type == nullptr || *type == '\0') {
+    return nullptr;
+  }
   char className[256];
   std::size_t length = std::strlen(type);
   PNode* node = nullptr;
@@ -309,21 +383,29 @@ PNode* XmlElementToNode(TiXmlElement* element) {
     node = CreateNodeByClassName(className);
   }
   if (node == nullptr) {
-    PENGINE_WARNING("XML node file '%s': no class for node type '%.200s' (element skipped)", Source(),
-                    type);
+    PENGINE_WARNING("XML node file '%s': no class for node type '%.200s' (element skipped)",
+                    Source(), type);
     return nullptr;
   }
   const char* name = element->Attribute("name");
-  if (name != nullptr && *name != '\0') node->SetName(name);
+  if (name != nullptr && *name != '\0') {
+    node->SetName(name);
+  }
   ReadNodeAttributesXml(node, element);
   return node;
 }
 
 bool ReadNodeAttributesXml(PNode* node, TiXmlElement* element) {
-  if (node == nullptr) return false;
-  if (element == nullptr) return true;
+  if (node == nullptr) {
+    return false;
+  }
+  if (element == nullptr) {
+    return true;
+  }
   TiXmlElement* child = element->FirstChildElement();
-  if (child == nullptr) return true;
+  if (child == nullptr) {
+    return true;
+  }
   PNodeFactory* factory = GetNodeFactory();
   for (; child != nullptr; child = child->NextSiblingElement()) {
     const char* name = child->Value();
@@ -334,7 +416,9 @@ bool ReadNodeAttributesXml(PNode* node, TiXmlElement* element) {
 }
 
 bool ReadXmlAttribute(PNode* node, TiXmlElement* element, const char* name, int type) {
-  if (node == nullptr || element == nullptr || name == nullptr) return false;
+  if (node == nullptr || element == nullptr || name == nullptr) {
+    return false;
+  }
   PNodeFactory* factory = GetNodeFactory();
   const char* text = element->GetText();
   switch (type) {
@@ -365,7 +449,7 @@ bool ReadXmlAttribute(PNode* node, TiXmlElement* element, const char* name, int 
       return true;
     }
     case ATTRTYPE_BOOL: {
-      int value = text == nullptr                  ? 0
+      int value = text == nullptr                   ? 0
                   : std::strcmp(text, "true") == 0  ? 1
                   : std::strcmp(text, "false") == 0 ? 0
                                                     : ParseInt(text);
@@ -376,7 +460,9 @@ bool ReadXmlAttribute(PNode* node, TiXmlElement* element, const char* name, int 
       factory->SetAttribute(node, name, text != nullptr ? text : "");
       return true;
     case ATTRTYPE_INT_LIST: {
-      if (auto* list = static_cast<PStdArray<int>*>(factory->GetAttribute(node, name))) list->Clear();
+      if (auto* list = static_cast<PStdArray<int>*>(factory->GetAttribute(node, name))) {
+        list->Clear();
+      }
       ForEachItem(text, [&](const char* item, int length) {
         int value = ParseIntItem(item, length);
         factory->SetAttribute(node, name, &value);
@@ -384,7 +470,9 @@ bool ReadXmlAttribute(PNode* node, TiXmlElement* element, const char* name, int 
       return true;
     }
     case ATTRTYPE_FLOAT_LIST: {
-      if (auto* list = static_cast<PStdArray<float>*>(factory->GetAttribute(node, name))) list->Clear();
+      if (auto* list = static_cast<PStdArray<float>*>(factory->GetAttribute(node, name))) {
+        list->Clear();
+      }
       std::string item;
       ForEachItem(text, [&](const char* begin, int length) {
         item.assign(begin, std::size_t(length));
@@ -394,14 +482,19 @@ bool ReadXmlAttribute(PNode* node, TiXmlElement* element, const char* name, int 
       return true;
     }
     case ATTRTYPE_STRING_LIST: {
-      if (auto* list = static_cast<PStringArray*>(factory->GetAttribute(node, name))) list->Clear();
+      if (auto* list = static_cast<PStringArray*>(factory->GetAttribute(node, name))) {
+        list->Clear();
+      }
       SetAttributeFromListElement(node, element);
       return true;
     }
     case ATTRTYPE_NODE_LIST:
       for (TiXmlElement* child = element->FirstChildElement(); child != nullptr;
-           child = child->NextSiblingElement())
-        if (PNode* item = XmlElementToNode(child)) factory->SetAttribute(node, name, item);
+           child = child->NextSiblingElement()) {
+        if (PNode* item = XmlElementToNode(child)) {
+          factory->SetAttribute(node, name, item);
+        }
+      }
       return true;
     case ATTRTYPE_NODE: {
       // Filled in place: the node the attribute already holds takes the child's name and
@@ -424,15 +517,18 @@ bool ReadXmlAttribute(PNode* node, TiXmlElement* element, const char* name, int 
     case ATTRTYPE_UNKNOWN:
       return true;
     default:
-      PENGINE_WARNING("XML node file '%s': attribute '%.200s' of %s '%.200s' has type code %d, "
-                      "which has no XML form (ignored)",
-                      Source(), name, TypeName(node), node->GetName(), type);
+      PENGINE_WARNING(
+          "XML node file '%s': attribute '%.200s' of %s '%.200s' has type code %d, "
+          "which has no XML form (ignored)",
+          Source(), name, TypeName(node), node->GetName(), type);
       return false;
   }
 }
 
 void SetAttributeFromListElement(PNode* node, TiXmlElement* element) {
-  if (node == nullptr || element == nullptr) return;
+  if (node == nullptr || element == nullptr) {
+    return;
+  }
   PNodeFactory* factory = GetNodeFactory();
   const char* name = element->Value();
   std::string item;
@@ -443,17 +539,23 @@ void SetAttributeFromListElement(PNode* node, TiXmlElement* element) {
 }
 
 void WriteStringArrayToElement(TiXmlElement* element, const PStringArray& array) {
-  if (element == nullptr) return;
+  if (element == nullptr) {
+    return;
+  }
   std::string text;
   for (int i = 0; i < array.GetCount(); ++i) {
-    if (i > 0) text += ',';
+    if (i > 0) {
+      text += ',';
+    }
     text += array[i].c_str();
   }
   element->LinkEndChild(new TiXmlText(text));
 }
 
 void ReadStringArrayFromElement(TiXmlElement* element, PStringArray& array) {
-  if (element == nullptr) return;
+  if (element == nullptr) {
+    return;
+  }
   std::string item;
   ForEachItem(element->GetText(), [&](const char* begin, int length) {
     item.assign(begin, std::size_t(length));
@@ -481,7 +583,9 @@ bool SaveXmlNodeList(const char* path, const char* rootName, const PBaseArray<PN
 bool LoadSingleNode(const char* path, const char* nodeName, PNode*& outNode, bool asGiven) {
   PXMLDocument document;
   outNode = nullptr;
-  if (!document.Load(path, nodeName, asGiven)) return false;
+  if (!document.Load(path, nodeName, asGiven)) {
+    return false;
+  }
   outNode = document.CreateRootNode();
   return outNode != nullptr;
 }
@@ -490,8 +594,9 @@ bool SaveNodeFile(const char* path, const char* rootName, PNode* node, const cha
   PXMLDocument document;
   document.Create(rootName);
   document.AddNodeElement(node);
-  if (TiXmlElement* entities = LayerEntitiesElement(node))
+  if (TiXmlElement* entities = LayerEntitiesElement(node)) {
     document.GetRootElement()->LinkEndChild(entities);
+  }
   return document.Save(path, encoding);
 }
 

@@ -72,7 +72,6 @@ bool SaveXmlNodeList(const char* path, const char* rootName, const PBaseArray<PN
 // True when a node was created into outNode.
 bool LoadSingleNode(const char* path, const char* nodeName, PNode*& outNode, bool asGiven);
 bool SaveNodeFile(const char* path, const char* rootName, PNode* node, const char* encoding);
-bool LoadStringArrayFile(const char* path, const char* nodeName, PStringArray& array,
-                         bool asGiven);
+bool LoadStringArrayFile(const char* path, const char* nodeName, PStringArray& array, bool asGiven);
 bool SaveStringArrayFile(const char* path, const char* rootName, const PStringArray& array,
                          const char* encoding);

@@ -46,8 +46,11 @@ TorvaMaster::NowFn g_now = nullptr;
 TorvaMaster::YieldFn g_yield = nullptr;
 
 void YieldProcessor() {
-  if (g_yield != nullptr) g_yield();
-  else OsSleep(0);
+  if (g_yield != nullptr) {
+    g_yield();
+  } else {
+    OsSleep(0);
+  }
 }
 
 // Absolute: from the root, or with a drive ("H:...").
@@ -63,7 +66,9 @@ bool HasStaticFrameRate() { return GetSettings()->GetStaticFramesPerSecond() > 0
 PLevel* CurrentLevel() { return GetGlobalMainGroup()->GetLevel(); }
 
 int16_t KindTypeId(const char* className) {
-  if (className == nullptr) return -1;
+  if (className == nullptr) {
+    return -1;
+  }
   const int id = FindTypeId(className);
   if (id <= 0) {
     PENGINE_WARNING("engine master: no type id for the kind class %s", className);
@@ -108,7 +113,9 @@ void TorvaMaster::SetTimeFunctions(NowFn now, YieldFn yield) {
 }
 
 double TorvaMaster::Now() {
-  if (g_now != nullptr) return g_now();
+  if (g_now != nullptr) {
+    return g_now();
+  }
   return double(PSystem::GetTimeMicroseconds64()) / 1e6;
 }
 
@@ -124,39 +131,53 @@ void TorvaMaster::SetCommandLine(const char* text) {
 }
 
 void TorvaMaster::SetupDataPath() {
-  if (m_commandLine.IsEmpty()) m_commandLine = OsGetCommandLine().c_str();
+  if (m_commandLine.IsEmpty()) {
+    m_commandLine = OsGetCommandLine().c_str();
+  }
 
   // The executable path: after leading blanks and quotes, up to the closing quote (when a
   // quote was seen) or the next blank. The arguments start at that character.
   const char* line = m_commandLine.c_str();
   bool quoted = false;
   while (*line == ' ' || *line == '"') {
-    if (*line == '"') quoted = true;
+    if (*line == '"') {
+      quoted = true;
+    }
     ++line;
   }
   const char* end = line;
-  while (*end != 0 && *end != (quoted ? '"' : ' ')) ++end;
+  while (*end != 0 && *end != (quoted ? '"' : ' ')) {
+    ++end;
+  }
   PString executablePath;
   executablePath.SetN(line, int(end - line));
 
   PString executableFolder = executablePath.GetDirectory();
-  if (executableFolder.IsEmpty()) executableFolder = kDevelopmentExecutableFolder;
+  if (executableFolder.IsEmpty()) {
+    executableFolder = kDevelopmentExecutableFolder;
+  }
 
   m_startModuleName = "";
   SetDataPath("");
 
   // The argument text without its outer blanks and quotes; its folder is the candidate root.
   const char* first = end;
-  while (*first == ' ' || *first == '"') ++first;
+  while (*first == ' ' || *first == '"') {
+    ++first;
+  }
   const char* last = first + std::char_traits<char>::length(first);
-  while (last > first && (last[-1] == ' ' || last[-1] == '"')) --last;
+  while (last > first && (last[-1] == ' ' || last[-1] == '"')) {
+    --last;
+  }
   PString arguments;
   arguments.SetN(first, int(last - first));
   const PString candidate = arguments.GetDirectory();
 
   if (!IsAbsoluteFolder(executableFolder)) {
     PString absolute = OsGetWorkingFolder().c_str();
-    if (!absolute.EndsWith("/")) absolute += "/";
+    if (!absolute.EndsWith("/")) {
+      absolute += "/";
+    }
     absolute += executableFolder;
     executableFolder = absolute;
   }
@@ -171,12 +192,15 @@ void TorvaMaster::SetupDataPath() {
   } else {
     PString script = kDevelopmentDataFolder;
     script += "initgame.py";
-    if (RwFileExists(script.c_str())) dataRoot = kDevelopmentDataFolder;
+    if (RwFileExists(script.c_str())) {
+      dataRoot = kDevelopmentDataFolder;
+    }
   }
 
   m_startModuleName = "game";
-  if (!SetDataPath(dataRoot.c_str()) || !SetDataRootPath(dataRoot.c_str()))
+  if (!SetDataPath(dataRoot.c_str()) || !SetDataRootPath(dataRoot.c_str())) {
     PENGINE_ERROR("engine master: the data root %s is too long", dataRoot.c_str());
+  }
 }
 
 // --- Start-up ---
@@ -190,16 +214,21 @@ void TorvaMaster::SetupDefaults(int argument) {
 
 void TorvaMaster::FillKindTables() {
   static constexpr const char* kObjectKinds[] = {
-      nullptr, "PObject", "PJoint", "PObjLOD", "PProxymitySensor", "PObjSwitch", "PBillBoard", nullptr,
+      nullptr,      "PObject",    "PJoint", "PObjLOD", "PProxymitySensor",
+      "PObjSwitch", "PBillBoard", nullptr,
   };
   static constexpr const char* kShapeKinds[] = {
-      nullptr, "PMesh", "PParticleEmitter", "P3DText", "PGlow", "PCollisionMesh", nullptr, nullptr,
-      "PSound3DNode", "PEffectShape", "PShapePlane",
+      nullptr, "PMesh", "PParticleEmitter", "P3DText",      "PGlow",       "PCollisionMesh",
+      nullptr, nullptr, "PSound3DNode",     "PEffectShape", "PShapePlane",
   };
   int index = 0;
-  for (const char* name : kObjectKinds) AddObjectKindType(index++, KindTypeId(name));
+  for (const char* name : kObjectKinds) {
+    AddObjectKindType(index++, KindTypeId(name));
+  }
   index = 0;
-  for (const char* name : kShapeKinds) AddShapeKindType(index++, KindTypeId(name));
+  for (const char* name : kShapeKinds) {
+    AddShapeKindType(index++, KindTypeId(name));
+  }
 }
 
 int TorvaMaster::Init() {
@@ -208,7 +237,9 @@ int TorvaMaster::Init() {
   python->Start();
   FillKindTables();
   if (g_ResourceMasterHooks.languageCode) {
-    if (const char* code = g_ResourceMasterHooks.languageCode()) GetSettings()->SetLanguageCode(code);
+    if (const char* code = g_ResourceMasterHooks.languageCode()) {
+      GetSettings()->SetLanguageCode(code);
+    }
   }
   PString script = GetExecutablePath();
   script += "init.py";
@@ -221,8 +252,9 @@ int TorvaMaster::Start() {
   PMemoryMaster* memory = GetMemoryMaster();
   memory->CheckMemory(1);
   SeedRandomWithTime();
-  if (RtFileSystem* fileSystem = GetCurrentFileSystem())
+  if (RtFileSystem* fileSystem = GetCurrentFileSystem()) {
     RtFileSystem::SetDriveFromPath(fileSystem, GetDataRootPath(), OsGetWorkingFolder().c_str());
+  }
   CallHook(g_GameHooks.createDummyTrackAni);
 
   PPythonMaster* python = GetPythonMaster();
@@ -244,7 +276,9 @@ int TorvaMaster::Start() {
   memory->CheckMemory(1);
   GetInputMaster()->Init();
   GetControllerMaster()->GetController(0)->AddMapping(&m_menuMapping);
-  if (settings->GetCreateBinaries() != 0) CallHook(g_TextMasterHooks.buildFontsForAllLanguages);
+  if (settings->GetCreateBinaries() != 0) {
+    CallHook(g_TextMasterHooks.buildFontsForAllLanguages);
+  }
   return 1;
 }
 
@@ -260,14 +294,22 @@ void TorvaMaster::SetGameState() {
   PGameStateBase* previous = m_gameState;
   m_gameState = CreateGameState();
   GetGlobalMainGroup()->SetGameState(m_gameState);
-  if (previous != nullptr && previous != m_gameState) delete previous;
+  if (previous != nullptr && previous != m_gameState) {
+    delete previous;
+  }
 }
 
 void TorvaMaster::DeleteGameState() {
-  if (m_gameState == nullptr) return;
+  if (m_gameState == nullptr) {
+    return;
+  }
   PMainGroup* mainGroup = GetGlobalMainGroup();
-  if (mainGroup->GetGameState() == m_gameState) mainGroup->SetGameState(nullptr);
-  if (m_gameState->GetNodeState() != PNode::kCleanedUp) m_gameState->FinalCleanup();
+  if (mainGroup->GetGameState() == m_gameState) {
+    mainGroup->SetGameState(nullptr);
+  }
+  if (m_gameState->GetNodeState() != PNode::kCleanedUp) {
+    m_gameState->FinalCleanup();
+  }
   delete m_gameState;
   m_gameState = nullptr;
 }
@@ -278,16 +320,26 @@ float TorvaMaster::ComputeTimeStep() {
   const float staticRate = GetSettings()->GetStaticFramesPerSecond();
   const bool hasStaticRate = staticRate > 0.0f;
   float step;
-  if (hasStaticRate) step = 1.0f / staticRate;
-  else if (g_FixedRateMode != 0) step = kFixedRateTimeStep;
-  else step = 1.0f / g_FrameTiming.frameRate;
+  if (hasStaticRate) {
+    step = 1.0f / staticRate;
+  } else if (g_FixedRateMode != 0) {
+    step = kFixedRateTimeStep;
+  } else {
+    step = 1.0f / g_FrameTiming.frameRate;
+  }
   m_frameStartTime = Now();
   if (!hasStaticRate) {
     // Written so that a rate of 0 (an infinite step) and NaN end inside the bounds too.
-    if (!(step <= kMaxTimeStep)) step = kMaxTimeStep;
-    if (!(step >= kMinTimeStep)) step = kMinTimeStep;
+    if (!(step <= kMaxTimeStep)) {
+      step = kMaxTimeStep;
+    }
+    if (!(step >= kMinTimeStep)) {
+      step = kMinTimeStep;
+    }
   }
-  if (g_fGlobalTimeScale > 0.0f) step *= g_fGlobalTimeScale;
+  if (g_fGlobalTimeScale > 0.0f) {
+    step *= g_fGlobalTimeScale;
+  }
   return step;
 }
 
@@ -309,36 +361,54 @@ int TorvaMaster::FrameBegin() {
 void TorvaMaster::Update() {
   if (EngineFrozen()) {
     PLevel* level = CurrentLevel();
-    if (level != nullptr && g_LevelHooks.debugCameraActive && g_LevelHooks.debugCameraActive(level))
+    if (level != nullptr && g_LevelHooks.debugCameraActive &&
+        g_LevelHooks.debugCameraActive(level)) {
       CallHook(g_LevelHooks.moveDebugCamera, level, g_fTimeStep);
+    }
     return;
   }
   CallHook(g_AudioMasterHooks.requestVoiceUpdate);
-  if (g_fTimeStep >= kMinTimeStep && m_currentModule != nullptr) m_currentModule->FrameMove(g_fTimeStep);
+  if (g_fTimeStep >= kMinTimeStep && m_currentModule != nullptr) {
+    m_currentModule->FrameMove(g_fTimeStep);
+  }
 }
 
 int TorvaMaster::FrameEnd() {
   if (g_fTimeStep >= kMinTimeStep) {
-    if (m_currentModule != nullptr) m_currentModule->Render();
+    if (m_currentModule != nullptr) {
+      m_currentModule->Render();
+    }
     GetLoadingScreen()->Update(g_fTimeStep);
     CallHook(g_AudioMasterHooks.update);
   }
-  if (m_currentModule != nullptr) m_currentModule->PostRender();
+  if (m_currentModule != nullptr) {
+    m_currentModule->PostRender();
+  }
   WaitForFrameTime();
   return 1;
 }
 
 void TorvaMaster::WaitForFrameTime() {
-  if (!HasStaticFrameRate() || m_frameStartTime < 0.0) return;
-  while (Now() - m_frameStartTime < double(g_fTimeStep)) YieldProcessor();
+  if (!HasStaticFrameRate() || m_frameStartTime < 0.0) {
+    return;
+  }
+  while (Now() - m_frameStartTime < double(g_fTimeStep)) {
+    YieldProcessor();
+  }
 }
 
 void TorvaMaster::SetCurrentModule(PModule* module) {
-  if (module == m_currentModule) return;
+  if (module == m_currentModule) {
+    return;
+  }
   m_previousModule = m_currentModule;
   m_currentModule = module;
-  if (m_previousModule != nullptr) m_previousModule->Leave();
-  if (module == nullptr) return;
+  if (m_previousModule != nullptr) {
+    m_previousModule->Leave();
+  }
+  if (module == nullptr) {
+    return;
+  }
   module->Enter();
 
   PSettings* settings = GetSettings();
@@ -347,8 +417,12 @@ void TorvaMaster::SetCurrentModule(PModule* module) {
     input->Update(g_fTimeStep);
     if (input->GetRecords().GetCount() > 0) {
       const float recorded = input->GetRecords()[0]->timeStep;
-      if (std::isfinite(recorded) && recorded >= 0.0f) g_fTimeStep = recorded;
-      else PENGINE_WARNING("engine master: the first recorded frame's time step %f is not used", double(recorded));
+      if (std::isfinite(recorded) && recorded >= 0.0f) {
+        g_fTimeStep = recorded;
+      } else {
+        PENGINE_WARNING("engine master: the first recorded frame's time step %f is not used",
+                        double(recorded));
+      }
     }
   } else if (settings->GetInputRecord() != 0 && input->GetRecords().IsEmpty()) {
     input->Update(g_fTimeStep);
@@ -366,8 +440,10 @@ void TorvaMaster::AddShapeKindType(int, int typeId) { GetShapeKindTypes().Add(in
 int TorvaMaster::Shutdown() {
   PSettings* settings = GetSettings();
   const int dictionaryMode = settings->GetDictionaryMode();
-  if (dictionaryMode == 0 || (g_LevelHooks.textureDictionaryLoaded && g_LevelHooks.textureDictionaryLoaded()))
+  if (dictionaryMode == 0 ||
+      (g_LevelHooks.textureDictionaryLoaded && g_LevelHooks.textureDictionaryLoaded())) {
     CallHook(g_LevelHooks.finishTextureDictionary);
+  }
   // The level goes (the main group first finishes the character dictionary when it is kept).
   GetGlobalMainGroup()->Shutdown();
   CallHook(g_LevelHooks.dropDictionaries);

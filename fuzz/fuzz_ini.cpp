@@ -18,21 +18,27 @@ std::string ReadFile(const char* path) {
   if (FILE* f = std::fopen(path, "rb")) {
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+      text.append(buffer, n);
+    }
     std::fclose(f);
   }
   return text;
 }
 
 std::string SavedText(const CIniFile& ini, const char* path) {
-  if (!ini.Save(path)) std::abort();
+  if (!ini.Save(path)) {
+    std::abort();
+  }
   return ReadFile(path);
 }
 
 const char* SavePath() {
   static std::string path = [] {
     char folder[] = "/tmp/fuzz_ini.XXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
+    if (mkdtemp(folder) == nullptr) {
+      std::abort();
+    }
     return std::string(folder) + "/table.ini";
   }();
   return path.c_str();
@@ -44,19 +50,29 @@ void CheckSections(CIniFile& ini, const char* text, size_t size) {
   int sections = 0;
   while (i < size && sections < 16) {
     size_t end = i;
-    while (end < size && text[end] != '\r' && text[end] != '\n') ++end;
+    while (end < size && text[end] != '\r' && text[end] != '\n') {
+      ++end;
+    }
     if (end - i >= 2 && end - i < 512 && text[i] == '[' && text[end - 1] == ']' &&
         std::memchr(text + i, '\0', end - i) == nullptr) {
       ++sections;
       std::string name(text + i + 1, end - i - 2);
-      if (ini.FindSection(name.c_str()) == nullptr) std::abort();
+      if (ini.FindSection(name.c_str()) == nullptr) {
+        std::abort();
+      }
       char key[CIniFile::kTextChars], value[CIniFile::kTextChars];
       for (int k = 0; k < 64; ++k) {
         const char* line = ini.GetLineByIndex(name.c_str(), k);
         int n = ini.GetEntryByIndex(name.c_str(), k, key, sizeof key, "", value, sizeof value);
-        if (line == nullptr) break;
-        if (n < 0 || n >= int(sizeof value) || key[sizeof key - 1] != '\0') std::abort();
-        if (std::strchr(line, '=') != nullptr && ini.FindKey(name.c_str(), key) == nullptr) std::abort();
+        if (line == nullptr) {
+          break;
+        }
+        if (n < 0 || n >= int(sizeof value) || key[sizeof key - 1] != '\0') {
+          std::abort();
+        }
+        if (std::strchr(line, '=') != nullptr && ini.FindKey(name.c_str(), key) == nullptr) {
+          std::abort();
+        }
         ini.FindKeyIgnoringPrefix(name.c_str(), key);
       }
       ini.LoadCharacterMap(name.c_str());
@@ -69,7 +85,9 @@ void CheckSections(CIniFile& ini, const char* text, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1u << 16)) return 0;
+  if (size > (1u << 16)) {
+    return 0;
+  }
   const char* text = reinterpret_cast<const char*>(data);
   CIniFile ini;
   ini.LoadText(text, size);
@@ -79,8 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string value(text, std::min<size_t>(size, 64));
   value.resize(std::strlen(value.c_str()));
   std::string section;
-  for (char c : value.substr(0, 8))
-    if (c != '\r' && c != '\n') section += c;
+  for (char c : value.substr(0, 8)) {
+    if (c != '\r' && c != '\n') {
+      section += c;
+    }
+  }
   ini.SetValue(section.c_str(), "FuzzKey", value.c_str());
   ini.AppendValue("Fuzz", "Appended", value.c_str());
   char got[CIniFile::kTextChars];
@@ -88,10 +109,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string expected;
   for (size_t i = 0; i < value.size(); ++i) {
     char c = value[i];
-    if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
+    if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') {
+      ++i;
+    }
     expected += (c == '|' || c == '\r' || c == '\n') ? '\n' : c;
   }
-  if (std::strcmp(got, expected.c_str()) != 0) std::abort();
+  if (std::strcmp(got, expected.c_str()) != 0) {
+    std::abort();
+  }
 
   // The mapped form of the text stays within its buffer.
   std::string mapped = value;
@@ -103,7 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string saved = SavedText(ini, SavePath());
   CIniFile again;
   again.LoadText(saved.data(), saved.size());
-  if (SavedText(again, SavePath()) != saved) std::abort();
+  if (SavedText(again, SavePath()) != saved) {
+    std::abort();
+  }
 
   ini.DeleteKey(section.c_str(), "FuzzKey");
   ini.DeleteSection(section.c_str());

@@ -7,22 +7,33 @@
 #include "core/PProfileCipher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1u << 20)) return 0;
+  if (size > (1u << 20)) {
+    return 0;
+  }
   const int n = int(size);
 
   int length = n;
   unsigned char* plain = DecryptProfileBuffer(data, length);
-  if (!plain || length != ((n + 15) & ~15)) std::abort();
+  if (!plain || length != ((n + 15) & ~15)) {
+    std::abort();
+  }
   std::free(plain);
 
   length = n;
   unsigned char* cipher = EncryptProfileBuffer(data, length);
-  if (!cipher) std::abort();
+  if (!cipher) {
+    std::abort();
+  }
   const int padded = length;
   unsigned char* back = DecryptProfileBuffer(cipher, length);
-  if (!back || length != padded || std::memcmp(back, data, size) != 0) std::abort();
-  for (int i = n; i < padded; ++i)
-    if (back[i] != 0) std::abort();
+  if (!back || length != padded || std::memcmp(back, data, size) != 0) {
+    std::abort();
+  }
+  for (int i = n; i < padded; ++i) {
+    if (back[i] != 0) {
+      std::abort();
+    }
+  }
   std::free(cipher);
   std::free(back);
   return 0;

@@ -13,7 +13,9 @@
 namespace {
 
 void Check(bool condition) {
-  if (!condition) std::abort();
+  if (!condition) {
+    std::abort();
+  }
 }
 
 // A string that read must write back to the same bytes.
@@ -34,7 +36,9 @@ void CheckStringRoundTrip(const PString& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1u << 16)) return 0;
+  if (size > (1u << 16)) {
+    return 0;
+  }
   PStream stream;
   Check(stream.OpenReadMemory(data, uint32_t(size)) == 1);
   for (int step = 0; step < 256 && !stream.HasError() && stream.BytesLeft() > 0; ++step) {
@@ -54,25 +58,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 2: {
         PString text;
-        if (stream.ReadString(text) == 1) CheckStringRoundTrip(text);
+        if (stream.ReadString(text) == 1) {
+          CheckStringRoundTrip(text);
+        }
         break;
       }
       case 3: {
         PStringArray array;
-        if (array.Read(&stream)) Check(array.GetCount() >= 0);
-        else Check(array.GetCount() == 0 || stream.HasError());
+        if (array.Read(&stream)) {
+          Check(array.GetCount() >= 0);
+        } else {
+          Check(array.GetCount() == 0 || stream.HasError());
+        }
         break;
       }
       case 4: {
         RwObject object;
         RwStream* rw = stream.GetRwStream();
-        if (!object.StreamRead(rw)) Check(rw->HasError());
+        if (!object.StreamRead(rw)) {
+          Check(rw->HasError());
+        }
         break;
       }
       case 5: {
         int32_t count = 0;
         int32_t values[64];
-        if (stream.ReadCount(count, 4) && count > 0) stream.ReadInts(values, count < 64 ? count : 64);
+        if (stream.ReadCount(count, 4) && count > 0) {
+          stream.ReadInts(values, count < 64 ? count : 64);
+        }
         break;
       }
       default: {

@@ -32,15 +32,18 @@ void Write(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
+  if (size < 1) {
+    return 0;
+  }
   const std::string root = Folder();
   const std::string user = root + "/7/steam";
   ::mkdir((root + "/7").c_str(), 0700);
   ::mkdir(user.c_str(), 0700);
   ::mkdir((root + "/steam").c_str(), 0700);
   ::mkdir((root + "/workshop").c_str(), 0700);
-  const char* files[] = {"/7/steam/stats.txt", "/steam/leaderboards.txt", "/workshop/workshop.txt",
-                         "/7/steam/workshop.txt", "/steam/users.txt", "/7/steam/cloud.txt"};
+  const char* files[] = {"/7/steam/stats.txt",     "/steam/leaderboards.txt",
+                         "/workshop/workshop.txt", "/7/steam/workshop.txt",
+                         "/steam/users.txt",       "/7/steam/cloud.txt"};
   const std::string path = root + files[data[0] % 6];
   Write(path, data + 1, size - 1);
 

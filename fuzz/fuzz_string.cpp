@@ -9,7 +9,9 @@
 #include "core/PStringUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 4096) return 0;
+  if (size > 4096) {
+    return 0;
+  }
   char* exact = new char[size ? size : 1];
   memcpy(exact, data, size);
   char* text = new char[size + 1];
@@ -38,15 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte picks the separator length (its value mod 4, so "1," gives ",").
   if (size > 0) {
     size_t sepLength = data[0] % 4;
-    if (sepLength > size - 1) sepLength = size - 1;
+    if (sepLength > size - 1) {
+      sepLength = size - 1;
+    }
     PString separator;
     separator.SetN(exact + 1, static_cast<int>(sepLength));
     PStringTokenizer tokenizer(separator.GetData());
     int count = tokenizer.Split(text + 1 + sepLength);
-    for (int i = 0; i < count; ++i) StrParseHex(tokenizer[i]);
+    for (int i = 0; i < count; ++i) {
+      StrParseHex(tokenizer[i]);
+    }
     PString part;
     char small[4];
-    while (tokenizer.PopLast(part) && tokenizer.PopLast(small, sizeof small)) part.GetTrailingNumber();
+    while (tokenizer.PopLast(part) && tokenizer.PopLast(small, sizeof small)) {
+      part.GetTrailingNumber();
+    }
   }
 
   PString path(out);

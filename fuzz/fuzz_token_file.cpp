@@ -20,7 +20,9 @@
 namespace {
 
 void Check(bool condition) {
-  if (!condition) std::abort();
+  if (!condition) {
+    std::abort();
+  }
 }
 
 // An empty pack, so that the file functions open loose files.
@@ -39,20 +41,37 @@ CResourcePack& Pack() {
   return *pack;
 }
 
-void CheckToken(const char* text) { Check(text != nullptr && std::strlen(text) < PFileReader::kTokenBufferSize); }
+void CheckToken(const char* text) {
+  Check(text != nullptr && std::strlen(text) < PFileReader::kTokenBufferSize);
+}
 
 void WalkBlock(PBinaryFileReader& reader) {
   for (int field = 0; field < 64 && reader.IsValid(); ++field) {
     const char* name = reader.ReadString();
     CheckToken(name);
-    if (name[0] == '\0') return;
+    if (name[0] == '\0') {
+      return;
+    }
     switch (std::strlen(name) % 6) {
-      case 0: reader.ReadVec3(); break;
-      case 1: reader.ReadRotation(); break;
-      case 2: reader.ReadInt(); break;
-      case 3: CheckToken(reader.ReadWord()); CheckToken(reader.ReadText()); break;
-      case 4: reader.SkipNextBlock(); break;
-      default: reader.SkipToBlockEnd(); return;
+      case 0:
+        reader.ReadVec3();
+        break;
+      case 1:
+        reader.ReadRotation();
+        break;
+      case 2:
+        reader.ReadInt();
+        break;
+      case 3:
+        CheckToken(reader.ReadWord());
+        CheckToken(reader.ReadText());
+        break;
+      case 4:
+        reader.SkipNextBlock();
+        break;
+      default:
+        reader.SkipToBlockEnd();
+        return;
     }
   }
 }
@@ -60,7 +79,9 @@ void WalkBlock(PBinaryFileReader& reader) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1u << 16)) return 0;
+  if (size > (1u << 16)) {
+    return 0;
+  }
   Pack();
   static const int fd = ::memfd_create("fuzz-token", 0);
   Check(fd >= 0);
@@ -74,11 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(reader.Open(path));
   for (int node = 0; node < 256; ++node) {
     int result = reader.NextNode();
-    if (result == PFileReader::kNodeEnd) break;
+    if (result == PFileReader::kNodeEnd) {
+      break;
+    }
     Check(result >= PFileReader::kNodeDef && result <= PFileReader::kNodeListEnd);
     CheckToken(reader.GetNodeName());
     CheckToken(reader.GetNodeType());
-    if (result == PFileReader::kNodeDef) WalkBlock(reader);
+    if (result == PFileReader::kNodeDef) {
+      WalkBlock(reader);
+    }
   }
   files->close(reader.GetFile());
 
@@ -88,7 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int k = 0; k < 64; ++k) {
     void* block = nullptr;
     int32_t length = 0;
-    if (!blocks.ReadBlock(block, length)) break;
+    if (!blocks.ReadBlock(block, length)) {
+      break;
+    }
     Check(block == nullptr || length > 0);
     PHeapManager::Free(block);
   }

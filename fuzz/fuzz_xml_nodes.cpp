@@ -34,9 +34,13 @@ void ReadBack(PXMLDocument& document) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static bool registered = (RegisterFuzzNodeClasses(), true);
   (void)registered;
-  if (size > (1u << 20)) return 0;
+  if (size > (1u << 20)) {
+    return 0;
+  }
   PXMLDocument document;
-  if (document.Parse(reinterpret_cast<const char*>(data), int(size))) ReadBack(document);
+  if (document.Parse(reinterpret_cast<const char*>(data), int(size))) {
+    ReadBack(document);
+  }
   document.GetInt("node", "name", 0);
   document.GetBool("node", "type", 0);
   return 0;

@@ -12,14 +12,18 @@ using namespace imagetest;
 namespace {
 bool Save(const std::string& dir, const char* name, const Bytes& bytes) {
   FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
-  if (f == nullptr) return false;
+  if (f == nullptr) {
+    return false;
+  }
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc != 2) {
+    return 2;
+  }
   const std::string dir = argv[1];
   bool ok = true;
   ok &= Save(dir, "dxt1.dds", MakeDXTFile("DXT1", 8, 8, 4, nullptr));
@@ -40,6 +44,7 @@ int main(int argc, char** argv) {
   ok &= Save(dir, "rgba.png", MakePNG(3, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8, Pattern(36, 5)));
   ok &= Save(dir, "grey1.png", MakePNG(9, 2, PNG_COLOR_TYPE_GRAY, 1, Pattern(4, 6)));
   ok &= Save(dir, "rgb16.png", MakePNG(2, 2, PNG_COLOR_TYPE_RGB, 16, Pattern(24, 7), {}, {}, true));
-  ok &= Save(dir, "palette.png", MakePNG(2, 2, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 1, 0}, Pattern(6, 8), {7}));
+  ok &= Save(dir, "palette.png",
+             MakePNG(2, 2, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 1, 0}, Pattern(6, 8), {7}));
   return ok ? 0 : 1;
 }

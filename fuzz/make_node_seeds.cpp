@@ -17,7 +17,9 @@ bool Save(PNode& node, bool byName, const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   bool ok = f != nullptr &&
             std::fwrite(s.GetMemory().data, 1, s.GetMemory().size, f) == s.GetMemory().size;
-  if (f != nullptr) ok = std::fclose(f) == 0 && ok;
+  if (f != nullptr) {
+    ok = std::fclose(f) == 0 && ok;
+  }
   s.Close();
   return ok;
 }
@@ -25,7 +27,9 @@ bool Save(PNode& node, bool byName, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc != 2) {
+    return 2;
+  }
   RegisterFuzzNodeClasses();
   PFuzzChild root;
   root.SetName("root");

@@ -16,7 +16,9 @@ namespace {
 
 bool Save(const std::string& path, const void* data, size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
+  if (f == nullptr) {
+    return false;
+  }
   bool ok = std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
 }
@@ -52,7 +54,9 @@ bool WriteRecords(const std::string& path, bool byName) {
   Op(s, 4);
   RwObject object;
   object.SetName("frame");
-  if (byName) object.SetTypeName("Mesh");
+  if (byName) {
+    object.SetTypeName("Mesh");
+  }
   object.StreamWrite(s.GetRwStream());
   Op(s, 5);
   const int32_t ints[] = {2, 5, 6};
@@ -94,15 +98,39 @@ class Tokens {
 
 bool WriteScene(const std::string& path) {
   return Tokens()
-      .S("DEF").S("box").S("Transform").S("{")
-      .S("translation").F(1.0f).F(2.0f).F(3.0f)
-      .S("rotation").F(0.0f).F(1.0f).F(0.0f).F(1.5f)
-      .S("on").I(1)
-      .S("texture").S("wall").S("wall.dds")
-      .S("data").S("{").I(5).S("{").S("}").S("}")
+      .S("DEF")
+      .S("box")
+      .S("Transform")
+      .S("{")
+      .S("translation")
+      .F(1.0f)
+      .F(2.0f)
+      .F(3.0f)
+      .S("rotation")
+      .F(0.0f)
+      .F(1.0f)
+      .F(0.0f)
+      .F(1.5f)
+      .S("on")
+      .I(1)
+      .S("texture")
+      .S("wall")
+      .S("wall.dds")
+      .S("data")
+      .S("{")
+      .I(5)
+      .S("{")
       .S("}")
-      .S("Shape").S("{").S("child").S("{").S("}").S("}")
-      .S("USE").S("box")
+      .S("}")
+      .S("}")
+      .S("Shape")
+      .S("{")
+      .S("child")
+      .S("{")
+      .S("}")
+      .S("}")
+      .S("USE")
+      .S("box")
       .S("]")
       .Save(path);
 }
@@ -126,8 +154,11 @@ int main(int argc, char** argv) {
   }
   const std::string records = argv[1];
   const std::string tokens = argv[2];
-  bool ok = WriteRecords(records + "/by-id.bin", false) && WriteRecords(records + "/by-name.bin", true) &&
-            WriteScene(tokens + "/scene.pra") && WriteBlocks(tokens + "/blocks.prp");
-  if (!ok) std::fprintf(stderr, "make_stream_seeds: cannot write the seeds\n");
+  bool ok = WriteRecords(records + "/by-id.bin", false) &&
+            WriteRecords(records + "/by-name.bin", true) && WriteScene(tokens + "/scene.pra") &&
+            WriteBlocks(tokens + "/blocks.prp");
+  if (!ok) {
+    std::fprintf(stderr, "make_stream_seeds: cannot write the seeds\n");
+  }
   return ok ? 0 : 1;
 }

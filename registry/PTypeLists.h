@@ -25,8 +25,11 @@ struct PTypeNameList {
   constexpr int LastId() const { return firstId + count - 1; }
   // The id of name in this list, or 0.
   constexpr int IdOf(std::string_view name) const {
-    for (int i = 0; i < count; ++i)
-      if (name == names[i]) return firstId + i;
+    for (int i = 0; i < count; ++i) {
+      if (name == names[i]) {
+        return firstId + i;
+      }
+    }
     return 0;
   }
 };
@@ -60,9 +63,8 @@ inline constexpr PTypeNameList kOstrelImportMapTypeList = PTYPE_LIST(
 #undef PTYPE_LIST
 
 inline constexpr PTypeNameList kTypeNameLists[] = {
-    kEngineTypeList,          kPhysicsTypeList,          kGameModuleTypeList,
-    kCementTypeList,          kOstrelTypeList,           kEngineImportMapTypeList,
-    kPhysicsImportMapTypeList, kOstrelImportMapTypeList,
+    kEngineTypeList, kPhysicsTypeList,         kGameModuleTypeList,       kCementTypeList,
+    kOstrelTypeList, kEngineImportMapTypeList, kPhysicsImportMapTypeList, kOstrelImportMapTypeList,
 };
 
 inline constexpr int kRegisteredTypeCount = kOstrelImportMapTypeList.LastId();
@@ -71,8 +73,13 @@ static_assert(kRegisteredTypeCount == 497, "every module's list together");
 // The fixed id of a class name (first match over the whole list, as FindTypeId), 0 for none;
 // usable in constant expressions.
 constexpr int PTypeIdOf(std::string_view name) {
-  if (name == "Unknown") return 0;
-  for (const PTypeNameList& list : kTypeNameLists)
-    if (int id = list.IdOf(name)) return id;
+  if (name == "Unknown") {
+    return 0;
+  }
+  for (const PTypeNameList& list : kTypeNameLists) {
+    if (int id = list.IdOf(name)) {
+      return id;
+    }
+  }
   return 0;
 }

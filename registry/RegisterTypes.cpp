@@ -46,8 +46,10 @@ void RegisterScriptTypes() {
   PScriptBinding::ResetRegistrations();
   RegisterScriptSet(GetEngineClasses());
   // The modules not built yet: their class functions, no method tables.
-  for (const PTypeNameList* list : {&kPhysicsTypeList, &kGameModuleTypeList, &kCementTypeList, &kOstrelTypeList})
+  for (const PTypeNameList* list :
+       {&kPhysicsTypeList, &kGameModuleTypeList, &kCementTypeList, &kOstrelTypeList}) {
     RegisterScriptSet({list, nullptr, 0});
+  }
 }
 
 void RegisterAllTypes() {

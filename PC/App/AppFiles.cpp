@@ -9,9 +9,13 @@
 
 bool ReadSmallFile(const char* path, long maxBytes, std::string& text) {
   text.clear();
-  if (path == nullptr || path[0] == 0) return false;
+  if (path == nullptr || path[0] == 0) {
+    return false;
+  }
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    return false;
+  }
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
@@ -20,7 +24,8 @@ bool ReadSmallFile(const char* path, long maxBytes, std::string& text) {
   }
   if (info.st_size > maxBytes) {
     close(fd);
-    PENGINE_ERROR("%s: %lld bytes, more than %ld", path, static_cast<long long>(info.st_size), maxBytes);
+    PENGINE_ERROR("%s: %lld bytes, more than %ld", path, static_cast<long long>(info.st_size),
+                  maxBytes);
     return false;
   }
   text.resize(size_t(info.st_size));

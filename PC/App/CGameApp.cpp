@@ -62,15 +62,18 @@ PProcessStorage<CGameApp> g_app;
 // before the log exists; one start-up needs is named in an error box, and start-up stops.
 void RefusePath(const char* what, const char* path, bool required) {
   char text[PATH_MAX + 160];
-  std::snprintf(text, sizeof text, "%s%s is too long (%zu bytes, at most %d): %s", required ? "Cannot start: the " : "The ",
-                what, std::strlen(path), kAppPathChars - 1, path);
+  std::snprintf(text, sizeof text, "%s%s is too long (%zu bytes, at most %d): %s",
+                required ? "Cannot start: the " : "The ", what, std::strlen(path),
+                kAppPathChars - 1, path);
   if (g_pLogFile != nullptr) {
     CLogFile::Printf(g_pLogFile, 1, "%s", text);
   } else if (!required) {
     std::strcat(text, "\n");
     OutputDebugText(text);
   }
-  if (required) PSystem::ShowError(text);
+  if (required) {
+    PSystem::ShowError(text);
+  }
 }
 
 // The render device's settings: the "Engine" section of the engine and camera table.
@@ -84,13 +87,17 @@ int SettingsGetInt(const char* section, const char* key, int defaultValue) {
 int SettingsGetString(const char* section, const char* key, const char* defaultValue, char* buffer,
                       int length) {
   CIniFile* table = EngineTable();
-  if (table == nullptr || table->FindKey(section, key) == nullptr) return 0;
+  if (table == nullptr || table->FindKey(section, key) == nullptr) {
+    return 0;
+  }
   table->GetString(section, key, defaultValue, buffer, length);
   return 1;
 }
 
 void SettingsSetValue(const char* section, const char* key, const char* value) {
-  if (CIniFile* table = EngineTable()) table->SetValue(section, key, value);
+  if (CIniFile* table = EngineTable()) {
+    table->SetValue(section, key, value);
+  }
 }
 
 void KeyDown(int scanCode, void*) { GetInputMaster()->KeyDown(scanCode); }
@@ -113,22 +120,27 @@ class AutomatedClock : public PClockSource {
 AutomatedClock* g_automatedClock = nullptr;
 
 void InstallAutomatedClock() {
-  if (g_automatedClock == nullptr) g_automatedClock = new AutomatedClock();
+  if (g_automatedClock == nullptr) {
+    g_automatedClock = new AutomatedClock();
+  }
   PSystemTimer::Global().Start(g_automatedClock);
   SetFrameCounterSource([] { return g_automatedClock->QueryCounter(); }, 1000000000);
 }
 
 // The render device's texture calls for the leaderboard rows' avatar pictures.
 void InstallSteamTextureHooks() {
-  g_SteamTextureHooks.createTexture = [](int format, int width, int height, int flags, const char* name) {
+  g_SteamTextureHooks.createTexture = [](int format, int width, int height, int flags,
+                                         const char* name) {
     return CreateTexture(format, width, height, flags, name);
   };
-  g_SteamTextureHooks.uploadTexture = [](tagITEXINFO* texture, const void* pixels, int bytes, int format,
-                                         int width, int height) {
+  g_SteamTextureHooks.uploadTexture = [](tagITEXINFO* texture, const void* pixels, int bytes,
+                                         int format, int width, int height) {
     UploadTexture(texture, pixels, bytes, format, width, height);
   };
   g_SteamTextureHooks.releaseTexture = [](tagITEXINFO* texture) { ReleaseTexture(texture); };
-  g_SteamTextureHooks.getTextureFileName = [](tagITEXINFO* texture) { return GetTextureFileTitle(texture); };
+  g_SteamTextureHooks.getTextureFileName = [](tagITEXINFO* texture) {
+    return GetTextureFileTitle(texture);
+  };
 }
 
 }  // namespace
@@ -152,13 +164,20 @@ TorvaMaster* CGameApp::GetMaster() const {
 }
 
 void CGameApp::GetScreenSize(int* width, int* height) const {
-  if (width != nullptr) *width = g_RenderApp.windowWidth;
-  if (height != nullptr) *height = g_RenderApp.windowHeight;
+  if (width != nullptr) {
+    *width = g_RenderApp.windowWidth;
+  }
+  if (height != nullptr) {
+    *height = g_RenderApp.windowHeight;
+  }
 }
 
 int64_t CGameApp::NowMicros() const {
-  if (m_counterFrequency <= 0.0) return 0;
-  return static_cast<int64_t>(static_cast<double>(OsQueryPerformanceCounter()) * 1000000.0 / m_counterFrequency);
+  if (m_counterFrequency <= 0.0) {
+    return 0;
+  }
+  return static_cast<int64_t>(static_cast<double>(OsQueryPerformanceCounter()) * 1000000.0 /
+                              m_counterFrequency);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -169,14 +188,20 @@ bool CGameApp::SettleFolders() {
   char path[PATH_MAX] = {};
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   path[n > 0 ? n : 0] = '\0';
-  if (!SetAppPath(r.executable, path, false)) RefusePath("executable path", path, false);
+  if (!SetAppPath(r.executable, path, false)) {
+    RefusePath("executable path", path, false);
+  }
   char cwd[PATH_MAX] = {};
-  if (getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = '\0';
+  if (getcwd(cwd, sizeof cwd) == nullptr) {
+    cwd[0] = '\0';
+  }
   // With "-local" the working folder is the data root.
   const bool rootHere = r.local && !r.package;
   if (!SetAppPath(r.workingFolder, cwd, true)) {
     RefusePath(rootHere ? "data root (the working folder)" : "working folder", cwd, rootHere);
-    if (rootHere) return false;
+    if (rootHere) {
+      return false;
+    }
   }
   if (!SettleAppDataRoot(r)) {
     RefusePath("data root", GetAppDevelopmentFolder(), true);  // the working folder always fits
@@ -190,7 +215,9 @@ bool CGameApp::OnInit(int argc, char** argv) {
   // 1. The kit's OpenGL application.
   FWGLApplication::OnInit(argc, argv);
   // An automated run says so, and its clocks step instead of following wall time.
-  if (const char* turns = std::getenv(kTurnsVariable)) SetTurnLimit(std::atoi(turns));
+  if (const char* turns = std::getenv(kTurnsVariable)) {
+    SetTurnLimit(std::atoi(turns));
+  }
   if (m_turnLimit > 0) {
     std::printf("automated run: %d turns\n", m_turnLimit);
     std::fflush(stdout);
@@ -203,8 +230,10 @@ bool CGameApp::OnInit(int argc, char** argv) {
   g_RenderApp.windowHeight = m_displayMode.height;
   g_RenderApp.fullScreen = m_displayMode.fullScreen;
   g_RenderApp.samples = m_displayMode.samples;
-  if (!m_displayMode.fullScreen && m_displayMode.height > 0)
-    g_RenderApp.aspect = static_cast<float>(m_displayMode.width) / static_cast<float>(m_displayMode.height);
+  if (!m_displayMode.fullScreen && m_displayMode.height > 0) {
+    g_RenderApp.aspect =
+        static_cast<float>(m_displayMode.width) / static_cast<float>(m_displayMode.height);
+  }
   r.hdr = 0;
   r.local = r.distro;
   r.clipCursor = m_displayMode.fullScreen;
@@ -217,7 +246,9 @@ bool CGameApp::OnInit(int argc, char** argv) {
   g_DisplaySettings.switches = r.debugSwitches;
 
   // 4.-5. Folders and the data root.
-  if (!SettleFolders()) return false;
+  if (!SettleFolders()) {
+    return false;
+  }
   InstallAppShellHooks();
   SetAppPath(g_RenderApp.dataFolder, r.dataRoot, false);  // same size
   std::snprintf(g_RenderApp.appTitle, sizeof g_RenderApp.appTitle, "%s", kProductName);
@@ -227,7 +258,10 @@ bool CGameApp::OnInit(int argc, char** argv) {
 
   // 7. The pack; without it nothing else is created.
   char packPath[kAppPathChars + 16];
-  if (std::snprintf(packPath, sizeof packPath, "%s%s", r.dataRoot, kPackName) >= int(sizeof packPath)) return false;
+  if (std::snprintf(packPath, sizeof packPath, "%s%s", r.dataRoot, kPackName) >=
+      int(sizeof packPath)) {
+    return false;
+  }
   r.pack = new CResourcePack(packPath);
   if (!r.pack->IsOpen()) {
     delete r.pack;
@@ -240,7 +274,9 @@ bool CGameApp::OnInit(int argc, char** argv) {
 
   // 8. The log: in the user's own log folder below the temporary folder, replaced each run.
   const std::string temp = OsGetTempFolder();
-  if (!SetAppPath(r.tempFolder, temp.c_str(), true)) RefusePath("temporary folder", temp.c_str(), false);
+  if (!SetAppPath(r.tempFolder, temp.c_str(), true)) {
+    RefusePath("temporary folder", temp.c_str(), false);
+  }
   SetAppPath(g_RenderApp.tempFolder, r.tempFolder, false);  // same size
   const PString logPath = GetLogFilePath();
   if (!SetAppPath(r.logPath, logPath.c_str(), false)) {
@@ -290,7 +326,9 @@ bool CGameApp::OnInit(int argc, char** argv) {
   OsSetScreenSaverEnabled(false);
 
   // 16. The cursor.
-  if (r.clipCursor) ConfineCursor();
+  if (r.clipCursor) {
+    ConfineCursor();
+  }
 
   // 17. The engine and the game.
   m_turns = 0;
@@ -302,7 +340,9 @@ bool CGameApp::OnInit(int argc, char** argv) {
 void CGameApp::CreateServices() {
   SAppRecord& r = g_AppRecord;
   // 10. Controls, key names, engine and cameras, and a fourth table nothing reads.
-  for (CIniFile*& table : r.ini) table = new CIniFile();
+  for (CIniFile*& table : r.ini) {
+    table = new CIniFile();
+  }
 
   // 11. The view, the math defaults and the random numbers.
   int width = 0, height = 0;
@@ -323,7 +363,9 @@ void CGameApp::CreateServices() {
   FWInputSetKeyCallbacks(KeyDown, KeyUp, nullptr);
   r.soundDevice = nullptr;
   r.cameraSet = nullptr;
-  for (void*& player : r.videoPlayers) player = nullptr;
+  for (void*& player : r.videoPlayers) {
+    player = nullptr;
+  }
   r.saveSlot = new CSaveSlot(CSaveSlot::kApplicationCapacity);
   BuildSaveFolderPath(g_SaveFolderPath);
   std::snprintf(r.saveFolder, sizeof r.saveFolder, "%s", g_SaveFolderPath);
@@ -370,21 +412,35 @@ void CGameApp::AppStartup() {
 // Turns
 
 bool CGameApp::OnIdle() {
-  if (!g_AppRecord.active && g_AppRecord.goIdle) PSystem::Sleep(kIdleSleepMs);
+  if (!g_AppRecord.active && g_AppRecord.goIdle) {
+    PSystem::Sleep(kIdleSleepMs);
+  }
   return true;
 }
 
 void CGameApp::OnActivate(bool active) {
   SAppRecord& r = g_AppRecord;
   r.active = active ? 1 : 0;
-  if (r.input != nullptr) r.input->ClearKeyboard();
+  if (r.input != nullptr) {
+    r.input->ClearKeyboard();
+  }
   if (!active) {
-    if (PLevel* level = GetGlobalMainGroup()->GetLevel()) CallHook(g_LevelHooks.cancelDebugCameraDrag, level);
-    if (r.goMinimized && !OsIsGLWindowMinimized() && r.state != kAppStateNone) OsMinimizeGLWindow();
-    if (r.cursorClipped) ReleaseCursor();
+    if (PLevel* level = GetGlobalMainGroup()->GetLevel()) {
+      CallHook(g_LevelHooks.cancelDebugCameraDrag, level);
+    }
+    if (r.goMinimized && !OsIsGLWindowMinimized() && r.state != kAppStateNone) {
+      OsMinimizeGLWindow();
+    }
+    if (r.cursorClipped) {
+      ReleaseCursor();
+    }
   } else {
-    if (r.goMinimized && OsIsGLWindowMinimized() && r.state != kAppStateNone) OsRestoreGLWindow();
-    if (r.clipCursor) ConfineCursor();
+    if (r.goMinimized && OsIsGLWindowMinimized() && r.state != kAppStateNone) {
+      OsRestoreGLWindow();
+    }
+    if (r.clipCursor) {
+      ConfineCursor();
+    }
   }
 }
 
@@ -393,8 +449,9 @@ void CGameApp::OnResize(const FWDisplayMode& mode) {
   g_RenderApp.windowWidth = mode.width;
   g_RenderApp.windowHeight = mode.height;
   g_RenderApp.fullScreen = mode.fullScreen;
-  if (!mode.fullScreen && mode.height > 0)
+  if (!mode.fullScreen && mode.height > 0) {
     g_RenderApp.aspect = static_cast<float>(mode.width) / static_cast<float>(mode.height);
+  }
   g_RenderApp.samples = mode.samples;
   if (g_AppRecord.initialised) {
     SetRenderTargetLowMemory(GetSettings()->GetLowMem());
@@ -414,14 +471,18 @@ void CGameApp::OnFrame() {
   const int64_t start = NowMicros();
 
   // 4. Input; 5. the debug menu is not built.
-  if (r.input != nullptr) r.input->Update();
+  if (r.input != nullptr) {
+    r.input->Update();
+  }
   const bool debugMenuOpen = false;
 
   // 6. The Steam overlay pauses the game.
   if (g_SteamManager.IsInitialised()) {
     if (g_SteamManager.GetOverlayActive() != 0) {
       if (r.state != kAppStateOverlay) {
-        if (!debugMenuOpen) r.savedState = r.state;
+        if (!debugMenuOpen) {
+          r.savedState = r.state;
+        }
         r.state = kAppStateOverlay;
       }
     } else if (r.state == kAppStateOverlay) {
@@ -436,7 +497,9 @@ void CGameApp::OnFrame() {
   }
 
   // 8. Update unless paused, then render.
-  if (r.state != kAppStateOverlay && r.state != kAppStateDebugMenu) AppUpdateFrame();
+  if (r.state != kAppStateOverlay && r.state != kAppStateDebugMenu) {
+    AppUpdateFrame();
+  }
   AppRenderFrame();
   r.time.main.micros += NowMicros() - start;
 
@@ -444,7 +507,9 @@ void CGameApp::OnFrame() {
   g_SteamManager.Update(0);
 
   ++m_turns;
-  if (m_turnLimit > 0 && m_turns >= m_turnLimit) RequestQuit();
+  if (m_turnLimit > 0 && m_turns >= m_turnLimit) {
+    RequestQuit();
+  }
 }
 
 void CGameApp::AppUpdateFrame() {
@@ -466,7 +531,9 @@ void CGameApp::AppRenderFrame() {
     BeginFrame(0);
     CallHook(g_RenderHooks.resetFontUsage);
     // The full-screen video player (mode 5) is not built: only a frozen engine skips the clear.
-    if (GetSettings()->GetFreezeEngine() == 0) ClearBuffers();
+    if (GetSettings()->GetFreezeEngine() == 0) {
+      ClearBuffers();
+    }
     GetMaster()->FrameEnd();
     DrawScreenOverlays();
     PresentFrame();
@@ -483,7 +550,9 @@ void CGameApp::AppShutdownEngine() {
   ShutdownLog();
   if (r.fileSystem != nullptr) {
     RtFileSystemUnregister(r.fileSystem);
-    if (GetCurrentFileSystem() == r.fileSystem) ClearCurrentFileSystem();
+    if (GetCurrentFileSystem() == r.fileSystem) {
+      ClearCurrentFileSystem();
+    }
     RtFileSystem::Destroy(r.fileSystem);
     r.fileSystem = nullptr;
   }
@@ -495,7 +564,9 @@ void CGameApp::OnShutdown() {
   // 1. The engine.
   AppShutdownEngine();
   // 2. Cursor and screen saver as they were.
-  if (r.cursorClipped) ReleaseCursor();
+  if (r.cursorClipped) {
+    ReleaseCursor();
+  }
   OsSetScreenSaverEnabled(r.screenSaver != 0);
   // 3. The Steam layer, then the render device.
   g_SteamManager.Shutdown();
@@ -531,7 +602,9 @@ void CGameApp::DeleteServices() {
   r.clock = nullptr;
   if (r.log != nullptr) {
     r.log->Close();
-    if (g_pLogFile == r.log) g_pLogFile = nullptr;
+    if (g_pLogFile == r.log) {
+      g_pLogFile = nullptr;
+    }
     delete r.log;
     r.log = nullptr;
   }
@@ -540,7 +613,8 @@ void CGameApp::DeleteServices() {
 }
 
 void CGameApp::ConfineCursor() {
-  g_AppRecord.cursorClipped = OsConfineCursor(0, 0, g_RenderApp.windowWidth, g_RenderApp.windowHeight) ? 1 : 0;
+  g_AppRecord.cursorClipped =
+      OsConfineCursor(0, 0, g_RenderApp.windowWidth, g_RenderApp.windowHeight) ? 1 : 0;
 }
 
 void CGameApp::ReleaseCursor() {

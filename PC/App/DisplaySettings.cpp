@@ -55,8 +55,10 @@ bool SizeInRange(int value) { return value > 0 && value <= kMaxViewSize; }
 // with the fields after it.
 void ReadResolution(DisplaySettings& settings, const char* value, const char* path) {
   int fields[4] = {settings.width, settings.height, settings.bitsPerPixel, settings.refreshRate};
-  const int read = std::sscanf(value, "%dx%d %d-bit %d Hz", &fields[0], &fields[1], &fields[2], &fields[3]);
-  int* targets[4] = {&settings.width, &settings.height, &settings.bitsPerPixel, &settings.refreshRate};
+  const int read =
+      std::sscanf(value, "%dx%d %d-bit %d Hz", &fields[0], &fields[1], &fields[2], &fields[3]);
+  int* targets[4] = {&settings.width, &settings.height, &settings.bitsPerPixel,
+                     &settings.refreshRate};
   for (int i = 0; i < read; ++i) {
     if (i < 2 && !SizeInRange(fields[i])) {
       PENGINE_ERROR("%s: Resolution \"%s\": view size out of range", path, value);
@@ -72,18 +74,29 @@ DisplaySettings& GetDisplaySettings() { return g_DisplaySettings; }
 
 bool ReadDisplayOptionsFile(DisplaySettings& settings, const char* path) {
   std::string text;
-  if (!ReadSmallFile(path, kMaxOptionsFileBytes, text) || text.empty()) return false;
+  if (!ReadSmallFile(path, kMaxOptionsFileBytes, text) || text.empty()) {
+    return false;
+  }
   PXMLDocument document;
-  if (!document.Parse(text.data(), int(text.size()), path)) return false;
+  if (!document.Parse(text.data(), int(text.size()), path)) {
+    return false;
+  }
   const TiXmlElement* root = document.GetRootElement();
-  if (root == nullptr) return false;
-  for (const TiXmlElement* child = root->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
+  if (root == nullptr) {
+    return false;
+  }
+  for (const TiXmlElement* child = root->FirstChildElement(); child != nullptr;
+       child = child->NextSiblingElement()) {
     const char* value = TextOf(child);
-    if (value == nullptr) continue;
+    if (value == nullptr) {
+      continue;
+    }
     const char* name = child->Value();
     if (strcasecmp(name, "Monitor") == 0) {
       int monitor = 0;
-      if (std::sscanf(value, "%d", &monitor) == 1) settings.device = monitor - 1;
+      if (std::sscanf(value, "%d", &monitor) == 1) {
+        settings.device = monitor - 1;
+      }
     } else if (strcasecmp(name, "Fullscreen") == 0) {
       settings.fullScreen = strcasecmp(value, "on") == 0 ? 1 : 0;
     } else if (strcasecmp(name, "Resolution") == 0) {
@@ -94,14 +107,24 @@ bool ReadDisplayOptionsFile(DisplaySettings& settings, const char* path) {
 }
 
 void ClampDisplaySelection(DisplaySettings& settings) {
-  if (settings.device < 0) settings.device = 0;
-  if (settings.mode < 0) settings.mode = 0;
+  if (settings.device < 0) {
+    settings.device = 0;
+  }
+  if (settings.mode < 0) {
+    settings.mode = 0;
+  }
   EnumerateDisplays();
-  if (GetDisplayDevice(0) == nullptr) return;
+  if (GetDisplayDevice(0) == nullptr) {
+    return;
+  }
   const int devices = CountDisplayDevices();
-  if (settings.device >= devices) settings.device = devices - 1;
+  if (settings.device >= devices) {
+    settings.device = devices - 1;
+  }
   const int modes = CountDisplayModes(GetDisplayDevice(settings.device));
-  if (modes > 0 && settings.mode >= modes) settings.mode = modes - 1;
+  if (modes > 0 && settings.mode >= modes) {
+    settings.mode = modes - 1;
+  }
 }
 
 void LoadDisplaySettings() {
@@ -114,14 +137,18 @@ void LoadDisplaySettings() {
     }
   }
   settings.optionsPath[sizeof settings.optionsPath - 1] = 0;
-  if (settings.optionsPath[0] != 0) ReadDisplayOptionsFile(settings, settings.optionsPath);
+  if (settings.optionsPath[0] != 0) {
+    ReadDisplayOptionsFile(settings, settings.optionsPath);
+  }
   ClampDisplaySelection(settings);
 }
 
 void SaveDisplaySettings() {
   DisplaySettings& settings = GetDisplaySettings();
   PRegistryKey key(OsRegRoot::CurrentUser, kDisplaySettingsKey);
-  if (!key.IsOpen()) return;
+  if (!key.IsOpen()) {
+    return;
+  }
   SDisplayTable table = MakeTable(settings);
   key.Write(table.rows);
 }

@@ -6,17 +6,25 @@ namespace {
 FWApplication* g_application = nullptr;
 
 void SetViewport(int width, int height) {
-  if (g_GL.glViewport != nullptr) g_GL.glViewport(0, 0, width, height);
-  if (g_GL.glScissor != nullptr) g_GL.glScissor(0, 0, width, height);
+  if (g_GL.glViewport != nullptr) {
+    g_GL.glViewport(0, 0, width, height);
+  }
+  if (g_GL.glScissor != nullptr) {
+    g_GL.glScissor(0, 0, width, height);
+  }
 }
 }  // namespace
 
 FWApplication::FWApplication() {
-  if (g_application == nullptr) g_application = this;
+  if (g_application == nullptr) {
+    g_application = this;
+  }
 }
 
 FWApplication::~FWApplication() {
-  if (g_application == this) g_application = nullptr;
+  if (g_application == this) {
+    g_application = nullptr;
+  }
 }
 
 FWApplication* FWApplication::GetApplication() { return g_application; }

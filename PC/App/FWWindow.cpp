@@ -29,13 +29,19 @@ constexpr uint32_t kSwitchLowResolution = 0x40000000u;
 // The lock is named after the title when that is a plain name.
 std::string InstanceName(const char* title) {
   std::string name = title != nullptr ? title : "";
-  for (char c : name)
-    if (c == '/' || c == '\\') return "Korvanta";
-  if (name.empty() || name == "." || name == "..") return "Korvanta";
+  for (char c : name) {
+    if (c == '/' || c == '\\') {
+      return "Korvanta";
+    }
+  }
+  if (name.empty() || name == "." || name == "..") {
+    return "Korvanta";
+  }
   return name;
 }
 
-std::intptr_t KitMessage(void* user, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+std::intptr_t KitMessage(void* user, std::uint32_t message, std::uintptr_t wParam,
+                         std::intptr_t lParam) {
   return static_cast<FWWin32GLWindow*>(user)->HandleMessage(message, wParam, lParam);
 }
 
@@ -63,7 +69,9 @@ void FWWindow::UpdateTurn() {
 }
 
 void FWWindow::RenderTurn() {
-  if (!m_initialised || !m_running) return;
+  if (!m_initialised || !m_running) {
+    return;
+  }
   OsGLMakeCurrent();
   m_application->OnFrame();
 }
@@ -74,7 +82,9 @@ void FWWindow::Shutdown() {
     m_running = false;
     m_application->OnShutdown();
   }
-  if (HasWindow()) DestroyWindow();
+  if (HasWindow()) {
+    DestroyWindow();
+  }
 }
 
 // --- FWWin32GLWindow ---
@@ -91,9 +101,15 @@ FWWin32GLWindow::FWWin32GLWindow(int argc, char** argv, FWDisplayMode* mode, FWS
 
 FWWin32GLWindow::~FWWin32GLWindow() {
   Shutdown();
-  if (m_settingsLoaded) SaveDisplaySettings();
-  if (m_instanceLocked) OsReleaseSingleInstance();
-  if (g_window == this) g_window = nullptr;
+  if (m_settingsLoaded) {
+    SaveDisplaySettings();
+  }
+  if (m_instanceLocked) {
+    OsReleaseSingleInstance();
+  }
+  if (g_window == this) {
+    g_window = nullptr;
+  }
 }
 
 FWWin32GLWindow* FWWin32GLWindow::GetWindow() { return g_window; }
@@ -109,13 +125,18 @@ void FWWin32GLWindow::Start(FWStartupInfo* startup) {
     return;
   }
   m_instanceLocked = state == OsInstanceState::First;
-  if (state == OsInstanceState::NoLock)
-    PENGINE_WARNING("no instance lock for \"%s\": a second start is not detected", instance.c_str());
+  if (state == OsInstanceState::NoLock) {
+    PENGINE_WARNING("no instance lock for \"%s\": a second start is not detected",
+                    instance.c_str());
+  }
 
   // 2. The argument file beside the executable replaces the command line for OnInit.
   if (startup->argumentFile[0] != 0) {
-    std::string folder = startup->argumentFolder[0] != 0 ? startup->argumentFolder : OsGetExecutableFolder();
-    if (!folder.empty()) m_argumentFile.SplitFile((folder + "/" + startup->argumentFile).c_str());
+    std::string folder =
+        startup->argumentFolder[0] != 0 ? startup->argumentFolder : OsGetExecutableFolder();
+    if (!folder.empty()) {
+      m_argumentFile.SplitFile((folder + "/" + startup->argumentFile).c_str());
+    }
   }
 
   // 3. Display settings.
@@ -124,7 +145,9 @@ void FWWin32GLWindow::Start(FWStartupInfo* startup) {
   DisplaySettings& settings = GetDisplaySettings();
 
   // 4. Options the window layer reads from both lists, the argument file's first.
-  if (m_argumentFile.IsLoaded()) ScanOptions(m_argumentFile.List());
+  if (m_argumentFile.IsLoaded()) {
+    ScanOptions(m_argumentFile.List());
+  }
   ScanOptions(m_commandLine);
 
   // 5. A zero view size gets the default.
@@ -161,7 +184,9 @@ void FWWin32GLWindow::Start(FWStartupInfo* startup) {
   InitApplication(list.argc, list.argv);
   m_inInit = false;
   m_initSucceeded = m_initialised;
-  if (!m_initialised) return;
+  if (!m_initialised) {
+    return;
+  }
   if (m_resizePending) {
     m_resizePending = false;
     m_application->OnResize(m_application->GetDisplayMode());
@@ -176,7 +201,9 @@ void FWWin32GLWindow::ScanOptions(const SArgumentList& list) {
   DisplaySettings& settings = GetDisplaySettings();
   for (int i = 0; i < list.argc; ++i) {
     const char* argument = list.argv[i];
-    if (argument == nullptr || argument[0] != '-') continue;
+    if (argument == nullptr || argument[0] != '-') {
+      continue;
+    }
     if (MatchOption(argument, "-dipsw")) {
       ReadOptionHex(argument, "-dipsw", &settings.switches);
     } else if (MatchOption(argument, "-config")) {
@@ -202,8 +229,12 @@ bool FWWin32GLWindow::CreateGLWindow(const char* title) {
   }
   m_hasWindow = true;
   m_fullScreen = desc.fullScreen;
-  if (OsGLHasSwapControl()) OsGLSetSwapInterval(settings.verticalSync != 0 ? 1 : 0);
-  if (!FWInputInit()) PENGINE_WARNING("the kit's input devices did not start");
+  if (OsGLHasSwapControl()) {
+    OsGLSetSwapInterval(settings.verticalSync != 0 ? 1 : 0);
+  }
+  if (!FWInputInit()) {
+    PENGINE_WARNING("the kit's input devices did not start");
+  }
   FWInputSetWindowMessageHandler(&KitMessage, this);
   PSystem::SetApplicationWindow(OsGLWindowHandle());
 
@@ -212,13 +243,16 @@ bool FWWin32GLWindow::CreateGLWindow(const char* title) {
     m_mode->fullScreen = m_fullScreen ? 1 : 0;
     m_mode->samples = OsGLWindowSamples();
   }
-  if (m_application != nullptr && m_mode != &m_application->GetDisplayMode() && m_mode != nullptr)
+  if (m_application != nullptr && m_mode != &m_application->GetDisplayMode() && m_mode != nullptr) {
     m_application->GetDisplayMode() = *m_mode;
+  }
   return true;
 }
 
 void FWWin32GLWindow::DestroyWindow() {
-  if (!m_hasWindow) return;
+  if (!m_hasWindow) {
+    return;
+  }
   m_hasWindow = false;
   FWInputSetWindowMessageHandler(nullptr, nullptr);
   FWInputShutdown();
@@ -228,26 +262,37 @@ void FWWin32GLWindow::DestroyWindow() {
 }
 
 void FWWin32GLWindow::OnSize(uintptr_t kind, int width, int height) {
-  if (m_application == nullptr) return;
+  if (m_application == nullptr) {
+    return;
+  }
   const bool minimized = kind == OS_SIZE_MINIMIZED;
   if (minimized != m_application->IsMinimized()) {
-    if (minimized && g_AudioMasterHooks.soundMute != nullptr) g_AudioMasterHooks.soundMute();
-    if (!minimized && g_AudioMasterHooks.soundUnMute != nullptr) g_AudioMasterHooks.soundUnMute();
+    if (minimized && g_AudioMasterHooks.soundMute != nullptr) {
+      g_AudioMasterHooks.soundMute();
+    }
+    if (!minimized && g_AudioMasterHooks.soundUnMute != nullptr) {
+      g_AudioMasterHooks.soundUnMute();
+    }
   }
   m_application->SetMinimized(minimized);
   // A minimised window keeps its size: the application never sees 0 x 0.
-  if (minimized || width <= 0 || height <= 0) return;
+  if (minimized || width <= 0 || height <= 0) {
+    return;
+  }
   FWDisplayMode mode = m_application->GetDisplayMode();
   mode.width = width;
   mode.height = height;
   mode.fullScreen = m_fullScreen ? 1 : 0;
   mode.samples = OsGLWindowSamples();
   m_application->GetDisplayMode() = mode;
-  if (m_mode != nullptr) *m_mode = mode;
-  if (m_initialised)
+  if (m_mode != nullptr) {
+    *m_mode = mode;
+  }
+  if (m_initialised) {
     m_application->OnResize(mode);
-  else if (m_inInit)
+  } else if (m_inInit) {
     m_resizePending = true;
+  }
 }
 
 intptr_t FWWin32GLWindow::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -257,11 +302,14 @@ intptr_t FWWin32GLWindow::HandleMessage(uint32_t message, uintptr_t wParam, intp
       return 0;
     case OS_WM_ACTIVATE:
       // The click activation (2) is not passed on.
-      if (wParam != 0 && wParam != 1) return 0;
-      if (m_initialised)
+      if (wParam != 0 && wParam != 1) {
+        return 0;
+      }
+      if (m_initialised) {
         m_application->OnActivate(wParam == 1);
-      else if (m_inInit)
+      } else if (m_inInit) {
         m_activationPending = int(wParam);
+      }
       return 0;
     case OS_WM_CLOSE:
       // The window is never closed by itself.
@@ -270,14 +318,18 @@ intptr_t FWWin32GLWindow::HandleMessage(uint32_t message, uintptr_t wParam, intp
     case OS_WM_GESTURENOTIFY:
       return g_inputHub != nullptr ? g_inputHub->OnGestureNotify(wParam, lParam) : 0;
     case OS_WM_GESTURE: {
-      if (g_inputHub == nullptr) return 0;
+      if (g_inputHub == nullptr) {
+        return 0;
+      }
       const intptr_t result = g_inputHub->OnGesture(wParam, lParam);
       return result == -1 ? 0 : result;
     }
     case OS_WM_TOUCH:
       return g_inputHub != nullptr ? g_inputHub->OnTouch(wParam, lParam) : 0;
     case kFWMessageVideoEvent:
-      if (g_videoHandler != nullptr) g_videoHandler(wParam, lParam);
+      if (g_videoHandler != nullptr) {
+        g_videoHandler(wParam, lParam);
+      }
       return 0;
     case OS_WM_DESTROY:
       OsPostQuitMessage(0);
@@ -301,9 +353,13 @@ void FWPumpMessages() {
       RequestQuit();
       continue;
     }
-    if (g_window != nullptr) g_window->HandleMessage(message.message, message.wParam, message.lParam);
+    if (g_window != nullptr) {
+      g_window->HandleMessage(message.message, message.wParam, message.lParam);
+    }
   }
-  if (OsTakeActivationRequest()) OsRaiseGLWindow();
+  if (OsTakeActivationRequest()) {
+    OsRaiseGLWindow();
+  }
 }
 
 void FWSetInputHub(CDI* hub) { g_inputHub = hub; }

@@ -53,10 +53,10 @@ class FWWin32GLWindow : public FWWindow {
  public:
   // How construction ended.
   enum class Outcome {
-    Created,          // window and context exist; OnInit ran (see IsInitialised)
-    AlreadyRunning,   // another instance runs: it was asked to come to the front
-    Cancelled,        // the display configuration dialog was cancelled
-    NoWindow,         // the window or its context could not be created
+    Created,         // window and context exist; OnInit ran (see IsInitialised)
+    AlreadyRunning,  // another instance runs: it was asked to come to the front
+    Cancelled,       // the display configuration dialog was cancelled
+    NoWindow,        // the window or its context could not be created
   };
 
   // Runs the start-up (the quit flag is set for every outcome but Created). argc/argv: the

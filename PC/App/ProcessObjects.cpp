@@ -35,23 +35,27 @@ ProcessObjectObserver g_observer = nullptr;
 const SProcessObject kObjects[] = {
     // The heaps and their lock come first; they end with the heap module, after every object.
     {"PHeapManager", [] { PHeapManager::Init(); }, nullptr, nullptr},
-    {"OstrelMaster", CreateOstrelMaster, DestroyOstrelMaster, [] {
+    {"OstrelMaster", CreateOstrelMaster, DestroyOstrelMaster,
+     [] {
        DestroyOstrelMaster();
        CreateOstrelMaster();
      }},
     {"PPConsole", [] { GetPPConsole(); }, nullptr, nullptr},
     {"PIMapCreators", nullptr, nullptr, nullptr},  // import-map creators: not built
-    {"CGameApp", CreateGameApp, DestroyGameApp, [] {
+    {"CGameApp", CreateGameApp, DestroyGameApp,
+     [] {
        DestroyGameApp();
        CreateGameApp();
      }},
     {"PTouchMaster", [] { GetTouchMaster(); }, nullptr, [] { GetTouchMaster()->Reset(); }},
     {"PSystem", [] { g_system.Create(); }, [] { g_system.Destroy(); }, [] { g_system.Reset(); }},
     {"CSteamManager", nullptr, nullptr, [] { g_SteamManager.Shutdown(); }},
-    {"PControllerMaster", [] { GetControllerMaster(); }, nullptr, [] { GetControllerMaster()->Reset(); }},
+    {"PControllerMaster", [] { GetControllerMaster(); }, nullptr,
+     [] { GetControllerMaster()->Reset(); }},
     {"CShaderMaster", nullptr, nullptr, nullptr},  // not built
     {"PNodeFactory", [] { GetNodeFactory(); }, nullptr, [] { GetNodeFactory()->Reset(); }},
-    {"PEditorMaster", [] { GetEditorMaster(); }, nullptr, [] { GetEditorMaster()->FinalCleanup(); }},
+    {"PEditorMaster", [] { GetEditorMaster(); }, nullptr,
+     [] { GetEditorMaster()->FinalCleanup(); }},
     {"PInput", [] { GetInputMaster(); }, nullptr, [] { GetInputMaster()->Reset(); }},
     {"PTestMaster", [] { GetTestMaster(); }, nullptr, [] { GetTestMaster()->StopTesting(); }},
     {"PCameraMaster", nullptr, nullptr, nullptr},     // not built
@@ -60,13 +64,14 @@ const SProcessObject kObjects[] = {
     {"DummyTrackAni", nullptr, nullptr, nullptr},     // not built
     {"PRessourceMaster", nullptr, nullptr, nullptr},  // not built
     {"PMainGroup", [] { GetGlobalMainGroup(); }, nullptr, [] { GetGlobalMainGroup()->Shutdown(); }},
-    {"PProfileMaster", nullptr, nullptr, nullptr},    // not built
+    {"PProfileMaster", nullptr, nullptr, nullptr},  // not built
     {"PSettings", [] { GetSettings(); }, nullptr, [] { GetSettings()->ResetToDefaults(); }},
-    {"PParticleEmitters", nullptr, nullptr, nullptr}, // not built
-    {"PModuleLoadingScreen", [] { GetLoadingScreen(); }, nullptr, [] { GetLoadingScreen()->Release(); }},
+    {"PParticleEmitters", nullptr, nullptr, nullptr},  // not built
+    {"PModuleLoadingScreen", [] { GetLoadingScreen(); }, nullptr,
+     [] { GetLoadingScreen()->Release(); }},
     {"PLogMaster", [] { GetLogMaster(); }, nullptr, [] { GetLogMaster()->FinalCleanup(); }},
-    {"PImportSettings", nullptr, nullptr, nullptr},   // not built
-    {"PTextMaster", nullptr, nullptr, nullptr},       // not built
+    {"PImportSettings", nullptr, nullptr, nullptr},  // not built
+    {"PTextMaster", nullptr, nullptr, nullptr},      // not built
     {"PMemoryMaster", [] { GetMemoryMaster(); }, nullptr, nullptr},
 };
 constexpr int kObjectCount = static_cast<int>(sizeof kObjects / sizeof kObjects[0]);
@@ -74,11 +79,14 @@ constexpr int kObjectCount = static_cast<int>(sizeof kObjects / sizeof kObjects[
 // The subsystems' own process-wide values that the pass makes after the objects and ends
 // before them: made here, their storage outlives the pass's exit handler.
 const SProcessObject kValues[] = {
-    {"global event listener lists", [] { GetGlobalEventListeners(0, 0); }, ResetGlobalEventListeners, nullptr},
+    {"global event listener lists", [] { GetGlobalEventListeners(0, 0); },
+     ResetGlobalEventListeners, nullptr},
 };
 
 void Notify(const char* name, bool created) {
-  if (g_observer != nullptr) g_observer(name, created);
+  if (g_observer != nullptr) {
+    g_observer(name, created);
+  }
 }
 
 }  // namespace
@@ -90,20 +98,30 @@ const SProcessObject& GetProcessObject(int index) {
 }
 
 const SProcessObject* FindProcessObject(const char* name) {
-  if (name == nullptr) return nullptr;
+  if (name == nullptr) {
+    return nullptr;
+  }
   for (const SProcessObject& object : kObjects) {
-    if (std::strcmp(object.name, name) == 0) return &object;
+    if (std::strcmp(object.name, name) == 0) {
+      return &object;
+    }
   }
   return nullptr;
 }
 
 void CreateProcessObjects() {
-  if (g_created) return;
+  if (g_created) {
+    return;
+  }
   for (const SProcessObject& object : kObjects) {
-    if (object.create != nullptr) object.create();
+    if (object.create != nullptr) {
+      object.create();
+    }
     Notify(object.name, true);
   }
-  for (const SProcessObject& value : kValues) value.create();
+  for (const SProcessObject& value : kValues) {
+    value.create();
+  }
   g_created = true;
   // Exit handlers run in reverse order of registration, before the destructors of statics
   // constructed before it: the pass ends ahead of the storage it lives in.
@@ -114,11 +132,17 @@ void CreateProcessObjects() {
 }
 
 void DestroyProcessObjects() {
-  if (!g_created) return;
+  if (!g_created) {
+    return;
+  }
   g_created = false;
-  for (const SProcessObject& value : kValues) value.destroy();
+  for (const SProcessObject& value : kValues) {
+    value.destroy();
+  }
   for (int i = kObjectCount - 1; i >= 0; --i) {
-    if (kObjects[i].destroy != nullptr) kObjects[i].destroy();
+    if (kObjects[i].destroy != nullptr) {
+      kObjects[i].destroy();
+    }
     Notify(kObjects[i].name, false);
   }
 }
@@ -127,7 +151,9 @@ bool AreProcessObjectsCreated() { return g_created; }
 
 bool ResetProcessObject(const char* name) {
   const SProcessObject* object = FindProcessObject(name);
-  if (object == nullptr || object->reset == nullptr) return false;
+  if (object == nullptr || object->reset == nullptr) {
+    return false;
+  }
   object->reset();
   return true;
 }

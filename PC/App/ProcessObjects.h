@@ -5,10 +5,10 @@
 // row's object can be reset for tests. A row whose subsystem is not built has no operations.
 
 struct SProcessObject {
-  const char* name;     // the class
-  void (*create)();     // constructs the object, or makes an accessor's object exist
-  void (*destroy)();    // ends what create made; null: the object ends with its own storage
-  void (*reset)();      // a fresh state for tests
+  const char* name;   // the class
+  void (*create)();   // constructs the object, or makes an accessor's object exist
+  void (*destroy)();  // ends what create made; null: the object ends with its own storage
+  void (*reset)();    // a fresh state for tests
 };
 
 int GetProcessObjectCount();

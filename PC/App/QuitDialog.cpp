@@ -15,7 +15,8 @@ QuitQuestionFn g_ask = nullptr;
 
 // The localised text; the key itself when the texts do not have it.
 const char* Localised(const char* key) {
-  const char* text = g_ResourceMasterHooks.getText != nullptr ? g_ResourceMasterHooks.getText(key, 1) : nullptr;
+  const char* text =
+      g_ResourceMasterHooks.getText != nullptr ? g_ResourceMasterHooks.getText(key, 1) : nullptr;
   return text != nullptr && text[0] != 0 ? text : key;
 }
 
@@ -27,5 +28,7 @@ void ShowQuitDialog() {
   const char* title = Localised("/global/quitDialog/title");
   const char* text = Localised("/global/quitDialog/text");
   QuitQuestionFn ask = g_ask != nullptr ? g_ask : &AskWithBox;
-  if (ask(title, text) == 1) RequestQuit();
+  if (ask(title, text) == 1) {
+    RequestQuit();
+  }
 }

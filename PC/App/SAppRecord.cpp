@@ -19,12 +19,18 @@ void ClearAppRecord() { g_AppRecord = SAppRecord{}; }
 
 int NextAppState(int state) {
   switch (state) {
-    case kAppStateStart: return kAppStateWarmUp1;
-    case kAppStateWarmUp1: return kAppStateWarmUp2;
-    case kAppStateWarmUp2: return kAppStateWarmUp3;
-    case kAppStateWarmUp3: return kAppStateWarmUp4;
-    case kAppStateWarmUp4: return kAppStateRunning;
-    default: return state;
+    case kAppStateStart:
+      return kAppStateWarmUp1;
+    case kAppStateWarmUp1:
+      return kAppStateWarmUp2;
+    case kAppStateWarmUp2:
+      return kAppStateWarmUp3;
+    case kAppStateWarmUp3:
+      return kAppStateWarmUp4;
+    case kAppStateWarmUp4:
+      return kAppStateRunning;
+    default:
+      return state;
   }
 }
 
@@ -72,15 +78,29 @@ constexpr AppOption kOptions[] = {
 void ParseAppOptions(SAppRecord& record, int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     const char* argument = argv != nullptr ? argv[i] : nullptr;
-    if (argument == nullptr || argument[0] != '-') continue;
+    if (argument == nullptr || argument[0] != '-') {
+      continue;
+    }
     for (const AppOption& option : kOptions) {
-      if (!MatchOption(argument, option.name)) continue;
+      if (!MatchOption(argument, option.name)) {
+        continue;
+      }
       switch (option.kind) {
-        case OptionKind::kSet: record.*option.intField = 1; break;
-        case OptionKind::kClear: record.*option.intField = 0; break;
-        case OptionKind::kWord: record.*option.wordField = option.word; break;
-        case OptionKind::kDecimal: ReadOptionInt(argument, option.name, &(record.*option.intField)); break;
-        case OptionKind::kHex: ReadOptionHex(argument, option.name, &(record.*option.wordField)); break;
+        case OptionKind::kSet:
+          record.*option.intField = 1;
+          break;
+        case OptionKind::kClear:
+          record.*option.intField = 0;
+          break;
+        case OptionKind::kWord:
+          record.*option.wordField = option.word;
+          break;
+        case OptionKind::kDecimal:
+          ReadOptionInt(argument, option.name, &(record.*option.intField));
+          break;
+        case OptionKind::kHex:
+          ReadOptionHex(argument, option.name, &(record.*option.wordField));
+          break;
       }
       break;
     }
@@ -96,8 +116,12 @@ bool SetAppPath(char (&field)[kAppPathChars], const char* text, bool folder) {
     field[0] = '\0';
     return false;
   }
-  if (n > 0) std::memmove(field, text, n);
-  if (slash) field[n] = '/';
+  if (n > 0) {
+    std::memmove(field, text, n);
+  }
+  if (slash) {
+    field[n] = '/';
+  }
   field[n + (slash ? 1 : 0)] = '\0';
   return true;
 }
@@ -107,13 +131,16 @@ bool SettleAppDataRoot(SAppRecord& record) {
     record.dataRoot[0] = '\0';
     return true;
   }
-  return SetAppPath(record.dataRoot, record.local ? record.workingFolder : GetAppDevelopmentFolder(), false);
+  return SetAppPath(record.dataRoot,
+                    record.local ? record.workingFolder : GetAppDevelopmentFolder(), false);
 }
 
 void InstallAppShellHooks() {
   g_ShellHooks.debugSwitchWord = [] { return g_DisplaySettings.switches; };
   g_ShellHooks.aspectRatio = [] { return g_RenderApp.aspect; };
-  g_ShellHooks.localOrPackageMode = [] { return g_AppRecord.local != 0 || g_AppRecord.package != 0; };
+  g_ShellHooks.localOrPackageMode = [] {
+    return g_AppRecord.local != 0 || g_AppRecord.package != 0;
+  };
   g_ShellHooks.appDataRoot = [] { return static_cast<const char*>(g_AppRecord.dataRoot); };
   g_ShellHooks.fullScreen = [] { return g_RenderApp.fullScreen != 0; };
   g_ShellHooks.pumpMessages = PumpMessages;
@@ -122,8 +149,14 @@ void InstallAppShellHooks() {
   g_ShellHooks.focusWindow = OsRaiseGLWindow;
   g_ShellHooks.showSplashScreens = ShowSplashScreens;
   g_InputShellHooks.getViewSize = [](int* width, int* height) {
-    if (width != nullptr) *width = g_RenderApp.windowWidth;
-    if (height != nullptr) *height = g_RenderApp.windowHeight;
+    if (width != nullptr) {
+      *width = g_RenderApp.windowWidth;
+    }
+    if (height != nullptr) {
+      *height = g_RenderApp.windowHeight;
+    }
   };
-  g_InputShellHooks.getClockTicks = [] { return g_AppRecord.clock != nullptr ? g_AppRecord.clock->ticks : 0; };
+  g_InputShellHooks.getClockTicks = [] {
+    return g_AppRecord.clock != nullptr ? g_AppRecord.clock->ticks : 0;
+  };
 }

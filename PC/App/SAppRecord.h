@@ -38,7 +38,7 @@ constexpr uint32_t kVertexPackingWord = 0x8a;
 
 constexpr int kAppPathChars = 260;
 constexpr int kAppIniTables = 4;
-constexpr int kAppVideoPlayers = 3;    // modes 0, 4 and 5
+constexpr int kAppVideoPlayers = 3;  // modes 0, 4 and 5
 constexpr int kAppStartupShaders = 7;
 
 // The application record: one process-wide block, zeroed when the application object is

@@ -14,7 +14,9 @@ void SystemSleep(unsigned ms) { PSystem::Sleep(ms); }
 bool ReadKitKey() {
   FWInputUpdate();
   CDI* hub = FWGetInputHub();
-  if (hub == nullptr) return false;
+  if (hub == nullptr) {
+    return false;
+  }
   hub->Update();
   return (hub->GetMergedPad().buttons & SPadState::kA) != 0 || hub->IsMouseLeftDown();
 }
@@ -46,10 +48,18 @@ void ShowSplashScreens() {
 
 void PlaySplashSequence(ISplashScreen& screen, const SSplashSystem& given) {
   SSplashSystem system = given;
-  if (system.now == nullptr) system.now = &SystemNow;
-  if (system.sleep == nullptr) system.sleep = &SystemSleep;
-  if (system.pumpMessages == nullptr) system.pumpMessages = &PumpMessages;
-  if (system.readKey == nullptr) system.readKey = &ReadKitKey;
+  if (system.now == nullptr) {
+    system.now = &SystemNow;
+  }
+  if (system.sleep == nullptr) {
+    system.sleep = &SystemSleep;
+  }
+  if (system.pumpMessages == nullptr) {
+    system.pumpMessages = &PumpMessages;
+  }
+  if (system.readKey == nullptr) {
+    system.readKey = &ReadKitKey;
+  }
 
   screen.Prepare();
   screen.LoadImage("blank");
@@ -67,9 +77,12 @@ void PlaySplashSequence(ISplashScreen& screen, const SSplashSystem& given) {
     const double now = system.now();
     const float dt = float(now - last);
     const double elapsed = now - stepStart;
-    const bool holdOver = elapsed >= kSplashHoldSeconds || (keyPressed && elapsed >= kSplashMinimumHoldSeconds);
+    const bool holdOver =
+        elapsed >= kSplashHoldSeconds || (keyPressed && elapsed >= kSplashMinimumHoldSeconds);
     if ((holdOver && alpha == 0.0f) || step == 0) {
-      if (step != 0) system.sleep(100);
+      if (step != 0) {
+        system.sleep(100);
+      }
       if (step == 0) {
         screen.LoadImage("logoTesmaro");
       } else {
@@ -85,14 +98,22 @@ void PlaySplashSequence(ISplashScreen& screen, const SSplashSystem& given) {
     }
     if (!holdOver) {
       alpha += dt * kSplashFadePerSecond;
-      if (alpha > 255.0f) alpha = 255.0f;
+      if (alpha > 255.0f) {
+        alpha = 255.0f;
+      }
     } else {
       alpha -= dt * kSplashFadePerSecond;
-      if (alpha < 0.0f) alpha = 0.0f;
-      if (step == 3) break;
+      if (alpha < 0.0f) {
+        alpha = 0.0f;
+      }
+      if (step == 3) {
+        break;
+      }
     }
     screen.Draw(alpha);
-    if (system.readKey()) keyPressed = true;
+    if (system.readKey()) {
+      keyPressed = true;
+    }
     last = now;
   }
 }

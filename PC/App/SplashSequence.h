@@ -22,7 +22,7 @@ class ISplashScreen {
 
 // What the sequence reads of the system; a null entry uses the system's own.
 struct SSplashSystem {
-  double (*now)() = nullptr;             // seconds
+  double (*now)() = nullptr;  // seconds
   void (*sleep)(unsigned ms) = nullptr;
   void (*pumpMessages)() = nullptr;
   // Updates the input devices and answers whether a key counts as pressed.

@@ -12,6 +12,8 @@ int InitAspectRatio() {
   g_RenderApp.windowHeight = height;
   g_RenderApp.colourDepth = 32;
   g_DisplaySettings.verticalSync = 0;
-  if (g_RenderApp.aspect == 0.0f) g_RenderApp.aspect = DefaultAspectRatio(height);
+  if (g_RenderApp.aspect == 0.0f) {
+    g_RenderApp.aspect = DefaultAspectRatio(height);
+  }
   return 1;
 }

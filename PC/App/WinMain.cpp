@@ -58,13 +58,22 @@ std::string JoinCommandLine(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i] != nullptr ? argv[i] : "";
-    if (!line.empty()) line += ' ';
+    if (!line.empty()) {
+      line += ' ';
+    }
     bool quote = argument[0] == 0;
-    for (const char* c = argument; *c; ++c)
-      if (*c == ' ' || *c == '\t' || *c == '\n') quote = true;
-    if (quote) line += '"';
+    for (const char* c = argument; *c; ++c) {
+      if (*c == ' ' || *c == '\t' || *c == '\n') {
+        quote = true;
+      }
+    }
+    if (quote) {
+      line += '"';
+    }
     line += argument;
-    if (quote) line += '"';
+    if (quote) {
+      line += '"';
+    }
   }
   return line;
 }

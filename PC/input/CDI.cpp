@@ -25,9 +25,14 @@ CDI* g_inputHub = nullptr;
 
 constexpr const char* kControlsSection = "Controls";
 constexpr std::uint32_t kAnalogBits[SPadState::kAnalogCount] = {
-    SPadState::kA,           SPadState::kB,           SPadState::kX,
-    SPadState::kY,           SPadState::kLeftTrigger, SPadState::kRightTrigger,
-    SPadState::kLeftShoulder, SPadState::kRightShoulder,
+    SPadState::kA,
+    SPadState::kB,
+    SPadState::kX,
+    SPadState::kY,
+    SPadState::kLeftTrigger,
+    SPadState::kRightTrigger,
+    SPadState::kLeftShoulder,
+    SPadState::kRightShoulder,
 };
 constexpr std::uint8_t kAnalogThreshold = 32;
 constexpr float kGestureDecay = 0.9f;
@@ -53,27 +58,31 @@ double GestureAngle(std::uint32_t argument) {
 }  // namespace
 
 const char* const CDI::kControlNames[kControlCount] = {
-    "bLeft",        "bRight",       "bUp",          "bDown",           "bDPadLeft",
-    "bDPadRight",   "bDPadUp",      "bDPadDown",    "bLTrigger",       "bRTrigger",
-    "bLThumb",      "bRThumb",      "bAction",      "bJump",           "bSneak",
-    "bMode",        "bInventory",   "bUse",         "bPrevItem",       "bNextItem",
-    "bAssistant",   "bMenu",        "bButtonA",     "bButtonB",        "bButtonX",
-    "bButtonY",     "bButtonWhite", "bButtonBlack", "bButtonLTrigger", "bButtonRTrigger",
+    "bLeft",         "bRight",        "bUp",          "bDown",           "bDPadLeft",
+    "bDPadRight",    "bDPadUp",       "bDPadDown",    "bLTrigger",       "bRTrigger",
+    "bLThumb",       "bRThumb",       "bAction",      "bJump",           "bSneak",
+    "bMode",         "bInventory",    "bUse",         "bPrevItem",       "bNextItem",
+    "bAssistant",    "bMenu",         "bButtonA",     "bButtonB",        "bButtonX",
+    "bButtonY",      "bButtonWhite",  "bButtonBlack", "bButtonLTrigger", "bButtonRTrigger",
     "bButtonLThumb", "bButtonRThumb", "bButtonStart", "bButtonBack",
 };
 
 const std::uint8_t CDI::kControlDefaults[kControlCount] = {
     0xCB, 0xCD, 0xC8, 0xD0, 0xD3, 0xD1, 0xC7, 0xCF, 0xD2, 0xC9, 0x2C, 0x2E,
-    0x1D, 0x39, 0x38, 0x2A, 0x17, 0x1C, 0x1A, 0x1B, 0x3B, 0x01,
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+    0x1D, 0x39, 0x38, 0x2A, 0x17, 0x1C, 0x1A, 0x1B, 0x3B, 0x01, 0,    1,
+    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,
 };
 
-const int CDI::kButtonChannels[16] = {55, 54, 61, 59, 58, 60, 46, 48, 49, 47, 50, 52, 51, 53, 56, 57};
+const int CDI::kButtonChannels[16] = {55, 54, 61, 59, 58, 60, 46, 48,
+                                      49, 47, 50, 52, 51, 53, 56, 57};
 
 CDI* GetInputHub() { return g_inputHub; }
 
 CDI::CDI(void* window, CIniFile* controls, CIniFile* keyNames)
-    : m_records{&m_raw, &m_merged}, m_window(window), m_controlsTable(controls), m_keyNameTable(keyNames) {
+    : m_records{&m_raw, &m_merged},
+      m_window(window),
+      m_controlsTable(controls),
+      m_keyNameTable(keyNames) {
   std::memset(g_KeyboardSnapshot, 0, sizeof(g_KeyboardSnapshot));
   g_PadCount = 0;
   g_PadPresent = 0;
@@ -85,12 +94,15 @@ CDI::CDI(void* window, CIniFile* controls, CIniFile* keyNames)
     const int sticks[4] = {0, 1, 3, 4};
     for (int i = 0; i < 4; ++i) {
       m_padFilters[i] = FWInputFilter{.channel = sticks[i], .scale = 255.0f, .deadZone = 0.25f};
-      m_padFilters[4 + i] = FWInputFilter{.channel = 6 + i, .gain = 4.44f, .scale = 1023.0f, .deadZone = 0.015f};
+      m_padFilters[4 + i] =
+          FWInputFilter{.channel = 6 + i, .gain = 4.44f, .scale = 1023.0f, .deadZone = 0.015f};
     }
     for (int bit = 0; bit < 16; ++bit) {
       m_padFilters[8 + bit] = FWInputFilter{.channel = kButtonChannels[bit], .scale = 1023.0f};
     }
-    for (FWInputFilter& filter : m_padFilters) pad->BindFilter(&filter);
+    for (FWInputFilter& filter : m_padFilters) {
+      pad->BindFilter(&filter);
+    }
     ++g_PadCount;
     g_PadPresent = 1;
   }
@@ -99,8 +111,9 @@ CDI::CDI(void* window, CIniFile* controls, CIniFile* keyNames)
   if (m_mouse != nullptr) {
     static_cast<FWInputDeviceMouse*>(m_mouse)->SetAbsolute(true);
     const int channels[kMouseFilterCount] = {
-        FWInputDeviceMouse::kChannelX,    FWInputDeviceMouse::kChannelY,     FWInputDeviceMouse::kChannelWheel,
-        FWInputDeviceMouse::kChannelLeft, FWInputDeviceMouse::kChannelRight, FWInputDeviceMouse::kChannelMiddle,
+        FWInputDeviceMouse::kChannelX,     FWInputDeviceMouse::kChannelY,
+        FWInputDeviceMouse::kChannelWheel, FWInputDeviceMouse::kChannelLeft,
+        FWInputDeviceMouse::kChannelRight, FWInputDeviceMouse::kChannelMiddle,
     };
     for (int i = 0; i < kMouseFilterCount; ++i) {
       m_mouseFilters[i] = i < 3 ? FWInputFilter{.channel = channels[i], .deadZone = 0.25f}
@@ -128,7 +141,9 @@ CDI::CDI(void* window, CIniFile* controls, CIniFile* keyNames)
 
 CDI::~CDI() {
   ReleaseDevices();
-  if (g_inputHub == this) g_inputHub = nullptr;
+  if (g_inputHub == this) {
+    g_inputHub = nullptr;
+  }
 }
 
 const SPadState* CDI::GetPadState(int index) const {
@@ -140,7 +155,9 @@ std::uint8_t CDI::GetControl(int index) const {
 }
 
 void CDI::SetControl(int index, std::uint8_t key) {
-  if (index >= 0 && index < kControlCount) m_controls[index] = key;
+  if (index >= 0 && index < kControlCount) {
+    m_controls[index] = key;
+  }
 }
 
 bool CDI::ControlDown(int control) const {
@@ -155,7 +172,9 @@ void CDI::Update() {
     m_raw.leftY = -m_padFilters[1].value;
     m_raw.rightX = m_padFilters[2].value;
     m_raw.rightY = -m_padFilters[3].value;
-    for (int i = 0; i < 4; ++i) m_raw.motion[i] = m_padFilters[4 + i].value;
+    for (int i = 0; i < 4; ++i) {
+      m_raw.motion[i] = m_padFilters[4 + i].value;
+    }
     for (int bit = 0; bit < 16; ++bit) {
       if (m_padFilters[8 + bit].down) {
         m_raw.buttons |= 1u << bit;
@@ -165,7 +184,9 @@ void CDI::Update() {
     }
   } else {
     m_raw.leftX = m_raw.leftY = m_raw.rightX = m_raw.rightY = 0.0f;
-    for (float& m : m_raw.motion) m = 0.0f;
+    for (float& m : m_raw.motion) {
+      m = 0.0f;
+    }
     m_raw.buttons = 0;
   }
 
@@ -186,22 +207,46 @@ void CDI::Update() {
   }
 
   // 4. Fixed keys and the direction bindings into the merged record; later rules win.
-  if (KeyDown(kKeyLeft) || ControlDown(kLeft)) m_merged.leftX = -1.0f;
-  if (KeyDown(kKeyRight) || ControlDown(kRight)) m_merged.leftX = 1.0f;
-  if (KeyDown(kKeyUp) || ControlDown(kUp)) m_merged.leftY = 1.0f;
-  if (KeyDown(kKeyDown) || ControlDown(kDown)) m_merged.leftY = -1.0f;
-  if (KeyDown(kKeyEnter)) m_merged.buttons |= SPadState::kStart;
-  if (KeyDown(kKeyF6)) m_merged.buttons |= SPadState::kStart | SPadState::kLeftShoulder | SPadState::kRightShoulder;
-  if (KeyDown(kKeyS)) m_merged.buttons |= SPadState::kA;
-  if (KeyDown(kKeyD)) m_merged.buttons |= SPadState::kB;
+  if (KeyDown(kKeyLeft) || ControlDown(kLeft)) {
+    m_merged.leftX = -1.0f;
+  }
+  if (KeyDown(kKeyRight) || ControlDown(kRight)) {
+    m_merged.leftX = 1.0f;
+  }
+  if (KeyDown(kKeyUp) || ControlDown(kUp)) {
+    m_merged.leftY = 1.0f;
+  }
+  if (KeyDown(kKeyDown) || ControlDown(kDown)) {
+    m_merged.leftY = -1.0f;
+  }
+  if (KeyDown(kKeyEnter)) {
+    m_merged.buttons |= SPadState::kStart;
+  }
+  if (KeyDown(kKeyF6)) {
+    m_merged.buttons |= SPadState::kStart | SPadState::kLeftShoulder | SPadState::kRightShoulder;
+  }
+  if (KeyDown(kKeyS)) {
+    m_merged.buttons |= SPadState::kA;
+  }
+  if (KeyDown(kKeyD)) {
+    m_merged.buttons |= SPadState::kB;
+  }
 
   // 5. Edges, then the d-pad moves the left stick.
   m_merged.pressed = m_merged.buttons & ~m_merged.previousButtons;
   m_merged.previousButtons = m_merged.buttons;
-  if (m_merged.buttons & SPadState::kDPadLeft) m_merged.leftX = -1.0f;
-  if (m_merged.buttons & SPadState::kDPadRight) m_merged.leftX = 1.0f;
-  if (m_merged.buttons & SPadState::kDPadUp) m_merged.leftY = 1.0f;
-  if (m_merged.buttons & SPadState::kDPadDown) m_merged.leftY = -1.0f;
+  if (m_merged.buttons & SPadState::kDPadLeft) {
+    m_merged.leftX = -1.0f;
+  }
+  if (m_merged.buttons & SPadState::kDPadRight) {
+    m_merged.leftX = 1.0f;
+  }
+  if (m_merged.buttons & SPadState::kDPadUp) {
+    m_merged.leftY = 1.0f;
+  }
+  if (m_merged.buttons & SPadState::kDPadDown) {
+    m_merged.leftY = -1.0f;
+  }
 
   // 6. Analog buttons.
   for (int i = 0; i < SPadState::kAnalogCount; ++i) {
@@ -237,7 +282,8 @@ void CDI::Update() {
 std::intptr_t CDI::OnGestureNotify(std::uintptr_t, std::intptr_t) {
   if (m_setGestureConfig != nullptr) {
     FWGestureConfig config{0, kFWGestureConfigAll, 0};
-    reinterpret_cast<FWSetGestureConfigFn>(m_setGestureConfig)(m_window, 0, 1, &config, sizeof(config));
+    reinterpret_cast<FWSetGestureConfigFn>(m_setGestureConfig)(m_window, 0, 1, &config,
+                                                               sizeof(config));
   }
   return 0;
 }
@@ -249,7 +295,9 @@ void CDI::RememberGesture(std::uint32_t argument) {
 }
 
 std::intptr_t CDI::OnGesture(std::uintptr_t, std::intptr_t lParam) {
-  if (m_getGestureInfo == nullptr || m_closeGestureInfoHandle == nullptr) return 0;
+  if (m_getGestureInfo == nullptr || m_closeGestureInfoHandle == nullptr) {
+    return 0;
+  }
   auto handle = static_cast<FWTouchHandle>(lParam);
   auto close = reinterpret_cast<FWCloseGestureInfoHandleFn>(m_closeGestureInfoHandle);
   FWGestureInfo info;
@@ -320,12 +368,14 @@ std::intptr_t CDI::OnGesture(std::uintptr_t, std::intptr_t lParam) {
 }
 
 std::intptr_t CDI::OnTouch(std::uintptr_t wParam, std::intptr_t lParam) {
-  if (m_getTouchInputInfo == nullptr || m_closeTouchInputHandle == nullptr) return 0;
+  if (m_getTouchInputInfo == nullptr || m_closeTouchInputHandle == nullptr) {
+    return 0;
+  }
   auto handle = static_cast<FWTouchHandle>(lParam);
   unsigned n = static_cast<unsigned>(wParam & 0xFFFF);
   std::unique_ptr<FWTouchInput[]> records(new FWTouchInput[n > 0 ? n : 1]);
-  if (reinterpret_cast<FWGetTouchInputInfoFn>(m_getTouchInputInfo)(handle, n, records.get(),
-                                                                     int(sizeof(FWTouchInput))) == 0) {
+  if (reinterpret_cast<FWGetTouchInputInfoFn>(m_getTouchInputInfo)(
+          handle, n, records.get(), int(sizeof(FWTouchInput))) == 0) {
     return 0;
   }
   PTouchMaster* master = GetTouchMaster();
@@ -350,34 +400,48 @@ std::intptr_t CDI::OnTouch(std::uintptr_t wParam, std::intptr_t lParam) {
 void CDI::Scroll(int dx, int dy) { CLogFile::Printf(g_pLogFile, 3, "CDI::Scroll(%d, %d)", dx, dy); }
 
 int CDI::HasInput(const SPadState& state) const {
-  if (GetInputClockTicks() - m_lastAcceptedTick < m_holdOffTicks) return 0;
-  if (state.buttons != 0 || state.leftX != 0.0f || state.leftY != 0.0f) return 1;
+  if (GetInputClockTicks() - m_lastAcceptedTick < m_holdOffTicks) {
+    return 0;
+  }
+  if (state.buttons != 0 || state.leftX != 0.0f || state.leftY != 0.0f) {
+    return 1;
+  }
   for (std::uint8_t value : state.analog) {
-    if (value != 0) return 1;
+    if (value != 0) {
+      return 1;
+    }
   }
   return 0;
 }
 
 void CDI::ClearKeyboard() {
-  if (m_keyboard != nullptr) m_keyboard->ClearKeyTable();
+  if (m_keyboard != nullptr) {
+    m_keyboard->ClearKeyTable();
+  }
 }
 
 void CDI::ReleaseDevices() {
   if (m_raw.device != nullptr) {
-    for (FWInputFilter& filter : m_padFilters) m_raw.device->UnbindFilter(&filter);
+    for (FWInputFilter& filter : m_padFilters) {
+      m_raw.device->UnbindFilter(&filter);
+    }
   }
   if (m_mouse != nullptr) {
-    for (FWInputFilter& filter : m_mouseFilters) m_mouse->UnbindFilter(&filter);
+    for (FWInputFilter& filter : m_mouseFilters) {
+      m_mouse->UnbindFilter(&filter);
+    }
   }
 }
 
 void CDI::LoadControls() {
-  if (m_controlsTable == nullptr) return;
+  if (m_controlsTable == nullptr) {
+    return;
+  }
   for (int i = 0; i < kControlCount; ++i) {
     int value = m_controlsTable->GetInt(kControlsSection, kControlNames[i], m_controls[i]);
     if (value < 0 || value > 255) {
-      CLogFile::Printf(g_pLogFile, 1, "Controls: %s=%d is not a key or button; %d kept", kControlNames[i], value,
-                       m_controls[i]);
+      CLogFile::Printf(g_pLogFile, 1, "Controls: %s=%d is not a key or button; %d kept",
+                       kControlNames[i], value, m_controls[i]);
       continue;
     }
     m_controls[i] = static_cast<std::uint8_t>(value);
@@ -385,7 +449,9 @@ void CDI::LoadControls() {
 }
 
 void CDI::SaveControls() {
-  if (m_controlsTable == nullptr) return;
+  if (m_controlsTable == nullptr) {
+    return;
+  }
   char text[16];
   for (int i = 0; i < kControlCount; ++i) {
     std::snprintf(text, sizeof(text), "%d", m_controls[i]);
@@ -396,11 +462,19 @@ void CDI::SaveControls() {
 void CDI::ResetControls() { std::memcpy(m_controls, kControlDefaults, sizeof(m_controls)); }
 
 void CDI::GetKeyName(int scanCode, char* buffer, int size) const {
-  if (m_keyboard == nullptr || buffer == nullptr || size <= 0) return;
+  if (m_keyboard == nullptr || buffer == nullptr || size <= 0) {
+    return;
+  }
   char name[128];
-  if (!m_keyboard->GetKeyName(scanCode, name, sizeof(name))) return;
+  if (!m_keyboard->GetKeyName(scanCode, name, sizeof(name))) {
+    return;
+  }
   char converted[3 * sizeof(name)];
-  if (Utf8ToCodePage(name, converted, sizeof(converted)) == 0) converted[0] = '\0';
+  if (Utf8ToCodePage(name, converted, sizeof(converted)) == 0) {
+    converted[0] = '\0';
+  }
   std::snprintf(buffer, size_t(size), "%s", converted);
-  if (m_keyNameTable != nullptr) m_keyNameTable->MapCharacters(buffer);
+  if (m_keyNameTable != nullptr) {
+    m_keyNameTable->MapCharacters(buffer);
+  }
 }

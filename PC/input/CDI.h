@@ -32,8 +32,8 @@ struct SPadState {
 
   std::int32_t connected = 0;
   std::uint32_t buttons = 0;
-  std::uint32_t pressed = 0;                    // merged record only
-  std::uint8_t analog[kAnalogCount] = {};       // 0 or 255, merged record only
+  std::uint32_t pressed = 0;               // merged record only
+  std::uint8_t analog[kAnalogCount] = {};  // 0 or 255, merged record only
   std::uint8_t analogPressed[kAnalogCount] = {};
   std::uint32_t previousButtons = 0;
   std::uint8_t analogPrevious[kAnalogCount] = {};
@@ -56,10 +56,40 @@ class CDI {
   static constexpr int kMouseFilterCount = 6;
   // The bindings, in table order.
   enum Control {
-    kLeft, kRight, kUp, kDown, kDPadLeft, kDPadRight, kDPadUp, kDPadDown, kLTrigger, kRTrigger,
-    kLThumb, kRThumb, kAction, kJump, kSneak, kMode, kInventory, kUse, kPrevItem, kNextItem,
-    kAssistant, kMenu, kButtonA, kButtonB, kButtonX, kButtonY, kButtonWhite, kButtonBlack,
-    kButtonLTrigger, kButtonRTrigger, kButtonLThumb, kButtonRThumb, kButtonStart, kButtonBack,
+    kLeft,
+    kRight,
+    kUp,
+    kDown,
+    kDPadLeft,
+    kDPadRight,
+    kDPadUp,
+    kDPadDown,
+    kLTrigger,
+    kRTrigger,
+    kLThumb,
+    kRThumb,
+    kAction,
+    kJump,
+    kSneak,
+    kMode,
+    kInventory,
+    kUse,
+    kPrevItem,
+    kNextItem,
+    kAssistant,
+    kMenu,
+    kButtonA,
+    kButtonB,
+    kButtonX,
+    kButtonY,
+    kButtonWhite,
+    kButtonBlack,
+    kButtonLTrigger,
+    kButtonRTrigger,
+    kButtonLThumb,
+    kButtonRThumb,
+    kButtonStart,
+    kButtonBack,
   };
   static const char* const kControlNames[kControlCount];
   static const std::uint8_t kControlDefaults[kControlCount];

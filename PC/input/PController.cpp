@@ -27,8 +27,25 @@ constexpr int kLayouts[7][PController::kLayoutBits] = {
 constexpr int kPadDeviceLayout = 6;
 
 constexpr const char* kButtonNames[PController::kFirstAction] = {
-    "Start", "Select", "Left",  "Right", "Up", "Down", "Square/minus", "Circle/B", "Triangle/plus",
-    "Cross/A", "L1", "L2", "R1", "R2", "C1/L3", "C2/R3", "ScreenPointerL", "ScreenPointerM", "ScreenPointerR",
+    "Start",
+    "Select",
+    "Left",
+    "Right",
+    "Up",
+    "Down",
+    "Square/minus",
+    "Circle/B",
+    "Triangle/plus",
+    "Cross/A",
+    "L1",
+    "L2",
+    "R1",
+    "R2",
+    "C1/L3",
+    "C2/R3",
+    "ScreenPointerL",
+    "ScreenPointerM",
+    "ScreenPointerR",
 };
 
 float StickAxis(float value) { return std::clamp(value * PController::kStickFactor, -1.0f, 1.0f); }
@@ -36,8 +53,9 @@ float StickAxis(float value) { return std::clamp(value * PController::kStickFact
 FWInputDeviceDIPad* HubPadDevice() {
   CDI* hub = GetInputHub();
   FWInputDevice* device = hub != nullptr ? hub->GetRawPad().device : nullptr;
-  return device != nullptr && device->GetType() == FWInputDevice::kPad ? static_cast<FWInputDeviceDIPad*>(device)
-                                                                       : nullptr;
+  return device != nullptr && device->GetType() == FWInputDevice::kPad
+             ? static_cast<FWInputDeviceDIPad*>(device)
+             : nullptr;
 }
 
 }  // namespace
@@ -46,7 +64,9 @@ PController::PController() {
   SetIndex(g_controllerCount++);
   m_activeVibrations.SetCapacity(kVibrationRecords);
   m_freeVibrations.SetCapacity(kVibrationRecords);
-  for (int i = 0; i < kVibrationRecords; ++i) m_freeVibrations.Add(new VibrationSetting);
+  for (int i = 0; i < kVibrationRecords; ++i) {
+    m_freeVibrations.Add(new VibrationSetting);
+  }
   ApplyLayout(0);
 }
 
@@ -97,17 +117,25 @@ const PKeyButton* PController::GetButton(int index) const {
 }
 
 void PController::SetButton(int index, int value) {
-  if (index >= 0 && index < kButtonCount) m_buttons[index].current = value;
+  if (index >= 0 && index < kButtonCount) {
+    m_buttons[index].current = value;
+  }
 }
 
 void PController::SetAxis(int index, float value) {
-  if (index >= 0 && index < kAxisCount) m_axes[index] = value;
+  if (index >= 0 && index < kAxisCount) {
+    m_axes[index] = value;
+  }
 }
 
-float PController::GetAxis(int index) const { return index >= 0 && index < kAxisCount ? m_axes[index] : 0.0f; }
+float PController::GetAxis(int index) const {
+  return index >= 0 && index < kAxisCount ? m_axes[index] : 0.0f;
+}
 
 void PController::ApplyLayout(int layout) {
-  if (HubPadDevice() != nullptr) layout = kPadDeviceLayout;
+  if (HubPadDevice() != nullptr) {
+    layout = kPadDeviceLayout;
+  }
   for (int bit = 0; bit < kLayoutBits; ++bit) {
     m_layout[bit] = layout >= 0 && layout <= kPadDeviceLayout ? kLayouts[layout][bit] : -1;
   }
@@ -123,14 +151,19 @@ void PController::ReadPad() {
     m_axes[kLeftY] = StickAxis(-pad->leftY);
     m_axes[kRightX] = StickAxis(pad->rightX);
     m_axes[kRightY] = StickAxis(-pad->rightY);
-    for (int i = 0; i < 4; ++i) m_axes[kMotion + i] = pad->motion[i];
+    for (int i = 0; i < 4; ++i) {
+      m_axes[kMotion + i] = pad->motion[i];
+    }
   } else {
     m_padWord = 0;
-    for (int i = kLeftX; i < kMotion + 4; ++i) m_axes[i] = 0.0f;
+    for (int i = kLeftX; i < kMotion + 4; ++i) {
+      m_axes[i] = 0.0f;
+    }
   }
   int w = 0, h = 0;
   GetInputViewSize(&w, &h);
-  m_pointerInside = m_pointer[0] >= 0.0f && m_pointer[0] < float(w) && m_pointer[1] >= 0.0f && m_pointer[1] < float(h);
+  m_pointerInside = m_pointer[0] >= 0.0f && m_pointer[0] < float(w) && m_pointer[1] >= 0.0f &&
+                    m_pointer[1] < float(h);
 }
 
 void PController::Update(float dt) {
@@ -144,7 +177,9 @@ void PController::Update(float dt) {
   }
   // Several bits may drive one button: any of them holds it.
   for (int bit = 0; bit < kLayoutBits; ++bit) {
-    if (m_layout[bit] >= 0 && (m_padWord & (1u << bit)) != 0) m_buttons[m_layout[bit]].current = 1;
+    if (m_layout[bit] >= 0 && (m_padWord & (1u << bit)) != 0) {
+      m_buttons[m_layout[bit]].current = 1;
+    }
   }
   CDI* hub = GetInputHub();
   if (hub != nullptr) {
@@ -168,16 +203,24 @@ void PController::SetPointerPosition(float x, float y) {
 void PController::GetPointerPositionNormalized(float* x, float* y) const {
   int w = 0, h = 0;
   GetInputViewSize(&w, &h);
-  if (x != nullptr) *x = w > 0 ? m_pointer[0] / float(w) : 0.0f;
-  if (y != nullptr) *y = h > 0 ? m_pointer[1] / float(h) : 0.0f;
+  if (x != nullptr) {
+    *x = w > 0 ? m_pointer[0] / float(w) : 0.0f;
+  }
+  if (y != nullptr) {
+    *y = h > 0 ? m_pointer[1] / float(h) : 0.0f;
+  }
 }
 
 int PController::AnyInput() const {
   for (int i = kLeftX; i <= kRightY; ++i) {
-    if (m_axes[i] != 0.0f) return 1;
+    if (m_axes[i] != 0.0f) {
+      return 1;
+    }
   }
   for (const PKeyButton& b : m_buttons) {
-    if (b.IsDown()) return 1;
+    if (b.IsDown()) {
+      return 1;
+    }
   }
   return 0;
 }
@@ -193,12 +236,18 @@ void PController::DumpButtons(PString& text) const {
 }
 
 void PController::ResetState() {
-  for (int i = kLeftX; i <= kRightY; ++i) m_axes[i] = 0.0f;
-  for (PKeyButton& b : m_buttons) b = PKeyButton{};
+  for (int i = kLeftX; i <= kRightY; ++i) {
+    m_axes[i] = 0.0f;
+  }
+  for (PKeyButton& b : m_buttons) {
+    b = PKeyButton{};
+  }
 }
 
 void PController::Vibrate(int motor, int strength, float seconds) {
-  if (g_VibrationSwitch == 0) return;
+  if (g_VibrationSwitch == 0) {
+    return;
+  }
   VibrationSetting* setting = nullptr;
   if (!m_freeVibrations.IsEmpty()) {
     setting = m_freeVibrations.GetAt(0);
@@ -227,14 +276,20 @@ void PController::UpdateVibration(float dt) {
   int on = 0;
   int strength = 0;
   for (const VibrationSetting* setting : m_activeVibrations) {
-    if (setting->motor != 0) on = 1;
+    if (setting->motor != 0) {
+      on = 1;
+    }
     strength = std::min(255, strength + setting->strength);
   }
-  if ((on != m_vibrationOn && strength == 0) || strength != m_vibrationStrength) HandOverVibration(on, strength);
+  if ((on != m_vibrationOn && strength == 0) || strength != m_vibrationStrength) {
+    HandOverVibration(on, strength);
+  }
 }
 
 void PController::HandOverVibration(int on, int strength) {
-  if (FWInputDeviceDIPad* pad = HubPadDevice()) pad->Rumble(on, strength);
+  if (FWInputDeviceDIPad* pad = HubPadDevice()) {
+    pad->Rumble(on, strength);
+  }
   m_vibrationOn = on;
   m_vibrationStrength = static_cast<std::uint8_t>(strength);
 }

@@ -27,9 +27,26 @@ class PController : public IController {
   static constexpr int kVibrationRecords = 32;
   // Button indexes.
   enum Button {
-    kStart = 0, kSelect = 1, kLeft = 2, kRight = 3, kUp = 4, kDown = 5, kSquare = 6, kCircle = 7,
-    kTriangle = 8, kCross = 9, kL1 = 10, kL2 = 11, kR1 = 12, kR2 = 13, kC1 = 14, kC2 = 15,
-    kPointerLeft = 16, kPointerMiddle = 17, kPointerRight = 18, kFirstAction = 19,
+    kStart = 0,
+    kSelect = 1,
+    kLeft = 2,
+    kRight = 3,
+    kUp = 4,
+    kDown = 5,
+    kSquare = 6,
+    kCircle = 7,
+    kTriangle = 8,
+    kCross = 9,
+    kL1 = 10,
+    kL2 = 11,
+    kR1 = 12,
+    kR2 = 13,
+    kC1 = 14,
+    kC2 = 15,
+    kPointerLeft = 16,
+    kPointerMiddle = 17,
+    kPointerRight = 18,
+    kFirstAction = 19,
   };
   // Axis indexes.
   enum Axis { kWheel = 0, kLeftX = 20, kLeftY = 21, kRightX = 22, kRightY = 23, kMotion = 24 };

@@ -30,7 +30,9 @@ int PControllerMaster::Shutdown() { return 0; }
 void PControllerMaster::Reset() {
   m_controller.Reset();
   m_anyConnected = 0;
-  for (PKeyButton& key : m_keys) key = PKeyButton{};
+  for (PKeyButton& key : m_keys) {
+    key = PKeyButton{};
+  }
   m_typedText = "";
   m_inputControls = kUnset;
   m_touchDigitizer = 0;
@@ -47,7 +49,9 @@ void PControllerMaster::Update(float dt) {
     m_typedText = "";
   } else {
     auto converted = std::make_unique<char[]>(typed.size() + 1);
-    if (Utf8ToCodePage(typed.c_str(), converted.get(), typed.size() + 1) == 0) converted[0] = '\0';
+    if (Utf8ToCodePage(typed.c_str(), converted.get(), typed.size() + 1) == 0) {
+      converted[0] = '\0';
+    }
     m_typedText = converted.get();
   }
   m_controller.Update(dt);
@@ -56,7 +60,9 @@ void PControllerMaster::Update(float dt) {
 
 void PControllerMaster::PointerAsTouch() {
   PTouchMaster* touch = GetTouchMaster();
-  if (touch == nullptr) return;
+  if (touch == nullptr) {
+    return;
+  }
   PTouchStroke* stroke = touch->FindStroke(kPointerStrokeId);
   if (m_controller.IsButtonDown(PController::kPointerLeft)) {
     const float* p = m_controller.GetPointerPosition();
@@ -66,7 +72,9 @@ void PControllerMaster::PointerAsTouch() {
     } else {
       PVec3 last = stroke->GetLastPoint();
       float dx = p[0] - last.x, dy = p[1] - last.y, dz = 0.0f - last.z;
-      if (dx * dx + dy * dy + dz * dz > 0.000001f) touch->MoveStroke(kPointerStrokeId, p[0], p[1], 0.0f, now);
+      if (dx * dx + dy * dy + dz * dz > 0.000001f) {
+        touch->MoveStroke(kPointerStrokeId, p[0], p[1], 0.0f, now);
+      }
     }
   } else if (stroke != nullptr) {
     touch->EndStroke(kPointerStrokeId);
@@ -74,11 +82,17 @@ void PControllerMaster::PointerAsTouch() {
 }
 
 void PControllerMaster::UpdateMappings(float dt) {
-  if (m_inputControls == kTouch && m_touchDigitizer == 0) PointerAsTouch();
-  if (m_controller.IsConnected()) {
-    for (int i = 0; i < m_controller.GetMappingCount(); ++i) m_controller.GetMapping(i)->Map(&m_controller, dt);
+  if (m_inputControls == kTouch && m_touchDigitizer == 0) {
+    PointerAsTouch();
   }
-  if (PTouchMaster* touch = GetTouchMaster()) touch->Update();
+  if (m_controller.IsConnected()) {
+    for (int i = 0; i < m_controller.GetMappingCount(); ++i) {
+      m_controller.GetMapping(i)->Map(&m_controller, dt);
+    }
+  }
+  if (PTouchMaster* touch = GetTouchMaster()) {
+    touch->Update();
+  }
 }
 
 int PControllerMaster::IsKeyDown(int code) const {
@@ -94,13 +108,19 @@ int PControllerMaster::WasKeyReleased(int code) const {
 }
 
 void PControllerMaster::SetKey(int code, int value) {
-  if (code >= 0 && code < kKeyCount) m_keys[code].current = value;
+  if (code >= 0 && code < kKeyCount) {
+    m_keys[code].current = value;
+  }
 }
 
 int PControllerMaster::AnyInput() const {
-  if (m_controller.AnyInput()) return 1;
+  if (m_controller.AnyInput()) {
+    return 1;
+  }
   for (const PKeyButton& key : m_keys) {
-    if (key.IsDown()) return 1;
+    if (key.IsDown()) {
+      return 1;
+    }
   }
   return 0;
 }
@@ -109,12 +129,14 @@ void PControllerMaster::DumpKeys(PString& text) const {
   for (int code = 0; code < kKeyCount; ++code) {
     const PKeyButton& key = m_keys[code];
     if (key.current != 0 || key.previous != 0) {
-      text.AppendFormat("keyboard: code:%d active:%d pressed:%d released:%d\n", code, int(key.IsDown()),
-                        int(key.WasPressed()), int(key.WasReleased()));
+      text.AppendFormat("keyboard: code:%d active:%d pressed:%d released:%d\n", code,
+                        int(key.IsDown()), int(key.WasPressed()), int(key.WasReleased()));
     }
   }
 }
 
-PController* PControllerMaster::GetController(int index) { return index == 0 ? &m_controller : nullptr; }
+PController* PControllerMaster::GetController(int index) {
+  return index == 0 ? &m_controller : nullptr;
+}
 
 PController* PControllerMaster::GetActiveController() { return &m_controller; }

@@ -19,9 +19,12 @@ POstrelControllerMapping* g_gameMapping = nullptr;
 constexpr float kTwoPi = 6.2831853f;
 
 // Scan codes.
-constexpr int kKeyEscape = 0x01, kKeyQ = 0x10, kKeyW = 0x11, kKeyE = 0x12, kKeyR = 0x13, kKeyT = 0x14;
-constexpr int kKeyLeftBracket = 0x1A, kKeyRightBracket = 0x1B, kKeyEnter = 0x1C, kKeyLeftControl = 0x1D;
-constexpr int kKeyA = 0x1E, kKeyS = 0x1F, kKeyD = 0x20, kKeyZ = 0x2C, kKeyC = 0x2E, kKeySpace = 0x39;
+constexpr int kKeyEscape = 0x01, kKeyQ = 0x10, kKeyW = 0x11, kKeyE = 0x12, kKeyR = 0x13,
+              kKeyT = 0x14;
+constexpr int kKeyLeftBracket = 0x1A, kKeyRightBracket = 0x1B, kKeyEnter = 0x1C,
+              kKeyLeftControl = 0x1D;
+constexpr int kKeyA = 0x1E, kKeyS = 0x1F, kKeyD = 0x20, kKeyZ = 0x2C, kKeyC = 0x2E,
+              kKeySpace = 0x39;
 constexpr int kKeyF1 = 0x3B, kKeyPad4 = 0x4B, kKeyPad5 = 0x4C, kKeyPad6 = 0x4D, kKeyPad1 = 0x4F;
 constexpr int kKeyPad2 = 0x50, kKeyPad3 = 0x51, kKeyPadEnter = 0x9C, kKeyRightControl = 0x9D;
 constexpr int kKeyUp = 0xC8, kKeyPageUp = 0xC9, kKeyLeft = 0xCB, kKeyRight = 0xCD, kKeyDown = 0xD0;
@@ -39,7 +42,9 @@ bool KeyPressed(int code) { return GetControllerMaster()->WasKeyPressed(code) !=
 bool Down(PController* c, int button) { return c->IsButtonDown(button) != 0; }
 bool Pressed(PController* c, int button) { return c->WasButtonPressed(button) != 0; }
 void Raise(PController* c, int action, bool source) {
-  if (source) c->SetButton(action, 1);
+  if (source) {
+    c->SetButton(action, 1);
+  }
 }
 
 }  // namespace
@@ -52,13 +57,19 @@ POstrelControllerMapping::POstrelControllerMapping(POstrelMappingWorld* world) :
 }
 
 POstrelControllerMapping::~POstrelControllerMapping() {
-  if (g_gameMapping == this) g_gameMapping = nullptr;
+  if (g_gameMapping == this) {
+    g_gameMapping = nullptr;
+  }
 }
 
 void POstrelControllerMapping::Map(PController* c, float dt) {
-  if (c == nullptr) return;
+  if (c == nullptr) {
+    return;
+  }
   POstrelMappingWorld* w = m_world;
-  if (w != nullptr && w->IsPlayingCementLevel()) return;  // the level editor maps its own
+  if (w != nullptr && w->IsPlayingCementLevel()) {
+    return;  // the level editor maps its own
+  }
   const int kind = GetControllerMaster()->GetInputControls();
   const int platform = w != nullptr ? w->GetPlatform() : -1;
 
@@ -71,9 +82,13 @@ void POstrelControllerMapping::Map(PController* c, float dt) {
     FirstColumnActions(c);
 
     float scrollX = 0.0f, scrollY = 0.0f;
-    if (w == nullptr || !w->IsEdgeScrollDisabled()) EdgeScroll(c, kind, &scrollX, &scrollY);
+    if (w == nullptr || !w->IsEdgeScrollDisabled()) {
+      EdgeScroll(c, kind, &scrollX, &scrollY);
+    }
     DirectionActions(c, &scrollX, &scrollY);
-    if (kind == PControllerMaster::kTouch && platform != kPlatformMobileB) TwoFingerCamera(dt);
+    if (kind == PControllerMaster::kTouch && platform != kPlatformMobileB) {
+      TwoFingerCamera(dt);
+    }
 
     const bool middle = Down(c, PController::kPointerMiddle);
     c->SetAxis(kAxisScrollX, scrollX);
@@ -138,7 +153,8 @@ void POstrelControllerMapping::FirstColumnActions(PController* c) {
   bool cursorBusy = false;
   POstrelMappingWorld::MenuCursor cursor;
   int menuState = 0;
-  if (w != nullptr && w->GetMenuCursor(c->GetIndex(), &cursor) && w->GetCurrentMenuState(&menuState)) {
+  if (w != nullptr && w->GetMenuCursor(c->GetIndex(), &cursor) &&
+      w->GetCurrentMenuState(&menuState)) {
     cursorBusy = cursor.state == 1 && (cursor.grabbing || cursor.dragging);
   }
   Raise(c, 78, Pressed(c, 23) && !cursorBusy);
@@ -149,7 +165,8 @@ void POstrelControllerMapping::FirstColumnActions(PController* c) {
   Raise(c, 86, Key(kKeyRightBracket));
   Raise(c, 87, Key(kKeyEnter));
   Raise(c, 88, (Key(kKeyEscape) || Key(kKeyZ)) && (w == nullptr || !w->IsModal()));
-  Raise(c, 89, KeyPressed(kKeyEnter) || KeyPressed(kKeySpace) || Pressed(c, PController::kPointerLeft));
+  Raise(c, 89,
+        KeyPressed(kKeyEnter) || KeyPressed(kKeySpace) || Pressed(c, PController::kPointerLeft));
   Raise(c, 90, Key(kKeyT));
 }
 
@@ -157,13 +174,20 @@ void POstrelControllerMapping::EdgeScroll(PController* c, int kind, float* x, fl
   POstrelMappingWorld* w = m_world;
   float px = 0.0f, py = 0.0f;
   if (kind == PControllerMaster::kKeyboardMouse) {
-    if (!c->IsPointerInside() || (w != nullptr && w->IsFirstScreenCursorActive())) return;
+    if (!c->IsPointerInside() || (w != nullptr && w->IsFirstScreenCursorActive())) {
+      return;
+    }
     px = c->GetPointerPosition()[0];
     py = c->GetPointerPosition()[1];
   } else if (kind == PControllerMaster::kPad || kind == PControllerMaster::kTouch) {
     POstrelMappingWorld::ItemTouchHud hud;
-    if (w == nullptr || !w->GetItemTouchHud(&hud) || !hud.active) return;
-    if (hud.state == 0 || hud.state == 4 || w->GetGameCursor() != POstrelMappingWorld::kCursorVisible) return;
+    if (w == nullptr || !w->GetItemTouchHud(&hud) || !hud.active) {
+      return;
+    }
+    if (hud.state == 0 || hud.state == 4 ||
+        w->GetGameCursor() != POstrelMappingWorld::kCursorVisible) {
+      return;
+    }
     px = hud.dragX;
     py = hud.dragY;
   } else {
@@ -192,7 +216,9 @@ void POstrelControllerMapping::DirectionActions(PController* c, float* x, float*
   Raise(c, 33, Key(kKeyW) || Key(kKeyUp) || Key(kKeyPad5));
   Raise(c, 34, Key(kKeyS) || Key(kKeyDown) || Key(kKeyPad2));
   if (m_directionLatch != 0) {
-    if (Pressed(c, 31) || Pressed(c, 32) || Pressed(c, 33) || Pressed(c, 34)) m_directionLatch = 0;
+    if (Pressed(c, 31) || Pressed(c, 32) || Pressed(c, 33) || Pressed(c, 34)) {
+      m_directionLatch = 0;
+    }
     return;
   }
   if (Down(c, 31)) {
@@ -259,7 +285,9 @@ void POstrelControllerMapping::TwoFingerCamera(float dt) {
       Vec3Normalize(sn, s);
       Vec3Normalize(cn, cur);
       twist = std::acos(std::clamp(Vec3Dot(sn, cn), -1.0f, 1.0f));
-      if (Vec3Cross(cross, s, cur).z < 0.0f) twist = -twist;
+      if (Vec3Cross(cross, s, cur).z < 0.0f) {
+        twist = -twist;
+      }
     }
     if (std::fabs(m_previousTwist) > 3.0f && (twist < 0.0f) != (m_previousTwist < 0.0f)) {
       twist += m_previousTwist < 0.0f ? -kTwoPi : kTwoPi;
@@ -297,13 +325,17 @@ void POstrelControllerMapping::TwoFingerCamera(float dt) {
     m_zoomVelocity.target = 0.0f;
     m_zoomVelocity.Update(dt);
     const float step = m_zoomVelocity.value * dt;
-    if (camera && std::fabs(step) > 0.01f) w->SetCameraZoom(zoom + step);
+    if (camera && std::fabs(step) > 0.01f) {
+      w->SetCameraZoom(zoom + step);
+    }
   }
   if (m_gestureMode != kTwist) {
     m_yawVelocity.target = 0.0f;
     m_yawVelocity.Update(dt);
     const float step = m_yawVelocity.value * dt;
-    if (camera && std::fabs(step) > 0.01f) w->SetCameraYaw(yaw + step);
+    if (camera && std::fabs(step) > 0.01f) {
+      w->SetCameraYaw(yaw + step);
+    }
   }
   m_gestureFrames = moved ? m_gestureFrames + 1 : 0;
 }
@@ -325,17 +357,26 @@ void POstrelControllerMapping::PadRules(PController* c) {
   Raise(c, 88, Pressed(c, PController::kStart));
   Raise(c, 89, Pressed(c, PController::kStart));
   Raise(c, 90, Pressed(c, PController::kTriangle));
-  Raise(c, 96, Down(c, PController::kSquare) || Down(c, PController::kL2) || Down(c, PController::kR2));
+  Raise(c, 96,
+        Down(c, PController::kSquare) || Down(c, PController::kL2) || Down(c, PController::kR2));
 
   float turn = 0.0f, tilt = 0.0f;
   bool dpad = false;
   if (g_CameraDPadSwitch != 0) {
-    if (Down(c, PController::kLeft)) turn -= 1.0f;
-    if (Down(c, PController::kRight)) turn += 1.0f;
-    if (Down(c, PController::kUp)) tilt -= 0.08f;
-    if (Down(c, PController::kDown)) tilt += 0.08f;
-    dpad = Down(c, PController::kLeft) || Down(c, PController::kRight) || Down(c, PController::kUp) ||
-           Down(c, PController::kDown);
+    if (Down(c, PController::kLeft)) {
+      turn -= 1.0f;
+    }
+    if (Down(c, PController::kRight)) {
+      turn += 1.0f;
+    }
+    if (Down(c, PController::kUp)) {
+      tilt -= 0.08f;
+    }
+    if (Down(c, PController::kDown)) {
+      tilt += 0.08f;
+    }
+    dpad = Down(c, PController::kLeft) || Down(c, PController::kRight) ||
+           Down(c, PController::kUp) || Down(c, PController::kDown);
   }
   const float leftX = c->GetAxis(PController::kLeftX), leftY = c->GetAxis(PController::kLeftY);
   c->SetAxis(kAxisRotate, c->GetAxis(PController::kRightX) + turn);
@@ -359,7 +400,9 @@ void POstrelControllerMapping::PadRules(PController* c) {
 
 void POstrelControllerMapping::CommonTail(PController* c, int kind, float dt) {
   bool carLeft = false, carRight = false;
-  if (m_world != nullptr) m_world->GetCarSteering(&carLeft, &carRight);
+  if (m_world != nullptr) {
+    m_world->GetCarSteering(&carLeft, &carRight);
+  }
   c->SetButton(92, Down(c, 31) || carLeft);
   c->SetButton(93, Down(c, 32) || carRight);
   Raise(c, 19, Key(kKeyW));
@@ -372,7 +415,9 @@ void POstrelControllerMapping::CommonTail(PController* c, int kind, float dt) {
   } else {
     v = 0.0f;
   }
-  if (kind == PControllerMaster::kTouch) v += m_touchZoomOffset;
+  if (kind == PControllerMaster::kTouch) {
+    v += m_touchZoomOffset;
+  }
   c->SetAxis(kAxisSteer, v);
 
   c->SetButton(91, KeyPressed(kKeyD));

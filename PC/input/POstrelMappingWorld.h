@@ -13,7 +13,7 @@ class POstrelMappingWorld {
   };
   struct ItemTouchHud {
     bool active = false;
-    int state = 0;  // 0 idle, 1, 4, others drags
+    int state = 0;                     // 0 idle, 1, 4, others drags
     float dragX = 0.0f, dragY = 0.0f;  // client pixels
   };
   // The game cursor.

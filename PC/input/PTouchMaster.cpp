@@ -24,22 +24,32 @@ PTouchMaster* GetTouchMaster() { return g_touchMaster; }
 void LockTouchInput() { ++g_touchLock; }
 
 void UnlockTouchInput() {
-  if (g_touchLock > 0) --g_touchLock;
+  if (g_touchLock > 0) {
+    --g_touchLock;
+  }
 }
 
 bool IsTouchInputLocked() { return g_touchLock != 0; }
 
 PTouchMaster::PTouchMaster() {
-  if (g_touchMaster == nullptr) g_touchMaster = this;
+  if (g_touchMaster == nullptr) {
+    g_touchMaster = this;
+  }
 }
 
 PTouchMaster::~PTouchMaster() {
-  for (PTouchStroke* stroke : m_allStrokes) delete stroke;
-  if (g_touchMaster == this) g_touchMaster = nullptr;
+  for (PTouchStroke* stroke : m_allStrokes) {
+    delete stroke;
+  }
+  if (g_touchMaster == this) {
+    g_touchMaster = nullptr;
+  }
 }
 
 void PTouchMaster::Reset() {
-  for (PTouchStroke* stroke : m_allStrokes) delete stroke;
+  for (PTouchStroke* stroke : m_allStrokes) {
+    delete stroke;
+  }
   m_allStrokes.Clear();
   m_ownStrokes.Clear();
   m_handlers.Clear();
@@ -56,7 +66,9 @@ void PTouchMaster::Reset() {
 }
 
 void PTouchMaster::AddHandler(ITouchHandler* handler, bool atFront) {
-  if (handler == nullptr) return;
+  if (handler == nullptr) {
+    return;
+  }
   if (atFront) {
     m_handlers.Insert(0, handler);
   } else {
@@ -65,17 +77,22 @@ void PTouchMaster::AddHandler(ITouchHandler* handler, bool atFront) {
 }
 
 void PTouchMaster::RemoveHandler(ITouchHandler* handler) {
-  while (m_handlers.Remove(handler) != 0) {
-  }
+  while (m_handlers.Remove(handler) != 0) {}
   for (PTouchStroke* stroke : m_allStrokes) {
-    if (stroke->GetOwner() == handler) stroke->SetOwner(nullptr);
+    if (stroke->GetOwner() == handler) {
+      stroke->SetOwner(nullptr);
+    }
   }
 }
 
-bool PTouchMaster::HasHandler(ITouchHandler* handler) const { return m_handlers.IndexOf(handler) >= 0; }
+bool PTouchMaster::HasHandler(ITouchHandler* handler) const {
+  return m_handlers.IndexOf(handler) >= 0;
+}
 
 void PTouchMaster::AddStroke(PTouchStroke* stroke) {
-  if (stroke == nullptr) return;
+  if (stroke == nullptr) {
+    return;
+  }
   if (IsTouchInputLocked()) {
     delete stroke;
     return;
@@ -96,17 +113,25 @@ void PTouchMaster::AddStroke(PTouchStroke* stroke) {
 }
 
 void PTouchMaster::MoveStroke(int id, float x, float y, float z, std::uint32_t time) {
-  if (IsTouchInputLocked()) return;
+  if (IsTouchInputLocked()) {
+    return;
+  }
   PTouchStroke* stroke = FindStroke(id);
-  if (stroke == nullptr || stroke->GetOwner() == nullptr) return;
+  if (stroke == nullptr || stroke->GetOwner() == nullptr) {
+    return;
+  }
   stroke->GetOwner()->OnStrokeMoved(id, x, y, z, time);
 }
 
 void PTouchMaster::EndStroke(int id) {
   PTouchStroke* stroke = FindStroke(id);
-  if (stroke == nullptr) return;
+  if (stroke == nullptr) {
+    return;
+  }
   ITouchHandler* owner = stroke->GetOwner();
-  if (owner != nullptr && (!IsTouchInputLocked() || owner == this)) owner->OnStrokeEnded(id);
+  if (owner != nullptr && (!IsTouchInputLocked() || owner == this)) {
+    owner->OnStrokeEnded(id);
+  }
   m_ownStrokes.Remove(stroke);  // never keep a deleted stroke listed
   m_allStrokes.Remove(stroke);
   delete stroke;
@@ -114,19 +139,25 @@ void PTouchMaster::EndStroke(int id) {
 
 void PTouchMaster::CancelOwnStrokes() {
   for (int i = m_ownStrokes.GetCount() - 1; i >= 0; --i) {
-    if (i < m_ownStrokes.GetCount()) EndStroke(m_ownStrokes[i]->GetId());
+    if (i < m_ownStrokes.GetCount()) {
+      EndStroke(m_ownStrokes[i]->GetId());
+    }
   }
 }
 
 PTouchStroke* PTouchMaster::FindStroke(int id) const {
   for (PTouchStroke* stroke : m_allStrokes) {
-    if (stroke->GetId() == id) return stroke;
+    if (stroke->GetId() == id) {
+      return stroke;
+    }
   }
   return nullptr;
 }
 
 PTouchStroke* PTouchMaster::GetOwnStroke(int index) const {
-  if (index < 0 || index >= m_ownStrokes.GetCount()) return nullptr;
+  if (index < 0 || index >= m_ownStrokes.GetCount()) {
+    return nullptr;
+  }
   return m_ownStrokes[index];
 }
 
@@ -154,7 +185,9 @@ int PTouchMaster::ClaimStroke(PTouchStroke* stroke) {
 
 void PTouchMaster::OnStrokeMoved(int id, float x, float y, float z, std::uint32_t time) {
   PTouchStroke* stroke = FindStroke(id);
-  if (stroke == nullptr) return;
+  if (stroke == nullptr) {
+    return;
+  }
   m_lastPoint = PVec3{x, y, z};
   stroke->SetLastTime(time);
   stroke->AddPoint(x, y, z);
@@ -168,7 +201,9 @@ void PTouchMaster::OnStrokeEnded(int id) {
     }
   }
   m_twoStrokes = m_ownStrokes.GetCount() == 2;
-  if (id != m_primaryId) return;
+  if (id != m_primaryId) {
+    return;
+  }
   m_primaryId = 0;
   if (m_pressState != kPressLong && m_pressState != kPressLongHeld) {
     float now = GetTimeSeconds();
@@ -198,7 +233,9 @@ void PTouchMaster::OnStrokeEnded(int id) {
 void PTouchMaster::Update() {
   m_slowRelease = 0;
   if (m_primaryId != 0) {
-    if (m_pressState == kPressLong) m_pressState = kPressLongHeld;
+    if (m_pressState == kPressLong) {
+      m_pressState = kPressLongHeld;
+    }
     PTouchStroke* primary = FindStroke(m_primaryId);
     if (m_pressState == kPressDown && primary != nullptr && primary->GetDuration() > kLongPressMs) {
       m_pressState = primary->GetStraightLength() < kLongPressSlop ? kPressLong : kPressNone;
@@ -221,20 +258,28 @@ void PTouchMaster::Update() {
 }
 
 PVec3 PTouchMaster::GetTwoFingerCenter() const {
-  if (m_ownStrokes.GetCount() != 2) return PVec3{0.0f, 0.0f, 0.0f};
+  if (m_ownStrokes.GetCount() != 2) {
+    return PVec3{0.0f, 0.0f, 0.0f};
+  }
   return Midpoint(m_ownStrokes[0]->GetLastPoint(), m_ownStrokes[1]->GetLastPoint());
 }
 
 PVec3 PTouchMaster::GetTwoFingerMove() const {
-  if (m_ownStrokes.GetCount() != 2) return PVec3{0.0f, 0.0f, 0.0f};
+  if (m_ownStrokes.GetCount() != 2) {
+    return PVec3{0.0f, 0.0f, 0.0f};
+  }
   return Midpoint(m_ownStrokes[0]->GetLastMovement(), m_ownStrokes[1]->GetLastMovement());
 }
 
 bool PTouchMaster::FingerSpans(PVec3& last, PVec3& previous) const {
-  if (m_ownStrokes.GetCount() != 2) return false;
+  if (m_ownStrokes.GetCount() != 2) {
+    return false;
+  }
   const PTouchStroke* a = m_ownStrokes[0];
   const PTouchStroke* b = m_ownStrokes[1];
-  if (!a->HasMoreThanOnePoint() || !b->HasMoreThanOnePoint()) return false;
+  if (!a->HasMoreThanOnePoint() || !b->HasMoreThanOnePoint()) {
+    return false;
+  }
   Vec3Sub(last, a->GetLastPoint(), b->GetLastPoint());
   Vec3Sub(previous, a->GetPreviousPoint(), b->GetPreviousPoint());
   return true;
@@ -242,15 +287,21 @@ bool PTouchMaster::FingerSpans(PVec3& last, PVec3& previous) const {
 
 float PTouchMaster::GetPinchDelta() const {
   PVec3 last, previous;
-  if (!FingerSpans(last, previous)) return 0.0f;
+  if (!FingerSpans(last, previous)) {
+    return 0.0f;
+  }
   return Vec3Length(last) - Vec3Length(previous);
 }
 
 float PTouchMaster::GetTwistAngle() const {
   PVec3 last, previous;
-  if (!FingerSpans(last, previous)) return 0.0f;
+  if (!FingerSpans(last, previous)) {
+    return 0.0f;
+  }
   // Fingers on one spot have no direction to turn from.
-  if (Vec3Length(last) <= 1e-6f || Vec3Length(previous) <= 1e-6f) return 0.0f;
+  if (Vec3Length(last) <= 1e-6f || Vec3Length(previous) <= 1e-6f) {
+    return 0.0f;
+  }
   PVec3 p, l, cross;
   Vec3Normalize(p, previous);
   Vec3Normalize(l, last);

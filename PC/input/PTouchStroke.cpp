@@ -20,13 +20,17 @@ PVec3 PTouchStroke::GetPreviousPoint() const {
 }
 
 PVec3 PTouchStroke::GetLastMovement() const {
-  if (m_points.GetCount() < 2) return PVec3{0.0f, 0.0f, 0.0f};
+  if (m_points.GetCount() < 2) {
+    return PVec3{0.0f, 0.0f, 0.0f};
+  }
   PVec3 last = GetLastPoint(), previous = GetPreviousPoint(), move;
   return Vec3Sub(move, last, previous);
 }
 
 float PTouchStroke::GetStraightLength() const {
-  if (m_points.GetCount() == 0) return 0.0f;
+  if (m_points.GetCount() == 0) {
+    return 0.0f;
+  }
   PVec3 first = ToVec(m_points[0]), last = GetLastPoint(), d;
   return Vec3Length(Vec3Sub(d, last, first));
 }

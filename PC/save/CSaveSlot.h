@@ -9,10 +9,10 @@
 class CSaveSlot {
  public:
   static constexpr int kStatusOk = 0;
-  static constexpr int kStatusNoBuffer = -2;      // no buffer, a missing argument or no folder
-  static constexpr int kStatusTooLarge = -7;      // data longer than the slot
-  static constexpr int kStatusCannotRead = -12;   // missing, unreadable or not of the slot's size
-  static constexpr int kStatusCannotWrite = -128; // a file could not be written whole
+  static constexpr int kStatusNoBuffer = -2;       // no buffer, a missing argument or no folder
+  static constexpr int kStatusTooLarge = -7;       // data longer than the slot
+  static constexpr int kStatusCannotRead = -12;    // missing, unreadable or not of the slot's size
+  static constexpr int kStatusCannotWrite = -128;  // a file could not be written whole
   static constexpr int kTimeBytes = 32;
   static constexpr int kDescriptionBytes = 128;
   static constexpr int kDescriptorBytes = kTimeBytes + kDescriptionBytes;

@@ -10,8 +10,8 @@ constexpr int kSaveFolderChars = 260;
 // What the save folder and the Steam layer read of the settings' platform target; the
 // settings install their own source when they exist. Without one the target is the PC.
 struct PlatformTargetInfo {
-  int target;           // 0 or 1: the PC
-  bool nonPcEverSet;    // a platform target other than the PC was ever given
+  int target;              // 0 or 1: the PC
+  bool nonPcEverSet;       // a platform target other than the PC was ever given
   const char* fileSuffix;  // "_ps3", "_360", "_android", "_ios" or ""
 };
 void SetPlatformTargetSource(PlatformTargetInfo (*source)());

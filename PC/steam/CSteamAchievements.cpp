@@ -6,7 +6,8 @@
 #include "PC/steam/SteamText.h"
 #include "core/CLogFile.h"
 
-#define STEAM_ACHIEVEMENT(id, name) {id, name, name, "", false}
+#define STEAM_ACHIEVEMENT(id, name) \
+  { id, name, name, "", false }
 
 SteamAchievement g_SteamAchievements[] = {
     STEAM_ACHIEVEMENT(0, "ACH_FRESHMAN"),
@@ -56,25 +57,35 @@ static_assert(sizeof g_SteamAchievements / sizeof g_SteamAchievements[0] == 37);
 
 void StatIntValue::SetInt(int value) {
   m_value = std::max(m_value, int32_t(value));
-  if (ISteamUserStats* stats = SteamUserStats()) stats->SetStat(m_name.c_str(), m_value);
+  if (ISteamUserStats* stats = SteamUserStats()) {
+    stats->SetStat(m_name.c_str(), m_value);
+  }
 }
 
 void StatIntValue::Fetch() {
-  if (ISteamUserStats* stats = SteamUserStats()) stats->GetStat(m_name.c_str(), &m_value);
+  if (ISteamUserStats* stats = SteamUserStats()) {
+    stats->GetStat(m_name.c_str(), &m_value);
+  }
 }
 
 void StatFloatValue::Store() {
   m_value = std::max(m_value, 0.0f);
-  if (ISteamUserStats* stats = SteamUserStats()) stats->SetStat(m_name.c_str(), m_value);
+  if (ISteamUserStats* stats = SteamUserStats()) {
+    stats->SetStat(m_name.c_str(), m_value);
+  }
 }
 
 void StatFloatValue::SetFloat(float value) {
   m_value = std::max(m_value, value);
-  if (ISteamUserStats* stats = SteamUserStats()) stats->SetStat(m_name.c_str(), m_value);
+  if (ISteamUserStats* stats = SteamUserStats()) {
+    stats->SetStat(m_name.c_str(), m_value);
+  }
 }
 
 void StatFloatValue::Fetch() {
-  if (ISteamUserStats* stats = SteamUserStats()) stats->GetStat(m_name.c_str(), &m_value);
+  if (ISteamUserStats* stats = SteamUserStats()) {
+    stats->GetStat(m_name.c_str(), &m_value);
+  }
 }
 
 // --- Receiver ---
@@ -86,13 +97,17 @@ CSteamAchievements::CSteamAchievements(SteamAchievement* achievements, int count
     achievements[i].description[0] = 0;
     achievements[i].achieved = false;
   }
-  if (ISteamUtils* utils = SteamUtils()) m_gameId = utils->GetAppID();
+  if (ISteamUtils* utils = SteamUtils()) {
+    m_gameId = utils->GetAppID();
+  }
   m_statsReceivedCallback.Register(this, &CSteamAchievements::OnUserStatsReceived);
   m_statsStoredCallback.Register(this, &CSteamAchievements::OnUserStatsStored);
   m_achievementStoredCallback.Register(this, &CSteamAchievements::OnAchievementStored);
   ISteamUserStats* stats = SteamUserStats();
   ISteamUser* user = SteamUser();
-  if (stats && user && user->BLoggedOn()) stats->RequestCurrentStats();
+  if (stats && user && user->BLoggedOn()) {
+    stats->RequestCurrentStats();
+  }
   m_stats.Add(new StatIntValue("GrilledCows"));
   m_stats.Add(new StatIntValue("DestroyedBuildings"));
   m_stats.Add(new StatIntValue("WreckedCars"));
@@ -112,21 +127,33 @@ CSteamAchievements::~CSteamAchievements() {
 }
 
 StatValue* CSteamAchievements::FindStat(const char* name) const {
-  if (!name) return nullptr;
-  for (StatValue* stat : m_stats)
-    if (stat->GetName() == name) return stat;
+  if (!name) {
+    return nullptr;
+  }
+  for (StatValue* stat : m_stats) {
+    if (stat->GetName() == name) {
+      return stat;
+    }
+  }
   return nullptr;
 }
 
 const char* CSteamAchievements::FindAchievementName(int id) const {
-  for (int i = 0; i < m_achievementCount; ++i)
-    if (m_achievements[i].id == id) return m_achievements[i].apiName;
+  for (int i = 0; i < m_achievementCount; ++i) {
+    if (m_achievements[i].id == id) {
+      return m_achievements[i].apiName;
+    }
+  }
   return nullptr;
 }
 
-bool CSteamAchievements::SetAchievement(const char* apiName) { return WriteAchievement(WriteKind::Unlock, apiName); }
+bool CSteamAchievements::SetAchievement(const char* apiName) {
+  return WriteAchievement(WriteKind::Unlock, apiName);
+}
 
-bool CSteamAchievements::ClearAchievement(const char* apiName) { return WriteAchievement(WriteKind::Clear, apiName); }
+bool CSteamAchievements::ClearAchievement(const char* apiName) {
+  return WriteAchievement(WriteKind::Clear, apiName);
+}
 
 bool CSteamAchievements::WriteAchievement(WriteKind kind, const char* apiName) {
   if (!m_statsReceived) {
@@ -134,15 +161,22 @@ bool CSteamAchievements::WriteAchievement(WriteKind kind, const char* apiName) {
     return false;
   }
   ISteamUserStats* stats = SteamUserStats();
-  if (!stats || !apiName) return false;
-  if (kind == WriteKind::Unlock) stats->SetAchievement(apiName);
-  else stats->ClearAchievement(apiName);
+  if (!stats || !apiName) {
+    return false;
+  }
+  if (kind == WriteKind::Unlock) {
+    stats->SetAchievement(apiName);
+  } else {
+    stats->ClearAchievement(apiName);
+  }
   return stats->StoreStats();
 }
 
 void CSteamAchievements::SetIntStat(const char* name, int value) {
   StatValue* stat = FindStat(name);
-  if (!stat) return;
+  if (!stat) {
+    return;
+  }
   if (!m_statsReceived) {
     Queue(WriteKind::SetInt, name, value, 0.0f);
     return;
@@ -153,13 +187,17 @@ void CSteamAchievements::SetIntStat(const char* name, int value) {
 
 void CSteamAchievements::SetFloatStat(const char* name, float value) {
   StatValue* stat = FindStat(name);
-  if (!stat) return;
+  if (!stat) {
+    return;
+  }
   if (!m_statsReceived) {
     Queue(WriteKind::SetFloat, name, 0, value);
     return;
   }
   // Only the float statistics take a float.
-  if (StatFloatValue* f = dynamic_cast<StatFloatValue*>(stat)) f->SetFloat(value);
+  if (StatFloatValue* f = dynamic_cast<StatFloatValue*>(stat)) {
+    f->SetFloat(value);
+  }
   StoreStats();
 }
 
@@ -170,7 +208,9 @@ int CSteamAchievements::GetIntStat(const char* name) const {
 
 int CSteamAchievements::AddToIntStat(const char* name, int delta) {
   StatValue* stat = FindStat(name);
-  if (!stat) return delta;
+  if (!stat) {
+    return delta;
+  }
   if (m_statsReceived) {
     const int sum = stat->GetInt() + delta;
     stat->SetInt(sum);
@@ -178,9 +218,11 @@ int CSteamAchievements::AddToIntStat(const char* name, int delta) {
     return sum;
   }
   int waiting = 0;
-  for (int i = 0; i < m_pendingCount; ++i)
-    if (m_pending[i].kind == WriteKind::AddInt && !std::strcmp(m_pending[i].name, name))
+  for (int i = 0; i < m_pendingCount; ++i) {
+    if (m_pending[i].kind == WriteKind::AddInt && !std::strcmp(m_pending[i].name, name)) {
       waiting += m_pending[i].intValue;
+    }
+  }
   Queue(WriteKind::AddInt, name, delta, 0.0f);
   return waiting + delta;
 }
@@ -192,30 +234,47 @@ bool CSteamAchievements::StoreStats() {
 
 void CSteamAchievements::ForgetValues(bool achievementsToo) {
   for (StatValue* stat : m_stats) {
-    if (StatIntValue* i = dynamic_cast<StatIntValue*>(stat)) i->Clear();
-    if (StatFloatValue* f = dynamic_cast<StatFloatValue*>(stat)) f->Clear();
+    if (StatIntValue* i = dynamic_cast<StatIntValue*>(stat)) {
+      i->Clear();
+    }
+    if (StatFloatValue* f = dynamic_cast<StatFloatValue*>(stat)) {
+      f->Clear();
+    }
   }
-  if (achievementsToo)
-    for (int i = 0; i < m_achievementCount; ++i) m_achievements[i].achieved = false;
+  if (achievementsToo) {
+    for (int i = 0; i < m_achievementCount; ++i) {
+      m_achievements[i].achieved = false;
+    }
+  }
   m_pendingCount = 0;
 }
 
-bool CSteamAchievements::Queue(WriteKind kind, const char* name, int32_t intValue, float floatValue) {
-  if (!name || strnlen(name, sizeof m_pending[0].name) >= sizeof m_pending[0].name) return false;
+bool CSteamAchievements::Queue(WriteKind kind, const char* name, int32_t intValue,
+                               float floatValue) {
+  if (!name || strnlen(name, sizeof m_pending[0].name) >= sizeof m_pending[0].name) {
+    return false;
+  }
   if (m_pendingCount > 0) {
     // Runs of the same write on the same name fold into one.
     PendingWrite& last = m_pending[m_pendingCount - 1];
     if (last.kind == kind && !std::strcmp(last.name, name)) {
-      if (kind == WriteKind::SetInt) last.intValue = std::max(last.intValue, intValue);
-      else if (kind == WriteKind::AddInt) last.intValue += intValue;
-      else if (kind == WriteKind::SetFloat) last.floatValue = std::max(last.floatValue, floatValue);
+      if (kind == WriteKind::SetInt) {
+        last.intValue = std::max(last.intValue, intValue);
+      } else if (kind == WriteKind::AddInt) {
+        last.intValue += intValue;
+      } else if (kind == WriteKind::SetFloat) {
+        last.floatValue = std::max(last.floatValue, floatValue);
+      }
       return true;
     }
   }
   if (m_pendingCount == kMaxPendingWrites) {
-    if (!m_pendingOverflowLogged)
-      CLogFile::Printf(g_pLogFile, 1, "Steam statistics: more than %d writes wait for the stored values; later ones are dropped",
+    if (!m_pendingOverflowLogged) {
+      CLogFile::Printf(g_pLogFile, 1,
+                       "Steam statistics: more than %d writes wait for the stored values; later "
+                       "ones are dropped",
                        kMaxPendingWrites);
+    }
     m_pendingOverflowLogged = true;
     return false;
   }
@@ -232,47 +291,69 @@ void CSteamAchievements::Apply(const PendingWrite& write) {
   StatValue* stat = FindStat(write.name);
   switch (write.kind) {
     case WriteKind::SetInt:
-      if (stat) stat->SetInt(write.intValue);
+      if (stat) {
+        stat->SetInt(write.intValue);
+      }
       break;
     case WriteKind::AddInt:
-      if (stat) stat->SetInt(stat->GetInt() + write.intValue);
+      if (stat) {
+        stat->SetInt(stat->GetInt() + write.intValue);
+      }
       break;
     case WriteKind::SetFloat:
-      if (StatFloatValue* f = dynamic_cast<StatFloatValue*>(stat)) f->SetFloat(write.floatValue);
+      if (StatFloatValue* f = dynamic_cast<StatFloatValue*>(stat)) {
+        f->SetFloat(write.floatValue);
+      }
       break;
     case WriteKind::Unlock:
-      if (stats) stats->SetAchievement(write.name);
+      if (stats) {
+        stats->SetAchievement(write.name);
+      }
       break;
     case WriteKind::Clear:
-      if (stats) stats->ClearAchievement(write.name);
+      if (stats) {
+        stats->ClearAchievement(write.name);
+      }
       break;
   }
 }
 
 void CSteamAchievements::OnUserStatsReceived(const UserStatsReceived_t* record) {
-  if (record->gameId != m_gameId) return;
+  if (record->gameId != m_gameId) {
+    return;
+  }
   if (record->result != kSteamResultOK) {
     CLogFile::Printf(g_pLogFile, 3, "RequestStats - failed, %d!", record->result);
     return;
   }
   m_statsReceived = true;
   ISteamUserStats* stats = SteamUserStats();
-  if (!stats) return;
+  if (!stats) {
+    return;
+  }
   for (int i = 0; i < m_achievementCount; ++i) {
     SteamAchievement& a = m_achievements[i];
     stats->GetAchievement(a.apiName, &a.achieved);
     CopyCutText(a.name, sizeof a.name, stats->GetAchievementDisplayAttribute(a.apiName, "name"));
-    CopyCutText(a.description, sizeof a.description, stats->GetAchievementDisplayAttribute(a.apiName, "desc"));
-    for (StatValue* stat : m_stats) stat->Fetch();
+    CopyCutText(a.description, sizeof a.description,
+                stats->GetAchievementDisplayAttribute(a.apiName, "desc"));
+    for (StatValue* stat : m_stats) {
+      stat->Fetch();
+    }
   }
-  if (m_pendingCount == 0) return;
+  if (m_pendingCount == 0) {
+    return;
+  }
   const int count = m_pendingCount;
   m_pendingCount = 0;
-  for (int i = 0; i < count; ++i) Apply(m_pending[i]);
+  for (int i = 0; i < count; ++i) {
+    Apply(m_pending[i]);
+  }
   stats->StoreStats();
 }
 
 void CSteamAchievements::OnUserStatsStored(const UserStatsStored_t* record) {
-  if (record->gameId == m_gameId && record->result != kSteamResultOK)
+  if (record->gameId == m_gameId && record->result != kSteamResultOK) {
     CLogFile::Printf(g_pLogFile, 3, "StatsStored - failed, %d!", record->result);
+  }
 }

@@ -7,9 +7,9 @@
 
 // One achievement of the fixed table.
 struct SteamAchievement {
-  int32_t id;           // its position in the table
+  int32_t id;  // its position in the table
   const char* apiName;
-  char name[128];       // the API name until the service's texts arrive
+  char name[128];  // the API name until the service's texts arrive
   char description[256];
   bool achieved;
 };

@@ -12,8 +12,11 @@ SteamTextureHooks g_SteamTextureHooks;
 // --- Request record ---
 
 void CSteamLeaderboardRequest::ReleaseRows() {
-  for (SteamLeaderboardRow& row : rows)
-    if (row.avatar && g_SteamTextureHooks.releaseTexture) g_SteamTextureHooks.releaseTexture(row.avatar);
+  for (SteamLeaderboardRow& row : rows) {
+    if (row.avatar && g_SteamTextureHooks.releaseTexture) {
+      g_SteamTextureHooks.releaseTexture(row.avatar);
+    }
+  }
   std::memset(rows, 0, sizeof rows);
 }
 
@@ -28,7 +31,9 @@ void CSteamLeaderboardRequest::QueueDownload(const char* name, int requestMode) 
   // Run the earlier sequence of this record to its end (or its time-out).
   while (state != 0) {
     Step();
-    if (state == 0) break;
+    if (state == 0) {
+      break;
+    }
     CSteamManager::WaitPass();
   }
   std::memset(boardName, 0, sizeof boardName);
@@ -40,33 +45,46 @@ void CSteamLeaderboardRequest::QueueDownload(const char* name, int requestMode) 
   startMs = CSteamManager::NowMs();
 }
 
-void CSteamLeaderboardRequest::QueueUploadAndDownload(const char* name, int uploadScore, int requestMode) {
+void CSteamLeaderboardRequest::QueueUploadAndDownload(const char* name, int uploadScore,
+                                                      int requestMode) {
   QueueDownload(name, requestMode);
   score = uploadScore;
   upload = 1;
 }
 
 void CSteamLeaderboardRequest::FindBoard(const char* name, bool wait) {
-  if (!leaderboard) return;
+  if (!leaderboard) {
+    return;
+  }
   leaderboard->Find(name);
-  if (wait) leaderboard->WaitIdle();
+  if (wait) {
+    leaderboard->WaitIdle();
+  }
 }
 
 void CSteamLeaderboardRequest::DownloadAroundUser(bool wait) {
-  if (!leaderboard) return;
+  if (!leaderboard) {
+    return;
+  }
   state = 4;
   leaderboard->Download(true, false);
-  if (wait) leaderboard->WaitIdle();
+  if (wait) {
+    leaderboard->WaitIdle();
+  }
 }
 
 void CSteamLeaderboardRequest::UploadScore(int uploadScore) {
-  if (!leaderboard) return;
+  if (!leaderboard) {
+    return;
+  }
   leaderboard->Upload(uploadScore);
   leaderboard->WaitIdle();
 }
 
 void CSteamLeaderboardRequest::Step() {
-  if (state == 0 || !leaderboard) return;
+  if (state == 0 || !leaderboard) {
+    return;
+  }
   if (!busy) {
     switch (state) {
       case 1:
@@ -132,7 +150,9 @@ bool CSteamLeaderboards::WaitIdle() {
       return false;
     }
     CSteamManager::WaitPass();
-    if (m_owner->error) return false;
+    if (m_owner->error) {
+      return false;
+    }
   }
   return true;
 }
@@ -156,7 +176,9 @@ void CSteamLeaderboards::Find(const char* boardName) {
   m_board = 0;
   ISteamUserStats* stats = SteamUserStats();
   const SteamAPICall_t call =
-      stats ? stats->FindOrCreateLeaderboard(boardName, k_ELeaderboardSortMethodDescending, DisplayTypeFor(boardName)) : 0;
+      stats ? stats->FindOrCreateLeaderboard(boardName, k_ELeaderboardSortMethodDescending,
+                                             DisplayTypeFor(boardName))
+            : 0;
   if (!call) {
     StartFailed();
     return;
@@ -165,12 +187,16 @@ void CSteamLeaderboards::Find(const char* boardName) {
 }
 
 bool CSteamLeaderboards::Upload(int score) {
-  if (!WaitIdle() || m_board == 0) return false;
+  if (!WaitIdle() || m_board == 0) {
+    return false;
+  }
   m_owner->busy = 1;
   m_owner->error = 0;
   ISteamUserStats* stats = SteamUserStats();
   const SteamAPICall_t call =
-      stats ? stats->UploadLeaderboardScore(m_board, k_ELeaderboardUploadScoreMethodKeepBest, score, nullptr, 0) : 0;
+      stats ? stats->UploadLeaderboardScore(m_board, k_ELeaderboardUploadScoreMethodKeepBest, score,
+                                            nullptr, 0)
+            : 0;
   if (!call) {
     StartFailed();
     return true;
@@ -180,16 +206,22 @@ bool CSteamLeaderboards::Upload(int score) {
 }
 
 bool CSteamLeaderboards::Download(bool aroundUser, bool friends) {
-  if (!WaitIdle() || m_board == 0) return false;
+  if (!WaitIdle() || m_board == 0) {
+    return false;
+  }
   m_owner->busy = 1;
   m_owner->error = 0;
   ISteamUserStats* stats = SteamUserStats();
   SteamAPICall_t call = 0;
-  if (stats && aroundUser)
+  if (stats && aroundUser) {
     call = stats->DownloadLeaderboardEntries(
-        m_board, friends ? k_ELeaderboardDataRequestFriends : k_ELeaderboardDataRequestGlobalAroundUser, -2, 2);
-  else if (stats)
-    call = stats->DownloadLeaderboardEntries(m_board, k_ELeaderboardDataRequestGlobal, 1, kSteamLeaderboardRows);
+        m_board,
+        friends ? k_ELeaderboardDataRequestFriends : k_ELeaderboardDataRequestGlobalAroundUser, -2,
+        2);
+  } else if (stats) {
+    call = stats->DownloadLeaderboardEntries(m_board, k_ELeaderboardDataRequestGlobal, 1,
+                                             kSteamLeaderboardRows);
+  }
   if (!call) {
     StartFailed();
     return true;
@@ -200,18 +232,25 @@ bool CSteamLeaderboards::Download(bool aroundUser, bool friends) {
 
 void CSteamLeaderboards::OnFind(const LeaderboardFindResult_t* result, bool ioFailure) {
   m_owner->busy = 0;
-  if (ioFailure || !result->found) m_owner->error = -1;
-  else m_board = result->board;
+  if (ioFailure || !result->found) {
+    m_owner->error = -1;
+  } else {
+    m_board = result->board;
+  }
 }
 
 void CSteamLeaderboards::OnUploaded(const LeaderboardScoreUploaded_t* result, bool ioFailure) {
   m_owner->busy = 0;
-  if (ioFailure || !result->success) m_owner->error = -1;
+  if (ioFailure || !result->success) {
+    m_owner->error = -1;
+  }
 }
 
 void CSteamLeaderboards::OnDownloaded(const LeaderboardScoresDownloaded_t* result, bool ioFailure) {
   m_owner->busy = 0;
-  if (ioFailure) return;
+  if (ioFailure) {
+    return;
+  }
   m_owner->ReleaseRows();
   m_rowCount = std::clamp(result->entryCount, 0, kSteamLeaderboardRows);
   ISteamUserStats* stats = SteamUserStats();
@@ -221,27 +260,37 @@ void CSteamLeaderboards::OnDownloaded(const LeaderboardScoresDownloaded_t* resul
     SteamLeaderboardRow& row = m_owner->rows[i];
     LeaderboardEntry_t& entry = m_entries[i];
     std::memset(&entry, 0, sizeof entry);
-    if (stats) stats->GetDownloadedLeaderboardEntry(result->entries, i, &entry, nullptr, 0);
+    if (stats) {
+      stats->GetDownloadedLeaderboardEntry(result->entries, i, &entry, nullptr, 0);
+    }
     row.rank = entry.globalRank;
     row.score = entry.score;
     row.isSelf = entry.steamIdUser == g_SteamUserId ? 1 : 0;
-    CSteamManager::ToCodePage(friends ? friends->GetFriendPersonaName(entry.steamIdUser) : "", row.name, sizeof row.name);
+    CSteamManager::ToCodePage(friends ? friends->GetFriendPersonaName(entry.steamIdUser) : "",
+                              row.name, sizeof row.name);
 
     const int image = friends ? friends->GetMediumFriendAvatar(entry.steamIdUser) : 0;
     uint32_t width = 0, height = 0;
-    if (!image || !utils || !utils->GetImageSize(image, &width, &height) || width == 0 || height == 0 ||
-        width > 1024 || height > 1024)
+    if (!image || !utils || !utils->GetImageSize(image, &width, &height) || width == 0 ||
+        height == 0 || width > 1024 || height > 1024) {
       continue;
+    }
     const int bytes = int(width * height * 4);
     uint8_t* pixels = static_cast<uint8_t*>(PHeapManager::Alloc(size_t(bytes), PHEAP_GENERIC));
-    if (!pixels) continue;
+    if (!pixels) {
+      continue;
+    }
     if (utils->GetImageRGBA(image, pixels, bytes) && g_SteamTextureHooks.createTexture) {
-      row.avatar = g_SteamTextureHooks.createTexture(kSteamTextureFormatRGBA, int(width), int(height), 0, nullptr);
+      row.avatar = g_SteamTextureHooks.createTexture(kSteamTextureFormatRGBA, int(width),
+                                                     int(height), 0, nullptr);
       if (row.avatar) {
-        if (g_SteamTextureHooks.uploadTexture)
+        if (g_SteamTextureHooks.uploadTexture) {
           g_SteamTextureHooks.uploadTexture(row.avatar, pixels, bytes, 0, 0, 0);
-        if (g_SteamTextureHooks.getTextureFileName)
-          CopyCutText(row.textureName, sizeof row.textureName, g_SteamTextureHooks.getTextureFileName(row.avatar));
+        }
+        if (g_SteamTextureHooks.getTextureFileName) {
+          CopyCutText(row.textureName, sizeof row.textureName,
+                      g_SteamTextureHooks.getTextureFileName(row.avatar));
+        }
       }
     }
     PHeapManager::Free(pixels);

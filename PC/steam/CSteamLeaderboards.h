@@ -10,7 +10,8 @@ class CSteamLeaderboards;
 // by the application once the device runs. Without them rows carry no picture.
 struct SteamTextureHooks {
   // (format, width, height, flags, name or null)
-  tagITEXINFO* (*createTexture)(int format, int width, int height, int flags, const char* name) = nullptr;
+  tagITEXINFO* (*createTexture)(int format, int width, int height, int flags,
+                                const char* name) = nullptr;
   // (texture, pixels, byte count, format or 0, width or 0, height or 0)
   void (*uploadTexture)(tagITEXINFO* texture, const void* pixels, int bytes, int format, int width,
                         int height) = nullptr;
@@ -23,7 +24,7 @@ constexpr int kSteamTextureFormatRGBA = 0x1908;  // GL_RGBA
 constexpr int kSteamLeaderboardRows = 5;
 
 struct SteamLeaderboardRow {
-  int32_t rank;         // the player's global rank
+  int32_t rank;  // the player's global rank
   int32_t score;
   int32_t isSelf;       // 1 for the user's own row
   tagITEXINFO* avatar;  // null without picture
@@ -38,7 +39,7 @@ struct CSteamLeaderboardRequest {
   int32_t busy;
   int32_t error;  // -1 after a failed step
   char boardName[260];
-  int32_t mode;   // 0 rows around the user among all players; else the user's friends
+  int32_t mode;  // 0 rows around the user among all players; else the user's friends
   int32_t score;
   int32_t upload;
   int32_t state;  // 0 idle, 1-6 step of the sequence

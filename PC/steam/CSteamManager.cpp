@@ -48,17 +48,23 @@ struct LanguageRow {
   const char* codePage;
 };
 const LanguageRow kLanguages[] = {
-    {"english", "en", "windows-1252"}, {"german", "de", "windows-1252"},  {"french", "fr", "windows-1252"},
-    {"italian", "it", "windows-1252"}, {"spanish", "es", "windows-1252"}, {"polish", "pl", "windows-1250"},
+    {"english", "en", "windows-1252"}, {"german", "de", "windows-1252"},
+    {"french", "fr", "windows-1252"},  {"italian", "it", "windows-1252"},
+    {"spanish", "es", "windows-1252"}, {"polish", "pl", "windows-1250"},
     {"russian", "ru", "windows-1251"},
 };
 
 const LanguageRow* SteamLanguage() {
   ISteamApps* apps = g_SteamManager.IsInitialised() ? SteamApps() : nullptr;
   const char* name = apps ? apps->GetCurrentGameLanguage() : nullptr;
-  if (!name) return nullptr;
-  for (const LanguageRow& row : kLanguages)
-    if (strcasecmp(row.steamName, name) == 0) return &row;
+  if (!name) {
+    return nullptr;
+  }
+  for (const LanguageRow& row : kLanguages) {
+    if (strcasecmp(row.steamName, name) == 0) {
+      return &row;
+    }
+  }
   return nullptr;
 }
 
@@ -96,9 +102,13 @@ SteamAppDefinition ProductDefinition(uint32_t appId) {
       {"MagnetismDamage", SteamStatKind::Int}, {"SquadLeaderTime", SteamStatKind::Float},
       {"AsteroidHails", SteamStatKind::Int},
   };
-  for (const auto& s : stats) app.stats.push_back({s.name, s.kind});
-  for (int i = 0; i < g_SteamAchievementCount; ++i)
-    app.achievements.push_back({g_SteamAchievements[i].apiName, DisplayNameOf(g_SteamAchievements[i].apiName), "", false});
+  for (const auto& s : stats) {
+    app.stats.push_back({s.name, s.kind});
+  }
+  for (int i = 0; i < g_SteamAchievementCount; ++i) {
+    app.achievements.push_back(
+        {g_SteamAchievements[i].apiName, DisplayNameOf(g_SteamAchievements[i].apiName), "", false});
+  }
   char folder[kSaveFolderChars];
   BuildProductFolderPath(folder);
   app.defaultFolder = folder;
@@ -118,17 +128,25 @@ uint32_t CSteamManager::NowMs() { return g_nowMs ? g_nowMs() : OsGetTickCount();
 
 void CSteamManager::WaitPass() {
   SteamAPI_RunCallbacks();
-  if (g_sleepMs) g_sleepMs(kWaitSleepMs);
-  else OsSleep(kWaitSleepMs);
+  if (g_sleepMs) {
+    g_sleepMs(kWaitSleepMs);
+  } else {
+    OsSleep(kWaitSleepMs);
+  }
 }
 
 void CSteamManager::ToCodePage(const char* utf8, char* out, int size) {
-  if (!out || size <= 0) return;
+  if (!out || size <= 0) {
+    return;
+  }
   out[0] = 0;
-  if (!utf8 || !*utf8) return;
+  if (!utf8 || !*utf8) {
+    return;
+  }
   const char* codePage = PSystem::GetCodePage();
   char target[PSystem::kCodePageChars + 16];
-  std::snprintf(target, sizeof target, "%s//IGNORE", codePage && *codePage ? codePage : "windows-1252");
+  std::snprintf(target, sizeof target, "%s//IGNORE",
+                codePage && *codePage ? codePage : "windows-1252");
   PSystem::ConvertText(utf8, std::strlen(utf8), "UTF-8", out, size_t(size), target);
 }
 
@@ -136,19 +154,27 @@ void CSteamManager::ToCodePage(const char* utf8, char* out, int size) {
 
 int CSteamManager::Init(uint32_t appId, int timeoutMs) {
   Shutdown();
-  if (GetPlatformTarget().nonPcEverSet) return 0;
+  if (GetPlatformTarget().nonPcEverSet) {
+    return 0;
+  }
   m_appId = appId;
   m_timeoutMs = timeoutMs;
   SteamService_SetApp(ProductDefinition(appId));
   m_initialised = SteamAPI_Init() ? 1 : 0;
-  if (!m_initialised) return 0;
+  if (!m_initialised) {
+    return 0;
+  }
 
   PSystem::SetSteamLanguage(GetLanguageCode(), GetCodePage());
   if (ISteamUser* user = SteamUser()) {
     g_SteamUserId = user->GetSteamID();
-    if (ISteamFriends* friends = SteamFriends()) ToCodePage(friends->GetPersonaName(), m_personaName, sizeof m_personaName);
+    if (ISteamFriends* friends = SteamFriends()) {
+      ToCodePage(friends->GetPersonaName(), m_personaName, sizeof m_personaName);
+    }
   }
-  if (ISteamClient* client = SteamClient()) client->SetWarningMessageHook(LogWarning);
+  if (ISteamClient* client = SteamClient()) {
+    client->SetWarningMessageHook(LogWarning);
+  }
 
   g_overlayReceiver = new COverlayReceiver;
   g_ugc = new CSteamUGC;
@@ -173,8 +199,12 @@ int CSteamManager::Init(uint32_t appId, int timeoutMs) {
 void CSteamManager::Shutdown() {
   if (m_initialised) {
     for (CSteamLeaderboardRequest*& request : m_requests) {
-      if (!request) continue;
-      if (request->leaderboard) request->leaderboard->CancelCalls();
+      if (!request) {
+        continue;
+      }
+      if (request->leaderboard) {
+        request->leaderboard->CancelCalls();
+      }
       request->Reset();
       delete request;
       request = nullptr;
@@ -195,7 +225,9 @@ void CSteamManager::Shutdown() {
   m_ownRequest.leaderboard = nullptr;
   m_ownRequest.Reset();
   m_timeoutMs = kDefaultTimeoutMs;
-  for (CSteamLeaderboardRequest*& request : m_requests) request = nullptr;
+  for (CSteamLeaderboardRequest*& request : m_requests) {
+    request = nullptr;
+  }
   m_overlayActive = 0;
   m_userIdText[0] = 0;
   m_personaName[0] = 0;
@@ -204,15 +236,23 @@ void CSteamManager::Shutdown() {
 }
 
 void CSteamManager::Update(unsigned sleepMs) {
-  if (!m_initialised) return;
+  if (!m_initialised) {
+    return;
+  }
   SteamAPI_RunCallbacks();
   if (sleepMs) {
-    if (g_sleepMs) g_sleepMs(sleepMs);
-    else OsSleep(sleepMs);
+    if (g_sleepMs) {
+      g_sleepMs(sleepMs);
+    } else {
+      OsSleep(sleepMs);
+    }
   }
   m_ownRequest.Step();
-  for (CSteamLeaderboardRequest* request : m_requests)
-    if (request && request->inUse) request->Step();
+  for (CSteamLeaderboardRequest* request : m_requests) {
+    if (request && request->inUse) {
+      request->Step();
+    }
+  }
 }
 
 const char* CSteamManager::GetLanguageCode() const {
@@ -227,28 +267,42 @@ const char* CSteamManager::GetCodePage() const {
 
 // --- Statistics and achievements ---
 
-CSteamAchievements* CSteamManager::GetAchievements() const { return m_initialised ? g_achievements : nullptr; }
+CSteamAchievements* CSteamManager::GetAchievements() const {
+  return m_initialised ? g_achievements : nullptr;
+}
 
 void CSteamManager::UnlockAchievement(int id) {
-  if (!m_initialised || !g_achievements) return;
-  if (const char* name = g_achievements->FindAchievementName(id)) g_achievements->SetAchievement(name);
+  if (!m_initialised || !g_achievements) {
+    return;
+  }
+  if (const char* name = g_achievements->FindAchievementName(id)) {
+    g_achievements->SetAchievement(name);
+  }
   SteamAPI_RunCallbacks();
 }
 
 void CSteamManager::ClearAchievement(int id) {
-  if (!m_initialised || !g_achievements) return;
-  if (const char* name = g_achievements->FindAchievementName(id)) g_achievements->ClearAchievement(name);
+  if (!m_initialised || !g_achievements) {
+    return;
+  }
+  if (const char* name = g_achievements->FindAchievementName(id)) {
+    g_achievements->ClearAchievement(name);
+  }
   SteamAPI_RunCallbacks();
 }
 
 void CSteamManager::UnlockAchievementByName(const char* apiName) {
-  if (!m_initialised || !g_achievements) return;
+  if (!m_initialised || !g_achievements) {
+    return;
+  }
   g_achievements->SetAchievement(apiName);
   SteamAPI_RunCallbacks();
 }
 
 void CSteamManager::ClearAchievementByName(const char* apiName) {
-  if (!m_initialised || !g_achievements) return;
+  if (!m_initialised || !g_achievements) {
+    return;
+  }
   g_achievements->ClearAchievement(apiName);
   SteamAPI_RunCallbacks();
 }
@@ -258,47 +312,71 @@ int CSteamManager::AddToIntStat(const char* name, int delta) {
 }
 
 void CSteamManager::SetIntStat(const char* name, int value) {
-  if (m_initialised && g_achievements) g_achievements->SetIntStat(name, value);
+  if (m_initialised && g_achievements) {
+    g_achievements->SetIntStat(name, value);
+  }
 }
 
 void CSteamManager::SetFloatStat(const char* name, float value) {
-  if (m_initialised && g_achievements) g_achievements->SetFloatStat(name, value);
+  if (m_initialised && g_achievements) {
+    g_achievements->SetFloatStat(name, value);
+  }
 }
 
 void CSteamManager::StoreStats() {
-  if (!m_initialised || !g_achievements) return;
+  if (!m_initialised || !g_achievements) {
+    return;
+  }
   g_achievements->StoreStats();
   SteamAPI_RunCallbacks();
 }
 
-void CSteamManager::ResetAll(bool achievementsToo, const char* const* cloudFiles, int cloudFileCount) {
-  if (!m_initialised) return;
-  if (ISteamUserStats* stats = SteamUserStats())
-    if (stats->ResetAllStats(achievementsToo) && g_achievements) g_achievements->ForgetValues(achievementsToo);
+void CSteamManager::ResetAll(bool achievementsToo, const char* const* cloudFiles,
+                             int cloudFileCount) {
+  if (!m_initialised) {
+    return;
+  }
+  if (ISteamUserStats* stats = SteamUserStats()) {
+    if (stats->ResetAllStats(achievementsToo) && g_achievements) {
+      g_achievements->ForgetValues(achievementsToo);
+    }
+  }
   SteamAPI_RunCallbacks();
   ISteamRemoteStorage* storage = SteamRemoteStorage();
-  for (int i = 0; storage && cloudFiles && i < cloudFileCount; ++i)
-    if (cloudFiles[i] && storage->FileExists(cloudFiles[i])) storage->FileDelete(cloudFiles[i]);
+  for (int i = 0; storage && cloudFiles && i < cloudFileCount; ++i) {
+    if (cloudFiles[i] && storage->FileExists(cloudFiles[i])) {
+      storage->FileDelete(cloudFiles[i]);
+    }
+  }
 }
 
 // --- Leaderboards ---
 
 CSteamLeaderboardRequest* CSteamManager::AcquireRequest() {
-  if (!m_initialised) return nullptr;
-  for (CSteamLeaderboardRequest* request : m_requests)
+  if (!m_initialised) {
+    return nullptr;
+  }
+  for (CSteamLeaderboardRequest* request : m_requests) {
     if (request && !request->inUse) {
       request->inUse = 1;
       return request;
     }
+  }
   return nullptr;
 }
 
 void CSteamManager::ReleaseRequest(CSteamLeaderboardRequest* request) {
-  if (!m_initialised || !request) return;
+  if (!m_initialised || !request) {
+    return;
+  }
   for (CSteamLeaderboardRequest* own : m_requests) {
-    if (own != request) continue;
+    if (own != request) {
+      continue;
+    }
     // The next borrower starts clean: no answer of this sequence reaches it.
-    if (request->leaderboard) request->leaderboard->CancelCalls();
+    if (request->leaderboard) {
+      request->leaderboard->CancelCalls();
+    }
     request->inUse = 0;
     request->result = 0;
     request->state = 0;
@@ -307,23 +385,33 @@ void CSteamManager::ReleaseRequest(CSteamLeaderboardRequest* request) {
 }
 
 void CSteamManager::QueueDownload(const char* boardName) {
-  if (m_initialised) m_ownRequest.QueueDownload(boardName, 0);
+  if (m_initialised) {
+    m_ownRequest.QueueDownload(boardName, 0);
+  }
 }
 
 void CSteamManager::QueueUpload(const char* boardName, int score) {
-  if (m_initialised) m_ownRequest.QueueUploadAndDownload(boardName, score, 0);
+  if (m_initialised) {
+    m_ownRequest.QueueUploadAndDownload(boardName, score, 0);
+  }
 }
 
 void CSteamManager::FindBoard(const char* boardName, bool wait) {
-  if (m_initialised) m_ownRequest.FindBoard(boardName, wait);
+  if (m_initialised) {
+    m_ownRequest.FindBoard(boardName, wait);
+  }
 }
 
 void CSteamManager::DownloadAroundUser(bool wait) {
-  if (m_initialised) m_ownRequest.DownloadAroundUser(wait);
+  if (m_initialised) {
+    m_ownRequest.DownloadAroundUser(wait);
+  }
 }
 
 void CSteamManager::UploadScore(int score) {
-  if (m_initialised) m_ownRequest.UploadScore(score);
+  if (m_initialised) {
+    m_ownRequest.UploadScore(score);
+  }
 }
 
 // --- Cloud files ---
@@ -334,23 +422,34 @@ bool CSteamManager::IsCloudEnabled() const {
 }
 
 void CSteamManager::SetCloudEnabled(int flag) {
-  if (ISteamRemoteStorage* storage = m_initialised ? SteamRemoteStorage() : nullptr)
+  if (ISteamRemoteStorage* storage = m_initialised ? SteamRemoteStorage() : nullptr) {
     storage->SetCloudEnabledForApp(flag != 0);
+  }
 }
 
 void* CSteamManager::ReadCloudFile(const char* name, int* sizeOut) {
   ISteamRemoteStorage* storage = m_initialised ? SteamRemoteStorage() : nullptr;
-  if (!storage) return nullptr;
-  if (sizeOut) *sizeOut = 0;
-  if (!storage->FileExists(name)) return nullptr;
+  if (!storage) {
+    return nullptr;
+  }
+  if (sizeOut) {
+    *sizeOut = 0;
+  }
+  if (!storage->FileExists(name)) {
+    return nullptr;
+  }
   const int32_t n = storage->GetFileSize(name);
   void* block = PHeapManager::AllocAligned(16, size_t(n), PHEAP_GENERIC);
-  if (!block) return nullptr;
+  if (!block) {
+    return nullptr;
+  }
   if (storage->FileRead(name, block, n) != n) {
     PHeapManager::Free(block);
     return nullptr;
   }
-  if (sizeOut) *sizeOut = n;
+  if (sizeOut) {
+    *sizeOut = n;
+  }
   return block;
 }
 
@@ -368,37 +467,55 @@ bool CSteamManager::DeleteCloudFile(const char* name) {
 
 CSteamUGC* CSteamManager::GetUGC() const { return m_initialised ? g_ugc : nullptr; }
 
-bool CSteamManager::PublishWorkshopItem(const char* filePath, const char* previewPath, const char* title,
-                                        const char* description, uint64_t updateId, SteamPublishFn publishFn) {
-  return m_initialised && g_ugc && g_ugc->Publish(filePath, previewPath, title, description, updateId, publishFn);
+bool CSteamManager::PublishWorkshopItem(const char* filePath, const char* previewPath,
+                                        const char* title, const char* description,
+                                        uint64_t updateId, SteamPublishFn publishFn) {
+  return m_initialised && g_ugc &&
+         g_ugc->Publish(filePath, previewPath, title, description, updateId, publishFn);
 }
 
 void CSteamManager::EnumerateSubscribedItems(SteamItemFn itemFn) {
-  if (m_initialised && g_ugc) g_ugc->EnumerateSubscribed(itemFn);
+  if (m_initialised && g_ugc) {
+    g_ugc->EnumerateSubscribed(itemFn);
+  }
 }
 
 void CSteamManager::GetItemDetails(uint64_t publishedFileId, SteamItemFn itemFn) {
-  if (m_initialised && g_ugc) g_ugc->GetItemDetails(publishedFileId, itemFn);
+  if (m_initialised && g_ugc) {
+    g_ugc->GetItemDetails(publishedFileId, itemFn);
+  }
 }
 
-void CSteamManager::DownloadItem(uint64_t handle, const char* localPath, SteamDownloadFn downloadFn) {
-  if (!m_initialised || !g_ugc) return;
+void CSteamManager::DownloadItem(uint64_t handle, const char* localPath,
+                                 SteamDownloadFn downloadFn) {
+  if (!m_initialised || !g_ugc) {
+    return;
+  }
   PString levels(g_SaveFolderPath);
-  if (!levels.IsEmpty()) levels += "workshopLevels/";
+  if (!levels.IsEmpty()) {
+    levels += "workshopLevels/";
+  }
   g_ugc->Download(handle, localPath, levels.c_str(), downloadFn);
 }
 
-void CSteamManager::SetSubscriptionHandlers(SteamSubscriptionFn onSubscribed, SteamSubscriptionFn onUnsubscribed) {
-  if (m_initialised && g_ugc) g_ugc->SetSubscriptionHandlers(onSubscribed, onUnsubscribed);
+void CSteamManager::SetSubscriptionHandlers(SteamSubscriptionFn onSubscribed,
+                                            SteamSubscriptionFn onUnsubscribed) {
+  if (m_initialised && g_ugc) {
+    g_ugc->SetSubscriptionHandlers(onSubscribed, onUnsubscribed);
+  }
 }
 
 // --- Web pages ---
 
 void CSteamManager::OpenWebPage(const char* address) {
   if (!OsIsWebAddress(address)) {
-    CLogFile::Printf(g_pLogFile, 1, "Web page refused: \"%s\" is not an http or https address", address ? address : "");
+    CLogFile::Printf(g_pLogFile, 1, "Web page refused: \"%s\" is not an http or https address",
+                     address ? address : "");
     return;
   }
-  if (ISteamFriends* friends = m_initialised ? SteamFriends() : nullptr) friends->ActivateGameOverlayToWebPage(address);
-  else OsOpenWebAddress(address);
+  if (ISteamFriends* friends = m_initialised ? SteamFriends() : nullptr) {
+    friends->ActivateGameOverlayToWebPage(address);
+  } else {
+    OsOpenWebAddress(address);
+  }
 }

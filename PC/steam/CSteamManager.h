@@ -48,7 +48,8 @@ class CSteamManager {
   void StoreStats();
   // Resets the statistics (and the achievements too) and deletes the given cloud files, the
   // files of the profile being reset; the other profiles' cloud files stay.
-  void ResetAll(bool achievementsToo, const char* const* cloudFiles = nullptr, int cloudFileCount = 0);
+  void ResetAll(bool achievementsToo, const char* const* cloudFiles = nullptr,
+                int cloudFileCount = 0);
   CSteamAchievements* GetAchievements() const;
 
   // --- Leaderboards ---
@@ -63,7 +64,9 @@ class CSteamManager {
   void DownloadAroundUser(bool wait);
   void UploadScore(int score);
   CSteamLeaderboardRequest& GetOwnRequest() { return m_ownRequest; }
-  CSteamLeaderboardRequest* GetPoolRequest(int i) const { return i >= 0 && i < kPoolSize ? m_requests[i] : nullptr; }
+  CSteamLeaderboardRequest* GetPoolRequest(int i) const {
+    return i >= 0 && i < kPoolSize ? m_requests[i] : nullptr;
+  }
 
   // --- Cloud files ---
   bool IsCloudEnabled() const;
@@ -81,7 +84,8 @@ class CSteamManager {
   // The local path must name a plain file directly inside the workshop levels folder
   // (save folder + "workshopLevels/"); anything else is refused when the download ends.
   void DownloadItem(uint64_t handle, const char* localPath, SteamDownloadFn downloadFn);
-  void SetSubscriptionHandlers(SteamSubscriptionFn onSubscribed, SteamSubscriptionFn onUnsubscribed);
+  void SetSubscriptionHandlers(SteamSubscriptionFn onSubscribed,
+                               SteamSubscriptionFn onUnsubscribed);
   CSteamUGC* GetUGC() const;
 
   // --- Overlay and web pages ---

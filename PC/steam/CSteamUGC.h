@@ -7,7 +7,8 @@
 // (success 0/1, result code, published file id or 0)
 using SteamPublishFn = void (*)(int success, int result, uint64_t publishedFileId);
 // (index, total, title, description, file handle, details record or null)
-using SteamItemFn = void (*)(int index, int total, const char* title, const char* description, uint64_t fileHandle,
+using SteamItemFn = void (*)(int index, int total, const char* title, const char* description,
+                             uint64_t fileHandle,
                              const RemoteStorageGetPublishedFileDetailsResult_t* details);
 // (success 0/1, handle)
 using SteamDownloadFn = void (*)(int success, uint64_t handle);
@@ -25,13 +26,15 @@ class CSteamUGC {
   CSteamUGC& operator=(const CSteamUGC&) = delete;
 
   // False when the level file cannot be read; the rest is reported through publishFn.
-  bool Publish(const char* filePath, const char* previewPath, const char* title, const char* description,
-               uint64_t updateId, SteamPublishFn publishFn);
+  bool Publish(const char* filePath, const char* previewPath, const char* title,
+               const char* description, uint64_t updateId, SteamPublishFn publishFn);
   void EnumerateSubscribed(SteamItemFn itemFn);
   void GetItemDetails(uint64_t publishedFileId, SteamItemFn itemFn);
   // levelsFolder: the only folder a download may write into ('/' separators, ending in '/').
-  void Download(uint64_t handle, const char* localPath, const char* levelsFolder, SteamDownloadFn downloadFn);
-  void SetSubscriptionHandlers(SteamSubscriptionFn onSubscribed, SteamSubscriptionFn onUnsubscribed);
+  void Download(uint64_t handle, const char* localPath, const char* levelsFolder,
+                SteamDownloadFn downloadFn);
+  void SetSubscriptionHandlers(SteamSubscriptionFn onSubscribed,
+                               SteamSubscriptionFn onUnsubscribed);
 
   // The local file a download writes: the path with '/' separators when its folder is the
   // levels folder and its name a plain file name; empty (refused) otherwise.
@@ -45,7 +48,8 @@ class CSteamUGC {
   void OnShareResult(const RemoteStorageFileShareResult_t* result, bool ioFailure);
   void OnPublished(const RemoteStoragePublishFileResult_t* result, bool ioFailure);
   void OnUpdated(const RemoteStorageUpdatePublishedFileResult_t* result, bool ioFailure);
-  void OnEnumerated(const RemoteStorageEnumerateUserSubscribedFilesResult_t* result, bool ioFailure);
+  void OnEnumerated(const RemoteStorageEnumerateUserSubscribedFilesResult_t* result,
+                    bool ioFailure);
   void OnDetails(const RemoteStorageGetPublishedFileDetailsResult_t* result, bool ioFailure);
   void OnDownloaded(const RemoteStorageDownloadUGCResult_t* result, bool ioFailure);
   void StartShare(const PString& cloudName, bool preview);

@@ -17,7 +17,9 @@ constexpr int kAppends = 4096;
 void BM_StdArrayAdd(benchmark::State& state) {
   for (auto _ : state) {
     PStdArray<int> a;
-    for (int i = 0; i < kAppends; ++i) a.Add(i);
+    for (int i = 0; i < kAppends; ++i) {
+      a.Add(i);
+    }
     benchmark::DoNotOptimize(a.GetData());
   }
 }
@@ -26,7 +28,9 @@ BENCHMARK(BM_StdArrayAdd);
 void BM_VectorPushBack(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<int> v;
-    for (int i = 0; i < kAppends; ++i) v.push_back(i);
+    for (int i = 0; i < kAppends; ++i) {
+      v.push_back(i);
+    }
     benchmark::DoNotOptimize(v.data());
   }
 }
@@ -38,7 +42,9 @@ constexpr int kKeys = 512;
 void BM_DictionaryGet(benchmark::State& state) {
   PDictionary<int, int> d;
   static int value;
-  for (int i = 0; i < kKeys; ++i) d.Set(i * 7, &value);
+  for (int i = 0; i < kKeys; ++i) {
+    d.Set(i * 7, &value);
+  }
   int k = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(d.Get(k));
@@ -50,7 +56,9 @@ BENCHMARK(BM_DictionaryGet);
 void BM_MapFind(benchmark::State& state) {
   std::map<int, int*> m;
   static int value;
-  for (int i = 0; i < kKeys; ++i) m[i * 7] = &value;
+  for (int i = 0; i < kKeys; ++i) {
+    m[i * 7] = &value;
+  }
   int k = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(m.find(k));
@@ -74,7 +82,9 @@ void BM_StringDictionaryGet(benchmark::State& state) {
   static const std::vector<std::string> names = Names();
   PStringDictionary<int> d;
   static int value;
-  for (const std::string& n : names) d.Set(n.c_str(), &value);
+  for (const std::string& n : names) {
+    d.Set(n.c_str(), &value);
+  }
   size_t k = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(d.Get(names[k].c_str()));
@@ -87,7 +97,9 @@ void BM_StringMapFind(benchmark::State& state) {
   static const std::vector<std::string> names = Names();
   std::map<std::string, int*> m;
   static int value;
-  for (const std::string& n : names) m[n] = &value;
+  for (const std::string& n : names) {
+    m[n] = &value;
+  }
   size_t k = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(m.find(names[k]));

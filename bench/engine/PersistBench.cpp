@@ -83,7 +83,8 @@ const std::vector<uint8_t>& RecordBytes() {
     stream.OpenWriteMemory();
     stream.SetWriteNames(true);
     root->WriteToStream(&stream);
-    std::vector<uint8_t> out(stream.GetMemory().data, stream.GetMemory().data + stream.GetMemory().size);
+    std::vector<uint8_t> out(stream.GetMemory().data,
+                             stream.GetMemory().data + stream.GetMemory().size);
     stream.Close();
     delete root;
     return out;
@@ -97,8 +98,9 @@ void BM_ReadNodeRecords(benchmark::State& state) {
     PStream stream;
     stream.OpenReadMemory(bytes.data(), uint32_t(bytes.size()));
     PNode* root = stream.ReadNewNode();
-    if (root == nullptr || static_cast<PDNode*>(root)->GetNumChildren() != kRecordNodes)
+    if (root == nullptr || static_cast<PDNode*>(root)->GetNumChildren() != kRecordNodes) {
       state.SkipWithError("record not read");
+    }
     stream.Close();
     delete root;
   }
@@ -129,7 +131,9 @@ void BM_ReadStreamLoop(benchmark::State& state) {
       stream.ReadInt();  // no children
     }
     benchmark::DoNotOptimize(sum);
-    if (stream.HasError() || stream.BytesLeft() != 0) state.SkipWithError("loop out of step");
+    if (stream.HasError() || stream.BytesLeft() != 0) {
+      state.SkipWithError("loop out of step");
+    }
     stream.Close();
   }
 }
@@ -141,7 +145,9 @@ const std::string& XmlText() {
     Register();
     PDNode* root = MakeTree(kXmlNodes);
     PBaseArray<PNode> nodes;
-    for (int i = 0; i < root->GetNumChildren(); ++i) nodes.Add(root->GetChild(i));
+    for (int i = 0; i < root->GetNumChildren(); ++i) {
+      nodes.Add(root->GetChild(i));
+    }
     PXMLDocument document;
     document.Create("levelEntities");
     document.AddNodeList(nodes);
@@ -160,7 +166,9 @@ void BM_ReadXmlNodeFile(benchmark::State& state) {
     document.Parse(text.c_str(), int(text.size()) + 1);
     PArray<PNode> nodes;
     document.ReadNodeList(nodes);
-    if (nodes.GetCount() != kXmlNodes) state.SkipWithError("nodes not read");
+    if (nodes.GetCount() != kXmlNodes) {
+      state.SkipWithError("nodes not read");
+    }
     nodes.DeleteAll();
   }
 }
@@ -171,7 +179,9 @@ void BM_TinyXmlParse(benchmark::State& state) {
   for (auto _ : state) {
     TiXmlDocument document;
     document.Parse(text.c_str());
-    if (document.RootElement() == nullptr) state.SkipWithError("no root");
+    if (document.RootElement() == nullptr) {
+      state.SkipWithError("no root");
+    }
     benchmark::DoNotOptimize(document.RootElement());
   }
 }

@@ -20,7 +20,9 @@ constexpr const char kLoops[] =
     "    for i in range(1000000): f()\n";
 
 PyObject* Bare(PyObject*, PyObject* args) {
-  if (!PyArg_ParseTuple(args, "")) return nullptr;
+  if (!PyArg_ParseTuple(args, "")) {
+    return nullptr;
+  }
   return PyLong_FromLong(0);
 }
 PyMethodDef g_bare = {"bare", &Bare, METH_VARARGS, nullptr};
@@ -62,7 +64,9 @@ void Run(benchmark::State& state, PyObject* loop, PyObject* argument) {
   }
 }
 
-void BM_ScriptCallThroughTorva(benchmark::State& state) { Run(state, Get().torvaLoop, Get().handle); }
+void BM_ScriptCallThroughTorva(benchmark::State& state) {
+  Run(state, Get().torvaLoop, Get().handle);
+}
 void BM_ScriptCallBareCApi(benchmark::State& state) { Run(state, Get().capiLoop, Get().bare); }
 
 }  // namespace

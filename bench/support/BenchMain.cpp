@@ -26,8 +26,11 @@ class Collector : public benchmark::ConsoleReporter {
   Collector() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
   std::map<std::string, double> cpu;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
+        cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -45,7 +48,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const auto& p : benchratio::Pairs()) {
     auto a = reporter.cpu.find(p.ours), b = reporter.cpu.find(p.baseline);
-    if (a == reporter.cpu.end() || b == reporter.cpu.end() || b->second <= 0) continue;
+    if (a == reporter.cpu.end() || b == reporter.cpu.end() || b->second <= 0) {
+      continue;
+    }
     std::printf("RATIO %s %.3f\n", p.name.c_str(), a->second / b->second);
   }
   std::fflush(stdout);

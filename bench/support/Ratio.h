@@ -7,5 +7,6 @@ int Register(const char* name, const char* ours, const char* baseline);
 }
 #define KORVANTA_RATIO_CAT2(a, b) a##b
 #define KORVANTA_RATIO_CAT(a, b) KORVANTA_RATIO_CAT2(a, b)
-#define KORVANTA_RATIO(name, ours, baseline) \
-  static int KORVANTA_RATIO_CAT(korvanta_ratio_, __LINE__) = ::benchratio::Register(name, ours, baseline)
+#define KORVANTA_RATIO(name, ours, baseline)                 \
+  static int KORVANTA_RATIO_CAT(korvanta_ratio_, __LINE__) = \
+      ::benchratio::Register(name, ours, baseline)

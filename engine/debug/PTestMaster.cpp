@@ -15,7 +15,9 @@ PNODE_DESCRIPTION(PTestMaster) {
 PNODE_DEFINE(PTestMaster);
 
 void PTestMaster::Update(float dt) {
-  if (m_testing == 0) return;
+  if (m_testing == 0) {
+    return;
+  }
   PString command;
   command.Format("Test_UpdateGameState(%f)", double(dt));
   GetPythonMaster()->RunCommand(command.c_str());

@@ -20,7 +20,8 @@
 
 PNODE_DESCRIPTION(PGameStateBase) {
   static constexpr PAttrRow kRows[] = {
-      Attr::NodeList<&PGameStateBase::m_levelInfos, &PGameStateBase::AppendLevelInfoEntry>("LevelArray"),
+      Attr::NodeList<&PGameStateBase::m_levelInfos, &PGameStateBase::AppendLevelInfoEntry>(
+          "LevelArray"),
       Attr::Node<&PGameStateBase::m_playerMaster>("PlayerMaster"),
   };
   using S = PGameStateBase;
@@ -89,8 +90,9 @@ void PGameStateBase::FinalCleanup() {
 }
 
 int PGameStateBase::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) {
-  if (eventId != eGameplayStatiticsEvent::eIncreaseStat)
+  if (eventId != eGameplayStatiticsEvent::eIncreaseStat) {
     return PBehaviour::OnEvent(groupId, eventId, sender, parameter);
+  }
   PStringEventParameter* name = parameter != nullptr ? parameter->AsStringParameter() : nullptr;
   if (name == nullptr) {
     PENGINE_WARNING("game state '%s': eIncreaseStat without a statistic name; ignored", GetName());
@@ -102,23 +104,34 @@ int PGameStateBase::OnEvent(int groupId, int eventId, PDNode* sender, PEventPara
 
 void PGameStateBase::Reset() {
   m_currentAutoSaveSlot = -1;
-  for (PLevelInfo* info : m_levelInfos)
-    if (info != nullptr) info->Reset();
+  for (PLevelInfo* info : m_levelInfos) {
+    if (info != nullptr) {
+      info->Reset();
+    }
+  }
   GetScript().CallMethod("Update");
 }
 
-int PGameStateBase::PlayersQuery() { return m_playerMaster != nullptr ? m_playerMaster->PlayersQuery() : 0; }
+int PGameStateBase::PlayersQuery() {
+  return m_playerMaster != nullptr ? m_playerMaster->PlayersQuery() : 0;
+}
 
 void PGameStateBase::PlayersNotify1() {
-  if (m_playerMaster != nullptr) m_playerMaster->PlayersNotify1();
+  if (m_playerMaster != nullptr) {
+    m_playerMaster->PlayersNotify1();
+  }
 }
 
 void PGameStateBase::PlayersClearListeners() {
-  if (m_playerMaster != nullptr) m_playerMaster->PlayersClearListeners();
+  if (m_playerMaster != nullptr) {
+    m_playerMaster->PlayersClearListeners();
+  }
 }
 
 void PGameStateBase::PlayersNotify2() {
-  if (m_playerMaster != nullptr) m_playerMaster->PlayersNotify2();
+  if (m_playerMaster != nullptr) {
+    m_playerMaster->PlayersNotify2();
+  }
 }
 
 void PGameStateBase::SetCurrentLevel(PLevelInfo* info) {
@@ -136,30 +149,44 @@ void PGameStateBase::InitGameState() {
   Reset();
   PBehaviour::InitOnce(nullptr);
   CollectMenuHints();
-  if (m_levelInfos.IsEmpty()) LoadLevelInfos();
+  if (m_levelInfos.IsEmpty()) {
+    LoadLevelInfos();
+  }
   CreatePlayerMaster();
-  if (m_playerMaster != nullptr) m_playerMaster->Setup();
+  if (m_playerMaster != nullptr) {
+    m_playerMaster->Setup();
+  }
   PDNode::PostInitOnce(nullptr);
   ReadVersionText();
   RegisterGlobalEventListener(eGameplayStatiticsEvent::eIncreaseStat, this);
 }
 
 void PGameStateBase::CollectMenuHints() {
-  if (g_ResourceMasterHooks.visitChildTexts == nullptr) return;
-  g_ResourceMasterHooks.visitChildTexts("menu_hint", this, [](void* context, const char* name, const char* text) {
-    PGameStateBase& self = *static_cast<PGameStateBase*>(context);
-    if (name == nullptr || text == nullptr || std::strcmp(name, "title") == 0) return;
-    for (int i = 0; i < self.m_menuHintNames.GetCount(); ++i)
-      if (self.m_menuHintNames[i] == name) return;
-    self.m_menuHintNames.Add(name);
-    self.m_menuHintCounters.Add(0);
-  });
+  if (g_ResourceMasterHooks.visitChildTexts == nullptr) {
+    return;
+  }
+  g_ResourceMasterHooks.visitChildTexts(
+      "menu_hint", this, [](void* context, const char* name, const char* text) {
+        PGameStateBase& self = *static_cast<PGameStateBase*>(context);
+        if (name == nullptr || text == nullptr || std::strcmp(name, "title") == 0) {
+          return;
+        }
+        for (int i = 0; i < self.m_menuHintNames.GetCount(); ++i) {
+          if (self.m_menuHintNames[i] == name) {
+            return;
+          }
+        }
+        self.m_menuHintNames.Add(name);
+        self.m_menuHintCounters.Add(0);
+      });
 }
 
 void PGameStateBase::ReadVersionText() {
   PString path = GetDataRootPath();
   path += kVersionFile;
-  if (!GetFileFunctions()->exists(path.c_str())) return;
+  if (!GetFileFunctions()->exists(path.c_str())) {
+    return;
+  }
   int length = 0;
   void* data = ReadWholeFileWithPrefix(kVersionFile, &length, GetDataRootPath());
   if (data == nullptr) {
@@ -173,8 +200,11 @@ void PGameStateBase::ReadVersionText() {
 void PGameStateBase::DeleteLevelInfos() {
   // Taken from the array first: a level info's clean-up cannot reach a half-emptied list.
   PBaseArray<PLevelInfo> infos;
-  for (PLevelInfo* info : m_levelInfos)
-    if (info != nullptr) infos.Add(info);
+  for (PLevelInfo* info : m_levelInfos) {
+    if (info != nullptr) {
+      infos.Add(info);
+    }
+  }
   m_levelInfos.Clear();
   m_levelInfos.SetCapacity(0);
   m_currentLevel = nullptr;
@@ -188,7 +218,9 @@ int PGameStateBase::LoadLevelInfos() {
   if (PLevelInfo* current = m_currentLevel.Get()) {
     current->OnLevelUnload();
     PLevel* level = GetGlobalMainGroup()->GetLevel();
-    if (level != nullptr && g_LevelHooks.resetLevelInfo != nullptr) g_LevelHooks.resetLevelInfo(level);
+    if (level != nullptr && g_LevelHooks.resetLevelInfo != nullptr) {
+      g_LevelHooks.resetLevelInfo(level);
+    }
   }
   DeleteLevelInfos();
 
@@ -197,16 +229,22 @@ int PGameStateBase::LoadLevelInfos() {
   PArray<PNode> nodes;
   LoadConfigList(binary.c_str(), kLevelInfosXml, nodes, 0);
   for (PNode* node : nodes) {
-    if (node == nullptr) continue;
+    if (node == nullptr) {
+      continue;
+    }
     if (!node->IsOfType(PLevelInfo::s_typeId)) {
-      PENGINE_WARNING("level infos: %s '%s' is not a level info; refused", node->GetTypeName(), node->GetName());
+      PENGINE_WARNING("level infos: %s '%s' is not a level info; refused", node->GetTypeName(),
+                      node->GetName());
       delete node;
       continue;
     }
     m_levelInfos.Add(static_cast<PLevelInfo*>(node));
   }
-  for (PLevelInfo* info : m_levelInfos)
-    if (*info->GetLevelName() == '\0') info->SetLevelName(info->GetName());
+  for (PLevelInfo* info : m_levelInfos) {
+    if (*info->GetLevelName() == '\0') {
+      info->SetLevelName(info->GetName());
+    }
+  }
   return 1;
 }
 
@@ -216,13 +254,14 @@ void PGameStateBase::AddLevelInfo(PLevelInfo* info) {
     return;
   }
   if (m_levelInfos.IndexOf(info) >= 0) {
-    PENGINE_WARNING("game state '%s': level info '%s' is listed already; refused", GetName(), info->GetName());
+    PENGINE_WARNING("game state '%s': level info '%s' is listed already; refused", GetName(),
+                    info->GetName());
     return;
   }
   PGameStateBase* other = info->GetGameState();
   if (other != nullptr && other != this && other->m_levelInfos.IndexOf(info) >= 0) {
-    PENGINE_WARNING("game state '%s': level info '%s' belongs to game state '%s'; refused", GetName(),
-                    info->GetName(), other->GetName());
+    PENGINE_WARNING("game state '%s': level info '%s' belongs to game state '%s'; refused",
+                    GetName(), info->GetName(), other->GetName());
     return;
   }
   info->SetGameState(this);
@@ -230,16 +269,22 @@ void PGameStateBase::AddLevelInfo(PLevelInfo* info) {
 }
 
 void PGameStateBase::DestroyLevelInfoAt(int index) {
-  if (index < 0 || index >= m_levelInfos.GetCount()) return;
+  if (index < 0 || index >= m_levelInfos.GetCount()) {
+    return;
+  }
   PLevelInfo* info = m_levelInfos[index];
   m_levelInfos.RemoveAt(index);
-  if (info == nullptr) return;
+  if (info == nullptr) {
+    return;
+  }
   info->FinalCleanup();
   delete info;
 }
 
 void PGameStateBase::AppendLevelInfoEntry(PLevelInfo* info) {
-  if (info != nullptr && m_levelInfos.IndexOf(info) < 0) m_levelInfos.Add(info);
+  if (info != nullptr && m_levelInfos.IndexOf(info) < 0) {
+    m_levelInfos.Add(info);
+  }
 }
 
 void PGameStateBase::SetCurrentLevelByName(const char* name) {
@@ -255,8 +300,9 @@ void PGameStateBase::SetCurrentLevelByName(const char* name) {
 
 void PGameStateBase::SetCurrentLevelByIndex(int index) {
   if (index < 0 || index >= m_levelInfos.GetCount()) {
-    PENGINE_WARNING("game state '%s': SetCurrentLevelByIndex(%d) outside the %d level infos; refused",
-                    GetName(), index, m_levelInfos.GetCount());
+    PENGINE_WARNING(
+        "game state '%s': SetCurrentLevelByIndex(%d) outside the %d level infos; refused",
+        GetName(), index, m_levelInfos.GetCount());
     return;
   }
   SetCurrentLevel(m_levelInfos[index]);

@@ -26,9 +26,15 @@ constexpr const char* kAlarmEventPrefix = "alarmTriggered_";
 
 // Truncation toward zero, kept inside the int range (NaN gives 0).
 int ToInt(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= float(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (value <= float(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  if (std::isnan(value)) {
+    return 0;
+  }
+  if (value >= float(std::numeric_limits<int>::max())) {
+    return std::numeric_limits<int>::max();
+  }
+  if (value <= float(std::numeric_limits<int>::min())) {
+    return std::numeric_limits<int>::min();
+  }
   return int(value);
 }
 
@@ -38,10 +44,14 @@ PGameTimer::~PGameTimer() { RemoveAllAlarms(); }
 
 void PGameTimer::FrameMove(float dt) {
   if (m_paused == 0) {
-    if (m_timeSpeedModifier != 0.0f) dt *= m_timeSpeedModifier;
+    if (m_timeSpeedModifier != 0.0f) {
+      dt *= m_timeSpeedModifier;
+    }
     m_gameTime = m_countDown == 0 ? m_gameTime + dt : m_gameTime - dt;
   }
-  if (!m_alarms.IsEmpty()) CheckAlarms();
+  if (!m_alarms.IsEmpty()) {
+    CheckAlarms();
+  }
 }
 
 void PGameTimer::AddAlarm(float triggerTime, const char* identifier, PNode* target) {
@@ -59,13 +69,17 @@ void PGameTimer::AddAlarm(float triggerTime, const char* identifier, PNode* targ
     if (m_countDown == 0 ? other >= triggerTime : other <= triggerTime) {
       const int before = m_alarms.GetCount();
       m_alarms.Insert(i, alarm);
-      if (m_alarms.GetCount() == before) delete alarm;  // no memory
+      if (m_alarms.GetCount() == before) {
+        delete alarm;  // no memory
+      }
       return;
     }
   }
   const int before = m_alarms.GetCount();
   m_alarms.Add(alarm);
-  if (m_alarms.GetCount() == before) delete alarm;
+  if (m_alarms.GetCount() == before) {
+    delete alarm;
+  }
 }
 
 void PGameTimer::AddAlarmIn(float delay, const char* identifier, PNode* target) {
@@ -73,10 +87,13 @@ void PGameTimer::AddAlarmIn(float delay, const char* identifier, PNode* target) 
 }
 
 int PGameTimer::RemoveAlarm(const char* identifier, PNode* target) {
-  if (identifier == nullptr) identifier = "";
+  if (identifier == nullptr) {
+    identifier = "";
+  }
   for (int i = 0; i < m_alarms.GetCount(); ++i) {
     PAlarmTimer* alarm = m_alarms[i];
-    if (alarm->GetTarget() == target && std::strcmp(alarm->GetIdentifierString(), identifier) == 0) {
+    if (alarm->GetTarget() == target &&
+        std::strcmp(alarm->GetIdentifierString(), identifier) == 0) {
       m_alarms.RemoveAt(i);
       delete alarm;
       return 1;
@@ -88,7 +105,9 @@ int PGameTimer::RemoveAlarm(const char* identifier, PNode* target) {
 void PGameTimer::RemoveAllAlarms() {
   // Taken from the list first: an alarm's clean-up cannot reach a half-emptied list.
   PBaseArray<PAlarmTimer> alarms;
-  for (PAlarmTimer* alarm : m_alarms) alarms.Add(alarm);
+  for (PAlarmTimer* alarm : m_alarms) {
+    alarms.Add(alarm);
+  }
   m_alarms.Clear();
   for (PAlarmTimer* alarm : alarms) {
     alarm->FinalCleanup();
@@ -97,14 +116,17 @@ void PGameTimer::RemoveAllAlarms() {
 }
 
 void PGameTimer::ResetAlarms() {
-  for (PAlarmTimer* alarm : m_alarms) alarm->SetAlarmTriggered(0);
+  for (PAlarmTimer* alarm : m_alarms) {
+    alarm->SetAlarmTriggered(0);
+  }
 }
 
 void PGameTimer::ResetAlarm(int index) {
-  if (PAlarmTimer* alarm = GetAlarm(index))
+  if (PAlarmTimer* alarm = GetAlarm(index)) {
     alarm->SetAlarmTriggered(0);
-  else
+  } else {
     PENGINE_WARNING("game timer '%s': no alarm at index %d", GetName(), index);
+  }
 }
 
 PAlarmTimer* PGameTimer::GetAlarm(int index) const {
@@ -115,10 +137,12 @@ void PGameTimer::CheckAlarms() {
   PBaseArray<PAlarmTimer> due;
   for (int i = m_alarms.GetCount() - 1; i >= 0; --i) {
     PAlarmTimer* alarm = m_alarms[i];
-    const bool isDue = m_countDown == 0
-                           ? alarm->GetAlarmTriggered() == 0 && alarm->GetTriggerTime() <= m_gameTime
-                           : alarm->GetTriggerTime() >= m_gameTime;
-    if (!isDue) continue;
+    const bool isDue =
+        m_countDown == 0 ? alarm->GetAlarmTriggered() == 0 && alarm->GetTriggerTime() <= m_gameTime
+                         : alarm->GetTriggerTime() >= m_gameTime;
+    if (!isDue) {
+      continue;
+    }
     alarm->SetAlarmTriggered(1);
     m_alarms.RemoveAt(i);
     due.Add(alarm);

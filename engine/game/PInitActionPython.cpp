@@ -21,12 +21,18 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // Whether the path is absolute or has a ".." part.
 bool LeavesDataRoot(const char* path) {
-  if (IsSeparator(path[0]) || (path[0] != '\0' && path[1] == ':')) return true;
+  if (IsSeparator(path[0]) || (path[0] != '\0' && path[1] == ':')) {
+    return true;
+  }
   const char* part = path;
   for (const char* p = path;; ++p) {
     if (*p == '\0' || IsSeparator(*p)) {
-      if (p - part == 2 && part[0] == '.' && part[1] == '.') return true;
-      if (*p == '\0') return false;
+      if (p - part == 2 && part[0] == '.' && part[1] == '.') {
+        return true;
+      }
+      if (*p == '\0') {
+        return false;
+      }
       part = p + 1;
     }
   }
@@ -37,14 +43,19 @@ bool LeavesDataRoot(const char* path) {
 bool PInitActionPython::SplitScriptName(const char* name, PString& folder, PString& file) {
   folder = "";
   file = "";
-  if (name == nullptr || name[0] == '\0') return false;
+  if (name == nullptr || name[0] == '\0') {
+    return false;
+  }
   if (LeavesDataRoot(name)) {
     PENGINE_WARNING("init action: script name '%s' leaves the data folder; not loaded", name);
     return false;
   }
   const char* last = nullptr;
-  for (const char* p = name; *p != '\0'; ++p)
-    if (IsSeparator(*p)) last = p;
+  for (const char* p = name; *p != '\0'; ++p) {
+    if (IsSeparator(*p)) {
+      last = p;
+    }
+  }
   const char* base = last != nullptr ? last + 1 : name;
   file = base;
   file.Append(".py");
@@ -57,8 +68,12 @@ bool PInitActionPython::SplitScriptName(const char* name, PString& folder, PStri
 
 void PInitActionPython::Execute(PNode* argument) {
   PString folder, file;
-  if (!SplitScriptName(m_scriptName.c_str(), folder, file)) return;
-  if (IScriptHost* host = GetScriptHost()) host->LoadLevelScript(folder.c_str(), file.c_str());
+  if (!SplitScriptName(m_scriptName.c_str(), folder, file)) {
+    return;
+  }
+  if (IScriptHost* host = GetScriptHost()) {
+    host->LoadLevelScript(folder.c_str(), file.c_str());
+  }
 }
 
 int PInitActionPython::GetStreamSize(PStream* stream) {
@@ -72,11 +87,15 @@ int PInitActionPython::WriteToStream(PStream* stream) {
 }
 
 int PInitActionPython::ReadFromStream(PStream* stream) {
-  if (PInitAction::ReadFromStream(stream) == 0) return 0;
+  if (PInitAction::ReadFromStream(stream) == 0) {
+    return 0;
+  }
   PString name;
   stream->ReadString(name);
   // An untrusted load brings no script to run.
-  if (!name.IsEmpty() && RefuseUntrustedScript("the init action script", GetName())) name = "";
+  if (!name.IsEmpty() && RefuseUntrustedScript("the init action script", GetName())) {
+    name = "";
+  }
   m_scriptName = name;
   return stream->HasError() ? 0 : 1;
 }

@@ -9,9 +9,11 @@
 PNODE_DESCRIPTION(PLevelInfo) {
   static constexpr PAttrRow kRows[] = {
       Attr::String<&PLevelInfo::m_longName, &PLevelInfo::m_longName>("LongName").Listed(0),
-      Attr::Int<&PLevelInfo::m_numLevelParts, &PLevelInfo::SetNumLevelParts>("NumLevelParts").Listed(1),
+      Attr::Int<&PLevelInfo::m_numLevelParts, &PLevelInfo::SetNumLevelParts>("NumLevelParts")
+          .Listed(1),
       Attr::StringList<&PLevelInfo::m_layers, &PLevelInfo::m_layers>("Layers").Listed(2),
-      Attr::StringList<&PLevelInfo::m_screenLayers, &PLevelInfo::m_screenLayers>("ScreenLayers").Listed(3),
+      Attr::StringList<&PLevelInfo::m_screenLayers, &PLevelInfo::m_screenLayers>("ScreenLayers")
+          .Listed(3),
   };
   using S = PLevelInfo;
   static void AcceptList(PLevelInfo&, PNode*) {}
@@ -44,12 +46,19 @@ PNODE_DEFINE(PLevelInfo);
 
 void PLevelInfo::ApplyToLevel() {
   PLevel* level = GetGlobalMainGroup()->GetLevel();
-  if (level == nullptr) return;
-  if (g_LevelHooks.loadLayer != nullptr)
-    for (int i = 0; i < m_layers.GetCount(); ++i) g_LevelHooks.loadLayer(level, m_layers[i].c_str());
-  if (g_LevelHooks.loadScreenLayer != nullptr)
-    for (int i = 0; i < m_screenLayers.GetCount(); ++i)
+  if (level == nullptr) {
+    return;
+  }
+  if (g_LevelHooks.loadLayer != nullptr) {
+    for (int i = 0; i < m_layers.GetCount(); ++i) {
+      g_LevelHooks.loadLayer(level, m_layers[i].c_str());
+    }
+  }
+  if (g_LevelHooks.loadScreenLayer != nullptr) {
+    for (int i = 0; i < m_screenLayers.GetCount(); ++i) {
       g_LevelHooks.loadScreenLayer(level, m_screenLayers[i].c_str());
+    }
+  }
 }
 
 void PLevelInfo::SetNumLevelParts(int count) {

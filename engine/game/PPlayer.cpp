@@ -37,7 +37,9 @@ PPlayer::PPlayer() : m_controller(GetControllerMaster()->GetActiveController()) 
 void PPlayer::Init() { SetNodeState(kInitialized); }
 
 void PPlayer::RegisterEventListener(PNode* listener) {
-  if (listener == nullptr) return;
+  if (listener == nullptr) {
+    return;
+  }
   if (!listener->IsOfType(PDNode::s_typeId)) {
     PENGINE_WARNING("player '%s': %s '%s' cannot listen to events; refused", GetName(),
                     listener->GetTypeName(), listener->GetName());
@@ -47,14 +49,19 @@ void PPlayer::RegisterEventListener(PNode* listener) {
 }
 
 void PPlayer::DeregisterEventListener(PNode* listener) {
-  if (listener != nullptr && listener->IsOfType(PDNode::s_typeId))
+  if (listener != nullptr && listener->IsOfType(PDNode::s_typeId)) {
     m_listeners.Remove(static_cast<PDNode*>(listener));
+  }
 }
 
 void PPlayer::ThrowEvent(const char* name, PDNode* sender) {
   PNodeHandle<PPlayer> self(this);
   for (int i = 0; i < m_listeners.GetCount(); ++i) {
-    if (PDNode* listener = m_listeners.Get(i)) listener->EventIn(name, sender);
-    if (self.Get() == nullptr) return;
+    if (PDNode* listener = m_listeners.Get(i)) {
+      listener->EventIn(name, sender);
+    }
+    if (self.Get() == nullptr) {
+      return;
+    }
   }
 }

@@ -12,8 +12,9 @@ PNODE_DESCRIPTION(PPlayerMaster) {
   };
   // The master owns its players: the list's handle adds through AddPlayer (checked,
   // initialised) and destroys what it removes.
-  using PlayerArrayOps = PScriptOwnedArrayOps<PPlayer, PPlayerMaster, &PPlayerMaster::AddPlayer,
-                                              &PPlayerMaster::DestroyPlayers, &PPlayerMaster::DestroyPlayerAt>;
+  using PlayerArrayOps =
+      PScriptOwnedArrayOps<PPlayer, PPlayerMaster, &PPlayerMaster::AddPlayer,
+                           &PPlayerMaster::DestroyPlayers, &PPlayerMaster::DestroyPlayerAt>;
   static constexpr PScriptRow kScript[] = {
       Script::Action<&PPlayerMaster::AddPlayer>("AddPlayer"),
       Script::NodeArray<&PPlayerMaster::GetPlayers, PlayerArrayOps>("GetPlayers"),
@@ -31,7 +32,9 @@ PPlayerMaster::~PPlayerMaster() { m_players.DeleteAll(); }
 
 void PPlayerMaster::DestroyPlayers() {
   PBaseArray<PPlayer> players;
-  for (PPlayer* player : m_players) players.Add(player);
+  for (PPlayer* player : m_players) {
+    players.Add(player);
+  }
   m_players.Clear();
   for (PPlayer* player : players) {
     player->FinalCleanup();
@@ -40,7 +43,9 @@ void PPlayerMaster::DestroyPlayers() {
 }
 
 void PPlayerMaster::DestroyPlayerAt(int index) {
-  if (index < 0 || index >= m_players.GetCount()) return;
+  if (index < 0 || index >= m_players.GetCount()) {
+    return;
+  }
   PPlayer* player = m_players[index];
   m_players.RemoveAt(index);
   player->FinalCleanup();
@@ -57,8 +62,11 @@ void PPlayerMaster::SetNumPlayers(int n) {
   PString text;
   text.Format("Number of players set to %d\n", n);
   PConsolePrint(text.c_str());
-  for (int i = 0; i < n; ++i)
-    if (PPlayer* player = CreatePlayer(i)) m_players.Add(player);
+  for (int i = 0; i < n; ++i) {
+    if (PPlayer* player = CreatePlayer(i)) {
+      m_players.Add(player);
+    }
+  }
 }
 
 PPlayer* PPlayerMaster::GetPlayer(int index) {
@@ -76,9 +84,12 @@ PPlayer* PPlayerMaster::CreatePlayer(int index) {
 }
 
 void PPlayerMaster::AppendPlayerEntry(PPlayer* player) {
-  if (player == nullptr) return;
+  if (player == nullptr) {
+    return;
+  }
   if (m_players.IndexOf(player) >= 0) {
-    PENGINE_WARNING("player master '%s': player '%s' is listed already", GetName(), player->GetName());
+    PENGINE_WARNING("player master '%s': player '%s' is listed already", GetName(),
+                    player->GetName());
     return;
   }
   m_players.Add(player);
@@ -93,23 +104,33 @@ void PPlayerMaster::AddPlayer(PNode* node) {
   PPlayer* player = static_cast<PPlayer*>(node);
   const int before = m_players.GetCount();
   AppendPlayerEntry(player);
-  if (m_players.GetCount() != before) player->Init();
+  if (m_players.GetCount() != before) {
+    player->Init();
+  }
 }
 
 int PPlayerMaster::PlayersQuery() {
   int answer = 0;
-  for (int i = 0; i < m_players.GetCount(); ++i) answer = m_players[i]->NotifyQuery();
+  for (int i = 0; i < m_players.GetCount(); ++i) {
+    answer = m_players[i]->NotifyQuery();
+  }
   return answer;
 }
 
 void PPlayerMaster::PlayersNotify1() {
-  for (int i = 0; i < m_players.GetCount(); ++i) m_players[i]->Notify1();
+  for (int i = 0; i < m_players.GetCount(); ++i) {
+    m_players[i]->Notify1();
+  }
 }
 
 void PPlayerMaster::PlayersClearListeners() {
-  for (int i = 0; i < m_players.GetCount(); ++i) m_players[i]->ClearEventListeners();
+  for (int i = 0; i < m_players.GetCount(); ++i) {
+    m_players[i]->ClearEventListeners();
+  }
 }
 
 void PPlayerMaster::PlayersNotify2() {
-  for (int i = 0; i < m_players.GetCount(); ++i) m_players[i]->Notify2();
+  for (int i = 0; i < m_players.GetCount(); ++i) {
+    m_players[i]->Notify2();
+  }
 }

@@ -7,8 +7,12 @@ constexpr int kPeriods[PScheduler::kSlots] = {1, 2, 5};
 }  // namespace
 
 void PScheduleTask::Unlink() {
-  if (m_prev != nullptr) m_prev->m_next = m_next;
-  if (m_next != nullptr) m_next->m_prev = m_prev;
+  if (m_prev != nullptr) {
+    m_prev->m_next = m_next;
+  }
+  if (m_next != nullptr) {
+    m_next->m_prev = m_prev;
+  }
   m_prev = nullptr;
   m_next = nullptr;
 }
@@ -16,7 +20,9 @@ void PScheduleTask::Unlink() {
 void PScheduleTask::LinkAfter(PScheduleTask* head) {
   m_prev = head;
   m_next = head->m_next;
-  if (m_next != nullptr) m_next->m_prev = this;
+  if (m_next != nullptr) {
+    m_next->m_prev = this;
+  }
   head->m_next = this;
 }
 
@@ -25,7 +31,9 @@ void PScheduleTask::SetSlot(int slot) {
     PENGINE_WARNING("schedule task: no chain %d", slot);
     return;
   }
-  if (slot == m_slot || m_scheduler == nullptr) return;
+  if (slot == m_slot || m_scheduler == nullptr) {
+    return;
+  }
   PScheduleTask* head = m_scheduler->GetHead(slot);
   m_slot = slot;
   m_period = head->m_period;
@@ -58,7 +66,9 @@ PScheduleTask* PScheduler::CreateTask() {
 
 void PScheduler::Update() {
   for (PScheduleTask& head : m_heads) {
-    if (++head.m_cursor >= head.m_period) head.m_cursor = 0;
+    if (++head.m_cursor >= head.m_period) {
+      head.m_cursor = 0;
+    }
     int n = head.m_cursor;
     for (PScheduleTask* task = head.m_next; task != nullptr; task = task->m_next) {
       if (++n >= task->m_period) {

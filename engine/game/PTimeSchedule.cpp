@@ -5,7 +5,8 @@
 PNODE_DESCRIPTION(PTimeSchedule) {
   static constexpr PAttrRow kRows[] = {
       Attr::StringList<&PTimeSchedule::m_actions, &PTimeSchedule::m_actions>("TimeScheduleActions"),
-      Attr::Float<&PTimeSchedule::m_startTime, &PTimeSchedule::m_startTime>("TimeScheduleStartTime"),
+      Attr::Float<&PTimeSchedule::m_startTime, &PTimeSchedule::m_startTime>(
+          "TimeScheduleStartTime"),
       Attr::Float<&PTimeSchedule::m_endTime, &PTimeSchedule::m_endTime>("TimeScheduleEndTime"),
       Attr::Bool<&PTimeSchedule::m_triggered, &PTimeSchedule::m_triggered>("TimeScheduleTriggered"),
   };

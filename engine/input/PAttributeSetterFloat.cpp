@@ -11,11 +11,9 @@ PNODE_DESCRIPTION(PAttributeSetterFloat) {
       Attr::String<&PAttributeSetterFloat::m_targetAttributeName,
                    &PAttributeSetterFloat::m_targetAttributeName>("TargetAttributeName")
           .Listed(1),
-      Attr::Float<&PAttributeSetterFloat::m_first, &PAttributeSetterFloat::m_first>(
-          "StartValue")
+      Attr::Float<&PAttributeSetterFloat::m_first, &PAttributeSetterFloat::m_first>("StartValue")
           .Listed(2),
-      Attr::Float<&PAttributeSetterFloat::m_second, &PAttributeSetterFloat::m_second>(
-          "EndValue")
+      Attr::Float<&PAttributeSetterFloat::m_second, &PAttributeSetterFloat::m_second>("EndValue")
           .Listed(3),
   };
   static constexpr PClassDescription kDescription{
@@ -35,8 +33,9 @@ PNode* PAttributeSetterFloat::Clone(PNode* target) {
 void PAttributeSetterFloat::PreInitOnce(PDNode* group) {
   PAniControllerBase::PreInitOnce(group);
   if (m_target.Bind(group, m_targetName.c_str(), m_targetAttributeName.c_str(), ATTRTYPE_FLOAT,
-                    ATTRTYPE_FLOAT, GetName()))
+                    ATTRTYPE_FLOAT, GetName())) {
     SetValue(m_first);
+  }
 }
 
 void PAttributeSetterFloat::SetCurrentTime(float time) {

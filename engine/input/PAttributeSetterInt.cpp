@@ -36,8 +36,9 @@ PNode* PAttributeSetterInt::Clone(PNode* target) {
 void PAttributeSetterInt::PreInitOnce(PDNode* group) {
   PAniControllerBase::PreInitOnce(group);
   if (!m_target.Bind(group, m_targetName.c_str(), m_targetAttributeName.c_str(), ATTRTYPE_INT,
-                     ATTRTYPE_BOOL, GetName()))
+                     ATTRTYPE_BOOL, GetName())) {
     return;
+  }
   m_value = m_first;
   Apply();
 }
@@ -45,7 +46,9 @@ void PAttributeSetterInt::PreInitOnce(PDNode* group) {
 int PAttributeSetterInt::ValueAt(float time) const {
   const double span = double(m_second) - double(m_first) + 1.0;
   double value = double(m_first) + std::trunc(span * (double(time) - 0.000001));
-  if (std::isnan(value)) return m_first;
+  if (std::isnan(value)) {
+    return m_first;
+  }
   value = std::fmin(std::fmax(value, double(std::numeric_limits<int>::min())),
                     double(std::numeric_limits<int>::max()));
   return int(value);
@@ -53,7 +56,9 @@ int PAttributeSetterInt::ValueAt(float time) const {
 
 void PAttributeSetterInt::SetCurrentTime(float time) {
   PAniControllerBase::SetCurrentTime(time);
-  if (!m_target.IsBound()) return;
+  if (!m_target.IsBound()) {
+    return;
+  }
   m_value = ValueAt(time);
   Apply();
 }

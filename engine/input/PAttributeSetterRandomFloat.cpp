@@ -22,16 +22,18 @@ PNODE_DESCRIPTION(PAttributeSetterRandomFloat) {
 PNODE_DEFINE(PAttributeSetterRandomFloat);
 
 PNode* PAttributeSetterRandomFloat::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PAttributeSetterRandomFloat& from, PAttributeSetterRandomFloat& to) {
-    from.CopyValuesTo(to);
-  });
+  return CloneWithValues(*this, target,
+                         [](PAttributeSetterRandomFloat& from, PAttributeSetterRandomFloat& to) {
+                           from.CopyValuesTo(to);
+                         });
 }
 
 void PAttributeSetterRandomFloat::PreInitOnce(PDNode* group) {
   PAniControllerBase::PreInitOnce(group);
   if (!m_target.Bind(group, m_targetName.c_str(), m_targetAttributeName.c_str(), ATTRTYPE_FLOAT,
-                     ATTRTYPE_FLOAT, GetName()))
+                     ATTRTYPE_FLOAT, GetName())) {
     return;
+  }
   m_value = RandomFloat(m_first, m_second);
   m_target.Set(&m_value);
 }

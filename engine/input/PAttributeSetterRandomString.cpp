@@ -71,11 +71,14 @@ PNode* PAttributeSetterRandomString::Clone(PNode* target) {
   using S = PAttributeSetterRandomString;
   return CloneWithValues(*this, target, [](S& from, S& to) {
     to.m_targetNodeNames.Clear();
-    for (int i = 0; i < from.m_targetNodeNames.GetCount(); ++i)
+    for (int i = 0; i < from.m_targetNodeNames.GetCount(); ++i) {
       to.m_targetNodeNames.Add(from.m_targetNodeNames[i].c_str());
+    }
     to.m_targetAttributeName = from.m_targetAttributeName;
     to.m_stringPool.Clear();
-    for (int i = 0; i < from.m_stringPool.GetCount(); ++i) to.m_stringPool.Add(from.m_stringPool[i].c_str());
+    for (int i = 0; i < from.m_stringPool.GetCount(); ++i) {
+      to.m_stringPool.Add(from.m_stringPool[i].c_str());
+    }
   });
 }
 
@@ -88,21 +91,36 @@ void PAttributeSetterRandomString::PreInitOnce(PDNode* group) {
   PAniControllerBase::PreInitOnce(group);
   m_chosen = "";
   const int poolSize = m_stringPool.GetCount();
-  if (poolSize == 0) return;
+  if (poolSize == 0) {
+    return;
+  }
   PBaseArray<SNumChosenRecord> records;
   int largest = 0, smallest = 0;
   for (int i = 0; i < poolSize; ++i) {
     SNumChosenRecord* record = UsageOf(m_stringPool[i].c_str());
-    if (record == nullptr) return;
+    if (record == nullptr) {
+      return;
+    }
     records.Add(record);
-    if (i == 0 || record->count > largest) largest = record->count;
-    if (i == 0 || record->count < smallest) smallest = record->count;
+    if (i == 0 || record->count > largest) {
+      largest = record->count;
+    }
+    if (i == 0 || record->count < smallest) {
+      smallest = record->count;
+    }
   }
-  if (records.GetCount() != poolSize) return;
+  if (records.GetCount() != poolSize) {
+    return;
+  }
   PStdArray<int> candidates;  // pool indices
-  for (int i = 0; i < poolSize; ++i)
-    if (largest == smallest || records[i]->count < largest) candidates.Add(i);
-  if (candidates.GetCount() == 0) return;
+  for (int i = 0; i < poolSize; ++i) {
+    if (largest == smallest || records[i]->count < largest) {
+      candidates.Add(i);
+    }
+  }
+  if (candidates.GetCount() == 0) {
+    return;
+  }
   const int pick = candidates[RandomInt(0, candidates.GetCount())];
   records[pick]->count += 1;
   m_chosen = m_stringPool[pick].c_str();
@@ -110,7 +128,8 @@ void PAttributeSetterRandomString::PreInitOnce(PDNode* group) {
   PAttributeSetterTarget target;
   for (int i = 0; i < m_targetNodeNames.GetCount(); ++i) {
     if (target.Bind(group, m_targetNodeNames[i].c_str(), m_targetAttributeName.c_str(),
-                    ATTRTYPE_STRING, ATTRTYPE_STRING, GetName()))
+                    ATTRTYPE_STRING, ATTRTYPE_STRING, GetName())) {
       target.Set(m_chosen.c_str());
+    }
   }
 }

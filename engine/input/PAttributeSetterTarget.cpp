@@ -9,9 +9,13 @@ bool PAttributeSetterTarget::Bind(PDNode* group, const char* nodeName, const cha
   m_node.Reset();
   m_attribute = attribute;
   PDNode* node = group != nullptr ? group->GetNodeByName(nodeName) : nullptr;
-  if (node == nullptr) return false;
+  if (node == nullptr) {
+    return false;
+  }
   const int found = node->GetAttributeType(attribute);
-  if (found == ATTRTYPE_UNKNOWN) return false;
+  if (found == ATTRTYPE_UNKNOWN) {
+    return false;
+  }
   if (found != type && found != otherType) {
     PENGINE_WARNING("attribute setter '%s': attribute '%s' of '%s' has type %d; not written",
                     setter, attribute, node->GetName(), found);
@@ -22,5 +26,7 @@ bool PAttributeSetterTarget::Bind(PDNode* group, const char* nodeName, const cha
 }
 
 void PAttributeSetterTarget::Set(const void* value) const {
-  if (PNode* node = m_node.Get()) node->SetAttribute(m_attribute.c_str(), value);
+  if (PNode* node = m_node.Get()) {
+    node->SetAttribute(m_attribute.c_str(), value);
+  }
 }

@@ -31,12 +31,12 @@ struct KeyButton {
 
 // Keys that press pad buttons while the keyboard may (scan code, button).
 constexpr KeyButton kKeyButtons[] = {
-    {0x24, PController::kSquare},   {0x26, PController::kCircle}, {0x17, PController::kTriangle},
-    {0x25, PController::kCross},    {0x1C, PController::kCross},  {0x39, PController::kStart},
-    {0x13, PController::kSelect},   {0xCB, PController::kLeft},   {0xCD, PController::kRight},
-    {0xC8, PController::kUp},       {0xD0, PController::kDown},   {0x16, PController::kL1},
-    {0x02, PController::kL2},       {0x18, PController::kR1},     {0x04, PController::kR2},
-    {0x14, PController::kC1},       {0x14, PController::kC2},     {0x0D, PController::kSelect},
+    {0x24, PController::kSquare}, {0x26, PController::kCircle}, {0x17, PController::kTriangle},
+    {0x25, PController::kCross},  {0x1C, PController::kCross},  {0x39, PController::kStart},
+    {0x13, PController::kSelect}, {0xCB, PController::kLeft},   {0xCD, PController::kRight},
+    {0xC8, PController::kUp},     {0xD0, PController::kDown},   {0x16, PController::kL1},
+    {0x02, PController::kL2},     {0x18, PController::kR1},     {0x04, PController::kR2},
+    {0x14, PController::kC1},     {0x14, PController::kC2},     {0x0D, PController::kSelect},
     {0x0C, PController::kStart},
 };
 
@@ -64,7 +64,9 @@ void PInput::Reset() {
   m_replayPosition = 0;
   m_second = 0;
   m_currentFrame.timeStep = 0.0f;
-  for (std::int16_t& v : m_currentFrame.values) v = 0;
+  for (std::int16_t& v : m_currentFrame.values) {
+    v = 0;
+  }
   m_currentFrame.keys.Clear();
   m_microphones.DeleteAll();
   m_controllerIndex = 0;
@@ -79,14 +81,20 @@ int PInput::Init() { return GetControllerMaster()->Init(); }
 int PInput::Shutdown() { return GetControllerMaster()->Shutdown(); }
 
 void PInput::KeyDown(int code) {
-  if (code != 0) GetControllerMaster()->SetKey(code, 1);
+  if (code != 0) {
+    GetControllerMaster()->SetKey(code, 1);
+  }
 }
 
 void PInput::KeyUp(int code) {
-  if (code != 0) GetControllerMaster()->SetKey(code, 0);
+  if (code != 0) {
+    GetControllerMaster()->SetKey(code, 0);
+  }
 }
 
-void PInput::ApplyPadLayout() { GetControllerMaster()->SetLayout(SettingsValue(g_InputSettingsHooks.gamePadLayout)); }
+void PInput::ApplyPadLayout() {
+  GetControllerMaster()->SetLayout(SettingsValue(g_InputSettingsHooks.gamePadLayout));
+}
 
 int PInput::GetPadCount() const { return g_PadCount; }
 
@@ -94,7 +102,8 @@ PString PInput::GetPadName(int) const { return PString(); }
 
 PMicrophoneController* PInput::GetMicrophoneController(int index) {
   if (index < 0 || index >= kMaxMicrophones) {
-    PENGINE_WARNING("GetMicrophoneController: no controller %d (0 to %d)", index, kMaxMicrophones - 1);
+    PENGINE_WARNING("GetMicrophoneController: no controller %d (0 to %d)", index,
+                    kMaxMicrophones - 1);
     return nullptr;
   }
   while (m_microphones.GetCount() <= index) {
@@ -104,15 +113,24 @@ PMicrophoneController* PInput::GetMicrophoneController(int index) {
 }
 
 float PInput::ResponseCurve(float v) {
-  v = v > 0.0f ? RemapClamped(v, kDeadZone, 1.0f, 0.0f, 1.0f) : RemapClamped(v, -1.0f, -kDeadZone, -1.0f, 0.0f);
+  v = v > 0.0f ? RemapClamped(v, kDeadZone, 1.0f, 0.0f, 1.0f)
+               : RemapClamped(v, -1.0f, -kDeadZone, -1.0f, 0.0f);
   return static_cast<float>(static_cast<std::int16_t>(std::trunc(v * kQuantum))) / kQuantum;
 }
 
 void PInput::ConditionStick(float& x, float& y) {
-  if (std::fabs(y) < kDeadZone) y = 0.0f;
-  if (std::fabs(x) < kDeadZone) x = 0.0f;
-  if (std::fabs(x) < kDominance * std::fabs(y)) x = 0.0f;
-  if (std::fabs(y) < kDominance * std::fabs(x)) y = 0.0f;
+  if (std::fabs(y) < kDeadZone) {
+    y = 0.0f;
+  }
+  if (std::fabs(x) < kDeadZone) {
+    x = 0.0f;
+  }
+  if (std::fabs(x) < kDominance * std::fabs(y)) {
+    x = 0.0f;
+  }
+  if (std::fabs(y) < kDominance * std::fabs(x)) {
+    y = 0.0f;
+  }
   x = ResponseCurve(x);
   y = ResponseCurve(y);
 }
@@ -120,27 +138,48 @@ void PInput::ConditionStick(float& x, float& y) {
 void PInput::KeysPressPadButtons() {
   PControllerMaster* master = GetControllerMaster();
   PController* controller = master->GetController(m_controllerIndex);
-  if (controller == nullptr) return;
+  if (controller == nullptr) {
+    return;
+  }
   for (const KeyButton& k : kKeyButtons) {
-    if (master->IsKeyDown(k.key)) controller->SetButton(k.button, 1);
+    if (master->IsKeyDown(k.key)) {
+      controller->SetButton(k.button, 1);
+    }
   }
 }
 
 void PInput::KeysAndPointerMoveSticks(float axes[4]) {
   PControllerMaster* master = GetControllerMaster();
   PController* c = master->GetController(0);
-  if (master->IsKeyDown(kKeyLeft)) axes[0] = -1.0f;
-  if (master->IsKeyDown(kKeyRight)) axes[0] = 1.0f;
-  if (master->IsKeyDown(kKeyUp)) axes[1] = -1.0f;
-  if (master->IsKeyDown(kKeyDown)) axes[1] = 1.0f;
+  if (master->IsKeyDown(kKeyLeft)) {
+    axes[0] = -1.0f;
+  }
+  if (master->IsKeyDown(kKeyRight)) {
+    axes[0] = 1.0f;
+  }
+  if (master->IsKeyDown(kKeyUp)) {
+    axes[1] = -1.0f;
+  }
+  if (master->IsKeyDown(kKeyDown)) {
+    axes[1] = 1.0f;
+  }
 
   if (SettingsValue(g_InputSettingsHooks.allowMouseControls) == 1) {
-    if (master->IsKeyDown(kKeyJ)) axes[2] = -1.0f;
-    if (master->IsKeyDown(kKeyL)) axes[2] = 1.0f;
-    if (master->IsKeyDown(kKeyI)) axes[3] = -1.0f;
-    if (master->IsKeyDown(kKeyK) || master->IsKeyDown(kKeyEnter)) axes[3] = 1.0f;
+    if (master->IsKeyDown(kKeyJ)) {
+      axes[2] = -1.0f;
+    }
+    if (master->IsKeyDown(kKeyL)) {
+      axes[2] = 1.0f;
+    }
+    if (master->IsKeyDown(kKeyI)) {
+      axes[3] = -1.0f;
+    }
+    if (master->IsKeyDown(kKeyK) || master->IsKeyDown(kKeyEnter)) {
+      axes[3] = 1.0f;
+    }
     const float* pointer = c->GetPointerPosition();
-    if (c->WasButtonPressed(PController::kPointerLeft) || c->WasButtonPressed(PController::kPointerRight)) {
+    if (c->WasButtonPressed(PController::kPointerLeft) ||
+        c->WasButtonPressed(PController::kPointerRight)) {
       g_dragAnchor[0] = pointer[0];
       g_dragAnchor[1] = pointer[1];
     }
@@ -165,14 +204,18 @@ void PInput::KeysAndPointerMoveSticks(float axes[4]) {
 void PInput::Update(float dt) {
   PControllerMaster* master = GetControllerMaster();
   master->Update(dt);
-  if (m_keyboardPadButtons != 0) KeysPressPadButtons();
+  if (m_keyboardPadButtons != 0) {
+    KeysPressPadButtons();
+  }
 
   PController* c = master->GetController(0);
   float axes[4] = {c->GetAxis(PController::kLeftX), c->GetAxis(PController::kLeftY),
                    c->GetAxis(PController::kRightX), c->GetAxis(PController::kRightY)};
   ConditionStick(axes[0], axes[1]);
   ConditionStick(axes[2], axes[3]);
-  if (m_controllerIndex == 0) KeysAndPointerMoveSticks(axes);
+  if (m_controllerIndex == 0) {
+    KeysAndPointerMoveSticks(axes);
+  }
   c->SetAxis(PController::kLeftX, axes[0]);
   c->SetAxis(PController::kLeftY, axes[1]);
   c->SetAxis(PController::kRightX, axes[2]);

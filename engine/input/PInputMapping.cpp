@@ -9,21 +9,30 @@
 #include "engine/input/PInput.h"
 
 void PInputMapping::SetInputMapping(int device, int index) {
-  if (index == 0) m_device = device;
+  if (index == 0) {
+    m_device = device;
+  }
 }
 
 void PInputMapping::SetInputMappingByGUID(int index, const char* name) {
-  if (name == nullptr) return;
+  if (name == nullptr) {
+    return;
+  }
   PInput* input = GetInputMaster();
   int found = -1;
   for (int pad = 0; pad < input->GetPadCount(); ++pad) {
-    if (std::strcmp(input->GetPadName(pad).c_str(), name) == 0) found = pad;
+    if (std::strcmp(input->GetPadName(pad).c_str(), name) == 0) {
+      found = pad;
+    }
   }
-  if (found >= 0) SetInputMapping(found, index);
+  if (found >= 0) {
+    SetInputMapping(found, index);
+  }
 }
 
 bool PInputMapping::Save() const {
-  return SaveTo(g_InputSettingsHooks.joystickPath != nullptr ? g_InputSettingsHooks.joystickPath() : nullptr);
+  return SaveTo(g_InputSettingsHooks.joystickPath != nullptr ? g_InputSettingsHooks.joystickPath()
+                                                             : nullptr);
 }
 
 bool PInputMapping::SaveTo(const char* folder) const {
@@ -33,7 +42,9 @@ bool PInputMapping::SaveTo(const char* folder) const {
   }
   PString path(folder);
   NormalisePath(path, false);
-  if (path.c_str()[path.GetLength() - 1] != '/') path += "/";
+  if (path.c_str()[path.GetLength() - 1] != '/') {
+    path += "/";
+  }
   path += kFileName;
   char line[96];
   int n = std::snprintf(line, sizeof(line), kLineFormat, m_device, 0);

@@ -35,7 +35,9 @@ void PMicrophoneController::SetValue(int value) {
 }
 
 bool PMicrophoneController::Start() {
-  if (!m_device) m_device = std::make_unique<FWMicrophone>();
+  if (!m_device) {
+    m_device = std::make_unique<FWMicrophone>();
+  }
   if (!m_device->Open()) {
     PENGINE_WARNING("microphone controller %d: no recording device", m_controller);
     m_device.reset();
@@ -51,8 +53,12 @@ void PMicrophoneController::Stop() {
 }
 
 int PMicrophoneController::CaptureSamples(int count) {
-  if (!m_running || !m_device || count <= 0) return 0;
-  if (count > kMaxCaptureSamples) count = kMaxCaptureSamples;
+  if (!m_running || !m_device || count <= 0) {
+    return 0;
+  }
+  if (count > kMaxCaptureSamples) {
+    count = kMaxCaptureSamples;
+  }
   m_captured.resize(size_t(count));
   int n = m_device->ReadLatest(m_captured.data(), count);
   SetSamples(m_captured.data(), n, m_device->GetSampleRate());
@@ -60,7 +66,9 @@ int PMicrophoneController::CaptureSamples(int count) {
 }
 
 void PMicrophoneController::SetSamples(const float* samples, int count, int sampleRate) {
-  if (samples == nullptr || count < 0) count = 0;
+  if (samples == nullptr || count < 0) {
+    count = 0;
+  }
   m_samples = samples;
   m_sampleCount = count;
   m_sampleBytes = 4 * count;
@@ -69,20 +77,32 @@ void PMicrophoneController::SetSamples(const float* samples, int count, int samp
 }
 
 float PMicrophoneController::GetLevel(int n) const {
-  if (n > m_sampleCount) n = m_sampleCount;
-  if (n <= 0 || m_samples == nullptr) return -std::numeric_limits<float>::infinity();
+  if (n > m_sampleCount) {
+    n = m_sampleCount;
+  }
+  if (n <= 0 || m_samples == nullptr) {
+    return -std::numeric_limits<float>::infinity();
+  }
   double sum = 0.0;
-  for (int i = 0; i < n; ++i) sum += double(m_samples[i]) * double(m_samples[i]);
+  for (int i = 0; i < n; ++i) {
+    sum += double(m_samples[i]) * double(m_samples[i]);
+  }
   const float meanSquare = static_cast<float>(sum / n);
   return (std::log(std::sqrt(meanSquare)) + 8.0f) * 12.5f;
 }
 
 float PMicrophoneController::MagnitudeDifference(float frequency, int n) const {
-  if (n > m_sampleCount) n = m_sampleCount;
-  if (m_samples == nullptr || frequency <= 0.0f) return FLT_MAX;
+  if (n > m_sampleCount) {
+    n = m_sampleCount;
+  }
+  if (m_samples == nullptr || frequency <= 0.0f) {
+    return FLT_MAX;
+  }
   const auto lag = static_cast<std::int16_t>(static_cast<int>(float(m_sampleRate) / frequency));
   const int span = n - lag;
-  if (lag < 0 || span <= 0) return FLT_MAX;  // no pair to compare
+  if (lag < 0 || span <= 0) {
+    return FLT_MAX;  // no pair to compare
+  }
   const int comparisons = span < kMaxComparisons ? span : kMaxComparisons;
   const int step = static_cast<int>(float(span) / float(comparisons) + 0.5f);
   double sum = 0.0;
@@ -95,8 +115,12 @@ float PMicrophoneController::MagnitudeDifference(float frequency, int n) const {
 }
 
 int PMicrophoneController::DetectNote(int n, float* distances) {
-  if (n == 0) n = m_sampleCount;
-  if (n < 0 || n > m_sampleCount) return m_lastNote;
+  if (n == 0) {
+    n = m_sampleCount;
+  }
+  if (n < 0 || n > m_sampleCount) {
+    return m_lastNote;
+  }
   float local[kSemitones];
   float* d = distances != nullptr ? distances : local;
   int best = -1;
@@ -109,6 +133,8 @@ int PMicrophoneController::DetectNote(int n, float* distances) {
       best = k;
     }
   }
-  if (best >= 0) m_lastNote = best % 12;
+  if (best >= 0) {
+    m_lastNote = best % 12;
+  }
   return m_lastNote;
 }

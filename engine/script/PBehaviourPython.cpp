@@ -41,20 +41,24 @@ void PBehaviourPython::SetScript(const char* scriptFile, const char* objectName)
 }
 
 void PBehaviourPython::CallObject(const char* method) {
-  if (m_objectName.IsEmpty() || !Py_IsInitialized()) return;
+  if (m_objectName.IsEmpty() || !Py_IsInitialized()) {
+    return;
+  }
   // The object is looked up by name, never through command text built from the name.
   PyObject* object = PyImport_AddModule("__main__");  // borrowed
   Py_XINCREF(object);
   const char* part = m_objectName.c_str();
   while (object != nullptr) {
     const char* dot = std::strchr(part, '.');
-    PyObject* name = PyUnicode_DecodeUTF8(part, dot != nullptr ? dot - part : Py_ssize_t(std::strlen(part)),
-                                          "surrogateescape");
+    PyObject* name = PyUnicode_DecodeUTF8(
+        part, dot != nullptr ? dot - part : Py_ssize_t(std::strlen(part)), "surrogateescape");
     PyObject* next = name != nullptr ? PyObject_GetAttr(object, name) : nullptr;
     Py_XDECREF(name);
     Py_DECREF(object);
     object = next;
-    if (dot == nullptr) break;
+    if (dot == nullptr) {
+      break;
+    }
     part = dot + 1;
   }
   PyObject* result = object != nullptr ? PyObject_CallMethod(object, method, nullptr) : nullptr;

@@ -25,11 +25,14 @@ PNODE_DESCRIPTION(PEditorMaster) {
       L(array).Append(node);
       return true;
     }
-    static constexpr PScriptArrayOps kOps{&Count, &Get, &Reset, &IndexOf, &RemoveAt, &Add, &ElementClass};
+    static constexpr PScriptArrayOps kOps{&Count,    &Get, &Reset,       &IndexOf,
+                                          &RemoveAt, &Add, &ElementClass};
   };
   static constexpr PScriptRow kScript[] = {
-      Script::NodeArray<&PEditorMaster::GetHighlightedObjects, HighlightOps>("GetHighlightedObjects"),
-      Script::Method<&PEditorMaster::HighlightedObjectsHaveChanged>("HighlightedObjectsHaveChanged"),
+      Script::NodeArray<&PEditorMaster::GetHighlightedObjects, HighlightOps>(
+          "GetHighlightedObjects"),
+      Script::Method<&PEditorMaster::HighlightedObjectsHaveChanged>(
+          "HighlightedObjectsHaveChanged"),
       Script::Action<&PEditorMaster::AddHighlightedObject>("AddHighlightedObject"),
       Script::Action<&PEditorMaster::RemoveHighlightedObject>("RemoveHighlightedObject"),
   };
@@ -61,11 +64,17 @@ PString ExecutableFolderPlus(const char* a, const char* b = "") {
 // The highlighted list
 
 void PHighlightList::Append(PNode* node) {
-  if (m_count == m_capacity) SetCapacity(m_capacity > 0 ? m_capacity * 2 : 1);
-  if (m_count == m_capacity) return;  // the block could not grow
+  if (m_count == m_capacity) {
+    SetCapacity(m_capacity > 0 ? m_capacity * 2 : 1);
+  }
+  if (m_count == m_capacity) {
+    return;  // the block could not grow
+  }
   const int before = m_serials.GetCount();
   m_serials.Add(node != nullptr ? node->GetSerial() : 0);
-  if (m_serials.GetCount() == before) return;
+  if (m_serials.GetCount() == before) {
+    return;
+  }
   Add(node);
 }
 
@@ -85,14 +94,20 @@ PNode* PHighlightList::Live(int index) const {
 }
 
 int PHighlightList::Find(const PNode* node) const {
-  for (int i = 0; i < GetCount(); ++i)
-    if (Live(i) == node) return i;
+  for (int i = 0; i < GetCount(); ++i) {
+    if (Live(i) == node) {
+      return i;
+    }
+  }
   return -1;
 }
 
 void PHighlightList::DropDeleted() {
-  for (int i = GetCount() - 1; i >= 0; --i)
-    if (m_serials[i] != 0 && Live(i) == nullptr) RemoveEntry(i);
+  for (int i = GetCount() - 1; i >= 0; --i) {
+    if (m_serials[i] != 0 && Live(i) == nullptr) {
+      RemoveEntry(i);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -100,13 +115,18 @@ void PHighlightList::DropDeleted() {
 
 void PEditorMaster::FinalCleanup() {
   GetSettings()->SetShowAssertDialogWindow(1);
-  if (m_initialised != 0) GetPythonMaster()->RunCommand("CleanupTorvaEditor()");
+  if (m_initialised != 0) {
+    GetPythonMaster()->RunCommand("CleanupTorvaEditor()");
+  }
   PDNode::FinalCleanup();
 }
 
 int PEditorMaster::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) {
-  if (eventId == eOCharRefEvent::eDeleted && sender != nullptr)
-    for (int i = m_highlighted.Find(sender); i >= 0; i = m_highlighted.Find(sender)) m_highlighted.RemoveEntry(i);
+  if (eventId == eOCharRefEvent::eDeleted && sender != nullptr) {
+    for (int i = m_highlighted.Find(sender); i >= 0; i = m_highlighted.Find(sender)) {
+      m_highlighted.RemoveEntry(i);
+    }
+  }
   return PDNode::OnEvent(groupId, eventId, sender, parameter);
 }
 
@@ -118,13 +138,19 @@ void PEditorMaster::StartTorvaConsole() {
   python->AddSearchPath(ExecutableFolderPlus(kWxTools, "lib/").c_str());
   python->AddSearchPath(ExecutableFolderPlus(kWxTools).c_str());
   python->AddSearchPath(ExecutableFolderPlus(kPythonTools, "DLLs/").c_str());
-  if (GetSettings()->GetStartWithTorvaConsole() == 0) return;
+  if (GetSettings()->GetStartWithTorvaConsole() == 0) {
+    return;
+  }
   InitTorvaEditor();
-  if (m_initialised != 0) python->RunCommand("StartTorvaConsole()");
+  if (m_initialised != 0) {
+    python->RunCommand("StartTorvaConsole()");
+  }
 }
 
 void PEditorMaster::InitTorvaEditor() {
-  if (m_initialised != 0) return;
+  if (m_initialised != 0) {
+    return;
+  }
   PPythonMaster* python = GetPythonMaster();
   python->RunFile(ExecutableFolderPlus(kPythonTools, "torvaConsole.py").c_str());
   m_initialised = 1;
@@ -132,14 +158,20 @@ void PEditorMaster::InitTorvaEditor() {
 }
 
 void PEditorMaster::OnLevelInit() {
-  if (m_initialised == 0) return;
+  if (m_initialised == 0) {
+    return;
+  }
   PPythonMaster* python = GetPythonMaster();
   python->RunCommand("TorvaEditorLevelInit()");
-  if (GetSettings()->GetStartWithTorvaEditor() != 0) python->RunCommand("StartTorvaEditor()");
+  if (GetSettings()->GetStartWithTorvaEditor() != 0) {
+    python->RunCommand("StartTorvaEditor()");
+  }
 }
 
 void PEditorMaster::OnLevelCleanup() {
-  if (m_initialised != 0) GetPythonMaster()->RunCommand("CloseTorvaEditor()");
+  if (m_initialised != 0) {
+    GetPythonMaster()->RunCommand("CloseTorvaEditor()");
+  }
   m_highlighted.RemoveAll();
 }
 
@@ -150,7 +182,9 @@ void PEditorMaster::AddHighlightedObject(PNode* node) {
 
 void PEditorMaster::RemoveHighlightedObject(PNode* node) {
   const int index = m_highlighted.Find(node);
-  if (index < 0) return;
+  if (index < 0) {
+    return;
+  }
   m_highlighted.RemoveEntry(index);
   m_changed = 1;
 }

@@ -38,7 +38,9 @@ const PString& ExecutableFolder() {
     if (n > 0) {
       path[n] = '\0';
       char* slash = std::strrchr(path, '/');
-      if (slash != nullptr) slash[1] = '\0';
+      if (slash != nullptr) {
+        slash[1] = '\0';
+      }
       folder = path;
     }
   }
@@ -77,7 +79,9 @@ PString DoubleBackslashes(const char* text) {
   PString out;
   for (const char* p = text; *p != '\0'; ++p) {
     out.AppendChar(*p);
-    if (*p == '\\') out.AppendChar('\\');
+    if (*p == '\\') {
+      out.AppendChar('\\');
+    }
   }
   return out;
 }
@@ -85,12 +89,16 @@ PString DoubleBackslashes(const char* text) {
 }  // namespace
 
 void PScriptPrintError() {
-  if (!PyErr_Occurred()) return;
+  if (!PyErr_Occurred()) {
+    return;
+  }
   if (PyErr_ExceptionMatches(PyExc_SystemExit)) {
     PyObject *type, *value, *traceback;
     PyErr_Fetch(&type, &value, &traceback);
     PyErr_NormalizeException(&type, &value, &traceback);
-    if (traceback != nullptr && value != nullptr) PyException_SetTraceback(value, traceback);
+    if (traceback != nullptr && value != nullptr) {
+      PyException_SetTraceback(value, traceback);
+    }
     PyErr_Display(type, value, traceback);
     Py_XDECREF(type);
     Py_XDECREF(value);
@@ -108,11 +116,14 @@ void PScriptReportError() {
 
 PyObject* PScriptExecInModule(PyObject* code, const char* moduleName) {
   PyObject* module = PyImport_AddModule(moduleName);  // borrowed
-  if (module == nullptr) return nullptr;
+  if (module == nullptr) {
+    return nullptr;
+  }
   PyObject* dict = PyModule_GetDict(module);
   if (PyDict_GetItemString(dict, "__builtins__") == nullptr &&
-      PyDict_SetItemString(dict, "__builtins__", PyEval_GetBuiltins()) < 0)
+      PyDict_SetItemString(dict, "__builtins__", PyEval_GetBuiltins()) < 0) {
     return nullptr;
+  }
   return PyEval_EvalCode(code, dict, dict);
 }
 
@@ -123,13 +134,16 @@ const char* PPConsole::GetHomeFolder() {
     bundled += "../python-" KORVANTA_PYTHON_VERSION;
     PString probe = bundled;
     probe += "/lib/python" KORVANTA_PYTHON_VERSION "/os.py";
-    home = !ExecutableFolder().IsEmpty() && IsFile(probe.c_str()) ? bundled : PString(KORVANTA_PYTHON_PREFIX);
+    home = !ExecutableFolder().IsEmpty() && IsFile(probe.c_str()) ? bundled
+                                                                  : PString(KORVANTA_PYTHON_PREFIX);
   }
   return home.c_str();
 }
 
 void PPConsole::Start() {
-  if (Py_IsInitialized()) return;
+  if (Py_IsInitialized()) {
+    return;
+  }
   PScriptInstallHeap();
   if (!g_inittabAdded) {
     g_inittabAdded = true;
@@ -148,8 +162,12 @@ void PPConsole::Start() {
   config.configure_c_stdio = 0;
   config.pathconfig_warnings = 0;
   config.parse_argv = 0;
-  if (!PyStatus_Exception(status)) status = PyConfig_SetBytesString(&config, &config.home, GetHomeFolder());
-  if (!PyStatus_Exception(status)) status = Py_InitializeFromConfig(&config);
+  if (!PyStatus_Exception(status)) {
+    status = PyConfig_SetBytesString(&config, &config.home, GetHomeFolder());
+  }
+  if (!PyStatus_Exception(status)) {
+    status = Py_InitializeFromConfig(&config);
+  }
   PyConfig_Clear(&config);
   if (PyStatus_Exception(status)) {
     PENGINE_ERROR("script host: the interpreter did not start (home '%s'): %s", GetHomeFolder(),
@@ -162,28 +180,40 @@ void PPConsole::Start() {
   GetPythonMaster()->AddSearchPath(library.c_str());
   RunInMain(kStdioScript, "<TorvaStdio>");
   PyObject* torva = PyImport_ImportModule("torva");
-  if (torva == nullptr) PScriptReportError();
+  if (torva == nullptr) {
+    PScriptReportError();
+  }
   Py_XDECREF(torva);
   RunString("from torva import *\n", 1);
   SetConsolePrint(&ScriptPrint);
 }
 
 void PPConsole::Stop() {
-  if (!Py_IsInitialized()) return;
+  if (!Py_IsInitialized()) {
+    return;
+  }
   SetConsolePrint(nullptr);
   PScriptStopTypes();
-  if (Py_FinalizeEx() < 0) PENGINE_WARNING("script host: the interpreter stopped with errors");
+  if (Py_FinalizeEx() < 0) {
+    PENGINE_WARNING("script host: the interpreter stopped with errors");
+  }
 }
 
 int PPConsole::RunString(const char* text, int flag) {
-  if (!Py_IsInitialized()) return 0;
+  if (!Py_IsInitialized()) {
+    return 0;
+  }
   return RunInMain(text, "<string>");
 }
 
-void PPConsole::RunEscapedString(const char* text) { RunString(DoubleBackslashes(text).c_str(), 1); }
+void PPConsole::RunEscapedString(const char* text) {
+  RunString(DoubleBackslashes(text).c_str(), 1);
+}
 
 void PPConsole::RunFile(const char* path) {
-  if (!Py_IsInitialized()) return;
+  if (!Py_IsInitialized()) {
+    return;
+  }
   PString source;
   GetPythonMaster()->ReadTextFile(path, source);
   if (source.IsEmpty()) {
@@ -204,7 +234,9 @@ void PPConsole::RunFile(const char* path) {
 }
 
 int PPConsole::ExecModule(PyObject* code) {
-  if (!Py_IsInitialized() || code == nullptr) return 0;
+  if (!Py_IsInitialized() || code == nullptr) {
+    return 0;
+  }
   PyObject* result = PScriptExecInModule(code, "torva");
   if (result == nullptr) {
     PScriptReportError();

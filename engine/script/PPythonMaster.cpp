@@ -25,23 +25,33 @@ void ScriptPrint(const char* text) { GetPythonMaster()->Printf("%s", text); }
 void PScriptRetain(PyObject* object) { Py_XINCREF(object); }
 
 void PScriptRelease(PyObject* object) {
-  if (object != nullptr && Py_IsInitialized()) Py_DECREF(object);
+  if (object != nullptr && Py_IsInitialized()) {
+    Py_DECREF(object);
+  }
 }
 
 void PPythonMaster::Start() {
-  if (m_console == nullptr) return;
+  if (m_console == nullptr) {
+    return;
+  }
   m_console->Start();
-  if (Py_IsInitialized()) PScriptInstallHost(true);
+  if (Py_IsInitialized()) {
+    PScriptInstallHost(true);
+  }
 }
 
 void PPythonMaster::Stop() {
   PScriptInstallHost(false);
-  if (m_console != nullptr) m_console->Stop();
+  if (m_console != nullptr) {
+    m_console->Stop();
+  }
   m_console = nullptr;
 }
 
 void PPythonMaster::RunFile(const char* path) {
-  if (m_console != nullptr) m_console->RunFile(path);
+  if (m_console != nullptr) {
+    m_console->RunFile(path);
+  }
 }
 
 int PPythonMaster::RunString(const char* text, int flag) {
@@ -51,7 +61,9 @@ int PPythonMaster::RunString(const char* text, int flag) {
 int PPythonMaster::RunCommand(const char* text) { return RunString(text, 0); }
 
 void PPythonMaster::RunEscapedString(const char* text) {
-  if (m_console != nullptr) m_console->RunEscapedString(text);
+  if (m_console != nullptr) {
+    m_console->RunEscapedString(text);
+  }
 }
 
 int PPythonMaster::ExecModule(PyObject* code) {
@@ -59,20 +71,28 @@ int PPythonMaster::ExecModule(PyObject* code) {
 }
 
 void PPythonMaster::OnScriptError() {
-  if (m_console != nullptr) m_console->OnScriptError();
+  if (m_console != nullptr) {
+    m_console->OnScriptError();
+  }
 }
 
 PyObject* PPythonMaster::CompileString(const char* text, const char* name) {
-  if (!Py_IsInitialized()) return nullptr;
+  if (!Py_IsInitialized()) {
+    return nullptr;
+  }
   PyObject* code = Py_CompileString(text, name, Py_file_input);
-  if (code == nullptr || PyErr_Occurred()) PScriptReportError();
+  if (code == nullptr || PyErr_Occurred()) {
+    PScriptReportError();
+  }
   return code;
 }
 
 void PPythonMaster::ReadTextFile(const char* path, PString& out) {
   SFileFunctions* files = GetFileFunctions();
   tagXF* file = files->open(path, "rb");
-  if (file == nullptr) return;
+  if (file == nullptr) {
+    return;
+  }
   files->seek(file, 0, 2);
   int length = files->tell(file);
   files->seek(file, 0, 0);
@@ -84,11 +104,20 @@ void PPythonMaster::ReadTextFile(const char* path, PString& out) {
   char* block = static_cast<char*>(PHeapManager::Alloc(std::size_t(length) + 2, PHEAP_ARRAYS));
   int got = block != nullptr ? files->read(block, 1, length, file) : 0;
   files->close(file);
-  if (block == nullptr) return;
-  if (got < 0) got = 0;
-  if (got < length) PENGINE_ERROR("script file '%s': read %d of %d bytes", path, got, length);
-  for (int i = 0; i < got; ++i)
-    if (block[i] == '\r') block[i] = ' ';
+  if (block == nullptr) {
+    return;
+  }
+  if (got < 0) {
+    got = 0;
+  }
+  if (got < length) {
+    PENGINE_ERROR("script file '%s': read %d of %d bytes", path, got, length);
+  }
+  for (int i = 0; i < got; ++i) {
+    if (block[i] == '\r') {
+      block[i] = ' ';
+    }
+  }
   block[got] = '\n';
   block[got + 1] = '\0';
   out.SetN(block, got + 1);
@@ -105,17 +134,23 @@ void PPythonMaster::RunStartupScripts() {
   }
 }
 
-PyObject* PPythonMaster::CreateScriptObject(const char* className, PNode* node, PPythonModule* module) {
-  if (!Py_IsInitialized()) return nullptr;
+PyObject* PPythonMaster::CreateScriptObject(const char* className, PNode* node,
+                                            PPythonModule* module) {
+  if (!Py_IsInitialized()) {
+    return nullptr;
+  }
   PyObject* cls = nullptr;
   if (module != nullptr) {
     module->EnsureClass(className);
     if (module->HasClass(className)) {
       cls = PyObject_GetAttrString(module->GetModule(), className);
-    } else if (m_levelModule != nullptr && m_levelModule != module && m_levelModule->HasClass(className)) {
+    } else if (m_levelModule != nullptr && m_levelModule != module &&
+               m_levelModule->HasClass(className)) {
       cls = PyObject_GetAttrString(m_levelModule->GetModule(), className);
     }
-    if (cls == nullptr) PyErr_Clear();
+    if (cls == nullptr) {
+      PyErr_Clear();
+    }
   }
   if (cls == nullptr) {
     PyObject* main = PyImport_ImportModule("__main__");
@@ -135,19 +170,24 @@ PyObject* PPythonMaster::CreateScriptObject(const char* className, PNode* node, 
     return nullptr;
   }
   PString command;
-  command.Format("%s.__init__( parentNode(\"%s\") )", className, node != nullptr ? node->GetName() : "");
+  command.Format("%s.__init__( parentNode(\"%s\") )", className,
+                 node != nullptr ? node->GetName() : "");
   const char* previous = m_currentCommand;
   m_currentCommand = command.c_str();
   PyObject* instance = PyObject_CallOneArg(cls, object);
   m_currentCommand = previous;
   Py_DECREF(object);
   Py_DECREF(cls);
-  if (instance == nullptr) PScriptReportError();
+  if (instance == nullptr) {
+    PScriptReportError();
+  }
   return instance;
 }
 
 void PPythonMaster::Printf(const char* format, ...) {
-  if (m_console == nullptr) return;
+  if (m_console == nullptr) {
+    return;
+  }
   char text[1024];
   va_list args;
   va_start(args, format);
@@ -157,11 +197,14 @@ void PPythonMaster::Printf(const char* format, ...) {
 }
 
 void PPythonMaster::AddSearchPath(const char* folder) {
-  if (!Py_IsInitialized()) return;
+  if (!Py_IsInitialized()) {
+    return;
+  }
   PyObject* path = PySys_GetObject("path");  // borrowed
   PyObject* entry = PyUnicode_DecodeFSDefault(folder);
-  if (path == nullptr || !PyList_Check(path) || entry == nullptr || PyList_Append(path, entry) < 0)
+  if (path == nullptr || !PyList_Check(path) || entry == nullptr ||
+      PyList_Append(path, entry) < 0) {
     PScriptReportError();
+  }
   Py_XDECREF(entry);
 }
-

@@ -17,11 +17,16 @@ constexpr int kIncludeLength = 8;  // "#include"
 
 // A class name becomes a file name: letters, digits and underscores, not starting with a digit.
 bool IsPlainIdentifier(const char* name) {
-  if (name == nullptr || name[0] == '\0' || (name[0] >= '0' && name[0] <= '9')) return false;
+  if (name == nullptr || name[0] == '\0' || (name[0] >= '0' && name[0] <= '9')) {
+    return false;
+  }
   for (const char* p = name; *p != '\0'; ++p) {
     char c = *p;
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    if (!ok) return false;
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) {
+      return false;
+    }
   }
   return true;
 }
@@ -34,12 +39,17 @@ PPythonModule::PPythonModule(const char* name) : m_name(name) {}
 
 PPythonModule::~PPythonModule() {
   ReleaseCode();
-  if (Py_IsInitialized()) Py_CLEAR(m_module);
+  if (Py_IsInitialized()) {
+    Py_CLEAR(m_module);
+  }
 }
 
 void PPythonModule::ReleaseCode() {
-  if (Py_IsInitialized())
-    for (int i = 0; i < m_codeCount; ++i) Py_XDECREF(m_code[i]);
+  if (Py_IsInitialized()) {
+    for (int i = 0; i < m_codeCount; ++i) {
+      Py_XDECREF(m_code[i]);
+    }
+  }
   PHeapManager::Free(m_code);
   m_code = nullptr;
   m_codeCount = 0;
@@ -47,7 +57,9 @@ void PPythonModule::ReleaseCode() {
 }
 
 void PPythonModule::Init(const char* sourceModuleName) {
-  if (!Py_IsInitialized()) return;
+  if (!Py_IsInitialized()) {
+    return;
+  }
   PyObject* module = PyImport_AddModule(m_name.c_str());  // borrowed
   if (module == nullptr) {
     PScriptReportError();
@@ -56,13 +68,17 @@ void PPythonModule::Init(const char* sourceModuleName) {
   Py_INCREF(module);
   Py_XSETREF(m_module, module);
   PyObject* imported = PyImport_ImportModule(m_name.c_str());
-  if (imported == nullptr) PyErr_Clear();  // a module made here has no finder: it is in place
+  if (imported == nullptr) {
+    PyErr_Clear();  // a module made here has no finder: it is in place
+  }
   Py_XDECREF(imported);
   ImportAll(sourceModuleName);
 }
 
 void PPythonModule::ImportAll(const char* sourceModuleName) {
-  if (m_module == nullptr) return;
+  if (m_module == nullptr) {
+    return;
+  }
   PyObject* source = PyImport_ImportModule(sourceModuleName);
   if (source == nullptr) {
     PScriptReportError();
@@ -93,7 +109,9 @@ void PPythonModule::ImportAll(const char* sourceModuleName) {
     }
     Py_DECREF(name);
   }
-  if (failed) PScriptReportError();
+  if (failed) {
+    PScriptReportError();
+  }
   Py_XDECREF(iterator);
   Py_XDECREF(names);
   Py_DECREF(source);
@@ -104,24 +122,34 @@ bool PPythonModule::HasClass(const char* name) const {
 }
 
 bool PPythonModule::EnsureClass(const char* name) {
-  if (m_module == nullptr) return false;
-  if (HasClass(name)) return true;
+  if (m_module == nullptr) {
+    return false;
+  }
+  if (HasClass(name)) {
+    return true;
+  }
   if (!IsPlainIdentifier(name)) {
     PENGINE_ERROR("script module %s: '%s' is not a class name", m_name.c_str(), name);
     return false;
   }
   PString folder = GetDataRootPath();
   folder += "startupScripts/";
-  for (char* p = folder.GetData(); p != nullptr && *p != '\0'; ++p)
-    if (*p == '\\') *p = '/';
+  for (char* p = folder.GetData(); p != nullptr && *p != '\0'; ++p) {
+    if (*p == '\\') {
+      *p = '/';
+    }
+  }
   PString file = name;
   file += ".py";
   return LoadScript(folder.c_str(), file.c_str());
 }
 
 int PPythonModule::FindPending(const char* fileName) const {
-  for (int i = m_executed; i < m_names.GetCount(); ++i)
-    if (m_names[i] == fileName) return i;
+  for (int i = m_executed; i < m_names.GetCount(); ++i) {
+    if (m_names[i] == fileName) {
+      return i;
+    }
+  }
   return -1;
 }
 
@@ -137,7 +165,9 @@ void PPythonModule::Append(PyObject* code, const char* fileName) {
 }
 
 bool PPythonModule::LoadScript(const char* folder, const char* fileName) {
-  if (m_module == nullptr) return false;
+  if (m_module == nullptr) {
+    return false;
+  }
   PString path = folder;
   path += fileName;
   if (FindPending(fileName) < 0) {
@@ -147,7 +177,9 @@ bool PPythonModule::LoadScript(const char* folder, const char* fileName) {
     }
     PString text;
     GetPythonMaster()->ReadTextFile(path.c_str(), text);
-    if (text.IsEmpty()) return false;
+    if (text.IsEmpty()) {
+      return false;
+    }
     if (int(std::strlen(text.c_str())) != text.GetLength()) {
       PENGINE_ERROR("script module %s: '%s' holds a zero byte", m_name.c_str(), path.c_str());
       return false;
@@ -159,18 +191,26 @@ bool PPythonModule::LoadScript(const char* folder, const char* fileName) {
     for (const char* line = text.c_str(); included && *line != '\0';) {
       const char* end = std::strchr(line, '\n');
       int length = end != nullptr ? int(end - line) : int(std::strlen(line));
-      if (length < kIncludeLength || std::strncmp(line, "#include", kIncludeLength) != 0) break;
+      if (length < kIncludeLength || std::strncmp(line, "#include", kIncludeLength) != 0) {
+        break;
+      }
       const char* first = line + kIncludeLength;
       const char* last = line + length;
-      while (first < last && IsBlank(*first)) ++first;
-      while (last > first && IsBlank(last[-1])) --last;
+      while (first < last && IsBlank(*first)) {
+        ++first;
+      }
+      while (last > first && IsBlank(last[-1])) {
+        --last;
+      }
       PString name;
       name.SetN(first, int(last - first));
       included = EnsureClass(name.c_str());
       line = end != nullptr ? end + 1 : line + length;
     }
     m_loading.RemoveAt(m_loading.Find(fileName));
-    if (!included) return false;
+    if (!included) {
+      return false;
+    }
     PyObject* code = Py_CompileString(text.c_str(), path.c_str(), Py_file_input);
     if (code == nullptr) {
       PScriptReportError();
@@ -185,7 +225,9 @@ bool PPythonModule::LoadScript(const char* folder, const char* fileName) {
     GetPythonMaster()->SetCurrentScriptName(name);
     PyObject* result = PScriptExecInModule(m_code[i], m_name.c_str());
     GetPythonMaster()->SetCurrentScriptName("");
-    if (result == nullptr) PScriptReportError();
+    if (result == nullptr) {
+      PScriptReportError();
+    }
     Py_XDECREF(result);
     ++m_executed;
   }
@@ -196,7 +238,9 @@ void PPythonModule::Cleanup() {
   ReleaseCode();
   m_names.Clear();
   m_executed = 0;
-  if (!Py_IsInitialized()) return;
+  if (!Py_IsInitialized()) {
+    return;
+  }
   PyObject* modules = PyImport_GetModuleDict();  // borrowed
   PyObject* entry = PyDict_GetItemString(modules, m_name.c_str());
   if (entry != nullptr && PyModule_Check(entry)) {
@@ -217,13 +261,19 @@ void PPythonModule::SaveCompiled(PStream* stream) const {
 }
 
 bool PPythonModule::LoadCompiled(PStream* stream) {
-  if (RefuseUntrustedScript("a compiled script list", m_name.c_str())) return false;
+  if (RefuseUntrustedScript("a compiled script list", m_name.c_str())) {
+    return false;
+  }
   std::int32_t count = 0;
   // Each entry holds at least a name length and a code byte count.
-  if (!stream->ReadCount(count, 8)) return false;
+  if (!stream->ReadCount(count, 8)) {
+    return false;
+  }
   for (int i = 0; i < count; ++i) {
     PString name;
-    if (!stream->ReadString(name)) return false;
+    if (!stream->ReadString(name)) {
+      return false;
+    }
     PyObject* code = MarshalRead(stream);
     if (code == nullptr) {
       PScriptReportError();

@@ -14,16 +14,14 @@
 namespace {
 
 struct NodeArrayObject {
-  PyObject_HEAD
-  void* array;
+  PyObject_HEAD void* array;
   const PScriptArrayOps* ops;
   PNode* owner;
   std::uint64_t serial;
 };
 
 struct StringArrayObject {
-  PyObject_HEAD
-  PStringArray* array;
+  PyObject_HEAD PStringArray* array;
   PNode* owner;
   std::uint64_t serial;
 };
@@ -40,11 +38,15 @@ void* Array(PyObject* self) {
   auto* a = reinterpret_cast<NodeArrayObject*>(self);
   return a->array != nullptr && OwnerAlive(a->owner, a->serial) ? a->array : nullptr;
 }
-const PScriptArrayOps& Ops(PyObject* self) { return *reinterpret_cast<NodeArrayObject*>(self)->ops; }
+const PScriptArrayOps& Ops(PyObject* self) {
+  return *reinterpret_cast<NodeArrayObject*>(self)->ops;
+}
 PNode* Owner(PyObject* self) { return reinterpret_cast<NodeArrayObject*>(self)->owner; }
 
 bool InRange(const char* method, int index, int count) {
-  if (index >= 0 && index < count) return true;
+  if (index >= 0 && index < count) {
+    return true;
+  }
   PENGINE_WARNING("PNodeArray.%s: index %d outside the array of %d", method, index, count);
   return false;
 }
@@ -53,35 +55,51 @@ PyObject* NodeOrNone(PNode* node) { return PScriptWrapNodeOrNone(node, PNode::s_
 
 PyObject* ArrayGet(PyObject* self, PyObject* args) {
   int index = 0;
-  if (!PyArg_ParseTuple(args, "i:Get", &index)) return nullptr;
+  if (!PyArg_ParseTuple(args, "i:Get", &index)) {
+    return nullptr;
+  }
   void* array = Array(self);
-  if (array == nullptr || !InRange("Get", index, Ops(self).count(array))) Py_RETURN_NONE;
+  if (array == nullptr || !InRange("Get", index, Ops(self).count(array))) {
+    Py_RETURN_NONE;
+  }
   return NodeOrNone(Ops(self).get(array, index));
 }
 
 PyObject* ArrayGetSize(PyObject* self, PyObject* args) {
-  if (!PyArg_ParseTuple(args, ":GetSize")) return nullptr;
+  if (!PyArg_ParseTuple(args, ":GetSize")) {
+    return nullptr;
+  }
   void* array = Array(self);
   return PyLong_FromLong(array != nullptr ? Ops(self).count(array) : 0);
 }
 
 PyObject* ArrayReset(PyObject* self, PyObject* args) {
-  if (!PyArg_ParseTuple(args, ":Reset")) return nullptr;
-  if (void* array = Array(self)) Ops(self).reset(array, Owner(self));
+  if (!PyArg_ParseTuple(args, ":Reset")) {
+    return nullptr;
+  }
+  if (void* array = Array(self)) {
+    Ops(self).reset(array, Owner(self));
+  }
   return PyLong_FromLong(1);
 }
 
 PyObject* ArrayGetByName(PyObject* self, PyObject* args) {
   const char* name = nullptr;
   PyObject* text = nullptr;
-  if (!PyArg_ParseTuple(args, "O:GetByName", &text)) return nullptr;
+  if (!PyArg_ParseTuple(args, "O:GetByName", &text)) {
+    return nullptr;
+  }
   PyObject* keep = nullptr;
-  if (!PScriptText(text, "GetByName", 1, name, keep)) return nullptr;
+  if (!PScriptText(text, "GetByName", 1, name, keep)) {
+    return nullptr;
+  }
   PNode* found = nullptr;
   if (void* array = Array(self)) {
     for (int i = 0, n = Ops(self).count(array); i < n && found == nullptr; ++i) {
       PNode* node = Ops(self).get(array, i);
-      if (node != nullptr && std::strcmp(node->GetName(), name) == 0) found = node;
+      if (node != nullptr && std::strcmp(node->GetName(), name) == 0) {
+        found = node;
+      }
     }
   }
   Py_XDECREF(keep);
@@ -90,11 +108,15 @@ PyObject* ArrayGetByName(PyObject* self, PyObject* args) {
 
 PyObject* ArrayGetByType(PyObject* self, PyObject* args) {
   int typeId = 0;
-  if (!PyArg_ParseTuple(args, "i:GetByType", &typeId)) return nullptr;
+  if (!PyArg_ParseTuple(args, "i:GetByType", &typeId)) {
+    return nullptr;
+  }
   if (void* array = Array(self)) {
     for (int i = 0, n = Ops(self).count(array); i < n; ++i) {
       PNode* node = Ops(self).get(array, i);
-      if (node != nullptr && node->IsOfType(typeId)) return NodeOrNone(node);
+      if (node != nullptr && node->IsOfType(typeId)) {
+        return NodeOrNone(node);
+      }
     }
   }
   Py_RETURN_NONE;
@@ -104,26 +126,31 @@ PyObject* ArrayGetIndex(PyObject* self, PyObject* args) {
   PyObject* object = nullptr;
   PNode* node = nullptr;
   if (!PyArg_ParseTuple(args, "O:GetIndex", &object) ||
-      !PScriptNodeArgument(object, "GetIndex", 1, node))
+      !PScriptNodeArgument(object, "GetIndex", 1, node)) {
     return nullptr;
+  }
   void* array = Array(self);
   return PyLong_FromLong(array != nullptr ? Ops(self).indexOf(array, node) : -1);
 }
 
 PyObject* ArrayRemove(PyObject* self, PyObject* args) {
   int index = 0;
-  if (!PyArg_ParseTuple(args, "i:Remove", &index)) return nullptr;
+  if (!PyArg_ParseTuple(args, "i:Remove", &index)) {
+    return nullptr;
+  }
   void* array = Array(self);
-  if (array != nullptr && InRange("Remove", index, Ops(self).count(array)))
+  if (array != nullptr && InRange("Remove", index, Ops(self).count(array))) {
     Ops(self).removeAt(array, Owner(self), index);
+  }
   return PyLong_FromLong(1);
 }
 
 PyObject* ArrayAdd(PyObject* self, PyObject* args) {
   PyObject* object = nullptr;
   PNode* node = nullptr;
-  if (!PyArg_ParseTuple(args, "O:Add", &object) || !PScriptNodeArgument(object, "Add", 1, node))
+  if (!PyArg_ParseTuple(args, "O:Add", &object) || !PScriptNodeArgument(object, "Add", 1, node)) {
     return nullptr;
+  }
   void* array = Array(self);
   if (array != nullptr && !Ops(self).add(array, Owner(self), node)) {
     PyErr_Format(PyExc_TypeError, "Add() argument 1 must be a %s node or None",
@@ -147,18 +174,25 @@ PyMethodDef g_nodeArrayMethods[] = {
 
 PyObject* StringGet(PyObject* self, PyObject* args) {
   int index = 0;
-  if (!PyArg_ParseTuple(args, "i:Get", &index)) return nullptr;
+  if (!PyArg_ParseTuple(args, "i:Get", &index)) {
+    return nullptr;
+  }
   auto* a = reinterpret_cast<StringArrayObject*>(self);
-  if (a->array == nullptr || !OwnerAlive(a->owner, a->serial)) Py_RETURN_NONE;
+  if (a->array == nullptr || !OwnerAlive(a->owner, a->serial)) {
+    Py_RETURN_NONE;
+  }
   if (index < 0 || index >= a->array->GetCount()) {
-    PENGINE_WARNING("PStringArray.Get: index %d outside the array of %d", index, a->array->GetCount());
+    PENGINE_WARNING("PStringArray.Get: index %d outside the array of %d", index,
+                    a->array->GetCount());
     Py_RETURN_NONE;
   }
   return PScriptString(a->array->GetAt(index).GetData());
 }
 
 PyObject* StringGetSize(PyObject* self, PyObject* args) {
-  if (!PyArg_ParseTuple(args, ":GetSize")) return nullptr;
+  if (!PyArg_ParseTuple(args, ":GetSize")) {
+    return nullptr;
+  }
   auto* a = reinterpret_cast<StringArrayObject*>(self);
   bool alive = a->array != nullptr && OwnerAlive(a->owner, a->serial);
   return PyLong_FromLong(alive ? a->array->GetCount() : 0);
@@ -192,7 +226,9 @@ PyType_Slot g_stringArraySlots[] = {
 
 PyObject* PScriptNewNodeArray(void* array, const PScriptArrayOps* ops, PNode* owner) {
   NodeArrayObject* a = PyObject_New(NodeArrayObject, g_nodeArrayType);
-  if (a == nullptr) return nullptr;
+  if (a == nullptr) {
+    return nullptr;
+  }
   a->array = array;
   a->ops = ops;
   a->owner = owner;
@@ -202,7 +238,9 @@ PyObject* PScriptNewNodeArray(void* array, const PScriptArrayOps* ops, PNode* ow
 
 PyObject* PScriptNewStringArray(PStringArray* array, PNode* owner) {
   StringArrayObject* a = PyObject_New(StringArrayObject, g_stringArrayType);
-  if (a == nullptr) return nullptr;
+  if (a == nullptr) {
+    return nullptr;
+  }
   a->array = array;
   a->owner = owner;
   a->serial = owner != nullptr ? owner->GetSerial() : 0;
@@ -210,12 +248,14 @@ PyObject* PScriptNewStringArray(PStringArray* array, PNode* owner) {
 }
 
 bool PScriptStartArrayTypes() {
-  if (g_nodeArrayType == nullptr)
-    g_nodeArrayType = PScriptMakeType("PNodeArray", int(sizeof(NodeArrayObject)), Py_TPFLAGS_DEFAULT,
-                                      g_nodeArraySlots);
-  if (g_stringArrayType == nullptr)
+  if (g_nodeArrayType == nullptr) {
+    g_nodeArrayType = PScriptMakeType("PNodeArray", int(sizeof(NodeArrayObject)),
+                                      Py_TPFLAGS_DEFAULT, g_nodeArraySlots);
+  }
+  if (g_stringArrayType == nullptr) {
     g_stringArrayType = PScriptMakeType("PStringArray", int(sizeof(StringArrayObject)),
                                         Py_TPFLAGS_DEFAULT, g_stringArraySlots);
+  }
   return g_nodeArrayType != nullptr && g_stringArrayType != nullptr;
 }
 

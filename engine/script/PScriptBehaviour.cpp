@@ -5,7 +5,8 @@
 PNODE_DESCRIPTION(PScriptBehaviour) {
   static constexpr PAttrRow kRows[] = {
       Attr::String<&PScriptBehaviour::GetName1, &PScriptBehaviour::SetName1>("Name1").Listed(1),
-      Attr::Int<&PScriptBehaviour::GetIntValue1, &PScriptBehaviour::SetIntValue1>("IntValue1").Listed(2),
+      Attr::Int<&PScriptBehaviour::GetIntValue1, &PScriptBehaviour::SetIntValue1>("IntValue1")
+          .Listed(2),
   };
   static constexpr PScriptRow kScript[] = {
       Script::Method<&PScriptBehaviour::GetName1>("GetName1"),
@@ -31,7 +32,9 @@ PNode* PScriptBehaviour::Clone(PNode* target) {
 }
 
 void PScriptBehaviour::SetIntValue1(int value) {
-  if (value == m_intValue1) return;
+  if (value == m_intValue1) {
+    return;
+  }
   m_intValue1 = value;
   GetScript().CallMethod("IntValue1Changed");
 }

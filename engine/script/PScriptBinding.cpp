@@ -64,12 +64,16 @@ bool ValidId(int typeId) { return typeId > 0 && typeId < PScriptBinding::kMaxTyp
 char* CopyText(const char* text, int heap) {
   std::size_t n = std::strlen(text) + 1;
   char* copy = static_cast<char*>(PHeapManager::Alloc(n, heap));
-  if (copy != nullptr) std::memcpy(copy, text, n);
+  if (copy != nullptr) {
+    std::memcpy(copy, text, n);
+  }
   return copy;
 }
 
 void ClearIndexes() {
-  for (PyObject*& index : g_tableIndex) Py_CLEAR(index);
+  for (PyObject*& index : g_tableIndex) {
+    Py_CLEAR(index);
+  }
   ClearLookups();
 }
 
@@ -77,9 +81,15 @@ void ClearIndexes() {
 template <int Id>
 PyObject* CreateClass(PyObject*, PyObject* args) {
   const char* name = nullptr;
-  if (!PyArg_ParseTuple(args, "s", &name)) return nullptr;
-  PNode* node = GetNodeFactory()->GetCreateCallback(Id) != nullptr ? GetNodeFactory()->CreateNode(Id) : nullptr;
-  if (node != nullptr) node->SetName(name);
+  if (!PyArg_ParseTuple(args, "s", &name)) {
+    return nullptr;
+  }
+  PNode* node = GetNodeFactory()->GetCreateCallback(Id) != nullptr
+                    ? GetNodeFactory()->CreateNode(Id)
+                    : nullptr;
+  if (node != nullptr) {
+    node->SetName(name);
+  }
   return PScriptWrapNode(node, Id);
 }
 
@@ -96,8 +106,10 @@ template <std::size_t... I>
 constexpr auto MakeTypeTable(std::index_sequence<I...>) {
   return std::array<PScriptFunction, sizeof...(I)>{&GetClassType<int(I)>...};
 }
-constexpr auto kCreateFunctions = MakeCreateTable(std::make_index_sequence<PScriptBinding::kMaxTypes>());
-constexpr auto kTypeFunctions = MakeTypeTable(std::make_index_sequence<PScriptBinding::kMaxTypes>());
+constexpr auto kCreateFunctions =
+    MakeCreateTable(std::make_index_sequence<PScriptBinding::kMaxTypes>());
+constexpr auto kTypeFunctions =
+    MakeTypeTable(std::make_index_sequence<PScriptBinding::kMaxTypes>());
 
 // --- node script types ---------------------------------------------------------------------
 
@@ -123,8 +135,9 @@ PyTypeObject* NodeType(int typeId) {
     }
   }
   if (g_nodeTypes[typeId] == nullptr) {
-    if (g_nodeTypeNames[typeId] == nullptr)
+    if (g_nodeTypeNames[typeId] == nullptr) {
       g_nodeTypeNames[typeId] = CopyText(GetNodeFactory()->GetTypeNameById(typeId), PHEAP_ARRAYS);
+    }
     g_nodeTypes[typeId] = PScriptMakeType(g_nodeTypeNames[typeId], int(sizeof(PScriptNodeObject)),
                                           Py_TPFLAGS_DEFAULT, g_nodeSlots);
   }
@@ -133,10 +146,14 @@ PyTypeObject* NodeType(int typeId) {
 
 // name -> index of the first row of that name in the table of typeId, made on first use.
 PyObject* TableIndex(int typeId) {
-  if (g_tableIndex[typeId] != nullptr) return g_tableIndex[typeId];
+  if (g_tableIndex[typeId] != nullptr) {
+    return g_tableIndex[typeId];
+  }
   const PScriptMethodTable* table = g_tables[typeId];
   PyObject* index = PyDict_New();
-  if (index == nullptr) return nullptr;
+  if (index == nullptr) {
+    return nullptr;
+  }
   for (int i = 0; i < table->count; ++i) {
     PyObject* key = PyUnicode_InternFromString(table->rows[i]->name);
     PyObject* row = key != nullptr ? PyLong_FromLong(i) : nullptr;
@@ -156,7 +173,9 @@ PyObject* MethodNames(const PScriptMethodTable* table) {
   PyObject* names = PyList_New(0);
   for (int i = 0; names != nullptr && i < table->count; ++i) {
     PyObject* name = PyUnicode_FromString(table->rows[i]->name);
-    if (name == nullptr || PyList_Append(names, name) < 0) Py_CLEAR(names);
+    if (name == nullptr || PyList_Append(names, name) < 0) {
+      Py_CLEAR(names);
+    }
     Py_XDECREF(name);
   }
   return names;
@@ -207,20 +226,30 @@ PScriptFunction PScriptBinding::GetModuleFunction(int index) {
 
 const PScriptMethodTable* PScriptBinding::MakeTable(const PNodeClassInfo& info) {
   int count = 0;
-  for (const PNodeClassInfo* c = &info; c != nullptr; c = c->scriptUpper != nullptr ? &c->scriptUpper() : nullptr) {
+  for (const PNodeClassInfo* c = &info; c != nullptr;
+       c = c->scriptUpper != nullptr ? &c->scriptUpper() : nullptr) {
     int i = 0;
-    while (i < c->scriptRowCount && c->scriptRows[i].name != nullptr) ++i;
+    while (i < c->scriptRowCount && c->scriptRows[i].name != nullptr) {
+      ++i;
+    }
     count += i;
-    if (i < c->scriptRowCount) break;  // end of the chain
+    if (i < c->scriptRowCount) {
+      break;  // end of the chain
+    }
   }
   auto* table = static_cast<PScriptMethodTable*>(
       PHeapManager::Alloc(sizeof(PScriptMethodTable) + sizeof(PScriptRow*) * count, PHEAP_ARRAYS));
   auto** rows = reinterpret_cast<const PScriptRow**>(table + 1);
   int n = 0;
-  for (const PNodeClassInfo* c = &info; c != nullptr; c = c->scriptUpper != nullptr ? &c->scriptUpper() : nullptr) {
+  for (const PNodeClassInfo* c = &info; c != nullptr;
+       c = c->scriptUpper != nullptr ? &c->scriptUpper() : nullptr) {
     int i = 0;
-    for (; i < c->scriptRowCount && c->scriptRows[i].name != nullptr; ++i) rows[n++] = &c->scriptRows[i];
-    if (i < c->scriptRowCount) break;
+    for (; i < c->scriptRowCount && c->scriptRows[i].name != nullptr; ++i) {
+      rows[n++] = &c->scriptRows[i];
+    }
+    if (i < c->scriptRowCount) {
+      break;
+    }
   }
   table->rows = rows;
   table->count = count;
@@ -238,7 +267,9 @@ void PScriptBinding::RegisterSet(const char* const* names, int count, int firstI
                                  const PNodeClassInfo& (*const* classes)(), int classCount) {
   for (int i = 0; i < count; ++i) {
     int id = firstId + i;
-    if (std::strcmp(names[i], "Unknown") == 0 || std::strcmp(names[i], "PNode") == 0) continue;
+    if (std::strcmp(names[i], "Unknown") == 0 || std::strcmp(names[i], "PNode") == 0) {
+      continue;
+    }
     if (!ValidId(id)) {
       PENGINE_ERROR("script bindings: class %s has id %d outside the registry", names[i], id);
       continue;
@@ -252,7 +283,9 @@ void PScriptBinding::RegisterSet(const char* const* names, int count, int firstI
   for (int i = 0; i < count; ++i) {
     for (int c = 0; c < classCount; ++c) {
       const PNodeClassInfo& info = classes[c]();
-      if (std::strcmp(info.className, names[i]) != 0) continue;
+      if (std::strcmp(info.className, names[i]) != 0) {
+        continue;
+      }
       if (int(*info.typeId) != firstId + i) {
         PENGINE_ERROR("script bindings: class %s has id %d, its list gives %d", info.className,
                       int(*info.typeId), firstId + i);
@@ -265,17 +298,27 @@ void PScriptBinding::RegisterSet(const char* const* names, int count, int firstI
 }
 
 void PScriptBinding::ResetRegistrations() {
-  for (const PScriptMethodTable*& table : g_tables) table = nullptr;
-  for (int i = 0; i < g_madeCount; ++i) PHeapManager::Free(g_madeTables[i]);
+  for (const PScriptMethodTable*& table : g_tables) {
+    table = nullptr;
+  }
+  for (int i = 0; i < g_madeCount; ++i) {
+    PHeapManager::Free(g_madeTables[i]);
+  }
   g_madeCount = 0;
-  for (int i = 0; i < g_moduleCount; ++i) PHeapManager::Free(g_moduleRows[i].name);
+  for (int i = 0; i < g_moduleCount; ++i) {
+    PHeapManager::Free(g_moduleRows[i].name);
+  }
   g_moduleCount = 0;
-  if (Py_IsInitialized()) ClearIndexes();
+  if (Py_IsInitialized()) {
+    ClearIndexes();
+  }
 }
 
 PyMethodDef* PScriptBuildModuleMethods(const PyMethodDef* extra, int extraCount) {
   int bound = 0;
-  while (bound < g_moduleCount && g_moduleRows[bound].name != nullptr) ++bound;
+  while (bound < g_moduleCount && g_moduleRows[bound].name != nullptr) {
+    ++bound;
+  }
   auto* methods = static_cast<PyMethodDef*>(
       PHeapManager::Calloc(sizeof(PyMethodDef) * (bound + extraCount + 1), PHEAP_ARRAYS));
   for (int i = 0; i < bound; ++i) {
@@ -283,7 +326,9 @@ PyMethodDef* PScriptBuildModuleMethods(const PyMethodDef* extra, int extraCount)
     methods[i].ml_meth = g_moduleRows[i].function;
     methods[i].ml_flags = g_moduleRows[i].flags;
   }
-  for (int i = 0; i < extraCount; ++i) methods[bound + i] = extra[i];
+  for (int i = 0; i < extraCount; ++i) {
+    methods[bound + i] = extra[i];
+  }
   return methods;
 }
 
@@ -291,16 +336,22 @@ PyMethodDef* PScriptBuildModuleMethods(const PyMethodDef* extra, int extraCount)
 
 PyObject* PScriptWrapNode(PNode* node, int typeId) {
   PyTypeObject* type = NodeType(typeId);
-  if (type == nullptr) return nullptr;
+  if (type == nullptr) {
+    return nullptr;
+  }
   PScriptNodeObject* object = PyObject_New(PScriptNodeObject, type);
-  if (object == nullptr) return nullptr;
+  if (object == nullptr) {
+    return nullptr;
+  }
   object->node = node;
   object->serial = node != nullptr ? node->GetSerial() : 0;
   return reinterpret_cast<PyObject*>(object);
 }
 
 PyObject* PScriptWrapNodeOrNone(PNode* node, int typeId) {
-  if (node == nullptr) Py_RETURN_NONE;
+  if (node == nullptr) {
+    Py_RETURN_NONE;
+  }
   return PScriptWrapNode(node, typeId);
 }
 
@@ -326,13 +377,21 @@ bool PScriptNodeArgument(PyObject* object, const char* function, int position, P
 
 PyObject* NodeGetAttr(PyObject* self, PyObject* name) {
   PNode* node = reinterpret_cast<PScriptNodeObject*>(self)->Get();
-  if (node == nullptr) Py_RETURN_NONE;
+  if (node == nullptr) {
+    Py_RETURN_NONE;
+  }
   int typeId = node->GetUpperType();
-  if (!ValidId(typeId) || g_tables[typeId] == nullptr) Py_RETURN_NONE;
+  if (!ValidId(typeId) || g_tables[typeId] == nullptr) {
+    Py_RETURN_NONE;
+  }
   LookupEntry& entry = LookupSlot(name, typeId);
-  if (entry.name == name && entry.typeId == typeId) return PScriptBindRow(self, entry.row);
+  if (entry.name == name && entry.typeId == typeId) {
+    return PScriptBindRow(self, entry.row);
+  }
   PyObject* index = TableIndex(typeId);
-  if (index == nullptr) return nullptr;
+  if (index == nullptr) {
+    return nullptr;
+  }
   PyObject* found = PyDict_GetItemWithError(index, name);
   if (found != nullptr) {
     const PScriptRow* row = g_tables[typeId]->rows[PyLong_AsLong(found)];
@@ -342,16 +401,27 @@ PyObject* NodeGetAttr(PyObject* self, PyObject* name) {
     entry.row = row;
     return PScriptBindRow(self, row);
   }
-  if (PyErr_Occurred()) return nullptr;
-  if (!PyUnicode_Check(name)) Py_RETURN_NONE;
+  if (PyErr_Occurred()) {
+    return nullptr;
+  }
+  if (!PyUnicode_Check(name)) {
+    Py_RETURN_NONE;
+  }
   // The interpreter's own answers: the list of method names and the special names.
-  if (g_methodsName == nullptr) g_methodsName = PyUnicode_InternFromString("__methods__");
-  if (PyUnicode_Compare(name, g_methodsName) == 0) return MethodNames(g_tables[typeId]);
+  if (g_methodsName == nullptr) {
+    g_methodsName = PyUnicode_InternFromString("__methods__");
+  }
+  if (PyUnicode_Compare(name, g_methodsName) == 0) {
+    return MethodNames(g_tables[typeId]);
+  }
   Py_ssize_t length = PyUnicode_GET_LENGTH(name);
   if (length > 4 && PyUnicode_READ_CHAR(name, 0) == '_' && PyUnicode_READ_CHAR(name, 1) == '_' &&
-      PyUnicode_READ_CHAR(name, length - 1) == '_' && PyUnicode_READ_CHAR(name, length - 2) == '_') {
+      PyUnicode_READ_CHAR(name, length - 1) == '_' &&
+      PyUnicode_READ_CHAR(name, length - 2) == '_') {
     PyObject* value = PyObject_GenericGetAttr(self, name);
-    if (value != nullptr || !PyErr_ExceptionMatches(PyExc_AttributeError)) return value;
+    if (value != nullptr || !PyErr_ExceptionMatches(PyExc_AttributeError)) {
+      return value;
+    }
     PyErr_Clear();
   }
   Py_RETURN_NONE;
@@ -364,7 +434,9 @@ PyTypeObject* PScriptMakeType(const char* name, int basicSize, unsigned flags, P
 
 void PScriptStopNodeTypes() {
   ClearIndexes();
-  for (PyTypeObject*& type : g_nodeTypes) Py_CLEAR(type);
+  for (PyTypeObject*& type : g_nodeTypes) {
+    Py_CLEAR(type);
+  }
   Py_CLEAR(g_methodsName);
 }
 

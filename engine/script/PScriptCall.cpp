@@ -13,8 +13,7 @@ namespace {
 // A row bound to the script object it was looked up on. It holds no container, so it needs
 // no cycle collection; it is called through the vector call protocol without a tuple.
 struct MethodObject {
-  PyObject_HEAD
-  vectorcallfunc call;
+  PyObject_HEAD vectorcallfunc call;
   PyObject* self;
   const PScriptRow* row;
 };
@@ -28,7 +27,8 @@ int g_freeCount = 0;
 
 constexpr int kMaxArguments = 8;
 
-PyObject* MethodVectorCall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+PyObject* MethodVectorCall(PyObject* callable, PyObject* const* args, size_t nargsf,
+                           PyObject* kwnames) {
   auto* method = reinterpret_cast<MethodObject*>(callable);
   if (kwnames != nullptr && PyTuple_GET_SIZE(kwnames) != 0) {
     PyErr_Format(PyExc_TypeError, "%s() takes no keyword arguments", method->row->name);
@@ -36,7 +36,9 @@ PyObject* MethodVectorCall(PyObject* callable, PyObject* const* args, size_t nar
   }
   // The node is read again: it may have been deleted since the lookup.
   PNode* node = reinterpret_cast<PScriptNodeObject*>(method->self)->Get();
-  if (node == nullptr) Py_RETURN_NONE;
+  if (node == nullptr) {
+    Py_RETURN_NONE;
+  }
   return PScriptCallRow(method->row, node, args, PyVectorcall_NARGS(nargsf));
 }
 
@@ -73,12 +75,18 @@ PyType_Slot g_methodSlots[] = {
 
 const char* KindName(char kind) {
   switch (kind) {
-    case 'i': return "int";
-    case 'f': return "float";
-    case 's': return "str";
-    case 'N': return "a node or None";
-    case '3': return "a Vec3 value";
-    default: return "a value of four floats";
+    case 'i':
+      return "int";
+    case 'f':
+      return "float";
+    case 's':
+      return "str";
+    case 'N':
+      return "a node or None";
+    case '3':
+      return "a Vec3 value";
+    default:
+      return "a value of four floats";
   }
 }
 
@@ -97,7 +105,8 @@ bool ParseInt(PyObject* object, const char* function, int position, int& out) {
     return false;
   }
   if (value < INT_MIN || value > INT_MAX) {
-    PyErr_Format(PyExc_OverflowError, "%s() argument %d does not fit a 32-bit int", function, position);
+    PyErr_Format(PyExc_OverflowError, "%s() argument %d does not fit a 32-bit int", function,
+                 position);
     return false;
   }
   out = int(value);
@@ -121,7 +130,9 @@ bool ParseFloat(PyObject* object, const char* function, int position, float& out
 }  // namespace
 
 PyObject* PScriptString(const char* text) {
-  if (text == nullptr) Py_RETURN_NONE;
+  if (text == nullptr) {
+    Py_RETURN_NONE;
+  }
   return PyUnicode_DecodeUTF8(text, Py_ssize_t(std::strlen(text)), "surrogateescape");
 }
 
@@ -138,11 +149,15 @@ bool PScriptText(PyObject* object, const char* function, int position, const cha
     text = PyUnicode_AsUTF8AndSize(object, &length);
   } else {
     keep = PyUnicode_AsEncodedString(object, "utf-8", "surrogateescape");
-    if (keep == nullptr) return false;
+    if (keep == nullptr) {
+      return false;
+    }
     text = PyBytes_AS_STRING(keep);
     length = PyBytes_GET_SIZE(keep);
   }
-  if (text == nullptr) return false;
+  if (text == nullptr) {
+    return false;
+  }
   if (Py_ssize_t(std::strlen(text)) != length) {
     Py_CLEAR(keep);
     PyErr_Format(PyExc_ValueError, "%s() argument %d: embedded null character", function, position);
@@ -158,7 +173,9 @@ PyObject* PScriptBindRow(PyObject* self, const PScriptRow* row) {
     PyObject_Init(reinterpret_cast<PyObject*>(method), g_methodType);
   } else {
     method = PyObject_New(MethodObject, g_methodType);
-    if (method == nullptr) return nullptr;
+    if (method == nullptr) {
+      return nullptr;
+    }
   }
   method->call = &MethodVectorCall;
   Py_INCREF(self);
@@ -167,7 +184,8 @@ PyObject* PScriptBindRow(PyObject* self, const PScriptRow* row) {
   return reinterpret_cast<PyObject*>(method);
 }
 
-PyObject* PScriptCallRow(const PScriptRow* row, PNode* node, PyObject* const* args, Py_ssize_t count) {
+PyObject* PScriptCallRow(const PScriptRow* row, PNode* node, PyObject* const* args,
+                         Py_ssize_t count) {
   const char* kinds = row->kinds;
   int expected = row->argumentCount;
   if (count != expected) {
@@ -189,10 +207,18 @@ PyObject* PScriptCallRow(const PScriptRow* row, PNode* node, PyObject* const* ar
   for (int i = 0; parsed && i < expected; ++i) {
     PyObject* arg = args[i];
     switch (kinds[i]) {
-      case 'i': parsed = ParseInt(arg, row->name, i + 1, values[i].i); break;
-      case 'f': parsed = ParseFloat(arg, row->name, i + 1, values[i].f); break;
-      case 's': parsed = PScriptText(arg, row->name, i + 1, values[i].s, keep[i]); break;
-      case 'N': parsed = PScriptNodeArgument(arg, row->name, i + 1, values[i].node); break;
+      case 'i':
+        parsed = ParseInt(arg, row->name, i + 1, values[i].i);
+        break;
+      case 'f':
+        parsed = ParseFloat(arg, row->name, i + 1, values[i].f);
+        break;
+      case 's':
+        parsed = PScriptText(arg, row->name, i + 1, values[i].s, keep[i]);
+        break;
+      case 'N':
+        parsed = PScriptNodeArgument(arg, row->name, i + 1, values[i].node);
+        break;
       default: {
         int needed = kinds[i] == '3' ? 3 : 4;
         values[i].floats = PScriptValueFloats(arg, needed);
@@ -215,41 +241,60 @@ PyObject* PScriptCallRow(const PScriptRow* row, PNode* node, PyObject* const* ar
       out = PScriptResultObject(result, node);
     }
   }
-  for (int i = 0; i < expected; ++i) Py_XDECREF(keep[i]);
+  for (int i = 0; i < expected; ++i) {
+    Py_XDECREF(keep[i]);
+  }
   return out;
 }
 
 PyObject* PScriptResultObject(const PScriptResult& result, PNode* owner) {
   switch (result.kind) {
-    case PScriptResult::kOne: return PyLong_FromLong(1);
-    case PScriptResult::kNone: Py_RETURN_NONE;
-    case PScriptResult::kInt: return PyLong_FromLong(result.i);
-    case PScriptResult::kFloat: return PyFloat_FromDouble(result.f);
-    case PScriptResult::kString: return PScriptString(result.s);
-    case PScriptResult::kNode: return PScriptWrapNodeOrNone(result.node, result.typeId);
+    case PScriptResult::kOne:
+      return PyLong_FromLong(1);
+    case PScriptResult::kNone:
+      Py_RETURN_NONE;
+    case PScriptResult::kInt:
+      return PyLong_FromLong(result.i);
+    case PScriptResult::kFloat:
+      return PyFloat_FromDouble(result.f);
+    case PScriptResult::kString:
+      return PScriptString(result.s);
+    case PScriptResult::kNode:
+      return PScriptWrapNodeOrNone(result.node, result.typeId);
     case PScriptResult::kNodeArray:
-      if (result.array == nullptr) Py_RETURN_NONE;
+      if (result.array == nullptr) {
+        Py_RETURN_NONE;
+      }
       return PScriptNewNodeArray(result.array, result.ops, owner);
     case PScriptResult::kStringArray:
-      if (result.array == nullptr) Py_RETURN_NONE;
+      if (result.array == nullptr) {
+        Py_RETURN_NONE;
+      }
       return PScriptNewStringArray(static_cast<PStringArray*>(result.array), owner);
-    case PScriptResult::kVec3: return PScriptNewValue(PScriptValueKind::kVec3, result.v);
-    case PScriptResult::kQuat: return PScriptNewValue(PScriptValueKind::kQuat, result.v);
-    case PScriptResult::kColor: return PScriptNewValue(PScriptValueKind::kColor, result.v);
-    case PScriptResult::kBadArgument: break;
+    case PScriptResult::kVec3:
+      return PScriptNewValue(PScriptValueKind::kVec3, result.v);
+    case PScriptResult::kQuat:
+      return PScriptNewValue(PScriptValueKind::kQuat, result.v);
+    case PScriptResult::kColor:
+      return PScriptNewValue(PScriptValueKind::kColor, result.v);
+    case PScriptResult::kBadArgument:
+      break;
   }
   PyErr_SetString(PyExc_SystemError, "script row without a result");
   return nullptr;
 }
 
 bool PScriptStartCallTypes() {
-  if (g_methodType == nullptr)
+  if (g_methodType == nullptr) {
     g_methodType = PScriptMakeType("builtin_method", int(sizeof(MethodObject)),
                                    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL, g_methodSlots);
+  }
   return g_methodType != nullptr;
 }
 
 void PScriptStopCallTypes() {
-  while (g_freeCount > 0) PyObject_Free(g_freeMethods[--g_freeCount]);
+  while (g_freeCount > 0) {
+    PyObject_Free(g_freeMethods[--g_freeCount]);
+  }
   Py_CLEAR(g_methodType);
 }

@@ -10,10 +10,14 @@
 // thread, as the interpreter expects.
 namespace {
 
-void* RawMalloc(void*, size_t size) { return PHeapManager::Alloc(size != 0 ? size : 1, PHEAP_PYTHON); }
+void* RawMalloc(void*, size_t size) {
+  return PHeapManager::Alloc(size != 0 ? size : 1, PHEAP_PYTHON);
+}
 
 void* RawCalloc(void*, size_t count, size_t size) {
-  if (size != 0 && count > SIZE_MAX / size) return nullptr;
+  if (size != 0 && count > SIZE_MAX / size) {
+    return nullptr;
+  }
   size_t bytes = count * size;
   return PHeapManager::Calloc(bytes != 0 ? bytes : 1, PHEAP_PYTHON);
 }
@@ -24,7 +28,9 @@ void* RawRealloc(void*, void* block, size_t size) {
 }
 
 void RawFree(void*, void* block) {
-  if (block != nullptr) PHeapManager::Free(block);
+  if (block != nullptr) {
+    PHeapManager::Free(block);
+  }
 }
 
 void* ArenaAlloc(void*, size_t size) { return PHeapManager::Alloc(size, PHEAP_PYTHON); }
@@ -34,7 +40,9 @@ void ArenaFree(void*, void* block, size_t) { PHeapManager::Free(block); }
 
 void PScriptInstallHeap() {
   static bool installed = false;
-  if (installed) return;
+  if (installed) {
+    return;
+  }
   installed = true;
   PHeapManager::Init();
   PyMemAllocatorEx raw{nullptr, &RawMalloc, &RawCalloc, &RawRealloc, &RawFree};

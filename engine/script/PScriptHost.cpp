@@ -16,10 +16,14 @@ PScriptObject* Handed(PyObject* object) { return reinterpret_cast<PScriptObject*
 
 PyObject* Argument(const PScriptArg& arg) {
   switch (arg.kind) {
-    case PScriptArg::kInt: return PyLong_FromLong(arg.intValue);
-    case PScriptArg::kFloat: return PyFloat_FromDouble(arg.floatValue);
-    case PScriptArg::kString: return PScriptString(arg.text != nullptr ? arg.text : "");
-    case PScriptArg::kNode: return PScriptWrapNode(arg.node, PNode::s_typeId);
+    case PScriptArg::kInt:
+      return PyLong_FromLong(arg.intValue);
+    case PScriptArg::kFloat:
+      return PyFloat_FromDouble(arg.floatValue);
+    case PScriptArg::kString:
+      return PScriptString(arg.text != nullptr ? arg.text : "");
+    case PScriptArg::kNode:
+      return PScriptWrapNode(arg.node, PNode::s_typeId);
   }
   Py_RETURN_NONE;
 }
@@ -45,16 +49,21 @@ int IntegerOf(PyObject* result) {
 
 class PythonHost : public IScriptHost {
  public:
-  PScriptObject* CreateScriptObject(const char* className, PNode* node, PPythonModule* module) override {
+  PScriptObject* CreateScriptObject(const char* className, PNode* node,
+                                    PPythonModule* module) override {
     PPythonMaster* master = GetPythonMaster();
-    return Handed(master->CreateScriptObject(className, node, module != nullptr ? module : master->GetLevelModule()));
+    return Handed(master->CreateScriptObject(
+        className, node, module != nullptr ? module : master->GetLevelModule()));
   }
 
   void ReleaseScriptObject(PScriptObject* object) override { PScriptRelease(Object(object)); }
 
-  int CallMethod(PScriptObject* object, const char* method, const PScriptArg* args, int count) override {
+  int CallMethod(PScriptObject* object, const char* method, const PScriptArg* args,
+                 int count) override {
     constexpr int kMaxArguments = 8;
-    if (object == nullptr || count < 0 || count > kMaxArguments || !Py_IsInitialized()) return 0;
+    if (object == nullptr || count < 0 || count > kMaxArguments || !Py_IsInitialized()) {
+      return 0;
+    }
     PyObject* argv[kMaxArguments + 1] = {};
     PyObject* name = PyUnicode_FromString(method);
     argv[0] = Object(object);
@@ -63,8 +72,11 @@ class PythonHost : public IScriptHost {
       argv[i + 1] = Argument(args[i]);
       made = made && argv[i + 1] != nullptr;
     }
-    PyObject* result = made ? PyObject_VectorcallMethod(name, argv, size_t(count + 1), nullptr) : nullptr;
-    for (int i = 0; i < count; ++i) Py_XDECREF(argv[i + 1]);
+    PyObject* result =
+        made ? PyObject_VectorcallMethod(name, argv, size_t(count + 1), nullptr) : nullptr;
+    for (int i = 0; i < count; ++i) {
+      Py_XDECREF(argv[i + 1]);
+    }
     Py_XDECREF(name);
     if (result == nullptr) {
       PScriptReportError();
@@ -87,21 +99,28 @@ class PythonHost : public IScriptHost {
     return object;
   }
 
-  int ExecCompiled(PScriptObject* code) override { return GetPythonMaster()->ExecModule(Object(code)); }
+  int ExecCompiled(PScriptObject* code) override {
+    return GetPythonMaster()->ExecModule(Object(code));
+  }
 
   int RunCommand(const char* text) override { return GetPythonMaster()->RunCommand(text); }
 
   int CompiledSize(PScriptObject* code) override { return MarshalSize(Object(code)); }
 
-  void WriteCompiled(PScriptObject* code, PStream* stream) override { MarshalWrite(Object(code), stream); }
+  void WriteCompiled(PScriptObject* code, PStream* stream) override {
+    MarshalWrite(Object(code), stream);
+  }
 
   PScriptObject* ReadCompiled(PStream* stream) override {
     PyObject* code = MarshalRead(stream);
-    if (code == nullptr) PScriptReportError();
+    if (code == nullptr) {
+      PScriptReportError();
+    }
     return Handed(code);
   }
 
-  void SetRouteContext(PNode* target, PNode* source, PNode* sender, PEventParameter* parameter) override {
+  void SetRouteContext(PNode* target, PNode* source, PNode* sender,
+                       PEventParameter* parameter) override {
     PScriptSetRouteContext(target, source, sender, parameter);
   }
 

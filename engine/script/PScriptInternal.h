@@ -11,11 +11,12 @@ class PStringArray;
 
 // The script object of a node: the object header and a node handle (pointer and serial).
 struct PScriptNodeObject {
-  PyObject_HEAD
-  PNode* node;
+  PyObject_HEAD PNode* node;
   std::uint64_t serial;
 
-  PNode* Get() const { return node != nullptr && PLiveNodes::Find(serial) == node ? node : nullptr; }
+  PNode* Get() const {
+    return node != nullptr && PLiveNodes::Find(serial) == node ? node : nullptr;
+  }
 };
 
 // Engine text to a script string: UTF-8 with "surrogateescape", so every byte crosses and

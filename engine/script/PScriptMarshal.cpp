@@ -10,7 +10,8 @@ namespace {
 
 // The object's encoding in the interpreter's marshal format; '?' for an object it cannot hold.
 PyObject* Encode(PyObject* object) {
-  PyObject* bytes = object != nullptr ? PyMarshal_WriteObjectToString(object, Py_MARSHAL_VERSION) : nullptr;
+  PyObject* bytes =
+      object != nullptr ? PyMarshal_WriteObjectToString(object, Py_MARSHAL_VERSION) : nullptr;
   if (bytes == nullptr) {
     PyErr_Clear();
     bytes = PyBytes_FromStringAndSize("?", 1);
@@ -49,9 +50,13 @@ PyObject* MarshalRead(PStream* stream) {
     PyErr_SetString(PyExc_ValueError, "bad marshal data (length)");
     return nullptr;
   }
-  if (size == 0) return nullptr;  // an empty encoding: no object
+  if (size == 0) {
+    return nullptr;  // an empty encoding: no object
+  }
   PyObject* bytes = PyBytes_FromStringAndSize(nullptr, size);
-  if (bytes == nullptr) return nullptr;
+  if (bytes == nullptr) {
+    return nullptr;
+  }
   if (stream->Read(PyBytes_AS_STRING(bytes), size) != size) {
     Py_DECREF(bytes);
     PyErr_SetString(PyExc_EOFError, "EOF read where object expected");
@@ -61,4 +66,3 @@ PyObject* MarshalRead(PStream* stream) {
   Py_DECREF(bytes);
   return object;
 }
-

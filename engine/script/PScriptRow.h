@@ -69,7 +69,7 @@ struct PScriptArrayOps {
 
 struct PScriptResult {
   enum Kind : std::uint8_t {
-    kOne,          // the integer 1
+    kOne,  // the integer 1
     kNone,
     kInt,
     kFloat,
@@ -118,8 +118,11 @@ struct PScriptBaseArrayOps {
   static void Reset(void* array, PNode*) { A(array).Clear(); }
   static int IndexOf(void* array, const PNode* node) {
     Array& a = A(array);
-    for (int i = 0; i < a.GetCount(); ++i)
-      if (static_cast<const PNode*>(a[i]) == node) return i;
+    for (int i = 0; i < a.GetCount(); ++i) {
+      if (static_cast<const PNode*>(a[i]) == node) {
+        return i;
+      }
+    }
     return -1;
   }
   static void RemoveAt(void* array, PNode*, int index) { A(array).RemoveAt(index); }
@@ -127,16 +130,23 @@ struct PScriptBaseArrayOps {
     T* item = nullptr;
     if (node != nullptr) {
       item = dynamic_cast<T*>(node);
-      if (item == nullptr) return false;
+      if (item == nullptr) {
+        return false;
+      }
     }
     Array& a = A(array);
-    if (a.GetCount() == a.GetCapacity()) a.SetCapacity(a.GetCapacity() > 0 ? a.GetCapacity() * 2 : 1);
-    if (a.GetCount() == a.GetCapacity()) return true;  // the block could not grow
+    if (a.GetCount() == a.GetCapacity()) {
+      a.SetCapacity(a.GetCapacity() > 0 ? a.GetCapacity() * 2 : 1);
+    }
+    if (a.GetCount() == a.GetCapacity()) {
+      return true;  // the block could not grow
+    }
     a.Add(item);
     return true;
   }
   static const char* ElementClass() { return T::GetClassInfo().className; }
-  static constexpr PScriptArrayOps kOps{&Count, &Get, &Reset, &IndexOf, &RemoveAt, &Add, &ElementClass};
+  static constexpr PScriptArrayOps kOps{&Count,    &Get, &Reset,       &IndexOf,
+                                        &RemoveAt, &Add, &ElementClass};
 };
 
 // A handle on an array that Owner owns (PArray<T>): Add goes through Owner's checked add
@@ -149,13 +159,14 @@ struct PScriptOwnedArrayOps : PScriptBaseArrayOps<T, 1> {
   static void Reset(void*, PNode* owner) { (Own(owner).*ResetFn)(); }
   static void RemoveAt(void*, PNode* owner, int index) { (Own(owner).*RemoveAtFn)(index); }
   static bool Add(void*, PNode* owner, PNode* node) {
-    if (node != nullptr && !node->IsOfType(T::s_typeId)) return false;
+    if (node != nullptr && !node->IsOfType(T::s_typeId)) {
+      return false;
+    }
     (Own(owner).*AddFn)(static_cast<T*>(node));
     return true;
   }
-  static constexpr PScriptArrayOps kOps{&Base::Count,   &Base::Get, &Reset,
-                                        &Base::IndexOf, &RemoveAt,  &Add,
-                                        &Base::ElementClass};
+  static constexpr PScriptArrayOps kOps{
+      &Base::Count, &Base::Get, &Reset, &Base::IndexOf, &RemoveAt, &Add, &Base::ElementClass};
 };
 
 namespace PScriptDetail {
@@ -362,7 +373,9 @@ struct Thunk {
     static void Run(PNode* self, const PScriptRowArg* args, PScriptResult& result,
                     std::index_sequence<I...>) {
       std::tuple<std::remove_cvref_t<A>...> values;
-      if (!(Take<A>(args[I], int(I), result, std::get<I>(values)) && ...)) return;
+      if (!(Take<A>(args[I], int(I), result, std::get<I>(values)) && ...)) {
+        return;
+      }
       K& object = static_cast<K&>(*self);
       auto call = [&]() -> decltype(auto) {
         if constexpr (S::kMember) {
@@ -392,17 +405,20 @@ struct PScript {
   template <auto Fn, class As = void>
   static constexpr PScriptRow Method(const char* name) {
     using S = PScriptDetail::Shape<decltype(Fn)>;
-    return {name, S::Kinds::value, PScriptDetail::Thunk<Fn, false, As, void>::kCall, S::Kinds::kCount};
+    return {name, S::Kinds::value, PScriptDetail::Thunk<Fn, false, As, void>::kCall,
+            S::Kinds::kCount};
   }
   template <auto Fn>
   static constexpr PScriptRow Action(const char* name) {
     using S = PScriptDetail::Shape<decltype(Fn)>;
-    return {name, S::Kinds::value, PScriptDetail::Thunk<Fn, true, void, void>::kCall, S::Kinds::kCount};
+    return {name, S::Kinds::value, PScriptDetail::Thunk<Fn, true, void, void>::kCall,
+            S::Kinds::kCount};
   }
   template <auto Fn, class Ops>
   static constexpr PScriptRow NodeArray(const char* name) {
     using S = PScriptDetail::Shape<decltype(Fn)>;
-    return {name, S::Kinds::value, PScriptDetail::Thunk<Fn, false, void, Ops>::kCall, S::Kinds::kCount};
+    return {name, S::Kinds::value, PScriptDetail::Thunk<Fn, false, void, Ops>::kCall,
+            S::Kinds::kCount};
   }
   static constexpr PScriptRow EndOfChain() { return {nullptr, "", nullptr, 0}; }
 };

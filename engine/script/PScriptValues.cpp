@@ -8,8 +8,7 @@
 namespace {
 
 struct ValueObject {
-  PyObject_HEAD
-  float c[4];
+  PyObject_HEAD float c[4];
 };
 
 struct ValueType {
@@ -27,23 +26,33 @@ ValueType g_types[3] = {
 };
 
 const ValueType* TypeOf(PyObject* object) {
-  for (const ValueType& t : g_types)
-    if (t.type != nullptr && Py_TYPE(object) == t.type) return &t;
+  for (const ValueType& t : g_types) {
+    if (t.type != nullptr && Py_TYPE(object) == t.type) {
+      return &t;
+    }
+  }
   return nullptr;
 }
 
 // The component a name selects, or -1.
 int Component(const ValueType& t, PyObject* name) {
-  if (!PyUnicode_Check(name) || PyUnicode_GET_LENGTH(name) != 1) return -1;
+  if (!PyUnicode_Check(name) || PyUnicode_GET_LENGTH(name) != 1) {
+    return -1;
+  }
   Py_UCS4 ch = PyUnicode_READ_CHAR(name, 0);
-  for (int i = 0; i < t.components; ++i)
-    if (ch == Py_UCS4(t.names[i]) || (t.names2 != nullptr && ch == Py_UCS4(t.names2[i]))) return i;
+  for (int i = 0; i < t.components; ++i) {
+    if (ch == Py_UCS4(t.names[i]) || (t.names2 != nullptr && ch == Py_UCS4(t.names2[i]))) {
+      return i;
+    }
+  }
   return -1;
 }
 
 PyObject* ValueGetAttr(PyObject* self, PyObject* name) {
   int i = Component(*TypeOf(self), name);
-  if (i >= 0) return PyFloat_FromDouble(reinterpret_cast<ValueObject*>(self)->c[i]);
+  if (i >= 0) {
+    return PyFloat_FromDouble(reinterpret_cast<ValueObject*>(self)->c[i]);
+  }
   return PyObject_GenericGetAttr(self, name);
 }
 
@@ -87,9 +96,13 @@ PyObject* ValueSet(PyObject* self, PyObject* args) {
       ok = PyArg_ParseTuple(args, "ffff:set", &v[0], &v[1], &v[2], &v[3]);
     }
   }
-  if (!ok) return nullptr;
+  if (!ok) {
+    return nullptr;
+  }
   float* c = reinterpret_cast<ValueObject*>(self)->c;
-  for (int i = 0; i < t.components; ++i) c[i] = v[i];
+  for (int i = 0; i < t.components; ++i) {
+    c[i] = v[i];
+  }
   return PyLong_FromLong(1);
 }
 
@@ -111,14 +124,20 @@ PyType_Slot g_valueSlots[] = {
 PyObject* PScriptNewValue(PScriptValueKind kind, const float* components) {
   const ValueType& t = g_types[int(kind)];
   ValueObject* value = PyObject_New(ValueObject, t.type);
-  if (value == nullptr) return nullptr;
-  for (int i = 0; i < t.components; ++i) value->c[i] = components[i];
+  if (value == nullptr) {
+    return nullptr;
+  }
+  for (int i = 0; i < t.components; ++i) {
+    value->c[i] = components[i];
+  }
   return reinterpret_cast<PyObject*>(value);
 }
 
 const float* PScriptValueFloats(PyObject* object, int needed) {
   const ValueType* t = TypeOf(object);
-  if (t == nullptr || t->components < needed) return nullptr;
+  if (t == nullptr || t->components < needed) {
+    return nullptr;
+  }
   return reinterpret_cast<ValueObject*>(object)->c;
 }
 
@@ -126,14 +145,20 @@ bool PScriptIsValue(PyObject* object) { return TypeOf(object) != nullptr; }
 
 bool PScriptStartValueTypes() {
   for (ValueType& t : g_types) {
-    if (t.type != nullptr) continue;
+    if (t.type != nullptr) {
+      continue;
+    }
     int size = int(offsetof(ValueObject, c) + sizeof(float) * t.components);
     t.type = PScriptMakeType(t.name, size, Py_TPFLAGS_DEFAULT, g_valueSlots);
-    if (t.type == nullptr) return false;
+    if (t.type == nullptr) {
+      return false;
+    }
   }
   return true;
 }
 
 void PScriptStopValueTypes() {
-  for (ValueType& t : g_types) Py_CLEAR(t.type);
+  for (ValueType& t : g_types) {
+    Py_CLEAR(t.type);
+  }
 }

@@ -28,7 +28,9 @@ RouteContext g_route;
 int TypeIdOf(const char* className) { return GetNodeFactory()->FindTypeId(className); }
 
 // A handle of the named class on node, also for a null node.
-PyObject* Handle(const char* className, PNode* node) { return PScriptWrapNode(node, TypeIdOf(className)); }
+PyObject* Handle(const char* className, PNode* node) {
+  return PScriptWrapNode(node, TypeIdOf(className));
+}
 
 PyObject* Service(const char* className, PNode* (*get)()) {
   return Handle(className, get != nullptr ? get() : nullptr);
@@ -43,7 +45,9 @@ PyObject* Vec3(PyObject*, PyObject* args) {
   float v[3] = {0.0f, 0.0f, 0.0f};
   if (!PyArg_ParseTuple(args, "fff:Vec3", &v[0], &v[1], &v[2])) {
     PyErr_Clear();
-    if (!PyArg_ParseTuple(args, ":Vec3")) return nullptr;
+    if (!PyArg_ParseTuple(args, ":Vec3")) {
+      return nullptr;
+    }
   }
   return PScriptNewValue(PScriptValueKind::kVec3, v);
 }
@@ -53,7 +57,9 @@ PyObject* Vec4(PyObject*, PyObject* args) {
   float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   if (!PyArg_ParseTuple(args, "ffff:Vec4", &v[0], &v[1], &v[2], &v[3])) {
     PyErr_Clear();
-    if (!PyArg_ParseTuple(args, ":Vec4")) return nullptr;
+    if (!PyArg_ParseTuple(args, ":Vec4")) {
+      return nullptr;
+    }
   }
   return PScriptNewValue(PScriptValueKind::kColor, v);
 }
@@ -61,7 +67,9 @@ PyObject* Vec4(PyObject*, PyObject* args) {
 // 3 "Color": "ffff".
 PyObject* Color(PyObject*, PyObject* args) {
   float v[4];
-  if (!PyArg_ParseTuple(args, "ffff:Color", &v[0], &v[1], &v[2], &v[3])) return nullptr;
+  if (!PyArg_ParseTuple(args, "ffff:Color", &v[0], &v[1], &v[2], &v[3])) {
+    return nullptr;
+  }
   return PScriptNewValue(PScriptValueKind::kColor, v);
 }
 
@@ -69,7 +77,9 @@ PyObject* Color(PyObject*, PyObject* args) {
 PyObject* AddLayerRef(PyObject*, PyObject* args) {
   const char* name = nullptr;
   int load = 0;
-  if (!PyArg_ParseTuple(args, "si:AddLayerRef", &name, &load)) return nullptr;
+  if (!PyArg_ParseTuple(args, "si:AddLayerRef", &name, &load)) {
+    return nullptr;
+  }
   if (S().addLayerRef == nullptr || !S().addLayerRef(name, load != 0)) {
     PENGINE_WARNING("AddLayerRef('%s'): no level is loaded", name);
     return PyLong_FromLong(0);
@@ -80,7 +90,9 @@ PyObject* AddLayerRef(PyObject*, PyObject* args) {
 // 5 "AddStartupScript": "s".
 PyObject* AddStartupScript(PyObject*, PyObject* args) {
   const char* name = nullptr;
-  if (!PyArg_ParseTuple(args, "s:AddStartupScript", &name)) return nullptr;
+  if (!PyArg_ParseTuple(args, "s:AddStartupScript", &name)) {
+    return nullptr;
+  }
   GetPythonMaster()->AddStartupScript(name);
   return One();
 }
@@ -92,12 +104,16 @@ PyObject* GetLevel(PyObject*, PyObject*) { return Service("PLevel", S().getLevel
 PyObject* GetEventNode(PyObject*, PyObject*) { return Handle("PNode", g_route.target.Get()); }
 PyObject* GetEventOutNode(PyObject*, PyObject*) { return Handle("PNode", g_route.source.Get()); }
 PyObject* GetEventSenderNode(PyObject*, PyObject*) { return Handle("PNode", g_route.sender.Get()); }
-PyObject* GetEventParamsNode(PyObject*, PyObject*) { return Handle("PNode", g_route.parameterNode.Get()); }
+PyObject* GetEventParamsNode(PyObject*, PyObject*) {
+  return Handle("PNode", g_route.parameterNode.Get());
+}
 
 // 11 "GetRandomInt": "ii".
 PyObject* GetRandomInt(PyObject*, PyObject* args) {
   int low = 0, high = 0;
-  if (!PyArg_ParseTuple(args, "ii:GetRandomInt", &low, &high)) return nullptr;
+  if (!PyArg_ParseTuple(args, "ii:GetRandomInt", &low, &high)) {
+    return nullptr;
+  }
   return PyLong_FromLong(RandomInt(low, high));
 }
 
@@ -111,7 +127,9 @@ PyObject* GetSettings(PyObject*, PyObject*) { return Service("PSettings", S().ge
 // 16 "GetCharacter": "i"; an index outside the level's characters gives a handle on no node.
 PyObject* GetCharacter(PyObject*, PyObject* args) {
   int index = 0;
-  if (!PyArg_ParseTuple(args, "i:GetCharacter", &index)) return nullptr;
+  if (!PyArg_ParseTuple(args, "i:GetCharacter", &index)) {
+    return nullptr;
+  }
   int count = S().getCharacterCount != nullptr ? S().getCharacterCount() : 0;
   PNode* character = nullptr;
   if (index >= 0 && index < count && S().getCharacter != nullptr) {
@@ -125,14 +143,19 @@ PyObject* GetCharacter(PyObject*, PyObject* args) {
 // 17 "GetCharacterByName": "s".
 PyObject* GetCharacterByName(PyObject*, PyObject* args) {
   const char* name = nullptr;
-  if (!PyArg_ParseTuple(args, "s:GetCharacterByName", &name)) return nullptr;
-  return Handle("PCharacter", S().getCharacterByName != nullptr ? S().getCharacterByName(name) : nullptr);
+  if (!PyArg_ParseTuple(args, "s:GetCharacterByName", &name)) {
+    return nullptr;
+  }
+  return Handle("PCharacter",
+                S().getCharacterByName != nullptr ? S().getCharacterByName(name) : nullptr);
 }
 
 // 18 "PAssert": "s"; prints, stops nothing.
 PyObject* PAssert(PyObject*, PyObject* args) {
   const char* text = nullptr;
-  if (!PyArg_ParseTuple(args, "s:PAssert", &text)) return nullptr;
+  if (!PyArg_ParseTuple(args, "s:PAssert", &text)) {
+    return nullptr;
+  }
   GetPythonMaster()->Printf("PythonASSERT: %s\n", text);
   return One();
 }
@@ -140,7 +163,9 @@ PyObject* PAssert(PyObject*, PyObject* args) {
 // 19 "GetProfile": "s".
 PyObject* GetProfile(PyObject*, PyObject* args) {
   const char* name = nullptr;
-  if (!PyArg_ParseTuple(args, "s:GetProfile", &name)) return nullptr;
+  if (!PyArg_ParseTuple(args, "s:GetProfile", &name)) {
+    return nullptr;
+  }
   return Handle("PProfile", S().getProfile != nullptr ? S().getProfile(name) : nullptr);
 }
 
@@ -159,8 +184,9 @@ PyObject* SetGameState(PyObject*, PyObject* args) {
   PyObject* object = nullptr;
   PNode* node = nullptr;
   if (!PyArg_ParseTuple(args, "O:SetGameState", &object) ||
-      !PScriptNodeArgument(object, "SetGameState", 1, node))
+      !PScriptNodeArgument(object, "SetGameState", 1, node)) {
     return nullptr;
+  }
   if (S().setGameState != nullptr) {
     S().setGameState(node);
   } else {
@@ -172,27 +198,35 @@ PyObject* SetGameState(PyObject*, PyObject* args) {
 // 23 "GetGameState": the integer 0 when there is none.
 PyObject* GetGameState(PyObject*, PyObject*) {
   PNode* state = S().getGameState != nullptr ? S().getGameState() : nullptr;
-  if (state == nullptr) return PyLong_FromLong(0);
+  if (state == nullptr) {
+    return PyLong_FromLong(0);
+  }
   return Handle("PGameStateBase", state);
 }
 
 // 25 "GetStringFromFloat": "d", narrowed to a float, "%f".
 PyObject* GetStringFromFloat(PyObject*, PyObject* args) {
   double value = 0.0;
-  if (!PyArg_ParseTuple(args, "d:GetStringFromFloat", &value)) return nullptr;
+  if (!PyArg_ParseTuple(args, "d:GetStringFromFloat", &value)) {
+    return nullptr;
+  }
   char text[512];
   std::snprintf(text, sizeof text, "%f", double(float(value)));
   return PyUnicode_FromString(text);
 }
 
 // 26.
-PyObject* GetDebugMaster(PyObject*, PyObject*) { return Service("PDebugMaster", S().getDebugMaster); }
+PyObject* GetDebugMaster(PyObject*, PyObject*) {
+  return Service("PDebugMaster", S().getDebugMaster);
+}
 
 // 27 "GetPNodeType": its arguments are not looked at.
 PyObject* GetPNodeType(PyObject*, PyObject*) { return PyLong_FromLong(PNode::s_typeId); }
 
 // 28, 29.
-PyObject* GetAudioMaster(PyObject*, PyObject*) { return Service("PAudioMaster", S().getAudioMaster); }
+PyObject* GetAudioMaster(PyObject*, PyObject*) {
+  return Service("PAudioMaster", S().getAudioMaster);
+}
 PyObject* GetTestMaster(PyObject*, PyObject*) { return Service("PTestMaster", S().getTestMaster); }
 
 // Calls the object's script method "IsOfType" with the id of className; true when it answers
@@ -211,15 +245,20 @@ bool ScriptIsOfType(PyObject* object, const char* className) {
 // 30 "GetScriptPyObject": "O".
 PyObject* GetScriptPyObject(PyObject*, PyObject* args) {
   PyObject* object = nullptr;
-  if (!PyArg_ParseTuple(args, "O:GetScriptPyObject", &object)) return nullptr;
+  if (!PyArg_ParseTuple(args, "O:GetScriptPyObject", &object)) {
+    return nullptr;
+  }
   if (!ScriptIsOfType(object, "PBehaviour")) {
     PyErr_SetString(PyExc_SystemError, "GetScriptPyObject(obj) obj is not of type PBehaviour!");
     return nullptr;
   }
   auto* behaviour = dynamic_cast<PBehaviour*>(PScriptGetNode(object));
-  PyObject* instance =
-      behaviour != nullptr ? reinterpret_cast<PyObject*>(behaviour->GetScript().GetInstance()) : nullptr;
-  if (instance == nullptr) return PyLong_FromLong(0);
+  PyObject* instance = behaviour != nullptr
+                           ? reinterpret_cast<PyObject*>(behaviour->GetScript().GetInstance())
+                           : nullptr;
+  if (instance == nullptr) {
+    return PyLong_FromLong(0);
+  }
   Py_INCREF(instance);
   return instance;
 }
@@ -229,14 +268,21 @@ PyObject* GetScriptPyObject(PyObject*, PyObject* args) {
 PyObject* GetUserAttributeValueAsPyObject(PyObject*, PyObject* args) {
   PyObject* object = nullptr;
   int index = 0;
-  if (!PyArg_ParseTuple(args, "Oi:GetUserAttributeValueAsPyObject", &object, &index)) return nullptr;
+  if (!PyArg_ParseTuple(args, "Oi:GetUserAttributeValueAsPyObject", &object, &index)) {
+    return nullptr;
+  }
   if (!ScriptIsOfType(object, "PDNode")) {
-    PyErr_SetString(PyExc_SystemError, "GetUserAttributeValueAsPyObject(obj, index) obj is not of type PDNode!");
+    PyErr_SetString(PyExc_SystemError,
+                    "GetUserAttributeValueAsPyObject(obj, index) obj is not of type PDNode!");
     return nullptr;
   }
   auto* node = static_cast<PDNode*>(PScriptGetNode(object));
-  if (node == nullptr) return PyLong_FromLong(0);
-  if (node->GetUserAttributeValue(index) == nullptr) Py_RETURN_NONE;
+  if (node == nullptr) {
+    return PyLong_FromLong(0);
+  }
+  if (node->GetUserAttributeValue(index) == nullptr) {
+    Py_RETURN_NONE;
+  }
   PyErr_SetString(PyExc_SystemError, "user attribute values have no script form");
   return nullptr;
 }
@@ -251,31 +297,37 @@ PyObject* GetLevelPath(PyObject*, PyObject*) {
 // constructed or a module script executes, the message names that command or script.
 PyObject* Warning(PyObject*, PyObject* args) {
   const char* text = nullptr;
-  if (!PyArg_ParseTuple(args, "s:warning", &text)) return nullptr;
+  if (!PyArg_ParseTuple(args, "s:warning", &text)) {
+    return nullptr;
+  }
   PPythonMaster* master = GetPythonMaster();
   PString message;
   if (master->GetCurrentCommand() != nullptr) {
     message.Format("Python Command: %s\n- Warning: %s", master->GetCurrentCommand(), text);
   } else if (!master->GetCurrentScriptName().IsEmpty()) {
-    message.Format("Python Object: %s\n- Warning: %s", master->GetCurrentScriptName().c_str(), text);
+    message.Format("Python Object: %s\n- Warning: %s", master->GetCurrentScriptName().c_str(),
+                   text);
   } else {
     message.Format("Python Warning: %s", text);
   }
   PyObject* builtins = PyEval_GetBuiltins();  // borrowed
   PyObject* print = builtins != nullptr ? PyDict_GetItemString(builtins, "print") : nullptr;
   PyObject* line = PScriptString(message.c_str());
-  PyObject* printed = print != nullptr && line != nullptr ? PyObject_CallOneArg(print, line) : nullptr;
+  PyObject* printed =
+      print != nullptr && line != nullptr ? PyObject_CallOneArg(print, line) : nullptr;
   Py_XDECREF(line);
   PyObject* traceback = printed != nullptr ? PyImport_ImportModule("traceback") : nullptr;
   PyObject* frame = reinterpret_cast<PyObject*>(PyEval_GetFrame());  // borrowed; the caller's
-  PyObject* stack = traceback != nullptr
-                        ? PyObject_CallMethod(traceback, "print_stack", "O", frame != nullptr ? frame : Py_None)
-                        : nullptr;
+  PyObject* stack = traceback != nullptr ? PyObject_CallMethod(traceback, "print_stack", "O",
+                                                               frame != nullptr ? frame : Py_None)
+                                         : nullptr;
   bool ok = stack != nullptr;
   Py_XDECREF(stack);
   Py_XDECREF(traceback);
   Py_XDECREF(printed);
-  if (!ok) PScriptReportError();
+  if (!ok) {
+    PScriptReportError();
+  }
   return One();
 }
 
@@ -325,12 +377,13 @@ PyMethodDef g_globals[] = {
 };
 static_assert(sizeof(g_globals) / sizeof(g_globals[0]) == 36, "the module's global functions");
 
-PyModuleDef g_torva = {PyModuleDef_HEAD_INIT, "torva", nullptr, -1, nullptr,
-                       nullptr, nullptr, nullptr, nullptr};
+PyModuleDef g_torva = {
+    PyModuleDef_HEAD_INIT, "torva", nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 
-void PScriptSetRouteContext(PNode* target, PNode* source, PNode* sender, PEventParameter* parameter) {
+void PScriptSetRouteContext(PNode* target, PNode* source, PNode* sender,
+                            PEventParameter* parameter) {
   g_route.target = target;
   g_route.source = source;
   g_route.sender = sender;
@@ -340,8 +393,12 @@ void PScriptSetRouteContext(PNode* target, PNode* source, PNode* sender, PEventP
 void PScriptClearRouteContext() { g_route = RouteContext{}; }
 
 PyObject* PyInit_torva() {
-  if (!PScriptStartTypes()) return nullptr;
-  if (g_torva.m_methods == nullptr)
-    g_torva.m_methods = PScriptBuildModuleMethods(g_globals, int(sizeof(g_globals) / sizeof(g_globals[0])));
+  if (!PScriptStartTypes()) {
+    return nullptr;
+  }
+  if (g_torva.m_methods == nullptr) {
+    g_torva.m_methods =
+        PScriptBuildModuleMethods(g_globals, int(sizeof(g_globals) / sizeof(g_globals[0])));
+  }
   return PyModule_Create(&g_torva);
 }

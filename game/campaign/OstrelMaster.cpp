@@ -37,7 +37,9 @@ int OstrelMaster::Init() {
   }
   TorvaMaster::Init();
   const int actor = FindTypeId("PPxActor");
-  if (actor <= 0) PENGINE_WARNING("game master: no type id for the kind class PPxActor");
+  if (actor <= 0) {
+    PENGINE_WARNING("game master: no type id for the kind class PPxActor");
+  }
   AddObjectKindType(kPhysicsActorKind, actor > 0 ? actor : -1);
   return 1;
 }
@@ -57,18 +59,24 @@ int OstrelMaster::Start() {
   GetPythonMaster()->RunFile(script.c_str());
   // The game module's set-up, the renderer's shared quad buffers and the editor controller
   // mapping are not built; the play mapping follows where the editor's would stand.
-  if (PController* controller = GetControllerMaster()->GetController(0)) controller->AddMapping(&m_playMapping);
+  if (PController* controller = GetControllerMaster()->GetController(0)) {
+    controller->AddMapping(&m_playMapping);
+  }
   return 1;
 }
 
 void OstrelMaster::SetGameState() {
   TorvaMaster::SetGameState();
-  if (PGameStateBase* state = GetOwnedGameState()) state->InitGameState();
+  if (PGameStateBase* state = GetOwnedGameState()) {
+    state->InitGameState();
+  }
   // The game module, which would become the current module here, is not built.
 }
 
 bool OstrelMaster::IsLevelSwitchDue() const {
-  if (m_currentModule == nullptr || !m_currentModule->IsActive()) return false;
+  if (m_currentModule == nullptr || !m_currentModule->IsActive()) {
+    return false;
+  }
   // Without the game module there is no level location to compare with the game state's
   // current level info.
   return false;
@@ -85,10 +93,16 @@ void OstrelMaster::Update() {
 }
 
 int OstrelMaster::Shutdown() {
-  if (m_currentModule != nullptr) m_currentModule->Leave();
-  if (PController* controller = GetControllerMaster()->GetController(0)) controller->RemoveMapping(&m_playMapping);
+  if (m_currentModule != nullptr) {
+    m_currentModule->Leave();
+  }
+  if (PController* controller = GetControllerMaster()->GetController(0)) {
+    controller->RemoveMapping(&m_playMapping);
+  }
   // The game module's release of its physics and level resources: not built.
-  if (PGameStateBase* state = GetOwnedGameState()) state->FinalCleanup();
+  if (PGameStateBase* state = GetOwnedGameState()) {
+    state->FinalCleanup();
+  }
   TorvaMaster::Shutdown();
   GetLoadingScreen()->Release();
   return 1;

@@ -58,10 +58,14 @@ bool IsInputEvent(Uint32 type) {
 }
 
 int SDLCALL Watch(void*, SDL_Event* event) {
-  if (event == nullptr || !IsInputEvent(event->type)) return 0;
+  if (event == nullptr || !IsInputEvent(event->type)) {
+    return 0;
+  }
   Kit& kit = TheKit();
   std::lock_guard<std::mutex> guard(kit.lock);
-  if (kit.pending.size() < size_t(kFWInputMaxPendingEvents)) kit.pending.push_back(*event);
+  if (kit.pending.size() < size_t(kFWInputMaxPendingEvents)) {
+    kit.pending.push_back(*event);
+  }
   return 0;
 }
 
@@ -71,9 +75,13 @@ void HandleEvent(Kit& kit, const SDL_Event& event) {
     case SDL_KEYUP:
     case SDL_TEXTINPUT: {
       int code = kit.keyboard->HandleEvent(event);
-      if (code == 0 || event.type == SDL_TEXTINPUT) break;
+      if (code == 0 || event.type == SDL_TEXTINPUT) {
+        break;
+      }
       FWKeyCallback callback = event.type == SDL_KEYDOWN ? kit.keyDown : kit.keyUp;
-      if (callback != nullptr) callback(code, kit.keyUser);
+      if (callback != nullptr) {
+        callback(code, kit.keyUser);
+      }
       break;
     }
     case SDL_MOUSEMOTION:
@@ -92,8 +100,12 @@ void HandleEvent(Kit& kit, const SDL_Event& event) {
 
 bool FWInputInit() {
   Kit& kit = TheKit();
-  if (kit.started) return true;
-  if (SDL_InitSubSystem(kSubsystems) != 0) return false;
+  if (kit.started) {
+    return true;
+  }
+  if (SDL_InitSubSystem(kSubsystems) != 0) {
+    return false;
+  }
   // The pad is read whether or not the window has the focus.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   kit.pads = SDL_InitSubSystem(kPadSubsystems) == 0;
@@ -109,14 +121,18 @@ bool FWInputInit() {
   kit.keyboard = keyboard.get();
   kit.devices.push_back(std::move(mouse));
   kit.devices.push_back(std::move(keyboard));
-  if (kit.pads && SDL_NumJoysticks() > 0) kit.devices.push_back(std::make_unique<FWInputDeviceDIPad>());
+  if (kit.pads && SDL_NumJoysticks() > 0) {
+    kit.devices.push_back(std::make_unique<FWInputDeviceDIPad>());
+  }
   kit.started = true;
   return true;
 }
 
 void FWInputShutdown() {
   Kit& kit = TheKit();
-  if (!kit.started) return;
+  if (!kit.started) {
+    return;
+  }
   SDL_DelEventWatch(&Watch, nullptr);
   kit.devices.clear();
   kit.mouse = nullptr;
@@ -126,7 +142,9 @@ void FWInputShutdown() {
     kit.pending.clear();
   }
   fwtouch::Reset();
-  if (kit.pads) SDL_QuitSubSystem(kPadSubsystems);
+  if (kit.pads) {
+    SDL_QuitSubSystem(kPadSubsystems);
+  }
   SDL_QuitSubSystem(kSubsystems);
   kit.pads = false;
   kit.started = false;
@@ -136,13 +154,17 @@ bool FWInputIsStarted() { return TheKit().started; }
 
 void FWInputUpdate() {
   Kit& kit = TheKit();
-  if (!kit.started) return;
+  if (!kit.started) {
+    return;
+  }
   std::vector<SDL_Event> events;
   {
     std::lock_guard<std::mutex> guard(kit.lock);
     events.swap(kit.pending);
   }
-  for (const SDL_Event& event : events) HandleEvent(kit, event);
+  for (const SDL_Event& event : events) {
+    HandleEvent(kit, event);
+  }
 
   for (const fwtouch::Message& message : fwtouch::EndTurn(SDL_GetTicks())) {
     if (kit.messageHandler != nullptr) {
@@ -151,20 +173,26 @@ void FWInputUpdate() {
     fwtouch::CloseHandle(message);
   }
 
-  for (auto& device : kit.devices) device->Update();
+  for (auto& device : kit.devices) {
+    device->Update();
+  }
 }
 
 int FWInputGetDeviceCount() { return static_cast<int>(TheKit().devices.size()); }
 
 FWInputDevice* FWInputGetDevice(int index) {
   Kit& kit = TheKit();
-  if (index < 0 || index >= static_cast<int>(kit.devices.size())) return nullptr;
+  if (index < 0 || index >= static_cast<int>(kit.devices.size())) {
+    return nullptr;
+  }
   return kit.devices[size_t(index)].get();
 }
 
 FWInputDevice* FWInputFindDevice(int type) {
   for (auto& device : TheKit().devices) {
-    if (device->GetType() == type) return device.get();
+    if (device->GetType() == type) {
+      return device.get();
+    }
   }
   return nullptr;
 }

@@ -17,14 +17,22 @@ void FWInputDeviceMouse::HandleEvent(const SDL_Event& event) {
       bool down = event.type == SDL_MOUSEBUTTONDOWN;
       m_x = static_cast<float>(event.button.x);
       m_y = static_cast<float>(event.button.y);
-      if (event.button.button == SDL_BUTTON_LEFT) m_left = down;
-      if (event.button.button == SDL_BUTTON_MIDDLE) m_middle = down;
-      if (event.button.button == SDL_BUTTON_RIGHT) m_right = down;
+      if (event.button.button == SDL_BUTTON_LEFT) {
+        m_left = down;
+      }
+      if (event.button.button == SDL_BUTTON_MIDDLE) {
+        m_middle = down;
+      }
+      if (event.button.button == SDL_BUTTON_RIGHT) {
+        m_right = down;
+      }
       break;
     }
     case SDL_MOUSEWHEEL: {
       float notches = event.wheel.preciseY != 0.0f ? event.wheel.preciseY : float(event.wheel.y);
-      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+        notches = -notches;
+      }
       m_wheel += notches * kWheelNotch;
       break;
     }

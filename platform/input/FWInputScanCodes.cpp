@@ -112,7 +112,7 @@ constexpr KeyPair kPairs[] = {
     {SDL_SCANCODE_KP_COMMA, 0x7E},        // ABNT C2 (numpad .)
     {SDL_SCANCODE_KP_EQUALS, 0x8D},
     {SDL_SCANCODE_AUDIOPREV, 0x90},
-    {SDL_SCANCODE_LANG2, 0x94},           // kanji / hanja
+    {SDL_SCANCODE_LANG2, 0x94},  // kanji / hanja
     {SDL_SCANCODE_STOP, 0x95},
     {SDL_SCANCODE_AUDIONEXT, 0x99},
     {SDL_SCANCODE_KP_ENTER, 0x9C},
@@ -165,7 +165,9 @@ constexpr Tables BuildTables() {
   Tables t{};
   for (const KeyPair& pair : kPairs) {
     t.toCode[pair.sdl] = pair.code;
-    if (t.toSDL[pair.code] == 0) t.toSDL[pair.code] = static_cast<unsigned short>(pair.sdl);
+    if (t.toSDL[pair.code] == 0) {
+      t.toSDL[pair.code] = static_cast<unsigned short>(pair.sdl);
+    }
   }
   return t;
 }
@@ -175,11 +177,15 @@ constexpr Tables kTables = BuildTables();
 }  // namespace
 
 int FWScanCodeFromSDL(int sdlScancode) {
-  if (sdlScancode < 0 || sdlScancode >= SDL_NUM_SCANCODES) return 0;
+  if (sdlScancode < 0 || sdlScancode >= SDL_NUM_SCANCODES) {
+    return 0;
+  }
   return kTables.toCode[sdlScancode];
 }
 
 int FWSDLFromScanCode(int scanCode) {
-  if (scanCode < 0 || scanCode >= FWScanCode::kCount) return 0;
+  if (scanCode < 0 || scanCode >= FWScanCode::kCount) {
+    return 0;
+  }
   return kTables.toSDL[scanCode];
 }

@@ -7,7 +7,9 @@
 FWSampleRing::FWSampleRing(int capacity) : m_samples(size_t(std::max(capacity, 1)), 0.0f) {}
 
 void FWSampleRing::Write(const float* samples, int count) {
-  if (samples == nullptr || count <= 0) return;
+  if (samples == nullptr || count <= 0) {
+    return;
+  }
   std::lock_guard<std::mutex> guard(m_lock);
   const int capacity = static_cast<int>(m_samples.size());
   if (count > capacity) {  // only the newest fit
@@ -22,12 +24,16 @@ void FWSampleRing::Write(const float* samples, int count) {
 }
 
 int FWSampleRing::ReadLatest(float* out, int count) const {
-  if (out == nullptr || count <= 0) return 0;
+  if (out == nullptr || count <= 0) {
+    return 0;
+  }
   std::lock_guard<std::mutex> guard(m_lock);
   const int capacity = static_cast<int>(m_samples.size());
   int n = std::min(count, m_stored);
   int start = (m_next - n + capacity) % capacity;
-  for (int i = 0; i < n; ++i) out[i] = m_samples[size_t((start + i) % capacity)];
+  for (int i = 0; i < n; ++i) {
+    out[i] = m_samples[size_t((start + i) % capacity)];
+  }
   return n;
 }
 
@@ -52,8 +58,12 @@ void FWMicrophone::Capture(void* user, std::uint8_t* stream, int bytes) {
 }
 
 bool FWMicrophone::Open() {
-  if (m_device != 0) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (m_device != 0) {
+    return true;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    return false;
+  }
   m_audioStarted = true;
   SDL_AudioSpec want{};
   want.freq = kWantedRate;
@@ -75,9 +85,13 @@ bool FWMicrophone::Open() {
 }
 
 void FWMicrophone::Close() {
-  if (m_device != 0) SDL_CloseAudioDevice(m_device);
+  if (m_device != 0) {
+    SDL_CloseAudioDevice(m_device);
+  }
   m_device = 0;
   m_rate = 0;
-  if (m_audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (m_audioStarted) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
   m_audioStarted = false;
 }

@@ -24,7 +24,7 @@ struct Point {
 
 struct Contact {
   std::uint32_t id = 0;
-  Point point;        // pixels
+  Point point;            // pixels
   bool reported = false;  // has a record in this turn's touch message
 };
 
@@ -71,18 +71,28 @@ TouchState& State() {
 
 Point ToPixels(const SDL_TouchFingerEvent& finger) {
   SDL_Window* window = SDL_GetWindowFromID(finger.windowID);
-  if (window == nullptr) window = SDL_GetKeyboardFocus();
-  if (window == nullptr) window = SDL_GetMouseFocus();
-  if (window == nullptr) window = SDL_GL_GetCurrentWindow();
+  if (window == nullptr) {
+    window = SDL_GetKeyboardFocus();
+  }
+  if (window == nullptr) {
+    window = SDL_GetMouseFocus();
+  }
+  if (window == nullptr) {
+    window = SDL_GL_GetCurrentWindow();
+  }
   int w = 0, h = 0;
-  if (window != nullptr) SDL_GetWindowSize(window, &w, &h);
+  if (window != nullptr) {
+    SDL_GetWindowSize(window, &w, &h);
+  }
   return {finger.x * static_cast<float>(w), finger.y * static_cast<float>(h)};
 }
 
 FWTouchHandle AddPayload(Payload payload) {
   TouchState& s = State();
   FWTouchHandle handle = s.nextHandle++;
-  if (s.nextHandle == 0) s.nextHandle = 1;
+  if (s.nextHandle == 0) {
+    s.nextHandle = 1;
+  }
   s.handles.emplace(handle, std::move(payload));
   return handle;
 }
@@ -117,16 +127,21 @@ void PostMovement(std::uint32_t flags) {
     centre = s.startCentre;
     turn = 0.0;
   }
-  std::uint64_t arguments = s.gesture == kFWGestureRotate ? FWGestureRotateArgument(turn)
-                                                          : static_cast<std::uint64_t>(std::lround(distance));
+  std::uint64_t arguments = s.gesture == kFWGestureRotate
+                                ? FWGestureRotateArgument(turn)
+                                : static_cast<std::uint64_t>(std::lround(distance));
   PostGesture(s.gesture, flags, centre, arguments);
 }
 
 void GestureFingerDown(SDL_FingerID finger, Point point, std::uint32_t time) {
   TouchState& s = State();
-  if (s.fingerCount >= 2) return;
+  if (s.fingerCount >= 2) {
+    return;
+  }
   s.fingers[s.fingerCount++] = {finger, point};
-  if (s.fingerCount < 2) return;
+  if (s.fingerCount < 2) {
+    return;
+  }
   s.messages.push_back({kFWMessageGestureNotify, 0, 0});
   PostGesture(kFWGestureBegin, 0, Centre(s.fingers[0].point, s.fingers[1].point), 0);
   s.phase = GesturePhase::kTwoDown;
@@ -139,7 +154,9 @@ void GestureFingerDown(SDL_FingerID finger, Point point, std::uint32_t time) {
 int TrackedFinger(SDL_FingerID finger) {
   TouchState& s = State();
   for (int i = 0; i < s.fingerCount; ++i) {
-    if (s.fingers[i].finger == finger) return i;
+    if (s.fingers[i].finger == finger) {
+      return i;
+    }
   }
   return -1;
 }
@@ -147,16 +164,23 @@ int TrackedFinger(SDL_FingerID finger) {
 void GestureFingerMove(SDL_FingerID finger, Point point) {
   TouchState& s = State();
   int i = TrackedFinger(finger);
-  if (i < 0) return;
+  if (i < 0) {
+    return;
+  }
   s.fingers[i].point = point;
-  if (s.fingerCount < 2) return;
+  if (s.fingerCount < 2) {
+    return;
+  }
   if (s.phase == GesturePhase::kTwoDown) {
     Point a = s.fingers[0].point, b = s.fingers[1].point;
     float turn = std::fabs(static_cast<float>(
         std::remainder(static_cast<double>(Angle(a, b) - s.startAngle), 2.0 * kPi)));
     float spread = std::fabs(Distance(a, b) - s.startDistance);
     float shift = Distance(Centre(a, b), s.startCentre);
-    if (spread < kGestureStartDistance && shift < kGestureStartDistance && turn < kGestureStartAngle) return;
+    if (spread < kGestureStartDistance && shift < kGestureStartDistance &&
+        turn < kGestureStartAngle) {
+      return;
+    }
     // One gesture per touch: the movement that dominates when the fingers start.
     float arc = turn * s.startDistance * 0.5f;
     if (s.wantAll && arc > spread && arc > shift) {
@@ -173,7 +197,9 @@ void GestureFingerMove(SDL_FingerID finger, Point point) {
 void GestureFingerUp(SDL_FingerID finger, Point point, std::uint32_t time) {
   TouchState& s = State();
   int i = TrackedFinger(finger);
-  if (i < 0) return;
+  if (i < 0) {
+    return;
+  }
   s.fingers[i].point = point;
   if (s.fingerCount == 2) {
     Point centre = Centre(s.fingers[0].point, s.fingers[1].point);
@@ -187,7 +213,9 @@ void GestureFingerUp(SDL_FingerID finger, Point point, std::uint32_t time) {
     PostGesture(kFWGestureEnd, 0, centre, 0);
     s.phase = GesturePhase::kIdle;
   }
-  for (int k = i; k + 1 < s.fingerCount; ++k) s.fingers[k] = s.fingers[k + 1];
+  for (int k = i; k + 1 < s.fingerCount; ++k) {
+    s.fingers[k] = s.fingers[k + 1];
+  }
   --s.fingerCount;
 }
 
@@ -206,18 +234,24 @@ void TouchFinger(const SDL_TouchFingerEvent& e, Point point) {
   if (e.type == SDL_FINGERDOWN) {
     Contact& contact = s.contacts[e.fingerId];
     contact.id = s.nextContactId++;
-    if (s.nextContactId == 0) s.nextContactId = 2;
+    if (s.nextContactId == 0) {
+      s.nextContactId = 2;
+    }
     contact.point = point;
     contact.reported = true;
     AddRecord(contact, kFWTouchDown, e.timestamp);
     return;
   }
   auto it = s.contacts.find(e.fingerId);
-  if (it == s.contacts.end()) return;
+  if (it == s.contacts.end()) {
+    return;
+  }
   it->second.point = point;
   it->second.reported = true;
   AddRecord(it->second, e.type == SDL_FINGERUP ? kFWTouchUp : kFWTouchMove, e.timestamp);
-  if (e.type == SDL_FINGERUP) s.contacts.erase(it);
+  if (e.type == SDL_FINGERUP) {
+    s.contacts.erase(it);
+  }
 }
 
 // The handle's payload of the given kind, or null.
@@ -225,29 +259,39 @@ template <class T>
 T* Find(FWTouchHandle handle) {
   TouchState& s = State();
   auto it = s.handles.find(handle);
-  if (it == s.handles.end()) return nullptr;
+  if (it == s.handles.end()) {
+    return nullptr;
+  }
   return std::get_if<T>(&it->second);
 }
 
 template <class T>
 int Close(FWTouchHandle handle) {
-  if (Find<T>(handle) == nullptr) return 0;
+  if (Find<T>(handle) == nullptr) {
+    return 0;
+  }
   State().handles.erase(handle);
   return 1;
 }
 
 int SetGestureConfig(void* window, std::uint32_t, std::uint32_t count, FWGestureConfig* configs,
                      std::uint32_t size) {
-  if (configs == nullptr || size != sizeof(FWGestureConfig)) return 0;
+  if (configs == nullptr || size != sizeof(FWGestureConfig)) {
+    return 0;
+  }
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (configs[i].id == 0) State().wantAll = (configs[i].want & kFWGestureConfigAll) != 0;
+    if (configs[i].id == 0) {
+      State().wantAll = (configs[i].want & kFWGestureConfigAll) != 0;
+    }
   }
   return 1;
 }
 
 int GetGestureInfo(FWTouchHandle handle, FWGestureInfo* info) {
   const FWGestureInfo* stored = Find<FWGestureInfo>(handle);
-  if (stored == nullptr || info == nullptr || info->size != sizeof(FWGestureInfo)) return 0;
+  if (stored == nullptr || info == nullptr || info->size != sizeof(FWGestureInfo)) {
+    return 0;
+  }
   *info = *stored;
   return 1;
 }
@@ -262,7 +306,9 @@ int RegisterTouchWindow(void* window, std::uint32_t) {
 
 int GetTouchInputInfo(FWTouchHandle handle, std::uint32_t count, FWTouchInput* inputs, int size) {
   const auto* records = Find<std::vector<FWTouchInput>>(handle);
-  if (records == nullptr || inputs == nullptr || size != int(sizeof(FWTouchInput))) return 0;
+  if (records == nullptr || inputs == nullptr || size != int(sizeof(FWTouchInput))) {
+    return 0;
+  }
   size_t n = std::min<size_t>(count, records->size());
   std::memcpy(static_cast<void*>(inputs), records->data(), n * sizeof(FWTouchInput));
   return 1;
@@ -274,13 +320,19 @@ int CloseTouchInputHandle(FWTouchHandle handle) { return Close<std::vector<FWTou
 
 std::uint64_t FWGestureRotateArgument(double radians) {
   double encoded = (radians + 2.0 * kPi) / (4.0 * kPi) * 65535.0;
-  if (encoded < 0.0) encoded = 0.0;
-  if (encoded > 65535.0) encoded = 65535.0;
+  if (encoded < 0.0) {
+    encoded = 0.0;
+  }
+  if (encoded > 65535.0) {
+    encoded = 65535.0;
+  }
   return static_cast<std::uint64_t>(std::lround(encoded));
 }
 
 void* FWTouchGetProcAddress(const char* name) {
-  if (name == nullptr) return nullptr;
+  if (name == nullptr) {
+    return nullptr;
+  }
   struct Entry {
     const char* name;
     void* proc;
@@ -294,15 +346,21 @@ void* FWTouchGetProcAddress(const char* name) {
       {"CloseTouchInputHandle", reinterpret_cast<void*>(&CloseTouchInputHandle)},
   };
   for (const Entry& entry : kEntries) {
-    if (std::strcmp(entry.name, name) == 0) return entry.proc;
+    if (std::strcmp(entry.name, name) == 0) {
+      return entry.proc;
+    }
   }
   return nullptr;
 }
 
 int FWTouchGetDigitizer() {
-  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return 0;
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
+    return 0;
+  }
   for (int i = 0; i < SDL_GetNumTouchDevices(); ++i) {
-    if (SDL_GetTouchDeviceType(SDL_GetTouchDevice(i)) == SDL_TOUCH_DEVICE_DIRECT) return 0x40 | 0x80;
+    if (SDL_GetTouchDeviceType(SDL_GetTouchDevice(i)) == SDL_TOUCH_DEVICE_DIRECT) {
+      return 0x40 | 0x80;
+    }
   }
   return 0;
 }
@@ -316,7 +374,8 @@ bool FWTouchIsWindowRegistered() { return State().registered; }
 namespace fwtouch {
 
 void HandleFingerEvent(const SDL_Event& event) {
-  if (event.type != SDL_FINGERDOWN && event.type != SDL_FINGERUP && event.type != SDL_FINGERMOTION) {
+  if (event.type != SDL_FINGERDOWN && event.type != SDL_FINGERUP &&
+      event.type != SDL_FINGERMOTION) {
     return;
   }
   const SDL_TouchFingerEvent& e = event.tfinger;
@@ -336,7 +395,9 @@ std::vector<Message> EndTurn(std::uint32_t nowMs) {
   TouchState& s = State();
   if (s.registered) {
     for (auto& [finger, contact] : s.contacts) {
-      if (!contact.reported) AddRecord(contact, kFWTouchMove, nowMs);
+      if (!contact.reported) {
+        AddRecord(contact, kFWTouchMove, nowMs);
+      }
       contact.reported = false;
     }
     if (!s.records.empty()) {
@@ -352,7 +413,9 @@ std::vector<Message> EndTurn(std::uint32_t nowMs) {
 }
 
 void CloseHandle(const Message& message) {
-  if (message.message == kFWMessageGestureNotify) return;
+  if (message.message == kFWMessageGestureNotify) {
+    return;
+  }
   State().handles.erase(static_cast<FWTouchHandle>(message.lParam));
 }
 

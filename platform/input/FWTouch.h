@@ -51,8 +51,8 @@ struct FWGestureInfo {
 // Gesture ids.
 constexpr std::uint32_t kFWGestureBegin = 1;
 constexpr std::uint32_t kFWGestureEnd = 2;
-constexpr std::uint32_t kFWGestureZoom = 3;  // arguments: the distance between the fingers
-constexpr std::uint32_t kFWGesturePan = 4;   // arguments: the distance; point: the centre
+constexpr std::uint32_t kFWGestureZoom = 3;    // arguments: the distance between the fingers
+constexpr std::uint32_t kFWGesturePan = 4;     // arguments: the distance; point: the centre
 constexpr std::uint32_t kFWGestureRotate = 5;  // arguments: FWGestureRotateArgument (angle)
 constexpr std::uint32_t kFWGestureTwoFingerTap = 6;
 // Gesture flags.

@@ -89,37 +89,47 @@ struct Space {
 };
 
 namespace {
-inline Chunk* At(void* p, std::ptrdiff_t off) { return reinterpret_cast<Chunk*>(static_cast<char*>(p) + off); }
+inline Chunk* At(void* p, std::ptrdiff_t off) {
+  return reinterpret_cast<Chunk*>(static_cast<char*>(p) + off);
+}
 inline Chunk* ChunkOf(const void* mem) { return At(const_cast<void*>(mem), -16); }
 inline void* MemOf(Chunk* c) { return reinterpret_cast<char*>(c) + 16; }
 inline std::size_t SizeOf(std::size_t head) { return head & ~kFlagBits; }
-inline std::size_t FooterOf(const Space* s) { return reinterpret_cast<std::size_t>(s) ^ kFooterKey; }
+inline std::size_t FooterOf(const Space* s) {
+  return reinterpret_cast<std::size_t>(s) ^ kFooterKey;
+}
 
 inline Space* OwnerFromFooter(std::size_t foot, const void* mem) {
   Space* s = reinterpret_cast<Space*>(foot ^ kFooterKey);
-  if ((reinterpret_cast<std::uintptr_t>(s) & 15) || !s || s->magic != kSpaceMagic)
+  if ((reinterpret_cast<std::uintptr_t>(s) & 15) || !s || s->magic != kSpaceMagic) {
     mspace_detail::Corrupt("block with a broken owner record", mem);
+  }
   return s;
 }
 
 inline Chunk* UsedChunk(const void* mem, Space** owner) {
   Chunk* c = ChunkOf(mem);
   std::size_t head = c->head;
-  if ((head & (kCinuse | kQuick)) != kCinuse || (reinterpret_cast<std::uintptr_t>(mem) & 15))
+  if ((head & (kCinuse | kQuick)) != kCinuse || (reinterpret_cast<std::uintptr_t>(mem) & 15)) {
     mspace_detail::Corrupt("block not in use", mem);
+  }
   *owner = OwnerFromFooter(At(c, SizeOf(head))->prevFoot, mem);
   return c;
 }
 
 inline int BinIndex(std::size_t size) {
-  if (size < kSmallLimit) return static_cast<int>(size >> 4);
+  if (size < kSmallLimit) {
+    return static_cast<int>(size >> 4);
+  }
   int level = 63 - __builtin_clzll(size);
   int sub = static_cast<int>((size >> (level - 4)) & (kSubBins - 1));
   return kSmallBins + (level - 10) * kSubBins + sub;
 }
 
 inline std::size_t BinFloor(int idx) {
-  if (idx < kSmallBins) return std::size_t(idx) << 4;
+  if (idx < kSmallBins) {
+    return std::size_t(idx) << 4;
+  }
   int level = 10 + (idx - kSmallBins) / kSubBins;
   std::size_t sub = std::size_t((idx - kSmallBins) % kSubBins);
   return (kSubBins + sub) << (level - 4);
@@ -133,7 +143,9 @@ inline void Mark(Space* s, int idx) {
 inline void Unmark(Space* s, int idx) {
   std::uint64_t& w = s->map[idx >> 6];
   w &= ~(std::uint64_t(1) << (idx & 63));
-  if (!w) s->summary &= ~(std::uint64_t(1) << (idx >> 6));
+  if (!w) {
+    s->summary &= ~(std::uint64_t(1) << (idx >> 6));
+  }
 }
 
 inline void Insert(Space* s, Chunk* c, std::size_t size) {
@@ -141,10 +153,11 @@ inline void Insert(Space* s, Chunk* c, std::size_t size) {
   Chunk* h = s->bins[idx];
   c->fd = h;
   c->bk = nullptr;
-  if (h)
+  if (h) {
     h->bk = c;
-  else
+  } else {
     Mark(s, idx);
+  }
   s->bins[idx] = c;
 }
 
@@ -156,19 +169,27 @@ inline void Unlink(Space* s, Chunk* c, std::size_t size) {
   } else {
     int idx = BinIndex(size);
     s->bins[idx] = f;
-    if (!f) Unmark(s, idx);
+    if (!f) {
+      Unmark(s, idx);
+    }
   }
-  if (f) f->bk = b;
+  if (f) {
+    f->bk = b;
+  }
 }
 
 // First non-empty list at or above start, or -1.
 inline int FindBin(const Space* s, int start) {
   int w = start >> 6;
-  if (w >= kMapWords) return -1;
+  if (w >= kMapWords) {
+    return -1;
+  }
   std::uint64_t bits = s->map[w] & (~std::uint64_t(0) << (start & 63));
   if (!bits) {
     std::uint64_t rest = s->summary & (~std::uint64_t(0) << (w + 1));
-    if (!rest) return -1;
+    if (!rest) {
+      return -1;
+    }
     w = __builtin_ctzll(rest);
     bits = s->map[w];
   }
@@ -184,18 +205,20 @@ inline Chunk* TakeFree(Space* s, std::size_t nb) {
     Chunk* c = s->bins[found];
     Chunk* f = c->fd;
     s->bins[found] = f;
-    if (f)
+    if (f) {
       f->bk = nullptr;
-    else
+    } else {
       Unmark(s, found);
+    }
     return c;
   }
   if (start != idx) {  // the request's own list holds sizes on both sides of it
-    for (Chunk* c = s->bins[idx]; c; c = c->fd)
+    for (Chunk* c = s->bins[idx]; c; c = c->fd) {
       if (SizeOf(c->head) >= nb) {
         Unlink(s, c, SizeOf(c->head));
         return c;
       }
+    }
   }
   return nullptr;
 }
@@ -272,7 +295,9 @@ void Release(Space* s, Chunk* c, std::size_t size, std::size_t head) {
 // Gives the tail of in-use chunk c beyond nb bytes back when it is big enough.
 inline void TrimTail(Space* s, Chunk* c, std::size_t size, std::size_t nb) {
   std::size_t rem = size - nb;
-  if (rem < kMinBlock) return;
+  if (rem < kMinBlock) {
+    return;
+  }
   c->head = nb | kCinuse | (c->head & kPinuse);
   Chunk* r = At(c, nb);
   r->prevFoot = FooterOf(s);
@@ -294,10 +319,15 @@ inline bool FitsLimit(const Space* s, std::size_t more) {
 
 // Adds a new segment that can hold a chunk of nb bytes; it becomes the top.
 bool Grow(Space* s, std::size_t nb) {
-  std::size_t size = mspace_detail::GrowSize(TakenBytes(s), s->footprintLimit, nb + sizeof(Segment));
-  if (!size) return false;
+  std::size_t size =
+      mspace_detail::GrowSize(TakenBytes(s), s->footprintLimit, nb + sizeof(Segment));
+  if (!size) {
+    return false;
+  }
   char* base = static_cast<char*>(MapPages(size));
-  if (!base) return false;
+  if (!base) {
+    return false;
+  }
   if (s->topSize) {  // the old top becomes an ordinary free chunk
     Chunk* t = s->top;
     t->head = s->topSize | kPinuse;
@@ -326,14 +356,20 @@ bool Grow(Space* s, std::size_t nb) {
 Chunk* MapChunk(Space* s, std::size_t nb, std::size_t align) {
   std::size_t extra = align > kMSpaceAlignment ? align : 0;
   std::size_t length = AlignUp(nb + kMapLead + 16 + extra, mspace_detail::kPageSize);
-  if (length < nb || !FitsLimit(s, length)) return nullptr;
+  if (length < nb || !FitsLimit(s, length)) {
+    return nullptr;
+  }
   char* base = static_cast<char*>(MapPages(length));
-  if (!base) return nullptr;
+  if (!base) {
+    return nullptr;
+  }
   MapRecord* rec = reinterpret_cast<MapRecord*>(base);
   rec->next = s->maps;
   rec->prev = nullptr;
   rec->length = length;
-  if (s->maps) s->maps->prev = rec;
+  if (s->maps) {
+    s->maps->prev = rec;
+  }
   s->maps = rec;
   std::uintptr_t mem = AlignUp(reinterpret_cast<std::uintptr_t>(base) + kMapLead + 16, align);
   Chunk* c = ChunkOf(reinterpret_cast<void*>(mem));
@@ -349,11 +385,14 @@ Chunk* MapChunk(Space* s, std::size_t nb, std::size_t align) {
 void UnmapChunk(Space* s, Chunk* c) {
   char* base = reinterpret_cast<char*>(c) - c->prevFoot;
   MapRecord* rec = reinterpret_cast<MapRecord*>(base);
-  if (rec->prev)
+  if (rec->prev) {
     rec->prev->next = rec->next;
-  else
+  } else {
     s->maps = rec->next;
-  if (rec->next) rec->next->prev = rec->prev;
+  }
+  if (rec->next) {
+    rec->next->prev = rec->prev;
+  }
   s->mappedBytes -= rec->length;
   munmap(base, rec->length);
 }
@@ -365,18 +404,29 @@ Chunk* RemapChunk(Space* s, Chunk* c, std::size_t nb) {
   MapRecord* rec = reinterpret_cast<MapRecord*>(base);
   std::size_t oldLength = rec->length;
   std::size_t length = AlignUp(nb + offset + 16, mspace_detail::kPageSize);
-  if (length < nb) return nullptr;
-  if (length == oldLength) return c;
-  if (length > oldLength && !FitsLimit(s, length - oldLength)) return nullptr;
+  if (length < nb) {
+    return nullptr;
+  }
+  if (length == oldLength) {
+    return c;
+  }
+  if (length > oldLength && !FitsLimit(s, length - oldLength)) {
+    return nullptr;
+  }
   void* moved = mremap(base, oldLength, length, MREMAP_MAYMOVE);
-  if (moved == MAP_FAILED) return nullptr;
+  if (moved == MAP_FAILED) {
+    return nullptr;
+  }
   rec = static_cast<MapRecord*>(moved);
   rec->length = length;
-  if (rec->prev)
+  if (rec->prev) {
     rec->prev->next = rec;
-  else
+  } else {
     s->maps = rec;
-  if (rec->next) rec->next->prev = rec;
+  }
+  if (rec->next) {
+    rec->next->prev = rec;
+  }
   s->mappedBytes = s->mappedBytes - oldLength + length;
   c = At(moved, static_cast<std::ptrdiff_t>(offset));
   std::size_t size = length - offset - 16;
@@ -387,8 +437,12 @@ Chunk* RemapChunk(Space* s, Chunk* c, std::size_t nb) {
 
 // Growth and own mappings, once free memory cannot serve nb bytes.
 Chunk* SystemChunk(Space* s, std::size_t nb, std::size_t bytes) {
-  if (bytes >= kMSpaceMapThreshold) return MapChunk(s, nb, kMSpaceAlignment);
-  if (!Grow(s, nb)) return nullptr;
+  if (bytes >= kMSpaceMapThreshold) {
+    return MapChunk(s, nb, kMSpaceAlignment);
+  }
+  if (!Grow(s, nb)) {
+    return nullptr;
+  }
   return CarveTop(s, nb);
 }
 
@@ -413,16 +467,22 @@ inline Chunk* FromFreeMemory(Space* s, std::size_t nb) {
     SplitFree(s, c, SizeOf(c->head), nb);
     return c;
   }
-  if (nb <= s->topSize) return CarveTop(s, nb);
+  if (nb <= s->topSize) {
+    return CarveTop(s, nb);
+  }
   return nullptr;
 }
 
 inline Chunk* AllocChunk(Space* s, std::size_t bytes) {
   std::size_t nb = mspace_detail::BlockSize(bytes);
-  if (Chunk* c = FromFreeMemory(s, nb)) return c;
+  if (Chunk* c = FromFreeMemory(s, nb)) {
+    return c;
+  }
   if (s->quickBytes) {
     FlushQuick(s);
-    if (Chunk* c = FromFreeMemory(s, nb)) return c;
+    if (Chunk* c = FromFreeMemory(s, nb)) {
+      return c;
+    }
   }
   return SystemChunk(s, nb, bytes);
 }
@@ -434,7 +494,9 @@ bool Fail(const char* what, const void* where) {
 }  // namespace
 
 Space* Create(void* base, std::size_t size) {
-  if (!base || size < kMSpaceMinBlock) return nullptr;
+  if (!base || size < kMSpaceMinBlock) {
+    return nullptr;
+  }
   std::uintptr_t b = AlignUp(reinterpret_cast<std::uintptr_t>(base), 16);
   std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(base) + size) & ~std::uintptr_t(15);
   Space* s = reinterpret_cast<Space*>(b);
@@ -452,14 +514,17 @@ Space* Create(void* base, std::size_t size) {
   seg->external = 1;
   s->segments = seg;
   s->top = first;
-  s->topSize = static_cast<std::size_t>(reinterpret_cast<char*>(seg) - reinterpret_cast<char*>(first));
+  s->topSize =
+      static_cast<std::size_t>(reinterpret_cast<char*>(seg) - reinterpret_cast<char*>(first));
   s->segmentBytes = size;
   s->overhead = size - s->topSize;
   return s;
 }
 
 void Destroy(Space* s) {
-  if (!s) return;
+  if (!s) {
+    return;
+  }
   for (MapRecord* m = s->maps; m;) {
     MapRecord* next = m->next;
     munmap(m, m->length);
@@ -467,14 +532,18 @@ void Destroy(Space* s) {
   }
   for (Segment* seg = s->segments; seg;) {
     Segment* next = seg->next;
-    if (!seg->external) munmap(seg->base, seg->size);
+    if (!seg->external) {
+      munmap(seg->base, seg->size);
+    }
     seg = next;
   }
   s->magic = 0;
 }
 
 void* Malloc(Space* s, std::size_t bytes) {
-  if (bytes > mspace_detail::kMaxRequest) return nullptr;
+  if (bytes > mspace_detail::kMaxRequest) {
+    return nullptr;
+  }
   std::size_t nb = mspace_detail::BlockSize(bytes);
   if (nb < kSmallLimit) {
     int idx = static_cast<int>(nb >> 4);
@@ -492,31 +561,42 @@ void* Malloc(Space* s, std::size_t bytes) {
 }
 
 void* Memalign(Space* s, std::size_t alignment, std::size_t bytes) {
-  if (alignment <= kMSpaceAlignment) return Malloc(s, bytes);
-  if (!mspace_detail::IsPowerOfTwo(alignment)) alignment = mspace_detail::RoundPowerOfTwo(alignment);
-  if (!alignment || alignment > (std::size_t(1) << 40) || bytes > mspace_detail::kMaxRequest) return nullptr;
+  if (alignment <= kMSpaceAlignment) {
+    return Malloc(s, bytes);
+  }
+  if (!mspace_detail::IsPowerOfTwo(alignment)) {
+    alignment = mspace_detail::RoundPowerOfTwo(alignment);
+  }
+  if (!alignment || alignment > (std::size_t(1) << 40) || bytes > mspace_detail::kMaxRequest) {
+    return nullptr;
+  }
   std::size_t nb = mspace_detail::BlockSize(bytes);
   std::size_t want = nb + alignment + kMinBlock;
   Chunk* c;
   if (want >= kMSpaceMapThreshold) {
     // Free memory first; a mapping of its own is aligned directly.
     c = TakeFree(s, mspace_detail::BlockSize(want));
-    if (c)
+    if (c) {
       SplitFree(s, c, SizeOf(c->head), mspace_detail::BlockSize(want));
-    else if (mspace_detail::BlockSize(want) <= s->topSize)
+    } else if (mspace_detail::BlockSize(want) <= s->topSize) {
       c = CarveTop(s, mspace_detail::BlockSize(want));
-    else
+    } else {
       c = MapChunk(s, nb, alignment);
+    }
   } else {
     c = AllocChunk(s, want);
   }
-  if (!c) return nullptr;
+  if (!c) {
+    return nullptr;
+  }
   std::size_t head = c->head;
   std::size_t size = SizeOf(head);
   std::uintptr_t mem = reinterpret_cast<std::uintptr_t>(MemOf(c));
   if (mem & (alignment - 1)) {
     std::uintptr_t aligned = AlignUp(mem, alignment);
-    if (aligned - mem < kMinBlock) aligned += alignment;
+    if (aligned - mem < kMinBlock) {
+      aligned += alignment;
+    }
     std::size_t lead = aligned - mem;
     Chunk* ac = ChunkOf(reinterpret_cast<void*>(aligned));
     std::size_t asize = size - lead;
@@ -534,12 +614,16 @@ void* Memalign(Space* s, std::size_t alignment, std::size_t bytes) {
     size = asize;
     head = ac->head;
   }
-  if (!(head & kMapped)) TrimTail(s, c, size, nb);
+  if (!(head & kMapped)) {
+    TrimTail(s, c, size, nb);
+  }
   return MemOf(c);
 }
 
 void Free(void* mem) {
-  if (!mem) return;
+  if (!mem) {
+    return;
+  }
   Space* s;
   Chunk* c = UsedChunk(mem, &s);
   std::size_t head = c->head;
@@ -565,12 +649,16 @@ void Free(void* mem) {
 }
 
 void* Realloc(Space* space, void* mem, std::size_t bytes) {
-  if (!mem) return Malloc(space, bytes);
+  if (!mem) {
+    return Malloc(space, bytes);
+  }
   if (bytes == 0) {
     Free(mem);
     return nullptr;
   }
-  if (bytes > mspace_detail::kMaxRequest) return nullptr;
+  if (bytes > mspace_detail::kMaxRequest) {
+    return nullptr;
+  }
   Space* s;
   Chunk* c = UsedChunk(mem, &s);
   std::size_t head = c->head;
@@ -614,7 +702,9 @@ void* Realloc(Space* space, void* mem, std::size_t bytes) {
     }
   }
   void* moved = Malloc(s, bytes);
-  if (!moved) return nullptr;
+  if (!moved) {
+    return nullptr;
+  }
   std::size_t keep = size - 16;
   std::memcpy(moved, mem, keep < bytes ? keep : bytes);
   Free(mem);
@@ -641,7 +731,9 @@ void SetFootprintLimit(Space* s, std::size_t limit) { s->footprintLimit = limit;
 std::size_t FootprintLimit(const Space* s) { return s->footprintLimit; }
 
 bool Check(const Space* s) {
-  if (s->magic != kSpaceMagic) return Fail("bad space record", s);
+  if (s->magic != kSpaceMagic) {
+    return Fail("bad space record", s);
+  }
   std::size_t inUse = 0, freeBytes = 0, listed = 0, segBytes = 0, quickWalked = 0, quickListed = 0;
   bool topSeen = s->topSize == 0;
   for (const Segment* seg = s->segments; seg; seg = seg->next) {
@@ -650,69 +742,123 @@ bool Check(const Space* s) {
     Chunk* fence = reinterpret_cast<Chunk*>(const_cast<Segment*>(seg));
     bool prevInUse = true;
     while (c != fence) {
-      if (reinterpret_cast<std::uintptr_t>(c) & 15) return Fail("misaligned chunk", c);
-      if (c > fence) return Fail("chunk runs past its segment", c);
+      if (reinterpret_cast<std::uintptr_t>(c) & 15) {
+        return Fail("misaligned chunk", c);
+      }
+      if (c > fence) {
+        return Fail("chunk runs past its segment", c);
+      }
       if (c == s->top) {
-        if (At(c, s->topSize) != fence) return Fail("top does not end at the fence", c);
-        if (!prevInUse) return Fail("free chunk before the top", c);
+        if (At(c, s->topSize) != fence) {
+          return Fail("top does not end at the fence", c);
+        }
+        if (!prevInUse) {
+          return Fail("free chunk before the top", c);
+        }
         topSeen = true;
         freeBytes += s->topSize;
         break;
       }
       std::size_t head = c->head;
       std::size_t size = SizeOf(head);
-      if (size < kMinBlock) return Fail("chunk below the minimum size", c);
-      if (((head & kPinuse) != 0) != prevInUse) return Fail("wrong previous-in-use flag", c);
-      if (head & kMapped) return Fail("mapped flag inside a segment", c);
+      if (size < kMinBlock) {
+        return Fail("chunk below the minimum size", c);
+      }
+      if (((head & kPinuse) != 0) != prevInUse) {
+        return Fail("wrong previous-in-use flag", c);
+      }
+      if (head & kMapped) {
+        return Fail("mapped flag inside a segment", c);
+      }
       Chunk* next = At(c, size);
       if (head & kCinuse) {
-        if (next->prevFoot != FooterOf(s)) return Fail("chunk in use without its owner footer", c);
+        if (next->prevFoot != FooterOf(s)) {
+          return Fail("chunk in use without its owner footer", c);
+        }
         (head & kQuick ? quickWalked : inUse) += size;
         prevInUse = true;
       } else {
-        if (!prevInUse) return Fail("two free chunks side by side", c);
-        if (next->prevFoot != size) return Fail("free chunk with a wrong footer", c);
+        if (!prevInUse) {
+          return Fail("two free chunks side by side", c);
+        }
+        if (next->prevFoot != size) {
+          return Fail("free chunk with a wrong footer", c);
+        }
         freeBytes += size;
         prevInUse = false;
       }
       c = next;
     }
     bool afterTop = s->topSize && At(s->top, s->topSize) == fence;
-    if (!afterTop && ((fence->head & kPinuse) != 0) != prevInUse)
+    if (!afterTop && ((fence->head & kPinuse) != 0) != prevInUse) {
       return Fail("fence with a wrong previous-in-use flag", fence);
+    }
   }
-  if (!topSeen) return Fail("top not inside a segment", s->top);
+  if (!topSeen) {
+    return Fail("top not inside a segment", s->top);
+  }
   for (int i = 0; i < kBins; ++i) {
     bool marked = (s->map[i >> 6] >> (i & 63)) & 1;
-    if (marked != (s->bins[i] != nullptr)) return Fail("list bitmap out of step", &s->bins[i]);
+    if (marked != (s->bins[i] != nullptr)) {
+      return Fail("list bitmap out of step", &s->bins[i]);
+    }
     const Chunk* prev = nullptr;
     for (const Chunk* c = s->bins[i]; c; c = c->fd) {
-      if (c->head & kCinuse) return Fail("chunk in use on a free list", c);
-      if (BinIndex(SizeOf(c->head)) != i) return Fail("chunk on the wrong list", c);
-      if (c->bk != prev) return Fail("broken list link", c);
+      if (c->head & kCinuse) {
+        return Fail("chunk in use on a free list", c);
+      }
+      if (BinIndex(SizeOf(c->head)) != i) {
+        return Fail("chunk on the wrong list", c);
+      }
+      if (c->bk != prev) {
+        return Fail("broken list link", c);
+      }
       listed += SizeOf(c->head);
       prev = c;
     }
   }
-  for (int w = 0; w < kMapWords; ++w)
-    if (((s->summary >> w) & 1) != (s->map[w] != 0)) return Fail("summary bitmap out of step", s);
+  for (int w = 0; w < kMapWords; ++w) {
+    if (((s->summary >> w) & 1) != (s->map[w] != 0)) {
+      return Fail("summary bitmap out of step", s);
+    }
+  }
   for (int i = 0; i < kSmallBins; ++i) {
     std::uint32_t n = 0;
     for (const Chunk* c = s->quick[i]; c; c = c->fd, ++n) {
-      if ((c->head & (kQuick | kCinuse)) != (kQuick | kCinuse)) return Fail("quick chunk without its tags", c);
-      if (SizeOf(c->head) != std::size_t(i) << 4) return Fail("quick chunk on the wrong list", c);
+      if ((c->head & (kQuick | kCinuse)) != (kQuick | kCinuse)) {
+        return Fail("quick chunk without its tags", c);
+      }
+      if (SizeOf(c->head) != std::size_t(i) << 4) {
+        return Fail("quick chunk on the wrong list", c);
+      }
       quickListed += SizeOf(c->head);
     }
-    if (n != s->quickCount[i] || n > kQuickCap) return Fail("quick list count out of step", &s->quick[i]);
+    if (n != s->quickCount[i] || n > kQuickCap) {
+      return Fail("quick list count out of step", &s->quick[i]);
+    }
   }
-  if (quickWalked != s->quickBytes || quickListed != s->quickBytes) return Fail("quick bytes out of step", s);
-  if (segBytes != s->segmentBytes) return Fail("segment bytes out of step", s);
-  if (inUse != s->inUse) return Fail("bytes in use out of step", s);
-  if (listed + s->topSize != freeBytes) return Fail("free chunk missing from the lists", s);
-  if (inUse + freeBytes + quickWalked + s->overhead != s->segmentBytes) return Fail("segment bytes do not add up", s);
+  if (quickWalked != s->quickBytes || quickListed != s->quickBytes) {
+    return Fail("quick bytes out of step", s);
+  }
+  if (segBytes != s->segmentBytes) {
+    return Fail("segment bytes out of step", s);
+  }
+  if (inUse != s->inUse) {
+    return Fail("bytes in use out of step", s);
+  }
+  if (listed + s->topSize != freeBytes) {
+    return Fail("free chunk missing from the lists", s);
+  }
+  if (inUse + freeBytes + quickWalked + s->overhead != s->segmentBytes) {
+    return Fail("segment bytes do not add up", s);
+  }
   std::size_t mapped = 0;
-  for (const MapRecord* m = s->maps; m; m = m->next) mapped += m->length;
-  if (mapped != s->mappedBytes) return Fail("mapped bytes out of step", s);
+  for (const MapRecord* m = s->maps; m; m = m->next) {
+    mapped += m->length;
+  }
+  if (mapped != s->mappedBytes) {
+    return Fail("mapped bytes out of step", s);
+  }
   return true;
 }
 }  // namespace carve

@@ -18,8 +18,8 @@ constexpr std::uint32_t kMappedFlag = 1;
 // Sits right before the caller's bytes; poisoned while the block is out.
 struct Header {
   Space* space;
-  std::size_t bytes;   // what the caller asked for
-  std::size_t charge;  // what the block counts for in its space
+  std::size_t bytes;     // what the caller asked for
+  std::size_t charge;    // what the block counts for in its space
   std::uint32_t offset;  // from the malloc block to the caller's bytes
   std::uint32_t magic;
 };
@@ -53,13 +53,17 @@ bool Charge(Space* s, std::size_t nb, std::size_t bytes, std::uint32_t* flags) {
   std::size_t fp = TakenBytes(s);
   if (bytes >= kMSpaceMapThreshold) {
     std::size_t length = AlignUp(nb + 48, mspace_detail::kPageSize);
-    if (fp > s->footprintLimit || length > s->footprintLimit - fp) return false;
+    if (fp > s->footprintLimit || length > s->footprintLimit - fp) {
+      return false;
+    }
     s->mappedBytes += length;
     *flags = kMappedFlag;
     return true;
   }
   std::size_t grow = mspace_detail::GrowSize(fp, s->footprintLimit, nb + kFence);
-  if (!grow) return false;
+  if (!grow) {
+    return false;
+  }
   // The old free tail stays usable (it becomes a free chunk there), but a block needs room
   // in one piece: book it in the new segment.
   s->segmentBytes += grow;
@@ -69,10 +73,11 @@ bool Charge(Space* s, std::size_t nb, std::size_t bytes, std::uint32_t* flags) {
 }
 
 void Uncharge(Space* s, std::size_t nb, std::uint32_t flags) {
-  if (flags & kMappedFlag)
+  if (flags & kMappedFlag) {
     s->mappedBytes -= AlignUp(nb + 48, mspace_detail::kPageSize);
-  else
+  } else {
     s->inUse -= nb;
+  }
 }
 
 inline Header* HeaderOf(const void* mem) {
@@ -85,15 +90,20 @@ void ReadHeader(const void* mem, Header* h) {
   ASAN_UNPOISON_MEMORY_REGION(at, kLead);
   std::memcpy(h, at, kLead);
   ASAN_POISON_MEMORY_REGION(at, kLead);
-  if (h->magic != kBlockMagic || !h->space || h->space->magic != kSpaceMagic)
+  if (h->magic != kBlockMagic || !h->space || h->space->magic != kSpaceMagic) {
     mspace_detail::Corrupt("block not in use", mem);
+  }
 }
 
 void* Place(Space* s, std::size_t alignment, std::size_t bytes) {
-  if (bytes > mspace_detail::kMaxRequest) return nullptr;
+  if (bytes > mspace_detail::kMaxRequest) {
+    return nullptr;
+  }
   std::size_t nb = mspace_detail::BlockSize(bytes);
   std::uint32_t flags;
-  if (!Charge(s, nb, bytes, &flags)) return nullptr;
+  if (!Charge(s, nb, bytes, &flags)) {
+    return nullptr;
+  }
   std::size_t slack = alignment > kMSpaceAlignment ? alignment : 0;
   char* raw = static_cast<char*>(std::malloc(bytes + kLead + slack));
   if (!raw) {
@@ -114,7 +124,9 @@ void* Place(Space* s, std::size_t alignment, std::size_t bytes) {
 }  // namespace
 
 Space* Create(void* base, std::size_t size) {
-  if (!base || size < kMSpaceMinBlock) return nullptr;
+  if (!base || size < kMSpaceMinBlock) {
+    return nullptr;
+  }
   Space* s = reinterpret_cast<Space*>(AlignUp(reinterpret_cast<std::uintptr_t>(base), 16));
   std::memset(static_cast<void*>(s), 0, sizeof(Space));
   s->magic = kSpaceMagic;
@@ -126,20 +138,30 @@ Space* Create(void* base, std::size_t size) {
 
 // Blocks still out are left alone: the leak checker reports the ones nobody holds.
 void Destroy(Space* s) {
-  if (s) s->magic = 0;
+  if (s) {
+    s->magic = 0;
+  }
 }
 
 void* Malloc(Space* s, std::size_t bytes) { return Place(s, kMSpaceAlignment, bytes); }
 
 void* Memalign(Space* s, std::size_t alignment, std::size_t bytes) {
-  if (alignment < kMSpaceAlignment) alignment = kMSpaceAlignment;
-  if (!mspace_detail::IsPowerOfTwo(alignment)) alignment = mspace_detail::RoundPowerOfTwo(alignment);
-  if (!alignment || alignment > (std::size_t(1) << 30)) return nullptr;
+  if (alignment < kMSpaceAlignment) {
+    alignment = kMSpaceAlignment;
+  }
+  if (!mspace_detail::IsPowerOfTwo(alignment)) {
+    alignment = mspace_detail::RoundPowerOfTwo(alignment);
+  }
+  if (!alignment || alignment > (std::size_t(1) << 30)) {
+    return nullptr;
+  }
   return Place(s, alignment, bytes);
 }
 
 void Free(void* mem) {
-  if (!mem) return;
+  if (!mem) {
+    return;
+  }
   Header h;
   ReadHeader(mem, &h);
   Uncharge(h.space, h.charge & ~std::size_t(15), static_cast<std::uint32_t>(h.charge & 15));
@@ -150,7 +172,9 @@ void Free(void* mem) {
 }
 
 void* Realloc(Space* space, void* mem, std::size_t bytes) {
-  if (!mem) return Malloc(space, bytes);
+  if (!mem) {
+    return Malloc(space, bytes);
+  }
   if (bytes == 0) {
     Free(mem);
     return nullptr;
@@ -159,7 +183,9 @@ void* Realloc(Space* space, void* mem, std::size_t bytes) {
   ReadHeader(mem, &h);
   // Always moves, so stale pointers to the old block are caught.
   void* moved = Malloc(h.space, bytes);
-  if (!moved) return nullptr;
+  if (!moved) {
+    return nullptr;
+  }
   std::memcpy(moved, mem, h.bytes < bytes ? h.bytes : bytes);
   Free(mem);
   return moved;

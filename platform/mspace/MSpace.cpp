@@ -24,17 +24,23 @@ void mspace_detail::Corrupt(const char* what, const void* where) {
   std::abort();
 }
 
-MSpace* MSpaceCreate(void* base, std::size_t size) { return reinterpret_cast<MSpace*>(impl::Create(base, size)); }
+MSpace* MSpaceCreate(void* base, std::size_t size) {
+  return reinterpret_cast<MSpace*>(impl::Create(base, size));
+}
 void MSpaceDestroy(MSpace* s) { impl::Destroy(Of(s)); }
 void* MSpaceMalloc(MSpace* s, std::size_t bytes) { return impl::Malloc(Of(s), bytes); }
 void* MSpaceMemalign(MSpace* s, std::size_t alignment, std::size_t bytes) {
   return impl::Memalign(Of(s), alignment, bytes);
 }
-void* MSpaceRealloc(MSpace* s, void* block, std::size_t bytes) { return impl::Realloc(Of(s), block, bytes); }
+void* MSpaceRealloc(MSpace* s, void* block, std::size_t bytes) {
+  return impl::Realloc(Of(s), block, bytes);
+}
 void MSpaceFree(void* block) { impl::Free(block); }
 MSpace* MSpaceOwner(const void* block) { return reinterpret_cast<MSpace*>(impl::Owner(block)); }
 std::size_t MSpaceUsableSize(const void* block) { return impl::UsableSize(block); }
 MSpaceUsage MSpaceGetUsage(const MSpace* s) { return impl::Usage(Of(s)); }
 std::size_t MSpaceFootprint(const MSpace* s) { return impl::Footprint(Of(s)); }
-void MSpaceSetFootprintLimit(MSpace* s, std::size_t limit) { impl::SetFootprintLimit(Of(s), limit); }
+void MSpaceSetFootprintLimit(MSpace* s, std::size_t limit) {
+  impl::SetFootprintLimit(Of(s), limit);
+}
 std::size_t MSpaceFootprintLimit(const MSpace* s) { return impl::FootprintLimit(Of(s)); }

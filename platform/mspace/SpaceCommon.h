@@ -16,11 +16,14 @@ inline constexpr std::size_t kMaxRequest = std::size_t(1) << 46;
 inline constexpr std::size_t kMinSegment = std::size_t(1) << 20;
 inline constexpr std::size_t kPageSize = 4096;
 
-inline constexpr std::size_t AlignUp(std::size_t n, std::size_t a) { return (n + a - 1) & ~(a - 1); }
+inline constexpr std::size_t AlignUp(std::size_t n, std::size_t a) {
+  return (n + a - 1) & ~(a - 1);
+}
 
 // Bytes a block of `bytes` takes inside a segment, overhead included.
 inline constexpr std::size_t BlockSize(std::size_t bytes) {
-  return bytes <= kMinBlock - kBlockOverhead ? kMinBlock : AlignUp(bytes + kBlockOverhead, kMSpaceAlignment);
+  return bytes <= kMinBlock - kBlockOverhead ? kMinBlock
+                                             : AlignUp(bytes + kBlockOverhead, kMSpaceAlignment);
 }
 
 // Size of the segment to map when `need` bytes must fit into a new one: at least kMinSegment
@@ -28,17 +31,25 @@ inline constexpr std::size_t BlockSize(std::size_t bytes) {
 // would pass the footprint limit. 0 when even `need` passes it.
 inline std::size_t GrowSize(std::size_t footprint, std::size_t limit, std::size_t need) {
   std::size_t exact = AlignUp(need, kMSpaceGranularity);
-  if (exact < need || footprint > limit || exact > limit - footprint) return 0;
+  if (exact < need || footprint > limit || exact > limit - footprint) {
+    return 0;
+  }
   std::size_t want = exact;
-  if (want < kMinSegment) want = kMinSegment;
-  if (want < footprint / 16) want = AlignUp(footprint / 16, kMSpaceGranularity);
+  if (want < kMinSegment) {
+    want = kMinSegment;
+  }
+  if (want < footprint / 16) {
+    want = AlignUp(footprint / 16, kMSpaceGranularity);
+  }
   return want <= limit - footprint ? want : exact;
 }
 
 inline bool IsPowerOfTwo(std::size_t n) { return n && !(n & (n - 1)); }
 inline std::size_t RoundPowerOfTwo(std::size_t n) {
   std::size_t p = kMSpaceAlignment;
-  while (p < n && p) p <<= 1;
+  while (p < n && p) {
+    p <<= 1;
+  }
   return p;
 }
 

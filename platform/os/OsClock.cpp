@@ -27,8 +27,11 @@ void ReadProcessSet() {
 
 uint32_t LowMask(const cpu_set_t& set) {
   uint32_t mask = 0;
-  for (int i = 0; i < 32; ++i)
-    if (CPU_ISSET(i, &set)) mask |= 1u << i;
+  for (int i = 0; i < 32; ++i) {
+    if (CPU_ISSET(i, &set)) {
+      mask |= 1u << i;
+    }
+  }
   return mask;
 }
 
@@ -46,18 +49,21 @@ void OsSleep(uint32_t ms) {
     return;
   }
   timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 uintptr_t OsGetCurrentThread() { return static_cast<uintptr_t>(pthread_self()); }
 
 void OsGetProcessAffinityMasks(uint32_t* processMask, uint32_t* systemMask) {
   std::call_once(g_affinityOnce, ReadProcessSet);
-  if (processMask) *processMask = g_processSetValid ? LowMask(g_processSet) : 1u;
+  if (processMask) {
+    *processMask = g_processSetValid ? LowMask(g_processSet) : 1u;
+  }
   if (systemMask) {
     long count = sysconf(_SC_NPROCESSORS_CONF);
-    if (count < 1) count = 1;
+    if (count < 1) {
+      count = 1;
+    }
     *systemMask = count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1;
   }
 }
@@ -65,12 +71,17 @@ void OsGetProcessAffinityMasks(uint32_t* processMask, uint32_t* systemMask) {
 bool OsSetThreadAffinityMask(uint32_t mask) {
   cpu_set_t set;
   CPU_ZERO(&set);
-  for (int i = 0; i < 32; ++i)
-    if (mask & (1u << i)) CPU_SET(i, &set);
+  for (int i = 0; i < 32; ++i) {
+    if (mask & (1u << i)) {
+      CPU_SET(i, &set);
+    }
+  }
   return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
 }
 
 void OsRestoreThreadAffinity() {
   std::call_once(g_affinityOnce, ReadProcessSet);
-  if (g_processSetValid) pthread_setaffinity_np(pthread_self(), sizeof g_processSet, &g_processSet);
+  if (g_processSetValid) {
+    pthread_setaffinity_np(pthread_self(), sizeof g_processSet, &g_processSet);
+  }
 }

@@ -11,18 +11,26 @@ std::string OsJoinCommandLine(const char* const* argv, int argc) {
   std::string line;
   for (int i = 0; i < argc; ++i) {
     const char* arg = argv[i] != nullptr ? argv[i] : "";
-    if (i > 0) line += ' ';
+    if (i > 0) {
+      line += ' ';
+    }
     const bool quote = *arg == 0 || std::strchr(arg, ' ') != nullptr;
-    if (quote) line += '"';
+    if (quote) {
+      line += '"';
+    }
     line += arg;
-    if (quote) line += '"';
+    if (quote) {
+      line += '"';
+    }
   }
   return line;
 }
 
 std::string OsGetCommandLine() {
   const int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string();
+  if (fd < 0) {
+    return std::string();
+  }
   std::string bytes;
   char buffer[4096];
   for (;;) {
@@ -31,7 +39,9 @@ std::string OsGetCommandLine() {
       close(fd);
       return std::string();
     }
-    if (n == 0) break;
+    if (n == 0) {
+      break;
+    }
     bytes.append(buffer, size_t(n));
   }
   close(fd);
@@ -47,11 +57,17 @@ std::string OsGetCommandLine() {
 std::string OsGetWorkingFolder() {
   std::vector<char> buffer(4096);
   for (;;) {
-    if (getcwd(buffer.data(), buffer.size()) != nullptr) break;
-    if (errno != ERANGE || buffer.size() >= (size_t(1) << 20)) return std::string();
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+      break;
+    }
+    if (errno != ERANGE || buffer.size() >= (size_t(1) << 20)) {
+      return std::string();
+    }
     buffer.resize(buffer.size() * 2);
   }
   std::string folder = buffer.data();
-  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.size() > 1 && folder.back() == '/') {
+    folder.pop_back();
+  }
   return folder;
 }

@@ -7,16 +7,26 @@ SDL_Cursor* g_waitCursor = nullptr;
 }  // namespace
 
 OsCursor OsShowWaitCursor() {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return nullptr;
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    return nullptr;
+  }
   SDL_Cursor* previous = SDL_GetCursor();
-  if (g_waitCursor == nullptr) g_waitCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
-  if (g_waitCursor != nullptr) SDL_SetCursor(g_waitCursor);
+  if (g_waitCursor == nullptr) {
+    g_waitCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+  }
+  if (g_waitCursor != nullptr) {
+    SDL_SetCursor(g_waitCursor);
+  }
   return previous;
 }
 
 void OsRestoreCursor(OsCursor previous) {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
-  if (previous != nullptr) SDL_SetCursor(static_cast<SDL_Cursor*>(previous));
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    return;
+  }
+  if (previous != nullptr) {
+    SDL_SetCursor(static_cast<SDL_Cursor*>(previous));
+  }
   if (g_waitCursor != nullptr && SDL_GetCursor() != g_waitCursor) {
     SDL_FreeCursor(g_waitCursor);
     g_waitCursor = nullptr;

@@ -8,7 +8,9 @@
 
 namespace {
 bool VideoReady() {
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+    return true;
+  }
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
@@ -16,7 +18,9 @@ int BitsPerPixel(Uint32 format) { return SDL_BYTESPERPIXEL(format) * 8; }
 }  // namespace
 
 bool OsEnumDisplayDevice(int number, OsDisplayDevice* out) {
-  if (out == nullptr || number < 0 || !VideoReady() || number >= SDL_GetNumVideoDisplays()) return false;
+  if (out == nullptr || number < 0 || !VideoReady() || number >= SDL_GetNumVideoDisplays()) {
+    return false;
+  }
   *out = OsDisplayDevice{};
   std::snprintf(out->name, sizeof out->name, "DISPLAY%d", number + 1);
   const char* name = SDL_GetDisplayName(number);
@@ -27,11 +31,15 @@ bool OsEnumDisplayDevice(int number, OsDisplayDevice* out) {
 }
 
 bool OsEnumDisplaySettings(int device, int modeNumber, OsDisplayMode* out) {
-  if (out == nullptr || device < 0 || !VideoReady() || device >= SDL_GetNumVideoDisplays()) return false;
+  if (out == nullptr || device < 0 || !VideoReady() || device >= SDL_GetNumVideoDisplays()) {
+    return false;
+  }
   SDL_DisplayMode mode{};
   *out = OsDisplayMode{};
   if (modeNumber == kOsCurrentMode) {
-    if (SDL_GetDesktopDisplayMode(device, &mode) != 0) return false;
+    if (SDL_GetDesktopDisplayMode(device, &mode) != 0) {
+      return false;
+    }
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(device, &bounds) == 0) {
       out->x = bounds.x;
@@ -50,14 +58,21 @@ bool OsEnumDisplaySettings(int device, int modeNumber, OsDisplayMode* out) {
 
 bool OsChangeDisplaySettings(int device, const OsDisplayMode& mode) {
   auto* window = static_cast<SDL_Window*>(OsGLWindowHandle());
-  if (window == nullptr || !VideoReady() || device < 0 || device >= SDL_GetNumVideoDisplays()) return false;
+  if (window == nullptr || !VideoReady() || device < 0 || device >= SDL_GetNumVideoDisplays()) {
+    return false;
+  }
   SDL_DisplayMode wanted{};
   wanted.w = mode.width;
   wanted.h = mode.height;
   wanted.refresh_rate = mode.refreshRate;
   SDL_DisplayMode closest{};
-  if (SDL_GetClosestDisplayMode(device, &wanted, &closest) == nullptr) return false;
+  if (SDL_GetClosestDisplayMode(device, &wanted, &closest) == nullptr) {
+    return false;
+  }
   SDL_Rect bounds{};
-  if (SDL_GetDisplayBounds(device, &bounds) == 0) SDL_SetWindowPosition(window, bounds.x, bounds.y);
-  return SDL_SetWindowDisplayMode(window, &closest) == 0 && SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
+  if (SDL_GetDisplayBounds(device, &bounds) == 0) {
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+  }
+  return SDL_SetWindowDisplayMode(window, &closest) == 0 &&
+         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
 }

@@ -27,12 +27,19 @@ bool TryCreate(const OsGLWindowDesc& desc, int samples) {
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
 
   Uint32 flags = SDL_WINDOW_OPENGL;
-  if (desc.fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
-  if (desc.hidden) flags |= SDL_WINDOW_HIDDEN;
+  if (desc.fullScreen) {
+    flags |= SDL_WINDOW_FULLSCREEN;
+  }
+  if (desc.hidden) {
+    flags |= SDL_WINDOW_HIDDEN;
+  }
   int display = desc.display;
-  if (display < 0 || display >= SDL_GetNumVideoDisplays()) display = 0;
+  if (display < 0 || display >= SDL_GetNumVideoDisplays()) {
+    display = 0;
+  }
   const int position = int(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-  SDL_Window* window = SDL_CreateWindow(desc.title ? desc.title : "", position, position, desc.width, desc.height, flags);
+  SDL_Window* window = SDL_CreateWindow(desc.title ? desc.title : "", position, position,
+                                        desc.width, desc.height, flags);
   if (window == nullptr) {
     g_lastError = std::string("SDL_CreateWindow: ") + SDL_GetError();
     return false;
@@ -52,8 +59,11 @@ bool TryCreate(const OsGLWindowDesc& desc, int samples) {
   g_window = window;
   g_context = context;
   int got = 0;
-  if (samples > 0 && SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got) == 0) g_samples = got;
-  else g_samples = 0;
+  if (samples > 0 && SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got) == 0) {
+    g_samples = got;
+  } else {
+    g_samples = 0;
+  }
   return true;
 }
 
@@ -63,10 +73,14 @@ bool TryCreate(const OsGLWindowDesc& desc, int samples) {
 void* LoadedFunction(const char* const* libraries, const char* name) {
   for (const char* const* library = libraries; *library != nullptr; ++library) {
     void* handle = dlopen(*library, RTLD_LAZY | RTLD_NOLOAD);
-    if (handle == nullptr) continue;
+    if (handle == nullptr) {
+      continue;
+    }
     void* function = dlsym(handle, name);
     dlclose(handle);
-    if (function != nullptr) return function;
+    if (function != nullptr) {
+      return function;
+    }
   }
   return nullptr;
 }
@@ -87,9 +101,15 @@ bool OsCreateGLWindow(const OsGLWindowDesc& desc) {
     }
     g_videoStarted = true;
   }
-  if (TryCreate(desc, desc.samples)) return true;
-  if (desc.samples > 2 && TryCreate(desc, 2)) return true;
-  if (desc.samples > 0 && TryCreate(desc, 0)) return true;
+  if (TryCreate(desc, desc.samples)) {
+    return true;
+  }
+  if (desc.samples > 2 && TryCreate(desc, 2)) {
+    return true;
+  }
+  if (desc.samples > 0 && TryCreate(desc, 0)) {
+    return true;
+  }
   return false;
 }
 
@@ -117,47 +137,71 @@ void* OsGLWindowHandle() { return g_window; }
 const char* OsGLLastError() { return g_lastError.c_str(); }
 
 void* OsGLGetProcAddress(const char* name) {
-  if (name == nullptr || !g_videoStarted) return nullptr;
+  if (name == nullptr || !g_videoStarted) {
+    return nullptr;
+  }
   return SDL_GL_GetProcAddress(name);
 }
 
 int OsGLWindowSamples() { return g_window != nullptr ? g_samples : 0; }
 
-bool OsGLMakeCurrent() { return g_window != nullptr && SDL_GL_MakeCurrent(g_window, g_context) == 0; }
+bool OsGLMakeCurrent() {
+  return g_window != nullptr && SDL_GL_MakeCurrent(g_window, g_context) == 0;
+}
 
-bool OsIsGLWindowMinimized() { return g_window != nullptr && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) != 0; }
+bool OsIsGLWindowMinimized() {
+  return g_window != nullptr && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) != 0;
+}
 
 void OsRestoreGLWindow() {
-  if (g_window != nullptr) SDL_RestoreWindow(g_window);
+  if (g_window != nullptr) {
+    SDL_RestoreWindow(g_window);
+  }
 }
 
 void OsMinimizeGLWindow() {
-  if (g_window != nullptr) SDL_MinimizeWindow(g_window);
+  if (g_window != nullptr) {
+    SDL_MinimizeWindow(g_window);
+  }
 }
 
 void OsRaiseGLWindow() {
-  if (g_window == nullptr) return;
+  if (g_window == nullptr) {
+    return;
+  }
   SDL_RestoreWindow(g_window);
   SDL_RaiseWindow(g_window);
 }
 
 void OsGLSwapBuffers() {
-  if (g_window != nullptr) SDL_GL_SwapWindow(g_window);
+  if (g_window != nullptr) {
+    SDL_GL_SwapWindow(g_window);
+  }
 }
 
-bool OsGLSetSwapInterval(int interval) { return g_context != nullptr && SDL_GL_SetSwapInterval(interval) == 0; }
+bool OsGLSetSwapInterval(int interval) {
+  return g_context != nullptr && SDL_GL_SetSwapInterval(interval) == 0;
+}
 
 bool OsGLHasSwapControl() { return g_context != nullptr; }
 
 void OsGetGLWindowSize(int* width, int* height) {
   int w = 0, h = 0;
-  if (g_window != nullptr) SDL_GL_GetDrawableSize(g_window, &w, &h);
-  if (width) *width = w;
-  if (height) *height = h;
+  if (g_window != nullptr) {
+    SDL_GL_GetDrawableSize(g_window, &w, &h);
+  }
+  if (width) {
+    *width = w;
+  }
+  if (height) {
+    *height = h;
+  }
 }
 
 const char* OsGLWindowSystemExtensions() {
-  if (g_context == nullptr) return nullptr;
+  if (g_context == nullptr) {
+    return nullptr;
+  }
   // EGL contexts (the offscreen and Wayland drivers): the display's extension string.
   using EglGetDisplayFn = void* (*)();
   using EglQueryStringFn = const char* (*)(void*, int);
@@ -177,15 +221,23 @@ const char* OsGLWindowSystemExtensions() {
   static const char* const kGlx[] = {"libGLX.so.0", "libGL.so.1", "libGL.so", nullptr};
   auto glxDisplay = reinterpret_cast<GlxGetCurrentFn>(LoadedFunction(kGlx, "glXGetCurrentDisplay"));
   auto glxContext = reinterpret_cast<GlxGetCurrentFn>(LoadedFunction(kGlx, "glXGetCurrentContext"));
-  auto glxQueryContext = reinterpret_cast<GlxQueryContextFn>(LoadedFunction(kGlx, "glXQueryContext"));
-  auto glxQuery = reinterpret_cast<GlxQueryExtensionsFn>(LoadedFunction(kGlx, "glXQueryExtensionsString"));
-  if (glxDisplay == nullptr || glxContext == nullptr || glxQueryContext == nullptr || glxQuery == nullptr)
+  auto glxQueryContext =
+      reinterpret_cast<GlxQueryContextFn>(LoadedFunction(kGlx, "glXQueryContext"));
+  auto glxQuery =
+      reinterpret_cast<GlxQueryExtensionsFn>(LoadedFunction(kGlx, "glXQueryExtensionsString"));
+  if (glxDisplay == nullptr || glxContext == nullptr || glxQueryContext == nullptr ||
+      glxQuery == nullptr) {
     return nullptr;
+  }
   void* display = glxDisplay();
   void* context = glxContext();
-  if (display == nullptr || context == nullptr) return nullptr;
+  if (display == nullptr || context == nullptr) {
+    return nullptr;
+  }
   const int kGlxScreen = 0x800C;
   int screen = 0;
-  if (glxQueryContext(display, context, kGlxScreen, &screen) != 0) screen = 0;
+  if (glxQueryContext(display, context, kGlxScreen, &screen) != 0) {
+    screen = 0;
+  }
   return glxQuery(display, screen);
 }

@@ -9,9 +9,9 @@ struct OsGLWindowDesc {
   int width = 640;
   int height = 480;
   bool fullScreen = false;
-  int samples = 0;       // multisample count of the pixel format (0: none)
-  bool hidden = false;   // create without showing it
-  int display = 0;       // monitor: full screen covers it, a window is centred on it
+  int samples = 0;      // multisample count of the pixel format (0: none)
+  bool hidden = false;  // create without showing it
+  int display = 0;      // monitor: full screen covers it, a window is centred on it
 };
 
 // Creates the window and its context and makes the context current; false (with the reason in

@@ -37,18 +37,23 @@ uint16_t OsLangIdFromLocale(const char* locale) {
     size_t n = 0;
     while (n < 3) {
       char c = locale[n];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c < 'a' || c > 'z') break;
+      if (c >= 'A' && c <= 'Z') {
+        c = static_cast<char>(c - 'A' + 'a');
+      }
+      if (c < 'a' || c > 'z') {
+        break;
+      }
       code[n++] = c;
     }
     // Only a two-letter code followed by nothing or a separator names a language.
     char next = locale[n];
     if (n == 2 && (next == 0 || next == '_' || next == '-' || next == '.' || next == '@')) {
-      for (const LanguageRow& row : kLanguages)
+      for (const LanguageRow& row : kLanguages) {
         if (std::strcmp(row.iso, code) == 0) {
           primary = row.primary;
           break;
         }
+      }
     }
   }
   return static_cast<uint16_t>(primary | (kSubLanguageDefault << 10));
@@ -57,7 +62,9 @@ uint16_t OsLangIdFromLocale(const char* locale) {
 uint16_t OsGetUserDefaultLangID() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(name);
-    if (value && *value) return OsLangIdFromLocale(value);
+    if (value && *value) {
+      return OsLangIdFromLocale(value);
+    }
   }
   return OsLangIdFromLocale(nullptr);
 }

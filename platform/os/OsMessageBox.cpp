@@ -8,15 +8,21 @@
 
 bool OsHasDisplay() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return false;
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    return false;
+  }
   const char* x = std::getenv("DISPLAY");
   const char* wl = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wl && *wl);
 }
 
 int OsMessageBox(OsBoxKind kind, const char* caption, const char* text, void* owner) {
-  if (!caption) caption = "";
-  if (!text) text = "";
+  if (!caption) {
+    caption = "";
+  }
+  if (!text) {
+    text = "";
+  }
   if (OsHasDisplay()) {
     SDL_MessageBoxButtonData ok[] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"}};
     SDL_MessageBoxButtonData yesNo[] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
@@ -34,7 +40,9 @@ int OsMessageBox(OsBoxKind kind, const char* caption, const char* text, void* ow
       box.buttons = ok;
     }
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) == 0) return pressed == 1 ? 1 : 0;
+    if (SDL_ShowMessageBox(&box, &pressed) == 0) {
+      return pressed == 1 ? 1 : 0;
+    }
   }
   static const char* const kinds[] = {"information", "error", "question"};
   std::fprintf(stderr, "[%s] %s: %s\n", kinds[static_cast<int>(kind)], caption, text);

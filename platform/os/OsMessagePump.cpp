@@ -9,5 +9,7 @@ void OsSetMessagePump(OsMessagePumpFn pump) { g_pump = pump; }
 OsMessagePumpFn OsGetMessagePump() { return g_pump; }
 
 void OsPumpMessages() {
-  if (g_pump) g_pump();
+  if (g_pump) {
+    g_pump();
+  }
 }

@@ -13,20 +13,29 @@ namespace {
 // The first line of a small sysfs file, without the line end; empty when unreadable.
 std::string ReadLine(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+  if (fd < 0) {
+    return {};
+  }
   char buf[512];
   ssize_t n = read(fd, buf, sizeof buf - 1);
   close(fd);
-  if (n <= 0) return {};
+  if (n <= 0) {
+    return {};
+  }
   buf[n] = 0;
   buf[strcspn(buf, "\r\n")] = 0;
   return buf;
 }
 
 bool IsCpuEntry(const char* name) {
-  if (std::strncmp(name, "cpu", 3) != 0 || !name[3]) return false;
-  for (const char* p = name + 3; *p; ++p)
-    if (*p < '0' || *p > '9') return false;
+  if (std::strncmp(name, "cpu", 3) != 0 || !name[3]) {
+    return false;
+  }
+  for (const char* p = name + 3; *p; ++p) {
+    if (*p < '0' || *p > '9') {
+      return false;
+    }
+  }
   return true;
 }
 
@@ -35,14 +44,22 @@ bool IsCpuEntry(const char* name) {
 int OsGetPhysicalCoreCount(const char* cpuRoot) {
   std::string root = cpuRoot ? cpuRoot : "/sys/devices/system/cpu";
   DIR* dir = opendir(root.c_str());
-  if (!dir) return 0;
+  if (!dir) {
+    return 0;
+  }
   std::set<std::string> cores;
   while (dirent* entry = readdir(dir)) {
-    if (!IsCpuEntry(entry->d_name)) continue;
+    if (!IsCpuEntry(entry->d_name)) {
+      continue;
+    }
     std::string topology = root + "/" + entry->d_name + "/topology/";
     std::string siblings = ReadLine(topology + "core_cpus_list");
-    if (siblings.empty()) siblings = ReadLine(topology + "thread_siblings_list");
-    if (!siblings.empty()) cores.insert(siblings);
+    if (siblings.empty()) {
+      siblings = ReadLine(topology + "thread_siblings_list");
+    }
+    if (!siblings.empty()) {
+      cores.insert(siblings);
+    }
   }
   closedir(dir);
   return static_cast<int>(cores.size());

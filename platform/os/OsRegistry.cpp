@@ -39,31 +39,47 @@ std::mutex g_fileLock;
 
 const char* RootName(OsRegRoot root) {
   switch (root) {
-    case OsRegRoot::ClassesRoot: return "HKEY_CLASSES_ROOT";
-    case OsRegRoot::CurrentUser: return "HKEY_CURRENT_USER";
-    case OsRegRoot::LocalMachine: return "HKEY_LOCAL_MACHINE";
-    case OsRegRoot::Users: return "HKEY_USERS";
+    case OsRegRoot::ClassesRoot:
+      return "HKEY_CLASSES_ROOT";
+    case OsRegRoot::CurrentUser:
+      return "HKEY_CURRENT_USER";
+    case OsRegRoot::LocalMachine:
+      return "HKEY_LOCAL_MACHINE";
+    case OsRegRoot::Users:
+      return "HKEY_USERS";
   }
   return nullptr;
 }
 
 bool SameName(const std::string& a, const char* b) {
   size_t n = std::strlen(b);
-  if (a.size() != n) return false;
+  if (a.size() != n) {
+    return false;
+  }
   for (size_t i = 0; i < n; ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
+    if (x >= 'A' && x <= 'Z') {
+      x = static_cast<unsigned char>(x - 'A' + 'a');
+    }
+    if (y >= 'A' && y <= 'Z') {
+      y = static_cast<unsigned char>(y - 'A' + 'a');
+    }
+    if (x != y) {
+      return false;
+    }
   }
   return true;
 }
 
 bool ValidValueName(const char* name) {
-  if (!name || !*name || *name == '[' || *name == ';' || *name == '#') return false;
+  if (!name || !*name || *name == '[' || *name == ';' || *name == '#') {
+    return false;
+  }
   for (const char* p = name; *p; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '=' || c < 0x20 || c == 0x7F) return false;
+    if (c == '=' || c < 0x20 || c == 0x7F) {
+      return false;
+    }
   }
   return true;
 }
@@ -71,19 +87,31 @@ bool ValidValueName(const char* name) {
 bool IsTextType(uint32_t type) { return type == OS_REG_SZ || type == OS_REG_EXPAND_SZ; }
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
   return -1;
 }
 
 bool ParseUnsigned(const std::string& text, uint64_t limit, uint64_t* out) {
-  if (text.empty() || text.size() > 20) return false;
+  if (text.empty() || text.size() > 20) {
+    return false;
+  }
   uint64_t v = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9') {
+      return false;
+    }
     v = v * 10 + static_cast<uint64_t>(c - '0');
-    if (v > limit) return false;
+    if (v > limit) {
+      return false;
+    }
   }
   *out = v;
   return true;
@@ -97,21 +125,36 @@ bool Unescape(const std::string& text, std::string* out) {
       out->push_back(c);
       continue;
     }
-    if (++i >= text.size()) return false;
+    if (++i >= text.size()) {
+      return false;
+    }
     switch (text[i]) {
-      case '\\': out->push_back('\\'); break;
-      case 'n': out->push_back('\n'); break;
-      case 'r': out->push_back('\r'); break;
-      case 't': out->push_back('\t'); break;
+      case '\\':
+        out->push_back('\\');
+        break;
+      case 'n':
+        out->push_back('\n');
+        break;
+      case 'r':
+        out->push_back('\r');
+        break;
+      case 't':
+        out->push_back('\t');
+        break;
       case 'x': {
-        if (i + 2 >= text.size()) return false;
+        if (i + 2 >= text.size()) {
+          return false;
+        }
         int hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
-        if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return false;
+        if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) {
+          return false;
+        }
         out->push_back(static_cast<char>(hi * 16 + lo));
         i += 2;
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   return true;
@@ -122,11 +165,15 @@ std::string Escape(const char* text, size_t n) {
   std::string out;
   for (size_t i = 0; i < n; ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else if (c < 0x20 || c == 0x7F) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
       out += "\\x";
       out.push_back(digits[c >> 4]);
       out.push_back(digits[c & 15]);
@@ -140,26 +187,38 @@ std::string Escape(const char* text, size_t n) {
 // One "kind:payload" right-hand side; false for anything malformed.
 bool ParseValue(const std::string& rhs, Value* value) {
   size_t colon = rhs.find(':');
-  if (colon == std::string::npos) return false;
+  if (colon == std::string::npos) {
+    return false;
+  }
   std::string kind = rhs.substr(0, colon);
   std::string payload = rhs.substr(colon + 1);
   value->bytes.clear();
   if (kind == "dword") {
     uint64_t v = 0;
-    if (!ParseUnsigned(payload, 0xFFFFFFFFu, &v)) return false;
+    if (!ParseUnsigned(payload, 0xFFFFFFFFu, &v)) {
+      return false;
+    }
     value->type = OS_REG_DWORD;
-    for (int i = 0; i < 4; ++i) value->bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i) {
+      value->bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    }
     return true;
   }
   if (kind.rfind("sz", 0) == 0 || kind.rfind("expand_sz", 0) == 0) {
     bool expand = kind[0] == 'e';
     std::string sizeText = kind.substr(expand ? 9 : 2);
     std::string text;
-    if (!Unescape(payload, &text) || text.size() >= OS_REG_MAX_VALUE_BYTES) return false;
+    if (!Unescape(payload, &text) || text.size() >= OS_REG_MAX_VALUE_BYTES) {
+      return false;
+    }
     uint64_t size = text.size() + 1;
     if (!sizeText.empty()) {
-      if (sizeText[0] != ',' || !ParseUnsigned(sizeText.substr(1), OS_REG_MAX_VALUE_BYTES, &size)) return false;
-      if (size < text.size()) return false;
+      if (sizeText[0] != ',' || !ParseUnsigned(sizeText.substr(1), OS_REG_MAX_VALUE_BYTES, &size)) {
+        return false;
+      }
+      if (size < text.size()) {
+        return false;
+      }
     }
     value->type = expand ? OS_REG_EXPAND_SZ : OS_REG_SZ;
     value->bytes.assign(text.begin(), text.end());
@@ -168,11 +227,17 @@ bool ParseValue(const std::string& rhs, Value* value) {
   }
   if (kind.size() > 5 && kind.rfind("hex(", 0) == 0 && kind.back() == ')') {
     uint64_t type = 0;
-    if (!ParseUnsigned(kind.substr(4, kind.size() - 5), 0xFFFFFFFFu, &type)) return false;
-    if (payload.size() % 2 != 0 || payload.size() / 2 > OS_REG_MAX_VALUE_BYTES) return false;
+    if (!ParseUnsigned(kind.substr(4, kind.size() - 5), 0xFFFFFFFFu, &type)) {
+      return false;
+    }
+    if (payload.size() % 2 != 0 || payload.size() / 2 > OS_REG_MAX_VALUE_BYTES) {
+      return false;
+    }
     for (size_t i = 0; i < payload.size(); i += 2) {
       int hi = HexDigit(payload[i]), lo = HexDigit(payload[i + 1]);
-      if (hi < 0 || lo < 0) return false;
+      if (hi < 0 || lo < 0) {
+        return false;
+      }
       value->bytes.push_back(static_cast<unsigned char>(hi * 16 + lo));
     }
     value->type = static_cast<uint32_t>(type);
@@ -191,7 +256,9 @@ std::string FormatValue(const Value& value) {
     const char* text = reinterpret_cast<const char*>(b.data());
     size_t len = strnlen(text, b.size());
     std::string kind = value.type == OS_REG_SZ ? "sz" : "expand_sz";
-    if (b.size() != len + 1) kind += "," + std::to_string(b.size());
+    if (b.size() != len + 1) {
+      kind += "," + std::to_string(b.size());
+    }
     return kind + ":" + Escape(text, len);
   }
   static const char digits[] = "0123456789abcdef";
@@ -208,7 +275,9 @@ bool Load(const std::string& file, std::vector<Section>* sections) {
   sections->clear();
   int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
-    if (errno == ENOENT) return true;
+    if (errno == ENOENT) {
+      return true;
+    }
     std::fprintf(stderr, "registry: cannot read %s: %s\n", file.c_str(), std::strerror(errno));
     return false;
   }
@@ -217,8 +286,12 @@ bool Load(const std::string& file, std::vector<Section>* sections) {
   bool tooLarge = false;
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;
+    }
     if (text.size() + static_cast<size_t>(n) > kMaxFileBytes) {
       tooLarge = true;
       break;
@@ -227,7 +300,8 @@ bool Load(const std::string& file, std::vector<Section>* sections) {
   }
   close(fd);
   if (tooLarge) {
-    std::fprintf(stderr, "registry: %s is larger than %zu bytes, not read\n", file.c_str(), kMaxFileBytes);
+    std::fprintf(stderr, "registry: %s is larger than %zu bytes, not read\n", file.c_str(),
+                 kMaxFileBytes);
     return false;
   }
   size_t pos = 0;
@@ -235,12 +309,18 @@ bool Load(const std::string& file, std::vector<Section>* sections) {
   Section* current = nullptr;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string::npos) {
+      end = text.size();
+    }
     std::string line = text.substr(pos, end - pos);
     pos = end + 1;
     ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    if (line.empty() || line[0] == ';' || line[0] == '#') {
+      continue;
+    }
     if (line[0] == '[') {
       if (line.size() < 3 || line.back() != ']') {
         std::fprintf(stderr, "registry: %s:%d: bad section line ignored\n", file.c_str(), lineNo);
@@ -249,8 +329,11 @@ bool Load(const std::string& file, std::vector<Section>* sections) {
       // A repeated section continues the earlier one.
       std::string name = line.substr(1, line.size() - 2);
       current = nullptr;
-      for (Section& s : *sections)
-        if (s.name == name) current = &s;
+      for (Section& s : *sections) {
+        if (s.name == name) {
+          current = &s;
+        }
+      }
       if (!current) {
         sections->push_back({name, {}});
         current = &sections->back();
@@ -259,19 +342,23 @@ bool Load(const std::string& file, std::vector<Section>* sections) {
     }
     size_t eq = line.find('=');
     Value value;
-    if (!current || eq == std::string::npos || eq == 0 || !ParseValue(line.substr(eq + 1), &value)) {
+    if (!current || eq == std::string::npos || eq == 0 ||
+        !ParseValue(line.substr(eq + 1), &value)) {
       std::fprintf(stderr, "registry: %s:%d: bad value line ignored\n", file.c_str(), lineNo);
       continue;
     }
     value.name = line.substr(0, eq);
     std::vector<Value>& values = current->values;
     bool replaced = false;
-    for (Value& v : values)
+    for (Value& v : values) {
       if (SameName(v.name, value.name.c_str())) {
         v = value;
         replaced = true;
       }
-    if (!replaced) values.push_back(std::move(value));
+    }
+    if (!replaced) {
+      values.push_back(std::move(value));
+    }
   }
   return true;
 }
@@ -280,8 +367,12 @@ bool WriteAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
     done += static_cast<size_t>(n);
   }
   return true;
@@ -291,7 +382,9 @@ bool Save(const std::string& file, const std::vector<Section>& sections) {
   std::string text;
   for (const Section& s : sections) {
     text += "[" + s.name + "]\n";
-    for (const Value& v : s.values) text += v.name + "=" + FormatValue(v) + "\n";
+    for (const Value& v : s.values) {
+      text += v.name + "=" + FormatValue(v) + "\n";
+    }
   }
   std::string temp = file + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
@@ -301,7 +394,9 @@ bool Save(const std::string& file, const std::vector<Section>& sections) {
   }
   bool ok = WriteAll(fd, text) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
-  if (ok && rename(temp.c_str(), file.c_str()) == 0) return true;
+  if (ok && rename(temp.c_str(), file.c_str()) == 0) {
+    return true;
+  }
   std::fprintf(stderr, "registry: cannot write %s: %s\n", file.c_str(), std::strerror(errno));
   unlink(temp.c_str());
   return false;
@@ -310,28 +405,42 @@ bool Save(const std::string& file, const std::vector<Section>& sections) {
 }  // namespace
 
 long OsRegCreateKey(OsRegRoot root, const char* path, OsRegKey* key) {
-  if (!key) return OS_REG_INVALID_PARAMETER;
+  if (!key) {
+    return OS_REG_INVALID_PARAMETER;
+  }
   *key = nullptr;
   const char* rootName = RootName(root);
-  if (!path || !rootName) return OS_REG_INVALID_PARAMETER;
+  if (!path || !rootName) {
+    return OS_REG_INVALID_PARAMETER;
+  }
   std::vector<std::string> parts;
   std::string part;
   for (const char* p = path;; ++p) {
     if (*p == '\\' || *p == 0) {
-      if (part.empty() || part == "." || part == "..") return OS_REG_INVALID_PARAMETER;
+      if (part.empty() || part == "." || part == "..") {
+        return OS_REG_INVALID_PARAMETER;
+      }
       parts.push_back(part);
       part.clear();
-      if (*p == 0) break;
+      if (*p == 0) {
+        break;
+      }
     } else if (*p == '/' || static_cast<unsigned char>(*p) < 0x20) {
       return OS_REG_INVALID_PARAMETER;
     } else {
       part.push_back(*p);
     }
   }
-  if (SameName(parts.front(), "Software")) parts.erase(parts.begin());
+  if (SameName(parts.front(), "Software")) {
+    parts.erase(parts.begin());
+  }
   std::string folder = OsGetConfigFolder();
-  if (folder.empty()) return OS_REG_ACCESS_DENIED;
-  for (const std::string& p : parts) folder += "/" + p;
+  if (folder.empty()) {
+    return OS_REG_ACCESS_DENIED;
+  }
+  for (const std::string& p : parts) {
+    folder += "/" + p;
+  }
   if (!OsCreateFolders(folder)) {
     std::fprintf(stderr, "registry: cannot create %s\n", folder.c_str());
     return OS_REG_ACCESS_DENIED;
@@ -341,31 +450,49 @@ long OsRegCreateKey(OsRegRoot root, const char* path, OsRegKey* key) {
 }
 
 long OsRegCloseKey(OsRegKey key) {
-  if (!key) return OS_REG_INVALID_HANDLE;
+  if (!key) {
+    return OS_REG_INVALID_HANDLE;
+  }
   delete key;
   return OS_REG_SUCCESS;
 }
 
 long OsRegQueryValue(OsRegKey key, const char* name, uint32_t* type, void* data, uint32_t* size) {
-  if (!key) return OS_REG_INVALID_HANDLE;
-  if (!name || (data && !size)) return OS_REG_INVALID_PARAMETER;
+  if (!key) {
+    return OS_REG_INVALID_HANDLE;
+  }
+  if (!name || (data && !size)) {
+    return OS_REG_INVALID_PARAMETER;
+  }
   std::vector<Section> sections;
   {
     std::lock_guard<std::mutex> lock(g_fileLock);
-    if (!Load(key->file, &sections)) return OS_REG_ACCESS_DENIED;
+    if (!Load(key->file, &sections)) {
+      return OS_REG_ACCESS_DENIED;
+    }
   }
   for (const Section& s : sections) {
-    if (s.name != key->section) continue;
+    if (s.name != key->section) {
+      continue;
+    }
     for (const Value& v : s.values) {
-      if (!SameName(v.name, name)) continue;
-      if (type) *type = v.type;
+      if (!SameName(v.name, name)) {
+        continue;
+      }
+      if (type) {
+        *type = v.type;
+      }
       uint32_t need = static_cast<uint32_t>(v.bytes.size());
       if (data && *size < need) {
         *size = need;
         return OS_REG_MORE_DATA;
       }
-      if (data && need) std::memcpy(data, v.bytes.data(), need);
-      if (size) *size = need;
+      if (data && need) {
+        std::memcpy(data, v.bytes.data(), need);
+      }
+      if (size) {
+        *size = need;
+      }
       return OS_REG_SUCCESS;
     }
   }
@@ -373,8 +500,12 @@ long OsRegQueryValue(OsRegKey key, const char* name, uint32_t* type, void* data,
 }
 
 long OsRegSetValue(OsRegKey key, const char* name, uint32_t type, const void* data, uint32_t size) {
-  if (!key) return OS_REG_INVALID_HANDLE;
-  if (!ValidValueName(name) || (size && !data) || size > OS_REG_MAX_VALUE_BYTES) return OS_REG_INVALID_PARAMETER;
+  if (!key) {
+    return OS_REG_INVALID_HANDLE;
+  }
+  if (!ValidValueName(name) || (size && !data) || size > OS_REG_MAX_VALUE_BYTES) {
+    return OS_REG_INVALID_PARAMETER;
+  }
   Value value;
   value.name = name;
   value.type = type;
@@ -388,22 +519,30 @@ long OsRegSetValue(OsRegKey key, const char* name, uint32_t type, const void* da
   }
   std::lock_guard<std::mutex> lock(g_fileLock);
   std::vector<Section> sections;
-  if (!Load(key->file, &sections)) return OS_REG_ACCESS_DENIED;
+  if (!Load(key->file, &sections)) {
+    return OS_REG_ACCESS_DENIED;
+  }
   Section* section = nullptr;
-  for (Section& s : sections)
-    if (s.name == key->section) section = &s;
+  for (Section& s : sections) {
+    if (s.name == key->section) {
+      section = &s;
+    }
+  }
   if (!section) {
     sections.push_back({key->section, {}});
     section = &sections.back();
   }
   bool replaced = false;
-  for (Value& v : section->values)
+  for (Value& v : section->values) {
     if (SameName(v.name, name)) {
       v = value;
       replaced = true;
       break;
     }
-  if (!replaced) section->values.push_back(std::move(value));
+  }
+  if (!replaced) {
+    section->values.push_back(std::move(value));
+  }
   return Save(key->file, sections) ? OS_REG_SUCCESS : OS_REG_ACCESS_DENIED;
 }
 

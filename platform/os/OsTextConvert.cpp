@@ -9,8 +9,11 @@
 namespace {
 
 bool HasIgnoreSuffix(const char* encoding) {
-  for (const char* p = std::strstr(encoding, "//"); p; p = std::strstr(p + 2, "//"))
-    if (strncasecmp(p + 2, "ignore", 6) == 0) return true;
+  for (const char* p = std::strstr(encoding, "//"); p; p = std::strstr(p + 2, "//")) {
+    if (strncasecmp(p + 2, "ignore", 6) == 0) {
+      return true;
+    }
+  }
   return false;
 }
 
@@ -18,9 +21,13 @@ bool HasIgnoreSuffix(const char* encoding) {
 
 long OsConvertText(const char* from, const char* to, const void* in, size_t inBytes, void* out,
                    size_t outBytes) {
-  if (!from || !to) return -1;
+  if (!from || !to) {
+    return -1;
+  }
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    return -1;
+  }
   if (!out || outBytes == 0) {
     iconv_close(cd);
     return 0;
@@ -33,10 +40,14 @@ long OsConvertText(const char* from, const char* to, const void* in, size_t inBy
   while (inLeft > 0) {
     const char* before = inPtr;
     size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    if (r != static_cast<size_t>(-1)) break;
+    if (r != static_cast<size_t>(-1)) {
+      break;
+    }
     // With //IGNORE glibc drops what it cannot convert but still reports EILSEQ, sometimes
     // part-way through: go on while it makes progress.
-    if (errno == EILSEQ && ignore && inPtr != before) continue;
+    if (errno == EILSEQ && ignore && inPtr != before) {
+      continue;
+    }
     break;
   }
   // Flush any shift state (no-op for the stateless encodings used here).

@@ -23,9 +23,7 @@ Queue& TheQueue() {
 
 bool EventsRunning() { return SDL_WasInit(SDL_INIT_EVENTS) != 0; }
 
-void CurrentSize(int* width, int* height) {
-  OsGetGLWindowSize(width, height);
-}
+void CurrentSize(int* width, int* height) { OsGetGLWindowSize(width, height); }
 
 // The message of a window-system event; false for events that make none (input events are
 // gathered by the kit's input as they arrive).
@@ -34,7 +32,9 @@ bool Translate(const SDL_Event& event, OsMessage* out) {
     *out = OsMessage{OS_WM_QUIT, 0, 0};
     return true;
   }
-  if (event.type != SDL_WINDOWEVENT) return false;
+  if (event.type != SDL_WINDOWEVENT) {
+    return false;
+  }
   int width = 0, height = 0;
   switch (event.window.event) {
     case SDL_WINDOWEVENT_CLOSE:
@@ -67,8 +67,12 @@ bool Translate(const SDL_Event& event, OsMessage* out) {
 }
 
 bool PeekSystem(Queue& queue) {
-  if (queue.peeked) return true;
-  if (!EventsRunning()) return false;
+  if (queue.peeked) {
+    return true;
+  }
+  if (!EventsRunning()) {
+    return false;
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     if (Translate(event, &queue.next)) {
@@ -90,17 +94,23 @@ bool OsPeekMessage(OsMessage* out) {
   Queue& queue = TheQueue();
   if (PeekSystem(queue)) {
     queue.peeked = false;
-    if (out != nullptr) *out = queue.next;
+    if (out != nullptr) {
+      *out = queue.next;
+    }
     return true;
   }
   if (!queue.posted.empty()) {
-    if (out != nullptr) *out = queue.posted.front();
+    if (out != nullptr) {
+      *out = queue.posted.front();
+    }
     queue.posted.pop_front();
     return true;
   }
   if (queue.quitPosted) {
     queue.quitPosted = false;
-    if (out != nullptr) *out = OsMessage{OS_WM_QUIT, uintptr_t(queue.quitCode), 0};
+    if (out != nullptr) {
+      *out = OsMessage{OS_WM_QUIT, uintptr_t(queue.quitCode), 0};
+    }
     return true;
   }
   return false;
@@ -112,7 +122,9 @@ bool OsPostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     OsPostQuitMessage(int(wParam));
     return true;
   }
-  if (queue.posted.size() >= size_t(kOsMaxPostedMessages)) return false;
+  if (queue.posted.size() >= size_t(kOsMaxPostedMessages)) {
+    return false;
+  }
   queue.posted.push_back(OsMessage{message, wParam, lParam});
   return true;
 }

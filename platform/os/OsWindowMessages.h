@@ -12,11 +12,11 @@ struct OsMessage {
 };
 
 constexpr uint32_t OS_WM_DESTROY = 0x0002;
-constexpr uint32_t OS_WM_SIZE = 0x0005;        // wParam OS_SIZE_*, lParam width | height << 16
-constexpr uint32_t OS_WM_ACTIVATE = 0x0006;    // wParam 0 inactive, 1 active
+constexpr uint32_t OS_WM_SIZE = 0x0005;      // wParam OS_SIZE_*, lParam width | height << 16
+constexpr uint32_t OS_WM_ACTIVATE = 0x0006;  // wParam 0 inactive, 1 active
 constexpr uint32_t OS_WM_PAINT = 0x000F;
-constexpr uint32_t OS_WM_CLOSE = 0x0010;       // the frame's close button
-constexpr uint32_t OS_WM_QUIT = 0x0012;        // wParam the exit code
+constexpr uint32_t OS_WM_CLOSE = 0x0010;  // the frame's close button
+constexpr uint32_t OS_WM_QUIT = 0x0012;   // wParam the exit code
 constexpr uint32_t OS_WM_ERASEBKGND = 0x0014;
 constexpr uint32_t OS_WM_HSCROLL = 0x0114;
 constexpr uint32_t OS_WM_VSCROLL = 0x0115;

@@ -40,16 +40,20 @@ enum ELeaderboardUploadScoreMethod : int32_t {
   k_ELeaderboardUploadScoreMethodForceUpdate = 2,
 };
 enum ELeaderboardDataRequest : int32_t {
-  k_ELeaderboardDataRequestGlobal = 0,           // ranks start..end (1-based)
+  k_ELeaderboardDataRequestGlobal = 0,            // ranks start..end (1-based)
   k_ELeaderboardDataRequestGlobalAroundUser = 1,  // ranks user + start .. user + end
   k_ELeaderboardDataRequestFriends = 2,           // the user and the user's friends
 };
 
 // Workshop user actions and votes.
 enum EWorkshopFileAction : int32_t { kWorkshopActionPlayed = 0, kWorkshopActionCompleted = 1 };
-enum EWorkshopVote : int32_t { kWorkshopVoteUnvoted = 0, kWorkshopVoteFor = 1, kWorkshopVoteAgainst = 2 };
+enum EWorkshopVote : int32_t {
+  kWorkshopVoteUnvoted = 0,
+  kWorkshopVoteFor = 1,
+  kWorkshopVoteAgainst = 2
+};
 
-constexpr int kSteamPageIds = 50;          // ids per page of a listing
+constexpr int kSteamPageIds = 50;  // ids per page of a listing
 constexpr int kSteamTitleBytes = 129;
 constexpr int kSteamDescriptionBytes = 8000;
 constexpr int kSteamFileNameBytes = 260;
@@ -302,13 +306,14 @@ class ISteamUserStats {
 
   SteamAPICall_t FindOrCreateLeaderboard(const char* name, ELeaderboardSortMethod sort,
                                          ELeaderboardDisplayType display);
-  SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t board, ELeaderboardUploadScoreMethod method,
-                                        int32_t score, const int32_t* details, int detailCount);
-  SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t board, ELeaderboardDataRequest request,
-                                            int start, int end);
+  SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t board,
+                                        ELeaderboardUploadScoreMethod method, int32_t score,
+                                        const int32_t* details, int detailCount);
+  SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t board,
+                                            ELeaderboardDataRequest request, int start, int end);
   // Entry index of a download, inside its call result; false for a bad handle or index.
-  bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int index, LeaderboardEntry_t* entry,
-                                     int32_t* details, int detailsMax);
+  bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int index,
+                                     LeaderboardEntry_t* entry, int32_t* details, int detailsMax);
 };
 
 class ISteamRemoteStorage {
@@ -328,9 +333,9 @@ class ISteamRemoteStorage {
 
   // Workshop.
   SteamAPICall_t FileShare(const char* name);
-  SteamAPICall_t PublishWorkshopFile(const char* file, const char* preview, uint32_t appId, const char* title,
-                                     const char* description, int32_t visibility, const char* const* tags,
-                                     int tagCount, int32_t fileType);
+  SteamAPICall_t PublishWorkshopFile(const char* file, const char* preview, uint32_t appId,
+                                     const char* title, const char* description, int32_t visibility,
+                                     const char* const* tags, int tagCount, int32_t fileType);
   PublishedFileUpdateHandle_t CreatePublishedFileUpdateRequest(PublishedFileId_t id);
   bool UpdatePublishedFileFile(PublishedFileUpdateHandle_t update, const char* file);
   // An empty name keeps the item's preview.

@@ -23,14 +23,18 @@ class SteamCallback final : public CSteamCallbackBase {
     m_registered = true;
   }
   void Unregister() {
-    if (!m_registered) return;
+    if (!m_registered) {
+      return;
+    }
     SteamAPI_UnregisterCallback(this);
     m_registered = false;
   }
   bool IsRegistered() const { return m_registered; }
 
   void Run(const void* record, int callbackId, bool) override {
-    if (callbackId == Record::kCallbackId && m_owner) (m_owner->*m_handler)(static_cast<const Record*>(record));
+    if (callbackId == Record::kCallbackId && m_owner) {
+      (m_owner->*m_handler)(static_cast<const Record*>(record));
+    }
   }
 
  private:
@@ -55,12 +59,16 @@ class SteamCallResult final : public CSteamCallbackBase {
     Cancel();
     m_owner = owner;
     m_handler = handler;
-    if (call == 0) return;
+    if (call == 0) {
+      return;
+    }
     m_call = call;
     SteamAPI_RegisterCallResult(this, call);
   }
   void Cancel() {
-    if (m_call == 0) return;
+    if (m_call == 0) {
+      return;
+    }
     SteamAPI_UnregisterCallResult(this, m_call);
     m_call = 0;
   }
@@ -69,8 +77,9 @@ class SteamCallResult final : public CSteamCallbackBase {
   // The service has already dropped the registration when it delivers.
   void Run(const void* record, int callbackId, bool ioFailure) override {
     m_call = 0;
-    if (callbackId == Record::kCallbackId && m_owner)
+    if (callbackId == Record::kCallbackId && m_owner) {
       (m_owner->*m_handler)(static_cast<const Record*>(record), ioFailure);
+    }
   }
 
  private:

@@ -40,11 +40,21 @@ bool SplitLine(const char* begin, const char* end, Row& row, const char** reason
         return false;
       }
       switch (*p) {
-        case '\\': c = '\\'; break;
-        case 't': c = '\t'; break;
-        case 'n': c = '\n'; break;
-        case 'r': c = '\r'; break;
-        default: *reason = "unknown escape"; return false;
+        case '\\':
+          c = '\\';
+          break;
+        case 't':
+          c = '\t';
+          break;
+        case 'n':
+          c = '\n';
+          break;
+        case 'r':
+          c = '\r';
+          break;
+        default:
+          *reason = "unknown escape";
+          return false;
       }
     }
     if (row.back().size() == kMaxFieldBytes) {
@@ -59,11 +69,20 @@ bool SplitLine(const char* begin, const char* end, Row& row, const char** reason
 void AppendEscaped(std::string& out, const std::string& field) {
   for (char c : field) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out.push_back(c);
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out.push_back(c);
     }
   }
 }
@@ -88,7 +107,9 @@ bool ReadRows(const std::string& path, std::vector<Row>& rows, std::vector<size_
   lines.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno != ENOENT) LogError("%s cannot be opened: %s", path.c_str(), std::strerror(errno));
+    if (errno != ENOENT) {
+      LogError("%s cannot be opened: %s", path.c_str(), std::strerror(errno));
+    }
     return false;
   }
   struct stat st;
@@ -132,7 +153,9 @@ bool WriteRows(const std::string& path, const std::vector<Row>& rows) {
   std::string text;
   for (const Row& row : rows) {
     for (size_t i = 0; i < row.size(); ++i) {
-      if (i) text.push_back('\t');
+      if (i) {
+        text.push_back('\t');
+      }
       AppendEscaped(text, row[i]);
     }
     text.push_back('\n');
@@ -142,7 +165,8 @@ bool WriteRows(const std::string& path, const std::vector<Row>& rows) {
     LogError("the folder of %s cannot be created", path.c_str());
     return false;
   }
-  if (text.size() > kMaxRowFileBytes || !WriteWholeFile(path.c_str(), text.data(), int(text.size()))) {
+  if (text.size() > kMaxRowFileBytes ||
+      !WriteWholeFile(path.c_str(), text.data(), int(text.size()))) {
     LogError("%s cannot be written", path.c_str());
     return false;
   }
@@ -151,7 +175,9 @@ bool WriteRows(const std::string& path, const std::vector<Row>& rows) {
 
 template <class T>
 static bool ParseWhole(const std::string& text, T* value) {
-  if (text.empty()) return false;
+  if (text.empty()) {
+    return false;
+  }
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, *value);
   return ec == std::errc() && ptr == end;
@@ -160,7 +186,9 @@ static bool ParseWhole(const std::string& text, T* value) {
 bool ParseU64(const std::string& text, uint64_t* value) { return ParseWhole(text, value); }
 bool ParseU32(const std::string& text, uint32_t* value) { return ParseWhole(text, value); }
 bool ParseI32(const std::string& text, int32_t* value) { return ParseWhole(text, value); }
-bool ParseFloat(const std::string& text, float* value) { return ParseWhole(text, value) && std::isfinite(*value); }
+bool ParseFloat(const std::string& text, float* value) {
+  return ParseWhole(text, value) && std::isfinite(*value);
+}
 
 std::string FloatText(float value) {
   char buffer[32];

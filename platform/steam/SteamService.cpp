@@ -35,7 +35,9 @@ void Deliver(const Event& event) {
   Receivers& r = Registered();
   if (event.call) {
     for (auto it = r.results.begin(); it != r.results.end(); ++it) {
-      if (it->first != event.call) continue;
+      if (it->first != event.call) {
+        continue;
+      }
       CSteamCallbackBase* receiver = it->second;
       r.results.erase(it);
       receiver->Run(event.record.data(), event.callbackId, event.ioFailure);
@@ -44,31 +46,45 @@ void Deliver(const Event& event) {
     return;  // nobody waits for it any more
   }
   std::vector<CSteamCallbackBase*> targets;
-  for (const auto& [receiver, id] : r.callbacks)
-    if (id == event.callbackId) targets.push_back(receiver);
+  for (const auto& [receiver, id] : r.callbacks) {
+    if (id == event.callbackId) {
+      targets.push_back(receiver);
+    }
+  }
   for (CSteamCallbackBase* receiver : targets) {
     // A handler may unregister (or delete) a later receiver.
     auto still = std::find_if(r.callbacks.begin(), r.callbacks.end(), [&](const auto& entry) {
       return entry.first == receiver && entry.second == event.callbackId;
     });
-    if (still != r.callbacks.end()) receiver->Run(event.record.data(), event.callbackId, false);
+    if (still != r.callbacks.end()) {
+      receiver->Run(event.record.data(), event.callbackId, false);
+    }
   }
 }
 
 std::string WithSlash(std::string path) {
-  if (path.empty() || path.back() != '/') path.push_back('/');
+  if (path.empty() || path.back() != '/') {
+    path.push_back('/');
+  }
   return path;
 }
 
 const char* LanguageOfLocale() {
   switch (OsGetUserDefaultLangID() & 0x3FF) {
-    case 7: return "german";
-    case 10: return "spanish";
-    case 12: return "french";
-    case 16: return "italian";
-    case 21: return "polish";
-    case 25: return "russian";
-    default: return "english";
+    case 7:
+      return "german";
+    case 10:
+      return "spanish";
+    case 12:
+      return "french";
+    case 16:
+      return "italian";
+    case 21:
+      return "polish";
+    case 25:
+      return "russian";
+    default:
+      return "english";
   }
 }
 
@@ -96,12 +112,16 @@ uint32_t Now() {
 }
 
 void Trace(const char* call, uint64_t argument) {
-  if (State().trace) State().trace(call, argument);
+  if (State().trace) {
+    State().trace(call, argument);
+  }
 }
 
 void Warn(const char* format, ...) {
   Service& s = State();
-  if (!s.warningHook) return;
+  if (!s.warningHook) {
+    return;
+  }
   char text[1024];
   va_list args;
   va_start(args, format);
@@ -113,7 +133,9 @@ void Warn(const char* format, ...) {
 SteamAPICall_t QueueRecord(int callbackId, bool isCallResult, const void* record, size_t size,
                            std::function<void()> before, std::function<void()> after) {
   Service& s = State();
-  if (!s.running) return 0;
+  if (!s.running) {
+    return 0;
+  }
   Event event;
   event.seq = s.nextSeq++;
   event.callbackId = callbackId;
@@ -134,28 +156,42 @@ void CopyField(char* field, size_t size, const std::string& text) {
 }
 
 std::string CutText(const char* text, size_t bytes) {
-  if (!text) return {};
+  if (!text) {
+    return {};
+  }
   size_t n = strnlen(text, bytes + 1);
   if (n > bytes) {
     n = bytes;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
+      --n;
+    }
   }
   return std::string(text, n);
 }
 
 bool IsPlainName(const char* name) {
-  if (!IsPlainFileName(name)) return false;
+  if (!IsPlainFileName(name)) {
+    return false;
+  }
   // WriteWholeFile's temporary names: "<name>.tmp<pid>_<n>".
   const char* tmp = nullptr;
-  for (const char* p = std::strstr(name, ".tmp"); p; p = std::strstr(p + 1, ".tmp")) tmp = p;
+  for (const char* p = std::strstr(name, ".tmp"); p; p = std::strstr(p + 1, ".tmp")) {
+    tmp = p;
+  }
   if (tmp) {
     const char* p = tmp + 4;
     const char* digits = p;
-    while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+      ++p;
+    }
     if (p > digits && *p == '_') {
       const char* more = ++p;
-      while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
-      if (p > more && *p == 0) return false;
+      while (std::isdigit(static_cast<unsigned char>(*p))) {
+        ++p;
+      }
+      if (p > more && *p == 0) {
+        return false;
+      }
     }
   }
   return true;
@@ -169,16 +205,21 @@ void LoadUsers() {
   ReadRows(path, rows, lines);
   for (size_t i = 0; i < rows.size(); ++i) {
     uint64_t id = 0;
-    if (rows[i].size() == 3 && rows[i][0] == "user" && ParseU64(rows[i][1], &id) && id != 0)
+    if (rows[i].size() == 3 && rows[i][0] == "user" && ParseU64(rows[i][1], &id) && id != 0) {
       s.users[id] = CutText(rows[i][2].c_str(), 127);
-    else
+    } else {
       LogBadRow(path, lines[i], "not a user row");
+    }
   }
   auto it = s.users.find(s.userId);
-  if (it != s.users.end() && it->second == s.persona) return;
+  if (it != s.users.end() && it->second == s.persona) {
+    return;
+  }
   s.users[s.userId] = s.persona;
   std::vector<Row> out;
-  for (const auto& [id, name] : s.users) out.push_back({"user", std::to_string(id), name});
+  for (const auto& [id, name] : s.users) {
+    out.push_back({"user", std::to_string(id), name});
+  }
   WriteRows(path, out);
 }
 
@@ -213,12 +254,16 @@ SteamServiceSettings SteamService_ReadSettings() {
   };
   SteamServiceSettings settings;
   PRegistryKey key(OsRegRoot::CurrentUser, "Software\\Tesmaro\\Korvanta\\Steam");
-  if (key.IsOpen()) key.Read(table);
-  else v.enabled = v.cloud = 1;
+  if (key.IsOpen()) {
+    key.Read(table);
+  } else {
+    v.enabled = v.cloud = 1;
+  }
   settings.enabled = v.enabled != 0;
   settings.cloudEnabled = v.cloud != 0;
   if (v.userId[0] && !ParseU64(v.userId, &settings.userId)) {
-    LogError("the setting UserId \"%s\" is not a decimal id; the id comes from the login name", v.userId);
+    LogError("the setting UserId \"%s\" is not a decimal id; the id comes from the login name",
+             v.userId);
     settings.userId = 0;
   }
   settings.personaName = v.persona;
@@ -233,17 +278,23 @@ std::string SteamService_LoginName() {
   struct passwd entry;
   struct passwd* found = nullptr;
   if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name &&
-      found->pw_name[0])
+      found->pw_name[0]) {
     return found->pw_name;
-  for (const char* name : {"USER", "LOGNAME"})
-    if (const char* value = std::getenv(name); value && value[0]) return value;
+  }
+  for (const char* name : {"USER", "LOGNAME"}) {
+    if (const char* value = std::getenv(name); value && value[0]) {
+      return value;
+    }
+  }
   return "Player";
 }
 
 uint64_t SteamService_UserIdFromName(const std::string& name) {
   // An individual account id in the public universe: the account number from the name.
   uint32_t hash = 2166136261u;
-  for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+  for (unsigned char c : name) {
+    hash = (hash ^ c) * 16777619u;
+  }
   return 76561197960265728ull + (hash ? hash : 1u);
 }
 
@@ -269,10 +320,14 @@ std::string SteamService_WorkshopFolder() { return State().workshopFolder; }
 
 bool SteamAPI_Init() {
   Service& s = State();
-  if (s.running) return true;
+  if (s.running) {
+    return true;
+  }
   ResetRunState();
   const SteamServiceSettings settings = s.settingsGiven ? s.settings : SteamService_ReadSettings();
-  if (!settings.enabled) return false;
+  if (!settings.enabled) {
+    return false;
+  }
   const std::string folder = settings.folder.empty() ? s.app.defaultFolder : settings.folder;
   if (folder.empty() || folder[0] != '/') {
     LogError("no absolute data folder (\"%s\"); the service does not start", folder.c_str());
@@ -280,13 +335,14 @@ bool SteamAPI_Init() {
   }
   const std::string login = SteamService_LoginName();
   s.userId = settings.userId ? settings.userId : SteamService_UserIdFromName(login);
-  s.persona = CutText(settings.personaName.empty() ? login.c_str() : settings.personaName.c_str(), 127);
+  s.persona =
+      CutText(settings.personaName.empty() ? login.c_str() : settings.personaName.c_str(), 127);
   s.language = settings.language.empty() ? LanguageOfLocale() : settings.language;
   s.cloudForAccount = settings.cloudEnabled;
   s.userFolder = WithSlash(folder) + std::to_string(s.userId) + "/steam/";
   s.sharedFolder = WithSlash(folder) + "steam/";
   s.workshopFolder = WithSlash(settings.workshopFolder.empty() ? WithSlash(folder) + "workshop"
-                                                                : settings.workshopFolder);
+                                                               : settings.workshopFolder);
   if (!OsCreateFolders(s.userFolder.substr(0, s.userFolder.size() - 1)) ||
       !OsCreateFolders(s.sharedFolder.substr(0, s.sharedFolder.size() - 1))) {
     LogError("the folders under %s cannot be created; the service does not start", folder.c_str());
@@ -304,30 +360,41 @@ void SteamAPI_Shutdown() { ResetRunState(); }
 
 void SteamAPI_RunCallbacks() {
   Service& s = State();
-  if (!s.running) return;
+  if (!s.running) {
+    return;
+  }
   const uint64_t limit = s.nextSeq;
   while (s.running && !s.held && !s.queue.empty() && s.queue.front().seq < limit) {
     Event event = std::move(s.queue.front());
     s.queue.pop_front();
-    if (event.before) event.before();
+    if (event.before) {
+      event.before();
+    }
     Deliver(event);
-    if (event.after && s.running) event.after();
+    if (event.after && s.running) {
+      event.after();
+    }
   }
 }
 
 void SteamAPI_RegisterCallback(CSteamCallbackBase* receiver, int callbackId) {
-  if (!receiver) return;
+  if (!receiver) {
+    return;
+  }
   Registered().callbacks.emplace_back(receiver, callbackId);
 }
 
 void SteamAPI_UnregisterCallback(CSteamCallbackBase* receiver) {
   auto& list = Registered().callbacks;
-  list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& e) { return e.first == receiver; }),
-             list.end());
+  list.erase(
+      std::remove_if(list.begin(), list.end(), [&](const auto& e) { return e.first == receiver; }),
+      list.end());
 }
 
 void SteamAPI_RegisterCallResult(CSteamCallbackBase* receiver, SteamAPICall_t call) {
-  if (!receiver || call == 0) return;
+  if (!receiver || call == 0) {
+    return;
+  }
   Registered().results.emplace_back(call, receiver);
 }
 

@@ -43,13 +43,13 @@ struct SteamAppDefinition {
 // current user, values "Enabled" (dword), "UserId" (decimal text), "PersonaName", "Language",
 // "CloudEnabled" (dword), "Folder" and "WorkshopFolder".
 struct SteamServiceSettings {
-  bool enabled = true;          // false: SteamAPI_Init fails (the game runs without the service)
-  uint64_t userId = 0;          // 0: derived from the login name
-  std::string personaName;      // empty: the login name (UTF-8)
-  std::string language;         // empty: from the user's locale ("english", "german", ...)
-  bool cloudEnabled = true;     // cloud storage for the account
-  std::string folder;           // empty: the application's default folder
-  std::string workshopFolder;   // empty: <folder>/workshop
+  bool enabled = true;         // false: SteamAPI_Init fails (the game runs without the service)
+  uint64_t userId = 0;         // 0: derived from the login name
+  std::string personaName;     // empty: the login name (UTF-8)
+  std::string language;        // empty: from the user's locale ("english", "german", ...)
+  bool cloudEnabled = true;    // cloud storage for the account
+  std::string folder;          // empty: the application's default folder
+  std::string workshopFolder;  // empty: <folder>/workshop
 };
 
 void SteamService_SetApp(const SteamAppDefinition& app);

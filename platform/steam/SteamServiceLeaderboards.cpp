@@ -15,9 +15,12 @@ std::string BoardsPath() { return State().sharedFolder + "leaderboards.txt"; }
 bool SaveBoards() {
   std::vector<Row> rows;
   for (const Board& board : State().boards) {
-    rows.push_back({"board", board.name, std::to_string(board.sort), std::to_string(board.display)});
-    for (const BoardEntry& e : board.entries)
-      rows.push_back({"entry", std::to_string(e.user), std::to_string(e.score), std::to_string(e.time)});
+    rows.push_back(
+        {"board", board.name, std::to_string(board.sort), std::to_string(board.display)});
+    for (const BoardEntry& e : board.entries) {
+      rows.push_back(
+          {"entry", std::to_string(e.user), std::to_string(e.score), std::to_string(e.time)});
+    }
   }
   return WriteRows(BoardsPath(), rows);
 }
@@ -34,15 +37,19 @@ bool Better(const Board& board, int32_t a, int32_t b) {
 // Entries best first; equal scores keep their upload order.
 std::vector<BoardEntry> Ranked(const Board& board) {
   std::vector<BoardEntry> ranked = board.entries;
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [&](const BoardEntry& a, const BoardEntry& b) { return Better(board, a.score, b.score); });
+  std::stable_sort(ranked.begin(), ranked.end(), [&](const BoardEntry& a, const BoardEntry& b) {
+    return Better(board, a.score, b.score);
+  });
   return ranked;
 }
 
 // 1-based rank of the user, 0 without an entry.
 int RankOf(const std::vector<BoardEntry>& ranked, uint64_t user) {
-  for (size_t i = 0; i < ranked.size(); ++i)
-    if (ranked[i].user == user) return int(i) + 1;
+  for (size_t i = 0; i < ranked.size(); ++i) {
+    if (ranked[i].user == user) {
+      return int(i) + 1;
+    }
+  }
   return 0;
 }
 
@@ -63,7 +70,8 @@ void LoadBoards() {
       Board board;
       board.name = row[1];
       if (board.name.empty() || board.name.size() >= size_t(kSteamLeaderboardNameBytes) ||
-          !ParseI32(row[2], &board.sort) || !ParseI32(row[3], &board.display) || s.boards.size() == kMaxBoards) {
+          !ParseI32(row[2], &board.sort) || !ParseI32(row[3], &board.display) ||
+          s.boards.size() == kMaxBoards) {
         LogBadRow(path, lines[i], "not a board");
         current = nullptr;
         continue;
@@ -72,8 +80,8 @@ void LoadBoards() {
       current = &s.boards.back();
     } else if (row.size() == 4 && row[0] == "entry" && current) {
       BoardEntry e;
-      if (!ParseU64(row[1], &e.user) || e.user == 0 || !ParseI32(row[2], &e.score) || !ParseU32(row[3], &e.time) ||
-          RankOf(current->entries, e.user) != 0) {
+      if (!ParseU64(row[1], &e.user) || e.user == 0 || !ParseI32(row[2], &e.score) ||
+          !ParseU32(row[3], &e.time) || RankOf(current->entries, e.user) != 0) {
         LogBadRow(path, lines[i], "not an entry");
         continue;
       }
@@ -86,15 +94,19 @@ void LoadBoards() {
 
 }  // namespace steamsvc
 
-SteamAPICall_t ISteamUserStats::FindOrCreateLeaderboard(const char* name, ELeaderboardSortMethod sort,
+SteamAPICall_t ISteamUserStats::FindOrCreateLeaderboard(const char* name,
+                                                        ELeaderboardSortMethod sort,
                                                         ELeaderboardDisplayType display) {
   Service& s = State();
-  if (!s.running) return 0;
+  if (!s.running) {
+    return 0;
+  }
   Trace("FindOrCreateLeaderboard", 0);
   LeaderboardFindResult_t record = Blank<LeaderboardFindResult_t>();
   const size_t length = name ? strnlen(name, kSteamLeaderboardNameBytes) : 0;
   if (length > 0 && length < size_t(kSteamLeaderboardNameBytes)) {
-    auto it = std::find_if(s.boards.begin(), s.boards.end(), [&](const Board& b) { return b.name == name; });
+    auto it = std::find_if(s.boards.begin(), s.boards.end(),
+                           [&](const Board& b) { return b.name == name; });
     if (it != s.boards.end()) {
       record.board = SteamLeaderboard_t(it - s.boards.begin()) + 1;
     } else if (sort != k_ELeaderboardSortMethodNone && display != k_ELeaderboardDisplayTypeNone &&
@@ -104,32 +116,42 @@ SteamAPICall_t ISteamUserStats::FindOrCreateLeaderboard(const char* name, ELeade
       board.sort = sort;
       board.display = display;
       s.boards.push_back(board);
-      if (SaveBoards()) record.board = s.boards.size();
-      else s.boards.pop_back();
+      if (SaveBoards()) {
+        record.board = s.boards.size();
+      } else {
+        s.boards.pop_back();
+      }
     }
   }
   record.found = record.board != 0;
   return PostResult(record);
 }
 
-SteamAPICall_t ISteamUserStats::UploadLeaderboardScore(SteamLeaderboard_t handle, ELeaderboardUploadScoreMethod method,
+SteamAPICall_t ISteamUserStats::UploadLeaderboardScore(SteamLeaderboard_t handle,
+                                                       ELeaderboardUploadScoreMethod method,
                                                        int32_t score, const int32_t*, int) {
   Service& s = State();
-  if (!s.running) return 0;
+  if (!s.running) {
+    return 0;
+  }
   Trace("UploadLeaderboardScore", handle);
   LeaderboardScoreUploaded_t record = Blank<LeaderboardScoreUploaded_t>();
   record.board = handle;
   record.score = score;
   Board* board = FindBoard(handle);
-  if (board && (method == k_ELeaderboardUploadScoreMethodKeepBest || method == k_ELeaderboardUploadScoreMethodForceUpdate)) {
+  if (board && (method == k_ELeaderboardUploadScoreMethodKeepBest ||
+                method == k_ELeaderboardUploadScoreMethodForceUpdate)) {
     record.globalRankPrevious = RankOf(Ranked(*board), s.userId);
     auto it = std::find_if(board->entries.begin(), board->entries.end(),
                            [&](const BoardEntry& e) { return e.user == s.userId; });
-    const bool replace = it == board->entries.end() || method == k_ELeaderboardUploadScoreMethodForceUpdate ||
+    const bool replace = it == board->entries.end() ||
+                         method == k_ELeaderboardUploadScoreMethodForceUpdate ||
                          Better(*board, score, it->score);
     const std::vector<BoardEntry> before = board->entries;
     if (replace) {
-      if (it != board->entries.end()) board->entries.erase(it);
+      if (it != board->entries.end()) {
+        board->entries.erase(it);
+      }
       board->entries.push_back(BoardEntry{s.userId, score, Now()});
     }
     if (!replace || SaveBoards()) {
@@ -143,10 +165,13 @@ SteamAPICall_t ISteamUserStats::UploadLeaderboardScore(SteamLeaderboard_t handle
   return PostResult(record);
 }
 
-SteamAPICall_t ISteamUserStats::DownloadLeaderboardEntries(SteamLeaderboard_t handle, ELeaderboardDataRequest request,
+SteamAPICall_t ISteamUserStats::DownloadLeaderboardEntries(SteamLeaderboard_t handle,
+                                                           ELeaderboardDataRequest request,
                                                            int start, int end) {
   Service& s = State();
-  if (!s.running) return 0;
+  if (!s.running) {
+    return 0;
+  }
   Trace("DownloadLeaderboardEntries", uint64_t(request));
   LeaderboardScoresDownloaded_t record = Blank<LeaderboardScoresDownloaded_t>();
   record.board = handle;
@@ -187,7 +212,9 @@ bool ISteamUserStats::GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t ha
                                                     LeaderboardEntry_t* entry, int32_t*, int) {
   auto& downloads = State().downloads;
   auto it = downloads.find(handle);
-  if (it == downloads.end() || index < 0 || size_t(index) >= it->second.size() || !entry) return false;
+  if (it == downloads.end() || index < 0 || size_t(index) >= it->second.size() || !entry) {
+    return false;
+  }
   *entry = it->second[size_t(index)];
   return true;
 }

@@ -35,10 +35,13 @@ constexpr uint32_t FourCC(char a, char b, char c, char d) {
 uint64_t CDDSImage::LevelSize(int squishFlags, int components, int width, int height) {
   const uint64_t blocks = uint64_t((width + 3) / 4) * uint64_t((height + 3) / 4);
   switch (squishFlags) {
-    case SQUISH_DXT1: return blocks * 8;
+    case SQUISH_DXT1:
+      return blocks * 8;
     case SQUISH_DXT3:
-    case SQUISH_DXT5: return blocks * 16;
-    default: return uint64_t(width) * uint64_t(height) * uint64_t(components);
+    case SQUISH_DXT5:
+      return blocks * 16;
+    default:
+      return uint64_t(width) * uint64_t(height) * uint64_t(components);
   }
 }
 
@@ -56,9 +59,15 @@ EImageResult CDDSImage::Parse(const uint8_t* bytes, size_t length, bool checkMag
   *this = CDDSImage();
   m_bytes = bytes;
   m_length = length;
-  if (bytes == nullptr || length < 4) return checkMagic ? IMAGE_NOT_DDS : IMAGE_TRUNCATED;
-  if (checkMagic && std::memcmp(bytes, "DDS ", 4) != 0) return IMAGE_NOT_DDS;
-  if (length < size_t(kHeadSize)) return IMAGE_TRUNCATED;
+  if (bytes == nullptr || length < 4) {
+    return checkMagic ? IMAGE_NOT_DDS : IMAGE_TRUNCATED;
+  }
+  if (checkMagic && std::memcmp(bytes, "DDS ", 4) != 0) {
+    return IMAGE_NOT_DDS;
+  }
+  if (length < size_t(kHeadSize)) {
+    return IMAGE_TRUNCATED;
+  }
   std::memcpy(m_head, bytes, kHeadSize);
 
   const uint32_t flags = ReadU32(m_head + kPixelFlags);
@@ -93,8 +102,10 @@ EImageResult CDDSImage::Parse(const uint8_t* bytes, size_t length, bool checkMag
 
   const uint32_t width = ReadU32(m_head + kWidth);
   const uint32_t height = ReadU32(m_head + kHeight);
-  if (width == 0 || height == 0 || width > uint32_t(kImageMaxSide) || height > uint32_t(kImageMaxSide))
+  if (width == 0 || height == 0 || width > uint32_t(kImageMaxSide) ||
+      height > uint32_t(kImageMaxSide)) {
     return IMAGE_BAD_SIZE;
+  }
   m_width = int(width);
   m_height = int(height);
   m_faces = (ReadU32(m_head + kCaps2) & kCaps2CubeMap) ? 6 : 1;
@@ -106,7 +117,8 @@ EImageResult CDDSImage::Parse(const uint8_t* bytes, size_t length, bool checkMag
   uint64_t offset = kHeadSize;
   for (int face = 0; face < m_faces; ++face) {
     for (int level = 0; level < m_levels; ++level) {
-      const uint64_t size = LevelSize(m_squishFlags, m_components, GetLevelWidth(level), GetLevelHeight(level));
+      const uint64_t size =
+          LevelSize(m_squishFlags, m_components, GetLevelWidth(level), GetLevelHeight(level));
       if (size > length || offset > length - size) {
         m_faces = m_levels = 0;
         return IMAGE_TRUNCATED;
@@ -119,10 +131,17 @@ EImageResult CDDSImage::Parse(const uint8_t* bytes, size_t length, bool checkMag
 }
 
 bool CDDSImage::DecompressLevel(int face, int level, uint8_t* rgba) const {
-  if (!IsCompressed() || face < 0 || face >= m_faces || level < 0 || level >= m_levels) return false;
+  if (!IsCompressed() || face < 0 || face >= m_faces || level < 0 || level >= m_levels) {
+    return false;
+  }
   int squish = squish::kDxt1;
-  if (m_squishFlags == SQUISH_DXT3) squish = squish::kDxt3;
-  if (m_squishFlags == SQUISH_DXT5) squish = squish::kDxt5;
-  squish::DecompressImage(rgba, GetLevelWidth(level), GetLevelHeight(level), GetLevelData(face, level), squish);
+  if (m_squishFlags == SQUISH_DXT3) {
+    squish = squish::kDxt3;
+  }
+  if (m_squishFlags == SQUISH_DXT5) {
+    squish = squish::kDxt5;
+  }
+  squish::DecompressImage(rgba, GetLevelWidth(level), GetLevelHeight(level),
+                          GetLevelData(face, level), squish);
   return true;
 }

@@ -43,7 +43,9 @@ class CDDSImage {
   int GetLevelWidth(int level) const;
   int GetLevelHeight(int level) const;
   const SLevel& GetLevel(int face, int level) const { return m_level[face][level]; }
-  const uint8_t* GetLevelData(int face, int level) const { return m_bytes + m_level[face][level].offset; }
+  const uint8_t* GetLevelData(int face, int level) const {
+    return m_bytes + m_level[face][level].offset;
+  }
 
   // Decompresses a DXT level into GetLevelWidth x GetLevelHeight x 4 bytes of RGBA. False for
   // uncompressed data or a level outside the table.

@@ -53,7 +53,9 @@ class CDisplayDialog {
   const SCombo& GetDeviceBox() const { return m_device; }
   const SCombo& GetModeBox() const { return m_mode; }
   bool IsFullScreenChecked() const { return m_fullScreen; }
-  bool IsRadioChecked(int index) const { return index >= 0 && index < kRadioCount && m_radio[index]; }
+  bool IsRadioChecked(int index) const {
+    return index >= 0 && index < kRadioCount && m_radio[index];
+  }
   // "Triple Buffering", "VBlank Sync" and "Anisotropy" stay disabled.
   static bool IsControlEnabled(int id);
   int GetResult() const { return m_result; }

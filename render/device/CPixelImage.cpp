@@ -13,14 +13,19 @@ CPixelImage::~CPixelImage() { FreePixels(); }
 
 int CPixelImage::SetImage(int width, int height, int bitsPerPixel, uint8_t* pixels) {
   if (width <= 0 || height <= 0 || width > kImageMaxSide || height > kImageMaxSide ||
-      !IsPixelImageDepth(bitsPerPixel))
+      !IsPixelImageDepth(bitsPerPixel)) {
     return 0;
+  }
   const size_t length = size_t(width) * size_t(height) * size_t(bitsPerPixel / 8);
   if (pixels == nullptr) {
     pixels = AllocImageBlock(length, true);
-    if (pixels == nullptr) return 0;
+    if (pixels == nullptr) {
+      return 0;
+    }
   }
-  if (m_pixels != pixels) FreeImageBlock(m_pixels);
+  if (m_pixels != pixels) {
+    FreeImageBlock(m_pixels);
+  }
   m_pixels = pixels;
   m_width = width;
   m_height = height;
@@ -40,7 +45,9 @@ void CPixelImage::ReplacePixels(uint8_t* pixels, int width, int height) {
 }
 
 void CPixelImage::SwapRedBlue() {
-  if (m_pixels == nullptr || (m_bitsPerPixel != 24 && m_bitsPerPixel != 32)) return;
+  if (m_pixels == nullptr || (m_bitsPerPixel != 24 && m_bitsPerPixel != 32)) {
+    return;
+  }
   const int step = m_bitsPerPixel / 8;
   for (int i = 0; i + step <= m_dataLength; i += step) {
     const uint8_t t = m_pixels[i];
@@ -50,7 +57,9 @@ void CPixelImage::SwapRedBlue() {
 }
 
 void CPixelImage::ConvertToGrey() {
-  if (m_pixels == nullptr || (m_bitsPerPixel != 24 && m_bitsPerPixel != 32)) return;
+  if (m_pixels == nullptr || (m_bitsPerPixel != 24 && m_bitsPerPixel != 32)) {
+    return;
+  }
   const int step = m_bitsPerPixel / 8;
   for (int i = 0; i + step <= m_dataLength; i += step) {
     uint8_t* p = m_pixels + i;
@@ -60,12 +69,18 @@ void CPixelImage::ConvertToGrey() {
 }
 
 void CPixelImage::SetOpaque() {
-  if (m_pixels == nullptr || m_bitsPerPixel != 32) return;
-  for (int i = 3; i < m_dataLength; i += 4) m_pixels[i] = 255;
+  if (m_pixels == nullptr || m_bitsPerPixel != 32) {
+    return;
+  }
+  for (int i = 3; i < m_dataLength; i += 4) {
+    m_pixels[i] = 255;
+  }
 }
 
 void CPixelImage::FlipRows() {
-  if (m_pixels == nullptr || m_height < 2) return;
+  if (m_pixels == nullptr || m_height < 2) {
+    return;
+  }
   const int stride = GetStride();
   uint8_t* top = m_pixels;
   uint8_t* bottom = m_pixels + size_t(m_height - 1) * stride;
@@ -80,8 +95,12 @@ void CPixelImage::FlipRows() {
 
 uint8_t* CPixelImage::GetPixel(int x, int y, uint8_t out[4]) const {
   std::memset(out, 0, 4);
-  if (m_pixels == nullptr || x < 0 || y < 0 || x >= m_width || y >= m_height) return out;
-  if (m_bitsPerPixel != 24 && m_bitsPerPixel != 32) return out;
+  if (m_pixels == nullptr || x < 0 || y < 0 || x >= m_width || y >= m_height) {
+    return out;
+  }
+  if (m_bitsPerPixel != 24 && m_bitsPerPixel != 32) {
+    return out;
+  }
   const int step = m_bitsPerPixel / 8;
   const uint8_t* p = m_pixels + (size_t(y) * m_width + x) * step;
   out[0] = p[2];
@@ -93,27 +112,35 @@ uint8_t* CPixelImage::GetPixel(int x, int y, uint8_t out[4]) const {
 
 int CPixelImage::ResizeCanvas(int width, int height) {
   if (m_pixels == nullptr || width <= 0 || height <= 0 || width > kImageMaxSide ||
-      height > kImageMaxSide)
+      height > kImageMaxSide) {
     return 0;
+  }
   const int step = m_bitsPerPixel / 8;
   const size_t newStride = size_t(width) * step;
   uint8_t* block = AllocImageBlock(newStride * height, true);
-  if (block == nullptr) return 0;
+  if (block == nullptr) {
+    return 0;
+  }
   const int rows = height < m_height ? height : m_height;
   const size_t copy = size_t(width < m_width ? width : m_width) * step;
   const size_t oldStride = size_t(GetStride());
-  for (int r = 0; r < rows; ++r) std::memcpy(block + r * newStride, m_pixels + r * oldStride, copy);
+  for (int r = 0; r < rows; ++r) {
+    std::memcpy(block + r * newStride, m_pixels + r * oldStride, copy);
+  }
   ReplacePixels(block, width, height);
   return 1;
 }
 
 int CPixelImage::Resize(int width, int height, int filter) {
   if (m_pixels == nullptr || width <= 0 || height <= 0 || width > kImageMaxSide ||
-      height > kImageMaxSide)
+      height > kImageMaxSide) {
     return 0;
+  }
   const int step = m_bitsPerPixel / 8;
   uint8_t* block = AllocImageBlock(size_t(width) * height * step, false);
-  if (block == nullptr) return 0;
+  if (block == nullptr) {
+    return 0;
+  }
   const int sw = m_width;
   const int sh = m_height;
   const uint8_t* src = m_pixels;
@@ -153,9 +180,13 @@ int CPixelImage::Resize(int width, int height, int filter) {
       int accX = 0;
       for (int k = 0; k < width; ++k) {
         std::memcpy(d + size_t(k) * step, srcRow + size_t(sx) * step, step);
-        for (accX += sw; accX >= width; accX -= width) sx = sx + 1 < sw ? sx + 1 : sx;
+        for (accX += sw; accX >= width; accX -= width) {
+          sx = sx + 1 < sw ? sx + 1 : sx;
+        }
       }
-      for (accY += sh; accY >= height; accY -= height) sy = sy + 1 < sh ? sy + 1 : sy;
+      for (accY += sh; accY >= height; accY -= height) {
+        sy = sy + 1 < sh ? sy + 1 : sy;
+      }
     }
   }
   ReplacePixels(block, width, height);
@@ -163,7 +194,9 @@ int CPixelImage::Resize(int width, int height, int filter) {
 }
 
 void CPixelImage::ClearPixels() {
-  if (m_pixels != nullptr) std::memset(m_pixels, 0, size_t(m_dataLength));
+  if (m_pixels != nullptr) {
+    std::memset(m_pixels, 0, size_t(m_dataLength));
+  }
 }
 
 void CPixelImage::FreePixels() {

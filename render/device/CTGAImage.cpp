@@ -17,34 +17,51 @@ void CTGAImage::OnSizeChanged() {
 }
 
 EImageResult CTGAImage::ReadTGAMemory(const uint8_t* bytes, size_t length, int swap, int freeOld) {
-  if (freeOld) FreePixels();
-  if (bytes == nullptr || length < size_t(kHeaderSize)) return IMAGE_TRUNCATED;
+  if (freeOld) {
+    FreePixels();
+  }
+  if (bytes == nullptr || length < size_t(kHeaderSize)) {
+    return IMAGE_TRUNCATED;
+  }
   const int width = ReadU16(bytes + 12);
   const int height = ReadU16(bytes + 14);
   const int bits = bytes[16];
-  if (width == 0 || height == 0 || width > kImageMaxSide || height > kImageMaxSide)
+  if (width == 0 || height == 0 || width > kImageMaxSide || height > kImageMaxSide) {
     return IMAGE_BAD_SIZE;
-  if (!IsPixelImageDepth(bits)) return IMAGE_BAD_DEPTH;
+  }
+  if (!IsPixelImageDepth(bits)) {
+    return IMAGE_BAD_DEPTH;
+  }
   const size_t offset = size_t(kHeaderSize) + bytes[0];
   const size_t dataLength = size_t(width) * size_t(height) * size_t(bits / 8);
-  if (offset > length || length - offset < dataLength) return IMAGE_TRUNCATED;
+  if (offset > length || length - offset < dataLength) {
+    return IMAGE_TRUNCATED;
+  }
   uint8_t* pixels = AllocImageBlock(dataLength, false);
-  if (pixels == nullptr) return IMAGE_NO_MEMORY;
+  if (pixels == nullptr) {
+    return IMAGE_NO_MEMORY;
+  }
   std::memcpy(pixels, bytes + offset, dataLength);
 
   std::memcpy(m_header, bytes, kHeaderSize);
   m_xOrigin = ReadU16(bytes + 8);
   m_yOrigin = ReadU16(bytes + 10);
   SetImage(width, height, bits, pixels);
-  if (swap) SwapRedBlue();
+  if (swap) {
+    SwapRedBlue();
+  }
   return IMAGE_OK;
 }
 
 int CTGAImage::ReadTGA(const char* name, int swap, int freeOld) {
-  if (freeOld) FreePixels();
+  if (freeOld) {
+    FreePixels();
+  }
   size_t length = 0;
   uint8_t* bytes = ReadImageFile(name, &length);
-  if (bytes == nullptr) return 0;
+  if (bytes == nullptr) {
+    return 0;
+  }
   const EImageResult result = ReadTGAMemory(bytes, length, swap, 0);
   FreeImageFile(bytes);
   LogImageResult(result, name);
@@ -56,16 +73,22 @@ int CTGAImage::CreateTGA(int width, int height, int bitsPerPixel, uint8_t* pixel
   m_header[2] = 2;
   m_xOrigin = 0;
   m_yOrigin = 0;
-  if (!SetImage(width, height, bitsPerPixel, pixels)) return 0;
+  if (!SetImage(width, height, bitsPerPixel, pixels)) {
+    return 0;
+  }
   return m_pixels != nullptr ? 1 : 0;
 }
 
 uint8_t* CTGAImage::EncodeTGA(size_t* length) const {
   *length = 0;
-  if (m_pixels == nullptr) return nullptr;
+  if (m_pixels == nullptr) {
+    return nullptr;
+  }
   const size_t total = size_t(kHeaderSize) + size_t(m_dataLength);
   uint8_t* block = AllocImageBlock(total, false);
-  if (block == nullptr) return nullptr;
+  if (block == nullptr) {
+    return nullptr;
+  }
   std::memcpy(block, m_header, kHeaderSize);
   // The ID field is not kept: the data follows the header directly.
   block[0] = 0;
@@ -75,17 +98,25 @@ uint8_t* CTGAImage::EncodeTGA(size_t* length) const {
 }
 
 int CTGAImage::WriteTGA(const char* name, int swap) {
-  if (m_pixels == nullptr) return 0;
-  if (swap) SwapRedBlue();
+  if (m_pixels == nullptr) {
+    return 0;
+  }
+  if (swap) {
+    SwapRedBlue();
+  }
   return WriteTGARaw(name);
 }
 
 int CTGAImage::WriteTGARaw(const char* name) {
   size_t length = 0;
   uint8_t* block = EncodeTGA(&length);
-  if (block == nullptr) return 0;
+  if (block == nullptr) {
+    return 0;
+  }
   const bool ok = WriteImageFile(name, block, length);
   FreeImageBlock(block);
-  if (!ok) LogImageResult(IMAGE_WRITE_FAILED, name);
+  if (!ok) {
+    LogImageResult(IMAGE_WRITE_FAILED, name);
+  }
   return ok ? 1 : 0;
 }

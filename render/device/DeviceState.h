@@ -25,7 +25,8 @@ enum : uint32_t {
   RCAPS_FBO = 0x10000000,
   RCAPS_FBO_MSAA = 0x20000000,
 };
-constexpr uint32_t RCAPS_DXT_ALL = RCAPS_DXT1_RGB | RCAPS_DXT1_RGBA | RCAPS_DXT3_RGBA | RCAPS_DXT5_RGBA;
+constexpr uint32_t RCAPS_DXT_ALL =
+    RCAPS_DXT1_RGB | RCAPS_DXT1_RGBA | RCAPS_DXT3_RGBA | RCAPS_DXT5_RGBA;
 
 // Bit of the shell's rendering switch word that selects limited rendering.
 constexpr uint32_t kSwitchLimitedRendering = 0x40000000;
@@ -77,25 +78,25 @@ struct tagDEVICESTATE {
 
   // Cached GL states.
   int renderMode;
-  int blendMode;        // 0 off, 1 alpha, 2 additive, 4 one / one-minus-source-colour
-  int blendEquation;    // 0 add, 1 reverse subtract
+  int blendMode;      // 0 off, 1 alpha, 2 additive, 4 one / one-minus-source-colour
+  int blendEquation;  // 0 add, 1 reverse subtract
   int depthTest;
   int depthWrite;
   int depthFunc;
   int alphaTestAllowed;  // "Alpha Test"
   int alphaTestEnable;
-  int alphaRef;          // 0 to 255
+  int alphaRef;  // 0 to 255
   int alphaFunc;
-  int faceCulling;       // GL front face or 0 off; or the 1/2/3 mode of SetFaceCulling
+  int faceCulling;  // GL front face or 0 off; or the 1/2/3 mode of SetFaceCulling
   int wireframe;
 
   // Render switches.
-  int lighting;          // "Lighting"
-  int specular;          // "Specular"
-  int texturing;         // "Texture"
+  int lighting;   // "Lighting"
+  int specular;   // "Specular"
+  int texturing;  // "Texture"
   int forceTextures;
   int reserved3;
-  int ddsOnly;           // "DDS Only"
+  int ddsOnly;  // "DDS Only"
   int dxtUpload;
 
   // Texture address modes.
@@ -106,30 +107,30 @@ struct tagDEVICESTATE {
   // Render-quality settings.
   int cachedWord;
   int qualityLevel;
-  int mirrors;           // "Mirrors" 0-2
-  int shadows;           // "Shadows" 0-3
+  int mirrors;  // "Mirrors" 0-2
+  int shadows;  // "Shadows" 0-3
   int reserved5;
-  uint32_t sFlags;       // "S-Flags"
+  uint32_t sFlags;  // "S-Flags"
   int shadowPass;
   int shadowFlag;
-  int decals;            // "Decals" 0-2
-  int particles;         // "Particles" 0-3
+  int decals;     // "Decals" 0-2
+  int particles;  // "Particles" 0-3
   int featuresFlag;
-  int lightmaps;         // "Lightmaps"
-  int normalMaps;        // "Normal Maps" 0-2
-  int specularMaps;      // "Specular Maps" 0-2
-  int envMaps;           // "Env Maps" 0-2
-  int refractions;       // "Refractions" 0-2
-  int video;             // "Video"
-  int bloom;             // "Bloom" 0-2
+  int lightmaps;     // "Lightmaps"
+  int normalMaps;    // "Normal Maps" 0-2
+  int specularMaps;  // "Specular Maps" 0-2
+  int envMaps;       // "Env Maps" 0-2
+  int refractions;   // "Refractions" 0-2
+  int video;         // "Video"
+  int bloom;         // "Bloom" 0-2
   int reserved6;
-  int blur;              // "Blur" 0-4
+  int blur;  // "Blur" 0-4
   int reserved7;
-  int aa;                // "AA"
-  int bkgd;              // "Bkgd"
+  int aa;    // "AA"
+  int bkgd;  // "Bkgd"
   int reserved8;
-  int instancing;        // "Instancing"
-  int reducedView;       // "Reduced View"
+  int instancing;   // "Instancing"
+  int reducedView;  // "Reduced View"
   int reserved9[3];
   int shaderQuality;
   float shadowStrength;
@@ -140,7 +141,7 @@ struct tagDEVICESTATE {
   int reserved13[11];
   int reserved14;
   int limitedRendering;
-  int shaderUsage;       // "Shader Usage" 0-7
+  int shaderUsage;  // "Shader Usage" 0-7
   int reserved15;
   int allowedClientMask;
   int halfFloatMask;
@@ -150,7 +151,7 @@ struct tagDEVICESTATE {
   unsigned arrayBuffer;
   unsigned elementBuffer;
   int reserved17;
-  int materialFlags;     // bit 7: tangents wanted
+  int materialFlags;  // bit 7: tangents wanted
   CShader* currentShader;
   int reserved18[11];
   int drawBuffers;

@@ -7,8 +7,8 @@
 struct tagITEXINFO {
   // Public part.
   uint32_t glName;
-  int key;              // bit 0x1000: render-target texture
-  int format;           // GL format of the data
+  int key;     // bit 0x1000: render-target texture
+  int format;  // GL format of the data
   int components;
   int reserved0;
   int cubeMap;
@@ -28,7 +28,7 @@ struct tagITEXINFO {
   int wrapT;
   int nameLength;
   int refCount;
-  int fileKind;         // 0x1000000 DDS, 0x10000000 PNG, 0x20000000 TGA
+  int fileKind;  // 0x1000000 DDS, 0x10000000 PNG, 0x20000000 TGA
   int reserved1[3];
   char name[260];
   tagITEXINFO* prev;
@@ -39,11 +39,11 @@ constexpr int kTextureKeyRenderTarget = 0x1000;
 
 // The device's default textures, loaded at start-up from "Data/Res/Tex".
 struct DefaultTextures {
-  tagITEXINFO* dummy = nullptr;      // handed out for a null texture by GetDefaultTexture
-  tagITEXINFO* white = nullptr;      // bound for a null texture
-  tagITEXINFO* red = nullptr;        // the "DDS Only" substitute
-  tagITEXINFO* env = nullptr;        // environment map, bound on unit 2
-  tagITEXINFO* env2 = nullptr;       // second reference to the environment map
+  tagITEXINFO* dummy = nullptr;  // handed out for a null texture by GetDefaultTexture
+  tagITEXINFO* white = nullptr;  // bound for a null texture
+  tagITEXINFO* red = nullptr;    // the "DDS Only" substitute
+  tagITEXINFO* env = nullptr;    // environment map, bound on unit 2
+  tagITEXINFO* env2 = nullptr;   // second reference to the environment map
   tagITEXINFO* bump = nullptr;
   tagITEXINFO* noise = nullptr;
   tagITEXINFO* water = nullptr;
@@ -55,8 +55,8 @@ extern DefaultTextures g_DefaultTextures;
 // The video texture: the placeholder whose binding the current video frame replaces.
 struct VideoTextureState {
   tagITEXINFO* placeholder = nullptr;
-  uint32_t frameTexture = 0;   // GL texture of the current frame
-  int active = 0;              // set once the first frame was uploaded
+  uint32_t frameTexture = 0;  // GL texture of the current frame
+  int active = 0;             // set once the first frame was uploaded
   float colour[4] = {0, 0, 0, 0};
 };
 

@@ -30,7 +30,9 @@ const SDisplaySource& Source() {
 
 void ReadCurrent(tagDD* d) {
   OsDisplayMode current;
-  if (!Source().enumSettings(d->number, kOsCurrentMode, &current)) return;
+  if (!Source().enumSettings(d->number, kOsCurrentMode, &current)) {
+    return;
+  }
   d->x = current.x;
   d->y = current.y;
   d->width = current.width;
@@ -39,28 +41,39 @@ void ReadCurrent(tagDD* d) {
 }
 
 tagDM* FindResolution(tagDD* d, int width, int height) {
-  for (tagDM* m = d->modes.GetHead(); m != nullptr; m = m->next)
-    if (m->mode.width == width && m->mode.height == height) return m;
+  for (tagDM* m = d->modes.GetHead(); m != nullptr; m = m->next) {
+    if (m->mode.width == width && m->mode.height == height) {
+      return m;
+    }
+  }
   return nullptr;
 }
 
 void AddMode(tagDD* d, const OsDisplayMode& mode) {
-  if (mode.bitsPerPixel < 32) return;
+  if (mode.bitsPerPixel < 32) {
+    return;
+  }
   tagDM* entry = FindResolution(d, mode.width, mode.height);
   if (entry == nullptr) {
     entry = d->modes.New();
-    if (entry != nullptr) entry->mode = mode;
+    if (entry != nullptr) {
+      entry->mode = mode;
+    }
     return;
   }
   const bool stretch = mode.hasFixedOutput && mode.fixedOutput == 1;
-  if (mode.bitsPerPixel >= entry->mode.bitsPerPixel && (entry->mode.refreshRate < mode.refreshRate || stretch))
+  if (mode.bitsPerPixel >= entry->mode.bitsPerPixel &&
+      (entry->mode.refreshRate < mode.refreshRate || stretch)) {
     entry->mode = mode;
+  }
 }
 
 // -1 is the first device; an index beyond the last is the last.
 int ClampDevice(int index) {
   const int count = g_devices.GetCount();
-  if (index < 0) return 0;
+  if (index < 0) {
+    return 0;
+  }
   return index >= count ? count - 1 : index;
 }
 }  // namespace
@@ -76,12 +89,16 @@ void ResetDisplayDevices() {
 }
 
 void EnumerateDisplays() {
-  if (g_enumerated) return;
+  if (g_enumerated) {
+    return;
+  }
   g_enumerated = true;
   const SDisplaySource& source = Source();
   for (int number = 0;; ++number) {
     tagDD* d = g_devices.New();
-    if (d == nullptr) break;
+    if (d == nullptr) {
+      break;
+    }
     if (!source.enumDevice(number, &d->device)) {
       g_devices.Remove(d);
       break;
@@ -94,19 +111,23 @@ void EnumerateDisplays() {
     d->sortKey = d->device.primary ? 0 : number + 1;
     ReadCurrent(d);
     OsDisplayMode mode;
-    for (int m = 0; source.enumSettings(number, m, &mode); ++m) AddMode(d, mode);
-    for (tagDM* m = d->modes.GetHead(); m != nullptr; m = m->next)
+    for (int m = 0; source.enumSettings(number, m, &mode); ++m) {
+      AddMode(d, mode);
+    }
+    for (tagDM* m = d->modes.GetHead(); m != nullptr; m = m->next) {
       std::snprintf(m->label, sizeof m->label, "%dx%d %d-bit %d Hz", m->mode.width, m->mode.height,
                     m->mode.bitsPerPixel, m->mode.refreshRate);
+    }
   }
   g_devices.Sort();
   const int count = g_devices.GetCount();
   int i = 1;
   for (tagDD* d = g_devices.GetHead(); d != nullptr; d = d->next, ++i) {
-    if (count < 2)
+    if (count < 2) {
       std::snprintf(d->label, sizeof d->label, "%.63s", d->device.string);
-    else
+    } else {
       std::snprintf(d->label, sizeof d->label, "%.50s (#%d)", d->device.string, i);
+    }
   }
 }
 
@@ -118,22 +139,33 @@ int CountDisplayDevices() {
 
 tagDD* GetDisplayDevice(int index) {
   EnumerateDisplays();
-  if (index < 0) return nullptr;
+  if (index < 0) {
+    return nullptr;
+  }
   tagDD* d = g_devices.GetHead();
-  for (; d != nullptr && index > 0; --index) d = d->next;
+  for (; d != nullptr && index > 0; --index) {
+    d = d->next;
+  }
   return d;
 }
 
 tagDM* GetDisplayMode(const tagDD* device, int index) {
-  if (device == nullptr || index < 0) return nullptr;
+  if (device == nullptr || index < 0) {
+    return nullptr;
+  }
   tagDM* m = device->modes.GetHead();
-  for (; m != nullptr && index > 0; --index) m = m->next;
+  for (; m != nullptr && index > 0; --index) {
+    m = m->next;
+  }
   return m;
 }
 
-int CountDisplayModes(const tagDD* device) { return device != nullptr ? device->modes.GetCount() : 0; }
+int CountDisplayModes(const tagDD* device) {
+  return device != nullptr ? device->modes.GetCount() : 0;
+}
 
-void ListDisplayDevices(const DisplaySettings* settings, DisplayListCallback callback, void* context) {
+void ListDisplayDevices(const DisplaySettings* settings, DisplayListCallback callback,
+                        void* context) {
   EnumerateDisplays();
   const int count = g_devices.GetCount();
   for (int i = 0; i < count; ++i) {
@@ -146,23 +178,32 @@ void ListDisplayDevices(const DisplaySettings* settings, DisplayListCallback cal
 void ListDisplayModes(DisplaySettings* settings, DisplayListCallback callback, void* context) {
   EnumerateDisplays();
   const int count = g_devices.GetCount();
-  if (count == 0) return;
-  if (settings->device >= count) settings->device = count - 1;
+  if (count == 0) {
+    return;
+  }
+  if (settings->device >= count) {
+    settings->device = count - 1;
+  }
   int i = 0;
-  for (tagDM* m = GetDisplayDevice(ClampDevice(settings->device))->modes.GetHead(); m != nullptr; m = m->next, ++i)
+  for (tagDM* m = GetDisplayDevice(ClampDevice(settings->device))->modes.GetHead(); m != nullptr;
+       m = m->next, ++i) {
     callback(m->label, i == settings->mode, context);
+  }
 }
 
 void SelectDisplayMode(DisplaySettings* settings) {
   EnumerateDisplays();
-  if (g_devices.GetCount() == 0) return;
+  if (g_devices.GetCount() == 0) {
+    return;
+  }
   settings->device = ClampDevice(settings->device);
   const tagDD* d = GetDisplayDevice(settings->device);
   settings->mode = 0;
   int best = -1;
   int index = 0;
   for (const tagDM* m = d->modes.GetHead(); m != nullptr; m = m->next, ++index) {
-    const int distance = std::abs(m->mode.width - settings->width) + std::abs(m->mode.height - settings->height);
+    const int distance =
+        std::abs(m->mode.width - settings->width) + std::abs(m->mode.height - settings->height);
     if (best < 0 || distance < best) {
       best = distance;
       settings->mode = index;
@@ -187,10 +228,14 @@ void GetDisplayRect(int device, int* x, int* y, int* width, int* height) {
 }
 
 void ChangeDisplayMode(tagDD* device, const tagDM* mode) {
-  if (device == nullptr || mode == nullptr) return;
+  if (device == nullptr || mode == nullptr) {
+    return;
+  }
   // A refused change is not reported: the settings keep the chosen values.
   const SDisplaySource& source = Source();
-  if (source.changeSettings != nullptr) source.changeSettings(device->number, mode->mode);
+  if (source.changeSettings != nullptr) {
+    source.changeSettings(device->number, mode->mode);
+  }
   ReadCurrent(device);
   g_RenderApp.aspect = device->aspect;
 }
@@ -212,11 +257,15 @@ int RunDisplayDialog(DisplaySettings* settings, unsigned switches) {
   g_DisplaySettings.switches = switches;
   CDisplayDialog dialog(&g_DisplaySettings);
   dialog.OnInit();
-  if (GetDisplayDialogPresenter()(dialog) != 1) return 0;
+  if (GetDisplayDialogPresenter()(dialog) != 1) {
+    return 0;
+  }
   *settings = g_DisplaySettings;
   return 1;
 }
 
 void GetDisplaySettings(DisplaySettings* out) {
-  if (out != nullptr) *out = g_DisplaySettings;
+  if (out != nullptr) {
+    *out = g_DisplaySettings;
+  }
 }

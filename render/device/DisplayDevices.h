@@ -54,7 +54,8 @@ int CountDisplayModes(const tagDD* device);
 
 using DisplayListCallback = void (*)(const char* text, int selected, void* context);
 // "%d" of i + 1 for each device i, selected when i is the settings' device index.
-void ListDisplayDevices(const DisplaySettings* settings, DisplayListCallback callback, void* context);
+void ListDisplayDevices(const DisplaySettings* settings, DisplayListCallback callback,
+                        void* context);
 // The labels of the settings' device's modes (its index clamped to the last device), selected
 // when it is the settings' mode index.
 void ListDisplayModes(DisplaySettings* settings, DisplayListCallback callback, void* context);

@@ -32,7 +32,15 @@ bool g_coreFound = false;
 constexpr int kAnisotropyMax = 34047;
 
 // Extension names and the capability bits they give.
-enum ExtGroup { kGroupNone, kGroupDepth24, kGroupDXT, kGroupPVRTC, kGroupATC, kGroupETC, kGroupVAO };
+enum ExtGroup {
+  kGroupNone,
+  kGroupDepth24,
+  kGroupDXT,
+  kGroupPVRTC,
+  kGroupATC,
+  kGroupETC,
+  kGroupVAO
+};
 struct ExtensionBits {
   const char* name;
   uint32_t bits;
@@ -79,26 +87,42 @@ const struct {
   uint32_t bit;
   const char* name;
 } kCapsNames[] = {
-    {RCAPS_SWAPINTERVAL, "RCAPS_SWAPINTERVAL"}, {RCAPS_DEPTH24, "RCAPS_DEPTH24"},
-    {RCAPS_DXT1_RGB, "RCAPS_DXT1_RGB"},         {RCAPS_DXT1_RGBA, "RCAPS_DXT1_RGBA"},
-    {RCAPS_DXT3_RGBA, "RCAPS_DXT3_RGBA"},       {RCAPS_DXT5_RGBA, "RCAPS_DXT5_RGBA"},
-    {RCAPS_PVRTC, "RCAPS_PVRTC"},               {RCAPS_AMDTC, "RCAPS_AMDTC"},
-    {RCAPS_ETC, "RCAPS_ETC"},                   {RCAPS_BGRA, "RCAPS_BGRA"},
-    {RCAPS_NONPOW2, "RCAPS_NONPOW2"},           {RCAPS_ANISOTROPY, "RCAPS_ANISOTROPY"},
-    {RCAPS_DEPTHTEX, "RCAPS_DEPTHTEX"},         {RCAPS_MATRIX_PALETTE, "RCAPS_MATRIX_PALETTE"},
-    {RCAPS_HALFFLOAT, "RCAPS_HALFFLOAT"},       {RCAPS_VAO, "RCAPS_VAO"},
-    {RCAPS_FBO, "RCAPS_FBO"},                   {RCAPS_FBO_MSAA, "RCAPS_FBO_MSAA"},
+    {RCAPS_SWAPINTERVAL, "RCAPS_SWAPINTERVAL"},
+    {RCAPS_DEPTH24, "RCAPS_DEPTH24"},
+    {RCAPS_DXT1_RGB, "RCAPS_DXT1_RGB"},
+    {RCAPS_DXT1_RGBA, "RCAPS_DXT1_RGBA"},
+    {RCAPS_DXT3_RGBA, "RCAPS_DXT3_RGBA"},
+    {RCAPS_DXT5_RGBA, "RCAPS_DXT5_RGBA"},
+    {RCAPS_PVRTC, "RCAPS_PVRTC"},
+    {RCAPS_AMDTC, "RCAPS_AMDTC"},
+    {RCAPS_ETC, "RCAPS_ETC"},
+    {RCAPS_BGRA, "RCAPS_BGRA"},
+    {RCAPS_NONPOW2, "RCAPS_NONPOW2"},
+    {RCAPS_ANISOTROPY, "RCAPS_ANISOTROPY"},
+    {RCAPS_DEPTHTEX, "RCAPS_DEPTHTEX"},
+    {RCAPS_MATRIX_PALETTE, "RCAPS_MATRIX_PALETTE"},
+    {RCAPS_HALFFLOAT, "RCAPS_HALFFLOAT"},
+    {RCAPS_VAO, "RCAPS_VAO"},
+    {RCAPS_FBO, "RCAPS_FBO"},
+    {RCAPS_FBO_MSAA, "RCAPS_FBO_MSAA"},
 };
 
 bool GroupForcedOff(ExtGroup group, const tagDEVICESTATE& s) {
   switch (group) {
-    case kGroupDepth24: return s.forceOffDepth24 != 0;
-    case kGroupDXT: return s.forceOffDXT != 0;
-    case kGroupPVRTC: return s.forceOffPVRTC != 0;
-    case kGroupATC: return s.forceOffATC != 0;
-    case kGroupETC: return s.forceOffETC != 0;
-    case kGroupVAO: return s.forceOffVAO != 0;
-    case kGroupNone: return false;
+    case kGroupDepth24:
+      return s.forceOffDepth24 != 0;
+    case kGroupDXT:
+      return s.forceOffDXT != 0;
+    case kGroupPVRTC:
+      return s.forceOffPVRTC != 0;
+    case kGroupATC:
+      return s.forceOffATC != 0;
+    case kGroupETC:
+      return s.forceOffETC != 0;
+    case kGroupVAO:
+      return s.forceOffVAO != 0;
+    case kGroupNone:
+      return false;
   }
   return false;
 }
@@ -108,10 +132,16 @@ template <class Fn>
 void ForEachToken(const char* text, Fn fn) {
   const char* p = text;
   while (*p != '\0') {
-    while (*p == ' ') ++p;
+    while (*p == ' ') {
+      ++p;
+    }
     const char* start = p;
-    while (*p != '\0' && *p != ' ') ++p;
-    if (p > start) fn(start, static_cast<size_t>(p - start));
+    while (*p != '\0' && *p != ' ') {
+      ++p;
+    }
+    if (p > start) {
+      fn(start, static_cast<size_t>(p - start));
+    }
   }
 }
 
@@ -119,7 +149,9 @@ void ForEachToken(const char* text, Fn fn) {
 void LogTokens(const char* text, int level) {
   char token[512];
   ForEachToken(text, [&](const char* start, size_t length) {
-    if (length >= sizeof(token)) length = sizeof(token) - 1;
+    if (length >= sizeof(token)) {
+      length = sizeof(token) - 1;
+    }
     std::memcpy(token, start, length);
     token[length] = '\0';
     CLogFile::Printf(g_pLogFile, level, "%s", token);
@@ -155,7 +187,9 @@ void Combine(const PMatrix& a, const PMatrix& b, PMatrix& out) { MatrixMultiply4
 
 void SetBlendGL(int mode) {
   switch (mode) {
-    case 0: g_GL.glDisable(GL_BLEND); break;
+    case 0:
+      g_GL.glDisable(GL_BLEND);
+      break;
     case 1:
       g_GL.glEnable(GL_BLEND);
       g_GL.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -168,7 +202,8 @@ void SetBlendGL(int mode) {
       g_GL.glEnable(GL_BLEND);
       g_GL.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR);
       break;
-    default: break;  // only cached
+    default:
+      break;  // only cached
   }
 }
 
@@ -227,7 +262,9 @@ void SetInitialStates(tagDEVICESTATE& s) {
 }
 
 void ApplyLimitedMode(tagDEVICESTATE& s) {
-  if (s.glMajor < 3 || s.maxVaryingFloats < 44) g_DisplaySettings.switches |= kSwitchLimitedRendering;
+  if (s.glMajor < 3 || s.maxVaryingFloats < 44) {
+    g_DisplaySettings.switches |= kSwitchLimitedRendering;
+  }
   if (s.glMajor < 3) {
     s.featuresFlag = 0;
     s.lightmaps = 0;
@@ -236,15 +273,21 @@ void ApplyLimitedMode(tagDEVICESTATE& s) {
     s.envMaps = 0;
     s.instancing = 0;
   }
-  if ((g_DisplaySettings.switches & kSwitchLimitedRendering) != 0) s.limitedRendering = 1;
-  if (s.limitedRendering == 0) return;
+  if ((g_DisplaySettings.switches & kSwitchLimitedRendering) != 0) {
+    s.limitedRendering = 1;
+  }
+  if (s.limitedRendering == 0) {
+    return;
+  }
   s.caps &= ~static_cast<uint32_t>(RCAPS_ANISOTROPY);
   g_RenderApp.shadowWidth = 256;
   g_RenderApp.shadowHeight = 256;
   s.shaderUsage = 0;
   s.shaderQuality = 2;
   s.shadows = 0;
-  if (g_RenderHooks.shadowSettingChanged) g_RenderHooks.shadowSettingChanged(0);
+  if (g_RenderHooks.shadowSettingChanged) {
+    g_RenderHooks.shadowSettingChanged(0);
+  }
   s.featuresFlag = 0;
   s.normalMaps = 0;
   s.specularMaps = 0;
@@ -256,14 +299,18 @@ void ApplyLimitedMode(tagDEVICESTATE& s) {
 }
 
 tagITEXINFO* LoadDefaultTexture(const char* file) {
-  if (g_RenderHooks.loadTexture == nullptr) return nullptr;
+  if (g_RenderHooks.loadTexture == nullptr) {
+    return nullptr;
+  }
   char path[600];
   std::snprintf(path, sizeof(path), "%sData/Res/Tex/%s", g_RenderApp.dataFolder, file);
   return g_RenderHooks.loadTexture(path, 0);
 }
 
 void ReleaseDefaultTexture(tagITEXINFO*& texture) {
-  if (texture != nullptr && g_RenderHooks.releaseTexture) g_RenderHooks.releaseTexture(texture);
+  if (texture != nullptr && g_RenderHooks.releaseTexture) {
+    g_RenderHooks.releaseTexture(texture);
+  }
   texture = nullptr;
 }
 
@@ -274,14 +321,22 @@ void ReleaseDefaultTexture(tagITEXINFO*& texture) {
 
 uint32_t ParseExtensionString(const char* extensions, tagDEVICESTATE* state) {
   uint32_t caps = 0;
-  if (extensions == nullptr) return 0;
+  if (extensions == nullptr) {
+    return 0;
+  }
   ForEachToken(extensions, [&](const char* start, size_t length) {
     for (const ExtensionBits& e : kExtensionTable) {
-      if (std::strlen(e.name) != length || std::memcmp(e.name, start, length) != 0) continue;
-      if (state != nullptr && GroupForcedOff(e.group, *state)) continue;
+      if (std::strlen(e.name) != length || std::memcmp(e.name, start, length) != 0) {
+        continue;
+      }
+      if (state != nullptr && GroupForcedOff(e.group, *state)) {
+        continue;
+      }
       caps |= e.bits;
       if (e.s3tc) {
-        if (state != nullptr) state->dxtUpload = 1;
+        if (state != nullptr) {
+          state->dxtUpload = 1;
+        }
         g_DeviceDetection.softwareDXT = false;
       }
     }
@@ -290,12 +345,18 @@ uint32_t ParseExtensionString(const char* extensions, tagDEVICESTATE* state) {
 }
 
 bool ParseGLVersion(const char* version, int* major, int* minor) {
-  if (version == nullptr) return false;
+  if (version == nullptr) {
+    return false;
+  }
   bool found = false;
   char token[64];
   ForEachToken(version, [&](const char* start, size_t length) {
-    if (found) return;
-    if (length >= sizeof(token)) length = sizeof(token) - 1;
+    if (found) {
+      return;
+    }
+    if (length >= sizeof(token)) {
+      length = sizeof(token) - 1;
+    }
     std::memcpy(token, start, length);
     token[length] = '\0';
     int a = 0, b = 0;
@@ -309,13 +370,19 @@ bool ParseGLVersion(const char* version, int* major, int* minor) {
 }
 
 void FormatCapsText(uint32_t caps, char* buffer, int size) {
-  if (size <= 0) return;
+  if (size <= 0) {
+    return;
+  }
   buffer[0] = '\0';
   int used = 0;
   for (const auto& entry : kCapsNames) {
-    if ((caps & entry.bit) == 0) continue;
+    if ((caps & entry.bit) == 0) {
+      continue;
+    }
     const int n = std::snprintf(buffer + used, static_cast<size_t>(size - used), "%s ", entry.name);
-    if (n < 0 || used + n >= size) break;
+    if (n < 0 || used + n >= size) {
+      break;
+    }
     used += n;
   }
 }
@@ -391,14 +458,13 @@ int DetectCapabilities() {
   CLogFile::Printf(g_pLogFile, 3, "Max texture image units: %d", s.textureImageUnits);
   CLogFile::Printf(g_pLogFile, 3, "Max vertex attribs: %d", s.maxVertexAttribs);
   CLogFile::Printf(g_pLogFile, 3, "Max varying floats: %d", s.maxVaryingFloats);
-  CLogFile::Printf(g_pLogFile, 3, "Screen dimensions: %dx%d %d bit", g_RenderApp.windowWidth, g_RenderApp.windowHeight,
-            g_RenderApp.colourDepth);
+  CLogFile::Printf(g_pLogFile, 3, "Screen dimensions: %dx%d %d bit", g_RenderApp.windowWidth,
+                   g_RenderApp.windowHeight, g_RenderApp.colourDepth);
   CLogFile::Printf(g_pLogFile, 3, "Anti-Aliasing: %d", g_DisplaySettings.aaSamples);
   s.defaultFramebuffer = GetGLInt(GL_FRAMEBUFFER_BINDING_EXT);
   s.defaultRenderbuffer = GetGLInt(GL_RENDERBUFFER_BINDING_EXT);
   // Leave no error of a query the implementation does not know behind.
-  while (g_GL.glGetError() != GL_NO_ERROR) {
-  }
+  while (g_GL.glGetError() != GL_NO_ERROR) {}
 
   return g_DeviceDetection.fboUsable || g_DeviceDetection.pbufferUsable ? 1 : 0;
 }
@@ -409,15 +475,18 @@ int DetectCapabilities() {
 int InitRenderDevice() {
   tagDEVICESTATE& s = g_DeviceState;
   DetectCapabilities();
-  if (!g_coreFound) return 0;
+  if (!g_coreFound) {
+    return 0;
+  }
 
   s.aa = 1;
   g_GL.glEnable(GL_MULTISAMPLE);
 
   DeviceMatrices& m = g_DeviceMatrices;
-  for (PMatrix* matrix : {&m.world, &m.view, &m.projection, &m.worldView, &m.viewProj, &m.savedViewProj,
-                          &m.texture, &m.aux[0], &m.aux[1]})
+  for (PMatrix* matrix : {&m.world, &m.view, &m.projection, &m.worldView, &m.viewProj,
+                          &m.savedViewProj, &m.texture, &m.aux[0], &m.aux[1]}) {
     MatrixSetIdentity(*matrix);
+  }
   ResetCameraShadingParams();
   s.wrapS = GL_REPEAT;
   s.wrapT = GL_REPEAT;
@@ -425,7 +494,9 @@ int InitRenderDevice() {
   SetShadingVector(g_ShadingParams.ctrlData, 0.0f, 0.03125f, 1.0f, 1.0f);
 
   SetInitialStates(s);
-  if (g_RenderHooks.shadowSettingChanged) g_RenderHooks.shadowSettingChanged(s.shadows);
+  if (g_RenderHooks.shadowSettingChanged) {
+    g_RenderHooks.shadowSettingChanged(s.shadows);
+  }
 
   s.sFlags = 0x80000000u;
   s.shadowFlag = 1;
@@ -436,10 +507,13 @@ int InitRenderDevice() {
   s.blur = 0;
   s.shaderUsage = 3;
   s.allowedClientMask = 239;
-  if ((s.caps & RCAPS_HALFFLOAT) == 0) s.halfFloatMask = 0;
+  if ((s.caps & RCAPS_HALFFLOAT) == 0) {
+    s.halfFloatMask = 0;
+  }
 
   CLogFile::Printf(g_pLogFile, 3, "Using %s vertices padded to %d bytes, stripify %s",
-            s.halfFloatMask != 0 ? "packed" : "regular", s.strideAlign, s.stripify ? "on" : "off");
+                   s.halfFloatMask != 0 ? "packed" : "regular", s.strideAlign,
+                   s.stripify ? "on" : "off");
 
   s.shadowStrength = 0.5f;
   s.drawBuffers = 0;
@@ -449,7 +523,9 @@ int InitRenderDevice() {
 
   ApplyLimitedMode(s);
 
-  if ((s.allowedClientMask & CLIENT_TANGENT) == 0) s.normalMaps = 0;
+  if ((s.allowedClientMask & CLIENT_TANGENT) == 0) {
+    s.normalMaps = 0;
+  }
 
   g_DeviceFog.enabled = 1;
   g_DeviceFog.start = 0.003f;
@@ -465,7 +541,9 @@ int InitRenderDevice() {
   // GL starts where the cache says it is.
   g_GL.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   g_GL.glDepthMask(GL_TRUE);
-  if (g_GL.glBlendEquationEXT != nullptr) g_GL.glBlendEquationEXT(GL_FUNC_ADD);
+  if (g_GL.glBlendEquationEXT != nullptr) {
+    g_GL.glBlendEquationEXT(GL_FUNC_ADD);
+  }
   g_GL.glDepthFunc(GL_LEQUAL);
   g_GL.glEnable(GL_DEPTH_TEST);
   g_GL.glFrontFace(GL_CCW);
@@ -501,7 +579,9 @@ int InitRenderDevice() {
     g_RenderHooks.createFontList(path);
   }
 
-  if (g_RenderHooks.resetVideoTexture) g_RenderHooks.resetVideoTexture();
+  if (g_RenderHooks.resetVideoTexture) {
+    g_RenderHooks.resetVideoTexture();
+  }
   InstallScreenMessageHooks();
 
   if ((s.caps & RCAPS_ANISOTROPY) != 0) {
@@ -513,20 +593,34 @@ int InitRenderDevice() {
   }
   g_RenderApp.anisotropyUnit4 = 1;
 
-  if (g_DeviceDetection.swapControl) OsGLSetSwapInterval(g_DisplaySettings.verticalSync);
+  if (g_DeviceDetection.swapControl) {
+    OsGLSetSwapInterval(g_DisplaySettings.verticalSync);
+  }
 
-  if (g_RenderHooks.initRenderTargets) g_RenderHooks.initRenderTargets();
+  if (g_RenderHooks.initRenderTargets) {
+    g_RenderHooks.initRenderTargets();
+  }
   return 1;
 }
 
 void ShutdownRenderDevice() {
-  if (g_RenderHooks.stopVideo) g_RenderHooks.stopVideo();
-  if (g_RenderHooks.videoBusy) {
-    while (g_RenderHooks.videoBusy()) std::this_thread::yield();
+  if (g_RenderHooks.stopVideo) {
+    g_RenderHooks.stopVideo();
   }
-  if (g_RenderHooks.destroyRenderTargets) g_RenderHooks.destroyRenderTargets();
-  if (g_RenderHooks.shutdownShaders) g_RenderHooks.shutdownShaders();
-  if (g_RenderHooks.freeFontList) g_RenderHooks.freeFontList();
+  if (g_RenderHooks.videoBusy) {
+    while (g_RenderHooks.videoBusy()) {
+      std::this_thread::yield();
+    }
+  }
+  if (g_RenderHooks.destroyRenderTargets) {
+    g_RenderHooks.destroyRenderTargets();
+  }
+  if (g_RenderHooks.shutdownShaders) {
+    g_RenderHooks.shutdownShaders();
+  }
+  if (g_RenderHooks.freeFontList) {
+    g_RenderHooks.freeFontList();
+  }
   DefaultTextures& t = g_DefaultTextures;
   ReleaseDefaultTexture(t.background);
   ReleaseDefaultTexture(t.water);
@@ -537,19 +631,27 @@ void ShutdownRenderDevice() {
   ReleaseDefaultTexture(t.red);
   ReleaseDefaultTexture(t.white);
   ReleaseDefaultTexture(t.dummy);
-  if (g_RenderHooks.releaseTextureList) g_RenderHooks.releaseTextureList();
-  for (tagITEXINFO*& bound : g_DeviceState.boundTexture) bound = nullptr;
+  if (g_RenderHooks.releaseTextureList) {
+    g_RenderHooks.releaseTextureList();
+  }
+  for (tagITEXINFO*& bound : g_DeviceState.boundTexture) {
+    bound = nullptr;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
 // State record
 
 void GetDeviceState(tagDEVICESTATE* out) {
-  if (out != nullptr) *out = g_DeviceState;
+  if (out != nullptr) {
+    *out = g_DeviceState;
+  }
 }
 
 int SetDeviceState(const tagDEVICESTATE* desired) {
-  if (desired == nullptr) return 0;
+  if (desired == nullptr) {
+    return 0;
+  }
   tagDEVICESTATE& s = g_DeviceState;
   const tagDEVICESTATE& d = *desired;
   int changes = 0;
@@ -571,10 +673,11 @@ int SetDeviceState(const tagDEVICESTATE* desired) {
   if (d.depthTest != s.depthTest) {
     s.depthTest = d.depthTest;
     ++changes;
-    if (d.depthTest)
+    if (d.depthTest) {
       g_GL.glEnable(GL_DEPTH_TEST);
-    else
+    } else {
       g_GL.glDisable(GL_DEPTH_TEST);
+    }
   }
   if (d.depthFunc != s.depthFunc) {
     s.depthFunc = d.depthFunc;
@@ -585,17 +688,19 @@ int SetDeviceState(const tagDEVICESTATE* desired) {
     s.alphaRef = d.alphaRef;
     s.alphaFunc = d.alphaFunc;
     changes += 2;
-    if (s.alphaTestAllowed)
+    if (s.alphaTestAllowed) {
       g_GL.glAlphaFunc(static_cast<GLenum>(d.alphaFunc), static_cast<float>(d.alphaRef) / 255.0f);
+    }
   }
   if (d.alphaTestEnable != s.alphaTestEnable) {
     s.alphaTestEnable = d.alphaTestEnable;
     ++changes;
     if (s.alphaTestAllowed) {
-      if (d.alphaTestEnable)
+      if (d.alphaTestEnable) {
         g_GL.glEnable(GL_ALPHA_TEST);
-      else
+      } else {
         g_GL.glDisable(GL_ALPHA_TEST);
+      }
     }
   }
   if (d.faceCulling != s.faceCulling) {
@@ -636,9 +741,13 @@ int SetDeviceState(const tagDEVICESTATE* desired) {
 // State operations
 
 int SetFaceCulling(int mode) {
-  if (mode < 1 || mode > 3) return 0;
+  if (mode < 1 || mode > 3) {
+    return 0;
+  }
   tagDEVICESTATE& s = g_DeviceState;
-  if (mode == s.faceCulling) return 1;
+  if (mode == s.faceCulling) {
+    return 1;
+  }
   s.faceCulling = mode;
   CullingGL(mode);
   ++s.stateChanges;
@@ -672,19 +781,21 @@ void ApplyCachedBlend() { SetBlendGL(g_DeviceState.blendMode); }
 
 void ApplyCachedDepth() {
   const tagDEVICESTATE& s = g_DeviceState;
-  if (s.depthTest)
+  if (s.depthTest) {
     g_GL.glEnable(GL_DEPTH_TEST);
-  else
+  } else {
     g_GL.glDisable(GL_DEPTH_TEST);
+  }
   g_GL.glDepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
 }
 
 void SetMultisampleEnabled(int enabled) {
   g_DeviceState.aa = enabled ? 1 : 0;
-  if (enabled)
+  if (enabled) {
     g_GL.glEnable(GL_MULTISAMPLE);
-  else
+  } else {
     g_GL.glDisable(GL_MULTISAMPLE);
+  }
 }
 
 void ClearBuffers() {
@@ -711,23 +822,33 @@ void SetAlphaTestAllowed(int allowed) {
 
 void ApplyAlphaTestState(int) {
   const tagDEVICESTATE& s = g_DeviceState;
-  if (!s.alphaTestAllowed) return;
-  if (s.alphaTestEnable)
+  if (!s.alphaTestAllowed) {
+    return;
+  }
+  if (s.alphaTestEnable) {
     g_GL.glEnable(GL_ALPHA_TEST);
-  else
+  } else {
     g_GL.glDisable(GL_ALPHA_TEST);
+  }
 }
 
 void SetAlphaFunc(int func, int reference) {
-  if (g_DeviceState.alphaTestAllowed)
+  if (g_DeviceState.alphaTestAllowed) {
     g_GL.glAlphaFunc(static_cast<GLenum>(func), static_cast<float>(reference) / 255.0f);
+  }
 }
 
 void SetBlendEquation(int equation) {
   g_DeviceState.blendEquation = equation;
-  if (g_GL.glBlendEquationEXT == nullptr) return;
-  if (equation == 0) g_GL.glBlendEquationEXT(GL_FUNC_ADD);
-  if (equation == 1) g_GL.glBlendEquationEXT(GL_FUNC_REVERSE_SUBTRACT);
+  if (g_GL.glBlendEquationEXT == nullptr) {
+    return;
+  }
+  if (equation == 0) {
+    g_GL.glBlendEquationEXT(GL_FUNC_ADD);
+  }
+  if (equation == 1) {
+    g_GL.glBlendEquationEXT(GL_FUNC_REVERSE_SUBTRACT);
+  }
 }
 
 void SetDepthBias(int units) {
@@ -745,7 +866,9 @@ void SetPolygonOffset(float factor, float units) {
 }
 
 void SetSwapInterval(int interval) {
-  if (g_DeviceDetection.swapControl) OsGLSetSwapInterval(interval);
+  if (g_DeviceDetection.swapControl) {
+    OsGLSetSwapInterval(interval);
+  }
 }
 
 int IsFullScreen() { return g_RenderApp.fullScreen; }
@@ -753,8 +876,8 @@ int IsFullScreen() { return g_RenderApp.fullScreen; }
 void SetViewport(int x, int y, int width, int height) {
   g_GL.glViewport(x, y, width, height);
   // The screen mapping of the projection helpers follows the viewport.
-  SetScreenTransform(static_cast<float>(width) * 0.5f, -static_cast<float>(height) * 0.5f, static_cast<float>(x),
-                     static_cast<float>(y));
+  SetScreenTransform(static_cast<float>(width) * 0.5f, -static_cast<float>(height) * 0.5f,
+                     static_cast<float>(x), static_cast<float>(y));
 }
 
 void SetScissor(int x, int y, int width, int height) { g_GL.glScissor(x, y, width, height); }
@@ -762,14 +885,24 @@ void SetScissor(int x, int y, int width, int height) { g_GL.glScissor(x, y, widt
 void SetDeviceScalar(float value) { g_deviceScalar = value; }
 
 void GetDeviceScalar3(float* a, float* b, float* c) {
-  if (a) *a = g_deviceScalar;
-  if (b) *b = g_deviceScalar;
-  if (c) *c = g_deviceScalar;
+  if (a) {
+    *a = g_deviceScalar;
+  }
+  if (b) {
+    *b = g_deviceScalar;
+  }
+  if (c) {
+    *c = g_deviceScalar;
+  }
 }
 
 void GetScreenSize(int* width, int* height) {
-  if (width) *width = g_RenderApp.windowWidth;
-  if (height) *height = g_RenderApp.windowHeight;
+  if (width) {
+    *width = g_RenderApp.windowWidth;
+  }
+  if (height) {
+    *height = g_RenderApp.windowHeight;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -782,9 +915,10 @@ void SetWorldMatrix(const float* m) {
     DeviceMatrices& d = g_DeviceMatrices;
     CopyMatrix(d.world, m);
     Combine(d.world, d.view, d.worldView);
-    for (int row = 0; row < 4; ++row)
+    for (int row = 0; row < 4; ++row) {
       g_GL.glMultiTexCoord4f(GL_TEXTURE2 + row, m[row * 4 + 0], m[row * 4 + 1], m[row * 4 + 2],
                              m[row * 4 + 3]);
+    }
     return;
   }
   SetWorldMatrixDirect(m);
@@ -795,7 +929,9 @@ void SetWorldMatrixDirect(const float* m) {
   CopyMatrix(d.world, m);
   Combine(d.world, d.view, d.worldView);
   LoadModelview(d.worldView);
-  if (g_RenderHooks.worldMatricesChanged) g_RenderHooks.worldMatricesChanged();
+  if (g_RenderHooks.worldMatricesChanged) {
+    g_RenderHooks.worldMatricesChanged();
+  }
   ++g_DeviceState.worldChanges;
 }
 
@@ -806,7 +942,9 @@ void SetViewMatrix(const float* m) {
   Combine(d.view, d.projection, d.viewProj);
   LoadProjection(d.projection);
   LoadModelview(d.worldView);
-  if (g_RenderHooks.cameraMatricesChanged) g_RenderHooks.cameraMatricesChanged();
+  if (g_RenderHooks.cameraMatricesChanged) {
+    g_RenderHooks.cameraMatricesChanged();
+  }
   ++g_DeviceState.viewChanges;
 }
 
@@ -815,7 +953,9 @@ void SetProjectionMatrix(const float* m) {
   CopyMatrix(d.projection, m);
   Combine(d.view, d.projection, d.viewProj);
   LoadProjection(d.projection);
-  if (g_RenderHooks.cameraMatricesChanged) g_RenderHooks.cameraMatricesChanged();
+  if (g_RenderHooks.cameraMatricesChanged) {
+    g_RenderHooks.cameraMatricesChanged();
+  }
   ++g_DeviceState.projChanges;
 }
 
@@ -834,7 +974,9 @@ void SetSavedViewProj(const float* m) { CopyMatrix(g_DeviceMatrices.savedViewPro
 void SetTextureMatrix(const float* m) { CopyMatrix(g_DeviceMatrices.texture, m); }
 
 void SetAuxMatrix(int index, const float* m) {
-  if (index == 0 || index == 1) CopyMatrix(g_DeviceMatrices.aux[index], m);
+  if (index == 0 || index == 1) {
+    CopyMatrix(g_DeviceMatrices.aux[index], m);
+  }
 }
 
 void SetTextureProjectorMatrix(const float* eye, const float* target, const float* up, float roll,
@@ -867,11 +1009,15 @@ int LoadDeviceSettings() {
     DeviceFog& f = g_DeviceFog;
     int enabled = f.enabled;
     int rgba[4];
-    for (int i = 0; i < 4; ++i) rgba[i] = static_cast<int>(f.colour[i] * 255.0f);
+    for (int i = 0; i < 4; ++i) {
+      rgba[i] = static_cast<int>(f.colour[i] * 255.0f);
+    }
     std::sscanf(text, "%d %f %f %f %d %d %d %d", &enabled, &f.start, &f.end, &f.density, &rgba[0],
                 &rgba[1], &rgba[2], &rgba[3]);
     f.enabled = enabled;
-    for (int i = 0; i < 4; ++i) f.colour[i] = static_cast<float>(rgba[i]) / 255.0f;
+    for (int i = 0; i < 4; ++i) {
+      f.colour[i] = static_cast<float>(rgba[i]) / 255.0f;
+    }
     SetFog(f.enabled);
   }
   SetScreenFrameToWindow();
@@ -879,7 +1025,9 @@ int LoadDeviceSettings() {
 }
 
 void SaveDeviceSettings() {
-  if (g_RenderHooks.settingsSetValue == nullptr) return;
+  if (g_RenderHooks.settingsSetValue == nullptr) {
+    return;
+  }
   const tagDEVICESTATE& s = g_DeviceState;
   g_RenderHooks.settingsSetValue("Engine", "Wireframe", s.wireframe ? "1" : "0");
   g_RenderHooks.settingsSetValue("Engine", "Texture", s.texturing ? "1" : "0");

@@ -65,8 +65,8 @@ struct DeviceMatrices {
   PMatrix world;
   PMatrix view;
   PMatrix projection;
-  PMatrix worldView;       // World x View
-  PMatrix viewProj;        // View x Projection
+  PMatrix worldView;  // World x View
+  PMatrix viewProj;   // View x Projection
   PMatrix savedViewProj;
   PMatrix texture;
   PMatrix aux[2];

@@ -56,12 +56,16 @@ bool g_spritesUnlit = false;
 // Lighting off for a bracket; true when it was on. Brackets inside brackets (quads inside 2D
 // drawing) leave the one saved flag alone.
 bool LightingOff() {
-  if (!g_Lighting.enabled) return false;
+  if (!g_Lighting.enabled) {
+    return false;
+  }
   SetLightingEnabled(0);
   return true;
 }
 void LightingBack(bool wasOn) {
-  if (wasOn) RestoreLighting();
+  if (wasOn) {
+    RestoreLighting();
+  }
 }
 float g_spriteValues[4] = {0, 0, 0, 0};
 
@@ -82,8 +86,8 @@ void UnpackColour(uint32_t colour, uint8_t* rgba) {
 }
 
 // The four strip vertices of a quad given with y down from the top edge of a screen of height H.
-void QuadStrip(QuadVertex* q, float x, float y, float z, float w, float h, float u0, float v0, float u1,
-               float v1, uint32_t colour, float screenHeight) {
+void QuadStrip(QuadVertex* q, float x, float y, float z, float w, float h, float u0, float v0,
+               float u1, float v1, uint32_t colour, float screenHeight) {
   const float top = screenHeight - y;
   const float bottom = screenHeight - y - h;
   const float xs[4] = {x, x + w, x, x + w};
@@ -122,14 +126,18 @@ void VFormat(char* buffer, size_t size, const char* format, va_list args) {
 }
 
 void DrawTextRaw(float x, float y, float depth, uint32_t colour, const char* text) {
-  if (g_RenderHooks.drawText) g_RenderHooks.drawText(x, WindowHeight() - y, depth, colour, text);
+  if (g_RenderHooks.drawText) {
+    g_RenderHooks.drawText(x, WindowHeight() - y, depth, colour, text);
+  }
 }
 
 double Megabytes(int64_t bytes) { return static_cast<double>(bytes) * (1.0 / 1048576.0); }
 
 void DrawLoadingScreen() {
   LoadingScreen& ls = g_LoadingScreen;
-  if (ls.progressTexture == nullptr || ls.image == nullptr) return;
+  if (ls.progressTexture == nullptr || ls.image == nullptr) {
+    return;
+  }
   float saved[4];
   std::memcpy(saved, g_DeviceFog.clearColour, sizeof(saved));
   g_DeviceFog.clearColour[0] = 36.0f / 255.0f;
@@ -137,16 +145,21 @@ void DrawLoadingScreen() {
   g_DeviceFog.clearColour[2] = 252.0f / 255.0f;
   g_DeviceFog.clearColour[3] = 1.0f;
   BeginFrame(0);
-  if (g_RenderHooks.resetFontUsage) g_RenderHooks.resetFontUsage();
+  if (g_RenderHooks.resetFontUsage) {
+    g_RenderHooks.resetFontUsage();
+  }
   const ScreenFrame& f = g_ScreenFrame;
   BindTexture(0, ls.progressTexture);
-  DrawTexturedQuad2D(f.right - 128.0f, f.top + 64.0f, 0.1f, 128.0f, 1.0f, 0.005f, 0.005f, 0.995f, 0.995f,
-                     0x40FFFFFFu, 0);
-  if (ls.progress != 0.0f)
-    DrawTexturedQuad2D(f.right - 128.0f, f.top + 64.0f, 0.1f, ls.progress * 128.0f, 1.0f, 0.005f, 0.005f,
-                       0.995f, 0.995f, kWhite, 0);
+  DrawTexturedQuad2D(f.right - 128.0f, f.top + 64.0f, 0.1f, 128.0f, 1.0f, 0.005f, 0.005f, 0.995f,
+                     0.995f, 0x40FFFFFFu, 0);
+  if (ls.progress != 0.0f) {
+    DrawTexturedQuad2D(f.right - 128.0f, f.top + 64.0f, 0.1f, ls.progress * 128.0f, 1.0f, 0.005f,
+                       0.005f, 0.995f, 0.995f, kWhite, 0);
+  }
   const char* text = g_RenderHooks.loadingText ? g_RenderHooks.loadingText() : nullptr;
-  if (text != nullptr) DrawText2D(f.right - 192.0f, f.top + 64.0f, 0.1f, kWhite, "%s", text);
+  if (text != nullptr) {
+    DrawText2D(f.right - 192.0f, f.top + 64.0f, 0.1f, kWhite, "%s", text);
+  }
   DrawScreenOverlays();
   PresentFrame();
   std::memcpy(g_DeviceFog.clearColour, saved, sizeof(saved));
@@ -155,8 +168,12 @@ void DrawLoadingScreen() {
 void LoadLoadingScreen(const char* image) {
   LoadingScreen& ls = g_LoadingScreen;
   if (g_RenderHooks.loadTexture) {
-    if (ls.progressTexture == nullptr) ls.progressTexture = g_RenderHooks.loadTexture("data/res/tex/progress.tga", 0);
-    if (ls.image == nullptr) ls.image = g_RenderHooks.loadTexture(image, 0);
+    if (ls.progressTexture == nullptr) {
+      ls.progressTexture = g_RenderHooks.loadTexture("data/res/tex/progress.tga", 0);
+    }
+    if (ls.image == nullptr) {
+      ls.image = g_RenderHooks.loadTexture(image, 0);
+    }
   }
   ls.progress = 0.0f;
   DrawLoadingScreen();
@@ -194,30 +211,41 @@ void UpdateFrameTiming() {
   float rate = t.nominalRate;
   if (t.frameCount != 0) {
     int64_t elapsed = counter - t.lastCounter;
-    if (elapsed < 1) elapsed = 1;
+    if (elapsed < 1) {
+      elapsed = 1;
+    }
     rate = static_cast<float>(static_cast<double>(t.frequency) / static_cast<double>(elapsed));
   }
   t.samples[t.frameCount % kFrameFactorRing] = t.nominalRate / rate;
   ++t.frameCount;
   const int n = t.frameCount < kFrameFactorRing ? t.frameCount : kFrameFactorRing;
   float sum = 0.0f;
-  for (int i = 0; i < n; ++i) sum += t.samples[(t.frameCount - 1 - i) % kFrameFactorRing];
+  for (int i = 0; i < n; ++i) {
+    sum += t.samples[(t.frameCount - 1 - i) % kFrameFactorRing];
+  }
   t.fFI = sum / static_cast<float>(n);
   t.frameRate = t.nominalRate / t.fFI;
   ApplicationClock* clock = g_RenderApp.clock;
-  if (clock != nullptr && !clock->paused) ApplicationClockAdvance(*clock, counter - t.lastCounter, t.frequency);
+  if (clock != nullptr && !clock->paused) {
+    ApplicationClockAdvance(*clock, counter - t.lastCounter, t.frequency);
+  }
   t.lastCounter = counter;
 }
 
 int64_t ApplicationClockMilliseconds(const ApplicationClock& clock, int64_t frequency) {
-  if (frequency <= 0) return 0;
+  if (frequency <= 0) {
+    return 0;
+  }
   return static_cast<int64_t>(clock.accumulated) * 1000000 / frequency;
 }
 
 void ApplicationClockAdvance(ApplicationClock& clock, int64_t elapsed, int64_t frequency) {
-  if (elapsed < 0 || frequency <= 0) return;
+  if (elapsed < 0 || frequency <= 0) {
+    return;
+  }
   clock.accumulated += static_cast<uint32_t>(elapsed / 1000);
-  clock.ticks = static_cast<int>(static_cast<int64_t>(clock.accumulated) * clock.tickRate * 1000 / frequency);
+  clock.ticks =
+      static_cast<int>(static_cast<int64_t>(clock.accumulated) * clock.tickRate * 1000 / frequency);
 }
 
 int64_t FrameClockMilliseconds() {
@@ -242,13 +270,15 @@ void SetScreenFrame(float cx, float cy, float width, float height, float aspect)
 }
 
 void SetScreenFrameToWindow() {
-  SetScreenFrame(WindowWidth() * 0.5f, WindowHeight() * 0.5f, WindowWidth(), WindowHeight(), g_RenderApp.aspect);
+  SetScreenFrame(WindowWidth() * 0.5f, WindowHeight() * 0.5f, WindowWidth(), WindowHeight(),
+                 g_RenderApp.aspect);
 }
 
 void BeginFrame(int flags) {
   tagDEVICESTATE& s = g_DeviceState;
   SetScreenFrameToWindow();
-  s.worldChanges = s.viewChanges = s.projChanges = s.batches = s.reusedBatches = s.drawSubsetCalls = 0;
+  s.worldChanges = s.viewChanges = s.projChanges = s.batches = s.reusedBatches = s.drawSubsetCalls =
+      0;
   s.triangles = s.textureChanges = s.materialChanges = s.stateChanges = s.reservedCounter = 0;
   s.featureCounter = s.frameTextureUpdates = s.textureBytes = 0;
   s.shadowPass = 0;
@@ -274,7 +304,9 @@ void BeginFrame(int flags) {
 }
 
 void DrawScreenOverlays() {
-  if (g_OverlayHook) g_OverlayHook();
+  if (g_OverlayHook) {
+    g_OverlayHook();
+  }
   const int w = g_RenderApp.windowWidth, h = g_RenderApp.windowHeight;
   SetViewport(0, 0, w, h);
   SetScissor(0, 0, w, h);
@@ -284,8 +316,11 @@ void DrawScreenOverlays() {
   g_GL.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   const bool lit = LightingOff();
   DrawDebugInfo();
-  if (g_RenderHooks.drawDebugMenu && g_RenderHooks.debugMenuActive && g_RenderHooks.debugMenuActive())
-    g_RenderHooks.drawDebugMenu(0.7f, g_ScreenFrame.left + 48.0f, g_ScreenFrame.bottom - 144.0f, 0.1f, 255, 1);
+  if (g_RenderHooks.drawDebugMenu && g_RenderHooks.debugMenuActive &&
+      g_RenderHooks.debugMenuActive()) {
+    g_RenderHooks.drawDebugMenu(0.7f, g_ScreenFrame.left + 48.0f, g_ScreenFrame.bottom - 144.0f,
+                                0.1f, 255, 1);
+  }
   ApplyFaceCulling(g_DeviceState.faceCulling);
   ApplyCachedBlend();
   LightingBack(lit);
@@ -296,7 +331,9 @@ int PresentFrame() {
   const int64_t before = ReadFrameCounter();
   OsGLSwapBuffers();
   const int64_t after = ReadFrameCounter();
-  if (t.frequency > 0) t.swapMicros += (after - before) * 1000000 / t.frequency;
+  if (t.frequency > 0) {
+    t.swapMicros += (after - before) * 1000000 / t.frequency;
+  }
   UpdateFrameTiming();
   ++g_RenderApp.frameCounter;
   float* phases = g_ShadingParams.ctrlData;
@@ -312,7 +349,9 @@ int PresentFrame() {
 
 int Begin2DDrawing() {
   tagDEVICESTATE& s = g_DeviceState;
-  if (g_RenderHooks.unbindPrograms) g_RenderHooks.unbindPrograms();
+  if (g_RenderHooks.unbindPrograms) {
+    g_RenderHooks.unbindPrograms();
+  }
   g_GL.glDisableClientState(GL_VERTEX_ARRAY);
   g_GL.glDisableClientState(GL_NORMAL_ARRAY);
   g_GL.glDisableClientState(GL_COLOR_ARRAY);
@@ -325,7 +364,8 @@ int Begin2DDrawing() {
   g_GL.glClientActiveTexture(GL_TEXTURE0);
   g_GL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   // The cache follows what was switched off above.
-  s.clientMask &= ~(CLIENT_POSITION | CLIENT_NORMAL | CLIENT_COLOUR | CLIENT_TEXCOORD0 | CLIENT_TEXCOORD1);
+  s.clientMask &=
+      ~(CLIENT_POSITION | CLIENT_NORMAL | CLIENT_COLOUR | CLIENT_TEXCOORD0 | CLIENT_TEXCOORD1);
   s.unitEnabled[1] = 0;
   s.unitEnabled[0] = 1;
   s.activeUnit = 0;
@@ -333,23 +373,33 @@ int Begin2DDrawing() {
   g_GL.glEnable(GL_BLEND);
   g_GL.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   g_2dUnlit = LightingOff();
-  if (s.wireframe) g_GL.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  if (s.wireframe) {
+    g_GL.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  }
   g_savedTexturing = s.texturing;
   s.texturing = 1;
-  for (int unit = 0; unit < 3; ++unit) BindTexture(unit, nullptr);
-  for (tagITEXINFO*& bound : s.boundTexture) bound = nullptr;
+  for (int unit = 0; unit < 3; ++unit) {
+    BindTexture(unit, nullptr);
+  }
+  for (tagITEXINFO*& bound : s.boundTexture) {
+    bound = nullptr;
+  }
   return 0;
 }
 
 void End2DDrawing() {
   tagDEVICESTATE& s = g_DeviceState;
   s.texturing = g_savedTexturing;
-  if (s.wireframe) g_GL.glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  if (s.wireframe) {
+    g_GL.glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  }
   ApplyFaceCulling(s.faceCulling);
   ApplyCachedBlend();
   LightingBack(g_2dUnlit);
   g_2dUnlit = false;
-  if (g_RenderHooks.rebindPrograms) g_RenderHooks.rebindPrograms();
+  if (g_RenderHooks.rebindPrograms) {
+    g_RenderHooks.rebindPrograms();
+  }
 }
 
 void DrawQuad2D(float x, float y, float z, float w, float h, float u0, float v0, float u1, float v1,
@@ -357,8 +407,11 @@ void DrawQuad2D(float x, float y, float z, float w, float h, float u0, float v0,
   QuadVertex q[4];
   QuadStrip(q, x, y, z, w, h, u0, v0, u1, v1, colour, WindowHeight());
   float colours[4][4];
-  for (int i = 0; i < 4; ++i)
-    for (int c = 0; c < 4; ++c) colours[i][c] = static_cast<float>(q[i].rgba[c]) / 255.0f;
+  for (int i = 0; i < 4; ++i) {
+    for (int c = 0; c < 4; ++c) {
+      colours[i][c] = static_cast<float>(q[i].rgba[c]) / 255.0f;
+    }
+  }
   BindBufferCached(GL_ARRAY_BUFFER, 0);
   const GLsizei stride = sizeof(QuadVertex);
   g_GL.glVertexPointer(3, GL_FLOAT, stride, &q[0].x);
@@ -369,8 +422,8 @@ void DrawQuad2D(float x, float y, float z, float w, float h, float u0, float v0,
   g_DeviceState.triangles += 2;
 }
 
-void DrawTexturedQuad2D(float x, float y, float z, float w, float h, float u0, float v0, float u1, float v1,
-                        uint32_t colour, int depthMode) {
+void DrawTexturedQuad2D(float x, float y, float z, float w, float h, float u0, float v0, float u1,
+                        float v1, uint32_t colour, int depthMode) {
   tagDEVICESTATE& s = g_DeviceState;
   if (s.activeUnit != 0) {
     g_GL.glActiveTexture(GL_TEXTURE0);
@@ -380,15 +433,18 @@ void DrawTexturedQuad2D(float x, float y, float z, float w, float h, float u0, f
   g_GL.glDisable(GL_CULL_FACE);
   const bool lit = LightingOff();
   Set2DMatrices(-1.0f, 1.0f);
-  if (depthMode == 0)
+  if (depthMode == 0) {
     g_GL.glDisable(GL_DEPTH_TEST);
-  else if (depthMode == 1)
+  } else if (depthMode == 1) {
     g_GL.glDepthMask(GL_FALSE);
+  }
   SetClientArrays(CLIENT_POSITION | CLIENT_COLOUR | CLIENT_TEXCOORD0, 1);
   QuadVertex q[4];
   QuadStrip(q, x, y, z, w, h, u0, v0, u1, v1, colour, WindowHeight());
   DrawStrip(q);
-  if (depthMode == 0 || depthMode == 1) ApplyCachedDepth();
+  if (depthMode == 0 || depthMode == 1) {
+    ApplyCachedDepth();
+  }
   ApplyFaceCulling(s.faceCulling);
   LightingBack(lit);
 }
@@ -413,23 +469,34 @@ void DrawTextAtPoint(const float* point, const char* format, ...) {
 
 void GetTextExtent(const char* text, float* width, float* height) {
   float w = 0.0f, h = 0.0f;
-  if (g_RenderHooks.textExtent && text != nullptr) g_RenderHooks.textExtent(text, &w, &h);
-  if (width) *width = w;
-  if (height) *height = h;
+  if (g_RenderHooks.textExtent && text != nullptr) {
+    g_RenderHooks.textExtent(text, &w, &h);
+  }
+  if (width) {
+    *width = w;
+  }
+  if (height) {
+    *height = h;
+  }
 }
 
 void WrapText2D(const char* text, float width) {
-  if (g_RenderHooks.wrapText && text != nullptr) g_RenderHooks.wrapText(text, width);
+  if (g_RenderHooks.wrapText && text != nullptr) {
+    g_RenderHooks.wrapText(text, width);
+  }
 }
 
 void DrawBackground() {
   tagITEXINFO* image = g_DefaultTextures.background;
-  if (!g_DeviceState.bkgd || image == nullptr) return;
+  if (!g_DeviceState.bkgd || image == nullptr) {
+    return;
+  }
   Begin2DDrawing();
   g_GL.glEnable(GL_BLEND);
   g_GL.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   BindTexture(0, image);
-  DrawTexturedQuad2D(0.0f, 0.0f, 0.999995f, WindowWidth(), WindowHeight(), 0.0f, 0.0f, 1.0f, 1.0f, kWhite, 0);
+  DrawTexturedQuad2D(0.0f, 0.0f, 0.999995f, WindowWidth(), WindowHeight(), 0.0f, 0.0f, 1.0f, 1.0f,
+                     kWhite, 0);
   End2DDrawing();
 }
 
@@ -439,17 +506,20 @@ void DrawBackground() {
 void FormatProfileText(char* buffer, int size) {
   ProfileCounters zero;
   const ProfileCounters& p = g_RenderApp.profile != nullptr ? *g_RenderApp.profile : zero;
-  auto pct = [](const ProfileCounter& c) { return static_cast<double>(c.micros) * 100.0 / kProfileFrameMicros; };
-  std::snprintf(buffer, static_cast<size_t>(size),
-                "main: %lld (%.1f%%)\napprun: %lld (%.1f%%)\napprender: %lld (%.1f%%)\nflip: %lld (%.1f%%)\n"
-                "misc: %lld (%.1f%%), %d\nmisc2: %lld (%.1f%%), %d\nmisc3: %lld (%.1f%%), %d\n"
-                "misc4: %lld (%.1f%%), %d",
-                static_cast<long long>(p.main.micros), pct(p.main), static_cast<long long>(p.apprun.micros),
-                pct(p.apprun), static_cast<long long>(p.apprender.micros), pct(p.apprender),
-                static_cast<long long>(p.flip.micros), pct(p.flip), static_cast<long long>(p.misc.micros),
-                pct(p.misc), p.misc.calls, static_cast<long long>(p.misc2.micros), pct(p.misc2), p.misc2.calls,
-                static_cast<long long>(p.misc3.micros), pct(p.misc3), p.misc3.calls,
-                static_cast<long long>(p.misc4.micros), pct(p.misc4), p.misc4.calls);
+  auto pct = [](const ProfileCounter& c) {
+    return static_cast<double>(c.micros) * 100.0 / kProfileFrameMicros;
+  };
+  std::snprintf(
+      buffer, static_cast<size_t>(size),
+      "main: %lld (%.1f%%)\napprun: %lld (%.1f%%)\napprender: %lld (%.1f%%)\nflip: %lld (%.1f%%)\n"
+      "misc: %lld (%.1f%%), %d\nmisc2: %lld (%.1f%%), %d\nmisc3: %lld (%.1f%%), %d\n"
+      "misc4: %lld (%.1f%%), %d",
+      static_cast<long long>(p.main.micros), pct(p.main), static_cast<long long>(p.apprun.micros),
+      pct(p.apprun), static_cast<long long>(p.apprender.micros), pct(p.apprender),
+      static_cast<long long>(p.flip.micros), pct(p.flip), static_cast<long long>(p.misc.micros),
+      pct(p.misc), p.misc.calls, static_cast<long long>(p.misc2.micros), pct(p.misc2),
+      p.misc2.calls, static_cast<long long>(p.misc3.micros), pct(p.misc3), p.misc3.calls,
+      static_cast<long long>(p.misc4.micros), pct(p.misc4), p.misc4.calls);
 }
 
 void FormatStatisticsText(int showInfo, char* buffer, int size) {
@@ -463,13 +533,16 @@ void FormatStatisticsText(int showInfo, char* buffer, int size) {
     const uint32_t keys = g_RenderHooks.inputKeyWord ? g_RenderHooks.inputKeyWord() : 0;
     const char* state = g_RenderHooks.gameStateText ? g_RenderHooks.gameStateText() : nullptr;
     std::snprintf(buffer, n,
-                  "fps: %.2f, fFI: %.4f\nallocs: %d\ntris: %d (%d tps)\nbatches: %d (%d tpb)\nreusedBatches: %d "
-                  "\ndrawSubsetCalls: %d \nmatrices: %d %d %d\nm/s changes: %d/%d\nm/r: %d %d\nt changes: %d\n"
+                  "fps: %.2f, fFI: %.4f\nallocs: %d\ntris: %d (%d tps)\nbatches: %d (%d "
+                  "tpb)\nreusedBatches: %d "
+                  "\ndrawSubsetCalls: %d \nmatrices: %d %d %d\nm/s changes: %d/%d\nm/r: %d %d\nt "
+                  "changes: %d\n"
                   "t data: %d\nkeys: 0x%08x\n%s\n\n%s",
-                  t.frameRate, t.fFI, allocs, s.triangles, tps, batches, s.triangles / batches, s.reusedBatches,
-                  s.drawSubsetCalls, s.worldChanges, s.viewChanges, s.projChanges, s.materialChanges,
-                  s.stateChanges, s.featureCounter, s.frameTextureUpdates, s.textureChanges, s.textureBytes, keys,
-                  g_profileText, state != nullptr ? state : "");
+                  t.frameRate, t.fFI, allocs, s.triangles, tps, batches, s.triangles / batches,
+                  s.reusedBatches, s.drawSubsetCalls, s.worldChanges, s.viewChanges, s.projChanges,
+                  s.materialChanges, s.stateChanges, s.featureCounter, s.frameTextureUpdates,
+                  s.textureChanges, s.textureBytes, keys, g_profileText,
+                  state != nullptr ? state : "");
   } else if (showInfo == 2) {
     static const int kHeaps[5] = {0, 3, 2, 5, 4};
     double first[5] = {}, second[5] = {};
@@ -480,33 +553,44 @@ void FormatStatisticsText(int showInfo, char* buffer, int size) {
       second[i] = Megabytes(stats.usedBytes2);
       total += first[i];
     }
-    if (total > g_memoryPeak) g_memoryPeak = total;
-    std::snprintf(buffer, n,
-                  "fps: %.2f, fFI: %.4f\nallocs: %d\ntris: %d (%d tps)\nmatrices: %d %d %d\nm/s changes: %d/%d\n"
-                  "m/r: %d %d\nt changes: %d\nt data: %d\ngen: %.05f/%.3f\narr: %.05f/%.3f\nphx: %.05f/%.3f\n"
-                  " rw: %.05f/%.3f\noct: %.05f/%.3f\ntotal/peak: %.04f/%.04f",
-                  t.frameRate, t.fFI, allocs, s.triangles, tps, s.worldChanges, s.viewChanges, s.projChanges,
-                  s.materialChanges, s.stateChanges, s.featureCounter, s.frameTextureUpdates, s.textureChanges,
-                  s.textureBytes, first[0], second[0], first[1], second[1], first[2], second[2], first[3], second[3],
-                  first[4], second[4], total, g_memoryPeak);
+    if (total > g_memoryPeak) {
+      g_memoryPeak = total;
+    }
+    std::snprintf(
+        buffer, n,
+        "fps: %.2f, fFI: %.4f\nallocs: %d\ntris: %d (%d tps)\nmatrices: %d %d %d\nm/s changes: "
+        "%d/%d\n"
+        "m/r: %d %d\nt changes: %d\nt data: %d\ngen: %.05f/%.3f\narr: %.05f/%.3f\nphx: %.05f/%.3f\n"
+        " rw: %.05f/%.3f\noct: %.05f/%.3f\ntotal/peak: %.04f/%.04f",
+        t.frameRate, t.fFI, allocs, s.triangles, tps, s.worldChanges, s.viewChanges, s.projChanges,
+        s.materialChanges, s.stateChanges, s.featureCounter, s.frameTextureUpdates,
+        s.textureChanges, s.textureBytes, first[0], second[0], first[1], second[1], first[2],
+        second[2], first[3], second[3], first[4], second[4], total, g_memoryPeak);
   } else {
     float acc[3] = {0, 0, 0}, gyro = 0;
     int touches = 0;
     float touch[4] = {0, 0, 0, 0};
-    if (g_RenderHooks.controllerMotion) g_RenderHooks.controllerMotion(acc, &gyro);
-    if (g_RenderHooks.touchState) g_RenderHooks.touchState(&touches, touch);
-    std::snprintf(buffer, n,
-                  "fps: %.2f, fFI: %.4f\nallocs: %d\n sixaxis acc: %.4f %.4f %.4f\nsixaxis gyro: %.4f\n"
-                  "touch: %d %.2f %.2f %.2f %.2f",
-                  t.frameRate, t.fFI, allocs, acc[0], acc[1], acc[2], gyro, touches, touch[0], touch[1], touch[2],
-                  touch[3]);
+    if (g_RenderHooks.controllerMotion) {
+      g_RenderHooks.controllerMotion(acc, &gyro);
+    }
+    if (g_RenderHooks.touchState) {
+      g_RenderHooks.touchState(&touches, touch);
+    }
+    std::snprintf(
+        buffer, n,
+        "fps: %.2f, fFI: %.4f\nallocs: %d\n sixaxis acc: %.4f %.4f %.4f\nsixaxis gyro: %.4f\n"
+        "touch: %d %.2f %.2f %.2f %.2f",
+        t.frameRate, t.fFI, allocs, acc[0], acc[1], acc[2], gyro, touches, touch[0], touch[1],
+        touch[2], touch[3]);
   }
 }
 
 void DrawDebugInfo() {
   const int showInfo = g_RenderApp.showInfo;
   const int viewer = g_RenderApp.textureViewer;
-  if (showInfo == 0 && viewer == 0) return;
+  if (showInfo == 0 && viewer == 0) {
+    return;
+  }
 
   const ApplicationClock* clock = g_RenderApp.clock;
   if (!g_profileBuilt || clock == nullptr || clock->ticks - g_profileTicks >= clock->tickRate) {
@@ -526,19 +610,27 @@ void DrawDebugInfo() {
   if (showInfo >= 1 && showInfo <= 3) {
     char text[2048];
     FormatStatisticsText(showInfo, text, sizeof(text));
-    if (g_RenderHooks.debugText) g_RenderHooks.debugText(text);
+    if (g_RenderHooks.debugText) {
+      g_RenderHooks.debugText(text);
+    }
   }
 
   if (viewer != 0) {
     const int wrapS = GetTextureWrapS(), wrapT = GetTextureWrapT();
     SetTextureWrapS(GL_CLAMP_TO_EDGE);
     SetTextureWrapT(GL_CLAMP_TO_EDGE);
-    tagITEXINFO* t = g_RenderHooks.textureByIndex ? g_RenderHooks.textureByIndex(viewer - 1) : nullptr;
+    tagITEXINFO* t =
+        g_RenderHooks.textureByIndex ? g_RenderHooks.textureByIndex(viewer - 1) : nullptr;
     BindTexture(0, t);
-    const bool flipped = t != nullptr && (IsRenderTarget(t) || (t->key & kTextureKeyRenderTarget) != 0);
+    const bool flipped =
+        t != nullptr && (IsRenderTarget(t) || (t->key & kTextureKeyRenderTarget) != 0);
     const bool depth = t != nullptr && std::strcmp(t->name, "htexDepth") == 0;
-    if (flipped) g_GL.glDisable(GL_BLEND);
-    if (depth) g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+    if (flipped) {
+      g_GL.glDisable(GL_BLEND);
+    }
+    if (depth) {
+      g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+    }
     float x, y, w, h;
     if (showInfo == 3) {
       x = 0.0f;
@@ -551,10 +643,11 @@ void DrawDebugInfo() {
       x = WindowWidth() - 8.0f - w;
       y = WindowHeight() - 8.0f - h;
     }
-    if (flipped)
+    if (flipped) {
       DrawTexturedQuad2D(x, y, 0.1f, w, h, 0.0f, 1.0f, 1.0f, 0.0f, kWhite, 0);
-    else
+    } else {
       DrawTexturedQuad2D(x, y, 0.1f, w, h, 0.0f, 0.0f, 1.0f, 1.0f, kWhite, 0);
+    }
     if (depth) {
       g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
       g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
@@ -586,7 +679,9 @@ void ShowScreenMessage(const char* format, ...) {
 
 void DrawScreenMessage() {
   ScreenMessage& m = g_ScreenMessage;
-  if (!m.visible) return;
+  if (!m.visible) {
+    return;
+  }
   tagDEVICESTATE saved, drawing;
   GetDeviceState(&saved);
   GetDeviceState(&drawing);
@@ -609,8 +704,12 @@ void DrawScreenMessage() {
     return;
   }
   int alpha = 255;
-  if (m.blinkCount == 0) alpha = static_cast<int>(e);
-  if (m.blinkCount == 3) alpha = 255 - static_cast<int>(e);
+  if (m.blinkCount == 0) {
+    alpha = static_cast<int>(e);
+  }
+  if (m.blinkCount == 3) {
+    alpha = 255 - static_cast<int>(e);
+  }
   const uint32_t colour = 0x00FFFFFFu | static_cast<uint32_t>(alpha & 0xFF) << 24;
   float w = 0.0f, h = 0.0f;
   GetTextExtent(m.text, &w, &h);
@@ -628,13 +727,17 @@ void InstallScreenMessageHooks() {
 
 int SaveScreenshot(const char* path, int width, int height) {
   const int ww = g_RenderApp.windowWidth, wh = g_RenderApp.windowHeight;
-  if (path == nullptr || ww <= 0 || wh <= 0) return 0;
+  if (path == nullptr || ww <= 0 || wh <= 0) {
+    return 0;
+  }
   const bool quiet = PHeapManager::GetQuietFailure();
   PHeapManager::SetQuietFailure(true);
   auto* pixels = static_cast<uint8_t*>(
       PHeapManager::Alloc(static_cast<size_t>(ww) * static_cast<size_t>(wh) * 4, PHEAP_GENERIC));
   PHeapManager::SetQuietFailure(quiet);
-  if (pixels == nullptr) return 0;
+  if (pixels == nullptr) {
+    return 0;
+  }
   g_GL.glPixelStorei(GL_PACK_ALIGNMENT, 4);
   g_GL.glReadPixels(0, 0, ww, wh, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
@@ -643,10 +746,11 @@ int SaveScreenshot(const char* path, int width, int height) {
     std::filesystem::create_directories(parent, ec);
   }
   int result = 0;
-  if (g_RenderHooks.writeScreenshot)
+  if (g_RenderHooks.writeScreenshot) {
     result = g_RenderHooks.writeScreenshot(path, pixels, ww, wh, width, height);
-  else
+  } else {
     CLogFile::Printf(g_pLogFile, 0, "SaveScreenshot: no image writer for %s", path);
+  }
   ResetFrameStatistics();
   PHeapManager::Free(pixels);
   return result;
@@ -656,17 +760,23 @@ void ClearScreens(int flags) {
   SetFog(0);
   for (int i = 0; i < 2; ++i) {
     BeginFrame(flags);
-    if (g_RenderHooks.resetFontUsage) g_RenderHooks.resetFontUsage();
+    if (g_RenderHooks.resetFontUsage) {
+      g_RenderHooks.resetFontUsage();
+    }
     DrawScreenOverlays();
     PresentFrame();
   }
   SetFog(g_DeviceFog.enabled);
 }
 
-void ShowLoadingScreen(int flag) { LoadLoadingScreen(flag ? "data/res/tex/loadn.tga" : "data/res/tex/loadm.tga"); }
+void ShowLoadingScreen(int flag) {
+  LoadLoadingScreen(flag ? "data/res/tex/loadn.tga" : "data/res/tex/loadm.tga");
+}
 
 void ShowLoadingScreenImage(const char* image) {
-  if (image != nullptr) LoadLoadingScreen(image);
+  if (image != nullptr) {
+    LoadLoadingScreen(image);
+  }
 }
 
 void HideLoadingScreen() {
@@ -674,8 +784,12 @@ void HideLoadingScreen() {
   ls.progress = 1.0f;
   DrawLoadingScreen();
   if (g_RenderHooks.releaseTexture) {
-    if (ls.progressTexture) g_RenderHooks.releaseTexture(ls.progressTexture);
-    if (ls.image) g_RenderHooks.releaseTexture(ls.image);
+    if (ls.progressTexture) {
+      g_RenderHooks.releaseTexture(ls.progressTexture);
+    }
+    if (ls.image) {
+      g_RenderHooks.releaseTexture(ls.image);
+    }
   }
   ls.progressTexture = nullptr;
   ls.image = nullptr;
@@ -705,16 +819,16 @@ void BeginScreenSprites(float a, float b, float c, float screenHeight) {
   BindBufferCached(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void DrawSprite(tagITEXINFO* texture, float x, float y, float w, float h, float u0, float v0, float u1, float v1,
-                uint32_t colour) {
+void DrawSprite(tagITEXINFO* texture, float x, float y, float w, float h, float u0, float v0,
+                float u1, float v1, uint32_t colour) {
   BindTexture(0, texture);
   QuadVertex q[4];
   QuadStrip(q, x, y, 0.0f, w, h, u0, v0, u1, v1, colour, g_spriteValues[3]);
   DrawStrip(q);
 }
 
-void DrawSpriteRotatedY(tagITEXINFO* texture, float x, float y, float w, float h, float u0, float v0, float u1,
-                        float v1, uint32_t colour, float angle) {
+void DrawSpriteRotatedY(tagITEXINFO* texture, float x, float y, float w, float h, float u0,
+                        float v0, float u1, float v1, uint32_t colour, float angle) {
   const float cx = x + w * 0.5f;
   const float cy = g_spriteValues[3] - (y + h * 0.5f);
   g_GL.glMatrixMode(GL_MODELVIEW);
@@ -725,8 +839,8 @@ void DrawSpriteRotatedY(tagITEXINFO* texture, float x, float y, float w, float h
   g_GL.glLoadIdentity();
 }
 
-void DrawSpriteRotated(tagITEXINFO* texture, float x, float y, float w, float h, float u0, float v0, float u1,
-                       float v1, uint32_t colour, float angle) {
+void DrawSpriteRotated(tagITEXINFO* texture, float x, float y, float w, float h, float u0, float v0,
+                       float u1, float v1, uint32_t colour, float angle) {
   const float cx = x + w * 0.5f;
   const float cy = g_spriteValues[3] - (y + h * 0.5f);
   BindTexture(0, texture);
@@ -737,7 +851,9 @@ void DrawSpriteRotated(tagITEXINFO* texture, float x, float y, float w, float h,
   // The unit quad from -0.5 to 0.5 (y up).
   QuadVertex q[4];
   QuadStrip(q, -0.5f, -0.5f, 0.0f, 1.0f, 1.0f, u0, v0, u1, v1, colour, 0.0f);
-  for (QuadVertex& v : q) v.y = -v.y;
+  for (QuadVertex& v : q) {
+    v.y = -v.y;
+  }
   DrawStrip(q);
   g_GL.glLoadIdentity();
 }

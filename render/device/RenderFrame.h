@@ -20,12 +20,12 @@ constexpr int kFrameFactorRing = 15;
 struct FrameTiming {
   float nominalRate = 30.0f;
   float frameRate = 30.0f;
-  float fFI = 1.0f;                   // elapsed time in units of a 30 Hz frame, smoothed
+  float fFI = 1.0f;  // elapsed time in units of a 30 Hz frame, smoothed
   float samples[kFrameFactorRing] = {};
   int frameCount = 0;
   int64_t lastCounter = 0;
   int64_t frequency = 1;
-  int64_t swapMicros = 0;             // swap time accumulated; the shell takes and clears it
+  int64_t swapMicros = 0;  // swap time accumulated; the shell takes and clears it
 };
 extern FrameTiming g_FrameTiming;
 
@@ -52,7 +52,8 @@ void DrawTexturedQuad2D(float x, float y, float z, float width, float height, fl
                         float u1, float v1, uint32_t colour, int depthMode);
 void DrawText2D(float x, float y, float depth, uint32_t colour, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
-void DrawTextAtPoint(const float* point, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void DrawTextAtPoint(const float* point, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 void GetTextExtent(const char* text, float* width, float* height);
 void WrapText2D(const char* text, float width);
 void DrawBackground();
@@ -99,8 +100,8 @@ void HideLoadingScreen();
 void ClearLoadingScreenTextures();
 
 void BeginScreenSprites(float a, float b, float c, float screenHeight);
-void DrawSprite(tagITEXINFO* texture, float x, float y, float width, float height, float u0, float v0,
-                float u1, float v1, uint32_t colour);
+void DrawSprite(tagITEXINFO* texture, float x, float y, float width, float height, float u0,
+                float v0, float u1, float v1, uint32_t colour);
 void DrawSpriteRotatedY(tagITEXINFO* texture, float x, float y, float width, float height, float u0,
                         float v0, float u1, float v1, uint32_t colour, float angle);
 void DrawSpriteRotated(tagITEXINFO* texture, float x, float y, float width, float height, float u0,

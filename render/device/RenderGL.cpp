@@ -16,8 +16,8 @@ PGLGroupsFound LoadGLEntryPoints() {
   const GLProcLoader load = GetGLProcLoader();
   PGLGroupsFound found;
   bool all = true;
-#define KORVANTA_GL_FETCH(ret, name, params, args)                        \
-  g_GL.name = reinterpret_cast<decltype(g_GL.name)>(load(#name));         \
+#define KORVANTA_GL_FETCH(ret, name, params, args)                \
+  g_GL.name = reinterpret_cast<decltype(g_GL.name)>(load(#name)); \
   all = all && g_GL.name != nullptr;
   KORVANTA_GL_CORE(KORVANTA_GL_FETCH)
   found.core = all;

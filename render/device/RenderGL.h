@@ -13,8 +13,8 @@
   X(GLboolean, glIsEnabled, (GLenum cap), (cap))                                                   \
   X(GLenum, glGetError, (), ())                                                                    \
   X(const GLubyte*, glGetString, (GLenum name), (name))                                            \
-  X(void, glGetIntegerv, (GLenum pname, GLint* data), (pname, data))                               \
-  X(void, glGetFloatv, (GLenum pname, GLfloat* data), (pname, data))                               \
+  X(void, glGetIntegerv, (GLenum pname, GLint * data), (pname, data))                              \
+  X(void, glGetFloatv, (GLenum pname, GLfloat * data), (pname, data))                              \
   X(void, glBlendFunc, (GLenum sfactor, GLenum dfactor), (sfactor, dfactor))                       \
   X(void, glBlendEquationEXT, (GLenum mode), (mode))                                               \
   X(void, glDepthMask, (GLboolean flag), (flag))                                                   \
@@ -63,7 +63,7 @@
   X(void, glPixelStorei, (GLenum pname, GLint param), (pname, param))                              \
   X(void, glFlush, (), ())                                                                         \
   X(void, glFinish, (), ())                                                                        \
-  X(void, glGenTextures, (GLsizei n, GLuint* textures), (n, textures))                             \
+  X(void, glGenTextures, (GLsizei n, GLuint * textures), (n, textures))                            \
   X(void, glDeleteTextures, (GLsizei n, const GLuint* textures), (n, textures))                    \
   X(void, glBindTexture, (GLenum target, GLuint texture), (target, texture))                       \
   X(void, glTexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param))     \
@@ -96,89 +96,90 @@
   X(void, glBindBuffer, (GLenum target, GLuint buffer), (target, buffer))                          \
   X(void, glBufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage),          \
     (target, size, data, usage))                                                                   \
-  X(void, glGenBuffers, (GLsizei n, GLuint* buffers), (n, buffers))                                \
+  X(void, glGenBuffers, (GLsizei n, GLuint * buffers), (n, buffers))                               \
   X(void, glDeleteBuffers, (GLsizei n, const GLuint* buffers), (n, buffers))
 
 // Framebuffer objects: all of these must be found for them to be usable.
-#define KORVANTA_GL_FBO(X)                                                                         \
-  X(void, glGenFramebuffersEXT, (GLsizei n, GLuint* fbs), (n, fbs))                                \
-  X(void, glDeleteFramebuffersEXT, (GLsizei n, const GLuint* fbs), (n, fbs))                       \
-  X(void, glBindFramebufferEXT, (GLenum target, GLuint fb), (target, fb))                          \
-  X(GLenum, glCheckFramebufferStatusEXT, (GLenum target), (target))                                \
-  X(void, glGetFramebufferAttachmentParameterivEXT,                                                \
-    (GLenum target, GLenum attachment, GLenum pname, GLint* params),                               \
-    (target, attachment, pname, params))                                                           \
-  X(void, glGenerateMipmapEXT, (GLenum target), (target))                                          \
-  X(void, glFramebufferTexture2DEXT,                                                               \
-    (GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level),             \
-    (target, attachment, textarget, texture, level))                                               \
-  X(void, glFramebufferRenderbufferEXT,                                                            \
-    (GLenum target, GLenum attachment, GLenum rbtarget, GLuint rb),                                \
-    (target, attachment, rbtarget, rb))                                                            \
-  X(void, glGenRenderbuffersEXT, (GLsizei n, GLuint* rbs), (n, rbs))                               \
-  X(void, glDeleteRenderbuffersEXT, (GLsizei n, const GLuint* rbs), (n, rbs))                      \
-  X(void, glBindRenderbufferEXT, (GLenum target, GLuint rb), (target, rb))                         \
-  X(void, glRenderbufferStorageEXT, (GLenum target, GLenum internal, GLsizei w, GLsizei h),        \
-    (target, internal, w, h))                                                                      \
-  X(void, glGetRenderbufferParameterivEXT, (GLenum target, GLenum pname, GLint* params),           \
-    (target, pname, params))                                                                       \
-  X(GLboolean, glIsRenderbufferEXT, (GLuint rb), (rb))                                             \
+#define KORVANTA_GL_FBO(X)                                                                  \
+  X(void, glGenFramebuffersEXT, (GLsizei n, GLuint * fbs), (n, fbs))                        \
+  X(void, glDeleteFramebuffersEXT, (GLsizei n, const GLuint* fbs), (n, fbs))                \
+  X(void, glBindFramebufferEXT, (GLenum target, GLuint fb), (target, fb))                   \
+  X(GLenum, glCheckFramebufferStatusEXT, (GLenum target), (target))                         \
+  X(void, glGetFramebufferAttachmentParameterivEXT,                                         \
+    (GLenum target, GLenum attachment, GLenum pname, GLint * params),                       \
+    (target, attachment, pname, params))                                                    \
+  X(void, glGenerateMipmapEXT, (GLenum target), (target))                                   \
+  X(void, glFramebufferTexture2DEXT,                                                        \
+    (GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level),      \
+    (target, attachment, textarget, texture, level))                                        \
+  X(void, glFramebufferRenderbufferEXT,                                                     \
+    (GLenum target, GLenum attachment, GLenum rbtarget, GLuint rb),                         \
+    (target, attachment, rbtarget, rb))                                                     \
+  X(void, glGenRenderbuffersEXT, (GLsizei n, GLuint * rbs), (n, rbs))                       \
+  X(void, glDeleteRenderbuffersEXT, (GLsizei n, const GLuint* rbs), (n, rbs))               \
+  X(void, glBindRenderbufferEXT, (GLenum target, GLuint rb), (target, rb))                  \
+  X(void, glRenderbufferStorageEXT, (GLenum target, GLenum internal, GLsizei w, GLsizei h), \
+    (target, internal, w, h))                                                               \
+  X(void, glGetRenderbufferParameterivEXT, (GLenum target, GLenum pname, GLint * params),   \
+    (target, pname, params))                                                                \
+  X(GLboolean, glIsRenderbufferEXT, (GLuint rb), (rb))                                      \
   X(void, glDrawBuffersARB, (GLsizei n, const GLenum* bufs), (n, bufs))
 
 // Framebuffer entry points that may be missing without making framebuffers unusable.
-#define KORVANTA_GL_FBO_OPTIONAL(X)                                                                \
-  X(void, glRenderbufferStorageMultisampleEXT,                                                     \
-    (GLenum target, GLsizei samples, GLenum internal, GLsizei w, GLsizei h),                       \
-    (target, samples, internal, w, h))                                                             \
-  X(void, glBlitFramebufferEXT,                                                                    \
-    (GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1, GLint dy1,       \
-     GLbitfield mask, GLenum filter),                                                              \
+#define KORVANTA_GL_FBO_OPTIONAL(X)                                                          \
+  X(void, glRenderbufferStorageMultisampleEXT,                                               \
+    (GLenum target, GLsizei samples, GLenum internal, GLsizei w, GLsizei h),                 \
+    (target, samples, internal, w, h))                                                       \
+  X(void, glBlitFramebufferEXT,                                                              \
+    (GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1, GLint dy1, \
+     GLbitfield mask, GLenum filter),                                                        \
     (sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter))
 
 // Vertex array objects (fetched; the device's switch for them is off).
-#define KORVANTA_GL_VAO(X)                                                                         \
-  X(void, glBindVertexArrayOES, (GLuint array), (array))                                           \
-  X(void, glDeleteVertexArraysOES, (GLsizei n, const GLuint* arrays), (n, arrays))                 \
-  X(void, glGenVertexArraysOES, (GLsizei n, GLuint* arrays), (n, arrays))                          \
+#define KORVANTA_GL_VAO(X)                                                         \
+  X(void, glBindVertexArrayOES, (GLuint array), (array))                           \
+  X(void, glDeleteVertexArraysOES, (GLsizei n, const GLuint* arrays), (n, arrays)) \
+  X(void, glGenVertexArraysOES, (GLsizei n, GLuint * arrays), (n, arrays))         \
   X(GLboolean, glIsVertexArrayOES, (GLuint array), (array))
 
 // The shader entry points: GLSL is usable when all are found.
-#define KORVANTA_GL_SHADER(X)                                                                      \
-  X(GLuint, glCreateShader, (GLenum type), (type))                                                 \
-  X(void, glDeleteShader, (GLuint shader), (shader))                                               \
-  X(void, glShaderSource,                                                                          \
-    (GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths),            \
-    (shader, count, strings, lengths))                                                             \
-  X(void, glCompileShader, (GLuint shader), (shader))                                              \
-  X(void, glGetShaderiv, (GLuint shader, GLenum pname, GLint* params), (shader, pname, params))    \
-  X(void, glGetShaderInfoLog, (GLuint shader, GLsizei size, GLsizei* length, GLchar* log),         \
-    (shader, size, length, log))                                                                   \
-  X(GLuint, glCreateProgram, (), ())                                                               \
-  X(void, glDeleteProgram, (GLuint program), (program))                                            \
-  X(void, glAttachShader, (GLuint program, GLuint shader), (program, shader))                      \
-  X(void, glDetachShader, (GLuint program, GLuint shader), (program, shader))                      \
-  X(void, glLinkProgram, (GLuint program), (program))                                              \
-  X(void, glUseProgram, (GLuint program), (program))                                               \
-  X(void, glGetProgramiv, (GLuint program, GLenum pname, GLint* params), (program, pname, params)) \
-  X(void, glGetProgramInfoLog, (GLuint program, GLsizei size, GLsizei* length, GLchar* log),       \
-    (program, size, length, log))                                                                  \
-  X(GLint, glGetUniformLocation, (GLuint program, const GLchar* name), (program, name))            \
-  X(GLint, glGetAttribLocation, (GLuint program, const GLchar* name), (program, name))             \
-  X(void, glBindAttribLocation, (GLuint program, GLuint index, const GLchar* name),                \
-    (program, index, name))                                                                        \
-  X(void, glEnableVertexAttribArray, (GLuint index), (index))                                      \
-  X(void, glDisableVertexAttribArray, (GLuint index), (index))                                     \
-  X(void, glVertexAttribPointer,                                                                   \
-    (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* p),  \
-    (index, size, type, normalized, stride, p))                                                    \
-  X(void, glUniform1f, (GLint location, GLfloat v0), (location, v0))                               \
-  X(void, glUniform1fv, (GLint location, GLsizei count, const GLfloat* v), (location, count, v))   \
-  X(void, glUniform1i, (GLint location, GLint v0), (location, v0))                                 \
-  X(void, glUniform4f, (GLint location, GLfloat v0, GLfloat v1, GLfloat v2, GLfloat v3),           \
-    (location, v0, v1, v2, v3))                                                                    \
-  X(void, glUniform4fv, (GLint location, GLsizei count, const GLfloat* v), (location, count, v))   \
-  X(void, glUniformMatrix4fv,                                                                      \
-    (GLint location, GLsizei count, GLboolean transpose, const GLfloat* v),                        \
+#define KORVANTA_GL_SHADER(X)                                                                     \
+  X(GLuint, glCreateShader, (GLenum type), (type))                                                \
+  X(void, glDeleteShader, (GLuint shader), (shader))                                              \
+  X(void, glShaderSource,                                                                         \
+    (GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths),           \
+    (shader, count, strings, lengths))                                                            \
+  X(void, glCompileShader, (GLuint shader), (shader))                                             \
+  X(void, glGetShaderiv, (GLuint shader, GLenum pname, GLint * params), (shader, pname, params))  \
+  X(void, glGetShaderInfoLog, (GLuint shader, GLsizei size, GLsizei * length, GLchar * log),      \
+    (shader, size, length, log))                                                                  \
+  X(GLuint, glCreateProgram, (), ())                                                              \
+  X(void, glDeleteProgram, (GLuint program), (program))                                           \
+  X(void, glAttachShader, (GLuint program, GLuint shader), (program, shader))                     \
+  X(void, glDetachShader, (GLuint program, GLuint shader), (program, shader))                     \
+  X(void, glLinkProgram, (GLuint program), (program))                                             \
+  X(void, glUseProgram, (GLuint program), (program))                                              \
+  X(void, glGetProgramiv, (GLuint program, GLenum pname, GLint * params),                         \
+    (program, pname, params))                                                                     \
+  X(void, glGetProgramInfoLog, (GLuint program, GLsizei size, GLsizei * length, GLchar * log),    \
+    (program, size, length, log))                                                                 \
+  X(GLint, glGetUniformLocation, (GLuint program, const GLchar* name), (program, name))           \
+  X(GLint, glGetAttribLocation, (GLuint program, const GLchar* name), (program, name))            \
+  X(void, glBindAttribLocation, (GLuint program, GLuint index, const GLchar* name),               \
+    (program, index, name))                                                                       \
+  X(void, glEnableVertexAttribArray, (GLuint index), (index))                                     \
+  X(void, glDisableVertexAttribArray, (GLuint index), (index))                                    \
+  X(void, glVertexAttribPointer,                                                                  \
+    (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* p), \
+    (index, size, type, normalized, stride, p))                                                   \
+  X(void, glUniform1f, (GLint location, GLfloat v0), (location, v0))                              \
+  X(void, glUniform1fv, (GLint location, GLsizei count, const GLfloat* v), (location, count, v))  \
+  X(void, glUniform1i, (GLint location, GLint v0), (location, v0))                                \
+  X(void, glUniform4f, (GLint location, GLfloat v0, GLfloat v1, GLfloat v2, GLfloat v3),          \
+    (location, v0, v1, v2, v3))                                                                   \
+  X(void, glUniform4fv, (GLint location, GLsizei count, const GLfloat* v), (location, count, v))  \
+  X(void, glUniformMatrix4fv,                                                                     \
+    (GLint location, GLsizei count, GLboolean transpose, const GLfloat* v),                       \
     (location, count, transpose, v))
 
 #define KORVANTA_GL_ALL(X) \
@@ -196,10 +197,10 @@ extern PGLTable g_GL;
 
 // Which groups of the table were found by the last LoadGLEntryPoints.
 struct PGLGroupsFound {
-  bool core = false;       // every core entry point
-  bool fbo = false;        // every framebuffer entry point but the optional two
-  bool vao = false;        // the four vertex-array-object entry points
-  bool shaders = false;    // the 26 shader entry points
+  bool core = false;     // every core entry point
+  bool fbo = false;      // every framebuffer entry point but the optional two
+  bool vao = false;      // the four vertex-array-object entry points
+  bool shaders = false;  // the 26 shader entry points
 };
 
 // Looks a GL entry point up by name; null when unknown.

@@ -14,7 +14,7 @@ struct RenderDeviceHooks {
   int (*settingsGetString)(const char* section, const char* key, const char* defaultValue,
                            char* buffer, int length) = nullptr;  // non-zero when found
   void (*settingsSetValue)(const char* section, const char* key, const char* value) = nullptr;
-  const char* (*loadingText)() = nullptr;  // "IDS_LOADING" of the text table
+  const char* (*loadingText)() = nullptr;         // "IDS_LOADING" of the text table
   void (*debugText)(const char* text) = nullptr;  // the framework's debug text output
   bool (*debugMenuActive)() = nullptr;
   void (*drawDebugMenu)(float scale, float x, float y, float depth, int colour, int flag) = nullptr;
@@ -26,17 +26,17 @@ struct RenderDeviceHooks {
   // Device textures and render targets.
   tagITEXINFO* (*loadTexture)(const char* name, int key) = nullptr;
   tagITEXINFO* (*releaseTexture)(tagITEXINFO* texture) = nullptr;
-  void (*releaseTextureList)() = nullptr;       // every texture still listed, once
+  void (*releaseTextureList)() = nullptr;  // every texture still listed, once
   tagITEXINFO* (*textureByIndex)(int index) = nullptr;
   int (*initRenderTargets)() = nullptr;
-  void (*destroyRenderTargets)() = nullptr;     // main target, the two slots, frame and depth
+  void (*destroyRenderTargets)() = nullptr;  // main target, the two slots, frame and depth
   void (*resetVideoTexture)() = nullptr;
   void (*stopVideo)() = nullptr;
   bool (*videoBusy)() = nullptr;
   // Writes a screenshot: window pixels (RGBA, bottom row first) resized to width x height,
   // rows flipped, alpha 255, as PNG; 1 on success.
-  int (*writeScreenshot)(const char* path, const uint8_t* pixels, int windowWidth,
-                         int windowHeight, int width, int height) = nullptr;
+  int (*writeScreenshot)(const char* path, const uint8_t* pixels, int windowWidth, int windowHeight,
+                         int width, int height) = nullptr;
 
   // Shader library.
   void (*shadowSettingChanged)(int shadows) = nullptr;

@@ -19,15 +19,18 @@ uint8_t ColourByte(float value) {
 }
 
 uint32_t PackBytes(const float* rgba) {
-  return static_cast<uint32_t>(ColourByte(rgba[0])) | static_cast<uint32_t>(ColourByte(rgba[1])) << 8 |
-         static_cast<uint32_t>(ColourByte(rgba[2])) << 16 | static_cast<uint32_t>(ColourByte(rgba[3])) << 24;
+  return static_cast<uint32_t>(ColourByte(rgba[0])) |
+         static_cast<uint32_t>(ColourByte(rgba[1])) << 8 |
+         static_cast<uint32_t>(ColourByte(rgba[2])) << 16 |
+         static_cast<uint32_t>(ColourByte(rgba[3])) << 24;
 }
 
 void ApplyLightingGL(int enabled) {
-  if (enabled && g_DeviceState.lighting)
+  if (enabled && g_DeviceState.lighting) {
     g_GL.glEnable(GL_LIGHTING);
-  else
+  } else {
     g_GL.glDisable(GL_LIGHTING);
+  }
 }
 
 void CurrentColourFromMaterial() {
@@ -72,7 +75,9 @@ void RestoreLighting() {
   const int current = l.enabled;
   l.enabled = l.saved;
   l.saved = current;
-  if (l.enabled != current) ApplyLightingGL(l.enabled);
+  if (l.enabled != current) {
+    ApplyLightingGL(l.enabled);
+  }
   CurrentColourFromMaterial();
 }
 
@@ -90,7 +95,9 @@ void InitLighting(int variant) {
   SetShadingVector(d.ambient, 0.5f, 0.5f, 0.5f, 1.0f);
   const float dir[3] = {variant == 1 ? -125.0f : 125.0f, -125.0f, variant == 1 ? -125.0f : 125.0f};
   const float len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
-  for (int i = 0; i < 3; ++i) d.direction[i] = dir[i] / len;
+  for (int i = 0; i < 3; ++i) {
+    d.direction[i] = dir[i] / len;
+  }
   SetupDirectionalLight(&d);
 
   tagMATERIALCOLOURS& m = l.defaultMaterial;
@@ -109,7 +116,9 @@ void InitLighting(int variant) {
 }
 
 void SetupDirectionalLight(const tagLIGHT* light) {
-  if (light == nullptr) light = &g_Lighting.defaultLight;
+  if (light == nullptr) {
+    light = &g_Lighting.defaultLight;
+  }
   SetDirectionalLightPosition(light);
   g_GL.glLightfv(GL_LIGHT0, GL_AMBIENT, light->ambient);
   g_GL.glLightfv(GL_LIGHT0, GL_DIFFUSE, light->diffuse);
@@ -118,8 +127,11 @@ void SetupDirectionalLight(const tagLIGHT* light) {
 }
 
 void SetDirectionalLightPosition(const tagLIGHT* light) {
-  if (light == nullptr) light = &g_Lighting.defaultLight;
-  const float position[4] = {-light->direction[0], -light->direction[1], -light->direction[2], 0.0f};
+  if (light == nullptr) {
+    light = &g_Lighting.defaultLight;
+  }
+  const float position[4] = {-light->direction[0], -light->direction[1], -light->direction[2],
+                             0.0f};
   g_GL.glLightfv(GL_LIGHT0, GL_POSITION, position);
 }
 
@@ -139,7 +151,9 @@ void ApplyMaterialColours(const tagMATERIALCOLOURS* material) {
 }
 
 void SetMaterial(const tagMATERIALCOLOURS* material) {
-  if (material == nullptr) material = &g_Lighting.defaultMaterial;
+  if (material == nullptr) {
+    material = &g_Lighting.defaultMaterial;
+  }
   ApplyMaterialColours(material);
   g_Lighting.packedColour = PackBytes(material->diffuse);
 }
@@ -151,7 +165,9 @@ void SetMaterialColour(float r, float g, float b, float a) {
 }
 
 void SetMaterialColourPacked(uint32_t colour) {
-  if (colour == g_Lighting.packedColour) return;
+  if (colour == g_Lighting.packedColour) {
+    return;
+  }
   const float diffuse[4] = {static_cast<float>(colour & 0xFF) / 255.0f,
                             static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
                             static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
@@ -194,7 +210,9 @@ void ClearPointLights() { g_Lighting.pointLightCount = 0; }
 
 void AddPointLight(float x, float y, float z, float radius, uint32_t colour) {
   LightingState& l = g_Lighting;
-  if (l.pointLightCount >= kMaxPointLights) return;
+  if (l.pointLightCount >= kMaxPointLights) {
+    return;
+  }
   tagLIGHT& light = l.pointLights[l.pointLightCount];
   std::memset(&light, 0, sizeof(light));
   light.type = kLightTypePoint;
@@ -204,7 +222,8 @@ void AddPointLight(float x, float y, float z, float radius, uint32_t colour) {
   const float b = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
   SetShadingVector(light.diffuse, r * intensity, g * intensity, b * intensity, intensity);
   SetShadingVector(light.specular, 0.25f, 0.25f, 0.25f, 1.0f);
-  SetShadingVector(light.ambient, r * intensity / 2, g * intensity / 2, b * intensity / 2, intensity / 2);
+  SetShadingVector(light.ambient, r * intensity / 2, g * intensity / 2, b * intensity / 2,
+                   intensity / 2);
   light.position[0] = x;
   light.position[1] = y;
   light.position[2] = z;
@@ -221,24 +240,35 @@ void AddPointLightAt(const float* point, float radius, uint32_t colour) {
 
 void SetupPointLights(const float* reference) {
   LightingState& l = g_Lighting;
-  if (!l.enabled) return;
+  if (!l.enabled) {
+    return;
+  }
   Copy4(l.reference, reference);
-  if (l.pointLightCount > 1)
-    std::qsort(l.pointLights, static_cast<size_t>(l.pointLightCount), sizeof(tagLIGHT), &CompareByDistance);
+  if (l.pointLightCount > 1) {
+    std::qsort(l.pointLights, static_cast<size_t>(l.pointLightCount), sizeof(tagLIGHT),
+               &CompareByDistance);
+  }
   const int used = l.pointLightCount < l.lightBudget ? l.pointLightCount : l.lightBudget;
-  for (int i = 0; i < used; ++i) SetupLight(i + 1, &l.pointLights[i]);
-  for (int i = used; i < l.lightBudget; ++i) g_GL.glDisable(GL_LIGHT1 + i);
+  for (int i = 0; i < used; ++i) {
+    SetupLight(i + 1, &l.pointLights[i]);
+  }
+  for (int i = used; i < l.lightBudget; ++i) {
+    g_GL.glDisable(GL_LIGHT1 + i);
+  }
 }
 
 void SetupLight(int index, const tagLIGHT* light) {
-  if (light == nullptr) light = &g_Lighting.defaultLight;
+  if (light == nullptr) {
+    light = &g_Lighting.defaultLight;
+  }
   const GLenum id = GL_LIGHT0 + index;
   float position[4];
   if (light->type == kLightTypePoint) {
     // A point light is placed where it is.
     SetShadingVector(position, light->position[0], light->position[1], light->position[2], 1.0f);
   } else {
-    SetShadingVector(position, light->direction[0], light->direction[1], light->direction[2], light->radius);
+    SetShadingVector(position, light->direction[0], light->direction[1], light->direction[2],
+                     light->radius);
   }
   g_GL.glLightfv(id, GL_POSITION, position);
   g_GL.glLightfv(id, GL_AMBIENT, light->ambient);
@@ -252,7 +282,9 @@ void SetupLight(int index, const tagLIGHT* light) {
 
 const tagLIGHT* FindNearestLight(const float* point) {
   const LightingState& l = g_Lighting;
-  if (!l.enabled || l.pointLightCount == 0) return nullptr;
+  if (!l.enabled || l.pointLightCount == 0) {
+    return nullptr;
+  }
   const tagLIGHT* best = &l.pointLights[0];
   float bestDistance = DistanceTo(best->position, point);
   for (int i = 1; i < l.pointLightCount; ++i) {
@@ -268,17 +300,24 @@ const tagLIGHT* FindNearestLight(const float* point) {
 void GetGlobalAmbience(float* out) {
   const tagSHADINGPARAMS& p = g_ShadingParams;
   const tagDEVICESTATE& s = g_DeviceState;
-  for (int i = 0; i < 3; ++i) out[i] = p.materialAmbient[i] * p.globalAmbient[i];
+  for (int i = 0; i < 3; ++i) {
+    out[i] = p.materialAmbient[i] * p.globalAmbient[i];
+  }
   out[3] = s.shadows != 0 && s.shadowPass != 0 ? s.shadowStrength * 0.5f : 0.0f;
 }
 
 void ApplyGLMaterial() {
   const tagSHADINGPARAMS& p = g_ShadingParams;
-  const float specular[4] = {p.materialSpecular[0] * p.specularLevel, p.materialSpecular[1] * p.specularLevel,
+  const float specular[4] = {p.materialSpecular[0] * p.specularLevel,
+                             p.materialSpecular[1] * p.specularLevel,
                              p.materialSpecular[2] * p.specularLevel, 1.0f};
   float shininess = p.materialSpecular[3];
-  if (shininess < 0.0f) shininess = 0.0f;
-  if (shininess > 128.0f) shininess = 128.0f;  // GL's range
+  if (shininess < 0.0f) {
+    shininess = 0.0f;
+  }
+  if (shininess > 128.0f) {
+    shininess = 128.0f;  // GL's range
+  }
   g_GL.glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, p.materialAmbient);
   g_GL.glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, p.materialDiffuse);
   g_GL.glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);

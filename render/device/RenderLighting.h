@@ -5,13 +5,13 @@
 // shader library read.
 
 struct tagLIGHT {
-  int type;              // 1 point, 3 directional
+  int type;  // 1 point, 3 directional
   float diffuse[4];
   float specular[4];
   float ambient[4];
   float position[3];
-  float direction[3];    // unit length (directional)
-  float radius;          // point lights
+  float direction[3];  // unit length (directional)
+  float radius;        // point lights
   float reserved[3];
   float attenuation[3];  // constant, linear, quadratic
 };
@@ -31,20 +31,20 @@ struct tagMATERIALCOLOURS {
 
 // The global shading parameter block, under the shader parameter names of each value.
 struct tagSHADINGPARAMS {
-  float eyePosition[4];      // "vEyePos"
+  float eyePosition[4];  // "vEyePos"
   float cameraVector[4];
-  float focalData[4];        // "vFocalData"
-  float ctrlData[4];         // "vCtrlData": scroll phase 0, phase 1, 1, 1 / shadow-map width
-  float materialAmbient[4];  // "Material.Ambient"
-  float materialDiffuse[4];  // "Material.Diffuse"; also the GL current colour
-  float materialSpecular[4]; // "Material.Specular": RGB and the power
-  float materialEmissive[4]; // "Material.Emissive"
+  float focalData[4];         // "vFocalData"
+  float ctrlData[4];          // "vCtrlData": scroll phase 0, phase 1, 1, 1 / shadow-map width
+  float materialAmbient[4];   // "Material.Ambient"
+  float materialDiffuse[4];   // "Material.Diffuse"; also the GL current colour
+  float materialSpecular[4];  // "Material.Specular": RGB and the power
+  float materialEmissive[4];  // "Material.Emissive"
   float specularLevel;
-  float fresnelColour[4];    // "Fresnel.Color"
-  float fresnelFuriness;     // "Fresnel.Furiness"
-  float fresnelSheen;        // "Fresnel.Sheen"
+  float fresnelColour[4];  // "Fresnel.Color"
+  float fresnelFuriness;   // "Fresnel.Furiness"
+  float fresnelSheen;      // "Fresnel.Sheen"
   float globalAmbient[4];
-  float refraction[4];       // "Refraction"
+  float refraction[4];  // "Refraction"
   float reserved[4];
 };
 
@@ -57,7 +57,7 @@ struct LightingState {
   int specularSwitch;
   tagLIGHT defaultLight;
   tagMATERIALCOLOURS defaultMaterial;
-  uint32_t packedColour;      // the last packed colour applied
+  uint32_t packedColour;  // the last packed colour applied
   tagLIGHT pointLights[kMaxPointLights];
   int pointLightCount;
   int lightBudget;

@@ -7,18 +7,18 @@
 
 // The display record, in its stored order.
 struct DisplaySettings {
-  int configure;          // show the display configuration dialog first
+  int configure;  // show the display configuration dialog first
   int fullScreen;
-  int device;             // monitor index, -1 the first
-  int mode;               // index into the monitor's mode list
+  int device;  // monitor index, -1 the first
+  int mode;    // index into the monitor's mode list
   int width;
   int height;
   int bitsPerPixel;
   int refreshRate;
   float aspect;
-  int aaSamples;          // 0, 2, 4 or 8
+  int aaSamples;  // 0, 2, 4 or 8
   int verticalSync;
-  uint32_t switches;      // the rendering switch word ("-dipsw"; 0x40000000 limited rendering)
+  uint32_t switches;  // the rendering switch word ("-dipsw"; 0x40000000 limited rendering)
   int friendsLeaderboard;
   char optionsPath[260];
 };
@@ -29,7 +29,7 @@ extern DisplaySettings g_DisplaySettings;
 // device's frame timing while not paused.
 struct ApplicationClock {
   int ticks = 0;
-  uint32_t accumulated = 0;   // elapsed counter units / 1000
+  uint32_t accumulated = 0;  // elapsed counter units / 1000
   int tickRate = 120;
   uint8_t paused = 0;
   int running = 1;
@@ -52,20 +52,20 @@ struct RenderAppSettings {
   int colourDepth = 32;
   int fullScreen = 0;
   float aspect = 1.0f;
-  int hdr = 0;                    // high dynamic range asked for ("-hdr")
-  int samples = 0;                // multisample count of the window
+  int hdr = 0;      // high dynamic range asked for ("-hdr")
+  int samples = 0;  // multisample count of the window
   int anisotropyAvailable = 0;
-  int anisotropy = 1;             // "Anisotropy": 34047 or 1
-  int anisotropyUnit4 = 1;        // "Anisotropy2"
+  int anisotropy = 1;       // "Anisotropy": 34047 or 1
+  int anisotropyUnit4 = 1;  // "Anisotropy2"
   int rtFormatMain = 0;
   int rtFormatCamera = 0;
-  int rtWidth = 0;                // "-rx"
-  int rtHeight = 0;               // "-ry"
-  int shadowWidth = 0;            // "-sx"
-  int shadowHeight = 0;           // "-sy"
+  int rtWidth = 0;       // "-rx"
+  int rtHeight = 0;      // "-ry"
+  int shadowWidth = 0;   // "-sx"
+  int shadowHeight = 0;  // "-sy"
   int frameCounter = 0;
-  int showInfo = 0;               // "Show Info" 0-3
-  int textureViewer = 0;          // "Texture: %d %s", 0 off
+  int showInfo = 0;       // "Show Info" 0-3
+  int textureViewer = 0;  // "Texture: %d %s", 0 off
   char dataFolder[260] = "";
   char tempFolder[260] = "";
   char appTitle[128] = "";

@@ -17,9 +17,9 @@ extern tagRTSTACK g_RenderTargetStack;
 
 // The main targets.
 struct RenderTargetSet {
-  tagITEXINFO* frame = nullptr;  // "htexFrame": a copy of the window
-  tagITEXINFO* depth = nullptr;  // "htexDepth": the shadow map
-  tagITEXINFO* main = nullptr;   // "htexRTMain", made on first request
+  tagITEXINFO* frame = nullptr;    // "htexFrame": a copy of the window
+  tagITEXINFO* depth = nullptr;    // "htexDepth": the shadow map
+  tagITEXINFO* main = nullptr;     // "htexRTMain", made on first request
   tagITEXINFO* current = nullptr;  // last bound as framebuffer; null for the window
 };
 extern RenderTargetSet g_RenderTargets;

@@ -21,12 +21,15 @@ int UploadDDSLevel(const CDDSImage& dds, int face, int level, int glLevel, GLenu
   const uint8_t* data = dds.GetLevelData(face, level);
   if (dds.IsCompressed()) {
     if (g_DeviceState.dxtUpload) {
-      g_GL.glCompressedTexImage2D(target, glLevel, dds.GetGLFormat(), w, h, 0, GLsizei(l.size), data);
+      g_GL.glCompressedTexImage2D(target, glLevel, dds.GetGLFormat(), w, h, 0, GLsizei(l.size),
+                                  data);
       return int(l.size);
     }
     const size_t size = size_t(w) * h * 4;
     uint8_t* rgba = AllocImageBlock(size, false);
-    if (rgba == nullptr) return 0;
+    if (rgba == nullptr) {
+      return 0;
+    }
     dds.DecompressLevel(face, level, rgba);
     g_GL.glTexImage2D(target, glLevel, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     FreeImageBlock(rgba);
@@ -34,7 +37,9 @@ int UploadDDSLevel(const CDDSImage& dds, int face, int level, int glLevel, GLenu
   }
   if (dds.GetGLFormat() == GL_BGRA && (g_DeviceState.caps & RCAPS_BGRA) == 0) {
     uint8_t* rgba = AllocImageBlock(l.size, false);
-    if (rgba == nullptr) return 0;
+    if (rgba == nullptr) {
+      return 0;
+    }
     for (uint32_t i = 0; i + 3 < l.size; i += 4) {
       rgba[i] = data[i + 2];
       rgba[i + 1] = data[i + 1];
@@ -45,24 +50,32 @@ int UploadDDSLevel(const CDDSImage& dds, int face, int level, int glLevel, GLenu
     FreeImageBlock(rgba);
     return int(l.size);
   }
-  g_GL.glTexImage2D(target, glLevel, dds.GetComponents(), w, h, 0, dds.GetGLFormat(), GL_UNSIGNED_BYTE, data);
+  g_GL.glTexImage2D(target, glLevel, dds.GetComponents(), w, h, 0, dds.GetGLFormat(),
+                    GL_UNSIGNED_BYTE, data);
   return int(l.size);
 }
 
-uint32_t CreateDDSTextureNamed(const uint8_t* bytes, size_t length, tagITEXINFO* record, const char* name) {
+uint32_t CreateDDSTextureNamed(const uint8_t* bytes, size_t length, tagITEXINFO* record,
+                               const char* name) {
   CDDSImage dds;
   const EImageResult result = dds.Parse(bytes, length, false);
   if (result != IMAGE_OK) {
     LogImageResult(result, name);
     // An unsupported pixel format still gets its (empty) texture.
-    if (result != IMAGE_UNSUPPORTED) return 0;
+    if (result != IMAGE_UNSUPPORTED) {
+      return 0;
+    }
   }
   const bool software = !g_DeviceState.dxtUpload;
   const bool cube = dds.GetFaces() == 6;
   if (record != nullptr) {
     uint32_t format = dds.GetGLFormat();
-    if (dds.IsCompressed() && software) format = dds.GetFallbackFormat();
-    if (format == GL_BGRA && (g_DeviceState.caps & RCAPS_BGRA) == 0) format = GL_RGBA;
+    if (dds.IsCompressed() && software) {
+      format = dds.GetFallbackFormat();
+    }
+    if (format == GL_BGRA && (g_DeviceState.caps & RCAPS_BGRA) == 0) {
+      format = GL_RGBA;
+    }
     record->format = int(format);
     record->components = dds.GetComponents();
     record->scaleU = record->scaleV = 1.0f;
@@ -73,7 +86,9 @@ uint32_t CreateDDSTextureNamed(const uint8_t* bytes, size_t length, tagITEXINFO*
   }
 
   const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-  if (cube) g_GL.glEnable(GL_TEXTURE_CUBE_MAP);
+  if (cube) {
+    g_GL.glEnable(GL_TEXTURE_CUBE_MAP);
+  }
   GLuint glName = 0;
   g_GL.glGenTextures(1, &glName);
   BindTextureForUpload(target, glName);
@@ -86,21 +101,30 @@ uint32_t CreateDDSTextureNamed(const uint8_t* bytes, size_t length, tagITEXINFO*
     const GLenum faceTarget = cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
     for (int level = firstLevel; level < levels; ++level) {
       const int bytesUploaded = UploadDDSLevel(dds, face, level, level - firstLevel, faceTarget);
-      if (record != nullptr) record->bytes += bytesUploaded;
+      if (record != nullptr) {
+        record->bytes += bytesUploaded;
+      }
     }
   }
   g_GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 
   const int glLevels = levels - firstLevel;
-  g_GL.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, glLevels > 1 ? g_DeviceState.defaultMinFilter : GL_LINEAR);
+  g_GL.glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
+                       glLevels > 1 ? g_DeviceState.defaultMinFilter : GL_LINEAR);
   g_GL.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   // A chain that stops above 1 x 1 is still complete.
-  if (glLevels > 0) g_GL.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, glLevels - 1);
+  if (glLevels > 0) {
+    g_GL.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, glLevels - 1);
+  }
   const GLint wrap = cube ? GL_CLAMP : GL_REPEAT;
   g_GL.glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
   g_GL.glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
-  if (cube) g_GL.glDisable(GL_TEXTURE_CUBE_MAP);
-  if (record != nullptr) record->glName = glName;
+  if (cube) {
+    g_GL.glDisable(GL_TEXTURE_CUBE_MAP);
+  }
+  if (record != nullptr) {
+    record->glName = glName;
+  }
 
   if (GetKeepTextureFileData() && record != nullptr) {
     auto* copy = AllocImageBlock(length, false);
@@ -129,7 +153,9 @@ uint32_t CreateImageTexture(CPixelImage& image, tagITEXINFO* record) {
     const int paddedHeight = anySize ? (height + 3) & ~3 : NextPowerOfTwo(height);
     scaleU = float(width) / float(paddedWidth);
     scaleV = float(height) / float(paddedHeight);
-    if (!image.ResizeCanvas(paddedWidth, paddedHeight)) return 0;
+    if (!image.ResizeCanvas(paddedWidth, paddedHeight)) {
+      return 0;
+    }
     width = paddedWidth;
     height = paddedHeight;
   }
@@ -147,7 +173,8 @@ uint32_t CreateImageTexture(CPixelImage& image, tagITEXINFO* record) {
   g_GL.glGenTextures(1, &glName);
   BindTextureForUpload(GL_TEXTURE_2D, glName);
   g_GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  g_GL.glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE, image.GetPixels());
+  g_GL.glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE,
+                    image.GetPixels());
   g_GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -155,20 +182,26 @@ uint32_t CreateImageTexture(CPixelImage& image, tagITEXINFO* record) {
   g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   image.FreePixels();
-  if (record != nullptr) record->glName = glName;
+  if (record != nullptr) {
+    record->glName = glName;
+  }
   return glName;
 }
 
 // Only 24- and 32-bit images become textures.
 bool TextureDepth(const CPixelImage& image, const char* name) {
-  if (image.GetBitsPerPixel() == 24 || image.GetBitsPerPixel() == 32) return true;
+  if (image.GetBitsPerPixel() == 24 || image.GetBitsPerPixel() == 32) {
+    return true;
+  }
   LogImageResult(IMAGE_BAD_DEPTH, name);
   return false;
 }
 }  // namespace
 
 uint32_t CreateDDSTexture(const void* bytes, int length, tagITEXINFO* record) {
-  if (bytes == nullptr || length <= 0) return 0;
+  if (bytes == nullptr || length <= 0) {
+    return 0;
+  }
   const char* name = record != nullptr && record->name[0] != '\0' ? record->name : "DDS data";
   return CreateDDSTextureNamed(static_cast<const uint8_t*>(bytes), size_t(length), record, name);
 }
@@ -176,24 +209,31 @@ uint32_t CreateDDSTexture(const void* bytes, int length, tagITEXINFO* record) {
 uint32_t LoadDDSTexture(const char* name, tagITEXINFO* record) {
   size_t length = 0;
   uint8_t* bytes = ReadImageFile(name, &length);
-  if (bytes == nullptr) return 0;
+  if (bytes == nullptr) {
+    return 0;
+  }
   uint32_t glName = 0;
-  if (length < 4 || std::memcmp(bytes, "DDS ", 4) != 0)
+  if (length < 4 || std::memcmp(bytes, "DDS ", 4) != 0) {
     LogImageResult(IMAGE_NOT_DDS, name);
-  else
+  } else {
     glName = CreateDDSTextureNamed(bytes, length, record, name);
+  }
   FreeImageFile(bytes);
   return glName;
 }
 
 uint32_t LoadTGATexture(const char* name, tagITEXINFO* record) {
   CTGAImage image;
-  if (!image.ReadTGA(name, 1, 1) || !TextureDepth(image, name)) return 0;
+  if (!image.ReadTGA(name, 1, 1) || !TextureDepth(image, name)) {
+    return 0;
+  }
   return CreateImageTexture(image, record);
 }
 
 uint32_t LoadPNGTexture(const char* name, tagITEXINFO* record) {
   CPNGImage image;
-  if (!image.ReadPNG(name) || !TextureDepth(image, name)) return 0;
+  if (!image.ReadPNG(name) || !TextureDepth(image, name)) {
+    return 0;
+  }
   return CreateImageTexture(image, record);
 }

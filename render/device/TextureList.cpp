@@ -32,8 +32,12 @@ constexpr int kAnisotropyUpload = 34047;
 // Index of the extension's '.' in name (searching back to the last separator), or -1.
 int ExtensionDot(const char* name) {
   for (int i = int(std::strlen(name)) - 1; i >= 0; --i) {
-    if (name[i] == '.') return i;
-    if (name[i] == '/' || name[i] == '\\') break;
+    if (name[i] == '.') {
+      return i;
+    }
+    if (name[i] == '/' || name[i] == '\\') {
+      break;
+    }
   }
   return -1;
 }
@@ -62,10 +66,14 @@ uint32_t LoadKind(const char* name, const char* ext, uint32_t (*loader)(const ch
 // Loads a file texture of the given kind into t; 0 when it fails.
 uint32_t LoadFileKind(const char* name, int kind, tagITEXINFO* t) {
   switch (kind) {
-    case kTextureFileDDS: return LoadKind(name, ".dds", &LoadDDSTexture, t);
-    case kTextureFilePNG: return LoadKind(name, ".png", &LoadPNGTexture, t);
-    case kTextureFileTGA: return LoadKind(name, ".tga", &LoadTGATexture, t);
-    default: return 0;
+    case kTextureFileDDS:
+      return LoadKind(name, ".dds", &LoadDDSTexture, t);
+    case kTextureFilePNG:
+      return LoadKind(name, ".png", &LoadPNGTexture, t);
+    case kTextureFileTGA:
+      return LoadKind(name, ".tga", &LoadTGATexture, t);
+    default:
+      return 0;
   }
 }
 
@@ -84,46 +92,60 @@ void CopyPublicPart(const tagITEXINFO* from, tagITEXINFO* to) {
   to->fileCopy = from->fileCopy;
 }
 
-int WriteScreenshot(const char* path, const uint8_t* pixels, int windowWidth, int windowHeight, int width,
-                    int height);
+int WriteScreenshot(const char* path, const uint8_t* pixels, int windowWidth, int windowHeight,
+                    int width, int height);
 }  // namespace
 
-int CTextureList::Compare(tagITEXINFO* a, tagITEXINFO* b) { return a->bytes < b->bytes ? -1 : a->bytes > b->bytes; }
+int CTextureList::Compare(tagITEXINFO* a, tagITEXINFO* b) {
+  return a->bytes < b->bytes ? -1 : a->bytes > b->bytes;
+}
 
 int TextureFormatComponents(int format) {
   switch (format) {
     case GL_RGB:
-    case GL_COMPRESSED_RGBA_S3TC_DXT1_EXT: return 3;
+    case GL_COMPRESSED_RGBA_S3TC_DXT1_EXT:
+      return 3;
     case GL_RGBA:
     case GL_RGBA8:
     case GL_BGRA:
     case GL_COMPRESSED_RGBA_S3TC_DXT3_EXT:
     case GL_COMPRESSED_RGBA_S3TC_DXT5_EXT:
     case GL_RGBA32F_ARB:
-    case GL_RGBA16F_ARB: return 4;
-    default: return 1;
+    case GL_RGBA16F_ARB:
+      return 4;
+    default:
+      return 1;
   }
 }
 
 void BindTextureForUpload(unsigned target, uint32_t glName) {
   tagDEVICESTATE& s = g_DeviceState;
   g_GL.glBindTexture(target, glName);
-  if (s.activeUnit >= 0 && s.activeUnit < kDeviceTextureUnits) s.boundTexture[s.activeUnit] = nullptr;
+  if (s.activeUnit >= 0 && s.activeUnit < kDeviceTextureUnits) {
+    s.boundTexture[s.activeUnit] = nullptr;
+  }
 }
 
 void ForgetTextureBinding(const tagITEXINFO* texture) {
-  for (tagITEXINFO*& bound : g_DeviceState.boundTexture)
-    if (bound == texture) bound = nullptr;
+  for (tagITEXINFO*& bound : g_DeviceState.boundTexture) {
+    if (bound == texture) {
+      bound = nullptr;
+    }
+  }
 }
 
 tagITEXINFO* CreateTexture(int format, int width, int height, int key, const char* name) {
   tagITEXINFO* t = NewRecord();
-  if (t == nullptr) return nullptr;
+  if (t == nullptr) {
+    return nullptr;
+  }
   g_GL.glGenTextures(1, &t->glName);
   BindTextureForUpload(GL_TEXTURE_2D, t->glName);
   g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  if (g_DeviceState.caps & RCAPS_ANISOTROPY) g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1);
+  if (g_DeviceState.caps & RCAPS_ANISOTROPY) {
+    g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1);
+  }
   t->key = key;
   t->format = format;
   t->components = TextureFormatComponents(format);
@@ -137,24 +159,32 @@ tagITEXINFO* CreateTexture(int format, int width, int height, int key, const cha
     SetTextureName(t, name);
   } else {
     char own[32];
-    std::snprintf(own, sizeof own, "0x%08llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(t)));
+    std::snprintf(own, sizeof own, "0x%08llx",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(t)));
     SetTextureName(t, own);
   }
   return t;
 }
 
-void UploadTexture(tagITEXINFO* t, const void* pixels, int bytes, int format, int width, int height) {
+void UploadTexture(tagITEXINFO* t, const void* pixels, int bytes, int format, int width,
+                   int height) {
   if (t != nullptr) {
-    if (format != 0) t->format = format;
-    if (width != 0) t->width = width;
-    if (height != 0) t->height = height;
+    if (format != 0) {
+      t->format = format;
+    }
+    if (width != 0) {
+      t->width = width;
+    }
+    if (height != 0) {
+      t->height = height;
+    }
     t->components = TextureFormatComponents(t->format);
     t->bytes = bytes != 0 ? bytes : t->width * t->components * t->height;
     t->cubeMap = 0;
     BindTextureForUpload(GL_TEXTURE_2D, t->glName);
     g_GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    g_GL.glTexImage2D(GL_TEXTURE_2D, 0, t->components, t->width, t->height, 0, GLenum(t->format), GL_UNSIGNED_BYTE,
-                      pixels);
+    g_GL.glTexImage2D(GL_TEXTURE_2D, 0, t->components, t->width, t->height, 0, GLenum(t->format),
+                      GL_UNSIGNED_BYTE, pixels);
     g_GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (pixels != nullptr) {
       // The mip levels come from level 0 through the device's own table.
@@ -162,36 +192,46 @@ void UploadTexture(tagITEXINFO* t, const void* pixels, int bytes, int format, in
         g_GL.glGenerateMipmapEXT(GL_TEXTURE_2D);
         g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, g_DeviceState.defaultMinFilter);
       }
-      if (g_RenderApp.anisotropyAvailable)
+      if (g_RenderApp.anisotropyAvailable) {
         g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, kAnisotropyUpload);
+      }
     }
   }
   g_GL.glFlush();
 }
 
 tagITEXINFO* LoadTexture(const char* name, int key, tagITEXINFO* out) {
-  if (name == nullptr) return nullptr;
+  if (name == nullptr) {
+    return nullptr;
+  }
   const size_t length = std::strlen(name);
   if (length > size_t(kTextureNameChars)) {
-    CLogFile::Printf(g_pLogFile, 0, "%.64s...: texture name longer than %d characters!", name, kTextureNameChars);
+    CLogFile::Printf(g_pLogFile, 0, "%.64s...: texture name longer than %d characters!", name,
+                     kTextureNameChars);
     return nullptr;
   }
   for (tagITEXINFO* t = g_TextureList.GetHead(); t != nullptr; t = t->next) {
     if (t->nameLength == int(length) && t->key == key && strcasecmp(t->name, name) == 0) {
       ++t->refCount;
-      if (out != nullptr) CopyPublicPart(t, out);
+      if (out != nullptr) {
+        CopyPublicPart(t, out);
+      }
       return t;
     }
   }
   tagITEXINFO* t = NewRecord();
-  if (t == nullptr) return nullptr;
+  if (t == nullptr) {
+    return nullptr;
+  }
   int kind = 0;
-  if ((g_DeviceState.caps & RCAPS_DXT_ALL) == RCAPS_DXT_ALL && LoadFileKind(name, kTextureFileDDS, t) != 0)
+  if ((g_DeviceState.caps & RCAPS_DXT_ALL) == RCAPS_DXT_ALL &&
+      LoadFileKind(name, kTextureFileDDS, t) != 0) {
     kind = kTextureFileDDS;
-  else if (LoadFileKind(name, kTextureFilePNG, t) != 0)
+  } else if (LoadFileKind(name, kTextureFilePNG, t) != 0) {
     kind = kTextureFilePNG;
-  else if (LoadFileKind(name, kTextureFileTGA, t) != 0)
+  } else if (LoadFileKind(name, kTextureFileTGA, t) != 0) {
     kind = kTextureFileTGA;
+  }
   if (kind == 0) {
     FreeRecord(t);
     return nullptr;
@@ -202,13 +242,17 @@ tagITEXINFO* LoadTexture(const char* name, int key, tagITEXINFO* out) {
   t->wrapS = t->wrapT = wrap;
   t->refCount = 1;
   SetFileName(t, name);
-  if (out != nullptr) CopyPublicPart(t, out);
+  if (out != nullptr) {
+    CopyPublicPart(t, out);
+  }
   return t;
 }
 
 tagITEXINFO* CreateTextureFromDDSMemory(const void* bytes, int length, int key, tagITEXINFO* out) {
   tagITEXINFO* t = NewRecord();
-  if (t == nullptr) return nullptr;
+  if (t == nullptr) {
+    return nullptr;
+  }
   if (CreateDDSTexture(bytes, length, t) == 0) {
     FreeRecord(t);
     return nullptr;
@@ -216,12 +260,16 @@ tagITEXINFO* CreateTextureFromDDSMemory(const void* bytes, int length, int key, 
   t->refCount = 1;
   t->key = key;
   t->wrapS = t->wrapT = GL_REPEAT;
-  if (out != nullptr) CopyPublicPart(t, out);
+  if (out != nullptr) {
+    CopyPublicPart(t, out);
+  }
   return t;
 }
 
 tagITEXINFO* FindTextureByName(const char* name) {
-  if (name == nullptr) return nullptr;
+  if (name == nullptr) {
+    return nullptr;
+  }
   const int length = int(std::strlen(name));
   for (tagITEXINFO* t = g_TextureList.GetHead(); t != nullptr; t = t->next) {
     if (t->nameLength == length && strcasecmp(t->name, name) == 0) {
@@ -233,28 +281,43 @@ tagITEXINFO* FindTextureByName(const char* name) {
 }
 
 tagITEXINFO* FindTextureByGLName(uint32_t glName) {
-  for (tagITEXINFO* t = g_TextureList.GetHead(); t != nullptr; t = t->next)
-    if (t->glName == glName) return t;
+  for (tagITEXINFO* t = g_TextureList.GetHead(); t != nullptr; t = t->next) {
+    if (t->glName == glName) {
+      return t;
+    }
+  }
   return nullptr;
 }
 
 tagITEXINFO* GetTextureByIndex(int index) {
-  if (index < 0) return nullptr;
+  if (index < 0) {
+    return nullptr;
+  }
   tagITEXINFO* t = g_TextureList.GetHead();
-  for (; t != nullptr && index > 0; --index) t = t->next;
+  for (; t != nullptr && index > 0; --index) {
+    t = t->next;
+  }
   return t;
 }
 
 tagITEXINFO* GetDefaultTexture(tagITEXINFO* texture) {
-  if (texture != nullptr) return texture;
+  if (texture != nullptr) {
+    return texture;
+  }
   tagITEXINFO* dummy = g_DefaultTextures.dummy;
-  if (dummy != nullptr) ++dummy->refCount;
+  if (dummy != nullptr) {
+    ++dummy->refCount;
+  }
   return dummy;
 }
 
 tagITEXINFO* ReleaseTexture(tagITEXINFO* t) {
-  if (t == nullptr) return nullptr;
-  if (t->refCount-- != 1) return nullptr;
+  if (t == nullptr) {
+    return nullptr;
+  }
+  if (t->refCount-- != 1) {
+    return nullptr;
+  }
   if (IsListedRenderTarget(t) && g_DeviceDetection.fboUsable) {
     g_GL.glDeleteRenderbuffersEXT(1, &t->colourRenderbuffer);
     g_GL.glDeleteRenderbuffersEXT(1, &t->depthRenderbuffer);
@@ -262,8 +325,12 @@ tagITEXINFO* ReleaseTexture(tagITEXINFO* t) {
   }
   ForgetRenderTarget(t);
   ForgetTextureBinding(t);
-  if (g_VideoTexture.placeholder == t) g_VideoTexture.placeholder = nullptr;
-  if (g_GL.glDeleteTextures != nullptr) g_GL.glDeleteTextures(1, &t->glName);
+  if (g_VideoTexture.placeholder == t) {
+    g_VideoTexture.placeholder = nullptr;
+  }
+  if (g_GL.glDeleteTextures != nullptr) {
+    g_GL.glDeleteTextures(1, &t->glName);
+  }
   tagITEXINFO* next = t->next;
   FreeRecord(t);
   return next;
@@ -278,41 +345,63 @@ void ReleaseTextureList() {
 }
 
 void CopyTextureInfo(const tagITEXINFO* texture, tagITEXINFO* out) {
-  if (texture != nullptr && out != nullptr) CopyPublicPart(texture, out);
+  if (texture != nullptr && out != nullptr) {
+    CopyPublicPart(texture, out);
+  }
 }
 
 const char* GetTextureFileTitle(const tagITEXINFO* texture) {
   static char title[kTextureNameChars + 1];
   title[0] = '\0';
-  if (texture == nullptr) return title;
+  if (texture == nullptr) {
+    return title;
+  }
   const char* start = texture->name;
-  for (const char* p = texture->name; *p != '\0'; ++p)
-    if (*p == '/' || *p == '\\') start = p + 1;
+  for (const char* p = texture->name; *p != '\0'; ++p) {
+    if (*p == '/' || *p == '\\') {
+      start = p + 1;
+    }
+  }
   std::snprintf(title, sizeof title, "%s", start);
   const int dot = ExtensionDot(title);
-  if (dot >= 0) title[dot] = '\0';
+  if (dot >= 0) {
+    title[dot] = '\0';
+  }
   return title;
 }
 
 char* SetTextureName(tagITEXINFO* texture, const char* text) {
-  if (text == nullptr) text = "";
+  if (text == nullptr) {
+    text = "";
+  }
   size_t length = std::strlen(text);
-  if (length > size_t(kTextureNameChars)) length = kTextureNameChars;
+  if (length > size_t(kTextureNameChars)) {
+    length = kTextureNameChars;
+  }
   std::memcpy(texture->name, text, length);
   texture->name[length] = '\0';
   texture->nameLength = int(length);
   return texture->name + length + 1;
 }
 
-uint32_t GetTextureGLName(const tagITEXINFO* texture) { return texture != nullptr ? texture->glName : 0; }
+uint32_t GetTextureGLName(const tagITEXINFO* texture) {
+  return texture != nullptr ? texture->glName : 0;
+}
 int GetTextureKey(const tagITEXINFO* texture) { return texture != nullptr ? texture->key : 0; }
 
 void ReloadTexture(tagITEXINFO* t) {
-  if (t == nullptr || std::strncmp(t->name, "0x", 2) == 0) return;
-  if (t->fileKind != kTextureFileDDS && t->fileKind != kTextureFilePNG && t->fileKind != kTextureFileTGA) return;
+  if (t == nullptr || std::strncmp(t->name, "0x", 2) == 0) {
+    return;
+  }
+  if (t->fileKind != kTextureFileDDS && t->fileKind != kTextureFilePNG &&
+      t->fileKind != kTextureFileTGA) {
+    return;
+  }
   // Loaded into a scratch record, so that a failed load changes nothing.
   tagITEXINFO* fresh = new (std::nothrow) tagITEXINFO{};
-  if (fresh == nullptr) return;
+  if (fresh == nullptr) {
+    return;
+  }
   if (LoadFileKind(t->name, t->fileKind, fresh) != 0) {
     FreeImageBlock(t->fileCopy);
     g_GL.glDeleteTextures(1, &t->glName);
@@ -335,34 +424,51 @@ void ReloadAllTextures() {
 }
 
 void SetTextureAnisotropy(int value) {
-  if (!g_RenderApp.anisotropyAvailable) return;
+  if (!g_RenderApp.anisotropyAvailable) {
+    return;
+  }
   for (tagITEXINFO* t = g_TextureList.GetHead(); t != nullptr; t = t->next) {
-    if (IsRenderTarget(t)) continue;
+    if (IsRenderTarget(t)) {
+      continue;
+    }
     BindTextureForUpload(t->cubeMap ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, t->glName);
-    g_GL.glTexParameteri(t->cubeMap ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, value);
+    g_GL.glTexParameteri(t->cubeMap ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D,
+                         GL_TEXTURE_MAX_ANISOTROPY_EXT, value);
   }
 }
 
 int GetTextureCount() { return g_TextureList.GetCount(); }
 
 void DumpTextures(int sorted) {
-  CLogFile::Printf(g_pLogFile, 2, "Textures (name, dimensions, components, size, format, compression):");
-  if (sorted) g_TextureList.Sort();
+  CLogFile::Printf(g_pLogFile, 2,
+                   "Textures (name, dimensions, components, size, format, compression):");
+  if (sorted) {
+    g_TextureList.Sort();
+  }
   int64_t total = 0;
   for (tagITEXINFO* t = g_TextureList.GetHead(); t != nullptr; t = t->next) {
-    if (t->name[0] == '\0') continue;
-    CLogFile::Printf(g_pLogFile, 2, "%80s, %4d x %4d, %d, %8d bytes, 0x%04x, %s", t->name, t->width, t->height,
-                     t->components, t->bytes, unsigned(t->format),
-                     t->format < GL_COMPRESSED_RGBA_S3TC_DXT1_EXT ? "NOT compressed!" : "compressed");
+    if (t->name[0] == '\0') {
+      continue;
+    }
+    CLogFile::Printf(
+        g_pLogFile, 2, "%80s, %4d x %4d, %d, %8d bytes, 0x%04x, %s", t->name, t->width, t->height,
+        t->components, t->bytes, unsigned(t->format),
+        t->format < GL_COMPRESSED_RGBA_S3TC_DXT1_EXT ? "NOT compressed!" : "compressed");
     total += t->bytes;
   }
-  CLogFile::Printf(g_pLogFile, 2, "%d items, %lld bytes", g_TextureList.GetCount(), static_cast<long long>(total));
+  CLogFile::Printf(g_pLogFile, 2, "%d items, %lld bytes", g_TextureList.GetCount(),
+                   static_cast<long long>(total));
 }
 
-tagITEXINFO* CreateLightRampTexture(int width, int height, float red, float green, float blue, float power) {
-  if (width <= 0 || height <= 0) return nullptr;
+tagITEXINFO* CreateLightRampTexture(int width, int height, float red, float green, float blue,
+                                    float power) {
+  if (width <= 0 || height <= 0) {
+    return nullptr;
+  }
   uint8_t* pixels = AllocImageBlock(size_t(width) * height * 4, false);
-  if (pixels == nullptr) return nullptr;
+  if (pixels == nullptr) {
+    return nullptr;
+  }
   for (int i = 0; i < height; ++i) {
     const float alpha = std::pow(float(i) / float(height), power);
     for (int j = 0; j < width; ++j) {
@@ -375,7 +481,9 @@ tagITEXINFO* CreateLightRampTexture(int width, int height, float red, float gree
     }
   }
   tagITEXINFO* t = CreateTexture(GL_RGBA, width, height, kTextureKeyRenderTarget, "htexLight");
-  if (t != nullptr) UploadTexture(t, pixels, 0, GL_RGBA, width, height);
+  if (t != nullptr) {
+    UploadTexture(t, pixels, 0, GL_RGBA, width, height);
+  }
   FreeImageBlock(pixels);
   return t;
 }
@@ -384,18 +492,22 @@ void SetKeepTextureFileData(int keep) { g_keepFileData = keep ? 1 : 0; }
 int GetKeepTextureFileData() { return g_keepFileData; }
 
 namespace {
-int WriteScreenshot(const char* path, const uint8_t* pixels, int windowWidth, int windowHeight, int width,
-                    int height) {
+int WriteScreenshot(const char* path, const uint8_t* pixels, int windowWidth, int windowHeight,
+                    int width, int height) {
   const size_t size = size_t(windowWidth) * size_t(windowHeight) * 4;
   uint8_t* copy = AllocImageBlock(size, false);
-  if (copy == nullptr) return 0;
+  if (copy == nullptr) {
+    return 0;
+  }
   std::memcpy(copy, pixels, size);
   CPNGImage image;
   if (!image.CreatePNGImage(windowWidth, windowHeight, 32, copy)) {
     FreeImageBlock(copy);
     return 0;
   }
-  if ((width != windowWidth || height != windowHeight) && !image.Resize(width, height, 1)) return 0;
+  if ((width != windowWidth || height != windowHeight) && !image.Resize(width, height, 1)) {
+    return 0;
+  }
   image.FlipRows();
   image.SetOpaque();
   return image.WritePNG(path);

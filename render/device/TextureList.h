@@ -34,7 +34,8 @@ tagITEXINFO* CreateTexture(int format, int width, int height, int key, const cha
 // Level 0 of the texture from pixels (null: storage only); 0 for bytes, format, width or
 // height keeps the record's. With pixels the mip levels are built and the minification filter
 // becomes the device default. Ends with glFlush, also for a null record.
-void UploadTexture(tagITEXINFO* texture, const void* pixels, int bytes, int format, int width, int height);
+void UploadTexture(tagITEXINFO* texture, const void* pixels, int bytes, int format, int width,
+                   int height);
 // A texture of the name and key, shared with an earlier load of the same name (any letter
 // case) and key, else loaded as ".dds" (when every DXT capability is present), ".png" or
 // ".tga" in place of the extension. out (optional) receives the public part. Null when no
@@ -42,7 +43,8 @@ void UploadTexture(tagITEXINFO* texture, const void* pixels, int bytes, int form
 tagITEXINFO* LoadTexture(const char* name, int key, tagITEXINFO* out = nullptr);
 // A new record from a DDS file image in memory, reference count 1, empty name. Null when the
 // data is rejected.
-tagITEXINFO* CreateTextureFromDDSMemory(const void* bytes, int length, int key, tagITEXINFO* out = nullptr);
+tagITEXINFO* CreateTextureFromDDSMemory(const void* bytes, int length, int key,
+                                        tagITEXINFO* out = nullptr);
 // First record of that name (same length, any letter case, any key), with one more reference.
 tagITEXINFO* FindTextureByName(const char* name);
 // No reference is added.
@@ -74,7 +76,8 @@ int GetTextureCount();
 void DumpTextures(int sorted);
 // "htexLight": a ramp of the colour along x and (y / height) ^ power in alpha. Null when the
 // pixel memory cannot be had.
-tagITEXINFO* CreateLightRampTexture(int width, int height, float red, float green, float blue, float power);
+tagITEXINFO* CreateLightRampTexture(int width, int height, float red, float green, float blue,
+                                    float power);
 
 // DDS loading keeps each file's bytes with its texture (for writing texture dictionaries).
 void SetKeepTextureFileData(int keep);

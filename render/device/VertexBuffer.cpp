@@ -22,31 +22,35 @@ constexpr int kMaxVertexBytes = 0x7FFFFFFF;
 // Client texture unit 1 array on or off, leaving client unit 0 selected.
 void TexCoord1Array(bool enable) {
   g_GL.glClientActiveTexture(GL_TEXTURE1);
-  if (enable)
+  if (enable) {
     g_GL.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  else
+  } else {
     g_GL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
   g_GL.glClientActiveTexture(GL_TEXTURE0);
 }
 
 void ClientState(GLenum array, bool enable) {
-  if (enable)
+  if (enable) {
     g_GL.glEnableClientState(array);
-  else
+  } else {
     g_GL.glDisableClientState(array);
+  }
 }
 
 void ShaderArray(int attribute, bool enable) {
   CShader* shader = g_DeviceState.currentShader;
-  if (shader != nullptr && g_RenderHooks.shaderAttribArray)
+  if (shader != nullptr && g_RenderHooks.shaderAttribArray) {
     g_RenderHooks.shaderAttribArray(shader, attribute, enable);
+  }
 }
 
 void ShaderPointer(int attribute, int components, int type, int stride, uintptr_t offset) {
   CShader* shader = g_DeviceState.currentShader;
-  if (shader != nullptr && g_RenderHooks.shaderAttribPointer)
-    g_RenderHooks.shaderAttribPointer(shader, attribute, components, static_cast<unsigned>(type), stride,
-                                      reinterpret_cast<const void*>(offset));
+  if (shader != nullptr && g_RenderHooks.shaderAttribPointer) {
+    g_RenderHooks.shaderAttribPointer(shader, attribute, components, static_cast<unsigned>(type),
+                                      stride, reinterpret_cast<const void*>(offset));
+  }
 }
 
 // Zeroed blocks of the generic heap; null when the heaps cannot serve.
@@ -80,7 +84,9 @@ void PutFloats(uint8_t* dst, const uint8_t* src, int n, bool half) {
 
 // Moves a client block into a new static buffer object and frees it.
 void Upload(GLenum target, void** data, int* size, uint32_t* name) {
-  if (*data == nullptr) return;
+  if (*data == nullptr) {
+    return;
+  }
   g_GL.glGenBuffers(1, name);
   BindBufferCached(target, *name);
   g_GL.glBufferData(target, *size, *data, GL_STATIC_DRAW);
@@ -108,23 +114,36 @@ uint16_t FloatToHalf(float value) {
     v = 0x7F802000u;
   }
   v >>= 13;
-  if (v > 0x23BFFu) v -= 0x1C000u;
-  if (v > 0x3FFu) v -= 0x1C000u;
+  if (v > 0x23BFFu) {
+    v -= 0x1C000u;
+  }
+  if (v > 0x3FFu) {
+    v -= 0x1C000u;
+  }
   return static_cast<uint16_t>(sign | v);
 }
 
 void ComputeClientMask(int flags, int* out) {
   const tagDEVICESTATE& s = g_DeviceState;
   int mask = CLIENT_POSITION;
-  if (s.currentShader != nullptr && (flags & 0x100) != 0) mask = CLIENT_POSITION | CLIENT_WEIGHTS | CLIENT_INDICES;
+  if (s.currentShader != nullptr && (flags & 0x100) != 0) {
+    mask = CLIENT_POSITION | CLIENT_WEIGHTS | CLIENT_INDICES;
+  }
   if (!s.noFixedFunctionAttribs) {
-    if (flags & 0x10) mask |= CLIENT_NORMAL;
-    if (flags & 0x8) mask |= CLIENT_COLOUR;
-    if (flags & 0x4)
+    if (flags & 0x10) {
+      mask |= CLIENT_NORMAL;
+    }
+    if (flags & 0x8) {
+      mask |= CLIENT_COLOUR;
+    }
+    if (flags & 0x4) {
       mask |= CLIENT_TEXCOORD0;
-    else if (flags & 0x80)
+    } else if (flags & 0x80) {
       mask |= CLIENT_TEXCOORD0 | CLIENT_TEXCOORD1;
-    if (ShaderWantsTangents()) mask |= CLIENT_TANGENT;
+    }
+    if (ShaderWantsTangents()) {
+      mask |= CLIENT_TANGENT;
+    }
   }
   *out = mask & s.allowedClientMask;
 }
@@ -132,28 +151,43 @@ void ComputeClientMask(int flags, int* out) {
 void SetClientArrays(int mask, int force) {
   tagDEVICESTATE& s = g_DeviceState;
   mask &= s.allowedClientMask;
-  if (s.noFixedFunctionAttribs)
+  if (s.noFixedFunctionAttribs) {
     mask &= CLIENT_POSITION | CLIENT_WEIGHTS | CLIENT_INDICES;
-  else if (!ShaderWantsTangents())
+  } else if (!ShaderWantsTangents()) {
     mask &= ~CLIENT_TANGENT;
+  }
   int changed;
   if (force) {
     changed = 0xFF;
   } else {
-    if (mask == s.clientMask) return;
+    if (mask == s.clientMask) {
+      return;
+    }
     changed = mask ^ s.clientMask;
   }
-  if (changed & CLIENT_POSITION) ClientState(GL_VERTEX_ARRAY, mask & CLIENT_POSITION);
-  if (changed & CLIENT_NORMAL) ClientState(GL_NORMAL_ARRAY, mask & CLIENT_NORMAL);
-  if (changed & CLIENT_COLOUR) ClientState(GL_COLOR_ARRAY, mask & CLIENT_COLOUR);
-  if (changed & CLIENT_TEXCOORD0) ClientState(GL_TEXTURE_COORD_ARRAY, mask & CLIENT_TEXCOORD0);
-  if (changed & CLIENT_TEXCOORD1) TexCoord1Array(mask & CLIENT_TEXCOORD1);
+  if (changed & CLIENT_POSITION) {
+    ClientState(GL_VERTEX_ARRAY, mask & CLIENT_POSITION);
+  }
+  if (changed & CLIENT_NORMAL) {
+    ClientState(GL_NORMAL_ARRAY, mask & CLIENT_NORMAL);
+  }
+  if (changed & CLIENT_COLOUR) {
+    ClientState(GL_COLOR_ARRAY, mask & CLIENT_COLOUR);
+  }
+  if (changed & CLIENT_TEXCOORD0) {
+    ClientState(GL_TEXTURE_COORD_ARRAY, mask & CLIENT_TEXCOORD0);
+  }
+  if (changed & CLIENT_TEXCOORD1) {
+    TexCoord1Array(mask & CLIENT_TEXCOORD1);
+  }
   if (s.currentShader != nullptr) {
     if (changed & (CLIENT_WEIGHTS | CLIENT_INDICES)) {
       ShaderArray(kAttribBlendWeight, mask & CLIENT_WEIGHTS);
       ShaderArray(kAttribBlendIndices, mask & CLIENT_INDICES);
     }
-    if (changed & CLIENT_TANGENT) ShaderArray(kAttribTangent, mask & CLIENT_TANGENT);
+    if (changed & CLIENT_TANGENT) {
+      ShaderArray(kAttribTangent, mask & CLIENT_TANGENT);
+    }
   }
   s.clientMask = mask;
 }
@@ -161,25 +195,32 @@ void SetClientArrays(int mask, int force) {
 void BindBufferCached(unsigned target, unsigned name) {
   tagDEVICESTATE& s = g_DeviceState;
   unsigned* cached = nullptr;
-  if (target == GL_ARRAY_BUFFER)
+  if (target == GL_ARRAY_BUFFER) {
     cached = &s.arrayBuffer;
-  else if (target == GL_ELEMENT_ARRAY_BUFFER)
+  } else if (target == GL_ELEMENT_ARRAY_BUFFER) {
     cached = &s.elementBuffer;
-  if (cached == nullptr || *cached == name) return;
+  }
+  if (cached == nullptr || *cached == name) {
+    return;
+  }
   *cached = name;
   g_GL.glBindBuffer(target, name);
 }
 
-tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source, const VertexSourceOffsets& src,
-                                    int sourceStride, int vertexCount, const uint16_t* indices,
-                                    int indexCount, uint32_t flags) {
+tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source,
+                                    const VertexSourceOffsets& src, int sourceStride,
+                                    int vertexCount, const uint16_t* indices, int indexCount,
+                                    uint32_t flags) {
   const tagDEVICESTATE& s = g_DeviceState;
   if (vertexCount < 0 || indexCount < 0) {
-    CLogFile::Printf(g_pLogFile, 0, "CreateVertexBuffer: bad counts %d %d", vertexCount, indexCount);
+    CLogFile::Printf(g_pLogFile, 0, "CreateVertexBuffer: bad counts %d %d", vertexCount,
+                     indexCount);
     return nullptr;
   }
   auto* vb = static_cast<tagVERTEXBUFFER*>(HeapCalloc(sizeof(tagVERTEXBUFFER)));
-  if (vb == nullptr) return nullptr;
+  if (vb == nullptr) {
+    return nullptr;
+  }
   vb->flags = flags;
 
   const int half = s.halfFloatMask;
@@ -202,8 +243,12 @@ tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source, const Ve
     place(VB_WEIGHTS, CLIENT_WEIGHTS, h ? kHalfType : GL_FLOAT, h ? 8 : 16);
     place(VB_INDICES, CLIENT_INDICES, GL_UNSIGNED_BYTE, 4);
   }
-  if (attributes & CLIENT_NORMAL) vec3(VB_NORMAL, CLIENT_NORMAL, half & CLIENT_NORMAL);
-  if (attributes & CLIENT_COLOUR) place(VB_COLOUR, CLIENT_COLOUR, GL_UNSIGNED_BYTE, 4);
+  if (attributes & CLIENT_NORMAL) {
+    vec3(VB_NORMAL, CLIENT_NORMAL, half & CLIENT_NORMAL);
+  }
+  if (attributes & CLIENT_COLOUR) {
+    place(VB_COLOUR, CLIENT_COLOUR, GL_UNSIGNED_BYTE, 4);
+  }
   if (attributes & CLIENT_TEXCOORD0) {
     vec2(VB_TEXCOORD0, CLIENT_TEXCOORD0, half & CLIENT_TEXCOORD0);
   } else if (attributes & CLIENT_TEXCOORD1) {
@@ -211,23 +256,29 @@ tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source, const Ve
     vec2(VB_TEXCOORD1, CLIENT_TEXCOORD1, half & CLIENT_TEXCOORD1);
   }
   if ((flags & kVBTangents) != 0 && (vb->mask & CLIENT_TEXCOORD0) != 0 &&
-      (s.allowedClientMask & CLIENT_TANGENT) != 0)
+      (s.allowedClientMask & CLIENT_TANGENT) != 0) {
     vec3(VB_TANGENT, CLIENT_TANGENT, half & CLIENT_TANGENT);
-  if (s.strideAlign > 0) stride = (stride + s.strideAlign - 1) / s.strideAlign * s.strideAlign;
+  }
+  if (s.strideAlign > 0) {
+    stride = (stride + s.strideAlign - 1) / s.strideAlign * s.strideAlign;
+  }
   vb->stride = stride;
 
   const long long vertexBytes = static_cast<long long>(vertexCount) * stride;
   const long long indexBytes = static_cast<long long>(indexCount) * 2;
   if (vertexBytes > kMaxVertexBytes || indexBytes > kMaxVertexBytes) {
-    CLogFile::Printf(g_pLogFile, 0, "CreateVertexBuffer: %d vertices of %d bytes, %d indices are too many", vertexCount,
-              stride, indexCount);
+    CLogFile::Printf(g_pLogFile, 0,
+                     "CreateVertexBuffer: %d vertices of %d bytes, %d indices are too many",
+                     vertexCount, stride, indexCount);
     PHeapManager::Free(vb);
     return nullptr;
   }
 
   if (vertexBytes > 0) {
     vb->vertexData = static_cast<uint8_t*>(HeapCalloc(static_cast<size_t>(vertexBytes)));
-    if (vb->vertexData != nullptr) vb->vertexSize = static_cast<int>(vertexBytes);
+    if (vb->vertexData != nullptr) {
+      vb->vertexSize = static_cast<int>(vertexBytes);
+    }
   }
   if (vb->vertexData != nullptr && source != nullptr) {
     const auto* base = static_cast<const uint8_t*>(source);
@@ -237,22 +288,35 @@ tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source, const Ve
       auto at = [&](int slot) { return out + vb->attribs[slot].offset; };
       auto isHalf = [&](int slot) { return vb->attribs[slot].type == kHalfType; };
       PutFloats(at(VB_POSITION), in + src.position, 3, isHalf(VB_POSITION));
-      if ((vb->mask & CLIENT_WEIGHTS) && src.weights) PutFloats(at(VB_WEIGHTS), in + src.weights, 4, isHalf(VB_WEIGHTS));
-      if ((vb->mask & CLIENT_INDICES) && src.indices) std::memcpy(at(VB_INDICES), in + src.indices, 4);
-      if ((vb->mask & CLIENT_NORMAL) && src.normal) PutFloats(at(VB_NORMAL), in + src.normal, 3, isHalf(VB_NORMAL));
-      if ((vb->mask & CLIENT_COLOUR) && src.colour) std::memcpy(at(VB_COLOUR), in + src.colour, 4);
-      if ((vb->mask & CLIENT_TEXCOORD0) && src.texcoord0)
+      if ((vb->mask & CLIENT_WEIGHTS) && src.weights) {
+        PutFloats(at(VB_WEIGHTS), in + src.weights, 4, isHalf(VB_WEIGHTS));
+      }
+      if ((vb->mask & CLIENT_INDICES) && src.indices) {
+        std::memcpy(at(VB_INDICES), in + src.indices, 4);
+      }
+      if ((vb->mask & CLIENT_NORMAL) && src.normal) {
+        PutFloats(at(VB_NORMAL), in + src.normal, 3, isHalf(VB_NORMAL));
+      }
+      if ((vb->mask & CLIENT_COLOUR) && src.colour) {
+        std::memcpy(at(VB_COLOUR), in + src.colour, 4);
+      }
+      if ((vb->mask & CLIENT_TEXCOORD0) && src.texcoord0) {
         PutFloats(at(VB_TEXCOORD0), in + src.texcoord0, 2, isHalf(VB_TEXCOORD0));
-      if ((vb->mask & CLIENT_TEXCOORD1) && src.texcoord1)
+      }
+      if ((vb->mask & CLIENT_TEXCOORD1) && src.texcoord1) {
         PutFloats(at(VB_TEXCOORD1), in + src.texcoord1, 2, isHalf(VB_TEXCOORD1));
-      if ((vb->mask & CLIENT_TANGENT) && src.tangent)
+      }
+      if ((vb->mask & CLIENT_TANGENT) && src.tangent) {
         PutFloats(at(VB_TANGENT), in + src.tangent, 3, isHalf(VB_TANGENT));
+      }
     }
   }
 
   if (indexBytes > 0) {
     vb->indexData = static_cast<uint16_t*>(HeapCalloc(static_cast<size_t>(indexBytes)));
-    if (vb->indexData != nullptr) vb->indexSize = static_cast<int>(indexBytes);
+    if (vb->indexData != nullptr) {
+      vb->indexSize = static_cast<int>(indexBytes);
+    }
   }
   if (vb->indexData != nullptr) {
     if (indices != nullptr) {
@@ -269,61 +333,91 @@ tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source, const Ve
         i6[5] = static_cast<uint16_t>(v + 3);
       }
     } else {
-      for (int i = 0; i < indexCount; ++i) vb->indexData[i] = static_cast<uint16_t>(i);
+      for (int i = 0; i < indexCount; ++i) {
+        vb->indexData[i] = static_cast<uint16_t>(i);
+      }
     }
   }
 
   if (flags & kVBClientMemory) {
     const auto base = reinterpret_cast<uintptr_t>(vb->vertexData);
-    for (tagVBATTRIB& a : vb->attribs)
-      if (a.type != 0) a.offset += base;
+    for (tagVBATTRIB& a : vb->attribs) {
+      if (a.type != 0) {
+        a.offset += base;
+      }
+    }
     return vb;
   }
-  Upload(GL_ARRAY_BUFFER, reinterpret_cast<void**>(&vb->vertexData), &vb->vertexSize, &vb->vertexBuffer);
-  Upload(GL_ELEMENT_ARRAY_BUFFER, reinterpret_cast<void**>(&vb->indexData), &vb->indexSize, &vb->indexBuffer);
+  Upload(GL_ARRAY_BUFFER, reinterpret_cast<void**>(&vb->vertexData), &vb->vertexSize,
+         &vb->vertexBuffer);
+  Upload(GL_ELEMENT_ARRAY_BUFFER, reinterpret_cast<void**>(&vb->indexData), &vb->indexSize,
+         &vb->indexBuffer);
   return vb;
 }
 
 void ReleaseVertexBuffer(tagVERTEXBUFFER* vb) {
-  if (vb == nullptr) return;
+  if (vb == nullptr) {
+    return;
+  }
   tagDEVICESTATE& s = g_DeviceState;
   PHeapManager::Free(vb->vertexData);
   PHeapManager::Free(vb->indexData);
   // Deleting a bound buffer unbinds it; the cache follows.
   if (vb->vertexBuffer != 0) {
     g_GL.glDeleteBuffers(1, &vb->vertexBuffer);
-    if (s.arrayBuffer == vb->vertexBuffer) s.arrayBuffer = 0;
+    if (s.arrayBuffer == vb->vertexBuffer) {
+      s.arrayBuffer = 0;
+    }
   }
   if (vb->indexBuffer != 0) {
     g_GL.glDeleteBuffers(1, &vb->indexBuffer);
-    if (s.elementBuffer == vb->indexBuffer) s.elementBuffer = 0;
+    if (s.elementBuffer == vb->indexBuffer) {
+      s.elementBuffer = 0;
+    }
   }
   PHeapManager::Free(vb);
 }
 
 void SetVertexBufferPointers(const tagVERTEXBUFFER* vb) {
-  if (vb == nullptr) return;
+  if (vb == nullptr) {
+    return;
+  }
   const tagDEVICESTATE& s = g_DeviceState;
   const tagVBATTRIB* a = vb->attribs;
   BindBufferCached(GL_ARRAY_BUFFER, vb->vertexBuffer);
-  g_GL.glVertexPointer(3, static_cast<GLenum>(a[VB_POSITION].type), vb->stride, Ptr(a[VB_POSITION].offset));
+  g_GL.glVertexPointer(3, static_cast<GLenum>(a[VB_POSITION].type), vb->stride,
+                       Ptr(a[VB_POSITION].offset));
   if (s.currentShader != nullptr) {
-    if (vb->mask & CLIENT_WEIGHTS) ShaderPointer(kAttribBlendWeight, 4, a[VB_WEIGHTS].type, vb->stride, a[VB_WEIGHTS].offset);
-    if (vb->mask & CLIENT_INDICES)
+    if (vb->mask & CLIENT_WEIGHTS) {
+      ShaderPointer(kAttribBlendWeight, 4, a[VB_WEIGHTS].type, vb->stride, a[VB_WEIGHTS].offset);
+    }
+    if (vb->mask & CLIENT_INDICES) {
       ShaderPointer(kAttribBlendIndices, 4, GL_UNSIGNED_BYTE, vb->stride, a[VB_INDICES].offset);
+    }
   }
-  if (s.noFixedFunctionAttribs) return;
-  if (vb->mask & CLIENT_NORMAL) g_GL.glNormalPointer(static_cast<GLenum>(a[VB_NORMAL].type), vb->stride, Ptr(a[VB_NORMAL].offset));
-  if (vb->mask & CLIENT_TEXCOORD0)
-    g_GL.glTexCoordPointer(2, static_cast<GLenum>(a[VB_TEXCOORD0].type), vb->stride, Ptr(a[VB_TEXCOORD0].offset));
+  if (s.noFixedFunctionAttribs) {
+    return;
+  }
+  if (vb->mask & CLIENT_NORMAL) {
+    g_GL.glNormalPointer(static_cast<GLenum>(a[VB_NORMAL].type), vb->stride,
+                         Ptr(a[VB_NORMAL].offset));
+  }
+  if (vb->mask & CLIENT_TEXCOORD0) {
+    g_GL.glTexCoordPointer(2, static_cast<GLenum>(a[VB_TEXCOORD0].type), vb->stride,
+                           Ptr(a[VB_TEXCOORD0].offset));
+  }
   if (vb->mask & CLIENT_TEXCOORD1) {
     g_GL.glClientActiveTexture(GL_TEXTURE1);
-    g_GL.glTexCoordPointer(2, static_cast<GLenum>(a[VB_TEXCOORD1].type), vb->stride, Ptr(a[VB_TEXCOORD1].offset));
+    g_GL.glTexCoordPointer(2, static_cast<GLenum>(a[VB_TEXCOORD1].type), vb->stride,
+                           Ptr(a[VB_TEXCOORD1].offset));
     g_GL.glClientActiveTexture(GL_TEXTURE0);
   }
-  if (vb->mask & CLIENT_COLOUR) g_GL.glColorPointer(4, GL_UNSIGNED_BYTE, vb->stride, Ptr(a[VB_COLOUR].offset));
-  if ((vb->mask & CLIENT_TANGENT) && s.currentShader != nullptr)
+  if (vb->mask & CLIENT_COLOUR) {
+    g_GL.glColorPointer(4, GL_UNSIGNED_BYTE, vb->stride, Ptr(a[VB_COLOUR].offset));
+  }
+  if ((vb->mask & CLIENT_TANGENT) && s.currentShader != nullptr) {
     ShaderPointer(kAttribTangent, 3, a[VB_TANGENT].type, vb->stride, a[VB_TANGENT].offset);
+  }
 }
 
 void SetInterleavedPointers(int mask) {
@@ -343,23 +437,39 @@ void SetInterleavedPointers(int mask) {
     tex0 = 28;
     tex1 = 36;
   }
-  if (s.noFixedFunctionAttribs) return;
-  if (mask & CLIENT_NORMAL) g_GL.glNormalPointer(GL_FLOAT, stride, Ptr(normal));
-  if ((mask & CLIENT_COLOUR) && !skinned) g_GL.glColorPointer(4, GL_UNSIGNED_BYTE, stride, Ptr(24));
-  if (mask & CLIENT_TEXCOORD0) g_GL.glTexCoordPointer(2, GL_FLOAT, stride, Ptr(tex0));
+  if (s.noFixedFunctionAttribs) {
+    return;
+  }
+  if (mask & CLIENT_NORMAL) {
+    g_GL.glNormalPointer(GL_FLOAT, stride, Ptr(normal));
+  }
+  if ((mask & CLIENT_COLOUR) && !skinned) {
+    g_GL.glColorPointer(4, GL_UNSIGNED_BYTE, stride, Ptr(24));
+  }
+  if (mask & CLIENT_TEXCOORD0) {
+    g_GL.glTexCoordPointer(2, GL_FLOAT, stride, Ptr(tex0));
+  }
   if (mask & CLIENT_TEXCOORD1) {
     g_GL.glClientActiveTexture(GL_TEXTURE1);
     g_GL.glTexCoordPointer(2, GL_FLOAT, stride, Ptr(tex1));
     g_GL.glClientActiveTexture(GL_TEXTURE0);
   }
-  if (mask & CLIENT_TANGENT) ShaderPointer(kAttribTangent, 3, GL_FLOAT, stride, static_cast<uintptr_t>(stride - 12));
+  if (mask & CLIENT_TANGENT) {
+    ShaderPointer(kAttribTangent, 3, GL_FLOAT, stride, static_cast<uintptr_t>(stride - 12));
+  }
 }
 
 void ResetCgAttributes() {
   tagDEVICESTATE& s = g_DeviceState;
-  if (s.clientMask & CLIENT_WEIGHTS) ShaderArray(kAttribBlendWeight, false);
-  if (s.clientMask & CLIENT_INDICES) ShaderArray(kAttribBlendIndices, false);
-  if (s.clientMask & CLIENT_TANGENT) ShaderArray(kAttribTangent, false);
+  if (s.clientMask & CLIENT_WEIGHTS) {
+    ShaderArray(kAttribBlendWeight, false);
+  }
+  if (s.clientMask & CLIENT_INDICES) {
+    ShaderArray(kAttribBlendIndices, false);
+  }
+  if (s.clientMask & CLIENT_TANGENT) {
+    ShaderArray(kAttribTangent, false);
+  }
   s.clientMask &= ~(CLIENT_WEIGHTS | CLIENT_INDICES | CLIENT_TANGENT);
   g_GL.glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, g_ShadingParams.materialDiffuse);
   g_GL.glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
@@ -377,14 +487,18 @@ void BeginTextureProjection() {
 }
 
 void EndTextureProjection() {
-  if (g_DeviceState.currentShader != nullptr) return;
+  if (g_DeviceState.currentShader != nullptr) {
+    return;
+  }
   g_GL.glMatrixMode(GL_TEXTURE);
   g_GL.glLoadIdentity();
   g_GL.glMatrixMode(GL_MODELVIEW);
 }
 
 void SetCgMatrix(void* parameter, const float* matrix) {
-  if (parameter != nullptr && g_RenderHooks.setMatrixParameter) g_RenderHooks.setMatrixParameter(parameter, matrix);
+  if (parameter != nullptr && g_RenderHooks.setMatrixParameter) {
+    g_RenderHooks.setMatrixParameter(parameter, matrix);
+  }
 }
 
 void* GetCurrentVertexProgram() {

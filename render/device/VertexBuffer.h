@@ -63,9 +63,10 @@ void SetClientArrays(int mask, int force);
 void BindBufferCached(unsigned target, unsigned name);
 
 // Null when the record cannot be allocated or the counts are out of range.
-tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source, const VertexSourceOffsets& offsets,
-                                    int sourceStride, int vertexCount, const uint16_t* indices,
-                                    int indexCount, uint32_t flags);
+tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source,
+                                    const VertexSourceOffsets& offsets, int sourceStride,
+                                    int vertexCount, const uint16_t* indices, int indexCount,
+                                    uint32_t flags);
 void ReleaseVertexBuffer(tagVERTEXBUFFER* buffer);
 void SetVertexBufferPointers(const tagVERTEXBUFFER* buffer);
 void SetInterleavedPointers(int mask);

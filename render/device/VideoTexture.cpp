@@ -17,26 +17,35 @@ int g_frameWidth = 0;
 int g_frameHeight = 0;
 
 void DeleteFrameTexture() {
-  if (g_VideoTexture.frameTexture != 0 && g_GL.glDeleteTextures != nullptr)
+  if (g_VideoTexture.frameTexture != 0 && g_GL.glDeleteTextures != nullptr) {
     g_GL.glDeleteTextures(1, &g_VideoTexture.frameTexture);
+  }
   g_VideoTexture.frameTexture = 0;
   g_frameWidth = g_frameHeight = 0;
 }
 
 // A video name stays inside the video folder: relative, without ".." parts.
 bool IsPlainVideoName(const char* name) {
-  if (name == nullptr || name[0] == '\0' || name[0] == '/' || name[0] == '\\') return false;
+  if (name == nullptr || name[0] == '\0' || name[0] == '/' || name[0] == '\\') {
+    return false;
+  }
   for (const char* p = name; *p != '\0'; ++p) {
     const bool partStart = p == name || p[-1] == '/' || p[-1] == '\\';
     const bool dots = p[0] == '.' && p[1] == '.' && (p[2] == '\0' || p[2] == '/' || p[2] == '\\');
-    if (partStart && dots) return false;
-    if (*p == ':') return false;
+    if (partStart && dots) {
+      return false;
+    }
+    if (*p == ':') {
+      return false;
+    }
   }
   return true;
 }
 }  // namespace
 
-void SetVideoPlayer(const SVideoPlayer* player) { g_player = player != nullptr ? *player : SVideoPlayer{}; }
+void SetVideoPlayer(const SVideoPlayer* player) {
+  g_player = player != nullptr ? *player : SVideoPlayer{};
+}
 
 void ResetVideoTexture() {
   DeleteFrameTexture();
@@ -45,29 +54,41 @@ void ResetVideoTexture() {
 
 int PlayVideo(const char* name, int flags) {
   StopVideo();
-  if (!IsPlainVideoName(name) || g_player.open == nullptr) return 0;
-  char path[1024];
-  if (std::snprintf(path, sizeof path, "%sData/Video/%s.avi", g_RenderApp.dataFolder, name) >= int(sizeof path))
+  if (!IsPlainVideoName(name) || g_player.open == nullptr) {
     return 0;
+  }
+  char path[1024];
+  if (std::snprintf(path, sizeof path, "%sData/Video/%s.avi", g_RenderApp.dataFolder, name) >=
+      int(sizeof path)) {
+    return 0;
+  }
   return g_player.open(path, flags);
 }
 
 void StopVideo() {
-  if (g_player.stop != nullptr) g_player.stop();
+  if (g_player.stop != nullptr) {
+    g_player.stop();
+  }
   ResetVideoTexture();
 }
 
 int IsVideoBusy() { return g_player.isOpen != nullptr && g_player.isOpen() ? 1 : 0; }
 
 int IsVideoPlaying(const char* pattern) {
-  if (!IsVideoBusy()) return 0;
-  if (pattern == nullptr) return 1;
+  if (!IsVideoBusy()) {
+    return 0;
+  }
+  if (pattern == nullptr) {
+    return 1;
+  }
   const tagITEXINFO* placeholder = g_VideoTexture.placeholder;
   return placeholder != nullptr && std::strstr(placeholder->name, pattern) != nullptr ? 1 : 0;
 }
 
 const char* FindVideoTexture(const char* pattern) {
-  if (pattern == nullptr) return nullptr;
+  if (pattern == nullptr) {
+    return nullptr;
+  }
   for (tagITEXINFO* t = g_TextureList.GetHead(); t != nullptr; t = t->next) {
     const char* at = std::strstr(t->name, pattern);
     if (at != nullptr) {
@@ -82,12 +103,16 @@ void SetVideoTexture(tagITEXINFO* texture) { g_VideoTexture.placeholder = textur
 
 int UpdateVideoTexture() {
   VideoTextureState& v = g_VideoTexture;
-  if (!g_DeviceState.video || g_player.getFrame == nullptr) return v.active;
+  if (!g_DeviceState.video || g_player.getFrame == nullptr) {
+    return v.active;
+  }
   int width = 0;
   int height = 0;
   uint8_t first[3] = {0, 0, 0};
   const uint8_t* pixels = g_player.getFrame(&width, &height, first);
-  if (pixels == nullptr || width <= 0 || height <= 0) return v.active;
+  if (pixels == nullptr || width <= 0 || height <= 0) {
+    return v.active;
+  }
   v.colour[0] = first[2] / 255.0f;
   v.colour[1] = first[1] / 255.0f;
   v.colour[2] = first[0] / 255.0f;
@@ -114,7 +139,9 @@ int UpdateVideoTexture() {
 }
 
 void BindVideoTexture(int unit) {
-  if (unit < 0 || unit >= kDeviceTextureUnits || g_VideoTexture.frameTexture == 0) return;
+  if (unit < 0 || unit >= kDeviceTextureUnits || g_VideoTexture.frameTexture == 0) {
+    return;
+  }
   g_GL.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
   g_DeviceState.activeUnit = unit;
   BindTextureForUpload(GL_TEXTURE_2D, g_VideoTexture.frameTexture);
@@ -128,18 +155,28 @@ int GetVideoColour(float out[4]) {
 void SetVideoPositions(int64_t current, int64_t stop) {
   g_positions[0] = current;
   g_positions[1] = stop;
-  if (g_player.setPositions != nullptr) g_player.setPositions(current, stop);
+  if (g_player.setPositions != nullptr) {
+    g_player.setPositions(current, stop);
+  }
 }
 
 void GetVideoPositions(int64_t* current, int64_t* stop) {
-  if (current != nullptr) *current = g_positions[0];
-  if (stop != nullptr) *stop = g_positions[1];
+  if (current != nullptr) {
+    *current = g_positions[0];
+  }
+  if (stop != nullptr) {
+    *stop = g_positions[1];
+  }
 }
 
 void PauseVideo() {
-  if (g_player.pause != nullptr) g_player.pause();
+  if (g_player.pause != nullptr) {
+    g_player.pause();
+  }
 }
 
 void RunVideo() {
-  if (g_player.run != nullptr) g_player.run();
+  if (g_player.run != nullptr) {
+    g_player.run();
+  }
 }

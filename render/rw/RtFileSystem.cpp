@@ -12,14 +12,14 @@ PBaseArray<RtFileSystem>& Registry() {
 }
 RtFileSystem* g_current = nullptr;
 
-bool HasDrive(const char* path) {
-  return path != nullptr && path[0] != '\0' && path[1] == ':';
-}
+bool HasDrive(const char* path) { return path != nullptr && path[0] != '\0' && path[1] == ':'; }
 }  // namespace
 
 RtFileSystem* RtFileSystem::Create(int number, const char* drive, const char* name) {
   RtFileSystem* fileSystem = new (std::nothrow) RtFileSystem();
-  if (fileSystem == nullptr) return nullptr;
+  if (fileSystem == nullptr) {
+    return nullptr;
+  }
   fileSystem->m_number = number;
   fileSystem->m_drive.Set(drive);
   fileSystem->m_name.Set(name);
@@ -27,23 +27,34 @@ RtFileSystem* RtFileSystem::Create(int number, const char* drive, const char* na
 }
 
 void RtFileSystem::Destroy(RtFileSystem* fileSystem) {
-  if (fileSystem == g_current) g_current = nullptr;
+  if (fileSystem == g_current) {
+    g_current = nullptr;
+  }
   delete fileSystem;
 }
 
 int RtFileSystem::SetDrive(RtFileSystem* fileSystem, const char* text) {
-  if (fileSystem != nullptr) fileSystem->m_drive.Set(text);
+  if (fileSystem != nullptr) {
+    fileSystem->m_drive.Set(text);
+  }
   return 1;
 }
 
 int RtFileSystem::SetNumber(RtFileSystem* fileSystem, int number) {
-  if (fileSystem != nullptr) fileSystem->m_number = number;
+  if (fileSystem != nullptr) {
+    fileSystem->m_number = number;
+  }
   return 1;
 }
 
-bool RtFileSystem::SetDriveFromPath(RtFileSystem* fileSystem, const char* dataPath, const char* currentDirectory) {
-  const char* source = HasDrive(dataPath) ? dataPath : HasDrive(currentDirectory) ? currentDirectory : nullptr;
-  if (fileSystem == nullptr || source == nullptr) return false;
+bool RtFileSystem::SetDriveFromPath(RtFileSystem* fileSystem, const char* dataPath,
+                                    const char* currentDirectory) {
+  const char* source = HasDrive(dataPath)           ? dataPath
+                       : HasDrive(currentDirectory) ? currentDirectory
+                                                    : nullptr;
+  if (fileSystem == nullptr || source == nullptr) {
+    return false;
+  }
   const char drive[3] = {source[0], ':', '\0'};
   fileSystem->m_drive.Set(drive);
   return true;

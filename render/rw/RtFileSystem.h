@@ -15,7 +15,8 @@ class RtFileSystem {
   // The drive of a data path: its first two characters when the second is ':', else those
   // of the current directory when it has a drive letter; unchanged when neither has one.
   // True when the drive was set.
-  static bool SetDriveFromPath(RtFileSystem* fileSystem, const char* dataPath, const char* currentDirectory);
+  static bool SetDriveFromPath(RtFileSystem* fileSystem, const char* dataPath,
+                               const char* currentDirectory);
 
   const char* GetName() const { return m_name.c_str(); }
   const char* GetDrive() const { return m_drive.c_str(); }

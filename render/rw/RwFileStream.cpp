@@ -8,10 +8,14 @@ namespace {
 
 const char* ModeText(int mode) {
   switch (mode) {
-    case RwStream::kModeRead: return "rb";
-    case RwStream::kModeWrite: return "wb";
-    case RwStream::kModeAppend: return "wb+";
-    default: return nullptr;
+    case RwStream::kModeRead:
+      return "rb";
+    case RwStream::kModeWrite:
+      return "wb";
+    case RwStream::kModeAppend:
+      return "wb+";
+    default:
+      return nullptr;
   }
 }
 
@@ -20,10 +24,14 @@ const char* ModeText(int mode) {
 RwFileStream::RwFileStream(const char* name, int mode) : m_mode(mode) {
   SetName(name);
   const char* text = ModeText(mode);
-  if (text == nullptr || name == nullptr) return;
+  if (text == nullptr || name == nullptr) {
+    return;
+  }
   SFileFunctions* files = GetFileFunctions();
   m_file = files->open(name, text);
-  if (m_file == nullptr || mode != kModeRead) return;
+  if (m_file == nullptr || mode != kModeRead) {
+    return;
+  }
   int start = files->tell(m_file);
   int end = files->seek(m_file, 0, 2);
   files->seek(m_file, start, 0);
@@ -32,7 +40,9 @@ RwFileStream::RwFileStream(const char* name, int mode) : m_mode(mode) {
 }
 
 RwFileStream::~RwFileStream() {
-  if (m_file != nullptr) GetFileFunctions()->close(m_file);
+  if (m_file != nullptr) {
+    GetFileFunctions()->close(m_file);
+  }
 }
 
 std::uint32_t RwFileStream::Write(const void* buffer, std::uint32_t length) {
@@ -40,10 +50,14 @@ std::uint32_t RwFileStream::Write(const void* buffer, std::uint32_t length) {
     SetError("write to a stream not open for writing");
     return 0;
   }
-  if (length == 0) return 0;
+  if (length == 0) {
+    return 0;
+  }
   int written = GetFileFunctions()->write(buffer, int(length), 1, m_file);
   std::uint32_t n = written > 0 ? std::uint32_t(written) : 0;
-  if (n != length) SetError("short write");
+  if (n != length) {
+    SetError("short write");
+  }
   return n;
 }
 
@@ -57,10 +71,14 @@ std::uint32_t RwFileStream::Read(void* buffer, std::uint32_t length) {
     wanted = BytesLeft();
     SetError("read past the end");
   }
-  if (wanted == 0) return 0;
+  if (wanted == 0) {
+    return 0;
+  }
   int got = GetFileFunctions()->read(buffer, int(wanted), 1, m_file);
   std::uint32_t n = got > 0 ? std::uint32_t(got) : 0;
-  if (n != length) SetError("read past the end");
+  if (n != length) {
+    SetError("read past the end");
+  }
   m_position += n;
   return n;
 }
@@ -70,13 +88,17 @@ bool RwFileStream::Skip(std::uint32_t count) {
     SetError("skip past the end");
     return false;
   }
-  if (count == 0) return true;
+  if (count == 0) {
+    return true;
+  }
   GetFileFunctions()->seek(m_file, int(count), 1);
   m_position += count;
   return true;
 }
 
 std::uint32_t RwFileStream::BytesLeft() const {
-  if (m_file == nullptr || m_mode != kModeRead || m_position >= m_size) return 0;
+  if (m_file == nullptr || m_mode != kModeRead || m_position >= m_size) {
+    return 0;
+  }
   return m_size - m_position;
 }

@@ -5,17 +5,26 @@
 #include "PC/Utils/MemMgr/MemMgr.h"
 
 RwMemoryStream::RwMemoryStream(RwMemoryBlock* block, int mode) : m_block(block), m_mode(mode) {
-  if (m_mode != kModeWrite) return;
+  if (m_mode != kModeWrite) {
+    return;
+  }
   m_block->data = static_cast<std::uint8_t*>(PHeapManager::Alloc(kGrain, PHEAP_GENERIC));
   m_block->size = 0;
-  if (m_block->data != nullptr) m_capacity = kGrain;
+  if (m_block->data != nullptr) {
+    m_capacity = kGrain;
+  }
 }
 
 RwMemoryStream::~RwMemoryStream() {
-  if (m_mode != kModeWrite || m_block->data == nullptr) return;
+  if (m_mode != kModeWrite || m_block->data == nullptr) {
+    return;
+  }
   // Hand the caller a block of exactly the written length (none for nothing written).
-  m_block->data = static_cast<std::uint8_t*>(PHeapManager::Realloc(m_block->data, m_block->size, PHEAP_GENERIC));
-  if (m_block->data == nullptr) m_block->size = 0;
+  m_block->data = static_cast<std::uint8_t*>(
+      PHeapManager::Realloc(m_block->data, m_block->size, PHEAP_GENERIC));
+  if (m_block->data == nullptr) {
+    m_block->size = 0;
+  }
 }
 
 std::uint32_t RwMemoryStream::Write(const void* buffer, std::uint32_t length) {
@@ -23,12 +32,16 @@ std::uint32_t RwMemoryStream::Write(const void* buffer, std::uint32_t length) {
     SetError("write to a stream not open for writing");
     return 0;
   }
-  if (length == 0) return 0;
+  if (length == 0) {
+    return 0;
+  }
   std::uint32_t a = m_block->size;
   std::uint64_t b = std::uint64_t(a) + length;
   if (b / kGrain != a / kGrain) {
     std::uint64_t capacity = (b / kGrain + 1) * kGrain;
-    void* grown = capacity > INT32_MAX ? nullptr : PHeapManager::Realloc(m_block->data, size_t(capacity), PHEAP_GENERIC);
+    void* grown = capacity > INT32_MAX
+                      ? nullptr
+                      : PHeapManager::Realloc(m_block->data, size_t(capacity), PHEAP_GENERIC);
     if (grown == nullptr) {
       SetError("no memory to grow the block");
       return 0;
@@ -42,7 +55,9 @@ std::uint32_t RwMemoryStream::Write(const void* buffer, std::uint32_t length) {
 }
 
 std::uint32_t RwMemoryStream::BytesLeft() const {
-  if (m_mode != kModeRead || m_position >= m_block->size) return 0;
+  if (m_mode != kModeRead || m_position >= m_block->size) {
+    return 0;
+  }
   return m_block->size - m_position;
 }
 
@@ -57,7 +72,9 @@ std::uint32_t RwMemoryStream::Read(void* buffer, std::uint32_t length) {
     n = left;
     SetError("read past the end");
   }
-  if (n > 0) std::memcpy(buffer, m_block->data + m_position, n);
+  if (n > 0) {
+    std::memcpy(buffer, m_block->data + m_position, n);
+  }
   m_position += n;
   return n;
 }
@@ -65,7 +82,9 @@ std::uint32_t RwMemoryStream::Read(void* buffer, std::uint32_t length) {
 bool RwMemoryStream::Skip(std::uint32_t count) {
   std::uint32_t left = BytesLeft();
   if (m_mode != kModeRead || count > left) {
-    if (m_mode == kModeRead) m_position = m_block->size;
+    if (m_mode == kModeRead) {
+      m_position = m_block->size;
+    }
     SetError("skip past the end");
     return false;
   }

@@ -8,12 +8,18 @@
 char RwObject::s_emptyName[1] = {'\0'};
 
 RwObject::RwObject()
-    : m_name(s_emptyName), m_objectType(0), m_userData(nullptr), m_pluginType(kNoPluginType), m_refCount(0) {}
+    : m_name(s_emptyName),
+      m_objectType(0),
+      m_userData(nullptr),
+      m_pluginType(kNoPluginType),
+      m_refCount(0) {}
 
 RwObject::~RwObject() { FreeName(); }
 
 void RwObject::FreeName() {
-  if (m_name != s_emptyName) PHeapManager::Free(m_name);
+  if (m_name != s_emptyName) {
+    PHeapManager::Free(m_name);
+  }
   m_name = s_emptyName;
 }
 
@@ -25,7 +31,9 @@ void RwObject::SetName(const char* text) {
   }
   if (m_name == s_emptyName || std::strlen(m_name) < length) {
     char* block = static_cast<char*>(PHeapManager::Alloc(length + 1, PHEAP_ARRAYS));
-    if (block == nullptr) return;  // quiet failure: the old name stays
+    if (block == nullptr) {
+      return;  // quiet failure: the old name stays
+    }
     FreeName();
     m_name = block;
   }
@@ -34,11 +42,15 @@ void RwObject::SetName(const char* text) {
 
 void RwObject::SetTypeName(const char* text) {
   m_typeName = text;
-  if (!m_typeName.IsEmpty()) m_pluginType = kPluginTypeName;
+  if (!m_typeName.IsEmpty()) {
+    m_pluginType = kPluginTypeName;
+  }
 }
 
 RwObject* RwObject::CopyInto(RwObject* target) const {
-  if (target == nullptr) return nullptr;
+  if (target == nullptr) {
+    return nullptr;
+  }
   target->SetName(m_name);
   if (!m_typeName.IsEmpty()) {
     target->m_pluginType = kPluginTypeName;
@@ -53,23 +65,34 @@ bool RwObject::StreamWrite(RwStream* stream) const {
   bool named = WritesTypeName();
   bool ok = stream->WriteInt32(m_objectType);
   ok = ok && stream->WriteInt32(named ? kPluginTypeName : m_pluginType);
-  if (named) ok = ok && stream->WriteString(m_typeName.c_str());
+  if (named) {
+    ok = ok && stream->WriteString(m_typeName.c_str());
+  }
   return ok && stream->WriteString(m_name);
 }
 
 bool RwObject::StreamRead(RwStream* stream) {
   std::int32_t word = stream->ReadInt32();
   std::int32_t plugin = stream->ReadInt32();
-  if (stream->HasError()) return false;
-  m_objectType = static_cast<std::int32_t>((static_cast<std::uint32_t>(m_objectType) & 0xFFFFFF00u) |
-                                           (static_cast<std::uint32_t>(word) & 0xFFu));
+  if (stream->HasError()) {
+    return false;
+  }
+  m_objectType =
+      static_cast<std::int32_t>((static_cast<std::uint32_t>(m_objectType) & 0xFFFFFF00u) |
+                                (static_cast<std::uint32_t>(word) & 0xFFu));
   m_pluginType = plugin;
-  if (plugin == kPluginTypeName && !stream->ReadString(m_typeName)) return false;
+  if (plugin == kPluginTypeName && !stream->ReadString(m_typeName)) {
+    return false;
+  }
 
   std::int32_t length = 0;
-  if (!stream->ReadLength(length)) return false;
+  if (!stream->ReadLength(length)) {
+    return false;
+  }
   FreeName();
-  if (length < 1) return true;
+  if (length < 1) {
+    return true;
+  }
   char* block = static_cast<char*>(PHeapManager::Alloc(size_t(length) + 1, PHEAP_ARRAYS));
   if (block == nullptr) {
     stream->SetError("no memory for an object name");
@@ -86,13 +109,17 @@ bool RwObject::StreamRead(RwStream* stream) {
 
 std::int32_t RwObject::StreamSize() const {
   std::int32_t size = 8 + RwStream::StringSize(m_name);
-  if (WritesTypeName()) size += RwStream::StringSize(m_typeName.c_str());
+  if (WritesTypeName()) {
+    size += RwStream::StringSize(m_typeName.c_str());
+  }
   return size;
 }
 
 std::int32_t RwObject::Release() {
   std::int32_t left = --m_refCount;
-  if (left <= 0) delete this;
+  if (left <= 0) {
+    delete this;
+  }
   return left;
 }
 

@@ -24,24 +24,32 @@ void RwStream::SetError(const char* reason) {
 PString RwStream::MapFileName(const char* name) {
   PString mapped(name);
   int length = mapped.GetLength();
-  if (length <= 4) return mapped;
+  if (length <= 4) {
+    return mapped;
+  }
   const char* text = mapped.c_str();
   int dot = -1;
   for (int i = length - 1; i >= 0; --i) {
-    if (text[i] == '/' || text[i] == '\\') break;
+    if (text[i] == '/' || text[i] == '\\') {
+      break;
+    }
     if (text[i] == '.') {
       dot = i;
       break;
     }
   }
-  if (dot < 0 || std::strcmp(text + dot + 1, "dff") != 0) return mapped;
+  if (dot < 0 || std::strcmp(text + dot + 1, "dff") != 0) {
+    return mapped;
+  }
   mapped.Truncate(dot);
   mapped += ".dfx";
   return mapped;
 }
 
 RwStream* RwStream::Open(int kind, int mode, const void* target) {
-  if (target == nullptr) return nullptr;
+  if (target == nullptr) {
+    return nullptr;
+  }
   if (kind == kKindFile) {
     PString name = MapFileName(static_cast<const char*>(target));
     RwFileStream* stream = new RwFileStream(name.c_str(), mode);
@@ -52,7 +60,9 @@ RwStream* RwStream::Open(int kind, int mode, const void* target) {
     return stream;
   }
   if (kind == kKindMemory) {
-    if (mode != kModeRead && mode != kModeWrite) return nullptr;
+    if (mode != kModeRead && mode != kModeWrite) {
+      return nullptr;
+    }
     auto* block = static_cast<RwMemoryBlock*>(const_cast<void*>(target));
     auto* stream = new RwMemoryStream(block, mode);
     // A write stream without its first block, or a read stream over a missing block.
@@ -66,23 +76,31 @@ RwStream* RwStream::Open(int kind, int mode, const void* target) {
 }
 
 int RwStream::Close(RwStream* stream) {
-  if (stream == nullptr) return 0;
+  if (stream == nullptr) {
+    return 0;
+  }
   delete stream;
   return 1;
 }
 
 int RwStream::ValidateHeader(RwStream* stream) { return stream != nullptr ? 1 : 0; }
 
-int RwStream::ValidateHeader(RwStream* stream, std::int32_t, std::int32_t) { return ValidateHeader(stream); }
+int RwStream::ValidateHeader(RwStream* stream, std::int32_t, std::int32_t) {
+  return ValidateHeader(stream);
+}
 
 bool RwStream::WriteBytes(const void* buffer, std::uint32_t length) {
-  if (Write(buffer, length) == length) return true;
+  if (Write(buffer, length) == length) {
+    return true;
+  }
   SetError("short write");
   return false;
 }
 
 bool RwStream::ReadBytes(void* buffer, std::uint32_t length) {
-  if (Read(buffer, length) == length) return true;
+  if (Read(buffer, length) == length) {
+    return true;
+  }
   SetError("read past the end");
   return false;
 }
@@ -96,7 +114,9 @@ bool RwStream::WriteInt32(std::int32_t value) {
 
 std::int32_t RwStream::ReadInt32() {
   unsigned char bytes[4];
-  if (!ReadBytes(bytes, 4)) return 0;
+  if (!ReadBytes(bytes, 4)) {
+    return 0;
+  }
   return static_cast<std::int32_t>(std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
                                    std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24);
 }
@@ -107,13 +127,17 @@ bool RwStream::WriteString(const char* text) {
     SetError("string too long to write");
     return false;
   }
-  if (!WriteInt32(std::int32_t(length))) return false;
+  if (!WriteInt32(std::int32_t(length))) {
+    return false;
+  }
   return length == 0 || WriteBytes(text, std::uint32_t(length));
 }
 
 bool RwStream::ReadLength(std::int32_t& length, std::uint32_t unit) {
   length = ReadInt32();
-  if (HasError()) return false;
+  if (HasError()) {
+    return false;
+  }
   if (length < 0 || std::uint64_t(length) * unit > BytesLeft()) {
     SetError("stored length or count runs past the end");
     return false;
@@ -123,9 +147,13 @@ bool RwStream::ReadLength(std::int32_t& length, std::uint32_t unit) {
 
 bool RwStream::ReadString(PString& string) {
   std::int32_t length = ReadInt32();
-  if (HasError()) return false;
+  if (HasError()) {
+    return false;
+  }
   if (length < 1) {
-    if (!string.IsEmpty()) string = "";
+    if (!string.IsEmpty()) {
+      string = "";
+    }
     return true;
   }
   if (std::uint32_t(length) > BytesLeft()) {

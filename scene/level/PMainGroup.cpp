@@ -23,7 +23,8 @@ PGameStateBase* PMainGroup::GetGameState() const {
 
 void PMainGroup::SetGameState(PNode* node) {
   if (node != nullptr && !node->IsOfType(PGameStateBase::s_typeId)) {
-    PENGINE_WARNING("main group: %s '%s' is not a game state; refused", node->GetTypeName(), node->GetName());
+    PENGINE_WARNING("main group: %s '%s' is not a game state; refused", node->GetTypeName(),
+                    node->GetName());
     return;
   }
   m_gameState = node;
@@ -32,8 +33,9 @@ void PMainGroup::SetGameState(PNode* node) {
 void PMainGroup::Shutdown() {
   PSettings* settings = GetSettings();
   if (settings->GetDictionaryMode() == 1 && settings->GetSaveCharDictionary() != 0 &&
-      g_LevelHooks.finishTextureDictionary != nullptr)
+      g_LevelHooks.finishTextureDictionary != nullptr) {
     g_LevelHooks.finishTextureDictionary();
+  }
   UnloadLevel();
 }
 

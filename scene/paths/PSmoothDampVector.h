@@ -6,7 +6,8 @@
 class PSmoothDampVector {
  public:
   PSmoothDampVector() = default;
-  PSmoothDampVector(float damping, float stiffness, float rest) : damping(damping), stiffness(stiffness), rest(rest) {}
+  PSmoothDampVector(float damping, float stiffness, float rest)
+      : damping(damping), stiffness(stiffness), rest(rest) {}
   virtual ~PSmoothDampVector() = default;
 
   void Reset(const PVec3& v) { value = target = lastTarget = v; }

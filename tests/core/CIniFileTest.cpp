@@ -32,7 +32,8 @@ std::string Get(CIniFile& ini, const char* section, const char* key, const char*
 TEST(CIniFile, ReadsLinesSectionsAndLineEnds) {
   CIniFile ini;
   std::string longLine = "k=" + std::string(1100, 'v');
-  std::string text = "\r\n; comment\r[Engine]\n\nSpeed=3\r\n\r\n[Controls]\r\r" + longLine + "\nJump=57";
+  std::string text =
+      "\r\n; comment\r[Engine]\n\nSpeed=3\r\n\r\n[Controls]\r\r" + longLine + "\nJump=57";
   EXPECT_EQ(ini.LoadText(text.data(), text.size()), 1);
   EXPECT_EQ(ini.GetLineCount(), 6);
   EXPECT_EQ(ini.GetSectionCount(), 2);
@@ -139,18 +140,19 @@ TEST(CIniFile, LinesAndEntriesByIndex) {
 TEST(CIniFile, SetValuePlacesLines) {
   CIniFile ini;
   LoadString(ini, "[Engine]\nA=1\n[Cameras]\nC=3\n");
-  ini.SetValue("Engine", "a", "2");          // existing: replaced, with the caller's key text
-  ini.SetValue("Engine", "B", "5");          // new: directly after the header
-  ini.SetInt("Controls", "Jump", -57);       // new section: at the end
-  ini.SetValue("Controls", "Fire", "29");    // after the new header
+  ini.SetValue("Engine", "a", "2");        // existing: replaced, with the caller's key text
+  ini.SetValue("Engine", "B", "5");        // new: directly after the header
+  ini.SetInt("Controls", "Jump", -57);     // new section: at the end
+  ini.SetValue("Controls", "Fire", "29");  // after the new header
   EXPECT_EQ(Saved(ini),
-            "[Engine]\r\nB=5\r\na=2\r\n\r\n[Cameras]\r\nC=3\r\n\r\n[Controls]\r\nFire=29\r\nJump=-57\r\n");
+            "[Engine]\r\nB=5\r\na=2\r\n\r\n[Cameras]\r\nC=3\r\n\r\n[Controls]\r\nFire=29\r\nJump=-"
+            "57\r\n");
   EXPECT_EQ(ini.GetSectionCount(), 3);
   EXPECT_EQ(ini.GetInt("Controls", "Jump", 0), -57);
 
-  ini.SetValue("Engine", "B", nullptr);  // value null: the key goes
+  ini.SetValue("Engine", "B", nullptr);   // value null: the key goes
   ini.SetValue("Cameras", nullptr, "x");  // key null: the section goes
-  ini.SetValue(nullptr, "K", "V");         // no section: nothing
+  ini.SetValue(nullptr, "K", "V");        // no section: nothing
   EXPECT_EQ(Saved(ini), "[Engine]\r\na=2\r\n\r\n[Controls]\r\nFire=29\r\nJump=-57\r\n");
   EXPECT_EQ(ini.GetSectionCount(), 2);
 }
@@ -184,7 +186,9 @@ TEST(CIniFile, DeletingSectionsAndKeys) {
 TEST(CIniFile, SectionsFoundInAnyOrder) {
   CIniFile ini;
   std::string text;
-  for (int i = 0; i < 6; ++i) text += "[S" + std::to_string(i) + "]\nv=" + std::to_string(i) + "\n";
+  for (int i = 0; i < 6; ++i) {
+    text += "[S" + std::to_string(i) + "]\nv=" + std::to_string(i) + "\n";
+  }
   text += "[S2]\nv=99\n";  // a second section of the same name is never found
   LoadString(ini, text);
   for (int i : {0, 1, 2, 3, 4, 5, 3, 3, 0, 5, 4, 2}) {
@@ -194,7 +198,8 @@ TEST(CIniFile, SectionsFoundInAnyOrder) {
 }
 
 TEST(CIniFile, RepeatedSectionNameAlwaysMeansTheFirst) {
-  for (const char* repeat : {"[a]", "[A]x]"}) {  // the same name, or a header a lookup of a also matches
+  for (const char* repeat :
+       {"[a]", "[A]x]"}) {  // the same name, or a header a lookup of a also matches
     CIniFile ini;
     LoadString(ini, std::string("[A]\nv=1\n[B]\nv=2\n") + repeat + "\nv=3\n");
     EXPECT_EQ(ini.GetInt("B", "v", 0), 2);
@@ -255,7 +260,7 @@ TEST(CIniFile, SaveReplacesTheFileAndReportsFailure) {
   ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
   EXPECT_TRUE(ini.Save(path.c_str()));
   EXPECT_EQ(packtest::ReadText(target), "precious");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(lstat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(packtest::ReadText(path), "[S]\r\nk=v\r\n");

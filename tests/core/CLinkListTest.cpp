@@ -9,7 +9,9 @@ namespace {
 
 std::vector<void*> Data(const CLinkList& list) {
   std::vector<void*> out;
-  for (CLinkNode* n = list.GetHead(); n != nullptr; n = n->next) out.push_back(n->data);
+  for (CLinkNode* n = list.GetHead(); n != nullptr; n = n->next) {
+    out.push_back(n->data);
+  }
   return out;
 }
 
@@ -81,7 +83,8 @@ TEST(CLinkList, SortPutsLargestFirstAndBaseSortKeepsOrder) {
   plain.Sort();
   EXPECT_EQ(Data(plain), (std::vector<void*>{&v[0], &v[1], &v[2], &v[3], &v[4]}));
   sorted.Sort();
-  EXPECT_EQ(Data(sorted), (std::vector<void*>{&v[1], &v[3], &v[4], &v[0], &v[2]}));  // equal 9s keep order
+  EXPECT_EQ(Data(sorted),
+            (std::vector<void*>{&v[1], &v[3], &v[4], &v[0], &v[2]}));  // equal 9s keep order
   ExpectConsistent(sorted);
 }
 
@@ -109,12 +112,16 @@ struct Entry {
 TEST(CLL, OwnsAndSortsItsElements) {
   {
     KnotList knots;
-    for (int w : {2, 5, 1, 5, 3}) knots.New()->weight = w;
+    for (int w : {2, 5, 1, 5, 3}) {
+      knots.New()->weight = w;
+    }
     EXPECT_EQ(knots.GetCount(), 5);
     EXPECT_EQ(Knot::live, 5);
     knots.Sort();
     std::vector<int> weights;
-    for (Knot* k = knots.GetHead(); k != nullptr; k = k->next) weights.push_back(k->weight);
+    for (Knot* k = knots.GetHead(); k != nullptr; k = k->next) {
+      weights.push_back(k->weight);
+    }
     EXPECT_EQ(weights, (std::vector<int>{5, 5, 3, 2, 1}));
     EXPECT_EQ(knots.GetTail()->weight, 1);
     EXPECT_EQ(knots.GetHead()->prev, nullptr);

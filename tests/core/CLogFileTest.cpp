@@ -32,7 +32,7 @@ TEST_F(LogFile, LivesInOwnerOnlyFolderOfTheUser) {
   EXPECT_EQ(GetUserLogFolder().c_str(), folder);
   EXPECT_EQ(path_, folder + "Torva.log");
   EXPECT_EQ(GetMemoryLogPath().c_str(), folder + "memory.txt");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
@@ -46,7 +46,7 @@ TEST_F(LogFile, FolderWithWiderAccessIsNarrowedAndALinkedFolderRefused) {
   std::string folder = tmp_ + "/korvanta-" + std::to_string(getuid());
   ASSERT_EQ(chmod(folder.c_str(), 0777), 0);  // made by SetUp
   EXPECT_FALSE(GetUserLogFolder().IsEmpty());
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
@@ -142,7 +142,8 @@ TEST_F(LogFile, LinkPlantedAtThePathIsNotFollowed) {
     CLogFile log(path_.c_str(), 2, false);
     testing::internal::CaptureStderr();
     CLogFile::Printf(&log, 0, "secret");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "secret\n");  // the debugger output still has it
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "secret\n");  // the debugger output still has it
     log.Close();
   }
   EXPECT_EQ(ReadFile(target), "precious");
@@ -152,7 +153,7 @@ TEST_F(LogFile, LinkPlantedAtThePathIsNotFollowed) {
     CLogFile::Printf(&log, 0, "line");
   }
   EXPECT_EQ(ReadFile(target), "precious");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(lstat(path_.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_NE(ReadFile(path_).find("\r\nline\r\n"), std::string::npos);

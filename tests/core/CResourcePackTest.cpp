@@ -29,14 +29,18 @@ namespace {
 
 std::string Hundred() {
   std::string s;
-  for (int i = 0; i < 100; ++i) s.push_back(char(i));
+  for (int i = 0; i < 100; ++i) {
+    s.push_back(char(i));
+  }
   return s;
 }
 
 std::string ReadAll(CResourcePack& pack, const char* name) {
   int length = -1;
   void* block = pack.ReadWholeFile(name, &length);
-  if (block == nullptr) return "<null>";
+  if (block == nullptr) {
+    return "<null>";
+  }
   std::string s(static_cast<char*>(block), size_t(length));
   PHeapManager::Free(block);
   return s;
@@ -85,7 +89,9 @@ TEST_F(PackTest, LookupIgnoresCaseAndSeparatorsButNotLength) {
       {"DIR\\A.TXT", "alpha"}, {"dir/a.txt", "alpha"}, {"Dir/A.Txt", "alpha"}, {"a.txt", "<null>"},
       {"a.txt2", "two"},       {"dir/a.tx", "<null>"}, {"", "<null>"},         {"dup.txt", "first"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ReadAll(*pack, c.name), c.expected) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadAll(*pack, c.name), c.expected) << c.name;
+  }
   EXPECT_TRUE(pack->Exists("dir\\A.txt"));
   EXPECT_FALSE(pack->Exists("a.txt"));
   EXPECT_EQ(pack->GetFileSize("hundred.bin"), 100);
@@ -117,7 +123,9 @@ TEST_F(PackTest, ReadStopsAtTheEndOfTheFile) {
     char buffer[100];
     std::memset(buffer, 'x', sizeof buffer);
     ASSERT_EQ(pack->ReadFile(f, buffer, 100), 10);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(buffer[i], char(90 + i));
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(buffer[i], char(90 + i));
+    }
     EXPECT_EQ(buffer[10], 'x');
     EXPECT_EQ(pack->ReadFile(f, buffer, 100), 0);
     EXPECT_TRUE(GetFileFunctions()->eof(f));
@@ -266,19 +274,26 @@ TEST(Pack, CorruptDirectoriesAreRejected) {
   } cases[] = {
       {"short header", [](SPackHeader*, SPackEntry*, SPackEntry*, std::string& b) { b.resize(10); },
        EPackCheck::ShortHeader},
-      {"huge count", [](SPackHeader* h, SPackEntry*, SPackEntry*, std::string&) { h->count = 0xFFFFFFFFu; },
+      {"huge count",
+       [](SPackHeader* h, SPackEntry*, SPackEntry*, std::string&) { h->count = 0xFFFFFFFFu; },
        EPackCheck::DirectoryRange},
-      {"count one too many", [](SPackHeader* h, SPackEntry*, SPackEntry*, std::string&) { h->count = 3; },
+      {"count one too many",
+       [](SPackHeader* h, SPackEntry*, SPackEntry*, std::string&) { h->count = 3; },
        EPackCheck::DirectoryRange},
-      {"directory past the end", [](SPackHeader* h, SPackEntry*, SPackEntry*, std::string&) { h->dirOffset = 1u << 30; },
+      {"directory past the end",
+       [](SPackHeader* h, SPackEntry*, SPackEntry*, std::string&) { h->dirOffset = 1u << 30; },
        EPackCheck::DirectoryRange},
-      {"name over 260", [](SPackHeader*, SPackEntry*, SPackEntry* e, std::string&) { e->nameLength = 261; },
+      {"name over 260",
+       [](SPackHeader*, SPackEntry*, SPackEntry* e, std::string&) { e->nameLength = 261; },
        EPackCheck::NameLength},
-      {"name length + 1 wraps", [](SPackHeader*, SPackEntry* e, SPackEntry*, std::string&) { e->nameLength = 0xFFFFFFFFu; },
+      {"name length + 1 wraps",
+       [](SPackHeader*, SPackEntry* e, SPackEntry*, std::string&) { e->nameLength = 0xFFFFFFFFu; },
        EPackCheck::NameLength},
-      {"data past the end", [](SPackHeader*, SPackEntry*, SPackEntry* e, std::string&) { e->size = 6; },
+      {"data past the end",
+       [](SPackHeader*, SPackEntry*, SPackEntry* e, std::string&) { e->size = 6; },
        EPackCheck::DataRange},
-      {"offset + size wraps", [](SPackHeader*, SPackEntry* e, SPackEntry*, std::string&) {
+      {"offset + size wraps",
+       [](SPackHeader*, SPackEntry* e, SPackEntry*, std::string&) {
          e->offset = 0xFFFFFFF0u;
          e->size = 0x20;
        },
@@ -301,11 +316,16 @@ TEST(Pack, CorruptDirectoriesAreRejected) {
   }
   g_pLogFile = nullptr;
   const std::string logged = ReadText(logPath);
-  EXPECT_NE(logged.find("Resource pack " + dir + "/bad.rsc rejected: directory runs past the end of the file\r\n"),
+  EXPECT_NE(logged.find("Resource pack " + dir +
+                        "/bad.rsc rejected: directory runs past the end of the file\r\n"),
             std::string::npos)
       << logged;
-  EXPECT_NE(logged.find("rejected: entry name longer than 260 characters (entry 1)"), std::string::npos) << logged;
-  EXPECT_NE(logged.find("rejected: entry data runs past the end of the file (entry 0)"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("rejected: entry name longer than 260 characters (entry 1)"),
+            std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("rejected: entry data runs past the end of the file (entry 0)"),
+            std::string::npos)
+      << logged;
   // A 260-character name fills its field exactly and is fine.
   std::string b = bytes;
   std::string name(260, 'n');
@@ -380,7 +400,11 @@ TEST_F(PackTest, DataPrefixMapping) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"Data/x", "/d/x"}, {"DATA\\x", "/d\\x"}, {"Database", "/dbase"}, {"Dat", "Dat"}, {"xData", "xData"}};
+  } cases[] = {{"Data/x", "/d/x"},
+               {"DATA\\x", "/d\\x"},
+               {"Database", "/dbase"},
+               {"Dat", "Dat"},
+               {"xData", "xData"}};
   for (const Case& c : cases) {
     char buffer[64];
     std::strcpy(buffer, c.in);
@@ -441,7 +465,8 @@ TEST(PackBuildTool, BuildsAPackFromAFolder) {
   const std::string dir = testenv::FreshDir();
   WriteText(dir + "/src/dir/a.txt", "alpha");
   WriteText(dir + "/src/a.txt2", "two");
-  const std::string command = std::string(KORVANTA_PACKBUILD) + " " + dir + "/src " + dir + "/Torva.rsc > /dev/null";
+  const std::string command =
+      std::string(KORVANTA_PACKBUILD) + " " + dir + "/src " + dir + "/Torva.rsc > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   CResourcePack pack((dir + "/Torva.rsc").c_str());
   ASSERT_TRUE(pack.IsOpen());
@@ -449,7 +474,6 @@ TEST(PackBuildTool, BuildsAPackFromAFolder) {
   EXPECT_EQ(ReadAll(pack, "DIR\\A.TXT"), "alpha");
   EXPECT_EQ(ReadAll(pack, "a.txt"), "<null>");
   EXPECT_EQ(ReadAll(pack, "A.TXT2"), "two");
-
 }
 
 TEST(PackBuildTool, FolderNamesThatDifferOnlyInCaseAreRefused) {

@@ -18,7 +18,9 @@ class LogFolderTest : public ::testing::Test {
   void TearDown() override { env_.reset(); }
 
   static std::string ReadFile(const std::string& path) { return packtest::ReadText(path); }
-  static void WriteFile(const std::string& path, const std::string& text) { packtest::WriteText(path, text); }
+  static void WriteFile(const std::string& path, const std::string& text) {
+    packtest::WriteText(path, text);
+  }
 
   std::string tmp_;
   std::unique_ptr<testenv::ScopedEnv> env_;

@@ -24,5 +24,7 @@ inline void ExpectQuatNear(const PQuat& got, const PQuat& want, float tol = 1e-5
 }
 
 inline void ExpectMatrixNear(const PMatrix& got, const PMatrix& want, float tol = 1e-5f) {
-  for (int k = 0; k < 16; ++k) EXPECT_NEAR(got.m[k], want.m[k], tol) << "element " << k;
+  for (int k = 0; k < 16; ++k) {
+    EXPECT_NEAR(got.m[k], want.m[k], tol) << "element " << k;
+  }
 }

@@ -70,9 +70,11 @@ TEST(CRijndael, KnownBlocksAllKeyAndBlockLengths) {
 
     // In place, through the buffer calls.
     Bytes buffer = plain;
-    ASSERT_EQ(aes.Encrypt(buffer.data(), buffer.data(), buffer.size(), CRijndael::ECB), CRijndael::kOk);
+    ASSERT_EQ(aes.Encrypt(buffer.data(), buffer.data(), buffer.size(), CRijndael::ECB),
+              CRijndael::kOk);
     EXPECT_EQ(HexText(buffer), v.cipher);
-    ASSERT_EQ(aes.Decrypt(buffer.data(), buffer.data(), buffer.size(), CRijndael::ECB), CRijndael::kOk);
+    ASSERT_EQ(aes.Decrypt(buffer.data(), buffer.data(), buffer.size(), CRijndael::ECB),
+              CRijndael::kOk);
     EXPECT_EQ(buffer, plain);
   }
 }
@@ -170,12 +172,15 @@ TEST(CRijndael, RefusesLengthsThatAreNotWholeBlocks) {
     Bytes in(64, 0x5a), out(64, 0);
     for (size_t length : {size_t(0), size_t(15), size_t(blockLength) + 1}) {
       SCOPED_TRACE(length);
-      EXPECT_EQ(aes.Encrypt(in.data(), out.data(), length, CRijndael::CBC), CRijndael::kNotBlockMultiple);
-      EXPECT_EQ(aes.Decrypt(in.data(), out.data(), length, CRijndael::ECB), CRijndael::kNotBlockMultiple);
+      EXPECT_EQ(aes.Encrypt(in.data(), out.data(), length, CRijndael::CBC),
+                CRijndael::kNotBlockMultiple);
+      EXPECT_EQ(aes.Decrypt(in.data(), out.data(), length, CRijndael::ECB),
+                CRijndael::kNotBlockMultiple);
       EXPECT_EQ(out, Bytes(64, 0));
     }
   }
-  EXPECT_STREQ(CRijndael::ResultText(CRijndael::kNotBlockMultiple), "Data not multiple of Block Size");
+  EXPECT_STREQ(CRijndael::ResultText(CRijndael::kNotBlockMultiple),
+               "Data not multiple of Block Size");
 }
 
 class CRijndaelLog : public LogFolderTest {};
@@ -226,7 +231,9 @@ TEST(CRijndael, WideBlocksRoundTripInEveryMode) {
   const Bytes key = HexBytes("2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe");
   const Bytes chain = HexBytes("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
   Bytes plain(96);
-  for (size_t i = 0; i < plain.size(); ++i) plain[i] = uint8_t(i * 7 + 3);
+  for (size_t i = 0; i < plain.size(); ++i) {
+    plain[i] = uint8_t(i * 7 + 3);
+  }
   for (int blockLength : {24, 32}) {
     for (int mode : {CRijndael::ECB, CRijndael::CBC, CRijndael::CFB}) {
       SCOPED_TRACE(testing::Message() << blockLength << " mode " << mode);

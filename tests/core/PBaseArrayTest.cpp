@@ -39,14 +39,18 @@ TEST(PBaseArray, GrowsFromFirstCapacityByDoubling) {
   PBaseArray<int, 14> fourteen;
   EXPECT_EQ(fourteen.GetCapacity(), 0);
   EXPECT_EQ(fourteen.begin(), nullptr);  // no block before the first growth
-  for (int i = 0; i < 15; ++i) fourteen.Add(&a);
+  for (int i = 0; i < 15; ++i) {
+    fourteen.Add(&a);
+  }
   EXPECT_EQ(fourteen.GetCapacity(), 28);
 }
 
 TEST(PBaseArray, SetCapacityKeepsBlockWhenUnchangedAndCopiesWhatFits) {
   int v[4];
   PBaseArray<int> arr;
-  for (int& x : v) arr.Add(&x);
+  for (int& x : v) {
+    arr.Add(&x);
+  }
   int* const* block = arr.begin();
   arr.SetCapacity(4);
   EXPECT_EQ(arr.begin(), block);
@@ -54,7 +58,9 @@ TEST(PBaseArray, SetCapacityKeepsBlockWhenUnchangedAndCopiesWhatFits) {
   arr.SetCapacity(10);
   EXPECT_NE(arr.begin(), block);
   EXPECT_EQ(arr.GetCapacity(), 10);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(arr.GetAt(i), &v[i]);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(arr.GetAt(i), &v[i]);
+  }
 }
 
 TEST(PBaseArray, InsertRemoveAndSearchKeepOrder) {
@@ -66,7 +72,9 @@ TEST(PBaseArray, InsertRemoveAndSearchKeepOrder) {
   arr.Insert(0, &v[0]);
   arr.Insert(4, &v[4]);  // at the count: appends
   ASSERT_EQ(arr.GetCount(), 5);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(arr[i], &v[i]);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(arr[i], &v[i]);
+  }
 
   arr.RemoveAt(2);
   EXPECT_EQ(arr.IndexOf(&v[3]), 2);

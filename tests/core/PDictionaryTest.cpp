@@ -14,11 +14,15 @@ TEST(PDictionary, FindIndexGivesPositionOrInsertionPoint) {
   PDictionary<int, int> d;
   EXPECT_EQ(d.FindIndex(7), 0);
   int v = 0;
-  for (int k : {30, 10, 20}) d.Set(k, &v);
+  for (int k : {30, 10, 20}) {
+    d.Set(k, &v);
+  }
   struct Case {
     int key, index;
   } cases[] = {{20, 1}, {25, 2}, {5, 0}, {35, 3}, {10, 0}, {30, 2}, {15, 1}};
-  for (const Case& c : cases) EXPECT_EQ(d.FindIndex(c.key), c.index) << c.key;
+  for (const Case& c : cases) {
+    EXPECT_EQ(d.FindIndex(c.key), c.index) << c.key;
+  }
 }
 
 TEST(PDictionary, FindIndexMatchesLowerBoundOverManySizes) {
@@ -29,12 +33,16 @@ TEST(PDictionary, FindIndexMatchesLowerBoundOverManySizes) {
     std::vector<int> keys;
     while (int(keys.size()) < size) {
       int k = int(rng() % 200) - 100;
-      if (std::find(keys.begin(), keys.end(), k) != keys.end()) continue;
+      if (std::find(keys.begin(), keys.end(), k) != keys.end()) {
+        continue;
+      }
       keys.push_back(k);
       d.Set(k, &v);
     }
     std::sort(keys.begin(), keys.end());
-    for (int i = 0; i < size; ++i) ASSERT_EQ(d.GetKeyAt(i), keys[i]);
+    for (int i = 0; i < size; ++i) {
+      ASSERT_EQ(d.GetKeyAt(i), keys[i]);
+    }
     for (int probe = -102; probe <= 102; ++probe) {
       int expected = int(std::lower_bound(keys.begin(), keys.end(), probe) - keys.begin());
       ASSERT_EQ(d.FindIndex(probe), expected) << "size " << size << " key " << probe;
@@ -101,7 +109,8 @@ TEST(PStringDictionary, OrdersByHash) {
 TEST(PStringDictionary, KeepsCollidingTextsApart) {
   std::string first = "pz", second = Collide(first);
   ASSERT_NE(first, second);
-  ASSERT_EQ(PStringDictionary<int>::HashText(first.c_str()), PStringDictionary<int>::HashText(second.c_str()));
+  ASSERT_EQ(PStringDictionary<int>::HashText(first.c_str()),
+            PStringDictionary<int>::HashText(second.c_str()));
 
   int one = 1, two = 2, three = 3;
   PStringDictionary<int> d;

@@ -21,7 +21,9 @@ class PBinaryFileReaderTest : public testenv::PackFolderTest {
     ASSERT_TRUE(reader.Open(m_path.c_str()));
   }
   void TearDown() override {
-    if (reader.GetFile()) GetFileFunctions()->close(reader.GetFile());
+    if (reader.GetFile()) {
+      GetFileFunctions()->close(reader.GetFile());
+    }
   }
 
   std::string m_path = Path("scene.pra");
@@ -30,11 +32,17 @@ class PBinaryFileReaderTest : public testenv::PackFolderTest {
 
 TEST_F(PBinaryFileReaderTest, NodeHeaders) {
   Load(TokenFile()
-           .S("DEF").S("box").S("Transform").S("{")
-           .S("Transform").S("{")
-           .S("USE").S("box")
+           .S("DEF")
+           .S("box")
+           .S("Transform")
+           .S("{")
+           .S("Transform")
+           .S("{")
+           .S("USE")
+           .S("box")
            .S("]")
-           .S("Transform").S("{"));
+           .S("Transform")
+           .S("{"));
   EXPECT_EQ(reader.NextNode(), PFileReader::kNodeDef);
   EXPECT_STREQ(reader.GetNodeName(), "box");
   EXPECT_STREQ(reader.GetNodeType(), "Transform");
@@ -73,11 +81,21 @@ TEST_F(PBinaryFileReaderTest, CutHeadersEndTheFile) {
 
 TEST_F(PBinaryFileReaderTest, FieldsAndValues) {
   Load(TokenFile()
-           .S("translation").F(1.0f).F(2.0f).F(3.0f)
-           .S("rotation").F(0.0f).F(0.0f).F(2.0f).F(3.14159265f)
-           .S("visible").I(1)
-           .S("name").S("wall")
-           .S("file").S("a.dds")
+           .S("translation")
+           .F(1.0f)
+           .F(2.0f)
+           .F(3.0f)
+           .S("rotation")
+           .F(0.0f)
+           .F(0.0f)
+           .F(2.0f)
+           .F(3.14159265f)
+           .S("visible")
+           .I(1)
+           .S("name")
+           .S("wall")
+           .S("file")
+           .S("a.dds")
            .S("}"));
   EXPECT_STREQ(reader.ReadString(), "translation");
   PVec3 v = reader.ReadVec3();

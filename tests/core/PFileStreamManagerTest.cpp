@@ -23,7 +23,8 @@ class FileStreams : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = testenv::FreshDir();
-    pack_ = std::make_unique<CResourcePack>(packtest::BuildPack(dir_, {{"replay.bin", "data"}}).c_str());
+    pack_ = std::make_unique<CResourcePack>(
+        packtest::BuildPack(dir_, {{"replay.bin", "data"}}).c_str());
     ASSERT_TRUE(pack_->IsOpen());
     original_ = *GetFileFunctions();
   }

@@ -36,7 +36,9 @@ TEST(FileUtils, WholeFileReplacesThroughATemporaryName) {
   EXPECT_FALSE(WriteWholeFile(path.c_str(), "a", -1));
   // Nothing but the file itself is left in the folder.
   int entries = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) entries += e.path().filename() == "profile.xml" ? 0 : 1;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    entries += e.path().filename() == "profile.xml" ? 0 : 1;
+  }
   EXPECT_EQ(entries, 0);
 }
 
@@ -74,7 +76,9 @@ TEST(FileUtils, TimeStampNames) {
   MakeTimeStampName(name, t);
   EXPECT_STREQ(name, expected);
   EXPECT_EQ(std::strlen(name), 32u);
-  for (int i = 16; i < 32; ++i) EXPECT_TRUE(std::isxdigit(name[i]) && !std::isupper(name[i])) << name;
+  for (int i = 16; i < 32; ++i) {
+    EXPECT_TRUE(std::isxdigit(name[i]) && !std::isupper(name[i])) << name;
+  }
   MakeTimeStampName(name);  // now
   EXPECT_EQ(std::strlen(name), 32u);
   EXPECT_EQ(std::string(name + 14, 2), "__");
@@ -92,9 +96,15 @@ TEST(FileUtils, NormalisePath) {
     bool resolve;
     const char* out;
   } cases[] = {
-      {"a\\b\\c.txt", false, "a/b/c.txt"}, {"a/b/../c", false, "a/b/../c"}, {"a/b/../c", true, "a/c"},
-      {"a\\b\\..\\c", true, "a/c"},        {"../x/y", true, "x/y"},         {"./a/./b.txt", true, "./a/./b.txt"},
-      {"/r/a/../b", true, "/r/b"},         {"a/b/../../c", true, "c"},      {"", true, ""},
+      {"a\\b\\c.txt", false, "a/b/c.txt"},
+      {"a/b/../c", false, "a/b/../c"},
+      {"a/b/../c", true, "a/c"},
+      {"a\\b\\..\\c", true, "a/c"},
+      {"../x/y", true, "x/y"},
+      {"./a/./b.txt", true, "./a/./b.txt"},
+      {"/r/a/../b", true, "/r/b"},
+      {"a/b/../../c", true, "c"},
+      {"", true, ""},
   };
   for (const Case& c : cases) {
     PString s(c.in);
@@ -116,7 +126,9 @@ TEST(FileUtils, LoosePathsMatchOtherLetterCase) {
 
   int fd = OpenLooseFile((dir + "\\sub\\FILE.txt").c_str());
   EXPECT_GE(fd, 0);
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0) {
+    ::close(fd);
+  }
   EXPECT_EQ(OpenLooseFile((dir + "/folder").c_str()), -1);  // folders are not files
   EXPECT_EQ(OpenLooseFile((dir + "/sub/file.txt2").c_str()), -1);
   EXPECT_EQ(OpenLooseFile(""), -1);
@@ -131,7 +143,9 @@ TEST(FileUtils, RememberedMissesFollowFolderChanges) {
   auto settle = [&] { ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), settled, 0), 0); };
   auto opens = [](const std::string& path) {
     const int fd = OpenLooseFile(path.c_str());
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) {
+      ::close(fd);
+    }
     return fd >= 0;
   };
   settle();

@@ -13,10 +13,10 @@ TEST(PGeometry, ClosestPointOnSegment) {
   const struct {
     PVec3 a, b, p, want;
   } cases[] = {
-      {a, b, {-2, 1, 0}, a},         // before a
-      {a, b, {9, -1, 0}, b},         // beyond b
-      {a, b, {1, 3, 0}, {1, 0, 0}},  // inside
-      {a, b, {4, 2, 0}, b},          // at b's end
+      {a, b, {-2, 1, 0}, a},                         // before a
+      {a, b, {9, -1, 0}, b},                         // beyond b
+      {a, b, {1, 3, 0}, {1, 0, 0}},                  // inside
+      {a, b, {4, 2, 0}, b},                          // at b's end
       {{1, 1, 1}, {1, 1, 1}, {5, 5, 5}, {1, 1, 1}},  // zero length: its start
   };
   for (const auto& c : cases) {
@@ -60,7 +60,9 @@ TEST(PGeometry, IntersectLines2D) {
   for (const auto& c : cases) {
     PVec2 out{-99, -99};
     EXPECT_EQ(IntersectLines2D(c.a1, c.a2, c.b1, c.b2, c.segA, c.segB, out), c.hit);
-    if (c.hit) ExpectVec2Near(out, c.at);
+    if (c.hit) {
+      ExpectVec2Near(out, c.at);
+    }
   }
 }
 
@@ -69,9 +71,11 @@ TEST(PGeometry, PointInTriangle2D) {
   const struct {
     PVec2 p;
     bool inside;
-  } cases[] = {{{1, 1}, true}, {{3, 3}, false}, {{-1, 1}, false}, {{1, -0.5f}, false},
+  } cases[] = {{{1, 1}, true},       {{3, 3}, false}, {{-1, 1}, false},     {{1, -0.5f}, false},
                {{0.1f, 3.8f}, true}, {{2, 5}, false}, {{3.9f, 0.05f}, true}};
-  for (const auto& c : cases) EXPECT_EQ(PointInTriangle2D(tri, c.p), c.inside) << c.p.x << " " << c.p.y;
+  for (const auto& c : cases) {
+    EXPECT_EQ(PointInTriangle2D(tri, c.p), c.inside) << c.p.x << " " << c.p.y;
+  }
   // Winding does not matter.
   const PVec2 flipped[3] = {{0, 4}, {4, 0}, {0, 0}};
   EXPECT_TRUE(PointInTriangle2D(flipped, PVec2{1, 1}));
@@ -106,7 +110,9 @@ TEST(PGeometry, IntersectRaySphere) {
   for (const auto& c : cases) {
     PVec3 out{-9, -9, -9};
     EXPECT_EQ(IntersectRaySphere(c.origin, c.direction, centre, 1.0f, out), c.hit);
-    if (c.hit) ExpectVec3Near(out, c.at, 1e-4f);
+    if (c.hit) {
+      ExpectVec3Near(out, c.at, 1e-4f);
+    }
   }
 }
 
@@ -115,10 +121,10 @@ TEST(PGeometry, ReflectOffSurface) {
     PVec3 v, n, want;
   } cases[] = {
       {{1, -1, 0}, {0, 1, 0}, {1, 0, 0}},
-      {{3, -4, 0}, {0, 2, 0}, {3, 0, 0}},     // a longer normal removes the same part
-      {{1, 1, 0}, {0, 1, 0}, {1, 1, 0}},      // moving away: unchanged
+      {{3, -4, 0}, {0, 2, 0}, {3, 0, 0}},  // a longer normal removes the same part
+      {{1, 1, 0}, {0, 1, 0}, {1, 1, 0}},   // moving away: unchanged
       {{0, -2, 0}, {0, 1, 0}, {0, 0, 0}},
-      {{1, -1, 0}, {0, 0, 0}, {1, -1, 0}},    // no normal: unchanged
+      {{1, -1, 0}, {0, 0, 0}, {1, -1, 0}},  // no normal: unchanged
       {{0, 0, 0}, {0, 1, 0}, {0, 0, 0}},
   };
   for (const auto& c : cases) {
@@ -133,10 +139,10 @@ TEST(PGeometry, MeetingPointOfLines) {
     PVec3 p0, d0, p1, d1, want;
   } cases[] = {
       {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {-1, 1, 0}, {1, 1, 0}},
-      {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {1, -1, 0}, {1, 1, 0}},     // meeting behind p1
-      {{0, 0, 0}, {-2, -2, 0}, {2, 0, 0}, {-1, 1, 0}, {1, 1, 0}},   // and behind p0
-      {{0, 0, 0}, {0, 0, 1}, {4, 0, 0}, {0, 0, 1}, {2, 0, 0}},      // parallel: the midpoint
-      {{0, 0, 0}, {0, 0, 1}, {4, 0, 0}, {0, 0, -1}, {2, 0, 0}},     // opposite: the midpoint
+      {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {1, -1, 0}, {1, 1, 0}},    // meeting behind p1
+      {{0, 0, 0}, {-2, -2, 0}, {2, 0, 0}, {-1, 1, 0}, {1, 1, 0}},  // and behind p0
+      {{0, 0, 0}, {0, 0, 1}, {4, 0, 0}, {0, 0, 1}, {2, 0, 0}},     // parallel: the midpoint
+      {{0, 0, 0}, {0, 0, 1}, {4, 0, 0}, {0, 0, -1}, {2, 0, 0}},    // opposite: the midpoint
       {{1, 2, 3}, {0, 3, 0}, {5, 7, 3}, {1, 0, 0}, {1, 7, 3}},
   };
   for (const auto& c : cases) {
@@ -152,17 +158,18 @@ TEST(PGeometry, SpringStep) {
     float weight, stiffness, rest, damping, maxSpeed;
     PVec3 want;
   } cases[] = {
-      {{2, 0, 0}, anchor, 1, 0.5f, 1, 0, 0, {1.5f, 0, 0}},     // pulled toward the rest length
-      {{2, 0, 0}, anchor, 3, 0.5f, 1, 0, 0, {1.5f, 0, 0}},     // weight clamped to 1
+      {{2, 0, 0}, anchor, 1, 0.5f, 1, 0, 0, {1.5f, 0, 0}},  // pulled toward the rest length
+      {{2, 0, 0}, anchor, 3, 0.5f, 1, 0, 0, {1.5f, 0, 0}},  // weight clamped to 1
       {{2, 0, 0}, anchor, 0.5f, 0.5f, 1, 0, 0, {1.75f, 0, 0}},
-      {{0, 0, 0}, {1, 0, 0}, 1, 0.5f, 1, 1, 0, {0, 0, 0}},     // on the anchor: unchanged
-      {{2, 0, 0}, {10, 0, 0}, 1, 0, 0, 1, 0, {12, 0, 0}},      // the anchor's motion drags it
-      {{2, 0, 0}, {10, 0, 0}, 1, 0, 0, 1, 1, {3, 0, 0}},       // ... limited to maxSpeed
-      {{0, 3, 0}, {10, 0, 0}, 1, 0, 0, 1, 0, {0, 3, 0}},       // motion across the spring
+      {{0, 0, 0}, {1, 0, 0}, 1, 0.5f, 1, 1, 0, {0, 0, 0}},  // on the anchor: unchanged
+      {{2, 0, 0}, {10, 0, 0}, 1, 0, 0, 1, 0, {12, 0, 0}},   // the anchor's motion drags it
+      {{2, 0, 0}, {10, 0, 0}, 1, 0, 0, 1, 1, {3, 0, 0}},    // ... limited to maxSpeed
+      {{0, 3, 0}, {10, 0, 0}, 1, 0, 0, 1, 0, {0, 3, 0}},    // motion across the spring
   };
   for (const auto& c : cases) {
     PVec3 position = c.position, out{-1, -1, -1};
-    SpringStep(out, position, anchor, c.anchorTarget, c.weight, c.stiffness, c.rest, c.damping, c.maxSpeed);
+    SpringStep(out, position, anchor, c.anchorTarget, c.weight, c.stiffness, c.rest, c.damping,
+               c.maxSpeed);
     ExpectVec3Near(out, c.want);
     ExpectVec3Near(position, c.want);
   }

@@ -41,7 +41,9 @@ class Recorder : public PLogChannel {
 
  private:
   void Note(const char* what) {
-    if (g_events) g_events->push_back(tag_ + std::string(":") + what);
+    if (g_events) {
+      g_events->push_back(tag_ + std::string(":") + what);
+    }
   }
   std::string tag_;
 };
@@ -154,12 +156,15 @@ TEST_F(LogMaster, ChannelLifecycle) {
 
   events_.clear();
   master_.FinalCleanup();
-  EXPECT_EQ(events_, (std::vector<std::string>{"a:cleanup", "a:deleted", "c:cleanup", "c:deleted"}));
+  EXPECT_EQ(events_,
+            (std::vector<std::string>{"a:cleanup", "a:deleted", "c:cleanup", "c:deleted"}));
   EXPECT_EQ(master_.GetChannelCount(), 0);
 }
 
 TEST_F(LogMaster, Switches) {
-  for (int i = 0; i < PLogMaster::kSwitchCount; ++i) EXPECT_TRUE(master_.GetSwitch(i)) << i;
+  for (int i = 0; i < PLogMaster::kSwitchCount; ++i) {
+    EXPECT_TRUE(master_.GetSwitch(i)) << i;
+  }
   master_.SetSwitch(1, false);
   EXPECT_FALSE(master_.GetSwitch(1));
   EXPECT_TRUE(master_.GetSwitch(2));

@@ -13,8 +13,8 @@ namespace {
 TEST(PMath, ClampAndRemap) {
   const struct {
     float x, min, max, want;
-  } clamps[] = {{5, 0, 10, 5}, {-1, 0, 10, 0}, {11, 0, 10, 10}, {0, 0, 10, 0}, {10, 0, 10, 10},
-                {5, 10, 0, 10}};  // the minimum is tested first
+  } clamps[] = {{5, 0, 10, 5}, {-1, 0, 10, 0},  {11, 0, 10, 10},
+                {0, 0, 10, 0}, {10, 0, 10, 10}, {5, 10, 0, 10}};  // the minimum is tested first
   for (const auto& c : clamps) {
     EXPECT_EQ(Clamp(c.x, c.min, c.max), c.want);
     float v = c.x;
@@ -29,8 +29,9 @@ TEST(PMath, ClampAndRemap) {
   const struct {
     float x, inA, inB, outA, outB, want;
   } remaps[] = {
-      {15, 10, 20, 0, 1, 0.5f}, {30, 20, 10, 0, 1, 0}, {5, 20, 10, 0, 1, 1}, {15, 20, 10, 0, 1, 0.5f},
-      {99, 5, 5, 2, 3, 2},      {-9, 5, 5, 2, 3, 2},   {0, 10, 20, 4, 8, 4},
+      {15, 10, 20, 0, 1, 0.5f}, {30, 20, 10, 0, 1, 0}, {5, 20, 10, 0, 1, 1},
+      {15, 20, 10, 0, 1, 0.5f}, {99, 5, 5, 2, 3, 2},   {-9, 5, 5, 2, 3, 2},
+      {0, 10, 20, 4, 8, 4},
   };
   for (const auto& c : remaps) {
     EXPECT_NEAR(RemapClamped(c.x, c.inA, c.inB, c.outA, c.outB), c.want, 1e-6f) << c.x;
@@ -40,15 +41,28 @@ TEST(PMath, ClampAndRemap) {
 TEST(PMath, IntegerHelpersTerminate) {
   const struct {
     int n, want;
-  } powers[] = {{-5, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 4}, {1024, 1024}, {1025, 2048},
-                {1 << 30, 1 << 30}, {(1 << 30) + 1, 0}, {INT_MAX, 0}};
-  for (const auto& c : powers) EXPECT_EQ(NextPowerOfTwo(c.n), c.want) << c.n;
+  } powers[] = {{-5, 1},
+                {0, 1},
+                {1, 1},
+                {2, 2},
+                {3, 4},
+                {1024, 1024},
+                {1025, 2048},
+                {1 << 30, 1 << 30},
+                {(1 << 30) + 1, 0},
+                {INT_MAX, 0}};
+  for (const auto& c : powers) {
+    EXPECT_EQ(NextPowerOfTwo(c.n), c.want) << c.n;
+  }
 
   const struct {
     int a, b, want;
-  } gcds[] = {{12, 18, 6}, {18, 12, 6}, {7, 13, 1}, {9, 9, 9}, {0, 5, 5}, {5, 0, 5}, {0, 0, 0},
-              {-12, 18, 6}, {12, -18, 6}, {1, INT_MAX, 1}, {INT_MAX, 2, 1}, {1 << 30, 1 << 20, 1 << 20}};
-  for (const auto& c : gcds) EXPECT_EQ(GreatestCommonDivisor(c.a, c.b), c.want) << c.a << " " << c.b;
+  } gcds[] = {{12, 18, 6},  {18, 12, 6},     {7, 13, 1},      {9, 9, 9},
+              {0, 5, 5},    {5, 0, 5},       {0, 0, 0},       {-12, 18, 6},
+              {12, -18, 6}, {1, INT_MAX, 1}, {INT_MAX, 2, 1}, {1 << 30, 1 << 20, 1 << 20}};
+  for (const auto& c : gcds) {
+    EXPECT_EQ(GreatestCommonDivisor(c.a, c.b), c.want) << c.a << " " << c.b;
+  }
 }
 
 TEST(PMath, ScalarTable) {
@@ -70,9 +84,11 @@ TEST(PMath, ScalarTable) {
 
   const struct {
     float x, step, want;
-  } rounds[] = {{7, 5, 5}, {8, 5, 10}, {10, 5, 10}, {-7, 5, -5}, {-8, 5, -10}, {0.26f, 0.5f, 0.5f},
-                {3.5f, 0, 3.5f}};
-  for (const auto& c : rounds) EXPECT_FLOAT_EQ(RoundToMultiple(c.x, c.step), c.want) << c.x << " " << c.step;
+  } rounds[] = {{7, 5, 5},    {8, 5, 10},          {10, 5, 10},    {-7, 5, -5},
+                {-8, 5, -10}, {0.26f, 0.5f, 0.5f}, {3.5f, 0, 3.5f}};
+  for (const auto& c : rounds) {
+    EXPECT_FLOAT_EQ(RoundToMultiple(c.x, c.step), c.want) << c.x << " " << c.step;
+  }
 }
 
 TEST(PMath, Angles) {
@@ -82,13 +98,19 @@ TEST(PMath, Angles) {
 
   const struct {
     float a, want;
-  } wraps[] = {{7.0f, 0.7168145f}, {-7.0f, -0.7168145f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {13.0f, 0.433629f}};
-  for (const auto& c : wraps) EXPECT_NEAR(WrapAngle(c.a), c.want, 1e-5f) << c.a;
+  } wraps[] = {
+      {7.0f, 0.7168145f}, {-7.0f, -0.7168145f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {13.0f, 0.433629f}};
+  for (const auto& c : wraps) {
+    EXPECT_NEAR(WrapAngle(c.a), c.want, 1e-5f) << c.a;
+  }
 
   const struct {
     float a, b, want;
-  } distances[] = {{0.1f, 6.2f, 0.1831853f}, {P_HALF_PI, -P_HALF_PI, P_PI}, {1, 1 + P_TWO_PI, 0},
-                   {0.5f, -0.5f, 1.0f}, {-3.0f, 3.0f, P_TWO_PI - 6.0f}};
+  } distances[] = {{0.1f, 6.2f, 0.1831853f},
+                   {P_HALF_PI, -P_HALF_PI, P_PI},
+                   {1, 1 + P_TWO_PI, 0},
+                   {0.5f, -0.5f, 1.0f},
+                   {-3.0f, 3.0f, P_TWO_PI - 6.0f}};
   for (const auto& c : distances) {
     const float d = AngleDistance(c.a, c.b);
     EXPECT_NEAR(d, c.want, 1e-5f) << c.a << " " << c.b;
@@ -105,11 +127,12 @@ TEST(PMath, Angles) {
       {0.5f, 0.9f, 0.0f, 1.0f, 0.5f},
       {0.2f, 0.9f, 0.0f, 1.0f, 1.2f},
       {0.1f, 0.9f, 0.0f, 1.0f, 1.1f},
-      {3.0f, 50.0f, 2.0f, 2.0f, 3.0f},  // no period: stays
+      {3.0f, 50.0f, 2.0f, 2.0f, 3.0f},   // no period: stays
       {3.0f, 50.0f, 5.0f, 2.0f, 51.0f},  // a negative period works both ways
   };
   for (const auto& c : nearest) {
-    EXPECT_NEAR(WrapNearest(c.v, c.reference, c.min, c.max), c.want, 1e-4f) << c.v << " " << c.reference;
+    EXPECT_NEAR(WrapNearest(c.v, c.reference, c.min, c.max), c.want, 1e-4f)
+        << c.v << " " << c.reference;
   }
   EXPECT_TRUE(std::isnan(WrapNearest(NAN, 1.0f, 0.0f, 1.0f)));
 }
@@ -126,7 +149,9 @@ TEST(PMath, AnglesBetweenVectors) {
       {{1, 0, 0}, {0, 5, 0}, P_HALF_PI},
       {{1e-20f, 0, 0}, {0, 1e-20f, 0}, 0},  // squared lengths underflow: no division by zero
   };
-  for (const auto& c : cases) EXPECT_NEAR(AngleBetween(c.a, c.b), c.want, 1e-5f);
+  for (const auto& c : cases) {
+    EXPECT_NEAR(AngleBetween(c.a, c.b), c.want, 1e-5f);
+  }
   EXPECT_NEAR(AngleBetweenXZ(PVec3{1, 5, 0}, PVec3{0, -3, 1}), P_HALF_PI, 1e-6f);
   EXPECT_EQ(AngleBetweenXZ(PVec3{0, 5, 0}, PVec3{1, 0, 0}), 0.0f);
 }
@@ -151,7 +176,9 @@ TEST(PMath, HeadingsOfDirections) {
   const struct {
     float y, z, want;
   } pitches[] = {{1, 0, P_HALF_PI}, {0, 1, 0}, {0, -1, P_PI}, {1, 1, P_PI / 4}, {0, 0, 0}};
-  for (const auto& c : pitches) EXPECT_NEAR(PitchFromDirection(c.y, c.z), c.want, 1e-5f);
+  for (const auto& c : pitches) {
+    EXPECT_NEAR(PitchFromDirection(c.y, c.z), c.want, 1e-5f);
+  }
 
   EXPECT_NEAR(HeadingDifference(PVec3{1, 0, 0}, PVec3{0, 0, 1}), -P_HALF_PI, 1e-5f);
   EXPECT_NEAR(HeadingDifference(PVec3{0, 0, -1}, PVec3{-1, 0, 0}), -P_HALF_PI, 1e-5f);
@@ -164,11 +191,11 @@ TEST(PMath, Roots) {
     int count;
     double r0, r1;
   } cases[] = {
-      {{-1, 0, 1}, 2, 1, -1},    // t^2 - 1
-      {{0, 0, 1}, 1, 0, 0},      // t^2: one root, written twice
-      {{1, 0, 1}, 0, 0, 0},      // t^2 + 1
-      {{2, 4, 0}, 1, -0.5, 0},   // linear
-      {{2, 0, 0}, 0, 0, 0},      // no equation
+      {{-1, 0, 1}, 2, 1, -1},   // t^2 - 1
+      {{0, 0, 1}, 1, 0, 0},     // t^2: one root, written twice
+      {{1, 0, 1}, 0, 0, 0},     // t^2 + 1
+      {{2, 4, 0}, 1, -0.5, 0},  // linear
+      {{2, 0, 0}, 0, 0, 0},     // no equation
       {{6, -5, 1}, 2, 3, 2},
   };
   for (const auto& c : cases) {
@@ -190,7 +217,8 @@ TEST(PMath, VectorHelpers) {
   const struct {
     float x;
     bool invalid;
-  } floats[] = {{0, false}, {100000, false}, {-100000, false}, {100001, true}, {-100001, true}, {NAN, true}};
+  } floats[] = {{0, false},     {100000, false}, {-100000, false},
+                {100001, true}, {-100001, true}, {NAN, true}};
   for (const auto& c : floats) {
     EXPECT_EQ(IsInvalidFloat(c.x), c.invalid) << c.x;
     EXPECT_EQ(IsInvalidVec3(PVec3{0, 0, c.x}), c.invalid);
@@ -211,7 +239,9 @@ TEST(PMath, VectorHelpers) {
 
   PMatrix M;
   MatrixRotationY(M, 0.4f);
-  for (int k = 0; k < 3; ++k) M.m[k] *= 2.0f;
+  for (int k = 0; k < 3; ++k) {
+    M.m[k] *= 2.0f;
+  }
   M.m[8] = M.m[9] = M.m[10] = 0.0f;
   PVec3 lengths;
   ExpectVec3Near(MatrixRowLengths(lengths, M), PVec3{2, 1, 0});

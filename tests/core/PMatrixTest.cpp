@@ -15,8 +15,11 @@ PMatrix SampleAffine() {
   PMatrix M;
   QuatToMatrix(q, M);
   const float scale[3] = {2.0f, 0.5f, 3.0f};
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) M.m[r * 4 + c] *= scale[r];
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      M.m[r * 4 + c] *= scale[r];
+    }
+  }
   M.GetPos() = PVec3{4.0f, -1.0f, 7.5f};
   return M;
 }
@@ -25,11 +28,8 @@ TEST(PVector, NormalizeFallsBackToXAxis) {
   struct Case {
     PVec3 in, want;
   } cases[] = {
-      {{0, 0, 0}, {1, 0, 0}},
-      {{1e-7f, 0, 0}, {1, 0, 0}},
-      {{0, -1e-7f, 0}, {1, 0, 0}},
-      {{3, 0, 4}, {0.6f, 0, 0.8f}},
-      {{0, -2, 0}, {0, -1, 0}},
+      {{0, 0, 0}, {1, 0, 0}},       {{1e-7f, 0, 0}, {1, 0, 0}}, {{0, -1e-7f, 0}, {1, 0, 0}},
+      {{3, 0, 4}, {0.6f, 0, 0.8f}}, {{0, -2, 0}, {0, -1, 0}},
   };
   for (const Case& c : cases) {
     PVec3 v = c.in;
@@ -121,9 +121,9 @@ TEST(PMatrix, NearSingularInvertsToIdentity) {
     float scale;
     bool singular;
   } cases[] = {
-      {1e-3f, true},   // det 1e-9
+      {1e-3f, true},  // det 1e-9
       {0.0f, true},
-      {0.0095f, true},  // det 8.6e-7
+      {0.0095f, true},   // det 8.6e-7
       {0.0105f, false},  // det 1.16e-6
   };
   for (const Case& c : cases) {

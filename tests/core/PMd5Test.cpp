@@ -31,7 +31,9 @@ const Vector kSuite[] = {
 };
 
 TEST(MD5, PassesTheRfc1321Suite) {
-  for (const Vector& v : kSuite) EXPECT_EQ(DigestHex(MD5(v.text)), v.digest) << '"' << v.text << '"';
+  for (const Vector& v : kSuite) {
+    EXPECT_EQ(DigestHex(MD5(v.text)), v.digest) << '"' << v.text << '"';
+  }
   EXPECT_EQ(DigestHex(MD5(nullptr)), kSuite[0].digest);
 }
 
@@ -41,8 +43,9 @@ TEST(MD5, SplitUpdatesGiveTheSameDigest) {
     const size_t length = std::strlen(v.text);
     for (size_t chunk : {1, 3, 63, 64, 65}) {
       MD5 md5;
-      for (size_t at = 0; at < length; at += chunk)
+      for (size_t at = 0; at < length; at += chunk) {
         md5.Update(v.text + at, std::min(chunk, length - at));
+      }
       md5.Final();
       EXPECT_EQ(DigestHex(md5), v.digest) << '"' << v.text << "\" in chunks of " << chunk;
     }
@@ -52,7 +55,9 @@ TEST(MD5, SplitUpdatesGiveTheSameDigest) {
 TEST(MD5, MillionTimesA) {
   const std::string block(1000, 'a');
   MD5 md5;
-  for (int i = 0; i < 1000; ++i) md5.Update(block.data(), block.size());
+  for (int i = 0; i < 1000; ++i) {
+    md5.Update(block.data(), block.size());
+  }
   md5.Final();
   EXPECT_EQ(DigestHex(md5), "7707d6ae4e027c70eea2a935c2296f21");
 }

@@ -31,7 +31,9 @@ class ProfileCipher : public testing::Test {
     int length = int(data.size());
     Buffer out(fn(data.data(), length));
     EXPECT_NE(out, nullptr);
-    if (!out) return {};
+    if (!out) {
+      return {};
+    }
     return Bytes(out.get(), out.get() + length);
   }
 };
@@ -40,7 +42,9 @@ Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()
 
 Bytes Sample(size_t n) {
   Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = uint8_t('A' + i % 26);
+  for (size_t i = 0; i < n; ++i) {
+    b[i] = uint8_t('A' + i % 26);
+  }
   return b;
 }
 
@@ -112,7 +116,9 @@ TEST_F(ProfileCipher, RefusesBadPassPhrases) {
       "0123456789ABCDEF0123456789abcdef",   // upper case
       "0123456789abcdef0123456789abcdeg",
   };
-  for (const char* phrase : bad) EXPECT_FALSE(SetProfilePassPhrase(phrase)) << (phrase ? phrase : "null");
+  for (const char* phrase : bad) {
+    EXPECT_FALSE(SetProfilePassPhrase(phrase)) << (phrase ? phrase : "null");
+  }
   // The default stays in force.
   EXPECT_EQ(HexText(Encrypt(TextBytes(kProfileXml))), kDefaultCipher);
 }
@@ -122,8 +128,11 @@ TEST_F(ProfileCipher, RefusesBadArguments) {
   const struct {
     const void* data;
     int length;
-  } cases[] = {{data.data(), -1}, {data.data(), INT_MIN}, {data.data(), INT_MAX},
-               {data.data(), INT_MAX - 14}, {nullptr, 5}};
+  } cases[] = {{data.data(), -1},
+               {data.data(), INT_MIN},
+               {data.data(), INT_MAX},
+               {data.data(), INT_MAX - 14},
+               {nullptr, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
     for (auto fn : {EncryptProfileBuffer, DecryptProfileBuffer}) {

@@ -18,7 +18,9 @@ class PRandomTest : public ::testing::Test {
 
 TEST_F(PRandomTest, SequenceFromSeedOne) {
   const int want[] = {16838, 5758, 10113, 17515, 31051, 5627, 23010, 7419};
-  for (int w : want) EXPECT_EQ(NextRandom(), w);
+  for (int w : want) {
+    EXPECT_EQ(NextRandom(), w);
+  }
   SeedRandom(0u);
   EXPECT_EQ(NextRandom(), 0);
   // Reseeding repeats the sequence.
@@ -50,7 +52,9 @@ TEST_F(PRandomTest, RandomIntRanges) {
   SeedRandom(1u);
   EXPECT_EQ(RandomInt(10, 20), 10 + 16838 % 10);
   EXPECT_EQ(RandomInt(-3, 3), -3 + 5758 % 6);
-  for (int i = 0; i < 200; ++i) EXPECT_EQ(RandomInt(0, 1), 0);
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(RandomInt(0, 1), 0);
+  }
   // The full int range does not overflow.
   const int wide = RandomInt(INT_MIN, INT_MAX);
   EXPECT_GE(wide, INT_MIN);
@@ -68,7 +72,9 @@ TEST_F(PRandomTest, RandomFloatSteps) {
     const float f = RandomFloat(0.0f, 1.0f);
     EXPECT_LT(f, 1.0f);
     EXPECT_NEAR(f * 10000.0f, std::round(f * 10000.0f), 1e-2f);
-    if (f > highest) highest = f;
+    if (f > highest) {
+      highest = f;
+    }
   }
   EXPECT_NEAR(highest, 0.9999f, 1e-3f);
 }

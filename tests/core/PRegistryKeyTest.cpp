@@ -81,15 +81,16 @@ TEST_F(RegistryKey, StoredValuesThatDoNotFit) {
   std::ofstream(folder + "/registry.ini") << "[HKEY_LOCAL_MACHINE]\n"
                                              "Width=hex(4):0001000000\n"  // 5 bytes: too large
                                              "Height=hex(4):05\n"         // 1 byte
-                                             "OptionsPath=sz,260:" << std::string(259, 'x') << "\n";
+                                             "OptionsPath=sz,260:"
+                                          << std::string(259, 'x') << "\n";
   Settings s;
   std::memset(s.options, 'y', sizeof s.options);
   Table t(s);
   key.Read(t.rows);
-  EXPECT_EQ(s.width, 1280u);        // default kept
-  EXPECT_EQ(t.rows[0].size, 4);     // and the variable's size, so Write stays inside it
+  EXPECT_EQ(s.width, 1280u);                  // default kept
+  EXPECT_EQ(t.rows[0].size, 4);               // and the variable's size, so Write stays inside it
   EXPECT_EQ(s.height, (720u & ~0xFFu) | 5u);  // the one byte over the default's low byte
-  EXPECT_EQ(t.rows[1].size, 1);     // the size the registry reported
+  EXPECT_EQ(t.rows[1].size, 1);               // the size the registry reported
   EXPECT_EQ(std::strlen(s.options), 259u);
 
   // Text stored without a terminator is terminated within the variable.

@@ -37,11 +37,9 @@ TEST(PRenderMath, AxisRotationSigns) {
     PMatrix& (*rotate)(PMatrix&, float);
     PVec3 in, want;
   } cases[] = {
-      {MatrixRotateX, {0, 1, 0}, {0, 0, -1}},
-      {MatrixRotateX, {0, 0, 1}, {0, 1, 0}},
+      {MatrixRotateX, {0, 1, 0}, {0, 0, -1}}, {MatrixRotateX, {0, 0, 1}, {0, 1, 0}},
       {MatrixRotateY, {1, 0, 0}, {0, 0, 1}},  // MatrixRotationY gives (0, 0, -1)
-      {MatrixRotateY, {0, 0, 1}, {-1, 0, 0}},
-      {MatrixRotateZ, {1, 0, 0}, {0, -1, 0}},
+      {MatrixRotateY, {0, 0, 1}, {-1, 0, 0}}, {MatrixRotateZ, {1, 0, 0}, {0, -1, 0}},
       {MatrixRotateZ, {0, 1, 0}, {1, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -144,8 +142,11 @@ TEST(PRenderMath, QuaternionsFromMatrixAreNormalisedAndPositive) {
   const struct {
     PVec3 axis;
     float angle;
-  } cases[] = {{{0.3f, 1, -0.2f}, 0.6f}, {{1, 0.1f, 0.2f}, 3.0f}, {{0.1f, 1, -0.3f}, 2.9f},
-               {{-0.2f, 0.1f, 1}, 3.1f}, {{0, 0, 1}, 3.1415927f}};
+  } cases[] = {{{0.3f, 1, -0.2f}, 0.6f},
+               {{1, 0.1f, 0.2f}, 3.0f},
+               {{0.1f, 1, -0.3f}, 2.9f},
+               {{-0.2f, 0.1f, 1}, 3.1f},
+               {{0, 0, 1}, 3.1415927f}};
   for (const auto& c : cases) {
     PVec3 n = c.axis;
     Vec3NormalizeInPlace(n);
@@ -155,7 +156,9 @@ TEST(PRenderMath, QuaternionsFromMatrixAreNormalisedAndPositive) {
     RQuatToMatrix(M, q);
     // Scaled rows: the result is still normalised.
     PMatrix scaled = M;
-    for (int k = 0; k < 12; ++k) scaled.m[k] *= 2.0f;
+    for (int k = 0; k < 12; ++k) {
+      scaled.m[k] *= 2.0f;
+    }
     RQuatFromMatrix(r, scaled);
     EXPECT_NEAR(RQuatDot(r, r), 1.0f, 1e-5f);
     RQuatFromMatrix(r, M);
@@ -223,9 +226,11 @@ TEST(PRenderMath, ColorConversions) {
   const struct {
     float f;
     uint8_t want;
-  } cases[] = {{0.0f, 0}, {1.0f, 255}, {0.5f, 127}, {0.999f, 254}, {2.0f, 254}, {-0.5f, 129},
-               {NAN, 0}, {1e20f, 0}};
-  for (const auto& c : cases) EXPECT_EQ(ColorFloatToByte(c.f), c.want) << c.f;
+  } cases[] = {{0.0f, 0},   {1.0f, 255},  {0.5f, 127}, {0.999f, 254},
+               {2.0f, 254}, {-0.5f, 129}, {NAN, 0},    {1e20f, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ColorFloatToByte(c.f), c.want) << c.f;
+  }
   EXPECT_FLOAT_EQ(ColorByteToFloat(255), 1.0f);
   EXPECT_FLOAT_EQ(ColorByteToFloat(51), 0.2f);
 }
@@ -234,11 +239,15 @@ TEST(PRenderMath, TransformPointArrayMatchesSinglePoints) {
   PMatrix M;
   MatrixFromEuler(M, PVec3{1, -2, 3}, PVec3{0.4f, 0.2f, -0.7f}, 1, 2, 1);
   PVec4 in[7];
-  for (int i = 0; i < 7; ++i) in[i] = PVec4{float(i), float(i * i) * 0.5f, -float(i), 99.0f};
+  for (int i = 0; i < 7; ++i) {
+    in[i] = PVec4{float(i), float(i * i) * 0.5f, -float(i), 99.0f};
+  }
   PVec3 out[8];
   out[7] = PVec3{-7, -7, -7};
   TransformPointArray(M, in, out, 7);  // four, then three
-  for (int i = 0; i < 7; ++i) ExpectVec3Near(out[i], Apply(M, PVec3{in[i].x, in[i].y, in[i].z}));
+  for (int i = 0; i < 7; ++i) {
+    ExpectVec3Near(out[i], Apply(M, PVec3{in[i].x, in[i].y, in[i].z}));
+  }
   ExpectVec3Near(out[7], PVec3{-7, -7, -7}, 0.0f);
 }
 
@@ -270,8 +279,8 @@ TEST(PRenderMath, ClipCodes) {
     PVec4 p;
     uint32_t flags;
   } cases[] = {
-      {{0, 0, 0, 0}, 0},      {{2, 0, 0, 0}, 8},       {{0, 2, 0, 0}, 16}, {{0, 0, 2, 0}, 32},
-      {{-2, 0, 0, 0}, 4},     {{0, -2, 0, 0}, 1},      {{0, 0, -2, 0}, 2}, {{2, -2, 2, 0}, 8 | 1 | 32},
+      {{0, 0, 0, 0}, 0},  {{2, 0, 0, 0}, 8},  {{0, 2, 0, 0}, 16}, {{0, 0, 2, 0}, 32},
+      {{-2, 0, 0, 0}, 4}, {{0, -2, 0, 0}, 1}, {{0, 0, -2, 0}, 2}, {{2, -2, 2, 0}, 8 | 1 | 32},
   };
   for (const auto& c : cases) {
     ClipCodesHomogeneous(I, &c.p, 1);
@@ -292,8 +301,9 @@ TEST(PRenderMath, ClipCodes) {
     PVec4 p;
     uint32_t flags;
   } screen[] = {
-      {{0, 0, 0.5f, 0}, 0},  {{2.1f, 0, 0.5f, 0}, 8}, {{0, -2.1f, 0.5f, 0}, 1}, {{0, 0, 1.5f, 0}, 32},
-      {{-2.1f, 0, 0.5f, 0}, 4}, {{0, 2.1f, 0.5f, 0}, 16}, {{0, 0, -0.5f, 0}, 2},
+      {{0, 0, 0.5f, 0}, 0},  {{2.1f, 0, 0.5f, 0}, 8},  {{0, -2.1f, 0.5f, 0}, 1},
+      {{0, 0, 1.5f, 0}, 32}, {{-2.1f, 0, 0.5f, 0}, 4}, {{0, 2.1f, 0.5f, 0}, 16},
+      {{0, 0, -0.5f, 0}, 2},
   };
   for (const auto& c : screen) {
     ClipCodesScreen(I, &c.p, 1);

@@ -19,7 +19,9 @@ TEST(PStdArray, FirstGrowthTakesNThenDoubles) {
   PStdArray<int, 27> items;
   items.Add(1);
   EXPECT_EQ(items.GetCapacity(), 27);
-  for (int i = 0; i < 27; ++i) items.Add(i);
+  for (int i = 0; i < 27; ++i) {
+    items.Add(i);
+  }
   EXPECT_EQ(items.GetCapacity(), 54);
   EXPECT_EQ(items.GetCount(), 28);
 
@@ -33,7 +35,9 @@ TEST(PStdArray, FirstGrowthTakesNThenDoubles) {
 
 TEST(PStdArray, SetCapacityAlwaysMakesANewBlock) {
   PStdArray<int> a;
-  for (int i = 0; i < 3; ++i) a.Add(i * 10);
+  for (int i = 0; i < 3; ++i) {
+    a.Add(i * 10);
+  }
   const int* block = a.GetData();
   a.SetCapacity(a.GetCapacity());
   EXPECT_NE(a.GetData(), block);
@@ -55,7 +59,9 @@ TEST(PStdArray, SetAtGrow) {
   EXPECT_EQ(a[2], 4);
 
   PStdArray<int> b;  // count 2, capacity 4: the block is remade with exactly i + 1 slots
-  for (int i = 0; i < 3; ++i) b.Add(7);
+  for (int i = 0; i < 3; ++i) {
+    b.Add(7);
+  }
   b.RemoveAt(0);
   b.SetAtGrow(3, 8);
   EXPECT_EQ(b.GetCapacity(), 4);
@@ -88,7 +94,9 @@ TEST(PStdArray, InsertRemoveAndAppendTo) {
 
 TEST(PStdArray, HoldsNonTrivialValues) {
   PStdArray<std::string> names;
-  for (int i = 0; i < 10; ++i) names.Add(std::string(40, char('a' + i)));
+  for (int i = 0; i < 10; ++i) {
+    names.Add(std::string(40, char('a' + i)));
+  }
   names.Insert(3, names[9]);
   names.RemoveAt(0);
   ASSERT_EQ(names.GetCount(), 10);
@@ -100,7 +108,9 @@ TEST(PStdArray, HoldsNonTrivialValues) {
 
 TEST(StdArray, IsATwinOfPStdArray) {
   StdArray<short, 1> a;
-  for (short i = 0; i < 3; ++i) a.Add(i);
+  for (short i = 0; i < 3; ++i) {
+    a.Add(i);
+  }
   EXPECT_EQ(a.GetCapacity(), 4);
   EXPECT_EQ(a[2], 2);
 }
@@ -109,7 +119,9 @@ TEST(PBaseVecArray, GrowsToCountPlusTwentyZeroFilled) {
   PBaseVecArray points;
   points.Add(1.f, 2.f, 3.f);
   EXPECT_EQ(points.GetCapacity(), 21);
-  for (int i = 1; i < 21; ++i) points.Add(float(i), 0.f, 0.f);
+  for (int i = 1; i < 21; ++i) {
+    points.Add(float(i), 0.f, 0.f);
+  }
   EXPECT_EQ(points.GetCapacity(), 21);
   points.Add(points[0]);  // grows, with the record taken from the old block
   EXPECT_EQ(points.GetCount(), 22);

@@ -54,7 +54,9 @@ TEST(PStream, PrimitiveBytes) {
               s.WriteUInt(0x01020304u);
               s.WriteFloat(1.0f);
             }),
-            "ffffffff" "04030201" "0000803f");
+            "ffffffff"
+            "04030201"
+            "0000803f");
   const int16_t shorts[] = {1, -2};
   const int32_t ints[] = {5, 6};
   const PVec2 vec2s[] = {{1.0f, 2.0f}};
@@ -63,19 +65,30 @@ TEST(PStream, PrimitiveBytes) {
               s.WriteInts(ints, 2);
               s.WriteVec2s(vec2s, 1);
             }),
-            "0100feff" "0500000006000000" "0000803f00000040");
+            "0100feff"
+            "0500000006000000"
+            "0000803f00000040");
   EXPECT_EQ(WrittenHex([](PStream& s) {
               s.WriteVec3(PVec3{1.0f, 2.0f, 3.0f});
               s.WriteVec4(PVec4{0.0f, 0.0f, 0.0f, 1.0f});
               s.WriteQuat(PQuat{0.0f, 0.0f, 2.0f, 1.0f});
             }),
-            "0000803f0000004000004040" "000000000000000000000000" "0000803f"
-            "000000000000000000000040" "0000803f");
+            "0000803f0000004000004040"
+            "000000000000000000000000"
+            "0000803f"
+            "000000000000000000000040"
+            "0000803f");
 }
 
 TEST(PStream, PrimitivesReadBack) {
-  Reader r("2a" "feffffff" "0000c03f" "0300fdff" "0700000008000000" "0000803f0000004000004040"
-           "000000000000000000000000000000c0");
+  Reader r(
+      "2a"
+      "feffffff"
+      "0000c03f"
+      "0300fdff"
+      "0700000008000000"
+      "0000803f0000004000004040"
+      "000000000000000000000000000000c0");
   PStream& s = r.stream;
   EXPECT_EQ(s.ReadByte(), 0x2a);
   EXPECT_EQ(s.ReadInt(), -2);
@@ -153,12 +166,16 @@ TEST(PStream, ReadString) {
 TEST(PStream, ReadCountIsBoundedByTheBytesLeft) {
   int32_t count = 0;
   {
-    Reader r("02000000" "0000000000000000");
+    Reader r(
+        "02000000"
+        "0000000000000000");
     EXPECT_TRUE(r.stream.ReadCount(count, 4));
     EXPECT_EQ(count, 2);
   }
   {
-    Reader r("03000000" "0000000000000000");
+    Reader r(
+        "03000000"
+        "0000000000000000");
     EXPECT_FALSE(r.stream.ReadCount(count, 4));
     EXPECT_TRUE(r.stream.HasError());
   }
@@ -174,17 +191,24 @@ TEST(PStream, RecordHeaders) {
               EXPECT_EQ(s.GetRecordHeaderSize("Node"), 8);
               s.WriteRecordHeader(12, "Node", 20);
             }),
-            "0c000000" "14000000");
+            "0c000000"
+            "14000000");
   EXPECT_EQ(WrittenHex([](PStream& s) {
               s.SetWriteNames(true);
               EXPECT_EQ(s.GetRecordHeaderSize("Node"), 17);
               s.WriteRecordHeader(12, "Node", 17);
             }),
-            "00000000" "11000000" "05000000" "504e6f6465");
+            "00000000"
+            "11000000"
+            "05000000"
+            "504e6f6465");
 
   SNodeRecordHeader header;
   {
-    Reader r("0c000000" "0c000000" "aabbccdd");
+    Reader r(
+        "0c000000"
+        "0c000000"
+        "aabbccdd");
     ASSERT_TRUE(r.stream.ReadRecordHeader(header));
     EXPECT_EQ(header.typeId, 12);
     EXPECT_EQ(header.size, 12);
@@ -194,18 +218,30 @@ TEST(PStream, RecordHeaders) {
     EXPECT_EQ(r.stream.BytesLeft(), 0u);
   }
   {
-    Reader r("00000000" "11000000" "05000000" "504e6f6465");
+    Reader r(
+        "00000000"
+        "11000000"
+        "05000000"
+        "504e6f6465");
     ASSERT_TRUE(r.stream.ReadRecordHeader(header));
     EXPECT_EQ(header.typeId, 0);
     EXPECT_STREQ(header.className.c_str(), "PNode");
     EXPECT_EQ(header.headerSize, 17);
   }
   const char* bad[] = {
-      "0c000000" "07000000",                         // size below the header
-      "0c000000" "0d000000" "aabbccdd",              // size past the bytes left
-      "00000000" "0c000000" "00000000",              // by name without a name
-      "00000000" "20000000" "05000000" "504e6f",     // name cut off
-      "0c000000",                                    // no size
+      "0c000000"
+      "07000000",  // size below the header
+      "0c000000"
+      "0d000000"
+      "aabbccdd",  // size past the bytes left
+      "00000000"
+      "0c000000"
+      "00000000",  // by name without a name
+      "00000000"
+      "20000000"
+      "05000000"
+      "504e6f",    // name cut off
+      "0c000000",  // no size
   };
   for (const char* hex : bad) {
     Reader r(hex);
@@ -215,12 +251,21 @@ TEST(PStream, RecordHeaders) {
 }
 
 TEST(PStream, SkipNodeRecord) {
-  Reader r("05000000" "14000000" "000000000000000000000000" "07000000");
+  Reader r(
+      "05000000"
+      "14000000"
+      "000000000000000000000000"
+      "07000000");
   EXPECT_EQ(r.stream.SkipNodeRecord(), 1);
   EXPECT_EQ(r.stream.GetReadCount(), 20u);
   EXPECT_EQ(r.stream.ReadInt(), 7);
 
-  for (const char* hex : {"05000000" "04000000", "05000000" "0d000000" "0000", "0500"}) {
+  for (const char* hex : {"05000000"
+                          "04000000",
+                          "05000000"
+                          "0d000000"
+                          "0000",
+                          "0500"}) {
     Reader bad(hex);
     EXPECT_EQ(bad.stream.SkipNodeRecord(), 0) << hex;
     EXPECT_TRUE(bad.stream.HasError()) << hex;
@@ -338,9 +383,13 @@ TEST_F(PStreamFileTest, RejectionsAreLoggedOnceNamingTheFile) {
   s.Close();
   g_pLogFile = nullptr;
   std::string logged = packtest::ReadText(logPath);
-  EXPECT_NE(logged.find("  Stream " + path + ": string length runs past the end\r\n"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("  Stream " + path + ": string length runs past the end\r\n"),
+            std::string::npos)
+      << logged;
   EXPECT_EQ(logged.find("read past the end"), std::string::npos) << logged;
-  EXPECT_NE(logged.find("Stream " + missing + ": cannot create or write the file"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("Stream " + missing + ": cannot create or write the file"),
+            std::string::npos)
+      << logged;
 }
 
 }  // namespace

@@ -27,7 +27,10 @@ TEST(PStringArrayStream, WriteBytes) {
   PStream stream;
   stream.OpenWriteMemory();
   EXPECT_TRUE(array.Write(&stream));
-  EXPECT_EQ(HexText(stream.GetMemory().data, stream.GetMemory().size), "02000000" "020000006162" "0100000063");
+  EXPECT_EQ(HexText(stream.GetMemory().data, stream.GetMemory().size),
+            "02000000"
+            "020000006162"
+            "0100000063");
   EXPECT_EQ(array.GetStreamSize(), 15);
   EXPECT_EQ(int(stream.GetMemory().size), 15);
   stream.Close();
@@ -36,8 +39,13 @@ TEST(PStringArrayStream, WriteBytes) {
 
 TEST(PStringArrayStream, ReadReplacesTheContent) {
   PStringArray array;
-  for (const char* s : {"x", "y", "z", "w"}) array.Add(s);
-  ASSERT_TRUE(ReadHex(array, "02000000" "020000006162" "0100000063"));
+  for (const char* s : {"x", "y", "z", "w"}) {
+    array.Add(s);
+  }
+  ASSERT_TRUE(ReadHex(array,
+                      "02000000"
+                      "020000006162"
+                      "0100000063"));
   EXPECT_EQ(array.GetCount(), 2);
   EXPECT_EQ(array.GetCapacity(), 2);
   EXPECT_STREQ(array[0].c_str(), "ab");
@@ -48,7 +56,10 @@ TEST(PStringArrayStream, ReadReplacesTheContent) {
   array.Add("x");
   EXPECT_TRUE(ReadHex(array, "feffffff"));
   EXPECT_TRUE(array.IsEmpty());
-  EXPECT_TRUE(ReadHex(array, "02000000" "00000000" "0100000061"));  // an empty string
+  EXPECT_TRUE(ReadHex(array,
+                      "02000000"
+                      "00000000"
+                      "0100000061"));  // an empty string
   EXPECT_STREQ(array[0].c_str(), "");
   EXPECT_STREQ(array[1].c_str(), "a");
 }
@@ -56,11 +67,16 @@ TEST(PStringArrayStream, ReadReplacesTheContent) {
 TEST(PStringArrayStream, BadStreamsFail) {
   PStringArray array;
   array.Add("x");
-  EXPECT_FALSE(ReadHex(array, "ffffff7f" "00000000"));  // count beyond the bytes left
+  EXPECT_FALSE(ReadHex(array,
+                       "ffffff7f"
+                       "00000000"));  // count beyond the bytes left
   EXPECT_TRUE(array.IsEmpty());
   EXPECT_FALSE(ReadHex(array, ""));
 
-  EXPECT_FALSE(ReadHex(array, "02000000" "0100000061" "09000000"));  // ends early
+  EXPECT_FALSE(ReadHex(array,
+                       "02000000"
+                       "0100000061"
+                       "09000000"));  // ends early
   ASSERT_EQ(array.GetCount(), 2);
   EXPECT_STREQ(array[0].c_str(), "a");
   EXPECT_STREQ(array[1].c_str(), "");

@@ -12,7 +12,9 @@ namespace {
 
 std::vector<std::string> Texts(const PStringArray& a) {
   std::vector<std::string> out;
-  for (int i = 0; i < a.GetCount(); ++i) out.push_back(a[i].c_str());
+  for (int i = 0; i < a.GetCount(); ++i) {
+    out.push_back(a[i].c_str());
+  }
   return out;
 }
 
@@ -23,7 +25,9 @@ TEST(PStringArray, GrowsToCountPlusThree) {
   EXPECT_EQ(a.GetCapacity(), 0);
   a.Add("x");
   EXPECT_EQ(a.GetCapacity(), 4);
-  for (int i = 0; i < 3; ++i) a.Add("y");
+  for (int i = 0; i < 3; ++i) {
+    a.Add("y");
+  }
   EXPECT_EQ(a.GetCapacity(), 4);
   a.Add("z");
   EXPECT_EQ(a.GetCapacity(), 8);
@@ -40,7 +44,9 @@ TEST(PStringArray, GrowsToCountPlusThree) {
 
 TEST(PStringArray, SetSizeKeepsOldTextsInReusedSlots) {
   PStringArray a;
-  for (const char* t : {"a", "b", "c"}) a.Add(t);
+  for (const char* t : {"a", "b", "c"}) {
+    a.Add(t);
+  }
   a.SetSize(1);
   a.SetSize(3);  // the slots still hold their texts
   EXPECT_EQ(Texts(a), (Texts_{"a", "b", "c"}));
@@ -58,7 +64,9 @@ TEST(PStringArray, SetAtGrowsWithEmptyStrings) {
   EXPECT_EQ(a.GetCapacity(), 7);
 
   PStringArray b;  // old texts between the count and index stay, later slots are emptied
-  for (const char* t : {"a", "b", "c", "d", "e"}) b.Add(t);
+  for (const char* t : {"a", "b", "c", "d", "e"}) {
+    b.Add(t);
+  }
   b.SetSize(1);
   b.SetAt(2, "X");
   EXPECT_EQ(Texts(b), (Texts_{"a", "b", "X"}));
@@ -91,7 +99,9 @@ TEST(PStringArray, FindAddUniqueRemove) {
 
 TEST(PStringArray, SubstringSearches) {
   PStringArray a, matches;
-  for (const char* t : {"carRed", "truck", "carBlue"}) a.Add(t);
+  for (const char* t : {"carRed", "truck", "carBlue"}) {
+    a.Add(t);
+  }
   matches.Add("stale");
   EXPECT_TRUE(a.ContainsSubstring("Blu"));
   EXPECT_FALSE(a.ContainsSubstring("bus"));
@@ -107,10 +117,7 @@ TEST(PStringArray, SplitSkipsEmptyPieces) {
     char sep;
     Texts_ parts;
   } cases[] = {
-      {",a,,b,", ',', {"a", "b"}},
-      {"one", ',', {"one"}},
-      {"", ',', {}},
-      {",,,", ',', {}},
+      {",a,,b,", ',', {"a", "b"}},      {"one", ',', {"one"}}, {"", ',', {}}, {",,,", ',', {}},
       {"x y  z", ' ', {"x", "y", "z"}},
   };
   PStringArray a;
@@ -125,12 +132,16 @@ TEST(PStringArray, SplitSkipsEmptyPieces) {
 
 TEST(PStringArray, SortsBySignedBytes) {
   PStringArray a;
-  for (const char* t : {"b", "a", "B", "ab"}) a.Add(t);
+  for (const char* t : {"b", "a", "B", "ab"}) {
+    a.Add(t);
+  }
   a.Sort();
   EXPECT_EQ(Texts(a), (Texts_{"B", "a", "ab", "b"}));
 
   PStringArray high;  // bytes above 127 order first; a string before its extensions
-  for (const char* t : {"a", "\xE9t\xE9", "a\xE9", "", "A"}) high.Add(t);
+  for (const char* t : {"a", "\xE9t\xE9", "a\xE9", "", "A"}) {
+    high.Add(t);
+  }
   high.Sort();
   EXPECT_EQ(Texts(high), (Texts_{"", "\xE9t\xE9", "A", "a", "a\xE9"}));
 }
@@ -138,15 +149,18 @@ TEST(PStringArray, SortsBySignedBytes) {
 TEST(PStringArray, SortMatchesReferenceOrder) {
   std::mt19937 rng(3);
   auto signedLess = [](const std::string& x, const std::string& y) {
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
-                                        [](char p, char q) { return static_cast<signed char>(p) < static_cast<signed char>(q); });
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+      return static_cast<signed char>(p) < static_cast<signed char>(q);
+    });
   };
   for (int n : {2, 3, 17, 200}) {
     PStringArray a;
     std::vector<std::string> ref;
     for (int i = 0; i < n; ++i) {
       std::string s;
-      for (int k = int(rng() % 4); k > 0; --k) s += "aZ\x80~"[rng() % 4];
+      for (int k = int(rng() % 4); k > 0; --k) {
+        s += "aZ\x80~"[rng() % 4];
+      }
       a.Add(s.c_str());
       ref.push_back(s);
     }

@@ -34,7 +34,9 @@ TEST(PString, GrowthIsExactAndNeverShrinks) {
   s.Reserve(9);
   EXPECT_EQ(s.GetCapacity(), 10);
   EXPECT_EQ(s.GetLength(), 5);
-  for (int i = 5; i < 10; ++i) EXPECT_EQ(s.GetData()[i], '\0') << i;  // grown bytes are zeroed
+  for (int i = 5; i < 10; ++i) {
+    EXPECT_EQ(s.GetData()[i], '\0') << i;  // grown bytes are zeroed
+  }
   s.Reserve(3);
   EXPECT_EQ(s.GetCapacity(), 10);
   s.Reserve(-5);
@@ -132,7 +134,8 @@ const EditCase kEdits[] = {
     {"replace shrinks", "a--b--c--", [](PString& s) { s.ReplaceAll("--", "-"); }, "a-b-c-"},
     {"replace removes", "a--b", [](PString& s) { s.ReplaceAll("-", nullptr); }, "ab"},
     {"replace empty pattern", "abc", [](PString& s) { s.ReplaceAll("", "x"); }, "abc"},
-    {"replace PString", "a.b.c", [](PString& s) { s.ReplaceInPlace(PString("."), PString("::")); }, "a::b::c"},
+    {"replace PString", "a.b.c", [](PString& s) { s.ReplaceInPlace(PString("."), PString("::")); },
+     "a::b::c"},
     {"delete middle", "abcdef", [](PString& s) { s.Delete(1, 2); }, "adef"},
     {"delete to end", "abcdef", [](PString& s) { s.Delete(4, 99); }, "abcd"},
     {"delete negative pos", "abcdef", [](PString& s) { s.Delete(-1, 2); }, "abcdef"},
@@ -160,7 +163,8 @@ const EditCase kEdits[] = {
     {"trim all", "xyyx", [](PString& s) { s.Trim("xy"); }, ""},
     {"trim spaces", "  a b  ", [](PString& s) { s.TrimSpaces(); }, "a b"},
     {"remove repeats", "a   b", [](PString& s) { s.RemoveRepeats(" "); }, "a b"},
-    {"remove repeats of one char", "aa  \t\tbb", [](PString& s) { s.RemoveRepeats(" \ta"); }, "a \tbb"},
+    {"remove repeats of one char", "aa  \t\tbb", [](PString& s) { s.RemoveRepeats(" \ta"); },
+     "a \tbb"},
     {"pad front", "42", [](PString& s) { s.Pad(5, '0'); }, "00042"},
     {"pad behind", "42", [](PString& s) { s.Pad(-5, '.'); }, "42..."},
     {"pad shorter width", "12345", [](PString& s) { s.Pad(3, '0'); }, "12345"},
@@ -192,8 +196,8 @@ const EditCase kEdits[] = {
      [](PString& s) { EXPECT_STREQ(s.CutExtension().GetData(), "dfx"); }, "model.lod2"},
     {"cut extension stops at folder", "dir.old/file",
      [](PString& s) { EXPECT_TRUE(s.CutExtension().IsEmpty()); }, "dir.old/file"},
-    {"cut extension backslash", "a.b\\c", [](PString& s) { EXPECT_TRUE(s.CutExtension().IsEmpty()); },
-     "a.b\\c"},
+    {"cut extension backslash", "a.b\\c",
+     [](PString& s) { EXPECT_TRUE(s.CutExtension().IsEmpty()); }, "a.b\\c"},
 };
 
 TEST(PString, Edits) {
@@ -220,19 +224,27 @@ TEST(PString, Queries) {
   EXPECT_EQ(PString("").Hash(), 5381);
   EXPECT_EQ(PString("a").Hash(), 177670);
   EXPECT_EQ(PString("\xFF").Hash(), 5381 * 33 - 1);  // bytes count as signed
-  EXPECT_EQ(PString("hello world, long enough to wrap").Hash(),
-            [] {
-              unsigned h = 5381;
-              for (const char* p = "hello world, long enough to wrap"; *p; ++p) h = h * 33 + *p;
-              return static_cast<int>(h);
-            }());
+  EXPECT_EQ(PString("hello world, long enough to wrap").Hash(), [] {
+    unsigned h = 5381;
+    for (const char* p = "hello world, long enough to wrap"; *p; ++p) {
+      h = h * 33 + *p;
+    }
+    return static_cast<int>(h);
+  }());
 
   struct {
     const char* text;
     int number;
-  } const numbers[] = {{"item007", 7}, {"box12", 12}, {"12", 12}, {"item", -1}, {"", -1},
-                       {"x-5", 5},     {"a99999999999", 2147483647}};
-  for (const auto& n : numbers) EXPECT_EQ(PString(n.text).GetTrailingNumber(), n.number) << n.text;
+  } const numbers[] = {{"item007", 7},
+                       {"box12", 12},
+                       {"12", 12},
+                       {"item", -1},
+                       {"", -1},
+                       {"x-5", 5},
+                       {"a99999999999", 2147483647}};
+  for (const auto& n : numbers) {
+    EXPECT_EQ(PString(n.text).GetTrailingNumber(), n.number) << n.text;
+  }
 
   PString abc("abc");
   EXPECT_TRUE(abc.StartsWith(""));
@@ -274,8 +286,9 @@ TEST(PString, Numbers) {
   struct {
     double value;
     const char* text;
-  } const doubles[] = {{2.5, "2.5"},   {3.0, "3"},   {-0.0, "-0"},        {0.12345678901, "0.123456789"},
-                       {100.0, "100"}, {0.5, "0.5"}, {-12.25, "-12.25"}, {1e300, nullptr}};
+  } const doubles[] = {
+      {2.5, "2.5"},   {3.0, "3"},   {-0.0, "-0"},       {0.12345678901, "0.123456789"},
+      {100.0, "100"}, {0.5, "0.5"}, {-12.25, "-12.25"}, {1e300, nullptr}};
   PString s;
   for (const auto& d : doubles) {
     s.SetDouble(d.value);
@@ -386,9 +399,9 @@ TEST(PString, Windows1252Case) {
   EXPECT_STREQ(s.GetData(), "\xC4\xD6\xDC\xDF");
 
   // Every letter pair of the code page, both ways.
-  const unsigned char pairs[][2] = {{'A', 'a'}, {'Z', 'z'},   {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8E, 0x9E},
-                                    {0x9F, 0xFF}, {0xC0, 0xE0}, {0xC6, 0xE6}, {0xD6, 0xF6}, {0xD8, 0xF8},
-                                    {0xDD, 0xFD}, {0xDE, 0xFE}};
+  const unsigned char pairs[][2] = {{'A', 'a'},   {'Z', 'z'},   {0x8A, 0x9A}, {0x8C, 0x9C},
+                                    {0x8E, 0x9E}, {0x9F, 0xFF}, {0xC0, 0xE0}, {0xC6, 0xE6},
+                                    {0xD6, 0xF6}, {0xD8, 0xF8}, {0xDD, 0xFD}, {0xDE, 0xFE}};
   for (const auto& p : pairs) {
     char upper[2] = {static_cast<char>(p[0]), 0}, lower[2] = {static_cast<char>(p[1]), 0};
     PString u(upper), l(lower);
@@ -398,7 +411,9 @@ TEST(PString, Windows1252Case) {
     EXPECT_EQ(static_cast<unsigned char>(l.GetAt(0)), p[0]) << int(p[1]);
   }
   // Signs and letters without a partner stay: multiplication, division, sharp s, micro, digits.
-  PString same("\xD7\xF7\xDF\xB5\xAA" "09 ");
+  PString same(
+      "\xD7\xF7\xDF\xB5\xAA"
+      "09 ");
   PString copy(same);
   copy.MakeLower();
   EXPECT_TRUE(copy == same);

@@ -27,7 +27,9 @@ TEST(PStringTokenizer, Splits) {
     PStringTokenizer tokenizer(c.separator);
     ASSERT_EQ(tokenizer.Split(c.text), static_cast<int>(c.parts.size()));
     EXPECT_EQ(tokenizer.GetMaxParts(), static_cast<int>(c.parts.size()));
-    for (size_t i = 0; i < c.parts.size(); ++i) EXPECT_STREQ(tokenizer[static_cast<int>(i)], c.parts[i]);
+    for (size_t i = 0; i < c.parts.size(); ++i) {
+      EXPECT_STREQ(tokenizer[static_cast<int>(i)], c.parts[i]);
+    }
     EXPECT_EQ(tokenizer.GetPart(static_cast<int>(c.parts.size())), nullptr);
   }
 }

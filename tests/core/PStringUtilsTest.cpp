@@ -26,20 +26,33 @@ TEST(StrHelpers, FindAndCount) {
   struct {
     int got, expected;
   } const cases[] = {
-      {StrFindChar("abcabc", 'b', 0), 1},   {StrFindChar("abcabc", 'b', 2), 4},
-      {StrFindChar("abc", 'b', 3), -1},     {StrFindChar("abc", 'b', -1), -1},
-      {StrFindChar("abc", '\0', 0), -1},    {StrFindLastChar("abcabc", 'a'), 3},
-      {StrFindLastChar("abc", 'x'), -1},    {StrFind("abcabc", "bc", 0), 1},
-      {StrFind("abcabc", "bc", 2), 4},      {StrFind("abc", "bc", 5), -1},
-      {StrFind("", "", 0), -1},             {StrFindLast("abcabc", "bc"), 4},
-      {StrFindLast("abcabc", "ab"), 3},     {StrFindLast("abcab", "abc"), 0},  {StrFindLast("ab", "abc"), -1},
-      {StrCountChars("a,b;c", ",;"), 2},    {StrCountChars(nullptr, ","), 0},
-      {StrCountSubstr("aaaa", "aa"), 2},    {StrCountSubstr(nullptr, "a"), 0},
-      {StrCountSubstr("abc", ""), 0},       {StrCountFormatSpecs("%d of %s at %f%%", 3), 1},
-      {StrCountFormatSpecs("%c%c", 1), 0},  {StrCountFormatSpecs("none", 0), 1},
+      {StrFindChar("abcabc", 'b', 0), 1},
+      {StrFindChar("abcabc", 'b', 2), 4},
+      {StrFindChar("abc", 'b', 3), -1},
+      {StrFindChar("abc", 'b', -1), -1},
+      {StrFindChar("abc", '\0', 0), -1},
+      {StrFindLastChar("abcabc", 'a'), 3},
+      {StrFindLastChar("abc", 'x'), -1},
+      {StrFind("abcabc", "bc", 0), 1},
+      {StrFind("abcabc", "bc", 2), 4},
+      {StrFind("abc", "bc", 5), -1},
+      {StrFind("", "", 0), -1},
+      {StrFindLast("abcabc", "bc"), 4},
+      {StrFindLast("abcabc", "ab"), 3},
+      {StrFindLast("abcab", "abc"), 0},
+      {StrFindLast("ab", "abc"), -1},
+      {StrCountChars("a,b;c", ",;"), 2},
+      {StrCountChars(nullptr, ","), 0},
+      {StrCountSubstr("aaaa", "aa"), 2},
+      {StrCountSubstr(nullptr, "a"), 0},
+      {StrCountSubstr("abc", ""), 0},
+      {StrCountFormatSpecs("%d of %s at %f%%", 3), 1},
+      {StrCountFormatSpecs("%c%c", 1), 0},
+      {StrCountFormatSpecs("none", 0), 1},
   };
-  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     EXPECT_EQ(cases[i].got, cases[i].expected) << "case " << i;
+  }
 }
 
 TEST(StrHelpers, NumberTexts) {
@@ -54,10 +67,16 @@ TEST(StrHelpers, NumberTexts) {
   struct {
     const char* text;
     int value;
-  } const hex[] = {{"1F", 31},   {" ff ", 255},   {"DeadBeef", static_cast<int>(0xDEADBEEFu)},
-                   {"", 0},      {"1x2", 0x100},  // a non-digit clears what lies right of it
-                   {"12x", 0x120}, {"123456789", 0x23456789}};
-  for (const auto& h : hex) EXPECT_EQ(StrParseHex(h.text), h.value) << h.text;
+  } const hex[] = {{"1F", 31},
+                   {" ff ", 255},
+                   {"DeadBeef", static_cast<int>(0xDEADBEEFu)},
+                   {"", 0},
+                   {"1x2", 0x100},  // a non-digit clears what lies right of it
+                   {"12x", 0x120},
+                   {"123456789", 0x23456789}};
+  for (const auto& h : hex) {
+    EXPECT_EQ(StrParseHex(h.text), h.value) << h.text;
+  }
 
   // Only the first 255 characters count: the digit at 256 is never read.
   char longText[300];
@@ -186,7 +205,8 @@ TEST(DateText, RoundTripsThroughCTime) {
     EXPECT_EQ(ParseCTimeString(text), t) << text;
   }
   // Lower case reads the same; fewer than 24 characters give 0.
-  EXPECT_EQ(ParseCTimeString("tue nov 14 22:13:20 2023"), ParseCTimeString("Tue Nov 14 22:13:20 2023"));
+  EXPECT_EQ(ParseCTimeString("tue nov 14 22:13:20 2023"),
+            ParseCTimeString("Tue Nov 14 22:13:20 2023"));
   EXPECT_EQ(ParseCTimeString("Tue Nov 14 22:13:20 202"), 0);
   EXPECT_EQ(ParseCTimeString(nullptr), 0);
 

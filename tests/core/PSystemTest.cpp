@@ -25,8 +25,11 @@ class PSystemLanguage : public ::testing::Test {
 
   // True when text has the shape of mask, where '9' stands for any digit.
   static bool Shaped(const char* text, const char* mask) {
-    for (; *mask; ++text, ++mask)
-      if (*mask == '9' ? (*text < '0' || *text > '9') : *text != *mask) return false;
+    for (; *mask; ++text, ++mask) {
+      if (*mask == '9' ? (*text < '0' || *text > '9') : *text != *mask) {
+        return false;
+      }
+    }
     return *text == 0;
   }
   static std::string Date(int day, int month, int year) {
@@ -102,11 +105,19 @@ TEST_F(PSystemLanguage, CodePageConversions) {
   EXPECT_STREQ(out, "Caf\xC3\xA9");
 
   // Characters the code page lacks are dropped.
-  EXPECT_EQ(Utf8ToCodePage("a\xD0\x96" "b\xE2\x82\xAC", out, sizeof out), 3);
+  EXPECT_EQ(Utf8ToCodePage("a\xD0\x96"
+                           "b\xE2\x82\xAC",
+                           out, sizeof out),
+            3);
   EXPECT_STREQ(out, "ab\x80");
   PSystem::SetCodePage("windows-1251");
-  EXPECT_EQ(Utf8ToCodePage("a\xD0\x96" "b\xC3\xA9", out, sizeof out), 3);
-  EXPECT_STREQ(out, "a\xC6" "b");
+  EXPECT_EQ(Utf8ToCodePage("a\xD0\x96"
+                           "b\xC3\xA9",
+                           out, sizeof out),
+            3);
+  EXPECT_STREQ(out,
+               "a\xC6"
+               "b");
   EXPECT_EQ(CodePageToUtf8("\xC6", out, sizeof out), 2);
   EXPECT_STREQ(out, "\xD0\x96");
   PSystem::SetCodePage("windows-1250");
@@ -127,7 +138,9 @@ TEST(PSystemText, Utf16Conversions) {
   char16_t wide[8];
   std::memset(wide, 0x55, sizeof wide);
   EXPECT_EQ(Utf8ToUtf16("", wide, sizeof wide), 0);
-  for (char16_t c : wide) EXPECT_EQ(c, 0);
+  for (char16_t c : wide) {
+    EXPECT_EQ(c, 0);
+  }
   EXPECT_EQ(Utf8ToUtf16("A\xE2\x82\xAC\xF0\x9F\x98\x80", wide, sizeof wide), 4);
   EXPECT_EQ(std::u16string(wide), u"A\u20AC\U0001F600");
   // A full buffer keeps its last unit for the terminator.
@@ -139,7 +152,8 @@ TEST(PSystemText, Utf16Conversions) {
   char narrow[8];
   EXPECT_EQ(Utf16ToUtf8(u"\u00E9\u20AC", narrow, sizeof narrow), 5);
   EXPECT_STREQ(narrow, "\xC3\xA9\xE2\x82\xAC");
-  EXPECT_EQ(Utf16ToUtf8(u"\u20AC\u20AC\u20AC", narrow, sizeof narrow), 6);  // the third does not fit
+  EXPECT_EQ(Utf16ToUtf8(u"\u20AC\u20AC\u20AC", narrow, sizeof narrow),
+            6);  // the third does not fit
   EXPECT_STREQ(narrow, "\xE2\x82\xAC\xE2\x82\xAC");
   EXPECT_EQ(Utf16ToUtf8(nullptr, narrow, sizeof narrow), 0);
 

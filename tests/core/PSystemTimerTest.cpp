@@ -66,11 +66,12 @@ TEST_F(SystemTimer, DriftCorrection) {
   struct Case {
     const char* what;
     int preTickMs, preExtraMs;  // an optional reading in between that builds up drift
-    int tickMs, extraMs;        // before the reading: ticks move tickMs, the counter tickMs + extraMs
-    uint64_t expectedUs;        // reading after a first reading at 1000 ms
+    int tickMs, extraMs;  // before the reading: ticks move tickMs, the counter tickMs + extraMs
+    uint64_t expectedUs;  // reading after a first reading at 1000 ms
   } cases[] = {
       {"counter jumps 150 ms ahead over 16 ms: pulled back", 0, 0, 16, 150, 1016000},
-      {"drift of 110 ms over 25 ms of counter: held at the previous reading", 100, 95, 10, 15, 1195000},
+      {"drift of 110 ms over 25 ms of counter: held at the previous reading", 100, 95, 10, 15,
+       1195000},
       {"counter 150 ms behind the ticks: catches up at once", 0, 0, 16, -150, 1016000},
       {"exactly 100 ms ahead is left alone", 0, 0, 16, 100, 1116000},
       {"exactly 100 ms behind is left alone", 0, 0, 116, -100, 1016000},
@@ -124,7 +125,9 @@ TEST_F(SystemTimer, FixedRateStepsOneFrame) {
 
 TEST_F(SystemTimer, MillisecondReadingPinsAndRereadsFrequency) {
   int before = clock_.frequencyReads;
-  for (int i = 0; i < 400; ++i) timer_.GetMilliseconds();
+  for (int i = 0; i < 400; ++i) {
+    timer_.GetMilliseconds();
+  }
   EXPECT_EQ(clock_.frequencyReads - before, 2);
   EXPECT_EQ(clock_.pins, 400);
   EXPECT_EQ(clock_.unpins, 400);

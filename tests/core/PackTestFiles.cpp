@@ -27,7 +27,9 @@ bool FileExists(const std::string& path) { return std::filesystem::exists(path);
 
 std::string BuildPack(const std::string& dir, const Files& files, const char* name) {
   CResourcePackWriter writer;
-  for (const auto& [n, bytes] : files) EXPECT_TRUE(writer.AddFile(n, bytes.data(), uint32_t(bytes.size()))) << n;
+  for (const auto& [n, bytes] : files) {
+    EXPECT_TRUE(writer.AddFile(n, bytes.data(), uint32_t(bytes.size()))) << n;
+  }
   const std::string path = dir + "/" + name;
   std::string error;
   EXPECT_TRUE(writer.Write(path, &error)) << error;

@@ -32,7 +32,9 @@ class TokenFile {
 
  private:
   void Int32(int32_t v) {
-    for (int k = 0; k < 4; ++k) m_bytes += char(uint32_t(v) >> (8 * k));
+    for (int k = 0; k < 4; ++k) {
+      m_bytes += char(uint32_t(v) >> (8 * k));
+    }
   }
   std::string m_bytes;
 };

@@ -49,7 +49,9 @@ int BlockSize(PNode& node, int classId) {
 std::string ValueText(PNode& node, const char* name) {
   PNodeFactory& factory = *GetNodeFactory();
   void* value = factory.GetAttribute(&node, name);
-  if (value == nullptr) return "null";
+  if (value == nullptr) {
+    return "null";
+  }
   switch (factory.GetAttributeType(&node, name)) {
     case ATTRTYPE_FLOAT:
       return std::to_string(*static_cast<float*>(value));
@@ -61,7 +63,9 @@ std::string ValueText(PNode& node, const char* name) {
     case ATTRTYPE_STRING_LIST: {
       const PStringArray& list = *static_cast<PStringArray*>(value);
       std::string text;
-      for (int i = 0; i < list.GetCount(); ++i) text += list[i].c_str() + std::string(";");
+      for (int i = 0; i < list.GetCount(); ++i) {
+        text += list[i].c_str() + std::string(";");
+      }
       return text;
     }
     default:
@@ -73,7 +77,7 @@ struct RecordCase {
   const char* className;
   std::function<void(PNode&)> fill;
   std::vector<const char*> attributes;  // compared after the round trip
-  int ownBlock;                          // bytes of the class's own block, -1: not checked
+  int ownBlock;                         // bytes of the class's own block, -1: not checked
 };
 
 class BehaviourRecordTest : public BehaviourTest {};
@@ -82,20 +86,29 @@ TEST_F(BehaviourRecordTest, EveryClassRoundTripsItsRecordAndItsXml) {
   PNodeFactory& factory = *GetNodeFactory();
   auto set = [&](PNode& n, const char* name, auto value) {
     using V = decltype(value);
-    if constexpr (std::is_same_v<V, const char*>)
+    if constexpr (std::is_same_v<V, const char*>) {
       factory.SetAttribute(&n, name, value);
-    else
+    } else {
       factory.SetAttribute(&n, name, &value);
+    }
   };
   const std::vector<RecordCase> cases = {
       {"PBehaviour", [&](PNode& n) { set(n, "ScriptClassName", "Mover"); }, {"ScriptClassName"}, 9},
-      {"PStateMachine", [&](PNode& n) { set(n, "ScriptClassName", "M"); }, {"ScriptClassName", "StateIndex"}, 4},
+      {"PStateMachine",
+       [&](PNode& n) { set(n, "ScriptClassName", "M"); },
+       {"ScriptClassName", "StateIndex"},
+       4},
       {"PState", [&](PNode& n) { set(n, "ScriptClassName", "S"); }, {}, 0},
       {"PBehaviourTriggerState", [](PNode&) {}, {}, 0},
-      {"PAniControllerBase", [&](PNode& n) { set(n, "ScriptClassName", "A"); }, {"ScriptClassName"}, 0},
+      {"PAniControllerBase",
+       [&](PNode& n) { set(n, "ScriptClassName", "A"); },
+       {"ScriptClassName"},
+       0},
       {"PInitAction", [](PNode&) {}, {}, 0},
       {"PInitActionPython",
-       [](PNode& n) { static_cast<PInitActionPython&>(n).SetScriptName("levels/city"); }, {}, 0},
+       [](PNode& n) { static_cast<PInitActionPython&>(n).SetScriptName("levels/city"); },
+       {},
+       0},
       {"PPlayerMaster", [](PNode&) {}, {"Name"}, 0},
       {"PPlayer", [](PNode&) {}, {}, 0},
       {"PAlarmTimer", [](PNode&) {}, {}, 0},
@@ -111,7 +124,8 @@ TEST_F(BehaviourRecordTest, EveryClassRoundTripsItsRecordAndItsXml) {
          set(n, "Min", 2.5f);
          set(n, "Max", -4.0f);
        },
-       {"TargetName", "TargetAttributeName", "Min", "Max"}, 3 + 5 + 16},
+       {"TargetName", "TargetAttributeName", "Min", "Max"},
+       3 + 5 + 16},
       {"PAttributeSetterRandomString",
        [&](PNode& n) {
          set(n, "ScriptClassName", "R");
@@ -129,7 +143,8 @@ TEST_F(BehaviourRecordTest, EveryClassRoundTripsItsRecordAndItsXml) {
          set(n, "StartValue", 0.125f);
          set(n, "EndValue", 9.5f);
        },
-       {"TargetName", "TargetAttributeName", "StartValue", "EndValue"}, 4 + 4 + 16},
+       {"TargetName", "TargetAttributeName", "StartValue", "EndValue"},
+       4 + 4 + 16},
       {"PAttributeSetterInt",
        [&](PNode& n) {
          set(n, "TargetName", "door");
@@ -137,7 +152,8 @@ TEST_F(BehaviourRecordTest, EveryClassRoundTripsItsRecordAndItsXml) {
          set(n, "StartValue", -3);
          set(n, "EndValue", 12);
        },
-       {"TargetName", "TargetAttributeName", "StartValue", "EndValue"}, 4 + 5 + 16},
+       {"TargetName", "TargetAttributeName", "StartValue", "EndValue"},
+       4 + 5 + 16},
       {"PAchievement",
        [&](PNode& n) {
          set(n, "ScriptClassName", "Ach");
@@ -145,7 +161,8 @@ TEST_F(BehaviourRecordTest, EveryClassRoundTripsItsRecordAndItsXml) {
          set(n, "StatsName", "Wrecked");
          set(n, "UnlockCounter", 1.5f);
        },
-       {"ScriptClassName", "Type", "StatsName", "UnlockCounter"}, 7 + 12},
+       {"ScriptClassName", "Type", "StatsName", "UnlockCounter"},
+       7 + 12},
   };
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.className);
@@ -160,7 +177,9 @@ TEST_F(BehaviourRecordTest, EveryClassRoundTripsItsRecordAndItsXml) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetUpperType(), node->GetUpperType());
     EXPECT_STREQ(copy->GetName(), "node");
-    for (const char* name : c.attributes) EXPECT_EQ(ValueText(*copy, name), ValueText(*node, name)) << name;
+    for (const char* name : c.attributes) {
+      EXPECT_EQ(ValueText(*copy, name), ValueText(*node, name)) << name;
+    }
     delete copy;
 
     std::unique_ptr<TiXmlElement> element(NodeToXmlElement(node));
@@ -169,8 +188,9 @@ TEST_F(BehaviourRecordTest, EveryClassRoundTripsItsRecordAndItsXml) {
     ASSERT_NE(fromXml, nullptr);
     EXPECT_EQ(fromXml->GetUpperType(), node->GetUpperType());
     EXPECT_STREQ(fromXml->GetName(), "node");
-    for (const char* name : c.attributes)
+    for (const char* name : c.attributes) {
       EXPECT_EQ(ValueText(*fromXml, name), ValueText(*node, name)) << name << " from XML";
+    }
     delete fromXml;
     delete node;
   }
@@ -215,12 +235,16 @@ TEST_F(BehaviourRecordTest, BehaviourRecordsCarryTheTargetNames) {
 
 TEST_F(BehaviourRecordTest, StateMachineRecordSelectsItsStateByIndex) {
   PStateMachine machine;
-  for (const char* name : {"A", "B", "C"}) machine.AddState(name);
+  for (const char* name : {"A", "B", "C"}) {
+    machine.AddState(name);
+  }
   machine.SetStateIndex(2);
   Bytes bytes = Record(machine);
 
   PStateMachine reader;
-  for (const char* name : {"A", "B", "C"}) reader.AddState(name);
+  for (const char* name : {"A", "B", "C"}) {
+    reader.AddState(name);
+  }
   PStream stream;
   stream.OpenReadMemory(bytes.data(), uint32_t(bytes.size()));
   EXPECT_EQ(stream.ReadNode(&reader), &reader);

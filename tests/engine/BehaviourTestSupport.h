@@ -16,12 +16,14 @@ class RecordingNode : public PDNode {
  public:
   explicit RecordingNode(const char* name = "recorder") { SetName(name); }
   void EventIn(const char* name, PDNode* sender) override {
-    events.push_back(std::string(name) + " from " + (sender != nullptr ? sender->GetName() : "None"));
+    events.push_back(std::string(name) + " from " +
+                     (sender != nullptr ? sender->GetName() : "None"));
   }
   int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override {
     std::string text = std::to_string(eventId);
-    if (parameter != nullptr && parameter->AsStringParameter() != nullptr)
+    if (parameter != nullptr && parameter->AsStringParameter() != nullptr) {
       text += std::string(" '") + parameter->AsStringParameter()->GetText() + "'";
+    }
     events.push_back(text);
     return 0;
   }

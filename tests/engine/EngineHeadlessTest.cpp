@@ -64,8 +64,8 @@ TEST(EngineHeadless, RunsOneHundredFramesOfAnEmptyModuleAndShutsDown) {
   packtest::WriteText(exeFolder + "init.py", "order = ['init']\nAddStartupScript('extra.py')\n");
   packtest::WriteText(dataRoot + "initgame.py", "order.append('initgame')\n");
   packtest::WriteText(dataRoot + "baseClasses.py", "order.append('base')\n");
-  packtest::WriteText(dataRoot + "extra.py",
-                      "order.append('extra')\nwith open(r'" + orderFile + "', 'w') as f:\n  f.write(' '.join(order))\n");
+  packtest::WriteText(dataRoot + "extra.py", "order.append('extra')\nwith open(r'" + orderFile +
+                                                 "', 'w') as f:\n  f.write(' '.join(order))\n");
   const std::string home = testenv::FreshDir("home");
   const std::string bin = testenv::FreshDir("bin");
   testenv::ScopedEnv homeEnv("HOME", home.c_str());
@@ -97,11 +97,18 @@ TEST(EngineHeadless, RunsOneHundredFramesOfAnEmptyModuleAndShutsDown) {
   EXPECT_TRUE(g_SteamManager.IsInitialised());
   EXPECT_EQ(g_SteamManager.GetAppId(), GetSteamAppId());
   EXPECT_EQ(GetSettings()->GetNodeState(), PNode::kInitialized);
-  const std::vector<int> objectKinds = {-1, FindTypeId("PObject"), FindTypeId("PJoint"), FindTypeId("PObjLOD"),
-                                        FindTypeId("PProxymitySensor"), FindTypeId("PObjSwitch"),
-                                        FindTypeId("PBillBoard"), -1};
+  const std::vector<int> objectKinds = {-1,
+                                        FindTypeId("PObject"),
+                                        FindTypeId("PJoint"),
+                                        FindTypeId("PObjLOD"),
+                                        FindTypeId("PProxymitySensor"),
+                                        FindTypeId("PObjSwitch"),
+                                        FindTypeId("PBillBoard"),
+                                        -1};
   ASSERT_EQ(GetObjectKindTypes().GetCount(), 8);
-  for (int kind = 0; kind < 8; ++kind) EXPECT_EQ(GetObjectKindType(kind), objectKinds[size_t(kind)]) << kind;
+  for (int kind = 0; kind < 8; ++kind) {
+    EXPECT_EQ(GetObjectKindType(kind), objectKinds[size_t(kind)]) << kind;
+  }
   ASSERT_EQ(GetShapeKindTypes().GetCount(), 11);
   EXPECT_EQ(GetShapeKindType(1), FindTypeId("PMesh"));
   EXPECT_EQ(GetShapeKindType(10), FindTypeId("PShapePlane"));
@@ -135,8 +142,12 @@ TEST(EngineHeadless, RunsOneHundredFramesOfAnEmptyModuleAndShutsDown) {
   // After the statistics' reset the nominal 30 Hz, then the smoothed measured rate (50 Hz
   // once the last 15 frames all took 20 ms).
   EXPECT_FLOAT_EQ(steps.front(), 1.0f / 30.0f);
-  for (size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i], steps[i - 1] + 1e-6f) << i;
-  for (size_t i = 17; i < steps.size(); ++i) EXPECT_NEAR(steps[i], 0.02f, 1e-5f) << i;
+  for (size_t i = 1; i < steps.size(); ++i) {
+    EXPECT_LE(steps[i], steps[i - 1] + 1e-6f) << i;
+  }
+  for (size_t i = 17; i < steps.size(); ++i) {
+    EXPECT_NEAR(steps[i], 0.02f, 1e-5f) << i;
+  }
 
   // A static rate: every step exactly 1/60 and each frame held until it has passed.
   GetSettings()->SetStaticFramesPerSecond(60.0f);

@@ -44,7 +44,8 @@ bool StartHeadlessDevice(const char* title, std::string* error) {
   desc.height = 96;
   desc.hidden = true;
   if (!OsHasGLWindow() && !OsCreateGLWindow(desc)) {
-    *error = std::string("no GL context: ") + OsGLLastError() + " (the test needs SDL's offscreen video driver)";
+    *error = std::string("no GL context: ") + OsGLLastError() +
+             " (the test needs SDL's offscreen video driver)";
     return false;
   }
   g_RenderApp = RenderAppSettings{};
@@ -70,7 +71,9 @@ std::vector<std::string>& Calls() {
 
 int CountOf(const std::string& name) {
   int n = 0;
-  for (const std::string& call : Calls()) n += call == name ? 1 : 0;
+  for (const std::string& call : Calls()) {
+    n += call == name ? 1 : 0;
+  }
   return n;
 }
 

@@ -152,8 +152,9 @@ TEST_F(PBehaviourTest, TargetNamesFullNameAndDump) {
   behaviour.SetScriptClassName("Mover");
   PString text;
   behaviour.DumpInto(text);
-  EXPECT_STREQ(text.c_str(),
-               "Entity: 'Car'\nScriptClassName: 'Mover'\nBehaviour: 'Move%s'\nparentGroup == NULL\n");
+  EXPECT_STREQ(
+      text.c_str(),
+      "Entity: 'Car'\nScriptClassName: 'Mover'\nBehaviour: 'Move%s'\nparentGroup == NULL\n");
 }
 
 TEST_F(PBehaviourTest, AttributesThroughTheFactory) {

@@ -35,22 +35,29 @@ class PConfigListTest : public testenv::PackFolderTest {
 
   static std::string Infos(const std::string& names) {
     std::string text = "<levelinfos>";
-    for (char name : names)
-      text += std::string("<node name=\"") + name + "\" type=\"LevelInfo\"><NumLevelParts>2</NumLevelParts>"
+    for (char name : names) {
+      text += std::string("<node name=\"") + name +
+              "\" type=\"LevelInfo\"><NumLevelParts>2</NumLevelParts>"
               "<Layers>a, b</Layers></node>";
+    }
     return text + "</levelinfos>";
   }
   void WriteXml(const std::string& text) { packtest::WriteText(XmlFile(), text); }
   std::string XmlFile() const { return Path("media/config/levelinfos.xml"); }
   std::string Binary() const { return Path("game/Data/resources/levelinfos.prb"); }
-  int Load() { return LoadConfigList(Binary().c_str(), "../media/config/levelinfos.xml", m_nodes, 0); }
+  int Load() {
+    return LoadConfigList(Binary().c_str(), "../media/config/levelinfos.xml", m_nodes, 0);
+  }
   std::string Names() const {
     std::string names;
-    for (PNode* node : m_nodes) names += node->GetName();
+    for (PNode* node : m_nodes) {
+      names += node->GetName();
+    }
     return names;
   }
   void SetTime(const std::string& path, int secondsFromNow) {
-    fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(secondsFromNow));
+    fs::last_write_time(path,
+                        fs::file_time_type::clock::now() + std::chrono::seconds(secondsFromNow));
   }
 
   PArray<PNode> m_nodes;
@@ -62,7 +69,9 @@ TEST_F(PConfigListTest, NameHashTakesBytesAsSigned) {
   EXPECT_EQ(ConfigListNameHash("\xE9", 1), 5381 * 33 - 23) << "0xE9 counts as -23";
   // Wraps at 32 bits: eight bytes overflow.
   std::uint32_t h = 5381;
-  for (char c : std::string("levelinfos.prb")) h = h * 33u + std::uint32_t(c);
+  for (char c : std::string("levelinfos.prb")) {
+    h = h * 33u + std::uint32_t(c);
+  }
   EXPECT_EQ(ConfigListNameHash("levelinfos.prb", 14), std::int32_t(h));
 }
 
@@ -139,7 +148,8 @@ TEST_F(PConfigListTest, UnreadableSourcesFallBackOrFail) {
   WriteXml(Infos("k"));
   ASSERT_EQ(Load(), 1);
   m_nodes.DeleteAll();
-  WriteXml("<levelinfos><node name=\"z\" type=\"LevelInfo\"/><node");  // a parse error: the twin is read
+  WriteXml(
+      "<levelinfos><node name=\"z\" type=\"LevelInfo\"/><node");  // a parse error: the twin is read
   SetTime(XmlFile(), 60);
   ASSERT_EQ(Load(), 1);
   EXPECT_EQ(Names(), "k");

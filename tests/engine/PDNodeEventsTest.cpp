@@ -21,14 +21,19 @@ class Probe : public PDNode {
   explicit Probe(const char* name, int result = 0) : m_result(result) { SetName(name); }
   int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override {
     g_calls.push_back(std::string(GetName()) + ":" + std::to_string(eventId));
-    if (parameter != nullptr && parameter->AsIntParameter() != nullptr)
+    if (parameter != nullptr && parameter->AsIntParameter() != nullptr) {
       lastInt = parameter->AsIntParameter()->GetValue();
-    if (onEvent) onEvent();
+    }
+    if (onEvent) {
+      onEvent();
+    }
     return m_result;
   }
   void EventIn(const char* name, PDNode* sender) override {
     g_calls.push_back(std::string(GetName()) + ":" + name);
-    if (onEvent) onEvent();
+    if (onEvent) {
+      onEvent();
+    }
   }
   std::function<void()> onEvent;
   int lastInt = -1;
@@ -47,7 +52,10 @@ class PDNodeEventsTest : public ::testing::Test {
   void TearDown() override { ResetGlobalEventListeners(); }
   int Warnings() const {
     int n = 0;
-    for (size_t at = 0; (at = m_log.Text().find("listener cycle stopped", at)) != std::string::npos; ++at) ++n;
+    for (size_t at = 0; (at = m_log.Text().find("listener cycle stopped", at)) != std::string::npos;
+         ++at) {
+      ++n;
+    }
     return n;
   }
   LogCapture m_log;
@@ -111,7 +119,7 @@ TEST_F(PDNodeEventsTest, DispatchOrderGroupThenIdThenGlobalLastRegisteredFirst) 
   g_calls.clear();
   PFloatEventParameter dt(0.5f);
   EXPECT_EQ(thrower.ThrowEventId(10015, 160002, &thrower, &dt), 1);  // gl1 handled it, gl2 did not
-  const std::vector<std::string> expected = {"group2:160002", "group1:160002", "id2:160002",
+  const std::vector<std::string> expected = {"group2:160002", "group1:160002",  "id2:160002",
                                              "id1:160002",    "global2:160002", "global1:160002"};
   EXPECT_EQ(g_calls, expected);
 
@@ -119,7 +127,8 @@ TEST_F(PDNodeEventsTest, DispatchOrderGroupThenIdThenGlobalLastRegisteredFirst) 
   EXPECT_EQ(thrower.ThrowEventId(10015, 160003, &thrower, nullptr), 0);  // group listeners only
   EXPECT_EQ(g_calls.size(), 2u);
   PDNode silent;
-  EXPECT_EQ(silent.ThrowEventId(10015, 160002, &silent, nullptr), 1);  // the process-wide ones alone
+  EXPECT_EQ(silent.ThrowEventId(10015, 160002, &silent, nullptr),
+            1);  // the process-wide ones alone
 }
 
 TEST_F(PDNodeEventsTest, IdListenerChangesAreAnnounced) {
@@ -226,8 +235,9 @@ TEST_F(PDNodeEventsTest, GlobalListsCreatedInAdvance) {
     ASSERT_NE(GetGlobalEventListeners(id, 0), nullptr);
     EXPECT_EQ(GetGlobalEventListeners(id, 0)->GetCapacity(), 8);
   }
-  for (int id : {50001, 60001, 80001, 100001, 120001, 150001, 160022})
+  for (int id : {50001, 60001, 80001, 100001, 120001, 150001, 160022}) {
     EXPECT_EQ(GetGlobalEventListeners(id, 0), nullptr) << id;
+  }
 }
 
 TEST(PEventParameterTest, KindsAndConversions) {

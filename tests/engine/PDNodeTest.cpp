@@ -22,7 +22,9 @@ T* Make(const char* name) {
 std::string Names(PDNode& parent) {
   std::string out;
   for (int i = 0; i < parent.GetNumChildren(); ++i) {
-    if (i) out += ",";
+    if (i) {
+      out += ",";
+    }
     out += parent.GetChild(i)->GetName();
   }
   return out;
@@ -54,7 +56,9 @@ class SpawningNode : public PDNode {
  public:
   void InitOnce(PDNode* group) override {
     PDNode::InitOnce(group);
-    if (GetParent() != nullptr) GetParent()->AddChild(Make<FakeEntity>("spawned"));
+    if (GetParent() != nullptr) {
+      GetParent()->AddChild(Make<FakeEntity>("spawned"));
+    }
   }
 };
 
@@ -286,7 +290,7 @@ TEST_F(PDNodeTest, AttributeTable) {
   f->SetAttribute(&node, "Children", child);  // already listed: one entry
   EXPECT_EQ(f->GetAttribute(&node, "Children"), static_cast<void*>(&node.GetChildren()));
   EXPECT_EQ(node.GetNumChildren(), 1);
-  EXPECT_EQ(group.GetNumChildren(), 0);  // one owner
+  EXPECT_EQ(group.GetNumChildren(), 0);        // one owner
   EXPECT_EQ(child->GetParentGroup(), &group);  // no group link: ReadXml makes it
   node.SetParentGroup(&other);
   EXPECT_EQ(node.ReadXml(nullptr), 1);

@@ -41,8 +41,11 @@ TEST(LoadingScreenLogic, StartsEmptyWithItsNamedStates) {
   const struct {
     int state;
     const char* name;
-  } names[] = {{0, "LOAD_FADE_IN"}, {1, "LOAD_FADE_OUT"}, {2, "LOAD_NONE"}, {3, "LOAD_FULL"}, {4, "UNKNOWN"}, {-1, "UNKNOWN"}};
-  for (const auto& n : names) EXPECT_STREQ(PModuleLoadingScreen::GetStateName(n.state), n.name) << n.state;
+  } names[] = {{0, "LOAD_FADE_IN"}, {1, "LOAD_FADE_OUT"}, {2, "LOAD_NONE"},
+               {3, "LOAD_FULL"},    {4, "UNKNOWN"},       {-1, "UNKNOWN"}};
+  for (const auto& n : names) {
+    EXPECT_STREQ(PModuleLoadingScreen::GetStateName(n.state), n.name) << n.state;
+  }
 
   // The process-wide one is what the state machines see.
   EXPECT_EQ(GetRegisteredLoadingScreen(), GetLoadingScreen());
@@ -134,17 +137,20 @@ TEST(LoadingScreenLogic, PictureRectangleKeepsTheLayoutPictureCentred) {
       // 4:3: the same width, more height (h = 0.703125).
       {true, 4.0f / 3.0f, 0.0f, 0.263671875f - 0.3515625f, 0.9375f, 0.263671875f + 0.3515625f},
       // Wider than 16:9: more width (w = 0.9375 x 1.3125), the same height.
-      {true, 16.0f / 9.0f * 1.3125f, 0.46875f - 0.615234375f, 0.0f, 0.46875f + 0.615234375f, 0.52734375f},
+      {true, 16.0f / 9.0f * 1.3125f, 0.46875f - 0.615234375f, 0.0f, 0.46875f + 0.615234375f,
+       0.52734375f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "layout " << c.layout << " aspect " << c.aspect);
-    const PModuleLoadingScreen::PictureRect r = PModuleLoadingScreen::GetPictureRect(c.layout, c.aspect);
+    const PModuleLoadingScreen::PictureRect r =
+        PModuleLoadingScreen::GetPictureRect(c.layout, c.aspect);
     EXPECT_NEAR(r.u0, c.u0, 1e-6f);
     EXPECT_NEAR(r.v0, c.v0, 1e-6f);
     EXPECT_NEAR(r.u1, c.u1, 1e-6f);
     EXPECT_NEAR(r.v1, c.v1, 1e-6f);
   }
-  const PModuleLoadingScreen::PictureRect narrow = PModuleLoadingScreen::GetPictureRect(true, 4.0f / 3.0f);
+  const PModuleLoadingScreen::PictureRect narrow =
+      PModuleLoadingScreen::GetPictureRect(true, 4.0f / 3.0f);
   EXPECT_FLOAT_EQ(narrow.v1 - narrow.v0, 0.703125f);
 }
 
@@ -154,11 +160,15 @@ TEST(LoadingScreenLogic, ResolutionVariantsAndSpinnerSize) {
     bool withVariant;
     bool takes;
   } names[] = {
-      {"loading", true, true},          {"logoTesmaro", true, true},  {"blank", true, false},
-      {"white", true, false},           {"ufoAnimation07", true, false}, {"level3", true, false},
-      {"loading", false, false},        {"", true, false},            {"blanket", true, true},
+      {"loading", true, true},         {"logoTesmaro", true, true},
+      {"blank", true, false},          {"white", true, false},
+      {"ufoAnimation07", true, false}, {"level3", true, false},
+      {"loading", false, false},       {"", true, false},
+      {"blanket", true, true},
   };
-  for (const auto& n : names) EXPECT_EQ(PModuleLoadingScreen::TakesVariant(n.name, n.withVariant), n.takes) << n.name;
+  for (const auto& n : names) {
+    EXPECT_EQ(PModuleLoadingScreen::TakesVariant(n.name, n.withVariant), n.takes) << n.name;
+  }
   EXPECT_STREQ(PModuleLoadingScreen::GetResolutionSuffix(false), "hi");
   EXPECT_STREQ(PModuleLoadingScreen::GetResolutionSuffix(true), "lo");
 
@@ -172,7 +182,9 @@ TEST(LoadingScreenLogic, ResolutionVariantsAndSpinnerSize) {
 
 imagetest::Bytes SolidPNG(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
   imagetest::Bytes rows;
-  for (int i = 0; i < width * height; ++i) rows.insert(rows.end(), {r, g, b, 255});
+  for (int i = 0; i < width * height; ++i) {
+    rows.insert(rows.end(), {r, g, b, 255});
+  }
   return imagetest::MakePNG(width, height, PNG_COLOR_TYPE_RGB_ALPHA, 8, rows);
 }
 
@@ -199,7 +211,9 @@ class LoadingScreenTest : public DeviceTextureListTest {
 
   void SetUp() override {
     DeviceTextureListTest::SetUp();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure()) {
+      return;
+    }
     root_ = GetDataRootPath();
     SetDataRootPath("Data/");
     g_ShellHooks = SShellHooks{};
@@ -215,7 +229,9 @@ class LoadingScreenTest : public DeviceTextureListTest {
     DeviceTextureListTest::TearDown();
   }
 
-  static std::string PictureName(const tagITEXINFO* t) { return t != nullptr ? std::string(t->name) : "none"; }
+  static std::string PictureName(const tagITEXINFO* t) {
+    return t != nullptr ? std::string(t->name) : "none";
+  }
   static void ClearBlack() {
     g_GL.glClearColor(0, 0, 0, 1);
     g_GL.glClear(GL_COLOR_BUFFER_BIT);
@@ -238,7 +254,8 @@ TEST_F(LoadingScreenTest, InitLoadsTheLoadingPictureAndTheSpinnerAndDrawsWithout
   for (int i = 0; i < PModuleLoadingScreen::kSpinnerPictures; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "ufoAnimation%02d", i + 1);
-    EXPECT_EQ(PictureName(screen_.GetSpinnerPicture(i)), PicturePath(name));  // the seventh without suffix too
+    EXPECT_EQ(PictureName(screen_.GetSpinnerPicture(i)),
+              PicturePath(name));  // the seventh without suffix too
   }
   EXPECT_EQ(screen_.GetCachedPictureCount(), 20);
 
@@ -316,7 +333,9 @@ TEST_F(LoadingScreenTest, PicturesStayCachedUntilRemoved) {
   screen_.SetPresents(0);
   screen_.FadeOut("blank");
   EXPECT_NE(screen_.GetCurrentPicture(), nullptr);
-  for (int i = 0; i < 6; ++i) screen_.Update(0.05f);
+  for (int i = 0; i < 6; ++i) {
+    screen_.Update(0.05f);
+  }
   EXPECT_EQ(screen_.GetState(), ILoadingScreen::LOAD_NONE);
   EXPECT_EQ(screen_.GetCurrentPicture(), nullptr);
   EXPECT_EQ(screen_.GetCachedPictureCount(), 1);
@@ -402,14 +421,17 @@ TEST_F(LoadingScreenTest, UpdateLoadingScreenRedrawsAtMostEveryFifthOfASecond) {
   const struct {
     double now;
     bool redraws;
-  } calls[] = {{10.0, false}, {10.1, false}, {10.2, false}, {10.25, true}, {10.3, false}, {10.46, true}, {20.0, true}};
+  } calls[] = {{10.0, false}, {10.1, false}, {10.2, false}, {10.25, true},
+               {10.3, false}, {10.46, true}, {20.0, true}};
   int redraws = 0;
   for (const auto& c : calls) {
     SCOPED_TRACE(c.now);
     s_now = c.now;
     glrec::Clear();
     screen_.UpdateLoadingScreen();
-    if (c.redraws) ++redraws;
+    if (c.redraws) {
+      ++redraws;
+    }
     EXPECT_EQ(g_RenderApp.frameCounter, full + redraws);
     EXPECT_EQ(screen_.GetSpinnerFrame(), redraws);
     EXPECT_EQ(s_pumps, redraws);
@@ -448,21 +470,24 @@ TEST_F(LoadingScreenTest, DrawsThroughItsOwnCameraWorldAndTexts) {
   screen_.Init();
   EXPECT_NE(screen_.GetCamera(), nullptr);
   const std::vector<std::string> setup(world.calls.begin(), world.calls.begin() + 11);
-  EXPECT_EQ(setup, (std::vector<std::string>{
-                       "createObject loadingCameraTrans",
-                       "createCamera loadingCamera",
-                       "attachCamera loadingCameraTrans loadingCamera",
-                       "setCameraPosition loadingCamera 0 0 2",
-                       "setCameraTarget loadingCamera 0 0 -10",
-                       "createText titleText titleTextShape pos 0.65 -0.8 0 scale 0.4 0.48 2 font popstar text ' ' "
-                       "align 2 colour ffffffff flow 0 0 0 height 0",
-                       "createText hintText hintTextShape pos 0 0.7 0 scale 0.4 0.48 2 font popstar text ' ' "
-                       "align 1 colour ffffffff flow 1 1 0.2 height 20",
-                       "createWorld",
-                       "createAmbientLight ambientLoadingScreenLight 1",
-                       "addLight world ambientLoadingScreenLight",
-                       "addCamera world loadingCamera",
-                   }));
+  EXPECT_EQ(
+      setup,
+      (std::vector<std::string>{
+          "createObject loadingCameraTrans",
+          "createCamera loadingCamera",
+          "attachCamera loadingCameraTrans loadingCamera",
+          "setCameraPosition loadingCamera 0 0 2",
+          "setCameraTarget loadingCamera 0 0 -10",
+          "createText titleText titleTextShape pos 0.65 -0.8 0 scale 0.4 0.48 2 font popstar text "
+          "' ' "
+          "align 2 colour ffffffff flow 0 0 0 height 0",
+          "createText hintText hintTextShape pos 0 0.7 0 scale 0.4 0.48 2 font popstar text ' ' "
+          "align 1 colour ffffffff flow 1 1 0.2 height 20",
+          "createWorld",
+          "createAmbientLight ambientLoadingScreenLight 1",
+          "addLight world ambientLoadingScreenLight",
+          "addCamera world loadingCamera",
+      }));
 
   // Opaque: the camera's target is cleared first; the texts draw white with the alpha.
   world.calls.clear();
@@ -531,7 +556,9 @@ TEST_F(LoadingScreenTest, TitleShowsATextKeyOrItselfAndIsPlacedInTheCorner) {
   world.world[2] = 7.0f;
   world.viewWindow[0] = 0.5f;
   world.viewWindow[1] = 0.25f;
-  g_ResourceMasterHooks.isTextKeyExisting = [](const char* key) { return std::string(key) == "/global/loading"; };
+  g_ResourceMasterHooks.isTextKeyExisting = [](const char* key) {
+    return std::string(key) == "/global/loading";
+  };
   g_ResourceMasterHooks.getText = [](const char*, int) { return "Loading..."; };
   screen_.SetPresents(0);
   screen_.Init();

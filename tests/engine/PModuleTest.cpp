@@ -63,7 +63,9 @@ TEST_F(ModuleTest, RenderClearsTheCameraButDrawsNoLevel) {
     Calls().clear();
     module_.Render();
     std::vector<std::string> expected = prefix;
-    if (c.clear) expected.push_back(c.clear);
+    if (c.clear) {
+      expected.push_back(c.clear);
+    }
     expected.push_back("debug.resetFrameCounters");
     EXPECT_EQ(Calls(), expected);
   }

@@ -35,7 +35,9 @@ TEST_F(PNodeDescriptionTest, TypeCodesFollowTheRowsThenTheChain) {
       {"Name", ATTRTYPE_STRING},       {"name", ATTRTYPE_UNKNOWN},
       {"Missing", ATTRTYPE_UNKNOWN},   {"", ATTRTYPE_UNKNOWN},
   };
-  for (const Case& c : cases) EXPECT_EQ(leaf.GetAttributeType(c.name), c.type) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(leaf.GetAttributeType(c.name), c.type) << c.name;
+  }
 }
 
 TEST_F(PNodeDescriptionTest, DataMembersAreSetAndReadInPlace) {
@@ -199,10 +201,12 @@ TEST_F(PNodeDescriptionTest, SetGetAndTypeMayGoToDifferentClasses) {
 TEST_F(PNodeDescriptionTest, EnumerationListsTheBaseFirstThenOwnRowsByIndex) {
   PTestLeaf leaf;
   PNodeFactory& factory = *GetNodeFactory();
-  const char* expected[] = {"Speed",  "Count", "Label",    "Ints", "Strings",
+  const char* expected[] = {"Speed", "Count",    "Label", "Ints", "Strings",
                             "Nodes", "Position", "Ratio", "Level"};
   ASSERT_EQ(factory.GetAttributeCount(&leaf), 9);
-  for (int i = 0; i < 9; ++i) EXPECT_STREQ(factory.GetAttributeName(&leaf, i), expected[i]);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_STREQ(factory.GetAttributeName(&leaf, i), expected[i]);
+  }
   EXPECT_STREQ(factory.GetAttributeName(&leaf, 9), "");
   EXPECT_STREQ(factory.GetAttributeName(&leaf, -1), "");
 

@@ -38,7 +38,9 @@ TEST_F(PNodeFactoryTest, IdsFollowRegistrationOrderAfterUnknown) {
 
 TEST_F(PNodeFactoryTest, RegistrationStopsBeforeId512) {
   LogCapture log;
-  for (int i = 1; i < PNodeFactory::kMaxTypes; ++i) ASSERT_EQ(RegisterTypeName("PClass"), i);
+  for (int i = 1; i < PNodeFactory::kMaxTypes; ++i) {
+    ASSERT_EQ(RegisterTypeName("PClass"), i);
+  }
   EXPECT_EQ(RegisterTypeName("POneTooMany"), 0);
   EXPECT_TRUE(log.Contains("POneTooMany refused"));
   EXPECT_EQ(factory.GetTypeCount(), 511);

@@ -70,10 +70,15 @@ TEST(PNodeHandleTest, ManyNodesGrowTheRegistry) {
     handles.emplace_back(nodes.back());
   }
   EXPECT_EQ(PLiveNodes::GetCount(), before + 5000);
-  for (int i = 0; i < 5000; i += 2) delete nodes[i];
-  for (int i = 0; i < 5000; ++i)
+  for (int i = 0; i < 5000; i += 2) {
+    delete nodes[i];
+  }
+  for (int i = 0; i < 5000; ++i) {
     EXPECT_EQ(handles[i].Get(), i % 2 == 0 ? nullptr : nodes[i]) << i;
-  for (int i = 1; i < 5000; i += 2) delete nodes[i];
+  }
+  for (int i = 1; i < 5000; i += 2) {
+    delete nodes[i];
+  }
   EXPECT_EQ(PLiveNodes::GetCount(), before);
 }
 

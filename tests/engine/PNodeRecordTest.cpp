@@ -33,7 +33,9 @@ class PNodeRecordTest : public ::testing::Test {
     PStream stream;
     EXPECT_EQ(stream.OpenReadMemory(bytes.data(), uint32_t(bytes.size())), 1);
     std::vector<PNode*> nodes;
-    for (int i = 0; i < count; ++i) nodes.push_back(stream.ReadNewNode());
+    for (int i = 0; i < count; ++i) {
+      nodes.push_back(stream.ReadNewNode());
+    }
     stream.Close();
     return nodes;
   }
@@ -44,15 +46,25 @@ TEST_F(PNodeRecordTest, RecordBytesHoldHeaderNameAndTheListedRowsInIndexOrder) {
   node.SetName("ab");
   node.m_label = "x";
   EXPECT_EQ(HexText(Record(node)),
-            "02000000" "33000000"              // type id 2, record size 51
-            "02000000" "6162"                  // name
-            "0000c03f" "03000000" "0100000078" // Speed, Count, Label
-            "00000000" "00000000" "00000000"   // Ints, Strings, Nodes
-            "0000803f" "00000040" "00004040"); // Position
+            "02000000"
+            "33000000"  // type id 2, record size 51
+            "02000000"
+            "6162"  // name
+            "0000c03f"
+            "03000000"
+            "0100000078"  // Speed, Count, Label
+            "00000000"
+            "00000000"
+            "00000000"  // Ints, Strings, Nodes
+            "0000803f"
+            "00000040"
+            "00004040");  // Position
 
   PTestLeaf leaf;  // the base's block first, then the leaf's: Ratio (7) before Level (8)
   std::string hex = HexText(Record(leaf));
-  EXPECT_EQ(hex.substr(hex.size() - 16), "0000803e" "07000000");
+  EXPECT_EQ(hex.substr(hex.size() - 16),
+            "0000803e"
+            "07000000");
 }
 
 TEST_F(PNodeRecordTest, RoundTripRestoresValuesListsAndChildren) {

@@ -126,14 +126,32 @@ TEST_F(PNodeTreeRecordTest, BadClassesAreLoggedAndSkippedWhole) {
     Bytes record;
     const char* logged;
   } cases[] = {
-      {HexBytes("ffffff7f" "0c000000" "00000000"), "type id 2147483647 is not registered"},
-      {HexBytes("fdffffff" "0c000000" "00000000"), "type id -3 is not registered"},
-      {HexBytes("0f270000" "10000000" "00000000" "01020304"), "type id 9999 is not registered"},
-      {HexBytes("00000000" "1b000000" "05000000" "504e6f6e65" "0600000061626364" "6566"),
+      {HexBytes("ffffff7f"
+                "0c000000"
+                "00000000"),
+       "type id 2147483647 is not registered"},
+      {HexBytes("fdffffff"
+                "0c000000"
+                "00000000"),
+       "type id -3 is not registered"},
+      {HexBytes("0f270000"
+                "10000000"
+                "00000000"
+                "01020304"),
+       "type id 9999 is not registered"},
+      {HexBytes("00000000"
+                "1b000000"
+                "05000000"
+                "504e6f6e65"
+                "0600000061626364"
+                "6566"),
        "no class for PNone"},
   };
   // A registered name whose class is not built.
-  Bytes unbuilt = HexBytes("00000000" "0c000000" "00000000");
+  Bytes unbuilt = HexBytes(
+      "00000000"
+      "0c000000"
+      "00000000");
   PutInt(unbuilt, 0, PTypeIdOf("PCamera"));
   const int before = PLiveNodes::GetCount();
   int n = 0;
@@ -227,8 +245,9 @@ TEST_F(PNodeTreeRecordTest, NestingDeeperThanTheLimitIsCutWithALog) {
   ASSERT_NE(read, nullptr);
   int depth = 0;
   for (PDNode* node = static_cast<PDNode*>(read.get()); node->GetNumChildren() > 0;
-       node = node->GetChild(0))
+       node = node->GetChild(0)) {
     ++depth;
+  }
   EXPECT_EQ(depth, 511);
   EXPECT_TRUE(log.Contains("nested more than 512 deep")) << log.Text();
 }

@@ -48,7 +48,9 @@ struct Tree {
 
 std::string Walk(Enumerator& e) {
   std::string out;
-  while (Object* o = e.NextNode()) out += o->name;
+  while (Object* o = e.NextNode()) {
+    out += o->name;
+  }
   return out;
 }
 
@@ -89,7 +91,9 @@ TEST(PObjEnumeratorTest, DeeperThanTheStacksIsCutWithAnError) {
   for (int i = 0; i <= levels; ++i) {
     chain.push_back(std::make_unique<Object>());
     chain.back()->name = "x";
-    if (i > 0) chain[i - 1]->children.push_back(chain[i].get());
+    if (i > 0) {
+      chain[i - 1]->children.push_back(chain[i].get());
+    }
   }
   Object sibling{"y", 0};
   chain[0]->children.push_back(&sibling);
@@ -120,7 +124,9 @@ TEST(PNodePtrArrayTest, GrowsAndKeepsEntries) {
     EXPECT_EQ(array.GetCapacity(), i < 29 ? 30 : 60) << i;
   }
   EXPECT_EQ(array.GetCount(), 30);
-  for (int i = 0; i < 30; ++i) EXPECT_EQ(array.Get(i), &nodes[i]);
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ(array.Get(i), &nodes[i]);
+  }
   EXPECT_EQ(array.GetMemSize(), 60 * int(sizeof(PNode*)));
   EXPECT_EQ(array.FindByName("n7"), &nodes[7]);
   EXPECT_EQ(array.FindByName("none"), nullptr);
@@ -136,7 +142,9 @@ TEST(PNodePtrArrayTest, GrowsAndKeepsEntries) {
 
   PNodePtrArray stepless;
   stepless.SetGrowStep(0);
-  for (int i = 0; i < 31; ++i) stepless.Add(&nodes[i]);
+  for (int i = 0; i < 31; ++i) {
+    stepless.Add(&nodes[i]);
+  }
   EXPECT_EQ(stepless.GetCount(), 31);
   EXPECT_EQ(stepless.Get(30), &nodes[30]);
 }

@@ -33,7 +33,9 @@ class PRouteEventTest : public BehaviourTest {
     m_other = Make<PDNode>("other");
     m_target = Make<PDNode>("dst");
     m_route = Make<PRouteEvent>("route");
-    for (PDNode* node : {m_source, m_other, m_target, static_cast<PDNode*>(m_route)}) m_group->AddChild(node);
+    for (PDNode* node : {m_source, m_other, m_target, static_cast<PDNode*>(m_route)}) {
+      m_group->AddChild(node);
+    }
     m_target->RegisterEventIdListener(m_in, &m_received);
     m_received.events.clear();
   }
@@ -62,14 +64,22 @@ class PRouteEventTest : public BehaviourTest {
 
 TEST_F(PRouteEventTest, ParameterConditions) {
   const MatchCase cases[] = {
-      {"<5", PEventParameter::kInt, 5, nullptr, true},     {"<5", PEventParameter::kInt, 6, nullptr, false},
-      {"<5", PEventParameter::kInt, -3, nullptr, true},    {">5", PEventParameter::kInt, 5, nullptr, true},
-      {">5", PEventParameter::kInt, 4, nullptr, false},    {"5", PEventParameter::kInt, 5, nullptr, true},
-      {"x12", PEventParameter::kInt, 12, nullptr, true},   {"abc", PEventParameter::kInt, -1, nullptr, true},
-      {"abc", PEventParameter::kInt, 0, nullptr, false},   {"<5", PEventParameter::kFloat, 5.0f, nullptr, true},
-      {"<5", PEventParameter::kFloat, 5.5f, nullptr, false}, {"open", PEventParameter::kString, 0, "open", true},
-      {"open", PEventParameter::kString, 0, "opened", false}, {"7", PEventParameter::kNode, 0, nullptr, true},
-      {"7", -1, 0, nullptr, true},                          {"", PEventParameter::kInt, 99, nullptr, true},
+      {"<5", PEventParameter::kInt, 5, nullptr, true},
+      {"<5", PEventParameter::kInt, 6, nullptr, false},
+      {"<5", PEventParameter::kInt, -3, nullptr, true},
+      {">5", PEventParameter::kInt, 5, nullptr, true},
+      {">5", PEventParameter::kInt, 4, nullptr, false},
+      {"5", PEventParameter::kInt, 5, nullptr, true},
+      {"x12", PEventParameter::kInt, 12, nullptr, true},
+      {"abc", PEventParameter::kInt, -1, nullptr, true},
+      {"abc", PEventParameter::kInt, 0, nullptr, false},
+      {"<5", PEventParameter::kFloat, 5.0f, nullptr, true},
+      {"<5", PEventParameter::kFloat, 5.5f, nullptr, false},
+      {"open", PEventParameter::kString, 0, "open", true},
+      {"open", PEventParameter::kString, 0, "opened", false},
+      {"7", PEventParameter::kNode, 0, nullptr, true},
+      {"7", -1, 0, nullptr, true},
+      {"", PEventParameter::kInt, 99, nullptr, true},
   };
   m_route->SetEventOut(m_out);
   for (const MatchCase& c : cases) {
@@ -78,12 +88,14 @@ TEST_F(PRouteEventTest, ParameterConditions) {
     PFloatEventParameter f(c.value);
     PStringEventParameter s(c.text != nullptr ? c.text : "");
     PNodeEventParameter n(nullptr);
-    PEventParameter* parameter = c.kind == PEventParameter::kInt     ? static_cast<PEventParameter*>(&i)
+    PEventParameter* parameter = c.kind == PEventParameter::kInt ? static_cast<PEventParameter*>(&i)
                                  : c.kind == PEventParameter::kFloat ? &f
-                                 : c.kind == PEventParameter::kString ? static_cast<PEventParameter*>(&s)
-                                 : c.kind == PEventParameter::kNode   ? &n
-                                                                      : nullptr;
-    EXPECT_EQ(m_route->Matches(m_out, parameter), c.matches) << c.params << " " << c.kind << " " << c.value;
+                                 : c.kind == PEventParameter::kString
+                                     ? static_cast<PEventParameter*>(&s)
+                                 : c.kind == PEventParameter::kNode ? &n
+                                                                    : nullptr;
+    EXPECT_EQ(m_route->Matches(m_out, parameter), c.matches)
+        << c.params << " " << c.kind << " " << c.value;
   }
   EXPECT_FALSE(m_route->Matches(m_in, nullptr));  // another event id
 }
@@ -200,7 +212,8 @@ TEST_F(PRouteEventTest, RecordAndCloneKeepTheRoute) {
   m_route->SetActive(false);
   PStream probe;
   probe.OpenWriteMemory();
-  EXPECT_EQ(GetNodeFactory()->GetAttributesSize(m_route, &probe, PRouteEvent::s_typeId), 28 + 3 + 2 + 3);
+  EXPECT_EQ(GetNodeFactory()->GetAttributesSize(m_route, &probe, PRouteEvent::s_typeId),
+            28 + 3 + 2 + 3);
   probe.Close();
 
   PStream out;

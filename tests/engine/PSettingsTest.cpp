@@ -265,9 +265,11 @@ TEST_F(PSettingsTest, MobilePlatformTurnsGraphicsOffAndSteamNeverStarts) {
   EXPECT_EQ(settings->GetEnableShadows(), 0);
   EXPECT_EQ(g_DeviceState.shadows, 0);
   EXPECT_EQ(g_shadowCalls, std::vector<int>{0});
-  for (int value : {g_DeviceState.mirrors, g_DeviceState.refractions, g_DeviceState.bloom, g_DeviceState.normalMaps,
-                    g_DeviceState.specularMaps, g_DeviceState.envMaps, g_Lighting.specularSwitch})
+  for (int value : {g_DeviceState.mirrors, g_DeviceState.refractions, g_DeviceState.bloom,
+                    g_DeviceState.normalMaps, g_DeviceState.specularMaps, g_DeviceState.envMaps,
+                    g_Lighting.specularSwitch}) {
     EXPECT_EQ(value, 0);
+  }
   EXPECT_TRUE(settings->IsMobilePlatform());
   EXPECT_EQ(settings->GetInputControls(), PControllerMaster::kTouch);  // kind 3 became touch
   EXPECT_EQ(recorder.events, std::vector<std::string>{"10001/20001:2"});
@@ -303,7 +305,7 @@ TEST_F(PSettingsTest, PlatformTargetChoosesTheInputKindUnlessCreatingBinaries) {
   settings->SetPlatformTarget(5);
   EXPECT_EQ(settings->GetInputControls(), PControllerMaster::kUnset);
   EXPECT_EQ(g_DeviceState.shadows, 0);  // whatever CreateBinaries says
-  settings->SetPlatformTarget(9);      // stored only
+  settings->SetPlatformTarget(9);       // stored only
   EXPECT_EQ(settings->GetPlatformTarget(), 9);
 }
 
@@ -329,7 +331,8 @@ TEST_F(PSettingsTest, InputControlsChangeOnlyOnANewKind) {
   EXPECT_EQ(settings->GetUseGamePad(), 1);
   EXPECT_STREQ(settings->GetFileNameSuffix(), "");
   EXPECT_EQ(suffixes, "[Pad|][Touch|][Pad|PadPC]");
-  EXPECT_EQ(recorder.events, (std::vector<std::string>{"10001/20001:0", "10001/20001:2", "10001/20001:0"}));
+  EXPECT_EQ(recorder.events,
+            (std::vector<std::string>{"10001/20001:0", "10001/20001:2", "10001/20001:0"}));
   EXPECT_STREQ(settings->GetInputControlsName(), "Pad");
 
   // Consoles force the pad unless a level-editor level plays.
@@ -352,9 +355,15 @@ TEST_F(PSettingsTest, InputControlsChangeOnlyOnANewKind) {
 TEST_F(PSettingsTest, GainsReachTheAudioMasterOnceInitialised) {
   static std::string audio;
   audio.clear();
-  g_AudioMasterHooks.setSoundGain = [](float g) { audio += "s" + std::to_string(int(std::lround(g * 100))) + " "; };
-  g_AudioMasterHooks.setMusicGain = [](float g) { audio += "m" + std::to_string(int(std::lround(g * 100))) + " "; };
-  g_AudioMasterHooks.setAmbientGain = [](float g) { audio += "a" + std::to_string(int(std::lround(g * 100))) + " "; };
+  g_AudioMasterHooks.setSoundGain = [](float g) {
+    audio += "s" + std::to_string(int(std::lround(g * 100))) + " ";
+  };
+  g_AudioMasterHooks.setMusicGain = [](float g) {
+    audio += "m" + std::to_string(int(std::lround(g * 100))) + " ";
+  };
+  g_AudioMasterHooks.setAmbientGain = [](float g) {
+    audio += "a" + std::to_string(int(std::lround(g * 100))) + " ";
+  };
 
   settings->SetSoundGain(0.9f);
   settings->SetOptionsMusicVolume(0.5f);
@@ -375,7 +384,9 @@ TEST_F(PSettingsTest, GainsReachTheAudioMasterOnceInitialised) {
 }
 
 TEST_F(PSettingsTest, LanguageCodeFromTheResourceMaster) {
-  g_ResourceMasterHooks.knowsLanguage = [](const char* code) { return std::strcmp(code, "de") == 0; };
+  g_ResourceMasterHooks.knowsLanguage = [](const char* code) {
+    return std::strcmp(code, "de") == 0;
+  };
   g_ResourceMasterHooks.defaultLanguageCode = [] { return "en"; };
   settings->SetLanguageCode("de");
   EXPECT_STREQ(settings->GetLanguageCode(), "de");
@@ -507,11 +518,31 @@ TEST_F(PSettingsTest, SwitchesOfTheRenderDeviceAndTheLoaders) {
 // --- Persistence ---
 
 const char* const kPersisted[] = {
-    "NearClipPlane", "FarClipPlane", "FogDensity", "FogColor", "FocalDistance", "FocalRange",
-    "FocalFrameBlur", "FocalDepthBlur", "SoundGain", "MusicGain", "AmbientGain", "RunTime",
-    "VibrationStrength", "StaticFramesPerSecond", "TextureNameSuffix", "SuppressHintMessages",
-    "EnablePhysics", "PausePhysics", "FastCutSceneJumpOver", "DebugCameraEnabled", "AutoSave",
-    "RenderHelpers", "FreezeEngine", "CameraInvertX", "PlatformTarget",
+    "NearClipPlane",
+    "FarClipPlane",
+    "FogDensity",
+    "FogColor",
+    "FocalDistance",
+    "FocalRange",
+    "FocalFrameBlur",
+    "FocalDepthBlur",
+    "SoundGain",
+    "MusicGain",
+    "AmbientGain",
+    "RunTime",
+    "VibrationStrength",
+    "StaticFramesPerSecond",
+    "TextureNameSuffix",
+    "SuppressHintMessages",
+    "EnablePhysics",
+    "PausePhysics",
+    "FastCutSceneJumpOver",
+    "DebugCameraEnabled",
+    "AutoSave",
+    "RenderHelpers",
+    "FreezeEngine",
+    "CameraInvertX",
+    "PlatformTarget",
 };
 
 void SetPersistedValues(PSettings& s) {
@@ -558,7 +589,8 @@ void ExpectPersistedValues(PSettings& s) {
   EXPECT_FLOAT_EQ(s.GetStaticFramesPerSecond(), 60.0f);
   EXPECT_STREQ(s.GetTextureNameSuffix(), "_hi");
   EXPECT_EQ(s.GetSuppressHintMessages() + s.GetPausePhysics() + s.GetFastCutSceneJumpOver() +
-                s.GetDebugCameraEnabled() + s.GetRenderHelpers() + s.GetFreezeEngine() + s.GetCameraInvertX(),
+                s.GetDebugCameraEnabled() + s.GetRenderHelpers() + s.GetFreezeEngine() +
+                s.GetCameraInvertX(),
             7);
   EXPECT_EQ(s.GetEnablePhysics(), 0);
   EXPECT_EQ(s.GetAutoSave(), 0);
@@ -570,7 +602,9 @@ TEST_F(PSettingsTest, TheTwentyFivePersistedAttributesInOrder) {
   PSettings node;
   const int base = factory.GetAttributeCount(static_cast<PDNode*>(&node)) - 25;
   ASSERT_EQ(base, 0 + PDNode::GetClassInfo().attributeCount(&node));
-  for (int i = 0; i < 25; ++i) EXPECT_STREQ(factory.GetAttributeName(&node, base + i), kPersisted[i]) << i;
+  for (int i = 0; i < 25; ++i) {
+    EXPECT_STREQ(factory.GetAttributeName(&node, base + i), kPersisted[i]) << i;
+  }
   EXPECT_EQ(factory.GetAttributeType(&node, "FogColor"), ATTRTYPE_FLOAT4);
   EXPECT_EQ(factory.GetAttributeType(&node, "VibrationStrength"), ATTRTYPE_INT);
   EXPECT_EQ(factory.GetAttributeType(&node, "AutoSave"), ATTRTYPE_BOOL);
@@ -608,8 +642,10 @@ TEST_F(PSettingsTest, PersistedSettingsRoundTripAsRecordAndXml) {
 
   // The attribute elements in their order.
   std::vector<std::string> names;
-  for (const TiXmlElement* e = element->FirstChildElement(); e != nullptr; e = e->NextSiblingElement())
+  for (const TiXmlElement* e = element->FirstChildElement(); e != nullptr;
+       e = e->NextSiblingElement()) {
     names.push_back(e->Value());
+  }
   ASSERT_GE(names.size(), 25u);
   EXPECT_EQ(std::vector<std::string>(names.end() - 25, names.end()),
             std::vector<std::string>(std::begin(kPersisted), std::end(kPersisted)));
@@ -659,20 +695,26 @@ TEST_F(PSettingsTest, ScriptRowsArePairsInListOrder) {
   const PNodeClassInfo& info = PSettings::GetClassInfo();
   ASSERT_EQ(info.scriptRowCount, 308);
   std::vector<std::string> names;
-  for (int i = 0; i < info.scriptRowCount; ++i) names.push_back(info.scriptRows[i].name);
+  for (int i = 0; i < info.scriptRowCount; ++i) {
+    names.push_back(info.scriptRows[i].name);
+  }
   EXPECT_EQ(names.front(), "GetShowLanguageSelect");
   EXPECT_EQ(names[1], "SetShowLanguageSelect");
   EXPECT_EQ(names.back(), "SetSharedCharacterCountMultiplier");
   std::vector<std::string> sorted = names;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-  for (const char* single : {"GetUseTouchInput", "SetInputControls", "GetLoadAnyBinaries", "SetLoadBinaries",
-                             "SetNickname", "SetInputMapping", "SetInputMappingByGUID", "PrintInputMapping",
-                             "SaveInputMapping", "GetEnableGameSave", "GetEnableGameLoad", "SetDisplayMode",
-                             "SetWindow", "SetForceEmulateTouches"})
+  for (const char* single :
+       {"GetUseTouchInput", "SetInputControls", "GetLoadAnyBinaries", "SetLoadBinaries",
+        "SetNickname", "SetInputMapping", "SetInputMappingByGUID", "PrintInputMapping",
+        "SaveInputMapping", "GetEnableGameSave", "GetEnableGameLoad", "SetDisplayMode", "SetWindow",
+        "SetForceEmulateTouches"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), single), names.end()) << single;
-  for (const char* absent : {"GetInputControls", "SetUseTouchInput", "GetNickname", "SetEnableGameSave"})
+  }
+  for (const char* absent :
+       {"GetInputControls", "SetUseTouchInput", "GetNickname", "SetEnableGameSave"}) {
     EXPECT_EQ(std::find(names.begin(), names.end(), absent), names.end()) << absent;
+  }
 }
 
 }  // namespace

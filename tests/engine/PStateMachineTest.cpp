@@ -17,7 +17,9 @@ class PStateMachineTest : public BehaviourTest {
   void SetUp() override {
     BehaviourTest::SetUp();
     machine = Make<PStateMachine>("machine");
-    for (const char* name : {"PTest::A", "PTest::B", "PTest::C", "PTest::D"}) machine->AddState(name);
+    for (const char* name : {"PTest::A", "PTest::B", "PTest::C", "PTest::D"}) {
+      machine->AddState(name);
+    }
     group.AddChild(machine);
   }
   void Init() { machine->InitOnce(&group); }
@@ -42,7 +44,9 @@ TEST_F(PStateMachineTest, AllowedTransitions) {
   // A may go to C only, B to D only, C to null only; D has no list (anything may follow).
   auto build = [] {
     PStateMachine* m = new PStateMachine;
-    for (const char* name : {"A", "B", "C", "D"}) m->AddState(name);
+    for (const char* name : {"A", "B", "C", "D"}) {
+      m->AddState(name);
+    }
     m->AddTransitions(0, {2, -1});
     static const int toD[] = {3};
     m->AddTransitions(1, 1, toD);
@@ -79,8 +83,9 @@ TEST_F(PStateMachineTest, SwitchingCallsLeaveAndEnterAndKeepsTimes) {
   machine->FrameMove(0.25f);
   EXPECT_FLOAT_EQ(machine->GetStateTime(), 0.75f);
   machine->SetStateIndex(1);
-  EXPECT_EQ(host.calls, (Calls{"StateA.Activate()", "StateA.FrameMove(0.5)", "StateA.FrameMove(0.25)",
-                               "StateA.Deactivate()", "StateB.Activate()"}));
+  EXPECT_EQ(host.calls,
+            (Calls{"StateA.Activate()", "StateA.FrameMove(0.5)", "StateA.FrameMove(0.25)",
+                   "StateA.Deactivate()", "StateB.Activate()"}));
   EXPECT_FLOAT_EQ(machine->GetPreviousStateTime(), 0.75f);
   EXPECT_FLOAT_EQ(machine->GetStateTime(), 0.0f);
   EXPECT_FLOAT_EQ(machine->GetLastTick(), 0.25f);
@@ -97,8 +102,8 @@ TEST_F(PStateMachineTest, ActivationIndexes) {
     int to;
     bool activeAfter;
   } cases[] = {
-      {1, 0, true, 0, false},    {1, 0, false, 1, true},  {1, 0, true, 2, true},
-      {1, 0, false, 2, false},   {-1, -1, true, -1, false}, {-1, -1, false, 3, true},
+      {1, 0, true, 0, false},   {1, 0, false, 1, true},    {1, 0, true, 2, true},
+      {1, 0, false, 2, false},  {-1, -1, true, -1, false}, {-1, -1, false, 3, true},
       {1, -1, true, -1, false},  // a switch to null matches the unset deactivated index
       {-1, 2, false, 0, false},
   };

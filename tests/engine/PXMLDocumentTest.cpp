@@ -33,7 +33,9 @@ TEST_F(PXMLDocumentTest, NodeListFileRoundTrip) {
   const std::string path = Path("sub/nodes.xml");
   ASSERT_TRUE(SaveXmlNodeList(path.c_str(), "Options", nodes)) << "the missing folder is made";
   const std::string text = packtest::ReadText(path);
-  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<Options>\n", 0), 0u)
+  EXPECT_EQ(
+      text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<Options>\n", 0),
+      0u)
       << text;
 
   PArray<PNode> read;
@@ -50,7 +52,8 @@ TEST_F(PXMLDocumentTest, NodeListFileRoundTrip) {
 }
 
 TEST_F(PXMLDocumentTest, LoadReadsBelowTheFolderAboveTheDataRoot) {
-  packtest::WriteText(Path("Data/Levels/a.xml"), "<Profiles><node name=\"m\" type=\"Mesh\"/></Profiles>");
+  packtest::WriteText(Path("Data/Levels/a.xml"),
+                      "<Profiles><node name=\"m\" type=\"Mesh\"/></Profiles>");
   ASSERT_TRUE(SetDataRootPath((m_dir + "/Data/").c_str()));
   PXMLDocument document;
   EXPECT_TRUE(document.Load("Data/Levels/a.xml", "doc", false));
@@ -72,12 +75,15 @@ TEST_F(PXMLDocumentTest, LoadReadsBelowTheFolderAboveTheDataRoot) {
 
 TEST_F(PXMLDocumentTest, AFileWithAParseErrorIsNotUsedInPart) {
   const std::string path = Path("broken.xml");
-  packtest::WriteText(path, "<Profiles><node name=\"m\" type=\"Mesh\"/>\n<node name=\"n\" type=\"Mesh\"></Profiles>");
+  packtest::WriteText(
+      path,
+      "<Profiles><node name=\"m\" type=\"Mesh\"/>\n<node name=\"n\" type=\"Mesh\"></Profiles>");
   LogCapture log;
   PXMLDocument document;
   EXPECT_FALSE(document.Load(path.c_str(), "doc", true));
   EXPECT_EQ(document.GetTiXmlDocument(), nullptr);
-  EXPECT_NE(log.Text().find("broken.xml"), std::string::npos) << "the error names the file: " << log.Text();
+  EXPECT_NE(log.Text().find("broken.xml"), std::string::npos)
+      << "the error names the file: " << log.Text();
   EXPECT_NE(log.Text().find("line 2"), std::string::npos) << log.Text();
 
   PArray<PNode> read;
@@ -97,7 +103,8 @@ TEST_F(PXMLDocumentTest, SaveKeepsADeclarationThatIsThere) {
   ASSERT_TRUE(document.Parse(text, int(sizeof text)));
   const std::string path = Path("kept.xml");
   ASSERT_TRUE(document.Save(path.c_str(), "UTF-8"));
-  EXPECT_EQ(packtest::ReadText(path), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<Options>\n    <a />\n</Options>\n");
+  EXPECT_EQ(packtest::ReadText(path),
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<Options>\n    <a />\n</Options>\n");
   EXPECT_FALSE(document.Save(Path("no/such/folder/x.xml").c_str(), "UTF-8"))
       << "only the last folder of the path is made";
 }

@@ -29,7 +29,9 @@ std::string Print(const TiXmlNode* node) {
 // The text of the node element's child tag, or "(none)" when there is no such child.
 std::string ChildText(TiXmlElement* element, const char* tag) {
   TiXmlElement* child = element->FirstChildElement(tag);
-  if (child == nullptr) return "(none)";
+  if (child == nullptr) {
+    return "(none)";
+  }
   return child->GetText() != nullptr ? child->GetText() : "";
 }
 
@@ -65,7 +67,9 @@ TEST_F(PXmlNodesTest, AttributeTextForms) {
   node.m_count = -12;
   node.m_on = 1;
   node.m_label = "a b";
-  for (int v : {4, 15, -5}) node.m_ints.Add(v);
+  for (int v : {4, 15, -5}) {
+    node.m_ints.Add(v);
+  }
   node.m_floats.Add(0.5f);
   node.m_floats.Add(1e-9f);
   node.m_strings.Add("x");
@@ -87,10 +91,13 @@ TEST_F(PXmlNodesTest, AttributeTextForms) {
       {"Strings", "x, y z"},
       {"Nodes", "(none)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ChildText(element.get(), c.tag), c.text) << c.tag;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChildText(element.get(), c.tag), c.text) << c.tag;
+  }
   TiXmlElement* part = element->FirstChildElement("Part");
   ASSERT_NE(part, nullptr);
-  EXPECT_EQ(Print(part), "<Part><node name=\"\" type=\"PersistPart\"><Weight>0.000000</Weight></node></Part>");
+  EXPECT_EQ(Print(part),
+            "<Part><node name=\"\" type=\"PersistPart\"><Weight>0.000000</Weight></node></Part>");
 }
 
 TEST_F(PXmlNodesTest, FloatsReadBackUnchanged) {
@@ -134,7 +141,10 @@ TEST_F(PXmlNodesTest, ElementValuesAsRead) {
     PQuat rotation;
   } cases[] = {
       {"<On>true</On><Position>1, 2</Position>", 1, {1, 2, 0}, {0, 0, 0, 1}},
-      {"<On>false</On><Position> 4.5 ,x, 6</Position><Rotation>1,2,3</Rotation>", 0, {4.5f, 0, 6}, {1, 2, 3, 1}},
+      {"<On>false</On><Position> 4.5 ,x, 6</Position><Rotation>1,2,3</Rotation>",
+       0,
+       {4.5f, 0, 6},
+       {1, 2, 3, 1}},
       {"<On>7</On><Position/><Rotation>0.5</Rotation>", 7, {0, 0, 0}, {0.5f, 0, 0, 1}},
       {"<On></On>", 0, {0, 0, 0}, {0, 0, 0, 1}},
   };
@@ -163,7 +173,9 @@ TEST_F(PXmlNodesTest, IntListItemsKeepTheirSign) {
   for (const Case& c : cases) {
     std::unique_ptr<PPersistNode> node = ReadNode(std::string("<Ints>") + c.text + "</Ints>");
     ASSERT_EQ(node->m_ints.GetCount(), int(c.values.size())) << c.text;
-    for (size_t i = 0; i < c.values.size(); ++i) EXPECT_EQ(node->m_ints[int(i)], c.values[i]) << c.text;
+    for (size_t i = 0; i < c.values.size(); ++i) {
+      EXPECT_EQ(node->m_ints[int(i)], c.values[i]) << c.text;
+    }
   }
 }
 
@@ -175,8 +187,10 @@ TEST_F(PXmlNodesTest, ListsAreReplacedOnlyWhenTheirElementIsThere) {
   std::unique_ptr<TiXmlElement> element(NodeToXmlElement(&node));
   PPersistNode empty;
   std::unique_ptr<TiXmlElement> emptyElement(NodeToXmlElement(&empty));
-  for (const char* tag : {"Ints", "Floats", "Strings", "Nodes"})
-    EXPECT_EQ(emptyElement->FirstChildElement(tag), nullptr) << tag << ": an empty list writes no element";
+  for (const char* tag : {"Ints", "Floats", "Strings", "Nodes"}) {
+    EXPECT_EQ(emptyElement->FirstChildElement(tag), nullptr)
+        << tag << ": an empty list writes no element";
+  }
 
   TiXmlElement none("node");
   ReadNodeAttributesXml(&node, &none);
@@ -221,7 +235,8 @@ TEST_F(PXmlNodesTest, EntitiesAreLeftOutAndLayersBringTheirEntities) {
   document.AddNodeList(nodes);
   EXPECT_EQ(Print(document.GetRootElement()),
             "<levelEntities>"
-            "<node name=\"ground\" type=\"Layer\"><Children><node name=\"plain\" type=\"DNode\" /></Children></node>"
+            "<node name=\"ground\" type=\"Layer\"><Children><node name=\"plain\" type=\"DNode\" "
+            "/></Children></node>"
             "<layerEntities><entity name=\"crate\" /></layerEntities>"
             "<node name=\"box\" type=\"Mesh\" />"
             "</levelEntities>");
@@ -239,7 +254,8 @@ TEST_F(PXmlNodesTest, UnknownClassesTagsAndTypesAreSkippedWithALog) {
   LogCapture log;
   const char text[] =
       "<root><node name=\"a\" type=\"NoSuchClass\"><Speed>1</Speed></node>"
-      "<node name=\"b\" type=\"PersistNode\"><Nodes><node type=\"Gone\"/><node name=\"c\" type=\"PersistLeaf\"/></Nodes>"
+      "<node name=\"b\" type=\"PersistNode\"><Nodes><node type=\"Gone\"/><node name=\"c\" "
+      "type=\"PersistLeaf\"/></Nodes>"
       "<Bogus>9</Bogus><Speed>3</Speed></node></root>";
   PXMLDocument document;
   ASSERT_TRUE(document.Parse(text, int(sizeof text - 1)));
@@ -273,7 +289,9 @@ TEST_F(PXmlNodesTest, ParseCopiesAnUnterminatedBufferAndRefusesBadText) {
   EXPECT_EQ(Print(terminated.GetTiXmlDocument()), Print(bare.GetTiXmlDocument()));
 
   std::string deep;
-  for (int i = 0; i < 600; ++i) deep += "<a>";
+  for (int i = 0; i < 600; ++i) {
+    deep += "<a>";
+  }
   struct Case {
     std::string text;
     const char* logged;
@@ -304,7 +322,9 @@ TEST_F(PXmlNodesTest, ParseCopiesAnUnterminatedBufferAndRefusesBadText) {
   }
   // Markup that does not nest is not counted.
   std::string flat = "<r>";
-  for (int i = 0; i < 600; ++i) flat += "<a x='<b>'/><!-- <c> --><![CDATA[<d>]]>";
+  for (int i = 0; i < 600; ++i) {
+    flat += "<a x='<b>'/><!-- <c> --><![CDATA[<d>]]>";
+  }
   flat += "</r>";
   PXMLDocument document;
   EXPECT_TRUE(document.Parse(flat.data(), int(flat.size())));
@@ -312,7 +332,8 @@ TEST_F(PXmlNodesTest, ParseCopiesAnUnterminatedBufferAndRefusesBadText) {
 
 TEST_F(PXmlNodesTest, NamedChildAccessors) {
   const char text[] =
-      "<Options><Sound volume=\"80\" big=\"99999999999\" on=\"ja\" off=\"nein\" odd=\"Yes\" name=\"loud\"/>"
+      "<Options><Sound volume=\"80\" big=\"99999999999\" on=\"ja\" off=\"nein\" odd=\"Yes\" "
+      "name=\"loud\"/>"
       "<List>a, b ,c</List></Options>";
   PXMLDocument document;
   ASSERT_TRUE(document.Parse(text, int(sizeof text)));

@@ -17,7 +17,8 @@ template <class T>
 void ExpectSameValues(const PStdArray<T>* a, const PStdArray<T>* b, const std::string& at) {
   ASSERT_EQ(a->GetCount(), b->GetCount()) << at;
   if (a->GetCount() > 0) {
-    EXPECT_EQ(std::memcmp(a->GetData(), b->GetData(), sizeof(T) * std::size_t(a->GetCount())), 0) << at;
+    EXPECT_EQ(std::memcmp(a->GetData(), b->GetData(), sizeof(T) * std::size_t(a->GetCount())), 0)
+        << at;
   }
 }
 
@@ -52,7 +53,8 @@ inline void ExpectSameNode(PNode* a, PNode* b, const std::string& path = "root")
         EXPECT_STREQ(static_cast<const char*>(va), static_cast<const char*>(vb)) << at;
         break;
       case ATTRTYPE_INT_LIST:
-        ExpectSameValues(static_cast<const PStdArray<int>*>(va), static_cast<const PStdArray<int>*>(vb), at);
+        ExpectSameValues(static_cast<const PStdArray<int>*>(va),
+                         static_cast<const PStdArray<int>*>(vb), at);
         break;
       case ATTRTYPE_FLOAT_LIST:
         ExpectSameValues(static_cast<const PStdArray<float>*>(va),
@@ -62,24 +64,27 @@ inline void ExpectSameNode(PNode* a, PNode* b, const std::string& path = "root")
         auto* la = static_cast<const PStringArray*>(va);
         auto* lb = static_cast<const PStringArray*>(vb);
         ASSERT_EQ(la->GetCount(), lb->GetCount()) << at;
-        for (int k = 0; k < la->GetCount(); ++k)
+        for (int k = 0; k < la->GetCount(); ++k) {
           EXPECT_STREQ((*la)[k].c_str(), (*lb)[k].c_str()) << at << "[" << k << "]";
+        }
         break;
       }
       case ATTRTYPE_NODE_LIST: {
         auto* la = static_cast<const PBaseArray<PNode>*>(va);
         auto* lb = static_cast<const PBaseArray<PNode>*>(vb);
         ASSERT_EQ(la->GetCount(), lb->GetCount()) << at;
-        for (int k = 0; k < la->GetCount(); ++k)
+        for (int k = 0; k < la->GetCount(); ++k) {
           ExpectSameNode(la->GetAt(k), lb->GetAt(k), at + "[" + std::to_string(k) + "]");
+        }
         break;
       }
       case ATTRTYPE_NODE:
-        if (va == nullptr || vb == nullptr)
+        if (va == nullptr || vb == nullptr) {
           EXPECT_EQ(va, vb) << at;
-        else
+        } else {
           ExpectSameNode(static_cast<PNode*>(const_cast<void*>(va)),
                          static_cast<PNode*>(const_cast<void*>(vb)), at);
+        }
         break;
       default:
         ADD_FAILURE() << at << " has type " << type;

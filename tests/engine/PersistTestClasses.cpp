@@ -57,7 +57,9 @@ TiXmlElement* PPersistLayer::EntitiesElement(PNode* node) {
   auto* element = new TiXmlElement("layerEntities");
   for (int i = 0; i < layer->GetNumChildren(); ++i) {
     PDNode* child = layer->GetChild(i);
-    if (!child->IsOfType(FakeEntity::s_typeId)) continue;
+    if (!child->IsOfType(FakeEntity::s_typeId)) {
+      continue;
+    }
     auto* entity = new TiXmlElement("entity");
     entity->SetAttribute("name", child->GetName());
     element->LinkEndChild(entity);
@@ -85,8 +87,12 @@ PPersistNode* MakeSampleTree() {
   root->m_count = -5;
   root->m_on = 1;
   root->m_label = "road, north";
-  for (int v : {4, 15, -5, 2147483647, int(-2147483647 - 1)}) root->m_ints.Add(v);
-  for (float v : {0.5f, 1e-9f, -3.4e38f, 123.456789f}) root->m_floats.Add(v);
+  for (int v : {4, 15, -5, 2147483647, int(-2147483647 - 1)}) {
+    root->m_ints.Add(v);
+  }
+  for (float v : {0.5f, 1e-9f, -3.4e38f, 123.456789f}) {
+    root->m_floats.Add(v);
+  }
   root->m_strings.Add("alpha");
   root->m_strings.Add("beta gamma");
   root->m_part.SetName("part");

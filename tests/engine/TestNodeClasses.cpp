@@ -20,8 +20,7 @@ PNODE_DESCRIPTION(PTestBase) {
       Attr::NodeList<&Self::m_nodes, &Self::m_nodes>("Nodes").Listed(5),
       Attr::Node<&Self::m_partner, &Self::m_partner>("Partner"),
   };
-  static constexpr PClassDescription kDescription{
-      .typeName = "TestBase", .rows = kRows};
+  static constexpr PClassDescription kDescription{.typeName = "TestBase", .rows = kRows};
 };
 PNODE_DEFINE(PTestBase);
 
@@ -39,8 +38,7 @@ PNODE_DESCRIPTION(PTestLeaf) {
       Attr::Int<+[](PTestLeaf& self) { return self.m_secret; },
                 +[](PTestLeaf& self, int v) { self.m_secret = v == 0 ? 1 : v; }>("Secret"),
   };
-  static constexpr PClassDescription kDescription{
-      .typeName = "TestLeaf", .rows = kRows};
+  static constexpr PClassDescription kDescription{.typeName = "TestLeaf", .rows = kRows};
 };
 PNODE_DEFINE(PTestLeaf);
 
@@ -52,8 +50,7 @@ PNODE_DESCRIPTION(PTestOwnName) {
 PNODE_DEFINE(PTestOwnName);
 
 PNODE_DESCRIPTION(PTestSilent) {
-  static constexpr PClassDescription kDescription{.typeName = "TestSilent",
-                                                  .chain = kChainEnd};
+  static constexpr PClassDescription kDescription{.typeName = "TestSilent", .chain = kChainEnd};
 };
 PNODE_DEFINE(PTestSilent);
 
@@ -83,7 +80,8 @@ bool RegisterTestClasses() {
   for (const PNodeClassInfo* info :
        {&PTestBase::GetClassInfo(), &PTestLeaf::GetClassInfo(), &PTestOwnName::GetClassInfo(),
         &PTestSilent::GetClassInfo(), &PTestSplit::GetClassInfo(), &PTestMap::GetClassInfo(),
-        &PTestAbstract::GetClassInfo()})
+        &PTestAbstract::GetClassInfo()}) {
     ok = RegisterNodeClass(*info) != 0 && ok;
+  }
   return ok;
 }

@@ -86,20 +86,21 @@ TEST_F(MasterTest, MeasuredStepIsClampedThenScaled) {
     float scale;
     float step;
   } cases[] = {
-      {0.0f, 0, 0.5f, 1.0f, 0.2f},           // a 2 s frame
+      {0.0f, 0, 0.5f, 1.0f, 0.2f},  // a 2 s frame
       {0.0f, 0, 60.0f, 1.0f, 1.0f / 60.0f},
       {0.0f, 0, 1e6f, 1.0f, 0.0001f},
-      {0.0f, 0, 0.0f, 1.0f, 0.2f},           // no measurement yet
+      {0.0f, 0, 0.0f, 1.0f, 0.2f},  // no measurement yet
       {0.0f, 0, std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.2f},
-      {0.0f, 1, 0.5f, 1.0f, 1.0f / 30.0f},   // the device's fixed rate
+      {0.0f, 1, 0.5f, 1.0f, 1.0f / 30.0f},  // the device's fixed rate
       {0.0f, 0, 50.0f, 2.0f, 0.04f},
-      {0.0f, 0, 0.5f, 2.0f, 0.4f},           // clamped before the scale
-      {0.0f, 0, 50.0f, 0.0f, 0.02f},         // a scale not above 0 is not applied
-      {2.0f, 0, 60.0f, 1.0f, 0.5f},          // a static rate is not clamped
+      {0.0f, 0, 0.5f, 2.0f, 0.4f},    // clamped before the scale
+      {0.0f, 0, 50.0f, 0.0f, 0.02f},  // a scale not above 0 is not applied
+      {2.0f, 0, 60.0f, 1.0f, 0.5f},   // a static rate is not clamped
       {2.0f, 1, 60.0f, 1.0f, 0.5f},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.staticRate << " " << c.fixedRate << " " << c.frameRate << " " << c.scale);
+    SCOPED_TRACE(testing::Message()
+                 << c.staticRate << " " << c.fixedRate << " " << c.frameRate << " " << c.scale);
     GetSettings()->SetStaticFramesPerSecond(c.staticRate);
     g_FixedRateMode = c.fixedRate;
     g_FrameTiming.frameRate = c.frameRate;
@@ -144,7 +145,8 @@ TEST_F(MasterTest, FrozenEngineKeepsItsStepAndMovesNoModule) {
   EXPECT_EQ(master_.GetFrameStartTime(), frameStart);
   EXPECT_EQ(module.moves, 1);
   EXPECT_EQ(module.renders, 1);
-  const std::vector<std::string> frozenFrame = {"audio.setFrozen 1.000000", "debug.setTimeStep 0.020000"};
+  const std::vector<std::string> frozenFrame = {"audio.setFrozen 1.000000",
+                                                "debug.setTimeStep 0.020000"};
   EXPECT_EQ(Calls(), frozenFrame);
 
   GetSettings()->SetFreezeEngine(0);
@@ -162,10 +164,16 @@ TEST_F(MasterTest, FramePhasesInOrder) {
   master_.Update();
   master_.FrameEnd();
   const std::vector<std::string> frame = {
-      "audio.setFrozen 0.000000", "profile.frameStart", "debug.setTimeStep 0.020000",
-      "audio.requestVoiceUpdate", "audio.frameMove 0.020000",  // the module's move
-      "camera.makeDefaultCameraCurrent", "camera.lookAtTarget", "camera.orthoNormalizeFrames",
-      "camera.clear", "debug.resetFrameCounters",  // the module's render
+      "audio.setFrozen 0.000000",
+      "profile.frameStart",
+      "debug.setTimeStep 0.020000",
+      "audio.requestVoiceUpdate",
+      "audio.frameMove 0.020000",  // the module's move
+      "camera.makeDefaultCameraCurrent",
+      "camera.lookAtTarget",
+      "camera.orthoNormalizeFrames",
+      "camera.clear",
+      "debug.resetFrameCounters",  // the module's render
       "audio.update",
   };
   EXPECT_EQ(Calls(), frame);
@@ -238,8 +246,8 @@ TEST_F(MasterTest, InputPlaybackTakesTheFirstRecordedStep) {
 TEST_F(MasterTest, SetupDefaultsOrder) {
   master_.SetupDefaults(3);
   EXPECT_EQ(master_.GetDefaultArgument(), 3);
-  const std::vector<std::string> calls = {"camera.setDefaults 3.000000", "camera.createDefaultCamera",
-                                          "resource.setInitialised"};
+  const std::vector<std::string> calls = {"camera.setDefaults 3.000000",
+                                          "camera.createDefaultCamera", "resource.setInitialised"};
   EXPECT_EQ(Calls(), calls);
 }
 
@@ -267,8 +275,14 @@ TEST_F(MasterTest, MasterOwnsTheGameStatesItMakes) {
 TEST_F(MasterTest, ShutdownOrder) {
   master_.Shutdown();
   const std::vector<std::string> calls = {
-      "import.finishTextureDictionary", "import.dropDictionaries", "text.cleanupFonts", "debug.finalCleanup",
-      "camera.finalCleanup", "resource.finalCleanup", "audio.shutdown", "texture.deleteGlobals",
+      "import.finishTextureDictionary",
+      "import.dropDictionaries",
+      "text.cleanupFonts",
+      "debug.finalCleanup",
+      "camera.finalCleanup",
+      "resource.finalCleanup",
+      "audio.shutdown",
+      "texture.deleteGlobals",
   };
   EXPECT_EQ(Calls(), calls);
 }
@@ -285,8 +299,8 @@ TEST_F(MasterTest, FoldersFromTheCommandLine) {
   const std::string cwd = OsGetWorkingFolder();
   const PathCase cases[] = {
       {"\"/opt/My Games/Korvanta/korvanta\" -dipsw 5", 0, nullptr, "/opt/My Games/Korvanta/", ""},
-      {"\"C:\\Program Files\\Korvanta\\Korvanta.exe\" -local", 1, "/srv/kv/", "C:\\Program Files\\Korvanta\\",
-       "/srv/kv/Data/"},
+      {"\"C:\\Program Files\\Korvanta\\Korvanta.exe\" -local", 1, "/srv/kv/",
+       "C:\\Program Files\\Korvanta\\", "/srv/kv/Data/"},
       {"\"/opt/kv/korvanta\" -package", 1, "", "/opt/kv/", "Data/"},
       {"./bin/korvanta /data/levels/", 0, nullptr, cwd + "/./bin/", "/data/levels/"},
       {"  \"/a b/k\"   \"/x y/Data/\"  ", 0, nullptr, "/a b/", "/x y/Data/"},
@@ -308,7 +322,9 @@ TEST_F(MasterTest, FoldersFromTheCommandLine) {
     if (*c.commandLine == 0) {
       EXPECT_EQ(master.GetCommandLine().c_str(), OsGetCommandLine());
       std::string self = program_invocation_name;
-      if (self[0] != '/') self = cwd + "/" + self;
+      if (self[0] != '/') {
+        self = cwd + "/" + self;
+      }
       executableFolder = self.substr(0, self.rfind('/') + 1);
     }
     EXPECT_EQ(GetExecutablePath(), executableFolder);

@@ -15,12 +15,16 @@ class FakeLoadingScreen : public ILoadingScreen {
   float GetTimeInState() const override { return timeInState; }
   void FadeIn(const char* name, const char* extra) override {
     calls.push_back(std::string("in ") + (name != nullptr ? name : ""));
-    if (state != LOAD_FADE_IN) timeInState = 0.0f;
+    if (state != LOAD_FADE_IN) {
+      timeInState = 0.0f;
+    }
     state = LOAD_FADE_IN;
   }
   void FadeOut(const char* name) override {
     calls.push_back(std::string("out ") + (name != nullptr ? name : ""));
-    if (state != LOAD_FADE_OUT) timeInState = 0.0f;
+    if (state != LOAD_FADE_OUT) {
+      timeInState = 0.0f;
+    }
     state = LOAD_FADE_OUT;
   }
 

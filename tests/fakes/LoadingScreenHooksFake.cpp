@@ -22,14 +22,18 @@ T* Make(const std::string& name) {
 }
 
 void Drop(const void* handle) {
-  if (handle == nullptr) return;
+  if (handle == nullptr) {
+    return;
+  }
   g_names.erase(handle);
   delete static_cast<const char*>(handle);
   --g_world->live;
 }
 
 std::string Name(const void* handle) {
-  if (handle == nullptr) return "null";
+  if (handle == nullptr) {
+    return "null";
+  }
   auto it = g_names.find(handle);
   return it != g_names.end() ? it->second : "?";
 }
@@ -64,9 +68,15 @@ void LoadingScreenWorld::Install() {
     Call("attachCamera " + Name(o) + " " + Name(c));
     g_attached[o] = c;
   };
-  h.setCameraPosition = [](PCamera* c, const float p[3]) { Call("setCameraPosition " + Name(c) + " " + Vec(p)); };
-  h.setCameraTarget = [](PCamera* c, const float p[3]) { Call("setCameraTarget " + Name(c) + " " + Vec(p)); };
-  h.setViewWindow = [](PCamera* c, float w, float hgt) { Call("setViewWindow " + Name(c) + " " + Num(w) + " " + Num(hgt)); };
+  h.setCameraPosition = [](PCamera* c, const float p[3]) {
+    Call("setCameraPosition " + Name(c) + " " + Vec(p));
+  };
+  h.setCameraTarget = [](PCamera* c, const float p[3]) {
+    Call("setCameraTarget " + Name(c) + " " + Vec(p));
+  };
+  h.setViewWindow = [](PCamera* c, float w, float hgt) {
+    Call("setViewWindow " + Name(c) + " " + Num(w) + " " + Num(hgt));
+  };
   h.getViewWindow = [](PCamera*, float* w, float* hgt) {
     *w = g_world->viewWindow[0];
     *hgt = g_world->viewWindow[1];
@@ -75,7 +85,9 @@ void LoadingScreenWorld::Install() {
   h.endRender = [](PCamera* c) { Call("endRender " + Name(c)); };
   h.screenToWorld = [](PCamera* c, const float s[2], float depth, float w[3]) {
     Call("screenToWorld " + Name(c) + " " + Num(s[0]) + " " + Num(s[1]) + " " + Num(depth));
-    for (int i = 0; i < 3; ++i) w[i] = g_world->world[i];
+    for (int i = 0; i < 3; ++i) {
+      w[i] = g_world->world[i];
+    }
   };
   h.deleteObject = [](PObject* o) {
     Call("deleteObject " + Name(o));
@@ -103,15 +115,20 @@ void LoadingScreenWorld::Install() {
     Drop(l);
   };
   h.addLight = [](PWorld* w, PAmbientLight* l) { Call("addLight " + Name(w) + " " + Name(l)); };
-  h.removeLight = [](PWorld* w, PAmbientLight* l) { Call("removeLight " + Name(w) + " " + Name(l)); };
+  h.removeLight = [](PWorld* w, PAmbientLight* l) {
+    Call("removeLight " + Name(w) + " " + Name(l));
+  };
   h.addCamera = [](PWorld* w, PCamera* c) { Call("addCamera " + Name(w) + " " + Name(c)); };
   h.removeCamera = [](PWorld* w, PCamera* c) { Call("removeCamera " + Name(w) + " " + Name(c)); };
   h.createText = [](const SLoadingTextDesc* d, PObject** object) {
     char line[512];
-    std::snprintf(line, sizeof line, "createText %s %s pos %s scale %s font %s text '%s' align %d colour %08x flow %d %g %g height %g",
-                  d->objectName, d->shapeName, Vec(d->position).c_str(), Vec(d->scale).c_str(), d->font, d->text,
-                  d->alignment, d->colour, d->flow, static_cast<double>(d->flowWidth),
-                  static_cast<double>(d->flowHeight), static_cast<double>(d->fontHeight));
+    std::snprintf(line, sizeof line,
+                  "createText %s %s pos %s scale %s font %s text '%s' align %d colour %08x flow %d "
+                  "%g %g height %g",
+                  d->objectName, d->shapeName, Vec(d->position).c_str(), Vec(d->scale).c_str(),
+                  d->font, d->text, d->alignment, d->colour, d->flow,
+                  static_cast<double>(d->flowWidth), static_cast<double>(d->flowHeight),
+                  static_cast<double>(d->fontHeight));
     Call(line);
     *object = Make<PObject>(d->objectName);
     return Make<P3DText>(d->shapeName);
@@ -119,7 +136,9 @@ void LoadingScreenWorld::Install() {
   h.setText = [](P3DText* t, const char* key, const char* value) {
     Call("setText " + Name(t) + " " + key + "|" + value);
   };
-  h.setObjectPosition = [](PObject* o, const float p[3]) { Call("setObjectPosition " + Name(o) + " " + Vec(p)); };
+  h.setObjectPosition = [](PObject* o, const float p[3]) {
+    Call("setObjectPosition " + Name(o) + " " + Vec(p));
+  };
   h.drawText = [](P3DText* t, PCamera* c, uint32_t colour) {
     char text[16];
     std::snprintf(text, sizeof text, "%08x", colour);
@@ -144,7 +163,9 @@ void LoadingScreenWorld::Install() {
 }
 
 void LoadingScreenWorld::Uninstall() {
-  if (g_world != this) return;
+  if (g_world != this) {
+    return;
+  }
   g_LoadingScreenHooks = SLoadingScreenHooks{};
   g_CameraMasterHooks = SCameraMasterHooks{};
   g_TextMasterHooks = STextMasterHooks{};
@@ -153,14 +174,20 @@ void LoadingScreenWorld::Uninstall() {
 
 std::vector<std::string> LoadingScreenWorld::CallsStartingWith(const std::string& prefix) const {
   std::vector<std::string> out;
-  for (const std::string& c : calls)
-    if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
+  for (const std::string& c : calls) {
+    if (c.compare(0, prefix.size(), prefix) == 0) {
+      out.push_back(c);
+    }
+  }
   return out;
 }
 
 bool LoadingScreenWorld::Called(const std::string& line) const {
-  for (const std::string& c : calls)
-    if (c == line) return true;
+  for (const std::string& c : calls) {
+    if (c == line) {
+      return true;
+    }
+  }
   return false;
 }
 

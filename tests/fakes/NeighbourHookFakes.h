@@ -27,11 +27,16 @@ class FakeResourceTexts {
   std::vector<std::string> visited;  // the paths asked for
 
  private:
-  static void Visit(const char* path, void* context, void (*visit)(void*, const char*, const char*)) {
+  static void Visit(const char* path, void* context,
+                    void (*visit)(void*, const char*, const char*)) {
     s_current->visited.push_back(path);
-    for (const auto& element : s_current->elements)
-      if (element.first == path)
-        for (const Child& child : element.second) visit(context, child.name.c_str(), child.text);
+    for (const auto& element : s_current->elements) {
+      if (element.first == path) {
+        for (const Child& child : element.second) {
+          visit(context, child.name.c_str(), child.text);
+        }
+      }
+    }
   }
   static inline FakeResourceTexts* s_current = nullptr;
 };

@@ -36,27 +36,37 @@ class OstrelMappingWorld : public POstrelMappingWorld {
   int GetAcceptButton() override { return acceptButton; }
   int GetBackButton() override { return backButton; }
   bool GetMenuCursor(int, MenuCursor* cursor) override {
-    if (hasMenuCursor) *cursor = menuCursor;
+    if (hasMenuCursor) {
+      *cursor = menuCursor;
+    }
     return hasMenuCursor;
   }
   bool GetCurrentMenuState(int* state) override {
-    if (hasMenu) *state = menuState;
+    if (hasMenu) {
+      *state = menuState;
+    }
     return hasMenu;
   }
   bool IsFirstScreenCursorActive() override { return firstScreenCursorActive; }
   bool GetItemTouchHud(ItemTouchHud* hud) override {
-    if (hasItemTouchHud) *hud = itemTouchHud;
+    if (hasItemTouchHud) {
+      *hud = itemTouchHud;
+    }
     return hasItemTouchHud;
   }
   bool GetCarSteering(bool* left, bool* right) override {
-    if (!hasCarHud) return false;
+    if (!hasCarHud) {
+      return false;
+    }
     *left = carLeft;
     *right = carRight;
     return true;
   }
   int GetGameCursor() override { return gameCursor; }
   bool GetCamera(float* zoom, float* yaw) override {
-    if (!hasCamera) return false;
+    if (!hasCamera) {
+      return false;
+    }
     *zoom = cameraZoom;
     *yaw = cameraYaw;
     return true;

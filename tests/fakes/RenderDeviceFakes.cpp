@@ -33,7 +33,8 @@ tagITEXINFO* LoadTexture(const char* name, int key) {
   t->refCount = 1;
   t->wrapS = t->wrapT = GL_REPEAT;
   const bool red = std::strstr(name, "Red.dds") != nullptr;
-  const uint8_t texel[4] = {255, static_cast<uint8_t>(red ? 0 : 255), static_cast<uint8_t>(red ? 0 : 255), 255};
+  const uint8_t texel[4] = {255, static_cast<uint8_t>(red ? 0 : 255),
+                            static_cast<uint8_t>(red ? 0 : 255), 255};
   g_GL.glGenTextures(1, &t->glName);
   g_GL.glBindTexture(GL_TEXTURE_2D, t->glName);
   g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -51,25 +52,37 @@ void Free(tagITEXINFO* t) {
 }
 
 tagITEXINFO* ReleaseTexture(tagITEXINFO* t) {
-  if (t == nullptr) return nullptr;
-  if (--t->refCount == 0) Free(t);
+  if (t == nullptr) {
+    return nullptr;
+  }
+  if (--t->refCount == 0) {
+    Free(t);
+  }
   return nullptr;
 }
 
 void ReleaseList() {
-  while (!g_n.textures.empty()) Free(g_n.textures.back());
+  while (!g_n.textures.empty()) {
+    Free(g_n.textures.back());
+  }
 }
 
 }  // namespace
 
 bool RenderNeighbours::Logged(const std::string& line) const {
-  if (g_pLogFile == nullptr) return false;
+  if (g_pLogFile == nullptr) {
+    return false;
+  }
   std::ifstream in(g_pLogFile->GetPath());
   std::string text;
   while (std::getline(in, text)) {
-    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (!text.empty() && text.back() == '\r') {
+      text.pop_back();
+    }
     const size_t start = text.find_first_not_of(' ');
-    if (start != std::string::npos && text.compare(start, std::string::npos, line) == 0) return true;
+    if (start != std::string::npos && text.compare(start, std::string::npos, line) == 0) {
+      return true;
+    }
   }
   return false;
 }
@@ -84,9 +97,11 @@ void Install() {
     auto it = g_n.settings.find(Key(section, key));
     return it == g_n.settings.end() ? def : std::atoi(it->second.c_str());
   };
-  h.settingsGetString = [](const char* section, const char* key, const char* def, char* buffer, int length) {
+  h.settingsGetString = [](const char* section, const char* key, const char* def, char* buffer,
+                           int length) {
     auto it = g_n.settings.find(Key(section, key));
-    std::snprintf(buffer, static_cast<size_t>(length), "%s", it == g_n.settings.end() ? def : it->second.c_str());
+    std::snprintf(buffer, static_cast<size_t>(length), "%s",
+                  it == g_n.settings.end() ? def : it->second.c_str());
     return it == g_n.settings.end() ? 0 : 1;
   };
   h.settingsSetValue = [](const char* section, const char* key, const char* value) {
@@ -97,8 +112,9 @@ void Install() {
   h.releaseTexture = &ReleaseTexture;
   h.releaseTextureList = &ReleaseList;
   h.textureByIndex = [](int index) {
-    return index >= 0 && index < static_cast<int>(g_n.textures.size()) ? g_n.textures[static_cast<size_t>(index)]
-                                                                         : nullptr;
+    return index >= 0 && index < static_cast<int>(g_n.textures.size())
+               ? g_n.textures[static_cast<size_t>(index)]
+               : nullptr;
   };
   h.writeScreenshot = [](const char* path, const uint8_t* pixels, int ww, int wh, int w, int hh) {
     g_n.shotPath = path;
@@ -120,8 +136,12 @@ void Install() {
 }
 
 void Uninstall() {
-  if (g_GL.glDeleteTextures != nullptr) ReleaseList();
-  for (tagITEXINFO* t : g_n.textures) delete t;
+  if (g_GL.glDeleteTextures != nullptr) {
+    ReleaseList();
+  }
+  for (tagITEXINFO* t : g_n.textures) {
+    delete t;
+  }
   g_n = RenderNeighbours{};
   g_RenderHooks = RenderDeviceHooks{};
   delete g_pLogFile;

@@ -4,10 +4,10 @@
 #include "engine/PNodeDescription.h"
 #include "registry/RegisterTypes.h"
 
-#define FAKE_DESCRIPTION(Class, TypeName)                                      \
-  PNODE_DESCRIPTION(Class) {                                                   \
-    static constexpr PClassDescription kDescription{.typeName = TypeName};     \
-  };                                                                           \
+#define FAKE_DESCRIPTION(Class, TypeName)                                  \
+  PNODE_DESCRIPTION(Class) {                                               \
+    static constexpr PClassDescription kDescription{.typeName = TypeName}; \
+  };                                                                       \
   PNODE_DEFINE(Class)
 
 FAKE_DESCRIPTION(FakeGroup, "Group");
@@ -18,10 +18,13 @@ FAKE_DESCRIPTION(FakeObject, "Object");
 FAKE_DESCRIPTION(FakeCharRef, "OCharRef");
 
 void FakeGroup::AddFrameMoveNode(PDNode* node) {
-  calls.push_back("add " + std::string(node->GetName()) + " " + std::to_string(node->GetFrameMoveModeIndex()));
+  calls.push_back("add " + std::string(node->GetName()) + " " +
+                  std::to_string(node->GetFrameMoveModeIndex()));
 }
 
-void FakeGroup::RemoveFrameMoveNode(PDNode* node) { calls.push_back("remove " + std::string(node->GetName())); }
+void FakeGroup::RemoveFrameMoveNode(PDNode* node) {
+  calls.push_back("remove " + std::string(node->GetName()));
+}
 
 bool FakeGroup::AddReadBackNode(PDNode* node) {
   calls.push_back("readback " + std::string(node->GetName()));
@@ -31,7 +34,9 @@ bool FakeGroup::AddReadBackNode(PDNode* node) {
 PNode* FakeObject::Clone(PNode* target) {
   if (target == nullptr) {
     target = GetNodeFactory()->CreateNode(GetUpperType());
-    if (target == nullptr) return nullptr;
+    if (target == nullptr) {
+      return nullptr;
+    }
     target->SetName(GetName());
   }
   return PDNode::Clone(target);

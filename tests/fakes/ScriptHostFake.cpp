@@ -10,8 +10,11 @@ FakeScriptHost::~FakeScriptHost() { SetScriptHost(m_previous); }
 
 PScriptObject* FakeScriptHost::CreateScriptObject(const char* className, PNode* node,
                                                   PPythonModule* module) {
-  calls.push_back(std::string("new ") + className + " for " + (node != nullptr ? node->GetName() : "None"));
-  if (failing.count(className) != 0) return nullptr;
+  calls.push_back(std::string("new ") + className + " for " +
+                  (node != nullptr ? node->GetName() : "None"));
+  if (failing.count(className) != 0) {
+    return nullptr;
+  }
   m_objects.push_back(std::make_unique<Object>());
   m_objects.back()->className = className;
   return reinterpret_cast<PScriptObject*>(m_objects.back().get());
@@ -26,7 +29,9 @@ int FakeScriptHost::CallMethod(PScriptObject* object, const char* method, const 
   Object* o = reinterpret_cast<Object*>(object);
   std::string call = o->className + "." + method + "(";
   for (int i = 0; i < count; ++i) {
-    if (i > 0) call += ", ";
+    if (i > 0) {
+      call += ", ";
+    }
     char number[32];
     switch (args[i].kind) {
       case PScriptArg::kInt:
@@ -47,7 +52,9 @@ int FakeScriptHost::CallMethod(PScriptObject* object, const char* method, const 
   call += ")";
   calls.push_back(call);
   const auto answer = answers.find(o->className + "." + method);
-  if (onCall) onCall(call);
+  if (onCall) {
+    onCall(call);
+  }
   return answer != answers.end() ? answer->second : 0;
 }
 
@@ -58,6 +65,8 @@ int FakeScriptHost::LoadLevelScript(const char* folder, const char* file) {
 
 int FakeScriptHost::LiveObjects() const {
   int n = 0;
-  for (const auto& o : m_objects) n += o->released ? 0 : 1;
+  for (const auto& o : m_objects) {
+    n += o->released ? 0 : 1;
+  }
   return n;
 }

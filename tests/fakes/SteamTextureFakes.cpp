@@ -18,17 +18,24 @@ tagITEXINFO* Create(int format, int width, int height, int, const char* name) {
   t->width = width;
   t->height = height;
   t->refCount = 1;
-  if (name) std::snprintf(t->name, sizeof t->name, "%s", name);
-  else std::snprintf(t->name, sizeof t->name, "0x%08x", unsigned(reinterpret_cast<uintptr_t>(t)));
+  if (name) {
+    std::snprintf(t->name, sizeof t->name, "%s", name);
+  } else {
+    std::snprintf(t->name, sizeof t->name, "0x%08x", unsigned(reinterpret_cast<uintptr_t>(t)));
+  }
   ++g_textures.created;
   ++g_textures.live;
   return t;
 }
 
-void Upload(tagITEXINFO*, const void*, int bytes, int, int, int) { g_textures.uploadedBytes.push_back(bytes); }
+void Upload(tagITEXINFO*, const void*, int bytes, int, int, int) {
+  g_textures.uploadedBytes.push_back(bytes);
+}
 
 void Release(tagITEXINFO* t) {
-  if (!t) return;
+  if (!t) {
+    return;
+  }
   ++g_textures.released;
   --g_textures.live;
   delete t;

@@ -27,14 +27,18 @@ std::vector<GoldenRow> ReadGolden(const char* file) {
   EXPECT_TRUE(in.good()) << file;
   std::string line;
   while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
+    if (line.empty() || line[0] == '#') {
+      continue;
+    }
     std::istringstream fields(line);
     GoldenRow row;
     std::string id;
     std::getline(fields, id, '\t');
     std::getline(fields, row.className, '\t');
     row.id = std::stoi(id);
-    for (std::string c; std::getline(fields, c, '\t');) row.columns.push_back(c);
+    for (std::string c; std::getline(fields, c, '\t');) {
+      row.columns.push_back(c);
+    }
     rows.push_back(row);
   }
   return rows;
@@ -124,8 +128,8 @@ TEST_F(TypeListsTest, WholeRegistryHolds497Classes) {
 
 TEST_F(TypeListsTest, ClassesNotBuiltHaveIdsButCreateNothing) {
   PNodeFactory& factory = *GetNodeFactory();
-  for (const char* name : {"PObject", "PPxActor", "POptionDef", "PCementLevel", "PMissionItem",
-                           "PIMapObject"}) {
+  for (const char* name :
+       {"PObject", "PPxActor", "POptionDef", "PCementLevel", "PMissionItem", "PIMapObject"}) {
     EXPECT_NE(FindTypeId(name), 0) << name;
     EXPECT_EQ(factory.CreateNodeByTypeName(name), nullptr) << name;
   }
@@ -153,10 +157,14 @@ TEST_F(TypeListsTest, BoundEngineClassesMatchTheirRows) {
     if (PNode* node = info->create()) {
       const int count = factory.GetAttributeCount(node);
       int own = 0;
-      for (int r = 0; r < info->rowCount; ++r) own += info->rows[r].listed >= 0;
+      for (int r = 0; r < info->rowCount; ++r) {
+        own += info->rows[r].listed >= 0;
+      }
       for (int r = 0; r < info->rowCount; ++r) {
         const PAttrRow& row = info->rows[r];
-        if (row.listed < 0) continue;
+        if (row.listed < 0) {
+          continue;
+        }
         EXPECT_GE(row.listed, count - own) << info->className << " " << row.name;
         EXPECT_LT(row.listed, count) << info->className << " " << row.name;
         EXPECT_STREQ(factory.GetAttributeName(node, row.listed), row.name) << info->className;

@@ -11,7 +11,9 @@ inline std::vector<std::string>& StartedProgram() {
 }
 inline bool RecordProgramStart(const char* const* argv) {
   StartedProgram().clear();
-  for (const char* const* a = argv; *a; ++a) StartedProgram().emplace_back(*a);
+  for (const char* const* a = argv; *a; ++a) {
+    StartedProgram().emplace_back(*a);
+  }
   return true;
 }
 }  // namespace testenv

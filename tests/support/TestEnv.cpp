@@ -24,9 +24,14 @@ const std::string& TempDir() {
 std::string FreshDir(const char* tag) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "global";
-  for (char& c : name)
-    if (c == '/') c = '_';
-  if (tag) name += std::string(".") + tag;
+  for (char& c : name) {
+    if (c == '/') {
+      c = '_';
+    }
+  }
+  if (tag) {
+    name += std::string(".") + tag;
+  }
   fs::path p = fs::path(TempDir()) / name;
   std::error_code ec;
   fs::remove_all(p, ec);

@@ -80,7 +80,9 @@ class ContentTest : public ::testing::Test {
     CPNGImage image;
     const std::string path = kTextures + name + ".png";
     EXPECT_EQ(image.ReadPNG(path.c_str()), 1) << path;
-    if (image.GetPixels() == nullptr) return picture;
+    if (image.GetPixels() == nullptr) {
+      return picture;
+    }
     EXPECT_EQ(image.GetBitsPerPixel(), 32) << name;
     picture.width = image.GetWidth();
     picture.height = image.GetHeight();
@@ -93,11 +95,16 @@ class ContentTest : public ::testing::Test {
 CResourcePack* ContentTest::s_pack = nullptr;
 
 TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
-  std::set<std::string> expected = {"Data/initgame.py", "Data/baseClasses.py", "Data/gameClasses.py",
-                                    "Data/version.txt", "Data/resources/levelinfos.prb"};
-  for (const char* name : {"loadinghi", "loadinglo", "logoTesmarohi", "logoTesmarolo", "blank", "white"})
+  std::set<std::string> expected = {"Data/initgame.py", "Data/baseClasses.py",
+                                    "Data/gameClasses.py", "Data/version.txt",
+                                    "Data/resources/levelinfos.prb"};
+  for (const char* name :
+       {"loadinghi", "loadinglo", "logoTesmarohi", "logoTesmarolo", "blank", "white"}) {
     expected.insert(kTextures + std::string(name) + ".png");
-  for (const std::string& name : SpinnerNames()) expected.insert(kTextures + name + ".png");
+  }
+  for (const std::string& name : SpinnerNames()) {
+    expected.insert(kTextures + name + ".png");
+  }
 
   std::set<std::string> names;
   for (uint32_t i = 0; i < s_pack->GetEntryCount(); ++i) {
@@ -108,12 +115,15 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
 }
 
 TEST_F(ContentTest, ScriptsArePackedAsWrittenAndInitScriptLiesBesideTheGame) {
-  for (const char* script : {"initgame.py", "baseClasses.py", "gameClasses.py"})
-    EXPECT_EQ(Packed(std::string("Data/") + script), ReadSource(KORVANTA_CONTENT_SOURCE "/scripts/" + std::string(script)))
+  for (const char* script : {"initgame.py", "baseClasses.py", "gameClasses.py"}) {
+    EXPECT_EQ(Packed(std::string("Data/") + script),
+              ReadSource(KORVANTA_CONTENT_SOURCE "/scripts/" + std::string(script)))
         << script;
+  }
   // The engine runs "init.py" from the executable's folder, which the pack does not serve.
   EXPECT_FALSE(s_pack->Exists("Data/init.py"));
-  EXPECT_EQ(ReadSource(KORVANTA_CONTENT_INIT_SCRIPT), ReadSource(KORVANTA_CONTENT_SOURCE "/scripts/init.py"));
+  EXPECT_EQ(ReadSource(KORVANTA_CONTENT_INIT_SCRIPT),
+            ReadSource(KORVANTA_CONTENT_SOURCE "/scripts/init.py"));
   // The game state takes the file's bytes as they are: no line end.
   EXPECT_EQ(Packed("Data/version.txt"), std::string("Version ") + TorvaVersion());
 }
@@ -124,16 +134,21 @@ TEST_F(ContentTest, PicturesDecodeAtTheSizesTheLoadingScreenExpects) {
     int size;
     bool opaque;
   };
-  std::vector<Case> cases = {{"loadinghi", 1024, true},    {"loadinglo", 512, true}, {"logoTesmarohi", 1024, true},
-                             {"logoTesmarolo", 512, true}, {"blank", 16, true},      {"white", 16, true}};
-  for (const std::string& name : SpinnerNames()) cases.push_back({name, 128, false});
+  std::vector<Case> cases = {{"loadinghi", 1024, true},     {"loadinglo", 512, true},
+                             {"logoTesmarohi", 1024, true}, {"logoTesmarolo", 512, true},
+                             {"blank", 16, true},           {"white", 16, true}};
+  for (const std::string& name : SpinnerNames()) {
+    cases.push_back({name, 128, false});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const SPicture p = Decode(c.name);
     ASSERT_EQ(p.width, c.size);
     ASSERT_EQ(p.height, c.size);
     bool allOpaque = true;
-    for (size_t i = 3; i < p.rgba.size(); i += 4) allOpaque = allOpaque && p.rgba[i] == 255;
+    for (size_t i = 3; i < p.rgba.size(); i += 4) {
+      allOpaque = allOpaque && p.rgba[i] == 255;
+    }
     EXPECT_EQ(allOpaque, c.opaque);
   }
   const SPicture blank = Decode("blank");
@@ -154,35 +169,43 @@ TEST_F(ContentTest, ComposedPicturesShowOneViewInBothVariants) {
     ASSERT_EQ(hi.width, 2 * lo.width);
 
     std::set<uint32_t> colours;
-    for (int y = 0; y < 540; y += 3)
+    for (int y = 0; y < 540; y += 3) {
       for (int x = 0; x < 960; x += 3) {
         const uint8_t* p = hi.At(x, y);
         colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
       }
+    }
     EXPECT_GT(colours.size(), 20u);
 
     double difference = 0.0;
-    for (int y = 0; y < lo.height; ++y)
-      for (int x = 0; x < lo.width; ++x)
+    for (int y = 0; y < lo.height; ++y) {
+      for (int x = 0; x < lo.width; ++x) {
         for (int k = 0; k < 3; ++k) {
-          const int box = hi.At(2 * x, 2 * y)[k] + hi.At(2 * x + 1, 2 * y)[k] + hi.At(2 * x, 2 * y + 1)[k] +
-                          hi.At(2 * x + 1, 2 * y + 1)[k];
+          const int box = hi.At(2 * x, 2 * y)[k] + hi.At(2 * x + 1, 2 * y)[k] +
+                          hi.At(2 * x, 2 * y + 1)[k] + hi.At(2 * x + 1, 2 * y + 1)[k];
           difference += std::abs(box / 4.0 - lo.At(x, y)[k]);
         }
+      }
+    }
     EXPECT_LT(difference / (lo.width * lo.height * 3.0), 6.0);
 
     // Textures of a power-of-two size repeat: on a 4:3 screen the bottom rows show above the
     // top of the view, so the last row meets the first.
     double seam = 0.0;
-    for (int x = 0; x < hi.width; ++x)
-      for (int k = 0; k < 3; ++k) seam += std::abs(int(hi.At(x, 0)[k]) - int(hi.At(x, hi.height - 1)[k]));
+    for (int x = 0; x < hi.width; ++x) {
+      for (int k = 0; k < 3; ++k) {
+        seam += std::abs(int(hi.At(x, 0)[k]) - int(hi.At(x, hi.height - 1)[k]));
+      }
+    }
     EXPECT_LT(seam / (hi.width * 3.0), 8.0);
   }
 }
 
 TEST_F(ContentTest, SpinnerFramesAreDistinctCutOutsThatLoop) {
   std::vector<SPicture> frames;
-  for (const std::string& name : SpinnerNames()) frames.push_back(Decode(name));
+  for (const std::string& name : SpinnerNames()) {
+    frames.push_back(Decode(name));
+  }
   for (size_t i = 0; i < frames.size(); ++i) {
     SCOPED_TRACE(i + 1);
     const SPicture& f = frames[i];
@@ -190,16 +213,22 @@ TEST_F(ContentTest, SpinnerFramesAreDistinctCutOutsThatLoop) {
     EXPECT_EQ(f.At(0, 0)[3], 0) << "the corners show what lies below";
     EXPECT_EQ(f.At(127, 0)[3], 0);
     EXPECT_EQ(f.At(64, 70)[3], 255) << "the saucer itself is solid";
-    for (size_t j = 0; j < i; ++j) EXPECT_NE(f.rgba, frames[j].rgba) << "frame " << j + 1;
+    for (size_t j = 0; j < i; ++j) {
+      EXPECT_NE(f.rgba, frames[j].rgba) << "frame " << j + 1;
+    }
   }
   // The step from the last frame back to the first is no larger than a step within the loop.
   auto step = [](const SPicture& a, const SPicture& b) {
     long sum = 0;
-    for (size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+    for (size_t i = 0; i < a.rgba.size(); ++i) {
+      sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+    }
     return sum;
   };
   long largest = 0;
-  for (size_t i = 1; i < frames.size(); ++i) largest = std::max(largest, step(frames[i - 1], frames[i]));
+  for (size_t i = 1; i < frames.size(); ++i) {
+    largest = std::max(largest, step(frames[i - 1], frames[i]));
+  }
   EXPECT_LE(step(frames.back(), frames.front()), largest * 11 / 10);
 }
 
@@ -227,8 +256,9 @@ TEST_F(ContentTest, TheGameStateLoadsTheLevelListFromThePack) {
     EXPECT_STREQ(info->GetLongName(), expected->GetLongName());
     EXPECT_EQ(info->GetNumLevelParts(), expected->GetNumLevelParts());
     ASSERT_EQ(info->GetLayers().GetCount(), expected->GetLayers().GetCount());
-    for (int k = 0; k < info->GetLayers().GetCount(); ++k)
+    for (int k = 0; k < info->GetLayers().GetCount(); ++k) {
       EXPECT_STREQ(info->GetLayers()[k].c_str(), expected->GetLayers()[k].c_str());
+    }
   }
   source.DeleteAll();
   state.FinalCleanup();

@@ -34,14 +34,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   int elements = 0;
-  for (TiXmlElement* e = document.GetRootElement()->FirstChildElement(); e != nullptr; e = e->NextSiblingElement())
+  for (TiXmlElement* e = document.GetRootElement()->FirstChildElement(); e != nullptr;
+       e = e->NextSiblingElement()) {
     ++elements;
+  }
   PArray<PNode> nodes;
   document.ReadNodeList(nodes);
   const int count = nodes.GetCount();
   if (count != elements) {
-    std::fprintf(stderr, "configpack: %s: %d of %d nodes could not be created\n", argv[1], elements - count,
-                 elements);
+    std::fprintf(stderr, "configpack: %s: %d of %d nodes could not be created\n", argv[1],
+                 elements - count, elements);
     nodes.DeleteAll();
     return 1;
   }

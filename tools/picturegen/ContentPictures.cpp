@@ -36,16 +36,20 @@ const SColour kGround{0.05f, 0.04f, 0.07f, 1.0f};
 const SColour kOrange{0.95f, 0.55f, 0.15f, 1.0f};
 
 // A row of buildings standing on base, covering the design width and beyond.
-void PaintSkyline(CPictureCanvas& c, CSequence& seq, float base, float minWidth, float maxWidth, float minHeight,
-                  float maxHeight, const SColour& colour, bool windows) {
+void PaintSkyline(CPictureCanvas& c, CSequence& seq, float base, float minWidth, float maxWidth,
+                  float minHeight, float maxHeight, const SColour& colour, bool windows) {
   for (float x = -20.0f; x < 1044.0f;) {
     const float w = seq.Next(minWidth, maxWidth);
     const float h = seq.Next(minHeight, maxHeight);
     c.FillRect(x, base - h, x + w - 4.0f, 1024.0f, colour);
     if (windows) {
-      for (float wy = base - h + 12.0f; wy < base - 10.0f; wy += 18.0f)
-        for (float wx = x + 8.0f; wx < x + w - 14.0f; wx += 14.0f)
-          if (seq.Next(0.0f, 1.0f) < 0.3f) c.FillRect(wx, wy, wx + 6.0f, wy + 9.0f, kWindow);
+      for (float wy = base - h + 12.0f; wy < base - 10.0f; wy += 18.0f) {
+        for (float wx = x + 8.0f; wx < x + w - 14.0f; wx += 14.0f) {
+          if (seq.Next(0.0f, 1.0f) < 0.3f) {
+            c.FillRect(wx, wy, wx + 6.0f, wy + 9.0f, kWindow);
+          }
+        }
+      }
     }
     x += w;
   }
@@ -54,7 +58,8 @@ void PaintSkyline(CPictureCanvas& c, CSequence& seq, float base, float minWidth,
 void PaintStars(CPictureCanvas& c, CSequence& seq, int count, float y0, float y1) {
   for (int i = 0; i < count; ++i) {
     const float r = seq.Next(0.8f, 2.0f);
-    c.FillEllipse(seq.Next(0.0f, 1024.0f), seq.Next(y0, y1), r, r, {1.0f, 1.0f, 1.0f, seq.Next(0.4f, 0.9f)});
+    c.FillEllipse(seq.Next(0.0f, 1024.0f), seq.Next(y0, y1), r, r,
+                  {1.0f, 1.0f, 1.0f, seq.Next(0.4f, 0.9f)});
   }
 }
 
@@ -72,21 +77,25 @@ void PaintLoading(CPictureCanvas& c, int) {
 
   // The toppling tower and its debris.
   c.FillRotatedRect(800.0f, 330.0f, 95.0f, 300.0f, 0.30f, kNearCity);
-  for (float wy = 210.0f; wy < 440.0f; wy += 22.0f)
+  for (float wy = 210.0f; wy < 440.0f; wy += 22.0f) {
     for (float wx = -28.0f; wx <= 28.0f; wx += 19.0f) {
       const float dy = wy - 330.0f;
       c.FillRotatedRect(800.0f + wx * std::cos(0.30f) - dy * std::sin(0.30f),
-                        330.0f + wx * std::sin(0.30f) + dy * std::cos(0.30f), 7.0f, 10.0f, 0.30f, kWindow);
+                        330.0f + wx * std::sin(0.30f) + dy * std::cos(0.30f), 7.0f, 10.0f, 0.30f,
+                        kWindow);
     }
+  }
   for (int i = 0; i < 30; ++i) {
     const float s = seq.Next(5.0f, 16.0f);
-    c.FillRotatedRect(seq.Next(700.0f, 900.0f), seq.Next(380.0f, 470.0f), s, s * 0.7f, seq.Next(0.0f, kPi),
-                      kNearCity);
+    c.FillRotatedRect(seq.Next(700.0f, 900.0f), seq.Next(380.0f, 470.0f), s, s * 0.7f,
+                      seq.Next(0.0f, kPi), kNearCity);
   }
 
   // The crane: mast, jib, cable and the ball with its highlight.
   c.FillRect(180.0f, 110.0f, 198.0f, 480.0f, kSteel);
-  for (float y = 130.0f; y < 470.0f; y += 30.0f) c.FillLine(182.0f, y, 196.0f, y + 30.0f, 3.0f, kSteel);
+  for (float y = 130.0f; y < 470.0f; y += 30.0f) {
+    c.FillLine(182.0f, y, 196.0f, y + 30.0f, 3.0f, kSteel);
+  }
   c.FillLine(100.0f, 118.0f, 600.0f, 118.0f, 12.0f, kSteel);
   c.FillLine(189.0f, 90.0f, 600.0f, 116.0f, 3.0f, kSteel);
   c.FillLine(189.0f, 90.0f, 100.0f, 116.0f, 3.0f, kSteel);
@@ -104,7 +113,9 @@ void PaintLoading(CPictureCanvas& c, int) {
     c.FillEllipse(seq.Next(690.0f, 930.0f), seq.Next(440.0f, 485.0f), r * 1.4f, r,
                   {0.55f, 0.45f, 0.42f, 0.22f});
   }
-  for (float x = 30.0f; x < 1024.0f; x += 90.0f) c.FillRect(x, 505.0f, x + 45.0f, 510.0f, {0.5f, 0.45f, 0.3f, 0.5f});
+  for (float x = 30.0f; x < 1024.0f; x += 90.0f) {
+    c.FillRect(x, 505.0f, x + 45.0f, 510.0f, {0.5f, 0.45f, 0.3f, 0.5f});
+  }
 }
 
 // The studio's emblem on black: a ring round a peak under a small sun, with a bar below.
@@ -114,8 +125,8 @@ void PaintLogo(CPictureCanvas& c, int) {
   c.FillEllipse(cx, cy, 122.0f, 122.0f, {0.08f, 0.12f, 0.30f, 1.0f});
   c.FillRing(cx, cy, 150.0f, 128.0f, kOrange);
   c.FillEllipse(cx + 48.0f, cy - 50.0f, 18.0f, 18.0f, kSun);
-  const float peak[] = {cx - 100.0f, cy + 62.0f, cx - 30.0f, cy - 50.0f, cx + 8.0f, cy,
-                        cx + 38.0f,  cy - 26.0f, cx + 100.0f, cy + 62.0f};
+  const float peak[] = {cx - 100.0f, cy + 62.0f, cx - 30.0f, cy - 50.0f,  cx + 8.0f,
+                        cy,          cx + 38.0f, cy - 26.0f, cx + 100.0f, cy + 62.0f};
   c.FillPolygon(peak, 5, kOrange);
   c.FillRect(cx - 150.0f, cy + 190.0f, cx + 150.0f, cy + 200.0f, kOrange);
   c.FillRect(cx - 90.0f, cy + 212.0f, cx + 90.0f, cy + 218.0f, {0.95f, 0.55f, 0.15f, 0.6f});
@@ -139,9 +150,13 @@ void PaintSpinner(CPictureCanvas& c, int frame) {
   for (int k = 0; k < kLights; ++k) {
     const float angle = 2.0f * kPi * (float(k) + phase) / kLights;
     const float s = std::sin(angle);
-    if (s <= 0.05f) continue;  // behind the saucer
-    const SColour light = k % 2 == 0 ? SColour{1.0f, 0.85f, 0.3f, 1.0f} : SColour{1.0f, 0.35f, 0.3f, 1.0f};
-    c.FillEllipse(64.0f + 46.0f * std::cos(angle), y + 3.0f + 8.0f * s, 3.0f + 1.5f * s, 3.0f + 1.5f * s, light);
+    if (s <= 0.05f) {
+      continue;  // behind the saucer
+    }
+    const SColour light =
+        k % 2 == 0 ? SColour{1.0f, 0.85f, 0.3f, 1.0f} : SColour{1.0f, 0.35f, 0.3f, 1.0f};
+    c.FillEllipse(64.0f + 46.0f * std::cos(angle), y + 3.0f + 8.0f * s, 3.0f + 1.5f * s,
+                  3.0f + 1.5f * s, light);
   }
 }
 
@@ -150,7 +165,9 @@ bool WritePicture(const SContentPicture& picture, const std::string& path) {
   picture.paint(canvas, picture.frame);
   const std::vector<uint8_t> rgba = canvas.ToRGBA();
   CPNGImage image;
-  if (image.CreatePNGImage(picture.width, picture.height, 32, nullptr) != 1) return false;
+  if (image.CreatePNGImage(picture.width, picture.height, 32, nullptr) != 1) {
+    return false;
+  }
   std::memcpy(image.GetPixels(), rgba.data(), rgba.size());
   return image.WritePNG(path.c_str()) == 1;
 }
@@ -177,7 +194,9 @@ bool WriteContentPictures(const std::string& folder, std::string* error) {
   for (const SContentPicture& picture : ContentPictures()) {
     const std::string path = folder + "/" + picture.name + ".png";
     if (!WritePicture(picture, path)) {
-      if (error != nullptr) *error = "cannot write " + path;
+      if (error != nullptr) {
+        *error = "cannot write " + path;
+      }
       return false;
     }
   }

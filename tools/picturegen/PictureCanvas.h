@@ -32,7 +32,8 @@ class CPictureCanvas {
   // A simple polygon (even-odd rule) of count points given as x, y pairs.
   void FillPolygon(const float* xy, int count, const SColour& colour);
   // A rectangle of the given size centred on (cx, cy), turned by angle radians.
-  void FillRotatedRect(float cx, float cy, float width, float height, float angle, const SColour& colour);
+  void FillRotatedRect(float cx, float cy, float width, float height, float angle,
+                       const SColour& colour);
   // A band of the given thickness from one point to the other.
   void FillLine(float x0, float y0, float x1, float y1, float thickness, const SColour& colour);
 

@@ -18,9 +18,12 @@ enum class State { Down, Up, ShutDown };
 
 // Static data, constant-initialised so the heaps work before any dynamic initialiser runs.
 PHeapInfo g_heaps[PHEAP_COUNT] = {
-    {nullptr, nullptr, 0, 0, "PHEAP_GENERIC", 0},       {nullptr, nullptr, 0, 0, "PHEAP_MEM1", 0},
-    {nullptr, nullptr, 20971520, 0, "PHEAP_PHYSX", 0},  {nullptr, nullptr, 57671680, 0, "PHEAP_ARRAYS", 0},
-    {nullptr, nullptr, 1048576, 0, "PHEAP_OCTREE", 0},  {nullptr, nullptr, 16777216, 0, "PHEAP_RW", 0},
+    {nullptr, nullptr, 0, 0, "PHEAP_GENERIC", 0},
+    {nullptr, nullptr, 0, 0, "PHEAP_MEM1", 0},
+    {nullptr, nullptr, 20971520, 0, "PHEAP_PHYSX", 0},
+    {nullptr, nullptr, 57671680, 0, "PHEAP_ARRAYS", 0},
+    {nullptr, nullptr, 1048576, 0, "PHEAP_OCTREE", 0},
+    {nullptr, nullptr, 16777216, 0, "PHEAP_RW", 0},
     {nullptr, nullptr, 16777216, 0, "PHEAP_PYTHON", 0},
 };
 PHeapStats g_stats[PHEAP_COUNT];
@@ -32,13 +35,17 @@ constinit std::mutex g_lock;
 class HeapGuard {
  public:
   HeapGuard() : locked_(!__libc_single_threaded) {
-    if (locked_) g_lock.lock();
+    if (locked_) {
+      g_lock.lock();
+    }
   }
   ~HeapGuard() { Unlock(); }
   HeapGuard(const HeapGuard&) = delete;
   HeapGuard& operator=(const HeapGuard&) = delete;
   void Unlock() {
-    if (locked_) g_lock.unlock();
+    if (locked_) {
+      g_lock.unlock();
+    }
     locked_ = false;
   }
 
@@ -49,29 +56,43 @@ State g_state = State::Down;
 std::atomic<std::int32_t> g_operations{0};
 std::atomic<bool> g_quiet{false};
 
-inline int HeapIndex(int heap) { return static_cast<unsigned>(heap) < PHEAP_COUNT ? heap : PHEAP_GENERIC; }
+inline int HeapIndex(int heap) {
+  return static_cast<unsigned>(heap) < PHEAP_COUNT ? heap : PHEAP_GENERIC;
+}
 
 inline std::int32_t Clamp32(long long v) {
   return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<std::int32_t>(v));
 }
 
-inline std::int32_t AddClamped(std::int32_t a, std::int32_t b) { return Clamp32(static_cast<long long>(a) + b); }
+inline std::int32_t AddClamped(std::int32_t a, std::int32_t b) {
+  return Clamp32(static_cast<long long>(a) + b);
+}
 
-inline void Count() { g_operations.store(g_operations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+inline void Count() {
+  g_operations.store(g_operations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 
 // A child of fork gets the heaps in a settled state: no other thread is inside them then.
 void LockForFork() { g_lock.lock(); }
 void UnlockAfterFork() { g_lock.unlock(); }
 
 void InitLocked() {
-  if (g_state == State::Up) return;
+  if (g_state == State::Up) {
+    return;
+  }
   static bool forkHandlers = false;
-  if (!forkHandlers) forkHandlers = pthread_atfork(LockForFork, UnlockAfterFork, UnlockAfterFork) == 0;
+  if (!forkHandlers) {
+    forkHandlers = pthread_atfork(LockForFork, UnlockAfterFork, UnlockAfterFork) == 0;
+  }
   std::int32_t reserved = 0;
   for (int h = PHEAP_COUNT - 1; h >= 0; --h) {
-    if (h == PHEAP_MEM1) continue;
+    if (h == PHEAP_MEM1) {
+      continue;
+    }
     PHeapInfo& info = g_heaps[h];
-    if (info.size == 0) info.size = kPHeapBudget - reserved;
+    if (info.size == 0) {
+      info.size = kPHeapBudget - reserved;
+    }
     info.base = std::malloc(static_cast<std::size_t>(info.size));
     info.space = info.base ? MSpaceCreate(info.base, static_cast<std::size_t>(info.size)) : nullptr;
     if (!info.space) {
@@ -91,9 +112,12 @@ void InitLocked() {
 
 // Brings the heaps up on first use. False after Shutdown.
 inline bool EnsureUp() {
-  if (g_state == State::Up) [[likely]]
+  if (g_state == State::Up) [[likely]] {
     return true;
-  if (g_state == State::ShutDown) return false;
+  }
+  if (g_state == State::ShutDown) {
+    return false;
+  }
   InitLocked();
   return true;
 }
@@ -101,14 +125,18 @@ inline bool EnsureUp() {
 PHeapStats& RefreshLocked(int heap) {
   PHeapInfo& info = g_heaps[heap];
   PHeapStats& st = g_stats[heap];
-  if (!info.space) return st;
+  if (!info.space) {
+    return st;
+  }
   MSpaceUsage u = MSpaceGetUsage(info.space);
   long long segment = static_cast<long long>(u.segmentBytes);
   long long used = static_cast<long long>(u.usedBytes);
   info.available = Clamp32(segment - used);
   st.segmentBytes = Clamp32(segment);
   st.usedBytes = st.usedBytes2 = Clamp32(used);
-  if (st.usedBytes > st.peakUsedBytes) st.peakUsedBytes = st.usedBytes;
+  if (st.usedBytes > st.peakUsedBytes) {
+    st.peakUsedBytes = st.usedBytes;
+  }
   st.peakUsedBytes2 = st.peakUsedBytes;
   st.exhausted = info.exhausted;
   return st;
@@ -117,7 +145,9 @@ PHeapStats& RefreshLocked(int heap) {
 PHeapStats TotalsLocked(bool refresh) {
   std::memset(&g_totals, 0, sizeof g_totals);
   for (int h = 0; h < PHEAP_COUNT; ++h) {
-    if (h == PHEAP_MEM1) continue;
+    if (h == PHEAP_MEM1) {
+      continue;
+    }
     const PHeapStats& st = refresh ? RefreshLocked(h) : g_stats[h];
     g_totals.reserved0 = AddClamped(g_totals.reserved0, st.reserved0);
     g_totals.segmentBytes = AddClamped(g_totals.segmentBytes, st.segmentBytes);
@@ -135,15 +165,19 @@ PHeapStats TotalsLocked(bool refresh) {
 // Refreshes heap's statistics and formats the box text (under the lock).
 void FormatOutOfMemory(char (&text)[256], std::size_t size, int heap) {
   RefreshLocked(heap);
-  std::snprintf(text, sizeof text, "Out of memory!\nMemory type: %s\n%d needed, %d avail\n", g_heaps[heap].name,
-                Clamp32(static_cast<long long>(size > LLONG_MAX ? LLONG_MAX : size)), g_heaps[heap].available);
+  std::snprintf(text, sizeof text, "Out of memory!\nMemory type: %s\n%d needed, %d avail\n",
+                g_heaps[heap].name,
+                Clamp32(static_cast<long long>(size > LLONG_MAX ? LLONG_MAX : size)),
+                g_heaps[heap].available);
 }
 
 // Shows the box and ends the process; called without the lock, so the box may allocate.
 // Should showing it run out of memory too, the second stop ends the process at once.
 [[noreturn]] void StopOutOfMemory(const char (&text)[256]) {
   static std::atomic<bool> stopping{false};
-  if (!stopping.exchange(true)) PSystem::ShowMessage(text);
+  if (!stopping.exchange(true)) {
+    PSystem::ShowMessage(text);
+  }
   std::fflush(nullptr);
   std::_Exit(kPHeapOutOfMemoryExitCode);
 }
@@ -152,7 +186,8 @@ enum class Op { Alloc, Aligned, Realloc };
 
 // A resize asked of the named heap resizes in the block's own space; the fall-through
 // heaps move the block when they are not its own.
-inline void* Ask(Op op, int heap, void* block, std::size_t alignment, std::size_t size, bool first) {
+inline void* Ask(Op op, int heap, void* block, std::size_t alignment, std::size_t size,
+                 bool first) {
   MSpace* s = g_heaps[heap].space;
   switch (op) {
     case Op::Alloc:
@@ -162,7 +197,9 @@ inline void* Ask(Op op, int heap, void* block, std::size_t alignment, std::size_
     case Op::Realloc:
       break;
   }
-  if (first || !block || MSpaceOwner(block) == s) return MSpaceRealloc(s, block, size);
+  if (first || !block || MSpaceOwner(block) == s) {
+    return MSpaceRealloc(s, block, size);
+  }
   void* moved = MSpaceMalloc(s, size);
   if (moved) {
     std::size_t keep = MSpaceUsableSize(block);
@@ -175,9 +212,13 @@ inline void* Ask(Op op, int heap, void* block, std::size_t alignment, std::size_
 // After Shutdown nothing should allocate; what still does gets plain C run-time memory,
 // which the heaps never see again (frees are ignored by then).
 void* AfterShutdown(Op op, void* block, std::size_t alignment, std::size_t size) {
-  if (op == Op::Realloc && block) return nullptr;
+  if (op == Op::Realloc && block) {
+    return nullptr;
+  }
   void* p = nullptr;
-  if (posix_memalign(&p, alignment < 16 ? 16 : alignment, size ? size : 1) != 0) return nullptr;
+  if (posix_memalign(&p, alignment < 16 ? 16 : alignment, size ? size : 1) != 0) {
+    return nullptr;
+  }
   return p;
 }
 
@@ -185,33 +226,44 @@ void* AfterShutdown(Op op, void* block, std::size_t alignment, std::size_t size)
 void* FallThrough(HeapGuard& lock, Op op, int heap, void* block, std::size_t alignment,
                   std::size_t size, bool mayFail) {
   g_heaps[heap].exhausted = 1;
-  for (int h = 0; h < PHEAP_COUNT; ++h)
-    if (void* p = Ask(op, h, block, alignment, size, false)) return p;
+  for (int h = 0; h < PHEAP_COUNT; ++h) {
+    if (void* p = Ask(op, h, block, alignment, size, false)) {
+      return p;
+    }
+  }
   bool quiet = g_quiet.load(std::memory_order_relaxed);
-  if (mayFail && (quiet || size == 0)) return nullptr;
+  if (mayFail && (quiet || size == 0)) {
+    return nullptr;
+  }
   char text[256];
   FormatOutOfMemory(text, size, PHEAP_GENERIC);  // the report names heap 0, whatever was asked
   lock.Unlock();
   StopOutOfMemory(text);
 }
 
-void* Allocate(Op op, void* block, std::size_t alignment, std::size_t size, int heap, bool mayFail) {
+void* Allocate(Op op, void* block, std::size_t alignment, std::size_t size, int heap,
+               bool mayFail) {
   heap = HeapIndex(heap);
   HeapGuard lock;
-  if (!EnsureUp()) [[unlikely]]
+  if (!EnsureUp()) [[unlikely]] {
     return AfterShutdown(op, block, alignment, size);
+  }
   Count();
   void* p = Ask(op, heap, block, alignment, size, true);
-  if (p) [[likely]]
+  if (p) [[likely]] {
     return p;
-  if (op == Op::Realloc && size == 0) return nullptr;
+  }
+  if (op == Op::Realloc && size == 0) {
+    return nullptr;
+  }
   return FallThrough(lock, op, heap, block, alignment, size, mayFail);
 }
 }  // namespace
 
 // For the global operators: mayFail false never returns null.
 void* PHeapAllocateForOperator(std::size_t alignment, std::size_t size, int heap, bool mayFail) {
-  return Allocate(alignment <= kMSpaceAlignment ? Op::Alloc : Op::Aligned, nullptr, alignment, size, heap, mayFail);
+  return Allocate(alignment <= kMSpaceAlignment ? Op::Alloc : Op::Aligned, nullptr, alignment, size,
+                  heap, mayFail);
 }
 
 void PHeapManager::Init() {
@@ -221,9 +273,14 @@ void PHeapManager::Init() {
 
 void PHeapManager::Shutdown() {
   HeapGuard lock;
-  if (g_state != State::Up) return;
-  static const int kOrder[] = {PHEAP_PYTHON, PHEAP_RW, PHEAP_OCTREE, PHEAP_ARRAYS, PHEAP_PHYSX, PHEAP_GENERIC};
-  for (int h : kOrder) MSpaceDestroy(g_heaps[h].space);
+  if (g_state != State::Up) {
+    return;
+  }
+  static const int kOrder[] = {PHEAP_PYTHON, PHEAP_RW,    PHEAP_OCTREE,
+                               PHEAP_ARRAYS, PHEAP_PHYSX, PHEAP_GENERIC};
+  for (int h : kOrder) {
+    MSpaceDestroy(g_heaps[h].space);
+  }
   for (int h : kOrder) {
     std::free(g_heaps[h].base);
     g_heaps[h].space = nullptr;
@@ -239,7 +296,9 @@ bool PHeapManager::IsInitialised() {
   return g_state == State::Up;
 }
 
-void* PHeapManager::Alloc(std::size_t size, int heap) { return Allocate(Op::Alloc, nullptr, 0, size, heap, true); }
+void* PHeapManager::Alloc(std::size_t size, int heap) {
+  return Allocate(Op::Alloc, nullptr, 0, size, heap, true);
+}
 
 void* PHeapManager::AllocAligned(std::size_t alignment, std::size_t size, int heap) {
   return Allocate(Op::Aligned, nullptr, alignment, size, heap, true);
@@ -251,22 +310,32 @@ void* PHeapManager::Realloc(void* block, std::size_t size, int heap) {
 
 void* PHeapManager::Calloc(std::size_t size, int heap) {
   void* p = Alloc(size, heap);
-  if (p) std::memset(p, 0, size);
+  if (p) {
+    std::memset(p, 0, size);
+  }
   return p;
 }
 
 char* PHeapManager::StrDup(const char* s) {
-  if (!s) return nullptr;
+  if (!s) {
+    return nullptr;
+  }
   std::size_t n = std::strlen(s) + 1;
   char* p = static_cast<char*>(Alloc(n, PHEAP_GENERIC));
-  if (p) std::memcpy(p, s, n);
+  if (p) {
+    std::memcpy(p, s, n);
+  }
   return p;
 }
 
 void PHeapManager::Free(void* block, int) {
-  if (!block) return;
+  if (!block) {
+    return;
+  }
   HeapGuard lock;
-  if (g_state != State::Up) return;
+  if (g_state != State::Up) {
+    return;
+  }
   Count();
   MSpaceFree(block);
 }
@@ -293,7 +362,9 @@ PHeapInfo PHeapManager::GetHeapInfo(int heap) {
 }
 
 void PHeapManager::ReportOutOfMemory(std::size_t size, int heap) {
-  if (g_quiet.load(std::memory_order_relaxed) || size == 0) return;
+  if (g_quiet.load(std::memory_order_relaxed) || size == 0) {
+    return;
+  }
   char text[256];
   {
     HeapGuard lock;
@@ -302,7 +373,9 @@ void PHeapManager::ReportOutOfMemory(std::size_t size, int heap) {
   StopOutOfMemory(text);
 }
 
-std::int32_t PHeapManager::GetOperationCount() { return g_operations.load(std::memory_order_relaxed); }
+std::int32_t PHeapManager::GetOperationCount() {
+  return g_operations.load(std::memory_order_relaxed);
+}
 void PHeapManager::ResetOperationCount() {
   HeapGuard lock;
   g_operations.store(0, std::memory_order_relaxed);
@@ -322,5 +395,6 @@ void StartHeaps(int, char**, char**) {
   PHeapManager::Init();
   on_exit(ShutdownAtExit, nullptr);
 }
-[[gnu::section(".preinit_array"), gnu::used]] void (*g_startHeaps)(int, char**, char**) = StartHeaps;
+[[gnu::section(".preinit_array"), gnu::used]] void (*g_startHeaps)(int, char**,
+                                                                   char**) = StartHeaps;
 }  // namespace

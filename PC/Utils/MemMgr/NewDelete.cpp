@@ -21,10 +21,18 @@ inline std::size_t Align(std::align_val_t a) {
 }
 }  // namespace
 
-void* operator new(std::size_t size) { return PHeapAllocateForOperator(kAlign, size, PHEAP_GENERIC, false); }
-void* operator new[](std::size_t size) { return PHeapAllocateForOperator(kAlign, size, PHEAP_ARRAYS, false); }
-void* operator new(std::size_t size, int heap) { return PHeapAllocateForOperator(kAlign, size, heap, false); }
-void* operator new[](std::size_t size, int heap) { return PHeapAllocateForOperator(kAlign, size, heap, false); }
+void* operator new(std::size_t size) {
+  return PHeapAllocateForOperator(kAlign, size, PHEAP_GENERIC, false);
+}
+void* operator new[](std::size_t size) {
+  return PHeapAllocateForOperator(kAlign, size, PHEAP_ARRAYS, false);
+}
+void* operator new(std::size_t size, int heap) {
+  return PHeapAllocateForOperator(kAlign, size, heap, false);
+}
+void* operator new[](std::size_t size, int heap) {
+  return PHeapAllocateForOperator(kAlign, size, heap, false);
+}
 void* operator new(std::size_t size, std::align_val_t a) {
   return PHeapAllocateForOperator(Align(a), size, PHEAP_GENERIC, false);
 }
@@ -56,5 +64,9 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { PHeapMan
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { PHeapManager::Free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { PHeapManager::Free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { PHeapManager::Free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { PHeapManager::Free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { PHeapManager::Free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  PHeapManager::Free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  PHeapManager::Free(p);
+}

@@ -21,7 +21,9 @@ namespace {
 class VideoEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) SDL_GL_LoadLibrary(nullptr);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      SDL_GL_LoadLibrary(nullptr);
+    }
   }
 };
 
@@ -44,14 +46,17 @@ OsDisplayMode Mode(int w, int h, int hz = 60) {
 
 const std::vector<FakeMonitor>& Monitors() {
   static const std::vector<FakeMonitor> monitors = {
-      {"Primary", {Mode(640, 480), Mode(800, 600), Mode(1024, 768), Mode(1280, 720), Mode(1920, 1080)}},
+      {"Primary",
+       {Mode(640, 480), Mode(800, 600), Mode(1024, 768), Mode(1280, 720), Mode(1920, 1080)}},
       {"Second", {Mode(1024, 768, 75), Mode(1280, 1024)}},
   };
   return monitors;
 }
 
 bool EnumDevice(int number, OsDisplayDevice* out) {
-  if (number < 0 || number >= int(Monitors().size())) return false;
+  if (number < 0 || number >= int(Monitors().size())) {
+    return false;
+  }
   *out = OsDisplayDevice{};
   std::snprintf(out->name, sizeof out->name, "DISPLAY%d", number + 1);
   std::snprintf(out->string, sizeof out->string, "%s", Monitors()[size_t(number)].name);
@@ -61,14 +66,18 @@ bool EnumDevice(int number, OsDisplayDevice* out) {
 }
 
 bool EnumSettings(int device, int mode, OsDisplayMode* out) {
-  if (device < 0 || device >= int(Monitors().size())) return false;
+  if (device < 0 || device >= int(Monitors().size())) {
+    return false;
+  }
   const auto& modes = Monitors()[size_t(device)].modes;
   if (mode == kOsCurrentMode) {
     *out = modes.back();
     out->x = device * 4000;
     return true;
   }
-  if (mode < 0 || mode >= int(modes.size())) return false;
+  if (mode < 0 || mode >= int(modes.size())) {
+    return false;
+  }
   *out = modes[size_t(mode)];
   return true;
 }
@@ -133,7 +142,9 @@ std::string AppTest::WriteFile(const std::string& name, const std::string& text)
 
 bool RecordingApp::OnInit(int argc, char** argv) {
   calls.push_back("OnInit");
-  for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
+  for (int i = 0; i < argc; ++i) {
+    arguments.emplace_back(argv[i]);
+  }
   FWGLApplication::OnInit(argc, argv);
   return initResult;
 }
@@ -147,10 +158,13 @@ bool RecordingApp::OnIdle() {
 void RecordingApp::OnFrame() {
   calls.push_back("OnFrame");
   ++frames;
-  if (onFrame != nullptr) onFrame(*this);
+  if (onFrame != nullptr) {
+    onFrame(*this);
+  }
 }
 
 void RecordingApp::OnResize(const FWDisplayMode& mode) {
-  calls.push_back("OnResize(" + std::to_string(mode.width) + "x" + std::to_string(mode.height) + ")");
+  calls.push_back("OnResize(" + std::to_string(mode.width) + "x" + std::to_string(mode.height) +
+                  ")");
   FWGLApplication::OnResize(mode);
 }

@@ -48,7 +48,9 @@ class RecordingApp : public FWGLApplication {
   bool OnInit(int argc, char** argv) override;
   void OnShutdown() override { calls.push_back("OnShutdown"); }
   bool OnIdle() override;
-  void OnActivate(bool active) override { calls.push_back(active ? "OnActivate(1)" : "OnActivate(0)"); }
+  void OnActivate(bool active) override {
+    calls.push_back(active ? "OnActivate(1)" : "OnActivate(0)");
+  }
   void OnFrame() override;
   void OnResize(const FWDisplayMode& mode) override;
 };

@@ -34,7 +34,9 @@ class RecordingMaster : public TorvaMaster {
   int frameBegins = 0, updates = 0, frameEnds = 0;
   std::vector<int> statesAtFrameEnd;
 
-  void SetupDefaults(int argument) override { calls.push_back("SetupDefaults " + std::to_string(argument)); }
+  void SetupDefaults(int argument) override {
+    calls.push_back("SetupDefaults " + std::to_string(argument));
+  }
   int Init() override {
     calls.push_back("Init");
     return 1;
@@ -108,7 +110,8 @@ TEST_F(GameAppTest, StartsWarmsUpPausesForTheOverlayAndShutsDown) {
   char* argv[] = {local.data()};
   ASSERT_TRUE(app.OnInit(1, argv));
 
-  EXPECT_EQ(master.calls, (std::vector<std::string>{"Init", "SetupDefaults 0", "Start", "SetGameState"}));
+  EXPECT_EQ(master.calls,
+            (std::vector<std::string>{"Init", "SetupDefaults 0", "Start", "SetGameState"}));
   EXPECT_EQ(g_AppRecord.state, kAppStateStart);
   EXPECT_EQ(std::string(g_AppRecord.dataRoot), dir_ + "/");
   EXPECT_NE(CResourcePack::GetGlobal(), nullptr);
@@ -172,7 +175,9 @@ TEST_F(GameAppTest, StartsWarmsUpPausesForTheOverlayAndShutsDown) {
 TEST_F(GameAppTest, APathLongerThanItsFieldStopsStartUp) {
   packtest::BuildPack(dir_, {});
   std::string deep = dir_;
-  while (deep.size() < size_t(kAppPathChars)) deep += "/" + std::string(60, 'd');
+  while (deep.size() < size_t(kAppPathChars)) {
+    deep += "/" + std::string(60, 'd');
+  }
   ASSERT_TRUE(std::filesystem::create_directories(deep));
   struct Case {
     bool deepWorkingFolder;

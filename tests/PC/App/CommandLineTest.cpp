@@ -14,7 +14,9 @@ std::vector<std::string> Split(const char* text) {
   std::string copy = text;
   SArgumentList list = SplitCommandLine(copy.data());
   std::vector<std::string> out;
-  for (int i = 0; i < list.argc; ++i) out.emplace_back(list.argv[i]);
+  for (int i = 0; i < list.argc; ++i) {
+    out.emplace_back(list.argv[i]);
+  }
   EXPECT_EQ(list.argv[list.argc], nullptr);
   FreeArgumentList(list);
   return out;
@@ -42,7 +44,9 @@ TEST(CommandLine, SplitsQuotesEmptyArgumentsAndSeparators) {
       {"-a\t-b\t-c", {"-a", "-b", "-c"}},
       {"-local\n-rx1024\n-dipsw40000000\n", {"-local", "-rx1024", "-dipsw40000000"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Split(c.text), c.expected) << "text: " << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Split(c.text), c.expected) << "text: " << c.text;
+  }
 }
 
 TEST(CommandLine, SplitWritesTerminatorsIntoTheText) {
@@ -100,7 +104,8 @@ TEST(CommandLine, ArgumentFileIsReadWholeAndBounded) {
   EXPECT_FALSE(file.IsLoaded());
   EXPECT_FALSE(file.SplitFile(dir.c_str()));  // a folder
 
-  std::ofstream(path, std::ios::trunc) << std::string(size_t(CArgumentText::kMaxFileBytes) + 1, 'x');
+  std::ofstream(path, std::ios::trunc)
+      << std::string(size_t(CArgumentText::kMaxFileBytes) + 1, 'x');
   EXPECT_FALSE(file.SplitFile(path.c_str()));
   EXPECT_EQ(file.Count(), 0);
 }

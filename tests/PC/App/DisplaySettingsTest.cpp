@@ -55,16 +55,18 @@ TEST_F(DisplaySettingsTest, OptionElementsMatchInAnyCaseAndBadEntriesAreSkipped)
   s.width = 640;
   s.height = 480;
   s.refreshRate = 50;
-  EXPECT_TRUE(ReadDisplayOptionsFile(
-      s, Options("<fullscreen>ON</fullscreen><MONITOR><!-- none --></MONITOR><resolution>800x</resolution>").c_str()));
+  EXPECT_TRUE(ReadDisplayOptionsFile(s, Options("<fullscreen>ON</fullscreen><MONITOR><!-- none "
+                                                "--></MONITOR><resolution>800x</resolution>")
+                                            .c_str()));
   EXPECT_EQ(s.fullScreen, 1);
-  EXPECT_EQ(s.device, 0);  // an element without a text value is skipped
+  EXPECT_EQ(s.device, 0);   // an element without a text value is skipped
   EXPECT_EQ(s.width, 800);  // a malformed resolution sets what could be read
   EXPECT_EQ(s.height, 480);
   EXPECT_EQ(s.refreshRate, 50);
 
   // Sizes outside 1 .. 16384 are refused.
-  EXPECT_TRUE(ReadDisplayOptionsFile(s, Options("<Resolution>-5x99999 32-bit 60 Hz</Resolution>").c_str()));
+  EXPECT_TRUE(
+      ReadDisplayOptionsFile(s, Options("<Resolution>-5x99999 32-bit 60 Hz</Resolution>").c_str()));
   EXPECT_EQ(s.width, 800);
   EXPECT_EQ(s.height, 480);
 
@@ -101,7 +103,8 @@ TEST_F(DisplaySettingsTest, MonitorAndModeIndexesAreBroughtIntoRange) {
 
 TEST_F(DisplaySettingsTest, SavedPerUserAndReadBackWithTheOptionsPath) {
   LoadDisplaySettings();
-  const std::string options = Options("<Resolution>1920x1080 32-bit 60 Hz</Resolution><Fullscreen>off</Fullscreen>");
+  const std::string options =
+      Options("<Resolution>1920x1080 32-bit 60 Hz</Resolution><Fullscreen>off</Fullscreen>");
   std::snprintf(s.optionsPath, sizeof s.optionsPath, "%s", options.c_str());
   s.verticalSync = 0;
   s.friendsLeaderboard = 1;

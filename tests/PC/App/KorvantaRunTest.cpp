@@ -34,9 +34,10 @@ class KorvantaRunTest : public ::testing::Test {
   void SetUp() override {
     const std::string config = dir_ + "/config";
     // A small window, so that llvmpipe draws the turns quickly.
-    packtest::WriteText(config + "/Tesmaro/Korvanta/registry.ini",
-                        "[HKEY_CURRENT_USER]\nAppCfg.bFullScreen=dword:0\nAppCfg.dwViewXSize=dword:160\n"
-                        "AppCfg.dwViewYSize=dword:120\nAppCfg.dwAASamples=dword:0\n");
+    packtest::WriteText(
+        config + "/Tesmaro/Korvanta/registry.ini",
+        "[HKEY_CURRENT_USER]\nAppCfg.bFullScreen=dword:0\nAppCfg.dwViewXSize=dword:160\n"
+        "AppCfg.dwViewYSize=dword:120\nAppCfg.dwAASamples=dword:0\n");
     const std::string suppressions = dir_ + "/lsan.supp";
     packtest::WriteText(suppressions, PlatformLeakSuppressions());
     env_["HOME"] = dir_ + "/home";
@@ -58,12 +59,18 @@ class KorvantaRunTest : public ::testing::Test {
     std::vector<std::string> words{KORVANTA_EXE};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
+    for (std::string& word : words) {
+      argv.push_back(word.data());
+    }
     argv.push_back(nullptr);
     std::vector<std::string> entries;
-    for (const auto& [name, value] : env_) entries.push_back(name + "=" + value);
+    for (const auto& [name, value] : env_) {
+      entries.push_back(name + "=" + value);
+    }
     std::vector<char*> envp;
-    for (std::string& entry : entries) envp.push_back(entry.data());
+    for (std::string& entry : entries) {
+      envp.push_back(entry.data());
+    }
     envp.push_back(nullptr);
 
     int out[2], err[2];
@@ -88,14 +95,18 @@ class KorvantaRunTest : public ::testing::Test {
   static std::string ReadAll(int fd) {
     std::string text;
     char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, size_t(n));
+    }
     return text;
   }
   // One line (without its line feed), or what came before the end.
   static std::string ReadLine(int fd) {
     std::string line;
     char c;
-    while (read(fd, &c, 1) == 1 && c != '\n') line += c;
+    while (read(fd, &c, 1) == 1 && c != '\n') {
+      line += c;
+    }
     return line;
   }
   // The exit status; -1 when the game did not exit normally.
@@ -105,14 +116,21 @@ class KorvantaRunTest : public ::testing::Test {
     close(game.err);
     int status = 0;
     EXPECT_EQ(waitpid(game.pid, &status, 0), game.pid);
-    if (out != nullptr) *out = o;
-    if (err != nullptr) *err = e;
-    if (!WIFEXITED(status)) ADD_FAILURE() << "the game ended by signal " << WTERMSIG(status) << "\n" << e;
+    if (out != nullptr) {
+      *out = o;
+    }
+    if (err != nullptr) {
+      *err = e;
+    }
+    if (!WIFEXITED(status)) {
+      ADD_FAILURE() << "the game ended by signal " << WTERMSIG(status) << "\n" << e;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   std::string LogText() const {
-    return packtest::ReadText(dir_ + "/korvanta-" + std::to_string(getuid()) + "/" + CGameApp::kLogName);
+    return packtest::ReadText(dir_ + "/korvanta-" + std::to_string(getuid()) + "/" +
+                              CGameApp::kLogName);
   }
 
   std::string dir_ = testenv::FreshDir();
@@ -120,7 +138,9 @@ class KorvantaRunTest : public ::testing::Test {
     std::map<std::string, std::string> values;
     for (char** e = environ; *e != nullptr; ++e) {
       const char* equals = std::strchr(*e, '=');
-      if (equals != nullptr) values[std::string(*e, size_t(equals - *e))] = equals + 1;
+      if (equals != nullptr) {
+        values[std::string(*e, size_t(equals - *e))] = equals + 1;
+      }
     }
     return values;
   }();
@@ -131,7 +151,9 @@ TEST_F(KorvantaRunTest, AMissingPackIsNamedAndTheGameFails) {
   Game game = Start({"-LOCAL"}, empty);  // capitals: still "-local", the working folder
   std::string err;
   EXPECT_NE(Finish(game, nullptr, &err), 0);
-  EXPECT_NE(err.find("Cannot initialize file system, " + empty + "/Torva.rsc not found?"), std::string::npos) << err;
+  EXPECT_NE(err.find("Cannot initialize file system, " + empty + "/Torva.rsc not found?"),
+            std::string::npos)
+      << err;
 }
 
 TEST_F(KorvantaRunTest, RunsAHundredTurnsAndQuitsCleanly) {

@@ -14,14 +14,21 @@ namespace {
 
 std::vector<std::string> g_steps;
 
-void Record(const char* name, bool created) { g_steps.push_back((created ? "+" : "-") + std::string(name)); }
+void Record(const char* name, bool created) {
+  g_steps.push_back((created ? "+" : "-") + std::string(name));
+}
 
 const char* const kOrder[] = {
-    "PHeapManager", "OstrelMaster", "PPConsole", "PIMapCreators", "CGameApp", "PTouchMaster", "PSystem",
-    "CSteamManager", "PControllerMaster", "CShaderMaster", "PNodeFactory", "PEditorMaster", "PInput",
-    "PTestMaster", "PCameraMaster", "PAudioMaster", "PDebugMaster", "DummyTrackAni", "PRessourceMaster",
-    "PMainGroup", "PProfileMaster", "PSettings", "PParticleEmitters", "PModuleLoadingScreen", "PLogMaster",
-    "PImportSettings", "PTextMaster", "PMemoryMaster",
+    "PHeapManager",     "OstrelMaster",      "PPConsole",
+    "PIMapCreators",    "CGameApp",          "PTouchMaster",
+    "PSystem",          "CSteamManager",     "PControllerMaster",
+    "CShaderMaster",    "PNodeFactory",      "PEditorMaster",
+    "PInput",           "PTestMaster",       "PCameraMaster",
+    "PAudioMaster",     "PDebugMaster",      "DummyTrackAni",
+    "PRessourceMaster", "PMainGroup",        "PProfileMaster",
+    "PSettings",        "PParticleEmitters", "PModuleLoadingScreen",
+    "PLogMaster",       "PImportSettings",   "PTextMaster",
+    "PMemoryMaster",
 };
 
 class ProcessObjectsTest : public ::testing::Test {
@@ -41,13 +48,17 @@ class ProcessObjectsTest : public ::testing::Test {
 
 TEST_F(ProcessObjectsTest, CreatedOnceInTableOrderAndDestroyedInReverse) {
   ASSERT_EQ(GetProcessObjectCount(), static_cast<int>(std::size(kOrder)));
-  for (int i = 0; i < GetProcessObjectCount(); ++i) EXPECT_STREQ(GetProcessObject(i).name, kOrder[i]) << i;
+  for (int i = 0; i < GetProcessObjectCount(); ++i) {
+    EXPECT_STREQ(GetProcessObject(i).name, kOrder[i]) << i;
+  }
 
   CreateProcessObjects();
   CreateProcessObjects();  // a second call makes nothing
   EXPECT_TRUE(AreProcessObjectsCreated());
   std::vector<std::string> expected;
-  for (const char* name : kOrder) expected.push_back(std::string("+") + name);
+  for (const char* name : kOrder) {
+    expected.push_back(std::string("+") + name);
+  }
   EXPECT_EQ(g_steps, expected);
   ASSERT_NE(GetGameApp(), nullptr);
   EXPECT_EQ(FWApplication::GetApplication(), GetGameApp());
@@ -61,7 +72,9 @@ TEST_F(ProcessObjectsTest, CreatedOnceInTableOrderAndDestroyedInReverse) {
   EXPECT_EQ(FWApplication::GetApplication(), nullptr);
   EXPECT_EQ(GetOstrelMaster(), nullptr);
   expected.clear();
-  for (int i = static_cast<int>(std::size(kOrder)) - 1; i >= 0; --i) expected.push_back(std::string("-") + kOrder[i]);
+  for (int i = static_cast<int>(std::size(kOrder)) - 1; i >= 0; --i) {
+    expected.push_back(std::string("-") + kOrder[i]);
+  }
   EXPECT_EQ(g_steps, expected);
 }
 

@@ -13,7 +13,9 @@ namespace {
 
 SAppRecord Parse(std::vector<std::string> words, SAppRecord start = {}) {
   std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
   ParseAppOptions(start, static_cast<int>(argv.size()), argv.data());
   return start;
 }
@@ -50,7 +52,8 @@ TEST(AppOptions, FlagsMatchWithoutCaseOverTheirOwnLength) {
 }
 
 TEST(AppOptions, ValuesFollowTheNameDirectly) {
-  SAppRecord r = Parse({"-rx1024", "-RY768", "-sx2048", "-sy512", "-va32", "-vp", "-dipsw40000000"});
+  SAppRecord r =
+      Parse({"-rx1024", "-RY768", "-sx2048", "-sy512", "-va32", "-vp", "-dipsw40000000"});
   EXPECT_EQ(r.rtWidth, 1024);
   EXPECT_EQ(r.rtHeight, 768);
   EXPECT_EQ(r.shadowWidth, 2048);
@@ -58,7 +61,8 @@ TEST(AppOptions, ValuesFollowTheNameDirectly) {
   EXPECT_EQ(r.vertexAlign, 32);
   EXPECT_EQ(r.vertexPacking, kVertexPackingWord);
   EXPECT_EQ(r.debugSwitches, kDebugSwitchLowResolution);
-  EXPECT_EQ(Parse({"-dipswC0000000"}).debugSwitches, kDebugSwitchDebugMenu | kDebugSwitchLowResolution);
+  EXPECT_EQ(Parse({"-dipswC0000000"}).debugSwitches,
+            kDebugSwitchDebugMenu | kDebugSwitchLowResolution);
 }
 
 TEST(AppOptions, AMissingOrMalformedValueKeepsTheSetting) {
@@ -66,7 +70,8 @@ TEST(AppOptions, AMissingOrMalformedValueKeepsTheSetting) {
   start.rtWidth = 640;
   start.rtHeight = 480;
   start.debugSwitches = 7;
-  for (const char* argument : {"-rx", "-rxwide", "-rx99999999999", "-dipsw", "-dipswzz", "-dipsw1FFFFFFFF"}) {
+  for (const char* argument :
+       {"-rx", "-rxwide", "-rx99999999999", "-dipsw", "-dipswzz", "-dipsw1FFFFFFFF"}) {
     SAppRecord r = Parse({argument}, start);
     EXPECT_EQ(r.rtWidth, 640) << argument;
     EXPECT_EQ(r.debugSwitches, 7u) << argument;
@@ -125,9 +130,15 @@ TEST(AppState, WarmUpSequenceThenRunning) {
     seen.push_back(state);
   }
   EXPECT_EQ(seen, (std::vector<int>{6, 13, 15, 14, 16, 16, 16}));
-  for (int other : {0, 1, 35, 36, 99}) EXPECT_EQ(NextAppState(other), other);
-  for (int s : {0, 2, 6, 13, 15, 14}) EXPECT_FALSE(IsAppRenderState(s)) << s;
-  for (int s : {16, 35, 36}) EXPECT_TRUE(IsAppRenderState(s)) << s;
+  for (int other : {0, 1, 35, 36, 99}) {
+    EXPECT_EQ(NextAppState(other), other);
+  }
+  for (int s : {0, 2, 6, 13, 15, 14}) {
+    EXPECT_FALSE(IsAppRenderState(s)) << s;
+  }
+  for (int s : {16, 35, 36}) {
+    EXPECT_TRUE(IsAppRenderState(s)) << s;
+  }
 }
 
 TEST(AppShellHooks, TheTablesReadTheRecord) {

@@ -13,7 +13,7 @@ constexpr double kFrame = 0.01;
 
 struct Frame {
   std::string picture;
-  double t;        // since the picture's step began
+  double t;  // since the picture's step began
   float alpha;
 };
 
@@ -42,14 +42,20 @@ class RecordingScreen : public ISplashScreen {
 
   std::vector<Frame> Of(const std::string& name) const {
     std::vector<Frame> out;
-    for (const auto& d : draws)
-      if (d.picture == name) out.push_back(d);
+    for (const auto& d : draws) {
+      if (d.picture == name) {
+        out.push_back(d);
+      }
+    }
     return out;
   }
   // The first draw whose alpha is below the one before: the fade-out's start.
   static const Frame* FadeOutStart(const std::vector<Frame>& draws) {
-    for (size_t i = 1; i < draws.size(); ++i)
-      if (draws[i].alpha < draws[i - 1].alpha) return &draws[i];
+    for (size_t i = 1; i < draws.size(); ++i) {
+      if (draws[i].alpha < draws[i - 1].alpha) {
+        return &draws[i];
+      }
+    }
     return nullptr;
   }
 };
@@ -65,8 +71,12 @@ SSplashSystem FakeSystem() {
   s.sleep = [](unsigned ms) { g_now += ms / 1000.0; };
   s.pumpMessages = [] { g_now += kFrame; };
   s.readKey = [] {
-    if (g_keyFired || g_screen->picture != g_keyPicture) return false;
-    if (g_now - g_screen->stepStart < g_keyAt) return false;
+    if (g_keyFired || g_screen->picture != g_keyPicture) {
+      return false;
+    }
+    if (g_now - g_screen->stepStart < g_keyAt) {
+      return false;
+    }
     g_keyFired = true;
     return true;
   };
@@ -86,15 +96,18 @@ class SplashSequenceTest : public ::testing::Test {
   }
   static float Peak(const std::vector<Frame>& draws) {
     float peak = 0.0f;
-    for (const auto& d : draws) peak = std::max(peak, d.alpha);
+    for (const auto& d : draws) {
+      peak = std::max(peak, d.alpha);
+    }
     return peak;
   }
 };
 
 TEST_F(SplashSequenceTest, LogoThenLoadingPictureWithFadesAndHolds) {
   Play();
-  EXPECT_EQ(screen.events, (std::vector<std::string>{"prepare", "load blank", "release blank", "load logoTesmaro",
-                                                     "release logoTesmaro", "load loading"}));
+  EXPECT_EQ(screen.events,
+            (std::vector<std::string>{"prepare", "load blank", "release blank", "load logoTesmaro",
+                                      "release logoTesmaro", "load loading"}));
   ASSERT_FALSE(screen.draws.empty());
   EXPECT_EQ(screen.draws[0].picture, "blank");
   EXPECT_FLOAT_EQ(screen.draws[0].alpha, 1.0f);

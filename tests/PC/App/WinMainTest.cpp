@@ -30,9 +30,10 @@ class WinMainTest : public AppTest {
     StoreNumber("AppCfg.dwViewYSize", 480);
     StoreNumber("AppCfg.dwAASamples", 0);
     std::snprintf(app_.GetStartupInfo().title, sizeof app_.GetStartupInfo().title, "Korvanta");
-    std::snprintf(app_.GetStartupInfo().argumentFile, sizeof app_.GetStartupInfo().argumentFile, "fwArgs.txt");
-    std::snprintf(app_.GetStartupInfo().argumentFolder, sizeof app_.GetStartupInfo().argumentFolder, "%s",
-                  dir_.c_str());
+    std::snprintf(app_.GetStartupInfo().argumentFile, sizeof app_.GetStartupInfo().argumentFile,
+                  "fwArgs.txt");
+    std::snprintf(app_.GetStartupInfo().argumentFolder, sizeof app_.GetStartupInfo().argumentFolder,
+                  "%s", dir_.c_str());
     g_quitAnswer = 0;
     g_questions = 0;
   }
@@ -46,8 +47,11 @@ class WinMainTest : public AppTest {
   // on its own.
   Calls Main() const {
     Calls out;
-    for (const auto& c : app_.calls)
-      if (c.rfind("OnResize", 0) != 0 && c.rfind("OnActivate", 0) != 0) out.push_back(c);
+    for (const auto& c : app_.calls) {
+      if (c.rfind("OnResize", 0) != 0 && c.rfind("OnActivate", 0) != 0) {
+        out.push_back(c);
+      }
+    }
     return out;
   }
 
@@ -67,7 +71,8 @@ TEST_F(WinMainTest, TurnsPumpUpdateAndRenderUntilTheApplicationStops) {
   EXPECT_EQ(Run("-local"), 0);
   // The third OnIdle stops the application: no render that turn; the next update turn shuts
   // it down and destroys the window, whose quit message ends the loop.
-  EXPECT_EQ(Main(), (Calls{"OnInit", "OnIdle", "OnFrame", "OnIdle", "OnFrame", "OnIdle", "OnShutdown"}));
+  EXPECT_EQ(Main(),
+            (Calls{"OnInit", "OnIdle", "OnFrame", "OnIdle", "OnFrame", "OnIdle", "OnShutdown"}));
   EXPECT_EQ(app_.arguments, (Calls{"-local"}));
   EXPECT_EQ(app_.GetDisplayMode().width, 640);
   EXPECT_EQ(app_.GetDisplayMode().height, 480);
@@ -97,7 +102,7 @@ TEST_F(WinMainTest, ArgumentFileReplacesTheCommandLineButBothSetTheWindowOptions
   app_.idleTurns = 1;
   EXPECT_EQ(Run("-rx640 -dipsw40000000"), 0);
   EXPECT_EQ(app_.arguments, (Calls{"-local", "-package x", "-config"}));
-  EXPECT_EQ(shown, 1);  // "-config" from the file
+  EXPECT_EQ(shown, 1);                                    // "-config" from the file
   EXPECT_EQ(GetDisplaySettings().switches, 0x40000000u);  // "-dipsw" from the command line
   EXPECT_EQ(GetDisplaySettings().configure, 0);
   // No stored width: the low-resolution bit's 640 x 480.
@@ -150,7 +155,8 @@ TEST_F(WinMainTest, CloseAsksTheQuitQuestionAndYesEndsAfterThatTurn) {
   EXPECT_EQ(g_questions, 2);
   // The turn whose messages set the quit flag still updates and renders.
   EXPECT_EQ(app_.frames, 3);
-  EXPECT_EQ(Main(), (Calls{"OnInit", "OnIdle", "OnFrame", "OnIdle", "OnFrame", "OnIdle", "OnFrame", "OnShutdown"}));
+  EXPECT_EQ(Main(), (Calls{"OnInit", "OnIdle", "OnFrame", "OnIdle", "OnFrame", "OnIdle", "OnFrame",
+                           "OnShutdown"}));
 }
 
 TEST_F(WinMainTest, WindowMessagesReachTheApplication) {
@@ -161,7 +167,9 @@ TEST_F(WinMainTest, WindowMessagesReachTheApplication) {
   FWSetVideoEventHandler([](uintptr_t, intptr_t lParam) { videoEvents += int(lParam); });
   app_.idleTurns = 3;
   app_.onFrame = [](RecordingApp& app) {
-    if (app.frames != 1) return;
+    if (app.frames != 1) {
+      return;
+    }
     app.calls.push_back("mark");
     OsPostMessage(OS_WM_SIZE, OS_SIZE_MINIMIZED, 0);
     OsPostMessage(OS_WM_SIZE, OS_SIZE_RESTORED, OsMakeSizeParam(800, 600));
@@ -179,7 +187,8 @@ TEST_F(WinMainTest, WindowMessagesReachTheApplication) {
   Calls after(mark + 1, app_.calls.end());
   // Minimising mutes and never reports 0 x 0; the click activation is not passed on; the quit
   // message ends the loop after this turn.
-  EXPECT_EQ(after, (Calls{"OnResize(800x600)", "OnActivate(0)", "OnIdle", "OnFrame", "OnShutdown"}));
+  EXPECT_EQ(after,
+            (Calls{"OnResize(800x600)", "OnActivate(0)", "OnIdle", "OnFrame", "OnShutdown"}));
   EXPECT_EQ(mutes, 1);
   EXPECT_EQ(unmutes, 1);
   EXPECT_EQ(videoEvents, 5);
@@ -205,7 +214,9 @@ TEST_F(WinMainTest, CommandLineFromTheProcessArguments) {
   std::string copy = line;
   SArgumentList list = SplitCommandLine(copy.data());
   ASSERT_EQ(list.argc, 4);
-  for (int i = 0; i < 4; ++i) EXPECT_STREQ(list.argv[i], argv[i + 1]);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_STREQ(list.argv[i], argv[i + 1]);
+  }
   FreeArgumentList(list);
 }
 

@@ -63,7 +63,9 @@ TEST_F(CDIKeyboardTest, EdgesAndAnalogButtonsCountAPressOnce) {
 
 TEST_F(CDIKeyboardTest, Bindings) {
   // All bindings 0 (construction): only the fixed keys act.
-  for (int i = 0; i < CDI::kControlCount; ++i) EXPECT_EQ(hub().GetControl(i), 0) << i;
+  for (int i = 0; i < CDI::kControlCount; ++i) {
+    EXPECT_EQ(hub().GetControl(i), 0) << i;
+  }
   PushKey(SDL_SCANCODE_A, true);
   Turn();
   EXPECT_FLOAT_EQ(hub().GetMergedPad().leftX, 0.0f);
@@ -98,7 +100,8 @@ TEST(CDIControls, LoadSaveAndReset) {
   controls.GetString("Controls", "bRight", "", value, sizeof(value));
   EXPECT_STREQ(value, "205");
   for (int i = 0; i < CDI::kControlCount; ++i) {
-    EXPECT_NE(controls.FindKey("Controls", CDI::kControlNames[i]), nullptr) << CDI::kControlNames[i];
+    EXPECT_NE(controls.FindKey("Controls", CDI::kControlNames[i]), nullptr)
+        << CDI::kControlNames[i];
   }
 }
 
@@ -169,11 +172,16 @@ TEST_F(CDIPadTest, PadRecordFromThePad) {
     SDL_GameControllerButton button;
     std::uint32_t bit;
   } buttons[] = {
-      {SDL_CONTROLLER_BUTTON_START, SPadState::kStart},        {SDL_CONTROLLER_BUTTON_BACK, SPadState::kBack},
-      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, SPadState::kDPadLeft}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SPadState::kDPadRight},
-      {SDL_CONTROLLER_BUTTON_DPAD_UP, SPadState::kDPadUp},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SPadState::kDPadDown},
-      {SDL_CONTROLLER_BUTTON_X, SPadState::kX},                {SDL_CONTROLLER_BUTTON_B, SPadState::kB},
-      {SDL_CONTROLLER_BUTTON_Y, SPadState::kY},                {SDL_CONTROLLER_BUTTON_A, SPadState::kA},
+      {SDL_CONTROLLER_BUTTON_START, SPadState::kStart},
+      {SDL_CONTROLLER_BUTTON_BACK, SPadState::kBack},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, SPadState::kDPadLeft},
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SPadState::kDPadRight},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, SPadState::kDPadUp},
+      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SPadState::kDPadDown},
+      {SDL_CONTROLLER_BUTTON_X, SPadState::kX},
+      {SDL_CONTROLLER_BUTTON_B, SPadState::kB},
+      {SDL_CONTROLLER_BUTTON_Y, SPadState::kY},
+      {SDL_CONTROLLER_BUTTON_A, SPadState::kA},
       {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SPadState::kLeftShoulder},
       {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SPadState::kRightShoulder},
       {SDL_CONTROLLER_BUTTON_LEFTSTICK, SPadState::kLeftThumb},
@@ -202,7 +210,9 @@ TEST_F(CDIPadTest, PadRecordFromThePad) {
   EXPECT_NEAR(hub().GetRawPad().leftY, -1.0f, 1e-4);
   EXPECT_NEAR(hub().GetRawPad().rightX, -0.6f, 1e-3);
   EXPECT_NEAR(hub().GetRawPad().rightY, 0.5f, 1e-3);
-  for (float m : hub().GetRawPad().motion) EXPECT_FLOAT_EQ(m, 0.0f);
+  for (float m : hub().GetRawPad().motion) {
+    EXPECT_FLOAT_EQ(m, 0.0f);
+  }
 }
 
 TEST_F(CDIPadTest, DPadRulesRunAfterTheKeys) {
@@ -269,7 +279,8 @@ TEST_F(CDIKeyboardTest, GesturesBecomeDecayingValues) {
 
 // A window registered for touch: contacts become strokes of the touch master.
 TEST_F(CDIKeyboardTest, TouchContactsBecomeStrokes) {
-  auto registerWindow = reinterpret_cast<FWRegisterTouchWindowFn>(FWTouchGetProcAddress("RegisterTouchWindow"));
+  auto registerWindow =
+      reinterpret_cast<FWRegisterTouchWindowFn>(FWTouchGetProcAddress("RegisterTouchWindow"));
   registerWindow(window_, 0);
   PushFinger(SDL_FINGERDOWN, 1, 100.5f, 40.25f);
   PushFinger(SDL_FINGERDOWN, 2, 300, 200);

@@ -4,7 +4,9 @@
 
 void HubTest::SetUp() {
   SdlInputTest::SetUp();
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure()) {
+    return;
+  }
   GetControllerMaster()->Reset();
   GetTouchMaster()->Reset();
   if (withPad_) {
@@ -12,9 +14,12 @@ void HubTest::SetUp() {
   }
   ASSERT_TRUE(FWInputInit());
   FWInputSetWindowMessageHandler(
-      [](void* user, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) -> std::intptr_t {
+      [](void* user, std::uint32_t message, std::uintptr_t wParam,
+         std::intptr_t lParam) -> std::intptr_t {
         auto* self = static_cast<HubTest*>(user);
-        if (!self->hub_) return 0;
+        if (!self->hub_) {
+          return 0;
+        }
         switch (message) {
           case kFWMessageGestureNotify:
             return self->hub_->OnGestureNotify(wParam, lParam);

@@ -31,7 +31,8 @@ TEST_F(PControllerMasterTest, KeyEdgesOverFourFrames) {
   for (int value : held) {
     g_KeyboardSnapshot[0x1E] = static_cast<std::uint8_t>(value);
     master().Update(0.1f);
-    seen.push_back({master().IsKeyDown(0x1E), master().WasKeyPressed(0x1E), master().WasKeyReleased(0x1E)});
+    seen.push_back(
+        {master().IsKeyDown(0x1E), master().WasKeyPressed(0x1E), master().WasKeyReleased(0x1E)});
   }
   const int expected[4][3] = {{1, 1, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 1}};
   for (int f = 0; f < 4; ++f) {
@@ -98,7 +99,9 @@ TEST(PControllerLayouts, Table) {
   };
   for (int layout = 0; layout < 8; ++layout) {
     c.ApplyLayout(layout);
-    for (int bit = 0; bit < 16; ++bit) EXPECT_EQ(c.GetLayoutEntry(bit), expected[layout][bit]) << layout << " " << bit;
+    for (int bit = 0; bit < 16; ++bit) {
+      EXPECT_EQ(c.GetLayoutEntry(bit), expected[layout][bit]) << layout << " " << bit;
+    }
   }
   EXPECT_EQ(c.GetLayoutEntry(6), -1);  // layout 7 is no layout
   c.ApplyLayout(0);
@@ -130,7 +133,7 @@ TEST_F(PControllerPadTest, PadDeviceGetsLayoutSixAndSticksScale) {
   EXPECT_EQ(controller().IsButtonDown(PController::kR1), 1);
   EXPECT_EQ(controller().WasButtonPressed(PController::kSquare), 1);
   EXPECT_EQ(controller().IsButtonDown(PController::kCircle), 0);
-  EXPECT_FLOAT_EQ(controller().GetAxis(PController::kLeftX), 1.0f);  // 0.9 x 1.25, clamped
+  EXPECT_FLOAT_EQ(controller().GetAxis(PController::kLeftX), 1.0f);       // 0.9 x 1.25, clamped
   EXPECT_NEAR(controller().GetAxis(PController::kLeftY), -0.625f, 1e-3);  // up is negative
   Frame();
   EXPECT_EQ(controller().WasButtonPressed(PController::kSquare), 0);
@@ -241,7 +244,9 @@ TEST_F(PControllerInputTest, PointerStandsInForTouch) {
 TEST_F(PControllerInputTest, MappingsRunInOrderWhileConnected) {
   struct Writer : PControllerMapping {
     explicit Writer(int button) : button(button) {}
-    void Map(PController* c, float) override { c->SetButton(button, c->IsButtonDown(button - 1) + 1); }
+    void Map(PController* c, float) override {
+      c->SetButton(button, c->IsButtonDown(button - 1) + 1);
+    }
     int button;
   } first(30), second(31);
   controller().AddMapping(&first);

@@ -36,12 +36,16 @@ class MappingTest : public ::testing::Test {
 
   void Keys(std::initializer_list<int> codes) {
     std::memset(g_KeyboardSnapshot, 0, sizeof(g_KeyboardSnapshot));
-    for (int code : codes) g_KeyboardSnapshot[code] = 0x80;
+    for (int code : codes) {
+      g_KeyboardSnapshot[code] = 0x80;
+    }
   }
   // One frame: the first phase, then the given buttons held, then the mapping.
   void Frame(float dt = 0.025f, std::initializer_list<int> buttons = {}) {
     master().Update(dt);
-    for (int b : buttons) c().SetButton(b, 1);
+    for (int b : buttons) {
+      c().SetButton(b, 1);
+    }
     mapping_.Map(&c(), dt);
   }
 
@@ -65,9 +69,9 @@ TEST_F(MappingTest, EdgeScrollingWithThePointer) {
   };
   // Band 0.1 x 1000 = 100 pixels, horizontally and vertically.
   const Case cases[] = {
-      {80.0f, 300.0f, -0.8f, 0.0f},  {75.0f, 300.0f, -1.0f, 0.0f}, {5.0f, 300.0f, -1.0f, 0.0f},
-      {500.0f, 300.0f, 0.0f, 0.0f},  {920.0f, 300.0f, 0.8f, 0.0f}, {999.0f, 50.0f, 1.0f, -1.0f},
-      {500.0f, 550.0f, 0.0f, 1.0f},  {500.0f, 90.0f, 0.0f, -0.4f},
+      {80.0f, 300.0f, -0.8f, 0.0f}, {75.0f, 300.0f, -1.0f, 0.0f}, {5.0f, 300.0f, -1.0f, 0.0f},
+      {500.0f, 300.0f, 0.0f, 0.0f}, {920.0f, 300.0f, 0.8f, 0.0f}, {999.0f, 50.0f, 1.0f, -1.0f},
+      {500.0f, 550.0f, 0.0f, 1.0f}, {500.0f, 90.0f, 0.0f, -0.4f},
   };
   for (const Case& k : cases) {
     c().SetPointerPosition(k.x, k.y);
@@ -90,15 +94,19 @@ TEST_F(MappingTest, EdgeScrollingWithThePointer) {
 
 TEST_F(MappingTest, SteeringRamp) {
   Keys({0x1E});  // A
-  for (int i = 0; i < 4; ++i) Frame(0.025f);
+  for (int i = 0; i < 4; ++i) {
+    Frame(0.025f);
+  }
   EXPECT_NEAR(c().GetAxis(1), -0.4f, 1e-5);
   EXPECT_EQ(c().IsButtonDown(92), 1);
   EXPECT_NEAR(c().GetAxis(8), -1.0f, 1e-6);  // A scrolls too
-  Keys({0x20});  // D: the negative part is dropped first
+  Keys({0x20});                              // D: the negative part is dropped first
   Frame(0.025f);
   EXPECT_NEAR(c().GetAxis(1), 0.1f, 1e-5);
   EXPECT_EQ(c().IsButtonDown(91), 1);  // D pressed this frame
-  for (int i = 0; i < 40; ++i) Frame(0.025f);
+  for (int i = 0; i < 40; ++i) {
+    Frame(0.025f);
+  }
   EXPECT_FLOAT_EQ(c().GetAxis(1), 1.0f);
   EXPECT_EQ(c().IsButtonDown(91), 0);
   Keys({});
@@ -138,20 +146,16 @@ TEST_F(MappingTest, KeyboardActions) {
     std::initializer_list<int> actions;
   };
   const Case cases[] = {
-      {{0x1D, 0x2E}, {76}},          // Control + C
-      {{0x9D, 0x2E}, {76}},
-      {{0x13}, {82}},                // R
-      {{0x39}, {83, 89}},            // Space (89 on its press)
-      {{0x01}, {79, 88}},            // Escape
-      {{0x2C}, {88}},                // Z
-      {{0x1A}, {85}},
-      {{0x1B}, {86}},
-      {{0x1C}, {87, 89}},            // Enter
-      {{0x14}, {90}},                // T
-      {{0x3B}, {95}},                // F1
-      {{0x11}, {19, 33}},            // W
-      {{0x4C}, {33}},
-      {{0x50}, {34}},
+      {{0x1D, 0x2E}, {76}},                                      // Control + C
+      {{0x9D, 0x2E}, {76}}, {{0x13}, {82}},                      // R
+      {{0x39}, {83, 89}},                                        // Space (89 on its press)
+      {{0x01}, {79, 88}},                                        // Escape
+      {{0x2C}, {88}},                                            // Z
+      {{0x1A}, {85}},       {{0x1B}, {86}}, {{0x1C}, {87, 89}},  // Enter
+      {{0x14}, {90}},                                            // T
+      {{0x3B}, {95}},                                            // F1
+      {{0x11}, {19, 33}},                                        // W
+      {{0x4C}, {33}},       {{0x50}, {34}},
   };
   for (const Case& k : cases) {
     Keys({});
@@ -160,7 +164,8 @@ TEST_F(MappingTest, KeyboardActions) {
     Frame();
     for (int action = 19; action <= 96; ++action) {
       bool expected = std::find(k.actions.begin(), k.actions.end(), action) != k.actions.end();
-      EXPECT_EQ(c().IsButtonDown(action) != 0, expected) << "key " << *k.keys.begin() << " action " << action;
+      EXPECT_EQ(c().IsButtonDown(action) != 0, expected)
+          << "key " << *k.keys.begin() << " action " << action;
     }
   }
   Keys({0x01});
@@ -181,9 +186,13 @@ TEST_F(MappingTest, KeyboardActions) {
 
 TEST_F(MappingTest, PointerActionsAndMenuCursor) {
   Frame(0.025f, {PController::kPointerLeft, PController::kPointerRight, 23});
-  for (int action : {77, 78, 80, 81, 84, 89, 94}) EXPECT_EQ(c().IsButtonDown(action), 1) << action;
+  for (int action : {77, 78, 80, 81, 84, 89, 94}) {
+    EXPECT_EQ(c().IsButtonDown(action), 1) << action;
+  }
   Frame(0.025f, {PController::kPointerLeft, PController::kPointerRight, 23});  // held: no presses
-  for (int action : {77, 78, 80, 81, 89}) EXPECT_EQ(c().IsButtonDown(action), 0) << action;
+  for (int action : {77, 78, 80, 81, 89}) {
+    EXPECT_EQ(c().IsButtonDown(action), 0) << action;
+  }
   EXPECT_EQ(c().IsButtonDown(84), 1);
 
   world_.hasMenuCursor = true;
@@ -265,7 +274,8 @@ TEST_F(MappingTest, PadButtons) {
     Frame(0.025f, {k.button});
     for (int action = 19; action <= 96; ++action) {
       bool expected = std::find(k.actions.begin(), k.actions.end(), action) != k.actions.end();
-      EXPECT_EQ(c().IsButtonDown(action) != 0, expected) << "button " << k.button << " action " << action;
+      EXPECT_EQ(c().IsButtonDown(action) != 0, expected)
+          << "button " << k.button << " action " << action;
     }
   }
 }

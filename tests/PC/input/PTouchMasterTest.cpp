@@ -15,7 +15,9 @@ class Recorder : public ITouchHandler {
     offered.push_back(stroke->GetId());
     return claims_ ? 1 : 0;
   }
-  void OnStrokeMoved(int id, float x, float, float, std::uint32_t) override { moved.push_back({id, x}); }
+  void OnStrokeMoved(int id, float x, float, float, std::uint32_t) override {
+    moved.push_back({id, x});
+  }
   void OnStrokeEnded(int id) override { ended.push_back(id); }
   bool claims_;
   std::vector<int> offered, ended;
@@ -27,7 +29,9 @@ class PTouchMasterTest : public ::testing::Test {
   void SetUp() override { master().Reset(); }
   void TearDown() override {
     master().Reset();
-    while (IsTouchInputLocked()) UnlockTouchInput();
+    while (IsTouchInputLocked()) {
+      UnlockTouchInput();
+    }
   }
   static PTouchMaster& master() { return *GetTouchMaster(); }
 
@@ -205,7 +209,7 @@ TEST_F(PTouchMasterTest, ThreeFingersOneClaimedTwoFingerValues) {
   EXPECT_FLOAT_EQ(centre.x, 200.0f);
   EXPECT_FLOAT_EQ(centre.y, 100.0f);
 
-  Move(2, 50, 100);   // apart by 250 now
+  Move(2, 50, 100);  // apart by 250 now
   Move(3, 300, 100);
   EXPECT_FLOAT_EQ(master().GetPinchDelta(), 50.0f);
   PVec3 move = master().GetTwoFingerMove();

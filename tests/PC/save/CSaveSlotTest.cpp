@@ -23,14 +23,18 @@ namespace {
 // "Www Mmm dd hh:mm:ss yyyy"
 bool LooksLikeClockText(const std::string& t) {
   const std::string pattern = "AAA AAA _9 99:99:99 9999";
-  if (t.size() != pattern.size()) return false;
+  if (t.size() != pattern.size()) {
+    return false;
+  }
   for (size_t i = 0; i < t.size(); ++i) {
     const char p = pattern[i], c = t[i];
-    const bool ok = p == 'A' ? std::isalpha(static_cast<unsigned char>(c)) != 0
-                  : p == '9' ? std::isdigit(static_cast<unsigned char>(c)) != 0
-                  : p == '_' ? (c == ' ' || std::isdigit(static_cast<unsigned char>(c)))
-                             : c == p;
-    if (!ok) return false;
+    const bool ok = p == 'A'   ? std::isalpha(static_cast<unsigned char>(c)) != 0
+                    : p == '9' ? std::isdigit(static_cast<unsigned char>(c)) != 0
+                    : p == '_' ? (c == ' ' || std::isdigit(static_cast<unsigned char>(c)))
+                               : c == p;
+    if (!ok) {
+      return false;
+    }
   }
   return true;
 }
@@ -52,7 +56,8 @@ class SaveSlotTest : public ::testing::Test {
 TEST_F(SaveSlotTest, SlotFilesHaveTheirFixedSizesInTheSaveFolder) {
   CSaveSlot slot(CSaveSlot::kApplicationCapacity);
   const std::vector<uint8_t> zeros(20480, 0);
-  EXPECT_EQ(std::vector<uint8_t>(slot.GetBuffer(), slot.GetBuffer() + 20480), zeros);  // no stale memory
+  EXPECT_EQ(std::vector<uint8_t>(slot.GetBuffer(), slot.GetBuffer() + 20480),
+            zeros);  // no stale memory
   EXPECT_EQ(slot.WriteWithDescription(""), 1);
   EXPECT_EQ(Size(folder_ + "datasav0.bin"), 20480);
   EXPECT_EQ(Size(folder_ + "datadsc0.bin"), 160);

@@ -17,8 +17,10 @@ class SteamBoardTest : public SteamLayerTest {
     SteamLayerTest::SetUp();
     std::string boards = "board\tLevel1Score\t2\t1\n", users;
     for (int i = 1; i <= 12; ++i) {
-      boards += "entry\t" + std::to_string(kUserB + uint64_t(i)) + "\t" + std::to_string(i * 100) + "\t0\n";
-      users += "user\t" + std::to_string(kUserB + uint64_t(i)) + "\tRival " + std::to_string(i) + "\n";
+      boards += "entry\t" + std::to_string(kUserB + uint64_t(i)) + "\t" + std::to_string(i * 100) +
+                "\t0\n";
+      users +=
+          "user\t" + std::to_string(kUserB + uint64_t(i)) + "\tRival " + std::to_string(i) + "\n";
     }
     Seed(Product() + "steam/leaderboards.txt", boards);
     Seed(Product() + "steam/users.txt", users);
@@ -26,12 +28,16 @@ class SteamBoardTest : public SteamLayerTest {
   }
   // Frames until the request is done; false when it never is.
   bool RunUntilDone(CSteamLeaderboardRequest* r, int frames = 40) {
-    for (int i = 0; i < frames && !r->done; ++i) Frame();
+    for (int i = 0; i < frames && !r->done; ++i) {
+      Frame();
+    }
     return r->done != 0;
   }
   static std::vector<int> Scores(const CSteamLeaderboardRequest* r) {
     std::vector<int> scores;
-    for (int i = 0; i < r->leaderboard->GetRowCount(); ++i) scores.push_back(r->rows[i].score);
+    for (int i = 0; i < r->leaderboard->GetRowCount(); ++i) {
+      scores.push_back(r->rows[i].score);
+    }
     return scores;
   }
 };
@@ -173,7 +179,9 @@ TEST_F(SteamBoardTest, BlockingWaitsOfTheOwnRecordGiveUp) {
 
   // The own record's queue runs through the frames too.
   g_SteamManager.QueueUpload("Level1Score", 1300);
-  for (int i = 0; i < 40 && !own.done; ++i) Frame();
+  for (int i = 0; i < 40 && !own.done; ++i) {
+    Frame();
+  }
   EXPECT_EQ(own.done, 1);
   EXPECT_EQ(own.rows[0].score, 1300);
 }

@@ -23,7 +23,8 @@ std::vector<std::string>& g_started = testenv::StartedProgram();
 int g_published = 0;
 void CountPublish(int, int, uint64_t) { ++g_published; }
 int g_items = 0;
-void CountItem(int, int, const char*, const char*, uint64_t, const RemoteStorageGetPublishedFileDetailsResult_t*) {
+void CountItem(int, int, const char*, const char*, uint64_t,
+               const RemoteStorageGetPublishedFileDetailsResult_t*) {
   ++g_items;
 }
 
@@ -95,8 +96,9 @@ TEST_F(SteamLayerTest, GameLanguageGivesCodeAndCodePage) {
     const char* code;
     const char* codePage;
   } cases[] = {
-      {"POLISH", "pl", "windows-1250"}, {"polish", "pl", "windows-1250"},  {"Russian", "ru", "windows-1251"},
-      {"german", "de", "windows-1252"}, {"portuguese", "en", "windows-1252"}, {"english", "en", "windows-1252"},
+      {"POLISH", "pl", "windows-1250"},     {"polish", "pl", "windows-1250"},
+      {"Russian", "ru", "windows-1251"},    {"german", "de", "windows-1252"},
+      {"portuguese", "en", "windows-1252"}, {"english", "en", "windows-1252"},
   };
   for (const Case& c : cases) {
     settings_.language = c.language;

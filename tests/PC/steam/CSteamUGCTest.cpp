@@ -31,14 +31,18 @@ struct Publish {
   uint64_t id;
 };
 std::vector<Publish> g_publishes;
-void OnPublish(int success, int result, uint64_t id) { g_publishes.push_back({success, result, id}); }
+void OnPublish(int success, int result, uint64_t id) {
+  g_publishes.push_back({success, result, id});
+}
 
 std::vector<std::pair<int, uint64_t>> g_downloads;
 void OnDownload(int success, uint64_t handle) { g_downloads.emplace_back(success, handle); }
 
 std::vector<uint64_t> g_enumerations;
 void Trace(const char* call, uint64_t argument) {
-  if (std::string(call) == "EnumerateUserSubscribedFiles") g_enumerations.push_back(argument);
+  if (std::string(call) == "EnumerateUserSubscribedFiles") {
+    g_enumerations.push_back(argument);
+  }
 }
 
 std::vector<uint64_t> g_subscribed;
@@ -66,9 +70,11 @@ class SteamWorkshopLayerTest : public SteamLayerTest {
   // The service's workshop folder holding count items of user B, written as it stores them.
   void SeedItems(int count) {
     std::string rows;
-    for (int i = 1; i <= count; ++i)
-      rows += "item\t" + std::to_string(i) + "\t" + std::to_string(kAppId) + "\t" + std::to_string(kUserB) +
-              "\t0\t0\t1\t1\t0\t0\t0\t0\tItem " + std::to_string(i) + "\tAbout " + std::to_string(i) + "\n";
+    for (int i = 1; i <= count; ++i) {
+      rows += "item\t" + std::to_string(i) + "\t" + std::to_string(kAppId) + "\t" +
+              std::to_string(kUserB) + "\t0\t0\t1\t1\t0\t0\t0\t0\tItem " + std::to_string(i) +
+              "\tAbout " + std::to_string(i) + "\n";
+    }
     Seed(Product() + "workshop/workshop.txt", rows);
   }
   void Pump(int frames = 10) { Frame(frames); }
@@ -133,9 +139,10 @@ TEST_F(SteamWorkshopLayerTest, PublishWithoutPreviewThenUpdate) {
   Start();
   g_SteamManager.SetSubscriptionHandlers(OnSubscribed, nullptr);
   const std::string level = Level("mylevel.lvl", "LEVEL-1");
-  EXPECT_FALSE(g_SteamManager.PublishWorkshopItem((home_ + "/missing.lvl").c_str(), nullptr, "T", "D", 0, OnPublish));
-  ASSERT_TRUE(g_SteamManager.PublishWorkshopItem(level.c_str(), (home_ + "/none.png").c_str(), "My level",
-                                                 "A description", 0, OnPublish));
+  EXPECT_FALSE(g_SteamManager.PublishWorkshopItem((home_ + "/missing.lvl").c_str(), nullptr, "T",
+                                                  "D", 0, OnPublish));
+  ASSERT_TRUE(g_SteamManager.PublishWorkshopItem(level.c_str(), (home_ + "/none.png").c_str(),
+                                                 "My level", "A description", 0, OnPublish));
   EXPECT_TRUE(g_publishes.empty());  // only the pump reports
   Pump();
   ASSERT_EQ(g_publishes.size(), 1u);
@@ -155,7 +162,8 @@ TEST_F(SteamWorkshopLayerTest, PublishWithoutPreviewThenUpdate) {
   Level("mylevel.lvl", "LEVEL-2");
   const std::string preview = Level("mylevel.png", "PNG");
   g_publishes.clear();
-  ASSERT_TRUE(g_SteamManager.PublishWorkshopItem(level.c_str(), preview.c_str(), "Renamed", "Other text", id, OnPublish));
+  ASSERT_TRUE(g_SteamManager.PublishWorkshopItem(level.c_str(), preview.c_str(), "Renamed",
+                                                 "Other text", id, OnPublish));
   Pump();
   ASSERT_EQ(g_publishes.size(), 1u);
   EXPECT_EQ(g_publishes[0].success, 1);
@@ -170,7 +178,8 @@ TEST_F(SteamWorkshopLayerTest, PublishWithoutPreviewThenUpdate) {
   // Another user may not update it.
   StartAs(kUserB);
   g_publishes.clear();
-  ASSERT_TRUE(g_SteamManager.PublishWorkshopItem(level.c_str(), nullptr, "Mine now", "", id, OnPublish));
+  ASSERT_TRUE(
+      g_SteamManager.PublishWorkshopItem(level.c_str(), nullptr, "Mine now", "", id, OnPublish));
   Pump();
   ASSERT_EQ(g_publishes.size(), 1u);
   EXPECT_EQ(g_publishes[0].success, 0);
@@ -196,8 +205,12 @@ TEST_F(SteamWorkshopLayerTest, DownloadsStayInsideTheLevelsFolder) {
 
   ScopedLog log;
   const std::string outside[] = {
-      std::string(g_SaveFolderPath) + "shared.lvl", levels + "../escape.lvl", levels + "sub/x.lvl", levels + "..",
-      "/tmp/korvanta-escape.lvl", levels,
+      std::string(g_SaveFolderPath) + "shared.lvl",
+      levels + "../escape.lvl",
+      levels + "sub/x.lvl",
+      levels + "..",
+      "/tmp/korvanta-escape.lvl",
+      levels,
   };
   for (const std::string& path : outside) {
     g_downloads.clear();

@@ -27,7 +27,8 @@ class SteamLayerTest : public ::testing::Test {
 
   void SetUp() override {
     home_ = testenv::FreshDir("home");
-    const std::string bin = testenv::FreshDir("bin");  // no xdg-user-dir: documents = $HOME/Documents
+    const std::string bin =
+        testenv::FreshDir("bin");  // no xdg-user-dir: documents = $HOME/Documents
     homeEnv_ = std::make_unique<testenv::ScopedEnv>("HOME", home_.c_str());
     pathEnv_ = std::make_unique<testenv::ScopedEnv>("PATH", bin.c_str());
     s_now = 1000;
@@ -60,7 +61,9 @@ class SteamLayerTest : public ::testing::Test {
   }
   // Frames until the statistics have arrived.
   void Frame(int n = 1) {
-    for (int i = 0; i < n; ++i) g_SteamManager.Update(0);
+    for (int i = 0; i < n; ++i) {
+      g_SteamManager.Update(0);
+    }
   }
   void Advance(uint32_t ms) { s_now += ms; }
 
@@ -71,8 +74,11 @@ class SteamLayerTest : public ::testing::Test {
   // Writes a service file before the layer starts.
   void Seed(const std::string& path, const std::string& text) {
     const std::string folder = path.substr(0, path.rfind('/'));
-    for (size_t i = 1; i <= folder.size(); ++i)
-      if (i == folder.size() || folder[i] == '/') ::mkdir(folder.substr(0, i).c_str(), 0700);
+    for (size_t i = 1; i <= folder.size(); ++i) {
+      if (i == folder.size() || folder[i] == '/') {
+        ::mkdir(folder.substr(0, i).c_str(), 0700);
+      }
+    }
     steamtest::WriteFile(path, text);
   }
 

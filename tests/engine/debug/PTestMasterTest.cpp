@@ -14,7 +14,9 @@ namespace {
 // The engine master's frame rule: the process-wide test master is updated once per frame
 // whose time step is not frozen, with that frame's step.
 void Frame(float dt, bool frozen) {
-  if (!frozen) GetTestMaster()->Update(dt);
+  if (!frozen) {
+    GetTestMaster()->Update(dt);
+  }
 }
 
 class PTestMasterTest : public ::testing::Test {
@@ -61,8 +63,10 @@ TEST_F(PTestMasterTest, ScriptMadeTestMastersAreOrdinaryNodes) {
   EXPECT_EQ(EvalText("(made.GetName(), made.GetTypeName(), type(made).__name__, "
                      "GetTestMaster().Equals(GetTestMaster()), made.Equals(GetTestMaster()))"),
             "('mine', 'TestMaster', 'PTestMaster', 1, 0)");
-  const std::string ids = "(" + std::to_string(PTestMaster::s_typeId) + ", " + std::to_string(PNode::s_typeId) + ")";
-  EXPECT_EQ(EvalText("[made.GetExtendTypeName(i) for i in " + ids + "] + [made.GetExtendType(i) for i in " + ids + "]"),
+  const std::string ids =
+      "(" + std::to_string(PTestMaster::s_typeId) + ", " + std::to_string(PNode::s_typeId) + ")";
+  EXPECT_EQ(EvalText("[made.GetExtendTypeName(i) for i in " + ids +
+                     "] + [made.GetExtendType(i) for i in " + ids + "]"),
             "['TestMaster', 'Node', " + std::to_string(PNode::s_typeId) + ", -1]");
   EXPECT_EQ(PScriptBinding::GetTypeMethodTable(PTestMaster::s_typeId)->count, 12);
   RunScript("del made\n");

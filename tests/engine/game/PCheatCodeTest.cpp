@@ -18,8 +18,12 @@ constexpr int kHold = PCheatCode::kHoldButton;
 // down (-1: none); the check's answer.
 bool Frame(PCheatCode& code, PController& pad, int press, bool hold = true) {
   pad.Update(0.0f);
-  if (hold) pad.SetButton(kHold, 1);
-  if (press >= 0) pad.SetButton(press, 1);
+  if (hold) {
+    pad.SetButton(kHold, 1);
+  }
+  if (press >= 0) {
+    pad.SetButton(press, 1);
+  }
   return code.Check(&pad);
 }
 
@@ -33,7 +37,9 @@ TEST(PCheatCodeTest, FourButtonCodeCompletesOnTheFifthCheck) {
   code.Set(2, 5, 3, 4, -1, -1);
   Pad pad;
   std::vector<bool> answers;
-  for (int press : {2, 5, 3, 4, -1}) answers.push_back(Frame(code, pad, press));
+  for (int press : {2, 5, 3, 4, -1}) {
+    answers.push_back(Frame(code, pad, press));
+  }
   EXPECT_EQ(answers, (std::vector<bool>{false, false, false, false, true}));
   EXPECT_EQ(pad.IsButtonDown(kHold), 0) << "the hold button is cleared for the rest of the frame";
   EXPECT_EQ(code.GetPosition(0), 0);
@@ -43,7 +49,9 @@ TEST(PCheatCodeTest, SixButtonCodeCompletesOnItsLastPress) {
   PCheatCode code;
   code.Set(1, 2, 3, 4, 5, 6);
   Pad pad;
-  for (int press : {1, 2, 3, 4, 5}) EXPECT_FALSE(Frame(code, pad, press));
+  for (int press : {1, 2, 3, 4, 5}) {
+    EXPECT_FALSE(Frame(code, pad, press));
+  }
   EXPECT_TRUE(Frame(code, pad, 6));
 }
 
@@ -56,12 +64,11 @@ TEST(PCheatCodeTest, RestartsAndIgnoredPresses) {
     bool hold;
     int position;  // after the check
   } steps[] = {
-      {2, true, 1},  {5, true, 2},
-      {9, true, 2},    // another button does not reset
-      {-1, false, 0},  // releasing the hold button restarts
-      {5, true, 0},  {2, true, 1}, {5, true, 2},
-      {2, true, 1},    // the first button in the middle restarts at the second step
-      {5, true, 2},  {3, true, 3}, {4, true, 4},
+      {2, true, 1},   {5, true, 2}, {9, true, 2},  // another button does not reset
+      {-1, false, 0},                              // releasing the hold button restarts
+      {5, true, 0},   {2, true, 1}, {5, true, 2},
+      {2, true, 1},  // the first button in the middle restarts at the second step
+      {5, true, 2},   {3, true, 3}, {4, true, 4},
   };
   for (const Step& s : steps) {
     EXPECT_FALSE(Frame(code, pad, s.press, s.hold));
@@ -111,8 +118,8 @@ TEST(PInitActionPythonTest, ExecuteLoadsTheNamedScriptIntoTheLevel) {
     PInitActionPython action;
     action.SetScriptName(c.name);
     action.Execute(nullptr);
-    EXPECT_EQ(host.calls, c.load[0] != '\0' ? std::vector<std::string>{c.load}
-                                           : std::vector<std::string>{})
+    EXPECT_EQ(host.calls,
+              c.load[0] != '\0' ? std::vector<std::string>{c.load} : std::vector<std::string>{})
         << c.name;
   }
   PInitAction plain;

@@ -18,7 +18,8 @@ namespace {
 // A level info that counts its resets and unloads in the test's counters.
 class CountingLevelInfo : public PLevelInfo {
  public:
-  CountingLevelInfo(const char* name, int& resets, int& unloads) : m_resets(resets), m_unloads(unloads) {
+  CountingLevelInfo(const char* name, int& resets, int& unloads)
+      : m_resets(resets), m_unloads(unloads) {
     SetName(name);
   }
   void Reset() override { ++m_resets; }
@@ -41,11 +42,14 @@ class PGameStateBaseTest : public BehaviourTest {
     ResetGlobalEventListeners();
   }
   void WriteLevelInfos(const std::string& nodes) {
-    packtest::WriteText(m_dir + "/media/config/levelinfos.xml", "<levelinfos>" + nodes + "</levelinfos>");
+    packtest::WriteText(m_dir + "/media/config/levelinfos.xml",
+                        "<levelinfos>" + nodes + "</levelinfos>");
   }
   std::string LevelNames(PGameStateBase& state) {
     std::string names;
-    for (PLevelInfo* info : state.GetLevelArray()) names += std::string(info->GetLevelName()) + " ";
+    for (PLevelInfo* info : state.GetLevelArray()) {
+      names += std::string(info->GetLevelName()) + " ";
+    }
     return names;
   }
 
@@ -56,7 +60,8 @@ class PGameStateBaseTest : public BehaviourTest {
 TEST_F(PGameStateBaseTest, LevelInfosLoadFromXmlThenFromThePackedTwin) {
   WriteLevelInfos(
       "<node name=\"harbour\" type=\"LevelInfo\"><LongName>The Harbour</LongName>"
-      "<NumLevelParts>3</NumLevelParts><Layers>dock, cranes</Layers><ScreenLayers>hud</ScreenLayers></node>"
+      "<NumLevelParts>3</NumLevelParts><Layers>dock, "
+      "cranes</Layers><ScreenLayers>hud</ScreenLayers></node>"
       "<node name=\"timer\" type=\"GameTimer\"/>"
       "<node name=\"hills\" type=\"LevelInfo\"/>");
   LogCapture log;
@@ -128,14 +133,15 @@ TEST_F(PGameStateBaseTest, CurrentLevelRules) {
     int forceNextLevel;
   };
   const Step steps[] = {
-      {"a", "a", 0}, {"a", "a", 1}, {"b", "b", 0}, {"#0", "a", 0}, {"#0", "a", 1},
-      {"nobody", "", 0}, {"#1", "b", 0},
+      {"a", "a", 0},  {"a", "a", 1},     {"b", "b", 0},  {"#0", "a", 0},
+      {"#0", "a", 1}, {"nobody", "", 0}, {"#1", "b", 0},
   };
   for (const Step& s : steps) {
-    if (s.select[0] == '#')
+    if (s.select[0] == '#') {
       state.SetCurrentLevelByIndex(s.select[1] - '0');
-    else
+    } else {
       state.SetCurrentLevelByName(s.select);
+    }
     PLevelInfo* current = state.GetCurrentLevel();
     EXPECT_STREQ(current != nullptr ? current->GetName() : "", s.current) << s.select;
     EXPECT_EQ(state.GetForceNextLevel(), s.forceNextLevel) << s.select;
@@ -173,8 +179,12 @@ TEST_F(PGameStateBaseTest, InitGameStateCollectsHintsPlayersVersionAndStatistics
   WriteLevelInfos("<node name=\"only\" type=\"LevelInfo\"/>");
   packtest::WriteText(m_dir + "/game/Data/version.txt", std::string("1.2\0x\n", 6));
   FakeResourceTexts texts;
-  texts.elements.push_back({"menu_hint", {{"title", "Hints"}, {"hint_a", "A"}, {"hint_b", "B"},
-                                          {"hint_a", "again"}, {"empty", nullptr}}});
+  texts.elements.push_back({"menu_hint",
+                            {{"title", "Hints"},
+                             {"hint_a", "A"},
+                             {"hint_b", "B"},
+                             {"hint_a", "again"},
+                             {"empty", nullptr}}});
   FakeGameStats stats;
 
   PGameStateBase state;
@@ -185,7 +195,8 @@ TEST_F(PGameStateBaseTest, InitGameStateCollectsHintsPlayersVersionAndStatistics
   EXPECT_TRUE(state.IsInitialized());
   ASSERT_EQ(texts.visited.size(), 1u);
   EXPECT_EQ(texts.visited[0], "menu_hint");
-  ASSERT_EQ(state.GetMenuHintNames().GetCount(), 2) << "de-duplicated, \"title\" and text-less keys skipped";
+  ASSERT_EQ(state.GetMenuHintNames().GetCount(), 2)
+      << "de-duplicated, \"title\" and text-less keys skipped";
   EXPECT_STREQ(state.GetMenuHintNames()[0].c_str(), "hint_a");
   EXPECT_STREQ(state.GetMenuHintNames()[1].c_str(), "hint_b");
   ASSERT_EQ(state.GetMenuHintCounters().GetCount(), 2);
@@ -198,21 +209,21 @@ TEST_F(PGameStateBaseTest, InitGameStateCollectsHintsPlayersVersionAndStatistics
   // "eIncreaseStat" reaches the game state from any thrower.
   RecordingNode thrower("thrower");
   PStringEventParameter name("buildings");
-  EXPECT_EQ(thrower.ThrowEventId(eGameplayStatiticsEvent::kGroupId, eGameplayStatiticsEvent::eIncreaseStat,
-                                 &thrower, &name),
+  EXPECT_EQ(thrower.ThrowEventId(eGameplayStatiticsEvent::kGroupId,
+                                 eGameplayStatiticsEvent::eIncreaseStat, &thrower, &name),
             1);
   ASSERT_EQ(stats.increments.size(), 1u);
   EXPECT_EQ(stats.increments[0], "buildings+1");
   LogCapture log;
-  EXPECT_EQ(state.OnEvent(eGameplayStatiticsEvent::kGroupId, eGameplayStatiticsEvent::eIncreaseStat, &thrower,
-                          nullptr),
+  EXPECT_EQ(state.OnEvent(eGameplayStatiticsEvent::kGroupId, eGameplayStatiticsEvent::eIncreaseStat,
+                          &thrower, nullptr),
             1);
   EXPECT_TRUE(log.Contains("eIncreaseStat without a statistic name"));
 
   state.FinalCleanup();
   EXPECT_EQ(state.GetLevelCount(), 0);
-  EXPECT_EQ(thrower.ThrowEventId(eGameplayStatiticsEvent::kGroupId, eGameplayStatiticsEvent::eIncreaseStat,
-                                 &thrower, &name),
+  EXPECT_EQ(thrower.ThrowEventId(eGameplayStatiticsEvent::kGroupId,
+                                 eGameplayStatiticsEvent::eIncreaseStat, &thrower, &name),
             0)
       << "the listener is removed";
   EXPECT_EQ(stats.increments.size(), 1u);

@@ -21,11 +21,14 @@ TEST_F(PGameTimerTest, SpeedFactorPauseAndCountDown) {
   for (const Case& c : cases) {
     PGameTimer timer;
     timer.SetGameTime(10.0f);
-    if (c.factor != 0.0f) timer.SetTimeSpeedModifier(c.factor);
+    if (c.factor != 0.0f) {
+      timer.SetTimeSpeedModifier(c.factor);
+    }
     timer.SetCountDown(c.countDown);
     timer.SetPaused(c.paused);
     timer.FrameMove(1.5f);
-    EXPECT_FLOAT_EQ(timer.GetGameTime(), c.after) << c.factor << " " << c.countDown << " " << c.paused;
+    EXPECT_FLOAT_EQ(timer.GetGameTime(), c.after)
+        << c.factor << " " << c.countDown << " " << c.paused;
   }
   PGameTimer timer;
   EXPECT_FLOAT_EQ(timer.GetTimeSpeedModifier(), 0.0f);
@@ -34,7 +37,8 @@ TEST_F(PGameTimerTest, SpeedFactorPauseAndCountDown) {
   const float zero = 0.0f;
   timer.SetTimeSpeedModifier(3.0f);
   GetNodeFactory()->SetAttribute(&timer, "TimeSpeedModifier", &zero);
-  EXPECT_FLOAT_EQ(*static_cast<float*>(GetNodeFactory()->GetAttribute(&timer, "TimeSpeedModifier")), 1.0f);
+  EXPECT_FLOAT_EQ(*static_cast<float*>(GetNodeFactory()->GetAttribute(&timer, "TimeSpeedModifier")),
+                  1.0f);
 }
 
 TEST_F(PGameTimerTest, AlarmsFireInTimeOrderInOnePass) {
@@ -48,7 +52,8 @@ TEST_F(PGameTimerTest, AlarmsFireInTimeOrderInOnePass) {
   EXPECT_FLOAT_EQ(timer.GetAlarm(0)->GetTriggerTime(), 3.0f);  // kept ascending
   timer.FrameMove(10.0f);
   // From the back of the list: the latest due time first.
-  EXPECT_EQ(target.events, (Calls{"alarmTriggered_five from timer", "alarmTriggered_three from timer"}));
+  EXPECT_EQ(target.events,
+            (Calls{"alarmTriggered_five from timer", "alarmTriggered_three from timer"}));
   EXPECT_EQ(timer.GetNumAlarms(), 1);
   EXPECT_STREQ(timer.GetAlarm(0)->GetIdentifierString(), "later");
 }
@@ -96,7 +101,8 @@ TEST_F(PGameTimerTest, CountingDownSortsDescendingAndIgnoresTheFlag) {
   EXPECT_FLOAT_EQ(timer.GetAlarm(1)->GetTriggerTime(), 90.0f);
   timer.GetAlarm(0)->SetAlarmTriggered(1);
   timer.FrameMove(12.0f);  // to 88
-  EXPECT_EQ(target.events, (Calls{"alarmTriggered_ninety from ", "alarmTriggered_ninetyFive from "}));
+  EXPECT_EQ(target.events,
+            (Calls{"alarmTriggered_ninety from ", "alarmTriggered_ninetyFive from "}));
 }
 
 // A target that removes and adds alarms, or deletes the timer, while it is told.
@@ -104,7 +110,9 @@ class MeddlingTarget : public PDNode {
  public:
   void EventIn(const char* name, PDNode* sender) override {
     seen.push_back(name);
-    if (timer == nullptr) return;
+    if (timer == nullptr) {
+      return;
+    }
     if (deleteTimer) {
       delete timer;
       timer = nullptr;
@@ -122,7 +130,9 @@ TEST_F(PGameTimerTest, TargetsChangingTheAlarmsCannotDisturbThePass) {
   PGameTimer timer;
   MeddlingTarget target;
   target.timer = &timer;
-  for (const char* id : {"a", "b", "c"}) timer.AddAlarm(1.0f, id, &target);
+  for (const char* id : {"a", "b", "c"}) {
+    timer.AddAlarm(1.0f, id, &target);
+  }
   timer.FrameMove(2.0f);
   EXPECT_EQ(target.seen, (Calls{"alarmTriggered_a", "alarmTriggered_b", "alarmTriggered_c"}));
   ASSERT_EQ(timer.GetNumAlarms(), 1);  // the alarm added by the last call is pending

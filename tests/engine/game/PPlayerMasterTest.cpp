@@ -28,7 +28,9 @@ class PPlayerMasterTest : public BehaviourTest {
 
 std::string Names(PPlayerMaster& master) {
   std::string names;
-  for (PPlayer* player : master.GetPlayers()) names += std::string(player->GetName()) + " ";
+  for (PPlayer* player : master.GetPlayers()) {
+    names += std::string(player->GetName()) + " ";
+  }
   return names;
 }
 

@@ -13,20 +13,28 @@ namespace {
 std::string DueAfterUpdate(PScheduler& scheduler, const std::vector<PScheduleTask*>& tasks) {
   scheduler.Update();
   std::string due;
-  for (PScheduleTask* task : tasks) due += task->IsDue() ? '1' : '0';
+  for (PScheduleTask* task : tasks) {
+    due += task->IsDue() ? '1' : '0';
+  }
   return due;
 }
 
 TEST(PSchedulerTest, PeriodTwoChainAlternates) {
   PScheduler scheduler;
   std::vector<PScheduleTask*> tasks;
-  for (int i = 0; i < 3; ++i) tasks.push_back(scheduler.CreateTask());
-  for (PScheduleTask* task : tasks) task->SetSlot(1);
+  for (int i = 0; i < 3; ++i) {
+    tasks.push_back(scheduler.CreateTask());
+  }
+  for (PScheduleTask* task : tasks) {
+    task->SetSlot(1);
+  }
   // Linked at the front: the chain runs tasks[2], tasks[1], tasks[0].
   EXPECT_EQ(scheduler.GetHead(1)->GetNext(), tasks[2]);
   EXPECT_EQ(tasks[0]->GetPeriod(), 2);
   std::vector<std::string> frames;
-  for (int f = 0; f < 4; ++f) frames.push_back(DueAfterUpdate(scheduler, tasks));
+  for (int f = 0; f < 4; ++f) {
+    frames.push_back(DueAfterUpdate(scheduler, tasks));
+  }
   EXPECT_EQ(frames, (std::vector<std::string>{"101", "010", "101", "010"}));
 }
 
@@ -42,7 +50,9 @@ TEST(PSchedulerTest, PeriodFiveSpreadsAndUnslottedTasksAreAlwaysDue) {
   for (int f = 0; f < 10; ++f) {
     std::string due = DueAfterUpdate(scheduler, tasks);
     EXPECT_EQ(std::count(due.begin(), due.end(), '1'), 1) << "one task of five per frame";
-    for (int i = 0; i < 5; ++i) dueCount[i] += due[i] == '1';
+    for (int i = 0; i < 5; ++i) {
+      dueCount[i] += due[i] == '1';
+    }
     EXPECT_TRUE(loose->IsDue());
   }
   EXPECT_EQ(dueCount, (std::vector<int>{2, 2, 2, 2, 2}));
@@ -117,9 +127,11 @@ TEST_F(PTimeScheduleTest, ManagerListsSchedulesItDoesNotOwn) {
     float time;
     PTimeSchedule* schedule;
     int in;
-  } cases[] = {{6.0f, &morning, 1}, {12.0f, &morning, 1}, {9.0f, &morning, 1},
+  } cases[] = {{6.0f, &morning, 1},  {12.0f, &morning, 1},  {9.0f, &morning, 1},
                {5.99f, &morning, 0}, {12.01f, &morning, 0}, {9.0f, nullptr, 0}};
-  for (const Case& c : cases) EXPECT_EQ(manager.IsTimeInSchedule(c.time, c.schedule), c.in) << c.time;
+  for (const Case& c : cases) {
+    EXPECT_EQ(manager.IsTimeInSchedule(c.time, c.schedule), c.in) << c.time;
+  }
 
   manager.ResetSchedules();
   EXPECT_EQ(manager.GetTimeSchedules().GetCount(), 0);

@@ -125,7 +125,9 @@ TEST_F(PAttributeSetterTest, RandomStringsAreUsedEvenly) {
     setter.GetTargetNodeNames().Add("missing");
     setter.GetTargetNodeNames().Add("second");
     setter.SetTargetAttributeName("StatsName");
-    for (const char* s : {"red", "green", "blue"}) setter.GetStringPool().Add(s);
+    for (const char* s : {"red", "green", "blue"}) {
+      setter.GetStringPool().Add(s);
+    }
     setter.PreInitOnce(&group);
     EXPECT_STREQ(target->GetStatsName(), setter.GetChosen());
     EXPECT_STREQ(second->GetStatsName(), setter.GetChosen());
@@ -133,11 +135,16 @@ TEST_F(PAttributeSetterTest, RandomStringsAreUsedEvenly) {
   };
   SeedRandom(11);
   std::set<std::string> firstThree;
-  for (int i = 0; i < 3; ++i) firstThree.insert(draw());
+  for (int i = 0; i < 3; ++i) {
+    firstThree.insert(draw());
+  }
   EXPECT_EQ(firstThree.size(), 3u) << "each string once before any twice";
-  for (int i = 3; i < 300; ++i) draw();
-  for (const char* s : {"red", "green", "blue"})
+  for (int i = 3; i < 300; ++i) {
+    draw();
+  }
+  for (const char* s : {"red", "green", "blue"}) {
     EXPECT_EQ(PAttributeSetterRandomString::GetUsageCount(s), 100) << s;
+  }
 
   PAttributeSetterRandomString cleaner;
   cleaner.FinalCleanup();  // empties the table for every pool

@@ -14,16 +14,15 @@
 
 namespace {
 
-
 TEST(PInputSticks, ConditioningTable) {
   struct Case {
     float x, y, outX, outY;
   };
   const Case cases[] = {
-      {0.29f, 0.9f, 0.0f, (0.9f - 0.3f) / 0.7f},           // dead zone
-      {0.8f, 0.5f, 0.5f / 0.7f, 0.2f / 0.7f},   // both kept
-      {-0.35f, 0.9f, 0.0f, 0.6f / 0.7f},                   // x below half of y
-      {0.9f, -0.4f, 0.6f / 0.7f, 0.0f},                    // y below half of x
+      {0.29f, 0.9f, 0.0f, (0.9f - 0.3f) / 0.7f},  // dead zone
+      {0.8f, 0.5f, 0.5f / 0.7f, 0.2f / 0.7f},     // both kept
+      {-0.35f, 0.9f, 0.0f, 0.6f / 0.7f},          // x below half of y
+      {0.9f, -0.4f, 0.6f / 0.7f, 0.0f},           // y below half of x
       {0.2f, -0.25f, 0.0f, 0.0f},
       {1.0f, -1.0f, 1.0f, -1.0f},
       {-0.65f, 0.0f, -0.35f / 0.7f, 0.0f},
@@ -81,9 +80,10 @@ TEST_F(PInputTest, KeysPressPadButtons) {
     std::vector<int> buttons;
   };
   const Case cases[] = {
-      {SDL_SCANCODE_J, {6}},  {SDL_SCANCODE_L, {7}},      {SDL_SCANCODE_I, {8}},      {SDL_SCANCODE_K, {9}},
-      {SDL_SCANCODE_RETURN, {9}}, {SDL_SCANCODE_SPACE, {0}}, {SDL_SCANCODE_R, {1}},   {SDL_SCANCODE_U, {10}},
-      {SDL_SCANCODE_1, {11}}, {SDL_SCANCODE_O, {12}},     {SDL_SCANCODE_3, {13}},     {SDL_SCANCODE_T, {14, 15}},
+      {SDL_SCANCODE_J, {6}},      {SDL_SCANCODE_L, {7}},      {SDL_SCANCODE_I, {8}},
+      {SDL_SCANCODE_K, {9}},      {SDL_SCANCODE_RETURN, {9}}, {SDL_SCANCODE_SPACE, {0}},
+      {SDL_SCANCODE_R, {1}},      {SDL_SCANCODE_U, {10}},     {SDL_SCANCODE_1, {11}},
+      {SDL_SCANCODE_O, {12}},     {SDL_SCANCODE_3, {13}},     {SDL_SCANCODE_T, {14, 15}},
       {SDL_SCANCODE_EQUALS, {1}}, {SDL_SCANCODE_MINUS, {0}},
   };
   for (const Case& c : cases) {
@@ -91,7 +91,8 @@ TEST_F(PInputTest, KeysPressPadButtons) {
     Step();
     for (int b = 0; b < 16; ++b) {
       bool expected = std::find(c.buttons.begin(), c.buttons.end(), b) != c.buttons.end();
-      EXPECT_EQ(controller().IsButtonDown(b) != 0, expected) << SDL_GetScancodeName(c.key) << " button " << b;
+      EXPECT_EQ(controller().IsButtonDown(b) != 0, expected)
+          << SDL_GetScancodeName(c.key) << " button " << b;
     }
     PushKey(c.key, false);
     Step();
@@ -99,7 +100,9 @@ TEST_F(PInputTest, KeysPressPadButtons) {
   PushKey(SDL_SCANCODE_EQUALS, true);
   PushKey(SDL_SCANCODE_R, true);
   Step();
-  for (int b = 0; b < 16; ++b) EXPECT_EQ(controller().IsButtonDown(b), b == 1 ? 1 : 0) << b;
+  for (int b = 0; b < 16; ++b) {
+    EXPECT_EQ(controller().IsButtonDown(b), b == 1 ? 1 : 0) << b;
+  }
 
   input().SetKeyboardPadButtons(0);  // a text entry takes the keys
   Step();
@@ -188,7 +191,9 @@ TEST(PInputMapping, StoresIndexZeroOnlyAndSavesOneLine) {
   static std::string s_folder;
   s_folder = dir;
   for (char& ch : s_folder) {
-    if (ch == '/') ch = '\\';  // the settings keep Windows separators
+    if (ch == '/') {
+      ch = '\\';  // the settings keep Windows separators
+    }
   }
   s_folder += "\\";
   g_InputSettingsHooks.joystickPath = [] { return s_folder.c_str(); };
@@ -223,7 +228,9 @@ TEST(PInputRecord, StreamForm) {
   a.keys.Add(0x1E);
   a.keys.Add(0x1CB);  // the low byte is written
   PInputRecord many;
-  for (int i = 0; i < 300; ++i) many.keys.Add(i);
+  for (int i = 0; i < 300; ++i) {
+    many.keys.Add(i);
+  }
   ASSERT_EQ(a.Write(&out), 1);
   ASSERT_EQ(many.Write(&out), 1);
   ASSERT_EQ(a.Write(&out), 1);

@@ -31,7 +31,9 @@ class PPythonModuleTest : public ::testing::Test {
   }
   void TearDown() override { m_module.Cleanup(); }
   static std::string Folder() { return std::string(GetDataRootPath()) + "startupScripts/"; }
-  static void Write(const char* name, const std::string& text) { packtest::WriteText(Folder() + name, text); }
+  static void Write(const char* name, const std::string& text) {
+    packtest::WriteText(Folder() + name, text);
+  }
   // What the module's "loaded" list holds (the classes log their runs into it).
   std::string Loaded() { return EvalText("__import__('Level').loaded"); }
   int NewErrors() const { return ScriptConsole().errors - m_errors; }

@@ -16,14 +16,18 @@ namespace {
 std::string RowNames(int typeId) {
   const PScriptMethodTable* table = PScriptBinding::GetTypeMethodTable(typeId);
   std::string names;
-  for (int i = 0; table != nullptr && i < table->count; ++i) names += std::string(table->rows[i]->name) + " ";
+  for (int i = 0; table != nullptr && i < table->count; ++i) {
+    names += std::string(table->rows[i]->name) + " ";
+  }
   return names;
 }
 
 // Handles bound in "__main__" for a test, dropped at its end.
 class ScriptBindingTest : public ::testing::Test {
  protected:
-  void Bind(const char* name, PNode* node, int typeId) { SetGlobal(name, PScriptWrapNode(node, typeId)); }
+  void Bind(const char* name, PNode* node, int typeId) {
+    SetGlobal(name, PScriptWrapNode(node, typeId));
+  }
   void TearDown() override {
     RunScript("for _n in [k for k in globals() if k.startswith('h_')]: del globals()[_n]\n");
     EXPECT_EQ(PyErr_Occurred(), nullptr);
@@ -39,8 +43,9 @@ TEST_F(ScriptBindingTest, ModuleListFollowsTheClassLists) {
   EXPECT_STREQ(PScriptBinding::GetModuleFunctionName(414), "CreatePCementEntityAttributes");
   EXPECT_STREQ(PScriptBinding::GetModuleFunctionName(415), "GetPCementEntityAttributesType");
   RunScript("import torva\n");
-  EXPECT_EQ(EvalInt("len([n for n in dir(torva) if callable(getattr(torva, n)) and not n[0] == '_'])"),
-            878 + 36);
+  EXPECT_EQ(
+      EvalInt("len([n for n in dir(torva) if callable(getattr(torva, n)) and not n[0] == '_'])"),
+      878 + 36);
   EXPECT_TRUE(EvalTrue(
       "all(hasattr(torva, n) for n in ('Vec3 Vec4 Color AddLayerRef AddStartupScript GetLevel "
       "GetEventNode GetEventOutNode GetEventSenderNode GetEventParamsNode GetRandomInt "
@@ -82,7 +87,8 @@ TEST_F(ScriptBindingTest, LookupByTheNodesOwnClass) {
   EXPECT_EQ(EvalText("h_leaf.GetName"), "None");
   PScriptBinding::SetTypeMethodTable(PScriptTestLeaf::s_typeId, table);
   // A handle on no node answers None for every name.
-  EXPECT_EQ(EvalText("(CreatePLevel('x').GetName, CreatePLevel('x').GetName is None)"), "(None, True)");
+  EXPECT_EQ(EvalText("(CreatePLevel('x').GetName, CreatePLevel('x').GetName is None)"),
+            "(None, True)");
 }
 
 TEST_F(ScriptBindingTest, HandleOfADeletedNodeIsSafe) {
@@ -118,10 +124,13 @@ TEST_F(ScriptBindingTest, ArgumentsAndResults) {
   EXPECT_EQ(ErrorOf("h_n.SetName()"), "TypeError: SetName() takes exactly 1 argument (0 given)");
   EXPECT_EQ(ErrorOf("h_n.SetName(5)"), "TypeError: SetName() argument 1 must be str, not int");
   EXPECT_EQ(ErrorOf("h_n.GetName(1)"), "TypeError: GetName() takes no arguments (1 given)");
-  EXPECT_EQ(ErrorOf("h_n.SetValue(1.5)"), "TypeError: SetValue() argument 1 must be int, not float");
-  EXPECT_EQ(ErrorOf("h_n.SetValue(2**40)"), "OverflowError: SetValue() argument 1 does not fit a 32-bit int");
+  EXPECT_EQ(ErrorOf("h_n.SetValue(1.5)"),
+            "TypeError: SetValue() argument 1 must be int, not float");
+  EXPECT_EQ(ErrorOf("h_n.SetValue(2**40)"),
+            "OverflowError: SetValue() argument 1 does not fit a 32-bit int");
   EXPECT_EQ(ErrorOf("h_n.SetValue(value=1)"), "TypeError: SetValue() takes no keyword arguments");
-  EXPECT_EQ(ErrorOf("h_n.SetName('a\\0b')"), "ValueError: SetName() argument 1: embedded null character");
+  EXPECT_EQ(ErrorOf("h_n.SetName('a\\0b')"),
+            "ValueError: SetName() argument 1: embedded null character");
   EXPECT_STREQ(node.GetName(), "n");
   EXPECT_EQ(node.m_value, 12);
 }
@@ -177,11 +186,13 @@ TEST_F(ScriptBindingTest, NodeAndDynamicNodeRows) {
   parent.AddChild(child);
   Bind("h_p", &parent, PDNode::s_typeId);
   Bind("h_o", &other, PDNode::s_typeId);
-  std::string ids = "(" + std::to_string(PNode::s_typeId) + ", " + std::to_string(PDNode::s_typeId) + ")";
+  std::string ids =
+      "(" + std::to_string(PNode::s_typeId) + ", " + std::to_string(PDNode::s_typeId) + ")";
   RunScript("h_node, h_dnode = " + ids + "\n");
-  EXPECT_EQ(EvalText("(h_p.GetTypeName(), h_p.GetExtendTypeName(h_dnode), h_p.GetExtendTypeName(h_node), "
-                     "h_p.GetExtendTypeName(9999))"),
-            "('DNode', 'DNode', 'Node', 'Node')");
+  EXPECT_EQ(
+      EvalText("(h_p.GetTypeName(), h_p.GetExtendTypeName(h_dnode), h_p.GetExtendTypeName(h_node), "
+               "h_p.GetExtendTypeName(9999))"),
+      "('DNode', 'DNode', 'Node', 'Node')");
   EXPECT_EQ(EvalText("(h_p.IsOfType(h_node), h_p.IsOfType(9999), h_p.GetExtendType(h_node), "
                      "h_p.GetExtendType(h_dnode) == h_node, h_p.GetUpperType() == h_dnode)"),
             "(1, 0, -1, True, True)");
@@ -189,16 +200,19 @@ TEST_F(ScriptBindingTest, NodeAndDynamicNodeRows) {
   EXPECT_EQ(EvalText("[getattr(h_p, 'GetATTRTYPE_' + t)() for t in "
                      "('FLOAT', 'FLOAT3', 'FLOAT4', 'FLOAT4X4', 'TEXTURE', 'INT', 'BOOL')]"),
             "[0, 1, 2, 3, 4, 5, 6]");
-  EXPECT_EQ(EvalText("(h_p.GetUserAttributeName(0), h_p.GetUserAttributeCount(), h_p.GetDisplayEvents())"),
-            "('', 0, 0)");
+  EXPECT_EQ(
+      EvalText(
+          "(h_p.GetUserAttributeName(0), h_p.GetUserAttributeCount(), h_p.GetDisplayEvents())"),
+      "('', 0, 0)");
   // GetChild hands out a PDNode handle; the child's own methods stay reachable.
-  EXPECT_EQ(EvalText("(type(h_p.GetChild(0)).__name__, h_p.GetChild(0).GetLeafOnly())"), "('PDNode', 42)");
+  EXPECT_EQ(EvalText("(type(h_p.GetChild(0)).__name__, h_p.GetChild(0).GetLeafOnly())"),
+            "('PDNode', 42)");
   EXPECT_EQ(EvalText("(h_p.GetChild(1), h_p.GetChild(-1), h_p.GetChildByName('kid').GetName())"),
             "(None, None, 'kid')");
   EXPECT_EQ(EvalInt("h_p.RegisterEventListener(h_o) + h_p.HasEventListener(h_o)"), 2);
   EXPECT_EQ(EvalInt("h_p.SetFrameMoveMode(4) and h_p.GetFrameMoveModeIndex()"), 4);
   EXPECT_EQ(ErrorOf("h_p.AddChild(GetEventNode())"), "");  // a handle on no node: refused, logged
-  EXPECT_EQ(ErrorOf("h_p.AddChild(GetTestMaster())"),  // a PNode that is no PDNode
+  EXPECT_EQ(ErrorOf("h_p.AddChild(GetTestMaster())"),      // a PNode that is no PDNode
             "TypeError: AddChild() argument 1 must be a PDNode node or None");
   EXPECT_EQ(parent.GetNumChildren(), 1);
 }
@@ -251,10 +265,12 @@ TEST_F(ScriptBindingTest, NodeArrayHandle) {
             "(4, 1, -1, 'two', None, 'PNode')");
   EXPECT_EQ(EvalText("h_list.GetByType(GetPNodePtrArrayType()).Equals(h_ptrs)"), "1");
   EXPECT_EQ(EvalInt("h_list.Remove(3) + h_list.Remove(0)"), 2);
-  EXPECT_EQ(EvalText("[h_list.Get(i).GetName() for i in range(h_list.GetSize())]"), "['one', 'two']");
+  EXPECT_EQ(EvalText("[h_list.Get(i).GetName() for i in range(h_list.GetSize())]"),
+            "['one', 'two']");
   EXPECT_EQ(EvalText("(h_list.Get(2), h_list.Get(-1), h_list.Remove(7), h_list.GetSize())"),
             "(None, None, 1, 2)");
-  EXPECT_EQ(ErrorOf("h_list.Add(5)"), "TypeError: Add() argument 1 must be a node or None, not int");
+  EXPECT_EQ(ErrorOf("h_list.Add(5)"),
+            "TypeError: Add() argument 1 must be a node or None, not int");
   EXPECT_EQ(EvalInt("h_list.Reset() and h_list.GetSize()"), 0);
   EXPECT_STREQ(n0.GetName(), "zero");  // neither released nor detached
 }
@@ -271,7 +287,8 @@ TEST_F(ScriptBindingTest, StringArrayHandle) {
 
 TEST_F(ScriptBindingTest, ClassFunctions) {
   RunScript("h_made = CreatePDNode('made')\n");
-  PNode* made = PScriptGetNode(PyDict_GetItemString(PyModule_GetDict(PyImport_AddModule("__main__")), "h_made"));
+  PNode* made = PScriptGetNode(
+      PyDict_GetItemString(PyModule_GetDict(PyImport_AddModule("__main__")), "h_made"));
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(EvalText("(type(h_made).__name__, h_made.GetName(), h_made.GetTypeName())"),
             "('PDNode', 'made', 'DNode')");

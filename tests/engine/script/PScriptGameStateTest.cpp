@@ -42,11 +42,11 @@ TEST_F(ScriptGameStateTest, MethodTablesHaveTheirRowCounts) {
     int typeId;
     int rows;
   };
-  const Case cases[] = {{PGameStateBase::s_typeId, 86}, {PMPGameStateBase::s_typeId, 62},
+  const Case cases[] = {{PGameStateBase::s_typeId, 86},    {PMPGameStateBase::s_typeId, 62},
                         {PSMPGameStateBase::s_typeId, 62}, {PLevelInfo::s_typeId, 27},
-                        {PEditorMaster::s_typeId, 47}, {PPlayerMaster::s_typeId, 45},
-                        {PPlayer::s_typeId, 21},        {PGameModeManager::s_typeId, 70},
-                        {PGameMode::s_typeId, 45},      {PAchievement::s_typeId, 68}};
+                        {PEditorMaster::s_typeId, 47},     {PPlayerMaster::s_typeId, 45},
+                        {PPlayer::s_typeId, 21},           {PGameModeManager::s_typeId, 70},
+                        {PGameMode::s_typeId, 45},         {PAchievement::s_typeId, 68}};
   for (const Case& c : cases) {
     const PScriptMethodTable* table = PScriptBinding::GetTypeMethodTable(c.typeId);
     ASSERT_NE(table, nullptr) << c.typeId;
@@ -79,7 +79,8 @@ TEST_F(ScriptGameStateTest, GameStateAndLevelInfoRows) {
   EXPECT_EQ(EvalText("h_li.GetGameState().GetName()"), "gs");
   EXPECT_EQ(EvalInt("h_li.GetLayers().GetSize()"), 1);
   EXPECT_EQ(EvalInt("h_li.IsMultiplayerLevel() + h_li.IsMainSinglePlayerLevel()"), 0);
-  EXPECT_EQ(EvalInt("h_g.Reset() + h_g.GetCurrentAutoSaveSlot()"), 0) << "Reset answers 1, the slot is -1";
+  EXPECT_EQ(EvalInt("h_g.Reset() + h_g.GetCurrentAutoSaveSlot()"), 0)
+      << "Reset answers 1, the slot is -1";
   EXPECT_TRUE(EvalTrue("h_g.GetMPGameStateBase() is None"));
   EXPECT_TRUE(EvalTrue("h_g.GetPlayerMaster() is None"));
   EXPECT_EQ(EvalInt("h_g.SetCurrentLevelByIndex(5)"), 1) << "refused in the log, not an error";
@@ -114,7 +115,8 @@ TEST_F(ScriptGameStateTest, PlayerMasterRowsKeepItsOwnedListWhole) {
 
   // The list's handle adds through AddPlayer and destroys what it removes.
   EXPECT_EQ(EvalInt("h_list.Add(h_q) + h_list.Add(None) + h_list.Add(h_q)"), 3);
-  EXPECT_EQ(ErrorOf("h_list.Add(h_o)"), "TypeError: Add() argument 1 must be a PPlayer node or None");
+  EXPECT_EQ(ErrorOf("h_list.Add(h_o)"),
+            "TypeError: Add() argument 1 must be a PPlayer node or None");
   EXPECT_EQ(master->GetNumPlayers(), 2);
   EXPECT_TRUE(second->IsInitialized());
   EXPECT_EQ(EvalInt("h_list.Remove(0)"), 1);
@@ -135,8 +137,12 @@ class RecordingPlayer : public PPlayer {
   void SendMessage(const char* text) override { calls += std::string("SendMessage:") + text + ";"; }
   void SendWarning(const char* text, int value) override { Record("SendWarning", text, value); }
   void SendSuccess(const char* text, int value) override { Record("SendSuccess", text, value); }
-  void SendMissionSuccess(const char* text, int value) override { Record("SendMissionSuccess", text, value); }
-  void SendMissionFailure(const char* text, int value) override { Record("SendMissionFailure", text, value); }
+  void SendMissionSuccess(const char* text, int value) override {
+    Record("SendMissionSuccess", text, value);
+  }
+  void SendMissionFailure(const char* text, int value) override {
+    Record("SendMissionFailure", text, value);
+  }
   void SendHint(const char* text, int value) override { Record("SendHint", text, value); }
   void SendSideMissionSuccess(const char* text, int value) override {
     Record("SendSideMissionSuccess", text, value);
@@ -236,15 +242,17 @@ TEST_F(ScriptGameStateTest, LevelArrayHandleKeepsTheOwnedArrayWhole) {
   SetGlobal("h_p", PScriptWrapNode(port.Get(), PLevelInfo::s_typeId));
   SetGlobal("h_f", PScriptWrapNode(foreign.Get(), PLevelInfo::s_typeId));
   SetGlobal("h_o", PScriptWrapNode(&node, PDNode::s_typeId));
-  ASSERT_EQ(RunScript("h_list = h_gs.GetLevelArray()\n"
-                      "h_added = h_list.Add(h_d) + h_list.Add(h_d) + h_list.Add(None) + h_list.Add(h_f)\n"
-                      "h_added += h_gs.AddLevelInfo(h_d) + h_gs.AddLevelInfo(h_p)\n"),
-            1);
+  ASSERT_EQ(
+      RunScript("h_list = h_gs.GetLevelArray()\n"
+                "h_added = h_list.Add(h_d) + h_list.Add(h_d) + h_list.Add(None) + h_list.Add(h_f)\n"
+                "h_added += h_gs.AddLevelInfo(h_d) + h_gs.AddLevelInfo(h_p)\n"),
+      1);
   EXPECT_EQ(EvalInt("h_added"), 6) << "refusals answer 1, with a logged warning";
   EXPECT_TRUE(log.Contains("level info 'docks' is listed already; refused"));
   EXPECT_TRUE(log.Contains("AddLevelInfo without a level info; refused"));
   EXPECT_TRUE(log.Contains("level info 'foreign' belongs to game state 'other'; refused"));
-  EXPECT_EQ(ErrorOf("h_list.Add(h_o)"), "TypeError: Add() argument 1 must be a PLevelInfo node or None");
+  EXPECT_EQ(ErrorOf("h_list.Add(h_o)"),
+            "TypeError: Add() argument 1 must be a PLevelInfo node or None");
   ASSERT_EQ(state.GetLevelCount(), 2);
   EXPECT_EQ(docks->GetGameState(), &state);
   EXPECT_EQ(foreign->GetGameState(), &other);
@@ -342,9 +350,10 @@ TEST_F(EditorToolsTest, StartAddsTheFoldersAsTheyAreAndRunsTheConsole) {
   master.StartTorvaConsole();
   SetGlobal("h_expected", PyUnicode_DecodeFSDefault(m_exe.c_str()));
   SetGlobal("h_root", PyUnicode_DecodeFSDefault(GetDataRootPath()));
-  EXPECT_TRUE(EvalTrue("sys.path[-5:] == [h_expected + '../utilities/python/', h_root, "
-                       "h_expected + '../utilities/wxPython/lib/', h_expected + '../utilities/wxPython/', "
-                       "h_expected + '../utilities/python/DLLs/']"))
+  EXPECT_TRUE(
+      EvalTrue("sys.path[-5:] == [h_expected + '../utilities/python/', h_root, "
+               "h_expected + '../utilities/wxPython/lib/', h_expected + '../utilities/wxPython/', "
+               "h_expected + '../utilities/python/DLLs/']"))
       << EvalText("sys.path[-5:]");
   EXPECT_EQ(master.IsInitialised(), 1);
   EXPECT_EQ(EvalText("editor_calls"), "['init', 'console']");
@@ -357,7 +366,8 @@ TEST_F(EditorToolsTest, StartAddsTheFoldersAsTheyAreAndRunsTheConsole) {
   GetSettings()->SetShowAssertDialogWindow(0);
   master.FinalCleanup();
   EXPECT_EQ(GetSettings()->GetShowAssertDialogWindow(), 1);
-  EXPECT_EQ(EvalText("editor_calls"), "['init', 'console', 'level', 'level', 'editor', 'close', 'cleanup']");
+  EXPECT_EQ(EvalText("editor_calls"),
+            "['init', 'console', 'level', 'level', 'editor', 'close', 'cleanup']");
   EXPECT_EQ(NewErrors(), 0);
 }
 

@@ -36,11 +36,11 @@ TEST_F(ScriptHostTest, InterpreterIsDebiansWithTorvaInMain) {
 
 TEST_F(ScriptHostTest, OutputGoesToLogNotify) {
   ASSERT_EQ(RunScript("seen = []\n"
-                "def LogNotify(*args):\n"
-                "    seen.append(args)\n"
-                "    return 1\n"
-                "print('hello')\n"
-                "from torva import LogNotify\n"),
+                      "def LogNotify(*args):\n"
+                      "    seen.append(args)\n"
+                      "    return 1\n"
+                      "print('hello')\n"
+                      "from torva import LogNotify\n"),
             1);
   EXPECT_EQ(EvalText("seen[0]"), "('PYTHON: hello',)");
   // The module's LogNotify takes anything and answers 1.
@@ -58,7 +58,8 @@ TEST_F(ScriptHostTest, ErrorsArePrintedReportedAndAnswerZero) {
 }
 
 TEST_F(ScriptHostTest, CompileStringAndExecModuleRunInTorva) {
-  PyObject* code = GetPythonMaster()->CompileString("compiledValue = GetPNodeType() + 1\n", "route");
+  PyObject* code =
+      GetPythonMaster()->CompileString("compiledValue = GetPNodeType() + 1\n", "route");
   ASSERT_NE(code, nullptr);
   EXPECT_EQ(GetPythonMaster()->ExecModule(code), 1);
   Py_DECREF(code);
@@ -119,8 +120,9 @@ TEST_F(ScriptHostTest, AScriptErrorIsReportedAndTheAddedScriptsStillRunInOrder) 
   std::string exe = testenv::FreshDir("exe") + "/";
   std::string data = GetDataRootPath();
   packtest::WriteText(exe + "init.py", "order = ['init']\nAddStartupScript('one.py')\n");
-  packtest::WriteText(data + "initgame.py",
-                      "order.append('initgame')\nAddStartupScript('two.py')\nraise ValueError('x')\n");
+  packtest::WriteText(
+      data + "initgame.py",
+      "order.append('initgame')\nAddStartupScript('two.py')\nraise ValueError('x')\n");
   packtest::WriteText(data + "baseClasses.py", "order.append('baseClasses')\n");
   packtest::WriteText(data + "one.py", "order.append('one')\n");
   packtest::WriteText(data + "two.py", "order.append('two')\n");
@@ -135,8 +137,9 @@ TEST_F(ScriptHostTest, AScriptErrorIsReportedAndTheAddedScriptsStillRunInOrder) 
 
 TEST_F(ScriptHostTest, TheShippedStartupScriptsRun) {
   int before = GetPythonMaster()->GetStartupScripts().GetCount();
-  for (const char* name : {"init.py", "initgame.py", "baseClasses.py", "gameClasses.py"})
+  for (const char* name : {"init.py", "initgame.py", "baseClasses.py", "gameClasses.py"}) {
     GetPythonMaster()->RunFile((std::string(KORVANTA_CONTENT_DIR "/scripts/") + name).c_str());
+  }
   EXPECT_EQ(NewErrors(), 0);
   // The game master runs "gameClasses.py" itself: listing it as well would run it twice.
   EXPECT_EQ(GetPythonMaster()->GetStartupScripts().GetCount(), before);
@@ -154,9 +157,9 @@ TEST_F(ScriptHostTest, CreateScriptObjectFromMainCallsTheConstructorWithTheNode)
   PDNode node;
   node.SetName("owner");
   ASSERT_EQ(RunScript("class MainOnly:\n"
-                "    def __init__(self, node):\n"
-                "        self.name = node.GetName()\n"
-                "        self.command = None\n"),
+                      "    def __init__(self, node):\n"
+                      "        self.name = node.GetName()\n"
+                      "        self.command = None\n"),
             1);
   PyObject* instance = GetPythonMaster()->CreateScriptObject("MainOnly", &node, nullptr);
   ASSERT_NE(instance, nullptr);
@@ -169,16 +172,16 @@ TEST_F(ScriptHostTest, CreateScriptObjectFromMainCallsTheConstructorWithTheNode)
 
 TEST_F(ScriptHostTest, WarningNamesTheRunningConstruction) {
   ASSERT_EQ(RunScript("import sys\n"
-                "class Catch:\n"
-                "    text = ''\n"
-                "    def write(self, s): Catch.text += s\n"
-                "    def flush(self): pass\n"
-                "saved = (sys.stdout, sys.stderr)\n"
-                "sys.stdout = sys.stderr = Catch()\n"
-                "class Warner:\n"
-                "    def __init__(self, node): warning('in init')\n"
-                "def outer(): warning('it\\'s \"odd\"\\nsecond')\n"
-                "outer()\n"),
+                      "class Catch:\n"
+                      "    text = ''\n"
+                      "    def write(self, s): Catch.text += s\n"
+                      "    def flush(self): pass\n"
+                      "saved = (sys.stdout, sys.stderr)\n"
+                      "sys.stdout = sys.stderr = Catch()\n"
+                      "class Warner:\n"
+                      "    def __init__(self, node): warning('in init')\n"
+                      "def outer(): warning('it\\'s \"odd\"\\nsecond')\n"
+                      "outer()\n"),
             1);
   PDNode node;
   node.SetName("w");

@@ -60,7 +60,9 @@ class ScriptNodesTest : public ::testing::Test {
                         "        self.calls.append(self.node.GetIntValue1())\n"),
               1);
   }
-  void TearDown() override { RunScript("for _n in [k for k in globals() if k.startswith('h_')]: del globals()[_n]\n"); }
+  void TearDown() override {
+    RunScript("for _n in [k for k in globals() if k.startswith('h_')]: del globals()[_n]\n");
+  }
   int NewErrors() const { return ScriptConsole().errors - m_errors; }
   int m_errors = 0;
 };
@@ -98,12 +100,15 @@ TEST_F(ScriptNodesTest, BehaviourScriptRows) {
   SetGlobal("h_o", PScriptWrapNode(&owner, PBehaviour::s_typeId));
   SetGlobal("h_t", PScriptWrapNode(&target, PDNode::s_typeId));
   EXPECT_EQ(PScriptBinding::GetTypeMethodTable(PBehaviour::s_typeId)->count, 62);
-  EXPECT_EQ(EvalText("(h_b.GetID(), h_b.GetTargetName(), h_b.IsOwned(), h_b.GetOwner())"), "(-1, None, 0, None)");
+  EXPECT_EQ(EvalText("(h_b.GetID(), h_b.GetTargetName(), h_b.IsOwned(), h_b.GetOwner())"),
+            "(-1, None, 0, None)");
   RunScript("h_b.SetTargetName('x')\nh_b.SetTargetName('x')\nh_b.AddTargetName('x')\n");
   EXPECT_EQ(behaviour.GetTargetNames().GetCount(), 2);
-  EXPECT_EQ(EvalText("(h_b.SetOwner(h_o), h_b.IsOwned(), type(h_b.GetOwner()).__name__)"), "(1, 1, 'PBehaviour')");
+  EXPECT_EQ(EvalText("(h_b.SetOwner(h_o), h_b.IsOwned(), type(h_b.GetOwner()).__name__)"),
+            "(1, 1, 'PBehaviour')");
   EXPECT_EQ(EvalText("(h_b.SetOwner(None), h_b.IsOwned(), h_b.GetOwner())"), "(1, 0, None)");
-  EXPECT_EQ(EvalText("(h_b.AddTarget(h_t), h_b.GetTarget().GetName(), h_b.GetTargets().GetSize())"), "(1, 't', 1)");
+  EXPECT_EQ(EvalText("(h_b.AddTarget(h_t), h_b.GetTarget().GetName(), h_b.GetTargets().GetSize())"),
+            "(1, 't', 1)");
   EXPECT_EQ(EvalText("(h_b.SetActive(0), h_b.GetActive())"), "(1, 0)");
 }
 
@@ -113,7 +118,8 @@ TEST_F(ScriptNodesTest, ScriptBehaviourReportsChangesOnly) {
   behaviour.SetScriptClassName("Counter");
   behaviour.GetScript().CreateInstance("Counter", &behaviour);
   SetGlobal("h_sb", PScriptWrapNode(&behaviour, PScriptBehaviour::s_typeId));
-  RunScript("h_sb.SetIntValue1(4)\nh_sb.SetIntValue1(4)\nh_sb.SetIntValue1(5)\nh_sb.SetName1('n1')\n");
+  RunScript(
+      "h_sb.SetIntValue1(4)\nh_sb.SetIntValue1(4)\nh_sb.SetIntValue1(5)\nh_sb.SetName1('n1')\n");
   EXPECT_EQ(EvalText("GetScriptPyObject(h_sb).calls"), "[4, 5]");
   EXPECT_EQ(EvalText("(h_sb.GetName1(), h_sb.GetIntValue1())"), "('n1', 5)");
   PNodeFactory& factory = *GetNodeFactory();
@@ -174,8 +180,9 @@ TEST_F(ScriptNodesTest, RouteCommandsRunWithTheRouteContext) {
   route->SetEventOut(out);
   route->SetEventInNode("dst");
   route->SetFireOnceOnly(0);
-  route->SetEventInCommand("seen = (GetEventNode().GetName(), GetEventOutNode().GetName(), "
-                           "GetEventSenderNode().GetName())\n");
+  route->SetEventInCommand(
+      "seen = (GetEventNode().GetName(), GetEventOutNode().GetName(), "
+      "GetEventSenderNode().GetName())\n");
   group.InitOnce(&group);
   PIntEventParameter parameter(1);
   source.ThrowEventId(GetEventGroupById(out), out, &source, &parameter);

@@ -11,7 +11,8 @@ using namespace scripttest;
 namespace {
 
 TEST(ScriptValuesTest, ConstructorsAndComponents) {
-  EXPECT_EQ(EvalText("(type(Vec3()).__name__, Vec3().x, Vec3().y, Vec3().z)"), "('Vec3', 0.0, 0.0, 0.0)");
+  EXPECT_EQ(EvalText("(type(Vec3()).__name__, Vec3().x, Vec3().y, Vec3().z)"),
+            "('Vec3', 0.0, 0.0, 0.0)");
   EXPECT_EQ(PyErr_Occurred(), nullptr);
   EXPECT_EQ(EvalText("(Vec3(1, 2, 3).x, Vec3(1, 2, 3).y, Vec3(1, 2, 3).z)"), "(1.0, 2.0, 3.0)");
   EXPECT_EQ(PyErr_Occurred(), nullptr);
@@ -77,14 +78,18 @@ TEST(ScriptValuesTest, GlobalFunctions) {
   EXPECT_EQ(EvalText("type(GetLevel()).__name__"), "PLevel");
   EXPECT_EQ(EvalText("type(GetRessourceMaster()).__name__"), "PRessourceMaster");
   EXPECT_EQ(EvalInt("GetGameState()"), 0);
-  EXPECT_EQ(EvalText("(type(GetInputMaster()).__name__, GetInputMaster().Equals(GetInputMaster()))"),
-            "('PInput', 1)");
-  EXPECT_EQ(EvalText("(GetInputMaster().AddTestKey(30), type(CreatePMicrophoneController(\"mic\")).__name__,"
-                     " GetPMicrophoneControllerType() == GetPMicrophoneControllerType())"),
-            "(1, 'PMicrophoneController', True)");
+  EXPECT_EQ(
+      EvalText("(type(GetInputMaster()).__name__, GetInputMaster().Equals(GetInputMaster()))"),
+      "('PInput', 1)");
+  EXPECT_EQ(
+      EvalText(
+          "(GetInputMaster().AddTestKey(30), type(CreatePMicrophoneController(\"mic\")).__name__,"
+          " GetPMicrophoneControllerType() == GetPMicrophoneControllerType())"),
+      "(1, 'PMicrophoneController', True)");
   EXPECT_EQ(EvalInt("GetCharacterCount()"), 0);
   EXPECT_EQ(EvalText("GetCharacter(3).GetName"), "None");
-  EXPECT_EQ(ErrorOf("SetGameState(5)"), "TypeError: SetGameState() argument 1 must be a node or None, not int");
+  EXPECT_EQ(ErrorOf("SetGameState(5)"),
+            "TypeError: SetGameState() argument 1 must be a node or None, not int");
   EXPECT_EQ(EvalInt("SetGameState(None)"), 1);
   EXPECT_EQ(EvalInt("GetPNodeType(1, 2)"), PNode::s_typeId);
   PDNode dnode;

@@ -60,7 +60,8 @@ class ScriptEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     RegisterAllTypes();
-    for (const PNodeClassInfo* info : {&PScriptTestNode::GetClassInfo(), &PScriptTestLeaf::GetClassInfo()}) {
+    for (const PNodeClassInfo* info :
+         {&PScriptTestNode::GetClassInfo(), &PScriptTestLeaf::GetClassInfo()}) {
       int id = RegisterNodeClass(*info);
       ASSERT_NE(id, 0);
       PScriptBinding::SetTypeMethodTable(id, PScriptBinding::MakeTable(*info));
@@ -90,7 +91,9 @@ PyObject* MainDict() { return PyModule_GetDict(PyImport_AddModule("__main__")); 
 
 namespace scripttest {
 
-int RunScript(const std::string& statements) { return GetPythonMaster()->RunString(statements.c_str(), 1); }
+int RunScript(const std::string& statements) {
+  return GetPythonMaster()->RunString(statements.c_str(), 1);
+}
 
 PyObject* Eval(const std::string& expression) {
   return PyRun_String(expression.c_str(), Py_eval_input, MainDict(), MainDict());
@@ -131,7 +134,9 @@ std::string EvalText(const std::string& expression) {
   return result;
 }
 
-bool EvalTrue(const std::string& expression) { return EvalInt("int(bool(" + expression + "))") == 1; }
+bool EvalTrue(const std::string& expression) {
+  return EvalInt("int(bool(" + expression + "))") == 1;
+}
 
 std::string ErrorOf(const std::string& statements) {
   PyObject* result = PyRun_String(statements.c_str(), Py_file_input, MainDict(), MainDict());

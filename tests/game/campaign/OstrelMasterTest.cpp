@@ -61,7 +61,8 @@ TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
   packtest::WriteText(dataRoot + "initgame.py", "order.append('initgame')\n");
   packtest::WriteText(dataRoot + "baseClasses.py", "order.append('base')\n");
   packtest::WriteText(dataRoot + "gameClasses.py",
-                      "order.append('game')\nwith open(r'" + orderFile + "', 'w') as f:\n  f.write(' '.join(order))\n");
+                      "order.append('game')\nwith open(r'" + orderFile +
+                          "', 'w') as f:\n  f.write(' '.join(order))\n");
   const std::string home = testenv::FreshDir("home");
   testenv::ScopedEnv homeEnv("HOME", home.c_str());
   testenv::ScopedEnv configEnv("XDG_CONFIG_HOME", (home + "/.config").c_str());
@@ -88,7 +89,8 @@ TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
 
   EXPECT_EQ(master.Start(), 1);
   EXPECT_EQ(packtest::ReadText(orderFile), "init initgame base game");
-  EXPECT_EQ(g_shell, (std::vector<std::string>{"focus", "state 2", "splash on the loading screen"}));
+  EXPECT_EQ(g_shell,
+            (std::vector<std::string>{"focus", "state 2", "splash on the loading screen"}));
   EXPECT_EQ(g_state, 2);
   EXPECT_EQ(GetLoadingScreen()->GetState(), ILoadingScreen::LOAD_FULL);
   // The play mapping follows the engine's menu mapping on the first controller.

@@ -43,7 +43,7 @@ TEST(FWInputDevice, FiltersScaleBiasAndDeadZone) {
   };
   const Case cases[] = {
       {127.5f, 1023.0f, 1023.0f, 5.0f, 0.5f, 4.44f, 0.0f, true},
-      {-255.0f, 2.0f, 0.0f, 0.0f, -1.0f, 0.0f, 1.0f, false},   // 4.44 x 2 / 1023 below 0.015
+      {-255.0f, 2.0f, 0.0f, 0.0f, -1.0f, 0.0f, 1.0f, false},  // 4.44 x 2 / 1023 below 0.015
       {63.0f, -10.0f, 511.0f, 10.0f, 0.0f, -0.0434018f, -1.0f, false},  // 63/255 below 0.25
   };
   for (const Case& c : cases) {
@@ -95,12 +95,12 @@ TEST_F(FWInputKitTest, KeyEventsFillTheTableByScanCode) {
   EXPECT_EQ(FWInputFindDevice(FWInputDevice::kPad), nullptr);
 
   KeyLog log;
-  FWInputSetKeyCallbacks([](int code, void* user) { static_cast<KeyLog*>(user)->downs.push_back(code); },
-                         [](int code, void* user) { static_cast<KeyLog*>(user)->ups.push_back(code); },
-                         &log);
+  FWInputSetKeyCallbacks(
+      [](int code, void* user) { static_cast<KeyLog*>(user)->downs.push_back(code); },
+      [](int code, void* user) { static_cast<KeyLog*>(user)->ups.push_back(code); }, &log);
   PushKey(SDL_SCANCODE_A, true);
   PushKey(SDL_SCANCODE_RIGHT, true);
-  PushKey(SDL_SCANCODE_KP_HEXADECIMAL, true);  // no scan code: no table entry, no callback
+  PushKey(SDL_SCANCODE_KP_HEXADECIMAL, true);     // no scan code: no table entry, no callback
   EXPECT_EQ(Keyboard()->GetKeyTable()[0x1E], 0);  // nothing before the turn's update
   FWInputUpdate();
   EXPECT_EQ(Keyboard()->GetKeyTable()[0x1E], 0x80);
@@ -169,11 +169,14 @@ TEST_F(FWInputKitTest, MouseChannels) {
 TEST_F(FWInputKitTest, PendingEventsAreBounded) {
   for (int i = 0; i < kFWInputMaxPendingEvents + 50; ++i) {
     PushKey(SDL_SCANCODE_A, true);
-    if (i % 1000 == 0) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // keep SDL's queue short
+    if (i % 1000 == 0) {
+      SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // keep SDL's queue short
+    }
   }
   KeyLog log;
-  FWInputSetKeyCallbacks([](int code, void* user) { static_cast<KeyLog*>(user)->downs.push_back(code); },
-                         nullptr, &log);
+  FWInputSetKeyCallbacks(
+      [](int code, void* user) { static_cast<KeyLog*>(user)->downs.push_back(code); }, nullptr,
+      &log);
   FWInputUpdate();
   EXPECT_EQ(log.downs.size(), size_t(kFWInputMaxPendingEvents));
 }
@@ -206,13 +209,20 @@ TEST_F(FWInputPadTest, ChannelsFollowThePad) {
     int channel;
   };
   const Button buttons[] = {
-      {SDL_CONTROLLER_BUTTON_X, 46},          {SDL_CONTROLLER_BUTTON_A, 47},
-      {SDL_CONTROLLER_BUTTON_B, 48},          {SDL_CONTROLLER_BUTTON_Y, 49},
-      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 50}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 51},
-      {SDL_CONTROLLER_BUTTON_BACK, 54},       {SDL_CONTROLLER_BUTTON_START, 55},
-      {SDL_CONTROLLER_BUTTON_LEFTSTICK, 56},  {SDL_CONTROLLER_BUTTON_RIGHTSTICK, 57},
-      {SDL_CONTROLLER_BUTTON_DPAD_UP, 58},    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 59},
-      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 60},  {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 61},
+      {SDL_CONTROLLER_BUTTON_X, 46},
+      {SDL_CONTROLLER_BUTTON_A, 47},
+      {SDL_CONTROLLER_BUTTON_B, 48},
+      {SDL_CONTROLLER_BUTTON_Y, 49},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 50},
+      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 51},
+      {SDL_CONTROLLER_BUTTON_BACK, 54},
+      {SDL_CONTROLLER_BUTTON_START, 55},
+      {SDL_CONTROLLER_BUTTON_LEFTSTICK, 56},
+      {SDL_CONTROLLER_BUTTON_RIGHTSTICK, 57},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, 58},
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 59},
+      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 60},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 61},
   };
   for (const Button& b : buttons) {
     SetPadButton(b.button, true);
@@ -238,7 +248,9 @@ TEST_F(FWInputPadTest, ChannelsFollowThePad) {
   EXPECT_FLOAT_EQ(pad->GetRaw(5), 0.0f);
   EXPECT_FLOAT_EQ(pad->GetRaw(52), FWInputDevice::kButtonRaw);
   EXPECT_FLOAT_EQ(pad->GetRaw(53), 0.0f);
-  for (int channel = 6; channel <= 9; ++channel) EXPECT_FLOAT_EQ(pad->GetRaw(channel), 0.0f);
+  for (int channel = 6; channel <= 9; ++channel) {
+    EXPECT_FLOAT_EQ(pad->GetRaw(channel), 0.0f);
+  }
 }
 
 TEST_F(FWInputPadTest, RumbleReachesThePad) {

@@ -23,7 +23,8 @@ class FWTouchTest : public SdlInputTest {
     ASSERT_TRUE(FWInputInit());
     FWInputSetWindowMessageHandler(&Handler, this);
     getTouch_ = reinterpret_cast<FWGetTouchInputInfoFn>(FWTouchGetProcAddress("GetTouchInputInfo"));
-    closeTouch_ = reinterpret_cast<FWCloseTouchInputHandleFn>(FWTouchGetProcAddress("CloseTouchInputHandle"));
+    closeTouch_ =
+        reinterpret_cast<FWCloseTouchInputHandleFn>(FWTouchGetProcAddress("CloseTouchInputHandle"));
     getGesture_ = reinterpret_cast<FWGetGestureInfoFn>(FWTouchGetProcAddress("GetGestureInfo"));
     ASSERT_NE(getTouch_, nullptr);
     ASSERT_NE(closeTouch_, nullptr);
@@ -148,7 +149,9 @@ TEST_F(FWTouchTest, UnclosedHandleIsClosedByTheDefaultHandling) {
 std::vector<FWGestureInfo> Gestures(const std::vector<Received>& got) {
   std::vector<FWGestureInfo> out;
   for (const Received& r : got) {
-    if (r.message == kFWMessageGesture) out.push_back(r.gesture);
+    if (r.message == kFWMessageGesture) {
+      out.push_back(r.gesture);
+    }
   }
   return out;
 }

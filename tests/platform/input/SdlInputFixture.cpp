@@ -19,7 +19,9 @@ void SdlInputTest::SetUp() {
 void SdlInputTest::TearDown() {
   DetachVirtualPad();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (window_ != nullptr) {
+    SDL_DestroyWindow(window_);
+  }
   window_ = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
 }
@@ -101,9 +103,13 @@ void SdlInputTest::AttachVirtualPad() {
 }
 
 void SdlInputTest::DetachVirtualPad() {
-  if (joystick_ != nullptr) SDL_JoystickClose(joystick_);
+  if (joystick_ != nullptr) {
+    SDL_JoystickClose(joystick_);
+  }
   joystick_ = nullptr;
-  if (padIndex_ >= 0) SDL_JoystickDetachVirtual(padIndex_);
+  if (padIndex_ >= 0) {
+    SDL_JoystickDetachVirtual(padIndex_);
+  }
   padIndex_ = -1;
 }
 

@@ -39,21 +39,24 @@ const S* As(const void* s) {
   return static_cast<const S*>(s);
 }
 
-#define KORVANTA_BACKEND(ns, walker)                                                               \
-  Backend {                                                                                        \
-    #ns, [](void* b, std::size_t n) -> void* { return ns::Create(b, n); },                         \
-        [](void* s) { ns::Destroy(As<ns::Space>(s)); },                                            \
-        [](void* s, std::size_t n) { return ns::Malloc(As<ns::Space>(s), n); },                    \
-        [](void* s, std::size_t a, std::size_t n) { return ns::Memalign(As<ns::Space>(s), a, n); }, \
-        [](void* s, void* p, std::size_t n) { return ns::Realloc(As<ns::Space>(s), p, n); },       \
-        [](void* p) { ns::Free(p); }, [](const void* p) -> void* { return ns::Owner(p); },          \
-        [](const void* p) { return ns::UsableSize(p); },                                           \
-        [](const void* s) { return ns::Usage(As<ns::Space>(s)); },                                 \
-        [](const void* s) { return ns::Footprint(As<ns::Space>(s)); },                             \
-        [](void* s, std::size_t l) { ns::SetFootprintLimit(As<ns::Space>(s), l); }, walker         \
+#define KORVANTA_BACKEND(ns, walker)                                                         \
+  Backend {                                                                                  \
+    #ns, [](void* b, std::size_t n) -> void* { return ns::Create(b, n); },                   \
+        [](void* s) { ns::Destroy(As<ns::Space>(s)); },                                      \
+        [](void* s, std::size_t n) { return ns::Malloc(As<ns::Space>(s), n); },              \
+        [](void* s, std::size_t a, std::size_t n) {                                          \
+          return ns::Memalign(As<ns::Space>(s), a, n);                                       \
+        },                                                                                   \
+        [](void* s, void* p, std::size_t n) { return ns::Realloc(As<ns::Space>(s), p, n); }, \
+        [](void* p) { ns::Free(p); }, [](const void* p) -> void* { return ns::Owner(p); },   \
+        [](const void* p) { return ns::UsableSize(p); },                                     \
+        [](const void* s) { return ns::Usage(As<ns::Space>(s)); },                           \
+        [](const void* s) { return ns::Footprint(As<ns::Space>(s)); },                       \
+        [](void* s, std::size_t l) { ns::SetFootprintLimit(As<ns::Space>(s), l); }, walker   \
   }
 
-const Backend kCarve = KORVANTA_BACKEND(carve, [](const void* s) { return carve::Check(As<carve::Space>(s)); });
+const Backend kCarve =
+    KORVANTA_BACKEND(carve, [](const void* s) { return carve::Check(As<carve::Space>(s)); });
 const Backend kChecked = KORVANTA_BACKEND(checked, nullptr);
 
 class SpaceTest : public ::testing::TestWithParam<const Backend*> {
@@ -66,7 +69,9 @@ class SpaceTest : public ::testing::TestWithParam<const Backend*> {
   }
   void SetUp() override { Make(1 << 20); }
   void TearDown() override {
-    for (void* p : live_) be().free(p);
+    for (void* p : live_) {
+      be().free(p);
+    }
     if (space_) {
       Verify();
       be().destroy(space_);
@@ -98,7 +103,8 @@ TEST_P(SpaceTest, CreateRefusesMissingOrTinyBlocks) {
 }
 
 TEST_P(SpaceTest, BlocksAreAlignedOwnedAndHoldTheirBytes) {
-  const std::size_t sizes[] = {0, 1, 15, 16, 17, 31, 32, 33, 100, 1000, 1023, 1024, 1025, 4096, 65536, 300000};
+  const std::size_t sizes[] = {0,   1,    15,   16,   17,   31,   32,    33,
+                               100, 1000, 1023, 1024, 1025, 4096, 65536, 300000};
   std::vector<void*> blocks;
   for (std::size_t n : sizes) {
     void* p = be().malloc(space_, n);
@@ -116,7 +122,9 @@ TEST_P(SpaceTest, BlocksAreAlignedOwnedAndHoldTheirBytes) {
     }
   }
   Verify();
-  for (void* p : blocks) be().free(p);
+  for (void* p : blocks) {
+    be().free(p);
+  }
   be().free(nullptr);
   Verify();
 }
@@ -124,12 +132,18 @@ TEST_P(SpaceTest, BlocksAreAlignedOwnedAndHoldTheirBytes) {
 TEST_P(SpaceTest, FreedMemoryIsReusedAndUsageReturns) {
   MSpaceUsage before = Usage();
   std::vector<void*> blocks;
-  for (int i = 0; i < 200; ++i) blocks.push_back(be().malloc(space_, 16 + (i * 37) % 3000));
+  for (int i = 0; i < 200; ++i) {
+    blocks.push_back(be().malloc(space_, 16 + (i * 37) % 3000));
+  }
   EXPECT_GT(Usage().usedBytes, before.usedBytes + 200 * 16);
   // Free in an interleaved order so neighbours merge from both sides.
-  for (std::size_t i = 0; i < blocks.size(); i += 2) be().free(blocks[i]);
+  for (std::size_t i = 0; i < blocks.size(); i += 2) {
+    be().free(blocks[i]);
+  }
   Verify();
-  for (std::size_t i = 1; i < blocks.size(); i += 2) be().free(blocks[i]);
+  for (std::size_t i = 1; i < blocks.size(); i += 2) {
+    be().free(blocks[i]);
+  }
   Verify();
   EXPECT_EQ(Usage().usedBytes, before.usedBytes);
   // Everything merged back: one block of nearly the whole space fits without growing.
@@ -143,7 +157,7 @@ TEST_P(SpaceTest, FreedMemoryIsReusedAndUsageReturns) {
 TEST_P(SpaceTest, AlignedBlocks) {
   const std::size_t aligns[] = {1, 8, 16, 24, 32, 64, 256, 4096, 65536};
   const std::size_t sizes[] = {1, 100, 5000, 400000};
-  for (std::size_t a : aligns)
+  for (std::size_t a : aligns) {
     for (std::size_t n : sizes) {
       void* p = be().memalign(space_, a, n);
       ASSERT_NE(p, nullptr);
@@ -153,6 +167,7 @@ TEST_P(SpaceTest, AlignedBlocks) {
       std::memset(p, 0x5a, n);
       live_.push_back(p);
     }
+  }
   Verify();
 }
 
@@ -178,12 +193,14 @@ TEST_P(SpaceTest, ReallocKeepsContentsAcrossSizes) {
 }
 
 TEST_P(SpaceTest, ReallocGrowsInPlaceIntoFreeNeighbours) {
-  if (!be().check) GTEST_SKIP() << "the checked form always moves";
+  if (!be().check) {
+    GTEST_SKIP() << "the checked form always moves";
+  }
   void* a = be().malloc(space_, 100);
   void* b = be().malloc(space_, 2000);
   void* c = be().malloc(space_, 100);
   be().free(b);
-  EXPECT_EQ(be().realloc(space_, a, 1500), a);  // into the freed neighbour
+  EXPECT_EQ(be().realloc(space_, a, 1500), a);   // into the freed neighbour
   EXPECT_EQ(be().realloc(space_, c, 50000), c);  // into the top
   EXPECT_EQ(be().realloc(space_, c, 64), c);     // shrinks in place
   Verify();
@@ -205,7 +222,9 @@ TEST_P(SpaceTest, GrowsBySegmentsWhenTheBlockIsUsedUp) {
   EXPECT_EQ((u.segmentBytes - start.segmentBytes) % kMSpaceGranularity, 0u);
   EXPECT_EQ(u.mappedBytes, 0u);
   Verify();
-  for (void* p : blocks) be().free(p);
+  for (void* p : blocks) {
+    be().free(p);
+  }
   EXPECT_LE(Usage().usedBytes, start.usedBytes + 1024);  // the new segments' records
   EXPECT_EQ(Usage().segmentBytes, u.segmentBytes);       // never trimmed
   Verify();
@@ -230,7 +249,9 @@ TEST_P(SpaceTest, FootprintLimitMakesGrowthFail) {
   be().setLimit(space_, be().footprint(space_));
   std::vector<void*> blocks;
   void* p;
-  while ((p = be().malloc(space_, 5000)) != nullptr) blocks.push_back(p);
+  while ((p = be().malloc(space_, 5000)) != nullptr) {
+    blocks.push_back(p);
+  }
   EXPECT_GT(blocks.size(), 150u);
   EXPECT_EQ(Usage().segmentBytes, blockSize_);
   EXPECT_EQ(be().malloc(space_, 1 << 20), nullptr);  // no own mapping either
@@ -242,7 +263,9 @@ TEST_P(SpaceTest, FootprintLimitMakesGrowthFail) {
   be().setLimit(space_, ~std::size_t(0));
   EXPECT_NE(p = be().malloc(space_, 5000), nullptr);
   blocks.push_back(p);
-  for (void* b : blocks) be().free(b);
+  for (void* b : blocks) {
+    be().free(b);
+  }
   Verify();
 }
 
@@ -258,8 +281,12 @@ TEST_P(SpaceTest, RandomWorkKeepsBlocksIntact) {
   std::vector<Live> live;
   auto sizeOf = [&] {
     unsigned r = rng() % 100;
-    if (r < 60) return std::size_t(rng() % 256);
-    if (r < 95) return std::size_t(rng() % 8192);
+    if (r < 60) {
+      return std::size_t(rng() % 256);
+    }
+    if (r < 95) {
+      return std::size_t(rng() % 8192);
+    }
     return std::size_t(rng() % 600000);
   };
   auto verify = [](const Live& l) {
@@ -275,7 +302,8 @@ TEST_P(SpaceTest, RandomWorkKeepsBlocksIntact) {
     if (op < 5 || live.empty()) {
       std::size_t n = sizeOf();
       unsigned char* p = static_cast<unsigned char*>(
-          op == 0 ? be().memalign(space_, std::size_t(32) << (rng() % 8), n) : be().malloc(space_, n));
+          op == 0 ? be().memalign(space_, std::size_t(32) << (rng() % 8), n)
+                  : be().malloc(space_, n));
       ASSERT_NE(p, nullptr);
       unsigned char fill = static_cast<unsigned char>(rng());
       std::memset(p, fill, n);
@@ -292,10 +320,14 @@ TEST_P(SpaceTest, RandomWorkKeepsBlocksIntact) {
       std::size_t n = sizeOf() + 1;
       l.p = static_cast<unsigned char*>(be().realloc(space_, l.p, n));
       ASSERT_NE(l.p, nullptr);
-      if (n > l.n) std::memset(l.p + l.n, l.fill, n - l.n);
+      if (n > l.n) {
+        std::memset(l.p + l.n, l.fill, n - l.n);
+      }
       l.n = n;
     }
-    if (step % 500 == 0) Verify();
+    if (step % 500 == 0) {
+      Verify();
+    }
   }
   for (const Live& l : live) {
     verify(l);

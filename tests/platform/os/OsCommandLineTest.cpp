@@ -23,8 +23,9 @@ TEST(OsCommandLine, JoinQuotesArgumentsWithBlanks) {
       {{"korvanta", ""}, "korvanta \"\""},
       {{}, ""},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(OsJoinCommandLine(c.argv.data(), int(c.argv.size())), c.line);
+  }
 }
 
 TEST(OsCommandLine, ProcessLineStartsWithTheExecutable) {

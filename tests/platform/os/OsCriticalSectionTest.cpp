@@ -17,7 +17,7 @@ TEST(OsCriticalSection, RecursiveAndExclusive) {
 
   long counter = 0;
   std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
+  for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 20000; ++i) {
         OsEnterCriticalSection(&section);
@@ -26,7 +26,10 @@ TEST(OsCriticalSection, RecursiveAndExclusive) {
         OsLeaveCriticalSection(&section);
       }
     });
-  for (std::thread& t : threads) t.join();
+  }
+  for (std::thread& t : threads) {
+    t.join();
+  }
   EXPECT_EQ(counter, 80000);
   OsDeleteCriticalSection(&section);
 }

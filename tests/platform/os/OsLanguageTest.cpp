@@ -11,9 +11,9 @@ TEST(OsLanguage, LocaleNamesGiveLanguageIds) {
     const char* locale;
     uint16_t primary;
   } cases[] = {
-      {"de_DE.UTF-8", 0x07}, {"pl_PL", 0x15}, {"ru", 0x19},       {"fr_CA@euro", 0x0C},
+      {"de_DE.UTF-8", 0x07}, {"pl_PL", 0x15}, {"ru", 0x19},          {"fr_CA@euro", 0x0C},
       {"ES_es", 0x0A},       {"it-IT", 0x10}, {"ja_JP.eucJP", 0x11}, {"C", 0x09},
-      {"POSIX", 0x09},       {"", 0x09},      {"deu", 0x09},       {"xx_YY", 0x09},
+      {"POSIX", 0x09},       {"", 0x09},      {"deu", 0x09},         {"xx_YY", 0x09},
   };
   for (const auto& c : cases) {
     uint16_t id = OsLangIdFromLocale(c.locale);

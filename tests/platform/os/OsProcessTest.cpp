@@ -27,15 +27,24 @@ TEST(OsProcess, OpensOnlyWebAddresses) {
     const char* address;
     bool opened;
   } cases[] = {
-      {"https://example.org/a?b=c&d", true}, {"HTTP://example.org", true}, {"http://", false},
-      {"file:///etc/passwd", false},         {"javascript:alert(1)", false}, {"https://a b", false},
-      {"https://a\n--x", false},            {"", false},                   {nullptr, false},
+      {"https://example.org/a?b=c&d", true},
+      {"HTTP://example.org", true},
+      {"http://", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"https://a b", false},
+      {"https://a\n--x", false},
+      {"", false},
+      {nullptr, false},
   };
   for (const Case& c : cases) {
     g_started.clear();
     EXPECT_EQ(OsOpenWebAddress(c.address), c.opened) << (c.address ? c.address : "null");
-    if (c.opened) EXPECT_EQ(g_started, (std::vector<std::string>{"xdg-open", c.address}));
-    else EXPECT_TRUE(g_started.empty());
+    if (c.opened) {
+      EXPECT_EQ(g_started, (std::vector<std::string>{"xdg-open", c.address}));
+    } else {
+      EXPECT_TRUE(g_started.empty());
+    }
   }
   OsSetProgramStarter(nullptr);
 }

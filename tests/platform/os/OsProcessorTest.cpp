@@ -22,7 +22,7 @@ TEST(OsProcessor, CountsCoresNotThreads) {
   AddCpu(root, "cpu4", "core_cpus_list", "0,4");
   AddCpu(root, "cpu1", "core_cpus_list", "1,5");
   AddCpu(root, "cpu5", "core_cpus_list", "1,5");
-  AddCpu(root, "cpu2", "thread_siblings_list", "2");  // older kernels
+  AddCpu(root, "cpu2", "thread_siblings_list", "2");    // older kernels
   std::filesystem::create_directories(root + "/cpu3");  // offline: no topology
   std::filesystem::create_directories(root + "/cpufreq/topology");
   EXPECT_EQ(OsGetPhysicalCoreCount(root.c_str()), 3);

@@ -27,7 +27,8 @@ class OsRegistry : public ::testing::Test {
   testenv::ScopedEnv env_{"XDG_CONFIG_HOME", config_.c_str()};
   std::string file_ = config_ + "/Tesmaro/Korvanta/registry.ini";
 
-  OsRegKey Open(OsRegRoot root = OsRegRoot::LocalMachine, const char* path = "Software\\Tesmaro\\Korvanta") {
+  OsRegKey Open(OsRegRoot root = OsRegRoot::LocalMachine,
+                const char* path = "Software\\Tesmaro\\Korvanta") {
     OsRegKey key = nullptr;
     EXPECT_EQ(OsRegCreateKey(root, path, &key), OS_REG_SUCCESS);
     return key;
@@ -95,8 +96,9 @@ TEST_F(OsRegistry, QueryErrorsAndSizes) {
   // Replacing keeps one entry.
   EXPECT_EQ(OsRegSetValue(key, "NAME", OS_REG_SZ, "x", 2), OS_REG_SUCCESS);
   EXPECT_EQ(ReadFile(file_), "[HKEY_LOCAL_MACHINE]\nNAME=sz:x\n");
-  for (const char* bad : {"", "a=b", "[x", "line\nbreak"})
+  for (const char* bad : {"", "a=b", "[x", "line\nbreak"}) {
     EXPECT_EQ(OsRegSetValue(key, bad, OS_REG_SZ, "x", 2), OS_REG_INVALID_PARAMETER) << bad;
+  }
   OsRegCloseKey(key);
 }
 
@@ -176,7 +178,8 @@ TEST(OsRegistryFolder, FallsBackToHomeConfig) {
   for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
     testenv::ScopedEnv x("XDG_CONFIG_HOME", xdg);
     OsRegKey key = nullptr;
-    ASSERT_EQ(OsRegCreateKey(OsRegRoot::LocalMachine, "Software\\Tesmaro\\Korvanta", &key), OS_REG_SUCCESS);
+    ASSERT_EQ(OsRegCreateKey(OsRegRoot::LocalMachine, "Software\\Tesmaro\\Korvanta", &key),
+              OS_REG_SUCCESS);
     EXPECT_EQ(std::string(OsRegKeyFile(key)), home + "/.config/Tesmaro/Korvanta/registry.ini");
     OsRegCloseKey(key);
   }

@@ -31,7 +31,7 @@ TEST(OsShellFolders, DocumentsFromTheUserDirTool) {
     std::string expected;
   } cases[] = {
       {"[ \"$1\" = DOCUMENTS ] && echo /data/Docs/", "/data/Docs"},
-      {"echo \"$HOME\"", home + "/Documents"},          // not configured: the tool answers home
+      {"echo \"$HOME\"", home + "/Documents"},  // not configured: the tool answers home
       {"echo relative", home + "/Documents"},
       {"echo /data/Docs; exit 1", home + "/Documents"},  // failed
       {nullptr, home + "/Documents"},

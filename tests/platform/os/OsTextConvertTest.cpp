@@ -13,7 +13,9 @@ std::string Convert(const char* from, const char* to, const std::string& in, siz
   long n = OsConvertText(from, to, in.data(), in.size(), out.data(), room);
   EXPECT_GE(n, 0) << from << " -> " << to;
   EXPECT_LE(n, static_cast<long>(room));
-  for (size_t i = room; i < out.size(); ++i) EXPECT_EQ(out[i], '#') << "wrote past the buffer";
+  for (size_t i = room; i < out.size(); ++i) {
+    EXPECT_EQ(out[i], '#') << "wrote past the buffer";
+  }
   return n < 0 ? std::string() : std::string(out.data(), static_cast<size_t>(n));
 }
 
@@ -25,8 +27,10 @@ struct CodePageCase {
 
 TEST(OsTextConvert, CodePagesRoundTripThroughUtf8) {
   const CodePageCase cases[] = {
-      {"windows-1252", "Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Eq\xE2\x80\x9C", "Caf\xE9 \x80 \x84q\x93"},
-      {"windows-1250", "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 \xE2\x82\xAC", "Za\xBF\xF3\xB3\xE6 \x80"},
+      {"windows-1252", "Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Eq\xE2\x80\x9C",
+       "Caf\xE9 \x80 \x84q\x93"},
+      {"windows-1250", "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 \xE2\x82\xAC",
+       "Za\xBF\xF3\xB3\xE6 \x80"},
       {"windows-1251", "\xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C \xE2\x82\xAC \xE2\x84\x96",
        "\xD1\xFA\xE5\xF8\xFC \x88 \xB9"},
   };
@@ -41,7 +45,9 @@ TEST(OsTextConvert, CodePagesRoundTripThroughUtf8) {
     for (int b = 0x20; b < 0x100; ++b) {
       std::string one(1, static_cast<char>(b));
       std::string utf8 = Convert(page, "UTF-8", one);
-      if (utf8.empty()) continue;  // unassigned in this page (0x81 in windows-1252, ...)
+      if (utf8.empty()) {
+        continue;  // unassigned in this page (0x81 in windows-1252, ...)
+      }
       EXPECT_LE(utf8.size(), 3u);
       EXPECT_EQ(Convert("UTF-8", page, utf8), one) << b;
     }
@@ -58,14 +64,22 @@ TEST(OsTextConvert, Utf8AndUtf16RoundTrip) {
 }
 
 TEST(OsTextConvert, IgnoreDropsWhatThePageLacks) {
-  const std::string text = "a\xD0\x96" "b\xE4\xB8\x80" "c";  // a, Cyrillic Zhe, b, CJK one, c
+  const std::string text =
+      "a\xD0\x96"
+      "b\xE4\xB8\x80"
+      "c";  // a, Cyrillic Zhe, b, CJK one, c
   EXPECT_EQ(Convert("UTF-8", "windows-1252//IGNORE", text), "abc");
   EXPECT_EQ(Convert("UTF-8", "windows-1252//ignore", text), "abc");
-  EXPECT_EQ(Convert("UTF-8", "windows-1251//IGNORE", text), "a\xC6" "bc");
+  EXPECT_EQ(Convert("UTF-8", "windows-1251//IGNORE", text),
+            "a\xC6"
+            "bc");
   // Without the suffix the conversion stops at the first such character.
   EXPECT_EQ(Convert("UTF-8", "windows-1252", text), "a");
   // Invalid input stops a plain conversion where it occurs.
-  EXPECT_EQ(Convert("UTF-8", "UTF-16LE", std::string("ab\xFF" "cd")), std::string("a\0b\0", 4));
+  EXPECT_EQ(Convert("UTF-8", "UTF-16LE",
+                    std::string("ab\xFF"
+                                "cd")),
+            std::string("a\0b\0", 4));
 }
 
 TEST(OsTextConvert, IgnoreConvertsLongTextsWhole) {

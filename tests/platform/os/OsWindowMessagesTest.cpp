@@ -9,7 +9,9 @@ namespace {
 std::vector<uint32_t> Drain() {
   std::vector<uint32_t> out;
   OsMessage m;
-  while (OsPeekMessage(&m)) out.push_back(m.message);
+  while (OsPeekMessage(&m)) {
+    out.push_back(m.message);
+  }
   return out;
 }
 
@@ -35,7 +37,9 @@ TEST(OsWindowMessages, PostedMessagesComeInOrderAndTheQuitLast) {
 
 TEST(OsWindowMessages, TheQueueIsBounded) {
   OsClearPostedMessages();
-  for (int i = 0; i < kOsMaxPostedMessages; ++i) ASSERT_TRUE(OsPostMessage(OS_WM_USER, uintptr_t(i), 0));
+  for (int i = 0; i < kOsMaxPostedMessages; ++i) {
+    ASSERT_TRUE(OsPostMessage(OS_WM_USER, uintptr_t(i), 0));
+  }
   EXPECT_FALSE(OsPostMessage(OS_WM_USER, 0, 0));
   EXPECT_EQ(Drain().size(), size_t(kOsMaxPostedMessages));
   // Posting a quit twice gives one.

@@ -84,9 +84,10 @@ TEST(SteamServiceSettings, ReadFromTheRegistryWithLoginDefaults) {
   EXPECT_TRUE(defaults.personaName.empty());
 
   ScopedLog log;
-  WriteFile(config + "/Tesmaro/Korvanta/Steam/registry.ini",
-            "[HKEY_CURRENT_USER]\nEnabled=dword:0\nUserId=sz:76561198000000099\nPersonaName=sz:Zofia\n"
-            "Language=sz:polish\nFolder=sz:/srv/k\n");
+  WriteFile(
+      config + "/Tesmaro/Korvanta/Steam/registry.ini",
+      "[HKEY_CURRENT_USER]\nEnabled=dword:0\nUserId=sz:76561198000000099\nPersonaName=sz:Zofia\n"
+      "Language=sz:polish\nFolder=sz:/srv/k\n");
   SteamServiceSettings read = SteamService_ReadSettings();
   EXPECT_FALSE(read.enabled);
   EXPECT_EQ(read.userId, 76561198000000099ull);
@@ -94,7 +95,8 @@ TEST(SteamServiceSettings, ReadFromTheRegistryWithLoginDefaults) {
   EXPECT_EQ(read.language, "polish");
   EXPECT_EQ(read.folder, "/srv/k");
 
-  WriteFile(config + "/Tesmaro/Korvanta/Steam/registry.ini", "[HKEY_CURRENT_USER]\nUserId=sz:12ab\n");
+  WriteFile(config + "/Tesmaro/Korvanta/Steam/registry.ini",
+            "[HKEY_CURRENT_USER]\nUserId=sz:12ab\n");
   EXPECT_EQ(SteamService_ReadSettings().userId, 0u);
   EXPECT_NE(log.Text().find("UserId \"12ab\""), std::string::npos);
 
@@ -117,13 +119,17 @@ TEST_F(SteamServiceTest, UserAndLanguageFromTheSettings) {
 // Records the order in which receivers run.
 struct OrderLog {
   std::vector<std::string> seen;
-  void OnOverlay(const GameOverlayActivated_t* r) { seen.push_back(r->active ? "overlay on" : "overlay off"); }
-  void OnFind(const LeaderboardFindResult_t* r, bool) { seen.push_back("find " + std::to_string(r->board)); }
+  void OnOverlay(const GameOverlayActivated_t* r) {
+    seen.push_back(r->active ? "overlay on" : "overlay off");
+  }
+  void OnFind(const LeaderboardFindResult_t* r, bool) {
+    seen.push_back("find " + std::to_string(r->board));
+  }
   void OnNestedFind(const LeaderboardFindResult_t* r, bool) {
     seen.push_back("find " + std::to_string(r->board));
     // A call made inside a handler is answered in a later pass.
     late.Set(SteamUserStats()->FindOrCreateLeaderboard("Late", k_ELeaderboardSortMethodDescending,
-                                                         k_ELeaderboardDisplayTypeNumeric),
+                                                       k_ELeaderboardDisplayTypeNumeric),
              this, &OrderLog::OnFind);
   }
   SteamCallback<OrderLog, GameOverlayActivated_t> overlay;
@@ -135,9 +141,11 @@ TEST_F(SteamServiceTest, CallbacksArriveOnlyInsideThePumpInOrder) {
   log.overlay.Register(&log, &OrderLog::OnOverlay);
   ISteamUserStats* stats = SteamUserStats();
   SteamService_SetOverlayActive(true);
-  log.first.Set(stats->FindOrCreateLeaderboard("A", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric),
+  log.first.Set(stats->FindOrCreateLeaderboard("A", k_ELeaderboardSortMethodDescending,
+                                               k_ELeaderboardDisplayTypeNumeric),
                 &log, &OrderLog::OnNestedFind);
-  log.second.Set(stats->FindOrCreateLeaderboard("B", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric),
+  log.second.Set(stats->FindOrCreateLeaderboard("B", k_ELeaderboardSortMethodDescending,
+                                                k_ELeaderboardDisplayTypeNumeric),
                  &log, &OrderLog::OnFind);
   SteamService_SetOverlayActive(false);
   EXPECT_TRUE(log.seen.empty());
@@ -152,7 +160,8 @@ TEST_F(SteamServiceTest, CallbacksArriveOnlyInsideThePumpInOrder) {
   // Held deliveries wait, in order; a cancelled call result reaches nobody.
   SteamService_HoldDeliveries(true);
   SteamService_SetOverlayActive(true);
-  log.second.Set(stats->FindOrCreateLeaderboard("C", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric),
+  log.second.Set(stats->FindOrCreateLeaderboard("C", k_ELeaderboardSortMethodDescending,
+                                                k_ELeaderboardDisplayTypeNumeric),
                  &log, &OrderLog::OnFind);
   log.second.Cancel();
   SteamAPI_RunCallbacks();
@@ -173,7 +182,7 @@ TEST_F(SteamServiceTest, StatisticsWaitForTheirArrivalAndPersist) {
   EXPECT_EQ(kills, 0);
   EXPECT_TRUE(stats->SetStat("Kills", 12));
   EXPECT_TRUE(stats->SetStat("Distance", 2.5f));
-  EXPECT_FALSE(stats->SetStat("Kills", 1.0f));        // other kind
+  EXPECT_FALSE(stats->SetStat("Kills", 1.0f));  // other kind
   EXPECT_FALSE(stats->SetStat("Distance", 1.0f / 0.0f));
   EXPECT_FALSE(stats->SetStat("Unknown", 1));
   EXPECT_TRUE(stats->SetAchievement("ACH_ONE"));
@@ -222,11 +231,11 @@ TEST_F(SteamServiceTest, DamagedStatisticsLinesAreLoggedAndSkipped) {
   const std::string path = SteamService_UserFolder() + "stats.txt";
   WriteFile(path,
             "stat\tKills\tint\t7\n"
-            "stat\tDistance\tint\t5\n"          // wrong kind
-            "stat\tKills\tint\t99999999999\n"   // out of range
-            "bad\\q\n"                          // unknown escape
+            "stat\tDistance\tint\t5\n"         // wrong kind
+            "stat\tKills\tint\t99999999999\n"  // out of range
+            "bad\\q\n"                         // unknown escape
             "achievement\tACH_ONE\tyes\t0\n"
-            "stat\tOld\tint\t3\n");             // kept though no longer defined
+            "stat\tOld\tint\t3\n");  // kept though no longer defined
   ReceiveStats();
   int32_t kills = 0;
   EXPECT_TRUE(SteamUserStats()->GetStat("Kills", &kills));
@@ -243,11 +252,12 @@ TEST_F(SteamServiceTest, DamagedStatisticsLinesAreLoggedAndSkipped) {
 TEST_F(SteamServiceTest, LeaderboardsRankKeepBestAndDownload) {
   ISteamUserStats* stats = SteamUserStats();
   ResultBox<LeaderboardFindResult_t> find;
-  const LeaderboardFindResult_t& missing =
-      find.Get(stats->FindOrCreateLeaderboard("", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric));
+  const LeaderboardFindResult_t& missing = find.Get(stats->FindOrCreateLeaderboard(
+      "", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric));
   EXPECT_FALSE(missing.found);
   const SteamLeaderboard_t board =
-      find.Get(stats->FindOrCreateLeaderboard("Score", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric))
+      find.Get(stats->FindOrCreateLeaderboard("Score", k_ELeaderboardSortMethodDescending,
+                                              k_ELeaderboardDisplayTypeNumeric))
           .board;
   ASSERT_NE(board, 0u);
 
@@ -255,19 +265,28 @@ TEST_F(SteamServiceTest, LeaderboardsRankKeepBestAndDownload) {
   ResultBox<LeaderboardScoreUploaded_t> up;
   for (uint64_t u = 1; u <= 6; ++u) {
     Start(kUserA + u, ("P" + std::to_string(u)).c_str());
-    up.Get(SteamUserStats()->UploadLeaderboardScore(board, k_ELeaderboardUploadScoreMethodKeepBest, int32_t(u * 100), nullptr, 0));
+    up.Get(SteamUserStats()->UploadLeaderboardScore(board, k_ELeaderboardUploadScoreMethodKeepBest,
+                                                    int32_t(u * 100), nullptr, 0));
     EXPECT_TRUE(up.record.success);
   }
   Start(kUserA);
   stats = SteamUserStats();
   ResultBox<LeaderboardScoresDownloaded_t> down;
-  EXPECT_EQ(down.Get(stats->DownloadLeaderboardEntries(board, k_ELeaderboardDataRequestGlobalAroundUser, -2, 2)).entryCount, 0);
-  EXPECT_EQ(down.Get(stats->DownloadLeaderboardEntries(board, k_ELeaderboardDataRequestFriends, 0, 0)).entryCount, 0);
+  EXPECT_EQ(down.Get(stats->DownloadLeaderboardEntries(
+                         board, k_ELeaderboardDataRequestGlobalAroundUser, -2, 2))
+                .entryCount,
+            0);
+  EXPECT_EQ(
+      down.Get(stats->DownloadLeaderboardEntries(board, k_ELeaderboardDataRequestFriends, 0, 0))
+          .entryCount,
+      0);
 
-  up.Get(stats->UploadLeaderboardScore(board, k_ELeaderboardUploadScoreMethodKeepBest, 350, nullptr, 0));
+  up.Get(stats->UploadLeaderboardScore(board, k_ELeaderboardUploadScoreMethodKeepBest, 350, nullptr,
+                                       0));
   EXPECT_TRUE(up.record.scoreChanged);
   EXPECT_EQ(up.record.globalRankNew, 4);
-  up.Get(stats->UploadLeaderboardScore(board, k_ELeaderboardUploadScoreMethodKeepBest, 150, nullptr, 0));
+  up.Get(stats->UploadLeaderboardScore(board, k_ELeaderboardUploadScoreMethodKeepBest, 150, nullptr,
+                                       0));
   EXPECT_TRUE(up.record.success);
   EXPECT_FALSE(up.record.scoreChanged);
   EXPECT_EQ(up.record.globalRankPrevious, 4);
@@ -284,7 +303,8 @@ TEST_F(SteamServiceTest, LeaderboardsRankKeepBestAndDownload) {
         rows.push_back(e);
       }
       LeaderboardEntry_t e{};
-      EXPECT_FALSE(SteamUserStats()->GetDownloadedLeaderboardEntry(r->entries, r->entryCount, &e, nullptr, 0));
+      EXPECT_FALSE(SteamUserStats()->GetDownloadedLeaderboardEntry(r->entries, r->entryCount, &e,
+                                                                   nullptr, 0));
     }
     SteamCallResult<RowReader, LeaderboardScoresDownloaded_t> result;
   };
@@ -301,7 +321,8 @@ TEST_F(SteamServiceTest, LeaderboardsRankKeepBestAndDownload) {
   };
   for (const Case& c : cases) {
     RowReader reader;
-    reader.result.Set(stats->DownloadLeaderboardEntries(board, c.request, c.start, c.end), &reader, &RowReader::On);
+    reader.result.Set(stats->DownloadLeaderboardEntries(board, c.request, c.start, c.end), &reader,
+                      &RowReader::On);
     SteamAPI_RunCallbacks();
     std::vector<int32_t> scores;
     for (size_t i = 0; i < reader.rows.size(); ++i) {
@@ -317,13 +338,20 @@ TEST_F(SteamServiceTest, LeaderboardsRankKeepBestAndDownload) {
 
   // An ascending board ranks low scores first.
   const SteamLeaderboard_t laps =
-      find.Get(stats->FindOrCreateLeaderboard("Laps", k_ELeaderboardSortMethodAscending, k_ELeaderboardDisplayTypeNumeric)).board;
-  up.Get(stats->UploadLeaderboardScore(laps, k_ELeaderboardUploadScoreMethodKeepBest, 90, nullptr, 0));
-  up.Get(stats->UploadLeaderboardScore(laps, k_ELeaderboardUploadScoreMethodKeepBest, 80, nullptr, 0));
+      find.Get(stats->FindOrCreateLeaderboard("Laps", k_ELeaderboardSortMethodAscending,
+                                              k_ELeaderboardDisplayTypeNumeric))
+          .board;
+  up.Get(
+      stats->UploadLeaderboardScore(laps, k_ELeaderboardUploadScoreMethodKeepBest, 90, nullptr, 0));
+  up.Get(
+      stats->UploadLeaderboardScore(laps, k_ELeaderboardUploadScoreMethodKeepBest, 80, nullptr, 0));
   EXPECT_TRUE(up.record.scoreChanged);
-  up.Get(stats->UploadLeaderboardScore(laps, k_ELeaderboardUploadScoreMethodKeepBest, 85, nullptr, 0));
+  up.Get(
+      stats->UploadLeaderboardScore(laps, k_ELeaderboardUploadScoreMethodKeepBest, 85, nullptr, 0));
   EXPECT_FALSE(up.record.scoreChanged);
-  EXPECT_FALSE(up.Get(stats->UploadLeaderboardScore(999, k_ELeaderboardUploadScoreMethodKeepBest, 1, nullptr, 0)).success);
+  EXPECT_FALSE(up.Get(stats->UploadLeaderboardScore(999, k_ELeaderboardUploadScoreMethodKeepBest, 1,
+                                                    nullptr, 0))
+                   .success);
 }
 
 TEST_F(SteamServiceTest, DamagedBoardFileKeepsTheGoodRows) {
@@ -332,22 +360,29 @@ TEST_F(SteamServiceTest, DamagedBoardFileKeepsTheGoodRows) {
   const std::string shared = folder_ + "/steam/";
   ::mkdir(shared.c_str(), 0700);
   WriteFile(shared + "leaderboards.txt",
-            "entry\t5\t5\t0\n"                        // before any board
+            "entry\t5\t5\t0\n"  // before any board
             "board\tScore\t2\t1\n"
             "entry\t76561198000000009\t40\t0\n"
-            "entry\t76561198000000009\t50\t0\n"      // the same user twice
+            "entry\t76561198000000009\t50\t0\n"  // the same user twice
             "entry\tx\t1\t0\n"
             "board\tScore2\n");
   ASSERT_TRUE(SteamAPI_Init());
   ResultBox<LeaderboardFindResult_t> find;
   const SteamLeaderboard_t board =
-      find.Get(SteamUserStats()->FindOrCreateLeaderboard("Score", k_ELeaderboardSortMethodNone, k_ELeaderboardDisplayTypeNone))
+      find.Get(SteamUserStats()->FindOrCreateLeaderboard("Score", k_ELeaderboardSortMethodNone,
+                                                         k_ELeaderboardDisplayTypeNone))
           .board;
   EXPECT_EQ(board, 1u);
   ResultBox<LeaderboardScoresDownloaded_t> down;
-  EXPECT_EQ(down.Get(SteamUserStats()->DownloadLeaderboardEntries(board, k_ELeaderboardDataRequestGlobal, 1, 10)).entryCount, 1);
+  EXPECT_EQ(down.Get(SteamUserStats()->DownloadLeaderboardEntries(
+                         board, k_ELeaderboardDataRequestGlobal, 1, 10))
+                .entryCount,
+            1);
   const std::string text = log.Text();
-  for (int line : {1, 4, 5, 6}) EXPECT_NE(text.find("leaderboards.txt, line " + std::to_string(line)), std::string::npos) << line;
+  for (int line : {1, 4, 5, 6}) {
+    EXPECT_NE(text.find("leaderboards.txt, line " + std::to_string(line)), std::string::npos)
+        << line;
+  }
 }
 
 TEST_F(SteamServiceTest, CloudFilesAreWholeFilesWithPlainNames) {
@@ -357,7 +392,9 @@ TEST_F(SteamServiceTest, CloudFilesAreWholeFilesWithPlainNames) {
   EXPECT_TRUE(cloud->FileWrite("b.prf", "bravo", 5));
   EXPECT_TRUE(cloud->FileWrite("a.prf", "al", 2));
   EXPECT_TRUE(cloud->FileWrite("empty", "", 0));
-  for (const char* bad : {"../x", "sub/x", "..", ".", "", "a\\b", "x.tmp12_3"}) EXPECT_FALSE(cloud->FileWrite(bad, "z", 1)) << bad;
+  for (const char* bad : {"../x", "sub/x", "..", ".", "", "a\\b", "x.tmp12_3"}) {
+    EXPECT_FALSE(cloud->FileWrite(bad, "z", 1)) << bad;
+  }
   EXPECT_FALSE(cloud->FileWrite(std::string(260, 'n').c_str(), "z", 1));
   EXPECT_TRUE(cloud->FileExists("b.prf"));
   EXPECT_FALSE(cloud->FileExists("../b.prf"));
@@ -418,8 +455,9 @@ class SteamWorkshopTest : public SteamServiceTest {
   }
   PublishedFileId_t Publish(const char* file, const char* preview, const char* title) {
     ResultBox<RemoteStoragePublishFileResult_t> publish;
-    const RemoteStoragePublishFileResult_t& r = publish.Get(
-        SteamRemoteStorage()->PublishWorkshopFile(file, preview, kAppId, title, "desc", 0, nullptr, 0, 0));
+    const RemoteStoragePublishFileResult_t& r =
+        publish.Get(SteamRemoteStorage()->PublishWorkshopFile(file, preview, kAppId, title, "desc",
+                                                              0, nullptr, 0, 0));
     EXPECT_EQ(r.result, kSteamResultOK);
     return r.publishedFileId;
   }
@@ -445,7 +483,8 @@ TEST_F(SteamWorkshopTest, PublishDetailsAndDownload) {
   EXPECT_EQ(d.steamIdOwner, kUserA);
   EXPECT_EQ(d.timeUpdated, FixedTime());
   EXPECT_EQ(d.fileSize, 5);
-  EXPECT_EQ(details.Get(SteamRemoteStorage()->GetPublishedFileDetails(id + 100)).result, kSteamResultFileNotFound);
+  EXPECT_EQ(details.Get(SteamRemoteStorage()->GetPublishedFileDetails(id + 100)).result,
+            kSteamResultFileNotFound);
 
   // Another user downloads it.
   Start(kUserB);
@@ -488,18 +527,22 @@ TEST_F(SteamWorkshopTest, OnlyTheOwnerUpdatesAnItem) {
   update = storage->CreatePublishedFileUpdateRequest(id);
   storage->UpdatePublishedFileFile(update, "level.lvl");
   storage->UpdatePublishedFileTitle(update, "Taken");
-  EXPECT_EQ(commit.Get(storage->CommitPublishedFileUpdate(update)).result, kSteamResultAccessDenied);
+  EXPECT_EQ(commit.Get(storage->CommitPublishedFileUpdate(update)).result,
+            kSteamResultAccessDenied);
   EXPECT_STREQ(details.Get(storage->GetPublishedFileDetails(id)).title, "New title");
   EXPECT_EQ(details.record.file, second);
-  EXPECT_EQ(commit.Get(storage->CommitPublishedFileUpdate(update)).result, kSteamResultInvalidParam);  // used up
+  EXPECT_EQ(commit.Get(storage->CommitPublishedFileUpdate(update)).result,
+            kSteamResultInvalidParam);  // used up
 }
 
 TEST_F(SteamWorkshopTest, SubscribedItemsPageByFifty) {
   // 120 items of this application and one of another, written as the folder holds them.
   std::string rows;
-  for (int i = 1; i <= 121; ++i)
-    rows += "item\t" + std::to_string(i) + "\t" + std::to_string(i == 121 ? kAppId + 1 : kAppId) + "\t" +
-            std::to_string(kUserB) + "\t0\t0\t1\t1\t0\t0\t0\t0\tItem " + std::to_string(i) + "\t\n";
+  for (int i = 1; i <= 121; ++i) {
+    rows += "item\t" + std::to_string(i) + "\t" + std::to_string(i == 121 ? kAppId + 1 : kAppId) +
+            "\t" + std::to_string(kUserB) + "\t0\t0\t1\t1\t0\t0\t0\t0\tItem " + std::to_string(i) +
+            "\t\n";
+  }
   SteamAPI_Shutdown();
   ::mkdir((folder_ + "/workshop").c_str(), 0700);
   WriteFile(folder_ + "/workshop/workshop.txt", rows);
@@ -521,7 +564,8 @@ TEST_F(SteamWorkshopTest, SubscribedItemsPageByFifty) {
   ResultBox<RemoteStorageUnsubscribePublishedFileResult_t> unsubscribe;
   EXPECT_EQ(unsubscribe.Get(storage->UnsubscribePublishedFile(7)).result, kSteamResultOK);
   EXPECT_EQ(gone.records.size(), 1u);
-  EXPECT_EQ(unsubscribe.Get(storage->UnsubscribePublishedFile(121)).result, kSteamResultFileNotFound);
+  EXPECT_EQ(unsubscribe.Get(storage->UnsubscribePublishedFile(121)).result,
+            kSteamResultFileNotFound);
   Start(kUserA);  // the unsubscription is the user's and lasts
   EXPECT_EQ(page.Get(SteamRemoteStorage()->EnumerateUserSubscribedFiles(0)).totalResultCount, 119);
   Start(kUserB);
@@ -548,11 +592,16 @@ TEST_F(SteamWorkshopTest, VotesAndUserActions) {
   EXPECT_EQ(mine.Get(storage->GetUserPublishedItemVoteDetails(id)).vote, kWorkshopVoteFor);
 
   ResultBox<RemoteStorageSetUserPublishedFileActionResult_t> action;
-  EXPECT_EQ(action.Get(storage->SetUserPublishedFileAction(id, kWorkshopActionCompleted)).result, kSteamResultOK);
-  EXPECT_EQ(action.Get(storage->SetUserPublishedFileAction(id + 9, kWorkshopActionPlayed)).result, kSteamResultFileNotFound);
+  EXPECT_EQ(action.Get(storage->SetUserPublishedFileAction(id, kWorkshopActionCompleted)).result,
+            kSteamResultOK);
+  EXPECT_EQ(action.Get(storage->SetUserPublishedFileAction(id + 9, kWorkshopActionPlayed)).result,
+            kSteamResultFileNotFound);
   ResultBox<RemoteStorageEnumeratePublishedFilesByUserActionResult_t> marked;
-  EXPECT_EQ(marked.Get(storage->EnumeratePublishedFilesByUserAction(kWorkshopActionPlayed, 0)).totalResultCount, 0);
-  const auto& done = marked.Get(storage->EnumeratePublishedFilesByUserAction(kWorkshopActionCompleted, 0));
+  EXPECT_EQ(marked.Get(storage->EnumeratePublishedFilesByUserAction(kWorkshopActionPlayed, 0))
+                .totalResultCount,
+            0);
+  const auto& done =
+      marked.Get(storage->EnumeratePublishedFilesByUserAction(kWorkshopActionCompleted, 0));
   ASSERT_EQ(done.resultsReturned, 1);
   EXPECT_EQ(done.publishedFileIds[0], id);
   EXPECT_EQ(done.timeUpdated[0], FixedTime());
@@ -564,13 +613,20 @@ TEST_F(SteamWorkshopTest, ShareAndPublishRefusals) {
   EXPECT_EQ(share.Get(storage->FileShare("missing")).result, kSteamResultFileNotFound);
   EXPECT_EQ(share.Get(storage->FileShare("../etc")).result, kSteamResultFileNotFound);
   ResultBox<RemoteStoragePublishFileResult_t> publish;
-  EXPECT_EQ(publish.Get(storage->PublishWorkshopFile("missing", "", kAppId, "t", "d", 0, nullptr, 0, 0)).result,
-            kSteamResultFileNotFound);
+  EXPECT_EQ(
+      publish.Get(storage->PublishWorkshopFile("missing", "", kAppId, "t", "d", 0, nullptr, 0, 0))
+          .result,
+      kSteamResultFileNotFound);
   Share("a.lvl", "A");
-  EXPECT_EQ(publish.Get(storage->PublishWorkshopFile("a.lvl", "nopreview.png", kAppId, "t", "d", 0, nullptr, 0, 0)).result,
+  EXPECT_EQ(publish
+                .Get(storage->PublishWorkshopFile("a.lvl", "nopreview.png", kAppId, "t", "d", 0,
+                                                  nullptr, 0, 0))
+                .result,
             kSteamResultFileNotFound);
-  EXPECT_EQ(publish.Get(storage->PublishWorkshopFile("a.lvl", "", kAppId + 1, "t", "d", 0, nullptr, 0, 0)).result,
-            kSteamResultInvalidParam);
+  EXPECT_EQ(
+      publish.Get(storage->PublishWorkshopFile("a.lvl", "", kAppId + 1, "t", "d", 0, nullptr, 0, 0))
+          .result,
+      kSteamResultInvalidParam);
   // A shared file whose content was changed behind the service is not served.
   ScopedLog log;
   const UGCHandle_t handle = Share("b.lvl", "BBB");

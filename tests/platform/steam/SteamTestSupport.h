@@ -18,7 +18,8 @@ constexpr uint64_t kUserA = 76561198000000001ull;
 constexpr uint64_t kUserB = 76561198000000002ull;
 constexpr uint32_t kAppId = 4242;
 
-inline SteamServiceSettings Settings(const std::string& folder, uint64_t user = kUserA, const char* persona = "Tester") {
+inline SteamServiceSettings Settings(const std::string& folder, uint64_t user = kUserA,
+                                     const char* persona = "Tester") {
   SteamServiceSettings s;
   s.folder = folder;
   s.userId = user;

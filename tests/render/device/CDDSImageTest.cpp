@@ -68,14 +68,15 @@ TEST(CDDSImage, ClassifiesUncompressedFormatsAndRejectsTheRest) {
       {kRGBA, 0, 32, 0xFF, IMAGE_OK, GL_RGBA, 4},
       {kRGB, 0, 32, 0xFF0000, IMAGE_OK, GL_BGRA, 4},
       {kRGB, 0, 24, 0xFF0000, IMAGE_OK, GL_RGB, 3},
-      {kRGBA, 0, 24, 0xFF, IMAGE_UNSUPPORTED, 0, 0},        // 24 bits only without alpha
+      {kRGBA, 0, 24, 0xFF, IMAGE_UNSUPPORTED, 0, 0},  // 24 bits only without alpha
       {kRGB, 0, 16, 0xF800, IMAGE_UNSUPPORTED, 0, 0},
       {kRGBA | 0x200, 0, 32, 0xFF, IMAGE_UNSUPPORTED, 0, 0},  // flags must match exactly
       {kFourCCFlag, FourCC("DXT2"), 0, 0, IMAGE_UNSUPPORTED, 0, 0},
       {kFourCCFlag, FourCC("ATI2"), 0, 0, IMAGE_UNSUPPORTED, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.flags << " " << c.fourCC << " " << std::dec << c.bits);
+    SCOPED_TRACE(testing::Message()
+                 << std::hex << c.flags << " " << c.fourCC << " " << std::dec << c.bits);
     DDSHead head;
     head.width = 4;
     head.height = 2;
@@ -133,8 +134,9 @@ TEST(CDDSImage, RejectsBadHeadsAndCutsOverlongMipChains) {
   EXPECT_EQ(dds.Parse(wrongMagic.data(), wrongMagic.size(), false), IMAGE_OK);
   EXPECT_EQ(dds.Parse(good.data(), 3, true), IMAGE_NOT_DDS);
   EXPECT_EQ(dds.Parse(good.data(), 127, true), IMAGE_TRUNCATED);
-  for (size_t cut : {size_t(128), good.size() - 8, good.size() - 1})
+  for (size_t cut : {size_t(128), good.size() - 8, good.size() - 1}) {
     EXPECT_EQ(dds.Parse(good.data(), cut, true), IMAGE_TRUNCATED) << cut;
+  }
 
   DDSHead head;
   head.pixelFlags = kFourCCFlag;
@@ -143,7 +145,8 @@ TEST(CDDSImage, RejectsBadHeadsAndCutsOverlongMipChains) {
     head.width = size.first;
     head.height = size.second;
     const Bytes file = MakeDDS(head, Pattern(64, 3));
-    EXPECT_EQ(dds.Parse(file.data(), file.size(), true), IMAGE_BAD_SIZE) << size.first << "x" << size.second;
+    EXPECT_EQ(dds.Parse(file.data(), file.size(), true), IMAGE_BAD_SIZE)
+        << size.first << "x" << size.second;
   }
   // A huge but accepted size whose data is missing.
   head.width = head.height = 16384;

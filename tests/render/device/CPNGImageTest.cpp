@@ -47,20 +47,62 @@ TEST(CPNGImage, ConvertsEveryColourTypeToRGBA) {
     bool interlace;
     Bytes expected;
   } cases[] = {
-      {"rgb", PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {}, {}, false,
+      {"rgb",
+       PNG_COLOR_TYPE_RGB,
+       8,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+       {},
+       {},
+       false,
        {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}},
-      {"grey", PNG_COLOR_TYPE_GRAY, 8, {0, 50, 100, 255}, {}, {}, false,
+      {"grey",
+       PNG_COLOR_TYPE_GRAY,
+       8,
+       {0, 50, 100, 255},
+       {},
+       {},
+       false,
        {0, 0, 0, 255, 50, 50, 50, 255, 100, 100, 100, 255, 255, 255, 255, 255}},
-      {"grey 1 bit", PNG_COLOR_TYPE_GRAY, 1, {0x40, 0x80}, {}, {}, false,
+      {"grey 1 bit",
+       PNG_COLOR_TYPE_GRAY,
+       1,
+       {0x40, 0x80},
+       {},
+       {},
+       false,
        {0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 255}},
-      {"grey alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, {9, 1, 8, 2, 7, 3, 6, 4}, {}, {}, false,
+      {"grey alpha",
+       PNG_COLOR_TYPE_GRAY_ALPHA,
+       8,
+       {9, 1, 8, 2, 7, 3, 6, 4},
+       {},
+       {},
+       false,
        {9, 9, 9, 1, 8, 8, 8, 2, 7, 7, 7, 3, 6, 6, 6, 4}},
-      {"rgb 16 bit", PNG_COLOR_TYPE_RGB, 16, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10, 0, 11, 0, 12, 0},
-       {}, {}, false, {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}},
-      {"palette with transparency", PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 1, 0}, {10, 20, 30, 40, 50, 60}, {128}, false,
+      {"rgb 16 bit",
+       PNG_COLOR_TYPE_RGB,
+       16,
+       {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10, 0, 11, 0, 12, 0},
+       {},
+       {},
+       false,
+       {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}},
+      {"palette with transparency",
+       PNG_COLOR_TYPE_PALETTE,
+       8,
+       {0, 1, 1, 0},
+       {10, 20, 30, 40, 50, 60},
+       {128},
+       false,
        {10, 20, 30, 128, 40, 50, 60, 255, 40, 50, 60, 255, 10, 20, 30, 128}},
-      {"interlaced rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {}, {},
-       true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+      {"interlaced rgba",
+       PNG_COLOR_TYPE_RGB_ALPHA,
+       8,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+       {},
+       {},
+       true,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -104,7 +146,9 @@ TEST(CPNGImage, RejectsTruncatedCorruptAndOversizedFiles) {
     claimed[at + 3] = 0x80;
   }
   const uint32_t sum = uint32_t(crc32(crc32(0, nullptr, 0), claimed.data() + 12, 17));
-  for (int i = 0; i < 4; ++i) claimed[29 + i] = uint8_t(sum >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i) {
+    claimed[29 + i] = uint8_t(sum >> (24 - 8 * i));
+  }
   EXPECT_EQ(image.ReadPNGMemory(claimed.data(), claimed.size(), detail), IMAGE_BAD_PNG);
   EXPECT_STREQ(detail, "image data cannot fit in the file");
 

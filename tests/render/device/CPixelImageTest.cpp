@@ -85,9 +85,8 @@ TEST(CPixelImage, NearestResizeStepsWholePixels) {
   ASSERT_EQ(image.Resize(2, 1, 0), 1);
   EXPECT_EQ(PixelsOf(image), (Bytes{1, 1, 1, 3, 3, 3}));
   ASSERT_EQ(image.Resize(4, 3, 0), 1);
-  EXPECT_EQ(PixelsOf(image),
-            (Bytes{1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 1,
-                   1, 1, 3, 3, 3, 3, 3, 3}));
+  EXPECT_EQ(PixelsOf(image), (Bytes{1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1,
+                                    3, 3, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3, 3}));
   EXPECT_EQ(image.GetDataLength(), 4 * 3 * 3);
 }
 
@@ -96,13 +95,14 @@ TEST(CPixelImage, BilinearResizeMixesNeighboursAndStaysInsideNarrowSources) {
   Fill(image, 2, 1, 32, {0, 100, 200, 9, 100, 200, 0, 9});
   ASSERT_EQ(image.Resize(4, 1, 1), 1);
   // x = k x 1 / 4: weights 0, 0.25, 0.5, 0.75 of the second pixel; alpha becomes 255.
-  EXPECT_EQ(PixelsOf(image), (Bytes{0, 100, 200, 255, 25, 125, 150, 255, 50, 150, 100, 255, 75, 175, 50, 255}));
+  EXPECT_EQ(PixelsOf(image),
+            (Bytes{0, 100, 200, 255, 25, 125, 150, 255, 50, 150, 100, 255, 75, 175, 50, 255}));
 
   CPNGImage column;  // one pixel wide: the right neighbour is the pixel itself
   Fill(column, 1, 2, 32, {10, 20, 30, 40, 50, 60, 70, 80});
   ASSERT_EQ(column.Resize(3, 2, 1), 1);
-  EXPECT_EQ(PixelsOf(column), (Bytes{10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255, 30, 40, 50, 255,
-                                     30, 40, 50, 255, 30, 40, 50, 255}));
+  EXPECT_EQ(PixelsOf(column), (Bytes{10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255,
+                                     30, 40, 50, 255, 30, 40, 50, 255, 30, 40, 50, 255}));
 }
 
 TEST(ImageFile, PadsToPowersOfTwoWithZeroTexels) {

@@ -31,7 +31,8 @@ TEST(CTGAImage, WritesAndReadsBackItsHeaderAndPixels) {
     ASSERT_EQ(out.CreateTGA(5, 3, bits, pixels), 1);
     EXPECT_EQ(out.GetPixels(), pixels);  // taken over
     const uint8_t* h = out.GetHeader();
-    EXPECT_EQ(Bytes(h, h + 18), (Bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 3, 0, uint8_t(bits), 0}));
+    EXPECT_EQ(Bytes(h, h + 18),
+              (Bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 3, 0, uint8_t(bits), 0}));
     ASSERT_EQ(out.WriteTGARaw(path.c_str()), 1);
 
     const Bytes file = ReadBytes(path);

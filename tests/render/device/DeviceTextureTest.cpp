@@ -9,7 +9,9 @@
 #include "render/device/RenderTestFixture.h"
 
 namespace {
-std::string Bind(const tagITEXINFO* t) { return "glBindTexture(3553, " + std::to_string(t->glName) + ")"; }
+std::string Bind(const tagITEXINFO* t) {
+  return "glBindTexture(3553, " + std::to_string(t->glName) + ")";
+}
 }  // namespace
 
 TEST_F(RenderDeviceTest, BindTextureUsesTheCache) {

@@ -30,7 +30,8 @@ OsDisplayMode Mode(int w, int h, int bits = 32, int hz = 60) {
   return m;
 }
 
-FakeDevice Device(const char* name, bool primary, std::vector<OsDisplayMode> modes, bool attached = true) {
+FakeDevice Device(const char* name, bool primary, std::vector<OsDisplayMode> modes,
+                  bool attached = true) {
   FakeDevice d{};
   std::snprintf(d.device.string, sizeof d.device.string, "%s", name);
   d.device.primary = primary;
@@ -48,7 +49,9 @@ class DisplayDevicesTest : public ::testing::Test {
     g_changes.clear();
     SDisplaySource source;
     source.enumDevice = [](int n, OsDisplayDevice* out) {
-      if (n < 0 || n >= int(g_system.size())) return false;
+      if (n < 0 || n >= int(g_system.size())) {
+        return false;
+      }
       *out = g_system[size_t(n)].device;
       return true;
     };
@@ -58,7 +61,9 @@ class DisplayDevicesTest : public ::testing::Test {
         *out = d.current;
         return true;
       }
-      if (m < 0 || m >= int(d.modes.size())) return false;
+      if (m < 0 || m >= int(d.modes.size())) {
+        return false;
+      }
       *out = d.modes[size_t(m)];
       return true;
     };
@@ -78,7 +83,9 @@ class DisplayDevicesTest : public ::testing::Test {
   }
   static std::vector<std::string> Labels(const tagDD* d) {
     std::vector<std::string> out;
-    for (const tagDM* m = d->modes.GetHead(); m != nullptr; m = m->next) out.push_back(m->label);
+    for (const tagDM* m = d->modes.GetHead(); m != nullptr; m = m->next) {
+      out.push_back(m->label);
+    }
     return out;
   }
 };
@@ -89,8 +96,8 @@ TEST_F(DisplayDevicesTest, ModesKeepOneEntryPerResolution) {
   stretched.fixedOutput = 1;
   g_system = {Device("Panel", true,
                      {Mode(1920, 1080, 32, 60), Mode(1280, 720, 32, 60), Mode(1920, 1080, 32, 75),
-                      Mode(1920, 1080, 32, 70), Mode(800, 600, 16, 60), Mode(1280, 720, 24, 90), stretched,
-                      Mode(1024, 768, 32, 60)})};
+                      Mode(1920, 1080, 32, 70), Mode(800, 600, 16, 60), Mode(1280, 720, 24, 90),
+                      stretched, Mode(1024, 768, 32, 60)})};
   ASSERT_EQ(CountDisplayDevices(), 1);
   const tagDD* d = GetDisplayDevice(0);
   // 75 Hz wins over 60 and 70; a 16-bit mode never shows; a stretched mode replaces one of its
@@ -103,7 +110,8 @@ TEST_F(DisplayDevicesTest, ModesKeepOneEntryPerResolution) {
 }
 
 TEST_F(DisplayDevicesTest, DevicesArePrimaryFirstAndNumberedWhenThereAreSeveral) {
-  g_system = {Device("Left", false, {Mode(1280, 1024)}), Device("Unplugged", false, {Mode(640, 480)}, false),
+  g_system = {Device("Left", false, {Mode(1280, 1024)}),
+              Device("Unplugged", false, {Mode(640, 480)}, false),
               Device("Main", true, {Mode(1920, 1080)}), Device("Right", false, {Mode(1600, 900)})};
   ASSERT_EQ(CountDisplayDevices(), 3);
   EXPECT_STREQ(GetDisplayDevice(0)->label, "Main (#1)");
@@ -119,9 +127,12 @@ TEST_F(DisplayDevicesTest, DevicesArePrimaryFirstAndNumberedWhenThereAreSeveral)
   DisplaySettings s{};
   s.device = 1;
   std::vector<std::pair<std::string, int>> listed;
-  ListDisplayDevices(&s, [](const char* text, int selected, void* c) {
-    static_cast<std::vector<std::pair<std::string, int>>*>(c)->emplace_back(text, selected);
-  }, &listed);
+  ListDisplayDevices(
+      &s,
+      [](const char* text, int selected, void* c) {
+        static_cast<std::vector<std::pair<std::string, int>>*>(c)->emplace_back(text, selected);
+      },
+      &listed);
   EXPECT_EQ(listed, (std::vector<std::pair<std::string, int>>{{"1", 0}, {"2", 1}}));
   int x = 0, y = 0, w = 0, h = 0;
   GetDisplayRect(7, &x, &y, &w, &h);  // clamped to the last device
@@ -131,15 +142,16 @@ TEST_F(DisplayDevicesTest, DevicesArePrimaryFirstAndNumberedWhenThereAreSeveral)
 }
 
 TEST_F(DisplayDevicesTest, TheNearestModeWins) {
-  g_system = {Device("Main", true, {Mode(1280, 720), Mode(1360, 768, 32, 59), Mode(1920, 1080), Mode(1366, 700)})};
+  g_system = {Device(
+      "Main", true, {Mode(1280, 720), Mode(1360, 768, 32, 59), Mode(1920, 1080), Mode(1366, 700)})};
   struct Case {
     int device, width, height;
     int mode, expectWidth, expectHeight;
   } cases[] = {
-      {0, 1366, 768, 1, 1360, 768},   // distance 6 against 68 and 134
-      {-1, 1280, 720, 0, 1280, 720},  // exact; -1 is the first device
-      {5, 4000, 3000, 2, 1920, 1080}, // a device beyond the last is the last
-      {0, 1323, 710, 0, 1280, 720},   // 53 to both 1280x720 and 1366x700: the first wins
+      {0, 1366, 768, 1, 1360, 768},    // distance 6 against 68 and 134
+      {-1, 1280, 720, 0, 1280, 720},   // exact; -1 is the first device
+      {5, 4000, 3000, 2, 1920, 1080},  // a device beyond the last is the last
+      {0, 1323, 710, 0, 1280, 720},    // 53 to both 1280x720 and 1366x700: the first wins
       {0, 0, 0, 0, 1280, 720},
   };
   for (const Case& c : cases) {
@@ -179,7 +191,8 @@ TEST_F(DisplayDevicesTest, FullScreenSettingsChangeTheModeAndTheAspect) {
 }
 
 TEST_F(DisplayDevicesTest, TheDialogFillsItsControlsFromTheSettings) {
-  g_system = {Device("Main", true, {Mode(1920, 1080), Mode(1280, 720)}), Device("Side", false, {Mode(1024, 768)})};
+  g_system = {Device("Main", true, {Mode(1920, 1080), Mode(1280, 720)}),
+              Device("Side", false, {Mode(1024, 768)})};
   std::snprintf(g_RenderApp.appTitle, sizeof g_RenderApp.appTitle, "Korvanta");
   DisplaySettings s{};
   s.device = 9;
@@ -223,7 +236,8 @@ TEST_F(DisplayDevicesTest, TheDialogFillsItsControlsFromTheSettings) {
 }
 
 TEST_F(DisplayDevicesTest, CancelLeavesTheCallersSettingsUntouched) {
-  g_system = {Device("Main", true, {Mode(1920, 1080), Mode(1280, 720)}), Device("Side", false, {Mode(1024, 768)})};
+  g_system = {Device("Main", true, {Mode(1920, 1080), Mode(1280, 720)}),
+              Device("Side", false, {Mode(1024, 768)})};
   DisplaySettings s{};
   s.width = 1280;
   s.height = 720;
@@ -276,7 +290,9 @@ TEST(DisplayDevicesPlatform, TheSystemReportsAtLeastOneDevice) {
   const tagDD* d = GetDisplayDevice(0);
   ASSERT_NE(d, nullptr);
   EXPECT_GT(d->width, 0);
-  for (const tagDM* m = d->modes.GetHead(); m != nullptr; m = m->next) EXPECT_GE(m->mode.bitsPerPixel, 32);
+  for (const tagDM* m = d->modes.GetHead(); m != nullptr; m = m->next) {
+    EXPECT_GE(m->mode.bitsPerPixel, 32);
+  }
   ResetDisplayDevices();
 }
 }  // namespace

@@ -25,11 +25,11 @@ TEST(ImageFile, ReadsPackedFilesAndLogsBadOnesByName) {
   const Bytes png = MakePNG(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4, 5, 6, 7, 8});
   Bytes badPng = png;
   badPng.resize(40);
-  const std::string packPath = packtest::BuildPack(
-      dir, {{"img/a.png", Text(png)},
-            {"img/a.tga", Text(MakeTGA(1, 1, 32, {9, 8, 7, 6}))},
-            {"img/short.png", Text(badPng)},
-            {"img/short.tga", Text(MakeTGA(4, 4, 32, {1, 2, 3}))}});
+  const std::string packPath =
+      packtest::BuildPack(dir, {{"img/a.png", Text(png)},
+                                {"img/a.tga", Text(MakeTGA(1, 1, 32, {9, 8, 7, 6}))},
+                                {"img/short.png", Text(badPng)},
+                                {"img/short.tga", Text(MakeTGA(4, 4, 32, {1, 2, 3}))}});
   CResourcePack pack(packPath.c_str());
   ASSERT_TRUE(pack.IsOpen());
 
@@ -47,8 +47,10 @@ TEST(ImageFile, ReadsPackedFilesAndLogsBadOnesByName) {
   EXPECT_EQ(image.ReadPNG("img/missing.png"), 0);
   const std::string text = log.Text();
   EXPECT_NE(text.find("img/short.png: bad PNG file: "), std::string::npos) << text;
-  EXPECT_NE(text.find("img/short.tga: the file is shorter than its image data!"), std::string::npos) << text;
-  EXPECT_EQ(text.find("missing"), std::string::npos) << text;  // a missing file is not an error here
+  EXPECT_NE(text.find("img/short.tga: the file is shorter than its image data!"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("missing"), std::string::npos)
+      << text;  // a missing file is not an error here
 }
 
 TEST(ImageFile, WrittenFilesReadBackThroughTheFileSystem) {

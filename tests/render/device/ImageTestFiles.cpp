@@ -8,7 +8,9 @@
 namespace imagetest {
 namespace {
 void PutU32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+  for (int i = 0; i < 4; ++i) {
+    b[at + i] = uint8_t(v >> (8 * i));
+  }
 }
 
 void AppendToBytes(png_structp png, png_bytep data, png_size_t n) {
@@ -42,24 +44,26 @@ Bytes MakeDDS(const DDSHead& h, const Bytes& data) {
 Bytes BlockColourImage(int width, int height) {
   // 565-exact colours: channel values whose top bits expand back to themselves.
   static const uint8_t kColours[][4] = {
-      {255, 0, 0, 255}, {0, 255, 0, 0}, {0, 0, 255, 136}, {255, 255, 255, 255},
+      {255, 0, 0, 255}, {0, 255, 0, 0},    {0, 0, 255, 136},   {255, 255, 255, 255},
       {0, 0, 0, 255},   {255, 0, 255, 17}, {0, 255, 255, 255}, {255, 255, 0, 68},
   };
   Bytes rgba(size_t(width) * height * 4);
-  for (int y = 0; y < height; ++y)
+  for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const uint8_t* c = kColours[((y / 4) * 3 + (x / 4)) % 8];
       std::memcpy(&rgba[(size_t(y) * width + x) * 4], c, 4);
     }
+  }
   return rgba;
 }
 
 Bytes DXT1Decoded(Bytes rgba) {
   for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-    if (rgba[i + 3] < 128)
+    if (rgba[i + 3] < 128) {
       rgba[i] = rgba[i + 1] = rgba[i + 2] = rgba[i + 3] = 0;
-    else
+    } else {
       rgba[i + 3] = 255;
+    }
   }
   return rgba;
 }
@@ -70,8 +74,11 @@ Bytes Compress(const Bytes& rgba, int width, int height, int flags) {
   return blocks;
 }
 
-Bytes MakeDXTFile(const char* fourCC, int width, int height, int levels, std::vector<Bytes>* images) {
-  const int flags = fourCC[3] == '1' ? squish::kDxt1 : fourCC[3] == '3' ? squish::kDxt3 : squish::kDxt5;
+Bytes MakeDXTFile(const char* fourCC, int width, int height, int levels,
+                  std::vector<Bytes>* images) {
+  const int flags = fourCC[3] == '1'   ? squish::kDxt1
+                    : fourCC[3] == '3' ? squish::kDxt3
+                                       : squish::kDxt5;
   Bytes data;
   for (int i = 0; i < levels; ++i) {
     const int w = width >> i > 0 ? width >> i : 1;
@@ -79,7 +86,9 @@ Bytes MakeDXTFile(const char* fourCC, int width, int height, int levels, std::ve
     Bytes image = BlockColourImage(w, h);
     Bytes blocks = Compress(image, w, h, flags);
     data.insert(data.end(), blocks.begin(), blocks.end());
-    if (images) images->push_back(image);
+    if (images) {
+      images->push_back(image);
+    }
   }
   DDSHead head;
   head.width = width;
@@ -99,7 +108,9 @@ Bytes MakeTGA(int width, int height, int bits, const Bytes& data, int idLength) 
   b[14] = uint8_t(height);
   b[15] = uint8_t(height >> 8);
   b[16] = uint8_t(bits);
-  for (int i = 0; i < idLength; ++i) b.push_back(uint8_t('A' + i % 26));
+  for (int i = 0; i < idLength; ++i) {
+    b.push_back(uint8_t('A' + i % 26));
+  }
   b.insert(b.end(), data.begin(), data.end());
   return b;
 }
@@ -118,13 +129,21 @@ Bytes MakePNG(int width, int height, int colourType, int bitDepth, const Bytes& 
                interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> colours;
-  for (size_t i = 0; i + 2 < palette.size(); i += 3) colours.push_back({palette[i], palette[i + 1], palette[i + 2]});
-  if (!colours.empty()) png_set_PLTE(png, info, colours.data(), int(colours.size()));
-  if (!trns.empty()) png_set_tRNS(png, info, trns.data(), int(trns.size()), nullptr);
+  for (size_t i = 0; i + 2 < palette.size(); i += 3) {
+    colours.push_back({palette[i], palette[i + 1], palette[i + 2]});
+  }
+  if (!colours.empty()) {
+    png_set_PLTE(png, info, colours.data(), int(colours.size()));
+  }
+  if (!trns.empty()) {
+    png_set_tRNS(png, info, trns.data(), int(trns.size()), nullptr);
+  }
   png_write_info(png, info);
   const size_t rowBytes = rows.size() / size_t(height);
   std::vector<png_bytep> pointers;
-  for (int i = 0; i < height; ++i) pointers.push_back(const_cast<uint8_t*>(rows.data()) + i * rowBytes);
+  for (int i = 0; i < height; ++i) {
+    pointers.push_back(const_cast<uint8_t*>(rows.data()) + i * rowBytes);
+  }
   png_write_image(png, pointers.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

@@ -37,7 +37,8 @@ Bytes DXT1Decoded(Bytes rgba);
 // libsquish compression (flags squish::kDxt1/3/5) of an RGBA image.
 Bytes Compress(const Bytes& rgba, int width, int height, int squishFlags);
 // A DXT DDS with a full mip chain of BlockColourImage levels; levelImages receives each level.
-Bytes MakeDXTFile(const char* fourCC, int width, int height, int levels, std::vector<Bytes>* levelImages);
+Bytes MakeDXTFile(const char* fourCC, int width, int height, int levels,
+                  std::vector<Bytes>* levelImages);
 
 // A TGA file: 18-byte header (image type 2), idLength bytes of ID, then data.
 Bytes MakeTGA(int width, int height, int bits, const Bytes& data, int idLength = 0);

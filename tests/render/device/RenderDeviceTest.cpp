@@ -21,21 +21,33 @@ bool g_fakeExtensionsOn = false;
 int g_fakeVaryings = -1;
 
 const GLubyte* GLAPIENTRY FakeGetString(GLenum name) {
-  static auto real = reinterpret_cast<const GLubyte*(GLAPIENTRY*)(GLenum)>(glrec::RealProc("glGetString"));
-  if (name == GL_VERSION && g_fakeVersion != nullptr) return reinterpret_cast<const GLubyte*>(g_fakeVersion);
-  if (name == GL_EXTENSIONS && g_fakeExtensionsOn) return reinterpret_cast<const GLubyte*>(g_fakeExtensions.c_str());
+  static auto real =
+      reinterpret_cast<const GLubyte*(GLAPIENTRY*)(GLenum)>(glrec::RealProc("glGetString"));
+  if (name == GL_VERSION && g_fakeVersion != nullptr) {
+    return reinterpret_cast<const GLubyte*>(g_fakeVersion);
+  }
+  if (name == GL_EXTENSIONS && g_fakeExtensionsOn) {
+    return reinterpret_cast<const GLubyte*>(g_fakeExtensions.c_str());
+  }
   return real(name);
 }
 
 void GLAPIENTRY FakeGetIntegerv(GLenum name, GLint* value) {
-  static auto real = reinterpret_cast<void(GLAPIENTRY*)(GLenum, GLint*)>(glrec::RealProc("glGetIntegerv"));
+  static auto real =
+      reinterpret_cast<void(GLAPIENTRY*)(GLenum, GLint*)>(glrec::RealProc("glGetIntegerv"));
   real(name, value);
-  if (name == GL_MAX_VARYING_FLOATS && g_fakeVaryings >= 0) *value = g_fakeVaryings;
+  if (name == GL_MAX_VARYING_FLOATS && g_fakeVaryings >= 0) {
+    *value = g_fakeVaryings;
+  }
 }
 
 void* FakeLoader(const char* name) {
-  if (std::strcmp(name, "glGetString") == 0) return reinterpret_cast<void*>(&FakeGetString);
-  if (std::strcmp(name, "glGetIntegerv") == 0) return reinterpret_cast<void*>(&FakeGetIntegerv);
+  if (std::strcmp(name, "glGetString") == 0) {
+    return reinterpret_cast<void*>(&FakeGetString);
+  }
+  if (std::strcmp(name, "glGetIntegerv") == 0) {
+    return reinterpret_cast<void*>(&FakeGetIntegerv);
+  }
   return glrec::Loader(name);
 }
 
@@ -123,9 +135,13 @@ TEST_F(RenderDeviceStartTest, StartUpValuesAndGLState) {
 
 TEST(RenderDeviceParse, ExtensionStringOfAnyLength) {
   std::string text;
-  for (int i = 0; text.size() < 40000; ++i) text += "GL_FAKE_filler_extension_" + std::to_string(i) + " ";
+  for (int i = 0; text.size() < 40000; ++i) {
+    text += "GL_FAKE_filler_extension_" + std::to_string(i) + " ";
+  }
   // Names only count whole and in their exact case.
-  text += "GL_EXT_bgraX gl_arb_texture_non_power_of_two GL_EXT_texture_filter_anisotropic  GL_OES_vertex_array_object";
+  text +=
+      "GL_EXT_bgraX gl_arb_texture_non_power_of_two GL_EXT_texture_filter_anisotropic  "
+      "GL_OES_vertex_array_object";
   text += " GL_EXT_texture_compression_s3tc";
   tagDEVICESTATE s{};
   const uint32_t caps = ParseExtensionString(text.c_str(), &s);
@@ -140,10 +156,12 @@ TEST(RenderDeviceParse, ExtensionStringOfAnyLength) {
       {"", 0, 0},
       {"GL_EXT_texture_compression_dxt1", RCAPS_DXT1_RGB | RCAPS_DXT1_RGBA, 0},
       {"GL_ANGLE_texture_compression_dxt5", RCAPS_DXT_ALL, 1},
-      {"GL_OES_texture_format_BGRA8888 GL_OES_depth_texture GL_OES_depth24", RCAPS_BGRA | RCAPS_DEPTHTEX | RCAPS_DEPTH24, 0},
+      {"GL_OES_texture_format_BGRA8888 GL_OES_depth_texture GL_OES_depth24",
+       RCAPS_BGRA | RCAPS_DEPTHTEX | RCAPS_DEPTH24, 0},
       {"GL_NV_half_float GL_EXT_framebuffer_object GL_APPLE_framebuffer_multisample",
        RCAPS_HALFFLOAT | RCAPS_FBO | RCAPS_FBO_MSAA, 0},
-      {"GL_IMG_texture_compression_pvrtc GL_AMD_compressed_ATC_texture GL_OES_compressed_ETC1_RGB8_texture "
+      {"GL_IMG_texture_compression_pvrtc GL_AMD_compressed_ATC_texture "
+       "GL_OES_compressed_ETC1_RGB8_texture "
        "GL_OES_matrix_palette",
        RCAPS_PVRTC | RCAPS_AMDTC | RCAPS_ETC | RCAPS_MATRIX_PALETTE, 0},
   };
@@ -157,7 +175,9 @@ TEST(RenderDeviceParse, ExtensionStringOfAnyLength) {
   tagDEVICESTATE forced{};
   forced.forceOffDXT = 1;
   forced.forceOffDepth24 = 1;
-  EXPECT_EQ(ParseExtensionString("GL_EXT_texture_compression_s3tc GL_OES_depth24 GL_EXT_bgra", &forced), RCAPS_BGRA);
+  EXPECT_EQ(
+      ParseExtensionString("GL_EXT_texture_compression_s3tc GL_OES_depth24 GL_EXT_bgra", &forced),
+      RCAPS_BGRA);
   EXPECT_EQ(forced.dxtUpload, 0);
 }
 
@@ -167,10 +187,8 @@ TEST(RenderDeviceParse, VersionAndCapsText) {
     bool found;
     int major, minor;
   } cases[] = {
-      {"2.1.2 NVIDIA 1.0", true, 2, 1},
-      {"4.5 (Compatibility Profile) Mesa 22.3.6", true, 4, 5},
-      {"OpenGL ES 3.0 Mesa", true, 3, 0},
-      {"OpenGL ES-CM 1.1", true, 1, 1},
+      {"2.1.2 NVIDIA 1.0", true, 2, 1},   {"4.5 (Compatibility Profile) Mesa 22.3.6", true, 4, 5},
+      {"OpenGL ES 3.0 Mesa", true, 3, 0}, {"OpenGL ES-CM 1.1", true, 1, 1},
       {"no numbers here 7", false, 1, 0},
   };
   for (const Case& c : cases) {
@@ -229,7 +247,9 @@ TEST_F(RenderDeviceStartTest, LimitedModeOnOldVersionsAndFewVaryings) {
 
 TEST_F(RenderDeviceStartTest, ExtensionsFromTheContextOfAnyLength) {
   g_fakeExtensionsOn = true;
-  for (int i = 0; g_fakeExtensions.size() < 20000; ++i) g_fakeExtensions += "GL_X_padding_" + std::to_string(i) + " ";
+  for (int i = 0; g_fakeExtensions.size() < 20000; ++i) {
+    g_fakeExtensions += "GL_X_padding_" + std::to_string(i) + " ";
+  }
   g_fakeExtensions += "GL_ARB_depth_texture GL_ARB_half_float_vertex";
   g_RenderApp.shadowWidth = 0;
   Restart();
@@ -339,8 +359,8 @@ TEST_F(RenderDeviceTest, AlphaTestAllowedSwitch) {
 TEST_F(RenderDeviceTest, MatricesAndTheInstancedWorldPath) {
   float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  view[12] = 5.0f;   // translate x
-  world[0] = 2.0f;   // scale x
+  view[12] = 5.0f;  // translate x
+  world[0] = 2.0f;  // scale x
   SetViewMatrix(view);
   SetWorldMatrix(world);
   EXPECT_EQ(g_DeviceState.viewChanges, 1);
@@ -459,7 +479,9 @@ TEST_F(RenderDeviceTest, ProjectorMatrixAndViewportMapping) {
   // The target projects onto the texture's centre.
   const float* m = g_DeviceMatrices.texture.m;
   float p[4];
-  for (int j = 0; j < 4; ++j) p[j] = target[0] * m[j] + target[1] * m[4 + j] + target[2] * m[8 + j] + m[12 + j];
+  for (int j = 0; j < 4; ++j) {
+    p[j] = target[0] * m[j] + target[1] * m[4 + j] + target[2] * m[8 + j] + m[12 + j];
+  }
   EXPECT_NEAR(p[0] / p[3], 0.5f, 1e-4);
   EXPECT_NEAR(p[1] / p[3], 0.5f, 1e-4);
 

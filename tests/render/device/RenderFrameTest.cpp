@@ -138,14 +138,18 @@ TEST_F(RenderFrameTest, StatisticsText) {
   FormatStatisticsText(1, text, sizeof(text));
   const std::string one = text;
   EXPECT_EQ(one.rfind("fps: 30.00, fFI: 1.0000\nallocs: ", 0), 0u) << one;
-  EXPECT_NE(one.find("\ntris: 10 (300 tps)\nbatches: 1 (10 tpb)\nreusedBatches: 0 \n"), std::string::npos) << one;
+  EXPECT_NE(one.find("\ntris: 10 (300 tps)\nbatches: 1 (10 tpb)\nreusedBatches: 0 \n"),
+            std::string::npos)
+      << one;
   EXPECT_NE(one.find("keys: 0x000000ab\n"), std::string::npos) << one;
 
   FormatStatisticsText(2, text, sizeof(text));
   const std::string two = text;
   double generic = -1, generic2 = -1;
   ASSERT_NE(two.find("\ngen: "), std::string::npos) << two;
-  EXPECT_EQ(std::sscanf(two.c_str() + two.find("\ngen: "), "\ngen: %lf/%lf", &generic, &generic2), 2) << two;
+  EXPECT_EQ(std::sscanf(two.c_str() + two.find("\ngen: "), "\ngen: %lf/%lf", &generic, &generic2),
+            2)
+      << two;
   EXPECT_GT(generic, 0.0) << "heap 0 is in use";
   EXPECT_NE(two.find("\n rw: "), std::string::npos) << two;
   EXPECT_NE(two.find("\ntotal/peak: "), std::string::npos) << two;
@@ -162,7 +166,8 @@ TEST_F(RenderFrameTest, StatisticsText) {
 }
 
 TEST_F(RenderFrameTest, TextureViewerBindsTheListedTexture) {
-  const std::string dummy = "glBindTexture(3553, " + std::to_string(g_DefaultTextures.dummy->glName) + ")";
+  const std::string dummy =
+      "glBindTexture(3553, " + std::to_string(g_DefaultTextures.dummy->glName) + ")";
   g_RenderApp.textureViewer = 1;  // the first listed texture: "Dummy.dds"
   DrawDebugInfo();
   EXPECT_GE(glrec::CountText(dummy), 1) << glrec::Dump();

@@ -66,7 +66,9 @@ TEST_F(RenderDeviceTest, DefaultLightAndMaterial) {
 }
 
 TEST_F(RenderDeviceTest, PointLightsNearestFirstWithinTheBudget) {
-  for (int i = 0; i < 65; ++i) AddPointLight(0, 0, 0, 1, 0xFFFFFFFFu);
+  for (int i = 0; i < 65; ++i) {
+    AddPointLight(0, 0, 0, 1, 0xFFFFFFFFu);
+  }
   EXPECT_EQ(g_Lighting.pointLightCount, 64);
   ClearPointLights();
 

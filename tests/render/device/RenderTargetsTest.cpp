@@ -13,7 +13,9 @@
 namespace {
 using RenderTargetsTest = DeviceTextureListTest;
 
-std::string BindFramebuffer(unsigned fb) { return "glBindFramebufferEXT(36160, " + std::to_string(fb) + ")"; }
+std::string BindFramebuffer(unsigned fb) {
+  return "glBindFramebufferEXT(36160, " + std::to_string(fb) + ")";
+}
 
 TEST_F(RenderTargetsTest, SizesFollowTheWindowAndThePowerOfTwoRule) {
   struct Case {
@@ -27,10 +29,11 @@ TEST_F(RenderTargetsTest, SizesFollowTheWindowAndThePowerOfTwoRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rtWidth);
-    if (c.anySize)
+    if (c.anySize) {
       g_DeviceState.caps |= RCAPS_NONPOW2;
-    else
+    } else {
       g_DeviceState.caps &= ~RCAPS_NONPOW2;
+    }
     g_RenderApp.rtWidth = c.rtWidth;
     g_RenderApp.rtHeight = c.rtHeight;
     g_RenderApp.shadowWidth = 0;
@@ -65,7 +68,9 @@ TEST_F(RenderTargetsTest, SizesFollowTheWindowAndThePowerOfTwoRule) {
 }
 
 TEST_F(RenderTargetsTest, DrawingLandsInThePushedTarget) {
-  if (!g_DeviceDetection.fboUsable) GTEST_SKIP() << "no framebuffer objects";
+  if (!g_DeviceDetection.fboUsable) {
+    GTEST_SKIP() << "no framebuffer objects";
+  }
   tagITEXINFO* target = CreateRenderTarget(GL_BGRA, 16, 8, 0, "target");
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(IsRenderTarget(target), 1);
@@ -90,18 +95,26 @@ TEST_F(RenderTargetsTest, DrawingLandsInThePushedTarget) {
   int w = 0;
   const imagetest::Bytes texels = ReadTexture(GL_TEXTURE_2D, target->glName, 0, &w, nullptr);
   ASSERT_EQ(w, 16);
-  EXPECT_EQ(imagetest::Bytes(texels.begin(), texels.begin() + 4), (imagetest::Bytes{0, 0, 255, 255}));
-  EXPECT_EQ(imagetest::Bytes(texels.begin() + 12 * 4, texels.begin() + 13 * 4), (imagetest::Bytes{255, 0, 0, 255}));
+  EXPECT_EQ(imagetest::Bytes(texels.begin(), texels.begin() + 4),
+            (imagetest::Bytes{0, 0, 255, 255}));
+  EXPECT_EQ(imagetest::Bytes(texels.begin() + 12 * 4, texels.begin() + 13 * 4),
+            (imagetest::Bytes{255, 0, 0, 255}));
   EXPECT_EQ(DestroyRenderTarget(other), 1);
   EXPECT_EQ(DestroyRenderTarget(target), 1);
   EXPECT_EQ(DestroyRenderTarget(nullptr), 0);
 }
 
 TEST_F(RenderTargetsTest, TheStackHoldsSevenTargetsAboveTheWindow) {
-  if (!g_DeviceDetection.fboUsable) GTEST_SKIP() << "no framebuffer objects";
+  if (!g_DeviceDetection.fboUsable) {
+    GTEST_SKIP() << "no framebuffer objects";
+  }
   std::vector<tagITEXINFO*> targets;
-  for (int i = 0; i < 8; ++i) targets.push_back(CreateRenderTarget(GL_BGRA, 4, 4, 0, nullptr));
-  for (int i = 0; i < 7; ++i) PushRenderTarget(targets[size_t(i)]);
+  for (int i = 0; i < 8; ++i) {
+    targets.push_back(CreateRenderTarget(GL_BGRA, 4, 4, 0, nullptr));
+  }
+  for (int i = 0; i < 7; ++i) {
+    PushRenderTarget(targets[size_t(i)]);
+  }
   EXPECT_EQ(g_RenderTargetStack.iRTStackPtr, 7);
   glrec::Clear();
   PushRenderTarget(targets[7]);  // refused: the stack is full
@@ -132,12 +145,17 @@ TEST_F(RenderTargetsTest, TheStackHoldsSevenTargetsAboveTheWindow) {
   EXPECT_EQ(g_RenderTargetStack.slots[1], nullptr);
   EXPECT_EQ(GetCurrentRenderTarget(), nullptr);
   PopRenderTarget(targets[0]);
-  for (size_t i = 0; i < targets.size(); ++i)
-    if (i != 1) DestroyRenderTarget(targets[i]);
+  for (size_t i = 0; i < targets.size(); ++i) {
+    if (i != 1) {
+      DestroyRenderTarget(targets[i]);
+    }
+  }
 }
 
 TEST_F(RenderTargetsTest, AttachmentsAndDrawBuffersOnlyWhilePushed) {
-  if (!g_DeviceDetection.fboUsable) GTEST_SKIP() << "no framebuffer objects";
+  if (!g_DeviceDetection.fboUsable) {
+    GTEST_SKIP() << "no framebuffer objects";
+  }
   tagITEXINFO* target = CreateRenderTarget(GL_BGRA, 8, 8, 0, "mrt");
   tagITEXINFO* second = CreateRenderTarget(GL_BGRA, 8, 8, 0, "second");
   glrec::Clear();
@@ -148,7 +166,8 @@ TEST_F(RenderTargetsTest, AttachmentsAndDrawBuffersOnlyWhilePushed) {
   EXPECT_EQ(g_DeviceState.drawBuffers, 1);
   SetRenderTargetAttachment(1, second);
   EXPECT_EQ(g_DeviceState.drawBuffers, 2);
-  EXPECT_EQ(glrec::CountText("glFramebufferTexture2DEXT(36160, 36065, 3553, " + std::to_string(second->glName) + ", 0)"),
+  EXPECT_EQ(glrec::CountText("glFramebufferTexture2DEXT(36160, 36065, 3553, " +
+                             std::to_string(second->glName) + ", 0)"),
             1);
   DetachRenderTargetAttachment(second, 1);
   EXPECT_EQ(g_DeviceState.drawBuffers, 1);
@@ -162,7 +181,8 @@ TEST_F(RenderTargetsTest, FrameAndMainTargets) {
   glrec::Clear();
   const int updates = g_DeviceState.frameTextureUpdates;
   EXPECT_EQ(GetFrameTexture(1), g_RenderTargets.frame);
-  EXPECT_EQ(glrec::CountText("glCopyTexSubImage2D(3553, 0, 0, 0, 0, 0, 128, 96)"), 1) << glrec::Dump();
+  EXPECT_EQ(glrec::CountText("glCopyTexSubImage2D(3553, 0, 0, 0, 0, 0, 128, 96)"), 1)
+      << glrec::Dump();
   EXPECT_EQ(g_DeviceState.frameTextureUpdates, updates + 1);
   EXPECT_EQ(GetExtraRenderTarget1(), nullptr);
   EXPECT_EQ(GetExtraRenderTarget2(), nullptr);

@@ -58,7 +58,9 @@ void RenderDeviceTest::SetUp() {
 }
 
 void RenderDeviceTest::TearDown() {
-  if (!OsHasGLWindow()) return;
+  if (!OsHasGLWindow()) {
+    return;
+  }
   if (g_GL.glGetError != nullptr) {
     EXPECT_EQ(g_GL.glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << glrec::Dump();
   }
@@ -78,7 +80,8 @@ std::array<int, 4> RenderDeviceTest::Pixel(int x, int y) {
 
 void RenderDeviceTest::ExpectPixelNear(int x, int y, std::array<int, 4> expected, int tolerance) {
   const std::array<int, 4> got = Pixel(x, y);
-  for (int c = 0; c < 3; ++c)
+  for (int c = 0; c < 3; ++c) {
     EXPECT_NEAR(got[static_cast<size_t>(c)], expected[static_cast<size_t>(c)], tolerance)
         << "channel " << c << " at (" << x << ", " << y << ")";
+  }
 }

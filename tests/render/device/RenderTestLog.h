@@ -8,7 +8,8 @@
 // The application log, installed for one scope in a file of its own; Text() reads what it holds.
 class ScopedTestLog {
  public:
-  explicit ScopedTestLog(const std::string& dir) : path_(dir + "/Torva.log"), log_(path_.c_str(), 2, true) {
+  explicit ScopedTestLog(const std::string& dir)
+      : path_(dir + "/Torva.log"), log_(path_.c_str(), 2, true) {
     previous_ = g_pLogFile;
     g_pLogFile = &log_;
   }

@@ -73,9 +73,11 @@ TEST_F(TextureFilesTest, WithoutDXTUploadsTheTopLevelIsDroppedAndLevelsDecompres
   EXPECT_EQ(uploads[0], "glTexImage2D(3553, 0, 6408, 256, 256, 0, 6408, 5121, ptr)");
   EXPECT_EQ(uploads[8], "glTexImage2D(3553, 8, 6408, 1, 1, 0, 6408, 5121, ptr)");
   int bytes = 0;
-  for (int w = 256; w >= 1; w /= 2) bytes += w * w * 4;
+  for (int w = 256; w >= 1; w /= 2) {
+    bytes += w * w * 4;
+  }
   EXPECT_EQ(record.bytes, bytes);
-  EXPECT_EQ(glrec::CountText("glTexParameteri(3553, 33085, 8)"), 1);  // GL_TEXTURE_MAX_LEVEL
+  EXPECT_EQ(glrec::CountText("glTexParameteri(3553, 33085, 8)"), 1);     // GL_TEXTURE_MAX_LEVEL
   EXPECT_EQ(glrec::CountText("glTexParameteri(3553, 10241, 9987)"), 1);  // mipmapped minification
   int w = 0, h = 0;
   EXPECT_EQ(ReadTexture(GL_TEXTURE_2D, name, 0, &w, &h), DeepLevels()[1]);
@@ -95,7 +97,9 @@ TEST_F(TextureFilesTest, WithoutDXTUploadsTheTopLevelIsDroppedAndLevelsDecompres
 }
 
 TEST_F(TextureFilesTest, WithDXTUploadsEveryLevelGoesUpCompressed) {
-  if (!g_DeviceState.dxtUpload) GTEST_SKIP() << "the GL implementation has no s3tc";
+  if (!g_DeviceState.dxtUpload) {
+    GTEST_SKIP() << "the GL implementation has no s3tc";
+  }
   tagITEXINFO record{};
   const uint32_t name = LoadDDSTexture("t/deep.dds", &record);
   ASSERT_NE(name, 0u);
@@ -112,18 +116,21 @@ TEST_F(TextureFilesTest, WithDXTUploadsEveryLevelGoesUpCompressed) {
 TEST_F(TextureFilesTest, BGRADataIsConvertedWhereTheImplementationLacksIt) {
   for (bool bgra : {true, false}) {
     SCOPED_TRACE(bgra);
-    if (bgra)
+    if (bgra) {
       g_DeviceState.caps |= RCAPS_BGRA;
-    else
+    } else {
       g_DeviceState.caps &= ~RCAPS_BGRA;
+    }
     glrec::Clear();
     tagITEXINFO record{};
     const uint32_t name = LoadDDSTexture("t/bgra.dds", &record);
     ASSERT_NE(name, 0u);
     EXPECT_EQ(CallsStartingWith("glTexImage2D(3553, 0, 4, 2, 1, 0, ")[0],
-              std::string("glTexImage2D(3553, 0, 4, 2, 1, 0, ") + (bgra ? "32993" : "6408") + ", 5121, ptr)");
+              std::string("glTexImage2D(3553, 0, 4, 2, 1, 0, ") + (bgra ? "32993" : "6408") +
+                  ", 5121, ptr)");
     EXPECT_EQ(record.format, bgra ? GL_BGRA : GL_RGBA);
-    EXPECT_EQ(ReadTexture(GL_TEXTURE_2D, name, 0, nullptr, nullptr), (Bytes{30, 20, 10, 40, 70, 60, 50, 80}));
+    EXPECT_EQ(ReadTexture(GL_TEXTURE_2D, name, 0, nullptr, nullptr),
+              (Bytes{30, 20, 10, 40, 70, 60, 50, 80}));
     g_GL.glDeleteTextures(1, &name);
   }
 }
@@ -137,8 +144,10 @@ TEST_F(TextureFilesTest, CubeMapsBindAsCubesWithClampedWraps) {
   EXPECT_EQ(glrec::CountText("glTexParameteri(34067, 10242, 10496)"), 1);  // GL_CLAMP
   EXPECT_EQ(glrec::CountText("glEnable(34067)"), 1);
   EXPECT_EQ(glrec::CountText("glDisable(34067)"), 1);
-  EXPECT_EQ(CallsStartingWith(g_DeviceState.dxtUpload ? "glCompressedTexImage2D(340" : "glTexImage2D(340").size(),
-            6u);
+  EXPECT_EQ(
+      CallsStartingWith(g_DeviceState.dxtUpload ? "glCompressedTexImage2D(340" : "glTexImage2D(340")
+          .size(),
+      6u);
   g_GL.glDeleteTextures(1, &name);
 }
 
@@ -171,10 +180,11 @@ TEST_F(TextureFilesTest, ImagesThatAreNotPowersOfTwoArePadded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.anySize);
-    if (c.anySize)
+    if (c.anySize) {
       g_DeviceState.caps |= RCAPS_NONPOW2;
-    else
+    } else {
       g_DeviceState.caps &= ~RCAPS_NONPOW2;
+    }
     glrec::Clear();
     tagITEXINFO record{};
     const uint32_t name = LoadPNGTexture("t/wide.png", &record);
@@ -190,7 +200,8 @@ TEST_F(TextureFilesTest, ImagesThatAreNotPowersOfTwoArePadded) {
     const Bytes texels = ReadTexture(GL_TEXTURE_2D, name, 0, &w, &h);
     ASSERT_EQ(w, c.width);
     const Bytes source = Pattern(300 * 200 * 4, 3);
-    EXPECT_TRUE(std::equal(source.begin() + 199 * 1200, source.end(), texels.begin() + 199 * w * 4));
+    EXPECT_TRUE(
+        std::equal(source.begin() + 199 * 1200, source.end(), texels.begin() + 199 * w * 4));
     if (w > 300) {
       EXPECT_EQ(texels[300 * 4 + 3], 0);  // padding texels stay zero
     }

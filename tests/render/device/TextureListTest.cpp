@@ -18,8 +18,9 @@ class TextureListTest : public DeviceTextureListTest {
     const Bytes png = MakePNG(2, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, Pattern(16, 1));
     const Bytes tga = MakeTGA(4, 2, 32, Pattern(32, 2));
     return {
-        {"tex/both.png", png},  {"tex/both.tga", tga},       {"tex/tga.tga", tga},
-        {"tex/all.dds", SolidDXT1(0, 0, 255)}, {"tex/all.png", png}, {"tex/wide.tga", MakeTGA(11, 2, 32, Pattern(88, 3))},
+        {"tex/both.png", png}, {"tex/both.tga", tga},
+        {"tex/tga.tga", tga},  {"tex/all.dds", SolidDXT1(0, 0, 255)},
+        {"tex/all.png", png},  {"tex/wide.tga", MakeTGA(11, 2, 32, Pattern(88, 3))},
     };
   }
 };
@@ -48,7 +49,9 @@ TEST_F(TextureListTest, LoadsAreSharedByNameAndKey) {
   EXPECT_EQ(other->refCount, 1);
   EXPECT_EQ(FindTextureByName("tex/both"), nullptr);
 
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(ReleaseTexture(a), nullptr);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ReleaseTexture(a), nullptr);
+  }
   EXPECT_EQ(GetTextureCount(), before + 2);
   ReleaseTexture(a);
   ReleaseTexture(other);
@@ -62,7 +65,7 @@ TEST_F(TextureListTest, FileKindsAreTriedDDSThenPNGThenTGA) {
     int kind;
     int width;
   } cases[] = {
-      {"tex/both", true, kTextureFilePNG, 2},      // no DDS: PNG before TGA
+      {"tex/both", true, kTextureFilePNG, 2},  // no DDS: PNG before TGA
       {"tex/tga", true, kTextureFileTGA, 4},
       {"tex/all", true, kTextureFileDDS, 4},       // stored without extension
       {"tex/all.dds", false, kTextureFilePNG, 2},  // without s3tc a DDS name loads the PNG
@@ -71,7 +74,9 @@ TEST_F(TextureListTest, FileKindsAreTriedDDSThenPNGThenTGA) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const uint32_t caps = g_DeviceState.caps;
-    if (!c.dxt) g_DeviceState.caps &= ~RCAPS_DXT_ALL;
+    if (!c.dxt) {
+      g_DeviceState.caps &= ~RCAPS_DXT_ALL;
+    }
     g_DeviceState.caps |= c.dxt ? RCAPS_DXT_ALL : 0;
     tagITEXINFO* t = LoadTexture(c.name, 0);
     g_DeviceState.caps = caps;
@@ -118,7 +123,8 @@ TEST_F(TextureListTest, AReleasedTextureLeavesTheBindingCache) {
   glrec::Clear();
   BindTexture(1, b);
   EXPECT_EQ(glrec::CountText("glBindTexture(3553, " + std::to_string(b->glName) + ")"), 1)
-      << (b == address ? "same address" : "new address") << "\n" << glrec::Dump();
+      << (b == address ? "same address" : "new address") << "\n"
+      << glrec::Dump();
   ReleaseTexture(b);
 }
 
@@ -133,7 +139,8 @@ TEST_F(TextureListTest, ReloadSwapsTheGLTextureAndRebinds) {
   EXPECT_EQ(g_DeviceState.boundTexture[0], nullptr);
   glrec::Clear();
   BindTexture(0, t);
-  EXPECT_EQ(glrec::CountText("glBindTexture(3553, " + std::to_string(t->glName) + ")"), 1) << glrec::Dump();
+  EXPECT_EQ(glrec::CountText("glBindTexture(3553, " + std::to_string(t->glName) + ")"), 1)
+      << glrec::Dump();
 
   // Made, not loaded: nothing to reload.
   tagITEXINFO* made = CreateTexture(GL_RGBA, 2, 2, 0, nullptr);
@@ -188,7 +195,8 @@ TEST_F(TextureListTest, CreatedTexturesAndTheLightRamp) {
   EXPECT_EQ(ramp->key, 0x1000);
   const Bytes texels = ReadTexture(GL_TEXTURE_2D, ramp->glName, 0, nullptr, nullptr);
   // Column 2 of row 1: (1 x 0.5, 0.5 x 0.5, 0) and alpha (1 / 2)^2, times 255, truncated.
-  EXPECT_EQ(Bytes(texels.begin() + (4 + 2) * 4, texels.begin() + (4 + 3) * 4), (Bytes{127, 63, 0, 63}));
+  EXPECT_EQ(Bytes(texels.begin() + (4 + 2) * 4, texels.begin() + (4 + 3) * 4),
+            (Bytes{127, 63, 0, 63}));
   EXPECT_EQ(Bytes(texels.begin(), texels.begin() + 4), (Bytes{0, 0, 0, 0}));
   ReleaseTexture(ramp);
 }
@@ -199,10 +207,12 @@ TEST_F(TextureListTest, DumpListsNamedTexturesLargestFirst) {
   tagITEXINFO* mid = CreateTexture(GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 8, 8, 0, "mid");
   tagITEXINFO* unnamed = CreateTexture(GL_RGBA, 128, 128, 0, "");
   DumpTextures(1);
-  for (tagITEXINFO* t = g_TextureList.GetHead(); t != nullptr && t->next != nullptr; t = t->next)
+  for (tagITEXINFO* t = g_TextureList.GetHead(); t != nullptr && t->next != nullptr; t = t->next) {
     EXPECT_GE(t->bytes, t->next->bytes);
+  }
   const std::string text = log_->Text();
-  EXPECT_NE(text.find("Textures (name, dimensions, components, size, format, compression):"), std::string::npos);
+  EXPECT_NE(text.find("Textures (name, dimensions, components, size, format, compression):"),
+            std::string::npos);
   EXPECT_NE(text.find(std::to_string(GetTextureCount()) + " items, "), std::string::npos) << text;
   const size_t b = text.find("big,   64 x   64, 4,    16384 bytes, 0x1908, NOT compressed!");
   const size_t m = text.find("mid,    8 x    8, 3,      192 bytes, 0x83f1, compressed");
@@ -210,7 +220,9 @@ TEST_F(TextureListTest, DumpListsNamedTexturesLargestFirst) {
   EXPECT_NE(b, std::string::npos) << text;
   EXPECT_LT(b, m);
   EXPECT_LT(m, s);
-  for (tagITEXINFO* t : {big, small, mid, unnamed}) ReleaseTexture(t);
+  for (tagITEXINFO* t : {big, small, mid, unnamed}) {
+    ReleaseTexture(t);
+  }
 }
 
 TEST_F(TextureListTest, ShutdownReleasesEveryListedTextureOnce) {

@@ -15,7 +15,9 @@ using imagetest::Bytes;
 
 Bytes SolidDXT1(uint8_t r, uint8_t g, uint8_t b) {
   Bytes rgba;
-  for (int i = 0; i < 16; ++i) rgba.insert(rgba.end(), {r, g, b, 255});
+  for (int i = 0; i < 16; ++i) {
+    rgba.insert(rgba.end(), {r, g, b, 255});
+  }
   imagetest::DDSHead head;
   head.width = head.height = 4;
   head.mipCount = 1;
@@ -28,8 +30,9 @@ void DeviceTextureListTest::SetUp() {
   ASSERT_TRUE(OsHasGLWindow()) << OsGLLastError();
   dir_ = testenv::FreshDir();
   packtest::Files files;
-  for (const char* name : {"Dummy", "Env", "Bump", "Noise", "Water"})
+  for (const char* name : {"Dummy", "Env", "Bump", "Noise", "Water"}) {
     files.emplace_back(std::string("Data/Res/Tex/") + name + ".dds", "");
+  }
   for (auto& f : files) {
     const Bytes grey = SolidDXT1(128, 128, 128);
     f.second.assign(grey.begin(), grey.end());
@@ -38,7 +41,9 @@ void DeviceTextureListTest::SetUp() {
   const Bytes red = SolidDXT1(255, 0, 0);
   files.emplace_back("Data/Res/Tex/White.dds", std::string(white.begin(), white.end()));
   files.emplace_back("Data/Res/Tex/Red.dds", std::string(red.begin(), red.end()));
-  for (const auto& [name, bytes] : ExtraFiles()) files.emplace_back(name, std::string(bytes.begin(), bytes.end()));
+  for (const auto& [name, bytes] : ExtraFiles()) {
+    files.emplace_back(name, std::string(bytes.begin(), bytes.end()));
+  }
   pack_ = std::make_unique<CResourcePack>(packtest::BuildPack(dir_, files).c_str());
   ASSERT_TRUE(pack_->IsOpen());
 
@@ -62,31 +67,45 @@ void DeviceTextureListTest::TearDown() {
   pack_.reset();
 }
 
-Bytes DeviceTextureListTest::ReadTexture(unsigned target, unsigned glName, int level, int* width, int* height) {
+Bytes DeviceTextureListTest::ReadTexture(unsigned target, unsigned glName, int level, int* width,
+                                         int* height) {
   using GetTexImage = void(GLAPIENTRY*)(GLenum, GLint, GLenum, GLenum, void*);
   using GetLevel = void(GLAPIENTRY*)(GLenum, GLint, GLenum, GLint*);
   auto getImage = reinterpret_cast<GetTexImage>(glrec::RealProc("glGetTexImage"));
   auto getLevel = reinterpret_cast<GetLevel>(glrec::RealProc("glGetTexLevelParameteriv"));
   const GLenum bindTarget =
-      target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z ? GL_TEXTURE_CUBE_MAP : target;
+      target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z
+          ? GL_TEXTURE_CUBE_MAP
+          : target;
   g_GL.glBindTexture(bindTarget, glName);
   GLint w = 0, h = 0;
   getLevel(target, level, GL_TEXTURE_WIDTH, &w);
   getLevel(target, level, GL_TEXTURE_HEIGHT, &h);
   Bytes out(size_t(w) * size_t(h) * 4);
   g_GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  if (!out.empty()) getImage(target, level, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+  if (!out.empty()) {
+    getImage(target, level, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+  }
   g_GL.glBindTexture(bindTarget, 0);
   // The reads went around the cache.
-  for (auto& bound : g_DeviceState.boundTexture) bound = nullptr;
-  if (width) *width = w;
-  if (height) *height = h;
+  for (auto& bound : g_DeviceState.boundTexture) {
+    bound = nullptr;
+  }
+  if (width) {
+    *width = w;
+  }
+  if (height) {
+    *height = h;
+  }
   return out;
 }
 
 std::vector<std::string> DeviceTextureListTest::CallsStartingWith(const std::string& prefix) {
   std::vector<std::string> out;
-  for (const std::string& c : glrec::Calls())
-    if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
+  for (const std::string& c : glrec::Calls()) {
+    if (c.compare(0, prefix.size(), prefix) == 0) {
+      out.push_back(c);
+    }
+  }
   return out;
 }

@@ -23,7 +23,8 @@ class DeviceTextureListTest : public RenderDeviceTest {
   virtual Files ExtraFiles() { return {}; }
 
   // The RGBA texels of level 0 (or a face of a cube map) of a GL texture, read back directly.
-  static imagetest::Bytes ReadTexture(unsigned target, unsigned glName, int level, int* width, int* height);
+  static imagetest::Bytes ReadTexture(unsigned target, unsigned glName, int level, int* width,
+                                      int* height);
   // Recorded calls whose text starts with prefix.
   static std::vector<std::string> CallsStartingWith(const std::string& prefix);
 

@@ -42,10 +42,13 @@ TEST(FloatToHalf, Values) {
   struct Case {
     float in;
     uint16_t out;
-  } cases[] = {{1.0f, 0x3C00},   {-2.0f, 0xC000}, {65504.0f, 0x7BFF},       {70000.0f, 0x7C00},
-               {0x1p-24f, 0x0001}, {0.0f, 0x0000}, {0.25f, 0x3400},          {-0x1p-14f, 0x8400},
-               {std::numeric_limits<float>::infinity(), 0x7C00}};
-  for (const Case& c : cases) EXPECT_EQ(FloatToHalf(c.in), c.out) << c.in;
+  } cases[] = {
+      {1.0f, 0x3C00},     {-2.0f, 0xC000},     {65504.0f, 0x7BFF},
+      {70000.0f, 0x7C00}, {0x1p-24f, 0x0001},  {0.0f, 0x0000},
+      {0.25f, 0x3400},    {-0x1p-14f, 0x8400}, {std::numeric_limits<float>::infinity(), 0x7C00}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(FloatToHalf(c.in), c.out) << c.in;
+  }
   // A NaN whose low mantissa bits would vanish stays a NaN.
   uint32_t bits = 0x7F800001u;
   float nan;
@@ -62,8 +65,9 @@ TEST_F(RenderDeviceTest, VertexLayoutStrides) {
   for (const Case& c : cases) {
     g_DeviceState.halfFloatMask = c.halfMask;
     g_DeviceState.strideAlign = c.align;
-    tagVERTEXBUFFER* vb = CreateVertexBuffer(CLIENT_POSITION | CLIENT_NORMAL | CLIENT_TEXCOORD0, nullptr, Offsets(),
-                                             sizeof(SourceVertex), 4, nullptr, 6, kVBClientMemory);
+    tagVERTEXBUFFER* vb =
+        CreateVertexBuffer(CLIENT_POSITION | CLIENT_NORMAL | CLIENT_TEXCOORD0, nullptr, Offsets(),
+                           sizeof(SourceVertex), 4, nullptr, 6, kVBClientMemory);
     ASSERT_NE(vb, nullptr);
     EXPECT_EQ(vb->stride, c.stride) << c.halfMask << " " << c.align;
     EXPECT_EQ(vb->vertexSize, 4 * c.stride);
@@ -76,8 +80,8 @@ TEST_F(RenderDeviceTest, InterleavedHalfFloatBytes) {
   const SourceVertex v[2] = {{{1, -2, 0.5f}, {0, 1, 0}, {0.25f, 0.75f}, {1, 2, 3, 4}},
                              {{3, 4, 5}, {0, 0, -1}, {1, 0}, {5, 6, 7, 8}}};
   tagVERTEXBUFFER* vb = CreateVertexBuffer(
-      CLIENT_POSITION | CLIENT_NORMAL | CLIENT_COLOUR | CLIENT_TEXCOORD0, v, Offsets(), sizeof(SourceVertex), 2,
-      nullptr, 0, kVBClientMemory | kVBTangents);
+      CLIENT_POSITION | CLIENT_NORMAL | CLIENT_COLOUR | CLIENT_TEXCOORD0, v, Offsets(),
+      sizeof(SourceVertex), 2, nullptr, 0, kVBClientMemory | kVBTangents);
   ASSERT_NE(vb, nullptr);
   // position 12, normal 8 (half), colour 4, texcoords 4 (half), tangent 8 (half; source has none).
   EXPECT_EQ(vb->stride, 36);
@@ -102,8 +106,8 @@ TEST_F(RenderDeviceTest, InterleavedHalfFloatBytes) {
 
   // Without 0x80 in the allowed mask no tangent is stored.
   g_DeviceState.allowedClientMask = 0x6F;
-  vb = CreateVertexBuffer(CLIENT_POSITION | CLIENT_TEXCOORD0, v, Offsets(), sizeof(SourceVertex), 2, nullptr, 0,
-                          kVBClientMemory | kVBTangents);
+  vb = CreateVertexBuffer(CLIENT_POSITION | CLIENT_TEXCOORD0, v, Offsets(), sizeof(SourceVertex), 2,
+                          nullptr, 0, kVBClientMemory | kVBTangents);
   EXPECT_EQ(vb->mask, CLIENT_POSITION | CLIENT_TEXCOORD0);
   EXPECT_EQ(vb->stride, 16);
   ReleaseVertexBuffer(vb);
@@ -119,8 +123,10 @@ TEST_F(RenderDeviceTest, GeneratedIndices) {
   vb = CreateVertexBuffer(CLIENT_POSITION, nullptr, Offsets(), 12, 3, nullptr, 5, kVBClientMemory);
   EXPECT_EQ(vb->indexData[4], 4);
   ReleaseVertexBuffer(vb);
-  EXPECT_EQ(CreateVertexBuffer(CLIENT_POSITION, nullptr, Offsets(), 12, -1, nullptr, 0, 0), nullptr);
-  EXPECT_EQ(CreateVertexBuffer(CLIENT_POSITION, nullptr, Offsets(), 12, 0x7FFFFFFF, nullptr, 0, 0), nullptr);
+  EXPECT_EQ(CreateVertexBuffer(CLIENT_POSITION, nullptr, Offsets(), 12, -1, nullptr, 0, 0),
+            nullptr);
+  EXPECT_EQ(CreateVertexBuffer(CLIENT_POSITION, nullptr, Offsets(), 12, 0x7FFFFFFF, nullptr, 0, 0),
+            nullptr);
 }
 
 TEST_F(RenderDeviceTest, ClientArraysAndBufferBindingsAreCached) {
@@ -150,8 +156,8 @@ TEST_F(RenderDeviceTest, BufferObjectTriangleDraws) {
   const SourceVertex v[3] = {{{10, 10, 0}, {}, {}, {0, 255, 0, 255}},
                              {{60, 10, 0}, {}, {}, {0, 255, 0, 255}},
                              {{10, 60, 0}, {}, {}, {0, 255, 0, 255}}};
-  tagVERTEXBUFFER* vb = CreateVertexBuffer(CLIENT_POSITION | CLIENT_COLOUR, v, Offsets(), sizeof(SourceVertex), 3,
-                                           nullptr, 3, 0);
+  tagVERTEXBUFFER* vb = CreateVertexBuffer(CLIENT_POSITION | CLIENT_COLOUR, v, Offsets(),
+                                           sizeof(SourceVertex), 3, nullptr, 3, 0);
   ASSERT_NE(vb, nullptr);
   EXPECT_NE(vb->vertexBuffer, 0u);
   EXPECT_NE(vb->indexBuffer, 0u);

@@ -32,10 +32,14 @@ SVideoPlayer MakePlayer() {
   p.stop = [] { g_fake.open = false; };
   p.isOpen = [] { return g_fake.open ? 1 : 0; };
   p.getFrame = [](int* w, int* h, uint8_t first[3]) -> const uint8_t* {
-    if (g_fake.frame.empty()) return nullptr;
+    if (g_fake.frame.empty()) {
+      return nullptr;
+    }
     *w = g_fake.width;
     *h = g_fake.height;
-    for (int i = 0; i < 3; ++i) first[i] = g_fake.frame[size_t(i)];
+    for (int i = 0; i < 3; ++i) {
+      first[i] = g_fake.frame[size_t(i)];
+    }
     return g_fake.frame.data();
   };
   p.setPositions = [](int64_t current, int64_t stop) {
@@ -65,7 +69,9 @@ TEST_F(VideoTextureTest, PlaysFilesInsideTheVideoFolderOnly) {
   EXPECT_EQ(PlayVideo("intro/logo", 0), 1);
   ASSERT_EQ(g_fake.opened.size(), 1u);
   EXPECT_EQ(g_fake.opened[0], "/game/Data/Video/intro/logo.avi");
-  for (const char* bad : {"../secret", "a/../../b", "/etc/x", "\\x", "c:x", ""}) EXPECT_EQ(PlayVideo(bad, 0), 0) << bad;
+  for (const char* bad : {"../secret", "a/../../b", "/etc/x", "\\x", "c:x", ""}) {
+    EXPECT_EQ(PlayVideo(bad, 0), 0) << bad;
+  }
   EXPECT_EQ(g_fake.opened.size(), 1u);
   EXPECT_EQ(PlayVideo("..name", 0), 1);  // dots inside a name are fine
 }
@@ -112,7 +118,8 @@ TEST_F(VideoTextureTest, FramesReplaceThePlaceholdersBinding) {
 
   glrec::Clear();
   BindTexture(1, screen);
-  EXPECT_EQ(glrec::CountText("glBindTexture(3553, " + std::to_string(frameTexture) + ")"), 1) << glrec::Dump();
+  EXPECT_EQ(glrec::CountText("glBindTexture(3553, " + std::to_string(frameTexture) + ")"), 1)
+      << glrec::Dump();
   // The "Video" switch off: no uploads, the placeholder's own texture.
   g_DeviceState.video = 0;
   glrec::Clear();

@@ -47,9 +47,13 @@ TEST(RtFileSystem, UnregisterRemovesTheFirstEqualEntryInOrder) {
   UnregisterFileSystem(stranger);  // not registered: nothing changes
   EXPECT_EQ(GetFileSystemCount(), 3);
   EXPECT_EQ(GetFileSystem(3), nullptr);
-  for (RtFileSystem* fs : {b, c, a}) UnregisterFileSystem(fs);
+  for (RtFileSystem* fs : {b, c, a}) {
+    UnregisterFileSystem(fs);
+  }
   EXPECT_EQ(GetFileSystemCount(), 0);
-  for (RtFileSystem* fs : {a, b, c, stranger}) RtFileSystem::Destroy(fs);
+  for (RtFileSystem* fs : {a, b, c, stranger}) {
+    RtFileSystem::Destroy(fs);
+  }
 }
 
 TEST(RtFileSystem, DriveOfTheDataPath) {
@@ -66,7 +70,8 @@ TEST(RtFileSystem, DriveOfTheDataPath) {
       {"", nullptr, false, "E:"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RtFileSystem::SetDriveFromPath(fs, c.dataPath, c.currentDirectory), c.set) << c.dataPath;
+    EXPECT_EQ(RtFileSystem::SetDriveFromPath(fs, c.dataPath, c.currentDirectory), c.set)
+        << c.dataPath;
     EXPECT_STREQ(fs->GetDrive(), c.drive) << c.dataPath;
   }
   RtFileSystem::Destroy(fs);

@@ -30,7 +30,9 @@ bool ReadHeader(RwObject& object, const std::vector<uint8_t>& bytes, uint32_t* l
   EXPECT_NE(stream, nullptr);
   bool ok = object.StreamRead(stream);
   EXPECT_EQ(ok, !stream->HasError());
-  if (left) *left = stream->BytesLeft();
+  if (left) {
+    *left = stream->BytesLeft();
+  }
   RwStream::Close(stream);
   return ok;
 }
@@ -44,17 +46,34 @@ TEST(RwObject, HeaderForms) {
     const char* name;
     const char* hex;
   } cases[] = {
-      {"default plugin, no name", 0, RwObject::kNoPluginType, nullptr, nullptr, "00000000" "ffffffff" "00000000"},
-      {"plugin number and name", 0x0302, 7, nullptr, "ab", "02030000" "07000000" "02000000" "6162"},
+      {"default plugin, no name", 0, RwObject::kNoPluginType, nullptr, nullptr,
+       "00000000"
+       "ffffffff"
+       "00000000"},
+      {"plugin number and name", 0x0302, 7, nullptr, "ab",
+       "02030000"
+       "07000000"
+       "02000000"
+       "6162"},
       {"type name over another plugin", 1, 5, "Box", "x",
-       "01000000" "feffffff" "03000000" "426f78" "01000000" "78"},
+       "01000000"
+       "feffffff"
+       "03000000"
+       "426f78"
+       "01000000"
+       "78"},
       {"-2 with an empty type name", 0, RwObject::kPluginTypeName, nullptr, nullptr,
-       "00000000" "feffffff" "00000000" "00000000"},
+       "00000000"
+       "feffffff"
+       "00000000"
+       "00000000"},
   };
   for (const Case& c : cases) {
     RwObject object;
     object.SetObjectTypeWord(c.word);
-    if (c.typeName) object.SetTypeName(c.typeName);
+    if (c.typeName) {
+      object.SetTypeName(c.typeName);
+    }
     object.SetPluginType(c.plugin);
     object.SetName(c.name);
     std::vector<uint8_t> bytes = HeaderBytes(object);
@@ -74,7 +93,9 @@ TEST(RwObject, HeaderForms) {
 TEST(RwObject, ReadTakesOnlyTheKindByte) {
   RwObject object;
   object.SetObjectTypeWord(0x12345600);
-  ASSERT_TRUE(ReadHeader(object, HexBytes("04ffffff" "ffffffff" "00000000")));
+  ASSERT_TRUE(ReadHeader(object, HexBytes("04ffffff"
+                                          "ffffffff"
+                                          "00000000")));
   EXPECT_EQ(object.GetObjectTypeWord(), 0x12345604);
   EXPECT_EQ(object.GetType(), 4);
 }
@@ -82,19 +103,32 @@ TEST(RwObject, ReadTakesOnlyTheKindByte) {
 TEST(RwObject, EmptyNameReadsAsTheSharedName) {
   RwObject object;
   object.SetName("old");
-  ASSERT_TRUE(ReadHeader(object, HexBytes("00000000" "ffffffff" "00000000")));
+  ASSERT_TRUE(ReadHeader(object, HexBytes("00000000"
+                                          "ffffffff"
+                                          "00000000")));
   EXPECT_TRUE(object.HasSharedEmptyName());
   EXPECT_STREQ(object.GetName(), "");
 }
 
 TEST(RwObject, CutOrOverlongHeadersAreRejected) {
   const char* bad[] = {
-      "000000",                                  // word cut short
-      "00000000" "ffffffff",                     // no name length
-      "00000000" "ffffffff" "05000000" "6162",   // name runs past the end
-      "00000000" "ffffffff" "ffffffff",          // negative name length
-      "00000000" "feffffff" "10000000" "41",     // type name runs past the end
-      "00000000" "feffffff" "ffffff7f",          // huge type name length
+      "000000",  // word cut short
+      "00000000"
+      "ffffffff",  // no name length
+      "00000000"
+      "ffffffff"
+      "05000000"
+      "6162",  // name runs past the end
+      "00000000"
+      "ffffffff"
+      "ffffffff",  // negative name length
+      "00000000"
+      "feffffff"
+      "10000000"
+      "41",  // type name runs past the end
+      "00000000"
+      "feffffff"
+      "ffffff7f",  // huge type name length
   };
   for (const char* hex : bad) {
     RwObject object;

@@ -14,11 +14,14 @@ namespace {
 
 TEST(RwMemoryStream, GrowsInWholeKilobytesAndShrinksAtClose) {
   RwMemoryBlock block;
-  auto* stream = static_cast<RwMemoryStream*>(RwStream::Open(RwStream::kKindMemory, RwStream::kModeWrite, &block));
+  auto* stream = static_cast<RwMemoryStream*>(
+      RwStream::Open(RwStream::kKindMemory, RwStream::kModeWrite, &block));
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(stream->GetCapacity(), 1024u);
   std::vector<uint8_t> bytes(3000);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = uint8_t(i * 7);
+  }
   EXPECT_EQ(stream->Write(bytes.data(), 1023), 1023u);
   EXPECT_EQ(stream->GetCapacity(), 1024u);
   EXPECT_EQ(stream->Write(bytes.data() + 1023, 1), 1u);  // crosses a kilobyte
@@ -146,11 +149,13 @@ TEST(RwStream, MapFileName) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"model.dff", "model.dfx"}, {"model.DFF", "model.DFF"}, {"a.dff", "a.dfx"},
+      {"model.dff", "model.dfx"}, {"model.DFF", "model.DFF"},         {"a.dff", "a.dfx"},
       {".dff", ".dff"},           {"dir.dff/model", "dir.dff/model"}, {"x\\y.dff", "x\\y.dfx"},
-      {"a.b.dff", "a.b.dfx"},     {"model.dffx", "model.dffx"},  {"noext", "noext"},
+      {"a.b.dff", "a.b.dfx"},     {"model.dffx", "model.dffx"},       {"noext", "noext"},
   };
-  for (const Case& c : cases) EXPECT_STREQ(RwStream::MapFileName(c.in).c_str(), c.out) << c.in;
+  for (const Case& c : cases) {
+    EXPECT_STREQ(RwStream::MapFileName(c.in).c_str(), c.out) << c.in;
+  }
 }
 
 // File streams go through the file functions over the resource pack.
@@ -197,7 +202,8 @@ TEST_F(RwFileStreamTest, FailedOpensGiveNull) {
   EXPECT_EQ(RwStream::Open(RwStream::kKindFile, RwStream::kModeRead, missing.c_str()), nullptr);
   EXPECT_EQ(RwStream::Open(RwStream::kKindFile, RwStream::kModeAppend, missing.c_str()), nullptr);
   std::string inMissingFolder = Path("no/such/folder.bin");
-  EXPECT_EQ(RwStream::Open(RwStream::kKindFile, RwStream::kModeWrite, inMissingFolder.c_str()), nullptr);
+  EXPECT_EQ(RwStream::Open(RwStream::kKindFile, RwStream::kModeWrite, inMissingFolder.c_str()),
+            nullptr);
   EXPECT_EQ(RwStream::Open(RwStream::kKindFile, 4, missing.c_str()), nullptr);
 }
 

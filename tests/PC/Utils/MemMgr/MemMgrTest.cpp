@@ -24,10 +24,14 @@ bool Aligned16(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 16 
 class HeapLimits {
  public:
   explicit HeapLimits(std::vector<int> heaps) : heaps_(std::move(heaps)) {
-    for (int h : heaps_) MSpaceSetFootprintLimit(SpaceOf(h), MSpaceFootprint(SpaceOf(h)));
+    for (int h : heaps_) {
+      MSpaceSetFootprintLimit(SpaceOf(h), MSpaceFootprint(SpaceOf(h)));
+    }
   }
   ~HeapLimits() {
-    for (int h : heaps_) MSpaceSetFootprintLimit(SpaceOf(h), ~std::size_t(0));
+    for (int h : heaps_) {
+      MSpaceSetFootprintLimit(SpaceOf(h), ~std::size_t(0));
+    }
     PHeapManager::SetQuietFailure(quiet_);
   }
 
@@ -55,7 +59,9 @@ TEST(MemMgr, HeapTableAfterInit) {
     EXPECT_STREQ(info.name, r.name) << r.heap;
     EXPECT_STREQ(PHeapManager::GetHeapName(r.heap), r.name);
     EXPECT_NE(info.space, nullptr);
-    if (r.heap != 1) total += info.size;
+    if (r.heap != 1) {
+      total += info.size;
+    }
   }
   EXPECT_EQ(total, kPHeapBudget);
   EXPECT_EQ(SpaceOf(1), SpaceOf(0));
@@ -67,7 +73,7 @@ TEST(MemMgr, HeapTableAfterInit) {
 
 TEST(MemMgr, EveryBlockIsAlignedAndInItsHeap) {
   const std::size_t sizes[] = {0, 1, 15, 17, 100, 4095, 70000, 300000};
-  for (int heap = 0; heap < PHEAP_COUNT; ++heap)
+  for (int heap = 0; heap < PHEAP_COUNT; ++heap) {
     for (std::size_t n : sizes) {
       void* a = PHeapManager::Alloc(n, heap);
       void* b = PHeapManager::AllocAligned(128, n, heap);
@@ -82,8 +88,11 @@ TEST(MemMgr, EveryBlockIsAlignedAndInItsHeap) {
       for (std::size_t k = 0; k < n; ++k) {
         ASSERT_EQ(static_cast<unsigned char*>(c)[k], 0);
       }
-      for (void* p : {a, b, c, d}) PHeapManager::Free(p, kPHeapAny);
+      for (void* p : {a, b, c, d}) {
+        PHeapManager::Free(p, kPHeapAny);
+      }
     }
+  }
 }
 
 TEST(MemMgr, GlobalOperatorsLandInTheirHeaps) {
@@ -110,8 +119,9 @@ TEST(MemMgr, GlobalOperatorsLandInTheirHeaps) {
   EXPECT_EQ(MSpaceOwner(wides), SpaceOf(3));
   EXPECT_EQ(MSpaceOwner(nothrow), SpaceOf(0));
   for (const void* p : {static_cast<const void*>(big), static_cast<const void*>(arr),
-                        static_cast<const void*>(physx), static_cast<const void*>(octree)})
+                        static_cast<const void*>(physx), static_cast<const void*>(octree)}) {
     EXPECT_TRUE(Aligned16(p));
+  }
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % 64, 0u);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wides) % 64, 0u);
   delete big;
@@ -149,7 +159,9 @@ TEST(MemMgr, ExhaustedHeapFallsThroughToHeapZeroAndIsAskedFirstAgain) {
   ASSERT_NE(moved, nullptr);
   EXPECT_EQ(MSpaceOwner(moved), SpaceOf(0));
   EXPECT_STREQ(static_cast<char*>(moved), "octree");
-  for (void* p : {big, again, moved}) PHeapManager::Free(p, kPHeapAny);
+  for (void* p : {big, again, moved}) {
+    PHeapManager::Free(p, kPHeapAny);
+  }
 }
 
 TEST(MemMgr, UsedUpHeapKeepsServingFromMappedMemory) {
@@ -166,7 +178,9 @@ TEST(MemMgr, UsedUpHeapKeepsServingFromMappedMemory) {
   EXPECT_GT(st.segmentBytes, 16777216);
   EXPECT_EQ(st.exhausted, 0);
   EXPECT_EQ(PHeapManager::GetHeapInfo(PHEAP_RW).exhausted, 0);
-  for (void* p : blocks) PHeapManager::Free(p, kPHeapAny);
+  for (void* p : blocks) {
+    PHeapManager::Free(p, kPHeapAny);
+  }
 }
 
 TEST(MemMgr, QuietFailureReturnsNullAndShowsNothing) {
@@ -191,9 +205,12 @@ TEST(MemMgr, QuietFailureReturnsNullAndShowsNothing) {
 // Without quiet failure an unsatisfiable request shows the box (on stderr without a display)
 // and ends the process with a failure code; the global operators do so even with it set.
 TEST(MemMgrDeathTest, OutOfMemoryStops) {
-  const char* box = "Out of memory!\nMemory type: PHEAP_GENERIC\n1073741824 needed, -?[0-9]+ avail\n";
+  const char* box =
+      "Out of memory!\nMemory type: PHEAP_GENERIC\n1073741824 needed, -?[0-9]+ avail\n";
   auto exhaust = [] {
-    for (int h : kAllSpaces) MSpaceSetFootprintLimit(SpaceOf(h), MSpaceFootprint(SpaceOf(h)));
+    for (int h : kAllSpaces) {
+      MSpaceSetFootprintLimit(SpaceOf(h), MSpaceFootprint(SpaceOf(h)));
+    }
   };
   EXPECT_EXIT(
       {
@@ -220,7 +237,8 @@ TEST(MemMgrDeathTest, OutOfMemoryStops) {
         std::_Exit(0);
       },
       testing::ExitedWithCode(kPHeapOutOfMemoryExitCode), "Out of memory!");
-  EXPECT_EXIT(PHeapManager::ReportOutOfMemory(500, PHEAP_PHYSX), testing::ExitedWithCode(kPHeapOutOfMemoryExitCode),
+  EXPECT_EXIT(PHeapManager::ReportOutOfMemory(500, PHEAP_PHYSX),
+              testing::ExitedWithCode(kPHeapOutOfMemoryExitCode),
               "Memory type: PHEAP_PHYSX\n500 needed");
   PHeapManager::ReportOutOfMemory(0, PHEAP_PHYSX);  // size 0 never reports
 }
@@ -297,23 +315,34 @@ TEST(MemMgr, ThreadsShareTheHeaps) {
     for (int i = 0; i < 20000; ++i) {
       if (live.size() < 64 && rng() % 2) {
         std::size_t n = 1 + rng() % 2000;
-        auto* p = static_cast<unsigned char*>(PHeapManager::Alloc(n, static_cast<int>(rng() % PHEAP_COUNT)));
+        auto* p = static_cast<unsigned char*>(
+            PHeapManager::Alloc(n, static_cast<int>(rng() % PHEAP_COUNT)));
         std::memset(p, static_cast<int>(n & 0xff), n);
         live.push_back({p, n});
       } else if (!live.empty()) {
         auto [p, n] = live.back();
         live.pop_back();
-        if (p[0] != (n & 0xff) || p[n - 1] != (n & 0xff)) *ok = false;
+        if (p[0] != (n & 0xff) || p[n - 1] != (n & 0xff)) {
+          *ok = false;
+        }
         PHeapManager::Free(p, kPHeapAny);
       }
     }
-    for (auto [p, n] : live) PHeapManager::Free(p, kPHeapAny);
+    for (auto [p, n] : live) {
+      PHeapManager::Free(p, kPHeapAny);
+    }
   };
   bool ok[4] = {true, true, true, true};
   std::vector<std::thread> threads;
-  for (unsigned t = 0; t < 4; ++t) threads.emplace_back(work, t + 1, &ok[t]);
-  for (auto& t : threads) t.join();
-  for (bool b : ok) EXPECT_TRUE(b);
+  for (unsigned t = 0; t < 4; ++t) {
+    threads.emplace_back(work, t + 1, &ok[t]);
+  }
+  for (auto& t : threads) {
+    t.join();
+  }
+  for (bool b : ok) {
+    EXPECT_TRUE(b);
+  }
 }
 
 TEST(MemMgrDeathTest, ShutdownReleasesAndInitRebuilds) {
@@ -327,7 +356,8 @@ TEST(MemMgrDeathTest, ShutdownReleasesAndInitRebuilds) {
         PHeapManager::Init();
         void* p = PHeapManager::Alloc(100, 4);
         bool up = PHeapManager::IsInitialised() && MSpaceOwner(p) == SpaceOf(4) &&
-                  PHeapManager::GetHeapInfo(0).size == 101711872 && PHeapManager::GetHeapInfo(4).exhausted == 0;
+                  PHeapManager::GetHeapInfo(0).size == 101711872 &&
+                  PHeapManager::GetHeapInfo(4).exhausted == 0;
         std::_Exit(down && up ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
