@@ -57,6 +57,9 @@
   X(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))           \
   X(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),          \
     (mode, count, type, indices))                                                                  \
+  X(void, glDrawRangeElements,                                                                     \
+    (GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const void* indices),      \
+    (mode, start, end, count, type, indices))                                                      \
   X(void, glReadPixels,                                                                            \
     (GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* pixels),            \
     (x, y, w, h, format, type, pixels))                                                            \

@@ -22,7 +22,7 @@ RtFileSystem* RtFileSystem::Create(int number, const char* drive, const char* na
   }
   fileSystem->m_number = number;
   fileSystem->m_drive.Set(drive);
-  fileSystem->m_name.Set(name);
+  fileSystem->SetName(name);
   return fileSystem;
 }
 

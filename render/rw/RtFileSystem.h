@@ -1,10 +1,12 @@
 #pragma once
 #include "core/PString.h"
+#include "render/rw/RwObject.h"
 
-// A named file system of the Rw layer with its drive text and number. Every file of the
+// A named file system of the Rw layer (an Rw object whose name is the file system's name)
+// with its drive text and number. Every file of the
 // layer goes through the engine's file functions (GetFileFunctions) over the resource
 // pack; start-up creates, registers and makes current the one file system "WindowsFS".
-class RtFileSystem {
+class RtFileSystem : public RwObject {
  public:
   static RtFileSystem* Create(int number, const char* drive, const char* name);
   static void Destroy(RtFileSystem* fileSystem);
@@ -18,14 +20,12 @@ class RtFileSystem {
   static bool SetDriveFromPath(RtFileSystem* fileSystem, const char* dataPath,
                                const char* currentDirectory);
 
-  const char* GetName() const { return m_name.c_str(); }
   const char* GetDrive() const { return m_drive.c_str(); }
   int GetNumber() const { return m_number; }
 
  private:
   RtFileSystem() = default;
 
-  PString m_name;
   PString m_drive;
   int m_number = -1;
 };

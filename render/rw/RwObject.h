@@ -53,6 +53,8 @@ class RwObject {
   void AddRef() { ++m_refCount; }
   // Returns the new count; the object is gone when it is 0 or below.
   std::int32_t Release();
+  // Drops a reference without deleting (a temporary reference taken by the object itself).
+  void DropRef() { --m_refCount; }
   std::int32_t GetRefCount() const { return m_refCount; }
 
   // "RwObject: '<name>' PType: '<type name>'\n" into text; returns its characters.

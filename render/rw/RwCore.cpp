@@ -1,0 +1,257 @@
+#include "render/rw/RwCore.h"
+
+#include <GL/gl.h>
+
+#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/PRenderMath.h"
+#include "render/device/DeviceState.h"
+#include "render/device/DeviceTexture.h"
+#include "render/rw/RwIm.h"
+#include "render/rw/RwTexDictionary.h"
+
+int g_RwSrcBlendTable[kRwBlendTableSize];
+int g_RwDstBlendTable[kRwBlendTableSize];
+RwCoreState g_RwCore;
+
+namespace {
+
+void FillBlendTables() {
+  static constexpr int kSource[kRwBlendTableSize] = {
+      GL_SRC_ALPHA, GL_ZERO,          GL_ONE,       GL_SRC_COLOR,
+      GL_ONE_MINUS_DST_COLOR,         GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+      GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,         GL_DST_COLOR,
+      GL_ONE_MINUS_DST_COLOR,         -1};
+  static constexpr int kDestination[kRwBlendTableSize] = {
+      GL_ONE_MINUS_SRC_ALPHA, GL_ZERO,       GL_ONE,       GL_SRC_COLOR,
+      GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,  GL_ONE_MINUS_SRC_ALPHA,
+      GL_DST_ALPHA,           GL_ONE_MINUS_DST_ALPHA,      GL_DST_COLOR,
+      GL_ONE_MINUS_DST_COLOR, -1};
+  for (int i = 0; i < kRwBlendTableSize; ++i) {
+    g_RwSrcBlendTable[i] = kSource[i];
+    g_RwDstBlendTable[i] = kDestination[i];
+  }
+}
+
+// M := X x M (mode 1) or M x X (mode 2).
+void Combine(PMatrix& m, const PMatrix& x, int mode) {
+  PMatrix old = m;
+  if (mode == 1) {
+    RwMatrixMultiply(&m, &x, &old);
+  } else {
+    RwMatrixMultiply(&m, &old, &x);
+  }
+}
+
+}  // namespace
+
+// Start-up and shutdown
+
+int RwEngineStart() {
+  RwIm::Open();
+  g_DeviceState.faceCulling = 2;  // cached only: the device applies it with its next change
+  FillBlendTables();
+  return 1;
+}
+
+int RwEngineOpen() { return 1; }
+
+int RwTexDictionaryStart() {
+  RwTexDictionary::SetCurrent(RwTexDictionary::Create());
+  return 1;
+}
+
+int RwTexDictionaryShutdown() {
+  RwTexDictionary::SetCurrent(nullptr);
+  RwTexDictionary::DestroyAll();
+  return 1;
+}
+
+int RwEngineStop() {
+  RwIm::Close();
+  return 1;
+}
+
+// Render states
+
+int RwGetRenderState(int state, void* out) {
+  if (state == 1) {
+    *static_cast<RwRaster**>(out) = g_RwCore.textureRaster;
+  } else if (state == 10) {
+    *static_cast<int*>(out) = g_RwCore.srcBlend;
+  } else if (state == 11) {
+    *static_cast<int*>(out) = g_RwCore.dstBlend;
+  }
+  return 1;
+}
+
+int RwSetTextureRasterState(RwRaster* raster) {
+  if (raster != nullptr) {
+    g_RwCore.textureRaster = raster;
+  }
+  BindTexture(0, nullptr);
+  return 1;
+}
+
+int RwSetRenderState(int, void*) { return 0; }
+
+int RwBlendPairValid(int source, int destination) {
+  bool sourceOk = source == GL_ZERO || source == GL_ONE ||
+                  (source >= GL_SRC_ALPHA && source <= GL_SRC_ALPHA_SATURATE);
+  bool destinationOk = destination == GL_ZERO || destination == GL_ONE ||
+                       (destination >= GL_SRC_COLOR && destination <= GL_ONE_MINUS_DST_ALPHA);
+  return sourceOk || destinationOk ? 1 : 0;
+}
+
+// Boxes
+
+int RwBoxesDisjoint(const RwBBox& a, const RwBBox& b) {
+  bool apart = b.lower.x > a.upper.x || b.lower.y > a.upper.y || b.lower.z > a.upper.z ||
+               b.upper.x < a.lower.x || b.upper.y < a.lower.y || b.upper.z < a.lower.z;
+  return apart ? 1 : 0;
+}
+
+int RwBoxInsideBox(const RwBBox& a, const RwBBox& b) {
+  bool inside = b.lower.x <= a.lower.x && b.lower.y <= a.lower.y && b.lower.z <= a.lower.z &&
+                b.upper.x >= a.upper.x && b.upper.y >= a.upper.y && b.upper.z >= a.upper.z;
+  return inside ? 1 : 0;
+}
+
+int RwPointInBox(const RwBBox& box, const PVec3& p) {
+  bool inside = box.lower.x <= p.x && p.x <= box.upper.x && box.lower.y <= p.y &&
+                p.y <= box.upper.y && box.lower.z <= p.z && p.z <= box.upper.z;
+  return inside ? 1 : 0;
+}
+
+PVec3& RwBoxCentre(const RwBBox& box, PVec3& out) {
+  out = {box.lower.x + (box.upper.x - box.lower.x) * 0.5f,
+         box.lower.y + (box.upper.y - box.lower.y) * 0.5f,
+         box.lower.z + (box.upper.z - box.lower.z) * 0.5f};
+  return out;
+}
+
+float RwBoxRadius(const RwBBox& box) {
+  PVec3 extent;
+  return RwV3dLength(RwV3dSub(extent, box.lower, box.upper)) * 0.5f;
+}
+
+PVec4& RwBoxSphere(const RwBBox& box, PVec4& out) {
+  PVec3 centre;
+  RwBoxCentre(box, centre);
+  out = {centre.x, centre.y, centre.z, RwBoxRadius(box)};
+  return out;
+}
+
+// Vectors
+
+PVec3& RwV3dAdd(PVec3& out, const PVec3& a, const PVec3& b) {
+  out = {a.x + b.x, a.y + b.y, a.z + b.z};
+  return out;
+}
+
+PVec3& RwV3dSub(PVec3& out, const PVec3& a, const PVec3& b) {
+  out = {b.x - a.x, b.y - a.y, b.z - a.z};
+  return out;
+}
+
+PVec3& RwV3dScale(PVec3& out, const PVec3& v, float scale) {
+  out = {v.x * scale, v.y * scale, v.z * scale};
+  return out;
+}
+
+float RwV3dLength(const PVec3& v) { return Vec3Length(v); }
+
+PVec3& RwV3dTransformVector(PVec3& out, const PVec3& v, const PMatrix& m) {
+  return Vec3TransformVector(out, v, m);
+}
+
+// Matrices
+
+PMatrix* RwMatrixCreate() {
+  return static_cast<PMatrix*>(PHeapManager::Alloc(sizeof(PMatrix), PHEAP_GENERIC));
+}
+
+int RwMatrixDestroy(PMatrix* matrix) {
+  PHeapManager::Free(matrix);
+  return 1;
+}
+
+PMatrix* RwMatrixSetIdentity(PMatrix* matrix) {
+  MatrixIdentity(*matrix);
+  return matrix;
+}
+
+PMatrix* RwMatrixCopy(PMatrix* out, const PMatrix* matrix) {
+  *out = *matrix;
+  return out;
+}
+
+PMatrix* RwMatrixMultiply(PMatrix* out, const PMatrix* a, const PMatrix* b) {
+  MatrixMultiply4x4(*b, *a, *out);  // that one's out = its second x its first
+  return out;
+}
+
+PVec3* RwMatrixGetPos(PMatrix* matrix) { return &matrix->GetPos(); }
+
+void RwMatrixSetPos(PMatrix* matrix, const PVec3& position) { matrix->GetPos() = position; }
+
+PMatrix* RwMatrixTranslate(PMatrix* matrix, const PVec3& vector, int mode) {
+  PVec3& pos = matrix->GetPos();
+  if (mode == 2) {
+    RwV3dAdd(pos, pos, vector);
+  } else if (mode == 1) {
+    PVec3 turned;
+    Vec3TransformVector(turned, vector, *matrix);
+    RwV3dAdd(pos, pos, turned);
+  } else {
+    MatrixIdentity(*matrix);
+    matrix->GetPos() = vector;
+  }
+  return matrix;
+}
+
+PMatrix* RwMatrixScale(PMatrix* matrix, const PVec3& scale, int mode) {
+  PMatrix x;
+  MatrixIdentity(x);
+  x.m[0] = scale.x;
+  x.m[5] = scale.y;
+  x.m[10] = scale.z;
+  if (mode == 1 || mode == 2) {
+    Combine(*matrix, x, mode);
+  } else {
+    *matrix = x;
+  }
+  return matrix;
+}
+
+PMatrix* RwMatrixRotate(PMatrix* matrix, const PVec3& axis, float angle, int mode) {
+  if (mode < 0 || mode > 2) {
+    return matrix;
+  }
+  PMatrix x;
+  MatrixRotateAxis(x, axis, angle * 0.017453292f);
+  if (mode == 0) {
+    *matrix = x;
+  } else {
+    Combine(*matrix, x, mode);
+  }
+  return matrix;
+}
+
+PMatrix* RwMatrixTransform(PMatrix* matrix, const PMatrix* other, int mode) {
+  if (mode == 0) {
+    matrix->GetPos() = other->GetPos();
+  } else if (mode == 1 || mode == 2) {
+    Combine(*matrix, *other, mode);
+  }
+  return matrix;
+}
+
+// The wave dictionary slot
+
+void* RwGetWaveDictionary() { return g_RwCore.waveDictionary; }
+
+void* RwSetWaveDictionary(void* dictionary) {
+  void* previous = g_RwCore.waveDictionary;
+  g_RwCore.waveDictionary = dictionary;
+  return previous;
+}

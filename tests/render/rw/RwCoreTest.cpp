@@ -1,0 +1,144 @@
+#include "render/rw/RwCore.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "render/device/DeviceState.h"
+#include "render/rw/RwIm.h"
+#include "render/rw/RwTexDictionary.h"
+
+TEST(RwCore, StartFillsTheBlendTablesAndCachesCulling) {
+  g_DeviceState.faceCulling = 0;
+  EXPECT_EQ(RwEngineStart(), 1);
+  EXPECT_EQ(RwEngineOpen(), 1);
+  EXPECT_EQ(g_DeviceState.faceCulling, 2);
+  ASSERT_NE(RwIm::GetIndexBlock(), nullptr);
+  EXPECT_EQ(RwIm::GetIndexBlock()[1023], 1023);
+  struct Row {
+    int source, destination;
+  };
+  const Row rows[kRwBlendTableSize] = {
+      {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+      {GL_ZERO, GL_ZERO},
+      {GL_ONE, GL_ONE},
+      {GL_SRC_COLOR, GL_SRC_COLOR},
+      {GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR},
+      {GL_SRC_ALPHA, GL_SRC_ALPHA},
+      {GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+      {GL_DST_ALPHA, GL_DST_ALPHA},
+      {GL_ONE_MINUS_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA},
+      {GL_DST_COLOR, GL_DST_COLOR},
+      {GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_DST_COLOR},
+      {-1, -1},
+  };
+  for (int i = 0; i < kRwBlendTableSize; ++i) {
+    EXPECT_EQ(g_RwSrcBlendTable[i], rows[i].source) << i;
+    EXPECT_EQ(g_RwDstBlendTable[i], rows[i].destination) << i;
+  }
+
+  EXPECT_EQ(RwTexDictionaryStart(), 1);
+  ASSERT_NE(RwTexDictionary::GetCurrent(), nullptr);
+  EXPECT_EQ(RwTexDictionary::GetCurrent()->GetType(), RwTexDictionary::kKind);
+  RwTexDictionary::Create();
+  EXPECT_EQ(RwTexDictionary::GetCount(), 2);
+  EXPECT_EQ(RwTexDictionaryShutdown(), 1);
+  EXPECT_EQ(RwTexDictionary::GetCurrent(), nullptr);
+  EXPECT_EQ(RwTexDictionary::GetCount(), 0);
+  EXPECT_EQ(RwEngineStop(), 1);
+  EXPECT_EQ(RwIm::GetIndexBlock(), nullptr);
+}
+
+TEST(RwCore, RenderStatesAndBlendPairs) {
+  g_RwCore = RwCoreState{};
+  g_RwCore.srcBlend = 5;
+  g_RwCore.dstBlend = 6;
+  int value = 99;
+  EXPECT_EQ(RwGetRenderState(5, &value), 1);
+  EXPECT_EQ(value, 99);
+  RwGetRenderState(10, &value);
+  EXPECT_EQ(value, 5);
+  RwGetRenderState(11, &value);
+  EXPECT_EQ(value, 6);
+  RwRaster* raster = reinterpret_cast<RwRaster*>(&value);
+  RwGetRenderState(1, &raster);
+  EXPECT_EQ(raster, nullptr);
+  EXPECT_EQ(RwSetRenderState(1, nullptr), 0);
+
+  EXPECT_EQ(RwBlendPairValid(GL_SRC_ALPHA_SATURATE, GL_DST_COLOR), 1);
+  EXPECT_EQ(RwBlendPairValid(GL_DST_COLOR, GL_ONE_MINUS_DST_ALPHA), 1);
+  EXPECT_EQ(RwBlendPairValid(GL_SRC_COLOR, GL_DST_COLOR), 0);
+}
+
+TEST(RwCore, Boxes) {
+  const RwBBox a{{1, 1, 1}, {0, 0, 0}};
+  const RwBBox face{{2, 1, 1}, {1, 0, 0}};   // shares a's face x = 1
+  const RwBBox apart{{3, 1, 1}, {1.5f, 0, 0}};
+  const RwBBox inner{{0.5f, 0.5f, 0.5f}, {0.25f, 0.25f, 0.25f}};
+  EXPECT_EQ(RwBoxesDisjoint(a, face), 0);
+  EXPECT_EQ(RwBoxesDisjoint(a, apart), 1);
+  EXPECT_EQ(RwBoxesDisjoint(apart, a), 1);
+  EXPECT_EQ(RwBoxInsideBox(inner, a), 1);
+  EXPECT_EQ(RwBoxInsideBox(a, inner), 0);
+  EXPECT_EQ(RwBoxInsideBox(a, a), 1);
+  EXPECT_EQ(RwPointInBox(a, {1, 1, 1}), 1);
+  EXPECT_EQ(RwPointInBox(a, {1, 1, 1.01f}), 0);
+  PVec4 sphere;
+  RwBoxSphere(RwBBox{{2, 4, 6}, {0, 0, 0}}, sphere);
+  EXPECT_FLOAT_EQ(sphere.x, 1);
+  EXPECT_FLOAT_EQ(sphere.y, 2);
+  EXPECT_FLOAT_EQ(sphere.z, 3);
+  EXPECT_FLOAT_EQ(sphere.w, std::sqrt(56.0f) * 0.5f);
+  PVec3 d;
+  RwV3dSub(d, {1, 1, 1}, {3, 2, 1});
+  EXPECT_FLOAT_EQ(d.x, 2);  // second - first
+}
+
+TEST(RwCore, CombineModes) {
+  PMatrix m;
+  RwMatrixRotate(&m, {0, 1, 0}, 90.0f, 0);
+  PMatrix turned = m;
+  // Mode 1 moves along the turned axis, mode 2 along the world axis.
+  RwMatrixTranslate(&m, {1, 0, 0}, 1);
+  EXPECT_NEAR(m.m[12], turned.m[0], 1e-5f);
+  EXPECT_NEAR(m.m[14], turned.m[2], 1e-5f);
+  EXPECT_NEAR(std::fabs(m.m[14]), 1.0f, 1e-5f);
+  m = turned;
+  RwMatrixTranslate(&m, {1, 0, 0}, 2);
+  EXPECT_FLOAT_EQ(m.m[12], 1);
+  EXPECT_NEAR(m.m[14], 0, 1e-6f);
+  RwMatrixTranslate(&m, {4, 5, 6}, 7);  // any other mode: a translation
+  EXPECT_FLOAT_EQ(m.m[0], 1);
+  EXPECT_FLOAT_EQ(m.m[13], 5);
+
+  RwMatrixScale(&m, {2, 2, 2}, 0);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_FLOAT_EQ(m.m[i], (i % 5 == 0) ? (i == 15 ? 1.0f : 2.0f) : 0.0f) << i;
+  }
+  // Pre- and post-combining a scale with a translation.
+  PMatrix t;
+  RwMatrixTranslate(&t, {1, 0, 0}, 0);
+  PMatrix pre = t, post = t;
+  RwMatrixScale(&pre, {3, 3, 3}, 1);   // X x M: the position stays
+  RwMatrixScale(&post, {3, 3, 3}, 2);  // M x X: the position is scaled
+  EXPECT_FLOAT_EQ(pre.m[12], 1);
+  EXPECT_FLOAT_EQ(post.m[12], 3);
+  PMatrix keep = post;
+  RwMatrixRotate(&keep, {0, 0, 1}, 45, 3);
+  EXPECT_EQ(std::memcmp(&keep, &post, 64), 0);
+  // Transform mode 0 copies only the position row.
+  PMatrix target;
+  RwMatrixSetIdentity(&target);
+  RwMatrixTransform(&target, &post, 0);
+  EXPECT_FLOAT_EQ(target.m[0], 1);
+  EXPECT_FLOAT_EQ(target.m[12], 3);
+
+  PMatrix* block = RwMatrixCreate();
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(RwMatrixDestroy(block), 1);
+  int dictionary = 0;
+  EXPECT_EQ(RwSetWaveDictionary(&dictionary), nullptr);
+  EXPECT_EQ(RwSetWaveDictionary(nullptr), &dictionary);
+}
