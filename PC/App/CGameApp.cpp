@@ -52,6 +52,7 @@
 #include "render/device/RenderTargets.h"
 #include "render/device/TextureList.h"
 #include "render/rw/RtFileSystem.h"
+#include "render/rw/RwCore.h"
 #include "scene/level/PMainGroup.h"
 
 namespace {
@@ -376,8 +377,11 @@ void CGameApp::AppStartup() {
   TorvaMaster* master = GetMaster();
   // 1. No stroke reaches a touch handler until the start is done.
   LockTouchInput();
-  // 2. The Rw object layer's engine start, render state and current texture dictionary: not
-  // built.
+  // 2. The Rw object layer's engine start (immediate mode, cull mode, blend tables), its open
+  // step and an empty current texture dictionary.
+  RwEngineStart();
+  RwEngineOpen();
+  RwTexDictionaryStart();
   // 3.-5. Event types before any class, the log clock, every class.
   RegisterEventTypes();
   GetLogMaster()->ResetTime();
@@ -556,7 +560,9 @@ void CGameApp::AppShutdownEngine() {
     RtFileSystem::Destroy(r.fileSystem);
     r.fileSystem = nullptr;
   }
-  // The texture dictionaries and the Rw object layer's stop: not built.
+  // The texture dictionaries, then the Rw object layer's stop.
+  RwTexDictionaryShutdown();
+  RwEngineStop();
 }
 
 void CGameApp::OnShutdown() {

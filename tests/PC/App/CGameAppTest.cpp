@@ -1,5 +1,6 @@
 #include "PC/App/CGameApp.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +22,9 @@
 #include "platform/steam/SteamTestSupport.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/RenderShell.h"
+#include "render/rw/RwCore.h"
+#include "render/rw/RwIm.h"
+#include "render/rw/RwTexDictionary.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
@@ -118,6 +122,11 @@ TEST_F(GameAppTest, StartsWarmsUpPausesForTheOverlayAndShutsDown) {
   EXPECT_NE(GetInputHub(), nullptr);
   EXPECT_EQ(g_pLogFile, g_AppRecord.log);
   EXPECT_FLOAT_EQ(g_RenderApp.aspect, float(kWidth) / float(kHeight));
+  // The Rw object layer: immediate-mode blocks, blend tables, an empty current dictionary.
+  EXPECT_NE(RwIm::GetIndexBlock(), nullptr);
+  EXPECT_EQ(g_RwDstBlendTable[0], GL_ONE_MINUS_SRC_ALPHA);
+  EXPECT_NE(RwTexDictionary::GetCurrent(), nullptr);
+  EXPECT_EQ(RwTexDictionary::GetCount(), 1);
 
   // Four warm-up turns update without drawing; presents start with the running state.
   std::vector<int> states, presents;
@@ -165,6 +174,9 @@ TEST_F(GameAppTest, StartsWarmsUpPausesForTheOverlayAndShutsDown) {
   EXPECT_EQ(GetInputHub(), nullptr);
   EXPECT_EQ(g_pLogFile, nullptr);
   EXPECT_EQ(g_RenderApp.clock, nullptr);
+  EXPECT_EQ(RwTexDictionary::GetCurrent(), nullptr);
+  EXPECT_EQ(RwTexDictionary::GetCount(), 0);
+  EXPECT_EQ(RwIm::GetIndexBlock(), nullptr);
   const std::string text = packtest::ReadText(log);
   EXPECT_EQ(text.rfind("Log started on ", 0), 0u) << text;
   EXPECT_NE(text.find("Log stopped on "), std::string::npos) << text;

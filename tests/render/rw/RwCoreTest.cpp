@@ -74,7 +74,7 @@ TEST(RwCore, RenderStatesAndBlendPairs) {
 
 TEST(RwCore, Boxes) {
   const RwBBox a{{1, 1, 1}, {0, 0, 0}};
-  const RwBBox face{{2, 1, 1}, {1, 0, 0}};   // shares a's face x = 1
+  const RwBBox face{{2, 1, 1}, {1, 0, 0}};  // shares a's face x = 1
   const RwBBox apart{{3, 1, 1}, {1.5f, 0, 0}};
   const RwBBox inner{{0.5f, 0.5f, 0.5f}, {0.25f, 0.25f, 0.25f}};
   EXPECT_EQ(RwBoxesDisjoint(a, face), 0);
