@@ -134,8 +134,8 @@ void RpUserDataArray::ReleaseChain(RpUserDataArray* head) {
 }
 
 bool RpUserDataArray::WriteOwn(RwStream* stream) const {
-  bool ok = RwObject::StreamWrite(stream) && stream->WriteInt32(m_format) &&
-            stream->WriteInt32(m_count);
+  bool ok =
+      RwObject::StreamWrite(stream) && stream->WriteInt32(m_format) && stream->WriteInt32(m_count);
   if (ok && HasData() && m_count > 0) {
     for (std::int32_t i = 0; ok && i < m_count; ++i) {
       ok = stream->WriteInt32(static_cast<std::int32_t>(m_data[i]));

@@ -16,19 +16,24 @@ RwCoreState g_RwCore;
 namespace {
 
 void FillBlendTables() {
-  static constexpr int kSource[kRwBlendTableSize] = {
-      GL_SRC_ALPHA, GL_ZERO,          GL_ONE,       GL_SRC_COLOR,
-      GL_ONE_MINUS_DST_COLOR,         GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
-      GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,         GL_DST_COLOR,
-      GL_ONE_MINUS_DST_COLOR,         -1};
-  static constexpr int kDestination[kRwBlendTableSize] = {
-      GL_ONE_MINUS_SRC_ALPHA, GL_ZERO,       GL_ONE,       GL_SRC_COLOR,
-      GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,  GL_ONE_MINUS_SRC_ALPHA,
-      GL_DST_ALPHA,           GL_ONE_MINUS_DST_ALPHA,      GL_DST_COLOR,
-      GL_ONE_MINUS_DST_COLOR, -1};
+  // Source and destination factor of each blend index.
+  static constexpr int kFactors[kRwBlendTableSize][2] = {
+      {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+      {GL_ZERO, GL_ZERO},
+      {GL_ONE, GL_ONE},
+      {GL_SRC_COLOR, GL_SRC_COLOR},
+      {GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR},
+      {GL_SRC_ALPHA, GL_SRC_ALPHA},
+      {GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+      {GL_DST_ALPHA, GL_DST_ALPHA},
+      {GL_ONE_MINUS_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA},
+      {GL_DST_COLOR, GL_DST_COLOR},
+      {GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_DST_COLOR},
+      {-1, -1},
+  };
   for (int i = 0; i < kRwBlendTableSize; ++i) {
-    g_RwSrcBlendTable[i] = kSource[i];
-    g_RwDstBlendTable[i] = kDestination[i];
+    g_RwSrcBlendTable[i] = kFactors[i][0];
+    g_RwDstBlendTable[i] = kFactors[i][1];
   }
 }
 

@@ -280,8 +280,7 @@ RpUserDataArray* RwFrame::GetUserDataArray(const RwFrame* frame, int index) {
 }
 
 void* RwFrame::GetFirstAtomicNode(const RwFrame* frame) {
-  if (frame->m_shapes.GetCount() > 0 &&
-      frame->m_shapes[0]->GetType() == RwShape::kKindAtomic) {
+  if (frame->m_shapes.GetCount() > 0 && frame->m_shapes[0]->GetType() == RwShape::kKindAtomic) {
     return frame->m_shapes[0]->GetUserData();
   }
   return nullptr;
@@ -484,6 +483,18 @@ bool RwFrame::ReadOwn(RwStream* stream) {
   return true;
 }
 
+RwFrame* RwFrame::ReadLink(RwStream* stream, RwFrame*& link, RpClump* clump, RwFrame* parent) {
+  RwFrame* frame = Create();
+  if (frame == nullptr) {
+    stream->SetError("no memory for a frame");
+    return nullptr;
+  }
+  ReplaceLink(link, frame);
+  frame->m_clump = clump;  // handed down before the frame reads, for the atomics it holds
+  frame->m_parent = parent;
+  return frame;
+}
+
 bool RwFrame::StreamRead(RwStream* stream) {
   std::vector<RwFrame*> parents;
   RwFrame* frame = this;
@@ -496,14 +507,10 @@ bool RwFrame::StreamRead(RwStream* stream) {
       return false;
     }
     if (hasChild != 0) {
-      RwFrame* child = Create();
+      RwFrame* child = ReadLink(stream, frame->m_child, frame->m_clump, frame);
       if (child == nullptr) {
-        stream->SetError("no memory for a frame");
         return false;
       }
-      ReplaceLink(frame->m_child, child);
-      child->m_clump = frame->m_clump;
-      child->m_parent = frame;
       parents.push_back(frame);
       frame = child;
       continue;
@@ -514,15 +521,10 @@ bool RwFrame::StreamRead(RwStream* stream) {
         return false;
       }
       if (hasSibling != 0) {
-        RwFrame* sibling = Create();
-        if (sibling == nullptr) {
-          stream->SetError("no memory for a frame");
+        frame = ReadLink(stream, frame->m_sibling, frame->m_clump, frame->m_parent);
+        if (frame == nullptr) {
           return false;
         }
-        ReplaceLink(frame->m_sibling, sibling);
-        sibling->m_clump = frame->m_clump;
-        sibling->m_parent = frame->m_parent;
-        frame = sibling;
         break;
       }
       if (parents.empty()) {
@@ -533,4 +535,3 @@ bool RwFrame::StreamRead(RwStream* stream) {
     }
   }
 }
-

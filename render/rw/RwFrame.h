@@ -107,6 +107,9 @@ class RwFrame : public RwObject {
   static void ReleaseFrames(std::vector<RwFrame*>& work);
   // Counted replace of a child or sibling link.
   static void ReplaceLink(RwFrame*& link, RwFrame* frame);
+  // A new frame in link with the clump and parent, about to read its record; null (error
+  // flag set) without memory.
+  static RwFrame* ReadLink(RwStream* stream, RwFrame*& link, RpClump* clump, RwFrame* parent);
 
   std::int32_t m_dirty = 1;
   RpUserDataArray* m_userData = nullptr;

@@ -146,8 +146,7 @@ int RwIm::RenderIndexedPrimitive3D(int type, const std::uint16_t* indices, int i
   GLenum mode = 0;
   int triangles = 0;
   bool draws = PrimitiveMode(type, g_im.count, &mode, &triangles);
-  if (draws && indexCount > 0 && g_im.count > 0 && indices != nullptr &&
-      g_im.vertices != nullptr) {
+  if (draws && indexCount > 0 && g_im.count > 0 && indices != nullptr && g_im.vertices != nullptr) {
     g_GL.glDrawRangeElements(mode, 0, GLuint(g_im.count - 1), indexCount, GL_UNSIGNED_SHORT,
                              indices);
   }

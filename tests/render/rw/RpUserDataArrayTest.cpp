@@ -5,26 +5,9 @@
 #include <vector>
 
 #include "render/rw/RwMemoryStream.h"
+#include "render/rw/RwRecordBytes.h"
 
 namespace {
-
-std::vector<uint8_t> Write(const RwObject& object) {
-  RwMemoryBlock block;
-  RwStream* stream = RwStream::Open(RwStream::kKindMemory, RwStream::kModeWrite, &block);
-  EXPECT_TRUE(object.StreamWrite(stream));
-  RwStream::Close(stream);
-  std::vector<uint8_t> bytes(block.data, block.data + block.size);
-  RwMemoryStream::Free(block);
-  return bytes;
-}
-
-bool Read(RwObject& object, const std::vector<uint8_t>& bytes) {
-  RwMemoryBlock block{const_cast<uint8_t*>(bytes.data()), uint32_t(bytes.size())};
-  RwStream* stream = RwStream::Open(RwStream::kKindMemory, RwStream::kModeRead, &block);
-  bool ok = object.StreamRead(stream);
-  RwStream::Close(stream);
-  return ok;
-}
 
 // A held array that releases itself with its chain.
 struct Held {
@@ -41,17 +24,17 @@ TEST(RpUserDataArray, RecordSizes) {
   for (int i = 0; i < 3; ++i) {
     RpUserDataArray::SetFloat(floats.array, i, 0.5f * float(i));
   }
-  EXPECT_EQ(Write(*floats.array).size(), 12u + 24u);
+  EXPECT_EQ(WriteRecord(*floats.array).size(), 12u + 24u);
   EXPECT_EQ(floats.array->StreamSize(), 36);
   EXPECT_EQ(RpUserDataArray::GetElementSize(floats.array), 4);
 
   Held none;  // format 0: the count, no elements
   RpUserDataArray::Init(none.array, "tag", 0, 5);
-  std::vector<uint8_t> bytes = Write(*none.array);
+  std::vector<uint8_t> bytes = WriteRecord(*none.array);
   EXPECT_EQ(bytes.size(), 15u + 12u);
   EXPECT_EQ(RpUserDataArray::GetElementSize(none.array), 0);
   Held back;
-  ASSERT_TRUE(Read(*back.array, bytes));
+  ASSERT_TRUE(ReadRecord(*back.array, bytes));
   EXPECT_EQ(RpUserDataArray::GetCount(back.array), 5);
   EXPECT_EQ(RpUserDataArray::GetFormat(back.array), 0);
 }
@@ -69,10 +52,10 @@ TEST(RpUserDataArray, ChainRoundTripAndRemove) {
     RpUserDataArray::SetFloat(next, 0, 2.5f);
     RpUserDataArray::AppendToChain(chain, next);
   }
-  const std::vector<uint8_t> bytes = Write(*head.array);
+  const std::vector<uint8_t> bytes = WriteRecord(*head.array);
   EXPECT_EQ(int(bytes.size()), head.array->StreamSize());
   Held back;
-  ASSERT_TRUE(Read(*back.array, bytes));
+  ASSERT_TRUE(ReadRecord(*back.array, bytes));
   ASSERT_EQ(RpUserDataArray::ChainCount(back.array), 3);
   const char* names[] = {"first", "second", "third"};
   for (int i = 0; i < 3; ++i) {
@@ -80,7 +63,7 @@ TEST(RpUserDataArray, ChainRoundTripAndRemove) {
   }
   EXPECT_EQ(RpUserDataArray::ChainAt(back.array, 3), nullptr);
   EXPECT_FLOAT_EQ(RpUserDataArray::GetFloat(RpUserDataArray::ChainAt(back.array, 2), 0), 2.5f);
-  EXPECT_EQ(Write(*back.array), bytes);
+  EXPECT_EQ(WriteRecord(*back.array), bytes);
 
   RpUserDataArray::RemoveElement(back.array, 0);
   EXPECT_EQ(RpUserDataArray::GetCount(back.array), 2);
@@ -90,6 +73,7 @@ TEST(RpUserDataArray, ChainRoundTripAndRemove) {
   // Cut anywhere, the chain is refused without reading past the bytes.
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     Held cutBack;
-    EXPECT_FALSE(Read(*cutBack.array, std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut)));
+    EXPECT_FALSE(
+        ReadRecord(*cutBack.array, std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut)));
   }
 }

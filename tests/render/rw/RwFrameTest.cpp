@@ -12,6 +12,7 @@
 #include "render/rw/RpUserDataArray.h"
 #include "render/rw/RwCore.h"
 #include "render/rw/RwMemoryStream.h"
+#include "render/rw/RwRecordBytes.h"
 #include "render/rw/RwShape.h"
 #include "support/ScopedPack.h"
 #include "support/TestEnv.h"
@@ -25,26 +26,6 @@ class CountingShape : public RwShape {
   void FrameChanged() override { ++changes; }
   int changes = 0;
 };
-
-std::vector<uint8_t> Write(const RwObject& object) {
-  RwMemoryBlock block;
-  RwStream* stream = RwStream::Open(RwStream::kKindMemory, RwStream::kModeWrite, &block);
-  EXPECT_TRUE(object.StreamWrite(stream));
-  RwStream::Close(stream);
-  std::vector<uint8_t> bytes(block.data, block.data + block.size);
-  RwMemoryStream::Free(block);
-  return bytes;
-}
-
-// Reads bytes into object through a memory stream: the read's result.
-bool Read(RwObject& object, const std::vector<uint8_t>& bytes) {
-  RwMemoryBlock block{const_cast<uint8_t*>(bytes.data()), uint32_t(bytes.size())};
-  RwStream* stream = RwStream::Open(RwStream::kKindMemory, RwStream::kModeRead, &block);
-  bool ok = object.StreamRead(stream);
-  EXPECT_EQ(ok, !stream->HasError());
-  RwStream::Close(stream);
-  return ok;
-}
 
 PMatrix Translation(float x, float y, float z) {
   PMatrix m;
@@ -82,13 +63,13 @@ class VectorStream : public RwStream {
 
 TEST(RwFrame, RecordSizes) {
   Held frame;
-  EXPECT_EQ(Write(*frame.frame).size(), 104u);  // header 12, matrix, offset, four flags
+  EXPECT_EQ(WriteRecord(*frame.frame).size(), 104u);  // header 12, matrix, offset, four flags
   EXPECT_EQ(frame->StreamSize(), 104);
   frame->SetName("root");
   RwFrame::AddUserDataArray(frame.frame, "scale", RpUserDataArray::kFormatFloat, 3);
   RwFrame::AddChild(frame.frame, RwFrame::Create());
   // + 4 name + user data (17 + 24) + the child's 104.
-  EXPECT_EQ(Write(*frame.frame).size(), size_t(104 + 4 + 41 + 104));
+  EXPECT_EQ(WriteRecord(*frame.frame).size(), size_t(104 + 4 + 41 + 104));
   EXPECT_EQ(frame->StreamSize(), 104 + 4 + 41 + 104);
 }
 
@@ -108,7 +89,7 @@ TEST(RwFrame, TreeRoundTripKeepsLinksClumpAndUserData) {
   b->SetOffset({4, 5, 6});
   int index = RwFrame::AddUserDataArray(g, "ids", RpUserDataArray::kFormatInt, 2);
   RpUserDataArray::SetInt(RwFrame::GetUserDataArray(g, index), 1, 77);
-  const std::vector<uint8_t> bytes = Write(*root.frame);
+  const std::vector<uint8_t> bytes = WriteRecord(*root.frame);
   EXPECT_EQ(int(bytes.size()), root->StreamSize());
 
   // The clump handed to the root before the read reaches every frame read.
@@ -116,7 +97,7 @@ TEST(RwFrame, TreeRoundTripKeepsLinksClumpAndUserData) {
   auto* clump = reinterpret_cast<RpClump*>(clumpStandIn);
   Held back;
   RwFrame::SetClump(back.frame, clump);
-  ASSERT_TRUE(Read(*back.frame, bytes));
+  ASSERT_TRUE(ReadRecord(*back.frame, bytes));
   EXPECT_STREQ(back->GetName(), "root");
   RwFrame* ra = back->GetChild();
   ASSERT_NE(ra, nullptr);
@@ -143,7 +124,7 @@ TEST(RwFrame, TreeRoundTripKeepsLinksClumpAndUserData) {
   ASSERT_EQ(RwFrame::GetUserDataArrayCount(rg), 1);
   EXPECT_STREQ(RpUserDataArray::GetName(RwFrame::GetUserDataArray(rg, 0)), "ids");
   EXPECT_EQ(RpUserDataArray::GetInt(RwFrame::GetUserDataArray(rg, 0), 1), 77);
-  EXPECT_EQ(Write(*back.frame), bytes);
+  EXPECT_EQ(WriteRecord(*back.frame), bytes);
 }
 
 TEST(RwFrame, DirtyRootUpdatesTheChainOnce) {
@@ -328,18 +309,18 @@ TEST_F(RwFrameFileTest, WriterStoresOnlyAtomics) {
   auto* light = new CountingShape(RwShape::kKindLight);
   light->SetName("sun");
   RwShape::SetFrame(light, frame.frame);
-  std::vector<uint8_t> bytes = Write(*frame.frame);
+  std::vector<uint8_t> bytes = WriteRecord(*frame.frame);
   EXPECT_EQ(int(bytes.size()), frame->StreamSize());
   EXPECT_EQ(bytes.size(), 108u);  // the light is left out
   EXPECT_TRUE(log.Holds("shape 'sun' of kind 3 is not stored"));
   Held back;
-  EXPECT_TRUE(Read(*back.frame, bytes));
+  EXPECT_TRUE(ReadRecord(*back.frame, bytes));
   EXPECT_EQ(back->GetShapes().GetCount(), 0);
 
   // An atomic is stored with its object-type word; a frame record alone cannot read it.
   auto* atomic = new CountingShape(RwShape::kKindAtomic);
   RwShape::SetFrame(atomic, frame.frame);
-  bytes = Write(*frame.frame);
+  bytes = WriteRecord(*frame.frame);
   EXPECT_EQ(bytes.size(), 108u + 16u);
   const std::string path = Path("atomic.dfx");
   packtest::WriteText(path, std::string(bytes.begin(), bytes.end()));
@@ -357,10 +338,10 @@ TEST_F(RwFrameFileTest, CutAndLyingRecordsAreRefused) {
   RwFrame::AddChild(root.frame, RwFrame::Create());
   RwFrame::AddUserDataArray(root->GetChild(), "v", RpUserDataArray::kFormatInt, 4);
   RwFrame::AddUserDataArray(root->GetChild(), "w", 0, 9);
-  const std::vector<uint8_t> bytes = Write(*root.frame);
+  const std::vector<uint8_t> bytes = WriteRecord(*root.frame);
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     Held back;
-    EXPECT_FALSE(Read(*back.frame, std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut)))
+    EXPECT_FALSE(ReadRecord(*back.frame, std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut)))
         << cut;
   }
   // Counts that claim more than the bytes left: the root's shape count, the child's
