@@ -102,6 +102,9 @@ struct MediaGraphFile {
   std::vector<uint8_t> pending;
   bool hasPending = false;
   int64_t pendingTime = 0;
+  int64_t frameDuration = 0;  // of the stream's frame rate; 0 when unknown
+  int64_t videoEnd = -1;      // once decoding ended: when the last frame's time is over
+  int64_t lastFrameTime = 0;
   bool videoDone = false;
 
   // Audio: the resampler to interleaved 16-bit stereo, samples not yet queued, the source.
@@ -225,8 +228,7 @@ struct MediaGraphFile {
         d.ended = true;
         break;
       }
-      while (d.packets.empty() && ReadPacket()) {
-      }
+      while (d.packets.empty() && ReadPacket()) {}
       if (!d.packets.empty()) {
         AVPacket* packet = d.packets.front();
         d.packets.pop_front();
@@ -245,8 +247,8 @@ struct MediaGraphFile {
   // Decodes the next video frame at or after skipUntil into pending.
   bool DecodeVideo() {
     while (NextFrame(video)) {
-      const int64_t t = ToMediaTime(frame->best_effort_timestamp,
-                                    format->streams[video.index]->time_base);
+      const int64_t t =
+          ToMediaTime(frame->best_effort_timestamp, format->streams[video.index]->time_base);
       if (t + 1 < skipUntil) {
         av_frame_unref(frame);
         continue;
@@ -281,9 +283,9 @@ struct MediaGraphFile {
       const int capacity = swr_get_out_samples(resampler, frame->nb_samples);
       std::vector<int16_t> out(size_t(std::max(capacity, 0)) * 2);
       uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(out.data())};
-      const int n = swr_convert(resampler, dst, capacity,
-                                const_cast<const uint8_t**>(frame->extended_data),
-                                frame->nb_samples);
+      const int n =
+          swr_convert(resampler, dst, capacity, const_cast<const uint8_t**>(frame->extended_data),
+                      frame->nb_samples);
       av_frame_unref(frame);
       if (n <= 0) {
         continue;
@@ -321,10 +323,10 @@ int32_t MediaGraph::LoadBytes(std::vector<uint8_t> bytes, const char* name) {
   file->bytes = std::move(bytes);
   constexpr int kBufferSize = 32768;
   uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
-  file->io = buffer != nullptr
-                 ? avio_alloc_context(buffer, kBufferSize, 0, file.get(), &MediaGraphFile::ReadBytes,
-                                      nullptr, &MediaGraphFile::SeekBytes)
-                 : nullptr;
+  file->io = buffer != nullptr ? avio_alloc_context(buffer, kBufferSize, 0, file.get(),
+                                                    &MediaGraphFile::ReadBytes, nullptr,
+                                                    &MediaGraphFile::SeekBytes)
+                               : nullptr;
   file->format = file->io != nullptr ? avformat_alloc_context() : nullptr;
   if (file->format == nullptr) {
     if (file->io == nullptr) {
@@ -338,6 +340,12 @@ int32_t MediaGraph::LoadBytes(std::vector<uint8_t> bytes, const char* name) {
 }
 
 int32_t MediaGraph::Open(std::unique_ptr<MediaGraphFile> file, const char* path) {
+  // Failures come back as result codes; the libraries' own chatter stays quiet.
+  static const bool quiet = [] {
+    av_log_set_level(AV_LOG_FATAL);
+    return true;
+  }();
+  (void)quiet;
   Stop();
   std::lock_guard<std::mutex> lock(m_mutex);
   m_file.reset();
@@ -381,8 +389,8 @@ int32_t MediaGraph::RenderAudio() {
   MediaGraphFile& f = *m_file;
   AVCodecContext* c = f.audio.codec;
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  if (swr_alloc_set_opts2(&f.resampler, &stereo, AV_SAMPLE_FMT_S16, c->sample_rate,
-                          &c->ch_layout, c->sample_fmt, c->sample_rate, 0, nullptr) < 0 ||
+  if (swr_alloc_set_opts2(&f.resampler, &stereo, AV_SAMPLE_FMT_S16, c->sample_rate, &c->ch_layout,
+                          c->sample_fmt, c->sample_rate, 0, nullptr) < 0 ||
       swr_init(f.resampler) < 0) {
     return kMediaFail;
   }
@@ -440,6 +448,8 @@ int32_t MediaGraph::ConnectVideo(MediaVideoSink* sink) {
     return kMediaNoAcceptableTypes;
   }
   f.pending.assign(size_t(f.width) * size_t(f.height) * 3, 0);
+  const AVRational rate = f.format->streams[f.video.index]->avg_frame_rate;
+  f.frameDuration = rate.num > 0 && rate.den > 0 ? av_rescale(10000000, rate.den, rate.num) : 0;
   m_sink = sink;
   return kMediaOk;
 }
@@ -533,6 +543,7 @@ void MediaGraph::SeekLocked(int64_t position) {
   f.audio.Reset();
   f.video.Reset();
   f.hasPending = false;
+  f.videoEnd = -1;
   f.videoDone = false;
   f.audioDone = false;
   f.samples.clear();
@@ -633,13 +644,20 @@ int64_t MediaGraph::Pass() {
 
   if (m_sink != nullptr && !f.videoDone) {
     for (;;) {
-      if (!f.hasPending && !f.DecodeVideo()) {
-        f.videoDone = true;
-        break;
+      if (f.videoEnd < 0 && !f.hasPending && !f.DecodeVideo()) {
+        f.videoEnd = std::min(f.lastFrameTime + f.frameDuration, m_stop);
       }
-      if (f.pendingTime >= m_stop) {
+      if (f.hasPending && f.pendingTime >= m_stop) {
         f.hasPending = false;
-        f.videoDone = true;
+        f.videoEnd = m_stop;
+      }
+      if (f.videoEnd >= 0) {
+        // The last frame stays shown for its duration before the stream completes.
+        if (position >= f.videoEnd) {
+          f.videoDone = true;
+        } else {
+          next = std::min(next, m_base + f.videoEnd);
+        }
         break;
       }
       if (f.pendingTime > position) {
@@ -647,6 +665,7 @@ int64_t MediaGraph::Pass() {
         break;
       }
       m_sink->DoRenderSample(f.pending.data(), f.width * 3, f.height);
+      f.lastFrameTime = f.pendingTime;
       f.hasPending = false;
     }
   }
@@ -669,8 +688,7 @@ int64_t MediaGraph::Pass() {
       }
       const ALuint buffer = f.freeBuffers.back();
       f.freeBuffers.pop_back();
-      alBufferData(buffer, AL_FORMAT_STEREO16, f.samples.data(), ALsizei(frames * 4),
-                   f.sampleRate);
+      alBufferData(buffer, AL_FORMAT_STEREO16, f.samples.data(), ALsizei(frames * 4), f.sampleRate);
       alSourceQueueBuffers(f.source, 1, &buffer);
       ++f.queued;
       f.samples.erase(f.samples.begin(), f.samples.begin() + ptrdiff_t(frames * 2));

@@ -106,9 +106,7 @@ struct Writer {
 };
 }  // namespace
 
-ContentRgb ContentClipColour(int frame, bool top) {
-  return kPalette[(frame + (top ? 0 : 3)) % 6];
-}
+ContentRgb ContentClipColour(int frame, bool top) { return kPalette[(frame + (top ? 0 : 3)) % 6]; }
 
 bool WriteContentClip(const char* path, std::string* error) {
   Writer w;
@@ -130,9 +128,9 @@ bool WriteContentClip(const char* path, std::string* error) {
     return false;
   }
   AVFrame* frame = av_frame_alloc();
-  SwsContext* scaler = sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height,
-                                      AV_PIX_FMT_YUV420P, SWS_POINT | SWS_BITEXACT, nullptr,
-                                      nullptr, nullptr);
+  SwsContext* scaler =
+      sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height, AV_PIX_FMT_YUV420P,
+                     SWS_POINT | SWS_BITEXACT, nullptr, nullptr, nullptr);
   bool ok = frame != nullptr && scaler != nullptr;
   if (ok) {
     frame->format = c->pix_fmt;

@@ -116,9 +116,8 @@ int CWMFile::OpenAsync(int trackIndex, const char* pattern) {
     }
   }
   m_opening.store(1);
-  m_worker = std::thread([this, data = std::move(bytes)]() mutable {
-    BuildAudioGraph(std::move(data));
-  });
+  m_worker =
+      std::thread([this, data = std::move(bytes)]() mutable { BuildAudioGraph(std::move(data)); });
   return 1;
 }
 
