@@ -70,7 +70,7 @@ CWMFile::CWMFile(int mode) : m_mode(mode) {}
 CWMFile::~CWMFile() {
   Close();
   StopAndClose();
-  JoinWorker();
+  WaitForOpening();
 }
 
 long CWMFile::VolumeFromGain(float gain) {
@@ -84,7 +84,7 @@ long CWMFile::GetAudioVolume() const {
   return IsOpen() && m_graph->HasAudio() ? m_graph->GetVolume() : 0;
 }
 
-void CWMFile::JoinWorker() {
+void CWMFile::WaitForOpening() {
   if (m_worker.joinable()) {
     m_worker.join();
   }
@@ -190,7 +190,7 @@ int CWMFile::OpenInWindow(const char* fileName, int left, int top, int right, in
 
 void CWMFile::Close() {
   // An opening in progress finishes first: the worker owns the graph until then.
-  JoinWorker();
+  WaitForOpening();
   if (!IsOpen()) {
     return;
   }
@@ -201,7 +201,7 @@ void CWMFile::Close() {
 }
 
 void CWMFile::StopAndClose() {
-  JoinWorker();
+  WaitForOpening();
   if (!IsOpen()) {
     return;
   }

@@ -53,6 +53,8 @@ class CWMFile {
   int OpenInWindow(const char* fileName, int left, int top, int right, int bottom, int loop);
   // Waits for an opening in progress; when open, stops and releases the graph.
   void Close();
+  // Blocks until an opening in progress has finished.
+  void WaitForOpening();
   void StopAndClose();
   void Pause();
   void Resume();
@@ -88,7 +90,6 @@ class CWMFile {
  private:
   void BuildAudioGraph(std::vector<uint8_t> bytes);
   void ReleaseGraph();
-  void JoinWorker();
 
   const int m_mode;
   std::atomic<int> m_open{0};

@@ -111,8 +111,8 @@ LoopbackAudio::~LoopbackAudio() {
 }
 
 void LoopbackAudio::Render(int frames, std::vector<float>* out) {
-  auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
-      alcGetProcAddress(m_device, "alcRenderSamplesSOFT"));
+  auto render =
+      reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(m_device, "alcRenderSamplesSOFT"));
   const size_t at = out->size();
   out->resize(at + size_t(frames) * 2);
   render(m_device, out->data() + at, frames);
@@ -157,9 +157,9 @@ std::vector<int16_t> DecodeTrack(const std::string& path) {
     while (avcodec_receive_frame(codec, frame) == 0) {
       std::vector<int16_t> out(size_t(frame->nb_samples + 64) * 2);
       uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(out.data())};
-      const int n = swr_convert(swr, dst, frame->nb_samples + 64,
-                                const_cast<const uint8_t**>(frame->extended_data),
-                                frame->nb_samples);
+      const int n =
+          swr_convert(swr, dst, frame->nb_samples + 64,
+                      const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
       samples.insert(samples.end(), out.begin(), out.begin() + std::max(n, 0) * 2);
       av_frame_unref(frame);
     }
