@@ -24,15 +24,19 @@ TEST(MediaNamesTest, PatternTakesOneIntegerConversionOnly) {
   const struct {
     const char* pattern;
     const char* formatted;
-  } accepted[] = {{"plain.wma", "plain.wma"},   {"t%d", "t3"},     {"t%-3i|", "t3  |"},
-                  {"t%x%%", "t3%"},             {"t%.2u", "t03"}, {"100%%/t%+d", "100%/t+3"},
+  } accepted[] = {{"plain.wma", "plain.wma"},
+                  {"t%d", "t3"},
+                  {"t%-3i|", "t3  |"},
+                  {"t%x%%", "t3%"},
+                  {"t%.2u", "t03"},
+                  {"100%%/t%+d", "100%/t+3"},
                   {"t%#o", "t03"}};
   for (const auto& c : accepted) {
     ASSERT_TRUE(FormatMediaPattern(c.pattern, 3, out, sizeof out)) << c.pattern;
     EXPECT_STREQ(out, c.formatted) << c.pattern;
   }
-  for (const char* refused : {"t%s", "t%n", "t%d%d", "t%*d", "t%ld", "t%f", "t%", "t%p", "t%c",
-                              "t%2$d", "t%lld"}) {
+  for (const char* refused :
+       {"t%s", "t%n", "t%d%d", "t%*d", "t%ld", "t%f", "t%", "t%p", "t%c", "t%2$d", "t%lld"}) {
     EXPECT_FALSE(FormatMediaPattern(refused, 3, out, sizeof out)) << refused;
   }
   EXPECT_FALSE(FormatMediaPattern("a-long-name-%d", 3, out, 8));
@@ -137,9 +141,9 @@ TEST_F(MediaPlayersTest, MusicOpensOnTheWorkerWithTheTrackIndexAndVolume) {
 
 TEST_F(MediaPlayersTest, RefusedPatternsAndNamesOpenNothing) {
   CWMFile player(0);
-  for (const char* bad : {"music/track%s.wma", "music/track%d%d.wma", "music/%n.wma",
-                          "../music/track01.wma", "/music/track01.wma", "C:music/track01.wma",
-                          "music/missing%d.wma"}) {
+  for (const char* bad :
+       {"music/track%s.wma", "music/track%d%d.wma", "music/%n.wma", "../music/track01.wma",
+        "/music/track01.wma", "C:music/track01.wma", "music/missing%d.wma"}) {
     EXPECT_EQ(player.OpenAsync(1, bad), 0) << bad;
     EXPECT_FALSE(player.IsOpening());
     EXPECT_FALSE(player.IsOpen());
@@ -219,15 +223,17 @@ TEST(SamplerTest, TakesTwentyFourBitRgbOnly) {
   MediaBitmapHeader header{40, 4, 2, 1, 32, 0, 0, 0, 0, 0, 0};
   std::memcpy(block + kMediaBitmapHeaderOffset, &header, sizeof header);
   Sampler sampler;
-  EXPECT_EQ(sampler.CheckMediaType({kMediaSubtypeRGB32, kMediaFormatVideoInfo2, block, sizeof block}),
-            kMediaFail);
+  EXPECT_EQ(
+      sampler.CheckMediaType({kMediaSubtypeRGB32, kMediaFormatVideoInfo2, block, sizeof block}),
+      kMediaFail);
   EXPECT_EQ(sampler.CheckMediaType({kMediaSubtypeRGB24, kMediaFormatVideoInfo2, nullptr, 0}),
             kMediaFail);
   EXPECT_EQ(sampler.TakeFrame(), nullptr);
   header.bitCount = 24;
   std::memcpy(block + kMediaBitmapHeaderOffset, &header, sizeof header);
-  ASSERT_EQ(sampler.CheckMediaType({kMediaSubtypeRGB24, kMediaFormatVideoInfo2, block, sizeof block}),
-            kMediaOk);
+  ASSERT_EQ(
+      sampler.CheckMediaType({kMediaSubtypeRGB24, kMediaFormatVideoInfo2, block, sizeof block}),
+      kMediaOk);
   // Two rows of four pixels: the first row of the sample becomes the last of the buffer.
   uint8_t rows[2][12];
   std::memset(rows[0], 1, 12);
