@@ -8,12 +8,15 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
+#include "PC/App/AppMedia.h"
 #include "PC/App/ViewAspect.h"
 #include "PC/App/FWWindow.h"
 #include "PC/App/QuitFlag.h"
 #include "PC/App/SAppRecord.h"
 #include "PC/Utils/MemMgr/MemMgr.h"
+#include "PC/Win32/DS/CWMFile.h"
 #include "PC/input/CDI.h"
 #include "PC/input/PTouchMaster.h"
 #include "PC/save/CSaveSlot.h"
@@ -356,17 +359,18 @@ void CGameApp::CreateServices() {
   MathInitDefaults();
   SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
 
-  // 12. The input hub; the sound device, the replay camera set and the three video players
-  // (modes 0, 4 and 5) are not built and keep their empty slots; the save slot, which then
-  // fills the save folder.
+  // 12. The input hub; the sound device and the replay camera set are not built and keep their
+  // empty slots; the three video players (modes 0, 4 and 5); the save slot, which then fills
+  // the save folder.
   r.input = new CDI(r.window, r.ini[0], r.ini[1]);
   FWSetInputHub(r.input);
   FWInputSetKeyCallbacks(KeyDown, KeyUp, nullptr);
   r.soundDevice = nullptr;
   r.cameraSet = nullptr;
-  for (void*& player : r.videoPlayers) {
-    player = nullptr;
+  for (int i = 0; i < kAppVideoPlayers; ++i) {
+    r.videoPlayers[i] = new CWMFile(kAppVideoPlayerModes[i]);
   }
+  InstallMediaPlayers();
   r.saveSlot = new CSaveSlot(CSaveSlot::kApplicationCapacity);
   BuildSaveFolderPath(g_SaveFolderPath);
   std::snprintf(r.saveFolder, sizeof r.saveFolder, "%s", g_SaveFolderPath);
@@ -534,8 +538,7 @@ void CGameApp::AppRenderFrame() {
     GetSettings()->SetScreenAspectRatio(g_RenderApp.aspect);
     BeginFrame(0);
     CallHook(g_RenderHooks.resetFontUsage);
-    // The full-screen video player (mode 5) is not built: only a frozen engine skips the clear.
-    if (GetSettings()->GetFreezeEngine() == 0) {
+    if (!IsFullScreenVideoPlaying() && GetSettings()->GetFreezeEngine() == 0) {
       ClearBuffers();
     }
     GetMaster()->FrameEnd();
@@ -589,8 +592,18 @@ void CGameApp::DeleteServices() {
   SAppRecord& r = g_AppRecord;
   delete r.saveSlot;
   r.saveSlot = nullptr;
-  // The video players (the global list, then modes 5, 4 and 0), the camera set and the sound
+  // The video players: the global list, then modes 5, 4 and 0. The camera set and the sound
   // device are not built.
+  RemoveMediaPlayers();
+  std::vector<CWMFile*>& list = GetMediaPlayerList();
+  for (CWMFile* player : list) {
+    delete player;
+  }
+  std::vector<CWMFile*>().swap(list);
+  for (int i = kAppVideoPlayers - 1; i >= 0; --i) {
+    delete r.videoPlayers[i];
+    r.videoPlayers[i] = nullptr;
+  }
   FWInputSetKeyCallbacks(nullptr, nullptr, nullptr);
   FWSetInputHub(nullptr);
   delete r.input;

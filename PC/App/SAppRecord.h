@@ -4,6 +4,7 @@
 #include "render/device/RenderShell.h"
 
 class CDI;
+class CWMFile;
 class CIniFile;
 class CLogFile;
 class CResourcePack;
@@ -39,6 +40,7 @@ constexpr uint32_t kVertexPackingWord = 0x8a;
 constexpr int kAppPathChars = 260;
 constexpr int kAppIniTables = 4;
 constexpr int kAppVideoPlayers = 3;  // modes 0, 4 and 5
+constexpr int kAppVideoPlayerModes[kAppVideoPlayers] = {0, 4, 5};
 constexpr int kAppStartupShaders = 7;
 
 // The application record: one process-wide block, zeroed when the application object is
@@ -87,7 +89,7 @@ struct SAppRecord {
   CDI* input;
   void* soundDevice;
   void* cameraSet;
-  void* videoPlayers[kAppVideoPlayers];
+  CWMFile* videoPlayers[kAppVideoPlayers];  // modes 0, 4 and 5
   CSaveSlot* saveSlot;
   void* shaders[kAppStartupShaders];
   RtFileSystem* fileSystem;  // "WindowsFS"

@@ -3,12 +3,14 @@
 #include <SDL.h>
 
 #include <deque>
+#include <mutex>
 
 #include "platform/os/OsGLWindow.h"
 
 namespace {
 
 struct Queue {
+  std::mutex postedMutex;  // posted, quitPosted and quitCode: posting comes from any thread
   std::deque<OsMessage> posted;
   bool quitPosted = false;
   int quitCode = 0;
@@ -87,7 +89,11 @@ bool PeekSystem(Queue& queue) {
 
 bool OsHasMessage() {
   Queue& queue = TheQueue();
-  return PeekSystem(queue) || !queue.posted.empty() || queue.quitPosted;
+  if (PeekSystem(queue)) {
+    return true;
+  }
+  std::lock_guard<std::mutex> lock(queue.postedMutex);
+  return !queue.posted.empty() || queue.quitPosted;
 }
 
 bool OsPeekMessage(OsMessage* out) {
@@ -99,6 +105,7 @@ bool OsPeekMessage(OsMessage* out) {
     }
     return true;
   }
+  std::lock_guard<std::mutex> lock(queue.postedMutex);
   if (!queue.posted.empty()) {
     if (out != nullptr) {
       *out = queue.posted.front();
@@ -122,6 +129,7 @@ bool OsPostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     OsPostQuitMessage(int(wParam));
     return true;
   }
+  std::lock_guard<std::mutex> lock(queue.postedMutex);
   if (queue.posted.size() >= size_t(kOsMaxPostedMessages)) {
     return false;
   }
@@ -131,12 +139,14 @@ bool OsPostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 
 void OsPostQuitMessage(int exitCode) {
   Queue& queue = TheQueue();
+  std::lock_guard<std::mutex> lock(queue.postedMutex);
   queue.quitPosted = true;
   queue.quitCode = exitCode;
 }
 
 void OsClearPostedMessages() {
   Queue& queue = TheQueue();
+  std::lock_guard<std::mutex> lock(queue.postedMutex);
   queue.posted.clear();
   queue.quitPosted = false;
   queue.quitCode = 0;

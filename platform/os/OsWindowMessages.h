@@ -3,7 +3,7 @@
 
 // The window message queue: the window system's events of the application window, turned into
 // window messages with the Windows numbers, and messages posted by the program itself. Main
-// thread only.
+// thread only, except that any thread may post.
 
 struct OsMessage {
   uint32_t message = 0;

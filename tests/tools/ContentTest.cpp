@@ -22,7 +22,9 @@
 #include "engine/PXMLDocument.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/game/PLevelInfo.h"
+#include "platform/media/MediaGraph.h"
 #include "registry/RegisterTypes.h"
+#include "tools/mediagen/ContentMedia.h"
 #include "render/device/CPNGImage.h"
 
 namespace {
@@ -95,9 +97,10 @@ class ContentTest : public ::testing::Test {
 CResourcePack* ContentTest::s_pack = nullptr;
 
 TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
-  std::set<std::string> expected = {"Data/initgame.py", "Data/baseClasses.py",
-                                    "Data/gameClasses.py", "Data/version.txt",
-                                    "Data/resources/levelinfos.prb"};
+  std::set<std::string> expected = {
+      "Data/initgame.py",      "Data/baseClasses.py",           "Data/gameClasses.py",
+      "Data/version.txt",      "Data/resources/levelinfos.prb", "Data/Video/clip.avi",
+      "Data/music/track01.wma"};
   for (const char* name :
        {"loadinghi", "loadinglo", "logoTesmarohi", "logoTesmarolo", "blank", "white"}) {
     expected.insert(kTextures + std::string(name) + ".png");
@@ -112,6 +115,22 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     names.insert(std::string(entry->name, entry->nameLength));
   }
   EXPECT_EQ(names, expected);
+}
+
+TEST_F(ContentTest, PackedClipAndTrackOpenAsTheirStreams) {
+  const std::string clip = Packed("Data/Video/clip.avi");
+  MediaGraph video;
+  ASSERT_EQ(video.LoadBytes(std::vector<uint8_t>(clip.begin(), clip.end()), "clip.avi"), kMediaOk);
+  EXPECT_TRUE(video.HasVideo());
+  EXPECT_EQ(video.VideoWidth(), kContentClipWidth);
+  EXPECT_EQ(video.VideoHeight(), kContentClipHeight);
+  EXPECT_EQ(video.GetStopPosition(), 10000000LL * kContentClipFrames / kContentClipRate);
+  const std::string track = Packed("Data/music/track01.wma");
+  MediaGraph music;
+  ASSERT_EQ(music.LoadBytes(std::vector<uint8_t>(track.begin(), track.end()), "track01.wma"),
+            kMediaOk);
+  EXPECT_TRUE(music.HasAudio());
+  EXPECT_FALSE(music.HasVideo());
 }
 
 TEST_F(ContentTest, ScriptsArePackedAsWrittenAndInitScriptLiesBesideTheGame) {

@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+
+// The application's side of the media players: the render device's video player, the media
+// folder, the video event handler of the window and the full-screen video check.
+
+// Points the render device's video player at the video texture player, the media folder at
+// the data root and the window's video event handling at OnVideoEvent.
+void InstallMediaPlayers();
+void RemoveMediaPlayers();
+
+// The window message 0x500: lParam names the player whose graph has events.
+void OnVideoEvent(uintptr_t wParam, intptr_t lParam);
+
+// Whether the mode-5 player (the full-screen video) is open and not paused.
+bool IsFullScreenVideoPlaying();
