@@ -4,6 +4,7 @@
 #include "engine/PNeighbourHooks.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "engine/game/IMainGroupView.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/script/PScriptServices.h"
 
@@ -15,7 +16,20 @@ PNODE_DESCRIPTION(PMainGroup) {
 };
 PNODE_DEFINE(PMainGroup);
 
-PMainGroup::PMainGroup() { SetName("MainGroup"); }
+namespace {
+// The main group as the engine's game classes see it.
+class MainGroupView final : public IMainGroupView {
+ public:
+  PLevel* GetLevel() const override { return GetGlobalMainGroup()->GetLevel(); }
+  PGameStateBase* GetGameState() const override { return GetGlobalMainGroup()->GetGameState(); }
+};
+MainGroupView g_view;
+}  // namespace
+
+PMainGroup::PMainGroup() {
+  SetName("MainGroup");
+  InstallMainGroupView(&g_view);
+}
 
 PGameStateBase* PMainGroup::GetGameState() const {
   return static_cast<PGameStateBase*>(m_gameState.Get());
