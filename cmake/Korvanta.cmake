@@ -11,7 +11,7 @@ function(korvanta_library name)
   korvanta_layer_rank(${name} rank)
   korvanta_layer_record(${name} ${rank} "${ARG_SOURCES}" "${ARG_HEADERS}" "${ARG_DEPS}"
                         "${ARG_PRIVATE_DEPS}")
-  add_library(${name} STATIC ${ARG_SOURCES} ${ARG_HEADERS})
+  add_library(${name} STATIC ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES KORVANTA_LAYER ${rank})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})

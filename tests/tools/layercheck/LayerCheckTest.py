@@ -110,6 +110,10 @@ class LayerCheckTest(unittest.TestCase):
         self.libs["core"][2]["Core.cpp"] += '#include "eng/Only.h"\n'
         self.assertEqual(self.run_check(), (0, []))
 
+    def test_listed_header_must_exist(self):
+        self.headers["core"] = ["eng/Gone.h"]
+        self.assertFails("core: the header eng/Gone.h it lists (HEADERS) is missing")
+
     def test_cycle(self):
         self.libs["eng"][3].append("eng_more")
         line = self.assertFails("library cycle:")
