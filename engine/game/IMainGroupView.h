@@ -3,8 +3,8 @@ class PGameStateBase;
 class PLevel;
 
 // What the engine's game classes reach of the main group, which the scene builds above them:
-// the current level and the game state. The main group installs itself when it is built; until
-// then the default answers as an empty main group (no level, no game state).
+// the current level and the game state. The scene installs the main group at start-up; without
+// it the default answers as an empty main group (no level, no game state).
 class IMainGroupView {
  public:
   virtual ~IMainGroupView() = default;

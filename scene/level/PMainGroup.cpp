@@ -16,20 +16,7 @@ PNODE_DESCRIPTION(PMainGroup) {
 };
 PNODE_DEFINE(PMainGroup);
 
-namespace {
-// The main group as the engine's game classes see it.
-class MainGroupView final : public IMainGroupView {
- public:
-  PLevel* GetLevel() const override { return GetGlobalMainGroup()->GetLevel(); }
-  PGameStateBase* GetGameState() const override { return GetGlobalMainGroup()->GetGameState(); }
-};
-MainGroupView g_view;
-}  // namespace
-
-PMainGroup::PMainGroup() {
-  SetName("MainGroup");
-  InstallMainGroupView(&g_view);
-}
+PMainGroup::PMainGroup() { SetName("MainGroup"); }
 
 PGameStateBase* PMainGroup::GetGameState() const {
   return static_cast<PGameStateBase*>(m_gameState.Get());
@@ -57,6 +44,17 @@ PMainGroup* GetGlobalMainGroup() {
   static PMainGroup group;
   return &group;
 }
+
+namespace {
+// The main group as the engine's game classes see it, installed at start-up.
+class MainGroupView final : public IMainGroupView {
+ public:
+  PLevel* GetLevel() const override { return GetGlobalMainGroup()->GetLevel(); }
+  PGameStateBase* GetGameState() const override { return GetGlobalMainGroup()->GetGameState(); }
+};
+MainGroupView g_view;
+[[maybe_unused]] const bool g_viewInstalled = (InstallMainGroupView(&g_view), true);
+}  // namespace
 
 namespace {
 // At start-up: the current level for the engine core (the settings relayout the level's
