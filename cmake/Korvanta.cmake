@@ -1,9 +1,18 @@
 # Helpers that every folder's CMakeLists.txt uses. Each folder lists its files.
 
-# korvanta_library(<name> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+
+# korvanta_library(<name> SOURCES <files...> [HEADERS <files...>] [DEPS <targets...>]
+#                   [PRIVATE_DEPS <targets...>])
+# A product library; its layer rank comes from cmake/Layers.cmake. HEADERS names the headers
+# it owns outside the folders of its sources (for the layer check).
 function(korvanta_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;HEADERS;DEPS;PRIVATE_DEPS" ${ARGN})
+  korvanta_layer_rank(${name} rank)
+  korvanta_layer_record(${name} ${rank} "${ARG_SOURCES}" "${ARG_HEADERS}" "${ARG_DEPS}"
+                        "${ARG_PRIVATE_DEPS}")
   add_library(${name} STATIC ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES KORVANTA_LAYER ${rank})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()

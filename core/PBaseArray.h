@@ -91,17 +91,6 @@ class PBaseArray : public PRefCount {
     return nullptr;
   }
 
-  // For arrays of nodes: the first element of the given type (or a type derived from it).
-  T* FindByType(int typeId) const {
-    for (int i = 0; i < m_count; ++i) {
-      T* item = m_items[i];
-      if (item != nullptr && item->IsOfType(typeId)) {
-        return item;
-      }
-    }
-    return nullptr;
-  }
-
  protected:
   bool Grow() { return PArrayBlock::Grow(m_items, m_count, m_capacity, N); }
 

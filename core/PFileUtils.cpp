@@ -1,50 +1,28 @@
 #include "core/PFileUtils.h"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "core/PFileIo.h"
 #include "core/PLoosePath.h"
 #include "core/PRandom.h"
 #include "core/PString.h"
+#include "platform/os/OsFiles.h"
 
 namespace {
 constexpr uint64_t kFileTimeOfUnixEpoch = 116444736000000000ull;  // 1970-01-01 in 100 ns since 1601
-std::atomic<unsigned> g_tempCounter{0};
-}  // namespace
-
-namespace {
-void (*g_beforeRename)(const char*) = nullptr;
 }  // namespace
 
 void SetWholeFileBeforeRenameHook(void (*hook)(const char* temporaryPath)) {
-  g_beforeRename = hook;
+  OsSetWholeFileBeforeRenameHook(hook);
 }
 
-bool IsPlainFileName(const char* name) {
-  if (name == nullptr) {
-    return false;
-  }
-  const size_t n = strnlen(name, 260);
-  if (n == 0 || n >= 260 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
-    return false;
-  }
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < ' ' || c == 0x7F || c == '/' || c == '\\') {
-      return false;
-    }
-  }
-  return true;
-}
+bool IsPlainFileName(const char* name) { return OsIsPlainFileName(name); }
 
 bool WriteWholeFile(const char* name, const void* buffer, int size) {
   if (name == nullptr || size < 0 || (size > 0 && buffer == nullptr)) {
@@ -54,32 +32,7 @@ bool WriteWholeFile(const char* name, const void* buffer, int size) {
   if (ResolveLoosePath(name, path, sizeof path) < 0 || path[0] == '\0') {
     return false;
   }
-  char temp[PATH_MAX + 32];
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    std::snprintf(temp, sizeof temp, "%s.tmp%d_%u", path, int(::getpid()), g_tempCounter++);
-    fd = ::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) {
-      return false;
-    }
-  }
-  if (fd < 0) {
-    return false;
-  }
-  bool ok = size == 0 || WriteFully(fd, buffer, size_t(size)) == size_t(size);
-  if (::close(fd) != 0) {
-    ok = false;
-  }
-  if (ok && g_beforeRename) {
-    g_beforeRename(temp);
-  }
-  if (ok && ::rename(temp, path) != 0) {
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(temp);
-  }
-  return ok;
+  return OsWriteWholeFile(path, buffer, size);
 }
 
 void MakeTimeStampName(char* buffer, const std::tm& t) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/PAppState.h"
 #include "render/device/RenderShell.h"
 
 class CDI;
@@ -11,20 +12,6 @@ class CResourcePack;
 class CSaveSlot;
 class RtFileSystem;
 
-// The application state: 0 before the engine starts, 2 once the game master starts it, then
-// one step per updated turn through the four warm-up states (updated, not rendered) to the
-// running state. The overlay and debug-menu states render without updating.
-enum : int {
-  kAppStateNone = 0,
-  kAppStateStart = 2,
-  kAppStateWarmUp1 = 6,
-  kAppStateWarmUp2 = 13,
-  kAppStateWarmUp3 = 15,
-  kAppStateWarmUp4 = 14,
-  kAppStateRunning = 16,
-  kAppStateOverlay = 35,
-  kAppStateDebugMenu = 36,
-};
 // The state after one updated turn: 2 -> 6 -> 13 -> 15 -> 14 -> 16; any other stays.
 int NextAppState(int state);
 // States in which a frame is rendered: 16, 35 and 36.

@@ -22,6 +22,11 @@ uint64_t g_SteamUserId = 0;
 
 namespace {
 
+// The Steam service's messages, in the game's log.
+void LogSteamService(const char* message) {
+  CLogFile::Printf(g_pLogFile, 1, "Steam service: %s", message);
+}
+
 // Follows the overlay for the application's frame.
 class COverlayReceiver {
  public:
@@ -159,6 +164,7 @@ int CSteamManager::Init(uint32_t appId, int timeoutMs) {
   }
   m_appId = appId;
   m_timeoutMs = timeoutMs;
+  SteamService_SetLog(LogSteamService);
   SteamService_SetApp(ProductDefinition(appId));
   m_initialised = SteamAPI_Init() ? 1 : 0;
   if (!m_initialised) {

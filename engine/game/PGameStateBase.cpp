@@ -13,10 +13,10 @@
 #include "engine/PNeighbourHooks.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "engine/game/IMainGroupView.h"
 #include "engine/game/PMPGameStateBase.h"
 #include "engine/game/PPlayerMaster.h"
 #include "engine/game/PSMPGameStateBase.h"
-#include "scene/level/PMainGroup.h"
 
 PNODE_DESCRIPTION(PGameStateBase) {
   static constexpr PAttrRow kRows[] = {
@@ -217,7 +217,7 @@ void PGameStateBase::DeleteLevelInfos() {
 int PGameStateBase::LoadLevelInfos() {
   if (PLevelInfo* current = m_currentLevel.Get()) {
     current->OnLevelUnload();
-    PLevel* level = GetGlobalMainGroup()->GetLevel();
+    PLevel* level = GetMainGroupView().GetLevel();
     if (level != nullptr && g_LevelHooks.resetLevelInfo != nullptr) {
       g_LevelHooks.resetLevelInfo(level);
     }
@@ -308,7 +308,7 @@ void PGameStateBase::SetCurrentLevelByIndex(int index) {
   SetCurrentLevel(m_levelInfos[index]);
 }
 
-PGameStateBase* GetCurrentGameState() { return GetGlobalMainGroup()->GetGameState(); }
+PGameStateBase* GetCurrentGameState() { return GetMainGroupView().GetGameState(); }
 
 const char* GetVersionString() { return VersionText().c_str(); }
 

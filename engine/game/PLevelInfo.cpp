@@ -3,8 +3,8 @@
 #include "engine/PEngineLog.h"
 #include "engine/PNeighbourHooks.h"
 #include "engine/PNodeDescription.h"
+#include "engine/game/IMainGroupView.h"
 #include "engine/game/PGameStateBase.h"
-#include "scene/level/PMainGroup.h"
 
 PNODE_DESCRIPTION(PLevelInfo) {
   static constexpr PAttrRow kRows[] = {
@@ -45,7 +45,7 @@ PNODE_DESCRIPTION(PLevelInfo) {
 PNODE_DEFINE(PLevelInfo);
 
 void PLevelInfo::ApplyToLevel() {
-  PLevel* level = GetGlobalMainGroup()->GetLevel();
+  PLevel* level = GetMainGroupView().GetLevel();
   if (level == nullptr) {
     return;
   }

@@ -1,11 +1,11 @@
 #include "game/campaign/OstrelMaster.h"
 
-#include "PC/App/SAppRecord.h"
 #include "PC/input/PController.h"
 #include "PC/input/PControllerMaster.h"
 #include "core/PDataPaths.h"
 #include "core/PProcessStorage.h"
 #include "core/PString.h"
+#include "engine/PAppState.h"
 #include "engine/PEngineLog.h"
 #include "engine/PModule.h"
 #include "engine/PModuleLoadingScreen.h"

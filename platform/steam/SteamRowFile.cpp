@@ -11,9 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/CLogFile.h"
-#include "core/PFileIo.h"
-#include "core/PFileUtils.h"
+#include "platform/os/OsFiles.h"
 #include "platform/os/OsShellFolders.h"
 
 namespace steamsvc {
@@ -89,13 +87,18 @@ void AppendEscaped(std::string& out, const std::string& field) {
 
 }  // namespace
 
+namespace {
+void DropMessage(const char*) {}
+void (*g_log)(const char*) = DropMessage;
+}  // namespace
+
 void LogError(const char* format, ...) {
-  char text[CLogFile::kMessageChars];
+  char text[1008];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  CLogFile::Printf(g_pLogFile, 1, "Steam service: %s", text);
+  g_log(text);
 }
 
 void LogBadRow(const std::string& path, size_t line, const char* reason) {
@@ -120,7 +123,7 @@ bool ReadRows(const std::string& path, std::vector<Row>& rows, std::vector<size_
   }
   std::string text(size_t(st.st_size), '\0');
   bool failed = false;
-  const size_t got = ReadFully(fd, text.data(), text.size(), &failed);
+  const size_t got = OsReadFully(fd, text.data(), text.size(), &failed);
   ::close(fd);
   if (failed) {
     LogError("%s cannot be read", path.c_str());
@@ -166,7 +169,7 @@ bool WriteRows(const std::string& path, const std::vector<Row>& rows) {
     return false;
   }
   if (text.size() > kMaxRowFileBytes ||
-      !WriteWholeFile(path.c_str(), text.data(), int(text.size()))) {
+      !OsWriteWholeFile(path.c_str(), text.data(), int(text.size()))) {
     LogError("%s cannot be written", path.c_str());
     return false;
   }
@@ -197,3 +200,7 @@ std::string FloatText(float value) {
 }
 
 }  // namespace steamsvc
+
+void SteamService_SetLog(void (*log)(const char* message)) {
+  steamsvc::g_log = log != nullptr ? log : steamsvc::DropMessage;
+}

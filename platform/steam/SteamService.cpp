@@ -7,11 +7,12 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
-#include "core/PFileUtils.h"
-#include "core/PRegistryKey.h"
+#include "platform/os/OsFiles.h"
 #include "platform/os/OsLanguage.h"
+#include "platform/os/OsRegistry.h"
 #include "platform/os/OsShellFolders.h"
 #include "platform/steam/SteamRowFile.h"
 #include "platform/steam/SteamServiceState.h"
@@ -170,10 +171,10 @@ std::string CutText(const char* text, size_t bytes) {
 }
 
 bool IsPlainName(const char* name) {
-  if (!IsPlainFileName(name)) {
+  if (!OsIsPlainFileName(name)) {
     return false;
   }
-  // WriteWholeFile's temporary names: "<name>.tmp<pid>_<n>".
+  // OsWriteWholeFile's temporary names: "<name>.tmp<pid>_<n>".
   const char* tmp = nullptr;
   for (const char* p = std::strstr(name, ".tmp"); p; p = std::strstr(p + 1, ".tmp")) {
     tmp = p;
@@ -242,22 +243,35 @@ SteamServiceSettings SteamService_ReadSettings() {
     uint32_t enabled, cloud;
     char userId[32], persona[256], language[64], folder[1024], workshop[1024];
   } v{};
-  PRegistryValue table[] = {
-      {"Enabled", OS_REG_DWORD, &v.enabled, sizeof v.enabled, 1},
-      {"CloudEnabled", OS_REG_DWORD, &v.cloud, sizeof v.cloud, 1},
-      {"UserId", OS_REG_SZ, v.userId, sizeof v.userId, 0},
-      {"PersonaName", OS_REG_SZ, v.persona, sizeof v.persona, 0},
-      {"Language", OS_REG_SZ, v.language, sizeof v.language, 0},
-      {"Folder", OS_REG_SZ, v.folder, sizeof v.folder, 0},
-      {"WorkshopFolder", OS_REG_SZ, v.workshop, sizeof v.workshop, 0},
-      {nullptr, 0, nullptr, 0, 0},
+  // Each value starts from its default; a stored value that fits replaces it (a text is left
+  // terminated within its variable).
+  const struct {
+    const char* name;
+    void* variable;
+    uint32_t size;
+    bool text;
+  } table[] = {
+      {"Enabled", &v.enabled, sizeof v.enabled, false},
+      {"CloudEnabled", &v.cloud, sizeof v.cloud, false},
+      {"UserId", v.userId, sizeof v.userId, true},
+      {"PersonaName", v.persona, sizeof v.persona, true},
+      {"Language", v.language, sizeof v.language, true},
+      {"Folder", v.folder, sizeof v.folder, true},
+      {"WorkshopFolder", v.workshop, sizeof v.workshop, true},
   };
+  v.enabled = v.cloud = 1;
   SteamServiceSettings settings;
-  PRegistryKey key(OsRegRoot::CurrentUser, "Software\\Tesmaro\\Korvanta\\Steam");
-  if (key.IsOpen()) {
-    key.Read(table);
-  } else {
-    v.enabled = v.cloud = 1;
+  OsRegKey key = nullptr;
+  if (OsRegCreateKey(OsRegRoot::CurrentUser, "Software\\Tesmaro\\Korvanta\\Steam", &key) ==
+      OS_REG_SUCCESS) {
+    for (const auto& row : table) {
+      uint32_t size = row.size;
+      if (OsRegQueryValue(key, row.name, nullptr, row.variable, &size) == OS_REG_SUCCESS &&
+          row.text && !std::memchr(row.variable, 0, size)) {
+        static_cast<char*>(row.variable)[size < row.size ? size : row.size - 1] = '\0';
+      }
+    }
+    OsRegCloseKey(key);
   }
   settings.enabled = v.enabled != 0;
   settings.cloudEnabled = v.cloud != 0;

@@ -72,6 +72,10 @@ void SteamService_HoldDeliveries(bool hold);
 // Callbacks and call results waiting for the pump.
 int SteamService_PendingCount();
 
+// Where the service's error messages go: the caller installs a function at start-up (null
+// restores the default, which drops them).
+void SteamService_SetLog(void (*log)(const char* message));
+
 // Receives the name and main argument of every interface call that starts an asynchronous
 // call (null removes it).
 void SteamService_SetTraceHook(void (*hook)(const char* call, uint64_t argument));

@@ -6,8 +6,7 @@
 
 #include <algorithm>
 
-#include "core/PFileIo.h"
-#include "core/PFileUtils.h"
+#include "platform/os/OsFiles.h"
 #include "platform/os/OsShellFolders.h"
 #include "platform/steam/SteamRowFile.h"
 #include "platform/steam/SteamServiceState.h"
@@ -108,7 +107,7 @@ int32_t ISteamRemoteStorage::FileRead(const char* name, void* data, int32_t size
     return 0;
   }
   bool failed = false;
-  const size_t got = ReadFully(fd, data, size_t(size), &failed);
+  const size_t got = OsReadFully(fd, data, size_t(size), &failed);
   ::close(fd);
   return failed ? 0 : int32_t(got);
 }
@@ -121,7 +120,7 @@ bool ISteamRemoteStorage::FileWrite(const char* name, const void* data, int32_t 
   if (!OsCreateFolders(CloudFolder().substr(0, CloudFolder().size() - 1))) {
     return false;
   }
-  if (WriteWholeFile(path.c_str(), data, size)) {
+  if (OsWriteWholeFile(path.c_str(), data, size)) {
     return true;
   }
   LogError("cloud file %s cannot be written", path.c_str());

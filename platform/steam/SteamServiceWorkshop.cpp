@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/PFileIo.h"
-#include "core/PFileUtils.h"
+#include "platform/os/OsFiles.h"
 #include "platform/os/OsShellFolders.h"
 #include "platform/steam/SteamRowFile.h"
 #include "platform/steam/SteamServiceState.h"
@@ -226,7 +225,7 @@ SteamAPICall_t ISteamRemoteStorage::FileShare(const char* name) {
     const std::string folder = s.workshopFolder + "ugc";
     SharedFile f{s.nextShared, s.userId, size, name};
     if (FileRead(name, data.data(), size + 1) != size || !OsCreateFolders(folder) ||
-        !WriteWholeFile(ContentPath(f.handle).c_str(), data.data(), size)) {
+        !OsWriteWholeFile(ContentPath(f.handle).c_str(), data.data(), size)) {
       record.result = kSteamResultFail;
     } else {
       ++s.nextShared;
@@ -505,7 +504,7 @@ int32_t ISteamRemoteStorage::UGCRead(UGCHandle_t file, void* data, int32_t size,
   int32_t got = 0;
   if (::lseek(fd, off_t(offset), SEEK_SET) == off_t(offset)) {
     bool failed = false;
-    got = int32_t(ReadFully(fd, data, size_t(size), &failed));
+    got = int32_t(OsReadFully(fd, data, size_t(size), &failed));
     if (failed) {
       got = 0;
     }

@@ -4,6 +4,7 @@
 #include "engine/PNeighbourHooks.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "engine/game/IMainGroupView.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/script/PScriptServices.h"
 
@@ -43,6 +44,17 @@ PMainGroup* GetGlobalMainGroup() {
   static PMainGroup group;
   return &group;
 }
+
+namespace {
+// The main group as the engine's game classes see it, installed at start-up.
+class MainGroupView final : public IMainGroupView {
+ public:
+  PLevel* GetLevel() const override { return GetGlobalMainGroup()->GetLevel(); }
+  PGameStateBase* GetGameState() const override { return GetGlobalMainGroup()->GetGameState(); }
+};
+MainGroupView g_view;
+[[maybe_unused]] const bool g_viewInstalled = (InstallMainGroupView(&g_view), true);
+}  // namespace
 
 namespace {
 // At start-up: the current level for the engine core (the settings relayout the level's

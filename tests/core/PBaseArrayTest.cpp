@@ -16,13 +16,10 @@ struct Counted : PRefCount {
   int* deleted;
 };
 
-// Just enough of a node for the name and type lookups.
+// Just enough of a node for the name lookup.
 struct FakeNode {
   std::string name;
-  int type;
-  int base;
   const char* GetName() const { return name.c_str(); }
-  bool IsOfType(int id) const { return id == type || id == base; }
 };
 
 TEST(PBaseArray, GrowsFromFirstCapacityByDoubling) {
@@ -91,8 +88,8 @@ TEST(PBaseArray, InsertRemoveAndSearchKeepOrder) {
   EXPECT_EQ(arr.GetCapacity(), capacity);
 }
 
-TEST(PBaseArray, FindByNameAndType) {
-  FakeNode box{"box", 10, 2}, Box{"Box", 11, 2}, box2{"box", 12, 3};
+TEST(PBaseArray, FindByName) {
+  FakeNode box{"box"}, Box{"Box"}, box2{"box"};
   PBaseArray<FakeNode> nodes;
   nodes.Add(nullptr);
   nodes.Add(&Box);
@@ -101,9 +98,6 @@ TEST(PBaseArray, FindByNameAndType) {
   EXPECT_EQ(nodes.FindByName("box"), &box);  // exact, case-sensitive, first match
   EXPECT_EQ(nodes.FindByName("bo"), nullptr);
   EXPECT_EQ(nodes.FindByName(nullptr), nullptr);
-  EXPECT_EQ(nodes.FindByType(2), &Box);  // through the base type
-  EXPECT_EQ(nodes.FindByType(12), &box2);
-  EXPECT_EQ(nodes.FindByType(99), nullptr);
 }
 
 TEST(PArray, DestructorLeavesElementsDeleteAllDeletesThem) {

@@ -6,6 +6,7 @@
 
 #include "TestNodeClasses.h"
 #include "core/PString.h"
+#include "engine/PNodeSearch.h"
 
 namespace {
 
@@ -25,6 +26,23 @@ TEST_F(PNodeTest, NewNodeHasTheSharedEmptyNameAndIsNotInitialised) {
   EXPECT_EQ(a.GetName(), b.GetName());
   EXPECT_FALSE(a.IsInitialized());
   EXPECT_EQ(a.GetNodeState(), PNode::kCreated);
+}
+
+TEST_F(PNodeTest, FindNodeOfTypeTakesTheFirstOfTheTypeOrOneDerivedFromIt) {
+  PNode plain;
+  PTestBase base;
+  PTestLeaf leaf, leaf2;
+  PBaseArray<PNode> nodes;
+  nodes.Add(nullptr);
+  nodes.Add(&plain);
+  nodes.Add(&leaf);
+  nodes.Add(&base);
+  nodes.Add(&leaf2);
+  EXPECT_EQ(FindNodeOfType(nodes, PTestBase::s_typeId), &leaf);  // through the base type
+  EXPECT_EQ(FindNodeOfType(nodes, PTestLeaf::s_typeId), &leaf);
+  EXPECT_EQ(FindNodeOfType(nodes, PNode::s_typeId), &plain);
+  EXPECT_EQ(FindNodeOfType(nodes, PTestSilent::s_typeId), nullptr);
+  EXPECT_EQ(FindNodeOfType(PBaseArray<PNode>(), PNode::s_typeId), nullptr);
 }
 
 TEST_F(PNodeTest, NameBufferIsReusedOnlyWhenTheCurrentNameIsLongEnough) {

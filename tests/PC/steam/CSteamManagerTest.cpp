@@ -134,7 +134,7 @@ TEST_F(SteamLayerTest, PersonaNameInTheCodePage) {
 }
 
 TEST_F(SteamLayerTest, ServiceWarningsAreLoggedLiterally) {
-  ScopedLog log;
+  ScopedGameLog log;
   Start();
   // A refused cloud name comes back as a warning holding the name.
   EXPECT_FALSE(g_SteamManager.WriteCloudFile("%s/%d", "x", 1));

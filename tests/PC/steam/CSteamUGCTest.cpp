@@ -203,7 +203,7 @@ TEST_F(SteamWorkshopLayerTest, DownloadsStayInsideTheLevelsFolder) {
   EXPECT_EQ(g_downloads[0], std::make_pair(1, handle));
   EXPECT_EQ(ReadFile(levels + "shared.lvl"), "CONTENT");
 
-  ScopedLog log;
+  ScopedGameLog log;
   const std::string outside[] = {
       std::string(g_SaveFolderPath) + "shared.lvl",
       levels + "../escape.lvl",

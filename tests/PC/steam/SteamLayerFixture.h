@@ -8,9 +8,26 @@
 
 #include "PC/save/SaveFolder.h"
 #include "PC/steam/CSteamManager.h"
+#include "core/CLogFile.h"
 #include "fakes/SteamTextureFakes.h"
 #include "platform/steam/SteamTestSupport.h"
 #include "support/ScopedEnv.h"
+
+// The game's log (g_pLogFile at level 3 in a folder of its own) while it lives: what the Steam
+// layer and the messages of the service it installs write.
+class ScopedGameLog {
+ public:
+  ScopedGameLog();
+  ~ScopedGameLog();
+  ScopedGameLog(const ScopedGameLog&) = delete;
+  ScopedGameLog& operator=(const ScopedGameLog&) = delete;
+  std::string Text() const;
+
+ private:
+  std::string m_path;
+  CLogFile* m_previous;
+  CLogFile* m_log;
+};
 
 // The Steam layer started on the local service for one test: a home folder of its own (the
 // documents folder is its "Documents"), user A, and a clock that only the waits' sleep and

@@ -1,20 +1,23 @@
 #include "platform/steam/SteamTestSupport.h"
 
-#include "core/CLogFile.h"
+#include "platform/steam/SteamService.h"
 
 namespace steamtest {
 
-ScopedLog::ScopedLog() : m_path(testenv::FreshDir("log") + "/test.log"), m_previous(g_pLogFile) {
-  CLogFile* log = new CLogFile(m_path.c_str(), 3, true);
-  m_log = log;
-  g_pLogFile = log;
+namespace {
+std::string g_logText;
+}  // namespace
+
+ScopedLog::ScopedLog() {
+  g_logText.clear();
+  SteamService_SetLog([](const char* message) { g_logText.append(message).append("\n"); });
 }
 
 ScopedLog::~ScopedLog() {
-  g_pLogFile = static_cast<CLogFile*>(m_previous);
-  delete static_cast<CLogFile*>(m_log);
+  SteamService_SetLog(nullptr);
+  g_logText.clear();
 }
 
-std::string ScopedLog::Text() const { return ReadFile(m_path); }
+std::string ScopedLog::Text() const { return g_logText; }
 
 }  // namespace steamtest

@@ -80,17 +80,12 @@ inline void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// The log of a test: g_pLogFile at level 3 in a folder of its own.
+// The service's messages during a test, one line each (the log function it installs).
 class ScopedLog {
  public:
   ScopedLog();
   ~ScopedLog();
   std::string Text() const;
-
- private:
-  std::string m_path;
-  void* m_previous;
-  void* m_log;
 };
 
 // A clock for the service's item times.

@@ -6,6 +6,7 @@
 #include "core/PLogMaster.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
+#include "engine/game/IMainGroupView.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/game/PGameTimer.h"
 #include "engine/script/PScriptServices.h"
@@ -80,6 +81,21 @@ TEST_F(PMainGroupTest, KeepsOnlyAGameStateThatLives) {
   EXPECT_EQ(group->GetGameState(), nullptr) << "a deleted game state reads null";
   EXPECT_FALSE(g_GameHooks.playingCementLevel());
   EXPECT_EQ(GetMPGameStateBase(), nullptr);
+}
+
+TEST_F(PMainGroupTest, TheEngineGameClassesSeeTheGroupThroughItsView) {
+  PGameStateBase state;
+  GetGlobalMainGroup()->SetGameState(&state);
+  EXPECT_EQ(GetMainGroupView().GetGameState(), &state);
+  EXPECT_EQ(GetCurrentGameState(), &state);
+
+  // Without the scene the engine runs on the default: an empty main group.
+  IMainGroupView& installed = GetMainGroupView();
+  InstallMainGroupView(nullptr);
+  EXPECT_EQ(GetCurrentGameState(), nullptr);
+  EXPECT_EQ(GetMainGroupView().GetLevel(), nullptr);
+  InstallMainGroupView(&installed);
+  EXPECT_EQ(GetCurrentGameState(), &state);
 }
 
 TEST_F(PMainGroupTest, TheEngineCoreAsksTheGroupForItsLevel) {

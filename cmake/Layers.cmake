@@ -1,0 +1,133 @@
+# The product libraries and their layer ranks, lowest first. A library links and includes only
+# libraries of its own rank or lower; the platform stand-ins reach only platform_os and system
+# libraries. Every korvanta_library must be listed here. tools/layercheck checks the graph and the
+# sources' includes against this table (the build writes both to layers.json).
+
+# Rank names in order; a rank marked "isolated" links no other library of its own rank.
+set(KORVANTA_LAYER_RANKS
+  os
+  platform
+  core
+  render
+  services
+  engine
+  scene
+  gamemodule
+  game
+  editor
+  app
+)
+set(KORVANTA_LAYER_ISOLATED platform)
+
+# library  rank
+set(KORVANTA_LAYER_TABLE
+  # The operating system's stand-in, and the stand-ins of outside SDKs above it
+  platform_os      os
+  platform_mspace  platform
+  platform_input   platform
+  platform_steam   platform
+  platform_media   platform
+  core             core
+  # The Rw streams, the streams over them, the render device and what needs only those
+  render_rw        render
+  core_stream      render
+  render           render
+  scene_paths      render
+  tools_pictures   render
+  tools_media      render
+  # The input hub, the Steam layer and the save folder
+  pc_services      services
+  # The media players over the media stand-in
+  pc_media         services
+  engine           engine
+  engine_script    engine
+  engine_debug     engine
+  engine_game      engine
+  # The scene and the feature subsystems; the engine master drives them
+  anim             scene
+  engine_setters   scene
+  scene_level      scene
+  engine_master    scene
+  # Registers every module's classes
+  registry         gamemodule
+  game_campaign    game
+  # The application shell
+  pc_app           app
+)
+
+# korvanta_layer_rank(<library> <out-var>): the rank name of a product library; an unlisted
+# library stops the configuration.
+function(korvanta_layer_rank name out)
+  set(items ${KORVANTA_LAYER_TABLE})
+  while(items)
+    list(POP_FRONT items lib rank)
+    if(lib STREQUAL name)
+      set(${out} ${rank} PARENT_SCOPE)
+      return()
+    endif()
+  endwhile()
+  message(FATAL_ERROR "korvanta_library(${name}): not in the layer table of cmake/Layers.cmake")
+endfunction()
+
+# Records one library for layers.json (called by korvanta_library).
+function(korvanta_layer_record name rank sources headers deps private_deps)
+  set(files)
+  foreach(source IN LISTS sources)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND files "\"${path}\"")
+  endforeach()
+  list(JOIN files ", " files)
+  set(owned)
+  foreach(header IN LISTS headers)
+    get_filename_component(path ${header} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND owned "\"${path}\"")
+  endforeach()
+  list(JOIN owned ", " owned)
+  set(public)
+  foreach(dep IN LISTS deps)
+    list(APPEND public "\"${dep}\"")
+  endforeach()
+  list(JOIN public ", " public)
+  set(private)
+  foreach(dep IN LISTS private_deps)
+    list(APPEND private "\"${dep}\"")
+  endforeach()
+  list(JOIN private ", " private)
+  set_property(GLOBAL APPEND PROPERTY KORVANTA_LAYER_ENTRIES
+    "    \"${name}\": {\"rank\": \"${rank}\", \"dir\": \"${CMAKE_CURRENT_SOURCE_DIR}\", \"sources\": [${files}], \"headers\": [${owned}], \"deps\": [${public}], \"private_deps\": [${private}]}")
+endfunction()
+
+# Writes <build>/layers.json: the ranks and every recorded library. Called once, after every
+# folder is added.
+function(korvanta_layer_write)
+  get_property(entries GLOBAL PROPERTY KORVANTA_LAYER_ENTRIES)
+  list(JOIN entries ",\n" entries)
+  set(ranks)
+  foreach(rank IN LISTS KORVANTA_LAYER_RANKS)
+    list(APPEND ranks "\"${rank}\"")
+  endforeach()
+  list(JOIN ranks ", " ranks)
+  set(isolated)
+  foreach(rank IN LISTS KORVANTA_LAYER_ISOLATED)
+    list(APPEND isolated "\"${rank}\"")
+  endforeach()
+  list(JOIN isolated ", " isolated)
+  set(table)
+  set(items ${KORVANTA_LAYER_TABLE})
+  while(items)
+    list(POP_FRONT items lib rank)
+    list(APPEND table "\"${lib}\": \"${rank}\"")
+  endwhile()
+  list(JOIN table ", " table)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/layers.json CONTENT
+"{
+  \"root\": \"${PROJECT_SOURCE_DIR}\",
+  \"ranks\": [${ranks}],
+  \"isolated\": [${isolated}],
+  \"table\": {${table}},
+  \"libraries\": {
+${entries}
+  }
+}
+" @ONLY)
+endfunction()
