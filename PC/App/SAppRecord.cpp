@@ -4,6 +4,7 @@
 
 #include "PC/App/CommandLine.h"
 #include "PC/App/SplashSequence.h"
+#include "PC/crash/CrashHandler.h"
 #include "PC/input/SInputShellHooks.h"
 #include "core/PSystem.h"
 #include "engine/PNeighbourHooks.h"
@@ -143,6 +144,7 @@ void InstallAppShellHooks() {
   };
   g_ShellHooks.appDataRoot = [] { return static_cast<const char*>(g_AppRecord.dataRoot); };
   g_ShellHooks.fullScreen = [] { return g_RenderApp.fullScreen != 0; };
+  g_ShellHooks.setCrashDialogUnattended = SetCrashDialogUnattended;
   g_ShellHooks.pumpMessages = PumpMessages;
   g_ShellHooks.getAppState = [] { return g_AppRecord.state; };
   g_ShellHooks.setAppState = [](int state) { g_AppRecord.state = state; };
