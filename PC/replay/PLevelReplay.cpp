@@ -104,8 +104,8 @@ bool PLevelReplay::SaveReplay(float from, float to) {
 }
 
 bool PLevelReplay::LoadReplay(const char* name) {
-  if (name == nullptr) {
-    name = "";
+  if (name == nullptr || name[0] == 0) {
+    return false;
   }
   if (std::strcmp(name, m_fileName.c_str()) == 0) {
     return true;
