@@ -11,7 +11,7 @@
 #include "PC/replay/PReplayData.h"
 #include "PC/replay/PReplayRecorder.h"
 #include "core/CResourcePack.h"
-#include "core/PackTestFiles.h"
+#include "core/CResourcePackWriter.h"
 
 namespace {
 
@@ -29,7 +29,9 @@ struct SaveFolder : IReplayShell {
     char name[] = "/tmp/fuzz_replay_XXXXXX";
     Check(mkdtemp(name) != nullptr);
     folder = std::string(name) + "/";
-    pack = new CResourcePack(packtest::BuildPack(name, {}).c_str());
+    const std::string packPath = folder + "Torva.rsc";
+    Check(CResourcePackWriter().Write(packPath));
+    pack = new CResourcePack(packPath.c_str());
     SetReplayShell(this);
   }
   const char* GetSaveFolder() override { return folder.c_str(); }
