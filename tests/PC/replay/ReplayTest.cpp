@@ -13,6 +13,8 @@
 #include "PC/replay/PReplayRecorder.h"
 #include "core/PFileWriter.h"
 #include "engine/PDNode.h"
+#include "engine/PNodeFactory.h"
+#include "registry/RegisterTypes.h"
 #include "support/ScopedPack.h"
 #include "support/TestEnv.h"
 
@@ -290,6 +292,42 @@ TEST_F(Replay, DueEventsForwardInOrderBackwardReversed) {
   replay.SetReplayMode(false);
   events.Rewind();
   EXPECT_EQ(events.GetRecordCount(), 0);
+}
+
+TEST_F(Replay, ClassesAreRegisteredAndTheEditorJoinsTheMainGroup) {
+  GetNodeFactory()->Reset();
+  RegisterTypeNames();
+  RegisterEngineTypes();
+  struct Case {
+    const char* className;
+    const char* typeName;
+  };
+  const Case cases[] = {{"PReplayRecorder", "ReplayRecorder"},
+                        {"PEventReplayRecorder", "EventReplayRecorder"},
+                        {"PReplayPlayer", "ReplayPlayer"},
+                        {"PReplayEditor", "ReplayEditor"}};
+  for (const Case& c : cases) {
+    PNode* node = GetNodeFactory()->CreateNodeByTypeName(c.className);
+    ASSERT_NE(node, nullptr) << c.className;
+    EXPECT_STREQ(node->GetTypeName(), c.typeName);
+    delete node;
+  }
+  EXPECT_TRUE(PReplayEditor::StaticIsOfType(PReplayPlayer::s_typeId));
+  EXPECT_TRUE(PEventReplayRecorder::StaticIsOfType(PReplayRecorder::s_typeId));
+
+  struct MainGroup : FakeLevel {
+    PNode* added = nullptr;
+    void AddToMainGroup(PNode* node) override { added = node; }
+  } withGroup;
+  SetReplayLevel(&withGroup);
+  PReplayEditor* editor = replay.CreateReplayEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_STREQ(editor->GetName(), "ReplayEditor");
+  EXPECT_EQ(withGroup.added, editor);
+  EXPECT_EQ(replay.GetEditor(), editor);
+  delete editor;
+  EXPECT_EQ(replay.GetEditor(), nullptr) << "a deleted editor reads as none";
+  GetNodeFactory()->Reset();
 }
 
 }  // namespace
