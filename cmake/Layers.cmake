@@ -28,6 +28,8 @@ set(KORVANTA_LAYER_TABLE
   platform_steam   platform
   platform_media   platform
   core             core
+  # The crash handler and its instruction decoder
+  pc_crash         core
   # The Rw streams, the streams over them, the render device and what needs only those
   render_rw        render
   core_stream      render
@@ -35,6 +37,7 @@ set(KORVANTA_LAYER_TABLE
   scene_paths      render
   tools_pictures   render
   tools_media      render
+  tools_qmr        render
   # The input hub, the Steam layer and the save folder
   pc_services      services
   # The media players over the media stand-in
@@ -43,6 +46,8 @@ set(KORVANTA_LAYER_TABLE
   engine_script    engine
   engine_debug     engine
   engine_game      engine
+  # Level replay: recorders, player and editor
+  pc_replay        engine
   # The scene and the feature subsystems; the engine master drives them
   anim             scene
   engine_setters   scene

@@ -40,6 +40,8 @@ class PFileWriter {
   bool ReadBlock(void*& outData, std::int32_t& ioSize);
 
   tagXF* GetFile() const { return m_file; }
+  // Read files: the bytes not read yet.
+  std::uint32_t GetBytesLeft() const { return BytesLeft(); }
 
  private:
   bool Open(const PString& name, const char* mode);

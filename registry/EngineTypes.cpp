@@ -35,6 +35,8 @@
 #include "engine/input/PAttributeSetterInt.h"
 #include "engine/input/PAttributeSetterRandomFloat.h"
 #include "engine/input/PAttributeSetterRandomString.h"
+#include "PC/replay/PReplayPlayer.h"
+#include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
 #include "scene/level/PMainGroup.h"
 #include "registry/RegisterTypes.h"
@@ -82,6 +84,10 @@ const std::array kEngineClasses = {
     ClassInfoFn{&PSMPGameStateBase::GetClassInfo},
     ClassInfoFn{&PMainGroup::GetClassInfo},
     ClassInfoFn{&PEditorMaster::GetClassInfo},
+    ClassInfoFn{&PReplayRecorder::GetClassInfo},
+    ClassInfoFn{&PReplayEditor::GetClassInfo},
+    ClassInfoFn{&PReplayPlayer::GetClassInfo},
+    ClassInfoFn{&PEventReplayRecorder::GetClassInfo},
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};

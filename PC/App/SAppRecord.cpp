@@ -4,6 +4,11 @@
 
 #include "PC/App/CommandLine.h"
 #include "PC/App/SplashSequence.h"
+#include "PC/crash/CrashHandler.h"
+#include "PC/input/PController.h"
+#include "PC/input/PControllerMaster.h"
+#include "PC/replay/PLevelReplay.h"
+#include "PC/save/SaveFolder.h"
 #include "PC/input/SInputShellHooks.h"
 #include "core/PSystem.h"
 #include "engine/PNeighbourHooks.h"
@@ -135,7 +140,27 @@ bool SettleAppDataRoot(SAppRecord& record) {
                     record.local ? record.workingFolder : GetAppDevelopmentFolder(), false);
 }
 
+namespace {
+
+// What the replay asks of the application: the save folder and the active controller's buttons.
+class AppReplayShell : public IReplayShell {
+ public:
+  const char* GetSaveFolder() override { return g_SaveFolderPath; }
+  bool IsButtonDown(int index) override {
+    PController* controller = GetControllerMaster()->GetActiveController();
+    return controller != nullptr && controller->IsButtonDown(index) != 0;
+  }
+  bool WasButtonPressed(int index) override {
+    PController* controller = GetControllerMaster()->GetActiveController();
+    return controller != nullptr && controller->WasButtonPressed(index) != 0;
+  }
+};
+AppReplayShell g_replayShell;
+
+}  // namespace
+
 void InstallAppShellHooks() {
+  SetReplayShell(&g_replayShell);
   g_ShellHooks.debugSwitchWord = [] { return g_DisplaySettings.switches; };
   g_ShellHooks.aspectRatio = [] { return g_RenderApp.aspect; };
   g_ShellHooks.localOrPackageMode = [] {
@@ -143,6 +168,7 @@ void InstallAppShellHooks() {
   };
   g_ShellHooks.appDataRoot = [] { return static_cast<const char*>(g_AppRecord.dataRoot); };
   g_ShellHooks.fullScreen = [] { return g_RenderApp.fullScreen != 0; };
+  g_ShellHooks.setCrashDialogUnattended = SetCrashDialogUnattended;
   g_ShellHooks.pumpMessages = PumpMessages;
   g_ShellHooks.getAppState = [] { return g_AppRecord.state; };
   g_ShellHooks.setAppState = [](int state) { g_AppRecord.state = state; };

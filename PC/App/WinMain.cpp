@@ -4,16 +4,40 @@
 #include "PC/App/FWApplication.h"
 #include "PC/App/FWWindow.h"
 #include "PC/App/QuitFlag.h"
+#include "PC/App/SAppRecord.h"
+#include "PC/crash/CrashHandler.h"
+#include "platform/os/OsCursor.h"
+#include "platform/os/OsGLWindow.h"
+#include "platform/os/OsWindowState.h"
 
 void* g_hInstance = nullptr;
 
 namespace {
 int g_exitStatus = 0;
-}
+
+// What the crash handler asks of the application: the window that owns the report box, and the
+// cursor and screen saver as they were before the process ends.
+class AppCrashShell : public ICrashShell {
+ public:
+  void* OwnerWindow() override { return OsGLWindowHandle(); }
+  void RestoreDesktop() override {
+    if (g_AppRecord.cursorClipped != 0) {
+      OsReleaseCursor();
+    }
+    if (g_AppRecord.initialised != 0) {
+      OsSetScreenSaverEnabled(g_AppRecord.screenSaver != 0);
+    }
+  }
+};
+AppCrashShell g_crashShell;
+
+}  // namespace
 
 int WinMain(void* instance, void* previousInstance, char* commandLine, int showCommand) {
   (void)previousInstance;
   (void)showCommand;
+  SetCrashShell(&g_crashShell);
+  InstallCrashHandler();
   g_hInstance = instance;
   g_exitStatus = 1;
 
@@ -21,6 +45,7 @@ int WinMain(void* instance, void* previousInstance, char* commandLine, int showC
   FWApplication* application = FWApplication::GetApplication();
   if (application == nullptr) {
     FreeArgumentList(arguments);
+    RemoveCrashHandler();
     return 1;
   }
 
@@ -49,6 +74,7 @@ int WinMain(void* instance, void* previousInstance, char* commandLine, int showC
   window->Shutdown();
   delete window;
   FreeArgumentList(arguments);
+  RemoveCrashHandler();
   return 1;
 }
 

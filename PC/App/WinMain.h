@@ -1,10 +1,10 @@
 #pragma once
 #include <string>
 
-// The process entry of the game: splits the command line, has the kit create the window
-// (which runs the application's OnInit), then the turn loop until the quit flag is set:
-// empty the message queue, the window layer's update turn, its render turn. Runs the process's
-// FWApplication; always returns 1.
+// The process entry of the game: installs the crash handler, splits the command line, has the
+// kit create the window (which runs the application's OnInit), then the turn loop until the
+// quit flag is set: empty the message queue, the window layer's update turn, its render turn.
+// Runs the process's FWApplication; removes the crash handler and returns 1.
 int WinMain(void* instance, void* previousInstance, char* commandLine, int showCommand);
 
 // The instance handle WinMain was given.

@@ -6,6 +6,7 @@
 
 #include "PC/App/QuitDialog.h"
 #include "PC/App/QuitFlag.h"
+#include "PC/crash/CrashHandler.h"
 #include "PC/App/DisplaySettings.h"
 #include "core/PRegistryKey.h"
 #include "platform/os/OsSingleInstance.h"
@@ -142,6 +143,7 @@ std::string AppTest::WriteFile(const std::string& name, const std::string& text)
 
 bool RecordingApp::OnInit(int argc, char** argv) {
   calls.push_back("OnInit");
+  crashHandlerAtInit = IsCrashHandlerInstalled();
   for (int i = 0; i < argc; ++i) {
     arguments.emplace_back(argv[i]);
   }

@@ -38,7 +38,8 @@ constexpr int kPrimaryModes = 5;
 class RecordingApp : public FWGLApplication {
  public:
   bool initResult = true;
-  int idleTurns = -1;  // OnIdle answers false once this many turns ran (-1: never)
+  bool crashHandlerAtInit = false;  // the crash handler was installed when OnInit ran
+  int idleTurns = -1;               // OnIdle answers false once this many turns ran (-1: never)
   std::vector<std::string> calls;
   std::vector<std::string> arguments;
   int frames = 0;

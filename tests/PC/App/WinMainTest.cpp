@@ -9,6 +9,7 @@
 #include "PC/App/FWWindow.h"
 #include "PC/App/QuitDialog.h"
 #include "PC/App/QuitFlag.h"
+#include "PC/crash/CrashHandler.h"
 #include "core/PSystem.h"
 #include "engine/PNeighbourHooks.h"
 #include "platform/os/OsMessagePump.h"
@@ -88,6 +89,18 @@ TEST_F(WinMainTest, FailedInitEndsWithoutShutdownAndANonZeroStatus) {
   app_.initResult = false;
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(Main(), (Calls{"OnInit"}));
+}
+
+TEST_F(WinMainTest, TheCrashHandlerIsInstalledFirstAndRemovedAtTheEnd) {
+  struct sigaction before {};
+  sigaction(SIGSEGV, nullptr, &before);
+  app_.idleTurns = 1;
+  Run();
+  EXPECT_TRUE(app_.crashHandlerAtInit);
+  EXPECT_FALSE(IsCrashHandlerInstalled());
+  struct sigaction after {};
+  sigaction(SIGSEGV, nullptr, &after);
+  EXPECT_EQ(after.sa_sigaction, before.sa_sigaction) << "the previous handler is back";
 }
 
 TEST_F(WinMainTest, ArgumentFileReplacesTheCommandLineButBothSetTheWindowOptions) {
