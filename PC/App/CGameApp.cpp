@@ -128,20 +128,22 @@ void InstallAutomatedClock() {
 }
 
 // The render device's texture calls for the leaderboard rows' avatar pictures.
-void InstallSteamTextureHooks() {
-  g_SteamTextureHooks.createTexture = [](int format, int width, int height, int flags,
-                                         const char* name) {
-    return CreateTexture(format, width, height, flags, name);
-  };
-  g_SteamTextureHooks.uploadTexture = [](tagITEXINFO* texture, const void* pixels, int bytes,
-                                         int format, int width, int height) {
-    UploadTexture(texture, pixels, bytes, format, width, height);
-  };
-  g_SteamTextureHooks.releaseTexture = [](tagITEXINFO* texture) { ReleaseTexture(texture); };
-  g_SteamTextureHooks.getTextureFileName = [](tagITEXINFO* texture) {
+class DeviceSteamTextures : public ISteamTextures {
+ public:
+  tagITEXINFO* CreateTexture(int format, int width, int height, int flags,
+                             const char* name) override {
+    return ::CreateTexture(format, width, height, flags, name);
+  }
+  void UploadTexture(tagITEXINFO* texture, const void* pixels, int bytes, int format, int width,
+                     int height) override {
+    ::UploadTexture(texture, pixels, bytes, format, width, height);
+  }
+  void ReleaseTexture(tagITEXINFO* texture) override { ::ReleaseTexture(texture); }
+  const char* GetTextureFileName(tagITEXINFO* texture) override {
     return GetTextureFileTitle(texture);
-  };
-}
+  }
+};
+DeviceSteamTextures g_deviceSteamTextures;
 
 }  // namespace
 
@@ -249,7 +251,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
   if (!SettleFolders()) {
     return false;
   }
-  InstallAppShellHooks();
+  InstallAppShell();
   SetAppPath(g_RenderApp.dataFolder, r.dataRoot, false);  // same size
   std::snprintf(g_RenderApp.appTitle, sizeof g_RenderApp.appTitle, "%s", kProductName);
 
@@ -317,7 +319,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
   g_RenderHooks.settingsSetValue = SettingsSetValue;
   InstallDeviceTextureHooks();
   InitRenderDevice();
-  InstallSteamTextureHooks();
+  InstallSteamTextures(&g_deviceSteamTextures);
 
   // 14. The start-up shaders: the shader master is not built; their slots stay empty.
 
@@ -392,7 +394,7 @@ void CGameApp::AppStartup() {
   SetCurrentFileSystem(r.fileSystem);
   // 9. The aspect ratio for the settings and the view size for the camera master.
   GetSettings()->SetScreenAspectRatio(g_RenderApp.aspect);
-  CallHook(g_CameraMasterHooks.setViewSize, g_RenderApp.windowWidth, g_RenderApp.windowHeight);
+  CameraMaster().SetViewSize(g_RenderApp.windowWidth, g_RenderApp.windowHeight);
   // 10. Default set-up and the audio streams.
   master->SetupDefaults(0);
   master->StartAudioStreams();
@@ -426,7 +428,7 @@ void CGameApp::OnActivate(bool active) {
   }
   if (!active) {
     if (PLevel* level = GetGlobalMainGroup()->GetLevel()) {
-      CallHook(g_LevelHooks.cancelDebugCameraDrag, level);
+      LevelMaster().CancelDebugCameraDrag(level);
     }
     if (r.goMinimized && !OsIsGLWindowMinimized() && r.state != kAppStateNone) {
       OsMinimizeGLWindow();
@@ -529,7 +531,9 @@ void CGameApp::AppRenderFrame() {
   if (IsAppRenderState(r.state)) {
     GetSettings()->SetScreenAspectRatio(g_RenderApp.aspect);
     BeginFrame(0);
-    CallHook(g_RenderHooks.resetFontUsage);
+    if (g_RenderHooks.resetFontUsage) {
+      g_RenderHooks.resetFontUsage();
+    }
     // The full-screen video player (mode 5) is not built: only a frozen engine skips the clear.
     if (GetSettings()->GetFreezeEngine() == 0) {
       ClearBuffers();
@@ -570,7 +574,7 @@ void CGameApp::OnShutdown() {
   OsSetScreenSaverEnabled(r.screenSaver != 0);
   // 3. The Steam layer, then the render device.
   g_SteamManager.Shutdown();
-  g_SteamTextureHooks = SteamTextureHooks{};
+  InstallSteamTextures(nullptr);
   ShutdownRenderDevice();
   // 4. The services.
   DeleteServices();
