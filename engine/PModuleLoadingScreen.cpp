@@ -556,9 +556,7 @@ void PModuleLoadingScreen::DrawTexts() {
 void PModuleLoadingScreen::Draw() {
   if (m_presents) {
     BeginFrame(1);
-    if (g_RenderHooks.resetFontUsage) {
-      g_RenderHooks.resetFontUsage();
-    }
+    FontManager().ResetFontUsage();
   }
   if (m_cameraSetUp) {
     ICameraMaster& cameras = CameraMaster();

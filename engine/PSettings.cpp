@@ -484,9 +484,7 @@ void PSettings::SetPlatformTarget(int platform) {
       }
       tagDEVICESTATE& device = g_DeviceState;
       device.shadows = 0;
-      if (g_RenderHooks.shadowSettingChanged != nullptr) {
-        g_RenderHooks.shadowSettingChanged(0);
-      }
+      ShaderLibrary().ShadowSettingChanged(0);
       device.mirrors = 0;
       device.refractions = 0;
       device.bloom = 0;
@@ -556,9 +554,7 @@ int PSettings::GetEnableShadows() const { return g_DeviceState.shadows != 0 ? 1 
 
 void PSettings::SetEnableShadows(int level) {
   g_DeviceState.shadows = level;
-  if (g_RenderHooks.shadowSettingChanged != nullptr) {
-    g_RenderHooks.shadowSettingChanged(level);
-  }
+  ShaderLibrary().ShadowSettingChanged(level);
 }
 
 float PSettings::GetFogDensity() const { return g_DeviceFog.density; }

@@ -79,26 +79,28 @@ void RefusePath(const char* what, const char* path, bool required) {
 // The render device's settings: the "Engine" section of the engine and camera table.
 CIniFile* EngineTable() { return g_AppRecord.ini[2]; }
 
-int SettingsGetInt(const char* section, const char* key, int defaultValue) {
-  CIniFile* table = EngineTable();
-  return table != nullptr ? table->GetInt(section, key, defaultValue) : defaultValue;
-}
-
-int SettingsGetString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                      int length) {
-  CIniFile* table = EngineTable();
-  if (table == nullptr || table->FindKey(section, key) == nullptr) {
-    return 0;
+class EngineTableSettings : public IRenderShell {
+ public:
+  int SettingsGetInt(const char* section, const char* key, int defaultValue) override {
+    CIniFile* table = EngineTable();
+    return table != nullptr ? table->GetInt(section, key, defaultValue) : defaultValue;
   }
-  table->GetString(section, key, defaultValue, buffer, length);
-  return 1;
-}
-
-void SettingsSetValue(const char* section, const char* key, const char* value) {
-  if (CIniFile* table = EngineTable()) {
-    table->SetValue(section, key, value);
+  int SettingsGetString(const char* section, const char* key, const char* defaultValue,
+                        char* buffer, int length) override {
+    CIniFile* table = EngineTable();
+    if (table == nullptr || table->FindKey(section, key) == nullptr) {
+      return 0;
+    }
+    table->GetString(section, key, defaultValue, buffer, length);
+    return 1;
   }
-}
+  void SettingsSetValue(const char* section, const char* key, const char* value) override {
+    if (CIniFile* table = EngineTable()) {
+      table->SetValue(section, key, value);
+    }
+  }
+};
+EngineTableSettings g_engineTableSettings;
 
 void KeyDown(int scanCode, void*) { GetInputMaster()->KeyDown(scanCode); }
 void KeyUp(int scanCode, void*) { GetInputMaster()->KeyUp(scanCode); }
@@ -314,10 +316,8 @@ bool CGameApp::OnInit(int argc, char** argv) {
   g_DeviceState.halfFloatMask = static_cast<int>(r.vertexPacking);
   g_DeviceState.strideAlign = r.vertexAlign;
   g_DeviceState.stripify = r.strips;
-  g_RenderHooks.settingsGetInt = SettingsGetInt;
-  g_RenderHooks.settingsGetString = SettingsGetString;
-  g_RenderHooks.settingsSetValue = SettingsSetValue;
-  InstallDeviceTextureHooks();
+  InstallRenderShell(&g_engineTableSettings);
+  InstallTextureList();
   InitRenderDevice();
   InstallSteamTextures(&g_deviceSteamTextures);
 
@@ -531,9 +531,7 @@ void CGameApp::AppRenderFrame() {
   if (IsAppRenderState(r.state)) {
     GetSettings()->SetScreenAspectRatio(g_RenderApp.aspect);
     BeginFrame(0);
-    if (g_RenderHooks.resetFontUsage) {
-      g_RenderHooks.resetFontUsage();
-    }
+    FontManager().ResetFontUsage();
     // The full-screen video player (mode 5) is not built: only a frozen engine skips the clear.
     if (GetSettings()->GetFreezeEngine() == 0) {
       ClearBuffers();
@@ -593,9 +591,7 @@ void CGameApp::DeleteServices() {
   FWSetInputHub(nullptr);
   delete r.input;
   r.input = nullptr;
-  g_RenderHooks.settingsGetInt = nullptr;
-  g_RenderHooks.settingsGetString = nullptr;
-  g_RenderHooks.settingsSetValue = nullptr;
+  InstallRenderShell(nullptr);
   for (CIniFile*& table : r.ini) {
     delete table;
     table = nullptr;

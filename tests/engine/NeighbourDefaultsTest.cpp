@@ -1,5 +1,5 @@
-// The engine master, its module, the loading screen and the settings with every neighbour
-// left out: each interface answers with its default object, nothing is tested for null.
+// The engine master, its module, the loading screen, the settings and the render device with
+// every neighbour left out: each interface answers with its default object.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "engine/TorvaMaster.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
+#include "render/device/RenderHooks.h"
 #include "render/device/RenderShell.h"
 
 namespace {
@@ -22,7 +23,9 @@ bool EveryNeighbourIsTheDefault() {
          PInstalled<IGraphics>::IsDefault() && PInstalled<IDebugMaster>::IsDefault() &&
          PInstalled<IAnimMaster>::IsDefault() && PInstalled<IGameState>::IsDefault() &&
          PInstalled<IGameStats>::IsDefault() && PInstalled<IShell>::IsDefault() &&
-         PInstalled<ILoadingScreenScene>::IsDefault();
+         PInstalled<ILoadingScreenScene>::IsDefault() && PInstalled<IRenderShell>::IsDefault() &&
+         PInstalled<IDeviceTextures>::IsDefault() && PInstalled<IShaderLibrary>::IsDefault() &&
+         PInstalled<IFontManager>::IsDefault();
 }
 
 TEST(NeighbourDefaults, InstallingNullRestoresTheDefault) {

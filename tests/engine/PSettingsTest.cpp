@@ -75,7 +75,7 @@ class PSettingsTest : public ::testing::Test {
     g_calls.clear();
     g_relayouts = 0;
     SetConsolePrint([](const char* text) { g_printed += text; });
-    g_RenderHooks.shadowSettingChanged = [](int level) { g_shadowCalls.push_back(level); };
+    InstallShaderLibrary(&shaders_);
     settings->RegisterEventGroupListener(PSettings::kSettingsEventGroup, &recorder);
   }
   void TearDown() override {
@@ -89,7 +89,7 @@ class PSettingsTest : public ::testing::Test {
     SetKeepTextureFileData(m_keep);
     PHeapManager::SetQuietFailure(m_quiet);
     SetConsolePrint(nullptr);
-    g_RenderHooks.shadowSettingChanged = nullptr;
+    InstallShaderLibrary(nullptr);
     InstallAudioMaster(nullptr);
     InstallResourceMaster(nullptr);
     InstallTextMaster(nullptr);
@@ -103,6 +103,10 @@ class PSettingsTest : public ::testing::Test {
   EventRecorder recorder;
 
  private:
+  // The shader library hears of each shadow level.
+  struct Shaders : IShaderLibrary {
+    void ShadowSettingChanged(int level) override { g_shadowCalls.push_back(level); }
+  } shaders_;
   tagDEVICESTATE m_device;
   DeviceFog m_fog;
   tagSHADINGPARAMS m_shading;
