@@ -12,29 +12,29 @@ void PModule::FrameMove(float dt) {
     FrameMoveLevelHook(dt * g_fLevelTimeScale);
     FrameMoveMainGroup(dt);
   }
-  CallHook(g_AudioMasterHooks.frameMove, dt);
+  AudioMaster().FrameMove(dt);
 }
 
 void PModule::FrameMoveEditor(float dt) { GetEditorMaster()->FrameMove(dt); }
 
 void PModule::Render() {
-  const SCameraMasterHooks& cameras = g_CameraMasterHooks;
-  PCamera* camera = cameras.getCurrentCamera ? cameras.getCurrentCamera() : nullptr;
-  if (camera == nullptr && cameras.makeDefaultCameraCurrent) {
-    camera = cameras.makeDefaultCameraCurrent();
+  ICameraMaster& cameras = CameraMaster();
+  PCamera* camera = cameras.GetCurrentCamera();
+  if (camera == nullptr) {
+    camera = cameras.MakeDefaultCameraCurrent();
   }
   if (camera != nullptr) {
-    CallHook(cameras.lookAtTarget, camera);
-    CallHook(cameras.orthoNormalizeFrames, camera);
-    if (cameras.bloomDebugMode && cameras.bloomDebugMode() == 2) {
-      CallHook(cameras.keepBackgroundForPostEffects, camera);
-    } else if (!(cameras.clearSuppressed && cameras.clearSuppressed())) {
-      CallHook(cameras.clearWithBackground, camera);
+    cameras.LookAtTarget(camera);
+    cameras.OrthoNormalizeFrames(camera);
+    if (cameras.BloomDebugMode() == 2) {
+      cameras.KeepBackgroundForPostEffects(camera);
+    } else if (!cameras.ClearSuppressed()) {
+      cameras.ClearWithBackground(camera);
     }
   }
-  CallHook(g_DebugMasterHooks.resetFrameCounters);
+  DebugMaster().ResetFrameCounters();
   if (PLevel* level = GetGlobalMainGroup()->GetLevel()) {
-    CallHook(g_LevelHooks.renderFrame, level);
+    LevelMaster().RenderFrame(level);
   }
 }
 
@@ -43,11 +43,11 @@ void PModule::PostRender() { GetGlobalMainGroup()->PostRender(); }
 void PModule::UpdateLevel(float dt) {
   PLevel* level = GetGlobalMainGroup()->GetLevel();
   if (level != nullptr) {
-    CallHook(g_LevelHooks.resetCharacterAnimControls, level);
+    LevelMaster().ResetCharacterAnimControls(level);
   }
-  CallHook(g_CameraMasterHooks.countDownRunningTimer, dt);
+  CameraMaster().CountDownRunningTimer(dt);
   if (level != nullptr) {
-    CallHook(g_LevelHooks.moveWorlds, level, dt);
+    LevelMaster().MoveWorlds(level, dt);
   }
 }
 

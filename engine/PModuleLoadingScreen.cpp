@@ -57,7 +57,7 @@ void CopyName(char* out, const char* text) {
 }
 
 bool LowResolutionPictures() {
-  const uint32_t word = g_ShellHooks.debugSwitchWord ? g_ShellHooks.debugSwitchWord() : 0;
+  const uint32_t word = Shell().DebugSwitchWord();
   return (word & kLowResolutionSwitch) != 0;
 }
 
@@ -82,7 +82,7 @@ float ScreenAspect() {
 
 // The application's aspect ratio; the screen's while the application gives none.
 float ApplicationAspect() {
-  const float aspect = g_ShellHooks.aspectRatio ? g_ShellHooks.aspectRatio() : 0.0f;
+  const float aspect = Shell().AspectRatio();
   return aspect > 0.0f && std::isfinite(aspect) ? aspect : ScreenAspect();
 }
 
@@ -188,36 +188,30 @@ void PModuleLoadingScreen::SetupCamera() {
   if (m_camera != nullptr) {
     return;
   }
-  const SLoadingScreenHooks& h = g_LoadingScreenHooks;
-  if (m_cameraObject == nullptr && h.createObject) {
-    m_cameraObject = h.createObject("loadingCameraTrans");
+  ILoadingScreenScene& h = LoadingScreenScene();
+  if (m_cameraObject == nullptr) {
+    m_cameraObject = h.CreateObject("loadingCameraTrans");
   }
-  if (h.createCamera) {
-    m_camera = h.createCamera("loadingCamera");
-  }
+  m_camera = h.CreateCamera("loadingCamera");
   if (m_camera == nullptr) {
     return;
   }
-  if (m_cameraObject != nullptr && h.attachCamera) {
-    h.attachCamera(m_cameraObject, m_camera);
+  if (m_cameraObject != nullptr) {
+    h.AttachCamera(m_cameraObject, m_camera);
   }
   static const float kPosition[3] = {0.0f, 0.0f, 2.0f};
   static const float kTarget[3] = {0.0f, 0.0f, -10.0f};
-  if (h.setCameraPosition) {
-    h.setCameraPosition(m_camera, kPosition);
-  }
-  if (h.setCameraTarget) {
-    h.setCameraTarget(m_camera, kTarget);
-  }
+  h.SetCameraPosition(m_camera, kPosition);
+  h.SetCameraTarget(m_camera, kTarget);
 }
 
 void PModuleLoadingScreen::Init() {
-  const SLoadingScreenHooks& h = g_LoadingScreenHooks;
+  ILoadingScreenScene& h = LoadingScreenScene();
   if (m_camera == nullptr) {
     SetupCamera();
   }
 
-  if (m_title == nullptr && h.createText) {
+  if (m_title == nullptr) {
     SLoadingTextDesc title{};
     title.objectName = "titleText";
     title.shapeName = "titleTextShape";
@@ -230,7 +224,7 @@ void PModuleLoadingScreen::Init() {
     title.text = " ";
     title.alignment = 2;
     title.colour = 0xFFFFFFFFu;
-    m_title = h.createText(&title, &m_titleObject);
+    m_title = h.CreateText(&title, &m_titleObject);
 
     SLoadingTextDesc hint = title;
     hint.objectName = "hintText";
@@ -242,20 +236,20 @@ void PModuleLoadingScreen::Init() {
     hint.flowWidth = 1.0f;
     hint.flowHeight = 0.2f;
     hint.fontHeight = 20.0f;
-    m_hint = h.createText(&hint, &m_hintObject);
+    m_hint = h.CreateText(&hint, &m_hintObject);
   }
 
-  if (m_world == nullptr && h.createWorld) {
-    m_world = h.createWorld();
-    if (m_light == nullptr && h.createAmbientLight) {
-      m_light = h.createAmbientLight("ambientLoadingScreenLight", 1.0f);
+  if (m_world == nullptr) {
+    m_world = h.CreateWorld();
+    if (m_light == nullptr) {
+      m_light = h.CreateAmbientLight("ambientLoadingScreenLight", 1.0f);
     }
     if (m_world != nullptr) {
-      if (m_light != nullptr && h.addLight) {
-        h.addLight(m_world, m_light);
+      if (m_light != nullptr) {
+        h.AddLight(m_world, m_light);
       }
-      if (m_camera != nullptr && h.addCamera) {
-        h.addCamera(m_world, m_camera);
+      if (m_camera != nullptr) {
+        h.AddCamera(m_world, m_camera);
       }
     }
   }
@@ -270,27 +264,27 @@ void PModuleLoadingScreen::Init() {
 }
 
 void PModuleLoadingScreen::Release() {
-  const SLoadingScreenHooks& h = g_LoadingScreenHooks;
+  ILoadingScreenScene& h = LoadingScreenScene();
   if (m_world != nullptr) {
-    if (m_light != nullptr && h.removeLight) {
-      h.removeLight(m_world, m_light);
+    if (m_light != nullptr) {
+      h.RemoveLight(m_world, m_light);
     }
-    if (m_camera != nullptr && h.removeCamera) {
-      h.removeCamera(m_world, m_camera);
+    if (m_camera != nullptr) {
+      h.RemoveCamera(m_world, m_camera);
     }
   }
-  if (m_cameraObject != nullptr && h.deleteObject) {
-    h.deleteObject(m_cameraObject);
+  if (m_cameraObject != nullptr) {
+    h.DeleteObject(m_cameraObject);
   }
   m_cameraObject = nullptr;
   m_camera = nullptr;
   m_cameraSetUp = false;
-  if (m_light != nullptr && h.releaseLight) {
-    h.releaseLight(m_light);
+  if (m_light != nullptr) {
+    h.ReleaseLight(m_light);
   }
   m_light = nullptr;
-  if (m_world != nullptr && h.releaseWorld) {
-    h.releaseWorld(m_world);
+  if (m_world != nullptr) {
+    h.ReleaseWorld(m_world);
   }
   m_world = nullptr;
 
@@ -303,13 +297,11 @@ void PModuleLoadingScreen::Release() {
     spinner = nullptr;
   }
 
-  if (h.deleteText) {
-    if (m_titleObject != nullptr || m_title != nullptr) {
-      h.deleteText(m_titleObject, m_title);
-    }
-    if (m_hintObject != nullptr || m_hint != nullptr) {
-      h.deleteText(m_hintObject, m_hint);
-    }
+  if (m_titleObject != nullptr || m_title != nullptr) {
+    h.DeleteText(m_titleObject, m_title);
+  }
+  if (m_hintObject != nullptr || m_hint != nullptr) {
+    h.DeleteText(m_hintObject, m_hint);
   }
   m_titleObject = m_hintObject = nullptr;
   m_title = m_hint = nullptr;
@@ -318,32 +310,30 @@ void PModuleLoadingScreen::Release() {
 
 void PModuleLoadingScreen::SetTitleText(const char* text) {
   const char* value = text != nullptr ? text : "";
-  if (m_title != nullptr && g_LoadingScreenHooks.setText) {
-    const SResourceMasterHooks& r = g_ResourceMasterHooks;
-    if (value[0] != '\0' && r.isTextKeyExisting && r.isTextKeyExisting(value)) {
-      const char* localised = r.getText ? r.getText(value, 1) : nullptr;
-      g_LoadingScreenHooks.setText(m_title, value, localised != nullptr ? localised : "");
+  if (m_title != nullptr) {
+    IResourceMaster& r = ResourceMaster();
+    if (value[0] != '\0' && r.IsTextKeyExisting(value)) {
+      const char* localised = r.GetText(value, 1);
+      LoadingScreenScene().SetText(m_title, value, localised != nullptr ? localised : "");
     } else {
-      g_LoadingScreenHooks.setText(m_title, "", value);
+      LoadingScreenScene().SetText(m_title, "", value);
     }
   }
   PlaceTitle();
 }
 
 void PModuleLoadingScreen::PlaceTitle() {
-  const SLoadingScreenHooks& h = g_LoadingScreenHooks;
-  if (m_camera == nullptr || m_titleObject == nullptr || !h.screenToWorld || !h.setObjectPosition) {
+  ILoadingScreenScene& h = LoadingScreenScene();
+  if (m_camera == nullptr || m_titleObject == nullptr) {
     return;
   }
   float w = 0, hgt = 0;
   ScreenSize(&w, &hgt);
   const float screen[2] = {w - kTitleRight, hgt - kCornerBottom};
   float world[3] = {0.0f, 0.0f, 0.0f};
-  h.screenToWorld(m_camera, screen, 1.0f, world);
+  h.ScreenToWorld(m_camera, screen, 1.0f, world);
   float viewW = 1.0f, viewH = 1.0f;
-  if (h.getViewWindow) {
-    h.getViewWindow(m_camera, &viewW, &viewH);
-  }
+  h.GetViewWindow(m_camera, &viewW, &viewH);
   if (viewW != 0.0f) {
     world[0] /= viewW;
   }
@@ -351,7 +341,7 @@ void PModuleLoadingScreen::PlaceTitle() {
     world[1] /= viewH;
   }
   world[2] = 0.0f;
-  h.setObjectPosition(m_titleObject, world);
+  h.SetObjectPosition(m_titleObject, world);
 }
 
 void PModuleLoadingScreen::SetLoadingText(const char*) {}
@@ -457,8 +447,8 @@ void PModuleLoadingScreen::FadeIn(const char* name, const char* extra) {
   }
   ReleaseImage(0);
   LoadImage(name, 1);
-  if (std::strcmp(name, "blank") == 0 && m_title != nullptr && g_LoadingScreenHooks.setText) {
-    g_LoadingScreenHooks.setText(m_title, "", "");
+  if (std::strcmp(name, "blank") == 0 && m_title != nullptr) {
+    LoadingScreenScene().SetText(m_title, "", "");
   }
 }
 
@@ -548,55 +538,41 @@ void PModuleLoadingScreen::DrawPicture() {
 }
 
 void PModuleLoadingScreen::DrawTexts() {
-  if (!m_textsVisible || !GetLoadingPictureLayout() || !g_LoadingScreenHooks.drawText) {
+  if (!m_textsVisible || !GetLoadingPictureLayout()) {
     return;
   }
-  if (!g_TextMasterHooks.isReady || !g_TextMasterHooks.isReady()) {
+  if (!TextMaster().IsReady()) {
     return;
   }
   const uint32_t colour = WhiteWithAlpha(m_alpha);
   if (m_title != nullptr) {
-    g_LoadingScreenHooks.drawText(m_title, m_camera, colour);
+    LoadingScreenScene().DrawText(m_title, m_camera, colour);
   }
   if (m_hint != nullptr) {
-    g_LoadingScreenHooks.drawText(m_hint, m_camera, colour);
+    LoadingScreenScene().DrawText(m_hint, m_camera, colour);
   }
 }
 
 void PModuleLoadingScreen::Draw() {
   if (m_presents) {
     BeginFrame(1);
-    if (g_RenderHooks.resetFontUsage) {
-      g_RenderHooks.resetFontUsage();
-    }
+    FontManager().ResetFontUsage();
   }
   if (m_cameraSetUp) {
-    const SCameraMasterHooks& cameras = g_CameraMasterHooks;
-    const SLoadingScreenHooks& h = g_LoadingScreenHooks;
+    ICameraMaster& cameras = CameraMaster();
+    ILoadingScreenScene& h = LoadingScreenScene();
     PCamera* previous = nullptr;
     if (m_camera != nullptr) {
-      if (cameras.getCurrentCamera) {
-        previous = cameras.getCurrentCamera();
-      }
-      if (cameras.setCurrentCamera) {
-        cameras.setCurrentCamera(m_camera);
-      }
-      if (cameras.lookAtTarget) {
-        cameras.lookAtTarget(m_camera);
-      }
-      if (cameras.orthoNormalizeFrames) {
-        cameras.orthoNormalizeFrames(m_camera);
-      }
+      previous = cameras.GetCurrentCamera();
+      cameras.SetCurrentCamera(m_camera);
+      cameras.LookAtTarget(m_camera);
+      cameras.OrthoNormalizeFrames(m_camera);
       // Opaque (alpha + 0.5 cut to an integer above 254): the picture hides the frame.
-      if (m_alpha >= 254.5f && cameras.clearWithBackground) {
-        cameras.clearWithBackground(m_camera);
+      if (m_alpha >= 254.5f) {
+        cameras.ClearWithBackground(m_camera);
       }
-      if (h.setViewWindow) {
-        h.setViewWindow(m_camera, 0.5f, 0.5f);
-      }
-      if (h.beginRender) {
-        h.beginRender(m_camera);
-      }
+      h.SetViewWindow(m_camera, 0.5f, 0.5f);
+      h.BeginRender(m_camera);
     }
     DrawPicture();
     DrawTexts();
@@ -606,12 +582,8 @@ void PModuleLoadingScreen::Draw() {
     ApplyCachedDepth();
     ApplyCachedBlend();
     if (m_camera != nullptr) {
-      if (h.endRender) {
-        h.endRender(m_camera);
-      }
-      if (cameras.setCurrentCamera) {
-        cameras.setCurrentCamera(previous);
-      }
+      h.EndRender(m_camera);
+      cameras.SetCurrentCamera(previous);
     }
   }
   if (m_presents) {
@@ -645,11 +617,7 @@ void PModuleLoadingScreen::UpdateLoadingScreen() {
     return;
   }
   m_lastSpinnerTime = now;
-  if (g_ShellHooks.pumpMessages) {
-    g_ShellHooks.pumpMessages();
-  } else {
-    PumpMessages();
-  }
+  Shell().PumpMessages();
   m_spinnerFrame = (m_spinnerFrame + 1) % kSpinnerPictures;
   BeginFrame(1);
   const int presents = m_presents;

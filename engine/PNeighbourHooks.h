@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/PInstalled.h"
+
 class P3DText;
 class PAmbientLight;
 class PCamera;
@@ -9,153 +11,207 @@ class PNode;
 class PObject;
 class PWorld;
 
-// Services of subsystems built beside the engine core (audio, cameras and resources, text and
-// fonts, the level and its import master, debugging, animation, the game). The engine master,
-// its module, the settings node, the loading screen and the game state reach them only
-// through these tables; each subsystem fills its entries when it starts. An empty entry is
-// skipped: an action does nothing, a query answers "none" (0, null or an empty text).
+void PumpMessages();  // the system's message queue (core)
 
-// Runs an action entry when it is filled.
-template <class... P, class... A>
-inline void CallHook(void (*entry)(P...), A... args) {
-  if (entry != nullptr) {
-    entry(args...);
-  }
-}
+// Services of subsystems built beside the engine core (audio, cameras and resources, text and
+// fonts, the level and its import master, debugging, animation, the game, the application
+// shell). The engine master, its module, the settings node, the loading screen and the game
+// state reach them only through these interfaces; each subsystem installs its implementation
+// when it starts (InstallX(&impl); InstallX(nullptr) restores the default). Every interface
+// has a default object that is in place while its subsystem is missing: an action does
+// nothing, a query answers "none" (0, false, null or an empty text).
 
 // The audio master.
-struct SAudioMasterHooks {
-  void (*setFrozen)(int frozen) = nullptr;
-  void (*requestVoiceUpdate)() = nullptr;
-  void (*update)() = nullptr;
-  void (*frameMove)(float dt) = nullptr;  // sound nodes and the music gain ramp
-  void (*createStreams)() = nullptr;      // music and ambience streams
-  void (*shutdown)() = nullptr;
-  void (*setSoundGain)(float gain) = nullptr;
-  void (*setMusicGain)(float gain) = nullptr;
-  void (*setAmbientGain)(float gain) = nullptr;
-  void (*soundMute)() = nullptr;
-  void (*soundUnMute)() = nullptr;
+class IAudioMaster {
+ public:
+  virtual ~IAudioMaster() = default;
+  virtual void SetFrozen(int frozen) {}
+  virtual void RequestVoiceUpdate() {}
+  virtual void Update() {}
+  virtual void FrameMove(float dt) {}  // sound nodes and the music gain ramp
+  virtual void CreateStreams() {}      // music and ambience streams
+  virtual void Shutdown() {}
+  virtual void SetSoundGain(float gain) {}
+  virtual void SetMusicGain(float gain) {}
+  virtual void SetAmbientGain(float gain) {}
+  virtual void SoundMute() {}
+  virtual void SoundUnMute() {}
 };
-extern SAudioMasterHooks g_AudioMasterHooks;
+inline IAudioMaster& AudioMaster() { return PInstalled<IAudioMaster>::Get(); }
+inline void InstallAudioMaster(IAudioMaster* master) { PInstalled<IAudioMaster>::Install(master); }
 
 // The camera master and its cameras.
-struct SCameraMasterHooks {
-  void (*setDefaults)(int argument) = nullptr;
-  void (*createDefaultCamera)() = nullptr;  // "defaultCam" on "defaultCamTrans"
-  void (*finalCleanup)() = nullptr;         // default camera and frame buffers
-  PCamera* (*getCurrentCamera)() = nullptr;
-  void (*setCurrentCamera)(PCamera* camera) = nullptr;
-  PCamera* (*makeDefaultCameraCurrent)() = nullptr;  // answers the default camera
-  bool (*clearSuppressed)() = nullptr;
-  void (*countDownRunningTimer)(float dt) = nullptr;  // by its rate x dt while above 0
-  void (*lookAtTarget)(PCamera* camera) = nullptr;
-  void (*orthoNormalizeFrames)(PCamera* camera) = nullptr;
-  void (*clearWithBackground)(PCamera* camera) = nullptr;
+class ICameraMaster {
+ public:
+  virtual ~ICameraMaster() = default;
+  virtual void SetDefaults(int argument) {}
+  virtual void CreateDefaultCamera() {}  // "defaultCam" on "defaultCamTrans"
+  virtual void FinalCleanup() {}         // default camera and frame buffers
+  virtual PCamera* GetCurrentCamera() { return nullptr; }
+  virtual void SetCurrentCamera(PCamera* camera) {}
+  virtual PCamera* MakeDefaultCameraCurrent() { return nullptr; }  // answers the default camera
+  virtual bool ClearSuppressed() { return false; }
+  virtual void CountDownRunningTimer(float dt) {}  // by its rate x dt while above 0
+  virtual void LookAtTarget(PCamera* camera) {}
+  virtual void OrthoNormalizeFrames(PCamera* camera) {}
+  virtual void ClearWithBackground(PCamera* camera) {}
   // Hands the camera's background colour to the post effects in place of a clear.
-  void (*keepBackgroundForPostEffects)(PCamera* camera) = nullptr;
-  int (*bloomDebugMode)() = nullptr;                     // the render settings' bloom level, 0-2
-  void (*setViewSize)(int width, int height) = nullptr;  // the view size; makes the frame buffers
+  virtual void KeepBackgroundForPostEffects(PCamera* camera) {}
+  virtual int BloomDebugMode() { return 0; }          // the render settings' bloom level, 0-2
+  virtual void SetViewSize(int width, int height) {}  // the view size; makes the frame buffers
 };
-extern SCameraMasterHooks g_CameraMasterHooks;
+inline ICameraMaster& CameraMaster() { return PInstalled<ICameraMaster>::Get(); }
+inline void InstallCameraMaster(ICameraMaster* master) {
+  PInstalled<ICameraMaster>::Install(master);
+}
 
 // The resource master: localised texts, languages and configuration lists.
-struct SResourceMasterHooks {
-  void (*setInitialised)() = nullptr;  // node state 1
-  void (*finalCleanup)() = nullptr;    // logs the missing textures
-  const char* (*languageCode)() = nullptr;
-  const char* (*defaultLanguageCode)() = nullptr;
-  bool (*knowsLanguage)(const char* code) = nullptr;
-  bool (*isTextKeyExisting)(const char* keyPath) = nullptr;
-  const char* (*getText)(const char* keyPath, int convert) = nullptr;
-  // Visits the child elements of the element at path below "/global/" ("menu_hint") in order
-  // with their names and texts (null for an element without text).
-  void (*visitChildTexts)(const char* path, void* context,
-                          void (*visit)(void* context, const char* name,
-                                        const char* text)) = nullptr;
+class IResourceMaster {
+ public:
+  // Receives the child elements of a text element in order: their names and texts (null for
+  // an element without text).
+  using ChildVisitor = void (*)(void* context, const char* name, const char* text);
+
+  virtual ~IResourceMaster() = default;
+  virtual void SetInitialised() {}  // node state 1
+  virtual void FinalCleanup() {}    // logs the missing textures
+  virtual const char* LanguageCode() { return nullptr; }
+  virtual const char* DefaultLanguageCode() { return nullptr; }
+  virtual bool KnowsLanguage(const char* code) { return false; }
+  virtual bool IsTextKeyExisting(const char* keyPath) { return false; }
+  virtual const char* GetText(const char* keyPath, int convert) { return nullptr; }
+  // Visits the child elements of the element at path below "/global/" ("menu_hint").
+  virtual void VisitChildTexts(const char* path, void* context, ChildVisitor visit) {}
 };
-extern SResourceMasterHooks g_ResourceMasterHooks;
+inline IResourceMaster& ResourceMaster() { return PInstalled<IResourceMaster>::Get(); }
+inline void InstallResourceMaster(IResourceMaster* master) {
+  PInstalled<IResourceMaster>::Install(master);
+}
 
 // The text master and its fonts.
-struct STextMasterHooks {
-  void (*buildFontsForAllLanguages)() = nullptr;
-  void (*setTextVariantSuffixes)(const char* first, const char* second) = nullptr;
-  void (*cleanupFonts)() = nullptr;
-  bool (*isReady)() = nullptr;
+class ITextMaster {
+ public:
+  virtual ~ITextMaster() = default;
+  virtual void BuildFontsForAllLanguages() {}
+  virtual void SetTextVariantSuffixes(const char* first, const char* second) {}
+  virtual void CleanupFonts() {}
+  virtual bool IsReady() { return false; }
 };
-extern STextMasterHooks g_TextMasterHooks;
+inline ITextMaster& TextMaster() { return PInstalled<ITextMaster>::Get(); }
+inline void InstallTextMaster(ITextMaster* master) { PInstalled<ITextMaster>::Install(master); }
 
-// The current level (the main group's) and its import master.
-struct SLevelHooks {
-  void (*renderFrame)(PLevel* level) = nullptr;  // render targets, scene, physics debug drawing
-  void (*moveWorlds)(PLevel* level, float dt) = nullptr;
-  void (*resetCharacterAnimControls)(PLevel* level) = nullptr;
-  bool (*debugCameraActive)(PLevel* level) = nullptr;
-  void (*moveDebugCamera)(PLevel* level, float dt) = nullptr;
-  void (*relayoutScreens)(PLevel* level) = nullptr;
-  void (*resetLevelInfo)(PLevel* level) = nullptr;
-  void (*loadLayer)(PLevel* level, const char* name) = nullptr;
-  void (*loadScreenLayer)(PLevel* level, const char* name) = nullptr;
-  PLevel* (*currentLevel)() = nullptr;  // the main group's current level, null when none
-  // Import master: texture and group dictionaries at engine shutdown.
-  bool (*textureDictionaryLoaded)() = nullptr;
-  void (*finishTextureDictionary)() = nullptr;
-  void (*dropDictionaries)() = nullptr;
-  void (*cancelDebugCameraDrag)(PLevel* level) =
-      nullptr;  // the level's debug camera stops dragging
+// The current level (the main group's) and what is done to it; the scene's level library
+// installs it.
+class ILevelMaster {
+ public:
+  virtual ~ILevelMaster() = default;
+  virtual PLevel* CurrentLevel() { return nullptr; }  // the main group's, null when none
+  virtual void RenderFrame(PLevel* level) {}  // render targets, scene, physics debug drawing
+  virtual void MoveWorlds(PLevel* level, float dt) {}
+  virtual void ResetCharacterAnimControls(PLevel* level) {}
+  virtual bool DebugCameraActive(PLevel* level) { return false; }
+  virtual void MoveDebugCamera(PLevel* level, float dt) {}
+  virtual void CancelDebugCameraDrag(PLevel* level) {}  // the level's debug camera stops dragging
+  virtual void RelayoutScreens(PLevel* level) {}
+  virtual void ResetLevelInfo(PLevel* level) {}
+  virtual void LoadLayer(PLevel* level, const char* name) {}
+  virtual void LoadScreenLayer(PLevel* level, const char* name) {}
 };
-extern SLevelHooks g_LevelHooks;
+inline ILevelMaster& LevelMaster() { return PInstalled<ILevelMaster>::Get(); }
+inline void InstallLevelMaster(ILevelMaster* master) { PInstalled<ILevelMaster>::Install(master); }
 
-// The graphics features and the render device's loaders.
-struct SGraphicsHooks {
-  int (*particlesMultiThreaded)() = nullptr;  // the process-wide particle multithreading switch
+// The import master: its texture and group dictionaries at engine shutdown.
+class IImportMaster {
+ public:
+  virtual ~IImportMaster() = default;
+  virtual bool TextureDictionaryLoaded() { return false; }
+  virtual void FinishTextureDictionary() {}
+  virtual void DropDictionaries() {}
+};
+inline IImportMaster& ImportMaster() { return PInstalled<IImportMaster>::Get(); }
+inline void InstallImportMaster(IImportMaster* master) {
+  PInstalled<IImportMaster>::Install(master);
+}
+
+// The graphics features, the render device's loaders and the texture layer.
+class IGraphics {
+ public:
+  virtual ~IGraphics() = default;
+  virtual int ParticlesMultiThreaded() { return 0; }  // the process-wide particle switch
   // Stores the switch and applies it with the current worker count.
-  void (*setParticlesMultiThreaded)(int flag) = nullptr;
-  void (*setFullResolutionTextures)(int on) = nullptr;  // full-resolution texture loading
+  virtual void SetParticlesMultiThreaded(int flag) {}
+  virtual void SetFullResolutionTextures(int on) {}  // full-resolution texture loading
   // With offsets on, a source model's further shapes are stored as offsets from its first.
-  void (*setShapeOffsets)(int on) = nullptr;
+  virtual void SetShapeOffsets(int on) {}
+  virtual void DeleteTextureLayerObjects() {}  // what the engine master releases at shutdown
 };
-extern SGraphicsHooks g_GraphicsHooks;
+inline IGraphics& Graphics() { return PInstalled<IGraphics>::Get(); }
+inline void InstallGraphics(IGraphics* graphics) { PInstalled<IGraphics>::Install(graphics); }
 
 // Debugging and profiling.
-struct SDebugMasterHooks {
-  void (*init)() = nullptr;
-  void (*setTimeStep)(float dt) = nullptr;
-  void (*resetFrameCounters)() = nullptr;
-  void (*finalCleanup)() = nullptr;
-  void (*setProfileFrameStart)() = nullptr;
+class IDebugMaster {
+ public:
+  virtual ~IDebugMaster() = default;
+  virtual void Init() {}
+  virtual void SetTimeStep(float dt) {}
+  virtual void ResetFrameCounters() {}
+  virtual void FinalCleanup() {}
+  virtual void SetProfileFrameStart() {}
 };
-extern SDebugMasterHooks g_DebugMasterHooks;
+inline IDebugMaster& DebugMaster() { return PInstalled<IDebugMaster>::Get(); }
+inline void InstallDebugMaster(IDebugMaster* master) { PInstalled<IDebugMaster>::Install(master); }
 
-// Animation, the game and what the engine master releases of the texture layer.
-struct SGameHooks {
-  void (*createDummyTrackAni)() = nullptr;  // "DummyTrackAni"
-  void (*incrementStat)(const char* name, int amount) = nullptr;
-  void (*deleteTextureLayerObjects)() = nullptr;
-  bool (*playingCementLevel)() = nullptr;  // the current game state plays a level-editor level
+// The animation master.
+class IAnimMaster {
+ public:
+  virtual ~IAnimMaster() = default;
+  virtual void CreateDummyTrackAni() {}  // "DummyTrackAni"
 };
-extern SGameHooks g_GameHooks;
+inline IAnimMaster& AnimMaster() { return PInstalled<IAnimMaster>::Get(); }
+inline void InstallAnimMaster(IAnimMaster* master) { PInstalled<IAnimMaster>::Install(master); }
+
+// The current game state, as the settings ask it; the game-state library installs it.
+class IGameState {
+ public:
+  virtual ~IGameState() = default;
+  virtual bool PlayingCementLevel() { return false; }  // plays a level-editor level
+};
+inline IGameState& GameState() { return PInstalled<IGameState>::Get(); }
+inline void InstallGameState(IGameState* state) { PInstalled<IGameState>::Install(state); }
+
+// The game's statistics.
+class IGameStats {
+ public:
+  virtual ~IGameStats() = default;
+  virtual void IncrementStat(const char* name, int amount) {}
+};
+inline IGameStats& GameStats() { return PInstalled<IGameStats>::Get(); }
+inline void InstallGameStats(IGameStats* stats) { PInstalled<IGameStats>::Install(stats); }
 
 // The application: process-wide values of its record and its window.
-struct SShellHooks {
-  uint32_t (*debugSwitchWord)() = nullptr;  // "-dipsw"
-  float (*aspectRatio)() = nullptr;         // the application's (window's) aspect ratio
-  bool (*localOrPackageMode)() = nullptr;   // "-local" or "-package" given
-  const char* (*appDataRoot)() = nullptr;
-  bool (*fullScreen)() = nullptr;
-  bool (*getWindowPosition)(int* x, int* y) = nullptr;  // the window's left and top edges
-  void (*moveWindow)(int x, int y) = nullptr;           // keeps its size
+class IShell {
+ public:
+  virtual ~IShell() = default;
+  virtual uint32_t DebugSwitchWord() { return 0; }     // "-dipsw"
+  virtual float AspectRatio() { return 0.0f; }         // the application's (window's) aspect ratio
+  virtual bool LocalOrPackageMode() { return false; }  // "-local" or "-package" given
+  virtual const char* AppDataRoot() { return ""; }
+  virtual bool FullScreen() { return false; }
+  // The window's left and top edges; false without a window to move.
+  virtual bool GetWindowPosition(int* x, int* y) { return false; }
+  virtual void MoveWindow(int x, int y) {}  // keeps its size
   // Resizes the window so that its client area has that size (keeping its position and
   // adding the frame for its style) and shows it.
-  void (*setWindowClientSize)(int width, int height) = nullptr;
-  void (*setCrashDialogUnattended)() = nullptr;  // the crash dialog closes at once from now on
-  void (*pumpMessages)() = nullptr;              // the application's window messages
-  int (*getAppState)() = nullptr;                // the application state
-  void (*setAppState)(int state) = nullptr;
-  void (*focusWindow)() = nullptr;        // keyboard focus to the application window
-  void (*showSplashScreens)() = nullptr;  // the splash sequence, once at the game's start
+  virtual void SetWindowClientSize(int width, int height) {}
+  virtual void SetCrashDialogUnattended() {}         // the crash dialog closes at once from now on
+  virtual void PumpMessages() { ::PumpMessages(); }  // the application's window messages
+  virtual int GetAppState() { return 0; }            // the application state
+  virtual void SetAppState(int state) {}
+  virtual void FocusWindow() {}        // keyboard focus to the application window
+  virtual void ShowSplashScreens() {}  // the splash sequence, once at the game's start
 };
-extern SShellHooks g_ShellHooks;
+inline IShell& Shell() { return PInstalled<IShell>::Get(); }
+inline void InstallShell(IShell* shell) { PInstalled<IShell>::Install(shell); }
 
 // How the loading screen's texts are made: a text shape on its own object.
 struct SLoadingTextDesc {
@@ -174,33 +230,37 @@ struct SLoadingTextDesc {
 
 // The loading screen's own camera, world, light and texts (cameras, worlds and 3D text).
 // Making the camera current, turning it to its target and clearing it go through
-// g_CameraMasterHooks.
-struct SLoadingScreenHooks {
-  PObject* (*createObject)(const char* name) = nullptr;
-  PCamera* (*createCamera)(const char* name) = nullptr;
-  void (*attachCamera)(PObject* object, PCamera* camera) = nullptr;
-  void (*setCameraPosition)(PCamera* camera, const float position[3]) = nullptr;
-  void (*setCameraTarget)(PCamera* camera, const float target[3]) = nullptr;  // and uses it
-  void (*setViewWindow)(PCamera* camera, float width, float height) = nullptr;
-  void (*getViewWindow)(PCamera* camera, float* width, float* height) = nullptr;
-  void (*beginRender)(PCamera* camera) = nullptr;
-  void (*endRender)(PCamera* camera) = nullptr;
+// CameraMaster().
+class ILoadingScreenScene {
+ public:
+  virtual ~ILoadingScreenScene() = default;
+  virtual PObject* CreateObject(const char* name) { return nullptr; }
+  virtual PCamera* CreateCamera(const char* name) { return nullptr; }
+  virtual void AttachCamera(PObject* object, PCamera* camera) {}
+  virtual void SetCameraPosition(PCamera* camera, const float position[3]) {}
+  virtual void SetCameraTarget(PCamera* camera, const float target[3]) {}  // and uses it
+  virtual void SetViewWindow(PCamera* camera, float width, float height) {}
+  virtual void GetViewWindow(PCamera* camera, float* width, float* height) {}
+  virtual void BeginRender(PCamera* camera) {}
+  virtual void EndRender(PCamera* camera) {}
   // A screen point (pixels, y down) at a view depth as a world point.
-  void (*screenToWorld)(PCamera* camera, const float screen[2], float depth,
-                        float world[3]) = nullptr;
-  void (*deleteObject)(PObject* object) = nullptr;  // with what is attached to it
-  PWorld* (*createWorld)() = nullptr;               // initialised
-  void (*releaseWorld)(PWorld* world) = nullptr;
-  PAmbientLight* (*createAmbientLight)(const char* name, float intensity) = nullptr;
-  void (*releaseLight)(PAmbientLight* light) = nullptr;
-  void (*addLight)(PWorld* world, PAmbientLight* light) = nullptr;
-  void (*removeLight)(PWorld* world, PAmbientLight* light) = nullptr;
-  void (*addCamera)(PWorld* world, PCamera* camera) = nullptr;
-  void (*removeCamera)(PWorld* world, PCamera* camera) = nullptr;
-  P3DText* (*createText)(const SLoadingTextDesc* desc, PObject** object) = nullptr;
-  void (*setText)(P3DText* text, const char* key, const char* value) = nullptr;
-  void (*setObjectPosition)(PObject* object, const float position[3]) = nullptr;
-  void (*drawText)(P3DText* text, PCamera* camera, uint32_t colour) = nullptr;
-  void (*deleteText)(PObject* object, P3DText* text) = nullptr;
+  virtual void ScreenToWorld(PCamera* camera, const float screen[2], float depth, float world[3]) {}
+  virtual void DeleteObject(PObject* object) {}      // with what is attached to it
+  virtual PWorld* CreateWorld() { return nullptr; }  // initialised
+  virtual void ReleaseWorld(PWorld* world) {}
+  virtual PAmbientLight* CreateAmbientLight(const char* name, float intensity) { return nullptr; }
+  virtual void ReleaseLight(PAmbientLight* light) {}
+  virtual void AddLight(PWorld* world, PAmbientLight* light) {}
+  virtual void RemoveLight(PWorld* world, PAmbientLight* light) {}
+  virtual void AddCamera(PWorld* world, PCamera* camera) {}
+  virtual void RemoveCamera(PWorld* world, PCamera* camera) {}
+  virtual P3DText* CreateText(const SLoadingTextDesc* desc, PObject** object) { return nullptr; }
+  virtual void SetText(P3DText* text, const char* key, const char* value) {}
+  virtual void SetObjectPosition(PObject* object, const float position[3]) {}
+  virtual void DrawText(P3DText* text, PCamera* camera, uint32_t colour) {}
+  virtual void DeleteText(PObject* object, P3DText* text) {}
 };
-extern SLoadingScreenHooks g_LoadingScreenHooks;
+inline ILoadingScreenScene& LoadingScreenScene() { return PInstalled<ILoadingScreenScene>::Get(); }
+inline void InstallLoadingScreenScene(ILoadingScreenScene* scene) {
+  PInstalled<ILoadingScreenScene>::Install(scene);
+}

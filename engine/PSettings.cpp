@@ -157,7 +157,7 @@ void PSettings::SetInputControls(int kind) {
   if (platform == 2 || platform == 3) {
     bool keep = m_state.createBinaries != 0 ||
                 (g_SteamManager.IsInitialised() && m_plain.StartCement != 0) ||
-                (g_GameHooks.playingCementLevel != nullptr && g_GameHooks.playingCementLevel());
+                GameState().PlayingCementLevel();
     if (!keep) {
       kind = 0;
     }
@@ -170,10 +170,8 @@ void PSettings::SetInputControls(int kind) {
 
   m_plain.FileNameSuffix = platform == 2 ? "PS3" : kind == 2 ? "Touch" : "";
   controllers->SetInputControls(kind);
-  if (g_TextMasterHooks.setTextVariantSuffixes != nullptr) {
-    g_TextMasterHooks.setTextVariantSuffixes(GetInputControlsName(),
-                                             kind == 0 && IsDesktopPlatform() ? "PadPC" : "");
-  }
+  TextMaster().SetTextVariantSuffixes(GetInputControlsName(),
+                                      kind == 0 && IsDesktopPlatform() ? "PadPC" : "");
   GetInputMaster()->ApplyPadLayout();
   PIntEventParameter parameter(kind);
   ThrowEventId(kSettingsEventGroup, kInputControlsChanged, this, &parameter);
@@ -232,13 +230,13 @@ void PSettings::SetJoystickPath(const char* path) {
 // --- Window ---
 
 bool PSettings::Windowed() const {
-  return g_ShellHooks.fullScreen != nullptr && !g_ShellHooks.fullScreen() &&
-         g_ShellHooks.getWindowPosition != nullptr;
+  int x = 0, y = 0;
+  return !Shell().FullScreen() && Shell().GetWindowPosition(&x, &y);
 }
 
 int PSettings::GetWindowPositionX() const {
   int x = 0, y = 0;
-  if (Windowed() && g_ShellHooks.getWindowPosition(&x, &y)) {
+  if (Windowed() && Shell().GetWindowPosition(&x, &y)) {
     return x;
   }
   return m_state.windowX;
@@ -246,7 +244,7 @@ int PSettings::GetWindowPositionX() const {
 
 int PSettings::GetWindowPositionY() const {
   int x = 0, y = 0;
-  if (Windowed() && g_ShellHooks.getWindowPosition(&x, &y)) {
+  if (Windowed() && Shell().GetWindowPosition(&x, &y)) {
     return y;
   }
   return m_state.windowY;
@@ -255,31 +253,27 @@ int PSettings::GetWindowPositionY() const {
 void PSettings::SetWindowPositionX(int x) {
   m_state.windowX = x;
   int left = 0, top = 0;
-  if (Windowed() && g_ShellHooks.moveWindow != nullptr &&
-      g_ShellHooks.getWindowPosition(&left, &top)) {
-    g_ShellHooks.moveWindow(x, top);
+  if (Windowed() && Shell().GetWindowPosition(&left, &top)) {
+    Shell().MoveWindow(x, top);
   }
 }
 
 void PSettings::SetWindowPositionY(int y) {
   m_state.windowY = y;
   int left = 0, top = 0;
-  if (Windowed() && g_ShellHooks.moveWindow != nullptr &&
-      g_ShellHooks.getWindowPosition(&left, &top)) {
-    g_ShellHooks.moveWindow(left, y);
+  if (Windowed() && Shell().GetWindowPosition(&left, &top)) {
+    Shell().MoveWindow(left, y);
   }
 }
 
 void PSettings::SetWindow(int width, int height) {
   m_state.windowWidth = width;
   m_state.windowHeight = height;
-  if (!Windowed() || g_ShellHooks.setWindowClientSize == nullptr) {
+  if (!Windowed()) {
     return;
   }
-  g_ShellHooks.setWindowClientSize(width, height);
-  if (g_ShellHooks.aspectRatio != nullptr) {
-    SetScreenAspectRatio(g_ShellHooks.aspectRatio());
-  }
+  Shell().SetWindowClientSize(width, height);
+  SetScreenAspectRatio(Shell().AspectRatio());
 }
 
 bool PSettings::GetDisplayModeSize(int index, int* width, int* height) {
@@ -305,8 +299,8 @@ void PSettings::SetDisplayMode(int index) {
 
 void PSettings::SetAutoTest(int flag) {
   m_state.autoTest = flag;
-  if (flag != 0 && g_ShellHooks.setCrashDialogUnattended != nullptr) {
-    g_ShellHooks.setCrashDialogUnattended();
+  if (flag != 0) {
+    Shell().SetCrashDialogUnattended();
   }
 }
 
@@ -341,11 +335,7 @@ int PSettings::GetLoadAnyBinaries() const {
 }
 
 namespace {
-void SetShapeOffsets(int binaries) {
-  if (g_GraphicsHooks.setShapeOffsets != nullptr) {
-    g_GraphicsHooks.setShapeOffsets(binaries == 0 ? 1 : 0);
-  }
-}
+void SetShapeOffsets(int binaries) { Graphics().SetShapeOffsets(binaries == 0 ? 1 : 0); }
 }  // namespace
 
 void PSettings::SetLoadCharBinaries(int flag) {
@@ -370,9 +360,7 @@ void PSettings::SetCreateBinaries(int flag) {
     return;
   }
   PHeapManager::SetQuietFailure(true);
-  if (g_ShellHooks.setCrashDialogUnattended != nullptr) {
-    g_ShellHooks.setCrashDialogUnattended();
-  }
+  Shell().SetCrashDialogUnattended();
 }
 
 // --- Screen ---
@@ -386,11 +374,8 @@ void PSettings::SetScreenAspectRatio(float ratio) {
     return;
   }
   m_state.screenAspectRatio = ratio;
-  if (g_LevelHooks.currentLevel == nullptr || g_LevelHooks.relayoutScreens == nullptr) {
-    return;
-  }
-  if (PLevel* level = g_LevelHooks.currentLevel()) {
-    g_LevelHooks.relayoutScreens(level);
+  if (PLevel* level = LevelMaster().CurrentLevel()) {
+    LevelMaster().RelayoutScreens(level);
   }
 }
 
@@ -400,13 +385,12 @@ bool PSettings::IsNarrowScreen() const { return m_state.screenAspectRatio <= 1.3
 // --- Language ---
 
 void PSettings::SetLanguageCode(const char* code) {
-  const SResourceMasterHooks& resources = g_ResourceMasterHooks;
-  if (code != nullptr && resources.knowsLanguage != nullptr && resources.knowsLanguage(code)) {
+  IResourceMaster& resources = ResourceMaster();
+  if (code != nullptr && resources.KnowsLanguage(code)) {
     m_state.languageCode = code;
     return;
   }
-  const char* fallback =
-      resources.defaultLanguageCode != nullptr ? resources.defaultLanguageCode() : nullptr;
+  const char* fallback = resources.DefaultLanguageCode();
   m_state.languageCode = fallback != nullptr ? fallback : "";
 }
 
@@ -414,22 +398,23 @@ void PSettings::SetLanguageCode(const char* code) {
 
 namespace {
 // Stores a gain and hands it to the audio master once the node is initialised.
-void StoreGain(const PSettings& settings, float& field, float gain, void (*audio)(float)) {
+void StoreGain(const PSettings& settings, float& field, float gain,
+               void (IAudioMaster::*audio)(float)) {
   field = gain;
-  if (settings.IsInitialized() && audio != nullptr) {
-    audio(gain);
+  if (settings.IsInitialized()) {
+    (AudioMaster().*audio)(gain);
   }
 }
 }  // namespace
 
 void PSettings::SetSoundGain(float gain) {
-  StoreGain(*this, m_state.soundGain, gain, g_AudioMasterHooks.setSoundGain);
+  StoreGain(*this, m_state.soundGain, gain, &IAudioMaster::SetSoundGain);
 }
 void PSettings::SetMusicGain(float gain) {
-  StoreGain(*this, m_state.musicGain, gain, g_AudioMasterHooks.setMusicGain);
+  StoreGain(*this, m_state.musicGain, gain, &IAudioMaster::SetMusicGain);
 }
 void PSettings::SetAmbientGain(float gain) {
-  StoreGain(*this, m_state.ambientGain, gain, g_AudioMasterHooks.setAmbientGain);
+  StoreGain(*this, m_state.ambientGain, gain, &IAudioMaster::SetAmbientGain);
 }
 
 void PSettings::SetOptionsMusicVolume(float volume) {
@@ -499,9 +484,7 @@ void PSettings::SetPlatformTarget(int platform) {
       }
       tagDEVICESTATE& device = g_DeviceState;
       device.shadows = 0;
-      if (g_RenderHooks.shadowSettingChanged != nullptr) {
-        g_RenderHooks.shadowSettingChanged(0);
-      }
+      ShaderLibrary().ShadowSettingChanged(0);
       device.mirrors = 0;
       device.refractions = 0;
       device.bloom = 0;
@@ -571,9 +554,7 @@ int PSettings::GetEnableShadows() const { return g_DeviceState.shadows != 0 ? 1 
 
 void PSettings::SetEnableShadows(int level) {
   g_DeviceState.shadows = level;
-  if (g_RenderHooks.shadowSettingChanged != nullptr) {
-    g_RenderHooks.shadowSettingChanged(level);
-  }
+  ShaderLibrary().ShadowSettingChanged(level);
 }
 
 float PSettings::GetFogDensity() const { return g_DeviceFog.density; }
@@ -600,17 +581,9 @@ void PSettings::SetFocalRange(float value) { g_ShadingParams.focalData[1] = valu
 void PSettings::SetFocalFrameBlur(float value) { g_ShadingParams.focalData[2] = value; }
 void PSettings::SetFocalDepthBlur(float value) { g_ShadingParams.focalData[3] = value; }
 
-int PSettings::GetParticlesMultiThreaded() const {
-  return g_GraphicsHooks.particlesMultiThreaded != nullptr
-             ? g_GraphicsHooks.particlesMultiThreaded()
-             : 0;
-}
+int PSettings::GetParticlesMultiThreaded() const { return Graphics().ParticlesMultiThreaded(); }
 
-void PSettings::SetParticlesMultiThreaded(int flag) {
-  if (g_GraphicsHooks.setParticlesMultiThreaded != nullptr) {
-    g_GraphicsHooks.setParticlesMultiThreaded(flag);
-  }
-}
+void PSettings::SetParticlesMultiThreaded(int flag) { Graphics().SetParticlesMultiThreaded(flag); }
 
 int PSettings::GetStripify() const { return g_DeviceState.stripify; }
 void PSettings::SetStripify(int flag) { g_DeviceState.stripify = flag; }
@@ -625,9 +598,7 @@ void PSettings::SetLowMem(int flag) {
   if (on != 0) {
     g_memoryState |= kMemoryStateLowMem;
     m_plain.SharedCharacterCountMultiplier = 0.5f;
-    if (g_GraphicsHooks.setFullResolutionTextures != nullptr) {
-      g_GraphicsHooks.setFullResolutionTextures(0);
-    }
+    Graphics().SetFullResolutionTextures(0);
     m_state.destroyTexturesOnRemoveLevel = 1;
   } else {
     g_memoryState &= ~kMemoryStateLowMem;
@@ -663,9 +634,6 @@ bool GetNoSteamFlag() { return g_noSteam; }
 int GetMemoryState() { return g_memoryState; }
 
 void InstallSettingsHooks() {
-  g_InputSettingsHooks.allowMouseControls = [] { return GetSettings()->GetAllowMouseControls(); };
-  g_InputSettingsHooks.gamePadLayout = [] { return GetSettings()->GetUseGamePadLayout(); };
-  g_InputSettingsHooks.joystickPath = [] { return GetSettings()->GetJoystickPath(); };
   GetScriptServices().getSettings = [] { return static_cast<PNode*>(GetSettings()); };
   SetPlatformTargetSource(&PlatformTargetOfSettings);
 }

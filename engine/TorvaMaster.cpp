@@ -184,8 +184,8 @@ void TorvaMaster::SetupDataPath() {
   SetExecutablePath(executableFolder.c_str());
 
   PString dataRoot;
-  if (g_ShellHooks.localOrPackageMode && g_ShellHooks.localOrPackageMode() != 0) {
-    dataRoot = g_ShellHooks.appDataRoot ? g_ShellHooks.appDataRoot() : "";
+  if (Shell().LocalOrPackageMode() != 0) {
+    dataRoot = Shell().AppDataRoot();
     dataRoot += "Data/";
   } else if (!candidate.IsEmpty()) {
     dataRoot = candidate;
@@ -207,9 +207,9 @@ void TorvaMaster::SetupDataPath() {
 
 void TorvaMaster::SetupDefaults(int argument) {
   m_defaultArgument = argument;
-  CallHook(g_CameraMasterHooks.setDefaults, argument);
-  CallHook(g_CameraMasterHooks.createDefaultCamera);
-  CallHook(g_ResourceMasterHooks.setInitialised);
+  CameraMaster().SetDefaults(argument);
+  CameraMaster().CreateDefaultCamera();
+  ResourceMaster().SetInitialised();
 }
 
 void TorvaMaster::FillKindTables() {
@@ -236,10 +236,8 @@ int TorvaMaster::Init() {
   python->SetConsole(GetPPConsole());
   python->Start();
   FillKindTables();
-  if (g_ResourceMasterHooks.languageCode) {
-    if (const char* code = g_ResourceMasterHooks.languageCode()) {
-      GetSettings()->SetLanguageCode(code);
-    }
+  if (const char* code = ResourceMaster().LanguageCode()) {
+    GetSettings()->SetLanguageCode(code);
   }
   PString script = GetExecutablePath();
   script += "init.py";
@@ -255,7 +253,7 @@ int TorvaMaster::Start() {
   if (RtFileSystem* fileSystem = GetCurrentFileSystem()) {
     RtFileSystem::SetDriveFromPath(fileSystem, GetDataRootPath(), OsGetWorkingFolder().c_str());
   }
-  CallHook(g_GameHooks.createDummyTrackAni);
+  AnimMaster().CreateDummyTrackAni();
 
   PPythonMaster* python = GetPythonMaster();
   for (const char* name : {"initgame.py", "baseClasses.py"}) {
@@ -272,17 +270,17 @@ int TorvaMaster::Start() {
   memory->CheckMemory(1);
   GetEditorMaster()->StartTorvaConsole();
   memory->CheckMemory(1);
-  CallHook(g_DebugMasterHooks.init);
+  DebugMaster().Init();
   memory->CheckMemory(1);
   GetInputMaster()->Init();
   GetControllerMaster()->GetController(0)->AddMapping(&m_menuMapping);
   if (settings->GetCreateBinaries() != 0) {
-    CallHook(g_TextMasterHooks.buildFontsForAllLanguages);
+    TextMaster().BuildFontsForAllLanguages();
   }
   return 1;
 }
 
-void TorvaMaster::StartAudioStreams() { CallHook(g_AudioMasterHooks.createStreams); }
+void TorvaMaster::StartAudioStreams() { AudioMaster().CreateStreams(); }
 
 PGameStateBase* TorvaMaster::CreateGameState() {
   auto* state = new PGameStateBase;
@@ -345,29 +343,28 @@ float TorvaMaster::ComputeTimeStep() {
 
 int TorvaMaster::FrameBegin() {
   const bool frozen = EngineFrozen();
-  CallHook(g_AudioMasterHooks.setFrozen, frozen ? 1 : 0);
+  AudioMaster().SetFrozen(frozen ? 1 : 0);
   if (frozen) {
     GetInputMaster()->Update(g_fTimeStep);
   } else {
-    CallHook(g_DebugMasterHooks.setProfileFrameStart);
+    DebugMaster().SetProfileFrameStart();
     g_fTimeStep = ComputeTimeStep();
     GetInputMaster()->Update(g_fTimeStep);
     GetTestMaster()->Update(g_fTimeStep);
   }
-  CallHook(g_DebugMasterHooks.setTimeStep, g_fTimeStep);
+  DebugMaster().SetTimeStep(g_fTimeStep);
   return 1;
 }
 
 void TorvaMaster::Update() {
   if (EngineFrozen()) {
     PLevel* level = CurrentLevel();
-    if (level != nullptr && g_LevelHooks.debugCameraActive &&
-        g_LevelHooks.debugCameraActive(level)) {
-      CallHook(g_LevelHooks.moveDebugCamera, level, g_fTimeStep);
+    if (level != nullptr && LevelMaster().DebugCameraActive(level)) {
+      LevelMaster().MoveDebugCamera(level, g_fTimeStep);
     }
     return;
   }
-  CallHook(g_AudioMasterHooks.requestVoiceUpdate);
+  AudioMaster().RequestVoiceUpdate();
   if (g_fTimeStep >= kMinTimeStep && m_currentModule != nullptr) {
     m_currentModule->FrameMove(g_fTimeStep);
   }
@@ -379,7 +376,7 @@ int TorvaMaster::FrameEnd() {
       m_currentModule->Render();
     }
     GetLoadingScreen()->Update(g_fTimeStep);
-    CallHook(g_AudioMasterHooks.update);
+    AudioMaster().Update();
   }
   if (m_currentModule != nullptr) {
     m_currentModule->PostRender();
@@ -440,24 +437,23 @@ void TorvaMaster::AddShapeKindType(int, int typeId) { GetShapeKindTypes().Add(in
 int TorvaMaster::Shutdown() {
   PSettings* settings = GetSettings();
   const int dictionaryMode = settings->GetDictionaryMode();
-  if (dictionaryMode == 0 ||
-      (g_LevelHooks.textureDictionaryLoaded && g_LevelHooks.textureDictionaryLoaded())) {
-    CallHook(g_LevelHooks.finishTextureDictionary);
+  if (dictionaryMode == 0 || ImportMaster().TextureDictionaryLoaded()) {
+    ImportMaster().FinishTextureDictionary();
   }
   // The level goes (the main group first finishes the character dictionary when it is kept).
   GetGlobalMainGroup()->Shutdown();
-  CallHook(g_LevelHooks.dropDictionaries);
+  ImportMaster().DropDictionaries();
 
-  CallHook(g_TextMasterHooks.cleanupFonts);
+  TextMaster().CleanupFonts();
   GetEditorMaster()->FinalCleanup();
-  CallHook(g_DebugMasterHooks.finalCleanup);
-  CallHook(g_CameraMasterHooks.finalCleanup);
-  CallHook(g_ResourceMasterHooks.finalCleanup);
+  DebugMaster().FinalCleanup();
+  CameraMaster().FinalCleanup();
+  ResourceMaster().FinalCleanup();
   settings->FinalCleanup();
   // Its script object goes while the interpreter still runs.
   DeleteGameState();
 
-  CallHook(g_AudioMasterHooks.shutdown);
+  AudioMaster().Shutdown();
   GetPythonMaster()->Stop();
 
   PController* controller = GetControllerMaster()->GetController(0);
@@ -465,6 +461,6 @@ int TorvaMaster::Shutdown() {
   controller->RemoveMapping(&m_menuMapping);
   GetInputMaster()->Shutdown();
 
-  CallHook(g_GameHooks.deleteTextureLayerObjects);
+  Graphics().DeleteTextureLayerObjects();
   return 1;
 }

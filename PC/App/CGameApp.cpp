@@ -83,26 +83,28 @@ void RefusePath(const char* what, const char* path, bool required) {
 // The render device's settings: the "Engine" section of the engine and camera table.
 CIniFile* EngineTable() { return g_AppRecord.ini[2]; }
 
-int SettingsGetInt(const char* section, const char* key, int defaultValue) {
-  CIniFile* table = EngineTable();
-  return table != nullptr ? table->GetInt(section, key, defaultValue) : defaultValue;
-}
-
-int SettingsGetString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                      int length) {
-  CIniFile* table = EngineTable();
-  if (table == nullptr || table->FindKey(section, key) == nullptr) {
-    return 0;
+class EngineTableSettings : public IRenderShell {
+ public:
+  int SettingsGetInt(const char* section, const char* key, int defaultValue) override {
+    CIniFile* table = EngineTable();
+    return table != nullptr ? table->GetInt(section, key, defaultValue) : defaultValue;
   }
-  table->GetString(section, key, defaultValue, buffer, length);
-  return 1;
-}
-
-void SettingsSetValue(const char* section, const char* key, const char* value) {
-  if (CIniFile* table = EngineTable()) {
-    table->SetValue(section, key, value);
+  int SettingsGetString(const char* section, const char* key, const char* defaultValue,
+                        char* buffer, int length) override {
+    CIniFile* table = EngineTable();
+    if (table == nullptr || table->FindKey(section, key) == nullptr) {
+      return 0;
+    }
+    table->GetString(section, key, defaultValue, buffer, length);
+    return 1;
   }
-}
+  void SettingsSetValue(const char* section, const char* key, const char* value) override {
+    if (CIniFile* table = EngineTable()) {
+      table->SetValue(section, key, value);
+    }
+  }
+};
+EngineTableSettings g_engineTableSettings;
 
 void KeyDown(int scanCode, void*) { GetInputMaster()->KeyDown(scanCode); }
 void KeyUp(int scanCode, void*) { GetInputMaster()->KeyUp(scanCode); }
@@ -132,20 +134,22 @@ void InstallAutomatedClock() {
 }
 
 // The render device's texture calls for the leaderboard rows' avatar pictures.
-void InstallSteamTextureHooks() {
-  g_SteamTextureHooks.createTexture = [](int format, int width, int height, int flags,
-                                         const char* name) {
-    return CreateTexture(format, width, height, flags, name);
-  };
-  g_SteamTextureHooks.uploadTexture = [](tagITEXINFO* texture, const void* pixels, int bytes,
-                                         int format, int width, int height) {
-    UploadTexture(texture, pixels, bytes, format, width, height);
-  };
-  g_SteamTextureHooks.releaseTexture = [](tagITEXINFO* texture) { ReleaseTexture(texture); };
-  g_SteamTextureHooks.getTextureFileName = [](tagITEXINFO* texture) {
+class DeviceSteamTextures : public ISteamTextures {
+ public:
+  tagITEXINFO* CreateTexture(int format, int width, int height, int flags,
+                             const char* name) override {
+    return ::CreateTexture(format, width, height, flags, name);
+  }
+  void UploadTexture(tagITEXINFO* texture, const void* pixels, int bytes, int format, int width,
+                     int height) override {
+    ::UploadTexture(texture, pixels, bytes, format, width, height);
+  }
+  void ReleaseTexture(tagITEXINFO* texture) override { ::ReleaseTexture(texture); }
+  const char* GetTextureFileName(tagITEXINFO* texture) override {
     return GetTextureFileTitle(texture);
-  };
-}
+  }
+};
+DeviceSteamTextures g_deviceSteamTextures;
 
 }  // namespace
 
@@ -253,7 +257,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
   if (!SettleFolders()) {
     return false;
   }
-  InstallAppShellHooks();
+  InstallAppShell();
   SetAppPath(g_RenderApp.dataFolder, r.dataRoot, false);  // same size
   std::snprintf(g_RenderApp.appTitle, sizeof g_RenderApp.appTitle, "%s", kProductName);
 
@@ -316,12 +320,10 @@ bool CGameApp::OnInit(int argc, char** argv) {
   g_DeviceState.halfFloatMask = static_cast<int>(r.vertexPacking);
   g_DeviceState.strideAlign = r.vertexAlign;
   g_DeviceState.stripify = r.strips;
-  g_RenderHooks.settingsGetInt = SettingsGetInt;
-  g_RenderHooks.settingsGetString = SettingsGetString;
-  g_RenderHooks.settingsSetValue = SettingsSetValue;
-  InstallDeviceTextureHooks();
+  InstallRenderShell(&g_engineTableSettings);
+  InstallTextureList();
   InitRenderDevice();
-  InstallSteamTextureHooks();
+  InstallSteamTextures(&g_deviceSteamTextures);
 
   // 14. The start-up shaders: the shader master is not built; their slots stay empty.
 
@@ -400,7 +402,7 @@ void CGameApp::AppStartup() {
   SetCurrentFileSystem(r.fileSystem);
   // 9. The aspect ratio for the settings and the view size for the camera master.
   GetSettings()->SetScreenAspectRatio(g_RenderApp.aspect);
-  CallHook(g_CameraMasterHooks.setViewSize, g_RenderApp.windowWidth, g_RenderApp.windowHeight);
+  CameraMaster().SetViewSize(g_RenderApp.windowWidth, g_RenderApp.windowHeight);
   // 10. Default set-up and the audio streams.
   master->SetupDefaults(0);
   master->StartAudioStreams();
@@ -434,7 +436,7 @@ void CGameApp::OnActivate(bool active) {
   }
   if (!active) {
     if (PLevel* level = GetGlobalMainGroup()->GetLevel()) {
-      CallHook(g_LevelHooks.cancelDebugCameraDrag, level);
+      LevelMaster().CancelDebugCameraDrag(level);
     }
     if (r.goMinimized && !OsIsGLWindowMinimized() && r.state != kAppStateNone) {
       OsMinimizeGLWindow();
@@ -537,7 +539,7 @@ void CGameApp::AppRenderFrame() {
   if (IsAppRenderState(r.state)) {
     GetSettings()->SetScreenAspectRatio(g_RenderApp.aspect);
     BeginFrame(0);
-    CallHook(g_RenderHooks.resetFontUsage);
+    FontManager().ResetFontUsage();
     if (!IsFullScreenVideoPlaying() && GetSettings()->GetFreezeEngine() == 0) {
       ClearBuffers();
     }
@@ -579,7 +581,7 @@ void CGameApp::OnShutdown() {
   OsSetScreenSaverEnabled(r.screenSaver != 0);
   // 3. The Steam layer, then the render device.
   g_SteamManager.Shutdown();
-  g_SteamTextureHooks = SteamTextureHooks{};
+  InstallSteamTextures(nullptr);
   ShutdownRenderDevice();
   // 4. The services.
   DeleteServices();
@@ -608,9 +610,7 @@ void CGameApp::DeleteServices() {
   FWSetInputHub(nullptr);
   delete r.input;
   r.input = nullptr;
-  g_RenderHooks.settingsGetInt = nullptr;
-  g_RenderHooks.settingsGetString = nullptr;
-  g_RenderHooks.settingsSetValue = nullptr;
+  InstallRenderShell(nullptr);
   for (CIniFile*& table : r.ini) {
     delete table;
     table = nullptr;

@@ -267,11 +267,11 @@ void FWWin32GLWindow::OnSize(uintptr_t kind, int width, int height) {
   }
   const bool minimized = kind == OS_SIZE_MINIMIZED;
   if (minimized != m_application->IsMinimized()) {
-    if (minimized && g_AudioMasterHooks.soundMute != nullptr) {
-      g_AudioMasterHooks.soundMute();
+    if (minimized) {
+      AudioMaster().SoundMute();
     }
-    if (!minimized && g_AudioMasterHooks.soundUnMute != nullptr) {
-      g_AudioMasterHooks.soundUnMute();
+    if (!minimized) {
+      AudioMaster().SoundUnMute();
     }
   }
   m_application->SetMinimized(minimized);

@@ -15,8 +15,7 @@ QuitQuestionFn g_ask = nullptr;
 
 // The localised text; the key itself when the texts do not have it.
 const char* Localised(const char* key) {
-  const char* text =
-      g_ResourceMasterHooks.getText != nullptr ? g_ResourceMasterHooks.getText(key, 1) : nullptr;
+  const char* text = ResourceMaster().GetText(key, 1);
   return text != nullptr && text[0] != 0 ? text : key;
 }
 

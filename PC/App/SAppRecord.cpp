@@ -157,32 +157,38 @@ class AppReplayShell : public IReplayShell {
 };
 AppReplayShell g_replayShell;
 
+// The application record and window as the engine and the input layer read them.
+class AppShell : public IShell {
+ public:
+  uint32_t DebugSwitchWord() override { return g_DisplaySettings.switches; }
+  float AspectRatio() override { return g_RenderApp.aspect; }
+  bool LocalOrPackageMode() override { return g_AppRecord.local != 0 || g_AppRecord.package != 0; }
+  const char* AppDataRoot() override { return g_AppRecord.dataRoot; }
+  bool FullScreen() override { return g_RenderApp.fullScreen != 0; }
+  void SetCrashDialogUnattended() override { ::SetCrashDialogUnattended(); }
+  void PumpMessages() override { ::PumpMessages(); }
+  int GetAppState() override { return g_AppRecord.state; }
+  void SetAppState(int state) override { g_AppRecord.state = state; }
+  void FocusWindow() override { OsRaiseGLWindow(); }
+  void ShowSplashScreens() override { ::ShowSplashScreens(); }
+};
+
+class AppInputShell : public IInputShell {
+ public:
+  void GetViewSize(int* width, int* height) override {
+    *width = g_RenderApp.windowWidth;
+    *height = g_RenderApp.windowHeight;
+  }
+  int GetClockTicks() override {
+    return g_AppRecord.clock != nullptr ? g_AppRecord.clock->ticks : 0;
+  }
+};
 }  // namespace
 
-void InstallAppShellHooks() {
+void InstallAppShell() {
+  static AppShell shell;
+  static AppInputShell inputShell;
   SetReplayShell(&g_replayShell);
-  g_ShellHooks.debugSwitchWord = [] { return g_DisplaySettings.switches; };
-  g_ShellHooks.aspectRatio = [] { return g_RenderApp.aspect; };
-  g_ShellHooks.localOrPackageMode = [] {
-    return g_AppRecord.local != 0 || g_AppRecord.package != 0;
-  };
-  g_ShellHooks.appDataRoot = [] { return static_cast<const char*>(g_AppRecord.dataRoot); };
-  g_ShellHooks.fullScreen = [] { return g_RenderApp.fullScreen != 0; };
-  g_ShellHooks.setCrashDialogUnattended = SetCrashDialogUnattended;
-  g_ShellHooks.pumpMessages = PumpMessages;
-  g_ShellHooks.getAppState = [] { return g_AppRecord.state; };
-  g_ShellHooks.setAppState = [](int state) { g_AppRecord.state = state; };
-  g_ShellHooks.focusWindow = OsRaiseGLWindow;
-  g_ShellHooks.showSplashScreens = ShowSplashScreens;
-  g_InputShellHooks.getViewSize = [](int* width, int* height) {
-    if (width != nullptr) {
-      *width = g_RenderApp.windowWidth;
-    }
-    if (height != nullptr) {
-      *height = g_RenderApp.windowHeight;
-    }
-  };
-  g_InputShellHooks.getClockTicks = [] {
-    return g_AppRecord.clock != nullptr ? g_AppRecord.clock->ticks : 0;
-  };
+  InstallShell(&shell);
+  InstallInputShell(&inputShell);
 }

@@ -115,11 +115,11 @@ bool SetAppPath(char (&field)[kAppPathChars], const char* text, bool folder);
 // folder; empty with "-package". False, with the data root empty, when it does not fit.
 bool SettleAppDataRoot(SAppRecord& record);
 
-// Points the engine's and the input layer's shell tables at the record: debug switch word,
+// Installs the engine's and the input layer's shell over the record: debug switch word,
 // aspect ratio, full-screen flag, local or package mode, data root, the application state, the
 // view size and the application clock's ticks; the message pump at the system services' pump,
 // the window's focus at the window and the splash screens at the splash sequence.
-void InstallAppShellHooks();
+void InstallAppShell();
 
 // The folder in which the game's build keeps "Torva.rsc" and "Data/" during development.
 const char* GetAppDevelopmentFolder();

@@ -1,12 +1,8 @@
 #include "PC/input/SInputShellHooks.h"
 
-SInputShellHooks g_InputShellHooks;
-
 void GetInputViewSize(int* width, int* height) {
   int w = 0, h = 0;
-  if (g_InputShellHooks.getViewSize != nullptr) {
-    g_InputShellHooks.getViewSize(&w, &h);
-  }
+  InputShell().GetViewSize(&w, &h);
   if (width != nullptr) {
     *width = w;
   }
@@ -15,6 +11,4 @@ void GetInputViewSize(int* width, int* height) {
   }
 }
 
-int GetInputClockTicks() {
-  return g_InputShellHooks.getClockTicks != nullptr ? g_InputShellHooks.getClockTicks() : 0;
-}
+int GetInputClockTicks() { return InputShell().GetClockTicks(); }

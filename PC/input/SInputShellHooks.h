@@ -1,16 +1,23 @@
 #pragma once
+#include "core/PInstalled.h"
 
 // What the input layer reads of the application shell: the view size of the application
-// record and the application clock. The shell fills them at start-up; an empty entry reads 0.
-struct SInputShellHooks {
+// record and the application clock. The shell installs its implementation at start-up; the
+// default reads 0.
+class IInputShell {
+ public:
+  virtual ~IInputShell() = default;
   // The view width and height in client pixels.
-  void (*getViewSize)(int* width, int* height) = nullptr;
+  virtual void GetViewSize(int* width, int* height) {
+    *width = 0;
+    *height = 0;
+  }
   // The application clock's ticks (120 per second of running time).
-  int (*getClockTicks)() = nullptr;
+  virtual int GetClockTicks() { return 0; }
 };
+inline IInputShell& InputShell() { return PInstalled<IInputShell>::Get(); }
+inline void InstallInputShell(IInputShell* shell) { PInstalled<IInputShell>::Install(shell); }
 
-extern SInputShellHooks g_InputShellHooks;
-
-// The hooks' answers, 0 without them.
+// The shell's answers; either out pointer may be null.
 void GetInputViewSize(int* width, int* height);
 int GetInputClockTicks();

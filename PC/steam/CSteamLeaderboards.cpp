@@ -7,14 +7,12 @@
 #include "PC/steam/CSteamManager.h"
 #include "PC/steam/SteamText.h"
 
-SteamTextureHooks g_SteamTextureHooks;
-
 // --- Request record ---
 
 void CSteamLeaderboardRequest::ReleaseRows() {
   for (SteamLeaderboardRow& row : rows) {
-    if (row.avatar && g_SteamTextureHooks.releaseTexture) {
-      g_SteamTextureHooks.releaseTexture(row.avatar);
+    if (row.avatar) {
+      SteamTextures().ReleaseTexture(row.avatar);
     }
   }
   std::memset(rows, 0, sizeof rows);
@@ -280,17 +278,14 @@ void CSteamLeaderboards::OnDownloaded(const LeaderboardScoresDownloaded_t* resul
     if (!pixels) {
       continue;
     }
-    if (utils->GetImageRGBA(image, pixels, bytes) && g_SteamTextureHooks.createTexture) {
-      row.avatar = g_SteamTextureHooks.createTexture(kSteamTextureFormatRGBA, int(width),
-                                                     int(height), 0, nullptr);
+    if (utils->GetImageRGBA(image, pixels, bytes)) {
+      ISteamTextures& textures = SteamTextures();
+      row.avatar =
+          textures.CreateTexture(kSteamTextureFormatRGBA, int(width), int(height), 0, nullptr);
       if (row.avatar) {
-        if (g_SteamTextureHooks.uploadTexture) {
-          g_SteamTextureHooks.uploadTexture(row.avatar, pixels, bytes, 0, 0, 0);
-        }
-        if (g_SteamTextureHooks.getTextureFileName) {
-          CopyCutText(row.textureName, sizeof row.textureName,
-                      g_SteamTextureHooks.getTextureFileName(row.avatar));
-        }
+        textures.UploadTexture(row.avatar, pixels, bytes, 0, 0, 0);
+        CopyCutText(row.textureName, sizeof row.textureName,
+                    textures.GetTextureFileName(row.avatar));
       }
     }
     PHeapManager::Free(pixels);

@@ -1,24 +1,33 @@
 #pragma once
 #include <cstdint>
 
+#include "core/PInstalled.h"
 #include "platform/steam/SteamCallbacks.h"
 
 struct tagITEXINFO;
 class CSteamLeaderboards;
 
-// The render device's texture calls that give leaderboard rows their avatar pictures; filled
-// by the application once the device runs. Without them rows carry no picture.
-struct SteamTextureHooks {
+// The render device's texture calls that give leaderboard rows their avatar pictures;
+// installed by the application once the device runs. The default makes no texture, so rows
+// carry no picture.
+class ISteamTextures {
+ public:
+  virtual ~ISteamTextures() = default;
   // (format, width, height, flags, name or null)
-  tagITEXINFO* (*createTexture)(int format, int width, int height, int flags,
-                                const char* name) = nullptr;
+  virtual tagITEXINFO* CreateTexture(int format, int width, int height, int flags,
+                                     const char* name) {
+    return nullptr;
+  }
   // (texture, pixels, byte count, format or 0, width or 0, height or 0)
-  void (*uploadTexture)(tagITEXINFO* texture, const void* pixels, int bytes, int format, int width,
-                        int height) = nullptr;
-  void (*releaseTexture)(tagITEXINFO* texture) = nullptr;
-  const char* (*getTextureFileName)(tagITEXINFO* texture) = nullptr;
+  virtual void UploadTexture(tagITEXINFO* texture, const void* pixels, int bytes, int format,
+                             int width, int height) {}
+  virtual void ReleaseTexture(tagITEXINFO* texture) {}
+  virtual const char* GetTextureFileName(tagITEXINFO* texture) { return ""; }
 };
-extern SteamTextureHooks g_SteamTextureHooks;
+inline ISteamTextures& SteamTextures() { return PInstalled<ISteamTextures>::Get(); }
+inline void InstallSteamTextures(ISteamTextures* textures) {
+  PInstalled<ISteamTextures>::Install(textures);
+}
 
 constexpr int kSteamTextureFormatRGBA = 0x1908;  // GL_RGBA
 constexpr int kSteamLeaderboardRows = 5;

@@ -96,8 +96,8 @@ int PGameStateBase::OnEvent(int groupId, int eventId, PDNode* sender, PEventPara
   PStringEventParameter* name = parameter != nullptr ? parameter->AsStringParameter() : nullptr;
   if (name == nullptr) {
     PENGINE_WARNING("game state '%s': eIncreaseStat without a statistic name; ignored", GetName());
-  } else if (g_GameHooks.incrementStat != nullptr) {
-    g_GameHooks.incrementStat(name->GetText(), 1);
+  } else {
+    GameStats().IncrementStat(name->GetText(), 1);
   }
   return 1;
 }
@@ -162,10 +162,7 @@ void PGameStateBase::InitGameState() {
 }
 
 void PGameStateBase::CollectMenuHints() {
-  if (g_ResourceMasterHooks.visitChildTexts == nullptr) {
-    return;
-  }
-  g_ResourceMasterHooks.visitChildTexts(
+  ResourceMaster().VisitChildTexts(
       "menu_hint", this, [](void* context, const char* name, const char* text) {
         PGameStateBase& self = *static_cast<PGameStateBase*>(context);
         if (name == nullptr || text == nullptr || std::strcmp(name, "title") == 0) {
@@ -218,8 +215,8 @@ int PGameStateBase::LoadLevelInfos() {
   if (PLevelInfo* current = m_currentLevel.Get()) {
     current->OnLevelUnload();
     PLevel* level = GetMainGroupView().GetLevel();
-    if (level != nullptr && g_LevelHooks.resetLevelInfo != nullptr) {
-      g_LevelHooks.resetLevelInfo(level);
+    if (level != nullptr) {
+      LevelMaster().ResetLevelInfo(level);
     }
   }
   DeleteLevelInfos();
@@ -324,11 +321,16 @@ PSMPGameStateBase* GetSMPGameStateBase() {
 
 namespace {
 // What the settings ask of the current game state.
-[[maybe_unused]] const bool g_gameHooks = [] {
-  g_GameHooks.playingCementLevel = [] {
+class CurrentGameState : public IGameState {
+ public:
+  bool PlayingCementLevel() override {
     PGameStateBase* state = GetCurrentGameState();
     return state != nullptr && state->GetPlayingCementLevel() != 0;
-  };
+  }
+};
+CurrentGameState g_currentGameState;
+[[maybe_unused]] const bool g_gameStateInstalled = [] {
+  InstallGameState(&g_currentGameState);
   return true;
 }();
 }  // namespace

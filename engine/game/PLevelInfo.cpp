@@ -49,15 +49,11 @@ void PLevelInfo::ApplyToLevel() {
   if (level == nullptr) {
     return;
   }
-  if (g_LevelHooks.loadLayer != nullptr) {
-    for (int i = 0; i < m_layers.GetCount(); ++i) {
-      g_LevelHooks.loadLayer(level, m_layers[i].c_str());
-    }
+  for (int i = 0; i < m_layers.GetCount(); ++i) {
+    LevelMaster().LoadLayer(level, m_layers[i].c_str());
   }
-  if (g_LevelHooks.loadScreenLayer != nullptr) {
-    for (int i = 0; i < m_screenLayers.GetCount(); ++i) {
-      g_LevelHooks.loadScreenLayer(level, m_screenLayers[i].c_str());
-    }
+  for (int i = 0; i < m_screenLayers.GetCount(); ++i) {
+    LevelMaster().LoadScreenLayer(level, m_screenLayers[i].c_str());
   }
 }
 

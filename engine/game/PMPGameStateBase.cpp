@@ -9,8 +9,3 @@ PNODE_DESCRIPTION(PMPGameStateBase) {
   };
 };
 PNODE_DEFINE(PMPGameStateBase);
-
-void PMPGameStateBase::InitOnce(PDNode* group) {
-  PBehaviour::InitOnce(group);
-  SetActive(false);
-}

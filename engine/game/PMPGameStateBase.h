@@ -1,14 +1,12 @@
 #pragma once
-#include "engine/PBehaviour.h"
+#include "engine/game/PGameStatePart.h"
 
-// The multi-player part a game state can point to. It makes itself inactive at the end of
-// its one-time initialisation; the game's class fills its three hooks.
-class PMPGameStateBase : public PBehaviour {
+// The multi-player part a game state can point to (inactive after its one-time
+// initialisation); the game's class fills its three hooks.
+class PMPGameStateBase : public PGameStatePart {
   PNODE_CLASS(PMPGameStateBase, PBehaviour)
 
  public:
-  void InitOnce(PDNode* group) override;
-
   virtual void MPHook1(int) {}
   virtual void MPHook2(int) {}
   virtual void MPHook3(int, int, int) {}

@@ -9,8 +9,3 @@ PNODE_DESCRIPTION(PSMPGameStateBase) {
   };
 };
 PNODE_DEFINE(PSMPGameStateBase);
-
-void PSMPGameStateBase::InitOnce(PDNode* group) {
-  PBehaviour::InitOnce(group);
-  SetActive(false);
-}

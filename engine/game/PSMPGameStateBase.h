@@ -1,11 +1,8 @@
 #pragma once
-#include "engine/PBehaviour.h"
+#include "engine/game/PGameStatePart.h"
 
-// The single-player part a game state can point to. It makes itself inactive at the end of
-// its one-time initialisation.
-class PSMPGameStateBase : public PBehaviour {
+// The single-player part a game state can point to (inactive after its one-time
+// initialisation).
+class PSMPGameStateBase : public PGameStatePart {
   PNODE_CLASS(PSMPGameStateBase, PBehaviour)
-
- public:
-  void InitOnce(PDNode* group) override;
 };

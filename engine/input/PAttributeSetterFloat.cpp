@@ -2,20 +2,12 @@
 
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeDescription.h"
+#include "engine/input/PAttributeSetterRows.h"
 
 PNODE_DESCRIPTION(PAttributeSetterFloat) {
-  static constexpr PAttrRow kRows[] = {
-      Attr::String<&PAttributeSetterFloat::m_targetName, &PAttributeSetterFloat::m_targetName>(
-          "TargetName")
-          .Listed(0),
-      Attr::String<&PAttributeSetterFloat::m_targetAttributeName,
-                   &PAttributeSetterFloat::m_targetAttributeName>("TargetAttributeName")
-          .Listed(1),
-      Attr::Float<&PAttributeSetterFloat::m_first, &PAttributeSetterFloat::m_first>("StartValue")
-          .Listed(2),
-      Attr::Float<&PAttributeSetterFloat::m_second, &PAttributeSetterFloat::m_second>("EndValue")
-          .Listed(3),
-  };
+  using Rows = PAttributeSetterRows<PAttributeSetterFloat, float>;
+  static constexpr PAttrRow kRows[] = {Rows::kTargetName, Rows::kTargetAttributeName,
+                                       Rows::First("StartValue"), Rows::Second("EndValue")};
   static constexpr PClassDescription kDescription{
       .typeName = "AttributeSetterFloat",
       .rows = kRows,

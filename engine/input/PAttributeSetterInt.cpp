@@ -5,20 +5,12 @@
 
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeDescription.h"
+#include "engine/input/PAttributeSetterRows.h"
 
 PNODE_DESCRIPTION(PAttributeSetterInt) {
-  static constexpr PAttrRow kRows[] = {
-      Attr::String<&PAttributeSetterInt::m_targetName, &PAttributeSetterInt::m_targetName>(
-          "TargetName")
-          .Listed(0),
-      Attr::String<&PAttributeSetterInt::m_targetAttributeName,
-                   &PAttributeSetterInt::m_targetAttributeName>("TargetAttributeName")
-          .Listed(1),
-      Attr::Int<&PAttributeSetterInt::m_first, &PAttributeSetterInt::m_first>("StartValue")
-          .Listed(2),
-      Attr::Int<&PAttributeSetterInt::m_second, &PAttributeSetterInt::m_second>("EndValue")
-          .Listed(3),
-  };
+  using Rows = PAttributeSetterRows<PAttributeSetterInt, int>;
+  static constexpr PAttrRow kRows[] = {Rows::kTargetName, Rows::kTargetAttributeName,
+                                       Rows::First("StartValue"), Rows::Second("EndValue")};
   static constexpr PClassDescription kDescription{
       .typeName = "AttributeSetterInt",
       .rows = kRows,

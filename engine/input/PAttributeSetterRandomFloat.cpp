@@ -3,16 +3,12 @@
 #include "core/PRandom.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeDescription.h"
+#include "engine/input/PAttributeSetterRows.h"
 
 PNODE_DESCRIPTION(PAttributeSetterRandomFloat) {
-  using S = PAttributeSetterRandomFloat;
-  static constexpr PAttrRow kRows[] = {
-      Attr::String<&S::m_targetName, &S::m_targetName>("TargetName").Listed(0),
-      Attr::String<&S::m_targetAttributeName, &S::m_targetAttributeName>("TargetAttributeName")
-          .Listed(1),
-      Attr::Float<&S::m_first, &S::m_first>("Min").Listed(2),
-      Attr::Float<&S::m_second, &S::m_second>("Max").Listed(3),
-  };
+  using Rows = PAttributeSetterRows<PAttributeSetterRandomFloat, float>;
+  static constexpr PAttrRow kRows[] = {Rows::kTargetName, Rows::kTargetAttributeName,
+                                       Rows::First("Min"), Rows::Second("Max")};
   static constexpr PClassDescription kDescription{
       .typeName = "AttributeSetterRandomFloat",
       .rows = kRows,

@@ -13,6 +13,9 @@ class PAttributeSetterValues {
   void SetTargetAttributeName(const char* name) { m_targetAttributeName = name; }
 
  protected:
+  template <class, class>
+  friend struct PAttributeSetterRows;
+
   PAttributeSetterValues(V first, V second) : m_first(first), m_second(second) {}
   void CopyValuesTo(PAttributeSetterValues& to) const {
     to.m_targetName = m_targetName;

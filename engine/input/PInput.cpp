@@ -8,8 +8,7 @@
 #include "core/PMath.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
-
-SInputSettingsHooks g_InputSettingsHooks;
+#include "engine/PSettings.h"
 
 PNODE_DESCRIPTION(PInput) {
   static constexpr PScriptRow kScript[] = {
@@ -42,8 +41,6 @@ constexpr KeyButton kKeyButtons[] = {
 
 constexpr int kKeyJ = 0x24, kKeyK = 0x25, kKeyL = 0x26, kKeyI = 0x17, kKeyEnter = 0x1C;
 constexpr int kKeyUp = 0xC8, kKeyLeft = 0xCB, kKeyRight = 0xCD, kKeyDown = 0xD0;
-
-int SettingsValue(int (*hook)()) { return hook != nullptr ? hook() : 0; }
 
 }  // namespace
 
@@ -93,7 +90,7 @@ void PInput::KeyUp(int code) {
 }
 
 void PInput::ApplyPadLayout() {
-  GetControllerMaster()->SetLayout(SettingsValue(g_InputSettingsHooks.gamePadLayout));
+  GetControllerMaster()->SetLayout(GetSettings()->GetUseGamePadLayout());
 }
 
 int PInput::GetPadCount() const { return g_PadCount; }
@@ -164,7 +161,7 @@ void PInput::KeysAndPointerMoveSticks(float axes[4]) {
     axes[1] = 1.0f;
   }
 
-  if (SettingsValue(g_InputSettingsHooks.allowMouseControls) == 1) {
+  if (GetSettings()->GetAllowMouseControls() == 1) {
     if (master->IsKeyDown(kKeyJ)) {
       axes[2] = -1.0f;
     }

@@ -6,15 +6,6 @@
 #include "engine/input/PInputRecord.h"
 #include "engine/input/PMicrophoneController.h"
 
-// What the input master reads of the settings node; the settings fill it when they start.
-// An empty entry reads 0 (or no folder).
-struct SInputSettingsHooks {
-  int (*allowMouseControls)() = nullptr;    // GetAllowMouseControls
-  int (*gamePadLayout)() = nullptr;         // the game pad layout (SetUseGamePadLayout)
-  const char* (*joystickPath)() = nullptr;  // GetJoystickPath
-};
-extern SInputSettingsHooks g_InputSettingsHooks;
-
 // The engine's input state: the node the engine master drives once per frame. Its update runs
 // the controller master's first phase, lets the keyboard press pad buttons, conditions the
 // sticks (dead zone with axis dominance, response curve, quantisation), lets the keys and the

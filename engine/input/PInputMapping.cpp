@@ -6,6 +6,7 @@
 #include "core/PFileUtils.h"
 #include "core/PString.h"
 #include "engine/PEngineLog.h"
+#include "engine/PSettings.h"
 #include "engine/input/PInput.h"
 
 void PInputMapping::SetInputMapping(int device, int index) {
@@ -30,10 +31,7 @@ void PInputMapping::SetInputMappingByGUID(int index, const char* name) {
   }
 }
 
-bool PInputMapping::Save() const {
-  return SaveTo(g_InputSettingsHooks.joystickPath != nullptr ? g_InputSettingsHooks.joystickPath()
-                                                             : nullptr);
-}
+bool PInputMapping::Save() const { return SaveTo(GetSettings()->GetJoystickPath()); }
 
 bool PInputMapping::SaveTo(const char* folder) const {
   if (folder == nullptr || folder[0] == '\0') {

@@ -46,11 +46,11 @@ int OstrelMaster::Init() {
 
 int OstrelMaster::Start() {
   TorvaMaster::Start();
-  CallHook(g_ShellHooks.focusWindow);
+  Shell().FocusWindow();
   PModuleLoadingScreen* loading = GetLoadingScreen();
   loading->Init();
-  CallHook(g_ShellHooks.setAppState, kAppStateStart);
-  CallHook(g_ShellHooks.showSplashScreens);
+  Shell().SetAppState(kAppStateStart);
+  Shell().ShowSplashScreens();
   // The resource master's texts of the settings' language: not built.
   loading->SetTitleText(kLoadingTitle);
   loading->ShowFull(kLoadingPicture, nullptr);

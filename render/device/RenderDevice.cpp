@@ -285,9 +285,7 @@ void ApplyLimitedMode(tagDEVICESTATE& s) {
   s.shaderUsage = 0;
   s.shaderQuality = 2;
   s.shadows = 0;
-  if (g_RenderHooks.shadowSettingChanged) {
-    g_RenderHooks.shadowSettingChanged(0);
-  }
+  ShaderLibrary().ShadowSettingChanged(0);
   s.featuresFlag = 0;
   s.normalMaps = 0;
   s.specularMaps = 0;
@@ -299,17 +297,14 @@ void ApplyLimitedMode(tagDEVICESTATE& s) {
 }
 
 tagITEXINFO* LoadDefaultTexture(const char* file) {
-  if (g_RenderHooks.loadTexture == nullptr) {
-    return nullptr;
-  }
   char path[600];
   std::snprintf(path, sizeof(path), "%sData/Res/Tex/%s", g_RenderApp.dataFolder, file);
-  return g_RenderHooks.loadTexture(path, 0);
+  return DeviceTextures().LoadTexture(path, 0);
 }
 
 void ReleaseDefaultTexture(tagITEXINFO*& texture) {
-  if (texture != nullptr && g_RenderHooks.releaseTexture) {
-    g_RenderHooks.releaseTexture(texture);
+  if (texture != nullptr) {
+    DeviceTextures().ReleaseTexture(texture);
   }
   texture = nullptr;
 }
@@ -494,9 +489,7 @@ int InitRenderDevice() {
   SetShadingVector(g_ShadingParams.ctrlData, 0.0f, 0.03125f, 1.0f, 1.0f);
 
   SetInitialStates(s);
-  if (g_RenderHooks.shadowSettingChanged) {
-    g_RenderHooks.shadowSettingChanged(s.shadows);
-  }
+  ShaderLibrary().ShadowSettingChanged(s.shadows);
 
   s.sFlags = 0x80000000u;
   s.shadowFlag = 1;
@@ -573,15 +566,11 @@ int InitRenderDevice() {
   t.water = LoadDefaultTexture("Water.dds");
   BindTexture(2, t.env);
 
-  if (g_RenderHooks.createFontList) {
-    char path[600];
-    std::snprintf(path, sizeof(path), "%sData/Res/Fnt/Arial", g_RenderApp.dataFolder);
-    g_RenderHooks.createFontList(path);
-  }
+  char path[600];
+  std::snprintf(path, sizeof(path), "%sData/Res/Fnt/Arial", g_RenderApp.dataFolder);
+  FontManager().CreateFontList(path);
 
-  if (g_RenderHooks.resetVideoTexture) {
-    g_RenderHooks.resetVideoTexture();
-  }
+  DeviceTextures().ResetVideoTexture();
   InstallScreenMessageHooks();
 
   if ((s.caps & RCAPS_ANISOTROPY) != 0) {
@@ -597,30 +586,18 @@ int InitRenderDevice() {
     OsGLSetSwapInterval(g_DisplaySettings.verticalSync);
   }
 
-  if (g_RenderHooks.initRenderTargets) {
-    g_RenderHooks.initRenderTargets();
-  }
+  DeviceTextures().InitRenderTargets();
   return 1;
 }
 
 void ShutdownRenderDevice() {
-  if (g_RenderHooks.stopVideo) {
-    g_RenderHooks.stopVideo();
+  DeviceTextures().StopVideo();
+  while (DeviceTextures().VideoBusy()) {
+    std::this_thread::yield();
   }
-  if (g_RenderHooks.videoBusy) {
-    while (g_RenderHooks.videoBusy()) {
-      std::this_thread::yield();
-    }
-  }
-  if (g_RenderHooks.destroyRenderTargets) {
-    g_RenderHooks.destroyRenderTargets();
-  }
-  if (g_RenderHooks.shutdownShaders) {
-    g_RenderHooks.shutdownShaders();
-  }
-  if (g_RenderHooks.freeFontList) {
-    g_RenderHooks.freeFontList();
-  }
+  DeviceTextures().DestroyRenderTargets();
+  ShaderLibrary().ShutdownShaders();
+  FontManager().FreeFontList();
   DefaultTextures& t = g_DefaultTextures;
   ReleaseDefaultTexture(t.background);
   ReleaseDefaultTexture(t.water);
@@ -631,9 +608,7 @@ void ShutdownRenderDevice() {
   ReleaseDefaultTexture(t.red);
   ReleaseDefaultTexture(t.white);
   ReleaseDefaultTexture(t.dummy);
-  if (g_RenderHooks.releaseTextureList) {
-    g_RenderHooks.releaseTextureList();
-  }
+  DeviceTextures().ReleaseTextureList();
   for (tagITEXINFO*& bound : g_DeviceState.boundTexture) {
     bound = nullptr;
   }
@@ -910,8 +885,7 @@ void GetScreenSize(int* width, int* height) {
 
 void SetWorldMatrix(const float* m) {
   const tagDEVICESTATE& s = g_DeviceState;
-  if (s.instancing && (s.shaderUsage & 1) != 0 && g_RenderHooks.vertexProgramBound &&
-      g_RenderHooks.vertexProgramBound()) {
+  if (s.instancing && (s.shaderUsage & 1) != 0 && ShaderLibrary().VertexProgramBound()) {
     DeviceMatrices& d = g_DeviceMatrices;
     CopyMatrix(d.world, m);
     Combine(d.world, d.view, d.worldView);
@@ -929,9 +903,7 @@ void SetWorldMatrixDirect(const float* m) {
   CopyMatrix(d.world, m);
   Combine(d.world, d.view, d.worldView);
   LoadModelview(d.worldView);
-  if (g_RenderHooks.worldMatricesChanged) {
-    g_RenderHooks.worldMatricesChanged();
-  }
+  ShaderLibrary().WorldMatricesChanged();
   ++g_DeviceState.worldChanges;
 }
 
@@ -942,9 +914,7 @@ void SetViewMatrix(const float* m) {
   Combine(d.view, d.projection, d.viewProj);
   LoadProjection(d.projection);
   LoadModelview(d.worldView);
-  if (g_RenderHooks.cameraMatricesChanged) {
-    g_RenderHooks.cameraMatricesChanged();
-  }
+  ShaderLibrary().CameraMatricesChanged();
   ++g_DeviceState.viewChanges;
 }
 
@@ -953,9 +923,7 @@ void SetProjectionMatrix(const float* m) {
   CopyMatrix(d.projection, m);
   Combine(d.view, d.projection, d.viewProj);
   LoadProjection(d.projection);
-  if (g_RenderHooks.cameraMatricesChanged) {
-    g_RenderHooks.cameraMatricesChanged();
-  }
+  ShaderLibrary().CameraMatricesChanged();
   ++g_DeviceState.projChanges;
 }
 
@@ -998,14 +966,11 @@ void SetTextureProjectorMatrix(const float* eye, const float* target, const floa
 int LoadDeviceSettings() {
   tagDEVICESTATE copy;
   GetDeviceState(&copy);
-  if (g_RenderHooks.settingsGetInt) {
-    copy.wireframe = g_RenderHooks.settingsGetInt("Engine", "Wireframe", 0);
-    copy.texturing = g_RenderHooks.settingsGetInt("Engine", "Texture", 1);
-  }
+  copy.wireframe = RenderShell().SettingsGetInt("Engine", "Wireframe", 0);
+  copy.texturing = RenderShell().SettingsGetInt("Engine", "Texture", 1);
   SetDeviceState(&copy);
   char text[256];
-  if (g_RenderHooks.settingsGetString &&
-      g_RenderHooks.settingsGetString("Engine", "Fog", "", text, sizeof(text))) {
+  if (RenderShell().SettingsGetString("Engine", "Fog", "", text, sizeof(text))) {
     DeviceFog& f = g_DeviceFog;
     int enabled = f.enabled;
     int rgba[4];
@@ -1025,19 +990,16 @@ int LoadDeviceSettings() {
 }
 
 void SaveDeviceSettings() {
-  if (g_RenderHooks.settingsSetValue == nullptr) {
-    return;
-  }
   const tagDEVICESTATE& s = g_DeviceState;
-  g_RenderHooks.settingsSetValue("Engine", "Wireframe", s.wireframe ? "1" : "0");
-  g_RenderHooks.settingsSetValue("Engine", "Texture", s.texturing ? "1" : "0");
+  RenderShell().SettingsSetValue("Engine", "Wireframe", s.wireframe ? "1" : "0");
+  RenderShell().SettingsSetValue("Engine", "Texture", s.texturing ? "1" : "0");
   const DeviceFog& f = g_DeviceFog;
   char text[256];
   std::snprintf(text, sizeof(text), "%d %.4f %.4f %.4f %d %d %d %d", f.enabled, f.start, f.end,
                 f.density, static_cast<int>(f.colour[0] * 255.0f),
                 static_cast<int>(f.colour[1] * 255.0f), static_cast<int>(f.colour[2] * 255.0f),
                 static_cast<int>(f.colour[3] * 255.0f));
-  g_RenderHooks.settingsSetValue("Engine", "Fog", text);
+  RenderShell().SettingsSetValue("Engine", "Fog", text);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -126,9 +126,7 @@ void VFormat(char* buffer, size_t size, const char* format, va_list args) {
 }
 
 void DrawTextRaw(float x, float y, float depth, uint32_t colour, const char* text) {
-  if (g_RenderHooks.drawText) {
-    g_RenderHooks.drawText(x, WindowHeight() - y, depth, colour, text);
-  }
+  FontManager().DrawText(x, WindowHeight() - y, depth, colour, text);
 }
 
 double Megabytes(int64_t bytes) { return static_cast<double>(bytes) * (1.0 / 1048576.0); }
@@ -145,9 +143,7 @@ void DrawLoadingScreen() {
   g_DeviceFog.clearColour[2] = 252.0f / 255.0f;
   g_DeviceFog.clearColour[3] = 1.0f;
   BeginFrame(0);
-  if (g_RenderHooks.resetFontUsage) {
-    g_RenderHooks.resetFontUsage();
-  }
+  FontManager().ResetFontUsage();
   const ScreenFrame& f = g_ScreenFrame;
   BindTexture(0, ls.progressTexture);
   DrawTexturedQuad2D(f.right - 128.0f, f.top + 64.0f, 0.1f, 128.0f, 1.0f, 0.005f, 0.005f, 0.995f,
@@ -156,7 +152,7 @@ void DrawLoadingScreen() {
     DrawTexturedQuad2D(f.right - 128.0f, f.top + 64.0f, 0.1f, ls.progress * 128.0f, 1.0f, 0.005f,
                        0.005f, 0.995f, 0.995f, kWhite, 0);
   }
-  const char* text = g_RenderHooks.loadingText ? g_RenderHooks.loadingText() : nullptr;
+  const char* text = RenderShell().LoadingText();
   if (text != nullptr) {
     DrawText2D(f.right - 192.0f, f.top + 64.0f, 0.1f, kWhite, "%s", text);
   }
@@ -167,13 +163,11 @@ void DrawLoadingScreen() {
 
 void LoadLoadingScreen(const char* image) {
   LoadingScreen& ls = g_LoadingScreen;
-  if (g_RenderHooks.loadTexture) {
-    if (ls.progressTexture == nullptr) {
-      ls.progressTexture = g_RenderHooks.loadTexture("data/res/tex/progress.tga", 0);
-    }
-    if (ls.image == nullptr) {
-      ls.image = g_RenderHooks.loadTexture(image, 0);
-    }
+  if (ls.progressTexture == nullptr) {
+    ls.progressTexture = DeviceTextures().LoadTexture("data/res/tex/progress.tga", 0);
+  }
+  if (ls.image == nullptr) {
+    ls.image = DeviceTextures().LoadTexture(image, 0);
   }
   ls.progress = 0.0f;
   DrawLoadingScreen();
@@ -316,9 +310,8 @@ void DrawScreenOverlays() {
   g_GL.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   const bool lit = LightingOff();
   DrawDebugInfo();
-  if (g_RenderHooks.drawDebugMenu && g_RenderHooks.debugMenuActive &&
-      g_RenderHooks.debugMenuActive()) {
-    g_RenderHooks.drawDebugMenu(0.7f, g_ScreenFrame.left + 48.0f, g_ScreenFrame.bottom - 144.0f,
+  if (RenderShell().DebugMenuActive()) {
+    RenderShell().DrawDebugMenu(0.7f, g_ScreenFrame.left + 48.0f, g_ScreenFrame.bottom - 144.0f,
                                 0.1f, 255, 1);
   }
   ApplyFaceCulling(g_DeviceState.faceCulling);
@@ -349,9 +342,7 @@ int PresentFrame() {
 
 int Begin2DDrawing() {
   tagDEVICESTATE& s = g_DeviceState;
-  if (g_RenderHooks.unbindPrograms) {
-    g_RenderHooks.unbindPrograms();
-  }
+  ShaderLibrary().UnbindPrograms();
   g_GL.glDisableClientState(GL_VERTEX_ARRAY);
   g_GL.glDisableClientState(GL_NORMAL_ARRAY);
   g_GL.glDisableClientState(GL_COLOR_ARRAY);
@@ -397,9 +388,7 @@ void End2DDrawing() {
   ApplyCachedBlend();
   LightingBack(g_2dUnlit);
   g_2dUnlit = false;
-  if (g_RenderHooks.rebindPrograms) {
-    g_RenderHooks.rebindPrograms();
-  }
+  ShaderLibrary().RebindPrograms();
 }
 
 void DrawQuad2D(float x, float y, float z, float w, float h, float u0, float v0, float u1, float v1,
@@ -469,8 +458,8 @@ void DrawTextAtPoint(const float* point, const char* format, ...) {
 
 void GetTextExtent(const char* text, float* width, float* height) {
   float w = 0.0f, h = 0.0f;
-  if (g_RenderHooks.textExtent && text != nullptr) {
-    g_RenderHooks.textExtent(text, &w, &h);
+  if (text != nullptr) {
+    FontManager().TextExtent(text, &w, &h);
   }
   if (width) {
     *width = w;
@@ -481,8 +470,8 @@ void GetTextExtent(const char* text, float* width, float* height) {
 }
 
 void WrapText2D(const char* text, float width) {
-  if (g_RenderHooks.wrapText && text != nullptr) {
-    g_RenderHooks.wrapText(text, width);
+  if (text != nullptr) {
+    FontManager().WrapText(text, width);
   }
 }
 
@@ -530,8 +519,8 @@ void FormatStatisticsText(int showInfo, char* buffer, int size) {
   const size_t n = static_cast<size_t>(size);
   if (showInfo == 1) {
     const int batches = s.batches == 0 ? 1 : s.batches;
-    const uint32_t keys = g_RenderHooks.inputKeyWord ? g_RenderHooks.inputKeyWord() : 0;
-    const char* state = g_RenderHooks.gameStateText ? g_RenderHooks.gameStateText() : nullptr;
+    const uint32_t keys = RenderShell().InputKeyWord();
+    const char* state = RenderShell().GameStateText();
     std::snprintf(buffer, n,
                   "fps: %.2f, fFI: %.4f\nallocs: %d\ntris: %d (%d tps)\nbatches: %d (%d "
                   "tpb)\nreusedBatches: %d "
@@ -570,12 +559,8 @@ void FormatStatisticsText(int showInfo, char* buffer, int size) {
     float acc[3] = {0, 0, 0}, gyro = 0;
     int touches = 0;
     float touch[4] = {0, 0, 0, 0};
-    if (g_RenderHooks.controllerMotion) {
-      g_RenderHooks.controllerMotion(acc, &gyro);
-    }
-    if (g_RenderHooks.touchState) {
-      g_RenderHooks.touchState(&touches, touch);
-    }
+    RenderShell().ControllerMotion(acc, &gyro);
+    RenderShell().TouchState(&touches, touch);
     std::snprintf(
         buffer, n,
         "fps: %.2f, fFI: %.4f\nallocs: %d\n sixaxis acc: %.4f %.4f %.4f\nsixaxis gyro: %.4f\n"
@@ -610,17 +595,14 @@ void DrawDebugInfo() {
   if (showInfo >= 1 && showInfo <= 3) {
     char text[2048];
     FormatStatisticsText(showInfo, text, sizeof(text));
-    if (g_RenderHooks.debugText) {
-      g_RenderHooks.debugText(text);
-    }
+    RenderShell().DebugText(text);
   }
 
   if (viewer != 0) {
     const int wrapS = GetTextureWrapS(), wrapT = GetTextureWrapT();
     SetTextureWrapS(GL_CLAMP_TO_EDGE);
     SetTextureWrapT(GL_CLAMP_TO_EDGE);
-    tagITEXINFO* t =
-        g_RenderHooks.textureByIndex ? g_RenderHooks.textureByIndex(viewer - 1) : nullptr;
+    tagITEXINFO* t = DeviceTextures().TextureByIndex(viewer - 1);
     BindTexture(0, t);
     const bool flipped =
         t != nullptr && (IsRenderTarget(t) || (t->key & kTextureKeyRenderTarget) != 0);
@@ -746,11 +728,7 @@ int SaveScreenshot(const char* path, int width, int height) {
     std::filesystem::create_directories(parent, ec);
   }
   int result = 0;
-  if (g_RenderHooks.writeScreenshot) {
-    result = g_RenderHooks.writeScreenshot(path, pixels, ww, wh, width, height);
-  } else {
-    CLogFile::Printf(g_pLogFile, 0, "SaveScreenshot: no image writer for %s", path);
-  }
+  result = DeviceTextures().WriteScreenshot(path, pixels, ww, wh, width, height);
   ResetFrameStatistics();
   PHeapManager::Free(pixels);
   return result;
@@ -760,9 +738,7 @@ void ClearScreens(int flags) {
   SetFog(0);
   for (int i = 0; i < 2; ++i) {
     BeginFrame(flags);
-    if (g_RenderHooks.resetFontUsage) {
-      g_RenderHooks.resetFontUsage();
-    }
+    FontManager().ResetFontUsage();
     DrawScreenOverlays();
     PresentFrame();
   }
@@ -783,13 +759,11 @@ void HideLoadingScreen() {
   LoadingScreen& ls = g_LoadingScreen;
   ls.progress = 1.0f;
   DrawLoadingScreen();
-  if (g_RenderHooks.releaseTexture) {
-    if (ls.progressTexture) {
-      g_RenderHooks.releaseTexture(ls.progressTexture);
-    }
-    if (ls.image) {
-      g_RenderHooks.releaseTexture(ls.image);
-    }
+  if (ls.progressTexture) {
+    DeviceTextures().ReleaseTexture(ls.progressTexture);
+  }
+  if (ls.image) {
+    DeviceTextures().ReleaseTexture(ls.image);
   }
   ls.progressTexture = nullptr;
   ls.image = nullptr;

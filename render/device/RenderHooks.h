@@ -1,68 +1,102 @@
 #pragma once
 #include <cstdint>
 
+#include "core/PInstalled.h"
+
 struct tagITEXINFO;
 class CShader;
 
 // Services of neighbouring modules that the render device calls: the shell's settings table
-// and debug text, the texture loader and render targets, the shader library and the
-// font manager. Each module fills its entries when it starts; an empty entry is skipped (a
-// query answers "none").
-struct RenderDeviceHooks {
-  // Application shell.
-  int (*settingsGetInt)(const char* section, const char* key, int defaultValue) = nullptr;
-  int (*settingsGetString)(const char* section, const char* key, const char* defaultValue,
-                           char* buffer, int length) = nullptr;  // non-zero when found
-  void (*settingsSetValue)(const char* section, const char* key, const char* value) = nullptr;
-  const char* (*loadingText)() = nullptr;         // "IDS_LOADING" of the text table
-  void (*debugText)(const char* text) = nullptr;  // the framework's debug text output
-  bool (*debugMenuActive)() = nullptr;
-  void (*drawDebugMenu)(float scale, float x, float y, float depth, int colour, int flag) = nullptr;
-  uint32_t (*inputKeyWord)() = nullptr;
-  void (*controllerMotion)(float acceleration[3], float* gyro) = nullptr;
-  void (*touchState)(int* count, float values[4]) = nullptr;
-  const char* (*gameStateText)() = nullptr;
+// and debug text, the device's texture list and render targets, the shader library and the
+// font manager. Each module installs its implementation when it starts (InstallX(&impl);
+// nullptr restores the default). The defaults do nothing; a query answers "none".
 
-  // Device textures and render targets.
-  tagITEXINFO* (*loadTexture)(const char* name, int key) = nullptr;
-  tagITEXINFO* (*releaseTexture)(tagITEXINFO* texture) = nullptr;
-  void (*releaseTextureList)() = nullptr;  // every texture still listed, once
-  tagITEXINFO* (*textureByIndex)(int index) = nullptr;
-  int (*initRenderTargets)() = nullptr;
-  void (*destroyRenderTargets)() = nullptr;  // main target, the two slots, frame and depth
-  void (*resetVideoTexture)() = nullptr;
-  void (*stopVideo)() = nullptr;
-  bool (*videoBusy)() = nullptr;
+// The application shell.
+class IRenderShell {
+ public:
+  virtual ~IRenderShell() = default;
+  virtual int SettingsGetInt(const char* section, const char* key, int defaultValue) {
+    return defaultValue;
+  }
+  // Non-zero when found; the buffer is left alone when not.
+  virtual int SettingsGetString(const char* section, const char* key, const char* defaultValue,
+                                char* buffer, int length) {
+    return 0;
+  }
+  virtual void SettingsSetValue(const char* section, const char* key, const char* value) {}
+  virtual const char* LoadingText() { return nullptr; }  // "IDS_LOADING" of the text table
+  virtual void DebugText(const char* text) {}            // the framework's debug text output
+  virtual bool DebugMenuActive() { return false; }
+  virtual void DrawDebugMenu(float scale, float x, float y, float depth, int colour, int flag) {}
+  virtual uint32_t InputKeyWord() { return 0; }
+  virtual void ControllerMotion(float acceleration[3], float* gyro) {}
+  virtual void TouchState(int* count, float values[4]) {}
+  virtual const char* GameStateText() { return nullptr; }
+};
+inline IRenderShell& RenderShell() { return PInstalled<IRenderShell>::Get(); }
+inline void InstallRenderShell(IRenderShell* shell) { PInstalled<IRenderShell>::Install(shell); }
+
+// The device's textures, render targets and video texture (the texture list installs them).
+class IDeviceTextures {
+ public:
+  virtual ~IDeviceTextures() = default;
+  virtual tagITEXINFO* LoadTexture(const char* name, int key) { return nullptr; }
+  virtual tagITEXINFO* ReleaseTexture(tagITEXINFO* texture) { return nullptr; }
+  virtual void ReleaseTextureList() {}  // every texture still listed, once
+  virtual tagITEXINFO* TextureByIndex(int index) { return nullptr; }
+  virtual int InitRenderTargets() { return 0; }
+  virtual void DestroyRenderTargets() {}  // main target, the two slots, frame and depth
+  virtual void ResetVideoTexture() {}
+  virtual void StopVideo() {}
+  virtual bool VideoBusy() { return false; }
   // Writes a screenshot: window pixels (RGBA, bottom row first) resized to width x height,
-  // rows flipped, alpha 255, as PNG; 1 on success.
-  int (*writeScreenshot)(const char* path, const uint8_t* pixels, int windowWidth, int windowHeight,
-                         int width, int height) = nullptr;
+  // rows flipped, alpha 255, as PNG; 1 on success. The default logs that there is no writer.
+  virtual int WriteScreenshot(const char* path, const uint8_t* pixels, int windowWidth,
+                              int windowHeight, int width, int height);
+};
+inline IDeviceTextures& DeviceTextures() { return PInstalled<IDeviceTextures>::Get(); }
+inline void InstallDeviceTextures(IDeviceTextures* textures) {
+  PInstalled<IDeviceTextures>::Install(textures);
+}
 
-  // Shader library.
-  void (*shadowSettingChanged)(int shadows) = nullptr;
-  void (*unbindPrograms)() = nullptr;
-  void (*rebindPrograms)() = nullptr;
-  bool (*vertexProgramBound)() = nullptr;
-  void (*cameraMatricesChanged)() = nullptr;
-  void (*worldMatricesChanged)() = nullptr;
-  void (*shutdownShaders)() = nullptr;
-  void* (*currentVertexProgram)() = nullptr;
-  void* (*currentFragmentProgram)() = nullptr;
+// The shader library.
+class IShaderLibrary {
+ public:
+  virtual ~IShaderLibrary() = default;
+  virtual void ShadowSettingChanged(int shadows) {}
+  virtual void UnbindPrograms() {}
+  virtual void RebindPrograms() {}
+  virtual bool VertexProgramBound() { return false; }
+  virtual void CameraMatricesChanged() {}
+  virtual void WorldMatricesChanged() {}
+  virtual void ShutdownShaders() {}
+  virtual void* CurrentVertexProgram() { return nullptr; }
+  virtual void* CurrentFragmentProgram() { return nullptr; }
   // Vertex attributes of the current shader: 0 "I.BlendWeight", 1 "I.BlendIndices",
   // 2 "I.Tangent"; false when the shader lacks the parameter.
-  bool (*shaderAttribArray)(CShader* shader, int attribute, bool enable) = nullptr;
-  bool (*shaderAttribPointer)(CShader* shader, int attribute, int components, unsigned type,
-                              int stride, const void* pointer) = nullptr;
-  void (*shaderTextureMatrix)(CShader* shader, const float* matrix) = nullptr;  // "mTexture"
-  void (*setMatrixParameter)(void* parameter, const float* matrix) = nullptr;
-
-  // Font manager.
-  void (*createFontList)(const char* path) = nullptr;
-  void (*freeFontList)() = nullptr;
-  void (*resetFontUsage)() = nullptr;
-  void (*drawText)(float x, float y, float depth, uint32_t colour, const char* text) = nullptr;
-  void (*textExtent)(const char* text, float* width, float* height) = nullptr;
-  void (*wrapText)(const char* text, float width) = nullptr;
+  virtual bool ShaderAttribArray(CShader* shader, int attribute, bool enable) { return false; }
+  virtual bool ShaderAttribPointer(CShader* shader, int attribute, int components, unsigned type,
+                                   int stride, const void* pointer) {
+    return false;
+  }
+  virtual void ShaderTextureMatrix(CShader* shader, const float* matrix) {}  // "mTexture"
+  virtual void SetMatrixParameter(void* parameter, const float* matrix) {}
 };
+inline IShaderLibrary& ShaderLibrary() { return PInstalled<IShaderLibrary>::Get(); }
+inline void InstallShaderLibrary(IShaderLibrary* library) {
+  PInstalled<IShaderLibrary>::Install(library);
+}
 
-extern RenderDeviceHooks g_RenderHooks;
+// The font manager.
+class IFontManager {
+ public:
+  virtual ~IFontManager() = default;
+  virtual void CreateFontList(const char* path) {}
+  virtual void FreeFontList() {}
+  virtual void ResetFontUsage() {}
+  virtual void DrawText(float x, float y, float depth, uint32_t colour, const char* text) {}
+  virtual void TextExtent(const char* text, float* width, float* height) {}
+  virtual void WrapText(const char* text, float width) {}
+};
+inline IFontManager& FontManager() { return PInstalled<IFontManager>::Get(); }
+inline void InstallFontManager(IFontManager* fonts) { PInstalled<IFontManager>::Install(fonts); }

@@ -514,16 +514,26 @@ int WriteScreenshot(const char* path, const uint8_t* pixels, int windowWidth, in
 }
 }  // namespace
 
-void InstallDeviceTextureHooks() {
-  RenderDeviceHooks& h = g_RenderHooks;
-  h.loadTexture = [](const char* name, int key) { return LoadTexture(name, key, nullptr); };
-  h.releaseTexture = &ReleaseTexture;
-  h.releaseTextureList = &ReleaseTextureList;
-  h.textureByIndex = &GetTextureByIndex;
-  h.initRenderTargets = &InitRenderTargets;
-  h.destroyRenderTargets = &DestroyRenderTargets;
-  h.resetVideoTexture = &ResetVideoTexture;
-  h.stopVideo = &StopVideo;
-  h.videoBusy = [] { return IsVideoBusy() != 0; };
-  h.writeScreenshot = &WriteScreenshot;
-}
+namespace {
+class TextureList : public IDeviceTextures {
+ public:
+  tagITEXINFO* LoadTexture(const char* name, int key) override {
+    return ::LoadTexture(name, key, nullptr);
+  }
+  tagITEXINFO* ReleaseTexture(tagITEXINFO* texture) override { return ::ReleaseTexture(texture); }
+  void ReleaseTextureList() override { ::ReleaseTextureList(); }
+  tagITEXINFO* TextureByIndex(int index) override { return GetTextureByIndex(index); }
+  int InitRenderTargets() override { return ::InitRenderTargets(); }
+  void DestroyRenderTargets() override { ::DestroyRenderTargets(); }
+  void ResetVideoTexture() override { ::ResetVideoTexture(); }
+  void StopVideo() override { ::StopVideo(); }
+  bool VideoBusy() override { return IsVideoBusy() != 0; }
+  int WriteScreenshot(const char* path, const uint8_t* pixels, int windowWidth, int windowHeight,
+                      int width, int height) override {
+    return ::WriteScreenshot(path, pixels, windowWidth, windowHeight, width, height);
+  }
+};
+TextureList g_textureList;
+}  // namespace
+
+void InstallTextureList() { InstallDeviceTextures(&g_textureList); }

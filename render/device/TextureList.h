@@ -89,6 +89,6 @@ void BindTextureForUpload(unsigned target, uint32_t glName);
 // Clears every unit's cache entry that holds texture.
 void ForgetTextureBinding(const tagITEXINFO* texture);
 
-// Points the render device's texture, render-target, video and screenshot hooks at this
-// module (the shell does this before InitRenderDevice).
-void InstallDeviceTextureHooks();
+// Installs this module as the render device's textures, render targets, video texture and
+// screenshot writer (the shell does this before InitRenderDevice).
+void InstallTextureList();

@@ -40,16 +40,16 @@ void ClientState(GLenum array, bool enable) {
 
 void ShaderArray(int attribute, bool enable) {
   CShader* shader = g_DeviceState.currentShader;
-  if (shader != nullptr && g_RenderHooks.shaderAttribArray) {
-    g_RenderHooks.shaderAttribArray(shader, attribute, enable);
+  if (shader != nullptr) {
+    ShaderLibrary().ShaderAttribArray(shader, attribute, enable);
   }
 }
 
 void ShaderPointer(int attribute, int components, int type, int stride, uintptr_t offset) {
   CShader* shader = g_DeviceState.currentShader;
-  if (shader != nullptr && g_RenderHooks.shaderAttribPointer) {
-    g_RenderHooks.shaderAttribPointer(shader, attribute, components, static_cast<unsigned>(type),
-                                      stride, reinterpret_cast<const void*>(offset));
+  if (shader != nullptr) {
+    ShaderLibrary().ShaderAttribPointer(shader, attribute, components, static_cast<unsigned>(type),
+                                        stride, reinterpret_cast<const void*>(offset));
   }
 }
 
@@ -481,8 +481,8 @@ void BeginTextureProjection() {
     g_GL.glMatrixMode(GL_TEXTURE);
     g_GL.glLoadMatrixf(g_DeviceMatrices.texture.m);
     g_GL.glMatrixMode(GL_MODELVIEW);
-  } else if (g_RenderHooks.shaderTextureMatrix) {
-    g_RenderHooks.shaderTextureMatrix(shader, g_DeviceMatrices.texture.m);
+  } else {
+    ShaderLibrary().ShaderTextureMatrix(shader, g_DeviceMatrices.texture.m);
   }
 }
 
@@ -496,15 +496,11 @@ void EndTextureProjection() {
 }
 
 void SetCgMatrix(void* parameter, const float* matrix) {
-  if (parameter != nullptr && g_RenderHooks.setMatrixParameter) {
-    g_RenderHooks.setMatrixParameter(parameter, matrix);
+  if (parameter != nullptr) {
+    ShaderLibrary().SetMatrixParameter(parameter, matrix);
   }
 }
 
-void* GetCurrentVertexProgram() {
-  return g_RenderHooks.currentVertexProgram ? g_RenderHooks.currentVertexProgram() : nullptr;
-}
+void* GetCurrentVertexProgram() { return ShaderLibrary().CurrentVertexProgram(); }
 
-void* GetCurrentFragmentProgram() {
-  return g_RenderHooks.currentFragmentProgram ? g_RenderHooks.currentFragmentProgram() : nullptr;
-}
+void* GetCurrentFragmentProgram() { return ShaderLibrary().CurrentFragmentProgram(); }

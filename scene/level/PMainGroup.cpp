@@ -33,9 +33,8 @@ void PMainGroup::SetGameState(PNode* node) {
 
 void PMainGroup::Shutdown() {
   PSettings* settings = GetSettings();
-  if (settings->GetDictionaryMode() == 1 && settings->GetSaveCharDictionary() != 0 &&
-      g_LevelHooks.finishTextureDictionary != nullptr) {
-    g_LevelHooks.finishTextureDictionary();
+  if (settings->GetDictionaryMode() == 1 && settings->GetSaveCharDictionary() != 0) {
+    ImportMaster().FinishTextureDictionary();
   }
   UnloadLevel();
 }
@@ -54,14 +53,19 @@ class MainGroupView final : public IMainGroupView {
 };
 MainGroupView g_view;
 [[maybe_unused]] const bool g_viewInstalled = (InstallMainGroupView(&g_view), true);
-}  // namespace
 
-namespace {
+// The main group's current level for the engine core.
+class MainGroupLevelMaster : public ILevelMaster {
+ public:
+  PLevel* CurrentLevel() override { return GetGlobalMainGroup()->GetLevel(); }
+};
+MainGroupLevelMaster g_levelMaster;
+
 // At start-up: the current level for the engine core (the settings relayout the level's
 // screens after an aspect-ratio change), and the module functions "GetMainGroup",
 // "GetLevel", "GetGameState" and "SetGameState".
 [[maybe_unused]] const bool g_services = [] {
-  g_LevelHooks.currentLevel = [] { return GetGlobalMainGroup()->GetLevel(); };
+  InstallLevelMaster(&g_levelMaster);
   PScriptServices& services = GetScriptServices();
   services.getMainGroup = [] { return static_cast<PNode*>(GetGlobalMainGroup()); };
   services.getLevel = [] { return GetGlobalMainGroup()->GetLevelNode(); };

@@ -77,64 +77,130 @@ int CountOf(const std::string& name) {
   return n;
 }
 
+namespace {
+// The neighbours, each recording its calls.
+class RecordingAudio : public IAudioMaster {
+ public:
+  void SetFrozen(int frozen) override { RecordValue("audio.setFrozen", frozen); }
+  void RequestVoiceUpdate() override { Record("audio.requestVoiceUpdate"); }
+  void Update() override { Record("audio.update"); }
+  void FrameMove(float dt) override { RecordValue("audio.frameMove", dt); }
+  void CreateStreams() override { Record("audio.createStreams"); }
+  void Shutdown() override { Record("audio.shutdown"); }
+};
+
+class RecordingCameras : public ICameraMaster {
+ public:
+  void SetDefaults(int argument) override { RecordValue("camera.setDefaults", argument); }
+  void CreateDefaultCamera() override { Record("camera.createDefaultCamera"); }
+  void FinalCleanup() override { Record("camera.finalCleanup"); }
+  PCamera* GetCurrentCamera() override { return Cameras().currentCamera; }
+  PCamera* MakeDefaultCameraCurrent() override {
+    if (!Cameras().hasDefaultCamera) {
+      return nullptr;
+    }
+    Record("camera.makeDefaultCameraCurrent");
+    return kDefaultCamera;
+  }
+  int BloomDebugMode() override { return Cameras().bloomDebugMode; }
+  bool ClearSuppressed() override { return Cameras().clearSuppressed; }
+  void LookAtTarget(PCamera*) override { Record("camera.lookAtTarget"); }
+  void OrthoNormalizeFrames(PCamera*) override { Record("camera.orthoNormalizeFrames"); }
+  void ClearWithBackground(PCamera*) override { Record("camera.clear"); }
+  void KeepBackgroundForPostEffects(PCamera*) override { Record("camera.keepBackground"); }
+  void CountDownRunningTimer(float dt) override { RecordValue("camera.countDown", dt); }
+};
+
+class RecordingResources : public IResourceMaster {
+ public:
+  void SetInitialised() override { Record("resource.setInitialised"); }
+  void FinalCleanup() override { Record("resource.finalCleanup"); }
+  const char* LanguageCode() override { return "de"; }
+};
+
+class RecordingText : public ITextMaster {
+ public:
+  void BuildFontsForAllLanguages() override { Record("text.buildFonts"); }
+  void CleanupFonts() override { Record("text.cleanupFonts"); }
+};
+
+class RecordingLevel : public ILevelMaster {
+ public:
+  void RenderFrame(PLevel*) override { Record("level.renderFrame"); }
+  bool DebugCameraActive(PLevel*) override { return true; }
+  void MoveDebugCamera(PLevel*, float dt) override { RecordValue("level.moveDebugCamera", dt); }
+};
+
+class RecordingImport : public IImportMaster {
+ public:
+  void FinishTextureDictionary() override { Record("import.finishTextureDictionary"); }
+  void DropDictionaries() override { Record("import.dropDictionaries"); }
+};
+
+class RecordingDebug : public IDebugMaster {
+ public:
+  void Init() override { Record("debug.init"); }
+  void SetTimeStep(float dt) override { RecordValue("debug.setTimeStep", dt); }
+  void ResetFrameCounters() override { Record("debug.resetFrameCounters"); }
+  void FinalCleanup() override { Record("debug.finalCleanup"); }
+  void SetProfileFrameStart() override { Record("profile.frameStart"); }
+};
+
+class RecordingAnim : public IAnimMaster {
+ public:
+  void CreateDummyTrackAni() override { Record("anim.createDummyTrackAni"); }
+};
+
+class RecordingGraphics : public IGraphics {
+ public:
+  void DeleteTextureLayerObjects() override { Record("texture.deleteGlobals"); }
+};
+
+RecordingAudio g_audio;
+RecordingCameras g_cameras;
+RecordingResources g_resources;
+RecordingText g_text;
+RecordingLevel g_level;
+RecordingImport g_import;
+RecordingDebug g_debug;
+RecordingAnim g_anim;
+RecordingGraphics g_graphics;
+}  // namespace
+
+CameraAnswers& Cameras() {
+  static CameraAnswers answers;
+  return answers;
+}
+
 void ClearHooks() {
-  g_AudioMasterHooks = {};
-  g_CameraMasterHooks = {};
-  g_ResourceMasterHooks = {};
-  g_TextMasterHooks = {};
-  g_LevelHooks = {};
-  g_DebugMasterHooks = {};
-  g_GameHooks = {};
-  g_ShellHooks = {};
+  InstallAudioMaster(nullptr);
+  InstallCameraMaster(nullptr);
+  InstallResourceMaster(nullptr);
+  InstallTextMaster(nullptr);
+  InstallLevelMaster(nullptr);
+  InstallImportMaster(nullptr);
+  InstallDebugMaster(nullptr);
+  InstallAnimMaster(nullptr);
+  InstallGraphics(nullptr);
+  InstallGameState(nullptr);
+  InstallGameStats(nullptr);
+  InstallShell(nullptr);
+  InstallLoadingScreenScene(nullptr);
   Calls().clear();
 }
 
 void InstallRecordingHooks() {
   ClearHooks();
-  SAudioMasterHooks& audio = g_AudioMasterHooks;
-  audio.setFrozen = [](int frozen) { RecordValue("audio.setFrozen", frozen); };
-  audio.requestVoiceUpdate = [] { Record("audio.requestVoiceUpdate"); };
-  audio.update = [] { Record("audio.update"); };
-  audio.frameMove = [](float dt) { RecordValue("audio.frameMove", dt); };
-  audio.createStreams = [] { Record("audio.createStreams"); };
-  audio.shutdown = [] { Record("audio.shutdown"); };
-
-  SCameraMasterHooks& cameras = g_CameraMasterHooks;
-  cameras.setDefaults = [](int argument) { RecordValue("camera.setDefaults", argument); };
-  cameras.createDefaultCamera = [] { Record("camera.createDefaultCamera"); };
-  cameras.finalCleanup = [] { Record("camera.finalCleanup"); };
-  cameras.makeDefaultCameraCurrent = [] {
-    Record("camera.makeDefaultCameraCurrent");
-    return kDefaultCamera;
-  };
-  cameras.lookAtTarget = [](PCamera*) { Record("camera.lookAtTarget"); };
-  cameras.orthoNormalizeFrames = [](PCamera*) { Record("camera.orthoNormalizeFrames"); };
-  cameras.clearWithBackground = [](PCamera*) { Record("camera.clear"); };
-  cameras.keepBackgroundForPostEffects = [](PCamera*) { Record("camera.keepBackground"); };
-  cameras.countDownRunningTimer = [](float dt) { RecordValue("camera.countDown", dt); };
-
-  g_ResourceMasterHooks.setInitialised = [] { Record("resource.setInitialised"); };
-  g_ResourceMasterHooks.finalCleanup = [] { Record("resource.finalCleanup"); };
-  g_ResourceMasterHooks.languageCode = [] { return "de"; };
-  g_TextMasterHooks.buildFontsForAllLanguages = [] { Record("text.buildFonts"); };
-  g_TextMasterHooks.cleanupFonts = [] { Record("text.cleanupFonts"); };
-
-  SLevelHooks& level = g_LevelHooks;
-  level.renderFrame = [](PLevel*) { Record("level.renderFrame"); };
-  level.debugCameraActive = [](PLevel*) { return true; };
-  level.moveDebugCamera = [](PLevel*, float dt) { RecordValue("level.moveDebugCamera", dt); };
-  level.finishTextureDictionary = [] { Record("import.finishTextureDictionary"); };
-  level.dropDictionaries = [] { Record("import.dropDictionaries"); };
-
-  SDebugMasterHooks& debug = g_DebugMasterHooks;
-  debug.init = [] { Record("debug.init"); };
-  debug.setTimeStep = [](float dt) { RecordValue("debug.setTimeStep", dt); };
-  debug.resetFrameCounters = [] { Record("debug.resetFrameCounters"); };
-  debug.finalCleanup = [] { Record("debug.finalCleanup"); };
-  debug.setProfileFrameStart = [] { Record("profile.frameStart"); };
-
-  g_GameHooks.createDummyTrackAni = [] { Record("anim.createDummyTrackAni"); };
-  g_GameHooks.deleteTextureLayerObjects = [] { Record("texture.deleteGlobals"); };
+  Cameras() = CameraAnswers{};
+  InstallAudioMaster(&g_audio);
+  InstallCameraMaster(&g_cameras);
+  InstallResourceMaster(&g_resources);
+  InstallTextMaster(&g_text);
+  InstallLevelMaster(&g_level);
+  InstallImportMaster(&g_import);
+  InstallDebugMaster(&g_debug);
+  InstallAnimMaster(&g_anim);
+  InstallGraphics(&g_graphics);
 }
 
 }  // namespace mastertest

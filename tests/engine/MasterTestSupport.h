@@ -6,6 +6,8 @@
 
 #include "engine/PModule.h"
 
+class PCamera;
+
 namespace mastertest {
 
 // Seconds of the master's clock; each yield moves it on by kYieldSeconds.
@@ -25,10 +27,19 @@ void UninstallClock();
 // there is no GL context or the device does not start.
 bool StartHeadlessDevice(const char* title, std::string* error);
 
-// The neighbour hooks (audio, cameras, debug master, level, resources, text, game) filled
-// with recorders; each call appends its name (with an argument where it matters). Clear
-// empties every table again.
+// The neighbours (audio, cameras, debug master, level and import master, resources, text,
+// animation, graphics) installed as recorders; each call appends its name (with an argument
+// where it matters). Clear puts every default back, the shell's, the game's and the loading
+// screen scene's included.
 std::vector<std::string>& Calls();
+// What the recording camera master answers (fresh with each install).
+struct CameraAnswers {
+  int bloomDebugMode = 0;
+  bool clearSuppressed = false;
+  PCamera* currentCamera = nullptr;
+  bool hasDefaultCamera = true;  // false: making the default camera current answers null
+};
+CameraAnswers& Cameras();
 void InstallRecordingHooks();
 void ClearHooks();
 // The calls named name.

@@ -216,15 +216,16 @@ class LoadingScreenTest : public DeviceTextureListTest {
     }
     root_ = GetDataRootPath();
     SetDataRootPath("Data/");
-    g_ShellHooks = SShellHooks{};
-    g_ShellHooks.pumpMessages = [] { ++s_pumps; };
+    shell_ = TestShell{};
+    InstallShell(&shell_);
     s_pumps = 0;
     s_now = 0.0;
     SetLoadingPictureLayout(false);
   }
   void TearDown() override {
     screen_.Release();
-    g_ShellHooks = SShellHooks{};
+    InstallShell(nullptr);
+    InstallResourceMaster(nullptr);
     SetDataRootPath(root_.c_str());
     DeviceTextureListTest::TearDown();
   }
@@ -238,6 +239,13 @@ class LoadingScreenTest : public DeviceTextureListTest {
   }
   static double Now() { return s_now; }
 
+  // The application's message pump counts; its debug switch word is switches.
+  struct TestShell : IShell {
+    void PumpMessages() override { ++s_pumps; }
+    uint32_t DebugSwitchWord() override { return switches; }
+    uint32_t switches = 0;
+  };
+  TestShell shell_;
   static inline int s_pumps = 0;
   static inline double s_now = 0.0;
   std::string root_;
@@ -291,15 +299,13 @@ TEST_F(LoadingScreenTest, PicturesTakeTheirResolutionVariant) {
       {"level3", 0, "level3hi"},  // ends in a number: tried plain first, then with the suffix
       {"logoTesmaro", 0, "logoTesmarohi"},
   };
-  static uint32_t s_switches = 0;
-  g_ShellHooks.debugSwitchWord = [] { return s_switches; };
   // Memory debugging is off for the load only.
   PSettings* settings = GetSettings();
   const int memoryDebug = settings->GetMemoryDebug();
   settings->SetMemoryDebug(3);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    s_switches = c.switches;
+    shell_.switches = c.switches;
     screen_.LoadImage(c.name, 1);
     EXPECT_EQ(PictureName(screen_.GetCurrentPicture()), PicturePath(c.file));
     EXPECT_EQ(settings->GetMemoryDebug(), 3);
@@ -556,10 +562,13 @@ TEST_F(LoadingScreenTest, TitleShowsATextKeyOrItselfAndIsPlacedInTheCorner) {
   world.world[2] = 7.0f;
   world.viewWindow[0] = 0.5f;
   world.viewWindow[1] = 0.25f;
-  g_ResourceMasterHooks.isTextKeyExisting = [](const char* key) {
-    return std::string(key) == "/global/loading";
-  };
-  g_ResourceMasterHooks.getText = [](const char*, int) { return "Loading..."; };
+  struct Texts : IResourceMaster {
+    bool IsTextKeyExisting(const char* key) override {
+      return std::string(key) == "/global/loading";
+    }
+    const char* GetText(const char*, int) override { return "Loading..."; }
+  } texts;
+  InstallResourceMaster(&texts);
   screen_.SetPresents(0);
   screen_.Init();
 
@@ -580,7 +589,7 @@ TEST_F(LoadingScreenTest, TitleShowsATextKeyOrItselfAndIsPlacedInTheCorner) {
   screen_.FadeIn("blank", nullptr);
   EXPECT_TRUE(world.Called("setText titleTextShape |")) << world.calls.size();
   EXPECT_EQ(PictureName(screen_.GetCurrentPicture()), PicturePath("blank"));
-  g_ResourceMasterHooks = SResourceMasterHooks{};
+  InstallResourceMaster(nullptr);
   screen_.Release();
 }
 

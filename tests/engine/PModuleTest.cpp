@@ -39,10 +39,6 @@ TEST_F(ModuleTest, WithoutALevelOnlyTheAudioMoves) {
 }
 
 TEST_F(ModuleTest, RenderClearsTheCameraButDrawsNoLevel) {
-  static int s_bloom;
-  static bool s_suppressed;
-  g_CameraMasterHooks.bloomDebugMode = [] { return s_bloom; };
-  g_CameraMasterHooks.clearSuppressed = [] { return s_suppressed; };
   const std::vector<std::string> prefix = {"camera.makeDefaultCameraCurrent", "camera.lookAtTarget",
                                            "camera.orthoNormalizeFrames"};
   struct Case {
@@ -58,8 +54,8 @@ TEST_F(ModuleTest, RenderClearsTheCameraButDrawsNoLevel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bloom << " " << c.suppressed);
-    s_bloom = c.bloom;
-    s_suppressed = c.suppressed;
+    mastertest::Cameras().bloomDebugMode = c.bloom;
+    mastertest::Cameras().clearSuppressed = c.suppressed;
     Calls().clear();
     module_.Render();
     std::vector<std::string> expected = prefix;
@@ -71,12 +67,12 @@ TEST_F(ModuleTest, RenderClearsTheCameraButDrawsNoLevel) {
   }
 
   // A current camera is used as it is; without any camera only the counters are reset.
-  g_CameraMasterHooks.getCurrentCamera = [] { return reinterpret_cast<PCamera*>(0x2000); };
+  mastertest::Cameras().currentCamera = reinterpret_cast<PCamera*>(0x2000);
   Calls().clear();
   module_.Render();
   EXPECT_EQ(Calls().front(), "camera.lookAtTarget");
-  g_CameraMasterHooks.getCurrentCamera = nullptr;
-  g_CameraMasterHooks.makeDefaultCameraCurrent = nullptr;
+  mastertest::Cameras().currentCamera = nullptr;
+  mastertest::Cameras().hasDefaultCamera = false;
   Calls().clear();
   module_.Render();
   EXPECT_EQ(Calls(), std::vector<std::string>{"debug.resetFrameCounters"});

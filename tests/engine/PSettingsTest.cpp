@@ -30,6 +30,7 @@
 #include "engine/script/PScriptRow.h"
 #include "engine/script/PScriptServices.h"
 #include "fakes/SceneNodeFakes.h"
+#include "fakes/ScopedInstall.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderHooks.h"
@@ -74,7 +75,7 @@ class PSettingsTest : public ::testing::Test {
     g_calls.clear();
     g_relayouts = 0;
     SetConsolePrint([](const char* text) { g_printed += text; });
-    g_RenderHooks.shadowSettingChanged = [](int level) { g_shadowCalls.push_back(level); };
+    InstallShaderLibrary(&shaders_);
     settings->RegisterEventGroupListener(PSettings::kSettingsEventGroup, &recorder);
   }
   void TearDown() override {
@@ -88,20 +89,24 @@ class PSettingsTest : public ::testing::Test {
     SetKeepTextureFileData(m_keep);
     PHeapManager::SetQuietFailure(m_quiet);
     SetConsolePrint(nullptr);
-    g_RenderHooks.shadowSettingChanged = nullptr;
-    g_AudioMasterHooks = SAudioMasterHooks{};
-    g_ResourceMasterHooks = SResourceMasterHooks{};
-    g_TextMasterHooks = STextMasterHooks{};
-    g_LevelHooks = SLevelHooks{};
-    g_GraphicsHooks = SGraphicsHooks{};
-    g_ShellHooks = SShellHooks{};
-    g_GameHooks = SGameHooks{};
+    InstallShaderLibrary(nullptr);
+    InstallAudioMaster(nullptr);
+    InstallResourceMaster(nullptr);
+    InstallTextMaster(nullptr);
+    InstallLevelMaster(nullptr);
+    InstallGraphics(nullptr);
+    InstallShell(nullptr);
+    InstallGameState(nullptr);
   }
 
   PSettings* settings = nullptr;
   EventRecorder recorder;
 
  private:
+  // The shader library hears of each shadow level.
+  struct Shaders : IShaderLibrary {
+    void ShadowSettingChanged(int level) override { g_shadowCalls.push_back(level); }
+  } shaders_;
   tagDEVICESTATE m_device;
   DeviceFog m_fog;
   tagSHADINGPARAMS m_shading;
@@ -150,9 +155,9 @@ TEST_F(PSettingsTest, StoredCodesAndAnsweredFlags) {
   EXPECT_EQ(settings->GetEnableVideo(), 1);
 
   settings->SetUseGamePadLayout(2);  // what the input master applies
-  EXPECT_EQ(g_InputSettingsHooks.gamePadLayout(), 2);
+  EXPECT_EQ(settings->GetUseGamePadLayout(), 2);
   settings->SetAllowMouseControls(1);
-  EXPECT_EQ(g_InputSettingsHooks.allowMouseControls(), 1);
+  EXPECT_EQ(settings->GetAllowMouseControls(), 1);
 
   settings->SetJoystickPath("C:\\pads");
   EXPECT_STREQ(settings->GetJoystickPath(), "C:\\pads\\");
@@ -168,8 +173,12 @@ TEST_F(PSettingsTest, StoredCodesAndAnsweredFlags) {
 
 TEST_F(PSettingsTest, AspectRatioIgnoresBadAndUnchangedValues) {
   static PLevel* const kLevel = reinterpret_cast<PLevel*>(0x10);
-  g_LevelHooks.currentLevel = [] { return kLevel; };
-  g_LevelHooks.relayoutScreens = [](PLevel* level) { g_relayouts += level == kLevel; };
+  struct Level : ILevelMaster {
+    PLevel* CurrentLevel() override { return current; }
+    void RelayoutScreens(PLevel* level) override { g_relayouts += level == kLevel; }
+    PLevel* current = kLevel;
+  } level;
+  ScopedInstall<ILevelMaster> levelInstalled(&level);
   LogCapture log;
   for (float bad : {0.0f, -1.5f, std::numeric_limits<float>::quiet_NaN()}) {
     settings->SetScreenAspectRatio(bad);
@@ -184,7 +193,7 @@ TEST_F(PSettingsTest, AspectRatioIgnoresBadAndUnchangedValues) {
   EXPECT_EQ(g_relayouts, 1);
   EXPECT_TRUE(settings->IsWideScreen());
   EXPECT_FALSE(settings->IsNarrowScreen());
-  g_LevelHooks.currentLevel = [] { return static_cast<PLevel*>(nullptr); };
+  level.current = nullptr;
   settings->SetScreenAspectRatio(1.6f);  // no level: stored only
   EXPECT_FLOAT_EQ(settings->GetScreenAspectRatio(), 1.6f);
   EXPECT_EQ(g_relayouts, 1);
@@ -310,11 +319,14 @@ TEST_F(PSettingsTest, PlatformTargetChoosesTheInputKindUnlessCreatingBinaries) {
 }
 
 TEST_F(PSettingsTest, InputControlsChangeOnlyOnANewKind) {
-  static std::string suffixes;
-  suffixes.clear();
-  g_TextMasterHooks.setTextVariantSuffixes = [](const char* a, const char* b) {
-    suffixes += std::string("[") + a + "|" + b + "]";
-  };
+  struct Text : ITextMaster {
+    void SetTextVariantSuffixes(const char* a, const char* b) override {
+      suffixes += std::string("[") + a + "|" + b + "]";
+    }
+    std::string suffixes;
+  } text;
+  ScopedInstall<ITextMaster> textInstalled(&text);
+  const std::string& suffixes = text.suffixes;
   settings->SetPlatformTarget(-1);
   GetControllerMaster()->SetInputControls(PControllerMaster::kPad);
   settings->SetInputControls(0);  // the first call goes on although the kind is the same
@@ -338,10 +350,14 @@ TEST_F(PSettingsTest, InputControlsChangeOnlyOnANewKind) {
   // Consoles force the pad unless a level-editor level plays.
   settings->SetCreateBinaries(0);
   settings->SetPlatformTarget(3);
-  g_GameHooks.playingCementLevel = [] { return true; };
-  settings->SetInputControls(1);
-  EXPECT_EQ(settings->GetInputControls(), 1);
-  g_GameHooks.playingCementLevel = nullptr;
+  {
+    struct Cement : IGameState {
+      bool PlayingCementLevel() override { return true; }
+    } cement;
+    ScopedInstall<IGameState> cementInstalled(&cement);
+    settings->SetInputControls(1);
+    EXPECT_EQ(settings->GetInputControls(), 1);
+  }
   settings->SetInputControls(2);
   EXPECT_EQ(settings->GetInputControls(), 0);
 
@@ -353,17 +369,17 @@ TEST_F(PSettingsTest, InputControlsChangeOnlyOnANewKind) {
 }
 
 TEST_F(PSettingsTest, GainsReachTheAudioMasterOnceInitialised) {
-  static std::string audio;
-  audio.clear();
-  g_AudioMasterHooks.setSoundGain = [](float g) {
-    audio += "s" + std::to_string(int(std::lround(g * 100))) + " ";
-  };
-  g_AudioMasterHooks.setMusicGain = [](float g) {
-    audio += "m" + std::to_string(int(std::lround(g * 100))) + " ";
-  };
-  g_AudioMasterHooks.setAmbientGain = [](float g) {
-    audio += "a" + std::to_string(int(std::lround(g * 100))) + " ";
-  };
+  struct Audio : IAudioMaster {
+    void SetSoundGain(float g) override { Add("s", g); }
+    void SetMusicGain(float g) override { Add("m", g); }
+    void SetAmbientGain(float g) override { Add("a", g); }
+    void Add(const char* kind, float g) {
+      gains += kind + std::to_string(int(std::lround(g * 100))) + " ";
+    }
+    std::string gains;
+  } master;
+  ScopedInstall<IAudioMaster> masterInstalled(&master);
+  const std::string& audio = master.gains;
 
   settings->SetSoundGain(0.9f);
   settings->SetOptionsMusicVolume(0.5f);
@@ -384,10 +400,11 @@ TEST_F(PSettingsTest, GainsReachTheAudioMasterOnceInitialised) {
 }
 
 TEST_F(PSettingsTest, LanguageCodeFromTheResourceMaster) {
-  g_ResourceMasterHooks.knowsLanguage = [](const char* code) {
-    return std::strcmp(code, "de") == 0;
-  };
-  g_ResourceMasterHooks.defaultLanguageCode = [] { return "en"; };
+  struct Languages : IResourceMaster {
+    bool KnowsLanguage(const char* code) override { return std::strcmp(code, "de") == 0; }
+    const char* DefaultLanguageCode() override { return "en"; }
+  } languages;
+  ScopedInstall<IResourceMaster> languagesInstalled(&languages);
   settings->SetLanguageCode("de");
   EXPECT_STREQ(settings->GetLanguageCode(), "de");
   settings->SetLanguageCode("xx");
@@ -397,8 +414,12 @@ TEST_F(PSettingsTest, LanguageCodeFromTheResourceMaster) {
 }
 
 TEST_F(PSettingsTest, LowMemoryBits) {
-  static int fullResolution = -1;
-  g_GraphicsHooks.setFullResolutionTextures = [](int on) { fullResolution = on; };
+  struct Graphics : IGraphics {
+    void SetFullResolutionTextures(int on) override { fullResolution = on; }
+    int fullResolution = -1;
+  } graphics;
+  ScopedInstall<IGraphics> graphicsInstalled(&graphics);
+  const int& fullResolution = graphics.fullResolution;
   settings->SetDestroyTexturesOnRemoveLevel(0);
   settings->SetLowMem(1);
   EXPECT_EQ(settings->GetLowMem(), 1);
@@ -430,12 +451,14 @@ TEST_F(PSettingsTest, IndexedValuesRefuseIndexesOutsideTheirTables) {
   EXPECT_TRUE(log.Contains("MemoryDebugParam index 10 refused")) << log.Text();
   EXPECT_TRUE(log.Contains("MemoryDebugParam index -1 refused"));
 
-  static std::vector<std::pair<int, int>> sizes;
-  sizes.clear();
-  g_ShellHooks.fullScreen = [] { return false; };
-  g_ShellHooks.getWindowPosition = [](int* x, int* y) { return *x = 5, *y = 6, true; };
-  g_ShellHooks.setWindowClientSize = [](int w, int h) { sizes.emplace_back(w, h); };
-  g_ShellHooks.aspectRatio = [] { return 16.0f / 9.0f; };
+  struct Window : IShell {
+    bool GetWindowPosition(int* x, int* y) override { return *x = 5, *y = 6, true; }
+    void SetWindowClientSize(int w, int h) override { sizes.emplace_back(w, h); }
+    float AspectRatio() override { return 16.0f / 9.0f; }
+    std::vector<std::pair<int, int>> sizes;
+  } window;
+  ScopedInstall<IShell> windowInstalled(&window);
+  const std::vector<std::pair<int, int>>& sizes = window.sizes;
   settings->SetDisplayMode(11);
   settings->SetDisplayMode(-1);
   EXPECT_TRUE(log.Contains("display mode 11 refused"));
@@ -450,14 +473,19 @@ TEST_F(PSettingsTest, IndexedValuesRefuseIndexesOutsideTheirTables) {
 }
 
 TEST_F(PSettingsTest, WindowPositionInAWindowAndInFullScreen) {
-  static int winX = 10, winY = 20;
-  static bool full = true;
-  g_ShellHooks.fullScreen = [] { return full; };
-  g_ShellHooks.getWindowPosition = [](int* x, int* y) { return *x = winX, *y = winY, true; };
-  g_ShellHooks.moveWindow = [](int x, int y) { winX = x, winY = y; };
-  static int resized = 0;
-  resized = 0;
-  g_ShellHooks.setWindowClientSize = [](int, int) { ++resized; };
+  struct Window : IShell {
+    bool FullScreen() override { return full; }
+    bool GetWindowPosition(int* x, int* y) override { return *x = winX, *y = winY, true; }
+    void MoveWindow(int x, int y) override { winX = x, winY = y; }
+    void SetWindowClientSize(int, int) override { ++resized; }
+    int winX = 10, winY = 20, resized = 0;
+    bool full = true;
+  } window;
+  ScopedInstall<IShell> windowInstalled(&window);
+  int& winX = window.winX;
+  int& winY = window.winY;
+  int& resized = window.resized;
+  bool& full = window.full;
 
   settings->SetWindowPositionX(300);
   settings->SetWindow(800, 600);
@@ -477,8 +505,12 @@ TEST_F(PSettingsTest, WindowPositionInAWindowAndInFullScreen) {
 }
 
 TEST_F(PSettingsTest, SwitchesOfTheRenderDeviceAndTheLoaders) {
-  static int offsets = -1;
-  g_GraphicsHooks.setShapeOffsets = [](int on) { offsets = on; };
+  struct Loaders : IGraphics {
+    void SetShapeOffsets(int on) override { offsets = on; }
+    int offsets = -1;
+  } loaders;
+  ScopedInstall<IGraphics> loadersInstalled(&loaders);
+  const int& offsets = loaders.offsets;
   settings->SetLoadBinaries(0);
   EXPECT_EQ(settings->GetLoadCharBinaries() + settings->GetLoadLayerBinaries(), 0);
   EXPECT_EQ(offsets, 1);
@@ -503,9 +535,12 @@ TEST_F(PSettingsTest, SwitchesOfTheRenderDeviceAndTheLoaders) {
   settings->SetFocalRange(12.0f);
   EXPECT_FLOAT_EQ(g_ShadingParams.focalData[1], 12.0f);
 
-  static int crashUnattended = 0;
-  crashUnattended = 0;
-  g_ShellHooks.setCrashDialogUnattended = [] { ++crashUnattended; };
+  struct CrashDialog : IShell {
+    void SetCrashDialogUnattended() override { ++unattended; }
+    int unattended = 0;
+  } crashDialog;
+  ScopedInstall<IShell> crashDialogInstalled(&crashDialog);
+  const int& crashUnattended = crashDialog.unattended;
   settings->SetAutoTest(0);
   EXPECT_EQ(crashUnattended, 0);
   settings->SetAutoTest(1);

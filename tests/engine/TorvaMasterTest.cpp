@@ -308,14 +308,17 @@ TEST_F(MasterTest, FoldersFromTheCommandLine) {
       {"korvanta -local", 0, nullptr, "H:\\Ostrel\\gamebuild\\executable\\", ""},
       {"", 0, nullptr, "", ""},  // the process's own command line
   };
+  struct Shell : IShell {
+    bool LocalOrPackageMode() override { return localMode != 0; }
+    const char* AppDataRoot() override { return appRoot != nullptr ? appRoot : ""; }
+    int localMode = 0;
+    const char* appRoot = nullptr;  // null: the default's empty root
+  } shell;
+  InstallShell(&shell);
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.commandLine);
-    static int s_localMode;
-    static const char* s_appRoot;
-    s_localMode = c.localMode;
-    s_appRoot = c.appRoot;
-    g_ShellHooks.localOrPackageMode = [] { return s_localMode != 0; };
-    g_ShellHooks.appDataRoot = c.appRoot ? +[] { return s_appRoot; } : nullptr;
+    shell.localMode = c.localMode;
+    shell.appRoot = c.appRoot;
     TorvaMaster master;
     master.SetCommandLine(c.commandLine);
     std::string executableFolder = c.executableFolder;
@@ -332,6 +335,7 @@ TEST_F(MasterTest, FoldersFromTheCommandLine) {
     EXPECT_EQ(GetDataPath(), c.dataRoot);
     EXPECT_STREQ(master.GetStartModuleName().c_str(), "game");
   }
+  InstallShell(nullptr);
   SetExecutablePath("");
   SetDataRootPath("");
   SetDataPath("");

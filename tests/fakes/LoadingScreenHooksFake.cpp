@@ -48,48 +48,42 @@ std::string Vec(const float* v) { return Num(v[0]) + " " + Num(v[1]) + " " + Num
 
 void Call(const std::string& line) { g_world->calls.push_back(line); }
 
-}  // namespace
-
-LoadingScreenWorld::LoadingScreenWorld() { Install(); }
-LoadingScreenWorld::~LoadingScreenWorld() { Uninstall(); }
-
-void LoadingScreenWorld::Install() {
-  g_world = this;
-  SLoadingScreenHooks& h = g_LoadingScreenHooks;
-  h.createObject = [](const char* name) {
+class Scene : public ILoadingScreenScene {
+ public:
+  PObject* CreateObject(const char* name) override {
     Call(std::string("createObject ") + name);
     return Make<PObject>(name);
-  };
-  h.createCamera = [](const char* name) {
+  }
+  PCamera* CreateCamera(const char* name) override {
     Call(std::string("createCamera ") + name);
     return Make<PCamera>(name);
-  };
-  h.attachCamera = [](PObject* o, PCamera* c) {
+  }
+  void AttachCamera(PObject* o, PCamera* c) override {
     Call("attachCamera " + Name(o) + " " + Name(c));
     g_attached[o] = c;
-  };
-  h.setCameraPosition = [](PCamera* c, const float p[3]) {
+  }
+  void SetCameraPosition(PCamera* c, const float p[3]) override {
     Call("setCameraPosition " + Name(c) + " " + Vec(p));
-  };
-  h.setCameraTarget = [](PCamera* c, const float p[3]) {
+  }
+  void SetCameraTarget(PCamera* c, const float p[3]) override {
     Call("setCameraTarget " + Name(c) + " " + Vec(p));
-  };
-  h.setViewWindow = [](PCamera* c, float w, float hgt) {
+  }
+  void SetViewWindow(PCamera* c, float w, float hgt) override {
     Call("setViewWindow " + Name(c) + " " + Num(w) + " " + Num(hgt));
-  };
-  h.getViewWindow = [](PCamera*, float* w, float* hgt) {
+  }
+  void GetViewWindow(PCamera*, float* w, float* hgt) override {
     *w = g_world->viewWindow[0];
     *hgt = g_world->viewWindow[1];
-  };
-  h.beginRender = [](PCamera* c) { Call("beginRender " + Name(c)); };
-  h.endRender = [](PCamera* c) { Call("endRender " + Name(c)); };
-  h.screenToWorld = [](PCamera* c, const float s[2], float depth, float w[3]) {
+  }
+  void BeginRender(PCamera* c) override { Call("beginRender " + Name(c)); }
+  void EndRender(PCamera* c) override { Call("endRender " + Name(c)); }
+  void ScreenToWorld(PCamera* c, const float s[2], float depth, float w[3]) override {
     Call("screenToWorld " + Name(c) + " " + Num(s[0]) + " " + Num(s[1]) + " " + Num(depth));
     for (int i = 0; i < 3; ++i) {
       w[i] = g_world->world[i];
     }
-  };
-  h.deleteObject = [](PObject* o) {
+  }
+  void DeleteObject(PObject* o) override {
     Call("deleteObject " + Name(o));
     auto it = g_attached.find(o);
     if (it != g_attached.end()) {
@@ -97,30 +91,34 @@ void LoadingScreenWorld::Install() {
       g_attached.erase(it);
     }
     Drop(o);
-  };
-  h.createWorld = []() {
+  }
+  PWorld* CreateWorld() override {
     Call("createWorld");
     return Make<PWorld>("world");
-  };
-  h.releaseWorld = [](PWorld* w) {
+  }
+  void ReleaseWorld(PWorld* w) override {
     Call("releaseWorld " + Name(w));
     Drop(w);
-  };
-  h.createAmbientLight = [](const char* name, float intensity) {
+  }
+  PAmbientLight* CreateAmbientLight(const char* name, float intensity) override {
     Call(std::string("createAmbientLight ") + name + " " + Num(intensity));
     return Make<PAmbientLight>(name);
-  };
-  h.releaseLight = [](PAmbientLight* l) {
+  }
+  void ReleaseLight(PAmbientLight* l) override {
     Call("releaseLight " + Name(l));
     Drop(l);
-  };
-  h.addLight = [](PWorld* w, PAmbientLight* l) { Call("addLight " + Name(w) + " " + Name(l)); };
-  h.removeLight = [](PWorld* w, PAmbientLight* l) {
+  }
+  void AddLight(PWorld* w, PAmbientLight* l) override {
+    Call("addLight " + Name(w) + " " + Name(l));
+  }
+  void RemoveLight(PWorld* w, PAmbientLight* l) override {
     Call("removeLight " + Name(w) + " " + Name(l));
-  };
-  h.addCamera = [](PWorld* w, PCamera* c) { Call("addCamera " + Name(w) + " " + Name(c)); };
-  h.removeCamera = [](PWorld* w, PCamera* c) { Call("removeCamera " + Name(w) + " " + Name(c)); };
-  h.createText = [](const SLoadingTextDesc* d, PObject** object) {
+  }
+  void AddCamera(PWorld* w, PCamera* c) override { Call("addCamera " + Name(w) + " " + Name(c)); }
+  void RemoveCamera(PWorld* w, PCamera* c) override {
+    Call("removeCamera " + Name(w) + " " + Name(c));
+  }
+  P3DText* CreateText(const SLoadingTextDesc* d, PObject** object) override {
     char line[512];
     std::snprintf(line, sizeof line,
                   "createText %s %s pos %s scale %s font %s text '%s' align %d colour %08x flow %d "
@@ -132,43 +130,65 @@ void LoadingScreenWorld::Install() {
     Call(line);
     *object = Make<PObject>(d->objectName);
     return Make<P3DText>(d->shapeName);
-  };
-  h.setText = [](P3DText* t, const char* key, const char* value) {
+  }
+  void SetText(P3DText* t, const char* key, const char* value) override {
     Call("setText " + Name(t) + " " + key + "|" + value);
-  };
-  h.setObjectPosition = [](PObject* o, const float p[3]) {
+  }
+  void SetObjectPosition(PObject* o, const float p[3]) override {
     Call("setObjectPosition " + Name(o) + " " + Vec(p));
-  };
-  h.drawText = [](P3DText* t, PCamera* c, uint32_t colour) {
+  }
+  void DrawText(P3DText* t, PCamera* c, uint32_t colour) override {
     char text[16];
     std::snprintf(text, sizeof text, "%08x", colour);
     Call("drawText " + Name(t) + " " + Name(c) + " " + text);
-  };
-  h.deleteText = [](PObject* o, P3DText* t) {
+  }
+  void DeleteText(PObject* o, P3DText* t) override {
     Call("deleteText " + Name(o) + " " + Name(t));
     Drop(o);
     Drop(t);
-  };
+  }
+};
 
-  SCameraMasterHooks& cameras = g_CameraMasterHooks;
-  cameras.getCurrentCamera = []() { return g_world->current; };
-  cameras.setCurrentCamera = [](PCamera* c) {
+class Cameras : public ICameraMaster {
+ public:
+  PCamera* GetCurrentCamera() override { return g_world->current; }
+  void SetCurrentCamera(PCamera* c) override {
     Call("setCurrentCamera " + Name(c));
     g_world->current = c;
-  };
-  cameras.lookAtTarget = [](PCamera* c) { Call("lookAtTarget " + Name(c)); };
-  cameras.orthoNormalizeFrames = [](PCamera* c) { Call("orthoNormalizeFrames " + Name(c)); };
-  cameras.clearWithBackground = [](PCamera* c) { Call("clear " + Name(c)); };
-  g_TextMasterHooks.isReady = []() { return g_world->textMasterReady; };
+  }
+  void LookAtTarget(PCamera* c) override { Call("lookAtTarget " + Name(c)); }
+  void OrthoNormalizeFrames(PCamera* c) override { Call("orthoNormalizeFrames " + Name(c)); }
+  void ClearWithBackground(PCamera* c) override { Call("clear " + Name(c)); }
+};
+
+class Text : public ITextMaster {
+ public:
+  bool IsReady() override { return g_world->textMasterReady; }
+};
+
+Scene g_scene;
+Cameras g_cameras;
+Text g_text;
+
+}  // namespace
+
+LoadingScreenWorld::LoadingScreenWorld() { Install(); }
+LoadingScreenWorld::~LoadingScreenWorld() { Uninstall(); }
+
+void LoadingScreenWorld::Install() {
+  g_world = this;
+  InstallLoadingScreenScene(&g_scene);
+  InstallCameraMaster(&g_cameras);
+  InstallTextMaster(&g_text);
 }
 
 void LoadingScreenWorld::Uninstall() {
   if (g_world != this) {
     return;
   }
-  g_LoadingScreenHooks = SLoadingScreenHooks{};
-  g_CameraMasterHooks = SCameraMasterHooks{};
-  g_TextMasterHooks = STextMasterHooks{};
+  InstallLoadingScreenScene(nullptr);
+  InstallCameraMaster(nullptr);
+  InstallTextMaster(nullptr);
   g_world = nullptr;
 }
 

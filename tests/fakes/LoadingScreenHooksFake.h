@@ -7,8 +7,9 @@ class PCamera;
 
 // Stand-ins for the cameras, worlds, 3D text and text master the loading screen draws through:
 // every call is recorded as one line ("createCamera loadingCamera", "setText <key>|<value>").
-// Install() fills g_LoadingScreenHooks, the camera master's current-camera entries and the
-// text master's readiness; Uninstall() (also the destructor) clears them.
+// Install() installs them as the loading screen's scene, the camera master (its current
+// camera) and the text master (its readiness); Uninstall() (also the destructor) puts the
+// defaults back.
 namespace fakes {
 
 struct LoadingScreenWorld {

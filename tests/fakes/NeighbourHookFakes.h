@@ -1,7 +1,7 @@
 #pragma once
 // Fakes of the neighbour services the game state and the main group reach through
 // engine/PNeighbourHooks.h: the resource master's localised texts, the game's statistics and
-// the level's import master. Each fills its entries while it lives and empties them after.
+// the level's import master. Each is installed while it lives and puts the default back after.
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,28 +9,17 @@
 #include "engine/PNeighbourHooks.h"
 
 // The child elements of text elements below "/global/": path -> (name, text or null).
-class FakeResourceTexts {
+class FakeResourceTexts : public IResourceMaster {
  public:
   struct Child {
     std::string name;
     const char* text;  // null: an element without text
   };
-  FakeResourceTexts() {
-    s_current = this;
-    g_ResourceMasterHooks.visitChildTexts = &Visit;
-  }
-  ~FakeResourceTexts() {
-    g_ResourceMasterHooks.visitChildTexts = nullptr;
-    s_current = nullptr;
-  }
-  std::vector<std::pair<std::string, std::vector<Child>>> elements;
-  std::vector<std::string> visited;  // the paths asked for
-
- private:
-  static void Visit(const char* path, void* context,
-                    void (*visit)(void*, const char*, const char*)) {
-    s_current->visited.push_back(path);
-    for (const auto& element : s_current->elements) {
+  FakeResourceTexts() { InstallResourceMaster(this); }
+  ~FakeResourceTexts() override { InstallResourceMaster(nullptr); }
+  void VisitChildTexts(const char* path, void* context, ChildVisitor visit) override {
+    visited.push_back(path);
+    for (const auto& element : elements) {
       if (element.first == path) {
         for (const Child& child : element.second) {
           visit(context, child.name.c_str(), child.text);
@@ -38,41 +27,26 @@ class FakeResourceTexts {
       }
     }
   }
-  static inline FakeResourceTexts* s_current = nullptr;
+  std::vector<std::pair<std::string, std::vector<Child>>> elements;
+  std::vector<std::string> visited;  // the paths asked for
 };
 
 // The game's statistics: "name+amount" per increment.
-class FakeGameStats {
+class FakeGameStats : public IGameStats {
  public:
-  FakeGameStats() {
-    s_current = this;
-    g_GameHooks.incrementStat = [](const char* name, int amount) {
-      s_current->increments.push_back(std::string(name) + "+" + std::to_string(amount));
-    };
-  }
-  ~FakeGameStats() {
-    g_GameHooks.incrementStat = nullptr;
-    s_current = nullptr;
+  FakeGameStats() { InstallGameStats(this); }
+  ~FakeGameStats() override { InstallGameStats(nullptr); }
+  void IncrementStat(const char* name, int amount) override {
+    increments.push_back(std::string(name) + "+" + std::to_string(amount));
   }
   std::vector<std::string> increments;
-
- private:
-  static inline FakeGameStats* s_current = nullptr;
 };
 
 // The import master's texture dictionary at shutdown: counts the finishes.
-class FakeImportDictionaries {
+class FakeImportDictionaries : public IImportMaster {
  public:
-  FakeImportDictionaries() {
-    s_current = this;
-    g_LevelHooks.finishTextureDictionary = [] { ++s_current->finished; };
-  }
-  ~FakeImportDictionaries() {
-    g_LevelHooks.finishTextureDictionary = nullptr;
-    s_current = nullptr;
-  }
+  FakeImportDictionaries() { InstallImportMaster(this); }
+  ~FakeImportDictionaries() override { InstallImportMaster(nullptr); }
+  void FinishTextureDictionary() override { ++finished; }
   int finished = 0;
-
- private:
-  static inline FakeImportDictionaries* s_current = nullptr;
 };

@@ -89,34 +89,45 @@ bool RenderNeighbours::Logged(const std::string& line) const {
 
 RenderNeighbours& Neighbours() { return g_n; }
 
-void Install() {
-  Uninstall();
-  g_pLogFile = new CLogFile((testenv::TempDir() + "/render.log").c_str(), 4, true);
-  RenderDeviceHooks& h = g_RenderHooks;
-  h.settingsGetInt = [](const char* section, const char* key, int def) {
+namespace {
+
+class Shell : public IRenderShell {
+ public:
+  int SettingsGetInt(const char* section, const char* key, int def) override {
     auto it = g_n.settings.find(Key(section, key));
     return it == g_n.settings.end() ? def : std::atoi(it->second.c_str());
-  };
-  h.settingsGetString = [](const char* section, const char* key, const char* def, char* buffer,
-                           int length) {
+  }
+  int SettingsGetString(const char* section, const char* key, const char* def, char* buffer,
+                        int length) override {
     auto it = g_n.settings.find(Key(section, key));
     std::snprintf(buffer, static_cast<size_t>(length), "%s",
                   it == g_n.settings.end() ? def : it->second.c_str());
     return it == g_n.settings.end() ? 0 : 1;
-  };
-  h.settingsSetValue = [](const char* section, const char* key, const char* value) {
+  }
+  void SettingsSetValue(const char* section, const char* key, const char* value) override {
     g_n.settings[Key(section, key)] = value;
-  };
-  h.debugText = [](const char* text) { g_n.debugText = text; };
-  h.loadTexture = &LoadTexture;
-  h.releaseTexture = &ReleaseTexture;
-  h.releaseTextureList = &ReleaseList;
-  h.textureByIndex = [](int index) {
+  }
+  void DebugText(const char* text) override { g_n.debugText = text; }
+  uint32_t InputKeyWord() override { return g_n.inputKeyWord; }
+};
+
+class Textures : public IDeviceTextures {
+ public:
+  tagITEXINFO* LoadTexture(const char* name, int key) override {
+    return fakes::LoadTexture(name, key);
+  }
+  tagITEXINFO* ReleaseTexture(tagITEXINFO* t) override { return fakes::ReleaseTexture(t); }
+  void ReleaseTextureList() override { ReleaseList(); }
+  tagITEXINFO* TextureByIndex(int index) override {
     return index >= 0 && index < static_cast<int>(g_n.textures.size())
                ? g_n.textures[static_cast<size_t>(index)]
                : nullptr;
-  };
-  h.writeScreenshot = [](const char* path, const uint8_t* pixels, int ww, int wh, int w, int hh) {
+  }
+  int WriteScreenshot(const char* path, const uint8_t* pixels, int ww, int wh, int w,
+                      int hh) override {
+    if (!g_n.writesScreenshots) {
+      return IDeviceTextures::WriteScreenshot(path, pixels, ww, wh, w, hh);
+    }
     g_n.shotPath = path;
     g_n.shotPixels.assign(pixels, pixels + static_cast<size_t>(ww) * static_cast<size_t>(wh) * 4);
     g_n.shotWindowWidth = ww;
@@ -124,15 +135,39 @@ void Install() {
     g_n.shotWidth = w;
     g_n.shotHeight = hh;
     return 1;
-  };
-  h.vertexProgramBound = [] { return g_n.vertexProgramBound; };
-  h.drawText = [](float x, float y, float depth, uint32_t colour, const char* text) {
+  }
+};
+
+class Shaders : public IShaderLibrary {
+ public:
+  bool VertexProgramBound() override { return g_n.vertexProgramBound; }
+};
+
+class Fonts : public IFontManager {
+ public:
+  void DrawText(float x, float y, float depth, uint32_t colour, const char* text) override {
     g_n.texts.push_back(TextDraw{x, y, depth, colour, text});
-  };
-  h.textExtent = [](const char*, float* w, float* hh) {
+  }
+  void TextExtent(const char*, float* w, float* hh) override {
     *w = g_n.textWidth;
     *hh = g_n.textHeight;
-  };
+  }
+};
+
+Shell g_shell;
+Textures g_textures;
+Shaders g_shaders;
+Fonts g_fonts;
+
+}  // namespace
+
+void Install() {
+  Uninstall();
+  g_pLogFile = new CLogFile((testenv::TempDir() + "/render.log").c_str(), 4, true);
+  InstallRenderShell(&g_shell);
+  InstallDeviceTextures(&g_textures);
+  InstallShaderLibrary(&g_shaders);
+  InstallFontManager(&g_fonts);
 }
 
 void Uninstall() {
@@ -143,7 +178,10 @@ void Uninstall() {
     delete t;
   }
   g_n = RenderNeighbours{};
-  g_RenderHooks = RenderDeviceHooks{};
+  InstallRenderShell(nullptr);
+  InstallDeviceTextures(nullptr);
+  InstallShaderLibrary(nullptr);
+  InstallFontManager(nullptr);
   delete g_pLogFile;
   g_pLogFile = nullptr;
 }

@@ -43,15 +43,30 @@ void Release(tagITEXINFO* t) {
 
 const char* FileName(tagITEXINFO* t) { return t ? t->name : ""; }
 
+class Fake : public ISteamTextures {
+ public:
+  tagITEXINFO* CreateTexture(int format, int width, int height, int flags,
+                             const char* name) override {
+    return Create(format, width, height, flags, name);
+  }
+  void UploadTexture(tagITEXINFO* texture, const void* pixels, int bytes, int format, int width,
+                     int height) override {
+    Upload(texture, pixels, bytes, format, width, height);
+  }
+  void ReleaseTexture(tagITEXINFO* texture) override { Release(texture); }
+  const char* GetTextureFileName(tagITEXINFO* texture) override { return FileName(texture); }
+};
+Fake g_fake;
+
 }  // namespace
 
 SteamTextures& Textures() { return g_textures; }
 
 void InstallSteamTextures() {
   g_textures = SteamTextures{};
-  g_SteamTextureHooks = SteamTextureHooks{Create, Upload, Release, FileName};
+  ::InstallSteamTextures(&g_fake);
 }
 
-void UninstallSteamTextures() { g_SteamTextureHooks = SteamTextureHooks{}; }
+void UninstallSteamTextures() { ::InstallSteamTextures(nullptr); }
 
 }  // namespace fakes

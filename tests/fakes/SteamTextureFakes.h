@@ -13,9 +13,9 @@ struct SteamTextures {
 };
 
 SteamTextures& Textures();
-// Fresh counts and the hooks of g_SteamTextureHooks pointed at the fakes.
+// Fresh counts and the fakes installed as the leaderboards' textures.
 void InstallSteamTextures();
-// Clears the hooks (textures still live are leaks the test should see).
+// Puts the default back (textures still live are leaks the test should see).
 void UninstallSteamTextures();
 
 }  // namespace fakes

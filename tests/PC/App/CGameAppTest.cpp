@@ -47,7 +47,7 @@ class RecordingMaster : public TorvaMaster {
   }
   int Start() override {
     calls.push_back("Start");
-    CallHook(g_ShellHooks.setAppState, static_cast<int>(kAppStateStart));
+    Shell().SetAppState(static_cast<int>(kAppStateStart));
     return 1;
   }
   void SetGameState() override { calls.push_back("SetGameState"); }

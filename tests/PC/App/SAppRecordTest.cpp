@@ -141,10 +141,10 @@ TEST(AppState, WarmUpSequenceThenRunning) {
   }
 }
 
-TEST(AppShellHooks, TheTablesReadTheRecord) {
+TEST(AppShell, TheShellsReadTheRecord) {
   ClearAppRecord();
-  InstallAppShellHooks();
-  EXPECT_FALSE(g_ShellHooks.localOrPackageMode());
+  InstallAppShell();
+  EXPECT_FALSE(Shell().LocalOrPackageMode());
   g_AppRecord.package = 1;
   std::strcpy(g_AppRecord.dataRoot, "/data/");
   g_RenderApp.aspect = 1.5f;
@@ -154,14 +154,14 @@ TEST(AppShellHooks, TheTablesReadTheRecord) {
   ApplicationClock clock;
   clock.ticks = 42;
   g_AppRecord.clock = &clock;
-  g_ShellHooks.setAppState(kAppStateStart);
+  Shell().SetAppState(kAppStateStart);
 
-  EXPECT_TRUE(g_ShellHooks.localOrPackageMode());
-  EXPECT_STREQ(g_ShellHooks.appDataRoot(), "/data/");
-  EXPECT_FLOAT_EQ(g_ShellHooks.aspectRatio(), 1.5f);
-  EXPECT_EQ(g_ShellHooks.debugSwitchWord(), kDebugSwitchDebugMenu);
+  EXPECT_TRUE(Shell().LocalOrPackageMode());
+  EXPECT_STREQ(Shell().AppDataRoot(), "/data/");
+  EXPECT_FLOAT_EQ(Shell().AspectRatio(), 1.5f);
+  EXPECT_EQ(Shell().DebugSwitchWord(), kDebugSwitchDebugMenu);
   EXPECT_EQ(g_AppRecord.state, kAppStateStart);
-  EXPECT_EQ(g_ShellHooks.getAppState(), kAppStateStart);
+  EXPECT_EQ(Shell().GetAppState(), kAppStateStart);
   int width = 0, height = 0;
   GetInputViewSize(&width, &height);
   EXPECT_EQ(width, 320);
@@ -171,8 +171,8 @@ TEST(AppShellHooks, TheTablesReadTheRecord) {
   ClearAppRecord();
   g_DisplaySettings.switches = 0;
   g_RenderApp = RenderAppSettings{};
-  g_ShellHooks = SShellHooks{};
-  g_InputShellHooks = SInputShellHooks{};
+  InstallShell(nullptr);
+  InstallInputShell(nullptr);
 }
 
 }  // namespace

@@ -173,10 +173,14 @@ TEST_F(WinMainTest, CloseAsksTheQuitQuestionAndYesEndsAfterThatTurn) {
 }
 
 TEST_F(WinMainTest, WindowMessagesReachTheApplication) {
-  static int mutes, unmutes, videoEvents;
-  mutes = unmutes = videoEvents = 0;
-  g_AudioMasterHooks.soundMute = [] { ++mutes; };
-  g_AudioMasterHooks.soundUnMute = [] { ++unmutes; };
+  static int videoEvents;
+  videoEvents = 0;
+  struct Audio : IAudioMaster {
+    void SoundMute() override { ++mutes; }
+    void SoundUnMute() override { ++unmutes; }
+    int mutes = 0, unmutes = 0;
+  } audio;
+  InstallAudioMaster(&audio);
   FWSetVideoEventHandler([](uintptr_t, intptr_t lParam) { videoEvents += int(lParam); });
   app_.idleTurns = 3;
   app_.onFrame = [](RecordingApp& app) {
@@ -192,8 +196,7 @@ TEST_F(WinMainTest, WindowMessagesReachTheApplication) {
     OsPostMessage(OS_WM_QUIT, 0, 0);
   };
   EXPECT_EQ(Run(), 0);
-  g_AudioMasterHooks.soundMute = nullptr;
-  g_AudioMasterHooks.soundUnMute = nullptr;
+  InstallAudioMaster(nullptr);
   FWSetVideoEventHandler(nullptr);
   const auto mark = std::find(app_.calls.begin(), app_.calls.end(), "mark");
   ASSERT_NE(mark, app_.calls.end());
@@ -202,8 +205,8 @@ TEST_F(WinMainTest, WindowMessagesReachTheApplication) {
   // message ends the loop after this turn.
   EXPECT_EQ(after,
             (Calls{"OnResize(800x600)", "OnActivate(0)", "OnIdle", "OnFrame", "OnShutdown"}));
-  EXPECT_EQ(mutes, 1);
-  EXPECT_EQ(unmutes, 1);
+  EXPECT_EQ(audio.mutes, 1);
+  EXPECT_EQ(audio.unmutes, 1);
   EXPECT_EQ(videoEvents, 5);
   EXPECT_EQ(app_.GetDisplayMode().width, 800);
 }

@@ -33,6 +33,6 @@ class HubTest : public SdlInputTest {
   PController& controller() { return *GetControllerMaster()->GetController(0); }
 
   std::unique_ptr<CDI> hub_;
-  inputtest::ShellHooks shell_{640, 480};
+  inputtest::FakeInputShell shell_{640, 480};
   std::vector<std::intptr_t> gestureAnswers_;
 };

@@ -24,24 +24,24 @@ class ManualClock : public PClockSource {
   int64_t micros_ = 1000000;
 };
 
-// The shell's view size and clock ticks while it lives.
-class ShellHooks {
+// The shell's view size and clock ticks, installed while it lives.
+class FakeInputShell : public IInputShell {
  public:
-  ShellHooks(int width, int height) {
-    s_width = width;
-    s_height = height;
-    s_ticks = 0;
-    g_InputShellHooks.getViewSize = [](int* w, int* h) {
-      *w = s_width;
-      *h = s_height;
-    };
-    g_InputShellHooks.getClockTicks = [] { return s_ticks; };
+  FakeInputShell(int width, int height) : width_(width), height_(height) {
+    InstallInputShell(this);
   }
-  ~ShellHooks() { g_InputShellHooks = SInputShellHooks{}; }
-  void SetTicks(int ticks) { s_ticks = ticks; }
+  ~FakeInputShell() override { InstallInputShell(nullptr); }
+  FakeInputShell(const FakeInputShell&) = delete;
+  FakeInputShell& operator=(const FakeInputShell&) = delete;
+  void GetViewSize(int* width, int* height) override {
+    *width = width_;
+    *height = height_;
+  }
+  int GetClockTicks() override { return ticks_; }
+  void SetTicks(int ticks) { ticks_ = ticks; }
 
  private:
-  static inline int s_width = 0, s_height = 0, s_ticks = 0;
+  int width_, height_, ticks_ = 0;
 };
 
 }  // namespace inputtest

@@ -49,7 +49,7 @@ class MappingTest : public ::testing::Test {
     mapping_.Map(&c(), dt);
   }
 
-  inputtest::ShellHooks shell_{1000, 600};
+  inputtest::FakeInputShell shell_{1000, 600};
   fakes::OstrelMappingWorld world_;
   POstrelControllerMapping mapping_{&world_};
 };

@@ -8,6 +8,7 @@
 #include "PC/input/HubTestFixture.h"
 #include "core/PStream.h"
 #include "engine/PNodeFactory.h"
+#include "engine/PSettings.h"
 #include "engine/input/PInput.h"
 #include "registry/RegisterTypes.h"
 #include "support/TestEnv.h"
@@ -52,7 +53,7 @@ class PInputTest : public HubTest {
   }
   void TearDown() override {
     input().Reset();
-    g_InputSettingsHooks = SInputSettingsHooks{};
+    GetSettings()->ResetToDefaults();
     HubTest::TearDown();
   }
   static PInput& input() { return *GetInputMaster(); }
@@ -131,7 +132,7 @@ TEST_F(PInputTest, ArrowsMoveTheLeftStickAndAllFourReset) {
 }
 
 TEST_F(PInputTest, MouseControlsDragTheSticks) {
-  g_InputSettingsHooks.allowMouseControls = [] { return 1; };
+  GetSettings()->SetAllowMouseControls(1);
   PushMouseMotion(100, 100, 0, 0);
   Step();
   PushMouseButton(SDL_BUTTON_LEFT, true, 100, 100);
@@ -155,7 +156,7 @@ TEST_F(PInputTest, MouseControlsDragTheSticks) {
   EXPECT_FLOAT_EQ(controller().GetAxis(PController::kRightX), -1.0f);
   EXPECT_FLOAT_EQ(controller().GetAxis(PController::kRightY), 1.0f);
 
-  g_InputSettingsHooks.allowMouseControls = nullptr;  // not allowed: the keys leave the sticks
+  GetSettings()->SetAllowMouseControls(0);  // not allowed: the keys leave the sticks
   Step();
   EXPECT_FLOAT_EQ(controller().GetAxis(PController::kRightX), 0.0f);
   EXPECT_FLOAT_EQ(controller().GetAxis(PController::kRightY), 0.0f);
@@ -174,8 +175,7 @@ TEST_F(PInputTest, KeyCallbacksAndPadQueries) {
   EXPECT_EQ(input().GetAcceptButton(), 9);
   EXPECT_EQ(input().GetBackButton(), 7);
 
-  g_InputSettingsHooks.gamePadLayout = [] { return 2; };
-  input().ApplyPadLayout();
+  GetSettings()->SetUseGamePadLayout(2);         // applies it
   EXPECT_EQ(controller().GetLayoutEntry(0), 0);  // the pad device keeps layout 6
 }
 
@@ -188,17 +188,16 @@ TEST(PInputMapping, StoresIndexZeroOnlyAndSavesOneLine) {
 
   EXPECT_FALSE(mapping.Save());  // no joystick folder: nothing anywhere
   std::string dir = testenv::FreshDir();
-  static std::string s_folder;
-  s_folder = dir;
-  for (char& ch : s_folder) {
+  std::string folder = dir;
+  for (char& ch : folder) {
     if (ch == '/') {
       ch = '\\';  // the settings keep Windows separators
     }
   }
-  s_folder += "\\";
-  g_InputSettingsHooks.joystickPath = [] { return s_folder.c_str(); };
-  ASSERT_TRUE(mapping.Save());
-  g_InputSettingsHooks = SInputSettingsHooks{};
+  GetSettings()->SetJoystickPath(folder.c_str());
+  const bool saved = mapping.Save();
+  GetSettings()->ResetToDefaults();
+  ASSERT_TRUE(saved);
   std::ifstream file(dir + "/joysticks.py", std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();

@@ -39,18 +39,22 @@ namespace {
 std::vector<std::string> g_shell;
 int g_state = 0;
 
-void InstallShell() {
-  g_ShellHooks = SShellHooks{};
-  g_ShellHooks.focusWindow = [] { g_shell.push_back("focus"); };
-  g_ShellHooks.setAppState = [](int state) {
+// The application's window focus, state and splash screens, recorded.
+class RecordingShell : public IShell {
+ public:
+  void FocusWindow() override { g_shell.push_back("focus"); }
+  void SetAppState(int state) override {
     g_state = state;
     g_shell.push_back("state " + std::to_string(state));
-  };
-  g_ShellHooks.showSplashScreens = [] {
+  }
+  void ShowSplashScreens() override {
     // The loading screen has built its scene before the splash plays on it.
     g_shell.push_back(GetLoadingScreen()->HasCamera() ? "splash on the loading screen" : "splash");
-  };
-}
+  }
+};
+RecordingShell g_recordingShell;
+
+void InstallRecordingShell() { InstallShell(&g_recordingShell); }
 
 TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
   const std::string base = testenv::FreshDir();
@@ -74,7 +78,7 @@ TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
   ASSERT_TRUE(mastertest::StartHeadlessDevice("game_tests", &error)) << error;
   mastertest::InstallClock();
   mastertest::InstallRecordingHooks();
-  InstallShell();
+  InstallRecordingShell();
 
   OstrelMaster master;
   master.SetCommandLine(("\"" + exeFolder + "korvanta\" \"" + dataRoot + "\"").c_str());

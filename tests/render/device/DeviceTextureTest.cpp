@@ -15,7 +15,7 @@ std::string Bind(const tagITEXINFO* t) {
 }  // namespace
 
 TEST_F(RenderDeviceTest, BindTextureUsesTheCache) {
-  tagITEXINFO* a = g_RenderHooks.loadTexture("a.png", 0);
+  tagITEXINFO* a = DeviceTextures().LoadTexture("a.png", 0);
   glrec::Clear();
   g_DeviceState.textureChanges = 0;
   g_DeviceState.textureBytes = 0;

@@ -134,7 +134,7 @@ TEST_F(RenderFrameTest, StatisticsText) {
   char text[2048];
   g_DeviceState.triangles = 10;
   g_DeviceState.batches = 0;
-  g_RenderHooks.inputKeyWord = [] { return 0xABu; };
+  fakes::Neighbours().inputKeyWord = 0xABu;
   FormatStatisticsText(1, text, sizeof(text));
   const std::string one = text;
   EXPECT_EQ(one.rfind("fps: 30.00, fFI: 1.0000\nallocs: ", 0), 0u) << one;
@@ -238,7 +238,7 @@ TEST_F(RenderFrameTest, ScreenshotReadsTheWindow) {
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/shots"));
   EXPECT_EQ(g_FrameTiming.frameCount, 0);
 
-  g_RenderHooks.writeScreenshot = nullptr;
+  fakes::Neighbours().writesScreenshots = false;
   EXPECT_EQ(SaveScreenshot(path.c_str(), 64, 48), 0);
 }
 

@@ -50,7 +50,7 @@ void DeviceTextureListTest::SetUp() {
   PrepareDevice();
   // Over the fakes' own log, which they delete when they are uninstalled.
   log_ = std::make_unique<ScopedTestLog>(dir_);
-  InstallDeviceTextureHooks();
+  InstallTextureList();
   // A small shadow map keeps each start-up quick.
   g_RenderApp.shadowWidth = g_RenderApp.shadowHeight = 64;
   ASSERT_EQ(InitRenderDevice(), 1);

@@ -72,14 +72,14 @@ TEST_F(PMainGroupTest, KeepsOnlyAGameStateThatLives) {
   EXPECT_TRUE(log.Contains("GameTimer 'clock' is not a game state; refused"));
   EXPECT_EQ(group->GetGameState(), state);
 
-  ASSERT_NE(g_GameHooks.playingCementLevel, nullptr);
-  EXPECT_FALSE(g_GameHooks.playingCementLevel());
+  ASSERT_FALSE(PInstalled<IGameState>::IsDefault()) << "installed by the game-state library";
+  EXPECT_FALSE(GameState().PlayingCementLevel());
   state->SetPlayingCementLevel(1);
-  EXPECT_TRUE(g_GameHooks.playingCementLevel()) << "what the settings ask of the game state";
+  EXPECT_TRUE(GameState().PlayingCementLevel()) << "what the settings ask of the game state";
 
   delete state;
   EXPECT_EQ(group->GetGameState(), nullptr) << "a deleted game state reads null";
-  EXPECT_FALSE(g_GameHooks.playingCementLevel());
+  EXPECT_FALSE(GameState().PlayingCementLevel());
   EXPECT_EQ(GetMPGameStateBase(), nullptr);
 }
 
@@ -99,20 +99,26 @@ TEST_F(PMainGroupTest, TheEngineGameClassesSeeTheGroupThroughItsView) {
 }
 
 TEST_F(PMainGroupTest, TheEngineCoreAsksTheGroupForItsLevel) {
-  ASSERT_NE(g_LevelHooks.currentLevel, nullptr) << "filled when the group starts";
-  EXPECT_EQ(g_LevelHooks.currentLevel(), nullptr) << "no level before the first load";
-  EXPECT_EQ(g_LevelHooks.currentLevel(), GetGlobalMainGroup()->GetLevel());
+  ASSERT_FALSE(PInstalled<ILevelMaster>::IsDefault()) << "installed when the group starts";
+  ILevelMaster& installed = LevelMaster();
+  EXPECT_EQ(installed.CurrentLevel(), nullptr) << "no level before the first load";
+  EXPECT_EQ(installed.CurrentLevel(), GetGlobalMainGroup()->GetLevel());
 
   // An aspect-ratio change relayouts the screens only of a level that is there.
-  static int s_relayouts = 0;
-  s_relayouts = 0;
-  g_LevelHooks.relayoutScreens = [](PLevel*) { ++s_relayouts; };
+  struct Relayouts : ILevelMaster {
+    explicit Relayouts(ILevelMaster& group) : group(group) {}
+    PLevel* CurrentLevel() override { return group.CurrentLevel(); }
+    void RelayoutScreens(PLevel*) override { ++count; }
+    ILevelMaster& group;
+    int count = 0;
+  } relayouts(installed);
+  InstallLevelMaster(&relayouts);
   PSettings* settings = GetSettings();
   const float ratio = settings->GetScreenAspectRatio();
   settings->SetScreenAspectRatio(ratio * 2.0f);
   settings->SetScreenAspectRatio(ratio);
-  g_LevelHooks.relayoutScreens = nullptr;
-  EXPECT_EQ(s_relayouts, 0);
+  InstallLevelMaster(&installed);
+  EXPECT_EQ(relayouts.count, 0);
 }
 
 TEST_F(PMainGroupTest, ScriptServicesReachTheGroup) {
