@@ -83,8 +83,10 @@ bool PxParseCookedMesh(const PxU8* bytes, std::size_t size, PxCookedMeshKind kin
   out.vertices.resize(vertexCount);
   for (PxU32 i = 0; i < vertexCount; ++i, p += 12) {
     PxVec3 v(ReadF32(p), ReadF32(p + 4), ReadF32(p + 8));
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
-      why = "vertex is not a finite number";
+    if (!(std::fabs(v.x) <= kPxCookedMeshMaxCoordinate) ||
+        !(std::fabs(v.y) <= kPxCookedMeshMaxCoordinate) ||
+        !(std::fabs(v.z) <= kPxCookedMeshMaxCoordinate)) {
+      why = "vertex is not a number within 1e6";
       out.vertices.clear();
       return false;
     }

@@ -21,6 +21,8 @@ struct PxCookedMeshData {
 
 inline constexpr PxU32 kPxCookedMeshVersion = 1;
 inline constexpr PxU32 kPxConvexMaxVertices = 256;
+// Vertex coordinates lie within +-1e6 (metres); anything else is damage, not a level.
+inline constexpr float kPxCookedMeshMaxCoordinate = 1e6f;
 // The largest stream the reader takes in (64 MB).
 inline constexpr std::size_t kPxCookedMeshMaxBytes = 64u << 20;
 
