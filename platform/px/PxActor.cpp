@@ -401,10 +401,7 @@ void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake) {
   m_pose = pose;
   PushBodyPose();
   if (autowake && m_actorType == PxActorType::eRIGID_DYNAMIC) {
-    auto* dynamic = static_cast<PxRigidDynamic*>(this);
-    if (dynamic->isSleeping() || dynamic->getWakeCounter() < PxRigidDynamic::kWakeCounterReset) {
-      dynamic->wakeUp();
-    }
+    static_cast<PxRigidDynamic*>(this)->WakeForChange();
   }
 }
 
@@ -550,10 +547,7 @@ void PxRigidBody::setLinearVelocity(const PxVec3& v, bool autowake) {
   m_linVel = v;
   m_body->setLinearVelocity(ToBt(v));
   if (autowake && !v.isZero()) {
-    auto* dynamic = static_cast<PxRigidDynamic*>(this);
-    if (dynamic->isSleeping() || dynamic->getWakeCounter() < PxRigidDynamic::kWakeCounterReset) {
-      dynamic->wakeUp();
-    }
+    static_cast<PxRigidDynamic*>(this)->WakeForChange();
   }
 }
 
@@ -561,10 +555,7 @@ void PxRigidBody::setAngularVelocity(const PxVec3& v, bool autowake) {
   m_angVel = v;
   m_body->setAngularVelocity(ToBt(v));
   if (autowake && !v.isZero()) {
-    auto* dynamic = static_cast<PxRigidDynamic*>(this);
-    if (dynamic->isSleeping() || dynamic->getWakeCounter() < PxRigidDynamic::kWakeCounterReset) {
-      dynamic->wakeUp();
-    }
+    static_cast<PxRigidDynamic*>(this)->WakeForChange();
   }
 }
 
@@ -590,9 +581,7 @@ void PxRigidBody::addForce(const PxVec3& force, PxForceMode::Enum mode, bool aut
   }
   m_velocityDirty = true;
   if (autowake) {
-    if (dynamic->isSleeping() || dynamic->getWakeCounter() < PxRigidDynamic::kWakeCounterReset) {
-      dynamic->wakeUp();
-    }
+    dynamic->WakeForChange();
   }
 }
 
@@ -613,9 +602,7 @@ void PxRigidBody::addTorque(const PxVec3& torque, PxForceMode::Enum mode, bool a
   }
   m_velocityDirty = true;
   if (autowake) {
-    if (dynamic->isSleeping() || dynamic->getWakeCounter() < PxRigidDynamic::kWakeCounterReset) {
-      dynamic->wakeUp();
-    }
+    dynamic->WakeForChange();
   }
 }
 
@@ -706,6 +693,12 @@ void PxRigidDynamic::wakeUp(float wakeCounterValue) {
   m_wakeCounter = wakeCounterValue;
   m_body->forceActivationState(ACTIVE_TAG);
   m_body->setDeactivationTime(0.0f);
+}
+
+void PxRigidDynamic::WakeForChange() {
+  if (m_sleeping || m_wakeCounter < kWakeCounterReset) {
+    wakeUp();
+  }
 }
 
 void PxRigidDynamic::putToSleep() {

@@ -21,24 +21,17 @@ inline PxTransform ToPx(const btTransform& t) {
 // A pose that is the identity within float noise.
 bool PxIsIdentity(const PxTransform& t);
 
-// The filter words of a shape pair pass the scene's shader (both directions as the shader
-// sees them).
-class PxSceneImpl;
-
 // The scene's Bullet world: materials combined by average before each solve, sleep by the
 // layer's energy rule at the end of each step.
 class PxWorld : public btDiscreteDynamicsWorld {
  public:
   PxWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
-          btCollisionConfiguration* config, PxSceneImpl& scene)
-      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), m_owner(scene) {}
+          btCollisionConfiguration* config)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {}
 
  protected:
   void solveConstraints(btContactSolverInfo& info) override;
   void updateActivationState(btScalar timeStep) override;
-
- private:
-  PxSceneImpl& m_owner;
 };
 
 class PxSceneImpl : public PxScene {
@@ -101,7 +94,6 @@ class PxSceneImpl : public PxScene {
     PxSceneImpl& m_scene;
   };
 
-  PxPhysics& m_physics;
   PxVec3 m_gravity;
   PxU32 m_flags;
   PxSimulationFilterShader m_shader;
@@ -128,5 +120,4 @@ class PxSceneImpl : public PxScene {
   BaseTask* m_completion = nullptr;
   std::atomic<bool> m_simulating{false};
   float m_stepSize = 1.0f / 60.0f;
-  bool m_resultsPending = false;
 };

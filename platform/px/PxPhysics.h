@@ -385,7 +385,9 @@ class PxRigidDynamic : public PxRigidBody {
   void setWakeCounter(float value) { wakeUp(value); }
   float getWakeCounter() const { return m_wakeCounter; }
 
-  // Layer internals, run by the scene around a step.
+  // Layer internals. A change that wakes the actor: asleep or nearly so, it wakes up.
+  void WakeForChange();
+  // Run by the scene around a step.
   void BeforeStep(float dt);
   void AfterStep();
   // The sleep rule: called at the end of every step with the step size.

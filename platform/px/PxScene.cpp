@@ -153,9 +153,8 @@ void PxWorld::updateActivationState(btScalar timeStep) {
 
 // ---- scene ----
 
-PxSceneImpl::PxSceneImpl(PxPhysics& physics, const PxSceneDesc& desc)
-    : m_physics(physics),
-      m_gravity(desc.gravity),
+PxSceneImpl::PxSceneImpl(PxPhysics&, const PxSceneDesc& desc)
+    : m_gravity(desc.gravity),
       m_flags(desc.flags),
       m_shader(desc.filterShader),
       m_callback(desc.simulationEventCallback),
@@ -169,7 +168,7 @@ PxSceneImpl::PxSceneImpl(PxPhysics& physics, const PxSceneDesc& desc)
   m_dispatcher = new btCollisionDispatcher(m_config);
   m_broadphase = new btDbvtBroadphase();
   m_solver = new btSequentialImpulseConstraintSolver();
-  m_world = new PxWorld(m_dispatcher, m_broadphase, m_solver, m_config, *this);
+  m_world = new PxWorld(m_dispatcher, m_broadphase, m_solver, m_config);
   m_filter = new PairFilter(*this);
   m_world->getPairCache()->setOverlapFilterCallback(m_filter);
   m_world->setGravity(ToBt(m_gravity));
@@ -419,6 +418,24 @@ void PxSceneImpl::RefreshBounds() {
 
 namespace {
 
+// The query shapes of the object that pass the filter, each with its world transform.
+template <typename Visit>
+void ForEachQueryShape(const btCollisionObject* object, const PxSceneQueryFilterData& filter,
+                       Visit visit) {
+  auto* actor = static_cast<PxRigidActor*>(object->getUserPointer());
+  if (!actor || !KindPasses(*actor, filter.flags)) {
+    return;
+  }
+  for (PxU32 i = 0; i < actor->getNbShapes(); ++i) {
+    PxShape* shape;
+    actor->getShapes(&shape, 1, i);
+    if ((shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) &&
+        QueryPasses(filter.data, shape->getQueryFilterData())) {
+      visit(shape, ShapeWorld(*actor, *shape));
+    }
+  }
+}
+
 // Runs the layer's own per-shape test for every broadphase candidate of the ray.
 class RayCandidates : public btCollisionWorld::RayResultCallback {
  public:
@@ -427,28 +444,18 @@ class RayCandidates : public btCollisionWorld::RayResultCallback {
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    auto* actor = static_cast<PxRigidActor*>(object->getUserPointer());
-    if (!actor || !KindPasses(*actor, m_filter.flags)) {
-      return false;
-    }
-    for (PxU32 i = 0; i < actor->getNbShapes(); ++i) {
-      PxShape* shape;
-      actor->getShapes(&shape, 1, i);
-      if (!(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) ||
-          !QueryPasses(m_filter.data, shape->getQueryFilterData())) {
-        continue;
-      }
+    ForEachQueryShape(object, m_filter, [&](PxShape* shape, const btTransform& world) {
       btCollisionWorld::ClosestRayResultCallback one(m_from, m_to);
       btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), m_from),
                                       btTransform(btQuaternion::getIdentity(), m_to), object,
-                                      shape->GetBulletShape(), ShapeWorld(*actor, *shape), one);
+                                      shape->GetBulletShape(), world, one);
       if (one.hasHit() && one.m_closestHitFraction < m_bestFraction) {
         m_bestFraction = one.m_closestHitFraction;
         m_best = shape;
         m_point = one.m_hitPointWorld;
         m_normal = one.m_hitNormalWorld;
       }
-    }
+    });
     return false;
   }
 
@@ -483,20 +490,10 @@ class OverlapCandidates : public btBroadphaseAabbCallback {
 
   bool process(const btBroadphaseProxy* proxy) override {
     auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    auto* actor = static_cast<PxRigidActor*>(object->getUserPointer());
-    if (!actor || !KindPasses(*actor, m_filter.flags)) {
-      return true;
-    }
-    for (PxU32 i = 0; i < actor->getNbShapes(); ++i) {
-      PxShape* shape;
-      actor->getShapes(&shape, 1, i);
-      if (!(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) ||
-          !QueryPasses(m_filter.data, shape->getQueryFilterData())) {
-        continue;
-      }
+    ForEachQueryShape(object, m_filter, [&](PxShape* shape, const btTransform& world) {
       btCollisionObject other;
       other.setCollisionShape(shape->GetBulletShape());
-      other.setWorldTransform(ShapeWorld(*actor, *shape));
+      other.setWorldTransform(world);
       Touch touch;
       touch.m_closestDistanceThreshold = 0.0f;
       m_world.contactPairTest(&m_query, &other, touch);
@@ -506,7 +503,7 @@ class OverlapCandidates : public btBroadphaseAabbCallback {
         }
         ++m_count;
       }
-    }
+    });
     return true;
   }
 
