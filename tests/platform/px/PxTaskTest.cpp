@@ -27,8 +27,10 @@ class RecordingDispatcher : public PxCpuDispatcher {
 
 class CountingTask : public LightCpuTask {
  public:
-  void run() override {
-    ++runs;
+  void run() override { ++runs; }
+  // Signalled at release, the dispatcher's last touch of the task.
+  void release() override {
+    LightCpuTask::release();
     if (done) {
       done->set();
     }
@@ -85,8 +87,9 @@ TEST(PxTask, SyncSetResetWait) {
 class FetchTask : public LightCpuTask {
  public:
   explicit FetchTask(PxScene& scene) : m_scene(scene) {}
-  void run() override {
-    fetched = m_scene.fetchResults(true);
+  void run() override { fetched = m_scene.fetchResults(true); }
+  void release() override {
+    LightCpuTask::release();
     done.set();
   }
   const char* getName() const override { return "fetch"; }
