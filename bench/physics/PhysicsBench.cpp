@@ -136,6 +136,7 @@ BENCHMARK(BM_PhysicsLayerPile)
     ->MeasureProcessCPUTime()
     ->Iterations(2);
 BENCHMARK(BM_BareBulletPile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(2);
-KORVANTA_RATIO("physics_vs_bullet", "BM_PhysicsLayerPile", "BM_BareBulletPile");
+KORVANTA_RATIO("physics_vs_bullet", "BM_PhysicsLayerPile/iterations:2/process_time",
+               "BM_BareBulletPile/iterations:2/process_time");
 
 }  // namespace
