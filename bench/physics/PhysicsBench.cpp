@@ -100,10 +100,14 @@ void BM_BareBulletPile(benchmark::State& state) {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
     world.setGravity(btVector3(0, -9.81f, 0));
+    // The same contacts as the layer's: Bullet multiplies the two coefficients, so each side
+    // takes the square root of 0.5; no bounce below 2 m/s.
+    world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
+    const float coefficient = 0.70710678f;
     btStaticPlaneShape plane(btVector3(0, 1, 0), 0);
     btRigidBody ground(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &plane));
-    ground.setFriction(0.5f);
-    ground.setRestitution(0.5f);
+    ground.setFriction(coefficient);
+    ground.setRestitution(coefficient);
     world.addRigidBody(&ground);
     btBoxShape cube(btVector3(0.5f, 0.5f, 0.5f));
     btVector3 inertia;
@@ -113,8 +117,8 @@ void BM_BareBulletPile(benchmark::State& state) {
       PxVec3 p = Place(i);
       btRigidBody::btRigidBodyConstructionInfo info(20.0f, nullptr, &cube, inertia);
       info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
-      info.m_friction = 0.5f;
-      info.m_restitution = 0.5f;
+      info.m_friction = coefficient;
+      info.m_restitution = coefficient;
       auto* body = new btRigidBody(info);
       world.addRigidBody(body);
       boxes.push_back(body);
