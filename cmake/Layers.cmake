@@ -27,6 +27,7 @@ set(KORVANTA_LAYER_TABLE
   platform_input   platform
   platform_steam   platform
   platform_media   platform
+  platform_px      platform
   core             core
   # The crash handler and its instruction decoder
   pc_crash         core
@@ -52,6 +53,8 @@ set(KORVANTA_LAYER_TABLE
   anim             scene
   engine_setters   scene
   scene_level      scene
+  # The physics glue over the physics stand-in
+  physics          scene
   engine_master    scene
   # Registers every module's classes
   registry         gamemodule

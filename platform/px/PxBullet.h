@@ -1,0 +1,123 @@
+#pragma once
+// Layer internals over Bullet: conversions and the scene's world. Not for callers.
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/px/PxPhysics.h"
+
+inline btVector3 ToBt(const PxVec3& v) { return {v.x, v.y, v.z}; }
+inline PxVec3 ToPx(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const PxQuat& q) { return {q.x, q.y, q.z, q.w}; }
+inline PxQuat ToPx(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btTransform ToBt(const PxTransform& t) { return btTransform(ToBt(t.q), ToBt(t.p)); }
+inline PxTransform ToPx(const btTransform& t) {
+  return PxTransform(ToPx(t.getOrigin()), ToPx(t.getRotation()));
+}
+
+// A pose that is the identity within float noise.
+bool PxIsIdentity(const PxTransform& t);
+
+// The scene's Bullet world: materials combined by average before each solve, sleep by the
+// layer's energy rule at the end of each step.
+class PxWorld : public btDiscreteDynamicsWorld {
+ public:
+  PxWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+          btCollisionConfiguration* config)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {}
+
+ protected:
+  void solveConstraints(btContactSolverInfo& info) override;
+  void updateActivationState(btScalar timeStep) override;
+};
+
+class PxSceneImpl : public PxScene {
+ public:
+  PxSceneImpl(PxPhysics& physics, const PxSceneDesc& desc);
+  ~PxSceneImpl() override;
+
+  void release() override { delete this; }
+  void addActor(PxRigidActor& actor) override;
+  void removeActor(PxRigidActor& actor) override;
+  void simulate(float elapsed, BaseTask* completionTask, void* scratch, PxU32 scratchSize,
+                bool controlSimulation) override;
+  bool checkResults(bool block) override;
+  bool fetchResults(bool block, PxU32* errorState) override;
+  const PxActiveTransform* getActiveTransforms(PxU32& count) override;
+  PxU32 getNbActors(PxU32 types) const override;
+  PxU32 getActors(PxU32 types, PxRigidActor** buffer, PxU32 size, PxU32 start) const override;
+  bool raycastSingle(const PxVec3& origin, const PxVec3& unitDir, float distance, PxU32 outputFlags,
+                     PxRaycastHit& hit, const PxSceneQueryFilterData& filter) override;
+  PxI32 overlapMultiple(const PxGeometry& geometry, const PxTransform& pose, PxShape** buffer,
+                        PxU32 size, const PxSceneQueryFilterData& filter) override;
+  void setGravity(const PxVec3& gravity) override;
+  PxVec3 getGravity() const override { return m_gravity; }
+  bool setVisualizationParameter(PxVisualizationParameter::Enum p, float value) override;
+  float getVisualizationParameter(PxVisualizationParameter::Enum p) const override;
+  void setSimulationEventCallback(PxSimulationEventCallback* callback) override {
+    m_callback = callback;
+  }
+  PxSimulationEventCallback* getSimulationEventCallback() const override { return m_callback; }
+  PxTaskManager* getTaskManager() override { return &m_taskManager; }
+  PxU32 getFlags() const override { return m_flags; }
+  void resetFiltering(PxRigidActor& actor) override;
+
+  // Internals.
+  PxWorld& World() { return *m_world; }
+  bool IsSimulating() const { return m_simulating; }
+  // Whether Bullet should make contacts for the two bodies (the filter shader over shapes).
+  bool PairPasses(const PxRigidActor& a, const PxRigidActor& b) const;
+  // Adds or re-adds the body (after a change of shape or kind).
+  void Reinsert(PxRigidActor& actor);
+  float GetStepSize() const { return m_stepSize; }
+  // Runs the step on the calling thread (the step task).
+  void RunStep();
+  // Bounds of the bodies as they stand after the step (queries, under the step lock).
+  void RefreshBounds();
+
+ private:
+  class StepTask : public LightCpuTask {
+   public:
+    explicit StepTask(PxSceneImpl& scene) : m_scene(scene) {}
+    void run() override { m_scene.RunStep(); }
+    const char* getName() const override { return "PxScene step"; }
+    // The step task's last touch of the scene: the scene may go once this ran.
+    void release() override {
+      LightCpuTask::release();
+      m_scene.m_stepExited.set();
+    }
+
+   private:
+    PxSceneImpl& m_scene;
+  };
+
+  PxVec3 m_gravity;
+  PxU32 m_flags;
+  PxSimulationFilterShader m_shader;
+  std::vector<PxU8> m_shaderData;
+  PxSimulationEventCallback* m_callback;
+  PxTaskManager m_taskManager;
+  float m_bounceThreshold;
+  float m_visualization[PxVisualizationParameter::eNUM_VALUES] = {};
+
+  btDefaultCollisionConfiguration* m_config = nullptr;
+  btCollisionDispatcher* m_dispatcher = nullptr;
+  btDbvtBroadphase* m_broadphase = nullptr;
+  btSequentialImpulseConstraintSolver* m_solver = nullptr;
+  btOverlapFilterCallback* m_filter = nullptr;
+  PxWorld* m_world = nullptr;
+
+  std::vector<PxRigidActor*> m_actors;  // in insertion order
+  std::vector<PxActiveTransform> m_active;
+  std::mutex m_stepLock;  // held while Bullet steps and while a query runs
+  Sync m_stepDone;
+  Sync m_stepExited;  // set while no step task runs
+  bool m_aabbsStale = false;
+  StepTask m_stepTask{*this};
+  BaseTask* m_completion = nullptr;
+  std::atomic<bool> m_simulating{false};
+  float m_stepSize = 1.0f / 60.0f;
+};

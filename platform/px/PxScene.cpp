@@ -1,0 +1,618 @@
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/px/PxBullet.h"
+
+namespace {
+
+PxFilterObjectAttributes AttributesOf(const PxRigidActor& actor, const PxShape& shape) {
+  PxFilterObjectAttributes a = actor.getType() == PxActorType::eRIGID_DYNAMIC
+                                   ? PxFilterObjectType::eRIGID_DYNAMIC
+                                   : PxFilterObjectType::eRIGID_STATIC;
+  if (actor.IsKinematic()) {
+    a |= PxFilterObjectFlag::eKINEMATIC;
+  }
+  if (shape.getFlags() & PxShapeFlag::eTRIGGER_SHAPE) {
+    a |= PxFilterObjectFlag::eTRIGGER;
+  }
+  return a;
+}
+
+bool Moves(const PxRigidActor& actor) {
+  return actor.getType() == PxActorType::eRIGID_DYNAMIC && !actor.IsKinematic();
+}
+
+// Whether the shape takes part in contacts of its actor.
+bool SimulatesIn(const PxRigidActor& actor, const PxShape& shape) {
+  if (!(shape.getFlags() & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE))) {
+    return false;
+  }
+  // Planes and triangle meshes never move with a simulated body.
+  PxGeometryType::Enum type = shape.getGeometryType();
+  return !(Moves(actor) &&
+           (type == PxGeometryType::ePLANE || type == PxGeometryType::eTRIANGLEMESH));
+}
+
+bool QueryPasses(const PxFilterData& q, const PxFilterData& s) {
+  if (q.word0 == 0 && q.word1 == 0 && q.word2 == 0 && q.word3 == 0) {
+    return true;
+  }
+  return ((q.word0 & s.word0) | (q.word1 & s.word1) | (q.word2 & s.word2) | (q.word3 & s.word3)) !=
+         0;
+}
+
+bool KindPasses(const PxRigidActor& actor, PxU32 flags) {
+  PxU32 need = actor.getType() == PxActorType::eRIGID_STATIC ? PxSceneQueryFilterFlag::eSTATIC
+                                                             : PxSceneQueryFilterFlag::eDYNAMIC;
+  return (flags & need) != 0;
+}
+
+btTransform ShapeWorld(const PxRigidActor& actor, const PxShape& shape) {
+  const btTransform& body = actor.GetBody()->getWorldTransform();
+  if (actor.GetBody()->getCollisionShape() == shape.GetBulletShape()) {
+    return body;
+  }
+  return body * ToBt(shape.GetChildPose());
+}
+
+PxMaterial* MaterialAt(const PxRigidActor& actor, int index) {
+  PxU32 n = actor.getNbShapes();
+  if (n == 0) {
+    return nullptr;
+  }
+  PxShape* first;
+  actor.getShapes(&first, 1, 0);
+  if (n == 1 || index < 0 || static_cast<PxU32>(index) >= n) {
+    return first->getMaterial();
+  }
+  PxShape* shape;
+  actor.getShapes(&shape, 1, static_cast<PxU32>(index));
+  return shape->getMaterial();
+}
+
+class PairFilter : public btOverlapFilterCallback {
+ public:
+  explicit PairFilter(PxSceneImpl& scene) : m_scene(scene) {}
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+    auto* a0 = static_cast<PxRigidActor*>(o0->getUserPointer());
+    auto* a1 = static_cast<PxRigidActor*>(o1->getUserPointer());
+    if (!a0 || !a1) {
+      return false;
+    }
+    return m_scene.PairPasses(*a0, *a1);
+  }
+
+ private:
+  PxSceneImpl& m_scene;
+};
+
+}  // namespace
+
+PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData,
+                                              PxFilterObjectAttributes attributes1, PxFilterData,
+                                              PxPairFlags& pairFlags, const void*, PxU32) {
+  if (PxFilterObjectIsTrigger(attributes0) || PxFilterObjectIsTrigger(attributes1)) {
+    pairFlags = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST;
+    return PxFilterFlag::eDEFAULT;
+  }
+  pairFlags = PxPairFlag::eRESOLVE_CONTACTS;
+  return PxFilterFlag::eDEFAULT;
+}
+
+// ---- world ----
+
+void PxWorld::solveConstraints(btContactSolverInfo& info) {
+  // Friction and restitution of every contact: the average of the two materials, static
+  // friction while the contact does not slide.
+  int count = getDispatcher()->getNumManifolds();
+  for (int i = 0; i < count; ++i) {
+    btPersistentManifold* manifold = getDispatcher()->getManifoldByIndexInternal(i);
+    auto* b0 = btRigidBody::upcast(manifold->getBody0());
+    auto* b1 = btRigidBody::upcast(manifold->getBody1());
+    auto* a0 = b0 ? static_cast<PxRigidActor*>(b0->getUserPointer()) : nullptr;
+    auto* a1 = b1 ? static_cast<PxRigidActor*>(b1->getUserPointer()) : nullptr;
+    if (!a0 || !a1) {
+      continue;
+    }
+    for (int p = 0; p < manifold->getNumContacts(); ++p) {
+      btManifoldPoint& point = manifold->getContactPoint(p);
+      PxMaterial* m0 = MaterialAt(*a0, point.m_index0);
+      PxMaterial* m1 = MaterialAt(*a1, point.m_index1);
+      if (!m0 || !m1) {
+        continue;
+      }
+      btVector3 r0 = point.getPositionWorldOnA() - b0->getCenterOfMassPosition();
+      btVector3 r1 = point.getPositionWorldOnB() - b1->getCenterOfMassPosition();
+      btVector3 rel = b0->getVelocityInLocalPoint(r0) - b1->getVelocityInLocalPoint(r1);
+      const btVector3& n = point.m_normalWorldOnB;
+      btVector3 tangent = rel - n * rel.dot(n);
+      bool sliding = tangent.length2() > 0.01f;
+      float f0 = sliding ? m0->getDynamicFriction() : m0->getStaticFriction();
+      float f1 = sliding ? m1->getDynamicFriction() : m1->getStaticFriction();
+      point.m_combinedFriction = 0.5f * (f0 + f1);
+      point.m_combinedRestitution = 0.5f * (m0->getRestitution() + m1->getRestitution());
+      point.m_combinedRollingFriction = 0.0f;
+      point.m_combinedSpinningFriction = 0.0f;
+    }
+  }
+  btDiscreteDynamicsWorld::solveConstraints(info);
+}
+
+void PxWorld::updateActivationState(btScalar timeStep) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    auto* actor = static_cast<PxRigidActor*>(body->getUserPointer());
+    if (actor && actor->getType() == PxActorType::eRIGID_DYNAMIC) {
+      static_cast<PxRigidDynamic*>(actor)->UpdateSleep(timeStep);
+    }
+  }
+}
+
+// ---- scene ----
+
+PxSceneImpl::PxSceneImpl(PxPhysics&, const PxSceneDesc& desc)
+    : m_gravity(desc.gravity),
+      m_flags(desc.flags),
+      m_shader(desc.filterShader),
+      m_callback(desc.simulationEventCallback),
+      m_taskManager(desc.cpuDispatcher),
+      m_bounceThreshold(desc.bounceThresholdVelocity) {
+  if (desc.filterShaderData && desc.filterShaderDataSize > 0) {
+    const auto* bytes = static_cast<const PxU8*>(desc.filterShaderData);
+    m_shaderData.assign(bytes, bytes + desc.filterShaderDataSize);
+  }
+  m_config = new btDefaultCollisionConfiguration();
+  m_dispatcher = new btCollisionDispatcher(m_config);
+  m_broadphase = new btDbvtBroadphase();
+  m_solver = new btSequentialImpulseConstraintSolver();
+  m_world = new PxWorld(m_dispatcher, m_broadphase, m_solver, m_config);
+  m_filter = new PairFilter(*this);
+  m_world->getPairCache()->setOverlapFilterCallback(m_filter);
+  m_world->setGravity(ToBt(m_gravity));
+  m_world->getSolverInfo().m_restitutionVelocityThreshold = m_bounceThreshold;
+  m_stepExited.set();
+}
+
+PxSceneImpl::~PxSceneImpl() {
+  if (m_simulating) {
+    fetchResults(true, nullptr);
+  }
+  m_stepExited.wait();
+  while (!m_actors.empty()) {
+    removeActor(*m_actors.back());
+  }
+  delete m_world;
+  delete m_filter;
+  delete m_solver;
+  delete m_broadphase;
+  delete m_dispatcher;
+  delete m_config;
+}
+
+void PxSceneImpl::addActor(PxRigidActor& actor) {
+  if (m_simulating) {
+    PX_REPORT(PxErrorCode::eINVALID_OPERATION, "addActor: not allowed while simulating");
+    return;
+  }
+  if (actor.GetSceneImpl()) {
+    PX_REPORT(PxErrorCode::eINVALID_OPERATION, "addActor: the actor is in a scene already");
+    return;
+  }
+  actor.SetSceneImpl(this);
+  m_actors.push_back(&actor);
+  btRigidBody* body = actor.GetBody();
+  m_world->addRigidBody(body, -1, -1);
+  if (actor.getActorFlags() & PxActorFlag::eDISABLE_GRAVITY) {
+    body->setGravity(btVector3(0, 0, 0));
+  }
+  if (actor.getType() == PxActorType::eRIGID_DYNAMIC) {
+    auto& dynamic = static_cast<PxRigidDynamic&>(actor);
+    body->forceActivationState(dynamic.isSleeping() ? ISLAND_SLEEPING : ACTIVE_TAG);
+  }
+}
+
+void PxSceneImpl::removeActor(PxRigidActor& actor) {
+  if (actor.GetSceneImpl() != this) {
+    return;
+  }
+  if (m_simulating) {
+    PX_REPORT(PxErrorCode::eINVALID_OPERATION, "removeActor: not allowed while simulating");
+    return;
+  }
+  m_world->removeRigidBody(actor.GetBody());
+  m_actors.erase(std::find(m_actors.begin(), m_actors.end(), &actor));
+  m_active.erase(std::remove_if(m_active.begin(), m_active.end(),
+                                [&actor](const PxActiveTransform& t) { return t.actor == &actor; }),
+                 m_active.end());
+  actor.SetSceneImpl(nullptr);
+}
+
+void PxSceneImpl::Reinsert(PxRigidActor& actor) {
+  if (m_simulating) {
+    PX_REPORT(PxErrorCode::eINVALID_OPERATION, "actor changed while simulating");
+    return;
+  }
+  btRigidBody* body = actor.GetBody();
+  int state = body->getActivationState();
+  m_world->removeRigidBody(body);
+  m_world->addRigidBody(body, -1, -1);
+  if (actor.getActorFlags() & PxActorFlag::eDISABLE_GRAVITY) {
+    body->setGravity(btVector3(0, 0, 0));
+  }
+  if (actor.getType() == PxActorType::eRIGID_DYNAMIC) {
+    body->forceActivationState(state);
+  }
+}
+
+void PxSceneImpl::resetFiltering(PxRigidActor& actor) {
+  if (actor.GetSceneImpl() == this) {
+    Reinsert(actor);
+  }
+}
+
+bool PxSceneImpl::PairPasses(const PxRigidActor& a, const PxRigidActor& b) const {
+  if (!Moves(a) && !Moves(b)) {
+    return false;
+  }
+  PxU32 na = a.getNbShapes();
+  PxU32 nb = b.getNbShapes();
+  for (PxU32 i = 0; i < na; ++i) {
+    PxShape* sa;
+    a.getShapes(&sa, 1, i);
+    if (!SimulatesIn(a, *sa)) {
+      continue;
+    }
+    for (PxU32 j = 0; j < nb; ++j) {
+      PxShape* sb;
+      b.getShapes(&sb, 1, j);
+      if (!SimulatesIn(b, *sb)) {
+        continue;
+      }
+      if (!m_shader) {
+        return true;
+      }
+      PxPairFlags flags = 0;
+      PxFilterFlags result = m_shader(AttributesOf(a, *sa), sa->getSimulationFilterData(),
+                                      AttributesOf(b, *sb), sb->getSimulationFilterData(), flags,
+                                      m_shaderData.empty() ? nullptr : m_shaderData.data(),
+                                      static_cast<PxU32>(m_shaderData.size()));
+      if (!(result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS))) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void PxSceneImpl::simulate(float elapsed, BaseTask* completionTask, void*, PxU32, bool) {
+  if (m_simulating) {
+    PX_REPORT(PxErrorCode::eINVALID_OPERATION,
+              "simulate: the results of the previous step were not fetched");
+    return;
+  }
+  if (!(elapsed > 0.0f)) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "simulate: the time step must be positive");
+    return;
+  }
+  m_stepSize = elapsed;
+  for (PxRigidActor* actor : m_actors) {
+    if (actor->getType() == PxActorType::eRIGID_DYNAMIC) {
+      static_cast<PxRigidDynamic*>(actor)->BeforeStep(elapsed);
+    }
+  }
+  m_stepDone.reset();
+  m_completion = completionTask;
+  if (completionTask) {
+    completionTask->addReference();
+  }
+  m_simulating = true;
+  if (m_taskManager.getCpuDispatcher()) {
+    // The previous step's task may still be finishing on its worker.
+    m_stepExited.wait();
+    m_stepExited.reset();
+    m_stepTask.setContinuation(m_taskManager, nullptr);
+    m_stepTask.removeReference();
+  } else {
+    RunStep();
+  }
+}
+
+void PxSceneImpl::RunStep() {
+  {
+    std::lock_guard<std::mutex> lock(m_stepLock);
+    m_world->stepSimulation(m_stepSize, 0, m_stepSize);
+    m_aabbsStale = true;
+  }
+  BaseTask* completion = m_completion;
+  m_completion = nullptr;
+  m_stepDone.set();
+  if (completion) {
+    completion->removeReference();
+  }
+}
+
+bool PxSceneImpl::checkResults(bool block) {
+  if (!m_simulating) {
+    return false;
+  }
+  if (block) {
+    m_stepDone.wait();
+    return true;
+  }
+  return m_stepDone.isSet();
+}
+
+bool PxSceneImpl::fetchResults(bool block, PxU32* errorState) {
+  if (errorState) {
+    *errorState = 0;
+  }
+  if (!m_simulating) {
+    return false;
+  }
+  if (!block && !m_stepDone.isSet()) {
+    return false;
+  }
+  m_stepDone.wait();
+  m_active.clear();
+  bool collect = (m_flags & PxSceneFlag::eENABLE_ACTIVETRANSFORMS) != 0;
+  for (PxRigidActor* actor : m_actors) {
+    if (actor->getType() != PxActorType::eRIGID_DYNAMIC) {
+      continue;
+    }
+    auto* dynamic = static_cast<PxRigidDynamic*>(actor);
+    dynamic->AfterStep();
+    if (collect && (dynamic->WasAwakeAtStart() || !dynamic->isSleeping())) {
+      m_active.push_back({actor, actor->userData, actor->getGlobalPose()});
+    }
+  }
+  m_simulating = false;
+  return true;
+}
+
+const PxActiveTransform* PxSceneImpl::getActiveTransforms(PxU32& count) {
+  count = static_cast<PxU32>(m_active.size());
+  return m_active.empty() ? nullptr : m_active.data();
+}
+
+PxU32 PxSceneImpl::getNbActors(PxU32 types) const {
+  PxU32 n = 0;
+  for (PxRigidActor* actor : m_actors) {
+    PxU32 bit = actor->getType() == PxActorType::eRIGID_STATIC
+                    ? PxActorTypeSelectionFlag::eRIGID_STATIC
+                    : PxActorTypeSelectionFlag::eRIGID_DYNAMIC;
+    n += (types & bit) ? 1 : 0;
+  }
+  return n;
+}
+
+PxU32 PxSceneImpl::getActors(PxU32 types, PxRigidActor** buffer, PxU32 size, PxU32 start) const {
+  PxU32 seen = 0;
+  PxU32 n = 0;
+  for (PxRigidActor* actor : m_actors) {
+    PxU32 bit = actor->getType() == PxActorType::eRIGID_STATIC
+                    ? PxActorTypeSelectionFlag::eRIGID_STATIC
+                    : PxActorTypeSelectionFlag::eRIGID_DYNAMIC;
+    if (!(types & bit)) {
+      continue;
+    }
+    if (seen++ < start) {
+      continue;
+    }
+    if (n == size) {
+      break;
+    }
+    buffer[n++] = actor;
+  }
+  return n;
+}
+
+void PxSceneImpl::RefreshBounds() {
+  if (m_aabbsStale) {
+    m_world->updateAabbs();
+    m_aabbsStale = false;
+  }
+}
+
+namespace {
+
+// The query shapes of the object that pass the filter, each with its world transform.
+template <typename Visit>
+void ForEachQueryShape(const btCollisionObject* object, const PxSceneQueryFilterData& filter,
+                       Visit visit) {
+  auto* actor = static_cast<PxRigidActor*>(object->getUserPointer());
+  if (!actor || !KindPasses(*actor, filter.flags)) {
+    return;
+  }
+  for (PxU32 i = 0; i < actor->getNbShapes(); ++i) {
+    PxShape* shape;
+    actor->getShapes(&shape, 1, i);
+    if ((shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) &&
+        QueryPasses(filter.data, shape->getQueryFilterData())) {
+      visit(shape, ShapeWorld(*actor, *shape));
+    }
+  }
+}
+
+// Runs the layer's own per-shape test for every broadphase candidate of the ray.
+class RayCandidates : public btCollisionWorld::RayResultCallback {
+ public:
+  RayCandidates(const btVector3& from, const btVector3& to, const PxSceneQueryFilterData& filter)
+      : m_from(from), m_to(to), m_filter(filter) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    ForEachQueryShape(object, m_filter, [&](PxShape* shape, const btTransform& world) {
+      btCollisionWorld::ClosestRayResultCallback one(m_from, m_to);
+      btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), m_from),
+                                      btTransform(btQuaternion::getIdentity(), m_to), object,
+                                      shape->GetBulletShape(), world, one);
+      if (one.hasHit() && one.m_closestHitFraction < m_bestFraction) {
+        m_bestFraction = one.m_closestHitFraction;
+        m_best = shape;
+        m_point = one.m_hitPointWorld;
+        m_normal = one.m_hitNormalWorld;
+      }
+    });
+    return false;
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return 1.0f; }
+
+  btVector3 m_from;
+  btVector3 m_to;
+  PxSceneQueryFilterData m_filter;
+  mutable float m_bestFraction = 2.0f;
+  mutable PxShape* m_best = nullptr;
+  mutable btVector3 m_point;
+  mutable btVector3 m_normal;
+};
+
+class Touch : public btCollisionWorld::ContactResultCallback {
+ public:
+  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    if (point.getDistance() <= 0.0f) {
+      m_hit = true;
+    }
+    return 0.0f;
+  }
+  bool m_hit = false;
+};
+
+class OverlapCandidates : public btBroadphaseAabbCallback {
+ public:
+  OverlapCandidates(btCollisionWorld& world, btCollisionObject& query,
+                    const PxSceneQueryFilterData& filter, PxShape** buffer, PxU32 size)
+      : m_world(world), m_query(query), m_filter(filter), m_buffer(buffer), m_size(size) {}
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    ForEachQueryShape(object, m_filter, [&](PxShape* shape, const btTransform& world) {
+      btCollisionObject other;
+      other.setCollisionShape(shape->GetBulletShape());
+      other.setWorldTransform(world);
+      Touch touch;
+      touch.m_closestDistanceThreshold = 0.0f;
+      m_world.contactPairTest(&m_query, &other, touch);
+      if (touch.m_hit) {
+        if (m_count < m_size) {
+          m_buffer[m_count] = shape;
+        }
+        ++m_count;
+      }
+    });
+    return true;
+  }
+
+  btCollisionWorld& m_world;
+  btCollisionObject& m_query;
+  PxSceneQueryFilterData m_filter;
+  PxShape** m_buffer;
+  PxU32 m_size;
+  PxU32 m_count = 0;
+};
+
+}  // namespace
+
+bool PxSceneImpl::raycastSingle(const PxVec3& origin, const PxVec3& unitDir, float distance,
+                                PxU32 outputFlags, PxRaycastHit& hit,
+                                const PxSceneQueryFilterData& filter) {
+  hit = PxRaycastHit();
+  if (!(distance > 0.0f)) {
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(m_stepLock);
+  RefreshBounds();
+  btVector3 from = ToBt(origin);
+  btVector3 to = ToBt(origin + unitDir * distance);
+  RayCandidates candidates(from, to, filter);
+  m_world->rayTest(from, to, candidates);
+  if (!candidates.m_best) {
+    return false;
+  }
+  hit.shape = candidates.m_best;
+  hit.distance = candidates.m_bestFraction * distance;
+  hit.impact = ToPx(candidates.m_point);
+  hit.normal = ToPx(candidates.m_normal.normalized());
+  hit.flags = outputFlags &
+              (PxSceneQueryFlag::eIMPACT | PxSceneQueryFlag::eNORMAL | PxSceneQueryFlag::eDISTANCE);
+  return true;
+}
+
+PxI32 PxSceneImpl::overlapMultiple(const PxGeometry& geometry, const PxTransform& pose,
+                                   PxShape** buffer, PxU32 size,
+                                   const PxSceneQueryFilterData& filter) {
+  std::unique_ptr<btCollisionShape> shape;
+  switch (geometry.getType()) {
+    case PxGeometryType::eBOX: {
+      const auto& g = static_cast<const PxBoxGeometry&>(geometry);
+      if (g.isValid()) {
+        shape = std::make_unique<btBoxShape>(ToBt(g.halfExtents));
+      }
+      break;
+    }
+    case PxGeometryType::eSPHERE: {
+      const auto& g = static_cast<const PxSphereGeometry&>(geometry);
+      if (g.isValid()) {
+        shape = std::make_unique<btSphereShape>(g.radius);
+      }
+      break;
+    }
+    case PxGeometryType::eCAPSULE: {
+      const auto& g = static_cast<const PxCapsuleGeometry&>(geometry);
+      if (g.isValid()) {
+        shape = std::make_unique<btCapsuleShapeX>(g.radius, 2.0f * g.halfHeight);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (!shape) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "overlapMultiple: box, sphere or capsule only");
+    return 0;
+  }
+  std::lock_guard<std::mutex> lock(m_stepLock);
+  RefreshBounds();
+  btCollisionObject query;
+  query.setCollisionShape(shape.get());
+  query.setWorldTransform(ToBt(pose));
+  btVector3 lo;
+  btVector3 hi;
+  shape->getAabb(query.getWorldTransform(), lo, hi);
+  OverlapCandidates candidates(*m_world, query, filter, buffer, size);
+  m_broadphase->aabbTest(lo, hi, candidates);
+  if (candidates.m_count > size) {
+    return -1;
+  }
+  return static_cast<PxI32>(candidates.m_count);
+}
+
+void PxSceneImpl::setGravity(const PxVec3& gravity) {
+  m_gravity = gravity;
+  m_world->setGravity(ToBt(gravity));
+  for (PxRigidActor* actor : m_actors) {
+    if (actor->getType() == PxActorType::eRIGID_DYNAMIC &&
+        !(actor->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY)) {
+      actor->GetBody()->setGravity(ToBt(gravity));
+    }
+  }
+}
+
+bool PxSceneImpl::setVisualizationParameter(PxVisualizationParameter::Enum p, float value) {
+  if (p < 0 || p >= PxVisualizationParameter::eNUM_VALUES) {
+    return false;
+  }
+  m_visualization[p] = value;
+  return true;
+}
+
+float PxSceneImpl::getVisualizationParameter(PxVisualizationParameter::Enum p) const {
+  if (p < 0 || p >= PxVisualizationParameter::eNUM_VALUES) {
+    return 0.0f;
+  }
+  return m_visualization[p];
+}

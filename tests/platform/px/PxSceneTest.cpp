@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/px/PxTestWorld.h"
+
+using pxtest::Physics;
+using pxtest::Step;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+class PxSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scene = pxtest::MakeScene();
+    material = Physics().createMaterial(0.5f, 0.5f, 0.5f);
+    pxtest::Errors().Clear();
+  }
+  void TearDown() override {
+    pxtest::ReleaseScene(scene);
+    material->release();
+  }
+  PxScene* scene = nullptr;
+  PxMaterial* material = nullptr;
+};
+
+TEST_F(PxSceneTest, DroppedBoxComesToRestOnThePlaneAndSleeps) {
+  pxtest::AddGround(*scene, *material);
+  PxRigidDynamic* box = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(0, 5, 0)));
+  EXPECT_FLOAT_EQ(box->getMass(), 20.0f) << "density 20 on a 1 m box";
+  int sleptAt = -1;
+  for (int i = 0; i < 300 && sleptAt < 0; ++i) {
+    Step(*scene);
+    if (box->isSleeping()) {
+      sleptAt = i;
+    }
+  }
+  ASSERT_GE(sleptAt, 0) << "asleep within 300 steps";
+  EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.02f);
+  EXPECT_TRUE(box->getLinearVelocity().isZero());
+  PxU32 count = 0;
+  scene->getActiveTransforms(count);
+  Step(*scene);
+  scene->getActiveTransforms(count);
+  EXPECT_EQ(count, 0u) << "a sleeping actor does not move";
+  box->wakeUp();
+  EXPECT_FALSE(box->isSleeping());
+  Step(*scene);
+  const PxActiveTransform* moved = scene->getActiveTransforms(count);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(moved[0].actor, box);
+  box->putToSleep();
+  EXPECT_TRUE(box->isSleeping());
+}
+
+// Poses of a tumbling pile after the steps, as raw bits.
+std::vector<PxTransform> RunPile(int steps) {
+  PxScene* scene = pxtest::MakeScene();
+  PxMaterial* material = Physics().createMaterial(0.6f, 0.4f, 0.2f);
+  pxtest::AddGround(*scene, *material);
+  std::vector<PxRigidDynamic*> boxes;
+  for (int i = 0; i < 12; ++i) {
+    PxQuat tilt = PxQuat::fromAxisAngle(PxVec3(0.6f, 0.0f, 0.8f), 0.3f * static_cast<float>(i));
+    boxes.push_back(
+        pxtest::AddBox(*scene, *material,
+                       PxTransform(PxVec3(0.3f * (i % 3), 1.0f + 1.1f * i, 0.2f * (i % 2)), tilt)));
+  }
+  for (int i = 0; i < steps; ++i) {
+    Step(*scene);
+  }
+  std::vector<PxTransform> poses;
+  for (PxRigidDynamic* box : boxes) {
+    poses.push_back(box->getGlobalPose());
+  }
+  pxtest::ReleaseScene(scene);
+  material->release();
+  return poses;
+}
+
+TEST(PxDeterminism, SameSceneSteppedTwiceGivesTheSamePosesBitForBit) {
+  std::vector<PxTransform> a = RunPile(240);
+  std::vector<PxTransform> b = RunPile(240);
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(PxTransform)), 0);
+  EXPECT_LT(a.back().p.y, 12.0f) << "the pile fell";
+}
+
+TEST_F(PxSceneTest, SharedMaterialFrictionChangeStopsABoxOnASlope) {
+  PxMaterial* ice = Physics().createMaterial(0.1f, 0.1f, 0.0f);
+  PxQuat slope = PxQuat::fromAxisAngle(PxVec3(0, 0, 1), 0.5235988f);
+  PxRigidStatic* ramp = Physics().createRigidStatic(PxTransform(PxVec3(), slope));
+  ramp->createShape(PxBoxGeometry(20.0f, 0.5f, 5.0f), *ice);
+  scene->addActor(*ramp);
+  // A flat box: it slides, it does not tip over when it is gripped.
+  PxRigidDynamic* box =
+      pxtest::AddBox(*scene, *ice, PxTransform(slope.rotate(PxVec3(0, 0.65f, 0)), slope), 0.5f);
+  PxShape* boxShape;
+  box->getShapes(&boxShape, 1);
+  boxShape->setGeometry(PxBoxGeometry(0.5f, 0.15f, 0.5f));
+  for (int i = 0; i < 30; ++i) {
+    Step(*scene);
+  }
+  EXPECT_GT(box->getLinearVelocity().magnitude(), 0.5f) << "sliding on friction 0.1";
+  ice->setStaticFriction(1.0f);
+  ice->setDynamicFriction(1.0f);
+  for (int i = 0; i < 90; ++i) {
+    Step(*scene);
+  }
+  PxVec3 before = box->getGlobalPose().p;
+  for (int i = 0; i < 60; ++i) {
+    Step(*scene);
+  }
+  PxVec3 moved = box->getGlobalPose().p - before;
+  EXPECT_LT(moved.magnitude(), 0.01f) << "friction 1 holds the box on 30 degrees";
+  ice->release();
+}
+
+TEST_F(PxSceneTest, RestitutionAndFrictionCombineByAverage) {
+  // A bouncy ball (restitution 1) on a dead floor (0) bounces with 0.5, not with the product 0.
+  PxMaterial* dead = Physics().createMaterial(0.5f, 0.5f, 0.0f);
+  PxMaterial* bouncy = Physics().createMaterial(0.5f, 0.5f, 1.0f);
+  pxtest::AddGround(*scene, *dead);
+  PxRigidDynamic* ball = Physics().createRigidDynamic(PxTransform(PxVec3(0, 3, 0)));
+  ball->createShape(PxSphereGeometry(0.5f), *bouncy);
+  PxRigidBodyExt::updateMassAndInertia(*ball, 1.0f);
+  scene->addActor(*ball);
+  float highestAfterBounce = 0.0f;
+  bool fell = false;
+  for (int i = 0; i < 150; ++i) {
+    Step(*scene);
+    float y = ball->getGlobalPose().p.y;
+    fell = fell || y < 0.6f;
+    if (fell) {
+      highestAfterBounce = std::max(highestAfterBounce, y);
+    }
+  }
+  // Drop height 2.5 above contact: a bounce of 0.5 rises about 0.25 x 2.5.
+  EXPECT_GT(highestAfterBounce - 0.5f, 0.35f);
+  EXPECT_LT(highestAfterBounce - 0.5f, 1.0f);
+  dead->release();
+  bouncy->release();
+}
+
+TEST_F(PxSceneTest, OverlapWithMaskNeverReturnsExcludedGroups) {
+  std::vector<PxShape*> made;
+  for (PxU32 group : {4u, 5u, 6u, 7u}) {
+    PxRigidStatic* actor = Physics().createRigidStatic(PxTransform(PxVec3(0.1f * group, 0, 0)));
+    PxShape* shape = actor->createShape(PxBoxGeometry(1, 1, 1), *material);
+    shape->setQueryFilterData(PxFilterData(1u << group, 0, 0, 0));
+    scene->addActor(*actor);
+    made.push_back(shape);
+  }
+  PxRigidDynamic* moving = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(0, 0.5f, 0)));
+  moving->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+  PxShape* movingShape;
+  moving->getShapes(&movingShape, 1);
+  movingShape->setQueryFilterData(PxFilterData(1u << 5, 0, 0, 0));
+
+  PxShape* hits[8];
+  PxSceneQueryFilterData filter(PxFilterData(0xFFFFFF9Fu, 0, 0, 0),
+                                PxSceneQueryFilterFlag::eSTATIC | PxSceneQueryFilterFlag::eDYNAMIC);
+  PxI32 n = scene->overlapMultiple(PxBoxGeometry(2, 2, 2), PxTransform(), hits, 8, filter);
+  ASSERT_EQ(n, 2);
+  for (PxI32 i = 0; i < n; ++i) {
+    PxU32 word = hits[i]->getQueryFilterData().word0;
+    EXPECT_NE(word, 1u << 5);
+    EXPECT_NE(word, 1u << 6);
+  }
+  // No words: every shape; too small a buffer: -1; a sphere far away: nothing.
+  EXPECT_EQ(scene->overlapMultiple(PxBoxGeometry(2, 2, 2), PxTransform(), hits, 8), 5);
+  EXPECT_EQ(scene->overlapMultiple(PxBoxGeometry(2, 2, 2), PxTransform(), hits, 3), -1);
+  EXPECT_EQ(scene->overlapMultiple(PxSphereGeometry(0.5f), PxTransform(PxVec3(10, 0, 0)), hits, 8),
+            0);
+  PxSceneQueryFilterData dynamicOnly(PxFilterData(), PxSceneQueryFilterFlag::eDYNAMIC);
+  ASSERT_EQ(scene->overlapMultiple(PxSphereGeometry(0.1f), PxTransform(PxVec3(0, 0.9f, 0)), hits, 8,
+                                   dynamicOnly),
+            1);
+  EXPECT_EQ(hits[0], movingShape);
+}
+
+TEST_F(PxSceneTest, RaycastFindsTheClosestShapeThatPassesTheFilter) {
+  PxRigidStatic* near = Physics().createRigidStatic(PxTransform(PxVec3(3, 0, 0)));
+  near->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material)
+      ->setQueryFilterData(PxFilterData(1u << 5, 0, 0, 0));
+  PxRigidStatic* far = Physics().createRigidStatic(PxTransform(PxVec3(6, 0, 0)));
+  far->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material)
+      ->setQueryFilterData(PxFilterData(1u << 4, 0, 0, 0));
+  scene->addActor(*near);
+  scene->addActor(*far);
+  near->userData = near;
+  PxRaycastHit hit;
+  ASSERT_TRUE(scene->raycastSingle(PxVec3(), PxVec3(1, 0, 0), 10.0f, 7, hit));
+  EXPECT_EQ(&hit.shape->getActor(), near);
+  EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
+  EXPECT_NEAR(hit.impact.x, 2.5f, 1e-3f);
+  EXPECT_NEAR(hit.normal.x, -1.0f, 1e-4f);
+  PxSceneQueryFilterData noTriggers(PxFilterData(~(1u << 5), 0, 0, 0),
+                                    PxSceneQueryFilterFlag::eSTATIC);
+  ASSERT_TRUE(scene->raycastSingle(PxVec3(), PxVec3(1, 0, 0), 10.0f, 7, hit, noTriggers));
+  EXPECT_EQ(&hit.shape->getActor(), far);
+  EXPECT_FALSE(scene->raycastSingle(PxVec3(), PxVec3(1, 0, 0), 5.0f, 7, hit, noTriggers));
+  EXPECT_FALSE(scene->raycastSingle(PxVec3(), PxVec3(1, 0, 0), 0.0f, 7, hit));
+  PxSceneQueryFilterData dynamicOnly(PxFilterData(), PxSceneQueryFilterFlag::eDYNAMIC);
+  EXPECT_FALSE(scene->raycastSingle(PxVec3(), PxVec3(1, 0, 0), 10.0f, 7, hit, dynamicOnly));
+}
+
+TEST_F(PxSceneTest, ForceModesActOverTheNextStep) {
+  PxRigidDynamic* body = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(0, 10, 0)));
+  body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+  body->setLinearDamping(0.0f);
+  body->setMass(2.0f);
+  struct Case {
+    PxForceMode::Enum mode;
+    float expected;  // velocity after one step of a push of 10
+  } cases[] = {{PxForceMode::eIMPULSE, 5.0f},
+               {PxForceMode::eVELOCITY_CHANGE, 10.0f},
+               {PxForceMode::eFORCE, 5.0f * kDt},
+               {PxForceMode::eACCELERATION, 10.0f * kDt}};
+  for (const Case& c : cases) {
+    body->setLinearVelocity(PxVec3());
+    body->addForce(PxVec3(10, 0, 0), c.mode);
+    Step(*scene);
+    EXPECT_NEAR(body->getLinearVelocity().x, c.expected, 1e-4f) << "mode " << c.mode;
+    Step(*scene);
+    EXPECT_NEAR(body->getLinearVelocity().x, c.expected, 1e-4f) << "forces last one step";
+  }
+  body->setLinearVelocity(PxVec3());
+  body->addForce(PxVec3(10, 0, 0), PxForceMode::eIMPULSE);
+  body->clearForce(PxForceMode::eIMPULSE);
+  Step(*scene);
+  EXPECT_EQ(body->getLinearVelocity().x, 0.0f);
+}
+
+TEST_F(PxSceneTest, KinematicTargetIsReachedInOneStepAndPushesBodies) {
+  PxRigidDynamic* pusher = Physics().createRigidDynamic(PxTransform(PxVec3(0, 0.5f, 0)));
+  pusher->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material);
+  pusher->setRigidDynamicFlag(PxRigidDynamicFlag::eKINEMATIC, true);
+  scene->addActor(*pusher);
+  pxtest::AddGround(*scene, *material);
+  PxRigidDynamic* box = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(1.2f, 0.5f, 0)));
+  for (int i = 1; i <= 30; ++i) {
+    PxTransform target(PxVec3(0.05f * i, 0.5f, 0));
+    pusher->setKinematicTarget(target);
+    Step(*scene);
+    ASSERT_EQ(pusher->getGlobalPose(), target) << "step " << i;
+  }
+  EXPECT_GT(box->getGlobalPose().p.x, 1.6f) << "pushed along";
+  pxtest::Errors().Clear();
+  box->setKinematicTarget(PxTransform());
+  ASSERT_EQ(pxtest::Errors().codes.size(), 1u) << "only kinematic actors take targets";
+}
+
+TEST_F(PxSceneTest, CentreOfMassOffsetTurnsTheActorAboutThatPoint) {
+  PxRigidDynamic* body = Physics().createRigidDynamic(PxTransform(PxVec3(0, 5, 0)));
+  body->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material);
+  PxVec3 offset(1.0f, 0, 0);
+  ASSERT_TRUE(PxRigidBodyExt::updateMassAndInertia(*body, 20.0f, &offset));
+  EXPECT_EQ(body->getCMassLocalPose().p, offset);
+  EXPECT_EQ(body->getGlobalPose().p, PxVec3(0, 5, 0)) << "the actor's pose stays";
+  body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+  body->setAngularDamping(0.0f);
+  scene->addActor(*body);
+  body->setAngularVelocity(PxVec3(0, 1.0f, 0));
+  for (int i = 0; i < 30; ++i) {
+    Step(*scene);
+  }
+  PxTransform pose = body->getGlobalPose();
+  PxVec3 centre = pose.transform(offset);
+  EXPECT_NEAR(centre.x, 1.0f, 1e-3f);
+  EXPECT_NEAR(centre.z, 0.0f, 1e-3f);
+  EXPECT_GT((pose.p - PxVec3(0, 5, 0)).magnitude(), 0.2f) << "the origin swings about it";
+}
+
+TEST_F(PxSceneTest, MassHelpers) {
+  PxRigidDynamic* body = Physics().createRigidDynamic(PxTransform());
+  body->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material);
+  ASSERT_TRUE(PxRigidBodyExt::updateMassAndInertia(*body, 20.0f));
+  EXPECT_FLOAT_EQ(body->getMass(), 20.0f);
+  EXPECT_NEAR(body->getMassSpaceInertiaTensor().x, 20.0f / 6.0f, 1e-4f);
+  ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 5.0f));
+  EXPECT_FLOAT_EQ(body->getMass(), 5.0f);
+  EXPECT_NEAR(body->getMassSpaceInertiaTensor().y, 5.0f / 6.0f, 1e-4f);
+  // Two boxes side by side: the centre lies between them.
+  PxRigidDynamic* pair = Physics().createRigidDynamic(PxTransform());
+  pair->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material, PxTransform(PxVec3(-1, 0, 0)));
+  pair->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material, PxTransform(PxVec3(3, 0, 0)));
+  ASSERT_TRUE(PxRigidBodyExt::updateMassAndInertia(*pair, 1.0f));
+  EXPECT_NEAR(pair->getCMassLocalPose().p.x, 1.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(pair->getMass(), 2.0f);
+  // A plane alone has no volume: reported, false.
+  PxRigidDynamic* flat = Physics().createRigidDynamic(PxTransform());
+  flat->createShape(PxPlaneGeometry(), *material);
+  pxtest::Errors().Clear();
+  EXPECT_FALSE(PxRigidBodyExt::updateMassAndInertia(*flat, 20.0f));
+  EXPECT_EQ(pxtest::Errors().codes.size(), 1u);
+  EXPECT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*flat, 1.0f));
+  EXPECT_FLOAT_EQ(flat->getMass(), 1.0f);
+  body->release();
+  pair->release();
+  flat->release();
+}
+
+TEST_F(PxSceneTest, FilterShaderSuppressesPairsByFilterWords) {
+  material->setRestitution(0.0f);
+  PxSceneDesc desc(Physics().getTolerancesScale());
+  desc.gravity = PxVec3(0, -9.81f, 0);
+  desc.cpuDispatcher = &pxtest::Dispatcher();
+  // Word 0 is a group; groups 1 and 2 do not collide.
+  desc.filterShader = [](PxFilterObjectAttributes, PxFilterData d0, PxFilterObjectAttributes,
+                         PxFilterData d1, PxPairFlags& flags, const void* block,
+                         PxU32 size) -> PxFilterFlags {
+    const PxU32* table = static_cast<const PxU32*>(block);
+    if (size != 8 || !(table[d0.word0] & (1u << d1.word0))) {
+      return PxFilterFlag::eSUPPRESS;
+    }
+    flags = PxPairFlag::eRESOLVE_CONTACTS;
+    return PxFilterFlag::eDEFAULT;
+  };
+  PxU32 table[2] = {0x3u, 0x1u};  // group 0 with 0 and 1; group 1 with 0 only
+  desc.filterShaderData = table;
+  desc.filterShaderDataSize = sizeof(table);
+  PxScene* filtered = Physics().createScene(desc);
+  PxRigidStatic* floor = Physics().createRigidStatic(PxTransform());
+  floor->createShape(PxBoxGeometry(5, 0.5f, 5), *material);
+  filtered->addActor(*floor);
+  PxRigidDynamic* passes = pxtest::AddBox(*filtered, *material, PxTransform(PxVec3(-2, 2, 0)));
+  PxRigidDynamic* falls = pxtest::AddBox(*filtered, *material, PxTransform(PxVec3(2, 2, 0)));
+  PxShape* shape;
+  falls->getShapes(&shape, 1);
+  shape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+  PxRigidDynamic* ghost = pxtest::AddBox(*filtered, *material, PxTransform(PxVec3(2, 4, 0)));
+  ghost->getShapes(&shape, 1);
+  shape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+  for (int i = 0; i < 60; ++i) {
+    Step(*filtered);
+  }
+  EXPECT_NEAR(passes->getGlobalPose().p.y, 1.0f, 0.03f);
+  EXPECT_NEAR(falls->getGlobalPose().p.y, 1.0f, 0.03f) << "group 1 still meets group 0";
+  EXPECT_NEAR(ghost->getGlobalPose().p.y, 1.0f, 0.05f) << "group 1 passes through group 1";
+  pxtest::ReleaseScene(filtered);
+}
+
+TEST_F(PxSceneTest, SimulateAndFetchWithoutADispatcherRunInline) {
+  PxScene* inlineScene = pxtest::MakeScene(false);
+  PxRigidDynamic* box = pxtest::AddBox(*inlineScene, *material, PxTransform(PxVec3(0, 5, 0)));
+  EXPECT_FALSE(inlineScene->fetchResults(false)) << "nothing to fetch before a step";
+  inlineScene->simulate(kDt);
+  EXPECT_EQ(box->getGlobalPose().p.y, 5.0f) << "results appear at the fetch";
+  EXPECT_TRUE(inlineScene->checkResults(false));
+  pxtest::Errors().Clear();
+  inlineScene->simulate(kDt);
+  EXPECT_EQ(pxtest::Errors().codes.size(), 1u) << "a second step before the fetch is refused";
+  EXPECT_TRUE(inlineScene->fetchResults(false));
+  EXPECT_LT(box->getGlobalPose().p.y, 5.0f);
+  pxtest::ReleaseScene(inlineScene);
+}
+
+}  // namespace
