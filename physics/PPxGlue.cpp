@@ -5,7 +5,7 @@
 #include "PC/Utils/MemMgr/MemMgr.h"
 #include "core/CLogFile.h"
 #include "engine/game/PGameStateBase.h"
-#include "scene/level/PMainGroup.h"
+#include "engine/game/IMainGroupView.h"
 
 void* PPxAllocator::allocate(std::size_t size, const char*, const char*, int) {
   return PHeapManager::AllocAligned(16, size, PHEAP_PHYSX);
@@ -32,7 +32,7 @@ const char* PPxg_PxErrorCallback::GetTypeText(int code) {
 
 void PPxg_PxErrorCallback::reportError(PxErrorCode::Enum code, const char* message,
                                        const char* file, int line) {
-  PGameStateBase* state = GetGlobalMainGroup()->GetGameState();
+  PGameStateBase* state = GetMainGroupView().GetGameState();
   if (state && state->GetPlayingCementLevel()) {
     return;
   }
