@@ -94,6 +94,7 @@ PNode* PStream::ReadNode(PNode* target) {
         StreamName(this), header.size);
     return nullptr;
   }
+  const std::int32_t size = header.size;  // nested records reuse the header
   if (s_recordDepth >= kMaxRecordDepth) {
     PENGINE_ERROR("node record in '%s': records nested more than %d deep (skipped)",
                   StreamName(this), kMaxRecordDepth);
@@ -122,7 +123,6 @@ PNode* PStream::ReadNode(PNode* target) {
       return nullptr;
     }
   }
-  const std::int32_t size = header.size;  // nested records reuse the header
   ++s_recordDepth;
   int read = node->ReadFromStream(this);
   --s_recordDepth;
