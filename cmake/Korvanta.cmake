@@ -24,6 +24,9 @@ function(korvanta_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock korvanta_test_main)
+  if(KORVANTA_PCH)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "KORVANTA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;KORVANTA_TEST_TMP=${PROJECT_BINARY_DIR}/testtmp/${name}"

@@ -29,33 +29,7 @@ class PDictionary : public PRefCount {
 
   // The index of the key, or the index at which it would be inserted.
   int FindIndex(const K& key) const {
-    int count = m_keys.GetCount();
-    int lo = 0, hi = 0;
-    if (count >= 2) {
-      hi = count - 1;
-      while (hi - lo > 1) {
-        int mid = (hi + lo + 1) / 2;  // the upper middle
-        int c = Compare(key, m_keys[mid]);
-        if (c < 0) {
-          hi = mid;
-        } else if (c == 0) {
-          return mid;
-        } else {
-          lo = mid;
-        }
-      }
-    }
-    if (hi >= count) {
-      return count;
-    }
-    int c = Compare(key, m_keys[hi]);
-    if (c == 0) {
-      return hi;
-    }
-    if (c > 0) {
-      return hi + 1;
-    }
-    return Compare(key, m_keys[lo]) <= 0 ? lo : hi;
+    return SearchBy([&](int i) { return Compare(key, m_keys[i]); });
   }
 
   // Stores value under key (replacing the old value, which is not released, when the key
@@ -65,15 +39,7 @@ class PDictionary : public PRefCount {
     if (i < m_keys.GetCount() && Compare(m_keys[i], key) == 0) {
       m_values[i] = value;
     } else {
-      int before = m_keys.GetCount();
-      m_keys.Insert(i, key);
-      if (m_keys.GetCount() == before) {
-        return i;  // no memory: nothing stored
-      }
-      m_values.Insert(i, value);
-      if (m_values.GetCount() != m_keys.GetCount()) {
-        m_keys.RemoveAt(i);  // keep them parallel
-      }
+      InsertAt(i, key, value);
     }
     return i;
   }
@@ -113,6 +79,53 @@ class PDictionary : public PRefCount {
   PArray<V, N>& GetValues() { return m_values; }
 
  protected:
+  // The halving search of FindIndex; compareAt(i) is Compare(key, keys[i]).
+  template <class CompareAt>
+  int SearchBy(CompareAt compareAt) const {
+    int count = m_keys.GetCount();
+    int lo = 0, hi = 0;
+    if (count >= 2) {
+      hi = count - 1;
+      while (hi - lo > 1) {
+        int mid = (hi + lo + 1) / 2;  // the upper middle
+        int c = compareAt(mid);
+        if (c < 0) {
+          hi = mid;
+        } else if (c == 0) {
+          return mid;
+        } else {
+          lo = mid;
+        }
+      }
+    }
+    if (hi >= count) {
+      return count;
+    }
+    int c = compareAt(hi);
+    if (c == 0) {
+      return hi;
+    }
+    if (c > 0) {
+      return hi + 1;
+    }
+    return compareAt(lo) <= 0 ? lo : hi;
+  }
+
+  // A new entry at index i; false (nothing stored) without memory.
+  bool InsertAt(int i, const K& key, V* value) {
+    int before = m_keys.GetCount();
+    m_keys.Insert(i, key);
+    if (m_keys.GetCount() == before) {
+      return false;
+    }
+    m_values.Insert(i, value);
+    if (m_values.GetCount() != m_keys.GetCount()) {
+      m_keys.RemoveAt(i);  // keep them parallel
+      return false;
+    }
+    return true;
+  }
+
   PStdArray<K, N> m_keys;
   PArray<V, N> m_values;
 };

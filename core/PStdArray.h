@@ -1,4 +1,7 @@
 #pragma once
+#include <cstring>
+#include <type_traits>
+
 #include "core/PArrayBlock.h"
 #include "core/PRefCount.h"
 
@@ -113,8 +116,14 @@ class PStdArray : public PRefCount {
     }
     int size = int(n);
     int keep = m_count < size ? m_count : size;
-    for (int k = 0; k < keep; ++k) {
-      block[k] = m_items[k];
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      if (keep > 0) {
+        std::memcpy(static_cast<void*>(block), m_items, size_t(keep) * sizeof(T));
+      }
+    } else {
+      for (int k = 0; k < keep; ++k) {
+        block[k] = m_items[k];
+      }
     }
     PArrayBlock::FreeConstructed(m_items, m_capacity);
     m_items = block;

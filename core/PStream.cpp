@@ -293,17 +293,24 @@ int PStream::ReadString(PString& target) {
     SetError("string length runs past the end");
     return 0;
   }
-  char* text = static_cast<char*>(PHeapManager::Alloc(std::size_t(length) + 1, PHEAP_ARRAYS));
-  if (text == nullptr) {
-    SetError("no memory for a string");
-    return 0;
+  // Short texts (names, labels) pass through the stack, longer ones through the heap.
+  char local[256];
+  char* text = local;
+  if (std::size_t(length) >= sizeof local) {
+    text = static_cast<char*>(PHeapManager::Alloc(std::size_t(length) + 1, PHEAP_ARRAYS));
+    if (text == nullptr) {
+      SetError("no memory for a string");
+      return 0;
+    }
   }
   bool ok = ReadExact(text, std::uint32_t(length));
   if (ok) {
     text[length] = '\0';
     target = text;
   }
-  PHeapManager::Free(text);
+  if (text != local) {
+    PHeapManager::Free(text);
+  }
   return ok ? 1 : 0;
 }
 
@@ -365,7 +372,9 @@ bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
   header.typeId = ReadInt();
   header.size = ReadInt();
   header.headerSize = kRecordIdHeaderSize;
-  header.className = "";
+  if (!header.className.IsEmpty()) {
+    header.className = "";  // a reused header keeps its buffer
+  }
   if (m_error) {
     return false;
   }

@@ -195,10 +195,18 @@ void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
       return;
     }
     case ATTRTYPE_STRING: {
-      PString text;
+      // One text buffer for string attributes, reused unless a setter reads records itself.
+      static PString* scratch = new PString;
+      static bool busy = false;
+      PString own;
+      PString& text = busy ? own : *scratch;
+      bool outer = !busy;
+      busy = true;
+      text = "";
       if (stream->ReadString(text)) {
         set(text.c_str());
       }
+      busy = !outer;
       return;
     }
     default:

@@ -61,6 +61,9 @@ void PNodeFactory::Reset() {
     m_attributeCount[i] = nullptr;
     m_attributeName[i] = nullptr;
   }
+  for (uint16_t& slot : m_nameSlots) {
+    slot = 0;
+  }
   m_typeNames.Clear();
   m_typeCount = 0;
 }
@@ -167,12 +170,53 @@ int PNodeFactory::RegisterTypeName(const char* className) {
     m_typeNames.Add(kUnknownName);
   }
   m_typeNames.Add(className != nullptr ? className : "");
-  return ++m_typeCount;
+  ++m_typeCount;
+  IndexName(m_typeCount);
+  return m_typeCount;
+}
+
+uint32_t PNodeFactory::HashName(const char* name) {
+  uint32_t h = 2166136261u;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
+    h = (h ^ *p) * 16777619u;
+  }
+  return h;
+}
+
+void PNodeFactory::IndexName(int typeId) {
+  const PString& name = m_typeNames.GetAt(typeId);
+  const char* text = name.c_str();
+  uint32_t hash = HashName(text);
+  m_nameHashes[typeId] = hash;
+  if (std::strcmp(text, kUnknownName) == 0) {
+    return;  // the name of id 0 always finds 0
+  }
+  for (uint32_t i = hash;; ++i) {
+    uint16_t& slot = m_nameSlots[i & (kNameSlots - 1)];
+    if (slot == 0) {
+      slot = uint16_t(typeId);
+      return;
+    }
+    if (m_nameHashes[slot] == hash && std::strcmp(m_typeNames.GetAt(slot).c_str(), text) == 0) {
+      return;  // the first id of a name keeps it
+    }
+  }
 }
 
 int PNodeFactory::FindTypeId(const char* className) const {
-  int i = m_typeNames.Find(className);
-  return i > 0 ? i : 0;
+  if (className == nullptr) {
+    return 0;
+  }
+  uint32_t hash = HashName(className);
+  for (uint32_t i = hash;; ++i) {
+    uint16_t id = m_nameSlots[i & (kNameSlots - 1)];
+    if (id == 0) {
+      return 0;
+    }
+    if (m_nameHashes[id] == hash && std::strcmp(m_typeNames.GetAt(id).c_str(), className) == 0) {
+      return id;
+    }
+  }
 }
 
 const char* PNodeFactory::GetTypeNameById(int typeId) const {

@@ -87,6 +87,14 @@ class PNodeFactory {
 
  private:
   bool IsRegistered(int typeId) const { return typeId > 0 && typeId <= m_typeCount; }
+  static uint32_t HashName(const char* name);
+  // Adds the id to the name index unless an earlier id has the same name.
+  void IndexName(int typeId);
+
+  // Open-addressed name index: slot = hash & (kNameSlots - 1), probing onwards; 0 = empty.
+  static constexpr int kNameSlots = 2 * kMaxTypes;
+  uint16_t m_nameSlots[kNameSlots];
+  uint32_t m_nameHashes[kMaxTypes];
 
   CreateFn m_create[kMaxTypes];
   IsOfTypeFn m_isOfType[kMaxTypes];

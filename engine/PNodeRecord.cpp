@@ -20,10 +20,18 @@ const char* StreamName(const PStream* stream) {
   return *name != '\0' ? name : "(memory)";
 }
 
-// Skips what is left of a record of which used bytes have been read.
-void SkipRest(PStream* stream, const SNodeRecordHeader& header, std::uint32_t used) {
+// The header of the record being started. Its class name is needed only until the node is
+// made, before nested records are read, so one header (and its name buffer) serves every
+// record; records are read on one thread, as the depth above counts.
+SNodeRecordHeader& StartedHeader() {
+  static SNodeRecordHeader* header = new SNodeRecordHeader;
+  return *header;
+}
+
+// Skips what is left of a record of size bytes of which used bytes have been read.
+void SkipRest(PStream* stream, std::int32_t size, std::uint32_t used) {
   SNodeRecordHeader rest;
-  rest.size = header.size - std::int32_t(used);
+  rest.size = size - std::int32_t(used);
   rest.headerSize = 0;
   if (rest.size > 0) {
     stream->SkipRecordRest(rest);
@@ -79,13 +87,14 @@ PNode* PStream::ReadNewNode() { return ReadNode(nullptr); }
 
 PNode* PStream::ReadNode(PNode* target) {
   const std::uint32_t start = GetReadCount();
-  SNodeRecordHeader header;
+  SNodeRecordHeader& header = StartedHeader();
   if (!ReadRecordHeader(header)) {
     PENGINE_ERROR(
         "node record in '%s': header cut off or its size (%d) does not fit the bytes left",
         StreamName(this), header.size);
     return nullptr;
   }
+  const std::int32_t size = header.size;  // nested records reuse the header
   if (s_recordDepth >= kMaxRecordDepth) {
     PENGINE_ERROR("node record in '%s': records nested more than %d deep (skipped)",
                   StreamName(this), kMaxRecordDepth);
@@ -118,20 +127,20 @@ PNode* PStream::ReadNode(PNode* target) {
   int read = node->ReadFromStream(this);
   --s_recordDepth;
   const std::uint32_t used = GetReadCount() - start;
-  if (read == 0 || HasError() || used > std::uint32_t(header.size)) {
+  if (read == 0 || HasError() || used > std::uint32_t(size)) {
     PENGINE_ERROR("node record in '%s': %s '%s' is cut off or runs past its size of %d bytes",
-                  StreamName(this), node->GetTypeName(), node->GetName(), header.size);
+                  StreamName(this), node->GetTypeName(), node->GetName(), size);
     SetError("node record cut off or past its size");
     if (node != target) {
       delete node;
     }
     return nullptr;
   }
-  if (used < std::uint32_t(header.size)) {
+  if (used < std::uint32_t(size)) {
     PENGINE_WARNING("node record in '%s': %s '%s' left %u of its bytes unread (skipped)",
                     StreamName(this), node->GetTypeName(), node->GetName(),
-                    std::uint32_t(header.size) - used);
-    SkipRest(this, header, used);
+                    std::uint32_t(size) - used);
+    SkipRest(this, size, used);
   }
   return node;
 }

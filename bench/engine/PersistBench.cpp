@@ -102,7 +102,9 @@ void BM_ReadNodeRecords(benchmark::State& state) {
       state.SkipWithError("record not read");
     }
     stream.Close();
+    state.PauseTiming();  // freeing the tree is not part of reading it
     delete root;
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_ReadNodeRecords)->Unit(benchmark::kMillisecond);

@@ -140,4 +140,32 @@ TEST(PStringDictionary, StoresTheCallersKeyPointer) {
   EXPECT_EQ(d.GetCount(), 2);
 }
 
+TEST(PStringDictionary, StaysInOrderThroughInsertsAndRemovals) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    names.push_back("Node" + std::to_string(i * 7919 % 1000));
+  }
+  std::vector<int> values(names.size());
+  PStringDictionary<int> d;
+  for (size_t i = 0; i < names.size(); ++i) {
+    d.Set(names[i].c_str(), &values[i]);
+  }
+  for (size_t i = 0; i < names.size(); i += 3) {
+    ASSERT_EQ(d.Remove(names[i].c_str()), 1);
+  }
+  d.RemoveAt(d.IndexOf(names[2].c_str()));
+  for (int i = 1; i < d.GetCount(); ++i) {
+    ASSERT_LT(d.Compare(d.GetKeyAt(i - 1), d.GetKeyAt(i)), 0) << i;
+  }
+  for (int i = 0; i < d.GetCount(); ++i) {
+    std::string copy = d.GetKeyAt(i);
+    ASSERT_EQ(d.IndexOf(copy.c_str()), i);
+    ASSERT_EQ(d.FindIndex(copy.c_str()), i);
+  }
+  EXPECT_EQ(d.GetCount(), 199);
+  EXPECT_EQ(d.Contains(names[0].c_str()), 0);
+  EXPECT_EQ(d.Contains(names[2].c_str()), 0);
+  EXPECT_EQ(d.Get(names[1].c_str()), &values[1]);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "LogCapture.h"
 #include "TestNodeClasses.h"
 #include "engine/PAttributeTypes.h"
@@ -34,6 +36,25 @@ TEST_F(PNodeFactoryTest, IdsFollowRegistrationOrderAfterUnknown) {
   EXPECT_STREQ(GetTypeNameById(4), "Unknown");
   EXPECT_STREQ(GetTypeNameById(-1), "Unknown");
   EXPECT_STREQ(GetTypeNameById(100000), "Unknown");
+}
+
+TEST_F(PNodeFactoryTest, EveryRegisteredNameFindsItsFirstId) {
+  char name[32];
+  for (int i = 1; i < PNodeFactory::kMaxTypes - 2; ++i) {
+    std::snprintf(name, sizeof name, "PClass%d", i);
+    ASSERT_EQ(RegisterTypeName(name), i);
+  }
+  EXPECT_EQ(RegisterTypeName("Unknown"), PNodeFactory::kMaxTypes - 2);
+  EXPECT_EQ(RegisterTypeName(nullptr), PNodeFactory::kMaxTypes - 1);
+  for (int i = 1; i < PNodeFactory::kMaxTypes - 2; ++i) {
+    std::snprintf(name, sizeof name, "PClass%d", i);
+    ASSERT_EQ(FindTypeId(name), i) << name;
+  }
+  EXPECT_EQ(FindTypeId("Unknown"), 0) << "the name of id 0";
+  EXPECT_EQ(FindTypeId(""), PNodeFactory::kMaxTypes - 1) << "a null name is stored empty";
+  EXPECT_EQ(FindTypeId("PClass0"), 0);
+  factory.Reset();
+  EXPECT_EQ(FindTypeId("PClass1"), 0) << "reset empties the index";
 }
 
 TEST_F(PNodeFactoryTest, RegistrationStopsBeforeId512) {
