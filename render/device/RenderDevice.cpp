@@ -390,10 +390,12 @@ void FormatCapsText(uint32_t caps, char* buffer, int size) {
 int DetectCapabilities() {
   tagDEVICESTATE& s = g_DeviceState;
   const PGLGroupsFound groups = LoadGLEntryPoints();
+  ReleaseFrameFence();  // of an earlier context, if any (its error is cleared below)
   g_coreFound = groups.core;
   g_DeviceDetection.fboUsable = false;
   g_DeviceDetection.pbufferUsable = false;
   g_DeviceDetection.glslUsable = false;
+  g_DeviceDetection.frameFences = false;
   if (!groups.core) {
     CLogFile::Printf(g_pLogFile, 0, "GL core entry points missing");
     return 0;
@@ -438,6 +440,9 @@ int DetectCapabilities() {
   g_DeviceDetection.pbufferUsable = false;
 
   g_DeviceDetection.glslUsable = groups.shaders;
+  g_DeviceDetection.frameFences =
+      groups.sync && (s.glMajor > 3 || (s.glMajor == 3 && s.glMinor >= 2) ||
+                      std::strstr(extensions, "GL_ARB_sync") != nullptr);
 
   // The device's vertex-array-object switch is off.
   s.caps &= ~static_cast<uint32_t>(RCAPS_VAO);
@@ -604,6 +609,7 @@ int InitRenderDevice() {
 }
 
 void ShutdownRenderDevice() {
+  ReleaseFrameFence();
   if (g_RenderHooks.stopVideo) {
     g_RenderHooks.stopVideo();
   }
