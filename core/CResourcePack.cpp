@@ -44,17 +44,29 @@ CResourcePack::CResourcePack(const char* path) {
   }
   Fail(result);
   // A missing pack is the application's to report; a damaged one is named here.
-  if (result == OPEN_CORRUPT && m_check >= EPackCheck::NameLength) {
-    CLogFile::Printf(g_pLogFile, 0, "Resource pack %s rejected: %s (entry %u)", path,
-                     DescribePackCheck(m_check), m_badEntry);
-  } else if (result == OPEN_CORRUPT) {
-    CLogFile::Printf(g_pLogFile, 0, "Resource pack %s rejected: %s", path,
-                     DescribePackCheck(m_check));
-  } else if (result == OPEN_UNREADABLE) {
-    CLogFile::Printf(g_pLogFile, 0, "Resource pack %s: cannot read its directory", path);
-  } else if (result == OPEN_NO_MEMORY) {
-    CLogFile::Printf(g_pLogFile, 0, "Resource pack %s: no memory for %u directory entries", path,
-                     m_header.count);
+  char reason[160];
+  DescribeOpenFailure(reason, sizeof reason);
+  if (reason[0] != '\0') {
+    CLogFile::Printf(g_pLogFile, 0, "Resource pack %s%s", path, reason);
+  }
+}
+
+void CResourcePack::DescribeOpenFailure(char* out, size_t size) const {
+  if (size == 0) {
+    return;
+  }
+  out[0] = '\0';
+  if (m_open) {
+    return;
+  }
+  if (m_openResult == OPEN_CORRUPT && m_check >= EPackCheck::NameLength) {
+    std::snprintf(out, size, " rejected: %s (entry %u)", DescribePackCheck(m_check), m_badEntry);
+  } else if (m_openResult == OPEN_CORRUPT) {
+    std::snprintf(out, size, " rejected: %s", DescribePackCheck(m_check));
+  } else if (m_openResult == OPEN_UNREADABLE) {
+    std::snprintf(out, size, ": cannot read its directory");
+  } else if (m_openResult == OPEN_NO_MEMORY) {
+    std::snprintf(out, size, ": no memory for %u directory entries", m_header.count);
   }
 }
 

@@ -54,6 +54,10 @@ class CResourcePack {
   EOpenResult GetOpenResult() const { return m_openResult; }
   EPackCheck GetCheck() const { return m_check; }
   uint32_t GetBadEntry() const { return m_badEntry; }
+  // Why the pack is closed, as the log says it after the pack's path: "rejected: <check>
+  // (entry <n>)", ": cannot read its directory", ...; "" while open or when the file is
+  // missing. Writes at most size bytes with a terminator.
+  void DescribeOpenFailure(char* out, size_t size) const;
 
   // Opens for reading: a loose file (when enabled) after prefix mapping, else the first
   // directory entry equal to the name with '/' for '\\', ignoring ASCII letter case. Null

@@ -167,6 +167,29 @@ CGameApp::CGameApp() {
 
 CGameApp::~CGameApp() = default;
 
+bool CGameApp::ReadTurnVariable(int* turns) {
+  *turns = 0;
+  const char* text = std::getenv(kTurnsVariable);
+  if (text == nullptr || text[0] == '\0') {
+    return true;
+  }
+  long value = 0;
+  bool digits = true;
+  for (const char* c = text; *c != '\0' && digits; ++c) {
+    digits = *c >= '0' && *c <= '9';
+    value = digits && value <= INT_MAX ? value * 10 + (*c - '0') : value;
+  }
+  if (!digits || value <= 0 || value > INT_MAX) {
+    std::fprintf(stderr,
+                 "%s=\"%s\" is not a positive number of turns: set it to a whole number above 0 "
+                 "(as in %s=100), or unset it to play\n",
+                 kTurnsVariable, text, kTurnsVariable);
+    return false;
+  }
+  *turns = int(value);
+  return true;
+}
+
 TorvaMaster* CGameApp::GetMaster() const {
   return m_master != nullptr ? m_master : static_cast<TorvaMaster*>(GetOstrelMaster());
 }
@@ -223,9 +246,11 @@ bool CGameApp::OnInit(int argc, char** argv) {
   // 1. The kit's OpenGL application.
   FWGLApplication::OnInit(argc, argv);
   // An automated run says so, and its clocks step instead of following wall time.
-  if (const char* turns = std::getenv(kTurnsVariable)) {
-    SetTurnLimit(std::atoi(turns));
+  int turns = 0;
+  if (!ReadTurnVariable(&turns)) {
+    return false;
   }
+  SetTurnLimit(turns);
   if (m_turnLimit > 0) {
     std::printf("automated run: %d turns\n", m_turnLimit);
     std::fflush(stdout);
@@ -272,11 +297,19 @@ bool CGameApp::OnInit(int argc, char** argv) {
   }
   r.pack = new CResourcePack(packPath);
   if (!r.pack->IsOpen()) {
+    // Named by its full path also when the data root is the working folder ("-package").
+    std::string fullPath = packPath[0] == '/' ? "" : r.workingFolder;
+    fullPath += packPath;
+    // The log is not open yet: why a damaged pack was refused goes to standard error.
+    char reason[160];
+    r.pack->DescribeOpenFailure(reason, sizeof reason);
     delete r.pack;
     r.pack = nullptr;
-    char text[sizeof packPath + 64];
-    std::snprintf(text, sizeof text, "Cannot initialize file system, %s not found?", packPath);
-    PSystem::ShowError(text);
+    if (reason[0] != '\0') {
+      std::fprintf(stderr, "Resource pack %s%s\n", fullPath.c_str(), reason);
+    }
+    const std::string text = "Cannot initialize file system, " + fullPath + " not found?";
+    PSystem::ShowError(text.c_str());
     return false;
   }
 

@@ -20,6 +20,12 @@ class CGameApp : public FWGLApplication {
   static constexpr unsigned kIdleSleepMs = 50;
   // An automated run: the number of turns after which the game quits by itself.
   static constexpr const char* kTurnsVariable = "KORVANTA_TURNS";
+  // The exit status when KORVANTA_TURNS is not a positive number.
+  static constexpr int kBadTurnsStatus = 2;
+
+  // Reads KORVANTA_TURNS into *turns: 0 when it is unset or empty, else a positive whole
+  // number. False, with a message on standard error, for any other value.
+  static bool ReadTurnVariable(int* turns);
 
   CGameApp();
   ~CGameApp() override;

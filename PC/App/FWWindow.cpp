@@ -1,5 +1,6 @@
 #include "PC/App/FWWindow.h"
 
+#include <cstdio>
 #include <string>
 
 #include "PC/App/DisplaySettings.h"
@@ -119,7 +120,14 @@ void FWWin32GLWindow::Start(FWStartupInfo* startup) {
   const std::string instance = InstanceName(startup->title);
   const OsInstanceState state = OsAcquireSingleInstance(instance.c_str());
   if (state == OsInstanceState::Running) {
-    OsNotifyRunningInstance(instance.c_str());
+    // Said on standard error: this start opens no window and no log.
+    if (OsNotifyRunningInstance(instance.c_str())) {
+      std::fprintf(stderr, "%s is already running: brought the running one to the front\n",
+                   instance.c_str());
+    } else {
+      std::fprintf(stderr, "%s is already running (its window could not be brought to the front)\n",
+                   instance.c_str());
+    }
     RequestQuit();
     m_outcome = Outcome::AlreadyRunning;
     return;

@@ -1,6 +1,7 @@
 #include "PC/App/SplashSequence.h"
 
 #include "PC/App/FWWindow.h"
+#include "PC/App/QuitFlag.h"
 #include "PC/input/CDI.h"
 #include "core/PSystem.h"
 #include "engine/PModuleLoadingScreen.h"
@@ -60,6 +61,9 @@ void PlaySplashSequence(ISplashScreen& screen, const SSplashSystem& given) {
   if (system.readKey == nullptr) {
     system.readKey = &ReadKitKey;
   }
+  if (system.quitRequested == nullptr) {
+    system.quitRequested = &IsQuitRequested;
+  }
 
   screen.Prepare();
   screen.LoadImage("blank");
@@ -74,6 +78,9 @@ void PlaySplashSequence(ISplashScreen& screen, const SSplashSystem& given) {
   double stepStart = 0.0;
   for (;;) {
     system.pumpMessages();
+    if (system.quitRequested()) {
+      return;
+    }
     const double now = system.now();
     const float dt = float(now - last);
     const double elapsed = now - stepStart;

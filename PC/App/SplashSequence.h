@@ -5,6 +5,7 @@
 // picture fades in and holds until 3 s after it began, then the sequence returns with it on
 // screen. A key (the pad's A button, the keyboard's S, the left mouse button) ends a hold at
 // once, never earlier than 0.25 s into the step; a cut fade-in fades out from where it got.
+// A quit request ends the sequence at the next message pump.
 
 // The screen the sequence draws on (the loading screen).
 class ISplashScreen {
@@ -27,6 +28,8 @@ struct SSplashSystem {
   void (*pumpMessages)() = nullptr;
   // Updates the input devices and answers whether a key counts as pressed.
   bool (*readKey)() = nullptr;
+  // The quit flag: once it is set (a quit message was pumped), the sequence returns at once.
+  bool (*quitRequested)() = nullptr;
 };
 
 constexpr double kSplashHoldSeconds = 3.0;

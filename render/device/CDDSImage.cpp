@@ -92,7 +92,8 @@ EImageResult CDDSImage::Parse(const uint8_t* bytes, size_t length, bool checkMag
     m_glFormat = ReadU32(m_head + kRedMask) == 0xFF ? GL_RGBA : GL_BGRA;
     m_components = 4;
   } else if (flags == kPixelRGB && bits == 24) {
-    m_glFormat = GL_RGB;
+    // Red in the high byte (0xFF0000) means the bytes run blue, green, red.
+    m_glFormat = ReadU32(m_head + kRedMask) == 0xFF0000 ? GL_BGR : GL_RGB;
     m_components = 3;
   }
   if (m_glFormat == 0) {

@@ -23,6 +23,12 @@ EImageResult CTGAImage::ReadTGAMemory(const uint8_t* bytes, size_t length, int s
   if (bytes == nullptr || length < size_t(kHeaderSize)) {
     return IMAGE_TRUNCATED;
   }
+  // Only uncompressed true-colour (2) and grey (3) images are read; run-length encoded and
+  // colour-mapped ones are refused rather than taken for pixels.
+  const int type = bytes[2];
+  if (type != kTypeTrueColour && type != kTypeGrey) {
+    return IMAGE_UNSUPPORTED;
+  }
   const int width = ReadU16(bytes + 12);
   const int height = ReadU16(bytes + 14);
   const int bits = bytes[16];
@@ -32,7 +38,10 @@ EImageResult CTGAImage::ReadTGAMemory(const uint8_t* bytes, size_t length, int s
   if (!IsPixelImageDepth(bits)) {
     return IMAGE_BAD_DEPTH;
   }
-  const size_t offset = size_t(kHeaderSize) + bytes[0];
+  // A colour map an uncompressed image carries lies between the ID field and the pixels.
+  const size_t mapBytes =
+      bytes[1] != 0 ? size_t(ReadU16(bytes + 5)) * size_t((bytes[7] + 7) / 8) : 0;
+  const size_t offset = size_t(kHeaderSize) + bytes[0] + mapBytes;
   const size_t dataLength = size_t(width) * size_t(height) * size_t(bits / 8);
   if (offset > length || length - offset < dataLength) {
     return IMAGE_TRUNCATED;
@@ -70,7 +79,7 @@ int CTGAImage::ReadTGA(const char* name, int swap, int freeOld) {
 
 int CTGAImage::CreateTGA(int width, int height, int bitsPerPixel, uint8_t* pixels) {
   std::memset(m_header, 0, sizeof m_header);
-  m_header[2] = 2;
+  m_header[2] = kTypeTrueColour;
   m_xOrigin = 0;
   m_yOrigin = 0;
   if (!SetImage(width, height, bitsPerPixel, pixels)) {

@@ -10,6 +10,10 @@
 class CTGAImage : public CPixelImage {
  public:
   static constexpr int kHeaderSize = 18;
+  // The image types read: uncompressed true colour and uncompressed grey. Others (colour-mapped,
+  // run-length encoded) give IMAGE_UNSUPPORTED.
+  static constexpr int kTypeTrueColour = 2;
+  static constexpr int kTypeGrey = 3;
 
   // Reads the file through the resource pack; with swap red and blue are exchanged; with
   // freeOld earlier pixels are freed first. 1 or 0 (logged, naming the file).

@@ -126,7 +126,8 @@ void EnumerateDisplays() {
     if (count < 2) {
       std::snprintf(d->label, sizeof d->label, "%.63s", d->device.string);
     } else {
-      std::snprintf(d->label, sizeof d->label, "%.50s (#%d)", d->device.string, i);
+      // The number is cut to four digits so that the label always fits.
+      std::snprintf(d->label, sizeof d->label, "%.50s (#%d)", d->device.string, i % 10000);
     }
   }
 }

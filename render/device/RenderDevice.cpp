@@ -385,10 +385,12 @@ void FormatCapsText(uint32_t caps, char* buffer, int size) {
 int DetectCapabilities() {
   tagDEVICESTATE& s = g_DeviceState;
   const PGLGroupsFound groups = LoadGLEntryPoints();
+  ReleaseFrameFence();  // of an earlier context, if any (its error is cleared below)
   g_coreFound = groups.core;
   g_DeviceDetection.fboUsable = false;
   g_DeviceDetection.pbufferUsable = false;
   g_DeviceDetection.glslUsable = false;
+  g_DeviceDetection.frameFences = false;
   if (!groups.core) {
     CLogFile::Printf(g_pLogFile, 0, "GL core entry points missing");
     return 0;
@@ -433,6 +435,9 @@ int DetectCapabilities() {
   g_DeviceDetection.pbufferUsable = false;
 
   g_DeviceDetection.glslUsable = groups.shaders;
+  g_DeviceDetection.frameFences =
+      groups.sync && (s.glMajor > 3 || (s.glMajor == 3 && s.glMinor >= 2) ||
+                      std::strstr(extensions, "GL_ARB_sync") != nullptr);
 
   // The device's vertex-array-object switch is off.
   s.caps &= ~static_cast<uint32_t>(RCAPS_VAO);
@@ -591,6 +596,7 @@ int InitRenderDevice() {
 }
 
 void ShutdownRenderDevice() {
+  ReleaseFrameFence();
   DeviceTextures().StopVideo();
   while (DeviceTextures().VideoBusy()) {
     std::this_thread::yield();

@@ -23,6 +23,7 @@ struct DeviceDetection {
   bool glslUsable;
   bool swapControl;
   bool softwareDXT;  // DDS files are decompressed in software (no s3tc uploads)
+  bool frameFences;  // sync objects (GL 3.2 or GL_ARB_sync) bound the frames queued ahead
 };
 extern DeviceDetection g_DeviceDetection;
 

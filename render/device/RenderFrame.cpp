@@ -319,10 +319,34 @@ void DrawScreenOverlays() {
   LightingBack(lit);
 }
 
+namespace {
+GLsync g_frameFence = nullptr;  // set after the last present
+constexpr GLuint64 kFrameFenceTimeoutNs = 1000000000;
+
+void WaitForPreviousFrame() {
+  if (!g_DeviceDetection.frameFences) {
+    return;
+  }
+  if (g_frameFence != nullptr) {
+    g_GL.glClientWaitSync(g_frameFence, GL_SYNC_FLUSH_COMMANDS_BIT, kFrameFenceTimeoutNs);
+    g_GL.glDeleteSync(g_frameFence);
+  }
+  g_frameFence = g_GL.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+}
+}  // namespace
+
+void ReleaseFrameFence() {
+  if (g_frameFence != nullptr && g_GL.glDeleteSync != nullptr) {
+    g_GL.glDeleteSync(g_frameFence);
+  }
+  g_frameFence = nullptr;
+}
+
 int PresentFrame() {
   FrameTiming& t = g_FrameTiming;
   const int64_t before = ReadFrameCounter();
   OsGLSwapBuffers();
+  WaitForPreviousFrame();
   const int64_t after = ReadFrameCounter();
   if (t.frequency > 0) {
     t.swapMicros += (after - before) * 1000000 / t.frequency;

@@ -37,7 +37,13 @@ int64_t ReadFrameCounter();
 
 void BeginFrame(int flags);
 void DrawScreenOverlays();
+// Swaps the window's buffers, then waits (at most a second) until the frame before this one
+// is drawn, so that the renderer never queues more than one frame ahead: a swap that does not
+// wait by itself (an offscreen surface) would let frames pile up without end, and every later
+// wait (a read-back, the shutdown after a quit request) wait for all of them.
 int PresentFrame();
+// Drops the fence of the last presented frame (before the context goes).
+void ReleaseFrameFence();
 void ResetFrameStatistics();
 void UpdateFrameTiming();
 void SetScreenFrame(float centreX, float centreY, float width, float height, float aspect);

@@ -31,6 +31,9 @@ PGLGroupsFound LoadGLEntryPoints() {
   all = true;
   KORVANTA_GL_SHADER(KORVANTA_GL_FETCH)
   found.shaders = all;
+  all = true;
+  KORVANTA_GL_SYNC(KORVANTA_GL_FETCH)
+  found.sync = all;
 #undef KORVANTA_GL_FETCH
   return found;
 }

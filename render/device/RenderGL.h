@@ -185,10 +185,17 @@
     (GLint location, GLsizei count, GLboolean transpose, const GLfloat* v),                       \
     (location, count, transpose, v))
 
+// Sync objects: the presented frame's fence.
+#define KORVANTA_GL_SYNC(X)                                                        \
+  X(GLsync, glFenceSync, (GLenum condition, GLbitfield flags), (condition, flags)) \
+  X(GLenum, glClientWaitSync, (GLsync sync, GLbitfield flags, GLuint64 timeout),   \
+    (sync, flags, timeout))                                                        \
+  X(void, glDeleteSync, (GLsync sync), (sync))
+
 #define KORVANTA_GL_ALL(X) \
   KORVANTA_GL_CORE(X)      \
   KORVANTA_GL_FBO(X)       \
-  KORVANTA_GL_FBO_OPTIONAL(X) KORVANTA_GL_VAO(X) KORVANTA_GL_SHADER(X)
+  KORVANTA_GL_FBO_OPTIONAL(X) KORVANTA_GL_VAO(X) KORVANTA_GL_SHADER(X) KORVANTA_GL_SYNC(X)
 
 struct PGLTable {
 #define KORVANTA_GL_MEMBER(ret, name, params, args) ret(GLAPIENTRY* name) params = nullptr;
@@ -204,6 +211,7 @@ struct PGLGroupsFound {
   bool fbo = false;      // every framebuffer entry point but the optional two
   bool vao = false;      // the four vertex-array-object entry points
   bool shaders = false;  // the 26 shader entry points
+  bool sync = false;     // the three sync-object entry points
 };
 
 // Looks a GL entry point up by name; null when unknown.

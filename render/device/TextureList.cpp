@@ -103,6 +103,7 @@ int CTextureList::Compare(tagITEXINFO* a, tagITEXINFO* b) {
 int TextureFormatComponents(int format) {
   switch (format) {
     case GL_RGB:
+    case GL_BGR:
     case GL_COMPRESSED_RGBA_S3TC_DXT1_EXT:
       return 3;
     case GL_RGBA:

@@ -23,7 +23,7 @@ class CTextureList : public CLL<tagITEXINFO> {
 
 extern CTextureList g_TextureList;
 
-// Components of a GL format: 3 for GL_RGB and DXT1, 4 for the RGBA, BGRA, DXT3/5 and float
+// Components of a GL format: 3 for GL_RGB, GL_BGR and DXT1, 4 for the RGBA, BGRA, DXT3/5 and float
 // RGBA formats, else 1.
 int TextureFormatComponents(int format);
 

@@ -181,9 +181,12 @@ TEST(LoadingScreenLogic, ResolutionVariantsAndSpinnerSize) {
 // On the render device, with pictures in the pack below "Data/images/textures/".
 
 imagetest::Bytes SolidPNG(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
-  imagetest::Bytes rows;
-  for (int i = 0; i < width * height; ++i) {
-    rows.insert(rows.end(), {r, g, b, 255});
+  imagetest::Bytes rows(size_t(width) * size_t(height) * 4);
+  for (size_t i = 0; i < rows.size(); i += 4) {
+    rows[i] = r;
+    rows[i + 1] = g;
+    rows[i + 2] = b;
+    rows[i + 3] = 255;
   }
   return imagetest::MakePNG(width, height, PNG_COLOR_TYPE_RGB_ALPHA, 8, rows);
 }

@@ -1,9 +1,12 @@
-// The game executable started as a player would start it, headless: the missing pack, an
-// automated run of 100 turns and a second instance while one runs.
+// The game executable started as a player would start it, headless: the missing or damaged
+// pack, an automated run of 100 turns, bad automated-run bounds, a termination request and a
+// second instance while one runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "PC/App/CGameApp.h"
+#include "core/CResourcePackFormat.h"
 #include "core/PackTestFiles.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/TestEnv.h"
@@ -35,7 +39,7 @@ class KorvantaRunTest : public ::testing::Test {
     const std::string config = dir_ + "/config";
     // A small window, so that llvmpipe draws the turns quickly.
     packtest::WriteText(
-        config + "/Tesmaro/Korvanta/registry.ini",
+        RegistryPath(),
         "[HKEY_CURRENT_USER]\nAppCfg.bFullScreen=dword:0\nAppCfg.dwViewXSize=dword:160\n"
         "AppCfg.dwViewYSize=dword:120\nAppCfg.dwAASamples=dword:0\n");
     const std::string suppressions = dir_ + "/lsan.supp";
@@ -54,6 +58,8 @@ class KorvantaRunTest : public ::testing::Test {
     env_["ASAN_OPTIONS"] = asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0";
     env_.erase(CGameApp::kTurnsVariable);
   }
+
+  std::string RegistryPath() const { return dir_ + "/config/Tesmaro/Korvanta/registry.ini"; }
 
   Game Start(const std::vector<std::string>& args, const std::string& folder) {
     std::vector<std::string> words{KORVANTA_EXE};
@@ -128,6 +134,20 @@ class KorvantaRunTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Whether the game ends within the bound, without sleeping: the wait is on its process
+  // descriptor.
+  static bool EndsWithin(const Game& game, int milliseconds) {
+    const int fd = int(syscall(SYS_pidfd_open, game.pid, 0));
+    if (fd < 0) {
+      ADD_FAILURE() << "pidfd_open: " << std::strerror(errno);
+      return false;
+    }
+    pollfd ready{fd, POLLIN, 0};
+    const int n = poll(&ready, 1, milliseconds);
+    close(fd);
+    return n == 1;
+  }
+
   std::string LogText() const {
     return packtest::ReadText(dir_ + "/korvanta-" + std::to_string(getuid()) + "/" +
                               CGameApp::kLogName);
@@ -156,6 +176,67 @@ TEST_F(KorvantaRunTest, AMissingPackIsNamedAndTheGameFails) {
       << err;
 }
 
+TEST_F(KorvantaRunTest, ADamagedPackIsRefusedWithItsReasonAndFullPath) {
+  const std::string folder = testenv::FreshDir("damaged");
+  const std::string pack = packtest::BuildPack(folder, {{"a.txt", "alpha"}, {"b.txt", "bravo"}});
+  std::string bytes = packtest::ReadText(pack);
+  reinterpret_cast<SPackEntry*>(bytes.data() + kPackHeaderSize + kPackEntrySize)->nameLength = 261;
+  packtest::WriteText(pack, bytes);
+  // "-package": the pack is opened from the working folder and still named by its full path.
+  Game game = Start({"-package"}, folder);
+  std::string err;
+  EXPECT_NE(Finish(game, nullptr, &err), 0);
+  EXPECT_NE(err.find("Resource pack " + pack +
+                     " rejected: entry name longer than 260 characters (entry 1)\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("Cannot initialize file system, " + pack + " not found?"), std::string::npos)
+      << err;
+}
+
+TEST_F(KorvantaRunTest, AnAutomatedRunBoundThatIsNoPositiveNumberIsRefused) {
+  for (const char* value : {"0", "-5", "abc", "12x", " 7", "99999999999"}) {
+    SCOPED_TRACE(value);
+    env_[CGameApp::kTurnsVariable] = value;
+    Game game = Start({"-package"}, KORVANTA_GAME_FOLDER);
+    std::string out, err;
+    EXPECT_EQ(Finish(game, &out, &err), CGameApp::kBadTurnsStatus);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(
+        err.find(std::string("KORVANTA_TURNS=\"") + value + "\" is not a positive number of turns"),
+        std::string::npos)
+        << err;
+  }
+}
+
+TEST_F(KorvantaRunTest, ATerminationRequestEndsAFullScreenGameWithinASecond) {
+  // The default display settings: full screen at the offscreen driver's display size.
+  packtest::WriteText(RegistryPath(), "");
+  env_[CGameApp::kTurnsVariable] = "1000000";
+  // The bound is the game's; the sanitizer's leak report at exit is checked elsewhere.
+  env_["ASAN_OPTIONS"] += ":detect_leaks=0";
+  Game game = Start({"-package"}, KORVANTA_GAME_FOLDER);
+  ASSERT_EQ(ReadLine(game.out), "automated run: 1000000 turns");
+  // The start-up is under way: the splash sequence draws.
+  ASSERT_EQ(kill(game.pid, SIGTERM), 0);
+  // A second; the sanitizer build's start-up and exit (freeing the heaps under its allocator)
+  // are many times slower on a loaded machine. Before the frames were bounded it took minutes.
+#if defined(KORVANTA_ASAN)
+  constexpr int kBoundMs = 10000;
+#else
+  constexpr int kBoundMs = 1000;
+#endif
+  EXPECT_TRUE(EndsWithin(game, kBoundMs));
+  if (!EndsWithin(game, 0)) {
+    kill(game.pid, SIGKILL);
+  }
+  std::string err;
+  const int status = Finish(game, nullptr, &err);
+  if (status >= 0) {
+    EXPECT_EQ(status, 0) << err;
+  }
+}
+
 TEST_F(KorvantaRunTest, RunsAHundredTurnsAndQuitsCleanly) {
   env_[CGameApp::kTurnsVariable] = "100";
   Game game = Start({"-package"}, KORVANTA_GAME_FOLDER);
@@ -174,9 +255,12 @@ TEST_F(KorvantaRunTest, ASecondInstanceEndsAtOnce) {
   ASSERT_EQ(ReadLine(first.out), "automated run: 1000000 turns");
 
   Game second = Start({"-package"}, KORVANTA_GAME_FOLDER);
-  std::string out;
-  EXPECT_EQ(Finish(second, &out), 0);
+  std::string out, secondErr;
+  EXPECT_EQ(Finish(second, &out, &secondErr), 0);
   EXPECT_EQ(out, "");  // it never reached its start-up
+  EXPECT_NE(secondErr.find("Korvanta is already running: brought the running one to the front\n"),
+            std::string::npos)
+      << secondErr;
 
   // A termination request is a quit message: the first one ends cleanly.
   ASSERT_EQ(kill(first.pid, SIGTERM), 0);

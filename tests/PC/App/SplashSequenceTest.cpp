@@ -64,12 +64,15 @@ RecordingScreen* g_screen = nullptr;
 std::string g_keyPicture;
 double g_keyAt = -1.0;
 bool g_keyFired = false;
+double g_quitAt = -1.0;  // since the sequence began; negative: never
+double g_start = 0.0;
 
 SSplashSystem FakeSystem() {
   SSplashSystem s;
   s.now = [] { return g_now; };
   s.sleep = [](unsigned ms) { g_now += ms / 1000.0; };
   s.pumpMessages = [] { g_now += kFrame; };
+  s.quitRequested = [] { return g_quitAt >= 0.0 && g_now - g_start >= g_quitAt; };
   s.readKey = [] {
     if (g_keyFired || g_screen->picture != g_keyPicture) {
       return false;
@@ -86,8 +89,10 @@ SSplashSystem FakeSystem() {
 class SplashSequenceTest : public ::testing::Test {
  protected:
   RecordingScreen screen;
-  void Play(const char* keyPicture = "", double keyAt = -1.0) {
+  void Play(const char* keyPicture = "", double keyAt = -1.0, double quitAt = -1.0) {
     g_now = 100.0;
+    g_start = g_now;
+    g_quitAt = quitAt;
     g_screen = &screen;
     g_keyPicture = keyPicture;
     g_keyAt = keyAt;
@@ -168,6 +173,18 @@ TEST_F(SplashSequenceTest, AKeyOnTheLoadingPictureEndsTheSequence) {
   EXPECT_GE(loading.back().t, kSplashMinimumHoldSeconds - kFrame);
   EXPECT_LT(loading.back().t, kSplashMinimumHoldSeconds + kFrame);
   EXPECT_EQ(screen.picture, "loading");
+}
+
+TEST_F(SplashSequenceTest, AQuitRequestEndsTheSequenceAtTheNextPump) {
+  for (double quitAt : {0.5, 2.0, 4.05, 5.0}) {
+    SCOPED_TRACE(quitAt);
+    screen = RecordingScreen();
+    Play("", -1.0, quitAt);
+    ASSERT_FALSE(screen.draws.empty());
+    // Nothing is drawn once the flag is up: the last draw comes before the pump that saw it.
+    EXPECT_LT(screen.lastDraw - g_start, quitAt);
+    EXPECT_LT(g_now - g_start, quitAt + kFrame + 0.1 + 1e-9);
+  }
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ TEST(CDDSImage, ClassifiesUncompressedFormatsAndRejectsTheRest) {
   } cases[] = {
       {kRGBA, 0, 32, 0xFF, IMAGE_OK, GL_RGBA, 4},
       {kRGB, 0, 32, 0xFF0000, IMAGE_OK, GL_BGRA, 4},
-      {kRGB, 0, 24, 0xFF0000, IMAGE_OK, GL_RGB, 3},
+      {kRGB, 0, 24, 0xFF0000, IMAGE_OK, GL_BGR, 3},  // blue, green, red bytes
+      {kRGB, 0, 24, 0xFF, IMAGE_OK, GL_RGB, 3},
       {kRGBA, 0, 24, 0xFF, IMAGE_UNSUPPORTED, 0, 0},  // 24 bits only without alpha
       {kRGB, 0, 16, 0xF800, IMAGE_UNSUPPORTED, 0, 0},
       {kRGBA | 0x200, 0, 32, 0xFF, IMAGE_UNSUPPORTED, 0, 0},  // flags must match exactly

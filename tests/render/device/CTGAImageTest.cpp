@@ -75,11 +75,33 @@ TEST(CTGAImage, SkipsTheIdFieldAndKeepsOriginsAndHeaderSizes) {
   FreeImageBlock(encoded);
 }
 
+TEST(CTGAImage, SkipsAColourMapBeforeTheirPixels) {
+  // A grey image with a 3-entry map of 24-bit colours: 9 map bytes after the ID field.
+  Bytes file = MakeTGA(2, 1, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xAA, 0xBB}, 1);
+  file[1] = 1;
+  file[2] = CTGAImage::kTypeGrey;
+  file[5] = 3;
+  file[7] = 24;
+  CTGAImage image;
+  ASSERT_EQ(image.ReadTGAMemory(file.data(), file.size(), 0, 1), IMAGE_OK);
+  EXPECT_EQ(PixelsOf(image), (Bytes{0xAA, 0xBB}));
+  file.pop_back();
+  EXPECT_EQ(image.ReadTGAMemory(file.data(), file.size(), 0, 1), IMAGE_TRUNCATED);
+}
+
 TEST(CTGAImage, RejectsTruncatedAndMalformedFiles) {
   const Bytes good = MakeTGA(4, 4, 32, Pattern(64, 9), 3);
   CTGAImage image;
   for (size_t cut : {size_t(0), size_t(17), size_t(18), size_t(20), good.size() - 1}) {
     EXPECT_EQ(image.ReadTGAMemory(good.data(), cut, 0, 1), IMAGE_TRUNCATED) << cut;
+    EXPECT_EQ(image.GetPixels(), nullptr);
+  }
+  // Run-length encoded (9, 10, 11), colour-mapped (1) and empty (0) images are not read, even
+  // when the file is long enough to pass for raw pixels.
+  for (uint8_t type : {0, 1, 9, 10, 11}) {
+    Bytes other = good;
+    other[2] = type;
+    EXPECT_EQ(image.ReadTGAMemory(other.data(), other.size(), 0, 1), IMAGE_UNSUPPORTED) << +type;
     EXPECT_EQ(image.GetPixels(), nullptr);
   }
   Bytes depth = good;

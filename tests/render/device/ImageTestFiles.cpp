@@ -3,6 +3,7 @@
 #include <png.h>
 #include <squish.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace imagetest {
@@ -25,7 +26,7 @@ uint32_t FourCC(const char* t) {
 }
 
 Bytes MakeDDS(const DDSHead& h, const Bytes& data) {
-  Bytes b(128, 0);
+  Bytes b(128 + data.size(), 0);
   std::memcpy(b.data(), "DDS ", 4);
   PutU32(b, 4, 124);
   PutU32(b, 12, uint32_t(h.height));
@@ -37,7 +38,7 @@ Bytes MakeDDS(const DDSHead& h, const Bytes& data) {
   PutU32(b, 88, h.bitCount);
   PutU32(b, 92, h.redMask);
   PutU32(b, 112, h.cubeMap ? 0xFE00 : 0);
-  b.insert(b.end(), data.begin(), data.end());
+  std::copy(data.begin(), data.end(), b.begin() + 128);
   return b;
 }
 

@@ -130,6 +130,21 @@ TEST_F(RenderFrameTest, PresentCountsAndScrolls) {
   EXPECT_NEAR(g_ShadingParams.ctrlData[1], 0.03125f + 0.0025f, 1e-6);
 }
 
+TEST_F(RenderFrameTest, EachPresentWaitsUntilTheFrameBeforeIsDrawn) {
+  ASSERT_TRUE(g_DeviceDetection.frameFences);  // GL 4.5 on llvmpipe
+  ReleaseFrameFence();
+  glrec::Clear();
+  for (int i = 0; i < 3; ++i) {
+    PresentFrame();
+  }
+  // Three fences; the second and third presents wait on the one before and drop it.
+  EXPECT_EQ(glrec::Count("glFenceSync"), 3);
+  EXPECT_EQ(glrec::Count("glClientWaitSync"), 2);
+  EXPECT_EQ(glrec::Count("glDeleteSync"), 2);
+  ReleaseFrameFence();
+  EXPECT_EQ(glrec::Count("glDeleteSync"), 3);
+}
+
 TEST_F(RenderFrameTest, StatisticsText) {
   char text[2048];
   g_DeviceState.triangles = 10;

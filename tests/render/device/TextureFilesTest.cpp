@@ -34,6 +34,15 @@ class TextureFilesTest : public DeviceTextureListTest {
     cube.cubeMap = true;
     DDSHead odd = bgra;
     odd.bitCount = 16;
+    DDSHead bgr = bgra;  // as common tools write 24-bit files: red in the high byte
+    bgr.bitCount = 24;
+    DDSHead rgb = bgr;
+    rgb.redMask = 0xFF;
+    Bytes rle = MakeTGA(2, 1, 24, {0x81, 1, 2, 3, 0, 0});  // a run of two, padded past raw size
+    rle[2] = 10;
+    Bytes mapped = MakeTGA(2, 1, 8, {0, 1, 0, 0, 0, 0});
+    mapped[1] = 1;
+    mapped[2] = 1;
     Bytes cut = MakeDXTFile("DXT5", 8, 8, 4, nullptr);
     cut.resize(cut.size() - 3);
     return {
@@ -42,6 +51,10 @@ class TextureFilesTest : public DeviceTextureListTest {
         {"t/bgra.dds", MakeDDS(bgra, {10, 20, 30, 40, 50, 60, 70, 80})},
         {"t/cube.dds", MakeDDS(cube, Pattern(8 * 6, 1))},
         {"t/odd.dds", MakeDDS(odd, Pattern(4, 2))},
+        {"t/bgr.dds", MakeDDS(bgr, {10, 20, 30, 40, 50, 60})},
+        {"t/rgb.dds", MakeDDS(rgb, {10, 20, 30, 40, 50, 60})},
+        {"t/rle.tga", rle},
+        {"t/mapped.tga", mapped},
         {"t/cut.dds", cut},
         {"t/fake.dds", MakeTGA(1, 1, 32, {1, 2, 3, 4})},
         {"t/wide.png", MakePNG(300, 200, PNG_COLOR_TYPE_RGB_ALPHA, 8, Pattern(300 * 200 * 4, 3))},
@@ -135,6 +148,27 @@ TEST_F(TextureFilesTest, BGRADataIsConvertedWhereTheImplementationLacksIt) {
   }
 }
 
+TEST_F(TextureFilesTest, TwentyFourBitChannelOrderFollowsTheMasks) {
+  struct Case {
+    const char* file;
+    int format;
+    Bytes texels;
+  } cases[] = {
+      {"t/bgr.dds", GL_BGR, {30, 20, 10, 255, 60, 50, 40, 255}},
+      {"t/rgb.dds", GL_RGB, {10, 20, 30, 255, 40, 50, 60, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    tagITEXINFO record{};
+    const uint32_t name = LoadDDSTexture(c.file, &record);
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(record.format, c.format);
+    EXPECT_EQ(record.components, 3);
+    EXPECT_EQ(ReadTexture(GL_TEXTURE_2D, name, 0, nullptr, nullptr), c.texels);
+    g_GL.glDeleteTextures(1, &name);
+  }
+}
+
 TEST_F(TextureFilesTest, CubeMapsBindAsCubesWithClampedWraps) {
   tagITEXINFO record{};
   const uint32_t name = LoadDDSTexture("t/cube.dds", &record);
@@ -157,6 +191,8 @@ TEST_F(TextureFilesTest, RejectedFilesAreLoggedByName) {
   EXPECT_EQ(LoadDDSTexture("t/cut.dds", &record), 0u);
   EXPECT_EQ(LoadDDSTexture("t/none.dds", &record), 0u);
   EXPECT_EQ(LoadTGATexture("t/grey.tga", &record), 0u);
+  EXPECT_EQ(LoadTGATexture("t/rle.tga", &record), 0u);
+  EXPECT_EQ(LoadTGATexture("t/mapped.tga", &record), 0u);
   // An unsupported pixel format still gives a texture, without data.
   const uint32_t empty = LoadDDSTexture("t/odd.dds", &record);
   EXPECT_NE(empty, 0u);
@@ -165,6 +201,8 @@ TEST_F(TextureFilesTest, RejectedFilesAreLoggedByName) {
   EXPECT_TRUE(log_->Holds("t/cut.dds: the file is shorter than its image data!")) << log_->Text();
   EXPECT_TRUE(log_->Holds("t/grey.tga: unsupported pixel depth!")) << log_->Text();
   EXPECT_TRUE(log_->Holds("t/odd.dds: Unsupported texture type!")) << log_->Text();
+  EXPECT_TRUE(log_->Holds("t/rle.tga: Unsupported texture type!")) << log_->Text();
+  EXPECT_TRUE(log_->Holds("t/mapped.tga: Unsupported texture type!")) << log_->Text();
   EXPECT_FALSE(log_->Holds("none")) << log_->Text();
 }
 
