@@ -34,10 +34,17 @@ __attribute__((noinline, no_sanitize("undefined"))) void WriteThroughNull() {
   *p = 1;
 }
 
-__attribute__((noinline, no_sanitize("undefined"))) int DivideByZero() {
-  volatile int numerator = 1;
-  volatile int zero = 0;
-  return numerator / zero;
+// The division is written as the instruction itself: a compiler may drop a division by a
+// zero it can prove, and the sanitizer build's optimiser did.
+__attribute__((noinline)) int DivideByZero() {
+  int zero = 0;
+  int result = 1;
+#if defined(__x86_64__)
+  asm volatile("cltd\n\tidivl %[d]" : "+a"(result) : [d] "r"(zero) : "edx", "cc");
+#else
+  raise(SIGFPE);
+#endif
+  return result;
 }
 
 // Runs body in a child process whose temporary folder (and so its log folder) is tmp; its
