@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "PC/App/AppMedia.h"
-#include "PC/App/ViewAspect.h"
+#include "PC/App/ViewRatio.h"
 #include "PC/App/FWWindow.h"
 #include "PC/App/QuitFlag.h"
 #include "PC/App/SAppRecord.h"

@@ -1,9 +1,9 @@
 #pragma once
-#include "engine/game/PGameStatePart.h"
+#include "engine/game/PGameStateAddOn.h"
 
 // The multi-player part a game state can point to (inactive after its one-time
 // initialisation); the game's class fills its three hooks.
-class PMPGameStateBase : public PGameStatePart {
+class PMPGameStateBase : public PGameStateAddOn {
   PNODE_CLASS(PMPGameStateBase, PBehaviour)
 
  public:

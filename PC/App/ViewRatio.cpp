@@ -1,4 +1,4 @@
-#include "PC/App/ViewAspect.h"
+#include "PC/App/ViewRatio.h"
 
 #include "render/device/RenderShell.h"
 #include "platform/os/OsGLWindow.h"

@@ -1,4 +1,4 @@
-#include "PC/App/ViewAspect.h"
+#include "PC/App/ViewRatio.h"
 
 #include "AppTestFixture.h"
 
@@ -7,9 +7,9 @@
 
 namespace {
 
-using ViewAspectTest = AppTest;
+using ViewRatioTest = AppTest;
 
-TEST_F(ViewAspectTest, ByTheViewHeightWhenNoMonitorAspectIsKnown) {
+TEST_F(ViewRatioTest, ByTheViewHeightWhenNoMonitorAspectIsKnown) {
   EXPECT_FLOAT_EQ(DefaultAspectRatio(1080), 16.0f / 9.0f);
   EXPECT_FLOAT_EQ(DefaultAspectRatio(577), 16.0f / 9.0f);
   EXPECT_FLOAT_EQ(DefaultAspectRatio(576), 4.0f / 3.0f);
