@@ -18,6 +18,9 @@ void SetWholeFileBeforeRenameHook(void (*hook)(const char* temporaryPath));
 // A plain file name: 1-259 bytes, no '\\' or '/', not "." or "..", no control character.
 // A name from outside data becomes part of a path only when this holds.
 bool IsPlainFileName(const char* name);
+// A relative path that stays inside its folder: not empty, no leading '\\' or '/', no ':'
+// and no ".." part ('\\' and '/' both separate).
+bool IsRelativePathInside(const char* path);
 
 // A 32-character unique name in buffer (at least 33 bytes): the local time as
 // "%04d%02d%02d%02d%02d%02d__", then four groups "%04x" of NextRandom.

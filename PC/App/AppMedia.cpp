@@ -33,43 +33,42 @@ CWMFile* KnownPlayer(intptr_t lParam) {
   return IsInMediaPlayerList(player) ? player : nullptr;
 }
 
-int OpenVideo(const char* path, int flags) { return VideoTexture::Open(path, flags); }
-void StopVideoTexture() { VideoTexture::Close(); }
-int VideoIsOpen() { return VideoTexture::IsOpen(); }
-const uint8_t* VideoFrame(int* width, int* height, uint8_t first[3]) {
-  float colour[4];
-  const uint8_t* frame = VideoTexture::GetFrame(width, height, colour);
-  if (frame != nullptr) {
-    first[0] = frame[0];
-    first[1] = frame[1];
-    first[2] = frame[2];
+// The render device's video player: the video texture of the media layer.
+class AppVideoPlayer : public IVideoPlayer {
+ public:
+  int Open(const char* path, int flags) override { return VideoTexture::Open(path, flags); }
+  void Stop() override { VideoTexture::Close(); }
+  int IsOpen() override { return VideoTexture::IsOpen(); }
+  const uint8_t* GetFrame(int* width, int* height, uint8_t first[3]) override {
+    float colour[4];
+    const uint8_t* frame = VideoTexture::GetFrame(width, height, colour);
+    if (frame != nullptr) {
+      first[0] = frame[0];
+      first[1] = frame[1];
+      first[2] = frame[2];
+    }
+    return frame;
   }
-  return frame;
-}
-void VideoRange(int64_t current, int64_t stop) { VideoTexture::SetPlayRange(current, stop); }
-void VideoPause() { VideoTexture::Pause(); }
-void VideoRun() { VideoTexture::Run(); }
+  void SetPositions(int64_t current, int64_t stop) override {
+    VideoTexture::SetPlayRange(current, stop);
+  }
+  void Pause() override { VideoTexture::Pause(); }
+  void Run() override { VideoTexture::Run(); }
+};
+AppVideoPlayer g_videoPlayer;
 }  // namespace
 
 void InstallMediaPlayers() {
   SetMediaFolder(g_AppRecord.dataRoot);
   VideoTexture::SetEventPlayer(g_AppRecord.videoPlayers[kFullScreenPlayer]);
-  SVideoPlayer player;
-  player.open = &OpenVideo;
-  player.stop = &StopVideoTexture;
-  player.isOpen = &VideoIsOpen;
-  player.getFrame = &VideoFrame;
-  player.setPositions = &VideoRange;
-  player.pause = &VideoPause;
-  player.run = &VideoRun;
-  SetVideoPlayer(&player);
+  InstallVideoPlayer(&g_videoPlayer);
   FWSetVideoEventHandler(&OnVideoEvent);
 }
 
 void RemoveMediaPlayers() {
   FWSetVideoEventHandler(nullptr);
   VideoTexture::Close();
-  SetVideoPlayer(nullptr);
+  InstallVideoPlayer(nullptr);
   VideoTexture::SetEventPlayer(nullptr);
 }
 

@@ -1,5 +1,7 @@
 #include "PC/replay/PLevelReplay.h"
 
+#include "core/PFileUtils.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,10 +31,7 @@ IReplayLevel& GetReplayLevel() { return *g_level; }
 void SetReplayShell(IReplayShell* shell) { g_shell = shell != nullptr ? shell : &g_defaultShell; }
 IReplayShell& GetReplayShell() { return *g_shell; }
 
-bool IsPlainReplayName(const char* name) {
-  return name != nullptr && name[0] != 0 && std::strchr(name, '/') == nullptr &&
-         std::strchr(name, '\\') == nullptr && std::strstr(name, "..") == nullptr;
-}
+bool IsPlainReplayName(const char* name) { return IsPlainFileName(name); }
 
 void PLevelReplay::StartRecording() {
   m_fileName = "";

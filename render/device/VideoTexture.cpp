@@ -1,5 +1,7 @@
 #include "render/device/VideoTexture.h"
 
+#include "core/PFileUtils.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -10,7 +12,6 @@
 #include "render/device/TextureList.h"
 
 namespace {
-SVideoPlayer g_player;
 int64_t g_positions[2] = {0, 0};
 // Size of the frame texture's storage, so a frame of another size gets new storage.
 int g_frameWidth = 0;
@@ -24,28 +25,7 @@ void DeleteFrameTexture() {
   g_frameWidth = g_frameHeight = 0;
 }
 
-// A video name stays inside the video folder: relative, without ".." parts.
-bool IsPlainVideoName(const char* name) {
-  if (name == nullptr || name[0] == '\0' || name[0] == '/' || name[0] == '\\') {
-    return false;
-  }
-  for (const char* p = name; *p != '\0'; ++p) {
-    const bool partStart = p == name || p[-1] == '/' || p[-1] == '\\';
-    const bool dots = p[0] == '.' && p[1] == '.' && (p[2] == '\0' || p[2] == '/' || p[2] == '\\');
-    if (partStart && dots) {
-      return false;
-    }
-    if (*p == ':') {
-      return false;
-    }
-  }
-  return true;
-}
 }  // namespace
-
-void SetVideoPlayer(const SVideoPlayer* player) {
-  g_player = player != nullptr ? *player : SVideoPlayer{};
-}
 
 void ResetVideoTexture() {
   DeleteFrameTexture();
@@ -54,7 +34,7 @@ void ResetVideoTexture() {
 
 int PlayVideo(const char* name, int flags) {
   StopVideo();
-  if (!IsPlainVideoName(name) || g_player.open == nullptr) {
+  if (!IsRelativePathInside(name)) {
     return 0;
   }
   char path[1024];
@@ -62,17 +42,15 @@ int PlayVideo(const char* name, int flags) {
       int(sizeof path)) {
     return 0;
   }
-  return g_player.open(path, flags);
+  return VideoPlayer().Open(path, flags);
 }
 
 void StopVideo() {
-  if (g_player.stop != nullptr) {
-    g_player.stop();
-  }
+  VideoPlayer().Stop();
   ResetVideoTexture();
 }
 
-int IsVideoBusy() { return g_player.isOpen != nullptr && g_player.isOpen() ? 1 : 0; }
+int IsVideoBusy() { return VideoPlayer().IsOpen() ? 1 : 0; }
 
 int IsVideoPlaying(const char* pattern) {
   if (!IsVideoBusy()) {
@@ -103,13 +81,13 @@ void SetVideoTexture(tagITEXINFO* texture) { g_VideoTexture.placeholder = textur
 
 int UpdateVideoTexture() {
   VideoTextureState& v = g_VideoTexture;
-  if (!g_DeviceState.video || g_player.getFrame == nullptr) {
+  if (!g_DeviceState.video) {
     return v.active;
   }
   int width = 0;
   int height = 0;
   uint8_t first[3] = {0, 0, 0};
-  const uint8_t* pixels = g_player.getFrame(&width, &height, first);
+  const uint8_t* pixels = VideoPlayer().GetFrame(&width, &height, first);
   if (pixels == nullptr || width <= 0 || height <= 0) {
     return v.active;
   }
@@ -155,9 +133,7 @@ int GetVideoColour(float out[4]) {
 void SetVideoPositions(int64_t current, int64_t stop) {
   g_positions[0] = current;
   g_positions[1] = stop;
-  if (g_player.setPositions != nullptr) {
-    g_player.setPositions(current, stop);
-  }
+  VideoPlayer().SetPositions(current, stop);
 }
 
 void GetVideoPositions(int64_t* current, int64_t* stop) {
@@ -169,14 +145,6 @@ void GetVideoPositions(int64_t* current, int64_t* stop) {
   }
 }
 
-void PauseVideo() {
-  if (g_player.pause != nullptr) {
-    g_player.pause();
-  }
-}
+void PauseVideo() { VideoPlayer().Pause(); }
 
-void RunVideo() {
-  if (g_player.run != nullptr) {
-    g_player.run();
-  }
-}
+void RunVideo() { VideoPlayer().Run(); }

@@ -1,5 +1,7 @@
 #include "PC/Win32/DS/MediaNames.h"
 
+#include "core/PFileUtils.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -61,15 +63,8 @@ bool ResolveMediaName(const char* name, char* out, size_t size) {
   if (folder > 0 && std::strncmp(name, g_mediaFolder.c_str(), folder) == 0) {
     name += folder;
   }
-  if (name[0] == '\0' || name[0] == '/' || name[0] == '\\') {
+  if (!IsRelativePathInside(name)) {
     return false;
-  }
-  for (const char* p = name; *p != '\0'; ++p) {
-    const bool partStart = p == name || p[-1] == '/' || p[-1] == '\\';
-    const bool dots = p[0] == '.' && p[1] == '.' && (p[2] == '\0' || p[2] == '/' || p[2] == '\\');
-    if (*p == ':' || (partStart && dots)) {
-      return false;
-    }
   }
   const size_t length = std::strlen(name);
   if (length >= size) {

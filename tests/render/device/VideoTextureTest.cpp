@@ -22,16 +22,16 @@ struct FakePlayer {
 };
 FakePlayer g_fake;
 
-SVideoPlayer MakePlayer() {
-  SVideoPlayer p;
-  p.open = [](const char* path, int) {
+class FakeVideoPlayer : public IVideoPlayer {
+ public:
+  int Open(const char* path, int) override {
     g_fake.opened.push_back(path);
     g_fake.open = true;
     return 1;
-  };
-  p.stop = [] { g_fake.open = false; };
-  p.isOpen = [] { return g_fake.open ? 1 : 0; };
-  p.getFrame = [](int* w, int* h, uint8_t first[3]) -> const uint8_t* {
+  }
+  void Stop() override { g_fake.open = false; }
+  int IsOpen() override { return g_fake.open ? 1 : 0; }
+  const uint8_t* GetFrame(int* w, int* h, uint8_t first[3]) override {
     if (g_fake.frame.empty()) {
       return nullptr;
     }
@@ -41,25 +41,24 @@ SVideoPlayer MakePlayer() {
       first[i] = g_fake.frame[size_t(i)];
     }
     return g_fake.frame.data();
-  };
-  p.setPositions = [](int64_t current, int64_t stop) {
+  }
+  void SetPositions(int64_t current, int64_t stop) override {
     g_fake.positions[0] = current;
     g_fake.positions[1] = stop;
-  };
-  p.pause = [] { ++g_fake.pauses; };
-  return p;
-}
+  }
+  void Pause() override { ++g_fake.pauses; }
+};
+FakeVideoPlayer g_fakePlayer;
 
 class VideoTextureTest : public DeviceTextureListTest {
  protected:
   void SetUp() override {
     DeviceTextureListTest::SetUp();
     g_fake = FakePlayer{};
-    const SVideoPlayer player = MakePlayer();
-    SetVideoPlayer(&player);
+    InstallVideoPlayer(&g_fakePlayer);
   }
   void TearDown() override {
-    SetVideoPlayer(nullptr);
+    InstallVideoPlayer(nullptr);
     DeviceTextureListTest::TearDown();
   }
 };
