@@ -56,6 +56,8 @@ set(KORVANTA_LAYER_TABLE
   # The physics glue over the physics stand-in
   physics          scene
   engine_master    scene
+  # Graphics features: the resource master, its texts and configuration lists
+  gfx              scene
   # Registers every module's classes
   registry         gamemodule
   game_campaign    game

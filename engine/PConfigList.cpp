@@ -66,6 +66,10 @@ int ReadConfigListBinary(const char* path, PBaseArray<PNode>& nodes) {
                            std::memcmp(path + pathLength - stored.GetLength(), stored.c_str(),
                                        std::size_t(stored.GetLength())) == 0;
   if (!nameMatches) {
+    PENGINE_ERROR(
+        "configuration list '%s': the name stored inside, '%s', does not end its path; "
+        "the list is empty",
+        path, stored.c_str());
     nodes.Clear();
     stream.Close();
     return 1;
@@ -73,6 +77,10 @@ int ReadConfigListBinary(const char* path, PBaseArray<PNode>& nodes) {
   const std::int32_t hash = stream.ReadInt();
   const char* component = LastComponent(path);
   if (stream.HasError() || hash != ConfigListNameHash(component, int(std::strlen(component)))) {
+    PENGINE_ERROR(
+        "configuration list '%s': the hash stored inside does not match the name %s; "
+        "the list is empty",
+        path, component);
     nodes.Clear();
     stream.Close();
     return 1;

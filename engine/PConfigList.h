@@ -29,7 +29,8 @@ int LoadConfigList(const char* binaryPath, const char* xmlPath, PBaseArray<PNode
                    int platformFlag);
 
 // Reads a binary list. 1 when the file could be opened: a stored name that does not end the
-// path or a hash that does not match its last component empties the list; a damaged count or
+// path or a hash that does not match its last component empties the list (logged with the
+// file's name, as the file was renamed or copied); a damaged count or
 // record is logged with the file's name, and the list keeps the nodes read before it. 0 (list
 // unchanged) when the file cannot be opened.
 int ReadConfigListBinary(const char* path, PBaseArray<PNode>& nodes);

@@ -93,6 +93,10 @@ class ITextMaster {
  public:
   virtual ~ITextMaster() = default;
   virtual void BuildFontsForAllLanguages() {}
+  // Reloads the font list, loads every font and gives every 3D text its font again.
+  virtual void LoadFonts() {}
+  // Lets every font build its glyphs from the resource master's global texts.
+  virtual void PrepareFontsForTexts() {}
   virtual void SetTextVariantSuffixes(const char* first, const char* second) {}
   virtual void CleanupFonts() {}
   virtual bool IsReady() { return false; }

@@ -35,6 +35,7 @@
 #include "engine/input/PAttributeSetterInt.h"
 #include "engine/input/PAttributeSetterRandomFloat.h"
 #include "engine/input/PAttributeSetterRandomString.h"
+#include "gfx/PRessourceMaster.h"
 #include "PC/replay/PReplayPlayer.h"
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
@@ -88,6 +89,7 @@ const std::array kEngineClasses = {
     ClassInfoFn{&PReplayEditor::GetClassInfo},
     ClassInfoFn{&PReplayPlayer::GetClassInfo},
     ClassInfoFn{&PEventReplayRecorder::GetClassInfo},
+    ClassInfoFn{&PRessourceMaster::GetClassInfo},
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};

@@ -21,6 +21,7 @@
 #include "engine/script/PEditorMaster.h"
 #include "engine/script/PScriptConsole.h"
 #include "game/campaign/OstrelMaster.h"
+#include "gfx/PRessourceMaster.h"
 #include "scene/level/PMainGroup.h"
 
 namespace {
@@ -58,11 +59,15 @@ const SProcessObject kObjects[] = {
      [] { GetEditorMaster()->FinalCleanup(); }},
     {"PInput", [] { GetInputMaster(); }, nullptr, [] { GetInputMaster()->Reset(); }},
     {"PTestMaster", [] { GetTestMaster(); }, nullptr, [] { GetTestMaster()->StopTesting(); }},
-    {"PCameraMaster", nullptr, nullptr, nullptr},     // not built
-    {"PAudioMaster", nullptr, nullptr, nullptr},      // not built
-    {"PDebugMaster", nullptr, nullptr, nullptr},      // not built
-    {"DummyTrackAni", nullptr, nullptr, nullptr},     // not built
-    {"PRessourceMaster", nullptr, nullptr, nullptr},  // not built
+    {"PCameraMaster", nullptr, nullptr, nullptr},  // not built
+    {"PAudioMaster", nullptr, nullptr, nullptr},   // not built
+    {"PDebugMaster", nullptr, nullptr, nullptr},   // not built
+    {"DummyTrackAni", nullptr, nullptr, nullptr},  // not built
+    {"PRessourceMaster", [] { GetRessourceMaster(); }, nullptr,
+     [] {
+       GetRessourceMaster()->Reset();
+       ResetLanguage();
+     }},
     {"PMainGroup", [] { GetGlobalMainGroup(); }, nullptr, [] { GetGlobalMainGroup()->Shutdown(); }},
     {"PProfileMaster", nullptr, nullptr, nullptr},  // not built
     {"PSettings", [] { GetSettings(); }, nullptr, [] { GetSettings()->ResetToDefaults(); }},

@@ -14,6 +14,7 @@
 #include "engine/game/PGameStateBase.h"
 #include "engine/script/PEditorMaster.h"
 #include "engine/script/PPythonMaster.h"
+#include "gfx/PRessourceMaster.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ int OstrelMaster::Start() {
   loading->Init();
   Shell().SetAppState(kAppStateStart);
   Shell().ShowSplashScreens();
-  // The resource master's texts of the settings' language: not built.
+  GetRessourceMaster()->ReloadTexts();
   loading->SetTitleText(kLoadingTitle);
   loading->ShowFull(kLoadingPicture, nullptr);
   PString script = GetDataRootPath();

@@ -20,8 +20,9 @@ class OstrelMaster : public TorvaMaster {
   // the name "game"; then the engine's initialisation; then object kind 8: "PPxActor".
   int Init() override;
   // The engine's start, the window's focus, the loading screen's scene, application state 2,
-  // the splash sequence, the loading picture with its title, "gameClasses.py" from the data
-  // root, the play mapping on the first controller.
+  // the splash sequence, the resource master's texts of the settings' language, the loading
+  // picture with its title, "gameClasses.py" from the data root, the play mapping on the
+  // first controller.
   int Start() override;
   // The engine's game state, then its initialisation.
   void SetGameState() override;
