@@ -136,9 +136,10 @@ bool PRessourceMaster::LoadTexts(const char* code) {
   PXMLNodeHandle global;
   if (root == nullptr || std::strcmp(root->Value(), kTextsDocument) != 0 ||
       !PXMLNodeHandle(root).FindPath("global", global)) {
-    PENGINE_ERROR("resource master: the texts %s have no element texts/global; the texts "
-                  "before stay",
-                  path.c_str());
+    PENGINE_ERROR(
+        "resource master: the texts %s have no element texts/global; the texts "
+        "before stay",
+        path.c_str());
     delete fresh;
     return false;
   }
@@ -354,9 +355,7 @@ class ResourceMasterService final : public IResourceMaster {
   void SetInitialised() override { GetRessourceMaster()->Init(); }
   void FinalCleanup() override { GetRessourceMaster()->Shutdown(); }
   const char* LanguageCode() override { return GetCurrentLanguageCode(); }
-  const char* DefaultLanguageCode() override {
-    return GetDefaultLanguageCode(m_default).c_str();
-  }
+  const char* DefaultLanguageCode() override { return GetDefaultLanguageCode(m_default).c_str(); }
   bool KnowsLanguage(const char* code) override { return IsLanguageCodeKnown(code); }
   bool IsTextKeyExisting(const char* keyPath) override {
     return GetRessourceMaster()->IsTextKeyExisting(keyPath);

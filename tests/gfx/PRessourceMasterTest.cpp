@@ -80,9 +80,9 @@ TEST_F(PRessourceMasterTest, NumbersAreFormattedWithTheGlossary) {
     int value;
     const char* text;
   };
-  for (const Thousands& c : {Thousands{1234567, "1.234.567"}, Thousands{999, "999"},
-                             Thousands{1000, "1.000"}, Thousands{0, "0"},
-                             Thousands{-123456, "-123.456"}}) {
+  for (const Thousands& c :
+       {Thousands{1234567, "1.234.567"}, Thousands{999, "999"}, Thousands{1000, "1.000"},
+        Thousands{0, "0"}, Thousands{-123456, "-123.456"}}) {
     EXPECT_STREQ(FormatThousands(out, c.value).c_str(), c.text) << c.value;
   }
   struct Fixed {
@@ -91,9 +91,12 @@ TEST_F(PRessourceMasterTest, NumbersAreFormattedWithTheGlossary) {
     const char* text;
   };
   const Fixed cases[] = {
-      {1500000, 1000000, 1, true, "1,5"},      {1050000, 1000000, 3, false, "1,05"},
-      {2000000, 1000000, 3, false, "2"},       {500000, 1000000, 1, true, "0,5"},
-      {2000000, 1000000, 1, true, "2,0"},      {1234567890, 1000000, 1, true, "1.234,5"},
+      {1500000, 1000000, 1, true, "1,5"},
+      {1050000, 1000000, 3, false, "1,05"},
+      {2000000, 1000000, 3, false, "2"},
+      {500000, 1000000, 1, true, "0,5"},
+      {2000000, 1000000, 1, true, "2,0"},
+      {1234567890, 1000000, 1, true, "1.234,5"},
       {1000400, 1000000, 3, false, "1"},  // the fraction rounds down to 0
       {7, 0, 2, true, "7"},               // no unit: the value as a whole
   };
@@ -171,9 +174,11 @@ TEST_F(PRessourceMasterTest, TheEngineReachesTheTextsThroughItsInterface) {
   EXPECT_TRUE(resources.IsTextKeyExisting("/global/menu_hint/no"));
   EXPECT_FALSE(resources.IsTextKeyExisting("/global/menu_hint/maybe"));
   std::vector<std::string> hints;
-  resources.VisitChildTexts("menu_hint", &hints, [](void* context, const char* name, const char* t) {
-    static_cast<std::vector<std::string>*>(context)->push_back(std::string(name) + "=" + Text(t));
-  });
+  resources.VisitChildTexts(
+      "menu_hint", &hints, [](void* context, const char* name, const char* t) {
+        static_cast<std::vector<std::string>*>(context)->push_back(std::string(name) + "=" +
+                                                                   Text(t));
+      });
   EXPECT_EQ(hints, (std::vector<std::string>{"title=Hints", "yes=B1 Yes", "no=(null)"}));
   EXPECT_TRUE(resources.KnowsLanguage("it"));
   EXPECT_STREQ(resources.LanguageCode(), "it");

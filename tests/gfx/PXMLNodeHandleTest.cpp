@@ -50,10 +50,10 @@ TEST_F(PXMLNodeHandleTest, LastSegmentTriesTheVariantSuffixesFirst) {
       {"Touch", "", "/global/menu_hint/ok", "OK"},
       {"", "", "/global/menu_hint/ok", "OK"},
       {"PadPC", "Pad", "/global/menu_hint/yes", "Yes"},
-      {"", "", "global//menu_hint/empty", ""},      // plain element without text
+      {"", "", "global//menu_hint/empty", ""},          // plain element without text
       {"", "Pad", "global/menu_hint/empty", "(null)"},  // variant element without text
-      {"", "", "/global/nope/ok", "(null)"},        // a middle element missing
-      {"", "", "/global/menu_hint/", "(null)"},     // the last piece is kept, even empty
+      {"", "", "/global/nope/ok", "(null)"},            // a middle element missing
+      {"", "", "/global/menu_hint/", "(null)"},         // the last piece is kept, even empty
       {"", "", "", "(null)"},
       {"PadPC", "", "/global/okPadPC", "(null)"},  // suffixes only on the last segment
   };
