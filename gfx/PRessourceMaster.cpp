@@ -102,10 +102,20 @@ void PRessourceMaster::Adopt(PXMLDocument* fresh) {
   m_documents.Add(fresh);
 }
 
-TiXmlDocument* PRessourceMaster::LoadXmlDocument(const char* path, const char* name) {
+PXMLDocument* PRessourceMaster::ReadXmlDocument(const char* path, const char* name) {
   auto* fresh = new PXMLDocument;
   if (path == nullptr || !fresh->Load(path, name, false)) {
+    PENGINE_ERROR("resource master: the document %s cannot be loaded from %s",
+                  name != nullptr ? name : "", path != nullptr ? path : "(none)");
     delete fresh;
+    return nullptr;
+  }
+  return fresh;
+}
+
+TiXmlDocument* PRessourceMaster::LoadXmlDocument(const char* path, const char* name) {
+  PXMLDocument* fresh = ReadXmlDocument(path, name);
+  if (fresh == nullptr) {
     return nullptr;
   }
   Adopt(fresh);
@@ -125,11 +135,8 @@ bool PRessourceMaster::LoadTexts(const char* code) {
   path.Format(kTextsPathFormat, code != nullptr ? code : "");
   // Read into a document of its own first, so that a file that fails leaves the texts loaded
   // before whole.
-  auto* fresh = new PXMLDocument;
-  if (!fresh->Load(path.c_str(), kTextsDocument, false)) {
-    PENGINE_ERROR("resource master: the texts %s cannot be loaded; the texts before stay",
-                  path.c_str());
-    delete fresh;
+  PXMLDocument* fresh = ReadXmlDocument(path.c_str(), kTextsDocument);
+  if (fresh == nullptr) {
     return false;
   }
   TiXmlElement* root = fresh->GetRootElement();
@@ -265,8 +272,8 @@ void ReloadLanguage() {
   PRessourceMaster* master = GetRessourceMaster();
   PSettings* settings = GetSettings();
   const PString previous = master->GetTextsLanguage();
-  const PString code = GetCurrentLanguageCode();
-  settings->SetLanguageCode(code.c_str());
+  settings->SetLanguageCode(GetCurrentLanguageCode());
+  const PString code = settings->GetLanguageCode();
   if (!master->LoadTexts(code.c_str())) {
     if (!previous.IsEmpty()) {
       PENGINE_ERROR("resource master: the language %s has no texts; %s stays", code.c_str(),

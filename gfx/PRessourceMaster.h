@@ -55,7 +55,7 @@ class PRessourceMaster : public PNode {
   PXMLDocument* FindXmlDocument(const char* name) const;
   // Loads path (relative to the folder that holds the data folder) as the document name,
   // replacing a document of that name. Null, with the document loaded before kept, when the
-  // file cannot be read or parsed.
+  // file cannot be read or parsed (logged).
   TiXmlDocument* LoadXmlDocument(const char* path, const char* name);
 
   // --- Missing textures ---
@@ -88,6 +88,8 @@ class PRessourceMaster : public PNode {
 
  private:
   TiXmlElement* TextsRoot() const;
+  // A new document of that name read from path, or null (logged).
+  PXMLDocument* ReadXmlDocument(const char* path, const char* name);
   // Replaces the document of the same name by fresh (appended at the end), deleting the old.
   void Adopt(PXMLDocument* fresh);
 
@@ -114,9 +116,9 @@ int GetCurrentLanguageIndex();
 const char* GetCurrentLanguageCode();
 // The platform's language when the table knows it (it becomes current), else "en".
 PString& GetDefaultLanguageCode(PString& out);
-// Makes the current language the settings', loads its texts, reloads the fonts and hands the
-// text master the settings' two text-variant suffixes. When its texts cannot be loaded, the
-// texts loaded before stay, and so does their language (logged).
+// Makes the current language the settings' (else their default), loads its texts, reloads the
+// fonts and hands the text master the settings' two text-variant suffixes. When its texts
+// cannot be loaded, the texts loaded before stay, and so does their language (logged).
 void ReloadLanguage();
 // The current language back to index 0 with no code, for tests.
 void ResetLanguage();

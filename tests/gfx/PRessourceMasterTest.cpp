@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tinyxml.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,7 @@
 #include "engine/PNeighbourHooks.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
+#include "engine/PXMLDocument.h"
 #include "engine/game/PLevelInfo.h"
 #include "fakes/ScopedInstall.h"
 #include "registry/RegisterTypes.h"
@@ -165,6 +168,27 @@ TEST_F(PRessourceMasterTest, TextsFollowTheLanguageAndAFailedReloadKeepsThem) {
   EXPECT_TRUE(m_master.ReloadTexts());
   EXPECT_EQ(Text(m_master.GetSimpleText(3)), "san");
   EXPECT_EQ(text.calls, (std::vector<std::string>{"prepare"}));
+}
+
+TEST_F(PRessourceMasterTest, NamedDocumentsAreReplacedOnlyByOnesThatLoad) {
+  packtest::WriteText(m_dir + "/game/data/a.xml", "<a><one/></a>");
+  packtest::WriteText(m_dir + "/game/data/b.xml", "<b/>");
+  packtest::WriteText(m_dir + "/game/data/bad.xml", "<a><one></a>");
+  ASSERT_NE(m_master.LoadXmlDocument("data/a.xml", "first"), nullptr);
+  ASSERT_NE(m_master.LoadXmlDocument("data/b.xml", "second"), nullptr);
+  PXMLDocument* first = m_master.FindXmlDocument("first");
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->GetRootElement()->Value(), "a");
+  EXPECT_EQ(m_master.FindXmlDocument("First"), nullptr) << "names compare exactly";
+
+  LogCapture log;
+  EXPECT_EQ(m_master.LoadXmlDocument("data/bad.xml", "first"), nullptr);
+  EXPECT_EQ(m_master.LoadXmlDocument("data/missing.xml", "first"), nullptr);
+  EXPECT_EQ(m_master.FindXmlDocument("first"), first) << "the document before stays";
+  EXPECT_TRUE(log.Contains("data/missing.xml")) << log.Text();
+
+  ASSERT_NE(m_master.LoadXmlDocument("data/b.xml", "first"), nullptr);
+  EXPECT_STREQ(m_master.FindXmlDocument("first")->GetRootElement()->Value(), "b");
 }
 
 TEST_F(PRessourceMasterTest, TheEngineReachesTheTextsThroughItsInterface) {

@@ -27,9 +27,14 @@ class TextsSourceTest : public testenv::PackFolderTest {
 // texts the game asks for.
 TEST_F(TextsSourceTest, BundledTextsLoadWithTheKeysTheGameUses) {
   const char* const keys[] = {
-      "/global/loading",          "/global/quitDialog/title", "/global/quitDialog/text",
-      "/global/menu_hint/ok",     "/global/menu_hint/yes",    "/global/menu_hint/no",
-      "/global/glossary/thousandSeperator", "/global/glossary/decimalSeperator",
+      "/global/loading",
+      "/global/quitDialog/title",
+      "/global/quitDialog/text",
+      "/global/menu_hint/ok",
+      "/global/menu_hint/yes",
+      "/global/menu_hint/no",
+      "/global/glossary/thousandSeperator",
+      "/global/glossary/decimalSeperator",
   };
   int languages = 0;
   for (const auto& entry :
@@ -73,8 +78,8 @@ TEST_F(TextsSourceTest, BadLinesAreRefusedWithTheirNumber) {
   }
   PXMLDocument document;
   std::string error;
-  ASSERT_TRUE(BuildTextsDocument("/global/x/y\t<advance> & go\r\n/global/x/z\tZ\n", document,
-                                 error));
+  ASSERT_TRUE(
+      BuildTextsDocument("/global/x/y\t<advance> & go\r\n/global/x/z\tZ\n", document, error));
   PString text;
   document.DumpInto(text);
   EXPECT_STREQ(text.c_str(),
