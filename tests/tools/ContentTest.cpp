@@ -22,6 +22,7 @@
 #include "engine/PXMLDocument.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/game/PLevelInfo.h"
+#include "gfx/PRessourceMaster.h"
 #include "platform/media/MediaGraph.h"
 #include "registry/RegisterTypes.h"
 #include "tools/mediagen/ContentMedia.h"
@@ -30,6 +31,8 @@
 namespace {
 
 const char* const kTextures = "Data/images/textures/";
+// Every language the user's locale can give.
+const char* const kTextLanguages[] = {"en", "de", "fr", "it", "es", "pl", "ru"};
 
 std::string ReadSource(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -107,6 +110,9 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   }
   for (const std::string& name : SpinnerNames()) {
     expected.insert(kTextures + name + ".png");
+  }
+  for (const char* code : kTextLanguages) {
+    expected.insert(std::string("Data/texts_") + code + ".xml");
   }
 
   std::set<std::string> names;
@@ -281,6 +287,25 @@ TEST_F(ContentTest, TheGameStateLoadsTheLevelListFromThePack) {
   }
   source.DeleteAll();
   state.FinalCleanup();
+}
+
+// As the game loads them: the texts of every bundled language, with what the game asks of them.
+TEST_F(ContentTest, TheResourceMasterLoadsTheTextsOfEveryLanguageFromThePack) {
+  ASSERT_TRUE(SetDataRootPath("Data/"));
+  PRessourceMaster master;
+  for (const char* code : kTextLanguages) {
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(master.LoadTexts(code));
+    for (const char* key :
+         {"/global/loading", "/global/quitDialog/title", "/global/quitDialog/text",
+          "/global/menu_hint/ok", "/global/menu_hint/yes", "/global/menu_hint/no",
+          "/global/glossary/thousandSeperator", "/global/glossary/decimalSeperator"}) {
+      const char* text = master.GetText(key, 0);
+      EXPECT_TRUE(text != nullptr && text[0] != '\0') << key;
+    }
+  }
+  EXPECT_STREQ(master.GetText("/global/loading", 0), "Загрузка") << "UTF-8 as written";
+  SetDataRootPath("");
 }
 
 TEST(ContentSources, LevelInfosParseAsLevelInfoNodes) {
