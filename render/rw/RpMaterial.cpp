@@ -81,8 +81,8 @@ RpMaterial* RpMaterial::SetBumpTexture(RpMaterial* material, RwTexture* texture)
   return material;
 }
 
-RpMaterial* RpMaterial::SetDualTexture(RpMaterial* material, RwTexture* texture,
-                                       std::int32_t first, std::int32_t second) {
+RpMaterial* RpMaterial::SetDualTexture(RpMaterial* material, RwTexture* texture, std::int32_t first,
+                                       std::int32_t second) {
   material->SetSlot(kDual, texture);
   material->m_dualParameters[0] = first;
   material->m_dualParameters[1] = second;
@@ -107,9 +107,7 @@ RpMaterial* RpMaterial::SetColor(RpMaterial* material, const std::uint8_t rgba[4
   return material;
 }
 
-const std::uint8_t* RpMaterial::GetColor(const RpMaterial* material) {
-  return material->m_colour;
-}
+const std::uint8_t* RpMaterial::GetColor(const RpMaterial* material) { return material->m_colour; }
 
 RpMaterial* RpMaterial::SetEnvParameter(RpMaterial* material, float value) {
   material->m_envParameter = value;
@@ -166,8 +164,7 @@ bool RpMaterial::StreamWrite(RwStream* stream) const {
     } else if (slot == kBump) {
       ok = ok && WriteFloat(stream, m_bumpParameter);
     } else if (slot == kDual) {
-      ok = ok && stream->WriteInt32(m_dualParameters[0]) &&
-           stream->WriteInt32(m_dualParameters[1]);
+      ok = ok && stream->WriteInt32(m_dualParameters[0]) && stream->WriteInt32(m_dualParameters[1]);
     } else if (slot == kSpecular) {
       ok = ok && WriteFloat(stream, m_specParameter);
     }

@@ -87,9 +87,7 @@ int RwRaster::Release(RwRaster* raster) {
 }
 
 int RwRaster::GetWidth(const RwRaster* raster) { return raster != nullptr ? raster->m_width : 0; }
-int RwRaster::GetHeight(const RwRaster* raster) {
-  return raster != nullptr ? raster->m_height : 0;
-}
+int RwRaster::GetHeight(const RwRaster* raster) { return raster != nullptr ? raster->m_height : 0; }
 int RwRaster::GetDepth(const RwRaster*) { return 0; }
 
 void RwRaster::SetPixels(void* pixels) {
@@ -119,10 +117,9 @@ int NewContextTarget(RwRaster* raster) {
   if (texture == nullptr) {
     return 0;
   }
-  tagITEXINFO* target =
-      DeviceTextures().CreateRenderTarget(GL_BGRA, RwRaster::GetWidth(raster),
-                                          RwRaster::GetHeight(raster), kTextureKeyRenderTarget,
-                                          texture->GetName());
+  tagITEXINFO* target = DeviceTextures().CreateRenderTarget(
+      GL_BGRA, RwRaster::GetWidth(raster), RwRaster::GetHeight(raster), kTextureKeyRenderTarget,
+      texture->GetName());
   if (target == nullptr) {
     return 0;
   }

@@ -257,9 +257,8 @@ RwTexture* RwTexture::LoadFromFile(RwTexture* texture, const char* name) {
   }
   SetDeviceTexture(texture, record);
   if (texture->m_raster == nullptr) {
-    RwRaster* raster =
-        RwRaster::Create(texture->m_description.width, texture->m_description.height, 0,
-                         RwRaster::kFormatTexture | RwRaster::kTypeTexture);
+    RwRaster* raster = RwRaster::Create(texture->m_description.width, texture->m_description.height,
+                                        0, RwRaster::kFormatTexture | RwRaster::kTypeTexture);
     if (raster != nullptr) {
       raster->SetTexture(texture);
       texture->m_raster = raster;
@@ -297,9 +296,7 @@ int RwTexture::HasDeviceTexture(const RwTexture* texture) {
   return texture != nullptr && texture->m_device != nullptr ? 1 : 0;
 }
 
-int RwTexture::GetWidth(const RwTexture* texture) {
-  return RwRaster::GetWidth(GetRaster(texture));
-}
+int RwTexture::GetWidth(const RwTexture* texture) { return RwRaster::GetWidth(GetRaster(texture)); }
 
 int RwTexture::GetHeight(const RwTexture* texture) {
   return RwRaster::GetHeight(GetRaster(texture));

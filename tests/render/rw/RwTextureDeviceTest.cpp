@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "PC/Utils/MemMgr/MemMgr.h"
 #include "fakes/ScopedInstall.h"
 #include "render/device/DeviceState.h"
 #include "render/device/GLRecorder.h"
@@ -128,8 +129,7 @@ TEST_F(RwDeviceTextureTest, CameraTexturesGetTheirRenderTargets) {
     int flags;
     const char* name;
     int format;
-  } cases[] = {{2309, "ShaCamTex", GL_DEPTH_COMPONENT},
-               {5, "CamTex", g_RenderApp.rtFormatCamera}};
+  } cases[] = {{2309, "ShaCamTex", GL_DEPTH_COMPONENT}, {5, "CamTex", g_RenderApp.rtFormatCamera}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RwRaster* raster = RwRaster::Create(32, 16, 0, c.flags);
@@ -153,6 +153,36 @@ TEST_F(RwDeviceTextureTest, CameraTexturesGetTheirRenderTargets) {
   EXPECT_EQ(frame->GetTexture(), nullptr);
   EXPECT_EQ(frame->GetCreationDepth(), 32);
   RwRaster::Release(frame);
+}
+
+TEST_F(RwDeviceTextureTest, ContextTargetIsRemadeWhenTheViewportSizeDiffers) {
+  const int before = GetTextureCount();
+  RwRaster* raster = RwRaster::Create(16, 8, 0, RwRaster::kTypeCameraTexture);
+  ASSERT_NE(raster, nullptr);
+  const tagITEXINFO* first = RwTexture::GetDeviceTexture(raster->GetTexture());
+  EXPECT_EQ(RwRaster::PushContext(raster), raster);
+  EXPECT_EQ(RwRaster::ResizeContextTarget(), 0);  // no pixel copy
+  const int viewport[4] = {g_RwCore.viewport[0], g_RwCore.viewport[1], g_RwCore.viewport[2],
+                           g_RwCore.viewport[3]};
+  g_RwCore.viewport[2] = 16;
+  g_RwCore.viewport[3] = 8;
+  raster->SetPixels(PHeapManager::Alloc(16, PHEAP_GENERIC));
+  EXPECT_EQ(RwRaster::ResizeContextTarget(), 0);  // same size
+  g_RwCore.viewport[2] = 32;
+  EXPECT_EQ(RwRaster::ResizeContextTarget(), 1);
+  EXPECT_EQ(raster->GetPixels(), nullptr);
+  const tagITEXINFO* remade = RwTexture::GetDeviceTexture(raster->GetTexture());
+  ASSERT_NE(remade, nullptr);
+  EXPECT_NE(remade, first);
+  EXPECT_EQ(remade->format, GL_BGRA);
+  EXPECT_EQ(remade->width, 16);
+  EXPECT_EQ(RwRaster::PopContext(), raster);
+  EXPECT_EQ(RwRaster::GetContext(), nullptr);
+  for (int i = 0; i < 4; ++i) {
+    g_RwCore.viewport[i] = viewport[i];
+  }
+  RwRaster::Release(raster);
+  EXPECT_EQ(GetTextureCount(), before);
 }
 
 TEST_F(RwDeviceTextureTest, MirroredBindRestoresTheWrapAndProjectsWithGL) {

@@ -409,8 +409,7 @@ TEST_F(RwTextureTest, MaterialRecordRoundTripsAndSharesTexturesByName) {
   // Every cut of the record is refused.
   for (size_t cut = 0; cut < bytes.size(); cut += 3) {
     RpMaterial* m = RpMaterial::Create();
-    EXPECT_FALSE(ReadRecord(*m, std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut)))
-        << cut;
+    EXPECT_FALSE(ReadRecord(*m, std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut))) << cut;
     RpMaterial::Release(m);
   }
   RwTexDictionary::RemoveUnused(RwTexDictionary::GetCurrent());
