@@ -7,31 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/RwSeedFile.h"
 #include "render/device/DeviceTexture.h"
 #include "render/rw/RpMaterial.h"
 #include "render/rw/RwCore.h"
-#include "render/rw/RwMemoryStream.h"
 #include "render/rw/RwTexDictionary.h"
 #include "render/rw/RwTexture.h"
 
 namespace {
-
-bool Save(const std::string& path, uint8_t reader, const RwObject& object) {
-  RwMemoryBlock block;
-  RwStream* stream = RwStream::Open(RwStream::kKindMemory, RwStream::kModeWrite, &block);
-  bool ok = stream != nullptr && object.StreamWrite(stream);
-  RwStream::Close(stream);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f != nullptr) {
-    ok = std::fwrite(&reader, 1, 1, f) == 1 && ok;
-    ok = std::fwrite(block.data, 1, block.size, f) == block.size && ok;
-    ok = std::fclose(f) == 0 && ok;
-  } else {
-    ok = false;
-  }
-  RwMemoryStream::Free(block);
-  return ok;
-}
 
 RwTexture* Named(const char* name, int32_t word) {
   RwTexture* texture = RwTexture::Create();
@@ -66,10 +49,10 @@ int main(int argc, char** argv) {
     RwTexDictionary::AddTexture(dictionary, texture);
     RwTexture::Release(texture);
   }
-  bool ok = Save(dir + "/two.dic", 0, *dictionary);
+  bool ok = SaveRwSeed(dir + "/two.dic", 0, *dictionary);
 
   RwTexture* texture = Named("bark", 300);
-  ok = Save(dir + "/texture.bin", 1, *texture) && ok;
+  ok = SaveRwSeed(dir + "/texture.bin", 1, *texture) && ok;
 
   RpMaterial* material = RpMaterial::Create();
   material->SetName("paint");
@@ -79,9 +62,9 @@ int main(int argc, char** argv) {
   RpMaterial::SetDualTexture(material, texture, 1, 2);
   RpMaterial::SetSpecTexture(material, texture);
   RpMaterial::SetSurfaceProperties(material, 0.5f, 0.25f, 1.0f);
-  ok = Save(dir + "/material.bin", 2, *material) && ok;
+  ok = SaveRwSeed(dir + "/material.bin", 2, *material) && ok;
   RpMaterial* plain = RpMaterial::Create();
-  ok = Save(dir + "/plain-material.bin", 2, *plain) && ok;
+  ok = SaveRwSeed(dir + "/plain-material.bin", 2, *plain) && ok;
   RpMaterial::Release(plain);
   RpMaterial::Release(material);
   RwTexture::Release(texture);
