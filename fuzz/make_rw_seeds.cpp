@@ -5,30 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/RwSeedFile.h"
 #include "render/rw/RpUserDataArray.h"
 #include "render/rw/RwFrame.h"
-#include "render/rw/RwMemoryStream.h"
-
-namespace {
-
-bool Save(const std::string& path, uint8_t reader, const RwObject& object) {
-  RwMemoryBlock block;
-  RwStream* stream = RwStream::Open(RwStream::kKindMemory, RwStream::kModeWrite, &block);
-  bool ok = stream != nullptr && object.StreamWrite(stream);
-  RwStream::Close(stream);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f != nullptr) {
-    ok = std::fwrite(&reader, 1, 1, f) == 1 && ok;
-    ok = std::fwrite(block.data, 1, block.size, f) == block.size && ok;
-    ok = std::fclose(f) == 0 && ok;
-  } else {
-    ok = false;
-  }
-  RwMemoryStream::Free(block);
-  return ok;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -64,7 +43,8 @@ int main(int argc, char** argv) {
   RpUserDataArray::SetFloat(next, 0, 0.25f);
   RpUserDataArray::AppendToChain(chain, next);
 
-  bool ok = Save(dir + "/frame-tree.bin", 0, *root) && Save(dir + "/user-data.bin", 1, *chain);
+  bool ok = SaveRwSeed(dir + "/frame-tree.bin", 0, *root) &&
+            SaveRwSeed(dir + "/user-data.bin", 1, *chain);
   root->Release();
   RpUserDataArray::ReleaseChain(chain);
   if (!ok) {

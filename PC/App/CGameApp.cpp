@@ -36,6 +36,7 @@
 #include "engine/PEventTypes.h"
 #include "engine/PModuleLoadingScreen.h"
 #include "engine/PNeighbourHooks.h"
+#include "engine/PRwEngine.h"
 #include "engine/PSettings.h"
 #include "engine/TorvaMaster.h"
 #include "engine/game/PGameStateBase.h"
@@ -418,6 +419,7 @@ void CGameApp::AppStartup() {
   LockTouchInput();
   // 2. The Rw object layer's engine start (immediate mode, cull mode, blend tables), its open
   // step and an empty current texture dictionary.
+  InstallRwEngineServices(true);
   RwEngineStart();
   RwEngineOpen();
   RwTexDictionaryStart();
@@ -601,6 +603,7 @@ void CGameApp::AppShutdownEngine() {
   // The texture dictionaries, then the Rw object layer's stop.
   RwTexDictionaryShutdown();
   RwEngineStop();
+  InstallRwEngineServices(false);
 }
 
 void CGameApp::OnShutdown() {

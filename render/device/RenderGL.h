@@ -39,6 +39,8 @@
   X(void, glTranslatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                              \
   X(void, glRotatef, (GLfloat angle, GLfloat x, GLfloat y, GLfloat z), (angle, x, y, z))           \
   X(void, glScalef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                  \
+  X(void, glTexGeni, (GLenum coord, GLenum pname, GLint param), (coord, pname, param))             \
+  X(void, glTexGenfv, (GLenum coord, GLenum pname, const GLfloat* params), (coord, pname, params)) \
   X(void, glColor4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))                   \
   X(void, glLightfv, (GLenum light, GLenum pname, const GLfloat* params), (light, pname, params))  \
   X(void, glLightf, (GLenum light, GLenum pname, GLfloat param), (light, pname, param))            \

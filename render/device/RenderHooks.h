@@ -42,6 +42,14 @@ class IDeviceTextures {
   virtual ~IDeviceTextures() = default;
   virtual tagITEXINFO* LoadTexture(const char* name, int key) { return nullptr; }
   virtual tagITEXINFO* ReleaseTexture(tagITEXINFO* texture) { return nullptr; }
+  // A texture from a DDS file image in memory (reference count 1); null when rejected.
+  virtual tagITEXINFO* CreateTextureFromDDSMemory(const void* bytes, int length, int key) {
+    return nullptr;
+  }
+  virtual tagITEXINFO* CreateRenderTarget(int format, int width, int height, int key,
+                                          const char* name) {
+    return nullptr;
+  }
   virtual void ReleaseTextureList() {}  // every texture still listed, once
   virtual tagITEXINFO* TextureByIndex(int index) { return nullptr; }
   virtual int InitRenderTargets() { return 0; }

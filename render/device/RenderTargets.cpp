@@ -183,6 +183,11 @@ tagITEXINFO* CreateRenderTarget(int format, int width, int height, int key, cons
     g_GL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F_ARB, width, height, 0, GL_RGBA,
                       GL_HALF_FLOAT_ARB, nullptr);
     t->bytes = width * height * 8;
+  } else if (format == GL_DEPTH_COMPONENT) {
+    // Depth data has no byte form: a depth-only target is stored as the shadow map is.
+    g_GL.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT,
+                      GL_UNSIGNED_INT, nullptr);
+    t->bytes = width * height * 4;
   } else {
     g_GL.glTexImage2D(GL_TEXTURE_2D, 0, t->components, width, height, 0, GLenum(format),
                       GL_UNSIGNED_BYTE, nullptr);

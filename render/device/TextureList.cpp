@@ -522,6 +522,13 @@ class TextureList : public IDeviceTextures {
     return ::LoadTexture(name, key, nullptr);
   }
   tagITEXINFO* ReleaseTexture(tagITEXINFO* texture) override { return ::ReleaseTexture(texture); }
+  tagITEXINFO* CreateTextureFromDDSMemory(const void* bytes, int length, int key) override {
+    return ::CreateTextureFromDDSMemory(bytes, length, key, nullptr);
+  }
+  tagITEXINFO* CreateRenderTarget(int format, int width, int height, int key,
+                                  const char* name) override {
+    return ::CreateRenderTarget(format, width, height, key, name);
+  }
   void ReleaseTextureList() override { ::ReleaseTextureList(); }
   tagITEXINFO* TextureByIndex(int index) override { return GetTextureByIndex(index); }
   int InitRenderTargets() override { return ::InitRenderTargets(); }

@@ -7,7 +7,9 @@
 #include "render/device/DeviceState.h"
 #include "render/device/DeviceTexture.h"
 #include "render/rw/RwIm.h"
+#include "render/rw/RwRaster.h"
 #include "render/rw/RwTexDictionary.h"
+#include "render/rw/RwTexture.h"
 
 int g_RwSrcBlendTable[kRwBlendTableSize];
 int g_RwDstBlendTable[kRwBlendTableSize];
@@ -61,7 +63,9 @@ int RwEngineStart() {
 int RwEngineOpen() { return 1; }
 
 int RwTexDictionaryStart() {
-  RwTexDictionary::SetCurrent(RwTexDictionary::Create());
+  RwTexDictionary* dictionary = RwTexDictionary::Create();
+  RwTexDictionary::SetStartupDictionary(dictionary);
+  RwTexDictionary::SetCurrent(dictionary);
   return 1;
 }
 
@@ -92,6 +96,10 @@ int RwGetRenderState(int state, void* out) {
 int RwSetTextureRasterState(RwRaster* raster) {
   if (raster != nullptr) {
     g_RwCore.textureRaster = raster;
+    if (raster->GetTexture() != nullptr) {
+      RwTexture::Bind(raster->GetTexture(), 0);
+      return 1;
+    }
   }
   BindTexture(0, nullptr);
   return 1;

@@ -23,6 +23,7 @@ struct RwCoreState {
   int srcBlend = 0;  // current blend indices, kept by the device's blend setters
   int dstBlend = 0;
   void* waveDictionary = nullptr;  // kept for the sound layer
+  int viewport[4] = {0, 0, 0, 0};  // the current viewport x, y, width, height (cameras)
 };
 extern RwCoreState g_RwCore;
 
@@ -40,8 +41,8 @@ int RwEngineStop();
 // State 1: the current texture raster, 10: the source blend index, 11: the destination
 // blend index; other states leave out unchanged. Always 1.
 int RwGetRenderState(int state, void* out);
-// A raster becomes the current texture raster and unit 0 gets no texture (rasters carry no
-// texture of their own yet); none leaves the current raster and unbinds unit 0. 1.
+// A raster becomes the current texture raster and its texture is bound on unit 0 (a raster
+// without a texture unbinds unit 0); none leaves the current raster and unbinds unit 0. 1.
 int RwSetTextureRasterState(RwRaster* raster);
 // Accepted and ignored: 0.
 int RwSetRenderState(int state, void* value);

@@ -73,6 +73,13 @@ bool RwObject::StreamWrite(RwStream* stream) const {
 
 bool RwObject::StreamRead(RwStream* stream) {
   std::int32_t word = stream->ReadInt32();
+  if (stream->HasError()) {
+    return false;
+  }
+  return StreamReadAfterWord(stream, word);
+}
+
+bool RwObject::StreamReadAfterWord(RwStream* stream, std::int32_t word) {
   std::int32_t plugin = stream->ReadInt32();
   if (stream->HasError()) {
     return false;

@@ -64,6 +64,10 @@ class RwObject {
   bool WritesTypeName() const { return m_pluginType == kPluginTypeName || !m_typeName.IsEmpty(); }
   bool HasSharedEmptyName() const { return m_name == s_emptyName; }
 
+ protected:
+  // The rest of the record header once its object-type word was read.
+  bool StreamReadAfterWord(RwStream* stream, std::int32_t word);
+
  private:
   void FreeName();
 

@@ -1,0 +1,17 @@
+#include "engine/PRwEngine.h"
+
+#include "engine/PConsolePrint.h"
+#include "engine/PSettings.h"
+#include "render/rw/RwEngineHooks.h"
+
+namespace {
+class RwEngineServices : public IRwEngine {
+ public:
+  const char* FileNameSuffix() override { return GetSettings()->GetFileNameSuffix(); }
+  int PlatformTarget() override { return GetSettings()->GetPlatformTarget(); }
+  void ConsolePrint(const char* text) override { PConsolePrint(text); }
+};
+RwEngineServices g_services;
+}  // namespace
+
+void InstallRwEngineServices(bool install) { InstallRwEngine(install ? &g_services : nullptr); }
