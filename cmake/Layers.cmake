@@ -36,6 +36,7 @@ set(KORVANTA_LAYER_TABLE
   render_rw        render
   core_stream      render
   render           render
+  render_strips    render
   scene_paths      render
   tools_pictures   render
   tools_media      render

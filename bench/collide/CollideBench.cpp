@@ -41,8 +41,9 @@ Scene& TheScene() {
         const auto n = static_cast<uint16_t>(kSide);
         s.indices.insert(s.indices.end(),
                          {v, static_cast<uint16_t>(v + n), static_cast<uint16_t>(v + 1)});
-        s.indices.insert(s.indices.end(), {static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + n),
-                                           static_cast<uint16_t>(v + n + 1)});
+        s.indices.insert(s.indices.end(),
+                         {static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + n),
+                          static_cast<uint16_t>(v + n + 1)});
       }
     }
     s.mesh.triangleCount = static_cast<uint32_t>(s.indices.size() / 3);
