@@ -88,11 +88,13 @@ size_t Split(std::vector<Item>& items, size_t begin, size_t end, const Box& box,
 }  // namespace
 
 void MeshInterface::Corners(uint32_t face, Point out[3]) const {
-  const auto* tri = reinterpret_cast<const uint8_t*>(indices) + static_cast<size_t>(face) * indexStride;
+  const auto* tri =
+      reinterpret_cast<const uint8_t*>(indices) + static_cast<size_t>(face) * indexStride;
   for (int k = 0; k < 3; ++k) {
     uint16_t v;
     std::memcpy(&v, tri + 2 * k, 2);
-    const auto* p = reinterpret_cast<const uint8_t*>(vertices) + static_cast<size_t>(v) * vertexStride;
+    const auto* p =
+        reinterpret_cast<const uint8_t*>(vertices) + static_cast<size_t>(v) * vertexStride;
     std::memcpy(&out[k], p, 12);
   }
 }
@@ -128,14 +130,14 @@ bool Model::Build(const BuildSettings& settings) {
   std::vector<Item> items(mesh->triangleCount);
   Box all = Empty();
   for (uint32_t f = 0; f < mesh->triangleCount; ++f) {
-    const auto* tri =
-        reinterpret_cast<const uint8_t*>(mesh->indices) + static_cast<size_t>(f) * mesh->indexStride;
+    const auto* tri = reinterpret_cast<const uint8_t*>(mesh->indices) +
+                      static_cast<size_t>(f) * mesh->indexStride;
     for (int k = 0; k < 3; ++k) {
       uint16_t v;
       std::memcpy(&v, tri + 2 * k, 2);
       if (v >= mesh->vertexCount) {
-        why_ = "triangle " + std::to_string(f) + " names vertex " + std::to_string(v) +
-               " of " + std::to_string(mesh->vertexCount);
+        why_ = "triangle " + std::to_string(f) + " names vertex " + std::to_string(v) + " of " +
+               std::to_string(mesh->vertexCount);
         return false;
       }
     }

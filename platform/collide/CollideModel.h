@@ -33,10 +33,10 @@ struct MeshInterface {
 
 // Split rules (bits): how a node's triangles are divided between its children.
 enum : uint32_t {
-  kSplitCentroidMean = 0x1,     // along the largest axis of the node box, at the centroids' mean
-  kSplitBoxMiddle = 0x2,        // along the largest axis of the node box, at its middle
-  kSplitLargestSpread = 0x4,    // along the axis of the largest centroid spread, at their mean
-  kSplitBalanced = 0x8,         // at the median centroid (always even halves)
+  kSplitCentroidMean = 0x1,   // along the largest axis of the node box, at the centroids' mean
+  kSplitBoxMiddle = 0x2,      // along the largest axis of the node box, at its middle
+  kSplitLargestSpread = 0x4,  // along the axis of the largest centroid spread, at their mean
+  kSplitBalanced = 0x8,       // at the median centroid (always even halves)
 };
 
 struct BuildSettings {

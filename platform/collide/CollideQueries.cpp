@@ -421,8 +421,8 @@ bool AABBCollider::Collide(AABBCache& cache, const CollisionAABB& box, const Mod
   return true;
 }
 
-void BruteRay(const MeshInterface& mesh, const Ray& ray, float maxDist, bool closest,
-              bool culling, CollisionFaces& out) {
+void BruteRay(const MeshInterface& mesh, const Ray& ray, float maxDist, bool closest, bool culling,
+              CollisionFaces& out) {
   out.clear();
   Point tri[3];
   CollisionFace hit{};

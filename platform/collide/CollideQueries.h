@@ -102,8 +102,8 @@ class AABBCollider {
 };
 
 // The same queries over every triangle of a mesh, without a tree.
-void BruteRay(const MeshInterface& mesh, const Ray& ray, float maxDist, bool closest,
-              bool culling, CollisionFaces& out);
+void BruteRay(const MeshInterface& mesh, const Ray& ray, float maxDist, bool closest, bool culling,
+              CollisionFaces& out);
 void BruteSphere(const MeshInterface& mesh, const Sphere& sphere, std::vector<uint32_t>& out);
 void BruteBox(const MeshInterface& mesh, const CollisionAABB& box, std::vector<uint32_t>& out);
 

@@ -53,16 +53,16 @@ void Grid(TestMesh& m, std::mt19937& rng, int side) {
   std::uniform_real_distribution<float> h(-0.5f, 0.5f);
   for (int z = 0; z < side; ++z) {
     for (int x = 0; x < side; ++x) {
-      m.vertices.insert(m.vertices.end(),
-                        {static_cast<float>(x), (x + z) % 7 == 0 ? 0.0f : h(rng),
-                         static_cast<float>(z)});
+      m.vertices.insert(m.vertices.end(), {static_cast<float>(x), (x + z) % 7 == 0 ? 0.0f : h(rng),
+                                           static_cast<float>(z)});
     }
   }
   for (int z = 0; z + 1 < side; ++z) {
     for (int x = 0; x + 1 < side; ++x) {
       const auto v = static_cast<uint16_t>(z * side + x);
       const auto s = static_cast<uint16_t>(side);
-      m.indices.insert(m.indices.end(), {v, static_cast<uint16_t>(v + s), static_cast<uint16_t>(v + 1)});
+      m.indices.insert(m.indices.end(),
+                       {v, static_cast<uint16_t>(v + s), static_cast<uint16_t>(v + 1)});
       m.indices.insert(m.indices.end(), {static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + s),
                                          static_cast<uint16_t>(v + s + 1)});
     }
