@@ -63,8 +63,8 @@ Scene& TheScene() {
       }
     }
     uint16_t* strip = nullptr;
-    s.stripCount = BuildTriangleStrip(static_cast<int>(tris.size() / 3), tris.data(), nullptr,
-                                      &strip, 0);
+    s.stripCount =
+        BuildTriangleStrip(static_cast<int>(tris.size() / 3), tris.data(), nullptr, &strip, 0);
     s.listCount = static_cast<int>(tris.size());
     g_GL.glGenBuffers(1, &s.vertexBuffer);
     g_GL.glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
@@ -97,8 +97,8 @@ void Draw(benchmark::State& state, bool strip) {
   const int count = strip ? s.stripCount : s.listCount;
   for (auto _ : state) {
     g_GL.glClear(GL_COLOR_BUFFER_BIT);
-    g_GL.glDrawRangeElements(strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, 0, kSide * kSide - 1,
-                             count, GL_UNSIGNED_SHORT, nullptr);
+    g_GL.glDrawRangeElements(strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, 0, kSide * kSide - 1, count,
+                             GL_UNSIGNED_SHORT, nullptr);
     g_GL.glFinish();
   }
   state.counters["indices"] = count;
@@ -111,5 +111,4 @@ BENCHMARK(BM_DrawTriangles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTim
 
 }  // namespace
 
-KORVANTA_RATIO("strips_vs_triangles", "BM_DrawStrip/process_time",
-               "BM_DrawTriangles/process_time");
+KORVANTA_RATIO("strips_vs_triangles", "BM_DrawStrip/process_time", "BM_DrawTriangles/process_time");

@@ -506,8 +506,8 @@ uint32_t StripBuilder::Join(std::vector<Strip>& strips, bool simple, bool misses
     }
     commit(p.indices.data() + skip, p.indices.size() - skip);
   }
-  const uint32_t misses = static_cast<uint32_t>(
-      CountCacheMisses(static_cast<int>(out.size()), out.data()));
+  const uint32_t misses =
+      static_cast<uint32_t>(CountCacheMisses(static_cast<int>(out.size()), out.data()));
   if (missesOnly) {
     return misses;
   }

@@ -5,7 +5,7 @@
 // 24-entry vertex cache.
 
 // Flags of BuildTriangleStrip.
-constexpr int kStripSimpleJoin = 0x1;    // join whole strips by parity and reuse only
+constexpr int kStripSimpleJoin = 0x1;   // join whole strips by parity and reuse only
 constexpr int kStripAsTriangles = 0x2;  // return a triangle list in strip order
 
 // Returns the number of output indices and a new index list from the array heap that the caller

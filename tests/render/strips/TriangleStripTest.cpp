@@ -42,8 +42,8 @@ Built Build(const std::vector<uint16_t>& tris, int flags) {
   Built b;
   uint16_t* list = nullptr;
   int outCount = -1;
-  const int n = BuildTriangleStrip(static_cast<int>(tris.size() / 3), tris.data(), &outCount,
-                                   &list, flags);
+  const int n =
+      BuildTriangleStrip(static_cast<int>(tris.size() / 3), tris.data(), &outCount, &list, flags);
   EXPECT_EQ(n, outCount);
   b.count = n;
   if (list != nullptr) {
@@ -94,8 +94,8 @@ std::vector<uint16_t> Soup(std::mt19937& rng, int vertices, int triangles) {
   while (static_cast<int>(tris.size()) < 3 * triangles) {
     const int a = pick(rng), b = pick(rng), c = pick(rng);
     if (a != b && b != c && a != c) {
-      tris.insert(tris.end(), {static_cast<uint16_t>(a), static_cast<uint16_t>(b),
-                               static_cast<uint16_t>(c)});
+      tris.insert(tris.end(),
+                  {static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c)});
     }
   }
   return tris;
