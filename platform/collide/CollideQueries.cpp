@@ -181,6 +181,33 @@ void Filter(const MeshInterface& mesh, const std::vector<uint32_t>& faces, Test 
   }
 }
 
+// Lists the faces the shape touches, from the cache while the shape stays inside its region,
+// else after refilling the cache with the faces the fattened shape touches.
+template <typename Shape, typename BoxTest, typename TriangleTest>
+void CachedQuery(QueryCache<Shape>& cache, const Shape& shape, const Shape& fat, bool inside,
+                 const Model& model, BoxTest boxTest, TriangleTest triangleTest,
+                 std::vector<uint32_t>& out) {
+  const MeshInterface& mesh = *model.Mesh();
+  if (!(cache.valid && cache.model == &model && inside)) {
+    cache.fat = fat;
+    cache.model = &model;
+    cache.candidates.clear();
+    Point tri[3];
+    Walk(
+        model, [&](const Box& b) { return boxTest(fat, b); },
+        [&](uint32_t f) {
+          mesh.Corners(f, tri);
+          if (triangleTest(fat, tri)) {
+            cache.candidates.push_back(f);
+          }
+        });
+    std::sort(cache.candidates.begin(), cache.candidates.end());
+    cache.valid = true;
+  }
+  Filter(
+      mesh, cache.candidates, [&](const Point* tri) { return triangleTest(shape, tri); }, out);
+}
+
 }  // namespace
 
 bool RayTriangle(const Ray& ray, const Point tri[3], float maxDist, bool culling,
@@ -353,30 +380,10 @@ bool SphereCollider::Collide(SphereCache& cache, const Sphere& sphere, const Mod
   if (!model.HasTree()) {
     return false;
   }
-  const MeshInterface& mesh = *model.Mesh();
   const Point d = Sub(sphere.centre, cache.fat.centre);
-  const bool inside = cache.valid && cache.model == &model &&
-                      std::sqrt(Dot(d, d)) + sphere.radius <= cache.fat.radius * kReuseMargin;
-  if (!inside) {
-    cache.fat = Sphere{sphere.centre, sphere.radius * std::max(cache.fatCoeff, 1.0f)};
-    cache.model = &model;
-    cache.candidates.clear();
-    const Sphere fat = cache.fat;
-    Point tri[3];
-    Walk(
-        model, [&](const Box& b) { return SphereBox(fat, b); },
-        [&](uint32_t f) {
-          mesh.Corners(f, tri);
-          if (SphereTriangle(fat, tri)) {
-            cache.candidates.push_back(f);
-          }
-        });
-    std::sort(cache.candidates.begin(), cache.candidates.end());
-    cache.valid = true;
-  }
-  Filter(
-      mesh, cache.candidates, [&](const Point* tri) { return SphereTriangle(sphere, tri); },
-      touched_);
+  const bool inside = std::sqrt(Dot(d, d)) + sphere.radius <= cache.fat.radius * kReuseMargin;
+  const Sphere fat{sphere.centre, sphere.radius * std::max(cache.fatCoeff, 1.0f)};
+  CachedQuery(cache, sphere, fat, inside, model, SphereBox, SphereTriangle, touched_);
   return true;
 }
 
@@ -385,39 +392,16 @@ bool AABBCollider::Collide(AABBCache& cache, const CollisionAABB& box, const Mod
   if (!model.HasTree()) {
     return false;
   }
-  const MeshInterface& mesh = *model.Mesh();
-  auto within = [&]() {
-    for (int a = 0; a < 3; ++a) {
-      const float c = Axis(box.centre, a);
-      const float e = Axis(box.extents, a);
-      const float fc = Axis(cache.fat.centre, a);
-      const float fe = Axis(cache.fat.extents, a);
-      if (c - e < fc - fe * kReuseMargin || c + e > fc + fe * kReuseMargin) {
-        return false;
-      }
-    }
-    return true;
-  };
-  if (!(cache.valid && cache.model == &model && within())) {
-    const float k = std::max(cache.fatCoeff, 1.0f);
-    cache.fat = CollisionAABB{box.centre, Scale(box.extents, k)};
-    cache.model = &model;
-    cache.candidates.clear();
-    const CollisionAABB fat = cache.fat;
-    Point tri[3];
-    Walk(
-        model, [&](const Box& b) { return AABBBox(fat, b); },
-        [&](uint32_t f) {
-          mesh.Corners(f, tri);
-          if (BoxTriangle(fat, tri)) {
-            cache.candidates.push_back(f);
-          }
-        });
-    std::sort(cache.candidates.begin(), cache.candidates.end());
-    cache.valid = true;
+  bool inside = true;
+  for (int a = 0; a < 3; ++a) {
+    const float c = Axis(box.centre, a);
+    const float e = Axis(box.extents, a);
+    const float fc = Axis(cache.fat.centre, a);
+    const float fe = Axis(cache.fat.extents, a);
+    inside = inside && c - e >= fc - fe * kReuseMargin && c + e <= fc + fe * kReuseMargin;
   }
-  Filter(
-      mesh, cache.candidates, [&](const Point* tri) { return BoxTriangle(box, tri); }, touched_);
+  const CollisionAABB fat{box.centre, Scale(box.extents, std::max(cache.fatCoeff, 1.0f))};
+  CachedQuery(cache, box, fat, inside, model, AABBBox, BoxTriangle, touched_);
   return true;
 }
 

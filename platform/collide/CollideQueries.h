@@ -63,23 +63,17 @@ class RayCollider {
 
 // Keeps the faces near the last query: a query is answered from them while it stays inside the
 // region widened by the fattening coefficient around the query that filled the cache.
-struct SphereCache {
-  explicit SphereCache(float fatCoeff = 1.1f) : fatCoeff(fatCoeff) {}
+template <typename Shape>
+struct QueryCache {
+  explicit QueryCache(float fatCoeff = 1.1f) : fatCoeff(fatCoeff) {}
   float fatCoeff;
   bool valid = false;
   const Model* model = nullptr;
-  Sphere fat{};
+  Shape fat{};
   std::vector<uint32_t> candidates;
 };
-
-struct AABBCache {
-  explicit AABBCache(float fatCoeff = 1.1f) : fatCoeff(fatCoeff) {}
-  float fatCoeff;
-  bool valid = false;
-  const Model* model = nullptr;
-  CollisionAABB fat{};
-  std::vector<uint32_t> candidates;
-};
+using SphereCache = QueryCache<Sphere>;
+using AABBCache = QueryCache<CollisionAABB>;
 
 class SphereCollider {
  public:
