@@ -76,7 +76,15 @@ class StripBuilder {
   uint16_t Vert(int t, int k) const { return v_[3 * t + k % 3]; }
   int Nb(int t, int e) const { return nb_[3 * t + e % 3]; }
   int NbEdge(int t, int e) const { return nbEdge_[3 * t + e % 3]; }
-  bool Free(int t) const { return t >= 0 && used_[t] == 0; }
+  bool Free(int t) const {
+    if (t < 0) {
+      return false;
+    }
+    if (reads_ != nullptr) {
+      reads_->push_back(t);
+    }
+    return used_[t] == 0;
+  }
   int Degree(int t) const {
     int d = 0;
     for (int e = 0; e < 3; ++e) {
@@ -104,6 +112,10 @@ class StripBuilder {
   std::vector<int> nb_;
   std::vector<uint8_t> nbEdge_;
   std::vector<uint32_t> used_;  // matched-edge bits while matching, then the used flag
+  // While set, every triangle whose used flag a candidate strip reads.
+  mutable std::vector<int>* reads_ = nullptr;
+  std::vector<std::vector<int>> users_;  // per triangle, the triangles that name it a neighbour
+  std::vector<int> scratch_;
 };
 
 void StripBuilder::BuildAdjacency() {
@@ -144,6 +156,16 @@ void StripBuilder::BuildAdjacency() {
     }
   }
   std::fill(used_.begin(), used_.end(), 0u);
+  users_.assign(static_cast<size_t>(n_), {});
+  for (int t = 0; t < n_; ++t) {
+    for (int k = 0; k < 3; ++k) {
+      const int x = Nb(t, k);
+      if (x >= 0 &&
+          (users_[static_cast<size_t>(x)].empty() || users_[static_cast<size_t>(x)].back() != t)) {
+        users_[static_cast<size_t>(x)].push_back(t);
+      }
+    }
+  }
 }
 
 void StripBuilder::BuildStrip(int t, int e, int maxIndices, bool lookAhead, bool allowSwaps,
@@ -153,8 +175,7 @@ void StripBuilder::BuildStrip(int t, int e, int maxIndices, bool lookAhead, bool
   if (!Free(t)) {
     return;
   }
-  std::vector<int> local;
-  std::vector<int>& strip = keep != nullptr ? *keep : local;
+  std::vector<int>& strip = keep != nullptr ? *keep : scratch_;
   strip.clear();
   strip.push_back(t);
   used_[t] = 1;
@@ -271,42 +292,80 @@ void StripBuilder::BuildAllStrips(int maxIndices, bool lookAhead, bool allowSwap
   std::fill(used_.begin(), used_.end(), 0u);
   out.clear();
   int parity = 1;
+  // A candidate's result depends only on the used flags it read, and flags change only when a
+  // strip is kept: results are kept per start and edge until a triangle they read is used.
+  struct Try {
+    int triangles = 0;
+    int swaps = 0;
+    uint32_t generation = 0;
+    bool valid = false;
+  };
+  constexpr size_t kMaxReads = 4096;
+  std::vector<Try> tries(6 * static_cast<size_t>(n_));  // per start, edge and parity
+  std::vector<std::vector<std::pair<int, uint32_t>>> readers(static_cast<size_t>(n_));
+  std::vector<int> reads;
+  auto candidate = [&](int t, int e, int* triangles, int* swaps) {
+    const int id = 2 * (3 * t + e) + parity;
+    Try& known = tries[static_cast<size_t>(id)];
+    if (known.valid) {
+      *triangles = known.triangles;
+      *swaps = known.swaps;
+      return;
+    }
+    reads.clear();
+    reads_ = &reads;
+    BuildStrip(t, e, maxIndices, lookAhead, allowSwaps, parity, triangles, swaps, nullptr);
+    reads_ = nullptr;
+    ++known.generation;
+    known.triangles = *triangles;
+    known.swaps = *swaps;
+    known.valid = reads.size() <= kMaxReads;
+    if (known.valid) {
+      std::sort(reads.begin(), reads.end());
+      reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
+      for (int x : reads) {
+        readers[static_cast<size_t>(x)].push_back({id, known.generation});
+      }
+    }
+  };
+  // Free triangles by free degree (0 counted as 4), in index order. The best try is the one
+  // with the lowest degree, then the lowest swap ratio, then the earliest triangle and edge, so
+  // only the lowest non-empty degree is looked at.
+  auto degreeOf = [&](int t) {
+    const int d = Degree(t);
+    return d == 0 ? 4 : d;
+  };
+  std::vector<std::set<int>> byDegree(5);
+  std::vector<int> degree(static_cast<size_t>(n_));
+  for (int i = 0; i < n_; ++i) {
+    degree[static_cast<size_t>(i)] = degreeOf(i);
+    byDegree[static_cast<size_t>(degree[static_cast<size_t>(i)])].insert(i);
+  }
   for (;;) {
     int bestT = -1;
     int bestE = 0;
-    int bestD = 5;
     float bestX = 0.0f;
-    for (int i = 0; i < n_; ++i) {
-      if (!Free(i)) {
+    for (const std::set<int>& bucket : byDegree) {
+      if (bucket.empty()) {
         continue;
       }
-      int d = Degree(i);
-      if (d == 0) {
-        d = 4;
-      }
-      if (d > bestD) {
-        continue;
-      }
-      // Nothing with this degree can beat a strip without swaps: only strictly lower ratios
-      // replace the best.
-      if (d == bestD && bestX == 0.0f) {
-        continue;
-      }
-      for (int e = 0; e < 3; ++e) {
-        int n, s;
-        BuildStrip(i, e, maxIndices, lookAhead, allowSwaps, parity, &n, &s, nullptr);
-        const int f = n + s + 2;
-        const float x = f == 3 ? 1.0f : static_cast<float>(s) / static_cast<float>(f);
-        if (bestT < 0 || d < bestD || (d == bestD && x < bestX)) {
-          bestT = i;
-          bestE = e;
-          bestD = d;
-          bestX = x;
+      for (int i : bucket) {
+        for (int e = 0; e < 3; ++e) {
+          int n, s;
+          candidate(i, e, &n, &s);
+          const int f = n + s + 2;
+          const float x = f == 3 ? 1.0f : static_cast<float>(s) / static_cast<float>(f);
+          if (bestT < 0 || x < bestX) {
+            bestT = i;
+            bestE = e;
+            bestX = x;
+          }
+        }
+        if (bestX == 0.0f) {
+          break;  // no later try of this degree has a strictly lower ratio
         }
       }
-      if (bestD == 1 && bestX == 0.0f) {
-        break;  // the lowest degree with no swaps: no later try can replace it
-      }
+      break;
     }
     if (bestT < 0) {
       return;
@@ -316,6 +375,29 @@ void StripBuilder::BuildAllStrips(int maxIndices, bool lookAhead, bool allowSwap
     int n, s;
     BuildStrip(bestT, bestE, maxIndices, lookAhead, allowSwaps, parity, &n, &s, &strip.triangles);
     StripToIndices(parity, strip.triangles.data(), n, strip.indices);
+    for (int x : strip.triangles) {
+      byDegree[static_cast<size_t>(degree[static_cast<size_t>(x)])].erase(x);
+    }
+    for (int x : strip.triangles) {
+      for (int y : users_[static_cast<size_t>(x)]) {
+        if (!Free(y)) {
+          continue;
+        }
+        const int d = degreeOf(y);
+        int& known = degree[static_cast<size_t>(y)];
+        if (d != known) {
+          byDegree[static_cast<size_t>(known)].erase(y);
+          byDegree[static_cast<size_t>(d)].insert(y);
+          known = d;
+        }
+      }
+      for (const auto& [id, generation] : readers[static_cast<size_t>(x)]) {
+        if (tries[static_cast<size_t>(id)].generation == generation) {
+          tries[static_cast<size_t>(id)].valid = false;
+        }
+      }
+      readers[static_cast<size_t>(x)].clear();
+    }
     if (alternateParity && (strip.indices.size() & 1) != 0) {
       parity = 1 - parity;
     }
