@@ -12,7 +12,7 @@
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
-#include "render/device/RenderTestFixture.h"
+#include "render/rw/RwDrawFixture.h"
 #include "render/device/RenderTestLog.h"
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RwCore.h"
@@ -202,30 +202,19 @@ TEST_F(RpMorphTargetRecordTest, BadIndexListsAreRefusedNamingTheFile) {
 
 namespace {
 
-// Device tests: identity view and projection, so positions are clip coordinates.
-class RpMorphTargetDrawTest : public RenderDeviceTest {
+// Device tests, with lighting and culling off.
+class RpMorphTargetDrawTest : public RwDrawTest {
  protected:
   void SetUp() override {
-    RenderDeviceTest::SetUp();
-    ASSERT_EQ(RwEngineStart(), 1);
-    PMatrix identity;
-    MatrixIdentity(identity);
-    SetViewMatrix(identity.m);
-    SetProjectionMatrix(identity.m);
-    g_GL.glDisable(GL_DEPTH_TEST);
+    RwDrawTest::SetUp();
     g_GL.glDisable(GL_LIGHTING);
     g_GL.glDisable(GL_CULL_FACE);
-    g_GL.glClearColor(0, 0, 0, 1);
-    g_GL.glClear(GL_COLOR_BUFFER_BIT);
-    g_DeviceState.batches = 0;
-    g_DeviceState.triangles = 0;
   }
   void TearDown() override {
     g_DeviceState.stripify = 0;
     g_DeviceState.strideAlign = 0;
     g_DeviceState.halfFloatMask = 0;
-    RwEngineStop();
-    RenderDeviceTest::TearDown();
+    RwDrawTest::TearDown();
   }
 };
 
