@@ -17,6 +17,9 @@ namespace {
 
 // Lookups answered by the file system after a failed build before it is tried again.
 constexpr unsigned kRetryLookups = 64;
+// A data folder beyond these is left to the file system until another folder is set.
+constexpr size_t kMaxFolders = 4096;
+constexpr size_t kMaxFiles = 262144;
 
 constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
@@ -74,9 +77,10 @@ bool CLooseFileIndex::Ensure(const char* folder) {
       m_root.pop_back();
     }
     m_retry = 0;
+    m_tooLarge = false;
   }
-  if (m_root.empty()) {
-    return false;  // "" or the file system's root: not indexed
+  if (m_root.empty() || m_tooLarge) {
+    return false;  // "", the file system's root or a folder too large: not indexed
   }
   if (!m_stale) {
     Drain();
@@ -105,6 +109,11 @@ bool CLooseFileIndex::Build() {
   m_stale = false;
   if (!AddFolder("", "")) {
     Close();
+    return false;
+  }
+  if (m_watches.size() > kMaxFolders || m_files.size() > kMaxFiles) {
+    Close();
+    m_tooLarge = true;
     return false;
   }
   Drain();  // what changed while the folders were listed
@@ -159,6 +168,9 @@ bool CLooseFileIndex::AddFolder(const std::string& real, const std::string& fold
   }
   ::closedir(dir);
   for (const std::string& name : folders) {
+    if (m_watches.size() > kMaxFolders) {
+      break;  // the build gives up
+    }
     AddFolder(Joined(real, name.c_str()), JoinedFolded(folded, name.c_str()));
   }
   return true;

@@ -9,9 +9,10 @@
 // folded, so the pack can tell without asking the file system that a name has no loose
 // file. The folder is watched (inotify): every lookup first takes the changes made since,
 // by this process or another, so a file written after the index was built is found and a
-// removed one is not. Where the index cannot tell (the folder is missing or cannot be
-// watched, a name with "." or ".." components, a linked folder) it answers "maybe", and the
-// caller asks the file system as before. Main thread only, as the pack.
+// removed one is not. Where the index cannot tell (the folder is missing, cannot be watched
+// or holds more than 4096 folders or 262,144 files, a name with "." or ".." components, a
+// linked folder) it answers "maybe", and the caller asks the file system as before. Main
+// thread only, as the pack.
 class CLooseFileIndex {
  public:
   CLooseFileIndex();
@@ -56,10 +57,11 @@ class CLooseFileIndex {
   std::string m_root;    // that folder without trailing separators
   int m_fd = -1;         // inotify descriptor
   bool m_stale = true;
-  unsigned m_retry = 0;  // lookups left before a failed build is tried again
-  Names m_files;         // folded relative paths of the files
-  Names m_folders;       // folded relative folders
-  Names m_opaque;        // folded relative folders the index does not follow
+  bool m_tooLarge = false;  // the folder holds more than the index keeps
+  unsigned m_retry = 0;     // lookups left before a failed build is tried again
+  Names m_files;            // folded relative paths of the files
+  Names m_folders;          // folded relative folders
+  Names m_opaque;           // folded relative folders the index does not follow
   struct Folder {
     std::string real;
     std::string folded;

@@ -378,22 +378,35 @@ bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
   header.typeId = ReadInt();
   header.size = ReadInt();
   header.headerSize = kRecordIdHeaderSize;
-  if (!header.className.IsEmpty()) {
-    header.className = "";  // a reused header keeps its buffer
-  }
   if (m_error) {
+    if (!header.className.IsEmpty()) {
+      header.className = "";
+    }
     return false;
   }
   if (header.typeId == 0) {
     std::uint32_t before = BytesLeft();
-    if (!ReadString(header.className)) {
+    // A reused header keeps its buffer, and its name when the next record names the same.
+    bool named = false;
+    if (!ReadStringWith([&](const char* text) {
+          named = true;
+          if (!header.className.Equals(text)) {
+            header.className = text;
+          }
+        })) {
+      header.className = "";
       return false;
+    }
+    if (!named) {
+      header.className = "";
     }
     if (header.className.IsEmpty()) {
       SetError("node record without a type id or a class name");
       return false;
     }
     header.headerSize += std::int32_t(before - BytesLeft());
+  } else if (!header.className.IsEmpty()) {
+    header.className = "";
   }
   return CheckRecordSize(header);
 }
