@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/CLogFile.h"
+#include "core/CLooseFileIndex.h"
 #include "core/PDataPaths.h"
 #include "core/PFileIo.h"
 #include "core/PFileUtils.h"
@@ -34,7 +35,7 @@ bool Join(char* out, size_t size, const char* a, const char* b) {
 }
 }  // namespace
 
-CResourcePack::CResourcePack(const char* path) {
+CResourcePack::CResourcePack(const char* path) : m_looseIndex(new CLooseFileIndex) {
   s_global = this;
   const EOpenResult result = Load(path);
   if (result == OPEN_OK) {
@@ -155,6 +156,7 @@ CResourcePack::~CResourcePack() {
   }
   m_cache.RemoveAll();
   Fail(m_openResult);
+  delete m_looseIndex;
   if (s_global == this) {
     s_global = nullptr;
   }
@@ -239,31 +241,41 @@ const SPackEntry* CResourcePack::FindEntry(const char* name) const {
   return nullptr;
 }
 
+int CResourcePack::OpenLoose(const char* name, char* mapped, size_t size) {
+  const size_t length = std::strlen(name);
+  if (length >= size) {
+    return -1;
+  }
+  std::memcpy(mapped, name, length + 1);
+  if (!MapDataPrefix(mapped, size) || !m_looseIndex->MayExist(m_dataFolder, mapped)) {
+    return -1;
+  }
+  return OpenLooseFile(mapped);
+}
+
+bool CResourcePack::IsLooseIndexWatching() { return m_looseIndex->IsWatching(m_dataFolder); }
+
 tagXF* CResourcePack::OpenFile(const char* name, int /*flag*/) {
   if (!m_open || name == nullptr) {
     return nullptr;
   }
   if (m_looseFiles) {
     char mapped[PATH_MAX];
-    const size_t length = std::strlen(name);
-    if (length < sizeof mapped) {
-      std::memcpy(mapped, name, length + 1);
-      int fd = MapDataPrefix(mapped, sizeof mapped) ? OpenLooseFile(mapped) : -1;
-      struct stat st;
-      if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_size > INT_MAX)) {
+    int fd = OpenLoose(name, mapped, sizeof mapped);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_size > INT_MAX)) {
+      ::close(fd);
+      fd = -1;
+    }
+    if (fd >= 0) {
+      tagXF* file = m_files.New();
+      if (file == nullptr) {
         ::close(fd);
-        fd = -1;
+        return nullptr;
       }
-      if (fd >= 0) {
-        tagXF* file = m_files.New();
-        if (file == nullptr) {
-          ::close(fd);
-          return nullptr;
-        }
-        file->size = int(st.st_size);
-        file->handle = fd;
-        return file;
-      }
+      file->size = int(st.st_size);
+      file->handle = fd;
+      return file;
     }
   }
   const SPackEntry* entry = FindEntry(name);
@@ -301,6 +313,7 @@ tagXF* CResourcePack::OpenFileForWrite(const char* name, const char* mode) {
   }
   file->handle = fd;
   file->writable = 1;
+  m_looseIndex->NoteWritten(m_dataFolder, path);
   return file;
 }
 
@@ -421,15 +434,7 @@ uint64_t CResourcePack::GetFileTime(const char* name) {
     return 0;
   }
   char mapped[PATH_MAX];
-  const size_t length = std::strlen(name);
-  if (length >= sizeof mapped) {
-    return 0;
-  }
-  std::memcpy(mapped, name, length + 1);
-  if (!MapDataPrefix(mapped, sizeof mapped)) {
-    return 0;
-  }
-  const int fd = OpenLooseFile(mapped);
+  const int fd = OpenLoose(name, mapped, sizeof mapped);
   if (fd < 0) {
     return 0;
   }

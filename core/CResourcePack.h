@@ -5,6 +5,8 @@
 #include "core/CLL.h"
 #include "core/CResourcePackFormat.h"
 
+class CLooseFileIndex;
+
 // One open file: a packed entry, a loose file or a file opened for writing.
 struct tagXF {
   tagXF* prev = nullptr;
@@ -28,7 +30,9 @@ struct tagXFCACHE {
 
 // The one file system of the engine: a read-only pack file ("Torva.rsc") with loose files
 // on disk taking precedence, plain disk files for writing, and a cache of whole files.
-// Main thread only: packed files share one descriptor.
+// Whether a name has a loose file is answered from a watched index of the data folder's
+// files, so packed reads need no file-system lookup. Main thread only: packed files share
+// one descriptor.
 class CResourcePack {
  public:
   enum EOpenResult {
@@ -101,6 +105,8 @@ class CResourcePack {
   bool GetLooseFiles() const { return m_looseFiles != 0; }
 
   uint32_t GetEntryCount() const { return m_open ? m_header.count : 0; }
+  // True while loose files below the data folder are answered from the index.
+  bool IsLooseIndexWatching();
   const SPackEntry* GetEntry(uint32_t index) const;
 
  private:
@@ -110,6 +116,8 @@ class CResourcePack {
   static uint32_t HashName(const char* name, size_t length);
   static bool NamesEqual(const SPackEntry& entry, const char* key, size_t length);
   void Fail(EOpenResult result);
+  // The loose file for name (descriptor), or -1; mapped receives the mapped name.
+  int OpenLoose(const char* name, char* mapped, size_t size);
 
   static CResourcePack* s_global;
 
@@ -124,6 +132,7 @@ class CResourcePack {
   uint32_t m_indexMask = 0;
   CLL<tagXF> m_files;
   CLL<tagXFCACHE> m_cache;
+  CLooseFileIndex* m_looseIndex = nullptr;
 
   EOpenResult m_openResult = OPEN_MISSING;
   EPackCheck m_check = EPackCheck::Ok;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
 
 #include "core/PArray.h"
 #include "core/PStdArray.h"
@@ -29,6 +30,9 @@ class PDictionary : public PRefCount {
 
   // The index of the key, or the index at which it would be inserted.
   int FindIndex(const K& key) const {
+    if (KeepsOwnOrder()) {
+      return LowerBound(key);
+    }
     return SearchBy([&](int i) { return Compare(key, m_keys[i]); });
   }
 
@@ -36,7 +40,7 @@ class PDictionary : public PRefCount {
   // is present); returns the key's index.
   int Set(const K& key, V* value) {
     int i = FindIndex(key);
-    if (i < m_keys.GetCount() && Compare(m_keys[i], key) == 0) {
+    if (i < m_keys.GetCount() && SameKey(m_keys[i], key)) {
       m_values[i] = value;
     } else {
       InsertAt(i, key, value);
@@ -46,7 +50,7 @@ class PDictionary : public PRefCount {
 
   int IndexOf(const K& key) const {
     int i = FindIndex(key);
-    return i < m_keys.GetCount() && Compare(m_keys[i], key) == 0 ? i : -1;
+    return i < m_keys.GetCount() && SameKey(m_keys[i], key) ? i : -1;
   }
 
   V* Get(const K& key) const {
@@ -79,6 +83,49 @@ class PDictionary : public PRefCount {
   PArray<V, N>& GetValues() { return m_values; }
 
  protected:
+  // True when Compare is this class's own, over keys whose order is total: then the keys,
+  // unique and ascending, are searched without calling it, with the same answers. A
+  // derived class keeps its own Compare and the halving steps below.
+  bool KeepsOwnOrder() const {
+    if constexpr (std::is_integral_v<K> || std::is_enum_v<K> || std::is_pointer_v<K>) {
+      // The same type-information object; a copy from elsewhere only takes the slow path.
+      return &typeid(*this) == &typeid(PDictionary);
+    } else {
+      return false;
+    }
+  }
+
+  static bool Less(const K& a, const K& b) {
+    if constexpr (std::is_pointer_v<K>) {
+      return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+    } else if constexpr (std::is_enum_v<K>) {
+      return std::underlying_type_t<K>(a) < std::underlying_type_t<K>(b);
+    } else {
+      return a < b;
+    }
+  }
+
+  bool SameKey(const K& a, const K& b) const {
+    return KeepsOwnOrder() ? !Less(a, b) && !Less(b, a) : Compare(a, b) == 0;
+  }
+
+  // The first index whose key is not below key: halving with one comparison a step, the
+  // branch kept (searches that follow a pattern are predicted).
+  int LowerBound(const K& key) const {
+    const K* keys = m_keys.GetData();
+    int lo = 0;
+    for (int n = m_keys.GetCount(); n > 0;) {
+      const int half = n / 2;
+      if (__builtin_expect(Less(keys[lo + half], key), 1)) {
+        lo += half + 1;
+        n -= half + 1;
+      } else {
+        n = half;
+      }
+    }
+    return lo;
+  }
+
   // The halving search of FindIndex; compareAt(i) is Compare(key, keys[i]).
   template <class CompareAt>
   int SearchBy(CompareAt compareAt) const {

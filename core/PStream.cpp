@@ -281,37 +281,43 @@ int PStream::WriteQuat(const PQuat& q) {
   return WriteExact(&q.w, 4) && ok ? 1 : 0;
 }
 
-int PStream::ReadString(PString& target) {
-  std::int32_t length = ReadInt();
+bool PStream::ReadStringLength(std::int32_t& length) {
+  length = ReadInt();
   if (m_error) {
-    return 0;
+    return false;
   }
-  if (length < 1) {
-    return 1;
-  }
-  if (std::uint32_t(length) > BytesLeft()) {
+  if (length > 0 && std::uint32_t(length) > BytesLeft()) {
     SetError("string length runs past the end");
-    return 0;
+    return false;
   }
-  // Short texts (names, labels) pass through the stack, longer ones through the heap.
-  char local[256];
+  return true;
+}
+
+char* PStream::ReadStringText(std::int32_t length, char* local, std::size_t localSize) {
   char* text = local;
-  if (std::size_t(length) >= sizeof local) {
+  if (std::size_t(length) >= localSize) {
     text = static_cast<char*>(PHeapManager::Alloc(std::size_t(length) + 1, PHEAP_ARRAYS));
     if (text == nullptr) {
       SetError("no memory for a string");
-      return 0;
+      return nullptr;
     }
   }
-  bool ok = ReadExact(text, std::uint32_t(length));
-  if (ok) {
-    text[length] = '\0';
-    target = text;
+  if (!ReadExact(text, std::uint32_t(length))) {
+    FreeText(text, local);
+    return nullptr;
   }
+  text[length] = '\0';
+  return text;
+}
+
+void PStream::FreeText(char* text, const char* local) {
   if (text != local) {
     PHeapManager::Free(text);
   }
-  return ok ? 1 : 0;
+}
+
+int PStream::ReadString(PString& target) {
+  return ReadStringWith([&](const char* text) { target = text; });
 }
 
 int PStream::WriteString(const char* text) {
@@ -372,22 +378,35 @@ bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
   header.typeId = ReadInt();
   header.size = ReadInt();
   header.headerSize = kRecordIdHeaderSize;
-  if (!header.className.IsEmpty()) {
-    header.className = "";  // a reused header keeps its buffer
-  }
   if (m_error) {
+    if (!header.className.IsEmpty()) {
+      header.className = "";
+    }
     return false;
   }
   if (header.typeId == 0) {
     std::uint32_t before = BytesLeft();
-    if (!ReadString(header.className)) {
+    // A reused header keeps its buffer, and its name when the next record names the same.
+    bool named = false;
+    if (!ReadStringWith([&](const char* text) {
+          named = true;
+          if (!header.className.Equals(text)) {
+            header.className = text;
+          }
+        })) {
+      header.className = "";
       return false;
+    }
+    if (!named) {
+      header.className = "";
     }
     if (header.className.IsEmpty()) {
       SetError("node record without a type id or a class name");
       return false;
     }
     header.headerSize += std::int32_t(before - BytesLeft());
+  } else if (!header.className.IsEmpty()) {
+    header.className = "";
   }
   return CheckRecordSize(header);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/PString.h"
@@ -103,6 +104,10 @@ class PStream {
   // A length below 1 leaves target unchanged (success); a length beyond the bytes left is
   // rejected (0, error flag) and leaves it unchanged too.
   int ReadString(PString& target);
+  // Reads a string as ReadString does and hands its text, terminated and valid during the
+  // call, to use(const char*); nothing is handed for a length below 1.
+  template <class Use>
+  int ReadStringWith(Use&& use);
   // A null text writes length 0.
   int WriteString(const char* text);
   int WriteStringCopy(const char* text);
@@ -143,6 +148,12 @@ class PStream {
   PNode* ReadNewNode();
 
  private:
+  // The length of a string: false (error flag) when it is cut off or runs past the end.
+  bool ReadStringLength(std::int32_t& length);
+  // length bytes of a string and its terminator into text; short texts use local (of
+  // localSize bytes), longer ones a heap block that FreeText releases. Null on failure.
+  char* ReadStringText(std::int32_t length, char* local, std::size_t localSize);
+  void FreeText(char* text, const char* local);
   // Opens a Rw stream for mode; zeroes the counter of its direction and the error flag.
   int Open(int mode, int kind, int rwMode, const void* target);
   bool ReadExact(void* buffer, std::uint32_t n);
@@ -162,3 +173,23 @@ class PStream {
   bool m_writeNames;
   bool m_error;
 };
+
+template <class Use>
+int PStream::ReadStringWith(Use&& use) {
+  std::int32_t length = 0;
+  if (!ReadStringLength(length)) {
+    return 0;
+  }
+  if (length < 1) {
+    return 1;
+  }
+  // Names and labels pass through the stack, longer texts through the heap.
+  char local[256];
+  char* text = ReadStringText(length, local, sizeof local);
+  if (text == nullptr) {
+    return 0;
+  }
+  use(static_cast<const char*>(text));
+  FreeText(text, local);
+  return 1;
+}

@@ -1,9 +1,22 @@
 // PDNode's part of the node record and of the XML node format: its persistent children.
+#include <vector>
+
 #include "core/PStream.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PDNode.h"
 #include "engine/PEngineLog.h"
 #include "engine/PXmlNodes.h"
+
+namespace {
+
+// The children read so far of every record being read, a nested record's above its
+// parent's: one block serves every list (records are read on one thread).
+std::vector<PDNode*>& ReadChildren() {
+  static auto* children = new std::vector<PDNode*>;
+  return *children;
+}
+
+}  // namespace
 
 int PDNode::GetStreamSize(PStream* stream) {
   PBaseArray<PDNode> children;
@@ -34,7 +47,8 @@ int PDNode::ReadFromStream(PStream* stream) {
   if (!stream->ReadCount(count, 12)) {
     return 0;  // a record takes at least its header and name
   }
-  PBaseArray<PDNode> read;
+  std::vector<PDNode*>& read = ReadChildren();
+  const size_t first = read.size();
   bool whole = true;
   for (int i = 0; i < count; ++i) {
     PNode* node = stream->ReadNewNode();
@@ -51,15 +65,16 @@ int PDNode::ReadFromStream(PStream* stream) {
       delete node;
       continue;
     }
-    read.Add(static_cast<PDNode*>(node));
+    read.push_back(static_cast<PDNode*>(node));
   }
-  int needed = m_children.GetCount() + read.GetCount();
+  int needed = m_children.GetCount() + int(read.size() - first);
   if (needed > m_children.GetCapacity()) {
     m_children.SetCapacity(needed);
   }
-  for (PDNode* child : read) {
-    AddChild(child);
+  for (size_t i = first; i < read.size(); ++i) {
+    AddChild(read[i]);
   }
+  read.resize(first);
   return whole ? 1 : 0;
 }
 

@@ -171,6 +171,18 @@ void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
       row.set(node, value);
     }
   };
+  // A stored string, straight from the stream's buffer; an empty one (length 0 or less)
+  // sets the empty text.
+  auto setString = [&] {
+    bool handed = false;
+    if (stream->ReadStringWith([&](const char* text) {
+          handed = true;
+          set(text);
+        }) &&
+        !handed) {
+      set("");
+    }
+  };
   switch (row.type) {
     case ATTRTYPE_FLOAT: {
       float value = stream->ReadFloat();
@@ -194,21 +206,9 @@ void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
       set(&value);
       return;
     }
-    case ATTRTYPE_STRING: {
-      // One text buffer for string attributes, reused unless a setter reads records itself.
-      static PString* scratch = new PString;
-      static bool busy = false;
-      PString own;
-      PString& text = busy ? own : *scratch;
-      bool outer = !busy;
-      busy = true;
-      text = "";
-      if (stream->ReadString(text)) {
-        set(text.c_str());
-      }
-      busy = !outer;
+    case ATTRTYPE_STRING:
+      setString();
       return;
-    }
     default:
       break;
   }
@@ -241,16 +241,11 @@ void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
         set(&value);
       }
       return;
-    case ATTRTYPE_STRING_LIST: {
-      PString text;
+    case ATTRTYPE_STRING_LIST:
       for (int i = 0; i < count && !stream->HasError(); ++i) {
-        text = "";
-        if (stream->ReadString(text)) {
-          set(text.c_str());
-        }
+        setString();
       }
       return;
-    }
     case ATTRTYPE_NODE_LIST:
       for (int i = 0; i < count && !stream->HasError(); ++i) {
         if (PNode* item = stream->ReadNewNode()) {

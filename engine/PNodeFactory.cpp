@@ -66,6 +66,7 @@ void PNodeFactory::Reset() {
   }
   m_typeNames.Clear();
   m_typeCount = 0;
+  ++m_namesVersion;
 }
 
 int PNodeFactory::SetCreateCallback(int typeId, CreateFn fn) {
@@ -171,6 +172,7 @@ int PNodeFactory::RegisterTypeName(const char* className) {
   }
   m_typeNames.Add(className != nullptr ? className : "");
   ++m_typeCount;
+  ++m_namesVersion;
   IndexName(m_typeCount);
   return m_typeCount;
 }

@@ -77,6 +77,9 @@ class PNodeFactory {
   const char* GetTypeNameById(int typeId) const;
   // Registered classes ("Unknown" not counted): the last id handed out.
   int GetTypeCount() const { return m_typeCount; }
+  // Changes whenever a name is registered or the registry is reset, so an id found by
+  // name may be kept while it stays the same.
+  uint32_t GetNamesVersion() const { return m_namesVersion; }
 
   // The callbacks stored for one id (null when none or out of range); for checks.
   CreateFn GetCreateCallback(int typeId) const;
@@ -109,6 +112,7 @@ class PNodeFactory {
 
   PStringArray m_typeNames;
   int m_typeCount = 0;
+  uint32_t m_namesVersion = 0;
 };
 
 // The process-wide factory (static storage, never torn down).

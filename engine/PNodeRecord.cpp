@@ -28,6 +28,33 @@ SNodeRecordHeader& StartedHeader() {
   return *header;
 }
 
+// The class of the last record read by name: records of one list mostly share it.
+struct SLastClass {
+  PString name;
+  int typeId = 0;
+  uint32_t version = 0;
+};
+
+// The node of the class named in header, through the last class read by name when it is
+// the same and the registry has not changed since.
+PNode* CreateByName(PNodeFactory* factory, const SNodeRecordHeader& header) {
+  static SLastClass* last = new SLastClass;
+  const PString& name = header.className;
+  if (last->typeId != 0 && last->version == factory->GetNamesVersion() &&
+      last->name.GetLength() == name.GetLength() &&
+      std::memcmp(last->name.c_str(), name.c_str(), size_t(name.GetLength())) == 0) {
+    return factory->CreateNode(last->typeId);
+  }
+  PNode* node = CreateNodeByClassName(name.c_str());
+  const int typeId = factory->FindTypeId(name.c_str());
+  if (node != nullptr && typeId != 0) {
+    last->name = name;
+    last->typeId = typeId;
+    last->version = factory->GetNamesVersion();
+  }
+  return node;
+}
+
 // Skips what is left of a record of size bytes of which used bytes have been read.
 void SkipRest(PStream* stream, std::int32_t size, std::uint32_t used) {
   SNodeRecordHeader rest;
@@ -105,7 +132,7 @@ PNode* PStream::ReadNode(PNode* target) {
   if (node == nullptr) {
     PNodeFactory* factory = GetNodeFactory();
     if (header.typeId == 0) {
-      node = CreateNodeByClassName(header.className.c_str());
+      node = CreateByName(factory, header);
     } else if (header.typeId < 0 || header.typeId > factory->GetTypeCount()) {
       PENGINE_ERROR("node record in '%s': type id %d is not registered (record skipped)",
                     StreamName(this), header.typeId);

@@ -37,8 +37,9 @@ constexpr int kLevels = 38;  // powers of two 2^10 .. 2^47
 constexpr int kBins = kSmallBins + kSubBins * kLevels;
 constexpr int kMapWords = (kBins + 63) / 64;
 // Freed small chunks wait on per-size quick lists (no merging) for the next request of
-// their size; the lists are merged back before the space grows.
-constexpr std::uint32_t kQuickCap = 32;
+// their size; the lists are merged back before the space grows. The cap is high, so a
+// tree of nodes freed whole serves the next one made (a level read after the last).
+constexpr std::uint32_t kQuickCap = 1u << 20;
 
 struct Chunk {
   std::size_t prevFoot;

@@ -432,6 +432,51 @@ TEST_F(PackTest, FileTimeOfLooseFilesOnly) {
   EXPECT_EQ(pack->GetFileTime("Data/shadowed.txt"), 0u);
 }
 
+// Loose files made, renamed and removed after the index of the data folder was built, by
+// this process or outside it, keep their precedence over the pack.
+TEST_F(PackTest, LooseIndexFollowsTheDataFolder) {
+  OpenPack();
+  EXPECT_EQ(ReadAll(*pack, "Data/only-packed.txt"), "in pack");
+  ASSERT_TRUE(pack->IsLooseIndexWatching());
+
+  const std::string shadow = loose + "/only-packed.txt";
+  WriteText(shadow, "written later");
+  EXPECT_EQ(ReadAll(*pack, "Data/Only-Packed.txt"), "written later");
+  ASSERT_EQ(::unlink(shadow.c_str()), 0);
+  EXPECT_EQ(ReadAll(*pack, "Data/only-packed.txt"), "in pack");
+
+  // Through the pack's own write, and in folders made after the start.
+  tagXF* f = pack->OpenFileForWrite(shadow.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(pack->WriteFile(f, "own", 3), 3);
+  EXPECT_EQ(ReadAll(*pack, "Data/only-packed.txt"), "own");
+  pack->CloseFile(f);
+  WriteText(loose + "/New/Deep/f.txt", "deep");
+  EXPECT_EQ(ReadAll(*pack, "Data/new/deep/F.TXT"), "deep");
+
+  // A rename moves the name; of two spellings, removing one leaves the other.
+  ASSERT_EQ(::rename((loose + "/Sub/Mixed.TXT").c_str(), (loose + "/Sub/Other.txt").c_str()), 0);
+  EXPECT_EQ(ReadAll(*pack, "Data/sub/mixed.txt"), "<null>");
+  EXPECT_EQ(ReadAll(*pack, "Data/sub/other.txt"), "mixed case");
+  WriteText(loose + "/Twin.txt", "upper");
+  WriteText(loose + "/twin.txt", "lower");
+  ASSERT_EQ(::unlink((loose + "/twin.txt").c_str()), 0);
+  EXPECT_EQ(ReadAll(*pack, "Data/twin.txt"), "upper");
+
+  // Names the index does not answer go to the file system: "..", a linked folder.
+  const std::string outside = dir + "/outside";
+  WriteText(outside + "/x.txt", "linked");
+  ASSERT_EQ(::symlink(outside.c_str(), (loose + "/Linked").c_str()), 0);
+  EXPECT_EQ(ReadAll(*pack, "Data/linked/x.txt"), "linked");
+  EXPECT_EQ(ReadAll(*pack, "Data/Sub/../shadowed.txt"), "loose");
+
+  // Another data folder is indexed afresh.
+  ASSERT_TRUE(pack->SetDataFolder(outside.c_str()));
+  EXPECT_EQ(ReadAll(*pack, "Data/x.txt"), "linked");
+  EXPECT_EQ(ReadAll(*pack, "Data/shadowed.txt"), "packed");
+  EXPECT_TRUE(pack->IsLooseIndexWatching());
+}
+
 TEST_F(PackTest, DataFilesOpenUnderTheDataRoot) {
   OpenPack();
   ASSERT_TRUE(SetDataRootPath((loose + "/").c_str()));

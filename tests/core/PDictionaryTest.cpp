@@ -50,6 +50,28 @@ TEST(PDictionary, FindIndexMatchesLowerBoundOverManySizes) {
   }
 }
 
+// A derived order is searched through its own Compare, also through the base's interface.
+template <class K>
+class PDescendingDictionary : public PDictionary<K, int> {
+ public:
+  int Compare(const K& a, const K& b) const override { return a > b ? -1 : (a < b ? 1 : 0); }
+};
+
+TEST(PDictionary, DerivedCompareKeepsItsOrder) {
+  PDescendingDictionary<int> descending;
+  PDictionary<int, int>& d = descending;
+  int v = 0;
+  for (int k : {10, 30, 20}) {
+    d.Set(k, &v);
+  }
+  EXPECT_EQ(d.GetKeyAt(0), 30);
+  EXPECT_EQ(d.GetKeyAt(2), 10);
+  EXPECT_EQ(d.FindIndex(25), 1);
+  EXPECT_EQ(d.FindIndex(5), 3);
+  EXPECT_EQ(d.IndexOf(10), 2);
+  EXPECT_EQ(d.Get(15), nullptr);
+}
+
 TEST(PDictionary, SetGetRemove) {
   int a = 1, b = 2, c = 3;
   PDictionary<int, int> d;

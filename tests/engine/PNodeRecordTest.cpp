@@ -137,6 +137,25 @@ TEST_F(PNodeRecordTest, RecordsByClassNameReadBackTheSameClass) {
   delete read[0];
 }
 
+// A class found by name is not kept past a change of the registry.
+TEST_F(PNodeRecordTest, RecordsByClassNameFollowARefilledRegistry) {
+  PTestBase node;
+  node.m_count = 5;
+  const std::vector<uint8_t> byName = Record(node, true);
+  delete ReadAll(byName, 1)[0];
+
+  GetNodeFactory()->Reset();
+  ASSERT_EQ(RegisterNodeClass(PNode::GetClassInfo()), 1);
+  ASSERT_NE(RegisterNodeClass(PTestLeaf::GetClassInfo()), 0);  // takes the old id of TestBase
+  EXPECT_EQ(ReadAll(byName, 1)[0], nullptr);
+  ASSERT_NE(RegisterNodeClass(PTestBase::GetClassInfo()), 0);
+  PNode* read = ReadAll(byName, 1)[0];
+  ASSERT_NE(read, nullptr);
+  EXPECT_STREQ(read->GetTypeName(), "TestBase");
+  EXPECT_EQ(static_cast<PTestBase*>(read)->m_count, 5);
+  delete read;
+}
+
 TEST_F(PNodeRecordTest, EmptyNameReadsAsTheSharedEmptyName) {
   PTestBase node;
   std::vector<uint8_t> bytes = Record(node);
