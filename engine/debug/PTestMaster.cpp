@@ -6,11 +6,11 @@
 #include "engine/script/PScriptServices.h"
 
 PNODE_DESCRIPTION(PTestMaster) {
-  static constexpr PScriptRow kScript[] = {
+  static constexpr PClassRow kRows[] = {
       Script::Action<&PTestMaster::StopTesting>("StopTesting"),
       Script::Action<&PTestMaster::StartTesting>("StartTesting"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "TestMaster", .script = kScript};
+  static constexpr PClassDescription kDescription{.typeName = "TestMaster", .rows = kRows};
 };
 PNODE_DEFINE(PTestMaster);
 

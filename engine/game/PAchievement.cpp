@@ -3,14 +3,12 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PAchievement) {
-  static constexpr PAttrRow kRows[] = {
+  using S = PAchievement;
+  static constexpr PClassRow kRows[] = {
       Attr::Int<&PAchievement::m_type, &PAchievement::m_type>("Type").Listed(1),
       Attr::String<&PAchievement::m_statsName, &PAchievement::m_statsName>("StatsName").Listed(2),
       Attr::Float<&PAchievement::m_unlockCounter, &PAchievement::m_unlockCounter>("UnlockCounter")
           .Listed(3),
-  };
-  using S = PAchievement;
-  static constexpr PScriptRow kScript[] = {
       Script::Method<&S::GetType>("GetType"),
       Script::Action<&S::SetType>("SetType"),
       Script::Method<&S::GetStatsName>("GetStatsName"),
@@ -21,7 +19,6 @@ PNODE_DESCRIPTION(PAchievement) {
   static constexpr PClassDescription kDescription{
       .typeName = "Achievement",
       .rows = kRows,
-      .script = kScript,
   };
 };
 PNODE_DEFINE(PAchievement);

@@ -7,17 +7,15 @@
 #include "engine/game/PGameStateBase.h"
 
 PNODE_DESCRIPTION(PLevelInfo) {
-  static constexpr PAttrRow kRows[] = {
+  using S = PLevelInfo;
+  static void AcceptList(PLevelInfo&, PNode*) {}
+  static constexpr PClassRow kRows[] = {
       Attr::String<&PLevelInfo::m_longName, &PLevelInfo::m_longName>("LongName").Listed(0),
       Attr::Int<&PLevelInfo::m_numLevelParts, &PLevelInfo::SetNumLevelParts>("NumLevelParts")
           .Listed(1),
       Attr::StringList<&PLevelInfo::m_layers, &PLevelInfo::m_layers>("Layers").Listed(2),
       Attr::StringList<&PLevelInfo::m_screenLayers, &PLevelInfo::m_screenLayers>("ScreenLayers")
           .Listed(3),
-  };
-  using S = PLevelInfo;
-  static void AcceptList(PLevelInfo&, PNode*) {}
-  static constexpr PScriptRow kScript[] = {
       Script::Method<&S::GetLongName>("GetLongName"),
       Script::Action<&S::SetLongName>("SetLongName"),
       Script::Method<&S::IsMultiplayerLevel>("IsMultiplayerLevel"),
@@ -39,7 +37,6 @@ PNODE_DESCRIPTION(PLevelInfo) {
   static constexpr PClassDescription kDescription{
       .typeName = "LevelInfo",
       .rows = kRows,
-      .script = kScript,
   };
 };
 PNODE_DEFINE(PLevelInfo);

@@ -5,7 +5,7 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PTestBase) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Float<&Self::m_speed, &Self::m_speed>("Speed").Listed(0),
       Attr::Int<&Self::m_count, &Self::m_count>("Count").Listed(1),
       Attr::Bool<&Self::m_flag, &Self::m_flag>("Flag"),
@@ -25,7 +25,7 @@ PNODE_DESCRIPTION(PTestBase) {
 PNODE_DEFINE(PTestBase);
 
 PNODE_DESCRIPTION(PTestLeaf) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Int<&Self::GetLevel, &Self::SetLevel>("Level").Listed(8),
       Attr::Float<&Self::GetRatio, &Self::SetRatio>("Ratio").Listed(7),
       Attr::Bool<&Self::IsOpen, &Self::SetOpen>("Open"),
@@ -43,7 +43,7 @@ PNODE_DESCRIPTION(PTestLeaf) {
 PNODE_DEFINE(PTestLeaf);
 
 PNODE_DESCRIPTION(PTestOwnName) {
-  static constexpr PAttrRow kRows[] = {PNodeNameRow()};
+  static constexpr PClassRow kRows[] = {PNodeNameRow()};
   static constexpr PClassDescription kDescription{
       .typeName = "TestOwnName", .rows = kRows, .chain = kChainEnd};
 };
