@@ -44,8 +44,8 @@ inline constexpr bool kIsFourFloats =
 // A pointer to one of the vector values.
 template <class T>
 inline constexpr bool kIsVectorPointer =
-    std::is_pointer_v<Bare<T>> && (kIsVec3<std::remove_pointer_t<Bare<T>>> ||
-                                   kIsFourFloats<std::remove_pointer_t<Bare<T>>>);
+    std::is_pointer_v<Bare<T>> &&
+    (kIsVec3<std::remove_pointer_t<Bare<T>>> || kIsFourFloats<std::remove_pointer_t<Bare<T>>>);
 
 // node as a pointer of class N; false (nothing stored) for a node of another class, which the
 // caller reports. Null passes as null.

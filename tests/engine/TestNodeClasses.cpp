@@ -74,13 +74,31 @@ PNODE_DESCRIPTION(PTestAbstract) {
 };
 PNODE_DEFINE(PTestAbstract);
 
+PNODE_DESCRIPTION(PTestProperty) {
+  static void SetGainFromFile(PTestProperty & node, float gain) {
+    if (gain >= 0.0f) {
+      node.SetGain(gain);
+    }
+  }
+  static constexpr PClassRow kRows[] = {
+      Attr::Property<ATTRTYPE_FLOAT, "Gain", &Self::GetGain, &Self::SetGain, &SetGainFromFile>(),
+      Script::Action<&Self::Reset>("Reset"),
+      Attr::Property<ATTRTYPE_INT, "Level", &Self::GetLevel, &Self::SetLevel>()
+          .SetterFirst()
+          .Listed(0),
+      Attr::Pair<"Label", &Self::GetLabel, &Self::SetLabel>(),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "TestProperty", .rows = kRows};
+};
+PNODE_DEFINE(PTestProperty);
+
 bool RegisterTestClasses() {
   GetNodeFactory()->Reset();
   bool ok = RegisterNodeClass(PNode::GetClassInfo()) == 1;
   for (const PNodeClassInfo* info :
        {&PTestBase::GetClassInfo(), &PTestLeaf::GetClassInfo(), &PTestOwnName::GetClassInfo(),
         &PTestSilent::GetClassInfo(), &PTestSplit::GetClassInfo(), &PTestMap::GetClassInfo(),
-        &PTestAbstract::GetClassInfo()}) {
+        &PTestAbstract::GetClassInfo(), &PTestProperty::GetClassInfo()}) {
     ok = RegisterNodeClass(*info) != 0 && ok;
   }
   return ok;
