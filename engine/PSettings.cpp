@@ -14,7 +14,6 @@
 #include "engine/PNeighbourHooks.h"
 #include "engine/PNodeDescription.h"
 #include "engine/input/PInput.h"
-#include "engine/script/PScriptServices.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderHooks.h"
@@ -772,10 +771,7 @@ PSettings* GetSettings() {
 bool GetNoSteamFlag() { return g_noSteam; }
 int GetMemoryState() { return g_memoryState; }
 
-void InstallSettingsHooks() {
-  GetScriptServices().getSettings = [] { return static_cast<PNode*>(GetSettings()); };
-  SetPlatformTargetSource(&PlatformTargetOfSettings);
-}
+void InstallSettingsHooks() { SetPlatformTargetSource(&PlatformTargetOfSettings); }
 
 namespace {
 [[maybe_unused]] const bool g_hooksInstalled = [] {

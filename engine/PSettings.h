@@ -385,5 +385,6 @@ PSettings* GetSettings();
 bool GetNoSteamFlag();
 // The process-wide memory state (PSettings::kMemoryState* bits).
 int GetMemoryState();
-// Points the script service "GetSettings" and the save folder's platform source at the global node (done at start-up; again after tests reset them).
+// Points the save folder's platform source at the global node (done at start-up; again after
+// tests reset them).
 void InstallSettingsHooks();

@@ -22,7 +22,6 @@
 #include "engine/script/PEditorMaster.h"
 #include "engine/script/PPythonMaster.h"
 #include "engine/script/PScriptConsole.h"
-#include "engine/script/PScriptServices.h"
 #include "platform/os/OsClock.h"
 #include "platform/os/OsCommandLine.h"
 #include "render/device/RenderFrame.h"
@@ -76,12 +75,6 @@ int16_t KindTypeId(const char* className) {
   }
   return int16_t(id);
 }
-
-// The module function "GetLevelPath" answers the current data path.
-[[maybe_unused]] const bool g_scriptService = [] {
-  GetScriptServices().getLevelPath = [] { return GetDataPath(); };
-  return true;
-}();
 
 }  // namespace
 

@@ -61,16 +61,24 @@ class MainGroupLevelMaster : public ILevelMaster {
 };
 MainGroupLevelMaster g_levelMaster;
 
+// The module functions "GetMainGroup", "GetLevel", "GetGameState" and "SetGameState".
+class MainGroupScriptServices : public IScriptServices {
+ public:
+  PNode* GetLevel() override { return GetGlobalMainGroup()->GetLevelNode(); }
+  PNode* GetMainGroup() override { return GetGlobalMainGroup(); }
+  PNode* GetGameState() override { return GetGlobalMainGroup()->GetGameState(); }
+  bool SetGameState(PNode* node) override {
+    GetGlobalMainGroup()->SetGameState(node);
+    return true;
+  }
+};
+MainGroupScriptServices g_scriptServices;
+
 // At start-up: the current level for the engine core (the settings relayout the level's
-// screens after an aspect-ratio change), and the module functions "GetMainGroup",
-// "GetLevel", "GetGameState" and "SetGameState".
+// screens after an aspect-ratio change) and the module functions.
 [[maybe_unused]] const bool g_services = [] {
   InstallLevelMaster(&g_levelMaster);
-  PScriptServices& services = GetScriptServices();
-  services.getMainGroup = [] { return static_cast<PNode*>(GetGlobalMainGroup()); };
-  services.getLevel = [] { return GetGlobalMainGroup()->GetLevelNode(); };
-  services.getGameState = [] { return static_cast<PNode*>(GetGlobalMainGroup()->GetGameState()); };
-  services.setGameState = [](PNode* node) { GetGlobalMainGroup()->SetGameState(node); };
+  InstallScriptServices(&g_scriptServices);
   return true;
 }();
 }  // namespace
