@@ -20,6 +20,10 @@ void PumpMessages();  // the system's message queue (core)
 // when it starts (InstallX(&impl); InstallX(nullptr) restores the default). Every interface
 // has a default object that is in place while its subsystem is missing: an action does
 // nothing, a query answers "none" (0, false, null or an empty text).
+// Elsewhere: the module "torva" reaches the level side through IScriptServices (the main
+// group installs it) and the masters through IScriptMasters (the debug library installs it),
+// engine/script/PScriptServices.h; the engine master and the game classes reach the main
+// group through IMainGroupView (engine/game/IMainGroupView.h, the scene installs it).
 
 // The audio master.
 class IAudioMaster {

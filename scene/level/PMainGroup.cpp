@@ -50,6 +50,10 @@ class MainGroupView final : public IMainGroupView {
  public:
   PLevel* GetLevel() const override { return GetGlobalMainGroup()->GetLevel(); }
   PGameStateBase* GetGameState() const override { return GetGlobalMainGroup()->GetGameState(); }
+  void SetGameState(PGameStateBase* state) override { GetGlobalMainGroup()->SetGameState(state); }
+  void FrameMove(float dt) override { GetGlobalMainGroup()->FrameMove(dt); }
+  void PostRender() override { GetGlobalMainGroup()->PostRender(); }
+  void Shutdown() override { GetGlobalMainGroup()->Shutdown(); }
 };
 MainGroupView g_view;
 [[maybe_unused]] const bool g_viewInstalled = (InstallMainGroupView(&g_view), true);
