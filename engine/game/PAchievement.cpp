@@ -3,18 +3,18 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PAchievement) {
-  using S = PAchievement;
   static constexpr PClassRow kRows[] = {
-      Attr::Int<&PAchievement::m_type, &PAchievement::m_type>("Type").Listed(1),
-      Attr::String<&PAchievement::m_statsName, &PAchievement::m_statsName>("StatsName").Listed(2),
-      Attr::Float<&PAchievement::m_unlockCounter, &PAchievement::m_unlockCounter>("UnlockCounter")
+      Attr::Property<ATTRTYPE_INT, "Type", &PAchievement::GetType, &PAchievement::SetType,
+                     &PAchievement::m_type, &PAchievement::m_type>()
+          .Listed(1),
+      Attr::Property<ATTRTYPE_STRING, "StatsName", &PAchievement::GetStatsName,
+                     &PAchievement::SetStatsName, &PAchievement::m_statsName,
+                     &PAchievement::m_statsName>()
+          .Listed(2),
+      Attr::Property<ATTRTYPE_FLOAT, "UnlockCounter", &PAchievement::GetUnlockCounter,
+                     &PAchievement::SetUnlockCounter, &PAchievement::m_unlockCounter,
+                     &PAchievement::m_unlockCounter>()
           .Listed(3),
-      Script::Method<&S::GetType>("GetType"),
-      Script::Action<&S::SetType>("SetType"),
-      Script::Method<&S::GetStatsName>("GetStatsName"),
-      Script::Action<&S::SetStatsName>("SetStatsName"),
-      Script::Method<&S::GetUnlockCounter>("GetUnlockCounter"),
-      Script::Action<&S::SetUnlockCounter>("SetUnlockCounter"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "Achievement",
