@@ -3,7 +3,7 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PAniControllerBase) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Float<&PAniControllerBase::GetCurrentTime, &PAniControllerBase::SetCurrentTime>(
           "CurrentTime"),
   };

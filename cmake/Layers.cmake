@@ -51,13 +51,14 @@ set(KORVANTA_LAYER_TABLE
   engine_game      engine
   # Level replay: recorders, player and editor
   pc_replay        engine
-  # The scene and the feature subsystems; the engine master drives them
+  # The engine master drives the scene through the main group's view
+  engine_master    engine
+  # The scene and the feature subsystems
   anim             scene
   engine_setters   scene
   scene_level      scene
   # The physics glue over the physics stand-in
   physics          scene
-  engine_master    scene
   # Graphics features: the resource master, its texts and configuration lists
   gfx              scene
   # Registers every module's classes

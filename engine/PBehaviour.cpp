@@ -8,22 +8,17 @@
 #include "engine/PXmlNodes.h"
 
 PNODE_DESCRIPTION(PBehaviour) {
-  static constexpr PAttrRow kRows[] = {
-      Attr::String<&PBehaviour::GetScriptClassName, &PBehaviour::SetScriptClassName>(
-          "ScriptClassName")
-          .Listed(0),
-      Attr::Bool<&PBehaviour::GetActive, &PBehaviour::SetActive>("Active"),
+  static constexpr PClassRow kRows[] = {
       Attr::Node<&PBehaviour::GetEntityNode>("EntityNode"),
       Attr::NodeList<&PBehaviour::GetTargets, &PBehaviour::AddTarget>("Targets"),
       Attr::Node<&PBehaviour::GetTarget>("Target"),
-  };
-  static constexpr PScriptRow kScript[] = {
       Script::Action<&PBehaviour::ReloadScript>("ReloadScript"),
       Script::Action<&PBehaviour::EventIn>("EventIn"),
-      Script::Method<&PBehaviour::GetActive>("GetActive"),
-      Script::Action<&PBehaviour::SetActive>("SetActive"),
-      Script::Action<&PBehaviour::SetScriptClassName>("SetScriptClassName"),
-      Script::Method<&PBehaviour::GetScriptClassName>("GetScriptClassName"),
+      Attr::Property<ATTRTYPE_BOOL, "Active", &PBehaviour::GetActive, &PBehaviour::SetActive>(),
+      Attr::Property<ATTRTYPE_STRING, "ScriptClassName", &PBehaviour::GetScriptClassName,
+                     &PBehaviour::SetScriptClassName>()
+          .SetterFirst()
+          .Listed(0),
       Script::Action<&PBehaviour::AddTarget>("AddTarget"),
       Script::Action<&PBehaviour::RemoveTarget>("RemoveTarget"),
       Script::Action<&PBehaviour::RemoveAllTargets>("RemoveAllTargets"),
@@ -41,7 +36,6 @@ PNODE_DESCRIPTION(PBehaviour) {
   static constexpr PClassDescription kDescription{
       .typeName = "Behaviour",
       .rows = kRows,
-      .script = kScript,
   };
 };
 PNODE_DEFINE(PBehaviour);

@@ -6,7 +6,7 @@
 #include "engine/PStateMachine.h"
 
 PNODE_DESCRIPTION(PBehaviourTriggerState) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Node<&PBehaviourTriggerState::GetBehaviour>("Behaviour"),
   };
   static constexpr PClassDescription kDescription{

@@ -11,10 +11,6 @@
 #include "registry/PTypeLists.h"
 
 PNODE_DESCRIPTION(PDNode) {
-  static constexpr PAttrRow kRows[] = {
-      Attr::Bool<&PDNode::GetDisplayEvents, &PDNode::SetDisplayEvents>("DisplayEvents"),
-      Attr::NodeList<&PDNode::GetChildren, &PDNode::AppendChildEntry>("Children"),
-  };
   // A child-array handle keeps the tree whole: what it removes is detached (RemoveChild),
   // what it adds is adopted (AddChild), so no node is left pointing at a parent that does
   // not list it.
@@ -54,7 +50,8 @@ PNODE_DESCRIPTION(PDNode) {
                     node.GetNumChildren(), node.GetName());
     return nullptr;
   }
-  static constexpr PScriptRow kScript[] = {
+  static constexpr PClassRow kRows[] = {
+      Attr::NodeList<&PDNode::GetChildren, &PDNode::AppendChildEntry>("Children"),
       Script::Method<+[](PDNode&) { return int(ATTRTYPE_FLOAT); }>("GetATTRTYPE_FLOAT"),
       Script::Method<+[](PDNode&) { return int(ATTRTYPE_FLOAT3); }>("GetATTRTYPE_FLOAT3"),
       Script::Method<+[](PDNode&) { return int(ATTRTYPE_FLOAT4); }>("GetATTRTYPE_FLOAT4"),
@@ -85,14 +82,13 @@ PNODE_DESCRIPTION(PDNode) {
       Script::Action<&PDNode::ThrowEvent>("ThrowEvent"),
       Script::Action<&PDNode::ThrowEvent2>("ThrowEvent2"),
       Script::Action<&PDNode::DumpEventListeners>("DumpEventListeners"),
-      Script::Method<&PDNode::GetDisplayEvents>("GetDisplayEvents"),
-      Script::Action<&PDNode::SetDisplayEvents>("SetDisplayEvents"),
+      Attr::Property<ATTRTYPE_BOOL, "DisplayEvents", &PDNode::GetDisplayEvents,
+                     &PDNode::SetDisplayEvents>(),
       Script::Action<&PDNode::AddToReadBack>("AddToReadBack"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "DNode",
       .rows = kRows,
-      .script = kScript,
   };
 };
 PNODE_DEFINE(PDNode);

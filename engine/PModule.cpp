@@ -1,13 +1,13 @@
 #include "engine/PModule.h"
 
 #include "engine/PNeighbourHooks.h"
+#include "engine/game/IMainGroupView.h"
 #include "engine/script/PEditorMaster.h"
-#include "scene/level/PMainGroup.h"
 
 float g_fLevelTimeScale = 1.0f;
 
 void PModule::FrameMove(float dt) {
-  if (GetGlobalMainGroup()->GetLevel() != nullptr) {
+  if (GetMainGroupView().GetLevel() != nullptr) {
     UpdateLevel(dt * g_fLevelTimeScale);
     FrameMoveLevelHook(dt * g_fLevelTimeScale);
     FrameMoveMainGroup(dt);
@@ -33,15 +33,15 @@ void PModule::Render() {
     }
   }
   DebugMaster().ResetFrameCounters();
-  if (PLevel* level = GetGlobalMainGroup()->GetLevel()) {
+  if (PLevel* level = GetMainGroupView().GetLevel()) {
     LevelMaster().RenderFrame(level);
   }
 }
 
-void PModule::PostRender() { GetGlobalMainGroup()->PostRender(); }
+void PModule::PostRender() { GetMainGroupView().PostRender(); }
 
 void PModule::UpdateLevel(float dt) {
-  PLevel* level = GetGlobalMainGroup()->GetLevel();
+  PLevel* level = GetMainGroupView().GetLevel();
   if (level != nullptr) {
     LevelMaster().ResetCharacterAnimControls(level);
   }
@@ -51,4 +51,4 @@ void PModule::UpdateLevel(float dt) {
   }
 }
 
-void PModule::FrameMoveMainGroup(float dt) { GetGlobalMainGroup()->FrameMove(dt); }
+void PModule::FrameMoveMainGroup(float dt) { GetMainGroupView().FrameMove(dt); }

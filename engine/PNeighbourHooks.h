@@ -20,11 +20,16 @@ void PumpMessages();  // the system's message queue (core)
 // when it starts (InstallX(&impl); InstallX(nullptr) restores the default). Every interface
 // has a default object that is in place while its subsystem is missing: an action does
 // nothing, a query answers "none" (0, false, null or an empty text).
+// Elsewhere: the module "torva" reaches the level side through IScriptServices (the main
+// group installs it) and the masters through IScriptMasters (the debug library installs it),
+// engine/script/PScriptServices.h; the engine master and the game classes reach the main
+// group through IMainGroupView (engine/game/IMainGroupView.h, the scene installs it).
 
 // The audio master.
 class IAudioMaster {
  public:
   virtual ~IAudioMaster() = default;
+  virtual PNode* Node() { return nullptr; }  // the master node scripts are handed
   virtual void SetFrozen(int frozen) {}
   virtual void RequestVoiceUpdate() {}
   virtual void Update() {}
@@ -73,6 +78,7 @@ class IResourceMaster {
   using ChildVisitor = void (*)(void* context, const char* name, const char* text);
 
   virtual ~IResourceMaster() = default;
+  virtual PNode* Node() { return nullptr; }  // the master node scripts are handed
   virtual void SetInitialised() {}  // node state 1
   virtual void FinalCleanup() {}    // logs the missing textures
   virtual const char* LanguageCode() { return nullptr; }
@@ -156,6 +162,7 @@ inline void InstallGraphics(IGraphics* graphics) { PInstalled<IGraphics>::Instal
 class IDebugMaster {
  public:
   virtual ~IDebugMaster() = default;
+  virtual PNode* Node() { return nullptr; }  // the master node scripts are handed
   virtual void Init() {}
   virtual void SetTimeStep(float dt) {}
   virtual void ResetFrameCounters() {}

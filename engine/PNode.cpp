@@ -24,16 +24,12 @@ PString& DumpDetailsText() {
 }  // namespace
 
 PNODE_DESCRIPTION(PNode) {
-  static constexpr PAttrRow kRows[] = {
-      Attr::String<&PNode::GetName, &PNode::SetName>("Name"),
-  };
-  // The ten rows that close every class's script table.
-  static constexpr PScriptRow kScript[] = {
+  // The "Name" attribute and the ten rows that close every class's script table.
+  static constexpr PClassRow kRows[] = {
       Script::Method<&PNode::GetTypeName>("GetTypeName"),
       Script::Method<&PNode::GetExtendTypeName>("GetExtendTypeName"),
       Script::Method<&PNode::IsOfType>("IsOfType"),
-      Script::Action<&PNode::SetName>("SetName"),
-      Script::Method<&PNode::GetName>("GetName"),
+      Attr::Property<ATTRTYPE_STRING, "Name", &PNode::GetName, &PNode::SetName>().SetterFirst(),
       Script::Method<&PNode::GetUpperType>("GetUpperType"),
       Script::Method<&PNode::Equals>("Equals"),
       Script::Method<&PNode::GetExtendType>("GetExtendType"),
@@ -45,7 +41,6 @@ PNODE_DESCRIPTION(PNode) {
       .rows = kRows,
       .chain = kChainEnd,
       .creatable = false,
-      .script = kScript,
   };
 };
 PNODE_DEFINE_INFO(PNode)

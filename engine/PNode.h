@@ -20,6 +20,7 @@ class PNode : public PRefCount {
 
   static inline std::uint16_t s_typeId = 0;
   static bool StaticIsOfType(int typeId) { return typeId == int(s_typeId); }
+  static constexpr const char kClassName[] = "PNode";
   static const PNodeClassInfo& GetClassInfo();
   static const char* StaticTypeName() { return "Node"; }
   // A bare PNode is never made by the factory: both give null.

@@ -49,6 +49,7 @@ struct PNodeDescriptionOf;
 #define PNODE_CLASS(Class, Upper)                                                         \
  public:                                                                                  \
   using UpperClass = Upper;                                                               \
+  static constexpr const char kClassName[] = #Class;                                      \
   static inline std::uint16_t s_typeId = 0;                                               \
   static bool StaticIsOfType(int typeId) {                                                \
     return typeId == int(s_typeId) || Upper::StaticIsOfType(typeId);                      \

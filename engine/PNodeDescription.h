@@ -19,11 +19,14 @@
 // 2. In the .cpp, describe it and let the macros generate the rest:
 //
 //        PNODE_DESCRIPTION(PGameTimer) {
-//          static constexpr PAttrRow kRows[] = {           // comparison order
+//          static constexpr PClassRow kRows[] = {          // attributes and script methods
 //              Attr::Float<&PGameTimer::GetTimeSpeedModifier,
 //                          &PGameTimer::SetTimeSpeedModifier>("TimeSpeedModifier"),
 //              Attr::Float<&PGameTimer::m_gameTime, &PGameTimer::m_gameTime>("GameTime")
 //                  .Listed(1),                              // enumerated index, base's first
+//              Attr::Property<ATTRTYPE_BOOL, "Paused", &PGameTimer::GetPaused,
+//                             &PGameTimer::SetPaused>(),    // attribute, GetPaused, SetPaused
+//              Script::Action<&PGameTimer::Reset>("Reset"),
 //          };
 //          static constexpr PClassDescription kDescription{
 //              .typeName = "GameTimer",                     // GetTypeName: no leading "P"
@@ -33,9 +36,10 @@
 //        PNODE_DEFINE(PGameTimer);
 //
 //    The description struct is a friend of the class, so rows may name private members.
-// 3. Add Class::GetClassInfo to its module's table of built classes (kEngineClasses in
-//    registry/EngineTypes.cpp for engine classes). Its id is the position of its name in the
-//    module's ordered name list (registry/PTypeLists.h), fixed from the start.
+// 3. Add the class to its module's table of built classes (Engine<Class>() in kEngineClasses,
+//    registry/EngineTypes.cpp, for engine classes). Its id is the position of its name in the
+//    module's ordered name list (registry/PTypeLists.h), fixed from the start; a class whose
+//    name the list lacks does not compile there (PModuleClass).
 // 4. Override Clone, and WriteToStream / ReadFromStream / GetStreamSize only for class data
 //    beyond the attribute block (base class first). The attribute block needs nothing.
 //
@@ -51,6 +55,14 @@
 //     is refused with a logged error);
 //   - a function pointer or captureless lambda taking C& (getter) or C&, value (setter),
 //     for computed cases: Attr::Bool<+[](PDNode&) { return 0; }, ...>.
+// Rows are one list: the attribute table takes the attribute rows and the script table the
+// script rows, each in the list's order (the script order is the method table's order).
+// Attr::Property<Code, "Name", Get, Set>() is one row for an attribute and its script methods
+// "GetName" (Method<Get>) and "SetName" (Action<Set>; no setter when Set is left out);
+// .SetterFirst() puts SetName before GetName. Its fifth and sixth arguments, when given, are
+// what the attribute's set and get use instead (a check of file values, a member read in
+// place). Attr::Pair<"Name", Get, Set>() gives the two script methods of a value that is no
+// attribute. Script rows: see engine/script/PScriptRow.h.
 // Set may be left out (Attr::Node<&C::GetTarget>("Target")): the set callback then has no
 // case for the name and hands it on, as the base would. Set receives a pointer to the value
 // (the text itself for strings, the node itself for nodes).
@@ -73,9 +85,8 @@
 //            kCustom with .blockSize/.blockWrite/.blockRead (the class's own block only).
 //   .creatable = false: the create callback answers null (abstract classes always do).
 //   .importMap = true: registered with create and is-of-type only.
-//   .script: the class's script rows, its own methods only (engine/script/PScriptRow.h); the
-//            script host flattens them with the rows of the upper types into the class's
-//            method table.
+//   The script rows of .rows are the class's own methods only; the script host flattens them
+//            with the rows of the upper types into the class's method table.
 //   .scriptChain = kChainUpper (default, whatever .chain says) | kChainEnd | kChainTo<PX>
 //            whose script rows follow the class's own ("then the methods of PDNode": skip
 //            the behaviour's).
@@ -91,6 +102,7 @@
 #include "core/PVector.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNode.h"
+#include "engine/PValueTraits.h"
 #include "engine/script/PScriptRow.h"
 
 // The three values that computed gets of every class return by address (one per kind, so a
@@ -126,22 +138,80 @@ struct PAttrRow {
   }
 };
 
-struct PAttrRowSpan {
-  const PAttrRow* data = nullptr;
-  int count = 0;
-  constexpr PAttrRowSpan() = default;
-  template <std::size_t N>
-  constexpr PAttrRowSpan(const PAttrRow (&rows)[N]) : data(rows), count(int(N)) {}
-  constexpr const PAttrRow* begin() const { return data; }
-  constexpr const PAttrRow* end() const { return data + count; }
+// One row of a class's description: an attribute, a script method, or a property, which is
+// an attribute and its script getter "Get<Name>" and setter "Set<Name>" in one row (or only
+// that pair of script methods).
+struct PClassRow {
+  PAttrRow attr{};         // name null: the row has no attribute
+  PScriptRow script[2]{};  // the script rows it gives, in this order
+  int scriptCount = 0;
+
+  constexpr PClassRow(const PAttrRow& row) : attr(row) {}
+  constexpr PClassRow(const PScriptRow& row) : script{row, {}}, scriptCount(1) {}
+  constexpr PClassRow(const PAttrRow& row, const PScriptRow& get, const PScriptRow& set, int count)
+      : attr(row), script{get, set}, scriptCount(count) {}
+
+  constexpr bool HasAttribute() const { return attr.name != nullptr; }
+  // The script setter comes before the getter in the method table.
+  constexpr PClassRow SetterFirst() const {
+    PClassRow row = *this;
+    row.script[0] = script[1];
+    row.script[1] = script[0];
+    return row;
+  }
+  // The attribute is enumerated at index (see PAttrRow::Listed).
+  constexpr PClassRow Listed(int index) const {
+    PClassRow row = *this;
+    row.attr.listed = index;
+    return row;
+  }
 };
 
-struct PScriptRowSpan {
-  const PScriptRow* data = nullptr;
+template <class Row>
+struct PRowSpan {
+  const Row* data = nullptr;
   int count = 0;
-  constexpr PScriptRowSpan() = default;
+  constexpr PRowSpan() = default;
+  constexpr PRowSpan(const Row* rows, int n) : data(rows), count(n) {}
   template <std::size_t N>
-  constexpr PScriptRowSpan(const PScriptRow (&rows)[N]) : data(rows), count(int(N)) {}
+  constexpr PRowSpan(const Row (&rows)[N]) : data(rows), count(int(N)) {}
+  constexpr const Row* begin() const { return data; }
+  constexpr const Row* end() const { return data + count; }
+};
+using PClassRowSpan = PRowSpan<PClassRow>;
+using PAttrRowSpan = PRowSpan<PAttrRow>;
+using PScriptRowSpan = PRowSpan<PScriptRow>;
+
+// A row name given as a template argument, so that the script names of a property can be made
+// from it at compile time.
+template <std::size_t N>
+struct PRowName {
+  char text[N] = {};
+  constexpr PRowName(const char (&name)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+      text[i] = name[i];
+    }
+  }
+};
+
+// "Get<Name>" and "Set<Name>".
+template <PRowName Name>
+struct PPropertyNames {
+  struct Text {
+    char text[sizeof(Name.text) + 3] = {};
+  };
+  static constexpr Text Prefixed(const char* prefix) {
+    Text t{};
+    for (int i = 0; i < 3; ++i) {
+      t.text[i] = prefix[i];
+    }
+    for (std::size_t i = 0; i < sizeof(Name.text); ++i) {
+      t.text[i + 3] = Name.text[i];
+    }
+    return t;
+  }
+  static constexpr Text kGet = Prefixed("Get");
+  static constexpr Text kSet = Prefixed("Set");
 };
 
 struct PAttrChain {
@@ -159,7 +229,7 @@ enum class PBlockForm { kListed, kNone, kCustom };
 
 struct PClassDescription {
   const char* typeName;
-  PAttrRowSpan rows = {};
+  PClassRowSpan rows = {};
   PAttrChain chain = kChainUpper;
   PAttrChain setChain = kChainSame;
   PAttrChain getChain = kChainSame;
@@ -171,7 +241,6 @@ struct PClassDescription {
   PNodeFactory::ReadFn blockRead = nullptr;
   bool creatable = true;
   bool importMap = false;
-  PScriptRowSpan script = {};
   PAttrChain scriptChain = kChainUpper;
 };
 
@@ -180,21 +249,11 @@ int PAttrBlockSize(const PAttrRow& row, PStream* stream, PNode* node);
 void PAttrBlockWrite(const PAttrRow& row, PStream* stream, PNode* node);
 void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node);
 
-// Logs a node-valued set that got a node of another class.
-void PAttrRefuseNode(const char* className, PNode* node);
-
 namespace PAttrDetail {
 
-template <class T>
-using Bare = std::remove_cv_t<std::remove_reference_t<T>>;
-
-template <class T>
-inline constexpr bool kIsPString = std::is_same_v<Bare<T>, PString>;
-
-template <class T>
-inline constexpr bool kIsNodePointer =
-    std::is_pointer_v<Bare<T>> &&
-    std::is_base_of_v<PNode, std::remove_cv_t<std::remove_pointer_t<Bare<T>>>>;
+using PValueTraits::Bare;
+using PValueTraits::kIsNodePointer;
+using PValueTraits::kIsPString;
 
 // The parameter of a setter (member function or free function taking C&).
 template <class F>
@@ -255,9 +314,8 @@ struct ListOf<PBaseArray<T, N>> {
   static void Clear(void* l) { static_cast<List*>(l)->Clear(); }
   static void Add(List& l, const void* v) {
     PNode* node = static_cast<PNode*>(const_cast<void*>(v));
-    if constexpr (std::is_same_v<T, PNode>) {
-      l.Add(node);
-    } else if (T* typed = dynamic_cast<T*>(node); typed != nullptr || node == nullptr) {
+    T* typed = nullptr;
+    if (PValueTraits::CastNode(node, typed)) {
       l.Add(typed);
     } else {
       PAttrRefuseNode(T::StaticTypeName(), node);
@@ -419,18 +477,14 @@ void WithValue(const void* value, F&& f) {
     }
   } else if constexpr (Code == ATTRTYPE_NODE || Code == ATTRTYPE_NODE_LIST) {
     static_assert(kIsNodePointer<U>, "node setters take a node pointer");
-    using N = std::remove_cv_t<std::remove_pointer_t<U>>;
+    using N = PValueTraits::NodeOf<U>;
     PNode* node = static_cast<PNode*>(const_cast<void*>(value));
-    if constexpr (std::is_same_v<N, PNode>) {
-      f(node);
-    } else {
-      N* typed = dynamic_cast<N*>(node);
-      if (typed == nullptr && node != nullptr) {
-        PAttrRefuseNode(N::StaticTypeName(), node);
-        return;
-      }
-      f(typed);
+    N* typed = nullptr;
+    if (!PValueTraits::CastNode(node, typed)) {
+      PAttrRefuseNode(N::StaticTypeName(), node);
+      return;
     }
+    f(typed);
   } else {
     if (value == nullptr) {
       return;
@@ -516,6 +570,22 @@ struct PAttr {
     return row;
   }
 
+  // An attribute of type Code with its script getter (and setter, when Set is given) named
+  // "Get<Name>" and "Set<Name>". AttrSet and AttrGet, when given, are what the attribute's set
+  // and get use in place of Set and Get (a check of what files give, the member itself where
+  // scripts see an empty text as None); scripts still call Get and Set.
+  template <int Code, PRowName Name, auto Get, auto Set = nullptr, auto AttrSet = Set,
+            auto AttrGet = Get>
+  static constexpr PClassRow Property() {
+    const PAttrRow row = Row<Code, AttrGet, AttrSet>(Name.text);
+    return WithScript<Name, Get, Set>(row);
+  }
+  // The script getter "Get<Name>" and setter "Set<Name>" of a value that is no attribute.
+  template <PRowName Name, auto Get, auto Set>
+  static constexpr PClassRow Pair() {
+    return WithScript<Name, Get, Set>(PAttrRow{});
+  }
+
   template <auto Get, auto Set = nullptr>
   static constexpr PAttrRow Float(const char* name) {
     return Row<ATTRTYPE_FLOAT, Get, Set>(name);
@@ -564,6 +634,17 @@ struct PAttr {
   static constexpr PAttrRow Node(const char* name) {
     return Row<ATTRTYPE_NODE, Get, Set>(name);
   }
+
+ private:
+  template <PRowName Name, auto Get, auto Set>
+  static constexpr PClassRow WithScript(const PAttrRow& row) {
+    const PScriptRow get = PScript::Method<Get>(PPropertyNames<Name>::kGet.text);
+    if constexpr (std::is_null_pointer_v<decltype(Set)>) {
+      return PClassRow(row, get, PScriptRow{}, 1);
+    } else {
+      return PClassRow(row, get, PScript::Action<Set>(PPropertyNames<Name>::kSet.text), 2);
+    }
+  }
 };
 
 // PNode's "Name" row, for classes that repeat it and end their chain.
@@ -583,6 +664,49 @@ template <class C>
 struct PNodeGenerated {
   static constexpr const PClassDescription& kDesc = PNodeDescriptionOf<C>::kDescription;
   static constexpr bool kHasUpper = !std::is_same_v<C, PNode>;
+
+  // The attribute table and the script table, each in the order of the rows.
+  static constexpr int kAttrCount = [] {
+    int n = 0;
+    for (const PClassRow& row : kDesc.rows) {
+      n += row.HasAttribute();
+    }
+    return n;
+  }();
+  static constexpr int kScriptCount = [] {
+    int n = 0;
+    for (const PClassRow& row : kDesc.rows) {
+      n += row.scriptCount;
+    }
+    return n;
+  }();
+  struct AttrTable {
+    PAttrRow rows[kAttrCount > 0 ? kAttrCount : 1];
+  };
+  struct ScriptTable {
+    PScriptRow rows[kScriptCount > 0 ? kScriptCount : 1];
+  };
+  static constexpr AttrTable kAttrTable = [] {
+    AttrTable table{};
+    int n = 0;
+    for (const PClassRow& row : kDesc.rows) {
+      if (row.HasAttribute()) {
+        table.rows[n++] = row.attr;
+      }
+    }
+    return table;
+  }();
+  static constexpr ScriptTable kScriptTable = [] {
+    ScriptTable table{};
+    int n = 0;
+    for (const PClassRow& row : kDesc.rows) {
+      for (int i = 0; i < row.scriptCount; ++i) {
+        table.rows[n++] = row.script[i];
+      }
+    }
+    return table;
+  }();
+  static constexpr PAttrRowSpan kAttrs{kAttrTable.rows, kAttrCount};
 
   static constexpr PAttrChain Resolve(PAttrChain chain) {
     if (chain.kind == PAttrChain::kSame) {
@@ -609,7 +733,7 @@ struct PNodeGenerated {
   }
 
   static int Set(PNode* node, const char* name, const void* value) {
-    for (const PAttrRow& row : kDesc.rows) {
+    for (const PAttrRow& row : kAttrs) {
       if (row.set != nullptr && std::strcmp(row.name, name) == 0) {
         row.set(node, value);
         return 1;
@@ -620,7 +744,7 @@ struct PNodeGenerated {
   }
 
   static void* Get(PNode* node, const char* name) {
-    for (const PAttrRow& row : kDesc.rows) {
+    for (const PAttrRow& row : kAttrs) {
       if (row.get != nullptr && std::strcmp(row.name, name) == 0) {
         return row.get(node);
       }
@@ -630,7 +754,7 @@ struct PNodeGenerated {
   }
 
   static int Type(PNode* node, const char* name) {
-    for (const PAttrRow& row : kDesc.rows) {
+    for (const PAttrRow& row : kAttrs) {
       if (std::strcmp(row.name, name) == 0) {
         return row.type;
       }
@@ -642,7 +766,7 @@ struct PNodeGenerated {
   // The listed rows, in enumeration order.
   static constexpr int kOwnListed = [] {
     int n = 0;
-    for (const PAttrRow& row : kDesc.rows) {
+    for (const PAttrRow& row : kAttrs) {
       n += row.listed >= 0;
     }
     return n;
@@ -653,14 +777,14 @@ struct PNodeGenerated {
   static constexpr ListedOrder kListed = [] {
     ListedOrder order{};
     int n = 0;
-    for (int i = 0; i < kDesc.rows.count; ++i) {
-      if (kDesc.rows.data[i].listed >= 0) {
+    for (int i = 0; i < kAttrs.count; ++i) {
+      if (kAttrs.data[i].listed >= 0) {
         order.rows[n++] = i;
       }
     }
     for (int i = 1; i < n; ++i) {  // by listed index
-      for (int j = i; j > 0 && kDesc.rows.data[order.rows[j - 1]].listed >
-                                   kDesc.rows.data[order.rows[j]].listed;
+      for (int j = i;
+           j > 0 && kAttrs.data[order.rows[j - 1]].listed > kAttrs.data[order.rows[j]].listed;
            --j) {
         int t = order.rows[j];
         order.rows[j] = order.rows[j - 1];
@@ -687,7 +811,7 @@ struct PNodeGenerated {
       return base->attributeName(node, index);
     }
     index -= baseCount;
-    return index < kOwnListed ? kDesc.rows.data[kListed.rows[index]].name : "";
+    return index < kOwnListed ? kAttrs.data[kListed.rows[index]].name : "";
   }
 
   static constexpr bool kListedBlock = kDesc.block == PBlockForm::kListed && kOwnListed > 0;
@@ -696,7 +820,7 @@ struct PNodeGenerated {
     if constexpr (kListedBlock) {
       int size = 0;
       for (int i = 0; i < kOwnListed; ++i) {
-        size += PAttrBlockSize(kDesc.rows.data[kListed.rows[i]], stream, node);
+        size += PAttrBlockSize(kAttrs.data[kListed.rows[i]], stream, node);
       }
       return size;
     } else {
@@ -706,14 +830,14 @@ struct PNodeGenerated {
   static void BlockWrite(PStream* stream, PNode* node) {
     if constexpr (kListedBlock) {
       for (int i = 0; i < kOwnListed; ++i) {
-        PAttrBlockWrite(kDesc.rows.data[kListed.rows[i]], stream, node);
+        PAttrBlockWrite(kAttrs.data[kListed.rows[i]], stream, node);
       }
     }
   }
   static void BlockRead(PStream* stream, PNode* node) {
     if constexpr (kListedBlock) {
       for (int i = 0; i < kOwnListed; ++i) {
-        PAttrBlockRead(kDesc.rows.data[kListed.rows[i]], stream, node);
+        PAttrBlockRead(kAttrs.data[kListed.rows[i]], stream, node);
       }
     }
   }
@@ -749,10 +873,10 @@ struct PNodeGenerated {
     info.attributeType = &Type;
     info.attributeCount = &Count;
     info.attributeName = &Name;
-    info.rows = kDesc.rows.data;
-    info.rowCount = kDesc.rows.count;
-    info.scriptRows = kDesc.script.data;
-    info.scriptRowCount = kDesc.script.count;
+    info.rows = kAttrCount > 0 ? kAttrs.data : nullptr;
+    info.rowCount = kAttrCount;
+    info.scriptRows = kScriptCount > 0 ? kScriptTable.rows : nullptr;
+    info.scriptRowCount = kScriptCount;
     if constexpr (kHasUpper) {
       if (kScriptChain.kind == PAttrChain::kUpper) {
         info.scriptUpper = &C::UpperClass::GetClassInfo;

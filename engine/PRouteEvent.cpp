@@ -9,51 +9,43 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PRouteEvent) {
-  static constexpr PAttrRow kRows[] = {
-      Attr::String<&PRouteEvent::m_eventOutNode, &PRouteEvent::m_eventOutNode>("EventOutNode")
+  static constexpr PClassRow kRows[] = {
+      Attr::Property<ATTRTYPE_STRING, "EventOutNode", &PRouteEvent::GetEventOutNode,
+                     &PRouteEvent::SetEventOutNode, &PRouteEvent::m_eventOutNode,
+                     &PRouteEvent::m_eventOutNode>()
           .Listed(1),
-      Attr::String<&PRouteEvent::GetEventOutName, &PRouteEvent::SetEventOutName>("EventOutName"),
-      Attr::String<&PRouteEvent::m_eventOutParams, &PRouteEvent::m_eventOutParams>("EventOutParams")
+      Attr::Property<ATTRTYPE_STRING, "EventOutParams", &PRouteEvent::GetEventOutParams,
+                     &PRouteEvent::SetEventOutParams, &PRouteEvent::m_eventOutParams,
+                     &PRouteEvent::m_eventOutParams>()
           .Listed(2),
-      Attr::String<&PRouteEvent::m_eventInNode, &PRouteEvent::m_eventInNode>("EventInNode")
+      Attr::Property<ATTRTYPE_STRING, "EventInNode", &PRouteEvent::GetEventInNode,
+                     &PRouteEvent::SetEventInNode, &PRouteEvent::m_eventInNode,
+                     &PRouteEvent::m_eventInNode>()
           .Listed(3),
-      Attr::String<&PRouteEvent::GetEventInName, &PRouteEvent::SetEventInName>("EventInName"),
-      Attr::String<&PRouteEvent::m_eventInParams, &PRouteEvent::m_eventInParams>("EventInParams")
+      Attr::Property<ATTRTYPE_STRING, "EventInParams", &PRouteEvent::GetEventInParams,
+                     &PRouteEvent::SetEventInParams, &PRouteEvent::m_eventInParams,
+                     &PRouteEvent::m_eventInParams>()
           .Listed(4),
-      Attr::String<&PRouteEvent::m_eventInCommand, &PRouteEvent::SetEventInCommand>(
-          "EventInCommand"),
-      Attr::Int<&PRouteEvent::GetEventIn, &PRouteEvent::SetEventIn>("EventIn").Listed(5),
-      Attr::Int<&PRouteEvent::GetEventOut, &PRouteEvent::SetEventOut>("EventOut").Listed(6),
-      Attr::Bool<&PRouteEvent::GetFireOnceOnly, &PRouteEvent::SetFireOnceOnly>("FireOnceOnly")
+      Attr::Property<ATTRTYPE_STRING, "EventOutName", &PRouteEvent::GetEventOutName,
+                     &PRouteEvent::SetEventOutName>(),
+      Attr::Property<ATTRTYPE_STRING, "EventInName", &PRouteEvent::GetEventInName,
+                     &PRouteEvent::SetEventInName>(),
+      Attr::Property<ATTRTYPE_INT, "EventOut", &PRouteEvent::GetEventOut,
+                     &PRouteEvent::SetEventOut>()
+          .Listed(6),
+      Attr::Property<ATTRTYPE_INT, "EventIn", &PRouteEvent::GetEventIn, &PRouteEvent::SetEventIn>()
+          .Listed(5),
+      Attr::Property<ATTRTYPE_STRING, "EventInCommand", &PRouteEvent::GetEventInCommand,
+                     &PRouteEvent::SetEventInCommand, &PRouteEvent::SetEventInCommand,
+                     &PRouteEvent::m_eventInCommand>(),
+      Attr::Property<ATTRTYPE_BOOL, "FireOnceOnly", &PRouteEvent::GetFireOnceOnly,
+                     &PRouteEvent::SetFireOnceOnly>()
           .Listed(7),
-  };
-  static constexpr PScriptRow kScript[] = {
-      Script::Method<&PRouteEvent::GetEventOutNode>("GetEventOutNode"),
-      Script::Action<&PRouteEvent::SetEventOutNode>("SetEventOutNode"),
-      Script::Method<&PRouteEvent::GetEventOutParams>("GetEventOutParams"),
-      Script::Action<&PRouteEvent::SetEventOutParams>("SetEventOutParams"),
-      Script::Method<&PRouteEvent::GetEventInNode>("GetEventInNode"),
-      Script::Action<&PRouteEvent::SetEventInNode>("SetEventInNode"),
-      Script::Method<&PRouteEvent::GetEventInParams>("GetEventInParams"),
-      Script::Action<&PRouteEvent::SetEventInParams>("SetEventInParams"),
-      Script::Method<&PRouteEvent::GetEventOutName>("GetEventOutName"),
-      Script::Action<&PRouteEvent::SetEventOutName>("SetEventOutName"),
-      Script::Method<&PRouteEvent::GetEventInName>("GetEventInName"),
-      Script::Action<&PRouteEvent::SetEventInName>("SetEventInName"),
-      Script::Method<&PRouteEvent::GetEventOut>("GetEventOut"),
-      Script::Action<&PRouteEvent::SetEventOut>("SetEventOut"),
-      Script::Method<&PRouteEvent::GetEventIn>("GetEventIn"),
-      Script::Action<&PRouteEvent::SetEventIn>("SetEventIn"),
-      Script::Method<&PRouteEvent::GetEventInCommand>("GetEventInCommand"),
-      Script::Action<&PRouteEvent::SetEventInCommand>("SetEventInCommand"),
-      Script::Method<&PRouteEvent::GetFireOnceOnly>("GetFireOnceOnly"),
-      Script::Action<&PRouteEvent::SetFireOnceOnly>("SetFireOnceOnly"),
       Script::Action<&PRouteEvent::SetFired>("SetFired"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "RouteEvent",
       .rows = kRows,
-      .script = kScript,
   };
 };
 PNODE_DEFINE(PRouteEvent);

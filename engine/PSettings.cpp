@@ -14,7 +14,6 @@
 #include "engine/PNeighbourHooks.h"
 #include "engine/PNodeDescription.h"
 #include "engine/input/PInput.h"
-#include "engine/script/PScriptServices.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderHooks.h"
@@ -68,75 +67,214 @@ PlatformTargetInfo PlatformTargetOfSettings() {
 
 }  // namespace
 
-// Float attributes check what a file gives them before the setter sees it.
-#define PSETTINGS_FLOAT_ROW(Name)                                 \
-  Attr::Float<&PSettings::Get##Name, +[](PSettings& s, float v) { \
-    if (AcceptFloat(#Name, v))                                    \
-      s.Set##Name(v);                                             \
-  }>(#Name)
-#define PSETTINGS_BOOL_ROW(Name) Attr::Bool<&PSettings::Get##Name, &PSettings::Set##Name>(#Name)
+namespace {
 
-#define PSETTINGS_SCRIPT_PAIR(Name)                   \
-  Script::Method<&PSettings::Get##Name>("Get" #Name), \
-      Script::Action<&PSettings::Set##Name>("Set" #Name),
-#define PSETTINGS_SCRIPT_GET(Name) Script::Method<&PSettings::Get##Name>("Get" #Name),
-#define PSETTINGS_SCRIPT_SET(Name) Script::Action<&PSettings::Set##Name>("Set" #Name),
-#define PSETTINGS_SCRIPT_ACTION(Name) Script::Action<&PSettings::Name>(#Name),
+// What a configuration file gives the float and colour attributes is checked before the
+// setter sees it (scripts call the setter itself).
+bool AcceptValue(const char* name, float value) { return AcceptFloat(name, value); }
+bool AcceptValue(const char* name, PVec4 colour) {
+  return AcceptFloat(name, colour.x) && AcceptFloat(name, colour.y) && AcceptFloat(name, colour.z);
+}
+template <auto Set, PRowName Name>
+struct CheckedSet {
+  using Value = PAttrDetail::Bare<typename PAttrDetail::SetterArg<decltype(Set)>::type>;
+  static void Call(PSettings& settings, Value value) {
+    if (AcceptValue(Name.text, value)) {
+      (settings.*Set)(value);
+    }
+  }
+};
+
+}  // namespace
+
+// Every setting of the node, once, in the order of its script methods: ATTRIBUTE and CHECKED
+// are persisted attributes (listed in the order of the attribute list) with their script
+// getter Get<Name> and setter Set<Name>, PAIR only the two script methods, GET and SET one of
+// them, ACTION a method named as the setting.
+#define PSETTINGS_ATTRIBUTE(Code, Name) \
+  Attr::Property<ATTRTYPE_##Code, #Name, &PSettings::Get##Name, &PSettings::Set##Name>()
+#define PSETTINGS_CHECKED(Code, Name)                                                  \
+  Attr::Property<ATTRTYPE_##Code, #Name, &PSettings::Get##Name, &PSettings::Set##Name, \
+                 &CheckedSet<&PSettings::Set##Name, #Name>::Call>()
+#define PSETTINGS_PAIR(Name) Attr::Pair<#Name, &PSettings::Get##Name, &PSettings::Set##Name>()
+#define PSETTINGS_GET(Name) Script::Method<&PSettings::Get##Name>("Get" #Name)
+#define PSETTINGS_SET(Name) Script::Action<&PSettings::Set##Name>("Set" #Name)
+#define PSETTINGS_ACTION(Name) Script::Action<&PSettings::Name>(#Name)
 
 PNODE_DESCRIPTION(PSettings) {
-  // The 25 persisted settings, in the order of the attribute list.
-  static constexpr PAttrRow kRows[] = {
-      PSETTINGS_FLOAT_ROW(NearClipPlane).Listed(0),
-      PSETTINGS_FLOAT_ROW(FarClipPlane).Listed(1),
-      PSETTINGS_FLOAT_ROW(FogDensity).Listed(2),
-      Attr::Color<&PSettings::GetFogColor,
-                  +[](PSettings& s, PVec4 c) {
-                    if (AcceptFloat("FogColor", c.x) && AcceptFloat("FogColor", c.y) &&
-                        AcceptFloat("FogColor", c.z)) {
-                      s.SetFogColor(c);
-                    }
-                  }>("FogColor")
-          .Listed(3),
-      PSETTINGS_FLOAT_ROW(FocalDistance).Listed(4),
-      PSETTINGS_FLOAT_ROW(FocalRange).Listed(5),
-      PSETTINGS_FLOAT_ROW(FocalFrameBlur).Listed(6),
-      PSETTINGS_FLOAT_ROW(FocalDepthBlur).Listed(7),
-      PSETTINGS_FLOAT_ROW(SoundGain).Listed(8),
-      PSETTINGS_FLOAT_ROW(MusicGain).Listed(9),
-      PSETTINGS_FLOAT_ROW(AmbientGain).Listed(10),
-      PSETTINGS_FLOAT_ROW(RunTime).Listed(11),
-      Attr::Int<&PSettings::GetVibrationStrength, &PSettings::SetVibrationStrength>(
-          "VibrationStrength")
-          .Listed(12),
-      PSETTINGS_FLOAT_ROW(StaticFramesPerSecond).Listed(13),
-      Attr::String<&PSettings::GetTextureNameSuffix, &PSettings::SetTextureNameSuffix>(
-          "TextureNameSuffix")
-          .Listed(14),
-      PSETTINGS_BOOL_ROW(SuppressHintMessages).Listed(15),
-      PSETTINGS_BOOL_ROW(EnablePhysics).Listed(16),
-      PSETTINGS_BOOL_ROW(PausePhysics).Listed(17),
-      PSETTINGS_BOOL_ROW(FastCutSceneJumpOver).Listed(18),
-      PSETTINGS_BOOL_ROW(DebugCameraEnabled).Listed(19),
-      PSETTINGS_BOOL_ROW(AutoSave).Listed(20),
-      PSETTINGS_BOOL_ROW(RenderHelpers).Listed(21),
-      PSETTINGS_BOOL_ROW(FreezeEngine).Listed(22),
-      PSETTINGS_BOOL_ROW(CameraInvertX).Listed(23),
-      Attr::Int<&PSettings::GetPlatformTarget, &PSettings::SetPlatformTarget>("PlatformTarget")
-          .Listed(24),
+  static constexpr PClassRow kRows[] = {
+      PSETTINGS_PAIR(ShowLanguageSelect),
+      PSETTINGS_ATTRIBUTE(BOOL, EnablePhysics).Listed(16),
+      PSETTINGS_ATTRIBUTE(BOOL, PausePhysics).Listed(17),
+      PSETTINGS_CHECKED(FLOAT, NearClipPlane).Listed(0),
+      PSETTINGS_CHECKED(FLOAT, FarClipPlane).Listed(1),
+      PSETTINGS_ATTRIBUTE(BOOL, DebugCameraEnabled).Listed(19),
+      PSETTINGS_PAIR(EnablePSPExport),
+      PSETTINGS_PAIR(EnableWiiExport),
+      PSETTINGS_PAIR(EnablePS3Export),
+      PSETTINGS_PAIR(BloomFXActive),
+      PSETTINGS_PAIR(MemoryCardEnabled),
+      PSETTINGS_PAIR(AudioStreamEnabled),
+      PSETTINGS_PAIR(WorldRenderMode),
+      PSETTINGS_PAIR(SelectVideoMode),
+      PSETTINGS_PAIR(EnableVideo),
+      PSETTINGS_GET(UseTouchInput),
+      PSETTINGS_SET(InputControls),
+      PSETTINGS_PAIR(UseGamePad),
+      PSETTINGS_PAIR(UseGamePadLayout),
+      PSETTINGS_ATTRIBUTE(BOOL, CameraInvertX).Listed(23),
+      PSETTINGS_PAIR(ShowAssertDialogWindow),
+      PSETTINGS_PAIR(BreakOnAssertsNoDialog),
+      PSETTINGS_PAIR(PrintSoundStateChanges),
+      PSETTINGS_PAIR(WindowPositionX),
+      PSETTINGS_PAIR(WindowPositionY),
+      PSETTINGS_CHECKED(FLOAT, StaticFramesPerSecond).Listed(13),
+      PSETTINGS_PAIR(AutoTest),
+      PSETTINGS_PAIR(NumAutoTestCycles),
+      PSETTINGS_PAIR(NumClients),
+      PSETTINGS_PAIR(MemoryDebug),
+      PSETTINGS_PAIR(DebugPyMemory),
+      PSETTINGS_PAIR(MemoryDebugDumpMap),
+      PSETTINGS_PAIR(MemoryDebugParam),
+      PSETTINGS_PAIR(LoadCharDictionary),
+      PSETTINGS_PAIR(SaveCharDictionary),
+      PSETTINGS_PAIR(LoadTextureDictionary),
+      PSETTINGS_PAIR(SaveTextureDictionary),
+      PSETTINGS_PAIR(LoadLayerDictionary),
+      PSETTINGS_PAIR(SaveLayerDictionary),
+      PSETTINGS_PAIR(LoadSoundDictionary),
+      PSETTINGS_PAIR(SaveSoundDictionary),
+      PSETTINGS_PAIR(FlushConsolePrintOuts),
+      PSETTINGS_PAIR(BuildDistributionData),
+      PSETTINGS_GET(LoadAnyBinaries),
+      PSETTINGS_PAIR(LoadCharBinaries),
+      PSETTINGS_PAIR(LoadLayerBinaries),
+      PSETTINGS_SET(LoadBinaries),
+      PSETTINGS_PAIR(CreateBinaries),
+      PSETTINGS_PAIR(LoadLayerRefsAtStartup),
+      PSETTINGS_PAIR(LoadOneLayerAfterAnotherAutomatically),
+      PSETTINGS_PAIR(UsePS2Textures),
+      PSETTINGS_PAIR(UsePSPTextures),
+      PSETTINGS_PAIR(LightmapsMode),
+      PSETTINGS_PAIR(UseFrameTexture),
+      PSETTINGS_PAIR(RenderCanvas),
+      PSETTINGS_PAIR(RenderMirror),
+      PSETTINGS_PAIR(VSync),
+      PSETTINGS_PAIR(FullScreenMode),
+      PSETTINGS_PAIR(StartFullScreen),
+      PSETTINGS_CHECKED(FLOAT, RunTime).Listed(11),
+      PSETTINGS_PAIR(RenderWaypoints),
+      PSETTINGS_PAIR(StreamOut),
+      PSETTINGS_PAIR(StreamIn),
+      PSETTINGS_ATTRIBUTE(BOOL, FreezeEngine).Listed(22),
+      PSETTINGS_PAIR(CheatMode),
+      PSETTINGS_PAIR(RumbleEffects),
+      PSETTINGS_PAIR(ScreenAspectRatio),
+      PSETTINGS_PAIR(StartWithTorvaEditor),
+      PSETTINGS_PAIR(StartWithTorvaConsole),
+      PSETTINGS_PAIR(StartWithTorvaControlPanel),
+      PSETTINGS_PAIR(ClumpInstancing),
+      PSETTINGS_PAIR(ImportTextFromSQL),
+      PSETTINGS_PAIR(ImportTextFromOO),
+      PSETTINGS_PAIR(ImportTextFromXML),
+      PSETTINGS_PAIR(LoadTextDictionary),
+      PSETTINGS_PAIR(ShowTextWarnings),
+      PSETTINGS_PAIR(ShowResourceIDs),
+      PSETTINGS_PAIR(EnlengthText),
+      PSETTINGS_PAIR(EnableTextBoundaries),
+      PSETTINGS_PAIR(SaveTextDictionary),
+      PSETTINGS_PAIR(LanguageCode),
+      PSETTINGS_PAIR(HostName),
+      PSETTINGS_PAIR(ProfileEngine),
+      PSETTINGS_PAIR(Testing),
+      PSETTINGS_PAIR(PrintScriptMethodCalls),
+      PSETTINGS_PAIR(DistributionMode),
+      PSETTINGS_ATTRIBUTE(BOOL, FastCutSceneJumpOver).Listed(18),
+      PSETTINGS_ATTRIBUTE(BOOL, SuppressHintMessages).Listed(15),
+      PSETTINGS_PAIR(InputRecord),
+      PSETTINGS_PAIR(InputReplay),
+      PSETTINGS_PAIR(OptionsSoundVolume),
+      PSETTINGS_PAIR(OptionsMusicVolume),
+      PSETTINGS_PAIR(AmbientGainMultiplier),
+      PSETTINGS_CHECKED(FLOAT, SoundGain).Listed(8),
+      PSETTINGS_CHECKED(FLOAT, MusicGain).Listed(9),
+      PSETTINGS_PAIR(VoiceGain),
+      PSETTINGS_CHECKED(FLOAT, AmbientGain).Listed(10),
+      PSETTINGS_ATTRIBUTE(BOOL, AutoSave).Listed(20),
+      PSETTINGS_ATTRIBUTE(INT, VibrationStrength).Listed(12),
+      PSETTINGS_SET(Nickname),
+      PSETTINGS_SET(InputMapping),
+      PSETTINGS_SET(InputMappingByGUID),
+      PSETTINGS_PAIR(DistributeInputMapping),
+      PSETTINGS_ACTION(PrintInputMapping),
+      PSETTINGS_ACTION(SaveInputMapping),
+      PSETTINGS_PAIR(JoystickPath),
+      PSETTINGS_PAIR(AllowInputMapping),
+      PSETTINGS_PAIR(AllowInventoryKeys),
+      PSETTINGS_PAIR(AllowMouseControls),
+      PSETTINGS_PAIR(Copilot1Enabled),
+      PSETTINGS_PAIR(Copilot2Enabled),
+      PSETTINGS_PAIR(ControllerSetup),
+      PSETTINGS_ATTRIBUTE(BOOL, RenderHelpers).Listed(21),
+      PSETTINGS_ATTRIBUTE(INT, PlatformTarget).Listed(24),
+      PSETTINGS_ATTRIBUTE(STRING, TextureNameSuffix).Listed(14),
+      PSETTINGS_GET(EnableGameSave),
+      PSETTINGS_GET(EnableGameLoad),
+      PSETTINGS_PAIR(LoadExampleGame),
+      PSETTINGS_PAIR(LoadGame),
+      PSETTINGS_PAIR(LoadLevel),
+      PSETTINGS_SET(DisplayMode),
+      PSETTINGS_SET(Window),
+      PSETTINGS_PAIR(PhysXSPUFeature_NARROWPHASE),
+      PSETTINGS_PAIR(PhysXSPUFeature_ISLAND_GEN),
+      PSETTINGS_PAIR(PhysXSPUFeature_DYNAMICS),
+      PSETTINGS_PAIR(PhysXSPUFeature_NARROWPHASE1),
+      PSETTINGS_PAIR(PhysXSPUFeature_NARROWPHASE2),
+      PSETTINGS_PAIR(PhysXSPUFeature_NARROWPHASE3),
+      PSETTINGS_PAIR(PhysXSPUFeature_NARROWPHASE4),
+      PSETTINGS_PAIR(PhysXSPUFeature_HEIGHT_FIELD),
+      PSETTINGS_PAIR(PhysXSPUFeature_CLOTH),
+      PSETTINGS_PAIR(PhysXSPUFeature_RAYCAST),
+      PSETTINGS_PAIR(PhysXSPUFeature_FLUID_DYNAMICS),
+      PSETTINGS_PAIR(PhysXSPUFeature_FLUID_COLLISION),
+      PSETTINGS_PAIR(PhysXSPUFeature_FLUID_PARTICLES_UPDATE),
+      PSETTINGS_PAIR(PhysXSPUFeature_FLUID_PACKETS),
+      PSETTINGS_PAIR(PhysXBroadPhase),
+      PSETTINGS_PAIR(PhysXMaxTimestep),
+      PSETTINGS_PAIR(PhysXSeperateThread),
+      PSETTINGS_PAIR(PhysXUseHardware),
+      PSETTINGS_PAIR(PhysXMultithread),
+      PSETTINGS_PAIR(EnableShadows),
+      PSETTINGS_CHECKED(FLOAT, FogDensity).Listed(2),
+      PSETTINGS_CHECKED(FLOAT4, FogColor).Listed(3),
+      PSETTINGS_CHECKED(FLOAT, FocalDistance).Listed(4),
+      PSETTINGS_CHECKED(FLOAT, FocalRange).Listed(5),
+      PSETTINGS_CHECKED(FLOAT, FocalFrameBlur).Listed(6),
+      PSETTINGS_CHECKED(FLOAT, FocalDepthBlur).Listed(7),
+      PSETTINGS_PAIR(ParticlesMultiThreaded),
+      PSETTINGS_PAIR(StartCement),
+      PSETTINGS_SET(ForceEmulateTouches),
+      PSETTINGS_PAIR(AllowCementRegularLevels),
+      PSETTINGS_PAIR(FileNameSuffix),
+      PSETTINGS_PAIR(DictionaryMode),
+      PSETTINGS_PAIR(Stripify),
+      PSETTINGS_PAIR(CrashOnAssertAbortButton),
+      PSETTINGS_PAIR(LowMem),
+      PSETTINGS_PAIR(ReceivedLowMemWarning),
+      PSETTINGS_PAIR(HighEnd),
+      PSETTINGS_PAIR(IsTablet),
+      PSETTINGS_PAIR(SharedCharacterCountMultiplier),
   };
-  static constexpr PScriptRow kScript[] = {PSETTINGS_SCRIPT(
-      PSETTINGS_SCRIPT_PAIR, PSETTINGS_SCRIPT_GET, PSETTINGS_SCRIPT_SET, PSETTINGS_SCRIPT_ACTION)};
-  static constexpr PClassDescription kDescription{
-      .typeName = "Settings", .rows = kRows, .script = kScript};
+  static constexpr PClassDescription kDescription{.typeName = "Settings", .rows = kRows};
 };
 PNODE_DEFINE(PSettings);
 
-#undef PSETTINGS_FLOAT_ROW
-#undef PSETTINGS_BOOL_ROW
-#undef PSETTINGS_SCRIPT_PAIR
-#undef PSETTINGS_SCRIPT_GET
-#undef PSETTINGS_SCRIPT_SET
-#undef PSETTINGS_SCRIPT_ACTION
+#undef PSETTINGS_ATTRIBUTE
+#undef PSETTINGS_CHECKED
+#undef PSETTINGS_PAIR
+#undef PSETTINGS_GET
+#undef PSETTINGS_SET
+#undef PSETTINGS_ACTION
 
 PSettings::PSettings() = default;
 PSettings::~PSettings() = default;
@@ -633,10 +771,7 @@ PSettings* GetSettings() {
 bool GetNoSteamFlag() { return g_noSteam; }
 int GetMemoryState() { return g_memoryState; }
 
-void InstallSettingsHooks() {
-  GetScriptServices().getSettings = [] { return static_cast<PNode*>(GetSettings()); };
-  SetPlatformTargetSource(&PlatformTargetOfSettings);
-}
+void InstallSettingsHooks() { SetPlatformTargetSource(&PlatformTargetOfSettings); }
 
 namespace {
 [[maybe_unused]] const bool g_hooksInstalled = [] {

@@ -123,58 +123,6 @@
   X(LoadLevel)                     \
   X(FileNameSuffix)
 
-// Every script method of the node, in the order of the settings list: PAIR gives GetX and
-// SetX, GET and SET one of them, ACTION a method named as the setting.
-// clang-format off
-#define PSETTINGS_SCRIPT(PAIR, GET, SET, ACTION)                                             \
-  PAIR(ShowLanguageSelect) PAIR(EnablePhysics) PAIR(PausePhysics) PAIR(NearClipPlane)        \
-  PAIR(FarClipPlane) PAIR(DebugCameraEnabled) PAIR(EnablePSPExport) PAIR(EnableWiiExport)    \
-  PAIR(EnablePS3Export) PAIR(BloomFXActive) PAIR(MemoryCardEnabled) PAIR(AudioStreamEnabled) \
-  PAIR(WorldRenderMode) PAIR(SelectVideoMode) PAIR(EnableVideo) GET(UseTouchInput)           \
-  SET(InputControls) PAIR(UseGamePad) PAIR(UseGamePadLayout) PAIR(CameraInvertX)             \
-  PAIR(ShowAssertDialogWindow) PAIR(BreakOnAssertsNoDialog) PAIR(PrintSoundStateChanges)     \
-  PAIR(WindowPositionX) PAIR(WindowPositionY) PAIR(StaticFramesPerSecond) PAIR(AutoTest)     \
-  PAIR(NumAutoTestCycles) PAIR(NumClients) PAIR(MemoryDebug) PAIR(DebugPyMemory)             \
-  PAIR(MemoryDebugDumpMap) PAIR(MemoryDebugParam) PAIR(LoadCharDictionary)                   \
-  PAIR(SaveCharDictionary) PAIR(LoadTextureDictionary) PAIR(SaveTextureDictionary)           \
-  PAIR(LoadLayerDictionary) PAIR(SaveLayerDictionary) PAIR(LoadSoundDictionary)              \
-  PAIR(SaveSoundDictionary) PAIR(FlushConsolePrintOuts) PAIR(BuildDistributionData)          \
-  GET(LoadAnyBinaries) PAIR(LoadCharBinaries) PAIR(LoadLayerBinaries) SET(LoadBinaries)      \
-  PAIR(CreateBinaries) PAIR(LoadLayerRefsAtStartup) PAIR(LoadOneLayerAfterAnotherAutomatically) \
-  PAIR(UsePS2Textures) PAIR(UsePSPTextures) PAIR(LightmapsMode) PAIR(UseFrameTexture)        \
-  PAIR(RenderCanvas) PAIR(RenderMirror) PAIR(VSync) PAIR(FullScreenMode) PAIR(StartFullScreen) \
-  PAIR(RunTime) PAIR(RenderWaypoints) PAIR(StreamOut) PAIR(StreamIn) PAIR(FreezeEngine)      \
-  PAIR(CheatMode) PAIR(RumbleEffects) PAIR(ScreenAspectRatio) PAIR(StartWithTorvaEditor)     \
-  PAIR(StartWithTorvaConsole) PAIR(StartWithTorvaControlPanel) PAIR(ClumpInstancing)         \
-  PAIR(ImportTextFromSQL) PAIR(ImportTextFromOO) PAIR(ImportTextFromXML)                     \
-  PAIR(LoadTextDictionary) PAIR(ShowTextWarnings) PAIR(ShowResourceIDs) PAIR(EnlengthText)   \
-  PAIR(EnableTextBoundaries) PAIR(SaveTextDictionary) PAIR(LanguageCode) PAIR(HostName)      \
-  PAIR(ProfileEngine) PAIR(Testing) PAIR(PrintScriptMethodCalls) PAIR(DistributionMode)      \
-  PAIR(FastCutSceneJumpOver) PAIR(SuppressHintMessages) PAIR(InputRecord) PAIR(InputReplay)  \
-  PAIR(OptionsSoundVolume) PAIR(OptionsMusicVolume) PAIR(AmbientGainMultiplier)              \
-  PAIR(SoundGain) PAIR(MusicGain) PAIR(VoiceGain) PAIR(AmbientGain) PAIR(AutoSave)           \
-  PAIR(VibrationStrength) SET(Nickname) SET(InputMapping) SET(InputMappingByGUID)            \
-  PAIR(DistributeInputMapping) ACTION(PrintInputMapping) ACTION(SaveInputMapping)            \
-  PAIR(JoystickPath) PAIR(AllowInputMapping) PAIR(AllowInventoryKeys)                        \
-  PAIR(AllowMouseControls) PAIR(Copilot1Enabled) PAIR(Copilot2Enabled)                       \
-  PAIR(ControllerSetup) PAIR(RenderHelpers) PAIR(PlatformTarget) PAIR(TextureNameSuffix)     \
-  GET(EnableGameSave) GET(EnableGameLoad) PAIR(LoadExampleGame) PAIR(LoadGame)               \
-  PAIR(LoadLevel) SET(DisplayMode) SET(Window) PAIR(PhysXSPUFeature_NARROWPHASE)             \
-  PAIR(PhysXSPUFeature_ISLAND_GEN) PAIR(PhysXSPUFeature_DYNAMICS)                            \
-  PAIR(PhysXSPUFeature_NARROWPHASE1) PAIR(PhysXSPUFeature_NARROWPHASE2)                      \
-  PAIR(PhysXSPUFeature_NARROWPHASE3) PAIR(PhysXSPUFeature_NARROWPHASE4)                      \
-  PAIR(PhysXSPUFeature_HEIGHT_FIELD) PAIR(PhysXSPUFeature_CLOTH)                             \
-  PAIR(PhysXSPUFeature_RAYCAST) PAIR(PhysXSPUFeature_FLUID_DYNAMICS)                         \
-  PAIR(PhysXSPUFeature_FLUID_COLLISION) PAIR(PhysXSPUFeature_FLUID_PARTICLES_UPDATE)         \
-  PAIR(PhysXSPUFeature_FLUID_PACKETS) PAIR(PhysXBroadPhase) PAIR(PhysXMaxTimestep)           \
-  PAIR(PhysXSeperateThread) PAIR(PhysXUseHardware) PAIR(PhysXMultithread)                    \
-  PAIR(EnableShadows) PAIR(FogDensity) PAIR(FogColor) PAIR(FocalDistance) PAIR(FocalRange)   \
-  PAIR(FocalFrameBlur) PAIR(FocalDepthBlur) PAIR(ParticlesMultiThreaded) PAIR(StartCement)   \
-  SET(ForceEmulateTouches) PAIR(AllowCementRegularLevels) PAIR(FileNameSuffix)               \
-  PAIR(DictionaryMode) PAIR(Stripify) PAIR(CrashOnAssertAbortButton) PAIR(LowMem)            \
-  PAIR(ReceivedLowMemWarning) PAIR(HighEnd) PAIR(IsTablet) PAIR(SharedCharacterCountMultiplier)
-// clang-format on
-
 // The engine's settings node: one global node named "Settings" (GetSettings) with the
 // settings of the engine and the game. Every setting has a getter and a setter (script
 // methods Get<Name> / Set<Name>); 25 of them are node attributes, so configuration files
@@ -437,5 +385,6 @@ PSettings* GetSettings();
 bool GetNoSteamFlag();
 // The process-wide memory state (PSettings::kMemoryState* bits).
 int GetMemoryState();
-// Points the script service "GetSettings" and the save folder's platform source at the global node (done at start-up; again after tests reset them).
+// Points the save folder's platform source at the global node (done at start-up; again after
+// tests reset them).
 void InstallSettingsHooks();

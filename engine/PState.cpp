@@ -6,7 +6,7 @@
 #include "engine/PStateMachine.h"
 
 PNODE_DESCRIPTION(PState) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::String<&PState::m_scriptClassName, &PState::m_scriptClassName>("ScriptClassName"),
       Attr::Bool<&PState::m_frameMoveEnabled, &PState::m_frameMoveEnabled>("FrameMoveEnabled"),
   };

@@ -9,7 +9,7 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PStateMachine) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Int<&PStateMachine::GetStateIndex, &PStateMachine::SetStateIndex>("StateIndex")
           .Listed(1),
       Attr::NodeList<&PStateMachine::m_states, &PStateMachine::AppendStateEntry>("States"),

@@ -17,17 +17,16 @@
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
 #include "engine/debug/PTestMaster.h"
+#include "engine/game/IMainGroupView.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/input/PInput.h"
 #include "engine/script/PEditorMaster.h"
 #include "engine/script/PPythonMaster.h"
 #include "engine/script/PScriptConsole.h"
-#include "engine/script/PScriptServices.h"
 #include "platform/os/OsClock.h"
 #include "platform/os/OsCommandLine.h"
 #include "render/device/RenderFrame.h"
 #include "render/rw/RtFileSystem.h"
-#include "scene/level/PMainGroup.h"
 
 #ifndef KORVANTA_STEAM_APP_ID
 #define KORVANTA_STEAM_APP_ID 0
@@ -63,7 +62,7 @@ bool EngineFrozen() { return GetSettings()->GetFreezeEngine() != 0; }
 
 bool HasStaticFrameRate() { return GetSettings()->GetStaticFramesPerSecond() > 0.0f; }
 
-PLevel* CurrentLevel() { return GetGlobalMainGroup()->GetLevel(); }
+PLevel* CurrentLevel() { return GetMainGroupView().GetLevel(); }
 
 int16_t KindTypeId(const char* className) {
   if (className == nullptr) {
@@ -76,12 +75,6 @@ int16_t KindTypeId(const char* className) {
   }
   return int16_t(id);
 }
-
-// The module function "GetLevelPath" answers the current data path.
-[[maybe_unused]] const bool g_scriptService = [] {
-  GetScriptServices().getLevelPath = [] { return GetDataPath(); };
-  return true;
-}();
 
 }  // namespace
 
@@ -291,7 +284,7 @@ PGameStateBase* TorvaMaster::CreateGameState() {
 void TorvaMaster::SetGameState() {
   PGameStateBase* previous = m_gameState;
   m_gameState = CreateGameState();
-  GetGlobalMainGroup()->SetGameState(m_gameState);
+  GetMainGroupView().SetGameState(m_gameState);
   if (previous != nullptr && previous != m_gameState) {
     delete previous;
   }
@@ -301,9 +294,9 @@ void TorvaMaster::DeleteGameState() {
   if (m_gameState == nullptr) {
     return;
   }
-  PMainGroup* mainGroup = GetGlobalMainGroup();
-  if (mainGroup->GetGameState() == m_gameState) {
-    mainGroup->SetGameState(nullptr);
+  IMainGroupView& mainGroup = GetMainGroupView();
+  if (mainGroup.GetGameState() == m_gameState) {
+    mainGroup.SetGameState(nullptr);
   }
   if (m_gameState->GetNodeState() != PNode::kCleanedUp) {
     m_gameState->FinalCleanup();
@@ -441,7 +434,7 @@ int TorvaMaster::Shutdown() {
     ImportMaster().FinishTextureDictionary();
   }
   // The level goes (the main group first finishes the character dictionary when it is kept).
-  GetGlobalMainGroup()->Shutdown();
+  GetMainGroupView().Shutdown();
   ImportMaster().DropDictionaries();
 
   TextMaster().CleanupFonts();

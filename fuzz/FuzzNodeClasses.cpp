@@ -3,7 +3,7 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PFuzzRecord) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Float<&Self::m_float, &Self::m_float>("Float").Listed(0),
       Attr::Int<&Self::m_int, &Self::m_int>("Int").Listed(1),
       Attr::Bool<&Self::m_bool, &Self::m_bool>("Bool").Listed(2),
@@ -21,7 +21,7 @@ PNODE_DESCRIPTION(PFuzzRecord) {
 PNODE_DEFINE(PFuzzRecord);
 
 PNODE_DESCRIPTION(PFuzzChild) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Node<&Self::m_owned>("Owned").Listed(11),
   };
   static constexpr PClassDescription kDescription{.typeName = "FuzzChild", .rows = kRows};

@@ -15,7 +15,6 @@
 #include "engine/PSettings.h"
 #include "engine/PXMLDocument.h"
 #include "engine/script/PPythonMaster.h"
-#include "engine/script/PScriptServices.h"
 
 namespace {
 
@@ -359,6 +358,7 @@ namespace {
 // The engine's view of the resource master.
 class ResourceMasterService final : public IResourceMaster {
  public:
+  PNode* Node() override { return GetRessourceMaster(); }
   void SetInitialised() override { GetRessourceMaster()->Init(); }
   void FinalCleanup() override { GetRessourceMaster()->Shutdown(); }
   const char* LanguageCode() override { return GetCurrentLanguageCode(); }
@@ -390,11 +390,10 @@ class ResourceMasterService final : public IResourceMaster {
 
 ResourceMasterService g_service;
 
-// From program start: the engine's resource interface and the module functions
+// From program start: the engine's resource interface, which also answers the module functions
 // "GetRessourceMaster" and "GetResourceMaster".
 [[maybe_unused]] const bool g_installed = [] {
   InstallResourceMaster(&g_service);
-  GetScriptServices().getResourceMaster = [] { return static_cast<PNode*>(GetRessourceMaster()); };
   return true;
 }();
 

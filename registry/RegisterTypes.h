@@ -1,7 +1,7 @@
 #pragma once
+#include "registry/PTypeLists.h"
 
 struct PNodeClassInfo;
-struct PTypeNameList;
 
 // Start-up registration of every node class. RegisterAllTypes runs once, before any node is
 // created by name or id: it gives every name of every module's list its id, then binds the
@@ -25,6 +25,16 @@ struct PModuleClasses {
   const PNodeClassInfo& (*const* classes)();
   int count;
 };
+
+// An entry of a module's table of built classes: the class info of C, whose name must be in
+// the module's ordered name list List, or the table does not compile.
+template <const PTypeNameList& List, class C>
+constexpr auto PModuleClass() {
+  static_assert(List.IdOf(C::kClassName) != 0,
+                "a described class must be named in its module's ordered name list");
+  return &C::GetClassInfo;
+}
+
 PModuleClasses GetEngineClasses();
 PModuleClasses GetEngineImportMaps();
 

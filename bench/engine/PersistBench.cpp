@@ -30,7 +30,7 @@ class PBenchNode : public PDNode {
 };
 
 PNODE_DESCRIPTION(PBenchNode) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Vec3<&Self::m_position, &Self::m_position>("Position").Listed(0),
       Attr::Float<&Self::m_speed, &Self::m_speed>("Speed").Listed(1),
       Attr::Int<&Self::m_count, &Self::m_count>("Count").Listed(2),

@@ -2,15 +2,15 @@
 
 #include "core/PString.h"
 #include "engine/PNodeDescription.h"
-#include "engine/script/PPythonMaster.h"
 #include "engine/script/PScriptServices.h"
+#include "engine/script/PPythonMaster.h"
 
 PNODE_DESCRIPTION(PTestMaster) {
-  static constexpr PScriptRow kScript[] = {
+  static constexpr PClassRow kRows[] = {
       Script::Action<&PTestMaster::StopTesting>("StopTesting"),
       Script::Action<&PTestMaster::StartTesting>("StartTesting"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "TestMaster", .script = kScript};
+  static constexpr PClassDescription kDescription{.typeName = "TestMaster", .rows = kRows};
 };
 PNODE_DEFINE(PTestMaster);
 
@@ -29,9 +29,12 @@ PTestMaster* GetTestMaster() {
 }
 
 namespace {
-// The module function "GetTestMaster" answers the process-wide instance.
-[[maybe_unused]] const bool g_scriptService = [] {
-  GetScriptServices().getTestMaster = [] { return static_cast<PNode*>(GetTestMaster()); };
-  return true;
-}();
+// The masters the module "torva" hands out; of them only the test master is built.
+class DebugScriptMasters : public IScriptMasters {
+ public:
+  PNode* GetTestMaster() override { return ::GetTestMaster(); }
+};
+DebugScriptMasters g_scriptMasters;
+[[maybe_unused]] const bool g_scriptMastersInstalled =
+    (InstallScriptMasters(&g_scriptMasters), true);
 }  // namespace

@@ -2,9 +2,11 @@
 class PGameStateBase;
 class PLevel;
 
-// What the engine's game classes reach of the main group, which the scene builds above them:
-// the current level and the game state. The scene installs the main group at start-up; without
-// it the default answers as an empty main group (no level, no game state).
+// What the engine reaches of the main group, which the scene builds above it: the game classes
+// read the current level and the game state, the engine master drives the frame and the
+// shutdown and hands the game state over. The scene installs the main group at start-up;
+// without it the default answers as an empty main group (no level, no game state, nothing
+// done).
 class IMainGroupView {
  public:
   virtual ~IMainGroupView() = default;
@@ -12,6 +14,12 @@ class IMainGroupView {
   virtual PLevel* GetLevel() const { return nullptr; }
   // The game state while it lives, else null.
   virtual PGameStateBase* GetGameState() const { return nullptr; }
+  // The main group takes the game state (null: none).
+  virtual void SetGameState(PGameStateBase* state) {}
+  virtual void FrameMove(float dt) {}
+  virtual void PostRender() {}
+  // The level goes (the dictionary is finished first when it is kept).
+  virtual void Shutdown() {}
 };
 
 // The installed main group, else the default.

@@ -3,25 +3,22 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PAchievement) {
-  static constexpr PAttrRow kRows[] = {
-      Attr::Int<&PAchievement::m_type, &PAchievement::m_type>("Type").Listed(1),
-      Attr::String<&PAchievement::m_statsName, &PAchievement::m_statsName>("StatsName").Listed(2),
-      Attr::Float<&PAchievement::m_unlockCounter, &PAchievement::m_unlockCounter>("UnlockCounter")
+  static constexpr PClassRow kRows[] = {
+      Attr::Property<ATTRTYPE_INT, "Type", &PAchievement::GetType, &PAchievement::SetType,
+                     &PAchievement::m_type, &PAchievement::m_type>()
+          .Listed(1),
+      Attr::Property<ATTRTYPE_STRING, "StatsName", &PAchievement::GetStatsName,
+                     &PAchievement::SetStatsName, &PAchievement::m_statsName,
+                     &PAchievement::m_statsName>()
+          .Listed(2),
+      Attr::Property<ATTRTYPE_FLOAT, "UnlockCounter", &PAchievement::GetUnlockCounter,
+                     &PAchievement::SetUnlockCounter, &PAchievement::m_unlockCounter,
+                     &PAchievement::m_unlockCounter>()
           .Listed(3),
-  };
-  using S = PAchievement;
-  static constexpr PScriptRow kScript[] = {
-      Script::Method<&S::GetType>("GetType"),
-      Script::Action<&S::SetType>("SetType"),
-      Script::Method<&S::GetStatsName>("GetStatsName"),
-      Script::Action<&S::SetStatsName>("SetStatsName"),
-      Script::Method<&S::GetUnlockCounter>("GetUnlockCounter"),
-      Script::Action<&S::SetUnlockCounter>("SetUnlockCounter"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "Achievement",
       .rows = kRows,
-      .script = kScript,
   };
 };
 PNODE_DEFINE(PAchievement);

@@ -3,7 +3,7 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PAlarmTimer) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Bool<&PAlarmTimer::m_alarmTriggered, &PAlarmTimer::m_alarmTriggered>("AlarmTriggered"),
       Attr::String<&PAlarmTimer::m_identifierString, &PAlarmTimer::m_identifierString>(
           "IdentifierString"),

@@ -3,13 +3,13 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PGameMode) {
-  static constexpr PScriptRow kScript[] = {
+  static constexpr PClassRow kRows[] = {
       Script::Method<&PGameMode::GetIsActive>("GetIsActive"),
       Script::Action<&PGameMode::SetIsActive>("SetIsActive"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "GameMode",
-      .script = kScript,
+      .rows = kRows,
       .scriptChain = kChainTo<PDNode>,  // scripts see a mode as a dynamic node
   };
 };

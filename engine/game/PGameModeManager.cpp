@@ -3,14 +3,12 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PGameModeManager) {
-  static constexpr PAttrRow kRows[] = {
+  using S = PGameModeManager;
+  static constexpr PClassRow kRows[] = {
       Attr::Int<&PGameModeManager::m_numGameModes, &PGameModeManager::m_numGameModes>(
           "NumGameModes"),
       Attr::Bool<&PGameModeManager::m_singlePlayer, &PGameModeManager::m_singlePlayer>(
           "SinglePlayer"),
-  };
-  using S = PGameModeManager;
-  static constexpr PScriptRow kScript[] = {
       Script::Method<&S::GetSinglePlayer>("GetSinglePlayer"),
       Script::Method<&S::GetNumGameModes>("GetNumGameModes"),
       Script::Method<&S::GetIsHotSeatMode>("GetIsHotSeatMode"),
@@ -23,7 +21,6 @@ PNODE_DESCRIPTION(PGameModeManager) {
   static constexpr PClassDescription kDescription{
       .typeName = "GameModeManager",
       .rows = kRows,
-      .script = kScript,
   };
 };
 PNODE_DEFINE(PGameModeManager);

@@ -19,17 +19,15 @@
 #include "engine/game/PSMPGameStateBase.h"
 
 PNODE_DESCRIPTION(PGameStateBase) {
-  static constexpr PAttrRow kRows[] = {
-      Attr::NodeList<&PGameStateBase::m_levelInfos, &PGameStateBase::AppendLevelInfoEntry>(
-          "LevelArray"),
-      Attr::Node<&PGameStateBase::m_playerMaster>("PlayerMaster"),
-  };
   using S = PGameStateBase;
   // The game state owns its level infos: the array's handle adds through AddLevelInfo and
   // destroys what it removes.
   using LevelArrayOps = PScriptOwnedArrayOps<PLevelInfo, S, &S::AddLevelInfo, &S::DeleteLevelInfos,
                                              &S::DestroyLevelInfoAt>;
-  static constexpr PScriptRow kScript[] = {
+  static constexpr PClassRow kRows[] = {
+      Attr::NodeList<&PGameStateBase::m_levelInfos, &PGameStateBase::AppendLevelInfoEntry>(
+          "LevelArray"),
+      Attr::Node<&PGameStateBase::m_playerMaster>("PlayerMaster"),
       Script::Action<&S::SetShowValidMemoryCardNote>("SetShowValidMemoryCardNote"),
       Script::Method<&S::GetShowValidMemoryCardNote>("GetShowValidMemoryCardNote"),
       Script::Action<&S::SetNeedsSaving>("SetNeedsSaving"),
@@ -58,7 +56,6 @@ PNODE_DESCRIPTION(PGameStateBase) {
   static constexpr PClassDescription kDescription{
       .typeName = "GameStateBase",
       .rows = kRows,
-      .script = kScript,
   };
 };
 PNODE_DEFINE(PGameStateBase);

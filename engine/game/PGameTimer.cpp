@@ -8,7 +8,7 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PGameTimer) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Float<&PGameTimer::m_timeSpeedModifier, &PGameTimer::SetTimeSpeedModifier>(
           "TimeSpeedModifier"),
       Attr::Float<&PGameTimer::m_gameTime, &PGameTimer::m_gameTime>("GameTime"),

@@ -7,27 +7,26 @@
 #include "engine/game/PGameStateBase.h"
 
 PNODE_DESCRIPTION(PLevelInfo) {
-  static constexpr PAttrRow kRows[] = {
-      Attr::String<&PLevelInfo::m_longName, &PLevelInfo::m_longName>("LongName").Listed(0),
-      Attr::Int<&PLevelInfo::m_numLevelParts, &PLevelInfo::SetNumLevelParts>("NumLevelParts")
-          .Listed(1),
+  using S = PLevelInfo;
+  static void AcceptList(PLevelInfo&, PNode*) {}
+  static constexpr PClassRow kRows[] = {
       Attr::StringList<&PLevelInfo::m_layers, &PLevelInfo::m_layers>("Layers").Listed(2),
       Attr::StringList<&PLevelInfo::m_screenLayers, &PLevelInfo::m_screenLayers>("ScreenLayers")
           .Listed(3),
-  };
-  using S = PLevelInfo;
-  static void AcceptList(PLevelInfo&, PNode*) {}
-  static constexpr PScriptRow kScript[] = {
-      Script::Method<&S::GetLongName>("GetLongName"),
-      Script::Action<&S::SetLongName>("SetLongName"),
+      Attr::Property<ATTRTYPE_STRING, "LongName", &PLevelInfo::GetLongName,
+                     &PLevelInfo::SetLongName, &PLevelInfo::m_longName, &PLevelInfo::m_longName>()
+          .Listed(0),
       Script::Method<&S::IsMultiplayerLevel>("IsMultiplayerLevel"),
       Script::Method<&S::IsMainSinglePlayerLevel>("IsMainSinglePlayerLevel"),
       Script::Action<&S::SetLevelName>("SetLevelName"),
       Script::Method<&S::GetLevelName>("GetLevelName"),
       Script::Action<&S::SetShortLevelName>("SetShortLevelName"),
       Script::Method<&S::GetShortLevelName>("GetShortLevelName"),
-      Script::Action<&S::SetNumLevelParts>("SetNumLevelParts"),
-      Script::Method<&S::GetNumLevelParts>("GetNumLevelParts"),
+      Attr::Property<ATTRTYPE_INT, "NumLevelParts", &PLevelInfo::GetNumLevelParts,
+                     &PLevelInfo::SetNumLevelParts, &PLevelInfo::SetNumLevelParts,
+                     &PLevelInfo::m_numLevelParts>()
+          .SetterFirst()
+          .Listed(1),
       Script::Method<&S::GetScreenLayers>("GetScreenLayers"),
       Script::Action<&AcceptList>("SetScreenLayers"),
       Script::Method<&S::GetLayers>("GetLayers"),
@@ -39,7 +38,6 @@ PNODE_DESCRIPTION(PLevelInfo) {
   static constexpr PClassDescription kDescription{
       .typeName = "LevelInfo",
       .rows = kRows,
-      .script = kScript,
   };
 };
 PNODE_DEFINE(PLevelInfo);

@@ -6,13 +6,9 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PPlayer) {
-  static constexpr PAttrRow kRows[] = {
-      Attr::Bool<&PPlayer::GetActive, &PPlayer::SetActive>("Active"),
-  };
   using S = PPlayer;
-  static constexpr PScriptRow kScript[] = {
-      Script::Method<&S::GetActive>("GetActive"),
-      Script::Action<&S::SetActive>("SetActive"),
+  static constexpr PClassRow kRows[] = {
+      Attr::Property<ATTRTYPE_BOOL, "Active", &PPlayer::GetActive, &PPlayer::SetActive>(),
       Script::Action<&S::DeregisterEventListener>("DeregisterEventListener"),
       Script::Action<&S::RegisterEventListener>("RegisterEventListener"),
       Script::Action<&S::SendMessage>("SendMessage"),
@@ -27,7 +23,6 @@ PNODE_DESCRIPTION(PPlayer) {
       .typeName = "Player",
       .rows = kRows,
       .chain = kChainEnd,
-      .script = kScript,
   };
 };
 PNODE_DEFINE(PPlayer);

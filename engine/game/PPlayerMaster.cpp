@@ -6,16 +6,14 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PPlayerMaster) {
-  static constexpr PAttrRow kRows[] = {
-      Attr::NodeList<&PPlayerMaster::m_players, &PPlayerMaster::AppendPlayerEntry>("Players"),
-      PNodeNameRow(),
-  };
   // The master owns its players: the list's handle adds through AddPlayer (checked,
   // initialised) and destroys what it removes.
   using PlayerArrayOps =
       PScriptOwnedArrayOps<PPlayer, PPlayerMaster, &PPlayerMaster::AddPlayer,
                            &PPlayerMaster::DestroyPlayers, &PPlayerMaster::DestroyPlayerAt>;
-  static constexpr PScriptRow kScript[] = {
+  static constexpr PClassRow kRows[] = {
+      Attr::NodeList<&PPlayerMaster::m_players, &PPlayerMaster::AppendPlayerEntry>("Players"),
+      PNodeNameRow(),
       Script::Action<&PPlayerMaster::AddPlayer>("AddPlayer"),
       Script::NodeArray<&PPlayerMaster::GetPlayers, PlayerArrayOps>("GetPlayers"),
   };
@@ -23,7 +21,6 @@ PNODE_DESCRIPTION(PPlayerMaster) {
       .typeName = "PlayerMaster",
       .rows = kRows,
       .chain = kChainEnd,
-      .script = kScript,
   };
 };
 PNODE_DEFINE(PPlayerMaster);

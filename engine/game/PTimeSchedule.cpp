@@ -3,7 +3,7 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PTimeSchedule) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::StringList<&PTimeSchedule::m_actions, &PTimeSchedule::m_actions>("TimeScheduleActions"),
       Attr::Float<&PTimeSchedule::m_startTime, &PTimeSchedule::m_startTime>(
           "TimeScheduleStartTime"),

@@ -5,7 +5,7 @@
 
 PNODE_DESCRIPTION(PTimeScheduleManager) {
   using S = PTimeScheduleManager;
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Int<&S::m_numTimeSchedules, &S::m_numTimeSchedules>("NumTimeSchedules"),
       Attr::Bool<&S::m_scheduleOverride, &S::SetScheduleOverride>("ScheduleOverride"),
       Attr::Int<&S::m_scheduleOverrideIndex, &S::SetScheduleOverrideIndex>("ScheduleOverrideIndex"),

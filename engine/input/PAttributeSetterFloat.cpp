@@ -6,8 +6,8 @@
 
 PNODE_DESCRIPTION(PAttributeSetterFloat) {
   using Rows = PAttributeSetterRows<PAttributeSetterFloat, float>;
-  static constexpr PAttrRow kRows[] = {Rows::kTargetName, Rows::kTargetAttributeName,
-                                       Rows::First("StartValue"), Rows::Second("EndValue")};
+  static constexpr PClassRow kRows[] = {Rows::kTargetName, Rows::kTargetAttributeName,
+                                        Rows::First("StartValue"), Rows::Second("EndValue")};
   static constexpr PClassDescription kDescription{
       .typeName = "AttributeSetterFloat",
       .rows = kRows,
@@ -16,19 +16,7 @@ PNODE_DESCRIPTION(PAttributeSetterFloat) {
 };
 PNODE_DEFINE(PAttributeSetterFloat);
 
-PNode* PAttributeSetterFloat::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PAttributeSetterFloat& from, PAttributeSetterFloat& to) {
-    from.CopyValuesTo(to);
-  });
-}
-
-void PAttributeSetterFloat::PreInitOnce(PDNode* group) {
-  PAniControllerBase::PreInitOnce(group);
-  if (m_target.Bind(group, m_targetName.c_str(), m_targetAttributeName.c_str(), ATTRTYPE_FLOAT,
-                    ATTRTYPE_FLOAT, GetName())) {
-    SetValue(m_first);
-  }
-}
+void PAttributeSetterFloat::Start() { SetValue(m_first); }
 
 void PAttributeSetterFloat::SetCurrentTime(float time) {
   PAniControllerBase::SetCurrentTime(time);

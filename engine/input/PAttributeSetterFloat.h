@@ -1,21 +1,14 @@
 #pragma once
-#include "anim/PAniControllerBase.h"
-#include "engine/input/PAttributeSetterTarget.h"
-#include "engine/input/PAttributeSetterValues.h"
+#include "engine/input/PAttributeSetterOf.h"
 
 // Interpolates a float attribute of a node of its group linearly from StartValue to
 // EndValue over its current time.
-class PAttributeSetterFloat : public PAniControllerBase, public PAttributeSetterValues<float> {
+class PAttributeSetterFloat : public PAttributeSetterOf<PAttributeSetterFloat, float> {
   PNODE_CLASS(PAttributeSetterFloat, PAniControllerBase)
 
  public:
-  PAttributeSetterFloat() : PAttributeSetterValues(0.0f, 1.0f) {}
+  PAttributeSetterFloat() : PAttributeSetterOf(0.0f, 1.0f) {}
 
-  // A setter of this class with the same name when none is given; the behaviour's clone,
-  // then the four attributes.
-  PNode* Clone(PNode* target) override;
-  // The base's pass, then the target is found and takes StartValue.
-  void PreInitOnce(PDNode* group) override;
   // Stores the time, then the target takes StartValue + (EndValue - StartValue) * t.
   void SetCurrentTime(float time) override;
   // The target takes the value at once.
@@ -28,5 +21,5 @@ class PAttributeSetterFloat : public PAniControllerBase, public PAttributeSetter
   PNode* GetTargetNode() const { return m_target.GetNode(); }
 
  private:
-  PAttributeSetterTarget m_target;
+  void Start() override;
 };

@@ -9,8 +9,8 @@
 
 PNODE_DESCRIPTION(PAttributeSetterInt) {
   using Rows = PAttributeSetterRows<PAttributeSetterInt, int>;
-  static constexpr PAttrRow kRows[] = {Rows::kTargetName, Rows::kTargetAttributeName,
-                                       Rows::First("StartValue"), Rows::Second("EndValue")};
+  static constexpr PClassRow kRows[] = {Rows::kTargetName, Rows::kTargetAttributeName,
+                                        Rows::First("StartValue"), Rows::Second("EndValue")};
   static constexpr PClassDescription kDescription{
       .typeName = "AttributeSetterInt",
       .rows = kRows,
@@ -19,18 +19,7 @@ PNODE_DESCRIPTION(PAttributeSetterInt) {
 };
 PNODE_DEFINE(PAttributeSetterInt);
 
-PNode* PAttributeSetterInt::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PAttributeSetterInt& from, PAttributeSetterInt& to) {
-    from.CopyValuesTo(to);
-  });
-}
-
-void PAttributeSetterInt::PreInitOnce(PDNode* group) {
-  PAniControllerBase::PreInitOnce(group);
-  if (!m_target.Bind(group, m_targetName.c_str(), m_targetAttributeName.c_str(), ATTRTYPE_INT,
-                     ATTRTYPE_BOOL, GetName())) {
-    return;
-  }
+void PAttributeSetterInt::Start() {
   m_value = m_first;
   Apply();
 }

@@ -10,7 +10,7 @@
 
 PNODE_DESCRIPTION(PAttributeSetterRandomString) {
   using S = PAttributeSetterRandomString;
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::StringList<&S::m_targetNodeNames, &S::m_targetNodeNames>("TargetNodeNames").Listed(1),
       Attr::String<&S::m_targetAttributeName, &S::m_targetAttributeName>("TargetAttributeName")
           .Listed(2),

@@ -11,10 +11,10 @@
 #include "engine/PSettings.h"
 
 PNODE_DESCRIPTION(PInput) {
-  static constexpr PScriptRow kScript[] = {
+  static constexpr PClassRow kRows[] = {
       Script::Action<&PInput::AddTestKey>("AddTestKey"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "Input", .script = kScript};
+  static constexpr PClassDescription kDescription{.typeName = "Input", .rows = kRows};
 };
 PNODE_DEFINE(PInput);
 

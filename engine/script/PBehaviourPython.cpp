@@ -7,14 +7,14 @@
 #include "engine/script/PBehaviourPython.h"
 
 PNODE_DESCRIPTION(PBehaviourPython) {
-  static constexpr PScriptRow kScript[] = {
+  static constexpr PClassRow kRows[] = {
       Script::Action<&PBehaviourPython::SetObjectName>("SetObjectName"),
       Script::Action<&PBehaviourPython::SetScript>("SetScript"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "BehaviourPython",
       .chain = kChainEnd,
-      .script = kScript,
+      .rows = kRows,
   };
 };
 PNODE_DEFINE(PBehaviourPython);

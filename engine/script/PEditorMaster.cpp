@@ -9,10 +9,6 @@
 #include "engine/script/PPythonMaster.h"
 
 PNODE_DESCRIPTION(PEditorMaster) {
-  static constexpr PAttrRow kRows[] = {
-      Attr::NodeList<&PEditorMaster::GetHighlightedObjects, &PEditorMaster::AppendHighlighted>(
-          "HighlightedObjects"),
-  };
   // A "PNodeArray" handle on the list reads deleted objects as None and keeps the serials
   // beside the pointers in step.
   struct HighlightOps : PScriptBaseArrayOps<PNode, 1> {
@@ -28,7 +24,9 @@ PNODE_DESCRIPTION(PEditorMaster) {
     static constexpr PScriptArrayOps kOps{&Count,    &Get, &Reset,       &IndexOf,
                                           &RemoveAt, &Add, &ElementClass};
   };
-  static constexpr PScriptRow kScript[] = {
+  static constexpr PClassRow kRows[] = {
+      Attr::NodeList<&PEditorMaster::GetHighlightedObjects, &PEditorMaster::AppendHighlighted>(
+          "HighlightedObjects"),
       Script::NodeArray<&PEditorMaster::GetHighlightedObjects, HighlightOps>(
           "GetHighlightedObjects"),
       Script::Method<&PEditorMaster::HighlightedObjectsHaveChanged>(
@@ -40,7 +38,6 @@ PNODE_DESCRIPTION(PEditorMaster) {
       .typeName = "EditorMaster",
       .rows = kRows,
       .chain = kChainEnd,
-      .script = kScript,
   };
 };
 PNODE_DEFINE(PEditorMaster);

@@ -3,21 +3,18 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PScriptBehaviour) {
-  static constexpr PAttrRow kRows[] = {
-      Attr::String<&PScriptBehaviour::GetName1, &PScriptBehaviour::SetName1>("Name1").Listed(1),
-      Attr::Int<&PScriptBehaviour::GetIntValue1, &PScriptBehaviour::SetIntValue1>("IntValue1")
+  static constexpr PClassRow kRows[] = {
+      Attr::Property<ATTRTYPE_STRING, "Name1", &PScriptBehaviour::GetName1,
+                     &PScriptBehaviour::SetName1>()
+          .Listed(1),
+      Attr::Property<ATTRTYPE_INT, "IntValue1", &PScriptBehaviour::GetIntValue1,
+                     &PScriptBehaviour::SetIntValue1>()
+          .SetterFirst()
           .Listed(2),
-  };
-  static constexpr PScriptRow kScript[] = {
-      Script::Method<&PScriptBehaviour::GetName1>("GetName1"),
-      Script::Action<&PScriptBehaviour::SetName1>("SetName1"),
-      Script::Action<&PScriptBehaviour::SetIntValue1>("SetIntValue1"),
-      Script::Method<&PScriptBehaviour::GetIntValue1>("GetIntValue1"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "ScriptBehaviour",
       .rows = kRows,
-      .script = kScript,
   };
 };
 PNODE_DEFINE(PScriptBehaviour);

@@ -5,12 +5,12 @@
 // argument tuple by the kinds, calls the thunk and turns its result into a script value.
 //
 //   PNODE_DESCRIPTION(PTestMaster) {
-//     static constexpr PScriptRow kScript[] = {
+//     static constexpr PClassRow kRows[] = {
 //         Script::Action<&PTestMaster::StopTesting>("StopTesting"),
 //         Script::Method<&PDNode::GetParentGroup, PNode>("GetParentGroup"),  // result as PNode
 //         Script::Method<+[](PDNode&) { return 0; }>("GetDisplayEvents"),
 //     };
-//     static constexpr PClassDescription kDescription{.typeName = "TestMaster", .script = kScript};
+//     static constexpr PClassDescription kDescription{.typeName = "TestMaster", .rows = kRows};
 //   };
 //
 // Method<Fn> takes a member function of the class or of a base, or a function taking the
@@ -30,7 +30,8 @@
 //   void                         the integer 1
 // Action<Fn> calls Fn and answers 1 whatever it returns (setters and actions).
 // NodeArray<Fn, Ops> hands out the array with its own handle operations (PScriptArrayOps).
-// EndOfChain() as the last row: the table holds only the rows above it, no base rows.
+// EndOfChain() as the last script row: the table holds only the rows above it, no base rows.
+// The value forms these conventions read are engine/PValueTraits.h, shared with attributes.
 #include <cstdint>
 #include <tuple>
 #include <type_traits>
@@ -41,6 +42,7 @@
 #include "core/PString.h"
 #include "core/PVector.h"
 #include "engine/PNode.h"
+#include "engine/PValueTraits.h"
 
 class PStringArray;
 
@@ -171,42 +173,22 @@ struct PScriptOwnedArrayOps : PScriptBaseArrayOps<T, 1> {
 
 namespace PScriptDetail {
 
+using PValueTraits::Bare;
 template <class T>
-using Bare = std::remove_cv_t<std::remove_reference_t<T>>;
-
+inline constexpr bool kIsNodePtr = PValueTraits::kIsNodePointer<T>;
 template <class T>
-inline constexpr bool kIsNodePtr =
-    std::is_pointer_v<Bare<T>> &&
-    std::is_base_of_v<PNode, std::remove_cv_t<std::remove_pointer_t<Bare<T>>>>;
-
-template <class T>
-struct ArrayOf {
-  static constexpr bool value = false;
-};
-template <class T, int N>
-struct ArrayOf<PBaseArray<T, N>> {
-  static constexpr bool value = true;
-  using Element = T;
-  static constexpr int kFirst = N;
-};
-// PArray<T, N> and other classes derived from a PBaseArray.
-template <class T, int N>
-ArrayOf<PBaseArray<T, N>> ArrayBase(const PBaseArray<T, N>*);
-ArrayOf<void> ArrayBase(...);
-template <class T>
-using ArrayInfo = decltype(ArrayBase(static_cast<const std::remove_pointer_t<Bare<T>>*>(nullptr)));
+using ArrayInfo = PValueTraits::NodeArrayInfo<T>;
 
 template <class A>
 constexpr char KindOf() {
   using U = Bare<A>;
-  if constexpr (std::is_same_v<U, const char*> || std::is_same_v<U, char*> ||
-                std::is_same_v<U, PString>) {
+  if constexpr (PValueTraits::kIsText<U>) {
     return 's';
   } else if constexpr (kIsNodePtr<A>) {
     return 'N';
-  } else if constexpr (std::is_same_v<U, PVec3>) {
+  } else if constexpr (PValueTraits::kIsVec3<U>) {
     return '3';
-  } else if constexpr (std::is_same_v<U, PVec4> || std::is_same_v<U, PQuat>) {
+  } else if constexpr (PValueTraits::kIsFourFloats<U>) {
     return '4';
   } else if constexpr (std::is_floating_point_v<U>) {
     return 'f';
@@ -232,17 +214,12 @@ bool Take(const PScriptRowArg& arg, int index, PScriptResult& result, std::remov
   if constexpr (kind == 's') {
     out = U(arg.s);
   } else if constexpr (kind == 'N') {
-    using N = std::remove_cv_t<std::remove_pointer_t<U>>;
-    if constexpr (std::is_same_v<N, PNode>) {
-      out = arg.node;
-    } else {
-      out = dynamic_cast<N*>(arg.node);
-      if (out == nullptr && arg.node != nullptr) {
-        result.kind = PScriptResult::kBadArgument;
-        result.index = index;
-        result.expected = N::GetClassInfo().className;
-        return false;
-      }
+    using N = PValueTraits::NodeOf<U>;
+    if (!PValueTraits::CastNode(arg.node, out)) {
+      result.kind = PScriptResult::kBadArgument;
+      result.index = index;
+      result.expected = N::GetClassInfo().className;
+      return false;
     }
   } else if constexpr (kind == '3') {
     out = U{arg.floats[0], arg.floats[1], arg.floats[2]};
@@ -278,24 +255,21 @@ void Give(R&& value, PScriptResult& result) {
     result.kind = PScriptResult::kString;
     result.s = value.GetData();
   } else if constexpr (kIsNodePtr<R>) {
-    using N = std::remove_cv_t<std::remove_pointer_t<U>>;
+    using N = PValueTraits::NodeOf<U>;
     using Declared = std::conditional_t<std::is_same_v<As, void>, N, As>;
     result.kind = PScriptResult::kNode;
     result.node = const_cast<N*>(value);
     result.typeId = Declared::s_typeId;
-  } else if constexpr (std::is_pointer_v<U> &&
-                       (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<U>>, PVec3> ||
-                        std::is_same_v<std::remove_cv_t<std::remove_pointer_t<U>>, PVec4> ||
-                        std::is_same_v<std::remove_cv_t<std::remove_pointer_t<U>>, PQuat>)) {
+  } else if constexpr (PValueTraits::kIsVectorPointer<U>) {
     if (value == nullptr) {
       result.kind = PScriptResult::kNone;
     } else {
       Give<As, Ops>(*value, result);
     }
-  } else if constexpr (std::is_same_v<U, PVec3>) {
+  } else if constexpr (PValueTraits::kIsVec3<U>) {
     result.kind = PScriptResult::kVec3;
     result.v[0] = value.x, result.v[1] = value.y, result.v[2] = value.z;
-  } else if constexpr (std::is_same_v<U, PVec4> || std::is_same_v<U, PQuat>) {
+  } else if constexpr (PValueTraits::kIsFourFloats<U>) {
     result.kind = std::is_same_v<U, PQuat> ? PScriptResult::kQuat : PScriptResult::kColor;
     result.v[0] = value.x, result.v[1] = value.y, result.v[2] = value.z, result.v[3] = value.w;
   } else if constexpr (std::is_base_of_v<PStringArray, std::remove_pointer_t<U>>) {

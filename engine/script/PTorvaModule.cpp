@@ -9,10 +9,13 @@
 #include "engine/PEngineLog.h"
 #include "engine/PEventParameter.h"
 #include "engine/PNodeFactory.h"
+#include "engine/PNeighbourHooks.h"
 #include "engine/PNodeHandle.h"
 #include "engine/input/PInput.h"
 #include "engine/script/PPythonMaster.h"
 #include "engine/script/PScriptBinding.h"
+#include "core/PDataPaths.h"
+#include "engine/PSettings.h"
 #include "engine/script/PScriptServices.h"
 
 // The module "torva": the binding sets' Create<Class> and Get<Class>Type functions, then the
@@ -32,13 +35,10 @@ PyObject* Handle(const char* className, PNode* node) {
   return PScriptWrapNode(node, TypeIdOf(className));
 }
 
-PyObject* Service(const char* className, PNode* (*get)()) {
-  return Handle(className, get != nullptr ? get() : nullptr);
-}
-
 PyObject* One() { return PyLong_FromLong(1); }
 
-PScriptServices& S() { return GetScriptServices(); }
+IScriptServices& S() { return ScriptServices(); }
+IScriptMasters& M() { return ScriptMasters(); }
 
 // 1 "Vec3": "fff", else no arguments.
 PyObject* Vec3(PyObject*, PyObject* args) {
@@ -80,7 +80,7 @@ PyObject* AddLayerRef(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "si:AddLayerRef", &name, &load)) {
     return nullptr;
   }
-  if (S().addLayerRef == nullptr || !S().addLayerRef(name, load != 0)) {
+  if (!S().AddLayerRef(name, load != 0)) {
     PENGINE_WARNING("AddLayerRef('%s'): no level is loaded", name);
     return PyLong_FromLong(0);
   }
@@ -98,7 +98,7 @@ PyObject* AddStartupScript(PyObject*, PyObject* args) {
 }
 
 // 6 "GetLevel", 24 "GetCurrentLevel".
-PyObject* GetLevel(PyObject*, PyObject*) { return Service("PLevel", S().getLevel); }
+PyObject* GetLevel(PyObject*, PyObject*) { return Handle("PLevel", S().GetLevel()); }
 
 // 7-10: the route context.
 PyObject* GetEventNode(PyObject*, PyObject*) { return Handle("PNode", g_route.target.Get()); }
@@ -118,11 +118,11 @@ PyObject* GetRandomInt(PyObject*, PyObject* args) {
 }
 
 // 12-15.
-PyObject* GetMainGroup(PyObject*, PyObject*) { return Service("PMainGroup", S().getMainGroup); }
+PyObject* GetMainGroup(PyObject*, PyObject*) { return Handle("PMainGroup", S().GetMainGroup()); }
 PyObject* GetResourceMaster(PyObject*, PyObject*) {
-  return Service("PRessourceMaster", S().getResourceMaster);
+  return Handle("PRessourceMaster", ResourceMaster().Node());
 }
-PyObject* GetSettings(PyObject*, PyObject*) { return Service("PSettings", S().getSettings); }
+PyObject* GetSettings(PyObject*, PyObject*) { return Handle("PSettings", ::GetSettings()); }
 
 // 16 "GetCharacter": "i"; an index outside the level's characters gives a handle on no node.
 PyObject* GetCharacter(PyObject*, PyObject* args) {
@@ -130,10 +130,10 @@ PyObject* GetCharacter(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "i:GetCharacter", &index)) {
     return nullptr;
   }
-  int count = S().getCharacterCount != nullptr ? S().getCharacterCount() : 0;
+  int count = S().GetCharacterCount();
   PNode* character = nullptr;
-  if (index >= 0 && index < count && S().getCharacter != nullptr) {
-    character = S().getCharacter(index);
+  if (index >= 0 && index < count) {
+    character = S().GetCharacter(index);
   } else {
     PENGINE_WARNING("GetCharacter(%d): the level has %d characters", index, count);
   }
@@ -146,8 +146,7 @@ PyObject* GetCharacterByName(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "s:GetCharacterByName", &name)) {
     return nullptr;
   }
-  return Handle("PCharacter",
-                S().getCharacterByName != nullptr ? S().getCharacterByName(name) : nullptr);
+  return Handle("PCharacter", S().GetCharacterByName(name));
 }
 
 // 18 "PAssert": "s"; prints, stops nothing.
@@ -166,17 +165,17 @@ PyObject* GetProfile(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "s:GetProfile", &name)) {
     return nullptr;
   }
-  return Handle("PProfile", S().getProfile != nullptr ? S().getProfile(name) : nullptr);
+  return Handle("PProfile", S().GetProfile(name));
 }
 
 // 20 "GetCharacterCount".
 PyObject* GetCharacterCount(PyObject*, PyObject*) {
-  return PyLong_FromLong(S().getCharacterCount != nullptr ? S().getCharacterCount() : 0);
+  return PyLong_FromLong(S().GetCharacterCount());
 }
 
 // 21 "getCurrentLoadedGroup".
 PyObject* GetCurrentLoadedGroup(PyObject*, PyObject*) {
-  return Service("PGroup", S().getCurrentLoadedGroup);
+  return Handle("PGroup", S().GetCurrentLoadedGroup());
 }
 
 // 22 "SetGameState": "O", a node handle or None.
@@ -187,9 +186,7 @@ PyObject* SetGameState(PyObject*, PyObject* args) {
       !PScriptNodeArgument(object, "SetGameState", 1, node)) {
     return nullptr;
   }
-  if (S().setGameState != nullptr) {
-    S().setGameState(node);
-  } else {
+  if (!S().SetGameState(node)) {
     PENGINE_WARNING("SetGameState: there is no main group");
   }
   return One();
@@ -197,7 +194,7 @@ PyObject* SetGameState(PyObject*, PyObject* args) {
 
 // 23 "GetGameState": the integer 0 when there is none.
 PyObject* GetGameState(PyObject*, PyObject*) {
-  PNode* state = S().getGameState != nullptr ? S().getGameState() : nullptr;
+  PNode* state = S().GetGameState();
   if (state == nullptr) {
     return PyLong_FromLong(0);
   }
@@ -217,7 +214,7 @@ PyObject* GetStringFromFloat(PyObject*, PyObject* args) {
 
 // 26.
 PyObject* GetDebugMaster(PyObject*, PyObject*) {
-  return Service("PDebugMaster", S().getDebugMaster);
+  return Handle("PDebugMaster", DebugMaster().Node());
 }
 
 // 27 "GetPNodeType": its arguments are not looked at.
@@ -225,9 +222,9 @@ PyObject* GetPNodeType(PyObject*, PyObject*) { return PyLong_FromLong(PNode::s_t
 
 // 28, 29.
 PyObject* GetAudioMaster(PyObject*, PyObject*) {
-  return Service("PAudioMaster", S().getAudioMaster);
+  return Handle("PAudioMaster", AudioMaster().Node());
 }
-PyObject* GetTestMaster(PyObject*, PyObject*) { return Service("PTestMaster", S().getTestMaster); }
+PyObject* GetTestMaster(PyObject*, PyObject*) { return Handle("PTestMaster", M().GetTestMaster()); }
 
 // Calls the object's script method "IsOfType" with the id of className; true when it answers
 // nonzero. False (the error cleared) when the call fails.
@@ -288,9 +285,7 @@ PyObject* GetUserAttributeValueAsPyObject(PyObject*, PyObject* args) {
 }
 
 // 32 "GetLevelPath".
-PyObject* GetLevelPath(PyObject*, PyObject*) {
-  return PScriptString(S().getLevelPath != nullptr ? S().getLevelPath() : "");
-}
+PyObject* GetLevelPath(PyObject*, PyObject*) { return PScriptString(GetDataPath()); }
 
 // 33 "warning": "s". The message and the calling script's stack go to standard output and
 // error (so to LogNotify); no command text is built from the message. While a class is being

@@ -50,6 +50,10 @@ class MainGroupView final : public IMainGroupView {
  public:
   PLevel* GetLevel() const override { return GetGlobalMainGroup()->GetLevel(); }
   PGameStateBase* GetGameState() const override { return GetGlobalMainGroup()->GetGameState(); }
+  void SetGameState(PGameStateBase* state) override { GetGlobalMainGroup()->SetGameState(state); }
+  void FrameMove(float dt) override { GetGlobalMainGroup()->FrameMove(dt); }
+  void PostRender() override { GetGlobalMainGroup()->PostRender(); }
+  void Shutdown() override { GetGlobalMainGroup()->Shutdown(); }
 };
 MainGroupView g_view;
 [[maybe_unused]] const bool g_viewInstalled = (InstallMainGroupView(&g_view), true);
@@ -61,16 +65,24 @@ class MainGroupLevelMaster : public ILevelMaster {
 };
 MainGroupLevelMaster g_levelMaster;
 
+// The module functions "GetMainGroup", "GetLevel", "GetGameState" and "SetGameState".
+class MainGroupScriptServices : public IScriptServices {
+ public:
+  PNode* GetLevel() override { return GetGlobalMainGroup()->GetLevelNode(); }
+  PNode* GetMainGroup() override { return GetGlobalMainGroup(); }
+  PNode* GetGameState() override { return GetGlobalMainGroup()->GetGameState(); }
+  bool SetGameState(PNode* node) override {
+    GetGlobalMainGroup()->SetGameState(node);
+    return true;
+  }
+};
+MainGroupScriptServices g_scriptServices;
+
 // At start-up: the current level for the engine core (the settings relayout the level's
-// screens after an aspect-ratio change), and the module functions "GetMainGroup",
-// "GetLevel", "GetGameState" and "SetGameState".
+// screens after an aspect-ratio change) and the module functions.
 [[maybe_unused]] const bool g_services = [] {
   InstallLevelMaster(&g_levelMaster);
-  PScriptServices& services = GetScriptServices();
-  services.getMainGroup = [] { return static_cast<PNode*>(GetGlobalMainGroup()); };
-  services.getLevel = [] { return GetGlobalMainGroup()->GetLevelNode(); };
-  services.getGameState = [] { return static_cast<PNode*>(GetGlobalMainGroup()->GetGameState()); };
-  services.setGameState = [](PNode* node) { GetGlobalMainGroup()->SetGameState(node); };
+  InstallScriptServices(&g_scriptServices);
   return true;
 }();
 }  // namespace

@@ -1,5 +1,8 @@
 #include "engine/PNodeDescription.h"
 
+#include <cstring>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
@@ -245,3 +248,79 @@ TEST_F(PNodeDescriptionTest, PNodeDescribesOnlyItsName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names of a class's own script rows, in order.
+std::string ScriptNames(const PNodeClassInfo& info) {
+  std::string names;
+  for (int i = 0; i < info.scriptRowCount; ++i) {
+    names += std::string(info.scriptRows[i].name) + " ";
+  }
+  return names;
+}
+
+const PScriptRow& ScriptRow(const PNodeClassInfo& info, const char* name) {
+  for (int i = 0; i < info.scriptRowCount; ++i) {
+    if (std::strcmp(info.scriptRows[i].name, name) == 0) {
+      return info.scriptRows[i];
+    }
+  }
+  static const PScriptRow kNone = PScript::EndOfChain();
+  ADD_FAILURE() << "no script row " << name;
+  return kNone;
+}
+
+}  // namespace
+
+TEST_F(PNodeDescriptionTest, PropertyRowsGiveTheAttributeAndItsScriptPairInListOrder) {
+  const PNodeClassInfo& info = PTestProperty::GetClassInfo();
+  EXPECT_EQ(ScriptNames(info), "GetGain SetGain Reset SetLevel GetLevel GetLabel SetLabel ");
+  ASSERT_EQ(info.rowCount, 2);
+  EXPECT_STREQ(info.rows[0].name, "Gain");
+  EXPECT_STREQ(info.rows[1].name, "Level");
+
+  PTestProperty node;
+  EXPECT_EQ(node.GetAttributeType("Gain"), ATTRTYPE_FLOAT);
+  EXPECT_EQ(node.GetAttributeType("Level"), ATTRTYPE_INT);
+  EXPECT_EQ(node.GetAttributeType("Label"), ATTRTYPE_UNKNOWN);  // a script pair only
+  EXPECT_EQ(GetNodeFactory()->GetAttributeCount(&node), 1);
+  EXPECT_STREQ(GetNodeFactory()->GetAttributeName(&node, 0), "Level");
+
+  // The attribute and the script methods reach the same value.
+  PScriptRowArg arg{};
+  PScriptResult result;
+  arg.i = 7;
+  ScriptRow(info, "SetLevel").call(&node, &arg, result);
+  EXPECT_EQ(result.kind, PScriptResult::kOne);
+  EXPECT_EQ(Read<int>(node, "Level"), 7);
+  const int level = 3;
+  node.SetAttribute("Level", &level);
+  ScriptRow(info, "GetLevel").call(&node, nullptr, result);
+  EXPECT_EQ(result.kind, PScriptResult::kInt);
+  EXPECT_EQ(result.i, 3);
+
+  arg.s = "north";
+  ScriptRow(info, "SetLabel").call(&node, &arg, result);
+  ScriptRow(info, "GetLabel").call(&node, nullptr, result);
+  EXPECT_EQ(result.kind, PScriptResult::kString);
+  EXPECT_STREQ(result.s, "north");
+}
+
+TEST_F(PNodeDescriptionTest, PropertyAttributeSetMayCheckWhatScriptsSetFreely) {
+  const PNodeClassInfo& info = PTestProperty::GetClassInfo();
+  PTestProperty node;
+  const float refused = -2.0f, taken = 0.5f;
+  node.SetAttribute("Gain", &refused);
+  EXPECT_EQ(node.GetGain(), 1.0f);
+  node.SetAttribute("Gain", &taken);
+  EXPECT_EQ(Read<float>(node, "Gain"), 0.5f);
+  PScriptRowArg arg{};
+  arg.f = -2.0f;
+  PScriptResult result;
+  ScriptRow(info, "SetGain").call(&node, &arg, result);
+  EXPECT_EQ(node.GetGain(), -2.0f);
+  ScriptRow(info, "GetGain").call(&node, nullptr, result);
+  EXPECT_EQ(result.kind, PScriptResult::kFloat);
+  EXPECT_EQ(result.f, -2.0f);
+}

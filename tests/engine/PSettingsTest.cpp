@@ -28,7 +28,6 @@
 #include "engine/PXmlNodes.h"
 #include "engine/input/PInput.h"
 #include "engine/script/PScriptRow.h"
-#include "engine/script/PScriptServices.h"
 #include "fakes/SceneNodeFakes.h"
 #include "fakes/ScopedInstall.h"
 #include "render/device/DeviceState.h"
@@ -118,7 +117,6 @@ TEST_F(PSettingsTest, GlobalNodeAndDefaults) {
   EXPECT_STREQ(settings->GetName(), "Settings");
   EXPECT_STREQ(settings->GetTypeName(), "Settings");
   EXPECT_EQ(int(PSettings::s_typeId), GetNodeFactory()->FindTypeId("PSettings"));
-  EXPECT_EQ(GetScriptServices().getSettings(), settings);
 
   EXPECT_EQ(settings->GetShowLanguageSelect(), 1);
   EXPECT_EQ(settings->GetPausePhysics(), 0);

@@ -8,7 +8,7 @@
 #include "fakes/SceneNodeFakes.h"
 
 PNODE_DESCRIPTION(PPersistPart) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Float<&Self::m_weight, &Self::m_weight>("Weight").Listed(0),
   };
   static constexpr PClassDescription kDescription{.typeName = "PersistPart", .rows = kRows};
@@ -16,7 +16,7 @@ PNODE_DESCRIPTION(PPersistPart) {
 PNODE_DEFINE(PPersistPart);
 
 PNODE_DESCRIPTION(PPersistNode) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Float<&Self::m_speed, &Self::m_speed>("Speed").Listed(0),
       Attr::Vec3<&Self::m_position, &Self::m_position>("Position").Listed(1),
       Attr::Color<&Self::m_color, &Self::m_color>("Color").Listed(2),
@@ -35,7 +35,7 @@ PNODE_DESCRIPTION(PPersistNode) {
 PNODE_DEFINE(PPersistNode);
 
 PNODE_DESCRIPTION(PPersistLeaf) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Int<&Self::m_level, &Self::m_level>("Level").Listed(0),
   };
   static constexpr PClassDescription kDescription{.typeName = "PersistLeaf", .rows = kRows};

@@ -5,7 +5,7 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PTestBase) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Float<&Self::m_speed, &Self::m_speed>("Speed").Listed(0),
       Attr::Int<&Self::m_count, &Self::m_count>("Count").Listed(1),
       Attr::Bool<&Self::m_flag, &Self::m_flag>("Flag"),
@@ -25,7 +25,7 @@ PNODE_DESCRIPTION(PTestBase) {
 PNODE_DEFINE(PTestBase);
 
 PNODE_DESCRIPTION(PTestLeaf) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Int<&Self::GetLevel, &Self::SetLevel>("Level").Listed(8),
       Attr::Float<&Self::GetRatio, &Self::SetRatio>("Ratio").Listed(7),
       Attr::Bool<&Self::IsOpen, &Self::SetOpen>("Open"),
@@ -43,7 +43,7 @@ PNODE_DESCRIPTION(PTestLeaf) {
 PNODE_DEFINE(PTestLeaf);
 
 PNODE_DESCRIPTION(PTestOwnName) {
-  static constexpr PAttrRow kRows[] = {PNodeNameRow()};
+  static constexpr PClassRow kRows[] = {PNodeNameRow()};
   static constexpr PClassDescription kDescription{
       .typeName = "TestOwnName", .rows = kRows, .chain = kChainEnd};
 };
@@ -74,13 +74,31 @@ PNODE_DESCRIPTION(PTestAbstract) {
 };
 PNODE_DEFINE(PTestAbstract);
 
+PNODE_DESCRIPTION(PTestProperty) {
+  static void SetGainFromFile(PTestProperty & node, float gain) {
+    if (gain >= 0.0f) {
+      node.SetGain(gain);
+    }
+  }
+  static constexpr PClassRow kRows[] = {
+      Attr::Property<ATTRTYPE_FLOAT, "Gain", &Self::GetGain, &Self::SetGain, &SetGainFromFile>(),
+      Script::Action<&Self::Reset>("Reset"),
+      Attr::Property<ATTRTYPE_INT, "Level", &Self::GetLevel, &Self::SetLevel>()
+          .SetterFirst()
+          .Listed(0),
+      Attr::Pair<"Label", &Self::GetLabel, &Self::SetLabel>(),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "TestProperty", .rows = kRows};
+};
+PNODE_DEFINE(PTestProperty);
+
 bool RegisterTestClasses() {
   GetNodeFactory()->Reset();
   bool ok = RegisterNodeClass(PNode::GetClassInfo()) == 1;
   for (const PNodeClassInfo* info :
        {&PTestBase::GetClassInfo(), &PTestLeaf::GetClassInfo(), &PTestOwnName::GetClassInfo(),
         &PTestSilent::GetClassInfo(), &PTestSplit::GetClassInfo(), &PTestMap::GetClassInfo(),
-        &PTestAbstract::GetClassInfo()}) {
+        &PTestAbstract::GetClassInfo(), &PTestProperty::GetClassInfo()}) {
     ok = RegisterNodeClass(*info) != 0 && ok;
   }
   return ok;

@@ -86,5 +86,25 @@ class PTestAbstract : public PNode {
   virtual void Run() = 0;
 };
 
+// Property rows: "Gain" (its attribute set refuses negative values, scripts set any),
+// "Level" (listed, setter first in the script table), a script method between them and the
+// script pair "Label" that is no attribute.
+class PTestProperty : public PNode {
+  PNODE_CLASS(PTestProperty, PNode)
+ public:
+  float GetGain() const { return m_gain; }
+  void SetGain(float gain) { m_gain = gain; }
+  int GetLevel() const { return m_level; }
+  void SetLevel(int level) { m_level = level; }
+  const char* GetLabel() const { return m_label.c_str(); }
+  void SetLabel(const char* label) { m_label = label; }
+  void Reset() { m_gain = 0.0f, m_level = 0; }
+
+ private:
+  float m_gain = 1.0f;
+  int m_level = 0;
+  PString m_label;
+};
+
 // Registers PNode and the test classes in a fresh factory; returns false on any failure.
 bool RegisterTestClasses();

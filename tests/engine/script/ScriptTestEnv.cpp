@@ -13,7 +13,7 @@
 #include "support/TestEnv.h"
 
 PNODE_DESCRIPTION(PScriptTestNode) {
-  static constexpr PScriptRow kScript[] = {
+  static constexpr PClassRow kRows[] = {
       Script::Method<&PScriptTestNode::GetValue>("GetValue"),
       Script::Action<&PScriptTestNode::SetValue>("SetValue"),
       Script::Method<&PScriptTestNode::IsOn>("IsOn"),
@@ -36,16 +36,16 @@ PNODE_DESCRIPTION(PScriptTestNode) {
       Script::Method<&PScriptTestNode::GetNames>("GetNames"),
       Script::Method<&PScriptTestNode::Sum>("Sum"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "ScriptTestNode", .script = kScript};
+  static constexpr PClassDescription kDescription{.typeName = "ScriptTestNode", .rows = kRows};
 };
 PNODE_DEFINE(PScriptTestNode);
 
 PNODE_DESCRIPTION(PScriptTestLeaf) {
-  static constexpr PScriptRow kScript[] = {
+  static constexpr PClassRow kRows[] = {
       Script::Method<&PScriptTestLeaf::GetValueTimesTen>("GetValue"),
       Script::Method<+[](PScriptTestLeaf&) { return 42; }>("GetLeafOnly"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "ScriptTestLeaf", .script = kScript};
+  static constexpr PClassDescription kDescription{.typeName = "ScriptTestLeaf", .rows = kRows};
 };
 PNODE_DEFINE(PScriptTestLeaf);
 

@@ -122,18 +122,15 @@ TEST_F(PMainGroupTest, TheEngineCoreAsksTheGroupForItsLevel) {
 }
 
 TEST_F(PMainGroupTest, ScriptServicesReachTheGroup) {
-  PScriptServices& services = GetScriptServices();
-  ASSERT_NE(services.getMainGroup, nullptr);
-  ASSERT_NE(services.getLevel, nullptr);
-  ASSERT_NE(services.getGameState, nullptr);
-  ASSERT_NE(services.setGameState, nullptr);
-  EXPECT_EQ(services.getMainGroup(), GetGlobalMainGroup());
-  EXPECT_EQ(services.getLevel(), nullptr);
+  ASSERT_FALSE(PInstalled<IScriptServices>::IsDefault());
+  IScriptServices& services = ScriptServices();
+  EXPECT_EQ(services.GetMainGroup(), GetGlobalMainGroup());
+  EXPECT_EQ(services.GetLevel(), nullptr);
   PGameStateBase state;
-  services.setGameState(&state);
-  EXPECT_EQ(services.getGameState(), &state);
-  services.setGameState(nullptr);
-  EXPECT_EQ(services.getGameState(), nullptr);
+  EXPECT_TRUE(services.SetGameState(&state));
+  EXPECT_EQ(services.GetGameState(), &state);
+  EXPECT_TRUE(services.SetGameState(nullptr));
+  EXPECT_EQ(services.GetGameState(), nullptr);
 }
 
 TEST_F(PMainGroupTest, ShutdownWithoutALevelOnlyFinishesTheDictionary) {
