@@ -79,8 +79,8 @@ class IResourceMaster {
 
   virtual ~IResourceMaster() = default;
   virtual PNode* Node() { return nullptr; }  // the master node scripts are handed
-  virtual void SetInitialised() {}  // node state 1
-  virtual void FinalCleanup() {}    // logs the missing textures
+  virtual void SetInitialised() {}           // node state 1
+  virtual void FinalCleanup() {}             // logs the missing textures
   virtual const char* LanguageCode() { return nullptr; }
   virtual const char* DefaultLanguageCode() { return nullptr; }
   virtual bool KnowsLanguage(const char* code) { return false; }

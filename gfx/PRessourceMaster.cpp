@@ -35,7 +35,7 @@ const char* GlossaryEntry(const char* name) {
 }  // namespace
 
 PNODE_DESCRIPTION(PRessourceMaster) {
-  static constexpr PScriptRow kScript[] = {
+  static constexpr PClassRow kRows[] = {
       Script::Method<+[](PRessourceMaster&, const char* path) { return DumpPath(path); }>(
           "ConvertToPlatformSpecificPath"),
       Script::Method<+[](PRessourceMaster& master, const char* key) {
@@ -45,7 +45,7 @@ PNODE_DESCRIPTION(PRessourceMaster) {
   };
   // No attributes: set ignores every name ("Name" too), get answers null.
   static constexpr PClassDescription kDescription{
-      .typeName = "RessourceMaster", .chain = kChainEnd, .script = kScript};
+      .typeName = "RessourceMaster", .chain = kChainEnd, .rows = kRows};
 };
 PNODE_DEFINE(PRessourceMaster);
 
