@@ -91,6 +91,9 @@ TEST_F(ShaderTest, BuiltinsAndStartupProgramsCompileAndLink) {
       g_ShaderMaster.CreateShader(kShaderTypeBlur, 0x41000000, "Blur2PS.fpo", nullptr));
   auto* sprite = static_cast<CShaderPipeline*>(
       g_ShaderMaster.CreateShader(kShaderTypePipeline, SHADERF_INSTANCING, "Sprite", nullptr));
+  CShader* water = g_ShaderMaster.FindShader(
+      SHADERF_PS | SHADERF_WATER | SHADERF_NORMALMAP | SHADERF_DIFFUSEMAP, "WaterPS.fpo");
+  EXPECT_NE(water, g_pDefaultPixelShader) << LogText();
   EXPECT_NE(fresnelVS->m_program.program, nullptr) << LogText();
   EXPECT_NE(fresnelPS->m_program.program, nullptr) << LogText();
   for (const tagSHADERPROGRAM& r : bloom->m_passes) {
