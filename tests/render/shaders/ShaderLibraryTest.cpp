@@ -329,3 +329,96 @@ TEST_F(ShaderTest, CacheListsVariantsAndASecondStartCompilesOnlyThose) {
   }
   EXPECT_FALSE(std::filesystem::exists(m_dir + "/../evil.fpo"));
 }
+
+TEST(ShaderLights, LightBitsFollowTheLightsInUseOrTheMaximum) {
+  struct Case {
+    int active, maximum, limited;
+    uint32_t bit;
+    int activeAfter;
+  };
+  const Case cases[] = {
+      {0, 5, 0, 0u, 0},
+      {2, 5, 1, SHADERF_LIGHT2, 2},
+      {2, 5, 0, SHADERF_LIGHT5, 2},
+      {7, 5, 1, SHADERF_LIGHT5, 5},
+      {5, 3, 0, SHADERF_LIGHT3, 3},
+  };
+  for (const Case& c : cases) {
+    g_ShaderLights.active = c.active;
+    g_ShaderLights.maximum = c.maximum;
+    g_ShaderLimited = c.limited;
+    uint32_t vertex = 1, pixel = 1;
+    GetLightFeatureBits(&vertex, &pixel);
+    EXPECT_EQ(vertex, c.bit) << c.active << "/" << c.maximum;
+    EXPECT_EQ(pixel, c.bit);
+    EXPECT_EQ(g_ShaderLights.active, c.activeAfter);
+  }
+  g_ShaderLights = ShaderLightState{};
+  g_ShaderLimited = 0;
+}
+
+TEST_F(ShaderTest, WithoutShadersMaterialAndLightsGoToFixedFunction) {
+  g_DeviceState.lighting = 1;
+  g_DeviceState.shaderUsage = 3;
+  const int changes = g_DeviceState.stateChanges;
+  UploadMaterial(nullptr);
+  EXPECT_EQ(glrec::Count("glMaterialfv"), 4);
+  EXPECT_EQ(glrec::Count("glMaterialf"), 1);
+  EXPECT_EQ(g_DeviceState.stateChanges, changes + 1);
+
+  SetShaderLightSource([](ShaderLightState* state) {
+    state->active = 2;
+    for (tagSHADERLIGHT& l : state->lights) {
+      l = tagSHADERLIGHT{{0, 0, 1, 0}, {0, 0, -1, 0}, {1, 1, 1, 1},
+                         {1, 1, 1, 1}, {-1, 0, 0, 0}, {1, 0, 0, 0}};
+    }
+  });
+  glrec::Clear();
+  UploadLights(nullptr, nullptr);
+  EXPECT_EQ(glrec::CountText("glEnable(16384)"), 1);  // GL_LIGHT0
+  EXPECT_EQ(glrec::CountText("glEnable(16385)"), 1);
+  EXPECT_EQ(glrec::CountText("glDisable(16386)"), 1);
+  EXPECT_EQ(glrec::CountText("glDisable(16391)"), 1);
+  EXPECT_EQ(glrec::Count("glLightModelfv"), 1);
+
+  // With a bound shader the fixed-function lights stay as they are.
+  CShader* vs = g_pDefaultVertexShader;
+  g_ShaderMaster.BindProgram(vs, &vs->m_program);
+  glrec::Clear();
+  UploadLights(vs, g_pDefaultPixelShader);
+  EXPECT_EQ(glrec::Count("glEnable"), 0);
+  g_ShaderMaster.UnbindProgram(kProgramVertex);
+
+  // The no-lighting switch skips everything.
+  g_DeviceState.lighting = 0;
+  glrec::Clear();
+  UploadMaterial(nullptr);
+  UploadLights(nullptr, nullptr);
+  EXPECT_TRUE(glrec::Calls().empty()) << glrec::Dump();
+  SetShaderLightSource(nullptr);
+}
+
+TEST_F(ShaderTest, EffectPlaceholdersBindNothing) {
+  for (int type : {kShaderTypeBW, kShaderTypeFabric, kShaderTypeToon, kShaderTypeToon2,
+                   kShaderTypePlaceholder}) {
+    CShader* s = g_ShaderMaster.CreateShader(type, SHADERF_PS, "BasicPS.fpo", nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->m_loaded) << type;
+    shaderbinds::Reset();
+    s->Bind();
+    EXPECT_EQ(shaderbinds::Count(), 0) << type;
+    if (type != kShaderTypePlaceholder) {
+      EXPECT_EQ(s->m_passCount, 0) << type;
+      EXPECT_EQ(s->m_pass, 0) << type;
+    }
+    s->Unbind();
+  }
+  // The blur's records: the word alone, then the three pass bits.
+  auto* blur = static_cast<CShaderBlur*>(
+      g_ShaderMaster.CreateShader(kShaderTypeBlur, 0x41000000, "Blur2PS.fpo", nullptr));
+  EXPECT_NE(blur->m_passes[0].program, blur->m_passes[3].program);
+  g_ShaderMaster.Shutdown();
+  const std::string text = ReadFile(m_cacheDir + "Torva.shd");
+  EXPECT_NE(text.find("Blur2PS.fpo 41000000="), std::string::npos);
+  EXPECT_NE(text.find("Blur2PS.fpo 49000000="), std::string::npos);
+}
