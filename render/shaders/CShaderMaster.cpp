@@ -420,32 +420,30 @@ void CShaderMaster::BindRecord(const tagSHADERPROGRAM* record) {
   }
 }
 
+CShaderMaster::Stage CShaderMaster::StageOf(int kind) {
+  if (kind == kProgramVertex) {
+    return {m_vertexStack, &m_vertexTop, &g_pCurrentVertexShader, &g_pDefaultVertexShader};
+  }
+  if (kind == kProgramFragment) {
+    return {m_pixelStack, &m_pixelTop, &g_pCurrentPixelShader, &g_pDefaultPixelShader};
+  }
+  return {};
+}
+
 void CShaderMaster::BindProgram(CShader* shader, tagSHADERPROGRAM* record) {
   const int kind = record != nullptr ? record->kind : 0;
-  Slot* stack = nullptr;
-  int* top = nullptr;
-  CShader** current = nullptr;
-  if (kind == kProgramVertex) {
-    if (shader == nullptr || !shader->m_loaded) {
-      shader = g_pDefaultVertexShader;
-      record = shader != nullptr ? &shader->m_program : nullptr;
-    }
-    stack = m_vertexStack;
-    top = &m_vertexTop;
-    current = &g_pCurrentVertexShader;
-  } else if (kind == kProgramFragment) {
-    if (shader == nullptr || !shader->m_loaded) {
-      shader = g_pDefaultPixelShader;
-      record = shader != nullptr ? &shader->m_program : nullptr;
-    }
-    stack = m_pixelStack;
-    top = &m_pixelTop;
-    current = &g_pCurrentPixelShader;
+  const Stage st = StageOf(kind);
+  if (st.stack != nullptr && (shader == nullptr || !shader->m_loaded)) {
+    shader = *st.fallback;
+    record = shader != nullptr ? &shader->m_program : nullptr;
   }
-  if (stack == nullptr || record == nullptr) {
+  if (st.stack == nullptr || record == nullptr) {
     ++g_DeviceState.stateChanges;
     return;
   }
+  Slot* stack = st.stack;
+  int* top = st.top;
+  CShader** current = st.current;
   const tagSHADERPROGRAM* previous = stack[*top].record;
   if (m_stacked) {
     if (*top >= kShaderStackSlots - 1) {
@@ -468,20 +466,13 @@ void CShaderMaster::BindProgram(CShader* shader, tagSHADERPROGRAM* record) {
 }
 
 void CShaderMaster::UnbindProgram(int kind) {
-  Slot* stack = nullptr;
-  int* top = nullptr;
-  CShader** current = nullptr;
-  if (kind == kProgramVertex) {
-    stack = m_vertexStack;
-    top = &m_vertexTop;
-    current = &g_pCurrentVertexShader;
-  } else if (kind == kProgramFragment) {
-    stack = m_pixelStack;
-    top = &m_pixelTop;
-    current = &g_pCurrentPixelShader;
-  } else {
+  const Stage st = StageOf(kind);
+  if (st.stack == nullptr) {
     return;
   }
+  Slot* stack = st.stack;
+  int* top = st.top;
+  CShader** current = st.current;
   const tagSHADERPROGRAM* popped = stack[*top].record;
   if (m_stacked) {
     if (*top <= 0) {
@@ -665,6 +656,26 @@ void CShaderMaster::RecordVariant(const char* name, uint32_t word) {
   m_cache->AppendValue(kSection, line, line);
 }
 
+bool CShaderMaster::StageOfName(tagSHADERPROGRAM* record, const char* name) {
+  if (EndsWithIgnoringCase(name, ".vpo")) {
+    record->kind = kProgramVertex;
+    record->profile = cgGLGetLatestProfile(CG_GL_VERTEX);
+    return true;
+  }
+  if (EndsWithIgnoringCase(name, ".fpo")) {
+    record->kind = kProgramFragment;
+    record->profile = cgGLGetLatestProfile(CG_GL_FRAGMENT);
+    return true;
+  }
+  return false;
+}
+
+void CShaderMaster::LogCompileFailure(const char* path, uint32_t word) {
+  CLogFile::Printf(g_pLogFile, 3, "cgCreateProgram(%s %s) returned %s", path, FeatureLabel(word),
+                   cgGetErrorString(cgGetError()));
+  CLogFile::Printf(g_pLogFile, 3, "%s", cgGetLastListing(g_ShaderContext));
+}
+
 bool CShaderMaster::LoadProgram(CShader* shader, tagSHADERPROGRAM* record, uint32_t word,
                                 const char* name, const char* defines, bool withBasic) {
   if (m_precompiled && LoadBinaryProgram(shader, record, word, name)) {
@@ -688,27 +699,16 @@ bool CShaderMaster::CompileProgram(CShader*, tagSHADERPROGRAM* record, uint32_t 
   if (defines == nullptr) {
     defines = "";
   }
-  std::string stage;
-  if (EndsWithIgnoringCase(name, ".vpo")) {
-    record->kind = kProgramVertex;
-    record->profile = cgGLGetLatestProfile(CG_GL_VERTEX);
-    if (std::strstr(defines, "_VS") == nullptr) {
-      stage = "#define _VS\r\n\r\n\r\n";
-    }
-    if (g_ShaderLimited) {
-      record->profile = CG_PROFILE_ARBVP1;
-    }
-  } else if (EndsWithIgnoringCase(name, ".fpo")) {
-    record->kind = kProgramFragment;
-    record->profile = cgGLGetLatestProfile(CG_GL_FRAGMENT);
-    if (std::strstr(defines, "_PS") == nullptr) {
-      stage = "#define _PS\r\n\r\n\r\n";
-    }
-    if (g_ShaderLimited) {
-      record->profile = CG_PROFILE_ARBFP1;
-    }
-  } else {
+  if (!StageOfName(record, name)) {
     return false;
+  }
+  std::string stage;
+  const bool vertex = record->kind == kProgramVertex;
+  if (std::strstr(defines, vertex ? "_VS" : "_PS") == nullptr) {
+    stage = vertex ? "#define _VS\r\n\r\n\r\n" : "#define _PS\r\n\r\n\r\n";
+  }
+  if (g_ShaderLimited) {
+    record->profile = vertex ? CG_PROFILE_ARBVP1 : CG_PROFILE_ARBFP1;
   }
   if (g_ShaderLimited) {
     stage += "#define _LIMITED\r\n\r\n\r\n";
@@ -763,9 +763,7 @@ bool CShaderMaster::CompileProgram(CShader*, tagSHADERPROGRAM* record, uint32_t 
     }
   }
   if (program == nullptr) {
-    CLogFile::Printf(g_pLogFile, 3, "cgCreateProgram(%s %s) returned %s", path, FeatureLabel(word),
-                     cgGetErrorString(cgGetError()));
-    CLogFile::Printf(g_pLogFile, 3, "%s", cgGetLastListing(g_ShaderContext));
+    LogCompileFailure(path, word);
     return false;
   }
   cgGLLoadProgram(program);
@@ -782,16 +780,10 @@ bool CShaderMaster::LoadBinaryProgram(CShader*, tagSHADERPROGRAM* record, uint32
   if (name == nullptr || g_ShaderContext == nullptr) {
     return false;
   }
-  const char* dot = std::strrchr(name, '.');
-  if (EndsWithIgnoringCase(name, ".vpo")) {
-    record->kind = kProgramVertex;
-    record->profile = cgGLGetLatestProfile(CG_GL_VERTEX);
-  } else if (EndsWithIgnoringCase(name, ".fpo")) {
-    record->kind = kProgramFragment;
-    record->profile = cgGLGetLatestProfile(CG_GL_FRAGMENT);
-  } else {
+  if (!StageOfName(record, name)) {
     return false;
   }
+  const char* dot = std::strrchr(name, '.');
   char path[kShaderNameChars * 2];
   std::snprintf(path, sizeof path, "%sData/Shaders/X%s%08xPC.%s", g_RenderApp.dataFolder,
                 BaseName(name).c_str(), word, dot + 1);
@@ -804,9 +796,7 @@ bool CShaderMaster::LoadBinaryProgram(CShader*, tagSHADERPROGRAM* record, uint32
   CGprogram program = cgCreateProgramFromObject(g_ShaderContext, data, length, record->profile);
   PHeapManager::Free(data);
   if (program == nullptr) {
-    CLogFile::Printf(g_pLogFile, 3, "cgCreateProgram(%s %s) returned %s", path, FeatureLabel(word),
-                     cgGetErrorString(cgGetError()));
-    CLogFile::Printf(g_pLogFile, 3, "%s", cgGetLastListing(g_ShaderContext));
+    LogCompileFailure(path, word);
     return false;
   }
   cgGLLoadProgram(program);

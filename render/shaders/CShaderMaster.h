@@ -121,6 +121,17 @@ class CShaderMaster {
   bool KeepBinary(const std::string& path, uint64_t key, CGprogram program);
   CGprogram LoadKeptBinary(const std::string& path, uint64_t key, CGprofile profile);
   void RecordVariant(const char* name, uint32_t word);
+  // One stage's binding stack, its top, its current shader and its default shader.
+  struct Stage {
+    Slot* stack = nullptr;
+    int* top = nullptr;
+    CShader** current = nullptr;
+    CShader** fallback = nullptr;
+  };
+  Stage StageOf(int kind);
+  // Kind and latest profile by the ".vpo" or ".fpo" of the name; false for any other.
+  static bool StageOfName(tagSHADERPROGRAM* record, const char* name);
+  static void LogCompileFailure(const char* path, uint32_t word);
   void UnbindRecord(const tagSHADERPROGRAM* record);
   void BindRecord(const tagSHADERPROGRAM* record);
 

@@ -7,6 +7,16 @@ tagSHADERPROGRAM* VertexRecord(CShader* shader) {
   return shader != nullptr ? &shader->m_program : nullptr;
 }
 
+// The handle of vertex attribute 0 "I.BlendWeight", 1 "I.BlendIndices" or 2 "I.Tangent" of
+// the shader's vertex program; null when it has none.
+CGparameter AttributeOf(CShader* shader, int attribute) {
+  tagSHADERPROGRAM* r = VertexRecord(shader);
+  if (r == nullptr || attribute < 0 || attribute > 2 || g_ShaderLanguageMode != 0) {
+    return nullptr;
+  }
+  return r->params[SP_BlendWeight + attribute];
+}
+
 // The library as the render device reaches it.
 class ShaderMasterHooks final : public IShaderLibrary {
  public:
@@ -35,11 +45,7 @@ class ShaderMasterHooks final : public IShaderLibrary {
   void* CurrentVertexProgram() override { return g_pCurrentVertexShader; }
   void* CurrentFragmentProgram() override { return g_pCurrentPixelShader; }
   bool ShaderAttribArray(CShader* shader, int attribute, bool enable) override {
-    tagSHADERPROGRAM* r = VertexRecord(shader);
-    if (r == nullptr || attribute < 0 || attribute > 2 || g_ShaderLanguageMode != 0) {
-      return false;
-    }
-    CGparameter p = r->params[SP_BlendWeight + attribute];
+    CGparameter p = AttributeOf(shader, attribute);
     if (p == nullptr) {
       return false;
     }
@@ -52,11 +58,7 @@ class ShaderMasterHooks final : public IShaderLibrary {
   }
   bool ShaderAttribPointer(CShader* shader, int attribute, int components, unsigned type,
                            int stride, const void* pointer) override {
-    tagSHADERPROGRAM* r = VertexRecord(shader);
-    if (r == nullptr || attribute < 0 || attribute > 2 || g_ShaderLanguageMode != 0) {
-      return false;
-    }
-    CGparameter p = r->params[SP_BlendWeight + attribute];
+    CGparameter p = AttributeOf(shader, attribute);
     if (p == nullptr) {
       return false;
     }

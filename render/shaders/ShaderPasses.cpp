@@ -1,6 +1,7 @@
 #include "render/shaders/ShaderPasses.h"
 
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <string>
 
@@ -35,6 +36,12 @@ void CreateTargets(tagITEXINFO** targets, const char* first, const char* second)
   const int format = g_RenderApp.rtFormatMain != 0 ? g_RenderApp.rtFormatMain : GL_BGRA;
   targets[0] = CreateRenderTarget(format, w, h, kTextureKeyRenderTarget, first);
   targets[1] = CreateRenderTarget(format, w, h, kTextureKeyRenderTarget, second);
+}
+
+void DestroyPasses(tagSHADERPROGRAM* records, int count) {
+  for (int i = 0; i < count; ++i) {
+    DestroyShaderProgram(&records[i]);
+  }
 }
 
 void ReleaseTargets(tagITEXINFO** targets) {
@@ -199,9 +206,7 @@ int CShaderBloom::Load() {
 }
 
 void CShaderBloom::Unload() {
-  for (tagSHADERPROGRAM& r : m_passes) {
-    DestroyShaderProgram(&r);
-  }
+  DestroyPasses(m_passes, static_cast<int>(std::size(m_passes)));
   ReleaseTargets(m_targets);
   m_loaded = 0;
 }
@@ -286,9 +291,7 @@ int CShaderShadow::Load() {
 }
 
 void CShaderShadow::Unload() {
-  for (tagSHADERPROGRAM& r : m_passes) {
-    DestroyShaderProgram(&r);
-  }
+  DestroyPasses(m_passes, static_cast<int>(std::size(m_passes)));
   ReleaseTargets(m_targets);
   m_loaded = 0;
 }
@@ -340,9 +343,7 @@ int CShaderBlur::Load() {
 }
 
 void CShaderBlur::Unload() {
-  for (tagSHADERPROGRAM& r : m_passes) {
-    DestroyShaderProgram(&r);
-  }
+  DestroyPasses(m_passes, static_cast<int>(std::size(m_passes)));
   m_loaded = 0;
 }
 
