@@ -144,6 +144,9 @@ struct CgProgramRec {
   std::unordered_map<std::string, CGparameter> byName;  // null: known to be missing
   CGparameter first = nullptr;                          // list of the active uniforms
   bool listed = false;
+  // The active uniforms by name ("name[0]" for arrays): GL type and size, read once.
+  std::unordered_map<std::string, std::pair<GLenum, GLint>> active;
+  bool activeRead = false;
 };
 
 struct CgContextRec {
@@ -609,26 +612,32 @@ CGparameter cgGetNamedParameter(CGprogram program, const char* name) {
   const GLint location = g_gl.glGetUniformLocation(program->id, name);
   if (location >= 0) {
     // The uniform's type and size: the active uniform of that name, or of "name[0]".
-    GLint count = 0;
-    g_gl.glGetProgramiv(program->id, GL_ACTIVE_UNIFORMS, &count);
+    if (!program->activeRead) {
+      program->activeRead = true;
+      GLint count = 0;
+      g_gl.glGetProgramiv(program->id, GL_ACTIVE_UNIFORMS, &count);
+      for (GLint i = 0; i < count; ++i) {
+        char text[256];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum glType = 0;
+        g_gl.glGetActiveUniform(program->id, static_cast<GLuint>(i), sizeof text, &length, &size,
+                                &glType, text);
+        program->active[std::string(text, static_cast<size_t>(length > 0 ? length : 0))] = {glType,
+                                                                                            size};
+      }
+    }
     CGtype type = CG_UNKNOWN_TYPE;
     int arraySize = 0;
-    const std::string indexed = key + "[0]";
-    for (GLint i = 0; i < count; ++i) {
-      char text[256];
-      GLsizei length = 0;
-      GLint size = 0;
-      GLenum glType = 0;
-      g_gl.glGetActiveUniform(program->id, static_cast<GLuint>(i), sizeof text, &length, &size,
-                              &glType, text);
-      const std::string active(text, static_cast<size_t>(length > 0 ? length : 0));
-      if (active == key || active == indexed) {
-        type = TypeOfGL(glType);
-        if (active == indexed && size > 1) {
-          arraySize = size;
-          type = CG_ARRAY;
-        }
-        break;
+    auto plain = program->active.find(key);
+    auto indexed = program->active.find(key + "[0]");
+    if (plain != program->active.end()) {
+      type = TypeOfGL(plain->second.first);
+    } else if (indexed != program->active.end()) {
+      type = TypeOfGL(indexed->second.first);
+      if (indexed->second.second > 1) {
+        arraySize = indexed->second.second;
+        type = CG_ARRAY;
       }
     }
     result = NewParameter(program, key, location, type, arraySize);

@@ -108,6 +108,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const std::string& name : SpinnerNames()) {
     expected.insert(kTextures + name + ".png");
   }
+  for (const char* name : {"Basic", "BasicVS", "BasicPS", "FresnelVS", "FresnelPS", "BloomPS",
+                           "Blur2PS", "SpriteVS", "SpritePS", "WaterPS"}) {
+    expected.insert(std::string("Data/Shaders/") + name + ".cg");
+  }
 
   std::set<std::string> names;
   for (uint32_t i = 0; i < s_pack->GetEntryCount(); ++i) {
