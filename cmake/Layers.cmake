@@ -29,6 +29,8 @@ set(KORVANTA_LAYER_TABLE
   platform_media   platform
   platform_px      platform
   platform_collide platform
+  # The shading-language runtime over GLSL
+  platform_shader  platform
   core             core
   # The crash handler and its instruction decoder
   pc_crash         core
@@ -41,6 +43,8 @@ set(KORVANTA_LAYER_TABLE
   tools_pictures   render
   tools_media      render
   tools_qmr        render
+  # The shader library over the shading-language runtime
+  render_shaders   render
   # The input hub, the Steam layer and the save folder
   pc_services      services
   # The media players over the media stand-in

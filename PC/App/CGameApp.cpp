@@ -50,6 +50,7 @@
 #include "registry/RegisterTypes.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
+#include "render/shaders/CShaderMaster.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/RenderHooks.h"
 #include "render/device/RenderShell.h"
@@ -356,10 +357,13 @@ bool CGameApp::OnInit(int argc, char** argv) {
   g_DeviceState.stripify = r.strips;
   InstallRenderShell(&g_engineTableSettings);
   InstallTextureList();
+  InstallShaderMaster();
+  g_ShaderLimited = r.limited;
   InitRenderDevice();
   InstallSteamTextures(&g_deviceSteamTextures);
 
-  // 14. The start-up shaders: the shader master is not built; their slots stay empty.
+  // 14. The start-up shaders, by type, word and name; the third slot stays empty.
+  CreateStartupShaders();
 
   // 15. The screen saver stays off while the game runs.
   r.screenSaver = OsIsScreenSaverEnabled() ? 1 : 0;
@@ -375,6 +379,28 @@ bool CGameApp::OnInit(int argc, char** argv) {
   r.initialised = 1;
   AppStartup();
   return true;
+}
+
+void CGameApp::CreateStartupShaders() {
+  struct StartupShader {
+    int type;
+    uint32_t word;
+    const char* name;
+  };
+  static constexpr StartupShader kShaders[kAppStartupShaders] = {
+      {0x10000, 0x10001000, "FresnelVS.vpo"},
+      {0x10000, 0x40001000, "FresnelPS.fpo"},
+      {0, 0, nullptr},
+      {4, 0x41000000, "BloomPS.fpo"},
+      {5, 0x41000000, "BloomPS.fpo"},
+      {6, 0x41000000, "Blur2PS.fpo"},
+      {256, 1, "Sprite"},
+  };
+  for (int i = 0; i < kAppStartupShaders; ++i) {
+    const StartupShader& s = kShaders[i];
+    g_AppRecord.shaders[i] =
+        s.name != nullptr ? g_ShaderMaster.CreateShader(s.type, s.word, s.name, nullptr) : nullptr;
+  }
 }
 
 void CGameApp::CreateServices() {

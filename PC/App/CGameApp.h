@@ -65,6 +65,8 @@ class CGameApp : public FWGLApplication {
   // The executable, the working folder and the data root; false when start-up must stop.
   bool SettleFolders();
   void CreateServices();
+  // Step 14 of OnInit: the seven start-up shader slots.
+  void CreateStartupShaders();
   void DeleteServices();
   void ConfineCursor();
   void ReleaseCursor();

@@ -22,6 +22,7 @@
 #include "engine/script/PScriptConsole.h"
 #include "game/campaign/OstrelMaster.h"
 #include "gfx/PRessourceMaster.h"
+#include "render/shaders/CShaderMaster.h"
 #include "scene/level/PMainGroup.h"
 
 namespace {
@@ -53,7 +54,7 @@ const SProcessObject kObjects[] = {
     {"CSteamManager", nullptr, nullptr, [] { g_SteamManager.Shutdown(); }},
     {"PControllerMaster", [] { GetControllerMaster(); }, nullptr,
      [] { GetControllerMaster()->Reset(); }},
-    {"CShaderMaster", nullptr, nullptr, nullptr},  // not built
+    {"CShaderMaster", nullptr, [] { g_ShaderMaster.Clear(); }, [] { g_ShaderMaster.Clear(); }},
     {"PNodeFactory", [] { GetNodeFactory(); }, nullptr, [] { GetNodeFactory()->Reset(); }},
     {"PEditorMaster", [] { GetEditorMaster(); }, nullptr,
      [] { GetEditorMaster()->FinalCleanup(); }},

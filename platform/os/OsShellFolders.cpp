@@ -83,6 +83,15 @@ std::string OsGetConfigFolder() {
   return home.empty() ? std::string() : home + "/.config";
 }
 
+std::string OsGetCacheFolder() {
+  std::string cache = AbsoluteEnv("XDG_CACHE_HOME");
+  if (!cache.empty()) {
+    return cache;
+  }
+  std::string home = AbsoluteEnv("HOME");
+  return home.empty() ? std::string() : home + "/.cache";
+}
+
 std::string OsGetDocumentsFolder() {
   std::string home = AbsoluteEnv("HOME");
   std::string documents = RunUserDirTool();

@@ -6,6 +6,9 @@
 // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
 std::string OsGetConfigFolder();
 
+// $XDG_CACHE_HOME when it is an absolute path, else $HOME/.cache.
+std::string OsGetCacheFolder();
+
 // The user's documents folder: what "xdg-user-dir DOCUMENTS" prints when it names a folder other
 // than the home folder itself, else $HOME/Documents.
 std::string OsGetDocumentsFolder();

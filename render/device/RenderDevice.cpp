@@ -591,6 +591,8 @@ int InitRenderDevice() {
     OsGLSetSwapInterval(g_DisplaySettings.verticalSync);
   }
 
+  // The render targets' start begins with the shader library's, when it has no context yet.
+  ShaderLibrary().StartShaders();
   DeviceTextures().InitRenderTargets();
   return 1;
 }

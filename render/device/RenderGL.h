@@ -47,6 +47,7 @@
   X(void, glMaterialfv, (GLenum face, GLenum pname, const GLfloat* params), (face, pname, params)) \
   X(void, glMaterialf, (GLenum face, GLenum pname, GLfloat param), (face, pname, param))           \
   X(void, glColorMaterial, (GLenum face, GLenum mode), (face, mode))                               \
+  X(void, glLightModelfv, (GLenum pname, const GLfloat* params), (pname, params))                  \
   X(void, glEnableClientState, (GLenum array), (array))                                            \
   X(void, glDisableClientState, (GLenum array), (array))                                           \
   X(void, glVertexPointer, (GLint size, GLenum type, GLsizei stride, const void* p),               \

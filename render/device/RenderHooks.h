@@ -71,6 +71,7 @@ inline void InstallDeviceTextures(IDeviceTextures* textures) {
 class IShaderLibrary {
  public:
   virtual ~IShaderLibrary() = default;
+  virtual void StartShaders() {}  // compiles the library once, when it has no context yet
   virtual void ShadowSettingChanged(int shadows) {}
   virtual void UnbindPrograms() {}
   virtual void RebindPrograms() {}

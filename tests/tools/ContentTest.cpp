@@ -114,6 +114,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* code : kTextLanguages) {
     expected.insert(std::string("Data/texts_") + code + ".xml");
   }
+  for (const char* name : {"Basic", "BasicVS", "BasicPS", "FresnelVS", "FresnelPS", "BloomPS",
+                           "Blur2PS", "SpriteVS", "SpritePS", "WaterPS"}) {
+    expected.insert(std::string("Data/Shaders/") + name + ".cg");
+  }
 
   std::set<std::string> names;
   for (uint32_t i = 0; i < s_pack->GetEntryCount(); ++i) {

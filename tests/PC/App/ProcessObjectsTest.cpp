@@ -93,7 +93,8 @@ TEST_F(ProcessObjectsTest, ResetGivesAFreshState) {
   GetOstrelMaster()->SetStartModuleName("changed");
   EXPECT_TRUE(ResetProcessObject("OstrelMaster"));
   EXPECT_TRUE(GetOstrelMaster()->GetStartModuleName().IsEmpty());
-  EXPECT_FALSE(ResetProcessObject("CShaderMaster"));  // not built: no reset
+  EXPECT_TRUE(ResetProcessObject("CShaderMaster"));
+  EXPECT_FALSE(ResetProcessObject("PCameraMaster"));  // not built: no reset
   EXPECT_FALSE(ResetProcessObject("NoSuchObject"));
   EXPECT_EQ(FindProcessObject("NoSuchObject"), nullptr);
 }

@@ -1,0 +1,91 @@
+#include "render/shaders/ShaderTestFixture.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/PackTestFiles.h"
+#include "core/CResourcePack.h"
+#include "platform/os/OsGLWindow.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderShell.h"
+#include "render/device/TextureList.h"
+#include "support/TestEnv.h"
+
+namespace shaderbinds {
+namespace {
+int g_count = 0;
+PFNGLUSEPROGRAMSTAGESPROC g_real = nullptr;
+void GLAPIENTRY Counting(GLuint pipeline, GLbitfield stages, GLuint program) {
+  ++g_count;
+  g_real(pipeline, stages, program);
+}
+}  // namespace
+
+void* Loader(const char* name) {
+  if (std::string(name) == "glUseProgramStages") {
+    g_real = reinterpret_cast<PFNGLUSEPROGRAMSTAGESPROC>(glrec::RealProc(name));
+    return reinterpret_cast<void*>(&Counting);
+  }
+  return glrec::Loader(name);
+}
+int Count() { return g_count; }
+void Reset() { g_count = 0; }
+}  // namespace shaderbinds
+
+void ShaderTest::SetUp() {
+  ASSERT_TRUE(OsHasGLWindow()) << OsGLLastError();
+  const char* tmp = std::getenv("KORVANTA_TEST_TMP");
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  m_dir = std::string(tmp != nullptr ? tmp : "/tmp/render_tests") + "/shaders/" +
+          info->test_suite_name() + "." + info->name();
+  std::filesystem::remove_all(m_dir);
+  std::filesystem::create_directories(m_dir);
+  m_cacheDir = m_dir + "/cache/";
+
+  const std::string pack = packtest::BuildPack(m_dir, {{"Data/readme.txt", "shaders"}});
+  m_pack = std::make_unique<CResourcePack>(pack.c_str());
+  ASSERT_TRUE(m_pack->IsOpen());
+  m_pack->SetDataFolder(KORVANTA_CONTENT_DIR);
+
+  PrepareDevice();
+  SetGLProcLoader(&shaderbinds::Loader);
+  g_RenderApp.dataFolder[0] = '\0';
+  g_ShaderMaster.SetCacheFolder(m_cacheDir.c_str());
+  // The device's own texture list: render targets and the frame texture are real.
+  InstallTextureList();
+  g_RenderApp.shadowWidth = g_RenderApp.shadowHeight = 64;
+  InstallShaderMaster();
+  ASSERT_EQ(InitRenderDevice(), 1);
+  ASSERT_TRUE(g_ShaderMaster.IsInitialised());
+  glrec::Clear();
+  shaderbinds::Reset();
+}
+
+void ShaderTest::TearDown() {
+  g_ShaderMaster.ResetBindStacks();
+  RenderDeviceTest::TearDown();
+  g_ShaderMaster.Clear();
+  g_ShaderMaster.SetCacheFolder(nullptr);
+  g_ShaderLimited = 0;
+  g_ShaderShadowBit = 0;
+  UninstallShaderMaster();
+  m_pack.reset();
+}
+
+void ShaderTest::Restart() {
+  g_ShaderMaster.Clear();
+  g_ShaderMaster.SetCacheFolder(m_cacheDir.c_str());
+  ASSERT_EQ(g_ShaderMaster.Init(), 1);
+}
+
+std::string ShaderTest::LogText() const {
+  std::ifstream in(testenv::TempDir() + "/render.log", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
