@@ -630,6 +630,7 @@ void GetDeviceState(tagDEVICESTATE* out) {
 }
 
 int SetDeviceState(const tagDEVICESTATE* desired) {
+  EndQuadRun();
   if (desired == nullptr) {
     return 0;
   }
@@ -722,6 +723,7 @@ int SetDeviceState(const tagDEVICESTATE* desired) {
 // State operations
 
 int SetFaceCulling(int mode) {
+  EndQuadRun();
   if (mode < 1 || mode > 3) {
     return 0;
   }
@@ -736,6 +738,7 @@ int SetFaceCulling(int mode) {
 }
 
 void ApplyFaceCulling(int value) {
+  EndQuadRun();
   CullingGL(value);
   ++g_DeviceState.stateChanges;
 }
@@ -761,6 +764,7 @@ void SetFog(int enabled) {
 void ApplyCachedBlend() { SetBlendGL(g_DeviceState.blendMode); }
 
 void ApplyCachedDepth() {
+  EndQuadRun();
   const tagDEVICESTATE& s = g_DeviceState;
   if (s.depthTest) {
     g_GL.glEnable(GL_DEPTH_TEST);
@@ -780,6 +784,7 @@ void SetMultisampleEnabled(int enabled) {
 }
 
 void ClearBuffers() {
+  EndQuadRun();
   ApplyClearColourGL();
   g_GL.glClearDepth(1.0);
   g_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -890,6 +895,7 @@ void GetScreenSize(int* width, int* height) {
 // Matrices
 
 void SetWorldMatrix(const float* m) {
+  EndQuadRun();
   const tagDEVICESTATE& s = g_DeviceState;
   if (s.instancing && (s.shaderUsage & 1) != 0 && ShaderLibrary().VertexProgramBound()) {
     DeviceMatrices& d = g_DeviceMatrices;
@@ -905,6 +911,7 @@ void SetWorldMatrix(const float* m) {
 }
 
 void SetWorldMatrixDirect(const float* m) {
+  EndQuadRun();
   DeviceMatrices& d = g_DeviceMatrices;
   CopyMatrix(d.world, m);
   Combine(d.world, d.view, d.worldView);
@@ -914,6 +921,7 @@ void SetWorldMatrixDirect(const float* m) {
 }
 
 void SetViewMatrix(const float* m) {
+  EndQuadRun();
   DeviceMatrices& d = g_DeviceMatrices;
   CopyMatrix(d.view, m);
   Combine(d.world, d.view, d.worldView);
@@ -925,6 +933,7 @@ void SetViewMatrix(const float* m) {
 }
 
 void SetProjectionMatrix(const float* m) {
+  EndQuadRun();
   DeviceMatrices& d = g_DeviceMatrices;
   CopyMatrix(d.projection, m);
   Combine(d.view, d.projection, d.viewProj);
@@ -941,6 +950,21 @@ void Set2DMatrices(float zNear, float zFar) {
   MatrixOrtho(m, 0.0f, static_cast<float>(g_RenderApp.windowWidth), 0.0f,
               static_cast<float>(g_RenderApp.windowHeight), zNear, zFar);
   SetProjectionMatrix(m.m);
+}
+
+bool Set2DMatricesIfChanged(float zNear, float zFar) {
+  const DeviceMatrices& d = g_DeviceMatrices;
+  PMatrix m;
+  MatrixSetIdentity(m);
+  const bool identities =
+      std::memcmp(d.world.m, m.m, sizeof m.m) == 0 && std::memcmp(d.view.m, m.m, sizeof m.m) == 0;
+  MatrixOrtho(m, 0.0f, static_cast<float>(g_RenderApp.windowWidth), 0.0f,
+              static_cast<float>(g_RenderApp.windowHeight), zNear, zFar);
+  if (identities && std::memcmp(d.projection.m, m.m, sizeof m.m) == 0) {
+    return false;
+  }
+  Set2DMatrices(zNear, zFar);
+  return true;
 }
 
 void SetSavedViewProj(const float* m) { CopyMatrix(g_DeviceMatrices.savedViewProj, m); }
