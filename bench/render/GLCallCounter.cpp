@@ -45,7 +45,9 @@ void Set(const std::string& key, std::vector<uint64_t> value) {
   g_shadow[key] = std::move(value);
 }
 
-std::string Key(const char* name, uint64_t a) { return std::string(name) + ":" + std::to_string(a); }
+std::string Key(const char* name, uint64_t a) {
+  return std::string(name) + ":" + std::to_string(a);
+}
 
 bool UnitCap(uint64_t cap) { return cap == GL_TEXTURE_2D || cap == GL_TEXTURE_CUBE_MAP; }
 
@@ -104,8 +106,8 @@ void Observe(const char* name, const std::vector<uint64_t>& a) {
     Set(n + "/" + std::to_string(g_clientUnit), std::move(v));
   } else if (n == "glBlendFunc" || n == "glBlendEquationEXT" || n == "glDepthMask" ||
              n == "glDepthFunc" || n == "glAlphaFunc" || n == "glFrontFace" || n == "glCullFace" ||
-             n == "glPolygonMode" || n == "glColor4f" || n == "glUseProgram" ||
-             n == "glViewport" || n == "glScissor" || n == "glClearColor" || n == "glClearDepth") {
+             n == "glPolygonMode" || n == "glColor4f" || n == "glUseProgram" || n == "glViewport" ||
+             n == "glScissor" || n == "glClearColor" || n == "glClearDepth") {
     Set(n, a);
   } else if (n == "glPixelStorei" || n == "glHint" || n == "glFogi" || n == "glFogf") {
     Set(Key(name, a[0]), a);
@@ -134,7 +136,7 @@ KORVANTA_GL_ALL(GLCOUNT_THUNK)
 void* Loader(const char* name) {
 #define GLCOUNT_ROW(ret, fn, params, args)                                        \
   if (std::strcmp(name, #fn) == 0) {                                              \
-    real_##fn = reinterpret_cast<decltype(real_##fn)>(OsGLGetProcAddress(name)); \
+    real_##fn = reinterpret_cast<decltype(real_##fn)>(OsGLGetProcAddress(name));  \
     return real_##fn != nullptr ? reinterpret_cast<void*>(&count_##fn) : nullptr; \
   }
   KORVANTA_GL_ALL(GLCOUNT_ROW)

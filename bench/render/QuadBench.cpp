@@ -92,8 +92,7 @@ Setup& TheSetup() {
     g_GL.glBindTexture(GL_TEXTURE_2D, s.bareTexture);
     g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    g_GL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                      pixels.data());
+    g_GL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     s.ok = true;
     return s;
   }();
@@ -135,8 +134,8 @@ void BareFrame(const Setup& s) {
   gl.glBindTexture(GL_TEXTURE_2D, s.bareTexture);
   gl.glMatrixMode(GL_PROJECTION);
   gl.glLoadIdentity();
-  const float ortho[16] = {2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0,
-                           -1,            -1, 0, 1};
+  const float ortho[16] = {
+      2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
   gl.glLoadMatrixf(ortho);
   gl.glMatrixMode(GL_MODELVIEW);
   gl.glLoadIdentity();
@@ -184,16 +183,16 @@ void CountFrame(const char* side, Frame frame, benchmark::State& state) {
   int& once = printed[side[0] == 'q' ? 0 : 1];
   if (!once) {
     once = 1;
-    std::printf("%s per frame: %lld draw calls, %lld state changes, %lld redundant state calls, "
-                "%lld GL calls\n",
-                side, (long long)c.draws, (long long)c.states, (long long)c.redundant,
-                (long long)c.calls);
+    std::printf(
+        "%s per frame: %lld draw calls, %lld state changes, %lld redundant state calls, "
+        "%lld GL calls\n",
+        side, (long long)c.draws, (long long)c.states, (long long)c.redundant, (long long)c.calls);
     if (side[0] == 'q') {
       const glcount::Counts& q = g_quadCounts;
-      std::printf("  of which the quads: %lld draw calls, %lld state changes, %lld redundant "
-                  "state calls, %lld GL calls\n",
-                  (long long)q.draws, (long long)q.states, (long long)q.redundant,
-                  (long long)q.calls);
+      std::printf(
+          "  of which the quads: %lld draw calls, %lld state changes, %lld redundant "
+          "state calls, %lld GL calls\n",
+          (long long)q.draws, (long long)q.states, (long long)q.redundant, (long long)q.calls);
     }
     for (const auto& [key, count] : glcount::RedundantByState()) {
       std::printf("  %s set again %lld times\n", key.c_str(), (long long)count);
