@@ -18,8 +18,10 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/RenderGL.h"
+#include "render/device/RenderHooks.h"
 #include "render/device/RenderShell.h"
 #include "render/device/TextureList.h"
+#include "render/device/VideoTexture.h"
 #include "support/Ratio.h"
 
 namespace {
@@ -55,7 +57,6 @@ std::vector<Quad> MakeQuads() {
 struct Setup {
   bool ok = false;
   tagITEXINFO* texture = nullptr;
-  GLuint bareTexture = 0;
   std::vector<Quad> quads = MakeQuads();
 };
 
@@ -88,11 +89,6 @@ Setup& TheSetup() {
     }
     s.texture = CreateTexture(GL_RGBA, 8, 8, 0, "bench/quad");
     UploadTexture(s.texture, pixels.data(), int(pixels.size()), 0, 0, 0);
-    g_GL.glGenTextures(1, &s.bareTexture);
-    g_GL.glBindTexture(GL_TEXTURE_2D, s.bareTexture);
-    g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    g_GL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     s.ok = true;
     return s;
   }();
@@ -104,6 +100,8 @@ glcount::Counts g_quadCounts;
 
 void DeviceFrame(const Setup& s) {
   BeginFrame(0);
+  FontManager().ResetFontUsage();
+  UpdateVideoTexture();
   Begin2DDrawing();
   BindTexture(0, s.texture);
   const glcount::Counts before = glcount::Get();
@@ -131,7 +129,7 @@ void BareFrame(const Setup& s) {
   gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   gl.glActiveTexture(GL_TEXTURE0);
   gl.glEnable(GL_TEXTURE_2D);
-  gl.glBindTexture(GL_TEXTURE_2D, s.bareTexture);
+  gl.glBindTexture(GL_TEXTURE_2D, s.texture->glName);  // the same texture and filters
   gl.glMatrixMode(GL_PROJECTION);
   gl.glLoadIdentity();
   const float ortho[16] = {
@@ -164,13 +162,15 @@ void BareFrame(const Setup& s) {
   gl.glFinish();
 }
 
-// One frame of a side through the counting loader; prints its figures once.
-template <class Frame>
-void CountFrame(const char* side, Frame frame, benchmark::State& state) {
+// One frame of a side through the counting loader (after one that shows the shadow the
+// states); prints its figures once. For the device side also the quads' own share and every
+// state set again.
+void CountFrame(benchmark::State& state, const char* side, void (*frame)(const Setup&),
+                bool device) {
   const Setup& s = TheSetup();
   SetGLProcLoader(&glcount::Loader);
   LoadGLEntryPoints();
-  frame(s);  // the shadow learns the states
+  frame(s);
   glcount::Reset();
   frame(s);
   const glcount::Counts c = glcount::Get();
@@ -179,50 +179,45 @@ void CountFrame(const char* side, Frame frame, benchmark::State& state) {
   state.counters["draws"] = double(c.draws);
   state.counters["state_changes"] = double(c.states);
   state.counters["redundant"] = double(c.redundant);
-  static int printed[2] = {0, 0};
-  int& once = printed[side[0] == 'q' ? 0 : 1];
-  if (!once) {
-    once = 1;
+  static bool printed[2] = {false, false};
+  if (printed[device]) {
+    return;
+  }
+  printed[device] = true;
+  auto print = [](const char* what, const glcount::Counts& n) {
     std::printf(
-        "%s per frame: %lld draw calls, %lld state changes, %lld redundant state calls, "
-        "%lld GL calls\n",
-        side, (long long)c.draws, (long long)c.states, (long long)c.redundant, (long long)c.calls);
-    if (side[0] == 'q') {
-      const glcount::Counts& q = g_quadCounts;
-      std::printf(
-          "  of which the quads: %lld draw calls, %lld state changes, %lld redundant "
-          "state calls, %lld GL calls\n",
-          (long long)q.draws, (long long)q.states, (long long)q.redundant, (long long)q.calls);
-    }
+        "%s: %lld draw calls, %lld state changes, %lld redundant state calls, %lld GL "
+        "calls\n",
+        what, (long long)n.draws, (long long)n.states, (long long)n.redundant, (long long)n.calls);
+  };
+  print(side, c);
+  if (device) {
+    print("  of which from the first quad to the last", g_quadCounts);
     for (const auto& [key, count] : glcount::RedundantByState()) {
       std::printf("  %s set again %lld times\n", key.c_str(), (long long)count);
     }
   }
 }
 
-void BM_QuadsThroughFrameCycle(benchmark::State& state) {
+void RunFrames(benchmark::State& state, const char* side, void (*frame)(const Setup&)) {
   const Setup& s = TheSetup();
   if (!s.ok) {
     state.SkipWithError("no GL");
     return;
   }
   for (auto _ : state) {
-    DeviceFrame(s);
+    frame(s);
   }
-  CountFrame("quads", DeviceFrame, state);
+  CountFrame(state, side, frame, frame == &DeviceFrame);
+}
+
+void BM_QuadsThroughFrameCycle(benchmark::State& state) {
+  RunFrames(state, "quads through the frame cycle, per frame", DeviceFrame);
 }
 BENCHMARK(BM_QuadsThroughFrameCycle)->Unit(benchmark::kMillisecond);
 
 void BM_QuadsBareGL(benchmark::State& state) {
-  const Setup& s = TheSetup();
-  if (!s.ok) {
-    state.SkipWithError("no GL");
-    return;
-  }
-  for (auto _ : state) {
-    BareFrame(s);
-  }
-  CountFrame("bare", BareFrame, state);
+  RunFrames(state, "bare GL loop, per frame", BareFrame);
 }
 BENCHMARK(BM_QuadsBareGL)->Unit(benchmark::kMillisecond);
 
