@@ -89,6 +89,13 @@ Setup& TheSetup() {
     }
     s.texture = CreateTexture(GL_RGBA, 8, 8, 0, "bench/quad");
     UploadTexture(s.texture, pixels.data(), int(pixels.size()), 0, 0, 0);
+    // Plain sampling, so that the frame's time is the path's more than the rasteriser's.
+    BindTexture(0, s.texture);
+    g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    if (g_DeviceState.caps & RCAPS_ANISOTROPY) {
+      g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1);
+    }
     s.ok = true;
     return s;
   }();
