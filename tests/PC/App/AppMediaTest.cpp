@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "PC/App/AppTestFixture.h"
 #include "PC/App/SAppRecord.h"
 #include "PC/Win32/DS/CWMFile.h"
 #include "PC/Win32/DS/VideoTexture.h"
@@ -150,12 +151,7 @@ class AppMediaScreenTest : public AppMediaTest {
  protected:
   void SetUp() override {
     AppMediaTest::SetUp();
-    OsGLWindowDesc desc;
-    desc.title = "pc_tests";
-    desc.width = kScreenWidth;
-    desc.height = kScreenHeight;
-    desc.hidden = true;
-    ASSERT_TRUE(OsCreateGLWindow(desc)) << OsGLLastError();
+    ASSERT_TRUE(OpenHiddenGLWindow("pc_tests", kScreenWidth, kScreenHeight)) << OsGLLastError();
     g_RenderApp = RenderAppSettings{};
     g_RenderApp.windowWidth = kScreenWidth;
     g_RenderApp.windowHeight = kScreenHeight;
