@@ -1,7 +1,7 @@
 // 10,000 textured 2D quads per frame through the render device's frame cycle (BeginFrame,
 // the 2D bracket, DrawTexturedQuad2D, the overlays, PresentFrame) against the same quads drawn
-// by a bare GL loop that sets its state once, on Mesa's llvmpipe through SDL's offscreen
-// driver. Both frames end with glFinish; llvmpipe rasterises on the calling thread, so CPU
+// by a bare GL loop that sets its state once, with entry points of its own (past the device's
+// state shadow), on Mesa's llvmpipe through SDL's offscreen driver. Both frames end with glFinish; llvmpipe rasterises on the calling thread, so CPU
 // time holds all of a frame's work. One counted frame of each side prints its draw calls,
 // state calls and redundant state calls.
 #include <benchmark/benchmark.h>
@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "platform/os/OsGLWindow.h"
-#include "render/GLCallCounter.h"
 #include "render/device/DeviceState.h"
 #include "render/device/DeviceTexture.h"
+#include "render/device/GLCallCounter.h"
+#include "render/device/GLStateShadow.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/RenderGL.h"
@@ -54,6 +55,17 @@ std::vector<Quad> MakeQuads() {
   return quads;
 }
 
+// The bare loop's entry points, fetched through the device's current loader.
+PGLTable g_bare;
+
+void LoadBareEntryPoints() {
+  const GLProcLoader load = GetGLProcLoader();
+#define QUADS_FETCH(ret, name, params, args) \
+  g_bare.name = reinterpret_cast<decltype(g_bare.name)>(load(#name));
+  KORVANTA_GL_ALL(QUADS_FETCH)
+#undef QUADS_FETCH
+}
+
 struct Setup {
   bool ok = false;
   tagITEXINFO* texture = nullptr;
@@ -83,6 +95,7 @@ Setup& TheSetup() {
       return s;
     }
     OsGLSetSwapInterval(0);
+    LoadBareEntryPoints();
     std::vector<uint8_t> pixels(8 * 8 * 4);
     for (size_t i = 0; i < pixels.size(); ++i) {
       pixels[i] = uint8_t(i * 37u);
@@ -124,9 +137,10 @@ void DeviceFrame(const Setup& s) {
   g_GL.glFinish();
 }
 
-// The same quads with the state set once per frame.
+// The same quads with the state set once per frame. It reaches GL past the device, which
+// forgets what it knew before its next frame.
 void BareFrame(const Setup& s) {
-  const PGLTable& gl = g_GL;
+  const PGLTable& gl = g_bare;
   gl.glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   gl.glDisable(GL_DEPTH_TEST);
@@ -177,12 +191,15 @@ void CountFrame(benchmark::State& state, const char* side, void (*frame)(const S
   const Setup& s = TheSetup();
   SetGLProcLoader(&glcount::Loader);
   LoadGLEntryPoints();
+  LoadBareEntryPoints();
+  glcount::Forget();
   frame(s);
   glcount::Reset();
   frame(s);
   const glcount::Counts c = glcount::Get();
   SetGLProcLoader(nullptr);
   LoadGLEntryPoints();
+  LoadBareEntryPoints();
   state.counters["draws"] = double(c.draws);
   state.counters["state_changes"] = double(c.states);
   state.counters["redundant"] = double(c.redundant);
@@ -212,6 +229,7 @@ void RunFrames(benchmark::State& state, const char* side, void (*frame)(const Se
     state.SkipWithError("no GL");
     return;
   }
+  InvalidateGLState();  // the other side reached GL past the shadow
   for (auto _ : state) {
     frame(s);
   }

@@ -1,4 +1,4 @@
-#include "render/GLCallCounter.h"
+#include "render/device/GLCallCounter.h"
 
 #include <cstring>
 #include <map>
@@ -51,12 +51,18 @@ std::string Key(const char* name, uint64_t a) {
 
 bool UnitCap(uint64_t cap) { return cap == GL_TEXTURE_2D || cap == GL_TEXTURE_CUBE_MAP; }
 
+// The current matrix: the texture matrix is the active unit's.
+std::string MatrixKey() {
+  const uint64_t unit = g_matrixMode == GL_TEXTURE ? g_activeUnit : 0;
+  return Key("matrix", g_matrixMode) + "/" + std::to_string(unit);
+}
+
 void MatrixValue(const float* m) {
   std::vector<uint64_t> v(16);
   for (int i = 0; i < 16; ++i) {
     v[size_t(i)] = Word(m[i]);
   }
-  Set(Key("matrix", g_matrixMode), std::move(v));
+  Set(MatrixKey(), std::move(v));
 }
 
 // Calls that set one state: the key it is kept under and its new value.
@@ -65,6 +71,11 @@ void Observe(const char* name, const std::vector<uint64_t>& a) {
   const std::string n = name;
   if (n == "glDrawArrays" || n == "glDrawElements" || n == "glDrawRangeElements") {
     ++g_counts.draws;
+    // A draw with the colour array on leaves the current colour undefined.
+    const auto colourArray = g_shadow.find(Key("array", GL_COLOR_ARRAY) + "/0");
+    if (colourArray == g_shadow.end() || colourArray->second[0] != 0) {
+      g_shadow.erase("glColor4f");
+    }
   } else if (n == "glEnable" || n == "glDisable") {
     const uint64_t unit = UnitCap(a[0]) ? g_activeUnit : 0;
     Set(Key("cap", a[0]) + "/" + std::to_string(unit), {n == "glEnable" ? 1u : 0u});
@@ -79,6 +90,12 @@ void Observe(const char* name, const std::vector<uint64_t>& a) {
     g_clientUnit = a[0];
   } else if (n == "glBindTexture") {
     Set(Key("texture", a[0]) + "/" + std::to_string(g_activeUnit), {a[1]});
+  } else if (n == "glDeleteTextures" || n == "glDeleteBuffers") {
+    // Deleting a bound object leaves its bindings at 0: forget them all.
+    const std::string prefix = n == "glDeleteTextures" ? "texture:" : "buffer:";
+    for (auto it = g_shadow.begin(); it != g_shadow.end();) {
+      it = it->first.rfind(prefix, 0) == 0 ? g_shadow.erase(it) : std::next(it);
+    }
   } else if (n == "glBindBuffer") {
     Set(Key("buffer", a[0]), {a[1]});
   } else if (n == "glMatrixMode") {
@@ -90,7 +107,7 @@ void Observe(const char* name, const std::vector<uint64_t>& a) {
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     MatrixValue(identity);
   } else if (n == "glTranslatef" || n == "glRotatef" || n == "glScalef") {
-    g_shadow.erase(Key("matrix", g_matrixMode));
+    g_shadow.erase(MatrixKey());
     ++g_counts.states;
   } else if (n == "glVertexPointer" || n == "glColorPointer" || n == "glNormalPointer") {
     std::vector<uint64_t> v = a;
@@ -147,6 +164,12 @@ void* Loader(const char* name) {
 void Reset() {
   g_counts = Counts{};
   g_redundantByKey.clear();
+}
+
+void Forget() {
+  g_shadow.clear();
+  g_activeUnit = g_clientUnit = GL_TEXTURE0;
+  g_matrixMode = GL_MODELVIEW;
 }
 
 const std::map<std::string, int64_t>& RedundantByState() { return g_redundantByKey; }

@@ -17,7 +17,10 @@ struct Counts {
 
 // The device's loader for counting (see SetGLProcLoader).
 void* Loader(const char* name);
+// Clears the counts.
 void Reset();
+// Forgets the states seen set (after GL was reached past the counter).
+void Forget();
 const Counts& Get();
 // The redundant calls by the state they set again.
 const std::map<std::string, int64_t>& RedundantByState();
