@@ -239,16 +239,21 @@ bool ColourMaterialOn() {
 // ---------------------------------------------------------------------------------------------
 // Shadowed rows
 
-void Cap(GLenum cap, bool on) {
-  Shadow& s = g_shadow;
-  Slot* slot = nullptr;
-  if (!UnitCap(cap)) {
-    slot = s.caps.Find(cap);
-  } else if (ActiveUnit() >= 0) {
-    slot = s.caps.Find(UnitKey(cap, ActiveUnit()));
-  } else {
-    s.caps.ForgetAllUnits(cap);
+// The slot of an on/off state, per unit when it belongs to one; null when it is not shadowed
+// (no room, or a per-unit state while the unit is unknown, which then is forgotten on every unit).
+Slot* SwitchSlot(KeyedSlots& slots, GLenum state, bool perUnit, int unit) {
+  if (!perUnit) {
+    return slots.Find(state);
   }
+  if (unit >= 0) {
+    return slots.Find(UnitKey(state, unit));
+  }
+  slots.ForgetAllUnits(state);
+  return nullptr;
+}
+
+void Cap(GLenum cap, bool on) {
+  Slot* slot = SwitchSlot(g_shadow.caps, cap, UnitCap(cap), ActiveUnit());
   if (slot == nullptr || Changes(*slot, {on ? 1u : 0u})) {
     on ? g_next.glEnable(cap) : g_next.glDisable(cap);
   }
@@ -257,15 +262,8 @@ void GLAPIENTRY Enable(GLenum cap) { Cap(cap, true); }
 void GLAPIENTRY Disable(GLenum cap) { Cap(cap, false); }
 
 void ClientArray(GLenum array, bool on) {
-  Shadow& s = g_shadow;
-  Slot* slot = nullptr;
-  if (array != GL_TEXTURE_COORD_ARRAY) {
-    slot = s.clientArrays.Find(array);
-  } else if (ClientUnit() >= 0) {
-    slot = s.clientArrays.Find(UnitKey(array, ClientUnit()));
-  } else {
-    s.clientArrays.ForgetAllUnits(array);
-  }
+  Slot* slot =
+      SwitchSlot(g_shadow.clientArrays, array, array == GL_TEXTURE_COORD_ARRAY, ClientUnit());
   if (slot == nullptr || Changes(*slot, {on ? 1u : 0u})) {
     on ? g_next.glEnableClientState(array) : g_next.glDisableClientState(array);
   }
@@ -273,17 +271,35 @@ void ClientArray(GLenum array, bool on) {
 void GLAPIENTRY EnableClientState(GLenum array) { ClientArray(array, true); }
 void GLAPIENTRY DisableClientState(GLenum array) { ClientArray(array, false); }
 
-void GLAPIENTRY ActiveTexture(GLenum unit) {
-  if (Changes(g_shadow.activeTexture, {unit})) {
-    g_next.glActiveTexture(unit);
+// Rows whose whole state is one slot of their arguments.
+#define KORVANTA_GL_SHADOW_SLOT(row, slot, params, args, ...) \
+  void GLAPIENTRY Shadow_##row params {                       \
+    if (Changes(g_shadow.slot, {__VA_ARGS__})) {              \
+      g_next.row args;                                        \
+    }                                                         \
   }
-}
-
-void GLAPIENTRY ClientActiveTexture(GLenum unit) {
-  if (Changes(g_shadow.clientActiveTexture, {unit})) {
-    g_next.glClientActiveTexture(unit);
-  }
-}
+KORVANTA_GL_SHADOW_SLOT(glActiveTexture, activeTexture, (GLenum unit), (unit), unit)
+KORVANTA_GL_SHADOW_SLOT(glClientActiveTexture, clientActiveTexture, (GLenum unit), (unit), unit)
+KORVANTA_GL_SHADOW_SLOT(glBlendFunc, blendFunc, (GLenum source, GLenum destination),
+                        (source, destination), source, destination)
+KORVANTA_GL_SHADOW_SLOT(glBlendEquationEXT, blendEquation, (GLenum mode), (mode), mode)
+KORVANTA_GL_SHADOW_SLOT(glDepthMask, depthMask, (GLboolean flag), (flag), flag)
+KORVANTA_GL_SHADOW_SLOT(glDepthFunc, depthFunc, (GLenum func), (func), func)
+KORVANTA_GL_SHADOW_SLOT(glAlphaFunc, alphaFunc, (GLenum func, GLclampf reference),
+                        (func, reference), func, Bits(reference))
+KORVANTA_GL_SHADOW_SLOT(glFrontFace, frontFace, (GLenum mode), (mode), mode)
+KORVANTA_GL_SHADOW_SLOT(glCullFace, cullFace, (GLenum mode), (mode), mode)
+KORVANTA_GL_SHADOW_SLOT(glPolygonOffset, polygonOffset, (GLfloat factor, GLfloat units),
+                        (factor, units), Bits(factor), Bits(units))
+KORVANTA_GL_SHADOW_SLOT(glViewport, viewport, (GLint x, GLint y, GLsizei w, GLsizei h),
+                        (x, y, w, h), Word(x), Word(y), Word(w), Word(h))
+KORVANTA_GL_SHADOW_SLOT(glScissor, scissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h),
+                        Word(x), Word(y), Word(w), Word(h))
+KORVANTA_GL_SHADOW_SLOT(glClearColor, clearColour, (GLclampf r, GLclampf g, GLclampf b, GLclampf a),
+                        (r, g, b, a), Bits(r), Bits(g), Bits(b), Bits(a))
+KORVANTA_GL_SHADOW_SLOT(glClearDepth, clearDepth, (GLclampd depth), (depth), Bits(depth))
+KORVANTA_GL_SHADOW_SLOT(glMatrixMode, matrixMode, (GLenum mode), (mode), mode)
+#undef KORVANTA_GL_SHADOW_SLOT
 
 void GLAPIENTRY BindTexture(GLenum target, GLuint name) {
   Shadow& s = g_shadow;
@@ -304,7 +320,8 @@ void GLAPIENTRY DeleteTextures(GLsizei n, const GLuint* names) {
   g_next.glDeleteTextures(n, names);
   for (auto& targets : g_shadow.texture) {
     for (Slot& slot : targets) {
-      if (slot.known && names != nullptr && std::find(names, names + n, slot.words[0]) != names + n) {
+      if (slot.known && names != nullptr &&
+          std::find(names, names + n, slot.words[0]) != names + n) {
         slot.known = false;
       }
     }
@@ -371,48 +388,6 @@ void GLAPIENTRY TexCoordPointer(GLint size, GLenum type, GLsizei stride, const v
   }
 }
 
-void GLAPIENTRY BlendFunc(GLenum source, GLenum destination) {
-  if (Changes(g_shadow.blendFunc, {source, destination})) {
-    g_next.glBlendFunc(source, destination);
-  }
-}
-
-void GLAPIENTRY BlendEquation(GLenum mode) {
-  if (Changes(g_shadow.blendEquation, {mode})) {
-    g_next.glBlendEquationEXT(mode);
-  }
-}
-
-void GLAPIENTRY DepthMask(GLboolean flag) {
-  if (Changes(g_shadow.depthMask, {flag})) {
-    g_next.glDepthMask(flag);
-  }
-}
-
-void GLAPIENTRY DepthFunc(GLenum func) {
-  if (Changes(g_shadow.depthFunc, {func})) {
-    g_next.glDepthFunc(func);
-  }
-}
-
-void GLAPIENTRY AlphaFunc(GLenum func, GLclampf reference) {
-  if (Changes(g_shadow.alphaFunc, {func, Bits(reference)})) {
-    g_next.glAlphaFunc(func, reference);
-  }
-}
-
-void GLAPIENTRY FrontFace(GLenum mode) {
-  if (Changes(g_shadow.frontFace, {mode})) {
-    g_next.glFrontFace(mode);
-  }
-}
-
-void GLAPIENTRY CullFace(GLenum mode) {
-  if (Changes(g_shadow.cullFace, {mode})) {
-    g_next.glCullFace(mode);
-  }
-}
-
 void GLAPIENTRY PolygonMode(GLenum face, GLenum mode) {
   Slot* modes = g_shadow.polygonMode;
   bool issue = true;
@@ -427,42 +402,6 @@ void GLAPIENTRY PolygonMode(GLenum face, GLenum mode) {
   }
   if (issue) {
     g_next.glPolygonMode(face, mode);
-  }
-}
-
-void GLAPIENTRY PolygonOffset(GLfloat factor, GLfloat units) {
-  if (Changes(g_shadow.polygonOffset, {Bits(factor), Bits(units)})) {
-    g_next.glPolygonOffset(factor, units);
-  }
-}
-
-void GLAPIENTRY Viewport(GLint x, GLint y, GLsizei w, GLsizei h) {
-  if (Changes(g_shadow.viewport, {Word(x), Word(y), Word(w), Word(h)})) {
-    g_next.glViewport(x, y, w, h);
-  }
-}
-
-void GLAPIENTRY Scissor(GLint x, GLint y, GLsizei w, GLsizei h) {
-  if (Changes(g_shadow.scissor, {Word(x), Word(y), Word(w), Word(h)})) {
-    g_next.glScissor(x, y, w, h);
-  }
-}
-
-void GLAPIENTRY ClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
-  if (Changes(g_shadow.clearColour, {Bits(r), Bits(g), Bits(b), Bits(a)})) {
-    g_next.glClearColor(r, g, b, a);
-  }
-}
-
-void GLAPIENTRY ClearDepth(GLclampd depth) {
-  if (Changes(g_shadow.clearDepth, {Bits(depth)})) {
-    g_next.glClearDepth(depth);
-  }
-}
-
-void GLAPIENTRY MatrixMode(GLenum mode) {
-  if (Changes(g_shadow.matrixMode, {mode})) {
-    g_next.glMatrixMode(mode);
   }
 }
 
@@ -506,44 +445,45 @@ void GLAPIENTRY Color(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
   }
 }
 
+// True when a parameter call must be issued.
+bool ParameterChanges(ParameterKind kind, GLenum pname, std::initializer_list<uint64_t> words) {
+  Slot* slot = g_shadow.parameters.Find(ParameterKey(kind, pname));
+  return slot == nullptr || Changes(*slot, words);
+}
+
 void GLAPIENTRY Hint(GLenum target, GLenum mode) {
-  Slot* slot = g_shadow.parameters.Find(ParameterKey(kHint, target));
-  if (slot == nullptr || Changes(*slot, {mode})) {
+  if (ParameterChanges(kHint, target, {mode})) {
     g_next.glHint(target, mode);
   }
 }
 
 void GLAPIENTRY Fogi(GLenum pname, GLint param) {
-  Slot* slot = g_shadow.parameters.Find(ParameterKey(kFog, pname));
-  if (slot == nullptr || Changes(*slot, {kFogInt, Word(param)})) {
+  if (ParameterChanges(kFog, pname, {kFogInt, Word(param)})) {
     g_next.glFogi(pname, param);
   }
 }
 
 void GLAPIENTRY Fogf(GLenum pname, GLfloat param) {
-  Slot* slot = g_shadow.parameters.Find(ParameterKey(kFog, pname));
-  if (slot == nullptr || Changes(*slot, {kFogFloat, Bits(param)})) {
+  if (ParameterChanges(kFog, pname, {kFogFloat, Bits(param)})) {
     g_next.glFogf(pname, param);
   }
 }
 
+// The fog colour has four components, every other parameter one.
 void GLAPIENTRY Fogfv(GLenum pname, const GLfloat* params) {
-  Slot* slot = params != nullptr ? g_shadow.parameters.Find(ParameterKey(kFog, pname)) : nullptr;
-  bool issue = true;
-  if (slot != nullptr && pname == GL_FOG_COLOR) {
-    issue = Changes(*slot, {kFogVector, Bits(params[0]), Bits(params[1]), Bits(params[2]),
-                            Bits(params[3])});
-  } else if (slot != nullptr) {
-    issue = Changes(*slot, {kFogVector, Bits(params[0])});
-  }
+  const bool issue =
+      params == nullptr ||
+      (pname == GL_FOG_COLOR ? ParameterChanges(kFog, pname,
+                                                {kFogVector, Bits(params[0]), Bits(params[1]),
+                                                 Bits(params[2]), Bits(params[3])})
+                             : ParameterChanges(kFog, pname, {kFogVector, Bits(params[0])}));
   if (issue) {
     g_next.glFogfv(pname, params);
   }
 }
 
 void GLAPIENTRY PixelStore(GLenum pname, GLint param) {
-  Slot* slot = g_shadow.parameters.Find(ParameterKey(kPixelStore, pname));
-  if (slot == nullptr || Changes(*slot, {Word(param)})) {
+  if (ParameterChanges(kPixelStore, pname, {Word(param)})) {
     g_next.glPixelStorei(pname, param);
   }
 }
@@ -573,19 +513,54 @@ KORVANTA_GL_ALL(KORVANTA_GL_SHADOW_ROUTES)
 // Rows that change none of the shadowed states: queries, object creation and uploads, lights
 // and materials, framebuffers, syncs, and the shader runtime's own state.
 constexpr std::string_view kPassThrough[] = {
-    "glGet",        "glIs",           "glGen",          "glCreate",
-    "glTexImage",   "glTexSubImage",  "glCompressedTex", "glCopyTex",
-    "glTexParameter", "glTexGen",     "glTexEnv",       "glUniform",
-    "glProgram",    "glShader",       "glCompileShader", "glLinkProgram",
-    "glAttachShader", "glDetachShader", "glDeleteShader", "glDeleteProgram",
-    "glUseProgram", "glBindAttribLocation", "glEnableVertexAttribArray",
-    "glDisableVertexAttribArray", "glVertexAttribPointer", "glBufferData", "glBufferSubData",
-    "glClear",      "glReadPixels",   "glFlush",        "glFinish",
-    "glFenceSync",  "glClientWaitSync", "glDeleteSync", "glLight",
-    "glMaterial",   "glColorMaterial", "glMultiTexCoord", "glFramebuffer",
-    "glRenderbuffer", "glBindFramebuffer", "glBindRenderbuffer", "glDeleteFramebuffers",
-    "glDeleteRenderbuffers", "glCheckFramebufferStatus", "glGenerateMipmap",
-    "glBlitFramebuffer", "glDrawBuffers",
+    "glGet",
+    "glIs",
+    "glGen",
+    "glCreate",
+    "glTexImage",
+    "glTexSubImage",
+    "glCompressedTex",
+    "glCopyTex",
+    "glTexParameter",
+    "glTexGen",
+    "glTexEnv",
+    "glUniform",
+    "glProgram",
+    "glShader",
+    "glCompileShader",
+    "glLinkProgram",
+    "glAttachShader",
+    "glDetachShader",
+    "glDeleteShader",
+    "glDeleteProgram",
+    "glUseProgram",
+    "glBindAttribLocation",
+    "glEnableVertexAttribArray",
+    "glDisableVertexAttribArray",
+    "glVertexAttribPointer",
+    "glBufferData",
+    "glBufferSubData",
+    "glClear",
+    "glReadPixels",
+    "glFlush",
+    "glFinish",
+    "glFenceSync",
+    "glClientWaitSync",
+    "glDeleteSync",
+    "glLight",
+    "glMaterial",
+    "glColorMaterial",
+    "glMultiTexCoord",
+    "glFramebuffer",
+    "glRenderbuffer",
+    "glBindFramebuffer",
+    "glBindRenderbuffer",
+    "glDeleteFramebuffers",
+    "glDeleteRenderbuffers",
+    "glCheckFramebufferStatus",
+    "glGenerateMipmap",
+    "glBlitFramebuffer",
+    "glDrawBuffers",
 };
 
 enum class Route { kPass, kDraw, kForget };
@@ -639,8 +614,8 @@ void InstallGLStateShadow(PGLTable& table) {
   Shadowed(table.glDisable, &Disable);
   Shadowed(table.glEnableClientState, &EnableClientState);
   Shadowed(table.glDisableClientState, &DisableClientState);
-  Shadowed(table.glActiveTexture, &ActiveTexture);
-  Shadowed(table.glClientActiveTexture, &ClientActiveTexture);
+  Shadowed(table.glActiveTexture, &Shadow_glActiveTexture);
+  Shadowed(table.glClientActiveTexture, &Shadow_glClientActiveTexture);
   Shadowed(table.glBindTexture, &BindTexture);
   Shadowed(table.glDeleteTextures, &DeleteTextures);
   Shadowed(table.glBindBuffer, &BindBuffer);
@@ -650,20 +625,20 @@ void InstallGLStateShadow(PGLTable& table) {
   Shadowed(table.glNormalPointer, &NormalPointer);
   Shadowed(table.glColorPointer, &ColorPointer);
   Shadowed(table.glTexCoordPointer, &TexCoordPointer);
-  Shadowed(table.glBlendFunc, &BlendFunc);
-  Shadowed(table.glBlendEquationEXT, &BlendEquation);
-  Shadowed(table.glDepthMask, &DepthMask);
-  Shadowed(table.glDepthFunc, &DepthFunc);
-  Shadowed(table.glAlphaFunc, &AlphaFunc);
-  Shadowed(table.glFrontFace, &FrontFace);
-  Shadowed(table.glCullFace, &CullFace);
+  Shadowed(table.glBlendFunc, &Shadow_glBlendFunc);
+  Shadowed(table.glBlendEquationEXT, &Shadow_glBlendEquationEXT);
+  Shadowed(table.glDepthMask, &Shadow_glDepthMask);
+  Shadowed(table.glDepthFunc, &Shadow_glDepthFunc);
+  Shadowed(table.glAlphaFunc, &Shadow_glAlphaFunc);
+  Shadowed(table.glFrontFace, &Shadow_glFrontFace);
+  Shadowed(table.glCullFace, &Shadow_glCullFace);
   Shadowed(table.glPolygonMode, &PolygonMode);
-  Shadowed(table.glPolygonOffset, &PolygonOffset);
-  Shadowed(table.glViewport, &Viewport);
-  Shadowed(table.glScissor, &Scissor);
-  Shadowed(table.glClearColor, &ClearColor);
-  Shadowed(table.glClearDepth, &ClearDepth);
-  Shadowed(table.glMatrixMode, &MatrixMode);
+  Shadowed(table.glPolygonOffset, &Shadow_glPolygonOffset);
+  Shadowed(table.glViewport, &Shadow_glViewport);
+  Shadowed(table.glScissor, &Shadow_glScissor);
+  Shadowed(table.glClearColor, &Shadow_glClearColor);
+  Shadowed(table.glClearDepth, &Shadow_glClearDepth);
+  Shadowed(table.glMatrixMode, &Shadow_glMatrixMode);
   Shadowed(table.glLoadMatrixf, &LoadMatrix);
   Shadowed(table.glLoadIdentity, &LoadIdentity);
   Shadowed(table.glTranslatef, &Translate);
