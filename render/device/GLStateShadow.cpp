@@ -493,7 +493,7 @@ void GLAPIENTRY PixelStore(GLenum pname, GLint param) {
 
 // A draw with the colour array on leaves the current colour undefined.
 void AfterDraw() {
-  if (g_shadow.clientArrays.MaybeOn(GL_COLOR_ARRAY)) {
+  if (g_shadow.colour.known && g_shadow.clientArrays.MaybeOn(GL_COLOR_ARRAY)) {
     g_shadow.colour.known = false;
   }
 }
