@@ -5,7 +5,10 @@
 #include "PC/Win32/DS/CWMFile.h"
 #include "PC/Win32/DS/MediaNames.h"
 #include "PC/Win32/DS/VideoTexture.h"
+#include "render/device/RenderFrame.h"
 #include "render/device/VideoTexture.h"
+
+#include <vector>
 
 namespace {
 constexpr int kFullScreenPlayer = 2;  // mode 5
@@ -56,7 +59,92 @@ class AppVideoPlayer : public IVideoPlayer {
   void Run() override { VideoTexture::Run(); }
 };
 AppVideoPlayer g_videoPlayer;
+
+// A player's window video on screen: its texture and the frame serial it was last filled at.
+struct WindowVideo {
+  const CWMFile* player = nullptr;
+  FrameTexture texture;
+  int64_t serial = 0;
+};
+std::vector<WindowVideo> g_windowVideos;
+std::vector<uint8_t> g_framePixels;
+
+void DrawWindowVideo(const CWMFile& player) {
+  const CVideoWindow& window = player.GetVideoWindow();
+  const int64_t serial = window.FrameSerial();
+  WindowVideo* video = nullptr;
+  for (WindowVideo& v : g_windowVideos) {
+    if (v.player == &player) {
+      video = &v;
+    }
+  }
+  if (video == nullptr) {
+    video = &g_windowVideos.emplace_back();
+    video->player = &player;
+  }
+  int width = 0, height = 0;
+  if (serial != video->serial && window.CopyFrame(&g_framePixels, &width, &height) && width > 0 &&
+      height > 0) {
+    UploadFrameTexture(&video->texture, g_framePixels.data(), width, height);
+    video->serial = serial;
+  }
+  if (video->texture.name == 0) {
+    return;
+  }
+  int rect[4];
+  window.GetRect(rect);
+  BindGLTexture(0, video->texture.name);
+  DrawTexturedQuad2D(float(rect[0]), float(rect[1]), 0.0f, float(rect[2] - rect[0]),
+                     float(rect[3] - rect[1]), 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu, 0);
+}
 }  // namespace
+
+void DrawWindowVideos() {
+  std::vector<const CWMFile*> open;
+  for (const CWMFile* p : g_AppRecord.videoPlayers) {
+    if (p != nullptr && p->IsOpen()) {
+      open.push_back(p);
+    }
+  }
+  for (const CWMFile* p : GetMediaPlayerList()) {
+    if (p != nullptr && p->IsOpen()) {
+      open.push_back(p);
+    }
+  }
+  // Players closed since the last turn give their textures back.
+  for (size_t i = g_windowVideos.size(); i-- > 0;) {
+    bool kept = false;
+    for (const CWMFile* p : open) {
+      kept = kept || p == g_windowVideos[i].player;
+    }
+    if (!kept) {
+      DeleteFrameTexture(&g_windowVideos[i].texture);
+      g_windowVideos.erase(g_windowVideos.begin() + std::ptrdiff_t(i));
+    }
+  }
+  bool drawing = false;
+  for (const CWMFile* p : open) {
+    if (p->GetVideoWindow().FrameCount() == 0) {
+      continue;
+    }
+    if (!drawing) {
+      Begin2DDrawing();
+      drawing = true;
+    }
+    DrawWindowVideo(*p);
+  }
+  if (drawing) {
+    End2DDrawing();
+  }
+}
+
+void ReleaseWindowVideos() {
+  for (WindowVideo& v : g_windowVideos) {
+    DeleteFrameTexture(&v.texture);
+  }
+  g_windowVideos.clear();
+  std::vector<uint8_t>().swap(g_framePixels);
+}
 
 void InstallMediaPlayers() {
   SetMediaFolder(g_AppRecord.dataRoot);
@@ -66,6 +154,7 @@ void InstallMediaPlayers() {
 }
 
 void RemoveMediaPlayers() {
+  ReleaseWindowVideos();
   FWSetVideoEventHandler(nullptr);
   VideoTexture::Close();
   InstallVideoPlayer(nullptr);

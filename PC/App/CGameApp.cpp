@@ -605,6 +605,7 @@ void CGameApp::AppRenderFrame() {
       ClearBuffers();
     }
     GetMaster()->FrameEnd();
+    DrawWindowVideos();
     DrawScreenOverlays();
     PresentFrame();
   }
@@ -644,6 +645,7 @@ void CGameApp::OnShutdown() {
   // 3. The Steam layer, then the render device.
   g_SteamManager.Shutdown();
   InstallSteamTextures(nullptr);
+  ReleaseWindowVideos();
   ShutdownRenderDevice();
   // 4. The services.
   DeleteServices();

@@ -18,6 +18,7 @@
 #include "platform/os/OsSingleInstance.h"
 #include "platform/os/OsWindowMessages.h"
 #include "render/device/DisplayDevices.h"
+#include "render/device/GLStateShadow.h"
 
 namespace {
 
@@ -235,6 +236,7 @@ bool FWWin32GLWindow::CreateGLWindow(const char* title) {
     PENGINE_ERROR("cannot create the window: %s", OsGLLastError());
     return false;
   }
+  InvalidateGLState();  // a new context
   m_hasWindow = true;
   m_fullScreen = desc.fullScreen;
   if (OsGLHasSwapControl()) {
@@ -266,6 +268,7 @@ void FWWin32GLWindow::DestroyWindow() {
   FWInputShutdown();
   PSystem::SetApplicationWindow(nullptr);
   OsDestroyGLWindow();
+  InvalidateGLState();
   HandleMessage(OS_WM_DESTROY, 0, 0);
 }
 

@@ -1,3 +1,4 @@
+#include "render/device/RenderFrame.h"
 #include "render/device/DeviceTexture.h"
 
 #include "render/device/DeviceState.h"
@@ -63,6 +64,7 @@ void BindTexture(int unit, tagITEXINFO* t) {
 }
 
 void SetTextureEnabled(int unit, int enabled) {
+  EndQuadRun();
   if (unit < 0 || unit >= kDeviceTextureUnits) {
     return;
   }

@@ -632,6 +632,7 @@ void GetDeviceState(tagDEVICESTATE* out) {
 }
 
 int SetDeviceState(const tagDEVICESTATE* desired) {
+  EndQuadRun();
   if (desired == nullptr) {
     return 0;
   }
@@ -724,6 +725,7 @@ int SetDeviceState(const tagDEVICESTATE* desired) {
 // State operations
 
 int SetFaceCulling(int mode) {
+  EndQuadRun();
   if (mode < 1 || mode > 3) {
     return 0;
   }
@@ -738,6 +740,7 @@ int SetFaceCulling(int mode) {
 }
 
 void ApplyFaceCulling(int value) {
+  EndQuadRun();
   CullingGL(value);
   ++g_DeviceState.stateChanges;
 }
@@ -763,6 +766,7 @@ void SetFog(int enabled) {
 void ApplyCachedBlend() { SetBlendGL(g_DeviceState.blendMode); }
 
 void ApplyCachedDepth() {
+  EndQuadRun();
   const tagDEVICESTATE& s = g_DeviceState;
   if (s.depthTest) {
     g_GL.glEnable(GL_DEPTH_TEST);
@@ -782,6 +786,7 @@ void SetMultisampleEnabled(int enabled) {
 }
 
 void ClearBuffers() {
+  EndQuadRun();
   ApplyClearColourGL();
   g_GL.glClearDepth(1.0);
   g_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -892,6 +897,7 @@ void GetScreenSize(int* width, int* height) {
 // Matrices
 
 void SetWorldMatrix(const float* m) {
+  EndQuadRun();
   const tagDEVICESTATE& s = g_DeviceState;
   if (s.instancing && (s.shaderUsage & 1) != 0 && ShaderLibrary().VertexProgramBound()) {
     DeviceMatrices& d = g_DeviceMatrices;
@@ -907,6 +913,7 @@ void SetWorldMatrix(const float* m) {
 }
 
 void SetWorldMatrixDirect(const float* m) {
+  EndQuadRun();
   DeviceMatrices& d = g_DeviceMatrices;
   CopyMatrix(d.world, m);
   Combine(d.world, d.view, d.worldView);
@@ -916,6 +923,7 @@ void SetWorldMatrixDirect(const float* m) {
 }
 
 void SetViewMatrix(const float* m) {
+  EndQuadRun();
   DeviceMatrices& d = g_DeviceMatrices;
   CopyMatrix(d.view, m);
   Combine(d.world, d.view, d.worldView);
@@ -927,6 +935,7 @@ void SetViewMatrix(const float* m) {
 }
 
 void SetProjectionMatrix(const float* m) {
+  EndQuadRun();
   DeviceMatrices& d = g_DeviceMatrices;
   CopyMatrix(d.projection, m);
   Combine(d.view, d.projection, d.viewProj);
@@ -943,6 +952,21 @@ void Set2DMatrices(float zNear, float zFar) {
   MatrixOrtho(m, 0.0f, static_cast<float>(g_RenderApp.windowWidth), 0.0f,
               static_cast<float>(g_RenderApp.windowHeight), zNear, zFar);
   SetProjectionMatrix(m.m);
+}
+
+bool Set2DMatricesIfChanged(float zNear, float zFar) {
+  const DeviceMatrices& d = g_DeviceMatrices;
+  PMatrix m;
+  MatrixSetIdentity(m);
+  const bool identities =
+      std::memcmp(d.world.m, m.m, sizeof m.m) == 0 && std::memcmp(d.view.m, m.m, sizeof m.m) == 0;
+  MatrixOrtho(m, 0.0f, static_cast<float>(g_RenderApp.windowWidth), 0.0f,
+              static_cast<float>(g_RenderApp.windowHeight), zNear, zFar);
+  if (identities && std::memcmp(d.projection.m, m.m, sizeof m.m) == 0) {
+    return false;
+  }
+  Set2DMatrices(zNear, zFar);
+  return true;
 }
 
 void SetSavedViewProj(const float* m) { CopyMatrix(g_DeviceMatrices.savedViewProj, m); }

@@ -79,6 +79,8 @@ void SetWorldMatrixDirect(const float* m);
 void SetViewMatrix(const float* m);
 void SetProjectionMatrix(const float* m);
 void Set2DMatrices(float zNear, float zFar);
+// Set2DMatrices unless world, view and projection already are those; true when it set them.
+bool Set2DMatricesIfChanged(float zNear, float zFar);
 void SetSavedViewProj(const float* m);
 void SetTextureMatrix(const float* m);
 void SetAuxMatrix(int index, const float* m);

@@ -75,6 +75,21 @@ struct QuadVertex {
   float u, v;
 };
 
+// A run of DrawTexturedQuad2D calls keeps the quad state in GL from one quad to the next: the
+// setup is made by the first quad, and its undo waits until anything else reaches the device
+// (EndQuadRun), so consecutive quads cost one draw call each.
+struct QuadRun {
+  bool held = false;
+  int depthMode = 0;
+  bool unlit = false;  // the run turned lighting off
+};
+QuadRun g_quadRun;
+// Nothing but texture binding has happened since Begin2DDrawing: culling is off, texturing on
+// for unit 0 and the client-array cache matches GL.
+bool g_2dFresh = false;
+// The run's vertices: the array pointers name them for the whole run.
+QuadVertex g_quadVertices[4];
+
 float WindowWidth() { return static_cast<float>(g_RenderApp.windowWidth); }
 float WindowHeight() { return static_cast<float>(g_RenderApp.windowHeight); }
 
@@ -104,17 +119,51 @@ void QuadStrip(QuadVertex* q, float x, float y, float z, float w, float h, float
   }
 }
 
-// Draws a strip of byte-coloured vertices from client memory.
-void DrawStrip(const QuadVertex* q) {
+// Points the position, colour and first texture-coordinate arrays at byte-coloured vertices in
+// client memory.
+void QuadPointers(const QuadVertex* q) {
   BindBufferCached(GL_ARRAY_BUFFER, 0);
   BindBufferCached(GL_ELEMENT_ARRAY_BUFFER, 0);
   const GLsizei stride = sizeof(QuadVertex);
   g_GL.glVertexPointer(3, GL_FLOAT, stride, &q[0].x);
   g_GL.glColorPointer(4, GL_UNSIGNED_BYTE, stride, q[0].rgba);
   g_GL.glTexCoordPointer(2, GL_FLOAT, stride, &q[0].u);
+}
+
+// Draws a strip of byte-coloured vertices from client memory.
+void DrawStrip(const QuadVertex* q) {
+  EndQuadRun();
+  QuadPointers(q);
   g_GL.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   ++g_DeviceState.batches;
   g_DeviceState.triangles += 2;
+}
+
+// The setup of a quad run: texturing on unit 0, culling and lighting off, the 2D matrices,
+// the depth mode (0: test off, 1: writes off, else untouched) and the arrays of the run's
+// vertices. After Begin2DDrawing only what the bracket has not set already.
+void BeginQuadRun(int depthMode) {
+  tagDEVICESTATE& s = g_DeviceState;
+  const bool fresh = g_2dFresh;
+  if (s.activeUnit != 0) {
+    g_GL.glActiveTexture(GL_TEXTURE0);
+    s.activeUnit = 0;
+  }
+  if (!fresh) {
+    g_GL.glEnable(GL_TEXTURE_2D);
+    g_GL.glDisable(GL_CULL_FACE);
+  }
+  const bool unlit = LightingOff();
+  Set2DMatricesIfChanged(-1.0f, 1.0f);
+  // GL holds the cached depth states outside a run.
+  if (depthMode == 0 && s.depthTest) {
+    g_GL.glDisable(GL_DEPTH_TEST);
+  } else if (depthMode == 1 && s.depthWrite) {
+    g_GL.glDepthMask(GL_FALSE);
+  }
+  SetClientArrays(CLIENT_POSITION | CLIENT_COLOUR | CLIENT_TEXCOORD0, fresh ? 0 : 1);
+  QuadPointers(g_quadVertices);
+  g_quadRun = QuadRun{true, depthMode, unlit};
 }
 
 void VFormat(char* buffer, size_t size, const char* format, va_list args) {
@@ -269,6 +318,7 @@ void SetScreenFrameToWindow() {
 }
 
 void BeginFrame(int flags) {
+  EndQuadRun();
   tagDEVICESTATE& s = g_DeviceState;
   SetScreenFrameToWindow();
   s.worldChanges = s.viewChanges = s.projChanges = s.batches = s.reusedBatches = s.drawSubsetCalls =
@@ -298,6 +348,7 @@ void BeginFrame(int flags) {
 }
 
 void DrawScreenOverlays() {
+  EndQuadRun();
   if (g_OverlayHook) {
     g_OverlayHook();
   }
@@ -311,6 +362,7 @@ void DrawScreenOverlays() {
   const bool lit = LightingOff();
   DrawDebugInfo();
   if (RenderShell().DebugMenuActive()) {
+    EndQuadRun();
     RenderShell().DrawDebugMenu(0.7f, g_ScreenFrame.left + 48.0f, g_ScreenFrame.bottom - 144.0f,
                                 0.1f, 255, 1);
   }
@@ -343,6 +395,7 @@ void ReleaseFrameFence() {
 }
 
 int PresentFrame() {
+  EndQuadRun();
   FrameTiming& t = g_FrameTiming;
   const int64_t before = ReadFrameCounter();
   OsGLSwapBuffers();
@@ -365,6 +418,7 @@ int PresentFrame() {
 // 2D drawing
 
 int Begin2DDrawing() {
+  EndQuadRun();
   tagDEVICESTATE& s = g_DeviceState;
   ShaderLibrary().UnbindPrograms();
   g_GL.glDisableClientState(GL_VERTEX_ARRAY);
@@ -399,10 +453,12 @@ int Begin2DDrawing() {
   for (tagITEXINFO*& bound : s.boundTexture) {
     bound = nullptr;
   }
+  g_2dFresh = true;
   return 0;
 }
 
 void End2DDrawing() {
+  EndQuadRun();
   tagDEVICESTATE& s = g_DeviceState;
   s.texturing = g_savedTexturing;
   if (s.wireframe) {
@@ -417,6 +473,7 @@ void End2DDrawing() {
 
 void DrawQuad2D(float x, float y, float z, float w, float h, float u0, float v0, float u1, float v1,
                 uint32_t colour) {
+  EndQuadRun();
   QuadVertex q[4];
   QuadStrip(q, x, y, z, w, h, u0, v0, u1, v1, colour, WindowHeight());
   float colours[4][4];
@@ -437,29 +494,33 @@ void DrawQuad2D(float x, float y, float z, float w, float h, float u0, float v0,
 
 void DrawTexturedQuad2D(float x, float y, float z, float w, float h, float u0, float v0, float u1,
                         float v1, uint32_t colour, int depthMode) {
-  tagDEVICESTATE& s = g_DeviceState;
-  if (s.activeUnit != 0) {
-    g_GL.glActiveTexture(GL_TEXTURE0);
-    s.activeUnit = 0;
+  if (!g_quadRun.held || g_quadRun.depthMode != depthMode) {
+    if (g_quadRun.held) {
+      EndQuadRun();
+    }
+    BeginQuadRun(depthMode);
   }
-  g_GL.glEnable(GL_TEXTURE_2D);
-  g_GL.glDisable(GL_CULL_FACE);
-  const bool lit = LightingOff();
-  Set2DMatrices(-1.0f, 1.0f);
-  if (depthMode == 0) {
-    g_GL.glDisable(GL_DEPTH_TEST);
-  } else if (depthMode == 1) {
-    g_GL.glDepthMask(GL_FALSE);
+  QuadStrip(g_quadVertices, x, y, z, w, h, u0, v0, u1, v1, colour, WindowHeight());
+  g_GL.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  ++g_DeviceState.batches;
+  g_DeviceState.triangles += 2;
+}
+
+void EndQuadRun() {
+  g_2dFresh = false;
+  QuadRun& r = g_quadRun;
+  if (!r.held) {
+    return;
   }
-  SetClientArrays(CLIENT_POSITION | CLIENT_COLOUR | CLIENT_TEXCOORD0, 1);
-  QuadVertex q[4];
-  QuadStrip(q, x, y, z, w, h, u0, v0, u1, v1, colour, WindowHeight());
-  DrawStrip(q);
-  if (depthMode == 0 || depthMode == 1) {
-    ApplyCachedDepth();
+  r.held = false;
+  const tagDEVICESTATE& s = g_DeviceState;
+  if (r.depthMode == 0 && s.depthTest) {
+    g_GL.glEnable(GL_DEPTH_TEST);
+  } else if (r.depthMode == 1 && s.depthWrite) {
+    g_GL.glDepthMask(GL_TRUE);
   }
   ApplyFaceCulling(s.faceCulling);
-  LightingBack(lit);
+  LightingBack(r.unlit);
 }
 
 void DrawText2D(float x, float y, float depth, uint32_t colour, const char* format, ...) {
@@ -732,6 +793,7 @@ void InstallScreenMessageHooks() {
 // Screenshot, clearing and the loading screen
 
 int SaveScreenshot(const char* path, int width, int height) {
+  EndQuadRun();
   const int ww = g_RenderApp.windowWidth, wh = g_RenderApp.windowHeight;
   if (path == nullptr || ww <= 0 || wh <= 0) {
     return 0;
@@ -803,6 +865,7 @@ void ClearLoadingScreenTextures() {
 // Screen-space sprites
 
 void BeginScreenSprites(float a, float b, float c, float screenHeight) {
+  EndQuadRun();
   g_spriteValues[0] = a;
   g_spriteValues[1] = b;
   g_spriteValues[2] = c;
@@ -827,6 +890,7 @@ void DrawSprite(tagITEXINFO* texture, float x, float y, float w, float h, float 
 
 void DrawSpriteRotatedY(tagITEXINFO* texture, float x, float y, float w, float h, float u0,
                         float v0, float u1, float v1, uint32_t colour, float angle) {
+  EndQuadRun();
   const float cx = x + w * 0.5f;
   const float cy = g_spriteValues[3] - (y + h * 0.5f);
   g_GL.glMatrixMode(GL_MODELVIEW);
@@ -839,6 +903,7 @@ void DrawSpriteRotatedY(tagITEXINFO* texture, float x, float y, float w, float h
 
 void DrawSpriteRotated(tagITEXINFO* texture, float x, float y, float w, float h, float u0, float v0,
                        float u1, float v1, uint32_t colour, float angle) {
+  EndQuadRun();
   const float cx = x + w * 0.5f;
   const float cy = g_spriteValues[3] - (y + h * 0.5f);
   BindTexture(0, texture);
@@ -857,6 +922,7 @@ void DrawSpriteRotated(tagITEXINFO* texture, float x, float y, float w, float h,
 }
 
 void EndScreenSprites() {
+  EndQuadRun();
   ApplyFaceCulling(g_DeviceState.faceCulling);
   ApplyCachedDepth();
   LightingBack(g_spritesUnlit);

@@ -51,6 +51,10 @@ void SetScreenFrame(float centreX, float centreY, float width, float height, flo
 void SetScreenFrameToWindow();
 
 int Begin2DDrawing();
+// Consecutive textured quads keep their state in GL between them; this puts back what the
+// last quad would have restored (depth, culling, lighting). Every device operation that draws
+// or changes those states calls it first; code that reaches GL past the device calls it too.
+void EndQuadRun();
 void End2DDrawing();
 void DrawQuad2D(float x, float y, float z, float width, float height, float u0, float v0, float u1,
                 float v1, uint32_t colour);

@@ -1,6 +1,7 @@
 #include "render/device/RenderGL.h"
 
 #include "platform/os/OsGLWindow.h"
+#include "render/device/GLStateShadow.h"
 
 PGLTable g_GL;
 
@@ -35,7 +36,11 @@ PGLGroupsFound LoadGLEntryPoints() {
   KORVANTA_GL_SYNC(KORVANTA_GL_FETCH)
   found.sync = all;
 #undef KORVANTA_GL_FETCH
+  InstallGLStateShadow(g_GL);
   return found;
 }
 
-void ClearGLEntryPoints() { g_GL = PGLTable{}; }
+void ClearGLEntryPoints() {
+  g_GL = PGLTable{};
+  InvalidateGLState();
+}

@@ -227,7 +227,8 @@ using GLProcLoader = void* (*)(const char* name);
 void SetGLProcLoader(GLProcLoader loader);
 GLProcLoader GetGLProcLoader();
 
-// Fills g_GL through the current loader and reports which groups were complete.
+// Fills g_GL through the current loader, with the state shadow in front of it (a new context
+// may lie behind the loader, so the shadow starts empty), and reports which groups were complete.
 PGLGroupsFound LoadGLEntryPoints();
 // Empties g_GL (after the context is gone).
 void ClearGLEntryPoints();

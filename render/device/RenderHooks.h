@@ -6,6 +6,8 @@
 struct tagITEXINFO;
 class CShader;
 
+void EndQuadRun();  // RenderFrame.h
+
 // Services of neighbouring modules that the render device calls: the shell's settings table
 // and debug text, the device's texture list and render targets, the shader library and the
 // font manager. Each module installs its implementation when it starts (InstallX(&impl);
@@ -91,7 +93,11 @@ class IShaderLibrary {
   virtual void ShaderTextureMatrix(CShader* shader, const float* matrix) {}  // "mTexture"
   virtual void SetMatrixParameter(void* parameter, const float* matrix) {}
 };
-inline IShaderLibrary& ShaderLibrary() { return PInstalled<IShaderLibrary>::Get(); }
+// The shader library and the font manager draw past the device: a run of quads ends first.
+inline IShaderLibrary& ShaderLibrary() {
+  EndQuadRun();
+  return PInstalled<IShaderLibrary>::Get();
+}
 inline void InstallShaderLibrary(IShaderLibrary* library) {
   PInstalled<IShaderLibrary>::Install(library);
 }
@@ -107,5 +113,8 @@ class IFontManager {
   virtual void TextExtent(const char* text, float* width, float* height) {}
   virtual void WrapText(const char* text, float width) {}
 };
-inline IFontManager& FontManager() { return PInstalled<IFontManager>::Get(); }
+inline IFontManager& FontManager() {
+  EndQuadRun();
+  return PInstalled<IFontManager>::Get();
+}
 inline void InstallFontManager(IFontManager* fonts) { PInstalled<IFontManager>::Install(fonts); }

@@ -1,3 +1,4 @@
+#include "render/device/RenderFrame.h"
 #include "render/device/RenderLighting.h"
 
 #include <cmath>
@@ -59,6 +60,7 @@ int CompareByDistance(const void* a, const void* b) {
 }  // namespace
 
 int SetLightingEnabled(int enabled) {
+  EndQuadRun();
   LightingState& l = g_Lighting;
   const int previous = l.enabled;
   l.saved = l.enabled;
@@ -71,6 +73,7 @@ int SetLightingEnabled(int enabled) {
 }
 
 void RestoreLighting() {
+  EndQuadRun();
   LightingState& l = g_Lighting;
   const int current = l.enabled;
   l.enabled = l.saved;

@@ -1,3 +1,4 @@
+#include "render/device/RenderFrame.h"
 #include "render/device/VertexBuffer.h"
 
 #include <cstddef>
@@ -135,6 +136,7 @@ void ComputeClientMask(int flags, int* out) {
 }
 
 void SetClientArrays(int mask, int force) {
+  EndQuadRun();
   tagDEVICESTATE& s = g_DeviceState;
   mask &= s.allowedClientMask;
   if (s.noFixedFunctionAttribs) {

@@ -13,22 +13,49 @@
 
 namespace {
 int64_t g_positions[2] = {0, 0};
-// Size of the frame texture's storage, so a frame of another size gets new storage.
-int g_frameWidth = 0;
-int g_frameHeight = 0;
-
-void DeleteFrameTexture() {
-  if (g_VideoTexture.frameTexture != 0 && g_GL.glDeleteTextures != nullptr) {
-    g_GL.glDeleteTextures(1, &g_VideoTexture.frameTexture);
-  }
-  g_VideoTexture.frameTexture = 0;
-  g_frameWidth = g_frameHeight = 0;
-}
-
+// The current video frame's texture; its name is the state's frame texture.
+FrameTexture g_frame;
 }  // namespace
 
+void UploadFrameTexture(FrameTexture* t, const uint8_t* pixels, int width, int height) {
+  if (t->name == 0) {
+    g_GL.glGenTextures(1, &t->name);
+    BindTextureForUpload(GL_TEXTURE_2D, t->name);
+    g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    t->width = t->height = 0;
+  } else {
+    BindTextureForUpload(GL_TEXTURE_2D, t->name);
+  }
+  g_GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (width == t->width && height == t->height) {
+    g_GL.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, pixels);
+  } else {
+    g_GL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_BGR, GL_UNSIGNED_BYTE, pixels);
+    t->width = width;
+    t->height = height;
+  }
+  g_GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+void DeleteFrameTexture(FrameTexture* t) {
+  if (t->name != 0 && g_GL.glDeleteTextures != nullptr) {
+    g_GL.glDeleteTextures(1, &t->name);
+  }
+  *t = FrameTexture{};
+}
+
+void BindGLTexture(int unit, uint32_t name) {
+  if (unit < 0 || unit >= kDeviceTextureUnits || name == 0) {
+    return;
+  }
+  g_GL.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+  g_DeviceState.activeUnit = unit;
+  BindTextureForUpload(GL_TEXTURE_2D, name);
+}
+
 void ResetVideoTexture() {
-  DeleteFrameTexture();
+  DeleteFrameTexture(&g_frame);
   g_VideoTexture = VideoTextureState{};
 }
 
@@ -95,35 +122,13 @@ int UpdateVideoTexture() {
   v.colour[1] = first[1] / 255.0f;
   v.colour[2] = first[0] / 255.0f;
   v.colour[3] = 1.0f;
-  if (v.frameTexture == 0) {
-    g_GL.glGenTextures(1, &v.frameTexture);
-    BindTextureForUpload(GL_TEXTURE_2D, v.frameTexture);
-    g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  } else {
-    BindTextureForUpload(GL_TEXTURE_2D, v.frameTexture);
-  }
-  g_GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (v.active && width == g_frameWidth && height == g_frameHeight) {
-    g_GL.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, pixels);
-  } else {
-    g_GL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_BGR, GL_UNSIGNED_BYTE, pixels);
-    g_frameWidth = width;
-    g_frameHeight = height;
-  }
-  g_GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  UploadFrameTexture(&g_frame, pixels, width, height);
+  v.frameTexture = g_frame.name;
   v.active = 1;
   return v.active;
 }
 
-void BindVideoTexture(int unit) {
-  if (unit < 0 || unit >= kDeviceTextureUnits || g_VideoTexture.frameTexture == 0) {
-    return;
-  }
-  g_GL.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-  g_DeviceState.activeUnit = unit;
-  BindTextureForUpload(GL_TEXTURE_2D, g_VideoTexture.frameTexture);
-}
+void BindVideoTexture(int unit) { BindGLTexture(unit, g_VideoTexture.frameTexture); }
 
 int GetVideoColour(float out[4]) {
   std::memcpy(out, g_VideoTexture.colour, sizeof g_VideoTexture.colour);

@@ -55,3 +55,17 @@ void PauseVideo();
 void RunVideo();
 // 1 while the player reports an open video.
 int IsVideoBusy();
+
+// A GL texture that takes whole video frames (24-bit blue-green-red rows, the first row at
+// texture row 0), with the size of its storage.
+struct FrameTexture {
+  uint32_t name = 0;  // 0: none yet
+  int width = 0;
+  int height = 0;
+};
+// Uploads a frame: generates the texture (linear filters) when it has none, gives it new
+// storage when the size differs from its storage, else replaces its contents.
+void UploadFrameTexture(FrameTexture* texture, const uint8_t* pixels, int width, int height);
+void DeleteFrameTexture(FrameTexture* texture);
+// Binds a GL texture of its own (not a device texture) on a unit, past the binding cache.
+void BindGLTexture(int unit, uint32_t name);

@@ -33,6 +33,7 @@ int32_t CVideoWindow::DoRenderSample(const uint8_t* rows, int stride, int height
     std::memcpy(&m_pixels[size_t(y) * row], rows + size_t(y) * size_t(stride), row);
   }
   ++m_frames;
+  ++m_serial;
   return kMediaOk;
 }
 
@@ -63,6 +64,11 @@ bool CVideoWindow::CopyFrame(std::vector<uint8_t>* pixels, int* width, int* heig
 int CVideoWindow::FrameCount() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_frames;
+}
+
+int64_t CVideoWindow::FrameSerial() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_serial;
 }
 
 CWMFile::CWMFile(int mode) : m_mode(mode) {}

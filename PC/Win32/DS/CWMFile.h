@@ -23,12 +23,15 @@ class CVideoWindow final : public MediaVideoSink {
   // Copies the newest frame; false before the first one.
   bool CopyFrame(std::vector<uint8_t>* pixels, int* width, int* height) const;
   int FrameCount() const;
+  // Frames delivered since construction, across every opening: a new value means a new frame.
+  int64_t FrameSerial() const;
 
  private:
   mutable std::mutex m_mutex;
   int m_width = 0;
   int m_height = 0;
   int m_frames = 0;
+  int64_t m_serial = 0;
   std::vector<uint8_t> m_pixels;
   int m_rect[4] = {0, 0, 0, 0};
 };

@@ -5,11 +5,18 @@
 #include <cstdio>
 #include <vector>
 
+#include "PC/App/AppTestFixture.h"
 #include "PC/App/SAppRecord.h"
 #include "PC/Win32/DS/CWMFile.h"
 #include "PC/Win32/DS/VideoTexture.h"
 #include "platform/media/MediaTestSupport.h"
+#include "platform/os/OsGLWindow.h"
 #include "platform/os/OsWindowMessages.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderFrame.h"
+#include "render/device/RenderGL.h"
+#include "render/device/RenderShell.h"
+#include "render/device/VideoTexture.h"
 #include "support/ScopedPack.h"
 #include "tools/mediagen/ContentMedia.h"
 
@@ -131,5 +138,90 @@ TEST_F(AppMediaTest, VideoTextureEventsNameTheClosedModeFivePlayer) {
   EXPECT_EQ(VideoTexture::IsOpen(), 1);
   OnVideoEvent(message.wParam, message.lParam);
   EXPECT_EQ(VideoTexture::IsOpen(), 0);
+}
+}  // namespace
+
+namespace {
+constexpr int kScreenWidth = 128;
+constexpr int kScreenHeight = 96;
+
+// The media players over a started render device on a hidden window (SDL's offscreen driver,
+// Mesa llvmpipe).
+class AppMediaScreenTest : public AppMediaTest {
+ protected:
+  void SetUp() override {
+    AppMediaTest::SetUp();
+    ASSERT_TRUE(OpenHiddenGLWindow("pc_tests", kScreenWidth, kScreenHeight)) << OsGLLastError();
+    g_RenderApp = RenderAppSettings{};
+    g_RenderApp.windowWidth = kScreenWidth;
+    g_RenderApp.windowHeight = kScreenHeight;
+    g_RenderApp.aspect = float(kScreenWidth) / float(kScreenHeight);
+    std::snprintf(g_RenderApp.dataFolder, sizeof g_RenderApp.dataFolder, "%s/", m_dir.c_str());
+    ASSERT_EQ(InitRenderDevice(), 1);
+    SetFog(0);  // a black clear colour
+  }
+  void TearDown() override {
+    ReleaseWindowVideos();
+    if (OsHasGLWindow()) {
+      ShutdownRenderDevice();
+      OsDestroyGLWindow();
+    }
+    g_RenderApp = RenderAppSettings{};
+    AppMediaTest::TearDown();
+  }
+  // The back buffer at (x, y) from the top-left corner, as the 2D drawing counts.
+  static ContentRgb Pixel(int x, int y) {
+    uint8_t rgba[4] = {0, 0, 0, 0};
+    g_GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    g_GL.glReadPixels(x, kScreenHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2]};
+  }
+  static void ExpectNear(ContentRgb got, ContentRgb want, const char* where) {
+    EXPECT_NEAR(got.r, want.r, 12) << where;
+    EXPECT_NEAR(got.g, want.g, 12) << where;
+    EXPECT_NEAR(got.b, want.b, 12) << where;
+  }
+};
+
+TEST_F(AppMediaScreenTest, TheWindowVideoIsDrawnInItsRectangleFrameByFrame) {
+  CWMFile& video = Player(2);
+  // A 64 x 48 rectangle at (16, 8).
+  ASSERT_EQ(video.OpenInWindow("Data/Video/clip.avi", 16, 8, 80, 56, 0), 1);
+  m_clock.Settle();
+  for (int k = 0; k < 3; ++k) {
+    BeginFrame(0);
+    DrawWindowVideos();
+    ExpectNear(Pixel(48, 14), ContentClipColour(k, true), "top half");
+    ExpectNear(Pixel(20, 50), ContentClipColour(k, false), "bottom half");
+    ExpectNear(Pixel(8, 30), ContentRgb{0, 0, 0}, "left of the rectangle");
+    ExpectNear(Pixel(48, 60), ContentRgb{0, 0, 0}, "below the rectangle");
+    m_clock.Advance(10000000 / kContentClipRate);
+    m_clock.Settle();
+  }
+  // The whole window when the rectangle is empty; nothing once the player is closed.
+  video.SetWindowRect(0, 0, 0, 0);
+  BeginFrame(0);
+  DrawWindowVideos();
+  ExpectNear(Pixel(2, 2), ContentClipColour(3, true), "whole window");
+  video.StopAndClose();
+  BeginFrame(0);
+  DrawWindowVideos();
+  ExpectNear(Pixel(48, 14), ContentRgb{0, 0, 0}, "closed");
+}
+
+TEST_F(AppMediaScreenTest, TheVideoTextureColourIsTheClipsFirstBufferPixelInRgb) {
+  // The buffer is bottom-up with blue, green, red pixels: its first pixel is the bottom-left
+  // one of the picture.
+  ASSERT_EQ(PlayVideo("clip", 0), 1);
+  m_clock.Settle();
+  ASSERT_EQ(UpdateVideoTexture(), 1);
+  float colour[4];
+  ASSERT_EQ(GetVideoColour(colour), 1);
+  const ContentRgb bottom = ContentClipColour(0, false);
+  EXPECT_NEAR(colour[0] * 255.0f, bottom.r, 12);
+  EXPECT_NEAR(colour[1] * 255.0f, bottom.g, 12);
+  EXPECT_NEAR(colour[2] * 255.0f, bottom.b, 12);
+  EXPECT_EQ(colour[3], 1.0f);
+  StopVideo();
 }
 }  // namespace

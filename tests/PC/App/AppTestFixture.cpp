@@ -9,6 +9,7 @@
 #include "PC/crash/CrashHandler.h"
 #include "PC/App/DisplaySettings.h"
 #include "core/PRegistryKey.h"
+#include "platform/os/OsGLWindow.h"
 #include "platform/os/OsSingleInstance.h"
 #include "platform/os/OsWindowMessages.h"
 #include "render/device/CDisplayDialog.h"
@@ -169,4 +170,13 @@ void RecordingApp::OnResize(const FWDisplayMode& mode) {
   calls.push_back("OnResize(" + std::to_string(mode.width) + "x" + std::to_string(mode.height) +
                   ")");
   FWGLApplication::OnResize(mode);
+}
+
+bool OpenHiddenGLWindow(const char* title, int width, int height) {
+  OsGLWindowDesc desc;
+  desc.title = title;
+  desc.width = width;
+  desc.height = height;
+  desc.hidden = true;
+  return OsCreateGLWindow(desc);
 }

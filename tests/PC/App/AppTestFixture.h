@@ -31,6 +31,10 @@ class AppTest : public ::testing::Test {
   testenv::ScopedEnv runtimeEnv_{"XDG_RUNTIME_DIR", runtime_.c_str()};
 };
 
+// Opens the hidden test window with its GL context (SDL's offscreen driver); false with the
+// reason in OsGLLastError.
+bool OpenHiddenGLWindow(const char* title, int width, int height);
+
 // The fake monitors: 0 "Primary" (640x480 .. 1920x1080), 1 "Second" (1024x768, 1280x1024).
 constexpr int kPrimaryModes = 5;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PC/App/QuitFlag.h"
+#include "PC/App/AppTestFixture.h"
 #include "PC/App/SAppRecord.h"
 #include "PC/input/CDI.h"
 #include "PC/steam/CSteamManager.h"
@@ -73,12 +74,7 @@ constexpr int kHeight = 96;
 class GameAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    OsGLWindowDesc desc;
-    desc.title = "pc_tests";
-    desc.width = kWidth;
-    desc.height = kHeight;
-    desc.hidden = true;
-    ASSERT_TRUE(OsCreateGLWindow(desc)) << OsGLLastError();
+    ASSERT_TRUE(OpenHiddenGLWindow("pc_tests", kWidth, kHeight)) << OsGLLastError();
     ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     g_RenderApp = RenderAppSettings{};

@@ -7,6 +7,7 @@
 #include "core/PRenderMath.h"
 #include "render/device/DeviceState.h"
 #include "render/device/DeviceTexture.h"
+#include "render/device/GLStateShadow.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
 #include "render/device/RenderShell.h"
@@ -287,11 +288,12 @@ TEST_F(RenderDeviceTest, SetDeviceStateAppliesOnlyDifferences) {
   copy.texturing = 0;
   SetDeviceState(&copy);
   EXPECT_EQ(g_DeviceState.stateChanges, 6);
-  EXPECT_EQ(glrec::CountText("glEnable(3042)"), 1);
+  // Blending was on already: only its function reaches GL.
   EXPECT_EQ(glrec::CountText("glBlendFunc(770, 1)"), 1);
   EXPECT_EQ(glrec::CountText("glDepthMask(0)"), 1);
   EXPECT_EQ(glrec::CountText("glPolygonMode(1032, 6913)"), 1);
-  EXPECT_EQ(glrec::Calls().size(), 4u) << glrec::Dump();
+  EXPECT_EQ(glrec::Calls().size(), 3u) << glrec::Dump();
+  EXPECT_TRUE(GLEnabled(GL_BLEND));
 
   // A blend mode that is only cached, and the wraps, issue nothing.
   glrec::Clear();
@@ -305,6 +307,7 @@ TEST_F(RenderDeviceTest, SetDeviceStateAppliesOnlyDifferences) {
 }
 
 TEST_F(RenderDeviceTest, FaceCullingInBothEncodings) {
+  InvalidateGLState();  // so that GL is told even what it holds already
   EXPECT_EQ(SetFaceCulling(5), 0);
   EXPECT_EQ(SetFaceCulling(2), 1);
   EXPECT_EQ(SetFaceCulling(2), 1);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "render/device/DeviceState.h"
 #include "render/device/DeviceTexture.h"
@@ -282,4 +283,67 @@ TEST_F(RenderFrameTest, ScreenFadeTypes) {
   ExpectPixelNear(kWidth / 2, kHeight - 2, {0, 0, 0, 255});
   ExpectPixelNear(kWidth / 2, 1, {0, 0, 0, 255});
   ExpectPixelNear(kWidth / 2, kHeight / 2, kFogColour);
+}
+
+TEST_F(RenderFrameTest, ConsecutiveQuadsCostOneDrawEachAndTheRunEndsBeforeAnythingElse) {
+  ASSERT_TRUE(GLEnabled(GL_DEPTH_TEST));
+  ASSERT_TRUE(GLEnabled(GL_CULL_FACE));
+  BeginFrame(0);
+  Begin2DDrawing();
+  glrec::Clear();
+  // Overlapping quads: each later one covers the one before.
+  const uint32_t colours[3] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
+  for (int i = 0; i < 3; ++i) {
+    DrawTexturedQuad2D(10.0f + 10.0f * i, 10, 0.1f, 20, 20, 0, 0, 1, 1, colours[i], 0);
+  }
+  const std::vector<std::string>& calls = glrec::Calls();
+  size_t first = 0;
+  while (first < calls.size() && calls[first].rfind("glDrawArrays(", 0) != 0) {
+    ++first;
+  }
+  ASSERT_EQ(calls.size() - first, 3u) << glrec::Dump();  // nothing but the draws after the first
+  EXPECT_EQ(glrec::Count("glDrawArrays"), 3);
+  EXPECT_EQ(glrec::Count("glDisable"), 1) << glrec::Dump();  // depth test; the bracket did the rest
+  EXPECT_EQ(g_DeviceState.batches, 3);
+  EXPECT_FALSE(GLEnabled(GL_DEPTH_TEST));
+  const int top = kHeight - 1;
+  ExpectPixelNear(15, top - 15, {255, 0, 0, 255});
+  ExpectPixelNear(25, top - 15, {0, 255, 0, 255});
+  ExpectPixelNear(45, top - 15, {0, 0, 255, 255});
+  End2DDrawing();
+  EXPECT_TRUE(GLEnabled(GL_DEPTH_TEST));
+
+  // Whatever else reaches the device first gets the states a single quad leaves behind.
+  const struct {
+    const char* name;
+    void (*operation)();
+  } enders[] = {
+      {"SetClientArrays", [] { SetClientArrays(CLIENT_POSITION, 0); }},
+      {"text", [] { DrawText2D(0, 0, 0.1f, 0xFFFFFFFFu, "x"); }},
+      {"SetFaceCulling", [] { SetFaceCulling(2); }},
+      {"DrawQuad2D", [] { DrawQuad2D(0, 0, 0.1f, 1, 1, 0, 0, 1, 1, 0); }},
+  };
+  for (const auto& e : enders) {
+    Begin2DDrawing();
+    DrawTexturedQuad2D(0, 0, 0.1f, 4, 4, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
+    ASSERT_FALSE(GLEnabled(GL_CULL_FACE)) << e.name;
+    e.operation();
+    EXPECT_TRUE(GLEnabled(GL_DEPTH_TEST)) << e.name;
+    EXPECT_TRUE(GLEnabled(GL_CULL_FACE)) << e.name;
+    End2DDrawing();
+  }
+
+  // Depth mode 1 holds depth writes off until the run ends; mode 0 then starts its own run.
+  Begin2DDrawing();
+  DrawTexturedQuad2D(0, 0, 0.1f, 4, 4, 0, 0, 1, 1, 0xFFFFFFFFu, 1);
+  GLint writes = GL_TRUE;
+  g_GL.glGetIntegerv(GL_DEPTH_WRITEMASK, &writes);
+  EXPECT_EQ(writes, GL_FALSE);
+  DrawTexturedQuad2D(0, 0, 0.1f, 4, 4, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
+  g_GL.glGetIntegerv(GL_DEPTH_WRITEMASK, &writes);
+  EXPECT_EQ(writes, GL_TRUE);
+  EXPECT_FALSE(GLEnabled(GL_DEPTH_TEST));
+  End2DDrawing();
+  EXPECT_TRUE(GLEnabled(GL_DEPTH_TEST));
+  EXPECT_TRUE(GLEnabled(GL_LIGHTING));
 }

@@ -137,10 +137,8 @@ TEST_F(TextureListTest, ReloadSwapsTheGLTextureAndRebinds) {
   EXPECT_NE(t->glName, old);
   EXPECT_EQ(t->bytes, 4 * 2 * 4);
   EXPECT_EQ(g_DeviceState.boundTexture[0], nullptr);
-  glrec::Clear();
   BindTexture(0, t);
-  EXPECT_EQ(glrec::CountText("glBindTexture(3553, " + std::to_string(t->glName) + ")"), 1)
-      << glrec::Dump();
+  EXPECT_EQ(BoundTexture2D(0), t->glName);
 
   // Made, not loaded: nothing to reload.
   tagITEXINFO* made = CreateTexture(GL_RGBA, 2, 2, 0, nullptr);

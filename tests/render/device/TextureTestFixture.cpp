@@ -100,6 +100,14 @@ Bytes DeviceTextureListTest::ReadTexture(unsigned target, unsigned glName, int l
   return out;
 }
 
+unsigned DeviceTextureListTest::BoundTexture2D(int unit) {
+  GLint name = 0;
+  g_GL.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+  g_GL.glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+  g_GL.glActiveTexture(GLenum(GL_TEXTURE0 + g_DeviceState.activeUnit));
+  return unsigned(name);
+}
+
 std::vector<std::string> DeviceTextureListTest::CallsStartingWith(const std::string& prefix) {
   std::vector<std::string> out;
   for (const std::string& c : glrec::Calls()) {

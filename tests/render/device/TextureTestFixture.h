@@ -27,6 +27,8 @@ class DeviceTextureListTest : public RenderDeviceTest {
                                       int* height);
   // Recorded calls whose text starts with prefix.
   static std::vector<std::string> CallsStartingWith(const std::string& prefix);
+  // The 2D texture GL holds on a unit (the device's active unit stays active).
+  static unsigned BoundTexture2D(int unit);
 
   std::string dir_;
   std::unique_ptr<ScopedTestLog> log_;

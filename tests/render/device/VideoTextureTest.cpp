@@ -125,7 +125,7 @@ TEST_F(VideoTextureTest, FramesReplaceThePlaceholdersBinding) {
   UpdateVideoTexture();
   EXPECT_TRUE(glrec::Calls().empty());
   BindTexture(2, screen);
-  EXPECT_EQ(glrec::CountText("glBindTexture(3553, " + std::to_string(screen->glName) + ")"), 1);
+  EXPECT_EQ(BoundTexture2D(2), screen->glName);
   g_DeviceState.video = 1;
 
   SetVideoPositions(5, 9);
