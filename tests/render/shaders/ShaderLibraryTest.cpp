@@ -8,6 +8,7 @@
 
 #include "core/CIniFile.h"
 #include "render/device/DeviceState.h"
+#include "render/device/GLStateShadow.h"
 #include "render/shaders/ShaderPasses.h"
 #include "render/shaders/ShaderTestFixture.h"
 
@@ -374,6 +375,7 @@ TEST_F(ShaderTest, WithoutShadersMaterialAndLightsGoToFixedFunction) {
     }
   });
   glrec::Clear();
+  InvalidateGLState();  // so that GL is told even what it holds already
   UploadLights(nullptr, nullptr);
   EXPECT_EQ(glrec::CountText("glEnable(16384)"), 1);  // GL_LIGHT0
   EXPECT_EQ(glrec::CountText("glEnable(16385)"), 1);
