@@ -28,6 +28,7 @@ set(KORVANTA_LAYER_TABLE
   platform_steam   platform
   platform_media   platform
   platform_px      platform
+  platform_collide platform
   core             core
   # The crash handler and its instruction decoder
   pc_crash         core
@@ -35,6 +36,7 @@ set(KORVANTA_LAYER_TABLE
   render_rw        render
   core_stream      render
   render           render
+  render_strips    render
   scene_paths      render
   tools_pictures   render
   tools_media      render

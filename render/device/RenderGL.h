@@ -102,6 +102,8 @@
   X(void, glBufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage),          \
     (target, size, data, usage))                                                                   \
   X(void, glGenBuffers, (GLsizei n, GLuint * buffers), (n, buffers))                               \
+  X(void, glBufferSubData, (GLenum target, GLintptr offset, GLsizeiptr size, const void* data),    \
+    (target, offset, size, data))                                                                  \
   X(void, glDeleteBuffers, (GLsizei n, const GLuint* buffers), (n, buffers))
 
 // Framebuffer objects: all of these must be found for them to be usable.

@@ -68,20 +68,6 @@ bool ShaderWantsTangents() {
   return g_DeviceState.currentShader != nullptr && (g_DeviceState.materialFlags & 0x80) != 0;
 }
 
-// Writes n floats of src as floats or halves at dst.
-void PutFloats(uint8_t* dst, const uint8_t* src, int n, bool half) {
-  for (int i = 0; i < n; ++i) {
-    float v;
-    std::memcpy(&v, src + i * 4, 4);
-    if (half) {
-      const uint16_t h = FloatToHalf(v);
-      std::memcpy(dst + i * 2, &h, 2);
-    } else {
-      std::memcpy(dst + i * 4, &v, 4);
-    }
-  }
-}
-
 // Moves a client block into a new static buffer object and frees it.
 void Upload(GLenum target, void** data, int* size, uint32_t* name) {
   if (*data == nullptr) {
@@ -207,22 +193,26 @@ void BindBufferCached(unsigned target, unsigned name) {
   g_GL.glBindBuffer(target, name);
 }
 
-tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source,
-                                    const VertexSourceOffsets& src, int sourceStride,
-                                    int vertexCount, const uint16_t* indices, int indexCount,
-                                    uint32_t flags) {
-  const tagDEVICESTATE& s = g_DeviceState;
-  if (vertexCount < 0 || indexCount < 0) {
-    CLogFile::Printf(g_pLogFile, 0, "CreateVertexBuffer: bad counts %d %d", vertexCount,
-                     indexCount);
-    return nullptr;
+void PutVertexFloats(uint8_t* dst, const uint8_t* src, int n, bool half) {
+  for (int i = 0; i < n; ++i) {
+    float v;
+    std::memcpy(&v, src + i * 4, 4);
+    if (half) {
+      const uint16_t h = FloatToHalf(v);
+      std::memcpy(dst + i * 2, &h, 2);
+    } else {
+      std::memcpy(dst + i * 4, &v, 4);
+    }
   }
-  auto* vb = static_cast<tagVERTEXBUFFER*>(HeapCalloc(sizeof(tagVERTEXBUFFER)));
-  if (vb == nullptr) {
-    return nullptr;
-  }
-  vb->flags = flags;
+}
 
+void LayoutVertexBuffer(tagVERTEXBUFFER* vb, int attributes, uint32_t flags) {
+  const tagDEVICESTATE& s = g_DeviceState;
+  vb->mask = 0;
+  vb->flags = flags;
+  for (tagVBATTRIB& a : vb->attribs) {
+    a = tagVBATTRIB{};
+  }
   const int half = s.halfFloatMask;
   int stride = 0;
   auto place = [&](int slot, int bit, int type, int size) {
@@ -263,6 +253,23 @@ tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source,
     stride = (stride + s.strideAlign - 1) / s.strideAlign * s.strideAlign;
   }
   vb->stride = stride;
+}
+
+tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source,
+                                    const VertexSourceOffsets& src, int sourceStride,
+                                    int vertexCount, const uint16_t* indices, int indexCount,
+                                    uint32_t flags) {
+  if (vertexCount < 0 || indexCount < 0) {
+    CLogFile::Printf(g_pLogFile, 0, "CreateVertexBuffer: bad counts %d %d", vertexCount,
+                     indexCount);
+    return nullptr;
+  }
+  auto* vb = static_cast<tagVERTEXBUFFER*>(HeapCalloc(sizeof(tagVERTEXBUFFER)));
+  if (vb == nullptr) {
+    return nullptr;
+  }
+  LayoutVertexBuffer(vb, attributes, flags);
+  const int stride = vb->stride;
 
   const long long vertexBytes = static_cast<long long>(vertexCount) * stride;
   const long long indexBytes = static_cast<long long>(indexCount) * 2;
@@ -287,27 +294,27 @@ tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source,
       uint8_t* out = vb->vertexData + static_cast<std::ptrdiff_t>(i) * stride;
       auto at = [&](int slot) { return out + vb->attribs[slot].offset; };
       auto isHalf = [&](int slot) { return vb->attribs[slot].type == kHalfType; };
-      PutFloats(at(VB_POSITION), in + src.position, 3, isHalf(VB_POSITION));
+      PutVertexFloats(at(VB_POSITION), in + src.position, 3, isHalf(VB_POSITION));
       if ((vb->mask & CLIENT_WEIGHTS) && src.weights) {
-        PutFloats(at(VB_WEIGHTS), in + src.weights, 4, isHalf(VB_WEIGHTS));
+        PutVertexFloats(at(VB_WEIGHTS), in + src.weights, 4, isHalf(VB_WEIGHTS));
       }
       if ((vb->mask & CLIENT_INDICES) && src.indices) {
         std::memcpy(at(VB_INDICES), in + src.indices, 4);
       }
       if ((vb->mask & CLIENT_NORMAL) && src.normal) {
-        PutFloats(at(VB_NORMAL), in + src.normal, 3, isHalf(VB_NORMAL));
+        PutVertexFloats(at(VB_NORMAL), in + src.normal, 3, isHalf(VB_NORMAL));
       }
       if ((vb->mask & CLIENT_COLOUR) && src.colour) {
         std::memcpy(at(VB_COLOUR), in + src.colour, 4);
       }
       if ((vb->mask & CLIENT_TEXCOORD0) && src.texcoord0) {
-        PutFloats(at(VB_TEXCOORD0), in + src.texcoord0, 2, isHalf(VB_TEXCOORD0));
+        PutVertexFloats(at(VB_TEXCOORD0), in + src.texcoord0, 2, isHalf(VB_TEXCOORD0));
       }
       if ((vb->mask & CLIENT_TEXCOORD1) && src.texcoord1) {
-        PutFloats(at(VB_TEXCOORD1), in + src.texcoord1, 2, isHalf(VB_TEXCOORD1));
+        PutVertexFloats(at(VB_TEXCOORD1), in + src.texcoord1, 2, isHalf(VB_TEXCOORD1));
       }
       if ((vb->mask & CLIENT_TANGENT) && src.tangent) {
-        PutFloats(at(VB_TANGENT), in + src.tangent, 3, isHalf(VB_TANGENT));
+        PutVertexFloats(at(VB_TANGENT), in + src.tangent, 3, isHalf(VB_TANGENT));
       }
     }
   }

@@ -62,6 +62,12 @@ void ComputeClientMask(int geometryFlags, int* out);
 void SetClientArrays(int mask, int force);
 void BindBufferCached(unsigned target, unsigned name);
 
+// Sets the record's mask, build flags, attribute offsets and types and its stride for the
+// attributes (the device's half-float mask and stride alignment applied); nothing else changes.
+void LayoutVertexBuffer(tagVERTEXBUFFER* buffer, int attributes, uint32_t flags);
+// Writes n floats from src at dst, as floats or as halves.
+void PutVertexFloats(uint8_t* dst, const uint8_t* src, int n, bool half);
+
 // Null when the record cannot be allocated or the counts are out of range.
 tagVERTEXBUFFER* CreateVertexBuffer(int attributes, const void* source,
                                     const VertexSourceOffsets& offsets, int sourceStride,

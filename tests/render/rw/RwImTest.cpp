@@ -8,32 +8,15 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
 #include "render/device/RenderTestFixture.h"
+#include "render/rw/RwDrawFixture.h"
 #include "render/rw/RwCore.h"
 
 namespace {
 
 // Immediate mode on the test window, with identity view and projection so that positions
 // are clip coordinates.
-class RwImTest : public RenderDeviceTest {
+class RwImTest : public RwDrawTest {
  protected:
-  void SetUp() override {
-    RenderDeviceTest::SetUp();
-    ASSERT_EQ(RwEngineStart(), 1);
-    PMatrix identity;
-    MatrixIdentity(identity);
-    SetViewMatrix(identity.m);
-    SetProjectionMatrix(identity.m);
-    g_GL.glDisable(GL_DEPTH_TEST);
-    g_GL.glClearColor(0, 0, 0, 1);
-    g_GL.glClear(GL_COLOR_BUFFER_BIT);
-    g_DeviceState.triangles = 0;
-    g_DeviceState.batches = 0;
-  }
-  void TearDown() override {
-    RwEngineStop();
-    RenderDeviceTest::TearDown();
-  }
-
   static RwIm3DVertex Vertex(float x, float y, std::array<std::uint8_t, 4> rgba) {
     RwIm3DVertex v{};
     v.x = x;
