@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/CLogFile.h"
+#include "render/device/RenderDevice.h"
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpSkin.h"
 #include "render/rw/RwFrame.h"
@@ -123,6 +124,18 @@ void RpAtomic::SetBoundingSphere(RpAtomic* atomic, const RwSphere& sphere) {
 RpAtomic* RpAtomic::Clone(const RpAtomic* atomic) {
   return static_cast<RpAtomic*>(atomic->CopyInto(nullptr));
 }
+
+void RpAtomic::SetWorldTransform(RpAtomic* atomic) {
+  const RpGeometry* geometry = atomic->m_geometry;
+  if (geometry != nullptr && geometry->GetSkin() != nullptr) {
+    return;  // the skin's bones place its vertices
+  }
+  if (RwFrame* frame = GetFrame(atomic)) {
+    SetWorldMatrix(RwFrame::GetWorldMatrix(frame).m);
+  }
+}
+
+void RpAtomicSetName(RpAtomic* atomic, const char* name) { atomic->SetName(name); }
 
 void RpAtomic::MakeHierarchy() {
   RpSkin* skin = m_geometry != nullptr ? m_geometry->GetSkin() : nullptr;

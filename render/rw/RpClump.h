@@ -38,6 +38,8 @@ class RpAtomic : public RwShape {
   static void SetBoundingSphere(RpAtomic* atomic, const RwSphere& sphere);
   static RpAtomic* Clone(const RpAtomic* atomic);
   static RpHAnimHierarchy* GetHierarchy(const RpAtomic* atomic) { return atomic->m_hierarchy; }
+  // Unless the geometry is skinned, the frame's world matrix becomes the device's world matrix.
+  static void SetWorldTransform(RpAtomic* atomic);
 
   uint32_t GetSkip() const { return m_skip; }
   void SetSkip(uint32_t skip) { m_skip = skip; }
@@ -118,5 +120,6 @@ class RpClump : public RwObject {
   PBaseArray<RpAtomic, 1> m_atomics;
 };
 
+void RpAtomicSetName(RpAtomic* atomic, const char* name);
 bool RpClumpStreamWrite(const RpClump* clump, RwStream* stream);
 int32_t RpClumpStreamSize(const RpClump* clump);

@@ -9,6 +9,7 @@
 #include "core/PackTestFiles.h"
 #include "platform/collide/CollideQueries.h"
 #include "render/device/DeviceState.h"
+#include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
 #include "render/device/RenderTestLog.h"
 #include "render/rw/RpGeometry.h"
@@ -328,6 +329,8 @@ TEST_F(RpClumpDrawTest, ModelFileReadsBackAndSharesInstancedGeometry) {
   }
   RpAtomic* box1 = RpClump::GetAtomic(back, 0);
   RpAtomic* box2 = RpClump::GetAtomic(back, 1);
+  RpAtomic::SetWorldTransform(RpClump::GetAtomic(back, 2));
+  EXPECT_EQ(g_DeviceMatrices.world.m[13], 2.5f);  // the lid's frame
   EXPECT_EQ(RpAtomic::GetGeometry(box1), RpAtomic::GetGeometry(box2));
   EXPECT_EQ(RpAtomic::GetInstanceUseCount("box"), 2);
   EXPECT_EQ(RpAtomic::GetNumInstances(), 1);
