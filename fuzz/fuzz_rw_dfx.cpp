@@ -1,24 +1,17 @@
 // Model files are outside input: any bytes must read or be rejected without reading out of
 // bounds. The first byte picks the reader (clump, atomic, geometry, skin); the rest is the
-// record. A record that reads writes as many bytes as it measures, and what it writes reads back
-// and writes the same bytes again.
+// record. A record that reads writes no more bytes than it measures (world geometry writes no
+// materials), and what it writes reads back and writes the same bytes again.
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
+#include "fuzz/RwFuzzRecord.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpSkin.h"
 #include "render/rw/RwFrame.h"
-#include "render/rw/RwMemoryStream.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
 
 // A fresh object of the reader's kind, holding one reference.
 RwObject* Make(uint8_t reader) {
@@ -40,32 +33,11 @@ RwObject* Make(uint8_t reader) {
   return object;
 }
 
-bool Read(RwObject* object, const uint8_t* data, uint32_t size) {
-  RwMemoryBlock block{const_cast<uint8_t*>(data), size};
-  RwStream* stream = RwStream::Open(RwStream::kKindMemory, RwStream::kModeRead, &block);
-  Check(stream != nullptr);
-  const bool ok = object->StreamRead(stream);
-  Check(ok == !stream->HasError());
-  RwStream::Close(stream);
-  return ok;
-}
-
-std::vector<uint8_t> Write(const RwObject* object) {
-  RwMemoryBlock block;
-  RwStream* stream = RwStream::Open(RwStream::kKindMemory, RwStream::kModeWrite, &block);
-  Check(stream != nullptr);
-  Check(object->StreamWrite(stream));
-  RwStream::Close(stream);
-  std::vector<uint8_t> bytes(block.data, block.data + block.size);
-  RwMemoryStream::Free(block);
-  return bytes;
-}
-
 // Every triangle of every geometry read names vertices it has.
 void CheckGeometry(const RpGeometry* g) {
   for (int t = 0; t < g->GetNumTriangles(); ++t) {
     for (int c = 0; c < 3; ++c) {
-      Check(g->GetTriangles()[t].vertIndex[c] < g->GetNumVertices());
+      FuzzCheck(g->GetTriangles()[t].vertIndex[c] < g->GetNumVertices());
     }
   }
 }
@@ -78,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const uint8_t reader = data[0];
   RwObject* object = Make(reader);
-  if (Read(object, data + 1, uint32_t(size - 1))) {
+  if (FuzzRead(object, data + 1, uint32_t(size - 1))) {
     if (reader % 4 == 0) {
       auto* clump = static_cast<RpClump*>(object);
       for (int i = 0; i < RpClump::GetNumAtomics(clump); ++i) {
@@ -89,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (reader % 4 == 2) {
       CheckGeometry(static_cast<RpGeometry*>(object));
     }
-    const std::vector<uint8_t> once = Write(object);
-    Check(int32_t(once.size()) <= object->StreamSize());
+    const std::vector<uint8_t> once = FuzzWrite(*object);
+    FuzzCheck(int32_t(once.size()) <= object->StreamSize());
     RwObject* again = Make(reader);
-    Check(Read(again, once.data(), uint32_t(once.size())));
-    Check(Write(again) == once);
+    FuzzCheck(FuzzRead(again, once.data(), uint32_t(once.size())));
+    FuzzCheck(FuzzWrite(*again) == once);
     again->Release();
   }
   object->Release();
