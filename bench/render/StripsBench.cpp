@@ -111,4 +111,5 @@ BENCHMARK(BM_DrawTriangles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTim
 
 }  // namespace
 
-KORVANTA_RATIO("strips_vs_triangles", "BM_DrawStrip/process_time", "BM_DrawTriangles/process_time");
+KORVANTA_RATIO("strips_vs_triangles", "BM_DrawStrip/min_time:1.000/process_time",
+               "BM_DrawTriangles/min_time:1.000/process_time");

@@ -375,7 +375,8 @@ int RpMorphTarget::DrawList(int index) {
     return 0;
   }
   const RpIndexList& list = m_lists[index];
-  if (list.elementBuffer == 0) {
+  // Lists of a geometry without triangles have no vertices to draw from.
+  if (list.elementBuffer == 0 || (m_layout.vertexBuffer == 0 && m_layout.vertexData == nullptr)) {
     return 0;
   }
   const bool vao = m_layout.vertexArray != 0;

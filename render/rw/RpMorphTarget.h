@@ -86,7 +86,7 @@ class RpMorphTarget : public RwObject {
 
   // Binds the layout and list k's element buffer, draws the list as range elements and counts
   // one batch and its triangles. Returns the list's triangle count; 0 when there is no such
-  // list. The world matrix and material colour are the caller's.
+  // list or no vertex buffer. The world matrix and material colour are the caller's.
   int DrawList(int list);
 
   RwObject* CopyInto(RwObject* target) const override;

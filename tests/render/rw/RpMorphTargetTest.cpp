@@ -395,7 +395,7 @@ TEST_F(RpMorphTargetDrawTest, ListsReadFromAFileAreKeptForTheNextSave) {
   EXPECT_EQ(read->DrawList(1), 2);
 }
 
-TEST_F(RpMorphTargetDrawTest, TrianglesNamingMissingVerticesAreRefused) {
+TEST_F(RpMorphTargetDrawTest, BrokenGeometryIsNotDrawn) {
   RpGeometry g;
   ASSERT_TRUE(g.SetUpCounts(3, 1, 0x2 | 0x4));
   SetTriangles(g, {{{0, 1, 9}, 0}});
@@ -403,4 +403,23 @@ TEST_F(RpMorphTargetDrawTest, TrianglesNamingMissingVerticesAreRefused) {
   ASSERT_TRUE(t->Allocate(&g));
   EXPECT_FALSE(t->Instance(false));
   EXPECT_EQ(t->GetNumIndexLists(), 0);
+
+  // Stored lists of a geometry without triangles get element buffers but no vertex buffer:
+  // nothing is drawn from them.
+  RpGeometry empty;
+  ASSERT_TRUE(empty.SetUpCounts(3, 0, 0x2 | 0x1000000));
+  std::vector<uint8_t> record(3 * 12 + 16, 0);
+  const int32_t list[] = {1, 4, 1, 0, 2, 0, 3, 0, 0};
+  const uint16_t indices[] = {0, 1, 2};
+  record.insert(record.end(), reinterpret_cast<const uint8_t*>(list),
+                reinterpret_cast<const uint8_t*>(list) + sizeof(list));
+  record.insert(record.end(), reinterpret_cast<const uint8_t*>(indices),
+                reinterpret_cast<const uint8_t*>(indices) + sizeof(indices));
+  Target stored;
+  ASSERT_TRUE(stored->Allocate(&empty));
+  ASSERT_TRUE(ReadRecord(*stored.t, record));
+  ASSERT_TRUE(stored->Instance(true));
+  EXPECT_NE(stored->GetIndexList(0)->elementBuffer, 0u);
+  EXPECT_EQ(stored->DrawList(0), 0);
+  EXPECT_EQ(g_DeviceState.batches, 0);
 }
