@@ -1,6 +1,7 @@
 // Reading a 50,562-triangle model file from memory (one clump, one atomic, positions, normals and
 // one texture set) against copying its bytes. No device runs, so no GPU buffers are built; the
-// atomic's collision flag is set, so the read builds the collision tree, as a game load does.
+// atomic's collision flag is set, so the read asks for the collision tree, which is built on first
+// use, as in a game load.
 // A second pair reads the geometry record alone.
 #include <benchmark/benchmark.h>
 

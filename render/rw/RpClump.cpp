@@ -264,7 +264,7 @@ bool RpAtomic::StreamRead(RwStream* stream) {
       return false;
     }
     if ((m_flags & kFlagCollision) != 0) {
-      geometry->BuildCollisionTree();
+      geometry->RequestCollisionTree();
     }
     if (geometry->GetInstance() != 0) {
       ShareByName();

@@ -60,7 +60,7 @@ class RpAtomic : public RwShape {
   RwObject* CopyInto(RwObject* target) const override;
   void SetClump(RpClump* clump) override;
   bool StreamWrite(RwStream* stream) const override;
-  // Reads the geometry (building its collision tree with flag bit 0, sharing it by name when
+  // Reads the geometry (asking for its collision tree with flag bit 0, sharing it by name when
   // it is instanced, a hierarchy for a skin). A refused record sets the stream's error.
   bool StreamRead(RwStream* stream) override;
   int32_t StreamSize() const override;

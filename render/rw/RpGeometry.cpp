@@ -193,9 +193,18 @@ void RpGeometry::FreeCollision() {
   m_collisionIndices.shrink_to_fit();
   m_collisionMesh = collide::MeshInterface{};
   m_hasCollisionTree = false;
+  m_collisionRequested = false;
+}
+
+const collide::Model& RpGeometry::GetCollisionModel() {
+  if (m_collisionRequested) {
+    BuildCollisionTree();
+  }
+  return m_collisionModel;
 }
 
 bool RpGeometry::BuildCollisionTree() {
+  m_collisionRequested = false;
   if (!m_collisionIndices.empty()) {
     return m_hasCollisionTree;
   }

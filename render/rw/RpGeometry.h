@@ -48,7 +48,7 @@ struct RpVertexArrays {
 
 // The indexed triangle mesh of the Rw layer: triangles, morph targets with the vertex data
 // (target 0 is drawn), an optional skin, materials, named user-data arrays and, on request, a
-// collision tree.
+// collision tree built on first use.
 //
 // Record after the object header: numTriangles, numVertices, flags, 8 bytes per triangle,
 // morph-target count and records, has-skin [skin record], material count (0 for world-sector
@@ -113,10 +113,15 @@ class RpGeometry : public RwObject {
   int GetUserDataArrayCount() const { return m_userData.GetCount(); }
 
   // Builds the tree over morph target 0's positions once; later calls do nothing. False when
-  // there is nothing to build it over.
+  // there is nothing to build it over. Every path that needs the tree goes through here.
   bool BuildCollisionTree();
+  // Asks for the tree without building it: the first call that needs it builds it.
+  void RequestCollisionTree() { m_collisionRequested = true; }
+  bool IsCollisionTreeRequested() const { return m_collisionRequested; }
+  // Whether the tree is built (a requested tree is not built by asking this).
   bool HasCollisionTree() const { return m_hasCollisionTree; }
-  const collide::Model& GetCollisionModel() const { return m_collisionModel; }
+  // The tree, built first when it was requested and not yet built; empty without one.
+  const collide::Model& GetCollisionModel();
 
   // True while the Rw engine runs on a device with buffer functions; reads build GPU buffers
   // only then.
@@ -171,6 +176,7 @@ class RpGeometry : public RwObject {
   collide::MeshInterface m_collisionMesh;
   collide::Model m_collisionModel;
   bool m_hasCollisionTree = false;
+  bool m_collisionRequested = false;
   uint32_t m_flags = 0;
   int32_t m_numTriangles = 0;
   int32_t m_numVertices = 0;

@@ -243,6 +243,62 @@ TEST_F(RpGeometryRecordTest, MaterialsAndCollisionTree) {
   RpGeometry::Release(g);
 }
 
+// The collision bit asks for the tree on read; the first call that needs it builds it, once,
+// as an eager build would have, and a save writes the same bytes whether or not it was built.
+TEST_F(RpGeometryRecordTest, ReadAtomicsBuildTheirCollisionTreeOnFirstUse) {
+  RpGeometry* box = MakeBox();
+  RpAtomic* atomic = RpAtomic::Create();
+  atomic->AddRef();
+  atomic->SetName("box1Shape");
+  RpAtomic::SetGeometry(atomic, box);
+  const std::vector<uint8_t> bytes = WriteRecord(*atomic);
+  ASSERT_TRUE(box->BuildCollisionTree());
+
+  RpAtomic* read = RpAtomic::Create();
+  read->AddRef();
+  ASSERT_TRUE(ReadRecord(*read, bytes));
+  RpGeometry* g = RpAtomic::GetGeometry(read);
+  ASSERT_NE(g, nullptr);
+  EXPECT_FALSE(g->HasCollisionTree());
+  EXPECT_TRUE(g->IsCollisionTreeRequested());
+  EXPECT_EQ(WriteRecord(*read), bytes);
+
+  const collide::Model& model = g->GetCollisionModel();
+  EXPECT_TRUE(g->HasCollisionTree());
+  EXPECT_FALSE(g->IsCollisionTreeRequested());
+  const std::vector<collide::TreeNode> eager = box->GetCollisionModel().Nodes();
+  ASSERT_EQ(model.Nodes().size(), eager.size());
+  EXPECT_EQ(std::memcmp(model.Nodes().data(), eager.data(), eager.size() * sizeof eager[0]), 0);
+  const collide::TreeNode* nodes = model.Nodes().data();
+  EXPECT_EQ(g->GetCollisionModel().Nodes().data(), nodes);  // not rebuilt
+  ASSERT_TRUE(g->BuildCollisionTree());
+  EXPECT_EQ(g->GetCollisionModel().Nodes().data(), nodes);
+  collide::RayCollider ray;
+  collide::CollisionFaces faces;
+  ray.SetDestination(&faces);
+  ray.SetClosestHit(true);
+  ray.SetCulling(false);
+  ASSERT_TRUE(ray.Collide(collide::Ray{{0.25f, 0.75f, -5}, {0, 0, 1}}, g->GetCollisionModel()));
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_LT(faces[0].faceID, 2u);
+  EXPECT_EQ(WriteRecord(*read), bytes);
+
+  // Without the collision bit nothing is asked for and the getter builds nothing.
+  RpAtomic* plain = RpAtomic::Create();
+  plain->AddRef();
+  RpAtomic::SetFlags(plain, 0);
+  ASSERT_TRUE(ReadRecord(*plain, bytes));
+  RpGeometry* pg = RpAtomic::GetGeometry(plain);
+  EXPECT_FALSE(pg->IsCollisionTreeRequested());
+  EXPECT_FALSE(pg->GetCollisionModel().HasTree());
+  EXPECT_FALSE(pg->HasCollisionTree());
+
+  plain->Release();
+  read->Release();
+  atomic->Release();
+  RpGeometry::Release(box);
+}
+
 TEST_F(RpGeometryRecordTest, AtomicsClumpsAndNames) {
   EXPECT_EQ(RpAtomic::InstanceBaseName("tree12Shape3"), PString("tree"));
   EXPECT_EQ(RpAtomic::InstanceBaseName("box1Shape"), PString("box"));
@@ -324,7 +380,7 @@ TEST_F(RpClumpDrawTest, ModelFileReadsBackAndSharesInstancedGeometry) {
     EXPECT_TRUE(SameTriangles(read, original)) << names[i];
     EXPECT_EQ(read->GetNumMaterials(), original->GetNumMaterials());
     EXPECT_EQ(read->GetFlags(), original->GetFlags() | 0x1000000);
-    EXPECT_TRUE(read->HasCollisionTree());
+    EXPECT_TRUE(read->IsCollisionTreeRequested());
     EXPECT_EQ(read->GetMorphTarget(0)->GetNumIndexLists(), original->GetNumMaterials());
   }
   RpAtomic* box1 = RpClump::GetAtomic(back, 0);
