@@ -119,6 +119,19 @@ bool SameTriangles(const RpGeometry* a, const RpGeometry* b) {
          std::memcmp(a->GetTriangles(), b->GetTriangles(), 8u * size_t(a->GetNumTriangles())) == 0;
 }
 
+// A ray along z into the unit box's tree hits the z = 0 side first, 5 units on.
+void ExpectBoxHitFromBelow(const collide::Model& model) {
+  collide::RayCollider ray;
+  collide::CollisionFaces faces;
+  ray.SetDestination(&faces);
+  ray.SetClosestHit(true);
+  ray.SetCulling(false);
+  ASSERT_TRUE(ray.Collide(collide::Ray{{0.25f, 0.75f, -5}, {0, 0, 1}}, model));
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_LT(faces[0].faceID, 2u);
+  EXPECT_FLOAT_EQ(faces[0].distance, 5.0f);
+}
+
 class RpGeometryRecordTest : public testenv::PackFolderTest {
  protected:
   void TearDown() override { RpAtomic::EmptyInstanceTable(); }
@@ -231,15 +244,7 @@ TEST_F(RpGeometryRecordTest, MaterialsAndCollisionTree) {
   const size_t nodes = g->GetCollisionModel().Nodes().size();
   ASSERT_TRUE(g->BuildCollisionTree());
   EXPECT_EQ(g->GetCollisionModel().Nodes().size(), nodes);
-  collide::RayCollider ray;
-  collide::CollisionFaces faces;
-  ray.SetDestination(&faces);
-  ray.SetClosestHit(true);
-  ray.SetCulling(false);
-  ASSERT_TRUE(ray.Collide(collide::Ray{{0.25f, 0.75f, -5}, {0, 0, 1}}, g->GetCollisionModel()));
-  ASSERT_EQ(faces.size(), 1u);
-  EXPECT_LT(faces[0].faceID, 2u);  // the z = 0 side
-  EXPECT_FLOAT_EQ(faces[0].distance, 5.0f);
+  ExpectBoxHitFromBelow(g->GetCollisionModel());
   RpGeometry::Release(g);
 }
 
@@ -273,14 +278,7 @@ TEST_F(RpGeometryRecordTest, ReadAtomicsBuildTheirCollisionTreeOnFirstUse) {
   EXPECT_EQ(g->GetCollisionModel().Nodes().data(), nodes);  // not rebuilt
   ASSERT_TRUE(g->BuildCollisionTree());
   EXPECT_EQ(g->GetCollisionModel().Nodes().data(), nodes);
-  collide::RayCollider ray;
-  collide::CollisionFaces faces;
-  ray.SetDestination(&faces);
-  ray.SetClosestHit(true);
-  ray.SetCulling(false);
-  ASSERT_TRUE(ray.Collide(collide::Ray{{0.25f, 0.75f, -5}, {0, 0, 1}}, g->GetCollisionModel()));
-  ASSERT_EQ(faces.size(), 1u);
-  EXPECT_LT(faces[0].faceID, 2u);
+  ExpectBoxHitFromBelow(g->GetCollisionModel());
   EXPECT_EQ(WriteRecord(*read), bytes);
 
   // Without the collision bit nothing is asked for and the getter builds nothing.
