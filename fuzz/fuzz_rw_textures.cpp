@@ -7,19 +7,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/RwFuzzRecord.h"
 #include "render/rw/RpMaterial.h"
 #include "render/rw/RwCore.h"
-#include "render/rw/RwMemoryStream.h"
 #include "render/rw/RwTexDictionary.h"
 #include "render/rw/RwTexture.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
 
 RwObject* Make(int reader) {
   if (reader == 1) {
@@ -28,34 +22,13 @@ RwObject* Make(int reader) {
   return RpMaterial::Create();
 }
 
-bool ReadInto(RwObject* object, const uint8_t* data, uint32_t size, uint32_t* used) {
-  RwMemoryBlock block{const_cast<uint8_t*>(data), size};
-  RwStream* stream = RwStream::Open(RwStream::kKindMemory, RwStream::kModeRead, &block);
-  Check(stream != nullptr);
-  const bool ok = object->StreamRead(stream);
-  Check(ok == !stream->HasError());
-  *used = size - stream->BytesLeft();
-  RwStream::Close(stream);
-  return ok;
-}
-
-std::vector<uint8_t> Write(const RwObject& object) {
-  RwMemoryBlock block;
-  RwStream* stream = RwStream::Open(RwStream::kKindMemory, RwStream::kModeWrite, &block);
-  Check(stream != nullptr && object.StreamWrite(stream));
-  RwStream::Close(stream);
-  std::vector<uint8_t> bytes(block.data, block.data + block.size);
-  RwMemoryStream::Free(block);
-  return bytes;
-}
-
 void FuzzDictionary(const uint8_t* data, uint32_t size) {
   RwTexDictionary* dictionary = RwTexDictionary::Create();
-  Check(dictionary != nullptr);
+  FuzzCheck(dictionary != nullptr);
   uint32_t used = 0;
-  if (ReadInto(dictionary, data, size, &used)) {
-    Check(used <= size);
-    Check(Write(*dictionary) == std::vector<uint8_t>(4, 0));
+  if (FuzzRead(dictionary, data, size, &used)) {
+    FuzzCheck(used <= size);
+    FuzzCheck(FuzzWrite(*dictionary) == std::vector<uint8_t>(4, 0));
   }
   RwTexDictionary::Destroy(dictionary);
 }
@@ -63,14 +36,14 @@ void FuzzDictionary(const uint8_t* data, uint32_t size) {
 void FuzzRecord(int reader, const uint8_t* data, uint32_t size) {
   RwObject* object = Make(reader);
   uint32_t used = 0;
-  if (ReadInto(object, data, size, &used)) {
-    Check(used <= size);
-    const std::vector<uint8_t> written = Write(*object);
-    Check(int32_t(written.size()) == object->StreamSize());
+  if (FuzzRead(object, data, size, &used)) {
+    FuzzCheck(used <= size);
+    const std::vector<uint8_t> written = FuzzWrite(*object);
+    FuzzCheck(int32_t(written.size()) == object->StreamSize());
     RwObject* back = Make(reader);
     uint32_t again = 0;
-    Check(ReadInto(back, written.data(), uint32_t(written.size()), &again));
-    Check(again == written.size() && Write(*back) == written);
+    FuzzCheck(FuzzRead(back, written.data(), uint32_t(written.size()), &again));
+    FuzzCheck(again == written.size() && FuzzWrite(*back) == written);
     back->Release();
   }
   object->Release();

@@ -1,8 +1,19 @@
 #pragma once
 #include <cstdint>
 
+#include <vector>
+
+#include "core/PPArray.h"
+#include "core/PStdArray.h"
+#include "core/PVector.h"
+#include "platform/collide/CollideModel.h"
 #include "render/device/VertexBuffer.h"
 #include "render/rw/RwObject.h"
+
+class RpMaterial;
+class RpMorphTarget;
+class RpSkin;
+class RpUserDataArray;
 
 // One triangle of a geometry: three vertex indices and the material word (in skinned geometry
 // only its low byte is the material; the high byte is the skin subset).
@@ -35,13 +46,28 @@ struct RpVertexArrays {
   const uint8_t* colours = nullptr;   // R, G, B, A per vertex
 };
 
-// The indexed triangle mesh of the Rw layer. This is the part its morph targets need: the
-// counts, flags, texture-set count and triangles, and the vertex-buffer work for a target's
-// layout. Materials, morph-target list, skin, user data, streaming and the collision tree
-// belong to the rest of the class.
+// The indexed triangle mesh of the Rw layer: triangles, morph targets with the vertex data
+// (target 0 is drawn), an optional skin, materials, named user-data arrays and, on request, a
+// collision tree built on first use.
+//
+// Record after the object header: numTriangles, numVertices, flags, 8 bytes per triangle,
+// morph-target count and records, has-skin [skin record], material count (0 for world-sector
+// geometry) and records, user-data array count and records.
 class RpGeometry : public RwObject {
  public:
+  using RwObject::Release;
+  static constexpr int kObjectType = 8;
+  using MaterialCallback = RpMaterial* (*)(RpMaterial* material, void* data);
+
+  RpGeometry();
   ~RpGeometry() override;
+
+  // A new geometry with one reference, one morph target allocated for the flags; null when the
+  // counts are refused or without memory.
+  static RpGeometry* Create(int32_t numVertices, int32_t numTriangles, uint32_t flags);
+  static int Release(RpGeometry* geometry);
+  // Counts, flags, triangles and one morph target allocated for the flags.
+  bool Initialise(int32_t numVertices, int32_t numTriangles, uint32_t flags);
 
   // Stores the counts and flags, allocates the triangles (not cleared) and derives the
   // texture-set count. False (nothing allocated) for negative counts, a texture-set count
@@ -55,6 +81,64 @@ class RpGeometry : public RwObject {
   int32_t GetTexSetCount() const { return m_numTexSets; }
   RpTriangle* GetTriangles() const { return m_triangles; }
   void FreeTriangles();
+
+  RpSkin* GetSkin() const { return m_skin; }
+  // Counted replace; the same skin again changes nothing.
+  void SetSkin(RpSkin* skin);
+  // The first integer of the "instanceGeo" user-data array read, 0 without one.
+  int32_t GetInstance() const { return m_instance; }
+
+  int GetNumMorphTargets() const { return m_morphTargets.GetCount(); }
+  int GetMorphTargetCount() const { return m_morphTargets.GetCount(); }
+  RpMorphTarget* GetMorphTarget(int index) const;
+  // Appends a target (allocated for the flags when initialise is set); null without memory.
+  RpMorphTarget* AddMorphTarget(bool initialise);
+  void RemoveMorphTarget();
+  uint8_t* GetMorphTargetColors(int index) const;
+  // Set counted from 1.
+  float* GetMorphTargetTexCoords(int index, int set) const;
+
+  int GetNumMaterials() const { return m_materials.GetCount(); }
+  RpMaterial* GetMaterial(int index) const;
+  // Appends with a reference; a world index of 0 or more joins the world-material list.
+  void AddMaterial(RpMaterial* material, int32_t worldIndex);
+  int FindOrAddMaterial(RpMaterial* material);
+  RpMaterial* FindMaterialByWorldIndex(int32_t worldIndex) const;
+  void ForAllMaterials(MaterialCallback callback, void* data) const;
+  const PStdArray<int32_t, 1>& GetWorldMaterials() const { return m_worldMaterials; }
+
+  // A new array; its index, -1 when it cannot be made.
+  int AddUserDataArray(const char* name, int32_t format, int32_t count);
+  RpUserDataArray* GetUserDataArray(int index) const;
+  int GetUserDataArrayCount() const { return m_userData.GetCount(); }
+
+  // Builds the tree over morph target 0's positions once; later calls do nothing. False when
+  // there is nothing to build it over. Every path that needs the tree goes through here.
+  bool BuildCollisionTree();
+  // Asks for the tree without building it: the first call that needs it builds it.
+  void RequestCollisionTree() { m_collisionRequested = true; }
+  bool IsCollisionTreeRequested() const { return m_collisionRequested; }
+  // Whether the tree is built (a requested tree is not built by asking this).
+  bool HasCollisionTree() const { return m_hasCollisionTree; }
+  // The tree, built first when it was requested and not yet built; empty without one.
+  const collide::Model& GetCollisionModel();
+
+  // True while the Rw engine runs on a device with buffer functions; reads build GPU buffers
+  // only then.
+  static bool DeviceReady();
+
+  RwObject* CopyInto(RwObject* target) const override;
+  bool StreamWrite(RwStream* stream) const override;
+  // Every count is checked against the bytes left, every vertex index against numVertices and
+  // every material index against the materials read; a refused record sets the stream's error
+  // (logged with the file's name) and returns false.
+  bool StreamRead(RwStream* stream) override;
+  int32_t StreamSize() const override;
+
+  // The normalised tangent of corner i0 with the next two corners, texture set st; false for
+  // a zero denominator.
+  static bool CornerTangent(const float* positions, const float* st, int i0, int i1, int i2,
+                            PVec3& tangent);
 
   // (flags & 0x80) ? ((flags >> 16) & 0xFF) : ((flags >> 2) & 1)
   static int32_t TexSetCountOf(uint32_t flags);
@@ -78,7 +162,21 @@ class RpGeometry : public RwObject {
   void FillVertices(const tagVERTEXBUFFER& layout, const RpVertexArrays& arrays,
                     uint8_t* out) const;
 
+  bool CheckTriangles(RwStream* stream) const;
+  void FreeCollision();
+
   RpTriangle* m_triangles = nullptr;
+  PPArray<RpUserDataArray, 16> m_userData;
+  PPArray<RpMaterial, 16> m_materials;
+  PStdArray<int32_t, 1> m_worldMaterials;
+  RpSkin* m_skin = nullptr;
+  int32_t m_instance = 0;
+  PPArray<RpMorphTarget, 15> m_morphTargets;
+  std::vector<uint16_t> m_collisionIndices;
+  collide::MeshInterface m_collisionMesh;
+  collide::Model m_collisionModel;
+  bool m_hasCollisionTree = false;
+  bool m_collisionRequested = false;
   uint32_t m_flags = 0;
   int32_t m_numTriangles = 0;
   int32_t m_numVertices = 0;

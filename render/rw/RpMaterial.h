@@ -17,6 +17,7 @@ class RwTexture;
 // colour bytes. The texture matrix and its flag are not stored.
 class RpMaterial : public RwObject {
  public:
+  using RwObject::Release;
   enum Slot { kBase, kEnvironment, kBump, kDual, kSpecular, kSlotCount };
 
   // A new material with one reference.

@@ -6,6 +6,7 @@
 #include "core/PRenderMath.h"
 #include "render/device/DeviceState.h"
 #include "render/device/DeviceTexture.h"
+#include "render/rw/RpClump.h"
 #include "render/rw/RwIm.h"
 #include "render/rw/RwRaster.h"
 #include "render/rw/RwTexDictionary.h"
@@ -57,6 +58,7 @@ int RwEngineStart() {
   RwIm::Open();
   g_DeviceState.faceCulling = 2;  // cached only: the device applies it with its next change
   FillBlendTables();
+  g_RwCore.started = true;
   return 1;
 }
 
@@ -77,6 +79,8 @@ int RwTexDictionaryShutdown() {
 
 int RwEngineStop() {
   RwIm::Close();
+  RpAtomic::EmptyInstanceTable();
+  g_RwCore.started = false;
   return 1;
 }
 

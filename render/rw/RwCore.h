@@ -24,6 +24,7 @@ struct RwCoreState {
   int dstBlend = 0;
   void* waveDictionary = nullptr;  // kept for the sound layer
   int viewport[4] = {0, 0, 0, 0};  // the current viewport x, y, width, height (cameras)
+  bool started = false;  // between RwEngineStart and RwEngineStop: reads build GPU buffers
 };
 extern RwCoreState g_RwCore;
 

@@ -8,6 +8,7 @@
 #include "core/CLogFile.h"
 #include "core/PString.h"
 #include "render/rw/RpUserDataArray.h"
+#include "render/rw/RpClump.h"
 #include "render/rw/RwShape.h"
 #include "render/rw/RwStream.h"
 
@@ -472,13 +473,27 @@ bool RwFrame::ReadOwn(RwStream* stream) {
     if (stream->HasError()) {
       return false;
     }
-    // Atomics, the one kind model files hold, are read by the clump layer's shape reader;
-    // a frame record alone reads no shape.
-    PString reason;
-    reason.Format("frame '%s' holds a shape of kind %d that cannot be read", GetName(),
-                  word & 0xFF);
-    stream->SetError(reason.c_str());
-    return false;
+    if ((word & 0xFF) != RwShape::kKindAtomic) {
+      // Model files hold atomics only, and no other shape's record could be skipped.
+      PString reason;
+      reason.Format("frame '%s' holds a shape of kind %d that cannot be read", GetName(),
+                    word & 0xFF);
+      stream->SetError(reason.c_str());
+      return false;
+    }
+    RpAtomic* atomic = RpAtomic::Create();
+    if (atomic == nullptr) {
+      stream->SetError("no memory for an atomic");
+      return false;
+    }
+    atomic->AddRef();
+    const bool read = atomic->StreamRead(stream);
+    // Attached even when refused, so that the frame tree releases it.
+    RwShape::SetFrame(atomic, this);
+    atomic->Release();
+    if (!read) {
+      return false;
+    }
   }
   return true;
 }

@@ -317,11 +317,14 @@ TEST_F(RwFrameFileTest, WriterStoresOnlyAtomics) {
   EXPECT_TRUE(ReadRecord(*back.frame, bytes));
   EXPECT_EQ(back->GetShapes().GetCount(), 0);
 
-  // An atomic is stored with its object-type word; a frame record alone cannot read it.
+  // An atomic is stored with its object-type word; a word of another kind cannot be read (no
+  // reader could skip its record).
   auto* atomic = new CountingShape(RwShape::kKindAtomic);
   RwShape::SetFrame(atomic, frame.frame);
   bytes = WriteRecord(*frame.frame);
   EXPECT_EQ(bytes.size(), 108u + 16u);
+  ASSERT_EQ(bytes[100], RwShape::kKindAtomic);
+  bytes[100] = RwShape::kKindCamera;
   const std::string path = Path("atomic.dfx");
   packtest::WriteText(path, std::string(bytes.begin(), bytes.end()));
   RwStream* in = RwStream::Open(RwStream::kKindFile, RwStream::kModeRead, path.c_str());
@@ -329,7 +332,7 @@ TEST_F(RwFrameFileTest, WriterStoresOnlyAtomics) {
   Held refused;
   EXPECT_FALSE(refused->StreamRead(in));
   RwStream::Close(in);
-  EXPECT_TRUE(log.Holds(path + ": frame 'lamp' holds a shape of kind 1 that cannot be read"));
+  EXPECT_TRUE(log.Holds(path + ": frame 'lamp' holds a shape of kind 4 that cannot be read"));
 }
 
 TEST_F(RwFrameFileTest, CutAndLyingRecordsAreRefused) {
