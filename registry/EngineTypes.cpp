@@ -12,6 +12,10 @@
 #include "engine/PRouteEvent.h"
 #include "engine/PStateMachine.h"
 #include "engine/PSettings.h"
+#include "engine/debug/PDebugCamera.h"
+#include "engine/debug/PDebugGraph.h"
+#include "engine/debug/PDebugMaster.h"
+#include "engine/debug/PProfile.h"
 #include "engine/debug/PTestMaster.h"
 #include "engine/script/PBehaviourPython.h"
 #include "engine/script/PEditorMaster.h"
@@ -52,6 +56,13 @@ const std::array kEngineClasses = {
     ClassInfoFn{&PDNode::GetClassInfo},
     ClassInfoFn{&PNodePtrArray::GetClassInfo},
     ClassInfoFn{&PTestMaster::GetClassInfo},
+    ClassInfoFn{&PDebugMaster::GetClassInfo},
+    ClassInfoFn{&PDebugGraph::GetClassInfo},
+    ClassInfoFn{&PWiiMoteGraph::GetClassInfo},
+    ClassInfoFn{&PProfile::GetClassInfo},
+    ClassInfoFn{&PProfileCounter::GetClassInfo},
+    ClassInfoFn{&PProfileMaster::GetClassInfo},
+    ClassInfoFn{&PDebugCamera::GetClassInfo},
     ClassInfoFn{&PRouteEvent::GetClassInfo},
     ClassInfoFn{&PBehaviourPython::GetClassInfo},
     ClassInfoFn{&PScriptBehaviour::GetClassInfo},

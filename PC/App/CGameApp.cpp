@@ -38,6 +38,7 @@
 #include "engine/PNeighbourHooks.h"
 #include "engine/PSettings.h"
 #include "engine/TorvaMaster.h"
+#include "engine/debug/PDebugMaster.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/input/PInput.h"
 #include "game/campaign/OstrelMaster.h"
@@ -354,6 +355,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
   g_DeviceState.strideAlign = r.vertexAlign;
   g_DeviceState.stripify = r.strips;
   InstallRenderShell(&g_engineTableSettings);
+  InstallEngineDebugMaster();
   InstallTextureList();
   InitRenderDevice();
   InstallSteamTextures(&g_deviceSteamTextures);
@@ -577,6 +579,8 @@ void CGameApp::AppRenderFrame() {
       ClearBuffers();
     }
     GetMaster()->FrameEnd();
+    // The frame's screen texts, drawn once and then gone.
+    GetDebugMaster()->DrawScreenTexts();
     DrawScreenOverlays();
     PresentFrame();
   }
