@@ -120,6 +120,7 @@ class ILevelMaster {
   virtual void ResetCharacterAnimControls(PLevel* level) {}
   virtual bool DebugCameraActive(PLevel* level) { return false; }
   virtual void MoveDebugCamera(PLevel* level, float dt) {}
+  virtual void SetDebugCameraActive(PLevel* level, bool active) {}  // the debug menu's switch
   virtual void CancelDebugCameraDrag(PLevel* level) {}  // the level's debug camera stops dragging
   // The world box of an object (a highlighted one, for the debug camera); false without one.
   virtual bool WorldBoundingBox(PNode* object, float min[3], float max[3]) { return false; }

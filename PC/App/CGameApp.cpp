@@ -21,6 +21,8 @@
 #include "PC/input/PTouchMaster.h"
 #include "PC/save/CSaveSlot.h"
 #include "PC/save/SaveFolder.h"
+#include "PC/App/AppDebugMenu.h"
+#include "PC/debug/CCameraSet.h"
 #include "PC/steam/CSteamLeaderboards.h"
 #include "PC/steam/CSteamManager.h"
 #include "core/CIniFile.h"
@@ -103,6 +105,10 @@ class EngineTableSettings : public IRenderShell {
     if (CIniFile* table = EngineTable()) {
       table->SetValue(section, key, value);
     }
+  }
+  bool DebugMenuActive() override { return GetAppDebugMenu().IsOpen(); }
+  void DrawDebugMenu(float, float, float, float, int, int) override {
+    GetAppDebugMenu().Draw(g_RenderApp.windowHeight);
   }
 };
 EngineTableSettings g_engineTableSettings;
@@ -396,14 +402,14 @@ void CGameApp::CreateServices() {
   MathInitDefaults();
   SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
 
-  // 12. The input hub; the sound device and the replay camera set are not built and keep their
-  // empty slots; the three video players (modes 0, 4 and 5); the save slot, which then fills
+  // 12. The input hub; the sound device is not built and keeps its empty slot; the replay
+  // camera set; the three video players (modes 0, 4 and 5); the save slot, which then fills
   // the save folder.
   r.input = new CDI(r.window, r.ini[0], r.ini[1]);
   FWSetInputHub(r.input);
   FWInputSetKeyCallbacks(KeyDown, KeyUp, nullptr);
   r.soundDevice = nullptr;
-  r.cameraSet = nullptr;
+  r.cameraSet = new CCameraSet(r.ini[2], r.input);
   for (int i = 0; i < kAppVideoPlayers; ++i) {
     r.videoPlayers[i] = new CWMFile(kAppVideoPlayerModes[i]);
   }
@@ -515,11 +521,12 @@ void CGameApp::OnFrame() {
   PHeapManager::ResetOperationCount();
   const int64_t start = NowMicros();
 
-  // 4. Input; 5. the debug menu is not built.
+  // 4. Input; 5. the debug menu.
   if (r.input != nullptr) {
     r.input->Update();
   }
-  const bool debugMenuOpen = false;
+  GetAppDebugMenu().HandleDebugMenu();
+  const bool debugMenuOpen = GetAppDebugMenu().IsOpen();
 
   // 6. The Steam overlay pauses the game.
   if (g_SteamManager.IsInitialised()) {
@@ -631,8 +638,13 @@ void CGameApp::DeleteServices() {
   SAppRecord& r = g_AppRecord;
   delete r.saveSlot;
   r.saveSlot = nullptr;
-  // The video players: the global list, then modes 5, 4 and 0. The camera set and the sound
-  // device are not built.
+  // The camera set with its replay cameras; the sound device is not built.
+  if (r.cameraSet != nullptr) {
+    r.cameraSet->ReleaseReplayCameras();
+    delete r.cameraSet;
+    r.cameraSet = nullptr;
+  }
+  // The video players: the global list, then modes 5, 4 and 0.
   RemoveMediaPlayers();
   std::vector<CWMFile*>& list = GetMediaPlayerList();
   for (CWMFile* player : list) {

@@ -102,9 +102,8 @@ void PDebugCamera::UpdateStickAndZoom(float dt) {
   }
   const float sx = controller->GetAxis(PController::kRightX);
   const float sy = controller->GetAxis(PController::kRightY);
-  if ((sx != 0.0f || sy != 0.0f) && master->IsKeyDown(0xCB) == 0 &&
-      master->IsKeyDown(0xCD) == 0 && master->IsKeyDown(0xC8) == 0 &&
-      master->IsKeyDown(0xD0) == 0) {
+  if ((sx != 0.0f || sy != 0.0f) && master->IsKeyDown(0xCB) == 0 && master->IsKeyDown(0xCD) == 0 &&
+      master->IsKeyDown(0xC8) == 0 && master->IsKeyDown(0xD0) == 0) {
     m_pendingYaw += 2.5f * sx * dt;
     m_pendingPitch += 2.5f * sy * dt;
     ClampInPlace(m_pendingPitch, -kPitchLimit, kPitchLimit);
@@ -141,8 +140,8 @@ void PDebugCamera::UpdateMouse(float) {
     if (m_distance < kMinDistance) {
       m_distance = kMinDistance;
     }
-    m_centre = PVec3{m_centre.x + m_panOffset.x, m_centre.y + m_panOffset.y,
-                     m_centre.z + m_panOffset.z};
+    m_centre =
+        PVec3{m_centre.x + m_panOffset.x, m_centre.y + m_panOffset.y, m_centre.z + m_panOffset.z};
     m_dragging = 0;
     m_panX = 0.0f;
     m_panY = 0.0f;

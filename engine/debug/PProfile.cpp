@@ -402,8 +402,7 @@ void Report(PString& text, const ProfileNode* first, const ProfileNode* root,
     Column(text, rootTotal != 0.0 ? total * 100.0 / rootTotal : 0.0, 9, 2);
     Column(text, parentTotal != 0.0 ? total * 100.0 / parentTotal : 0.0, 9, 2);
     Column(text, frames != 0 ? total * 1000.0 / (kRate * frames) : 0.0, 11, 4);
-    Column(text, node->GetCalls() != 0 ? total * 1000.0 / (kRate * node->GetCalls()) : 0.0, 10,
-           4);
+    Column(text, node->GetCalls() != 0 ? total * 1000.0 / (kRate * node->GetCalls()) : 0.0, 10, 4);
     Column(text, double(node->GetShortest()) * 1000.0 / kRate, 10, 4);
     Column(text, double(node->GetLongest()) * 1000.0 / kRate, 10, 4);
     Column(text, frames != 0 ? double(node->GetCalls()) / frames : 0.0, 9, 0);

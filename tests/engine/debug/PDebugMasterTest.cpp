@@ -60,17 +60,17 @@ TEST(DebugTextConsoleTest, TheFortyFirstLineScrolls) {
 
 class DebugDrawTest : public RenderDeviceTest {
  protected:
-// Rows of the window (from the bottom) in column x whose pixel is mostly red.
+  // Rows of the window (from the bottom) in column x whose pixel is mostly red.
   static std::vector<int> RedRows(int x) {
-  std::vector<int> rows;
-  for (int y = 0; y < kTestWindowHeight; ++y) {
-    const auto p = Pixel(x, y);
-    if (p[0] > 200 && p[1] < 60 && p[2] < 60) {
-      rows.push_back(y);
+    std::vector<int> rows;
+    for (int y = 0; y < kTestWindowHeight; ++y) {
+      const auto p = Pixel(x, y);
+      if (p[0] > 200 && p[1] < 60 && p[2] < 60) {
+        rows.push_back(y);
+      }
     }
+    return rows;
   }
-  return rows;
-}
 };
 
 TEST_F(DebugDrawTest, ScreenTextsAreDrawnOnceThenGone) {
