@@ -25,17 +25,16 @@ void InstallDebugMenuServices(IDebugMenuServices* services) {
   PInstalled<IDebugMenuServices>::Install(services);
 }
 
-const int CAppDebugMenu::kIds[kEntryCount] = {176, 80,  144, 16,  8,   12,  200, 2,   4,  24,
-                                              177, 32,  40,  48,  56,  60,  64,  70,  82, 84,
-                                              86,  88,  89,  90,  92,  94,  96,  202, 203, 204,
-                                              216, 205, 206, 210, 212, 213, 208};
+const int CAppDebugMenu::kIds[kEntryCount] = {
+    176, 80, 144, 16, 8,  12, 200, 2,  4,   24,  177, 32,  40,  48,  56,  60,  64,  70, 82,
+    84,  86, 88,  89, 90, 92, 94,  96, 202, 203, 204, 216, 205, 206, 210, 212, 213, 208};
 const char* const CAppDebugMenu::kLanguages[kLanguageCount] = {"en", "de", "fr", "it", "es",
                                                                "pl", "ru", "jp", "ko", "zh"};
 
 namespace {
 constexpr int kPrevious = 3;
-constexpr uint32_t kChord = SPadState::kStart | SPadState::kLeftShoulder |
-                            SPadState::kRightShoulder;
+constexpr uint32_t kChord =
+    SPadState::kStart | SPadState::kLeftShoulder | SPadState::kRightShoulder;
 constexpr int kMenuHoldOff = 25;
 constexpr int kAnisotropyMaximum = 34047;  // the device's maximum (its GL query name)
 constexpr int kTextureEntryWidth = 40;
@@ -52,14 +51,20 @@ int Toggle(int value) { return value != 0 ? 0 : 1; }
 
 const char* OnOff(int value) { return value != 0 ? "On" : "Off"; }
 
+// The menu's place in the language table: at first the settings' language, else "en".
+int g_languageIndex = -1;
+
 int LanguageIndex() {
-  const char* code = GetSettings()->GetLanguageCode();
-  for (int i = 0; i < CAppDebugMenu::kLanguageCount; ++i) {
-    if (std::strcmp(code, CAppDebugMenu::kLanguages[i]) == 0) {
-      return i;
+  if (g_languageIndex < 0) {
+    g_languageIndex = 0;
+    const char* code = GetSettings()->GetLanguageCode();
+    for (int i = 0; i < CAppDebugMenu::kLanguageCount; ++i) {
+      if (std::strcmp(code, CAppDebugMenu::kLanguages[i]) == 0) {
+        g_languageIndex = i;
+      }
     }
   }
-  return 0;
+  return g_languageIndex;
 }
 
 int* CycledValue(int id, int* max) {
@@ -70,10 +75,17 @@ int* CycledValue(int id, int* max) {
     int max;
   };
   const Row rows[] = {
-      {176, &g_RenderApp.showInfo, 3}, {32, &s.bloom, 2},        {40, &s.blur, 4},
-      {48, &s.mirrors, 2},             {56, &s.refractions, 2},  {64, &s.shadows, 3},
-      {82, &s.shaderUsage, 7},         {84, &s.decals, 2},       {88, &s.normalMaps, 2},
-      {89, &s.specularMaps, 2},        {90, &s.envMaps, 2},
+      {176, &g_RenderApp.showInfo, 3},
+      {32, &s.bloom, 2},
+      {40, &s.blur, 4},
+      {48, &s.mirrors, 2},
+      {56, &s.refractions, 2},
+      {64, &s.shadows, 3},
+      {82, &s.shaderUsage, 7},
+      {84, &s.decals, 2},
+      {88, &s.normalMaps, 2},
+      {89, &s.specularMaps, 2},
+      {90, &s.envMaps, 2},
   };
   for (const Row& row : rows) {
     if (row.id == id) {
@@ -353,6 +365,7 @@ int CAppDebugMenu::Change(int id, int direction, char* text, int capacity) {
         break;
       case 213: {
         const int i = Cycle(LanguageIndex(), kLanguageCount - 1, direction);
+        g_languageIndex = i;
         GetSettings()->SetLanguageCode(kLanguages[i]);
         DebugMenuServices().ApplyLanguage(kLanguages[i]);
         break;

@@ -88,6 +88,10 @@ CIniFile* EngineTable() { return g_AppRecord.ini[2]; }
 
 class EngineTableSettings : public IRenderShell {
  public:
+  // Where the debug text starts: inside the statistics panel.
+  static constexpr float kDebugTextX = 40.0f;
+  static constexpr float kDebugTextY = 40.0f;
+
   int SettingsGetInt(const char* section, const char* key, int defaultValue) override {
     CIniFile* table = EngineTable();
     return table != nullptr ? table->GetInt(section, key, defaultValue) : defaultValue;
@@ -105,6 +109,10 @@ class EngineTableSettings : public IRenderShell {
     if (CIniFile* table = EngineTable()) {
       table->SetValue(section, key, value);
     }
+  }
+  // The framework's debug text output: the statistics and profile texts of "Show Info".
+  void DebugText(const char* text) override {
+    FontManager().DrawText(kDebugTextX, kDebugTextY, 0.0f, 0xFFFFFFFFu, text);
   }
   bool DebugMenuActive() override { return GetAppDebugMenu().IsOpen(); }
   void DrawDebugMenu(float, float, float, float, int, int) override {

@@ -6,6 +6,7 @@
 
 #include "PC/input/CDI.h"
 #include "core/CIniFile.h"
+#include "core/PGeometry.h"
 #include "core/PMatrix.h"
 #include "core/PRenderMath.h"
 #include "render/device/RenderDevice.h"
@@ -122,9 +123,8 @@ bool CCameraSet::Parse(const char* text, Camera& camera) {
   const int read = std::sscanf(
       text, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %d %f %f %f %f %f %f", &c.position.x,
       &c.position.y, &c.position.z, &c.target.x, &c.target.y, &c.target.z, &c.up.x, &c.up.y,
-      &c.up.z, &c.nearClip, &c.farClip, &c.fov, &c.roll, &c.speed, &c.followMode,
-      &c.followDistance, &c.lookOffset[0], &c.lookOffset[1], &c.lookOffset[2], &c.orbitAngle,
-      &c.distanceScale);
+      &c.up.z, &c.nearClip, &c.farClip, &c.fov, &c.roll, &c.speed, &c.followMode, &c.followDistance,
+      &c.lookOffset[0], &c.lookOffset[1], &c.lookOffset[2], &c.orbitAngle, &c.distanceScale);
   if (read != 21) {
     return false;
   }
@@ -194,8 +194,8 @@ void CCameraSet::Load() {
     if (camera == nullptr) {
       return;
     }
-    *camera = Camera{PVec4{}, PVec4{}, PVec4{}, PVec4{}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                     {0, 0, 0}, 0, 0, nullptr};
+    *camera = Camera{PVec4{}, PVec4{}, PVec4{}, PVec4{}, 0, 0,         0, 0, 0,
+                     0,       0,       0,       0,       0, {0, 0, 0}, 0, 0, nullptr};
     std::snprintf(key, sizeof(key), "RepCam%04d", i);
     if (m_settings->FindKey(kSection, key) != nullptr &&
         m_settings->GetString(kSection, key, "", value, sizeof(value)) > 0) {
@@ -262,26 +262,29 @@ void CCameraSet::Strafe(float a) {
   MoveBy(c.target, k * x, 0, k * z);
 }
 
+namespace {
+// Turns moved about the vertical axis through pivot by angle.
+void TurnAbout(PVec4& moved, const PVec4& pivot, float angle) {
+  float x = moved.x - pivot.x, z = moved.z - pivot.z;
+  RotateVertical(x, z, angle);
+  moved.x = pivot.x + x;
+  moved.z = pivot.z + z;
+}
+}  // namespace
+
 void CCameraSet::Turn(float a) {
   Camera& c = *m_current;
-  float x = c.target.x - c.position.x, z = c.target.z - c.position.z;
-  RotateVertical(x, z, -c.speed * a * kDegrees);
-  c.target.x = c.position.x + x;
-  c.target.z = c.position.z + z;
+  TurnAbout(c.target, c.position, -c.speed * a * kDegrees);
 }
 
 void CCameraSet::Orbit(float a) {
   Camera& c = *m_current;
-  float x = c.position.x - c.target.x, z = c.position.z - c.target.z;
-  RotateVertical(x, z, -c.speed * a * kDegrees);
-  c.position.x = c.target.x + x;
-  c.position.z = c.target.z + z;
+  TurnAbout(c.position, c.target, -c.speed * a * kDegrees);
 }
 
 void CCameraSet::Pitch(float a) {
   Camera& c = *m_current;
-  float x = c.position.x - c.target.x, y = c.position.y - c.target.y,
-        z = c.position.z - c.target.z;
+  float x = c.position.x - c.target.x, y = c.position.y - c.target.y, z = c.position.z - c.target.z;
   RotateVertical(x, z, -c.yaw);
   RotateX(y, z, -c.speed * a * kDegrees);
   RotateVertical(x, z, c.yaw);
@@ -290,8 +293,7 @@ void CCameraSet::Pitch(float a) {
 
 void CCameraSet::Dolly(float a) {
   Camera& c = *m_current;
-  float x = c.position.x - c.target.x, y = c.position.y - c.target.y,
-        z = c.position.z - c.target.z;
+  float x = c.position.x - c.target.x, y = c.position.y - c.target.y, z = c.position.z - c.target.z;
   Normalise(x, y, z);
   const float k = -c.speed * a;
   MoveBy(c.position, k * x, k * y, k * z);
@@ -430,5 +432,138 @@ void CCameraSet::UpdateControl(float f) {
   // 6.
   if (moved) {
     UpdateView();
+  }
+}
+
+namespace {
+float DistanceSquared(const PVec3& a, const PVec3& b) {
+  const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+  return x * x + y * y + z * z;
+}
+
+// One spring step of point toward desired; a first constant of 0 places it at once.
+PVec3 Spring(const PVec3& point, const PVec3& previous, const PVec3& desired, float f,
+             const float* constants) {
+  if (constants[0] == 0.0f) {
+    return desired;
+  }
+  PVec3 position = point, out;
+  // Pulled toward the desired point (the spring's anchor), which came from previous.
+  SpringStep(out, position, desired, previous, f, constants[0], constants[1], constants[2]);
+  return out;
+}
+
+// The offset of a follow mode and whether the heading and pitch turn it.
+struct FollowOffset {
+  float x, y, z;
+  bool turned;
+};
+FollowOffset OffsetOfMode(int mode) {
+  switch (mode) {
+    case 0:
+      return {-100, 25, 0, false};
+    case 2:
+      return {-100, 50, 0, true};
+    case 3:
+      return {-100, 115, 0, true};
+    case 4:
+      return {-100, 115, 0, false};
+    case 7:
+      return {-100, 0, 0, true};
+    case 9:
+      return {-100, 10, 0, true};
+    default:
+      return {-100, 25, 0, true};
+  }
+}
+}  // namespace
+
+void CCameraSet::UpdateFollow(const FollowTarget& t, float a, float b, float f) {
+  Camera& c = *m_current;
+  const int mode = c.followMode;
+  // 1. A moved target restarts the orbit.
+  if (mode != 0 && mode != 4 && mode != 5 && mode != 7 && mode != 10 && mode != 11) {
+    if (DistanceSquared(t.position, m_lastTargetPosition) > 0.000001f ||
+        DistanceSquared(t.heading, m_lastTargetHeading) > 0.000001f) {
+      m_lastTargetPosition = t.position;
+      m_lastTargetHeading = t.heading;
+      c.orbitAngle = 0.0f;
+    }
+  }
+  // 2. The look point.
+  const float h = t.heading.y + a;
+  const PVec3 look = {t.position.x + c.lookOffset[0] * std::cos(h), t.position.y + c.lookOffset[1],
+                      t.position.z + c.lookOffset[2] * std::sin(h)};
+  PVec3 position, target;
+  if (mode == 6 || mode == 8) {
+    // 3. Eye modes: position and target directly.
+    if (mode == 6) {
+      position = {t.position.x, t.position.y + 0.9f * t.scale[0] * t.scale[1], t.position.z};
+    } else {
+      PVec3 local;
+      Vec3TransformVector(local, PVec3{0.25f, 0.8f, 0.0f}, t.orientation);
+      position = {t.position.x + local.x, t.position.y + local.y, t.position.z + local.z};
+    }
+    float vx = c.farClip, vy = 0.0f, vz = 0.0f;
+    RotateZ(vx, vy, b);
+    RotateVertical(vx, vz, h);
+    target = {position.x + vx, position.y + vy, position.z + vz};
+  } else {
+    float dx, dy, dz;
+    if (mode == 5) {
+      dx = m_lookPoint.x - look.x;
+      dy = 0.0f;
+      dz = m_lookPoint.z - look.z;
+    } else if (mode == 10 || mode == 11) {
+      float hx = c.position.x - look.x, hy = 0.0f, hz = c.position.z - look.z;
+      Normalise(hx, hy, hz);
+      dx = 100.0f * hx;
+      dy = mode == 10 ? 25.0f : 50.0f;
+      dz = 100.0f * hz;
+      RotateVertical(dx, dz, c.orbitAngle);
+    } else {
+      const FollowOffset o = OffsetOfMode(mode);
+      dx = o.x;
+      dy = o.y;
+      dz = o.z;
+      if (o.turned) {
+        RotateZ(dx, dy, b);
+        RotateVertical(dx, dz, c.orbitAngle + h);
+      } else {
+        RotateVertical(dx, dz, c.orbitAngle);
+      }
+    }
+    // 4. The desired position.
+    Normalise(dx, dy, dz);
+    const float distance = c.followDistance * c.distanceScale;
+    position = {look.x + dx * distance, look.y + dy * distance, look.z + dz * distance};
+    target = look;
+  }
+  // 5. Cut or spring.
+  if (m_cut != 0) {
+    m_cut = 0;
+    c.position = Point(position.x, position.y, position.z);
+    c.target = Point(target.x, target.y, target.z);
+  } else {
+    const PVec3 nextTarget = Spring(Xyz(c.target), m_previousLook, target, f, &m_springs[0]);
+    const PVec3 nextPosition =
+        Spring(Xyz(c.position), m_previousDesired, position, f, &m_springs[3]);
+    c.target = Point(nextTarget.x, nextTarget.y, nextTarget.z);
+    c.position = Point(nextPosition.x, nextPosition.y, nextPosition.z);
+  }
+  m_previousLook = target;
+  m_previousDesired = position;
+  // 6. The shake: its direction is zero, so it only runs its time.
+  if (m_shakeActive != 0) {
+    m_shakeElapsed += f;
+    if (m_shakeElapsed >= m_shakeDuration) {
+      m_shakeActive = 0;
+    } else {
+      const float offset =
+          std::sin(m_shakeElapsed) * (m_shakeDuration - m_shakeElapsed) * m_shakeAmplitude;
+      const PVec3 direction = {0, 0, 0};
+      MoveBy(c.position, offset * direction.x, offset * direction.y, offset * direction.z);
+      MoveBy(c.target, offset * direction.x, offset * direction.y, offset * direction.z);
+    }
   }
 }

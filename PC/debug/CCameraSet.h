@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/PMatrix.h"
 #include "core/PVector.h"
 
 class CDI;
@@ -33,6 +34,15 @@ class CCameraSet {
     Camera* next = nullptr;  // the replay list
   };
 
+  // What the follow camera follows: position, a vector whose y is the heading in radians,
+  // two scale factors (mode 6) and the orientation (mode 8).
+  struct FollowTarget {
+    PVec3 position = {0, 0, 0};
+    PVec3 heading = {0, 0, 0};
+    float scale[2] = {1, 1};
+    PMatrix orientation = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  };
+
   static constexpr int kCameraCount = 8;
   static constexpr const char* kSection = "Cameras";
 
@@ -58,7 +68,12 @@ class CCameraSet {
   void Dolly(float a);
   void Raise(float a);
   void Orbit(float a);
+  // One frame of the follow camera on the current camera: yaw offset a, pitch angle b, the
+  // frame-time factor f.
+  void UpdateFollow(const FollowTarget& target, float a, float b, float f);
   void StartShake(float duration, float amplitude);
+  void SetLookPoint(const PVec4& point) { m_lookPoint = point; }
+  void SetCut(int flag) { m_cut = flag; }
   void ReleaseReplayCameras();
 
   Camera& GetCamera(int index) { return m_cameras[index]; }
@@ -95,6 +110,12 @@ class CCameraSet {
   float m_shakeAmplitude = 1.0f;
   float m_springs[6] = {0.095f, 0.01f, 0.000001f, 0.04f, 0.015f, 0.000001f};
   PVec4 m_lookPoint = {0, 0, 0, 1};
+  // The follow camera's memory: the target's last position and heading vector, the
+  // springs' previous desired points.
+  PVec3 m_lastTargetPosition = {0, 0, 0};
+  PVec3 m_lastTargetHeading = {0, 0, 0};
+  PVec3 m_previousLook = {0, 0, 0};
+  PVec3 m_previousDesired = {0, 0, 0};
   Camera* m_current = nullptr;
   CIniFile* m_settings;
   CDI* m_input;

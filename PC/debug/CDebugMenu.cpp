@@ -7,6 +7,7 @@
 #include "PC/input/CDI.h"
 #include "PC/input/SInputShellHooks.h"
 #include "core/PInstalled.h"
+#include "render/device/DeviceTexture.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/RenderHooks.h"
 #include "render/device/RenderShell.h"
@@ -178,8 +179,9 @@ void CDebugMenu::Draw(int viewHeight) {
   static char text[kTextBuffer];
   BuildText(text, sizeof(text));
   Begin2DDrawing();
-  DrawTexturedQuad2D(32.0f, float(viewHeight - 410), 0.1f, 208.0f, 386.0f, 0, 0, 1, 1,
-                     0xC0202020u, 0);
+  BindTexture(0, g_DefaultTextures.white);
+  DrawTexturedQuad2D(32.0f, float(viewHeight - 410), 0.1f, 208.0f, 386.0f, 0, 0, 1, 1, 0xC0202020u,
+                     0);
   End2DDrawing();
   Begin2DDrawing();
   const uint32_t colour = uint32_t(m_colour[0]) | (uint32_t(m_colour[1]) << 8) |

@@ -2,18 +2,19 @@
 
 #include "engine/PNodeDescription.h"
 #include "engine/debug/PProfile.h"
+#include "render/device/DeviceTexture.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
 
 PNODE_DESCRIPTION(PDebugGraph) {
   using G = PDebugGraph;
   static constexpr PAttrRow kRows[] = {
-      Attr::Int<&G::GetSampleSize, &G::SetSampleSize>("SampleSize").Listed(1),
-      Attr::Float<&G::GetSampleRate, &G::SetSampleRate>("SampleRate").Listed(2),
-      Attr::Float<&G::GetSampleScale, &G::SetSampleScale>("SampleScale").Listed(3),
-      Attr::Float<&G::GetWidth, &G::SetWidth>("Width").Listed(4),
-      Attr::Float<&G::GetPosX, &G::SetPosX>("PosX").Listed(5),
-      Attr::Float<&G::GetPosY, &G::SetPosY>("PosY").Listed(6),
+      Attr::Int<&G::GetSampleSize, &G::SetSampleSize>("SampleSize").Listed(0),
+      Attr::Float<&G::GetSampleRate, &G::SetSampleRate>("SampleRate").Listed(1),
+      Attr::Float<&G::GetSampleScale, &G::SetSampleScale>("SampleScale").Listed(2),
+      Attr::Float<&G::GetWidth, &G::SetWidth>("Width").Listed(3),
+      Attr::Float<&G::GetPosX, &G::SetPosX>("PosX").Listed(4),
+      Attr::Float<&G::GetPosY, &G::SetPosY>("PosY").Listed(5),
   };
   static constexpr PClassDescription kDescription{.typeName = "DebugGraph", .rows = kRows};
 };
@@ -22,7 +23,7 @@ PNODE_DEFINE(PDebugGraph);
 PNODE_DESCRIPTION(PWiiMoteGraph) {
   using W = PWiiMoteGraph;
   static constexpr PAttrRow kRows[] = {
-      Attr::Int<&W::GetControllerID, &W::SetControllerID>("ControllerID").Listed(1),
+      Attr::Int<&W::GetControllerID, &W::SetControllerID>("ControllerID").Listed(0),
   };
   static constexpr PClassDescription kDescription{.typeName = "WiiMoteGraph", .rows = kRows};
 };
@@ -135,6 +136,7 @@ void PWiiMoteGraph::Draw() {
     return;
   }
   Begin2DDrawing();
+  BindTexture(0, g_DefaultTextures.white);
   for (PDebugGraph& graph : m_graphs) {
     graph.Draw();
   }

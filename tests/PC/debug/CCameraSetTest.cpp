@@ -120,3 +120,29 @@ TEST_F(CCameraSetTest, MovesKeepTheirGeometry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CCameraSetTest, FollowCutsFirstThenSpringsAndTurnsWithTheHeading) {
+  CCameraSet set(nullptr, nullptr);
+  CCameraSet::Camera& c = *set.GetCurrent();
+  c.followMode = 1;
+  c.followDistance = 10;
+  CCameraSet::FollowTarget target;
+  target.position = {5, 0, 0};
+  target.heading = {0, kPi / 2, 0};  // facing +z
+  set.UpdateFollow(target, 0, 0, 1);
+  // Behind the target (toward -z) at 10 units, raised by the mode's offset.
+  const float len = std::sqrt(100.0f * 100.0f + 25.0f * 25.0f);
+  EXPECT_NEAR(c.position.x, 5, 1e-4f);
+  EXPECT_NEAR(c.position.y, 10 * 25 / len, 1e-4f);
+  EXPECT_NEAR(c.position.z, -10 * 100 / len, 1e-4f);
+  EXPECT_NEAR(c.target.x, 5, 1e-5f);
+  // The target moves on: the springs follow part of the way.
+  target.position = {5, 0, 10};
+  set.UpdateFollow(target, 0, 0, 1);
+  EXPECT_GT(c.target.z, 0.0f);
+  EXPECT_LT(c.target.z, 10.0f);
+}
+
+}  // namespace
