@@ -67,119 +67,63 @@ int LanguageIndex() {
   return g_languageIndex;
 }
 
-int* CycledValue(int id, int* max) {
+// The entries that cycle a value 0 .. max, and those that toggle one.
+struct CycleRow {
+  int id;
+  int* value;
+  int max;
+  const char* format;
+};
+struct ToggleRow {
+  int id;
+  int* value;
+  const char* name;  // "<name> On" / "<name> Off"
+};
+
+const CycleRow* FindCycle(int id) {
   tagDEVICESTATE& s = g_DeviceState;
-  struct Row {
-    int id;
-    int* value;
-    int max;
+  static const CycleRow rows[] = {
+      {176, &g_RenderApp.showInfo, 3, "Show Info: %d"},
+      {32, &s.bloom, 2, "Bloom: %d"},
+      {40, &s.blur, 4, "Blur: %d"},
+      {48, &s.mirrors, 2, "Mirrors: %d"},
+      {56, &s.refractions, 2, "Refractions: %d"},
+      {64, &s.shadows, 3, "Shadows: %d"},
+      {82, &s.shaderUsage, 7, "Shader Usage: %d"},
+      {84, &s.decals, 2, "Decals: %d"},
+      {88, &s.normalMaps, 2, "Normal Maps: %d"},
+      {89, &s.specularMaps, 2, "Specular Maps: %d"},
+      {90, &s.envMaps, 2, "Env Maps: %d"},
   };
-  const Row rows[] = {
-      {176, &g_RenderApp.showInfo, 3},
-      {32, &s.bloom, 2},
-      {40, &s.blur, 4},
-      {48, &s.mirrors, 2},
-      {56, &s.refractions, 2},
-      {64, &s.shadows, 3},
-      {82, &s.shaderUsage, 7},
-      {84, &s.decals, 2},
-      {88, &s.normalMaps, 2},
-      {89, &s.specularMaps, 2},
-      {90, &s.envMaps, 2},
-  };
-  for (const Row& row : rows) {
+  for (const CycleRow& row : rows) {
     if (row.id == id) {
-      *max = row.max;
-      return row.value;
+      return &row;
     }
   }
   return nullptr;
 }
 
-int* ToggledValue(int id) {
+const ToggleRow* FindToggle(int id) {
   tagDEVICESTATE& s = g_DeviceState;
-  switch (id) {
-    case 16:
-      return &s.lighting;
-    case 8:
-      return &s.texturing;
-    case 12:
-      return &s.ddsOnly;
-    case 2:
-      return &s.aa;
-    case 4:
-      return &s.wireframe;
-    case 60:
-      return &s.video;
-    case 86:
-      return &s.lightmaps;
-    case 92:
-      return &s.instancing;
-    case 94:
-      return &s.reducedView;
-    case 144:
-      return &g_DisplaySettings.verticalSync;
-    case 24:
-      return &g_DeviceFog.enabled;
-    default:
-      return nullptr;
+  static const ToggleRow rows[] = {
+      {16, &s.lighting, "Lighting"},
+      {8, &s.texturing, "Texture"},
+      {12, &s.ddsOnly, "DDS Only"},
+      {2, &s.aa, "AA"},
+      {4, &s.wireframe, "Wireframe"},
+      {60, &s.video, "Video"},
+      {86, &s.lightmaps, "Lightmaps"},
+      {92, &s.instancing, "Instancing"},
+      {94, &s.reducedView, nullptr},  // "Reduced View" / "Normal View"
+      {144, &g_DisplaySettings.verticalSync, "VSync"},
+      {24, &g_DeviceFog.enabled, "Fog"},
+  };
+  for (const ToggleRow& row : rows) {
+    if (row.id == id) {
+      return &row;
+    }
   }
-}
-
-const char* ToggleName(int id) {
-  switch (id) {
-    case 16:
-      return "Lighting";
-    case 8:
-      return "Texture";
-    case 12:
-      return "DDS Only";
-    case 2:
-      return "AA";
-    case 4:
-      return "Wireframe";
-    case 60:
-      return "Video";
-    case 86:
-      return "Lightmaps";
-    case 92:
-      return "Instancing";
-    case 144:
-      return "VSync";
-    case 24:
-      return "Fog";
-    default:
-      return "";
-  }
-}
-
-const char* CycleFormat(int id) {
-  switch (id) {
-    case 176:
-      return "Show Info: %d";
-    case 32:
-      return "Bloom: %d";
-    case 40:
-      return "Blur: %d";
-    case 48:
-      return "Mirrors: %d";
-    case 56:
-      return "Refractions: %d";
-    case 64:
-      return "Shadows: %d";
-    case 82:
-      return "Shader Usage: %d";
-    case 84:
-      return "Decals: %d";
-    case 88:
-      return "Normal Maps: %d";
-    case 89:
-      return "Specular Maps: %d";
-    case 90:
-      return "Env Maps: %d";
-    default:
-      return "%d";
-  }
+  return nullptr;
 }
 
 PLevel* CurrentLevel() { return LevelMaster().CurrentLevel(); }
@@ -193,16 +137,16 @@ void CAppDebugMenu::FormatEntry(int id, char* text, int capacity) {
   if (text == nullptr || capacity <= 0) {
     return;
   }
-  int max = 0;
-  if (int* value = CycledValue(id, &max)) {
-    std::snprintf(text, size_t(capacity), CycleFormat(id), *value);
+  if (const CycleRow* row = FindCycle(id)) {
+    std::snprintf(text, size_t(capacity), row->format, *row->value);
     return;
   }
-  if (int* value = ToggledValue(id)) {
-    if (id == 94) {
-      std::snprintf(text, size_t(capacity), "%s", *value != 0 ? "Reduced View" : "Normal View");
+  if (const ToggleRow* row = FindToggle(id)) {
+    if (row->name == nullptr) {
+      std::snprintf(text, size_t(capacity), "%s",
+                    *row->value != 0 ? "Reduced View" : "Normal View");
     } else {
-      std::snprintf(text, size_t(capacity), "%s %s", ToggleName(id), OnOff(*value));
+      std::snprintf(text, size_t(capacity), "%s %s", row->name, OnOff(*row->value));
     }
     return;
   }
@@ -276,13 +220,13 @@ void CAppDebugMenu::FormatEntry(int id, char* text, int capacity) {
 }
 
 int CAppDebugMenu::Change(int id, int direction, char* text, int capacity) {
-  int max = 0;
-  if (int* value = CycledValue(id, &max)) {
-    *value = Cycle(*value, max, direction);
+  if (const CycleRow* row = FindCycle(id)) {
+    *row->value = Cycle(*row->value, row->max, direction);
     if (id == 64) {
-      ShaderLibrary().ShadowSettingChanged(*value);
+      ShaderLibrary().ShadowSettingChanged(*row->value);
     }
-  } else if (int* toggled = ToggledValue(id)) {
+  } else if (const ToggleRow* row = FindToggle(id)) {
+    int* toggled = row->value;
     *toggled = Toggle(*toggled);
     switch (id) {
       case 144:

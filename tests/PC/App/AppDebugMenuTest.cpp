@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr uint32_t kChord = SPadState::kStart | SPadState::kLeftShoulder |
-                            SPadState::kRightShoulder;
+constexpr uint32_t kChord =
+    SPadState::kStart | SPadState::kLeftShoulder | SPadState::kRightShoulder;
 
 class AppDebugMenuTest : public ::testing::Test {
  protected:
