@@ -49,6 +49,8 @@ set(KORVANTA_LAYER_TABLE
   pc_services      services
   # The media players over the media stand-in
   pc_media         services
+  # The debug menu widget and the application's camera set
+  pc_debug         services
   engine           engine
   engine_script    engine
   engine_debug     engine

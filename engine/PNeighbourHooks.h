@@ -64,6 +64,15 @@ class ICameraMaster {
   virtual void KeepBackgroundForPostEffects(PCamera* camera) {}
   virtual int BloomDebugMode() { return 0; }          // the render settings' bloom level, 0-2
   virtual void SetViewSize(int width, int height) {}  // the view size; makes the frame buffers
+  // The debug camera's needs: the default camera ("defaultCam"), making a camera current or
+  // not, its target-position switch, the camera requested while the debug camera held the
+  // view (made current again and forgotten), and the pose of the default camera's object
+  // ("defaultCamTrans": quaternion x, y, z, w and position).
+  virtual PCamera* GetDefaultCamera() { return nullptr; }
+  virtual void SetCameraIsCurrent(PCamera* camera, int current) {}
+  virtual void SetCameraUseTargetPosition(PCamera* camera, int use) {}
+  virtual void RestoreRequestedCamera() {}
+  virtual void SetDefaultCameraPose(const float quaternion[4], const float position[3]) {}
 };
 inline ICameraMaster& CameraMaster() { return PInstalled<ICameraMaster>::Get(); }
 inline void InstallCameraMaster(ICameraMaster* master) {
@@ -121,7 +130,10 @@ class ILevelMaster {
   virtual void ResetCharacterAnimControls(PLevel* level) {}
   virtual bool DebugCameraActive(PLevel* level) { return false; }
   virtual void MoveDebugCamera(PLevel* level, float dt) {}
+  virtual void SetDebugCameraActive(PLevel* level, bool active) {}  // the debug menu's switch
   virtual void CancelDebugCameraDrag(PLevel* level) {}  // the level's debug camera stops dragging
+  // The world box of an object (a highlighted one, for the debug camera); false without one.
+  virtual bool WorldBoundingBox(PNode* object, float min[3], float max[3]) { return false; }
   virtual void RelayoutScreens(PLevel* level) {}
   virtual void ResetLevelInfo(PLevel* level) {}
   virtual void LoadLayer(PLevel* level, const char* name) {}

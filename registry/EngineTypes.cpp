@@ -12,6 +12,10 @@
 #include "engine/PRouteEvent.h"
 #include "engine/PStateMachine.h"
 #include "engine/PSettings.h"
+#include "engine/debug/PDebugCamera.h"
+#include "engine/debug/PDebugGraph.h"
+#include "engine/debug/PDebugMaster.h"
+#include "engine/debug/PProfile.h"
 #include "engine/debug/PTestMaster.h"
 #include "engine/script/PBehaviourPython.h"
 #include "engine/script/PEditorMaster.h"
@@ -58,6 +62,13 @@ const std::array kEngineClasses = {
     Engine<PDNode>(),
     Engine<PNodePtrArray>(),
     Engine<PTestMaster>(),
+    Engine<PDebugMaster>(),
+    Engine<PDebugGraph>(),
+    Engine<PWiiMoteGraph>(),
+    Engine<PProfile>(),
+    Engine<PProfileCounter>(),
+    Engine<PProfileMaster>(),
+    Engine<PDebugCamera>(),
     Engine<PRouteEvent>(),
     Engine<PBehaviourPython>(),
     Engine<PScriptBehaviour>(),

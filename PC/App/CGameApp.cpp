@@ -21,6 +21,8 @@
 #include "PC/input/PTouchMaster.h"
 #include "PC/save/CSaveSlot.h"
 #include "PC/save/SaveFolder.h"
+#include "PC/App/AppDebugMenu.h"
+#include "PC/debug/CCameraSet.h"
 #include "PC/steam/CSteamLeaderboards.h"
 #include "PC/steam/CSteamManager.h"
 #include "core/CIniFile.h"
@@ -39,6 +41,7 @@
 #include "engine/PRwEngine.h"
 #include "engine/PSettings.h"
 #include "engine/TorvaMaster.h"
+#include "engine/debug/PDebugMaster.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/input/PInput.h"
 #include "game/campaign/OstrelMaster.h"
@@ -87,6 +90,10 @@ CIniFile* EngineTable() { return g_AppRecord.ini[2]; }
 
 class EngineTableSettings : public IRenderShell {
  public:
+  // Where the debug text starts: inside the statistics panel.
+  static constexpr float kDebugTextX = 40.0f;
+  static constexpr float kDebugTextY = 40.0f;
+
   int SettingsGetInt(const char* section, const char* key, int defaultValue) override {
     CIniFile* table = EngineTable();
     return table != nullptr ? table->GetInt(section, key, defaultValue) : defaultValue;
@@ -104,6 +111,14 @@ class EngineTableSettings : public IRenderShell {
     if (CIniFile* table = EngineTable()) {
       table->SetValue(section, key, value);
     }
+  }
+  // The framework's debug text output: the statistics and profile texts of "Show Info".
+  void DebugText(const char* text) override {
+    FontManager().DrawText(kDebugTextX, kDebugTextY, 0.0f, 0xFFFFFFFFu, text);
+  }
+  bool DebugMenuActive() override { return GetAppDebugMenu().IsOpen(); }
+  void DrawDebugMenu(float, float, float, float, int, int) override {
+    GetAppDebugMenu().Draw(g_RenderApp.windowHeight);
   }
 };
 EngineTableSettings g_engineTableSettings;
@@ -356,6 +371,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
   g_DeviceState.strideAlign = r.vertexAlign;
   g_DeviceState.stripify = r.strips;
   InstallRenderShell(&g_engineTableSettings);
+  InstallEngineDebugMaster();
   InstallTextureList();
   InstallShaderMaster();
   g_ShaderLimited = r.limited;
@@ -421,14 +437,14 @@ void CGameApp::CreateServices() {
   MathInitDefaults();
   SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
 
-  // 12. The input hub; the sound device and the replay camera set are not built and keep their
-  // empty slots; the three video players (modes 0, 4 and 5); the save slot, which then fills
+  // 12. The input hub; the sound device is not built and keeps its empty slot; the replay
+  // camera set; the three video players (modes 0, 4 and 5); the save slot, which then fills
   // the save folder.
   r.input = new CDI(r.window, r.ini[0], r.ini[1]);
   FWSetInputHub(r.input);
   FWInputSetKeyCallbacks(KeyDown, KeyUp, nullptr);
   r.soundDevice = nullptr;
-  r.cameraSet = nullptr;
+  r.cameraSet = new CCameraSet(r.ini[2], r.input);
   for (int i = 0; i < kAppVideoPlayers; ++i) {
     r.videoPlayers[i] = new CWMFile(kAppVideoPlayerModes[i]);
   }
@@ -541,11 +557,12 @@ void CGameApp::OnFrame() {
   PHeapManager::ResetOperationCount();
   const int64_t start = NowMicros();
 
-  // 4. Input; 5. the debug menu is not built.
+  // 4. Input; 5. the debug menu.
   if (r.input != nullptr) {
     r.input->Update();
   }
-  const bool debugMenuOpen = false;
+  GetAppDebugMenu().HandleDebugMenu();
+  const bool debugMenuOpen = GetAppDebugMenu().IsOpen();
 
   // 6. The Steam overlay pauses the game.
   if (g_SteamManager.IsInitialised()) {
@@ -606,6 +623,8 @@ void CGameApp::AppRenderFrame() {
     }
     GetMaster()->FrameEnd();
     DrawWindowVideos();
+    // The frame's screen texts, drawn once and then gone.
+    GetDebugMaster()->DrawScreenTexts();
     DrawScreenOverlays();
     PresentFrame();
   }
@@ -658,8 +677,13 @@ void CGameApp::DeleteServices() {
   SAppRecord& r = g_AppRecord;
   delete r.saveSlot;
   r.saveSlot = nullptr;
-  // The video players: the global list, then modes 5, 4 and 0. The camera set and the sound
-  // device are not built.
+  // The camera set with its replay cameras; the sound device is not built.
+  if (r.cameraSet != nullptr) {
+    r.cameraSet->ReleaseReplayCameras();
+    delete r.cameraSet;
+    r.cameraSet = nullptr;
+  }
+  // The video players: the global list, then modes 5, 4 and 0.
   RemoveMediaPlayers();
   std::vector<CWMFile*>& list = GetMediaPlayerList();
   for (CWMFile* player : list) {

@@ -4,6 +4,7 @@
 #include "engine/PAppState.h"
 #include "render/device/RenderShell.h"
 
+class CCameraSet;
 class CDI;
 class CWMFile;
 class CIniFile;
@@ -75,7 +76,7 @@ struct SAppRecord {
   CIniFile* ini[kAppIniTables];  // controls, key names, engine and cameras, a fourth
   CDI* input;
   void* soundDevice;
-  void* cameraSet;
+  CCameraSet* cameraSet;
   CWMFile* videoPlayers[kAppVideoPlayers];  // modes 0, 4 and 5
   CSaveSlot* saveSlot;
   void* shaders[kAppStartupShaders];

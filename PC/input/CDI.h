@@ -129,6 +129,15 @@ class CDI {
   const SPadState& GetRawPad() const { return m_raw; }
   const SPadState& GetMergedPad() const { return m_merged; }
   const std::uint8_t* GetKeyboard() const { return m_keys; }
+  // The merged record and the keyboard table for readers that consume what they act on (the
+  // debug menu clears the buttons and keys it took).
+  SPadState& GetMergedPadForUpdate() { return m_merged; }
+  std::uint8_t* GetKeyboardForUpdate() { return m_keys; }
+  // Forgets the pointer movement of this frame (a reader that consumed it).
+  void ClearPointerMovement() {
+    m_mouseDX = m_mouseDY = 0;
+    m_mouseMoveX = m_mouseMoveY = 0.0f;
+  }
   int GetMouseX() const { return m_mouseX; }
   int GetMouseY() const { return m_mouseY; }
   int GetMouseDX() const { return m_mouseDX; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PC/App/AppDebugMenu.h"
 #include "PC/App/QuitFlag.h"
 #include "PC/App/AppTestFixture.h"
 #include "PC/App/SAppRecord.h"
@@ -22,6 +23,8 @@
 #include "platform/os/OsGLWindow.h"
 #include "platform/steam/SteamTestSupport.h"
 #include "render/device/RenderFrame.h"
+#include "render/device/RenderGL.h"
+#include "render/device/RenderHooks.h"
 #include "render/device/RenderShell.h"
 #include "render/rw/RwCore.h"
 #include "render/rw/RwIm.h"
@@ -176,6 +179,67 @@ TEST_F(GameAppTest, StartsWarmsUpPausesForTheOverlayAndShutsDown) {
   const std::string text = packtest::ReadText(log);
   EXPECT_EQ(text.rfind("Log started on ", 0), 0u) << text;
   EXPECT_NE(text.find("Log stopped on "), std::string::npos) << text;
+}
+
+// Records the texts drawn through the font manager.
+class RecordingFonts : public IFontManager {
+ public:
+  void DrawText(float, float, float, uint32_t, const char* text) override { texts.push_back(text); }
+  std::vector<std::string> texts;
+};
+
+// With the debug menu's switch bit, a running frame draws the statistics text of "Show Info"
+// and, once the chord opened it, the menu over the frame while the game stands still.
+TEST_F(GameAppTest, WithTheDebugSwitchAFrameShowsTheStatisticsAndTheMenu) {
+  packtest::BuildPack(dir_, {});
+  CGameApp app;
+  RecordingMaster master;
+  app.SetMaster(&master);
+  app.GetDisplayMode() = FWDisplayMode{kWidth, kHeight, 0, 0};
+  std::string local = "-LOCAL", dipsw = "-dipsw80000000";
+  char* argv[] = {local.data(), dipsw.data()};
+  ASSERT_TRUE(app.OnInit(2, argv));
+  ASSERT_EQ(g_AppRecord.debugSwitches, 0x80000000u);
+  RecordingFonts fonts;
+  InstallFontManager(&fonts);
+  for (int turn = 0; turn < 5; ++turn) {
+    app.OnFrame();
+  }
+  ASSERT_EQ(g_AppRecord.state, kAppStateRunning);
+  g_RenderApp.showInfo = 1;
+  app.OnFrame();
+  bool statistics = false;
+  for (const std::string& text : fonts.texts) {
+    statistics = statistics || text.rfind("fps: ", 0) == 0;
+  }
+  EXPECT_TRUE(statistics);
+  uint8_t before[4] = {};
+  g_GL.glReadPixels(100, kHeight - 1 - 50, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, before);
+
+  // The chord (F6) as the hub merges it.
+  GetInputHub()->GetMergedPadForUpdate().buttons =
+      SPadState::kStart | SPadState::kLeftShoulder | SPadState::kRightShoulder;
+  GetAppDebugMenu().HandleDebugMenu();
+  ASSERT_TRUE(GetAppDebugMenu().IsOpen());
+  fonts.texts.clear();
+  const int updates = master.updates;
+  app.OnFrame();
+  EXPECT_EQ(g_AppRecord.state, kAppStateDebugMenu);
+  EXPECT_EQ(master.updates, updates) << "no update while the menu is open";
+  bool menuText = false;
+  for (const std::string& text : fonts.texts) {
+    menuText = menuText || text.find("Show Info: 1\nMultithreading") != std::string::npos;
+  }
+  EXPECT_TRUE(menuText);
+  // The menu's panel darkens what the statistics panel left there.
+  uint8_t after[4] = {};
+  g_GL.glReadPixels(100, kHeight - 1 - 50, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, after);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(after[c], (0x20 * 192 + before[c] * 63) / 255, 4) << c;
+  }
+  GetAppDebugMenu().Close();
+  InstallFontManager(nullptr);
+  app.OnShutdown();
 }
 
 // A working folder or a temporary folder deeper than the record's path fields: start-up stops
