@@ -12,14 +12,11 @@
 #include "engine/script/PEditorMaster.h"
 
 PNODE_DESCRIPTION(PDebugCamera) {
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Float<&PDebugCamera::m_moveSpeed, &PDebugCamera::m_moveSpeed>("MoveSpeed"),
-  };
-  static constexpr PScriptRow kScript[] = {
       Script::Action<&PDebugCamera::FrameHighlightedObjects>("FrameHighlightedObjects"),
   };
-  static constexpr PClassDescription kDescription{
-      .typeName = "DebugCamera", .rows = kRows, .script = kScript};
+  static constexpr PClassDescription kDescription{.typeName = "DebugCamera", .rows = kRows};
 };
 PNODE_DEFINE(PDebugCamera);
 

@@ -8,7 +8,7 @@
 
 PNODE_DESCRIPTION(PDebugGraph) {
   using G = PDebugGraph;
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Int<&G::GetSampleSize, &G::SetSampleSize>("SampleSize").Listed(0),
       Attr::Float<&G::GetSampleRate, &G::SetSampleRate>("SampleRate").Listed(1),
       Attr::Float<&G::GetSampleScale, &G::SetSampleScale>("SampleScale").Listed(2),
@@ -22,7 +22,7 @@ PNODE_DEFINE(PDebugGraph);
 
 PNODE_DESCRIPTION(PWiiMoteGraph) {
   using W = PWiiMoteGraph;
-  static constexpr PAttrRow kRows[] = {
+  static constexpr PClassRow kRows[] = {
       Attr::Int<&W::GetControllerID, &W::SetControllerID>("ControllerID").Listed(0),
   };
   static constexpr PClassDescription kDescription{.typeName = "WiiMoteGraph", .rows = kRows};
