@@ -28,6 +28,7 @@ set(KORVANTA_LAYER_TABLE
   platform_steam   platform
   platform_media   platform
   platform_px      platform
+  platform_glyphs  platform
   core             core
   # The crash handler and its instruction decoder
   pc_crash         core
@@ -39,6 +40,9 @@ set(KORVANTA_LAYER_TABLE
   tools_pictures   render
   tools_media      render
   tools_qmr        render
+  # Fonts, text and sprites, and the font content tool
+  render_text      render
+  tools_fonts      render
   # The input hub, the Steam layer and the save folder
   pc_services      services
   # The media players over the media stand-in

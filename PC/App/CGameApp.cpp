@@ -54,6 +54,8 @@
 #include "render/device/RenderShell.h"
 #include "render/device/RenderTargets.h"
 #include "render/device/TextureList.h"
+#include "render/text/FontManager.h"
+#include "render/text/RtCharset.h"
 #include "render/rw/RtFileSystem.h"
 #include "render/rw/RwCore.h"
 #include "scene/level/PMainGroup.h"
@@ -102,6 +104,13 @@ class EngineTableSettings : public IRenderShell {
     if (CIniFile* table = EngineTable()) {
       table->SetValue(section, key, value);
     }
+  }
+  // The statistics text, inside the device's panel at the lower left.
+  void DebugText(const char* text) override {
+    SetDebugTextCursor(40.0f, float(g_RenderApp.windowHeight) - 282.0f);
+    static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    SetDebugTextColour(kWhite);
+    PrintDebugText(text);
   }
 };
 EngineTableSettings g_engineTableSettings;
@@ -355,6 +364,8 @@ bool CGameApp::OnInit(int argc, char** argv) {
   g_DeviceState.stripify = r.strips;
   InstallRenderShell(&g_engineTableSettings);
   InstallTextureList();
+  InstallFontManagerHooks();
+  SetFontLanguage(GetSettings()->GetLanguageCode());
   InitRenderDevice();
   InstallSteamTextures(&g_deviceSteamTextures);
 
@@ -616,6 +627,7 @@ void CGameApp::OnShutdown() {
   g_SteamManager.Shutdown();
   InstallSteamTextures(nullptr);
   ShutdownRenderDevice();
+  InstallFontManager(nullptr);
   // 4. The services.
   DeleteServices();
   r.initialised = 0;
