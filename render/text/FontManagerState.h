@@ -2,6 +2,8 @@
 #include <cstdint>
 
 #include "core/PMatrix.h"
+#include "render/device/DeviceState.h"
+#include "render/device/RenderDevice.h"
 
 struct tagFONTINFO;
 
@@ -21,3 +23,11 @@ struct FontManagerState {
 };
 
 extern FontManagerState g_FontManager;
+
+// Puts the culling cache back to a value saved before SetFaceCulling (either encoding).
+inline void RestoreFaceCulling(int saved) {
+  if (g_DeviceState.faceCulling != saved) {
+    g_DeviceState.faceCulling = saved;
+    ApplyFaceCulling(saved);
+  }
+}

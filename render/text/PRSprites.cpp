@@ -10,6 +10,7 @@
 #include "render/device/RenderGL.h"
 #include "render/device/RenderLighting.h"
 #include "render/device/VertexBuffer.h"
+#include "render/text/FontManagerState.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ void PRSprites::Flush(tagITEXINFO* texture, int first, int count) {
     ++g_DeviceState.batches;
     g_DeviceState.triangles += 2 * count;
     RestoreLighting();
-    SetFaceCulling(culling >= 1 && culling <= 3 ? culling : 1);
+    RestoreFaceCulling(culling);
   }
   g_sprites.current = (g_sprites.current + 1) % kSpriteBuffers;
 }

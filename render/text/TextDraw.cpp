@@ -478,6 +478,9 @@ void FlushFont(tagFONTINFO* font, int screenProjection) {
   SetLightingEnabled(0);
   SetFog(0);
   tagVERTEXBUFFER* vb = font->vertexBuffer;
+  // The quads wind clockwise on the screen: they are drawn with face culling off.
+  const int culling = g_DeviceState.faceCulling;
+  SetFaceCulling(1);
   if (font->pending > 0 && vb != nullptr && vb->indexData != nullptr) {
     UpdateFontTexture(font);
     BindTexture(0, font->texture);
@@ -489,6 +492,7 @@ void FlushFont(tagFONTINFO* font, int screenProjection) {
     g_DeviceState.triangles += font->pending * 2;
   }
   font->pending = 0;
+  RestoreFaceCulling(culling);
   SetFog(g_DeviceFog.enabled);
   RestoreLighting();
   SetWorldMatrixDirect(matrices.world.m);
