@@ -51,12 +51,7 @@ FT_Error IGlyphSystem::OpenStream(FT_Stream stream, const char* path) {
   if (stream == nullptr) {
     return FT_Err_Invalid_Stream_Handle;
   }
-  stream->descriptor.pointer = nullptr;
-  stream->pathname.pointer = const_cast<char*>(path);
-  stream->base = nullptr;
-  stream->pos = 0;
-  stream->read = nullptr;
-  stream->close = nullptr;
+  ResetGlyphStream(stream, path);
   FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
     return FT_Err_Cannot_Open_Resource;
@@ -73,6 +68,15 @@ FT_Error IGlyphSystem::OpenStream(FT_Stream stream, const char* path) {
   stream->read = ReadFile;
   stream->close = CloseFile;
   return 0;
+}
+
+void ResetGlyphStream(FT_Stream stream, const char* path) {
+  stream->descriptor.pointer = nullptr;
+  stream->pathname.pointer = const_cast<char*>(path);
+  stream->base = nullptr;
+  stream->pos = 0;
+  stream->read = nullptr;
+  stream->close = nullptr;
 }
 
 IGlyphSystem& GlyphSystem() { return *g_installed; }

@@ -15,6 +15,9 @@ class IGlyphSystem {
   virtual FT_Error OpenStream(FT_Stream stream, const char* path);
 };
 
+// Clears a stream record for opening path: no file, no functions, position 0.
+void ResetGlyphStream(FT_Stream stream, const char* path);
+
 IGlyphSystem& GlyphSystem();
 // nullptr restores the default.
 void InstallGlyphSystem(IGlyphSystem* system);

@@ -59,12 +59,7 @@ FT_Error FT_Stream_Open(FT_Stream stream, const char* path) {
   if (stream == nullptr) {
     return FT_Err_Invalid_Stream_Handle;
   }
-  stream->descriptor.pointer = nullptr;
-  stream->pathname.pointer = const_cast<char*>(path);
-  stream->base = nullptr;
-  stream->pos = 0;
-  stream->read = nullptr;
-  stream->close = nullptr;
+  ResetGlyphStream(stream, path);
   SFileFunctions* io = GetFileFunctions();
   tagXF* file = path != nullptr ? io->open(path, "rb") : nullptr;
   if (file == nullptr) {

@@ -80,58 +80,79 @@ int ColourCodes(const Unit* p, unsigned rgb[3]) {
   return n;
 }
 
+// The drawing state the control codes change while a text is walked.
+struct WalkState {
+  uint32_t colour;   // the call's
+  uint32_t current;  // for the next glyph
+  int grow = 0;      // steps of codes 4 and 5
+  bool blink = false;
+
+  explicit WalkState(uint32_t c) : colour(c), current(c) {}
+  bool Visible() const { return !blink || BlinkVisible(); }
+};
+
+// Applies a control code at p (moving p over a colour code's three codes): 0 for a glyph,
+// 9 or 10 for a tab or a new line, which the walk applies, -1 for any other code.
+template <class Unit>
+int ReadControl(const Unit*& p, WalkState& w) {
+  switch (unsigned(*p)) {
+    case 2:
+      w.blink = true;
+      return -1;
+    case 3:
+      w.blink = false;
+      return -1;
+    case 4:
+      ++w.grow;
+      return -1;
+    case 5:
+      --w.grow;
+      return -1;
+    case 6: {
+      unsigned rgb[3] = {0, 0, 0};
+      const int n = ColourCodes(p, rgb);
+      w.current = WithRGB(w.current, rgb[0], rgb[1], rgb[2]);
+      p += n;
+      return -1;
+    }
+    case 7:
+      w.current = w.colour;
+      return -1;
+    case 9:
+    case 10:
+      return int(*p);
+    case 13:
+      return -1;
+    default:
+      return 0;
+  }
+}
+
 void WalkBitmap(tagFONTINFO* f, float x, float y, float z, uint32_t colour, const char* text) {
   const float g = f->scale * f->size;
   const float h = RenderHeight();
   float penX = x, penY = y;
-  int grow = 0;
-  bool blink = false;
-  uint32_t current = colour;
+  WalkState w(colour);
   for (const char* p = text; *p != '\0' && f->pending < kFontMaxQuads; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    switch (c) {
-      case 2:
-        blink = true;
-        continue;
-      case 3:
-        blink = false;
-        continue;
-      case 4:
-        ++grow;
-        continue;
-      case 5:
-        --grow;
-        continue;
-      case 6: {
-        unsigned rgb[3] = {0, 0, 0};
-        const int n = ColourCodes(p, rgb);
-        current = WithRGB(current, rgb[0], rgb[1], rgb[2]);
-        p += n;
-        continue;
-      }
-      case 7:
-        current = colour;
-        continue;
-      case 9:
-        penX += g * 2.0f * f->glyphs[kSpace][0];
-        continue;
-      case 10:
-        penX = x;
-        penY += g;
-        continue;
-      case 13:
-        continue;
-      default:
-        break;
+    const int code = ReadControl(p, w);
+    if (code == 9) {
+      penX += g * 2.0f * f->glyphs[kSpace][0];
+    } else if (code == 10) {
+      penX = x;
+      penY += g;
     }
-    const float* e = f->glyphs[c];
-    if (!blink || BlinkVisible()) {
+    if (code != 0) {
+      continue;
+    }
+    const float* e = f->glyphs[static_cast<unsigned char>(*p)];
+    if (w.Visible()) {
+      const float d = float(w.grow);
       const float left = penX + g * e[2], right = left + g * e[0];
-      const float top = h - (penY + g * (e[3] - float(grow)));
-      const float bottom = h - (penY + g * (e[3] + float(grow) + e[1]));
+      const float top = h - (penY + g * (e[3] - d));
+      const float bottom = h - (penY + g * (e[3] + d + e[1]));
       const float xy[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
       const float uv[4][2] = {{e[5], e[6]}, {e[7], e[6]}, {e[7], e[8]}, {e[5], e[8]}};
-      PutQuad(f, xy, uv, z, current);
+      PutQuad(f, xy, uv, z, w.current);
     }
     penX += g * e[4];
   }
@@ -158,54 +179,18 @@ void WalkTrueType(tagFONTINFO* f, float x, float y, float z, uint32_t colour, co
   const Glyph* space = kit.FindGlyph(' ');
   const float spaceAdvance = space != nullptr ? space->advanceX : 0.0f;
   float px = x, by = y + s * kit.Ascender();
-  float grow = 0.0f;
-  bool blink = false, previousGlyph = false;
+  bool previousGlyph = false;
   char16_t previous = 0;
-  uint32_t current = colour;
+  WalkState w(colour);
   for (const char16_t* p = text; *p != 0 && f->pending < kFontMaxQuads; ++p) {
-    const char16_t u = *p;
-    bool control = true;
-    switch (u) {
-      case 2:
-        blink = true;
-        break;
-      case 3:
-        blink = false;
-        break;
-      case 4:
-        grow += 0.1f;
-        break;
-      case 5:
-        grow -= 0.1f;
-        break;
-      case 6: {
-        unsigned rgb[3] = {0, 0, 0};
-        const int n = ColourCodes(p, rgb);
-        current = WithRGB(current, rgb[0], rgb[1], rgb[2]);
-        p += n;
-        break;
-      }
-      case 7:
-        current = colour;
-        break;
-      case 9:
-        px += s * 2.0f * spaceAdvance;
-        break;
-      case 10:
-        px = x;
-        by += s * kit.LineHeight();
-        break;
-      case 13:
-        break;
-      default:
-        control = false;
-        break;
+    const int code = ReadControl(p, w);
+    if (code == 9) {
+      px += s * 2.0f * spaceAdvance;
+    } else if (code == 10) {
+      px = x;
+      by += s * kit.LineHeight();
     }
-    if (control) {
-      previousGlyph = false;
-      continue;
-    }
-    const Glyph* glyph = kit.FindGlyph(u);
+    const Glyph* glyph = code == 0 ? kit.FindGlyph(*p) : nullptr;
     if (glyph == nullptr) {
       previousGlyph = false;
       continue;
@@ -213,17 +198,17 @@ void WalkTrueType(tagFONTINFO* f, float x, float y, float z, uint32_t colour, co
     if (previousGlyph) {
       px += s * GlyphFont::Kerning(glyph, previous);
     }
-    const float c = s + grow;
-    if (!blink || BlinkVisible()) {
-      PutGlyph(f, glyph, px, by, c, z, current);
+    const float c = s + 0.1f * float(w.grow);
+    if (w.Visible()) {
+      PutGlyph(f, glyph, px, by, c, z, w.current);
       if (outline && f->pending < kFontMaxQuads) {
-        if (const Glyph* o = f->outlineFont->FindGlyph(u)) {
+        if (const Glyph* o = f->outlineFont->FindGlyph(*p)) {
           PutGlyph(f, o, px, by, c, z, g_FontManager.outlineColour);
         }
       }
     }
     px += c * glyph->advanceX;
-    previous = u;
+    previous = *p;
     previousGlyph = true;
   }
 }
