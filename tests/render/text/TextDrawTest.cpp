@@ -204,10 +204,6 @@ TEST_F(TrueTypeTextTest, WrapsOnTheUtf16TextAndOutlinesFollowTheirGlyph) {
 
 // White text on black: glyph pixels reach the back buffer for both kinds of font.
 TEST_F(FontTest, GlyphPixelsAppearInAHeadlessFrame) {
-  // After an earlier test in the same GL context the first font's quads come out empty;
-  // one font loaded, drawn and freed first keeps the check to the fonts themselves.
-  SelectFontByName(Font("Mini").c_str());
-  DrawText(8.0f, 8.0f, 0.0f, 0xFFFFFFFFu, "A");
   for (bool trueType : {false, true}) {
     SCOPED_TRACE(trueType ? "TrueType" : "bitmap");
     ResetFontManager();
