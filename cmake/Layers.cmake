@@ -31,6 +31,7 @@ set(KORVANTA_LAYER_TABLE
   platform_collide platform
   # The shading-language runtime over GLSL
   platform_shader  platform
+  platform_glyphs  platform
   core             core
   # The crash handler and its instruction decoder
   pc_crash         core
@@ -45,6 +46,9 @@ set(KORVANTA_LAYER_TABLE
   tools_qmr        render
   # The shader library over the shading-language runtime
   render_shaders   render
+  # Fonts, text and sprites, and the font content tool
+  render_text      render
+  tools_fonts      render
   # The input hub, the Steam layer and the save folder
   pc_services      services
   # The media players over the media stand-in

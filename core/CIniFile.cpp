@@ -288,6 +288,14 @@ const char* CIniFile::GetLineByIndex(const char* section, int index) {
 
 // --- Getters ---
 
+void CIniFile::ForEachLine(bool (*fn)(const char* line, void* user), void* user) const {
+  for (const CLinkNode* line = m_lines.GetHead(); line != nullptr; line = line->next) {
+    if (!fn(Text(line), user)) {
+      return;
+    }
+  }
+}
+
 int CIniFile::GetInt(const char* section, const char* key, int defaultValue) {
   const char* line = FindKey(section, key);
   int value = defaultValue;

@@ -78,6 +78,9 @@ class CIniFile {
   // In place: map 2 backwards, second characters to first ones.
   void UnmapCharacters2(char* text) const;
 
+  // Calls fn with every line in file order (section headers included) until it returns false.
+  void ForEachLine(bool (*fn)(const char* line, void* user), void* user) const;
+
   int GetLineCount() const { return m_lines.GetCount(); }
   int GetSectionCount() const { return m_sections.GetCount(); }
 

@@ -59,6 +59,8 @@
 #include "render/device/RenderShell.h"
 #include "render/device/RenderTargets.h"
 #include "render/device/TextureList.h"
+#include "render/text/FontManager.h"
+#include "render/text/RtCharset.h"
 #include "render/rw/RtFileSystem.h"
 #include "render/rw/RwCore.h"
 #include "scene/level/PMainGroup.h"
@@ -375,6 +377,8 @@ bool CGameApp::OnInit(int argc, char** argv) {
   InstallTextureList();
   InstallShaderMaster();
   g_ShaderLimited = r.limited;
+  InstallFontManagerHooks();
+  SetFontLanguage(GetSettings()->GetLanguageCode());
   InitRenderDevice();
   InstallSteamTextures(&g_deviceSteamTextures);
 
@@ -666,6 +670,7 @@ void CGameApp::OnShutdown() {
   InstallSteamTextures(nullptr);
   ReleaseWindowVideos();
   ShutdownRenderDevice();
+  InstallFontManager(nullptr);
   // 4. The services.
   DeleteServices();
   r.initialised = 0;

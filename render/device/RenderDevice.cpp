@@ -549,7 +549,11 @@ int InitRenderDevice() {
   g_GL.glEnable(GL_CULL_FACE);
   SetAlphaTestAllowed(s.alphaTestAllowed);
   SetClientArrays(CLIENT_POSITION | CLIENT_NORMAL | CLIENT_TEXCOORD0, 1);
-  g_GL.glEnable(GL_TEXTURE_2D);
+  // Every unit, not only the active one: a device started before in this context leaves
+  // another unit active and may leave units enabled.
+  for (int unit = kDeviceTextureUnits - 1; unit >= 0; --unit) {
+    SetTextureEnabled(unit, unit == 0 ? 1 : 0);
+  }
   g_GL.glEnable(GL_NORMALIZE);
   g_GL.glDisable(GL_DITHER);
   g_GL.glEnable(GL_BLEND);

@@ -554,7 +554,7 @@ void GetTextExtent(const char* text, float* width, float* height) {
   }
 }
 
-void WrapText2D(const char* text, float width) {
+void WrapText2D(char* text, float width) {
   if (text != nullptr) {
     FontManager().WrapText(text, width);
   }

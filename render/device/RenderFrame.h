@@ -65,7 +65,7 @@ void DrawText2D(float x, float y, float depth, uint32_t colour, const char* form
 void DrawTextAtPoint(const float* point, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 void GetTextExtent(const char* text, float* width, float* height);
-void WrapText2D(const char* text, float width);
+void WrapText2D(char* text, float width);
 void DrawBackground();
 
 void DrawDebugInfo();

@@ -111,7 +111,7 @@ class IFontManager {
   virtual void ResetFontUsage() {}
   virtual void DrawText(float x, float y, float depth, uint32_t colour, const char* text) {}
   virtual void TextExtent(const char* text, float* width, float* height) {}
-  virtual void WrapText(const char* text, float width) {}
+  virtual void WrapText(char* text, float width) {}  // in place
 };
 inline IFontManager& FontManager() {
   EndQuadRun();

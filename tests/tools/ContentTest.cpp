@@ -118,6 +118,14 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
                            "Blur2PS", "SpriteVS", "SpritePS", "WaterPS"}) {
     expected.insert(std::string("Data/Shaders/") + name + ".cg");
   }
+  // The bitmap fonts with their pages, and the TrueType files of the names and remaps.
+  for (const char* name : {"Arial", "popstar"}) {
+    expected.insert(std::string("Data/Res/Fnt/") + name + ".fnt");
+    expected.insert(std::string("Data/Res/Fnt/") + name + "_0.png");
+  }
+  for (const char* name : {"Arial", "popstar", "ipag", "code", "hdzb"}) {
+    expected.insert(std::string("Data/Res/Fnt/") + name + ".ttf");
+  }
 
   std::set<std::string> names;
   for (uint32_t i = 0; i < s_pack->GetEntryCount(); ++i) {

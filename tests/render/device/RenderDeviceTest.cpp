@@ -134,6 +134,22 @@ TEST_F(RenderDeviceStartTest, StartUpValuesAndGLState) {
   EXPECT_EQ(s.boundTexture[2], g_DefaultTextures.env);
 }
 
+// A device started again in the same context: the last start left unit 2 active, and a unit
+// left enabled would texture every later draw with whatever is bound there.
+TEST_F(RenderDeviceStartTest, ARestartSetsEveryTextureUnitAsTheCacheHasIt) {
+  SetTextureEnabled(5, 1);
+  Restart();
+  const tagDEVICESTATE& s = g_DeviceState;
+  GLint active = -1;
+  g_GL.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+  EXPECT_EQ(active, GLint(GL_TEXTURE0) + s.activeUnit);
+  for (int unit = 0; unit < kDeviceTextureUnits; ++unit) {
+    g_GL.glActiveTexture(GL_TEXTURE0 + unit);
+    EXPECT_EQ(GLEnabled(GL_TEXTURE_2D), unit == 0) << "unit " << unit;
+    EXPECT_EQ(s.unitEnabled[unit], unit == 0 ? 1 : 0) << "unit " << unit;
+  }
+}
+
 TEST(RenderDeviceParse, ExtensionStringOfAnyLength) {
   std::string text;
   for (int i = 0; text.size() < 40000; ++i) {
