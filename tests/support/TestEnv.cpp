@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -12,8 +17,27 @@ namespace testenv {
 const std::string& TempDir() {
   static const std::string dir = [] {
     const char* env = std::getenv("KORVANTA_TEST_TMP");
-    fs::path p = env && *env ? fs::path(env) : fs::temp_directory_path() / "korvanta-tests";
     std::error_code ec;
+    fs::path p;
+    if (env && *env) {
+      p = env;
+    } else {
+      // One folder per test process, so that test programs run side by side never remove each
+      // other's files; folders left by processes that are gone are removed here.
+      const fs::path base = fs::temp_directory_path();
+      const std::string prefix = "korvanta-tests-";
+      for (const fs::directory_entry& entry : fs::directory_iterator(base, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) {
+          continue;
+        }
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+          fs::remove_all(entry.path(), ec);
+        }
+      }
+      p = base / (prefix + std::to_string(getpid()));
+    }
     fs::remove_all(p, ec);
     fs::create_directories(p);
     return p.string();
