@@ -156,6 +156,7 @@ struct CgContextRec {
   CGprogram bound[2] = {nullptr, nullptr};  // vertex, fragment
   bool enabled[2] = {false, false};
   GLuint applied[2] = {0, 0};  // the programs the pipeline holds now
+  bool pipelineBound = false;  // GL draws through the pipeline (it holds a program)
   int binaryFormats = 0;
 };
 
@@ -174,6 +175,13 @@ void ApplyStage(CgContextRec* c, int stage) {
   c->applied[stage] = want;
   g_gl.glUseProgramStages(c->pipeline, stage == 0 ? GL_VERTEX_SHADER_BIT : GL_FRAGMENT_SHADER_BIT,
                           want);
+  // An empty pipeline left bound makes every draw fail, fixed-function ones included: the
+  // pipeline is bound only while a stage holds a program.
+  const bool any = c->applied[0] != 0 || c->applied[1] != 0;
+  if (any != c->pipelineBound) {
+    c->pipelineBound = any;
+    g_gl.glBindProgramPipeline(any ? c->pipeline : 0);
+  }
 }
 
 CgParameterRec* NewParameter(CgProgramRec* p, const std::string& name, GLint location, CGtype type,
@@ -315,7 +323,9 @@ CGcontext cgCreateContext() {
   auto* c = new CgContextRec();
   g_gl.glGenProgramPipelines(1, &c->pipeline);
   g_gl.glUseProgram(0);
+  // The first bind makes the object; the pipeline stays unbound while it is empty.
   g_gl.glBindProgramPipeline(c->pipeline);
+  g_gl.glBindProgramPipeline(0);
   GLint formats = 0;
   g_gl.glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
   c->binaryFormats = formats;

@@ -23,6 +23,12 @@ void BindTexture(int unit, tagITEXINFO* t) {
     t = g_DefaultTextures.white;
   }
   if (t == nullptr) {
+    // No white texture to stand in: the unit is left empty, so it samples nothing that an
+    // earlier draw bound there.
+    g_GL.glActiveTexture(GL_TEXTURE0 + unit);
+    g_GL.glBindTexture(GL_TEXTURE_2D, 0);
+    s.activeUnit = unit;
+    s.boundTexture[unit] = nullptr;
     return;
   }
   if (t == s.boundTexture[unit] && t != g_VideoTexture.placeholder && !s.forceTextures) {

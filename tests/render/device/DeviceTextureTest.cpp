@@ -56,3 +56,22 @@ TEST_F(RenderDeviceTest, BindTextureUsesTheCache) {
   EXPECT_EQ(g_DeviceState.textureChanges, 5);
   EXPECT_EQ(g_DeviceState.textureBytes, 5 * 4);
 }
+
+// Without a white texture a bind of nothing empties the unit: a quad drawn next samples no
+// texture an earlier draw left there (a transparent one would hide the quad).
+TEST_F(RenderDeviceTest, BindingNothingWithoutAWhiteTextureEmptiesTheUnit) {
+  tagITEXINFO* a = DeviceTextures().LoadTexture("a.png", 0);
+  BindTexture(1, a);
+  tagITEXINFO* white = g_DefaultTextures.white;
+  g_DefaultTextures.white = nullptr;
+  glrec::Clear();
+  BindTexture(1, nullptr);
+  g_DefaultTextures.white = white;
+  EXPECT_EQ(glrec::CountText("glBindTexture(3553, 0)"), 1) << glrec::Dump();
+  EXPECT_EQ(g_DeviceState.boundTexture[1], nullptr);
+  EXPECT_EQ(g_DeviceState.activeUnit, 1);
+  // The next bind of the texture reaches GL again.
+  glrec::Clear();
+  BindTexture(1, a);
+  EXPECT_EQ(glrec::CountText(Bind(a)), 1) << glrec::Dump();
+}

@@ -9,6 +9,7 @@
 #include "core/CIniFile.h"
 #include "render/device/DeviceState.h"
 #include "render/device/GLStateShadow.h"
+#include "render/device/RenderHooks.h"
 #include "render/shaders/ShaderPasses.h"
 #include "render/shaders/ShaderTestFixture.h"
 
@@ -423,4 +424,25 @@ TEST_F(ShaderTest, EffectPlaceholdersBindNothing) {
   const std::string text = ReadFile(m_cacheDir + "Torva.shd");
   EXPECT_NE(text.find("Blur2PS.fpo 41000000="), std::string::npos);
   EXPECT_NE(text.find("Blur2PS.fpo 49000000="), std::string::npos);
+}
+
+// The runtime's pipeline is bound only while a stage holds a program: an empty one left bound
+// would make every fixed-function draw fail.
+TEST_F(ShaderTest, ThePipelineIsBoundOnlyWhileAStageHoldsAProgram) {
+  auto pipeline = [] {
+    GLint bound = -1;
+    g_GL.glGetIntegerv(GL_PROGRAM_PIPELINE_BINDING, &bound);
+    return bound;
+  };
+  CShader* vs = g_pDefaultVertexShader;
+  g_ShaderMaster.BindProgram(vs, &vs->m_program);
+  ShaderLibrary().RebindPrograms();
+  EXPECT_NE(pipeline(), 0);
+  ShaderLibrary().UnbindPrograms();
+  EXPECT_EQ(pipeline(), 0);
+  ShaderLibrary().RebindPrograms();
+  EXPECT_NE(pipeline(), 0);
+  g_ShaderMaster.UnbindProgram(kProgramVertex);
+  ShaderLibrary().UnbindPrograms();
+  EXPECT_EQ(pipeline(), 0);
 }
