@@ -45,7 +45,7 @@ PNODE_DESCRIPTION(PRessourceMaster) {
   };
   // No attributes: set ignores every name ("Name" too), get answers null.
   static constexpr PClassDescription kDescription{
-      .typeName = "RessourceMaster", .chain = kChainEnd, .rows = kRows};
+      .typeName = "RessourceMaster", .rows = kRows, .chain = kChainEnd};
 };
 PNODE_DEFINE(PRessourceMaster);
 

@@ -12,10 +12,7 @@ PNODE_DESCRIPTION(PBehaviourPython) {
       Script::Action<&PBehaviourPython::SetScript>("SetScript"),
   };
   static constexpr PClassDescription kDescription{
-      .typeName = "BehaviourPython",
-      .chain = kChainEnd,
-      .rows = kRows,
-  };
+      .typeName = "BehaviourPython", .rows = kRows, .chain = kChainEnd};
 };
 PNODE_DEFINE(PBehaviourPython);
 
