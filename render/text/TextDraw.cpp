@@ -297,39 +297,53 @@ void DrawTextRotatedF(float x, float y, float z, float pivotX, float pivotY, flo
   DrawTextRotated(x, y, z, pivotX, pivotY, pivotZ, angle, colour, text);
 }
 
+namespace {
+
+// The measure walk over either text: lines of lineHeight, a tab adds tabAdvance, advance(unit)
+// gives a glyph's width; control codes take no room.
+template <class Unit, class Advance>
+void MeasureUnits(const Unit* text, float lineHeight, float tabAdvance, Advance advance,
+                  float out[2]) {
+  float line = 0.0f, widest = 0.0f;
+  float height = lineHeight;
+  for (const Unit* p = text; *p != 0; ++p) {
+    const auto u = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Unit>>(*p));
+    if ((u >= 2 && u <= 5) || u == 7 || u == 13) {
+      continue;
+    }
+    if (u == 6) {
+      unsigned rgb[3];
+      p += ColourCodes(p, rgb);
+    } else if (u == 9) {
+      line += tabAdvance;
+    } else if (u == 10) {
+      widest = line > widest ? line : widest;
+      line = 0.0f;
+      height += lineHeight;
+    } else {
+      line += advance(u);
+    }
+  }
+  out[0] = line > widest ? line : widest;
+  out[1] = height;
+}
+
+}  // namespace
+
 void MeasureText(const char* text, float out[2]) {
   out[0] = out[1] = 0.0f;
   const tagFONTINFO* f = g_FontManager.current;
   if (f == nullptr || text == nullptr) {
     return;
   }
-  float line = 0.0f, widest = 0.0f;
   if (f->font == nullptr) {
     if (text[0] == '\0') {
       return;
     }
     const float g = f->scale * f->size;
-    float height = g;
-    for (const char* p = text; *p != '\0'; ++p) {
-      const auto c = static_cast<unsigned char>(*p);
-      if ((c >= 2 && c <= 5) || c == 7 || c == 13) {
-        continue;
-      }
-      if (c == 6) {
-        unsigned rgb[3];
-        p += ColourCodes(p, rgb);
-      } else if (c == 9) {
-        line += g * 2.0f * f->glyphs[kSpace][4];
-      } else if (c == 10) {
-        widest = line > widest ? line : widest;
-        line = 0.0f;
-        height += g;
-      } else {
-        line += g * f->glyphs[c][4];
-      }
-    }
-    out[0] = line > widest ? line : widest;
-    out[1] = height;
+    MeasureUnits(
+        text, g, g * 2.0f * f->glyphs[kSpace][4], [&](uint32_t c) { return g * f->glyphs[c][4]; },
+        out);
     return;
   }
   GlyphFont& kit = *f->font;
@@ -338,27 +352,13 @@ void MeasureText(const char* text, float out[2]) {
   ToUnits(text, units);
   const Glyph* space = kit.FindGlyph(' ');
   const float spaceAdvance = space != nullptr ? space->advanceX : 0.0f;
-  float height = s * kit.LineHeight();
-  for (const char16_t* p = units; *p != 0; ++p) {
-    const char16_t u = *p;
-    if ((u >= 2 && u <= 5) || u == 7 || u == 13) {
-      continue;
-    }
-    if (u == 6) {
-      unsigned rgb[3];
-      p += ColourCodes(p, rgb);
-    } else if (u == 9) {
-      line += 2.0f * s * spaceAdvance;
-    } else if (u == 10) {
-      widest = line > widest ? line : widest;
-      line = 0.0f;
-      height += s * kit.LineHeight();
-    } else if (const Glyph* g = kit.FindGlyph(u)) {
-      line += s * g->advanceX;
-    }
-  }
-  out[0] = line > widest ? line : widest;
-  out[1] = height;
+  MeasureUnits(
+      units, s * kit.LineHeight(), 2.0f * s * spaceAdvance,
+      [&](uint32_t u) {
+        const Glyph* g = kit.FindGlyph(char16_t(u));
+        return g != nullptr ? s * g->advanceX : 0.0f;
+      },
+      out);
 }
 
 void MeasureTextInt(const char* text, int out[2]) {
