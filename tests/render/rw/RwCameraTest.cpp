@@ -578,6 +578,10 @@ TEST_F(RwCameraDeviceTest, PixelsThroughTheCamerasMatrices) {
     RwIm::End3D();
   };
   camera_.Place(Translation(0, 0, 0));
+  // Plain vertex colours: no fog, light or texture that an earlier test left on.
+  SetFog(0);
+  SetLightingEnabled(0);
+  RwSetTextureRasterState(nullptr);
   RwCamera::BeginRender(camera_.camera);
   const std::uint8_t black[4] = {0, 0, 0, 255};
   RwCamera::Clear(camera_.camera, black, RwCamera::kClearBoth);
