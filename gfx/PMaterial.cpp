@@ -44,21 +44,17 @@ PNODE_DESCRIPTION(PMaterial) {
       Attr::Property<ATTRTYPE_FLOAT4, "Specular", &M::GetSpecular, &M::SetSpecular>(),
       Attr::Property<ATTRTYPE_FLOAT, "Transparency", &M::GetTransparency, &M::SetTransparency>(),
       Attr::Property<ATTRTYPE_FLOAT, "Shininess", &M::GetShininess, &M::SetShininess>().Listed(0),
-      Attr::Property<ATTRTYPE_BOOL, "UseLightMap", &M::GetUseLightMap,
-                     +[](M&, int) {}>()
-          .Listed(1),
+      Attr::Property<ATTRTYPE_BOOL, "UseLightMap", &M::GetUseLightMap, +[](M&, int) {}>().Listed(1),
       Attr::Property<ATTRTYPE_BOOL, "ZWrite", &M::GetZWrite, &M::SetZWrite>().Listed(2),
       Attr::Property<ATTRTYPE_BOOL, "ZTest", &M::GetZTest, &M::SetZTest>().Listed(3),
-      Attr::Property<ATTRTYPE_BOOL, "Projection", &M::GetProjection, &M::SetProjection>().Listed(
-          4),
+      Attr::Property<ATTRTYPE_BOOL, "Projection", &M::GetProjection, &M::SetProjection>().Listed(4),
       Attr::Property<ATTRTYPE_FLOAT, "ProjectionScale", &M::GetProjectionScale,
                      &M::SetProjectionScale>()
           .Listed(5),
       Attr::Property<ATTRTYPE_FLOAT, "ProjectionRotation", &M::GetProjectionRotation,
                      &M::SetProjectionRotation>()
           .Listed(6),
-      Attr::Property<ATTRTYPE_INT, "AlphaThreshold", &M::GetAlphaThreshold,
-                     &M::SetAlphaThreshold>()
+      Attr::Property<ATTRTYPE_INT, "AlphaThreshold", &M::GetAlphaThreshold, &M::SetAlphaThreshold>()
           .Listed(7),
       Attr::Property<ATTRTYPE_INT, "SrcBlending", &M::GetSrcBlending, &M::SetSrcBlending>().Listed(
           8),
@@ -77,8 +73,8 @@ PNODE_DESCRIPTION(PMaterial) {
       Attr::Property<ATTRTYPE_BOOL, "ForceAlphaThreshold", &M::GetForceAlphaThreshold,
                      &M::SetForceAlphaThreshold>()
           .Listed(16),
-      Attr::Property<ATTRTYPE_BOOL, "TriggerColorByTransparency",
-                     &M::GetTriggerColorByTransparency, &M::SetTriggerColorByTransparency>()
+      Attr::Property<ATTRTYPE_BOOL, "TriggerColorByTransparency", &M::GetTriggerColorByTransparency,
+                     &M::SetTriggerColorByTransparency>()
           .Listed(17),
       Attr::Property<ATTRTYPE_BOOL, "SubtractiveBlending", &M::GetSubtractiveBlending,
                      &M::SetSubtractiveBlending>()
@@ -145,7 +141,8 @@ void SetSrcBlendCode(int code) {
   if (factor < 0) {
     return;
   }
-  const int other = CachedFactor(g_RwDstBlendTable, g_RwCore.dstBlend, PMaterial::kBlendInvSrcAlpha);
+  const int other =
+      CachedFactor(g_RwDstBlendTable, g_RwCore.dstBlend, PMaterial::kBlendInvSrcAlpha);
   g_GL.glBlendFunc(GLenum(factor), GLenum(other));
   ++g_DeviceState.stateChanges;
 }
@@ -235,12 +232,12 @@ PMaterial* CreatePMaterial(const char* name) { return PMaterial::CreateNamed(nam
 
 // --- Life ---
 
-PMaterial::PMaterial() { ChangedMaterialList().Clear(); }
+// Materials queued before keep their entries (they are flagged and would not be queued again).
+PMaterial::PMaterial() = default;
 
 PMaterial::~PMaterial() {
   PArray<PMaterial>& list = ChangedMaterialList();
-  while (list.Remove(this) != 0) {
-  }
+  while (list.Remove(this) != 0) {}
   delete m_texture;
   delete m_envTexture;
   delete m_dualTexture;
@@ -302,7 +299,7 @@ PNode* PMaterial::Clone(PNode* target) {
   copy->SetSpecular(m_specular);
   copy->SetShininess(m_shininess);
   copy->SetFogDensity(m_fogDensity);
-  copy->SetTransparency(GetTransparency());
+  copy->SetStoredTransparency(GetTransparency());
   copy->StoreQueued(copy->m_mirror, m_mirror);
   if (copy->m_mirror != 0 && copy->IsInitialized()) {
     copy->CreateMirrorTarget();
@@ -366,6 +363,16 @@ void PMaterial::SetDiffuseRGBA(std::uint32_t rgba) {
 void PMaterial::SetTransparency(float transparency) {
   const auto alpha =
       static_cast<std::uint8_t>((255 - static_cast<int>(255.0f * transparency)) & 0xff);
+  if (alpha == m_diffuse[3]) {
+    return;
+  }
+  m_diffuse[3] = alpha;
+  QueueChange();
+}
+
+void PMaterial::SetStoredTransparency(float transparency) {
+  const auto alpha = static_cast<std::uint8_t>(
+      (255 - static_cast<int>(std::lround(255.0f * transparency))) & 0xff);
   if (alpha == m_diffuse[3]) {
     return;
   }
@@ -571,8 +578,8 @@ void PMaterial::Apply(PShape* shape, RpMaterial* material) {
   PVec4 diffuse = GetDiffuse();
   if (m_triggerColorByTransparency != 0) {
     const float opacity = m_diffuse[3] / 255.0f;
-    diffuse = PVec4{diffuse.x * opacity, diffuse.y * opacity, diffuse.z * opacity,
-                    diffuse.w * opacity};
+    diffuse =
+        PVec4{diffuse.x * opacity, diffuse.y * opacity, diffuse.z * opacity, diffuse.w * opacity};
   }
   if (g_DeviceState.shadowPass != 0) {
     return;
@@ -708,12 +715,10 @@ bool PMaterial::IsEqual(PMaterial* other) {
   }
   return m_srcBlending == o.m_srcBlending && m_destBlending == o.m_destBlending &&
          m_zWrite == o.m_zWrite && m_zTest == o.m_zTest && m_faceCulling == o.m_faceCulling &&
-         std::strcmp(m_shader.c_str(), o.m_shader.c_str()) == 0 &&
-         m_shininess == o.m_shininess && m_mirror == o.m_mirror && m_usePhong == o.m_usePhong &&
-         m_fogDensity == o.m_fogDensity && m_projection == o.m_projection &&
-         m_projectionScale == o.m_projectionScale &&
-         m_projectionRotation == o.m_projectionRotation &&
-         m_alphaThreshold == o.m_alphaThreshold &&
+         std::strcmp(m_shader.c_str(), o.m_shader.c_str()) == 0 && m_shininess == o.m_shininess &&
+         m_mirror == o.m_mirror && m_usePhong == o.m_usePhong && m_fogDensity == o.m_fogDensity &&
+         m_projection == o.m_projection && m_projectionScale == o.m_projectionScale &&
+         m_projectionRotation == o.m_projectionRotation && m_alphaThreshold == o.m_alphaThreshold &&
          m_subtractiveBlending == o.m_subtractiveBlending;
 }
 
@@ -799,7 +804,7 @@ int PMaterial::ReadFromStream(PStream* stream) {
       return 0;
     }
   }
-  SetTransparency(stream->ReadFloat());
+  SetStoredTransparency(stream->ReadFloat());
   SetDiffuse(ReadVec4(stream));
   for (PVec4* colour : {&m_ambient, &m_emissive, &m_specular}) {
     const PVec4 read = ReadVec4(stream);

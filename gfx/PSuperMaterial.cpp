@@ -153,15 +153,15 @@ bool PSuperMaterial::IsEqual(PMaterial* other) {
   }
   return NodeTexture(m_bumpTexture) == NodeTexture(o->m_bumpTexture) &&
          NodeTexture(m_specTexture) == NodeTexture(o->m_specTexture) &&
-         m_fresnelFuriness == o->m_fresnelFuriness &&
-         m_fresnelIntensity == o->m_fresnelIntensity && m_fresnelSheen == o->m_fresnelSheen &&
-         m_refraction == o->m_refraction && m_refractionR == o->m_refractionR &&
-         m_refractionG == o->m_refractionG && m_refractionB == o->m_refractionB &&
-         m_refractionA == o->m_refractionA && m_useMotionBlur == o->m_useMotionBlur &&
-         m_bumpHeight == o->m_bumpHeight && m_fresnel.x == o->m_fresnel.x &&
-         m_fresnel.y == o->m_fresnel.y && m_fresnel.z == o->m_fresnel.z &&
-         m_fresnel.w == o->m_fresnel.w && m_cosinePower == o->m_cosinePower &&
-         m_envAlpha == o->m_envAlpha && m_envBlendMode == o->m_envBlendMode;
+         m_fresnelFuriness == o->m_fresnelFuriness && m_fresnelIntensity == o->m_fresnelIntensity &&
+         m_fresnelSheen == o->m_fresnelSheen && m_refraction == o->m_refraction &&
+         m_refractionR == o->m_refractionR && m_refractionG == o->m_refractionG &&
+         m_refractionB == o->m_refractionB && m_refractionA == o->m_refractionA &&
+         m_useMotionBlur == o->m_useMotionBlur && m_bumpHeight == o->m_bumpHeight &&
+         m_fresnel.x == o->m_fresnel.x && m_fresnel.y == o->m_fresnel.y &&
+         m_fresnel.z == o->m_fresnel.z && m_fresnel.w == o->m_fresnel.w &&
+         m_cosinePower == o->m_cosinePower && m_envAlpha == o->m_envAlpha &&
+         m_envBlendMode == o->m_envBlendMode;
 }
 
 void PSuperMaterial::SetBumpTextureName(const char* name) {

@@ -75,7 +75,6 @@ class PTexture : public PNode {
   PMaterial* m_owner = nullptr;
   RwTexture* m_texture = nullptr;
   PMatrix* m_textureMatrix = nullptr;
-
 };
 
 // A new texture node with default values and that name.
