@@ -138,8 +138,12 @@ TEST_F(PMaterialTest, EqualityIgnoresWaterAndTheFlagsScriptsKeep) {
   // Each of these differences makes them unequal.
   void (*const changes[])(PMaterial&) = {
       [](PMaterial& m) { m.SetTransparency(0.5f); },
-      [](PMaterial& m) { m.SetDiffuse(PVec4{0.5f, 0, 0, 1}); },
-      [](PMaterial& m) { m.SetSpecular(PVec4{0, 0, 0, 0.5f}); },
+      [](PMaterial& m) {
+        m.SetDiffuse(PVec4{0.5f, 0, 0, 1});
+      },
+      [](PMaterial& m) {
+        m.SetSpecular(PVec4{0, 0, 0, 0.5f});
+      },
       [](PMaterial& m) { m.SetSrcBlending(2); },
       [](PMaterial& m) { m.SetFaceCulling(1); },
       [](PMaterial& m) { m.SetShader("shiny"); },
@@ -200,7 +204,9 @@ TEST_F(PMaterialTest, TextureNamesLoadOnceWithoutTheirExtension) {
 }
 
 // Files whose names end in "wall_low." with an extension exist.
-bool VariantExists(const char* path) { return std::string(path).find("wall_low.") != std::string::npos; }
+bool VariantExists(const char* path) {
+  return std::string(path).find("wall_low.") != std::string::npos;
+}
 
 TEST_F(PMaterialTest, ASuffixSelectsTheVariantUnlessBinariesAreMade) {
   DictionaryTexture("wall");
@@ -410,7 +416,8 @@ TEST_F(PMaterialTest, TheFirstShapeInitialisesAndMakesOneMirrorTarget) {
   EXPECT_EQ(scene.canvases, std::vector<std::string>{"tv"});
   EXPECT_EQ(material.GetTriggerColorByTransparency(), 1);
   material.SetDiffuse(PVec4{1, 1, 1, 1});
-  EXPECT_EQ(material.GetStateFlags() & PMaterial::kStateDiffuseChanged, PMaterial::kStateDiffuseChanged);
+  EXPECT_EQ(material.GetStateFlags() & PMaterial::kStateDiffuseChanged,
+            PMaterial::kStateDiffuseChanged);
 }
 
 TEST_F(PMaterialTest, ClonesCopyTheSettingsAndTheirTextures) {
