@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "core/PInstalled.h"
 #include "core/PStream.h"
@@ -322,8 +323,28 @@ PNode* PMaterial::Clone(PNode* target) {
 
 namespace {
 
+// trunc(value) as an int; a value beyond the int range (or not a number, which files and
+// scripts can give) is clamped (0 for not a number) instead of being undefined.
+int TruncToInt(float value) {
+  if (!(value == value)) {
+    return 0;
+  }
+  if (value >= 2147483520.0f) {
+    return std::numeric_limits<int>::max();
+  }
+  if (value <= -2147483648.0f) {
+    return std::numeric_limits<int>::min();
+  }
+  return static_cast<int>(value);
+}
+
 std::uint8_t ColourByte(float component) {
-  return static_cast<std::uint8_t>(static_cast<int>(component * 255.0f) & 0xff);
+  return static_cast<std::uint8_t>(TruncToInt(component * 255.0f) & 0xff);
+}
+
+// 255 - the opacity steps of a transparency, modulo 256.
+std::uint8_t OpacityByte(int steps) {
+  return static_cast<std::uint8_t>((255u - static_cast<unsigned>(steps)) & 0xffu);
 }
 
 bool SameVec4(const PVec4& a, const PVec4& b) {
@@ -361,8 +382,7 @@ void PMaterial::SetDiffuseRGBA(std::uint32_t rgba) {
 }
 
 void PMaterial::SetTransparency(float transparency) {
-  const auto alpha =
-      static_cast<std::uint8_t>((255 - static_cast<int>(255.0f * transparency)) & 0xff);
+  const std::uint8_t alpha = OpacityByte(TruncToInt(255.0f * transparency));
   if (alpha == m_diffuse[3]) {
     return;
   }
@@ -371,8 +391,7 @@ void PMaterial::SetTransparency(float transparency) {
 }
 
 void PMaterial::SetStoredTransparency(float transparency) {
-  const auto alpha = static_cast<std::uint8_t>(
-      (255 - static_cast<int>(std::lround(255.0f * transparency))) & 0xff);
+  const std::uint8_t alpha = OpacityByte(TruncToInt(std::round(255.0f * transparency)));
   if (alpha == m_diffuse[3]) {
     return;
   }

@@ -33,8 +33,7 @@ void PDecalProjector::FinalCleanup() {
   }
 }
 
-int PDecalProjector::OnEvent(int groupId, int eventId, PDNode* sender,
-                             PEventParameter* parameter) {
+int PDecalProjector::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) {
   if (eventId == kVisibilityChangedEvent) {
     return 1;
   }

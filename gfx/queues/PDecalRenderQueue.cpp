@@ -11,8 +11,7 @@ int g_DecalNearMode = 0;
 
 PDecalPriorityRenderQueue::PDecalPriorityRenderQueue() { g_DecalPriorityStep = 0.125f; }
 
-void PDecalPriorityRenderQueue::OffsetForKey(int key, float* factor, float* units,
-                                             int* priority) {
+void PDecalPriorityRenderQueue::OffsetForKey(int key, float* factor, float* units, int* priority) {
   const int target = GetSettings()->GetPlatformTarget();
   const bool mobile = target == 4 || target == 5;
   if (mobile && key > 7) {

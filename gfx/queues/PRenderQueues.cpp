@@ -104,8 +104,9 @@ PShapeRenderQueue* PRenderQueue::AddShape(PShape* shape, int materialIndex) {
     return &m_plain;
   }
   PArray<PMaterial>& materials = *shape->GetMaterialArray();
-  PMaterial* material =
-      materialIndex >= 0 && materialIndex < materials.GetCount() ? materials[materialIndex] : nullptr;
+  PMaterial* material = materialIndex >= 0 && materialIndex < materials.GetCount()
+                            ? materials[materialIndex]
+                            : nullptr;
   PAtomicRenderQueue* chosen = nullptr;
   for (PAtomicRenderQueue* queue : m_atomicQueues) {
     if (queue->GetMaterialIndex() != materialIndex) {
@@ -113,7 +114,8 @@ PShapeRenderQueue* PRenderQueue::AddShape(PShape* shape, int materialIndex) {
     }
     PArray<PMaterial>& held = queue->GetMaterials();
     PMaterial* first = held.IsEmpty() ? nullptr : held[0];
-    if (first == material || (first != nullptr && material != nullptr && first->IsEqual(material))) {
+    if (first == material ||
+        (first != nullptr && material != nullptr && first->IsEqual(material))) {
       chosen = queue;
       break;
     }

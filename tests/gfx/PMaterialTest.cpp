@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,7 +74,7 @@ TEST_F(PMaterialTest, TransparencyIsTheOpacityByteAndDiffuseKeepsIt) {
   const struct {
     float transparency;
     int alpha;
-  } cases[] = {{0.0f, 255}, {1.0f, 0}, {0.5f, 128}, {0.25f, 192}};
+  } cases[] = {{0.0f, 255}, {1.0f, 0}, {0.5f, 128}, {0.25f, 192}, {std::nanf(""), 255}};
   for (const auto& c : cases) {
     PMaterial material;
     material.SetTransparency(c.transparency);
