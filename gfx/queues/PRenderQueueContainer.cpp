@@ -15,7 +15,7 @@ bool IsParticleEmitter(const PShape* shape) {
   return typeId != 0 && shape->IsOfType(typeId);
 }
 
-PRenderQueueContainer::PRenderQueueContainer() = default;
+PRenderQueueContainer::PRenderQueueContainer() { InstallShapeMaterialScene(); }
 
 PShapeRenderQueueBase* PRenderQueueContainer::GetQueue(PShape* shape, int materialIndex) {
   if (shape->IsCustomRendered() != 0) {
