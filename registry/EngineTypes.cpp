@@ -47,6 +47,8 @@
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
 #include "scene/level/PMainGroup.h"
+#include "scene/nodes/PObject.h"
+#include "scene/nodes/PShape.h"
 #include "registry/RegisterTypes.h"
 
 // The engine classes and import maps that exist, in any order: each is bound to the id of
@@ -109,6 +111,9 @@ const std::array kEngineClasses = {
     Engine<PReplayPlayer>(),
     Engine<PEventReplayRecorder>(),
     Engine<PRessourceMaster>(),
+    Engine<PObject>(),
+    Engine<PShape>(),
+    Engine<PMesh>(),
     Engine<PMaterial>(),
     Engine<PSuperMaterial>(),
     Engine<PTexture>(),
