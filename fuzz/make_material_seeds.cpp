@@ -5,24 +5,10 @@
 #include <string>
 
 #include "FuzzMaterialClasses.h"
+#include "FuzzNodeRecords.h"
 #include "core/PStream.h"
 
 namespace {
-
-bool Save(PNode& node, bool byName, const std::string& path) {
-  PStream s;
-  s.OpenWriteMemory();
-  s.SetWriteNames(byName);
-  node.WriteToStream(&s);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  bool ok = f != nullptr &&
-            std::fwrite(s.GetMemory().data, 1, s.GetMemory().size, f) == s.GetMemory().size;
-  if (f != nullptr) {
-    ok = std::fclose(f) == 0 && ok;
-  }
-  s.Close();
-  return ok;
-}
 
 // A texture node holding a named texture of its own.
 PTexture* NamedTexture(const char* name) {
@@ -52,8 +38,8 @@ int main(int argc, char** argv) {
   super.SetBumpTextureNode(NamedTexture("bumps"));
   super.SetFresnel(PVec4{0.1f, 0.2f, 0.3f, 0.4f});
   const std::string folder = argv[1];
-  const bool ok = Save(material, false, folder + "/material.bin") &&
-                  Save(super, true, folder + "/super-by-name.bin");
+  const bool ok = SaveNodeRecord(material, false, folder + "/material.bin") &&
+                  SaveNodeRecord(super, true, folder + "/super-by-name.bin");
   material.FinalCleanup();
   super.FinalCleanup();
   return ok ? 0 : 1;

@@ -130,40 +130,44 @@ int CachedFactor(const int* table, int code, int fallback) {
 
 }  // namespace
 
-void SetSrcBlendCode(int code) {
+namespace {
+
+// One side of the blend function: the code (0: the side's default) is cached, and glBlendFunc
+// issued with the other side's cached factor when the side's table gives a factor for it.
+struct BlendSide {
+  int* cached;
+  const int* table;
+  int fallback;
+};
+
+void SetBlendCode(const BlendSide& side, const BlendSide& other, bool source, int code) {
   if (code == 0) {
-    code = PMaterial::kBlendSrcAlpha;
+    code = side.fallback;
   }
-  if (code == g_RwCore.srcBlend) {
+  if (code == *side.cached) {
     return;
   }
-  g_RwCore.srcBlend = code;
-  const int factor = BlendFactor(g_RwSrcBlendTable, code);
+  *side.cached = code;
+  const int factor = BlendFactor(side.table, code);
   if (factor < 0) {
     return;
   }
-  const int other =
-      CachedFactor(g_RwDstBlendTable, g_RwCore.dstBlend, PMaterial::kBlendInvSrcAlpha);
-  g_GL.glBlendFunc(GLenum(factor), GLenum(other));
+  const int otherFactor = CachedFactor(other.table, *other.cached, other.fallback);
+  g_GL.glBlendFunc(GLenum(source ? factor : otherFactor), GLenum(source ? otherFactor : factor));
   ++g_DeviceState.stateChanges;
 }
 
-void SetDestBlendCode(int code) {
-  if (code == 0) {
-    code = PMaterial::kBlendInvSrcAlpha;
-  }
-  if (code == g_RwCore.dstBlend) {
-    return;
-  }
-  g_RwCore.dstBlend = code;
-  const int factor = BlendFactor(g_RwDstBlendTable, code);
-  if (factor < 0) {
-    return;
-  }
-  const int other = CachedFactor(g_RwSrcBlendTable, g_RwCore.srcBlend, PMaterial::kBlendSrcAlpha);
-  g_GL.glBlendFunc(GLenum(other), GLenum(factor));
-  ++g_DeviceState.stateChanges;
+BlendSide SourceSide() {
+  return {&g_RwCore.srcBlend, g_RwSrcBlendTable, PMaterial::kBlendSrcAlpha};
 }
+BlendSide DestinationSide() {
+  return {&g_RwCore.dstBlend, g_RwDstBlendTable, PMaterial::kBlendInvSrcAlpha};
+}
+
+}  // namespace
+
+void SetSrcBlendCode(int code) { SetBlendCode(SourceSide(), DestinationSide(), true, code); }
+void SetDestBlendCode(int code) { SetBlendCode(DestinationSide(), SourceSide(), false, code); }
 
 void SetDepthTestCached(int on) {
   on = on != 0 ? 1 : 0;
@@ -433,38 +437,20 @@ void PMaterial::SetTriggerColorByTransparency(int on) {
 
 // --- Textures ---
 
-namespace {
-
-const char* NodeTextureName(const PTexture* texture) {
-  return texture != nullptr ? texture->GetTextureName() : "";
-}
-
-}  // namespace
-
-void PMaterial::SetTextureName(const char* name) {
-  if (m_texture != nullptr) {
-    m_texture->SetTextureName(name);
+void PMaterial::RenameTexture(PTexture* node, const char* name) {
+  if (node != nullptr) {
+    node->SetTextureName(name);
     QueueChange();
   }
 }
 
-void PMaterial::SetEnvTextureName(const char* name) {
-  if (m_envTexture != nullptr) {
-    m_envTexture->SetTextureName(name);
-    QueueChange();
-  }
-}
+void PMaterial::SetTextureName(const char* name) { RenameTexture(m_texture, name); }
+void PMaterial::SetEnvTextureName(const char* name) { RenameTexture(m_envTexture, name); }
+void PMaterial::SetDualTextureName(const char* name) { RenameTexture(m_dualTexture, name); }
 
-void PMaterial::SetDualTextureName(const char* name) {
-  if (m_dualTexture != nullptr) {
-    m_dualTexture->SetTextureName(name);
-    QueueChange();
-  }
-}
-
-const char* PMaterial::GetTextureName() const { return NodeTextureName(m_texture); }
-const char* PMaterial::GetEnvTextureName() const { return NodeTextureName(m_envTexture); }
-const char* PMaterial::GetDualTextureName() const { return NodeTextureName(m_dualTexture); }
+const char* PMaterial::GetTextureName() const { return PTexture::NameOf(m_texture); }
+const char* PMaterial::GetEnvTextureName() const { return PTexture::NameOf(m_envTexture); }
+const char* PMaterial::GetDualTextureName() const { return PTexture::NameOf(m_dualTexture); }
 
 void PMaterial::SetTextureNode(PTexture* texture) { StoreQueued(m_texture, texture); }
 void PMaterial::SetEnvTextureNode(PTexture* texture) { StoreQueued(m_envTexture, texture); }
@@ -569,11 +555,6 @@ void PMaterial::AddRpMaterial(RpMaterial* material) {
 
 namespace {
 
-// The node's Rw texture, null without a node.
-RwTexture* NodeTexture(const PTexture* texture) {
-  return texture != nullptr ? texture->GetRwTexture() : nullptr;
-}
-
 constexpr double kDegreesToRadians = 0.0174532924;
 constexpr float kQuarterPi = 0.785398185f;
 
@@ -613,10 +594,10 @@ void PMaterial::Apply(PShape* shape, RpMaterial* material) {
     if (m_texture != nullptr) {
       m_texture->ApplyToRpMaterial(material);
     }
-    RpMaterial::SetTexture(material, NodeTexture(m_texture));
+    RpMaterial::SetTexture(material, PTexture::RwTextureOf(m_texture));
     if (m_dualTexture != nullptr) {
       m_dualTexture->ApplyToRpMaterial(material);
-      RpMaterial::SetDualTexture(material, NodeTexture(m_dualTexture),
+      RpMaterial::SetDualTexture(material, PTexture::RwTextureOf(m_dualTexture),
                                  material->GetDualParameter(0), material->GetDualParameter(1));
     } else {
       RpMaterial::SetDualTexture(material, nullptr, material->GetDualParameter(0),
@@ -625,7 +606,7 @@ void PMaterial::Apply(PShape* shape, RpMaterial* material) {
     if (m_envTexture != nullptr) {
       m_envTexture->ApplyToRpMaterial(material);
     }
-    RpMaterial::SetEnvTexture(material, NodeTexture(m_envTexture));
+    RpMaterial::SetEnvTexture(material, PTexture::RwTextureOf(m_envTexture));
   }
 
   if (m_projection != 0 && g_RenderPass.suppressProjection == 0) {
@@ -715,14 +696,14 @@ bool PMaterial::IsEqual(PMaterial* other) {
     return false;
   }
   const PMaterial& o = *other;
-  if (NodeTexture(m_texture) != NodeTexture(o.m_texture)) {
+  if (PTexture::RwTextureOf(m_texture) != PTexture::RwTextureOf(o.m_texture)) {
     return false;
   }
   if (std::memcmp(m_diffuse, o.m_diffuse, 3) != 0) {
     return false;
   }
-  if (NodeTexture(m_dualTexture) != NodeTexture(o.m_dualTexture) ||
-      NodeTexture(m_envTexture) != NodeTexture(o.m_envTexture)) {
+  if (PTexture::RwTextureOf(m_dualTexture) != PTexture::RwTextureOf(o.m_dualTexture) ||
+      PTexture::RwTextureOf(m_envTexture) != PTexture::RwTextureOf(o.m_envTexture)) {
     return false;
   }
   if (m_diffuse[3] != o.m_diffuse[3]) {

@@ -182,6 +182,8 @@ class PMaterial : public PDNode {
     member = value;
     QueueChange();
   }
+  // With the node: its texture name and a queued change; without one nothing happens.
+  void RenameTexture(PTexture* node, const char* name);
   // A clone of source (attached to this material with the source's texture) into slot.
   void CloneTextureNode(PTexture* source, PTexture*& slot);
   // A texture flag and, when set, its record read into slot (a new node when it is empty)

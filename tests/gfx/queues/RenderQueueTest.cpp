@@ -260,8 +260,8 @@ TEST_F(RenderQueueTest, DecalsDrawFromTheLowestKeyUpEachWithItsOffset) {
     const char* what;
     int priority;
     float factor;
-  } expected[] = {{"zero*", 1, -0.125f}, {"one*", 1, -0.125f}, {"three*", 3, -0.375f},
-                  {"eight*", 8, -1.0f}};
+  } expected[] = {
+      {"zero*", 1, -0.125f}, {"one*", 1, -0.125f}, {"three*", 3, -0.375f}, {"eight*", 8, -1.0f}};
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(g_draws[i].what, expected[i].what);
     EXPECT_EQ(g_draws[i].decalPriority, expected[i].priority) << expected[i].what;
@@ -278,7 +278,9 @@ TEST_F(RenderQueueTest, MobileTargetsOffsetDecalsByTheirDistanceFromTen) {
     int nearMode;
     float factor, units;
     int priority;
-  } cases[] = {{2, 0, 1.0f, 1.0f, 2}, {2, 1, 0.0f, 1.0f, 2}, {0, 0, 1.125f, 1.125f, 1},
+  } cases[] = {{2, 0, 1.0f, 1.0f, 2},
+               {2, 1, 0.0f, 1.0f, 2},
+               {0, 0, 1.125f, 1.125f, 1},
                {9, 1, -1.125f, -1.125f, 9}};
   for (const auto& c : cases) {
     g_DecalNearMode = c.nearMode;
