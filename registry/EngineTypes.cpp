@@ -39,11 +39,17 @@
 #include "engine/input/PAttributeSetterInt.h"
 #include "engine/input/PAttributeSetterRandomFloat.h"
 #include "engine/input/PAttributeSetterRandomString.h"
+#include "gfx/PMaterial.h"
 #include "gfx/PRessourceMaster.h"
+#include "gfx/PSuperMaterial.h"
+#include "gfx/PTexture.h"
+#include "gfx/queues/PDecalProjector.h"
 #include "PC/replay/PReplayPlayer.h"
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
 #include "scene/level/PMainGroup.h"
+#include "scene/nodes/PObject.h"
+#include "scene/nodes/PShape.h"
 #include "registry/RegisterTypes.h"
 
 // The engine classes and import maps that exist, in any order: each is bound to the id of
@@ -106,6 +112,13 @@ const std::array kEngineClasses = {
     Engine<PReplayPlayer>(),
     Engine<PEventReplayRecorder>(),
     Engine<PRessourceMaster>(),
+    Engine<PObject>(),
+    Engine<PShape>(),
+    Engine<PMesh>(),
+    Engine<PMaterial>(),
+    Engine<PSuperMaterial>(),
+    Engine<PTexture>(),
+    Engine<PDecalProjector>(),
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};
