@@ -75,9 +75,8 @@ void RpDMorphAnimation::SetWeight(int shape, float weight) {
 }
 
 float RpDMorphAnimation::GetWeight(int shape) const {
-  RpMorphTarget* target = m_geometry != nullptr && shape >= 0
-                              ? m_geometry->GetMorphTarget(shape + 1)
-                              : nullptr;
+  RpMorphTarget* target =
+      m_geometry != nullptr && shape >= 0 ? m_geometry->GetMorphTarget(shape + 1) : nullptr;
   return target != nullptr ? target->GetWeight() : 0.0f;
 }
 

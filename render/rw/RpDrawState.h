@@ -19,8 +19,8 @@ struct RpDrawState {
   int lightWordChoice = 0;     // which of the two light feature words the material takes
   uint32_t lightWords[2] = {0, 0};
   uint32_t shadowBits = 0;  // the shadow feature bits of a shadow-receiving draw
-  int skinningMode = 2;     // 0 rigid on the first bone, 1 premultiplied bones, 2 bones and inverses
-  float fogScale = 1.0f;    // the material's fog density factor
+  int skinningMode = 2;   // 0 rigid on the first bone, 1 premultiplied bones, 2 bones and inverses
+  float fogScale = 1.0f;  // the material's fog density factor
   int batchingSuspended = 0;  // the shape's wireframe highlight draws its atomic alone
   int drawAllLists = 0;       // single atomics of a batch draw every list of their geometry
 

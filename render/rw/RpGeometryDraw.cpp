@@ -185,11 +185,9 @@ void RpGeometry::GetVertexShaderFeatures(uint32_t* word, RpMaterial*) const {
   const bool shadow = ShadowPass();
   uint32_t w = shadow ? SHADERF_VSSHADOW : SHADERF_VS;
   if (Skinned(this)) {
-    if (d.skinningMode == 2) {
-      w |= SHADERF_SKINNINGINV;
-    } else if (d.skinningMode == 1) {
-      w |= SHADERF_SKINNING;
-    }
+    // The rigid mode draws on the world matrix, which the device hands to an instancing
+    // variant while "Instancing" is on.
+    w |= SkinningBits();
   } else if (g_DeviceState.instancing != 0) {
     w |= SHADERF_INSTANCING;
   }
@@ -254,11 +252,10 @@ void RpGeometry::RenderBegin(RpAtomic*, RpMaterial* material) {
 
   if (d.usePixelShader != 0) {
     GetPixelShaderFeatures(&d.pixelWord, material);
-    CShader* ps =
-        d.materialWater != 0
-            ? g_ShaderMaster.FindShader(d.pixelWord | SHADERF_WATER | SHADERF_NORMALMAP,
-                                        "WaterPS.fpo")
-            : g_ShaderMaster.FindShaderByWord(d.pixelWord);
+    CShader* ps = d.materialWater != 0
+                      ? g_ShaderMaster.FindShader(d.pixelWord | SHADERF_WATER | SHADERF_NORMALMAP,
+                                                  "WaterPS.fpo")
+                      : g_ShaderMaster.FindShaderByWord(d.pixelWord);
     if (ps != nullptr) {
       ps->Bind();
     }
