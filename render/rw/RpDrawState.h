@@ -16,9 +16,8 @@ struct RpDrawState {
   int materialRefraction = 0;  // the current material refracts
   int shaderEffect = 0;        // shaders are required for this shape
   int receiveShadows = 0;      // the shape receives shadows
-  int lightWordChoice = 0;     // which of the two light feature words the material takes
-  uint32_t lightWords[2] = {0, 0};
-  uint32_t shadowBits = 0;  // the shadow feature bits of a shadow-receiving draw
+  int lightWordChoice = 0;     // the material takes the lights' vertex word (1) or pixel word (0)
+  uint32_t shadowBits = 0;     // the shadow feature bits of a shadow-receiving draw
   int skinningMode = 2;   // 0 rigid on the first bone, 1 premultiplied bones, 2 bones and inverses
   float fogScale = 1.0f;  // the material's fog density factor
   int batchingSuspended = 0;  // the shape's wireframe highlight draws its atomic alone

@@ -13,6 +13,7 @@
 #include "render/rw/RpClump.h"
 #include "render/rw/RpDrawState.h"
 #include "render/rw/RpGeometry.h"
+#include "render/rw/RpLight.h"
 #include "render/rw/RpMaterial.h"
 #include "render/rw/RpMorphTarget.h"
 #include "render/rw/RpShaderRecords.h"
@@ -210,7 +211,8 @@ void RpGeometry::GetPixelShaderFeatures(uint32_t* word, RpMaterial* material) co
     g_ShaderLights.active = 0;
     return;
   }
-  uint32_t w = SHADERF_PS | d.lightWords[d.lightWordChoice != 0 ? 1 : 0];
+  uint32_t w = SHADERF_PS |
+               (d.lightWordChoice != 0 ? g_RpLights.vertexLightBits : g_RpLights.pixelLightBits);
   if (d.shaderEffect == 1) {
     w |= SHADERF_MATERIAL;
   }
@@ -231,6 +233,9 @@ void RpGeometry::RenderBegin(RpAtomic*, RpMaterial* material) {
   RpDrawState& d = g_RpDrawState;
   tagDEVICESTATE& s = g_DeviceState;
   const bool shadow = ShadowPass();
+  if (!shadow && g_RpLights.changed != 0) {
+    UpdateLights();
+  }
   if (Skinned(this)) {
     d.savedShaderUsage = s.shaderUsage;
     s.shaderUsage |= 0x3;

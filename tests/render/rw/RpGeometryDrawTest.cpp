@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -16,10 +17,12 @@
 #include "render/rw/RpClump.h"
 #include "render/rw/RpDrawState.h"
 #include "render/rw/RpGeometry.h"
+#include "render/rw/RpLight.h"
 #include "render/rw/RpMaterial.h"
 #include "render/rw/RpMorphTarget.h"
 #include "render/rw/RpSkin.h"
 #include "render/rw/RwCore.h"
+#include "render/rw/RwFrame.h"
 #include "render/rw/RwTexture.h"
 #include "render/shaders/ShaderTestFixture.h"
 
@@ -55,18 +58,19 @@ class RpGeometryDrawTest : public ShaderTest {
     g_RpDrawState = RpDrawState{};
     g_DeviceFog.enabled = 0;
     g_DeviceFog.density = 0.0f;
-    tagLIGHT& light = g_Lighting.defaultLight;
-    light.type = kLightTypeDirectional;
-    const float toLight[3] = {0.3f, 0.2f, 0.93f};
-    std::memcpy(light.position, toLight, sizeof toLight);
-    const float diffuse[4] = {0.8f, 0.7f, 0.6f, 1.0f};
-    std::memcpy(light.diffuse, diffuse, sizeof diffuse);
-    std::memset(light.specular, 0, sizeof light.specular);
-    light.attenuation[0] = 1.0f;
-    g_Lighting.enabled = 1;
-    g_ShaderLights.active = 1;
-    uint32_t vertexBits = 0;
-    GetLightFeatureBits(&vertexBits, &g_RpDrawState.lightWords[0]);
+    // A directional light turned 0.6 radians about x from shining straight into the screen.
+    m_lightFrame = RwFrame::Create();
+    PMatrix& tilt = m_lightFrame->GetModelling();
+    tilt.m[5] = tilt.m[10] = std::cos(0.6f);
+    tilt.m[6] = std::sin(0.6f);
+    tilt.m[9] = -std::sin(0.6f);
+    m_light = RpLight::Create(RpLight::kTypeDirectional);
+    RwShape::SetFrame(m_light, m_lightFrame);
+    const float diffuse[3] = {0.8f, 0.7f, 0.6f};
+    RpLight::SetColor(m_light, diffuse);
+    RpLight::SetHardwareSlot(m_light, 0, 1);
+    UpdateLights();
+    ASSERT_EQ(g_ShaderLights.active, 1);
     SetShadingVector(g_ShadingParams.globalAmbient, 0.2f, 0.2f, 0.2f, 1.0f);
     SetShadingVector(g_ShadingParams.materialAmbient, 1.0f, 1.0f, 1.0f, 1.0f);
     SetShadingVector(g_ShadingParams.materialDiffuse, 1.0f, 1.0f, 1.0f, 1.0f);
@@ -77,6 +81,12 @@ class RpGeometryDrawTest : public ShaderTest {
   void TearDown() override {
     for (RpAtomic* atomic : m_atomics) {
       atomic->Release();
+    }
+    if (m_light != nullptr) {
+      RpLight::SetHardwareSlot(m_light, 0, 0);
+      RwShape::SetFrame(m_light, nullptr);
+      RpLight::Release(m_light);
+      RwFrame::Destroy(m_lightFrame);
     }
     for (RpGeometry* g : m_geometries) {
       RpGeometry::Release(g);
@@ -221,6 +231,8 @@ class RpGeometryDrawTest : public ShaderTest {
   }
 
   RwTexture* m_texture = nullptr;
+  RwFrame* m_lightFrame = nullptr;
+  RpLight* m_light = nullptr;
   std::vector<RpGeometry*> m_geometries;
   std::vector<RpAtomic*> m_atomics;
 };
@@ -253,9 +265,10 @@ TEST_F(RpGeometryDrawTest, GLSLPathDrawsTheLitTexturedQuadAsTheFixedFunctionPath
   }
   EXPECT_GT(lit, int(fixed.size()) / 2) << "the quad covers most samples";
   EXPECT_LE(most, 6);
-  // Lit: the light's colour and the ambient darken the texel (255 x (0.2 + 0.8 x N.L) at most).
+  // Texel (4, 4) is (156, 144, 0), lit by ambient 0.2 and the light's (0.8, 0.7) x cos 0.6.
   const std::array<int, 4> centre = ClipPixel(0.05f, 0.05f);
-  EXPECT_LT(centre[0], 240);
+  EXPECT_NEAR(centre[0], 156 * (0.2 + 0.8 * std::cos(0.6)), 4);
+  EXPECT_NEAR(centre[1], 144 * (0.2 + 0.7 * std::cos(0.6)), 4);
   EXPECT_EQ(g_pCurrentVertexShader, nullptr);
   EXPECT_EQ(g_pCurrentPixelShader, nullptr);
 }
@@ -327,13 +340,14 @@ TEST_F(RpGeometryDrawTest, FeatureWordsFollowTheMaterialAndTheSettings) {
   RpMaterial* m = plain->GetMaterial(0);
   RwTexture* texture = Checker();
   tagDEVICESTATE& s = g_DeviceState;
-  tagITEXINFO* bumpUnit = g_DefaultTextures.bump != nullptr ? g_DefaultTextures.bump
-                                                            : g_DefaultTextures.white;
+  tagITEXINFO* bumpUnit =
+      g_DefaultTextures.bump != nullptr ? g_DefaultTextures.bump : g_DefaultTextures.white;
 
   uint32_t word = 0;
   RpMaterial::SetTexture(m, texture);
   plain->GetPixelShaderFeatures(&word, m);
-  EXPECT_EQ(word, SHADERF_PS | g_RpDrawState.lightWords[0] | SHADERF_DIFFUSEMAP);
+  EXPECT_EQ(word, SHADERF_PS | g_RpLights.pixelLightBits | SHADERF_DIFFUSEMAP);
+  EXPECT_NE(g_RpLights.pixelLightBits, 0u);
 
   // A detail map other than the base one is the light map of a two-set geometry.
   RpMaterial::SetDualTexture(m, texture, 0, 0);
