@@ -298,6 +298,44 @@ TEST_F(RpGeometryDrawTest, AQuadMovedByOneBoneLandsWhereTheBonePutsIt) {
     EXPECT_LT(ClipPixel(-0.2f, -0.2f)[0], 20) << "where the quad was modelled";
     EXPECT_LT(ClipPixel(-0.78f, -0.8f)[0], 20) << "the eleven-bone triangle";
   }
+  EXPECT_TRUE(Logged("1 triangles of geometry '' touch more than 10 bones"));
+}
+
+TEST_F(RpGeometryDrawTest, SkinsRefuseBonesPastTheirCountAndSubsetsPastTheLast) {
+  // A bone index at the bone count.
+  const float weights[4] = {1, 0, 0, 0};
+  const uint8_t bones[4] = {3, 0, 0, 0};
+  EXPECT_EQ(RpSkin::Create(1, 3, weights, bones, nullptr), nullptr);
+  EXPECT_TRUE(Logged("bone index 3 of vertex 0 is not below the bone count 3"));
+
+  // 256 triangles with ten bones each, no two sets alike: one subset each, and the subset
+  // number has room for 255.
+  constexpr int kTriangles = 256;
+  RpGeometry* g = RpGeometry::Create(3 * kTriangles, kTriangles, kGeometryPositions);
+  m_geometries.push_back(g);
+  g->SetName("crowd");
+  std::vector<float> w(4 * 3 * kTriangles, 0.0f);
+  std::vector<uint8_t> b(4 * 3 * kTriangles, 0);
+  for (int t = 0; t < kTriangles; ++t) {
+    g->GetTriangles()[t] =
+        RpTriangle{{uint16_t(3 * t), uint16_t(3 * t + 1), uint16_t(3 * t + 2)}, 0};
+    const int step = t < 254 ? 25 : 26;
+    for (int k = 0; k < 10; ++k) {
+      const size_t slot = 4 * size_t(3 * t + k / 4) + size_t(k % 4);
+      w[slot] = 0.25f;
+      b[slot] = uint8_t(1 + (t % 254 + k * step) % 254);
+    }
+  }
+  RpMaterial* material = RpMaterial::Create();
+  g->AddMaterial(material, -1);
+  RpMaterial::Release(material);
+  g->SetSkin(RpSkin::Create(3 * kTriangles, 255, w.data(), b.data(), nullptr));
+  ASSERT_NE(g->GetSkin(), nullptr);
+  ASSERT_TRUE(g->GetSkin()->Rebuild(g));
+  EXPECT_EQ(g->GetSkin()->GetNumSubsets(), 255);
+  EXPECT_EQ(g->GetTriangles()[kTriangles - 1].matIndex >> 8, 0xFF) << "not drawn";
+  EXPECT_EQ(g->GetTriangles()[kTriangles - 2].matIndex >> 8, 254);
+  EXPECT_TRUE(Logged("geometry 'crowd' needs more than 255 skin subsets"));
 }
 
 TEST_F(RpGeometryDrawTest, ASkinnedDrawUsesBothStagesAndRestoresShaderUsage) {
