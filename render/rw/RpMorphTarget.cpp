@@ -378,6 +378,23 @@ bool RpMorphTarget::UpdateVertexBuffer(uint32_t) {
   return true;
 }
 
+void RpUploadFadedColour(const RpAtomic* atomic) {
+  const float* current = g_ShadingParams.materialDiffuse;
+  const float fade = atomic != nullptr ? atomic->GetFade() : 0.0f;
+  const float colour[4] = {current[0], current[1], current[2], current[3] * (1.0f - fade)};
+  UploadMaterialDiffuse(g_pCurrentVertexShader, colour);
+}
+
+int RpDrawIndexList(const RpIndexList& list) {
+  g_GL.glDrawRangeElements(
+      static_cast<GLenum>(list.mode), list.lowest, list.highest, list.indexCount, GL_UNSIGNED_SHORT,
+      reinterpret_cast<const void*>(static_cast<uintptr_t>(list.firstIndex) * 2));
+  tagDEVICESTATE& s = g_DeviceState;
+  ++s.batches;
+  s.triangles += list.triangleCount;
+  return list.triangleCount;
+}
+
 int RpMorphTarget::RenderList(RpAtomic* atomic, int index, const RpAtomicGroup* group) {
   if (index < 0 || index >= m_numLists) {
     return 0;
@@ -397,18 +414,9 @@ int RpMorphTarget::RenderList(RpAtomic* atomic, int index, const RpAtomicGroup* 
     SetVertexBufferPointers(&m_layout);
     BindBufferCached(GL_ELEMENT_ARRAY_BUFFER, list.elementBuffer);
   }
-  tagDEVICESTATE& s = g_DeviceState;
   auto draw = [&](const RpAtomic* one) {
-    const float* current = g_ShadingParams.materialDiffuse;
-    const float fade = one != nullptr ? one->GetFade() : 0.0f;
-    const float colour[4] = {current[0], current[1], current[2], current[3] * (1.0f - fade)};
-    UploadMaterialDiffuse(g_pCurrentVertexShader, colour);
-    g_GL.glDrawRangeElements(
-        static_cast<GLenum>(list.mode), list.lowest, list.highest, list.indexCount,
-        GL_UNSIGNED_SHORT,
-        reinterpret_cast<const void*>(static_cast<uintptr_t>(list.firstIndex) * 2));
-    ++s.batches;
-    s.triangles += list.triangleCount;
+    RpUploadFadedColour(one);
+    RpDrawIndexList(list);
   };
   if (group != nullptr) {
     for (int i = 0; i < group->count; ++i) {
@@ -421,7 +429,7 @@ int RpMorphTarget::RenderList(RpAtomic* atomic, int index, const RpAtomicGroup* 
       }
       draw(member);
     }
-    s.reusedBatches += group->count - 1;
+    g_DeviceState.reusedBatches += group->count - 1;
   } else {
     CShader* ps = g_pCurrentPixelShader;
     if (g_RpDrawState.materialRefraction != 0 && ps != nullptr) {

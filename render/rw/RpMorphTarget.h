@@ -22,6 +22,13 @@ struct RpIndexList {
   uint32_t elementBuffer;
 };
 
+// Sends the current material colour, its alpha times 1 - the atomic's fade (none: 1), to the
+// shader library.
+void RpUploadFadedColour(const RpAtomic* atomic);
+// Draws the list as range elements of 16-bit indices from its first index in the bound element
+// buffer; counts one batch and its triangles. Returns its triangle count.
+int RpDrawIndexList(const RpIndexList& list);
+
 struct RwSphere {
   PVec3 center;
   float radius;

@@ -349,14 +349,10 @@ int RpSkin::RenderMaterial(RpAtomic* atomic, int material) {
   ComputeClientMask(static_cast<int>(geometry->GetFlags() | kGeometrySkinned), &mask);
   SetClientArrays(mask, 0);
   CShader* vs = g_pCurrentVertexShader;
-  const float* current = g_ShadingParams.materialDiffuse;
-  const float colour[4] = {current[0], current[1], current[2],
-                           current[3] * (1.0f - atomic->GetFade())};
-  UploadMaterialDiffuse(vs, colour);
+  RpUploadFadedColour(atomic);
 
   const auto* bones = reinterpret_cast<const PMatrix*>(hierarchy->GetMatrices());
   const auto* inverses = reinterpret_cast<const PMatrix*>(m_inverse.data());
-  tagDEVICESTATE& s = g_DeviceState;
   const int mode = g_RpDrawState.skinningMode;
   int drawn = 0;
   for (size_t i = 0; i < m_subsets.size(); ++i) {
@@ -390,13 +386,7 @@ int RpSkin::RenderMaterial(RpAtomic* atomic, int material) {
     BindBufferCached(GL_ARRAY_BUFFER, m_vertexBuffers[i]);
     SetInterleavedPointers(mask);
     BindBufferCached(GL_ELEMENT_ARRAY_BUFFER, list.elementBuffer);
-    g_GL.glDrawRangeElements(
-        static_cast<GLenum>(list.mode), list.lowest, list.highest, list.indexCount,
-        GL_UNSIGNED_SHORT,
-        reinterpret_cast<const void*>(static_cast<uintptr_t>(list.firstIndex) * 2));
-    ++s.batches;
-    s.triangles += list.triangleCount;
-    drawn = list.triangleCount;
+    drawn = RpDrawIndexList(list);
   }
   return drawn;
 }
