@@ -4,6 +4,7 @@
 #include "core/PBaseArray.h"
 #include "core/PVector.h"
 #include "render/rw/RpMorphTarget.h"
+#include "render/rw/RpQueryShape.h"
 #include "render/rw/RwShape.h"
 
 class RpGeometry;
@@ -40,6 +41,10 @@ class RpAtomic : public RwShape {
   static RpHAnimHierarchy* GetHierarchy(const RpAtomic* atomic) { return atomic->m_hierarchy; }
   // Unless the geometry is skinned, the frame's world matrix becomes the device's world matrix.
   static void SetWorldTransform(RpAtomic* atomic);
+  // Lines and spheres against the geometry in the atomic's own space, with the collision flag
+  // only (the geometry's tree is built on first use). Returns the atomic.
+  static RpAtomic* ForAllIntersections(RpAtomic* atomic, RpQueryShape* shape,
+                                       RpAtomicIntersectionCallback callback, void* data);
 
   uint32_t GetSkip() const { return m_skip; }
   void SetSkip(uint32_t skip) { m_skip = skip; }

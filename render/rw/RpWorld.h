@@ -1,0 +1,111 @@
+#pragma once
+#include <cstdint>
+
+#include "core/PBaseArray.h"
+#include "core/PPArray.h"
+#include "render/rw/RpQueryShape.h"
+#include "render/rw/RwCore.h"
+#include "render/rw/RwObject.h"
+
+class RpClump;
+class RpMaterial;
+class RpWorldSector;
+class TxLevelOctreeSceneManager;
+class TxOctreeItem;
+
+// The static level geometry of the Rw layer: world sectors sharing one material list, sorted in
+// a loose octree for culling and the collision queries, with the clumps placed in it.
+//
+// Record after the object header: flags, collision word, sector count and sector records,
+// material count and material records.
+class RpWorld : public RwObject {
+ public:
+  using RwObject::Release;
+  static constexpr int kObjectType = 7;
+  // Flag: the lights keep their state while the world draws.
+  static constexpr uint32_t kFlagKeepLights = 0x20;
+  static constexpr int kOctreeDepthLimit = 5;
+
+  using SectorRenderCallback = RpWorldSector* (*)(RpWorldSector* sector);
+  using SectorCallback = RpWorldSector* (*)(RpWorldSector* sector, void* data);
+  using MaterialCallback = RpMaterial* (*)(RpMaterial* material, void* data);
+  using ClumpCallback = RpClump* (*)(RpClump* clump, void* data);
+
+  ~RpWorld() override;
+
+  // A new world with that box (the zero box without one), no octree, one reference.
+  static RpWorld* Create(const RwBBox* box = nullptr);
+  // A new world read from the stream; null (and nothing kept) when the record is refused.
+  static RpWorld* StreamReadNew(RwStream* stream);
+  // Drops a reference, deleting the world at 0; 1.
+  static int Release(RpWorld* world);
+
+  // Appends with a reference; the sector is not entered in the octree.
+  static void AddWorldSector(RpWorld* world, RpWorldSector* sector);
+  // Appends with a reference; the material joins the world's shared list.
+  static void AddMaterial(RpWorld* world, RpMaterial* material);
+  static void AddClump(RpWorld* world, RpClump* clump);
+  // Removes and releases the first entry equal to clump; nothing when absent.
+  static void RemoveClump(RpWorld* world, RpClump* clump);
+
+  // Each element in list order; the walk stops when the callback returns anything other than
+  // the element it was given.
+  static void ForAllMaterials(RpWorld* world, MaterialCallback callback, void* data);
+  static void ForAllClumps(RpWorld* world, ClumpCallback callback, void* data);
+  static void ForAllWorldSectors(RpWorld* world, SectorCallback callback, void* data);
+
+  static uint32_t GetFlags(const RpWorld* world) { return world->m_flags; }
+  static void SetFlags(RpWorld* world, uint32_t flags) { world->m_flags = flags; }
+  // Sets the collision word to 1.
+  static void SetCollision(RpWorld* world) { world->m_collision = 1; }
+  static int32_t GetCollision(const RpWorld* world) { return world->m_collision; }
+  static int GetNumWorldSectors(const RpWorld* world) { return world->m_sectors.GetCount(); }
+  static RpWorldSector* GetWorldSector(const RpWorld* world, int index);
+  static int GetNumMaterials(const RpWorld* world) { return world->m_materials.GetCount(); }
+  static RpMaterial* GetMaterial(const RpWorld* world, int index);
+  static int GetNumClumps(const RpWorld* world) { return world->m_clumps.GetCount(); }
+  static const RwBBox& GetBoundingBox(const RpWorld* world) { return world->m_box; }
+  static void SetBoundingBox(RpWorld* world, const RwBBox& box) { world->m_box = box; }
+  static void SetSectorRenderCallback(RpWorld* world, SectorRenderCallback callback);
+  static SectorRenderCallback GetSectorRenderCallback(const RpWorld* world) {
+    return world->m_sectorRender;
+  }
+  // The default sector render callback: returns the sector.
+  static RpWorldSector* DefaultSectorRender(RpWorldSector* sector) { return sector; }
+  static TxLevelOctreeSceneManager* GetOctree(const RpWorld* world) { return world->m_octree; }
+
+  // Lines, spheres and boxes against the triangles of the sectors the octree finds near the
+  // shape; nothing for a world without an octree. Returns the world.
+  static RpWorld* ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
+                                            RpSectorIntersectionCallback callback, void* data);
+  // Boxes only: every atomic of every clump whose bounding sphere reaches the box's bounding
+  // sphere, clumps and atomics in list order.
+  static void ForAllAtomicsInBox(RpWorld* world, RpQueryShape* shape,
+                                 RpAtomicInBoxCallback callback, void* data);
+
+  // Completes every sector geometry's material list from the world materials.
+  void CompleteSectorMaterials() const;
+
+  bool StreamWrite(RwStream* stream) const override;
+  // Sectors, materials, material indices and collision trees, then the octree over the sectors.
+  // A refused record sets the stream's error and returns false.
+  bool StreamRead(RwStream* stream) override;
+  int32_t StreamSize() const override;
+
+ private:
+  RpWorld();
+  void BuildOctree();
+  void DestroyOctree();
+
+  int32_t m_lightsOn = 0;
+  int32_t m_collision = 0;
+  uint32_t m_flags = 0;
+  PPArray<RpMaterial, 16> m_materials;
+  PPArray<RpWorldSector, 16> m_sectors;
+  PPArray<RpClump, 16> m_clumps;
+  SectorRenderCallback m_sectorRender = DefaultSectorRender;
+  RwBBox m_box{};
+  TxLevelOctreeSceneManager* m_octree = nullptr;
+  // One octree item per sector, made when the octree is built.
+  PBaseArray<TxOctreeItem, 16> m_items;
+};

@@ -1,0 +1,337 @@
+#include "render/rw/TxLevelOctreeSceneManager.h"
+
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "render/rw/RpWorldSector.h"
+
+namespace {
+
+const RwBBox kZeroBox{};
+
+PVec3 SizeOf(const RwBBox& box) {
+  return PVec3{box.upper.x - box.lower.x, box.upper.y - box.lower.y, box.upper.z - box.lower.z};
+}
+
+}  // namespace
+
+// Items
+
+const RwBBox& TxOctreeItem::GetBox() const {
+  return m_object != nullptr ? RpWorldSector::GetBoundingBox(static_cast<const RpWorldSector*>(m_object))
+                            : kZeroBox;
+}
+
+void TxOctreeItem::Update() { m_manager->UpdateItem(this); }
+
+void TxOctreeItem::Remove() { m_manager->RemoveItem(this); }
+
+bool TxOctreeItem::CentreInside(const RwBBox& box) const {
+  PVec3 centre;
+  RwBoxCentre(GetBox(), centre);
+  return RwPointInBox(box, centre) != 0;
+}
+
+// Nodes
+
+TxOctreeNode::TxOctreeNode(const RwBBox& box, TxOctreeNode* parent)
+    : m_box(box), m_halfExtent{}, m_parent(parent), m_looseBox{} {
+  const PVec3 size = SizeOf(box);
+  m_halfExtent = PVec3{size.x * 0.5f, size.y * 0.5f, size.z * 0.5f};
+  m_looseBox.upper = PVec3{box.upper.x + m_halfExtent.x, box.upper.y + m_halfExtent.y,
+                           box.upper.z + m_halfExtent.z};
+  m_looseBox.lower = PVec3{box.lower.x - m_halfExtent.x, box.lower.y - m_halfExtent.y,
+                           box.lower.z - m_halfExtent.z};
+}
+
+TxOctreeNode::~TxOctreeNode() {
+  for (TxOctreeItem* item : m_items) {
+    if (item->m_node == this) {
+      item->m_node = nullptr;
+    }
+  }
+}
+
+PVec3 TxOctreeNode::GetCentre() const {
+  PVec3 centre;
+  return RwBoxCentre(m_box, centre);
+}
+
+void TxOctreeNode::Add(TxOctreeItem* item) {
+  const int before = m_items.GetCount();
+  m_items.Add(item);
+  if (m_items.GetCount() == before) {
+    return;  // no memory: the item stays in no node
+  }
+  item->m_node = this;
+  for (TxOctreeNode* n = this; n != nullptr; n = n->m_parent) {
+    ++n->m_count;
+  }
+}
+
+bool TxOctreeNode::Remove(TxOctreeItem* item) {
+  if (m_items.Remove(item) == 0) {
+    return false;
+  }
+  if (item->m_node == this) {
+    item->m_node = nullptr;
+  }
+  for (TxOctreeNode* n = this; n != nullptr; n = n->m_parent) {
+    --n->m_count;
+  }
+  return true;
+}
+
+int TxOctreeNode::ChildIndexOf(const PVec3& point) const {
+  const PVec3 centre = GetCentre();
+  return (point.x > centre.x ? 4 : 0) | (point.y > centre.y ? 2 : 0) | (point.z > centre.z ? 1 : 0);
+}
+
+RwBBox TxOctreeNode::OctantBox(int index) const {
+  const PVec3 centre = GetCentre();
+  RwBBox box;
+  box.upper.x = (index & 4) != 0 ? m_box.upper.x : centre.x;
+  box.lower.x = (index & 4) != 0 ? centre.x : m_box.lower.x;
+  box.upper.y = (index & 2) != 0 ? m_box.upper.y : centre.y;
+  box.lower.y = (index & 2) != 0 ? centre.y : m_box.lower.y;
+  box.upper.z = (index & 1) != 0 ? m_box.upper.z : centre.z;
+  box.lower.z = (index & 1) != 0 ? centre.z : m_box.lower.z;
+  return box;
+}
+
+// Manager
+
+TxLevelOctreeSceneManager::TxLevelOctreeSceneManager()
+    : TxLevelOctreeSceneManager(RwBBox{PVec3{500.0f, 500.0f, 500.0f},
+                                       PVec3{-500.0f, -500.0f, -500.0f}},
+                                kDefaultDepthLimit) {}
+
+TxLevelOctreeSceneManager::TxLevelOctreeSceneManager(const RwBBox& box, int depthLimit) {
+  SetBounds(box, depthLimit);
+}
+
+TxLevelOctreeSceneManager::~TxLevelOctreeSceneManager() { DeleteNodes(); }
+
+TxLevelOctreeSceneManager* TxLevelOctreeSceneManager::Create() {
+  auto* manager = new (std::nothrow) TxLevelOctreeSceneManager();
+  if (manager != nullptr) {
+    manager->AddRef();
+  }
+  return manager;
+}
+
+int TxLevelOctreeSceneManager::Release(TxLevelOctreeSceneManager* manager) {
+  if (manager != nullptr) {
+    manager->RwObject::Release();
+  }
+  return 1;
+}
+
+TxOctreeItem* TxLevelOctreeSceneManager::CreateItem() {
+  return new (std::nothrow) TxOctreeItem(this);
+}
+
+void TxLevelOctreeSceneManager::DestroyItem(TxOctreeItem* item) {
+  if (item == nullptr) {
+    return;
+  }
+  RemoveItem(item);
+  delete item;
+}
+
+void TxLevelOctreeSceneManager::DeleteNodes() {
+  // Depth-first without recursion: a node is deleted once its children are.
+  std::vector<TxOctreeNode*> stack;
+  if (m_root != nullptr) {
+    stack.push_back(m_root);
+  }
+  while (!stack.empty()) {
+    TxOctreeNode* node = stack.back();
+    bool pushed = false;
+    for (TxOctreeNode*& child : node->m_children) {
+      if (child != nullptr) {
+        stack.push_back(child);
+        child = nullptr;
+        pushed = true;
+      }
+    }
+    if (!pushed) {
+      stack.pop_back();
+      delete node;
+    }
+  }
+  m_root = nullptr;
+}
+
+void TxLevelOctreeSceneManager::SetBounds(const RwBBox& box, int depthLimit) {
+  // The items of the old tree, in walk order, go into the new one.
+  std::vector<TxOctreeItem*> held;
+  std::vector<TxOctreeNode*> stack;
+  if (m_root != nullptr) {
+    stack.push_back(m_root);
+  }
+  while (!stack.empty()) {
+    TxOctreeNode* node = stack.back();
+    stack.pop_back();
+    for (TxOctreeItem* item : node->m_items) {
+      held.push_back(item);
+    }
+    for (int i = 7; i >= 0; --i) {
+      if (node->m_children[kVisitOrder[i]] != nullptr) {
+        stack.push_back(node->m_children[kVisitOrder[i]]);
+      }
+    }
+  }
+  DeleteNodes();
+  m_depthLimit = depthLimit;
+  float lowest = box.lower.x;
+  lowest = box.lower.y < lowest ? box.lower.y : lowest;
+  lowest = box.lower.z < lowest ? box.lower.z : lowest;
+  float h = std::fabs(lowest);
+  h = box.upper.x > h ? box.upper.x : h;
+  h = box.upper.y > h ? box.upper.y : h;
+  h = box.upper.z > h ? box.upper.z : h;
+  m_root = new (std::nothrow) TxOctreeNode(RwBBox{PVec3{h, h, h}, PVec3{-h, -h, -h}}, nullptr);
+  for (TxOctreeItem* item : held) {
+    item->m_node = nullptr;
+    UpdateItem(item);
+  }
+}
+
+void TxLevelOctreeSceneManager::Insert(TxOctreeItem* item, TxOctreeNode* node, int depth) {
+  for (;;) {
+    const PVec3 size = SizeOf(item->GetBox());
+    const PVec3& half = node->m_halfExtent;
+    if (depth >= m_depthLimit || half.x < size.x || half.y < size.y || half.z < size.z) {
+      node->Add(item);
+      return;
+    }
+    PVec3 centre;
+    RwBoxCentre(item->GetBox(), centre);
+    const int index = node->ChildIndexOf(centre);
+    if (node->m_children[index] == nullptr) {
+      node->m_children[index] = new (std::nothrow) TxOctreeNode(node->OctantBox(index), node);
+      if (node->m_children[index] == nullptr) {
+        node->Add(item);
+        return;
+      }
+    }
+    node = node->m_children[index];
+    ++depth;
+  }
+}
+
+void TxLevelOctreeSceneManager::UpdateItem(TxOctreeItem* item) {
+  if (item == nullptr || m_root == nullptr) {
+    return;
+  }
+  if (item->m_node != nullptr) {
+    if (item->CentreInside(item->m_node->m_box)) {
+      return;
+    }
+    item->m_node->Remove(item);
+    if (!item->CentreInside(m_root->m_box)) {
+      m_root->Add(item);
+      return;
+    }
+  }
+  Insert(item, m_root, 0);
+}
+
+void TxLevelOctreeSceneManager::RemoveItem(TxOctreeItem* item) {
+  if (item != nullptr && item->m_node != nullptr) {
+    item->m_node->Remove(item);
+    item->m_node = nullptr;
+  }
+}
+
+int TxLevelOctreeSceneManager::SphereBoxTest(const PVec4& sphere, const RwBBox& box) {
+  const float c[3] = {sphere.x, sphere.y, sphere.z};
+  const float lo[3] = {box.lower.x, box.lower.y, box.lower.z};
+  const float hi[3] = {box.upper.x, box.upper.y, box.upper.z};
+  float distance = 0.0f;
+  float toLower = 0.0f;
+  float toUpper = 0.0f;
+  for (int a = 0; a < 3; ++a) {
+    if (c[a] < lo[a]) {
+      distance += (lo[a] - c[a]) * (lo[a] - c[a]);
+    } else if (c[a] > hi[a]) {
+      distance += (c[a] - hi[a]) * (c[a] - hi[a]);
+    }
+    toLower += (lo[a] - c[a]) * (lo[a] - c[a]);
+    toUpper += (hi[a] - c[a]) * (hi[a] - c[a]);
+  }
+  const float r2 = sphere.w * sphere.w;
+  if (distance > r2) {
+    return 0;
+  }
+  return toLower < r2 && toUpper < r2 ? 1 : 2;
+}
+
+namespace {
+
+// A walk from the root with a wholly-inside flag. nodeTest gives 0 (skip the node and all
+// below), 1 (wholly inside: every item below is taken) or 2 (partly: items are tested).
+template <typename NodeTest, typename ItemVisit>
+void WalkInside(TxOctreeNode* root, const NodeTest& nodeTest, const ItemVisit& visit) {
+  struct Entry {
+    TxOctreeNode* node;
+    bool inside;
+  };
+  std::vector<Entry> stack;
+  if (root != nullptr) {
+    stack.push_back({root, false});
+  }
+  while (!stack.empty()) {
+    Entry e = stack.back();
+    stack.pop_back();
+    if (!e.inside) {
+      const int test = nodeTest(e.node);
+      if (test == 0) {
+        continue;
+      }
+      e.inside = test == 1;
+    }
+    for (TxOctreeItem* item : e.node->GetItems()) {
+      visit(item, e.inside);
+    }
+    for (int i = 7; i >= 0; --i) {
+      TxOctreeNode* child = e.node->GetChild(TxLevelOctreeSceneManager::kVisitOrder[i]);
+      if (child != nullptr) {
+        stack.push_back({child, e.inside});
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void TxLevelOctreeSceneManager::QueryBox(const RwBBox& box, ItemList& result,
+                                         const TxOctreeItem* excluded) const {
+  WalkInside(
+      m_root,
+      [&box](const TxOctreeNode* node) {
+        if (RwBoxesDisjoint(node->GetLooseBox(), box) != 0) {
+          return 0;
+        }
+        return RwBoxInsideBox(node->GetLooseBox(), box) != 0 ? 1 : 2;
+      },
+      [&](TxOctreeItem* item, bool inside) {
+        if (item != excluded && (inside || RwBoxesDisjoint(item->GetBox(), box) == 0)) {
+          result.Add(item);
+        }
+      });
+}
+
+void TxLevelOctreeSceneManager::QuerySphere(const PVec4& sphere, ItemList& result,
+                                            const TxOctreeItem* excluded) const {
+  WalkInside(
+      m_root,
+      [&sphere](const TxOctreeNode* node) { return SphereBoxTest(sphere, node->GetLooseBox()); },
+      [&](TxOctreeItem* item, bool inside) {
+        if (item != excluded && (inside || SphereBoxTest(sphere, item->GetBox()) != 0)) {
+          result.Add(item);
+        }
+      });
+}
