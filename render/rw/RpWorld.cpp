@@ -2,10 +2,14 @@
 
 #include <new>
 
+#include "core/PMatrix.h"
+#include "render/device/RenderDevice.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RpGeometry.h"
+#include "render/rw/RpLight.h"
 #include "render/rw/RpMaterial.h"
 #include "render/rw/RpWorldSector.h"
+#include "render/rw/RwCamera.h"
 #include "render/rw/RwStream.h"
 #include "render/rw/TxLevelOctreeSceneManager.h"
 
@@ -50,11 +54,28 @@ void CompleteMaterials(RpGeometry* geometry, const PPArray<RpMaterial, 16>& mate
   }
 }
 
+// What cameras ask of the worlds they render.
+class CameraWorld final : public IRwCameraWorld {
+ public:
+  void AddRef(RpWorld* world) override { world->AddRef(); }
+  void Release(RpWorld* world) override { RpWorld::Release(world); }
+  void EnableLights(RpWorld* world, int on) override { RpWorld::EnableLights(world, on); }
+};
+CameraWorld g_cameraWorld;
+
 }  // namespace
 
-RpWorld::RpWorld() { SetObjectTypeWord(kObjectType); }
+RpWorld::RpWorld() {
+  SetObjectTypeWord(kObjectType);
+  // A camera can be given a world only once one exists.
+  if (PInstalled<IRwCameraWorld>::IsDefault()) {
+    InstallRwCameraWorld(&g_cameraWorld);
+  }
+}
 
 RpWorld::~RpWorld() {
+  m_cameras.ReleaseAll();
+  m_lights.ReleaseAll();
   m_clumps.ReleaseAll();
   m_materials.ReleaseAll();
   DestroyOctree();
@@ -105,6 +126,70 @@ void RpWorld::AddClump(RpWorld* world, RpClump* clump) { world->m_clumps.Add(clu
 
 void RpWorld::RemoveClump(RpWorld* world, RpClump* clump) { world->m_clumps.Remove(clump); }
 
+void RpWorld::AddLight(RpWorld* world, RpLight* light) { world->m_lights.Add(light); }
+
+void RpWorld::RemoveLight(RpWorld* world, RpLight* light) { world->m_lights.Remove(light); }
+
+void RpWorld::AddCamera(RpWorld* world, RwCamera* camera) {
+  world->m_cameras.Add(camera);
+  RwCamera::SetWorld(camera, world);
+}
+
+void RpWorld::RemoveCamera(RpWorld* world, RwCamera* camera) {
+  const int index = world->m_cameras.IndexOf(camera);
+  if (index < 0) {
+    return;
+  }
+  // The camera's reference on this world may be the last one: the world goes last.
+  world->AddRef();
+  RwCamera::ClearWorld(camera);
+  world->m_cameras.RemoveAt(index);
+  Release(world);
+}
+
+RpLight* RpWorld::GetLight(const RpWorld* world, int index) {
+  return index >= 0 && index < world->m_lights.GetCount()
+             ? static_cast<RpLight*>(world->m_lights[index])
+             : nullptr;
+}
+
+void RpWorld::ForAllLights(RpWorld* world, LightCallback callback, void* data) {
+  for (int i = 0; i < world->m_lights.GetCount(); ++i) {
+    auto* light = static_cast<RpLight*>(world->m_lights[i]);
+    if (callback(light, data) != light) {
+      return;
+    }
+  }
+}
+
+void RpWorld::EnableLights(RpWorld* world, int on) {
+  world->m_lightsOn = on;
+  for (int i = 0; i < world->m_lights.GetCount() && i < kLightSlots; ++i) {
+    RpLight::SetHardwareSlot(static_cast<RpLight*>(world->m_lights[i]), i, on);
+  }
+}
+
+void RpWorld::Render(RpWorld* world) {
+  if (world->m_sectors.GetCount() == 0 || world->m_octree == nullptr) {
+    return;
+  }
+  PMatrix identity;
+  MatrixIdentity(identity);
+  SetWorldMatrix(identity.m);
+  const bool keepLights = (world->m_flags & kFlagKeepLights) != 0;
+  if (!keepLights) {
+    EnableLights(world, 0);
+  }
+  world->m_octree->Cull(RwCamera::GetCurrent());
+  const PBaseArray<RpWorldSector, 1>& visible = world->m_octree->GetVisible();
+  for (int i = 0; i < visible.GetCount(); ++i) {
+    world->m_sectorRender(visible[i]);
+  }
+  if (!keepLights) {
+    EnableLights(world, 1);
+  }
+}
+
 void RpWorld::ForAllMaterials(RpWorld* world, MaterialCallback callback, void* data) {
   for (int i = 0; i < world->m_materials.GetCount(); ++i) {
     RpMaterial* material = world->m_materials[i];
@@ -137,8 +222,7 @@ RpWorldSector* RpWorld::GetWorldSector(const RpWorld* world, int index) {
 }
 
 RpMaterial* RpWorld::GetMaterial(const RpWorld* world, int index) {
-  return index >= 0 && index < world->m_materials.GetCount() ? world->m_materials[index]
-                                                             : nullptr;
+  return index >= 0 && index < world->m_materials.GetCount() ? world->m_materials[index] : nullptr;
 }
 
 void RpWorld::SetSectorRenderCallback(RpWorld* world, SectorRenderCallback callback) {

@@ -8,13 +8,17 @@
 #include "render/rw/RwObject.h"
 
 class RpClump;
+class RpLight;
 class RpMaterial;
+class RwCamera;
+class RwShape;
 class RpWorldSector;
 class TxLevelOctreeSceneManager;
 class TxOctreeItem;
 
 // The static level geometry of the Rw layer: world sectors sharing one material list, sorted in
-// a loose octree for culling and the collision queries, with the clumps placed in it.
+// a loose octree for culling and the collision queries, with the clumps, lights and cameras
+// placed in it.
 //
 // Record after the object header: flags, collision word, sector count and sector records,
 // material count and material records.
@@ -30,6 +34,9 @@ class RpWorld : public RwObject {
   using SectorCallback = RpWorldSector* (*)(RpWorldSector* sector, void* data);
   using MaterialCallback = RpMaterial* (*)(RpMaterial* material, void* data);
   using ClumpCallback = RpClump* (*)(RpClump* clump, void* data);
+  using LightCallback = RpLight* (*)(RpLight* light, void* data);
+  // Lights from this number on are not switched by EnableLights.
+  static constexpr int kLightSlots = 8;
 
   ~RpWorld() override;
 
@@ -47,12 +54,31 @@ class RpWorld : public RwObject {
   static void AddClump(RpWorld* world, RpClump* clump);
   // Removes and releases the first entry equal to clump; nothing when absent.
   static void RemoveClump(RpWorld* world, RpClump* clump);
+  static void AddLight(RpWorld* world, RpLight* light);
+  static void RemoveLight(RpWorld* world, RpLight* light);
+  // The same for cameras; the camera's world becomes this world, or none once removed.
+  static void AddCamera(RpWorld* world, RwCamera* camera);
+  static void RemoveCamera(RpWorld* world, RwCamera* camera);
 
   // Each element in list order; the walk stops when the callback returns anything other than
   // the element it was given.
   static void ForAllMaterials(RpWorld* world, MaterialCallback callback, void* data);
   static void ForAllClumps(RpWorld* world, ClumpCallback callback, void* data);
   static void ForAllWorldSectors(RpWorld* world, SectorCallback callback, void* data);
+  static void ForAllLights(RpWorld* world, LightCallback callback, void* data);
+
+  // Stores the flag and switches light i into hardware slot i (or out of it), for the first
+  // eight lights.
+  static void EnableLights(RpWorld* world, int on);
+  static int GetLightsOn(const RpWorld* world) { return world->m_lightsOn; }
+  static int GetNumLights(const RpWorld* world) { return world->m_lights.GetCount(); }
+  static RpLight* GetLight(const RpWorld* world, int index);
+  static int GetNumCameras(const RpWorld* world) { return world->m_cameras.GetCount(); }
+
+  // The identity as world matrix, the lights off (unless kFlagKeepLights), the sectors the
+  // current camera may see handed to the sector render callback in the order culling found
+  // them, the lights on again. Nothing for a world without sectors or octree.
+  static void Render(RpWorld* world);
 
   static uint32_t GetFlags(const RpWorld* world) { return world->m_flags; }
   static void SetFlags(RpWorld* world, uint32_t flags) { world->m_flags = flags; }
@@ -100,7 +126,10 @@ class RpWorld : public RwObject {
   int32_t m_lightsOn = 0;
   int32_t m_collision = 0;
   uint32_t m_flags = 0;
+  // Lights and cameras as shapes: both are counted through their object base.
+  PPArray<RwShape, 16> m_cameras;
   PPArray<RpMaterial, 16> m_materials;
+  PPArray<RwShape, 16> m_lights;
   PPArray<RpWorldSector, 16> m_sectors;
   PPArray<RpClump, 16> m_clumps;
   SectorRenderCallback m_sectorRender = DefaultSectorRender;

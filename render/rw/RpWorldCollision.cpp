@@ -162,10 +162,10 @@ RpWorld* RpWorld::ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
         if (geometry == nullptr) {
           continue;
         }
-        const bool going = SphereFaces(centre, radius, ModelOf(geometry),
-                                       [&](const PVec3& n, float value) {
-                                         return callback(shape, sector, &n, value, data) != nullptr;
-                                       });
+        const bool going =
+            SphereFaces(centre, radius, ModelOf(geometry), [&](const PVec3& n, float value) {
+              return callback(shape, sector, &n, value, data) != nullptr;
+            });
         if (!going) {
           return world;
         }

@@ -48,8 +48,8 @@ void RpWorldSector::SetGeometry(RpGeometry* geometry) {
   m_geometry = geometry;
 }
 
-bool RpWorldSector::CreateGeometry(RpWorldSector* sector, int32_t numVertices,
-                                   int32_t numTriangles, uint32_t flags) {
+bool RpWorldSector::CreateGeometry(RpWorldSector* sector, int32_t numVertices, int32_t numTriangles,
+                                   uint32_t flags) {
   RpGeometry* geometry = RpGeometry::Create(numVertices, numTriangles, flags);
   if (geometry == nullptr) {
     return false;
@@ -107,10 +107,12 @@ RwBBox RpWorldSector::CalcBoundingBox(const RpWorldSector* sector) {
   box.upper = box.lower = PVec3{p[0], p[1], p[2]};
   for (int32_t v = 1; v < count; ++v) {
     const float* q = p + 3 * v;
-    box.lower = PVec3{q[0] < box.lower.x ? q[0] : box.lower.x, q[1] < box.lower.y ? q[1] : box.lower.y,
-                      q[2] < box.lower.z ? q[2] : box.lower.z};
-    box.upper = PVec3{q[0] > box.upper.x ? q[0] : box.upper.x, q[1] > box.upper.y ? q[1] : box.upper.y,
-                      q[2] > box.upper.z ? q[2] : box.upper.z};
+    box.lower =
+        PVec3{q[0] < box.lower.x ? q[0] : box.lower.x, q[1] < box.lower.y ? q[1] : box.lower.y,
+              q[2] < box.lower.z ? q[2] : box.lower.z};
+    box.upper =
+        PVec3{q[0] > box.upper.x ? q[0] : box.upper.x, q[1] > box.upper.y ? q[1] : box.upper.y,
+              q[2] > box.upper.z ? q[2] : box.upper.z};
   }
   return box;
 }

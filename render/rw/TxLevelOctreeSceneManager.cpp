@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/rw/RpWorldSector.h"
+#include "render/rw/RwCamera.h"
 
 namespace {
 
@@ -16,11 +17,27 @@ PVec3 SizeOf(const RwBBox& box) {
 
 }  // namespace
 
+int FrustumTestSphere(const RwCamera* camera, const PVec4& sphere) {
+  int result = 2;
+  for (int i = 0; i < RwCamera::kPlaneCount; ++i) {
+    const float* p = RwCamera::GetFrustumPlane(camera, i);
+    const float distance = p[0] * sphere.x + p[1] * sphere.y + p[2] * sphere.z + p[3];
+    if (distance < -sphere.w) {
+      return 0;
+    }
+    if (distance < sphere.w) {
+      result = 1;
+    }
+  }
+  return result;
+}
+
 // Items
 
 const RwBBox& TxOctreeItem::GetBox() const {
-  return m_object != nullptr ? RpWorldSector::GetBoundingBox(static_cast<const RpWorldSector*>(m_object))
-                            : kZeroBox;
+  return m_object != nullptr
+             ? RpWorldSector::GetBoundingBox(static_cast<const RpWorldSector*>(m_object))
+             : kZeroBox;
 }
 
 void TxOctreeItem::Update() { m_manager->UpdateItem(this); }
@@ -103,9 +120,9 @@ RwBBox TxOctreeNode::OctantBox(int index) const {
 // Manager
 
 TxLevelOctreeSceneManager::TxLevelOctreeSceneManager()
-    : TxLevelOctreeSceneManager(RwBBox{PVec3{500.0f, 500.0f, 500.0f},
-                                       PVec3{-500.0f, -500.0f, -500.0f}},
-                                kDefaultDepthLimit) {}
+    : TxLevelOctreeSceneManager(
+          RwBBox{PVec3{500.0f, 500.0f, 500.0f}, PVec3{-500.0f, -500.0f, -500.0f}},
+          kDefaultDepthLimit) {}
 
 TxLevelOctreeSceneManager::TxLevelOctreeSceneManager(const RwBBox& box, int depthLimit) {
   SetBounds(box, depthLimit);
@@ -332,6 +349,36 @@ void TxLevelOctreeSceneManager::QuerySphere(const PVec4& sphere, ItemList& resul
       [&](TxOctreeItem* item, bool inside) {
         if (item != excluded && (inside || SphereBoxTest(sphere, item->GetBox()) != 0)) {
           result.Add(item);
+        }
+      });
+}
+
+void TxLevelOctreeSceneManager::Cull(const RwCamera* camera) {
+  m_visible.Clear();
+  if (camera == nullptr) {
+    return;
+  }
+  // The walk's node test answers 1 for wholly visible and 2 for partly, the frustum test the
+  // other way round; the root always counts as partly visible.
+  const TxOctreeNode* root = m_root;
+  WalkInside(
+      m_root,
+      [camera, root](const TxOctreeNode* node) {
+        if (node == root) {
+          return 2;
+        }
+        PVec4 sphere;
+        RwBoxSphere(node->GetLooseBox(), sphere);
+        const int test = FrustumTestSphere(camera, sphere);
+        return test == 0 ? 0 : (test == 2 ? 1 : 2);
+      },
+      [this, camera](TxOctreeItem* item, bool inside) {
+        if (item->GetObject() == nullptr) {
+          return;
+        }
+        PVec4 sphere;
+        if (inside || FrustumTestSphere(camera, RwBoxSphere(item->GetBox(), sphere)) != 0) {
+          m_visible.Add(item->GetObject());
         }
       });
 }

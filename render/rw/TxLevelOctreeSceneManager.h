@@ -11,6 +11,10 @@ class RwCamera;
 class TxLevelOctreeSceneManager;
 class TxOctreeNode;
 
+// The sphere (centre, radius) against the camera's six frustum planes: 0 as soon as it lies
+// wholly outside one plane, 1 when it crosses at least one, 2 when it lies inside all of them.
+int FrustumTestSphere(const RwCamera* camera, const PVec4& sphere);
+
 // One sector in a world octree: the node that holds it (none while not inserted), its manager
 // and the sector, whose box is the item's box.
 class TxOctreeItem {
@@ -32,6 +36,10 @@ class TxOctreeItem {
  private:
   friend class TxLevelOctreeSceneManager;
   friend class TxOctreeNode;
+
+  // The sphere (centre, radius) against the camera's six frustum planes: 0 as soon as it lies
+  // wholly outside one plane, 1 when it crosses at least one, 2 when it lies inside all of them.
+  int FrustumTestSphere(const RwCamera* camera, const PVec4& sphere);
 
   TxOctreeNode* m_node = nullptr;
   TxLevelOctreeSceneManager* m_manager;
@@ -118,7 +126,8 @@ class TxLevelOctreeSceneManager : public RwObject {
   void QueryBox(const RwBBox& box, ItemList& result, const TxOctreeItem* excluded) const;
   // Appends every item except excluded whose box meets the sphere (centre, radius) to result.
   void QuerySphere(const PVec4& sphere, ItemList& result, const TxOctreeItem* excluded) const;
-  // Empties the visible list and fills it with the sectors that may be seen by the camera.
+  // Empties the visible list and fills it with the sectors that may be seen by the camera
+  // (none without a camera), walking the children in visit order.
   void Cull(const RwCamera* camera);
   const PBaseArray<RpWorldSector, 1>& GetVisible() const { return m_visible; }
 

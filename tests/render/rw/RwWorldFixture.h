@@ -5,10 +5,13 @@
 #include <random>
 #include <vector>
 
+#include "core/PMatrix.h"
 #include "core/PVector.h"
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpMorphTarget.h"
 #include "render/rw/RpWorldSector.h"
+#include "render/rw/RwCamera.h"
+#include "render/rw/RwFrame.h"
 
 using Tri = std::array<uint16_t, 3>;
 
@@ -59,3 +62,30 @@ inline RpWorldSector* FloorSector(float x0, float x1, float z0, float z1, float 
 inline float Uniform(std::mt19937& rng, float lo, float hi) {
   return std::uniform_real_distribution<float>(lo, hi)(rng);
 }
+
+// A perspective camera on its own frame at eye, looking along +z turned by yaw (radians) about
+// y, with its planes up to date.
+struct TestCamera {
+  TestCamera(const PVec3& eye, float yaw, float farClip) {
+    camera = RwCamera::Create();
+    frame = RwFrame::Create();
+    PMatrix& m = frame->GetModelling();
+    MatrixRotationY(m, yaw);
+    m.m[12] = eye.x;
+    m.m[13] = eye.y;
+    m.m[14] = eye.z;
+    RwCamera::SetFarClipPlane(camera, farClip);
+    RwShape::SetFrame(camera, frame);
+    RwFrame::UpdateObjects(frame);
+  }
+  ~TestCamera() {
+    RwShape::SetFrame(camera, nullptr);
+    RwFrame::Destroy(frame);
+    RwCamera::Release(camera);
+  }
+  TestCamera(const TestCamera&) = delete;
+  TestCamera& operator=(const TestCamera&) = delete;
+
+  RwCamera* camera;
+  RwFrame* frame;
+};

@@ -61,8 +61,8 @@ std::vector<TxOctreeItem*> Sorted(const ItemList& list) {
 TEST(TxOctreeTest, RootIsACubeOnTheOriginAndLooseBoxesAreTwiceTheSize) {
   TxLevelOctreeSceneManager fallback;
   EXPECT_EQ(fallback.GetDepthLimit(), 5);
-  EXPECT_TRUE(SameBox(fallback.GetRoot()->GetBox(),
-                      RwBBox{PVec3{500, 500, 500}, PVec3{-500, -500, -500}}));
+  EXPECT_TRUE(
+      SameBox(fallback.GetRoot()->GetBox(), RwBBox{PVec3{500, 500, 500}, PVec3{-500, -500, -500}}));
 
   // h = max(|smallest lower coordinate|, upper x, y, z).
   TxLevelOctreeSceneManager manager(RwBBox{PVec3{3, 12, -1}, PVec3{-2, -9, 5}}, 3);
@@ -263,6 +263,59 @@ TEST(TxOctreeTest, RandomQueriesAgreeWithTestingEveryItem) {
     tree.manager.QuerySphere(sphere, b, excluded);
     EXPECT_EQ(Sorted(a), boxHits) << "box query " << q;
     EXPECT_EQ(Sorted(b), sphereHits) << "sphere query " << q;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TxOctreeTest, CullingGivesTheItemsABruteForceFrustumTestKeeps) {
+  Octree tree(5, 200.0f);
+  std::mt19937 rng(5);
+  for (int i = 0; i < 2000; ++i) {
+    const float size = i % 100 == 0 ? Uniform(rng, 40, 200) : Uniform(rng, 0.5f, 12);
+    tree.Cube(PVec3{Uniform(rng, -195, 195), Uniform(rng, -50, 50), Uniform(rng, -195, 195)}, size);
+  }
+  for (int view = 0; view < 12; ++view) {
+    TestCamera eye(PVec3{Uniform(rng, -150, 150), Uniform(rng, -20, 20), Uniform(rng, -150, 150)},
+                   Uniform(rng, -3.14f, 3.14f), Uniform(rng, 20, 400));
+    std::vector<RpWorldSector*> expected;
+    for (TxOctreeItem* item : tree.items) {
+      PVec4 sphere;
+      if (FrustumTestSphere(eye.camera, RwBoxSphere(item->GetBox(), sphere)) != 0) {
+        expected.push_back(item->GetObject());
+      }
+    }
+    tree.manager.Cull(eye.camera);
+    const auto& visible = tree.manager.GetVisible();
+    std::vector<RpWorldSector*> got(visible.begin(), visible.end());
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected) << "view " << view;
+    EXPECT_LT(got.size(), tree.items.size());
+  }
+  tree.manager.Cull(nullptr);
+  EXPECT_EQ(tree.manager.GetVisible().GetCount(), 0);
+}
+
+TEST(TxOctreeTest, FrustumTestSphereSaysOutsideCrossingOrInside) {
+  TestCamera eye(PVec3{0, 0, 0}, 0.0f, 100.0f);  // looks along +z, 90 degrees wide and high
+  struct Case {
+    PVec4 sphere;
+    int expected;
+  };
+  const Case cases[] = {
+      {{0, 0, 50, 1}, 2},    // on the axis
+      {{0, 0, -5, 1}, 0},    // behind
+      {{0, 50, 50, 2}, 1},   // on the top plane
+      {{0, 0, 0.5f, 1}, 1},  // at the apex, across the side planes
+      {{60, 0, 50, 5}, 0},   // right of the view
+      {{50, 0, 50, 1}, 1},   // on the right plane
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FrustumTestSphere(eye.camera, c.sphere), c.expected)
+        << c.sphere.x << " " << c.sphere.y << " " << c.sphere.z << " " << c.sphere.w;
   }
 }
 
