@@ -17,10 +17,13 @@ PVec3 SizeOf(const RwBBox& box) {
 
 }  // namespace
 
-int FrustumTestSphere(const RwCamera* camera, const PVec4& sphere) {
+namespace {
+
+using Planes = float[RwCamera::kPlaneCount][4];
+
+inline int TestSphere(const Planes& planes, const PVec4& sphere) {
   int result = 2;
-  for (int i = 0; i < RwCamera::kPlaneCount; ++i) {
-    const float* p = RwCamera::GetFrustumPlane(camera, i);
+  for (const float* p : planes) {
     const float distance = p[0] * sphere.x + p[1] * sphere.y + p[2] * sphere.z + p[3];
     if (distance < -sphere.w) {
       return 0;
@@ -30,6 +33,23 @@ int FrustumTestSphere(const RwCamera* camera, const PVec4& sphere) {
     }
   }
   return result;
+}
+
+void LoadPlanes(const RwCamera* camera, Planes& planes) {
+  for (int i = 0; i < RwCamera::kPlaneCount; ++i) {
+    const float* p = RwCamera::GetFrustumPlane(camera, i);
+    for (int k = 0; k < 4; ++k) {
+      planes[i][k] = p[k];
+    }
+  }
+}
+
+}  // namespace
+
+int FrustumTestSphere(const RwCamera* camera, const PVec4& sphere) {
+  Planes planes;
+  LoadPlanes(camera, planes);
+  return TestSphere(planes, sphere);
 }
 
 // Items
@@ -288,35 +308,33 @@ int TxLevelOctreeSceneManager::SphereBoxTest(const PVec4& sphere, const RwBBox& 
 
 namespace {
 
-// A walk from the root with a wholly-inside flag. nodeTest gives 0 (skip the node and all
-// below), 1 (wholly inside: every item below is taken) or 2 (partly: items are tested).
+// A walk from the root with a wholly-inside flag, on the manager's reused stack. nodeTest gives 0
+// (skip the node and all below), 1 (wholly inside: every item below is taken) or 2 (partly:
+// items are tested).
 template <typename NodeTest, typename ItemVisit>
-void WalkInside(TxOctreeNode* root, const NodeTest& nodeTest, const ItemVisit& visit) {
-  struct Entry {
-    TxOctreeNode* node;
-    bool inside;
-  };
-  std::vector<Entry> stack;
+void WalkInside(std::vector<std::pair<TxOctreeNode*, bool>>& stack, TxOctreeNode* root,
+                const NodeTest& nodeTest, const ItemVisit& visit) {
+  stack.clear();
   if (root != nullptr) {
-    stack.push_back({root, false});
+    stack.emplace_back(root, false);
   }
   while (!stack.empty()) {
-    Entry e = stack.back();
+    auto [node, inside] = stack.back();
     stack.pop_back();
-    if (!e.inside) {
-      const int test = nodeTest(e.node);
+    if (!inside) {
+      const int test = nodeTest(node);
       if (test == 0) {
         continue;
       }
-      e.inside = test == 1;
+      inside = test == 1;
     }
-    for (TxOctreeItem* item : e.node->GetItems()) {
-      visit(item, e.inside);
+    for (TxOctreeItem* item : node->GetItems()) {
+      visit(item, inside);
     }
     for (int i = 7; i >= 0; --i) {
-      TxOctreeNode* child = e.node->GetChild(TxLevelOctreeSceneManager::kVisitOrder[i]);
+      TxOctreeNode* child = node->GetChild(TxLevelOctreeSceneManager::kVisitOrder[i]);
       if (child != nullptr) {
-        stack.push_back({child, e.inside});
+        stack.emplace_back(child, inside);
       }
     }
   }
@@ -327,7 +345,7 @@ void WalkInside(TxOctreeNode* root, const NodeTest& nodeTest, const ItemVisit& v
 void TxLevelOctreeSceneManager::QueryBox(const RwBBox& box, ItemList& result,
                                          const TxOctreeItem* excluded) const {
   WalkInside(
-      m_root,
+      m_walk, m_root,
       [&box](const TxOctreeNode* node) {
         if (RwBoxesDisjoint(node->GetLooseBox(), box) != 0) {
           return 0;
@@ -344,7 +362,7 @@ void TxLevelOctreeSceneManager::QueryBox(const RwBBox& box, ItemList& result,
 void TxLevelOctreeSceneManager::QuerySphere(const PVec4& sphere, ItemList& result,
                                             const TxOctreeItem* excluded) const {
   WalkInside(
-      m_root,
+      m_walk, m_root,
       [&sphere](const TxOctreeNode* node) { return SphereBoxTest(sphere, node->GetLooseBox()); },
       [&](TxOctreeItem* item, bool inside) {
         if (item != excluded && (inside || SphereBoxTest(sphere, item->GetBox()) != 0)) {
@@ -358,27 +376,29 @@ void TxLevelOctreeSceneManager::Cull(const RwCamera* camera) {
   if (camera == nullptr) {
     return;
   }
+  Planes planes;
+  LoadPlanes(camera, planes);
   // The walk's node test answers 1 for wholly visible and 2 for partly, the frustum test the
   // other way round; the root always counts as partly visible.
   const TxOctreeNode* root = m_root;
   WalkInside(
-      m_root,
-      [camera, root](const TxOctreeNode* node) {
+      m_walk, m_root,
+      [&planes, root](const TxOctreeNode* node) {
         if (node == root) {
           return 2;
         }
         PVec4 sphere;
-        RwBoxSphere(node->GetLooseBox(), sphere);
-        const int test = FrustumTestSphere(camera, sphere);
+        const int test = TestSphere(planes, RwBoxSphere(node->GetLooseBox(), sphere));
         return test == 0 ? 0 : (test == 2 ? 1 : 2);
       },
-      [this, camera](TxOctreeItem* item, bool inside) {
-        if (item->GetObject() == nullptr) {
+      [this, &planes](TxOctreeItem* item, bool inside) {
+        RpWorldSector* sector = item->GetObject();
+        if (sector == nullptr) {
           return;
         }
         PVec4 sphere;
-        if (inside || FrustumTestSphere(camera, RwBoxSphere(item->GetBox(), sphere)) != 0) {
-          m_visible.Add(item->GetObject());
+        if (inside || TestSphere(planes, RwBoxSphere(item->GetBox(), sphere)) != 0) {
+          m_visible.Add(sector);
         }
       });
 }

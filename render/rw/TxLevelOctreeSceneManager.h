@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/PBaseArray.h"
 #include "core/PVector.h"
@@ -143,6 +145,8 @@ class TxLevelOctreeSceneManager : public RwObject {
   void DeleteNodes();
 
   PBaseArray<RpWorldSector, 1> m_visible;
+  // The walks' stack of nodes with their wholly-inside flags, reused.
+  mutable std::vector<std::pair<TxOctreeNode*, bool>> m_walk;
   TxOctreeNode* m_root = nullptr;
   int m_depthLimit = kDefaultDepthLimit;
 };

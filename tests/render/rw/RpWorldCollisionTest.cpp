@@ -79,8 +79,9 @@ void ExpectVec(const PVec3& v, float x, float y, float z) {
 
 // A floor 0..10 at y 0 and a wall x 6, z 0..10, y 0..5, facing -x.
 RpWorld* FloorAndWall() {
-  return ReadBack({FloorSector(0, 10, 0, 10, 0),
-                   MeshSector({{6, 0, 0}, {6, 0, 10}, {6, 5, 0}, {6, 5, 10}}, {{0, 1, 2}, {2, 1, 3}})});
+  return ReadBack(
+      {FloorSector(0, 10, 0, 10, 0),
+       MeshSector({{6, 0, 0}, {6, 0, 10}, {6, 5, 0}, {6, 5, 10}}, {{0, 1, 2}, {2, 1, 3}})});
 }
 
 TEST(RpWorldCollisionTest, LinesReportEachSectorsNearestFaceWithItsFraction) {
@@ -130,8 +131,8 @@ TEST(RpWorldCollisionTest, AnEdgeHitOnTwoFacesKeepsTheFirst) {
   const Tri a{2, 0, 3};
   const Tri b{2, 3, 4};
   for (bool flatFirst : {true, false}) {
-    RpWorld* world = ReadBack({MeshSector(v, flatFirst ? std::vector<Tri>{a, b}
-                                                       : std::vector<Tri>{b, a})});
+    RpWorld* world =
+        ReadBack({MeshSector(v, flatFirst ? std::vector<Tri>{a, b} : std::vector<Tri>{b, a})});
     ASSERT_NE(world, nullptr);
     Hits hits = Query(world, RpQueryShape::Line({2, 3, 1}, {2, -3, 1}));
     ASSERT_EQ(hits.all.size(), 1u);
@@ -172,8 +173,7 @@ TEST(RpWorldCollisionTest, SpheresGiveSignedDistancesAndBoxesZero) {
     EXPECT_EQ(hit.value, 0.0f);
   }
   // A box resting on the floor touches it: faces count as hits.
-  EXPECT_EQ(Query(world, RpQueryShape::Box(RwBBox{PVec3{2, 1, 2}, PVec3{1, 0, 1}})).all.size(),
-            1u);
+  EXPECT_EQ(Query(world, RpQueryShape::Box(RwBBox{PVec3{2, 1, 2}, PVec3{1, 0, 1}})).all.size(), 1u);
   RpWorld::Release(world);
 }
 
@@ -308,8 +308,8 @@ TEST(RpWorldCollisionTest, RandomQueriesAgreeWithABruteForcePass) {
       const PVec3 c{base.x + Uniform(rng, 0, 10), base.y + Uniform(rng, 0, 10),
                     base.z + Uniform(rng, 0, 10)};
       for (int k = 0; k < 3; ++k) {
-        v.push_back(PVec3{c.x + Uniform(rng, -3, 3), c.y + Uniform(rng, -3, 3),
-                          c.z + Uniform(rng, -3, 3)});
+        v.push_back(
+            PVec3{c.x + Uniform(rng, -3, 3), c.y + Uniform(rng, -3, 3), c.z + Uniform(rng, -3, 3)});
       }
       t.push_back(Tri{uint16_t(3 * i), uint16_t(3 * i + 1), uint16_t(3 * i + 2)});
     }
@@ -346,12 +346,13 @@ TEST(RpWorldCollisionTest, RandomQueriesAgreeWithABruteForcePass) {
         }
       } else if (shape.type == RpQueryShape::kBox) {
         const RwBBox b = shape.BoxValue();
-        collide::BruteBox(mesh,
-                          collide::CollisionAABB{{(b.upper.x + b.lower.x) / 2, (b.upper.y + b.lower.y) / 2,
-                                                  (b.upper.z + b.lower.z) / 2},
-                                                 {(b.upper.x - b.lower.x) / 2, (b.upper.y - b.lower.y) / 2,
-                                                  (b.upper.z - b.lower.z) / 2}},
-                          faces);
+        collide::BruteBox(
+            mesh,
+            collide::CollisionAABB{{(b.upper.x + b.lower.x) / 2, (b.upper.y + b.lower.y) / 2,
+                                    (b.upper.z + b.lower.z) / 2},
+                                   {(b.upper.x - b.lower.x) / 2, (b.upper.y - b.lower.y) / 2,
+                                    (b.upper.z - b.lower.z) / 2}},
+            faces);
         for (uint32_t f : faces) {
           PVec3 a;
           hits.push_back(Hit{sector, normalOf(f, a), 0.0f});
@@ -363,8 +364,8 @@ TEST(RpWorldCollisionTest, RandomQueriesAgreeWithABruteForcePass) {
         const float length = Vec3Length(d);
         Vec3Scale(d, d, 1.0f / length);
         collide::CollisionFaces found;
-        collide::BruteRay(mesh, collide::Ray{{s0.x, s0.y, s0.z}, {d.x, d.y, d.z}}, length, true, true,
-                          found);
+        collide::BruteRay(mesh, collide::Ray{{s0.x, s0.y, s0.z}, {d.x, d.y, d.z}}, length, true,
+                          true, found);
         if (!found.empty()) {
           PVec3 a;
           hits.push_back(Hit{sector, normalOf(found[0].faceID, a), found[0].distance / length});
@@ -377,12 +378,14 @@ TEST(RpWorldCollisionTest, RandomQueriesAgreeWithABruteForcePass) {
   int nonEmpty = 0;
   for (int q = 0; q < 300; ++q) {
     const PVec3 p{Uniform(rng, -45, 45), Uniform(rng, -15, 20), Uniform(rng, -45, 45)};
-    const PVec3 e{p.x + Uniform(rng, -30, 30), p.y + Uniform(rng, -30, 30), p.z + Uniform(rng, -30, 30)};
+    const PVec3 e{p.x + Uniform(rng, -30, 30), p.y + Uniform(rng, -30, 30),
+                  p.z + Uniform(rng, -30, 30)};
     const float r = Uniform(rng, 0.5f, 8);
-    RpQueryShape shape = q % 3 == 0   ? RpQueryShape::Line(p, e)
-                         : q % 3 == 1 ? RpQueryShape::Sphere(p, r)
-                                      : RpQueryShape::Box(RwBBox{PVec3{p.x + r, p.y + r, p.z + 2 * r},
-                                                                 PVec3{p.x - r, p.y, p.z - r}});
+    RpQueryShape shape = q % 3 == 0 ? RpQueryShape::Line(p, e)
+                         : q % 3 == 1
+                             ? RpQueryShape::Sphere(p, r)
+                             : RpQueryShape::Box(RwBBox{PVec3{p.x + r, p.y + r, p.z + 2 * r},
+                                                        PVec3{p.x - r, p.y, p.z - r}});
     const std::vector<HitKey> expected = Keys(brute(shape));
     nonEmpty += expected.empty() ? 0 : 1;
     EXPECT_EQ(Keys(Query(world, shape).all), expected) << "query " << q;
