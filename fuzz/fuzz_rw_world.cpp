@@ -34,10 +34,9 @@ void Query(RpWorld* world) {
   PVec3 centre;
   RwBoxCentre(box, centre);
   int hits = 0;
-  RpQueryShape shapes[] = {RpQueryShape::Line(box.lower, box.upper),
-                           RpQueryShape::Line(centre, centre),
-                           RpQueryShape::Sphere(centre, RwBoxRadius(box) * 0.5f),
-                           RpQueryShape::Box(box)};
+  RpQueryShape shapes[] = {
+      RpQueryShape::Line(box.lower, box.upper), RpQueryShape::Line(centre, centre),
+      RpQueryShape::Sphere(centre, RwBoxRadius(box) * 0.5f), RpQueryShape::Box(box)};
   for (RpQueryShape& shape : shapes) {
     RpWorld::ForAllSectorIntersections(world, &shape, Count, &hits);
   }

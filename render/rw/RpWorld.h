@@ -138,3 +138,16 @@ class RpWorld : public RwObject {
   // One octree item per sector, made when the octree is built.
   PBaseArray<TxOctreeItem, 16> m_items;
 };
+
+// Overlay quads through immediate mode (four strip vertices, flags 25) in the colour R, G, B, A
+// (opaque white without one). The square -1 to 1 in x and y at z 0, scaled and then moved by
+// the optional vectors, in the current space; 1.
+int RwDrawQuad(const std::uint8_t* colour, const PVec2* offset = nullptr,
+               const PVec3* scale = nullptr);
+// In window pixels at depth 0.999995 under a 2D projection with the identity view: the whole
+// window (scaled and moved as above), the whole window, the rectangle between two corners.
+// The current camera gets its view and projection back; each returns it, null without one.
+RwCamera* RwDrawScreenQuad(const std::uint8_t* colour, const PVec2* offset = nullptr,
+                           const PVec3* scale = nullptr);
+RwCamera* RwDrawScreenColor(const std::uint8_t* colour);
+RwCamera* RwDrawScreenRect(const std::uint8_t* colour, const PVec2& corner0, const PVec2& corner1);
