@@ -120,6 +120,10 @@ TEST_F(RpWorldRenderTest, CamerasJoinAndLeaveTheirWorld) {
 }
 
 TEST_F(RpWorldRenderTest, OverlayQuadsFillTheirPixels) {
+  // The quads draw with the current texture raster and fog; these draw untextured and unfogged.
+  g_RwCore.textureRaster = nullptr;
+  RwSetTextureRasterState(nullptr);
+  SetFog(0);
   // The unit square scaled by a half and moved right by a half: clip x 0..1, y -0.5..0.5.
   const uint8_t red[4] = {255, 0, 0, 255};
   const PVec2 offset{0.5f, 0.0f};
@@ -141,9 +145,9 @@ TEST_F(RpWorldRenderTest, OverlayQuadsFillTheirPixels) {
   EXPECT_EQ(RwDrawScreenColor(nullptr), eye.camera);
   ExpectPixelNear(kWidth - 10, kHeight - 10, {255, 255, 255, 255});
   EXPECT_EQ(std::memcmp(g_DeviceMatrices.view.m, RwCamera::GetViewMatrix(eye.camera)->m, 64), 0);
-  EXPECT_EQ(std::memcmp(g_DeviceMatrices.projection.m,
-                        RwCamera::GetProjectionMatrix(eye.camera)->m, 64),
-            0);
+  EXPECT_EQ(
+      std::memcmp(g_DeviceMatrices.projection.m, RwCamera::GetProjectionMatrix(eye.camera)->m, 64),
+      0);
   const PVec3 half{0.5f, 1.0f, 1.0f};
   const uint8_t blue[4] = {0, 0, 255, 255};
   EXPECT_EQ(RwDrawScreenQuad(blue, nullptr, &half), eye.camera);
