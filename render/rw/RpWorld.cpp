@@ -63,6 +63,29 @@ class CameraWorld final : public IRwCameraWorld {
 };
 CameraWorld g_cameraWorld;
 
+// Reads count records of new objects into list, each appended with its reference.
+template <typename T>
+bool ReadCounted(RwStream* stream, PPArray<T, 16>& list, int32_t count, const char* what) {
+  for (int32_t i = 0; i < count; ++i) {
+    T* object = T::Create();
+    const int before = list.GetCount();
+    if (object != nullptr) {
+      list.Add(object);
+      T::Release(object);
+    }
+    if (list.GetCount() == before) {
+      PString reason;
+      reason.Format("no memory for a %s", what);
+      stream->SetError(reason.c_str());
+      return false;
+    }
+    if (!object->StreamRead(stream)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 RpWorld::RpWorld() {
@@ -317,45 +340,17 @@ bool RpWorld::StreamRead(RwStream* stream) {
   if (stream->HasError() || !stream->ReadLength(sectors, 16)) {
     return false;
   }
-  for (int32_t i = 0; i < sectors; ++i) {
-    RpWorldSector* sector = RpWorldSector::Create();
-    if (sector == nullptr) {
-      stream->SetError("no memory for a world sector");
-      return false;
-    }
-    const int before = m_sectors.GetCount();
-    m_sectors.Add(sector);
-    RpWorldSector::Release(sector);
-    if (m_sectors.GetCount() == before) {
-      stream->SetError("no memory for a world sector");
-      return false;
-    }
-    if (!sector->StreamRead(stream)) {
-      return false;
-    }
+  if (!ReadCounted(stream, m_sectors, sectors, "world sector")) {
+    return false;
+  }
+  for (RpWorldSector* sector : m_sectors) {
     RpGeometry* geometry = RpWorldSector::GetGeometry(sector);
     geometry->SetFlags(geometry->GetFlags() | kGeometryWorldSector);
   }
   int32_t materials = 0;
-  if (!stream->ReadLength(materials, 4)) {
+  if (!stream->ReadLength(materials, 4) ||
+      !ReadCounted(stream, m_materials, materials, "material")) {
     return false;
-  }
-  for (int32_t i = 0; i < materials; ++i) {
-    RpMaterial* material = RpMaterial::Create();
-    if (material == nullptr) {
-      stream->SetError("no memory for a material");
-      return false;
-    }
-    const int before = m_materials.GetCount();
-    m_materials.Add(material);
-    RpMaterial::Release(material);
-    if (m_materials.GetCount() == before) {
-      stream->SetError("no memory for a material");
-      return false;
-    }
-    if (!material->StreamRead(stream)) {
-      return false;
-    }
   }
   for (int i = 0; i < m_sectors.GetCount(); ++i) {
     RpWorldSector* sector = m_sectors[i];

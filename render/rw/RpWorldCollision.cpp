@@ -134,10 +134,18 @@ RwBBox SegmentBox(const PVec3& a, const PVec3& b) {
   return box;
 }
 
-// The geometry of a found item, or null when it has none.
-RpGeometry* SectorGeometry(const TxOctreeItem* item) {
-  RpWorldSector* sector = item->GetObject();
-  return sector != nullptr ? RpWorldSector::GetGeometry(sector) : nullptr;
+// Calls visit(sector, model) for every found sector with a geometry, in result order, until it
+// returns false; false then.
+template <typename Visit>
+bool ForFoundSectors(const TxLevelOctreeSceneManager::ItemList& found, const Visit& visit) {
+  for (int i = 0; i < found.GetCount(); ++i) {
+    RpWorldSector* sector = found[i]->GetObject();
+    RpGeometry* geometry = sector != nullptr ? RpWorldSector::GetGeometry(sector) : nullptr;
+    if (geometry != nullptr && !visit(sector, ModelOf(geometry))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -156,20 +164,11 @@ RpWorld* RpWorld::ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
       TxLevelOctreeSceneManager::ItemList& found = shared.sphereResults;
       found.Clear();
       octree->QuerySphere(PVec4{centre.x, centre.y, centre.z, radius}, found, nullptr);
-      for (int i = 0; i < found.GetCount(); ++i) {
-        RpWorldSector* sector = found[i]->GetObject();
-        RpGeometry* geometry = SectorGeometry(found[i]);
-        if (geometry == nullptr) {
-          continue;
-        }
-        const bool going =
-            SphereFaces(centre, radius, ModelOf(geometry), [&](const PVec3& n, float value) {
-              return callback(shape, sector, &n, value, data) != nullptr;
-            });
-        if (!going) {
-          return world;
-        }
-      }
+      ForFoundSectors(found, [&](RpWorldSector* sector, const collide::Model& model) {
+        return SphereFaces(centre, radius, model, [&](const PVec3& n, float value) {
+          return callback(shape, sector, &n, value, data) != nullptr;
+        });
+      });
       return world;
     }
     case RpQueryShape::kBox: {
@@ -183,26 +182,21 @@ RpWorld* RpWorld::ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
           ToPoint(centre),
           collide::Point{(box.upper.x - box.lower.x) * 0.5f, (box.upper.y - box.lower.y) * 0.5f,
                          (box.upper.z - box.lower.z) * 0.5f}};
-      for (int i = 0; i < found.GetCount(); ++i) {
-        RpWorldSector* sector = found[i]->GetObject();
-        RpGeometry* geometry = SectorGeometry(found[i]);
-        if (geometry == nullptr) {
-          continue;
-        }
-        const collide::Model& model = ModelOf(geometry);
+      ForFoundSectors(found, [&](RpWorldSector* sector, const collide::Model& model) {
         collide::AABBCollider collider;
         collide::AABBCache cache(kFatCoeff);
         if (!collider.Collide(cache, aabb, model)) {
-          continue;
+          return true;
         }
         for (const uint32_t face : collider.TouchedFaces()) {
           PVec3 a;
           const PVec3 n = FaceNormal(model, face, a);
           if (callback(shape, sector, &n, 0.0f, data) == nullptr) {
-            return world;
+            return false;
           }
         }
-      }
+        return true;
+      });
       return world;
     }
     case RpQueryShape::kLine: {
@@ -211,26 +205,18 @@ RpWorld* RpWorld::ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
       TxLevelOctreeSceneManager::ItemList& found = shared.lineResults;
       found.Clear();
       octree->QueryBox(SegmentBox(start, end), found, nullptr);
-      for (int i = 0; i < found.GetCount(); ++i) {
-        RpWorldSector* sector = found[i]->GetObject();
-        RpGeometry* geometry = SectorGeometry(found[i]);
-        if (geometry == nullptr) {
-          continue;
-        }
-        const collide::Model& model = ModelOf(geometry);
+      ForFoundSectors(found, [&](RpWorldSector* sector, const collide::Model& model) {
         // Set up per sector: a callback's own ray query leaves the collider as it pleases.
         const Segment segment = SetUpSegment(start, end);
         uint32_t face = 0;
         float fraction = 0.0f;
         if (!NearestFace(segment, model, face, fraction)) {
-          continue;
+          return true;
         }
         PVec3 a;
         const PVec3 n = FaceNormal(model, face, a);
-        if (callback(shape, sector, &n, fraction, data) == nullptr) {
-          return world;
-        }
-      }
+        return callback(shape, sector, &n, fraction, data) != nullptr;
+      });
       return world;
     }
     default:

@@ -44,26 +44,6 @@ void* CollectAtomic(RpQueryShape* shape, const PVec3* normal, float value, void*
   return Collect(shape, nullptr, normal, value, data);
 }
 
-// The world read back from its record with its octree and collision trees, over the sectors.
-RpWorld* ReadBack(const std::vector<RpWorldSector*>& sectors) {
-  RpWorld* made = RpWorld::Create();
-  for (RpWorldSector* sector : sectors) {
-    RpWorld::AddWorldSector(made, sector);
-    RpWorldSector::Release(sector);
-  }
-  RpMaterial* material = RpMaterial::Create();
-  RpWorld::AddMaterial(made, material);
-  RpMaterial::Release(material);
-  RpWorld::SetCollision(made);
-  const std::vector<uint8_t> bytes = WriteRecord(*made);
-  RpWorld::Release(made);
-  RwMemoryBlock block{const_cast<uint8_t*>(bytes.data()), uint32_t(bytes.size())};
-  RwStream* stream = RwStream::Open(RwStream::kKindMemory, RwStream::kModeRead, &block);
-  RpWorld* world = RpWorld::StreamReadNew(stream);
-  RwStream::Close(stream);
-  return world;
-}
-
 Hits Query(RpWorld* world, RpQueryShape shape, int stopAfter = -1) {
   Hits hits;
   hits.stopAfter = stopAfter;
@@ -79,7 +59,7 @@ void ExpectVec(const PVec3& v, float x, float y, float z) {
 
 // A floor 0..10 at y 0 and a wall x 6, z 0..10, y 0..5, facing -x.
 RpWorld* FloorAndWall() {
-  return ReadBack(
+  return ReadBackWorld(
       {FloorSector(0, 10, 0, 10, 0),
        MeshSector({{6, 0, 0}, {6, 0, 10}, {6, 5, 0}, {6, 5, 10}}, {{0, 1, 2}, {2, 1, 3}})});
 }
@@ -132,7 +112,7 @@ TEST(RpWorldCollisionTest, AnEdgeHitOnTwoFacesKeepsTheFirst) {
   const Tri b{2, 3, 4};
   for (bool flatFirst : {true, false}) {
     RpWorld* world =
-        ReadBack({MeshSector(v, flatFirst ? std::vector<Tri>{a, b} : std::vector<Tri>{b, a})});
+        ReadBackWorld({MeshSector(v, flatFirst ? std::vector<Tri>{a, b} : std::vector<Tri>{b, a})});
     ASSERT_NE(world, nullptr);
     Hits hits = Query(world, RpQueryShape::Line({2, 3, 1}, {2, -3, 1}));
     ASSERT_EQ(hits.all.size(), 1u);
@@ -315,7 +295,7 @@ TEST(RpWorldCollisionTest, RandomQueriesAgreeWithABruteForcePass) {
     }
     sectors.push_back(MeshSector(v, t));
   }
-  RpWorld* world = ReadBack(sectors);
+  RpWorld* world = ReadBackWorld(sectors);
   ASSERT_NE(world, nullptr);
 
   // The brute-force pass: every triangle of every sector, no octree.

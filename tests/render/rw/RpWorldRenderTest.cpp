@@ -24,24 +24,13 @@ RpWorldSector* Record(RpWorldSector* sector) {
   return sector;
 }
 
-// A world read back from its record: sectors at z 10, 50 and -10 (behind), two lights.
+// A world read back from its record: sectors at z 10, 50 and -10 (behind).
 RpWorld* ThreeSectorWorld() {
-  RpWorld* made = RpWorld::Create();
+  std::vector<RpWorldSector*> sectors;
   for (float z : {10.0f, 50.0f, -10.0f}) {
-    RpWorldSector* s = FloorSector(-1, 1, z - 1, z + 1, 0);
-    RpWorld::AddWorldSector(made, s);
-    RpWorldSector::Release(s);
+    sectors.push_back(FloorSector(-1, 1, z - 1, z + 1, 0));
   }
-  RpMaterial* material = RpMaterial::Create();
-  RpWorld::AddMaterial(made, material);
-  RpMaterial::Release(material);
-  const std::vector<uint8_t> bytes = WriteRecord(*made);
-  RpWorld::Release(made);
-  RwMemoryBlock block{const_cast<uint8_t*>(bytes.data()), uint32_t(bytes.size())};
-  RwStream* stream = RwStream::Open(RwStream::kKindMemory, RwStream::kModeRead, &block);
-  RpWorld* world = RpWorld::StreamReadNew(stream);
-  RwStream::Close(stream);
-  return world;
+  return ReadBackWorld(sectors, false);
 }
 
 TEST_F(RpWorldRenderTest, RenderHandsTheVisibleSectorsToTheCallbackAndSwitchesTheLights) {

@@ -23,15 +23,6 @@ std::vector<float> FloatsAt(const std::vector<uint8_t>& bytes, size_t offset, in
   return out;
 }
 
-RpWorld* ReadWorld(const std::vector<uint8_t>& bytes) {
-  RwMemoryBlock block{const_cast<uint8_t*>(bytes.data()), uint32_t(bytes.size())};
-  RwStream* stream = RwStream::Open(RwStream::kKindMemory, RwStream::kModeRead, &block);
-  RpWorld* world = RpWorld::StreamReadNew(stream);
-  EXPECT_EQ(world == nullptr, stream->HasError());
-  RwStream::Close(stream);
-  return world;
-}
-
 RpMaterial* Material(uint8_t red) {
   RpMaterial* material = RpMaterial::Create();
   const uint8_t colour[4] = {red, 20, 30, 255};
@@ -130,7 +121,7 @@ TEST(RpWorldTest, WorldsRoundTripTheirRecords) {
   RpWorld* world = MakeWorld();
   const std::vector<uint8_t> bytes = WriteRecord(*world);
   EXPECT_LE(int32_t(bytes.size()), world->StreamSize());
-  RpWorld* read = ReadWorld(bytes);
+  RpWorld* read = ReadWorldRecord(bytes);
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->GetType(), RpWorld::kObjectType);
   EXPECT_EQ(RpWorld::GetFlags(read), 0x21u);
@@ -168,7 +159,7 @@ TEST(RpWorldTest, WorldsRoundTripTheirRecords) {
 
 TEST(RpWorldTest, EmptyAndRefusedRecords) {
   RpWorld* empty = RpWorld::Create();
-  RpWorld* read = ReadWorld(WriteRecord(*empty));
+  RpWorld* read = ReadWorldRecord(WriteRecord(*empty));
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(RpWorld::GetBoundingBox(read).upper.x, 0);
   ASSERT_NE(RpWorld::GetOctree(read), nullptr);
@@ -180,13 +171,14 @@ TEST(RpWorldTest, EmptyAndRefusedRecords) {
   RpWorld* world = MakeWorld();
   RpWorldSector::GetTriangles(RpWorld::GetWorldSector(world, 0))[1].matIndex = 3;
   const std::vector<uint8_t> bad = WriteRecord(*world);
-  EXPECT_EQ(ReadWorld(bad), nullptr);
+  EXPECT_EQ(ReadWorldRecord(bad), nullptr);
 
   // Every cut of a good record is refused.
   RpWorldSector::GetTriangles(RpWorld::GetWorldSector(world, 0))[1].matIndex = 1;
   const std::vector<uint8_t> good = WriteRecord(*world);
   for (size_t cut = 0; cut < good.size(); cut += 7) {
-    EXPECT_EQ(ReadWorld(std::vector<uint8_t>(good.begin(), good.begin() + cut)), nullptr) << cut;
+    EXPECT_EQ(ReadWorldRecord(std::vector<uint8_t>(good.begin(), good.begin() + cut)), nullptr)
+        << cut;
   }
   RpWorld::Release(world);
 }

@@ -8,8 +8,12 @@
 #include "core/PMatrix.h"
 #include "core/PVector.h"
 #include "render/rw/RpGeometry.h"
+#include "render/rw/RpMaterial.h"
 #include "render/rw/RpMorphTarget.h"
+#include "render/rw/RpWorld.h"
 #include "render/rw/RpWorldSector.h"
+#include "render/rw/RwMemoryStream.h"
+#include "render/rw/RwRecordBytes.h"
 #include "render/rw/RwCamera.h"
 #include "render/rw/RwFrame.h"
 
@@ -57,6 +61,35 @@ inline RpWorldSector* MeshSector(const std::vector<PVec3>& vertices, const std::
 // The square floor (x0..x1, z0..z1) at height y as two triangles facing up.
 inline RpWorldSector* FloorSector(float x0, float x1, float z0, float z1, float y) {
   return MeshSector({{x0, y, z0}, {x1, y, z0}, {x0, y, z1}, {x1, y, z1}}, {{0, 2, 1}, {1, 2, 3}});
+}
+
+// A world read from a record; null when the record is refused (the stream's error then set).
+inline RpWorld* ReadWorldRecord(const std::vector<uint8_t>& bytes) {
+  RwMemoryBlock block{const_cast<uint8_t*>(bytes.data()), uint32_t(bytes.size())};
+  RwStream* stream = RwStream::Open(RwStream::kKindMemory, RwStream::kModeRead, &block);
+  RpWorld* world = RpWorld::StreamReadNew(stream);
+  EXPECT_EQ(world == nullptr, stream->HasError());
+  RwStream::Close(stream);
+  return world;
+}
+
+// The world of those sectors (their references taken over) and one material, collision word as
+// given, written and read back, so that it has its octree and, with collision, its trees.
+inline RpWorld* ReadBackWorld(const std::vector<RpWorldSector*>& sectors, bool collision = true) {
+  RpWorld* made = RpWorld::Create();
+  for (RpWorldSector* sector : sectors) {
+    RpWorld::AddWorldSector(made, sector);
+    RpWorldSector::Release(sector);
+  }
+  RpMaterial* material = RpMaterial::Create();
+  RpWorld::AddMaterial(made, material);
+  RpMaterial::Release(material);
+  if (collision) {
+    RpWorld::SetCollision(made);
+  }
+  const std::vector<uint8_t> bytes = WriteRecord(*made);
+  RpWorld::Release(made);
+  return ReadWorldRecord(bytes);
 }
 
 inline float Uniform(std::mt19937& rng, float lo, float hi) {
