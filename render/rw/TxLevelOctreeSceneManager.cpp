@@ -80,6 +80,7 @@ TxOctreeNode::TxOctreeNode(const RwBBox& box, TxOctreeNode* parent)
                            box.upper.z + m_halfExtent.z};
   m_looseBox.lower = PVec3{box.lower.x - m_halfExtent.x, box.lower.y - m_halfExtent.y,
                            box.lower.z - m_halfExtent.z};
+  RwBoxSphere(m_looseBox, m_looseSphere);
 }
 
 TxOctreeNode::~TxOctreeNode() {
@@ -312,15 +313,16 @@ namespace {
 // (skip the node and all below), 1 (wholly inside: every item below is taken) or 2 (partly:
 // items are tested).
 template <typename NodeTest, typename ItemVisit>
-void WalkInside(std::vector<std::pair<TxOctreeNode*, bool>>& stack, TxOctreeNode* root,
+void WalkInside(std::vector<std::pair<TxOctreeNode*, uint32_t>>& stack, TxOctreeNode* root,
                 const NodeTest& nodeTest, const ItemVisit& visit) {
   stack.clear();
   if (root != nullptr) {
-    stack.emplace_back(root, false);
+    stack.emplace_back(root, 0u);
   }
   while (!stack.empty()) {
-    auto [node, inside] = stack.back();
+    auto [node, state] = stack.back();
     stack.pop_back();
+    bool inside = state != 0;
     if (!inside) {
       const int test = nodeTest(node);
       if (test == 0) {
@@ -334,7 +336,7 @@ void WalkInside(std::vector<std::pair<TxOctreeNode*, bool>>& stack, TxOctreeNode
     for (int i = 7; i >= 0; --i) {
       TxOctreeNode* child = node->GetChild(TxLevelOctreeSceneManager::kVisitOrder[i]);
       if (child != nullptr) {
-        stack.emplace_back(child, inside);
+        stack.emplace_back(child, inside ? 1u : 0u);
       }
     }
   }
@@ -371,34 +373,89 @@ void TxLevelOctreeSceneManager::QuerySphere(const PVec4& sphere, ItemList& resul
       });
 }
 
+namespace {
+
+constexpr uint32_t kAllPlanes = (1u << RwCamera::kPlaneCount) - 1;
+
+// The sphere against the planes not in known (planes it is already known to lie inside): 0 when
+// wholly outside one of them, else known with the planes it lies wholly inside added.
+inline int TestMasked(const Planes& planes, const PVec4& sphere, uint32_t known, uint32_t& inside) {
+  inside = known;
+  for (int i = 0; i < RwCamera::kPlaneCount; ++i) {
+    if ((known & (1u << i)) != 0) {
+      continue;
+    }
+    const float* p = planes[i];
+    const float distance = p[0] * sphere.x + p[1] * sphere.y + p[2] * sphere.z + p[3];
+    if (distance < -sphere.w) {
+      return 0;
+    }
+    if (distance >= sphere.w) {
+      inside |= 1u << i;
+    }
+  }
+  return 1;
+}
+
+// Whether the item's box sphere lies within the node's loose-box sphere: so it is when its
+// centre lies in the node's box and it is no larger than the node's box on any axis.
+inline bool WithinLooseSphere(const RwBBox& item, const PVec3& centre, const TxOctreeNode* node) {
+  const RwBBox& box = node->GetBox();
+  const PVec3& half = node->GetHalfExtent();
+  return RwPointInBox(box, centre) != 0 && item.upper.x - item.lower.x <= 2.0f * half.x &&
+         item.upper.y - item.lower.y <= 2.0f * half.y &&
+         item.upper.z - item.lower.z <= 2.0f * half.z;
+}
+
+}  // namespace
+
 void TxLevelOctreeSceneManager::Cull(const RwCamera* camera) {
   m_visible.Clear();
-  if (camera == nullptr) {
+  if (camera == nullptr || m_root == nullptr) {
     return;
   }
   Planes planes;
   LoadPlanes(camera, planes);
-  // The walk's node test answers 1 for wholly visible and 2 for partly, the frustum test the
-  // other way round; the root always counts as partly visible.
-  const TxOctreeNode* root = m_root;
-  WalkInside(
-      m_walk, m_root,
-      [&planes, root](const TxOctreeNode* node) {
-        if (node == root) {
-          return 2;
-        }
-        PVec4 sphere;
-        const int test = TestSphere(planes, RwBoxSphere(node->GetLooseBox(), sphere));
-        return test == 0 ? 0 : (test == 2 ? 1 : 2);
-      },
-      [this, &planes](TxOctreeItem* item, bool inside) {
-        RpWorldSector* sector = item->GetObject();
-        if (sector == nullptr) {
-          return;
-        }
-        PVec4 sphere;
-        if (inside || TestSphere(planes, RwBoxSphere(item->GetBox(), sphere)) != 0) {
-          m_visible.Add(sector);
-        }
-      });
+  // Each node carries the planes its loose-box sphere lies wholly inside. Loose spheres nest,
+  // so a child lies inside every plane its parent does and only the others are tested: the
+  // result of every test is that of all six planes. A node inside all six is wholly visible; the
+  // root always counts as partly visible.
+  m_walk.clear();
+  m_walk.emplace_back(m_root, 0u);
+  while (!m_walk.empty()) {
+    auto [node, known] = m_walk.back();
+    m_walk.pop_back();
+    if (node != m_root && known != kAllPlanes) {
+      if (TestMasked(planes, node->GetLooseSphere(), known, known) == 0) {
+        continue;
+      }
+    }
+    for (TxOctreeItem* item : node->GetItems()) {
+      RpWorldSector* sector = item->GetObject();
+      if (sector == nullptr) {
+        continue;
+      }
+      if (known == kAllPlanes) {
+        m_visible.Add(sector);
+        continue;
+      }
+      // An item outside its node's loose sphere (moved or grown since it was placed) is tested
+      // against all six planes.
+      const RwBBox& box = item->GetBox();
+      PVec4 sphere;
+      RwBoxSphere(box, sphere);
+      const PVec3 centre{sphere.x, sphere.y, sphere.z};
+      const uint32_t skip = WithinLooseSphere(box, centre, node) ? known : 0u;
+      uint32_t inside = 0;
+      if (TestMasked(planes, sphere, skip, inside) != 0) {
+        m_visible.Add(sector);
+      }
+    }
+    for (int i = 7; i >= 0; --i) {
+      TxOctreeNode* child = node->GetChild(kVisitOrder[i]);
+      if (child != nullptr) {
+        m_walk.emplace_back(child, known);
+      }
+    }
+  }
 }

@@ -74,6 +74,8 @@ class TxOctreeNode {
   const PBaseArray<TxOctreeItem, 1>& GetItems() const { return m_items; }
   const RwBBox& GetBox() const { return m_box; }
   const RwBBox& GetLooseBox() const { return m_looseBox; }
+  // The loose box's bounding sphere (centre, radius half its diagonal).
+  const PVec4& GetLooseSphere() const { return m_looseSphere; }
   const PVec3& GetHalfExtent() const { return m_halfExtent; }
   PVec3 GetCentre() const;
   // Items here and in every node below.
@@ -89,6 +91,7 @@ class TxOctreeNode {
   int m_count = 0;
   TxOctreeNode* m_parent;
   RwBBox m_looseBox;
+  PVec4 m_looseSphere;
 };
 
 // The loose octree of a world's sectors: culling against a camera, and the sectors near a box
@@ -145,8 +148,9 @@ class TxLevelOctreeSceneManager : public RwObject {
   void DeleteNodes();
 
   PBaseArray<RpWorldSector, 1> m_visible;
-  // The walks' stack of nodes with their wholly-inside flags, reused.
-  mutable std::vector<std::pair<TxOctreeNode*, bool>> m_walk;
+  // The walks' stack of nodes with their wholly-inside flags (the cull: the frustum planes their
+  // loose spheres lie inside), reused.
+  mutable std::vector<std::pair<TxOctreeNode*, uint32_t>> m_walk;
   TxOctreeNode* m_root = nullptr;
   int m_depthLimit = kDefaultDepthLimit;
 };

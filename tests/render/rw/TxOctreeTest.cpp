@@ -270,6 +270,31 @@ TEST(TxOctreeTest, RandomQueriesAgreeWithTestingEveryItem) {
 
 namespace {
 
+// The cull as plain recursion over all six planes: nodes by their loose-box spheres (the root
+// partly visible), items of partly visible nodes by their box spheres.
+void ReferenceCull(const RwCamera* camera, const TxOctreeNode* node, bool whole, bool root,
+                   std::vector<RpWorldSector*>& out) {
+  int test = whole ? 2 : 1;
+  if (!whole && !root) {
+    PVec4 sphere;
+    test = FrustumTestSphere(camera, RwBoxSphere(node->GetLooseBox(), sphere));
+    if (test == 0) {
+      return;
+    }
+  }
+  for (const TxOctreeItem* item : node->GetItems()) {
+    PVec4 sphere;
+    if (test == 2 || FrustumTestSphere(camera, RwBoxSphere(item->GetBox(), sphere)) != 0) {
+      out.push_back(item->GetObject());
+    }
+  }
+  for (int index : TxLevelOctreeSceneManager::kVisitOrder) {
+    if (const TxOctreeNode* child = node->GetChild(index)) {
+      ReferenceCull(camera, child, test == 2, false, out);
+    }
+  }
+}
+
 TEST(TxOctreeTest, CullingGivesTheItemsABruteForceFrustumTestKeeps) {
   Octree tree(5, 200.0f);
   std::mt19937 rng(5);
@@ -277,23 +302,46 @@ TEST(TxOctreeTest, CullingGivesTheItemsABruteForceFrustumTestKeeps) {
     const float size = i % 100 == 0 ? Uniform(rng, 40, 200) : Uniform(rng, 0.5f, 12);
     tree.Cube(PVec3{Uniform(rng, -195, 195), Uniform(rng, -50, 50), Uniform(rng, -195, 195)}, size);
   }
-  for (int view = 0; view < 12; ++view) {
-    TestCamera eye(PVec3{Uniform(rng, -150, 150), Uniform(rng, -20, 20), Uniform(rng, -150, 150)},
-                   Uniform(rng, -3.14f, 3.14f), Uniform(rng, 20, 400));
-    std::vector<RpWorldSector*> expected;
-    for (TxOctreeItem* item : tree.items) {
-      PVec4 sphere;
-      if (FrustumTestSphere(eye.camera, RwBoxSphere(item->GetBox(), sphere)) != 0) {
-        expected.push_back(item->GetObject());
+  for (int view = 0; view < 24; ++view) {
+    if (view == 12) {
+      // Items that grew in place keep their node though they leave its loose box: from now on
+      // the cull is compared with the plain walk, which the brute-force test no longer equals.
+      for (size_t i = 0; i < tree.items.size(); i += 7) {
+        RwBBox* box = RpWorldSector::GetBoundingBox(tree.items[i]->GetObject());
+        PVec3 c;
+        RwBoxCentre(*box, c);
+        const float grow = 3.0f;
+        *box = RwBBox{PVec3{c.x + (box->upper.x - c.x) * grow, c.y + (box->upper.y - c.y) * grow,
+                            c.z + (box->upper.z - c.z) * grow},
+                      PVec3{c.x - (c.x - box->lower.x) * grow, c.y - (c.y - box->lower.y) * grow,
+                            c.z - (c.z - box->lower.z) * grow}};
+        const TxOctreeNode* before = tree.items[i]->GetNode();
+        tree.items[i]->Update();
+        ASSERT_EQ(tree.items[i]->GetNode(), before);
       }
     }
+    TestCamera eye(PVec3{Uniform(rng, -150, 150), Uniform(rng, -20, 20), Uniform(rng, -150, 150)},
+                   Uniform(rng, -3.14f, 3.14f), Uniform(rng, 20, 400));
     tree.manager.Cull(eye.camera);
     const auto& visible = tree.manager.GetVisible();
-    std::vector<RpWorldSector*> got(visible.begin(), visible.end());
-    std::sort(got.begin(), got.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(got, expected) << "view " << view;
+    const std::vector<RpWorldSector*> got(visible.begin(), visible.end());
+    std::vector<RpWorldSector*> walked;
+    ReferenceCull(eye.camera, tree.manager.GetRoot(), false, true, walked);
+    EXPECT_EQ(got, walked) << "view " << view;  // the same sectors in the same order
     EXPECT_LT(got.size(), tree.items.size());
+    if (view < 12) {
+      std::vector<RpWorldSector*> expected;
+      for (TxOctreeItem* item : tree.items) {
+        PVec4 sphere;
+        if (FrustumTestSphere(eye.camera, RwBoxSphere(item->GetBox(), sphere)) != 0) {
+          expected.push_back(item->GetObject());
+        }
+      }
+      std::vector<RpWorldSector*> sorted = got;
+      std::sort(sorted.begin(), sorted.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(sorted, expected) << "view " << view;
+    }
   }
   tree.manager.Cull(nullptr);
   EXPECT_EQ(tree.manager.GetVisible().GetCount(), 0);
