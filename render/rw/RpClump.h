@@ -4,6 +4,7 @@
 #include "core/PBaseArray.h"
 #include "core/PVector.h"
 #include "render/rw/RpMorphTarget.h"
+#include "render/rw/RpQueryShape.h"
 #include "render/rw/RwShape.h"
 
 class RpGeometry;
@@ -43,6 +44,10 @@ class RpAtomic : public RwShape {
   // The colour draw of each material of the geometry in order (shaders chosen, the material
   // drawn, restored) on the atomic's world matrix. Returns the atomic.
   static RpAtomic* Render(RpAtomic* atomic);
+  // Lines and spheres against the geometry in the atomic's own space, with the collision flag
+  // only (the geometry's tree is built on first use). Returns the atomic.
+  static RpAtomic* ForAllIntersections(RpAtomic* atomic, RpQueryShape* shape,
+                                       RpAtomicIntersectionCallback callback, void* data);
 
   uint32_t GetSkip() const { return m_skip; }
   void SetSkip(uint32_t skip) { m_skip = skip; }

@@ -1,0 +1,156 @@
+#pragma once
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "core/PBaseArray.h"
+#include "core/PVector.h"
+#include "render/rw/RwCore.h"
+#include "render/rw/RwObject.h"
+
+class RpWorldSector;
+class RwCamera;
+class TxLevelOctreeSceneManager;
+class TxOctreeNode;
+
+// The sphere (centre, radius) against the camera's six frustum planes: 0 as soon as it lies
+// wholly outside one plane, 1 when it crosses at least one, 2 when it lies inside all of them.
+int FrustumTestSphere(const RwCamera* camera, const PVec4& sphere);
+
+// One sector in a world octree: the node that holds it (none while not inserted), its manager
+// and the sector, whose box is the item's box.
+class TxOctreeItem {
+ public:
+  explicit TxOctreeItem(TxLevelOctreeSceneManager* manager) : m_manager(manager) {}
+
+  void SetObject(RpWorldSector* object) { m_object = object; }
+  RpWorldSector* GetObject() const { return m_object; }
+  // The sector's box (upper corner, lower corner); the zero box without a sector.
+  const RwBBox& GetBox() const;
+  TxOctreeNode* GetNode() const { return m_node; }
+  TxLevelOctreeSceneManager* GetManager() const { return m_manager; }
+  // Through the manager.
+  void Update();
+  void Remove();
+  // Whether the centre of the item's box lies in box (inclusive on all faces).
+  bool CentreInside(const RwBBox& box) const;
+
+ private:
+  friend class TxLevelOctreeSceneManager;
+  friend class TxOctreeNode;
+
+  // The sphere (centre, radius) against the camera's six frustum planes: 0 as soon as it lies
+  // wholly outside one plane, 1 when it crosses at least one, 2 when it lies inside all of them.
+  int FrustumTestSphere(const RwCamera* camera, const PVec4& sphere);
+
+  TxOctreeNode* m_node = nullptr;
+  TxLevelOctreeSceneManager* m_manager;
+  RpWorldSector* m_object = nullptr;
+};
+
+// A node of the loose octree. Child i holds the octant 4x + 2y + z, each bit 1 when that
+// octant lies above the node's centre on its axis.
+class TxOctreeNode {
+ public:
+  // The node over box (upper corner, lower corner) with its half extent and loose box.
+  TxOctreeNode(const RwBBox& box, TxOctreeNode* parent);
+  ~TxOctreeNode();
+
+  TxOctreeNode(const TxOctreeNode&) = delete;
+  TxOctreeNode& operator=(const TxOctreeNode&) = delete;
+
+  // Appends the item and counts it here and in every ancestor.
+  void Add(TxOctreeItem* item);
+  // Takes out the first entry equal to item and uncounts it; nothing happens (and false) when
+  // the node does not hold it.
+  bool Remove(TxOctreeItem* item);
+  // The child index of a point: per axis 1 when the point lies strictly above the centre.
+  int ChildIndexOf(const PVec3& point) const;
+  // The octant box of child index.
+  RwBBox OctantBox(int index) const;
+
+  TxOctreeNode* GetChild(int index) const { return m_children[index]; }
+  TxOctreeNode* GetParent() const { return m_parent; }
+  const PBaseArray<TxOctreeItem, 1>& GetItems() const { return m_items; }
+  const RwBBox& GetBox() const { return m_box; }
+  const RwBBox& GetLooseBox() const { return m_looseBox; }
+  // The loose box's bounding sphere (centre, radius half its diagonal).
+  const PVec4& GetLooseSphere() const { return m_looseSphere; }
+  const PVec3& GetHalfExtent() const { return m_halfExtent; }
+  PVec3 GetCentre() const;
+  // Items here and in every node below.
+  int GetCount() const { return m_count; }
+
+ private:
+  friend class TxLevelOctreeSceneManager;
+
+  TxOctreeNode* m_children[8] = {};
+  PBaseArray<TxOctreeItem, 1> m_items;
+  RwBBox m_box;
+  PVec3 m_halfExtent;
+  int m_count = 0;
+  TxOctreeNode* m_parent;
+  RwBBox m_looseBox;
+  PVec4 m_looseSphere;
+};
+
+// The loose octree of a world's sectors: culling against a camera, and the sectors near a box
+// or a sphere for the collision queries. Query results and the visible list are reused arrays.
+class TxLevelOctreeSceneManager : public RwObject {
+ public:
+  using RwObject::Release;
+  using ItemList = PBaseArray<TxOctreeItem, 1>;
+  static constexpr int kDefaultDepthLimit = 5;
+  // Children in the order every walk visits them.
+  static constexpr int kVisitOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+  // Bounds -500 to 500 on every axis, depth limit 5.
+  TxLevelOctreeSceneManager();
+  TxLevelOctreeSceneManager(const RwBBox& box, int depthLimit);
+  // Deletes the nodes depth-first and detaches the items they held (the items stay).
+  ~TxLevelOctreeSceneManager() override;
+
+  // A new manager with one reference; null without memory.
+  static TxLevelOctreeSceneManager* Create();
+  static int Release(TxLevelOctreeSceneManager* manager);
+
+  // A new item bound to this manager, in no node.
+  virtual TxOctreeItem* CreateItem();
+  // Removes the item from its node and deletes it.
+  virtual void DestroyItem(TxOctreeItem* item);
+
+  // A new root: the cube centred on the origin of half size max(|smallest lower coordinate|,
+  // upper x, upper y, upper z). The items held before are inserted again from the new root.
+  void SetBounds(const RwBBox& box, int depthLimit);
+  // Inserts an item in no node, or moves one whose centre left its node's box.
+  void UpdateItem(TxOctreeItem* item);
+  // Takes the item out of its node when it is in one.
+  void RemoveItem(TxOctreeItem* item);
+
+  // Appends every item except excluded whose box meets box (inclusive) to result.
+  void QueryBox(const RwBBox& box, ItemList& result, const TxOctreeItem* excluded) const;
+  // Appends every item except excluded whose box meets the sphere (centre, radius) to result.
+  void QuerySphere(const PVec4& sphere, ItemList& result, const TxOctreeItem* excluded) const;
+  // Empties the visible list and fills it with the sectors that may be seen by the camera
+  // (none without a camera), walking the children in visit order.
+  void Cull(const RwCamera* camera);
+  const PBaseArray<RpWorldSector, 1>& GetVisible() const { return m_visible; }
+
+  TxOctreeNode* GetRoot() const { return m_root; }
+  int GetDepthLimit() const { return m_depthLimit; }
+
+  // The sphere against the box: 0 disjoint, 1 both corners strictly inside the sphere (the box
+  // wholly inside), else 2.
+  static int SphereBoxTest(const PVec4& sphere, const RwBBox& box);
+
+ private:
+  void Insert(TxOctreeItem* item, TxOctreeNode* node, int depth);
+  void DeleteNodes();
+
+  PBaseArray<RpWorldSector, 1> m_visible;
+  // The walks' stack of nodes with their wholly-inside flags (the cull: the frustum planes their
+  // loose spheres lie inside), reused.
+  mutable std::vector<std::pair<TxOctreeNode*, uint32_t>> m_walk;
+  TxOctreeNode* m_root = nullptr;
+  int m_depthLimit = kDefaultDepthLimit;
+};
