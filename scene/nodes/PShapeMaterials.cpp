@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gfx/PMaterial.h"
+#include "gfx/PMaterialHooks.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpMaterial.h"
@@ -31,6 +32,28 @@ void ClearQueuedUnlessExempt(PMaterial* material) {
     material->ClearChanged();
   }
 }
+
+// What materials ask of shapes and their groups.
+class ShapeMaterialScene : public IMaterialScene {
+ public:
+  PDNode* ShapeObjectGroup(PShape* shape) override {
+    return shape != nullptr ? shape->GetParentGroup() : nullptr;
+  }
+  int ShapeDestBlending(PShape* shape) override {
+    return shape != nullptr ? shape->GetDestBlending() : 0;
+  }
+  RpAtomic* ShapeAtomic(PShape* shape) override {
+    return shape != nullptr ? shape->GetAtomic() : nullptr;
+  }
+  void AddMaterialToGroup(PDNode* group, PMaterial* material) override {
+    PGroupCalls::AdoptMaterial(group, material);
+  }
+  PDNode* GroupCharacter(PDNode* group) override { return PGroupCalls::GetCharacter(group); }
+};
+
+ShapeMaterialScene g_materialScene;
+[[maybe_unused]] const bool g_materialSceneInstalled =
+    (InstallMaterialScene(&g_materialScene), true);
 
 }  // namespace
 
