@@ -1,6 +1,7 @@
 #include "scene/nodes/PShape.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
+#include "engine/PXmlNodes.h"
 #include "gfx/PMaterial.h"
 #include "registry/RegisterTypes.h"
 #include "render/rw/RpClump.h"
@@ -241,6 +243,15 @@ TEST_F(PShapeTest, RecordRoundTrip) {
   EXPECT_GT(copy->GetBox().GetRadius(), 0.0f);
   in.Close();
   out.Close();
+
+  PMesh mesh;
+  mesh.SetName("wheelShape");
+  std::unique_ptr<TiXmlElement> element(NodeToXmlElement(&mesh));
+  ASSERT_NE(element, nullptr);
+  std::unique_ptr<PNode> fromXml(XmlElementToNode(element.get()));
+  ASSERT_NE(fromXml, nullptr);
+  EXPECT_TRUE(fromXml->IsOfType(PMesh::s_typeId));
+  EXPECT_STREQ(fromXml->GetName(), "wheelShape");
 }
 
 TEST_F(PShapeTest, AttributeTable) {
