@@ -10,6 +10,8 @@ IRenderQueueContainer& RenderQueueContainer(PDNode* group) { return DefaultRende
 
 PMaterial* GetMaterialByName(PDNode* group, const char* name) { return nullptr; }
 
+bool AdoptMaterial(PDNode* group, PMaterial* material) { return false; }
+
 PDNode* GetCharacter(PDNode* group) { return nullptr; }
 
 PObject* CharacterRootObject(PDNode* group) { return nullptr; }

@@ -17,6 +17,8 @@ PDirtyFlagList* DirtyFlagList(PDNode* group);
 IRenderQueueContainer& RenderQueueContainer(PDNode* group);
 // The group's first material of that name, or null.
 PMaterial* GetMaterialByName(PDNode* group, const char* name);
+// The group keeps (and will delete) a material a shape created; false without a group.
+bool AdoptMaterial(PDNode* group, PMaterial* material);
 // The character the group is, or null.
 PDNode* GetCharacter(PDNode* group);
 // The root object and the char ref of the character the group is; null for other groups.
