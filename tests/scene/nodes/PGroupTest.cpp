@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tinyxml.h>
 
 #include <cstring>
 #include <string>
@@ -12,12 +13,15 @@
 #include "engine/PBehaviour.h"
 #include "engine/PConsolePrint.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PXmlNodes.h"
 #include "engine/game/PInitAction.h"
 #include "fakes/ScopedInstall.h"
 #include "gfx/PMaterial.h"
 #include "engine/PAttributeTypes.h"
 #include "registry/RegisterTypes.h"
 #include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/PJoint.h"
+#include "scene/nodes/PObjSwitch.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
 #include "support/TestEnv.h"
@@ -405,6 +409,32 @@ TEST_F(PGroupTest, RecordRoundTrip) {
     part.OpenReadMemory(bytes.data(), uint32_t(cut));
     delete part.ReadNewNode();
   }
+}
+
+TEST_F(PGroupTest, XmlRoundTripFilesTheChildren) {
+  PGroup group;
+  group.SetName("g");
+  group.AddChild(PBehaviour::CreateNamed("walk"));
+  PJoint* hip = PJoint::CreateNamed("hip");
+  group.AddChild(hip);
+  hip->AddChild(PJoint::CreateNamed("knee"));
+  PObjSwitch* sw = PObjSwitch::CreateNamed("switch");
+  group.AddChild(sw);
+  TiXmlElement* element = NodeToXmlElement(&group);
+  ASSERT_NE(element, nullptr);
+  PNode* node = XmlElementToNode(element);
+  delete element;
+  ASSERT_NE(node, nullptr);
+  ASSERT_TRUE(node->IsOfType(PGroup::s_typeId));
+  auto* read = static_cast<PGroup*>(node);
+  EXPECT_EQ(read->GetBehaviourCount(), 1) << "children read are filed by kind";
+  EXPECT_NE(read->GetBehaviourByName("walk"), nullptr);
+  PDNode* joint = read->GetChildByName("hip");
+  ASSERT_NE(joint, nullptr);
+  EXPECT_TRUE(joint->IsOfType(PJoint::s_typeId));
+  EXPECT_NE(joint->GetChildByName("knee"), nullptr) << "a joint keeps the joints below it";
+  EXPECT_NE(read->GetChildByName("switch"), nullptr);
+  delete node;
 }
 
 TEST_F(PGroupTest, AttributesAndMaterialStandIn) {
