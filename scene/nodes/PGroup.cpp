@@ -897,6 +897,7 @@ bool PGroup::ReadBackPath(PString& path) const {
     path.Append("/");
   }
   path.Append(name.c_str());
+  NormalisePath(path, false);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/PBehaviour.h"
 #include "engine/PConsolePrint.h"
 #include "engine/PNodeDescription.h"
+#include "engine/script/PScriptRow.h"
 #include "engine/PXmlNodes.h"
 #include "engine/game/PInitAction.h"
 #include "fakes/ScopedInstall.h"
@@ -458,6 +459,58 @@ TEST_F(PGroupTest, AttributesAndMaterialStandIn) {
   EXPECT_STREQ(standIn->GetName(), "dummyMaterial1523634826");
 }
 
+// The classes' own script methods, in method-table order (the node layer's follow them).
+TEST_F(PGroupTest, ScriptMethodOrder) {
+  auto names = [](const PNodeClassInfo& info) {
+    std::vector<std::string> out;
+    for (int i = 0; i < info.scriptRowCount; ++i) {
+      out.push_back(info.scriptRows[i].name);
+    }
+    return out;
+  };
+  const std::vector<std::string> group = {"SetSourceFileName",
+                                          "GetSourceFileName",
+                                          "GetVisible",
+                                          "AddChild",
+                                          "RemoveChild",
+                                          "AddBehaviour",
+                                          "RemoveBehaviour",
+                                          "GetFilePath",
+                                          "SetFilePath",
+                                          "GetTextureByName",
+                                          "GetTextures",
+                                          "GetMaterialByName",
+                                          "GetMaterials",
+                                          "AddMaterial",
+                                          "GetDefaultAniControl",
+                                          "GetAniControlArray",
+                                          "GetDependencyNode",
+                                          "GetDependencyNodeByType",
+                                          "GetDependencyNodeCount",
+                                          "ConnectBehaviour",
+                                          "GetBehaviourCount",
+                                          "GetBehaviours",
+                                          "GetBehaviour",
+                                          "GetDependencyNodeByName",
+                                          "GetBehaviourByName",
+                                          "GetNodeByName",
+                                          "GetCharRefByName",
+                                          "GetShapeByName",
+                                          "GetAniControl",
+                                          "GetObjectByName",
+                                          "GetObjects",
+                                          "GetObjectCount",
+                                          "GetObject",
+                                          "SaveReadBack"};
+  EXPECT_EQ(names(PGroup::GetClassInfo()), group);
+  EXPECT_EQ(PGroup::GetClassInfo().scriptUpper, &PDNode::GetClassInfo);
+  EXPECT_EQ(names(PObjSwitch::GetClassInfo()),
+            (std::vector<std::string>{"SetWhichByName", "SetWhich", "GetWhich"}));
+  EXPECT_EQ(names(PObjLOD::GetClassInfo()),
+            (std::vector<std::string>{"SetThreshold", "GetThreshold", "GetThresholdCount"}));
+  EXPECT_EQ(PObjLOD::GetClassInfo().scriptUpper, &PObjSwitch::GetClassInfo);
+}
+
 class ReadBackTest : public PGroupTest {
  protected:
   void SetUp() override {
@@ -482,7 +535,7 @@ class ReadBackTest : public PGroupTest {
 TEST_F(ReadBackTest, SavedInTheSaveFolderAndReadBack) {
   ObjectGroup group;
   group.SetName("grp");
-  group.SetFilePath("levels/town");
+  group.SetFilePath("levels\\town");
   PObject* crate = Object(&group, "crate");
   crate->SetPosition(PVec3{1.0f, 2.0f, 3.0f});
   crate->AddToReadBack();
@@ -500,7 +553,8 @@ TEST_F(ReadBackTest, SavedInTheSaveFolderAndReadBack) {
 }
 
 TEST_F(ReadBackTest, PathsLeavingTheSaveFolderAreRefused) {
-  for (const char* path : {"/tmp/korvanta-escape", "../escape", "levels/../../escape"}) {
+  for (const char* path :
+       {"/tmp/korvanta-escape", "../escape", "levels/../../escape", "..\\escape", "C:\\escape"}) {
     SCOPED_TRACE(path);
     ObjectGroup group;
     group.SetFilePath(path);
