@@ -13,7 +13,8 @@ inline std::vector<std::uint8_t> WriteRecord(PNode& node) {
   out.OpenWriteMemory();
   const int size = node.GetStreamSize(&out);
   node.WriteToStream(&out);
-  std::vector<std::uint8_t> bytes(out.GetMemory().data, out.GetMemory().data + out.GetMemory().size);
+  std::vector<std::uint8_t> bytes(out.GetMemory().data,
+                                  out.GetMemory().data + out.GetMemory().size);
   out.Close();
   EXPECT_EQ(int(bytes.size()), size) << node.GetTypeName();
   return bytes;
