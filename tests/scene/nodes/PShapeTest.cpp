@@ -21,6 +21,7 @@
 #include "render/rw/RpUserDataArray.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
+#include "scene/nodes/NodeRecord.h"
 
 namespace {
 
@@ -225,15 +226,10 @@ TEST_F(PShapeTest, RecordRoundTrip) {
   shape.SetRenderFlags(0xFF00, 0);
   shape.SetReceiveShadows(0);
   shape.SetRenderPriority(130);
-  PStream out;
-  out.OpenWriteMemory();
   PDNode plain;
   plain.SetName("s");
-  EXPECT_EQ(shape.GetStreamSize(&out) - plain.GetStreamSize(&out), 36);
-  shape.WriteToStream(&out);
-  PStream in;
-  in.OpenReadMemory(out.GetMemory().data, out.GetMemory().size);
-  std::unique_ptr<PNode> read(in.ReadNewNode());
+  EXPECT_EQ(WriteRecord(shape).size() - WriteRecord(plain).size(), 36u);
+  std::unique_ptr<PNode> read(ReadRecord(WriteRecord(shape)));
   ASSERT_NE(read, nullptr);
   auto* copy = static_cast<PShape*>(read.get());
   EXPECT_EQ(copy->GetRenderFlags(), shape.GetRenderFlags());
@@ -241,8 +237,6 @@ TEST_F(PShapeTest, RecordRoundTrip) {
   EXPECT_EQ(copy->GetRenderPriority(), 130);
   EXPECT_FLOAT_EQ(copy->GetBox().GetMin().z, -3.0f);
   EXPECT_GT(copy->GetBox().GetRadius(), 0.0f);
-  in.Close();
-  out.Close();
 
   PMesh mesh;
   mesh.SetName("wheelShape");
