@@ -35,6 +35,10 @@
 #include "engine/game/PSMPGameStateBase.h"
 #include "engine/game/PTimeSchedule.h"
 #include "engine/game/PTimeScheduleManager.h"
+#include "scene/nodes/IPxNodes.h"
+#include "scene/nodes/PGroup.h"
+#include "scene/nodes/PJoint.h"
+#include "scene/nodes/PObjSwitch.h"
 #include "engine/input/PAttributeSetterFloat.h"
 #include "engine/input/PAttributeSetterInt.h"
 #include "engine/input/PAttributeSetterRandomFloat.h"
@@ -106,6 +110,14 @@ const std::array kEngineClasses = {
     Engine<PMPGameStateBase>(),
     Engine<PSMPGameStateBase>(),
     Engine<PMainGroup>(),
+    Engine<PGroup>(),
+    Engine<PJoint>(),
+    Engine<PObjSwitch>(),
+    Engine<PObjLOD>(),
+    Engine<IPxObject>(),
+    Engine<IPxShape>(),
+    Engine<IPxStateMachine>(),
+    Engine<IPxJoint>(),
     Engine<PEditorMaster>(),
     Engine<PReplayRecorder>(),
     Engine<PReplayEditor>(),

@@ -2,10 +2,16 @@
 // queues of the material parts and the rules that names and materials impose.
 #include <cstring>
 
+#include "core/PInstalled.h"
 #include "gfx/PMaterial.h"
+#include "gfx/PMaterialHooks.h"
+#include "gfx/PRenderPass.h"
+#include "render/device/DeviceState.h"
+#include "render/device/RenderGL.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpMaterial.h"
+#include "render/rw/RwCore.h"
 #include "scene/nodes/PGroupCalls.h"
 #include "scene/nodes/PShape.h"
 
@@ -29,6 +35,33 @@ PMaterial* NewMaterial(PDNode* group, const char* name, PArray<PMaterial>& creat
 void ClearQueuedUnlessExempt(PMaterial* material) {
   if (material != nullptr && material->GetFinalised() == 0) {
     material->ClearChanged();
+  }
+}
+
+// What materials ask of shapes and their groups.
+class ShapeMaterialScene : public IMaterialScene {
+ public:
+  PDNode* ShapeObjectGroup(PShape* shape) override {
+    return shape != nullptr ? shape->GetParentGroup() : nullptr;
+  }
+  int ShapeDestBlending(PShape* shape) override {
+    return shape != nullptr ? shape->GetDestBlending() : 0;
+  }
+  RpAtomic* ShapeAtomic(PShape* shape) override {
+    return shape != nullptr ? shape->GetAtomic() : nullptr;
+  }
+  void AddMaterialToGroup(PDNode* group, PMaterial* material) override {
+    PGroupCalls::AdoptMaterial(group, material);
+  }
+  PDNode* GroupCharacter(PDNode* group) override { return PGroupCalls::GetCharacter(group); }
+};
+
+// Installed by the first shape that registers with its materials, unless another provider
+// was installed before.
+void InstallShapeSceneOnce() {
+  static ShapeMaterialScene scene;
+  if (PInstalled<IMaterialScene>::IsDefault()) {
+    InstallMaterialScene(&scene);
   }
 }
 
@@ -111,6 +144,7 @@ void PShape::UpdateRenderQueues() {
 }
 
 void PShape::ApplyMaterialShadowRules() {
+  InstallShapeSceneOnce();
   const bool buildings = NameHas(GetName(), "buildingsShape");
   for (PMaterial* material : m_materials) {
     if (material == nullptr) {
@@ -138,4 +172,46 @@ void PShape::ClearMainMaterialThreshold() {
   }
 }
 
-void PShape::RenderMaterial(void* pass, int materialIndex, void* context) {}
+void PShape::RenderMaterial(void* pass, int materialIndex, void* context) {
+  RpGeometry* geometry = GetGeometry();
+  if (geometry == nullptr || materialIndex < 0 || materialIndex >= m_materials.GetCount() ||
+      materialIndex >= geometry->GetNumMaterials()) {
+    return;
+  }
+  PMaterial* material = m_materials[materialIndex];
+  RpMaterial* rpMaterial = geometry->GetMaterial(materialIndex);
+  const bool draw = m_renderCallback == nullptr || m_renderCallback->PreRender(this);
+  if (g_DeviceState.shadowPass != 0) {
+    if (draw) {
+      geometry->ShadowBegin(m_atomic, rpMaterial);
+      geometry->ShadowRenderMaterial(m_atomic, materialIndex, nullptr);
+      geometry->ShadowEnd(m_atomic);
+    }
+  } else if (draw && material != nullptr &&
+             (material->GetMirror() == 0 || g_RenderPass.reflectionPassActive != 0)) {
+    g_RenderPass.drawingDecalMesh = m_isDecalMesh;
+    material->Apply(this, rpMaterial);
+    geometry->RenderBegin(m_atomic, rpMaterial);
+    const bool wireframe = m_renderWireframe != 0;
+    const int texturing = g_DeviceState.texturing;
+    const bool lines = wireframe && g_DeviceState.wireframe == 0;
+    if (wireframe) {
+      g_DeviceState.texturing = 0;  // the white texture stands in
+      RwSetTextureRasterState(nullptr);
+    }
+    if (lines) {
+      g_GL.glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    }
+    geometry->RenderMaterial(m_atomic, materialIndex, nullptr);
+    if (lines) {
+      g_GL.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+    g_DeviceState.texturing = texturing;
+    geometry->RenderEnd(m_atomic);
+    material->Restore(this, rpMaterial);
+    g_RenderPass.drawingDecalMesh = 0;
+  }
+  if (m_renderCallback != nullptr) {
+    m_renderCallback->PostRender(this);
+  }
+}

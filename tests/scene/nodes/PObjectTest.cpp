@@ -12,9 +12,11 @@
 #include "engine/PNodeFactory.h"
 #include "engine/PXmlNodes.h"
 #include "registry/RegisterTypes.h"
+#include "render/rw/RpClump.h"
 #include "render/rw/RpUserDataArray.h"
 #include "render/rw/RwFrame.h"
 #include "scene/nodes/PShape.h"
+#include "scene/nodes/NodeRecord.h"
 
 namespace {
 
@@ -29,25 +31,6 @@ class Listener : public PDNode {
 
 float AxisLength(const PMatrix& m, int row) {
   return Vec3Length(PVec3{m.m[row * 4], m.m[row * 4 + 1], m.m[row * 4 + 2]});
-}
-
-// The whole record of a node in memory, read back as a new node.
-std::unique_ptr<PNode> RoundTrip(PNode& node, int* size = nullptr) {
-  PStream out;
-  out.OpenWriteMemory();
-  const int expected = node.GetStreamSize(&out);
-  node.WriteToStream(&out);
-  EXPECT_EQ(std::uint32_t(expected), out.GetMemory().size);
-  if (size != nullptr) {
-    *size = expected;
-  }
-  PStream in;
-  in.OpenReadMemory(out.GetMemory().data, out.GetMemory().size);
-  PNode* read = in.ReadNewNode();
-  EXPECT_FALSE(in.HasError());
-  in.Close();
-  out.Close();
-  return std::unique_ptr<PNode>(read);
 }
 
 class PObjectTest : public ::testing::Test {
@@ -204,7 +187,7 @@ TEST_F(PObjectTest, RecordRoundTrip) {
   mesh->SetCastsShadows(0);
   object.SetShape(mesh);
 
-  std::unique_ptr<PNode> read = RoundTrip(object);
+  std::unique_ptr<PNode> read(ReadRecord(WriteRecord(object)));
   ASSERT_NE(read, nullptr);
   ASSERT_TRUE(read->IsOfType(PObject::s_typeId));
   auto* copy = static_cast<PObject*>(read.get());
@@ -356,6 +339,32 @@ TEST_F(PObjectTest, LookAtTurnsTheAtAxis) {
   object.LookAt(PVec3{0, 0, 0}, 0);  // its own position: nothing
   EXPECT_FLOAT_EQ(object.GetRotation().w, before.w);
   object.LookAtObject(nullptr, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PObjectTest, ShapesComeFromTheAtomicsOfTheFrame) {
+  RwFrame* frame = RwFrame::Create();
+  RpAtomic* atomic = RpAtomic::Create();
+  atomic->SetName("bodyShape");
+  atomic->SetTypeName("Mesh");
+  RwShape::SetFrame(atomic, frame);
+  RpAtomic* unknown = RpAtomic::Create();
+  unknown->SetTypeName("NoSuchClass");
+  RwShape::SetFrame(unknown, frame);
+  {
+    PObject object;
+    object.SetFrame(frame);
+    object.AttachShapesFromFrame();
+    ASSERT_NE(object.GetShape(), nullptr);
+    EXPECT_TRUE(object.GetShape()->IsOfType(PMesh::s_typeId));
+    EXPECT_STREQ(object.GetShape()->GetName(), "bodyShape");
+    EXPECT_EQ(object.GetShape()->GetAtomic(), unknown) << "later atomics go to the same shape";
+    EXPECT_EQ(object.GetOwnsFrame(), 0);
+  }
+  RwFrame::Destroy(frame);  // the model's frame is not the object's to release
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 #include "scene/nodes/PShape.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/PStream.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
+#include "engine/PXmlNodes.h"
 #include "gfx/PMaterial.h"
 #include "registry/RegisterTypes.h"
 #include "render/rw/RpClump.h"
@@ -16,9 +19,30 @@
 #include "render/rw/RpMaterial.h"
 #include "render/rw/RpMorphTarget.h"
 #include "render/rw/RpUserDataArray.h"
+#include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
+#include "scene/nodes/NodeRecord.h"
 
 namespace {
+
+// Hands out one queue per material part and records the withdrawals.
+class FakeContainer : public IRenderQueueContainer {
+ public:
+  struct Queue : PShapeRenderQueueBase {
+    void AddShape(PShape* shape) override { ++added; }
+    int added = 0;
+  };
+  PShapeRenderQueueBase* GetQueue(PShape* shape, int materialIndex) override {
+    ++asked;
+    return materialIndex < 2 ? &queues[materialIndex] : nullptr;
+  }
+  void RemoveShape(PShapeRenderQueueBase* queue, PMaterial* material) override {
+    removed.push_back(queue);
+  }
+  Queue queues[2];
+  int asked = 0;
+  std::vector<PShapeRenderQueueBase*> removed;
+};
 
 // An object with a frame holding a mesh whose atomic has a geometry of the given materials
 // (the frame holds the atomic, the atomic its geometry).
@@ -26,7 +50,14 @@ struct MeshFixture {
   explicit MeshFixture(const char* shapeName,
                        std::initializer_list<const char*> materials = {"brick"}) {
     object.SetName("owner");
-    object.CreateFrame();
+    Make(object, shapeName, materials);
+  }
+  // The mesh goes to owner (a child of some group) in place of the fixture's own object.
+  MeshFixture(PObject& owner, const char* shapeName, std::initializer_list<const char*> materials) {
+    Make(owner, shapeName, materials);
+  }
+  void Make(PObject& owner, const char* shapeName, std::initializer_list<const char*> materials) {
+    owner.CreateFrame();
     RpGeometry* geometry = RpGeometry::Create(3, 1, kGeometryPositions);
     for (const char* name : materials) {
       RpMaterial* material = RpMaterial::Create();
@@ -39,7 +70,7 @@ struct MeshFixture {
     RpGeometry::Release(geometry);
     mesh = PMesh::CreateNamed(shapeName);
     mesh->SetAtomic(atomic);
-    object.SetShape(mesh);
+    owner.SetShape(mesh);
   }
   RpGeometry* Geometry() const { return RpAtomic::GetGeometry(atomic); }
 
@@ -195,15 +226,10 @@ TEST_F(PShapeTest, RecordRoundTrip) {
   shape.SetRenderFlags(0xFF00, 0);
   shape.SetReceiveShadows(0);
   shape.SetRenderPriority(130);
-  PStream out;
-  out.OpenWriteMemory();
   PDNode plain;
   plain.SetName("s");
-  EXPECT_EQ(shape.GetStreamSize(&out) - plain.GetStreamSize(&out), 36);
-  shape.WriteToStream(&out);
-  PStream in;
-  in.OpenReadMemory(out.GetMemory().data, out.GetMemory().size);
-  std::unique_ptr<PNode> read(in.ReadNewNode());
+  EXPECT_EQ(WriteRecord(shape).size() - WriteRecord(plain).size(), 36u);
+  std::unique_ptr<PNode> read(ReadRecord(WriteRecord(shape)));
   ASSERT_NE(read, nullptr);
   auto* copy = static_cast<PShape*>(read.get());
   EXPECT_EQ(copy->GetRenderFlags(), shape.GetRenderFlags());
@@ -211,8 +237,15 @@ TEST_F(PShapeTest, RecordRoundTrip) {
   EXPECT_EQ(copy->GetRenderPriority(), 130);
   EXPECT_FLOAT_EQ(copy->GetBox().GetMin().z, -3.0f);
   EXPECT_GT(copy->GetBox().GetRadius(), 0.0f);
-  in.Close();
-  out.Close();
+
+  PMesh mesh;
+  mesh.SetName("wheelShape");
+  std::unique_ptr<TiXmlElement> element(NodeToXmlElement(&mesh));
+  ASSERT_NE(element, nullptr);
+  std::unique_ptr<PNode> fromXml(XmlElementToNode(element.get()));
+  ASSERT_NE(fromXml, nullptr);
+  EXPECT_TRUE(fromXml->IsOfType(PMesh::s_typeId));
+  EXPECT_STREQ(fromXml->GetName(), "wheelShape");
 }
 
 TEST_F(PShapeTest, AttributeTable) {
@@ -252,6 +285,92 @@ TEST_F(PShapeTest, RenderPassMask) {
   SetRenderPassMask(before);
   EXPECT_EQ(shape.GetCastsShadowsLow(), 0) << "every render flag but casts-shadows-low is set";
   EXPECT_NE(shape.GetCastsShadows(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PShapeTest, ShapesOfAGroupJoinItsQueuesAndLists) {
+  FakeContainer container;
+  PGroup group;
+  group.SetName("layer");
+  group.SetRenderQueueContainer(&container);
+  PObject* object = PObject::CreateNamed("house");
+  group.AddChild(object);
+  MeshFixture f(*object, "houseShape", {"wall", "roof", "wall"});
+  group.InitOnce(&group);
+  PShape* mesh = f.mesh;
+  ASSERT_TRUE(mesh->IsInitialized());
+  ASSERT_EQ(mesh->GetMaterialArray()->GetCount(), 2) << "one material per name";
+  EXPECT_EQ(group.GetMaterialByName("roof"), mesh->GetMaterialArray()->GetAt(1))
+      << "the group keeps the materials its shapes made";
+  EXPECT_TRUE(group.GetShapes().Contains(mesh));
+  EXPECT_TRUE(group.GetVisibleMultiMaterialShapes().Contains(mesh));
+  EXPECT_EQ(mesh->GetRenderQueues()[0], &container.queues[0]);
+  mesh->SubmitToRenderQueues();
+  mesh->SubmitToFirstRenderQueue();
+  EXPECT_EQ(container.queues[0].added, 2);
+  EXPECT_EQ(container.queues[1].added, 1);
+
+  mesh->SetVisible(0);
+  EXPECT_FALSE(group.GetVisibleMultiMaterialShapes().Contains(mesh));
+  container.removed.clear();
+  mesh->SetIsSelfEmissive(1);  // re-files the parts
+  EXPECT_EQ(container.removed.size(), 2u);
+  container.removed.clear();
+  mesh->FinalCleanup();
+  EXPECT_EQ(container.removed.size(), 2u);
+  EXPECT_EQ(mesh->GetRenderQueues()[1], nullptr);
+  group.SetRenderQueueContainer(nullptr);
+}
+
+TEST_F(PShapeTest, GroupMaterialsAreSharedByName) {
+  PGroup group;
+  PMaterial* shared = CreatePMaterial("brick");
+  group.AddMaterial(shared);
+  PObject* object = PObject::CreateNamed("wall");
+  group.AddChild(object);
+  MeshFixture f(*object, "wallShape", {"brick"});
+  group.InitOnce(&group);
+  ASSERT_EQ(f.mesh->GetMaterialArray()->GetCount(), 1);
+  EXPECT_EQ(f.mesh->GetMainMaterial(), shared);
+}
+
+}  // namespace
+
+namespace {
+
+class CountingCallback : public IShapeRenderCallback {
+ public:
+  bool PreRender(PShape* shape) override {
+    ++pre;
+    return allow;
+  }
+  void PostRender(PShape* shape) override { ++post; }
+  bool allow = false;
+  int pre = 0;
+  int post = 0;
+};
+
+TEST_F(PShapeTest, VetoedAndMirrorDrawsStillNotifyTheCallback) {
+  MeshFixture f("glass", {"pane", "frame"});
+  f.mesh->InitForObject(&f.object);
+  CountingCallback callback;
+  f.mesh->SetRenderCallback(&callback);
+  f.mesh->Render(nullptr);  // vetoed: nothing reaches the device
+  EXPECT_EQ(callback.pre, 2);
+  EXPECT_EQ(callback.post, 2);
+
+  callback.allow = true;
+  for (PMaterial* material : *f.mesh->GetMaterialArray()) {
+    material->SetMirror(1);  // drawn only while mirrors are rendered
+  }
+  f.mesh->RenderMaterial(nullptr, 0, nullptr);
+  f.mesh->RenderMaterial(nullptr, 7, nullptr);  // no such material: nothing at all
+  EXPECT_EQ(callback.pre, 3);
+  EXPECT_EQ(callback.post, 3);
+  f.mesh->SetRenderCallback(nullptr);
 }
 
 }  // namespace
