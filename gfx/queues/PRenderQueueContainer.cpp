@@ -15,7 +15,7 @@ bool IsParticleEmitter(const PShape* shape) {
   return typeId != 0 && shape->IsOfType(typeId);
 }
 
-PRenderQueueContainer::PRenderQueueContainer() { InstallShapeMaterialScene(); }
+PRenderQueueContainer::PRenderQueueContainer() = default;
 
 PShapeRenderQueueBase* PRenderQueueContainer::GetQueue(PShape* shape, int materialIndex) {
   if (shape->IsCustomRendered() != 0) {

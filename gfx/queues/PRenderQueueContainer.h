@@ -66,9 +66,5 @@ class PRenderQueueContainer : public IRenderQueueContainer {
   PShapeRenderQueue m_particles;
 };
 
-// Materials learn their shapes' groups, blending and render objects from the shape nodes
-// (installed by the first container; the level's groups and render targets add theirs later).
-void InstallShapeMaterialScene();
-
 // Whether the shape is a particle emitter or of a class derived from one.
 bool IsParticleEmitter(const PShape* shape);
