@@ -39,7 +39,10 @@
 #include "engine/input/PAttributeSetterInt.h"
 #include "engine/input/PAttributeSetterRandomFloat.h"
 #include "engine/input/PAttributeSetterRandomString.h"
+#include "gfx/PMaterial.h"
 #include "gfx/PRessourceMaster.h"
+#include "gfx/PSuperMaterial.h"
+#include "gfx/PTexture.h"
 #include "PC/replay/PReplayPlayer.h"
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
@@ -106,6 +109,9 @@ const std::array kEngineClasses = {
     Engine<PReplayPlayer>(),
     Engine<PEventReplayRecorder>(),
     Engine<PRessourceMaster>(),
+    Engine<PMaterial>(),
+    Engine<PSuperMaterial>(),
+    Engine<PTexture>(),
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};
