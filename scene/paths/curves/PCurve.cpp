@@ -15,8 +15,7 @@
 
 PNODE_DESCRIPTION(PCurve) {
   static constexpr PClassRow kRows[] = {
-      Attr::Property<ATTRTYPE_INT, "CurveFlags", &PCurve::GetCurveFlags,
-                     &PCurve::SetCurveFlags>()
+      Attr::Property<ATTRTYPE_INT, "CurveFlags", &PCurve::GetCurveFlags, &PCurve::SetCurveFlags>()
           .Listed(0),
   };
   static constexpr PClassDescription kDescription{

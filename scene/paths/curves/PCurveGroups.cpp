@@ -8,8 +8,7 @@
 namespace {
 
 PGroup* AsGroup(PDNode* node) {
-  return node != nullptr && node->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(node)
-                                                             : nullptr;
+  return node != nullptr && node->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(node) : nullptr;
 }
 
 PGroup* GroupOf(PObject* object) {

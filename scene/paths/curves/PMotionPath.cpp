@@ -20,8 +20,7 @@ PNODE_DESCRIPTION(PMotionPath) {
       Attr::Property<ATTRTYPE_STRING, "MotionCurveName", &PMotionPath::GetMotionCurveName,
                      &PMotionPath::SetMotionCurveName>()
           .Listed(1),
-      Attr::String<&PBehaviour::GetTargetName, &PBehaviour::SetTargetName>("TargetName")
-          .Listed(2),
+      Attr::String<&PBehaviour::GetTargetName, &PBehaviour::SetTargetName>("TargetName").Listed(2),
       Script::Method<&PMotionPath::GetuValue>("GetuValue"),
       Script::Action<&PMotionPath::SetuValue>("SetuValue"),
   };
@@ -78,9 +77,8 @@ void PMotionPath::InitOnce(PDNode* group) {
   if (first == nullptr || !first->IsOfType(PObject::s_typeId)) {
     return;
   }
-  PObject* charRef = static_cast<PObject*>(first)->AsCharRef() != nullptr
-                         ? static_cast<PObject*>(first)
-                         : nullptr;
+  PObject* charRef =
+      static_cast<PObject*>(first)->AsCharRef() != nullptr ? static_cast<PObject*>(first) : nullptr;
   if (charRef == nullptr) {
     return;
   }
@@ -146,8 +144,7 @@ void PMPathConstrain::InitForObject(PObject* object, PCurve* curve) {
 void PMPathConstrain::InitForCharRef(PObject* charRef, PCurve* curve) {
   Bind(charRef, curve, 0.0f);
   PDNode* character = charRef != nullptr ? CharRefs().GetCharacter(charRef) : nullptr;
-  m_backWheelOffset =
-      BackWheelOffsetFrom(PCurveGroups::GetObjectByName(character, "backWheels"));
+  m_backWheelOffset = BackWheelOffsetFrom(PCurveGroups::GetObjectByName(character, "backWheels"));
 }
 
 float PMPathConstrain::BackWheelOffsetFrom(PObject* node) const {
@@ -158,7 +155,7 @@ float PMPathConstrain::BackWheelOffsetFrom(PObject* node) const {
   if (std::strcmp(node->GetName(), "backWheels") != 0) {
     PDNode* found = node->GetChildByName("backWheels");
     wheels = found != nullptr && found->IsOfType(PObject::s_typeId) ? static_cast<PObject*>(found)
-                                                                     : nullptr;
+                                                                    : nullptr;
   }
   if (wheels == nullptr) {
     return 0.0f;
