@@ -53,6 +53,9 @@
 #include "scene/level/PMainGroup.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
+#include "scene/paths/curves/PCurve.h"
+#include "scene/paths/curves/PMPathConstrain.h"
+#include "scene/paths/curves/PMotionPath.h"
 #include "registry/RegisterTypes.h"
 
 // The engine classes and import maps that exist, in any order: each is bound to the id of
@@ -129,6 +132,10 @@ const std::array kEngineClasses = {
     Engine<PMaterial>(),
     Engine<PSuperMaterial>(),
     Engine<PTexture>(),
+    Engine<PCurve>(),
+    Engine<PNurbsCurve>(),
+    Engine<PMotionPath>(),
+    Engine<PMPathConstrain>(),
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};

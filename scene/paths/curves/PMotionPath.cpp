@@ -83,7 +83,7 @@ void PMotionPath::InitOnce(PDNode* group) {
     return;
   }
   MotionPathCharRefs().SetMovedByMotionPath(charRef, 1);
-  PDNode* character = CharRefs().GetCharacter(charRef);
+  PDNode* character = Characters().GetCharacter(charRef);
   if (character == nullptr) {
     return;
   }
@@ -143,7 +143,7 @@ void PMPathConstrain::InitForObject(PObject* object, PCurve* curve) {
 
 void PMPathConstrain::InitForCharRef(PObject* charRef, PCurve* curve) {
   Bind(charRef, curve, 0.0f);
-  PDNode* character = charRef != nullptr ? CharRefs().GetCharacter(charRef) : nullptr;
+  PDNode* character = charRef != nullptr ? Characters().GetCharacter(charRef) : nullptr;
   m_backWheelOffset = BackWheelOffsetFrom(PCurveGroups::GetObjectByName(character, "backWheels"));
 }
 
