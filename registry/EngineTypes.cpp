@@ -47,6 +47,7 @@
 #include "gfx/PRessourceMaster.h"
 #include "gfx/PSuperMaterial.h"
 #include "gfx/PTexture.h"
+#include "gfx/queues/PDecalProjector.h"
 #include "PC/replay/PReplayPlayer.h"
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
@@ -132,6 +133,7 @@ const std::array kEngineClasses = {
     Engine<PMaterial>(),
     Engine<PSuperMaterial>(),
     Engine<PTexture>(),
+    Engine<PDecalProjector>(),
     Engine<PCurve>(),
     Engine<PNurbsCurve>(),
     Engine<PMotionPath>(),
