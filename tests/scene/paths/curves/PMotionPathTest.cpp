@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "CurveTestScene.h"
 #include "engine/PNodeFactory.h"
+#include "core/PStream.h"
+#include "engine/PAttributeTypes.h"
+#include "engine/script/PScriptRow.h"
 #include "fakes/ScopedInstall.h"
 #include "scene/nodes/PGroupHooks.h"
 #include "scene/paths/curves/PMPathConstrain.h"
@@ -148,6 +154,44 @@ TEST_F(PMotionPathTest, ConstraintTurnsAlongTheCurveFromItsBackWheels) {
   constraint->FinalCleanup();
   EXPECT_EQ(constraint->Update(0.5f, PVec3{}, 0), 0);  // cleaned up: nothing to place
   delete constraint;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> OwnScriptRows(const PNodeClassInfo& info) {
+  std::vector<std::string> out;
+  for (int i = 0; i < info.scriptRowCount; ++i) {
+    out.push_back(info.scriptRows[i].name);
+  }
+  return out;
+}
+
+// The classes' own script methods in method-table order, and their attribute blocks.
+TEST_F(PMotionPathTest, ScriptRowsAndAttributeBlocks) {
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(OwnScriptRows(PCurve::GetClassInfo()), (Names{"GetCurveFlags", "SetCurveFlags"}));
+  EXPECT_EQ(OwnScriptRows(PNurbsCurve::GetClassInfo()), Names{});
+  EXPECT_EQ(OwnScriptRows(PMPathConstrain::GetClassInfo()), Names{});
+  EXPECT_EQ(OwnScriptRows(PMotionPath::GetClassInfo()),
+            (Names{"GetMotionCurveName", "SetMotionCurveName", "GetuValue", "SetuValue"}));
+
+  PNodeFactory& factory = *GetNodeFactory();
+  PStream stream;
+  PMotionPath* path = PMotionPath::CreateNamed("m");
+  path->SetMotionCurveName("path");
+  path->SetTargetName("car");
+  // uValue, then the two texts: their lengths + 12.
+  EXPECT_EQ(factory.GetAttributesSize(path, &stream, PMotionPath::s_typeId), 4 + 3 + 12);
+  PCurve* curve = PCurve::Create("c");
+  EXPECT_EQ(factory.GetAttributesSize(curve, &stream, PCurve::s_typeId), 4);
+  PMPathConstrain* constraint = PMPathConstrain::CreateNamed("k");
+  EXPECT_EQ(factory.GetAttributesSize(constraint, &stream, PMPathConstrain::s_typeId), 0);
+  EXPECT_EQ(factory.GetAttributeType(constraint, "Name"), ATTRTYPE_UNKNOWN);  // hides PNode's
+  delete constraint;
+  delete curve;
+  delete path;
 }
 
 }  // namespace
