@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "NodeRecord.h"
 #include "PC/save/SaveFolder.h"
 #include "core/PStream.h"
 #include "engine/PBehaviour.h"
@@ -379,19 +380,9 @@ TEST_F(PGroupTest, RecordRoundTrip) {
   group.AddInitAction(PInitAction::CreateNamed("init"));
   group.ConnectBehaviour("target", "behaviour");
   group.AddMaterial(PMaterial::CreateNamed("mat"));
-  PStream out;
-  out.OpenWriteMemory();
-  const int size = group.GetStreamSize(&out);
-  group.WriteToStream(&out);
-  ASSERT_EQ(int(out.GetMemory().size), size);
-  std::vector<uint8_t> bytes(out.GetMemory().data, out.GetMemory().data + size);
-  out.Close();
-
-  PStream in;
-  in.OpenReadMemory(bytes.data(), uint32_t(bytes.size()));
-  PNode* node = in.ReadNewNode();
+  const std::vector<uint8_t> bytes = WriteRecord(group);
+  PNode* node = ReadRecord(bytes);
   ASSERT_NE(node, nullptr);
-  EXPECT_EQ(in.BytesLeft(), 0u);
   ASSERT_TRUE(node->IsOfType(PGroup::s_typeId));
   auto* read = static_cast<PGroup*>(node);
   EXPECT_STREQ(read->GetName(), "g");
