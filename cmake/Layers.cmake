@@ -69,6 +69,8 @@ set(KORVANTA_LAYER_TABLE
   scene_level      scene
   # Scene nodes: objects, shapes, groups, joints, switches, physics interfaces
   scene_nodes      scene
+  # Curves, curve collision and motion paths
+  scene_curves     scene
   # The physics glue over the physics stand-in
   physics          scene
   # Graphics features: the resource master, its texts and configuration lists, textures and materials

@@ -54,6 +54,9 @@
 #include "scene/level/PMainGroup.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
+#include "scene/paths/curves/PCurve.h"
+#include "scene/paths/curves/PMPathConstrain.h"
+#include "scene/paths/curves/PMotionPath.h"
 #include "registry/RegisterTypes.h"
 
 // The engine classes and import maps that exist, in any order: each is bound to the id of
@@ -131,6 +134,10 @@ const std::array kEngineClasses = {
     Engine<PSuperMaterial>(),
     Engine<PTexture>(),
     Engine<PDecalProjector>(),
+    Engine<PCurve>(),
+    Engine<PNurbsCurve>(),
+    Engine<PMotionPath>(),
+    Engine<PMPathConstrain>(),
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};
