@@ -35,6 +35,10 @@
 #include "engine/game/PSMPGameStateBase.h"
 #include "engine/game/PTimeSchedule.h"
 #include "engine/game/PTimeScheduleManager.h"
+#include "scene/nodes/IPxNodes.h"
+#include "scene/nodes/PGroup.h"
+#include "scene/nodes/PJoint.h"
+#include "scene/nodes/PObjSwitch.h"
 #include "engine/input/PAttributeSetterFloat.h"
 #include "engine/input/PAttributeSetterInt.h"
 #include "engine/input/PAttributeSetterRandomFloat.h"
@@ -47,6 +51,8 @@
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
 #include "scene/level/PMainGroup.h"
+#include "scene/nodes/PObject.h"
+#include "scene/nodes/PShape.h"
 #include "registry/RegisterTypes.h"
 
 // The engine classes and import maps that exist, in any order: each is bound to the id of
@@ -103,12 +109,23 @@ const std::array kEngineClasses = {
     Engine<PMPGameStateBase>(),
     Engine<PSMPGameStateBase>(),
     Engine<PMainGroup>(),
+    Engine<PGroup>(),
+    Engine<PJoint>(),
+    Engine<PObjSwitch>(),
+    Engine<PObjLOD>(),
+    Engine<IPxObject>(),
+    Engine<IPxShape>(),
+    Engine<IPxStateMachine>(),
+    Engine<IPxJoint>(),
     Engine<PEditorMaster>(),
     Engine<PReplayRecorder>(),
     Engine<PReplayEditor>(),
     Engine<PReplayPlayer>(),
     Engine<PEventReplayRecorder>(),
     Engine<PRessourceMaster>(),
+    Engine<PObject>(),
+    Engine<PShape>(),
+    Engine<PMesh>(),
     Engine<PMaterial>(),
     Engine<PSuperMaterial>(),
     Engine<PTexture>(),

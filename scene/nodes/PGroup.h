@@ -3,20 +3,20 @@
 #include "core/PBaseArray.h"
 #include "core/PString.h"
 #include "core/PStringArray.h"
+#include "anim/PAniControllerBase.h"
+#include "engine/PBehaviour.h"
 #include "engine/PDNode.h"
+#include "gfx/PTexture.h"
 #include "scene/nodes/PNodeHandleArray.h"
+#include "scene/nodes/PObject.h"
+#include "scene/nodes/PShape.h"
 
 class IRenderQueueContainer;
-class PAniControllerBase;
-class PBehaviour;
 class PDirtyFlagList;
 class PInitAction;
 class PLevel;
 class PMaterial;
-class PObject;
-class PShape;
 class PShapeRenderQueueBase;
-class PTexture;
 
 // The container node of the scene: sorts the nodes added to it by kind (objects, behaviours,
 // animation controllers, dependency nodes), keeps the per-frame lists through which its

@@ -4,6 +4,8 @@
 class PDNode;
 class PGroup;
 class PObject;
+class PObjLOD;
+struct PMatrix;
 class TiXmlElement;
 
 // What groups ask of the subsystems built above the scene nodes: the level's group list and
@@ -46,17 +48,23 @@ class IImportGroup {
 inline IImportGroup& ImportGroup() { return PInstalled<IImportGroup>::Get(); }
 inline void InstallImportGroup(IImportGroup* import) { PInstalled<IImportGroup>::Install(import); }
 
-// Character references as groups see them.
-class ICharRefs {
+// Characters and their char refs as the scene nodes see them.
+class ICharacters {
  public:
-  virtual ~ICharRefs() = default;
+  virtual ~ICharacters() = default;
   // The character the char ref shows (a group), null before it is loaded.
   virtual PGroup* GetCharacter(PObject* charRef) { return nullptr; }
   // The entity that owns the char ref, or null.
   virtual PDNode* GetEntity(PObject* charRef) { return nullptr; }
+  // Appends a level-of-detail node to the character's list, which the character drives.
+  virtual void RegisterLOD(PGroup* character, PObjLOD* lod) {}
+  // The world matrix of the character's char ref frame; false (out untouched) without one.
+  virtual bool GetCharRefMatrix(PGroup* character, PMatrix& out) { return false; }
 };
-inline ICharRefs& CharRefs() { return PInstalled<ICharRefs>::Get(); }
-inline void InstallCharRefs(ICharRefs* charRefs) { PInstalled<ICharRefs>::Install(charRefs); }
+inline ICharacters& Characters() { return PInstalled<ICharacters>::Get(); }
+inline void InstallCharacters(ICharacters* characters) {
+  PInstalled<ICharacters>::Install(characters);
+}
 
 // Entities as groups see them.
 class IEntities {
