@@ -1,6 +1,9 @@
 #include "FuzzNodeClasses.h"
 
+#include "engine/PDNode.h"
 #include "engine/PNodeDescription.h"
+#include "scene/nodes/PObject.h"
+#include "scene/nodes/PShape.h"
 
 PNODE_DESCRIPTION(PFuzzRecord) {
   static constexpr PClassRow kRows[] = {
@@ -33,4 +36,9 @@ void RegisterFuzzNodeClasses() {
   RegisterNodeClass(PNode::GetClassInfo());
   RegisterNodeClass(PFuzzRecord::GetClassInfo());
   RegisterNodeClass(PFuzzChild::GetClassInfo());
+  // Scene nodes: objects with their transform and shape records.
+  RegisterNodeClass(PDNode::GetClassInfo());
+  RegisterNodeClass(PObject::GetClassInfo());
+  RegisterNodeClass(PShape::GetClassInfo());
+  RegisterNodeClass(PMesh::GetClassInfo());
 }

@@ -6,6 +6,8 @@
 
 #include "FuzzNodeClasses.h"
 #include "core/PStream.h"
+#include "scene/nodes/PObject.h"
+#include "scene/nodes/PShape.h"
 
 namespace {
 
@@ -44,6 +46,18 @@ int main(int argc, char** argv) {
   root.m_nodes.Add(child);
   root.m_nodes.Add(new PFuzzChild());
   const std::string folder = argv[1];
-  bool ok = Save(root, false, folder + "/by-id.bin") && Save(root, true, folder + "/by-name.bin");
+  // An object with its transform, a child object without one and a mesh.
+  PObject object;
+  object.SetName("object");
+  object.CreateFrame();
+  object.SetPosition(PVec3{1.0f, 2.0f, 3.0f});
+  object.SetScale(PVec3{2.0f, 2.0f, 2.0f});
+  PObject* part = PObject::CreateNamed("part");
+  object.AddChild(part);
+  part->CreateFrame();
+  object.SetShape(PMesh::CreateNamed("objectShape"));
+  object.GetShape()->GetBox().Set(PVec3{-1.0f, -1.0f, -1.0f}, PVec3{1.0f, 1.0f, 1.0f});
+  bool ok = Save(root, false, folder + "/by-id.bin") && Save(root, true, folder + "/by-name.bin") &&
+            Save(object, false, folder + "/object.bin");
   return ok ? 0 : 1;
 }

@@ -18,6 +18,7 @@
   X(void, glBlendFunc, (GLenum sfactor, GLenum dfactor), (sfactor, dfactor))                       \
   X(void, glBlendEquationEXT, (GLenum mode), (mode))                                               \
   X(void, glDepthMask, (GLboolean flag), (flag))                                                   \
+  X(void, glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))         \
   X(void, glDepthFunc, (GLenum func), (func))                                                      \
   X(void, glAlphaFunc, (GLenum func, GLclampf ref), (func, ref))                                   \
   X(void, glFrontFace, (GLenum mode), (mode))                                                      \

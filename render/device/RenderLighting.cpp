@@ -54,7 +54,12 @@ int CompareByDistance(const void* a, const void* b) {
   const float* ref = g_Lighting.reference;
   const float da = DistanceTo(static_cast<const tagLIGHT*>(a)->position, ref);
   const float db = DistanceTo(static_cast<const tagLIGHT*>(b)->position, ref);
-  return static_cast<int>(da - db);
+  // Compared as floats, so the order is strict and weak: lights nearer than 1 unit apart still
+  // sort by distance.
+  if (da < db) {
+    return -1;
+  }
+  return db < da ? 1 : 0;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "render/device/DeviceState.h"
 #include "render/device/DeviceTexture.h"
 #include "render/rw/RpClump.h"
+#include "render/rw/RpLight.h"
 #include "render/rw/RwIm.h"
 #include "render/rw/RwRaster.h"
 #include "render/rw/RwTexDictionary.h"
@@ -58,6 +59,8 @@ int RwEngineStart() {
   RwIm::Open();
   g_DeviceState.faceCulling = 2;  // cached only: the device applies it with its next change
   FillBlendTables();
+  RpLightResetSlots();
+  RpLightInstallShaderSource();
   g_RwCore.started = true;
   return 1;
 }
@@ -80,6 +83,8 @@ int RwTexDictionaryShutdown() {
 int RwEngineStop() {
   RwIm::Close();
   RpAtomic::EmptyInstanceTable();
+  RpLightRemoveShaderSource();
+  RpLightResetSlots();
   g_RwCore.started = false;
   return 1;
 }

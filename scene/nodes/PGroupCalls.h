@@ -1,8 +1,8 @@
 #pragma once
 // What objects and shapes ask of their parent group, in one place. Each call takes the
-// parent group as the node layer gives it (null or a node that is no scene group included)
-// and answers as a group that keeps nothing would: no dirty-flag list, the do-nothing
-// render-queue container, no material, no character.
+// parent group as the node layer gives it; for null or a node that is no PGroup it answers
+// as a group that keeps nothing would: no dirty-flag list, the do-nothing render-queue
+// container, no material, no character.
 class IRenderQueueContainer;
 class PDirtyFlagList;
 class PDNode;
@@ -17,6 +17,8 @@ PDirtyFlagList* DirtyFlagList(PDNode* group);
 IRenderQueueContainer& RenderQueueContainer(PDNode* group);
 // The group's first material of that name, or null.
 PMaterial* GetMaterialByName(PDNode* group, const char* name);
+// The group keeps (and will delete) a material a shape created; false without a group.
+bool AdoptMaterial(PDNode* group, PMaterial* material);
 // The character the group is, or null.
 PDNode* GetCharacter(PDNode* group);
 // The root object and the char ref of the character the group is; null for other groups.

@@ -626,7 +626,7 @@ int PObject::RemoveChild(PDNode* child) {
   const int index = PDNode::RemoveChild(child);
   if (child != nullptr && child->IsOfType(PObject::s_typeId)) {
     auto* object = static_cast<PObject*>(child);
-    if (m_childObjects.Remove(object) >= 0 && object->m_parentObject == this) {
+    if (m_childObjects.Remove(object) != 0 && object->m_parentObject == this) {
       object->m_parentObject = nullptr;
     }
   }

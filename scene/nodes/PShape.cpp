@@ -6,6 +6,7 @@
 #include "core/PString.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "gfx/PMaterial.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpMorphTarget.h"
@@ -48,6 +49,7 @@ PNODE_DESCRIPTION(PShape) {
       Attr::Bool<&PShape::GetCastsShadows, &PShape::SetCastsShadows>("CastsShadows"),
       Attr::Bool<&PShape::GetReceiveShadows, &PShape::m_receiveShadows>("ReceiveShadows"),
       Attr::Bool<&PShape::GetCastsShadowsLow, &PShape::SetCastsShadowsLow>("CastsShadowsLow"),
+      Attr::NodeList<&PShape::m_materials, &PShape::m_materials>("MaterialArray"),
       Script::Method<&PShape::GetModulateMatColor>("GetModulateMatColor"),
       Script::Action<&PShape::SetModulateMatColor>("SetModulateMatColor"),
       Script::Action<&PShape::SetDestBlending>("SetDestBlending"),
@@ -80,6 +82,9 @@ PNODE_DESCRIPTION(PShape) {
       Script::Action<&PShape::SetRenderInWorld>("SetRenderInWorld"),
       Script::Action<&PShape::SetRenderWireframe>("SetRenderWireframe"),
       Script::Method<&PShape::GetRenderWireframe>("GetRenderWireframe"),
+      Script::Method<&PShape::GetMaterialArray>("GetMaterialArray"),
+      Script::Method<&PShape::GetMainMaterial>("GetMainMaterial"),
+      Script::Action<&PShape::SetMainMaterial>("SetMainMaterial"),
       Script::Method<&PShape::GetParentGroup>("GetParentGroup"),
       Script::Method<&PShape::GetNumMorphTargets>("GetNumMorphTargets"),
       Script::Action<&PShape::SetNumMorphTargets>("SetNumMorphTargets"),
@@ -107,11 +112,21 @@ PNODE_DEFINE(PMesh);
 PShape::PShape() = default;
 
 PShape::~PShape() {
+  DeleteCreatedMaterials();
   delete m_attachment;
   m_attachment = nullptr;
-  if (m_atomic != nullptr && m_atomic->GetUserData() == this) {
+  ReleaseAtomic();
+}
+
+void PShape::ReleaseAtomic() {
+  if (m_atomic == nullptr) {
+    return;
+  }
+  if (m_atomic->GetUserData() == this) {
     m_atomic->SetUserData(nullptr);
   }
+  m_atomic->Release();
+  m_atomic = nullptr;
 }
 
 void PShape::SetAttachment(IShapeAttachment* attachment) {
@@ -305,6 +320,12 @@ void PShape::Render(void* pass) {
 // Atomic and box
 
 void PShape::SetAtomic(RpAtomic* atomic) {
+  if (atomic != m_atomic) {
+    if (atomic != nullptr) {
+      atomic->AddRef();
+    }
+    ReleaseAtomic();
+  }
   m_atomic = atomic;
   if (atomic != nullptr) {
     atomic->SetUserData(this);

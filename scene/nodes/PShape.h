@@ -61,7 +61,8 @@ std::uint32_t GetRenderPassMask();
 // The renderable node of the scene: one atomic, the engine materials of its geometry's
 // materials, one render-queue slot per material, a box in object space and the render
 // switches. A shape belongs to one object (its owner) and through it to the owner's group.
-// Main thread only.
+// The shape holds a reference to its atomic (as the frame the atomic hangs on does), so a
+// copied atomic that hangs on no frame goes with its shape. Main thread only.
 //
 // Record after the PDNode part: box minimum (3 x float32), box maximum (3 x float32), render
 // flags (int32), receive shadows (uint32), render priority (int32).
@@ -82,7 +83,8 @@ class PShape : public PDNode {
   static constexpr std::uint32_t kGeometryModulateMaterialColor = 0x40;
 
   PShape();
-  // Deletes the attachment; the materials are not owned.
+  // Deletes the attachment and the materials it created that no group keeps; other
+  // materials are not owned.
   ~PShape() override;
 
   // The PDNode pass, then LeaveRenderQueues.
@@ -207,6 +209,9 @@ class PShape : public PDNode {
   void ApplyMaterialShadowRules();
   // The main material's "AlphaThreshold" becomes 0 (queued as changed).
   void ClearMainMaterialThreshold();
+  void DeleteCreatedMaterials();
+  // Drops the shape's reference to its atomic.
+  void ReleaseAtomic();
 
  private:
   IShapeAttachment* m_attachment = nullptr;
@@ -232,6 +237,8 @@ class PShape : public PDNode {
   int m_isDecalMesh = 0;
   int m_reserved[2] = {0, 0};
   PObject* m_ownerObject = nullptr;
+  // Materials this shape created that no group took: deleted with the shape.
+  PArray<PMaterial> m_createdMaterials;
 };
 
 // The plain geometry shape.
