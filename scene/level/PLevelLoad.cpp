@@ -1,8 +1,11 @@
 // The level's load, post-load initialisation and clean-up orders, its worlds and scene, its
 // layer dictionary, the layer file reader and the level file search.
+#include <cstdint>
 #include <cstring>
 #include <tinyxml.h>
 
+#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/CResourcePack.h"
 #include "core/PDataPaths.h"
 #include "core/PStream.h"
 #include "engine/IScriptHost.h"
@@ -163,12 +166,21 @@ void PLevel::LoadLayerFile(PLayerRef* ref) {
   UntrustedReadScope trust(m_trusted);
   ImportGroup().SetCurrentGroup(layer);
   if (form == LayerForm::kBinary) {
-    PStream stream;
+    // The record is read from memory: one read of the file instead of one per field.
     PString file = path + ".pbl";
-    if (stream.OpenRead(file.c_str()) != 0) {
-      stream.ReadNode(layer);
+    int length = 0;
+    void* bytes = ReadWholeFileWithPrefix(file.c_str(), &length, nullptr);
+    PStream stream;
+    if (bytes != nullptr && stream.OpenReadMemory(bytes, std::uint32_t(length)) != 0) {
+      if (stream.ReadNode(layer) == nullptr) {
+        PENGINE_ERROR("level '%s': layer file '%s' is damaged; the layer stays as read", GetName(),
+                      file.c_str());
+      }
       stream.Close();
       layer->SetFilePath(layerName);
+    }
+    if (bytes != nullptr) {
+      PHeapManager::Free(bytes);
     }
   } else if (form == LayerForm::kXml) {
     PXMLDocument document;
