@@ -11,6 +11,7 @@
 #include "engine/game/PLevelInfo.h"
 #include "engine/script/PEditorMaster.h"
 #include "engine/script/PPythonModule.h"
+#include "render/shaders/CShaderMaster.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevelHooks.h"
 #include "scene/level/PScreenGroup.h"
@@ -141,6 +142,7 @@ PNODE_DESCRIPTION(PLevel) {
       Script::Action<&S::AddIncludePath>("AddIncludePath"),
       Script::Action<&S::ReloadGroup>("ReloadGroup"),
       Script::Action<&S::MemoryDump>("MemoryDump"),
+      Script::Action<&S::ReloadShaders>("ReloadShaders"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "Level",
@@ -219,15 +221,16 @@ PLevel::PLevel() {
 
   AppendLevelNode(settings);
   AppendLevelNode(m_renderSettings);
-  PBaseArray<PNode> more;
-  contents.AppendLevelNodes(*this, more);
-  for (PNode* node : more) {
-    AppendLevelNode(node);
-  }
+  AppendLevelNode(contents.GetLevelNode(*this, ILevelContents::kCameraMaster));
+  AppendLevelNode(contents.GetLevelNode(*this, ILevelContents::kCharacters));
+  AppendLevelNode(contents.GetLevelNode(*this, ILevelContents::kScreens));
+  AppendLevelNode(contents.GetLevelNode(*this, ILevelContents::kLight));
   AppendLevelNode(AudioMaster().Node());
+  AppendLevelNode(contents.GetLevelNode(*this, ILevelContents::kMenuHelper));
 }
 
 PLevel::~PLevel() {
+  LevelContents().DeleteOctree(*this);
   delete m_screens;
   m_screens = nullptr;
   delete m_levelPhysics;
@@ -571,6 +574,8 @@ void PLevel::RestartLevel() {
   }
   LevelSounds().RestartLevelSounds();
 }
+
+void PLevel::ReloadShaders() { g_ShaderMaster.ReloadShaders(); }
 
 void PLevel::ReloadGroup(const char* name) {
   if (name == nullptr) {

@@ -153,6 +153,8 @@ class PLevel : public PNode {
   void UpdateLayers(float dt);
   void RestartLevel();
   void ReloadGroup(const char* name);
+  // The shader library reloads every shader.
+  void ReloadShaders();
 
  private:
   void ReplaceWorld(PNode*& slot, PNode* world);

@@ -31,10 +31,12 @@ class ILevelContents {
   virtual PDNode* CreateLevelEntities(PLevel& level) { return nullptr; }
   virtual void LoadEntityDefinitions(PLevel& level, PDNode* entities) {}
   virtual PNode* CreateRenderSettings(PLevel& level) { return nullptr; }
-  // The nodes appended to the level nodes at the end of the construction beside the settings,
-  // the render settings and the audio master (the camera master, the level characters, the
-  // level screens, the level light, the menu helper), in that order; nothing by default.
-  virtual void AppendLevelNodes(PLevel& level, PBaseArray<PNode>& nodes) {}
+  // The nodes of the managers that join the level nodes at the end of the construction, in
+  // the level's order (null: none).
+  enum LevelNodeKind { kCameraMaster, kCharacters, kScreens, kLight, kMenuHelper };
+  virtual PNode* GetLevelNode(PLevel& level, LevelNodeKind kind) { return nullptr; }
+  // The level's destructor: the octree goes.
+  virtual void DeleteOctree(PLevel& level) {}
 
   // Worlds: a new world node (initialised) named so; collision worlds are flagged as such
   // with render mode 2. Load reads the world's file (a missing file leaves it empty).

@@ -11,8 +11,10 @@
 #include "engine/game/IMainGroupView.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/script/PScriptServices.h"
+#include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PLevelHooks.h"
+#include "scene/nodes/PGroupHooks.h"
 
 PNODE_DESCRIPTION(PMainGroup) {
   static constexpr PClassDescription kDescription{
@@ -167,6 +169,18 @@ class MainGroupScriptServices : public IScriptServices {
   PNode* GetGameState() override { return GetGlobalMainGroup()->GetGameState(); }
   bool SetGameState(PNode* node) override {
     GetGlobalMainGroup()->SetGameState(node);
+    return true;
+  }
+  PNode* GetCurrentLoadedGroup() override { return ImportGroup().GetCurrentGroup(); }
+  bool AddLayerRef(const char* name, bool load) override {
+    PLevel* level = GetGlobalMainGroup()->GetLevel();
+    if (level == nullptr) {
+      return false;
+    }
+    PLayerRef* ref = level->AddLayerRef(name);
+    if (load || GetSettings()->GetLoadLayerRefsAtStartup() != 0) {
+      ref->ScheduleLoad(PLayerRef::kLoadScheduled);
+    }
     return true;
   }
 };

@@ -97,6 +97,13 @@ void RecordingNeighbours::LoadWorld(PLevel&, PNode* world) {
   Calls().push_back(std::string("world.load ") + world->GetName());
 }
 
+PNode* RecordingNeighbours::GetLevelNode(PLevel&, LevelNodeKind kind) {
+  static const char* const kNames[] = {"cameraMaster", "characters", "screens", "light",
+                                       "menuHelper"};
+  Calls().push_back(std::string("levelNode ") + kNames[kind]);
+  return nullptr;
+}
+
 void RecordingNeighbours::BuildOctree(PLevel&, const float*, const float*, int depth) {
   Calls().push_back("octree.build " + std::to_string(depth));
 }

@@ -48,7 +48,7 @@ class RecordingNeighbours : public ILevelContents,
   void LoadEntityDefinitions(PLevel&, PDNode*) override { Calls().push_back("entities.defs"); }
   PNode* CreateWorld(PLevel&, const char* name, bool collision) override;
   void LoadWorld(PLevel&, PNode* world) override;
-  void AppendLevelNodes(PLevel&, PBaseArray<PNode>&) override { Calls().push_back("levelNodes"); }
+  PNode* GetLevelNode(PLevel&, LevelNodeKind kind) override;
   void InitParticles(PLevel&) override { Calls().push_back("particles.init"); }
   void BuildOctree(PLevel&, const float*, const float*, int depth) override;
   void InitCharacters(PLevel&, IRenderQueueContainer*) override {
