@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FuzzNodeClasses.h"
+#include "FuzzNodeRecords.h"
 #include "core/PStream.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
@@ -12,18 +13,7 @@
 namespace {
 
 bool Save(PNode& node, bool byName, const std::string& path) {
-  PStream s;
-  s.OpenWriteMemory();
-  s.SetWriteNames(byName);
-  node.WriteToStream(&s);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  bool ok = f != nullptr &&
-            std::fwrite(s.GetMemory().data, 1, s.GetMemory().size, f) == s.GetMemory().size;
-  if (f != nullptr) {
-    ok = std::fclose(f) == 0 && ok;
-  }
-  s.Close();
-  return ok;
+  return SaveNodeRecord(node, byName, path);
 }
 
 }  // namespace

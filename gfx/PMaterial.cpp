@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "core/PInstalled.h"
 #include "core/PStream.h"
@@ -44,21 +45,17 @@ PNODE_DESCRIPTION(PMaterial) {
       Attr::Property<ATTRTYPE_FLOAT4, "Specular", &M::GetSpecular, &M::SetSpecular>(),
       Attr::Property<ATTRTYPE_FLOAT, "Transparency", &M::GetTransparency, &M::SetTransparency>(),
       Attr::Property<ATTRTYPE_FLOAT, "Shininess", &M::GetShininess, &M::SetShininess>().Listed(0),
-      Attr::Property<ATTRTYPE_BOOL, "UseLightMap", &M::GetUseLightMap,
-                     +[](M&, int) {}>()
-          .Listed(1),
+      Attr::Property<ATTRTYPE_BOOL, "UseLightMap", &M::GetUseLightMap, +[](M&, int) {}>().Listed(1),
       Attr::Property<ATTRTYPE_BOOL, "ZWrite", &M::GetZWrite, &M::SetZWrite>().Listed(2),
       Attr::Property<ATTRTYPE_BOOL, "ZTest", &M::GetZTest, &M::SetZTest>().Listed(3),
-      Attr::Property<ATTRTYPE_BOOL, "Projection", &M::GetProjection, &M::SetProjection>().Listed(
-          4),
+      Attr::Property<ATTRTYPE_BOOL, "Projection", &M::GetProjection, &M::SetProjection>().Listed(4),
       Attr::Property<ATTRTYPE_FLOAT, "ProjectionScale", &M::GetProjectionScale,
                      &M::SetProjectionScale>()
           .Listed(5),
       Attr::Property<ATTRTYPE_FLOAT, "ProjectionRotation", &M::GetProjectionRotation,
                      &M::SetProjectionRotation>()
           .Listed(6),
-      Attr::Property<ATTRTYPE_INT, "AlphaThreshold", &M::GetAlphaThreshold,
-                     &M::SetAlphaThreshold>()
+      Attr::Property<ATTRTYPE_INT, "AlphaThreshold", &M::GetAlphaThreshold, &M::SetAlphaThreshold>()
           .Listed(7),
       Attr::Property<ATTRTYPE_INT, "SrcBlending", &M::GetSrcBlending, &M::SetSrcBlending>().Listed(
           8),
@@ -77,8 +74,8 @@ PNODE_DESCRIPTION(PMaterial) {
       Attr::Property<ATTRTYPE_BOOL, "ForceAlphaThreshold", &M::GetForceAlphaThreshold,
                      &M::SetForceAlphaThreshold>()
           .Listed(16),
-      Attr::Property<ATTRTYPE_BOOL, "TriggerColorByTransparency",
-                     &M::GetTriggerColorByTransparency, &M::SetTriggerColorByTransparency>()
+      Attr::Property<ATTRTYPE_BOOL, "TriggerColorByTransparency", &M::GetTriggerColorByTransparency,
+                     &M::SetTriggerColorByTransparency>()
           .Listed(17),
       Attr::Property<ATTRTYPE_BOOL, "SubtractiveBlending", &M::GetSubtractiveBlending,
                      &M::SetSubtractiveBlending>()
@@ -133,39 +130,44 @@ int CachedFactor(const int* table, int code, int fallback) {
 
 }  // namespace
 
-void SetSrcBlendCode(int code) {
+namespace {
+
+// One side of the blend function: the code (0: the side's default) is cached, and glBlendFunc
+// issued with the other side's cached factor when the side's table gives a factor for it.
+struct BlendSide {
+  int* cached;
+  const int* table;
+  int fallback;
+};
+
+void SetBlendCode(const BlendSide& side, const BlendSide& other, bool source, int code) {
   if (code == 0) {
-    code = PMaterial::kBlendSrcAlpha;
+    code = side.fallback;
   }
-  if (code == g_RwCore.srcBlend) {
+  if (code == *side.cached) {
     return;
   }
-  g_RwCore.srcBlend = code;
-  const int factor = BlendFactor(g_RwSrcBlendTable, code);
+  *side.cached = code;
+  const int factor = BlendFactor(side.table, code);
   if (factor < 0) {
     return;
   }
-  const int other = CachedFactor(g_RwDstBlendTable, g_RwCore.dstBlend, PMaterial::kBlendInvSrcAlpha);
-  g_GL.glBlendFunc(GLenum(factor), GLenum(other));
+  const int otherFactor = CachedFactor(other.table, *other.cached, other.fallback);
+  g_GL.glBlendFunc(GLenum(source ? factor : otherFactor), GLenum(source ? otherFactor : factor));
   ++g_DeviceState.stateChanges;
 }
 
-void SetDestBlendCode(int code) {
-  if (code == 0) {
-    code = PMaterial::kBlendInvSrcAlpha;
-  }
-  if (code == g_RwCore.dstBlend) {
-    return;
-  }
-  g_RwCore.dstBlend = code;
-  const int factor = BlendFactor(g_RwDstBlendTable, code);
-  if (factor < 0) {
-    return;
-  }
-  const int other = CachedFactor(g_RwSrcBlendTable, g_RwCore.srcBlend, PMaterial::kBlendSrcAlpha);
-  g_GL.glBlendFunc(GLenum(other), GLenum(factor));
-  ++g_DeviceState.stateChanges;
+BlendSide SourceSide() {
+  return {&g_RwCore.srcBlend, g_RwSrcBlendTable, PMaterial::kBlendSrcAlpha};
 }
+BlendSide DestinationSide() {
+  return {&g_RwCore.dstBlend, g_RwDstBlendTable, PMaterial::kBlendInvSrcAlpha};
+}
+
+}  // namespace
+
+void SetSrcBlendCode(int code) { SetBlendCode(SourceSide(), DestinationSide(), true, code); }
+void SetDestBlendCode(int code) { SetBlendCode(DestinationSide(), SourceSide(), false, code); }
 
 void SetDepthTestCached(int on) {
   on = on != 0 ? 1 : 0;
@@ -235,12 +237,12 @@ PMaterial* CreatePMaterial(const char* name) { return PMaterial::CreateNamed(nam
 
 // --- Life ---
 
-PMaterial::PMaterial() { ChangedMaterialList().Clear(); }
+// Materials queued before keep their entries (they are flagged and would not be queued again).
+PMaterial::PMaterial() = default;
 
 PMaterial::~PMaterial() {
   PArray<PMaterial>& list = ChangedMaterialList();
-  while (list.Remove(this) != 0) {
-  }
+  while (list.Remove(this) != 0) {}
   delete m_texture;
   delete m_envTexture;
   delete m_dualTexture;
@@ -302,7 +304,7 @@ PNode* PMaterial::Clone(PNode* target) {
   copy->SetSpecular(m_specular);
   copy->SetShininess(m_shininess);
   copy->SetFogDensity(m_fogDensity);
-  copy->SetTransparency(GetTransparency());
+  copy->SetStoredTransparency(GetTransparency());
   copy->StoreQueued(copy->m_mirror, m_mirror);
   if (copy->m_mirror != 0 && copy->IsInitialized()) {
     copy->CreateMirrorTarget();
@@ -325,8 +327,28 @@ PNode* PMaterial::Clone(PNode* target) {
 
 namespace {
 
+// trunc(value) as an int; a value beyond the int range (or not a number, which files and
+// scripts can give) is clamped (0 for not a number) instead of being undefined.
+int TruncToInt(float value) {
+  if (!(value == value)) {
+    return 0;
+  }
+  if (value >= 2147483520.0f) {
+    return std::numeric_limits<int>::max();
+  }
+  if (value <= -2147483648.0f) {
+    return std::numeric_limits<int>::min();
+  }
+  return static_cast<int>(value);
+}
+
 std::uint8_t ColourByte(float component) {
-  return static_cast<std::uint8_t>(static_cast<int>(component * 255.0f) & 0xff);
+  return static_cast<std::uint8_t>(TruncToInt(component * 255.0f) & 0xff);
+}
+
+// 255 - the opacity steps of a transparency, modulo 256.
+std::uint8_t OpacityByte(int steps) {
+  return static_cast<std::uint8_t>((255u - static_cast<unsigned>(steps)) & 0xffu);
 }
 
 bool SameVec4(const PVec4& a, const PVec4& b) {
@@ -364,8 +386,16 @@ void PMaterial::SetDiffuseRGBA(std::uint32_t rgba) {
 }
 
 void PMaterial::SetTransparency(float transparency) {
-  const auto alpha =
-      static_cast<std::uint8_t>((255 - static_cast<int>(255.0f * transparency)) & 0xff);
+  const std::uint8_t alpha = OpacityByte(TruncToInt(255.0f * transparency));
+  if (alpha == m_diffuse[3]) {
+    return;
+  }
+  m_diffuse[3] = alpha;
+  QueueChange();
+}
+
+void PMaterial::SetStoredTransparency(float transparency) {
+  const std::uint8_t alpha = OpacityByte(TruncToInt(std::round(255.0f * transparency)));
   if (alpha == m_diffuse[3]) {
     return;
   }
@@ -407,38 +437,20 @@ void PMaterial::SetTriggerColorByTransparency(int on) {
 
 // --- Textures ---
 
-namespace {
-
-const char* NodeTextureName(const PTexture* texture) {
-  return texture != nullptr ? texture->GetTextureName() : "";
-}
-
-}  // namespace
-
-void PMaterial::SetTextureName(const char* name) {
-  if (m_texture != nullptr) {
-    m_texture->SetTextureName(name);
+void PMaterial::RenameTexture(PTexture* node, const char* name) {
+  if (node != nullptr) {
+    node->SetTextureName(name);
     QueueChange();
   }
 }
 
-void PMaterial::SetEnvTextureName(const char* name) {
-  if (m_envTexture != nullptr) {
-    m_envTexture->SetTextureName(name);
-    QueueChange();
-  }
-}
+void PMaterial::SetTextureName(const char* name) { RenameTexture(m_texture, name); }
+void PMaterial::SetEnvTextureName(const char* name) { RenameTexture(m_envTexture, name); }
+void PMaterial::SetDualTextureName(const char* name) { RenameTexture(m_dualTexture, name); }
 
-void PMaterial::SetDualTextureName(const char* name) {
-  if (m_dualTexture != nullptr) {
-    m_dualTexture->SetTextureName(name);
-    QueueChange();
-  }
-}
-
-const char* PMaterial::GetTextureName() const { return NodeTextureName(m_texture); }
-const char* PMaterial::GetEnvTextureName() const { return NodeTextureName(m_envTexture); }
-const char* PMaterial::GetDualTextureName() const { return NodeTextureName(m_dualTexture); }
+const char* PMaterial::GetTextureName() const { return PTexture::NameOf(m_texture); }
+const char* PMaterial::GetEnvTextureName() const { return PTexture::NameOf(m_envTexture); }
+const char* PMaterial::GetDualTextureName() const { return PTexture::NameOf(m_dualTexture); }
 
 void PMaterial::SetTextureNode(PTexture* texture) { StoreQueued(m_texture, texture); }
 void PMaterial::SetEnvTextureNode(PTexture* texture) { StoreQueued(m_envTexture, texture); }
@@ -543,11 +555,6 @@ void PMaterial::AddRpMaterial(RpMaterial* material) {
 
 namespace {
 
-// The node's Rw texture, null without a node.
-RwTexture* NodeTexture(const PTexture* texture) {
-  return texture != nullptr ? texture->GetRwTexture() : nullptr;
-}
-
 constexpr double kDegreesToRadians = 0.0174532924;
 constexpr float kQuarterPi = 0.785398185f;
 
@@ -571,8 +578,8 @@ void PMaterial::Apply(PShape* shape, RpMaterial* material) {
   PVec4 diffuse = GetDiffuse();
   if (m_triggerColorByTransparency != 0) {
     const float opacity = m_diffuse[3] / 255.0f;
-    diffuse = PVec4{diffuse.x * opacity, diffuse.y * opacity, diffuse.z * opacity,
-                    diffuse.w * opacity};
+    diffuse =
+        PVec4{diffuse.x * opacity, diffuse.y * opacity, diffuse.z * opacity, diffuse.w * opacity};
   }
   if (g_DeviceState.shadowPass != 0) {
     return;
@@ -587,10 +594,10 @@ void PMaterial::Apply(PShape* shape, RpMaterial* material) {
     if (m_texture != nullptr) {
       m_texture->ApplyToRpMaterial(material);
     }
-    RpMaterial::SetTexture(material, NodeTexture(m_texture));
+    RpMaterial::SetTexture(material, PTexture::RwTextureOf(m_texture));
     if (m_dualTexture != nullptr) {
       m_dualTexture->ApplyToRpMaterial(material);
-      RpMaterial::SetDualTexture(material, NodeTexture(m_dualTexture),
+      RpMaterial::SetDualTexture(material, PTexture::RwTextureOf(m_dualTexture),
                                  material->GetDualParameter(0), material->GetDualParameter(1));
     } else {
       RpMaterial::SetDualTexture(material, nullptr, material->GetDualParameter(0),
@@ -599,7 +606,7 @@ void PMaterial::Apply(PShape* shape, RpMaterial* material) {
     if (m_envTexture != nullptr) {
       m_envTexture->ApplyToRpMaterial(material);
     }
-    RpMaterial::SetEnvTexture(material, NodeTexture(m_envTexture));
+    RpMaterial::SetEnvTexture(material, PTexture::RwTextureOf(m_envTexture));
   }
 
   if (m_projection != 0 && g_RenderPass.suppressProjection == 0) {
@@ -689,14 +696,14 @@ bool PMaterial::IsEqual(PMaterial* other) {
     return false;
   }
   const PMaterial& o = *other;
-  if (NodeTexture(m_texture) != NodeTexture(o.m_texture)) {
+  if (PTexture::RwTextureOf(m_texture) != PTexture::RwTextureOf(o.m_texture)) {
     return false;
   }
   if (std::memcmp(m_diffuse, o.m_diffuse, 3) != 0) {
     return false;
   }
-  if (NodeTexture(m_dualTexture) != NodeTexture(o.m_dualTexture) ||
-      NodeTexture(m_envTexture) != NodeTexture(o.m_envTexture)) {
+  if (PTexture::RwTextureOf(m_dualTexture) != PTexture::RwTextureOf(o.m_dualTexture) ||
+      PTexture::RwTextureOf(m_envTexture) != PTexture::RwTextureOf(o.m_envTexture)) {
     return false;
   }
   if (m_diffuse[3] != o.m_diffuse[3]) {
@@ -708,12 +715,10 @@ bool PMaterial::IsEqual(PMaterial* other) {
   }
   return m_srcBlending == o.m_srcBlending && m_destBlending == o.m_destBlending &&
          m_zWrite == o.m_zWrite && m_zTest == o.m_zTest && m_faceCulling == o.m_faceCulling &&
-         std::strcmp(m_shader.c_str(), o.m_shader.c_str()) == 0 &&
-         m_shininess == o.m_shininess && m_mirror == o.m_mirror && m_usePhong == o.m_usePhong &&
-         m_fogDensity == o.m_fogDensity && m_projection == o.m_projection &&
-         m_projectionScale == o.m_projectionScale &&
-         m_projectionRotation == o.m_projectionRotation &&
-         m_alphaThreshold == o.m_alphaThreshold &&
+         std::strcmp(m_shader.c_str(), o.m_shader.c_str()) == 0 && m_shininess == o.m_shininess &&
+         m_mirror == o.m_mirror && m_usePhong == o.m_usePhong && m_fogDensity == o.m_fogDensity &&
+         m_projection == o.m_projection && m_projectionScale == o.m_projectionScale &&
+         m_projectionRotation == o.m_projectionRotation && m_alphaThreshold == o.m_alphaThreshold &&
          m_subtractiveBlending == o.m_subtractiveBlending;
 }
 
@@ -799,7 +804,7 @@ int PMaterial::ReadFromStream(PStream* stream) {
       return 0;
     }
   }
-  SetTransparency(stream->ReadFloat());
+  SetStoredTransparency(stream->ReadFloat());
   SetDiffuse(ReadVec4(stream));
   for (PVec4* colour : {&m_ambient, &m_emissive, &m_specular}) {
     const PVec4 read = ReadVec4(stream);

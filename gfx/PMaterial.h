@@ -97,6 +97,9 @@ class PMaterial : public PDNode {
   // A = 255 - trunc(255 t) modulo 256; queued when A changes.
   void SetTransparency(float transparency);
   float GetTransparency() const;
+  // A transparency that GetTransparency gave (records, clones): rounded back, so the opacity
+  // survives the float (truncating 255 t could lose one step).
+  void SetStoredTransparency(float transparency);
   void SetAmbient(PVec4 colour);
   void SetSpecular(PVec4 colour);
   void SetEmissive(PVec4 colour);
@@ -179,6 +182,8 @@ class PMaterial : public PDNode {
     member = value;
     QueueChange();
   }
+  // With the node: its texture name and a queued change; without one nothing happens.
+  void RenameTexture(PTexture* node, const char* name);
   // A clone of source (attached to this material with the source's texture) into slot.
   void CloneTextureNode(PTexture* source, PTexture*& slot);
   // A texture flag and, when set, its record read into slot (a new node when it is empty)

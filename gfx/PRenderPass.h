@@ -2,10 +2,9 @@
 
 // The render-pass values the graphics features share for the length of one scene render. The
 // shadow-map pass flag, the decal mode and the mirror mode are the device's own switches
-// (g_DeviceState.shadowPass, .decals, .mirrors); these are the rest.
+// (g_DeviceState.shadowPass, .decals, .mirrors) and the render mask is the shapes' own
+// (SetRenderPassMask); these are the rest.
 struct PRenderPassValues {
-  // Shape render-flag bits a shape must carry to be pushed: 0x10 world, 0x4 mirror, 0x8 shadow.
-  int renderMask = 0x10;
   int offscreenPassActive = 0;
   int reflectionPassActive = 0;
   int shadowMapRendered = 0;
@@ -21,11 +20,3 @@ struct PRenderPassValues {
 };
 
 extern PRenderPassValues g_RenderPass;
-
-// Shape render flags.
-enum : int {
-  kShapeRenderInMirror = 0x4,
-  kShapeCastsShadows = 0x8,
-  kShapeRenderInWorld = 0x10,
-  kShapeCastsShadowsLow = 0x20,
-};

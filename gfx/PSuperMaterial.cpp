@@ -59,14 +59,6 @@ PSuperMaterial* CreatePSuperMaterial(const char* name) { return PSuperMaterial::
 
 namespace {
 
-RwTexture* NodeTexture(const PTexture* texture) {
-  return texture != nullptr ? texture->GetRwTexture() : nullptr;
-}
-
-const char* NodeTextureName(const PTexture* texture) {
-  return texture != nullptr ? texture->GetTextureName() : "";
-}
-
 // Cleans up and deletes the node of slot.
 void DropNode(PTexture*& slot) {
   if (slot != nullptr) {
@@ -151,35 +143,24 @@ bool PSuperMaterial::IsEqual(PMaterial* other) {
   if (o == nullptr) {
     return true;
   }
-  return NodeTexture(m_bumpTexture) == NodeTexture(o->m_bumpTexture) &&
-         NodeTexture(m_specTexture) == NodeTexture(o->m_specTexture) &&
-         m_fresnelFuriness == o->m_fresnelFuriness &&
-         m_fresnelIntensity == o->m_fresnelIntensity && m_fresnelSheen == o->m_fresnelSheen &&
-         m_refraction == o->m_refraction && m_refractionR == o->m_refractionR &&
-         m_refractionG == o->m_refractionG && m_refractionB == o->m_refractionB &&
-         m_refractionA == o->m_refractionA && m_useMotionBlur == o->m_useMotionBlur &&
-         m_bumpHeight == o->m_bumpHeight && m_fresnel.x == o->m_fresnel.x &&
-         m_fresnel.y == o->m_fresnel.y && m_fresnel.z == o->m_fresnel.z &&
-         m_fresnel.w == o->m_fresnel.w && m_cosinePower == o->m_cosinePower &&
-         m_envAlpha == o->m_envAlpha && m_envBlendMode == o->m_envBlendMode;
+  return PTexture::RwTextureOf(m_bumpTexture) == PTexture::RwTextureOf(o->m_bumpTexture) &&
+         PTexture::RwTextureOf(m_specTexture) == PTexture::RwTextureOf(o->m_specTexture) &&
+         m_fresnelFuriness == o->m_fresnelFuriness && m_fresnelIntensity == o->m_fresnelIntensity &&
+         m_fresnelSheen == o->m_fresnelSheen && m_refraction == o->m_refraction &&
+         m_refractionR == o->m_refractionR && m_refractionG == o->m_refractionG &&
+         m_refractionB == o->m_refractionB && m_refractionA == o->m_refractionA &&
+         m_useMotionBlur == o->m_useMotionBlur && m_bumpHeight == o->m_bumpHeight &&
+         m_fresnel.x == o->m_fresnel.x && m_fresnel.y == o->m_fresnel.y &&
+         m_fresnel.z == o->m_fresnel.z && m_fresnel.w == o->m_fresnel.w &&
+         m_cosinePower == o->m_cosinePower && m_envAlpha == o->m_envAlpha &&
+         m_envBlendMode == o->m_envBlendMode;
 }
 
-void PSuperMaterial::SetBumpTextureName(const char* name) {
-  if (m_bumpTexture != nullptr) {
-    m_bumpTexture->SetTextureName(name);
-    QueueChange();
-  }
-}
+void PSuperMaterial::SetBumpTextureName(const char* name) { RenameTexture(m_bumpTexture, name); }
+void PSuperMaterial::SetSpecTextureName(const char* name) { RenameTexture(m_specTexture, name); }
 
-void PSuperMaterial::SetSpecTextureName(const char* name) {
-  if (m_specTexture != nullptr) {
-    m_specTexture->SetTextureName(name);
-    QueueChange();
-  }
-}
-
-const char* PSuperMaterial::GetBumpTextureName() const { return NodeTextureName(m_bumpTexture); }
-const char* PSuperMaterial::GetSpecTextureName() const { return NodeTextureName(m_specTexture); }
+const char* PSuperMaterial::GetBumpTextureName() const { return PTexture::NameOf(m_bumpTexture); }
+const char* PSuperMaterial::GetSpecTextureName() const { return PTexture::NameOf(m_specTexture); }
 
 int PSuperMaterial::GetStreamSize(PStream* stream) {
   int size = PMaterial::GetStreamSize(stream) + 8;

@@ -59,6 +59,14 @@ class PTexture : public PNode {
   // held texture.
   void ApplyToRpMaterial(RpMaterial* material);
 
+  // The node's Rw texture and texture name; null and "" without a node.
+  static RwTexture* RwTextureOf(const PTexture* node) {
+    return node != nullptr ? node->m_texture : nullptr;
+  }
+  static const char* NameOf(const PTexture* node) {
+    return node != nullptr ? node->GetTextureName() : "";
+  }
+
   // The texture of name without its extension, one reference for the caller, or null.
   static RwTexture* LoadTexture(const char* name);
 
@@ -75,7 +83,6 @@ class PTexture : public PNode {
   PMaterial* m_owner = nullptr;
   RwTexture* m_texture = nullptr;
   PMatrix* m_textureMatrix = nullptr;
-
 };
 
 // A new texture node with default values and that name.

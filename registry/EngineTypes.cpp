@@ -47,6 +47,7 @@
 #include "gfx/PRessourceMaster.h"
 #include "gfx/PSuperMaterial.h"
 #include "gfx/PTexture.h"
+#include "gfx/queues/PDecalProjector.h"
 #include "PC/replay/PReplayPlayer.h"
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
@@ -137,6 +138,7 @@ const std::array kEngineClasses = {
     Engine<PMaterial>(),
     Engine<PSuperMaterial>(),
     Engine<PTexture>(),
+    Engine<PDecalProjector>(),
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};
