@@ -4,9 +4,13 @@
 
 #include "gfx/PMaterial.h"
 #include "gfx/PMaterialHooks.h"
+#include "gfx/PRenderPass.h"
+#include "render/device/DeviceState.h"
+#include "render/device/RenderGL.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpMaterial.h"
+#include "render/rw/RwCore.h"
 #include "scene/nodes/PGroupCalls.h"
 #include "scene/nodes/PShape.h"
 
@@ -161,4 +165,46 @@ void PShape::ClearMainMaterialThreshold() {
   }
 }
 
-void PShape::RenderMaterial(void* pass, int materialIndex, void* context) {}
+void PShape::RenderMaterial(void* pass, int materialIndex, void* context) {
+  RpGeometry* geometry = GetGeometry();
+  if (geometry == nullptr || materialIndex < 0 || materialIndex >= m_materials.GetCount() ||
+      materialIndex >= geometry->GetNumMaterials()) {
+    return;
+  }
+  PMaterial* material = m_materials[materialIndex];
+  RpMaterial* rpMaterial = geometry->GetMaterial(materialIndex);
+  const bool draw = m_renderCallback == nullptr || m_renderCallback->PreRender(this);
+  if (g_DeviceState.shadowPass != 0) {
+    if (draw) {
+      geometry->ShadowBegin(m_atomic, rpMaterial);
+      geometry->ShadowRenderMaterial(m_atomic, materialIndex, nullptr);
+      geometry->ShadowEnd(m_atomic);
+    }
+  } else if (draw && material != nullptr &&
+             (material->GetMirror() == 0 || g_RenderPass.reflectionPassActive != 0)) {
+    g_RenderPass.drawingDecalMesh = m_isDecalMesh;
+    material->Apply(this, rpMaterial);
+    geometry->RenderBegin(m_atomic, rpMaterial);
+    const bool wireframe = m_renderWireframe != 0;
+    const int texturing = g_DeviceState.texturing;
+    const bool lines = wireframe && g_DeviceState.wireframe == 0;
+    if (wireframe) {
+      g_DeviceState.texturing = 0;  // the white texture stands in
+      RwSetTextureRasterState(nullptr);
+    }
+    if (lines) {
+      g_GL.glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    }
+    geometry->RenderMaterial(m_atomic, materialIndex, nullptr);
+    if (lines) {
+      g_GL.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+    g_DeviceState.texturing = texturing;
+    geometry->RenderEnd(m_atomic);
+    material->Restore(this, rpMaterial);
+    g_RenderPass.drawingDecalMesh = 0;
+  }
+  if (m_renderCallback != nullptr) {
+    m_renderCallback->PostRender(this);
+  }
+}

@@ -333,3 +333,39 @@ TEST_F(PShapeTest, GroupMaterialsAreSharedByName) {
 }
 
 }  // namespace
+
+namespace {
+
+class CountingCallback : public IShapeRenderCallback {
+ public:
+  bool PreRender(PShape* shape) override {
+    ++pre;
+    return allow;
+  }
+  void PostRender(PShape* shape) override { ++post; }
+  bool allow = false;
+  int pre = 0;
+  int post = 0;
+};
+
+TEST_F(PShapeTest, VetoedAndMirrorDrawsStillNotifyTheCallback) {
+  MeshFixture f("glass", {"pane", "frame"});
+  f.mesh->InitForObject(&f.object);
+  CountingCallback callback;
+  f.mesh->SetRenderCallback(&callback);
+  f.mesh->Render(nullptr);  // vetoed: nothing reaches the device
+  EXPECT_EQ(callback.pre, 2);
+  EXPECT_EQ(callback.post, 2);
+
+  callback.allow = true;
+  for (PMaterial* material : *f.mesh->GetMaterialArray()) {
+    material->SetMirror(1);  // drawn only while mirrors are rendered
+  }
+  f.mesh->RenderMaterial(nullptr, 0, nullptr);
+  f.mesh->RenderMaterial(nullptr, 7, nullptr);  // no such material: nothing at all
+  EXPECT_EQ(callback.pre, 3);
+  EXPECT_EQ(callback.post, 3);
+  f.mesh->SetRenderCallback(nullptr);
+}
+
+}  // namespace
