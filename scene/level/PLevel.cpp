@@ -51,9 +51,6 @@ LevelGroupList g_levelGroups;
 IRenderQueueContainer* ILevelContents::GetScreenRenderQueues(PLevel&) {
   return &DefaultRenderQueueContainer();
 }
-IRenderQueueContainer* ILevelContents::GetRenderQueues(PLevel&) {
-  return &DefaultRenderQueueContainer();
-}
 
 bool IPlacedClasses::MayCreate(const char* className) {
   static constexpr const char* kPlaced[] = {
@@ -273,10 +270,6 @@ PLayer* PLevel::GetMainGroup() const {
 PLevelInfo* PLevel::GetLevelInfo() const { return m_levelInfo.Get(); }
 
 void PLevel::ResetLevelInfo() { m_levelInfo = nullptr; }
-
-IRenderQueueContainer* PLevel::GetRenderQueueContainer() {
-  return LevelContents().GetRenderQueues(*this);
-}
 
 // ---------------------------------------------------------------------------------------
 // Lookups

@@ -7,6 +7,7 @@
 #include "core/PStdArray.h"
 #include "core/PStringArray.h"
 #include "engine/PNode.h"
+#include "gfx/queues/PRenderQueueContainer.h"
 #include "scene/nodes/PNodeHandleArray.h"
 
 class ILayerDictionary;
@@ -72,7 +73,7 @@ class PLevel : public PNode {
   void SetTextureDictionary(PTextureDictionary* dictionary) { m_textureDictionary = dictionary; }
   PPythonModule* GetScriptModule() const { return m_scriptModule; }
   PBaseArray<PNode>& GetSharedCharacterServers() { return m_sharedCharacterServers; }
-  IRenderQueueContainer* GetRenderQueueContainer();
+  PRenderQueueContainer* GetRenderQueueContainer() { return &m_renderQueues; }
   float GetLevelTime() const { return m_levelTime; }
   float GetActiveTime() const { return m_activeTime; }
   // No traffic manager and no replay object: both are null, read as "none".
@@ -169,6 +170,7 @@ class PLevel : public PNode {
   PNode* m_levelPhysics = nullptr;
   PDebugCamera* m_debugCamera = nullptr;
   PBaseArray<PNode> m_renderTargets;
+  PRenderQueueContainer m_renderQueues;
   PLayerRef* m_mainGroupRef = nullptr;
   PArray<PLayerRef> m_layerRefs;
   PBaseArray<PNode> m_renderHelpers;

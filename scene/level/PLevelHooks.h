@@ -113,8 +113,6 @@ class ILevelContents {
 
   // The screens' render-queue container (never null).
   virtual IRenderQueueContainer* GetScreenRenderQueues(PLevel& level);
-  // The level's own render-queue container (never null).
-  virtual IRenderQueueContainer* GetRenderQueues(PLevel& level);
 };
 inline ILevelContents& LevelContents() { return PInstalled<ILevelContents>::Get(); }
 inline void InstallLevelContents(ILevelContents* contents) {

@@ -84,6 +84,9 @@ TEST_F(PLevelTest, ScreenLayersAreFoundOnlyWhenNoLayerHasTheName) {
   EXPECT_TRUE(m_hud->IsOfType(PScreenGroup::s_typeId));
   EXPECT_EQ(m_hud->GetLayerRefNode(), nullptr) << "no back link to a screen reference";
   EXPECT_EQ(m_level->GetLayerRefByLayerName("hud"), nullptr);
+  EXPECT_EQ(m_a->GetRenderQueueContainer(), m_level->GetRenderQueueContainer());
+  EXPECT_NE(m_hud->GetRenderQueueContainer(), m_level->GetRenderQueueContainer())
+      << "screen layers draw through the screens' queues";
 
   Write("layers/hud2.pra", "scene");
   PLayerRef* ref = m_level->AddLayerRef("hud2");
