@@ -9,6 +9,12 @@
 #include "core/PStream.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
+#include "engine/PBehaviour.h"
+#include "engine/game/PInitAction.h"
+#include "scene/nodes/IPxNodes.h"
+#include "scene/nodes/PGroup.h"
+#include "scene/nodes/PJoint.h"
+#include "scene/nodes/PObjSwitch.h"
 
 namespace {
 
@@ -47,7 +53,29 @@ int main(int argc, char** argv) {
   part->CreateFrame();
   object.SetShape(PMesh::CreateNamed("objectShape"));
   object.GetShape()->GetBox().Set(PVec3{-1.0f, -1.0f, -1.0f}, PVec3{1.0f, 1.0f, 1.0f});
+  // A group with a level-of-detail node over two levels, a joint, a physics object, a
+  // behaviour, an init action and a pending connection.
+  PGroup group;
+  group.SetName("group");
+  PObjLOD* lod = PObjLOD::CreateNamed("lod");
+  group.AddChild(lod);
+  lod->CreateFrame();
+  for (const char* name : {"near", "far"}) {
+    PObject* level = PObject::CreateNamed(name);
+    lod->AddChild(level);
+    level->CreateFrame();
+  }
+  lod->SetWhich(1);
+  PJoint* joint = PJoint::CreateNamed("joint");
+  group.AddChild(joint);
+  joint->CreateFrame();
+  IPxObject* actor = IPxObject::CreateNamed("actor");
+  group.AddChild(actor);
+  group.AddChild(PBehaviour::CreateNamed("behaviour"));
+  group.AddInitAction(PInitAction::CreateNamed("init"));
+  group.ConnectBehaviour("joint", "behaviour");
   bool ok = Save(root, false, folder + "/by-id.bin") && Save(root, true, folder + "/by-name.bin") &&
-            Save(object, false, folder + "/object.bin");
+            Save(object, false, folder + "/object.bin") &&
+            Save(group, false, folder + "/group.bin");
   return ok ? 0 : 1;
 }

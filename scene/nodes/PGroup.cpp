@@ -737,8 +737,8 @@ PDNode* PGroup::GetDependencyNodeByName(const char* name) {
 }
 
 PObject* PGroup::GetCharRefByName(const char* name) {
-  PDNode* node = GetObjectByName(name);
-  return node != nullptr && node->IsOfType(kCharRefType) ? static_cast<PObject*>(node) : nullptr;
+  PObject* object = AsObject(GetObjectByName(name));
+  return object != nullptr && object->IsOfType(kCharRefType) ? object : nullptr;
 }
 
 PShape* PGroup::GetShapeByName(const char* name) {
@@ -897,6 +897,7 @@ bool PGroup::ReadBackPath(PString& path) const {
     path.Append("/");
   }
   path.Append(name.c_str());
+  NormalisePath(path, false);
   return true;
 }
 
@@ -973,8 +974,9 @@ int PGroup::LoadReadBack() {
       result = 0;
       continue;
     }
-    if (node->IsOfType(kEntityType)) {
-      if (!Entities().ReadReadBack(static_cast<PDNode*>(node), element)) {
+    PDNode* listed = dynamic_cast<PDNode*>(node);
+    if (listed != nullptr && listed->IsOfType(kEntityType)) {
+      if (!Entities().ReadReadBack(listed, element)) {
         return 0;
       }
       text.AppendFormat("Loaded readback attributes for entity '%s' in group '%s'\n", name,
@@ -988,7 +990,6 @@ int PGroup::LoadReadBack() {
       result = 0;
     }
     PConsolePrint(text.c_str());
-    PDNode* listed = dynamic_cast<PDNode*>(node);
     if (listed != nullptr && !m_readBack.Contains(listed)) {
       m_readBack.Add(listed);
     }

@@ -14,6 +14,7 @@
 #include "render/rw/RpUserDataArray.h"
 #include "render/rw/RwFrame.h"
 #include "render/rw/RwShape.h"
+#include "scene/nodes/PCloneTarget.h"
 #include "scene/nodes/PGroupCalls.h"
 #include "scene/nodes/PShape.h"
 
@@ -804,15 +805,8 @@ void PObject::CreateShapeForAtomic(RwShape* shape, PShape*& slot) {
 // Clone and dump
 
 PNode* PObject::Clone(PNode* target) {
-  PObject* into = nullptr;
-  if (target == nullptr) {
-    into = PObject::CreateNamed(GetName());
-    if (into == nullptr) {
-      return nullptr;
-    }
-  } else if (target->IsOfType(PObject::s_typeId)) {
-    into = static_cast<PObject*>(target);
-  } else {
+  PObject* into = PCloneTarget<PObject>(target, GetName());
+  if (into == nullptr) {
     return target;
   }
   if (into->m_frame == nullptr) {

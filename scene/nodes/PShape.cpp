@@ -12,6 +12,7 @@
 #include "render/rw/RpMorphTarget.h"
 #include "render/rw/RpUserDataArray.h"
 #include "render/rw/RwFrame.h"
+#include "scene/nodes/PCloneTarget.h"
 #include "scene/nodes/PGroupCalls.h"
 #include "scene/nodes/PObject.h"
 
@@ -418,15 +419,8 @@ void PShape::CopyRenderStateTo(PShape* target) {
 }
 
 PNode* PShape::Clone(PNode* target, PDNode* group) {
-  PShape* into = nullptr;
-  if (target == nullptr) {
-    into = PShape::CreateNamed(GetName());
-    if (into == nullptr) {
-      return nullptr;
-    }
-  } else if (target->IsOfType(PShape::s_typeId)) {
-    into = static_cast<PShape*>(target);
-  } else {
+  PShape* into = PCloneTarget<PShape>(target, GetName());
+  if (into == nullptr) {
     return target;
   }
   if (m_atomic != nullptr && into->m_atomic == nullptr) {
@@ -469,6 +463,7 @@ void PShape::InitForObject(PObject* object) {
   SetNodeState(kInitialized);
   if (object != nullptr) {
     m_ownerObject = object;
+    SetParentGroup(object->GetParentGroup());
   }
   RpGeometry* geometry = GetGeometry();
   if (geometry != nullptr) {

@@ -2,22 +2,28 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tinyxml.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "NodeRecord.h"
 #include "PC/save/SaveFolder.h"
 #include "core/PStream.h"
 #include "engine/PBehaviour.h"
 #include "engine/PConsolePrint.h"
 #include "engine/PNodeDescription.h"
+#include "engine/script/PScriptRow.h"
+#include "engine/PXmlNodes.h"
 #include "engine/game/PInitAction.h"
 #include "fakes/ScopedInstall.h"
 #include "gfx/PMaterial.h"
 #include "engine/PAttributeTypes.h"
 #include "registry/RegisterTypes.h"
 #include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/PJoint.h"
+#include "scene/nodes/PObjSwitch.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
 #include "support/TestEnv.h"
@@ -374,19 +380,9 @@ TEST_F(PGroupTest, RecordRoundTrip) {
   group.AddInitAction(PInitAction::CreateNamed("init"));
   group.ConnectBehaviour("target", "behaviour");
   group.AddMaterial(PMaterial::CreateNamed("mat"));
-  PStream out;
-  out.OpenWriteMemory();
-  const int size = group.GetStreamSize(&out);
-  group.WriteToStream(&out);
-  ASSERT_EQ(int(out.GetMemory().size), size);
-  std::vector<uint8_t> bytes(out.GetMemory().data, out.GetMemory().data + size);
-  out.Close();
-
-  PStream in;
-  in.OpenReadMemory(bytes.data(), uint32_t(bytes.size()));
-  PNode* node = in.ReadNewNode();
+  const std::vector<uint8_t> bytes = WriteRecord(group);
+  PNode* node = ReadRecord(bytes);
   ASSERT_NE(node, nullptr);
-  EXPECT_EQ(in.BytesLeft(), 0u);
   ASSERT_TRUE(node->IsOfType(PGroup::s_typeId));
   auto* read = static_cast<PGroup*>(node);
   EXPECT_STREQ(read->GetName(), "g");
@@ -405,6 +401,32 @@ TEST_F(PGroupTest, RecordRoundTrip) {
     part.OpenReadMemory(bytes.data(), uint32_t(cut));
     delete part.ReadNewNode();
   }
+}
+
+TEST_F(PGroupTest, XmlRoundTripFilesTheChildren) {
+  PGroup group;
+  group.SetName("g");
+  group.AddChild(PBehaviour::CreateNamed("walk"));
+  PJoint* hip = PJoint::CreateNamed("hip");
+  group.AddChild(hip);
+  hip->AddChild(PJoint::CreateNamed("knee"));
+  PObjSwitch* sw = PObjSwitch::CreateNamed("switch");
+  group.AddChild(sw);
+  TiXmlElement* element = NodeToXmlElement(&group);
+  ASSERT_NE(element, nullptr);
+  PNode* node = XmlElementToNode(element);
+  delete element;
+  ASSERT_NE(node, nullptr);
+  ASSERT_TRUE(node->IsOfType(PGroup::s_typeId));
+  auto* read = static_cast<PGroup*>(node);
+  EXPECT_EQ(read->GetBehaviourCount(), 1) << "children read are filed by kind";
+  EXPECT_NE(read->GetBehaviourByName("walk"), nullptr);
+  PDNode* joint = read->GetChildByName("hip");
+  ASSERT_NE(joint, nullptr);
+  EXPECT_TRUE(joint->IsOfType(PJoint::s_typeId));
+  EXPECT_NE(joint->GetChildByName("knee"), nullptr) << "a joint keeps the joints below it";
+  EXPECT_NE(read->GetChildByName("switch"), nullptr);
+  delete node;
 }
 
 TEST_F(PGroupTest, AttributesAndMaterialStandIn) {
@@ -426,6 +448,58 @@ TEST_F(PGroupTest, AttributesAndMaterialStandIn) {
   SetSceneScriptRunning(false);
   ASSERT_NE(standIn, nullptr);
   EXPECT_STREQ(standIn->GetName(), "dummyMaterial1523634826");
+}
+
+// The classes' own script methods, in method-table order (the node layer's follow them).
+TEST_F(PGroupTest, ScriptMethodOrder) {
+  auto names = [](const PNodeClassInfo& info) {
+    std::vector<std::string> out;
+    for (int i = 0; i < info.scriptRowCount; ++i) {
+      out.push_back(info.scriptRows[i].name);
+    }
+    return out;
+  };
+  const std::vector<std::string> group = {"SetSourceFileName",
+                                          "GetSourceFileName",
+                                          "GetVisible",
+                                          "AddChild",
+                                          "RemoveChild",
+                                          "AddBehaviour",
+                                          "RemoveBehaviour",
+                                          "GetFilePath",
+                                          "SetFilePath",
+                                          "GetTextureByName",
+                                          "GetTextures",
+                                          "GetMaterialByName",
+                                          "GetMaterials",
+                                          "AddMaterial",
+                                          "GetDefaultAniControl",
+                                          "GetAniControlArray",
+                                          "GetDependencyNode",
+                                          "GetDependencyNodeByType",
+                                          "GetDependencyNodeCount",
+                                          "ConnectBehaviour",
+                                          "GetBehaviourCount",
+                                          "GetBehaviours",
+                                          "GetBehaviour",
+                                          "GetDependencyNodeByName",
+                                          "GetBehaviourByName",
+                                          "GetNodeByName",
+                                          "GetCharRefByName",
+                                          "GetShapeByName",
+                                          "GetAniControl",
+                                          "GetObjectByName",
+                                          "GetObjects",
+                                          "GetObjectCount",
+                                          "GetObject",
+                                          "SaveReadBack"};
+  EXPECT_EQ(names(PGroup::GetClassInfo()), group);
+  EXPECT_EQ(PGroup::GetClassInfo().scriptUpper, &PDNode::GetClassInfo);
+  EXPECT_EQ(names(PObjSwitch::GetClassInfo()),
+            (std::vector<std::string>{"SetWhichByName", "SetWhich", "GetWhich"}));
+  EXPECT_EQ(names(PObjLOD::GetClassInfo()),
+            (std::vector<std::string>{"SetThreshold", "GetThreshold", "GetThresholdCount"}));
+  EXPECT_EQ(PObjLOD::GetClassInfo().scriptUpper, &PObjSwitch::GetClassInfo);
 }
 
 class ReadBackTest : public PGroupTest {
@@ -452,7 +526,7 @@ class ReadBackTest : public PGroupTest {
 TEST_F(ReadBackTest, SavedInTheSaveFolderAndReadBack) {
   ObjectGroup group;
   group.SetName("grp");
-  group.SetFilePath("levels/town");
+  group.SetFilePath("levels\\town");
   PObject* crate = Object(&group, "crate");
   crate->SetPosition(PVec3{1.0f, 2.0f, 3.0f});
   crate->AddToReadBack();
@@ -470,7 +544,8 @@ TEST_F(ReadBackTest, SavedInTheSaveFolderAndReadBack) {
 }
 
 TEST_F(ReadBackTest, PathsLeavingTheSaveFolderAreRefused) {
-  for (const char* path : {"/tmp/korvanta-escape", "../escape", "levels/../../escape"}) {
+  for (const char* path :
+       {"/tmp/korvanta-escape", "../escape", "levels/../../escape", "..\\escape", "C:\\escape"}) {
     SCOPED_TRACE(path);
     ObjectGroup group;
     group.SetFilePath(path);

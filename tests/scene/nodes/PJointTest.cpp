@@ -1,6 +1,12 @@
 #include "scene/nodes/PJoint.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <memory>
+
+#include "NodeRecord.h"
+#include "engine/PXmlNodes.h"
 
 #include "engine/PAttributeTypes.h"
 #include "registry/RegisterTypes.h"
@@ -165,6 +171,33 @@ TEST_F(PJointTest, ClassesWithoutAttributes) {
   IPxStateMachine machine;
   EXPECT_TRUE(machine.IsOfType(PStateMachine::s_typeId));
   EXPECT_STREQ(machine.GetExtendTypeName(PStateMachine::s_typeId), "StateMachine");
+}
+
+TEST_F(PJointTest, EveryClassRoundTripsItsRecordAndXml) {
+  PNodeFactory& factory = *GetNodeFactory();
+  for (const char* name : {"PGroup", "PJoint", "PObjSwitch", "PObjLOD", "IPxObject", "IPxShape",
+                           "IPxJoint", "IPxStateMachine"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<PNode> node(factory.CreateNodeByTypeName(name));
+    ASSERT_NE(node, nullptr);
+    node->SetName("n");
+    auto* parent = static_cast<PDNode*>(node.get());
+    parent->AddChild(PDNode::CreateNamed("below"));
+    std::unique_ptr<PNode> read(ReadRecord(WriteRecord(*node)));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetUpperType(), node->GetUpperType());
+    EXPECT_STREQ(read->GetName(), "n");
+    EXPECT_EQ(static_cast<PDNode*>(read.get())->GetNumChildren(), 1);
+    if (name[0] == 'I') {
+      continue;  // XML names a class by "P" + its type name: only the physics classes are read
+    }
+    std::unique_ptr<TiXmlElement> element(NodeToXmlElement(node.get()));
+    ASSERT_NE(element, nullptr);
+    std::unique_ptr<PNode> fromXml(XmlElementToNode(element.get()));
+    ASSERT_NE(fromXml, nullptr);
+    EXPECT_EQ(fromXml->GetUpperType(), node->GetUpperType());
+    EXPECT_NE(static_cast<PDNode*>(fromXml.get())->GetChildByName("below"), nullptr);
+  }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PStream.h"
+#include "NodeRecord.h"
 #include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
 #include "engine/PSettings.h"
@@ -158,16 +158,7 @@ TEST_F(PObjSwitchTest, WhichAttributeRecordAndClone) {
   EXPECT_EQ(factory.GetAttributeType(&lod, "Which"), ATTRTYPE_INT);
   EXPECT_EQ(factory.GetAttributeType(&lod, "Visible"), ATTRTYPE_BOOL) << "then PObject's";
 
-  PStream out;
-  out.OpenWriteMemory();
-  const int size = lod.GetStreamSize(&out);
-  lod.WriteToStream(&out);
-  ASSERT_EQ(int(out.GetMemory().size), size);
-  std::vector<uint8_t> bytes(out.GetMemory().data, out.GetMemory().data + size);
-  out.Close();
-  PStream in;
-  in.OpenReadMemory(bytes.data(), uint32_t(bytes.size()));
-  PNode* node = in.ReadNewNode();
+  PNode* node = ReadRecord(WriteRecord(lod));
   ASSERT_NE(node, nullptr);
   ASSERT_TRUE(node->IsOfType(PObjLOD::s_typeId));
   auto* read = static_cast<PObjLOD*>(node);

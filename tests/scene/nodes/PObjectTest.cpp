@@ -15,6 +15,7 @@
 #include "render/rw/RpUserDataArray.h"
 #include "render/rw/RwFrame.h"
 #include "scene/nodes/PShape.h"
+#include "scene/nodes/NodeRecord.h"
 
 namespace {
 
@@ -29,25 +30,6 @@ class Listener : public PDNode {
 
 float AxisLength(const PMatrix& m, int row) {
   return Vec3Length(PVec3{m.m[row * 4], m.m[row * 4 + 1], m.m[row * 4 + 2]});
-}
-
-// The whole record of a node in memory, read back as a new node.
-std::unique_ptr<PNode> RoundTrip(PNode& node, int* size = nullptr) {
-  PStream out;
-  out.OpenWriteMemory();
-  const int expected = node.GetStreamSize(&out);
-  node.WriteToStream(&out);
-  EXPECT_EQ(std::uint32_t(expected), out.GetMemory().size);
-  if (size != nullptr) {
-    *size = expected;
-  }
-  PStream in;
-  in.OpenReadMemory(out.GetMemory().data, out.GetMemory().size);
-  PNode* read = in.ReadNewNode();
-  EXPECT_FALSE(in.HasError());
-  in.Close();
-  out.Close();
-  return std::unique_ptr<PNode>(read);
 }
 
 class PObjectTest : public ::testing::Test {
@@ -204,7 +186,7 @@ TEST_F(PObjectTest, RecordRoundTrip) {
   mesh->SetCastsShadows(0);
   object.SetShape(mesh);
 
-  std::unique_ptr<PNode> read = RoundTrip(object);
+  std::unique_ptr<PNode> read(ReadRecord(WriteRecord(object)));
   ASSERT_NE(read, nullptr);
   ASSERT_TRUE(read->IsOfType(PObject::s_typeId));
   auto* copy = static_cast<PObject*>(read.get());

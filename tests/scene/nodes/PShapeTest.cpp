@@ -1,6 +1,7 @@
 #include "scene/nodes/PShape.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
+#include "engine/PXmlNodes.h"
 #include "gfx/PMaterial.h"
 #include "registry/RegisterTypes.h"
 #include "render/rw/RpClump.h"
@@ -19,6 +21,7 @@
 #include "render/rw/RpUserDataArray.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
+#include "scene/nodes/NodeRecord.h"
 
 namespace {
 
@@ -223,15 +226,10 @@ TEST_F(PShapeTest, RecordRoundTrip) {
   shape.SetRenderFlags(0xFF00, 0);
   shape.SetReceiveShadows(0);
   shape.SetRenderPriority(130);
-  PStream out;
-  out.OpenWriteMemory();
   PDNode plain;
   plain.SetName("s");
-  EXPECT_EQ(shape.GetStreamSize(&out) - plain.GetStreamSize(&out), 36);
-  shape.WriteToStream(&out);
-  PStream in;
-  in.OpenReadMemory(out.GetMemory().data, out.GetMemory().size);
-  std::unique_ptr<PNode> read(in.ReadNewNode());
+  EXPECT_EQ(WriteRecord(shape).size() - WriteRecord(plain).size(), 36u);
+  std::unique_ptr<PNode> read(ReadRecord(WriteRecord(shape)));
   ASSERT_NE(read, nullptr);
   auto* copy = static_cast<PShape*>(read.get());
   EXPECT_EQ(copy->GetRenderFlags(), shape.GetRenderFlags());
@@ -239,8 +237,15 @@ TEST_F(PShapeTest, RecordRoundTrip) {
   EXPECT_EQ(copy->GetRenderPriority(), 130);
   EXPECT_FLOAT_EQ(copy->GetBox().GetMin().z, -3.0f);
   EXPECT_GT(copy->GetBox().GetRadius(), 0.0f);
-  in.Close();
-  out.Close();
+
+  PMesh mesh;
+  mesh.SetName("wheelShape");
+  std::unique_ptr<TiXmlElement> element(NodeToXmlElement(&mesh));
+  ASSERT_NE(element, nullptr);
+  std::unique_ptr<PNode> fromXml(XmlElementToNode(element.get()));
+  ASSERT_NE(fromXml, nullptr);
+  EXPECT_TRUE(fromXml->IsOfType(PMesh::s_typeId));
+  EXPECT_STREQ(fromXml->GetName(), "wheelShape");
 }
 
 TEST_F(PShapeTest, AttributeTable) {
