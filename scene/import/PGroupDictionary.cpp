@@ -44,8 +44,7 @@ void PGroupDictionary::Load(const char* fileName) {
   stream.Close();
 }
 
-void PGroupDictionary::LoadFromMemory(const void* data, std::uint32_t size,
-                                      const char* fileName) {
+void PGroupDictionary::LoadFromMemory(const void* data, std::uint32_t size, const char* fileName) {
   m_fileName = fileName != nullptr ? fileName : "";
   PStream stream;
   if (stream.OpenReadMemory(data, size) == 0) {

@@ -417,8 +417,7 @@ void ReadTransformStatement(ObjectKind kind) {
     } else if (Is(field, "behaviours") || Is(field, "USE")) {
       Reader().ReadText();
     } else if (Is(field, "children")) {
-      while (Reader().IsValid() && ReadSceneStatement() != PFileReader::kNodeListEnd) {
-      }
+      while (Reader().IsValid() && ReadSceneStatement() != PFileReader::kNodeListEnd) {}
     } else if (charRef && (Is(field, "characterFileName") || Is(field, "characterName") ||
                            Is(field, "dualTextureName"))) {
       PString value = Reader().ReadText();
@@ -514,11 +513,12 @@ void LoadAnimations(const PString& base, const PStringArray* clipNames, const ch
   for (int i = 0; i < count; ++i) {
     LoadProgress().UpdateLoadingScreen();
     const PString& clip = clipNames->GetAt(i);
-    PString fileName = prefix != nullptr && prefix[0] != '\0' ? PString(prefix) + "__" + clip : clip;
+    PString fileName =
+        prefix != nullptr && prefix[0] != '\0' ? PString(prefix) + "__" + clip : clip;
     PString path;
     if (PLevel* level = GetCurrentLevel()) {
-      path = level->FindLevelFile(fileName.c_str(), "characters\\", ".pan", nullptr, 1) +
-             fileName + ".pan";
+      path = level->FindLevelFile(fileName.c_str(), "characters\\", ".pan", nullptr, 1) + fileName +
+             ".pan";
     }
     if (path.IsEmpty() || LoadAnimationFile(path.c_str()) == 0) {
       LoadAnimationFile((characters + fileName + ".pan").c_str());

@@ -129,9 +129,9 @@ TEST_F(LayerDictionaryFinishTest, FinishLoadsUnusedLayers) {
   PStream stream;
   stream.OpenWriteMemory();
   ASSERT_EQ(WriteGroupDictionary(stream, groups, 2), 1);
-  Write("levels/city/layerDictionary.dic",
-        std::string(reinterpret_cast<const char*>(stream.GetMemory().data),
-                    stream.GetMemory().size));
+  Write(
+      "levels/city/layerDictionary.dic",
+      std::string(reinterpret_cast<const char*>(stream.GetMemory().data), stream.GetMemory().size));
   stream.Close();
   GetSettings()->SetLoadLayerDictionary(1);
   InstallLevelInfo("city", {"roads"}, {});
