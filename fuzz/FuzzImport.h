@@ -23,9 +23,7 @@ inline void RegisterImportFuzzClasses() {
 
 // Records of outside data create only the classes the level editor places, as a load of an
 // outside level does.
-inline bool AdmitPlacedClass(const char* className) {
-  return PlacedClasses().MayCreate(className);
-}
+inline bool AdmitPlacedClass(const char* className) { return PlacedClasses().MayCreate(className); }
 
 // A scene with an object holding a child, a shape body, a material with a texture set, a
 // skipped statement and a curve.

@@ -9,34 +9,13 @@
 #include <string>
 
 #include "FuzzImport.h"
-#include "core/CResourcePack.h"
-#include "core/CResourcePackWriter.h"
+#include "FuzzLoosePack.h"
 #include "engine/IScriptHost.h"
 #include "scene/import/PSceneLoader.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
-
-// An empty pack, so that the file functions open loose files.
-void OpenPack() {
-  static CResourcePack* pack = [] {
-    char dir[] = "/tmp/fuzz-scene-XXXXXX";
-    Check(::mkdtemp(dir) != nullptr);
-    std::string path = std::string(dir) + "/Torva.rsc";
-    Check(CResourcePackWriter().Write(path));
-    auto* p = new CResourcePack(path.c_str());
-    Check(p->IsOpen());
-    ::unlink(path.c_str());
-    ::rmdir(dir);
-    return p;
-  }();
-  (void)pack;
-}
+void Check(bool condition) { FuzzCheck(condition); }
 
 }  // namespace
 
@@ -44,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) {
     return 0;
   }
-  OpenPack();
+  FuzzLoosePack();
   RegisterImportFuzzClasses();
   static const int fd = ::memfd_create("fuzz-scene", 0);
   Check(fd >= 0);
