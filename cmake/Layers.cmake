@@ -67,6 +67,8 @@ set(KORVANTA_LAYER_TABLE
   anim             scene
   engine_setters   scene
   scene_level      scene
+  # Token scene files, group and level texture dictionaries
+  scene_import     scene
   # Scene nodes: objects, shapes, groups, joints, switches, physics interfaces
   scene_nodes      scene
   # Curves, curve collision and motion paths

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzLoosePack.h"
 #include "PC/Utils/MemMgr/MemMgr.h"
 #include "core/CResourcePack.h"
 #include "core/CResourcePackWriter.h"
@@ -19,27 +20,9 @@
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
+void Check(bool condition) { FuzzCheck(condition); }
 
-// An empty pack, so that the file functions open loose files.
-CResourcePack& Pack() {
-  static CResourcePack* pack = [] {
-    char dir[] = "/tmp/fuzz-token-XXXXXX";
-    Check(::mkdtemp(dir) != nullptr);
-    std::string path = std::string(dir) + "/Torva.rsc";
-    Check(CResourcePackWriter().Write(path));
-    auto* p = new CResourcePack(path.c_str());
-    Check(p->IsOpen());
-    ::unlink(path.c_str());
-    ::rmdir(dir);
-    return p;
-  }();
-  return *pack;
-}
+CResourcePack& Pack() { return FuzzLoosePack(); }
 
 void CheckToken(const char* text) {
   Check(text != nullptr && std::strlen(text) < PFileReader::kTokenBufferSize);

@@ -63,6 +63,7 @@
 #include "render/text/RtCharset.h"
 #include "render/rw/RtFileSystem.h"
 #include "render/rw/RwCore.h"
+#include "scene/import/PSceneImport.h"
 #include "scene/level/PMainGroup.h"
 
 namespace {
@@ -381,6 +382,8 @@ bool CGameApp::OnInit(int argc, char** argv) {
   SetFontLanguage(GetSettings()->GetLanguageCode());
   InitRenderDevice();
   InstallSteamTextures(&g_deviceSteamTextures);
+  // The level reads its scene files and layer dictionaries through the import side.
+  InstallLevelImport(&GetSceneImport());
 
   // 14. The start-up shaders, by type, word and name; the third slot stays empty.
   CreateStartupShaders();

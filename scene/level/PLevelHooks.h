@@ -91,6 +91,8 @@ class ILevelContents {
   virtual void GetEntityBehaviours(PDNode* entity, PBaseArray<PDNode>& nodes) {}
   // A layer's "layerEntities" element read into the layer.
   virtual void ReadLayerEntities(PLevel& level, PLayer* layer, TiXmlElement* element) {}
+  // A scene file's entity companion (an XML file) read for the group.
+  virtual void LoadGroupEntities(PLevel& level, PGroup* group, const char* xmlFile) {}
   // A layer's visibility changed: a char ref refreshes its visibility, a light its lists.
   virtual void OnLayerVisibilityChanged(PObject* object) {}
   virtual void RegisterCurveObject(PLevel& level, PObject* object) {}

@@ -1,0 +1,61 @@
+#pragma once
+// What the import fuzz targets and their seed writer share: the node classes and the bytes of
+// the seeds, written through the project's token and dictionary writers.
+#include <string>
+
+#include "core/PStream.h"
+#include "engine/PNodeFactory.h"
+#include "registry/RegisterTypes.h"
+#include "scene/import/PGroupDictionary.h"
+#include "scene/import/PTokenWriter.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PLevelHooks.h"
+#include "scene/nodes/PGroup.h"
+
+inline void RegisterImportFuzzClasses() {
+  static const bool registered = [] {
+    RegisterTypeNames();
+    RegisterEngineTypes();
+    return true;
+  }();
+  (void)registered;
+}
+
+// Records of outside data create only the classes the level editor places, as a load of an
+// outside level does.
+inline bool AdmitPlacedClass(const char* className) { return PlacedClasses().MayCreate(className); }
+
+// A scene with an object holding a child, a shape body, a material with a texture set, a
+// skipped statement and a curve.
+inline std::string SceneSeed() {
+  PTokenWriter t;
+  t.Begin("Transform", "lamp").Field("translation").Vec3(1, 2, 3);
+  t.Field("rotation").Rotation(PVec3{0, 1, 0}, 1.5f).Field("children");
+  t.Begin("Transform").Field("shape").Begin("Mesh").Field("alphaMesh").Bool(true).End().End();
+  t.Begin("Curve").Field("curveFlag").Int(1).Field("coords").Int(1).Vec3(0, 0, 0).End();
+  t.Use("other").ListEnd().End();
+  t.Begin("Material", "paint").Field("texture").Begin("Set").Field("texture");
+  t.Begin("Texture", "t").Field("file").String("a\\b.dds").Field("mirrorU").Bool(true).End();
+  t.End().Field("transparency").Float(0.5f).End();
+  t.Begin("Unknown").Field("x").Begin("Inner").End().End();
+  t.Begin("MissionPoint", "m").Field("bBoxMin").Vec3(0, 0, 0).Field("bBoxMax").Vec3(1, 1, 1);
+  t.End();
+  return t.GetBytes();
+}
+
+// A dictionary of a layer and a group.
+inline std::string DictionarySeed() {
+  RegisterImportFuzzClasses();
+  PLayer* layer = PLayer::Create("roads");
+  PGroup* group = PGroup::CreateNamed("hero");
+  PDNode* groups[] = {layer, group};
+  PStream stream;
+  stream.OpenWriteMemory();
+  WriteGroupDictionary(stream, groups, 2);
+  std::string bytes(reinterpret_cast<const char*>(stream.GetMemory().data),
+                    stream.GetMemory().size);
+  stream.Close();
+  delete layer;
+  delete group;
+  return bytes;
+}

@@ -1,0 +1,596 @@
+#include "scene/import/PSceneLoader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/CLogFile.h"
+#include "core/PBinaryFileReader.h"
+#include "core/PDataPaths.h"
+#include "core/PStringArray.h"
+#include "core/SFileFunctions.h"
+#include "engine/IScriptHost.h"
+#include "engine/PEngineLog.h"
+#include "engine/PNodeFactory.h"
+#include "engine/game/PInitActionPython.h"
+#include "engine/script/PPythonMaster.h"
+#include "gfx/PMaterial.h"
+#include "gfx/PRessourceMaster.h"
+#include "gfx/PSuperMaterial.h"
+#include "gfx/PTexture.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PLevelHooks.h"
+#include "scene/nodes/PBoundingBox.h"
+#include "scene/nodes/PGroup.h"
+#include "scene/nodes/PObject.h"
+#include "scene/nodes/PShape.h"
+
+namespace {
+
+// The loader's state: one set for the program, reset by every LoadSceneFile.
+struct SLoaderState {
+  PGroup* target = nullptr;
+  PGroup* character = nullptr;
+  PObject* parent = nullptr;
+};
+
+SLoaderState g_state;
+
+PBinaryFileReader& Reader() { return PBinaryFileReader::GetGlobal(); }
+
+bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+// The end of a body: "}", the empty token, or the end of the file.
+bool NextField(const char*& field) {
+  field = Reader().ReadString();
+  return Reader().IsValid() && field[0] != '\0';
+}
+
+bool OpenFile(const char* path) {
+  PString name = path;
+  PRessourceMaster::ConvertToPlatformSpecificPathInPlace(name);
+  return Reader().Open(name.c_str());
+}
+
+void CloseFile() {
+  if (Reader().GetFile() != nullptr) {
+    GetFileFunctions()->close(Reader().GetFile());
+  }
+}
+
+void ReadStatements() {
+  while (Reader().IsValid()) {
+    ReadSceneStatement();
+  }
+}
+
+PVec4 Opaque(const PVec3& c) { return PVec4{c.x, c.y, c.z, 1.0f}; }
+
+PVec3 ClampColour(PVec3 c) {
+  c.x = std::clamp(c.x, 0.0f, 1.0f);
+  c.y = std::clamp(c.y, 0.0f, 1.0f);
+  c.z = std::clamp(c.z, 0.0f, 1.0f);
+  return c;
+}
+
+// A node of the named class through the factory, or null when it is not known or not built.
+template <class T>
+T* CreateByTypeName(const char* className, const char* name) {
+  PNode* node = GetNodeFactory()->CreateNodeByTypeName(className);
+  T* typed = dynamic_cast<T*>(node);
+  if (typed == nullptr) {
+    delete node;
+    return nullptr;
+  }
+  typed->SetName(name);
+  return typed;
+}
+
+// ---------------------------------------------------------------------------------------
+// Textures
+
+// A texture node: its file without folder and extension names the texture.
+void ReadTextureNode(PMaterial* material, int slot) {
+  if (Reader().NextNode() != PFileReader::kNodeDef) {
+    return;
+  }
+  PString textureName = Reader().GetNodeName();
+  PString file;
+  int mirrorU = 0;
+  int mirrorV = 0;
+  const char* field = nullptr;
+  while (NextField(field)) {
+    if (Is(field, "wrapU") || Is(field, "wrapV") || Is(field, "useAlpha") || Is(field, "chrome") ||
+        Is(field, "cubeMap") || Is(field, "startIndex") || Is(field, "endIndex") ||
+        Is(field, "blendMode")) {
+      Reader().ReadInt();
+    } else if (Is(field, "mirrorU")) {
+      mirrorU = Reader().ReadBool();
+    } else if (Is(field, "mirrorV")) {
+      mirrorV = Reader().ReadBool();
+    } else if (Is(field, "file")) {
+      file = Reader().ReadText();
+    }
+  }
+  PTexture* texture = CreatePTexture(textureName.c_str());
+  if (texture == nullptr) {
+    return;
+  }
+  switch (slot) {
+    case 0:
+      material->SetTextureNode(texture);
+      break;
+    case 1:
+      material->SetDualTextureNode(texture);
+      break;
+    case 2:
+      material->SetEnvTextureNode(texture);
+      break;
+    case 3:
+      static_cast<PSuperMaterial*>(material)->SetBumpTextureNode(texture);
+      break;
+    default:
+      static_cast<PSuperMaterial*>(material)->SetSpecTextureNode(texture);
+      break;
+  }
+  PString base = file.GetFileName();
+  base.CutExtension();
+  texture->AttachAndSetName(material, base.c_str());
+  texture->SetMirrorU(mirrorU);
+  texture->SetMirrorV(mirrorV);
+}
+
+void ReadTextureSet(PMaterial* material) {
+  if (Reader().NextNode() != PFileReader::kNodeDef) {
+    return;
+  }
+  auto* super = dynamic_cast<PSuperMaterial*>(material);
+  const char* field = nullptr;
+  while (NextField(field)) {
+    if (Is(field, "texture")) {
+      ReadTextureNode(material, material->GetTexture() == nullptr ? 0 : 1);
+    } else if (Is(field, "envmap") || Is(field, "bumpmap") || Is(field, "specmap")) {
+      if (super == nullptr) {
+        if (Reader().NextNode() == PFileReader::kNodeDef) {
+          Reader().SkipToBlockEnd();
+        }
+        continue;
+      }
+      ReadTextureNode(material, Is(field, "envmap") ? 2 : Is(field, "bumpmap") ? 3 : 4);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Statements
+
+void ReadMaterialStatement(const char* keyword) {
+  PString className = PString("P") + keyword;
+  PString name = Reader().GetNodeName();
+  auto* material = CreateByTypeName<PMaterial>(className.c_str(), name.c_str());
+  if (material == nullptr) {
+    Reader().SkipToBlockEnd();
+    return;
+  }
+  const char* field = nullptr;
+  while (NextField(field)) {
+    if (Is(field, "texture")) {
+      ReadTextureSet(material);
+    } else if (Is(field, "diffuseColor")) {
+      material->SetDiffuse(Opaque(Reader().ReadVec3()));
+    } else if (Is(field, "emissiveColor")) {
+      material->SetEmissive(Opaque(Reader().ReadVec3()));
+    } else if (Is(field, "ambientColor")) {
+      material->SetAmbient(Opaque(Reader().ReadVec3()));
+    } else if (Is(field, "specularColor")) {
+      material->SetSpecular(Opaque(Reader().ReadVec3()));
+    } else if (Is(field, "transparency")) {
+      material->SetTransparency(Reader().ReadFloat());
+    } else if (Is(field, "shininess") || Is(field, "alphaKeyValue")) {
+      Reader().ReadFloat();
+    } else if (Is(field, "vertexShader") || Is(field, "zBias") || Is(field, "diffIsAlpha") ||
+               Is(field, "useAlphaVerts") || Is(field, "useEmissiveVerts") ||
+               Is(field, "preLight") || Is(field, "wood")) {
+      Reader().ReadInt();
+    }
+  }
+  if (g_state.target != nullptr) {
+    g_state.target->AddMaterial(material);
+  } else {
+    delete material;
+  }
+}
+
+// Curves are made through the node factory by class name and become the enclosing object's
+// shape; at top level the statement is read and dropped.
+void ReadCurveStatement(const char* className) {
+  PString name = Reader().GetNodeName();
+  std::vector<PVec3> points;
+  const char* field = nullptr;
+  while (NextField(field)) {
+    if (Is(field, "curveFlag")) {
+      Reader().ReadInt();
+    } else if (Is(field, "coords")) {
+      std::int32_t count = Reader().ReadInt();
+      // The count is bounded by the reader: a point cut off ends the file.
+      for (std::int32_t i = 0; i < count && Reader().IsValid(); ++i) {
+        points.push_back(Reader().ReadVec3());
+      }
+    }
+  }
+  if (g_state.parent == nullptr) {
+    return;
+  }
+  auto* curve = CreateByTypeName<PShape>(className, name.c_str());
+  if (curve == nullptr) {
+    CLogFile::Printf(g_pLogFile, 3, "Scene file: curve '%s' dropped (%s is not built)",
+                     name.c_str(), className);
+    return;
+  }
+  g_state.parent->SetShape(curve);
+}
+
+// A light or camera made by class name through the node factory; null when not built.
+PShape* CreateShapeNode(const char* className, const char* name) {
+  return CreateByTypeName<PShape>(className, name);
+}
+
+// The "shape" field of a transform statement.
+void ReadShapeField(PObject* object) {
+  if (Reader().NextNode() != PFileReader::kNodeDef) {
+    return;
+  }
+  PString type = Reader().GetNodeType();
+  PString name = Reader().GetNodeName();
+  const PImportSettings& settings = GetImportSettings();
+  const char* field = nullptr;
+  if (Is(type.c_str(), "Camera")) {
+    if (settings.ImportCameras == 0) {
+      Reader().SkipToBlockEnd();
+      return;
+    }
+    PShape* camera = CreateShapeNode("PCamera", name.c_str());
+    float focalLength = 0.0f;
+    while (NextField(field)) {
+      if (Is(field, "focalLength")) {
+        focalLength = Reader().ReadFloat();
+      } else if (Is(field, "horizontalAperture")) {
+        Reader().ReadFloat();
+      }
+    }
+    if (camera != nullptr) {
+      camera->SetAttribute("FocalLength", &focalLength);
+      object->SetShape(camera);
+    }
+    return;
+  }
+  if (Is(type.c_str(), "AmbientLight") || Is(type.c_str(), "DirectionalLight") ||
+      Is(type.c_str(), "PointLight") || Is(type.c_str(), "SpotLight")) {
+    bool local = Is(type.c_str(), "PointLight") || Is(type.c_str(), "SpotLight");
+    if (!local && settings.ImportLights == 0) {
+      Reader().SkipToBlockEnd();
+      return;
+    }
+    float intensity = 1.0f;
+    PVec3 colour{1.0f, 1.0f, 1.0f};
+    int shadowLight = 0;
+    int localLight = 0;
+    float coneAngle = 45.0f;
+    while (NextField(field)) {
+      if (Is(field, "intensity")) {
+        intensity = Reader().ReadFloat();
+      } else if (Is(field, "color")) {
+        colour = ClampColour(Reader().ReadVec3());
+      } else if (Is(field, "shadowLight")) {
+        shadowLight = Reader().ReadBool();
+      } else if (local && Is(field, "localLight")) {
+        localLight = Reader().ReadBool();
+      } else if (Is(type.c_str(), "SpotLight") && Is(field, "coneAngle")) {
+        coneAngle = Reader().ReadFloat();
+      }
+    }
+    if (local && settings.ImportLights == 0 && localLight == 0) {
+      return;
+    }
+    PString className = PString("P") + type.c_str();
+    PShape* light = CreateShapeNode(className.c_str(), name.c_str());
+    if (light == nullptr) {
+      return;
+    }
+    PVec4 rgba = Opaque(colour);
+    light->SetAttribute("Intensity", &intensity);
+    light->SetAttribute("ShadowLight", &shadowLight);
+    light->SetAttribute("Color", &rgba);
+    if (local) {
+      light->SetAttribute("LocalLight", &localLight);
+    }
+    if (Is(type.c_str(), "SpotLight")) {
+      light->SetAttribute("ConeAngle", &coneAngle);
+    }
+    object->SetShape(light);
+    return;
+  }
+  // Any other type sets render flags on the shape the object already has.
+  PShape* shape = object->GetShape();
+  while (NextField(field)) {
+    if (Is(field, "shader")) {
+      continue;
+    }
+    if (Is(field, "selfEmissive") || Is(field, "alphaMesh") || Is(field, "decalMesh") ||
+        Is(field, "srcBlending") || Is(field, "destBlending") || Is(field, "alphaPriority")) {
+      std::int32_t value = Reader().ReadInt();
+      if (shape == nullptr) {
+        continue;
+      }
+      if (Is(field, "selfEmissive")) {
+        shape->SetIsSelfEmissive(value);
+      } else if (Is(field, "alphaMesh")) {
+        shape->SetIsAlphaMesh(value);
+      } else if (Is(field, "decalMesh")) {
+        shape->SetIsDecalMesh(value);
+      } else if (Is(field, "srcBlending")) {
+        shape->SetSrcBlending(value);
+      } else if (Is(field, "destBlending")) {
+        shape->SetDestBlending(value);
+      } else {
+        shape->SetAlphaPriority(value);
+      }
+    }
+  }
+}
+
+enum class ObjectKind { kPlain, kCharRef, kSensor, kMissionPoint, kWayPointBox, kWalkableBox };
+
+bool HasBox(ObjectKind kind) { return kind != ObjectKind::kPlain && kind != ObjectKind::kCharRef; }
+
+// The object of the keyword's kind; kinds built above the scene come from the node factory,
+// a plain object stands in for one that is not built.
+PObject* CreateObject(ObjectKind kind, const char* name) {
+  const char* className = nullptr;
+  switch (kind) {
+    case ObjectKind::kCharRef:
+      className = "POCharRef";
+      break;
+    case ObjectKind::kSensor:
+      className = "PProxymitySensor";
+      break;
+    case ObjectKind::kWayPointBox:
+      className = "PWayPointBox";
+      break;
+    case ObjectKind::kWalkableBox:
+      className = "PWalkableBox";
+      break;
+    default:
+      break;
+  }
+  PObject* object = className != nullptr ? CreateByTypeName<PObject>(className, name) : nullptr;
+  if (object == nullptr) {
+    object = new PObject;
+    object->SetName(name);
+  }
+  return object;
+}
+
+void ReadTransformStatement(ObjectKind kind) {
+  PString name = Reader().GetNodeName();
+  PObject* object = nullptr;
+  bool existing = false;
+  if (g_state.character != nullptr) {
+    object = dynamic_cast<PObject*>(g_state.character->GetObjectByName(name.c_str()));
+    existing = object != nullptr;
+    if (!existing) {
+      object = new PObject;
+      object->SetName(name.c_str());
+    }
+  } else {
+    object = CreateObject(kind, name.c_str());
+  }
+  if (!existing) {
+    if (object->GetFrame() == nullptr) {
+      object->CreateFrame();
+      object->SyncFromFrame();
+    }
+    if (g_state.parent != nullptr) {
+      g_state.parent->AddChild(object);
+    }
+  }
+  PObject* previous = g_state.parent;
+  PObject* enclosing = previous;
+  g_state.parent = object;
+
+  PQuat rotation{0.0f, 0.0f, 0.0f, 1.0f};
+  PVec3 translation{0.0f, 0.0f, 0.0f};
+  PVec3 scale{1.0f, 1.0f, 1.0f};
+  bool charRef = kind == ObjectKind::kCharRef;
+  const char* field = nullptr;
+  while (NextField(field)) {
+    if (Is(field, "rotation")) {
+      rotation = Reader().ReadRotation();
+    } else if (Is(field, "translation")) {
+      translation = Reader().ReadVec3();
+    } else if (Is(field, "scale")) {
+      scale = Reader().ReadVec3();
+    } else if (Is(field, "center")) {
+      Reader().ReadVec3();
+    } else if (Is(field, "shape")) {
+      ReadShapeField(object);
+    } else if (Is(field, "behaviours") || Is(field, "USE")) {
+      Reader().ReadText();
+    } else if (Is(field, "children")) {
+      while (Reader().IsValid() && ReadSceneStatement() != PFileReader::kNodeListEnd) {}
+    } else if (charRef && (Is(field, "characterFileName") || Is(field, "characterName") ||
+                           Is(field, "dualTextureName"))) {
+      PString value = Reader().ReadText();
+      const char* attribute = Is(field, "characterFileName") ? "CharFileName"
+                              : Is(field, "characterName")   ? "CharName"
+                                                             : "DualTextureName";
+      object->SetAttribute(attribute, value.c_str());
+    } else if (charRef && Is(field, "FullInstance")) {
+      continue;
+    } else if (charRef && Is(field, "useNoInstance")) {
+      Reader().ReadBool();
+    } else if (HasBox(kind) && (Is(field, "bBoxMin") || Is(field, "bBoxMax"))) {
+      PVec3 point = Reader().ReadVec3();
+      PBoundingBox* box = object->GetLocalBoundingBox();
+      if (box == nullptr) {
+        continue;
+      }
+      if (Is(field, "bBoxMin")) {
+        box->SetPoint(point);
+      } else {
+        box->AddPoint(point);
+        box->UpdateSphere();
+      }
+    }
+  }
+  g_state.parent = previous;
+  if (existing) {
+    object->SetBaseScale(scale);
+    return;
+  }
+  object->SetQuaternion(rotation);
+  object->SetPosition(translation);
+  object->SetScale(scale);
+  if (enclosing == nullptr) {
+    if (g_state.target != nullptr) {
+      g_state.target->AddChild(object);
+    } else {
+      delete object;
+    }
+  }
+}
+
+struct SKeyword {
+  const char* name;
+  ObjectKind kind;
+};
+
+constexpr SKeyword kTransforms[] = {
+    {"Transform", ObjectKind::kPlain},         {"CharacterRef", ObjectKind::kCharRef},
+    {"ProxymitySensor", ObjectKind::kSensor},  {"MissionPoint", ObjectKind::kMissionPoint},
+    {"WayPointBox", ObjectKind::kWayPointBox}, {"WalkableBox", ObjectKind::kWalkableBox},
+};
+
+bool TrustedCompanion(const PString& file) {
+  if (IsScriptTrustedLoad()) {
+    return true;
+  }
+  PENGINE_WARNING("Scene companion %s ignored: outside content runs no scripts", file.c_str());
+  return false;
+}
+
+void LoadCompanions(const PString& base, PGroup* group) {
+  SFileFunctions* files = GetFileFunctions();
+  PString script = base + ".py";
+  if (files->exists(script.c_str()) && TrustedCompanion(script)) {
+    auto* action = PInitActionPython::CreateNamed("InitActionPython");
+    action->SetScriptName(base.c_str());
+    group->AddInitAction(action);
+  }
+  PString attributes = base + "_Attributes.py";
+  if (files->exists(attributes.c_str()) && TrustedCompanion(attributes)) {
+    SetSceneScriptRunning(true);
+    GetPythonMaster()->RunFile(attributes.c_str());
+    SetSceneScriptRunning(false);
+  }
+  PString entities = base + ".xml";
+  if (files->exists(entities.c_str())) {
+    if (PLevel* level = GetCurrentLevel()) {
+      LevelContents().LoadGroupEntities(*level, group, entities.c_str());
+    }
+  }
+}
+
+void LoadAnimations(const PString& base, const PStringArray* clipNames, const char* prefix) {
+  PString characters = PString(GetDataRootPath()) + "characters\\";
+  int count = clipNames != nullptr ? clipNames->GetCount() : 0;
+  if (count == 0) {
+    if (LoadAnimationFile((base + ".pan").c_str()) == 0) {
+      LoadAnimationFile((characters + base.GetFileName() + ".pan").c_str());
+    }
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    LoadProgress().UpdateLoadingScreen();
+    const PString& clip = clipNames->GetAt(i);
+    PString fileName =
+        prefix != nullptr && prefix[0] != '\0' ? PString(prefix) + "__" + clip : clip;
+    PString path;
+    if (PLevel* level = GetCurrentLevel()) {
+      path = level->FindLevelFile(fileName.c_str(), "characters\\", ".pan", nullptr, 1) + fileName +
+             ".pan";
+    }
+    if (path.IsEmpty() || LoadAnimationFile(path.c_str()) == 0) {
+      LoadAnimationFile((characters + fileName + ".pan").c_str());
+    }
+  }
+}
+
+}  // namespace
+
+PImportSettings& GetImportSettings() {
+  static PImportSettings settings;
+  return settings;
+}
+
+int ReadSceneStatement() {
+  int header = Reader().NextNode();
+  if (header != PFileReader::kNodeDef) {
+    return header;
+  }
+  PString keyword = Reader().GetNodeType();
+  const char* type = keyword.c_str();
+  for (const SKeyword& entry : kTransforms) {
+    if (Is(type, entry.name)) {
+      ReadTransformStatement(entry.kind);
+      return header;
+    }
+  }
+  if (Is(type, "Material") || Is(type, "SuperMaterial") || Is(type, "MaterialOstrel")) {
+    ReadMaterialStatement(type);
+  } else if (Is(type, "Curve")) {
+    ReadCurveStatement("PCurve");
+  } else if (Is(type, "NurbsCurve")) {
+    ReadCurveStatement("PNurbsCurve");
+  } else {
+    Reader().SkipToBlockEnd();
+  }
+  return header;
+}
+
+int LoadAnimationFile(const char* path) {
+  Reader().Reset();
+  if (!OpenFile(path)) {
+    return 0;
+  }
+  ReadStatements();
+  CloseFile();
+  return 1;
+}
+
+int LoadSceneFile(const char* path, const PStringArray* clipNames, PGroup* group,
+                  const char* prefix) {
+  Reader().Reset();
+  g_state = SLoaderState{};
+  g_state.target = group;
+  g_state.character = group != nullptr && group->GetCharacter() != nullptr ? group : nullptr;
+  PString base = path != nullptr ? path : "";
+  base.CutExtension();
+  bool skip = GetImportSettings().SkipSceneFile != 0;
+  if (!skip) {
+    if (group != nullptr) {
+      group->SetFilePath(base.c_str());
+    }
+    PString file = base + (g_state.character != nullptr ? ".prc" : ".pra");
+    if (!OpenFile(file.c_str())) {
+      return 0;
+    }
+    ReadStatements();
+    CloseFile();
+  }
+  LoadAnimations(base, clipNames, prefix);
+  if (!skip && group != nullptr) {
+    LoadCompanions(base, group);
+  }
+  return 1;
+}
