@@ -51,7 +51,10 @@
 #include "PC/replay/PReplayPlayer.h"
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
+#include "scene/level/PScreenGroup.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
 #include "registry/RegisterTypes.h"
@@ -110,6 +113,11 @@ const std::array kEngineClasses = {
     Engine<PMPGameStateBase>(),
     Engine<PSMPGameStateBase>(),
     Engine<PMainGroup>(),
+    Engine<PLevel>(),
+    Engine<PLayer>(),
+    Engine<PLayerRef>(),
+    Engine<PScreenGroup>(),
+    Engine<PScreenGroupRef>(),
     Engine<PGroup>(),
     Engine<PJoint>(),
     Engine<PObjSwitch>(),
