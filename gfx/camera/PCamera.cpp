@@ -380,14 +380,17 @@ void PCamera::SetFocalDepthBlur(float value) {
   ApplyDepthOfFieldIfCurrent();
 }
 
-void PCamera::SetMotionBlur(float value) { m_motionBlur = value < kMinMotionBlur ? kMinMotionBlur : value; }
+void PCamera::SetMotionBlur(float value) {
+  m_motionBlur = value < kMinMotionBlur ? kMinMotionBlur : value;
+}
 
 void PCamera::SetBackgroundColor(PVec4 colour) {
   const float parts[4] = {colour.x, colour.y, colour.z, colour.w};
   for (int i = 0; i < 4; ++i) {
     const float scaled = parts[i] * 255.0f;
     // Truncated towards zero; out-of-range values keep their low 8 bits.
-    const long long whole = std::isfinite(scaled) && std::fabs(scaled) < 1e15f ? (long long)scaled : 0;
+    const long long whole =
+        std::isfinite(scaled) && std::fabs(scaled) < 1e15f ? (long long)scaled : 0;
     m_background[i] = std::uint8_t(whole & 0xFF);
   }
 }

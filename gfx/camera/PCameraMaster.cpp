@@ -186,6 +186,14 @@ void PCameraMaster::Shutdown() {
   m_depthBuffer = nullptr;
 }
 
+void PCameraMaster::Reset() {
+  Shutdown();
+  m_cameras.Clear();
+  m_current = nullptr;
+  m_remembered = nullptr;
+  m_deviceHandle = 0;
+}
+
 // --- Camera blender ---
 
 PCameraBlender* CreatePCameraBlender(const char* name) { return PCameraBlender::CreateNamed(name); }
@@ -266,7 +274,9 @@ class CameraMasterService : public ICameraMaster {
   void CreateDefaultCamera() override { GetCameraMaster()->CreateDefaultCamera(); }
   void FinalCleanup() override { GetCameraMaster()->Shutdown(); }
   PCamera* GetCurrentCamera() override { return GetCameraMaster()->GetCurrentCamera(); }
-  void SetCurrentCamera(PCamera* camera) override { GetCameraMaster()->SetCurrentCamera(camera, 0); }
+  void SetCurrentCamera(PCamera* camera) override {
+    GetCameraMaster()->SetCurrentCamera(camera, 0);
+  }
   PCamera* MakeDefaultCameraCurrent() override {
     PCamera* camera = GetCameraMaster()->GetDefaultCamera();
     if (camera != nullptr) {

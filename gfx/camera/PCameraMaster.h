@@ -51,6 +51,8 @@ class PCameraMaster : public PNode {
   int GetDeviceHandle() const { return m_deviceHandle; }
   // The default camera's object goes (and with it the camera); the rasters are released.
   void Shutdown();
+  // Shutdown, and no camera is listed, current or remembered (a fresh master).
+  void Reset();
   int GetCameraCount() const { return m_cameras.GetCount(); }
   PCamera* GetCamera(int index) const { return m_cameras.GetAt(index); }
 

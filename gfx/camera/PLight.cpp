@@ -16,12 +16,12 @@ constexpr float kDegrees = 0.017453292f;
 }  // namespace
 
 // The rows every light shares, in listed order; the kinds repeat them behind their own.
-#define PLIGHT_SHARED_ROWS(L)                                                                 \
-  Attr::Float<&L::GetIntensity, &L::SetIntensity>("Intensity").Listed(0),                     \
-      Attr::Color<&L::GetColor, &L::SetColor>("Color").Listed(1),                             \
-      Attr::Float<&L::GetRange, &L::SetRange>("Range").Listed(2),                             \
-      Attr::Bool<&L::GetCastsShadows, &L::SetCastsShadows>("CastsShadows").Listed(3),         \
-      Attr::Bool<&L::GetEmitDiffuse, &L::SetEmitDiffuse>("EmitDiffuse").Listed(4),            \
+#define PLIGHT_SHARED_ROWS(L)                                                         \
+  Attr::Float<&L::GetIntensity, &L::SetIntensity>("Intensity").Listed(0),             \
+      Attr::Color<&L::GetColor, &L::SetColor>("Color").Listed(1),                     \
+      Attr::Float<&L::GetRange, &L::SetRange>("Range").Listed(2),                     \
+      Attr::Bool<&L::GetCastsShadows, &L::SetCastsShadows>("CastsShadows").Listed(3), \
+      Attr::Bool<&L::GetEmitDiffuse, &L::SetEmitDiffuse>("EmitDiffuse").Listed(4),    \
       Attr::Bool<&L::GetEmitSpecular, &L::SetEmitSpecular>("EmitSpecular").Listed(5)
 
 PNODE_DESCRIPTION(PLight) {
@@ -50,8 +50,8 @@ PNODE_DESCRIPTION(PLight) {
 PNODE_DEFINE(PLight);
 
 PNODE_DESCRIPTION(PAmbientLight) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "AmbientLight", .block = PBlockForm::kNone};
+  static constexpr PClassDescription kDescription{.typeName = "AmbientLight",
+                                                  .block = PBlockForm::kNone};
 };
 PNODE_DEFINE(PAmbientLight);
 
