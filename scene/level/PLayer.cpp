@@ -36,12 +36,6 @@ PNODE_DESCRIPTION(PLayer) {
 };
 PNODE_DEFINE(PLayer);
 
-PLayer* PLayer::Create(const char* name) {
-  auto* layer = new PLayer;
-  layer->SetName(name);
-  return layer;
-}
-
 PLayer::PLayer() = default;
 
 PLayer::~PLayer() { DeleteRetiredObjects(); }
@@ -219,12 +213,6 @@ PNODE_DESCRIPTION(PLayerRef) {
   };
 };
 PNODE_DEFINE(PLayerRef);
-
-PLayerRef* PLayerRef::Create(const char* name) {
-  auto* ref = new PLayerRef;
-  ref->SetName(name);
-  return ref;
-}
 
 PLayerRef::PLayerRef() = default;
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstring>
+
 #include "core/PArray.h"
 #include "core/PString.h"
 #include "engine/PNode.h"
@@ -20,7 +22,7 @@ class PLayer : public PGroup {
   PNODE_CLASS(PLayer, PGroup)
 
  public:
-  static PLayer* Create(const char* name);
+  static PLayer* Create(const char* name) { return CreateNamed(name); }
 
   PLayer();
   // Deletes the retired objects.
@@ -63,6 +65,10 @@ class PLayer : public PGroup {
   int GetRetiredObjectCount() const { return m_retired.GetCount(); }
   PNodeHandleArray<PObject>& GetCharRefs() { return m_charRefs; }
 
+  // The loaded layer of the first reference whose layer has that name, or null.
+  template <class Ref>
+  static PLayer* FindLoaded(const PBaseArray<Ref>& refs, const char* name);
+
  private:
   PArray<PObject> m_retired;
   PNodeHandleArray<PObject> m_charRefs;
@@ -79,7 +85,7 @@ class PLayerRef : public PNode {
  public:
   enum State { kUnloaded = 0, kLoaded = 1, kLoadScheduled = 2, kUnloadScheduled = 3 };
 
-  static PLayerRef* Create(const char* name);
+  static PLayerRef* Create(const char* name) { return CreateNamed(name); }
 
   PLayerRef();
   // Deletes the layer.
@@ -139,3 +145,17 @@ class PLayerRef : public PNode {
   int m_loadCount = 0;
   int m_noDictionary = 0;
 };
+
+template <class Ref>
+PLayer* PLayer::FindLoaded(const PBaseArray<Ref>& refs, const char* name) {
+  if (name == nullptr) {
+    return nullptr;
+  }
+  for (Ref* ref : refs) {
+    PLayer* layer = ref->GetLayer();
+    if (layer != nullptr && std::strcmp(layer->GetName(), name) == 0) {
+      return layer;
+    }
+  }
+  return nullptr;
+}

@@ -151,12 +151,6 @@ PNODE_DEFINE(PLevel);
 // ---------------------------------------------------------------------------------------
 // Construction
 
-PLevel* PLevel::Create(const char* name) {
-  auto* level = new PLevel;
-  level->SetName(name);
-  return level;
-}
-
 PLevel::PLevel() {
   g_currentLevel = this;
   ILevelContents& contents = LevelContents();
@@ -275,14 +269,8 @@ void PLevel::ResetLevelInfo() { m_levelInfo = nullptr; }
 // Lookups
 
 PGroup* PLevel::GetLayerByName(const char* name) {
-  if (name == nullptr) {
-    return nullptr;
-  }
-  for (PLayerRef* ref : m_layerRefs) {
-    PLayer* layer = ref->GetLayer();
-    if (layer != nullptr && std::strcmp(layer->GetName(), name) == 0) {
-      return layer;
-    }
+  if (PLayer* layer = PLayer::FindLoaded(m_layerRefs, name)) {
+    return layer;
   }
   return m_screens != nullptr ? m_screens->GetScreenGroupByName(name) : nullptr;
 }

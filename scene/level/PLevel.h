@@ -45,7 +45,7 @@ class PLevel : public PNode {
  public:
   static constexpr int kOctreeDepth = 6;
 
-  static PLevel* Create(const char* name);
+  static PLevel* Create(const char* name) { return CreateNamed(name); }
 
   PLevel();
   // The octree, screens and physics go; the current-level pointer is cleared.

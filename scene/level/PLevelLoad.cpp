@@ -65,7 +65,7 @@ PString PLevel::FindLevelFile(const char* name, const char* folder, const char* 
   int count = 0;
   candidates[count++] = PString(GetDataPath()) + folder;
   candidates[count++] = PString(root) + folder;
-  if (!m_levelFolder.IsEmpty()) {
+  if (!m_levelFolder.IsEmpty() && (m_trusted || IsPlainBaseName(m_levelFolder.c_str()))) {
     candidates[count].Format("%slevels/%s/%s", root, m_levelFolder.c_str(), folder);
     ++count;
   }

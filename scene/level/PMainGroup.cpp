@@ -8,6 +8,7 @@
 #include "engine/PNeighbourHooks.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "engine/debug/PDebugCamera.h"
 #include "engine/game/IMainGroupView.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/script/PScriptServices.h"
@@ -156,6 +157,25 @@ class MainGroupLevelMaster : public ILevelMaster {
  public:
   PLevel* CurrentLevel() override { return GetGlobalMainGroup()->GetLevel(); }
   void ResetLevelInfo(PLevel* level) override { level->ResetLevelInfo(); }
+  bool DebugCameraActive(PLevel* level) override {
+    PDebugCamera* camera = level->GetDebugCamera();
+    return camera != nullptr && camera->GetActive();
+  }
+  void MoveDebugCamera(PLevel* level, float dt) override {
+    if (PDebugCamera* camera = level->GetDebugCamera()) {
+      camera->FrameMove(dt);
+    }
+  }
+  void SetDebugCameraActive(PLevel* level, bool active) override {
+    if (PDebugCamera* camera = level->GetDebugCamera()) {
+      camera->SetActive(active);
+    }
+  }
+  void CancelDebugCameraDrag(PLevel* level) override {
+    if (PDebugCamera* camera = level->GetDebugCamera()) {
+      camera->CancelDrag();
+    }
+  }
   void LoadLayer(PLevel* level, const char* name) override { level->LoadLayer(name); }
   void LoadScreenLayer(PLevel* level, const char* name) override { level->LoadScreenLayer(name); }
 };

@@ -18,12 +18,6 @@ PNODE_DESCRIPTION(PScreenGroup) {
 };
 PNODE_DEFINE(PScreenGroup);
 
-PScreenGroup* PScreenGroup::Create(const char* name) {
-  auto* group = new PScreenGroup;
-  group->SetName(name);
-  return group;
-}
-
 void PScreenGroup::AddCharRef(PObject* charRef) {
   if (PLevel* level = GetLevel()) {
     LevelContents().RegisterCharRef(*level, charRef);
@@ -60,12 +54,6 @@ PNODE_DESCRIPTION(PScreenGroupRef) {
 };
 PNODE_DEFINE(PScreenGroupRef);
 
-PScreenGroupRef* PScreenGroupRef::Create(const char* name) {
-  auto* ref = new PScreenGroupRef;
-  ref->SetName(name);
-  return ref;
-}
-
 void PScreenGroupRef::LoadLayer() {
   ForgetLayer();
   PLevel* level = GetLevel();
@@ -99,16 +87,7 @@ void PLevelScreens::AddScreenGroupRef(PScreenGroupRef* ref) {
 }
 
 PLayer* PLevelScreens::GetScreenGroupByName(const char* name) {
-  if (name == nullptr) {
-    return nullptr;
-  }
-  for (PScreenGroupRef* ref : m_refs) {
-    PLayer* layer = ref->GetLayer();
-    if (layer != nullptr && std::strcmp(layer->GetName(), name) == 0) {
-      return layer;
-    }
-  }
-  return nullptr;
+  return PLayer::FindLoaded(m_refs, name);
 }
 
 void PLevelScreens::PreInitOnce() {

@@ -10,7 +10,7 @@ class PScreenGroup : public PLayer {
   PNODE_CLASS(PScreenGroup, PLayer)
 
  public:
-  static PScreenGroup* Create(const char* name);
+  static PScreenGroup* Create(const char* name) { return CreateNamed(name); }
 
   // Only registered with (taken off) the level characters.
   void AddCharRef(PObject* charRef) override;
@@ -26,7 +26,7 @@ class PScreenGroupRef : public PLayerRef {
   PNODE_CLASS(PScreenGroupRef, PLayerRef)
 
  public:
-  static PScreenGroupRef* Create(const char* name);
+  static PScreenGroupRef* Create(const char* name) { return CreateNamed(name); }
 
   void LoadLayer() override;
 };

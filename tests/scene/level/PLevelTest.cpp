@@ -9,7 +9,9 @@
 #include "core/PStream.h"
 #include "engine/PBehaviour.h"
 #include "engine/PSettings.h"
+#include "engine/PNeighbourHooks.h"
 #include "engine/PXMLDocument.h"
+#include "engine/script/PScriptServices.h"
 #include "engine/PXmlNodes.h"
 #include "registry/RegisterTypes.h"
 #include "scene/level/PLayer.h"
@@ -240,6 +242,28 @@ TEST_F(PLevelTest, VisibilityRetiredObjectsAndReloads) {
   EXPECT_EQ(ref->GetState(), PLayerRef::kLoaded);
   EXPECT_EQ(ref->GetLoadCount(), loads + 1);
   EXPECT_EQ(ref->GetReloadRequest(), 0);
+}
+
+TEST_F(PLevelTest, TheEngineReachesTheLevelThroughTheMainGroup) {
+  ILevelMaster& master = LevelMaster();
+  EXPECT_EQ(master.CurrentLevel(), m_level);
+  EXPECT_FALSE(master.DebugCameraActive(m_level));
+  master.SetDebugCameraActive(m_level, true);
+  EXPECT_TRUE(master.DebugCameraActive(m_level));
+  master.SetDebugCameraActive(m_level, false);
+
+  Write("layers/c.pra", "scene");
+  EXPECT_TRUE(ScriptServices().AddLayerRef("c", false));
+  PLayerRef* c = m_level->GetLayerRefByLayerName("c");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->GetState(), PLayerRef::kUnloaded);
+  GetSettings()->SetLoadLayerRefsAtStartup(1);
+  EXPECT_TRUE(ScriptServices().AddLayerRef("c", false));
+  EXPECT_EQ(m_level->GetLayerRefs()[m_level->GetGroupCount() - 1]->GetState(), PLayerRef::kLoaded)
+      << "loaded at once while the level is not initialised";
+
+  master.LoadScreenLayer(m_level, "c");
+  EXPECT_EQ(m_level->GetLevelScreens()->GetRefs().GetCount(), 2);
 }
 
 }  // namespace
