@@ -72,18 +72,15 @@ PCamera* CreatePCamera(const char* name) { return PCamera::CreateNamed(name); }
 
 PCamera::PCamera() { SetFocalLength(35.0f); }
 
-PCamera::~PCamera() {
-  if (m_rwCamera != nullptr) {
-    RwShape::SetFrame(m_rwCamera, nullptr);
-    RwCamera::Release(m_rwCamera);
-  }
-  if (m_rwFrame != nullptr) {
-    RwFrame::Destroy(m_rwFrame);
-  }
-}
+// A camera deleted without its clean-up leaves the master's list as well.
+PCamera::~PCamera() { ReleaseRwCamera(); }
 
 void PCamera::FinalCleanup() {
   PShape::FinalCleanup();
+  ReleaseRwCamera();
+}
+
+void PCamera::ReleaseRwCamera() {
   GetCameraMaster()->RemoveCamera(this);
   if (m_rwCamera != nullptr) {
     RwShape::SetFrame(m_rwCamera, nullptr);

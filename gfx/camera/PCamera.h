@@ -113,6 +113,8 @@ class PCamera : public PShape {
   RwFrame* GetRwFrame() const { return m_rwFrame; }
 
  private:
+  // Leaves the master's list; the Rw camera and the frame go.
+  void ReleaseRwCamera();
   void ViewSize(int* width, int* height) const;
   void ApplyCropAndSet(const PMatrix& view, const PMatrix& viewProjection,
                        const PMatrix& projection, const PVec3 corners[8], bool clamp);

@@ -54,6 +54,10 @@ PLevelLight* GetLevelLight(PLevel* level) {
   return g_slot.light;
 }
 
+PLevelLight* FindLevelLight(PLevel* level) {
+  return level != nullptr && g_slot.level == level ? g_slot.light : nullptr;
+}
+
 void ReleaseLevelLight(PLevel* level) {
   if (level == nullptr || g_slot.level != level) {
     return;

@@ -60,6 +60,8 @@ PLevelLight* CreatePLevelLight(const char* name);
 // The level light of a level, made on first use; released with ReleaseLevelLight when the
 // level cleans up. Null for a null level.
 PLevelLight* GetLevelLight(PLevel* level);
+// The level light of a level when one was made, else null.
+PLevelLight* FindLevelLight(PLevel* level);
 void ReleaseLevelLight(PLevel* level);
 
 // A behaviour on a character that finds the light object named by its light name and the

@@ -100,7 +100,9 @@ PDirectionalLight* CreatePDirectionalLight(const char* name) {
 PPointLight* CreatePPointLight(const char* name) { return PPointLight::CreateNamed(name); }
 PSpotLight* CreatePSpotLight(const char* name) { return PSpotLight::CreateNamed(name); }
 
+// A light deleted without its clean-up leaves its lists as well.
 PLight::~PLight() {
+  LeaveLists();
   if (m_rwLight != nullptr) {
     RwShape::SetFrame(m_rwLight, nullptr);
     RpLight::Release(m_rwLight);
@@ -110,9 +112,8 @@ PLight::~PLight() {
   }
 }
 
-void PLight::FinalCleanup() {
-  PShape::FinalCleanup();
-  PLevelLight* levelLight = GetLevelLight(GetCurrentLevel());
+void PLight::LeaveLists() {
+  PLevelLight* levelLight = FindLevelLight(GetCurrentLevel());
   if (levelLight != nullptr && levelLight->HasLight(this)) {
     levelLight->RemoveLight(this);
   }
@@ -121,6 +122,11 @@ void PLight::FinalCleanup() {
     ShadowMapTargets().RemoveLight(target, this);
   }
   m_shadowTarget = nullptr;
+}
+
+void PLight::FinalCleanup() {
+  PShape::FinalCleanup();
+  LeaveLists();
   if (m_rwLight != nullptr) {
     RwShape::SetFrame(m_rwLight, nullptr);
   }

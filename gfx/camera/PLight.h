@@ -98,6 +98,8 @@ class PLight : public PShape {
 
  protected:
   explicit PLight(int type) : m_lightType(type) {}
+  // Out of the current level's light list and the shadow-map target's list.
+  void LeaveLists();
 
   float m_intensity = 1.0f;
   float m_range = 1000.0f;

@@ -206,6 +206,19 @@ TEST_F(PCameraTest, RenderStepFallsBackToTheDefaultCamera) {
   GetCameraMaster()->Shutdown();
 }
 
+TEST_F(PCameraTest, DeletedCameraLeavesTheMaster) {
+  PObject* object = PObject::CreateNamed("temporary");
+  PCamera* camera = CreatePCamera("temporaryShape");
+  object->SetShape(camera);
+  object->InitOnce(nullptr);
+  const int count = GetCameraMaster()->GetCameraCount();
+  camera->SetIsCurrent(1);
+  ASSERT_EQ(GetCameraMaster()->GetCurrentCamera(), camera);
+  delete object;  // without its clean-up
+  EXPECT_EQ(GetCameraMaster()->GetCameraCount(), count - 1);
+  EXPECT_EQ(GetCameraMaster()->GetCurrentCamera(), nullptr);
+}
+
 TEST_F(PCameraTest, BlendIsLinearInTime) {
   PCamera* driven = MakeCamera("driven", PVec3{0, 0, 0});
   PCamera* target = MakeCamera("target", PVec3{10, 0, -4});
