@@ -79,6 +79,8 @@ set(KORVANTA_LAYER_TABLE
   gfx              scene
   # The render queues, decals and the decal projector, above the scene nodes
   gfx_queues       scene
+  # Cameras, the camera master and blender, lights and the level light
+  gfx_camera       scene
   # Registers every module's classes
   registry         gamemodule
   game_campaign    game
