@@ -44,6 +44,8 @@
 #include "gfx/PSuperMaterial.h"
 #include "gfx/PTexture.h"
 #include "gfx/queues/PDecalProjector.h"
+#include "gfx/queues/PRenderSettings.h"
+#include "gfx/queues/PShaderParam.h"
 #include "PC/replay/PReplayPlayer.h"
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
@@ -119,6 +121,11 @@ const std::array kEngineClasses = {
     Engine<PSuperMaterial>(),
     Engine<PTexture>(),
     Engine<PDecalProjector>(),
+    Engine<PRenderSettings>(),
+    Engine<PShaderParam>(),
+    Engine<PBloom>(),
+    Engine<PShadow>(),
+    Engine<PFog>(),
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};
