@@ -45,6 +45,8 @@
 #include "gfx/PTexture.h"
 #include "gfx/queues/PDecalProjector.h"
 #include "gfx/queues/PRenderSettings.h"
+#include "gfx/queues/PRenderTarget.h"
+#include "gfx/queues/PShadowMapRenderTarget.h"
 #include "gfx/queues/PShaderParam.h"
 #include "PC/replay/PReplayPlayer.h"
 #include "PC/replay/PReplayRecorder.h"
@@ -122,6 +124,10 @@ const std::array kEngineClasses = {
     Engine<PTexture>(),
     Engine<PDecalProjector>(),
     Engine<PRenderSettings>(),
+    Engine<PRenderTarget>(),
+    Engine<PMirrorRenderTarget>(),
+    Engine<PCanvasRenderTarget>(),
+    Engine<PShadowMapRenderTarget>(),
     Engine<PShaderParam>(),
     Engine<PBloom>(),
     Engine<PShadow>(),

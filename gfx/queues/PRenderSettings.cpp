@@ -11,8 +11,7 @@ void SetRandomOffset(PRenderSettings&, float value) {
 
 }  // namespace
 
-#define PRS_BOOL(Member, Name) \
-  Attr::Bool<&PRenderSettings::Member, &PRenderSettings::Member>(Name)
+#define PRS_BOOL(Member, Name) Attr::Bool<&PRenderSettings::Member, &PRenderSettings::Member>(Name)
 #define PRS_INT(Member, Name) Attr::Int<&PRenderSettings::Member, &PRenderSettings::Member>(Name)
 
 PNODE_DESCRIPTION(PRenderSettings) {

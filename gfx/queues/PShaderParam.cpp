@@ -44,8 +44,7 @@ PNODE_DESCRIPTION(PBloom) {
   static constexpr PClassRow kRows[] = {
       Attr::Bool<&PBloom::m_initialActive, &PBloom::m_initialActive>("InitialActive").Listed(2),
       Attr::Float<&PBloom::m_baseIntensity, &PBloom::m_baseIntensity>("BaseIntensity").Listed(3),
-      Attr::Float<&PBloom::m_baseSaturation, &PBloom::m_baseSaturation>("BaseSaturation")
-          .Listed(4),
+      Attr::Float<&PBloom::m_baseSaturation, &PBloom::m_baseSaturation>("BaseSaturation").Listed(4),
       Attr::Float<&PBloom::m_intensity, &PBloom::m_intensity>("Intensity").Listed(5),
       Attr::Float<&PBloom::m_saturation, &PBloom::m_saturation>("Saturation").Listed(6),
       Attr::Float<&PBloom::m_threshold, &PBloom::m_threshold>("Threshold").Listed(7),
@@ -140,8 +139,7 @@ void PBloom::FrameMove(float dt) {
         s_previous = nullptr;
       }
     } else {
-      g_BloomShader = {m_baseIntensity, m_baseSaturation, m_intensity, m_saturation,
-                       m_threshold};
+      g_BloomShader = {m_baseIntensity, m_baseSaturation, m_intensity, m_saturation, m_threshold};
     }
   }
   PBehaviour::FrameMove(dt);

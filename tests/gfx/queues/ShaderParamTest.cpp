@@ -52,12 +52,18 @@ TEST_F(ShaderParamTest, RenderSettingsDefaultsAndUnknownNames) {
     int value;
   };
   const Case cases[] = {
-      {"RenderWorld", ATTRTYPE_BOOL, 1},          {"RenderWorldDecals", ATTRTYPE_BOOL, 1},
-      {"RenderWorldDetails", ATTRTYPE_BOOL, 1},   {"RenderWorldAlpha", ATTRTYPE_BOOL, 1},
-      {"Render2D", ATTRTYPE_BOOL, 1},             {"BloomFXActive", ATTRTYPE_BOOL, 1},
-      {"BloomFXThreshold", ATTRTYPE_INT, 240},    {"RenderOnlyRenderPriority", ATTRTYPE_INT, -1},
-      {"RenderWireframe", ATTRTYPE_BOOL, 0},      {"RenderWorldCollision", ATTRTYPE_BOOL, 0},
-      {"ShowProxymitySensors", ATTRTYPE_BOOL, 0}, {"RepeatTextForTesting", ATTRTYPE_INT, 0},
+      {"RenderWorld", ATTRTYPE_BOOL, 1},
+      {"RenderWorldDecals", ATTRTYPE_BOOL, 1},
+      {"RenderWorldDetails", ATTRTYPE_BOOL, 1},
+      {"RenderWorldAlpha", ATTRTYPE_BOOL, 1},
+      {"Render2D", ATTRTYPE_BOOL, 1},
+      {"BloomFXActive", ATTRTYPE_BOOL, 1},
+      {"BloomFXThreshold", ATTRTYPE_INT, 240},
+      {"RenderOnlyRenderPriority", ATTRTYPE_INT, -1},
+      {"RenderWireframe", ATTRTYPE_BOOL, 0},
+      {"RenderWorldCollision", ATTRTYPE_BOOL, 0},
+      {"ShowProxymitySensors", ATTRTYPE_BOOL, 0},
+      {"RepeatTextForTesting", ATTRTYPE_INT, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(factory.GetAttributeType(&settings, c.name), c.type) << c.name;
