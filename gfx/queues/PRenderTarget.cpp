@@ -132,11 +132,11 @@ void PRenderTarget::CreateRaster() {
     name.Format("%s_rwCam", GetName());
     m_rwCamera->SetName(name.c_str());
     if (m_format == kFormatDepth) {
-      m_raster = RwRaster::Create(g_RenderApp.shadowWidth, g_RenderApp.shadowHeight, 0,
-                                  kRasterFlagsDepth);
-    } else {
       m_raster =
-          RwRaster::Create(g_RenderApp.rtWidth, g_RenderApp.rtHeight, 0, RwRaster::kTypeCameraTexture);
+          RwRaster::Create(g_RenderApp.shadowWidth, g_RenderApp.shadowHeight, 0, kRasterFlagsDepth);
+    } else {
+      m_raster = RwRaster::Create(g_RenderApp.rtWidth, g_RenderApp.rtHeight, 0,
+                                  RwRaster::kTypeCameraTexture);
     }
     if (m_raster != nullptr) {
       name.Format("%s_texRaster", GetName());
@@ -309,9 +309,9 @@ void PMirrorRenderTarget::PostInitOnce(PDNode* group) {
   PVec3 b{};
   PVec3 c{};
   const RpGeometry* geometry = m_mirrorShape->GetGeometry();
-  const RpMorphTarget* morph =
-      geometry != nullptr && geometry->GetNumMorphTargets() > 0 ? geometry->GetMorphTarget(0)
-                                                                 : nullptr;
+  const RpMorphTarget* morph = geometry != nullptr && geometry->GetNumMorphTargets() > 0
+                                   ? geometry->GetMorphTarget(0)
+                                   : nullptr;
   const float* v = morph != nullptr ? morph->GetVertices() : nullptr;
   if (v != nullptr && geometry->GetNumVertices() >= 3) {
     a = {v[0], v[1], v[2]};
@@ -379,8 +379,8 @@ void PMirrorRenderTarget::BeginRender() {
       }
     }
     for (int k = 0; k < 3; ++k) {
-      pose.m[12 + k] = -(view->m[12] * pose.m[k] + view->m[13] * pose.m[4 + k] +
-                         view->m[14] * pose.m[8 + k]);
+      pose.m[12 + k] =
+          -(view->m[12] * pose.m[k] + view->m[13] * pose.m[4 + k] + view->m[14] * pose.m[8 + k]);
     }
     pose.m[15] = 1.0f;
   }

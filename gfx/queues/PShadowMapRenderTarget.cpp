@@ -86,8 +86,8 @@ void PShadowMapRenderTarget::BeginShadow(const PVec3& focus) {
   g_RenderPass.shadowMapRendered = 1;
   m_cameraTarget = focus;
   m_cameraPosition = ShadowCameraPosition(focus, ShadowLights().Describe(m_lights.GetAt(0)));
-  if (m_rwCamera != nullptr && ShadowLights().Describe(m_lights.GetAt(0)).kind !=
-                                   PShadowLight::kDirectional) {
+  if (m_rwCamera != nullptr &&
+      ShadowLights().Describe(m_lights.GetAt(0)).kind != PShadowLight::kDirectional) {
     RwCamera::SetProjection(m_rwCamera, 1);
   }
   PSettings* settings = GetSettings();

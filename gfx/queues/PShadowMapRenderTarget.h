@@ -19,7 +19,9 @@ class IShadowLights {
   virtual PShadowLight Describe(PNode* light) { return {}; }
 };
 inline IShadowLights& ShadowLights() { return PInstalled<IShadowLights>::Get(); }
-inline void InstallShadowLights(IShadowLights* lights) { PInstalled<IShadowLights>::Install(lights); }
+inline void InstallShadowLights(IShadowLights* lights) {
+  PInstalled<IShadowLights>::Install(lights);
+}
 
 // Where the shadow camera stands for focus point F: F - 100 x direction for a directional
 // light, F + 100 x norm(position - F) for a point or spot light (norm(30, 100, 30) when the

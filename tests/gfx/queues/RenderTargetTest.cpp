@@ -224,8 +224,8 @@ TEST_F(RenderTargetTest, ShadowCameraPlacementByLightKind) {
             -4.0f + 30.0f * k);
   ExpectVec(ShadowCameraPosition(f, {PShadowLight::kSpot, {10.0f, 0.05f, -4.0f}}),
             10.0f + 30.0f * k, 100.0f * k, -4.0f + 30.0f * k);
-  ExpectVec(ShadowCameraPosition(f, {PShadowLight::kPoint, {10.0f, 5.0f, -4.0f}}), 10.0f,
-            100.0f, -4.0f);
+  ExpectVec(ShadowCameraPosition(f, {PShadowLight::kPoint, {10.0f, 5.0f, -4.0f}}), 10.0f, 100.0f,
+            -4.0f);
   ExpectVec(ShadowCameraPosition(f, {}), 30.0f, 100.0f, 30.0f);
 }
 
