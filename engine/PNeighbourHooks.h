@@ -198,6 +198,7 @@ class IGameState {
  public:
   virtual ~IGameState() = default;
   virtual bool PlayingCementLevel() { return false; }  // plays a level-editor level
+  virtual bool InLevelEditor() { return false; }       // the level editor's state is current
 };
 inline IGameState& GameState() { return PInstalled<IGameState>::Get(); }
 inline void InstallGameState(IGameState* state) { PInstalled<IGameState>::Install(state); }

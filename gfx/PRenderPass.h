@@ -17,6 +17,8 @@ struct PRenderPassValues {
   // Fog-density factor and motion-blur switch of the next draw.
   float fogDensityFactor = 1.0f;
   int motionBlur = 0;
+  // Canvas and mirror targets rendered this frame.
+  int renderedTargets = 0;
 };
 
 extern PRenderPassValues g_RenderPass;

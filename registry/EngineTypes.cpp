@@ -52,6 +52,10 @@
 #include "gfx/camera/PCameraMaster.h"
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
+#include "gfx/queues/PRenderSettings.h"
+#include "gfx/queues/PRenderTarget.h"
+#include "gfx/queues/PShadowMapRenderTarget.h"
+#include "gfx/queues/PShaderParam.h"
 #include "PC/replay/PReplayPlayer.h"
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
@@ -160,6 +164,15 @@ const std::array kEngineClasses = {
     Engine<PSpotLight>(),
     Engine<PLevelLight>(),
     Engine<PLightAniHelper>(),
+    Engine<PRenderSettings>(),
+    Engine<PRenderTarget>(),
+    Engine<PMirrorRenderTarget>(),
+    Engine<PCanvasRenderTarget>(),
+    Engine<PShadowMapRenderTarget>(),
+    Engine<PShaderParam>(),
+    Engine<PBloom>(),
+    Engine<PShadow>(),
+    Engine<PFog>(),
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};

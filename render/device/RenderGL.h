@@ -106,7 +106,10 @@
   X(void, glGenBuffers, (GLsizei n, GLuint * buffers), (n, buffers))                               \
   X(void, glBufferSubData, (GLenum target, GLintptr offset, GLsizeiptr size, const void* data),    \
     (target, offset, size, data))                                                                  \
-  X(void, glDeleteBuffers, (GLsizei n, const GLuint* buffers), (n, buffers))
+  X(void, glDeleteBuffers, (GLsizei n, const GLuint* buffers), (n, buffers))                       \
+  X(void, glClipPlane, (GLenum plane, const GLdouble* equation), (plane, equation))                \
+  X(void, glPushMatrix, (), ())                                                                    \
+  X(void, glPopMatrix, (), ())
 
 // Framebuffer objects: all of these must be found for them to be usable.
 #define KORVANTA_GL_FBO(X)                                                                  \
