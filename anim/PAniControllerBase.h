@@ -8,6 +8,9 @@ class PAniControllerBase : public PBehaviour {
 
  public:
   virtual void SetCurrentTime(float time) { m_currentTime = time; }
+  // The preparation step of the controller's clip blender before its group plays; nothing in
+  // the base.
+  virtual void PrepareClipBlender() {}
   float GetCurrentTime() const { return m_currentTime; }
 
  private:

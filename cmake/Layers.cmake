@@ -67,10 +67,14 @@ set(KORVANTA_LAYER_TABLE
   anim             scene
   engine_setters   scene
   scene_level      scene
+  # Scene nodes: objects, shapes, groups, joints, switches, physics interfaces
+  scene_nodes      scene
   # The physics glue over the physics stand-in
   physics          scene
-  # Graphics features: the resource master, its texts and configuration lists
+  # Graphics features: the resource master, its texts and configuration lists, textures and materials
   gfx              scene
+  # The render queues, decals and the decal projector, above the scene nodes
+  gfx_queues       scene
   # Registers every module's classes
   registry         gamemodule
   game_campaign    game

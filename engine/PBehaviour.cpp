@@ -130,7 +130,7 @@ void PBehaviour::InitOnce(PDNode* group) {
   PDNode::InitOnce(group);
   if (group != nullptr) {
     for (int i = 0; i < m_targetNames.GetCount(); ++i) {
-      if (PDNode* node = group->GetNodeByName(m_targetNames[i].c_str())) {
+      if (PNode* node = group->GetNodeByName(m_targetNames[i].c_str())) {
         AddTarget(node);
       }
     }

@@ -101,9 +101,9 @@ class PDNode : public PNode {
   virtual void RemoveFrameMoveNode(PDNode* node) {}
   virtual bool AddReadBackNode(PDNode* node) { return false; }
   virtual PDNode* GetLayerRef() { return nullptr; }
-  // The node of the group's tree with that name, or null (the group's lookup; here the
-  // subtree's GetChildByName).
-  virtual PDNode* GetNodeByName(const char* name) { return GetChildByName(name); }
+  // The node of the group's tree with that name, or null (the group's lookup, which also
+  // finds shapes, materials and textures; here the subtree's GetChildByName).
+  virtual PNode* GetNodeByName(const char* name) { return GetChildByName(name); }
   // The set of the group's active nodes changed (a behaviour was activated or deactivated).
   virtual void RefreshActiveNodes() {}
   // Initialises every script module the group keeps again, with the group.

@@ -106,8 +106,20 @@ PNode* PNodeFactory::CreateNode(int typeId) {
     return nullptr;
   }
   CreateFn fn = m_create[typeId];
+  if (fn != nullptr && m_createFilter != nullptr && !m_createFilter(GetTypeNameById(typeId))) {
+    PENGINE_WARNING("node factory: class '%s' may not be created here; refused",
+                    GetTypeNameById(typeId));
+    return nullptr;
+  }
   return fn != nullptr ? fn() : nullptr;
 }
+
+PNodeCreateFilterScope::PNodeCreateFilterScope(PNodeFactory::CreateFilterFn filter)
+    : m_previous(GetNodeFactory()->GetCreateFilter()) {
+  GetNodeFactory()->SetCreateFilter(filter);
+}
+
+PNodeCreateFilterScope::~PNodeCreateFilterScope() { GetNodeFactory()->SetCreateFilter(m_previous); }
 
 PNode* PNodeFactory::CreateNodeByTypeName(const char* className) {
   int typeId = FindTypeId(className);

@@ -88,6 +88,12 @@ class PNodeFactory {
   // Empties every table and the name list (tests; the program never unregisters).
   void Reset();
 
+  // While a filter is set, CreateNode makes only the classes it admits (by class name); any
+  // other class is refused with a logged warning and gives null. Null removes the filter.
+  using CreateFilterFn = bool (*)(const char* className);
+  void SetCreateFilter(CreateFilterFn filter) { m_createFilter = filter; }
+  CreateFilterFn GetCreateFilter() const { return m_createFilter; }
+
  private:
   bool IsRegistered(int typeId) const { return typeId > 0 && typeId <= m_typeCount; }
   static uint32_t HashName(const char* name);
@@ -113,6 +119,19 @@ class PNodeFactory {
   PStringArray m_typeNames;
   int m_typeCount = 0;
   uint32_t m_namesVersion = 0;
+  CreateFilterFn m_createFilter = nullptr;
+};
+
+// Sets the process-wide factory's create filter for its scope and restores the one before.
+class PNodeCreateFilterScope {
+ public:
+  explicit PNodeCreateFilterScope(PNodeFactory::CreateFilterFn filter);
+  ~PNodeCreateFilterScope();
+  PNodeCreateFilterScope(const PNodeCreateFilterScope&) = delete;
+  PNodeCreateFilterScope& operator=(const PNodeCreateFilterScope&) = delete;
+
+ private:
+  PNodeFactory::CreateFilterFn m_previous;
 };
 
 // The process-wide factory (static storage, never torn down).

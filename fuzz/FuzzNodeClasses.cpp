@@ -1,6 +1,15 @@
 #include "FuzzNodeClasses.h"
 
+#include "engine/PDNode.h"
 #include "engine/PNodeDescription.h"
+#include "scene/nodes/PObject.h"
+#include "scene/nodes/PShape.h"
+#include "engine/PStateMachine.h"
+#include "engine/game/PInitAction.h"
+#include "scene/nodes/IPxNodes.h"
+#include "scene/nodes/PGroup.h"
+#include "scene/nodes/PJoint.h"
+#include "scene/nodes/PObjSwitch.h"
 
 PNODE_DESCRIPTION(PFuzzRecord) {
   static constexpr PClassRow kRows[] = {
@@ -33,4 +42,22 @@ void RegisterFuzzNodeClasses() {
   RegisterNodeClass(PNode::GetClassInfo());
   RegisterNodeClass(PFuzzRecord::GetClassInfo());
   RegisterNodeClass(PFuzzChild::GetClassInfo());
+  // Scene nodes: objects with their transform and shape records.
+  RegisterNodeClass(PDNode::GetClassInfo());
+  RegisterNodeClass(PObject::GetClassInfo());
+  RegisterNodeClass(PShape::GetClassInfo());
+  RegisterNodeClass(PMesh::GetClassInfo());
+  // Groups with their lists, joints, switches, level-of-detail nodes and the physics
+  // interface nodes (the behaviour bases first, so that every class of a chain has an id).
+  RegisterNodeClass(PBehaviour::GetClassInfo());
+  RegisterNodeClass(PStateMachine::GetClassInfo());
+  RegisterNodeClass(PInitAction::GetClassInfo());
+  RegisterNodeClass(PGroup::GetClassInfo());
+  RegisterNodeClass(PJoint::GetClassInfo());
+  RegisterNodeClass(PObjSwitch::GetClassInfo());
+  RegisterNodeClass(PObjLOD::GetClassInfo());
+  RegisterNodeClass(IPxObject::GetClassInfo());
+  RegisterNodeClass(IPxShape::GetClassInfo());
+  RegisterNodeClass(IPxStateMachine::GetClassInfo());
+  RegisterNodeClass(IPxJoint::GetClassInfo());
 }

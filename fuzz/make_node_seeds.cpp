@@ -5,23 +5,21 @@
 #include <string>
 
 #include "FuzzNodeClasses.h"
+#include "FuzzNodeRecords.h"
 #include "core/PStream.h"
+#include "scene/nodes/PObject.h"
+#include "scene/nodes/PShape.h"
+#include "engine/PBehaviour.h"
+#include "engine/game/PInitAction.h"
+#include "scene/nodes/IPxNodes.h"
+#include "scene/nodes/PGroup.h"
+#include "scene/nodes/PJoint.h"
+#include "scene/nodes/PObjSwitch.h"
 
 namespace {
 
 bool Save(PNode& node, bool byName, const std::string& path) {
-  PStream s;
-  s.OpenWriteMemory();
-  s.SetWriteNames(byName);
-  node.WriteToStream(&s);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  bool ok = f != nullptr &&
-            std::fwrite(s.GetMemory().data, 1, s.GetMemory().size, f) == s.GetMemory().size;
-  if (f != nullptr) {
-    ok = std::fclose(f) == 0 && ok;
-  }
-  s.Close();
-  return ok;
+  return SaveNodeRecord(node, byName, path);
 }
 
 }  // namespace
@@ -44,6 +42,40 @@ int main(int argc, char** argv) {
   root.m_nodes.Add(child);
   root.m_nodes.Add(new PFuzzChild());
   const std::string folder = argv[1];
-  bool ok = Save(root, false, folder + "/by-id.bin") && Save(root, true, folder + "/by-name.bin");
+  // An object with its transform, a child object without one and a mesh.
+  PObject object;
+  object.SetName("object");
+  object.CreateFrame();
+  object.SetPosition(PVec3{1.0f, 2.0f, 3.0f});
+  object.SetScale(PVec3{2.0f, 2.0f, 2.0f});
+  PObject* part = PObject::CreateNamed("part");
+  object.AddChild(part);
+  part->CreateFrame();
+  object.SetShape(PMesh::CreateNamed("objectShape"));
+  object.GetShape()->GetBox().Set(PVec3{-1.0f, -1.0f, -1.0f}, PVec3{1.0f, 1.0f, 1.0f});
+  // A group with a level-of-detail node over two levels, a joint, a physics object, a
+  // behaviour, an init action and a pending connection.
+  PGroup group;
+  group.SetName("group");
+  PObjLOD* lod = PObjLOD::CreateNamed("lod");
+  group.AddChild(lod);
+  lod->CreateFrame();
+  for (const char* name : {"near", "far"}) {
+    PObject* level = PObject::CreateNamed(name);
+    lod->AddChild(level);
+    level->CreateFrame();
+  }
+  lod->SetWhich(1);
+  PJoint* joint = PJoint::CreateNamed("joint");
+  group.AddChild(joint);
+  joint->CreateFrame();
+  IPxObject* actor = IPxObject::CreateNamed("actor");
+  group.AddChild(actor);
+  group.AddChild(PBehaviour::CreateNamed("behaviour"));
+  group.AddInitAction(PInitAction::CreateNamed("init"));
+  group.ConnectBehaviour("joint", "behaviour");
+  bool ok = Save(root, false, folder + "/by-id.bin") && Save(root, true, folder + "/by-name.bin") &&
+            Save(object, false, folder + "/object.bin") &&
+            Save(group, false, folder + "/group.bin");
   return ok ? 0 : 1;
 }

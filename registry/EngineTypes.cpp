@@ -35,15 +35,28 @@
 #include "engine/game/PSMPGameStateBase.h"
 #include "engine/game/PTimeSchedule.h"
 #include "engine/game/PTimeScheduleManager.h"
+#include "scene/nodes/IPxNodes.h"
+#include "scene/nodes/PGroup.h"
+#include "scene/nodes/PJoint.h"
+#include "scene/nodes/PObjSwitch.h"
 #include "engine/input/PAttributeSetterFloat.h"
 #include "engine/input/PAttributeSetterInt.h"
 #include "engine/input/PAttributeSetterRandomFloat.h"
 #include "engine/input/PAttributeSetterRandomString.h"
+#include "gfx/PMaterial.h"
 #include "gfx/PRessourceMaster.h"
+#include "gfx/PSuperMaterial.h"
+#include "gfx/PTexture.h"
+#include "gfx/queues/PDecalProjector.h"
 #include "PC/replay/PReplayPlayer.h"
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
+#include "scene/level/PScreenGroup.h"
+#include "scene/nodes/PObject.h"
+#include "scene/nodes/PShape.h"
 #include "registry/RegisterTypes.h"
 
 // The engine classes and import maps that exist, in any order: each is bound to the id of
@@ -100,12 +113,32 @@ const std::array kEngineClasses = {
     Engine<PMPGameStateBase>(),
     Engine<PSMPGameStateBase>(),
     Engine<PMainGroup>(),
+    Engine<PLevel>(),
+    Engine<PLayer>(),
+    Engine<PLayerRef>(),
+    Engine<PScreenGroup>(),
+    Engine<PScreenGroupRef>(),
+    Engine<PGroup>(),
+    Engine<PJoint>(),
+    Engine<PObjSwitch>(),
+    Engine<PObjLOD>(),
+    Engine<IPxObject>(),
+    Engine<IPxShape>(),
+    Engine<IPxStateMachine>(),
+    Engine<IPxJoint>(),
     Engine<PEditorMaster>(),
     Engine<PReplayRecorder>(),
     Engine<PReplayEditor>(),
     Engine<PReplayPlayer>(),
     Engine<PEventReplayRecorder>(),
     Engine<PRessourceMaster>(),
+    Engine<PObject>(),
+    Engine<PShape>(),
+    Engine<PMesh>(),
+    Engine<PMaterial>(),
+    Engine<PSuperMaterial>(),
+    Engine<PTexture>(),
+    Engine<PDecalProjector>(),
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};

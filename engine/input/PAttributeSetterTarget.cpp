@@ -8,7 +8,7 @@ bool PAttributeSetterTarget::Bind(PDNode* group, const char* nodeName, const cha
                                   int type, int otherType, const char* setter) {
   m_node.Reset();
   m_attribute = attribute;
-  PDNode* node = group != nullptr ? group->GetNodeByName(nodeName) : nullptr;
+  PNode* node = group != nullptr ? group->GetNodeByName(nodeName) : nullptr;
   if (node == nullptr) {
     return false;
   }

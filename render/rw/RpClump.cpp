@@ -135,6 +135,20 @@ void RpAtomic::SetWorldTransform(RpAtomic* atomic) {
   }
 }
 
+RpAtomic* RpAtomic::Render(RpAtomic* atomic) {
+  SetWorldTransform(atomic);
+  RpGeometry* geometry = atomic->m_geometry;
+  if (geometry == nullptr) {
+    return atomic;
+  }
+  for (int i = 0; i < geometry->GetNumMaterials(); ++i) {
+    geometry->RenderBegin(atomic, geometry->GetMaterial(i));
+    geometry->RenderMaterial(atomic, i, nullptr);
+    geometry->RenderEnd(atomic);
+  }
+  return atomic;
+}
+
 void RpAtomicSetName(RpAtomic* atomic, const char* name) { atomic->SetName(name); }
 
 void RpAtomic::MakeHierarchy() {

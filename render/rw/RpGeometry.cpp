@@ -120,6 +120,27 @@ void RpGeometry::RemoveMorphTarget() {
   }
 }
 
+bool RpGeometry::AddMorphTargets(int count) {
+  for (int i = 0; i < count; ++i) {
+    if (AddMorphTarget(false) == nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void RpGeometry::RemoveAllMorphTargets() {
+  while (m_morphTargets.GetCount() > 0) {
+    RemoveMorphTarget();
+  }
+}
+
+bool RpGeometry::FillMorphTarget(int shape, const float* positions, const float* normals,
+                                 const uint8_t* colours, const float* texCoords0, uint32_t flags) {
+  RpMorphTarget* target = GetMorphTarget(shape + 1);
+  return target != nullptr && target->Fill(this, positions, normals, colours, texCoords0, flags);
+}
+
 uint8_t* RpGeometry::GetMorphTargetColors(int index) const {
   RpMorphTarget* target = GetMorphTarget(index);
   return target != nullptr ? target->GetColours() : nullptr;
@@ -250,7 +271,9 @@ bool RpGeometry::DeviceReady() {
 
 int32_t RpGeometry::StreamSize() const {
   int64_t size = RwObject::StreamSize() + 16 + 8 * static_cast<int64_t>(m_numTriangles);
-  for (int i = 0; i < m_morphTargets.GetCount(); ++i) {
+  // A set-up blend shape is written without its "orig".
+  const int written = m_morphTargets.GetCount() - (m_dmorph.IsSetUp() ? 1 : 0);
+  for (int i = 0; i < written; ++i) {
     size += m_morphTargets[i]->StreamSize();
   }
   size += 4;
@@ -290,13 +313,8 @@ bool RpGeometry::StreamWrite(RwStream* stream) const {
     // The rebuild replaces the subsets and buffers built before: each triangle is drawn once.
     m_skin->Rebuild(self);
   }
-  if (!stream->WriteInt32(m_morphTargets.GetCount())) {
+  if (!WriteMorphTargets(stream)) {
     return false;
-  }
-  for (int i = 0; i < m_morphTargets.GetCount(); ++i) {
-    if (!m_morphTargets[i]->StreamWrite(stream)) {
-      return false;
-    }
   }
   if (!stream->WriteInt32(m_skin != nullptr ? 1 : 0) ||
       (m_skin != nullptr && !m_skin->StreamWrite(stream))) {
@@ -316,6 +334,45 @@ bool RpGeometry::StreamWrite(RwStream* stream) const {
   }
   for (int i = 0; i < m_userData.GetCount(); ++i) {
     if (!m_userData[i]->StreamWrite(stream)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RpGeometry::WriteMorphTargets(RwStream* stream) const {
+  const int count = m_morphTargets.GetCount();
+  if (!m_dmorph.IsSetUp() || count < 2) {
+    if (!stream->WriteInt32(count)) {
+      return false;
+    }
+    for (int i = 0; i < count; ++i) {
+      if (!m_morphTargets[i]->StreamWrite(stream)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  // Blended target 0 and the differences are what drawing made of the shapes: the record
+  // gets the rest shape and absolute shapes back, and no "orig", so that reading it again
+  // sets the animation up as before.
+  const RpMorphTarget* orig = m_morphTargets[count - 1];
+  if (!stream->WriteInt32(count - 1) ||
+      !m_morphTargets[0]->StreamWriteWith(stream, orig->GetVertices(), orig->GetNormals())) {
+    return false;
+  }
+  const size_t values = 3 * static_cast<size_t>(m_numVertices);
+  std::vector<float> absolute(values);
+  for (int i = 1; i < count - 1; ++i) {
+    const RpMorphTarget* shape = m_morphTargets[i];
+    const float* positions = shape->GetVertices();
+    if (m_dmorph.IsConverted() && positions != nullptr && orig->GetVertices() != nullptr) {
+      for (size_t v = 0; v < values; ++v) {
+        absolute[v] = positions[v] + orig->GetVertices()[v];
+      }
+      positions = absolute.data();
+    }
+    if (!shape->StreamWriteWith(stream, positions, shape->GetNormals())) {
       return false;
     }
   }
@@ -457,6 +514,10 @@ bool RpGeometry::StreamRead(RwStream* stream) {
     }
   }
   if (!CheckTriangles(stream)) {
+    return false;
+  }
+  if (!m_dmorph.Setup(this)) {
+    stream->SetError("no memory for the rest shape of a blend-shape geometry");
     return false;
   }
   // Without a running device (tools, tests of the data) the geometry stays on the CPU: no

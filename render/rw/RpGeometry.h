@@ -8,9 +8,12 @@
 #include "core/PVector.h"
 #include "platform/collide/CollideModel.h"
 #include "render/device/VertexBuffer.h"
+#include "render/rw/RpDMorphAnimation.h"
 #include "render/rw/RwObject.h"
 
+class RpAtomic;
 class RpMaterial;
+struct RpInstanceSet;
 class RpMorphTarget;
 class RpSkin;
 class RpUserDataArray;
@@ -94,6 +97,14 @@ class RpGeometry : public RwObject {
   // Appends a target (allocated for the flags when initialise is set); null without memory.
   RpMorphTarget* AddMorphTarget(bool initialise);
   void RemoveMorphTarget();
+  // Appends count empty targets; false when one cannot be made.
+  bool AddMorphTargets(int count);
+  // Releases targets from the end until none is left.
+  void RemoveAllMorphTargets();
+  // Fills target shape + 1 (allocated for this geometry) from the arrays the flags name.
+  bool FillMorphTarget(int shape, const float* positions, const float* normals,
+                       const uint8_t* colours, const float* texCoords0, uint32_t flags);
+  RpDMorphAnimation& GetDMorphAnimation() { return m_dmorph; }
   uint8_t* GetMorphTargetColors(int index) const;
   // Set counted from 1.
   float* GetMorphTargetTexCoords(int index, int set) const;
@@ -127,7 +138,26 @@ class RpGeometry : public RwObject {
   // only then.
   static bool DeviceReady();
 
+  // Drawing, one material at a time. The colour pass: RenderBegin chooses and binds the shader
+  // variants of the material, RenderMaterial draws the material's triangles for the atomic or
+  // for a batch of atomics (null: the atomic alone), RenderEnd unbinds and restores. The
+  // shadow-map pass has its own three calls. Both return the triangles of the last list drawn.
+  void RenderBegin(RpAtomic* atomic, RpMaterial* material);
+  int RenderMaterial(RpAtomic* atomic, int material, const RpInstanceSet* batch);
+  void RenderEnd(RpAtomic* atomic);
+  void ShadowBegin(RpAtomic* atomic, RpMaterial* material);
+  int ShadowRenderMaterial(RpAtomic* atomic, int material, const RpInstanceSet* batch);
+  void ShadowEnd(RpAtomic* atomic);
+  // The feature words of the vertex and pixel variants for the material in the current pass.
+  void GetVertexShaderFeatures(uint32_t* word, RpMaterial* material) const;
+  void GetPixelShaderFeatures(uint32_t* word, RpMaterial* material) const;
+  // Adds the material's texture bits to the word and, outside the shadow-map pass, binds the
+  // textures of units 1, 2, 4, 5 and 6.
+  void BindMaterialTextures(uint32_t* word, RpMaterial* material) const;
+
   RwObject* CopyInto(RwObject* target) const override;
+  // A blend-shape geometry is written as read: the rest shape as target 0, absolute shapes,
+  // no "orig".
   bool StreamWrite(RwStream* stream) const override;
   // Every count is checked against the bytes left, every vertex index against numVertices and
   // every material index against the materials read; a refused record sets the stream's error
@@ -163,6 +193,9 @@ class RpGeometry : public RwObject {
                     uint8_t* out) const;
 
   bool CheckTriangles(RwStream* stream) const;
+  bool WriteMorphTargets(RwStream* stream) const;
+  // Step 6 of the colour and shadow draws: world-sector lists, the atomic alone, or a batch.
+  int DrawMaterialLists(RpAtomic* atomic, int material, const RpInstanceSet* batch, bool shadow);
   void FreeCollision();
 
   RpTriangle* m_triangles = nullptr;
@@ -172,6 +205,7 @@ class RpGeometry : public RwObject {
   RpSkin* m_skin = nullptr;
   int32_t m_instance = 0;
   PPArray<RpMorphTarget, 15> m_morphTargets;
+  RpDMorphAnimation m_dmorph;
   std::vector<uint16_t> m_collisionIndices;
   collide::MeshInterface m_collisionMesh;
   collide::Model m_collisionModel;

@@ -141,6 +141,11 @@ RpMaterial* RpMaterial::SetTextureMatrixFlag(RpMaterial* material, std::int32_t 
   return material;
 }
 
+RpMaterial* RpMaterial::SetShader(RpMaterial* material, CShader* shader) {
+  material->m_shader = shader;
+  return material;
+}
+
 RwObject* RpMaterial::CopyInto(RwObject* target) const {
   if (target == nullptr) {
     target = Create();

@@ -4,6 +4,7 @@
 #include "core/PMatrix.h"
 #include "render/rw/RwObject.h"
 
+class CShader;
 class RwStream;
 class RwTexture;
 
@@ -45,6 +46,9 @@ class RpMaterial : public RwObject {
   // 64 bytes copied.
   static RpMaterial* SetTextureMatrix(RpMaterial* material, const PMatrix& matrix);
   static RpMaterial* SetTextureMatrixFlag(RpMaterial* material, std::int32_t flag);
+  // The shader the material is drawn with; none by default. Not owned, not stored.
+  static RpMaterial* SetShader(RpMaterial* material, CShader* shader);
+  static CShader* GetShader(const RpMaterial* material) { return material->m_shader; }
 
   float GetEnvParameter() const { return m_envParameter; }
   float GetBumpParameter() const { return m_bumpParameter; }
@@ -78,4 +82,5 @@ class RpMaterial : public RwObject {
   std::uint8_t m_colour[4] = {255, 255, 255, 255};
   PMatrix m_textureMatrix;
   std::int32_t m_textureMatrixFlag = 0;
+  CShader* m_shader = nullptr;
 };

@@ -10,8 +10,16 @@
 #include "PC/Utils/MemMgr/MemMgr.h"
 #include "core/CLogFile.h"
 #include "render/device/DeviceState.h"
+#include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
+#include "render/device/RenderLighting.h"
+#include "render/rw/RpClump.h"
+#include "render/rw/RpDrawState.h"
 #include "render/rw/RpGeometry.h"
+#include "render/rw/RpShaderRecords.h"
+#include "render/rw/RwFrame.h"
+#include "render/shaders/CShader.h"
+#include "render/shaders/CShaderMaster.h"
 #include "render/rw/RwStream.h"
 #include "render/strips/TriangleStrip.h"
 
@@ -370,7 +378,7 @@ bool RpMorphTarget::UpdateVertexBuffer(uint32_t) {
   return true;
 }
 
-int RpMorphTarget::DrawList(int index) {
+int RpMorphTarget::RenderList(RpAtomic* atomic, int index, const RpAtomicGroup* group) {
   if (index < 0 || index >= m_numLists) {
     return 0;
   }
@@ -389,16 +397,47 @@ int RpMorphTarget::DrawList(int index) {
     SetVertexBufferPointers(&m_layout);
     BindBufferCached(GL_ELEMENT_ARRAY_BUFFER, list.elementBuffer);
   }
-  g_GL.glDrawRangeElements(
-      static_cast<GLenum>(list.mode), list.lowest, list.highest, list.indexCount, GL_UNSIGNED_SHORT,
-      reinterpret_cast<const void*>(static_cast<uintptr_t>(list.firstIndex) * 2));
   tagDEVICESTATE& s = g_DeviceState;
-  ++s.batches;
-  s.triangles += list.triangleCount;
+  auto draw = [&](const RpAtomic* one) {
+    const float* current = g_ShadingParams.materialDiffuse;
+    const float fade = one != nullptr ? one->GetFade() : 0.0f;
+    const float colour[4] = {current[0], current[1], current[2], current[3] * (1.0f - fade)};
+    UploadMaterialDiffuse(g_pCurrentVertexShader, colour);
+    g_GL.glDrawRangeElements(
+        static_cast<GLenum>(list.mode), list.lowest, list.highest, list.indexCount,
+        GL_UNSIGNED_SHORT,
+        reinterpret_cast<const void*>(static_cast<uintptr_t>(list.firstIndex) * 2));
+    ++s.batches;
+    s.triangles += list.triangleCount;
+  };
+  if (group != nullptr) {
+    for (int i = 0; i < group->count; ++i) {
+      RpAtomic* member = group->atomics[i];
+      if (member == nullptr || member->GetSkip() != 0) {
+        continue;
+      }
+      if (RwFrame* frame = RpAtomic::GetFrame(member)) {
+        SetWorldMatrix(RwFrame::GetWorldMatrix(frame).m);
+      }
+      draw(member);
+    }
+    s.reusedBatches += group->count - 1;
+  } else {
+    CShader* ps = g_pCurrentPixelShader;
+    if (g_RpDrawState.materialRefraction != 0 && ps != nullptr) {
+      g_ShadingParams.ctrlData[2] = g_DeviceMatrices.world.m[0];
+      SetShaderVector(PixelRecord(ps)->params[SP_vCtrlData], g_ShadingParams.ctrlData);
+    }
+    draw(atomic);
+  }
   if (vao) {
     g_GL.glBindVertexArrayOES(0);
   }
   return list.triangleCount;
+}
+
+int RpMorphTarget::Render(RpAtomic* atomic, int index) {
+  return RenderList(atomic, index, nullptr);
 }
 
 int32_t RpMorphTarget::StreamSize() const {
@@ -427,15 +466,20 @@ int32_t RpMorphTarget::StreamSize() const {
 }
 
 bool RpMorphTarget::StreamWrite(RwStream* stream) const {
+  return StreamWriteWith(stream, m_positions, m_normals);
+}
+
+bool RpMorphTarget::StreamWriteWith(RwStream* stream, const float* positions,
+                                    const float* normals) const {
   if (m_geometry == nullptr) {
     stream->SetError("a morph target without its geometry");
     return false;
   }
   const size_t n = static_cast<size_t>(std::max(m_geometry->GetNumVertices(), 0));
   const uint32_t f = m_geometry->GetFlags();
-  bool ok = WriteOrZeros(stream, m_positions, 12 * n);
+  bool ok = WriteOrZeros(stream, positions, 12 * n);
   if (f & kGeometryNormals) {
-    ok = ok && WriteOrZeros(stream, m_normals, 12 * n);
+    ok = ok && WriteOrZeros(stream, normals, 12 * n);
   }
   if (f & kGeometryPrelit) {
     ok = ok && WriteOrZeros(stream, m_colours, 4 * n);

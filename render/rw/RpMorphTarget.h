@@ -5,7 +5,9 @@
 #include "render/device/VertexBuffer.h"
 #include "render/rw/RwObject.h"
 
+class RpAtomic;
 class RpGeometry;
+struct RpAtomicGroup;
 
 // One index list of a morph target: its first eight words are its stored form.
 struct RpIndexList {
@@ -84,13 +86,18 @@ class RpMorphTarget : public RwObject {
   const RpIndexList* GetIndexList(int index) const;
   const tagVERTEXBUFFER& GetLayout() const { return m_layout; }
 
-  // Binds the layout and list k's element buffer, draws the list as range elements and counts
-  // one batch and its triangles. Returns the list's triangle count; 0 when there is no such
-  // list or no vertex buffer. The world matrix and material colour are the caller's.
-  int DrawList(int list);
+  // Binds the layout and list k's element buffer and draws the list as range elements with the
+  // current material colour, its alpha times 1 - the atomic's fade, counting one batch and its
+  // triangles per draw. With a group every member whose skip flag is clear is drawn on its own
+  // frame's world matrix; without, the atomic on the world matrix the caller loaded. Returns
+  // the list's triangle count; 0 when there is no such list or no vertex buffer.
+  int RenderList(RpAtomic* atomic, int list, const RpAtomicGroup* group);
+  int Render(RpAtomic* atomic, int list);
 
   RwObject* CopyInto(RwObject* target) const override;
   bool StreamWrite(RwStream* stream) const override;
+  // The record with the given positions and normals in place of the target's own.
+  bool StreamWriteWith(RwStream* stream, const float* positions, const float* normals) const;
   // Every count is checked against the bytes left, and every stored index against the
   // geometry's vertices and its list's range; a refused record sets the stream's error (which
   // logs the file's name) and returns false.

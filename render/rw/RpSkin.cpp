@@ -4,10 +4,17 @@
 
 #include "PC/Utils/MemMgr/MemMgr.h"
 #include "core/CLogFile.h"
+#include "core/PMatrix.h"
 #include "render/device/DeviceState.h"
+#include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
+#include "render/device/RenderLighting.h"
 #include "render/device/VertexBuffer.h"
+#include "render/rw/RpClump.h"
+#include "render/rw/RpDrawState.h"
 #include "render/rw/RpGeometry.h"
+#include "render/shaders/CShader.h"
+#include "render/shaders/CShaderMaster.h"
 #include "render/rw/RwStream.h"
 #include "render/strips/TriangleStrip.h"
 
@@ -50,6 +57,14 @@ bool RpSkin::Set(int32_t numVertices, int32_t numBones, const float* weights,
                  const uint8_t* boneIndices, const float* inverseMatrices) {
   if (numVertices < 0 || numBones < 0) {
     return false;
+  }
+  for (size_t i = 0; boneIndices != nullptr && i < 4 * static_cast<size_t>(numVertices); ++i) {
+    if (boneIndices[i] != 0 && boneIndices[i] >= numBones) {
+      CLogFile::Printf(g_pLogFile, 1,
+                       "RpSkin: bone index %d of vertex %zu is not below the bone count %d",
+                       boneIndices[i], i / 4, numBones);
+      return false;
+    }
   }
   m_numVertices = numVertices;
   m_numBones = numBones;
@@ -159,6 +174,16 @@ void RpSkin::BuildSubsets(RpGeometry* geometry) {
       }
       m_subsets.push_back(std::move(subset));
     }
+  }
+  int oversized = 0;
+  for (int t = 0; t < nt; ++t) {
+    oversized += (tris[t].matIndex >> 8) == 0xFF ? 1 : 0;
+  }
+  if (oversized > 0) {
+    CLogFile::Printf(g_pLogFile, 1,
+                     "RpSkin: %d triangles of geometry '%s' touch more than %d bones; they are "
+                     "not drawn",
+                     oversized, geometry->GetName(), kPaletteSize);
   }
 }
 
@@ -301,6 +326,79 @@ bool RpSkin::Rebuild(RpGeometry* geometry) {
   }
   BuildSubsets(geometry);
   return BuildSubsetBuffers(vertices, geometry);
+}
+
+int RpSkin::RenderMaterial(RpAtomic* atomic, int material) {
+  RpGeometry* geometry = RpAtomic::GetGeometry(atomic);
+  RpHAnimHierarchy* hierarchy = RpAtomic::GetHierarchy(atomic);
+  if (geometry == nullptr) {
+    return 0;
+  }
+  if (hierarchy == nullptr || hierarchy->GetNodeCount() < m_numBones) {
+    if (!m_hierarchyLogged) {
+      m_hierarchyLogged = true;
+      CLogFile::Printf(g_pLogFile, 1,
+                       "RpSkin: atomic '%s' has %d bone matrices for a skin of %d bones; it is "
+                       "not drawn",
+                       atomic->GetName(), hierarchy != nullptr ? hierarchy->GetNodeCount() : 0,
+                       m_numBones);
+    }
+    return 0;
+  }
+  int mask = 0;
+  ComputeClientMask(static_cast<int>(geometry->GetFlags() | kGeometrySkinned), &mask);
+  SetClientArrays(mask, 0);
+  CShader* vs = g_pCurrentVertexShader;
+  const float* current = g_ShadingParams.materialDiffuse;
+  const float colour[4] = {current[0], current[1], current[2],
+                           current[3] * (1.0f - atomic->GetFade())};
+  UploadMaterialDiffuse(vs, colour);
+
+  const auto* bones = reinterpret_cast<const PMatrix*>(hierarchy->GetMatrices());
+  const auto* inverses = reinterpret_cast<const PMatrix*>(m_inverse.data());
+  tagDEVICESTATE& s = g_DeviceState;
+  const int mode = g_RpDrawState.skinningMode;
+  int drawn = 0;
+  for (size_t i = 0; i < m_subsets.size(); ++i) {
+    const tagRPSKINSUBSET& subset = m_subsets[i];
+    const RpIndexList& list = m_lists[i];
+    if (subset.materialIndex != material || list.elementBuffer == 0) {
+      continue;
+    }
+    PMatrix palette[kPaletteSize];
+    PMatrix inverse[kPaletteSize];
+    for (int j = 0; j < subset.usedSlots; ++j) {
+      const int bone = subset.palette[j];
+      palette[j] = bones[bone];
+      inverse[j] = inverses[bone];
+    }
+    if (mode == 2 && vs != nullptr) {
+      for (int j = 0; j < subset.usedSlots; ++j) {
+        SetShaderMatrix(vs->m_program.params[SP_mBonesElement0 + j], palette[j].m);
+        SetShaderMatrix(vs->m_program.params[SP_mBonesInvElement0 + j], inverse[j].m);
+      }
+    } else if (mode == 1 && vs != nullptr) {
+      for (int j = 0; j < subset.usedSlots; ++j) {
+        MatrixMultiply4x4(palette[j], inverse[j], palette[j]);
+        SetShaderMatrix(vs->m_program.params[SP_mBonesElement0 + j], palette[j].m);
+      }
+    } else if (mode == 0 && subset.usedSlots > 0) {
+      PMatrix rigid;
+      MatrixMultiply4x4(palette[0], inverse[0], rigid);
+      SetWorldMatrix(rigid.m);
+    }
+    BindBufferCached(GL_ARRAY_BUFFER, m_vertexBuffers[i]);
+    SetInterleavedPointers(mask);
+    BindBufferCached(GL_ELEMENT_ARRAY_BUFFER, list.elementBuffer);
+    g_GL.glDrawRangeElements(
+        static_cast<GLenum>(list.mode), list.lowest, list.highest, list.indexCount,
+        GL_UNSIGNED_SHORT,
+        reinterpret_cast<const void*>(static_cast<uintptr_t>(list.firstIndex) * 2));
+    ++s.batches;
+    s.triangles += list.triangleCount;
+    drawn = list.triangleCount;
+  }
+  return drawn;
 }
 
 bool RpSkin::StreamWrite(RwStream* stream) const {

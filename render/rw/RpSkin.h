@@ -5,6 +5,7 @@
 #include "render/rw/RpMorphTarget.h"
 #include "render/rw/RwObject.h"
 
+class RpAtomic;
 class RpGeometry;
 
 // One skin subset: the triangles of one material whose bones fit one palette of ten.
@@ -53,6 +54,13 @@ class RpSkin : public RwObject {
   // are not drawn; the same for triangles beyond the 255th subset.
   bool Rebuild(RpGeometry* geometry);
 
+  // Draws every subset of the material for the atomic with the bones of its hierarchy, by the
+  // skinning mode: 2 bones and inverse bind matrices to the vertex shader, 1 their products, 0
+  // the subset moved rigidly by its first bone. Returns the triangles of the last subset drawn.
+  // An atomic whose hierarchy has fewer matrices than the skin has bones draws nothing and is
+  // logged once.
+  int RenderMaterial(RpAtomic* atomic, int material);
+
   int32_t GetNumVertices() const { return m_numVertices; }
   int32_t GetNumBones() const { return m_numBones; }
   const float* GetWeights() const { return m_weights.data(); }
@@ -87,6 +95,7 @@ class RpSkin : public RwObject {
   std::vector<RpIndexList> m_lists;
   std::vector<uint32_t> m_vertexBuffers;
   std::vector<int32_t> m_vertexCounts;
+  bool m_hierarchyLogged = false;
 };
 
 // The current bone matrices of a skinned atomic, written by animation.

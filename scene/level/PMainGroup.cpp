@@ -1,12 +1,21 @@
 #include "scene/level/PMainGroup.h"
 
+#include <cstring>
+
+#include "PC/input/PTouchMaster.h"
+#include "core/PDataPaths.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNeighbourHooks.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "engine/debug/PDebugCamera.h"
 #include "engine/game/IMainGroupView.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/script/PScriptServices.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PLevelHooks.h"
+#include "scene/nodes/PGroupHooks.h"
 
 PNODE_DESCRIPTION(PMainGroup) {
   static constexpr PClassDescription kDescription{
@@ -29,6 +38,91 @@ void PMainGroup::SetGameState(PNode* node) {
     return;
   }
   m_gameState = node;
+}
+
+void PMainGroup::LoadLevel(const char* path) {
+  const bool trusted = m_nextTrusted;
+  m_nextTrusted = true;
+  LockTouchInput();
+  // The level path is the path without the extension of its file name; the data path is
+  // the data root followed by its folder (up to and including the last separator).
+  const char* given = path != nullptr ? path : "";
+  const char* slash = std::strrchr(given, '/');
+  const char* backslash = std::strrchr(given, '\\');
+  const char* separator = slash > backslash ? slash : backslash;
+  const char* dot = std::strrchr(separator != nullptr ? separator : given, '.');
+  PString levelPath;
+  levelPath.SetLeft(given, dot != nullptr ? int(dot - given) : int(std::strlen(given)));
+  PString directory;
+  if (separator != nullptr) {
+    directory.SetLeft(given, int(separator - given) + 1);
+  }
+  PString dataPath = PString(GetDataRootPath()) + directory;
+  SetDataPath(dataPath.c_str());
+
+  UnloadLevel();
+
+  PGameStateBase* state = GetGameState();
+  PLevelInfo* info = state != nullptr ? state->GetCurrentLevel() : nullptr;
+  PLevel* level = nullptr;
+  if (info != nullptr) {
+    level = PLevel::Create(info->GetName());
+    level->AddIncludePath(info->GetIncludePath());
+  } else {
+    level = PLevel::Create(levelPath.c_str());
+  }
+  level->SetTrusted(trusted);
+  m_level = level;
+  m_levelNode = level;
+
+  PSettings* settings = GetSettings();
+  PString dictionary = GetDataRootPath();
+  dictionary += settings->GetDictionaryMode() != 0 ? "global" : levelPath.c_str();
+  level->SetTextureDictionary(LevelImport().LoadTextureDictionary(dictionary.c_str()));
+  LevelImport().LoadCharDictionary("charDictionary");
+  LevelSounds().LoadLevelSounds();
+  level->LoadLayerDictionary();
+  if (info != nullptr) {
+    info->ApplyToLevel();
+  }
+  LevelGameHooks().LoadLevelLayers(*level);
+  UnlockTouchInput();
+}
+
+void PMainGroup::UnloadLevel() {
+  if (m_level == nullptr) {
+    return;
+  }
+  LockTouchInput();
+  PSettings* settings = GetSettings();
+  if (!(settings->GetDictionaryMode() != 0 && settings->GetLoadTextureDictionary() == 0) &&
+      settings->GetSaveTextureDictionary() != 0) {
+    LevelImport().SaveTextureDictionaryIfEnabled();
+  }
+  PLevel* level = m_level;
+  level->FinishLayerDictionary();
+  LevelImport().FinishCharDictionary();
+  level->FinalCleanup();
+  m_level = nullptr;
+  m_levelNode = nullptr;
+  delete level;
+  LevelGameHooks().LevelUnloaded();
+  if (settings->GetDestroyTexturesOnRemoveLevel() != 0) {
+    LevelImport().ReleaseLevelTextureDictionary();
+  }
+  UnlockTouchInput();
+}
+
+void PMainGroup::FrameMove(float dt) {
+  if (m_level != nullptr) {
+    m_level->FrameMove(dt);
+  }
+}
+
+void PMainGroup::PostRender() {
+  if (m_level != nullptr) {
+    m_level->PostRender();
+  }
 }
 
 void PMainGroup::Shutdown() {
@@ -62,6 +156,28 @@ MainGroupView g_view;
 class MainGroupLevelMaster : public ILevelMaster {
  public:
   PLevel* CurrentLevel() override { return GetGlobalMainGroup()->GetLevel(); }
+  void ResetLevelInfo(PLevel* level) override { level->ResetLevelInfo(); }
+  bool DebugCameraActive(PLevel* level) override {
+    PDebugCamera* camera = level->GetDebugCamera();
+    return camera != nullptr && camera->GetActive();
+  }
+  void MoveDebugCamera(PLevel* level, float dt) override {
+    if (PDebugCamera* camera = level->GetDebugCamera()) {
+      camera->FrameMove(dt);
+    }
+  }
+  void SetDebugCameraActive(PLevel* level, bool active) override {
+    if (PDebugCamera* camera = level->GetDebugCamera()) {
+      camera->SetActive(active);
+    }
+  }
+  void CancelDebugCameraDrag(PLevel* level) override {
+    if (PDebugCamera* camera = level->GetDebugCamera()) {
+      camera->CancelDrag();
+    }
+  }
+  void LoadLayer(PLevel* level, const char* name) override { level->LoadLayer(name); }
+  void LoadScreenLayer(PLevel* level, const char* name) override { level->LoadScreenLayer(name); }
 };
 MainGroupLevelMaster g_levelMaster;
 
@@ -73,6 +189,18 @@ class MainGroupScriptServices : public IScriptServices {
   PNode* GetGameState() override { return GetGlobalMainGroup()->GetGameState(); }
   bool SetGameState(PNode* node) override {
     GetGlobalMainGroup()->SetGameState(node);
+    return true;
+  }
+  PNode* GetCurrentLoadedGroup() override { return ImportGroup().GetCurrentGroup(); }
+  bool AddLayerRef(const char* name, bool load) override {
+    PLevel* level = GetGlobalMainGroup()->GetLevel();
+    if (level == nullptr) {
+      return false;
+    }
+    PLayerRef* ref = level->AddLayerRef(name);
+    if (load || GetSettings()->GetLoadLayerRefsAtStartup() != 0) {
+      ref->ScheduleLoad(PLayerRef::kLoadScheduled);
+    }
     return true;
   }
 };

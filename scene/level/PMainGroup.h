@@ -24,12 +24,18 @@ class PMainGroup : public PNode {
   // Null clears it; a node that is not a game state is refused with a logged warning.
   void SetGameState(PNode* node);
 
+  // Replaces the current level by one loaded from a path of the form "levels\\<name>\\world"
+  // (relative to the data root, extension optional). The layers are read at once; the
+  // caller runs the level's InitAfterLoad.
+  void LoadLevel(const char* path);
+  // The next LoadLevel reads a level that players made or downloaded (outside content).
+  void SetNextLevelTrusted(bool trusted) { m_nextTrusted = trusted; }
   // Unloads and deletes the current level; nothing without one.
-  void UnloadLevel() {}
+  void UnloadLevel();
   // Moves the current level by dt; nothing without one.
-  void FrameMove(float dt) {}
+  void FrameMove(float dt);
   // The current level's post-render hook (which does nothing); nothing without a level.
-  void PostRender() {}
+  void PostRender();
   // At engine shutdown: with dictionary mode 1 and SaveCharDictionary on, the import master
   // finishes its texture dictionary; then UnloadLevel.
   void Shutdown();
@@ -38,6 +44,7 @@ class PMainGroup : public PNode {
   PLevel* m_level = nullptr;
   PNode* m_levelNode = nullptr;
   PNodeHandle<PNode> m_gameState;
+  bool m_nextTrusted = true;
 };
 
 // The main group of the program (built on first use, never destroyed before exit).

@@ -97,3 +97,19 @@ TEST_F(RenderDeviceTest, PointLightsNearestFirstWithinTheBudget) {
   SetLightingEnabled(0);
   EXPECT_EQ(FindNearestLight(near), nullptr);
 }
+
+TEST_F(RenderDeviceTest, PointLightsLessThanAUnitApartStillSortNearestFirst) {
+  // Distances 3.6, 3.2, 2.9 and 3.4 differ by less than 1: an integer comparison would call
+  // them all equal and leave them as added.
+  const float xs[] = {3.6f, 3.2f, 2.9f, 3.4f};
+  for (float x : xs) {
+    AddPointLight(x, 0, 0, 3, 0xFFFFFFFFu);
+  }
+  const float origin[4] = {0, 0, 0, 1};
+  SetupPointLights(origin);
+  const float sorted[] = {2.9f, 3.2f, 3.4f, 3.6f};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(g_Lighting.pointLights[i].position[0], sorted[i]) << i;
+  }
+  ClearPointLights();
+}

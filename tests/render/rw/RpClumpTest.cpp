@@ -152,7 +152,9 @@ TEST_F(RpGeometryRecordTest, RecordReadsBackWithItsParts) {
   ASSERT_TRUE(ReadRecord(back, bytes));
   EXPECT_EQ(back.GetFlags(), kBoxFlags);  // no device: no buffers, no index lists
   EXPECT_TRUE(SameTriangles(&back, g));
-  EXPECT_EQ(back.GetNumMorphTargets(), 2);
+  // Two targets read make a blend shape: "orig" joins them, and is not written again.
+  ASSERT_EQ(back.GetNumMorphTargets(), 3);
+  EXPECT_STREQ(back.GetMorphTarget(2)->GetName(), "orig");
   EXPECT_EQ(back.GetNumMaterials(), 2);
   EXPECT_EQ(RpMaterial::GetColor(back.GetMaterial(1))[0], 40);
   EXPECT_EQ(back.GetUserDataArrayCount(), 1);

@@ -347,11 +347,11 @@ TEST_F(RpMorphTargetDrawTest, ListsAreBuiltPerMaterialAndDrawn) {
       back.resize(size_t(StripToTriangles(l2->indexCount, l2->indices, back.data())));
       EXPECT_EQ(back.size(), 6u);
     }
-    EXPECT_EQ(t->DrawList(1), 0);
-    EXPECT_EQ(t->DrawList(7), 0);
+    EXPECT_EQ(t->Render(nullptr, 1), 0);
+    EXPECT_EQ(t->Render(nullptr, 7), 0);
     EXPECT_EQ(g_DeviceState.batches, 0);
-    EXPECT_EQ(t->DrawList(0), 1);
-    EXPECT_EQ(t->DrawList(2), 2);
+    EXPECT_EQ(t->Render(nullptr, 0), 1);
+    EXPECT_EQ(t->Render(nullptr, 2), 2);
     EXPECT_EQ(g_DeviceState.batches, 2);
     EXPECT_EQ(g_DeviceState.triangles, 3);
     g_DeviceState.batches = 0;
@@ -384,7 +384,7 @@ TEST_F(RpMorphTargetDrawTest, ListsReadFromAFileAreKeptForTheNextSave) {
   EXPECT_NE(read->GetIndexList(1)->indices, nullptr);
   EXPECT_NE(read->GetIndexList(1)->elementBuffer, 0u);
   EXPECT_EQ(WriteRecord(*read.t), first);
-  EXPECT_EQ(read->DrawList(1), 2);
+  EXPECT_EQ(read->Render(nullptr, 1), 2);
 
   // Rewriting in place marks the target; a new buffer replaces the old one.
   EXPECT_EQ(read->GetStateFlags(), 0u);
@@ -392,7 +392,7 @@ TEST_F(RpMorphTargetDrawTest, ListsReadFromAFileAreKeptForTheNextSave) {
   EXPECT_EQ(read->GetStateFlags(), RpMorphTarget::kStateUpdated);
   ASSERT_TRUE(read->Reinstance());
   EXPECT_NE(read->GetLayout().vertexBuffer, 0u);
-  EXPECT_EQ(read->DrawList(1), 2);
+  EXPECT_EQ(read->Render(nullptr, 1), 2);
 }
 
 TEST_F(RpMorphTargetDrawTest, BrokenGeometryIsNotDrawn) {
@@ -420,6 +420,6 @@ TEST_F(RpMorphTargetDrawTest, BrokenGeometryIsNotDrawn) {
   ASSERT_TRUE(ReadRecord(*stored.t, record));
   ASSERT_TRUE(stored->Instance(true));
   EXPECT_NE(stored->GetIndexList(0)->elementBuffer, 0u);
-  EXPECT_EQ(stored->DrawList(0), 0);
+  EXPECT_EQ(stored->Render(nullptr, 0), 0);
   EXPECT_EQ(g_DeviceState.batches, 0);
 }

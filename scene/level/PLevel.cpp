@@ -1,0 +1,574 @@
+#include "scene/level/PLevel.h"
+
+#include <cstring>
+
+#include "engine/PEngineLog.h"
+#include "engine/PNeighbourHooks.h"
+#include "engine/PNodeDescription.h"
+#include "engine/PSettings.h"
+#include "engine/debug/PDebugCamera.h"
+#include "engine/game/PGameStateBase.h"
+#include "engine/game/PLevelInfo.h"
+#include "engine/script/PEditorMaster.h"
+#include "engine/script/PPythonModule.h"
+#include "render/shaders/CShaderMaster.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PLevelHooks.h"
+#include "scene/level/PScreenGroup.h"
+#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/PShape.h"
+
+namespace {
+PLevel* g_currentLevel = nullptr;
+PBaseArray<PXMLDocument> g_xmlDocuments;
+
+// Appends unless present; removes the first equal entry keeping the order.
+template <class T>
+void AddOnce(PBaseArray<T>& list, T* item) {
+  if (item != nullptr && list.IndexOf(item) < 0) {
+    list.Add(item);
+  }
+}
+
+// The current level's group list for the groups' own registration.
+class LevelGroupList final : public ILevelGroups {
+ public:
+  void AddGroup(PGroup* group) override {
+    if (g_currentLevel != nullptr && !g_currentLevel->GetGroups().Contains(group)) {
+      g_currentLevel->GetGroups().Add(group);
+    }
+  }
+  void RemoveGroup(PGroup* group) override {
+    if (g_currentLevel != nullptr) {
+      g_currentLevel->GetGroups().Remove(group);
+    }
+  }
+};
+LevelGroupList g_levelGroups;
+[[maybe_unused]] const bool g_groupsInstalled = (InstallLevelGroups(&g_levelGroups), true);
+}  // namespace
+
+IRenderQueueContainer* ILevelContents::GetScreenRenderQueues(PLevel&) {
+  return &DefaultRenderQueueContainer();
+}
+
+bool IPlacedClasses::MayCreate(const char* className) {
+  static constexpr const char* kPlaced[] = {
+      "PLayer",         "PObject",  "PShape",  "PMesh",     "PMaterial",
+      "PSuperMaterial", "PTexture", "PEntity", "POCharRef", "PBoundingBox",
+  };
+  if (className == nullptr) {
+    return false;
+  }
+  for (const char* placed : kPlaced) {
+    if (std::strcmp(placed, className) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+PLevel* GetCurrentLevel() { return g_currentLevel; }
+
+void AddXMLDocument(PXMLDocument* document) { AddOnce(g_xmlDocuments, document); }
+
+void RemoveXMLDocument(PXMLDocument* document) { g_xmlDocuments.Remove(document); }
+
+PBaseArray<PXMLDocument>& OpenXmlDocuments() { return g_xmlDocuments; }
+
+bool IsPlainBaseName(const char* name) {
+  if (name == nullptr || name[0] == '\0') {
+    return false;
+  }
+  if (std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr ||
+      std::strchr(name, ':') != nullptr) {
+    return false;
+  }
+  return std::strcmp(name, ".") != 0 && std::strstr(name, "..") == nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Description
+
+PNODE_DESCRIPTION(PLevel) {
+  using S = PLevel;
+  static PNode* LevelNodesAt(PLevel & level) { return nullptr; }
+  static void AppendNode(PLevel & level, PNode * node) { level.AppendLevelNode(node); }
+  static void AppendRef(PLevel & level, PNode * node) {
+    if (node != nullptr && node->IsOfType(PLayerRef::s_typeId)) {
+      level.AppendLayerRef(static_cast<PLayerRef*>(node));
+    }
+  }
+  static PNode* MainGroupNode(PLevel & level) { return level.GetMainGroup(); }
+  static PNode* LayerByName(PLevel & level, const char* name) { return level.GetLayerByName(name); }
+  static PNode* ObjectByName(PLevel & level, const char* name) {
+    return level.GetObjectByName(name);
+  }
+  static PNode* DNodeByName(PLevel & level, const char* name) { return level.GetDNodeByName(name); }
+  static PNode* RefByLayerName(PLevel & level, const char* name) {
+    return level.GetLayerRefByLayerName(name);
+  }
+  static PNode* GroupAt(PLevel & level, int index) {
+    return index >= 0 && index < level.GetGroupCount() ? level.GetGroup(index) : nullptr;
+  }
+  static PNode* Load(PLevel & level, const char* name) { return level.LoadLayer(name); }
+  static PNode* LoadScreen(PLevel & level, const char* name) { return level.LoadScreenLayer(name); }
+  static PNode* Camera(PLevel & level) { return level.GetDebugCamera(); }
+  static PNode* Editor(PLevel&) { return GetEditorMaster(); }
+  static PNode* Info(PLevel & level) { return level.GetLevelInfo(); }
+  static constexpr PClassRow kRows[] = {
+      Attr::Node<&LevelNodesAt, &AppendNode>("LevelNodes"),
+      Attr::Node<&LevelNodesAt, &AppendRef>("LayerRefs"),
+      Script::Method<&MainGroupNode>("GetMainGroup"),
+      Script::Method<&Camera>("GetDebugCamera"),
+      Script::Method<&Info>("GetLevelInfo"),
+      Script::Method<&Editor>("GetEditorMaster"),
+      Script::Method<&S::GetLevelTime>("GetLevelTime"),
+      Script::Method<&LayerByName>("GetLayerByName"),
+      Script::Method<&LayerByName>("GetGroupByName"),
+      Script::Method<&ObjectByName>("GetObjectByName"),
+      Script::Method<&DNodeByName>("GetDNodeByName"),
+      Script::Method<&RefByLayerName>("GetLayerRefByLayerName"),
+      Script::Method<&S::GetGroupCount>("GetGroupCount"),
+      Script::Method<&GroupAt>("GetGroup"),
+      Script::Method<&Load>("LoadLayer"),
+      Script::Method<&LoadScreen>("LoadScreenLayer"),
+      Script::Action<&S::LoadScene>("LoadScene"),
+      Script::Action<&S::ScheduleLayerLoad>("ScheduleLayerLoad"),
+      Script::Action<&S::ScheduleAnimationReload>("ScheduleAnimationReload"),
+      Script::Action<&S::AddIncludePath>("AddIncludePath"),
+      Script::Action<&S::ReloadGroup>("ReloadGroup"),
+      Script::Action<&S::MemoryDump>("MemoryDump"),
+      Script::Action<&S::ReloadShaders>("ReloadShaders"),
+  };
+  static constexpr PClassDescription kDescription{
+      .typeName = "Level",
+      .rows = kRows,
+  };
+};
+PNODE_DEFINE(PLevel);
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+PLevel::PLevel() {
+  g_currentLevel = this;
+  ILevelContents& contents = LevelContents();
+  PSettings* settings = GetSettings();
+  PGameStateBase* state = GetCurrentGameState();
+
+  // Input replay and recording (the input hooks do nothing).
+  if (state != nullptr) {
+    if (!state->GetLevelInputReplay().IsEmpty()) {
+      settings->SetInputReplay(1);
+    } else if (!state->GetLevelInputRecord().IsEmpty()) {
+      settings->SetInputRecord(1);
+    }
+    m_levelInfo = state->GetCurrentLevel();
+  }
+
+  contents.CreateOctree(*this);
+  m_screens = new PLevelScreens;
+
+  PLayer* mainLayer = PLayer::Create("MainGroup");
+  m_mainGroupRef = PLayerRef::Create("MainGroupRef");
+  m_mainGroupRef->BindMainGroup(this, mainLayer);
+
+  m_levelPhysics = contents.CreateLevelPhysics(*this);
+  AppendLevelNode(m_levelPhysics);
+  AppendLevelNode(GetEditorMaster());
+  AppendLevelNode(ResourceMaster().Node());
+
+  m_debugCamera = new PDebugCamera;
+  m_debugCamera->SetName("DebugCamera");
+  AppendLevelNode(m_debugCamera);
+  mainLayer->AddChild(m_debugCamera);
+
+  m_levelEntities = contents.CreateLevelEntities(*this);
+  if (m_levelEntities != nullptr) {
+    m_levelEntities->SetName("levelEntities");
+    AppendLevelNode(m_levelEntities);
+    contents.LoadEntityDefinitions(*this, m_levelEntities);
+    mainLayer->AddChild(m_levelEntities);
+  }
+
+  m_layerRefs.Add(m_mainGroupRef);
+
+  m_renderSettings = contents.CreateRenderSettings(*this);
+  if (m_renderSettings != nullptr) {
+    m_renderSettings->SetName("RenderSettings");
+  }
+
+  if (state != nullptr) {
+    if (PLevelInfo* info = m_levelInfo.Get()) {
+      SetName(info->GetName());
+    }
+    m_scriptModule = new PPythonModule("Level");
+    m_scriptModule->Init("__main__");
+    AppendLevelNode(state);
+  }
+
+  CreateEmptyWorlds();
+
+  AppendLevelNode(settings);
+  AppendLevelNode(m_renderSettings);
+  AppendLevelNode(contents.GetLevelNode(*this, ILevelContents::kCameraMaster));
+  AppendLevelNode(contents.GetLevelNode(*this, ILevelContents::kCharacters));
+  AppendLevelNode(contents.GetLevelNode(*this, ILevelContents::kScreens));
+  AppendLevelNode(contents.GetLevelNode(*this, ILevelContents::kLight));
+  AppendLevelNode(AudioMaster().Node());
+  AppendLevelNode(contents.GetLevelNode(*this, ILevelContents::kMenuHelper));
+}
+
+PLevel::~PLevel() {
+  LevelContents().DeleteOctree(*this);
+  delete m_screens;
+  m_screens = nullptr;
+  delete m_levelPhysics;
+  m_levelPhysics = nullptr;
+  // What a clean-up that never ran leaves.
+  m_layerRefs.DeleteAll();
+  delete m_renderSettings;
+  delete m_scriptModule;
+  delete m_layerDictionary;
+  delete m_collisionWorld;
+  delete m_renderWorld;
+  if (g_currentLevel == this) {
+    g_currentLevel = nullptr;
+  }
+}
+
+void PLevel::CreateEmptyWorlds() {
+  ILevelContents& contents = LevelContents();
+  ReplaceWorld(m_renderWorld, contents.CreateWorld(*this, "empty", false));
+  ReplaceWorld(m_collisionWorld, contents.CreateWorld(*this, "empty_C", true));
+}
+
+void PLevel::ReplaceWorld(PNode*& slot, PNode* world) {
+  PNode* old = slot;
+  slot = world;
+  if (old != nullptr && old != world) {
+    m_levelNodes.Remove(old);
+    old->FinalCleanup();
+    delete old;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Accessors
+
+PLayer* PLevel::GetMainGroup() const {
+  return m_mainGroupRef != nullptr ? m_mainGroupRef->GetLayer() : nullptr;
+}
+
+PLevelInfo* PLevel::GetLevelInfo() const { return m_levelInfo.Get(); }
+
+void PLevel::ResetLevelInfo() { m_levelInfo = nullptr; }
+
+// ---------------------------------------------------------------------------------------
+// Lookups
+
+PGroup* PLevel::GetLayerByName(const char* name) {
+  if (PLayer* layer = PLayer::FindLoaded(m_layerRefs, name)) {
+    return layer;
+  }
+  return m_screens != nullptr ? m_screens->GetScreenGroupByName(name) : nullptr;
+}
+
+PDNode* PLevel::FindInLayers(const char* name, bool dependency) {
+  if (name == nullptr) {
+    return nullptr;
+  }
+  const char* bar = std::strchr(name, '|');
+  const int split = bar != nullptr ? int(bar - name) : int(std::strlen(name));
+  if (split > 0) {
+    PString layerName;
+    layerName.SetLeft(name, split);
+    if (PGroup* layer = GetLayerByName(layerName.c_str())) {
+      const char* rest = bar != nullptr ? bar + 1 : "";
+      return dependency ? layer->GetDependencyNodeByName(rest) : layer->GetObjectByName(rest);
+    }
+  }
+  for (PLayerRef* ref : m_layerRefs) {
+    PLayer* layer = ref->GetLayer();
+    if (layer == nullptr) {
+      continue;
+    }
+    PDNode* found =
+        dependency ? layer->GetDependencyNodeByName(name) : layer->GetObjectByName(name);
+    if (found != nullptr) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+PDNode* PLevel::GetObjectByName(const char* name) { return FindInLayers(name, false); }
+
+PDNode* PLevel::GetDNodeByName(const char* name) { return FindInLayers(name, true); }
+
+PLayerRef* PLevel::GetLayerRefByLayerName(const char* name) {
+  if (name == nullptr) {
+    return nullptr;
+  }
+  for (PLayerRef* ref : m_layerRefs) {
+    if (std::strcmp(ref->GetFileName(), name) == 0) {
+      return ref;
+    }
+  }
+  return nullptr;
+}
+
+PLayer* PLevel::GetGroup(int index) { return m_layerRefs[index]->GetLayer(); }
+
+PBaseArray<PGroup>& PLevel::GetGroupsByName(const char* name) {
+  m_groupSearch.Clear();
+  if (name == nullptr) {
+    return m_groupSearch;
+  }
+  for (int i = 0; i < m_groups.GetCount(); ++i) {
+    PGroup* group = m_groups.Get(i);
+    if (group != nullptr && std::strcmp(group->GetName(), name) == 0) {
+      m_groupSearch.Add(group);
+    }
+  }
+  const char* suffix = GetSettings()->GetFileNameSuffix();
+  if (suffix[0] != '\0') {
+    PString withSuffix = PString(name) + suffix;
+    for (int i = 0; i < m_groups.GetCount(); ++i) {
+      PGroup* group = m_groups.Get(i);
+      if (group != nullptr && std::strcmp(group->GetName(), withSuffix.c_str()) == 0) {
+        m_groupSearch.Add(group);
+      }
+    }
+  }
+  return m_groupSearch;
+}
+
+// ---------------------------------------------------------------------------------------
+// Layers
+
+PLayer* PLevel::LoadLayer(const char* name) {
+  if (!m_trusted && !IsPlainBaseName(name)) {
+    PENGINE_ERROR("level '%s': layer name '%s' is not a plain file name; refused", GetName(),
+                  name != nullptr ? name : "(null)");
+    return nullptr;
+  }
+  PLayerRef* ref = PLayerRef::Create(name);
+  ref->Bind(this, name);
+  ref->ScheduleLoad(PLayerRef::kLoadScheduled);
+  m_layerRefs.Add(ref);
+  return ref->GetLayer();
+}
+
+PLayer* PLevel::LoadScreenLayer(const char* name) {
+  if (!m_trusted && !IsPlainBaseName(name)) {
+    PENGINE_ERROR("level '%s': screen layer name '%s' is not a plain file name; refused", GetName(),
+                  name != nullptr ? name : "(null)");
+    return nullptr;
+  }
+  PScreenGroupRef* ref = PScreenGroupRef::Create(name);
+  ref->Bind(this, name);
+  ref->ScheduleLoad(PLayerRef::kLoadScheduled);
+  m_screens->AddScreenGroupRef(ref);
+  return ref->GetLayer();
+}
+
+PLayerRef* PLevel::AddLayerRef(const char* name) {
+  PLayerRef* ref = PLayerRef::Create(name);
+  ref->Bind(this, name);
+  m_layerRefs.Add(ref);
+  return ref;
+}
+
+void PLevel::ScheduleLayerUnload(const char* name) {
+  if (name == nullptr) {
+    return;
+  }
+  for (PLayerRef* ref : m_layerRefs) {
+    if (std::strcmp(ref->GetName(), name) == 0) {
+      ref->ScheduleLoad(PLayerRef::kUnloadScheduled);
+      return;
+    }
+  }
+}
+
+void PLevel::PurgeRetiredObjects() {
+  for (PLayerRef* ref : m_layerRefs) {
+    if (PLayer* layer = ref->GetLayer()) {
+      layer->DeleteRetiredObjects();
+    }
+  }
+}
+
+void PLevel::AppendLevelNode(PNode* node) {
+  if (node != nullptr) {
+    m_levelNodes.Add(node);
+  }
+}
+
+void PLevel::AppendLayerRef(PLayerRef* ref) {
+  if (ref != nullptr) {
+    m_layerRefs.Add(ref);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Registries
+
+void PLevel::AddRenderTarget(PNode* target) { AddOnce(m_renderTargets, target); }
+
+void PLevel::RemoveRenderTarget(PNode* target) { m_renderTargets.Remove(target); }
+
+void PLevel::AddSharedCharacterServer(PNode* server) {
+  if (server != nullptr) {
+    m_sharedCharacterServers.Add(server);
+  }
+}
+
+void PLevel::RemoveSharedCharacterServer(PNode* server) { m_sharedCharacterServers.Remove(server); }
+
+void PLevel::AddProxyGroup(PNode* group) {
+  if (group != nullptr) {
+    m_proxyGroups.Add(group);
+  }
+}
+
+void PLevel::RemoveProxyGroup(PNode* group) { m_proxyGroups.Remove(group); }
+
+void PLevel::AddSharedCharacterBehaviour(PDNode* behaviour) {
+  if (behaviour == nullptr || !behaviour->IsOfType(PBehaviour::s_typeId)) {
+    return;
+  }
+  ILevelContents& contents = LevelContents();
+  const PString fullName = static_cast<PBehaviour*>(behaviour)->GetFullName();
+  PSharedCharacter* shared = nullptr;
+  for (PSharedCharacter* candidate : m_sharedCharacters) {
+    if (std::strcmp(contents.GetSharedCharacterName(candidate), fullName.c_str()) == 0) {
+      shared = candidate;
+      break;
+    }
+  }
+  if (shared == nullptr) {
+    shared = contents.CreateSharedCharacter(behaviour);
+    if (shared == nullptr) {
+      return;
+    }
+    if (GetNodeState() == kInitialized) {
+      contents.SetSharedCharacterLevel(shared, *this);
+    }
+    m_sharedCharacters.Add(shared);
+  }
+  contents.AddSharedCharacterBehaviour(shared, behaviour);
+}
+
+void PLevel::RemoveSharedCharacterBehaviour(PDNode* behaviour) {
+  if (behaviour == nullptr || !behaviour->IsOfType(PBehaviour::s_typeId)) {
+    return;
+  }
+  ILevelContents& contents = LevelContents();
+  const PString fullName = static_cast<PBehaviour*>(behaviour)->GetFullName();
+  for (PSharedCharacter* shared : m_sharedCharacters) {
+    if (std::strcmp(contents.GetSharedCharacterName(shared), fullName.c_str()) != 0) {
+      continue;
+    }
+    contents.RemoveSharedCharacterBehaviour(shared, behaviour);
+    if (contents.GetSharedCharacterBehaviourCount(shared) == 0) {
+      m_sharedCharacters.Remove(shared);
+      contents.CleanupSharedCharacter(shared);
+      contents.DeleteSharedCharacter(shared);
+    }
+    return;
+  }
+}
+
+void PLevel::AddRenderHelper(PNode* node) {
+  if (node != nullptr && GetSettings()->GetRenderHelpers() != 0) {
+    m_renderHelpers.Add(node);
+  }
+}
+
+void PLevel::AddDebugLine(const float from[3], const float to[3], float red, float green,
+                          float blue) {
+  PLine line{};
+  for (int i = 0; i < 3; ++i) {
+    line.from[i] = from[i];
+    line.to[i] = to[i];
+  }
+  auto byte = [](float value) {
+    const float scaled = value * 255.0f;
+    if (!(scaled > 0.0f)) {
+      return std::uint8_t{0};
+    }
+    return scaled >= 255.0f ? std::uint8_t{255} : std::uint8_t(scaled);
+  };
+  line.colour[0] = byte(red);
+  line.colour[1] = byte(green);
+  line.colour[2] = byte(blue);
+  line.colour[3] = 255;
+  m_debugLines.Add(line);
+}
+
+// ---------------------------------------------------------------------------------------
+// Per frame
+
+void PLevel::FrameMove(float dt) {
+  ILevelContents& contents = LevelContents();
+  if (m_debugCamera != nullptr && m_debugCamera->GetActive()) {
+    m_debugCamera->FrameMove(dt);
+  }
+  m_levelTime += dt;
+  m_activeTime += dt;
+  contents.FrameMovePhysics(*this, m_levelPhysics, dt);
+  contents.FrameMoveMenuHelper(*this, dt);
+  m_screens->FrameMove(dt);
+  contents.FrameMoveScreens(*this, dt);
+  for (int i = 0; i < m_layerRefs.GetCount(); ++i) {
+    m_layerRefs[i]->FrameMove(dt);
+  }
+  contents.FrameMoveCharacters(*this, dt);
+  contents.FrameMoveParticles(*this, dt);
+}
+
+void PLevel::UpdateLayers(float dt) {
+  for (int i = 0; i < m_layerRefs.GetCount(); ++i) {
+    PLayer* layer = m_layerRefs[i]->GetLayer();
+    if (layer == nullptr) {
+      continue;
+    }
+    PNodeHandleArray<PDNode>& list = layer->GetFrameMoveFourthList();
+    for (int n = 0; n < list.GetCount(); ++n) {
+      PDNode* node = list.Get(n);
+      if (node != nullptr && node->GetActive()) {
+        node->FrameMove(dt);
+      }
+    }
+  }
+}
+
+void PLevel::RestartLevel() {
+  m_levelTime = 0.0f;
+  m_activeTime = 0.0f;
+  LevelContents().InitRunCharacters(*this);
+  for (PLayerRef* ref : m_layerRefs) {
+    ref->InitRun();
+  }
+  LevelSounds().RestartLevelSounds();
+}
+
+void PLevel::ReloadShaders() { g_ShaderMaster.ReloadShaders(); }
+
+void PLevel::ReloadGroup(const char* name) {
+  if (name == nullptr) {
+    return;
+  }
+  for (int i = 0; i < m_groups.GetCount(); ++i) {
+    PGroup* group = m_groups.Get(i);
+    if (group != nullptr && std::strcmp(group->GetName(), name) == 0) {
+      if (PGroup* character = group->GetCharacter()) {
+        LevelContents().ReloadCharacter(character);
+      }
+      return;
+    }
+  }
+}

@@ -1,0 +1,206 @@
+#pragma once
+#include <cstdint>
+
+#include "core/PArray.h"
+#include "core/PBaseArray.h"
+#include "core/PString.h"
+#include "core/PStdArray.h"
+#include "core/PStringArray.h"
+#include "engine/PNode.h"
+#include "gfx/queues/PRenderQueueContainer.h"
+#include "scene/nodes/PNodeHandleArray.h"
+
+class ILayerDictionary;
+class IRenderQueueContainer;
+class PDNode;
+class PDebugCamera;
+class PGameStateBase;
+class PGroup;
+class PLayer;
+class PLayerRef;
+class PLevelInfo;
+class PLevelScreens;
+class PObject;
+class PPythonModule;
+class PSharedCharacter;
+class PTextureDictionary;
+class PXMLDocument;
+
+// One line the debug overlay draws: from, to, colour bytes red, green, blue, alpha.
+struct PLine {
+  float from[3];
+  float to[3];
+  std::uint8_t colour[4];
+};
+
+// The root object of one loaded level: its layers (through layer references), screen layers
+// (through the level screens), two worlds, the main-group layer with the debug camera and the
+// entity list, the script module "Level" and the registries other parts fill while the level
+// runs. At most one level exists; the main group makes it, keeps it as the current level and
+// deletes it on unload. Names are looked up exactly; '|' separates a layer name from a name
+// inside it. Main thread only.
+class PLevel : public PNode {
+  PNODE_CLASS(PLevel, PNode)
+
+ public:
+  static constexpr int kOctreeDepth = 6;
+
+  static PLevel* Create(const char* name) { return CreateNamed(name); }
+
+  PLevel();
+  // The octree, screens and physics go; the current-level pointer is cleared.
+  ~PLevel() override;
+
+  // The release order of the level's contents (see the .cpp); node state 2.
+  void FinalCleanup() override;
+
+  // --- Accessors ---
+  PLayer* GetMainGroup() const;
+  PNode* GetWorld() const { return m_renderWorld; }
+  PNode* GetCollisionWorld() const { return m_collisionWorld; }
+  PLevelScreens* GetLevelScreens() const { return m_screens; }
+  PNode* GetRenderSettings() const { return m_renderSettings; }
+  PLevelInfo* GetLevelInfo() const;
+  void ResetLevelInfo();
+  PDebugCamera* GetDebugCamera() const { return m_debugCamera; }
+  PDNode* GetLevelEntities() const { return m_levelEntities; }
+  PNode* GetLevelPhysics() const { return m_levelPhysics; }
+  PArray<PLayerRef>& GetLayerRefs() { return m_layerRefs; }
+  PNodeHandleArray<PNode>& GetLevelNodes() { return m_levelNodes; }
+  PNodeHandleArray<PGroup>& GetGroups() { return m_groups; }
+  ILayerDictionary* GetLayerDictionary() const { return m_layerDictionary; }
+  PTextureDictionary* GetTextureDictionary() const { return m_textureDictionary; }
+  void SetTextureDictionary(PTextureDictionary* dictionary) { m_textureDictionary = dictionary; }
+  PPythonModule* GetScriptModule() const { return m_scriptModule; }
+  PBaseArray<PNode>& GetSharedCharacterServers() { return m_sharedCharacterServers; }
+  PRenderQueueContainer* GetRenderQueueContainer() { return &m_renderQueues; }
+  float GetLevelTime() const { return m_levelTime; }
+  float GetActiveTime() const { return m_activeTime; }
+  // No traffic manager and no replay object: both are null, read as "none".
+  PNode* GetLevelTraffic() const { return nullptr; }
+  PNode* GetLevelReplay() const { return nullptr; }
+  const char* GetIncludePath() const { return m_includePath.c_str(); }
+  void AddIncludePath(const char* path) { m_includePath = path != nullptr ? path : ""; }
+  const char* GetLevelFolder() const { return m_levelFolder.c_str(); }
+  void SetLevelFolder(const char* folder) { m_levelFolder = folder != nullptr ? folder : ""; }
+  void MemoryDump() {}
+  void BeforeUnload() {}
+  void PostRender() {}
+
+  // --- Lookups ---
+  PGroup* GetLayerByName(const char* name);
+  PGroup* GetLayer(const char* name, PNode* asker) { return GetLayerByName(name); }
+  PDNode* GetObjectByName(const char* name);
+  PDNode* GetDNodeByName(const char* name);
+  PLayerRef* GetLayerRefByLayerName(const char* name);
+  int GetGroupCount() const { return m_layerRefs.GetCount(); }
+  PLayer* GetGroup(int index);
+  // The same list object on every call, holding this call's matches.
+  PBaseArray<PGroup>& GetGroupsByName(const char* name);
+
+  // --- Layers ---
+  PLayer* LoadLayer(const char* name);
+  PLayer* LoadScreenLayer(const char* name);
+  PLayerRef* AddLayerRef(const char* name);
+  void ScheduleLayerUnload(const char* name);
+  void ScheduleLayerLoad(const char* name) { m_scheduledLayers.Add(name != nullptr ? name : ""); }
+  void ScheduleAnimationReload(PNode* node) { m_animationReloads.Add(node); }
+  const PStringArray& GetScheduledLayerLoads() const { return m_scheduledLayers; }
+  // Reads into the reference's layer: an open editor document's "Layer" element, else the
+  // layer's own file found by the level file search.
+  void LoadLayerFile(PLayerRef* ref);
+  // The retired objects of every loaded layer deleted.
+  void PurgeRetiredObjects();
+
+  // --- Loading ---
+  void LoadScene(const char* name);
+  void LoadWorld(const char* name);
+  void LoadLayerDictionary();
+  void FinishLayerDictionary();
+  void InitAfterLoad();
+  // The directory in which name + extension was found, or empty.
+  PString FindLevelFile(const char* name, const char* folder, const char* extension,
+                        const char* otherLevel, int report);
+  void CreateEmptyWorlds();
+
+  // Outside content: layer and file names must be plain base names, records create only the
+  // classes the level editor places, scripts are dropped.
+  bool IsTrusted() const { return m_trusted; }
+  void SetTrusted(bool trusted) { m_trusted = trusted; }
+
+  // --- Registries ---
+  void AddRenderTarget(PNode* target);
+  void RemoveRenderTarget(PNode* target);
+  PBaseArray<PNode>& GetRenderTargets() { return m_renderTargets; }
+  void AddSharedCharacterServer(PNode* server);
+  void RemoveSharedCharacterServer(PNode* server);
+  void AddProxyGroup(PNode* group);
+  void RemoveProxyGroup(PNode* group);
+  PBaseArray<PNode>& GetProxyGroups() { return m_proxyGroups; }
+  void AddSharedCharacterBehaviour(PDNode* behaviour);
+  void RemoveSharedCharacterBehaviour(PDNode* behaviour);
+  PBaseArray<PSharedCharacter>& GetSharedCharacters() { return m_sharedCharacters; }
+  void AddRenderHelper(PNode* node);
+  PBaseArray<PNode>& GetRenderHelpers() { return m_renderHelpers; }
+  void AddDebugLine(const float from[3], const float to[3], float red, float green, float blue);
+  PStdArray<PLine>& GetDebugLines() { return m_debugLines; }
+  // Appending a node to the level nodes (the attribute "LevelNodes"), a reference to the
+  // layer references ("LayerRefs").
+  void AppendLevelNode(PNode* node);
+  void AppendLayerRef(PLayerRef* ref);
+
+  // --- Per frame ---
+  void FrameMove(float dt);
+  void UpdateLayers(float dt);
+  void RestartLevel();
+  void ReloadGroup(const char* name);
+  // The shader library reloads every shader.
+  void ReloadShaders();
+
+ private:
+  void ReplaceWorld(PNode*& slot, PNode* world);
+  PDNode* FindInLayers(const char* name, bool dependency);
+
+  PBaseArray<PSharedCharacter> m_sharedCharacters;
+  PBaseArray<PNode> m_sharedCharacterServers;
+  PNodeHandle<PLevelInfo> m_levelInfo;
+  PNode* m_renderSettings = nullptr;
+  PDNode* m_levelEntities = nullptr;
+  PLevelScreens* m_screens = nullptr;
+  PNode* m_levelPhysics = nullptr;
+  PDebugCamera* m_debugCamera = nullptr;
+  PBaseArray<PNode> m_renderTargets;
+  PRenderQueueContainer m_renderQueues;
+  PLayerRef* m_mainGroupRef = nullptr;
+  PArray<PLayerRef> m_layerRefs;
+  PBaseArray<PNode> m_renderHelpers;
+  PNode* m_renderWorld = nullptr;
+  PNode* m_collisionWorld = nullptr;
+  PBaseArray<PNode> m_proxyGroups;
+  PStringArray m_scheduledLayers;
+  PNodeHandleArray<PNode> m_animationReloads;
+  float m_levelTime = 0.0f;
+  float m_activeTime = 0.0f;
+  ILayerDictionary* m_layerDictionary = nullptr;
+  PTextureDictionary* m_textureDictionary = nullptr;
+  PNodeHandleArray<PNode> m_levelNodes;
+  PPythonModule* m_scriptModule = nullptr;
+  PString m_includePath;
+  PNodeHandleArray<PGroup> m_groups;
+  PBaseArray<PGroup> m_groupSearch;
+  PString m_levelFolder;
+  PStdArray<PLine> m_debugLines;
+  bool m_trusted = true;
+};
+
+// The level being loaded or running (set by its constructor, cleared by its destructor).
+PLevel* GetCurrentLevel();
+
+// The global list of open XML documents searched for "Layer" elements; add skips a document
+// already listed.
+void AddXMLDocument(PXMLDocument* document);
+void RemoveXMLDocument(PXMLDocument* document);
+
+// True for a name fit to become part of a path inside the level's folder: not empty, no
+// separator, no "..", not absolute.
+bool IsPlainBaseName(const char* name);

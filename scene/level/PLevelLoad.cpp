@@ -1,0 +1,390 @@
+// The level's load, post-load initialisation and clean-up orders, its worlds and scene, its
+// layer dictionary, the layer file reader and the level file search.
+#include <cstdint>
+#include <cstring>
+#include <tinyxml.h>
+
+#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/CResourcePack.h"
+#include "core/PDataPaths.h"
+#include "core/PStream.h"
+#include "engine/IScriptHost.h"
+#include "engine/PEngineLog.h"
+#include "engine/PModuleLoadingScreen.h"
+#include "engine/PNeighbourHooks.h"
+#include "engine/PNodeFactory.h"
+#include "engine/PSettings.h"
+#include "engine/PXMLDocument.h"
+#include "engine/PXmlNodes.h"
+#include "engine/debug/PDebugCamera.h"
+#include "engine/game/PGameStateBase.h"
+#include "engine/script/PEditorMaster.h"
+#include "engine/script/PPythonModule.h"
+#include "render/rw/RtFileSystem.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PLevelHooks.h"
+#include "scene/level/PScreenGroup.h"
+#include "scene/nodes/PGroupHooks.h"
+
+PBaseArray<PXMLDocument>& OpenXmlDocuments();
+
+namespace {
+
+bool AdmitPlacedClass(const char* className) { return PlacedClasses().MayCreate(className); }
+
+// While an outside level's files are read: scripts are dropped and records create only the
+// classes the level editor places.
+class UntrustedReadScope {
+ public:
+  explicit UntrustedReadScope(bool trusted)
+      : m_scripts(trusted ? IsScriptTrustedLoad() : false),
+        m_filter(trusted ? GetNodeFactory()->GetCreateFilter() : &AdmitPlacedClass) {}
+
+ private:
+  PScriptTrustScope m_scripts;
+  PNodeCreateFilterScope m_filter;
+};
+
+// Where a layer's file was found and how it reads.
+enum class LayerForm { kBinary, kXml, kScene };
+
+}  // namespace
+
+void ILoadProgress::SetLoadingText(const char* text) { GetLoadingScreen()->SetLoadingText(text); }
+
+void ILoadProgress::UpdateLoadingScreen() { GetLoadingScreen()->UpdateLoadingScreen(); }
+
+// ---------------------------------------------------------------------------------------
+// The level file search
+
+PString PLevel::FindLevelFile(const char* name, const char* folder, const char* extension,
+                              const char* otherLevel, int report) {
+  const char* root = GetDataRootPath();
+  PString candidates[4];
+  int count = 0;
+  candidates[count++] = PString(GetDataPath()) + folder;
+  candidates[count++] = PString(root) + folder;
+  if (!m_levelFolder.IsEmpty() && (m_trusted || IsPlainBaseName(m_levelFolder.c_str()))) {
+    candidates[count].Format("%slevels/%s/%s", root, m_levelFolder.c_str(), folder);
+    ++count;
+  }
+  if (otherLevel != nullptr) {
+    candidates[count].Format("%slevels/%s/%s", root, otherLevel, folder);
+    ++count;
+  }
+  for (int i = 0; i < count; ++i) {
+    PString path = candidates[i] + name + extension;
+    if (RwFileExists(path.c_str())) {
+      return candidates[i];
+    }
+  }
+  if (report != 0) {
+    PString text;
+    text.Format(
+        "can't find file '%s%s' in following locations (Press Ignore for more information) :\n",
+        name, extension);
+    for (int i = 0; i < count; ++i) {
+      text.AppendFormat("Path: '%s%s%s' \n", candidates[i].c_str(), name, extension);
+    }
+    PENGINE_ERROR("%s", text.c_str());
+  }
+  return PString();
+}
+
+// ---------------------------------------------------------------------------------------
+// Layer files
+
+void PLevel::LoadLayerFile(PLayerRef* ref) {
+  PLayer* layer = ref != nullptr ? ref->GetLayer() : nullptr;
+  if (layer == nullptr) {
+    return;
+  }
+  PSettings* settings = GetSettings();
+  const char* layerName = ref->GetFileName();
+  const bool createBinaries = settings->GetCreateBinaries() != 0;
+  LayerForm form = settings->GetLoadLayerBinaries() != 0 && !createBinaries ? LayerForm::kBinary
+                                                                            : LayerForm::kScene;
+  const char* extension = form == LayerForm::kBinary ? ".pbl" : ".pra";
+
+  ILoadProgress& screen = LoadProgress();
+  PString progress;
+  progress.Format("Loading layer: %s", layerName);
+  screen.SetLoadingText(progress.c_str());
+  screen.UpdateLoadingScreen();
+
+  if (!m_trusted && !IsPlainBaseName(layerName)) {
+    PENGINE_ERROR("level '%s': layer name '%s' is not a plain file name; left empty", GetName(),
+                  layerName);
+    return;
+  }
+
+  TiXmlElement* element = nullptr;
+  for (PXMLDocument* document : OpenXmlDocuments()) {
+    element = document->FindNodeElementByNameAndType(layerName, "Layer");
+    if (element != nullptr) {
+      form = LayerForm::kXml;
+      break;
+    }
+  }
+
+  PString path;
+  if (element == nullptr || createBinaries) {
+    const char* suffix = settings->GetFileNameSuffix();
+    PString names[3];
+    int count = 0;
+    if (suffix[0] != '\0') {
+      names[count++] = PString(layerName) + suffix;
+    }
+    names[count++] = layerName;
+    names[count++] = PString(layerName) + "_cement";
+    PString directory;
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) {
+      directory = FindLevelFile(names[i].c_str(), "layers/", extension, layerName, 0);
+      if (!directory.IsEmpty()) {
+        path = directory + names[i];
+        found = true;
+      }
+    }
+    if (!found) {
+      PString cement = PString(layerName) + "_cement";
+      directory = FindLevelFile(cement.c_str(), "layers/", ".xml", layerName, 0);
+      if (!directory.IsEmpty()) {
+        path = directory + cement;
+        form = LayerForm::kXml;
+        element = nullptr;
+        found = true;
+      }
+    }
+    if (!found) {
+      FindLevelFile(layerName, "layers/", extension, layerName, 1);
+      return;
+    }
+  }
+
+  UntrustedReadScope trust(m_trusted);
+  ImportGroup().SetCurrentGroup(layer);
+  if (form == LayerForm::kBinary) {
+    // The record is read from memory: one read of the file instead of one per field.
+    PString file = path + ".pbl";
+    int length = 0;
+    void* bytes = ReadWholeFileWithPrefix(file.c_str(), &length, nullptr);
+    PStream stream;
+    if (bytes != nullptr && stream.OpenReadMemory(bytes, std::uint32_t(length)) != 0) {
+      if (stream.ReadNode(layer) == nullptr) {
+        PENGINE_ERROR("level '%s': layer file '%s' is damaged; the layer stays as read", GetName(),
+                      file.c_str());
+      }
+      stream.Close();
+      layer->SetFilePath(layerName);
+    }
+    if (bytes != nullptr) {
+      PHeapManager::Free(bytes);
+    }
+  } else if (form == LayerForm::kXml) {
+    PXMLDocument document;
+    TiXmlElement* root = nullptr;
+    if (element == nullptr) {
+      PString file = path + ".xml";
+      if (document.Load(file.c_str(), path.c_str(), true)) {
+        root = document.GetRootElement();
+        element = document.FindNodeElementByType("Layer");
+      }
+      if (element == nullptr) {
+        PENGINE_ERROR("level '%s': layer file '%s' has no layer; left empty", GetName(),
+                      file.c_str());
+      }
+    }
+    if (element != nullptr) {
+      PXmlSourceScope source(path.c_str());
+      ReadNodeAttributesXml(layer, element);
+      if (root != nullptr) {
+        if (TiXmlElement* entities = root->FirstChildElement("layerEntities")) {
+          LevelContents().ReadLayerEntities(*this, layer, entities);
+        }
+      }
+    }
+  } else {
+    LevelImport().LoadSceneFile(path.c_str(), layer);
+  }
+  ImportGroup().SetCurrentGroup(nullptr);
+  screen.SetLoadingText("");
+  screen.UpdateLoadingScreen();
+}
+
+// ---------------------------------------------------------------------------------------
+// Worlds, scene and layer dictionary
+
+void PLevel::LoadWorld(const char* name) {
+  if (name == nullptr) {
+    return;
+  }
+  ILevelContents& contents = LevelContents();
+  PString collisionName = PString(name) + "_C";
+  PNode* collision = contents.CreateWorld(*this, collisionName.c_str(), true);
+  if (collision != nullptr) {
+    contents.LoadWorld(*this, collision);
+  }
+  PNode* render = contents.CreateWorld(*this, name, false);
+  if (render != nullptr) {
+    contents.LoadWorld(*this, render);
+  }
+  // The worlds replaced are released and leave the level nodes.
+  ReplaceWorld(m_collisionWorld, collision);
+  ReplaceWorld(m_renderWorld, render);
+  AppendLevelNode(render);
+  AppendLevelNode(collision);
+}
+
+void PLevel::LoadScene(const char* name) {
+  if (name == nullptr) {
+    return;
+  }
+  if (!m_trusted && !IsPlainBaseName(name)) {
+    PENGINE_ERROR("level '%s': scene name '%s' is not a plain file name; refused", GetName(), name);
+    return;
+  }
+  LoadWorld(name);
+  UntrustedReadScope trust(m_trusted);
+  PLayer* main = GetMainGroup();
+  ImportGroup().SetCurrentGroup(main);
+  LevelImport().LoadSceneFile(name, main);
+  ImportGroup().SetCurrentGroup(nullptr);
+}
+
+void PLevel::LoadLayerDictionary() {
+  delete m_layerDictionary;
+  m_layerDictionary = LevelImport().CreateLayerDictionary();
+  PSettings* settings = GetSettings();
+  PString file = PString(GetDataPath()) + "layerDictionary" + settings->GetFileNameSuffix();
+  settings->AddPlatformSuffix(file, false);
+  file += ".dic";
+  if (settings->GetSaveLayerDictionary() != 0) {
+    m_layerDictionary->PrepareSave(file.c_str());
+  } else if (settings->GetLoadLayerDictionary() != 0) {
+    m_layerDictionary->Load(file.c_str());
+  }
+}
+
+void PLevel::FinishLayerDictionary() {
+  if (m_layerDictionary != nullptr) {
+    m_layerDictionary->Finish();
+    delete m_layerDictionary;
+    m_layerDictionary = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Post-load initialisation
+
+void PLevel::InitAfterLoad() {
+  ILevelContents& contents = LevelContents();
+  contents.InitParticles(*this);
+  for (int i = 0; i < m_layerRefs.GetCount(); ++i) {
+    m_layerRefs[i]->PreInitOnce(nullptr);
+  }
+  m_screens->PreInitOnce();
+  float min[3] = {0.0f, 0.0f, 0.0f};
+  float max[3] = {0.0f, 0.0f, 0.0f};
+  contents.GetWorldBoundingBox(m_renderWorld, min, max);
+  contents.BuildOctree(*this, min, max, kOctreeDepth);
+  for (PSharedCharacter* shared : m_sharedCharacters) {
+    contents.SetSharedCharacterLevel(shared, *this);
+  }
+  contents.InitCharacters(*this, GetRenderQueueContainer());
+  for (int i = 0; i < m_layerRefs.GetCount(); ++i) {
+    m_layerRefs[i]->InitOnce(nullptr);
+  }
+  contents.InitMenuHelper(*this);
+  contents.SetLightLevel(*this);
+  contents.SetupScreens(*this);
+  contents.InitPhysics(*this, m_levelPhysics);
+  contents.InitAmbientLight(*this);
+  for (int i = 0; i < m_layerRefs.GetCount(); ++i) {
+    m_layerRefs[i]->PostInitOnce(nullptr);
+  }
+  m_screens->PostInitOnce();
+  contents.InitPendingCharacters(*this);
+  SetNodeState(kInitialized);
+  GetEditorMaster()->OnLevelInit();
+  LevelSounds().SetPauseStreams(0);
+  contents.CreateDefaultLights(*this);
+}
+
+// ---------------------------------------------------------------------------------------
+// Clean-up
+
+void PLevel::FinalCleanup() {
+  ILevelContents& contents = LevelContents();
+  PSettings* settings = GetSettings();
+  contents.ClearFlaggedMaterials();
+  contents.ClearDebugCameraToggle();
+  if (m_debugCamera != nullptr) {
+    m_debugCamera->SetActive(false);
+  }
+  contents.WaitForParticleWorkers();
+  SetNodeState(kCleanedUp);
+  if (m_levelPhysics != nullptr && m_levelPhysics->IsOfType(PDNode::s_typeId)) {
+    static_cast<PDNode*>(m_levelPhysics)->ClearEventListeners();
+  }
+  PGameStateBase* state = GetCurrentGameState();
+  if (settings->GetInputReplay() != 0) {
+    if (state != nullptr) {
+      state->ScheduleLevelInputReplay("");
+    }
+    settings->SetInputReplay(0);
+  }
+  if (settings->GetInputRecord() != 0) {
+    if (state != nullptr) {
+      state->ScheduleLevelInputRecord("");
+    }
+    settings->SetInputRecord(0);
+  }
+  contents.CleanupMenuHelper(*this);
+  GetEditorMaster()->OnLevelCleanup();
+  if (settings->GetSaveSoundDictionary() != 0) {
+    LevelSounds().SaveSoundDictionaries();
+  }
+  m_screens->FinalCleanup();
+  contents.CleanupScreens(*this);
+  for (int i = 0; i < m_layerRefs.GetCount(); ++i) {
+    m_layerRefs[i]->FinalCleanup();
+  }
+  for (PSharedCharacter* shared : m_sharedCharacters) {
+    contents.CleanupSharedCharacter(shared);
+  }
+  m_mainGroupRef = nullptr;
+  contents.ClearXmlNodeHandle(*this);
+  contents.CleanupCharacters(*this);
+  contents.CleanupLight(*this);
+  m_screens->DeleteRefs();
+  m_layerRefs.DeleteAll();
+  // The main-group layer took its children (debug camera, entity list) with it.
+  m_debugCamera = nullptr;
+  m_levelEntities = nullptr;
+  for (PSharedCharacter* shared : m_sharedCharacters) {
+    contents.DeleteSharedCharacter(shared);
+  }
+  m_sharedCharacters.Clear();
+  if (m_levelPhysics != nullptr) {
+    m_levelPhysics->FinalCleanup();
+  }
+  LevelSounds().UnloadLevelSounds();
+  LevelImport().DeleteAnimationLists();
+  if (m_scriptModule != nullptr) {
+    m_scriptModule->Cleanup();
+    delete m_scriptModule;
+    m_scriptModule = nullptr;
+  }
+  if (m_renderSettings != nullptr) {
+    m_renderSettings->FinalCleanup();
+    delete m_renderSettings;
+    m_renderSettings = nullptr;
+  }
+  contents.CleanupAmbientLight(*this);
+  delete m_layerDictionary;
+  m_layerDictionary = nullptr;
+  ReplaceWorld(m_collisionWorld, nullptr);
+  ReplaceWorld(m_renderWorld, nullptr);
+}

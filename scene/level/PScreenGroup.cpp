@@ -1,0 +1,117 @@
+#include "scene/level/PScreenGroup.h"
+
+#include <cstring>
+
+#include "engine/PNodeDescription.h"
+#include "engine/PSettings.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PLevelHooks.h"
+#include "scene/nodes/PObject.h"
+
+// ---------------------------------------------------------------------------------------
+// PScreenGroup
+
+PNODE_DESCRIPTION(PScreenGroup) {
+  static constexpr PClassDescription kDescription{
+      .typeName = "ScreenGroup",
+  };
+};
+PNODE_DEFINE(PScreenGroup);
+
+void PScreenGroup::AddCharRef(PObject* charRef) {
+  if (PLevel* level = GetLevel()) {
+    LevelContents().RegisterCharRef(*level, charRef);
+  }
+}
+
+void PScreenGroup::RemoveCharRef(PObject* charRef) {
+  if (PLevel* level = GetLevel()) {
+    LevelContents().UnregisterCharRef(*level, charRef);
+  }
+}
+
+void PScreenGroup::RenderCharRefs(PNode* camera) {
+  PLevel* level = GetLevel();
+  if (level == nullptr) {
+    return;
+  }
+  ILevelContents& contents = LevelContents();
+  for (int i = 0; i < GetObjectCount(); ++i) {
+    PObject* object = GetObject(i);
+    if (object != nullptr && object->GetVisible() != 0 && contents.IsCharRef(object)) {
+      contents.RenderScreenCharRef(*level, object, camera);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// PScreenGroupRef
+
+PNODE_DESCRIPTION(PScreenGroupRef) {
+  static constexpr PClassDescription kDescription{
+      .typeName = "ScreenGroupRef",
+  };
+};
+PNODE_DEFINE(PScreenGroupRef);
+
+void PScreenGroupRef::LoadLayer() {
+  ForgetLayer();
+  PLevel* level = GetLevel();
+  IRenderQueueContainer* queues =
+      level != nullptr ? LevelContents().GetScreenRenderQueues(*level) : nullptr;
+  if (GetSettings()->GetLoadLayerDictionary() != 0 && level != nullptr &&
+      level->GetLayerDictionary() != nullptr) {
+    if (PLayer* layer = level->GetLayerDictionary()->TakeLayer(GetFileName())) {
+      SetLayerOnly(layer);
+      layer->SetLevel(level, queues);
+      return;
+    }
+  }
+  PScreenGroup* group = PScreenGroup::Create(GetFileName());
+  SetLayerOnly(group);
+  group->SetLevel(level, queues);
+  if (level != nullptr) {
+    level->LoadLayerFile(this);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// PLevelScreens
+
+PLevelScreens::~PLevelScreens() { DeleteRefs(); }
+
+void PLevelScreens::AddScreenGroupRef(PScreenGroupRef* ref) {
+  if (ref != nullptr) {
+    m_refs.Add(ref);
+  }
+}
+
+PLayer* PLevelScreens::GetScreenGroupByName(const char* name) {
+  return PLayer::FindLoaded(m_refs, name);
+}
+
+void PLevelScreens::PreInitOnce() {
+  for (int i = 0; i < m_refs.GetCount(); ++i) {
+    m_refs[i]->PreInitOnce(nullptr);
+  }
+}
+
+void PLevelScreens::PostInitOnce() {
+  for (int i = 0; i < m_refs.GetCount(); ++i) {
+    m_refs[i]->PostInitOnce(nullptr);
+  }
+}
+
+void PLevelScreens::FrameMove(float dt) {
+  for (int i = 0; i < m_refs.GetCount(); ++i) {
+    m_refs[i]->FrameMove(dt);
+  }
+}
+
+void PLevelScreens::FinalCleanup() {
+  for (int i = 0; i < m_refs.GetCount(); ++i) {
+    m_refs[i]->FinalCleanup();
+  }
+}
+
+void PLevelScreens::DeleteRefs() { m_refs.DeleteAll(); }

@@ -1,0 +1,54 @@
+#pragma once
+// The four classes through which the scene knows the physics module: each is an ordinary
+// engine class whose added operations do nothing; the physics module derives its concrete
+// classes from them and fills the operations in. Scene code asks AsPxObject or IsOfType
+// and calls the operations without depending on the physics module. None adds a field or
+// an attribute (each hides those of its base).
+#include "engine/PBehaviour.h"
+#include "engine/PStateMachine.h"
+#include "scene/nodes/PObject.h"
+#include "scene/nodes/PShape.h"
+
+// A physics object (the physics actor).
+class IPxObject : public PObject {
+  PNODE_CLASS(IPxObject, PObject)
+
+ public:
+  IPxObject* AsPxObject() override { return this; }
+
+  virtual void PushPoseToPhysics() {}
+  virtual void PullPoseFromPhysics() {}
+  virtual void StoreTransformPose() {}
+  virtual void ApplyPendingPhysics() {}
+  virtual int GetTransformCharRef() { return 0; }
+  virtual void SetTransformCharRef(int flag) {}
+  virtual void UpdateKinematic() {}
+  virtual void RefreshPhysics() {}
+  virtual int GetHidden() { return 0; }
+};
+
+// A physics shape: a mesh that the physics shape class specialises.
+class IPxShape : public PMesh {
+  PNODE_CLASS(IPxShape, PMesh)
+};
+
+// A physics joint (a behaviour between two actors).
+class IPxJoint : public PBehaviour {
+  PNODE_CLASS(IPxJoint, PBehaviour)
+
+ public:
+  // Two operations that are empty in every joint class; they hold their slots.
+  virtual void JointSlotFirst() {}
+  virtual void JointSlotSecond() {}
+  virtual void RefreshJoint() {}
+  virtual void BreakJoint(const PVec3& point) {}
+};
+
+// A physics state machine (vehicles, controllers, force fields, explosions, magnets).
+class IPxStateMachine : public PStateMachine {
+  PNODE_CLASS(IPxStateMachine, PStateMachine)
+
+ public:
+  // Empty in every class; it holds its slot.
+  virtual void StateMachineSlot() {}
+};

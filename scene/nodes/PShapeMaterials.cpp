@@ -1,0 +1,210 @@
+// PShape's side of the engine materials: one material per geometry material, the render
+// queues of the material parts and the rules that names and materials impose.
+#include <cstring>
+
+#include "gfx/PMaterial.h"
+#include "gfx/PMaterialHooks.h"
+#include "gfx/PRenderPass.h"
+#include "render/device/DeviceState.h"
+#include "render/device/RenderGL.h"
+#include "render/rw/RpClump.h"
+#include "render/rw/RpGeometry.h"
+#include "render/rw/RpMaterial.h"
+#include "render/rw/RwCore.h"
+#include "scene/nodes/PGroupCalls.h"
+#include "scene/nodes/PShape.h"
+
+namespace {
+
+bool NameHas(const char* name, const char* part) {
+  return name != nullptr && std::strstr(name, part) != nullptr;
+}
+
+// A new material of that name, kept by the group when there is one, else by the shape.
+PMaterial* NewMaterial(PDNode* group, const char* name, PArray<PMaterial>& created) {
+  PMaterial* material = CreatePMaterial(name);
+  if (material != nullptr && !PGroupCalls::AdoptMaterial(group, material)) {
+    created.Add(material);
+  }
+  return material;
+}
+
+// Finalised materials never join the change list again; every other material has its
+// change flag cleared when its shape refreshes its queues.
+void ClearQueuedUnlessExempt(PMaterial* material) {
+  if (material != nullptr && material->GetFinalised() == 0) {
+    material->ClearChanged();
+  }
+}
+
+// What materials ask of shapes and their groups.
+class ShapeMaterialScene : public IMaterialScene {
+ public:
+  PDNode* ShapeObjectGroup(PShape* shape) override {
+    return shape != nullptr ? shape->GetParentGroup() : nullptr;
+  }
+  int ShapeDestBlending(PShape* shape) override {
+    return shape != nullptr ? shape->GetDestBlending() : 0;
+  }
+  RpAtomic* ShapeAtomic(PShape* shape) override {
+    return shape != nullptr ? shape->GetAtomic() : nullptr;
+  }
+  void AddMaterialToGroup(PDNode* group, PMaterial* material) override {
+    PGroupCalls::AdoptMaterial(group, material);
+  }
+  PDNode* GroupCharacter(PDNode* group) override { return PGroupCalls::GetCharacter(group); }
+};
+
+ShapeMaterialScene g_materialScene;
+[[maybe_unused]] const bool g_materialSceneInstalled =
+    (InstallMaterialScene(&g_materialScene), true);
+
+}  // namespace
+
+void PShape::DeleteCreatedMaterials() {
+  for (PMaterial* material : m_createdMaterials) {
+    m_materials.Remove(material);
+    if (m_mainMaterial == material) {
+      m_mainMaterial = nullptr;
+    }
+  }
+  m_createdMaterials.DeleteAll();
+}
+
+void PShape::SetMainMaterial(PMaterial* material) {
+  m_mainMaterial = material;
+  // Materials keep no render-pass records of their own: the pass values are the pipeline's.
+  m_mainMaterialPass = nullptr;
+}
+
+int PShape::CreateMaterials() {
+  RpGeometry* geometry = GetGeometry();
+  if (geometry == nullptr) {
+    return 0;
+  }
+  PDNode* group = GetParentGroup();
+  const int count = geometry->GetNumMaterials();
+  for (int i = 0; i < count; ++i) {
+    RpMaterial* rpMaterial = geometry->GetMaterial(i);
+    const char* name = rpMaterial != nullptr ? rpMaterial->GetName() : "";
+    PMaterial* chosen = nullptr;
+    if (name != nullptr && *name != '\0') {
+      PMaterial* own = m_materials.FindByName(name);
+      if (own != nullptr) {
+        chosen = own;
+      } else {
+        chosen = PGroupCalls::GetMaterialByName(group, name);
+        if (chosen == nullptr) {
+          chosen = NewMaterial(group, name, m_createdMaterials);
+        }
+        if (chosen != nullptr) {
+          m_materials.Add(chosen);
+        }
+      }
+    } else {
+      chosen = NewMaterial(group, "", m_createdMaterials);
+      if (chosen != nullptr) {
+        m_materials.Add(chosen);
+      }
+    }
+    if (chosen == nullptr) {
+      continue;
+    }
+    if (rpMaterial != nullptr) {
+      chosen->AddRpMaterial(rpMaterial);
+    }
+    if (i == 0) {
+      SetMainMaterial(chosen);
+    }
+  }
+  return count;
+}
+
+void PShape::FillRenderQueues() {
+  IRenderQueueContainer& container = Container();
+  const int count = m_materials.GetCount();
+  while (m_renderQueues.GetCount() < count) {
+    m_renderQueues.Add(nullptr);
+  }
+  for (int i = 0; i < count; ++i) {
+    m_renderQueues[i] = container.GetQueue(this, i);
+    ClearQueuedUnlessExempt(m_materials[i]);
+  }
+}
+
+void PShape::UpdateRenderQueues() {
+  LeaveRenderQueues();
+  FillRenderQueues();
+}
+
+void PShape::ApplyMaterialShadowRules() {
+  const bool buildings = NameHas(GetName(), "buildingsShape");
+  for (PMaterial* material : m_materials) {
+    if (material == nullptr) {
+      continue;
+    }
+    material->RegisterShape(this);
+    if (buildings) {
+      material->SetUsePhong(0);
+      material->QueueChange();
+    }
+    if (material->GetUsePhong() == 0) {
+      m_renderFlags &= ~kCastsShadows;
+    }
+    if (NameHas(material->GetName(), "skyDomeMat")) {
+      m_renderFlags &= ~kCastsShadows;
+      m_receiveShadows = 0;
+    }
+  }
+}
+
+void PShape::ClearMainMaterialThreshold() {
+  if (m_mainMaterial != nullptr) {
+    m_mainMaterial->SetAlphaThreshold(0);
+    m_mainMaterial->QueueChange();
+  }
+}
+
+void PShape::RenderMaterial(void* pass, int materialIndex, void* context) {
+  RpGeometry* geometry = GetGeometry();
+  if (geometry == nullptr || materialIndex < 0 || materialIndex >= m_materials.GetCount() ||
+      materialIndex >= geometry->GetNumMaterials()) {
+    return;
+  }
+  PMaterial* material = m_materials[materialIndex];
+  RpMaterial* rpMaterial = geometry->GetMaterial(materialIndex);
+  const bool draw = m_renderCallback == nullptr || m_renderCallback->PreRender(this);
+  if (g_DeviceState.shadowPass != 0) {
+    if (draw) {
+      geometry->ShadowBegin(m_atomic, rpMaterial);
+      geometry->ShadowRenderMaterial(m_atomic, materialIndex, nullptr);
+      geometry->ShadowEnd(m_atomic);
+    }
+  } else if (draw && material != nullptr &&
+             (material->GetMirror() == 0 || g_RenderPass.reflectionPassActive != 0)) {
+    g_RenderPass.drawingDecalMesh = m_isDecalMesh;
+    material->Apply(this, rpMaterial);
+    geometry->RenderBegin(m_atomic, rpMaterial);
+    const bool wireframe = m_renderWireframe != 0;
+    const int texturing = g_DeviceState.texturing;
+    const bool lines = wireframe && g_DeviceState.wireframe == 0;
+    if (wireframe) {
+      g_DeviceState.texturing = 0;  // the white texture stands in
+      RwSetTextureRasterState(nullptr);
+    }
+    if (lines) {
+      g_GL.glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    }
+    geometry->RenderMaterial(m_atomic, materialIndex, nullptr);
+    if (lines) {
+      g_GL.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+    g_DeviceState.texturing = texturing;
+    geometry->RenderEnd(m_atomic);
+    material->Restore(this, rpMaterial);
+    g_RenderPass.drawingDecalMesh = 0;
+  }
+  if (m_renderCallback != nullptr) {
+    m_renderCallback->PostRender(this);
+  }
+}

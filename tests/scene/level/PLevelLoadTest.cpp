@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "LevelTestSupport.h"
+#include "core/PDataPaths.h"
+#include "core/PLogChannel.h"
+#include "core/PLogMaster.h"
+#include "engine/PSettings.h"
+#include "engine/PXmlNodes.h"
+#include "engine/debug/PDebugCamera.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PMainGroup.h"
+#include "scene/level/PScreenGroup.h"
+#include "scene/nodes/PObject.h"
+
+using leveltest::Between;
+using leveltest::Calls;
+using leveltest::LevelTest;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+class Log : public PLogChannel {
+ public:
+  Log() { GetLogMaster()->AddChannel(this); }
+  ~Log() override { GetLogMaster()->RemoveChannel(this); }
+  void Write(const char* text) override {
+    for (const char* c = text; *c != '\0'; ++c) {
+      if (*c != '\r') {
+        m_text += *c;
+      }
+    }
+  }
+  bool Contains(const std::string& part) const { return m_text.find(part) != std::string::npos; }
+  const std::string& Text() const { return m_text; }
+
+ private:
+  std::string m_text;
+};
+
+// Layers read as scene files (".pra"), which the fake import gives one recording node each.
+class LevelLoadTest : public LevelTest {
+ protected:
+  void SetUp() override {
+    LevelTest::SetUp();
+    GetSettings()->SetLoadLayerBinaries(0);
+  }
+  // A layer file with objects, written by the node writer (read back as "_cement" XML); the
+  // layer writes no Visible element, so a hidden one gets it added.
+  void WriteXmlLayer(const char* name, int objects, int visible = 1) {
+    PLayer layer;
+    layer.SetName(name);
+    for (int i = 0; i < objects; ++i) {
+      auto* object = new PObject;
+      object->SetName(("obj" + std::to_string(i)).c_str());
+      layer.AddChild(object);
+    }
+    const std::string path = m_root + "layers/" + name + "_cement.xml";
+    Write(std::string("layers/") + name + "_cement.xml", "");
+    ASSERT_TRUE(SaveNodeFile(path.c_str(), "layers", &layer, "UTF-8"));
+    if (visible == 0) {
+      std::ifstream in(path);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string head = std::string("type=\"Layer\">");
+      text.insert(text.find(head) + head.size(), "<Visible>0</Visible>");
+      Write(std::string("layers/") + name + "_cement.xml", text);
+    }
+  }
+};
+
+TEST_F(LevelLoadTest, LoadInitAndUnloadRunInTheirOrders) {
+  InstallLevelInfo("city", {"streets", "houses"}, {"hud"});
+  for (const char* name : {"streets", "houses", "hud"}) {
+    Write(std::string("layers/") + name + ".pra", "scene");
+  }
+  PLevel* level = Load();
+  ASSERT_NE(level, nullptr);
+  EXPECT_STREQ(level->GetName(), "city") << "named after the level info";
+  EXPECT_EQ(level->GetNodeState(), 0);
+  EXPECT_EQ(Calls(), (Strings{
+                         "octree.create",
+                         "world.render empty",
+                         "world.collision empty_C",
+                         "levelNode cameraMaster",
+                         "levelNode characters",
+                         "levelNode screens",
+                         "levelNode light",
+                         "levelNode menuHelper",
+                         "import.textures " + m_root + "levels\\city\\world",
+                         "import.chars charDictionary",
+                         "sounds.load",
+                         "dictionary.create",
+                         "progress.text Loading layer: streets",
+                         "progress.update",
+                         "scene streets",
+                         "progress.text ",
+                         "progress.update",
+                         "progress.text Loading layer: houses",
+                         "progress.update",
+                         "scene houses",
+                         "progress.text ",
+                         "progress.update",
+                         "progress.text Loading layer: hud",
+                         "progress.update",
+                         "scene hud",
+                         "progress.text ",
+                         "progress.update",
+                         "game.layers",
+                     }));
+  EXPECT_STREQ(GetDataPath(), (m_root + "levels\\city\\").c_str());
+  for (PLayerRef* ref : level->GetLayerRefs()) {
+    EXPECT_EQ(ref->GetState(), PLayerRef::kLoaded) << ref->GetName();
+  }
+
+  Calls().clear();
+  level->InitAfterLoad();
+  EXPECT_EQ(level->GetNodeState(), 1);
+  EXPECT_EQ(Calls(), (Strings{
+                         "particles.init",     "pre streets",     "pre houses",     "pre hud",
+                         "octree.build 6",     "characters.init", "init streets",   "init houses",
+                         "menuHelper.init",    "light.level",     "screens.setup",  "physics.init",
+                         "ambient.init",       "post streets",    "post houses",    "post hud",
+                         "characters.pending", "sounds.pause 0",  "light.defaults",
+                     }));
+
+  Calls().clear();
+  GetGlobalMainGroup()->UnloadLevel();
+  EXPECT_EQ(GetGlobalMainGroup()->GetLevel(), nullptr);
+  EXPECT_EQ(GetCurrentLevel(), nullptr);
+  EXPECT_EQ(
+      Calls(),
+      (Strings{
+          "dictionary.finish",      "import.finishChars", "materials.clear", "debugToggle.off",
+          "particles.wait",         "menuHelper.cleanup", "final hud",       "screens.cleanup",
+          "final streets",          "final houses",       "xmlHandle.clear", "characters.cleanup",
+          "light.cleanup",          "delete hud",         "delete streets",  "delete houses",
+          "sounds.unload",          "import.animLists",   "ambient.cleanup", "final empty_C",
+          "delete empty_C",         "final empty",        "delete empty",    "game.unloaded",
+          "import.releaseTextures",
+      }));
+}
+
+TEST_F(LevelLoadTest, WithoutAGameStateTheLevelIsNamedAfterItsPath) {
+  PLevel* level = Load("levels\\harbour\\world.xml");
+  ASSERT_NE(level, nullptr);
+  EXPECT_STREQ(level->GetName(), "levels\\harbour\\world");
+  EXPECT_STREQ(GetDataPath(), (m_root + "levels\\harbour\\").c_str());
+  EXPECT_EQ(level->GetScriptModule(), nullptr) << "the module comes with a game state";
+
+  // The fixed parts of every level.
+  ASSERT_EQ(level->GetGroupCount(), 1);
+  PLayer* main = level->GetMainGroup();
+  ASSERT_NE(main, nullptr);
+  EXPECT_STREQ(main->GetName(), "MainGroup");
+  EXPECT_STREQ(level->GetLayerRefs()[0]->GetName(), "MainGroupRef");
+  EXPECT_EQ(level->GetLayerRefs()[0]->GetState(), PLayerRef::kLoaded);
+  ASSERT_NE(level->GetDebugCamera(), nullptr);
+  EXPECT_EQ(main->GetChildByName("DebugCamera"), level->GetDebugCamera());
+  EXPECT_STREQ(level->GetWorld()->GetName(), "empty");
+  EXPECT_STREQ(level->GetCollisionWorld()->GetName(), "empty_C");
+
+  Calls().clear();
+  GetSettings()->SetDictionaryMode(1);
+  Load("levels\\other\\world");
+  EXPECT_EQ(Between("import.textures", "import.chars"),
+            Strings{"import.textures " + m_root + "global"});
+}
+
+TEST_F(LevelLoadTest, UnloadWithoutALevelDoesNothing) {
+  GetGlobalMainGroup()->UnloadLevel();
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(LevelLoadTest, LayerLoadsWaitOnceTheLevelRuns) {
+  Write("layers/late.pra", "scene");
+  PLevel* level = Load();
+  level->InitAfterLoad();
+  Calls().clear();
+
+  Log log;
+  EXPECT_EQ(level->LoadLayer("late"), nullptr) << "nothing loaded on a running level";
+  PLayerRef* ref = level->GetLayerRefByLayerName("late");
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(ref->GetState(), PLayerRef::kLoadScheduled);
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(log.Contains("layer 'late': load scheduled while the level runs; it stays pending"));
+
+  ref->ScheduleLoad(PLayerRef::kLoaded);
+  EXPECT_EQ(ref->GetState(), PLayerRef::kLoaded);
+  EXPECT_EQ(Between("scene", "progress"), Strings{"scene late"});
+  EXPECT_EQ(
+      Between("characters.load", "nothing"),
+      (Strings{"characters.load", "pre late", "init late", "post late", "characters.pending"}));
+
+  // Unloading only records the request; state 0 acts at once.
+  Calls().clear();
+  ref->ScheduleUnload();
+  EXPECT_EQ(ref->GetState(), PLayerRef::kUnloadScheduled);
+  EXPECT_TRUE(Calls().empty());
+  ref->ProcessSchedule();
+  EXPECT_EQ(ref->GetState(), PLayerRef::kUnloaded);
+  EXPECT_EQ(Calls(), (Strings{"final late", "delete late"}));
+  EXPECT_EQ(ref->GetLayer(), nullptr);
+  ref->ScheduleUnload();
+  EXPECT_EQ(ref->GetState(), PLayerRef::kUnloaded) << "no layer: the unload is ignored";
+}
+
+TEST_F(LevelLoadTest, LayerFileSearchOrder) {
+  const struct {
+    const char* suffix;
+    std::vector<const char*> files;
+    const char* read;
+  } cases[] = {
+      {"Touch", {"l1.pra", "l1Touch.pra", "l1_cement.pra"}, "layers/l1Touch"},
+      {"", {"l2.pra", "l2Touch.pra", "l2_cement.pra"}, "layers/l2"},
+      {"", {"l3_cement.pra", "l3_cement.xml"}, "layers/l3_cement"},
+      {"Touch", {"l4_cement.pra"}, "layers/l4_cement"},
+  };
+  PLevel* level = Load();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.read);
+    GetSettings()->SetFileNameSuffix(c.suffix);
+    for (const char* file : c.files) {
+      Write(std::string("layers/") + file, "scene");
+    }
+    m_fakes.scenes.clear();
+    const std::string name = std::string(c.read).substr(7, 2);
+    level->LoadLayer(name.c_str());
+    EXPECT_EQ(m_fakes.scenes, Strings{m_root + c.read});
+  }
+}
+
+TEST_F(LevelLoadTest, ACementXmlLayerReadsAsXmlEvenInBinaryMode) {
+  GetSettings()->SetLoadLayerBinaries(1);
+  WriteXmlLayer("park", 2, 0);
+  PLevel* level = Load();
+  PLayer* layer = level->LoadLayer("park");
+  ASSERT_NE(layer, nullptr);
+  EXPECT_TRUE(m_fakes.scenes.empty());
+  EXPECT_EQ(layer->GetVisible(), 0) << "the file's Visible";
+  EXPECT_EQ(layer->GetObjectCount(), 2);
+  EXPECT_NE(level->GetObjectByName("park|obj1"), nullptr);
+}
+
+TEST_F(LevelLoadTest, AMissingLayerIsReportedAndStaysEmpty) {
+  PLevel* level = Load();
+  Log log;
+  PLayer* layer = level->LoadLayer("ghost");
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->GetNumChildren(), 0);
+  const std::string dataPath = m_root + "levels\\city\\";
+  EXPECT_TRUE(
+      log.Contains("ERROR: can't find file 'ghost.pra' in following locations (Press "
+                   "Ignore for more information) :\n"
+                   "Path: '" +
+                   dataPath + "layers/ghost.pra' \n" + "Path: '" + m_root + "layers/ghost.pra' \n" +
+                   "Path: '" + m_root + "levels/ghost/layers/ghost.pra' \n"))
+      << log.Text();
+  EXPECT_EQ(log.Text().find("ghostTouch"), std::string::npos) << "only the last search reports";
+}
+
+TEST_F(LevelLoadTest, FindLevelFileTriesTheLevelFolderOnlyWhenSet) {
+  Write("levels/town/layers/a.pra", "");
+  PLevel* level = Load();
+  Log log;
+  EXPECT_EQ(std::string(level->FindLevelFile("a", "layers/", ".pra", nullptr, 0).c_str()), "");
+  EXPECT_TRUE(log.Text().empty()) << "no report without the flag";
+  level->SetLevelFolder("town");
+  EXPECT_EQ(std::string(level->FindLevelFile("a", "layers/", ".pra", nullptr, 1).c_str()),
+            m_root + "levels/town/layers/");
+  EXPECT_EQ(std::string(level->FindLevelFile("a", "layers/", ".pra", "town", 0).c_str()),
+            m_root + "levels/town/layers/");
+}
+
+TEST_F(LevelLoadTest, LoadSceneReleasesTheWorldsItReplaces) {
+  PLevel* level = Load();
+  Calls().clear();
+  level->LoadScene("harbour");
+  level->LoadScene("bay");
+  EXPECT_EQ(Calls(), (Strings{
+                         "world.collision harbour_C",
+                         "world.load harbour_C",
+                         "world.render harbour",
+                         "world.load harbour",
+                         "final empty_C",
+                         "delete empty_C",
+                         "final empty",
+                         "delete empty",
+                         "scene MainGroup",
+                         "world.collision bay_C",
+                         "world.load bay_C",
+                         "world.render bay",
+                         "world.load bay",
+                         "final harbour_C",
+                         "delete harbour_C",
+                         "final harbour",
+                         "delete harbour",
+                         "scene MainGroup",
+                     }));
+  EXPECT_STREQ(level->GetWorld()->GetName(), "bay");
+  EXPECT_STREQ(level->GetCollisionWorld()->GetName(), "bay_C");
+  Strings worlds;
+  PNodeHandleArray<PNode>& nodes = level->GetLevelNodes();
+  for (int i = 0; i < nodes.GetCount(); ++i) {
+    const std::string name = nodes.Get(i)->GetName();
+    if (name.rfind("bay", 0) == 0 || name.rfind("harbour", 0) == 0 || name.rfind("empty", 0) == 0) {
+      worlds.push_back(name);
+    }
+  }
+  EXPECT_EQ(worlds, (Strings{"bay", "bay_C"})) << "no level node points at a released world";
+}
+
+TEST_F(LevelLoadTest, ALevelRunsAHundredFramesAndUnloadsClean) {
+  for (int i = 0; i < 6; ++i) {
+    WriteXmlLayer(("block" + std::to_string(i)).c_str(), 20);
+  }
+  InstallLevelInfo("city", {"block0", "block1", "block2", "block3", "block4", "block5"}, {});
+  PLevel* level = Load();
+  level->InitAfterLoad();
+  for (int frame = 0; frame < 100; ++frame) {
+    level->UpdateLayers(1.0f / 60.0f);
+    GetGlobalMainGroup()->FrameMove(1.0f / 60.0f);
+  }
+  EXPECT_EQ(m_fakes.frames, 100);
+  EXPECT_NEAR(level->GetLevelTime(), 100.0f / 60.0f, 1e-4f);
+  EXPECT_EQ(level->GetGroupCount(), 7);
+  EXPECT_NE(level->GetObjectByName("block5|obj19"), nullptr);
+  GetGlobalMainGroup()->UnloadLevel();
+  EXPECT_EQ(GetGlobalMainGroup()->GetLevel(), nullptr);
+}
+
+TEST_F(LevelLoadTest, AnOutsideLevelReadsOnlyPlainNamesAndPlacedClasses) {
+  // A layer file whose records ask for a class the editor does not place.
+  {
+    PLayer layer;
+    layer.SetName("trap");
+    auto* camera = new PDebugCamera;
+    camera->SetName("spy");
+    layer.AddChild(camera);
+    auto* object = new PObject;
+    object->SetName("crate");
+    layer.AddChild(object);
+    Write("layers/trap_cement.xml", "");
+    ASSERT_TRUE(
+        SaveNodeFile((m_root + "layers/trap_cement.xml").c_str(), "layers", &layer, "UTF-8"));
+  }
+  Write("secret.pra", "scene");
+  GetGlobalMainGroup()->SetNextLevelTrusted(false);
+  PLevel* level = Load();
+  EXPECT_FALSE(level->IsTrusted());
+  Log log;
+  EXPECT_EQ(level->LoadLayer("../secret"), nullptr);
+  EXPECT_TRUE(log.Contains("layer name '../secret' is not a plain file name; refused"));
+  EXPECT_EQ(level->GetLayerRefByLayerName("../secret"), nullptr);
+  EXPECT_TRUE(m_fakes.scenes.empty());
+
+  PLayer* layer = level->LoadLayer("trap");
+  ASSERT_NE(layer, nullptr);
+  EXPECT_TRUE(log.Contains("class 'PDebugCamera' may not be created here; refused"));
+  EXPECT_EQ(layer->GetChildByName("spy"), nullptr);
+  EXPECT_NE(layer->GetChildByName("crate"), nullptr) << "placed classes still load";
+
+  // The next level is trusted again.
+  Load();
+  EXPECT_TRUE(GetGlobalMainGroup()->GetLevel()->IsTrusted());
+}
+
+}  // namespace
