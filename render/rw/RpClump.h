@@ -41,16 +41,13 @@ class RpAtomic : public RwShape {
   static RpHAnimHierarchy* GetHierarchy(const RpAtomic* atomic) { return atomic->m_hierarchy; }
   // Unless the geometry is skinned, the frame's world matrix becomes the device's world matrix.
   static void SetWorldTransform(RpAtomic* atomic);
-<<<<<<< HEAD
   // Lines and spheres against the geometry in the atomic's own space, with the collision flag
   // only (the geometry's tree is built on first use). Returns the atomic.
   static RpAtomic* ForAllIntersections(RpAtomic* atomic, RpQueryShape* shape,
                                        RpAtomicIntersectionCallback callback, void* data);
-=======
   // The colour draw of each material of the geometry in order (shaders chosen, the material
   // drawn, restored) on the atomic's world matrix. Returns the atomic.
   static RpAtomic* Render(RpAtomic* atomic);
->>>>>>> level
 
   uint32_t GetSkip() const { return m_skip; }
   void SetSkip(uint32_t skip) { m_skip = skip; }
