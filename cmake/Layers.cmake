@@ -75,6 +75,8 @@ set(KORVANTA_LAYER_TABLE
   gfx              scene
   # The render queues, decals and the decal projector, above the scene nodes
   gfx_queues       scene
+  # The level octree of char refs, the collision master and collision groups
+  scene_query      scene
   # Registers every module's classes
   registry         gamemodule
   game_campaign    game
