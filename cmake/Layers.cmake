@@ -77,6 +77,8 @@ set(KORVANTA_LAYER_TABLE
   gfx_queues       scene
   # The level octree of char refs, the collision master and collision groups
   scene_query      scene
+  # Cameras, the camera master and blender, lights and the level light
+  gfx_camera       scene
   # Registers every module's classes
   registry         gamemodule
   game_campaign    game

@@ -48,6 +48,10 @@
 #include "gfx/PSuperMaterial.h"
 #include "gfx/PTexture.h"
 #include "gfx/queues/PDecalProjector.h"
+#include "gfx/camera/PCamera.h"
+#include "gfx/camera/PCameraMaster.h"
+#include "gfx/camera/PLevelLight.h"
+#include "gfx/camera/PLight.h"
 #include "PC/replay/PReplayPlayer.h"
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
@@ -139,6 +143,16 @@ const std::array kEngineClasses = {
     Engine<PSuperMaterial>(),
     Engine<PTexture>(),
     Engine<PDecalProjector>(),
+    Engine<PCamera>(),
+    Engine<PCameraBlender>(),
+    Engine<PCameraMaster>(),
+    Engine<PLight>(),
+    Engine<PAmbientLight>(),
+    Engine<PDirectionalLight>(),
+    Engine<PPointLight>(),
+    Engine<PSpotLight>(),
+    Engine<PLevelLight>(),
+    Engine<PLightAniHelper>(),
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};

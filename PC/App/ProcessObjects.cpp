@@ -22,6 +22,7 @@
 #include "engine/script/PScriptConsole.h"
 #include "game/campaign/OstrelMaster.h"
 #include "gfx/PRessourceMaster.h"
+#include "gfx/camera/PCameraMaster.h"
 #include "render/shaders/CShaderMaster.h"
 #include "scene/level/PMainGroup.h"
 
@@ -60,7 +61,7 @@ const SProcessObject kObjects[] = {
      [] { GetEditorMaster()->FinalCleanup(); }},
     {"PInput", [] { GetInputMaster(); }, nullptr, [] { GetInputMaster()->Reset(); }},
     {"PTestMaster", [] { GetTestMaster(); }, nullptr, [] { GetTestMaster()->StopTesting(); }},
-    {"PCameraMaster", nullptr, nullptr, nullptr},  // not built
+    {"PCameraMaster", [] { GetCameraMaster(); }, nullptr, [] { GetCameraMaster()->Reset(); }},
     {"PAudioMaster", nullptr, nullptr, nullptr},   // not built
     {"PDebugMaster", nullptr, nullptr, nullptr},   // not built
     {"DummyTrackAni", nullptr, nullptr, nullptr},  // not built

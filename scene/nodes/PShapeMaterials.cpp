@@ -2,6 +2,7 @@
 // queues of the material parts and the rules that names and materials impose.
 #include <cstring>
 
+#include "core/PInstalled.h"
 #include "gfx/PMaterial.h"
 #include "gfx/PMaterialHooks.h"
 #include "gfx/PRenderPass.h"
@@ -55,9 +56,14 @@ class ShapeMaterialScene : public IMaterialScene {
   PDNode* GroupCharacter(PDNode* group) override { return PGroupCalls::GetCharacter(group); }
 };
 
-ShapeMaterialScene g_materialScene;
-[[maybe_unused]] const bool g_materialSceneInstalled =
-    (InstallMaterialScene(&g_materialScene), true);
+// Installed by the first shape that registers with its materials, unless another provider
+// was installed before.
+void InstallShapeSceneOnce() {
+  static ShapeMaterialScene scene;
+  if (PInstalled<IMaterialScene>::IsDefault()) {
+    InstallMaterialScene(&scene);
+  }
+}
 
 }  // namespace
 
@@ -138,6 +144,7 @@ void PShape::UpdateRenderQueues() {
 }
 
 void PShape::ApplyMaterialShadowRules() {
+  InstallShapeSceneOnce();
   const bool buildings = NameHas(GetName(), "buildingsShape");
   for (PMaterial* material : m_materials) {
     if (material == nullptr) {

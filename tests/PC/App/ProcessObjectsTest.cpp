@@ -94,7 +94,8 @@ TEST_F(ProcessObjectsTest, ResetGivesAFreshState) {
   EXPECT_TRUE(ResetProcessObject("OstrelMaster"));
   EXPECT_TRUE(GetOstrelMaster()->GetStartModuleName().IsEmpty());
   EXPECT_TRUE(ResetProcessObject("CShaderMaster"));
-  EXPECT_FALSE(ResetProcessObject("PCameraMaster"));  // not built: no reset
+  EXPECT_TRUE(ResetProcessObject("PCameraMaster"));
+  EXPECT_FALSE(ResetProcessObject("PAudioMaster"));  // not built: no reset
   EXPECT_FALSE(ResetProcessObject("NoSuchObject"));
   EXPECT_EQ(FindProcessObject("NoSuchObject"), nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "render/device/TextureTestFixture.h"
 #include "render/rw/RwCore.h"
 #include "render/rw/RwFrame.h"
+#include "render/rw/RwIm.h"
 #include "render/rw/RwRaster.h"
 #include "render/rw/RwTexture.h"
 
@@ -555,4 +557,43 @@ TEST_F(RwCameraDeviceTest, ShadowPassMasksColourAndKeepsTheLightMatrices) {
   g_DeviceState.reducedView = 0;
   RwCamera::SetRaster(camera_.camera, frameBuffer_);
   RwRaster::Release(raster);
+}
+
+TEST_F(RwCameraDeviceTest, PixelsThroughTheCamerasMatrices) {
+  // World quads drawn through a camera at the origin that looks along +z with +y up.
+  auto quad = [](float x0, float x1, float halfHeight, float z, std::array<std::uint8_t, 4> c) {
+    std::array<RwIm3DVertex, 4> v{};
+    const float xs[4] = {x0, x1, x0, x1};
+    const float ys[4] = {-halfHeight, -halfHeight, halfHeight, halfHeight};
+    for (int i = 0; i < 4; ++i) {
+      v[size_t(i)].x = xs[i];
+      v[size_t(i)].y = ys[i];
+      v[size_t(i)].z = z;
+      for (int k = 0; k < 4; ++k) {
+        v[size_t(i)].colour[k] = c[size_t(k)];
+      }
+    }
+    RwIm::Begin3D(v.data(), 4, nullptr, 0);
+    RwIm::RenderPrimitive3D(RwIm::kTriangleStrip);
+    RwIm::End3D();
+  };
+  camera_.Place(Translation(0, 0, 0));
+  // Plain vertex colours: no fog, light or texture that an earlier test left on.
+  SetFog(0);
+  SetLightingEnabled(0);
+  RwSetTextureRasterState(nullptr);
+  RwCamera::BeginRender(camera_.camera);
+  const std::uint8_t black[4] = {0, 0, 0, 255};
+  RwCamera::Clear(camera_.camera, black, RwCamera::kClearBoth);
+  // Nearer than the near distance: clipped away.
+  quad(-100, 100, 100, 0.5f, {0, 0, 255, 255});
+  // World +x is the camera's left: this one lands on the left half of the window.
+  quad(2, 8, 3, 10, {255, 0, 0, 255});
+  // Beyond the far distance: depth ends at 0 after the divide, inside GL's clip range, so the
+  // far distance does not clip.
+  quad(-4000, -1000, 1500, 5000, {0, 255, 0, 255});
+  RwCamera::EndRender(camera_.camera);
+  ExpectPixelNear(kWidth / 4, kHeight / 2, {255, 0, 0, 255});
+  ExpectPixelNear(kWidth * 3 / 4, kHeight / 2, {0, 255, 0, 255});
+  ExpectPixelNear(kWidth / 2, kHeight / 2, {0, 0, 0, 255});
 }

@@ -12,6 +12,7 @@
 #include "engine/PNodeFactory.h"
 #include "engine/PXmlNodes.h"
 #include "registry/RegisterTypes.h"
+#include "render/rw/RpClump.h"
 #include "render/rw/RpUserDataArray.h"
 #include "render/rw/RwFrame.h"
 #include "scene/nodes/PShape.h"
@@ -338,6 +339,32 @@ TEST_F(PObjectTest, LookAtTurnsTheAtAxis) {
   object.LookAt(PVec3{0, 0, 0}, 0);  // its own position: nothing
   EXPECT_FLOAT_EQ(object.GetRotation().w, before.w);
   object.LookAtObject(nullptr, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PObjectTest, ShapesComeFromTheAtomicsOfTheFrame) {
+  RwFrame* frame = RwFrame::Create();
+  RpAtomic* atomic = RpAtomic::Create();
+  atomic->SetName("bodyShape");
+  atomic->SetTypeName("Mesh");
+  RwShape::SetFrame(atomic, frame);
+  RpAtomic* unknown = RpAtomic::Create();
+  unknown->SetTypeName("NoSuchClass");
+  RwShape::SetFrame(unknown, frame);
+  {
+    PObject object;
+    object.SetFrame(frame);
+    object.AttachShapesFromFrame();
+    ASSERT_NE(object.GetShape(), nullptr);
+    EXPECT_TRUE(object.GetShape()->IsOfType(PMesh::s_typeId));
+    EXPECT_STREQ(object.GetShape()->GetName(), "bodyShape");
+    EXPECT_EQ(object.GetShape()->GetAtomic(), unknown) << "later atomics go to the same shape";
+    EXPECT_EQ(object.GetOwnsFrame(), 0);
+  }
+  RwFrame::Destroy(frame);  // the model's frame is not the object's to release
 }
 
 }  // namespace
