@@ -25,6 +25,8 @@ struct SharedQueryState {
   TxLevelOctreeSceneManager::ItemList sphereResults;
   TxLevelOctreeSceneManager::ItemList boxResults;
   TxLevelOctreeSceneManager::ItemList lineResults;
+  // The triangle the current call back is about.
+  int32_t triangle = -1;
 };
 
 SharedQueryState& Shared() {
@@ -120,6 +122,7 @@ bool SphereFaces(const PVec3& centre, float radius, const collide::Model& model,
   for (const uint32_t face : collider.TouchedFaces()) {
     PVec3 a;
     const PVec3 n = FaceNormal(model, face, a);
+    Shared().triangle = int32_t(face);
     if (!call(n, Vec3Dot(centre, n) - Vec3Dot(a, n))) {
       return false;
     }
@@ -149,6 +152,8 @@ bool ForFoundSectors(const TxLevelOctreeSceneManager::ItemList& found, const Vis
 }
 
 }  // namespace
+
+int32_t RpWorld::GetQueryTriangle() { return Shared().triangle; }
 
 RpWorld* RpWorld::ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
                                             RpSectorIntersectionCallback callback, void* data) {
@@ -191,6 +196,7 @@ RpWorld* RpWorld::ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
         for (const uint32_t face : collider.TouchedFaces()) {
           PVec3 a;
           const PVec3 n = FaceNormal(model, face, a);
+          shared.triangle = int32_t(face);
           if (callback(shape, sector, &n, 0.0f, data) == nullptr) {
             return false;
           }
@@ -215,6 +221,7 @@ RpWorld* RpWorld::ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
         }
         PVec3 a;
         const PVec3 n = FaceNormal(model, face, a);
+        shared.triangle = int32_t(face);
         return callback(shape, sector, &n, fraction, data) != nullptr;
       });
       return world;
@@ -255,6 +262,7 @@ RpAtomic* RpAtomic::ForAllIntersections(RpAtomic* atomic, RpQueryShape* shape,
   if (NearestFace(segment, model, face, fraction)) {
     PVec3 a;
     const PVec3 n = FaceNormal(model, face, a);
+    Shared().triangle = int32_t(face);
     callback(shape, &n, fraction, data);
   }
   return atomic;

@@ -38,7 +38,9 @@ struct FixedSink {
 
 // --- PSceneManagerEntry ---
 
-void* PSceneManagerEntry::operator new(std::size_t size) { return ::operator new(size, PHEAP_OCTREE); }
+void* PSceneManagerEntry::operator new(std::size_t size) {
+  return ::operator new(size, PHEAP_OCTREE);
+}
 void PSceneManagerEntry::operator delete(void* block) { ::operator delete(block, PHEAP_OCTREE); }
 
 void PSceneManagerEntry::Remove() { m_manager->RemoveEntry(this); }
@@ -391,8 +393,7 @@ void PLevelOctreeSceneManager::QuerySphereNode(POctreeNode* node, const float sp
   }
   const bool takeAll = inside && node != m_root;
   for (PSceneManagerEntry* entry : node->GetEntries()) {
-    if (entry != excluded &&
-        (takeAll || SphereBoxTest(sphere, entry->GetBoundingBox()) != 0)) {
+    if (entry != excluded && (takeAll || SphereBoxTest(sphere, entry->GetBoundingBox()) != 0)) {
       sink.Add(entry);
     }
   }

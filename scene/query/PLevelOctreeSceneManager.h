@@ -158,8 +158,8 @@ class PLevelOctreeSceneManager {
   void QueryBoxNode(POctreeNode* node, const PBoundingBox& box, const PSceneManagerEntry* excluded,
                     bool inside, Sink& sink);
   template <typename Sink>
-  void QuerySphereNode(POctreeNode* node, const float sphere[4],
-                       const PSceneManagerEntry* excluded, bool inside, Sink& sink);
+  void QuerySphereNode(POctreeNode* node, const float sphere[4], const PSceneManagerEntry* excluded,
+                       bool inside, Sink& sink);
   void CullNode(POctreeNode* node, int parentInside);
   static void CollectEntries(POctreeNode* node, PBaseArray<PSceneManagerEntry>& out);
   void DebugDrawNode(POctreeNode* node);

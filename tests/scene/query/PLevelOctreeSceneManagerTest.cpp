@@ -205,13 +205,12 @@ TEST(OctreeTests, SphereBoxTestTakesTheExtremeCornersAndTheNearestFace) {
     float sphere[4];
     int expected;
   } cases[] = {
-      {{10, 1, 1, 1}, 1},     // both corners inside
+      {{10, 1, 1, 1}, 1},          // both corners inside
       {{1.7320508f, 1, 1, 1}, 2},  // corners on the sphere: not strictly inside
-      {{1, 3, 1, 1}, 2},      // touches the face x = 2
-      {{0.99f, 3, 1, 1}, 0},  // just short of it
-      {{1.5f, 3, 3, 1}, 2},   // an edge at distance sqrt 2
-      {{1.4f, 3, 3, 1}, 0},
-      {{0.1f, 1, 1, 1}, 2},   // centre inside
+      {{1, 3, 1, 1}, 2},           // touches the face x = 2
+      {{0.99f, 3, 1, 1}, 0},       // just short of it
+      {{1.5f, 3, 3, 1}, 2},        // an edge at distance sqrt 2
+      {{1.4f, 3, 3, 1}, 0},       {{0.1f, 1, 1, 1}, 2},  // centre inside
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PLevelOctreeSceneManager::SphereBoxTest(c.sphere, box), c.expected)
@@ -233,14 +232,13 @@ TEST_F(OctreeFixture, QueriesAgreeWithTestingEveryEntry) {
   std::mt19937 rng(7);
   for (int i = 0; i < 400; ++i) {
     const float half = Uniform(rng, 0.1f, i % 10 == 0 ? 40.0f : 4.0f);
-    AddCube(PVec3{Uniform(rng, -110, 110), Uniform(rng, -110, 110), Uniform(rng, -110, 110)},
-            half);
+    AddCube(PVec3{Uniform(rng, -110, 110), Uniform(rng, -110, 110), Uniform(rng, -110, 110)}, half);
   }
   for (int q = 0; q < 60; ++q) {
     const PVec3 c{Uniform(rng, -100, 100), Uniform(rng, -100, 100), Uniform(rng, -100, 100)};
     const float size = Uniform(rng, 1, q % 6 == 0 ? 150.0f : 25.0f);
-    const PBoundingBox box = Box(PVec3{c.x - size, c.y - size, c.z - size},
-                                 PVec3{c.x + size, c.y + size, c.z + size});
+    const PBoundingBox box =
+        Box(PVec3{c.x - size, c.y - size, c.z - size}, PVec3{c.x + size, c.y + size, c.z + size});
     const float sphere[4] = {size, c.x, c.y, c.z};
     PSceneManagerEntry* excluded = entries[q];
     std::set<PSceneManagerEntry*> boxExpected;
