@@ -1,5 +1,6 @@
 // Line, sphere and box queries against the triangles of world sectors and atomics, on the
 // geometries' collision trees.
+#include <algorithm>
 #include <vector>
 
 #include "core/PMatrix.h"
@@ -130,6 +131,35 @@ bool SphereFaces(const PVec3& centre, float radius, const collide::Model& model,
   return true;
 }
 
+// The segment from start to end meets the box (faces included): the slab test.
+bool SegmentMeetsBox(const PVec3& start, const PVec3& end, const RwBBox& box) {
+  const float s[3] = {start.x, start.y, start.z};
+  const float d[3] = {end.x - start.x, end.y - start.y, end.z - start.z};
+  const float lo[3] = {box.lower.x, box.lower.y, box.lower.z};
+  const float hi[3] = {box.upper.x, box.upper.y, box.upper.z};
+  float enter = 0.0f;
+  float leave = 1.0f;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == 0.0f) {
+      if (s[i] < lo[i] || s[i] > hi[i]) {
+        return false;
+      }
+      continue;
+    }
+    float t0 = (lo[i] - s[i]) / d[i];
+    float t1 = (hi[i] - s[i]) / d[i];
+    if (t0 > t1) {
+      std::swap(t0, t1);
+    }
+    enter = std::max(enter, t0);
+    leave = std::min(leave, t1);
+    if (enter > leave) {
+      return false;
+    }
+  }
+  return true;
+}
+
 RwBBox SegmentBox(const PVec3& a, const PVec3& b) {
   RwBBox box;
   box.upper = PVec3{a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z};
@@ -212,6 +242,13 @@ RpWorld* RpWorld::ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
       found.Clear();
       octree->QueryBox(SegmentBox(start, end), found, nullptr);
       ForFoundSectors(found, [&](RpWorldSector* sector, const collide::Model& model) {
+        // A little wider than the sector: its triangles lie on its box's faces.
+        RwBBox near = *RpWorldSector::GetBoundingBox(sector);
+        near.lower = PVec3{near.lower.x - 1e-3f, near.lower.y - 1e-3f, near.lower.z - 1e-3f};
+        near.upper = PVec3{near.upper.x + 1e-3f, near.upper.y + 1e-3f, near.upper.z + 1e-3f};
+        if (!SegmentMeetsBox(start, end, near)) {
+          return true;
+        }
         // Set up per sector: a callback's own ray query leaves the collider as it pleases.
         const Segment segment = SetUpSegment(start, end);
         uint32_t face = 0;

@@ -8,8 +8,8 @@
 namespace {
 
 // Keeps the strictly nearer hit and lets the query go on.
-void* NearestHitCallback(RpQueryShape* shape, RpWorldSector* sector, const PVec3* normal,
-                         float t, void* data) {
+void* NearestHitCallback(RpQueryShape* shape, RpWorldSector* sector, const PVec3* normal, float t,
+                         void* data) {
   PCollisionHit& hit = *static_cast<PCollisionHit*>(data);
   if (hit.t > t) {
     hit.t = t;
@@ -50,10 +50,10 @@ int PCollisionMaster::HitsWorld(const PVec3& from, const PVec3& to) {
   return RayCast(from, to, point, normal, info);
 }
 
-int PCollisionMaster::RayCastWorld(const PVec3& from, const PVec3& to, PVec3& point,
-                                   PVec3& normal, PCollisionRayInfo& info, PCollisionHit& hit) {
-  return RayCastRpWorld(CollisionWorldSource().GetCollisionRpWorld(), from, to, point, normal,
-                        info, hit);
+int PCollisionMaster::RayCastWorld(const PVec3& from, const PVec3& to, PVec3& point, PVec3& normal,
+                                   PCollisionRayInfo& info, PCollisionHit& hit) {
+  return RayCastRpWorld(CollisionWorldSource().GetCollisionRpWorld(), from, to, point, normal, info,
+                        hit);
 }
 
 int PCollisionMaster::RayCastRpWorld(RpWorld* world, const PVec3& from, const PVec3& to,

@@ -2,6 +2,8 @@
 // A generated city for the segment-query tests and benchmark: a grid of blocks, each one
 // world sector holding its ground and a box building (outward faces, no floor), and the same
 // triangles in one flat mesh for brute-force passes.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -30,14 +32,14 @@ struct CityWorld {
         const float h = Uniform(rng, 5, 40);
         const float cx = x0 + 10;
         const float cz = z0 + 10;
-        std::vector<PVec3> v = {{x0, 0, z0},           {x0 + 20, 0, z0},      {x0, 0, z0 + 20},
-                                {x0 + 20, 0, z0 + 20}, {cx - w, 0, cz - w},   {cx + w, 0, cz - w},
-                                {cx - w, 0, cz + w},   {cx + w, 0, cz + w},   {cx - w, h, cz - w},
-                                {cx + w, h, cz - w},   {cx - w, h, cz + w},   {cx + w, h, cz + w}};
+        std::vector<PVec3> v = {{x0, 0, z0},           {x0 + 20, 0, z0},    {x0, 0, z0 + 20},
+                                {x0 + 20, 0, z0 + 20}, {cx - w, 0, cz - w}, {cx + w, 0, cz - w},
+                                {cx - w, 0, cz + w},   {cx + w, 0, cz + w}, {cx - w, h, cz - w},
+                                {cx + w, h, cz - w},   {cx - w, h, cz + w}, {cx + w, h, cz + w}};
         // Ground, roof, then the four walls facing -z, +z, -x, +x.
-        std::vector<Tri> t = {{0, 2, 1},  {1, 2, 3},  {8, 10, 9}, {9, 10, 11}, {4, 8, 5},
-                              {5, 8, 9},  {6, 7, 10}, {7, 11, 10}, {4, 6, 8},  {6, 10, 8},
-                              {5, 9, 7},  {7, 9, 11}};
+        std::vector<Tri> t = {{0, 2, 1}, {1, 2, 3},  {8, 10, 9}, {9, 10, 11},
+                              {4, 8, 5}, {5, 8, 9},  {6, 7, 10}, {7, 11, 10},
+                              {4, 6, 8}, {6, 10, 8}, {5, 9, 7},  {7, 9, 11}};
         const auto base = uint16_t(vertices.size() / 3);
         for (const PVec3& p : v) {
           vertices.insert(vertices.end(), {p.x, p.y, p.z});
