@@ -156,28 +156,45 @@ MainGroupView g_view;
 class MainGroupLevelMaster : public ILevelMaster {
  public:
   PLevel* CurrentLevel() override { return GetGlobalMainGroup()->GetLevel(); }
-  void ResetLevelInfo(PLevel* level) override { level->ResetLevelInfo(); }
+  void ResetLevelInfo(PLevel* level) override {
+    if (level != nullptr) {
+      level->ResetLevelInfo();
+    }
+  }
   bool DebugCameraActive(PLevel* level) override {
-    PDebugCamera* camera = level->GetDebugCamera();
+    PDebugCamera* camera = DebugCamera(level);
     return camera != nullptr && camera->GetActive();
   }
   void MoveDebugCamera(PLevel* level, float dt) override {
-    if (PDebugCamera* camera = level->GetDebugCamera()) {
+    if (PDebugCamera* camera = DebugCamera(level)) {
       camera->FrameMove(dt);
     }
   }
   void SetDebugCameraActive(PLevel* level, bool active) override {
-    if (PDebugCamera* camera = level->GetDebugCamera()) {
+    if (PDebugCamera* camera = DebugCamera(level)) {
       camera->SetActive(active);
     }
   }
   void CancelDebugCameraDrag(PLevel* level) override {
-    if (PDebugCamera* camera = level->GetDebugCamera()) {
+    if (PDebugCamera* camera = DebugCamera(level)) {
       camera->CancelDrag();
     }
   }
-  void LoadLayer(PLevel* level, const char* name) override { level->LoadLayer(name); }
-  void LoadScreenLayer(PLevel* level, const char* name) override { level->LoadScreenLayer(name); }
+  void LoadLayer(PLevel* level, const char* name) override {
+    if (level != nullptr) {
+      level->LoadLayer(name);
+    }
+  }
+  void LoadScreenLayer(PLevel* level, const char* name) override {
+    if (level != nullptr) {
+      level->LoadScreenLayer(name);
+    }
+  }
+
+ private:
+  static PDebugCamera* DebugCamera(PLevel* level) {
+    return level != nullptr ? level->GetDebugCamera() : nullptr;
+  }
 };
 MainGroupLevelMaster g_levelMaster;
 

@@ -102,7 +102,10 @@ TEST_F(PMaterialTest, AChangeQueuesTheMaterialOnceUntilRefreshed) {
 
   static std::vector<PShape*> refreshed;
   refreshed.clear();
-  auto* shape = reinterpret_cast<PShape*>(&other);  // only passed through
+  // Only passed through: the scene's default face answers for it, whatever the program links.
+  IMaterialScene noScene;
+  ScopedInstall<IMaterialScene> install(&noScene);
+  auto* shape = reinterpret_cast<PShape*>(&other);
   material.RegisterShape(shape);
   RefreshChangedMaterials([](PShape* s) { refreshed.push_back(s); });
   EXPECT_EQ(refreshed, std::vector<PShape*>{shape});
