@@ -79,6 +79,8 @@ set(KORVANTA_LAYER_TABLE
   gfx              scene
   # The render queues, decals and the decal projector, above the scene nodes
   gfx_queues       scene
+  # The level octree of char refs, the collision master and collision groups
+  scene_query      scene
   # Cameras, the camera master and blender, lights and the level light
   gfx_camera       scene
   # Registers every module's classes

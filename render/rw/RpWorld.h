@@ -104,6 +104,9 @@ class RpWorld : public RwObject {
   // shape; nothing for a world without an octree. Returns the world.
   static RpWorld* ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
                                             RpSectorIntersectionCallback callback, void* data);
+  // Inside a call back of a sector or atomic query: the index of the triangle it is about in its
+  // geometry.
+  static int32_t GetQueryTriangle();
   // Boxes only: every atomic of every clump whose bounding sphere reaches the box's bounding
   // sphere, clumps and atomics in list order.
   static void ForAllAtomicsInBox(RpWorld* world, RpQueryShape* shape,

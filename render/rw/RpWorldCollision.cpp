@@ -1,5 +1,6 @@
 // Line, sphere and box queries against the triangles of world sectors and atomics, on the
 // geometries' collision trees.
+#include <algorithm>
 #include <vector>
 
 #include "core/PMatrix.h"
@@ -25,6 +26,8 @@ struct SharedQueryState {
   TxLevelOctreeSceneManager::ItemList sphereResults;
   TxLevelOctreeSceneManager::ItemList boxResults;
   TxLevelOctreeSceneManager::ItemList lineResults;
+  // The triangle the current call back is about.
+  int32_t triangle = -1;
 };
 
 SharedQueryState& Shared() {
@@ -120,7 +123,37 @@ bool SphereFaces(const PVec3& centre, float radius, const collide::Model& model,
   for (const uint32_t face : collider.TouchedFaces()) {
     PVec3 a;
     const PVec3 n = FaceNormal(model, face, a);
+    Shared().triangle = int32_t(face);
     if (!call(n, Vec3Dot(centre, n) - Vec3Dot(a, n))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The segment from start to end meets the box (faces included): the slab test.
+bool SegmentMeetsBox(const PVec3& start, const PVec3& end, const RwBBox& box) {
+  const float s[3] = {start.x, start.y, start.z};
+  const float d[3] = {end.x - start.x, end.y - start.y, end.z - start.z};
+  const float lo[3] = {box.lower.x, box.lower.y, box.lower.z};
+  const float hi[3] = {box.upper.x, box.upper.y, box.upper.z};
+  float enter = 0.0f;
+  float leave = 1.0f;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == 0.0f) {
+      if (s[i] < lo[i] || s[i] > hi[i]) {
+        return false;
+      }
+      continue;
+    }
+    float t0 = (lo[i] - s[i]) / d[i];
+    float t1 = (hi[i] - s[i]) / d[i];
+    if (t0 > t1) {
+      std::swap(t0, t1);
+    }
+    enter = std::max(enter, t0);
+    leave = std::min(leave, t1);
+    if (enter > leave) {
       return false;
     }
   }
@@ -149,6 +182,8 @@ bool ForFoundSectors(const TxLevelOctreeSceneManager::ItemList& found, const Vis
 }
 
 }  // namespace
+
+int32_t RpWorld::GetQueryTriangle() { return Shared().triangle; }
 
 RpWorld* RpWorld::ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
                                             RpSectorIntersectionCallback callback, void* data) {
@@ -191,6 +226,7 @@ RpWorld* RpWorld::ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
         for (const uint32_t face : collider.TouchedFaces()) {
           PVec3 a;
           const PVec3 n = FaceNormal(model, face, a);
+          shared.triangle = int32_t(face);
           if (callback(shape, sector, &n, 0.0f, data) == nullptr) {
             return false;
           }
@@ -206,6 +242,13 @@ RpWorld* RpWorld::ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
       found.Clear();
       octree->QueryBox(SegmentBox(start, end), found, nullptr);
       ForFoundSectors(found, [&](RpWorldSector* sector, const collide::Model& model) {
+        // A little wider than the sector: its triangles lie on its box's faces.
+        RwBBox near = *RpWorldSector::GetBoundingBox(sector);
+        near.lower = PVec3{near.lower.x - 1e-3f, near.lower.y - 1e-3f, near.lower.z - 1e-3f};
+        near.upper = PVec3{near.upper.x + 1e-3f, near.upper.y + 1e-3f, near.upper.z + 1e-3f};
+        if (!SegmentMeetsBox(start, end, near)) {
+          return true;
+        }
         // Set up per sector: a callback's own ray query leaves the collider as it pleases.
         const Segment segment = SetUpSegment(start, end);
         uint32_t face = 0;
@@ -215,6 +258,7 @@ RpWorld* RpWorld::ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
         }
         PVec3 a;
         const PVec3 n = FaceNormal(model, face, a);
+        shared.triangle = int32_t(face);
         return callback(shape, sector, &n, fraction, data) != nullptr;
       });
       return world;
@@ -255,6 +299,7 @@ RpAtomic* RpAtomic::ForAllIntersections(RpAtomic* atomic, RpQueryShape* shape,
   if (NearestFace(segment, model, face, fraction)) {
     PVec3 a;
     const PVec3 n = FaceNormal(model, face, a);
+    Shared().triangle = int32_t(face);
     callback(shape, &n, fraction, data);
   }
   return atomic;

@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+
+#include "core/PBaseArray.h"
+#include "core/PInstalled.h"
+#include "core/PMatrix.h"
+#include "core/PVector.h"
+
+class PObject;
+class RpWorld;
+class RpWorldSector;
+
+// The level's collision world as the segment queries see it. The world nodes install it; the
+// default has no world, so nothing is hit.
+class ICollisionWorldSource {
+ public:
+  virtual ~ICollisionWorldSource() = default;
+  virtual RpWorld* GetCollisionRpWorld() { return nullptr; }
+};
+inline ICollisionWorldSource& CollisionWorldSource() {
+  return PInstalled<ICollisionWorldSource>::Get();
+}
+inline void InstallCollisionWorldSource(ICollisionWorldSource* source) {
+  PInstalled<ICollisionWorldSource>::Install(source);
+}
+
+// The caller's result of a segment query.
+class PCollisionRayInfo {
+ public:
+  virtual ~PCollisionRayInfo() = default;
+  // Clears the hit object, the hit value and the triangle index.
+  void Reset() {
+    m_hitObject = nullptr;
+    m_hitValue = 0;
+    m_triangleIndex = 0;
+  }
+
+  // Every object whose hit improved the result; no query empties it.
+  PBaseArray<PObject> m_hitObjects;
+  PObject* m_hitObject = nullptr;
+  // For a world hit: the hit sector's first user-data integer at the triangle; else 0.
+  int32_t m_hitValue = 0;
+  int32_t m_triangleIndex = 0;
+  int m_nearestAcrossShapes = 1;
+};
+
+// The working record of one query or of a series: each query takes only hits nearer than t.
+struct PCollisionHit {
+  static constexpr float kNoHit = 3.4028235e38f;
+
+  float t = kNoHit;
+  PVec3 normal{};
+  PVec3 localNormal{};
+  RpWorldSector* sector = nullptr;
+  int32_t triangleIndex = 0;
+  PMatrix worldMatrix{};
+};
+
+// The scene's segment queries against the level's collision world. Stateless; the out point
+// and normal are written only on a hit.
+class PCollisionMaster {
+ public:
+  virtual ~PCollisionMaster() = default;
+
+  // A fresh hit record and ray info against the collision world.
+  int RayCast(const PVec3& from, const PVec3& to, PVec3& point, PVec3& normal,
+              PCollisionRayInfo& info);
+  int HitsWorld(const PVec3& from, const PVec3& to);
+  // 1 when the collision world gives a hit nearer than hit.t.
+  int RayCastWorld(const PVec3& from, const PVec3& to, PVec3& point, PVec3& normal,
+                   PCollisionRayInfo& info, PCollisionHit& hit);
+  // The same against a given world (none: no hit).
+  static int RayCastRpWorld(RpWorld* world, const PVec3& from, const PVec3& to, PVec3& point,
+                            PVec3& normal, PCollisionRayInfo& info, PCollisionHit& hit);
+};
+
+PCollisionMaster* GetCollisionMaster();
