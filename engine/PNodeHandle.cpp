@@ -44,4 +44,5 @@ void PLiveNodes::Remove(std::uint64_t serial) {
   e.nextFree = s_freeHead;
   s_freeHead = slot + 1;
   --s_live;
+  ++s_removals;
 }

@@ -23,6 +23,8 @@ class PLiveNodes {
   }
   // Nodes alive now.
   static int GetCount() { return s_live; }
+  // Nodes removed since start; unchanged means every handle that read a node still does.
+  static std::uint64_t GetRemovals() { return s_removals; }
 
  private:
   struct Entry {
@@ -36,6 +38,7 @@ class PLiveNodes {
   static inline std::uint32_t s_capacity = 0;
   static inline std::uint32_t s_freeHead = 0;  // 1 + index of a free slot, 0 for none
   static inline int s_live = 0;
+  static inline std::uint64_t s_removals = 0;
 };
 
 // What keeps a node without owning it (listener lists, scripts, alarms, undo records, HUD

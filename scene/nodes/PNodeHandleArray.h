@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "core/PBaseArray.h"
 #include "core/PStdArray.h"
 #include "engine/PNodeHandle.h"
@@ -41,6 +43,9 @@ class PNodeHandleArray {
       m_items.SetCapacity(m_items.GetCapacity() == 0 ? 1 : m_items.GetCapacity() * 2);
     }
     m_items.Add(PNodeHandle<T>(node));
+    if (node == nullptr) {
+      m_prunedAt = ~std::uint64_t(0);  // a null entry goes at the next pass
+    }
     return m_items.GetCount() - 1;
   }
   // Removes the first occurrence, keeping the order; false when not listed.
@@ -67,13 +72,20 @@ class PNodeHandleArray {
   }
 
  private:
+  // Only when a node died since the last pass: filling a list stays linear.
   void Prune() const {
+    const std::uint64_t removals = PLiveNodes::GetRemovals();
+    if (removals == m_prunedAt) {
+      return;
+    }
     for (int i = m_items.GetCount() - 1; i >= 0; --i) {
       if (m_items[i].Get() == nullptr) {
         m_items.RemoveAt(i);
       }
     }
+    m_prunedAt = removals;
   }
 
   mutable PStdArray<PNodeHandle<T>> m_items;
+  mutable std::uint64_t m_prunedAt = ~std::uint64_t(0);
 };
