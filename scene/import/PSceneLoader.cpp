@@ -259,7 +259,7 @@ void ReadShapeField(PObject* object) {
       }
     }
     if (camera != nullptr) {
-      camera->SetAttribute("FocalLength", &focalLength);
+      camera->SetAttribute("focalLength", &focalLength);
       object->SetShape(camera);
     }
     return;
