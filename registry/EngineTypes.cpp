@@ -57,6 +57,7 @@
 #include "scene/paths/curves/PCurve.h"
 #include "scene/paths/curves/PMPathConstrain.h"
 #include "scene/paths/curves/PMotionPath.h"
+#include "scene/paths/curves/PWaypoints.h"
 #include "registry/RegisterTypes.h"
 
 // The engine classes and import maps that exist, in any order: each is bound to the id of
@@ -138,6 +139,8 @@ const std::array kEngineClasses = {
     Engine<PNurbsCurve>(),
     Engine<PMotionPath>(),
     Engine<PMPathConstrain>(),
+    Engine<PWPCurves>(),
+    Engine<PWayPointBox>(),
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};
