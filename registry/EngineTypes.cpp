@@ -57,6 +57,7 @@
 #include "scene/paths/curves/PCurve.h"
 #include "scene/paths/curves/PMPathConstrain.h"
 #include "scene/paths/curves/PMotionPath.h"
+#include "scene/paths/curves/PTraffic.h"
 #include "scene/paths/curves/PWaypoints.h"
 #include "registry/RegisterTypes.h"
 
@@ -141,6 +142,9 @@ const std::array kEngineClasses = {
     Engine<PMPathConstrain>(),
     Engine<PWPCurves>(),
     Engine<PWayPointBox>(),
+    Engine<PTrafficWay>(),
+    Engine<PLevelTraffic>(),
+    Engine<POATrafficLine>(),
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};

@@ -12,7 +12,6 @@
 PNODE_DESCRIPTION(PWayPointBox) {
   static constexpr PClassDescription kDescription{
       .typeName = "WayPointBox",
-      .chain = kChainEnd,
   };
 };
 PNODE_DEFINE(PWayPointBox);
@@ -44,7 +43,8 @@ constexpr int kChooseSteps = 5;
 
 PBoundingBox* PWayPointBox::GetLocalBoundingBox() {
   PDNode* parent = GetParentGroup();
-  PGroup* group = parent != nullptr ? dynamic_cast<PGroup*>(parent) : ImportGroup().GetCurrentGroup();
+  PGroup* group =
+      parent != nullptr ? dynamic_cast<PGroup*>(parent) : ImportGroup().GetCurrentGroup();
   if (group != nullptr && group->GetCharacter() != nullptr) {
     return PObject::GetLocalBoundingBox();
   }
@@ -280,8 +280,7 @@ void PWPSegment::Setup(PWPLines* first, PWPLines* second, PDNode* group, PWPCurv
   m_box.AddPoint(first->GetEnd());
   m_box.AddPoint(second->GetStart());
   m_box.AddPoint(second->GetEnd());
-  m_box.AddPoint(
-      PVec3{first->GetStart().x, m_box.GetMax().y + kSegmentRise, first->GetStart().z});
+  m_box.AddPoint(PVec3{first->GetStart().x, m_box.GetMax().y + kSegmentRise, first->GetStart().z});
   m_box.Grow(kSegmentMargin);
   m_box.UpdateSphere();
   if (group != nullptr) {

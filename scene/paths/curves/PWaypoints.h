@@ -111,9 +111,7 @@ class PWPLines {
   void SetIndex(int index) { m_index = index; }
   int GetSlotCount() const { return m_slotCount; }
   // The member in slot i (null when free or outside the line).
-  PWPMemberInfo* GetSlot(int i) const {
-    return i >= 0 && i < m_slotCount ? m_slots[i] : nullptr;
-  }
+  PWPMemberInfo* GetSlot(int i) const { return i >= 0 && i < m_slotCount ? m_slots[i] : nullptr; }
   bool IsFree(int i) const { return i >= 0 && i < m_slotCount && m_slots[i] == nullptr; }
   const PVec3& GetStart() const { return m_start; }
   const PVec3& GetEnd() const { return m_end; }
