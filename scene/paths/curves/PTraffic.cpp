@@ -11,8 +11,7 @@
 
 PNODE_DESCRIPTION(PLevelTraffic) {
   static constexpr PClassRow kRows[] = {
-      Attr::Float<&PLevelTraffic::GetTrafficSpeed, &PLevelTraffic::SetTrafficSpeed>(
-          "TrafficSpeed"),
+      Attr::Float<&PLevelTraffic::GetTrafficSpeed, &PLevelTraffic::SetTrafficSpeed>("TrafficSpeed"),
       Attr::Float<&PLevelTraffic::GetTrafficSpeedSmooth, &PLevelTraffic::SetTrafficSpeedSmooth>(
           "TrafficSpeedSmooth"),
       Script::Method<&PLevelTraffic::GetTrafficSpeedSmooth>("GetTrafficSpeedSmooth"),
@@ -35,8 +34,8 @@ PNODE_DESCRIPTION(PTrafficWay) {
       Attr::Float<&PTrafficWay::GetTrafficSpeed, &PTrafficWay::SetTrafficSpeed>("TrafficSpeed"),
       Attr::String<&PTrafficWay::GetTrafficCurveName, &PTrafficWay::SetTrafficCurveName>(
           "TrafficCurveName"),
-      Attr::String<&PTrafficWay::GetTrafficCurveLayerName,
-                   &PTrafficWay::SetTrafficCurveLayerName>("TrafficCurveLayerName"),
+      Attr::String<&PTrafficWay::GetTrafficCurveLayerName, &PTrafficWay::SetTrafficCurveLayerName>(
+          "TrafficCurveLayerName"),
       Script::Method<&PTrafficWay::GetCarCharRef>("GetCarCharRef"),
       Script::Method<&PTrafficWay::GetCarCount>("GetCarCount"),
       Script::Method<&PTrafficWay::GetTrafficSpeed>("GetTrafficSpeed"),
