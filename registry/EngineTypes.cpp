@@ -68,6 +68,8 @@
 #include "scene/paths/curves/PCurve.h"
 #include "scene/paths/curves/PMPathConstrain.h"
 #include "scene/paths/curves/PMotionPath.h"
+#include "scene/paths/curves/PTraffic.h"
+#include "scene/paths/curves/PWaypoints.h"
 #include "registry/RegisterTypes.h"
 
 // The engine classes and import maps that exist, in any order: each is bound to the id of
@@ -173,6 +175,11 @@ const std::array kEngineClasses = {
     Engine<PBloom>(),
     Engine<PShadow>(),
     Engine<PFog>(),
+    Engine<PWPCurves>(),
+    Engine<PWayPointBox>(),
+    Engine<PTrafficWay>(),
+    Engine<PLevelTraffic>(),
+    Engine<POATrafficLine>(),
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};
