@@ -121,6 +121,25 @@ RpUserDataArray* RpUserDataArray::ChainAt(RpUserDataArray* head, int index) {
   return head;
 }
 
+bool RpUserDataArray::StreamReadOptionalChain(RwStream* stream, RpUserDataArray*& head) {
+  const std::int32_t hasUserData = stream->ReadInt32();
+  if (stream->HasError()) {
+    return false;
+  }
+  if (hasUserData == 0) {
+    return true;
+  }
+  RpUserDataArray* array = Create();
+  if (array == nullptr) {
+    stream->SetError("no memory for a user-data array");
+    return false;
+  }
+  array->AddRef();
+  ReleaseChain(head);
+  head = array;
+  return array->StreamRead(stream);
+}
+
 void RpUserDataArray::ReleaseChain(RpUserDataArray* head) {
   while (head != nullptr) {
     RpUserDataArray* next = nullptr;

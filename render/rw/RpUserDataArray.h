@@ -52,6 +52,8 @@ class RpUserDataArray : public RwObject {
   static RpUserDataArray* ChainAt(RpUserDataArray* head, int index);
   // Releases head and, without recursion, every array whose last holder was the one before.
   static void ReleaseChain(RpUserDataArray* head);
+  // The has-user-data word and, when it is set, a chain read in place of the one at head.
+  static bool StreamReadOptionalChain(RwStream* stream, RpUserDataArray*& head);
 
  private:
   RpUserDataArray() = default;

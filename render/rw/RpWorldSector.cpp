@@ -167,22 +167,8 @@ bool RpWorldSector::StreamRead(RwStream* stream) {
   }
   m_numTriangles = geometry->GetNumTriangles();
   m_numVertices = geometry->GetNumVertices();
-  const int32_t hasUserData = stream->ReadInt32();
-  if (stream->HasError()) {
+  if (!RpUserDataArray::StreamReadOptionalChain(stream, m_userData)) {
     return false;
-  }
-  if (hasUserData != 0) {
-    RpUserDataArray* array = RpUserDataArray::Create();
-    if (array == nullptr) {
-      stream->SetError("no memory for a user-data array");
-      return false;
-    }
-    array->AddRef();
-    RpUserDataArray::ReleaseChain(m_userData);
-    m_userData = array;
-    if (!array->StreamRead(stream)) {
-      return false;
-    }
   }
   return ReadCorner(stream, m_box.lower) && ReadCorner(stream, m_box.upper);
 }

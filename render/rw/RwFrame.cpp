@@ -447,22 +447,8 @@ bool RwFrame::ReadOwn(RwStream* stream) {
       !ReadFloats(stream, &m_offset.x, 3)) {
     return false;
   }
-  std::int32_t hasUserData = stream->ReadInt32();
-  if (stream->HasError()) {
+  if (!RpUserDataArray::StreamReadOptionalChain(stream, m_userData)) {
     return false;
-  }
-  if (hasUserData != 0) {
-    RpUserDataArray* array = RpUserDataArray::Create();
-    if (array == nullptr) {
-      stream->SetError("no memory for a user-data array");
-      return false;
-    }
-    array->AddRef();
-    RpUserDataArray::ReleaseChain(m_userData);
-    m_userData = array;
-    if (!array->StreamRead(stream)) {
-      return false;
-    }
   }
   std::int32_t count = 0;
   if (!stream->ReadLength(count, 4)) {
