@@ -106,7 +106,7 @@ PNode* PNodeFactory::CreateNode(int typeId) {
     return nullptr;
   }
   CreateFn fn = m_create[typeId];
-  if (fn != nullptr && m_createFilter != nullptr && !m_createFilter(GetTypeNameById(typeId))) {
+  if (fn != nullptr && !m_createFilter(GetTypeNameById(typeId))) {
     PENGINE_WARNING("node factory: class '%s' may not be created here; refused",
                     GetTypeNameById(typeId));
     return nullptr;

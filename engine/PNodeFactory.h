@@ -88,10 +88,14 @@ class PNodeFactory {
   // Empties every table and the name list (tests; the program never unregisters).
   void Reset();
 
-  // While a filter is set, CreateNode makes only the classes it admits (by class name); any
-  // other class is refused with a logged warning and gives null. Null removes the filter.
+  // CreateNode makes only the classes the filter admits (by class name); any other class is
+  // refused with a logged warning and gives null. The default admits every class; null
+  // restores it.
   using CreateFilterFn = bool (*)(const char* className);
-  void SetCreateFilter(CreateFilterFn filter) { m_createFilter = filter; }
+  static bool AdmitEveryClass(const char*) { return true; }
+  void SetCreateFilter(CreateFilterFn filter) {
+    m_createFilter = filter != nullptr ? filter : &AdmitEveryClass;
+  }
   CreateFilterFn GetCreateFilter() const { return m_createFilter; }
 
  private:
@@ -119,7 +123,7 @@ class PNodeFactory {
   PStringArray m_typeNames;
   int m_typeCount = 0;
   uint32_t m_namesVersion = 0;
-  CreateFilterFn m_createFilter = nullptr;
+  CreateFilterFn m_createFilter = &AdmitEveryClass;
 };
 
 // Sets the process-wide factory's create filter for its scope and restores the one before.
