@@ -710,6 +710,7 @@ void CGameApp::DeleteServices() {
   delete r.input;
   r.input = nullptr;
   InstallRenderShell(nullptr);
+  InstallLevelContentsProvider(false);
   for (CIniFile*& table : r.ini) {
     delete table;
     table = nullptr;

@@ -1,15 +1,10 @@
 #pragma once
+#include "scene/level/PImportSettings.h"
 
 class PGroup;
 class PStringArray;
 
-// What the scene loader imports. One global record, set up at start and read by the loader.
-struct PImportSettings {
-  int ImportLights = 1;
-  int ImportCameras = 1;
-  int SkipSceneFile = 0;
-  int Reserved = 0;
-};
+// The one global record the loader reads.
 PImportSettings& GetImportSettings();
 
 // Reads a scene file (".prc" onto a character, else ".pra") at path (extension optional)

@@ -7,6 +7,7 @@
 #include "engine/PBehaviour.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
+#include "scene/level/PImportSettings.h"
 #include "scene/nodes/PNodeHandleArray.h"
 
 class PLayerRef;
@@ -126,6 +127,7 @@ class PLayerRef : public PNode {
   int GetNoDictionary() const { return m_noDictionary; }
   void SetNoDictionary(int flag) { m_noDictionary = flag; }
   int GetReloadRequest() const { return m_reload; }
+  PImportSettings& GetImportSettings() { return m_importSettings; }
 
  protected:
   // Forgets the layer without deleting it (a screen reference's load starts so).
@@ -144,6 +146,7 @@ class PLayerRef : public PNode {
   int m_reload = 0;
   int m_loadCount = 0;
   int m_noDictionary = 0;
+  PImportSettings m_importSettings;
 };
 
 template <class Ref>

@@ -12,6 +12,7 @@
 #include "engine/game/IMainGroupView.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/script/PScriptServices.h"
+#include "gfx/PRessourceMaster.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PLevelHooks.h"
@@ -123,6 +124,10 @@ void PMainGroup::PostRender() {
   if (m_level != nullptr) {
     m_level->PostRender();
   }
+}
+
+const PXMLNodeHandle& PMainGroup::GetConfigNode() const {
+  return GetRessourceMaster()->GlobalTexts();
 }
 
 void PMainGroup::Shutdown() {

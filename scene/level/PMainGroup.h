@@ -4,6 +4,7 @@
 
 class PGameStateBase;
 class PLevel;
+class PXMLNodeHandle;
 
 // The single owner of the current level and the keeper of the game state: one static object
 // named "MainGroup" that lives for the whole run. GetLevel answers the level loaded last, or
@@ -39,6 +40,9 @@ class PMainGroup : public PNode {
   // At engine shutdown: with dictionary mode 1 and SaveCharDictionary on, the import master
   // finishes its texture dictionary; then UnloadLevel.
   void Shutdown();
+  // The resource master's handle on the element "global" of its texts document, through
+  // which menus look up their paths; invalid while no texts are loaded.
+  const PXMLNodeHandle& GetConfigNode() const;
 
  private:
   PLevel* m_level = nullptr;

@@ -196,13 +196,7 @@ void PLevelContents::UnregisterCharRef(PLevel& level, PObject* charRef) {
 // Worlds
 
 PNode* PLevelContents::CreateWorld(PLevel& level, const char* name, bool collision) {
-  PWorld* world = PWorld::Create(name);
-  if (collision) {
-    world->SetCollision(1);
-    world->SetRenderMode(2);
-  }
-  world->Init();
-  return world;
+  return PWorld::CreateForLevel(name, collision);
 }
 
 void PLevelContents::LoadWorld(PLevel& level, PNode* world) {

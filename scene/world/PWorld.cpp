@@ -34,6 +34,16 @@ RpWorld* CreateEmptyRpWorld() {
   return RpWorld::Create(&box);
 }
 
+PWorld* PWorld::CreateForLevel(const char* name, bool collision) {
+  PWorld* world = Create(name);
+  if (collision) {
+    world->SetCollision(1);
+    world->SetRenderMode(2);
+  }
+  world->Init();
+  return world;
+}
+
 PWorld::PWorld() = default;
 
 PWorld::~PWorld() {
@@ -231,26 +241,26 @@ void PWorld::RemoveCamera(PCamera* camera) {
   camera->ClearWorld();
 }
 
-void PWorld::EnableLights() {
-  for (PLight* light : m_lights) {
-    light->EnableRwLight();
-  }
-  if (m_ambient != nullptr) {
-    m_ambient->DisableRwLight();
-  }
-  if (m_rpWorld != nullptr) {
-    RpWorld::EnableLights(m_rpWorld, 1);
-  }
-}
+void PWorld::EnableLights() { SwitchLights(true); }
 
-void PWorld::DisableLights() {
+void PWorld::DisableLights() { SwitchLights(false); }
+
+void PWorld::SwitchLights(bool on) {
   for (PLight* light : m_lights) {
-    light->DisableRwLight();
+    if (on) {
+      light->EnableRwLight();
+    } else {
+      light->DisableRwLight();
+    }
   }
   if (m_ambient != nullptr) {
-    m_ambient->EnableRwLight();
+    if (on) {
+      m_ambient->DisableRwLight();
+    } else {
+      m_ambient->EnableRwLight();
+    }
   }
   if (m_rpWorld != nullptr) {
-    RpWorld::EnableLights(m_rpWorld, 0);
+    RpWorld::EnableLights(m_rpWorld, on ? 1 : 0);
   }
 }

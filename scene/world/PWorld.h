@@ -24,6 +24,8 @@ class PWorld : public PNode {
   static constexpr float kEmptyWorldExtent = 1000.0f;
 
   static PWorld* Create(const char* name) { return CreateNamed(name); }
+  // A level's world, initialised: a collision world is flagged so, with render mode 2.
+  static PWorld* CreateForLevel(const char* name, bool collision);
 
   PWorld();
   // The ambient light goes; the RpWorld is released if the clean-up never ran.
@@ -74,8 +76,11 @@ class PWorld : public PNode {
   PString GetLoadPath(const char* name, bool* binary) const;
 
  private:
-  // Takes over the new RpWorld (one reference), moving the listed lights into it.
+  // Takes over the new RpWorld (one reference), moving the listed lights, clumps and
+  // cameras into it.
   void ReplaceRpWorld(RpWorld* world);
+  // The listed lights on or off, the world ambient light the other way, the RpWorld's too.
+  void SwitchLights(bool on);
 
   std::int32_t m_renderMode = 0;
   PBaseArray<PLight> m_lights;

@@ -2,16 +2,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "core/PDataPaths.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
+#include "engine/PXmlNodes.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/game/PLevelInfo.h"
 #include "registry/RegisterTypes.h"
+#include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/nodes/PGroup.h"
+#include "scene/nodes/PObject.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -181,6 +185,26 @@ PLevelInfo* LevelTest::InstallLevelInfo(const char* name, const std::vector<cons
   m_state->SetCurrentLevel(info);
   GetGlobalMainGroup()->SetGameState(m_state);
   return info;
+}
+
+void LevelTest::WriteXmlLayer(const char* name, int objects, int visible) {
+  PLayer layer;
+  layer.SetName(name);
+  for (int i = 0; i < objects; ++i) {
+    auto* object = new PObject;
+    object->SetName(("obj" + std::to_string(i)).c_str());
+    layer.AddChild(object);
+  }
+  const std::string path = m_root + "layers/" + name + "_cement.xml";
+  Write(std::string("layers/") + name + "_cement.xml", "");
+  ASSERT_TRUE(SaveNodeFile(path.c_str(), "layers", &layer, "UTF-8"));
+  if (visible == 0) {
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string head = std::string("type=\"Layer\">");
+    text.insert(text.find(head) + head.size(), "<Visible>0</Visible>");
+    Write(std::string("layers/") + name + "_cement.xml", text);
+  }
 }
 
 PLevel* LevelTest::Load(const char* path) {

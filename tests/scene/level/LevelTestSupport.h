@@ -109,6 +109,9 @@ class LevelTest : public testenv::PackFolderTest {
   PLevelInfo* InstallLevelInfo(const char* name, const std::vector<const char*>& layers,
                                const std::vector<const char*>& screenLayers);
   PLevel* Load(const char* path = "levels\\city\\world");
+  // A layer file with objects "obj0", "obj1", ..., written by the node writer (read back as
+  // "_cement" XML); the layer writes no Visible element, so a hidden one gets it added.
+  void WriteXmlLayer(const char* name, int objects, int visible = 1);
 
   std::string m_root;
   RecordingNeighbours m_fakes;

@@ -50,27 +50,6 @@ class LevelLoadTest : public LevelTest {
     LevelTest::SetUp();
     GetSettings()->SetLoadLayerBinaries(0);
   }
-  // A layer file with objects, written by the node writer (read back as "_cement" XML); the
-  // layer writes no Visible element, so a hidden one gets it added.
-  void WriteXmlLayer(const char* name, int objects, int visible = 1) {
-    PLayer layer;
-    layer.SetName(name);
-    for (int i = 0; i < objects; ++i) {
-      auto* object = new PObject;
-      object->SetName(("obj" + std::to_string(i)).c_str());
-      layer.AddChild(object);
-    }
-    const std::string path = m_root + "layers/" + name + "_cement.xml";
-    Write(std::string("layers/") + name + "_cement.xml", "");
-    ASSERT_TRUE(SaveNodeFile(path.c_str(), "layers", &layer, "UTF-8"));
-    if (visible == 0) {
-      std::ifstream in(path);
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      const std::string head = std::string("type=\"Layer\">");
-      text.insert(text.find(head) + head.size(), "<Visible>0</Visible>");
-      Write(std::string("layers/") + name + "_cement.xml", text);
-    }
-  }
 };
 
 TEST_F(LevelLoadTest, LoadInitAndUnloadRunInTheirOrders) {

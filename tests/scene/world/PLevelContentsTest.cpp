@@ -5,7 +5,6 @@
 #include "../level/LevelTestSupport.h"
 #include "WorldFiles.h"
 #include "engine/PSettings.h"
-#include "engine/PXmlNodes.h"
 #include "gfx/camera/PCameraMaster.h"
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
@@ -35,27 +34,14 @@ class LevelContentsTest : public leveltest::LevelTest {
     LevelTest::TearDown();
     InstallLevelContentsProvider(false);
   }
-  // A "_cement" XML layer of that many objects.
-  void WriteLayer(const char* name, int objects) {
-    PLayer layer;
-    layer.SetName(name);
-    for (int i = 0; i < objects; ++i) {
-      auto* object = new PObject;
-      object->SetName(("obj" + std::to_string(i)).c_str());
-      layer.AddChild(object);
-    }
-    const std::string relative = std::string("layers/") + name + "_cement.xml";
-    Write(relative, "");
-    ASSERT_TRUE(SaveNodeFile((m_root + relative).c_str(), "layers", &layer, "UTF-8"));
-  }
   // The level "city" with its world files and three layers, loaded and initialised.
   PLevel* LoadCity() {
     WriteTownFiles(m_root + "levels/city/", "city");
     for (const char* layer : {"roads", "blocks", "parks"}) {
-      WriteLayer(layer, 10);
+      WriteXmlLayer(layer, 10);
     }
     InstallLevelInfo("city", {"roads", "blocks", "parks"}, {});
-    PLevel* level = Load("levels/city/world");
+    PLevel* level = Load();  // "levels\\city\\world", as the game module formats it
     level->LoadScene("city");
     level->InitAfterLoad();
     return level;
@@ -180,6 +166,31 @@ TEST_F(LevelContentsTest, CharRefEntriesFollowVisibilityAndLeaveWithTheCharRef) 
   EXPECT_EQ(contents.FindOctreeEntry(*level, shown), nullptr);
   EXPECT_EQ(level->GetOctree()->GetRoot()->GetSubtreeCount(), 0);
   InstallOctreeCharRefs(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelContentsTest, AHiddenLayerTakesItsLightsOutOfTheLevelAndItsWorld) {
+  PLevel* level = LoadCity();
+  auto* layer = static_cast<PLayer*>(level->GetLayerByName("parks"));
+  PObject* post = PObject::CreateNamed("lampPost");
+  PPointLight* lamp = CreatePPointLight("lamp");
+  post->SetShape(lamp);
+  layer->AddChild(post);
+  lamp->UpdateLightLists();
+  auto* lights = static_cast<PLevelLight*>(level->GetLevelLight());
+  auto* world = static_cast<PWorld*>(level->GetWorld());
+  ASSERT_TRUE(lights->HasLight(lamp));
+  EXPECT_GE(world->GetLights().IndexOf(lamp), 0);
+
+  layer->SetVisible(0);
+  EXPECT_FALSE(lights->HasLight(lamp));
+  EXPECT_LT(world->GetLights().IndexOf(lamp), 0);
+  layer->SetVisible(1);
+  EXPECT_TRUE(lights->HasLight(lamp));
+  EXPECT_GE(world->GetLights().IndexOf(lamp), 0);
 }
 
 }  // namespace

@@ -33,15 +33,8 @@ class PWorldTest : public testenv::PackFolderTest {
     GetSettings()->ResetToDefaults();
     SetDataPath("");
   }
-  // A world node as the level makes them: named, flagged, initialised.
   static PWorld* Make(const char* name, bool collision) {
-    PWorld* world = PWorld::Create(name);
-    if (collision) {
-      world->SetCollision(1);
-      world->SetRenderMode(2);
-    }
-    world->Init();
-    return world;
+    return PWorld::CreateForLevel(name, collision);
   }
   static void Delete(PWorld* world) {
     world->FinalCleanup();
