@@ -159,8 +159,8 @@ TEST_F(TestCityTest, LoadsThroughTheLevelWithEveryFileFound) {
     PTextureDictionary textures;
     EXPECT_EQ(textures.Load(base.c_str()), 1) << b.name;
     EXPECT_EQ(RwTexDictionary::GetTextures(textures.GetDictionary()).GetCount(), 2) << b.name;
-    RwStream* stream = RwStream::Open(RwStream::kKindFile, RwStream::kModeRead,
-                                      (base + ".dfx").c_str());
+    RwStream* stream =
+        RwStream::Open(RwStream::kKindFile, RwStream::kModeRead, (base + ".dfx").c_str());
     ASSERT_NE(stream, nullptr) << b.name;
     RpClump* clump = RpClump::CreateFromStream(stream);
     RwStream::Close(stream);

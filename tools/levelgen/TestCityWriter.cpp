@@ -118,9 +118,9 @@ struct SMesh {
     const PVec3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
     const bool forward = n.x * normal.x + n.y * normal.y + n.z * normal.z > 0.0f;
     auto tri = [&](int p, int q, int r) {
-      triangles.push_back(RpTriangle{
-          {uint16_t(base + p), uint16_t(base + (forward ? q : r)), uint16_t(base + (forward ? r : q))},
-          material});
+      triangles.push_back(RpTriangle{{uint16_t(base + p), uint16_t(base + (forward ? q : r)),
+                                      uint16_t(base + (forward ? r : q))},
+                                     material});
     };
     tri(0, 2, 1);
     tri(1, 2, 3);
@@ -384,8 +384,9 @@ bool WriteEntityFiles(const std::string& root) {
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(attributes).parent_path(), error);
   PBaseArray<PNode> none;
-  ok = (SaveXmlNodeList(attributes.c_str(), "CementEntityAttributes", none) || Failed(attributes)) &&
-       ok;
+  ok =
+      (SaveXmlNodeList(attributes.c_str(), "CementEntityAttributes", none) || Failed(attributes)) &&
+      ok;
   return ok;
 }
 
