@@ -85,6 +85,9 @@ set(KORVANTA_LAYER_TABLE
   gfx_camera       scene
   # The content tool of the level "testCity"
   tools_levelgen   scene
+  # World nodes and the level's contents provider, above the level, the nodes, the queries,
+  # the curves and the cameras
+  scene_world      scene
   # Registers every module's classes
   registry         gamemodule
   game_campaign    game
