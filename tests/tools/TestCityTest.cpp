@@ -29,6 +29,8 @@
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/nodes/PObject.h"
+#include "scene/world/PLevelContents.h"
+#include "scene/world/PWorld.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/TestCityWriter.h"
 
@@ -63,6 +65,7 @@ class TestCityTest : public testenv::PackFolderTest {
     GetGlobalMainGroup()->SetGameState(nullptr);
     delete m_state;
     InstallLevelImport(nullptr);
+    InstallLevelContentsProvider(false);
     GetSettings()->ResetToDefaults();
     SetDataRootPath("");
     SetDataPath("");
@@ -72,6 +75,7 @@ class TestCityTest : public testenv::PackFolderTest {
   // scene, then the initialisation passes.
   PLevel* LoadCity() {
     InstallLevelImport(&GetSceneImport());
+    InstallLevelContentsProvider(true);
     // The level's textures come from its dictionaries.
     GetSettings()->SetLoadTextureDictionary(1);
     EXPECT_TRUE(SetDataRootPath(m_root.c_str()));
@@ -173,28 +177,29 @@ TEST_F(TestCityTest, LoadsThroughTheLevelWithEveryFileFound) {
   }
   RpAtomic::EmptyInstanceTable();
 
-  // Worlds: one ground sector of two triangles per grid cell, the collision one flagged.
+  // The level's worlds came from the files: one ground sector of two triangles per grid cell,
+  // the collision world flagged as such.
   const int cells = citygen::kCells * citygen::kCells;
-  for (const char* name : {"world.bwi", "world_C.bsx"}) {
-    const std::string path = m_root + citygen::GetLevelFolder() + name;
-    RwStream* stream = RwStream::Open(RwStream::kKindFile, RwStream::kModeRead, path.c_str());
-    ASSERT_NE(stream, nullptr) << name;
-    RpWorld* world = RpWorld::StreamReadNew(stream);
-    RwStream::Close(stream);
-    ASSERT_NE(world, nullptr) << name;
-    EXPECT_EQ(RpWorld::GetNumWorldSectors(world), cells);
+  for (PNode* node : {level->GetWorld(), level->GetCollisionWorld()}) {
+    auto* world = dynamic_cast<PWorld*>(node);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->GetLoaded(), 1) << world->GetName();
+    RpWorld* rw = world->GetRpWorld();
+    ASSERT_NE(rw, nullptr);
+    EXPECT_EQ(RpWorld::GetNumWorldSectors(rw), cells);
     int triangles = 0;
-    for (int i = 0; i < RpWorld::GetNumWorldSectors(world); ++i) {
-      triangles += RpWorldSector::GetNumTriangles(RpWorld::GetWorldSector(world, i));
+    for (int i = 0; i < RpWorld::GetNumWorldSectors(rw); ++i) {
+      triangles += RpWorldSector::GetNumTriangles(RpWorld::GetWorldSector(rw, i));
     }
     EXPECT_EQ(triangles, 2 * cells);
-    EXPECT_EQ(RpWorld::GetNumMaterials(world), 4);
-    EXPECT_EQ(RpWorld::GetCollision(world), name[5] == '_' ? 1 : 0) << name;
-    const RwBBox& box = RpWorld::GetBoundingBox(world);
+    EXPECT_EQ(RpWorld::GetNumMaterials(rw), 4);
+    EXPECT_EQ(RpWorld::GetCollision(rw), node == level->GetCollisionWorld() ? 1 : 0);
+    const RwBBox& box = RpWorld::GetBoundingBox(rw);
     EXPECT_FLOAT_EQ(box.upper.x, citygen::GetCitySize());
-    EXPECT_FLOAT_EQ(box.lower.z, 0.0f);
-    RpWorld::Release(world);
+    EXPECT_FLOAT_EQ(box.upper.z, citygen::GetCitySize());
+    EXPECT_FLOAT_EQ(box.lower.x, 0.0f);
   }
+  EXPECT_STREQ(level->GetWorld()->GetName(), citygen::kSceneName);
 
   // The scene file put the overlooking camera into the main group.
   ASSERT_NE(level->GetMainGroup(), nullptr);
