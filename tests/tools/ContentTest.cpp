@@ -130,7 +130,8 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   }
   // The level "testCity" and the entity files.
   const std::string level = "Data/" + citygen::GetLevelFolder();
-  for (const char* name : {"world.bwi", "world_C.bsx", "world.pra", "world_textures.dic"}) {
+  for (const char* name :
+       {"world.bwi", "world.bsx", "world_C.bsx", "world.pra", "world_textures.dic"}) {
     expected.insert(level + name);
   }
   for (const char* layer : {citygen::kGroundLayer, citygen::kBuildingsLayer}) {

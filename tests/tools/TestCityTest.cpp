@@ -73,7 +73,8 @@ class TestCityTest : public testenv::PackFolderTest {
 
   // The level loaded as the game loads a mission: its layers from the level list, then the
   // scene, then the initialisation passes.
-  PLevel* LoadCity() {
+  PLevel* LoadCity(int binaries) {
+    GetSettings()->SetLoadLayerBinaries(binaries);
     InstallLevelImport(&GetSceneImport());
     InstallLevelContentsProvider(true);
     // The level's textures come from its dictionaries.
@@ -121,9 +122,13 @@ TEST_F(TestCityTest, WritesTheSameBytesOnEveryRunAndInThePack) {
   }
 }
 
-TEST_F(TestCityTest, LoadsThroughTheLevelWithEveryFileFound) {
+// The game's mode reads the layers' node records and the ".bwi" world; the editor's mode (no
+// binaries) the layers' "_cement" XML and the ".bsx" world.
+class TestCityLoadTest : public TestCityTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TestCityLoadTest, LoadsThroughTheLevelWithEveryFileFound) {
   importtest::LogCapture log;
-  PLevel* level = LoadCity();
+  PLevel* level = LoadCity(GetParam());
   ASSERT_NE(level, nullptr);
   EXPECT_EQ(level->GetNodeState(), 1);
   for (const char* miss : {"can't find", "Failed!", "can't open", "not found", "cannot"}) {
@@ -206,5 +211,8 @@ TEST_F(TestCityTest, LoadsThroughTheLevelWithEveryFileFound) {
   EXPECT_NE(level->GetMainGroup()->GetObjectByName("cityCamera"), nullptr);
   EXPECT_FALSE(log.Contains("can't find"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, TestCityLoadTest, ::testing::Values(1, 0),
+                         [](const auto& info) { return info.param ? "Binaries" : "Xml"; });
 
 }  // namespace

@@ -405,8 +405,10 @@ bool WriteTestCity(const std::string& dataRoot) {
   textures.Add(kTextureSky, MakeSky());
   ok = textures.Save(folder + kSceneName + "_textures.dic") && ok;
 
+  // The render world in both forms: ".bwi" while binaries load, ".bsx" for the editor's mode.
   RpWorld* render = GroundWorld(false);
   ok = SaveRecord(folder + kSceneName + ".bwi", *render) && ok;
+  ok = SaveRecord(folder + kSceneName + ".bsx", *render) && ok;
   RpWorld::Release(render);
   RpWorld* collision = GroundWorld(true);
   ok = SaveRecord(folder + kSceneName + "_C.bsx", *collision) && ok;

@@ -1,6 +1,7 @@
 #pragma once
 // Writes the level "testCity" under a data root through the project's own writers: the level
-// folder "levels/testCity/" with its worlds ("world.bwi", "world_C.bsx"), its texture dictionary
+// folder "levels/testCity/" with its worlds ("world.bwi" and
+// "world.bsx", "world_C.bsx"), its texture dictionary
 // ("world_textures.dic"), its scene file ("world.pra"), its layers ("layers/<name>.pbl" and the
 // editor's "layers/<name>_cement.xml") and its building models ("characters/<name>.dfx" with
 // "characters/<name>_textures.dic"), and the entity files under "resources/".
