@@ -36,6 +36,7 @@
 #include "engine/game/PTimeSchedule.h"
 #include "engine/game/PTimeScheduleManager.h"
 #include "scene/nodes/IPxNodes.h"
+#include "scene/nodes/PCollisionMesh.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PJoint.h"
 #include "scene/nodes/PObjSwitch.h"
@@ -70,6 +71,7 @@
 #include "scene/paths/curves/PMotionPath.h"
 #include "scene/paths/curves/PTraffic.h"
 #include "scene/paths/curves/PWaypoints.h"
+#include "scene/query/PCollGroup.h"
 #include "registry/RegisterTypes.h"
 
 // The engine classes and import maps that exist, in any order: each is bound to the id of
@@ -148,6 +150,7 @@ const std::array kEngineClasses = {
     Engine<PObject>(),
     Engine<PShape>(),
     Engine<PMesh>(),
+    Engine<PCollisionMesh>(),
     Engine<PMaterial>(),
     Engine<PSuperMaterial>(),
     Engine<PTexture>(),
@@ -180,6 +183,7 @@ const std::array kEngineClasses = {
     Engine<PTrafficWay>(),
     Engine<PLevelTraffic>(),
     Engine<POATrafficLine>(),
+    Engine<PCollGroup>(),
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};
