@@ -117,8 +117,8 @@ void* AtomicSphereCallback(RpQueryShape* shape, const PVec3* normal, float dista
 }
 
 // One touched triangle of the collision world, in world space; the search never stops.
-void* WorldSphereCallback(RpQueryShape* shape, RpWorldSector*, const PVec3* normal,
-                          float distance, void* data) {
+void* WorldSphereCallback(RpQueryShape* shape, RpWorldSector*, const PVec3* normal, float distance,
+                          void* data) {
   PSphereContactRecord& record = *static_cast<PSphereContactRecord*>(data);
   PVec3 corners[3];
   if (distance <= 0.0f || !RpWorld::GetQueryTriangleCorners(corners)) {
@@ -220,8 +220,7 @@ int PCollGroup::RayCastWithWorld(const PVec3& from, const PVec3& to, PVec3& poin
 // Gathers
 
 int PCollGroup::GatherObjectsInSphere(const PVec3& centre, float radius, int mask,
-                                      PBaseArray<PObject>& objects,
-                                      PBaseArray<PObject>& charRefs) {
+                                      PBaseArray<PObject>& objects, PBaseArray<PObject>& charRefs) {
   objects.Clear();
   charRefs.Clear();
   ICollisionCharRefs& characters = CollisionCharRefs();
@@ -466,8 +465,8 @@ bool PCollGroup::PlaneCrossing(const PVec3& p, PVec3& out, const PVec3& q, float
   return true;
 }
 
-bool PCollGroup::SegmentHitsBox(const PVec3& end, PVec3& out, const PVec3& min,
-                                const PVec3& start, const PVec3& max) {
+bool PCollGroup::SegmentHitsBox(const PVec3& end, PVec3& out, const PVec3& min, const PVec3& start,
+                                const PVec3& max) {
   for (int axis = 0; axis < 3; ++axis) {
     const float s = Axis(start, axis);
     const float e = Axis(end, axis);
@@ -476,8 +475,8 @@ bool PCollGroup::SegmentHitsBox(const PVec3& end, PVec3& out, const PVec3& min,
       return false;
     }
   }
-  if (start.x > min.x && start.x < max.x && start.y > min.y && start.y < max.y &&
-      start.z > min.z && start.z < max.z) {
+  if (start.x > min.x && start.x < max.x && start.y > min.y && start.y < max.y && start.z > min.z &&
+      start.z < max.z) {
     out = start;
     return true;
   }
@@ -495,8 +494,7 @@ bool PCollGroup::SegmentHitsBox(const PVec3& end, PVec3& out, const PVec3& min,
   return false;
 }
 
-bool PCollGroup::PointInFaceRect(int axis, const PVec3& point, const PVec3& min,
-                                 const PVec3& max) {
+bool PCollGroup::PointInFaceRect(int axis, const PVec3& point, const PVec3& min, const PVec3& max) {
   // The two axes tested: y and z, z and x, x and y.
   const int first = axis % 3;
   const int second = (axis + 1) % 3;
@@ -521,8 +519,8 @@ PVec3 PCollGroup::ClosestPointOnSegment(const PVec3& p, const PVec3& a, const PV
   return b;
 }
 
-bool PCollGroup::PointInTriangle(const PVec3& p, const PVec3& c0, const PVec3& c1,
-                                 const PVec3& c2, const PVec3& normal) {
+bool PCollGroup::PointInTriangle(const PVec3& p, const PVec3& c0, const PVec3& c1, const PVec3& c2,
+                                 const PVec3& normal) {
   const float nx = std::fabs(normal.x);
   const float ny = std::fabs(normal.y);
   const float nz = std::fabs(normal.z);

@@ -91,8 +91,7 @@ class PCollGroup : public PNode {
   // collision; 1 when any.
   int GatherCharRefsInBox(const PBoundingBox& box, PObject* excluded, PBaseArray<PObject>& out);
   // As GatherCharRefsInBox, and |box centre - position|^2 < (d + box radius)^2.
-  int GatherCharRefsNearBox(const PBoundingBox& box, PObject* excluded,
-                            PBaseArray<PObject>& out);
+  int GatherCharRefsNearBox(const PBoundingBox& box, PObject* excluded, PBaseArray<PObject>& out);
   // Over the given char refs: the objects with a curve shape whose flags meet the mask and
   // whose world box sphere meets the sphere around the point, with their char refs; 1 when
   // any.

@@ -497,8 +497,8 @@ TEST_F(CharRefCastTest, GroupCastsWithTheWorld) {
   ExpectVec(normal, untouched, 0.0f);
 
   // A world wall at z = 1 facing -z lies before the group's far wall.
-  source.world =
-      ReadBackWorld({MeshSector({{-5, -5, 1}, {5, -5, 1}, {-5, 5, 1}, {5, 5, 1}}, {{0, 2, 1}, {1, 2, 3}})});
+  source.world = ReadBackWorld(
+      {MeshSector({{-5, -5, 1}, {5, -5, 1}, {-5, 5, 1}, {5, 5, 1}}, {{0, 2, 1}, {1, 2, 3}})});
   ASSERT_EQ(group.RayCastWithWorld(from, to, point, normal, info), 1);
   EXPECT_NEAR(point.z, 1.0f, 1e-4f);
   // The world answers only when nearer than the group.
@@ -751,8 +751,8 @@ TEST_F(CollGroupTest, CharRefCastsAgreeWithABruteForcePass) {
     Vec3Sub(d, to, from);
     const float length = Vec3Length(d);
     Vec3Scale(d, d, 1.0f / length);
-    collide::BruteRay(mesh, collide::Ray{{from.x, from.y, from.z}, {d.x, d.y, d.z}}, length,
-                      true, true, faces);
+    collide::BruteRay(mesh, collide::Ray{{from.x, from.y, from.z}, {d.x, d.y, d.z}}, length, true,
+                      true, faces);
     PCollisionRayInfo info;
     PCollisionHit hit;
     PVec3 point;
@@ -789,8 +789,7 @@ TEST_F(CollGroupTest, CollisionMeshesAnswerOnlyCollisionQueries) {
   EXPECT_EQ(RpAtomic::GetFlags(atomic), RpAtomic::kFlagCollision);
   const uint32_t flags = mesh->GetRenderFlags();
   EXPECT_NE(flags & 0x2u, 0u);
-  EXPECT_EQ(flags & (PShape::kRenderInMirror | PShape::kCastsShadows | PShape::kRenderInWorld),
-            0u);
+  EXPECT_EQ(flags & (PShape::kRenderInMirror | PShape::kCastsShadows | PShape::kRenderInWorld), 0u);
   // The visibility never changes; preparing for collision leaves the flags.
   RpAtomic::SetFlags(atomic, 0);
   mesh->PrepareForCollision();
