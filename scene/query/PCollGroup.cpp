@@ -275,34 +275,31 @@ int PCollGroup::GatherCharRefsOnSegment(const PVec3& start, const PVec3& end,
   return out.IsEmpty() ? 0 : 1;
 }
 
-int PCollGroup::GatherCharRefsInBox(const PBoundingBox& box, PObject* excluded,
-                                    PBaseArray<PObject>& out) {
+template <typename Near>
+int PCollGroup::GatherOverlapping(const PBoundingBox& box, PObject* excluded,
+                                  PBaseArray<PObject>& out, const Near& near) {
   out.Clear();
   ICollisionCharRefs& characters = CollisionCharRefs();
   for (PObject* charRef : m_allCharRefs) {
     if (charRef != excluded && charRef->GetWorldBoundingBox()->Intersects(box) &&
-        characters.AcceptsCollision(charRef, m_collisionCode, nullptr) != 0) {
+        characters.AcceptsCollision(charRef, m_collisionCode, nullptr) != 0 && near(charRef)) {
       out.Add(charRef);
     }
   }
   return out.IsEmpty() ? 0 : 1;
 }
 
+int PCollGroup::GatherCharRefsInBox(const PBoundingBox& box, PObject* excluded,
+                                    PBaseArray<PObject>& out) {
+  return GatherOverlapping(box, excluded, out, [](PObject*) { return true; });
+}
+
 int PCollGroup::GatherCharRefsNearBox(const PBoundingBox& box, PObject* excluded,
                                       PBaseArray<PObject>& out) {
-  out.Clear();
-  ICollisionCharRefs& characters = CollisionCharRefs();
-  for (PObject* charRef : m_allCharRefs) {
-    if (charRef == excluded || !charRef->GetWorldBoundingBox()->Intersects(box) ||
-        characters.AcceptsCollision(charRef, m_collisionCode, nullptr) == 0) {
-      continue;
-    }
-    const float reach = characters.GetDynamicObjectRadius(charRef) + box.GetRadius();
-    if (DistanceSquared(box.GetCentre(), charRef->GetWorldMatrix().GetPos()) < reach * reach) {
-      out.Add(charRef);
-    }
-  }
-  return out.IsEmpty() ? 0 : 1;
+  return GatherOverlapping(box, excluded, out, [&](PObject* charRef) {
+    const float reach = CollisionCharRefs().GetDynamicObjectRadius(charRef) + box.GetRadius();
+    return DistanceSquared(box.GetCentre(), charRef->GetWorldMatrix().GetPos()) < reach * reach;
+  });
 }
 
 int PCollGroup::GatherCurvesNearPoint(const PVec3& point, float radius, int mask,

@@ -133,6 +133,12 @@ class PCollGroup : public PNode {
   static void BoxCorners(const PBoundingBox& box, PVec3 out[8]);
 
  private:
+  // The char refs but the excluded one whose world box overlaps the box, that accept a
+  // collision and that near(char ref) keeps; 1 when any.
+  template <typename Near>
+  int GatherOverlapping(const PBoundingBox& box, PObject* excluded, PBaseArray<PObject>& out,
+                        const Near& near);
+
   int m_collisionCode = 0;
   PBoundingBox m_queryBox;
   PBaseArray<PObject> m_otherCharRefs;

@@ -78,6 +78,30 @@ void WriteHit(const PVec3& from, const PVec3& to, const PCollisionHit& hit, PVec
   normal = hit.normal;
 }
 
+// The frame of the char-ref casts: visit(char ref, segment box, last hit object) tests the
+// objects of every visible char ref that has a character; 1, with the point, normal and hit
+// object written, when the record ends nearer than it came in.
+template <typename Visit>
+int CastOverCharRefs(const PVec3& from, const PVec3& to, PVec3& point, PVec3& normal,
+                     PCollisionRayInfo& info, PCollisionHit& hit,
+                     const PBaseArray<PObject>& charRefs, const Visit& visit) {
+  const float entryT = hit.t;
+  const PBoundingBox segmentBox = BoxAroundPoints(from, to);
+  ICollisionCharRefs& characters = CollisionCharRefs();
+  PObject* lastHit = nullptr;
+  for (PObject* charRef : charRefs) {
+    if (charRef != nullptr && characters.HasCharacter(charRef) && charRef->GetVisible() != 0) {
+      visit(charRef, segmentBox, lastHit);
+    }
+  }
+  if (!(entryT > hit.t)) {
+    return 0;
+  }
+  WriteHit(from, to, hit, point, normal);
+  info.m_hitObject = lastHit;
+  return 1;
+}
+
 }  // namespace
 
 PCollisionMaster* GetCollisionMaster() {
@@ -141,82 +165,60 @@ PBoundingBox BoxAroundPoints(const PVec3& a, const PVec3& b) {
 int PCollisionMaster::RayCastCharRefs(const PVec3& from, const PVec3& to, PVec3& point,
                                       PVec3& normal, PCollisionRayInfo& info, PCollisionHit& hit,
                                       const PBaseArray<PObject>& charRefs) {
-  const float entryT = hit.t;
-  const PBoundingBox segmentBox = BoxAroundPoints(from, to);
-  ICollisionCharRefs& characters = CollisionCharRefs();
-  PObject* lastHit = nullptr;
-  for (PObject* charRef : charRefs) {
-    if (charRef == nullptr || !characters.HasCharacter(charRef) || charRef->GetVisible() == 0) {
-      continue;
-    }
-    PObjEnumeratorOf<PObject> walk;
-    walk.Start(characters.GetRootObject(charRef));
-    while (PObject* object = walk.NextNode()) {
-      RpAtomic* atomic = TestableAtomic(object, segmentBox);
-      if (atomic == nullptr) {
-        continue;
-      }
-      if (info.m_nearestAcrossShapes == 0) {
-        hit.t = PCollisionHit::kNoHit;
-      }
-      const uint32_t flags = RpAtomic::GetFlags(atomic);
-      RpAtomic::SetFlags(atomic, flags | RpAtomic::kFlagCollision);
-      const bool improved = CastAtAtomic(atomic, from, to, hit);
-      RpAtomic::SetFlags(atomic, flags);
-      if (improved) {
-        info.m_hitObjects.Add(object);
-        lastHit = object;
-        TakeObjectHit(object, hit);
-        info.m_triangleIndex = hit.triangleIndex;
-      }
-    }
-  }
-  if (!(entryT > hit.t)) {
-    return 0;
-  }
-  WriteHit(from, to, hit, point, normal);
-  info.m_hitObject = lastHit;
-  return 1;
+  return CastOverCharRefs(from, to, point, normal, info, hit, charRefs,
+                          [&](PObject* charRef, const PBoundingBox& segmentBox, PObject*& lastHit) {
+                            PObjEnumeratorOf<PObject> walk;
+                            walk.Start(CollisionCharRefs().GetRootObject(charRef));
+                            while (PObject* object = walk.NextNode()) {
+                              RpAtomic* atomic = TestableAtomic(object, segmentBox);
+                              if (atomic == nullptr) {
+                                continue;
+                              }
+                              if (info.m_nearestAcrossShapes == 0) {
+                                hit.t = PCollisionHit::kNoHit;
+                              }
+                              const uint32_t flags = RpAtomic::GetFlags(atomic);
+                              RpAtomic::SetFlags(atomic, flags | RpAtomic::kFlagCollision);
+                              const bool improved = CastAtAtomic(atomic, from, to, hit);
+                              RpAtomic::SetFlags(atomic, flags);
+                              if (improved) {
+                                info.m_hitObjects.Add(object);
+                                lastHit = object;
+                                TakeObjectHit(object, hit);
+                                info.m_triangleIndex = hit.triangleIndex;
+                              }
+                            }
+                          });
 }
 
 int PCollisionMaster::RayCastGroup(const PVec3& from, const PVec3& to, PVec3& point, PVec3& normal,
                                    PCollisionRayInfo& info, PCollisionHit& hit,
                                    const PBaseArray<PObject>& charRefs, int collisionCode) {
-  const float entryT = hit.t;
-  const PBoundingBox segmentBox = BoxAroundPoints(from, to);
-  ICollisionCharRefs& characters = CollisionCharRefs();
-  PObject* lastHit = nullptr;
-  for (PObject* charRef : charRefs) {
-    if (charRef == nullptr || !characters.HasCharacter(charRef) || charRef->GetVisible() == 0) {
-      continue;
-    }
-    const int count = characters.GetObjectCount(charRef);
-    for (int i = 0; i < count; ++i) {
-      PObject* object = characters.GetObject(charRef, i);
-      RpAtomic* atomic = TestableAtomic(object, segmentBox);
-      if (atomic == nullptr) {
-        continue;
-      }
-      const PCollisionHit before = hit;
-      if (!CastAtAtomic(atomic, from, to, hit)) {
-        continue;
-      }
-      if (characters.AcceptsCollision(charRef, collisionCode, object) == 0) {
-        hit = before;
-        continue;
-      }
-      lastHit = object;
-      TakeObjectHit(object, hit);
-      info.m_hitValue = 0;
-      info.m_triangleIndex = hit.triangleIndex;
-    }
-  }
-  if (!(entryT > hit.t)) {
-    return 0;
-  }
-  WriteHit(from, to, hit, point, normal);
-  info.m_hitObject = lastHit;
-  return 1;
+  return CastOverCharRefs(
+      from, to, point, normal, info, hit, charRefs,
+      [&](PObject* charRef, const PBoundingBox& segmentBox, PObject*& lastHit) {
+        ICollisionCharRefs& characters = CollisionCharRefs();
+        const int count = characters.GetObjectCount(charRef);
+        for (int i = 0; i < count; ++i) {
+          PObject* object = characters.GetObject(charRef, i);
+          RpAtomic* atomic = TestableAtomic(object, segmentBox);
+          if (atomic == nullptr) {
+            continue;
+          }
+          const PCollisionHit before = hit;
+          if (!CastAtAtomic(atomic, from, to, hit)) {
+            continue;
+          }
+          if (characters.AcceptsCollision(charRef, collisionCode, object) == 0) {
+            hit = before;
+            continue;
+          }
+          lastHit = object;
+          TakeObjectHit(object, hit);
+          info.m_hitValue = 0;
+          info.m_triangleIndex = hit.triangleIndex;
+        }
+      });
 }
 
 const PBaseArray<PObject>& PCollisionMaster::CollectGroup(PCollGroup& group, int withCurves) {
