@@ -36,6 +36,7 @@
 #include "engine/game/PTimeSchedule.h"
 #include "engine/game/PTimeScheduleManager.h"
 #include "scene/nodes/IPxNodes.h"
+#include "scene/nodes/PCollisionMesh.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PJoint.h"
 #include "scene/nodes/PObjSwitch.h"
@@ -71,6 +72,7 @@
 #include "scene/paths/curves/PMotionPath.h"
 #include "scene/paths/curves/PTraffic.h"
 #include "scene/paths/curves/PWaypoints.h"
+#include "scene/query/PCollGroup.h"
 #include "registry/RegisterTypes.h"
 
 // The engine classes and import maps that exist, in any order: each is bound to the id of
@@ -150,6 +152,7 @@ const std::array kEngineClasses = {
     Engine<PObject>(),
     Engine<PShape>(),
     Engine<PMesh>(),
+    Engine<PCollisionMesh>(),
     Engine<PMaterial>(),
     Engine<PSuperMaterial>(),
     Engine<PTexture>(),
@@ -182,6 +185,7 @@ const std::array kEngineClasses = {
     Engine<PTrafficWay>(),
     Engine<PLevelTraffic>(),
     Engine<POATrafficLine>(),
+    Engine<PCollGroup>(),
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};

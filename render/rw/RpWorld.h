@@ -107,6 +107,10 @@ class RpWorld : public RwObject {
   // Inside a call back of a sector or atomic query: the index of the triangle it is about in its
   // geometry.
   static int32_t GetQueryTriangle();
+  // Inside such a call back: the triangle's corners in the query's space (world space for
+  // sectors, the atomic's own space for atomics), in the order its normal follows; false
+  // outside every query.
+  static bool GetQueryTriangleCorners(PVec3 corners[3]);
   // Boxes only: every atomic of every clump whose bounding sphere reaches the box's bounding
   // sphere, clumps and atomics in list order.
   static void ForAllAtomicsInBox(RpWorld* world, RpQueryShape* shape,

@@ -26,14 +26,25 @@ struct SharedQueryState {
   TxLevelOctreeSceneManager::ItemList sphereResults;
   TxLevelOctreeSceneManager::ItemList boxResults;
   TxLevelOctreeSceneManager::ItemList lineResults;
-  // The triangle the current call back is about.
+  // The triangle the current call back is about, and the model it belongs to.
   int32_t triangle = -1;
+  const collide::Model* model = nullptr;
 };
 
 SharedQueryState& Shared() {
   static SharedQueryState state;
   return state;
 }
+
+// Puts the model of the enclosing query back when a query returns, so that no model outlives
+// the query that named it.
+struct QueryModelScope {
+  QueryModelScope() : saved(Shared().model) {}
+  ~QueryModelScope() { Shared().model = saved; }
+  QueryModelScope(const QueryModelScope&) = delete;
+  QueryModelScope& operator=(const QueryModelScope&) = delete;
+  const collide::Model* saved;
+};
 
 collide::Point ToPoint(const PVec3& v) { return collide::Point{v.x, v.y, v.z}; }
 PVec3 ToVec(const collide::Point& p) { return PVec3{p.x, p.y, p.z}; }
@@ -124,6 +135,7 @@ bool SphereFaces(const PVec3& centre, float radius, const collide::Model& model,
     PVec3 a;
     const PVec3 n = FaceNormal(model, face, a);
     Shared().triangle = int32_t(face);
+    Shared().model = &model;
     if (!call(n, Vec3Dot(centre, n) - Vec3Dot(a, n))) {
       return false;
     }
@@ -185,12 +197,27 @@ bool ForFoundSectors(const TxLevelOctreeSceneManager::ItemList& found, const Vis
 
 int32_t RpWorld::GetQueryTriangle() { return Shared().triangle; }
 
+bool RpWorld::GetQueryTriangleCorners(PVec3 corners[3]) {
+  const SharedQueryState& shared = Shared();
+  if (shared.model == nullptr || shared.triangle < 0 ||
+      uint32_t(shared.triangle) >= shared.model->Mesh()->triangleCount) {
+    return false;
+  }
+  collide::Point points[3];
+  shared.model->Mesh()->Corners(uint32_t(shared.triangle), points);
+  for (int i = 0; i < 3; ++i) {
+    corners[i] = ToVec(points[i]);
+  }
+  return true;
+}
+
 RpWorld* RpWorld::ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
                                             RpSectorIntersectionCallback callback, void* data) {
   TxLevelOctreeSceneManager* octree = world->m_octree;
   if (octree == nullptr) {
     return world;
   }
+  const QueryModelScope scope;
   SharedQueryState& shared = Shared();
   switch (shape->type) {
     case RpQueryShape::kSphere: {
@@ -227,6 +254,7 @@ RpWorld* RpWorld::ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
           PVec3 a;
           const PVec3 n = FaceNormal(model, face, a);
           shared.triangle = int32_t(face);
+          shared.model = &model;
           if (callback(shape, sector, &n, 0.0f, data) == nullptr) {
             return false;
           }
@@ -259,6 +287,7 @@ RpWorld* RpWorld::ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
         PVec3 a;
         const PVec3 n = FaceNormal(model, face, a);
         shared.triangle = int32_t(face);
+        shared.model = &model;
         return callback(shape, sector, &n, fraction, data) != nullptr;
       });
       return world;
@@ -275,6 +304,7 @@ RpAtomic* RpAtomic::ForAllIntersections(RpAtomic* atomic, RpQueryShape* shape,
       (shape->type != RpQueryShape::kSphere && shape->type != RpQueryShape::kLine)) {
     return atomic;
   }
+  const QueryModelScope scope;
   PMatrix inverse;
   MatrixIdentity(inverse);
   if (RwFrame* frame = RpAtomic::GetFrame(atomic)) {
@@ -300,6 +330,7 @@ RpAtomic* RpAtomic::ForAllIntersections(RpAtomic* atomic, RpQueryShape* shape,
     PVec3 a;
     const PVec3 n = FaceNormal(model, face, a);
     Shared().triangle = int32_t(face);
+    Shared().model = &model;
     callback(shape, &n, fraction, data);
   }
   return atomic;

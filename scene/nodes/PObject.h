@@ -192,6 +192,8 @@ class PObject : public PDNode {
   PObject* GetParentObject() const { return m_parentObject; }
   PArray<PObject>& GetChildObjects() { return m_childObjects; }
   int GetNumChildObjects() const { return m_childObjects.GetCount(); }
+  // The names the object walk (PObjEnumeratorOf) asks for.
+  int GetChildObjectCount() const { return m_childObjects.GetCount(); }
   PObject* GetChildObject(int i) const { return m_childObjects[i]; }
   int GetDirtyListIndex() const { return m_dirtyListIndex; }
   int GetWorldBoxDirty() const { return m_worldBoxDirty; }

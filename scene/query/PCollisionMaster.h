@@ -5,17 +5,21 @@
 #include "core/PInstalled.h"
 #include "core/PMatrix.h"
 #include "core/PVector.h"
+#include "scene/nodes/PBoundingBox.h"
 
+class PCollGroup;
+class PLevelOctreeSceneManager;
 class PObject;
 class RpWorld;
 class RpWorldSector;
 
-// The level's collision world as the segment queries see it. The world nodes install it; the
-// default has no world, so nothing is hit.
+// The level's collision world and char-ref octree as the segment queries and group fills see
+// them. The level installs it; the default has neither, so nothing is hit or gathered.
 class ICollisionWorldSource {
  public:
   virtual ~ICollisionWorldSource() = default;
   virtual RpWorld* GetCollisionRpWorld() { return nullptr; }
+  virtual PLevelOctreeSceneManager* GetLevelOctree() { return nullptr; }
 };
 inline ICollisionWorldSource& CollisionWorldSource() {
   return PInstalled<ICollisionWorldSource>::Get();
@@ -72,6 +76,29 @@ class PCollisionMaster {
   // The same against a given world (none: no hit).
   static int RayCastRpWorld(RpWorld* world, const PVec3& from, const PVec3& to, PVec3& point,
                             PVec3& normal, PCollisionRayInfo& info, PCollisionHit& hit);
+  // 1 when an atomic of the visible objects below the characters' root objects of the
+  // visible char refs is hit nearer than hit.t on entry (collision bits switched on for the
+  // test and put back). Every improving object is appended to the ray info's hit objects;
+  // with its nearest-across-shapes flag at 0 each shape is tested from a fresh t.
+  int RayCastCharRefs(const PVec3& from, const PVec3& to, PVec3& point, PVec3& normal,
+                      PCollisionRayInfo& info, PCollisionHit& hit,
+                      const PBaseArray<PObject>& charRefs);
+  // The same over the characters' object lists for the char refs, only atomics whose
+  // collision bit is set, and only hits the char ref accepts under the collision code; a
+  // refused hit leaves the record as it was.
+  int RayCastGroup(const PVec3& from, const PVec3& to, PVec3& point, PVec3& normal,
+                   PCollisionRayInfo& info, PCollisionHit& hit, const PBaseArray<PObject>& charRefs,
+                   int collisionCode);
+  // Refills the group's lists: with curves, the level's curve objects in its query box; then
+  // every visible char ref of the octree entries in the box whose user flags meet the
+  // group's mask, each once. Returns the group's list of all char refs.
+  const PBaseArray<PObject>& CollectGroup(PCollGroup& group, int withCurves);
+  const PBaseArray<PObject>& CollectGroupWithCurves(PCollGroup& group) {
+    return CollectGroup(group, 1);
+  }
 };
 
 PCollisionMaster* GetCollisionMaster();
+
+// The box around two points: a, then b added; its sphere updated.
+PBoundingBox BoxAroundPoints(const PVec3& a, const PVec3& b);

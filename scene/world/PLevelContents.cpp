@@ -28,6 +28,10 @@ class LevelCollisionWorld final : public ICollisionWorldSource {
     PWorld* world = level != nullptr ? AsWorld(level->GetCollisionWorld()) : nullptr;
     return world != nullptr ? world->GetRpWorld() : nullptr;
   }
+  PLevelOctreeSceneManager* GetLevelOctree() override {
+    PLevel* level = GetCurrentLevel();
+    return level != nullptr ? level->GetOctree() : nullptr;
+  }
 };
 
 // Lights of the level light join and leave the level's render world.
