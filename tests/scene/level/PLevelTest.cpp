@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LevelTestSupport.h"
@@ -160,6 +161,50 @@ TEST_F(PLevelTest, ABinaryLayerReadsItsRecord) {
   EXPECT_EQ(layer->GetObjectCount(), 2);
   EXPECT_STREQ(layer->GetFilePath(), "stored");
   EXPECT_NE(m_level->GetObjectByName("stored|barrel"), nullptr);
+}
+
+// The file search opens the binary file it finds and reads that one: the first name (suffixed,
+// plain, "_cement") in the first folder (the level's, then the data root's) that has one.
+TEST_F(PLevelTest, ABinaryLayerIsReadFromTheFileTheSearchFinds) {
+  GetSettings()->SetLoadLayerBinaries(1);
+  const auto writeLayer = [this](const std::string& file, const char* layerName,
+                                 const char* object) {
+    PLayer layer;
+    layer.SetName(layerName);
+    AddObject(&layer, object);
+    Write(file, "");
+    PStream stream;
+    ASSERT_EQ(stream.OpenWrite((m_root + file).c_str()), 1);
+    layer.WriteToStream(&stream);
+    ASSERT_EQ(stream.Close(), 1);
+  };
+  const struct {
+    const char* suffix;
+    const char* layer;
+    std::vector<std::pair<const char*, const char*>> files;  // file, its object
+    const char* read;
+  } cases[] = {
+      {"Touch",
+       "b1",
+       {{"layers/b1.pbl", "plain"},
+        {"layers/b1Touch.pbl", "suffixed"},
+        {"layers/b1_cement.pbl", "cement"}},
+       "suffixed"},
+      {"", "b2", {{"layers/b2.pbl", "plain"}, {"layers/b2_cement.pbl", "cement"}}, "plain"},
+      {"Touch", "b3", {{"layers/b3_cement.pbl", "cement"}}, "cement"},
+      {"", "b4", {{"layers/b4.pbl", "root"}, {"levels/city/layers/b4.pbl", "level"}}, "level"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layer);
+    GetSettings()->SetFileNameSuffix(c.suffix);
+    for (const auto& [file, object] : c.files) {
+      writeLayer(file, c.layer, object);
+    }
+    PLayer* layer = m_level->LoadLayer(c.layer);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetObjectCount(), 1);
+    EXPECT_NE(layer->GetChildByName(c.read), nullptr);
+  }
 }
 
 TEST_F(PLevelTest, AnOpenEditorDocumentGivesItsLayerWithoutAFileSearch) {
