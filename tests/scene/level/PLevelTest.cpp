@@ -50,6 +50,20 @@ class PLevelTest : public LevelTest {
     ASSERT_NE(m_b, nullptr);
     ASSERT_NE(m_hud, nullptr);
   }
+  // Writes the record of a layer holding objects of the given names to file (under the root).
+  void WriteBinaryLayer(const std::string& file, const char* layerName,
+                        const std::vector<const char*>& objects) {
+    PLayer layer;
+    layer.SetName(layerName);
+    for (const char* object : objects) {
+      AddObject(&layer, object);
+    }
+    Write(file, "");
+    PStream stream;
+    ASSERT_EQ(stream.OpenWrite((m_root + file).c_str()), 1);
+    layer.WriteToStream(&stream);
+    ASSERT_EQ(stream.Close(), 1);
+  }
   PLevel* m_level = nullptr;
   PLayer* m_a = nullptr;
   PLayer* m_b = nullptr;
@@ -146,17 +160,7 @@ TEST_F(PLevelTest, GroupsByNameReuseOneList) {
 
 TEST_F(PLevelTest, ABinaryLayerReadsItsRecord) {
   GetSettings()->SetLoadLayerBinaries(1);
-  {
-    PLayer layer;
-    layer.SetName("stored");
-    AddObject(&layer, "crate");
-    AddObject(&layer, "barrel");
-    Write("layers/stored.pbl", "");
-    PStream stream;
-    ASSERT_EQ(stream.OpenWrite((m_root + "layers/stored.pbl").c_str()), 1);
-    layer.WriteToStream(&stream);
-    ASSERT_EQ(stream.Close(), 1);
-  }
+  WriteBinaryLayer("layers/stored.pbl", "stored", {"crate", "barrel"});
   PLayer* layer = m_level->LoadLayer("stored");
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->GetObjectCount(), 2);
@@ -168,17 +172,6 @@ TEST_F(PLevelTest, ABinaryLayerReadsItsRecord) {
 // plain, "_cement") in the first folder (the level's, then the data root's) that has one.
 TEST_F(PLevelTest, ABinaryLayerIsReadFromTheFileTheSearchFinds) {
   GetSettings()->SetLoadLayerBinaries(1);
-  const auto writeLayer = [this](const std::string& file, const char* layerName,
-                                 const char* object) {
-    PLayer layer;
-    layer.SetName(layerName);
-    AddObject(&layer, object);
-    Write(file, "");
-    PStream stream;
-    ASSERT_EQ(stream.OpenWrite((m_root + file).c_str()), 1);
-    layer.WriteToStream(&stream);
-    ASSERT_EQ(stream.Close(), 1);
-  };
   const struct {
     const char* suffix;
     const char* layer;
@@ -199,7 +192,7 @@ TEST_F(PLevelTest, ABinaryLayerIsReadFromTheFileTheSearchFinds) {
     SCOPED_TRACE(c.layer);
     GetSettings()->SetFileNameSuffix(c.suffix);
     for (const auto& [file, object] : c.files) {
-      writeLayer(file, c.layer, object);
+      WriteBinaryLayer(file, c.layer, {object});
     }
     PLayer* layer = m_level->LoadLayer(c.layer);
     ASSERT_NE(layer, nullptr);
