@@ -483,16 +483,29 @@ void TxLevelOctreeSceneManager::Cull(const RwCamera* camera) {
         continue;
       }
     }
+    // Items and sectors lie apart in memory; the walk asks for those a few places ahead.
+    TxOctreeItem* const* items = node->GetItems().begin();
+    const int count = node->GetItems().GetCount();
     if (known == kAllPlanes) {
-      for (TxOctreeItem* item : node->GetItems()) {
-        if (RpWorldSector* sector = item->GetObject()) {
+      for (int i = 0; i < count; ++i) {
+        if (i + 4 < count) {
+          __builtin_prefetch(items[i + 4]);
+        }
+        if (RpWorldSector* sector = items[i]->GetObject()) {
           m_visible.Add(sector);
         }
       }
     } else {
       // All six planes, as FrustumTestSphere tests them: also right for an item that left its
       // node's loose box (moved or grown since it was placed).
-      for (TxOctreeItem* item : node->GetItems()) {
+      for (int i = 0; i < count; ++i) {
+        if (i + 4 < count) {
+          __builtin_prefetch(items[i + 4]);
+        }
+        if (i + 2 < count) {
+          __builtin_prefetch(items[i + 2]->GetObject());
+        }
+        const TxOctreeItem* item = items[i];
         RpWorldSector* sector = item->GetObject();
         if (sector != nullptr && !SphereOutside(set, BoxSphere(item->GetBox()))) {
           m_visible.Add(sector);
