@@ -241,7 +241,7 @@ const SPackEntry* CResourcePack::FindEntry(const char* name) const {
   return nullptr;
 }
 
-int CResourcePack::OpenLoose(const char* name, char* mapped, size_t size) {
+int CResourcePack::OpenLoose(const char* name, char* mapped, size_t size, int64_t* fileSize) {
   const size_t length = std::strlen(name);
   if (length >= size) {
     return -1;
@@ -250,7 +250,7 @@ int CResourcePack::OpenLoose(const char* name, char* mapped, size_t size) {
   if (!MapDataPrefix(mapped, size) || !m_looseIndex->MayExist(m_dataFolder, mapped)) {
     return -1;
   }
-  return OpenLooseFile(mapped);
+  return OpenLooseFile(mapped, fileSize);
 }
 
 bool CResourcePack::IsLooseIndexWatching() { return m_looseIndex->IsWatching(m_dataFolder); }
@@ -261,9 +261,9 @@ tagXF* CResourcePack::OpenFile(const char* name, int /*flag*/) {
   }
   if (m_looseFiles) {
     char mapped[PATH_MAX];
-    int fd = OpenLoose(name, mapped, sizeof mapped);
-    struct stat st;
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_size > INT_MAX)) {
+    int64_t fileSize = 0;
+    int fd = OpenLoose(name, mapped, sizeof mapped, &fileSize);
+    if (fd >= 0 && fileSize > INT_MAX) {
       ::close(fd);
       fd = -1;
     }
@@ -273,7 +273,7 @@ tagXF* CResourcePack::OpenFile(const char* name, int /*flag*/) {
         ::close(fd);
         return nullptr;
       }
-      file->size = int(st.st_size);
+      file->size = int(fileSize);
       file->handle = fd;
       return file;
     }
@@ -448,7 +448,13 @@ void* CResourcePack::ReadWholeFile(const char* name, int* outLength) {
   if (outLength) {
     *outLength = 0;
   }
-  tagXF* file = OpenFile(name);
+  return ReadWholeOpenFile(OpenFile(name), outLength);
+}
+
+void* CResourcePack::ReadWholeOpenFile(tagXF* file, int* outLength) {
+  if (outLength) {
+    *outLength = 0;
+  }
   if (file == nullptr) {
     return nullptr;
   }

@@ -90,6 +90,8 @@ class CResourcePack {
   // PHeapManager::Free), followed by a zero byte that is not counted, and its length in
   // *outLength: the bytes actually read. Null (length 0) when missing, empty or unreadable.
   void* ReadWholeFile(const char* name, int* outLength);
+  // The same for a file this pack opened; the file is closed in every case.
+  void* ReadWholeOpenFile(tagXF* file, int* outLength);
 
   tagXFCACHE* CacheFile(const char* name);
   void ReleaseCachedFile(tagXFCACHE* entry);
@@ -116,8 +118,9 @@ class CResourcePack {
   static uint32_t HashName(const char* name, size_t length);
   static bool NamesEqual(const SPackEntry& entry, const char* key, size_t length);
   void Fail(EOpenResult result);
-  // The loose file for name (descriptor), or -1; mapped receives the mapped name.
-  int OpenLoose(const char* name, char* mapped, size_t size);
+  // The loose file for name (descriptor), or -1; mapped receives the mapped name and
+  // fileSize, when given, the file's size.
+  int OpenLoose(const char* name, char* mapped, size_t size, int64_t* fileSize = nullptr);
 
   static CResourcePack* s_global;
 

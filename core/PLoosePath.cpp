@@ -228,7 +228,7 @@ int ResolveLoosePath(const char* path, char* out, size_t size) {
   return WalkNoCase(out, n, nullptr) ? 1 : 0;
 }
 
-int OpenLooseFile(const char* path) {
+int OpenLooseFile(const char* path, std::int64_t* size) {
   char request[PATH_MAX];
   size_t n = 0;
   if (!CopyWithSlashes(path, request, sizeof request, &n) || n == 0) {
@@ -252,6 +252,9 @@ int OpenLooseFile(const char* path) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return -1;
+  }
+  if (size != nullptr) {
+    *size = std::int64_t(st.st_size);
   }
   return fd;
 }

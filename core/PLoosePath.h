@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 // Loose files on disk. Paths take '\\' or '/' as separators; a component that does not
 // exist under its exact name matches a folder entry that differs only in ASCII letter
@@ -12,5 +13,6 @@ int ResolveLoosePath(const char* path, char* out, size_t size);
 
 // Opens an existing regular file for reading; the descriptor, or -1. Misses are cheap:
 // the folder where a lookup failed is remembered with its listing and checked by its
-// modification time, so later lookups below it need one status call.
-int OpenLooseFile(const char* path);
+// modification time, so later lookups below it need one status call. With size, the file's
+// size in bytes from the status taken when it was opened.
+int OpenLooseFile(const char* path, std::int64_t* size = nullptr);

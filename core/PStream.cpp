@@ -7,6 +7,7 @@
 #include "core/CLogFile.h"
 #include "core/PQuat.h"
 #include "core/PVector.h"
+#include "render/rw/RwMemoryStream.h"
 #include "render/rw/RwStream.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -23,6 +24,7 @@ PStream::PStream()
       m_mode(kClosed),
       m_writeCount(0),
       m_rw(nullptr),
+      m_memoryReader(nullptr),
       m_writeNames(false),
       m_error(false) {}
 
@@ -53,6 +55,9 @@ int PStream::Open(int mode, int kind, int rwMode, const void* target) {
     m_writeCount = 0;
   }
   m_rw = RwStream::Open(kind, rwMode, target);
+  m_memoryReader = m_rw != nullptr && kind == RwStream::kKindMemory && rwMode == RwStream::kModeRead
+                       ? static_cast<RwMemoryStream*>(m_rw)
+                       : nullptr;
   return m_rw != nullptr ? 1 : 0;
 }
 
@@ -107,6 +112,7 @@ int PStream::Close() {
   bool lost = m_rw->HasError();
   int result = RwStream::Close(m_rw);
   m_rw = nullptr;
+  m_memoryReader = nullptr;
   if (m_mode == kBufferedWrite) {
     // A buffer that missed writes is not written over the file.
     if (lost) {
@@ -126,10 +132,18 @@ int PStream::Close() {
   return result;
 }
 
-std::uint32_t PStream::BytesLeft() const { return m_rw ? m_rw->BytesLeft() : 0; }
+std::uint32_t PStream::BytesLeft() const {
+  if (m_memoryReader != nullptr) {
+    return m_memoryReader->LeftToRead();
+  }
+  return m_rw ? m_rw->BytesLeft() : 0;
+}
 
 bool PStream::ReadExact(void* buffer, std::uint32_t n) {
   m_readCount += n;
+  if (m_memoryReader != nullptr && m_memoryReader->TryRead(buffer, n)) {
+    return true;
+  }
   if (m_rw == nullptr) {
     SetError("read from a closed stream");
     return false;
@@ -169,6 +183,9 @@ int PStream::Read(void* buffer, int n) {
     return 0;
   }
   m_readCount += std::uint32_t(n);
+  if (m_memoryReader != nullptr && m_memoryReader->TryRead(buffer, std::uint32_t(n))) {
+    return n;
+  }
   if (m_rw == nullptr) {
     SetError("read from a closed stream");
     return 0;

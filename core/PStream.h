@@ -10,6 +10,7 @@ struct PVec3;
 struct PVec4;
 struct PQuat;
 class PNode;
+class RwMemoryStream;
 class RwStream;
 
 // The header of a node record as read: type id (0 when a class name follows), record size
@@ -169,6 +170,8 @@ class PStream {
   PString m_fileName;
   std::uint32_t m_writeCount;
   RwStream* m_rw;
+  // m_rw while a memory block is read (else null): its reads skip the virtual calls.
+  RwMemoryStream* m_memoryReader;
   RwMemoryBlock m_memory;
   bool m_writeNames;
   bool m_error;

@@ -54,12 +54,7 @@ std::uint32_t RwMemoryStream::Write(const void* buffer, std::uint32_t length) {
   return length;
 }
 
-std::uint32_t RwMemoryStream::BytesLeft() const {
-  if (m_mode != kModeRead || m_position >= m_block->size) {
-    return 0;
-  }
-  return m_block->size - m_position;
-}
+std::uint32_t RwMemoryStream::BytesLeft() const { return LeftToRead(); }
 
 std::uint32_t RwMemoryStream::Read(void* buffer, std::uint32_t length) {
   if (m_mode != kModeRead) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "render/rw/RwStream.h"
 
@@ -12,7 +13,7 @@ struct RwMemoryBlock {
 
 // Reads a caller's block from its start, or writes into a new block of heap 0 that grows in
 // whole kilobytes and is cut to the written size when the stream is destroyed.
-class RwMemoryStream : public RwStream {
+class RwMemoryStream final : public RwStream {
  public:
   static constexpr std::uint32_t kGrain = 1024;
 
@@ -26,6 +27,24 @@ class RwMemoryStream : public RwStream {
   std::uint32_t GetSize() const override { return m_block ? m_block->size : 0; }
   std::uint32_t BytesLeft() const override;
   void* GetTarget() const override { return m_block; }
+
+  // Copies length bytes when a read stream has that many left and answers true; otherwise
+  // reads nothing and answers false, so the caller takes the checked path of Read.
+  bool TryRead(void* buffer, std::uint32_t length) {
+    if (m_mode != kModeRead || m_position > m_block->size || length > m_block->size - m_position) {
+      return false;
+    }
+    if (length > 0) {
+      std::memcpy(buffer, m_block->data + m_position, length);
+    }
+    m_position += length;
+    return true;
+  }
+
+  // What BytesLeft answers, without the virtual call.
+  std::uint32_t LeftToRead() const {
+    return m_mode == kModeRead && m_position < m_block->size ? m_block->size - m_position : 0;
+  }
 
   int GetMode() const { return m_mode; }
   std::uint32_t GetPosition() const { return m_position; }

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <new>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "render/rw/RpWorldSector.h"
 #include "render/rw/RwCamera.h"
@@ -397,14 +400,62 @@ inline int TestMasked(const Planes& planes, const PVec4& sphere, uint32_t known,
   return 1;
 }
 
-// Whether the item's box sphere lies within the node's loose-box sphere: so it is when its
-// centre lies in the node's box and it is no larger than the node's box on any axis.
-inline bool WithinLooseSphere(const RwBBox& item, const PVec3& centre, const TxOctreeNode* node) {
-  const RwBBox& box = node->GetBox();
-  const PVec3& half = node->GetHalfExtent();
-  return RwPointInBox(box, centre) != 0 && item.upper.x - item.lower.x <= 2.0f * half.x &&
-         item.upper.y - item.lower.y <= 2.0f * half.y &&
-         item.upper.z - item.lower.z <= 2.0f * half.z;
+// The six planes by component, padded to eight with planes no sphere lies outside, so the
+// per-item test runs over all of them without a branch.
+struct SPlaneSet {
+  alignas(16) float x[8];
+  alignas(16) float y[8];
+  alignas(16) float z[8];
+  alignas(16) float d[8];
+};
+
+static_assert(RwCamera::kPlaneCount <= 8, "the plane set holds eight planes");
+
+void LoadPlaneSet(const Planes& planes, SPlaneSet& set) {
+  for (int i = 0; i < 8; ++i) {
+    const bool real = i < RwCamera::kPlaneCount;
+    set.x[i] = real ? planes[i][0] : 0.0f;
+    set.y[i] = real ? planes[i][1] : 0.0f;
+    set.z[i] = real ? planes[i][2] : 0.0f;
+    set.d[i] = real ? planes[i][3] : 0.0f;
+  }
+}
+
+// Whether the sphere lies wholly outside one of the planes: the distances and the comparison
+// of TestSphere, so the answer is that of FrustumTestSphere being 0.
+inline bool SphereOutside(const SPlaneSet& set, const PVec4& sphere) {
+#if defined(__SSE2__)
+  const __m128 x = _mm_set1_ps(sphere.x);
+  const __m128 y = _mm_set1_ps(sphere.y);
+  const __m128 z = _mm_set1_ps(sphere.z);
+  const __m128 limit = _mm_set1_ps(-sphere.w);
+  int outside = 0;
+  for (int i = 0; i < 8; i += 4) {
+    __m128 distance = _mm_mul_ps(_mm_load_ps(set.x + i), x);
+    distance = _mm_add_ps(distance, _mm_mul_ps(_mm_load_ps(set.y + i), y));
+    distance = _mm_add_ps(distance, _mm_mul_ps(_mm_load_ps(set.z + i), z));
+    distance = _mm_add_ps(distance, _mm_load_ps(set.d + i));
+    outside |= _mm_movemask_ps(_mm_cmplt_ps(distance, limit));
+  }
+  return outside != 0;
+#else
+  for (int i = 0; i < RwCamera::kPlaneCount; ++i) {
+    const float distance =
+        set.x[i] * sphere.x + set.y[i] * sphere.y + set.z[i] * sphere.z + set.d[i];
+    if (distance < -sphere.w) {
+      return true;
+    }
+  }
+  return false;
+#endif
+}
+
+// The box's sphere with the arithmetic of RwBoxSphere, inline for the per-item test.
+inline PVec4 BoxSphere(const RwBBox& box) {
+  const PVec3 extent{box.upper.x - box.lower.x, box.upper.y - box.lower.y,
+                     box.upper.z - box.lower.z};
+  return PVec4{box.lower.x + extent.x * 0.5f, box.lower.y + extent.y * 0.5f,
+               box.lower.z + extent.z * 0.5f, Vec3Length(extent) * 0.5f};
 }
 
 }  // namespace
@@ -416,6 +467,8 @@ void TxLevelOctreeSceneManager::Cull(const RwCamera* camera) {
   }
   Planes planes;
   LoadPlanes(camera, planes);
+  SPlaneSet set;
+  LoadPlaneSet(planes, set);
   // Each node carries the planes its loose-box sphere lies wholly inside. Loose spheres nest,
   // so a child lies inside every plane its parent does and only the others are tested: the
   // result of every test is that of all six planes. A node inside all six is wholly visible; the
@@ -430,25 +483,33 @@ void TxLevelOctreeSceneManager::Cull(const RwCamera* camera) {
         continue;
       }
     }
-    for (TxOctreeItem* item : node->GetItems()) {
-      RpWorldSector* sector = item->GetObject();
-      if (sector == nullptr) {
-        continue;
+    // Items and sectors lie apart in memory; the walk asks for those a few places ahead.
+    TxOctreeItem* const* items = node->GetItems().begin();
+    const int count = node->GetItems().GetCount();
+    if (known == kAllPlanes) {
+      for (int i = 0; i < count; ++i) {
+        if (i + 4 < count) {
+          __builtin_prefetch(items[i + 4]);
+        }
+        if (RpWorldSector* sector = items[i]->GetObject()) {
+          m_visible.Add(sector);
+        }
       }
-      if (known == kAllPlanes) {
-        m_visible.Add(sector);
-        continue;
-      }
-      // An item outside its node's loose sphere (moved or grown since it was placed) is tested
-      // against all six planes.
-      const RwBBox& box = item->GetBox();
-      PVec4 sphere;
-      RwBoxSphere(box, sphere);
-      const PVec3 centre{sphere.x, sphere.y, sphere.z};
-      const uint32_t skip = WithinLooseSphere(box, centre, node) ? known : 0u;
-      uint32_t inside = 0;
-      if (TestMasked(planes, sphere, skip, inside) != 0) {
-        m_visible.Add(sector);
+    } else {
+      // All six planes, as FrustumTestSphere tests them: also right for an item that left its
+      // node's loose box (moved or grown since it was placed).
+      for (int i = 0; i < count; ++i) {
+        if (i + 4 < count) {
+          __builtin_prefetch(items[i + 4]);
+        }
+        if (i + 2 < count) {
+          __builtin_prefetch(items[i + 2]->GetObject());
+        }
+        const TxOctreeItem* item = items[i];
+        RpWorldSector* sector = item->GetObject();
+        if (sector != nullptr && !SphereOutside(set, BoxSphere(item->GetBox()))) {
+          m_visible.Add(sector);
+        }
       }
     }
     for (int i = 7; i >= 0; --i) {

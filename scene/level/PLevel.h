@@ -29,6 +29,7 @@ class PRenderSettings;
 class PSharedCharacter;
 class PTextureDictionary;
 class PXMLDocument;
+struct tagXF;
 
 // One line the debug overlay draws: from, to, colour bytes red, green, blue, alpha.
 struct PLine {
@@ -170,6 +171,10 @@ class PLevel : public PNode {
   void ReloadShaders();
 
  private:
+  // FindLevelFile; with opened, the candidates are probed by opening them through the pack
+  // and the file found is handed over open (null when none was found).
+  PString SearchLevelFile(const char* name, const char* folder, const char* extension,
+                          const char* otherLevel, int report, tagXF** opened);
   void ReplaceWorld(PNode*& slot, PNode* world);
   PDNode* FindInLayers(const char* name, bool dependency);
 

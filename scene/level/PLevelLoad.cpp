@@ -62,6 +62,15 @@ void ILoadProgress::UpdateLoadingScreen() { GetLoadingScreen()->UpdateLoadingScr
 
 PString PLevel::FindLevelFile(const char* name, const char* folder, const char* extension,
                               const char* otherLevel, int report) {
+  return SearchLevelFile(name, folder, extension, otherLevel, report, nullptr);
+}
+
+PString PLevel::SearchLevelFile(const char* name, const char* folder, const char* extension,
+                                const char* otherLevel, int report, tagXF** opened) {
+  if (opened != nullptr) {
+    *opened = nullptr;
+  }
+  CResourcePack* pack = opened != nullptr ? CResourcePack::GetGlobal() : nullptr;
   const char* root = GetDataRootPath();
   PString candidates[4];
   int count = 0;
@@ -77,7 +86,12 @@ PString PLevel::FindLevelFile(const char* name, const char* folder, const char* 
   }
   for (int i = 0; i < count; ++i) {
     PString path = candidates[i] + name + extension;
-    if (RwFileExists(path.c_str())) {
+    if (opened == nullptr) {
+      if (RwFileExists(path.c_str())) {
+        return candidates[i];
+      }
+    } else if (pack != nullptr && (*opened = pack->OpenFile(path.c_str())) != nullptr) {
+      // Found as the existence test finds it, and already open for the read that follows.
       return candidates[i];
     }
   }
@@ -131,6 +145,7 @@ void PLevel::LoadLayerFile(PLayerRef* ref) {
   }
 
   PString path;
+  tagXF* binary = nullptr;  // the binary layer file, open from the search
   if (element == nullptr || createBinaries) {
     const char* suffix = settings->GetFileNameSuffix();
     PString names[3];
@@ -142,8 +157,9 @@ void PLevel::LoadLayerFile(PLayerRef* ref) {
     names[count++] = PString(layerName) + "_cement";
     PString directory;
     bool found = false;
+    tagXF** keep = form == LayerForm::kBinary ? &binary : nullptr;
     for (int i = 0; i < count && !found; ++i) {
-      directory = FindLevelFile(names[i].c_str(), "layers/", extension, layerName, 0);
+      directory = SearchLevelFile(names[i].c_str(), "layers/", extension, layerName, 0, keep);
       if (!directory.IsEmpty()) {
         path = directory + names[i];
         found = true;
@@ -171,7 +187,10 @@ void PLevel::LoadLayerFile(PLayerRef* ref) {
     // The record is read from memory: one read of the file instead of one per field.
     PString file = path + ".pbl";
     int length = 0;
-    void* bytes = ReadWholeFileWithPrefix(file.c_str(), &length, nullptr);
+    CResourcePack* pack = CResourcePack::GetGlobal();
+    void* bytes = binary != nullptr && pack != nullptr
+                      ? pack->ReadWholeOpenFile(binary, &length)
+                      : ReadWholeFileWithPrefix(file.c_str(), &length, nullptr);
     PStream stream;
     if (bytes != nullptr && stream.OpenReadMemory(bytes, std::uint32_t(length)) != 0) {
       if (stream.ReadNode(layer) == nullptr) {

@@ -115,6 +115,21 @@ const PMatrix& IdentityMatrix() {
   return identity;
 }
 
+// The rotation SyncFromFrame reads from the identity: the quaternion of its normalised axes.
+const PQuat& IdentityRotation() {
+  static const PQuat rotation = [] {
+    PMatrix m = IdentityMatrix();
+    for (int row = 0; row < 3; ++row) {
+      PVec3& axis = *reinterpret_cast<PVec3*>(&m.m[row * 4]);
+      Vec3Normalize(axis, axis);
+    }
+    PQuat q;
+    QuatFromMatrix(q, m);
+    return q;
+  }();
+  return rotation;
+}
+
 // The frame's owner: its user pointer (RwFrame's own GetUserData is its user-data chain).
 void* FrameOwner(RwFrame* frame) { return static_cast<RwObject*>(frame)->GetUserData(); }
 
@@ -319,11 +334,16 @@ void PObject::SyncFromFrame() {
   }
   PMatrix m = m_frame->GetModelling();
   m_position = m.GetPos();
-  for (int row = 0; row < 3; ++row) {
-    PVec3& axis = *reinterpret_cast<PVec3*>(&m.m[row * 4]);
-    Vec3Normalize(axis, axis);
+  if (std::memcmp(&m, &IdentityMatrix(), sizeof m) == 0) {
+    // A new frame's matrix: the same rotation without the square roots.
+    m_rotation = IdentityRotation();
+  } else {
+    for (int row = 0; row < 3; ++row) {
+      PVec3& axis = *reinterpret_cast<PVec3*>(&m.m[row * 4]);
+      Vec3Normalize(axis, axis);
+    }
+    QuatFromMatrix(m_rotation, m);
   }
-  QuatFromMatrix(m_rotation, m);
   if (m_baseScale.x != 1.0f || m_baseScale.y != 1.0f || m_baseScale.z != 1.0f) {
     SetScale(m_baseScale);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LevelTestSupport.h"
@@ -48,6 +49,20 @@ class PLevelTest : public LevelTest {
     ASSERT_NE(m_a, nullptr);
     ASSERT_NE(m_b, nullptr);
     ASSERT_NE(m_hud, nullptr);
+  }
+  // Writes the record of a layer holding objects of the given names to file (under the root).
+  void WriteBinaryLayer(const std::string& file, const char* layerName,
+                        const std::vector<const char*>& objects) {
+    PLayer layer;
+    layer.SetName(layerName);
+    for (const char* object : objects) {
+      AddObject(&layer, object);
+    }
+    Write(file, "");
+    PStream stream;
+    ASSERT_EQ(stream.OpenWrite((m_root + file).c_str()), 1);
+    layer.WriteToStream(&stream);
+    ASSERT_EQ(stream.Close(), 1);
   }
   PLevel* m_level = nullptr;
   PLayer* m_a = nullptr;
@@ -145,22 +160,45 @@ TEST_F(PLevelTest, GroupsByNameReuseOneList) {
 
 TEST_F(PLevelTest, ABinaryLayerReadsItsRecord) {
   GetSettings()->SetLoadLayerBinaries(1);
-  {
-    PLayer layer;
-    layer.SetName("stored");
-    AddObject(&layer, "crate");
-    AddObject(&layer, "barrel");
-    Write("layers/stored.pbl", "");
-    PStream stream;
-    ASSERT_EQ(stream.OpenWrite((m_root + "layers/stored.pbl").c_str()), 1);
-    layer.WriteToStream(&stream);
-    ASSERT_EQ(stream.Close(), 1);
-  }
+  WriteBinaryLayer("layers/stored.pbl", "stored", {"crate", "barrel"});
   PLayer* layer = m_level->LoadLayer("stored");
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->GetObjectCount(), 2);
   EXPECT_STREQ(layer->GetFilePath(), "stored");
   EXPECT_NE(m_level->GetObjectByName("stored|barrel"), nullptr);
+}
+
+// The file search opens the binary file it finds and reads that one: the first name (suffixed,
+// plain, "_cement") in the first folder (the level's, then the data root's) that has one.
+TEST_F(PLevelTest, ABinaryLayerIsReadFromTheFileTheSearchFinds) {
+  GetSettings()->SetLoadLayerBinaries(1);
+  const struct {
+    const char* suffix;
+    const char* layer;
+    std::vector<std::pair<const char*, const char*>> files;  // file, its object
+    const char* read;
+  } cases[] = {
+      {"Touch",
+       "b1",
+       {{"layers/b1.pbl", "plain"},
+        {"layers/b1Touch.pbl", "suffixed"},
+        {"layers/b1_cement.pbl", "cement"}},
+       "suffixed"},
+      {"", "b2", {{"layers/b2.pbl", "plain"}, {"layers/b2_cement.pbl", "cement"}}, "plain"},
+      {"Touch", "b3", {{"layers/b3_cement.pbl", "cement"}}, "cement"},
+      {"", "b4", {{"layers/b4.pbl", "root"}, {"levels/city/layers/b4.pbl", "level"}}, "level"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layer);
+    GetSettings()->SetFileNameSuffix(c.suffix);
+    for (const auto& [file, object] : c.files) {
+      WriteBinaryLayer(file, c.layer, {object});
+    }
+    PLayer* layer = m_level->LoadLayer(c.layer);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetObjectCount(), 1);
+    EXPECT_NE(layer->GetChildByName(c.read), nullptr);
+  }
 }
 
 TEST_F(PLevelTest, AnOpenEditorDocumentGivesItsLayerWithoutAFileSearch) {
