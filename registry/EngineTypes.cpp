@@ -59,6 +59,10 @@
 #include "PC/replay/PReplayPlayer.h"
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
+#include "scene/entities/PCementAttribute.h"
+#include "scene/entities/PEntity.h"
+#include "scene/entities/PEntityDefinition.h"
+#include "scene/entities/PLevelEntities.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
@@ -180,6 +184,11 @@ const std::array kEngineClasses = {
     Engine<PTrafficWay>(),
     Engine<PLevelTraffic>(),
     Engine<POATrafficLine>(),
+    Engine<PEntity>(),
+    Engine<PLevelEntities>(),
+    Engine<PEntityDefinition>(),
+    Engine<PCementAttribute>(),
+    Engine<PCementEntityAttributes>(),
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};
