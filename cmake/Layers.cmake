@@ -85,6 +85,9 @@ set(KORVANTA_LAYER_TABLE
   scene_query      scene
   # Cameras, the camera master and blender, lights and the level light
   gfx_camera       scene
+  # World nodes and the level's contents provider, above the level, the nodes, the queries,
+  # the curves and the cameras
+  scene_world      scene
   # Registers every module's classes
   registry         gamemodule
   game_campaign    game

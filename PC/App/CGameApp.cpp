@@ -64,6 +64,7 @@
 #include "render/rw/RtFileSystem.h"
 #include "render/rw/RwCore.h"
 #include "scene/import/PSceneImport.h"
+#include "scene/world/PLevelContents.h"
 #include "scene/level/PMainGroup.h"
 
 namespace {
@@ -384,6 +385,8 @@ bool CGameApp::OnInit(int argc, char** argv) {
   InstallSteamTextures(&g_deviceSteamTextures);
   // The level reads its scene files and layer dictionaries through the import side.
   InstallLevelImport(&GetSceneImport());
+  // Its worlds, octree, lights, curves and traffic through the contents provider.
+  InstallLevelContents(&GetLevelContents());
 
   // 14. The start-up shaders, by type, word and name; the third slot stays empty.
   CreateStartupShaders();
