@@ -52,8 +52,7 @@ void SetNameAt(PStringArray& names, int index, const char* name) {
 
 PNODE_DESCRIPTION(PEntity) {
   static constexpr PClassRow kRows[] = {
-      Attr::StringList<&PEntity::m_extendedNames, &PEntity::m_extendedNames>(
-          "ExtendedEntityNames")
+      Attr::StringList<&PEntity::m_extendedNames, &PEntity::m_extendedNames>("ExtendedEntityNames")
           .Listed(1),
       Attr::StringList<&PEntity::m_internalNames, &PEntity::m_internalNames>(
           "InternalBehaviourNames")
@@ -134,8 +133,7 @@ PObject* PEntity::FindCharRef() {
     return nullptr;
   }
   PDNode* found = group->GetObjectByName(m_charRefName.c_str());
-  return found != nullptr && found->IsOfType(kCharRefType) ? static_cast<PObject*>(found)
-                                                           : nullptr;
+  return found != nullptr && found->IsOfType(kCharRefType) ? static_cast<PObject*>(found) : nullptr;
 }
 
 void PEntity::PreInitOnce(PDNode* group) {
@@ -248,8 +246,7 @@ bool PEntity::ReadReadbackAttributes(TiXmlElement* element) {
       if (name == nullptr) {
         name = "";
       }
-      PBehaviour* node =
-          list == 0 ? FindByName(m_behaviours, name) : FindByName(m_internal, name);
+      PBehaviour* node = list == 0 ? FindByName(m_behaviours, name) : FindByName(m_internal, name);
       PString text;
       if (node == nullptr) {
         text.Format("Cant find node '%s' referenced in readback for entity '%s'!\n", name,

@@ -82,8 +82,8 @@ PNODE_DESCRIPTION(PEntityDefinition) {
           "ExtendedEntityNames"),
       Attr::StringList<&PEntityDefinition::m_internalNames, &PEntityDefinition::m_internalNames>(
           "InternalBehaviourNames"),
-      Attr::StringList<&PEntityDefinition::m_behaviourNames,
-                       &PEntityDefinition::m_behaviourNames>("BehaviourNames"),
+      Attr::StringList<&PEntityDefinition::m_behaviourNames, &PEntityDefinition::m_behaviourNames>(
+          "BehaviourNames"),
       Attr::NodeList<&PEntityDefinition::m_extended,
                      &PEntityDefinition::AddExtendedEntityDefinition>("ExtendedEntityDefinitions"),
       Script::Method<&PEntityDefinition::GetExtendedEntityNames>("GetExtendedEntityNames"),
@@ -325,8 +325,8 @@ PEntityDefinition* PEntityDefinition::FromEntity(PEntity* entity) {
   }
   for (int list = 0; list < 2; ++list) {
     TiXmlElement*& own = list == 0 ? definition->m_ownInternal : definition->m_ownBehaviours;
-    int count = list == 0 ? entity->GetInternalBehaviours().GetCount()
-                          : entity->GetBehaviours().GetCount();
+    int count =
+        list == 0 ? entity->GetInternalBehaviours().GetCount() : entity->GetBehaviours().GetCount();
     for (int i = 0; i < count; ++i) {
       PBehaviour* behaviour =
           list == 0 ? entity->GetInternalBehaviours()[i] : entity->GetBehaviours()[i];

@@ -81,9 +81,10 @@ class EntityTest : public ImportTest {
 TEST_F(EntityTest, ExtendingDefinitionCreatesEachBehaviourOnceWithItsOwnTypeAndValues) {
   WriteDefinitions(
       {{"base", Definition("base", "", Timer("clock", 5.0f) + Timer("alarm", 3.0f))},
-       {"lamp", Definition("lamp", "base",
-                           Timer("clock", 2.0f) +
-                               "<node name=\"blink\" type=\"Behaviour\"><Active>0</Active></node>")}},
+       {"lamp",
+        Definition("lamp", "base",
+                   Timer("clock", 2.0f) +
+                       "<node name=\"blink\" type=\"Behaviour\"><Active>0</Active></node>")}},
       "<e name=\"base\"/><e name=\"lamp\"/>");
   PLevelEntities& entities = Load();
   ASSERT_EQ(entities.GetEntityDefinitions().GetCount(), 2);
@@ -219,8 +220,8 @@ TEST_F(LayerEntityTest, LayerElementCreatesEntitiesAndWritesBackListedValues) {
   written->Accept(&printer);
   LoadLayer(printer.CStr());
   ASSERT_NE(Entity(0), nullptr);
-  EXPECT_FLOAT_EQ(static_cast<PGameTimer*>(Entity(0)->GetBehaviour("clock"))->GetTimeSpeedModifier(),
-                  7.0f);
+  EXPECT_FLOAT_EQ(
+      static_cast<PGameTimer*>(Entity(0)->GetBehaviour("clock"))->GetTimeSpeedModifier(), 7.0f);
 }
 
 TEST_F(LayerEntityTest, OtherPlatformsListNothingEditable) {
@@ -237,8 +238,9 @@ TEST_F(LayerEntityTest, OutsideLayerBringsNoScriptsAndNoClassesOfItsOwn) {
   Load();
   PScriptTrustScope untrusted(false);
   PNodeCreateFilterScope placed(+[](const char* name) { return std::string(name) == "PEntity"; });
-  LoadLayer(LayerXml("<node name=\"clock\" type=\"GameTimer\"><ScriptClassName>Evil"
-                     "</ScriptClassName></node><node name=\"run\" type=\"BehaviourPython\"/>"));
+  LoadLayer(
+      LayerXml("<node name=\"clock\" type=\"GameTimer\"><ScriptClassName>Evil"
+               "</ScriptClassName></node><node name=\"run\" type=\"BehaviourPython\"/>"));
   PEntity* entity = Entity(0);
   ASSERT_NE(entity, nullptr);
   // The installed definition's behaviours are made; the layer's own script pieces are not.
