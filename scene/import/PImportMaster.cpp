@@ -97,8 +97,8 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
   LoadProgress().UpdateLoadingScreen();
   PString fileName = name != nullptr ? name : "";
   if (useDictionary != 0 && engine->GetLoadCharDictionary() != 0) {
-    PDNode* group = m_charDictionary != nullptr ? m_charDictionary->GetGroup(fileName.c_str())
-                                                : nullptr;
+    PDNode* group =
+        m_charDictionary != nullptr ? m_charDictionary->GetGroup(fileName.c_str()) : nullptr;
     return dynamic_cast<PGroup*>(group);
   }
   const PStringArray* clips = nullptr;
@@ -113,8 +113,8 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
   PString folder;
   if (PLevel* level = GetCurrentLevel()) {
     PDNode* owner = charRef != nullptr ? charRef->GetParentGroup() : nullptr;
-    const char* report = owner != nullptr && IsPlainBaseName(owner->GetName()) ? owner->GetName()
-                                                                               : nullptr;
+    const char* report =
+        owner != nullptr && IsPlainBaseName(owner->GetName()) ? owner->GetName() : nullptr;
     const char* suffix = engine->GetFileNameSuffix();
     if (suffix != nullptr && suffix[0] != '\0') {
       PString suffixed = fileName + suffix;
