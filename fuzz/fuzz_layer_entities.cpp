@@ -52,14 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static TiXmlDocument lampText;
   static TiXmlDocument baseText;
   PLevelEntities entities;
-  entities.AddEntityDefinition(Definition(
-      lampText,
-      "<entity name=\"lamp\"><ExtendedEntityNames>base</ExtendedEntityNames><Behaviours>"
-      "<node name=\"clock\" type=\"GameTimer\"/></Behaviours></entity>"));
-  entities.AddEntityDefinition(Definition(
-      baseText,
-      "<entity name=\"base\"><ExtendedEntityNames>lamp</ExtendedEntityNames><Behaviours>"
-      "<node name=\"blink\" type=\"Behaviour\"/></Behaviours></entity>"));
+  entities.AddEntityDefinition(
+      Definition(lampText,
+                 "<entity name=\"lamp\"><ExtendedEntityNames>base</ExtendedEntityNames><Behaviours>"
+                 "<node name=\"clock\" type=\"GameTimer\"/></Behaviours></entity>"));
+  entities.AddEntityDefinition(
+      Definition(baseText,
+                 "<entity name=\"base\"><ExtendedEntityNames>lamp</ExtendedEntityNames><Behaviours>"
+                 "<node name=\"blink\" type=\"Behaviour\"/></Behaviours></entity>"));
   for (PEntityDefinition* definition : entities.GetEntityDefinitions()) {
     definition->ResolveExtended();
   }
