@@ -10,6 +10,7 @@
 #include "engine/PXmlNodes.h"
 #include "registry/PTypeLists.h"
 #include "scene/entities/PEntityDefinition.h"
+#include "scene/entities/PEntityNames.h"
 #include "scene/entities/PLevelEntities.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PGroupHooks.h"
@@ -24,28 +25,12 @@ static_assert(kCharRefType > 0);
 constexpr int kCleanedUpState = 2;
 
 template <class List>
-PBehaviour* FindByName(List& list, const char* name) {
-  for (int i = 0; i < list.GetCount(); ++i) {
-    if (list[i] != nullptr && std::strcmp(list[i]->GetName(), name) == 0) {
-      return list[i];
-    }
-  }
-  return nullptr;
-}
-
-template <class List>
 void AddAllChildren(PGroup* group, List& list) {
   PBaseArray<PDNode> nodes;
   for (int i = 0; i < list.GetCount(); ++i) {
     nodes.Add(list[i]);
   }
   group->AddChildren(nodes);
-}
-
-void SetNameAt(PStringArray& names, int index, const char* name) {
-  if (index >= 0) {
-    names.SetAt(index, name != nullptr ? name : "");
-  }
 }
 
 }  // namespace
@@ -121,10 +106,10 @@ PBehaviour* PEntity::GetBehaviour(const char* name) {
   if (name == nullptr) {
     return nullptr;
   }
-  if (PBehaviour* behaviour = FindByName(m_behaviours, name)) {
+  if (PBehaviour* behaviour = FindBehaviourByName(m_behaviours, name)) {
     return behaviour;
   }
-  return FindByName(m_internal, name);
+  return FindBehaviourByName(m_internal, name);
 }
 
 PObject* PEntity::FindCharRef() {
@@ -246,7 +231,8 @@ bool PEntity::ReadReadbackAttributes(TiXmlElement* element) {
       if (name == nullptr) {
         name = "";
       }
-      PBehaviour* node = list == 0 ? FindByName(m_behaviours, name) : FindByName(m_internal, name);
+      PBehaviour* node = list == 0 ? FindBehaviourByName(m_behaviours, name)
+                                   : FindBehaviourByName(m_internal, name);
       PString text;
       if (node == nullptr) {
         text.Format("Cant find node '%s' referenced in readback for entity '%s'!\n", name,

@@ -14,6 +14,7 @@
 #include "engine/PXmlNodes.h"
 #include "registry/PTypeLists.h"
 #include "scene/entities/PEntity.h"
+#include "scene/entities/PEntityNames.h"
 #include "scene/entities/PLevelEntities.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PGroupHooks.h"
@@ -32,16 +33,6 @@ bool Is(const char* a, const char* b) { return a != nullptr && std::strcmp(a, b)
 const char* NameOf(TiXmlElement* element) {
   const char* name = element->Attribute("name");
   return name != nullptr ? name : "";
-}
-
-template <class List>
-PBehaviour* FindByName(List& list, const char* name) {
-  for (int i = 0; i < list.GetCount(); ++i) {
-    if (list[i] != nullptr && std::strcmp(list[i]->GetName(), name) == 0) {
-      return list[i];
-    }
-  }
-  return nullptr;
 }
 
 bool TooDeep(const PEntityDefinition& definition, int depth) {
@@ -68,9 +59,16 @@ void ReadBehaviourValues(PBehaviour* behaviour, TiXmlElement* element, bool trus
   ReadNodeAttributesXml(behaviour, &copy);
 }
 
-void SetNameAt(PStringArray& names, int index, const char* name) {
-  if (index >= 0) {
-    names.SetAt(index, name != nullptr ? name : "");
+// Calls fn(internal, element) for each behaviour element of the internal list, then of the
+// ordinary list.
+template <class Fn>
+void ForEachBehaviourElement(TiXmlElement* internal, TiXmlElement* behaviours, Fn fn) {
+  for (int list = 0; list < 2; ++list) {
+    TiXmlElement* elements = list == 0 ? internal : behaviours;
+    for (TiXmlElement* element = elements != nullptr ? elements->FirstChildElement() : nullptr;
+         element != nullptr; element = element->NextSiblingElement()) {
+      fn(list == 0, element);
+    }
   }
 }
 
@@ -188,40 +186,35 @@ void PEntityDefinition::CreateBehaviours(PEntity* entity, int depth) {
   }
   // Installed definitions may create any class, also while outside content loads.
   PNodeCreateFilterScope filter(m_trusted ? nullptr : GetNodeFactory()->GetCreateFilter());
-  for (int list = 0; list < 2; ++list) {
-    TiXmlElement* elements = list == 0 ? m_internalElement : m_behavioursElement;
-    if (elements == nullptr) {
-      continue;
-    }
-    for (TiXmlElement* element = elements->FirstChildElement(); element != nullptr;
-         element = element->NextSiblingElement()) {
-      const char* name = NameOf(element);
-      bool exists = list == 0 ? FindByName(entity->GetInternalBehaviours(), name) != nullptr
-                              : FindByName(entity->GetBehaviours(), name) != nullptr;
-      if (exists) {
-        continue;
-      }
-      const char* type = element->Attribute("type");
-      PString className = PString("P") + (type != nullptr ? type : "");
-      PNode* node = GetNodeFactory()->CreateNodeByTypeName(className.c_str());
-      if (node == nullptr) {
-        continue;
-      }
-      if (!node->IsOfType(PBehaviour::s_typeId)) {
-        PENGINE_ERROR("Entity definition '%s': %s is no behaviour", GetName(), className.c_str());
-        delete node;
-        continue;
-      }
-      auto* behaviour = static_cast<PBehaviour*>(node);
-      behaviour->SetName(name);
-      behaviour->SetEntity(entity);
-      if (list == 0) {
-        entity->AddInternalBehaviour(behaviour);
-      } else {
-        entity->AddBehaviour(behaviour);
-      }
-    }
-  }
+  ForEachBehaviourElement(
+      m_internalElement, m_behavioursElement, [&](bool internal, TiXmlElement* element) {
+        const char* name = NameOf(element);
+        bool exists = internal
+                          ? FindBehaviourByName(entity->GetInternalBehaviours(), name) != nullptr
+                          : FindBehaviourByName(entity->GetBehaviours(), name) != nullptr;
+        if (exists) {
+          return;
+        }
+        const char* type = element->Attribute("type");
+        PString className = PString("P") + (type != nullptr ? type : "");
+        PNode* node = GetNodeFactory()->CreateNodeByTypeName(className.c_str());
+        if (node == nullptr) {
+          return;
+        }
+        if (!node->IsOfType(PBehaviour::s_typeId)) {
+          PENGINE_ERROR("Entity definition '%s': %s is no behaviour", GetName(), className.c_str());
+          delete node;
+          return;
+        }
+        auto* behaviour = static_cast<PBehaviour*>(node);
+        behaviour->SetName(name);
+        behaviour->SetEntity(entity);
+        if (internal) {
+          entity->AddInternalBehaviour(behaviour);
+        } else {
+          entity->AddBehaviour(behaviour);
+        }
+      });
   for (int i = 0; i < m_extended.GetCount(); ++i) {
     m_extended[i]->CreateBehaviours(entity, depth + 1);
   }
@@ -234,21 +227,16 @@ void PEntityDefinition::ApplyAttributes(PEntity* entity, int depth) {
   for (int i = 0; i < m_extended.GetCount(); ++i) {
     m_extended[i]->ApplyAttributes(entity, depth + 1);
   }
-  for (int list = 0; list < 2; ++list) {
-    TiXmlElement* elements = list == 0 ? m_internalElement : m_behavioursElement;
-    if (elements == nullptr) {
-      continue;
-    }
-    for (TiXmlElement* element = elements->FirstChildElement(); element != nullptr;
-         element = element->NextSiblingElement()) {
-      const char* name = NameOf(element);
-      PBehaviour* behaviour = list == 0 ? FindByName(entity->GetInternalBehaviours(), name)
-                                        : FindByName(entity->GetBehaviours(), name);
-      if (behaviour != nullptr) {
-        ReadBehaviourValues(behaviour, element, m_trusted);
-      }
-    }
-  }
+  ForEachBehaviourElement(
+      m_internalElement, m_behavioursElement, [&](bool internal, TiXmlElement* element) {
+        const char* name = NameOf(element);
+        PBehaviour* behaviour = internal
+                                    ? FindBehaviourByName(entity->GetInternalBehaviours(), name)
+                                    : FindBehaviourByName(entity->GetBehaviours(), name);
+        if (behaviour != nullptr) {
+          ReadBehaviourValues(behaviour, element, m_trusted);
+        }
+      });
 }
 
 void PEntityDefinition::ApplyTo(PGroup* group, PEntity* entity) {

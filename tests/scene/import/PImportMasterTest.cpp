@@ -6,6 +6,7 @@
 
 #include "../level/LevelTestSupport.h"
 #include "ImportTestSupport.h"
+#include "core/PStream.h"
 #include "engine/PSettings.h"
 #include "render/rw/RwTexDictionary.h"
 #include "render/rw/RwTexture.h"
@@ -14,6 +15,7 @@
 #include "scene/import/PTextureDictionary.h"
 #include "scene/level/PLevel.h"
 #include "scene/nodes/PGroup.h"
+#include "scene/nodes/PObject.h"
 
 namespace {
 
@@ -106,10 +108,22 @@ TEST_F(ImportMasterTest, PackedCharacterIsFoundWithTheSuffixFirst) {
   GetSettings()->SetClumpInstancing(1);
   GetSettings()->SetFileNameSuffix("Touch");
   Write("characters/heroTouch.pcb", "");
-  // Without its "_win" file the packed character stays as created, with its own textures.
+  {
+    // With clump instancing the record is read from the "_win" file; the name stays.
+    PGroup stored;
+    stored.SetName("stored");
+    auto* body = new PObject;
+    body->SetName("body");
+    stored.AddChild(body);
+    PStream stream;
+    ASSERT_EQ(stream.OpenWrite((m_root + "characters/heroTouch_win.pcb").c_str()), 1);
+    stored.WriteToStream(&stream);
+    ASSERT_EQ(stream.Close(), 1);
+  }
   std::unique_ptr<PGroup> hero(Import("hero"));
   ASSERT_NE(hero, nullptr);
   EXPECT_STREQ(hero->GetName(), "heroTouch");
+  EXPECT_NE(hero->GetChildByName("body"), nullptr);
   EXPECT_NE(m_characters.textures, nullptr);
   EXPECT_EQ(GetImportMaster().GetCurrentImportGroup(), nullptr);
 
