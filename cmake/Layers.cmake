@@ -69,6 +69,8 @@ set(KORVANTA_LAYER_TABLE
   scene_level      scene
   # Token scene files, group and level texture dictionaries
   scene_import     scene
+  # Entities, entity definitions and the level's entity list
+  scene_entities   scene
   # Scene nodes: objects, shapes, groups, joints, switches, physics interfaces
   scene_nodes      scene
   # Curves, curve collision and motion paths

@@ -33,6 +33,9 @@ class PBinaryFileReader : public PFileReader {
   // the end of the current block, depth 0 over the next whole block.
   void SkipBlock(int depth);
 
+  // Bytes of the open file not read yet.
+  std::uint32_t BytesLeft() const { return m_position < m_size ? m_size - m_position : 0; }
+
   // The largest file opened so far, in bytes.
   static std::uint32_t GetLargestFileSize() { return s_largestFileSize; }
 
@@ -44,7 +47,6 @@ class PBinaryFileReader : public PFileReader {
   bool ReadTypeByte(std::uint8_t& type);
   // The length and text of an 's' token into buffer n.
   void ReadTokenBody(int n);
-  std::uint32_t BytesLeft() const { return m_position < m_size ? m_size - m_position : 0; }
 
   static std::uint32_t s_largestFileSize;
 

@@ -60,6 +60,10 @@
 #include "PC/replay/PReplayPlayer.h"
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
+#include "scene/entities/PCementAttribute.h"
+#include "scene/entities/PEntity.h"
+#include "scene/entities/PEntityDefinition.h"
+#include "scene/entities/PLevelEntities.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/world/PWorld.h"
@@ -186,6 +190,11 @@ const std::array kEngineClasses = {
     Engine<PLevelTraffic>(),
     Engine<POATrafficLine>(),
     Engine<PCollGroup>(),
+    Engine<PEntity>(),
+    Engine<PLevelEntities>(),
+    Engine<PEntityDefinition>(),
+    Engine<PCementAttribute>(),
+    Engine<PCementEntityAttributes>(),
 };
 
 const std::array<ClassInfoFn, 0> kEngineImportMaps = {};

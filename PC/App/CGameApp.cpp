@@ -63,7 +63,9 @@
 #include "render/text/RtCharset.h"
 #include "render/rw/RtFileSystem.h"
 #include "render/rw/RwCore.h"
+#include "scene/import/PImportMaster.h"
 #include "scene/import/PSceneImport.h"
+#include "scene/entities/PLevelEntities.h"
 #include "scene/world/PLevelContents.h"
 #include "scene/level/PMainGroup.h"
 
@@ -385,8 +387,11 @@ bool CGameApp::OnInit(int argc, char** argv) {
   InstallSteamTextures(&g_deviceSteamTextures);
   // The level reads its scene files and layer dictionaries through the import side.
   InstallLevelImport(&GetSceneImport());
+  InstallImportGroup(&GetImportMaster());
   // Its worlds, octree, lights, curves and traffic through the contents provider.
   InstallLevelContentsProvider(true);
+  // Groups reach their entities, and layers write theirs.
+  InstallEntityServices();
 
   // 14. The start-up shaders, by type, word and name; the third slot stays empty.
   CreateStartupShaders();
@@ -656,7 +661,10 @@ void CGameApp::AppShutdownEngine() {
     RtFileSystem::Destroy(r.fileSystem);
     r.fileSystem = nullptr;
   }
-  // The texture dictionaries, then the Rw object layer's stop.
+  // The import master's dictionaries, the texture dictionaries, then the Rw object layer's stop.
+  GetImportMaster().SaveTextureDictionary();
+  GetImportMaster().PopTextureDictionary();
+  GetImportMaster().Clear();
   RwTexDictionaryShutdown();
   RwEngineStop();
   InstallRwEngineServices(false);

@@ -1,6 +1,7 @@
 #include "scene/import/PSceneImport.h"
 
 #include "scene/import/PGroupDictionary.h"
+#include "scene/import/PImportMaster.h"
 #include "scene/import/PSceneLoader.h"
 
 ILayerDictionary* PSceneImport::CreateLayerDictionary() { return new PGroupDictionary; }
@@ -8,6 +9,21 @@ ILayerDictionary* PSceneImport::CreateLayerDictionary() { return new PGroupDicti
 bool PSceneImport::LoadSceneFile(const char* path, PGroup* group) {
   return ::LoadSceneFile(path, nullptr, group, "") != 0;
 }
+
+PTextureDictionary* PSceneImport::LoadTextureDictionary(const char* path) {
+  GetImportMaster().LoadTextureDictionary(path);
+  return GetImportMaster().GetCurrentTextureDictionary();
+}
+
+void PSceneImport::LoadCharDictionary(const char* name) { GetImportMaster().LoadCharDictionary(); }
+
+void PSceneImport::FinishCharDictionary() { GetImportMaster().FinishCharDictionary(); }
+
+void PSceneImport::SaveTextureDictionaryIfEnabled() { GetImportMaster().SaveTextureDictionary(); }
+
+void PSceneImport::ReleaseLevelTextureDictionary() { GetImportMaster().PopTextureDictionary(); }
+
+void PSceneImport::DeleteAnimationLists() { GetImportMaster().ClearAnimationLists(); }
 
 PSceneImport& GetSceneImport() {
   static PSceneImport import;

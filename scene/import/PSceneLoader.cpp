@@ -15,6 +15,8 @@
 #include "engine/game/PInitActionPython.h"
 #include "engine/script/PPythonMaster.h"
 #include "gfx/PMaterial.h"
+#include "gfx/camera/PCamera.h"
+#include "gfx/camera/PLight.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/PSuperMaterial.h"
 #include "gfx/PTexture.h"
@@ -24,6 +26,7 @@
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
+#include "scene/paths/curves/PCurve.h"
 
 namespace {
 
@@ -201,38 +204,42 @@ void ReadMaterialStatement(const char* keyword) {
   }
 }
 
-// Curves are made through the node factory by class name and become the enclosing object's
+// A vec3 in the file: three tokens of a type byte and four bytes.
+constexpr std::uint32_t kPointBytes = 15;
+
+// The curve of the header's name with its flags and points becomes the enclosing object's
 // shape; at top level the statement is read and dropped.
-void ReadCurveStatement(const char* className) {
+void ReadCurveStatement(bool nurbs) {
   PString name = Reader().GetNodeName();
-  std::vector<PVec3> points;
+  PCurve* curve = g_state.parent == nullptr ? nullptr
+                  : nurbs                   ? PNurbsCurve::CreateNamed(name.c_str())
+                                            : PCurve::Create(name.c_str());
   const char* field = nullptr;
   while (NextField(field)) {
     if (Is(field, "curveFlag")) {
-      Reader().ReadInt();
+      std::int32_t flags = Reader().ReadInt();
+      if (curve != nullptr) {
+        curve->SetCurveFlags(flags);
+      }
     } else if (Is(field, "coords")) {
       std::int32_t count = Reader().ReadInt();
+      // Room only for what the bytes left can hold: a point is three float tokens.
+      if (curve != nullptr && count > 0) {
+        curve->ReservePoints(
+            int(std::min<std::uint32_t>(count, Reader().BytesLeft() / kPointBytes)));
+      }
       // The count is bounded by the reader: a point cut off ends the file.
       for (std::int32_t i = 0; i < count && Reader().IsValid(); ++i) {
-        points.push_back(Reader().ReadVec3());
+        PVec3 point = Reader().ReadVec3();
+        if (curve != nullptr && Reader().IsValid()) {
+          curve->AddPoint(point);
+        }
       }
     }
   }
-  if (g_state.parent == nullptr) {
-    return;
+  if (curve != nullptr) {
+    g_state.parent->SetShape(curve);
   }
-  auto* curve = CreateByTypeName<PShape>(className, name.c_str());
-  if (curve == nullptr) {
-    CLogFile::Printf(g_pLogFile, 3, "Scene file: curve '%s' dropped (%s is not built)",
-                     name.c_str(), className);
-    return;
-  }
-  g_state.parent->SetShape(curve);
-}
-
-// A light or camera made by class name through the node factory; null when not built.
-PShape* CreateShapeNode(const char* className, const char* name) {
-  return CreateByTypeName<PShape>(className, name);
 }
 
 // The "shape" field of a transform statement.
@@ -249,28 +256,46 @@ void ReadShapeField(PObject* object) {
       Reader().SkipToBlockEnd();
       return;
     }
-    PShape* camera = CreateShapeNode("PCamera", name.c_str());
-    float focalLength = 0.0f;
+    PCamera* camera = CreatePCamera(name.c_str());
     while (NextField(field)) {
       if (Is(field, "focalLength")) {
-        focalLength = Reader().ReadFloat();
+        float focalLength = Reader().ReadFloat();
+        if (camera != nullptr) {
+          camera->SetFocalLength(focalLength);
+        }
       } else if (Is(field, "horizontalAperture")) {
         Reader().ReadFloat();
       }
     }
     if (camera != nullptr) {
-      camera->SetAttribute("focalLength", &focalLength);
+      camera->SetUseTargetPosition(0);
       object->SetShape(camera);
     }
     return;
   }
-  if (Is(type.c_str(), "AmbientLight") || Is(type.c_str(), "DirectionalLight") ||
-      Is(type.c_str(), "PointLight") || Is(type.c_str(), "SpotLight")) {
-    bool local = Is(type.c_str(), "PointLight") || Is(type.c_str(), "SpotLight");
-    if (!local && settings.ImportLights == 0) {
+  if (Is(type.c_str(), "AmbientLight") || Is(type.c_str(), "DirectionalLight")) {
+    if (settings.ImportLights == 0) {
       Reader().SkipToBlockEnd();
       return;
     }
+    PLight* light = Is(type.c_str(), "AmbientLight")
+                        ? static_cast<PLight*>(CreatePAmbientLight(name.c_str()))
+                        : static_cast<PLight*>(CreatePDirectionalLight(name.c_str()));
+    light->CreateRwLight();
+    while (NextField(field)) {
+      if (Is(field, "intensity")) {
+        light->SetIntensity(Reader().ReadFloat());
+      } else if (Is(field, "color")) {
+        light->SetColor(Opaque(ClampColour(Reader().ReadVec3())));
+      } else if (Is(field, "shadowLight")) {
+        light->SetShadowLight(Reader().ReadBool());
+      }
+    }
+    object->SetShape(light);
+    return;
+  }
+  if (Is(type.c_str(), "PointLight") || Is(type.c_str(), "SpotLight")) {
+    const bool spot = Is(type.c_str(), "SpotLight");
     float intensity = 1.0f;
     PVec3 colour{1.0f, 1.0f, 1.0f};
     int shadowLight = 0;
@@ -283,29 +308,25 @@ void ReadShapeField(PObject* object) {
         colour = ClampColour(Reader().ReadVec3());
       } else if (Is(field, "shadowLight")) {
         shadowLight = Reader().ReadBool();
-      } else if (local && Is(field, "localLight")) {
+      } else if (Is(field, "localLight")) {
         localLight = Reader().ReadBool();
-      } else if (Is(type.c_str(), "SpotLight") && Is(field, "coneAngle")) {
+      } else if (spot && Is(field, "coneAngle")) {
         coneAngle = Reader().ReadFloat();
       }
     }
-    if (local && settings.ImportLights == 0 && localLight == 0) {
+    if (settings.ImportLights == 0 && localLight == 0) {
       return;
     }
-    PString className = PString("P") + type.c_str();
-    PShape* light = CreateShapeNode(className.c_str(), name.c_str());
-    if (light == nullptr) {
-      return;
-    }
-    PVec4 rgba = Opaque(colour);
-    light->SetAttribute("Intensity", &intensity);
-    light->SetAttribute("ShadowLight", &shadowLight);
-    light->SetAttribute("Color", &rgba);
-    if (local) {
-      light->SetAttribute("LocalLight", &localLight);
-    }
-    if (Is(type.c_str(), "SpotLight")) {
-      light->SetAttribute("ConeAngle", &coneAngle);
+    PSpotLight* spotLight = spot ? CreatePSpotLight(name.c_str()) : nullptr;
+    PLight* light = spot ? static_cast<PLight*>(spotLight)
+                         : static_cast<PLight*>(CreatePPointLight(name.c_str()));
+    light->CreateRwLight();
+    light->SetIntensity(intensity);
+    light->SetShadowLight(shadowLight);
+    light->SetColor(Opaque(colour));
+    light->SetLocalLight(localLight);
+    if (spotLight != nullptr) {
+      spotLight->SetConeAngle(coneAngle);
     }
     object->SetShape(light);
     return;
@@ -549,9 +570,9 @@ int ReadSceneStatement() {
   if (Is(type, "Material") || Is(type, "SuperMaterial") || Is(type, "MaterialOstrel")) {
     ReadMaterialStatement(type);
   } else if (Is(type, "Curve")) {
-    ReadCurveStatement("PCurve");
+    ReadCurveStatement(false);
   } else if (Is(type, "NurbsCurve")) {
-    ReadCurveStatement("PNurbsCurve");
+    ReadCurveStatement(true);
   } else {
     Reader().SkipToBlockEnd();
   }

@@ -56,6 +56,8 @@ class ICharacters {
   virtual PGroup* GetCharacter(PObject* charRef) { return nullptr; }
   // The entity that owns the char ref, or null.
   virtual PDNode* GetEntity(PObject* charRef) { return nullptr; }
+  // The char ref records the entity that owns it.
+  virtual void SetEntity(PObject* charRef, PDNode* entity) {}
   // Appends a level-of-detail node to the character's list, which the character drives.
   virtual void RegisterLOD(PGroup* character, PObjLOD* lod) {}
   // The world matrix of the character's char ref frame; false (out untouched) without one.

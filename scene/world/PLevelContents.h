@@ -50,6 +50,15 @@ class PLevelContents : public ILevelContents {
   // The level's ambient light "ambientLevelLight" once initialised, else null.
   PAmbientLight* GetAmbientLight(PLevel& level);
 
+  // Entities (PLevelContentsEntities.cpp): the level's entity list, its definitions, the
+  // entity's behaviours, layer entities and a scene file's entity companion.
+  PDNode* CreateLevelEntities(PLevel& level) override;
+  void LoadEntityDefinitions(PLevel& level, PDNode* entities) override;
+  bool IsEntity(PNode* node) override;
+  void GetEntityBehaviours(PDNode* entity, PBaseArray<PDNode>& nodes) override;
+  void ReadLayerEntities(PLevel& level, PLayer* layer, TiXmlElement* element) override;
+  void LoadGroupEntities(PLevel& level, PGroup* group, const char* xmlFile) override;
+
  private:
   struct LevelState {
     PLevel* level = nullptr;

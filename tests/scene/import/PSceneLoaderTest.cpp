@@ -9,10 +9,13 @@
 #include "engine/game/PInitActionPython.h"
 #include "gfx/PMaterial.h"
 #include "gfx/PTexture.h"
+#include "gfx/camera/PCamera.h"
+#include "gfx/camera/PLight.h"
 #include "scene/import/PSceneLoader.h"
 #include "scene/import/PTokenWriter.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
+#include "scene/paths/curves/PCurve.h"
 
 using importtest::ImportTest;
 using importtest::LogCapture;
@@ -59,6 +62,69 @@ TEST_F(SceneLoaderTest, LampExampleBuildsTheObjectAndCountsTheUnnamedCurve) {
   EXPECT_FLOAT_EQ(lamp->GetPosition().z, 3.0f);
   EXPECT_NE(lamp->GetFrame(), nullptr);
   EXPECT_STREQ(Object(1)->GetName(), "1");
+  auto* curve = dynamic_cast<PCurve*>(lamp->GetShape());
+  ASSERT_NE(curve, nullptr);
+  EXPECT_STREQ(curve->GetName(), "0");
+  ASSERT_EQ(curve->GetPoints()->GetCount(), 2);
+}
+
+TEST_F(SceneLoaderTest, CurvesBecomeShapesOfTheirObjectAndTopLevelCurvesAreDropped) {
+  PTokenWriter tokens;
+  tokens.Begin("Curve", "stray").Field("coords").Int(1).Vec3(1, 1, 1).End();
+  tokens.Begin("Transform", "road").Field("children").Begin("NurbsCurve", "lane");
+  tokens.Field("curveFlag").Int(4).Field("coords").Int(3);
+  tokens.Vec3(0, 0, 0).Vec3(1, 0, 0).Vec3(2, 1, 0).End().ListEnd().End();
+  // A count far beyond the bytes left reserves only what they can hold and ends the file.
+  tokens.Begin("Transform", "cut").Field("children").Begin("Curve", "c");
+  tokens.Field("coords").Int(0x7fffffff).Vec3(3, 3, 3);
+  ASSERT_EQ(Load("curves", tokens), 1);
+
+  ASSERT_EQ(m_group->GetNumChildren(), 2);
+  auto* cut = dynamic_cast<PCurve*>(Object(1)->GetShape());
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(cut->GetPoints()->GetCount(), 1);
+  auto* lane = dynamic_cast<PNurbsCurve*>(Object(0)->GetShape());
+  ASSERT_NE(lane, nullptr);
+  EXPECT_EQ(lane->GetCurveFlags(), 4);
+  ASSERT_EQ(lane->GetPoints()->GetCount(), 3);
+  EXPECT_FLOAT_EQ((*lane->GetPoints())[2].y, 1.0f);
+}
+
+TEST_F(SceneLoaderTest, LightsAndCamerasSetTheirValuesThroughTheirOwnCalls) {
+  GetImportSettings().ImportLights = 0;
+  PTokenWriter tokens;
+  tokens.Begin("Transform", "sun").Field("shape").Begin("DirectionalLight", "s");
+  tokens.Field("intensity").Float(3).End().End();
+  tokens.Begin("Transform", "bulb").Field("shape").Begin("PointLight", "p");
+  tokens.Field("intensity").Float(2).Field("color").Vec3(2, 0.5f, -1);
+  tokens.Field("shadowLight").Bool(true).Field("localLight").Bool(true).End().End();
+  tokens.Begin("Transform", "dim").Field("shape").Begin("PointLight", "q").End().End();
+  tokens.Begin("Transform", "cone").Field("shape").Begin("SpotLight", "k");
+  tokens.Field("coneAngle").Float(30).Field("localLight").Bool(true).End().End();
+  tokens.Begin("Transform", "eye").Field("shape").Begin("Camera", "c");
+  tokens.Field("focalLength").Float(50).End().End();
+  ASSERT_EQ(Load("lights", tokens), 1);
+
+  ASSERT_EQ(m_group->GetNumChildren(), 5);
+  // Without imported lights only the local ones are made.
+  EXPECT_EQ(Object(0)->GetShape(), nullptr);
+  EXPECT_EQ(Object(2)->GetShape(), nullptr);
+  auto* bulb = dynamic_cast<PPointLight*>(Object(1)->GetShape());
+  ASSERT_NE(bulb, nullptr);
+  EXPECT_FLOAT_EQ(bulb->GetIntensity(), 2.0f);
+  EXPECT_EQ(bulb->GetShadowLight(), 1);
+  EXPECT_EQ(bulb->GetLocalLight(), 1);
+  EXPECT_FLOAT_EQ(bulb->GetColor().x, 1.0f);
+  EXPECT_FLOAT_EQ(bulb->GetColor().z, 0.0f);
+  EXPECT_NE(bulb->GetRwLight(), nullptr);
+  auto* cone = dynamic_cast<PSpotLight*>(Object(3)->GetShape());
+  ASSERT_NE(cone, nullptr);
+  EXPECT_FLOAT_EQ(cone->GetConeAngle(), 30.0f);
+  EXPECT_EQ(cone->GetShadowLight(), 0);
+  auto* camera = dynamic_cast<PCamera*>(Object(4)->GetShape());
+  ASSERT_NE(camera, nullptr);
+  EXPECT_FLOAT_EQ(camera->GetFocalLength(), 50.0f);
+  EXPECT_EQ(camera->GetUseTargetPosition(), 0);
 }
 
 TEST_F(SceneLoaderTest, UnnamedNodesCountFromZeroInEveryFile) {

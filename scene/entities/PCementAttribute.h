@@ -1,0 +1,64 @@
+#pragma once
+#include "core/PBaseArray.h"
+#include "core/PString.h"
+#include "core/PStringArray.h"
+#include "engine/PNode.h"
+
+// One attribute of one behaviour of an entity that the level editor lets the user edit, with
+// its limits, step, value names and help text.
+class PCementAttribute : public PNode {
+  PNODE_CLASS(PCementAttribute, PNode)
+
+ public:
+  PCementAttribute() = default;
+
+  // Copies the eight values (the attribute name filled from the node name when empty).
+  PNode* Clone(PNode* target) override;
+
+  const char* GetBehaviourName() const { return m_behaviourName.c_str(); }
+  void SetBehaviourName(const char* name) { m_behaviourName = name != nullptr ? name : ""; }
+  // The attribute name; the node's own name when it is empty.
+  const char* GetAttributeName() const;
+  void SetAttributeName(const char* name) { m_attributeName = name != nullptr ? name : ""; }
+  PStringArray& GetEnumValues() { return m_enumValues; }
+  float GetMinValue() const { return m_minValue; }
+  void SetMinValue(float value) { m_minValue = value; }
+  float GetMaxValue() const { return m_maxValue; }
+  void SetMaxValue(float value) { m_maxValue = value; }
+  float GetStepping() const { return m_stepping; }
+  void SetStepping(float value) { m_stepping = value; }
+  const char* GetTextKeyPath() const { return m_textKeyPath.c_str(); }
+  void SetTextKeyPath(const char* path) { m_textKeyPath = path != nullptr ? path : ""; }
+  const char* GetHelpText() const { return m_helpText.c_str(); }
+  void SetHelpText(const char* text) { m_helpText = text != nullptr ? text : ""; }
+
+ private:
+  PString m_behaviourName;
+  PString m_attributeName;
+  PStringArray m_enumValues;
+  float m_minValue = -1.0f;
+  float m_maxValue = -1.0f;
+  float m_stepping = 1.0f;
+  PString m_textKeyPath;
+  PString m_helpText;
+};
+
+// The editable attributes of one entity: the node is named after the entity and lists its
+// attribute records, which go with it.
+class PCementEntityAttributes : public PNode {
+  PNODE_CLASS(PCementEntityAttributes, PNode)
+
+ public:
+  PCementEntityAttributes() = default;
+  // Deletes the records read with it.
+  ~PCementEntityAttributes() override;
+
+  // The node part only.
+  PNode* Clone(PNode* target) override;
+
+  PBaseArray<PCementAttribute>& GetCementAttributes() { return m_attributes; }
+  void AddCementAttribute(PCementAttribute* attribute) { m_attributes.Add(attribute); }
+
+ private:
+  PBaseArray<PCementAttribute> m_attributes;
+};

@@ -1,0 +1,128 @@
+#pragma once
+#include "core/PBaseArray.h"
+#include "core/PInstalled.h"
+#include "core/PString.h"
+#include "core/PStringArray.h"
+#include "scene/nodes/PGroupHooks.h"
+
+class PGroup;
+class PGroupDictionary;
+class PNode;
+class PObject;
+class PStream;
+class PTextureDictionary;
+class RpClump;
+struct PImportSettings;
+
+// What the import master asks of the characters and their char refs, which are built above
+// the import. The character subsystem installs its implementation (InstallImportCharacters;
+// nullptr restores the default); the default makes no character, so an import answers none.
+class IImportCharacters {
+ public:
+  virtual ~IImportCharacters() = default;
+  // The char ref's character file name, use-dictionary and mirror-helpers values.
+  virtual const char* GetCharFileName(PObject* charRef) { return ""; }
+  virtual int GetUseDictionary(PObject* charRef) { return 0; }
+  virtual int GetMirrorHelpers(PObject* charRef) { return 0; }
+  // A new, empty character of that name, or null.
+  virtual PGroup* CreateCharacter(const char* name) { return nullptr; }
+  // Takes the clump and builds the character's object tree from it.
+  virtual void SetClump(PGroup* character, RpClump* clump) {}
+  // The character takes a reference on the dictionary (and drops the one it had).
+  virtual void SetTextureDictionary(PGroup* character, PTextureDictionary* dictionary) {}
+  // The name under which the character finds its animation list.
+  virtual void SetAnimationListName(PGroup* character, const char* name) {}
+  // The character makes mirror helpers for its joints.
+  virtual void EnableMirrorHelpers(PGroup* character) {}
+  // Deletes a half-built character.
+  virtual void DeleteCharacter(PGroup* character);
+  // Whether the level's character list holds another character of that exact name.
+  virtual bool HasOtherCharacterNamed(PGroup* character, const char* name) { return false; }
+  // A clip of that name made for the character's first animation controller, read as one
+  // node record from the stream and appended to it; false when none was made.
+  virtual bool ReadPackedClip(PGroup* character, const char* clipName, PStream* stream) {
+    return false;
+  }
+};
+inline IImportCharacters& ImportCharacters() { return PInstalled<IImportCharacters>::Get(); }
+inline void InstallImportCharacters(IImportCharacters* characters) {
+  PInstalled<IImportCharacters>::Install(characters);
+}
+
+// One character's clip names collected while a level loads.
+struct PAnimationList {
+  PString character;
+  PStringArray clips;
+  int used = 0;
+};
+
+// The one importer of characters: finds a character's files, loads its model (or its packed
+// form), texture dictionary, scene file and animations into a new character and restores the
+// import state afterwards, also when the import fails. It also keeps the stack of level
+// texture dictionaries, the current level's character dictionary, the clip names collected
+// per character and the current import group. Main thread only.
+class PImportMaster : public IImportGroup {
+ public:
+  PImportMaster() = default;
+  ~PImportMaster() override;
+  PImportMaster(const PImportMaster&) = delete;
+  PImportMaster& operator=(const PImportMaster&) = delete;
+
+  PGroup* GetCurrentGroup() override { return m_currentGroup; }
+  void SetCurrentGroup(PGroup* group) override { m_currentGroup = group; }
+  PGroup* GetCurrentImportGroup() const { return m_currentGroup; }
+  void SetCurrentImportGroup(PGroup* group) { m_currentGroup = group; }
+
+  // ImportCharacter with the char ref's file name, use-dictionary and mirror-helpers values.
+  PGroup* ImportCharRef(PObject* charRef, PImportSettings* settings);
+  // The new character, or none (the texture dictionary, the texture search path and the
+  // import group are as before either way).
+  PGroup* ImportCharacter(const char* name, PImportSettings* settings, int useDictionary,
+                          int mirrorHelpers, PObject* charRef);
+  // The model path + ".dfx" onto the character, then its scene file; false when the model
+  // does not open (the character is then deleted).
+  bool ImportModel(PGroup* character, const PStringArray* clips, const char* path);
+  // The packed record path ("_win" with clump instancing) + ".pcb" into the character, then
+  // its ".pab" clips; the character stays, empty, without the file. True.
+  bool ImportPackedCharacter(PGroup* character, const PStringArray* clips, const char* path);
+  // Whether animation key tracks are stored with their clips (1) or with their channels (0).
+  int TracksWithClips();
+
+  // A new current dictionary loaded from base and pushed, unless the current one is kept;
+  // the load result (1 from the file).
+  int LoadTextureDictionary(const char* base);
+  // The current dictionary goes; the newest remaining one becomes current.
+  void PopTextureDictionary();
+  void SaveTextureDictionary();
+  // Every dictionary and the character dictionary go.
+  void Clear();
+  PTextureDictionary* GetCurrentTextureDictionary() const { return m_currentDictionary; }
+  int GetTextureDictionaryCount() const { return m_dictionaries.GetCount(); }
+
+  void LoadCharDictionary();
+  void FinishCharDictionary();
+  void DeleteCharDictionary();
+  PGroupDictionary* GetCharDictionary() const { return m_charDictionary; }
+
+  // Appends the clip unless the character's list holds it (the list made on first use).
+  void AddAnimation(const char* characterName, const char* clipName);
+  // The character's list, made empty when missing.
+  PStringArray& GetAnimationList(const char* characterName);
+  PAnimationList* FindAnimationList(const char* characterName);
+  void ClearAnimationLists();
+
+  int GetUseDictionary() const { return m_useDictionary; }
+
+ private:
+  PGroup* m_currentGroup = nullptr;
+  int m_useDictionary = 1;
+  PTextureDictionary* m_currentDictionary = nullptr;
+  PBaseArray<PTextureDictionary> m_dictionaries;
+  PGroupDictionary* m_charDictionary = nullptr;
+  PBaseArray<PAnimationList> m_animationLists;
+};
+
+PImportMaster& GetImportMaster();
+
+// name + "_win".
+PString AppendWinSuffix(const char* name);
