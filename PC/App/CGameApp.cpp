@@ -64,6 +64,7 @@
 #include "render/rw/RtFileSystem.h"
 #include "render/rw/RwCore.h"
 #include "scene/import/PSceneImport.h"
+#include "scene/render/PLevelRenderer.h"
 #include "scene/world/PLevelContents.h"
 #include "scene/level/PMainGroup.h"
 
@@ -387,6 +388,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
   InstallLevelImport(&GetSceneImport());
   // Its worlds, octree, lights, curves and traffic through the contents provider.
   InstallLevelContents(&GetLevelContents());
+  InstallLevelRender(&GetLevelRenderer());
 
   // 14. The start-up shaders, by type, word and name; the third slot stays empty.
   CreateStartupShaders();
