@@ -49,6 +49,7 @@
 #include "gfx/PTexture.h"
 #include "gfx/queues/PDecalProjector.h"
 #include "gfx/camera/PCamera.h"
+#include "scene/render/PGlow.h"
 #include "gfx/camera/PCameraMaster.h"
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
@@ -148,6 +149,7 @@ const std::array kEngineClasses = {
     Engine<PObject>(),
     Engine<PShape>(),
     Engine<PMesh>(),
+    Engine<PGlow>(),
     Engine<PMaterial>(),
     Engine<PSuperMaterial>(),
     Engine<PTexture>(),
