@@ -62,6 +62,7 @@
 #include "registry/PTypeLists.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
+#include "scene/world/PWorld.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/level/PScreenGroup.h"
 #include "scene/nodes/PObject.h"
@@ -128,6 +129,7 @@ const std::array kEngineClasses = {
     Engine<PSMPGameStateBase>(),
     Engine<PMainGroup>(),
     Engine<PLevel>(),
+    Engine<PWorld>(),
     Engine<PLayer>(),
     Engine<PLayerRef>(),
     Engine<PScreenGroup>(),

@@ -387,7 +387,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
   // The level reads its scene files and layer dictionaries through the import side.
   InstallLevelImport(&GetSceneImport());
   // Its worlds, octree, lights, curves and traffic through the contents provider.
-  InstallLevelContents(&GetLevelContents());
+  InstallLevelContentsProvider(true);
   InstallLevelRender(&GetLevelRenderer());
 
   // 14. The start-up shaders, by type, word and name; the third slot stays empty.

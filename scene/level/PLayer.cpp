@@ -135,7 +135,7 @@ void PLayer::OnObjectAdded(PObject* object) {
 
 void PLayer::RegisterCurveObject(PObject* object) {
   if (PLevel* level = GetLevel()) {
-    LevelContents().RegisterCurveObject(*level, object);
+    level->GetLevelCurves().Add(object);
   }
 }
 

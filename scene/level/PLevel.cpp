@@ -11,12 +11,14 @@
 #include "engine/game/PLevelInfo.h"
 #include "engine/script/PEditorMaster.h"
 #include "engine/script/PPythonModule.h"
+#include "gfx/queues/PRenderSettings.h"
 #include "render/shaders/CShaderMaster.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevelHooks.h"
 #include "scene/level/PScreenGroup.h"
 #include "scene/nodes/PGroupHooks.h"
 #include "scene/nodes/PShape.h"
+#include "scene/paths/curves/PTraffic.h"
 
 namespace {
 PLevel* g_currentLevel = nullptr;
@@ -116,12 +118,23 @@ PNODE_DESCRIPTION(PLevel) {
   static PNode* Camera(PLevel & level) { return level.GetDebugCamera(); }
   static PNode* Editor(PLevel&) { return GetEditorMaster(); }
   static PNode* Info(PLevel & level) { return level.GetLevelInfo(); }
+  static PNode* Traffic(PLevel & level) { return level.GetLevelTraffic(); }
+  static PNode* Light(PLevel & level) { return level.GetLevelLight(); }
+  static PNode* Characters(PLevel & level) { return level.GetLevelCharacters(); }
+  static PNode* Particles(PLevel & level) { return level.GetLevelParticles(); }
+  static PNode* MenuHelper(PLevel & level) { return level.GetLevelMenuHelper(); }
   static constexpr PClassRow kRows[] = {
       Attr::Node<&LevelNodesAt, &AppendNode>("LevelNodes"),
       Attr::Node<&LevelNodesAt, &AppendRef>("LayerRefs"),
+      Attr::Node<&Particles>("LevelParticles"),
       Script::Method<&MainGroupNode>("GetMainGroup"),
       Script::Method<&Camera>("GetDebugCamera"),
       Script::Method<&Info>("GetLevelInfo"),
+      Script::Method<&Traffic>("GetLevelTraffic"),
+      Script::Method<&Light>("GetLevelLight"),
+      Script::Method<&Characters>("GetLevelCharacters"),
+      Script::Method<&Particles>("GetLevelParticles"),
+      Script::Method<&MenuHelper>("GetLevelMenuHelper"),
       Script::Method<&Editor>("GetEditorMaster"),
       Script::Method<&S::GetLevelTime>("GetLevelTime"),
       Script::Method<&LayerByName>("GetLayerByName"),
@@ -153,6 +166,7 @@ PNODE_DEFINE(PLevel);
 
 PLevel::PLevel() {
   g_currentLevel = this;
+  InstallLevelCurves(&m_levelCurves);
   ILevelContents& contents = LevelContents();
   PSettings* settings = GetSettings();
   PGameStateBase* state = GetCurrentGameState();
@@ -194,10 +208,10 @@ PLevel::PLevel() {
 
   m_layerRefs.Add(m_mainGroupRef);
 
-  m_renderSettings = contents.CreateRenderSettings(*this);
-  if (m_renderSettings != nullptr) {
-    m_renderSettings->SetName("RenderSettings");
-  }
+  m_renderSettings = PRenderSettings::CreateNamed("RenderSettings");
+  // Traffic ways and servers register with the level's traffic manager.
+  m_levelTraffic = PLevelTraffic::CreateNamed("LevelTraffic");
+  m_levelTraffic->Reset();
 
   if (state != nullptr) {
     if (PLevelInfo* info = m_levelInfo.Get()) {
@@ -233,6 +247,10 @@ PLevel::~PLevel() {
   delete m_layerDictionary;
   delete m_collisionWorld;
   delete m_renderWorld;
+  delete m_levelTraffic;
+  if (&CurrentLevelCurves() == &m_levelCurves) {
+    InstallLevelCurves(nullptr);
+  }
   if (g_currentLevel == this) {
     g_currentLevel = nullptr;
   }
@@ -262,6 +280,24 @@ PLayer* PLevel::GetMainGroup() const {
 }
 
 PLevelInfo* PLevel::GetLevelInfo() const { return m_levelInfo.Get(); }
+
+PLevelOctreeSceneManager* PLevel::GetOctree() { return LevelContents().GetOctree(*this); }
+
+PNode* PLevel::GetLevelLight() {
+  return LevelContents().GetLevelNode(*this, ILevelContents::kLight);
+}
+
+PNode* PLevel::GetLevelCharacters() {
+  return LevelContents().GetLevelNode(*this, ILevelContents::kCharacters);
+}
+
+PNode* PLevel::GetLevelParticles() {
+  return LevelContents().GetLevelNode(*this, ILevelContents::kParticles);
+}
+
+PNode* PLevel::GetLevelMenuHelper() {
+  return LevelContents().GetLevelNode(*this, ILevelContents::kMenuHelper);
+}
 
 void PLevel::ResetLevelInfo() { m_levelInfo = nullptr; }
 
@@ -528,6 +564,7 @@ void PLevel::FrameMove(float dt) {
   }
   contents.FrameMoveCharacters(*this, dt);
   contents.FrameMoveParticles(*this, dt);
+  m_levelTraffic->Update(dt);
 }
 
 void PLevel::UpdateLayers(float dt) {

@@ -9,6 +9,7 @@
 #include "engine/PNode.h"
 #include "gfx/queues/PRenderQueueContainer.h"
 #include "scene/nodes/PNodeHandleArray.h"
+#include "scene/paths/curves/PLevelCurves.h"
 
 class ILayerDictionary;
 class IRenderQueueContainer;
@@ -20,9 +21,12 @@ class PGroup;
 class PLayer;
 class PLayerRef;
 class PLevelInfo;
+class PLevelOctreeSceneManager;
 class PLevelScreens;
+class PLevelTraffic;
 class PObject;
 class PPythonModule;
+class PRenderSettings;
 class PSharedCharacter;
 class PTextureDictionary;
 class PXMLDocument;
@@ -49,7 +53,7 @@ class PLevel : public PNode {
   static PLevel* Create(const char* name) { return CreateNamed(name); }
 
   PLevel();
-  // The octree, screens and physics go; the current-level pointer is cleared.
+  // The octree, screens, physics and traffic go; the current-level pointer is cleared.
   ~PLevel() override;
 
   // The release order of the level's contents (see the .cpp); node state 2.
@@ -60,7 +64,7 @@ class PLevel : public PNode {
   PNode* GetWorld() const { return m_renderWorld; }
   PNode* GetCollisionWorld() const { return m_collisionWorld; }
   PLevelScreens* GetLevelScreens() const { return m_screens; }
-  PNode* GetRenderSettings() const { return m_renderSettings; }
+  PRenderSettings* GetRenderSettings() const { return m_renderSettings; }
   PLevelInfo* GetLevelInfo() const;
   void ResetLevelInfo();
   PDebugCamera* GetDebugCamera() const { return m_debugCamera; }
@@ -77,9 +81,17 @@ class PLevel : public PNode {
   PRenderQueueContainer* GetRenderQueueContainer() { return &m_renderQueues; }
   float GetLevelTime() const { return m_levelTime; }
   float GetActiveTime() const { return m_activeTime; }
-  // No traffic manager and no replay object: both are null, read as "none".
-  PNode* GetLevelTraffic() const { return nullptr; }
+  // The level's traffic manager (every level owns one, so traffic ways move).
+  PLevelTraffic* GetLevelTraffic() const { return m_levelTraffic; }
+  // No replay object: null, read as "none".
   PNode* GetLevelReplay() const { return nullptr; }
+  PLevelCurves& GetLevelCurves() { return m_levelCurves; }
+  // What the contents provider has (null while none is installed or not built).
+  PLevelOctreeSceneManager* GetOctree();
+  PNode* GetLevelLight();
+  PNode* GetLevelCharacters();
+  PNode* GetLevelParticles();
+  PNode* GetLevelMenuHelper();
   const char* GetIncludePath() const { return m_includePath.c_str(); }
   void AddIncludePath(const char* path) { m_includePath = path != nullptr ? path : ""; }
   const char* GetLevelFolder() const { return m_levelFolder.c_str(); }
@@ -179,9 +191,10 @@ class PLevel : public PNode {
   PBaseArray<PSharedCharacter> m_sharedCharacters;
   PBaseArray<PNode> m_sharedCharacterServers;
   PNodeHandle<PLevelInfo> m_levelInfo;
-  PNode* m_renderSettings = nullptr;
+  PRenderSettings* m_renderSettings = nullptr;
   PDNode* m_levelEntities = nullptr;
   PLevelScreens* m_screens = nullptr;
+  PLevelCurves m_levelCurves;
   PNode* m_levelPhysics = nullptr;
   PDebugCamera* m_debugCamera = nullptr;
   PBaseArray<PNode> m_renderTargets;
@@ -205,6 +218,7 @@ class PLevel : public PNode {
   PBaseArray<PGroup> m_groupSearch;
   PString m_levelFolder;
   PStdArray<PLine> m_debugLines;
+  PLevelTraffic* m_levelTraffic = nullptr;
   bool m_trusted = true;
 };
 

@@ -8,6 +8,7 @@ class PDNode;
 class PGroup;
 class PLayer;
 class PLevel;
+class PLevelOctreeSceneManager;
 class PNode;
 class PObject;
 class PSharedCharacter;
@@ -16,8 +17,7 @@ class TiXmlElement;
 
 // What the level asks of the per-level managers of subsystems built above or beside it:
 // the octree, the worlds, the physics, the characters and shared characters, the particles,
-// the lights, the menu helper, the screens' camera and world, the render settings and the
-// entities. Each subsystem installs its part when it starts (InstallLevelContents(&impl);
+// the lights, the menu helper, the screens' camera and world and the entities. Each subsystem installs its part when it starts (InstallLevelContents(&impl);
 // nullptr restores the default); the default makes nothing, answers "none" and does nothing,
 // so a level without them loads, runs and unloads as an empty level. Every call names the
 // level it is for. Main thread only.
@@ -31,13 +31,15 @@ class ILevelContents {
   virtual PNode* CreateLevelPhysics(PLevel& level) { return nullptr; }
   virtual PDNode* CreateLevelEntities(PLevel& level) { return nullptr; }
   virtual void LoadEntityDefinitions(PLevel& level, PDNode* entities) {}
-  virtual PNode* CreateRenderSettings(PLevel& level) { return nullptr; }
   // The nodes of the managers that join the level nodes at the end of the construction, in
   // the level's order (null: none).
-  enum LevelNodeKind { kCameraMaster, kCharacters, kScreens, kLight, kMenuHelper };
+  // The particles are no level node; their getter asks for them.
+  enum LevelNodeKind { kCameraMaster, kCharacters, kScreens, kLight, kMenuHelper, kParticles };
   virtual PNode* GetLevelNode(PLevel& level, LevelNodeKind kind) { return nullptr; }
   // The level's destructor: the octree goes.
   virtual void DeleteOctree(PLevel& level) {}
+  // The level's octree, or null.
+  virtual PLevelOctreeSceneManager* GetOctree(PLevel& level) { return nullptr; }
 
   // Worlds: a new world node (initialised) named so; collision worlds are flagged as such
   // with render mode 2. Load reads the world's file (a missing file leaves it empty).
@@ -96,7 +98,6 @@ class ILevelContents {
   virtual void LoadGroupEntities(PLevel& level, PGroup* group, const char* xmlFile) {}
   // A layer's visibility changed: a char ref refreshes its visibility, a light its lists.
   virtual void OnLayerVisibilityChanged(PObject* object) {}
-  virtual void RegisterCurveObject(PLevel& level, PObject* object) {}
   // A visible char ref of a screen layer: when its character is loaded it is flagged in the
   // scene, activated once, its billboards turned to the camera and its shapes queued.
   virtual void RenderScreenCharRef(PLevel& level, PObject* charRef, PNode* camera) {}
@@ -123,13 +124,6 @@ class ILevelContents {
   virtual void QueueVisibleCharacters(PLevel& level, PCamera* camera) {}
   virtual void DebugDrawCharacters(PLevel& level) {}
   virtual void RenderScreens(PLevel& level) {}
-  // A world's side of a scene pass: the camera joins or leaves the world (its Rw camera and
-  // the camera node's world), the world's drawing and its render mode.
-  virtual void AddWorldCamera(PNode* world, PCamera* camera) {}
-  virtual void RemoveWorldCamera(PNode* world, PCamera* camera) {}
-  virtual void RenderWorld(PNode* world, PCamera* camera) {}
-  virtual void SetWorldRenderMode(PNode* world, int mode) {}
-  virtual void DebugDrawOctree(PLevel& level) {}
 };
 inline ILevelContents& LevelContents() { return PInstalled<ILevelContents>::Get(); }
 inline void InstallLevelContents(ILevelContents* contents) {

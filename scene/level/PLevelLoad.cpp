@@ -20,12 +20,14 @@
 #include "engine/game/PGameStateBase.h"
 #include "engine/script/PEditorMaster.h"
 #include "engine/script/PPythonModule.h"
+#include "gfx/queues/PRenderSettings.h"
 #include "render/rw/RtFileSystem.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PLevelHooks.h"
 #include "scene/level/PScreenGroup.h"
 #include "scene/nodes/PGroupHooks.h"
+#include "scene/paths/curves/PTraffic.h"
 
 PBaseArray<PXMLDocument>& OpenXmlDocuments();
 
@@ -354,6 +356,9 @@ void PLevel::FinalCleanup() {
   for (PSharedCharacter* shared : m_sharedCharacters) {
     contents.CleanupSharedCharacter(shared);
   }
+  // The traffic manager, after its ways and servers left it with their layers.
+  m_levelTraffic->FinalCleanup();
+  m_levelCurves.Cleanup();
   m_mainGroupRef = nullptr;
   contents.ClearXmlNodeHandle(*this);
   contents.CleanupCharacters(*this);

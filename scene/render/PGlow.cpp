@@ -99,10 +99,7 @@ std::uint8_t Byte(float value) {
 
 PRenderSettings* LevelRenderSettings() {
   PLevel* level = GetCurrentLevel();
-  PNode* node = level != nullptr ? level->GetRenderSettings() : nullptr;
-  return node != nullptr && node->IsOfType(PRenderSettings::s_typeId)
-             ? static_cast<PRenderSettings*>(node)
-             : nullptr;
+  return level != nullptr ? level->GetRenderSettings() : nullptr;
 }
 
 void SetLensFlareValue(float value) {

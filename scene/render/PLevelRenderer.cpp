@@ -35,18 +35,41 @@
 #include "scene/nodes/IPxNodes.h"
 #include "scene/paths/curves/PCurve.h"
 #include "scene/paths/curves/PLevelCurves.h"
+#include "scene/query/PLevelOctreeSceneManager.h"
 #include "scene/render/PSceneCamera.h"
+#include "scene/world/PWorld.h"
 
 namespace {
 
 constexpr std::uint32_t kPostShaderWord = 0x41000000;
 constexpr int kRasterCameraTexture = 5;
 
-PRenderSettings* SettingsOf(PLevel& level) {
-  PNode* node = level.GetRenderSettings();
-  return node != nullptr && node->IsOfType(PRenderSettings::s_typeId)
-             ? static_cast<PRenderSettings*>(node)
-             : nullptr;
+PRenderSettings* SettingsOf(PLevel& level) { return level.GetRenderSettings(); }
+
+PWorld* WorldOf(PNode* node) {
+  return node != nullptr && node->IsOfType(PWorld::s_typeId) ? static_cast<PWorld*>(node) : nullptr;
+}
+
+// The world's side of a scene pass; a level without that world skips it.
+void AddCamera(PNode* world, PCamera* camera) {
+  if (PWorld* w = WorldOf(world)) {
+    w->AddCamera(camera);
+  }
+}
+void RemoveCamera(PNode* world, PCamera* camera) {
+  if (PWorld* w = WorldOf(world)) {
+    w->RemoveCamera(camera);
+  }
+}
+void RenderWorld(PNode* world, PCamera* camera) {
+  if (PWorld* w = WorldOf(world)) {
+    w->Render(camera);
+  }
+}
+void SetRenderMode(PNode* world, int mode) {
+  if (PWorld* w = WorldOf(world)) {
+    w->SetRenderMode(mode);
+  }
 }
 
 // Runs one post shader as a pass with source index 2 and destination index 1, then puts the
@@ -218,7 +241,7 @@ void PLevelRenderer::RenderScene(PLevel& level, PCamera* camera) {
 
   RwCamera::SetFarClipPlane(rwCamera, settings->GetFarClipPlane());
   RwCamera::SetNearClipPlane(rwCamera, settings->GetNearClipPlane());
-  LevelContents().AddWorldCamera(renderWorld, camera);
+  AddCamera(renderWorld, camera);
   const float window[2] = {camera->GetViewWindowWidth() * settings->GetScreenAspectRatio(),
                            camera->GetViewWindowHeight()};
   RwCamera::SetViewWindow(rwCamera, window);
@@ -235,27 +258,27 @@ void PLevelRenderer::RenderScene(PLevel& level, PCamera* camera) {
     g_GL.glDisable(GL_POLYGON_OFFSET_FILL);
     SetFaceCulling(2);
     if (renderSettings == nullptr || renderSettings->renderWorld != 0) {
-      LevelContents().RenderWorld(renderWorld, camera);
+      RenderWorld(renderWorld, camera);
     }
     RwCamera::EndRender(rwCamera);
   }
-  LevelContents().RemoveWorldCamera(renderWorld, camera);
+  RemoveCamera(renderWorld, camera);
 
   if (onScreen && renderSettings != nullptr && renderSettings->renderWorldCollision != 0) {
     PNode* collisionWorld = level.GetCollisionWorld();
-    LevelContents().AddWorldCamera(collisionWorld, camera);
+    AddCamera(collisionWorld, camera);
     if (RwCamera::BeginRender(rwCamera) != nullptr) {
       SetFaceCulling(2);
-      LevelContents().SetWorldRenderMode(collisionWorld, 0);
-      LevelContents().RenderWorld(collisionWorld, camera);
-      LevelContents().SetWorldRenderMode(collisionWorld, 2);
+      SetRenderMode(collisionWorld, 0);
+      RenderWorld(collisionWorld, camera);
+      SetRenderMode(collisionWorld, 2);
       RwCamera::EndRender(rwCamera);
     }
-    LevelContents().RemoveWorldCamera(collisionWorld, camera);
+    RemoveCamera(collisionWorld, camera);
   }
 
   PRenderQueueContainer* queues = level.GetRenderQueueContainer();
-  LevelContents().AddWorldCamera(renderWorld, camera);
+  AddCamera(renderWorld, camera);
   if (RwCamera::BeginRender(rwCamera) != nullptr) {
     PSceneCamera view(camera);
     DrawBackground();
@@ -275,7 +298,7 @@ void PLevelRenderer::RenderScene(PLevel& level, PCamera* camera) {
     }
     RwCamera::EndRender(rwCamera);
   }
-  LevelContents().RemoveWorldCamera(renderWorld, camera);
+  RemoveCamera(renderWorld, camera);
 
   if (onScreen) {
     level.RenderDebugOverlay(camera);
@@ -341,7 +364,9 @@ void PLevelRenderer::RenderPostPasses() {
 void PLevelRenderer::RenderDebugOverlay(PLevel& level, PCamera* camera) {
   PRenderSettings* renderSettings = SettingsOf(level);
   if (renderSettings != nullptr && renderSettings->renderOctree != 0) {
-    LevelContents().DebugDrawOctree(level);
+    if (PLevelOctreeSceneManager* octree = level.GetOctree()) {
+      octree->DebugDraw();
+    }
   }
   PGameStateBase* state = GetCurrentGameState();
   PBaseArray<PNode>& helpers = level.GetRenderHelpers();

@@ -2,10 +2,10 @@
 #include "gfx/queues/PRenderQueues.h"
 
 class PCamera;
-class RpWorld;
+class PWorld;
 
-// A camera node as the render queues see it during one scene pass: its Rw camera's world and
-// that world's lights. Lives on the stack for the length of the pass.
+// A camera node as the render queues see it during one scene pass: the world it was added to
+// and that world's lights. Lives on the stack for the length of the pass.
 class PSceneCamera : public IRenderQueueCamera {
  public:
   explicit PSceneCamera(PCamera* camera);
@@ -13,9 +13,9 @@ class PSceneCamera : public IRenderQueueCamera {
   void DisableLights() override;
   void EnableLights() override;
   void EnableRwWorldLights(bool on) override;
-  // The world keeps no ambient light of its own here: the intensity is not applied.
-  void SetAmbientIntensity(float intensity) override {}
+  // The intensity of the world's own ambient light (none: nothing).
+  void SetAmbientIntensity(float intensity) override;
 
  private:
-  RpWorld* m_world = nullptr;
+  PWorld* m_world = nullptr;
 };

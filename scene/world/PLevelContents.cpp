@@ -1,8 +1,299 @@
 #include "scene/world/PLevelContents.h"
 
-void PLevelContents::Reset() {}
+#include <algorithm>
+
+#include "gfx/camera/PCamera.h"
+#include "gfx/camera/PCameraMaster.h"
+#include "gfx/camera/PLevelLight.h"
+#include "gfx/camera/PLight.h"
+#include "scene/level/PLevel.h"
+#include "scene/nodes/PBoundingBox.h"
+#include "scene/nodes/PObject.h"
+#include "scene/paths/curves/PTraffic.h"
+#include "scene/query/PCollisionMaster.h"
+#include "scene/query/PLevelOctreeSceneManager.h"
+#include "scene/world/PWorld.h"
+
+namespace {
+
+PWorld* AsWorld(PNode* node) {
+  return node != nullptr && node->IsOfType(PWorld::s_typeId) ? static_cast<PWorld*>(node) : nullptr;
+}
+
+// The current level's collision world for the collision master.
+class LevelCollisionWorld final : public ICollisionWorldSource {
+ public:
+  RpWorld* GetCollisionRpWorld() override {
+    PLevel* level = GetCurrentLevel();
+    PWorld* world = level != nullptr ? AsWorld(level->GetCollisionWorld()) : nullptr;
+    return world != nullptr ? world->GetRpWorld() : nullptr;
+  }
+};
+
+// Lights of the level light join and leave the level's render world.
+class LevelLightWorlds final : public ILightWorlds {
+ public:
+  void AddLight(PNode* world, PLight* light) override {
+    if (PWorld* w = AsWorld(world)) {
+      w->AddLight(light);
+    }
+  }
+  void RemoveLight(PNode* world, PLight* light) override {
+    if (PWorld* w = AsWorld(world)) {
+      w->RemoveLight(light);
+    }
+  }
+};
+
+// Traffic's view of the current level: its traffic manager, its layers and the camera.
+class LevelTrafficView final : public ITrafficLevel {
+ public:
+  PLevelTraffic* GetLevelTraffic() override {
+    PLevel* level = GetCurrentLevel();
+    return level != nullptr ? level->GetLevelTraffic() : nullptr;
+  }
+  PGroup* GetLayerGroup(const char* name) override {
+    PLevel* level = GetCurrentLevel();
+    return level != nullptr ? level->GetLayerByName(name) : nullptr;
+  }
+  bool GetCameraPosition(PVec3& out) override {
+    PCamera* camera = GetCameraMaster()->GetCurrentCamera();
+    PObject* object = camera != nullptr ? camera->GetOwnerObject() : nullptr;
+    if (object == nullptr) {
+      return false;
+    }
+    object->GetWorldPosition(out);
+    return true;
+  }
+};
+
+LevelCollisionWorld g_collisionWorld;
+LevelLightWorlds g_lightWorlds;
+LevelTrafficView g_trafficView;
+
+}  // namespace
+
+PLevelContents::~PLevelContents() { Reset(); }
+
+void PLevelContents::Reset() {
+  for (LevelState& state : m_levels) {
+    Drop(state);
+  }
+  m_levels.clear();
+}
+
+PLevelContents::LevelState* PLevelContents::Find(PLevel* level) {
+  for (LevelState& state : m_levels) {
+    if (state.level == level) {
+      return &state;
+    }
+  }
+  return nullptr;
+}
+
+PLevelContents::LevelState& PLevelContents::Get(PLevel& level) {
+  if (LevelState* state = Find(&level)) {
+    return *state;
+  }
+  m_levels.push_back(LevelState{.level = &level});
+  return m_levels.back();
+}
+
+void PLevelContents::Drop(LevelState& state) {
+  for (PSceneManagerEntry* entry : state.entries) {
+    state.octree->DeleteEntry(entry);
+  }
+  state.entries.clear();
+  delete state.octree;
+  state.octree = nullptr;
+  if (state.ambient != nullptr) {
+    state.ambient->FinalCleanup();
+    delete state.ambient;
+    state.ambient = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Octree
+
+void PLevelContents::CreateOctree(PLevel& level) {
+  LevelState& state = Get(level);
+  if (state.octree == nullptr) {
+    state.octree = new PLevelOctreeSceneManager;
+  }
+}
+
+void PLevelContents::BuildOctree(PLevel& level, const float min[3], const float max[3], int depth) {
+  LevelState& state = Get(level);
+  if (state.octree == nullptr) {
+    state.octree = new PLevelOctreeSceneManager;
+  }
+  PBoundingBox box;
+  box.Set(PVec3{min[0], min[1], min[2]}, PVec3{max[0], max[1], max[2]});
+  state.octree->Build(box, depth);
+}
+
+void PLevelContents::DeleteOctree(PLevel& level) {
+  // The level light of a level whose clean-up never ran goes with it.
+  ReleaseLevelLight(&level);
+  for (auto it = m_levels.begin(); it != m_levels.end(); ++it) {
+    if (it->level == &level) {
+      Drop(*it);
+      m_levels.erase(it);
+      return;
+    }
+  }
+}
+
+PLevelOctreeSceneManager* PLevelContents::GetOctree(PLevel& level) {
+  LevelState* state = Find(&level);
+  return state != nullptr ? state->octree : nullptr;
+}
+
+PSceneManagerEntry* PLevelContents::FindOctreeEntry(PLevel& level, PObject* charRef) {
+  LevelState* state = Find(&level);
+  if (state == nullptr) {
+    return nullptr;
+  }
+  for (PSceneManagerEntry* entry : state->entries) {
+    if (entry->GetObject() == charRef) {
+      return entry;
+    }
+  }
+  return nullptr;
+}
+
+void PLevelContents::AttachOctreeEntry(PLevel& level, PObject* charRef) {
+  LevelState& state = Get(level);
+  if (charRef == nullptr || state.octree == nullptr || FindOctreeEntry(level, charRef) != nullptr) {
+    return;
+  }
+  PSceneManagerEntry* entry = state.octree->CreateEntry();
+  entry->SetObject(charRef);
+  if (charRef->GetVisible() == 0) {
+    entry->Remove();
+  }
+  state.entries.push_back(entry);
+  if (charRef->GetVisible() != 0 && OctreeCharRefs().HasCharacter(charRef)) {
+    entry->Update();
+  }
+}
+
+void PLevelContents::UnregisterCharRef(PLevel& level, PObject* charRef) {
+  LevelState* state = Find(&level);
+  if (state == nullptr) {
+    return;
+  }
+  auto it = std::find_if(state->entries.begin(), state->entries.end(),
+                         [charRef](PSceneManagerEntry* e) { return e->GetObject() == charRef; });
+  if (it != state->entries.end()) {
+    state->octree->DeleteEntry(*it);
+    state->entries.erase(it);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Worlds
+
+PNode* PLevelContents::CreateWorld(PLevel& level, const char* name, bool collision) {
+  PWorld* world = PWorld::Create(name);
+  if (collision) {
+    world->SetCollision(1);
+    world->SetRenderMode(2);
+  }
+  world->Init();
+  return world;
+}
+
+void PLevelContents::LoadWorld(PLevel& level, PNode* world) {
+  if (PWorld* w = AsWorld(world)) {
+    w->Load(w->GetName());
+  }
+}
+
+bool PLevelContents::GetWorldBoundingBox(PNode* world, float min[3], float max[3]) {
+  PWorld* w = AsWorld(world);
+  if (w == nullptr || w->GetRpWorld() == nullptr) {
+    return false;
+  }
+  PBoundingBox box;
+  w->GetBoundingBox(box);
+  const PVec3& lo = box.GetMin();
+  const PVec3& hi = box.GetMax();
+  min[0] = lo.x;
+  min[1] = lo.y;
+  min[2] = lo.z;
+  max[0] = hi.x;
+  max[1] = hi.y;
+  max[2] = hi.z;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Lights and level nodes
+
+PNode* PLevelContents::GetLevelNode(PLevel& level, LevelNodeKind kind) {
+  switch (kind) {
+    case kCameraMaster:
+      return GetCameraMaster();
+    case kLight:
+      return GetLevelLight(&level);
+    default:
+      return nullptr;  // characters, screens' node, menu helper, particles: not built
+  }
+}
+
+void PLevelContents::SetLightLevel(PLevel& level) { GetLevelLight(&level)->SetLevel(&level); }
+
+void PLevelContents::InitAmbientLight(PLevel& level) {
+  LevelState& state = Get(level);
+  if (state.ambient == nullptr) {
+    state.ambient = CreatePAmbientLight("ambientLevelLight");
+  }
+  state.ambient->InitForObject(nullptr);
+  state.ambient->SetIntensity(1.0f);
+}
+
+void PLevelContents::CreateDefaultLights(PLevel& level) {
+  GetLevelLight(&level)->CreateDefaultLights();
+}
+
+void PLevelContents::CleanupLight(PLevel& level) { ReleaseLevelLight(&level); }
+
+void PLevelContents::CleanupAmbientLight(PLevel& level) {
+  LevelState* state = Find(&level);
+  if (state != nullptr && state->ambient != nullptr) {
+    state->ambient->FinalCleanup();
+    delete state->ambient;
+    state->ambient = nullptr;
+  }
+}
+
+PAmbientLight* PLevelContents::GetAmbientLight(PLevel& level) {
+  LevelState* state = Find(&level);
+  return state != nullptr ? state->ambient : nullptr;
+}
+
+void PLevelContents::OnLayerVisibilityChanged(PObject* object) {
+  PShape* shape = object != nullptr ? object->GetShape() : nullptr;
+  if (shape != nullptr && shape->IsOfType(PLight::s_typeId)) {
+    static_cast<PLight*>(shape)->UpdateLightLists();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
 
 PLevelContents& GetLevelContents() {
   static PLevelContents contents;
   return contents;
+}
+
+void InstallLevelContentsProvider(bool install) {
+  InstallLevelContents(install ? &GetLevelContents() : nullptr);
+  InstallCollisionWorldSource(install ? &g_collisionWorld : nullptr);
+  PInstalled<ILightWorlds>::Install(install ? &g_lightWorlds : nullptr);
+  InstallTrafficLevel(install ? &g_trafficView : nullptr);
+  if (!install) {
+    GetLevelContents().Reset();
+  }
 }

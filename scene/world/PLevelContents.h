@@ -1,15 +1,71 @@
 #pragma once
+#include <vector>
+
 #include "scene/level/PLevelHooks.h"
 
-// The level's contents provider: the worlds, the level octree, the lights, the camera master's
-// level node, the curves and the traffic of the current level, for the level's calls through
-// ILevelContents. The application installs the one object (InstallLevelContents) with the
-// process-wide objects; Reset gives tests a fresh state. Main thread only.
+class PAmbientLight;
+class PLevelOctreeSceneManager;
+class PSceneManagerEntry;
+
+// The level's contents provider: the worlds, the level octree and its char-ref entries, the
+// lights (level light, ambient light, default lights, light lists), the camera master's level
+// node, for the level's calls through ILevelContents; it also answers the collision master's
+// collision world, the level light's world and traffic's view of the current level. The
+// application installs the one object with InstallLevelContentsProvider; Reset gives tests a
+// fresh state. At most one level is live at a time, but the state is kept per level. Main
+// thread only.
 class PLevelContents : public ILevelContents {
  public:
+  PLevelContents() = default;
+  ~PLevelContents() override;
+  PLevelContents(const PLevelContents&) = delete;
+  PLevelContents& operator=(const PLevelContents&) = delete;
+
   // Everything the provider keeps for levels goes (tests).
   void Reset();
+
+  // --- Octree ---
+  void CreateOctree(PLevel& level) override;
+  void BuildOctree(PLevel& level, const float min[3], const float max[3], int depth) override;
+  void DeleteOctree(PLevel& level) override;
+  PLevelOctreeSceneManager* GetOctree(PLevel& level) override;
+  void AttachOctreeEntry(PLevel& level, PObject* charRef) override;
+  void UnregisterCharRef(PLevel& level, PObject* charRef) override;
+  // The char ref's entry, or null.
+  PSceneManagerEntry* FindOctreeEntry(PLevel& level, PObject* charRef);
+
+  // --- Worlds ---
+  PNode* CreateWorld(PLevel& level, const char* name, bool collision) override;
+  void LoadWorld(PLevel& level, PNode* world) override;
+  bool GetWorldBoundingBox(PNode* world, float min[3], float max[3]) override;
+
+  // --- Lights and level nodes ---
+  PNode* GetLevelNode(PLevel& level, LevelNodeKind kind) override;
+  void SetLightLevel(PLevel& level) override;
+  void InitAmbientLight(PLevel& level) override;
+  void CreateDefaultLights(PLevel& level) override;
+  void CleanupLight(PLevel& level) override;
+  void CleanupAmbientLight(PLevel& level) override;
+  void OnLayerVisibilityChanged(PObject* object) override;
+  // The level's ambient light "ambientLevelLight" once initialised, else null.
+  PAmbientLight* GetAmbientLight(PLevel& level);
+
+ private:
+  struct LevelState {
+    PLevel* level = nullptr;
+    PLevelOctreeSceneManager* octree = nullptr;
+    std::vector<PSceneManagerEntry*> entries;  // the char refs' entries
+    PAmbientLight* ambient = nullptr;
+  };
+  LevelState* Find(PLevel* level);
+  LevelState& Get(PLevel& level);
+  void Drop(LevelState& state);
+
+  std::vector<LevelState> m_levels;
 };
 
 // The program's one contents provider.
 PLevelContents& GetLevelContents();
+// Installs the provider as the level's contents, with the collision world source, the light
+// worlds and the traffic's level view; false uninstalls them all and resets the provider.
+void InstallLevelContentsProvider(bool install);

@@ -98,8 +98,8 @@ void RecordingNeighbours::LoadWorld(PLevel&, PNode* world) {
 }
 
 PNode* RecordingNeighbours::GetLevelNode(PLevel&, LevelNodeKind kind) {
-  static const char* const kNames[] = {"cameraMaster", "characters", "screens", "light",
-                                       "menuHelper"};
+  static const char* const kNames[] = {"cameraMaster", "characters", "screens",
+                                       "light",        "menuHelper", "particles"};
   Calls().push_back(std::string("levelNode ") + kNames[kind]);
   return nullptr;
 }

@@ -121,7 +121,8 @@ TEST_F(PLevelTest, Registries) {
   EXPECT_EQ(std::vector<int>(line.colour, line.colour + 4), (std::vector<int>{255, 127, 0, 255}));
   EXPECT_EQ(line.to[2], 5.0f);
 
-  EXPECT_EQ(m_level->GetLevelTraffic(), nullptr);
+  // Every level owns a traffic manager; there is no replay object.
+  EXPECT_NE(m_level->GetLevelTraffic(), nullptr);
   EXPECT_EQ(m_level->GetLevelReplay(), nullptr);
 }
 

@@ -13,16 +13,9 @@
 #include "render/rw/RwCore.h"
 #include "render/rw/RwIm.h"
 #include "scene/level/PLevel.h"
-#include "scene/level/PLevelHooks.h"
 #include "scene/nodes/PObject.h"
 
 namespace {
-
-// Levels get a render-settings node, so the glows have a lens-flare value to set.
-class SettingsContents : public ILevelContents {
- public:
-  PNode* CreateRenderSettings(PLevel&) override { return PRenderSettings::CreateNamed("rs"); }
-};
 
 // A glow 2 x 2 in size, a current camera at the origin looking down -z, and a level.
 class GlowTest : public RenderDeviceTest {
@@ -32,7 +25,6 @@ class GlowTest : public RenderDeviceTest {
     (void)registered;
     RenderDeviceTest::SetUp();
     ASSERT_EQ(RwEngineStart(), 1);
-    InstallLevelContents(&m_contents);
     m_level = PLevel::Create("glows");
     m_cameraObject = new PObject;
     m_cameraObject->CreateFrame();
@@ -50,7 +42,6 @@ class GlowTest : public RenderDeviceTest {
     delete m_camera;
     delete m_cameraObject;
     delete m_level;
-    InstallLevelContents(nullptr);
     RwEngineStop();
     RenderDeviceTest::TearDown();
   }
@@ -83,7 +74,6 @@ class GlowTest : public RenderDeviceTest {
     return static_cast<PRenderSettings*>(m_level->GetRenderSettings());
   }
 
-  SettingsContents m_contents;
   PLevel* m_level = nullptr;
   PObject* m_cameraObject = nullptr;
   PCamera* m_camera = nullptr;
