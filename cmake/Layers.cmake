@@ -83,6 +83,8 @@ set(KORVANTA_LAYER_TABLE
   scene_query      scene
   # Cameras, the camera master and blender, lights and the level light
   gfx_camera       scene
+  # The content tool of the level "testCity"
+  tools_levelgen   scene
   # World nodes and the level's contents provider, above the level, the nodes, the queries,
   # the curves and the cameras
   scene_world      scene

@@ -251,7 +251,9 @@ void PLevel::LoadScene(const char* name) {
   UntrustedReadScope trust(m_trusted);
   PLayer* main = GetMainGroup();
   ImportGroup().SetCurrentGroup(main);
-  LevelImport().LoadSceneFile(name, main);
+  // The scene file lies beside the worlds of its name, in the level's data path.
+  const PString path = PString(GetDataPath()) + name;
+  LevelImport().LoadSceneFile(path.c_str(), main);
   ImportGroup().SetCurrentGroup(nullptr);
 }
 

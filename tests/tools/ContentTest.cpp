@@ -25,6 +25,8 @@
 #include "gfx/PRessourceMaster.h"
 #include "platform/media/MediaGraph.h"
 #include "registry/RegisterTypes.h"
+#include "tools/levelgen/CityPlan.h"
+#include "tools/levelgen/TestCityWriter.h"
 #include "tools/mediagen/ContentMedia.h"
 #include "render/device/CPNGImage.h"
 
@@ -125,6 +127,23 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   }
   for (const char* name : {"Arial", "popstar", "ipag", "code", "hdzb"}) {
     expected.insert(std::string("Data/Res/Fnt/") + name + ".ttf");
+  }
+  // The level "testCity" and the entity files.
+  const std::string level = "Data/" + citygen::GetLevelFolder();
+  for (const char* name : {"world.bwi", "world_C.bsx", "world.pra", "world_textures.dic"}) {
+    expected.insert(level + name);
+  }
+  for (const char* layer : {citygen::kGroundLayer, citygen::kBuildingsLayer}) {
+    expected.insert(level + "layers/" + layer + ".pbl");
+    expected.insert(level + "layers/" + layer + "_cement.xml");
+  }
+  for (const citygen::SBuilding& building : citygen::GetBuildings()) {
+    expected.insert(level + "characters/" + building.name + ".dfx");
+    expected.insert(level + "characters/" + building.name + "_textures.dic");
+  }
+  for (const char* name :
+       {"entities/entityList.xml", "entities/cityBuilding.xml", "cement/entityAttributes.xml"}) {
+    expected.insert(std::string("Data/resources/") + name);
   }
 
   std::set<std::string> names;

@@ -1,0 +1,210 @@
+// The level "testCity" as the level tool writes it: the same bytes on every run and in the
+// pack, and a headless load through the level with every file it names found.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/CResourcePack.h"
+#include "core/PDataPaths.h"
+#include "engine/PSettings.h"
+#include "engine/game/PGameStateBase.h"
+#include "engine/game/PLevelInfo.h"
+#include "registry/RegisterTypes.h"
+#include "render/rw/RpClump.h"
+#include "render/rw/RpGeometry.h"
+#include "render/rw/RpWorld.h"
+#include "render/rw/RpWorldSector.h"
+#include "render/rw/RwFileStream.h"
+#include "render/rw/RwStream.h"
+#include "render/rw/RwTexDictionary.h"
+#include "scene/import/ImportTestSupport.h"
+#include "scene/import/PSceneImport.h"
+#include "scene/import/PTextureDictionary.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PMainGroup.h"
+#include "scene/nodes/PObject.h"
+#include "scene/world/PLevelContents.h"
+#include "scene/world/PWorld.h"
+#include "tools/levelgen/CityPlan.h"
+#include "tools/levelgen/TestCityWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// Every file below root by its relative path, with its bytes.
+Files ReadTree(const std::string& root) {
+  Files files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[fs::relative(entry.path(), root).generic_string()] =
+          std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return files;
+}
+
+class TestCityTest : public testenv::PackFolderTest {
+ protected:
+  static void SetUpTestSuite() { RegisterAllTypes(); }
+  void SetUp() override {
+    m_root = m_dir + "/data/";
+    ASSERT_TRUE(citygen::WriteTestCity(m_root));
+  }
+  void TearDown() override {
+    GetGlobalMainGroup()->UnloadLevel();
+    GetGlobalMainGroup()->SetGameState(nullptr);
+    delete m_state;
+    InstallLevelImport(nullptr);
+    InstallLevelContentsProvider(false);
+    GetSettings()->ResetToDefaults();
+    SetDataRootPath("");
+    SetDataPath("");
+  }
+
+  // The level loaded as the game loads a mission: its layers from the level list, then the
+  // scene, then the initialisation passes.
+  PLevel* LoadCity() {
+    InstallLevelImport(&GetSceneImport());
+    InstallLevelContentsProvider(true);
+    // The level's textures come from its dictionaries.
+    GetSettings()->SetLoadTextureDictionary(1);
+    EXPECT_TRUE(SetDataRootPath(m_root.c_str()));
+    m_state = PGameStateBase::CreateNamed("gameState");
+    auto* info = new PLevelInfo;
+    info->SetName(citygen::kLevelName);
+    info->GetLayers().Add(citygen::kGroundLayer);
+    info->GetLayers().Add(citygen::kBuildingsLayer);
+    m_state->AddLevelInfo(info);
+    m_state->SetCurrentLevel(info);
+    GetGlobalMainGroup()->SetGameState(m_state);
+    GetGlobalMainGroup()->LoadLevel("levels\\testCity\\world");
+    PLevel* level = GetGlobalMainGroup()->GetLevel();
+    if (level != nullptr) {
+      level->LoadScene(citygen::kSceneName);
+      level->InitAfterLoad();
+    }
+    return level;
+  }
+
+  std::string m_root;
+  PGameStateBase* m_state = nullptr;
+};
+
+TEST_F(TestCityTest, WritesTheSameBytesOnEveryRunAndInThePack) {
+  const std::string again = m_dir + "/again/";
+  ASSERT_TRUE(citygen::WriteTestCity(again));
+  const Files first = ReadTree(m_root);
+  EXPECT_EQ(first, ReadTree(again));
+  EXPECT_TRUE(first.count("levels/testCity/world.bwi"));
+  EXPECT_TRUE(first.count("levels/testCity/layers/testCity_buildings_cement.xml"));
+
+  // The content target ran the tool in a process of its own: the pack holds the same bytes.
+  CResourcePack pack(KORVANTA_CONTENT_PACK);
+  ASSERT_TRUE(pack.IsOpen());
+  pack.SetLooseFiles(false);
+  for (const auto& [name, bytes] : first) {
+    int length = 0;
+    void* data = pack.ReadWholeFile(("Data/" + name).c_str(), &length);
+    ASSERT_NE(data, nullptr) << name;
+    EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(length)), bytes) << name;
+    PHeapManager::Free(data);
+  }
+}
+
+TEST_F(TestCityTest, LoadsThroughTheLevelWithEveryFileFound) {
+  importtest::LogCapture log;
+  PLevel* level = LoadCity();
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->GetNodeState(), 1);
+  for (const char* miss : {"can't find", "Failed!", "can't open", "not found", "cannot"}) {
+    EXPECT_FALSE(log.Contains(miss)) << miss << " in:\n" << log.Text();
+  }
+
+  // The level's texture dictionary, under the base name the level load hands to the import
+  // side.
+  {
+    PTextureDictionary textures;
+    ASSERT_EQ(textures.Load((m_root + "levels\\testCity\\world").c_str()), 1);
+    EXPECT_EQ(RwTexDictionary::GetTextures(textures.GetDictionary()).GetCount(), 4);
+    for (const char* name : {citygen::kTextureAsphalt, citygen::kTextureStreet,
+                             citygen::kTextureGrass, citygen::kTextureSky}) {
+      EXPECT_NE(RwTexDictionary::FindTexture(name), nullptr) << name;
+    }
+  }
+
+  PGroup* ground = level->GetLayerByName(citygen::kGroundLayer);
+  ASSERT_NE(ground, nullptr);
+  EXPECT_EQ(ground->GetObjectCount(), (citygen::kBlocks + 1) * (citygen::kBlocks + 1));
+  PGroup* buildings = level->GetLayerByName(citygen::kBuildingsLayer);
+  ASSERT_NE(buildings, nullptr);
+  const std::vector<citygen::SBuilding> plan = citygen::GetBuildings();
+  ASSERT_EQ(buildings->GetObjectCount(), int(plan.size()));
+  EXPECT_GE(plan.size(), 6u);
+  EXPECT_LE(plan.size(), 12u);
+
+  // Each placed building has its model and its texture dictionary where a char ref's import
+  // searches them, and the model reads as one textured atomic of five faces.
+  for (const citygen::SBuilding& b : plan) {
+    PObject* object = dynamic_cast<PObject*>(buildings->GetObjectByName(b.name.c_str()));
+    ASSERT_NE(object, nullptr) << b.name;
+    const PString folder = level->FindLevelFile(b.name.c_str(), "characters/", ".dfx", nullptr, 1);
+    ASSERT_FALSE(folder.IsEmpty()) << b.name;
+    const std::string base = std::string(folder.c_str()) + b.name;
+    PTextureDictionary textures;
+    EXPECT_EQ(textures.Load(base.c_str()), 1) << b.name;
+    EXPECT_EQ(RwTexDictionary::GetTextures(textures.GetDictionary()).GetCount(), 2) << b.name;
+    RwStream* stream =
+        RwStream::Open(RwStream::kKindFile, RwStream::kModeRead, (base + ".dfx").c_str());
+    ASSERT_NE(stream, nullptr) << b.name;
+    RpClump* clump = RpClump::CreateFromStream(stream);
+    RwStream::Close(stream);
+    ASSERT_NE(clump, nullptr) << b.name;
+    ASSERT_EQ(RpClump::GetNumAtomics(clump), 1);
+    RpGeometry* geometry = RpAtomic::GetGeometry(RpClump::GetAtomic(clump, 0));
+    EXPECT_EQ(geometry->GetNumTriangles(), 10);
+    EXPECT_EQ(geometry->GetNumMaterials(), 2);
+    RpClump::Release(clump);
+  }
+  RpAtomic::EmptyInstanceTable();
+
+  // The level's worlds came from the files: one ground sector of two triangles per grid cell,
+  // the collision world flagged as such.
+  const int cells = citygen::kCells * citygen::kCells;
+  for (PNode* node : {level->GetWorld(), level->GetCollisionWorld()}) {
+    auto* world = dynamic_cast<PWorld*>(node);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->GetLoaded(), 1) << world->GetName();
+    RpWorld* rw = world->GetRpWorld();
+    ASSERT_NE(rw, nullptr);
+    EXPECT_EQ(RpWorld::GetNumWorldSectors(rw), cells);
+    int triangles = 0;
+    for (int i = 0; i < RpWorld::GetNumWorldSectors(rw); ++i) {
+      triangles += RpWorldSector::GetNumTriangles(RpWorld::GetWorldSector(rw, i));
+    }
+    EXPECT_EQ(triangles, 2 * cells);
+    EXPECT_EQ(RpWorld::GetNumMaterials(rw), 4);
+    EXPECT_EQ(RpWorld::GetCollision(rw), node == level->GetCollisionWorld() ? 1 : 0);
+    const RwBBox& box = RpWorld::GetBoundingBox(rw);
+    EXPECT_FLOAT_EQ(box.upper.x, citygen::GetCitySize());
+    EXPECT_FLOAT_EQ(box.upper.z, citygen::GetCitySize());
+    EXPECT_FLOAT_EQ(box.lower.x, 0.0f);
+  }
+  EXPECT_STREQ(level->GetWorld()->GetName(), citygen::kSceneName);
+
+  // The scene file put the overlooking camera into the main group.
+  ASSERT_NE(level->GetMainGroup(), nullptr);
+  EXPECT_NE(level->GetMainGroup()->GetObjectByName("cityCamera"), nullptr);
+  EXPECT_FALSE(log.Contains("can't find"));
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "tools/levelgen/CityPlan.h"
+
+#include <cstdio>
+
+namespace citygen {
+
+namespace {
+
+// Start of cell i along one axis.
+float CellStart(int i) {
+  const int blocksBefore = i / 2;
+  const int streetsBefore = (i + 1) / 2;
+  return blocksBefore * kBlockSize + streetsBefore * kStreetWidth;
+}
+
+float CellSize(int i) { return (i % 2 == 0) ? kStreetWidth : kBlockSize; }
+
+}  // namespace
+
+std::vector<SCell> GetCells() {
+  std::vector<SCell> cells;
+  for (int j = 0; j < kCells; ++j) {
+    for (int i = 0; i < kCells; ++i) {
+      const bool streetX = (j % 2) == 0;  // a band of constant z: the street runs along x
+      const bool streetZ = (i % 2) == 0;
+      ECellKind kind = ECellKind::kBlock;
+      if (streetX && streetZ) {
+        kind = ECellKind::kCrossing;
+      } else if (streetX) {
+        kind = ECellKind::kStreetAlongX;
+      } else if (streetZ) {
+        kind = ECellKind::kStreetAlongZ;
+      }
+      const float x0 = CellStart(i);
+      const float z0 = CellStart(j);
+      cells.push_back(SCell{kind, x0, z0, x0 + CellSize(i), z0 + CellSize(j)});
+    }
+  }
+  return cells;
+}
+
+std::vector<SBuilding> GetBuildings() {
+  // Footprints and heights per block, row by row; the middle block is the park.
+  struct SShape {
+    float halfX, halfZ, height;
+    unsigned char wall[3];
+  };
+  static const SShape kShapes[kBlocks * kBlocks] = {
+      {14, 12, 24, {176, 160, 140}}, {12, 15, 36, {150, 150, 160}}, {16, 14, 18, {190, 120, 96}},
+      {13, 13, 48, {120, 130, 150}}, {0, 0, 0, {0, 0, 0}},          {15, 12, 30, {200, 190, 170}},
+      {12, 16, 21, {160, 110, 90}},  {14, 14, 60, {140, 150, 140}}, {16, 12, 27, {180, 170, 190}},
+  };
+  std::vector<SBuilding> buildings;
+  for (int bz = 0; bz < kBlocks; ++bz) {
+    for (int bx = 0; bx < kBlocks; ++bx) {
+      const SShape& shape = kShapes[bz * kBlocks + bx];
+      if (shape.height <= 0.0f) {
+        continue;
+      }
+      SBuilding b;
+      char name[32];
+      std::snprintf(name, sizeof name, "building%02d", int(buildings.size()) + 1);
+      b.name = name;
+      const float cx = CellStart(2 * bx + 1) + kBlockSize * 0.5f;
+      const float cz = CellStart(2 * bz + 1) + kBlockSize * 0.5f;
+      b.position = PVec3{cx, 0.0f, cz};
+      b.halfX = shape.halfX;
+      b.halfZ = shape.halfZ;
+      b.height = shape.height;
+      for (int c = 0; c < 3; ++c) {
+        b.wall[c] = shape.wall[c];
+      }
+      buildings.push_back(b);
+    }
+  }
+  return buildings;
+}
+
+PVec3 GetCameraEye() { return PVec3{-40.0f, 45.0f, -40.0f}; }
+
+PVec3 GetCameraTarget() {
+  const float centre = GetCitySize() * 0.5f;
+  return PVec3{centre, 8.0f, centre};
+}
+
+}  // namespace citygen

@@ -1,0 +1,68 @@
+#pragma once
+// The plan of the level "testCity": a square grid of city blocks between streets, the
+// buildings standing on the blocks and the camera pose that overlooks them. The level writer
+// and the tests that load the level both read it, so they agree on every name and count.
+#include <string>
+#include <vector>
+
+#include "core/PVector.h"
+
+namespace citygen {
+
+// The level's name: its folder under "levels/" and the prefix of its layers.
+inline constexpr const char* kLevelName = "testCity";
+inline constexpr const char* kGroundLayer = "testCity_ground";
+inline constexpr const char* kBuildingsLayer = "testCity_buildings";
+// The scene the level's worlds and scene file are named after.
+inline constexpr const char* kSceneName = "world";
+// The entity definition every building's entity extends.
+inline constexpr const char* kBuildingEntity = "cityBuilding";
+
+// Grid: kBlocks x kBlocks blocks of kBlockSize metres, with streets of kStreetWidth between
+// them and around them. The city runs from 0 to GetCitySize() on x and z, y is up.
+inline constexpr int kBlocks = 3;
+inline constexpr float kBlockSize = 40.0f;
+inline constexpr float kStreetWidth = 12.0f;
+// Cells along one axis: street, block, street, ..., street.
+inline constexpr int kCells = 2 * kBlocks + 1;
+inline constexpr float GetCitySize() { return kBlocks * kBlockSize + (kBlocks + 1) * kStreetWidth; }
+
+// What covers one cell of the ground grid.
+enum class ECellKind { kBlock, kStreetAlongX, kStreetAlongZ, kCrossing };
+
+struct SCell {
+  ECellKind kind;
+  // Corners on the ground (y 0).
+  float x0, z0, x1, z1;
+};
+
+struct SBuilding {
+  // Object name in the buildings layer, model file name under "characters/", and the prefix
+  // of its textures.
+  std::string name;
+  // Centre of its footprint on the ground; the model's origin.
+  PVec3 position;
+  // Half extents of the footprint on x and z, and the height.
+  float halfX, halfZ, height;
+  // Wall colour of its facade.
+  unsigned char wall[3];
+};
+
+// The ground grid, row by row (z outer, x inner).
+std::vector<SCell> GetCells();
+// The buildings, in name order; one block (the middle one) is left as a park.
+std::vector<SBuilding> GetBuildings();
+
+// The fixed camera pose that shows sky, ground, streets and buildings: eye, the point looked
+// at, and the vertical field of view in degrees.
+PVec3 GetCameraEye();
+PVec3 GetCameraTarget();
+inline constexpr float kCameraFieldOfView = 60.0f;
+
+// Texture names of the level dictionary, in dictionary order.
+inline constexpr const char* kTextureAsphalt = "asphalt";
+inline constexpr const char* kTextureStreet = "streetLines";
+inline constexpr const char* kTextureGrass = "grass";
+inline constexpr const char* kTextureSky = "sky";
+
+}  // namespace citygen

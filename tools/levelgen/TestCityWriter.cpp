@@ -1,0 +1,447 @@
+#include "tools/levelgen/TestCityWriter.h"
+
+#include <tinyxml.h>
+
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "core/PStream.h"
+#include "engine/PXmlNodes.h"
+#include "render/device/DeviceTexture.h"
+#include "render/rw/RpClump.h"
+#include "render/rw/RpGeometry.h"
+#include "render/rw/RpMaterial.h"
+#include "render/rw/RpMorphTarget.h"
+#include "render/rw/RpWorld.h"
+#include "render/rw/RpWorldSector.h"
+#include "render/rw/RwFrame.h"
+#include "render/rw/RwMemoryStream.h"
+#include "render/rw/RwTexDictionary.h"
+#include "render/rw/RwTexture.h"
+#include "scene/import/PTokenWriter.h"
+#include "scene/level/PLayer.h"
+#include "scene/nodes/PObject.h"
+#include "tools/levelgen/CityPlan.h"
+#include "tools/levelgen/CityTextures.h"
+
+namespace citygen {
+
+namespace {
+
+bool Failed(const std::string& path) {
+  std::fprintf(stderr, "levelgen: cannot write '%s'\n", path.c_str());
+  return false;
+}
+
+bool WriteBytes(const std::string& path, const void* data, size_t size) {
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(static_cast<const char*>(data), std::streamsize(size));
+  file.close();
+  return file.good() ? true : Failed(path);
+}
+
+// The object's record as its own writer writes it, into a file.
+bool SaveRecord(const std::string& path, const RwObject& object) {
+  RwMemoryBlock block;
+  RwStream* stream = RwStream::Open(RwStream::kKindMemory, RwStream::kModeWrite, &block);
+  const bool written = stream != nullptr && object.StreamWrite(stream);
+  RwStream::Close(stream);
+  const bool ok = written && WriteBytes(path, block.data, block.size);
+  RwMemoryStream::Free(block);
+  return ok || Failed(path);
+}
+
+// A texture dictionary of named pictures, each kept as its DXT1 file.
+class DictionaryBuilder {
+ public:
+  DictionaryBuilder() : m_dictionary(RwTexDictionary::Create()) {}
+  ~DictionaryBuilder() { RwTexDictionary::Destroy(m_dictionary); }
+  DictionaryBuilder(const DictionaryBuilder&) = delete;
+  DictionaryBuilder& operator=(const DictionaryBuilder&) = delete;
+
+  void Add(const char* name, const SImage& image) {
+    m_files.push_back(MakeDXT1File(image));
+    tagITEXINFO& record = m_records.emplace_back();
+    record.fileCopy = m_files.back().data();
+    record.bytes = int(m_files.back().size());
+    RwTexture* texture = RwTexture::Create();
+    texture->SetName(name);
+    RwTexture::SetDeviceTexture(texture, &record);
+    RwTexDictionary::AddTexture(m_dictionary, texture);
+    RwTexture::Release(texture);
+  }
+  bool Save(const std::string& path) const { return SaveRecord(path, *m_dictionary); }
+
+ private:
+  RwTexDictionary* m_dictionary;
+  // Device records with no device behind them: releasing a texture leaves them alone.
+  std::deque<std::vector<uint8_t>> m_files;
+  std::deque<tagITEXINFO> m_records;
+};
+
+// A material whose base texture is named so (resolved through the dictionaries when read).
+RpMaterial* TexturedMaterial(const std::string& textureName) {
+  RpMaterial* material = RpMaterial::Create();
+  RwTexture* texture = RwTexture::Create();
+  texture->SetName(textureName.c_str());
+  RpMaterial::SetTexture(material, texture);
+  RwTexture::Release(texture);
+  return material;
+}
+
+// Vertices and triangles of a mesh under construction: position, normal, texture set 1.
+struct SMesh {
+  std::vector<float> positions, normals, uvs;
+  std::vector<RpTriangle> triangles;
+
+  // A quad of corners a, b, c, d (a-b and c-d along its u edges, a-c along v), facing normal,
+  // with uv (0, 0) at a and (u, v) at d, on material.
+  void Quad(const PVec3& a, const PVec3& b, const PVec3& c, const PVec3& d, const PVec3& normal,
+            float u, float v, uint16_t material) {
+    const auto base = uint16_t(positions.size() / 3);
+    const PVec3 corners[4] = {a, b, c, d};
+    const float st[4][2] = {{0, 0}, {u, 0}, {0, v}, {u, v}};
+    for (int k = 0; k < 4; ++k) {
+      positions.insert(positions.end(), {corners[k].x, corners[k].y, corners[k].z});
+      normals.insert(normals.end(), {normal.x, normal.y, normal.z});
+      uvs.insert(uvs.end(), {st[k][0], st[k][1]});
+    }
+    // A triangle (p, q, r) faces (q - p) x (r - p); wind both so that they face the normal.
+    PVec3 e1{c.x - a.x, c.y - a.y, c.z - a.z};
+    PVec3 e2{b.x - a.x, b.y - a.y, b.z - a.z};
+    const PVec3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+    const bool forward = n.x * normal.x + n.y * normal.y + n.z * normal.z > 0.0f;
+    auto tri = [&](int p, int q, int r) {
+      triangles.push_back(RpTriangle{{uint16_t(base + p), uint16_t(base + (forward ? q : r)),
+                                      uint16_t(base + (forward ? r : q))},
+                                     material});
+    };
+    tri(0, 2, 1);
+    tri(1, 2, 3);
+  }
+
+  int VertexCount() const { return int(positions.size() / 3); }
+
+  // Copies the mesh into a geometry made for it; false when none could be made.
+  bool Fill(RpGeometry* geometry) const {
+    if (geometry == nullptr) {
+      return false;
+    }
+    RpMorphTarget* target = geometry->GetMorphTarget(0);
+    std::copy(positions.begin(), positions.end(), target->GetVertices());
+    std::copy(normals.begin(), normals.end(), target->GetNormals());
+    std::copy(uvs.begin(), uvs.end(), target->GetTexCoords(1));
+    std::copy(triangles.begin(), triangles.end(), geometry->GetTriangles());
+    target->CalcBoundingSphere();
+    return true;
+  }
+};
+
+constexpr uint32_t kMeshFlags = kGeometryPositions | kGeometryTextured | kGeometryNormals;
+const PVec3 kUp{0.0f, 1.0f, 0.0f};
+
+// World materials by index.
+enum : uint16_t { kMatAsphalt, kMatStreetAlongX, kMatStreetAlongZ, kMatGrass, kMatCount };
+
+// The ground of one cell: streets carry their lines along their length, one texture tile per
+// street width; blocks and crossings repeat every 8 metres.
+SMesh CellMesh(const SCell& cell) {
+  SMesh mesh;
+  const PVec3 a{cell.x0, 0, cell.z0};
+  const PVec3 bx{cell.x1, 0, cell.z0};
+  const PVec3 cz{cell.x0, 0, cell.z1};
+  const PVec3 d{cell.x1, 0, cell.z1};
+  const float sx = cell.x1 - cell.x0;
+  const float sz = cell.z1 - cell.z0;
+  switch (cell.kind) {
+    case ECellKind::kStreetAlongZ:
+      // u across the street (x), v along it.
+      mesh.Quad(a, bx, cz, d, kUp, 1.0f, sz / kStreetWidth, kMatStreetAlongZ);
+      break;
+    case ECellKind::kStreetAlongX:
+      // u across the street (z), v along it (x).
+      mesh.Quad(a, cz, bx, d, kUp, 1.0f, sx / kStreetWidth, kMatStreetAlongX);
+      break;
+    case ECellKind::kCrossing:
+      mesh.Quad(a, bx, cz, d, kUp, sx / 8.0f, sz / 8.0f, kMatAsphalt);
+      break;
+    case ECellKind::kBlock:
+      mesh.Quad(a, bx, cz, d, kUp, sx / 8.0f, sz / 8.0f, kMatGrass);
+      break;
+  }
+  return mesh;
+}
+
+// The ground world: one sector per cell, the four ground materials; the collision world is
+// the same ground with the collision word set.
+RpWorld* GroundWorld(bool collision) {
+  const float size = GetCitySize();
+  const RwBBox box{PVec3{size, 1.0f, size}, PVec3{0.0f, -1.0f, 0.0f}};
+  RpWorld* world = RpWorld::Create(&box);
+  for (const SCell& cell : GetCells()) {
+    const SMesh mesh = CellMesh(cell);
+    RpWorldSector* sector = RpWorldSector::Create();
+    RpWorldSector::CreateGeometry(sector, mesh.VertexCount(), int32_t(mesh.triangles.size()),
+                                  kMeshFlags | kGeometryWorldSector);
+    mesh.Fill(RpWorldSector::GetGeometry(sector));
+    *RpWorldSector::GetBoundingBox(sector) = RpWorldSector::CalcBoundingBox(sector);
+    RpWorld::AddWorldSector(world, sector);
+    RpWorldSector::Release(sector);
+  }
+  const char* const textures[kMatCount] = {kTextureAsphalt, kTextureStreet, kTextureStreet,
+                                           kTextureGrass};
+  for (const char* texture : textures) {
+    RpMaterial* material = TexturedMaterial(texture);
+    RpWorld::AddMaterial(world, material);
+    RpMaterial::Release(material);
+  }
+  if (collision) {
+    RpWorld::SetCollision(world);
+  }
+  return world;
+}
+
+// A building's model: one atomic "<name>Shape" on the clump's root frame, four walls with the
+// facade (one texture tile per 8 m across and per two 4 m floors up) and the flat roof.
+RpClump* BuildingClump(const SBuilding& b) {
+  SMesh mesh;
+  const float x = b.halfX;
+  const float z = b.halfZ;
+  const float h = b.height;
+  const float uX = 2.0f * x / 8.0f;
+  const float uZ = 2.0f * z / 8.0f;
+  const float v = h / 8.0f;
+  enum : uint16_t { kFacade, kRoof };
+  // Walls facing -z, +x, +z, -x, each from its lower left as seen from outside.
+  mesh.Quad({-x, 0, -z}, {x, 0, -z}, {-x, h, -z}, {x, h, -z}, {0, 0, -1}, uX, v, kFacade);
+  mesh.Quad({x, 0, -z}, {x, 0, z}, {x, h, -z}, {x, h, z}, {1, 0, 0}, uZ, v, kFacade);
+  mesh.Quad({x, 0, z}, {-x, 0, z}, {x, h, z}, {-x, h, z}, {0, 0, 1}, uX, v, kFacade);
+  mesh.Quad({-x, 0, z}, {-x, 0, -z}, {-x, h, z}, {-x, h, -z}, {-1, 0, 0}, uZ, v, kFacade);
+  mesh.Quad({-x, h, -z}, {x, h, -z}, {-x, h, z}, {x, h, z}, kUp, uX, uZ, kRoof);
+
+  RpClump* clump = RpClump::Create();
+  RwFrame* root = RwFrame::Create();
+  RpClump::SetFrame(clump, root);
+  RpGeometry* geometry =
+      RpGeometry::Create(mesh.VertexCount(), int32_t(mesh.triangles.size()), kMeshFlags);
+  mesh.Fill(geometry);
+  for (const char* suffix : {"_facade", "_roof"}) {
+    RpMaterial* material = TexturedMaterial(b.name + suffix);
+    geometry->AddMaterial(material, -1);
+    RpMaterial::Release(material);
+  }
+  RpAtomic* atomic = RpAtomic::Create();
+  atomic->SetName((b.name + "Shape").c_str());
+  RpAtomic::SetGeometry(atomic, geometry);
+  RwShape::SetFrame(atomic, root);
+  RpGeometry::Release(geometry);
+  return clump;
+}
+
+bool WriteBuildings(const std::string& folder) {
+  bool ok = true;
+  for (const SBuilding& b : GetBuildings()) {
+    const std::string base = folder + "characters/" + b.name;
+    RpClump* clump = BuildingClump(b);
+    ok = SaveRecord(base + ".dfx", *clump) && ok;
+    RpClump::Release(clump);
+    DictionaryBuilder textures;
+    textures.Add((b.name + "_facade").c_str(), MakeFacade(b.wall));
+    textures.Add((b.name + "_roof").c_str(), MakeRoof());
+    ok = textures.Save(base + "_textures.dic") && ok;
+  }
+  RpAtomic::EmptyInstanceTable();
+  return ok;
+}
+
+// The rotation (axis, angle) that turns the view direction +z towards target from eye.
+void LookRotation(const PVec3& eye, const PVec3& target, PVec3& axis, float& angle) {
+  const float dx = target.x - eye.x;
+  const float dy = target.y - eye.y;
+  const float dz = target.z - eye.z;
+  const float yaw = std::atan2(dx, dz);
+  const float pitch = std::atan2(-dy, std::sqrt(dx * dx + dz * dz));
+  // q = yaw about y, then pitch about x: (w, x, y, z).
+  const float cy = std::cos(yaw * 0.5f), sy = std::sin(yaw * 0.5f);
+  const float cp = std::cos(pitch * 0.5f), sp = std::sin(pitch * 0.5f);
+  const float w = cy * cp;
+  const float qx = cy * sp;
+  const float qy = sy * cp;
+  const float qz = -sy * sp;
+  const float s = std::sqrt(qx * qx + qy * qy + qz * qz);
+  angle = 2.0f * std::atan2(s, w);
+  axis = s > 0.0f ? PVec3{qx / s, qy / s, qz / s} : PVec3{0.0f, 1.0f, 0.0f};
+}
+
+// The scene file: the overlooking camera and the sky material.
+bool WriteSceneFile(const std::string& path) {
+  PTokenWriter w;
+  PVec3 axis;
+  float angle = 0.0f;
+  LookRotation(GetCameraEye(), GetCameraTarget(), axis, angle);
+  w.Begin("Transform", "cityCamera");
+  w.Field("translation").Vec3(GetCameraEye());
+  w.Field("rotation").Rotation(axis, angle);
+  w.Field("shape").Begin("Camera", "cityCameraShape");
+  // The focal length of a 36 mm aperture that gives the plan's field of view.
+  const float focal = 18.0f / std::tan(kCameraFieldOfView * 0.5f * 3.14159265f / 180.0f);
+  w.Field("focalLength").Float(focal);
+  w.Field("horizontalAperture").Float(36.0f / 25.4f);
+  w.End();
+  w.End();
+  w.Begin("Material", "skyMaterial");
+  w.Field("diffuseColor").Vec3(1.0f, 1.0f, 1.0f);
+  w.Field("texture").Begin("TextureSet", "skyTextureSet");
+  w.Field("texture").Begin("Texture", "skyTexture");
+  w.Field("file").String((std::string(kTextureSky) + ".dds").c_str());
+  w.End();
+  w.End();
+  w.End();
+  return w.Save(path.c_str()) || Failed(path);
+}
+
+// A layer of plain objects at those positions, as ".pbl" and as the editor's XML; the XML
+// also holds the layer's entities.
+struct SPlaced {
+  std::string name;
+  PVec3 position;
+};
+
+bool WriteLayer(const std::string& folder, const char* name, const std::vector<SPlaced>& objects,
+                TiXmlElement* entities) {
+  PLayer* layer = PLayer::Create(name);
+  for (const SPlaced& placed : objects) {
+    auto* object = new PObject;
+    object->SetName(placed.name.c_str());
+    object->CreateFrame();
+    object->SetPosition(placed.position);
+    layer->AddChild(object);
+  }
+  const std::string base = folder + "layers/" + name;
+  std::error_code error;
+  std::filesystem::create_directories(folder + "layers", error);
+  PStream stream;
+  bool ok = stream.OpenBufferedWrite((base + ".pbl").c_str()) == 1 &&
+            layer->WriteToStream(&stream) == 1 && !stream.HasError();
+  ok = stream.Close() == 1 && ok;
+  if (!ok) {
+    Failed(base + ".pbl");
+  }
+  const std::string xml = base + "_cement.xml";
+  bool xmlOk = SaveNodeFile(xml.c_str(), "layers", layer, "UTF-8");
+  if (xmlOk && entities != nullptr) {
+    TiXmlDocument document;
+    xmlOk = document.LoadFile(xml.c_str()) && document.RootElement() != nullptr;
+    if (xmlOk) {
+      document.RootElement()->InsertEndChild(*entities);
+      xmlOk = document.SaveFile(xml.c_str());
+    }
+  }
+  if (!xmlOk) {
+    Failed(xml);
+  }
+  delete layer;
+  return ok && xmlOk;
+}
+
+TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* text) {
+  TiXmlElement element(tag);
+  element.InsertEndChild(TiXmlText(text));
+  return parent->InsertEndChild(element)->ToElement();
+}
+
+bool SaveDocument(TiXmlDocument& document, const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  return document.SaveFile(path.c_str()) || Failed(path);
+}
+
+// The entity list with the building definition, and the editor's (empty) attribute lists.
+bool WriteEntityFiles(const std::string& root) {
+  TiXmlDocument list;
+  list.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
+  TiXmlElement listRoot("entityList");
+  TiXmlElement entry("entity");
+  entry.SetAttribute("name", kBuildingEntity);
+  listRoot.InsertEndChild(entry);
+  list.InsertEndChild(listRoot);
+  bool ok = SaveDocument(list, root + "resources/entities/entityList.xml");
+
+  TiXmlDocument definition;
+  definition.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
+  TiXmlElement entity("entity");
+  entity.SetAttribute("name", kBuildingEntity);
+  definition.InsertEndChild(entity);
+  ok = SaveDocument(definition, root + "resources/entities/" + kBuildingEntity + ".xml") && ok;
+
+  const std::string attributes = root + "resources/cement/entityAttributes.xml";
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(attributes).parent_path(), error);
+  PBaseArray<PNode> none;
+  ok =
+      (SaveXmlNodeList(attributes.c_str(), "CementEntityAttributes", none) || Failed(attributes)) &&
+      ok;
+  return ok;
+}
+
+}  // namespace
+
+std::string GetLevelFolder() { return std::string("levels/") + kLevelName + "/"; }
+
+bool WriteTestCity(const std::string& dataRoot) {
+  const std::string folder = dataRoot + GetLevelFolder();
+  bool ok = true;
+
+  DictionaryBuilder textures;
+  textures.Add(kTextureAsphalt, MakeAsphalt());
+  textures.Add(kTextureStreet, MakeStreetLines());
+  textures.Add(kTextureGrass, MakeGrass());
+  textures.Add(kTextureSky, MakeSky());
+  ok = textures.Save(folder + kSceneName + "_textures.dic") && ok;
+
+  RpWorld* render = GroundWorld(false);
+  ok = SaveRecord(folder + kSceneName + ".bwi", *render) && ok;
+  RpWorld::Release(render);
+  RpWorld* collision = GroundWorld(true);
+  ok = SaveRecord(folder + kSceneName + "_C.bsx", *collision) && ok;
+  RpWorld::Release(collision);
+
+  ok = WriteSceneFile(folder + kSceneName + ".pra") && ok;
+  ok = WriteBuildings(folder) && ok;
+
+  // Ground layer: a marker at every street crossing.
+  std::vector<SPlaced> crossings;
+  for (const SCell& cell : GetCells()) {
+    if (cell.kind == ECellKind::kCrossing) {
+      char name[32];
+      std::snprintf(name, sizeof name, "crossing%02d", int(crossings.size()) + 1);
+      crossings.push_back(
+          SPlaced{name, PVec3{(cell.x0 + cell.x1) * 0.5f, 0.0f, (cell.z0 + cell.z1) * 0.5f}});
+    }
+  }
+  ok = WriteLayer(folder, kGroundLayer, crossings, nullptr) && ok;
+
+  // Buildings layer: the placements, each with an entity of the building definition bound to it.
+  std::vector<SPlaced> placements;
+  TiXmlElement entities("layerEntities");
+  for (const SBuilding& b : GetBuildings()) {
+    placements.push_back(SPlaced{b.name, b.position});
+    TiXmlElement entity("entity");
+    entity.SetAttribute("name", (b.name + "Entity").c_str());
+    TextElement(&entity, "ExtendedEntityNames", kBuildingEntity);
+    TextElement(&entity, "CharRefName", b.name.c_str());
+    entities.InsertEndChild(entity);
+  }
+  ok = WriteLayer(folder, kBuildingsLayer, placements, &entities) && ok;
+
+  ok = WriteEntityFiles(dataRoot) && ok;
+  return ok;
+}
+
+}  // namespace citygen
