@@ -14,6 +14,8 @@
 #include "render/rw/RwIm.h"
 #include "scene/level/PLevel.h"
 #include "scene/nodes/PObject.h"
+#include "scene/query/PCollisionMaster.h"
+#include "render/rw/RwWorldFixture.h"
 
 namespace {
 
@@ -121,6 +123,31 @@ TEST_F(GlowTest, LensFlaresFollowTheViewCentre) {
   DrawnAlpha(ahead);
   EXPECT_NEAR(RwIm::GetVertices()[2].x - RwIm::GetVertices()[0].x, 0.4f, 1e-4f);
   EXPECT_EQ(RwIm::GetFlags(), 25u);
+}
+
+// A wall between the glow and the camera (both windings), as the collision world.
+class WallSource : public ICollisionWorldSource {
+ public:
+  WallSource() {
+    world = ReadBackWorld({MeshSector({{-5, -5, -5}, {5, -5, -5}, {-5, 5, -5}, {5, 5, -5}},
+                                      {{0, 2, 1}, {1, 2, 3}, {0, 1, 2}, {1, 3, 2}})});
+  }
+  ~WallSource() override { RpWorld::Release(world); }
+  RpWorld* GetCollisionRpWorld() override { return world; }
+  RpWorld* world = nullptr;
+};
+
+TEST_F(GlowTest, AHiddenGlowIsNotDrawnAndClearsTheLensFlareValue) {
+  m_glow->SetLensFlares(1);
+  m_glow->SetCheckVisibility(1);
+  Settings()->lensFlare = 0.3f;
+  WallSource wall;
+  ASSERT_NE(wall.world, nullptr);
+  InstallCollisionWorldSource(&wall);
+  EXPECT_EQ(DrawnAlpha(Facing(0.0f)), -1);
+  EXPECT_EQ(Settings()->lensFlare, 0.0f);
+  InstallCollisionWorldSource(nullptr);
+  EXPECT_EQ(DrawnAlpha(Facing(0.0f)), 255) << "nothing in the way";
 }
 
 TEST_F(GlowTest, FlareListsGrowAndRefuseBadIndexes) {
