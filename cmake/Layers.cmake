@@ -90,6 +90,8 @@ set(KORVANTA_LAYER_TABLE
   # World nodes and the level's contents provider, above the level, the nodes, the queries,
   # the curves and the cameras
   scene_world      scene
+  # The level's render passes
+  scene_render     scene
   # Registers every module's classes
   registry         gamemodule
   game_campaign    game

@@ -4,6 +4,8 @@
 #include "core/PInstalled.h"
 
 class P3DText;
+struct PMatrix;
+struct PVec3;
 class PAmbientLight;
 class PCamera;
 class PLevel;
@@ -41,6 +43,8 @@ class IAudioMaster {
   virtual void SetAmbientGain(float gain) {}
   virtual void SoundMute() {}
   virtual void SoundUnMute() {}
+  // The listener's pose (a world matrix, rows right, up, at, position), position and velocity.
+  virtual void SetListener(const PMatrix& matrix, const PVec3& position, const PVec3& velocity) {}
 };
 inline IAudioMaster& AudioMaster() { return PInstalled<IAudioMaster>::Get(); }
 inline void InstallAudioMaster(IAudioMaster* master) { PInstalled<IAudioMaster>::Install(master); }

@@ -10,6 +10,7 @@
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PJoint.h"
 #include "scene/nodes/PObjSwitch.h"
+#include "scene/render/PGlow.h"
 
 PNODE_DESCRIPTION(PFuzzRecord) {
   static constexpr PClassRow kRows[] = {
@@ -47,6 +48,8 @@ void RegisterFuzzNodeClasses() {
   RegisterNodeClass(PObject::GetClassInfo());
   RegisterNodeClass(PShape::GetClassInfo());
   RegisterNodeClass(PMesh::GetClassInfo());
+  // Glows with their flare lists.
+  RegisterNodeClass(PGlow::GetClassInfo());
   // Groups with their lists, joints, switches, level-of-detail nodes and the physics
   // interface nodes (the behaviour bases first, so that every class of a chain has an id).
   RegisterNodeClass(PBehaviour::GetClassInfo());

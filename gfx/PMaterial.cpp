@@ -154,6 +154,8 @@ void SetBlendCode(const BlendSide& side, const BlendSide& other, bool source, in
   }
   const int otherFactor = CachedFactor(other.table, *other.cached, other.fallback);
   g_GL.glBlendFunc(GLenum(source ? factor : otherFactor), GLenum(source ? otherFactor : factor));
+  g_RwCore.srcFactor = source ? factor : otherFactor;
+  g_RwCore.dstFactor = source ? otherFactor : factor;
   ++g_DeviceState.stateChanges;
 }
 

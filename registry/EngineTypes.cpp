@@ -50,6 +50,7 @@
 #include "gfx/PTexture.h"
 #include "gfx/queues/PDecalProjector.h"
 #include "gfx/camera/PCamera.h"
+#include "scene/render/PGlow.h"
 #include "gfx/camera/PCameraMaster.h"
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
@@ -157,6 +158,7 @@ const std::array kEngineClasses = {
     Engine<PShape>(),
     Engine<PMesh>(),
     Engine<PCollisionMesh>(),
+    Engine<PGlow>(),
     Engine<PMaterial>(),
     Engine<PSuperMaterial>(),
     Engine<PTexture>(),

@@ -66,6 +66,7 @@
 #include "scene/import/PImportMaster.h"
 #include "scene/import/PSceneImport.h"
 #include "scene/entities/PLevelEntities.h"
+#include "scene/render/PLevelRenderer.h"
 #include "scene/world/PLevelContents.h"
 #include "scene/level/PMainGroup.h"
 
@@ -392,6 +393,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
   InstallLevelContentsProvider(true);
   // Groups reach their entities, and layers write theirs.
   InstallEntityServices();
+  InstallLevelRender(&GetLevelRenderer());
 
   // 14. The start-up shaders, by type, word and name; the third slot stays empty.
   CreateStartupShaders();

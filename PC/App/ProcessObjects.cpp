@@ -25,6 +25,7 @@
 #include "gfx/camera/PCameraMaster.h"
 #include "render/shaders/CShaderMaster.h"
 #include "scene/level/PMainGroup.h"
+#include "scene/render/PLevelRenderer.h"
 
 namespace {
 
@@ -55,7 +56,15 @@ const SProcessObject kObjects[] = {
     {"CSteamManager", nullptr, nullptr, [] { g_SteamManager.Shutdown(); }},
     {"PControllerMaster", [] { GetControllerMaster(); }, nullptr,
      [] { GetControllerMaster()->Reset(); }},
-    {"CShaderMaster", nullptr, [] { g_ShaderMaster.Clear(); }, [] { g_ShaderMaster.Clear(); }},
+    {"CShaderMaster", nullptr,
+     [] {
+       GetLevelRenderer().Reset();
+       g_ShaderMaster.Clear();
+     },
+     [] {
+       GetLevelRenderer().Reset();
+       g_ShaderMaster.Clear();
+     }},
     {"PNodeFactory", [] { GetNodeFactory(); }, nullptr, [] { GetNodeFactory()->Reset(); }},
     {"PEditorMaster", [] { GetEditorMaster(); }, nullptr,
      [] { GetEditorMaster()->FinalCleanup(); }},

@@ -41,6 +41,8 @@ class PRenderSettings : public PNode {
   int showTextGroups = 0;
   int repeatTextForTesting = 0;
   int renderOnlyRenderPriority = -1;
+  // The lens-flare screen blend the glows leave for the frame (0 when none is seen).
+  float lensFlare = 0.0f;
 
  private:
   static inline float s_randomOffsetObjects = 0.0f;

@@ -6,6 +6,7 @@
 #include "core/PRenderMath.h"
 #include "render/device/DeviceState.h"
 #include "render/device/DeviceTexture.h"
+#include "render/device/RenderGL.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RpLight.h"
 #include "render/rw/RwIm.h"
@@ -100,6 +101,37 @@ int RwGetRenderState(int state, void* out) {
     *static_cast<int*>(out) = g_RwCore.dstBlend;
   }
   return 1;
+}
+
+namespace {
+
+// One side of the cached blend state; an index outside the table reads as -1.
+int SetBlendIndex(int index, int fallback, int& current, const int* table, int& factor) {
+  if (index == 0) {
+    index = fallback;
+  }
+  if (index == current) {
+    return 1;
+  }
+  current = index;
+  const int value = index >= 0 && index < kRwBlendTableSize ? table[index] : -1;
+  if (value == -1) {
+    return 0;
+  }
+  factor = value;
+  g_GL.glBlendFunc(GLenum(g_RwCore.srcFactor), GLenum(g_RwCore.dstFactor));
+  ++g_DeviceState.stateChanges;
+  return 1;
+}
+
+}  // namespace
+
+int SetSourceBlendIndex(int index) {
+  return SetBlendIndex(index, 5, g_RwCore.srcBlend, g_RwSrcBlendTable, g_RwCore.srcFactor);
+}
+
+int SetDestBlendIndex(int index) {
+  return SetBlendIndex(index, 6, g_RwCore.dstBlend, g_RwDstBlendTable, g_RwCore.dstFactor);
 }
 
 int RwSetTextureRasterState(RwRaster* raster) {

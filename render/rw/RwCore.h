@@ -22,6 +22,8 @@ struct RwCoreState {
   RwRaster* textureRaster = nullptr;
   int srcBlend = 0;  // current blend indices, kept by the device's blend setters
   int dstBlend = 0;
+  int srcFactor = 0x0302;          // the GL factors last given to glBlendFunc (GL_SRC_ALPHA,
+  int dstFactor = 0x0303;          // GL_ONE_MINUS_SRC_ALPHA)
   void* waveDictionary = nullptr;  // kept for the sound layer
   int viewport[4] = {0, 0, 0, 0};  // the current viewport x, y, width, height (cameras)
   bool started = false;  // between RwEngineStart and RwEngineStop: reads build GPU buffers
@@ -45,6 +47,12 @@ int RwGetRenderState(int state, void* out);
 // A raster becomes the current texture raster and its texture is bound on unit 0 (a raster
 // without a texture unbinds unit 0); none leaves the current raster and unbinds unit 0. 1.
 int RwSetTextureRasterState(RwRaster* raster);
+// The cached blend-index setters: index 0 stands for 5 (source) or 6 (destination). An index
+// that is already current makes no GL call and answers 1; otherwise it becomes current, and
+// when its table factor is -1 the answer is 0 with no GL call; else glBlendFunc gets the new
+// factor with the other side's last factor, one state change is counted and the answer is 1.
+int SetSourceBlendIndex(int index);
+int SetDestBlendIndex(int index);
 // Accepted and ignored: 0.
 int RwSetRenderState(int state, void* value);
 // 1 when the source factor is GL_ZERO, GL_ONE or GL_SRC_ALPHA to GL_SRC_ALPHA_SATURATE, or

@@ -14,6 +14,7 @@
 class ILayerDictionary;
 class IRenderQueueContainer;
 class PDNode;
+class PCamera;
 class PDebugCamera;
 class PGameStateBase;
 class PGroup;
@@ -157,6 +158,20 @@ class PLevel : public PNode {
   PBaseArray<PNode>& GetRenderHelpers() { return m_renderHelpers; }
   void AddDebugLine(const float from[3], const float to[3], float red, float green, float blue);
   PStdArray<PLine>& GetDebugLines() { return m_debugLines; }
+
+  // --- Rendering ---
+  // The whole frame: the render targets, then the scene through the current camera.
+  void RenderFrame();
+  // The off-screen passes of the render targets, last to first.
+  void RenderTargets();
+  // One scene pass through the camera (off-screen while the targets are drawn).
+  void RenderScene(PCamera* camera);
+  void RenderDebugOverlay(PCamera* camera);
+  // Each debug line twice: opaque black with the depth test off (so it shows black where it
+  // is hidden), then in its own colour with the depth test as it was; the list is emptied.
+  void RenderDebugLines();
+  // One GL_LINES draw of two immediate-mode vertices; allocates nothing.
+  void DrawDebugLine(const float from[3], const float to[3], const std::uint8_t colour[4]);
   // Appending a node to the level nodes (the attribute "LevelNodes"), a reference to the
   // layer references ("LayerRefs").
   void AppendLevelNode(PNode* node);

@@ -3,6 +3,7 @@
 #include "core/PInstalled.h"
 
 class IRenderQueueContainer;
+class PCamera;
 class PDNode;
 class PGroup;
 class PLayer;
@@ -116,6 +117,13 @@ class ILevelContents {
 
   // The screens' render-queue container (never null).
   virtual IRenderQueueContainer* GetScreenRenderQueues(PLevel& level);
+
+  // Render passes: the char refs visible through the camera (from the octree), their shapes
+  // put into the level's render queues, the characters' debug drawing and the screen layers.
+  virtual void CullCharacters(PLevel& level, PCamera* camera) {}
+  virtual void QueueVisibleCharacters(PLevel& level, PCamera* camera) {}
+  virtual void DebugDrawCharacters(PLevel& level) {}
+  virtual void RenderScreens(PLevel& level) {}
 };
 inline ILevelContents& LevelContents() { return PInstalled<ILevelContents>::Get(); }
 inline void InstallLevelContents(ILevelContents* contents) {
@@ -210,3 +218,17 @@ inline IPlacedClasses& PlacedClasses() { return PInstalled<IPlacedClasses>::Get(
 inline void InstallPlacedClasses(IPlacedClasses* classes) {
   PInstalled<IPlacedClasses>::Install(classes);
 }
+
+// The level's render passes, which reach the cameras, the render targets, the worlds and the
+// post shaders above the level. The render library installs its side; the default draws
+// nothing.
+class ILevelRender {
+ public:
+  virtual ~ILevelRender() = default;
+  virtual void RenderFrame(PLevel& level) {}
+  virtual void RenderTargets(PLevel& level) {}
+  virtual void RenderScene(PLevel& level, PCamera* camera) {}
+  virtual void RenderDebugOverlay(PLevel& level, PCamera* camera) {}
+};
+inline ILevelRender& LevelRender() { return PInstalled<ILevelRender>::Get(); }
+inline void InstallLevelRender(ILevelRender* render) { PInstalled<ILevelRender>::Install(render); }

@@ -161,6 +161,11 @@ MainGroupView g_view;
 class MainGroupLevelMaster : public ILevelMaster {
  public:
   PLevel* CurrentLevel() override { return GetGlobalMainGroup()->GetLevel(); }
+  void RenderFrame(PLevel* level) override {
+    if (level != nullptr) {
+      level->RenderFrame();
+    }
+  }
   void ResetLevelInfo(PLevel* level) override {
     if (level != nullptr) {
       level->ResetLevelInfo();

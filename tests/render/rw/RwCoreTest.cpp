@@ -5,8 +5,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "render/device/DeviceState.h"
+#include "render/device/RenderGL.h"
 #include "render/rw/RwIm.h"
 #include "render/rw/RwTexDictionary.h"
 
@@ -141,4 +144,50 @@ TEST(RwCore, CombineModes) {
   int dictionary = 0;
   EXPECT_EQ(RwSetWaveDictionary(&dictionary), nullptr);
   EXPECT_EQ(RwSetWaveDictionary(nullptr), &dictionary);
+}
+
+namespace {
+std::vector<std::pair<int, int>> g_blendCalls;
+void RecordBlendFunc(GLenum source, GLenum destination) {
+  g_blendCalls.emplace_back(int(source), int(destination));
+}
+}  // namespace
+
+// Index 0 stands for 5 (source) or 6 (destination); a current index and a -1 entry make no GL
+// call, and the -1 entry still becomes current.
+TEST(RwCore, BlendIndexSettersCacheIndicesAndFactors) {
+  RwEngineStart();
+  auto saved = g_GL.glBlendFunc;
+  g_GL.glBlendFunc = &RecordBlendFunc;
+  g_blendCalls.clear();
+  g_RwCore.srcBlend = 2;
+  g_RwCore.dstBlend = 1;
+  g_RwCore.srcFactor = GL_ONE;
+  g_RwCore.dstFactor = GL_ZERO;
+  const int changes = g_DeviceState.stateChanges;
+
+  EXPECT_EQ(SetSourceBlendIndex(0), 1);
+  EXPECT_EQ(g_RwCore.srcBlend, 5);
+  EXPECT_EQ(SetDestBlendIndex(0), 1);
+  EXPECT_EQ(g_RwCore.dstBlend, 6);
+  const std::vector<std::pair<int, int>> expected = {{GL_SRC_ALPHA, GL_ZERO},
+                                                     {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}};
+  EXPECT_EQ(g_blendCalls, expected);
+  EXPECT_EQ(g_DeviceState.stateChanges, changes + 2);
+
+  g_blendCalls.clear();
+  EXPECT_EQ(SetSourceBlendIndex(5), 1) << "already current";
+  EXPECT_EQ(SetSourceBlendIndex(11), 0) << "table entry -1";
+  EXPECT_EQ(g_RwCore.srcBlend, 11);
+  EXPECT_EQ(g_RwCore.srcFactor, GL_SRC_ALPHA) << "the factor stays the last one sent";
+  EXPECT_EQ(SetSourceBlendIndex(11), 1) << "now current";
+  EXPECT_EQ(SetDestBlendIndex(-1), 0) << "outside the table";
+  EXPECT_TRUE(g_blendCalls.empty());
+  EXPECT_EQ(g_DeviceState.stateChanges, changes + 2);
+
+  EXPECT_EQ(SetDestBlendIndex(2), 1);
+  ASSERT_EQ(g_blendCalls.size(), 1u);
+  EXPECT_EQ(g_blendCalls[0], std::make_pair(int(GL_SRC_ALPHA), int(GL_ONE)));
+  g_GL.glBlendFunc = saved;
+  RwEngineStop();
 }
