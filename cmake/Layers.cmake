@@ -83,6 +83,8 @@ set(KORVANTA_LAYER_TABLE
   scene_query      scene
   # Cameras, the camera master and blender, lights and the level light
   gfx_camera       scene
+  # Render targets with their cameras, the shadow map, the shadow behaviour and image shadow
+  gfx_targets      scene
   # Registers every module's classes
   registry         gamemodule
   game_campaign    game
