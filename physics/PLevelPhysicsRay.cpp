@@ -31,8 +31,8 @@ bool RayCastSegment(PxScene* scene, const PVec3& from, const PVec3& to, PPhysics
                             Vec3Length(d), kHitFlags, found, data)) {
     return false;
   }
-  hit.node = found.shape != nullptr ? static_cast<PNode*>(found.shape->getActor().userData)
-                                    : nullptr;
+  hit.node =
+      found.shape != nullptr ? static_cast<PNode*>(found.shape->getActor().userData) : nullptr;
   hit.distance = found.distance;
   hit.position = {found.impact.x, found.impact.y, found.impact.z};
   hit.normal = {found.normal.x, found.normal.y, found.normal.z};

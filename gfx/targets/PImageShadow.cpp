@@ -299,8 +299,7 @@ int PImageShadow::Project(RpWorld* world, const PVec3& centre) {
   for (int i = 0; i < RpWorld::GetNumWorldSectors(world); ++i) {
     RpWorldSector* sector = RpWorld::GetWorldSector(world, i);
     const float* vertices = sector != nullptr ? RpWorldSector::GetVertices(sector) : nullptr;
-    const RpTriangle* triangles =
-        sector != nullptr ? RpWorldSector::GetTriangles(sector) : nullptr;
+    const RpTriangle* triangles = sector != nullptr ? RpWorldSector::GetTriangles(sector) : nullptr;
     if (vertices == nullptr || triangles == nullptr) {
       continue;
     }
@@ -333,8 +332,8 @@ int PImageShadow::Project(RpWorld* world, const PVec3& centre) {
       }
       PVec3 normal{};
       PVec3 cross{};
-      Vec3Normalize(normal, Vec3Cross(cross, Sub(corners[1], corners[0]),
-                                      Sub(corners[2], corners[0])));
+      Vec3Normalize(normal,
+                    Vec3Cross(cross, Sub(corners[1], corners[0]), Sub(corners[2], corners[0])));
       if (Vec3Dot(normal, m_lightDirection) > kFacingLimit) {
         continue;
       }

@@ -28,8 +28,7 @@ PObject* AsObject(PNode* node) {
 }
 
 PGroup* AsGroup(PDNode* node) {
-  return node != nullptr && node->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(node)
-                                                             : nullptr;
+  return node != nullptr && node->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(node) : nullptr;
 }
 
 }  // namespace
@@ -70,8 +69,8 @@ void PShadowBehaviour::InitOnce(PDNode* group) {
   m_target = AsObject(GetTarget());
   m_group = group;
   PGroup* owner = AsGroup(group);
-  m_shadowObject = owner != nullptr ? AsObject(owner->GetObjectByName(m_shadowObjectName.c_str()))
-                                    : nullptr;
+  m_shadowObject =
+      owner != nullptr ? AsObject(owner->GetObjectByName(m_shadowObjectName.c_str())) : nullptr;
   if (PObject* shadow = m_shadowObject.Get()) {
     shadow->SetVisibleIncludeChilds(0);
     m_shadowScale = shadow->GetScale();

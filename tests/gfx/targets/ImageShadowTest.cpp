@@ -111,8 +111,8 @@ TEST_F(ImageShadowTest, TheProjectionTakesTheTrianglesBelowThatFaceTheLight) {
   shadow.SetLightDirection(light);
   RpWorld::AddWorldSector(
       world, Sector({
-                 Floor(-0.5f, 0.5f, -0.5f, 0.5f),  // under the centre: taken
-                 Floor(5.0f, 6.0f, -0.5f, 0.5f),   // in the volume, off the texture
+                 Floor(-0.5f, 0.5f, -0.5f, 0.5f),    // under the centre: taken
+                 Floor(5.0f, 6.0f, -0.5f, 0.5f),     // in the volume, off the texture
                  Floor(500.0f, 501.0f, 0.0f, 1.0f),  // outside the volume
                  // A wall facing -x, against the light: taken.
                  {PVec3{0.2f, 0.0f, 0.0f}, PVec3{0.2f, 0.0f, 0.5f}, PVec3{0.2f, 0.5f, 0.0f}},

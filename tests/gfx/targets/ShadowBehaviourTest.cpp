@@ -153,8 +153,7 @@ TEST_F(ShadowBehaviourTest, AttributesRecordAndClone) {
 
   PStream out;
   ASSERT_EQ(out.OpenWriteMemory(), 1);
-  EXPECT_EQ(factory.GetAttributesSize(behaviour, &out, PShadowBehaviour::s_typeId),
-            24 + 9 + 4);
+  EXPECT_EQ(factory.GetAttributesSize(behaviour, &out, PShadowBehaviour::s_typeId), 24 + 9 + 4);
   factory.WriteAttributes(&out, behaviour, PShadowBehaviour::s_typeId);
   std::vector<uint8_t> bytes(out.GetMemory().data, out.GetMemory().data + out.GetMemory().size);
   out.Close();
