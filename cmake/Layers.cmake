@@ -92,6 +92,8 @@ set(KORVANTA_LAYER_TABLE
   scene_world      scene
   # The level's render passes
   scene_render     scene
+  # Render targets with their cameras, the shadow map, the shadow behaviour and image shadow
+  gfx_targets      scene
   # Registers every module's classes
   registry         gamemodule
   game_campaign    game

@@ -55,9 +55,11 @@
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
 #include "gfx/queues/PRenderSettings.h"
-#include "gfx/queues/PRenderTarget.h"
-#include "gfx/queues/PShadowMapRenderTarget.h"
 #include "gfx/queues/PShaderParam.h"
+#include "gfx/targets/PImageShadow.h"
+#include "gfx/targets/PRenderTarget.h"
+#include "gfx/targets/PShadowBehaviour.h"
+#include "gfx/targets/PShadowMapRenderTarget.h"
 #include "PC/replay/PReplayPlayer.h"
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
@@ -182,6 +184,8 @@ const std::array kEngineClasses = {
     Engine<PMirrorRenderTarget>(),
     Engine<PCanvasRenderTarget>(),
     Engine<PShadowMapRenderTarget>(),
+    Engine<PShadowBehaviour>(),
+    Engine<PImageShadow>(),
     Engine<PShaderParam>(),
     Engine<PBloom>(),
     Engine<PShadow>(),

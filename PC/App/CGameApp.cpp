@@ -45,6 +45,7 @@
 #include "engine/game/PGameStateBase.h"
 #include "engine/input/PInput.h"
 #include "game/campaign/OstrelMaster.h"
+#include "gfx/targets/PRenderTarget.h"
 #include "platform/input/FWInput.h"
 #include "platform/os/OsClock.h"
 #include "platform/os/OsGLWindow.h"
@@ -394,6 +395,8 @@ bool CGameApp::OnInit(int argc, char** argv) {
   // Groups reach their entities, and layers write theirs.
   InstallEntityServices();
   InstallLevelRender(&GetLevelRenderer());
+  // Lights reach their shadow map and materials their mirror and canvas targets.
+  InstallRenderTargets();
 
   // 14. The start-up shaders, by type, word and name; the third slot stays empty.
   CreateStartupShaders();
@@ -684,6 +687,7 @@ void CGameApp::OnShutdown() {
   // 3. The Steam layer, then the render device.
   g_SteamManager.Shutdown();
   InstallSteamTextures(nullptr);
+  UninstallRenderTargets();
   ReleaseWindowVideos();
   ShutdownRenderDevice();
   InstallFontManager(nullptr);

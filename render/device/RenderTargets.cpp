@@ -213,8 +213,12 @@ tagITEXINFO* CreateRenderTarget(int format, int width, int height, int key, cons
                                       GL_RENDERBUFFER_EXT, t->colourRenderbuffer);
     g_GL.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
                                       GL_RENDERBUFFER_EXT, t->depthRenderbuffer);
-    g_GL.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
-                                   t->glName, 0);
+    // A depth-format texture cannot be a colour attachment: a depth-only target keeps the
+    // colour renderbuffer, and its pass attaches the depth texture it writes.
+    if (format != GL_DEPTH_COMPONENT) {
+      g_GL.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                     t->glName, 0);
+    }
     t->framebuffer2 = t->framebuffer;
     // Drawing goes on where it went: a target being drawn into keeps its framebuffer.
     BindCurrentFramebuffer();

@@ -196,6 +196,12 @@ RwCamera* RwCamera::SetMatrices(RwCamera* camera, const PMatrix& view, const PMa
   return camera;
 }
 
+RwCamera* RwCamera::DropCustomProjection(RwCamera* camera) {
+  camera->m_explicitMatrices = 0;
+  camera->FrameChanged();
+  return camera;
+}
+
 const PMatrix& RwCamera::GetViewProjection(RwCamera* camera) {
   if (camera->m_projectionChanged) {
     RwMatrixMultiply(&camera->m_viewProjection, &camera->m_view, &camera->m_projection);

@@ -102,6 +102,9 @@ class RwCamera : public RwShape {
   // Both copied; from then on the view is not derived from the frame and a perspective
   // projection is not rebuilt. The planes follow at once.
   static RwCamera* SetMatrices(RwCamera* camera, const PMatrix& view, const PMatrix& projection);
+  // Drops matrices given by SetMatrices: the view follows the frame again and the camera's
+  // own projection is rebuilt.
+  static RwCamera* DropCustomProjection(RwCamera* camera);
   // View x projection, recomputed first when the projection changed.
   static const PMatrix& GetViewProjection(RwCamera* camera);
   static const float* GetFrustumPlane(const RwCamera* camera, int plane) {

@@ -14,6 +14,7 @@
 #include "render/rw/RwCore.h"
 #include "scene/nodes/PGroupCalls.h"
 #include "scene/nodes/PShape.h"
+#include "scene/nodes/PShapeMaterialScene.h"
 
 namespace {
 
@@ -38,34 +39,36 @@ void ClearQueuedUnlessExempt(PMaterial* material) {
   }
 }
 
-// What materials ask of shapes and their groups.
-class ShapeMaterialScene : public IMaterialScene {
- public:
-  PDNode* ShapeObjectGroup(PShape* shape) override {
-    return shape != nullptr ? shape->GetParentGroup() : nullptr;
-  }
-  int ShapeDestBlending(PShape* shape) override {
-    return shape != nullptr ? shape->GetDestBlending() : 0;
-  }
-  RpAtomic* ShapeAtomic(PShape* shape) override {
-    return shape != nullptr ? shape->GetAtomic() : nullptr;
-  }
-  void AddMaterialToGroup(PDNode* group, PMaterial* material) override {
-    PGroupCalls::AdoptMaterial(group, material);
-  }
-  PDNode* GroupCharacter(PDNode* group) override { return PGroupCalls::GetCharacter(group); }
-};
-
 // Installed by the first shape that registers with its materials, unless another provider
 // was installed before.
 void InstallShapeSceneOnce() {
-  static ShapeMaterialScene scene;
+  static PShapeMaterialScene scene;
   if (PInstalled<IMaterialScene>::IsDefault()) {
     InstallMaterialScene(&scene);
   }
 }
 
 }  // namespace
+
+PDNode* PShapeMaterialScene::ShapeObjectGroup(PShape* shape) {
+  return shape != nullptr ? shape->GetParentGroup() : nullptr;
+}
+
+int PShapeMaterialScene::ShapeDestBlending(PShape* shape) {
+  return shape != nullptr ? shape->GetDestBlending() : 0;
+}
+
+RpAtomic* PShapeMaterialScene::ShapeAtomic(PShape* shape) {
+  return shape != nullptr ? shape->GetAtomic() : nullptr;
+}
+
+void PShapeMaterialScene::AddMaterialToGroup(PDNode* group, PMaterial* material) {
+  PGroupCalls::AdoptMaterial(group, material);
+}
+
+PDNode* PShapeMaterialScene::GroupCharacter(PDNode* group) {
+  return PGroupCalls::GetCharacter(group);
+}
 
 void PShape::DeleteCreatedMaterials() {
   for (PMaterial* material : m_createdMaterials) {

@@ -12,7 +12,7 @@
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
 #include "gfx/queues/PRenderQueueContainer.h"
-#include "gfx/queues/PRenderTarget.h"
+#include "gfx/targets/PRenderTarget.h"
 #include "gfx/queues/PRenderSettings.h"
 #include "render/device/DeviceState.h"
 #include "render/device/DeviceTexture.h"
@@ -97,19 +97,6 @@ void RunPass(CShader* shader) {
   shader->Unbind();
 }
 
-// The camera node of a render target's Rw camera, from the camera master's list; null when
-// none holds it.
-PCamera* CameraOf(RwCamera* rwCamera) {
-  PCameraMaster* master = GetCameraMaster();
-  for (int i = 0; rwCamera != nullptr && i < master->GetCameraCount(); ++i) {
-    PCamera* camera = master->GetCamera(i);
-    if (camera != nullptr && camera->GetRwCamera() == rwCamera) {
-      return camera;
-    }
-  }
-  return nullptr;
-}
-
 // Every non-null helper in list order: an object's world box in red, a state machine's own
 // drawing; after a text shape the depth test and writing are on.
 void DrawRenderHelpers(PBaseArray<PNode>& helpers) {
@@ -188,27 +175,11 @@ void PLevelRenderer::RenderFrame(PLevel& level) {
 }
 
 void PLevelRenderer::RenderTargets(PLevel& level) {
-  PBaseArray<PNode>& targets = level.GetRenderTargets();
-  if (targets.GetCount() == 0) {
-    return;
-  }
-  g_RenderPass.offscreenPassActive = 1;
-  const std::uint32_t mask = GetRenderPassMask();
-  for (int i = targets.GetCount() - 1; i >= 0; --i) {
-    PNode* node = targets[i];
-    if (node == nullptr || !node->IsOfType(PRenderTarget::s_typeId)) {
-      continue;
+  RenderLevelTargets(level.GetRenderTargets(), [&level](PRenderTarget& target) {
+    if (PCamera* camera = target.GetCamera()) {
+      level.RenderScene(camera);
     }
-    auto* target = static_cast<PRenderTarget*>(node);
-    if (!target->IsNeeded()) {
-      continue;
-    }
-    target->BeginRender();
-    level.RenderScene(CameraOf(target->GetRwCamera()));
-    target->EndRender();
-    SetRenderPassMask(mask);
-  }
-  g_RenderPass.offscreenPassActive = 0;
+  });
 }
 
 // --- One scene pass ---

@@ -212,6 +212,12 @@ TEST(RwCamera, ViewFollowsTheFrameAndViewProjectionIsViewThenProjection) {
   EXPECT_EQ(RwCamera::GetProjectionMatrix(camera)->m[0], givenProjection.m[0]);
   RwCamera::SetNearClipPlane(camera, 10.0f);  // a perspective projection is not rebuilt
   EXPECT_EQ(RwCamera::GetProjectionMatrix(camera)->m[10], givenProjection.m[10]);
+  // Dropped: the frame places the view and the camera's own projection is back.
+  RwCamera::DropCustomProjection(camera);
+  EXPECT_NE(RwCamera::GetViewMatrix(camera)->m[14], -5.0f);
+  EXPECT_NE(RwCamera::GetProjectionMatrix(camera)->m[10], givenProjection.m[10]);
+  c.Place(Translation(0, 0, 3));
+  EXPECT_NEAR(RwCamera::GetViewMatrix(camera)->m[14], 3.0f, 1e-5f);
 }
 
 TEST(RwCamera, FrustumPlanesClassifyPoints) {

@@ -8,7 +8,7 @@
 #include "gfx/PRenderPass.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
-#include "gfx/queues/PRenderTarget.h"
+#include "gfx/targets/PRenderTarget.h"
 #include "registry/RegisterTypes.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderTestFixture.h"

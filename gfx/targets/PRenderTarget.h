@@ -1,32 +1,25 @@
 #pragma once
 #include "core/PArray.h"
 #include "core/PBaseArray.h"
-#include "core/PInstalled.h"
 #include "core/PMatrix.h"
 #include "core/PVector.h"
 #include "engine/PBehaviour.h"
+#include "engine/PNodeHandle.h"
+#include "gfx/camera/PCamera.h"
 
+class PDNode;
 class PMaterial;
+class PObject;
 class PShape;
 class RwCamera;
 class RwRaster;
 class RwTexture;
-class PRenderTarget;
 
-// Where render targets register: the current level keeps them in order and renders them
-// every frame. The level installs it; the default keeps nothing.
-class IRenderTargetLevel {
- public:
-  virtual ~IRenderTargetLevel() = default;
-  // Appended once, order kept.
-  virtual void AddRenderTarget(PRenderTarget* target) {}
-  // The order of the others is kept.
-  virtual void RemoveRenderTarget(PRenderTarget* target) {}
-};
-inline IRenderTargetLevel& RenderTargetLevel() { return PInstalled<IRenderTargetLevel>::Get(); }
-inline void InstallRenderTargetLevel(IRenderTargetLevel* level) {
-  PInstalled<IRenderTargetLevel>::Install(level);
-}
+// Installs what the lights and materials ask of the render targets (the shadow-map target
+// of the lights, the mirror and canvas targets of the materials). Called once at start-up;
+// UninstallRenderTargets restores the defaults.
+void InstallRenderTargets();
+void UninstallRenderTargets();
 
 // A behaviour that renders the level's scene through a camera of its own into a texture
 // raster that its materials show. Rendered by the level before the main view, only while a
@@ -39,26 +32,30 @@ class PRenderTarget : public PBehaviour {
   static constexpr int kFormatDepth = 1;
 
   PRenderTarget() = default;
-  // The raster is released.
+  // The raster is released, an own camera object deleted and the target leaves the current
+  // level's list when its clean-up did not run.
   ~PRenderTarget() override;
 
   // A target of the same class and name with the behaviour part copied.
   PNode* Clone(PNode* target) override;
-  // The node pre-initialisation, registration with the level, then CreateCamera; no
-  // behaviour targets or script object are resolved.
+  // The node pre-initialisation, registration with the current level (appended once),
+  // then CreateCamera; no behaviour targets or script object are resolved.
   void InitOnce(PDNode* group) override;
   // The node pre-initialisation again, then CreateRaster.
   void PostInitOnce(PDNode* group) override;
-  // The behaviour's clean-up, then the target leaves the level's list.
+  // The behaviour's clean-up, then the target leaves the current level's list.
   void FinalCleanup() override;
 
   // Whether a shape that shows the target can be seen from the view camera.
   virtual bool IsNeeded();
+  // Clears the camera's background.
   virtual void BeginRender();
   virtual void EndRender() {}
   virtual int GetTextureFlags() { return 1; }
-  // Gives the target the camera it renders through.
-  virtual void CreateCamera() {}
+  // An own camera: object "<name>_camera" with the camera "<object>Shape" looking along its
+  // own orientation, added as a child of the target's parent group (kept by the target when
+  // it has none, initialised at once).
+  virtual void CreateCamera();
 
   // Null is ignored; a listed material is not added again; all materials are rebound.
   void AddMaterial(PMaterial* material);
@@ -74,32 +71,34 @@ class PRenderTarget : public PBehaviour {
   // The texture of the Rw camera's raster, or null.
   RwTexture* GetTexture();
 
-  RwCamera* GetRwCamera() const { return m_rwCamera; }
-  // The Rw camera of the target's camera (its raster is named after the target).
-  void SetRwCamera(RwCamera* camera) { m_rwCamera = camera; }
+  PCamera* GetCamera() const { return m_camera.Get(); }
+  // The camera's Rw camera, or null.
+  RwCamera* GetRwCamera() const;
   PArray<PMaterial>& GetMaterials() { return m_materials; }
   int GetFormat() const { return m_format; }
   RwRaster* GetRaster() const { return m_raster; }
 
-  // The camera whose frustum decides IsNeeded (the current view), null: nothing is culled.
-  static void SetViewCamera(RwCamera* camera) { s_viewCamera = camera; }
-  static RwCamera* GetViewCamera() { return s_viewCamera; }
+  // The Rw camera of the camera master's current camera, or null.
+  static RwCamera* GetViewCamera();
 
  protected:
   // Whether the shape's object is visible, the shape is in the render mask and the bounding
-  // sphere of the object's world box is not outside the view frustum.
+  // sphere of the object's world box is not outside the current camera's frustum (nothing
+  // is culled without a current camera).
   static bool ShapeQualifies(PShape* shape);
+  // Sets or clears the reflection pass and the back end's canvas-pass switches with it.
+  static void SetReflectionPass(int on);
   // The world box aspect of the first shape's object ((dz + dx) / 2 / dy); 0 without shapes.
   float ShapeAspect(PShape* shape);
 
-  RwCamera* m_rwCamera = nullptr;
+  // A handle: a canvas shows a camera it does not own.
+  PNodeHandle<PCamera> m_camera;
   PArray<PMaterial> m_materials;
   int m_format = 0;
   RwRaster* m_raster = nullptr;
   RwTexture* m_savedTexture = nullptr;
-
- private:
-  static inline RwCamera* s_viewCamera = nullptr;
+  // The camera object when the target had no parent group to give it to.
+  PObject* m_ownCameraObject = nullptr;
 };
 
 // A target that shows what a named camera of the level sees.
@@ -114,10 +113,16 @@ class PCanvasRenderTarget : public PRenderTarget {
   void PostInitOnce(PDNode* group) override;
   // False while mirrors are off, else the base test.
   bool IsNeeded() override;
-  // Counts the target, sets the reflection pass and clears the background.
+  // Counts the target, sets the reflection pass, clears the background and turns the camera
+  // towards its target.
   void BeginRender() override;
   // Clears the reflection pass.
   void EndRender() override;
+  // The camera registered under the target's name (or the name + "Shape"); the raster of
+  // a camera held before is detached from it first, then CreateRaster.
+  void CreateCamera() override;
+  // CreateCamera again (the argument is ignored): a replaced camera is found anew.
+  void RebindCamera(PNode* ignored);
 
   float GetAspectRatio() const { return m_aspectRatio; }
   PArray<PShape>& GetShapes() { return m_shapes; }
@@ -154,9 +159,12 @@ class PMirrorRenderTarget : public PRenderTarget {
   // The base pass, then the mirror shape, centre, normal and aspect.
   void PostInitOnce(PDNode* group) override;
   bool IsNeeded() override;
-  // The mirror view from the viewer's camera matrix, the clip plane with mirror mode 2, the
-  // mirror render mask and the mirror shape out of its own reflection (an alpha mesh).
-  void BeginMirror(const PMatrix& viewer);
+  // The mirror camera posed and given the viewer's lens, its clip plane (enabled with
+  // mirror mode 2), the mirror render mask and the mirror shape out of its own reflection
+  // (an alpha mesh).
+  void BeginMirror(PCamera& viewer);
+  // Counts the target, clears the background, sets the reflection pass, then BeginMirror
+  // with the current camera (only the first steps without one).
   void BeginRender() override;
   // Clears the reflection pass, the mirror shape back in mirrors, the clip plane off.
   void EndRender() override;
@@ -181,6 +189,7 @@ class PMirrorRenderTarget : public PRenderTarget {
   PShape* m_mirrorShape = nullptr;
   PMirrorView m_view{};
   float m_clipPlane[4] = {};
+  bool m_clipEnabled = false;
 };
 
 // The level's targets, rendered from the last registered to the first while needed, each

@@ -1,4 +1,4 @@
-#include "gfx/queues/PRenderTarget.h"
+#include "gfx/targets/PRenderTarget.h"
 
 #include <GL/gl.h>
 
@@ -8,15 +8,20 @@
 #include "gfx/PMaterial.h"
 #include "gfx/PRenderPass.h"
 #include "gfx/PTexture.h"
+#include "gfx/camera/PCamera.h"
+#include "gfx/camera/PCameraMaster.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderGL.h"
 #include "render/device/RenderShell.h"
 #include "render/device/TextureList.h"
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpMorphTarget.h"
+#include "render/rw/RpDrawState.h"
 #include "render/rw/RwCamera.h"
+#include "render/rw/RwFrame.h"
 #include "render/rw/RwRaster.h"
 #include "render/rw/RwTexture.h"
+#include "scene/level/PLevel.h"
 #include "scene/nodes/PBoundingBox.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
@@ -60,10 +65,18 @@ PNODE_DEFINE(PMirrorRenderTarget);
 
 PRenderTarget::~PRenderTarget() {
   if (m_raster != nullptr) {
-    if (m_rwCamera != nullptr && RwCamera::GetRaster(m_rwCamera) == m_raster) {
-      RwCamera::SetRaster(m_rwCamera, nullptr);
+    RwCamera* camera = GetRwCamera();
+    if (camera != nullptr && RwCamera::GetRaster(camera) == m_raster) {
+      RwCamera::SetRaster(camera, nullptr);
     }
     RwRaster::Release(m_raster);
+  }
+  if (m_ownCameraObject != nullptr) {
+    m_ownCameraObject->FinalCleanup();
+    delete m_ownCameraObject;
+  }
+  if (PLevel* level = GetCurrentLevel()) {
+    level->RemoveRenderTarget(this);
   }
 }
 
@@ -82,7 +95,9 @@ PNode* PRenderTarget::Clone(PNode* target) {
 
 void PRenderTarget::InitOnce(PDNode* group) {
   PDNode::PreInitOnce(group);
-  RenderTargetLevel().AddRenderTarget(this);
+  if (PLevel* level = GetCurrentLevel()) {
+    level->AddRenderTarget(this);
+  }
   CreateCamera();
 }
 
@@ -93,7 +108,49 @@ void PRenderTarget::PostInitOnce(PDNode* group) {
 
 void PRenderTarget::FinalCleanup() {
   PBehaviour::FinalCleanup();
-  RenderTargetLevel().RemoveRenderTarget(this);
+  if (PLevel* level = GetCurrentLevel()) {
+    level->RemoveRenderTarget(this);
+  }
+}
+
+void PRenderTarget::CreateCamera() {
+  PString name;
+  name.Format("%s_camera", GetName() != nullptr ? GetName() : "");
+  PObject* object = PObject::CreateNamed(name.c_str());
+  if (object == nullptr) {
+    return;
+  }
+  name += "Shape";
+  PCamera* camera = CreatePCamera(name.c_str());
+  if (camera == nullptr) {
+    delete object;
+    return;
+  }
+  m_camera = camera;
+  camera->SetUseTargetPosition(0);
+  object->SetShape(camera);
+  if (PDNode* group = GetParentGroup()) {
+    // The group's pass initialises the object, which makes the Rw camera.
+    group->AddChild(object);
+  } else {
+    m_ownCameraObject = object;
+    object->InitOnce(nullptr);
+  }
+}
+
+RwCamera* PRenderTarget::GetRwCamera() const {
+  return m_camera.Get() != nullptr ? m_camera->GetRwCamera() : nullptr;
+}
+
+RwCamera* PRenderTarget::GetViewCamera() {
+  PCamera* current = GetCameraMaster()->GetCurrentCamera();
+  return current != nullptr ? current->GetRwCamera() : nullptr;
+}
+
+void PRenderTarget::SetReflectionPass(int on) {
+  g_RenderPass.reflectionPassActive = on;
+  g_RwCameraSwitches.canvasPass = on;
+  g_RpDrawState.canvasPass = on;
 }
 
 void PRenderTarget::AddMaterial(PMaterial* material) {
@@ -127,10 +184,11 @@ void PRenderTarget::UpdateMaterials() {
 }
 
 void PRenderTarget::CreateRaster() {
-  if (m_rwCamera != nullptr && m_raster == nullptr) {
+  RwCamera* camera = GetRwCamera();
+  if (camera != nullptr && m_raster == nullptr) {
     PString name;
     name.Format("%s_rwCam", GetName());
-    m_rwCamera->SetName(name.c_str());
+    camera->SetName(name.c_str());
     if (m_format == kFormatDepth) {
       m_raster =
           RwRaster::Create(g_RenderApp.shadowWidth, g_RenderApp.shadowHeight, 0, kRasterFlagsDepth);
@@ -150,17 +208,18 @@ void PRenderTarget::CreateRaster() {
       }
     }
   }
-  if (m_rwCamera != nullptr && m_raster != nullptr) {
-    RwCamera::SetRaster(m_rwCamera, m_raster);
+  if (camera != nullptr && m_raster != nullptr) {
+    RwCamera::SetRaster(camera, m_raster);
   }
   UpdateMaterials();
 }
 
 RwTexture* PRenderTarget::GetTexture() {
-  if (m_rwCamera == nullptr) {
+  RwCamera* camera = GetRwCamera();
+  if (camera == nullptr) {
     return nullptr;
   }
-  RwRaster* raster = RwCamera::GetRaster(m_rwCamera);
+  RwRaster* raster = RwCamera::GetRaster(camera);
   return raster != nullptr ? raster->GetTexture() : nullptr;
 }
 
@@ -169,14 +228,15 @@ bool PRenderTarget::ShapeQualifies(PShape* shape) {
   if (object == nullptr || object->GetVisible() == 0 || !shape->IsRenderedInCurrentPass()) {
     return false;
   }
-  if (s_viewCamera == nullptr) {
+  const RwCamera* view = GetViewCamera();
+  if (view == nullptr) {
     return true;
   }
   const PBoundingBox* box = object->GetWorldBoundingBox();
   if (box == nullptr) {
     return true;
   }
-  return FrustumTestSphere(s_viewCamera, box->GetCentre(), box->GetRadius()) != 0;
+  return FrustumTestSphere(view, box->GetCentre(), box->GetRadius()) != 0;
 }
 
 bool PRenderTarget::IsNeeded() {
@@ -190,7 +250,11 @@ bool PRenderTarget::IsNeeded() {
   return false;
 }
 
-void PRenderTarget::BeginRender() {}
+void PRenderTarget::BeginRender() {
+  if (m_camera.Get() != nullptr) {
+    m_camera->ClearBackground();
+  }
+}
 
 float PRenderTarget::ShapeAspect(PShape* shape) {
   PObject* object = shape != nullptr ? shape->GetOwnerObject() : nullptr;
@@ -262,10 +326,27 @@ bool PCanvasRenderTarget::IsNeeded() {
 
 void PCanvasRenderTarget::BeginRender() {
   ++g_RenderPass.renderedTargets;
-  g_RenderPass.reflectionPassActive = 1;
+  SetReflectionPass(1);
+  if (m_camera.Get() != nullptr) {
+    m_camera->ClearBackground();
+    m_camera->LookAtTarget();
+  }
 }
 
-void PCanvasRenderTarget::EndRender() { g_RenderPass.reflectionPassActive = 0; }
+void PCanvasRenderTarget::EndRender() { SetReflectionPass(0); }
+
+void PCanvasRenderTarget::CreateCamera() {
+  if (m_camera.Get() != nullptr) {
+    RwCamera* held = GetRwCamera();
+    if (held != nullptr && m_raster != nullptr && RwCamera::GetRaster(held) == m_raster) {
+      RwCamera::SetRaster(held, nullptr);
+    }
+  }
+  m_camera = GetCameraMaster()->FindCamera(GetName());
+  CreateRaster();
+}
+
+void PCanvasRenderTarget::RebindCamera(PNode* ignored) { CreateCamera(); }
 
 // Mirror
 
@@ -331,25 +412,29 @@ bool PMirrorRenderTarget::IsNeeded() {
   return g_DeviceState.mirrors != 0 && PRenderTarget::IsNeeded();
 }
 
-void PMirrorRenderTarget::BeginMirror(const PMatrix& viewer) {
-  ++g_RenderPass.renderedTargets;
-  g_RenderPass.reflectionPassActive = 1;
-  m_view = MirrorCameraView(viewer, m_normal, m_centre);
-  // The mirror camera's view matrix is the inverse of its pose.
-  PMatrix view{};
-  const PMatrix& pose = m_view.rotation;
-  for (int r = 0; r < 3; ++r) {
-    for (int k = 0; k < 3; ++k) {
-      view.m[k * 4 + r] = pose.m[r * 4 + k];
-    }
+void PMirrorRenderTarget::BeginMirror(PCamera& viewer) {
+  if (m_camera.Get() == nullptr || viewer.GetRwFrame() == nullptr) {
+    return;
   }
-  const PVec3 p = m_view.position;
-  for (int r = 0; r < 3; ++r) {
-    view.m[12 + r] = -(p.x * pose.m[r * 4] + p.y * pose.m[r * 4 + 1] + p.z * pose.m[r * 4 + 2]);
+  m_view = MirrorCameraView(RwFrame::GetWorldMatrix(viewer.GetRwFrame()), m_normal, m_centre);
+  PMatrix rotation = m_view.rotation;
+  rotation.m[12] = rotation.m[13] = rotation.m[14] = 0.0f;
+  if (PObject* object = m_camera->GetOwnerObject()) {
+    object->SetRotationMatrix(rotation);
   }
-  view.m[15] = 1.0f;
-  MirrorClipPlane(view, m_normal, m_centre, m_clipPlane);
-  if (g_DeviceState.mirrors == 2 && g_GL.glClipPlane != nullptr) {
+  m_camera->SetPosition(m_view.position);
+  m_camera->SetFocalLength(viewer.GetFocalLength());
+  RwCamera* camera = GetRwCamera();
+  if (camera != nullptr) {
+    RwCamera::SetFieldOfView(camera, m_camera->GetFieldOfView());
+  }
+  m_camera->LookAtTarget();
+  if (camera != nullptr) {
+    camera->FrameChanged();
+    MirrorClipPlane(*RwCamera::GetViewMatrix(camera), m_normal, m_centre, m_clipPlane);
+  }
+  m_clipEnabled = false;
+  if (g_DeviceState.mirrors == 2 && camera != nullptr) {
     const GLdouble equation[4] = {m_clipPlane[0], m_clipPlane[1], m_clipPlane[2], m_clipPlane[3]};
     g_GL.glEnable(GL_CLIP_PLANE0);
     g_GL.glMatrixMode(GL_MODELVIEW);
@@ -357,6 +442,7 @@ void PMirrorRenderTarget::BeginMirror(const PMatrix& viewer) {
     g_GL.glLoadIdentity();
     g_GL.glClipPlane(GL_CLIP_PLANE0, equation);
     g_GL.glPopMatrix();
+    m_clipEnabled = true;
   }
   SetRenderPassMask(PShape::kRenderInMirror);
   if (m_mirrorShape != nullptr) {
@@ -368,31 +454,23 @@ void PMirrorRenderTarget::BeginMirror(const PMatrix& viewer) {
 }
 
 void PMirrorRenderTarget::BeginRender() {
-  const RwCamera* viewer = GetViewCamera();
-  PMatrix pose{};
-  if (viewer != nullptr) {
-    const PMatrix* view = RwCamera::GetViewMatrix(viewer);
-    // The viewer's pose is the inverse of its view matrix.
-    for (int r = 0; r < 3; ++r) {
-      for (int k = 0; k < 3; ++k) {
-        pose.m[r * 4 + k] = view->m[k * 4 + r];
-      }
-    }
-    for (int k = 0; k < 3; ++k) {
-      pose.m[12 + k] =
-          -(view->m[12] * pose.m[k] + view->m[13] * pose.m[4 + k] + view->m[14] * pose.m[8 + k]);
-    }
-    pose.m[15] = 1.0f;
+  ++g_RenderPass.renderedTargets;
+  if (m_camera.Get() != nullptr) {
+    m_camera->ClearBackground();
   }
-  BeginMirror(pose);
+  SetReflectionPass(1);
+  if (PCamera* viewer = GetCameraMaster()->GetCurrentCamera()) {
+    BeginMirror(*viewer);
+  }
 }
 
 void PMirrorRenderTarget::EndRender() {
-  g_RenderPass.reflectionPassActive = 0;
+  SetReflectionPass(0);
   if (m_mirrorShape != nullptr) {
     m_mirrorShape->SetRenderInMirror(1);
   }
-  if (g_DeviceState.mirrors == 2 && g_GL.glDisable != nullptr) {
+  if ((m_clipEnabled || g_DeviceState.mirrors == 2) && g_GL.glDisable != nullptr) {
     g_GL.glDisable(GL_CLIP_PLANE0);
   }
+  m_clipEnabled = false;
 }

@@ -1,7 +1,11 @@
 #pragma once
-#include "core/PInstalled.h"
+#include <cstdint>
+
 #include "core/PVector.h"
-#include "gfx/queues/PRenderTarget.h"
+#include "gfx/targets/PRenderTarget.h"
+
+class CShader;
+class PLight;
 
 // The kind and vector of a shadow-casting light as the shadow camera needs them: a
 // directional light's direction, or a point or spot light's world position.
@@ -10,18 +14,8 @@ struct PShadowLight {
   Kind kind = kOther;
   PVec3 vector{};
 };
-
-// What the shadow map asks of the lights it lists. The light subsystem installs it; the
-// default describes every light as one of another kind.
-class IShadowLights {
- public:
-  virtual ~IShadowLights() = default;
-  virtual PShadowLight Describe(PNode* light) { return {}; }
-};
-inline IShadowLights& ShadowLights() { return PInstalled<IShadowLights>::Get(); }
-inline void InstallShadowLights(IShadowLights* lights) {
-  PInstalled<IShadowLights>::Install(lights);
-}
+// The kind of the light, with its direction or world position; null is of another kind.
+PShadowLight DescribeShadowLight(PLight* light);
 
 // Where the shadow camera stands for focus point F: F - 100 x direction for a directional
 // light, F + 100 x norm(position - F) for a point or spot light (norm(30, 100, 30) when the
@@ -50,33 +44,43 @@ class PShadowMapRenderTarget : public PRenderTarget {
   void PostInitOnce(PDNode* group) override;
   // Shadows on and a light listed.
   bool IsNeeded() override;
-  // Nothing without a light; else the shadow pass for the view camera's focus point.
+  // Nothing without a light; else the shadow pass: shadow shaders bound, lighting off, the
+  // shadow camera placed for the current camera's look-at point and the first light, the
+  // clip distances 1 and 100, the projection fitted around the current view between them,
+  // polygon offset and the shadow render mask.
   void BeginRender() override;
-  // The shadow pass, the shadow camera placed for focus point F and the first light.
-  void BeginShadow(const PVec3& focus);
-  // Polygon offset off, the clip distances and lighting back, the shadow pass cleared.
+  // Polygon offset off, the shadow camera's own projection back, the clip distances,
+  // lighting and shaders back, the shadow pass cleared. Nothing when no pass began.
   void EndRender() override;
   int GetTextureFlags() override { return 13; }
 
   // Each light at most once.
-  void AddLight(PNode* light);
-  void RemoveLight(PNode* light);
-  bool FindLight(PNode* light) const { return m_lights.IndexOf(light) >= 0; }
-  PBaseArray<PNode>& GetLights() { return m_lights; }
+  void AddLight(PLight* light);
+  void RemoveLight(PLight* light);
+  bool FindLight(PLight* light) const { return m_lights.IndexOf(light) >= 0; }
+  PBaseArray<PLight>& GetLights() { return m_lights; }
 
   // Where the last pass put the shadow camera and what it looked at.
   const PVec3& GetCameraPosition() const { return m_cameraPosition; }
   const PVec3& GetCameraTarget() const { return m_cameraTarget; }
 
   static PShadowMapRenderTarget* GetCurrent() { return s_current; }
+  // Whether the projection is fitted orthographically in the light's frame (default 1) or
+  // in perspective.
+  static void SetOrthoFit(int on) { s_orthoFit = on; }
+  static int GetOrthoFit() { return s_orthoFit; }
 
  private:
   float m_savedNear = 0.0f;
   float m_savedFar = 0.0f;
-  PBaseArray<PNode> m_lights;
+  PBaseArray<PLight> m_lights;
   PVec3 m_cameraPosition{};
   PVec3 m_cameraTarget{};
+  PVec3 m_corners[8] = {};
   bool m_passBegun = false;
+  bool m_vertexBound = false;
+  bool m_pixelBound = false;
 
   static inline PShadowMapRenderTarget* s_current = nullptr;
+  static inline int s_orthoFit = 1;
 };
