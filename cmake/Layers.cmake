@@ -83,6 +83,10 @@ set(KORVANTA_LAYER_TABLE
   scene_query      scene
   # Cameras, the camera master and blender, lights and the level light
   gfx_camera       scene
+  # The text master and the bitmap fonts
+  ui               scene
+  # The 3D text shape and the loading screen's scene
+  gfx_text         scene
   # Registers every module's classes
   registry         gamemodule
   game_campaign    game

@@ -38,6 +38,7 @@
 #include "scene/nodes/IPxNodes.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PJoint.h"
+#include "ui/PFont.h"
 #include "scene/nodes/PObjSwitch.h"
 #include "engine/input/PAttributeSetterFloat.h"
 #include "engine/input/PAttributeSetterInt.h"
@@ -50,6 +51,7 @@
 #include "gfx/queues/PDecalProjector.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
+#include "gfx/text/P3DText.h"
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
 #include "gfx/queues/PRenderSettings.h"
@@ -85,6 +87,7 @@ constexpr ClassInfoFn Engine() {
 
 const std::array kEngineClasses = {
     Engine<PNode>(),
+    Engine<PFont>(),
     Engine<PDNode>(),
     Engine<PNodePtrArray>(),
     Engine<PTestMaster>(),
@@ -150,6 +153,7 @@ const std::array kEngineClasses = {
     Engine<PMesh>(),
     Engine<PMaterial>(),
     Engine<PSuperMaterial>(),
+    Engine<P3DText>(),
     Engine<PTexture>(),
     Engine<PDecalProjector>(),
     Engine<PCurve>(),
