@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   font.IndexKernings();
   for (int code = 0; code < PFont::kGlyphCount; ++code) {
     const PFontGlyph& g = font.GetGlyph(code);
-    for (float v : {g.left, g.top, g.right, g.bottom, g.width, g.height, g.xOffset, g.yOffset,
-                    g.xAdvance}) {
+    for (float v :
+         {g.left, g.top, g.right, g.bottom, g.width, g.height, g.xOffset, g.yOffset, g.xAdvance}) {
       if (!std::isfinite(v)) {
         std::abort();
       }

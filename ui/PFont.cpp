@@ -208,7 +208,6 @@ int ToWide(const char* text, std::uint16_t* out, int max) {
   return n;
 }
 
-
 bool UsesBitmapGlyphInWidePath(std::uint32_t c) {
   if ((c >= 0x10 && c <= 0x19) || (c >= 0x1b && c <= 0x1f)) {
     return true;
@@ -393,8 +392,8 @@ int PFont::ReadPbfBytes(const std::uint8_t* data, int length, const char* path) 
     g.xAdvance = r.F32();
   }
   for (const PFontGlyph& g : glyphs) {
-    for (float v : {g.left, g.top, g.right, g.bottom, g.width, g.height, g.xOffset, g.yOffset,
-                    g.xAdvance}) {
+    for (float v :
+         {g.left, g.top, g.right, g.bottom, g.width, g.height, g.xOffset, g.yOffset, g.xAdvance}) {
       if (!std::isfinite(v)) {
         PENGINE_ERROR("%s: a glyph value is not a number", path);
         return 0;
@@ -469,7 +468,8 @@ int PFont::ParseDef(const char* path, const char* folder, PStringArray& pageName
   const std::vector<TextLine> lines = SplitLines(file.data, file.length);
   const std::string textures = std::string(folder) + "textures\\";
   // The line that ends at the end of the file is not an entry.
-  const size_t usable = !lines.empty() && !lines.back().terminated ? lines.size() - 1 : lines.size();
+  const size_t usable =
+      !lines.empty() && !lines.back().terminated ? lines.size() - 1 : lines.size();
   for (size_t i = 0; i < usable; ++i) {
     const std::string& line = lines[i].text;
     if (line.empty() || line.compare(0, 2, "//") == 0) {
@@ -504,8 +504,7 @@ int PFont::ParseDef(const char* path, const char* folder, PStringArray& pageName
     }
     m_pages.push_back(texture);
     pageNames.Add(line.c_str());
-    ScanMarkerGlyphs(pixels.GetPixels(), pixels.GetWidth(), pixels.GetHeight(),
-                     characters.c_str());
+    ScanMarkerGlyphs(pixels.GetPixels(), pixels.GetWidth(), pixels.GetHeight(), characters.c_str());
   }
   return 1;
 }
@@ -513,8 +512,8 @@ int PFont::ParseDef(const char* path, const char* folder, PStringArray& pageName
 int PFont::ParseFnt(const char* data, int length, const char* name, PStringArray& pageNames) {
   const std::vector<TextLine> lines = SplitLines(data, length);
   const int firstPage = int(m_pages.size());
-  const std::string textures = PlatformPath(std::string(GetDataRootPath()) + kFontFolder) +
-                               "textures/";
+  const std::string textures =
+      PlatformPath(std::string(GetDataRootPath()) + kFontFolder) + "textures/";
   int lineHeight = 0, base = 0, scaleW = 0, scaleH = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     const char* line = lines[i].text.c_str();
@@ -597,8 +596,7 @@ int PFont::ParseFnt(const char* data, int length, const char* name, PStringArray
         int first = 0, second = 0, amount = 0;
         const char* k = std::strstr(lines[++i].text.c_str(), "kerning first=");
         if (k != nullptr &&
-            std::sscanf(k, "kerning first=%d second=%d amount=%d", &first, &second, &amount) ==
-                3) {
+            std::sscanf(k, "kerning first=%d second=%d amount=%d", &first, &second, &amount) == 3) {
           m_kernings[size_t(n)] = {first, second, float(amount) / float(lineHeight) * 20.0f};
         }
       }
@@ -748,8 +746,7 @@ float PFont::WideWidth(const char* text, float height, float scale) {
     }
     float metrics[9] = {};
     float w = 0.0f, advance = 0.0f;
-    if (!UsesBitmapGlyphInWidePath(c) && m_trueType != nullptr &&
-        GetGlyphMetrics(c, metrics, 0)) {
+    if (!UsesBitmapGlyphInWidePath(c) && m_trueType != nullptr && GetGlyphMetrics(c, metrics, 0)) {
       w = metrics[0] * kUnitsPerLine;
       advance = metrics[4] * kUnitsPerLine;
     } else {
@@ -902,9 +899,9 @@ void PFont::PutBitmapGlyph(PVec3& pen, const PenAxes& a, int code, int next, int
   pen = Add(pen, a.right, GlyphAdvance(code & 0xff, next & 0xff, fixedDigits) * a.f);
 }
 
-int PFont::DrawBitmap(const char* text, float height, const PVec3& position,
-                      const PMatrix* matrix, const PFontColor& colours, int fixedDigits,
-                      float scale, int usePalette, int paletteIndex) {
+int PFont::DrawBitmap(const char* text, float height, const PVec3& position, const PMatrix* matrix,
+                      const PFontColor& colours, int fixedDigits, float scale, int usePalette,
+                      int paletteIndex) {
   PFontColor colour = colours;
   if (usePalette != 0) {
     SelectPaletteColour(colour, colours, paletteIndex);
@@ -1016,11 +1013,11 @@ std::vector<FlowLine> BreakLines(const std::string& text, float limit, int maxLi
       const bool atEnd = i == n;
       const char c = atEnd ? 0 : text[i];
       const bool feed = c == '\n';
-      const bool candidate = atEnd || feed || c == ' ' ||
-                             (wide && i + 2 < n && std::uint8_t(text[i]) == 0xe3 &&
-                              std::uint8_t(text[i + 1]) == 0x80 &&
-                              std::uint8_t(text[i + 2]) == 0x82) ||
-                             (i > start && text[i - 1] == '-');
+      const bool candidate =
+          atEnd || feed || c == ' ' ||
+          (wide && i + 2 < n && std::uint8_t(text[i]) == 0xe3 &&
+           std::uint8_t(text[i + 1]) == 0x80 && std::uint8_t(text[i + 2]) == 0x82) ||
+          (i > start && text[i - 1] == '-');
       if (!candidate) {
         continue;
       }

@@ -96,8 +96,7 @@ class PFont : public PNode {
   // Word-wrapped drawing into a box of boxWidth x boxHeight; the number of lines drawn.
   int DrawFlowText(const char* text, float height, const PVec3& position, const PMatrix* matrix,
                    const PFontColor& colours, int fixedDigits, float scale, int usePalette,
-                   float boxWidth, float boxHeight, int centreVertically,
-                   int centreHorizontally);
+                   float boxWidth, float boxHeight, int centreVertically, int centreHorizontally);
   // Index 0: the text colours; 1 to the palette size: that entry with the text's alphas;
   // other indices leave out unchanged.
   void SelectPaletteColour(PFontColor& out, const PFontColor& text, int index) const;

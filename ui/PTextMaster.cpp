@@ -29,7 +29,6 @@ bool Contains(const std::vector<T*>& list, const T* item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-
 }  // namespace
 
 PTextMaster::PTextMaster() { m_texts.reserve(kTextCapacity); }

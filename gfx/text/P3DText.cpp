@@ -51,8 +51,7 @@ PNODE_DESCRIPTION(P3DText) {
       Attr::Bool<&T::GetUseRenderQueue, &T::SetUseRenderQueue>("UseRenderQueue").Listed(15),
       Attr::Bool<&T::GetEnabledDepthScaling, &T::SetEnabledDepthScaling>("EnabledDepthScaling")
           .Listed(16),
-      Attr::Bool<&T::GetAlignCenterHoriz, &T::SetAlignCenterHoriz>("AlignCenterHoriz")
-          .Listed(17),
+      Attr::Bool<&T::GetAlignCenterHoriz, &T::SetAlignCenterHoriz>("AlignCenterHoriz").Listed(17),
       Script::Action<&T::SetText>("SetText"),
       Script::Method<&T::GetText>("GetText"),
       Script::Action<&T::SetTextKey>("SetTextKey"),
@@ -419,8 +418,8 @@ void P3DText::Draw(const PMatrix& world, PCamera* camera) {
       position = PVec3{position.x - turned.x, position.y - turned.y, position.z - turned.z};
     } else {
       PCamera* current = GetCameraMaster()->GetCurrentCamera();
-      const PMatrix& cameraMatrix = current != nullptr ? ObjectMatrix(current->GetOwnerObject())
-                                                       : ObjectMatrix(nullptr);
+      const PMatrix& cameraMatrix =
+          current != nullptr ? ObjectMatrix(current->GetOwnerObject()) : ObjectMatrix(nullptr);
       Vec3TransformVector(turned, offset, cameraMatrix);
       position = PVec3{position.x - turned.x, position.y - turned.y, position.z - turned.z};
     }

@@ -63,8 +63,7 @@ class LoadingScreenSceneProvider : public ILoadingScreenScene {
       RwCamera::EndRender(camera->GetRwCamera());
     }
   }
-  void ScreenToWorld(PCamera* camera, const float screen[2], float depth,
-                     float world[3]) override {
+  void ScreenToWorld(PCamera* camera, const float screen[2], float depth, float world[3]) override {
     if (camera == nullptr) {
       return;
     }
