@@ -94,6 +94,10 @@ set(KORVANTA_LAYER_TABLE
   scene_render     scene
   # Render targets with their cameras, the shadow map, the shadow behaviour and image shadow
   gfx_targets      scene
+  # The text master and the bitmap fonts
+  ui               scene
+  # The 3D text shape and the loading screen's scene
+  gfx_text         scene
   # Registers every module's classes
   registry         gamemodule
   game_campaign    game

@@ -267,9 +267,9 @@ int TorvaMaster::Start() {
   memory->CheckMemory(1);
   GetInputMaster()->Init();
   GetControllerMaster()->GetController(0)->AddMapping(&m_menuMapping);
-  if (settings->GetCreateBinaries() != 0) {
-    TextMaster().BuildFontsForAllLanguages();
-  }
+  // The text master brings up its fonts: every language's packed files only with the
+  // create-binaries setting (it checks), the fonts of the current language always.
+  TextMaster().BuildFontsForAllLanguages();
   return 1;
 }
 

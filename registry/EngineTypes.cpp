@@ -39,6 +39,7 @@
 #include "scene/nodes/PCollisionMesh.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PJoint.h"
+#include "ui/PFont.h"
 #include "scene/nodes/PObjSwitch.h"
 #include "engine/input/PAttributeSetterFloat.h"
 #include "engine/input/PAttributeSetterInt.h"
@@ -52,6 +53,7 @@
 #include "gfx/camera/PCamera.h"
 #include "scene/render/PGlow.h"
 #include "gfx/camera/PCameraMaster.h"
+#include "gfx/text/P3DText.h"
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
 #include "gfx/queues/PRenderSettings.h"
@@ -95,6 +97,7 @@ constexpr ClassInfoFn Engine() {
 
 const std::array kEngineClasses = {
     Engine<PNode>(),
+    Engine<PFont>(),
     Engine<PDNode>(),
     Engine<PNodePtrArray>(),
     Engine<PTestMaster>(),
@@ -163,6 +166,7 @@ const std::array kEngineClasses = {
     Engine<PGlow>(),
     Engine<PMaterial>(),
     Engine<PSuperMaterial>(),
+    Engine<P3DText>(),
     Engine<PTexture>(),
     Engine<PDecalProjector>(),
     Engine<PCurve>(),

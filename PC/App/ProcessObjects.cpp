@@ -23,9 +23,11 @@
 #include "game/campaign/OstrelMaster.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/camera/PCameraMaster.h"
+#include "gfx/text/PLoadingScreenScene.h"
 #include "render/shaders/CShaderMaster.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/render/PLevelRenderer.h"
+#include "ui/PTextMaster.h"
 
 namespace {
 
@@ -87,7 +89,12 @@ const SProcessObject kObjects[] = {
      [] { GetLoadingScreen()->Release(); }},
     {"PLogMaster", [] { GetLogMaster(); }, nullptr, [] { GetLogMaster()->FinalCleanup(); }},
     {"PImportSettings", nullptr, nullptr, nullptr},  // not built
-    {"PTextMaster", nullptr, nullptr, nullptr},      // not built
+    {"PTextMaster",
+     [] {
+       GetTextMaster();
+       InstallLoadingScreenSceneProvider();
+     },
+     nullptr, [] { GetTextMaster()->Reset(); }},
     {"PMemoryMaster", [] { GetMemoryMaster(); }, nullptr, nullptr},
 };
 constexpr int kObjectCount = static_cast<int>(sizeof kObjects / sizeof kObjects[0]);

@@ -125,7 +125,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(std::string("Data/Res/Fnt/") + name + ".fnt");
     expected.insert(std::string("Data/Res/Fnt/") + name + "_0.png");
   }
-  for (const char* name : {"Arial", "popstar", "ipag", "code", "hdzb"}) {
+  for (const char* name : {"Arial", "popstar", "eurostyle", "ipag", "code", "hdzb"}) {
     expected.insert(std::string("Data/Res/Fnt/") + name + ".ttf");
   }
   // The level "testCity" and the entity files.
@@ -145,6 +145,14 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* name :
        {"entities/entityList.xml", "entities/cityBuilding.xml", "cement/entityAttributes.xml"}) {
     expected.insert(std::string("Data/resources/") + name);
+  }
+  // The text master's font list and fonts: descriptions, glyph descriptors and pages.
+  expected.insert("Data/resources/fonts.prb");
+  for (const char* name : {"popstar", "arial", "eurostyle"}) {
+    const std::string base = std::string("Data/fonts/skate/") + name;
+    expected.insert(base + ".def");
+    expected.insert(base + ".fnt");
+    expected.insert(std::string("Data/fonts/skate/textures/") + name + "_0.png");
   }
 
   std::set<std::string> names;

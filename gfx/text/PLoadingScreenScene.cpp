@@ -1,0 +1,146 @@
+#include "gfx/text/PLoadingScreenScene.h"
+
+#include "engine/PNeighbourHooks.h"
+#include "gfx/PMaterial.h"
+#include "gfx/camera/PCamera.h"
+#include "gfx/text/P3DText.h"
+#include "render/rw/RwCamera.h"
+#include "scene/nodes/PObject.h"
+
+namespace {
+
+// 0xAARRGGBB as the material's 0xRRGGBBAA.
+std::uint32_t ArgbToRgba(std::uint32_t argb) { return (argb << 8) | (argb >> 24); }
+
+PVec3 Vec(const float v[3]) { return PVec3{v[0], v[1], v[2]}; }
+
+class LoadingScreenSceneProvider : public ILoadingScreenScene {
+ public:
+  PObject* CreateObject(const char* name) override {
+    PObject* object = PObject::CreateNamed(name);
+    if (object != nullptr) {
+      object->InitOnce(nullptr);
+    }
+    return object;
+  }
+  PCamera* CreateCamera(const char* name) override { return CreatePCamera(name); }
+  void AttachCamera(PObject* object, PCamera* camera) override {
+    if (object != nullptr) {
+      object->SetShape(camera);
+    }
+  }
+  void SetCameraPosition(PCamera* camera, const float position[3]) override {
+    if (camera != nullptr) {
+      camera->SetPosition(Vec(position));
+    }
+  }
+  void SetCameraTarget(PCamera* camera, const float target[3]) override {
+    if (camera != nullptr) {
+      camera->SetTargetPosition(Vec(target));
+      camera->SetUseTargetPosition(1);
+    }
+  }
+  void SetViewWindow(PCamera* camera, float width, float height) override {
+    if (camera != nullptr && camera->GetRwCamera() != nullptr) {
+      const float window[2] = {width, height};
+      RwCamera::SetViewWindow(camera->GetRwCamera(), window);
+      camera->ReadViewWindow();
+    }
+  }
+  void GetViewWindow(PCamera* camera, float* width, float* height) override {
+    if (camera != nullptr) {
+      *width = camera->GetViewWindowWidth();
+      *height = camera->GetViewWindowHeight();
+    }
+  }
+  void BeginRender(PCamera* camera) override {
+    if (camera != nullptr && camera->GetRwCamera() != nullptr) {
+      RwCamera::BeginRender(camera->GetRwCamera());
+    }
+  }
+  void EndRender(PCamera* camera) override {
+    if (camera != nullptr && camera->GetRwCamera() != nullptr) {
+      RwCamera::EndRender(camera->GetRwCamera());
+    }
+  }
+  void ScreenToWorld(PCamera* camera, const float screen[2], float depth, float world[3]) override {
+    if (camera == nullptr) {
+      return;
+    }
+    PVec3 out{world[0], world[1], world[2]};
+    camera->ScreenToWorld(PVec2{screen[0], screen[1]}, depth, out);
+    world[0] = out.x;
+    world[1] = out.y;
+    world[2] = out.z;
+  }
+  void DeleteObject(PObject* object) override {
+    if (object != nullptr) {
+      object->FinalCleanup();
+      delete object;
+    }
+  }
+  P3DText* CreateText(const SLoadingTextDesc* desc, PObject** object) override {
+    *object = nullptr;
+    P3DText* text = CreateP3DText(desc->shapeName);
+    PObject* owner = CreateObject(desc->objectName);
+    if (text == nullptr || owner == nullptr) {
+      delete text;
+      DeleteObject(owner);
+      return nullptr;
+    }
+    owner->SetPosition(Vec(desc->position));
+    owner->SetScale(Vec(desc->scale));
+    if (desc->fontHeight > 0.0f) {
+      text->SetFontHeight(int(desc->fontHeight));
+    }
+    text->SetAlignCenter(desc->alignment == 1 ? 1 : 0);
+    text->SetAlignRight(desc->alignment == 2 ? 1 : 0);
+    text->SetIsFlowText(desc->flow);
+    text->SetFlowBoxWidth(desc->flowWidth);
+    text->SetFlowBoxHeight(desc->flowHeight);
+    text->SetFontName(desc->font);
+    text->SetText(desc->text);
+    owner->SetShape(text);
+    if (PMaterial* material = text->GetMaterial()) {
+      material->SetDiffuseRGBA(ArgbToRgba(desc->colour));
+    }
+    *object = owner;
+    return text;
+  }
+  void SetText(P3DText* text, const char* key, const char* value) override {
+    if (text != nullptr) {
+      text->SetTextKey(key);
+      text->SetText(value);
+    }
+  }
+  void SetObjectPosition(PObject* object, const float position[3]) override {
+    if (object != nullptr) {
+      object->SetPosition(Vec(position));
+    }
+  }
+  void DrawText(P3DText* text, PCamera* camera, std::uint32_t colour) override {
+    if (text == nullptr || !text->IsRenderable()) {
+      return;
+    }
+    if (PMaterial* material = text->GetMaterial()) {
+      material->SetDiffuseRGBA(ArgbToRgba(colour));
+    }
+    PTextMaster::BeginTextPass();
+    text->Render(camera);
+    PTextMaster::EndTextPass();
+  }
+  void DeleteText(PObject* object, P3DText* text) override {
+    if (object != nullptr) {
+      DeleteObject(object);
+    } else if (text != nullptr) {
+      text->FinalCleanup();
+      delete text;
+    }
+  }
+};
+
+LoadingScreenSceneProvider g_provider;
+
+}  // namespace
+
+void InstallLoadingScreenSceneProvider() { InstallLoadingScreenScene(&g_provider); }

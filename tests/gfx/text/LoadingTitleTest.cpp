@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/PBaseArray.h"
+#include "core/PDataPaths.h"
+#include "core/PackTestFiles.h"
+#include "engine/PConfigList.h"
+#include "engine/PModuleLoadingScreen.h"
+#include "engine/PNeighbourHooks.h"
+#include "gfx/text/PLoadingScreenScene.h"
+#include "platform/glyphs/GlyphSystem.h"
+#include "registry/RegisterTypes.h"
+#include "render/device/CPNGImage.h"
+#include "render/device/TextureTestFixture.h"
+#include "support/ScopedPack.h"
+#include "support/TestEnv.h"
+#include "tools/fontgen/ContentFonts.h"
+#include "ui/PFont.h"
+#include "ui/PTextMaster.h"
+
+namespace {
+
+using imagetest::Bytes;
+
+Bytes EncodePNG(int width, int height, const std::uint8_t* rgba) {
+  CPNGImage image;
+  image.CreatePNGImage(width, height, 32, nullptr);
+  std::memcpy(image.GetPixels(), rgba, size_t(width) * size_t(height) * 4);
+  size_t length = 0;
+  std::uint8_t* png = image.EncodePNG(&length);
+  Bytes out(png, png + length);
+  FreeImageBlock(png);
+  return out;
+}
+
+// The loading screen on the test window: a dark blue "loading" picture, and the font list
+// with the one font "popstar" (DejaVu Sans Bold at 32 pixels, made by the font tool) as the
+// content has it.
+class LoadingTitleTest : public DeviceTextureListTest {
+ protected:
+  Files ExtraFiles() override {
+    static const bool registered = (RegisterAllTypes(), true);
+    (void)registered;
+    Files files;
+    SBitmapFontSpec spec;
+    spec.ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    spec.name = "popstar";
+    spec.size = 32;
+    std::string fnt, pixels, error;
+    InstallGlyphSystem(nullptr);
+    EXPECT_TRUE(MakeBitmapFont(spec, &fnt, &pixels, &error)) << error;
+    files.emplace_back("Data/fonts/skate/popstar.fnt", Bytes(fnt.begin(), fnt.end()));
+    const std::string def = "popstar.fnt\n// end";
+    files.emplace_back("Data/fonts/skate/popstar.def", Bytes(def.begin(), def.end()));
+    files.emplace_back("Data/fonts/skate/textures/popstar_0.png",
+                       EncodePNG(spec.pageSize, spec.pageSize,
+                                 reinterpret_cast<const std::uint8_t*>(pixels.data())));
+    std::vector<std::uint8_t> picture(16 * 16 * 4);
+    for (size_t i = 0; i < picture.size(); i += 4) {
+      picture[i + 2] = 80;
+      picture[i + 3] = 255;
+    }
+    for (const char* name : {"loadinghi", "loadinglo"}) {
+      files.emplace_back(std::string("Data/images/textures/") + name + ".png",
+                         EncodePNG(16, 16, picture.data()));
+    }
+    // The font list's packed form, written through the list writer.
+    const std::string folder = testenv::FreshDir("fontlist");
+    const std::string list = folder + "/fonts.prb";
+    {
+      testenv::ScopedPack writer(folder);  // the list writer writes through a pack
+      PBaseArray<PNode> nodes;
+      PFont* font = CreatePFont("popstar");
+      nodes.Add(font);
+      EXPECT_TRUE(WriteConfigListBinary(list.c_str(), nodes));
+      delete font;
+    }
+    const std::string bytes = packtest::ReadText(list);
+    files.emplace_back("Data/resources/fonts.prb", Bytes(bytes.begin(), bytes.end()));
+    return files;
+  }
+  void SetUp() override {
+    DeviceTextureListTest::SetUp();
+    SetDataRootPath("Data/");
+    InstallLoadingScreenSceneProvider();
+  }
+  void TearDown() override {
+    GetLoadingScreen()->Release();
+    InstallLoadingScreenScene(nullptr);
+    GetTextMaster()->Reset();
+    SetDataRootPath("");
+    DeviceTextureListTest::TearDown();
+  }
+  // Pixels of the lower half that are near white (the title is white on dark blue).
+  static int BrightPixelsBelowTheMiddle() {
+    int bright = 0;
+    for (int y = 0; y < kHeight / 2; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const auto p = Pixel(x, y);
+        bright += p[0] > 160 && p[1] > 160 && p[2] > 160 ? 1 : 0;
+      }
+    }
+    return bright;
+  }
+  int DrawWithTitle(const char* title) {
+    PModuleLoadingScreen* screen = GetLoadingScreen();
+    screen->SetTitleText(title);
+    screen->ShowFull("loading", nullptr);
+    screen->Draw();  // into the back buffer, without presenting
+    return BrightPixelsBelowTheMiddle();
+  }
+};
+
+TEST_F(LoadingTitleTest, TheTitleIsDrawnOnceTheFontsAreLoaded) {
+  PModuleLoadingScreen* screen = GetLoadingScreen();
+  screen->Init();
+  EXPECT_EQ(DrawWithTitle("LOADING"), 0) << "no fonts yet: no title";
+  GetTextMaster()->LoadFonts();
+  ASSERT_TRUE(GetTextMaster()->IsReady());
+  ASSERT_GT(GetTextMaster()->FindFont("popstar")->GetPageCount(), 0);
+  const int title = DrawWithTitle("LOADING");
+  EXPECT_GT(title, 20) << "the title's glyphs";
+  EXPECT_EQ(DrawWithTitle(" "), 0) << "a blank title draws nothing";
+  // The title ends right of the middle, left of the right edge (right-aligned).
+  DrawWithTitle("LOADING");
+  int rightmost = -1;
+  for (int y = 0; y < kHeight / 2; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const auto p = Pixel(x, y);
+      if (p[0] > 160 && p[1] > 160 && p[2] > 160 && x > rightmost) {
+        rightmost = x;
+      }
+    }
+  }
+  EXPECT_GT(rightmost, kWidth / 4);
+  EXPECT_LT(rightmost, kWidth - 20);
+}
+
+}  // namespace
