@@ -22,8 +22,8 @@
 
 namespace {
 
-// A sector of those triangles, one vertex list per triangle.
-RpWorldSector* Sector(const std::vector<std::array<PVec3, 3>>& triangles) {
+// A sector of those triangles, one vertex list per triangle, added to the world.
+void AddSector(RpWorld* world, const std::vector<std::array<PVec3, 3>>& triangles) {
   RpWorldSector* sector = RpWorldSector::Create();
   RpWorldSector::CreateGeometry(sector, int32_t(3 * triangles.size()), int32_t(triangles.size()),
                                 kGeometryPositions);
@@ -39,7 +39,8 @@ RpWorldSector* Sector(const std::vector<std::array<PVec3, 3>>& triangles) {
     g->GetTriangles()[t].matIndex = 0;
   }
   *RpWorldSector::GetBoundingBox(sector) = RpWorldSector::CalcBoundingBox(sector);
-  return sector;
+  RpWorld::AddWorldSector(world, sector);
+  RpWorldSector::Release(sector);
 }
 
 // A floor triangle facing up at height y over (x0..x1, z0..z1).
@@ -109,16 +110,15 @@ TEST_F(ImageShadowTest, TheProjectionTakesTheTrianglesBelowThatFaceTheLight) {
   PVec3 light{0.5f, -1.0f, 0.0f};
   Vec3Normalize(light, light);
   shadow.SetLightDirection(light);
-  RpWorld::AddWorldSector(
-      world, Sector({
-                 Floor(-0.5f, 0.5f, -0.5f, 0.5f),    // under the centre: taken
-                 Floor(5.0f, 6.0f, -0.5f, 0.5f),     // in the volume, off the texture
-                 Floor(500.0f, 501.0f, 0.0f, 1.0f),  // outside the volume
-                 // A wall facing -x, against the light: taken.
-                 {PVec3{0.2f, 0.0f, 0.0f}, PVec3{0.2f, 0.0f, 0.5f}, PVec3{0.2f, 0.5f, 0.0f}},
-                 // A wall facing +x, the way the light goes: not lit by it.
-                 {PVec3{0.2f, 0.0f, 0.0f}, PVec3{0.2f, 0.5f, 0.0f}, PVec3{0.2f, 0.0f, 0.5f}},
-             }));
+  AddSector(world, {
+                       Floor(-0.5f, 0.5f, -0.5f, 0.5f),    // under the centre: taken
+                       Floor(5.0f, 6.0f, -0.5f, 0.5f),     // in the volume, off the texture
+                       Floor(500.0f, 501.0f, 0.0f, 1.0f),  // outside the volume
+                       // A wall facing -x, against the light: taken.
+                       {PVec3{0.2f, 0.0f, 0.0f}, PVec3{0.2f, 0.0f, 0.5f}, PVec3{0.2f, 0.5f, 0.0f}},
+                       // A wall facing +x, the way the light goes: not lit by it.
+                       {PVec3{0.2f, 0.0f, 0.0f}, PVec3{0.2f, 0.5f, 0.0f}, PVec3{0.2f, 0.0f, 0.5f}},
+                   });
   EXPECT_EQ(shadow.Project(world, {0.0f, 0.0f, 0.0f}), 2);
   EXPECT_EQ(shadow.GetBatchCount(), 1);
   EXPECT_EQ(shadow.Project(nullptr, {}), 0);
@@ -130,7 +130,7 @@ TEST_F(ImageShadowTest, TheProjectionTakesTheTrianglesBelowThatFaceTheLight) {
     const float x = -0.9f + 0.0025f * float(i);
     tiles.push_back(Floor(x, x + 0.002f, 0.0f, 0.1f));
   }
-  RpWorld::AddWorldSector(dense, Sector(tiles));
+  AddSector(dense, tiles);
   EXPECT_EQ(shadow.Project(dense, {0.0f, 0.0f, 0.0f}), 700);
   EXPECT_EQ(shadow.GetBatchCount(), 2);
   RpWorld::Release(dense);
