@@ -344,8 +344,12 @@ DebugTextCameraProjection g_debugTextProjection;
 // From program start: the camera master serves the engine, the shell, the debug camera and the
 // debug master's screen texts.
 [[maybe_unused]] const bool g_cameraInstalled = [] {
-  InstallCameraMaster(&g_cameraService);
-  InstallDebugTextProjection(&g_debugTextProjection);
+  InstallCameraMasterService();
   return true;
 }();
 }  // namespace
+
+void InstallCameraMasterService() {
+  InstallCameraMaster(&g_cameraService);
+  InstallDebugTextProjection(&g_debugTextProjection);
+}
