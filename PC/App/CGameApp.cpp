@@ -42,6 +42,7 @@
 #include "engine/PSettings.h"
 #include "engine/TorvaMaster.h"
 #include "engine/debug/PDebugMaster.h"
+#include "engine/debug/PProfile.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/input/PInput.h"
 #include "game/campaign/OstrelMaster.h"
@@ -610,6 +611,9 @@ void CGameApp::OnFrame() {
   }
   AppRenderFrame();
   r.time.main.micros += NowMicros() - start;
+  // The profiles' pass once the turn's work is counted: frame parts cleared, frame times
+  // plotted for the next frame's graph.
+  GetProfileMaster()->Update();
 
   // 9. The Steam callbacks.
   g_SteamManager.Update(0);

@@ -1,5 +1,6 @@
 #include "engine/debug/PDebugGraph.h"
 
+#include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
 #include "engine/debug/PProfile.h"
 #include "render/device/DeviceTexture.h"
@@ -47,6 +48,14 @@ void DrawScreenStrip(const float* xs, const float* ys, int n, uint32_t colour) {
 }  // namespace
 
 void PDebugGraph::SetSampleSize(int n) {
+  if (n < 0) {
+    PENGINE_WARNING("DebugGraph: sample size %d below 0, using 0", n);
+    n = 0;
+  } else if (n > kMaxSampleSize) {
+    PENGINE_WARNING("DebugGraph: sample size %d above %d, using %d", n, kMaxSampleSize,
+                    kMaxSampleSize);
+    n = kMaxSampleSize;
+  }
   m_samples.Clear();
   m_sampleCount = n;
   for (int i = 0; i < n; ++i) {

@@ -10,7 +10,11 @@ class PDebugGraph : public PNode {
   PNODE_CLASS(PDebugGraph, PNode)
 
  public:
-  // Empties the samples, then appends n zero samples.
+  // One sample per pixel of the widest screen at most.
+  static constexpr int kMaxSampleSize = 8192;
+
+  // Empties the samples, then appends n zero samples; n is held to 0..kMaxSampleSize, with a
+  // logged warning when it lies outside.
   void SetSampleSize(int n);
   // colour as 0xRRGGBBAA.
   void Setup(int n, float interval, float scale, float width, float x, float y, uint32_t colour);

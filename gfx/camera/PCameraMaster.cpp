@@ -5,6 +5,7 @@
 
 #include "engine/PNeighbourHooks.h"
 #include "engine/PNodeDescription.h"
+#include "engine/debug/PDebugMaster.h"
 #include "gfx/camera/PCamera.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
@@ -321,9 +322,34 @@ class CameraMasterService : public ICameraMaster {
 };
 CameraMasterService g_cameraService;
 
-// From program start: the camera master serves the engine, the shell and the debug camera.
+// World positions of debug screen texts through the current camera. The level's screen camera
+// belongs to the level contents, which do not have one yet: those texts stay at (0, 0).
+class DebugTextCameraProjection : public IDebugTextProjection {
+ public:
+  void WorldToScreen(const float world[3], bool useLevelCamera, float screen[2]) override {
+    screen[0] = 0.0f;
+    screen[1] = 0.0f;
+    PCamera* camera = useLevelCamera ? nullptr : GetCameraMaster()->GetCurrentCamera();
+    if (camera == nullptr) {
+      return;
+    }
+    PVec2 out{0.0f, 0.0f};
+    camera->WorldToScreen(PVec3{world[0], world[1], world[2]}, out);
+    screen[0] = out.x;
+    screen[1] = out.y;
+  }
+};
+DebugTextCameraProjection g_debugTextProjection;
+
+// From program start: the camera master serves the engine, the shell, the debug camera and the
+// debug master's screen texts.
 [[maybe_unused]] const bool g_cameraInstalled = [] {
-  InstallCameraMaster(&g_cameraService);
+  InstallCameraMasterService();
   return true;
 }();
 }  // namespace
+
+void InstallCameraMasterService() {
+  InstallCameraMaster(&g_cameraService);
+  InstallDebugTextProjection(&g_debugTextProjection);
+}

@@ -20,6 +20,9 @@
 #include "core/PackTestFiles.h"
 #include "engine/PNeighbourHooks.h"
 #include "engine/TorvaMaster.h"
+#include "engine/debug/PDebugGraph.h"
+#include "engine/debug/PProfile.h"
+#include "platform/glyphs/GlyphSystem.h"
 #include "platform/os/OsGLWindow.h"
 #include "platform/steam/SteamTestSupport.h"
 #include "render/device/RenderFrame.h"
@@ -29,6 +32,8 @@
 #include "render/rw/RwCore.h"
 #include "render/rw/RwIm.h"
 #include "render/rw/RwTexDictionary.h"
+#include "render/text/FontManager.h"
+#include "tools/fontgen/ContentFonts.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
@@ -76,8 +81,9 @@ constexpr int kHeight = 96;
 
 class GameAppTest : public ::testing::Test {
  protected:
+  GameAppTest(int width = kWidth, int height = kHeight) : width_(width), height_(height) {}
   void SetUp() override {
-    ASSERT_TRUE(OpenHiddenGLWindow("pc_tests", kWidth, kHeight)) << OsGLLastError();
+    ASSERT_TRUE(OpenHiddenGLWindow("pc_tests", width_, height_)) << OsGLLastError();
     ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     g_RenderApp = RenderAppSettings{};
@@ -98,6 +104,7 @@ class GameAppTest : public ::testing::Test {
   testenv::ScopedEnv path_{"PATH", testenv::FreshDir("bin").c_str()};  // no xdg-user-dir
   testenv::ScopedEnv turns_{CGameApp::kTurnsVariable, nullptr};
   char cwd_[4096] = {};
+  int width_, height_;
 };
 
 // One run of the application object from start-up to shutdown: the start order, the
@@ -239,6 +246,114 @@ TEST_F(GameAppTest, WithTheDebugSwitchAFrameShowsTheStatisticsAndTheMenu) {
   }
   GetAppDebugMenu().Close();
   InstallFontManager(nullptr);
+  app.OnShutdown();
+}
+
+// Under the profiling switch the profiles' pass follows the turn's drawing: what FrameEnd
+// counts is plotted in the same turn.
+TEST_F(GameAppTest, TheProfilesArePlottedAfterEachTurnsFrame) {
+  packtest::BuildPack(dir_, {});
+  struct CountingMaster : RecordingMaster {
+    PProfileCounter* frameTime = nullptr;
+    int FrameEnd() override {
+      frameTime->Increment();
+      return RecordingMaster::FrameEnd();
+    }
+  } master;
+  CGameApp app;
+  app.SetMaster(&master);
+  app.GetDisplayMode() = FWDisplayMode{kWidth, kHeight, 0, 0};
+  std::string local = "-LOCAL", dipsw = "-dipsw1";
+  char* argv[] = {local.data(), dipsw.data()};
+  ASSERT_TRUE(app.OnInit(2, argv));
+  PWiiMoteGraph graph;
+  master.frameTime = new PProfileCounter;
+  master.frameTime->SetName("frameTime");
+  GetProfileMaster()->AddProfile(master.frameTime);
+  const PDebugGraph& red = graph.GetGraph(6);
+  std::vector<float> plotted;
+  for (int turn = 0; turn < 7; ++turn) {
+    app.OnFrame();
+    plotted.push_back(red.GetSample(red.GetSampleCount() - 1));
+  }
+  // Four warm-up turns draw nothing; then each turn's count shows at once.
+  EXPECT_EQ(plotted, (std::vector<float>{0, 0, 0, 0, -0.125f, -0.25f, -0.375f}));
+  EXPECT_EQ(graph.GetVisible(), 1);
+  GetProfileMaster()->RemoveProfile(master.frameTime);
+  master.frameTime->FinalCleanup();
+  delete master.frameTime;
+  app.OnShutdown();
+}
+
+// The same frames on a screen large enough for the menu, drawn for real: the device's default
+// font (a bitmap font rendered from DejaVu, as the bundled one is) through the font manager.
+class GameAppScreenTest : public GameAppTest {
+ protected:
+  static constexpr int kScreenWidth = 640, kScreenHeight = 480;
+  GameAppScreenTest() : GameAppTest(kScreenWidth, kScreenHeight) {}
+
+  // The device's default font "Data/Res/Fnt/Arial" as loose files (the "-LOCAL" run reads the
+  // data folder) beside an empty pack.
+  void WriteDefaultFont() {
+    packtest::BuildPack(dir_, {});
+    const std::string folder = dir_ + "/Data/Res/Fnt";
+    std::filesystem::create_directories(folder);
+    SBitmapFontSpec spec;
+    spec.ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    spec.name = "Arial";
+    spec.size = 20;
+    std::string error;
+    InstallGlyphSystem(nullptr);  // the tool reads the disk file
+    ASSERT_TRUE(WriteBitmapFont(spec, folder, &error)) << error;
+  }
+  // Text pixels (near white) in the rectangle [x0, x1) x [y0, y1), counted from the top left.
+  int WhitePixels(int x0, int y0, int x1, int y1) const {
+    std::vector<uint8_t> rgba(size_t(x1 - x0) * size_t(y1 - y0) * 4);
+    g_GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    g_GL.glReadPixels(x0, height_ - y1, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    int count = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+      count += rgba[i] > 200 && rgba[i + 1] > 200 && rgba[i + 2] > 200 ? 1 : 0;
+    }
+    return count;
+  }
+};
+
+TEST_F(GameAppScreenTest, WithTheDebugSwitchTheStatisticsAndTheMenuAreOnScreen) {
+  WriteDefaultFont();
+  CGameApp app;
+  RecordingMaster master;
+  app.SetMaster(&master);
+  app.GetDisplayMode() = FWDisplayMode{kScreenWidth, kScreenHeight, 0, 0};
+  std::string local = "-LOCAL", dipsw = "-dipsw80000000";
+  char* argv[] = {local.data(), dipsw.data()};
+  ASSERT_TRUE(app.OnInit(2, argv));
+  ASSERT_NE(GetCurrentFont(), nullptr) << "the default font is loaded";
+  for (int turn = 0; turn < 5; ++turn) {
+    app.OnFrame();
+  }
+  ASSERT_EQ(g_AppRecord.state, kAppStateRunning);
+  // Regions: the statistics text's first line (from (40, 40)); the strip left of it, where only
+  // the menu's lines start (x 32); below both panels.
+  const int statsLine = WhitePixels(40, 40, 300, 60);
+  const int menuStrip = WhitePixels(32, 40, 40, 440);
+  EXPECT_EQ(statsLine, 0) << "no statistics without Show Info";
+  EXPECT_EQ(menuStrip, 0);
+
+  g_RenderApp.showInfo = 1;
+  app.OnFrame();
+  EXPECT_GT(WhitePixels(40, 40, 300, 60), 40) << "the statistics text";
+  EXPECT_EQ(WhitePixels(32, 40, 40, 440), 0) << "no menu yet";
+
+  GetInputHub()->GetMergedPadForUpdate().buttons =
+      SPadState::kStart | SPadState::kLeftShoulder | SPadState::kRightShoulder;
+  GetAppDebugMenu().HandleDebugMenu();
+  ASSERT_TRUE(GetAppDebugMenu().IsOpen());
+  app.OnFrame();
+  EXPECT_EQ(g_AppRecord.state, kAppStateDebugMenu);
+  EXPECT_GT(WhitePixels(32, 40, 40, 440), 40) << "the menu's lines";
+  EXPECT_GT(WhitePixels(40, 40, 300, 60), 40);
+  GetAppDebugMenu().Close();
   app.OnShutdown();
 }
 

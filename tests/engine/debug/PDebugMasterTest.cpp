@@ -10,6 +10,7 @@
 #include "engine/debug/PDebugGraph.h"
 #include "engine/debug/PDebugMaster.h"
 #include "engine/debug/PProfile.h"
+#include "engine/LogCapture.h"
 #include "fakes/RenderDeviceFakes.h"
 #include "fakes/ScopedInstall.h"
 #include "render/device/RenderFrame.h"
@@ -175,6 +176,23 @@ TEST(PDebugGraphTest, RingKeepsItsSizeAndTicksFallDue) {
   EXPECT_EQ(empty.GetSampleCount(), 0);
 }
 
+TEST(PDebugGraphTest, SampleSizeIsHeldToItsRangeWithAWarning) {
+  struct Case {
+    int asked, kept;
+    bool warned;
+  };
+  for (const Case c :
+       {Case{-5, 0, true}, Case{PDebugGraph::kMaxSampleSize, PDebugGraph::kMaxSampleSize, false},
+        Case{2000000000, PDebugGraph::kMaxSampleSize, true}}) {
+    LogCapture log;
+    PDebugGraph graph;
+    graph.SetSampleSize(c.asked);
+    EXPECT_EQ(graph.GetSampleSize(), c.kept) << c.asked;
+    EXPECT_EQ(graph.GetSampleCount(), c.kept) << c.asked;
+    EXPECT_EQ(log.Contains("sample size"), c.warned) << c.asked;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Profiles
 
@@ -201,6 +219,38 @@ TEST(PProfileTest, AHelperAttachedTwiceHoldsOneReference) {
   helper.Detach();
   EXPECT_EQ(master->GetProfile("helperTest"), nullptr) << "destroyed with its last reference";
   EXPECT_EQ(helper.GetProfile(), nullptr);
+}
+
+TEST(PProfileTest, TheFramePassPlotsFrameTimesOnlyUnderTheProfilingSwitch) {
+  struct Switches : IShell {
+    uint32_t word = 0;
+    uint32_t DebugSwitchWord() override { return word; }
+  } shell;
+  ScopedInstall<IShell> installShell(&shell);
+  PWiiMoteGraph graph;
+  PProfileCounter* frameTime = new PProfileCounter;
+  frameTime->SetName("frameTime");
+  for (int i = 0; i < 8; ++i) {
+    frameTime->Increment();
+  }
+  PProfileMaster* master = GetProfileMaster();
+  master->AddProfile(frameTime);
+  // No screen here: the graphs get their samples by hand.
+  graph.GetGraph(6).SetSampleSize(4);
+  graph.GetGraph(7).SetSampleSize(4);
+  PDebugGraph& red = graph.GetGraph(6);
+  const int newest = 3;
+  master->Update();
+  EXPECT_EQ(red.GetSample(newest), 0.0f);
+  EXPECT_EQ(graph.GetVisible(), 0);
+  shell.word = 1;
+  master->Update();
+  EXPECT_EQ(red.GetSample(newest), -1.0f);
+  EXPECT_EQ(graph.GetGraph(7).GetSample(newest), 0.0f) << "no LevelMoveTime profile";
+  EXPECT_EQ(graph.GetVisible(), 1);
+  master->RemoveProfile(frameTime);
+  frameTime->FinalCleanup();
+  delete frameTime;
 }
 
 int64_t g_now = 0;

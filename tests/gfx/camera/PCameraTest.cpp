@@ -4,6 +4,7 @@
 
 #include "engine/PNeighbourHooks.h"
 #include "engine/PNodeFactory.h"
+#include "engine/debug/PDebugMaster.h"
 #include "fakes/ScopedInstall.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
@@ -108,6 +109,31 @@ TEST_F(PCameraTest, ScreenCentreMapsAlongTheViewDirectionAndBack) {
   PVec2 untouched{-1, -1};
   EXPECT_EQ(camera->WorldToScreen(world, untouched), 0);
   EXPECT_EQ(untouched.x, -1.0f);
+}
+
+TEST_F(PCameraTest, DebugTextsInTheWorldAreProjectedThroughTheCurrentCamera) {
+  PCamera* camera = MakeCamera("eye", PVec3{1, 2, 3});
+  PVec3 world{};
+  camera->ScreenToWorld(PVec2{100, 400}, 7.0f, world);
+  const float position[3] = {world.x, world.y, world.z};
+  float screen[2] = {-1, -1};
+  DebugTextProjection().WorldToScreen(position, false, screen);
+  EXPECT_EQ(screen[0], 0.0f) << "no current camera yet";
+  EXPECT_EQ(screen[1], 0.0f);
+  camera->SetIsCurrent(1);
+  ASSERT_EQ(GetCameraMaster()->GetCurrentCamera(), camera);
+  DebugTextProjection().WorldToScreen(position, false, screen);
+  EXPECT_NEAR(screen[0], 100.0f, 1e-2f);
+  EXPECT_NEAR(screen[1], 400.0f, 1e-2f);
+  // Behind the camera, and through the level's screen camera (none): the origin.
+  camera->ScreenToWorld(PVec2{320, 240}, -5.0f, world);
+  const float behind[3] = {world.x, world.y, world.z};
+  for (bool levelCamera : {false, true}) {
+    const float* p = levelCamera ? position : behind;
+    DebugTextProjection().WorldToScreen(p, levelCamera, screen);
+    EXPECT_EQ(screen[0], 0.0f) << levelCamera;
+    EXPECT_EQ(screen[1], 0.0f) << levelCamera;
+  }
 }
 
 TEST_F(PCameraTest, LookAtTargetTurnsTheObject) {
