@@ -135,16 +135,10 @@ TEST_P(TestCityLoadTest, LoadsThroughTheLevelWithEveryFileFound) {
     EXPECT_FALSE(log.Contains(miss)) << miss << " in:\n" << log.Text();
   }
 
-  // The level's texture dictionary, under the base name the level load hands to the import
-  // side.
-  {
-    PTextureDictionary textures;
-    ASSERT_EQ(textures.Load((m_root + "levels\\testCity\\world").c_str()), 1);
-    EXPECT_EQ(RwTexDictionary::GetTextures(textures.GetDictionary()).GetCount(), 4);
-    for (const char* name : {citygen::kTextureAsphalt, citygen::kTextureStreet,
-                             citygen::kTextureGrass, citygen::kTextureSky}) {
-      EXPECT_NE(RwTexDictionary::FindTexture(name), nullptr) << name;
-    }
+  // The level's texture dictionary, loaded by the level through the import side and current.
+  for (const char* name : {citygen::kTextureAsphalt, citygen::kTextureStreet,
+                           citygen::kTextureGrass, citygen::kTextureSky}) {
+    EXPECT_NE(RwTexDictionary::FindTexture(name), nullptr) << name;
   }
 
   PGroup* ground = level->GetLayerByName(citygen::kGroundLayer);
