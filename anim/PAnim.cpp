@@ -74,13 +74,9 @@ PNODE_DESCRIPTION(PAnim) {
 };
 PNODE_DEFINE(PAnim);
 
-PAnim::~PAnim() {
-  Share(m_keyTimes, static_cast<PKeyTimeArray*>(nullptr));
-}
+PAnim::~PAnim() { Share(m_keyTimes, static_cast<PKeyTimeArray*>(nullptr)); }
 
-float PAnim::KeyTimeToFloat(std::int16_t s) {
-  return float(int(s) + 32768) * kKeyTimeStep;
-}
+float PAnim::KeyTimeToFloat(std::int16_t s) { return float(int(s) + 32768) * kKeyTimeStep; }
 
 std::int16_t PAnim::FloatToKeyTime(float t) {
   const float scaled = t * 9.5f;
@@ -104,13 +100,9 @@ PNode* PAnim::Clone(PNode* target) {
   return target;
 }
 
-void PAnim::AddKeyTime(float t) {
-  Append(m_keyTimes, FloatToKeyTime(t < 0.0f ? 0.0f : t));
-}
+void PAnim::AddKeyTime(float t) { Append(m_keyTimes, FloatToKeyTime(t < 0.0f ? 0.0f : t)); }
 
-int PAnim::GetKeyCount() const {
-  return m_keyTimes != nullptr ? m_keyTimes->GetCount() : 0;
-}
+int PAnim::GetKeyCount() const { return m_keyTimes != nullptr ? m_keyTimes->GetCount() : 0; }
 
 void PAnim::RemoveKeyTime(int i) {
   if (i >= 0 && i < GetKeyCount()) {
@@ -154,17 +146,11 @@ bool PAnim::Factor(float t, int lo, int hi, float& h) const {
   return false;
 }
 
-int PAnim::UsableKeys(int valueCount) const {
-  return std::min(GetKeyCount(), valueCount);
-}
+int PAnim::UsableKeys(int valueCount) const { return std::min(GetKeyCount(), valueCount); }
 
-void PAnim::ReserveKeys(int n) {
-  Reserve(m_keyTimes, n);
-}
+void PAnim::ReserveKeys(int n) { Reserve(m_keyTimes, n); }
 
-int PAnim::GetMemSize() {
-  return int(std::strlen(GetName())) + 24 + 2 * GetKeyCount();
-}
+int PAnim::GetMemSize() { return int(std::strlen(GetName())) + 24 + 2 * GetKeyCount(); }
 
 int PAnim::GetStreamSize(PStream* stream) {
   return PNode::GetStreamSize(stream) + (m_keyTimes != nullptr ? 8 + 2 * GetKeyCount() : 4);
@@ -244,9 +230,7 @@ PNODE_DESCRIPTION(PAniFloat) {
 };
 PNODE_DEFINE(PAniFloat);
 
-PAniFloat::~PAniFloat() {
-  Share(m_values, static_cast<PFloatKeyArray*>(nullptr));
-}
+PAniFloat::~PAniFloat() { Share(m_values, static_cast<PFloatKeyArray*>(nullptr)); }
 
 PNode* PAniFloat::Clone(PNode* target) {
   PAniFloat* copy = CloneTarget(*this, target);
@@ -290,9 +274,7 @@ void PAniFloat::Evaluate(float t) {
   m_value = Factor(t, lo, hi, h) ? Lerp(v[lo], v[hi], h) : v[hi];
 }
 
-PValuePtr* PAniFloat::CreateValuePtr() {
-  return PFloatPtr::CreateNamed("");
-}
+PValuePtr* PAniFloat::CreateValuePtr() { return PFloatPtr::CreateNamed(""); }
 
 int PAniFloat::GetStreamSize(PStream* stream) {
   return PAnim::GetStreamSize(stream) + 4 + 4 * (m_values != nullptr ? m_values->GetCount() : 0);
@@ -324,9 +306,7 @@ PNODE_DESCRIPTION(PAniInt) {
 };
 PNODE_DEFINE(PAniInt);
 
-PAniInt::~PAniInt() {
-  Share(m_values, static_cast<PIntKeyArray*>(nullptr));
-}
+PAniInt::~PAniInt() { Share(m_values, static_cast<PIntKeyArray*>(nullptr)); }
 
 int PAniInt::Round(float x) {
   const float whole = std::floor(x);
@@ -379,9 +359,7 @@ void PAniInt::Evaluate(float t) {
   m_value = Factor(t, lo, hi, h) ? Round(Lerp(float(v[lo]), float(v[hi]), h)) : v[hi];
 }
 
-PValuePtr* PAniInt::CreateValuePtr() {
-  return PIntPtr::CreateNamed("");
-}
+PValuePtr* PAniInt::CreateValuePtr() { return PIntPtr::CreateNamed(""); }
 
 int PAniInt::GetStreamSize(PStream* stream) {
   return PAnim::GetStreamSize(stream) + 4 + 4 * (m_values != nullptr ? m_values->GetCount() : 0);
@@ -413,9 +391,7 @@ PNODE_DESCRIPTION(PAniBool) {
 };
 PNODE_DEFINE(PAniBool);
 
-PAniBool::~PAniBool() {
-  Share(m_values, static_cast<PIntKeyArray*>(nullptr));
-}
+PAniBool::~PAniBool() { Share(m_values, static_cast<PIntKeyArray*>(nullptr)); }
 
 PNode* PAniBool::Clone(PNode* target) {
   PAniBool* copy = CloneTarget(*this, target);
@@ -456,9 +432,7 @@ void PAniBool::Evaluate(float t) {
   m_value = (*m_values)[std::min(lo, n - 1)];
 }
 
-PValuePtr* PAniBool::CreateValuePtr() {
-  return PBoolPtr::CreateNamed("");
-}
+PValuePtr* PAniBool::CreateValuePtr() { return PBoolPtr::CreateNamed(""); }
 
 int PAniBool::GetStreamSize(PStream* stream) {
   return PAnim::GetStreamSize(stream) + 4 + 4 * (m_values != nullptr ? m_values->GetCount() : 0);
@@ -491,9 +465,7 @@ PNODE_DESCRIPTION(PAniVec3) {
 };
 PNODE_DEFINE(PAniVec3);
 
-PAniVec3::~PAniVec3() {
-  Share(m_values, static_cast<PVecArray*>(nullptr));
-}
+PAniVec3::~PAniVec3() { Share(m_values, static_cast<PVecArray*>(nullptr)); }
 
 PNode* PAniVec3::Clone(PNode* target) {
   PAniVec3* copy = CloneTarget(*this, target);
@@ -575,9 +547,7 @@ void PAniVec3::ReduceKeys() {
   }
 }
 
-PValuePtr* PAniVec3::CreateValuePtr() {
-  return PVec3Ptr::CreateNamed("");
-}
+PValuePtr* PAniVec3::CreateValuePtr() { return PVec3Ptr::CreateNamed(""); }
 
 int PAniVec3::GetStreamSize(PStream* stream) {
   return PAnim::GetStreamSize(stream) + 4 + 12 * (m_values != nullptr ? m_values->GetCount() : 0);
@@ -631,9 +601,7 @@ PNODE_DESCRIPTION(PAniQuat) {
 };
 PNODE_DEFINE(PAniQuat);
 
-PAniQuat::~PAniQuat() {
-  Share(m_values, static_cast<PQuatKeyArray*>(nullptr));
-}
+PAniQuat::~PAniQuat() { Share(m_values, static_cast<PQuatKeyArray*>(nullptr)); }
 
 PNode* PAniQuat::Clone(PNode* target) {
   PAniQuat* copy = CloneTarget(*this, target);
@@ -688,8 +656,8 @@ void PAniQuat::ReduceKeys() {
     return;
   }
   PQuatKeyArray& v = *m_values;
-  PQuat prev = GetKeyCount() > 2 && v.GetCount() > 0 ? UnpackQuat16(v[0])
-                                                     : PQuat{0.0f, 0.0f, 0.0f, 1.0f};
+  PQuat prev =
+      GetKeyCount() > 2 && v.GetCount() > 0 ? UnpackQuat16(v[0]) : PQuat{0.0f, 0.0f, 0.0f, 1.0f};
   int i = 1;
   while (i < UsableKeys(v.GetCount()) - 1) {
     const PQuat cur = UnpackQuat16(v[i]);
@@ -705,9 +673,7 @@ void PAniQuat::ReduceKeys() {
   }
 }
 
-PValuePtr* PAniQuat::CreateValuePtr() {
-  return PQuatPtr::CreateNamed("");
-}
+PValuePtr* PAniQuat::CreateValuePtr() { return PQuatPtr::CreateNamed(""); }
 
 int PAniQuat::GetStreamSize(PStream* stream) {
   return PAnim::GetStreamSize(stream) + 4 + 8 * (m_values != nullptr ? m_values->GetCount() : 0);

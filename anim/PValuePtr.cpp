@@ -33,8 +33,7 @@ PNODE_DESCRIPTION(PQuatPtr) {
 PNODE_DEFINE(PQuatPtr);
 
 PNODE_DESCRIPTION(PTrackValuePtr) {
-  static constexpr PClassDescription kDescription{.typeName = "TrackValuePtr",
-                                                  .chain = kChainEnd};
+  static constexpr PClassDescription kDescription{.typeName = "TrackValuePtr", .chain = kChainEnd};
 };
 PNODE_DEFINE(PTrackValuePtr);
 

@@ -1,6 +1,7 @@
 #include <array>
 
 #include "anim/PAniControllerBase.h"
+#include "anim/PAniClip.h"
 #include "anim/PAnim.h"
 #include "anim/PValuePtr.h"
 #include "engine/PBehaviour.h"
@@ -120,6 +121,8 @@ const std::array kEngineClasses = {
     Engine<PVec3Ptr>(),
     Engine<PQuatPtr>(),
     Engine<PTrackValuePtr>(),
+    Engine<PAniClip>(),
+    Engine<PAniClipEvent>(),
     Engine<PInitAction>(),
     Engine<PInitActionPython>(),
     Engine<PPlayerMaster>(),

@@ -355,8 +355,7 @@ TEST_F(PAnimTest, Dumps) {
   flag->AddKey(2, 5);
   PString text;
   flag->DumpInto(text);
-  EXPECT_STREQ(text.c_str(),
-               "AniBool: 'f'\nAniChannel == NULL\n0.000000: False\n2.000000: True\n");
+  EXPECT_STREQ(text.c_str(), "AniBool: 'f'\nAniChannel == NULL\n0.000000: False\n2.000000: True\n");
   PAniVec3* v = PAniVec3::CreateNamed("v");
   PString vt;
   v->DumpInto(vt);

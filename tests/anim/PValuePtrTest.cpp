@@ -94,8 +94,8 @@ TEST_F(PValuePtrTest, VectorsAndRotations) {
 
 TEST_F(PValuePtrTest, ClassesHaveNoAttributes) {
   PNodeFactory& factory = *GetNodeFactory();
-  for (const char* name : {"PValuePtr", "PFloatPtr", "PIntPtr", "PBoolPtr", "PVec3Ptr",
-                           "PQuatPtr", "PTrackValuePtr"}) {
+  for (const char* name : {"PValuePtr", "PFloatPtr", "PIntPtr", "PBoolPtr", "PVec3Ptr", "PQuatPtr",
+                           "PTrackValuePtr"}) {
     PNode* node = factory.CreateNodeByTypeName(name);
     ASSERT_NE(node, nullptr) << name;
     EXPECT_STREQ(node->GetTypeName(), name + 1);
