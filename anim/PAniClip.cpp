@@ -188,11 +188,9 @@ const char* PAniClip::DumpInto(PString& text) {
 
 PNODE_DESCRIPTION(PAniClipEvent) {
   static constexpr PClassRow kRows[] = {
-      Attr::String<&PAniClipEvent::m_aniPlayer, &PAniClipEvent::m_aniPlayer>("AniPlayer")
-          .Listed(0),
+      Attr::String<&PAniClipEvent::m_aniPlayer, &PAniClipEvent::m_aniPlayer>("AniPlayer").Listed(0),
       Attr::String<&PAniClipEvent::m_clipName, &PAniClipEvent::m_clipName>("ClipName").Listed(1),
-      Attr::String<&PAniClipEvent::m_eventName, &PAniClipEvent::m_eventName>("EventName")
-          .Listed(2),
+      Attr::String<&PAniClipEvent::m_eventName, &PAniClipEvent::m_eventName>("EventName").Listed(2),
       Attr::Int<&PAniClipEvent::GetFrame, &PAniClipEvent::SetFrame>("Frame").Listed(3),
   };
   static constexpr PClassDescription kDescription{

@@ -77,7 +77,7 @@ TEST_F(PAniClipTest, EventTimeAndFiring) {
     float time, from, to;
     int fires;
   };
-  const Case cases[] = {{0.5f, 0.4f, 0.5f, 1},  {0.5f, 0.5f, 0.6f, 1}, {0.5f, 0.6f, 0.7f, 0},
+  const Case cases[] = {{0.5f, 0.4f, 0.5f, 1},  {0.5f, 0.5f, 0.6f, 1},  {0.5f, 0.6f, 0.7f, 0},
                         {0.95f, 0.9f, 0.1f, 1}, {0.05f, 0.9f, 0.1f, 1}, {0.1f, 0.9f, 0.1f, 0}};
   for (const Case& c : cases) {
     event.SetTime(c.time);
