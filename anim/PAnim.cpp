@@ -223,6 +223,56 @@ const char* PAnim::DumpInto(PString& text) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// PAniValueTrack
+
+template <class V>
+PAniValueTrack<V>::~PAniValueTrack() {
+  Share(m_values, static_cast<ValueArray*>(nullptr));
+}
+
+template <class V>
+template <class T>
+PNode* PAniValueTrack<V>::CloneTrack(T& self, PNode* target) {
+  T* copy = CloneTarget(self, target);
+  self.PAnim::Clone(target);
+  if (copy != nullptr) {
+    Share(copy->m_values, self.m_values);
+  }
+  return target;
+}
+
+template <class V>
+void PAniValueTrack<V>::ReserveKeys(int n) {
+  PAnim::ReserveKeys(n);
+  Reserve(m_values, n);
+}
+
+template <class V>
+int PAniValueTrack<V>::GetMemSize() {
+  return PAnim::GetMemSize() + int(sizeof(V)) * GetValueCount();
+}
+
+template <class V>
+int PAniValueTrack<V>::GetStreamSize(PStream* stream) {
+  return PAnim::GetStreamSize(stream) + 4 + int(sizeof(V)) * GetValueCount();
+}
+
+template <class V>
+int PAniValueTrack<V>::WriteToStream(PStream* stream) {
+  const int anim = PAnim::WriteToStream(stream);
+  return anim != 0 && WriteValues(stream, m_values) != 0 ? 1 : 0;
+}
+
+template <class V>
+int PAniValueTrack<V>::ReadFromStream(PStream* stream) {
+  return PAnim::ReadFromStream(stream) != 0 ? ReadValues(stream, m_values) : 0;
+}
+
+template class PAniValueTrack<float>;
+template class PAniValueTrack<std::int32_t>;
+template class PAniValueTrack<PQuat16>;
+
+// ---------------------------------------------------------------------------------------------
 // PAniFloat
 
 PNODE_DESCRIPTION(PAniFloat) {
@@ -230,37 +280,19 @@ PNODE_DESCRIPTION(PAniFloat) {
 };
 PNODE_DEFINE(PAniFloat);
 
-PAniFloat::~PAniFloat() { Share(m_values, static_cast<PFloatKeyArray*>(nullptr)); }
-
-PNode* PAniFloat::Clone(PNode* target) {
-  PAniFloat* copy = CloneTarget(*this, target);
-  PAnim::Clone(target);
-  if (copy != nullptr) {
-    Share(copy->m_values, m_values);
-  }
-  return target;
-}
+PNode* PAniFloat::Clone(PNode* target) { return CloneTrack(*this, target); }
 
 void PAniFloat::AddKey(float t, float v) {
   AddValue(v);
   AddKeyTime(t);
 }
 
-void PAniFloat::ReserveKeys(int n) {
-  PAnim::ReserveKeys(n);
-  Reserve(m_values, n);
-}
-
-int PAniFloat::GetMemSize() {
-  return PAnim::GetMemSize() + 4 * (m_values != nullptr ? m_values->GetCount() : 0);
-}
-
 void PAniFloat::Evaluate(float t) {
-  const int n = UsableKeys(m_values != nullptr ? m_values->GetCount() : 0);
+  const int n = UsableKeys(GetValueCount());
   if (n == 0) {
     return;
   }
-  const PFloatKeyArray& v = *m_values;
+  const ValueArray& v = *m_values;
   if (n == 1) {
     m_value = v[0];
     return;
@@ -276,22 +308,9 @@ void PAniFloat::Evaluate(float t) {
 
 PValuePtr* PAniFloat::CreateValuePtr() { return PFloatPtr::CreateNamed(""); }
 
-int PAniFloat::GetStreamSize(PStream* stream) {
-  return PAnim::GetStreamSize(stream) + 4 + 4 * (m_values != nullptr ? m_values->GetCount() : 0);
-}
-
-int PAniFloat::WriteToStream(PStream* stream) {
-  const int anim = PAnim::WriteToStream(stream);
-  return anim != 0 && WriteValues(stream, m_values) != 0 ? 1 : 0;
-}
-
-int PAniFloat::ReadFromStream(PStream* stream) {
-  return PAnim::ReadFromStream(stream) != 0 ? ReadValues(stream, m_values) : 0;
-}
-
 const char* PAniFloat::DumpInto(PString& text) {
   const char* out = PAnim::DumpInto(text);
-  const int n = UsableKeys(m_values != nullptr ? m_values->GetCount() : 0);
+  const int n = UsableKeys(GetValueCount());
   for (int i = 0; i < n; ++i) {
     out = text.AppendFormat("%02f: %04f\n", double(GetKeyTime(i)), double((*m_values)[i]));
   }
@@ -306,42 +325,24 @@ PNODE_DESCRIPTION(PAniInt) {
 };
 PNODE_DEFINE(PAniInt);
 
-PAniInt::~PAniInt() { Share(m_values, static_cast<PIntKeyArray*>(nullptr)); }
-
 int PAniInt::Round(float x) {
   const float whole = std::floor(x);
   return int(whole) + (x - whole > 0.5f ? 1 : 0);
 }
 
-PNode* PAniInt::Clone(PNode* target) {
-  PAniInt* copy = CloneTarget(*this, target);
-  PAnim::Clone(target);
-  if (copy != nullptr) {
-    Share(copy->m_values, m_values);
-  }
-  return target;
-}
+PNode* PAniInt::Clone(PNode* target) { return CloneTrack(*this, target); }
 
 void PAniInt::AddKey(float t, int v) {
   AddValue(v);
   AddKeyTime(t);
 }
 
-void PAniInt::ReserveKeys(int n) {
-  PAnim::ReserveKeys(n);
-  Reserve(m_values, n);
-}
-
-int PAniInt::GetMemSize() {
-  return PAnim::GetMemSize() + 4 * (m_values != nullptr ? m_values->GetCount() : 0);
-}
-
 void PAniInt::Evaluate(float t) {
-  const int n = UsableKeys(m_values != nullptr ? m_values->GetCount() : 0);
+  const int n = UsableKeys(GetValueCount());
   if (n == 0) {
     return;
   }
-  const PIntKeyArray& v = *m_values;
+  const ValueArray& v = *m_values;
   int lo = 0;
   int hi = 0;
   FindKeys(t, lo, hi);
@@ -361,22 +362,9 @@ void PAniInt::Evaluate(float t) {
 
 PValuePtr* PAniInt::CreateValuePtr() { return PIntPtr::CreateNamed(""); }
 
-int PAniInt::GetStreamSize(PStream* stream) {
-  return PAnim::GetStreamSize(stream) + 4 + 4 * (m_values != nullptr ? m_values->GetCount() : 0);
-}
-
-int PAniInt::WriteToStream(PStream* stream) {
-  const int anim = PAnim::WriteToStream(stream);
-  return anim != 0 && WriteValues(stream, m_values) != 0 ? 1 : 0;
-}
-
-int PAniInt::ReadFromStream(PStream* stream) {
-  return PAnim::ReadFromStream(stream) != 0 ? ReadValues(stream, m_values) : 0;
-}
-
 const char* PAniInt::DumpInto(PString& text) {
   const char* out = PAnim::DumpInto(text);
-  const int n = UsableKeys(m_values != nullptr ? m_values->GetCount() : 0);
+  const int n = UsableKeys(GetValueCount());
   for (int i = 0; i < n; ++i) {
     out = text.AppendFormat("%02f: %d\n", double(GetKeyTime(i)), int((*m_values)[i]));
   }
@@ -391,33 +379,15 @@ PNODE_DESCRIPTION(PAniBool) {
 };
 PNODE_DEFINE(PAniBool);
 
-PAniBool::~PAniBool() { Share(m_values, static_cast<PIntKeyArray*>(nullptr)); }
-
-PNode* PAniBool::Clone(PNode* target) {
-  PAniBool* copy = CloneTarget(*this, target);
-  PAnim::Clone(target);
-  if (copy != nullptr) {
-    Share(copy->m_values, m_values);
-  }
-  return target;
-}
+PNode* PAniBool::Clone(PNode* target) { return CloneTrack(*this, target); }
 
 void PAniBool::AddKey(float t, int v) {
   AddValue(v);
   AddKeyTime(t);
 }
 
-void PAniBool::ReserveKeys(int n) {
-  PAnim::ReserveKeys(n);
-  Reserve(m_values, n);
-}
-
-int PAniBool::GetMemSize() {
-  return PAnim::GetMemSize() + 4 * (m_values != nullptr ? m_values->GetCount() : 0);
-}
-
 void PAniBool::Evaluate(float t) {
-  const int values = m_values != nullptr ? m_values->GetCount() : 0;
+  const int values = GetValueCount();
   if (values == 1) {
     m_value = (*m_values)[0];
     return;
@@ -434,22 +404,9 @@ void PAniBool::Evaluate(float t) {
 
 PValuePtr* PAniBool::CreateValuePtr() { return PBoolPtr::CreateNamed(""); }
 
-int PAniBool::GetStreamSize(PStream* stream) {
-  return PAnim::GetStreamSize(stream) + 4 + 4 * (m_values != nullptr ? m_values->GetCount() : 0);
-}
-
-int PAniBool::WriteToStream(PStream* stream) {
-  const int anim = PAnim::WriteToStream(stream);
-  return anim != 0 && WriteValues(stream, m_values) != 0 ? 1 : 0;
-}
-
-int PAniBool::ReadFromStream(PStream* stream) {
-  return PAnim::ReadFromStream(stream) != 0 ? ReadValues(stream, m_values) : 0;
-}
-
 const char* PAniBool::DumpInto(PString& text) {
   const char* out = PAnim::DumpInto(text);
-  const int n = UsableKeys(m_values != nullptr ? m_values->GetCount() : 0);
+  const int n = UsableKeys(GetValueCount());
   for (int i = 0; i < n; ++i) {
     out = text.AppendFormat("%02f: %s\n", double(GetKeyTime(i)),
                             (*m_values)[i] != 0 ? "True" : "False");
@@ -476,6 +433,8 @@ PNode* PAniVec3::Clone(PNode* target) {
   return target;
 }
 
+int PAniVec3::GetValueCount() const { return m_values != nullptr ? m_values->GetCount() : 0; }
+
 void PAniVec3::AddValue(const PVec3& v) {
   if (m_values == nullptr) {
     Share(m_values, new PVecArray());
@@ -501,7 +460,7 @@ int PAniVec3::GetMemSize() {
 }
 
 void PAniVec3::Evaluate(float t) {
-  const int n = UsableKeys(m_values != nullptr ? m_values->GetCount() : 0);
+  const int n = UsableKeys(GetValueCount());
   if (n == 0) {
     return;
   }
@@ -550,7 +509,7 @@ void PAniVec3::ReduceKeys() {
 PValuePtr* PAniVec3::CreateValuePtr() { return PVec3Ptr::CreateNamed(""); }
 
 int PAniVec3::GetStreamSize(PStream* stream) {
-  return PAnim::GetStreamSize(stream) + 4 + 12 * (m_values != nullptr ? m_values->GetCount() : 0);
+  return PAnim::GetStreamSize(stream) + 4 + 12 * GetValueCount();
 }
 
 int PAniVec3::WriteToStream(PStream* stream) {
@@ -601,37 +560,19 @@ PNODE_DESCRIPTION(PAniQuat) {
 };
 PNODE_DEFINE(PAniQuat);
 
-PAniQuat::~PAniQuat() { Share(m_values, static_cast<PQuatKeyArray*>(nullptr)); }
-
-PNode* PAniQuat::Clone(PNode* target) {
-  PAniQuat* copy = CloneTarget(*this, target);
-  PAnim::Clone(target);
-  if (copy != nullptr) {
-    Share(copy->m_values, m_values);
-  }
-  return target;
-}
+PNode* PAniQuat::Clone(PNode* target) { return CloneTrack(*this, target); }
 
 void PAniQuat::AddKey(float t, const PQuat& q) {
   AddValue(q);
   AddKeyTime(t);
 }
 
-void PAniQuat::ReserveKeys(int n) {
-  PAnim::ReserveKeys(n);
-  Reserve(m_values, n);
-}
-
-int PAniQuat::GetMemSize() {
-  return PAnim::GetMemSize() + 8 * (m_values != nullptr ? m_values->GetCount() : 0);
-}
-
 void PAniQuat::Evaluate(float t) {
-  const int n = UsableKeys(m_values != nullptr ? m_values->GetCount() : 0);
+  const int n = UsableKeys(GetValueCount());
   if (n == 0) {
     return;
   }
-  const PQuatKeyArray& v = *m_values;
+  const ValueArray& v = *m_values;
   if (n < 2) {
     m_value = UnpackQuat16(v[0]);
     return;
@@ -655,7 +596,7 @@ void PAniQuat::ReduceKeys() {
   if (m_values == nullptr) {
     return;
   }
-  PQuatKeyArray& v = *m_values;
+  ValueArray& v = *m_values;
   PQuat prev =
       GetKeyCount() > 2 && v.GetCount() > 0 ? UnpackQuat16(v[0]) : PQuat{0.0f, 0.0f, 0.0f, 1.0f};
   int i = 1;
@@ -674,16 +615,3 @@ void PAniQuat::ReduceKeys() {
 }
 
 PValuePtr* PAniQuat::CreateValuePtr() { return PQuatPtr::CreateNamed(""); }
-
-int PAniQuat::GetStreamSize(PStream* stream) {
-  return PAnim::GetStreamSize(stream) + 4 + 8 * (m_values != nullptr ? m_values->GetCount() : 0);
-}
-
-int PAniQuat::WriteToStream(PStream* stream) {
-  const int anim = PAnim::WriteToStream(stream);
-  return anim != 0 && WriteValues(stream, m_values) != 0 ? 1 : 0;
-}
-
-int PAniQuat::ReadFromStream(PStream* stream) {
-  return PAnim::ReadFromStream(stream) != 0 ? ReadValues(stream, m_values) : 0;
-}

@@ -22,9 +22,6 @@ PQuat16 PackQuat16(const PQuat& q);
 PQuat UnpackQuat16(const PQuat16& q);
 
 using PKeyTimeArray = PStdArray<std::int16_t>;
-using PFloatKeyArray = PStdArray<float>;
-using PIntKeyArray = PStdArray<std::int32_t>;
-using PQuatKeyArray = PStdArray<PQuat16>;
 
 // The base of the key-frame tracks: the key times of one animated value over the frame span
 // of the clip that owns it. Key times are frame numbers stored in 16 bits at 1/9.5 frame;
@@ -128,93 +125,95 @@ class PAnim : public PNode {
   PKeyTimeArray* m_keyTimes = nullptr;
 };
 
-// A float track, linearly interpolated.
-class PAniFloat : public PAnim {
-  PNODE_CLASS(PAniFloat, PAnim)
-
+// The part of a track whose values sit in a PStdArray of V: the shared value array, its
+// growth and reservation, the value part of the record and its share of the memory size.
+template <class V>
+class PAniValueTrack : public PAnim {
  public:
-  ~PAniFloat() override;
-  PNode* Clone(PNode* target) override;
+  using ValueArray = PStdArray<V>;
+
+  ~PAniValueTrack() override;
   int GetStreamSize(PStream* stream) override;
   int WriteToStream(PStream* stream) override;
   int ReadFromStream(PStream* stream) override;
-  const char* DumpInto(PString& text) override;
-  void* GetValueAddress() override { return &m_value; }
   void ReserveKeys(int n) override;
   int GetMemSize() override;
+
+  ValueArray* GetValues() const { return m_values; }
+  int GetValueCount() const { return m_values != nullptr ? m_values->GetCount() : 0; }
+
+ protected:
+  void AppendValue(const V& v) { Append(m_values, v); }
+  // The clone of a track of class T: the key times, the length and the values are shared.
+  template <class T>
+  static PNode* CloneTrack(T& self, PNode* target);
+
+  ValueArray* m_values = nullptr;
+};
+
+// A float track, linearly interpolated.
+class PAniFloat : public PAniValueTrack<float> {
+  PNODE_CLASS(PAniFloat, PAnim)
+
+ public:
+  PNode* Clone(PNode* target) override;
+  const char* DumpInto(PString& text) override;
+  void* GetValueAddress() override { return &m_value; }
   void Evaluate(float t) override;
   PValuePtr* CreateValuePtr() override;
 
-  void AddValue(float v) { Append(m_values, v); }
+  void AddValue(float v) { AppendValue(v); }
   // The value, then the key time.
   void AddKey(float t, float v);
   float GetValue() const { return m_value; }
-  PFloatKeyArray* GetValues() const { return m_values; }
 
  private:
-  PFloatKeyArray* m_values = nullptr;
   float m_value = 0.0f;
 };
 
 // An integer track: interpolated and rounded (an exact half rounds down), or the key at or
 // before the time when its channel is stepped.
-class PAniInt : public PAnim {
+class PAniInt : public PAniValueTrack<std::int32_t> {
   PNODE_CLASS(PAniInt, PAnim)
 
  public:
-  ~PAniInt() override;
   PNode* Clone(PNode* target) override;
-  int GetStreamSize(PStream* stream) override;
-  int WriteToStream(PStream* stream) override;
-  int ReadFromStream(PStream* stream) override;
   const char* DumpInto(PString& text) override;
   void* GetValueAddress() override { return &m_value; }
-  void ReserveKeys(int n) override;
-  int GetMemSize() override;
   void Evaluate(float t) override;
   PValuePtr* CreateValuePtr() override;
 
-  void AddValue(int v) { Append(m_values, std::int32_t(v)); }
+  void AddValue(int v) { AppendValue(v); }
   void AddKey(float t, int v);
   int GetValue() const { return m_value; }
   // The owning channel's stepped flag, which the channel passes on whenever it changes.
   void SetStepped(bool stepped) { m_stepped = stepped; }
   bool GetStepped() const { return m_stepped; }
-  PIntKeyArray* GetValues() const { return m_values; }
 
   // floor(x), plus 1 only when the fraction is above 0.5.
   static int Round(float x);
 
  private:
-  PIntKeyArray* m_values = nullptr;
   std::int32_t m_value = 0;
   bool m_stepped = false;
 };
 
 // A boolean track: always the value of the key at or before the time (0 false, else true).
-class PAniBool : public PAnim {
+class PAniBool : public PAniValueTrack<std::int32_t> {
   PNODE_CLASS(PAniBool, PAnim)
 
  public:
-  ~PAniBool() override;
   PNode* Clone(PNode* target) override;
-  int GetStreamSize(PStream* stream) override;
-  int WriteToStream(PStream* stream) override;
-  int ReadFromStream(PStream* stream) override;
   const char* DumpInto(PString& text) override;
   void* GetValueAddress() override { return &m_value; }
-  void ReserveKeys(int n) override;
-  int GetMemSize() override;
   void Evaluate(float t) override;
   PValuePtr* CreateValuePtr() override;
 
-  void AddValue(int v) { Append(m_values, std::int32_t(v)); }
+  void AddValue(int v) { AppendValue(v); }
   void AddKey(float t, int v);
   int GetValue() const { return m_value; }
-  PIntKeyArray* GetValues() const { return m_values; }
 
  private:
-  PIntKeyArray* m_values = nullptr;
   std::int32_t m_value = 0;
 };
 
@@ -242,6 +241,7 @@ class PAniVec3 : public PAnim {
   void AddKey(float t, const PVec3& v);
   const PVec3& GetValue() const { return m_value; }
   PVecArray* GetValues() const { return m_values; }
+  int GetValueCount() const;
 
  private:
   PVecArray* m_values = nullptr;
@@ -249,29 +249,21 @@ class PAniVec3 : public PAnim {
 };
 
 // A rotation track: 8-byte keys, spherically interpolated, never normalised.
-class PAniQuat : public PAnim {
+class PAniQuat : public PAniValueTrack<PQuat16> {
   PNODE_CLASS(PAniQuat, PAnim)
 
  public:
-  ~PAniQuat() override;
   PNode* Clone(PNode* target) override;
-  int GetStreamSize(PStream* stream) override;
-  int WriteToStream(PStream* stream) override;
-  int ReadFromStream(PStream* stream) override;
   void ReduceKeys() override;
   void* GetValueAddress() override { return &m_value; }
-  void ReserveKeys(int n) override;
-  int GetMemSize() override;
   void Evaluate(float t) override;
   PValuePtr* CreateValuePtr() override;
 
   // Encoded to a rotation key and appended.
-  void AddValue(const PQuat& q) { Append(m_values, PackQuat16(q)); }
+  void AddValue(const PQuat& q) { AppendValue(PackQuat16(q)); }
   void AddKey(float t, const PQuat& q);
   const PQuat& GetValue() const { return m_value; }
-  PQuatKeyArray* GetValues() const { return m_values; }
 
  private:
-  PQuatKeyArray* m_values = nullptr;
   PQuat m_value{0.0f, 0.0f, 0.0f, 1.0f};
 };
