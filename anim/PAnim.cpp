@@ -146,6 +146,12 @@ bool PAnim::Factor(float t, int lo, int hi, float& h) const {
   return false;
 }
 
+void PAnim::FindUsableKeys(float t, int n, int& lo, int& hi) const {
+  FindKeys(t, lo, hi);
+  hi = std::min(hi, n - 1);
+  lo = std::min(lo, hi);
+}
+
 int PAnim::UsableKeys(int valueCount) const { return std::min(GetKeyCount(), valueCount); }
 
 void PAnim::ReserveKeys(int n) { Reserve(m_keyTimes, n); }
@@ -299,9 +305,7 @@ void PAniFloat::Evaluate(float t) {
   }
   int lo = 0;
   int hi = 0;
-  FindKeys(t, lo, hi);
-  hi = std::min(hi, n - 1);
-  lo = std::min(lo, hi);
+  FindUsableKeys(t, n, lo, hi);
   float h = 0.0f;
   m_value = Factor(t, lo, hi, h) ? Lerp(v[lo], v[hi], h) : v[hi];
 }
@@ -345,9 +349,7 @@ void PAniInt::Evaluate(float t) {
   const ValueArray& v = *m_values;
   int lo = 0;
   int hi = 0;
-  FindKeys(t, lo, hi);
-  hi = std::min(hi, n - 1);
-  lo = std::min(lo, hi);
+  FindUsableKeys(t, n, lo, hi);
   if (m_stepped) {
     m_value = v[lo];
     return;
@@ -471,9 +473,7 @@ void PAniVec3::Evaluate(float t) {
   }
   int lo = 0;
   int hi = 0;
-  FindKeys(t, lo, hi);
-  hi = std::min(hi, n - 1);
-  lo = std::min(lo, hi);
+  FindUsableKeys(t, n, lo, hi);
   float h = 0.0f;
   if (!Factor(t, lo, hi, h)) {
     m_value = v[hi];
@@ -579,9 +579,7 @@ void PAniQuat::Evaluate(float t) {
   }
   int lo = 0;
   int hi = 0;
-  FindKeys(t, lo, hi);
-  hi = std::min(hi, n - 1);
-  lo = std::min(lo, hi);
+  FindUsableKeys(t, n, lo, hi);
   float h = 0.0f;
   if (!Factor(t, lo, hi, h)) {
     m_value = UnpackQuat16(v[hi]);

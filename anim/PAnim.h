@@ -84,6 +84,8 @@ class PAnim : public PNode {
   bool Factor(float t, int lo, int hi, float& h) const;
   // The number of keys the track can evaluate: key times that have a value.
   int UsableKeys(int valueCount) const;
+  // FindKeys, with both keys kept below n usable keys.
+  void FindUsableKeys(float t, int n, int& lo, int& hi) const;
   // Shares array (reference taken) in place of slot's (released).
   template <class A>
   static void Share(A*& slot, A* array) {
