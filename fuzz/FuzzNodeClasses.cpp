@@ -1,5 +1,8 @@
 #include "FuzzNodeClasses.h"
 
+#include "anim/PAniClip.h"
+#include "anim/PAnim.h"
+#include "anim/PValuePtr.h"
 #include "engine/PDNode.h"
 #include "engine/PNodeDescription.h"
 #include "scene/nodes/PObject.h"
@@ -63,4 +66,17 @@ void RegisterFuzzNodeClasses() {
   RegisterNodeClass(IPxShape::GetClassInfo());
   RegisterNodeClass(IPxStateMachine::GetClassInfo());
   RegisterNodeClass(IPxJoint::GetClassInfo());
+  // Key-frame tracks with their key and value arrays, value pointers, clips with their
+  // tracks and clip events.
+  RegisterNodeClass(PAnim::GetClassInfo());
+  RegisterNodeClass(PAniFloat::GetClassInfo());
+  RegisterNodeClass(PAniInt::GetClassInfo());
+  RegisterNodeClass(PAniBool::GetClassInfo());
+  RegisterNodeClass(PAniVec3::GetClassInfo());
+  RegisterNodeClass(PAniQuat::GetClassInfo());
+  RegisterNodeClass(PValuePtr::GetClassInfo());
+  RegisterNodeClass(PFloatPtr::GetClassInfo());
+  RegisterNodeClass(PQuatPtr::GetClassInfo());
+  RegisterNodeClass(PAniClip::GetClassInfo());
+  RegisterNodeClass(PAniClipEvent::GetClassInfo());
 }

@@ -6,6 +6,8 @@
 
 #include "FuzzNodeClasses.h"
 #include "FuzzNodeRecords.h"
+#include "anim/PAniClip.h"
+#include "anim/PAnim.h"
 #include "core/PStream.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
@@ -77,5 +79,30 @@ int main(int argc, char** argv) {
   bool ok = Save(root, false, folder + "/by-id.bin") && Save(root, true, folder + "/by-name.bin") &&
             Save(object, false, folder + "/object.bin") &&
             Save(group, false, folder + "/group.bin");
+  // Tracks: rotation keys, vectors, and booleans with their key times.
+  PAniQuat rotation;
+  rotation.SetName("spin");
+  rotation.AddKey(0.0f, PQuat{0.0f, 0.0f, 0.0f, 1.0f});
+  rotation.AddKey(10.0f, PQuat{0.0f, 0.0f, 1.0f, 0.0f});
+  PAniVec3 path;
+  path.AddKey(0.0f, PVec3{1.0f, 2.0f, 3.0f});
+  path.AddKey(4.0f, PVec3{0.0f, 0.0f, 0.0f});
+  PAniBool flag;
+  flag.AddKey(2.0f, 1);
+  PAniClip clip;
+  clip.SetName("walk");
+  clip.SetEndFrame(30.0f);
+  clip.SetStoreAnims(true);
+  PAniFloat* height = PAniFloat::CreateNamed("height");
+  height->AddKey(0.0f, 1.0f);
+  height->AddKey(30.0f, 2.0f);
+  clip.AddAnim(height);
+  PAniClipEvent step;
+  step.SetAniPlayer("hero");
+  step.SetEventName("step");
+  step.SetFrame(15);
+  ok = ok && Save(clip, false, folder + "/clip.bin") && Save(step, true, folder + "/event.bin");
+  ok = ok && Save(rotation, false, folder + "/quat.bin") &&
+       Save(path, true, folder + "/vec3.bin") && Save(flag, false, folder + "/bool.bin");
   return ok ? 0 : 1;
 }

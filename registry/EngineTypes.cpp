@@ -1,6 +1,9 @@
 #include <array>
 
 #include "anim/PAniControllerBase.h"
+#include "anim/PAniClip.h"
+#include "anim/PAnim.h"
+#include "anim/PValuePtr.h"
 #include "engine/PBehaviour.h"
 #include "engine/PBehaviourTriggerState.h"
 #include "engine/PDNode.h"
@@ -118,6 +121,21 @@ const std::array kEngineClasses = {
     Engine<PState>(),
     Engine<PBehaviourTriggerState>(),
     Engine<PAniControllerBase>(),
+    Engine<PAnim>(),
+    Engine<PAniFloat>(),
+    Engine<PAniInt>(),
+    Engine<PAniBool>(),
+    Engine<PAniVec3>(),
+    Engine<PAniQuat>(),
+    Engine<PValuePtr>(),
+    Engine<PFloatPtr>(),
+    Engine<PIntPtr>(),
+    Engine<PBoolPtr>(),
+    Engine<PVec3Ptr>(),
+    Engine<PQuatPtr>(),
+    Engine<PTrackValuePtr>(),
+    Engine<PAniClip>(),
+    Engine<PAniClipEvent>(),
     Engine<PInitAction>(),
     Engine<PInitActionPython>(),
     Engine<PPlayerMaster>(),

@@ -103,7 +103,7 @@ class PTrafficWay : public PBehaviour {
   // Speed per length = speed (27 when 0) / the curve's length.
   void UpdateSpeedPerLength();
   // Every car moves by speed per length x time.
-  void FrameMove(float trafficTime);
+  void FrameMove(float trafficTime) override;
   void SetVisible(int visible);
   int GetVisible() const { return m_visible; }
 

@@ -1,0 +1,235 @@
+#include "anim/PAniClip.h"
+
+#include <cstring>
+
+#include "anim/PAnim.h"
+#include "core/PStream.h"
+#include "engine/PNodeDescription.h"
+
+// ---------------------------------------------------------------------------------------------
+// PAniClip
+
+PNODE_DESCRIPTION(PAniClip) {
+  static constexpr PClassRow kRows[] = {
+      Attr::Float<&PAniClip::GetFps, &PAniClip::SetFps>("Fps"),
+      Attr::Float<&PAniClip::GetStartFrame, &PAniClip::SetStartFrame>("StartFrame"),
+      Attr::Float<&PAniClip::GetEndFrame, &PAniClip::SetEndFrame>("EndFrame"),
+      Attr::NodeList<&PAniClip::m_events, &PAniClip::m_events>("Events"),
+      Script::Method<&PAniClip::GetFps>("GetFps"),
+      Script::Action<&PAniClip::SetFps>("SetFps"),
+      Script::Method<&PAniClip::GetEndFrame>("GetEndFrame"),
+      Script::Method<&PAniClip::GetStartFrame>("GetStartFrame"),
+      Script::Action<&PAniClip::SetEndFrame>("SetEndFrame"),
+      Script::Action<&PAniClip::SetStartFrame>("SetStartFrame"),
+      Script::Method<&PAniClip::GetMemSize>("GetMemSize"),
+      Script::Method<&PAniClip::GetAniControl>("GetAniControl"),
+      Script::Method<&PAniClip::GetEvents>("GetEvents"),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "AniClip", .rows = kRows};
+};
+PNODE_DEFINE(PAniClip);
+
+PAniClip::~PAniClip() {
+  for (PAnim* track : m_anims) {
+    if (track != nullptr && std::strcmp(track->GetName(), "DummyTrackAni") != 0) {
+      delete track;
+    }
+  }
+}
+
+PNode* PAniClip::Clone(PNode* target) {
+  if (target == nullptr) {
+    target = CreateNamed(GetName());
+  }
+  if (target != nullptr && target != this && target->IsOfType(s_typeId)) {
+    auto& copy = static_cast<PAniClip&>(*target);
+    copy.m_startFrame = m_startFrame;
+    copy.m_endFrame = m_endFrame;
+    copy.m_fps = m_fps;
+  }
+  return target;
+}
+
+void PAniClip::FinalCleanup() {
+  PNode::FinalCleanup();
+  for (PAnim* track : m_anims) {
+    if (track != nullptr && std::strcmp(track->GetName(), "DummyTrackAni") != 0) {
+      track->FinalCleanup();
+      delete track;
+    }
+  }
+  m_anims.Clear();
+}
+
+void PAniClip::SetTime(float x) {
+  x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+  const float frame = m_startFrame + (m_endFrame - m_startFrame) * x;
+  for (PAnim* track : m_anims) {
+    if (track != nullptr) {
+      track->Evaluate(frame);
+    }
+  }
+}
+
+void PAniClip::AddAnim(PAnim* track) {
+  if (track == nullptr || m_anims.IndexOf(track) >= 0) {
+    return;
+  }
+  m_anims.Add(track);
+  track->SetLength(m_endFrame - m_startFrame);
+}
+
+PAnim* PAniClip::GetAnim(int i) const {
+  return i >= 0 && i < m_anims.GetCount() ? m_anims[i] : nullptr;
+}
+
+void PAniClip::SetAniControl(PNode* controller) {
+  SetNodeState(kInitialized);
+  m_aniControl = controller;
+  for (PAnim* track : m_anims) {
+    if (track != nullptr) {
+      track->PrepareForControl();
+    }
+  }
+}
+
+float PAniClip::GetSpeed() const {
+  const float span = m_endFrame - m_startFrame;
+  if (!(m_fps > 0.0f) || span == 0.0f) {
+    return 0.0f;
+  }
+  return 1.0f / (span / m_fps);
+}
+
+int PAniClip::GetMemSize() {
+  int size = 100 + 4 * m_anims.GetCapacity();
+  for (PAnim* track : m_anims) {
+    if (track != nullptr) {
+      size += track->GetMemSize();
+    }
+  }
+  return size;
+}
+
+int PAniClip::GetStreamSize(PStream* stream) {
+  int size = PNode::GetStreamSize(stream) + 16;
+  if (m_storeAnims) {
+    size += 4;
+    for (PAnim* track : m_anims) {
+      size += track->GetStreamSize(stream);
+    }
+  }
+  return size;
+}
+
+int PAniClip::WriteToStream(PStream* stream) {
+  bool ok = PNode::WriteToStream(stream) != 0 && stream->WriteFloat(m_startFrame) != 0 &&
+            stream->WriteFloat(m_endFrame) != 0 && stream->WriteFloat(m_fps) != 0 &&
+            stream->WriteInt(m_storeAnims ? 1 : 0) != 0;
+  if (ok && m_storeAnims) {
+    ok = stream->WriteInt(m_anims.GetCount()) != 0;
+    for (PAnim* track : m_anims) {
+      ok = ok && track->WriteToStream(stream) != 0;
+    }
+  }
+  return ok ? 1 : 0;
+}
+
+int PAniClip::ReadFromStream(PStream* stream) {
+  if (PNode::ReadFromStream(stream) == 0) {
+    return 0;
+  }
+  m_startFrame = stream->ReadFloat();
+  m_endFrame = stream->ReadFloat();
+  m_fps = stream->ReadFloat();
+  if (stream->ReadInt() == 0 || stream->HasError()) {
+    return stream->HasError() ? 0 : 1;
+  }
+  // Each track record takes at least its 8-byte header.
+  std::int32_t count = 0;
+  if (!stream->ReadCount(count, 8)) {
+    return 0;
+  }
+  m_storeAnims = true;
+  for (int i = 0; i < count; ++i) {
+    PNode* node = stream->ReadNewNode();
+    if (node == nullptr) {
+      return 0;
+    }
+    if (!node->IsOfType(PAnim::s_typeId)) {
+      delete node;
+      continue;
+    }
+    auto* track = static_cast<PAnim*>(node);
+    if (m_anims.IndexOf(track) < 0) {
+      m_anims.Add(track);
+    }
+    track->SetLength(m_endFrame - m_startFrame);
+  }
+  return stream->HasError() ? 0 : 1;
+}
+
+const char* PAniClip::DumpInto(PString& text) {
+  PNode::DumpInto(text);
+  text.AppendFormat("trackhandlers:\n");
+  text.AppendFormat("anims:\n");
+  for (PAnim* track : m_anims) {
+    if (track != nullptr) {
+      track->DumpInto(text);
+    }
+  }
+  text.AppendFormat("start: %f\n", double(m_startFrame));
+  text.AppendFormat("end : %f\n", double(m_endFrame));
+  return text.AppendFormat("fps : %f\n", double(m_fps));
+}
+
+// ---------------------------------------------------------------------------------------------
+// PAniClipEvent
+
+PNODE_DESCRIPTION(PAniClipEvent) {
+  static constexpr PClassRow kRows[] = {
+      Attr::String<&PAniClipEvent::m_aniPlayer, &PAniClipEvent::m_aniPlayer>("AniPlayer").Listed(0),
+      Attr::String<&PAniClipEvent::m_clipName, &PAniClipEvent::m_clipName>("ClipName").Listed(1),
+      Attr::String<&PAniClipEvent::m_eventName, &PAniClipEvent::m_eventName>("EventName").Listed(2),
+      Attr::Int<&PAniClipEvent::GetFrame, &PAniClipEvent::SetFrame>("Frame").Listed(3),
+  };
+  static constexpr PClassDescription kDescription{
+      .typeName = "AniClipEvent", .rows = kRows, .listChain = kChainEnd};
+};
+PNODE_DEFINE(PAniClipEvent);
+
+PNode* PAniClipEvent::Clone(PNode* target) {
+  if (target == nullptr) {
+    target = CreateNamed(GetName());
+  }
+  PDNode::Clone(target);
+  if (target != nullptr && target != this && target->IsOfType(s_typeId)) {
+    auto& copy = static_cast<PAniClipEvent&>(*target);
+    copy.m_aniPlayer = m_aniPlayer;
+    copy.m_clipName = m_clipName;
+    copy.m_eventName = m_eventName;
+    copy.m_frame = m_frame;
+  }
+  return target;
+}
+
+int PAniClipEvent::Fire(float from, float to, PAniClip* clip, PDNode* player) {
+  const float t = m_time;
+  const bool fires = to >= from ? (from <= t && t <= to) : (t >= from || t < to);
+  if (!fires) {
+    return 0;
+  }
+  if (player != nullptr) {
+    // The clip is no PDNode: the player sees the event without a sender.
+    (void)clip;
+    player->EventIn(m_eventName.c_str(), nullptr);
+  }
+  return 1;
+}
+
+void PAniClipEvent::ComputeTime(const PAniClip& clip) {
+  const float span = clip.GetEndFrame() - clip.GetStartFrame();
+  if (m_time < 0.0f && span != 0.0f) {
+    m_time = float(m_frame) / span;
+  }
+}
