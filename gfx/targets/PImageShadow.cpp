@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/PMath.h"
 #include "core/PMatrix.h"
 #include "engine/PNodeDescription.h"
 #include "render/device/DeviceTexture.h"
+#include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpMorphTarget.h"
@@ -19,6 +21,8 @@
 #include "render/rw/RwFrame.h"
 #include "render/rw/RwRaster.h"
 #include "render/rw/RwTexture.h"
+#include "render/shaders/CShaderMaster.h"
+#include "render/shaders/ShaderPasses.h"
 #include "scene/nodes/PGroupCalls.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
@@ -34,6 +38,9 @@ PImageShadow* CreatePImageShadow(const char* name) { return PImageShadow::Create
 namespace {
 
 constexpr float kWorldExtent = 10000.0f;
+// The post passes' word: a pixel program of the effects.
+constexpr std::uint32_t kFilterShaderWord = 0x41000000;
+constexpr const char* kFilterShaderName = "ShadowPS.fpo";
 
 PVec3 Sub(const PVec3& a, const PVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
@@ -80,6 +87,12 @@ void ReleaseCamera(RwCamera*& camera, RwFrame*& frame) {
   frame = nullptr;
 }
 
+tagITEXINFO* TextureOf(const RwRaster* raster) {
+  return raster != nullptr && raster->GetTexture() != nullptr
+             ? RwTexture::GetDeviceTexture(raster->GetTexture())
+             : nullptr;
+}
+
 void ReleaseRaster(RwRaster*& raster) {
   if (raster != nullptr) {
     RwRaster::Release(raster);
@@ -107,6 +120,7 @@ void PImageShadow::Release() {
   ReleaseRaster(m_resampleRaster);
   ReleaseRaster(m_blurRaster);
   m_projectionRaster = nullptr;
+  m_filter = nullptr;
   if (m_world != nullptr) {
     RpWorld::Release(m_world);
     m_world = nullptr;
@@ -136,6 +150,11 @@ bool PImageShadow::Init() {
     m_blurRaster = RwRaster::Create(size / 2, size / 2, 0, RwRaster::kTypeCameraTexture);
     if (m_blurRaster == nullptr) {
       return false;
+    }
+    CShader* filter = g_ShaderMaster.CreateShader(kShaderTypeShadow, kFilterShaderWord,
+                                                  kFilterShaderName, nullptr);
+    if (filter != nullptr && filter->m_type == kShaderTypeShadow) {
+      m_filter = static_cast<CShaderShadow*>(filter);
     }
   }
   return true;
@@ -189,6 +208,11 @@ void PImageShadow::Render(PDNode* character, float cameraSize, const PVec3& ligh
   if (m_camera == nullptr) {
     return;
   }
+  // The caller's camera state, for the projection after the offscreen passes.
+  const PMatrix view = g_DeviceMatrices.view;
+  const PMatrix projection = g_DeviceMatrices.projection;
+  int viewport[4];
+  std::memcpy(viewport, g_RwCore.viewport, sizeof viewport);
   m_character = character;
   m_characterObject = PGroupCalls::CharacterCharRef(character);
   m_lightDirection = lightDirection;
@@ -203,6 +227,14 @@ void PImageShadow::Render(PDNode* character, float cameraSize, const PVec3& ligh
   g_GL.glDepthMask(GL_TRUE);
   g_GL.glEnable(GL_DEPTH_TEST);
   RwCamera::EndRender(m_camera);
+  Filter();
+  SetViewMatrix(view.m);
+  SetProjectionMatrix(projection.m);
+  if (viewport[2] > 0 && viewport[3] > 0) {
+    SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    SetScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
+    std::memcpy(g_RwCore.viewport, viewport, sizeof viewport);
+  }
   PVec3 centre{};
   if (PObject* object = m_characterObject.Get()) {
     object->GetWorldPosition(centre);
@@ -210,6 +242,35 @@ void PImageShadow::Render(PDNode* character, float cameraSize, const PVec3& ligh
   if (world != nullptr) {
     Project(world, centre);
   }
+}
+
+void PImageShadow::Filter() {
+  m_projectionRaster = m_raster;
+  if (m_resampleCamera == nullptr || m_filter == nullptr || (m_resample == 0 && m_blur == 0)) {
+    return;
+  }
+  // Each draw goes through the resample camera into the raster it is given.
+  auto into = [this](RwRaster* target, auto draw) {
+    RwCamera::SetRaster(m_resampleCamera, target);
+    RwCamera::BeginRender(m_resampleCamera);
+    draw();
+    RwCamera::EndRender(m_resampleCamera);
+  };
+  RwRaster* source = m_raster;
+  if (m_resample != 0) {
+    // Half a target texel over: every sample lies on a corner of four source texels.
+    const float offset = 0.5f / float(RwRaster::GetWidth(m_resampleRaster));
+    into(m_resampleRaster, [&] { m_filter->Resample(TextureOf(source), offset); });
+    source = m_resampleRaster;
+  }
+  if (m_blur != 0) {
+    const float du = 1.0f / float(RwRaster::GetWidth(m_blurRaster));
+    const float dv = 1.0f / float(RwRaster::GetHeight(m_resampleRaster));
+    into(m_blurRaster, [&] { m_filter->BlurStep(TextureOf(source), du, 0.0f); });
+    into(m_resampleRaster, [&] { m_filter->BlurStep(TextureOf(m_blurRaster), 0.0f, dv); });
+  }
+  RwCamera::SetRaster(m_resampleCamera, m_resampleRaster);
+  m_projectionRaster = m_resampleRaster;
 }
 
 PVec3 PImageShadow::ToTexture(const PVec3& point, const PMatrix& inverse) const {

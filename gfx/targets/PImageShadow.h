@@ -6,6 +6,7 @@
 #include "engine/PNodeHandle.h"
 #include "render/rw/RwIm.h"
 
+class CShaderShadow;
 class PDNode;
 class PObject;
 class RpWorld;
@@ -38,10 +39,16 @@ class PImageShadow : public PNode {
   bool Init();
   // The character's char ref drawn into the shadow raster (white cleared, depth tests and
   // writes off), resampled and blurred when asked, then projected onto the world's triangles
-  // around the character (the level's render world when world is null). A new size resets
-  // the frustum.
+  // around the character (the level's render world when world is null) with the view, the
+  // projection and the viewport the caller had. A new size resets the frustum.
   void Render(PDNode* character, float cameraSize, const PVec3& lightDirection,
               RpWorld* world = nullptr);
+  // The passes the flags ask for, through the resample camera (both need the half-size
+  // rasters made by Init): resampling halves the shadow raster into the resample raster;
+  // blurring runs a horizontal Gaussian step from that (or, without resampling, from the
+  // shadow raster) into the blur raster and a vertical one back into the resample raster.
+  // The projection raster is the last one written: the shadow raster when neither runs.
+  void Filter();
   // The projection alone, around centre: every triangle of the world inside the volume that
   // faces the light goes into the vertex buffer in shadow texture space, drawn in batches.
   // The number of triangles drawn.
@@ -65,6 +72,8 @@ class PImageShadow : public PNode {
   RwCamera* GetShadowCamera() const { return m_camera; }
   RwRaster* GetShadowRaster() const { return m_raster; }
   RwRaster* GetProjectionRaster() const { return m_projectionRaster; }
+  RwRaster* GetResampleRaster() const { return m_resampleRaster; }
+  RwRaster* GetBlurRaster() const { return m_blurRaster; }
   RpWorld* GetWorld() const { return m_world; }
   // The batches drawn by the last Project.
   int GetBatchCount() const { return m_batches; }
@@ -94,6 +103,8 @@ class PImageShadow : public PNode {
   RwRaster* m_resampleRaster = nullptr;
   RwRaster* m_blurRaster = nullptr;
   RwRaster* m_projectionRaster = nullptr;
+  // The shader library's shadow filter (the library owns it); made by Init with the rasters.
+  CShaderShadow* m_filter = nullptr;
   int m_sizeExponent = 8;
   int m_resample = 0;
   int m_blur = 0;

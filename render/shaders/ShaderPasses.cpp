@@ -103,6 +103,14 @@ struct PassFrame {
   }
 };
 
+// The passes' frame with blending off: the draws replace every channel, alpha included.
+struct OpaquePassFrame : PassFrame {
+  OpaquePassFrame() {
+    work.blendMode = 0;
+    SetDeviceState(&work);
+  }
+};
+
 void FullScreen(float u1 = 1.0f, float v0 = 1.0f) {
   DrawQuad2D(0.0f, 0.0f, 0.1f, static_cast<float>(RenderWidth()),
              static_cast<float>(RenderHeight()), 0.0f, v0, u1, 0.0f, 0xFFFFFFFFu);
@@ -321,6 +329,33 @@ void CShaderShadow::Apply() {
   FullScreen();
   OutOfTarget(m_targets[1]);
   UnbindPass(m_passes[0]);
+}
+
+void CShaderShadow::BlurStep(tagITEXINFO* source, float du, float dv) {
+  if (!m_loaded) {
+    return;
+  }
+  OpaquePassFrame frame;
+  float table[kGaussianSamples][4];
+  BuildGaussianSamples(m_sigma, du, dv, table);
+  BindPass(m_passes[0]);
+  SetShaderVectorArray(m_passes[0].params[SP_BlurSampleInfo], kGaussianSamples, &table[0][0]);
+  BindTexture(0, source);
+  FullScreen();
+  UnbindPass(m_passes[0]);
+}
+
+void CShaderShadow::Resample(tagITEXINFO* source, float offset) {
+  if (!m_loaded) {
+    return;
+  }
+  OpaquePassFrame frame;
+  BindPass(m_passes[1]);
+  BindTexture(0, source);
+  DrawQuad2D(0.0f, 0.0f, 0.1f, static_cast<float>(RenderWidth()),
+             static_cast<float>(RenderHeight()), offset, 1.0f + offset, 1.0f + offset, offset,
+             0xFFFFFFFFu);
+  UnbindPass(m_passes[1]);
 }
 
 // CShaderBlur

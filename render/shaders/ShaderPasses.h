@@ -36,7 +36,9 @@ class CShaderBloom : public CShader {
   tagITEXINFO* m_targets[2] = {nullptr, nullptr};
 };
 
-// A separable Gaussian blur of a source texture into two half-size targets.
+// A separable Gaussian blur of a source texture into two half-size targets. Its two draws
+// also serve a caller's own targets: one blur step, and a half-size resample with the
+// second program.
 class CShaderShadow : public CShader {
  public:
   CShaderShadow(int context, uint32_t word, const char* name, const char* defines);
@@ -47,6 +49,16 @@ class CShaderShadow : public CShader {
   void Unbind() override {}
   void ResetPasses() override;
   void Apply() override;
+
+  // One blur draw of source over the whole of the current target with the first program and
+  // the Gaussian table for the step (du, dv), in the passes' 2D state. Nothing while not
+  // loaded.
+  void BlurStep(tagITEXINFO* source, float du, float dv);
+  // Source drawn over the whole of the current target with the second program, its texture
+  // coordinates moved by offset on both axes; into a half-size target with an offset of half
+  // a target texel every pixel reads the bilinear average of one 2 x 2 block. Nothing while
+  // not loaded.
+  void Resample(tagITEXINFO* source, float offset);
 
   float m_sigma = 2.0f;
   tagITEXINFO* m_source = nullptr;

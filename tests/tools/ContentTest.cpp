@@ -117,7 +117,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(std::string("Data/texts_") + code + ".xml");
   }
   for (const char* name : {"Basic", "BasicVS", "BasicPS", "FresnelVS", "FresnelPS", "BloomPS",
-                           "Blur2PS", "SpriteVS", "SpritePS", "WaterPS"}) {
+                           "ShadowPS", "Blur2PS", "SpriteVS", "SpritePS", "WaterPS"}) {
     expected.insert(std::string("Data/Shaders/") + name + ".cg");
   }
   // The bitmap fonts with their pages, and the TrueType files of the names and remaps.

@@ -1,16 +1,27 @@
-// The image shadow: its camera and rasters, and which world triangles the projection takes.
+// The image shadow: its camera and rasters, which world triangles the projection takes, and
+// the pixels of its resample and blur passes.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"
 #include "gfx/targets/PImageShadow.h"
 #include "registry/RegisterTypes.h"
+#include "render/device/DeviceTexture.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderGL.h"
+#include "render/device/RenderShell.h"
+#include "render/device/RenderTargets.h"
 #include "render/device/RenderTestFixture.h"
+#include "render/device/TextureList.h"
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpMorphTarget.h"
 #include "render/rw/RpWorld.h"
@@ -19,6 +30,8 @@
 #include "render/rw/RwCore.h"
 #include "render/rw/RwFrame.h"
 #include "render/rw/RwRaster.h"
+#include "render/rw/RwTexture.h"
+#include "render/shaders/ShaderTestFixture.h"
 
 namespace {
 
@@ -134,6 +147,152 @@ TEST_F(ImageShadowTest, TheProjectionTakesTheTrianglesBelowThatFaceTheLight) {
   EXPECT_EQ(shadow.Project(dense, {0.0f, 0.0f, 0.0f}), 700);
   EXPECT_EQ(shadow.GetBatchCount(), 2);
   RpWorld::Release(dense);
+}
+
+// The shadow raster's pixels, as the passes read them, and what they wrote.
+class ImageShadowFilterTest : public ShaderTest {
+ protected:
+  void SetUp() override {
+    static const bool registered = (RegisterAllTypes(), true);
+    (void)registered;
+    ShaderTest::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
+    ASSERT_EQ(RwEngineStart(), 1);
+    g_RenderApp.windowWidth = kWidth;
+    g_RenderApp.windowHeight = kHeight;
+  }
+  void TearDown() override {
+    RwEngineStop();
+    ShaderTest::TearDown();
+  }
+
+  static tagITEXINFO* Texture(RwRaster* raster) {
+    return RwTexture::GetDeviceTexture(raster->GetTexture());
+  }
+  // Every row of the raster: black with alpha (x) in column x.
+  static void Fill(RwRaster* raster, const std::function<int(int)>& alpha) {
+    const int w = RwRaster::GetWidth(raster);
+    const int h = RwRaster::GetHeight(raster);
+    std::vector<std::uint8_t> pixels(4 * size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        pixels[4 * (size_t(y) * size_t(w) + size_t(x)) + 3] = std::uint8_t(alpha(x));
+      }
+    }
+    BindTextureForUpload(GL_TEXTURE_2D, Texture(raster)->glName);
+    g_GL.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  }
+  // The alpha of row y, read from the raster's target.
+  static std::vector<int> AlphaRow(RwRaster* raster, int y) {
+    const int w = RwRaster::GetWidth(raster);
+    std::vector<std::uint8_t> pixels(4 * size_t(w));
+    PushRenderTarget(Texture(raster));
+    g_GL.glReadPixels(0, y, w, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    PopRenderTarget(Texture(raster));
+    std::vector<int> row(size_t(w), 0);
+    for (int x = 0; x < w; ++x) {
+      row[size_t(x)] = pixels[4 * size_t(x) + 3];
+    }
+    return row;
+  }
+  // The left half in shadow, the right half clear: a hard step at column 128 of 256.
+  static int HardEdge(int x) { return x < 128 ? 255 : 0; }
+};
+
+TEST_F(ImageShadowFilterTest, ResampleHalvesTheShadowImageAveragingEachBlock) {
+  PImageShadow shadow;
+  shadow.SetResample(1);
+  ASSERT_TRUE(shadow.Init());
+  ASSERT_NE(shadow.GetResampleRaster(), nullptr);
+  EXPECT_EQ(RwRaster::GetWidth(shadow.GetResampleRaster()), 128);
+  EXPECT_EQ(RwRaster::GetHeight(shadow.GetBlurRaster()), 128);
+  // Single-texel stripes average to grey: each half-size pixel reads two of them.
+  Fill(shadow.GetShadowRaster(), [](int x) { return x % 2 == 0 ? 255 : 0; });
+  shadow.Filter();
+  ASSERT_EQ(shadow.GetProjectionRaster(), shadow.GetResampleRaster());
+  // (The last pixel's block reaches past the edge, where the clamp repeats a clear texel.)
+  const std::vector<int> grey = AlphaRow(shadow.GetResampleRaster(), 64);
+  for (int x = 0; x < 127; ++x) {
+    ASSERT_NEAR(grey[size_t(x)], 128, 3) << x;
+  }
+  // The edge stays where it was, half the size: no more than one pixel between the sides.
+  Fill(shadow.GetShadowRaster(), HardEdge);
+  shadow.Filter();
+  const std::vector<int> row = AlphaRow(shadow.GetResampleRaster(), 64);
+  EXPECT_EQ(row[62], 255);
+  EXPECT_EQ(row[64], 0);
+  EXPECT_NEAR(row[0], 255, 1);
+  EXPECT_NEAR(row[127], 0, 1);
+  shadow.FinalCleanup();
+}
+
+TEST_F(ImageShadowFilterTest, BlurSoftensTheEdgeThePlainPassKeepsHard) {
+  // Without either flag the projection reads the shadow raster itself: a hard step.
+  PImageShadow plain;
+  ASSERT_TRUE(plain.Init());
+  EXPECT_EQ(plain.GetResampleRaster(), nullptr);
+  Fill(plain.GetShadowRaster(), HardEdge);
+  plain.Filter();
+  ASSERT_EQ(plain.GetProjectionRaster(), plain.GetShadowRaster());
+  const std::vector<int> hard = AlphaRow(plain.GetShadowRaster(), 128);
+  EXPECT_EQ(hard[127], 255);
+  EXPECT_EQ(hard[128], 0);
+
+  for (int resample : {0, 1}) {
+    PImageShadow shadow;
+    shadow.SetBlur(1);
+    shadow.SetResample(resample);
+    ASSERT_TRUE(shadow.Init());
+    Fill(shadow.GetShadowRaster(), HardEdge);
+    shadow.Filter();
+    ASSERT_EQ(shadow.GetProjectionRaster(), shadow.GetResampleRaster()) << resample;
+    const std::vector<int> row = AlphaRow(shadow.GetResampleRaster(), 64);
+    // A gradient across the edge at 64 of 128: falling over several pixels, half way at the
+    // edge, the sides far from it as they were.
+    for (int x = 60; x < 68; ++x) {
+      EXPECT_GT(row[size_t(x)], row[size_t(x) + 1]) << resample << " at " << x;
+    }
+    EXPECT_GT(row[61], 140) << resample;
+    EXPECT_LT(row[61], 250) << resample;
+    EXPECT_GT(row[66], 5) << resample;
+    EXPECT_LT(row[66], 115) << resample;
+    EXPECT_NEAR(row[63] + row[64], 255, 40) << resample;
+    EXPECT_NEAR(row[20], 255, 2) << resample;
+    EXPECT_NEAR(row[108], 0, 2) << resample;
+    // The vertical step leaves a uniform column as it is.
+    EXPECT_NEAR(AlphaRow(shadow.GetResampleRaster(), 2)[20], 255, 2) << resample;
+    shadow.FinalCleanup();
+  }
+  plain.FinalCleanup();
+}
+
+TEST_F(ImageShadowFilterTest, RenderRunsThePassesAndHandsTheCallersCameraBack) {
+  PImageShadow shadow;
+  shadow.SetBlur(1);
+  ASSERT_TRUE(shadow.Init());
+  const int viewport[4] = {3, 4, 50, 40};
+  SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  std::copy(viewport, viewport + 4, g_RwCore.viewport);
+  PMatrix view;
+  MatrixIdentity(view);
+  view.m[12] = 7.0f;
+  SetViewMatrix(view.m);
+  const PMatrix projection = g_DeviceMatrices.projection;
+  shadow.Render(nullptr, 1.0f, {0.0f, -1.0f, 0.0f}, nullptr);
+  EXPECT_EQ(shadow.GetProjectionRaster(), shadow.GetResampleRaster());
+  EXPECT_FLOAT_EQ(g_DeviceMatrices.view.m[12], 7.0f);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_FLOAT_EQ(g_DeviceMatrices.projection.m[i], projection.m[i]) << i;
+  }
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(g_RwCore.viewport[i], viewport[i]) << i;
+  }
+  GLint gl[4] = {};
+  g_GL.glGetIntegerv(GL_VIEWPORT, gl);
+  EXPECT_EQ(gl[2], 50);
+  shadow.FinalCleanup();
 }
 
 }  // namespace
