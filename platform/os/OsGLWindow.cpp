@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <string>
 
@@ -12,6 +13,17 @@ SDL_GLContext g_context = nullptr;
 bool g_videoStarted = false;
 std::string g_lastError;
 int g_samples = 0;
+
+// GL drivers, Mesa's software rasteriser above all, allocate and free megabytes of vertex and
+// binning memory on every draw. With glibc's default trim threshold that memory goes back to the
+// kernel at each free and the next draw faults every page in again, which costs most of a large
+// draw's processor time. The heap keeps up to this much free memory at its top instead.
+constexpr int kHeapTrimThreshold = 64 << 20;
+
+void KeepDriverMemory() {
+  static const bool kept = (mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold), true);
+  (void)kept;
+}
 
 bool TryCreate(const OsGLWindowDesc& desc, int samples) {
   SDL_GL_ResetAttributes();
@@ -101,6 +113,7 @@ bool OsCreateGLWindow(const OsGLWindowDesc& desc) {
     }
     g_videoStarted = true;
   }
+  KeepDriverMemory();
   if (TryCreate(desc, desc.samples)) {
     return true;
   }

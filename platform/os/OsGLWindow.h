@@ -18,6 +18,7 @@ struct OsGLWindowDesc {
 // OsGLLastError) when SDL has no video or refuses the window or the context. A multisampled
 // format that cannot be had is retried with 2 samples, then without multisampling. Closing the
 // window through its frame arrives as a close message (OsWindowMessages.h), never as a quit.
+// From the first call on, the process heap keeps the memory the driver frees between draws.
 bool OsCreateGLWindow(const OsGLWindowDesc& desc);
 void OsDestroyGLWindow();
 bool OsHasGLWindow();
