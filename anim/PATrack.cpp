@@ -180,7 +180,8 @@ void PATrackAni::BindClipIndices(const PBaseArray<PAniClip>& clips) {
     clip->SetClipIndex(-1);
     clip->SetClipSource(clip->GetClipSource().WithoutTrailingNumber().c_str());
     for (int j = 0; j < clips.GetCount(); ++j) {
-      if (clips[j] != nullptr && std::strcmp(clips[j]->GetName(), clip->GetClipSource().c_str()) == 0) {
+      if (clips[j] != nullptr &&
+          std::strcmp(clips[j]->GetName(), clip->GetClipSource().c_str()) == 0) {
         clip->SetClipIndex(j);
       }
     }
@@ -253,8 +254,7 @@ PATrackAni* GetDummyTrackAni() {
 // PATracksHandler
 
 PNODE_DESCRIPTION(PATracksHandler) {
-  static constexpr PClassDescription kDescription{.typeName = "ATracksHandler",
-                                                  .chain = kChainEnd};
+  static constexpr PClassDescription kDescription{.typeName = "ATracksHandler", .chain = kChainEnd};
 };
 PNODE_DEFINE(PATracksHandler);
 

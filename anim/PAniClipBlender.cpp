@@ -231,9 +231,9 @@ void PAniClipBlender::SavePose(float speed) {
 
 PAniClipBlender* PAniClipBlender::CharRefBlender(PObject* charRef) {
   PGroup* character = charRef != nullptr ? Characters().GetCharacter(charRef) : nullptr;
-  auto* controller =
-      character != nullptr ? dynamic_cast<PAniController*>(character->GetDefaultAniControl())
-                           : nullptr;
+  auto* controller = character != nullptr
+                         ? dynamic_cast<PAniController*>(character->GetDefaultAniControl())
+                         : nullptr;
   return controller != nullptr ? &controller->GetAniClipBlender() : nullptr;
 }
 
@@ -340,8 +340,7 @@ void PAniClipBlender::MixTrackValues(float dt, PNode*) {
     for (int k = 0; k < m_valuePtrs.GetCount(); ++k) {
       if (PAnim* track = clip->GetAnim(k)) {
         PValuePtr* value = m_valuePtrs[k];
-        value->Blend(1.0f - record->weight, value->GetValueAddress(), track->GetValueAddress(),
-                     0);
+        value->Blend(1.0f - record->weight, value->GetValueAddress(), track->GetValueAddress(), 0);
       }
     }
   }

@@ -16,8 +16,7 @@ PNODE_DESCRIPTION(PAniController) {
       Attr::Bool<&PAniController::GetBlending, &PAniController::SetBlending>("Blending"),
       Attr::Int<&PAniController::GetCurrentClip, &PAniController::SetCurrentClip>("CurrentClip"),
       Attr::NodeList<&PAniController::GetAniClips, &PAniController::AddClip>("AniClips"),
-      Attr::NodeList<&PAniController::GetAniChannels, &PAniController::AddChannel>(
-          "AniChannels"),
+      Attr::NodeList<&PAniController::GetAniChannels, &PAniController::AddChannel>("AniChannels"),
       Script::Action<+[](PAniController& c, int clip, float time, float dt) {
         c.SetTime(clip, time, dt);
       }>("SetTime"),
@@ -224,8 +223,7 @@ int PAClipMapper::GetMemSize() {
 // PAMapAniControl
 
 PNODE_DESCRIPTION(PAMapAniControl) {
-  static constexpr PClassDescription kDescription{.typeName = "AMapAniControl",
-                                                  .chain = kChainEnd};
+  static constexpr PClassDescription kDescription{.typeName = "AMapAniControl", .chain = kChainEnd};
 };
 PNODE_DEFINE(PAMapAniControl);
 

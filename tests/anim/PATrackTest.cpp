@@ -43,8 +43,8 @@ TEST_F(PATrackTest, EvaluatesTheLatestPlacement) {
     float x;
     int clip;
     float local, weight;
-  } cases[] = {{10, 4, 0.5f, 1}, {20, 4, 1.0f, 1},  {25, 4, 0.25f, 1},
-               {30, 7, 0.0f, 1}, {35, 7, 0.5f, 1},  {45, 7, 0.5f, 0}};
+  } cases[] = {{10, 4, 0.5f, 1}, {20, 4, 1.0f, 1}, {25, 4, 0.25f, 1},
+               {30, 7, 0.0f, 1}, {35, 7, 0.5f, 1}, {45, 7, 0.5f, 0}};
   for (const auto& c : cases) {
     track.Evaluate(c.x);
     const PTRACKVALUE& value = track.GetTrackValue();

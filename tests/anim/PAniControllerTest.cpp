@@ -209,8 +209,10 @@ TEST_F(PAniControllerTest, JointTargetsAreClassified) {
   const struct {
     PNode* target;
     int flags;
-  } cases[] = {{leg, PAniChannel::kLeg}, {hand, PAniChannel::kOtherJoint},
-               {&spine, PAniChannel::kSpine}, {&plain, PAniChannel::kNotJoint}};
+  } cases[] = {{leg, PAniChannel::kLeg},
+               {hand, PAniChannel::kOtherJoint},
+               {&spine, PAniChannel::kSpine},
+               {&plain, PAniChannel::kNotJoint}};
   for (const auto& c : cases) {
     PAniChannel channel;
     channel.SetTarget(c.target);
