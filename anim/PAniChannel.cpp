@@ -60,7 +60,7 @@ PNODE_DESCRIPTION(PAniChannel) {
           "TargetAttributeName"),
       Attr::String<&PAniChannel::GetTargetGroupName, &PAniChannel::SetTargetGroupName>(
           "TargetGroupName"),
-      Attr::NodeList<&PAniChannel::m_anims, &PAniChannel::m_anims>("AnimArray"),
+      Attr::NodeList<&PAniChannel::m_anims, &PAniChannel::AddAnim>("AnimArray"),
       Script::Action<&PAniChannel::SetStepped>("SetStepped"),
       Script::Method<&PAniChannel::GetStepped>("GetStepped"),
       Script::Method<&PAniChannel::GetMemSize>("GetMemSize"),

@@ -53,6 +53,7 @@ PNode* PAniController::Clone(PNode* target) {
   if (target == nullptr || target == this || !target->IsOfType(s_typeId)) {
     return target;
   }
+  PAniControllerBase::Clone(target);
   auto& copy = static_cast<PAniController&>(*target);
   for (PAniClip* clip : GetAniClips()) {
     if (auto* cloned = static_cast<PAniClip*>(clip->Clone(nullptr))) {

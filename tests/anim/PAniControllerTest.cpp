@@ -344,6 +344,28 @@ TEST_F(PAniControllerTest, RecordsRoundTrip) {
   }
 }
 
+TEST_F(PAniControllerTest, ClonesCopyClipsAndChannelsButNoMaps) {
+  PAniController controller;
+  controller.SetName("ctrl");
+  TwoClips(controller);
+  controller.GetAniChannels()[0]->SetActive(false);
+  Bind(controller, nullptr);
+  auto* copy = static_cast<PAniController*>(controller.Clone(nullptr));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy->GetName(), "ctrl");
+  ASSERT_EQ(copy->GetAniClips().GetCount(), 2);
+  EXPECT_FLOAT_EQ(copy->GetAniClips()[1]->GetEndFrame(), 10);
+  ASSERT_EQ(copy->GetAniChannels().GetCount(), 1);
+  PAniChannel* channel = copy->GetAniChannels()[0];
+  EXPECT_FALSE(channel->IsActive());
+  ASSERT_EQ(channel->GetAnimCount(), 2);
+  EXPECT_EQ(static_cast<PAnim*>(channel->GetAnim(0))->GetKeyTimes(),
+            controller.GetAniChannels()[0]->GetAnim(0)->GetKeyTimes())
+      << "the keys are shared";
+  EXPECT_EQ(copy->GetAniClipBlender().GetMapper(), nullptr);
+  delete copy;
+}
+
 TEST_F(PAniControllerTest, Attributes) {
   PAniController controller;
   TwoClips(controller);
@@ -358,6 +380,12 @@ TEST_F(PAniControllerTest, Attributes) {
   channel->SetAttribute("TargetGroupName", "layer");
   EXPECT_STREQ(channel->GetTargetGroupName().c_str(), "layer");
   EXPECT_EQ(channel->GetAttributeType("AnimArray"), ATTRTYPE_NODE_LIST);
+  PAniInt* steps = PAniInt::CreateNamed("");
+  channel->SetStepped(true);
+  channel->SetAttribute("AnimArray", steps);
+  EXPECT_EQ(channel->GetAnim(2), steps);
+  EXPECT_EQ(steps->GetAniChannel(), channel);
+  EXPECT_TRUE(steps->GetStepped()) << "the channel's stepped flag is passed on";
   PAniClipBlender& blender = controller.GetAniClipBlender();
   for (PNode* node : {static_cast<PNode*>(&blender), static_cast<PNode*>(GetDummyTrackAni())}) {
     EXPECT_EQ(node->GetAttributeType("Name"), 1000) << node->GetTypeName();
