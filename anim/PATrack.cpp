@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "anim/PAniClip.h"
+#include "anim/PAniRecords.h"
 #include "core/PStream.h"
+#include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -219,24 +221,9 @@ int PATrackAni::ReadFromStream(PStream* stream) {
   if (PAnim::ReadFromStream(stream) == 0) {
     return 0;
   }
-  // A placement record takes at least its 8-byte header.
-  std::int32_t count = 0;
-  if (!stream->ReadCount(count, 8)) {
-    return 0;
-  }
   ShareClips(new PATrackClipArray());
-  for (int i = 0; i < count; ++i) {
-    PNode* node = stream->ReadNewNode();
-    if (node == nullptr) {
-      return 0;
-    }
-    if (!node->IsOfType(PATrackClip::s_typeId)) {
-      delete node;
-      continue;
-    }
-    m_clips->Add(static_cast<PATrackClip*>(node));
-  }
-  return stream->HasError() ? 0 : 1;
+  return ReadAniRecords<PATrackClip>(stream, [&](PATrackClip* clip) { m_clips->Add(clip); }) ? 1
+                                                                                             : 0;
 }
 
 PATrackAni* GetDummyTrackAni() {
@@ -361,9 +348,14 @@ int PATracksHandler::ReadFromStream(PStream* stream) {
     }
     PNode* node = stream->ReadNewNode();
     if (node == nullptr) {
-      return 0;
+      if (stream->HasError()) {
+        return 0;
+      }
+      continue;
     }
     if (!node->IsOfType(PATrackAni::s_typeId)) {
+      PENGINE_ERROR("%s: a %s record where a clip track belongs (freed)",
+                    stream->GetFileName().c_str(), node->GetTypeName());
       delete node;
       continue;
     }

@@ -5,6 +5,7 @@
 #include "anim/PATrack.h"
 #include "anim/PAniClipBlender.h"
 #include "anim/PAniController.h"
+#include "anim/PAniRecords.h"
 #include "anim/PAnim.h"
 #include "core/PStream.h"
 #include "engine/PNodeDescription.h"
@@ -248,22 +249,7 @@ int PAniChannel::ReadFromStream(PStream* stream) {
   if (!m_storeAnims) {
     return 1;
   }
-  std::int32_t count = 0;
-  if (!stream->ReadCount(count, 8)) {
-    return 0;
-  }
-  for (int i = 0; i < count; ++i) {
-    PNode* node = stream->ReadNewNode();
-    if (node == nullptr) {
-      return 0;
-    }
-    if (!node->IsOfType(PAnim::s_typeId)) {
-      delete node;
-      continue;
-    }
-    AddAnim(static_cast<PAnim*>(node));
-  }
-  return stream->HasError() ? 0 : 1;
+  return ReadAniRecords<PAnim>(stream, [&](PAnim* track) { AddAnim(track); }) ? 1 : 0;
 }
 
 const char* PAniChannel::DumpInto(PString& text) {

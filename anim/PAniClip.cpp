@@ -4,6 +4,7 @@
 
 #include "anim/PATrack.h"
 #include "anim/PAniControllerBase.h"
+#include "anim/PAniRecords.h"
 #include "anim/PAnim.h"
 #include "core/PStream.h"
 #include "engine/PNodeDescription.h"
@@ -163,29 +164,15 @@ int PAniClip::ReadFromStream(PStream* stream) {
   if (stream->ReadInt() == 0 || stream->HasError()) {
     return stream->HasError() ? 0 : 1;
   }
-  // Each track record takes at least its 8-byte header.
-  std::int32_t count = 0;
-  if (!stream->ReadCount(count, 8)) {
-    return 0;
-  }
   m_storeAnims = true;
-  for (int i = 0; i < count; ++i) {
-    PNode* node = stream->ReadNewNode();
-    if (node == nullptr) {
-      return 0;
-    }
-    if (!node->IsOfType(PAnim::s_typeId)) {
-      delete node;
-      continue;
-    }
-    auto* track = static_cast<PAnim*>(node);
-    if (m_anims.IndexOf(track) < 0) {
-      m_anims.Add(track);
-    }
-    track->SetOwnedByClip(true);
-    track->SetLength(m_endFrame - m_startFrame);
-  }
-  return stream->HasError() ? 0 : 1;
+  return ReadAniRecords<PAnim>(stream,
+                               [&](PAnim* track) {
+                                 m_anims.Add(track);
+                                 track->SetOwnedByClip(true);
+                                 track->SetLength(m_endFrame - m_startFrame);
+                               })
+             ? 1
+             : 0;
 }
 
 const char* PAniClip::DumpInto(PString& text) {

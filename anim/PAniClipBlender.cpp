@@ -4,6 +4,7 @@
 #include "anim/PAniChannel.h"
 #include "anim/PAniClip.h"
 #include "anim/PAniController.h"
+#include "anim/PAniRecords.h"
 #include "anim/PAnim.h"
 #include "core/PStream.h"
 #include "engine/PEngineLog.h"
@@ -14,29 +15,6 @@
 namespace {
 
 constexpr float kTrackFadeSpeed = 3.0f;
-
-// Reads count node records of class T into add; false on a damaged record.
-template <class T, class Add>
-bool ReadRecords(PStream* stream, Add add) {
-  std::int32_t count = 0;
-  if (!stream->ReadCount(count, 8)) {
-    return false;
-  }
-  for (int i = 0; i < count; ++i) {
-    PNode* node = stream->ReadNewNode();
-    if (node == nullptr) {
-      return false;
-    }
-    if (!node->IsOfType(T::s_typeId)) {
-      PENGINE_ERROR("%s: a %s record where a %s was expected (freed)",
-                    stream->GetFileName().c_str(), node->GetTypeName(), T::StaticTypeName());
-      delete node;
-      continue;
-    }
-    add(static_cast<T*>(node));
-  }
-  return !stream->HasError();
-}
 
 }  // namespace
 
@@ -427,14 +405,14 @@ int PAniClipBlender::ReadFromStream(PStream* stream) {
   if (PNode::ReadFromStream(stream) == 0) {
     return 0;
   }
-  if (!ReadRecords<PAniChannel>(stream, [&](PAniChannel* channel) { AddChannel(channel); })) {
+  if (!ReadAniRecords<PAniChannel>(stream, [&](PAniChannel* channel) { AddChannel(channel); })) {
     return 0;
   }
   const std::int32_t hasClips = stream->ReadInt();
   if (stream->HasError()) {
     return 0;
   }
-  if (hasClips != 0 && !ReadRecords<PAniClip>(stream, [&](PAniClip* clip) {
+  if (hasClips != 0 && !ReadAniRecords<PAniClip>(stream, [&](PAniClip* clip) {
         // Tracks stored with a clip go to the channels by position.
         for (int i = 0; i < clip->GetAnimCount() && i < m_channels.GetCount(); ++i) {
           m_channels[i]->AddAnim(clip->GetAnim(i));
@@ -450,8 +428,8 @@ int PAniClipBlender::ReadFromStream(PStream* stream) {
   for (int s = 0; s < sets; ++s) {
     auto* set = new HandlerSet();
     m_handlerSets.Add(set);
-    if (!ReadRecords<PATracksHandler>(stream,
-                                      [&](PATracksHandler* handler) { set->Add(handler); })) {
+    if (!ReadAniRecords<PATracksHandler>(stream,
+                                         [&](PATracksHandler* handler) { set->Add(handler); })) {
       return 0;
     }
   }
