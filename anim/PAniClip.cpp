@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "anim/PATrack.h"
+#include "anim/PAniControllerBase.h"
+#include "anim/PAniRecords.h"
 #include "anim/PAnim.h"
 #include "core/PStream.h"
 #include "engine/PNodeDescription.h"
@@ -24,6 +27,7 @@ PNODE_DESCRIPTION(PAniClip) {
       Script::Method<&PAniClip::GetMemSize>("GetMemSize"),
       Script::Method<&PAniClip::GetAniControl>("GetAniControl"),
       Script::Method<&PAniClip::GetEvents>("GetEvents"),
+      Script::Method<&PAniClip::GetIndex>("GetIndex"),
   };
   static constexpr PClassDescription kDescription{.typeName = "AniClip", .rows = kRows};
 };
@@ -64,11 +68,18 @@ void PAniClip::FinalCleanup() {
 void PAniClip::SetTime(float x) {
   x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
   const float frame = m_startFrame + (m_endFrame - m_startFrame) * x;
-  for (PAnim* track : m_anims) {
-    if (track != nullptr) {
-      track->Evaluate(frame);
+  for (int i = 0; i < m_anims.GetCount(); ++i) {
+    if (m_anims[i] != nullptr && (m_aniControl == nullptr || m_aniControl->IsChannelActive(i))) {
+      m_anims[i]->Evaluate(frame);
     }
   }
+  for (PATracksHandler* handler : m_trackHandlers) {
+    handler->BlendTrackClips(frame);
+  }
+}
+
+int PAniClip::GetIndex() const {
+  return m_aniControl != nullptr ? m_aniControl->GetClipIndex(this) : -1;
 }
 
 void PAniClip::AddAnim(PAnim* track) {
@@ -76,6 +87,7 @@ void PAniClip::AddAnim(PAnim* track) {
     return;
   }
   m_anims.Add(track);
+  track->SetOwnedByClip(true);
   track->SetLength(m_endFrame - m_startFrame);
 }
 
@@ -83,13 +95,16 @@ PAnim* PAniClip::GetAnim(int i) const {
   return i >= 0 && i < m_anims.GetCount() ? m_anims[i] : nullptr;
 }
 
-void PAniClip::SetAniControl(PNode* controller) {
+void PAniClip::SetAniControl(PAniControllerBase* controller) {
   SetNodeState(kInitialized);
   m_aniControl = controller;
   for (PAnim* track : m_anims) {
     if (track != nullptr) {
       track->PrepareForControl();
     }
+  }
+  for (PATracksHandler* handler : m_trackHandlers) {
+    handler->ResolveBlendPartners();
   }
 }
 
@@ -107,6 +122,10 @@ int PAniClip::GetMemSize() {
     if (track != nullptr) {
       size += track->GetMemSize();
     }
+  }
+  size += 4 * m_trackHandlers.GetCapacity();
+  for (PATracksHandler* handler : m_trackHandlers) {
+    size += handler->GetMemSize();
   }
   return size;
 }
@@ -145,33 +164,23 @@ int PAniClip::ReadFromStream(PStream* stream) {
   if (stream->ReadInt() == 0 || stream->HasError()) {
     return stream->HasError() ? 0 : 1;
   }
-  // Each track record takes at least its 8-byte header.
-  std::int32_t count = 0;
-  if (!stream->ReadCount(count, 8)) {
-    return 0;
-  }
   m_storeAnims = true;
-  for (int i = 0; i < count; ++i) {
-    PNode* node = stream->ReadNewNode();
-    if (node == nullptr) {
-      return 0;
-    }
-    if (!node->IsOfType(PAnim::s_typeId)) {
-      delete node;
-      continue;
-    }
-    auto* track = static_cast<PAnim*>(node);
-    if (m_anims.IndexOf(track) < 0) {
-      m_anims.Add(track);
-    }
-    track->SetLength(m_endFrame - m_startFrame);
-  }
-  return stream->HasError() ? 0 : 1;
+  return ReadAniRecords<PAnim>(stream,
+                               [&](PAnim* track) {
+                                 m_anims.Add(track);
+                                 track->SetOwnedByClip(true);
+                                 track->SetLength(m_endFrame - m_startFrame);
+                               })
+             ? 1
+             : 0;
 }
 
 const char* PAniClip::DumpInto(PString& text) {
   PNode::DumpInto(text);
   text.AppendFormat("trackhandlers:\n");
+  for (PATracksHandler* handler : m_trackHandlers) {
+    handler->DumpInto(text);
+  }
   text.AppendFormat("anims:\n");
   for (PAnim* track : m_anims) {
     if (track != nullptr) {

@@ -5,10 +5,13 @@
 
 class PAnim;
 class PAniClipEvent;
+class PAniControllerBase;
+class PATracksHandler;
 
 // One named animation of a controller: a frame range with a frame rate, one track per
-// channel of the controller's clip blender (track i drives channel i) and the events timed
-// within it. The tracks are owned; the controller and the events are not.
+// channel of the controller's clip blender (track i drives channel i), the tracks handlers
+// that place other characters' clips on its timeline and the events timed within it. The
+// tracks are owned; the handlers, the controller and the events are not.
 class PAniClip : public PNode {
   PNODE_CLASS(PAniClip, PNode)
 
@@ -28,7 +31,9 @@ class PAniClip : public PNode {
   // Nothing for a clip: its tracks keep their keys.
   virtual void ReduceKeys() {}
 
-  // Evaluates every track at the frame StartFrame + span × x, x clamped to 0..1.
+  // At the frame StartFrame + span × x (x clamped to 0..1): evaluates track i while channel i
+  // of the controller is active (every track without a controller), then blends the
+  // handlers' placements.
   void SetTime(float x);
   // Appends the track once and gives it the clip's span as its length.
   void AddAnim(PAnim* track);
@@ -36,10 +41,15 @@ class PAniClip : public PNode {
   PAnim* GetAnim(int i) const;
   int GetAnimCount() const { return m_anims.GetCount(); }
   void AddEvent(PAniClipEvent* event) { m_events.Add(event); }
+  void AddTrackHandler(PATracksHandler* handler) { m_trackHandlers.Add(handler); }
+  PBaseArray<PATracksHandler>& GetTrackHandlers() { return m_trackHandlers; }
+  // The clip's position in its controller's clip list; -1 without a controller or when absent.
+  int GetIndex() const;
   PBaseArray<PAniClipEvent>& GetEvents() { return m_events; }
-  // Node state := initialised; stores the controller and prepares every track for it.
-  void SetAniControl(PNode* controller);
-  PNode* GetAniControl() const { return m_aniControl; }
+  // Node state := initialised; stores the controller, prepares every track for it and
+  // resolves the cross-fade partners of every handler.
+  void SetAniControl(PAniControllerBase* controller);
+  PAniControllerBase* GetAniControl() const { return m_aniControl; }
 
   float GetFps() const { return m_fps; }
   void SetFps(float fps) { m_fps = fps; }
@@ -51,7 +61,8 @@ class PAniClip : public PNode {
   float GetLength() const { return m_endFrame - m_startFrame; }
   // Normalised time per second, Fps / span; 0 when Fps is not above 0 or the span is empty.
   float GetSpeed() const;
-  // 100 + 4 × the track-list capacity + the tracks' sizes.
+  // 100 + 4 × the track-list capacity + the tracks' sizes + 4 × the handler capacity + the
+  // handlers' sizes.
   int GetMemSize();
   // Whether track data follows the frame values in the clip's stream part (set by whoever
   // writes the level; off by default).
@@ -62,7 +73,8 @@ class PAniClip : public PNode {
   float m_endFrame = 0.0f;
   float m_fps = 0.0f;
   PBaseArray<PAnim> m_anims;
-  PNode* m_aniControl = nullptr;
+  PBaseArray<PATracksHandler> m_trackHandlers;
+  PAniControllerBase* m_aniControl = nullptr;
   PBaseArray<PAniClipEvent> m_events;
   bool m_storeAnims = false;
 };

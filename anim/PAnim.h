@@ -76,6 +76,10 @@ class PAnim : public PNode {
   // The channel (a PAniChannel) that holds the track; not owned.
   void SetAniChannel(PNode* channel) { m_aniChannel = channel; }
   PNode* GetAniChannel() const { return m_aniChannel; }
+  // Whether a clip holds (and so owns) the track; a channel or a tracks handler deletes
+  // only the tracks no clip owns.
+  void SetOwnedByClip(bool owned) { m_ownedByClip = owned; }
+  bool IsOwnedByClip() const { return m_ownedByClip; }
   PKeyTimeArray* GetKeyTimes() const { return m_keyTimes; }
 
  protected:
@@ -125,6 +129,7 @@ class PAnim : public PNode {
   float m_length = 0.0f;
   PNode* m_aniChannel = nullptr;
   PKeyTimeArray* m_keyTimes = nullptr;
+  bool m_ownedByClip = false;
 };
 
 // The part of a track whose values sit in a PStdArray of V: the shared value array, its

@@ -65,6 +65,8 @@ set(KORVANTA_LAYER_TABLE
   engine_master    engine
   # The scene and the feature subsystems
   anim             scene
+  # The animation controller, its clip blender, channels and clip mapper
+  anim_control     scene
   engine_setters   scene
   scene_level      scene
   # Token scene files, group and level texture dictionaries

@@ -43,6 +43,30 @@ inline std::string SceneSeed() {
   return t.GetBytes();
 }
 
+// Animation statements: a controller with a clip, a channel with a track of each key kind
+// and clip tracks on a tracks handler.
+inline std::string AnimationSeed() {
+  PTokenWriter t;
+  t.Begin("AniBlock", "control").Field("clips").Int(1).String("walk").Float(0).Float(10);
+  t.Float(30).End();
+  t.Begin("AniChannel", "x").Field("aniControl").String("control").Field("target");
+  t.String("box").Field("targetAttr").String("X");
+  const char* kinds[] = {"AniFloat", "AniBool", "AniInt"};
+  for (const char* kind : kinds) {
+    t.Field("anim").Begin(kind).Field("keys").Int(2).Float(0).Float(5);
+    t.Field("values").Int(2).Float(1.9f).Float(-1.9f).End();
+  }
+  t.Field("anim").Begin("AniVec3").Field("keys").Int(1).Float(0).Field("values").Int(1);
+  t.Vec3(1, 2, 3).End();
+  t.Field("anim").Begin("AniQuat").Field("keys").Int(1).Float(0).Field("values").Int(1);
+  t.Rotation(PVec3{0, 0, 1}, 0).End().End();
+  t.Begin("TrackChannels").Field("charRefName").String("hero").Field("trackCount").Int(2);
+  t.Field("handler").Begin("Handler").Field("track").Begin("Track").Field("trackClip");
+  t.Begin("TrackClip", "p").Field("clipSource").String("walk").Field("duration").Float(10);
+  t.End().End().Field("track").Begin("Track").End().End().End();
+  return t.GetBytes();
+}
+
 // A dictionary of a layer and a group.
 inline std::string DictionarySeed() {
   RegisterImportFuzzClasses();

@@ -1,6 +1,9 @@
 #include "FuzzNodeClasses.h"
 
+#include "anim/PATrack.h"
+#include "anim/PAniChannel.h"
 #include "anim/PAniClip.h"
+#include "anim/PAniController.h"
 #include "anim/PAnim.h"
 #include "anim/PValuePtr.h"
 #include "engine/PDNode.h"
@@ -79,4 +82,14 @@ void RegisterFuzzNodeClasses() {
   RegisterNodeClass(PQuatPtr::GetClassInfo());
   RegisterNodeClass(PAniClip::GetClassInfo());
   RegisterNodeClass(PAniClipEvent::GetClassInfo());
+  // Clip tracks with their placements and handlers, channels with their tracks, blenders
+  // and controllers with all of those.
+  RegisterNodeClass(PTrackValuePtr::GetClassInfo());
+  RegisterNodeClass(PATrackClip::GetClassInfo());
+  RegisterNodeClass(PATrackAni::GetClassInfo());
+  RegisterNodeClass(PATracksHandler::GetClassInfo());
+  RegisterNodeClass(PAniChannel::GetClassInfo());
+  RegisterNodeClass(PAniClipBlender::GetClassInfo());
+  RegisterNodeClass(PAniControllerBase::GetClassInfo());
+  RegisterNodeClass(PAniController::GetClassInfo());
 }

@@ -1,5 +1,5 @@
 // Scene files are outside input: any bytes must load as statements into a group, or end the
-// load, without reading out of bounds or losing a node.
+// load, without reading out of bounds or losing a node (animation statements included).
 #include <sys/mman.h>
 #include <unistd.h>
 

@@ -6,7 +6,10 @@
 
 #include "FuzzNodeClasses.h"
 #include "FuzzNodeRecords.h"
+#include "anim/PATrack.h"
+#include "anim/PAniChannel.h"
 #include "anim/PAniClip.h"
+#include "anim/PAniController.h"
 #include "anim/PAnim.h"
 #include "core/PStream.h"
 #include "scene/nodes/PObject.h"
@@ -104,5 +107,35 @@ int main(int argc, char** argv) {
   ok = ok && Save(clip, false, folder + "/clip.bin") && Save(step, true, folder + "/event.bin");
   ok = ok && Save(rotation, false, folder + "/quat.bin") &&
        Save(path, true, folder + "/vec3.bin") && Save(flag, false, folder + "/bool.bin");
+
+  // A controller: a channel with one track per clip, two clips, one handler set whose
+  // handler holds a clip track with one placement and the shared empty track.
+  PAniController controller;
+  controller.SetName("control");
+  PAniChannel* channel = PAniChannel::CreateNamed("x");
+  channel->SetTargetName("box");
+  channel->SetTargetAttributeName("X");
+  for (const char* name : {"idle", "run"}) {
+    PAniClip* each = PAniClip::CreateNamed(name);
+    each->SetEndFrame(10.0f);
+    controller.AddClip(each);
+    PAniFloat* track = PAniFloat::CreateNamed("");
+    track->AddKey(0.0f, 1.0f);
+    channel->AddAnim(track);
+  }
+  controller.AddChannel(channel);
+  auto* placement = PATrackClip::CreateNamed("p");
+  placement->SetClipSource("run");
+  placement->SetDuration(10.0f);
+  auto* clipTrack = PATrackAni::CreateNamed("");
+  clipTrack->AddClip(placement);
+  clipTrack->AddKeyTime(0.0f);
+  auto* handler = PATracksHandler::CreateNamed("");
+  handler->AddTrack(clipTrack);
+  handler->AddTrack(GetDummyTrackAni());
+  auto* set = new PAniClipBlender::HandlerSet();
+  set->Add(handler);
+  controller.GetAniClipBlender().AddTracksHandlerGroup(set);
+  ok = ok && Save(controller, false, folder + "/controller.bin");
   return ok ? 0 : 1;
 }

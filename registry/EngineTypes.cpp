@@ -1,6 +1,11 @@
 #include <array>
 
+#include "anim/PATrack.h"
+#include "anim/PAniChannel.h"
+#include "anim/PAniClipBlender.h"
+#include "anim/PAniController.h"
 #include "anim/PAniControllerBase.h"
+#include "anim/PIMap.h"
 #include "anim/PAniClip.h"
 #include "anim/PAnim.h"
 #include "anim/PValuePtr.h"
@@ -136,6 +141,15 @@ const std::array kEngineClasses = {
     Engine<PTrackValuePtr>(),
     Engine<PAniClip>(),
     Engine<PAniClipEvent>(),
+    Engine<PAniController>(),
+    Engine<PAClipMapper>(),
+    Engine<PAniClipBlender>(),
+    Engine<PAniChannel>(),
+    Engine<PATracksHandler>(),
+    Engine<PATrackAni>(),
+    Engine<PATrackClip>(),
+    Engine<PIMap>(),
+    Engine<PAMapAniControl>(),
     Engine<PInitAction>(),
     Engine<PInitActionPython>(),
     Engine<PPlayerMaster>(),

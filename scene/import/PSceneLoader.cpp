@@ -1,9 +1,15 @@
 #include "scene/import/PSceneLoader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "anim/PATrack.h"
+#include "anim/PAniChannel.h"
+#include "anim/PAniClip.h"
+#include "anim/PAniController.h"
+#include "anim/PAnim.h"
 #include "core/CLogFile.h"
 #include "core/PBinaryFileReader.h"
 #include "core/PDataPaths.h"
@@ -161,6 +167,304 @@ void ReadTextureSet(PMaterial* material) {
       }
       ReadTextureNode(material, Is(field, "envmap") ? 2 : Is(field, "bumpmap") ? 3 : 4);
     }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Animation statements
+
+// The smallest token: a type byte and four bytes. Array loops need no bound of their own:
+// they stop where the reader becomes invalid at the end of the file.
+constexpr std::uint32_t kTokenBytes = 5;
+
+// The target group's animation controller of that name (exact), or null.
+PAniController* FindAniControlByName(PGroup* group, const char* name) {
+  if (group == nullptr) {
+    return nullptr;
+  }
+  PNodeHandleArray<PAniControllerBase>& controllers = group->GetAniControllers();
+  for (int i = 0; i < controllers.GetCount(); ++i) {
+    PAniControllerBase* controller = controllers.Get(i);
+    if (controller != nullptr && std::strcmp(controller->GetName(), name) == 0) {
+      return dynamic_cast<PAniController*>(controller);
+    }
+  }
+  return nullptr;
+}
+
+void ReadAniBlockStatement() {
+  PString name = Reader().GetNodeName();
+  PAniController* controller = FindAniControlByName(g_state.target, name.c_str());
+  const bool created = controller == nullptr;
+  if (created) {
+    controller = PAniController::CreateNamed(name.c_str());
+  }
+  const char* field = nullptr;
+  while (NextField(field)) {
+    if (!Is(field, "clips")) {
+      continue;
+    }
+    const std::int32_t count = Reader().ReadInt();
+    for (std::int32_t i = 0; i < count && Reader().IsValid(); ++i) {
+      PString clipName = Reader().ReadText();
+      const float start = Reader().ReadFloat();
+      const float end = Reader().ReadFloat();
+      const float fps = Reader().ReadFloat();
+      if (!Reader().IsValid()) {
+        break;
+      }
+      PAniClip* clip = PAniClip::CreateNamed(clipName.c_str());
+      clip->SetStartFrame(start);
+      clip->SetEndFrame(end);
+      clip->SetFps(fps);
+      controller->AddClip(clip);
+    }
+  }
+  if (!created) {
+    return;
+  }
+  if (g_state.target != nullptr) {
+    g_state.target->AddChild(controller);
+  } else {
+    delete controller;
+  }
+}
+
+// One element of a track's "values" into the track of that kind.
+void ReadTrackValue(PAnim* track) {
+  if (auto* vectors = dynamic_cast<PAniVec3*>(track)) {
+    const PVec3 v = Reader().ReadVec3();
+    if (Reader().IsValid()) {
+      vectors->AddValue(v);
+    }
+  } else if (auto* rotations = dynamic_cast<PAniQuat*>(track)) {
+    const PQuat q = Reader().ReadRotation();
+    if (Reader().IsValid()) {
+      rotations->AddValue(q);
+    }
+  } else if (auto* floats = dynamic_cast<PAniFloat*>(track)) {
+    const float v = Reader().ReadFloat();
+    if (Reader().IsValid()) {
+      floats->AddValue(v);
+    }
+  } else if (track != nullptr) {
+    // Booleans and integers: the float truncated toward zero.
+    const float v = Reader().ReadFloat();
+    const int value = std::isfinite(v) && std::fabs(v) < 2147483520.0f ? int(v) : 0;
+    if (!Reader().IsValid()) {
+      return;
+    }
+    if (auto* bools = dynamic_cast<PAniBool*>(track)) {
+      bools->AddValue(value);
+    } else if (auto* ints = dynamic_cast<PAniInt*>(track)) {
+      ints->AddValue(value);
+    }
+  } else {
+    // A track of another kind: each element taken as one float and dropped.
+    Reader().ReadFloat();
+  }
+}
+
+// A key-track node: the header's type selects the track (null for any other type).
+PAnim* ReadKeyTrackNode() {
+  if (Reader().NextNode() != PFileReader::kNodeDef) {
+    return nullptr;
+  }
+  PString type = Reader().GetNodeType();
+  const char* kind = type.c_str();
+  PAnim* track = Is(kind, "AniVec3")    ? static_cast<PAnim*>(PAniVec3::CreateNamed(""))
+                 : Is(kind, "AniFloat") ? static_cast<PAnim*>(PAniFloat::CreateNamed(""))
+                 : Is(kind, "AniQuat")  ? static_cast<PAnim*>(PAniQuat::CreateNamed(""))
+                 : Is(kind, "AniBool")  ? static_cast<PAnim*>(PAniBool::CreateNamed(""))
+                 : Is(kind, "AniInt")   ? static_cast<PAnim*>(PAniInt::CreateNamed(""))
+                                        : nullptr;
+  const char* field = nullptr;
+  while (NextField(field)) {
+    if (Is(field, "aniClip")) {
+      Reader().ReadInt();
+    } else if (Is(field, "keys")) {
+      const std::int32_t count = Reader().ReadInt();
+      for (std::int32_t i = 0; i < count && Reader().IsValid(); ++i) {
+        const float t = Reader().ReadFloat();
+        if (track != nullptr && Reader().IsValid()) {
+          track->AddKeyTime(t);
+        }
+      }
+    } else if (Is(field, "values")) {
+      const std::int32_t count = Reader().ReadInt();
+      for (std::int32_t i = 0; i < count && Reader().IsValid(); ++i) {
+        ReadTrackValue(track);
+      }
+    }
+  }
+  return track;
+}
+
+void ReadAniChannelStatement() {
+  PString name = Reader().GetNodeName();
+  std::vector<PAnim*> tracks;
+  PString target;
+  PString targetGroup;
+  PString targetAttribute;
+  PString controllerName;
+  const char* field = nullptr;
+  while (NextField(field)) {
+    if (Is(field, "anim")) {
+      if (PAnim* track = ReadKeyTrackNode()) {
+        tracks.push_back(track);
+      }
+    } else if (Is(field, "target")) {
+      target = Reader().ReadText();
+    } else if (Is(field, "targetGroup")) {
+      targetGroup = Reader().ReadText();
+    } else if (Is(field, "targetAttr")) {
+      targetAttribute = Reader().ReadText();
+    } else if (Is(field, "aniControl")) {
+      controllerName = Reader().ReadText();
+    }
+  }
+  PAniController* controller = FindAniControlByName(g_state.target, controllerName.c_str());
+  if (controller == nullptr) {
+    for (PAnim* track : tracks) {
+      delete track;
+    }
+    return;
+  }
+  PAniChannel* channel = controller->GetAniChannels().FindByName(name.c_str());
+  if (channel == nullptr) {
+    channel = PAniChannel::CreateNamed(name.c_str());
+    channel->SetTargetName(target.c_str());
+    channel->SetTargetGroupName(targetGroup.c_str());
+    channel->SetTargetAttributeName(targetAttribute.c_str());
+    controller->GetAniClipBlender().AddChannel(channel);
+  }
+  for (PAnim* track : tracks) {
+    channel->AddAnim(track);
+  }
+}
+
+PATrackClip* ReadTrackClipNode() {
+  if (Reader().NextNode() != PFileReader::kNodeDef) {
+    return nullptr;
+  }
+  PATrackClip* clip = PATrackClip::CreateNamed(Reader().GetNodeName());
+  const char* field = nullptr;
+  while (NextField(field)) {
+    if (Is(field, "clipSource")) {
+      clip->SetClipSource(Reader().ReadText());
+    } else if (Is(field, "blendClip")) {
+      clip->SetBlendClip(Reader().ReadText());
+    } else if (Is(field, "cycle")) {
+      clip->SetCycle(Reader().ReadFloat());
+    } else if (Is(field, "weight")) {
+      clip->SetWeight(Reader().ReadFloat());
+    } else if (Is(field, "scale")) {
+      clip->SetScale(Reader().ReadFloat());
+    } else if (Is(field, "startFrame")) {
+      clip->SetStartFrame(Reader().ReadFloat());
+    } else if (Is(field, "duration")) {
+      clip->SetDuration(Reader().ReadFloat());
+    } else if (Is(field, "offset")) {
+      clip->SetOffset(Reader().ReadInt());
+    } else if (Is(field, "enable")) {
+      clip->SetEnable(Reader().ReadInt());
+    }
+  }
+  return clip;
+}
+
+// A track node: its placements on a new clip track, or the shared empty track.
+PATrackAni* ReadTrackNode() {
+  if (Reader().NextNode() != PFileReader::kNodeDef) {
+    return nullptr;
+  }
+  PATrackAni* track = nullptr;
+  const char* field = nullptr;
+  while (NextField(field)) {
+    if (Is(field, "trackIndex")) {
+      Reader().ReadInt();
+    } else if (Is(field, "trackClip")) {
+      if (PATrackClip* clip = ReadTrackClipNode()) {
+        if (track == nullptr) {
+          track = PATrackAni::CreateNamed("");
+        }
+        track->AddClip(clip);
+        track->AddKeyTime(clip->GetStartFrame());
+      }
+    }
+  }
+  return track != nullptr ? track : GetDummyTrackAni();
+}
+
+PATracksHandler* ReadTracksHandlerNode() {
+  if (Reader().NextNode() != PFileReader::kNodeDef) {
+    return nullptr;
+  }
+  PATracksHandler* handler = PATracksHandler::CreateNamed("");
+  const char* field = nullptr;
+  while (NextField(field)) {
+    if (Is(field, "clip")) {
+      Reader().ReadInt();
+    } else if (Is(field, "track")) {
+      if (PATrackAni* track = ReadTrackNode()) {
+        handler->AddTrack(track);
+      }
+    }
+  }
+  return handler;
+}
+
+void ReadTrackChannelsStatement() {
+  PAniController* controller = g_state.target != nullptr
+                                   ? dynamic_cast<PAniController*>(g_state.target->GetAniControl())
+                                   : nullptr;
+  PString charRefName;
+  PString targetGroup;
+  std::vector<PAniChannel*> channels;
+  auto* handlers = new PAniClipBlender::HandlerSet();
+  const char* field = nullptr;
+  while (NextField(field)) {
+    if (Is(field, "charRefName")) {
+      charRefName = Reader().ReadText();
+    } else if (Is(field, "targetGroup")) {
+      targetGroup = Reader().ReadText();
+    } else if (Is(field, "trackCount")) {
+      const std::int32_t count = Reader().ReadInt();
+      // Each channel takes a track of a later handler, whose node is at least a header.
+      const std::int32_t room = int(std::min<std::uint32_t>(count > 0 ? std::uint32_t(count) : 0,
+                                                            Reader().BytesLeft() / kTokenBytes));
+      for (std::int32_t i = 0; i < room; ++i) {
+        channels.push_back(PAniChannel::CreateNamed(charRefName.c_str()));
+      }
+    } else if (Is(field, "handler")) {
+      PATracksHandler* handler = ReadTracksHandlerNode();
+      if (handler == nullptr) {
+        continue;
+      }
+      handlers->Add(handler);
+      const int group =
+          controller != nullptr ? controller->GetAniClipBlender().GetTracksHandlerGroupCount() : 0;
+      for (int i = 0; i < int(channels.size()) && i < handler->GetTrackCount(); ++i) {
+        channels[i]->BindTrack(group, i);
+      }
+    }
+  }
+  if (controller == nullptr) {
+    for (PATracksHandler* handler : *handlers) {
+      delete handler;
+    }
+    delete handlers;
+    for (PAniChannel* channel : channels) {
+      delete channel;
+    }
+    return;
+  }
+  PAniClipBlender& blender = controller->GetAniClipBlender();
+  blender.AddTracksHandlerGroup(handlers);
+  for (PAniChannel* channel : channels) {
+    channel->SetTargetName(charRefName.c_str());
+    channel->SetTargetGroupName(targetGroup.c_str());
+    blender.AddChannel(channel);
   }
 }
 
@@ -534,6 +838,13 @@ void LoadAnimations(const PString& base, const PStringArray* clipNames, const ch
   for (int i = 0; i < count; ++i) {
     LoadProgress().UpdateLoadingScreen();
     const PString& clip = clipNames->GetAt(i);
+    // A clip the group's first controller already holds is not loaded again.
+    auto* controller = g_state.target != nullptr
+                           ? dynamic_cast<PAniController*>(g_state.target->GetDefaultAniControl())
+                           : nullptr;
+    if (controller != nullptr && controller->GetAniClips().FindByName(clip.c_str()) != nullptr) {
+      continue;
+    }
     PString fileName =
         prefix != nullptr && prefix[0] != '\0' ? PString(prefix) + "__" + clip : clip;
     PString path;
@@ -573,6 +884,12 @@ int ReadSceneStatement() {
     ReadCurveStatement(false);
   } else if (Is(type, "NurbsCurve")) {
     ReadCurveStatement(true);
+  } else if (Is(type, "AniBlock")) {
+    ReadAniBlockStatement();
+  } else if (Is(type, "AniChannel")) {
+    ReadAniChannelStatement();
+  } else if (Is(type, "TrackChannels")) {
+    ReadTrackChannelsStatement();
   } else {
     Reader().SkipToBlockEnd();
   }

@@ -4,6 +4,11 @@
 #include <string>
 
 #include "ImportTestSupport.h"
+#include "anim/PATrack.h"
+#include "anim/PAniChannel.h"
+#include "anim/PAniClip.h"
+#include "anim/PAniController.h"
+#include "anim/PAnim.h"
 #include "core/PStringArray.h"
 #include "engine/IScriptHost.h"
 #include "engine/game/PInitActionPython.h"
@@ -229,6 +234,148 @@ TEST_F(SceneLoaderTest, ClipAnimationFilesAreFoundWithThePrefix) {
   ASSERT_EQ(LoadSceneFile(path.c_str(), &clips, m_group.get(), "hero"), 1);
   ASSERT_EQ(m_group->GetNumChildren(), 1);
   EXPECT_STREQ(Object(0)->GetName(), "fromWalk");
+}
+
+// The animation statements of a character's clip file: a controller with its clip "walk"
+// and a channel whose tracks come in every key kind, one of an unknown kind.
+PTokenWriter WalkClipFile() {
+  PTokenWriter pan;
+  pan.Begin("AniBlock", "heroControl").Field("clips").Int(1);
+  pan.String("walk").Float(0).Float(10).Float(30).End();
+  pan.Begin("AniChannel", "spin").Field("aniControl").String("heroControl");
+  pan.Field("target").String("box").Field("targetAttr").String("Visible");
+  pan.Field("anim").Begin("AniBool").Field("aniClip").Int(0);
+  pan.Field("keys").Int(2).Float(0).Float(5).Field("values").Int(2).Float(1.9f).Float(-1.9f).End();
+  pan.Field("anim").Begin("AniInt").Field("keys").Int(2).Float(0).Float(-3);
+  pan.Field("values").Int(2).Float(1.9f).Float(-1.9f).End();
+  pan.Field("anim").Begin("AniQuat").Field("keys").Int(1).Float(0);
+  pan.Field("values").Int(1).Rotation(PVec3{0, 0, 1}, 0).End();
+  pan.Field("anim").Begin("AniColor").Field("keys").Int(1).Float(0);
+  pan.Field("values").Int(1).Float(0.5f).End();
+  pan.Field("anim").Begin("AniVec3").Field("values").Int(1).Vec3(1, 2, 3);
+  pan.Field("keys").Int(1).Float(2).End();
+  pan.Field("targetGroup").String("props").End();
+  return pan;
+}
+
+TEST_F(SceneLoaderTest, AnimationStatementsBuildControllersChannelsAndTracks) {
+  Write("characters/hero__walk.pan", WalkClipFile().GetBytes());
+  std::string path = Write("hero.pra", PTokenWriter().GetBytes());
+  PStringArray clips;
+  clips.Add("walk");
+  ASSERT_EQ(LoadSceneFile(path.c_str(), &clips, m_group.get(), "hero"), 1);
+
+  auto* controller = dynamic_cast<PAniController*>(m_group->GetDefaultAniControl());
+  ASSERT_NE(controller, nullptr) << "hero__walk.pan is found";
+  EXPECT_STREQ(controller->GetName(), "heroControl");
+  ASSERT_EQ(controller->GetAniClips().GetCount(), 1);
+  PAniClip* walk = controller->GetAniClips()[0];
+  EXPECT_STREQ(walk->GetName(), "walk");
+  EXPECT_FLOAT_EQ(walk->GetEndFrame(), 10);
+  EXPECT_FLOAT_EQ(walk->GetFps(), 30);
+  ASSERT_EQ(controller->GetAniChannels().GetCount(), 1);
+  PAniChannel* channel = controller->GetAniChannels()[0];
+  EXPECT_STREQ(channel->GetTargetName().c_str(), "box");
+  EXPECT_STREQ(channel->GetTargetAttributeName().c_str(), "Visible");
+  EXPECT_STREQ(channel->GetTargetGroupName().c_str(), "props");
+  ASSERT_EQ(channel->GetAnimCount(), 4) << "the unknown kind makes no track";
+  auto* bools = dynamic_cast<PAniBool*>(channel->GetAnim(0));
+  ASSERT_NE(bools, nullptr);
+  EXPECT_EQ((*bools->GetValues())[0], 1) << "AniBool 1.9 reads 1";
+  EXPECT_EQ((*bools->GetValues())[1], -1);
+  auto* ints = dynamic_cast<PAniInt*>(channel->GetAnim(1));
+  ASSERT_NE(ints, nullptr);
+  EXPECT_EQ((*ints->GetValues())[0], 1);
+  EXPECT_EQ((*ints->GetValues())[1], -1);
+  EXPECT_FLOAT_EQ(ints->GetKeyTime(1), 0) << "a negative key time becomes 0";
+  auto* rotation = dynamic_cast<PAniQuat*>(channel->GetAnim(2));
+  ASSERT_NE(rotation, nullptr);
+  EXPECT_EQ((*rotation->GetValues())[0].w, 32767) << "quaternion 1.0 stores 32767";
+  auto* vectors = dynamic_cast<PAniVec3*>(channel->GetAnim(3));
+  ASSERT_NE(vectors, nullptr);
+  EXPECT_EQ(vectors->GetValueCount(), 1);
+  EXPECT_EQ(vectors->GetKeyCount(), 1);
+
+  // A second file naming the same controller and channel adds to them.
+  PTokenWriter more;
+  more.Begin("AniBlock", "heroControl").Field("clips").Int(1);
+  more.String("run").Float(0).Float(20).Float(30).End();
+  more.Begin("AniChannel", "spin").Field("aniControl").String("heroControl");
+  more.Field("target").String("other").Field("anim").Begin("AniFloat");
+  more.Field("keys").Int(1).Float(0).Field("values").Int(1).Float(2).End().End();
+  more.Begin("AniChannel", "lost").Field("aniControl").String("nobody");
+  more.Field("anim").Begin("AniFloat").Field("keys").Int(1).Float(0).End().End();
+  std::string morePath = Write("more.pan", more.GetBytes());
+  ASSERT_EQ(LoadAnimationFile(morePath.c_str()), 1);
+  EXPECT_EQ(m_group->GetAniControllers().GetCount(), 1);
+  EXPECT_EQ(controller->GetAniClips().GetCount(), 2);
+  EXPECT_EQ(controller->GetAniChannels().GetCount(), 1) << "no controller: no channel";
+  EXPECT_EQ(channel->GetAnimCount(), 5);
+  EXPECT_STREQ(channel->GetTargetName().c_str(), "box");
+
+  // A clip the controller holds is not loaded again.
+  Write("characters/hero__walk.pan", more.GetBytes());
+  ASSERT_EQ(LoadSceneFile(path.c_str(), &clips, m_group.get(), "hero"), 1);
+  EXPECT_EQ(controller->GetAniClips().GetCount(), 2);
+}
+
+TEST_F(SceneLoaderTest, TrackChannelsBindHandlerTracks) {
+  // One placement, one empty track and one more placement in the handler; two channels.
+  PTokenWriter tokens;
+  auto placement = [&](const char* name, float start) {
+    tokens.Field("track").Begin("ATrack").Field("trackIndex").Int(0).Field("trackClip");
+    tokens.Begin("TrackClip", name).Field("clipSource").String("walk01").Field("blendClip");
+    tokens.String("b").Field("startFrame").Float(start).Field("duration").Float(10);
+    tokens.Field("cycle").Float(2).Field("scale").Float(1).Field("weight").Float(1);
+    tokens.Field("offset").Int(3).Field("enable").Int(1).End().End();
+  };
+  tokens.Begin("AniBlock", "director").Field("clips").Int(1);
+  tokens.String("scene").Float(0).Float(100).Float(30).End();
+  tokens.Begin("TrackChannels").Field("charRefName").String("hero").Field("targetGroup");
+  tokens.String("people").Field("trackCount").Int(2).Field("handler").Begin("Handler");
+  tokens.Field("clip").Int(0);
+  placement("a", 4);
+  tokens.Field("track").Begin("ATrack").End();
+  placement("b", 8);
+  tokens.End().End();
+  ASSERT_EQ(Load("director", tokens), 1);
+
+  auto* controller = dynamic_cast<PAniController*>(m_group->GetDefaultAniControl());
+  ASSERT_NE(controller, nullptr);
+  PAniClipBlender& blender = controller->GetAniClipBlender();
+  ASSERT_EQ(blender.GetTracksHandlerGroupCount(), 1);
+  PAniClipBlender::HandlerSet* set = blender.GetTracksHandlerGroup(0);
+  ASSERT_EQ(set->GetCount(), 1);
+  PATracksHandler* handler = (*set)[0];
+  ASSERT_EQ(handler->GetTrackCount(), 3);
+  EXPECT_EQ(handler->GetTrack(1), GetDummyTrackAni()) << "a track without clips is the dummy";
+  PATrackClip* a = handler->GetTrack(0)->GetClip(0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a->GetName(), "a");
+  EXPECT_STREQ(a->GetClipSource().c_str(), "walk01");
+  EXPECT_STREQ(a->GetBlendClip().c_str(), "b");
+  EXPECT_FLOAT_EQ(a->GetCycle(), 2);
+  EXPECT_EQ(a->GetOffset(), 3);
+  EXPECT_EQ(handler->GetTrack(2)->GetKeyCount(), 1);
+  ASSERT_EQ(blender.GetAniChannelCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    PAniChannel* channel = blender.GetAniChannel(i);
+    EXPECT_STREQ(channel->GetName(), "hero");
+    EXPECT_STREQ(channel->GetTargetName().c_str(), "hero");
+    EXPECT_STREQ(channel->GetTargetGroupName().c_str(), "people");
+    EXPECT_EQ(channel->GetHandlerSetIndex(), 0);
+    EXPECT_EQ(channel->GetTrackIndex(), i) << "track 2 stays unbound";
+  }
+
+  // A group without a controller takes nothing.
+  std::unique_ptr<PGroup> bare(PGroup::CreateNamed("bare"));
+  PTokenWriter lone;
+  lone.Begin("TrackChannels").Field("trackCount").Int(1).Field("handler").Begin("Handler");
+  lone.Field("track").Begin("ATrack").Field("trackClip").Begin("TrackClip", "x").End().End();
+  lone.End().End();
+  std::string path = Write("lone.pra", lone.GetBytes());
+  ASSERT_EQ(LoadSceneFile(path.c_str(), nullptr, bare.get(), ""), 1);
+  EXPECT_EQ(bare->GetNumChildren(), 0);
 }
 
 TEST_F(SceneLoaderTest, CompanionScriptsRunOnlyForTrustedLoads) {
