@@ -142,6 +142,22 @@ TEST_F(LoadingTitleTest, TheTitleIsDrawnOnceTheFontsAreLoaded) {
   EXPECT_LT(rightmost, kWidth - 20);
 }
 
+// The game's start fades the loading picture out with its own name: the title stays on it
+// through the fade; a fade-out without a name leaves the layout, and the title goes.
+TEST_F(LoadingTitleTest, TheTitleStaysWhileTheLoadingPictureFadesOut) {
+  PModuleLoadingScreen* screen = GetLoadingScreen();
+  screen->Init();
+  GetTextMaster()->LoadFonts();
+  ASSERT_GT(DrawWithTitle("LOADING"), 20);
+  screen->FadeOut("loading");
+  screen->Update(0.05f);
+  EXPECT_GT(BrightPixels(kHeight / 2), 20) << "the first fade-out frame";
+  EXPECT_EQ(screen->GetState(), PModuleLoadingScreen::LOAD_FADE_OUT);
+  screen->FadeOut("");
+  screen->Update(0.05f);
+  EXPECT_EQ(BrightPixels(kHeight), 0);
+}
+
 // The content's CJK font behind the "jp" remap: in Japanese the title draws Han glyphs from the
 // TrueType font (the bitmap font has none).
 class JapaneseTitleTest : public LoadingTitleTest {
