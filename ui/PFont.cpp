@@ -229,6 +229,28 @@ bool UsesBitmapGlyphInWidePath(std::uint32_t c) {
   }
 }
 
+// A glyph of the current TrueType font in the bitmap glyphs' terms: width, height, x offset
+// and advance in line heights, the y offset down from the line's top. The font's pixel metrics
+// are divided by its line height, so one TrueType line fills one letter height.
+bool GetWideGlyphMetrics(std::uint32_t c, float m[9], int flags) {
+  const float line = GetLineHeight();
+  if (!(line > 0.0f) || !GetGlyphMetrics(c, m, flags)) {
+    return false;
+  }
+  m[0] /= line;
+  m[1] /= line;
+  m[2] /= line;
+  m[3] = (GetAscender() - m[3]) / line;
+  m[4] /= line;
+  return true;
+}
+
+// The TrueType kerning before next after c, in line heights.
+float GetWideKerning(std::uint32_t next, std::uint32_t c) {
+  const float line = GetLineHeight();
+  return line > 0.0f ? ::GetKerning(next, c) / line : 0.0f;
+}
+
 bool WidePath() { return GetCurrentLanguageIndex() >= kFirstPreparedFontLanguage; }
 
 }  // namespace
@@ -291,10 +313,12 @@ void PFont::Load() {
     return;
   }
   EnableTrueTypeFonts(1);
+  // The TrueType files lie below the data root, like the descriptions.
+  const std::string root = GetDataRootPath();
   const char* code = GetCurrentLanguageCode();
-  AddFontRemap("jp", "Res/Fnt/ipag");
-  AddFontRemap("ko", "Res/Fnt/code");
-  AddFontRemap("zh", "Res/Fnt/hdzb");
+  AddFontRemap("jp", (root + "Res/Fnt/ipag").c_str());
+  AddFontRemap("ko", (root + "Res/Fnt/code").c_str());
+  AddFontRemap("zh", (root + "Res/Fnt/hdzb").c_str());
   SetFontLanguage(code);
   const char* path = nullptr;
   const char* name = m_fileName.c_str();
@@ -308,8 +332,8 @@ void PFont::Load() {
     path = "Res/Fnt/popstar";
   }
   if (path != nullptr && m_trueType == nullptr) {
-    m_trueType = CreateTrueTypeFont(path, int(m_trueTypeSize), m_atlasWidth, m_atlasHeight,
-                                    m_atlasDepth, m_outlineType, m_outlineThickness);
+    m_trueType = CreateTrueTypeFont((root + path).c_str(), int(m_trueTypeSize), m_atlasWidth,
+                                    m_atlasHeight, m_atlasDepth, m_outlineType, m_outlineThickness);
   }
 }
 
@@ -746,7 +770,8 @@ float PFont::WideWidth(const char* text, float height, float scale) {
     }
     float metrics[9] = {};
     float w = 0.0f, advance = 0.0f;
-    if (!UsesBitmapGlyphInWidePath(c) && m_trueType != nullptr && GetGlyphMetrics(c, metrics, 0)) {
+    if (!UsesBitmapGlyphInWidePath(c) && m_trueType != nullptr &&
+        GetWideGlyphMetrics(c, metrics, 0)) {
       w = metrics[0] * kUnitsPerLine;
       advance = metrics[4] * kUnitsPerLine;
     } else {
@@ -758,7 +783,7 @@ float PFont::WideWidth(const char* text, float height, float scale) {
     width += (own != 0.0f ? own : 24.0f) * f;
     const std::uint32_t next = last ? 0 : wide[i + 1];
     if (m_trueType != nullptr && next != 0 && next != '\n' && next != '|') {
-      width += ::GetKerning(next, c) * kUnitsPerLine * f;
+      width += GetWideKerning(next, c) * kUnitsPerLine * f;
     }
   }
   return width;
@@ -956,7 +981,7 @@ int PFont::DrawWide(const char* text, float height, const PVec3& position, const
       const std::uint32_t next = i + 1 < count ? wide[i + 1] : 0;
       float m[9] = {};
       if (UsesBitmapGlyphInWidePath(c) || m_trueType == nullptr ||
-          !GetGlyphMetrics(c, m, outline ? 2 : 0)) {
+          !GetWideGlyphMetrics(c, m, outline ? 2 : 0)) {
         PutBitmapGlyph(pen, a, int(c & 0xff), int(next & 0xff), fixedDigits, colours, 0.0f,
                        outline);
         continue;
@@ -968,7 +993,7 @@ int PFont::DrawWide(const char* text, float height, const PVec3& position, const
               m[7], m[8], colours);
       float advance = m[4] * kUnitsPerLine;
       if (next != 0 && next != '\n' && next != '|') {
-        advance += ::GetKerning(next, c) * kUnitsPerLine;
+        advance += GetWideKerning(next, c) * kUnitsPerLine;
       }
       pen = Add(pen, a.right, advance * a.f);
     }

@@ -148,9 +148,9 @@ Glyph* GlyphFont::Render(uint32_t code) {
     top = bitmapGlyph->top;
   }
 
-  // One free pixel right of and below each image keeps neighbours from bleeding in.
+  // Free pixels right of and below each image keep neighbours from bleeding in.
   int x = 0, y = 0;
-  if (!m_atlas->GetRegion(width + 1, height + 1, &x, &y)) {
+  if (!m_atlas->GetRegion(width + m_padding, height + m_padding, &x, &y)) {
     FT_Done_Glyph(image);
     return nullptr;
   }

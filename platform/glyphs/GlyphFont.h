@@ -51,6 +51,8 @@ class GlyphFont {
   static float Kerning(const Glyph* glyph, uint32_t previous);
   // Recomputes the kerning of every glyph rendered so far against every other.
   void GenerateKerning();
+  // Free pixels right of and below each image rendered from now on (at least 1, the default).
+  void SetPadding(int pixels) { m_padding = pixels > 1 ? pixels : 1; }
 
   GlyphAtlas* Atlas() const { return m_atlas; }
   float Size() const { return m_size; }
@@ -70,6 +72,7 @@ class GlyphFont {
   float m_size;
   int m_outline;
   float m_thickness;
+  int m_padding = 1;
   float m_height = 0.0f, m_ascender = 0.0f, m_descender = 0.0f;
   std::unique_ptr<Impl> m_impl;
   std::vector<std::unique_ptr<Glyph>> m_glyphs;

@@ -437,6 +437,11 @@ float GetLineHeight() {
   return IsTrueType(f) ? f->scale * f->font->LineHeight() : f->scale * f->size;
 }
 
+float GetAscender() {
+  const tagFONTINFO* f = g_FontManager.current;
+  return f != nullptr && IsTrueType(f) ? f->scale * f->font->Ascender() : 0.0f;
+}
+
 bool GetGlyphMetrics(uint32_t code, float out[9], int flags) {
   tagFONTINFO* f = g_FontManager.current;
   if (f == nullptr) {

@@ -98,6 +98,8 @@ void SetFontScale(float scale);
 void SetTexelInset(float texels);
 tagITEXINFO* GetFontTexture();
 float GetLineHeight();
+// The current TrueType font's ascender in pixels (0 for a bitmap font or none).
+float GetAscender();
 // Nine floats for a glyph of the current font (see tagFONTINFO); flags bit 1 asks for the
 // outline glyph of a TrueType font. False without a current font or glyph.
 bool GetGlyphMetrics(uint32_t code, float out[9], int flags);

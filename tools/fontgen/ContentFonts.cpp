@@ -39,6 +39,7 @@ bool MakeBitmapFont(const SBitmapFontSpec& spec, std::string* fnt, std::string* 
     *error = "cannot read the font " + spec.ttf;
     return false;
   }
+  font->SetPadding(spec.padding);
   const int lineHeight = int(std::lround(font->LineHeight()));
   const int base = int(std::lround(font->Ascender()));
   char line[256];

@@ -8,6 +8,9 @@ struct SBitmapFontSpec {
   std::string name;    // file names in the folder
   int size = 24;       // pixel size
   int pageSize = 512;  // width and height of the page
+  // Free pixels between glyph images: the texture rectangles that drawing widens by 0.0025
+  // (1.3 texels of a 512 page) stay clear of the neighbours.
+  int padding = 3;
 };
 
 // The text of the ".fnt" file and the page's RGBA pixels (rows top first); false with a

@@ -8,6 +8,7 @@
 #include "engine/PNodePtrArray.h"
 #include "engine/script/PScriptBinding.h"
 #include "engine/script/PScriptRow.h"
+#include "gfx/text/P3DText.h"
 
 using namespace scripttest;
 
@@ -54,6 +55,32 @@ TEST_F(ScriptBindingTest, ModuleListFollowsTheClassLists) {
       "SetGameState GetGameState GetCurrentLevel GetStringFromFloat GetDebugMaster GetPNodeType "
       "GetAudioMaster GetTestMaster GetScriptPyObject GetUserAttributeValueAsPyObject "
       "GetLevelPath warning GetInputMaster LogNotify LogDebug').split())"));
+}
+
+// "Create" + class makes a free node of exactly that class, named, in its own script type.
+TEST_F(ScriptBindingTest, CreateP3DTextMakesANamedTextShape) {
+  RunScript("h_text = CreateP3DText('title')\n");
+  PyObject* handle = Eval("h_text");
+  auto* text = dynamic_cast<P3DText*>(PScriptGetNode(handle));
+  Py_XDECREF(handle);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetOwnerObject(), nullptr) << "attached to nothing";
+  EXPECT_EQ(EvalText("(type(h_text).__name__, h_text.GetName(), h_text.GetText())"),
+            "('P3DText', 'title', 'EMPTY')");
+  EXPECT_EQ(EvalInt("GetP3DTextType()"), P3DText::s_typeId);
+  EXPECT_EQ(PScriptBinding::GetTypeMethodTable(P3DText::s_typeId)->count, 118);
+  // Its own rows: flow boxes of 0 or less read back as 1, bold has no storage, a key on a text
+  // not set up is only stored.
+  EXPECT_EQ(EvalText("(h_text.SetFlowBoxWidth(-3), h_text.GetFlowBoxWidth(), "
+                     "h_text.SetFlowBoxHeight(0), h_text.GetFlowBoxHeight())"),
+            "(1, 1.0, 1, 1.0)");
+  EXPECT_EQ(EvalText("(h_text.SetBold(1), h_text.GetBold())"), "(1, 0)");
+  EXPECT_EQ(EvalText("(h_text.SetTextKey('/global/loading'), h_text.GetTextKey(), "
+                     "h_text.GetText())"),
+            "(1, '/global/loading', 'EMPTY')");
+  EXPECT_EQ(EvalText("(h_text.SetText('LOADING'), h_text.GetText())"), "(1, 'LOADING')");
+  delete text;
+  EXPECT_EQ(EvalText("h_text.GetText"), "None");
 }
 
 TEST_F(ScriptBindingTest, TablesAreFlattenedOwnRowsFirst) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/PBaseArray.h"
 #include "core/PDataPaths.h"
+#include "gfx/PRessourceMaster.h"
 #include "core/PackTestFiles.h"
 #include "engine/PConfigList.h"
 #include "engine/PModuleLoadingScreen.h"
@@ -14,6 +17,7 @@
 #include "registry/RegisterTypes.h"
 #include "render/device/CPNGImage.h"
 #include "render/device/TextureTestFixture.h"
+#include "render/text/FontManager.h"
 #include "support/ScopedPack.h"
 #include "support/TestEnv.h"
 #include "tools/fontgen/ContentFonts.h"
@@ -93,10 +97,10 @@ class LoadingTitleTest : public DeviceTextureListTest {
     SetDataRootPath("");
     DeviceTextureListTest::TearDown();
   }
-  // Pixels of the lower half that are near white (the title is white on dark blue).
-  static int BrightPixelsBelowTheMiddle() {
+  // Near-white pixels of the rows from the bottom up to rows (the title is white on dark blue).
+  static int BrightPixels(int rows) {
     int bright = 0;
-    for (int y = 0; y < kHeight / 2; ++y) {
+    for (int y = 0; y < rows; ++y) {
       for (int x = 0; x < kWidth; ++x) {
         const auto p = Pixel(x, y);
         bright += p[0] > 160 && p[1] > 160 && p[2] > 160 ? 1 : 0;
@@ -109,7 +113,7 @@ class LoadingTitleTest : public DeviceTextureListTest {
     screen->SetTitleText(title);
     screen->ShowFull("loading", nullptr);
     screen->Draw();  // into the back buffer, without presenting
-    return BrightPixelsBelowTheMiddle();
+    return BrightPixels(kHeight / 2);
   }
 };
 
@@ -136,6 +140,55 @@ TEST_F(LoadingTitleTest, TheTitleIsDrawnOnceTheFontsAreLoaded) {
   }
   EXPECT_GT(rightmost, kWidth / 4);
   EXPECT_LT(rightmost, kWidth - 20);
+}
+
+// The game's start fades the loading picture out with its own name: the title stays on it
+// through the fade; a fade-out without a name leaves the layout, and the title goes.
+TEST_F(LoadingTitleTest, TheTitleStaysWhileTheLoadingPictureFadesOut) {
+  PModuleLoadingScreen* screen = GetLoadingScreen();
+  screen->Init();
+  GetTextMaster()->LoadFonts();
+  ASSERT_GT(DrawWithTitle("LOADING"), 20);
+  screen->FadeOut("loading");
+  screen->Update(0.05f);
+  EXPECT_GT(BrightPixels(kHeight / 2), 20) << "the first fade-out frame";
+  EXPECT_EQ(screen->GetState(), PModuleLoadingScreen::LOAD_FADE_OUT);
+  screen->FadeOut("");
+  screen->Update(0.05f);
+  EXPECT_EQ(BrightPixels(kHeight), 0);
+}
+
+// The content's CJK font behind the "jp" remap: in Japanese the title draws Han glyphs from the
+// TrueType font (the bitmap font has none).
+class JapaneseTitleTest : public LoadingTitleTest {
+ protected:
+  Files ExtraFiles() override {
+    Files files = LoadingTitleTest::ExtraFiles();
+    std::ifstream in("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", std::ios::binary);
+    files.emplace_back("Data/Res/Fnt/ipag.ttf",
+                       Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    EXPECT_GT(files.back().second.size(), 1000000u);
+    return files;
+  }
+  void TearDown() override {
+    ResetLanguage();
+    LoadingTitleTest::TearDown();
+  }
+};
+
+TEST_F(JapaneseTitleTest, TheJapaneseRemapDrawsHanGlyphs) {
+  ASSERT_TRUE(IsLanguageCodeKnown("jp"));
+  GetLoadingScreen()->Init();
+  GetTextMaster()->LoadFonts();
+  PFont* font = GetTextMaster()->FindFont("popstar");
+  ASSERT_NE(font, nullptr);
+  ASSERT_NE(font->GetTrueTypeFont(), nullptr) << "the jp remap's font";
+  SelectFont(font->GetTrueTypeFont());
+  const std::uint16_t han[] = {0x65E5, 0x672C, 0x8A9E};  // the Japanese for "Japanese"
+  EXPECT_EQ(PrepareGlyphs(han, 3, 0), 0) << "every glyph is in the font";
+  EXPECT_EQ(DrawWithTitle(""), 0);
+  EXPECT_GT(DrawWithTitle("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"), 40) << "the glyphs' pixels";
+  EXPECT_EQ(BrightPixels(kHeight), BrightPixels(kHeight / 2)) << "one line high, in the lower half";
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/glyphs/GlyphSystem.h"
 #include "render/text/FontManager.h"
 #include "render/text/FontTestFixture.h"
 #include "render/text/FreeTypePort.h"
+#include "tools/fontgen/ContentFonts.h"
 
 namespace {
 
@@ -202,6 +207,52 @@ TEST_F(FontTest, LanguageRemapReplacesEveryTrueTypeFont) {
   EnableTrueTypeFonts(0);
   SelectFont(GetFontByName(Font("Mini").c_str()));
   EXPECT_EQ(GetKerning('V', 'A'), 0.0f);
+}
+
+// Drawing widens a glyph's texture rectangle by 0.0025 on every side (and the ".fnt" reader
+// moves it half a texel): the texels that bilinear sampling reaches must hold no other glyph.
+TEST(BitmapFontPageTest, WidenedGlyphCellsStayClearOfTheirNeighbours) {
+  SBitmapFontSpec spec;
+  spec.ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  spec.name = "popstar";
+  spec.size = 32;
+  std::string fnt, pixels, error;
+  InstallGlyphSystem(nullptr);  // the tool reads the disk file
+  ASSERT_TRUE(MakeBitmapFont(spec, &fnt, &pixels, &error)) << error;
+  struct Cell {
+    int x, y, w, h;
+  };
+  std::vector<Cell> cells;
+  std::istringstream lines(fnt);
+  for (std::string line; std::getline(lines, line);) {
+    Cell c{};
+    if (std::sscanf(line.c_str(), "char id=%*d x=%d y=%d width=%d height=%d", &c.x, &c.y, &c.w,
+                    &c.h) == 4 &&
+        c.w > 0 && c.h > 0) {
+      cells.push_back(c);
+    }
+  }
+  ASSERT_GT(cells.size(), 150u);
+  const float page = float(spec.pageSize);
+  // First and last texel that sampling between two texel centres reads on one axis.
+  auto reach = [&](int start, int size, int* first, int* last) {
+    const float low = ((float(start) + 0.5f) / page - 0.0025f) * page;
+    const float high = ((float(start + size) + 0.5f) / page + 0.0025f) * page;
+    *first = int(std::floor(low - 0.5f));
+    *last = int(std::floor(high - 0.5f)) + 1;
+  };
+  int overlaps = 0;
+  for (const Cell& a : cells) {
+    int x0, x1, y0, y1;
+    reach(a.x, a.w, &x0, &x1);
+    reach(a.y, a.h, &y0, &y1);
+    for (const Cell& b : cells) {
+      if (&a != &b && b.x <= x1 && b.x + b.w - 1 >= x0 && b.y <= y1 && b.y + b.h - 1 >= y0) {
+        ++overlaps;
+      }
+    }
+  }
+  EXPECT_EQ(overlaps, 0);
 }
 
 }  // namespace
