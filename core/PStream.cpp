@@ -403,19 +403,27 @@ bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
   }
   if (header.typeId == 0) {
     std::uint32_t before = BytesLeft();
-    // A reused header keeps its buffer, and its name when the next record names the same.
-    bool named = false;
-    if (!ReadStringWith([&](const char* text) {
-          named = true;
-          if (!header.className.Equals(text)) {
-            header.className = text;
-          }
-        })) {
+    // A reused header keeps its buffer, and its name when the next record names the same:
+    // a stored name of the same length and bytes (a name never holds a zero byte).
+    std::int32_t length = 0;
+    if (!ReadStringLength(length)) {
       header.className = "";
       return false;
     }
-    if (!named) {
+    if (length < 1) {
       header.className = "";
+    } else {
+      char local[256];
+      char* text = ReadStringText(length, local, sizeof local);
+      if (text == nullptr) {
+        header.className = "";
+        return false;
+      }
+      if (header.className.GetLength() != length ||
+          std::memcmp(header.className.c_str(), text, std::size_t(length)) != 0) {
+        header.className = text;
+      }
+      FreeText(text, local);
     }
     if (header.className.IsEmpty()) {
       SetError("node record without a type id or a class name");
