@@ -126,8 +126,7 @@ void PReadyWatch::Arm() {
 }
 
 bool PReadyWatch::MayHaveInput() {
-  if (m_ring < 0 || m_broken || !m_armed ||
-      g_forks.load(std::memory_order_relaxed) != m_forks) {
+  if (m_ring < 0 || m_broken || !m_armed || g_forks.load(std::memory_order_relaxed) != m_forks) {
     return true;
   }
   const unsigned head = *m_cqHead;

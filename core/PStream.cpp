@@ -392,12 +392,17 @@ bool PStream::CheckRecordSize(const SNodeRecordHeader& header) {
 }
 
 bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
+  static std::uint32_t s_names = 0;  // serials of every header's names
+  auto rename = [&](const char* text) {
+    header.className = text;
+    header.nameSerial = ++s_names;
+  };
   header.typeId = ReadInt();
   header.size = ReadInt();
   header.headerSize = kRecordIdHeaderSize;
   if (m_error) {
     if (!header.className.IsEmpty()) {
-      header.className = "";
+      rename("");
     }
     return false;
   }
@@ -407,21 +412,21 @@ bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
     // a stored name of the same length and bytes (a name never holds a zero byte).
     std::int32_t length = 0;
     if (!ReadStringLength(length)) {
-      header.className = "";
+      rename("");
       return false;
     }
     if (length < 1) {
-      header.className = "";
+      rename("");
     } else {
       char local[256];
       char* text = ReadStringText(length, local, sizeof local);
       if (text == nullptr) {
-        header.className = "";
+        rename("");
         return false;
       }
       if (header.className.GetLength() != length ||
           std::memcmp(header.className.c_str(), text, std::size_t(length)) != 0) {
-        header.className = text;
+        rename(text);
       }
       FreeText(text, local);
     }
@@ -431,7 +436,7 @@ bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
     }
     header.headerSize += std::int32_t(before - BytesLeft());
   } else if (!header.className.IsEmpty()) {
-    header.className = "";
+    rename("");
   }
   return CheckRecordSize(header);
 }
