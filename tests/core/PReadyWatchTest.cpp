@@ -24,8 +24,7 @@ class ReadyWatchTest : public ::testing::Test {
   void Put() { ASSERT_EQ(::write(fds[1], "x", 1), 1); }
   void TakeAll() {
     char b[16];
-    while (::read(fds[0], b, sizeof b) > 0) {
-    }
+    while (::read(fds[0], b, sizeof b) > 0) {}
   }
   int fds[2] = {-1, -1};
   PReadyWatch watch;
