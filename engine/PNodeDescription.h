@@ -258,6 +258,20 @@ constexpr bool PAttrReadsInline(int type) {
          type == ATTRTYPE_STRING;
 }
 
+// A stored string, straight from the stream's buffer, handed to set; an empty one (length 0
+// or less) sets the empty text.
+template <class Set>
+inline void PAttrReadString(PStream* stream, Set& set) {
+  bool handed = false;
+  if (stream->ReadStringWith([&](const char* text) {
+        handed = true;
+        set(text);
+      }) &&
+      !handed) {
+    set("");
+  }
+}
+
 // What PAttrBlockRead does for a row of one of those types with a getter and a setter, with
 // the setter known when compiling.
 template <int Type, auto Set>
@@ -284,14 +298,7 @@ inline void PAttrReadValue(PStream* stream, PNode* node) {
     set(&value);
   } else {
     static_assert(Type == ATTRTYPE_STRING, "no inline read for this type code");
-    bool handed = false;
-    if (stream->ReadStringWith([&](const char* text) {
-          handed = true;
-          set(text);
-        }) &&
-        !handed) {
-      set("");
-    }
+    PAttrReadString(stream, set);
   }
 }
 
