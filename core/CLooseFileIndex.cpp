@@ -57,6 +57,7 @@ CLooseFileIndex::CLooseFileIndex() = default;
 CLooseFileIndex::~CLooseFileIndex() { Close(); }
 
 void CLooseFileIndex::Close() {
+  m_ready.Close();  // before the descriptor it polls
   if (m_fd >= 0) {
     ::close(m_fd);
   }
@@ -82,8 +83,9 @@ bool CLooseFileIndex::Ensure(const char* folder) {
   if (m_root.empty() || m_tooLarge) {
     return false;  // "", the file system's root or a folder too large: not indexed
   }
-  if (!m_stale) {
+  if (!m_stale && m_ready.MayHaveInput()) {
     Drain();
+    m_ready.Arm();
   }
   if (m_stale) {
     if (m_retry > 0) {
@@ -117,6 +119,8 @@ bool CLooseFileIndex::Build() {
     return false;
   }
   Drain();  // what changed while the folders were listed
+  m_ready.Watch(m_fd);
+  m_ready.Arm();
   return true;
 }
 

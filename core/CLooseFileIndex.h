@@ -5,11 +5,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/PReadyWatch.h"
+
 // The loose files below one data folder, by their paths relative to it with ASCII letters
 // folded, so the pack can tell without asking the file system that a name has no loose
 // file. The folder is watched (inotify): every lookup first takes the changes made since,
 // by this process or another, so a file written after the index was built is found and a
-// removed one is not. Where the index cannot tell (the folder is missing, cannot be watched
+// removed one is not; while no change is queued (PReadyWatch) a lookup makes no system
+// call. Where the index cannot tell (the folder is missing, cannot be watched
 // or holds more than 4096 folders or 262,144 files, a name with "." or ".." components, a
 // linked folder) it answers "maybe", and the caller asks the file system as before. Main
 // thread only, as the pack.
@@ -56,6 +59,7 @@ class CLooseFileIndex {
   std::string m_folder;  // the data folder text the index was built for
   std::string m_root;    // that folder without trailing separators
   int m_fd = -1;         // inotify descriptor
+  PReadyWatch m_ready;   // whether m_fd has queued changes
   bool m_stale = true;
   bool m_tooLarge = false;  // the folder holds more than the index keeps
   unsigned m_retry = 0;     // lookups left before a failed build is tried again

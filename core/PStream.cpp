@@ -392,30 +392,43 @@ bool PStream::CheckRecordSize(const SNodeRecordHeader& header) {
 }
 
 bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
+  static std::uint32_t s_names = 0;  // serials of every header's names
+  auto rename = [&](const char* text) {
+    header.className = text;
+    header.nameSerial = ++s_names;
+  };
   header.typeId = ReadInt();
   header.size = ReadInt();
   header.headerSize = kRecordIdHeaderSize;
   if (m_error) {
     if (!header.className.IsEmpty()) {
-      header.className = "";
+      rename("");
     }
     return false;
   }
   if (header.typeId == 0) {
     std::uint32_t before = BytesLeft();
-    // A reused header keeps its buffer, and its name when the next record names the same.
-    bool named = false;
-    if (!ReadStringWith([&](const char* text) {
-          named = true;
-          if (!header.className.Equals(text)) {
-            header.className = text;
-          }
-        })) {
-      header.className = "";
+    // A reused header keeps its buffer, and its name when the next record names the same:
+    // a stored name of the same length and bytes (a name never holds a zero byte).
+    std::int32_t length = 0;
+    if (!ReadStringLength(length)) {
+      rename("");
       return false;
     }
-    if (!named) {
-      header.className = "";
+    if (length < 1) {
+      rename("");
+    } else {
+      char local[256];
+      char* text = ReadStringText(length, local, sizeof local);
+      if (text == nullptr) {
+        rename("");
+        return false;
+      }
+      if (header.className.GetLength() != length ||
+          std::memcmp(header.className.c_str(), text, std::size_t(length)) != 0) {
+        rename(text);
+      }
+      FreeText(text, local);
     }
     if (header.className.IsEmpty()) {
       SetError("node record without a type id or a class name");
@@ -423,7 +436,7 @@ bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
     }
     header.headerSize += std::int32_t(before - BytesLeft());
   } else if (!header.className.IsEmpty()) {
-    header.className = "";
+    rename("");
   }
   return CheckRecordSize(header);
 }

@@ -21,6 +21,9 @@ struct SNodeRecordHeader {
   std::int32_t size = 0;
   PString className;
   std::int32_t headerSize = 0;
+  // Changes whenever ReadRecordHeader changes className (no two names read share one), so a
+  // reader that saw this serial knows the name without comparing it.
+  std::uint32_t nameSerial = 0;
 };
 
 // The engine's binary stream over the Rw streams: a file read or written directly, a file

@@ -71,7 +71,13 @@ int PDNode::ReadFromStream(PStream* stream) {
   if (needed > m_children.GetCapacity()) {
     m_children.SetCapacity(needed);
   }
+  // The children were made a whole subtree ago and have left the cache: each one's links
+  // are fetched a few adds ahead.
+  constexpr size_t kAhead = 8;
   for (size_t i = first; i < read.size(); ++i) {
+    if (i + kAhead < read.size()) {
+      __builtin_prefetch(&read[i + kAhead]->m_parent, 1);
+    }
     AddChild(read[i]);
   }
   read.resize(first);

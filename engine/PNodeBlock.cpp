@@ -171,18 +171,7 @@ void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
       row.set(node, value);
     }
   };
-  // A stored string, straight from the stream's buffer; an empty one (length 0 or less)
-  // sets the empty text.
-  auto setString = [&] {
-    bool handed = false;
-    if (stream->ReadStringWith([&](const char* text) {
-          handed = true;
-          set(text);
-        }) &&
-        !handed) {
-      set("");
-    }
-  };
+  auto setString = [&] { PAttrReadString(stream, set); };
   switch (row.type) {
     case ATTRTYPE_FLOAT: {
       float value = stream->ReadFloat();

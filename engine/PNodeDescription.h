@@ -93,9 +93,11 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "core/PBaseArray.h"
 #include "core/PStdArray.h"
+#include "core/PStream.h"
 #include "core/PString.h"
 #include "core/PStringArray.h"
 #include "core/PQuat.h"
@@ -248,6 +250,57 @@ struct PClassDescription {
 int PAttrBlockSize(const PAttrRow& row, PStream* stream, PNode* node);
 void PAttrBlockWrite(const PAttrRow& row, PStream* stream, PNode* node);
 void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node);
+
+// True for the type codes whose rows a class reads with PAttrReadValue.
+constexpr bool PAttrReadsInline(int type) {
+  return type == ATTRTYPE_FLOAT || type == ATTRTYPE_INT || type == ATTRTYPE_BOOL ||
+         type == ATTRTYPE_FLOAT3 || type == ATTRTYPE_FLOAT4 || type == ATTRTYPE_QUATERNION ||
+         type == ATTRTYPE_STRING;
+}
+
+// A stored string, straight from the stream's buffer, handed to set; an empty one (length 0
+// or less) sets the empty text.
+template <class Set>
+inline void PAttrReadString(PStream* stream, Set& set) {
+  bool handed = false;
+  if (stream->ReadStringWith([&](const char* text) {
+        handed = true;
+        set(text);
+      }) &&
+      !handed) {
+    set("");
+  }
+}
+
+// What PAttrBlockRead does for a row of one of those types with a getter and a setter, with
+// the setter known when compiling.
+template <int Type, auto Set>
+inline void PAttrReadValue(PStream* stream, PNode* node) {
+  if (stream->HasError()) {
+    return;
+  }
+  auto set = [&](const void* value) {
+    if (!stream->HasError()) {
+      Set(node, value);
+    }
+  };
+  if constexpr (Type == ATTRTYPE_FLOAT) {
+    const float value = stream->ReadFloat();
+    set(&value);
+  } else if constexpr (Type == ATTRTYPE_INT || Type == ATTRTYPE_BOOL) {
+    const int value = stream->ReadInt();
+    set(&value);
+  } else if constexpr (Type == ATTRTYPE_FLOAT3) {
+    const PVec3 value = *stream->ReadVec3();
+    set(&value);
+  } else if constexpr (Type == ATTRTYPE_FLOAT4 || Type == ATTRTYPE_QUATERNION) {
+    const PVec4 value = *stream->ReadVec4();
+    set(&value);
+  } else {
+    static_assert(Type == ATTRTYPE_STRING, "no inline read for this type code");
+    PAttrReadString(stream, set);
+  }
+}
 
 namespace PAttrDetail {
 
@@ -836,9 +889,20 @@ struct PNodeGenerated {
   }
   static void BlockRead(PStream* stream, PNode* node) {
     if constexpr (kListedBlock) {
-      for (int i = 0; i < kOwnListed; ++i) {
-        PAttrBlockRead(kAttrs.data[kListed.rows[i]], stream, node);
-      }
+      ReadRows(stream, node, std::make_integer_sequence<int, kOwnListed>{});
+    }
+  }
+  template <int... I>
+  static void ReadRows(PStream* stream, PNode* node, std::integer_sequence<int, I...>) {
+    (ReadRow<kListed.rows[I]>(stream, node), ...);
+  }
+  template <int R>
+  static void ReadRow(PStream* stream, PNode* node) {
+    constexpr PAttrRow kRow = kAttrs.data[R];
+    if constexpr (kRow.get != nullptr && kRow.set != nullptr && PAttrReadsInline(kRow.type)) {
+      PAttrReadValue<kRow.type, kRow.set>(stream, node);
+    } else {
+      PAttrBlockRead(kAttrs.data[R], stream, node);
     }
   }
 

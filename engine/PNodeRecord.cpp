@@ -30,27 +30,26 @@ SNodeRecordHeader& StartedHeader() {
 
 // The class of the last record read by name: records of one list mostly share it.
 struct SLastClass {
-  PString name;
+  uint32_t nameSerial = 0;  // of the started header when it named the class
   int typeId = 0;
   uint32_t version = 0;
 };
 
-// The node of the class named in header, through the last class read by name when it is
-// the same and the registry has not changed since.
+// The node of the class named in header, through the last class read by name when the
+// header still holds that name and the registry has not changed since.
 PNode* CreateByName(PNodeFactory* factory, const SNodeRecordHeader& header) {
-  static SLastClass* last = new SLastClass;
-  const PString& name = header.className;
-  if (last->typeId != 0 && last->version == factory->GetNamesVersion() &&
-      last->name.GetLength() == name.GetLength() &&
-      std::memcmp(last->name.c_str(), name.c_str(), size_t(name.GetLength())) == 0) {
-    return factory->CreateNode(last->typeId);
+  static SLastClass last;
+  if (last.typeId != 0 && last.nameSerial == header.nameSerial &&
+      last.version == factory->GetNamesVersion()) {
+    return factory->CreateNode(last.typeId);
   }
-  PNode* node = CreateNodeByClassName(name.c_str());
-  const int typeId = factory->FindTypeId(name.c_str());
+  const char* name = header.className.c_str();
+  PNode* node = CreateNodeByClassName(name);
+  const int typeId = factory->FindTypeId(name);
   if (node != nullptr && typeId != 0) {
-    last->name = name;
-    last->typeId = typeId;
-    last->version = factory->GetNamesVersion();
+    last.nameSerial = header.nameSerial;
+    last.typeId = typeId;
+    last.version = factory->GetNamesVersion();
   }
   return node;
 }

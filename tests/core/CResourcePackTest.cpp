@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -475,6 +476,30 @@ TEST_F(PackTest, LooseIndexFollowsTheDataFolder) {
   EXPECT_EQ(ReadAll(*pack, "Data/x.txt"), "linked");
   EXPECT_EQ(ReadAll(*pack, "Data/shadowed.txt"), "packed");
   EXPECT_TRUE(pack->IsLooseIndexWatching());
+}
+
+TEST_F(PackTest, LooseIndexSeesFilesOfAnotherProcess) {
+  OpenPack();
+  EXPECT_EQ(ReadAll(*pack, "Data/only-packed.txt"), "in pack");
+  ASSERT_TRUE(pack->IsLooseIndexWatching());
+  for (const char* text : {"from a child", ""}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string path = loose + "/only-packed.txt";
+      bool ok = true;
+      if (*text != '\0') {
+        WriteText(path, text);
+      } else {
+        ok = ::unlink(path.c_str()) == 0;
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ReadAll(*pack, "Data/only-packed.txt"), *text ? text : "in pack");
+  }
 }
 
 TEST_F(PackTest, DataFilesOpenUnderTheDataRoot) {
