@@ -13,6 +13,7 @@
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PJoint.h"
 #include "scene/nodes/PObjSwitch.h"
+#include "scene/nodes/PProxymitySensor.h"
 #include "scene/render/PGlow.h"
 
 PNODE_DESCRIPTION(PFuzzRecord) {
@@ -66,6 +67,8 @@ void RegisterFuzzNodeClasses() {
   RegisterNodeClass(IPxShape::GetClassInfo());
   RegisterNodeClass(IPxStateMachine::GetClassInfo());
   RegisterNodeClass(IPxJoint::GetClassInfo());
+  // Proximity sensors with their event and box.
+  RegisterNodeClass(PProxymitySensor::GetClassInfo());
   // Key-frame tracks with their key and value arrays, value pointers, clips with their
   // tracks and clip events.
   RegisterNodeClass(PAnim::GetClassInfo());

@@ -17,6 +17,7 @@
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PJoint.h"
 #include "scene/nodes/PObjSwitch.h"
+#include "scene/nodes/PProxymitySensor.h"
 
 namespace {
 
@@ -79,6 +80,13 @@ int main(int argc, char** argv) {
   bool ok = Save(root, false, folder + "/by-id.bin") && Save(root, true, folder + "/by-name.bin") &&
             Save(object, false, folder + "/object.bin") &&
             Save(group, false, folder + "/group.bin");
+  // A proximity sensor with its event and box.
+  PProxymitySensor sensor;
+  sensor.SetName("gate");
+  sensor.CreateFrame();
+  sensor.SetEvent("open");
+  sensor.SetBox(PVec3{-1.0f, 0.0f, -1.0f}, PVec3{1.0f, 3.0f, 1.0f});
+  ok = ok && Save(sensor, false, folder + "/sensor.bin");
   // Tracks: rotation keys, vectors, and booleans with their key times.
   PAniQuat rotation;
   rotation.SetName("spin");

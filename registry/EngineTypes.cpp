@@ -44,6 +44,7 @@
 #include "scene/nodes/PJoint.h"
 #include "ui/PFont.h"
 #include "scene/nodes/PObjSwitch.h"
+#include "scene/nodes/PProxymitySensor.h"
 #include "engine/input/PAttributeSetterFloat.h"
 #include "engine/input/PAttributeSetterInt.h"
 #include "engine/input/PAttributeSetterRandomFloat.h"
@@ -212,6 +213,8 @@ const std::array kEngineClasses = {
     Engine<PBloom>(),
     Engine<PShadow>(),
     Engine<PFog>(),
+    Engine<PProxymitySensor>(),
+    Engine<PProxyFullInstanceData>(),
     Engine<PWPCurves>(),
     Engine<PWayPointBox>(),
     Engine<PTrafficWay>(),

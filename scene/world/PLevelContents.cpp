@@ -6,7 +6,9 @@
 #include "gfx/camera/PCameraMaster.h"
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
+#include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
+#include "scene/nodes/PProxymitySensor.h"
 #include "scene/nodes/PBoundingBox.h"
 #include "scene/nodes/PObject.h"
 #include "scene/paths/curves/PTraffic.h"
@@ -71,7 +73,39 @@ class LevelTrafficView final : public ITrafficLevel {
   }
 };
 
+// Proximity sensors' view of the current level: its layers, its objects by name and its
+// collision world.
+class LevelProximity final : public IProximityLevel {
+ public:
+  bool IsLayer(PDNode* group) override {
+    return group != nullptr && group->IsOfType(PLayer::s_typeId);
+  }
+  PObject* GetLevelObjectByName(const char* name) override {
+    PLevel* level = GetCurrentLevel();
+    PDNode* node = level != nullptr ? level->GetObjectByName(name) : nullptr;
+    return node != nullptr && node->IsOfType(PObject::s_typeId) ? static_cast<PObject*>(node)
+                                                                : nullptr;
+  }
+  void AddToCollisionWorld(RpClump* clump) override {
+    if (PWorld* world = CurrentCollisionWorld()) {
+      world->AddClump(clump);
+    }
+  }
+  void RemoveFromCollisionWorld(RpClump* clump) override {
+    if (PWorld* world = CurrentCollisionWorld()) {
+      world->RemoveClump(clump);
+    }
+  }
+
+ private:
+  static PWorld* CurrentCollisionWorld() {
+    PLevel* level = GetCurrentLevel();
+    return level != nullptr ? AsWorld(level->GetCollisionWorld()) : nullptr;
+  }
+};
+
 LevelCollisionWorld g_collisionWorld;
+LevelProximity g_proximity;
 LevelLightWorlds g_lightWorlds;
 LevelTrafficView g_trafficView;
 
@@ -291,6 +325,7 @@ void InstallLevelContentsProvider(bool install) {
   InstallCollisionWorldSource(install ? &g_collisionWorld : nullptr);
   PInstalled<ILightWorlds>::Install(install ? &g_lightWorlds : nullptr);
   InstallTrafficLevel(install ? &g_trafficView : nullptr);
+  InstallProximityLevel(install ? &g_proximity : nullptr);
   if (!install) {
     GetLevelContents().Reset();
   }

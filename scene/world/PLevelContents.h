@@ -76,5 +76,5 @@ class PLevelContents : public ILevelContents {
 // The program's one contents provider.
 PLevelContents& GetLevelContents();
 // Installs the provider as the level's contents, with the collision world source, the light
-// worlds and the traffic's level view; false uninstalls them all and resets the provider.
+// worlds, the traffic's level view and the proximity sensors' level view; false uninstalls them all and resets the provider.
 void InstallLevelContentsProvider(bool install);
