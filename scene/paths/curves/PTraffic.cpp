@@ -203,6 +203,11 @@ void PTrafficWay::PostInitOnce(PDNode* group) {
     car->SetSchedule(m_scheduler != nullptr ? m_scheduler->CreateTask() : nullptr, phase);
   }
   UpdateSpeedPerLength();
+  for (int i = 0; i < m_servers.GetCount(); ++i) {
+    if (PBehaviour* server = m_servers.Get(i)) {
+      TrafficCharServers().StartServing(server);
+    }
+  }
 }
 
 void PTrafficWay::FinalCleanup() {
@@ -232,7 +237,23 @@ void PTrafficWay::FrameMove(float trafficTime) {
   m_currentAdvance = advance;
 }
 
-void PTrafficWay::SetVisible(int visible) { m_visible = visible; }
+void PTrafficWay::SetVisible(int visible) {
+  if (visible == m_visible) {
+    return;
+  }
+  m_visible = visible;
+  for (int i = 0; i < m_servers.GetCount(); ++i) {
+    if (PBehaviour* server = m_servers.Get(i)) {
+      TrafficCharServers().SetVisible(server, visible);
+    }
+  }
+}
+
+void PTrafficWay::AddTrafficCharServer(PBehaviour* server) {
+  if (server != nullptr && !m_servers.Contains(server)) {
+    m_servers.Add(server);
+  }
+}
 
 PObject* PTrafficWay::GetCarCharRef(int index) const {
   return index >= 0 && index < m_cars.GetCount() ? m_cars[index]->GetCharRef() : nullptr;
@@ -271,10 +292,33 @@ void PLevelTraffic::Update(float dt) {
 }
 
 void PLevelTraffic::FinalCleanup() {
+  HideAll();
   for (PTrafficWay* way : m_ways) {
     way->SetVisible(0);
   }
   PNode::FinalCleanup();
+}
+
+void PLevelTraffic::ShowAll() {
+  for (int i = 0; i < m_servers.GetCount(); ++i) {
+    if (PBehaviour* server = m_servers.Get(i)) {
+      TrafficCharServers().SetVisible(server, 1);
+    }
+  }
+}
+
+void PLevelTraffic::HideAll() {
+  for (int i = 0; i < m_servers.GetCount(); ++i) {
+    if (PBehaviour* server = m_servers.Get(i)) {
+      TrafficCharServers().SetVisible(server, 0);
+    }
+  }
+}
+
+void PLevelTraffic::AddTrafficCharServer(PBehaviour* server) {
+  if (server != nullptr && !m_servers.Contains(server)) {
+    m_servers.Add(server);
+  }
 }
 
 void PLevelTraffic::AddTrafficWay(PTrafficWay* way) {
