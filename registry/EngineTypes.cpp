@@ -73,6 +73,9 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
+#include "scene/chars/PProxyGroup.h"
+#include "scene/chars/PSharedCharacter.h"
+#include "scene/chars/PTrafficCharServer.h"
 #include "scene/entities/PCementAttribute.h"
 #include "scene/entities/PEntity.h"
 #include "scene/entities/PEntityDefinition.h"
@@ -177,6 +180,11 @@ const std::array kEngineClasses = {
     Engine<PCharInfoDNode>(),
     Engine<PCharInfoCategory>(),
     Engine<PLevelCharacters>(),
+    Engine<PSharedCharacterBehaviour>(),
+    Engine<PSharedCharacter>(),
+    Engine<PSharedCharacterServer>(),
+    Engine<PTrafficCharServer>(),
+    Engine<PProxyGroup>(),
     Engine<IPxObject>(),
     Engine<IPxShape>(),
     Engine<IPxStateMachine>(),

@@ -70,6 +70,7 @@
 #include "scene/entities/PLevelEntities.h"
 #include "scene/render/PLevelRenderer.h"
 #include "scene/chars/PCharacterServices.h"
+#include "scene/chars/PTrafficCharServer.h"
 #include "scene/world/PLevelContents.h"
 #include "scene/level/PMainGroup.h"
 
@@ -396,6 +397,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
   InstallLevelContentsProvider(true);
   // Groups, queries, the octree and the importer reach characters and char refs.
   InstallCharactersProvider(true);
+  InstallSharedCharacterServices(true);
   // Groups reach their entities, and layers write theirs.
   InstallEntityServices();
   InstallLevelRender(&GetLevelRenderer());
@@ -731,6 +733,7 @@ void CGameApp::DeleteServices() {
   delete r.input;
   r.input = nullptr;
   InstallRenderShell(nullptr);
+  InstallSharedCharacterServices(false);
   InstallCharactersProvider(false);
   InstallLevelContentsProvider(false);
   for (CIniFile*& table : r.ini) {

@@ -25,6 +25,8 @@ class IProximityLevel {
   // The clump joins (leaves) the current level's collision world; nothing without one.
   virtual void AddToCollisionWorld(RpClump* clump) {}
   virtual void RemoveFromCollisionWorld(RpClump* clump) {}
+  // Appends the sensors whose sphere in the current level's collision world touches the box.
+  virtual void FindSensors(const PBoundingBox& box, PBaseArray<PProxymitySensor>& out) {}
 };
 inline IProximityLevel& ProximityLevel() { return PInstalled<IProximityLevel>::Get(); }
 inline void InstallProximityLevel(IProximityLevel* level) {

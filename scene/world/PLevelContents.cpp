@@ -16,6 +16,8 @@
 #include "scene/nodes/PBoundingBox.h"
 #include "scene/nodes/PObject.h"
 #include "scene/paths/curves/PTraffic.h"
+#include "render/rw/RpClump.h"
+#include "render/rw/RwFrame.h"
 #include "scene/query/PCollisionMaster.h"
 #include "scene/query/PLevelOctreeSceneManager.h"
 #include "scene/world/PWorld.h"
@@ -77,6 +79,19 @@ class LevelTrafficView final : public ITrafficLevel {
   }
 };
 
+// True when the sphere and the box share a point.
+bool SphereTouchesBox(const PVec3& centre, float radius, const PBoundingBox& box) {
+  float d2 = 0.0f;
+  const float c[3] = {centre.x, centre.y, centre.z};
+  const float lo[3] = {box.GetMin().x, box.GetMin().y, box.GetMin().z};
+  const float hi[3] = {box.GetMax().x, box.GetMax().y, box.GetMax().z};
+  for (int i = 0; i < 3; ++i) {
+    const float d = c[i] < lo[i] ? lo[i] - c[i] : (c[i] > hi[i] ? c[i] - hi[i] : 0.0f);
+    d2 += d * d;
+  }
+  return d2 <= radius * radius;
+}
+
 // Proximity sensors' view of the current level: its layers, its objects by name and its
 // collision world.
 class LevelProximity final : public IProximityLevel {
@@ -98,6 +113,34 @@ class LevelProximity final : public IProximityLevel {
   void RemoveFromCollisionWorld(RpClump* clump) override {
     if (PWorld* world = CurrentCollisionWorld()) {
       world->RemoveClump(clump);
+    }
+  }
+  void FindSensors(const PBoundingBox& box, PBaseArray<PProxymitySensor>& out) override {
+    PWorld* world = CurrentCollisionWorld();
+    if (world == nullptr) {
+      return;
+    }
+    for (RpClump* clump : world->GetClumps()) {
+      RwFrame* frame = RpClump::GetFrame(clump);
+      if (frame == nullptr) {
+        continue;
+      }
+      for (RwShape* shape : frame->GetShapes()) {
+        if (shape->GetType() != RwShape::kKindAtomic) {
+          continue;
+        }
+        auto* atomic = static_cast<RpAtomic*>(shape);
+        if (atomic->GetOwnerKind() != PProxymitySensor::kAtomicKind ||
+            atomic->GetUserData() == nullptr) {
+          continue;
+        }
+        const RwSphere sphere = RpAtomic::GetBoundingSphere(atomic);
+        PVec3 centre;
+        Vec3TransformPoint(centre, sphere.center, RwFrame::GetWorldMatrix(frame));
+        if (SphereTouchesBox(centre, sphere.radius, box)) {
+          out.Add(static_cast<PProxymitySensor*>(atomic->GetUserData()));
+        }
+      }
     }
   }
 
