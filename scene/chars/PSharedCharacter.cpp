@@ -138,15 +138,23 @@ class SharedCharacterPools final : public ISharedCharacters {
   int GetSharedCharacterBehaviourCount(PSharedCharacter* character) override {
     return character->GetBehaviourCount();
   }
-  void CleanupSharedCharacter(PSharedCharacter* character) override {
-    character->FinalCleanup();
-  }
+  void CleanupSharedCharacter(PSharedCharacter* character) override { character->FinalCleanup(); }
   void DeleteSharedCharacter(PSharedCharacter* character) override { delete character; }
 };
 
 SharedCharacterPools g_pools;
 
 }  // namespace
+
+PGroup* GroupForPass(PDNode* group, PDNode* node) {
+  if (PGroup* given = AsGroup(group)) {
+    return given;
+  }
+  if (PGroup* parentGroup = AsGroup(node->GetParentGroup())) {
+    return parentGroup;
+  }
+  return AsGroup(node->GetParent());
+}
 
 int ScaleSharedCharCount(int n) {
   PSettings* settings = GetSettings();
@@ -172,7 +180,7 @@ PSharedCharacterBehaviour::~PSharedCharacterBehaviour() {
 
 void PSharedCharacterBehaviour::PreInitOnce(PDNode* group) {
   PBehaviour::PreInitOnce(group);
-  if (PLevel* level = LevelOf(group)) {
+  if (PLevel* level = LevelOf(GroupForPass(group, this))) {
     level->AddSharedCharacterBehaviour(this);
   }
 }
@@ -186,7 +194,7 @@ void PSharedCharacterBehaviour::FinalCleanup() {
     }
   }
   m_users.Clear();
-  PLevel* level = LevelOf(GetParentGroup());
+  PLevel* level = LevelOf(GroupForPass(nullptr, this));
   if (level != nullptr) {
     level->RemoveSharedCharacterBehaviour(this);
   } else if (PSharedCharacter* pool = m_pool.Get()) {
@@ -260,7 +268,7 @@ void PSharedCharacterData::Release() {
   if (charRef == nullptr || charRef->GetNodeState() == PNode::kCleanedUp) {
     return;
   }
-  PDNode* group = charRef->GetParentGroup();
+  PDNode* group = charRef->GetParent();
   charRef->FinalCleanup();
   // While its group is cleaned up the char ref stays its child and goes with it.
   if (group != nullptr && group->GetNodeState() == PNode::kCleanedUp) {
@@ -336,7 +344,7 @@ void PSharedCharacter::Update() {
   PSharedCharacterBehaviour* first = m_behaviours.GetCount() > 0 ? m_behaviours.Get(0) : nullptr;
   if (m_slots.GetCount() < wanted && first != nullptr) {
     const PString fullName = first->GetFullName();
-    PGroup* group = AsGroup(first->GetParentGroup());
+    PGroup* group = GroupForPass(nullptr, first);
     for (int i = m_slots.GetCount(); i < wanted; ++i) {
       char name[256];
       std::snprintf(name, sizeof name, "%s%s%d", fullName.c_str(), kSlotSuffix, i);
@@ -395,34 +403,35 @@ PSharedCharacterServer::~PSharedCharacterServer() {
 }
 
 PNode* PSharedCharacterServer::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PSharedCharacterServer& self, PSharedCharacterServer& into) {
-    PBehaviour* first = self.m_behaviours.GetCount() > 0 ? self.m_behaviours.Get(0) : nullptr;
-    PDNode* group = self.GetParentGroup();
-    if (first != nullptr) {
-      for (int i = 1; i < self.m_charCount; ++i) {
-        PNode* copy = first->Clone(nullptr);
-        PBehaviour* worker = As<PBehaviour>(copy);
-        if (worker == nullptr) {
-          delete copy;
-          continue;
+  return CloneWithValues(
+      *this, target, [](PSharedCharacterServer& self, PSharedCharacterServer& into) {
+        PBehaviour* first = self.m_behaviours.GetCount() > 0 ? self.m_behaviours.Get(0) : nullptr;
+        PGroup* group = GroupForPass(nullptr, &self);
+        if (first != nullptr) {
+          for (int i = 1; i < self.m_charCount; ++i) {
+            PNode* copy = first->Clone(nullptr);
+            PBehaviour* worker = As<PBehaviour>(copy);
+            if (worker == nullptr) {
+              delete copy;
+              continue;
+            }
+            into.m_behaviours.Add(worker);
+            if (group != nullptr) {
+              group->AddChild(worker);
+            }
+            worker->AddTarget(&into);
+          }
         }
-        into.m_behaviours.Add(worker);
-        if (group != nullptr) {
-          group->AddChild(worker);
-        }
-        worker->AddTarget(&into);
-      }
-    }
-    into.m_transformName = self.m_transformName;
-    into.m_behaviourName = self.m_behaviourName;
-    into.m_sharedName = self.m_sharedName;
-    into.SetCharCount(self.m_charCount);
-  });
+        into.m_transformName = self.m_transformName;
+        into.m_behaviourName = self.m_behaviourName;
+        into.m_sharedName = self.m_sharedName;
+        into.SetCharCount(self.m_charCount);
+      });
 }
 
 void PSharedCharacterServer::FinalCleanup() {
   PBehaviour::FinalCleanup();
-  if (PLevel* level = LevelOf(GetParentGroup())) {
+  if (PLevel* level = LevelOf(GroupForPass(nullptr, this))) {
     level->RemoveSharedCharacterServer(this);
   }
   DeactivateBehaviours();
@@ -434,10 +443,10 @@ void PSharedCharacterServer::FinalCleanup() {
 
 void PSharedCharacterServer::PreInitOnce(PDNode* group) {
   PBehaviour::PreInitOnce(group);
-  if (PLevel* level = LevelOf(group)) {
+  PGroup* owner = GroupForPass(group, this);
+  if (PLevel* level = LevelOf(owner)) {
     level->AddSharedCharacterServer(this);
   }
-  PGroup* owner = AsGroup(group);
   if (m_behaviours.GetCount() != 0 || m_behaviourName.IsEmpty() || owner == nullptr) {
     return;
   }
@@ -463,15 +472,17 @@ void PSharedCharacterServer::PreInitOnce(PDNode* group) {
 
 void PSharedCharacterServer::InitOnce(PDNode* group) {
   PBehaviour::InitOnce(group);
+  PGroup* owner = GroupForPass(group, this);
   PSharedCharacterBehaviour* shared = nullptr;
   if (PDNode* entity = GetEntity()) {
-    shared = As<PSharedCharacterBehaviour>(Entities().GetBehaviourByName(entity, m_sharedName.c_str()));
-  } else if (PGroup* owner = AsGroup(group)) {
+    shared =
+        As<PSharedCharacterBehaviour>(Entities().GetBehaviourByName(entity, m_sharedName.c_str()));
+  } else if (owner != nullptr) {
     shared = As<PSharedCharacterBehaviour>(owner->GetDependencyNodeByName(m_sharedName.c_str()));
   }
   m_shared = shared;
   if (!m_transformName.IsEmpty()) {
-    SetTransformObject(group, m_transformName.c_str());
+    SetTransformObject(owner, m_transformName.c_str());
   }
   if (shared != nullptr) {
     shared->AddUser(this);

@@ -4,18 +4,21 @@
 #include "engine/PBehaviour.h"
 #include "engine/PNode.h"
 #include "engine/PNodeHandle.h"
+#include "scene/chars/POCharRef.h"
 #include "scene/nodes/PNodeHandleArray.h"
 
 class PGroup;
 class PLevel;
 class PObject;
-class POCharRef;
 class PSharedCharacter;
 class PSharedCharacterServer;
 
 // The count a shared-character count becomes: n itself while binaries are created, else the
 // settings' multiplier x n rounded to the nearest integer, at least 1.
 int ScaleSharedCharCount(int n);
+// The group a node's initialisation pass works in: the group given, else the group that holds
+// the node (its parent group, else its parent); null when neither is a group.
+PGroup* GroupForPass(PDNode* group, PDNode* node);
 
 // Declares a pool of hidden char refs of one character file, shared by every behaviour of the
 // same full name in the level: how many char refs, and the entity definition each gets.

@@ -71,12 +71,10 @@ void PTrafficCharServer::PreInitOnce(PDNode* group) {
   if (PLevelTraffic* manager = m_manager.Get()) {
     manager->AddTrafficCharServer(this);
   }
-  PDNode* node = nullptr;
-  if (group != nullptr && group->IsOfType(PGroup::s_typeId)) {
-    node = static_cast<PGroup*>(group)->GetDependencyNodeByName(m_wayName.c_str());
-  }
+  PGroup* owner = GroupForPass(group, this);
+  PDNode* node = owner != nullptr ? owner->GetDependencyNodeByName(m_wayName.c_str()) : nullptr;
   m_way = node != nullptr && node->IsOfType(PTrafficWay::s_typeId) ? static_cast<PTrafficWay*>(node)
-                                                                    : nullptr;
+                                                                   : nullptr;
   if (PTrafficWay* way = m_way.Get()) {
     way->AddTrafficCharServer(this);
   }

@@ -3,10 +3,7 @@
 #include "core/PString.h"
 #include "engine/PNodeHandle.h"
 #include "scene/chars/PSharedCharacter.h"
-
-class PLevelTraffic;
-class PTrCarData;
-class PTrafficWay;
+#include "scene/paths/curves/PTraffic.h"
 
 // Feeds a traffic way: one car per shared character it owns, each shown with a char ref from
 // the pool while the server is visible and given back while it is hidden. It serves nothing

@@ -167,7 +167,8 @@ void PTrafficWay::PreInitOnce(PDNode* group) {
   if (m_manager != nullptr) {
     m_scheduler = m_manager->GetScheduler();
   }
-  PGroup* search = dynamic_cast<PGroup*>(group);
+  // Layers run the pass without a group: the way then searches the group holding it.
+  PGroup* search = dynamic_cast<PGroup*>(group != nullptr ? group : GetParent());
   if (!m_layerName.IsEmpty()) {
     search = TrafficLevel().GetLayerGroup(m_layerName.c_str());
   }

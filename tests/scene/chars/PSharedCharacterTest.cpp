@@ -95,9 +95,9 @@ TEST_F(PSharedCharacterTest, OnePoolOfTheLargestCountHandsOutAndTakesBack) {
   PSharedCharacterBehaviour* large = MakeBehaviour("taxis", 5);
   PSharedCharacter* pool = MakePool({small, large});
   EXPECT_STREQ(pool->GetName(), "taxis");
-  EXPECT_EQ(SlotNames(pool), (std::vector<std::string>{"taxis_Shared0", "taxis_Shared1",
-                                                       "taxis_Shared2", "taxis_Shared3",
-                                                       "taxis_Shared4"}));
+  EXPECT_EQ(SlotNames(pool),
+            (std::vector<std::string>{"taxis_Shared0", "taxis_Shared1", "taxis_Shared2",
+                                      "taxis_Shared3", "taxis_Shared4"}));
   POCharRef* first = pool->GetCharRef(0);
   EXPECT_STREQ(first->GetCharFileName(), "cars/taxi");
   EXPECT_EQ(first->GetVisible(), 0);
