@@ -55,11 +55,20 @@ constexpr char kEnterEvent[] = "proxyEnter";
 constexpr char kLeaveEvent[] = "proxyLeave";
 constexpr char kMarkerSuffix[] = "_marker";
 
-// The events go to the living listeners, first to last.
-void SendEvent(PEventListenerList& listeners, const char* name, PDNode* sender) {
-  for (int i = 0; i < listeners.GetCount(); ++i) {
-    if (PDNode* listener = listeners.Get(i)) {
-      listener->EventIn(name, sender);
+// The listener objects, then the living event listeners (first to last) hear that the info
+// entered (left).
+void Notify(PBaseArray<PProxymitySensorListener>& listeners, PEventListenerList& events,
+            PPlayerProxInfo* info, bool enter, PDNode* sender) {
+  for (PProxymitySensorListener* listener : listeners) {
+    if (enter) {
+      listener->OnEnter(info);
+    } else {
+      listener->OnLeave(info);
+    }
+  }
+  for (int i = 0; i < events.GetCount(); ++i) {
+    if (PDNode* node = events.Get(i)) {
+      node->EventIn(enter ? kEnterEvent : kLeaveEvent, sender);
     }
   }
 }
@@ -236,19 +245,13 @@ void PProxymitySensor::Enter(PPlayerProxInfo* info) {
   }
   m_inside.Add(info);
   info->SetCurrentSensor(this);
-  for (PProxymitySensorListener* listener : m_listeners) {
-    listener->OnEnter(info);
-  }
-  SendEvent(m_eventListeners, kEnterEvent, this);
+  Notify(m_listeners, m_eventListeners, info, true, this);
 }
 
 void PProxymitySensor::Leave(PPlayerProxInfo* info) {
   if (info != nullptr && !IgnoredInReplay()) {
     info->SetCurrentSensor(this);
-    for (PProxymitySensorListener* listener : m_listeners) {
-      listener->OnLeave(info);
-    }
-    SendEvent(m_eventListeners, kLeaveEvent, this);
+    Notify(m_listeners, m_eventListeners, info, false, this);
   }
   m_inside.Remove(info);
   m_leavePending = 0;
@@ -287,10 +290,7 @@ void PProxyFullInstanceData::Enter(PPlayerProxInfo* info) {
   }
   m_inside.Add(info);
   info->SetCurrentSensor(nullptr);
-  for (PProxymitySensorListener* listener : m_listeners) {
-    listener->OnEnter(info);
-  }
-  SendEvent(m_eventListeners, kEnterEvent, m_sensor);
+  Notify(m_listeners, m_eventListeners, info, true, m_sensor);
 }
 
 void PProxyFullInstanceData::Leave(PPlayerProxInfo* info) {
@@ -298,10 +298,7 @@ void PProxyFullInstanceData::Leave(PPlayerProxInfo* info) {
     return;
   }
   info->SetCurrentSensor(nullptr);
-  for (PProxymitySensorListener* listener : m_listeners) {
-    listener->OnLeave(info);
-  }
-  SendEvent(m_eventListeners, kLeaveEvent, m_sensor);
+  Notify(m_listeners, m_eventListeners, info, false, m_sensor);
   m_inside.Remove(info);
 }
 

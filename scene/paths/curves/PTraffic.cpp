@@ -68,6 +68,15 @@ PNODE_DEFINE(POATrafficLine);
 namespace {
 
 constexpr int kLayoutSeed = 1;
+
+// Every living server of the list is shown (hidden).
+void SetServersVisible(PNodeHandleArray<PBehaviour>& servers, int visible) {
+  for (int i = 0; i < servers.GetCount(); ++i) {
+    if (PBehaviour* server = servers.Get(i)) {
+      TrafficCharServers().SetVisible(server, visible);
+    }
+  }
+}
 constexpr float kResetRate = 0.35f;
 
 }  // namespace
@@ -243,11 +252,7 @@ void PTrafficWay::SetVisible(int visible) {
     return;
   }
   m_visible = visible;
-  for (int i = 0; i < m_servers.GetCount(); ++i) {
-    if (PBehaviour* server = m_servers.Get(i)) {
-      TrafficCharServers().SetVisible(server, visible);
-    }
-  }
+  SetServersVisible(m_servers, visible);
 }
 
 void PTrafficWay::AddTrafficCharServer(PBehaviour* server) {
@@ -300,21 +305,9 @@ void PLevelTraffic::FinalCleanup() {
   PNode::FinalCleanup();
 }
 
-void PLevelTraffic::ShowAll() {
-  for (int i = 0; i < m_servers.GetCount(); ++i) {
-    if (PBehaviour* server = m_servers.Get(i)) {
-      TrafficCharServers().SetVisible(server, 1);
-    }
-  }
-}
+void PLevelTraffic::ShowAll() { SetServersVisible(m_servers, 1); }
 
-void PLevelTraffic::HideAll() {
-  for (int i = 0; i < m_servers.GetCount(); ++i) {
-    if (PBehaviour* server = m_servers.Get(i)) {
-      TrafficCharServers().SetVisible(server, 0);
-    }
-  }
-}
+void PLevelTraffic::HideAll() { SetServersVisible(m_servers, 0); }
 
 void PLevelTraffic::AddTrafficCharServer(PBehaviour* server) {
   if (server != nullptr && !m_servers.Contains(server)) {
