@@ -105,12 +105,20 @@ void PCharInfoDNode::ShareThresholds(PStdArray<float>* thresholds) {
   m_thresholds = thresholds;
 }
 
+PCharInfoCategory* PCharInfoDNode::GetCategory() const {
+  return static_cast<PCharInfoCategory*>(m_category.Get());
+}
+
+void PCharInfoDNode::SetCategory(PCharInfoCategory* category) { m_category = category; }
+
 int PCharInfoDNode::GetCombineGeometry() const {
-  return m_category != nullptr && m_category->GetCombineGeometry() != 0 ? 1 : m_combineGeometry;
+  const PCharInfoCategory* category = GetCategory();
+  return category != nullptr && category->GetCombineGeometry() != 0 ? 1 : m_combineGeometry;
 }
 
 int PCharInfoDNode::GetHideOnLowMem() const {
-  return m_category != nullptr && m_category->GetHideOnLowMem() != 0 ? 1 : m_hideOnLowMem;
+  const PCharInfoCategory* category = GetCategory();
+  return category != nullptr && category->GetHideOnLowMem() != 0 ? 1 : m_hideOnLowMem;
 }
 
 void PCharInfoDNode::ReapplyToGroup() {
@@ -203,7 +211,7 @@ PNode* PCharInfoDNode::Clone(PNode* target) {
     copy.m_defaultActorGroup = self.m_defaultActorGroup;
     copy.m_combineGeometry = self.GetCombineGeometry();
     copy.m_hideOnLowMem = self.GetHideOnLowMem();
-    copy.m_category = self.m_category;
+    copy.m_category = self.GetCategory();
     copy.m_showcaseBBoxName = self.m_showcaseBBoxName;
   });
 }
@@ -212,22 +220,28 @@ PNode* PCharInfoDNode::Clone(PNode* target) {
 // Category
 
 PCharInfoCategory::~PCharInfoCategory() {
-  for (PCharInfoDNode* definition : m_charDefs) {
-    if (definition != nullptr && definition->GetCategory() == this) {
-      definition->SetCategory(nullptr);
-    }
+  for (PNode* definition : m_charDefs) {
+    delete definition;
   }
+  m_charDefs.Clear();
 }
 
-void PCharInfoCategory::AddCharDef(PCharInfoDNode* definition) {
+PCharInfoDNode* PCharInfoCategory::GetCharDef(int index) const {
+  PNode* node = index >= 0 && index < m_charDefs.GetCount() ? m_charDefs[index] : nullptr;
+  return node != nullptr && node->IsOfType(PCharInfoDNode::s_typeId)
+             ? static_cast<PCharInfoDNode*>(node)
+             : nullptr;
+}
+
+void PCharInfoCategory::AddCharDef(PNode* definition) {
   if (definition != nullptr) {
     m_charDefs.Add(definition);
   }
 }
 
 void PCharInfoCategory::BindDefinitions() {
-  for (PCharInfoDNode* definition : m_charDefs) {
-    if (definition != nullptr) {
+  for (int i = 0; i < m_charDefs.GetCount(); ++i) {
+    if (PCharInfoDNode* definition = GetCharDef(i)) {
       definition->SetCategory(this);
     }
   }

@@ -2,6 +2,7 @@
 #include "core/PStdArray.h"
 #include "core/PString.h"
 #include "engine/PBehaviour.h"
+#include "engine/PNodeHandle.h"
 
 class PCharInfoCategory;
 
@@ -82,15 +83,15 @@ class PCharInfoDNode : public PBehaviour {
   // node name.
   PString GetLocalizedName();
 
-  PCharInfoCategory* GetCategory() const { return m_category; }
-  void SetCategory(PCharInfoCategory* category) { m_category = category; }
+  PCharInfoCategory* GetCategory() const;
+  void SetCategory(PCharInfoCategory* category);
 
  private:
   friend struct PNodeDescriptionOf<PCharInfoDNode>;
   void ReapplyToGroup();
   void ShareThresholds(PStdArray<float>* thresholds);
 
-  PCharInfoCategory* m_category = nullptr;
+  PNodeHandle<PDNode> m_category;            // a clone may outlive the category
   PStdArray<float>* m_thresholds = nullptr;  // counted between clones
   float m_fadeAwayCamDistance = -1.0f;
   int m_distanceSwitch = 0;
@@ -121,9 +122,11 @@ class PCharInfoCategory : public PDNode {
   void SetCombineGeometry(int flag) { m_combineGeometry = flag; }
   int GetHideOnLowMem() const { return m_hideOnLowMem; }
   void SetHideOnLowMem(int flag) { m_hideOnLowMem = flag; }
-  PBaseArray<PCharInfoDNode>& GetCharDefs() { return m_charDefs; }
+  int GetCharDefCount() const { return m_charDefs.GetCount(); }
+  // Null outside the list or for a node that is no definition.
+  PCharInfoDNode* GetCharDef(int index) const;
   // Appended (no duplicate check).
-  void AddCharDef(PCharInfoDNode* definition);
+  void AddCharDef(PNode* definition);
   // Every definition refers to this category.
   void BindDefinitions();
 
@@ -131,5 +134,5 @@ class PCharInfoCategory : public PDNode {
   friend struct PNodeDescriptionOf<PCharInfoCategory>;
   int m_combineGeometry = 0;
   int m_hideOnLowMem = 0;
-  PBaseArray<PCharInfoDNode> m_charDefs;
+  PBaseArray<PNode> m_charDefs;
 };

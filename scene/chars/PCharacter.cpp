@@ -9,6 +9,7 @@
 #include "engine/PNodeDescription.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
+#include "engine/TorvaMaster.h"
 #include "gfx/PMaterial.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RwFrame.h"
@@ -60,8 +61,14 @@ PObject* CreateFrameNode(RwFrame* frame) {
       }
     }
     frame->SetPluginType(1);
-  } else if (kind >= 1 && kind <= int(sizeof kKinds / sizeof kKinds[0])) {
-    node = factory->CreateNodeByTypeName(kKinds[kind - 1]);
+  } else if (kind >= 1) {
+    const int typeId = GetObjectKindType(kind);
+    if (typeId > 0) {
+      node = factory->CreateNode(typeId);
+    } else if (kind <= int(sizeof kKinds / sizeof kKinds[0])) {
+      // The table is filled at start-up; before that the scene files' own kinds hold.
+      node = factory->CreateNodeByTypeName(kKinds[kind - 1]);
+    }
   }
   auto* object = dynamic_cast<PObject*>(node);
   if (object == nullptr) {
@@ -276,14 +283,7 @@ void PCharacter::SyncRootToCharRef() {
   m_inverseMatrixDirty = 1;
 }
 
-bool PCharacter::CharRefVisible() {
-  if (m_charRef == nullptr || m_charRef->PObject::GetVisible() == 0) {
-    return false;
-  }
-  PDNode* parent = m_charRef->GetParentGroup();
-  auto* group = dynamic_cast<PGroup*>(parent);
-  return group == nullptr || group->GetVisible() != 0;
-}
+bool PCharacter::CharRefVisible() { return m_charRef != nullptr && m_charRef->GetVisible() != 0; }
 
 int PCharacter::GetVisible() { return CharRefVisible() ? 1 : 0; }
 

@@ -28,9 +28,7 @@ namespace {
 
 double g_loadSeconds = 0.0;
 
-PBaseArray<PNode>* CharactersList(PLevelCharacters& self) {
-  return reinterpret_cast<PBaseArray<PNode>*>(&self.GetCharacters());
-}
+PBaseArray<PNode>* CharactersList(PLevelCharacters& self) { return &self.GetCharacterNodes(); }
 
 void AppendCharacter(PLevelCharacters& self, PNode* node) {
   if (auto* character = dynamic_cast<PCharacter*>(node)) {
@@ -74,6 +72,14 @@ PLevelCharacters::~PLevelCharacters() {
 
 double PLevelCharacters::GetCharacterLoadSeconds() { return g_loadSeconds; }
 
+PBaseArray<PNode>& PLevelCharacters::GetCharacterNodes() {
+  m_characterNodes.Clear();
+  for (PCharacter* character : m_characters) {
+    m_characterNodes.Add(character);
+  }
+  return m_characterNodes;
+}
+
 PLevelCharacters* GetCurrentLevelCharacters() {
   PLevel* level = GetCurrentLevel();
   PNode* node = level != nullptr ? level->GetLevelCharacters() : nullptr;
@@ -88,7 +94,7 @@ PLevelCharacters* GetCurrentLevelCharacters() {
 void PLevelCharacters::LoadCharDefs() {
   const PString path = PString(GetDataRootPath()) + kCharDefsFile;
   PBaseArray<PNode> nodes;
-  if (!LoadXmlNodeList(path.c_str(), "CementCharDefs", nodes, false)) {
+  if (!LoadXmlNodeList(path.c_str(), "CementCharDefs", nodes, true)) {
     for (PNode* node : nodes) {
       delete node;
     }
@@ -108,8 +114,8 @@ void PLevelCharacters::LoadCharDefs() {
       continue;
     }
     m_categories.Add(category);
-    for (PCharInfoDNode* definition : category->GetCharDefs()) {
-      if (definition != nullptr) {
+    for (int i = 0; i < category->GetCharDefCount(); ++i) {
+      if (PCharInfoDNode* definition = category->GetCharDef(i)) {
         m_charDefs.Add(definition);
       }
     }
@@ -252,7 +258,7 @@ int PLevelCharacters::LoadCharacterForCharRef(POCharRef* charRef) {
         delete loaded;
       }
       if (GetSettings()->GetLoadCharDictionary() == 0) {
-        PDNode* layer = charRef->GetParentGroup();
+        PGroup* layer = charRef->GetOwnerGroup();
         PString text;
         text.Format("Can't load Character '%s' for CharRef '%s' in Layer '%s'",
                     charRef->GetCharFileName(), charRef->GetName(),

@@ -80,6 +80,8 @@ class PLevelCharacters : public PBehaviour {
   void AddCustomRenderQueue(PCustomBuildRenderQueue* builder) { m_customQueues.Add(builder); }
 
   PBaseArray<PCharacter>& GetCharacters() { return m_characters; }
+  // The characters as nodes (the attribute "Characters"), a copy made for the call.
+  PBaseArray<PNode>& GetCharacterNodes();
   PBaseArray<PCharacter>& GetAnimated() { return m_animated; }
   PBaseArray<PCharacter>& GetPostPhysics() { return m_postPhysics; }
   PBaseArray<PCharacter>& GetReevaluation() { return m_reevaluation; }
@@ -116,6 +118,7 @@ class PLevelCharacters : public PBehaviour {
   PArray<PCharInfoCategory> m_categories;
   PBaseArray<PCharInfoDNode> m_charDefs;
   PLevel* m_level = nullptr;
+  PBaseArray<PNode> m_characterNodes;
 };
 
 // The character list of the current level, or null.

@@ -197,12 +197,16 @@ void POCharRef::SetInOctree(int flag) {
   }
 }
 
+PGroup* POCharRef::GetOwnerGroup() {
+  PDNode* owner = GetParentGroup() != nullptr ? GetParentGroup() : GetParent();
+  return owner != nullptr && owner->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(owner)
+                                                               : nullptr;
+}
+
 int POCharRef::GetVisible() {
   int visible = PObject::GetVisible();
-  if (PDNode* parent = GetParentGroup()) {
-    if (auto* group = dynamic_cast<PGroup*>(parent)) {
-      visible = visible != 0 && group->GetVisible() != 0 ? 1 : 0;
-    }
+  if (PGroup* group = GetOwnerGroup()) {
+    visible = visible != 0 && group->GetVisible() != 0 ? 1 : 0;
   }
   return visible;
 }
@@ -379,6 +383,16 @@ void POCharRef::AddImportExtra(const char* name) {
 // ---------------------------------------------------------------------------------------
 // Render queues
 
+namespace {
+
+// The shape is shown and carries a flag of the current render mask.
+bool InRenderMask(const PShape* shape) {
+  return shape != nullptr && shape->GetVisible() != 0 &&
+         (shape->GetRenderFlags() & GetRenderPassMask()) != 0;
+}
+
+}  // namespace
+
 void POCharRef::AddShapesToRenderQueues(PCamera* view) {
   if (m_character == nullptr || m_character->GetInScene() == 0) {
     return;
@@ -386,14 +400,14 @@ void POCharRef::AddShapesToRenderQueues(PCamera* view) {
   PNodeHandleArray<PShape>& multi = m_character->GetVisibleMultiMaterialShapes();
   for (int i = 0; i < multi.GetCount(); ++i) {
     PShape* shape = multi.Get(i);
-    if (shape != nullptr && shape->IsRenderedInCurrentPass()) {
+    if (InRenderMask(shape)) {
       shape->SubmitToRenderQueues();
     }
   }
   PNodeHandleArray<PShape>& single = m_character->GetVisibleSingleMaterialShapes();
   for (int i = 0; i < single.GetCount(); ++i) {
     PShape* shape = single.Get(i);
-    if (shape != nullptr && shape->IsRenderedInCurrentPass()) {
+    if (InRenderMask(shape)) {
       shape->SubmitToFirstRenderQueue();
     }
   }

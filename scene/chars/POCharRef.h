@@ -7,6 +7,7 @@
 
 class PBehaviour;
 class PCamera;
+class PGroup;
 class PCharacter;
 class PSceneManagerEntry;
 class PLevelCharacters;
@@ -56,6 +57,10 @@ class POCharRef : public PObject {
   int GetVisible() override;
   void UpdateFrame() override;
   POCharRef* AsCharRef() override { return this; }
+
+  // The group that holds the char ref: its parent group, else its parent when that is a
+  // group (a layer's objects can lose their parent group link when the layer is attached).
+  PGroup* GetOwnerGroup();
 
   virtual void ResetState();
   // The parent group's visibility changed: the octree entry, the physics and the character

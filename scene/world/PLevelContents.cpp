@@ -156,12 +156,16 @@ LevelProximity g_proximity;
 LevelLightWorlds g_lightWorlds;
 LevelTrafficView g_trafficView;
 
-// The char ref lets go of its entry before the entry goes.
-void ForgetEntry(PSceneManagerEntry* entry) {
-  PObject* object = entry->GetObject();
-  POCharRef* charRef = object != nullptr ? object->AsCharRef() : nullptr;
-  if (charRef != nullptr && charRef->GetOctreeEntry() == entry) {
-    charRef->SetOctreeEntry(nullptr);
+// The char ref lets go of its entry before the entry goes. Only the live char refs of the
+// level's list are asked: an entry's object may be gone.
+void ForgetEntry(PLevelCharacters* characters, PSceneManagerEntry* entry) {
+  if (characters == nullptr) {
+    return;
+  }
+  for (POCharRef* charRef : characters->GetCharRefs()) {
+    if (charRef != nullptr && charRef->GetOctreeEntry() == entry) {
+      charRef->SetOctreeEntry(nullptr);
+    }
   }
 }
 
@@ -200,7 +204,7 @@ PLevelContents::LevelState& PLevelContents::Get(PLevel& level) {
 
 void PLevelContents::Drop(LevelState& state) {
   for (PSceneManagerEntry* entry : state.entries) {
-    ForgetEntry(entry);
+    ForgetEntry(state.characters, entry);
     state.octree->DeleteEntry(entry);
   }
   state.entries.clear();
@@ -272,7 +276,7 @@ void PLevelContents::AttachOctreeEntry(PLevel& level, PObject* charRef) {
   }
   PSceneManagerEntry* entry = state.octree->CreateEntry();
   entry->SetObject(charRef);
-  if (POCharRef* ref = charRef->AsCharRef()) {
+  if (POCharRef* ref = AsCharRef(charRef)) {
     ref->SetOctreeEntry(entry);
   }
   if (charRef->GetVisible() == 0) {
@@ -292,7 +296,7 @@ void PLevelContents::UnregisterCharRef(PLevel& level, PObject* charRef) {
   auto it = std::find_if(state->entries.begin(), state->entries.end(),
                          [charRef](PSceneManagerEntry* e) { return e->GetObject() == charRef; });
   if (it != state->entries.end()) {
-    ForgetEntry(*it);
+    ForgetEntry(state->characters, *it);
     state->octree->DeleteEntry(*it);
     state->entries.erase(it);
   }
