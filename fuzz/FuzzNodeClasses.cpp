@@ -16,6 +16,12 @@
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PJoint.h"
 #include "scene/nodes/PObjSwitch.h"
+#include "scene/nodes/PProxymitySensor.h"
+#include "scene/chars/PTrafficCharServer.h"
+#include "scene/chars/PCharInfoDNode.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PLevelCharacters.h"
+#include "scene/chars/POCharRef.h"
 #include "scene/render/PGlow.h"
 
 PNODE_DESCRIPTION(PFuzzRecord) {
@@ -69,6 +75,18 @@ void RegisterFuzzNodeClasses() {
   RegisterNodeClass(IPxShape::GetClassInfo());
   RegisterNodeClass(IPxStateMachine::GetClassInfo());
   RegisterNodeClass(IPxJoint::GetClassInfo());
+  // Proximity sensors with their event and box; shared-character pools and servers with
+  // their blocks.
+  RegisterNodeClass(PProxymitySensor::GetClassInfo());
+  RegisterNodeClass(PSharedCharacterBehaviour::GetClassInfo());
+  RegisterNodeClass(PSharedCharacterServer::GetClassInfo());
+  RegisterNodeClass(PTrafficCharServer::GetClassInfo());
+  // Characters with their model streams, char refs, definitions and their categories.
+  RegisterNodeClass(PCharacter::GetClassInfo());
+  RegisterNodeClass(POCharRef::GetClassInfo());
+  RegisterNodeClass(PCharInfoDNode::GetClassInfo());
+  RegisterNodeClass(PCharInfoCategory::GetClassInfo());
+  RegisterNodeClass(PLevelCharacters::GetClassInfo());
   // Key-frame tracks with their key and value arrays, value pointers, clips with their
   // tracks and clip events.
   RegisterNodeClass(PAnim::GetClassInfo());

@@ -20,6 +20,12 @@
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PJoint.h"
 #include "scene/nodes/PObjSwitch.h"
+#include "scene/nodes/PProxymitySensor.h"
+#include "scene/chars/PTrafficCharServer.h"
+#include "render/rw/RpClump.h"
+#include "scene/chars/PCharInfoDNode.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
 
 namespace {
 
@@ -82,6 +88,22 @@ int main(int argc, char** argv) {
   bool ok = Save(root, false, folder + "/by-id.bin") && Save(root, true, folder + "/by-name.bin") &&
             Save(object, false, folder + "/object.bin") &&
             Save(group, false, folder + "/group.bin");
+  // A proximity sensor with its event and box.
+  PProxymitySensor sensor;
+  sensor.SetName("gate");
+  sensor.CreateFrame();
+  sensor.SetEvent("open");
+  sensor.SetBox(PVec3{-1.0f, 0.0f, -1.0f}, PVec3{1.0f, 3.0f, 1.0f});
+  ok = ok && Save(sensor, false, folder + "/sensor.bin");
+  // A traffic char server with the shared server's block before its own.
+  PTrafficCharServer server;
+  server.SetName("trafficServer");
+  server.SetCharCount(3);
+  server.SetBehaviourName("walker");
+  server.SetSharedCharacterName("cars");
+  server.SetTrafficWayName("ring");
+  server.SetRotateYOnly(1);
+  ok = ok && Save(server, false, folder + "/server.bin");
   // Tracks: rotation keys, vectors, and booleans with their key times.
   PAniQuat rotation;
   rotation.SetName("spin");
@@ -137,5 +159,24 @@ int main(int argc, char** argv) {
   set->Add(handler);
   controller.GetAniClipBlender().AddTracksHandlerGroup(set);
   ok = ok && Save(controller, false, folder + "/controller.bin");
+  // A char ref, a definition in its category and a character with its model stream.
+  POCharRef charRef;
+  charRef.SetName("ref");
+  charRef.CreateFrame();
+  charRef.SetCharFileName("props/crate.prc");
+  charRef.SetCharName("Crate");
+  PCharInfoCategory category;
+  category.SetName("props");
+  auto* info = PCharInfoDNode::CreateNamed("crate");
+  info->SetLODThreshold0(50.0f);
+  info->SetCharName("Crate");
+  category.AddCharDef(info);
+  PCharacter* character = PCharacter::CreateNamed("crate");
+  character->SetFileName("crate");
+  character->SetClump(RpClump::CreateWithSphere(PVec3{0.0f, 1.0f, 0.0f}, 1.0f));
+  ok = ok && Save(charRef, false, folder + "/charref.bin") &&
+       Save(category, true, folder + "/chardefs.bin") &&
+       Save(*character, false, folder + "/character.bin");
+  delete character;
   return ok ? 0 : 1;
 }

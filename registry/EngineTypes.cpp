@@ -49,6 +49,7 @@
 #include "scene/nodes/PJoint.h"
 #include "ui/PFont.h"
 #include "scene/nodes/PObjSwitch.h"
+#include "scene/nodes/PProxymitySensor.h"
 #include "engine/input/PAttributeSetterFloat.h"
 #include "engine/input/PAttributeSetterInt.h"
 #include "engine/input/PAttributeSetterRandomFloat.h"
@@ -73,6 +74,13 @@
 #include "PC/replay/PReplayPlayer.h"
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
+#include "scene/chars/PCharInfoDNode.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PLevelCharacters.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/chars/PProxyGroup.h"
+#include "scene/chars/PSharedCharacter.h"
+#include "scene/chars/PTrafficCharServer.h"
 #include "scene/entities/PCementAttribute.h"
 #include "scene/entities/PEntity.h"
 #include "scene/entities/PEntityDefinition.h"
@@ -181,6 +189,16 @@ const std::array kEngineClasses = {
     Engine<PJoint>(),
     Engine<PObjSwitch>(),
     Engine<PObjLOD>(),
+    Engine<PCharacter>(),
+    Engine<POCharRef>(),
+    Engine<PCharInfoDNode>(),
+    Engine<PCharInfoCategory>(),
+    Engine<PLevelCharacters>(),
+    Engine<PSharedCharacterBehaviour>(),
+    Engine<PSharedCharacter>(),
+    Engine<PSharedCharacterServer>(),
+    Engine<PTrafficCharServer>(),
+    Engine<PProxyGroup>(),
     Engine<IPxObject>(),
     Engine<IPxShape>(),
     Engine<IPxStateMachine>(),
@@ -226,6 +244,8 @@ const std::array kEngineClasses = {
     Engine<PBloom>(),
     Engine<PShadow>(),
     Engine<PFog>(),
+    Engine<PProxymitySensor>(),
+    Engine<PProxyFullInstanceData>(),
     Engine<PWPCurves>(),
     Engine<PWayPointBox>(),
     Engine<PTrafficWay>(),

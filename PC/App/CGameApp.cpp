@@ -69,6 +69,8 @@
 #include "scene/import/PSceneImport.h"
 #include "scene/entities/PLevelEntities.h"
 #include "scene/render/PLevelRenderer.h"
+#include "scene/chars/PCharacterServices.h"
+#include "scene/chars/PTrafficCharServer.h"
 #include "scene/world/PLevelContents.h"
 #include "scene/level/PMainGroup.h"
 
@@ -393,6 +395,9 @@ bool CGameApp::OnInit(int argc, char** argv) {
   InstallImportGroup(&GetImportMaster());
   // Its worlds, octree, lights, curves and traffic through the contents provider.
   InstallLevelContentsProvider(true);
+  // Groups, queries, the octree and the importer reach characters and char refs.
+  InstallCharactersProvider(true);
+  InstallSharedCharacterServices(true);
   // Groups reach their entities, and layers write theirs.
   InstallEntityServices();
   InstallLevelRender(&GetLevelRenderer());
@@ -728,6 +733,8 @@ void CGameApp::DeleteServices() {
   delete r.input;
   r.input = nullptr;
   InstallRenderShell(nullptr);
+  InstallSharedCharacterServices(false);
+  InstallCharactersProvider(false);
   InstallLevelContentsProvider(false);
   for (CIniFile*& table : r.ini) {
     delete table;

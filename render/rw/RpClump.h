@@ -53,6 +53,9 @@ class RpAtomic : public RwShape {
   void SetSkip(uint32_t skip) { m_skip = skip; }
   float GetFade() const { return m_fade; }
   void SetFade(float fade) { m_fade = fade; }
+  // What the owner (the user data) is to queries: 0 for a shape, 6 for a proximity sphere.
+  int GetOwnerKind() const { return m_ownerKind; }
+  void SetOwnerKind(int kind) { m_ownerKind = kind; }
 
   // The name without trailing digits, then without a "Shape" ending and the digits before it.
   static PString InstanceBaseName(const char* name);
@@ -83,6 +86,7 @@ class RpAtomic : public RwShape {
   RwSphere m_sphere{};
   uint32_t m_skip = 0;
   float m_fade = 1.0f;
+  int m_ownerKind = 0;
   RpGeometry* m_geometry = nullptr;
   uint32_t m_flags = kFlagCollision;
 };

@@ -476,43 +476,43 @@ void PLevel::AddSharedCharacterBehaviour(PDNode* behaviour) {
   if (behaviour == nullptr || !behaviour->IsOfType(PBehaviour::s_typeId)) {
     return;
   }
-  ILevelContents& contents = LevelContents();
+  ISharedCharacters& pools = SharedCharacters();
   const PString fullName = static_cast<PBehaviour*>(behaviour)->GetFullName();
   PSharedCharacter* shared = nullptr;
   for (PSharedCharacter* candidate : m_sharedCharacters) {
-    if (std::strcmp(contents.GetSharedCharacterName(candidate), fullName.c_str()) == 0) {
+    if (std::strcmp(pools.GetSharedCharacterName(candidate), fullName.c_str()) == 0) {
       shared = candidate;
       break;
     }
   }
   if (shared == nullptr) {
-    shared = contents.CreateSharedCharacter(behaviour);
+    shared = pools.CreateSharedCharacter(behaviour);
     if (shared == nullptr) {
       return;
     }
     if (GetNodeState() == kInitialized) {
-      contents.SetSharedCharacterLevel(shared, *this);
+      pools.SetSharedCharacterLevel(shared, *this);
     }
     m_sharedCharacters.Add(shared);
   }
-  contents.AddSharedCharacterBehaviour(shared, behaviour);
+  pools.AddSharedCharacterBehaviour(shared, behaviour);
 }
 
 void PLevel::RemoveSharedCharacterBehaviour(PDNode* behaviour) {
   if (behaviour == nullptr || !behaviour->IsOfType(PBehaviour::s_typeId)) {
     return;
   }
-  ILevelContents& contents = LevelContents();
+  ISharedCharacters& pools = SharedCharacters();
   const PString fullName = static_cast<PBehaviour*>(behaviour)->GetFullName();
   for (PSharedCharacter* shared : m_sharedCharacters) {
-    if (std::strcmp(contents.GetSharedCharacterName(shared), fullName.c_str()) != 0) {
+    if (std::strcmp(pools.GetSharedCharacterName(shared), fullName.c_str()) != 0) {
       continue;
     }
-    contents.RemoveSharedCharacterBehaviour(shared, behaviour);
-    if (contents.GetSharedCharacterBehaviourCount(shared) == 0) {
+    pools.RemoveSharedCharacterBehaviour(shared, behaviour);
+    if (pools.GetSharedCharacterBehaviourCount(shared) == 0) {
       m_sharedCharacters.Remove(shared);
-      contents.CleanupSharedCharacter(shared);
-      contents.DeleteSharedCharacter(shared);
+      pools.CleanupSharedCharacter(shared);
+      pools.DeleteSharedCharacter(shared);
     }
     return;
   }

@@ -17,7 +17,8 @@ class TiXmlElement;
 
 // What the level asks of the per-level managers of subsystems built above or beside it:
 // the octree, the worlds, the physics, the characters and shared characters, the particles,
-// the lights, the menu helper, the screens' camera and world and the entities. Each subsystem installs its part when it starts (InstallLevelContents(&impl);
+// the lights, the menu helper, the screens' camera and world and the entities (shared
+// characters have their own interface below). Each subsystem installs its part when it starts (InstallLevelContents(&impl);
 // nullptr restores the default); the default makes nothing, answers "none" and does nothing,
 // so a level without them loads, runs and unloads as an empty level. Every call names the
 // level it is for. Main thread only.
@@ -104,17 +105,6 @@ class ILevelContents {
   // Queues the character for reloading.
   virtual void ReloadCharacter(PGroup* character) {}
 
-  // Shared characters (one per behaviour full name): the behaviour makes it; SetLevel
-  // attaches and initialises it; the level deletes it through DeleteSharedCharacter.
-  virtual PSharedCharacter* CreateSharedCharacter(PDNode* behaviour) { return nullptr; }
-  virtual const char* GetSharedCharacterName(PSharedCharacter* character) { return ""; }
-  virtual void SetSharedCharacterLevel(PSharedCharacter* character, PLevel& level) {}
-  virtual void AddSharedCharacterBehaviour(PSharedCharacter* character, PDNode* behaviour) {}
-  virtual void RemoveSharedCharacterBehaviour(PSharedCharacter* character, PDNode* behaviour) {}
-  virtual int GetSharedCharacterBehaviourCount(PSharedCharacter* character) { return 0; }
-  virtual void CleanupSharedCharacter(PSharedCharacter* character) {}
-  virtual void DeleteSharedCharacter(PSharedCharacter* character) {}
-
   // The screens' render-queue container (never null).
   virtual IRenderQueueContainer* GetScreenRenderQueues(PLevel& level);
 
@@ -128,6 +118,29 @@ class ILevelContents {
 inline ILevelContents& LevelContents() { return PInstalled<ILevelContents>::Get(); }
 inline void InstallLevelContents(ILevelContents* contents) {
   PInstalled<ILevelContents>::Install(contents);
+}
+
+// The level's shared characters (one pool per behaviour full name), as the character library
+// that builds them installs them (InstallSharedCharacters(&impl); nullptr restores the
+// default). The default makes none, so behaviours that declare pools get nothing. Main thread
+// only.
+class ISharedCharacters {
+ public:
+  virtual ~ISharedCharacters() = default;
+  // The behaviour makes the pool; SetLevel attaches and initialises it; the level deletes it
+  // through DeleteSharedCharacter.
+  virtual PSharedCharacter* CreateSharedCharacter(PDNode* behaviour) { return nullptr; }
+  virtual const char* GetSharedCharacterName(PSharedCharacter* character) { return ""; }
+  virtual void SetSharedCharacterLevel(PSharedCharacter* character, PLevel& level) {}
+  virtual void AddSharedCharacterBehaviour(PSharedCharacter* character, PDNode* behaviour) {}
+  virtual void RemoveSharedCharacterBehaviour(PSharedCharacter* character, PDNode* behaviour) {}
+  virtual int GetSharedCharacterBehaviourCount(PSharedCharacter* character) { return 0; }
+  virtual void CleanupSharedCharacter(PSharedCharacter* character) {}
+  virtual void DeleteSharedCharacter(PSharedCharacter* character) {}
+};
+inline ISharedCharacters& SharedCharacters() { return PInstalled<ISharedCharacters>::Get(); }
+inline void InstallSharedCharacters(ISharedCharacters* shared) {
+  PInstalled<ISharedCharacters>::Install(shared);
 }
 
 // The level's layer dictionary: layers stored whole, handed out by name.

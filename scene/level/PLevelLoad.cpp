@@ -313,7 +313,7 @@ void PLevel::InitAfterLoad() {
   contents.GetWorldBoundingBox(m_renderWorld, min, max);
   contents.BuildOctree(*this, min, max, kOctreeDepth);
   for (PSharedCharacter* shared : m_sharedCharacters) {
-    contents.SetSharedCharacterLevel(shared, *this);
+    SharedCharacters().SetSharedCharacterLevel(shared, *this);
   }
   contents.InitCharacters(*this, GetRenderQueueContainer());
   for (int i = 0; i < m_layerRefs.GetCount(); ++i) {
@@ -375,7 +375,7 @@ void PLevel::FinalCleanup() {
     m_layerRefs[i]->FinalCleanup();
   }
   for (PSharedCharacter* shared : m_sharedCharacters) {
-    contents.CleanupSharedCharacter(shared);
+    SharedCharacters().CleanupSharedCharacter(shared);
   }
   // The traffic manager, after its ways and servers left it with their layers.
   m_levelTraffic->FinalCleanup();
@@ -390,7 +390,7 @@ void PLevel::FinalCleanup() {
   m_debugCamera = nullptr;
   m_levelEntities = nullptr;
   for (PSharedCharacter* shared : m_sharedCharacters) {
-    contents.DeleteSharedCharacter(shared);
+    SharedCharacters().DeleteSharedCharacter(shared);
   }
   m_sharedCharacters.Clear();
   if (m_levelPhysics != nullptr) {

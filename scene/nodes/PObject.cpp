@@ -195,6 +195,12 @@ void PObject::FinalCleanup() {
 // ---------------------------------------------------------------------------------------
 // Frame and transform
 
+void PObject::RebindFrame(RwFrame* frame, int owns) {
+  ReleaseFrame();
+  m_ownsFrame = owns;
+  SetFrame(frame);
+}
+
 void PObject::SetFrame(RwFrame* frame) {
   m_frame = frame;
   if (frame != nullptr) {

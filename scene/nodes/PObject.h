@@ -207,6 +207,8 @@ class PObject : public PDNode {
   PVec3 LocalPosition() const;
   // The modelling matrix from the quaternion, the local position and the scale.
   void BuildMatrix(bool normalise);
+  // Lets go of the frame (released when owned) and binds to frame, owned when owns is set.
+  void RebindFrame(RwFrame* frame, int owns);
 
  private:
   void ReleaseFrame();

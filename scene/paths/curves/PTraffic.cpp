@@ -68,6 +68,15 @@ PNODE_DEFINE(POATrafficLine);
 namespace {
 
 constexpr int kLayoutSeed = 1;
+
+// Every living server of the list is shown (hidden).
+void SetServersVisible(PNodeHandleArray<PBehaviour>& servers, int visible) {
+  for (int i = 0; i < servers.GetCount(); ++i) {
+    if (PBehaviour* server = servers.Get(i)) {
+      TrafficCharServers().SetVisible(server, visible);
+    }
+  }
+}
 constexpr float kResetRate = 0.35f;
 
 }  // namespace
@@ -167,7 +176,8 @@ void PTrafficWay::PreInitOnce(PDNode* group) {
   if (m_manager != nullptr) {
     m_scheduler = m_manager->GetScheduler();
   }
-  PGroup* search = dynamic_cast<PGroup*>(group);
+  // Layers run the pass without a group: the way then searches the group holding it.
+  PGroup* search = dynamic_cast<PGroup*>(group != nullptr ? group : GetParent());
   if (!m_layerName.IsEmpty()) {
     search = TrafficLevel().GetLayerGroup(m_layerName.c_str());
   }
@@ -203,6 +213,11 @@ void PTrafficWay::PostInitOnce(PDNode* group) {
     car->SetSchedule(m_scheduler != nullptr ? m_scheduler->CreateTask() : nullptr, phase);
   }
   UpdateSpeedPerLength();
+  for (int i = 0; i < m_servers.GetCount(); ++i) {
+    if (PBehaviour* server = m_servers.Get(i)) {
+      TrafficCharServers().StartServing(server);
+    }
+  }
 }
 
 void PTrafficWay::FinalCleanup() {
@@ -232,7 +247,19 @@ void PTrafficWay::FrameMove(float trafficTime) {
   m_currentAdvance = advance;
 }
 
-void PTrafficWay::SetVisible(int visible) { m_visible = visible; }
+void PTrafficWay::SetVisible(int visible) {
+  if (visible == m_visible) {
+    return;
+  }
+  m_visible = visible;
+  SetServersVisible(m_servers, visible);
+}
+
+void PTrafficWay::AddTrafficCharServer(PBehaviour* server) {
+  if (server != nullptr && !m_servers.Contains(server)) {
+    m_servers.Add(server);
+  }
+}
 
 PObject* PTrafficWay::GetCarCharRef(int index) const {
   return index >= 0 && index < m_cars.GetCount() ? m_cars[index]->GetCharRef() : nullptr;
@@ -271,10 +298,21 @@ void PLevelTraffic::Update(float dt) {
 }
 
 void PLevelTraffic::FinalCleanup() {
+  HideAll();
   for (PTrafficWay* way : m_ways) {
     way->SetVisible(0);
   }
   PNode::FinalCleanup();
+}
+
+void PLevelTraffic::ShowAll() { SetServersVisible(m_servers, 1); }
+
+void PLevelTraffic::HideAll() { SetServersVisible(m_servers, 0); }
+
+void PLevelTraffic::AddTrafficCharServer(PBehaviour* server) {
+  if (server != nullptr && !m_servers.Contains(server)) {
+    m_servers.Add(server);
+  }
 }
 
 void PLevelTraffic::AddTrafficWay(PTrafficWay* way) {

@@ -7,6 +7,7 @@
 #include "engine/PNode.h"
 #include "engine/PNodeHandle.h"
 #include "engine/game/PScheduler.h"
+#include "scene/nodes/PNodeHandleArray.h"
 #include "scene/paths/PMtargetValue.h"
 #include "scene/paths/curves/PCurve.h"
 #include "scene/paths/curves/PMPathConstrain.h"
@@ -35,6 +36,21 @@ class ITrafficLevel {
 };
 inline ITrafficLevel& TrafficLevel() { return PInstalled<ITrafficLevel>::Get(); }
 inline void InstallTrafficLevel(ITrafficLevel* level) { PInstalled<ITrafficLevel>::Install(level); }
+
+// What traffic asks of its char servers, which are built above the traffic classes; the
+// servers' library installs it. The default does nothing.
+class ITrafficCharServers {
+ public:
+  virtual ~ITrafficCharServers() = default;
+  // The server shows (1) or hides (0) its cars; nothing when it already does.
+  virtual void SetVisible(PBehaviour* server, int visible) {}
+  // The server starts handing char refs to its cars.
+  virtual void StartServing(PBehaviour* server) {}
+};
+inline ITrafficCharServers& TrafficCharServers() { return PInstalled<ITrafficCharServers>::Get(); }
+inline void InstallTrafficCharServers(ITrafficCharServers* servers) {
+  PInstalled<ITrafficCharServers>::Install(servers);
+}
 
 // One car of a traffic way: a fixed phase along the way's closed curve, moved with the
 // traffic time; the char ref it shows is placed by a path constraint.
@@ -95,7 +111,7 @@ class PTrafficWay : public PBehaviour {
   // The behaviour's pass; then the scheduler, the curve (the shape of the object named
   // TrafficCurveName in the named layer, else in the group) and the traffic manager.
   void PreInitOnce(PDNode* group) override;
-  // Lays the cars out the same way on every load (seed 1), then starts the servers.
+  // Lays the cars out the same way on every load (seed 1), then starts its servers.
   void PostInitOnce(PDNode* group) override;
   // The behaviour's clean-up; the way leaves the traffic manager.
   void FinalCleanup() override;
@@ -104,8 +120,13 @@ class PTrafficWay : public PBehaviour {
   void UpdateSpeedPerLength();
   // Every car moves by speed per length x time.
   void FrameMove(float trafficTime) override;
+  // Nothing when unchanged; else every server of the way is shown or hidden with it.
   void SetVisible(int visible);
   int GetVisible() const { return m_visible; }
+  // The servers that feed the way (appended once).
+  void AddTrafficCharServer(PBehaviour* server);
+  int GetTrafficCharServerCount() const { return m_servers.GetCount(); }
+  PBehaviour* GetTrafficCharServer(int i) const { return m_servers.Get(i); }
 
   void AddCar(PTrCarData* car) { m_cars.Add(car); }
   void RemoveCar(PTrCarData* car) { m_cars.Remove(car); }
@@ -131,6 +152,7 @@ class PTrafficWay : public PBehaviour {
   friend class PLevelTraffic;
 
   PArray<PTrCarData> m_cars;
+  PNodeHandleArray<PBehaviour> m_servers;
   float m_trafficSpeed = 0.0f;
   float m_speedPerLength = 0.0f;
   PScheduler* m_scheduler = nullptr;
@@ -167,17 +189,26 @@ class PLevelTraffic : public PNode {
   void Reset();
   // Levels of the visible ways' cars, the scheduler, the speed, the time, then the ways move.
   void Update(float dt);
-  // Hides every way.
+  // Hides every server and every way.
   void FinalCleanup() override;
+  // Every server shown (hidden).
+  void ShowAll();
+  void HideAll();
 
   void AddTrafficWay(PTrafficWay* way);
   void RemoveTrafficWay(PTrafficWay* way);
   int GetTrafficWayCount() const { return m_ways.GetCount(); }
   PTrafficWay* GetTrafficWay(int i) const { return m_ways[i]; }
+  // Servers are appended once and removed keeping the order.
+  void AddTrafficCharServer(PBehaviour* server);
+  void RemoveTrafficCharServer(PBehaviour* server) { m_servers.Remove(server); }
+  int GetTrafficCharServerCount() const { return m_servers.GetCount(); }
+  PBehaviour* GetTrafficCharServer(int i) const { return m_servers.Get(i); }
   PScheduler* GetScheduler() { return &m_scheduler; }
 
  private:
   PArray<PTrafficWay> m_ways;
+  PNodeHandleArray<PBehaviour> m_servers;
   PScheduler m_scheduler;
   PMtargetValue m_speed;
   float m_time = 0.0f;

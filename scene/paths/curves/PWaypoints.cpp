@@ -276,13 +276,15 @@ void PWPSegment::Setup(PWPLines* first, PWPLines* second, PDNode* group, PWPCurv
   m_first = first;
   m_second = second;
   m_curves = curves;
-  m_box.SetPoint(first->GetStart());
-  m_box.AddPoint(first->GetEnd());
-  m_box.AddPoint(second->GetStart());
-  m_box.AddPoint(second->GetEnd());
-  m_box.AddPoint(PVec3{first->GetStart().x, m_box.GetMax().y + kSegmentRise, first->GetStart().z});
-  m_box.Grow(kSegmentMargin);
-  m_box.UpdateSphere();
+  SetReactInReplay(1);
+  PBoundingBox box;
+  box.SetPoint(first->GetStart());
+  box.AddPoint(first->GetEnd());
+  box.AddPoint(second->GetStart());
+  box.AddPoint(second->GetEnd());
+  box.AddPoint(PVec3{first->GetStart().x, box.GetMax().y + kSegmentRise, first->GetStart().z});
+  box.Grow(kSegmentMargin);
+  SetBox(box.GetMin(), box.GetMax());
   if (group != nullptr) {
     group->AddChild(this);
   }

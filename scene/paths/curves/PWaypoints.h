@@ -7,6 +7,7 @@
 #include "engine/PNodePtrArray.h"
 #include "scene/nodes/PBoundingBox.h"
 #include "scene/nodes/PObject.h"
+#include "scene/nodes/PProxymitySensor.h"
 
 class PBehaviour;
 class PGroup;
@@ -155,17 +156,15 @@ class PTargetArray {
   PStringArray m_names;
 };
 
-// The sensor between two neighbouring lines of a waypoint chain: an object whose box covers
-// both lines. (The proximity sensor it reports through is not built here: the segment keeps
-// its lines, its curves and its box.)
-class PWPSegment : public PObject {
+// The proximity sensor between two neighbouring lines of a waypoint chain, its box covering
+// both lines. It reports also while a replay plays.
+class PWPSegment : public PProxymitySensor {
  public:
   PWPSegment() = default;
 
   // Keeps the lines and the curves, sets the box around the four line ends (raised to 3 above
   // the top at the first line's start, then grown by 5), and joins the group as a child.
   void Setup(PWPLines* first, PWPLines* second, PDNode* group, PWPCurves* curves);
-  PBoundingBox* GetLocalBoundingBox() override { return &m_box; }
 
   PWPLines* GetFirstLine() const { return m_first; }
   PWPLines* GetSecondLine() const { return m_second; }
@@ -175,7 +174,6 @@ class PWPSegment : public PObject {
   PWPLines* m_first = nullptr;
   PWPLines* m_second = nullptr;
   PWPCurves* m_curves = nullptr;
-  PBoundingBox m_box;
 };
 
 // A waypoint corridor: an ordered chain of cross lines that members walk back and forth

@@ -15,6 +15,8 @@
 #include "engine/script/PScriptServices.h"
 #include "engine/PXmlNodes.h"
 #include "registry/RegisterTypes.h"
+#include "scene/chars/PSharedCharacter.h"
+#include "scene/chars/PTrafficCharServer.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/level/PScreenGroup.h"
@@ -139,6 +141,44 @@ TEST_F(PLevelTest, Registries) {
   // Every level owns a traffic manager; there is no replay object.
   EXPECT_NE(m_level->GetLevelTraffic(), nullptr);
   EXPECT_EQ(m_level->GetLevelReplay(), nullptr);
+}
+
+TEST_F(PLevelTest, SharedCharacterBehavioursShareOnePoolOfTheLevel) {
+  InstallSharedCharacterServices(true);
+  auto* first = PSharedCharacterBehaviour::CreateNamed("taxis");
+  first->SetCharCount(2);
+  m_a->AddChild(first);
+  auto* second = PSharedCharacterBehaviour::CreateNamed("taxis");
+  second->SetCharCount(3);
+  m_b->AddChild(second);
+  // The layers' pre-initialisation makes one pool; the level sizes it after loading, in the
+  // first behaviour's layer.
+  m_level->InitAfterLoad();
+  ASSERT_EQ(m_level->GetSharedCharacters().GetCount(), 1);
+  PSharedCharacter* pool = m_level->GetSharedCharacters()[0];
+  EXPECT_STREQ(pool->GetName(), "taxis");
+  EXPECT_EQ(pool->GetSlotCount(), 3);
+  PNodeHandle<POCharRef> last = pool->GetCharRef(2);
+  PNodeHandle<POCharRef> firstRef = pool->GetCharRef(0);
+  EXPECT_STREQ(last->GetName(), "taxis_Shared2");
+  EXPECT_EQ(last->GetParentGroup(), m_a);
+
+  // A pool made once the level is initialised is sized at once.
+  auto* buses = PSharedCharacterBehaviour::CreateNamed("buses");
+  buses->SetCharCount(1);
+  m_b->AddChild(buses);
+  buses->PreInitOnce(m_b);
+  ASSERT_EQ(m_level->GetSharedCharacters().GetCount(), 2);
+  EXPECT_EQ(m_level->GetSharedCharacters()[1]->GetSlotCount(), 1);
+
+  second->FinalCleanup();
+  EXPECT_EQ(pool->GetSlotCount(), 2);
+  EXPECT_EQ(last.Get(), nullptr) << "released and deleted";
+  // The last behaviour takes the pool with it.
+  first->FinalCleanup();
+  EXPECT_EQ(m_level->GetSharedCharacters().GetCount(), 1);
+  EXPECT_EQ(firstRef.Get(), nullptr);
+  InstallSharedCharacterServices(false);
 }
 
 TEST_F(PLevelTest, GroupsByNameReuseOneList) {
