@@ -25,6 +25,8 @@
 #include "scene/nodes/PBoundingBox.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
 
 namespace {
 
@@ -227,6 +229,16 @@ bool PRenderTarget::ShapeQualifies(PShape* shape) {
   PObject* object = shape->GetOwnerObject();
   if (object == nullptr || object->GetVisible() == 0 || !shape->IsRenderedInCurrentPass()) {
     return false;
+  }
+  // A character's shape counts while the char ref that shows it is drawn and the character
+  // is in the scene.
+  PDNode* group = object->GetParentGroup();
+  if (group != nullptr && group->IsOfType(PCharacter::s_typeId)) {
+    auto* character = static_cast<PCharacter*>(group);
+    POCharRef* charRef = character->GetCharRef();
+    if (charRef == nullptr || charRef->GetVisible() == 0 || character->GetInScene() == 0) {
+      return false;
+    }
   }
   const RwCamera* view = GetViewCamera();
   if (view == nullptr) {

@@ -18,6 +18,8 @@
 #include "render/rw/RwCamera.h"
 #include "scene/nodes/PObject.h"
 #include "ui/PFont.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
 
 namespace {
 
@@ -290,12 +292,36 @@ PNode* P3DText::Clone(PNode* target, PDNode* group) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
+namespace {
+
+// The char ref of the character the shape's group is, or null.
+POCharRef* CharRefOf(PShape& shape) {
+  PDNode* group = shape.GetParentGroup();
+  if (group == nullptr || !group->IsOfType(PCharacter::s_typeId)) {
+    return nullptr;
+  }
+  return static_cast<PCharacter*>(group)->GetCharRef();
+}
+
+}  // namespace
+
+PDNode* P3DText::GetTextCharRef() { return CharRefOf(*this); }
+
 bool P3DText::IsRenderable() {
   if (m_text.IsEmpty() || m_font == nullptr) {
     return false;
   }
   PObject* object = GetOwnerObject();
-  return object != nullptr && object->GetVisible() != 0;
+  if (object == nullptr || object->GetVisible() == 0) {
+    return false;
+  }
+  // A character's text shows while the char ref that shows the character is visible.
+  PDNode* group = GetParentGroup();
+  if (group != nullptr && group->IsOfType(PCharacter::s_typeId)) {
+    POCharRef* charRef = CharRefOf(*this);
+    return charRef != nullptr && charRef->GetVisible() != 0;
+  }
+  return true;
 }
 
 void P3DText::ComputeScale(const PMatrix& m, PCamera* camera, float* sx, float* sy) {
@@ -371,8 +397,10 @@ void P3DText::Draw(const PMatrix& world, PCamera* camera) {
     SetProjectionMatrix(RwCamera::GetProjectionMatrix(rw)->m);
   }
   bool applied = false;
+  POCharRef* charRef = CharRefOf(*this);
+  const bool fading = charRef != nullptr && charRef->GetFadeAwayFactor() > 0.0f;
   if (m_material != nullptr &&
-      (m_material->GetFaceCulling() != 2 || m_material->GetStateFlags() != 0) &&
+      (m_material->GetFaceCulling() != 2 || m_material->GetStateFlags() != 0 || fading) &&
       m_material->GetRpMaterialCount() > 0) {
     m_material->Apply(this, m_material->GetRpMaterial(0));
     applied = true;

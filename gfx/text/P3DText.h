@@ -116,6 +116,8 @@ class P3DText : public PShape, public PTextMasterText {
   void SetTextFont(PFont* font) override { SetFont(font); }
   int UsesRenderQueue() override { return m_useRenderQueue; }
   PDNode* GetTextObject() override;
+  // The char ref that shows the text's character; null when its group is no character.
+  PDNode* GetTextCharRef() override;
 
  private:
   PString m_text;

@@ -9,6 +9,9 @@
 #include "engine/PNodeDescription.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
+#include "engine/debug/PDebugMaster.h"
+#include "gfx/queues/PRenderSettings.h"
+#include "scene/level/PLevel.h"
 #include "engine/TorvaMaster.h"
 #include "gfx/PMaterial.h"
 #include "render/rw/RpClump.h"
@@ -577,11 +580,22 @@ void PCharacter::SetSceneListsRegistered(int flag) {
 }
 
 void PCharacter::DebugRender(POCharRef* charRef) {
-  if (charRef == nullptr || charRef != m_charRef) {
+  PLevel* level = GetCurrentLevel();
+  PRenderSettings* settings = level != nullptr ? level->GetRenderSettings() : nullptr;
+  if (charRef == nullptr || settings == nullptr) {
     return;
   }
-  // The rough box, drawn for the char ref the editor selected.
-  (void)charRef;
+  if (settings->showCharRefNames != 0) {
+    PGroup* owner = charRef->GetOwnerGroup();
+    const PString text =
+        PString(owner != nullptr ? owner->GetName() : "") + ":" + charRef->GetName();
+    const PVec3& centre = charRef->GetWorldBoundingBox()->GetCentre();
+    const float position[3] = {centre.x, centre.y, centre.z};
+    GetDebugMaster()->AddScreenText(position, text, 1, 0, 0);
+  }
+  if (settings->showProxymitySensors != 0) {
+    DebugDrawProximitySensors();
+  }
 }
 
 // ---------------------------------------------------------------------------------------

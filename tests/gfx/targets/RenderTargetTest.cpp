@@ -19,6 +19,8 @@
 #include "gfx/targets/PRenderTarget.h"
 #include "gfx/targets/PShadowMapRenderTarget.h"
 #include "registry/RegisterTypes.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderGL.h"
 #include "render/device/RenderShell.h"
@@ -165,6 +167,30 @@ TEST_F(RenderTargetTest, AShapeMakesTheTargetNeededOnlyWhenVisibleAndInTheMask) 
   EXPECT_FALSE(empty.IsNeeded());
   mirror.RemoveMaterial(&material);
   EXPECT_TRUE(mirror.GetMaterials().IsEmpty());
+}
+
+// A character's shape counts only while its char ref is drawn and the character is in the
+// scene.
+TEST_F(RenderTargetTest, ACharactersShapeNeedsItsCharRefShownAndInTheScene) {
+  PMaterial material;
+  PShape shape;
+  POCharRef charRef;
+  auto* character = new PCharacter;  // goes with its char ref
+  character->AttachCharRef(&charRef);
+  auto* object = PObject::CreateNamed("screen");
+  character->AddChild(object);
+  shape.SetOwnerObject(object);
+  material.RegisterShape(&shape);
+  PMirrorRenderTarget mirror;
+  mirror.AddMaterial(&material);
+  g_DeviceState.mirrors = 2;
+  SetRenderPassMask(PShape::kRenderInWorld);
+  EXPECT_FALSE(mirror.IsNeeded()) << "the character is not in the scene";
+  character->SetInScene(1);
+  EXPECT_TRUE(mirror.IsNeeded());
+  charRef.SetVisible(0);
+  EXPECT_FALSE(mirror.IsNeeded()) << "its char ref is hidden";
+  mirror.RemoveMaterial(&material);
 }
 
 TEST_F(RenderTargetTest, TheMirrorCameraMirrorsTheViewerAndClipsBehindThePlane) {

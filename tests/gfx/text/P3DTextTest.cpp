@@ -13,6 +13,8 @@
 #include "gfx/PMaterial.h"
 #include "gfx/PRessourceMaster.h"
 #include "registry/RegisterTypes.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
 #include "scene/nodes/PObject.h"
 #include "support/ScopedPack.h"
 #include "ui/PFont.h"
@@ -68,6 +70,28 @@ TEST_F(P3DTextTest, KeysShowTheirTextsOnceSetUp) {
   EXPECT_STREQ(text->GetText(), "three") << "a null text is ignored";
   EXPECT_FALSE(text->IsRenderable()) << "no font";
   EXPECT_EQ(text->MeasureWidth(nullptr), 0.0f);
+}
+
+// A character's text shows only while the char ref that shows the character is visible.
+TEST_F(P3DTextTest, ACharactersTextFollowsItsCharRef) {
+  PFont font;
+  POCharRef charRef;
+  auto* character = new PCharacter;  // goes with its char ref
+  character->AttachCharRef(&charRef);
+  PObject* sign = PObject::CreateNamed("sign");
+  character->AddChild(sign);
+  P3DText* text = CreateP3DText("signText");
+  sign->SetShape(text);
+  sign->InitOnce(character);
+  text->SetText("Open");
+  text->SetFont(&font);
+  EXPECT_EQ(text->GetTextCharRef(), &charRef);
+  EXPECT_TRUE(text->IsRenderable());
+  charRef.SetVisible(0);
+  EXPECT_FALSE(text->IsRenderable());
+  charRef.SetVisible(1);
+  EXPECT_TRUE(text->IsRenderable());
+  text->SetFont(nullptr);
 }
 
 TEST_F(P3DTextTest, FlowBoxesBelowOneAreOneAndTheBlockHoldsTheListedFields) {
