@@ -83,6 +83,8 @@ set(KORVANTA_LAYER_TABLE
   gfx_queues       scene
   # The level octree of char refs, the collision master and collision groups
   scene_query      scene
+  # Characters, char refs, the level's character list and character definitions
+  scene_chars      scene
   # Cameras, the camera master and blender, lights and the level light
   gfx_camera       scene
   # The content tool of the level "testCity"

@@ -13,6 +13,10 @@
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PJoint.h"
 #include "scene/nodes/PObjSwitch.h"
+#include "scene/chars/PCharInfoDNode.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PLevelCharacters.h"
+#include "scene/chars/POCharRef.h"
 #include "scene/render/PGlow.h"
 
 PNODE_DESCRIPTION(PFuzzRecord) {
@@ -66,6 +70,12 @@ void RegisterFuzzNodeClasses() {
   RegisterNodeClass(IPxShape::GetClassInfo());
   RegisterNodeClass(IPxStateMachine::GetClassInfo());
   RegisterNodeClass(IPxJoint::GetClassInfo());
+  // Characters with their model streams, char refs, definitions and their categories.
+  RegisterNodeClass(PCharacter::GetClassInfo());
+  RegisterNodeClass(POCharRef::GetClassInfo());
+  RegisterNodeClass(PCharInfoDNode::GetClassInfo());
+  RegisterNodeClass(PCharInfoCategory::GetClassInfo());
+  RegisterNodeClass(PLevelCharacters::GetClassInfo());
   // Key-frame tracks with their key and value arrays, value pointers, clips with their
   // tracks and clip events.
   RegisterNodeClass(PAnim::GetClassInfo());

@@ -17,6 +17,10 @@
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PJoint.h"
 #include "scene/nodes/PObjSwitch.h"
+#include "render/rw/RpClump.h"
+#include "scene/chars/PCharInfoDNode.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
 
 namespace {
 
@@ -104,5 +108,24 @@ int main(int argc, char** argv) {
   ok = ok && Save(clip, false, folder + "/clip.bin") && Save(step, true, folder + "/event.bin");
   ok = ok && Save(rotation, false, folder + "/quat.bin") &&
        Save(path, true, folder + "/vec3.bin") && Save(flag, false, folder + "/bool.bin");
+  // A char ref, a definition in its category and a character with its model stream.
+  POCharRef charRef;
+  charRef.SetName("ref");
+  charRef.CreateFrame();
+  charRef.SetCharFileName("props/crate.prc");
+  charRef.SetCharName("Crate");
+  PCharInfoCategory category;
+  category.SetName("props");
+  auto* info = PCharInfoDNode::CreateNamed("crate");
+  info->SetLODThreshold0(50.0f);
+  info->SetCharName("Crate");
+  category.AddCharDef(info);
+  PCharacter* character = PCharacter::CreateNamed("crate");
+  character->SetFileName("crate");
+  character->SetClump(RpClump::CreateWithSphere(PVec3{0.0f, 1.0f, 0.0f}, 1.0f));
+  ok = ok && Save(charRef, false, folder + "/charref.bin") &&
+       Save(category, true, folder + "/chardefs.bin") &&
+       Save(*character, false, folder + "/character.bin");
+  delete character;
   return ok ? 0 : 1;
 }

@@ -68,6 +68,10 @@
 #include "PC/replay/PReplayPlayer.h"
 #include "PC/replay/PReplayRecorder.h"
 #include "registry/PTypeLists.h"
+#include "scene/chars/PCharInfoDNode.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PLevelCharacters.h"
+#include "scene/chars/POCharRef.h"
 #include "scene/entities/PCementAttribute.h"
 #include "scene/entities/PEntity.h"
 #include "scene/entities/PEntityDefinition.h"
@@ -167,6 +171,11 @@ const std::array kEngineClasses = {
     Engine<PJoint>(),
     Engine<PObjSwitch>(),
     Engine<PObjLOD>(),
+    Engine<PCharacter>(),
+    Engine<POCharRef>(),
+    Engine<PCharInfoDNode>(),
+    Engine<PCharInfoCategory>(),
+    Engine<PLevelCharacters>(),
     Engine<IPxObject>(),
     Engine<IPxShape>(),
     Engine<IPxStateMachine>(),

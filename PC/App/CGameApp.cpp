@@ -69,6 +69,7 @@
 #include "scene/import/PSceneImport.h"
 #include "scene/entities/PLevelEntities.h"
 #include "scene/render/PLevelRenderer.h"
+#include "scene/chars/PCharacterServices.h"
 #include "scene/world/PLevelContents.h"
 #include "scene/level/PMainGroup.h"
 
@@ -393,6 +394,8 @@ bool CGameApp::OnInit(int argc, char** argv) {
   InstallImportGroup(&GetImportMaster());
   // Its worlds, octree, lights, curves and traffic through the contents provider.
   InstallLevelContentsProvider(true);
+  // Groups, queries, the octree and the importer reach characters and char refs.
+  InstallCharactersProvider(true);
   // Groups reach their entities, and layers write theirs.
   InstallEntityServices();
   InstallLevelRender(&GetLevelRenderer());
@@ -728,6 +731,7 @@ void CGameApp::DeleteServices() {
   delete r.input;
   r.input = nullptr;
   InstallRenderShell(nullptr);
+  InstallCharactersProvider(false);
   InstallLevelContentsProvider(false);
   for (CIniFile*& table : r.ini) {
     delete table;

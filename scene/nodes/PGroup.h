@@ -94,6 +94,11 @@ class PGroup : public PDNode {
   virtual void RegisterFrameMove(PDNode* node);
   // Null; a character returns itself.
   virtual PGroup* GetCharacter() { return nullptr; }
+  // A character's root object, the char ref that shows it and its char info's render
+  // priority (false without one); null and false for other groups.
+  virtual PObject* GetCharacterRootObject() { return nullptr; }
+  virtual PObject* GetCharacterCharRef() { return nullptr; }
+  virtual bool GetCharacterRenderPriority(int& priority) { return false; }
   virtual void RegisterShapeObject(PObject* object) {}
   virtual const float* GetInverseRootMatrix() { return nullptr; }
   virtual const float* GetRootMatrix() { return nullptr; }
@@ -192,6 +197,11 @@ class PGroup : public PDNode {
 
   bool IsPreInitialised() const { return m_preInitialised != 0; }
   bool IsPostInitialised() const { return m_postInitialised != 0; }
+
+ protected:
+  // The box-dirty table of the group's objects (a character's; null for other groups). The
+  // group does not own it.
+  void SetDirtyFlagList(PDirtyFlagList* list) { m_dirtyList = list; }
 
  private:
   // The readback file's place in the save folder; false (logged) for a file path that is

@@ -46,12 +46,20 @@ PDNode* GetCharacter(PDNode* group) {
   return g != nullptr ? g->GetCharacter() : nullptr;
 }
 
-// Characters are not built yet: no group answers a root object, a char ref or a char info.
-PObject* CharacterRootObject(PDNode* group) { return nullptr; }
+PObject* CharacterRootObject(PDNode* group) {
+  PGroup* g = AsGroup(group);
+  return g != nullptr ? g->GetCharacterRootObject() : nullptr;
+}
 
-PObject* CharacterCharRef(PDNode* group) { return nullptr; }
+PObject* CharacterCharRef(PDNode* group) {
+  PGroup* g = AsGroup(group);
+  return g != nullptr ? g->GetCharacterCharRef() : nullptr;
+}
 
-bool CharacterRenderPriority(PDNode* group, int& priority) { return false; }
+bool CharacterRenderPriority(PDNode* group, int& priority) {
+  PGroup* g = AsGroup(group);
+  return g != nullptr && g->GetCharacterRenderPriority(priority);
+}
 
 void RegisterShapeObject(PDNode* group, PObject* object) {
   PGroup* g = AsGroup(group);

@@ -6,6 +6,11 @@
 #include "gfx/camera/PCameraMaster.h"
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PCharacterServices.h"
+#include "scene/chars/PLevelCharacters.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/nodes/PBoundingBox.h"
 #include "scene/nodes/PObject.h"
@@ -75,6 +80,24 @@ LevelCollisionWorld g_collisionWorld;
 LevelLightWorlds g_lightWorlds;
 LevelTrafficView g_trafficView;
 
+// The char ref lets go of its entry before the entry goes. Only the live char refs of the
+// level's list are asked: an entry's object may be gone.
+void ForgetEntry(PLevelCharacters* characters, PSceneManagerEntry* entry) {
+  if (characters == nullptr) {
+    return;
+  }
+  for (POCharRef* charRef : characters->GetCharRefs()) {
+    if (charRef != nullptr && charRef->GetOctreeEntry() == entry) {
+      charRef->SetOctreeEntry(nullptr);
+    }
+  }
+}
+
+POCharRef* AsCharRef(PNode* node) {
+  return node != nullptr && node->IsOfType(POCharRef::s_typeId) ? static_cast<POCharRef*>(node)
+                                                                : nullptr;
+}
+
 }  // namespace
 
 PLevelContents::~PLevelContents() { Reset(); }
@@ -105,6 +128,7 @@ PLevelContents::LevelState& PLevelContents::Get(PLevel& level) {
 
 void PLevelContents::Drop(LevelState& state) {
   for (PSceneManagerEntry* entry : state.entries) {
+    ForgetEntry(state.characters, entry);
     state.octree->DeleteEntry(entry);
   }
   state.entries.clear();
@@ -115,6 +139,8 @@ void PLevelContents::Drop(LevelState& state) {
     delete state.ambient;
     state.ambient = nullptr;
   }
+  delete state.characters;
+  state.characters = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -174,6 +200,9 @@ void PLevelContents::AttachOctreeEntry(PLevel& level, PObject* charRef) {
   }
   PSceneManagerEntry* entry = state.octree->CreateEntry();
   entry->SetObject(charRef);
+  if (POCharRef* ref = AsCharRef(charRef)) {
+    ref->SetOctreeEntry(entry);
+  }
   if (charRef->GetVisible() == 0) {
     entry->Remove();
   }
@@ -191,8 +220,12 @@ void PLevelContents::UnregisterCharRef(PLevel& level, PObject* charRef) {
   auto it = std::find_if(state->entries.begin(), state->entries.end(),
                          [charRef](PSceneManagerEntry* e) { return e->GetObject() == charRef; });
   if (it != state->entries.end()) {
+    ForgetEntry(state->characters, *it);
     state->octree->DeleteEntry(*it);
     state->entries.erase(it);
+  }
+  if (state->characters != nullptr) {
+    state->characters->RemoveCharRef(AsCharRef(charRef));
   }
 }
 
@@ -236,6 +269,13 @@ PNode* PLevelContents::GetLevelNode(PLevel& level, LevelNodeKind kind) {
       return GetCameraMaster();
     case kLight:
       return GetLevelLight(&level);
+    case kCharacters: {
+      LevelState& state = Get(level);
+      if (state.characters == nullptr) {
+        state.characters = CreateLevelCharacters(level);
+      }
+      return state.characters;
+    }
     default:
       return nullptr;  // characters, screens' node, menu helper, particles: not built
   }
@@ -273,9 +313,117 @@ PAmbientLight* PLevelContents::GetAmbientLight(PLevel& level) {
 }
 
 void PLevelContents::OnLayerVisibilityChanged(PObject* object) {
+  if (POCharRef* charRef = AsCharRef(object)) {
+    charRef->OnParentVisibilityChanged();
+    return;
+  }
   PShape* shape = object != nullptr ? object->GetShape() : nullptr;
   if (shape != nullptr && shape->IsOfType(PLight::s_typeId)) {
     static_cast<PLight*>(shape)->UpdateLightLists();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Characters
+
+PLevelCharacters* PLevelContents::FindLevelCharacters(PLevel& level) {
+  LevelState* state = Find(&level);
+  return state != nullptr ? state->characters : nullptr;
+}
+
+bool PLevelContents::IsCharRef(PNode* node) { return AsCharRef(node) != nullptr; }
+
+void PLevelContents::RegisterCharRef(PLevel& level, PObject* charRef) {
+  POCharRef* ref = AsCharRef(charRef);
+  if (ref == nullptr) {
+    return;
+  }
+  if (auto* list = static_cast<PLevelCharacters*>(GetLevelNode(level, kCharacters))) {
+    list->AddCharRef(ref);
+  }
+}
+
+void PLevelContents::LoadCharRefCharacters(PLevel& level, PLayer* layer) {
+  PLevelCharacters* list = FindLevelCharacters(level);
+  if (list == nullptr || layer == nullptr) {
+    return;
+  }
+  PNodeHandleArray<PObject>& charRefs = layer->GetCharRefs();
+  for (int i = 0; i < charRefs.GetCount(); ++i) {
+    if (POCharRef* ref = AsCharRef(charRefs.Get(i))) {
+      list->LoadCharacterForCharRef(ref);
+    }
+  }
+}
+
+void PLevelContents::InitCharacters(PLevel& level, IRenderQueueContainer* queues) {
+  if (auto* list = static_cast<PLevelCharacters*>(GetLevelNode(level, kCharacters))) {
+    list->InitOnce(queues);
+  }
+}
+
+void PLevelContents::InitPendingCharacters(PLevel& level) {
+  if (PLevelCharacters* list = FindLevelCharacters(level)) {
+    list->InitPendingCharacters();
+  }
+}
+
+void PLevelContents::FrameMoveCharacters(PLevel& level, float dt) {
+  if (PLevelCharacters* list = FindLevelCharacters(level)) {
+    list->FrameMove(dt);
+  }
+}
+
+void PLevelContents::InitRunCharacters(PLevel& level) {
+  if (PLevelCharacters* list = FindLevelCharacters(level)) {
+    list->InitRun();
+  }
+}
+
+void PLevelContents::CleanupCharacters(PLevel& level) {
+  if (PLevelCharacters* list = FindLevelCharacters(level)) {
+    list->FinalCleanup();
+  }
+}
+
+void PLevelContents::RenderScreenCharRef(PLevel& level, PObject* charRef, PNode* camera) {
+  POCharRef* ref = AsCharRef(charRef);
+  PCharacter* character = ref != nullptr ? ref->GetCharacter() : nullptr;
+  if (character == nullptr) {
+    return;
+  }
+  auto* view = dynamic_cast<PCamera*>(camera);
+  character->SetInScene(1);
+  character->SetSceneListsRegistered(1);
+  character->UpdateBillboards(view);
+  ref->AddShapesToRenderQueues(view);
+}
+
+void PLevelContents::ReloadCharacter(PGroup* character) {
+  if (character == nullptr || !character->IsOfType(PCharacter::s_typeId)) {
+    return;
+  }
+  auto* own = static_cast<PCharacter*>(character);
+  if (PLevelCharacters* list = own->GetLevelCharacters()) {
+    list->QueueReload(own);
+  }
+}
+
+void PLevelContents::CullCharacters(PLevel& level, PCamera* camera) {
+  if (PLevelCharacters* list = FindLevelCharacters(level)) {
+    list->CullCharRefs(camera);
+  }
+}
+
+void PLevelContents::QueueVisibleCharacters(PLevel& level, PCamera* camera) {
+  if (PLevelCharacters* list = FindLevelCharacters(level)) {
+    list->PrepareCharRefShapes(camera);
+  }
+}
+
+void PLevelContents::DebugDrawCharacters(PLevel& level) {
+  if (PLevelCharacters* list = FindLevelCharacters(level)) {
+    list->DebugRenderCharRefs();
   }
 }
 

@@ -4,6 +4,7 @@
 #include "scene/level/PLevelHooks.h"
 
 class PAmbientLight;
+class PLevelCharacters;
 class PLevelOctreeSceneManager;
 class PSceneManagerEntry;
 
@@ -33,6 +34,23 @@ class PLevelContents : public ILevelContents {
   void UnregisterCharRef(PLevel& level, PObject* charRef) override;
   // The char ref's entry, or null.
   PSceneManagerEntry* FindOctreeEntry(PLevel& level, PObject* charRef);
+
+  // --- Characters (the level's character list, made with the level's state) ---
+  bool IsCharRef(PNode* node) override;
+  void RegisterCharRef(PLevel& level, PObject* charRef) override;
+  void LoadCharRefCharacters(PLevel& level, PLayer* layer) override;
+  void InitCharacters(PLevel& level, IRenderQueueContainer* queues) override;
+  void InitPendingCharacters(PLevel& level) override;
+  void FrameMoveCharacters(PLevel& level, float dt) override;
+  void InitRunCharacters(PLevel& level) override;
+  void CleanupCharacters(PLevel& level) override;
+  void RenderScreenCharRef(PLevel& level, PObject* charRef, PNode* camera) override;
+  void ReloadCharacter(PGroup* character) override;
+  void CullCharacters(PLevel& level, PCamera* camera) override;
+  void QueueVisibleCharacters(PLevel& level, PCamera* camera) override;
+  void DebugDrawCharacters(PLevel& level) override;
+  // The level's character list, or null before the level asked for it.
+  PLevelCharacters* FindLevelCharacters(PLevel& level);
 
   // --- Worlds ---
   PNode* CreateWorld(PLevel& level, const char* name, bool collision) override;
@@ -65,6 +83,7 @@ class PLevelContents : public ILevelContents {
     PLevelOctreeSceneManager* octree = nullptr;
     std::vector<PSceneManagerEntry*> entries;  // the char refs' entries
     PAmbientLight* ambient = nullptr;
+    PLevelCharacters* characters = nullptr;
   };
   LevelState* Find(PLevel* level);
   LevelState& Get(PLevel& level);

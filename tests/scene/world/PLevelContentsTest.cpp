@@ -90,7 +90,8 @@ TEST_F(LevelContentsTest, ACityLoadsRunsAndUnloadsWithItsManagers) {
   ASSERT_NE(level->GetRenderSettings(), nullptr);
   EXPECT_STREQ(level->GetRenderSettings()->GetName(), "RenderSettings");
   EXPECT_EQ(level->GetLevelParticles(), nullptr);
-  EXPECT_EQ(level->GetLevelCharacters(), nullptr);
+  ASSERT_NE(level->GetLevelCharacters(), nullptr);
+  EXPECT_STREQ(level->GetLevelCharacters()->GetName(), "LevelCharacters");
   EXPECT_EQ(level->GetLevelMenuHelper(), nullptr);
 
   // Traffic answers for the current level and moves once per frame.

@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../level/LevelTestSupport.h"
+#include "engine/PBehaviour.h"
+#include "engine/PNodeDescription.h"
+#include "engine/PSettings.h"
+#include "engine/PXmlNodes.h"
+#include "engine/script/PPythonMaster.h"
+#include "engine/script/PScriptConsole.h"
+#include "gfx/camera/PCamera.h"
+#include "gfx/camera/PCameraMaster.h"
+#include "gfx/queues/PRenderQueueContainer.h"
+#include "gfx/queues/PRenderQueues.h"
+#include "render/rw/RpClump.h"
+#include "render/rw/RpGeometry.h"
+#include "render/rw/RpMaterial.h"
+#include "render/rw/RpMorphTarget.h"
+#include "render/rw/RwCamera.h"
+#include "render/rw/RwFrame.h"
+#include "render/rw/RwStream.h"
+#include "scene/chars/PCharInfoDNode.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PCharacterServices.h"
+#include "scene/chars/PLevelCharacters.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PMainGroup.h"
+#include "scene/level/PLevel.h"
+#include "scene/query/PLevelOctreeSceneManager.h"
+#include "scene/world/PLevelContents.h"
+
+namespace fs = std::filesystem;
+
+// A behaviour of the animation player's type name, for the per-frame lists.
+class TestAniPlayer : public PBehaviour {
+  PNODE_CLASS(TestAniPlayer, PBehaviour)
+};
+PNODE_DESCRIPTION(TestAniPlayer) {
+  static constexpr PClassDescription kDescription{.typeName = "AniPlayer"};
+};
+PNODE_DEFINE(TestAniPlayer);
+
+namespace {
+
+// The script console's output, line by line.
+class RecordingConsole : public PScriptConsole {
+ public:
+  void Output(const char* text) override { text_ += text; }
+  std::string text_;
+};
+
+// A model: frames "body" (one triangle on one material) and "lid" under it, and an unnamed
+// frame; written through the clump's own writer.
+RpClump* MakeClump() {
+  RpClump* clump = RpClump::Create();
+  RwFrame* root = RwFrame::Create();
+  RpClump::SetFrame(clump, root);
+  RwFrame* body = RwFrame::Create();
+  body->SetName("body");
+  RwFrame::AddChild(root, body);
+  RwFrame* lid = RwFrame::Create();
+  lid->SetName("lid");
+  RwFrame::AddChild(body, lid);
+  RwFrame::AddChild(root, RwFrame::Create());
+  RpGeometry* geometry = RpGeometry::Create(3, 1, kGeometryPositions);
+  RpMorphTarget* target = geometry->GetMorphTarget(0);
+  const float positions[9] = {-1, 0, 0, 1, 0, 0, 0, 1, 0};
+  std::copy(positions, positions + 9, target->GetVertices());
+  geometry->GetTriangles()[0] = RpTriangle{{0, 1, 2}, 0};
+  target->CalcBoundingSphere();
+  RpMaterial* material = RpMaterial::Create();
+  geometry->AddMaterial(material, -1);
+  RpMaterial::Release(material);
+  RpAtomic* atomic = RpAtomic::Create();
+  atomic->SetName("bodyShape");
+  atomic->SetTypeName("Mesh");
+  RpAtomic::SetGeometry(atomic, geometry);
+  RwShape::SetFrame(atomic, body);
+  RpGeometry::Release(geometry);
+  return clump;
+}
+
+// The model and its (empty) scene file, which is what the character search looks for.
+void WriteModel(const std::string& path) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path.substr(0, path.size() - 4) + ".prc", std::ios::binary) << "";
+  RpClump* clump = MakeClump();
+  RwStream* stream = RwStream::Open(RwStream::kKindFile, RwStream::kModeWrite, path.c_str());
+  ASSERT_NE(stream, nullptr);
+  EXPECT_TRUE(clump->StreamWrite(stream));
+  RwStream::Close(stream);
+  RpClump::Release(clump);
+}
+
+class LevelCharactersTest : public leveltest::LevelTest {
+ protected:
+  void SetUp() override {
+    LevelTest::SetUp();
+    InstallLevelContentsProvider(true);
+    InstallCharactersProvider(true);
+    GetPythonMaster()->SetConsole(&m_console);
+    // Characters from their ".prc" scene files and ".dfx" models.
+    GetSettings()->SetLoadBinaries(0);
+  }
+  void TearDown() override {
+    LevelTest::TearDown();
+    GetPythonMaster()->SetConsole(nullptr);
+    InstallCharactersProvider(false);
+    InstallLevelContentsProvider(false);
+  }
+
+  // The layer "town" with char refs of these file names ("a", "b", ... at x = 0, 3, 6, ...,
+  // z = -10), written by the node writer.
+  void WriteTown(const std::vector<const char*>& files) {
+    PLayer layer;
+    layer.SetName("town");
+    float x = 0.0f;
+    char name[2] = "a";
+    for (const char* file : files) {
+      POCharRef* charRef = POCharRef::CreateNamed(name);
+      charRef->SetCharFileName(file);
+      charRef->CreateFrame();
+      charRef->SetPosition(PVec3{x, 0.0f, -10.0f});
+      layer.AddChild(charRef);
+      x += 3.0f;
+      ++name[0];
+    }
+    Write("layers/town_cement.xml", "");
+    ASSERT_TRUE(
+        SaveNodeFile((m_root + "layers/town_cement.xml").c_str(), "layers", &layer, "UTF-8"));
+  }
+  PLevel* LoadTown() {
+    InstallLevelInfo("city", {"town"}, {});
+    PLevel* level = Load();
+    level->InitAfterLoad();
+    return level;
+  }
+  POCharRef* CharRef(PLevel* level, const char* name) {
+    PLayer* town = static_cast<PLayer*>(level->GetLayerByName("town"));
+    PObject* object =
+        town != nullptr ? static_cast<PObject*>(town->GetObjectByName(name)) : nullptr;
+    return object != nullptr ? object->AsCharRef() : nullptr;
+  }
+  PLevelCharacters* List(PLevel* level) {
+    return static_cast<PLevelCharacters*>(level->GetLevelCharacters());
+  }
+  static RpGeometry* FirstGeometry(PCharacter* character) {
+    RpClump* clump = character->GetClump();
+    return clump != nullptr && RpClump::GetNumAtomics(clump) > 0
+               ? RpAtomic::GetGeometry(RpClump::GetAtomic(clump, 0))
+               : nullptr;
+  }
+
+  RecordingConsole m_console;
+};
+
+// A layer's two char refs of one ".dfx" file: the file is loaded once, the second char ref
+// gets a clone sharing textures and geometry, and both draw through the level's queues.
+TEST_F(LevelCharactersTest, CharRefsOfOneFileLoadOnceCloneAndReachTheRenderQueues) {
+  WriteModel(m_root + "characters/box.dfx");
+  WriteTown({"box", "box"});
+  PLevel* level = LoadTown();
+  ASSERT_NE(level, nullptr);
+  POCharRef* a = CharRef(level, "a");
+  POCharRef* b = CharRef(level, "b");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  PCharacter* first = a->GetCharacter();
+  PCharacter* second = b->GetCharacter();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first->GetCharRef(), a);
+  EXPECT_EQ(second->GetCharRef(), b);
+  EXPECT_EQ(List(level)->GetCharacters().GetCount(), 2);
+  EXPECT_STREQ(second->GetName(), "box");
+  EXPECT_EQ(first->GetTextureDictionary(), second->GetTextureDictionary());
+  ASSERT_NE(FirstGeometry(first), nullptr);
+  EXPECT_EQ(FirstGeometry(first), FirstGeometry(second)) << "clones share the model data";
+  EXPECT_NE(first->GetClump(), second->GetClump());
+
+  // The object tree: the root, the frames by name, "N" for the unnamed one.
+  for (PCharacter* character : {first, second}) {
+    PObject* root = character->GetRootObject();
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->GetName(), "char_RootObject");
+    auto* body = dynamic_cast<PObject*>(character->GetChildByName("body"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->GetParentObject(), root);
+    EXPECT_NE(character->GetChildByName("lid"), nullptr);
+    EXPECT_NE(character->GetChildByName("N"), nullptr);
+    EXPECT_NE(body->GetShape(), nullptr);
+    EXPECT_TRUE(character->IsPostInitialised());
+  }
+  // The roots follow their char refs.
+  EXPECT_FLOAT_EQ(first->GetRootObject()->GetWorldMatrix().GetPos().x, 0.0f);
+  EXPECT_FLOAT_EQ(second->GetRootObject()->GetWorldMatrix().GetPos().x, 3.0f);
+
+  // Both sit in the level's octree.
+  ASSERT_NE(a->GetOctreeEntry(), nullptr);
+  EXPECT_EQ(level->GetOctree()->GetRoot()->GetSubtreeCount(), 2);
+
+  // A camera at the origin looking along -z sees both; their shapes join the queues.
+  PObject* eye = PObject::CreateNamed("eye");
+  PCamera* camera = CreatePCamera("eyeShape");
+  eye->SetShape(camera);
+  eye->InitOnce(nullptr);
+  GetCameraMaster()->SetCurrentCamera(camera, 1);
+  RwCamera* lens = camera->GetRwCamera();
+  const float window[2] = {1.0f, 1.0f};
+  RwCamera::SetViewWindow(lens, window);
+  RwCamera::SetNearClipPlane(lens, 0.1f);
+  RwCamera::SetFarClipPlane(lens, 500.0f);
+  RwCamera::GetViewProjection(lens);  // the frustum planes
+  level->GetRenderQueueContainer()->Clear();
+  LevelContents().CullCharacters(*level, camera);
+  EXPECT_EQ(List(level)->GetVisibleCharRefs().GetCount(), 2);
+  LevelContents().QueueVisibleCharacters(*level, camera);
+  for (PCharacter* character : {first, second}) {
+    PShape* shape = static_cast<PObject*>(character->GetChildByName("body"))->GetShape();
+    ASSERT_FALSE(shape->GetRenderQueues().IsEmpty());
+    PShapeRenderQueueBase* queue = shape->GetRenderQueues()[0];
+    ASSERT_NE(queue, nullptr);
+    ASSERT_NE(queue->AsShapeRenderQueue(), nullptr);
+    EXPECT_GE(queue->AsShapeRenderQueue()->GetShapes().IndexOf(shape), 0)
+        << "the shape waits in its queue to be drawn";
+  }
+  level->GetRenderQueueContainer()->Clear();
+  GetCameraMaster()->SetCurrentCamera(nullptr, 1);
+  eye->FinalCleanup();
+  delete eye;
+}
+
+// A char ref with the unique flag gets its own load; a char ref of a file that is missing
+// stays without a character, reported on the console.
+TEST_F(LevelCharactersTest, UniqueCharRefsLoadAgainAndMissingFilesAreReported) {
+  WriteModel(m_root + "characters/box.dfx");
+  WriteTown({"box", "ghost"});
+  PLevel* level = LoadTown();
+  POCharRef* ghost = CharRef(level, "b");
+  ASSERT_NE(ghost, nullptr);
+
+  EXPECT_EQ(ghost->GetCharacter(), nullptr);
+  EXPECT_NE(m_console.text_.find("Can't load Character 'ghost' for CharRef 'b' in Layer 'town'"),
+            std::string::npos)
+      << m_console.text_;
+
+  // Char refs added to the live level load at once. Without the character dictionary the
+  // first of a file loads its own texture dictionary, the clone for the second shares it,
+  // and a unique char ref loads the file again.
+  PLayer* town = static_cast<PLayer*>(level->GetLayerByName("town"));
+  auto add = [town](const char* name, int unique) {
+    POCharRef* charRef = POCharRef::CreateNamed(name);
+    charRef->SetCharFileName("crate");
+    charRef->SetDictionaryAllowed(0);
+    charRef->SetUniqueCharacter(unique);
+    town->AddChild(charRef);
+    return charRef;
+  };
+  WriteModel(m_root + "characters/crate.dfx");
+  POCharRef* first = add("first", 0);
+  POCharRef* second = add("second", 0);
+  POCharRef* unique = add("unique", 1);
+  for (POCharRef* charRef : {first, second, unique}) {
+    ASSERT_NE(charRef->GetCharacter(), nullptr) << charRef->GetName();
+  }
+  PTextureDictionary* textures = first->GetCharacter()->GetTextureDictionary();
+  ASSERT_NE(textures, nullptr);
+  EXPECT_EQ(second->GetCharacter()->GetTextureDictionary(), textures);
+  EXPECT_EQ(FirstGeometry(second->GetCharacter()), FirstGeometry(first->GetCharacter()));
+  EXPECT_NE(unique->GetCharacter()->GetTextureDictionary(), textures);
+  EXPECT_NE(FirstGeometry(unique->GetCharacter()), FirstGeometry(first->GetCharacter()));
+
+  // The last char ref of a character takes it along.
+  const int characters = List(level)->GetCharacters().GetCount();
+  town->RemoveChild(second);
+  delete second;
+  EXPECT_EQ(List(level)->GetCharacters().GetCount(), characters - 1);
+  EXPECT_NE(first->GetCharacter()->GetTextureDictionary(), nullptr);
+}
+
+// Definitions: matched ignoring letter case; a "decal" character without one is reported;
+// a missing file is written anew, empty.
+TEST_F(LevelCharactersTest, DefinitionsApplyByNameIgnoringCase) {
+  const std::string defs = m_root + PLevelCharacters::kCharDefsFile;
+  {
+    auto* category = new PCharInfoCategory;
+    category->SetName("props");
+    auto* definition = new PCharInfoDNode;
+    definition->SetName("BOX");
+    definition->SetDynamicObjectRadius(2.0f);
+    category->AddCharDef(definition);
+    PBaseArray<PNode> list;
+    list.Add(category);
+    fs::create_directories(fs::path(defs).parent_path());
+    ASSERT_TRUE(SaveXmlNodeList(defs.c_str(), "CementCharDefs", list));
+    delete category;
+  }
+  WriteModel(m_root + "characters/box.dfx");
+  WriteModel(m_root + "characters/decalStripe.dfx");
+  WriteModel(m_root + "characters/crate.dfx");
+  WriteTown({"box", "decalStripe", "crate"});
+  PLevel* level = LoadTown();
+  PCharacter* box = CharRef(level, "a")->GetCharacter();
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->GetCharInfo(), nullptr);
+  EXPECT_FLOAT_EQ(CharRef(level, "a")->GetDynamicObjectRadius(), 2.0f);
+  EXPECT_EQ(CharRef(level, "c")->GetCharacter()->GetCharInfo(), nullptr);
+  EXPECT_NE(m_console.text_.find("No char def for decalStripe\n"), std::string::npos);
+  EXPECT_EQ(m_console.text_.find("No char def for crate"), std::string::npos);
+
+  fs::remove(defs);
+  GetGlobalMainGroup()->UnloadLevel();
+  level = LoadTown();
+  EXPECT_TRUE(fs::exists(defs)) << "a missing definitions file is made, empty";
+  EXPECT_TRUE(List(level)->GetCharDefs().IsEmpty());
+}
+
+// The per-frame lists: a hidden char ref whose character's only per-frame behaviour is an
+// animation player leaves the animated list at the next frame after re-evaluation.
+TEST_F(LevelCharactersTest, HiddenCharactersWithOnlyAPlayerLeaveTheAnimatedList) {
+  WriteModel(m_root + "characters/box.dfx");
+  WriteTown({"box"});
+  PLevel* level = LoadTown();
+  POCharRef* charRef = CharRef(level, "a");
+  PCharacter* character = charRef->GetCharacter();
+  auto* player = new TestAniPlayer;
+  player->SetName("aniPlayer");
+  player->SetFrameMoveMode(PDNode::kFrameMoveFirst);
+  character->AddChild(player);
+  character->UpdateStatic();
+  EXPECT_EQ(character->GetStatic(), 0) << "a character with an animation player is not static";
+  PLevelCharacters* list = List(level);
+  list->SetForReevaluation(character);
+  list->FrameMove(0.1f);
+  EXPECT_EQ(list->GetAnimated().IndexOf(character), 0);
+  charRef->SetVisible(0);
+  EXPECT_EQ(list->GetReevaluation().IndexOf(character), 0) << "hiding flags it";
+  list->FrameMove(0.1f);
+  EXPECT_EQ(list->GetAnimated().IndexOf(character), -1);
+  EXPECT_TRUE(list->GetReevaluation().IsEmpty());
+}
+
+// File-name suffix: tried first, and only when the name lacks it.
+TEST_F(LevelCharactersTest, SuffixedNamesAreFoundFirst) {
+  WriteModel(m_root + "characters/box.dfx");
+  WriteModel(m_root + "characters/box_hd.dfx");
+  WriteTown({"box"});
+  PLevel* level = LoadTown();
+  PLevelCharacters* list = List(level);
+  PCharacter* plain = CharRef(level, "a")->GetCharacter();
+  auto* suffixed = new PCharacter;
+  suffixed->SetName("box_hd");
+  list->AddCharacter(suffixed, 0);
+  GetSettings()->SetFileNameSuffix("_hd");
+  EXPECT_EQ(list->GetCharacterByName("box"), suffixed);
+  EXPECT_EQ(list->GetCharacterByName("box_hd"), suffixed);
+  list->RemoveCharacter(suffixed);
+  EXPECT_EQ(list->GetCharacterByName("box"), plain);
+  GetSettings()->SetFileNameSuffix("");
+  delete suffixed;
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../nodes/NodeRecord.h"
+#include "engine/PEventTypes.h"
+#include "registry/RegisterTypes.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/nodes/PGroup.h"
+
+namespace {
+
+// Counts the char ref events it hears.
+class Listener : public PDNode {
+ public:
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override {
+    events.push_back(eventId);
+    return 1;
+  }
+  std::vector<int> events;
+};
+
+class CharRefTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const bool registered = (RegisterAllTypes(), true);
+    (void)registered;
+  }
+};
+
+TEST_F(CharRefTest, InitialVisibilityHoldsAfterInitAndReset) {
+  PGroup group;
+  auto* charRef = POCharRef::CreateNamed("ref");
+  charRef->SetInitialVisibility(0);
+  group.AddChild(charRef);
+  charRef->InitOnce(&group);
+  EXPECT_EQ(charRef->GetVisible(), 0);
+  charRef->SetVisible(1);
+  charRef->ResetState();
+  EXPECT_EQ(charRef->GetVisible(), 0);
+}
+
+// One eVisibilityChanged for a change seen through the group, none for the flag it has.
+TEST_F(CharRefTest, VisibilityEventsOnlyOnChange) {
+  PGroup group;
+  auto* charRef = POCharRef::CreateNamed("ref");
+  group.AddChild(charRef);
+  PCharacter* character = PCharacter::CreateNamed("crate");
+  character->AttachCharRef(charRef);
+  Listener listener;
+  charRef->RegisterEventIdListener(eOCharRefEvent::eVisibilityChanged, &listener);
+  charRef->SetVisible(1);
+  EXPECT_TRUE(listener.events.empty());
+  charRef->SetVisible(0);
+  EXPECT_EQ(listener.events, std::vector<int>{eOCharRefEvent::eVisibilityChanged});
+  EXPECT_EQ(character->GetVisible(), 0);
+  group.RemoveChild(charRef);
+  delete charRef;  // the character goes with its last char ref
+}
+
+// The extension goes from the file name when written, and stays gone; a dot in a folder name
+// is no extension.
+TEST_F(CharRefTest, RecordDropsTheExtension) {
+  struct Case {
+    const char* name;
+    const char* written;
+  };
+  const Case cases[] = {{"props\\crate.prc", "props/crate"},
+                        {"my.props/crate", "my.props/crate"},
+                        {"crate", "crate"}};
+  for (const Case& c : cases) {
+    POCharRef charRef;
+    charRef.SetName("ref");
+    charRef.SetCharFileName(c.name);
+    charRef.SetCharName("Crate");
+    const std::vector<std::uint8_t> bytes = WriteRecord(charRef);
+    EXPECT_STREQ(charRef.GetCharFileName(), c.written);
+    PNode* read = ReadRecord(bytes);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(static_cast<PObject*>(read)->AsCharRef(), nullptr);
+    EXPECT_STREQ(static_cast<POCharRef*>(read)->GetCharFileName(), c.written);
+    EXPECT_STREQ(static_cast<POCharRef*>(read)->GetCharName(), "Crate");
+    delete read;
+  }
+}
+
+TEST_F(CharRefTest, UserDataAndCallbacksStartEmpty) {
+  POCharRef charRef;
+  EXPECT_EQ(charRef.GetCharRefUserDataCount(), 0);
+  EXPECT_EQ(charRef.GetCharRefUserDatas(), nullptr);
+  EXPECT_EQ(charRef.GetCharRefUserData(0), nullptr);
+  EXPECT_EQ(charRef.CollisionCallback(1, nullptr), 1);
+  auto* owned = new PDNode;
+  PDNode kept;
+  charRef.AddUserData(owned, 1);
+  charRef.AddUserData(&kept, 0);
+  EXPECT_EQ(charRef.GetCharRefUserDataCount(), 2);
+  EXPECT_EQ(charRef.GetCharRefUserDataByType(PDNode::s_typeId), owned);
+  // The owned node goes with the char ref (ASan would see a leak otherwise).
+}
+
+}  // namespace
