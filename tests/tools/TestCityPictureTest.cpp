@@ -1,5 +1,5 @@
 // The level "testCity" drawn headless: loaded through the level with its models placed by
-// their char refs, one frame rendered through the level's renderer from the scene file's
+// their char refs and loaded as characters, one frame rendered through the level's renderer from the scene file's
 // camera, the picture written to "<build>/pictures/testCity.png" and checked by regions.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "fakes/CharactersFake.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
 #include "registry/RegisterTypes.h"
@@ -25,7 +24,11 @@
 #include "render/rw/RwCore.h"
 #include "gfx/camera/PLevelLight.h"
 #include "render/rw/RwCamera.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PCharacterServices.h"
+#include "scene/chars/POCharRef.h"
 #include "scene/level/PLayer.h"
+#include "scene/world/PLevelContents.h"
 #include "scene/level/PLevelHooks.h"
 #include "scene/render/PLevelRenderer.h"
 #include "support/ScopedPack.h"
@@ -76,12 +79,14 @@ class TestCityPictureTest : public RenderDeviceTest {
     g_DeviceFog.enabled = 0;
     m_root = m_dir + "/data/";
     ASSERT_TRUE(citygen::WriteTestCity(m_root));
-    m_characters.Install();
+    InstallLevelContentsProvider(true);
+    InstallCharactersProvider(true);
     InstallLevelRender(&GetLevelRenderer());
   }
   void TearDown() override {
     m_loader.Unload();
-    m_characters.Uninstall();
+    InstallCharactersProvider(false);
+    InstallLevelContentsProvider(false);
     GetLevelRenderer().Reset();
     GetCameraMaster()->Reset();
     InstallLevelRender(nullptr);
@@ -118,7 +123,6 @@ class TestCityPictureTest : public RenderDeviceTest {
   std::string m_dir = testenv::FreshDir();
   testenv::ScopedPack m_pack{m_dir};
   std::string m_root;
-  fakes::CharactersFake m_characters{CityCharRefs()};
   CityLoader m_loader;
 };
 
@@ -147,7 +151,13 @@ std::array<int, 2> Visible(RwCamera* camera, const SPicture& picture, const PVec
 TEST_F(TestCityPictureTest, ShowsSkyGroundStreetsAndLitTexturedBuildings) {
   PLevel* level = m_loader.Load(m_root, 1);
   ASSERT_NE(level, nullptr);
-  ASSERT_EQ(m_characters.GetCharacters().size(), CityCharRefs().size());
+  // Every char ref of the scene file has its character.
+  for (const auto& [refName, model] : CityCharRefs()) {
+    auto* ref = dynamic_cast<POCharRef*>(level->GetMainGroup()->GetObjectByName(refName.c_str()));
+    ASSERT_NE(ref, nullptr) << refName;
+    ASSERT_NE(ref->GetCharacter(), nullptr) << refName;
+    EXPECT_STREQ(ref->GetCharacter()->GetName(), model.c_str());
+  }
   auto* cameraObject = dynamic_cast<PObject*>(level->GetMainGroup()->GetObjectByName("cityCamera"));
   ASSERT_NE(cameraObject, nullptr);
   auto* camera = dynamic_cast<PCamera*>(cameraObject->GetShape());

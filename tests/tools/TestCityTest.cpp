@@ -24,6 +24,8 @@
 #include "render/rw/RwTexDictionary.h"
 #include "scene/import/ImportTestSupport.h"
 #include "scene/import/PSceneImport.h"
+#include "scene/chars/PCharacterServices.h"
+#include "scene/chars/POCharRef.h"
 #include "scene/import/PTextureDictionary.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
@@ -63,11 +65,13 @@ class TestCityTest : public testenv::PackFolderTest {
   }
   void TearDown() override {
     m_loader.Unload();
+    InstallCharactersProvider(false);
     InstallLevelContentsProvider(false);
   }
 
   PLevel* LoadCity(int binaries) {
     InstallLevelContentsProvider(true);
+    InstallCharactersProvider(true);
     return m_loader.Load(m_root, binaries);
   }
 
@@ -133,9 +137,13 @@ TEST_P(TestCityLoadTest, LoadsThroughTheLevelWithEveryFileFound) {
     const PString folder = level->FindLevelFile(b.name.c_str(), "characters/", ".dfx", nullptr, 1);
     ASSERT_FALSE(folder.IsEmpty()) << b.name;
     const std::string base = std::string(folder.c_str()) + b.name;
+    // Its textures: in the dictionary (whose names the characters' loose files already made
+    // known, so the dictionary passes over them) and resolved by name.
     PTextureDictionary textures;
     EXPECT_EQ(textures.Load(base.c_str()), 1) << b.name;
-    EXPECT_EQ(RwTexDictionary::GetTextures(textures.GetDictionary()).GetCount(), 2) << b.name;
+    for (const char* part : {"_facade", "_roof"}) {
+      EXPECT_NE(RwTexDictionary::FindTexture((b.name + part).c_str()), nullptr) << b.name << part;
+    }
     RwStream* stream =
         RwStream::Open(RwStream::kKindFile, RwStream::kModeRead, (base + ".dfx").c_str());
     ASSERT_NE(stream, nullptr) << b.name;
@@ -175,7 +183,7 @@ TEST_P(TestCityLoadTest, LoadsThroughTheLevelWithEveryFileFound) {
   EXPECT_STREQ(level->GetWorld()->GetName(), citygen::kSceneName);
 
   // The scene file put the overlooking camera, the lights and a char ref of every model
-  // where the plan places it into the main group.
+  // where the plan places it into the main group; each char ref has its character.
   PGroup* main = level->GetMainGroup();
   ASSERT_NE(main, nullptr);
   for (const char* name : {"cityCamera", citygen::kSunName, citygen::kAmbientName}) {
@@ -191,8 +199,10 @@ TEST_P(TestCityLoadTest, LoadsThroughTheLevelWithEveryFileFound) {
   }
   for (const auto& [model, position] : refs) {
     auto* ref =
-        dynamic_cast<PObject*>(main->GetObjectByName(citygen::GetCharRefName(model).c_str()));
+        dynamic_cast<POCharRef*>(main->GetObjectByName(citygen::GetCharRefName(model).c_str()));
     ASSERT_NE(ref, nullptr) << model;
+    EXPECT_STREQ(ref->GetCharFileName(), model.c_str());
+    ASSERT_NE(ref->GetCharacter(), nullptr) << model;
     const PVec3 at = ref->GetWorldPositionValue();
     EXPECT_NEAR(at.x, position.x, 1e-4f) << model;
     EXPECT_NEAR(at.z, position.z, 1e-4f) << model;

@@ -219,8 +219,8 @@ struct SModelMaterial {
   std::string name, texture;
 };
 
-// A model: one atomic "<name>Shape" of the mesh on the clump's root frame "<name>", with
-// those materials in mesh material order.
+// A model: one mesh atomic "<name>Shape" on the clump's root frame "<name>", with those
+// materials in mesh material order.
 RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
                     const std::vector<SModelMaterial>& materials) {
   RpClump* clump = RpClump::Create();
@@ -237,6 +237,8 @@ RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
   }
   RpAtomic* atomic = RpAtomic::Create();
   atomic->SetName((name + "Shape").c_str());
+  // The shape class the character makes for the atomic.
+  atomic->SetTypeName("Mesh");
   RpAtomic::SetGeometry(atomic, geometry);
   RwShape::SetFrame(atomic, root);
   RpGeometry::Release(geometry);
@@ -315,7 +317,10 @@ struct SModelTexture {
   SImage image;
 };
 
-// "characters/<name>.dfx", its scene file "<name>.prc" and its "<name>_textures.dic".
+// "characters/<name>.dfx", its scene file "<name>.prc" and its textures twice: in
+// "<name>_textures.dic" for a char ref that loads the model's own dictionary, and as loose
+// files in "characters/textures/", where the character texture search finds them for a char
+// ref that leaves textures to the dictionaries.
 bool WriteModel(const std::string& folder, const std::string& name, const SMesh& mesh,
                 uint32_t flags, const std::vector<SModelMaterial>& materials,
                 const std::vector<SModelTexture>& textures) {
@@ -327,6 +332,10 @@ bool WriteModel(const std::string& folder, const std::string& name, const SMesh&
   DictionaryBuilder dictionary;
   for (const SModelTexture& texture : textures) {
     dictionary.Add(texture.name.c_str(), texture.image);
+    const std::vector<uint8_t> file = MakeDXT1File(texture.image);
+    ok = WriteBytes(folder + "characters/textures/" + texture.name + ".dds", file.data(),
+                    file.size()) &&
+         ok;
   }
   return dictionary.Save(base + "_textures.dic") && ok;
 }
