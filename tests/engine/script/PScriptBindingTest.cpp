@@ -87,7 +87,8 @@ TEST_F(ScriptBindingTest, LookupByTheNodesOwnClass) {
   EXPECT_EQ(EvalText("h_leaf.GetName"), "None");
   PScriptBinding::SetTypeMethodTable(PScriptTestLeaf::s_typeId, table);
   // A handle on no node answers None for every name.
-  EXPECT_EQ(EvalText("(CreatePCharacter('x').GetName, CreatePCharacter('x').GetName is None)"),
+  EXPECT_EQ(EvalText("(CreatePFullInstanceAniData('x').GetName, "
+                     "CreatePFullInstanceAniData('x').GetName is None)"),
             "(None, True)");
 }
 
