@@ -328,9 +328,11 @@ void PLayerRef::LoadLayer() {
   }
 }
 
+PDNode* PLayerRef::GroupFor(PDNode* group) const { return group != nullptr ? group : m_layer; }
+
 void PLayerRef::PreInitOnce(PDNode* group) {
   if (m_layer != nullptr) {
-    m_layer->PreInitOnce(group);
+    m_layer->PreInitOnce(GroupFor(group));
   } else {
     m_noDictionary = 1;
   }
@@ -338,13 +340,13 @@ void PLayerRef::PreInitOnce(PDNode* group) {
 
 void PLayerRef::InitOnce(PDNode* group) {
   if (m_layer != nullptr) {
-    m_layer->InitOnce(group);
+    m_layer->InitOnce(GroupFor(group));
   }
 }
 
 void PLayerRef::PostInitOnce(PDNode* group) {
   if (m_layer != nullptr) {
-    m_layer->PostInitOnce(group);
+    m_layer->PostInitOnce(GroupFor(group));
   }
 }
 

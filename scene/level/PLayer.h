@@ -96,7 +96,8 @@ class PLayerRef : public PNode {
   virtual void LoadLayer();
 
   // The passes forward to the loaded layer; PreInitOnce without one sets the no-dictionary
-  // flag instead.
+  // flag instead. Without a group the layer is the group of its nodes, so they keep it as
+  // their parent group.
   void PreInitOnce(PDNode* group);
   void InitOnce(PDNode* group);
   void PostInitOnce(PDNode* group);
@@ -136,6 +137,8 @@ class PLayerRef : public PNode {
   void SetLayerOnly(PLayer* layer) { m_layer = layer; }
 
  private:
+  // The group the passes hand to the layer's nodes.
+  PDNode* GroupFor(PDNode* group) const;
   // Deletes the layer after its clean-up and purges the level's retired objects.
   void Unload();
 

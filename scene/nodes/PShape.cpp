@@ -18,7 +18,8 @@
 
 namespace {
 
-std::uint32_t g_renderPassMask = 0xFFFFFFFFu;
+// The main pass draws the shapes that render in the world; render targets narrow it.
+std::uint32_t g_renderPassMask = PShape::kRenderInWorld;
 
 bool NameHas(const char* name, const char* part) { return std::strstr(name, part) != nullptr; }
 

@@ -138,9 +138,21 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(level + "layers/" + layer + ".pbl");
     expected.insert(level + "layers/" + layer + "_cement.xml");
   }
+  std::vector<std::string> models = {citygen::kGroundModel, citygen::kSkyModel};
+  for (const char* texture : {citygen::kTextureAsphalt, citygen::kTextureStreet,
+                              citygen::kTextureGrass, citygen::kTextureSky}) {
+    expected.insert(level + "characters/textures/" + texture + ".dds");
+  }
   for (const citygen::SBuilding& building : citygen::GetBuildings()) {
-    expected.insert(level + "characters/" + building.name + ".dfx");
-    expected.insert(level + "characters/" + building.name + "_textures.dic");
+    models.push_back(building.name);
+    for (const char* part : {"_facade", "_roof"}) {
+      expected.insert(level + "characters/textures/" + building.name + part + ".dds");
+    }
+  }
+  for (const std::string& model : models) {
+    expected.insert(level + "characters/" + model + ".dfx");
+    expected.insert(level + "characters/" + model + ".prc");
+    expected.insert(level + "characters/" + model + "_textures.dic");
   }
   for (const char* name :
        {"entities/entityList.xml", "entities/cityBuilding.xml", "cement/entityAttributes.xml"}) {

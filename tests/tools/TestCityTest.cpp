@@ -24,6 +24,8 @@
 #include "render/rw/RwTexDictionary.h"
 #include "scene/import/ImportTestSupport.h"
 #include "scene/import/PSceneImport.h"
+#include "scene/chars/PCharacterServices.h"
+#include "scene/chars/POCharRef.h"
 #include "scene/import/PTextureDictionary.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
@@ -33,6 +35,7 @@
 #include "scene/world/PWorld.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/TestCityWriter.h"
+#include "tools/TestCityLoad.h"
 
 namespace fs = std::filesystem;
 
@@ -61,44 +64,19 @@ class TestCityTest : public testenv::PackFolderTest {
     ASSERT_TRUE(citygen::WriteTestCity(m_root));
   }
   void TearDown() override {
-    GetGlobalMainGroup()->UnloadLevel();
-    GetGlobalMainGroup()->SetGameState(nullptr);
-    delete m_state;
-    InstallLevelImport(nullptr);
+    m_loader.Unload();
+    InstallCharactersProvider(false);
     InstallLevelContentsProvider(false);
-    GetSettings()->ResetToDefaults();
-    SetDataRootPath("");
-    SetDataPath("");
   }
 
-  // The level loaded as the game loads a mission: its layers from the level list, then the
-  // scene, then the initialisation passes.
   PLevel* LoadCity(int binaries) {
-    GetSettings()->SetLoadLayerBinaries(binaries);
-    InstallLevelImport(&GetSceneImport());
     InstallLevelContentsProvider(true);
-    // The level's textures come from its dictionaries.
-    GetSettings()->SetLoadTextureDictionary(1);
-    EXPECT_TRUE(SetDataRootPath(m_root.c_str()));
-    m_state = PGameStateBase::CreateNamed("gameState");
-    auto* info = new PLevelInfo;
-    info->SetName(citygen::kLevelName);
-    info->GetLayers().Add(citygen::kGroundLayer);
-    info->GetLayers().Add(citygen::kBuildingsLayer);
-    m_state->AddLevelInfo(info);
-    m_state->SetCurrentLevel(info);
-    GetGlobalMainGroup()->SetGameState(m_state);
-    GetGlobalMainGroup()->LoadLevel("levels\\testCity\\world");
-    PLevel* level = GetGlobalMainGroup()->GetLevel();
-    if (level != nullptr) {
-      level->LoadScene(citygen::kSceneName);
-      level->InitAfterLoad();
-    }
-    return level;
+    InstallCharactersProvider(true);
+    return m_loader.Load(m_root, binaries);
   }
 
   std::string m_root;
-  PGameStateBase* m_state = nullptr;
+  CityLoader m_loader;
 };
 
 TEST_F(TestCityTest, WritesTheSameBytesOnEveryRunAndInThePack) {
@@ -159,9 +137,13 @@ TEST_P(TestCityLoadTest, LoadsThroughTheLevelWithEveryFileFound) {
     const PString folder = level->FindLevelFile(b.name.c_str(), "characters/", ".dfx", nullptr, 1);
     ASSERT_FALSE(folder.IsEmpty()) << b.name;
     const std::string base = std::string(folder.c_str()) + b.name;
+    // Its textures: in the dictionary (whose names the characters' loose files already made
+    // known, so the dictionary passes over them) and resolved by name.
     PTextureDictionary textures;
     EXPECT_EQ(textures.Load(base.c_str()), 1) << b.name;
-    EXPECT_EQ(RwTexDictionary::GetTextures(textures.GetDictionary()).GetCount(), 2) << b.name;
+    for (const char* part : {"_facade", "_roof"}) {
+      EXPECT_NE(RwTexDictionary::FindTexture((b.name + part).c_str()), nullptr) << b.name << part;
+    }
     RwStream* stream =
         RwStream::Open(RwStream::kKindFile, RwStream::kModeRead, (base + ".dfx").c_str());
     ASSERT_NE(stream, nullptr) << b.name;
@@ -200,9 +182,33 @@ TEST_P(TestCityLoadTest, LoadsThroughTheLevelWithEveryFileFound) {
   }
   EXPECT_STREQ(level->GetWorld()->GetName(), citygen::kSceneName);
 
-  // The scene file put the overlooking camera into the main group.
-  ASSERT_NE(level->GetMainGroup(), nullptr);
-  EXPECT_NE(level->GetMainGroup()->GetObjectByName("cityCamera"), nullptr);
+  // The scene file put the overlooking camera, the lights and a char ref of every model
+  // where the plan places it into the main group; each char ref has its character.
+  PGroup* main = level->GetMainGroup();
+  ASSERT_NE(main, nullptr);
+  for (const char* name : {"cityCamera", citygen::kSunName, citygen::kAmbientName}) {
+    auto* object = dynamic_cast<PObject*>(main->GetObjectByName(name));
+    ASSERT_NE(object, nullptr) << name;
+    EXPECT_NE(object->GetShape(), nullptr) << name;
+  }
+  std::vector<std::pair<std::string, PVec3>> refs = {
+      {citygen::kGroundModel, PVec3{0, 0, 0}},
+      {citygen::kSkyModel, PVec3{citygen::GetCitySize() / 2, 0, citygen::GetCitySize() / 2}}};
+  for (const citygen::SBuilding& b : plan) {
+    refs.emplace_back(b.name, b.position);
+  }
+  for (const auto& [model, position] : refs) {
+    auto* ref =
+        dynamic_cast<POCharRef*>(main->GetObjectByName(citygen::GetCharRefName(model).c_str()));
+    ASSERT_NE(ref, nullptr) << model;
+    EXPECT_STREQ(ref->GetCharFileName(), model.c_str());
+    ASSERT_NE(ref->GetCharacter(), nullptr) << model;
+    const PVec3 at = ref->GetWorldPositionValue();
+    EXPECT_NEAR(at.x, position.x, 1e-4f) << model;
+    EXPECT_NEAR(at.z, position.z, 1e-4f) << model;
+    EXPECT_FALSE(level->FindLevelFile(model.c_str(), "characters/", ".prc", nullptr, 1).IsEmpty())
+        << model;
+  }
   EXPECT_FALSE(log.Contains("can't find"));
 }
 

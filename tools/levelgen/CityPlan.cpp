@@ -1,5 +1,6 @@
 #include "tools/levelgen/CityPlan.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace citygen {
@@ -81,6 +82,12 @@ PVec3 GetCameraEye() { return PVec3{-40.0f, 45.0f, -40.0f}; }
 PVec3 GetCameraTarget() {
   const float centre = GetCitySize() * 0.5f;
   return PVec3{centre, 8.0f, centre};
+}
+
+PVec3 GetSunDirection() {
+  const PVec3 d{0.75f, -0.5f, 0.4f};
+  const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  return PVec3{d.x / length, d.y / length, d.z / length};
 }
 
 }  // namespace citygen

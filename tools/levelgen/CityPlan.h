@@ -59,6 +59,23 @@ PVec3 GetCameraEye();
 PVec3 GetCameraTarget();
 inline constexpr float kCameraFieldOfView = 60.0f;
 
+// The models beside the buildings under "characters/": the ground of every cell in one
+// piece, and the sky dome around the city.
+inline constexpr const char* kGroundModel = "cityGround";
+inline constexpr const char* kSkyModel = "citySky";
+// The char ref of the scene file that places a model.
+inline std::string GetCharRefName(const std::string& model) { return model + "Ref"; }
+// The half size and the height of the sky dome's box, centred over the city.
+inline constexpr float kSkyHalfSize = 1500.0f;
+inline constexpr float kSkyHeight = 800.0f;
+
+// The scene's lights: the sun, shining along GetSunDirection, and the ambient light.
+inline constexpr const char* kSunName = "citySun";
+inline constexpr const char* kAmbientName = "cityAmbient";
+// Unit vector the sunlight travels along: down, and mostly along +x, so that the faces
+// turned towards -x are lit brighter than those turned towards -z.
+PVec3 GetSunDirection();
+
 // Texture names of the level dictionary, in dictionary order.
 inline constexpr const char* kTextureAsphalt = "asphalt";
 inline constexpr const char* kTextureStreet = "streetLines";

@@ -85,9 +85,11 @@ class DictionaryBuilder {
   std::deque<tagITEXINFO> m_records;
 };
 
-// A material whose base texture is named so (resolved through the dictionaries when read).
-RpMaterial* TexturedMaterial(const std::string& textureName) {
+// A material of that name whose base texture is named so (resolved through the dictionaries
+// when read).
+RpMaterial* TexturedMaterial(const std::string& textureName, const std::string& name = "") {
   RpMaterial* material = RpMaterial::Create();
+  material->SetName(name.c_str());
   RwTexture* texture = RwTexture::Create();
   texture->SetName(textureName.c_str());
   RpMaterial::SetTexture(material, texture);
@@ -101,12 +103,12 @@ struct SMesh {
   std::vector<RpTriangle> triangles;
 
   // A quad of corners a, b, c, d (a-b and c-d along its u edges, a-c along v), facing normal,
-  // with uv (0, 0) at a and (u, v) at d, on material.
+  // with uv (0, v0) at a and (u, v) at d, on material.
   void Quad(const PVec3& a, const PVec3& b, const PVec3& c, const PVec3& d, const PVec3& normal,
-            float u, float v, uint16_t material) {
+            float u, float v, uint16_t material, float v0 = 0.0f) {
     const auto base = uint16_t(positions.size() / 3);
     const PVec3 corners[4] = {a, b, c, d};
-    const float st[4][2] = {{0, 0}, {u, 0}, {0, v}, {u, v}};
+    const float st[4][2] = {{0, v0}, {u, v0}, {0, v}, {u, v}};
     for (int k = 0; k < 4; ++k) {
       positions.insert(positions.end(), {corners[k].x, corners[k].y, corners[k].z});
       normals.insert(normals.end(), {normal.x, normal.y, normal.z});
@@ -144,15 +146,18 @@ struct SMesh {
 };
 
 constexpr uint32_t kMeshFlags = kGeometryPositions | kGeometryTextured | kGeometryNormals;
+// Models lit by the scene's lights; the sky dome is not.
+constexpr uint32_t kGeometryLit = 0x20;
+constexpr uint32_t kLitModelFlags = kMeshFlags | kGeometryLit;
 const PVec3 kUp{0.0f, 1.0f, 0.0f};
 
 // World materials by index.
 enum : uint16_t { kMatAsphalt, kMatStreetAlongX, kMatStreetAlongZ, kMatGrass, kMatCount };
 
-// The ground of one cell: streets carry their lines along their length, one texture tile per
-// street width; blocks and crossings repeat every 8 metres.
-SMesh CellMesh(const SCell& cell) {
-  SMesh mesh;
+// The ground of one cell added to mesh, with material[kind] of the world material kinds:
+// streets carry their lines along their length, one texture tile per street width; blocks
+// and crossings repeat every 8 metres.
+void AddCell(SMesh& mesh, const SCell& cell, const uint16_t (&material)[kMatCount]) {
   const PVec3 a{cell.x0, 0, cell.z0};
   const PVec3 bx{cell.x1, 0, cell.z0};
   const PVec3 cz{cell.x0, 0, cell.z1};
@@ -162,20 +167,19 @@ SMesh CellMesh(const SCell& cell) {
   switch (cell.kind) {
     case ECellKind::kStreetAlongZ:
       // u across the street (x), v along it.
-      mesh.Quad(a, bx, cz, d, kUp, 1.0f, sz / kStreetWidth, kMatStreetAlongZ);
+      mesh.Quad(a, bx, cz, d, kUp, 1.0f, sz / kStreetWidth, material[kMatStreetAlongZ]);
       break;
     case ECellKind::kStreetAlongX:
       // u across the street (z), v along it (x).
-      mesh.Quad(a, cz, bx, d, kUp, 1.0f, sx / kStreetWidth, kMatStreetAlongX);
+      mesh.Quad(a, cz, bx, d, kUp, 1.0f, sx / kStreetWidth, material[kMatStreetAlongX]);
       break;
     case ECellKind::kCrossing:
-      mesh.Quad(a, bx, cz, d, kUp, sx / 8.0f, sz / 8.0f, kMatAsphalt);
+      mesh.Quad(a, bx, cz, d, kUp, sx / 8.0f, sz / 8.0f, material[kMatAsphalt]);
       break;
     case ECellKind::kBlock:
-      mesh.Quad(a, bx, cz, d, kUp, sx / 8.0f, sz / 8.0f, kMatGrass);
+      mesh.Quad(a, bx, cz, d, kUp, sx / 8.0f, sz / 8.0f, material[kMatGrass]);
       break;
   }
-  return mesh;
 }
 
 // The ground world: one sector per cell, the four ground materials; the collision world is
@@ -185,7 +189,10 @@ RpWorld* GroundWorld(bool collision) {
   const RwBBox box{PVec3{size, 1.0f, size}, PVec3{0.0f, -1.0f, 0.0f}};
   RpWorld* world = RpWorld::Create(&box);
   for (const SCell& cell : GetCells()) {
-    const SMesh mesh = CellMesh(cell);
+    static constexpr uint16_t kWorldMaterials[kMatCount] = {kMatAsphalt, kMatStreetAlongX,
+                                                            kMatStreetAlongZ, kMatGrass};
+    SMesh mesh;
+    AddCell(mesh, cell, kWorldMaterials);
     RpWorldSector* sector = RpWorldSector::Create();
     RpWorldSector::CreateGeometry(sector, mesh.VertexCount(), int32_t(mesh.triangles.size()),
                                   kMeshFlags | kGeometryWorldSector);
@@ -207,9 +214,40 @@ RpWorld* GroundWorld(bool collision) {
   return world;
 }
 
-// A building's model: one atomic "<name>Shape" on the clump's root frame, four walls with the
-// facade (one texture tile per 8 m across and per two 4 m floors up) and the flat roof.
-RpClump* BuildingClump(const SBuilding& b) {
+// A model material: its name and the name of its base texture.
+struct SModelMaterial {
+  std::string name, texture;
+};
+
+// A model: one mesh atomic "<name>Shape" on the clump's root frame "<name>", with those
+// materials in mesh material order.
+RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
+                    const std::vector<SModelMaterial>& materials) {
+  RpClump* clump = RpClump::Create();
+  RwFrame* root = RwFrame::Create();
+  root->SetName(name.c_str());
+  RpClump::SetFrame(clump, root);
+  RpGeometry* geometry =
+      RpGeometry::Create(mesh.VertexCount(), int32_t(mesh.triangles.size()), flags);
+  mesh.Fill(geometry);
+  for (const SModelMaterial& m : materials) {
+    RpMaterial* material = TexturedMaterial(m.texture, m.name);
+    geometry->AddMaterial(material, -1);
+    RpMaterial::Release(material);
+  }
+  RpAtomic* atomic = RpAtomic::Create();
+  atomic->SetName((name + "Shape").c_str());
+  // The shape class the character makes for the atomic.
+  atomic->SetTypeName("Mesh");
+  RpAtomic::SetGeometry(atomic, geometry);
+  RwShape::SetFrame(atomic, root);
+  RpGeometry::Release(geometry);
+  return clump;
+}
+
+// A building's facade (one texture tile per 8 m across and per two 4 m floors up) on its
+// four walls, and its flat roof.
+SMesh BuildingMesh(const SBuilding& b) {
   SMesh mesh;
   const float x = b.halfX;
   const float z = b.halfZ;
@@ -224,43 +262,111 @@ RpClump* BuildingClump(const SBuilding& b) {
   mesh.Quad({x, 0, z}, {-x, 0, z}, {x, h, z}, {-x, h, z}, {0, 0, 1}, uX, v, kFacade);
   mesh.Quad({-x, 0, z}, {-x, 0, -z}, {-x, h, z}, {-x, h, -z}, {-1, 0, 0}, uZ, v, kFacade);
   mesh.Quad({-x, h, -z}, {x, h, -z}, {-x, h, z}, {x, h, z}, kUp, uX, uZ, kRoof);
-
-  RpClump* clump = RpClump::Create();
-  RwFrame* root = RwFrame::Create();
-  RpClump::SetFrame(clump, root);
-  RpGeometry* geometry =
-      RpGeometry::Create(mesh.VertexCount(), int32_t(mesh.triangles.size()), kMeshFlags);
-  mesh.Fill(geometry);
-  for (const char* suffix : {"_facade", "_roof"}) {
-    RpMaterial* material = TexturedMaterial(b.name + suffix);
-    geometry->AddMaterial(material, -1);
-    RpMaterial::Release(material);
-  }
-  RpAtomic* atomic = RpAtomic::Create();
-  atomic->SetName((b.name + "Shape").c_str());
-  RpAtomic::SetGeometry(atomic, geometry);
-  RwShape::SetFrame(atomic, root);
-  RpGeometry::Release(geometry);
-  return clump;
+  return mesh;
 }
 
-bool WriteBuildings(const std::string& folder) {
+// The ground of every cell in one mesh, in the city's own coordinates.
+SMesh GroundMesh() {
+  enum : uint16_t { kAsphalt, kLines, kGrass };
+  static constexpr uint16_t kModelMaterials[kMatCount] = {kAsphalt, kLines, kLines, kGrass};
+  SMesh mesh;
+  for (const SCell& cell : GetCells()) {
+    AddCell(mesh, cell, kModelMaterials);
+  }
+  return mesh;
+}
+
+// The inside of a box over the city: four walls with the sky's gradient from the top down to
+// the horizon, and the top in the deep blue of the gradient's first rows. Faces turn inwards.
+SMesh SkyMesh() {
+  SMesh mesh;
+  const float s = kSkyHalfSize;
+  const float h = kSkyHeight;
+  const float y0 = -10.0f;
+  // Corners from the top, so that v runs from the top of the picture to its bottom.
+  mesh.Quad({-s, h, s}, {s, h, s}, {-s, y0, s}, {s, y0, s}, {0, 0, -1}, 1, 1, 0);
+  mesh.Quad({s, h, s}, {s, h, -s}, {s, y0, s}, {s, y0, -s}, {-1, 0, 0}, 1, 1, 0);
+  mesh.Quad({s, h, -s}, {-s, h, -s}, {s, y0, -s}, {-s, y0, -s}, {0, 0, 1}, 1, 1, 0);
+  mesh.Quad({-s, h, -s}, {-s, h, s}, {-s, y0, -s}, {-s, y0, s}, {1, 0, 0}, 1, 1, 0);
+  mesh.Quad({-s, h, -s}, {s, h, -s}, {-s, h, s}, {s, h, s}, {0, -1, 0}, 1, 0.02f, 0);
+  // The floor in the haze of the horizon, below the city's ground.
+  mesh.Quad({-s, y0, -s}, {s, y0, -s}, {-s, y0, s}, {s, y0, s}, kUp, 1, 0.99f, 0, 0.97f);
+  return mesh;
+}
+
+// A model's scene file: one material statement per model material, with its texture file.
+bool WriteModelSceneFile(const std::string& path, const std::vector<SModelMaterial>& materials) {
+  PTokenWriter w;
+  for (const SModelMaterial& m : materials) {
+    w.Begin("Material", m.name.c_str());
+    w.Field("diffuseColor").Vec3(1.0f, 1.0f, 1.0f);
+    w.Field("ambientColor").Vec3(1.0f, 1.0f, 1.0f);
+    w.Field("texture").Begin("TextureSet", (m.name + "TextureSet").c_str());
+    w.Field("texture").Begin("Texture", (m.name + "Texture").c_str());
+    w.Field("file").String((m.texture + ".dds").c_str());
+    w.End();
+    w.End();
+    w.End();
+  }
+  return w.Save(path.c_str()) || Failed(path);
+}
+
+// A textured picture of a model's dictionary.
+struct SModelTexture {
+  std::string name;
+  SImage image;
+};
+
+// "characters/<name>.dfx", its scene file "<name>.prc" and its textures twice: in
+// "<name>_textures.dic" for a char ref that loads the model's own dictionary, and as loose
+// files in "characters/textures/", where the character texture search finds them for a char
+// ref that leaves textures to the dictionaries.
+bool WriteModel(const std::string& folder, const std::string& name, const SMesh& mesh,
+                uint32_t flags, const std::vector<SModelMaterial>& materials,
+                const std::vector<SModelTexture>& textures) {
+  const std::string base = folder + "characters/" + name;
+  RpClump* clump = ModelClump(name, mesh, flags, materials);
+  bool ok = SaveRecord(base + ".dfx", *clump);
+  RpClump::Release(clump);
+  ok = WriteModelSceneFile(base + ".prc", materials) && ok;
+  DictionaryBuilder dictionary;
+  for (const SModelTexture& texture : textures) {
+    dictionary.Add(texture.name.c_str(), texture.image);
+    const std::vector<uint8_t> file = MakeDXT1File(texture.image);
+    ok = WriteBytes(folder + "characters/textures/" + texture.name + ".dds", file.data(),
+                    file.size()) &&
+         ok;
+  }
+  return dictionary.Save(base + "_textures.dic") && ok;
+}
+
+bool WriteModels(const std::string& folder) {
   bool ok = true;
   for (const SBuilding& b : GetBuildings()) {
-    const std::string base = folder + "characters/" + b.name;
-    RpClump* clump = BuildingClump(b);
-    ok = SaveRecord(base + ".dfx", *clump) && ok;
-    RpClump::Release(clump);
-    DictionaryBuilder textures;
-    textures.Add((b.name + "_facade").c_str(), MakeFacade(b.wall));
-    textures.Add((b.name + "_roof").c_str(), MakeRoof());
-    ok = textures.Save(base + "_textures.dic") && ok;
+    const std::string facade = b.name + "_facade";
+    const std::string roof = b.name + "_roof";
+    ok = WriteModel(folder, b.name, BuildingMesh(b), kLitModelFlags,
+                    {{facade, facade}, {roof, roof}},
+                    {{facade, MakeFacade(b.wall)}, {roof, MakeRoof()}}) &&
+         ok;
   }
+  ok = WriteModel(folder, kGroundModel, GroundMesh(), kLitModelFlags,
+                  {{kTextureAsphalt, kTextureAsphalt},
+                   {kTextureStreet, kTextureStreet},
+                   {kTextureGrass, kTextureGrass}},
+                  {{kTextureAsphalt, MakeAsphalt()},
+                   {kTextureStreet, MakeStreetLines()},
+                   {kTextureGrass, MakeGrass()}}) &&
+       ok;
+  // "skyDomeMat" keeps the dome out of the shadows.
+  ok = WriteModel(folder, kSkyModel, SkyMesh(), kMeshFlags, {{"skyDomeMat", kTextureSky}},
+                  {{kTextureSky, MakeSky()}}) &&
+       ok;
   RpAtomic::EmptyInstanceTable();
   return ok;
 }
 
-// The rotation (axis, angle) that turns the view direction +z towards target from eye.
+// The rotation (axis, angle) that turns +z towards target from eye.
 void LookRotation(const PVec3& eye, const PVec3& target, PVec3& axis, float& angle) {
   const float dx = target.x - eye.x;
   const float dy = target.y - eye.y;
@@ -284,7 +390,11 @@ bool WriteSceneFile(const std::string& path) {
   PTokenWriter w;
   PVec3 axis;
   float angle = 0.0f;
-  LookRotation(GetCameraEye(), GetCameraTarget(), axis, angle);
+  // A camera looks along its -z: +z turns away from the target.
+  const PVec3 eye = GetCameraEye();
+  const PVec3 target = GetCameraTarget();
+  LookRotation(eye, PVec3{2 * eye.x - target.x, 2 * eye.y - target.y, 2 * eye.z - target.z}, axis,
+               angle);
   w.Begin("Transform", "cityCamera");
   w.Field("translation").Vec3(GetCameraEye());
   w.Field("rotation").Rotation(axis, angle);
@@ -295,6 +405,36 @@ bool WriteSceneFile(const std::string& path) {
   w.Field("horizontalAperture").Float(36.0f / 25.4f);
   w.End();
   w.End();
+  // The sun: a directional light, as a camera, points its -z where it shines.
+  const PVec3 sun = GetSunDirection();
+  LookRotation(PVec3{0.0f, 0.0f, 0.0f}, PVec3{-sun.x, -sun.y, -sun.z}, axis, angle);
+  w.Begin("Transform", kSunName);
+  w.Field("rotation").Rotation(axis, angle);
+  w.Field("shape").Begin("DirectionalLight", (std::string(kSunName) + "Shape").c_str());
+  w.Field("intensity").Float(1.0f);
+  w.Field("color").Vec3(1.0f, 0.96f, 0.88f);
+  w.End();
+  w.End();
+  w.Begin("Transform", kAmbientName);
+  w.Field("shape").Begin("AmbientLight", (std::string(kAmbientName) + "Shape").c_str());
+  w.Field("intensity").Float(0.35f);
+  w.Field("color").Vec3(0.85f, 0.9f, 1.0f);
+  w.End();
+  w.End();
+  // The models, each placed by a char ref: the ground and the sky at the city's origin and
+  // centre, every building on its block.
+  const float centre = GetCitySize() * 0.5f;
+  auto charRef = [&w](const std::string& model, const PVec3& position) {
+    w.Begin("CharacterRef", GetCharRefName(model).c_str());
+    w.Field("translation").Vec3(position);
+    w.Field("characterFileName").String(model.c_str());
+    w.End();
+  };
+  charRef(kGroundModel, PVec3{0.0f, 0.0f, 0.0f});
+  charRef(kSkyModel, PVec3{centre, 0.0f, centre});
+  for (const SBuilding& b : GetBuildings()) {
+    charRef(b.name, b.position);
+  }
   w.Begin("Material", "skyMaterial");
   w.Field("diffuseColor").Vec3(1.0f, 1.0f, 1.0f);
   w.Field("texture").Begin("TextureSet", "skyTextureSet");
@@ -415,7 +555,7 @@ bool WriteTestCity(const std::string& dataRoot) {
   RpWorld::Release(collision);
 
   ok = WriteSceneFile(folder + kSceneName + ".pra") && ok;
-  ok = WriteBuildings(folder) && ok;
+  ok = WriteModels(folder) && ok;
 
   // Ground layer: a marker at every street crossing.
   std::vector<SPlaced> crossings;

@@ -106,6 +106,14 @@ TEST_F(LevelLoadTest, LoadInitAndUnloadRunInTheirOrders) {
                          "ambient.init",       "post streets",    "post houses",    "post hud",
                          "characters.pending", "sounds.pause 0",  "light.defaults",
                      }));
+  // The passes leave every layer the parent group of its nodes.
+  for (PLayerRef* ref : level->GetLayerRefs()) {
+    PLayer* layer = ref->GetLayer();
+    if (layer != nullptr && layer != level->GetMainGroup()) {
+      ASSERT_GT(layer->GetChildren().GetCount(), 0) << layer->GetName();
+      EXPECT_EQ(layer->GetChild(0)->GetParentGroup(), layer) << layer->GetName();
+    }
+  }
 
   Calls().clear();
   GetGlobalMainGroup()->UnloadLevel();

@@ -275,6 +275,9 @@ TEST_F(PShapeTest, AttributeTable) {
 TEST_F(PShapeTest, RenderPassMask) {
   PShape shape;
   const std::uint32_t before = GetRenderPassMask();
+  // Outside the render targets the mask is the main pass's: a new shape is drawn by it.
+  EXPECT_EQ(before, PShape::kRenderInWorld);
+  EXPECT_TRUE(shape.IsRenderedInCurrentPass());
   SetRenderPassMask(PShape::kRenderInWorld);
   EXPECT_TRUE(shape.IsRenderedInCurrentPass());
   shape.SetRenderInWorld(0);

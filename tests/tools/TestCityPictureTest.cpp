@@ -1,0 +1,269 @@
+// The level "testCity" drawn headless: loaded through the level with its models placed by
+// their char refs and loaded as characters, one frame rendered through the level's renderer from the scene file's
+// camera, the picture written to "<build>/pictures/testCity.png" and checked by regions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gfx/camera/PCamera.h"
+#include "gfx/camera/PCameraMaster.h"
+#include "registry/RegisterTypes.h"
+#include "render/device/CPNGImage.h"
+#include "render/device/DeviceState.h"
+#include "platform/os/OsGLWindow.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/TextureList.h"
+#include "render/device/RenderGL.h"
+#include "render/device/RenderTestFixture.h"
+#include "render/rw/RwCore.h"
+#include "gfx/camera/PLevelLight.h"
+#include "render/rw/RwCamera.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PCharacterServices.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/level/PLayer.h"
+#include "scene/world/PLevelContents.h"
+#include "scene/level/PLevelHooks.h"
+#include "scene/render/PLevelRenderer.h"
+#include "support/ScopedPack.h"
+#include "tools/TestCityLoad.h"
+#include "tools/levelgen/TestCityWriter.h"
+
+namespace {
+
+// The char refs of the scene file with the models they place.
+std::vector<std::pair<std::string, std::string>> CityCharRefs() {
+  std::vector<std::pair<std::string, std::string>> refs;
+  for (const char* model : {citygen::kSkyModel, citygen::kGroundModel}) {
+    refs.emplace_back(citygen::GetCharRefName(model), model);
+  }
+  for (const citygen::SBuilding& b : citygen::GetBuildings()) {
+    refs.emplace_back(citygen::GetCharRefName(b.name), b.name);
+  }
+  return refs;
+}
+
+// RGBA rows and the eye distance of what each pixel shows, from the bottom up, as GL reads
+// them.
+struct SPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  std::vector<float> distance;
+
+  std::array<int, 3> At(int x, int y) const {
+    const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+class TestCityPictureTest : public RenderDeviceTest {
+ protected:
+  void SetUp() override {
+    static const bool registered = (RegisterAllTypes(), true);
+    (void)registered;
+    // The device with its real texture list, so the level's textures become GL textures.
+    ASSERT_TRUE(OsHasGLWindow());
+    PrepareDevice();
+    InstallTextureList();
+    ASSERT_EQ(InitRenderDevice(), 1);
+    ASSERT_EQ(RwEngineStart(), 1);
+    // The scene as drawn, without the post passes and without the device's default fog.
+    g_DeviceState.bloom = 0;
+    g_DeviceState.blur = 0;
+    g_DeviceFog.enabled = 0;
+    m_root = m_dir + "/data/";
+    ASSERT_TRUE(citygen::WriteTestCity(m_root));
+    InstallLevelContentsProvider(true);
+    InstallCharactersProvider(true);
+    InstallLevelRender(&GetLevelRenderer());
+  }
+  void TearDown() override {
+    m_loader.Unload();
+    InstallCharactersProvider(false);
+    InstallLevelContentsProvider(false);
+    GetLevelRenderer().Reset();
+    GetCameraMaster()->Reset();
+    InstallLevelRender(nullptr);
+    RwEngineStop();
+    RenderDeviceTest::TearDown();
+  }
+
+  // The back buffer, written as a PNG (rows top first) to path.
+  SPicture ReadPicture(const std::string& path) {
+    SPicture picture{kWidth, kHeight, std::vector<uint8_t>(size_t(kWidth) * kHeight * 4)};
+    g_GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
+    // Depth back to eye distance through the projection: ndc = (p10 z + p14) / -z.
+    std::vector<float> depth(size_t(kWidth) * kHeight);
+    g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    float projection[16];
+    g_GL.glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    for (float d : depth) {
+      const float ndc = 2.0f * d - 1.0f;
+      picture.distance.push_back(projection[14] / (ndc + projection[10]));
+    }
+    CPNGImage png;
+    EXPECT_EQ(png.CreatePNGImage(kWidth, kHeight, 32, nullptr), 1);
+    const size_t row = size_t(kWidth) * 4;
+    for (int y = 0; y < kHeight; ++y) {
+      std::copy_n(&picture.rgba[size_t(kHeight - 1 - y) * row], row, png.GetPixels() + y * row);
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    EXPECT_EQ(png.WritePNG(path.c_str()), 1) << path;
+    return picture;
+  }
+
+  std::string m_dir = testenv::FreshDir();
+  testenv::ScopedPack m_pack{m_dir};
+  std::string m_root;
+  CityLoader m_loader;
+};
+
+// The picture's pixel at a world point through the camera's view and projection, when the
+// point is what the pixel shows (nothing nearer: within 3% of its distance, what one pixel of
+// ground seen at a low angle spans); else (-1, -1).
+std::array<int, 2> Visible(RwCamera* camera, const SPicture& picture, const PVec3& p) {
+  const float* m = RwCamera::GetViewProjection(camera).m;
+  float clip[4];
+  for (int j = 0; j < 4; ++j) {
+    clip[j] = p.x * m[j] + p.y * m[4 + j] + p.z * m[8 + j] + m[12 + j];
+  }
+  if (clip[3] <= 0.0f) {
+    return {-1, -1};
+  }
+  const int x = int((clip[0] / clip[3] * 0.5f + 0.5f) * float(picture.width));
+  const int y = int((clip[1] / clip[3] * 0.5f + 0.5f) * float(picture.height));
+  if (x < 0 || y < 0 || x >= picture.width || y >= picture.height ||
+      std::abs(picture.distance[size_t(y) * size_t(picture.width) + size_t(x)] - clip[3]) >
+          0.03f * clip[3]) {
+    return {-1, -1};
+  }
+  return {x, y};
+}
+
+TEST_F(TestCityPictureTest, ShowsSkyGroundStreetsAndLitTexturedBuildings) {
+  PLevel* level = m_loader.Load(m_root, 1);
+  ASSERT_NE(level, nullptr);
+  // Every char ref of the scene file has its character.
+  for (const auto& [refName, model] : CityCharRefs()) {
+    auto* ref = dynamic_cast<POCharRef*>(level->GetMainGroup()->GetObjectByName(refName.c_str()));
+    ASSERT_NE(ref, nullptr) << refName;
+    ASSERT_NE(ref->GetCharacter(), nullptr) << refName;
+    EXPECT_STREQ(ref->GetCharacter()->GetName(), model.c_str());
+  }
+  auto* cameraObject = dynamic_cast<PObject*>(level->GetMainGroup()->GetObjectByName("cityCamera"));
+  ASSERT_NE(cameraObject, nullptr);
+  auto* camera = dynamic_cast<PCamera*>(cameraObject->GetShape());
+  ASSERT_NE(camera, nullptr);
+  GetCameraMaster()->SetCurrentCamera(camera, 1);
+  // The scene's sun and ambient light light the level, not the default lights.
+  PLevelLight* lights = FindLevelLight(level);
+  ASSERT_NE(lights, nullptr);
+  EXPECT_EQ(lights->GetDefaultsCreated(), 0);
+  EXPECT_EQ(lights->GetLights().GetCount(), 2);
+
+  // Magenta shows what nothing drew.
+  g_GL.glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+  g_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  level->RenderFrame();
+  const SPicture picture = ReadPicture(std::string(KORVANTA_BUILD_DIR) + "/pictures/testCity.png");
+  RwCamera* rw = camera->GetRwCamera();
+
+  // Every pixel drawn: sky, ground or a building.
+  int undrawn = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const auto c = picture.At(x, y);
+      undrawn += c[0] > 240 && c[1] < 16 && c[2] > 240 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(undrawn, 0);
+
+  // Sky along the top: blue above red and green, bright.
+  for (int x = 0; x < kWidth; x += 8) {
+    const auto c = picture.At(x, kHeight - 2);
+    EXPECT_GT(c[2], c[0] + 20) << "sky at x " << x;
+    EXPECT_GT(c[2], 150) << "sky at x " << x;
+  }
+
+  // The grass of the blocks shows green wherever it is seen between the buildings; the street
+  // in front of the first row of blocks is grey asphalt.
+  int grassSeen = 0;
+  for (const citygen::SCell& cell : citygen::GetCells()) {
+    if (cell.kind != citygen::ECellKind::kBlock) {
+      continue;
+    }
+    for (float s = 0.1f; s < 1.0f; s += 0.2f) {
+      for (float t = 0.1f; t < 1.0f; t += 0.2f) {
+        const PVec3 p{cell.x0 + (cell.x1 - cell.x0) * s, 0.0f, cell.z0 + (cell.z1 - cell.z0) * t};
+        // Not under or beside a building's walls.
+        bool free = true;
+        for (const citygen::SBuilding& b : citygen::GetBuildings()) {
+          free = free && (std::abs(p.x - b.position.x) > b.halfX + 3.0f ||
+                          std::abs(p.z - b.position.z) > b.halfZ + 3.0f);
+        }
+        const auto at = free ? Visible(rw, picture, p) : std::array<int, 2>{-1, -1};
+        if (at[0] < 0) {
+          continue;
+        }
+        const auto g = picture.At(at[0], at[1]);
+        EXPECT_GT(g[1], g[0] + 8) << "grass at " << p.x << ", " << p.z;
+        EXPECT_GT(g[1], g[2] + 8) << "grass at " << p.x << ", " << p.z;
+        ++grassSeen;
+      }
+    }
+  }
+  EXPECT_GE(grassSeen, 10);
+  for (float x : {70.0f, 100.0f}) {
+    const auto at = Visible(rw, picture, PVec3{x, 0.0f, citygen::kStreetWidth * 0.25f});
+    ASSERT_GE(at[0], 0) << x;
+    const auto c = picture.At(at[0], at[1]);
+    EXPECT_LT(std::abs(c[0] - c[1]), 12) << "street at x " << x;
+    EXPECT_LT(std::abs(c[1] - c[2]), 16) << "street at x " << x;
+    EXPECT_GT(c[0] + c[1] + c[2], 3 * 25) << "street at x " << x;
+  }
+
+  // The nearest building's two faces towards the camera: each textured (windows against the
+  // wall) and each lit by the sun at its own angle.
+  const citygen::SBuilding b = citygen::GetBuildings().front();
+  auto face = [&](const PVec3& origin, const PVec3& across) {
+    std::vector<int> samples;
+    for (float s = 0.15f; s <= 0.85f; s += 0.05f) {
+      for (float t = 0.1f; t <= 0.9f; t += 0.05f) {
+        const PVec3 p{origin.x + across.x * s, b.height * t, origin.z + across.z * s};
+        const auto at = Visible(rw, picture, p);
+        if (at[0] >= 0) {
+          const auto c = picture.At(at[0], at[1]);
+          samples.push_back((c[0] + c[1] + c[2]) / 3);
+        }
+      }
+    }
+    EXPECT_GE(samples.size(), 40u) << "face seen at too few points";
+    double sum = 0.0, squares = 0.0;
+    for (int v : samples) {
+      sum += v;
+      squares += double(v) * v;
+    }
+    const double n = samples.empty() ? 1.0 : double(samples.size());
+    return std::pair<double, double>{sum / n, squares / n - (sum / n) * (sum / n)};
+  };
+  const PVec3& c = b.position;
+  // The face towards -x and the face towards -z, each from one corner along its width.
+  const auto west = face(PVec3{c.x - b.halfX, 0, c.z - b.halfZ}, PVec3{0, 0, 2 * b.halfZ});
+  const auto south = face(PVec3{c.x - b.halfX, 0, c.z - b.halfZ}, PVec3{2 * b.halfX, 0, 0});
+  // Windows against the wall: the brightness spreads by more than a tenth of its mean.
+  EXPECT_GT(std::sqrt(west.second), 0.1 * west.first) << "west face mean " << west.first;
+  EXPECT_GT(std::sqrt(south.second), 0.1 * south.first) << "south face mean " << south.first;
+  EXPECT_GT(std::abs(west.first - south.first), 15.0)
+      << "west " << west.first << ", south " << south.first;
+  EXPECT_GT(std::min(west.first, south.first), 20.0);
+}
+
+}  // namespace
