@@ -183,6 +183,8 @@ void UpdateLights() {
     return;
   }
   std::memcpy(s.ambient, g_ShadingParams.globalAmbient, sizeof s.ambient);
+  float* ambientLights = g_ShaderLights.ambientLights;
+  ambientLights[0] = ambientLights[1] = ambientLights[2] = 0.0f;
   s.active = 0;
   if (g_DeviceState.lighting != 0 && g_DeviceState.shadowPass == 0) {
     for (const RpLight* light : s.slots) {
@@ -193,6 +195,7 @@ void UpdateLights() {
       if (RpLight::GetType(light) == RpLight::kTypeAmbient) {
         for (int i = 0; i < 3; ++i) {
           s.ambient[i] += record[RpLight::kDiffuse + i];
+          ambientLights[i] += record[RpLight::kDiffuse + i];
         }
       } else if (RpLight::GetOn(light) && (record[RpLight::kDiffuse + 3] != 0.0f ||
                                            record[RpLight::kSpecular + 3] != 0.0f)) {
@@ -206,7 +209,12 @@ void UpdateLights() {
   s.changed = 0;
 }
 
-void RpLightResetSlots() { g_RpLights = RpLightState{}; }
+void RpLightResetSlots() {
+  g_RpLights = RpLightState{};
+  for (float& c : g_ShaderLights.ambientLights) {
+    c = 0.0f;
+  }
+}
 
 void RpLightInstallShaderSource() { SetShaderLightSource(&SlottedLightSource); }
 

@@ -249,7 +249,13 @@ struct ShaderLightState {
   int maximum = 5;
   float lightControl = 0.0f;  // set by the day cycle's rain effect
   int shadowMapRendered = 0;  // a shadow map was rendered this frame
+  // The slotted ambient lights' colour sum, added to the device's global ambient colour in the
+  // ambient handed to the shaders (written when the light slots are brought up to date).
+  float ambientLights[3] = {0.0f, 0.0f, 0.0f};
 };
+// The ambient colour the shaders and the fixed-function light model get: the device's global
+// ambient colour plus the slotted ambient lights, the fourth value the global one's.
+void GetShaderAmbient(float out[4]);
 extern ShaderLightState g_ShaderLights;
 // The source the light records are refreshed from (the registered lights); by default the
 // device's directional light and its nearest point lights.

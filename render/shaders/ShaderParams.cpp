@@ -135,9 +135,11 @@ void UploadMaterial(CShader* vertexShader) {
           SetShaderFloat(p[SP_FresnelSheen], s.fresnelSheen);
           Vector(p[SP_Refraction], s.refraction);
           const bool shadowed = g_DeviceState.shadows != 0 && g_ShaderLights.shadowMapRendered;
-          const float ambience[4] = {s.materialAmbient[0] * s.globalAmbient[0],
-                                     s.materialAmbient[1] * s.globalAmbient[1],
-                                     s.materialAmbient[2] * s.globalAmbient[2],
+          float ambient[4];
+          GetShaderAmbient(ambient);
+          const float ambience[4] = {s.materialAmbient[0] * ambient[0],
+                                     s.materialAmbient[1] * ambient[1],
+                                     s.materialAmbient[2] * ambient[2],
                                      shadowed ? g_DeviceState.shadowStrength * 0.5f : 0.0f};
           Vector(p[SP_GlobalAmbience], ambience);
           for (int i = 0; i < g_ShaderLights.active && i < kShaderLights; ++i) {
@@ -178,6 +180,14 @@ void UploadMaterialDiffuse(CShader* shader, const float* colour) {
     g_GL.glColor4f(colour[0], colour[1], colour[2], colour[3]);
   }
   ++g_DeviceState.stateChanges;
+}
+
+void GetShaderAmbient(float out[4]) {
+  const float* global = g_ShadingParams.globalAmbient;
+  for (int i = 0; i < 3; ++i) {
+    out[i] = global[i] + g_ShaderLights.ambientLights[i];
+  }
+  out[3] = global[3];
 }
 
 void UploadLights(CShader* vertexShader, CShader* pixelShader) {
@@ -233,7 +243,9 @@ void UploadLights(CShader* vertexShader, CShader* pixelShader) {
       g_GL.glLightf(light, GL_QUADRATIC_ATTENUATION, l.attenuation[2]);
     }
     g_GL.glLoadMatrixf(reinterpret_cast<const float*>(&g_DeviceMatrices.worldView));
-    g_GL.glLightModelfv(GL_LIGHT_MODEL_AMBIENT, g_ShadingParams.globalAmbient);
+    float ambient[4];
+    GetShaderAmbient(ambient);
+    g_GL.glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
   }
 }
 

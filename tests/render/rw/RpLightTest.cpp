@@ -212,6 +212,12 @@ TEST_F(RpLightTest, UpdateSumsAmbientLightsAndCountsLitOnes) {
   EXPECT_NEAR(g_RpLights.ambient[1], 0.2f, kEps);
   EXPECT_NEAR(g_RpLights.ambient[2], 0.2f, kEps);
   EXPECT_FLOAT_EQ(g_RpLights.ambient[3], 1.0f);
+  // The shaders and the fixed-function light model get the same sum.
+  float shaderAmbient[4];
+  GetShaderAmbient(shaderAmbient);
+  EXPECT_NEAR(shaderAmbient[0], 0.3f, kEps);
+  EXPECT_NEAR(shaderAmbient[2], 0.2f, kEps);
+  EXPECT_FLOAT_EQ(shaderAmbient[3], 1.0f);
   EXPECT_EQ(g_RpLights.active, 2);
   EXPECT_EQ(g_RpLights.vertexLightBits, SHADERF_LIGHT2);
   EXPECT_EQ(g_RpLights.pixelLightBits, SHADERF_LIGHT2);
@@ -236,6 +242,8 @@ TEST_F(RpLightTest, UpdateSumsAmbientLightsAndCountsLitOnes) {
     UpdateLights();
     EXPECT_NEAR(g_RpLights.ambient[0], 0.1f, kEps);
     EXPECT_EQ(g_RpLights.ambient[1], 0.0f);
+    GetShaderAmbient(shaderAmbient);
+    EXPECT_EQ(shaderAmbient[1], 0.0f);
     EXPECT_EQ(g_RpLights.active, 0);
     EXPECT_EQ(g_RpLights.vertexLightBits, 0u);
   }
