@@ -4,6 +4,7 @@
 #include "core/PStream.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNode.h"
+#include "engine/PNodeRecords.h"
 
 // Reads an int32 count and that many node records of class T, handing each to add. A count
 // beyond the bytes left (each record takes at least its 8-byte header) is refused; a record
@@ -15,21 +16,9 @@ bool ReadAniRecords(PStream* stream, Add add) {
   if (!stream->ReadCount(count, 8)) {
     return false;
   }
-  for (int i = 0; i < count; ++i) {
-    PNode* node = stream->ReadNewNode();
-    if (node == nullptr) {
-      if (stream->HasError()) {
-        return false;
-      }
-      continue;
-    }
-    if (!node->IsOfType(T::s_typeId)) {
-      PENGINE_ERROR("%s: a %s record where a %s belongs (freed)", stream->GetFileName().c_str(),
-                    node->GetTypeName(), T::StaticTypeName());
-      delete node;
-      continue;
-    }
-    add(static_cast<T*>(node));
-  }
-  return !stream->HasError();
+  const auto refuse = [stream](PNode* node) {
+    PENGINE_ERROR("%s: a %s record where a %s belongs (freed)", stream->GetFileName().c_str(),
+                  node->GetTypeName(), T::StaticTypeName());
+  };
+  return ReadNodeRecordsOf<T>(stream, count, add, refuse) && !stream->HasError();
 }

@@ -17,6 +17,7 @@
 #include "engine/PConsolePrint.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PNodeRecords.h"
 #include "engine/PXMLDocument.h"
 #include "engine/PXmlNodes.h"
 #include "engine/game/PInitAction.h"
@@ -80,24 +81,10 @@ void AddMaterialTextures(PMaterial* material, PNodeHandleArray<PTexture>& textur
 // logged error. False when the stream broke off.
 template <class T, class Out>
 bool ReadRecordsOf(PStream* stream, int count, const PGroup& group, const char* what, Out add) {
-  for (int i = 0; i < count; ++i) {
-    PNode* node = stream->ReadNewNode();
-    if (node == nullptr) {
-      if (stream->HasError()) {
-        return false;
-      }
-      continue;
-    }
-    if (!node->IsOfType(T::s_typeId)) {
-      PENGINE_ERROR("node record: %s '%s' in the %s of group '%s' is no %s (freed)",
-                    node->GetTypeName(), node->GetName(), what, group.GetName(),
-                    T::StaticTypeName());
-      delete node;
-      continue;
-    }
-    add(static_cast<T*>(node));
-  }
-  return true;
+  return ReadNodeRecordsOf<T>(stream, count, add, [&](PNode* node) {
+    PENGINE_ERROR("node record: %s '%s' in the %s of group '%s' is no %s (freed)",
+                  node->GetTypeName(), node->GetName(), what, group.GetName(), T::StaticTypeName());
+  });
 }
 
 // Parses the disk file (not through the pack) into the document; false when it cannot be
