@@ -13,6 +13,7 @@
 #include "fakes/ScopedInstall.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderHooks.h"
+#include "render/device/RenderTestFixture.h"
 #include "render/device/ImageTestFiles.h"
 #include "render/rw/RpMaterial.h"
 #include "render/rw/RwCore.h"
@@ -202,7 +203,20 @@ class ShadersOn : public IShaderLibrary {
   bool VertexProgramBound() override { return true; }
 };
 
-TEST_F(RwTextureTest, ProjectionWithShadersSetsTheTextureMatrix) {
+// The device started, so that binding reaches a GL entry-point table.
+class RwTextureBindTest : public RenderDeviceTest {
+ protected:
+  void SetUp() override {
+    RenderDeviceTest::SetUp();
+    RwTexDictionaryStart();
+  }
+  void TearDown() override {
+    RwTexDictionaryShutdown();
+    RenderDeviceTest::TearDown();
+  }
+};
+
+TEST_F(RwTextureBindTest, ProjectionWithShadersSetsTheTextureMatrix) {
   ShadersOn shaders;
   ScopedInstall<IShaderLibrary> install(&shaders);
   const DeviceMatrices saved = g_DeviceMatrices;
