@@ -288,11 +288,6 @@ PNODE_DEFINE(PAniFloat);
 
 PNode* PAniFloat::Clone(PNode* target) { return CloneTrack(*this, target); }
 
-void PAniFloat::AddKey(float t, float v) {
-  AddValue(v);
-  AddKeyTime(t);
-}
-
 void PAniFloat::Evaluate(float t) {
   const int n = UsableKeys(GetValueCount());
   if (n == 0) {
@@ -313,12 +308,8 @@ void PAniFloat::Evaluate(float t) {
 PValuePtr* PAniFloat::CreateValuePtr() { return PFloatPtr::CreateNamed(""); }
 
 const char* PAniFloat::DumpInto(PString& text) {
-  const char* out = PAnim::DumpInto(text);
-  const int n = UsableKeys(GetValueCount());
-  for (int i = 0; i < n; ++i) {
-    out = text.AppendFormat("%02f: %04f\n", double(GetKeyTime(i)), double((*m_values)[i]));
-  }
-  return out;
+  return DumpKeys(
+      text, [&](double t, float v) { return text.AppendFormat("%02f: %04f\n", t, double(v)); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -335,11 +326,6 @@ int PAniInt::Round(float x) {
 }
 
 PNode* PAniInt::Clone(PNode* target) { return CloneTrack(*this, target); }
-
-void PAniInt::AddKey(float t, int v) {
-  AddValue(v);
-  AddKeyTime(t);
-}
 
 void PAniInt::Evaluate(float t) {
   const int n = UsableKeys(GetValueCount());
@@ -365,12 +351,8 @@ void PAniInt::Evaluate(float t) {
 PValuePtr* PAniInt::CreateValuePtr() { return PIntPtr::CreateNamed(""); }
 
 const char* PAniInt::DumpInto(PString& text) {
-  const char* out = PAnim::DumpInto(text);
-  const int n = UsableKeys(GetValueCount());
-  for (int i = 0; i < n; ++i) {
-    out = text.AppendFormat("%02f: %d\n", double(GetKeyTime(i)), int((*m_values)[i]));
-  }
-  return out;
+  return DumpKeys(
+      text, [&](double t, std::int32_t v) { return text.AppendFormat("%02f: %d\n", t, int(v)); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -382,11 +364,6 @@ PNODE_DESCRIPTION(PAniBool) {
 PNODE_DEFINE(PAniBool);
 
 PNode* PAniBool::Clone(PNode* target) { return CloneTrack(*this, target); }
-
-void PAniBool::AddKey(float t, int v) {
-  AddValue(v);
-  AddKeyTime(t);
-}
 
 void PAniBool::Evaluate(float t) {
   const int values = GetValueCount();
@@ -407,13 +384,9 @@ void PAniBool::Evaluate(float t) {
 PValuePtr* PAniBool::CreateValuePtr() { return PBoolPtr::CreateNamed(""); }
 
 const char* PAniBool::DumpInto(PString& text) {
-  const char* out = PAnim::DumpInto(text);
-  const int n = UsableKeys(GetValueCount());
-  for (int i = 0; i < n; ++i) {
-    out = text.AppendFormat("%02f: %s\n", double(GetKeyTime(i)),
-                            (*m_values)[i] != 0 ? "True" : "False");
-  }
-  return out;
+  return DumpKeys(text, [&](double t, std::int32_t v) {
+    return text.AppendFormat("%02f: %s\n", t, v != 0 ? "True" : "False");
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

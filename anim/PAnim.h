@@ -148,9 +148,25 @@ class PAniValueTrack : public PAnim {
 
   ValueArray* GetValues() const { return m_values; }
   int GetValueCount() const { return m_values != nullptr ? m_values->GetCount() : 0; }
+  void AddValue(const V& v) { AppendValue(v); }
+  // The value, then the key time.
+  void AddKey(float t, const V& v) {
+    AppendValue(v);
+    AddKeyTime(t);
+  }
 
  protected:
   void AppendValue(const V& v) { Append(m_values, v); }
+  // The track's own dump, then one line per usable key from line(key time, value).
+  template <class Line>
+  const char* DumpKeys(PString& text, Line line) {
+    const char* out = PAnim::DumpInto(text);
+    const int n = UsableKeys(GetValueCount());
+    for (int i = 0; i < n; ++i) {
+      out = line(double(GetKeyTime(i)), (*m_values)[i]);
+    }
+    return out;
+  }
   // The clone of a track of class T: the key times, the length and the values are shared.
   template <class T>
   static PNode* CloneTrack(T& self, PNode* target);
@@ -169,9 +185,6 @@ class PAniFloat : public PAniValueTrack<float> {
   void Evaluate(float t) override;
   PValuePtr* CreateValuePtr() override;
 
-  void AddValue(float v) { AppendValue(v); }
-  // The value, then the key time.
-  void AddKey(float t, float v);
   float GetValue() const { return m_value; }
 
  private:
@@ -190,8 +203,6 @@ class PAniInt : public PAniValueTrack<std::int32_t> {
   void Evaluate(float t) override;
   PValuePtr* CreateValuePtr() override;
 
-  void AddValue(int v) { AppendValue(v); }
-  void AddKey(float t, int v);
   int GetValue() const { return m_value; }
   // The owning channel's stepped flag, which the channel passes on whenever it changes.
   void SetStepped(bool stepped) { m_stepped = stepped; }
@@ -216,8 +227,6 @@ class PAniBool : public PAniValueTrack<std::int32_t> {
   void Evaluate(float t) override;
   PValuePtr* CreateValuePtr() override;
 
-  void AddValue(int v) { AppendValue(v); }
-  void AddKey(float t, int v);
   int GetValue() const { return m_value; }
 
  private:
