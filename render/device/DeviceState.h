@@ -183,3 +183,6 @@ extern tagDEVICESTATE g_DeviceState;
 
 void GetDeviceState(tagDEVICESTATE* out);
 int SetDeviceState(const tagDEVICESTATE* desired);
+// How many blend pairs SetDeviceState's blend modes have given glBlendFunc: when it moved, GL
+// no longer holds the pair the render layer's blend setters last gave it.
+uint32_t DeviceBlendPairChanges();

@@ -27,6 +27,7 @@ RenderAppSettings g_RenderApp;
 namespace {
 
 float g_deviceScalar = 0.5f;
+uint32_t g_blendPairChanges = 0;
 bool g_coreFound = false;
 
 constexpr int kAnisotropyMax = 34047;
@@ -193,14 +194,17 @@ void SetBlendGL(int mode) {
     case 1:
       g_GL.glEnable(GL_BLEND);
       g_GL.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      ++g_blendPairChanges;
       break;
     case 2:
       g_GL.glEnable(GL_BLEND);
       g_GL.glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      ++g_blendPairChanges;
       break;
     case 4:
       g_GL.glEnable(GL_BLEND);
       g_GL.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR);
+      ++g_blendPairChanges;
       break;
     default:
       break;  // only cached
@@ -628,6 +632,8 @@ void ShutdownRenderDevice() {
 
 // ---------------------------------------------------------------------------------------------
 // State record
+
+uint32_t DeviceBlendPairChanges() { return g_blendPairChanges; }
 
 void GetDeviceState(tagDEVICESTATE* out) {
   if (out != nullptr) {

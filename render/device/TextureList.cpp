@@ -53,6 +53,11 @@ void FreeRecord(tagITEXINFO* t) {
 
 void SetFileName(tagITEXINFO* t, const char* name) { SetTextureName(t, name); }
 
+// Every record of the chain but its head has a predecessor.
+bool IsOnTextureList(const tagITEXINFO* t) {
+  return t->prev != nullptr || g_TextureList.GetHead() == t;
+}
+
 // Loads name with its extension replaced by ext through loader into t; 0 when it fails.
 uint32_t LoadKind(const char* name, const char* ext, uint32_t (*loader)(const char*, tagITEXINFO*),
                   tagITEXINFO* t) {
@@ -317,6 +322,13 @@ tagITEXINFO* ReleaseTexture(tagITEXINFO* t) {
     return nullptr;
   }
   if (t->refCount-- != 1) {
+    return nullptr;
+  }
+  // A record of another texture service (one installed before this list) is not unlinked
+  // from this list's chain, which would lose the list's own records, nor freed.
+  if (!IsOnTextureList(t)) {
+    CLogFile::Printf(g_pLogFile, 0, "ReleaseTexture %s: the record is not on the texture list",
+                     t->name);
     return nullptr;
   }
   if (IsListedRenderTarget(t) && g_DeviceDetection.fboUsable) {

@@ -105,12 +105,25 @@ int RwGetRenderState(int state, void* out) {
 
 namespace {
 
-// One side of the cached blend state; an index outside the table reads as -1.
+// The device's blend-pair count when the cached factors last went to GL.
+uint32_t g_blendPairSeen = 0;
+
+void SendCachedBlendPair() {
+  g_GL.glBlendFunc(GLenum(g_RwCore.srcFactor), GLenum(g_RwCore.dstFactor));
+  g_blendPairSeen = DeviceBlendPairChanges();
+  ++g_DeviceState.stateChanges;
+}
+
+// One side of the cached blend state; an index outside the table reads as -1. The current
+// index makes no GL call unless a device blend mode has given GL a pair of its own since.
 int SetBlendIndex(int index, int fallback, int& current, const int* table, int& factor) {
   if (index == 0) {
     index = fallback;
   }
   if (index == current) {
+    if (g_blendPairSeen != DeviceBlendPairChanges()) {
+      SendCachedBlendPair();
+    }
     return 1;
   }
   current = index;
@@ -119,8 +132,7 @@ int SetBlendIndex(int index, int fallback, int& current, const int* table, int& 
     return 0;
   }
   factor = value;
-  g_GL.glBlendFunc(GLenum(g_RwCore.srcFactor), GLenum(g_RwCore.dstFactor));
-  ++g_DeviceState.stateChanges;
+  SendCachedBlendPair();
   return 1;
 }
 

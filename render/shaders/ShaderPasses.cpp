@@ -202,7 +202,10 @@ CShaderBloom::CShaderBloom(int context, uint32_t word, const char* name, const c
   Load();
 }
 
-CShaderBloom::~CShaderBloom() { Unload(); }
+// The render targets are the texture list's records: Unload (the library's shutdown) releases
+// them. A bloom still holding them at static tear-down leaves them to the list, which may have
+// freed them already.
+CShaderBloom::~CShaderBloom() { DestroyPasses(m_passes, static_cast<int>(std::size(m_passes))); }
 
 int CShaderBloom::Load() {
   m_loaded = 1;
@@ -287,7 +290,8 @@ CShaderShadow::CShaderShadow(int context, uint32_t word, const char* name, const
   Load();
 }
 
-CShaderShadow::~CShaderShadow() { Unload(); }
+// As the bloom's: the render targets are left to the texture list.
+CShaderShadow::~CShaderShadow() { DestroyPasses(m_passes, static_cast<int>(std::size(m_passes))); }
 
 int CShaderShadow::Load() {
   m_loaded = 1;

@@ -9,6 +9,7 @@
 #include "engine/PNeighbourHooks.h"
 #include "engine/PSettings.h"
 #include "engine/TorvaMaster.h"
+#include "fakes/ScopedInstall.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/RenderHooks.h"
@@ -37,6 +38,26 @@ TEST(NeighbourDefaults, InstallingNullRestoresTheDefault) {
   InstallAudioMaster(nullptr);
   EXPECT_EQ(&AudioMaster(), &fallback);
   EXPECT_TRUE(EveryNeighbourIsTheDefault());
+}
+
+// A scoped fake over an installed provider gives that provider back, not the default; nested
+// scopes unwind in order.
+TEST(NeighbourDefaults, AScopedFakePutsBackTheProviderItReplaced) {
+  mastertest::ClearHooks();
+  IAudioMaster provider, outer, inner;
+  InstallAudioMaster(&provider);
+  {
+    ScopedInstall<IAudioMaster> first{&outer};
+    {
+      ScopedInstall<IAudioMaster> second{&inner};
+      EXPECT_EQ(&AudioMaster(), &inner);
+    }
+    EXPECT_EQ(&AudioMaster(), &outer);
+  }
+  EXPECT_EQ(&AudioMaster(), &provider);
+  InstallAudioMaster(nullptr);
+  { ScopedInstall<IAudioMaster> alone{&outer}; }
+  EXPECT_TRUE(PInstalled<IAudioMaster>::IsDefault());
 }
 
 TEST(NeighbourDefaults, TheMasterAndTheLoadingScreenRunOnTheDefaults) {

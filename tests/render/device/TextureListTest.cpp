@@ -239,4 +239,25 @@ TEST_F(TextureListTest, ShutdownReleasesEveryListedTextureOnce) {
   ReleaseTexture(env);
   g_DefaultTextures = DefaultTextures{};
 }
+
+// The device started over the fakes' loader, then the list installed: at shutdown the list is
+// handed the fakes' records. It refuses them and keeps its own chain; the fakes free theirs once.
+class TextureListAfterStartTest : public RenderDeviceTest {};
+
+TEST_F(TextureListAfterStartTest, RecordsOfTheServiceBeforeAreNotFreed) {
+  ASSERT_NE(g_DefaultTextures.white, nullptr);
+  const size_t fakes = fakes::Neighbours().textures.size();
+  InstallTextureList();
+  tagITEXINFO* own = CreateTexture(GL_RGBA, 4, 4, 0, "own");
+  ASSERT_NE(own, nullptr);
+  tagITEXINFO* foreign = g_DefaultTextures.white;
+  EXPECT_EQ(ReleaseTexture(foreign), nullptr);
+  EXPECT_EQ(GetTextureCount(), 1);
+  EXPECT_EQ(GetTextureByIndex(0), own);
+  EXPECT_EQ(fakes::Neighbours().textures.size(), fakes);
+  EXPECT_TRUE(fakes::Neighbours().Logged("ReleaseTexture " + std::string(foreign->name) +
+                                         ": the record is not on the texture list"));
+  ReleaseTexture(own);
+  EXPECT_EQ(GetTextureCount(), 0);
+}
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "render/device/DeviceState.h"
 #include "render/device/RenderGL.h"
+#include "render/device/RenderTestFixture.h"
 #include "render/rw/RwIm.h"
 #include "render/rw/RwTexDictionary.h"
 
@@ -189,5 +190,36 @@ TEST(RwCore, BlendIndexSettersCacheIndicesAndFactors) {
   ASSERT_EQ(g_blendCalls.size(), 1u);
   EXPECT_EQ(g_blendCalls[0], std::make_pair(int(GL_SRC_ALPHA), int(GL_ONE)));
   g_GL.glBlendFunc = saved;
+  RwEngineStop();
+}
+
+// A device blend mode gives GL a pair past the cached indices: the next setter call with the
+// current index gives GL the cached pair again, and one more call makes none.
+class RwBlendTest : public RenderDeviceTest {};
+
+TEST_F(RwBlendTest, ADeviceBlendModeSendsTheCachedPairAgain) {
+  RwEngineStart();
+  auto pair = [] {
+    GLint source = 0, destination = 0;
+    g_GL.glGetIntegerv(GL_BLEND_SRC, &source);
+    g_GL.glGetIntegerv(GL_BLEND_DST, &destination);
+    return std::make_pair(int(source), int(destination));
+  };
+  SetSourceBlendIndex(5);
+  SetDestBlendIndex(2);
+  ASSERT_EQ(pair(), std::make_pair(int(GL_SRC_ALPHA), int(GL_ONE)));
+  tagDEVICESTATE saved;
+  GetDeviceState(&saved);
+  tagDEVICESTATE state = saved;
+  state.blendMode = 4;
+  SetDeviceState(&state);
+  ASSERT_EQ(pair(), std::make_pair(int(GL_ONE), int(GL_ONE_MINUS_SRC_COLOR)));
+
+  const int changes = g_DeviceState.stateChanges;
+  EXPECT_EQ(SetDestBlendIndex(2), 1);
+  EXPECT_EQ(pair(), std::make_pair(int(GL_SRC_ALPHA), int(GL_ONE)));
+  EXPECT_EQ(SetSourceBlendIndex(5), 1);
+  EXPECT_EQ(g_DeviceState.stateChanges, changes + 1);
+  SetDeviceState(&saved);
   RwEngineStop();
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "render/device/DeviceState.h"
 #include "render/device/GLStateShadow.h"
 #include "render/device/RenderHooks.h"
+#include "render/device/TextureList.h"
 #include "render/shaders/ShaderPasses.h"
 #include "render/shaders/ShaderTestFixture.h"
 
@@ -445,4 +447,33 @@ TEST_F(ShaderTest, ThePipelineIsBoundOnlyWhileAStageHoldsAProgram) {
   g_ShaderMaster.UnbindProgram(kProgramVertex);
   ShaderLibrary().UnbindPrograms();
   EXPECT_EQ(pipeline(), 0);
+}
+
+// The passes' render targets are records of the texture list. The library's shutdown releases
+// them; a library that ends after the list (static tear-down at exit) frees its shader objects
+// without reaching records the list has freed.
+TEST_F(ShaderTest, PassTargetsGoAtShutdownAndAreLeftAloneAfterTheList) {
+  const int before = GetTextureCount();
+  auto* bloom = static_cast<CShaderBloom*>(
+      g_ShaderMaster.CreateShader(kShaderTypeBloom, 0x41000000, "BloomPS.fpo", nullptr));
+  ASSERT_NE(bloom->m_targets[0], nullptr);
+  EXPECT_EQ(GetTextureCount(), before + 2);
+  g_ShaderMaster.Shutdown();
+  EXPECT_EQ(bloom->m_targets[0], nullptr);
+  EXPECT_EQ(bloom->m_targets[1], nullptr);
+  EXPECT_EQ(GetTextureCount(), before);
+  ASSERT_EQ(g_ShaderMaster.Init(), 1);
+
+  auto library = std::make_unique<CShaderMaster>();
+  auto* late = static_cast<CShaderBloom*>(
+      library->CreateShader(kShaderTypeBloom, 0x41000000, "BloomPS.fpo", nullptr));
+  auto* shadow = static_cast<CShaderShadow*>(
+      library->CreateShader(kShaderTypeShadow, 0x41000000, "ShadowPS.fpo", nullptr));
+  for (tagITEXINFO* t :
+       {late->m_targets[0], late->m_targets[1], shadow->m_targets[0], shadow->m_targets[1]}) {
+    ASSERT_NE(t, nullptr);
+    ReleaseTexture(t);
+  }
+  EXPECT_EQ(GetTextureCount(), before);
+  library.reset();
 }
