@@ -932,7 +932,9 @@ struct PNodeGenerated {
       if (!kDesc.creatable) {
         return nullptr;
       }
-      return new (std::nothrow) C();
+      // Default-initialised: every node class initialises each of its members itself, so the
+      // object is not zero-filled first.
+      return new (std::nothrow) C;
     }
   }
 
