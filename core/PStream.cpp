@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "PC/Utils/MemMgr/MemMgr.h"
 #include "core/CLogFile.h"
@@ -335,6 +336,40 @@ void PStream::FreeText(char* text, const char* local) {
 
 int PStream::ReadString(PString& target) {
   return ReadStringWith([&](const char* text) { target = text; });
+}
+
+int PStream::ReadStringSet(PString& target) {
+  std::int32_t length = 0;
+  if (!ReadStringLength(length)) {
+    return 0;
+  }
+  if (length < 1) {
+    target = "";
+    return 1;
+  }
+  if (target.GetCapacity() > length) {
+    char local[256];
+    char* text = ReadStringText(length, local, sizeof local);
+    if (text == nullptr) {
+      return 0;
+    }
+    target = text;
+    FreeText(text, local);
+    return 1;
+  }
+  // A text that does not fit is read straight into the buffer the target grows to.
+  char* text = new (std::nothrow) char[std::size_t(length) + 1];
+  if (text == nullptr) {
+    SetError("no memory for a string");
+    return 0;
+  }
+  if (!ReadExact(text, std::uint32_t(length))) {
+    delete[] text;
+    return 0;
+  }
+  text[length] = '\0';
+  target.AdoptText(text, length);
+  return 1;
 }
 
 int PStream::WriteString(const char* text) {

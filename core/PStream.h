@@ -112,6 +112,9 @@ class PStream {
   // call, to use(const char*); nothing is handed for a length below 1.
   template <class Use>
   int ReadStringWith(Use&& use);
+  // Reads a string as ReadStringWith does and makes it target's text as target = text
+  // would; a length below 1 empties target. 0 (target unchanged) on a read error.
+  int ReadStringSet(PString& target);
   // A null text writes length 0.
   int WriteString(const char* text);
   int WriteStringCopy(const char* text);

@@ -150,6 +150,21 @@ PString& PString::Set(const char* text) {
   return *this;
 }
 
+void PString::AdoptText(char* buffer, int n) {
+  // Set grows to exactly strlen + 1 bytes, copies the text and frees the old buffer: with no
+  // zero byte before n, that is buffer itself.
+  if (n > 0 && (m_data == nullptr || m_capacity < n + 1) &&
+      std::memchr(buffer, '\0', static_cast<size_t>(n)) == nullptr) {
+    delete[] m_data;
+    m_data = buffer;
+    m_length = n;
+    m_capacity = n + 1;
+    return;
+  }
+  Set(buffer);
+  delete[] buffer;
+}
+
 int PString::SetN(const char* text, int n) {
   int k = (text == nullptr || n <= 0) ? 0 : static_cast<int>(strnlen(text, static_cast<size_t>(n)));
   if (k == 0) {

@@ -104,6 +104,11 @@ class PString {
   void SetAt(int i, char c);
   char GetAt(int i) const;
 
+  // Makes the text what Set(buffer) would, taking buffer over where Set would have grown
+  // into a buffer of exactly those bytes. buffer: n + 1 bytes from operator new[], a zero
+  // byte at n, not this string's own; this string owns or frees it afterwards.
+  void AdoptText(char* buffer, int n);
+
   // After writing into the buffer directly.
   void UpdateLength();
   void SyncLength();

@@ -47,6 +47,9 @@ int PDNode::ReadFromStream(PStream* stream) {
   if (!stream->ReadCount(count, 12)) {
     return 0;  // a record takes at least its header and name
   }
+  if (count <= 0) {
+    return 1;
+  }
   std::vector<PDNode*>& read = ReadChildren();
   const size_t first = read.size();
   bool whole = true;

@@ -132,6 +132,9 @@ struct PAttrRow {
   void (*set)(PNode* node, const void* value);  // null: set passes the name on
   const PAttrListOps* list;                     // list attributes only
   int listed = -1;                              // enumerated index, -1 when not listed
+  // String rows whose set assigns a PString member: that member, for readers that fill it
+  // in place.
+  PString* (*text)(PNode* node) = nullptr;
 
   constexpr PAttrRow Listed(int index) const {
     PAttrRow row = *this;
@@ -586,6 +589,11 @@ void Store(M& member, const void* value) {
   }
 }
 
+template <class C, auto Member>
+PString* TextMember(PNode* node) {
+  return &(static_cast<C&>(*node).*Member);
+}
+
 template <class C, int Code, auto Set>
 void SetThunk(PNode* node, const void* value) {
   C& self = static_cast<C&>(*node);
@@ -619,6 +627,12 @@ struct PAttr {
     }
     if constexpr (!std::is_null_pointer_v<decltype(Set)>) {
       row.set = &PAttrDetail::SetThunk<C, Code, Set>;
+      if constexpr (Code == ATTRTYPE_STRING && std::is_member_object_pointer_v<decltype(Set)>) {
+        if constexpr (PAttrDetail::kIsPString<
+                          std::remove_cvref_t<decltype(std::declval<C&>().*Set)>>) {
+          row.text = &PAttrDetail::TextMember<C, Set>;
+        }
+      }
     }
     return row;
   }
@@ -899,7 +913,12 @@ struct PNodeGenerated {
   template <int R>
   static void ReadRow(PStream* stream, PNode* node) {
     constexpr PAttrRow kRow = kAttrs.data[R];
-    if constexpr (kRow.get != nullptr && kRow.set != nullptr && PAttrReadsInline(kRow.type)) {
+    if constexpr (kRow.get != nullptr && kRow.text != nullptr) {
+      if (!stream->HasError()) {
+        stream->ReadStringSet(*kRow.text(node));
+      }
+    } else if constexpr (kRow.get != nullptr && kRow.set != nullptr &&
+                         PAttrReadsInline(kRow.type)) {
       PAttrReadValue<kRow.type, kRow.set>(stream, node);
     } else {
       PAttrBlockRead(kAttrs.data[R], stream, node);
@@ -913,7 +932,9 @@ struct PNodeGenerated {
       if (!kDesc.creatable) {
         return nullptr;
       }
-      return new (std::nothrow) C();
+      // Default-initialised: every node class initialises each of its members itself, so the
+      // object is not zero-filled first.
+      return new (std::nothrow) C;
     }
   }
 

@@ -12,6 +12,13 @@
 
 namespace {
 
+// Each benchmark runs untimed for this long before it is measured, so both sides of a pair
+// meet a heap already warmed by the same work and the first one measured pays no first
+// touches of fresh heap memory.
+constexpr double kWarmUp = 0.05;
+// What the runs of those benchmarks are named.
+#define WARMED_RUN "/min_warmup_time:0.050"
+
 constexpr int kAppends = 4096;
 
 void BM_StdArrayAdd(benchmark::State& state) {
@@ -23,7 +30,7 @@ void BM_StdArrayAdd(benchmark::State& state) {
     benchmark::DoNotOptimize(a.GetData());
   }
 }
-BENCHMARK(BM_StdArrayAdd);
+BENCHMARK(BM_StdArrayAdd)->MinWarmUpTime(kWarmUp);
 
 void BM_VectorPushBack(benchmark::State& state) {
   for (auto _ : state) {
@@ -34,8 +41,8 @@ void BM_VectorPushBack(benchmark::State& state) {
     benchmark::DoNotOptimize(v.data());
   }
 }
-BENCHMARK(BM_VectorPushBack);
-KORVANTA_RATIO("std_array_add", "BM_StdArrayAdd", "BM_VectorPushBack");
+BENCHMARK(BM_VectorPushBack)->MinWarmUpTime(kWarmUp);
+KORVANTA_RATIO("std_array_add", "BM_StdArrayAdd" WARMED_RUN, "BM_VectorPushBack" WARMED_RUN);
 
 constexpr int kKeys = 512;
 
@@ -51,7 +58,7 @@ void BM_DictionaryGet(benchmark::State& state) {
     k = (k + 7 * 13) % (kKeys * 7);
   }
 }
-BENCHMARK(BM_DictionaryGet);
+BENCHMARK(BM_DictionaryGet)->MinWarmUpTime(kWarmUp);
 
 void BM_MapFind(benchmark::State& state) {
   std::map<int, int*> m;
@@ -65,8 +72,8 @@ void BM_MapFind(benchmark::State& state) {
     k = (k + 7 * 13) % (kKeys * 7);
   }
 }
-BENCHMARK(BM_MapFind);
-KORVANTA_RATIO("dictionary_get", "BM_DictionaryGet", "BM_MapFind");
+BENCHMARK(BM_MapFind)->MinWarmUpTime(kWarmUp);
+KORVANTA_RATIO("dictionary_get", "BM_DictionaryGet" WARMED_RUN, "BM_MapFind" WARMED_RUN);
 
 std::vector<std::string> Names() {
   std::vector<std::string> names;
@@ -91,7 +98,7 @@ void BM_StringDictionaryGet(benchmark::State& state) {
     k = (k + 13) % names.size();
   }
 }
-BENCHMARK(BM_StringDictionaryGet);
+BENCHMARK(BM_StringDictionaryGet)->MinWarmUpTime(kWarmUp);
 
 void BM_StringMapFind(benchmark::State& state) {
   static const std::vector<std::string> names = Names();
@@ -106,7 +113,8 @@ void BM_StringMapFind(benchmark::State& state) {
     k = (k + 13) % names.size();
   }
 }
-BENCHMARK(BM_StringMapFind);
-KORVANTA_RATIO("string_dictionary_get", "BM_StringDictionaryGet", "BM_StringMapFind");
+BENCHMARK(BM_StringMapFind)->MinWarmUpTime(kWarmUp);
+KORVANTA_RATIO("string_dictionary_get", "BM_StringDictionaryGet" WARMED_RUN,
+               "BM_StringMapFind" WARMED_RUN);
 
 }  // namespace

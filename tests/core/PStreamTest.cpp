@@ -163,6 +163,53 @@ TEST(PStream, ReadString) {
   }
 }
 
+// ReadStringSet leaves its target as assigning the stored text would: same text, length and
+// capacity, whether the text fits the buffer, grows it, or holds a zero byte.
+TEST(PStream, ReadStringSetMatchesAssigningTheText) {
+  const std::string longText(300, 'q'), wide(400, 'w');
+  const std::string longHex =
+      "2c010000" + HexText(reinterpret_cast<const uint8_t*>(longText.data()), longText.size());
+  struct Case {
+    const char* start;  // null: a default-constructed target
+    std::string hex;
+    std::string assigned;  // what `target = text` is given
+  } cases[] = {
+      {nullptr, "03000000616263", "abc"},        // grows from the one-byte buffer
+      {"ab", "03000000616263", "abc"},           // grows
+      {"longer text", "03000000616263", "abc"},  // fits: the buffer is kept
+      {"x", "0400000061006263", "a"},            // a zero byte ends the text
+      {nullptr, "0400000061620064", "ab"},
+      {"kept", "03000000006263", ""},  // a text that starts with a zero byte is empty
+      {"kept", "00000000", ""},        // a length below 1 empties the target
+      {"kept", "ffffffff", ""},
+      {nullptr, longHex, longText},       // grows past the stack copy's size
+      {wide.c_str(), longHex, longText},  // fits, through the heap
+  };
+  for (const Case& c : cases) {
+    PString target, expected;
+    if (c.start != nullptr) {
+      target = c.start;
+      expected = c.start;
+    }
+    expected = c.assigned.c_str();
+    Reader r(c.hex);
+    EXPECT_EQ(r.stream.ReadStringSet(target), 1) << c.hex;
+    EXPECT_FALSE(r.stream.HasError());
+    EXPECT_EQ(r.stream.BytesLeft(), 0u);
+    EXPECT_STREQ(target.c_str(), expected.c_str()) << c.hex;
+    EXPECT_EQ(target.GetLength(), expected.GetLength()) << c.hex;
+    EXPECT_EQ(target.GetCapacity(), expected.GetCapacity()) << c.hex;
+  }
+  for (const char* hex : {"0500000061626364", "ffffff7f61", "0300"}) {
+    Reader r(hex);
+    PString same("same");
+    EXPECT_EQ(r.stream.ReadStringSet(same), 0) << hex;
+    EXPECT_STREQ(same.c_str(), "same") << hex;
+    EXPECT_EQ(same.GetCapacity(), 5) << hex;
+    EXPECT_TRUE(r.stream.HasError()) << hex;
+  }
+}
+
 TEST(PStream, ReadCountIsBoundedByTheBytesLeft) {
   int32_t count = 0;
   {

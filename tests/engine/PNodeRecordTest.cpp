@@ -115,12 +115,14 @@ TEST_F(PNodeRecordTest, ReadingIntoANodeReplacesItsLists) {
   target.m_ints.Add(9);
   target.m_ints.Add(9);
   target.m_strings.Add("old");
+  target.m_label = "old label";  // the stored empty label empties it
   PStream stream;
   stream.OpenReadMemory(bytes.data(), uint32_t(bytes.size()));
   EXPECT_EQ(stream.ReadNode(&target), &target);
   ASSERT_EQ(target.m_ints.GetCount(), 1);
   EXPECT_EQ(target.m_ints[0], 1);
   EXPECT_EQ(target.m_strings.GetCount(), 0);
+  EXPECT_STREQ(target.m_label.c_str(), "");
   stream.Close();
 }
 

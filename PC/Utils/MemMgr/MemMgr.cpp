@@ -258,12 +258,46 @@ void* Allocate(Op op, void* block, std::size_t alignment, std::size_t size, int 
   }
   return FallThrough(lock, op, heap, block, alignment, size, mayFail);
 }
-}  // namespace
 
-// For the global operators: mayFail false never returns null.
-void* PHeapAllocateForOperator(std::size_t alignment, std::size_t size, int heap, bool mayFail) {
+// True when an operation may skip the lock and the start-up check: one thread, heaps up.
+inline bool Settled() { return __libc_single_threaded && g_state == State::Up; }
+
+// The named heap could not serve a counted plain allocation on one thread: the fall-through.
+[[gnu::noinline]] void* AllocateFailed(std::size_t size, int heap, bool mayFail) {
+  HeapGuard lock;
+  return FallThrough(lock, Op::Alloc, heap, nullptr, kMSpaceAlignment, size, mayFail);
+}
+
+// Every other request of the global operators: under the lock, started on first use.
+[[gnu::noinline]] void* AllocateLocked(std::size_t alignment, std::size_t size, int heap,
+                                       bool mayFail) {
   return Allocate(alignment <= kMSpaceAlignment ? Op::Alloc : Op::Aligned, nullptr, alignment, size,
                   heap, mayFail);
+}
+// A free while other threads run or the heaps are not up: under the lock, ignored after
+// Shutdown.
+[[gnu::noinline]] void FreeLocked(void* block) {
+  HeapGuard lock;
+  if (g_state != State::Up) {
+    return;
+  }
+  Count();
+  MSpaceFree(block);
+}
+}  // namespace
+
+// For the global operators: mayFail false never returns null. The common request (one
+// thread, heaps up, 16-byte alignment) goes straight to the named heap's space.
+void* PHeapAllocateForOperator(std::size_t alignment, std::size_t size, int heap, bool mayFail) {
+  if (Settled() && alignment <= kMSpaceAlignment) [[likely]] {
+    heap = HeapIndex(heap);
+    Count();
+    if (void* p = MSpaceMalloc(g_heaps[heap].space, size)) [[likely]] {
+      return p;
+    }
+    return AllocateFailed(size, heap, mayFail);
+  }
+  return AllocateLocked(alignment, size, heap, mayFail);
 }
 
 void PHeapManager::Init() {
@@ -297,7 +331,7 @@ bool PHeapManager::IsInitialised() {
 }
 
 void* PHeapManager::Alloc(std::size_t size, int heap) {
-  return Allocate(Op::Alloc, nullptr, 0, size, heap, true);
+  return PHeapAllocateForOperator(kMSpaceAlignment, size, heap, true);
 }
 
 void* PHeapManager::AllocAligned(std::size_t alignment, std::size_t size, int heap) {
@@ -332,12 +366,12 @@ void PHeapManager::Free(void* block, int) {
   if (!block) {
     return;
   }
-  HeapGuard lock;
-  if (g_state != State::Up) {
+  if (Settled()) [[likely]] {
+    Count();
+    MSpaceFree(block);
     return;
   }
-  Count();
-  MSpaceFree(block);
+  FreeLocked(block);
 }
 
 PHeapStats PHeapManager::UpdateStats(int heap, bool refresh) {
