@@ -17,6 +17,24 @@ function(korvanta_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# Files a test program compiles together in one unity batch.
+set(KORVANTA_TEST_UNITY_BATCH 8)
+
+# korvanta_test_code(<target>)
+# Flags of the tests' own code. In the sanitizer test build it is compiled unoptimised (the
+# libraries it exercises keep their optimisation), and every test target shares the test
+# framework's precompiled headers of korvanta_test_main.
+function(korvanta_test_code name)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Test>:-O0>)
+  if(KORVANTA_PCH)
+    if(name STREQUAL "korvanta_test_main")
+      target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    else()
+      target_precompile_headers(${name} REUSE_FROM korvanta_test_main)
+    endif()
+  endif()
+endfunction()
+
 # korvanta_test(<name> SOURCES <files...> [DEPS <targets...>])
 # One gtest executable per subsystem folder, run by ctest as one test.
 function(korvanta_test name)
@@ -24,9 +42,10 @@ function(korvanta_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock korvanta_test_main)
-  if(KORVANTA_PCH)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  endif()
+  korvanta_test_code(${name})
+  # The program's files compiled in batches: each batch parses the shared headers once.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+    UNITY_BUILD_BATCH_SIZE ${KORVANTA_TEST_UNITY_BATCH})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "KORVANTA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;KORVANTA_TEST_TMP=${PROJECT_BINARY_DIR}/testtmp/${name}"
