@@ -38,17 +38,25 @@ function(korvanta_test_code name)
   endif()
 endfunction()
 
-# korvanta_test(<name> SOURCES <files...> [DEPS <targets...>])
-# One gtest executable per subsystem folder, run by ctest as one test.
+# korvanta_test(<name> SOURCES <files...> [DEPS <targets...>] [OPTIMISED <files...>])
+# One gtest executable per subsystem folder, run by ctest as one test. OPTIMISED names the
+# files among SOURCES whose tests spend their time in their own loops: they keep the libraries'
+# optimisation (and compile outside the unity batches, without the unoptimised shared header).
 function(korvanta_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;OPTIMISED" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(ARG_OPTIMISED)
+    set_source_files_properties(${ARG_OPTIMISED} TARGET_DIRECTORY ${name} PROPERTIES
+      COMPILE_OPTIONS $<$<CONFIG:Test>:-O1> SKIP_PRECOMPILE_HEADERS ON)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock korvanta_test_main)
   korvanta_test_code(${name})
   # The program's files compiled in batches: each batch parses the shared headers once.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON
-    UNITY_BUILD_BATCH_SIZE ${KORVANTA_TEST_UNITY_BATCH})
+  if(KORVANTA_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${KORVANTA_TEST_UNITY_BATCH})
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "KORVANTA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;KORVANTA_TEST_TMP=${PROJECT_BINARY_DIR}/testtmp/${name}"
