@@ -15,17 +15,47 @@ function(korvanta_library name)
   set_target_properties(${name} PROPERTIES KORVANTA_LAYER ${rank})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(KORVANTA_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
 endfunction()
 
-# korvanta_test(<name> SOURCES <files...> [DEPS <targets...>])
-# One gtest executable per subsystem folder, run by ctest as one test.
+# Files a test program compiles together in one unity batch.
+set(KORVANTA_TEST_UNITY_BATCH 8)
+
+# korvanta_test_code(<target>)
+# Flags of the tests' own code. In the sanitizer test build it is compiled unoptimised (the
+# libraries it exercises keep their optimisation), and every test target shares the test
+# framework's precompiled headers of korvanta_test_main.
+function(korvanta_test_code name)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Test>:-O0>)
+  if(KORVANTA_PCH)
+    if(name STREQUAL "korvanta_test_main")
+      target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    else()
+      target_precompile_headers(${name} REUSE_FROM korvanta_test_main)
+    endif()
+  endif()
+endfunction()
+
+# korvanta_test(<name> SOURCES <files...> [DEPS <targets...>] [OPTIMISED <files...>])
+# One gtest executable per subsystem folder, run by ctest as one test. OPTIMISED names the
+# files among SOURCES whose tests spend their time in their own loops: they keep the libraries'
+# optimisation (and compile outside the unity batches, without the unoptimised shared header).
 function(korvanta_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;OPTIMISED" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(ARG_OPTIMISED)
+    set_source_files_properties(${ARG_OPTIMISED} TARGET_DIRECTORY ${name} PROPERTIES
+      COMPILE_OPTIONS $<$<CONFIG:Test>:-O1> SKIP_PRECOMPILE_HEADERS ON)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock korvanta_test_main)
-  if(KORVANTA_PCH)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  korvanta_test_code(${name})
+  # The program's files compiled in batches: each batch parses the shared headers once.
+  if(KORVANTA_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${KORVANTA_TEST_UNITY_BATCH})
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
@@ -50,7 +80,9 @@ function(korvanta_fuzz name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY KORVANTA_FUZZ_TARGETS ${name})
   set(seeds ${PROJECT_SOURCE_DIR}/fuzz/seeds/${name})
   set(corpus ${PROJECT_BINARY_DIR}/fuzz-corpus/${name})
   file(MAKE_DIRECTORY ${corpus})
@@ -60,4 +92,30 @@ function(korvanta_fuzz name)
   endif()
   add_test(NAME ${name} COMMAND ${name} -max_total_time=4 -rss_limit_mb=2048 -timeout=10 ${dirs})
   set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+endfunction()
+
+# korvanta_fuzz_instrument(): gives the fuzzer's instrumentation to every product library that a
+# fuzz target links, directly or through other libraries. Called once, after the fuzz folder.
+function(korvanta_fuzz_instrument)
+  get_property(pending GLOBAL PROPERTY KORVANTA_FUZZ_TARGETS)
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending target)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    if(NOT links)
+      continue()
+    endif()
+    foreach(lib IN LISTS links)
+      if(NOT TARGET ${lib} OR lib IN_LIST seen)
+        continue()
+      endif()
+      get_target_property(rank ${lib} KORVANTA_LAYER)
+      if(NOT rank)
+        continue()
+      endif()
+      list(APPEND seen ${lib})
+      list(APPEND pending ${lib})
+      target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
+    endforeach()
+  endwhile()
 endfunction()

@@ -19,7 +19,7 @@
 
 namespace {
 
-const char* StreamName(PStream* stream) {
+const char* BlockStreamName(PStream* stream) {
   const char* name = stream->GetFileName().c_str();
   return *name != '\0' ? name : "(memory)";
 }
@@ -207,7 +207,7 @@ void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
     count = stream->ReadInt();
   } else if (!stream->ReadCount(count, itemBytes)) {
     PENGINE_ERROR("node record in '%s': '%s' of %s '%s' claims %d items, more than the bytes left",
-                  StreamName(stream), row.name, node->GetTypeName(), node->GetName(), count);
+                  BlockStreamName(stream), row.name, node->GetTypeName(), node->GetName(), count);
     return;
   }
   if (stream->HasError()) {
@@ -248,7 +248,8 @@ void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
       }
       if (count != 1) {
         PENGINE_ERROR("node record in '%s': '%s' of %s '%s' has presence flag %d",
-                      StreamName(stream), row.name, node->GetTypeName(), node->GetName(), count);
+                      BlockStreamName(stream), row.name, node->GetTypeName(), node->GetName(),
+                      count);
         stream->SetError("node reference with a bad presence flag");
         return;
       }

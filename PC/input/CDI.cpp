@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "PC/input/PControllerMaster.h"
+#include "PC/input/PScanCodes.h"
 #include "PC/input/PTouchMaster.h"
 #include "PC/input/SInputShellHooks.h"
 #include "core/CIniFile.h"
@@ -40,16 +41,6 @@ constexpr double kRotateTurn = 4.0 * 3.14159265;
 constexpr double kRotateOffset = 6.2831853;
 // Tablet pen feedback switched off: press-and-hold, tap feedback and flicks.
 constexpr std::uint32_t kPenFeedbackOff = 0x10019;
-
-// Scan codes the hub reads itself.
-constexpr int kKeyEnter = 0x1C;
-constexpr int kKeyS = 0x1F;
-constexpr int kKeyD = 0x20;
-constexpr int kKeyF6 = 0x40;
-constexpr int kKeyUp = 0xC8;
-constexpr int kKeyLeft = 0xCB;
-constexpr int kKeyRight = 0xCD;
-constexpr int kKeyDown = 0xD0;
 
 double GestureAngle(std::uint32_t argument) {
   return static_cast<double>(argument) / 65535.0 * kRotateTurn - kRotateOffset;

@@ -5,6 +5,7 @@
 
 #include "PC/input/PController.h"
 #include "PC/input/PControllerMaster.h"
+#include "PC/input/PScanCodes.h"
 #include "PC/input/POstrelMappingWorld.h"
 #include "PC/input/PTouchMaster.h"
 #include "PC/input/SInputShellHooks.h"
@@ -17,18 +18,6 @@ namespace {
 POstrelControllerMapping* g_gameMapping = nullptr;
 
 constexpr float kTwoPi = 6.2831853f;
-
-// Scan codes.
-constexpr int kKeyEscape = 0x01, kKeyQ = 0x10, kKeyW = 0x11, kKeyE = 0x12, kKeyR = 0x13,
-              kKeyT = 0x14;
-constexpr int kKeyLeftBracket = 0x1A, kKeyRightBracket = 0x1B, kKeyEnter = 0x1C,
-              kKeyLeftControl = 0x1D;
-constexpr int kKeyA = 0x1E, kKeyS = 0x1F, kKeyD = 0x20, kKeyZ = 0x2C, kKeyC = 0x2E,
-              kKeySpace = 0x39;
-constexpr int kKeyF1 = 0x3B, kKeyPad4 = 0x4B, kKeyPad5 = 0x4C, kKeyPad6 = 0x4D, kKeyPad1 = 0x4F;
-constexpr int kKeyPad2 = 0x50, kKeyPad3 = 0x51, kKeyPadEnter = 0x9C, kKeyRightControl = 0x9D;
-constexpr int kKeyUp = 0xC8, kKeyPageUp = 0xC9, kKeyLeft = 0xCB, kKeyRight = 0xCD, kKeyDown = 0xD0;
-constexpr int kKeyInsert = 0xD2;
 
 // Axes written.
 constexpr int kAxisSteer = 1, kAxisScrollX = 8, kAxisScrollY = 9, kAxisRotate = 10, kAxisZoom = 11;

@@ -42,7 +42,7 @@ constexpr float kWorldExtent = 10000.0f;
 constexpr std::uint32_t kFilterShaderWord = 0x41000000;
 constexpr const char* kFilterShaderName = "ShadowPS.fpo";
 
-PVec3 Sub(const PVec3& a, const PVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+PVec3 Diff(const PVec3& a, const PVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 // A parallel camera on a frame of its own with a camera-texture raster and, when asked, a
 // depth raster, both size pixels square; false when one cannot be made.
@@ -394,7 +394,7 @@ int PImageShadow::Project(RpWorld* world, const PVec3& centre) {
       PVec3 normal{};
       PVec3 cross{};
       Vec3Normalize(normal,
-                    Vec3Cross(cross, Sub(corners[1], corners[0]), Sub(corners[2], corners[0])));
+                    Vec3Cross(cross, Diff(corners[1], corners[0]), Diff(corners[2], corners[0])));
       if (Vec3Dot(normal, m_lightDirection) > kFacingLimit) {
         continue;
       }

@@ -14,8 +14,6 @@ struct Item {
   uint32_t face;
 };
 
-float Axis(const Point& p, int a) { return a == 0 ? p.x : (a == 1 ? p.y : p.z); }
-
 void Grow(Box& b, const Point& p) {
   b.min.x = std::min(b.min.x, p.x);
   b.min.y = std::min(b.min.y, p.y);

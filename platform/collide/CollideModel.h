@@ -12,6 +12,9 @@ struct Point {
   float x, y, z;
 };
 
+// The coordinate of p on axis a (0 x, 1 y, otherwise z).
+inline float Axis(const Point& p, int a) { return a == 0 ? p.x : (a == 1 ? p.y : p.z); }
+
 // Axis-aligned box as minimum and maximum corner.
 struct Box {
   Point min, max;

@@ -18,7 +18,6 @@ float Dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y + a.z *
 Point Cross(const Point& a, const Point& b) {
   return Point{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-float Axis(const Point& p, int a) { return a == 0 ? p.x : (a == 1 ? p.y : p.z); }
 
 // Entry distance of the ray into the box when it meets it within [0, maxDist].
 bool RayBox(const Ray& ray, const Point& inv, const Box& box, float maxDist, float& enter) {

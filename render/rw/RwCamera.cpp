@@ -36,7 +36,7 @@ bool IsCameraTexture(const RwRaster* raster) {
   return raster != nullptr && raster->GetRasterType() == RwRaster::kTypeCameraTexture;
 }
 
-bool ShadowPass() { return g_DeviceState.shadowPass != 0; }
+bool InShadowPass() { return g_DeviceState.shadowPass != 0; }
 
 void SetColourWrites(bool on) {
   const GLboolean flag = on ? GL_TRUE : GL_FALSE;
@@ -286,7 +286,7 @@ void RwCamera::ChooseViewport(int out[4]) const {
       }
     }
   }
-  if (g_DeviceState.reducedView != 0 && !ShadowPass()) {
+  if (g_DeviceState.reducedView != 0 && !InShadowPass()) {
     const int halfW = w / 2;
     const int halfH = h / 2;
     x += (w - halfW) / 2;
@@ -307,21 +307,21 @@ RwCamera* RwCamera::BeginRender(RwCamera* camera) {
   const int type = raster != nullptr ? raster->GetRasterType() : 0;
   if (type == RwRaster::kTypeCamera || type == RwRaster::kTypeCameraTexture) {
     if (type == RwRaster::kTypeCameraTexture) {
-      if (ShadowPass()) {
+      if (InShadowPass()) {
         if (g_RwCameraSwitches.colourMask) {
           SetColourWrites(false);
         }
         ApplyAlphaTestState(0);
       }
       PushRenderTarget(TargetOf(raster));
-      if (ShadowPass()) {
+      if (InShadowPass()) {
         AttachDepthTexture(GetDepthTexture(0));
       }
     }
     int viewport[4];
     camera->ChooseViewport(viewport);
     ApplyViewport(viewport);
-    if (ShadowPass()) {
+    if (InShadowPass()) {
       g_GL.glClear(GL_DEPTH_BUFFER_BIT);
     } else if (g_RwCameraSwitches.canvasPass) {
       g_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -343,7 +343,7 @@ RwCamera* RwCamera::EndRender(RwCamera* camera) {
   g_currentCamera = nullptr;
   RwRaster* raster = camera->m_raster;
   if (IsCameraTexture(raster)) {
-    if (ShadowPass()) {
+    if (InShadowPass()) {
       if (g_DeviceState.shadows != 0) {
         const PMatrix w = FrameMatrix(camera);
         SetSavedViewProj(g_DeviceMatrices.viewProj.m);
@@ -368,7 +368,7 @@ RwCamera* RwCamera::Clear(RwCamera* camera, const std::uint8_t rgba[4], int mode
   EndQuadRun();
   RwRaster* raster = camera->m_raster;
   const bool texture = IsCameraTexture(raster);
-  if (ShadowPass()) {
+  if (InShadowPass()) {
     if (raster != nullptr) {
       const int viewport[4] = {0, 0, RwRaster::GetWidth(raster), RwRaster::GetHeight(raster)};
       ::SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);

@@ -16,7 +16,7 @@ PBaseArray<RwTexDictionary, 16>& List() {
   static PBaseArray<RwTexDictionary, 16> list;
   return list;
 }
-RwTexDictionary* g_current = nullptr;
+RwTexDictionary* g_currentDictionary = nullptr;
 RwTexDictionary* g_startup = nullptr;
 
 // The smallest texture entry: an object header with empty name (12 bytes) and a byte count.
@@ -80,15 +80,15 @@ int RwTexDictionary::Destroy(RwTexDictionary* dictionary) {
   if (g_startup == dictionary) {
     g_startup = nullptr;
   }
-  if (g_current == dictionary) {
-    g_current = g_startup;
+  if (g_currentDictionary == dictionary) {
+    g_currentDictionary = g_startup;
   }
   dictionary->Release();
   return 1;
 }
 
 void RwTexDictionary::DestroyAll() {
-  g_current = nullptr;
+  g_currentDictionary = nullptr;
   g_startup = nullptr;
   while (List().GetCount() > 0) {
     RwTexDictionary* dictionary = List()[List().GetCount() - 1];
@@ -97,10 +97,10 @@ void RwTexDictionary::DestroyAll() {
   }
 }
 
-RwTexDictionary* RwTexDictionary::GetCurrent() { return g_current; }
+RwTexDictionary* RwTexDictionary::GetCurrent() { return g_currentDictionary; }
 
 RwTexDictionary* RwTexDictionary::SetCurrent(RwTexDictionary* dictionary) {
-  g_current = dictionary;
+  g_currentDictionary = dictionary;
   return dictionary;
 }
 
@@ -118,13 +118,13 @@ RwTexture* RwTexDictionary::FindTexture(const char* name) {
   if (name == nullptr) {
     return nullptr;
   }
-  if (g_current != nullptr) {
-    if (RwTexture* texture = FindIn(g_current, name)) {
+  if (g_currentDictionary != nullptr) {
+    if (RwTexture* texture = FindIn(g_currentDictionary, name)) {
       return texture;
     }
   }
   for (RwTexDictionary* dictionary : List()) {
-    if (dictionary != g_current && dictionary->m_active) {
+    if (dictionary != g_currentDictionary && dictionary->m_active) {
       if (RwTexture* texture = FindIn(dictionary, name)) {
         return texture;
       }
@@ -154,9 +154,9 @@ RwTexture* RwTexDictionary::ResolveTexture(RwTexture* texture) {
     return known;
   }
   RwTexture::LoadFromFile(texture, texture->GetName());
-  if (FindTexture(texture->GetName()) == nullptr && g_current != nullptr) {
+  if (FindTexture(texture->GetName()) == nullptr && g_currentDictionary != nullptr) {
     texture->AddRef();
-    g_current->m_textures.Add(texture);
+    g_currentDictionary->m_textures.Add(texture);
   }
   return texture;
 }

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int kCharRefType = PTypeIdOf("POCharRef");
-static_assert(kCharRefType > 0);
+constexpr int kDefinitionCharRefType = PTypeIdOf("POCharRef");
+static_assert(kDefinitionCharRefType > 0);
 
 // Deeper chains of extended definitions are taken for a cycle.
 constexpr int kMaxExtendDepth = 32;
@@ -248,7 +248,7 @@ void PEntityDefinition::ApplyTo(PGroup* group, PEntity* entity) {
     entity->SetCharRefName(m_charRefName.c_str());
     if (!m_charRefName.IsEmpty()) {
       PDNode* found = group->GetObjectByName(m_charRefName.c_str());
-      if (found != nullptr && found->IsOfType(kCharRefType)) {
+      if (found != nullptr && found->IsOfType(kDefinitionCharRefType)) {
         auto* charRef = static_cast<PObject*>(found);
         entity->SetCharRef(charRef);
         Characters().SetEntity(charRef, entity);

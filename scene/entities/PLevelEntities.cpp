@@ -25,11 +25,11 @@ constexpr int kLayerType = PTypeIdOf("PLayer");
 static_assert(kLayerType > 0);
 
 // Deeper chains of extended names are taken for a cycle.
-constexpr int kMaxExtendDepth = 32;
+constexpr int kMaxNameExtendDepth = 32;
 
 PLevelEntities* g_current = nullptr;
 
-bool Is(const char* a, const char* b) { return a != nullptr && std::strcmp(a, b) == 0; }
+bool NameIs(const char* a, const char* b) { return a != nullptr && std::strcmp(a, b) == 0; }
 
 class EntityServices : public IEntities {
  public:
@@ -148,13 +148,13 @@ void PLevelEntities::CollectCementAttributes(const char* entityName,
 
 void PLevelEntities::CollectFor(const char* entityName, PBaseArray<PCementEntityAttributes>& out,
                                 int depth) {
-  if (depth > kMaxExtendDepth) {
+  if (depth > kMaxNameExtendDepth) {
     PENGINE_ERROR("Entity '%s': extended names nest deeper than %d (a cycle?)", entityName,
-                  kMaxExtendDepth);
+                  kMaxNameExtendDepth);
     return;
   }
   for (int i = 0; i < m_cementAttributes.GetCount(); ++i) {
-    if (Is(m_cementAttributes[i]->GetName(), entityName)) {
+    if (NameIs(m_cementAttributes[i]->GetName(), entityName)) {
       out.Add(m_cementAttributes[i]);
     }
   }
@@ -179,7 +179,7 @@ PEntity* PLevelEntities::CreateEntity(const char* name, PGroup* group) {
 }
 
 void PLevelEntities::LoadLayerEntities(PGroup* layer, TiXmlElement* element) {
-  if (element == nullptr || !Is(element->Value(), "layerEntities")) {
+  if (element == nullptr || !NameIs(element->Value(), "layerEntities")) {
     return;
   }
   // Entities of outside content bring no classes and no scripts of their own.
@@ -256,7 +256,7 @@ TiXmlElement* PLevelEntities::BuildBehaviourElement(PEntityDefinition* definitio
     PBaseArray<PCementAttribute>& entries = lists[l]->GetCementAttributes();
     for (int e = 0; e < entries.GetCount(); ++e) {
       PCementAttribute* entry = entries[e];
-      if (entry == nullptr || !Is(entry->GetBehaviourName(), behaviour->GetName())) {
+      if (entry == nullptr || !NameIs(entry->GetBehaviourName(), behaviour->GetName())) {
         continue;
       }
       const char* attribute = entry->GetAttributeName();

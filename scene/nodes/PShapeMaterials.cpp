@@ -18,7 +18,7 @@
 
 namespace {
 
-bool NameHas(const char* name, const char* part) {
+bool MaterialNameHas(const char* name, const char* part) {
   return name != nullptr && std::strstr(name, part) != nullptr;
 }
 
@@ -148,7 +148,7 @@ void PShape::UpdateRenderQueues() {
 
 void PShape::ApplyMaterialShadowRules() {
   InstallShapeSceneOnce();
-  const bool buildings = NameHas(GetName(), "buildingsShape");
+  const bool buildings = MaterialNameHas(GetName(), "buildingsShape");
   for (PMaterial* material : m_materials) {
     if (material == nullptr) {
       continue;
@@ -161,7 +161,7 @@ void PShape::ApplyMaterialShadowRules() {
     if (material->GetUsePhong() == 0) {
       m_renderFlags &= ~kCastsShadows;
     }
-    if (NameHas(material->GetName(), "skyDomeMat")) {
+    if (MaterialNameHas(material->GetName(), "skyDomeMat")) {
       m_renderFlags &= ~kCastsShadows;
       m_receiveShadows = 0;
     }

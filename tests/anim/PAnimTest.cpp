@@ -33,7 +33,7 @@ std::vector<uint8_t> Record(PNode* node) {
   return bytes;
 }
 
-PNode* ReadRecord(std::vector<uint8_t>& bytes, bool& error) {
+PNode* ReadAnimRecord(std::vector<uint8_t>& bytes, bool& error) {
   PStream in;
   in.OpenReadMemory(bytes.data(), uint32_t(bytes.size()));
   PNode* node = in.ReadNewNode();
@@ -320,7 +320,7 @@ TEST_F(PAnimTest, RecordsRoundTripAndRejectShortData) {
   EXPECT_EQ(track->GetStreamSize(&sizing), nodeSize + 8 + 4 + 4 + 8);
   std::vector<uint8_t> bytes = Record(track);
   bool error = false;
-  PNode* node = ReadRecord(bytes, error);
+  PNode* node = ReadAnimRecord(bytes, error);
   EXPECT_FALSE(error);
   ASSERT_NE(node, nullptr);
   ASSERT_TRUE(node->IsOfType(PAniInt::s_typeId));
@@ -336,7 +336,7 @@ TEST_F(PAnimTest, RecordsRoundTripAndRejectShortData) {
   PAniVec3* empty = PAniVec3::CreateNamed("");
   EXPECT_EQ(empty->GetStreamSize(&sizing), empty->PNode::GetStreamSize(&sizing) + 4 + 4);
   std::vector<uint8_t> emptyBytes = Record(empty);
-  node = ReadRecord(emptyBytes, error);
+  node = ReadAnimRecord(emptyBytes, error);
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(static_cast<PAnim*>(node)->GetKeyCount(), 0);
   delete node;
@@ -344,7 +344,7 @@ TEST_F(PAnimTest, RecordsRoundTripAndRejectShortData) {
 
   // A count larger than the bytes left is refused without reading past them.
   bytes.resize(bytes.size() - 4);
-  EXPECT_EQ(ReadRecord(bytes, error), nullptr);
+  EXPECT_EQ(ReadAnimRecord(bytes, error), nullptr);
   EXPECT_TRUE(error);
   delete track;
 }

@@ -51,7 +51,7 @@ std::vector<std::pair<std::string, std::string>> CityCharRefs() {
 
 // RGBA rows and the eye distance of what each pixel shows, from the bottom up, as GL reads
 // them.
-struct SPicture {
+struct SCityPicture {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;
   std::vector<float> distance;
@@ -95,8 +95,8 @@ class TestCityPictureTest : public RenderDeviceTest {
   }
 
   // The back buffer, written as a PNG (rows top first) to path.
-  SPicture ReadPicture(const std::string& path) {
-    SPicture picture{kWidth, kHeight, std::vector<uint8_t>(size_t(kWidth) * kHeight * 4)};
+  SCityPicture ReadPicture(const std::string& path) {
+    SCityPicture picture{kWidth, kHeight, std::vector<uint8_t>(size_t(kWidth) * kHeight * 4)};
     g_GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
     // Depth back to eye distance through the projection: ndc = (p10 z + p14) / -z.
@@ -129,7 +129,7 @@ class TestCityPictureTest : public RenderDeviceTest {
 // The picture's pixel at a world point through the camera's view and projection, when the
 // point is what the pixel shows (nothing nearer: within 3% of its distance, what one pixel of
 // ground seen at a low angle spans); else (-1, -1).
-std::array<int, 2> Visible(RwCamera* camera, const SPicture& picture, const PVec3& p) {
+std::array<int, 2> Visible(RwCamera* camera, const SCityPicture& picture, const PVec3& p) {
   const float* m = RwCamera::GetViewProjection(camera).m;
   float clip[4];
   for (int j = 0; j < 4; ++j) {
@@ -173,7 +173,8 @@ TEST_F(TestCityPictureTest, ShowsSkyGroundStreetsAndLitTexturedBuildings) {
   g_GL.glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
   g_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   level->RenderFrame();
-  const SPicture picture = ReadPicture(std::string(KORVANTA_BUILD_DIR) + "/pictures/testCity.png");
+  const SCityPicture picture =
+      ReadPicture(std::string(KORVANTA_BUILD_DIR) + "/pictures/testCity.png");
   RwCamera* rw = camera->GetRwCamera();
 
   // Every pixel drawn: sky, ground or a building.

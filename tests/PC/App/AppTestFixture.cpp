@@ -29,7 +29,7 @@ class VideoEnvironment : public ::testing::Environment {
   }
 };
 
-[[maybe_unused]] ::testing::Environment* const g_environment =
+[[maybe_unused]] ::testing::Environment* const g_appEnvironment =
     ::testing::AddGlobalTestEnvironment(new VideoEnvironment);
 
 struct FakeMonitor {

@@ -20,10 +20,10 @@ struct Item {
   uint64_t handle;
   bool details;
 };
-std::vector<Item> g_items;
+std::vector<Item> g_ugcItems;
 void OnItem(int index, int total, const char* title, const char* description, uint64_t handle,
             const RemoteStorageGetPublishedFileDetailsResult_t* details) {
-  g_items.push_back({index, total, title, description, handle, details != nullptr});
+  g_ugcItems.push_back({index, total, title, description, handle, details != nullptr});
 }
 
 struct Publish {
@@ -52,7 +52,7 @@ class SteamWorkshopLayerTest : public SteamLayerTest {
  protected:
   void SetUp() override {
     SteamLayerTest::SetUp();
-    g_items.clear();
+    g_ugcItems.clear();
     g_publishes.clear();
     g_downloads.clear();
     g_enumerations.clear();
@@ -98,41 +98,41 @@ TEST_F(SteamWorkshopLayerTest, ListingPagesThroughAllSubscribedItems) {
   g_SteamManager.EnumerateSubscribedItems(OnItem);
   Pump(200);
   EXPECT_EQ(g_enumerations, (std::vector<uint64_t>{0, 50, 100}));
-  ASSERT_EQ(g_items.size(), 120u);
+  ASSERT_EQ(g_ugcItems.size(), 120u);
   for (int i = 0; i < 120; ++i) {
-    EXPECT_EQ(g_items[size_t(i)].index, i);
-    EXPECT_EQ(g_items[size_t(i)].total, 120);
-    EXPECT_TRUE(g_items[size_t(i)].details);
+    EXPECT_EQ(g_ugcItems[size_t(i)].index, i);
+    EXPECT_EQ(g_ugcItems[size_t(i)].total, 120);
+    EXPECT_TRUE(g_ugcItems[size_t(i)].details);
   }
-  EXPECT_EQ(g_items[119].title, "Item 120");
-  EXPECT_EQ(g_items[119].description, "About 120");
+  EXPECT_EQ(g_ugcItems[119].title, "Item 120");
+  EXPECT_EQ(g_ugcItems[119].description, "About 120");
 
   // One item's details end the listing after one call.
-  g_items.clear();
+  g_ugcItems.clear();
   g_SteamManager.GetItemDetails(42, OnItem);
   Pump();
-  ASSERT_EQ(g_items.size(), 1u);
-  EXPECT_EQ(g_items[0].index, 0);
-  EXPECT_EQ(g_items[0].total, 1);
-  EXPECT_EQ(g_items[0].title, "Item 42");
-  g_items.clear();
+  ASSERT_EQ(g_ugcItems.size(), 1u);
+  EXPECT_EQ(g_ugcItems[0].index, 0);
+  EXPECT_EQ(g_ugcItems[0].total, 1);
+  EXPECT_EQ(g_ugcItems[0].title, "Item 42");
+  g_ugcItems.clear();
   g_SteamManager.GetItemDetails(999, OnItem);  // no such item: empty texts, no record
   Pump();
-  ASSERT_EQ(g_items.size(), 1u);
-  EXPECT_EQ(g_items[0].title, "");
-  EXPECT_FALSE(g_items[0].details);
+  ASSERT_EQ(g_ugcItems.size(), 1u);
+  EXPECT_EQ(g_ugcItems[0].title, "");
+  EXPECT_FALSE(g_ugcItems[0].details);
 }
 
 TEST_F(SteamWorkshopLayerTest, NoSubscriptionsGiveOneEmptyCall) {
   Start();
   g_SteamManager.EnumerateSubscribedItems(OnItem);
   Pump();
-  ASSERT_EQ(g_items.size(), 1u);
-  EXPECT_EQ(g_items[0].index, 0);
-  EXPECT_EQ(g_items[0].total, 0);
-  EXPECT_EQ(g_items[0].title, "");
-  EXPECT_EQ(g_items[0].handle, 0u);
-  EXPECT_FALSE(g_items[0].details);
+  ASSERT_EQ(g_ugcItems.size(), 1u);
+  EXPECT_EQ(g_ugcItems[0].index, 0);
+  EXPECT_EQ(g_ugcItems[0].total, 0);
+  EXPECT_EQ(g_ugcItems[0].title, "");
+  EXPECT_EQ(g_ugcItems[0].handle, 0u);
+  EXPECT_FALSE(g_ugcItems[0].details);
 }
 
 TEST_F(SteamWorkshopLayerTest, PublishWithoutPreviewThenUpdate) {

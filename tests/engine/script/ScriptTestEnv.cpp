@@ -82,7 +82,7 @@ class ScriptEnvironment : public ::testing::Environment {
   CResourcePack* m_pack = nullptr;
 };
 
-[[maybe_unused]] ::testing::Environment* const g_environment =
+[[maybe_unused]] ::testing::Environment* const g_scriptEnvironment =
     ::testing::AddGlobalTestEnvironment(new ScriptEnvironment);
 
 PyObject* MainDict() { return PyModule_GetDict(PyImport_AddModule("__main__")); }

@@ -13,7 +13,7 @@
 using namespace imagetest;
 
 namespace {
-Bytes PixelsOf(const CPixelImage& image) {
+Bytes PngPixelsOf(const CPixelImage& image) {
   return Bytes(image.GetPixels(), image.GetPixels() + image.GetDataLength());
 }
 }  // namespace
@@ -33,7 +33,7 @@ TEST(CPNGImage, WritesAndReadsBackRGBA) {
   EXPECT_EQ(in.GetWidth(), 7);
   EXPECT_EQ(in.GetHeight(), 5);
   EXPECT_EQ(in.GetBitsPerPixel(), 32);
-  EXPECT_EQ(PixelsOf(in), rgba);
+  EXPECT_EQ(PngPixelsOf(in), rgba);
 }
 
 TEST(CPNGImage, ConvertsEveryColourTypeToRGBA) {
@@ -111,7 +111,7 @@ TEST(CPNGImage, ConvertsEveryColourTypeToRGBA) {
     CPNGImage image;
     ASSERT_EQ(image.ReadPNGMemory(file.data(), file.size()), IMAGE_OK);
     EXPECT_EQ(image.GetBitsPerPixel(), 32);
-    EXPECT_EQ(PixelsOf(image), c.expected);
+    EXPECT_EQ(PngPixelsOf(image), c.expected);
   }
 }
 

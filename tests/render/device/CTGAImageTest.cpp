@@ -15,7 +15,7 @@ Bytes ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
-Bytes PixelsOf(const CPixelImage& image) {
+Bytes TgaPixelsOf(const CPixelImage& image) {
   return Bytes(image.GetPixels(), image.GetPixels() + image.GetDataLength());
 }
 }  // namespace
@@ -42,7 +42,7 @@ TEST(CTGAImage, WritesAndReadsBackItsHeaderAndPixels) {
     EXPECT_EQ(in.GetWidth(), 5);
     EXPECT_EQ(in.GetHeight(), 3);
     EXPECT_EQ(in.GetBitsPerPixel(), bits);
-    EXPECT_EQ(PixelsOf(in), bgr);
+    EXPECT_EQ(TgaPixelsOf(in), bgr);
 
     // Read with the swap: red and blue trade places; WriteTGA swaps back on the way out.
     ASSERT_EQ(in.ReadTGAMemory(file.data(), file.size(), 1, 1), IMAGE_OK);
@@ -60,7 +60,7 @@ TEST(CTGAImage, SkipsTheIdFieldAndKeepsOriginsAndHeaderSizes) {
   file[10] = 5;
   CTGAImage image;
   ASSERT_EQ(image.ReadTGAMemory(file.data(), file.size(), 0, 1), IMAGE_OK);
-  EXPECT_EQ(PixelsOf(image), (Bytes{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(TgaPixelsOf(image), (Bytes{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(image.GetXOrigin(), 0x1234);
   EXPECT_EQ(image.GetYOrigin(), 5);
   ASSERT_EQ(image.Resize(4, 2, 0), 1);
@@ -84,7 +84,7 @@ TEST(CTGAImage, SkipsAColourMapBeforeTheirPixels) {
   file[7] = 24;
   CTGAImage image;
   ASSERT_EQ(image.ReadTGAMemory(file.data(), file.size(), 0, 1), IMAGE_OK);
-  EXPECT_EQ(PixelsOf(image), (Bytes{0xAA, 0xBB}));
+  EXPECT_EQ(TgaPixelsOf(image), (Bytes{0xAA, 0xBB}));
   file.pop_back();
   EXPECT_EQ(image.ReadTGAMemory(file.data(), file.size(), 0, 1), IMAGE_TRUNCATED);
 }

@@ -26,7 +26,7 @@ constexpr int64_t kMicros = 1000000;
 // Clear colour of the device at start: the fog colour.
 const std::array<int, 4> kFogColour = {191, 216, 255, 255};
 
-bool GLEnabled(GLenum cap) { return g_GL.glIsEnabled(cap) == GL_TRUE; }
+bool FrameGLEnabled(GLenum cap) { return g_GL.glIsEnabled(cap) == GL_TRUE; }
 
 class RenderFrameTest : public RenderDeviceTest {
  protected:
@@ -75,16 +75,16 @@ TEST_F(RenderFrameTest, TwoDDrawingRestoresTheCachedStates) {
   GetDeviceState(&state);
   state.depthTest = 0;
   SetOpaqueRenderState(&state);
-  ASSERT_FALSE(GLEnabled(GL_BLEND));
+  ASSERT_FALSE(FrameGLEnabled(GL_BLEND));
   Begin2DDrawing();
-  EXPECT_TRUE(GLEnabled(GL_BLEND));
-  EXPECT_FALSE(GLEnabled(GL_LIGHTING));
+  EXPECT_TRUE(FrameGLEnabled(GL_BLEND));
+  EXPECT_FALSE(FrameGLEnabled(GL_LIGHTING));
   DrawTexturedQuad2D(0, 0, 0.1f, 4, 4, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
   End2DDrawing();
-  EXPECT_FALSE(GLEnabled(GL_BLEND));
-  EXPECT_FALSE(GLEnabled(GL_DEPTH_TEST));
-  EXPECT_TRUE(GLEnabled(GL_CULL_FACE));
-  EXPECT_TRUE(GLEnabled(GL_LIGHTING));
+  EXPECT_FALSE(FrameGLEnabled(GL_BLEND));
+  EXPECT_FALSE(FrameGLEnabled(GL_DEPTH_TEST));
+  EXPECT_TRUE(FrameGLEnabled(GL_CULL_FACE));
+  EXPECT_TRUE(FrameGLEnabled(GL_LIGHTING));
   // The client arrays the 2D mode switched off are known to the cache.
   EXPECT_EQ(g_DeviceState.clientMask, CLIENT_POSITION | CLIENT_COLOUR | CLIENT_TEXCOORD0);
   glrec::Clear();
@@ -286,8 +286,8 @@ TEST_F(RenderFrameTest, ScreenFadeTypes) {
 }
 
 TEST_F(RenderFrameTest, ConsecutiveQuadsCostOneDrawEachAndTheRunEndsBeforeAnythingElse) {
-  ASSERT_TRUE(GLEnabled(GL_DEPTH_TEST));
-  ASSERT_TRUE(GLEnabled(GL_CULL_FACE));
+  ASSERT_TRUE(FrameGLEnabled(GL_DEPTH_TEST));
+  ASSERT_TRUE(FrameGLEnabled(GL_CULL_FACE));
   BeginFrame(0);
   Begin2DDrawing();
   glrec::Clear();
@@ -305,13 +305,13 @@ TEST_F(RenderFrameTest, ConsecutiveQuadsCostOneDrawEachAndTheRunEndsBeforeAnythi
   EXPECT_EQ(glrec::Count("glDrawArrays"), 3);
   EXPECT_EQ(glrec::Count("glDisable"), 1) << glrec::Dump();  // depth test; the bracket did the rest
   EXPECT_EQ(g_DeviceState.batches, 3);
-  EXPECT_FALSE(GLEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(FrameGLEnabled(GL_DEPTH_TEST));
   const int top = kHeight - 1;
   ExpectPixelNear(15, top - 15, {255, 0, 0, 255});
   ExpectPixelNear(25, top - 15, {0, 255, 0, 255});
   ExpectPixelNear(45, top - 15, {0, 0, 255, 255});
   End2DDrawing();
-  EXPECT_TRUE(GLEnabled(GL_DEPTH_TEST));
+  EXPECT_TRUE(FrameGLEnabled(GL_DEPTH_TEST));
 
   // Whatever else reaches the device first gets the states a single quad leaves behind.
   const struct {
@@ -326,10 +326,10 @@ TEST_F(RenderFrameTest, ConsecutiveQuadsCostOneDrawEachAndTheRunEndsBeforeAnythi
   for (const auto& e : enders) {
     Begin2DDrawing();
     DrawTexturedQuad2D(0, 0, 0.1f, 4, 4, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
-    ASSERT_FALSE(GLEnabled(GL_CULL_FACE)) << e.name;
+    ASSERT_FALSE(FrameGLEnabled(GL_CULL_FACE)) << e.name;
     e.operation();
-    EXPECT_TRUE(GLEnabled(GL_DEPTH_TEST)) << e.name;
-    EXPECT_TRUE(GLEnabled(GL_CULL_FACE)) << e.name;
+    EXPECT_TRUE(FrameGLEnabled(GL_DEPTH_TEST)) << e.name;
+    EXPECT_TRUE(FrameGLEnabled(GL_CULL_FACE)) << e.name;
     End2DDrawing();
   }
 
@@ -342,8 +342,8 @@ TEST_F(RenderFrameTest, ConsecutiveQuadsCostOneDrawEachAndTheRunEndsBeforeAnythi
   DrawTexturedQuad2D(0, 0, 0.1f, 4, 4, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
   g_GL.glGetIntegerv(GL_DEPTH_WRITEMASK, &writes);
   EXPECT_EQ(writes, GL_TRUE);
-  EXPECT_FALSE(GLEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(FrameGLEnabled(GL_DEPTH_TEST));
   End2DDrawing();
-  EXPECT_TRUE(GLEnabled(GL_DEPTH_TEST));
-  EXPECT_TRUE(GLEnabled(GL_LIGHTING));
+  EXPECT_TRUE(FrameGLEnabled(GL_DEPTH_TEST));
+  EXPECT_TRUE(FrameGLEnabled(GL_LIGHTING));
 }

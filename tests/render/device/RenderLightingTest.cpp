@@ -8,24 +8,24 @@
 #include "render/device/RenderTestFixture.h"
 
 namespace {
-bool GLEnabled(GLenum cap) { return g_GL.glIsEnabled(cap) == GL_TRUE; }
+bool LightingGLEnabled(GLenum cap) { return g_GL.glIsEnabled(cap) == GL_TRUE; }
 }  // namespace
 
 TEST_F(RenderDeviceTest, LightingSwitchSaveAndRestore) {
   EXPECT_EQ(SetLightingEnabled(0), 1);
-  EXPECT_FALSE(GLEnabled(GL_LIGHTING));
+  EXPECT_FALSE(LightingGLEnabled(GL_LIGHTING));
   RestoreLighting();
   EXPECT_EQ(g_Lighting.enabled, 1);
-  EXPECT_TRUE(GLEnabled(GL_LIGHTING));
+  EXPECT_TRUE(LightingGLEnabled(GL_LIGHTING));
   RestoreLighting();  // swaps back
   EXPECT_EQ(g_Lighting.enabled, 0);
-  EXPECT_FALSE(GLEnabled(GL_LIGHTING));
+  EXPECT_FALSE(LightingGLEnabled(GL_LIGHTING));
 
   // With the "Lighting" switch off the flag is recorded but GL stays unlit.
   g_DeviceState.lighting = 0;
   SetLightingEnabled(1);
   EXPECT_EQ(g_Lighting.enabled, 1);
-  EXPECT_FALSE(GLEnabled(GL_LIGHTING));
+  EXPECT_FALSE(LightingGLEnabled(GL_LIGHTING));
   // The current colour follows the material diffuse.
   float colour[4];
   g_GL.glGetFloatv(GL_CURRENT_COLOR, colour);
@@ -90,8 +90,8 @@ TEST_F(RenderDeviceTest, PointLightsNearestFirstWithinTheBudget) {
   EXPECT_FLOAT_EQ(g_Lighting.pointLights[0].position[0], 2.0f);
   EXPECT_FLOAT_EQ(g_Lighting.pointLights[1].position[1], 5.0f);
   EXPECT_FLOAT_EQ(g_Lighting.pointLights[2].position[0], 10.0f);
-  EXPECT_TRUE(GLEnabled(GL_LIGHT1));
-  EXPECT_FALSE(GLEnabled(GL_LIGHT2));
+  EXPECT_TRUE(LightingGLEnabled(GL_LIGHT1));
+  EXPECT_FALSE(LightingGLEnabled(GL_LIGHT2));
   const float near[3] = {9, 0, 0};
   EXPECT_EQ(FindNearestLight(near), &g_Lighting.pointLights[2]);
   SetLightingEnabled(0);

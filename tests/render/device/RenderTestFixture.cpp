@@ -29,7 +29,7 @@ class GLWindowEnvironment : public ::testing::Environment {
   void TearDown() override {}
 };
 
-[[maybe_unused]] ::testing::Environment* const g_environment =
+[[maybe_unused]] ::testing::Environment* const g_renderEnvironment =
     ::testing::AddGlobalTestEnvironment(new GLWindowEnvironment);
 
 }  // namespace

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr float kEps = 1e-5f;
+constexpr float kCameraEps = 1e-5f;
 const float kPi = static_cast<float>(M_PI);
 
 // A camera of one reference that destroys the frame it hangs on when the test ends.
@@ -94,7 +94,7 @@ TEST(RwCamera, DefaultsAndThePerspectiveDepthRange) {
   ASSERT_NE(camera, nullptr);
   EXPECT_EQ(camera->RwObject::GetType(), RwShape::kKindCamera);
   EXPECT_EQ(camera->GetRefCount(), 1);
-  EXPECT_NEAR(RwCamera::GetFieldOfView(camera), kPi / 2, kEps);
+  EXPECT_NEAR(RwCamera::GetFieldOfView(camera), kPi / 2, kCameraEps);
   EXPECT_EQ(RwCamera::GetNearClipPlane(camera), 1.0f);
   EXPECT_EQ(RwCamera::GetFarClipPlane(camera), 1000.0f);
   EXPECT_EQ(RwCamera::GetViewWindow(camera)[0], 1.0f);
@@ -108,14 +108,14 @@ TEST(RwCamera, DefaultsAndThePerspectiveDepthRange) {
 
   // View depth -near lands on -1 and -far on 0 after the divide by w.
   const PMatrix& p = *RwCamera::GetProjectionMatrix(camera);
-  EXPECT_NEAR(p.m[0], 1.0f, kEps);
-  EXPECT_NEAR(p.m[5], 1.0f, kEps);
+  EXPECT_NEAR(p.m[0], 1.0f, kCameraEps);
+  EXPECT_NEAR(p.m[5], 1.0f, kCameraEps);
   EXPECT_EQ(p.m[11], -1.0f);
   EXPECT_EQ(p.m[15], 0.0f);
   const PVec4 nearPoint = Transform({0, 0, -1}, p);
   const PVec4 farPoint = Transform({0, 0, -1000}, p);
-  EXPECT_NEAR(nearPoint.z / nearPoint.w, -1.0f, kEps);
-  EXPECT_NEAR(farPoint.z / farPoint.w, 0.0f, kEps);
+  EXPECT_NEAR(nearPoint.z / nearPoint.w, -1.0f, kCameraEps);
+  EXPECT_NEAR(farPoint.z / farPoint.w, 0.0f, kCameraEps);
 }
 
 TEST(RwCamera, ViewWindowFieldOfViewAndProjectionType) {
@@ -124,11 +124,12 @@ TEST(RwCamera, ViewWindowFieldOfViewAndProjectionType) {
   const float window[2] = {2.0f, 0.5f};
   RwCamera::SetViewWindow(camera, window);
   EXPECT_FLOAT_EQ(RwCamera::GetAspectRatio(camera), 4.0f);
-  EXPECT_NEAR(RwCamera::GetFieldOfView(camera), 2.0f * std::asin(0.5f / std::sqrt(1.25f)), kEps);
+  EXPECT_NEAR(RwCamera::GetFieldOfView(camera), 2.0f * std::asin(0.5f / std::sqrt(1.25f)),
+              kCameraEps);
   // The window is the tangent of the half angles: x / 2 and y / 0.5 reach the edges.
   const PMatrix& p = *RwCamera::GetProjectionMatrix(camera);
-  EXPECT_NEAR(p.m[0], 0.5f, kEps);
-  EXPECT_NEAR(p.m[5], 2.0f, kEps);
+  EXPECT_NEAR(p.m[0], 0.5f, kCameraEps);
+  EXPECT_NEAR(p.m[5], 2.0f, kCameraEps);
 
   RwCamera::SetViewWindow(camera, 3.0f, 0.75f);
   EXPECT_EQ(RwCamera::GetViewWindow(camera)[1], 1.0f);
@@ -163,10 +164,10 @@ TEST(RwCamera, OrthographicCameraProjectsTheWindowInPixels) {
   const PMatrix& p = *RwCamera::GetProjectionMatrix(c.camera);
   const PVec4 corner = Transform({640, 480, 0}, p);
   const PVec4 origin = Transform({0, 0, 0}, p);
-  EXPECT_NEAR(corner.x, 1.0f, kEps);
-  EXPECT_NEAR(corner.y, 1.0f, kEps);
-  EXPECT_NEAR(origin.x, -1.0f, kEps);
-  EXPECT_NEAR(origin.y, -1.0f, kEps);
+  EXPECT_NEAR(corner.x, 1.0f, kCameraEps);
+  EXPECT_NEAR(corner.y, 1.0f, kCameraEps);
+  EXPECT_NEAR(origin.x, -1.0f, kCameraEps);
+  EXPECT_NEAR(origin.y, -1.0f, kCameraEps);
   EXPECT_EQ(origin.w, 1.0f);
   g_RenderApp = saved;
 }
@@ -248,11 +249,11 @@ TEST(RwCamera, FrustumPlanesClassifyPoints) {
   for (int i = 0; i < RwCamera::kPlaneCount; ++i) {
     const float* plane = RwCamera::GetFrustumPlane(camera, i);
     EXPECT_NEAR(std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]), 1.0f,
-                kEps)
+                kCameraEps)
         << i;
   }
   const float* nearPlane = RwCamera::GetFrustumPlane(camera, RwCamera::kPlaneNear);
-  EXPECT_NEAR(nearPlane[2], 1.0f, kEps);
+  EXPECT_NEAR(nearPlane[2], 1.0f, kCameraEps);
   EXPECT_NEAR(nearPlane[3], 1000.0f, 1e-2);
   for (const Case& k : cases) {
     int outside = 0;

@@ -16,7 +16,7 @@
 namespace {
 
 // Records the named events and the switch events it hears.
-class Listener : public PDNode {
+class SwitchListener : public PDNode {
  public:
   void EventIn(const char* name, PDNode* sender) override { named.push_back(name); }
   int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override {
@@ -118,7 +118,7 @@ TEST_F(PObjSwitchTest, ThresholdsFromUserDataOnce) {
 TEST_F(PObjSwitchTest, WhichSelectsAndTellsListeners) {
   PObjSwitch sw;
   AddLevels(&sw, 3);
-  Listener listener;
+  SwitchListener listener;
   sw.RegisterEventListener(&listener);
   sw.RegisterEventIdListener(eObjectEvent::eObjSwitchChanged, &listener);
 

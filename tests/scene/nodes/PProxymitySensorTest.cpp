@@ -28,7 +28,7 @@ class EventListener : public PDNode {
 };
 
 // Records what a sensor tells its listener objects.
-class Listener : public PProxymitySensorListener {
+class SensorListener : public PProxymitySensorListener {
  public:
   void OnEnter(PPlayerProxInfo* info) override { calls.push_back("enter"); }
   void OnLeave(PPlayerProxInfo* info) override { calls.push_back("leave"); }
@@ -90,7 +90,7 @@ TEST_F(PProxymitySensorTest, APlayerCrossingIsReportedOnceEachWay) {
   PGroup group;
   PProxymitySensor* sensor = MakeSensor(&group, "door", PVec3{0, 0, 0});
   EXPECT_EQ(group.GetProximitySensors()->GetCount(), 1);
-  Listener listener;
+  SensorListener listener;
   EventListener node;
   sensor->AddSensorListener(&listener);
   sensor->RegisterListener(&node);

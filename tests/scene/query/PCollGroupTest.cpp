@@ -21,7 +21,7 @@ namespace {
 
 constexpr float kQuarter = 1.5707963f;
 
-PBoundingBox Box(const PVec3& min, const PVec3& max) {
+PBoundingBox CollBox(const PVec3& min, const PVec3& max) {
   PBoundingBox box;
   box.Set(min, max);
   box.UpdateSphere();
@@ -93,7 +93,7 @@ TEST(CollGroupGeometry, PointsTrianglesAndSpheres) {
   EXPECT_TRUE(PCollGroup::PlaneCrossing(a, out, b, -1, 3));
   ExpectVec(out, PVec3{1, 0, 0});
 
-  const PBoundingBox box = Box(PVec3{0, 0, 0}, PVec3{1, 1, 1});
+  const PBoundingBox box = CollBox(PVec3{0, 0, 0}, PVec3{1, 1, 1});
   // A corner 3-4-0 away: touching at radius 5 (bounds included), not below.
   EXPECT_TRUE(PCollGroup::SphereTouchesBox(box, PVec3{4, 5, 0.5f}, 5.0f));
   EXPECT_FALSE(PCollGroup::SphereTouchesBox(box, PVec3{4, 5, 0.5f}, 4.99f));
@@ -104,7 +104,7 @@ TEST(CollGroupGeometry, PointsTrianglesAndSpheres) {
   EXPECT_TRUE(PCollGroup::PointInFaceRect(3, PVec3{0.5f, 0.5f, 7}, box.GetMin(), box.GetMax()));
 
   PVec3 corners[8];
-  PCollGroup::BoxCorners(Box(PVec3{0, 0, 0}, PVec3{1, 2, 3}), corners);
+  PCollGroup::BoxCorners(CollBox(PVec3{0, 0, 0}, PVec3{1, 2, 3}), corners);
   const PVec3 expected[8] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 3}, {0, 0, 3},
                              {0, 2, 0}, {1, 2, 0}, {1, 2, 3}, {0, 2, 3}};
   for (int i = 0; i < 8; ++i) {
@@ -149,7 +149,7 @@ TEST_F(CollGroupTest, QueryVolumesAndLists) {
   ExpectVec(group.GetQueryPoints()[0], PVec3{1, 5, 2}, 0.0f);
   ExpectVec(group.GetQueryPoints()[1], PVec3{-1, 0, 4}, 0.0f);
 
-  const PBoundingBox box = Box(PVec3{0, 0, 0}, PVec3{10, 10, 10});
+  const PBoundingBox box = CollBox(PVec3{0, 0, 0}, PVec3{10, 10, 10});
   group.SetQueryBox(box);
   EXPECT_EQ(group.GetQueryKind(), PCollGroup::kQueryBox);
   ExpectVec(group.GetQueryPoints()[0], box.GetMax(), 0.0f);
@@ -180,7 +180,7 @@ TEST_F(CollGroupTest, QueryVolumesAndLists) {
 }
 
 TEST_F(CollGroupTest, TheMasterFillsAGroupFromTheOctree) {
-  PLevelOctreeSceneManager octree(Box(PVec3{-100, -100, -100}, PVec3{100, 100, 100}), 6);
+  PLevelOctreeSceneManager octree(CollBox(PVec3{-100, -100, -100}, PVec3{100, 100, 100}), 6);
   source.octree = &octree;
   BoxCharRef* first = CharRef(PVec3{1, 0, 1}, PVec3{2, 1, 2});
   BoxCharRef* twice = CharRef(PVec3{3, 0, 3}, PVec3{4, 1, 4});
@@ -206,7 +206,7 @@ TEST_F(CollGroupTest, TheMasterFillsAGroupFromTheOctree) {
   curves.Add(nearCurve);
   curves.Add(outside);
 
-  group.SetQueryBox(Box(PVec3{0, -1, 0}, PVec3{10, 5, 10}));
+  group.SetQueryBox(CollBox(PVec3{0, -1, 0}, PVec3{10, 5, 10}));
   group.SetMask(1);
   for (int pass = 0; pass < 2; ++pass) {
     const PBaseArray<PObject>& all = GetCollisionMaster()->CollectGroupWithCurves(group);
@@ -260,18 +260,18 @@ TEST_F(CollGroupTest, CharRefGathers) {
   EXPECT_EQ(fake.asked.back().second, 7);
 
   // In a box: overlap and acceptance; near a box: also the centre within d + box radius.
-  EXPECT_EQ(group.GatherCharRefsInBox(Box(PVec3{1.5f, 0, 0}, PVec3{7, 1, 3}), wide, out), 1);
+  EXPECT_EQ(group.GatherCharRefsInBox(CollBox(PVec3{1.5f, 0, 0}, PVec3{7, 1, 3}), wide, out), 1);
   ASSERT_EQ(out.GetCount(), 1);
   EXPECT_EQ(out[0], zero);
-  const PBoundingBox around = Box(PVec3{2.2f, -0.5f, 0.2f}, PVec3{2.8f, 0.5f, 0.8f});
+  const PBoundingBox around = CollBox(PVec3{2.2f, -0.5f, 0.2f}, PVec3{2.8f, 0.5f, 0.8f});
   EXPECT_EQ(group.GatherCharRefsNearBox(around, nullptr, out), 1);
   ASSERT_EQ(out.GetCount(), 1);
   EXPECT_EQ(out[0], zero);
-  const PBoundingBox corner = Box(PVec3{2.9f, 0, 0.9f}, PVec3{3.5f, 1, 1.5f});
+  const PBoundingBox corner = CollBox(PVec3{2.9f, 0, 0.9f}, PVec3{3.5f, 1, 1.5f});
   EXPECT_EQ(group.GatherCharRefsInBox(corner, nullptr, out), 1);
   EXPECT_EQ(group.GatherCharRefsNearBox(corner, nullptr, out), 0);
   // A radius of -1 enters the sum unchanged: the centre must then be nearer than r - 1.
-  const PBoundingBox cube = Box(PVec3{0, -1, -1}, PVec3{1.2f, 1, 2});
+  const PBoundingBox cube = CollBox(PVec3{0, -1, -1}, PVec3{1.2f, 1, 2});
   EXPECT_EQ(group.GatherCharRefsNearBox(cube, nullptr, out), 1);
   EXPECT_NE(out.IndexOf(noRadius), -1);
 
