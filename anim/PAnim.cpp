@@ -46,8 +46,14 @@ bool ComponentPasses(float prev, float cur, float next) {
 }  // namespace
 
 std::int16_t PackQuat16Component(float c) {
+  // A value with no integer part in range (NaN, infinities, huge magnitudes from bad files)
+  // stores 0.
+  const double scaled = double(c) * 32768.0;
+  if (!(std::fabs(scaled) < 9.2e18)) {
+    return 0;
+  }
   const auto stored = static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(static_cast<std::int64_t>(double(c) * 32768.0) & 0xFFFF));
+      static_cast<std::uint16_t>(static_cast<std::int64_t>(scaled) & 0xFFFF));
   if ((static_cast<std::uint16_t>(stored) & 0x8000u) != 0 && c > 0.0f) {
     return 0x7FFF;
   }

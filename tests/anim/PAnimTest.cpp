@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -79,6 +80,11 @@ TEST_F(PAnimTest, QuatPacking) {
   EXPECT_EQ(q.w, -8192);
   EXPECT_EQ(PackQuat16Component(0.99999f), 32767);
   EXPECT_EQ(PackQuat16Component(-0.00001f), 0);  // truncated toward zero
+  EXPECT_EQ(PackQuat16Component(2.0f), 0);       // low 16 bits of 65536
+  // Values from bad files with no integer part in range store 0.
+  for (float bad : {std::nanf(""), INFINITY, -INFINITY, 1e30f, -1e30f}) {
+    EXPECT_EQ(PackQuat16Component(bad), 0) << bad;
+  }
   const PQuat back = UnpackQuat16(q);
   EXPECT_FLOAT_EQ(back.x, 32767.0f / 32768.0f);  // not normalised
   EXPECT_FLOAT_EQ(back.y, -1.0f);
