@@ -186,25 +186,26 @@ void CopyMatrix(PMatrix& out, const float* m) { std::memcpy(out.m, m, sizeof(out
 // a x b for row vectors: a acts first.
 void Combine(const PMatrix& a, const PMatrix& b, PMatrix& out) { MatrixMultiply4x4(b, a, out); }
 
+// Blending on with a pair of factors, counted for the render layer's blend cache.
+void EnableBlendPair(GLenum src, GLenum dst) {
+  g_GL.glEnable(GL_BLEND);
+  g_GL.glBlendFunc(src, dst);
+  ++g_blendPairChanges;
+}
+
 void SetBlendGL(int mode) {
   switch (mode) {
     case 0:
       g_GL.glDisable(GL_BLEND);
       break;
     case 1:
-      g_GL.glEnable(GL_BLEND);
-      g_GL.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      ++g_blendPairChanges;
+      EnableBlendPair(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       break;
     case 2:
-      g_GL.glEnable(GL_BLEND);
-      g_GL.glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-      ++g_blendPairChanges;
+      EnableBlendPair(GL_SRC_ALPHA, GL_ONE);
       break;
     case 4:
-      g_GL.glEnable(GL_BLEND);
-      g_GL.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR);
-      ++g_blendPairChanges;
+      EnableBlendPair(GL_ONE, GL_ONE_MINUS_SRC_COLOR);
       break;
     default:
       break;  // only cached

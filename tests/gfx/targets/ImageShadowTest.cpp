@@ -31,7 +31,7 @@
 #include "render/rw/RwFrame.h"
 #include "render/rw/RwRaster.h"
 #include "render/rw/RwTexture.h"
-#include "render/shaders/ShaderTestFixture.h"
+#include "gfx/targets/RwShaderTestFixture.h"
 
 namespace {
 
@@ -150,24 +150,8 @@ TEST_F(ImageShadowTest, TheProjectionTakesTheTrianglesBelowThatFaceTheLight) {
 }
 
 // The shadow raster's pixels, as the passes read them, and what they wrote.
-class ImageShadowFilterTest : public ShaderTest {
+class ImageShadowFilterTest : public RwShaderTest {
  protected:
-  void SetUp() override {
-    static const bool registered = (RegisterAllTypes(), true);
-    (void)registered;
-    ShaderTest::SetUp();
-    if (HasFatalFailure()) {
-      return;
-    }
-    ASSERT_EQ(RwEngineStart(), 1);
-    g_RenderApp.windowWidth = kWidth;
-    g_RenderApp.windowHeight = kHeight;
-  }
-  void TearDown() override {
-    RwEngineStop();
-    ShaderTest::TearDown();
-  }
-
   static tagITEXINFO* Texture(RwRaster* raster) {
     return RwTexture::GetDeviceTexture(raster->GetTexture());
   }

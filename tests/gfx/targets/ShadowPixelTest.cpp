@@ -31,25 +31,20 @@
 #include "render/rw/RwCamera.h"
 #include "render/rw/RwCore.h"
 #include "render/shaders/ShaderFeatures.h"
-#include "render/shaders/ShaderTestFixture.h"
+#include "gfx/targets/RwShaderTestFixture.h"
 #include "scene/nodes/PObject.h"
 
 namespace {
 
 constexpr std::uint32_t kFlags = kGeometryPositions | kGeometryNormals;
 
-class ShadowPixelTest : public ShaderTest {
+class ShadowPixelTest : public RwShaderTest {
  protected:
   void SetUp() override {
-    static const bool registered = (RegisterAllTypes(), true);
-    (void)registered;
-    ShaderTest::SetUp();
+    RwShaderTest::SetUp();
     if (HasFatalFailure()) {
       return;
     }
-    ASSERT_EQ(RwEngineStart(), 1);
-    g_RenderApp.windowWidth = kWidth;
-    g_RenderApp.windowHeight = kHeight;
     g_RpDrawState = RpDrawState{};
     g_DeviceFog.enabled = 0;
     g_DeviceFog.density = 0.0f;
@@ -79,8 +74,7 @@ class ShadowPixelTest : public ShaderTest {
     g_DeviceState.shadowPass = 0;
     g_RpDrawState = RpDrawState{};
     g_RenderPass = PRenderPassValues{};
-    RwEngineStop();
-    ShaderTest::TearDown();
+    RwShaderTest::TearDown();
   }
 
   template <class Shape>
