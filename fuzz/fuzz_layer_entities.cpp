@@ -16,7 +16,10 @@
 namespace {
 
 // Installed definitions: lamp extends base, base extends lamp (a cycle).
+// The documents outlive the definitions, which point into them; each run parses them afresh
+// (Parse alone would append another root to the document every run).
 PEntityDefinition* Definition(TiXmlDocument& document, const char* text) {
+  document.Clear();
   document.Parse(text);
   auto* definition = new PEntityDefinition;
   definition->ReadFromElement(document.RootElement());
