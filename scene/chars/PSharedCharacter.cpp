@@ -1,6 +1,7 @@
 #include "scene/chars/PSharedCharacter.h"
 
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "engine/PNeighbourHooks.h"
@@ -161,8 +162,12 @@ int ScaleSharedCharCount(int n) {
   if (settings == nullptr || settings->GetCreateBinaries() != 0) {
     return n;
   }
-  const int scaled = int(settings->GetSharedCharacterCountMultiplier() * float(n) + 0.5f);
-  return scaled <= 1 ? 1 : scaled;
+  const float scaled = settings->GetSharedCharacterCountMultiplier() * float(n) + 0.5f;
+  // Truncated in int's range: a product past it keeps the largest count, NaN counts as none.
+  if (!(scaled >= 2.0f)) {
+    return 1;
+  }
+  return scaled >= 2147483648.0f ? std::numeric_limits<int>::max() : int(scaled);
 }
 
 void InstallSharedCharacterPools(bool install) {

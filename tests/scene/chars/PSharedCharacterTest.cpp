@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,18 @@ TEST_F(PSharedCharacterTest, CountsAreScaledByTheMultiplierUnlessBinariesAreMade
     int createBinaries;
     int count;
     int stored;
-  } cases[] = {{0.5f, 0, 4, 2}, {0.1f, 0, 4, 1}, {0.5f, 0, 3, 2},
-               {1.0f, 0, 0, 1}, {0.5f, 1, 4, 4}, {2.0f, 0, 3, 6}};
+  } cases[] = {{0.5f, 0, 4, 2},
+               {0.1f, 0, 4, 1},
+               {0.5f, 0, 3, 2},
+               {1.0f, 0, 0, 1},
+               {0.5f, 1, 4, 4},
+               {2.0f, 0, 3, 6},
+               // Products past int's range keep the largest count; NaN and negatives give 1.
+               {1.0f, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max()},
+               {4.0f, 0, 1 << 30, std::numeric_limits<int>::max()},
+               {1.0f, 0, std::numeric_limits<int>::min(), 1},
+               {std::numeric_limits<float>::quiet_NaN(), 0, 4, 1},
+               {-1e30f, 0, 4, 1}};
   for (const auto& c : cases) {
     GetSettings()->SetSharedCharacterCountMultiplier(c.multiplier);
     GetSettings()->SetCreateBinaries(c.createBinaries);
