@@ -264,6 +264,7 @@ int QmrDecoder::DecodeInstruction(int set, const uint8_t* bytes, int available, 
     return -1;
   }
   m_subTextCount = 0;
+  m_ruleBudget = kRuleBudget;
   return Match(set, bytes, available, address, out, 0);
 }
 
@@ -275,6 +276,9 @@ int QmrDecoder::Match(int set, const uint8_t* bytes, int available, uint64_t add
   const uint8_t* end = m_table + m_tableSize;
   const uint8_t* rule = m_table + ReadU32(m_table + set * 4);
   while (end - rule >= 2 && rule[0] != 0) {
+    if (--m_ruleBudget < 0) {
+      return -1;
+    }
     const int patternLength = rule[0];
     const uint8_t* pattern = rule + 1;
     if (end - pattern < patternLength + 1) {

@@ -99,4 +99,9 @@ class QmrDecoder {
   static constexpr int kSubTexts = 16;
   char m_subTexts[kSubTexts][kQmrTextSize] = {};
   int m_subTextCount = 0;
+
+  // Rules one instruction may try, sub-decodings included: a module whose sub-decodings
+  // backtrack into each other ends in bounded time instead of exploring every combination.
+  static constexpr int kRuleBudget = 1 << 15;
+  int m_ruleBudget = 0;
 };

@@ -212,6 +212,16 @@ TEST_F(Decoder, SelfReferenceEnds) {
   EXPECT_EQ(Decode({0x90}), "<none>");
 }
 
+// Rules whose sub-decodings all fail after trying each other (four alternatives, sixteen deep)
+// would take 4^16 tries; the decoder gives up on the instruction instead.
+TEST_F(Decoder, BacktrackingSubDecodingsEnd) {
+  const std::vector<uint8_t> module = Module(
+      "set loop\nsub:loop => a\nsub:loop => b\nsub:loop => c\nsub:loop => d\n"
+      "set root\nsub:loop => y\n90 => nop\n");
+  ASSERT_TRUE(decoder->LoadRuleModuleData(module.data(), module.size()));
+  EXPECT_EQ(Decode({0x90}), "<none>");
+}
+
 std::string Source() {
   std::ifstream in(std::string(KORVANTA_SOURCE_DIR) + "/content/crash/x86-64.rules");
   std::stringstream text;
