@@ -1,8 +1,9 @@
 // Every node the factory creates starts from its class's initial values alone: the factory
 // default-initialises, so a member that a constructor leaves unset would read whatever the heap
-// held before. The test dumps every creatable class (record and every attribute row of its
-// chain) in two child processes whose fresh heap blocks AddressSanitizer fills with 0x00 and
-// with 0xff, and names each class whose two dumps differ.
+// held before. The test dumps every creatable class (its record, every attribute row of its
+// chain and what its script getters answer) in two child processes whose fresh heap blocks
+// AddressSanitizer fills with 0x00 and with 0xff, and names each class whose two dumps differ.
+// A member that none of these shows is out of its reach.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -376,9 +377,10 @@ pid_t StartChild(const std::string& path, int fill) {
                               ":malloc_fill_byte=" + std::to_string(fill) +
                               ":max_malloc_fill_size=268435456:detect_leaks=0";
   const std::string dump = std::string(kDumpVariable) + "=" + path;
+  // The test's own settings (filter, shards, output files) stay with the parent.
   std::vector<char*> env;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) {
+    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*e, "GTEST_", 6) != 0) {
       env.push_back(*e);
     }
   }
@@ -448,7 +450,11 @@ TEST(FreshNodeTest, NoNodeDependsOnWhatTheHeapHeldBefore) {
     const ClassDump& a = zero[c];
     const ClassDump& b = ones[c];
     ASSERT_EQ(a.name, b.name);
-    ASSERT_EQ(a.lines.size(), b.lines.size()) << a.name;
+    if (a.lines.size() != b.lines.size()) {
+      ADD_FAILURE() << a.name << " reads the heap's earlier contents: " << a.lines.size()
+                    << " lines of dump (heap 0x00) vs " << b.lines.size() << " (heap 0xff)";
+      continue;
+    }
     for (std::size_t l = 0; l < a.lines.size(); ++l) {
       EXPECT_NE(a.lines[l], "described by no module of the test")
           << a.name << ": add its module's table of built classes to BuiltModules";
