@@ -95,7 +95,7 @@ int PBehaviour::ReadFromStream(PStream* stream) {
 int PBehaviour::WriteXml(TiXmlElement* element) {
   const int result = PDNode::WriteXml(element);
   if (result != 0 && !m_targetNames.IsEmpty()) {
-    return WriteXmlAttribute("TargetNames", ATTRTYPE_STRING_LIST, &m_targetNames, element) ? 1 : 0;
+    return WriteXmlAttribute("TargetNames", m_targetNames, element) ? 1 : 0;
   }
   return result;
 }

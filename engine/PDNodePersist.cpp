@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "core/PStream.h"
-#include "engine/PAttributeTypes.h"
 #include "engine/PDNode.h"
 #include "engine/PEngineLog.h"
 #include "engine/PXmlNodes.h"
@@ -98,5 +97,5 @@ int PDNode::WriteXml(TiXmlElement* element) {
   for (PDNode* child : persistent) {
     children.Add(child);
   }
-  return WriteXmlAttribute("Children", ATTRTYPE_NODE_LIST, &children, element) ? 1 : 0;
+  return WriteXmlAttribute("Children", children, element) ? 1 : 0;
 }

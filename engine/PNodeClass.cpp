@@ -26,6 +26,7 @@ bool BindNodeClass(int typeId, const PNodeClassInfo& info) {
   factory->SetAttributeTypeCallback(id, info.attributeType);
   factory->SetAttributeCountCallback(id, info.attributeCount);
   factory->SetAttributeNameCallback(id, info.attributeName);
+  factory->SetAttributeRowCallback(id, info.attributeRow);
   return true;
 }
 

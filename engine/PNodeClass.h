@@ -4,7 +4,8 @@
 #include "engine/PNodeFactory.h"
 
 // What the type registration binds for one node class: its names, its type-id static and
-// the ten factory callbacks, all made from the class's description (PNodeDescription.h).
+// the ten factory callbacks and its attribute-row lookup, all made from the class's description
+// (PNodeDescription.h).
 struct PScriptRow;  // a row of the class's script method table (filled by the script host)
 struct PAttrRow;    // an attribute row of the class's description
 
@@ -28,6 +29,8 @@ struct PNodeClassInfo {
   PNodeFactory::AttributeTypeFn attributeType;
   PNodeFactory::AttributeCountFn attributeCount;
   PNodeFactory::AttributeNameFn attributeName;
+  // The row whose get getAttribute calls for a name, found along the same chain.
+  PNodeFactory::AttributeRowFn attributeRow;
 
   // The class's own attribute rows, in comparison order.
   const PAttrRow* rows;
@@ -75,8 +78,8 @@ struct PNodeDescriptionOf;
 
 // Binds a described class to a type id: writes the class's type-id static, then stores its
 // callbacks under the id in the factory (create, is-of-type, size, read, write, set, get,
-// type, count, name; import maps the first two only). False (logged) when the id is not a
-// registered id of the factory's tables.
+// type, count, name, and the attribute-row lookup; import maps the first two only). False
+// (logged) when the id is not a registered id of the factory's tables.
 bool BindNodeClass(int typeId, const PNodeClassInfo& info);
 // RegisterTypeName with the class name, then BindNodeClass; the new id, or 0.
 int RegisterNodeClass(const PNodeClassInfo& info);

@@ -2,8 +2,8 @@
 // Class descriptions: how a node class tells the engine everything the node factory, the
 // XML and binary persistence and (later) the script module need to know about it. A class
 // is described once, in its .cpp, beside its members; templates turn the description into
-// the ten factory callbacks, the generated type members and the attribute tables. Nothing
-// that a description can give is written by hand.
+// the ten factory callbacks, the attribute-row lookup, the generated type members and the
+// attribute tables. Nothing that a description can give is written by hand.
 //
 // How to describe a class
 // -----------------------
@@ -123,6 +123,7 @@ struct PAttrListOps {
   // Element i as set receives it: pointer to the int or float, the text, the node itself.
   const void* (*at)(const void* list, int i);
   void (*clear)(void* list);
+  int type;  // the list type code of the items at hands out
 };
 
 struct PAttrRow {
@@ -346,6 +347,7 @@ struct ListOf;
 template <class V, int N>
 struct ListOf<PStdArray<V, N>> {
   using List = PStdArray<V, N>;
+  static constexpr int kType = std::is_same_v<V, int> ? ATTRTYPE_INT_LIST : ATTRTYPE_FLOAT_LIST;
   static int Count(const void* l) { return static_cast<const List*>(l)->GetCount(); }
   static const void* At(const void* l, int i) { return &(*static_cast<const List*>(l))[i]; }
   static void Clear(void* l) { static_cast<List*>(l)->Clear(); }
@@ -353,6 +355,7 @@ struct ListOf<PStdArray<V, N>> {
 };
 template <>
 struct ListOf<PStringArray> {
+  static constexpr int kType = ATTRTYPE_STRING_LIST;
   static int Count(const void* l) { return static_cast<const PStringArray*>(l)->GetCount(); }
   static const void* At(const void* l, int i) {
     return (*static_cast<const PStringArray*>(l))[i].c_str();
@@ -363,6 +366,7 @@ struct ListOf<PStringArray> {
 template <class T, int N>
 struct ListOf<PBaseArray<T, N>> {
   using List = PBaseArray<T, N>;
+  static constexpr int kType = ATTRTYPE_NODE_LIST;
   static int Count(const void* l) { return static_cast<const List*>(l)->GetCount(); }
   static const void* At(const void* l, int i) {
     return static_cast<PNode*>(static_cast<const List*>(l)->GetAt(i));
@@ -385,7 +389,8 @@ template <class L>
 using ListFor = ListOf<ListBaseOf<L>>;
 
 template <class L>
-inline constexpr PAttrListOps kListOps{&ListFor<L>::Count, &ListFor<L>::At, &ListFor<L>::Clear};
+inline constexpr PAttrListOps kListOps{&ListFor<L>::Count, &ListFor<L>::At, &ListFor<L>::Clear,
+                                       ListFor<L>::kType};
 
 inline constexpr bool IsListCode(int code) {
   return code == ATTRTYPE_INT_LIST || code == ATTRTYPE_STRING_LIST || code == ATTRTYPE_FLOAT_LIST ||
@@ -810,14 +815,20 @@ struct PNodeGenerated {
     return next != nullptr ? next->setAttribute(node, name, value) : 0;
   }
 
-  static void* Get(PNode* node, const char* name) {
+  // The first own row with a get of that name, else the get chain's.
+  static const PAttrRow* GetRow(PNode* node, const char* name) {
     for (const PAttrRow& row : kAttrs) {
       if (row.get != nullptr && std::strcmp(row.name, name) == 0) {
-        return row.get(node);
+        return &row;
       }
     }
     const PNodeClassInfo* next = Target(kGetChain);
-    return next != nullptr ? next->getAttribute(node, name) : nullptr;
+    return next != nullptr ? next->attributeRow(node, name) : nullptr;
+  }
+
+  static void* Get(PNode* node, const char* name) {
+    const PAttrRow* row = GetRow(node, name);
+    return row != nullptr ? row->get(node) : nullptr;
   }
 
   static int Type(PNode* node, const char* name) {
@@ -958,6 +969,7 @@ struct PNodeGenerated {
     info.attributeType = &Type;
     info.attributeCount = &Count;
     info.attributeName = &Name;
+    info.attributeRow = &GetRow;
     info.rows = kAttrCount > 0 ? kAttrs.data : nullptr;
     info.rowCount = kAttrCount;
     info.scriptRows = kScriptCount > 0 ? kScriptTable.rows : nullptr;

@@ -60,6 +60,7 @@ void PNodeFactory::Reset() {
     m_attributeType[i] = nullptr;
     m_attributeCount[i] = nullptr;
     m_attributeName[i] = nullptr;
+    m_attributeRow[i] = nullptr;
   }
   for (uint16_t& slot : m_nameSlots) {
     slot = 0;
@@ -98,6 +99,9 @@ int PNodeFactory::SetAttributeCountCallback(int typeId, AttributeCountFn fn) {
 }
 int PNodeFactory::SetAttributeNameCallback(int typeId, AttributeNameFn fn) {
   return Store(m_attributeName, typeId, fn, "attribute name");
+}
+int PNodeFactory::SetAttributeRowCallback(int typeId, AttributeRowFn fn) {
+  return Store(m_attributeRow, typeId, fn, "attribute row");
 }
 
 PNode* PNodeFactory::CreateNode(int typeId) {
@@ -171,6 +175,11 @@ int PNodeFactory::GetAttributeCount(PNode* node) const {
 const char* PNodeFactory::GetAttributeName(PNode* node, int index) const {
   AttributeNameFn fn = At(m_attributeName, node->GetUpperType());
   return fn != nullptr ? fn(node, index) : "unknown";
+}
+
+const PAttrRow* PNodeFactory::GetAttributeRow(PNode* node, const char* name) const {
+  AttributeRowFn fn = At(m_attributeRow, node->GetUpperType());
+  return fn != nullptr ? fn(node, name) : nullptr;
 }
 
 int PNodeFactory::RegisterTypeName(const char* className) {

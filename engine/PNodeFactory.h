@@ -5,10 +5,12 @@
 
 class PNode;
 class PStream;
+struct PAttrRow;
 
-// The engine's class registry: the type-name list (index = type id, 0 = "Unknown") and ten
-// callback tables of kMaxTypes entries indexed by type id. Filled once at start-up by the
-// type registration, read-only afterwards. Main thread only.
+// The engine's class registry: the type-name list (index = type id, 0 = "Unknown"), ten
+// callback tables of kMaxTypes entries indexed by type id and the table of attribute-row
+// lookups beside them. Filled once at start-up by the type registration, read-only
+// afterwards. Main thread only.
 //
 // Every dispatcher bound-checks its id: an id outside the registered range never indexes a
 // table. Ids that come from outside data (CreateNode) are rejected with a logged error.
@@ -26,6 +28,7 @@ class PNodeFactory {
   using AttributeTypeFn = int (*)(PNode* node, const char* name);
   using AttributeCountFn = int (*)(PNode* node);
   using AttributeNameFn = const char* (*)(PNode* node, int index);
+  using AttributeRowFn = const PAttrRow* (*)(PNode* node, const char* name);
 
   PNodeFactory();
   virtual ~PNodeFactory();
@@ -44,6 +47,7 @@ class PNodeFactory {
   int SetAttributeTypeCallback(int typeId, AttributeTypeFn fn);
   int SetAttributeCountCallback(int typeId, AttributeCountFn fn);
   int SetAttributeNameCallback(int typeId, AttributeNameFn fn);
+  int SetAttributeRowCallback(int typeId, AttributeRowFn fn);
 
   // A new unnamed node of the class, or null when the class has no create callback. An id
   // that is not registered (0, negative, past the last registered) is logged and gives null.
@@ -67,6 +71,9 @@ class PNodeFactory {
   int GetAttributeType(PNode* node, const char* name) const;
   int GetAttributeCount(PNode* node) const;
   const char* GetAttributeName(PNode* node, int index) const;
+  // The row whose get answers GetAttribute for the name: its list operations walk and clear
+  // a list attribute's object whatever its array type. Null without a row or a callback.
+  const PAttrRow* GetAttributeRow(PNode* node, const char* name) const;
 
   // Type-name registry. RegisterTypeName adds "Unknown" first when the list is empty and
   // returns the new id (1, 2, ...); a name that would get id kMaxTypes is refused with a
@@ -119,6 +126,7 @@ class PNodeFactory {
   AttributeTypeFn m_attributeType[kMaxTypes];
   AttributeCountFn m_attributeCount[kMaxTypes];
   AttributeNameFn m_attributeName[kMaxTypes];
+  AttributeRowFn m_attributeRow[kMaxTypes];
 
   PStringArray m_typeNames;
   int m_typeCount = 0;

@@ -11,13 +11,13 @@
 #include <string>
 
 #include "core/PQuat.h"
-#include "core/PStdArray.h"
 #include "core/PStringArray.h"
 #include "core/PVector.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNode.h"
 #include "engine/PNodeClassNames.h"
+#include "engine/PNodeDescription.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PXMLDocument.h"
 
@@ -190,6 +190,17 @@ bool IsEntity(PNode* node) { return s_entityTypeId > 0 && node->IsOfType(s_entit
 
 const char* TypeName(PNode* node) { return node->GetTypeName(); }
 
+// Empties a list attribute through its row's list operations, whatever its array type.
+void ClearList(PNode* node, const char* name) {
+  const PAttrRow* row = GetNodeFactory()->GetAttributeRow(node, name);
+  if (row == nullptr || row->list == nullptr) {
+    return;
+  }
+  if (void* list = row->get(node)) {
+    row->list->clear(list);
+  }
+}
+
 }  // namespace
 
 PXmlSourceScope::PXmlSourceScope(const char* source) : m_previous(s_source) { s_source = source; }
@@ -250,8 +261,9 @@ bool WriteNodeAttributesXml(PNode* node, TiXmlElement* element) {
   for (int i = 0; i < count; ++i) {
     const char* name = factory->GetAttributeName(node, i);
     int type = factory->GetAttributeType(node, name);
-    const void* value = factory->GetAttribute(node, name);
-    if (!WriteXmlAttribute(name, type, value, element)) {
+    const PAttrRow* row = factory->GetAttributeRow(node, name);
+    const void* value = row != nullptr ? row->get(node) : nullptr;
+    if (!WriteXmlAttribute(name, type, value, row != nullptr ? row->list : nullptr, element)) {
       written = false;
     }
   }
@@ -259,6 +271,21 @@ bool WriteNodeAttributesXml(PNode* node, TiXmlElement* element) {
 }
 
 bool WriteXmlAttribute(const char* name, int type, const void* value, TiXmlElement* parent) {
+  return WriteXmlAttribute(name, type, value, nullptr, parent);
+}
+
+bool WriteXmlAttribute(const char* name, const PStringArray& list, TiXmlElement* parent) {
+  return WriteXmlAttribute(name, ATTRTYPE_STRING_LIST, &list, &PAttrDetail::kListOps<PStringArray>,
+                           parent);
+}
+
+bool WriteXmlAttribute(const char* name, const PBaseArray<PNode>& list, TiXmlElement* parent) {
+  return WriteXmlAttribute(name, ATTRTYPE_NODE_LIST, &list,
+                           &PAttrDetail::kListOps<PBaseArray<PNode>>, parent);
+}
+
+bool WriteXmlAttribute(const char* name, int type, const void* value, const PAttrListOps* list,
+                       TiXmlElement* parent) {
   if (name == nullptr || *name == '\0' || parent == nullptr) {
     return false;
   }
@@ -296,52 +323,48 @@ bool WriteXmlAttribute(const char* name, int type, const void* value, TiXmlEleme
       }
       text = static_cast<const char*>(value);
       break;
-    case ATTRTYPE_INT_LIST: {
-      const auto* list = static_cast<const PStdArray<int>*>(value);
-      if (list == nullptr || list->GetCount() == 0) {
-        return true;
-      }
-      for (int i = 0; i < list->GetCount(); ++i) {
-        if (i > 0) {
-          text += ", ";
-        }
-        AppendInt(text, (*list)[i]);
-      }
-      break;
-    }
-    case ATTRTYPE_FLOAT_LIST: {
-      const auto* list = static_cast<const PStdArray<float>*>(value);
-      if (list == nullptr || list->GetCount() == 0) {
-        return true;
-      }
-      AppendFloats(text, list->GetData(), list->GetCount());
-      break;
-    }
-    case ATTRTYPE_STRING_LIST: {
-      const auto* list = static_cast<const PStringArray*>(value);
-      if (list == nullptr || list->GetCount() == 0) {
-        return true;
-      }
-      for (int i = 0; i < list->GetCount(); ++i) {
-        if (i > 0) {
-          text += ", ";
-        }
-        text += (*list)[i].c_str();
-      }
-      break;
-    }
+    case ATTRTYPE_INT_LIST:
+    case ATTRTYPE_FLOAT_LIST:
+    case ATTRTYPE_STRING_LIST:
     case ATTRTYPE_NODE_LIST: {
-      const auto* list = static_cast<const PBaseArray<PNode>*>(value);
-      if (list == nullptr || list->GetCount() == 0) {
+      if (value == nullptr) {
         return true;
       }
-      TiXmlElement* element = AppendElement(parent, name, text);
-      for (int i = 0; i < list->GetCount(); ++i) {
-        if (TiXmlElement* child = NodeToXmlElement(list->GetAt(i))) {
-          element->LinkEndChild(child);
+      if (list == nullptr || list->type != type) {
+        PENGINE_ERROR(
+            "XML node writer: list attribute '%.200s' has no list operations of its type "
+            "(left out)",
+            name);
+        return false;
+      }
+      const int count = list->count(value);
+      if (count == 0) {
+        return true;
+      }
+      if (type == ATTRTYPE_NODE_LIST) {
+        TiXmlElement* element = AppendElement(parent, name, text);
+        for (int i = 0; i < count; ++i) {
+          auto* item = static_cast<PNode*>(const_cast<void*>(list->at(value, i)));
+          if (TiXmlElement* child = NodeToXmlElement(item)) {
+            element->LinkEndChild(child);
+          }
+        }
+        return true;
+      }
+      for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+          text += ", ";
+        }
+        const void* item = list->at(value, i);
+        if (type == ATTRTYPE_INT_LIST) {
+          AppendInt(text, *static_cast<const int*>(item));
+        } else if (type == ATTRTYPE_FLOAT_LIST) {
+          AppendFloat(text, *static_cast<const float*>(item));
+        } else {
+          text += static_cast<const char*>(item);
         }
       }
-      return true;
+      break;
     }
     case ATTRTYPE_NODE: {
       TiXmlElement* element = AppendElement(parent, name, text);
@@ -460,9 +483,7 @@ bool ReadXmlAttribute(PNode* node, TiXmlElement* element, const char* name, int 
       factory->SetAttribute(node, name, text != nullptr ? text : "");
       return true;
     case ATTRTYPE_INT_LIST: {
-      if (auto* list = static_cast<PStdArray<int>*>(factory->GetAttribute(node, name))) {
-        list->Clear();
-      }
+      ClearList(node, name);
       ForEachItem(text, [&](const char* item, int length) {
         int value = ParseIntItem(item, length);
         factory->SetAttribute(node, name, &value);
@@ -470,9 +491,7 @@ bool ReadXmlAttribute(PNode* node, TiXmlElement* element, const char* name, int 
       return true;
     }
     case ATTRTYPE_FLOAT_LIST: {
-      if (auto* list = static_cast<PStdArray<float>*>(factory->GetAttribute(node, name))) {
-        list->Clear();
-      }
+      ClearList(node, name);
       std::string item;
       ForEachItem(text, [&](const char* begin, int length) {
         item.assign(begin, std::size_t(length));
@@ -482,9 +501,7 @@ bool ReadXmlAttribute(PNode* node, TiXmlElement* element, const char* name, int 
       return true;
     }
     case ATTRTYPE_STRING_LIST: {
-      if (auto* list = static_cast<PStringArray*>(factory->GetAttribute(node, name))) {
-        list->Clear();
-      }
+      ClearList(node, name);
       SetAttributeFromListElement(node, element);
       return true;
     }

@@ -4,6 +4,7 @@
 class PNode;
 class PStringArray;
 class TiXmlElement;
+struct PAttrListOps;
 
 // The XML node format: a node is an element "node" with the attributes "name" and "type"
 // (its type name) and one child element per enumerated attribute, tag = attribute name,
@@ -25,9 +26,18 @@ TiXmlElement* NodeToXmlElement(PNode* node);
 // The node's WriteXml, then (when it returns nonzero) one element per enumerated attribute.
 // False when the class enumerates nothing (count -1) or an attribute had no XML form.
 bool WriteNodeAttributesXml(PNode* node, TiXmlElement* element);
-// Appends the element name for a value as the factory's get gives it. True when made or
-// when an empty list was skipped; false for a type without XML form.
+// Appends the element name for a value as the factory's get gives it. A list (int, float,
+// string or node list) is walked through list, its row's list operations (PAttrRow::list,
+// PNodeFactory::GetAttributeRow); a list without them, or with those of another list type,
+// is refused (logged). True when made or when an empty list was skipped; false for a type
+// without XML form.
+bool WriteXmlAttribute(const char* name, int type, const void* value, const PAttrListOps* list,
+                       TiXmlElement* parent);
+// The same for a value that is no list.
 bool WriteXmlAttribute(const char* name, int type, const void* value, TiXmlElement* parent);
+// The same for a string list or a node list that the caller holds.
+bool WriteXmlAttribute(const char* name, const PStringArray& list, TiXmlElement* parent);
+bool WriteXmlAttribute(const char* name, const PBaseArray<PNode>& list, TiXmlElement* parent);
 
 // A new node of the element's class ("P" + "type"), named and read from its children; null
 // when the class cannot be created.

@@ -9,8 +9,8 @@ struct PNodeClassInfo;
 void RegisterAllTypes();
 
 // The steps of RegisterAllTypes. RegisterTypeNames registers the whole ordered name list;
-// the others bind a module's built classes to the ids of their names (all ten callbacks;
-// import maps create and is-of-type only).
+// the others bind a module's built classes to the ids of their names (all ten callbacks and
+// the attribute-row lookup; import maps create and is-of-type only).
 void RegisterTypeNames();
 void RegisterEngineTypes();
 void RegisterEngineImportMapTypes();

@@ -184,7 +184,7 @@ void PEntity::AttachToCharRef(PObject* charRef) {
 int PEntity::WriteXml(TiXmlElement* element) {
   const int result = PBehaviour::WriteXml(element);
   if (!m_extendedNames.IsEmpty()) {
-    WriteXmlAttribute("ExtendedEntityNames", ATTRTYPE_STRING_LIST, &m_extendedNames, element);
+    WriteXmlAttribute("ExtendedEntityNames", m_extendedNames, element);
     WriteXmlAttribute("CharRefName", ATTRTYPE_STRING, m_charRefName.c_str(), element);
   }
   return result;

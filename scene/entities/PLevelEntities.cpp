@@ -260,7 +260,8 @@ TiXmlElement* PLevelEntities::BuildBehaviourElement(PEntityDefinition* definitio
         continue;
       }
       const char* attribute = entry->GetAttributeName();
-      void* value = behaviour->GetAttribute(attribute);
+      const PAttrRow* row = GetNodeFactory()->GetAttributeRow(behaviour, attribute);
+      const void* value = row != nullptr ? row->get(behaviour) : nullptr;
       if (value == nullptr) {
         continue;
       }
@@ -269,7 +270,8 @@ TiXmlElement* PLevelEntities::BuildBehaviourElement(PEntityDefinition* definitio
         element->SetAttribute("name", behaviour->GetName());
         element->SetAttribute("type", behaviour->GetTypeName());
       }
-      WriteXmlAttribute(attribute, behaviour->GetAttributeType(attribute), value, element);
+      WriteXmlAttribute(attribute, behaviour->GetAttributeType(attribute), value, row->list,
+                        element);
     }
   }
   return element;

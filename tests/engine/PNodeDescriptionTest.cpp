@@ -161,6 +161,13 @@ TEST_F(PNodeDescriptionTest, TypedNodeListSetterRefusesOtherClasses) {
   ASSERT_EQ(leaf.m_friends.GetCount(), 1);
   EXPECT_EQ(leaf.GetAttribute("FirstFriend"), &friendLeaf);
   EXPECT_EQ(leaf.GetAttribute("Friends"), &leaf.m_friends);
+  // The row's list operations walk the list in its own array type.
+  const PAttrRow* row = GetNodeFactory()->GetAttributeRow(&leaf, "Friends");
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->list, nullptr);
+  EXPECT_EQ(row->list->type, ATTRTYPE_NODE_LIST);
+  EXPECT_EQ(row->list->count(&leaf.m_friends), 1);
+  EXPECT_EQ(row->list->at(&leaf.m_friends, 0), &friendLeaf);
   // FirstFriend has no set: passed on, and nobody further up knows it.
   leaf.SetAttribute("FirstFriend", &stranger);
   EXPECT_EQ(leaf.m_friends.GetCount(), 1);
@@ -196,6 +203,11 @@ TEST_F(PNodeDescriptionTest, SetGetAndTypeMayGoToDifferentClasses) {
   EXPECT_STREQ(split.GetName(), "n");
   EXPECT_EQ(split.GetAttribute("Speed"), &split.m_speed);  // get skips the leaf
   EXPECT_EQ(split.GetAttribute("Level"), nullptr);
+  // The row lookup follows the get chain.
+  const PAttrRow* speedRow = GetNodeFactory()->GetAttributeRow(&split, "Speed");
+  ASSERT_NE(speedRow, nullptr);
+  EXPECT_EQ(speedRow->get(&split), &split.m_speed);
+  EXPECT_EQ(GetNodeFactory()->GetAttributeRow(&split, "Level"), nullptr);
   EXPECT_EQ(split.GetAttributeType("Level"), ATTRTYPE_INT);  // type keeps the upper type
   split.SetAttribute("Level", &level);
   EXPECT_EQ(split.m_level, 7);

@@ -13,6 +13,8 @@
 #include "PersistCompare.h"
 #include "PersistTestClasses.h"
 #include "core/PArray.h"
+#include "core/PStdArray.h"
+#include "engine/PNodeDescription.h"
 #include "engine/PNodeHandle.h"
 #include "engine/PXMLDocument.h"
 #include "fakes/SceneNodeFakes.h"
@@ -276,6 +278,16 @@ TEST_F(PXmlNodesTest, UnknownClassesTagsAndTypesAreSkippedWithALog) {
   EXPECT_TRUE(ReadXmlAttribute(b, &element, "Weird", ATTRTYPE_UNKNOWN));
   TiXmlElement parent("node");
   EXPECT_FALSE(WriteXmlAttribute("Weird", 13, &element, &parent));
+  // A list is walked only through list operations of its own type.
+  PStdArray<int> ints;
+  ints.Add(1);
+  for (const PAttrListOps* ops :
+       {static_cast<const PAttrListOps*>(nullptr), &PAttrDetail::kListOps<PStdArray<float>>}) {
+    log.Clear();
+    EXPECT_FALSE(WriteXmlAttribute("Ints", ATTRTYPE_INT_LIST, &ints, ops, &parent));
+    EXPECT_TRUE(log.Contains("list attribute 'Ints' has no list operations of its type"))
+        << log.Text();
+  }
   EXPECT_EQ(parent.FirstChild(), nullptr);
   read.DeleteAll();
   EXPECT_EQ(PLiveNodes::GetCount(), before);

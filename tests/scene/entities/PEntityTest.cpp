@@ -6,12 +6,15 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../import/ImportTestSupport.h"
 #include "engine/IScriptHost.h"
 #include "engine/PConsolePrint.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
+#include "engine/PStateMachine.h"
+#include "engine/PXmlNodes.h"
 #include "engine/game/PGameTimer.h"
 #include "scene/entities/PCementAttribute.h"
 #include "scene/entities/PEntity.h"
@@ -40,6 +43,13 @@ std::string Definition(const std::string& name, const std::string& extends,
   }
   text += "<Behaviours>" + behaviours + "</Behaviours></entity>";
   return text;
+}
+
+std::string Print(const TiXmlNode* node) {
+  TiXmlPrinter printer;
+  printer.SetStreamPrinting();
+  node->Accept(&printer);
+  return printer.CStr();
 }
 
 std::string Timer(const std::string& name, float speed) {
@@ -248,6 +258,108 @@ TEST_F(LayerEntityTest, OutsideLayerBringsNoScriptsAndNoClassesOfItsOwn) {
   EXPECT_STREQ(entity->GetBehaviour("clock")->GetScriptClassName(), "");
   EXPECT_EQ(entity->GetBehaviour("run"), nullptr);
   EXPECT_NE(entity->GetBehaviour("alarm"), nullptr);
+}
+
+// The behaviour lists hold behaviour classes: each item is written as its node's own element
+// and read back as a new behaviour of its class with its values.
+TEST_F(EntityTest, BehaviourListsRoundTripThroughTheXmlNodeForm) {
+  auto make = [](PBehaviour* behaviour, std::initializer_list<const char*> targets) {
+    for (const char* target : targets) {
+      behaviour->GetTargetNames().Add(target);
+    }
+    return behaviour;
+  };
+  std::unique_ptr<PBehaviour> clock(make(PGameTimer::CreateNamed("clock"), {"lamp2"}));
+  PEntity entity;
+  entity.SetName("lamp1");
+  PBehaviour* inner = make(PGameTimer::CreateNamed("inner"), {"door", "gate"});
+  PBehaviour* flag = make(PBehaviour::CreateNamed("flag"), {});
+  entity.AddInternalBehaviour(inner);
+  entity.AddInternalBehaviour(flag);
+  entity.AddBehaviour(clock.get());
+
+  TiXmlElement element("node");
+  ASSERT_TRUE(WriteNodeAttributesXml(&entity, &element));
+  struct Case {
+    const char* tag;
+    std::vector<PNode*> items;
+  };
+  for (const Case& c :
+       {Case{"InternalBehaviours", {inner, flag}}, Case{"Behaviours", {clock.get()}}}) {
+    TiXmlElement* list = element.FirstChildElement(c.tag);
+    ASSERT_NE(list, nullptr) << c.tag;
+    TiXmlElement* child = list->FirstChildElement();
+    for (PNode* item : c.items) {
+      ASSERT_NE(child, nullptr) << c.tag;
+      std::unique_ptr<TiXmlElement> alone(NodeToXmlElement(item));
+      EXPECT_EQ(Print(child), Print(alone.get())) << c.tag;
+      child = child->NextSiblingElement();
+    }
+    EXPECT_EQ(child, nullptr) << c.tag;
+  }
+
+  PEntity copy;
+  ASSERT_TRUE(ReadNodeAttributesXml(&copy, &element));
+  auto describe = [](PBaseArray<PBehaviour>& list) {
+    std::string text;
+    for (PBehaviour* behaviour : list) {
+      text += std::string(behaviour->GetTypeName()) + " " + behaviour->GetName() + ":";
+      for (int i = 0; i < behaviour->GetTargetNames().GetCount(); ++i) {
+        text += std::string(" ") + behaviour->GetTargetNames()[i].c_str();
+      }
+      text += ";";
+    }
+    return text;
+  };
+  ASSERT_EQ(copy.GetBehaviours().GetCount(), 1);
+  std::unique_ptr<PBehaviour> readClock(copy.GetBehaviours()[0]);
+  EXPECT_EQ(describe(copy.GetBehaviours()), "GameTimer clock: lamp2;");
+  EXPECT_EQ(describe(copy.GetInternalBehaviours()), "GameTimer inner: door gate;Behaviour flag:;");
+}
+
+// An editable attribute may be a behaviour's node list: the layer writes its nodes back and a
+// fresh layer reads them into the behaviour again.
+TEST_F(LayerEntityTest, EditableNodeListIsWrittenBackAndReadAgain) {
+  WriteDefinitions(
+      {{"lamp", Definition("lamp", "", "<node name=\"machine\" type=\"StateMachine\"/>")}},
+      "<e name=\"lamp\"/>");
+  Write("resources/cement/entityAttributes.xml",
+        "<CementEntityAttributes><node name=\"lamp\" type=\"CementEntityAttributes\">"
+        "<CementAttributes><node name=\"States\" type=\"CementAttribute\">"
+        "<BehaviourName>machine</BehaviourName></node></CementAttributes></node>"
+        "</CementEntityAttributes>");
+  Load();
+  auto layer = [](const std::string& machine) {
+    return "<layerEntities><entity name=\"lamp1\"><ExtendedEntityNames>lamp"
+           "</ExtendedEntityNames><Behaviours>" +
+           machine + "</Behaviours></entity></layerEntities>";
+  };
+  LoadLayer(
+      layer("<node name=\"machine\" type=\"StateMachine\"><States>"
+            "<node name=\"idle\" type=\"State\"/><node name=\"busy\" type=\"State\"/>"
+            "</States></node>"));
+  auto states = [this] {
+    std::string names;
+    auto* machine = dynamic_cast<PStateMachine*>(Entity(0)->GetBehaviour("machine"));
+    for (int i = 0; machine != nullptr && i < machine->GetStates().GetCount(); ++i) {
+      names += std::string(machine->GetStates()[i]->GetName()) + ";";
+    }
+    return names;
+  };
+  ASSERT_EQ(states(), "idle;busy;");
+
+  std::unique_ptr<TiXmlElement> written(PLevelEntities::WriteLayerEntities(m_group.get()));
+  ASSERT_NE(written, nullptr);
+  TiXmlElement* machine =
+      written->FirstChildElement("entity")->FirstChildElement("Behaviours")->FirstChildElement();
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(Print(machine),
+            "<node name=\"machine\" type=\"StateMachine\"><States><node name=\"idle\" "
+            "type=\"State\" /><node name=\"busy\" type=\"State\" /></States></node>");
+
+  m_group.reset(PGroup::CreateNamed("layer"));
+  LoadLayer(layer(Print(machine)));
+  EXPECT_EQ(states(), "idle;busy;");
 }
 
 TEST_F(EntityTest, DumpAndReadback) {
