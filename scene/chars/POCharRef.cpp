@@ -534,28 +534,34 @@ PNode* POCharRef::Clone(PNode* target) {
 
 namespace {
 
-// Everything from the last '.' after the last separator goes.
-void StripExtension(PString& name) {
-  char* text = name.GetData();
-  char* dot = std::strrchr(text, '.');
+// The length of the name without its extension: everything from the last '.' after the last
+// separator.
+int StemLength(const char* text) {
+  const int length = int(std::strlen(text));
+  const char* dot = std::strrchr(text, '.');
   if (dot == nullptr) {
-    return;
+    return length;
   }
   const char* slash = std::strrchr(text, '/');
   const char* back = std::strrchr(text, '\\');
   const char* last = slash > back ? slash : back;
-  if (last != nullptr && dot < last) {
-    return;
+  return last != nullptr && dot < last ? length : int(dot - text);
+}
+
+void StripExtension(PString& name) {
+  const int stem = StemLength(name.c_str());
+  if (stem < int(std::strlen(name.c_str()))) {
+    const PString whole = name;
+    name.SetN(whole.c_str(), stem);
   }
-  const PString whole = name;
-  name.SetN(whole.c_str(), int(dot - text));
 }
 
 }  // namespace
 
+// The size of what WriteToStream writes, the file name without its extension; the name itself
+// is shortened only by the write, so sizing and writing strip it once between them.
 int POCharRef::GetStreamSize(PStream* stream) {
-  StripExtension(m_charFileName);
-  return PObject::GetStreamSize(stream) + int(std::strlen(m_charFileName.c_str())) +
+  return PObject::GetStreamSize(stream) + StemLength(m_charFileName.c_str()) +
          int(std::strlen(m_charName.c_str())) + 8;
 }
 

@@ -60,7 +60,7 @@ TEST_F(CharRefTest, VisibilityEventsOnlyOnChange) {
 }
 
 // The extension goes from the file name when written, and stays gone; a dot in a folder name
-// is no extension.
+// is no extension. Sizing the record before writing it takes away no more than the write does.
 TEST_F(CharRefTest, RecordDropsTheExtension) {
   struct Case {
     const char* name;
@@ -68,6 +68,7 @@ TEST_F(CharRefTest, RecordDropsTheExtension) {
   };
   const Case cases[] = {{"props\\crate.prc", "props/crate"},
                         {"my.props/crate", "my.props/crate"},
+                        {"props/crate.v2.prc", "props/crate.v2"},
                         {"crate", "crate"}};
   for (const Case& c : cases) {
     POCharRef charRef;
