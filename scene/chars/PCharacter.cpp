@@ -884,13 +884,13 @@ int PCharacter::WriteToStream(PStream* stream) {
   }
   RpClumpStreamWrite(copy, model.GetRwStream());
   RpClump::Release(copy);
-  model.Close();
-  RwMemoryBlock block = model.GetMemory();
+  // The written block belongs to the memory stream until it closes.
+  const RwMemoryBlock& block = model.GetMemory();
   stream->WriteInt(std::int32_t(block.size));
   if (block.size > 0) {
     stream->Write(block.data, int(block.size));
   }
-  RwMemoryStream::Free(block);
+  model.Close();
   return 1;
 }
 

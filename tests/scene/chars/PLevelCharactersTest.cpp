@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../level/LevelTestSupport.h"
+#include "../nodes/NodeRecord.h"
 #include "engine/PBehaviour.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
@@ -158,6 +159,24 @@ class LevelCharactersTest : public leveltest::LevelTest {
 
   RecordingConsole m_console;
 };
+
+// A character's record carries its model: the record is as long as the character reports, and
+// the character read from it has the model's frames and geometry.
+TEST_F(LevelCharactersTest, ACharacterRecordCarriesItsModel) {
+  PCharacter character;
+  character.SetName("crate");
+  character.SetClump(MakeClump());
+  const std::vector<std::uint8_t> bytes = WriteRecord(character);
+  PNode* read = ReadRecord(bytes);
+  ASSERT_NE(read, nullptr);
+  auto* copy = static_cast<PCharacter*>(read);
+  ASSERT_NE(copy->GetClump(), nullptr);
+  RpGeometry* geometry = FirstGeometry(copy);
+  ASSERT_NE(geometry, nullptr);
+  EXPECT_EQ(geometry->GetNumVertices(), 3);
+  EXPECT_EQ(geometry->GetNumTriangles(), 1);
+  delete read;
+}
 
 // A layer's two char refs of one ".dfx" file: the file is loaded once, the second char ref
 // gets a clone sharing textures and geometry, and both draw through the level's queues.
