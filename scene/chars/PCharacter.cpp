@@ -864,8 +864,13 @@ void PCharacter::CloneInto(PCharacter* target) {
 // ---------------------------------------------------------------------------------------
 // Persistence and dumps
 
+// The model counts as WriteToStream writes it: the model stream of a clone of the clump.
 int PCharacter::GetStreamSize(PStream* stream) {
-  const int model = m_clump != nullptr ? RpClumpStreamSize(m_clump) : 0;
+  int model = 0;
+  if (RpClump* copy = m_clump != nullptr ? RpClump::Clone(m_clump) : nullptr) {
+    model = RpClumpStreamSize(copy);
+    RpClump::Release(copy);
+  }
   return PGroup::GetStreamSize(stream) + int(std::strlen(m_fileName.c_str())) + model + 8;
 }
 
