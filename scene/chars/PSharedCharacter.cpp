@@ -163,7 +163,8 @@ int ScaleSharedCharCount(int n) {
     return n;
   }
   const float scaled = settings->GetSharedCharacterCountMultiplier() * float(n) + 0.5f;
-  // Truncated in int's range: a product past it keeps the largest count, NaN counts as none.
+  // Truncated in int's range: a product past it keeps the largest count; NaN and products
+  // below 2 give 1.
   if (!(scaled >= 2.0f)) {
     return 1;
   }
