@@ -233,6 +233,8 @@ bool FWWin32GLWindow::CreateGLWindow(const char* title) {
   desc.samples = settings.aaSamples > 0 ? settings.aaSamples : 0;
   desc.display = settings.device < 0 ? 0 : settings.device;
   if (!OsCreateGLWindow(desc)) {
+    // Also on standard error: the log is not open yet.
+    std::fprintf(stderr, "%s: cannot create the window: %s\n", title, OsGLLastError());
     PENGINE_ERROR("cannot create the window: %s", OsGLLastError());
     return false;
   }
