@@ -1,12 +1,12 @@
-#include "PC/App/AppDebugMenu.h"
+#include "app/AppDebugMenu.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "PC/App/SAppRecord.h"
-#include "PC/debug/CDebugMenu.h"
-#include "PC/input/CDI.h"
+#include "app/SAppRecord.h"
+#include "services/debug/CDebugMenu.h"
+#include "services/input/CDI.h"
 #include "core/PInstalled.h"
 #include "core/PSystem.h"
 #include "engine/PAppState.h"

@@ -1,4 +1,4 @@
-#include "PC/App/AppFiles.h"
+#include "app/AppFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

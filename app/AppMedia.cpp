@@ -1,10 +1,10 @@
-#include "PC/App/AppMedia.h"
+#include "app/AppMedia.h"
 
-#include "PC/App/FWWindow.h"
-#include "PC/App/SAppRecord.h"
-#include "PC/Win32/DS/CWMFile.h"
-#include "PC/Win32/DS/MediaNames.h"
-#include "PC/Win32/DS/VideoTexture.h"
+#include "app/FWWindow.h"
+#include "app/SAppRecord.h"
+#include "services/media/CWMFile.h"
+#include "services/media/MediaNames.h"
+#include "services/media/VideoTexture.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/VideoTexture.h"
 

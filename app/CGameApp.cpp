@@ -1,4 +1,4 @@
-#include "PC/App/CGameApp.h"
+#include "app/CGameApp.h"
 
 #include <unistd.h>
 
@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "PC/App/AppMedia.h"
-#include "PC/App/ViewRatio.h"
-#include "PC/App/FWWindow.h"
-#include "PC/App/QuitFlag.h"
-#include "PC/App/SAppRecord.h"
-#include "PC/Utils/MemMgr/MemMgr.h"
-#include "PC/Win32/DS/CWMFile.h"
-#include "PC/input/CDI.h"
-#include "PC/input/PTouchMaster.h"
-#include "PC/save/CSaveSlot.h"
-#include "PC/save/SaveFolder.h"
-#include "PC/App/AppDebugMenu.h"
-#include "PC/debug/CCameraSet.h"
-#include "PC/steam/CSteamLeaderboards.h"
-#include "PC/steam/CSteamManager.h"
+#include "app/AppMedia.h"
+#include "app/ViewRatio.h"
+#include "app/FWWindow.h"
+#include "app/QuitFlag.h"
+#include "app/SAppRecord.h"
+#include "core/MemMgr/MemMgr.h"
+#include "services/media/CWMFile.h"
+#include "services/input/CDI.h"
+#include "services/input/PTouchMaster.h"
+#include "services/save/CSaveSlot.h"
+#include "services/save/SaveFolder.h"
+#include "app/AppDebugMenu.h"
+#include "services/debug/CCameraSet.h"
+#include "services/steam/CSteamLeaderboards.h"
+#include "services/steam/CSteamManager.h"
 #include "core/CIniFile.h"
 #include "core/CLogFile.h"
 #include "core/CResourcePack.h"

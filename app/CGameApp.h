@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "PC/App/FWApplication.h"
+#include "app/FWApplication.h"
 
 class TorvaMaster;
 

@@ -1,4 +1,4 @@
-#include "PC/App/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <strings.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "PC/App/AppFiles.h"
+#include "app/AppFiles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PC/App/DisplaySettings.h"
+#include "app/DisplaySettings.h"
 
 #include <strings.h>
 
@@ -8,7 +8,7 @@
 
 #include <tinyxml.h>
 
-#include "PC/App/AppFiles.h"
+#include "app/AppFiles.h"
 #include "core/PRegistryKey.h"
 #include "engine/PEngineLog.h"
 #include "engine/PXMLDocument.h"

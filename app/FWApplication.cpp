@@ -1,4 +1,4 @@
-#include "PC/App/FWApplication.h"
+#include "app/FWApplication.h"
 
 #include "render/device/RenderGL.h"
 

@@ -1,12 +1,12 @@
-#include "PC/App/FWWindow.h"
+#include "app/FWWindow.h"
 
 #include <cstdio>
 #include <string>
 
-#include "PC/App/DisplaySettings.h"
-#include "PC/App/QuitDialog.h"
-#include "PC/App/QuitFlag.h"
-#include "PC/input/CDI.h"
+#include "app/DisplaySettings.h"
+#include "app/QuitDialog.h"
+#include "app/QuitFlag.h"
+#include "services/input/CDI.h"
 #include "core/PSystem.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNeighbourHooks.h"

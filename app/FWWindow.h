@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "PC/App/CommandLine.h"
-#include "PC/App/FWApplication.h"
+#include "app/CommandLine.h"
+#include "app/FWApplication.h"
 
 class CDI;
 

@@ -1,6 +1,6 @@
-#include "PC/App/CGameApp.h"
-#include "PC/App/ProcessObjects.h"
-#include "PC/App/WinMain.h"
+#include "app/CGameApp.h"
+#include "app/ProcessObjects.h"
+#include "app/WinMain.h"
 
 // A bad automated-run bound is refused before anything starts; then the process-wide objects
 // come first and end after the entry has returned.

@@ -1,13 +1,13 @@
-#include "PC/App/ProcessObjects.h"
+#include "app/ProcessObjects.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "PC/App/CGameApp.h"
-#include "PC/Utils/MemMgr/MemMgr.h"
-#include "PC/input/PControllerMaster.h"
-#include "PC/input/PTouchMaster.h"
-#include "PC/steam/CSteamManager.h"
+#include "app/CGameApp.h"
+#include "core/MemMgr/MemMgr.h"
+#include "services/input/PControllerMaster.h"
+#include "services/input/PTouchMaster.h"
+#include "services/steam/CSteamManager.h"
 #include "core/PLogMaster.h"
 #include "core/PProcessStorage.h"
 #include "core/PSystem.h"

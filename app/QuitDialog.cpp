@@ -1,6 +1,6 @@
-#include "PC/App/QuitDialog.h"
+#include "app/QuitDialog.h"
 
-#include "PC/App/QuitFlag.h"
+#include "app/QuitFlag.h"
 #include "engine/PNeighbourHooks.h"
 #include "platform/os/OsGLWindow.h"
 #include "platform/os/OsMessageBox.h"

@@ -1,4 +1,4 @@
-#include "PC/App/QuitFlag.h"
+#include "app/QuitFlag.h"
 
 namespace {
 bool g_quit = false;

@@ -1,8 +1,8 @@
-#include "PC/App/SplashSequence.h"
+#include "app/SplashSequence.h"
 
-#include "PC/App/FWWindow.h"
-#include "PC/App/QuitFlag.h"
-#include "PC/input/CDI.h"
+#include "app/FWWindow.h"
+#include "app/QuitFlag.h"
+#include "services/input/CDI.h"
 #include "core/PSystem.h"
 #include "engine/PModuleLoadingScreen.h"
 #include "platform/input/FWInput.h"

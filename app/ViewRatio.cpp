@@ -1,4 +1,4 @@
-#include "PC/App/ViewRatio.h"
+#include "app/ViewRatio.h"
 
 #include "render/device/RenderShell.h"
 #include "platform/os/OsGLWindow.h"

@@ -1,16 +1,16 @@
-#include "anim/PAniChannel.h"
+#include "anim/control/PAniChannel.h"
 
 #include <cstring>
 
 #include "anim/PATrack.h"
-#include "anim/PAniClipBlender.h"
-#include "anim/PAniController.h"
+#include "anim/control/PAniClipBlender.h"
+#include "anim/control/PAniController.h"
 #include "anim/PAniRecords.h"
 #include "anim/PAnim.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PObjEnumerator.h"
-#include "registry/PTypeLists.h"
+#include "engine/typenames/PTypeLists.h"
 #include "scene/level/PLevel.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PGroupHooks.h"

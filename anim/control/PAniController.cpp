@@ -1,10 +1,10 @@
-#include "anim/PAniController.h"
+#include "anim/control/PAniController.h"
 
 #include <cstring>
 
-#include "anim/PAniChannel.h"
+#include "anim/control/PAniChannel.h"
 #include "anim/PAniClip.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PNodeDescription.h"
 #include "scene/nodes/PGroup.h"
 

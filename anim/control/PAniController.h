@@ -1,5 +1,5 @@
 #pragma once
-#include "anim/PAniClipBlender.h"
+#include "anim/control/PAniClipBlender.h"
 #include "anim/PAniControllerBase.h"
 #include "anim/PIMap.h"
 #include "core/PArray.h"

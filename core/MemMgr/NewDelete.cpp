@@ -2,7 +2,7 @@
 // engine heaps, 16-byte aligned. Plain forms never return null: when no heap can serve,
 // the program stops with the out-of-memory box, quiet failure or not. The nothrow forms
 // return null only with quiet failure set.
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 
 #include <cstddef>
 #include <new>

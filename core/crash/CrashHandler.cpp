@@ -1,4 +1,4 @@
-#include "PC/crash/CrashHandler.h"
+#include "core/crash/CrashHandler.h"
 
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "PC/crash/BuiltinRuleModule.h"
-#include "PC/crash/CrashText.h"
-#include "PC/crash/QmrDecoder.h"
+#include "core/crash/BuiltinRuleModule.h"
+#include "core/crash/CrashText.h"
+#include "core/crash/QmrDecoder.h"
 #include "core/CLogFile.h"
 #include "core/PLogOutput.h"
 #include "platform/os/OsMessageBox.h"

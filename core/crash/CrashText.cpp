@@ -1,4 +1,4 @@
-#include "PC/crash/CrashText.h"
+#include "core/crash/CrashText.h"
 
 namespace {
 

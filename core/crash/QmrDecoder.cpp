@@ -1,4 +1,4 @@
-#include "PC/crash/QmrDecoder.h"
+#include "core/crash/QmrDecoder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "PC/crash/CrashText.h"
+#include "core/crash/CrashText.h"
 
 namespace {
 

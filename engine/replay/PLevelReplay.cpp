@@ -1,4 +1,4 @@
-#include "PC/replay/PLevelReplay.h"
+#include "engine/replay/PLevelReplay.h"
 
 #include "core/PFileUtils.h"
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "PC/replay/PReplayPlayer.h"
-#include "PC/replay/PReplayRecorder.h"
+#include "engine/replay/PReplayPlayer.h"
+#include "engine/replay/PReplayRecorder.h"
 #include "core/CLogFile.h"
 #include "core/PFileWriter.h"
 

@@ -1,8 +1,8 @@
-#include "PC/replay/PReplayData.h"
+#include "engine/replay/PReplayData.h"
 
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/PFileWriter.h"
 
 PEvent::~PEvent() { FreeData(); }

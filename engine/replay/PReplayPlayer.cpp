@@ -1,8 +1,8 @@
-#include "PC/replay/PReplayPlayer.h"
+#include "engine/replay/PReplayPlayer.h"
 
 #include <algorithm>
 
-#include "PC/replay/PLevelReplay.h"
+#include "engine/replay/PLevelReplay.h"
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PReplayPlayer) {

@@ -1,7 +1,7 @@
-#include "PC/replay/PReplayRecorder.h"
+#include "engine/replay/PReplayRecorder.h"
 
-#include "PC/replay/PLevelReplay.h"
-#include "PC/replay/PReplayData.h"
+#include "engine/replay/PLevelReplay.h"
+#include "engine/replay/PReplayData.h"
 #include "core/PFileWriter.h"
 #include "engine/PNodeDescription.h"
 

@@ -10,11 +10,11 @@
 // library to hand out every id.
 #include <string_view>
 
-#include "editor/CementTypeNames.h"
-#include "game/registry/OstrelTypeNames.h"
-#include "gamemodule/GameModuleTypeNames.h"
-#include "physics/PhysicsTypeNames.h"
-#include "registry/EngineTypeNames.h"
+#include "engine/typenames/CementTypeNames.h"
+#include "engine/typenames/OstrelTypeNames.h"
+#include "engine/typenames/GameModuleTypeNames.h"
+#include "engine/typenames/PhysicsTypeNames.h"
+#include "engine/typenames/EngineTypeNames.h"
 
 struct PTypeNameList {
   const char* module;

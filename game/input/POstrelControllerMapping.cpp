@@ -1,14 +1,14 @@
-#include "PC/input/POstrelControllerMapping.h"
+#include "game/input/POstrelControllerMapping.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "PC/input/PController.h"
-#include "PC/input/PControllerMaster.h"
-#include "PC/input/PScanCodes.h"
-#include "PC/input/POstrelMappingWorld.h"
-#include "PC/input/PTouchMaster.h"
-#include "PC/input/SInputShellHooks.h"
+#include "services/input/PController.h"
+#include "services/input/PControllerMaster.h"
+#include "services/input/PScanCodes.h"
+#include "game/input/POstrelMappingWorld.h"
+#include "services/input/PTouchMaster.h"
+#include "services/input/SInputShellHooks.h"
 #include "core/PMath.h"
 
 int g_CameraDPadSwitch = 0;

@@ -1,8 +1,8 @@
 #pragma once
-#include "PC/input/PControllerMapping.h"
+#include "services/input/PControllerMapping.h"
 #include "core/PVector.h"
-#include "scene/paths/PSmoothDampValue.h"
-#include "scene/paths/PSmoothDampVector.h"
+#include "render/paths/PSmoothDampValue.h"
+#include "render/paths/PSmoothDampVector.h"
 
 class POstrelMappingWorld;
 class PControllerMaster;

@@ -1,9 +1,9 @@
-#include "scene/paths/PCurvePoints.h"
+#include "render/paths/PCurvePoints.h"
 
 #include <cmath>
 
 #include "core/PMatrix.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 
 PCurvePoints::~PCurvePoints() { Drop(); }
 

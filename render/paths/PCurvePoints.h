@@ -1,7 +1,7 @@
 #pragma once
 #include "core/PStdArray.h"
 #include "core/PVector.h"
-#include "scene/paths/PVecArray.h"
+#include "render/paths/PVecArray.h"
 
 class PStream;
 struct PMatrix;

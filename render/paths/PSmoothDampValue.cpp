@@ -1,4 +1,4 @@
-#include "scene/paths/PSmoothDampValue.h"
+#include "render/paths/PSmoothDampValue.h"
 
 #include <cmath>
 

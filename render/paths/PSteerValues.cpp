@@ -1,6 +1,6 @@
 #include "core/PMath.h"
-#include "scene/paths/PMtargetValue.h"
-#include "scene/paths/PSteerHelper.h"
+#include "render/paths/PMtargetValue.h"
+#include "render/paths/PSteerHelper.h"
 
 int PMtargetValue::Update(float dt) {
   if (m_value < m_target) {

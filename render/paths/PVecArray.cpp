@@ -1,9 +1,9 @@
-#include "scene/paths/PVecArray.h"
+#include "render/paths/PVecArray.h"
 
 #include <cstring>
 
 #include "core/PArrayBlock.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 
 PVecArray::~PVecArray() { PArrayBlock::Free(m_items); }
 

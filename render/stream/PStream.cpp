@@ -1,10 +1,10 @@
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 
 #include <bit>
 #include <cstring>
 #include <new>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CLogFile.h"
 #include "core/PQuat.h"
 #include "core/PVector.h"

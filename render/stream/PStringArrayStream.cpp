@@ -1,6 +1,6 @@
 // The stream form of PStringArray: int32 count, then each string as int32 length and bytes.
 #include "core/PArrayBlock.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "core/PStringArray.h"
 
 bool PStringArray::Write(PStream* stream) const {

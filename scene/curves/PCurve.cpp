@@ -1,17 +1,17 @@
-#include "scene/paths/curves/PCurve.h"
+#include "scene/curves/PCurve.h"
 
 #include <cstdint>
 
 #include "core/PArrayBlock.h"
 #include "core/PMatrix.h"
 #include "core/PRandom.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeDescription.h"
 #include "render/rw/RwIm.h"
 #include "scene/nodes/PObject.h"
-#include "scene/paths/curves/PCurveGroups.h"
-#include "scene/paths/curves/PLevelCurves.h"
+#include "scene/curves/PCurveGroups.h"
+#include "scene/curves/PLevelCurves.h"
 
 PNODE_DESCRIPTION(PCurve) {
   static constexpr PClassRow kRows[] = {

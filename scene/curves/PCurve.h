@@ -1,7 +1,7 @@
 #pragma once
 #include "core/PVector.h"
 #include "scene/nodes/PShape.h"
-#include "scene/paths/PCurvePoints.h"
+#include "render/paths/PCurvePoints.h"
 
 class PObject;
 struct PMatrix;

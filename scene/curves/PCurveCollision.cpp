@@ -1,8 +1,8 @@
-#include "scene/paths/curves/PCurveCollision.h"
+#include "scene/curves/PCurveCollision.h"
 
 #include "scene/nodes/PObject.h"
-#include "scene/paths/PCurvePoints.h"
-#include "scene/paths/curves/PCurve.h"
+#include "render/paths/PCurvePoints.h"
+#include "scene/curves/PCurve.h"
 
 void PCurveCollision::TestCurve(PObject* charRef, PObject* curveObject, PCurveHit& hit,
                                 const PVec3& point, int filter) {

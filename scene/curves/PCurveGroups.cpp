@@ -1,4 +1,4 @@
-#include "scene/paths/curves/PCurveGroups.h"
+#include "scene/curves/PCurveGroups.h"
 
 #include "core/PMatrix.h"
 #include "engine/PBehaviour.h"  // before PGroup.h, which needs it whole

@@ -3,7 +3,7 @@
 #include "engine/PNode.h"
 #include "engine/PNodeHandle.h"
 #include "scene/nodes/PObject.h"
-#include "scene/paths/curves/PCurve.h"
+#include "scene/curves/PCurve.h"
 
 // Places and turns one node along a curve: the trailing parts of a motion path's char ref
 // (each behind the head by its own x position) and the traffic cars on their lanes. The

@@ -1,4 +1,4 @@
-#include "scene/paths/curves/PMotionPath.h"
+#include "scene/curves/PMotionPath.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,9 +10,9 @@
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PGroupHooks.h"
 #include "scene/nodes/PObject.h"
-#include "scene/paths/curves/PCurve.h"
-#include "scene/paths/curves/PCurveGroups.h"
-#include "scene/paths/curves/PMPathConstrain.h"
+#include "scene/curves/PCurve.h"
+#include "scene/curves/PCurveGroups.h"
+#include "scene/curves/PMPathConstrain.h"
 
 PNODE_DESCRIPTION(PMotionPath) {
   static constexpr PClassRow kRows[] = {

@@ -4,7 +4,7 @@
 #include "core/PString.h"
 #include "engine/PBehaviour.h"
 #include "engine/PNodeHandle.h"
-#include "scene/paths/curves/PCurve.h"
+#include "scene/curves/PCurve.h"
 
 class PMPathConstrain;
 class PObject;

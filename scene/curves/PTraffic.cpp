@@ -1,4 +1,4 @@
-#include "scene/paths/curves/PTraffic.h"
+#include "scene/curves/PTraffic.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 #include "engine/game/PScheduleTask.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
-#include "scene/paths/curves/PMotionPath.h"
+#include "scene/curves/PMotionPath.h"
 
 PNODE_DESCRIPTION(PLevelTraffic) {
   static constexpr PClassRow kRows[] = {

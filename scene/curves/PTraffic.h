@@ -8,9 +8,9 @@
 #include "engine/PNodeHandle.h"
 #include "engine/game/PScheduler.h"
 #include "scene/nodes/PNodeHandleArray.h"
-#include "scene/paths/PMtargetValue.h"
-#include "scene/paths/curves/PCurve.h"
-#include "scene/paths/curves/PMPathConstrain.h"
+#include "render/paths/PMtargetValue.h"
+#include "scene/curves/PCurve.h"
+#include "scene/curves/PMPathConstrain.h"
 
 class PGroup;
 class PLevelTraffic;

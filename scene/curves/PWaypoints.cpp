@@ -1,9 +1,9 @@
-#include "scene/paths/curves/PWaypoints.h"
+#include "scene/curves/PWaypoints.h"
 
 #include <cstdio>
 
 #include "core/PRandom.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PBehaviour.h"
 #include "engine/PNodeDescription.h"
 #include "scene/nodes/PGroup.h"

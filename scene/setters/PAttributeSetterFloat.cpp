@@ -1,8 +1,8 @@
-#include "engine/input/PAttributeSetterFloat.h"
+#include "scene/setters/PAttributeSetterFloat.h"
 
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeDescription.h"
-#include "engine/input/PAttributeSetterRows.h"
+#include "scene/setters/PAttributeSetterRows.h"
 
 PNODE_DESCRIPTION(PAttributeSetterFloat) {
   using Rows = PAttributeSetterRows<PAttributeSetterFloat, float>;

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/input/PAttributeSetterOf.h"
+#include "scene/setters/PAttributeSetterOf.h"
 
 // Interpolates a float attribute of a node of its group linearly from StartValue to
 // EndValue over its current time.

@@ -1,11 +1,11 @@
-#include "engine/input/PAttributeSetterInt.h"
+#include "scene/setters/PAttributeSetterInt.h"
 
 #include <cmath>
 #include <limits>
 
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeDescription.h"
-#include "engine/input/PAttributeSetterRows.h"
+#include "scene/setters/PAttributeSetterRows.h"
 
 PNODE_DESCRIPTION(PAttributeSetterInt) {
   using Rows = PAttributeSetterRows<PAttributeSetterInt, int>;

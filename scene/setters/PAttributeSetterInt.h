@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/input/PAttributeSetterOf.h"
+#include "scene/setters/PAttributeSetterOf.h"
 
 // Steps an integer attribute of a node of its group from StartValue to EndValue as its
 // current time runs from 0 to 1, every integer for an equal share of the time.

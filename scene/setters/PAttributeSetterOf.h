@@ -3,8 +3,8 @@
 
 #include "anim/PAniControllerBase.h"
 #include "engine/PAttributeTypes.h"
-#include "engine/input/PAttributeSetterTarget.h"
-#include "engine/input/PAttributeSetterValues.h"
+#include "scene/setters/PAttributeSetterTarget.h"
+#include "scene/setters/PAttributeSetterValues.h"
 
 // What the setters of one target attribute (class S, values of type V) do alike: Clone copies
 // the four attributes, and set-up binds the target to an attribute of V's type (an int setter

@@ -1,9 +1,9 @@
-#include "engine/input/PAttributeSetterRandomFloat.h"
+#include "scene/setters/PAttributeSetterRandomFloat.h"
 
 #include "core/PRandom.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeDescription.h"
-#include "engine/input/PAttributeSetterRows.h"
+#include "scene/setters/PAttributeSetterRows.h"
 
 PNODE_DESCRIPTION(PAttributeSetterRandomFloat) {
   using Rows = PAttributeSetterRows<PAttributeSetterRandomFloat, float>;

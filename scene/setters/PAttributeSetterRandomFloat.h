@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/input/PAttributeSetterOf.h"
+#include "scene/setters/PAttributeSetterOf.h"
 
 // Sets a float attribute of a node of its group once, at set-up, to a random value from Min
 // up to Max in steps of 1/10000 of the range.

@@ -1,4 +1,4 @@
-#include "engine/input/PAttributeSetterRandomString.h"
+#include "scene/setters/PAttributeSetterRandomString.h"
 
 #include "core/PBaseArray.h"
 #include "core/PRandom.h"
@@ -6,7 +6,7 @@
 #include "core/PStringDictionary.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeDescription.h"
-#include "engine/input/PAttributeSetterTarget.h"
+#include "scene/setters/PAttributeSetterTarget.h"
 
 PNODE_DESCRIPTION(PAttributeSetterRandomString) {
   using S = PAttributeSetterRandomString;

@@ -2,7 +2,7 @@
 #include <type_traits>
 
 #include "engine/PNodeDescription.h"
-#include "engine/input/PAttributeSetterValues.h"
+#include "scene/setters/PAttributeSetterValues.h"
 
 // The description rows of a setter class S of one target attribute with values of type V
 // (float or int): "TargetName" and "TargetAttributeName" listed 0 and 1, then its two values

@@ -1,4 +1,4 @@
-#include "engine/input/PAttributeSetterTarget.h"
+#include "scene/setters/PAttributeSetterTarget.h"
 
 #include "engine/PAttributeTypes.h"
 #include "engine/PDNode.h"

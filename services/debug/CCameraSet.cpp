@@ -1,10 +1,10 @@
-#include "PC/debug/CCameraSet.h"
+#include "services/debug/CCameraSet.h"
 
 #include <cmath>
 #include <cstdio>
 #include <new>
 
-#include "PC/input/CDI.h"
+#include "services/input/CDI.h"
 #include "core/CIniFile.h"
 #include "core/PGeometry.h"
 #include "core/PMatrix.h"

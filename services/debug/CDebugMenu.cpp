@@ -1,11 +1,11 @@
-#include "PC/debug/CDebugMenu.h"
+#include "services/debug/CDebugMenu.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "PC/input/CDI.h"
-#include "PC/input/SInputShellHooks.h"
+#include "services/input/CDI.h"
+#include "services/input/SInputShellHooks.h"
 #include "core/PInstalled.h"
 #include "render/device/DeviceTexture.h"
 #include "render/device/RenderFrame.h"

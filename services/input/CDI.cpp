@@ -1,13 +1,13 @@
-#include "PC/input/CDI.h"
+#include "services/input/CDI.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "PC/input/PControllerMaster.h"
-#include "PC/input/PScanCodes.h"
-#include "PC/input/PTouchMaster.h"
-#include "PC/input/SInputShellHooks.h"
+#include "services/input/PControllerMaster.h"
+#include "services/input/PScanCodes.h"
+#include "services/input/PTouchMaster.h"
+#include "services/input/SInputShellHooks.h"
 #include "core/CIniFile.h"
 #include "core/CLogFile.h"
 #include "core/PSystem.h"

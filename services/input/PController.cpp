@@ -1,11 +1,11 @@
-#include "PC/input/PController.h"
+#include "services/input/PController.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "PC/input/CDI.h"
-#include "PC/input/PControllerMapping.h"
-#include "PC/input/SInputShellHooks.h"
+#include "services/input/CDI.h"
+#include "services/input/PControllerMapping.h"
+#include "services/input/SInputShellHooks.h"
 #include "core/PString.h"
 #include "platform/input/FWInputDeviceDIPad.h"
 

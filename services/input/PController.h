@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "PC/input/IController.h"
+#include "services/input/IController.h"
 #include "core/PArray.h"
 
 class PControllerMapping;

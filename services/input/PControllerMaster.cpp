@@ -1,11 +1,11 @@
-#include "PC/input/PControllerMaster.h"
+#include "services/input/PControllerMaster.h"
 
 #include <memory>
 #include <string>
 
-#include "PC/input/CDI.h"
-#include "PC/input/PControllerMapping.h"
-#include "PC/input/PTouchMaster.h"
+#include "services/input/CDI.h"
+#include "services/input/PControllerMapping.h"
+#include "services/input/PTouchMaster.h"
 #include "core/PSystem.h"
 #include "platform/input/FWInput.h"
 #include "platform/input/FWInputDeviceKeyboard.h"

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "PC/input/IController.h"
-#include "PC/input/PController.h"
+#include "services/input/IController.h"
+#include "services/input/PController.h"
 #include "core/PString.h"
 
 // The one owner of everything the game reads as controller input: the controller, the 256

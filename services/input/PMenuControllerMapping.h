@@ -1,5 +1,5 @@
 #pragma once
-#include "PC/input/PControllerMapping.h"
+#include "services/input/PControllerMapping.h"
 
 // The menus' controller mapping, which the engine master holds and puts first on controller
 // 0. The menus read the controller's raw buttons and the input state's accept and back

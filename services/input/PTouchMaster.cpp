@@ -1,4 +1,4 @@
-#include "PC/input/PTouchMaster.h"
+#include "services/input/PTouchMaster.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "PC/input/ITouchHandler.h"
-#include "PC/input/PTouchStroke.h"
+#include "services/input/ITouchHandler.h"
+#include "services/input/PTouchStroke.h"
 #include "core/PBaseArray.h"
 #include "core/PVector.h"
 

@@ -1,4 +1,4 @@
-#include "PC/input/PTouchStroke.h"
+#include "services/input/PTouchStroke.h"
 
 namespace {
 PVec3 ToVec(const PBaseVecArray::Point& p) { return PVec3{p.x, p.y, p.z}; }

@@ -1,4 +1,4 @@
-#include "PC/input/SInputShellHooks.h"
+#include "services/input/SInputShellHooks.h"
 
 void GetInputViewSize(int* width, int* height) {
   int w = 0, h = 0;

@@ -1,11 +1,11 @@
-#include "PC/Win32/DS/CWMFile.h"
+#include "services/media/CWMFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "PC/Win32/DS/MediaNames.h"
+#include "services/media/MediaNames.h"
 #include "platform/os/OsGLWindow.h"
 
 int32_t CVideoWindow::CheckMediaType(const MediaType& type) {

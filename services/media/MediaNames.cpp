@@ -1,4 +1,4 @@
-#include "PC/Win32/DS/MediaNames.h"
+#include "services/media/MediaNames.h"
 
 #include "core/PFileUtils.h"
 

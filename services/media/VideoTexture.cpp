@@ -1,11 +1,11 @@
-#include "PC/Win32/DS/VideoTexture.h"
+#include "services/media/VideoTexture.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "PC/Win32/DS/CWMFile.h"
-#include "PC/Win32/DS/MediaNames.h"
+#include "services/media/CWMFile.h"
+#include "services/media/MediaNames.h"
 #include "core/CLogFile.h"
 
 int32_t Sampler::CheckMediaType(const MediaType& type) {

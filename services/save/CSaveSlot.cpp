@@ -1,4 +1,4 @@
-#include "PC/save/CSaveSlot.h"
+#include "services/save/CSaveSlot.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
-#include "PC/save/SaveFolder.h"
+#include "core/MemMgr/MemMgr.h"
+#include "services/save/SaveFolder.h"
 #include "core/CLogFile.h"
 #include "core/PFileIo.h"
 #include "core/PFileUtils.h"

@@ -1,4 +1,4 @@
-#include "PC/save/SaveFolder.h"
+#include "services/save/SaveFolder.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "PC/steam/CSteamManager.h"
+#include "services/steam/CSteamManager.h"
 #include "core/CLogFile.h"
 #include "platform/os/OsShellFolders.h"
 

@@ -1,9 +1,9 @@
-#include "PC/steam/CSteamAchievements.h"
+#include "services/steam/CSteamAchievements.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "PC/steam/SteamText.h"
+#include "services/steam/SteamText.h"
 #include "core/CLogFile.h"
 
 #define STEAM_ACHIEVEMENT(id, name) \

@@ -1,11 +1,11 @@
-#include "PC/steam/CSteamLeaderboards.h"
+#include "services/steam/CSteamLeaderboards.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
-#include "PC/steam/CSteamManager.h"
-#include "PC/steam/SteamText.h"
+#include "core/MemMgr/MemMgr.h"
+#include "services/steam/CSteamManager.h"
+#include "services/steam/SteamText.h"
 
 // --- Request record ---
 

@@ -1,4 +1,4 @@
-#include "PC/steam/CSteamManager.h"
+#include "services/steam/CSteamManager.h"
 
 #include <strings.h>
 
@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
-#include "PC/save/SaveFolder.h"
-#include "PC/steam/CSteamAchievements.h"
+#include "core/MemMgr/MemMgr.h"
+#include "services/save/SaveFolder.h"
+#include "services/steam/CSteamAchievements.h"
 #include "core/CLogFile.h"
 #include "core/PString.h"
 #include "core/PSystem.h"

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "PC/steam/CSteamLeaderboards.h"
-#include "PC/steam/CSteamUGC.h"
+#include "services/steam/CSteamLeaderboards.h"
+#include "services/steam/CSteamUGC.h"
 
 class CSteamAchievements;
 

@@ -1,10 +1,10 @@
-#include "PC/steam/CSteamUGC.h"
+#include "services/steam/CSteamUGC.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
-#include "PC/steam/SteamText.h"
+#include "core/MemMgr/MemMgr.h"
+#include "services/steam/SteamText.h"
 #include "core/CLogFile.h"
 #include "core/CResourcePack.h"
 #include "core/PFileUtils.h"

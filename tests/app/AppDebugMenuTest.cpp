@@ -1,13 +1,13 @@
-#include "PC/App/AppDebugMenu.h"
+#include "app/AppDebugMenu.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "PC/App/SAppRecord.h"
-#include "PC/debug/CDebugMenu.h"
-#include "PC/input/CDI.h"
-#include "PC/input/InputTestSupport.h"
+#include "app/SAppRecord.h"
+#include "services/debug/CDebugMenu.h"
+#include "services/input/CDI.h"
+#include "services/input/InputTestSupport.h"
 #include "engine/PAppState.h"
 #include "engine/PSettings.h"
 #include "render/device/DeviceState.h"

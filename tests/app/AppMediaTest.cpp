@@ -1,14 +1,14 @@
-#include "PC/App/AppMedia.h"
+#include "app/AppMedia.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <vector>
 
-#include "PC/App/AppTestFixture.h"
-#include "PC/App/SAppRecord.h"
-#include "PC/Win32/DS/CWMFile.h"
-#include "PC/Win32/DS/VideoTexture.h"
+#include "app/AppTestFixture.h"
+#include "app/SAppRecord.h"
+#include "services/media/CWMFile.h"
+#include "services/media/VideoTexture.h"
 #include "platform/media/MediaTestSupport.h"
 #include "platform/os/OsGLWindow.h"
 #include "platform/os/OsWindowMessages.h"

@@ -4,10 +4,10 @@
 
 #include <fstream>
 
-#include "PC/App/QuitDialog.h"
-#include "PC/App/QuitFlag.h"
-#include "PC/crash/CrashHandler.h"
-#include "PC/App/DisplaySettings.h"
+#include "app/QuitDialog.h"
+#include "app/QuitFlag.h"
+#include "core/crash/CrashHandler.h"
+#include "app/DisplaySettings.h"
 #include "core/PRegistryKey.h"
 #include "platform/os/OsGLWindow.h"
 #include "platform/os/OsSingleInstance.h"

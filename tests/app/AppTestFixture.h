@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "PC/App/FWApplication.h"
+#include "app/FWApplication.h"
 #include "platform/os/OsDisplay.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"

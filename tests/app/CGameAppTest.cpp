@@ -1,4 +1,4 @@
-#include "PC/App/CGameApp.h"
+#include "app/CGameApp.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "PC/App/AppDebugMenu.h"
-#include "PC/App/QuitFlag.h"
-#include "PC/App/AppTestFixture.h"
-#include "PC/App/SAppRecord.h"
-#include "PC/input/CDI.h"
-#include "PC/steam/CSteamManager.h"
+#include "app/AppDebugMenu.h"
+#include "app/QuitFlag.h"
+#include "app/AppTestFixture.h"
+#include "app/SAppRecord.h"
+#include "services/input/CDI.h"
+#include "services/steam/CSteamManager.h"
 #include "core/CLogFile.h"
 #include "core/CResourcePack.h"
 #include "core/PLogOutput.h"

@@ -1,4 +1,4 @@
-#include "PC/App/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include "support/TestEnv.h"
 

@@ -1,4 +1,4 @@
-#include "PC/App/DisplaySettings.h"
+#include "app/DisplaySettings.h"
 
 #include "AppTestFixture.h"
 #include "engine/LogCapture.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "PC/App/CGameApp.h"
+#include "app/CGameApp.h"
 #include "core/CResourcePackFormat.h"
 #include "core/PackTestFiles.h"
 #include "support/PlatformLeakSuppressions.h"

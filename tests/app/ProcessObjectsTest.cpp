@@ -1,12 +1,12 @@
-#include "PC/App/ProcessObjects.h"
+#include "app/ProcessObjects.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "PC/App/CGameApp.h"
-#include "PC/input/PTouchMaster.h"
+#include "app/CGameApp.h"
+#include "services/input/PTouchMaster.h"
 #include "engine/debug/PTestMaster.h"
 #include "game/campaign/OstrelMaster.h"
 

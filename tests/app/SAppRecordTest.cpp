@@ -1,6 +1,6 @@
-#include "PC/App/SAppRecord.h"
+#include "app/SAppRecord.h"
 
-#include "PC/input/SInputShellHooks.h"
+#include "services/input/SInputShellHooks.h"
 #include "engine/PNeighbourHooks.h"
 
 #include <gtest/gtest.h>

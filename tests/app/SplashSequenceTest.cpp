@@ -1,4 +1,4 @@
-#include "PC/App/SplashSequence.h"
+#include "app/SplashSequence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PC/App/ViewRatio.h"
+#include "app/ViewRatio.h"
 
 #include "AppTestFixture.h"
 

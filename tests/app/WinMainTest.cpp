@@ -1,15 +1,15 @@
-#include "PC/App/WinMain.h"
+#include "app/WinMain.h"
 
 #include "AppTestFixture.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "PC/App/DisplaySettings.h"
-#include "PC/App/FWWindow.h"
-#include "PC/App/QuitDialog.h"
-#include "PC/App/QuitFlag.h"
-#include "PC/crash/CrashHandler.h"
+#include "app/DisplaySettings.h"
+#include "app/FWWindow.h"
+#include "app/QuitDialog.h"
+#include "app/QuitFlag.h"
+#include "core/crash/CrashHandler.h"
 #include "core/PSystem.h"
 #include "engine/PNeighbourHooks.h"
 #include "platform/os/OsMessagePump.h"

@@ -1,4 +1,4 @@
-#include "PC/crash/CrashHandler.h"
+#include "core/crash/CrashHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "PC/crash/CrashText.h"
+#include "core/crash/CrashText.h"
 #include "core/CLogFile.h"
 #include "core/PLogOutput.h"
 #include "support/ScopedEnv.h"

@@ -1,4 +1,4 @@
-#include "PC/crash/QmrDecoder.h"
+#include "core/crash/QmrDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PC/crash/BuiltinRuleModule.h"
+#include "core/crash/BuiltinRuleModule.h"
 #include "support/TestEnv.h"
 #include "tools/qmrbuild/QmrRules.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "PC/replay/PLevelReplay.h"
-#include "PC/replay/PReplayData.h"
-#include "PC/replay/PReplayPlayer.h"
-#include "PC/replay/PReplayRecorder.h"
+#include "engine/replay/PLevelReplay.h"
+#include "engine/replay/PReplayData.h"
+#include "engine/replay/PReplayPlayer.h"
+#include "engine/replay/PReplayRecorder.h"
 #include "core/PFileWriter.h"
 #include "engine/PDNode.h"
 #include "engine/PNodeFactory.h"

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "PC/input/InputTestSupport.h"
-#include "PC/input/POstrelControllerMapping.h"
-#include "PC/input/PControllerMaster.h"
-#include "PC/input/PTouchMaster.h"
-#include "PC/input/CDI.h"
+#include "services/input/InputTestSupport.h"
+#include "game/input/POstrelControllerMapping.h"
+#include "services/input/PControllerMaster.h"
+#include "services/input/PTouchMaster.h"
+#include "services/input/CDI.h"
 #include "fakes/OstrelMappingWorldFake.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/PStream.h"
-#include "scene/paths/PCurvePoints.h"
+#include "render/stream/PStream.h"
+#include "render/paths/PCurvePoints.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "scene/paths/PSmoothDampValue.h"
-#include "scene/paths/PSmoothDampVector.h"
+#include "render/paths/PSmoothDampValue.h"
+#include "render/paths/PSmoothDampVector.h"
 
 namespace {
 

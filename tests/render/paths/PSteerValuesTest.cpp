@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/PStream.h"
-#include "scene/paths/PMtargetValue.h"
-#include "scene/paths/PSteerHelper.h"
-#include "scene/paths/PVecArray.h"
+#include "render/stream/PStream.h"
+#include "render/paths/PMtargetValue.h"
+#include "render/paths/PSteerHelper.h"
+#include "render/paths/PVecArray.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/HexBytes.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "core/PStringArray.h"
 
 namespace {

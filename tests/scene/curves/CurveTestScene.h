@@ -7,7 +7,7 @@
 #include "engine/PBehaviour.h"  // before PGroup.h, which needs it whole
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
-#include "scene/paths/curves/PCurve.h"
+#include "scene/curves/PCurve.h"
 
 class POCharRef;
 

@@ -1,4 +1,4 @@
-#include "scene/paths/curves/PCurveCollision.h"
+#include "scene/curves/PCurveCollision.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/PNodeFactory.h"
 #include "registry/RegisterTypes.h"
 #include "render/rw/RwDrawFixture.h"
-#include "scene/paths/curves/PCurve.h"
+#include "scene/curves/PCurve.h"
 
 namespace {
 

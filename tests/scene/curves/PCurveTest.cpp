@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "CurveTestScene.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"
-#include "scene/paths/curves/PLevelCurves.h"
+#include "scene/curves/PLevelCurves.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scene/paths/curves/PDynamicSolver.h"
+#include "scene/curves/PDynamicSolver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scene/paths/curves/PMotionPath.h"
+#include "scene/curves/PMotionPath.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 
 #include "CurveTestScene.h"
 #include "engine/PNodeFactory.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/script/PScriptRow.h"
 #include "fakes/ScopedInstall.h"
 #include "scene/nodes/PGroupHooks.h"
-#include "scene/paths/curves/PMPathConstrain.h"
+#include "scene/curves/PMPathConstrain.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scene/paths/curves/PTraffic.h"
+#include "scene/curves/PTraffic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scene/paths/curves/PWaypoints.h"
+#include "scene/curves/PWaypoints.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include "engine/LogCapture.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/game/PAchievement.h"
-#include "engine/input/PAttributeSetterFloat.h"
-#include "engine/input/PAttributeSetterInt.h"
-#include "engine/input/PAttributeSetterRandomFloat.h"
-#include "engine/input/PAttributeSetterRandomString.h"
+#include "scene/setters/PAttributeSetterFloat.h"
+#include "scene/setters/PAttributeSetterInt.h"
+#include "scene/setters/PAttributeSetterRandomFloat.h"
+#include "scene/setters/PAttributeSetterRandomString.h"
 
 namespace {
 

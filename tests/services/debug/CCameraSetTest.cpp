@@ -1,4 +1,4 @@
-#include "PC/debug/CCameraSet.h"
+#include "services/debug/CCameraSet.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "PC/input/CDI.h"
-#include "PC/input/InputTestSupport.h"
+#include "services/input/CDI.h"
+#include "services/input/InputTestSupport.h"
 #include "core/CIniFile.h"
 #include "render/device/RenderTestFixture.h"
 

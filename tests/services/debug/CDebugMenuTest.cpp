@@ -1,12 +1,12 @@
-#include "PC/debug/CDebugMenu.h"
+#include "services/debug/CDebugMenu.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "PC/input/CDI.h"
-#include "PC/input/InputTestSupport.h"
+#include "services/input/CDI.h"
+#include "services/input/InputTestSupport.h"
 #include "fakes/RenderDeviceFakes.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/RenderTestFixture.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "PC/input/HubTestFixture.h"
+#include "services/input/HubTestFixture.h"
 #include "core/CIniFile.h"
 #include "platform/input/FWTouch.h"
 

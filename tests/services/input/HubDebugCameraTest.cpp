@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "PC/input/HubTestFixture.h"
+#include "services/input/HubTestFixture.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
 #include "engine/TorvaMaster.h"

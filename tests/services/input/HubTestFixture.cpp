@@ -1,4 +1,4 @@
-#include "PC/input/HubTestFixture.h"
+#include "services/input/HubTestFixture.h"
 
 #include "platform/input/FWTouch.h"
 

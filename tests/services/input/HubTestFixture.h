@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "PC/input/CDI.h"
-#include "PC/input/InputTestSupport.h"
-#include "PC/input/PControllerMaster.h"
-#include "PC/input/PTouchMaster.h"
+#include "services/input/CDI.h"
+#include "services/input/InputTestSupport.h"
+#include "services/input/PControllerMaster.h"
+#include "services/input/PTouchMaster.h"
 #include "platform/input/FWInput.h"
 #include "platform/input/SdlInputFixture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "PC/input/SInputShellHooks.h"
+#include "services/input/SInputShellHooks.h"
 #include "core/PSystemTimer.h"
 
 namespace inputtest {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "PC/input/HubTestFixture.h"
-#include "PC/input/PControllerMapping.h"
+#include "services/input/HubTestFixture.h"
+#include "services/input/PControllerMapping.h"
 #include "core/PString.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "PC/input/InputTestSupport.h"
-#include "PC/input/PTouchMaster.h"
+#include "services/input/InputTestSupport.h"
+#include "services/input/PTouchMaster.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <vector>
 
-#include "PC/Win32/DS/CWMFile.h"
-#include "PC/Win32/DS/MediaNames.h"
-#include "PC/Win32/DS/VideoTexture.h"
+#include "services/media/CWMFile.h"
+#include "services/media/MediaNames.h"
+#include "services/media/VideoTexture.h"
 #include "core/CLogFile.h"
 #include "platform/media/MediaTestSupport.h"
 #include "platform/os/OsWindowMessages.h"

@@ -1,4 +1,4 @@
-#include "PC/save/CSaveSlot.h"
+#include "services/save/CSaveSlot.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "PC/save/SaveFolder.h"
+#include "services/save/SaveFolder.h"
 #include "core/PFileUtils.h"
 #include "platform/steam/SteamTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "PC/save/SaveFolder.h"
+#include "services/save/SaveFolder.h"
 
 #include <gtest/gtest.h>
 

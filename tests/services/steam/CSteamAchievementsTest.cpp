@@ -1,10 +1,10 @@
-#include "PC/steam/CSteamAchievements.h"
+#include "services/steam/CSteamAchievements.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "PC/steam/SteamLayerFixture.h"
+#include "services/steam/SteamLayerFixture.h"
 
 using namespace steamtest;
 

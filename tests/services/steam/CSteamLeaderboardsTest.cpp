@@ -1,10 +1,10 @@
-#include "PC/steam/CSteamLeaderboards.h"
+#include "services/steam/CSteamLeaderboards.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "PC/steam/SteamLayerFixture.h"
+#include "services/steam/SteamLayerFixture.h"
 
 using namespace steamtest;
 

@@ -1,13 +1,13 @@
-#include "PC/steam/CSteamManager.h"
+#include "services/steam/CSteamManager.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
-#include "PC/save/SaveFolder.h"
-#include "PC/steam/SteamLayerFixture.h"
+#include "core/MemMgr/MemMgr.h"
+#include "services/save/SaveFolder.h"
+#include "services/steam/SteamLayerFixture.h"
 #include "core/PString.h"
 #include "core/PSystem.h"
 #include "platform/os/OsProcess.h"

@@ -1,4 +1,4 @@
-#include "PC/steam/CSteamUGC.h"
+#include "services/steam/CSteamUGC.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PC/steam/SteamLayerFixture.h"
+#include "services/steam/SteamLayerFixture.h"
 #include "core/CResourcePack.h"
 #include "core/CResourcePackWriter.h"
 

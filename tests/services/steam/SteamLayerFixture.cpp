@@ -1,4 +1,4 @@
-#include "PC/steam/SteamLayerFixture.h"
+#include "services/steam/SteamLayerFixture.h"
 
 uint32_t SteamLayerTest::s_now = 0;
 int SteamLayerTest::s_sleeps = 0;

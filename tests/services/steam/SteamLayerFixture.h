@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "PC/save/SaveFolder.h"
-#include "PC/steam/CSteamManager.h"
+#include "services/save/SaveFolder.h"
+#include "services/steam/CSteamManager.h"
 #include "core/CLogFile.h"
 #include "fakes/SteamTextureFakes.h"
 #include "platform/steam/SteamTestSupport.h"
