@@ -169,7 +169,12 @@ void FWWin32GLWindow::Start(FWStartupInfo* startup) {
   // 6. The configuration dialog, or the stored mode.
   DisplaySettings work = settings;
   if (settings.configure != 0) {
+    if (g_RenderApp.appTitle[0] == 0) {
+      std::snprintf(g_RenderApp.appTitle, sizeof g_RenderApp.appTitle, "%s", startup->title);
+    }
     if (RunDisplayDialog(&work, work.switches) != 1) {
+      // The question is answered: the next start does not ask again and then end.
+      settings.configure = 0;
       RequestQuit();
       m_outcome = Outcome::Cancelled;
       return;

@@ -208,6 +208,11 @@ bool OsIsGLWindowMinimized() {
   return g_window != nullptr && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
+bool OsIsGLWindowHidden() {
+  return g_window != nullptr &&
+         (SDL_GetWindowFlags(g_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
 void OsRestoreGLWindow() {
   if (g_window != nullptr) {
     SDL_RestoreWindow(g_window);
