@@ -21,7 +21,7 @@ TEST(FramePacer, TurnsLastAtLeastAPeriodWithoutCatchingUp) {
   const int64_t period = CFramePacer::PeriodFor(60, false);
   EXPECT_EQ(period, 16666);
   EXPECT_EQ(pacer.Pace(period), 0);  // the first turn starts the schedule
-  g_pacerNow += 4000;                     // a fast turn waits out the rest
+  g_pacerNow += 4000;                // a fast turn waits out the rest
   EXPECT_EQ(pacer.Pace(period), 12666);
   g_pacerNow += 20000;  // late by less than a period: the schedule holds, the next wait is shorter
   EXPECT_EQ(pacer.Pace(period), 0);
