@@ -1056,8 +1056,8 @@ size_t FirstChars(const std::string& text, size_t from, size_t to, int count) {
 
 // Breaks text into lines no wider than limit (see DrawFlowText); at most maxLines.
 template <class WidthOf>
-std::vector<PFontFlowLine> BreakLines(const std::string& text, float limit, int maxLines,
-                                      bool wide, WidthOf widthOf) {
+std::vector<PFontFlowLine> BreakLines(const std::string& text, float limit, int maxLines, bool wide,
+                                      WidthOf widthOf) {
   std::vector<PFontFlowLine> lines;
   size_t start = 0;
   const size_t n = text.size();

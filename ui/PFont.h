@@ -110,8 +110,8 @@ class PFont : public PNode {
   // The lines of a word-wrapped text in a box of boxWidth x boxHeight (see DrawFlowText),
   // laid out again smaller while they do not fit and text boundaries are on; the height the
   // lines are drawn at.
-  float LayoutFlowText(const char* text, float height, int fixedDigits, float scale,
-                       float boxWidth, float boxHeight, std::vector<PFontFlowLine>& lines);
+  float LayoutFlowText(const char* text, float height, int fixedDigits, float scale, float boxWidth,
+                       float boxHeight, std::vector<PFontFlowLine>& lines);
   // Word-wrapped drawing into a box of boxWidth x boxHeight; the number of lines drawn.
   int DrawFlowText(const char* text, float height, const PVec3& position, const PMatrix* matrix,
                    const PFontColor& colours, int fixedDigits, float scale, int usePalette,

@@ -73,8 +73,9 @@ TEST_F(FontTest, ALineHeightOfZeroIsRefused) {
     EXPECT_EQ(font.GetGlyph('A').width, 0.0f);
   }
   EXPECT_TRUE(log.Contains("test.fnt: bad common line"));
-  EXPECT_EQ(Parse(font, "chars count=1\nchar id=65 x=1 y=1 width=5 height=5 xoffset=0 "
-                        "yoffset=0 xadvance=5 page=0\n"),
+  EXPECT_EQ(Parse(font,
+                  "chars count=1\nchar id=65 x=1 y=1 width=5 height=5 xoffset=0 "
+                  "yoffset=0 xadvance=5 page=0\n"),
             0)
       << "chars before the common line";
 }
@@ -186,8 +187,7 @@ TEST_F(FontTest, FlowTextsBreakAtSpacesAndHyphensAndKeepLongWordsWhole) {
   };
   EXPECT_EQ(layout("A A A", 0.05f), "[A A][A]");
   EXPECT_EQ(layout("A-AA", 0.05f), "[A-][AA]");
-  EXPECT_EQ(layout("AAAA A", 0.05f), "[AAAA][A]")
-      << "a word wider than the box stays whole";
+  EXPECT_EQ(layout("AAAA A", 0.05f), "[AAAA][A]") << "a word wider than the box stays whole";
   EXPECT_EQ(layout("A\n\nA", 1.0f), "[A][][A]") << "line feeds always end a line";
   EXPECT_FLOAT_EQ(lines[0].width, font_.GetTextWidth("A", 43.0f, 0, 1.0f));
 }
@@ -204,8 +204,7 @@ TEST_F(FontTest, ShrinkingToFitEndsAlsoInABoxWithoutHeight) {
   }
   // A box of room for 11 lines: 20 lines shrink until they fit.
   ASSERT_TRUE(IsLanguageCodeKnown("en"));
-  const float h =
-      font_.LayoutFlowText(Lines(20).c_str(), 0.05f, 0, 1.0f, 1.0f, 0.4f, lines);
+  const float h = font_.LayoutFlowText(Lines(20).c_str(), 0.05f, 0, 1.0f, 1.0f, 0.4f, lines);
   EXPECT_LT(h, 0.05f);
   EXPECT_LE(float(lines.size()), 0.4f / (h / 0.05f) * 2.5f * 480.0f / 43.0f + 1e-3f);
 }
