@@ -283,9 +283,7 @@ void ReloadLanguage() {
     return;
   }
   TextMaster().LoadFonts();
-  const bool padOnDesktop = settings->GetInputControls() == 0 && settings->IsDesktopPlatform();
-  TextMaster().SetTextVariantSuffixes(padOnDesktop ? "PadPC" : "",
-                                      settings->GetInputControlsName());
+  TextMaster().SetTextVariantSuffixes(settings->GetPadPCSuffix(), settings->GetInputControlsName());
 }
 
 void ResetLanguage() {

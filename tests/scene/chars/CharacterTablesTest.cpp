@@ -209,7 +209,8 @@ TEST_F(CharacterTablesTest, SharedCountsScaleOnceAndPersistAsAuthored) {
       for (int round = 0; round < 2; ++round) {
         PNode* copy = ReadRecord(bytes);
         ASSERT_NE(copy, nullptr);
-        const int* persisted = static_cast<const int*>(GetNodeFactory()->GetAttribute(copy, "CharCount"));
+        const int* persisted =
+            static_cast<const int*>(GetNodeFactory()->GetAttribute(copy, "CharCount"));
         ASSERT_NE(persisted, nullptr);
         EXPECT_EQ(*persisted, c.count) << c.multiplier << " x " << c.count;
         const int inForce = node == &behaviour
