@@ -308,8 +308,7 @@ void PSettings::SetInputControls(int kind) {
 
   m_plain.FileNameSuffix = platform == 2 ? "PS3" : kind == 2 ? "Touch" : "";
   controllers->SetInputControls(kind);
-  TextMaster().SetTextVariantSuffixes(GetInputControlsName(),
-                                      kind == 0 && IsDesktopPlatform() ? "PadPC" : "");
+  TextMaster().SetTextVariantSuffixes(GetPadPCSuffix(), GetInputControlsName());
   GetInputMaster()->ApplyPadLayout();
   PIntEventParameter parameter(kind);
   ThrowEventId(kSettingsEventGroup, kInputControlsChanged, this, &parameter);
@@ -648,6 +647,10 @@ void PSettings::SetPlatformIfNecessary() {
 bool PSettings::IsMobilePlatform() const {
   return m_state.platformTarget == 4 || m_state.platformTarget == 5;
 }
+const char* PSettings::GetPadPCSuffix() const {
+  return GetInputControls() == 0 && IsDesktopPlatform() ? "PadPC" : "";
+}
+
 bool PSettings::IsDesktopPlatform() const {
   return m_state.platformTarget == 0 || m_state.platformTarget == 1;
 }

@@ -283,6 +283,8 @@ class PSettings : public PDNode {
   void SetPlatformIfNecessary();
   bool IsMobilePlatform() const;
   bool IsDesktopPlatform() const;
+  // The first text-variant suffix: "PadPC" with pad controls on the PC, else "".
+  const char* GetPadPCSuffix() const;
   // After SetPlatformIfNecessary: "_ps3", "_360", "_mobile" (detailed: "_android", "_ios").
   const char* GetPlatformSuffix(bool detailed);
   // Inserts the platform suffix before the extension unless the name contains it; 0 when

@@ -168,7 +168,7 @@ const char* PRessourceMaster::GetText(const char* key, int flag) const {
   return root != nullptr ? PXMLNodeHandle(root).GetText(key, flag) : nullptr;
 }
 
-bool PRessourceMaster::FindTextsElement(const char* path, PXMLNodeHandle& out) const {
+bool PRessourceMaster::FindTextNode(const char* path, PXMLNodeHandle& out) const {
   TiXmlElement* root = TextsRoot();
   return root != nullptr && PXMLNodeHandle(root).FindPath(path, out);
 }
@@ -176,7 +176,7 @@ bool PRessourceMaster::FindTextsElement(const char* path, PXMLNodeHandle& out) c
 const char* PRessourceMaster::GetSimpleText(int n) const {
   // Looked up in the texts of now: an element of texts loaded before is never kept.
   PXMLNodeHandle simple;
-  if (!FindTextsElement("/global/SimpleTexts", simple)) {
+  if (!FindTextNode("/global/SimpleTexts", simple)) {
     return nullptr;
   }
   char key[16];
@@ -283,9 +283,7 @@ void ReloadLanguage() {
     return;
   }
   TextMaster().LoadFonts();
-  const bool padOnDesktop = settings->GetInputControls() == 0 && settings->IsDesktopPlatform();
-  TextMaster().SetTextVariantSuffixes(padOnDesktop ? "PadPC" : "",
-                                      settings->GetInputControlsName());
+  TextMaster().SetTextVariantSuffixes(settings->GetPadPCSuffix(), settings->GetInputControlsName());
 }
 
 void ResetLanguage() {
@@ -374,7 +372,7 @@ class ResourceMasterService final : public IResourceMaster {
     PString full = "/global/";
     full += path != nullptr ? path : "";
     PXMLNodeHandle parent;
-    if (!GetRessourceMaster()->FindTextsElement(full.c_str(), parent)) {
+    if (!GetRessourceMaster()->FindTextNode(full.c_str(), parent)) {
       return;
     }
     for (TiXmlElement* child = parent.GetElement()->FirstChildElement(); child != nullptr;

@@ -42,7 +42,7 @@ class PRessourceMaster : public PNode {
   const char* GetText(const char* key, int flag) const;
   bool IsTextKeyExisting(const char* key) const { return GetText(key, 0) != nullptr; }
   // The element at path below the root "texts", into out; false when a segment is missing.
-  bool FindTextsElement(const char* path, PXMLNodeHandle& out) const;
+  bool FindTextNode(const char* path, PXMLNodeHandle& out) const;
   // The text of "/global/SimpleTexts/_<n>" of the texts loaded now, or null.
   const char* GetSimpleText(int n) const;
   // The element "global" of the texts document; invalid while no texts are loaded.

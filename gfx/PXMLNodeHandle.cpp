@@ -6,12 +6,13 @@
 
 #include "core/PString.h"
 #include "engine/PSettings.h"
+#include "engine/input/PInput.h"
 
 namespace {
 
-// The input state's confirm and cancel buttons (the pad's cross/A and circle/B).
-constexpr int kConfirmButtonId = 9;
-constexpr int kCancelButtonId = 7;
+// The pad buttons that "advance" and "back" may name: cross/A and circle/B.
+constexpr int kCrossButtonId = 9;
+constexpr int kCircleButtonId = 7;
 
 // The platform whose button font draws the button glyphs.
 constexpr int kButtonGlyphPlatform = 2;
@@ -108,6 +109,103 @@ const char* PXMLNodeHandle::GetText(const char* key, int /*flag*/) const {
   return text;
 }
 
+const char* PXMLNodeHandle::GetName() const {
+  return m_element != nullptr ? m_element->Value() : nullptr;
+}
+
+bool PXMLNodeHandle::HasChildElement(const char* name) const {
+  return m_element != nullptr && name != nullptr && m_element->FirstChildElement(name) != nullptr;
+}
+
+int PXMLNodeHandle::HasNoChildElements() const {
+  return m_element != nullptr && m_element->FirstChildElement() == nullptr ? 1 : 0;
+}
+
+int PXMLNodeHandle::CountChildElements() const {
+  int count = 0;
+  if (m_element != nullptr) {
+    for (TiXmlElement* child = m_element->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+namespace {
+
+TiXmlElement* ChildAt(TiXmlElement* parent, int index) {
+  if (parent == nullptr || index < 0) {
+    return nullptr;
+  }
+  TiXmlElement* child = parent->FirstChildElement();
+  for (; child != nullptr && index > 0; --index) {
+    child = child->NextSiblingElement();
+  }
+  return child;
+}
+
+}  // namespace
+
+const char* PXMLNodeHandle::GetChildElementName(int index) const {
+  TiXmlElement* child = ChildAt(m_element, index);
+  return child != nullptr ? child->Value() : "";
+}
+
+const char* PXMLNodeHandle::GetChildElementText(int index) const {
+  if (m_element == nullptr) {
+    return nullptr;
+  }
+  TiXmlElement* child = ChildAt(m_element, index);
+  if (child == nullptr) {
+    return "";
+  }
+  ExpandTextPlaceholders(child);
+  return child->GetText();
+}
+
+int PXMLNodeHandle::NextSiblingElement(PXMLNodeHandle& out) const {
+  TiXmlElement* next = m_element != nullptr ? m_element->NextSiblingElement() : nullptr;
+  if (next == nullptr) {
+    return 0;
+  }
+  out.Set(next);
+  return 1;
+}
+
+const char* PXMLNodeHandle::GetOwnText() const {
+  if (m_element == nullptr) {
+    return nullptr;
+  }
+  ExpandTextPlaceholders(m_element);
+  const char* text = m_element->GetText();
+  return text != nullptr ? text : "";
+}
+
+const char* GetTextNodePath(const TiXmlElement* element) {
+  static PString path;
+  path = "";
+  for (const TiXmlNode* node = element; node != nullptr && node->ToElement() != nullptr;
+       node = node->Parent()) {
+    if (std::strcmp(node->Value(), "texts") == 0) {
+      break;
+    }
+    PString piece = "/";
+    piece += node->Value();
+    piece += path;
+    path = piece;
+  }
+  return path.c_str();
+}
+
+const char* GetTextKeyPath(const TiXmlElement* element, const char* name) {
+  static PString key;
+  key = GetTextNodePath(element);
+  key += "/";
+  key += name != nullptr ? name : "";
+  return key.c_str();
+}
+
 void SetTextVariantSuffixes(const char* first, const char* second) {
   Suffix(1) = first != nullptr ? first : "";
   Suffix(2) = second != nullptr ? second : "";
@@ -129,10 +227,11 @@ const char* GetPlatformButtonText(const char* name) {
     return glyph;
   };
   if (std::strcmp(name, "advance") == 0 || std::strcmp(name, "back") == 0) {
-    switch (name[0] == 'a' ? kConfirmButtonId : kCancelButtonId) {
-      case 9:
+    PInput* input = GetInputMaster();
+    switch (name[0] == 'a' ? input->GetAcceptButton() : input->GetBackButton()) {
+      case kCrossButtonId:
         return glyphs ? Glyph(0x10) : "B1";
-      case 7:
+      case kCircleButtonId:
         return glyphs ? Glyph(0x12) : "B2";
       default:
         return name;

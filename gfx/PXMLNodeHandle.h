@@ -17,6 +17,30 @@ class PXMLNodeHandle {
   void Clear() { m_element = nullptr; }
   bool IsValid() const { return m_element != nullptr; }
   TiXmlElement* GetElement() const { return m_element; }
+  // Points at the element; whether it is not null.
+  bool Assign(TiXmlElement* element) {
+    m_element = element;
+    return element != nullptr;
+  }
+
+  // The element's name; null without an element.
+  const char* GetName() const;
+  // Whether the element has a child element of that name.
+  bool HasChildElement(const char* name) const;
+  // 1 for an element without child elements, else 0 (also without an element).
+  int HasNoChildElements() const;
+  // Number of child elements (0 without an element).
+  int CountChildElements() const;
+  // Name of the i-th child element (from 0); "" out of range or without an element.
+  const char* GetChildElementName(int index) const;
+  // Text of the i-th child element after placeholder expansion; "" out of range; null
+  // without an element or when that child has no text.
+  const char* GetChildElementText(int index) const;
+  // The next sibling element into out; 1 when there is one (out unchanged otherwise).
+  int NextSiblingElement(PXMLNodeHandle& out) const;
+  // The element's own text after placeholder expansion; "" when it has none, null without an
+  // element.
+  const char* GetOwnText() const;
 
   // Descends a '/'-separated path (empty segments skipped) by the first child element of
   // each name. True, with the element stored in out, when every segment was found; else
@@ -48,3 +72,10 @@ const char* GetPlatformButtonText(const char* name);
 // document itself (once per load: later lookups read the expanded text). Characters after an
 // unclosed '<' are dropped; a '>' outside a placeholder stays.
 void ExpandTextPlaceholders(TiXmlElement* element);
+
+// The key path of an element: the names of it and its ancestors up to, not including, the
+// element "texts", root first, as "/a/b/c" ("" for null). Valid until the next call.
+const char* GetTextNodePath(const TiXmlElement* element);
+// GetTextNodePath(element) + "/" + name: the key of a text missing below the element.
+// Valid until the next call.
+const char* GetTextKeyPath(const TiXmlElement* element, const char* name);

@@ -38,9 +38,6 @@ constexpr const char kFontFolder[] = "fonts\\skate\\";
 constexpr const char kPreloadCharacters[] =
     "QWERTYUIOPASDFGHJKLZXCVBNMqwertyuiopasdfghjklzxcvbnm0123456789,./-+*?!";
 constexpr int kWideChars = 8192;
-constexpr int kBitmapFlowLines = 99;
-constexpr int kWideFlowLines = 32;
-constexpr int kWideLineChars = 1024;
 // Shrinking a flow text that does not fit stops after this many passes.
 constexpr int kMaxFitPasses = 1000;
 
@@ -489,7 +486,15 @@ int PFont::ParseDef(const char* path, const char* folder, PStringArray& pageName
     PENGINE_ERROR("%s: font description not found", path);
     return 0;
   }
-  const std::vector<TextLine> lines = SplitLines(file.data, file.length);
+  return ParseDefBytes(file.data, file.length, path, folder, pageNames);
+}
+
+int PFont::ParseDefBytes(const char* data, int length, const char* path, const char* folder,
+                         PStringArray& pageNames) {
+  if (data == nullptr || length < 0) {
+    return 0;
+  }
+  const std::vector<TextLine> lines = SplitLines(data, length);
   const std::string textures = std::string(folder) + "textures\\";
   // The line that ends at the end of the file is not an entry.
   const size_t usable =
@@ -580,6 +585,7 @@ int PFont::ParseFnt(const char* data, int length, const char* name, PStringArray
         PENGINE_ERROR("%s: chars before the common line", name);
         return 0;
       }
+      int outside = 0;
       for (int n = 0; n < count && i + 1 < lines.size(); ++n) {
         const char* c = std::strstr(lines[++i].text.c_str(), "char id=");
         int id, x, y, w, h, xo, yo, xa, page;
@@ -587,8 +593,11 @@ int PFont::ParseFnt(const char* data, int length, const char* name, PStringArray
             std::sscanf(c,
                         "char id=%d x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d "
                         "xadvance=%d page=%d",
-                        &id, &x, &y, &w, &h, &xo, &yo, &xa, &page) != 9 ||
-            id < 0 || id > 255) {
+                        &id, &x, &y, &w, &h, &xo, &yo, &xa, &page) != 9) {
+          continue;
+        }
+        if (id < 0 || id >= kGlyphCount) {
+          ++outside;
           continue;
         }
         const float lh = float(lineHeight);
@@ -604,6 +613,9 @@ int PFont::ParseFnt(const char* data, int length, const char* name, PStringArray
         g.xAdvance = float(xa) / lh * kUnitsPerLine;
         g.page = page >= 0 && page < 4096 ? firstPage + page : -1;
       }
+      if (outside > 0) {
+        PENGINE_WARNING("%s: %d chars with ids outside 0-255 skipped", name, outside);
+      }
     } else if (const char* kernings = std::strstr(line, "kernings count=")) {
       int count = 0;
       std::sscanf(kernings, "kernings count=%d", &count);
@@ -616,13 +628,26 @@ int PFont::ParseFnt(const char* data, int length, const char* name, PStringArray
         return 0;
       }
       m_kernings.assign(size_t(count), PFontKerning{});
+      int outside = 0;
       for (int n = 0; n < count; ++n) {
         int first = 0, second = 0, amount = 0;
         const char* k = std::strstr(lines[++i].text.c_str(), "kerning first=");
-        if (k != nullptr &&
-            std::sscanf(k, "kerning first=%d second=%d amount=%d", &first, &second, &amount) == 3) {
-          m_kernings[size_t(n)] = {first, second, float(amount) / float(lineHeight) * 20.0f};
+        if (k == nullptr ||
+            std::sscanf(k, "kerning first=%d second=%d amount=%d", &first, &second, &amount) != 3) {
+          continue;
         }
+        // A pair of characters the glyph table cannot hold is dropped below, so it does not
+        // split the run of its first character.
+        if (first < 0 || first >= kGlyphCount || second < 0 || second >= kGlyphCount) {
+          m_kernings[size_t(n)].first = -1;
+          ++outside;
+          continue;
+        }
+        m_kernings[size_t(n)] = {first, second, float(amount) / float(lineHeight) * 20.0f};
+      }
+      if (outside > 0) {
+        std::erase_if(m_kernings, [](const PFontKerning& k) { return k.first < 0; });
+        PENGINE_WARNING("%s: %d kernings of characters outside 0-255 skipped", name, outside);
       }
     }
   }
@@ -1010,30 +1035,36 @@ int PFont::DrawWide(const char* text, float height, const PVec3& position, const
 
 namespace {
 
-struct FlowLine {
-  std::string text;
-  float width;
-};
+// The start of the character that holds byte at (UTF-8), not before from.
+size_t CharStart(const std::string& text, size_t at, size_t from) {
+  while (at > from && (std::uint8_t(text[at]) & 0xc0) == 0x80) {
+    --at;
+  }
+  return at;
+}
+
+// The byte length of the first count characters of text[from, to) (UTF-8).
+size_t FirstChars(const std::string& text, size_t from, size_t to, int count) {
+  size_t i = from;
+  for (int n = 0; i < to; ++i) {
+    if ((std::uint8_t(text[i]) & 0xc0) != 0x80 && n++ == count) {
+      break;
+    }
+  }
+  return i - from;
+}
 
 // Breaks text into lines no wider than limit (see DrawFlowText); at most maxLines.
 template <class WidthOf>
-std::vector<FlowLine> BreakLines(const std::string& text, float limit, int maxLines, bool wide,
-                                 WidthOf widthOf) {
-  std::vector<FlowLine> lines;
+std::vector<PFontFlowLine> BreakLines(const std::string& text, float limit, int maxLines, bool wide,
+                                      WidthOf widthOf) {
+  std::vector<PFontFlowLine> lines;
   size_t start = 0;
   const size_t n = text.size();
-  auto push = [&](size_t from, size_t to) {
-    std::string line = text.substr(from, to - from);
-    lines.push_back({line, widthOf(line)});
-  };
-  while (start <= n && int(lines.size()) < maxLines) {
-    if (start == n) {
-      break;
-    }
+  while (start < n && int(lines.size()) < maxLines) {
     size_t previous = std::string::npos;
     size_t end = start;
     size_t next = n;
-    bool hardBreak = false;
     for (size_t i = start; i <= n; ++i) {
       const bool atEnd = i == n;
       const char c = atEnd ? 0 : text[i];
@@ -1056,10 +1087,7 @@ std::vector<FlowLine> BreakLines(const std::string& text, float limit, int maxLi
           while (cut < i && widthOf(text.substr(start, cut - start)) <= limit) {
             ++cut;
           }
-          end = cut > start + 1 ? cut - 1 : cut;
-          while (end > start + 1 && (std::uint8_t(text[end]) & 0xc0) == 0x80) {
-            --end;
-          }
+          end = CharStart(text, cut > start + 1 ? cut - 1 : cut, start + 1);
         } else {
           end = i;
         }
@@ -1069,20 +1097,21 @@ std::vector<FlowLine> BreakLines(const std::string& text, float limit, int maxLi
       if (atEnd || feed) {
         end = i;
         next = i;
-        hardBreak = feed;
         break;
       }
       previous = i;
     }
-    push(start, end);
+    size_t length = end - start;
+    if (wide) {
+      length = FirstChars(text, start, end, PFont::kWideFlowLineChars);
+    }
+    std::string line = text.substr(start, length);
+    const float width = widthOf(line);
+    lines.push_back({std::move(line), width});
     start = next;
+    // The space or line feed that ended the line is dropped.
     if (start < n && (text[start] == ' ' || text[start] == '\n')) {
       ++start;
-    } else if (hardBreak) {
-      ++start;
-    }
-    if (wide && lines.back().text.size() > size_t(kWideLineChars)) {
-      lines.back().text.resize(size_t(kWideLineChars));
     }
   }
   return lines;
@@ -1090,17 +1119,15 @@ std::vector<FlowLine> BreakLines(const std::string& text, float limit, int maxLi
 
 }  // namespace
 
-int PFont::DrawFlowText(const char* text, float height, const PVec3& position,
-                        const PMatrix* matrix, const PFontColor& colours, int fixedDigits,
-                        float scale, int usePalette, float boxWidth, float boxHeight,
-                        int centreVertically, int centreHorizontally) {
+float PFont::LayoutFlowText(const char* text, float height, int fixedDigits, float scale,
+                            float boxWidth, float boxHeight, std::vector<PFontFlowLine>& lines) {
+  lines.clear();
   if (text == nullptr) {
-    return 0;
+    return height;
   }
   const bool wide = WidePath();
   const std::string source = text;
   float h = height, bw = boxWidth, bh = boxHeight;
-  std::vector<FlowLine> lines;
   const bool boundaries = GetSettings()->GetEnableTextBoundaries() != 0;
   for (int pass = 0; pass < kMaxFitPasses; ++pass) {
     const float limit = h * (640.0f / kUnitsPerLine) * (bw * 2.5f);
@@ -1109,7 +1136,8 @@ int PFont::DrawFlowText(const char* text, float height, const PVec3& position,
       return GetTextWidth(s.c_str(), h, fixedDigits, scale);
     };
     lines = BreakLines(source, limit, wide ? kWideFlowLines : kBitmapFlowLines, wide, widthOf);
-    if (!boundaries || float(lines.size()) <= capacity) {
+    // A box without room never fits: shrinking would not end.
+    if (!boundaries || float(lines.size()) <= capacity || !(capacity > 0.0f)) {
       break;
     }
     if (wide) {
@@ -1124,6 +1152,18 @@ int PFont::DrawFlowText(const char* text, float height, const PVec3& position,
       bh /= 0.99f;
     }
   }
+  return h;
+}
+
+int PFont::DrawFlowText(const char* text, float height, const PVec3& position,
+                        const PMatrix* matrix, const PFontColor& colours, int fixedDigits,
+                        float scale, int usePalette, float boxWidth, float boxHeight,
+                        int centreVertically, int centreHorizontally) {
+  if (text == nullptr) {
+    return 0;
+  }
+  static std::vector<PFontFlowLine> lines;
+  const float h = LayoutFlowText(text, height, fixedDigits, scale, boxWidth, boxHeight, lines);
   m_lastFlowLines = int(lines.size());
   const PenAxes a = MakeAxes(matrix, h, 1.0f);
   PVec3 pen = position;
@@ -1131,7 +1171,7 @@ int PFont::DrawFlowText(const char* text, float height, const PVec3& position,
     pen = Add(pen, a.up, a.letter * (float(lines.size()) / 2.0f - 0.5f));
   }
   int index = 0;
-  for (const FlowLine& line : lines) {
+  for (const PFontFlowLine& line : lines) {
     PVec3 start = pen;
     if (centreHorizontally != 0) {
       start = Add(start, a.right, -line.width * 0.5f);

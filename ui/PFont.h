@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/PMatrix.h"
@@ -30,6 +31,12 @@ struct PFontKerning {
   float amount = 0.0f;
 };
 
+// One line of a flow layout: its text and its width as GetTextWidth measures it.
+struct PFontFlowLine {
+  std::string text;
+  float width = 0.0f;
+};
+
 // The colour pair of one draw: colour 1 for a glyph's upper vertices, colour 2 for its lower
 // ones (bytes in memory order R, G, B, A).
 class PFontColor {
@@ -55,6 +62,10 @@ class PFont : public PNode {
   // Vertices queued before a batch is drawn.
   static constexpr int kBatchVertices = 6141;
   static constexpr int kPaletteSize = 6;
+  // Most lines of a flow text: bitmap path, wide path; most characters of a wide line.
+  static constexpr int kBitmapFlowLines = 99;
+  static constexpr int kWideFlowLines = 32;
+  static constexpr int kWideFlowLineChars = 1024;
 
   PFont();
   // The pages are released.
@@ -75,6 +86,9 @@ class PFont : public PNode {
   // Parses a ".def" and the ".fnt" files it names (relative to folder); the page texture
   // names go to pageNames. 0 when the description cannot be read.
   int ParseDef(const char* path, const char* folder, PStringArray& pageNames);
+  // The same over the description's bytes; path names it in the log.
+  int ParseDefBytes(const char* data, int length, const char* path, const char* folder,
+                    PStringArray& pageNames);
   // The lines of one ".fnt" text; its pages are appended. 0 when a page cannot be loaded.
   int ParseFnt(const char* text, int length, const char* name, PStringArray& pageNames);
   // Fills glyph records from a marker image (RGBA rows top first) for the characters in
@@ -93,6 +107,11 @@ class PFont : public PNode {
   int DrawText(const char* text, float height, const PVec3& position, const PMatrix* matrix,
                const PFontColor& colours, int fixedDigits, float scale, int usePalette,
                int paletteIndex);
+  // The lines of a word-wrapped text in a box of boxWidth x boxHeight (see DrawFlowText),
+  // laid out again smaller while they do not fit and text boundaries are on; the height the
+  // lines are drawn at.
+  float LayoutFlowText(const char* text, float height, int fixedDigits, float scale, float boxWidth,
+                       float boxHeight, std::vector<PFontFlowLine>& lines);
   // Word-wrapped drawing into a box of boxWidth x boxHeight; the number of lines drawn.
   int DrawFlowText(const char* text, float height, const PVec3& position, const PMatrix* matrix,
                    const PFontColor& colours, int fixedDigits, float scale, int usePalette,

@@ -22,7 +22,7 @@ PNODE_DESCRIPTION(PSharedCharacterBehaviour) {
       Attr::String<&S::GetCharacterFileName, &S::SetCharacterFileName>("CharacterFileName")
           .Listed(1),
       Attr::String<&S::GetEntityName, &S::SetEntityName>("EntityName").Listed(2),
-      Attr::Int<&S::GetCharCount, &S::SetCharCount>("CharCount").Listed(3),
+      Attr::Int<&S::GetAuthoredCharCount, &S::SetCharCount>("CharCount").Listed(3),
       Script::Action<&S::GiveBackCharRef>("GiveBackCharRef"),
       Script::Method<&S::GetFreeCharRef>("GetCharRef"),
       Script::Method<&S::GetCharacterFileName>("GetCharacterFileName"),
@@ -53,7 +53,7 @@ PNODE_DESCRIPTION(PSharedCharacterServer) {
     server.SetTransformObject(group, name);
   }
   static constexpr PClassRow kRows[] = {
-      Attr::Int<&S::GetCharCount, &S::SetCharCount>("CharCount").Listed(1),
+      Attr::Int<&S::GetAuthoredCharCount, &S::SetCharCount>("CharCount").Listed(1),
       Attr::String<&S::GetBehaviourName, &S::SetBehaviourName>("BehaviourName").Listed(2),
       Attr::String<&S::GetTransformObjectName, &S::SetTransformObjectName>("TransformObjectName")
           .Listed(3),
@@ -431,7 +431,7 @@ PNode* PSharedCharacterServer::Clone(PNode* target) {
         into.m_transformName = self.m_transformName;
         into.m_behaviourName = self.m_behaviourName;
         into.m_sharedName = self.m_sharedName;
-        into.SetCharCount(self.m_charCount);
+        into.SetCharCount(self.m_authoredCharCount);
       });
 }
 

@@ -48,9 +48,16 @@ class PSharedCharacterBehaviour : public PBehaviour {
   void SetCharacterFileName(const char* name) { m_characterFileName = name != nullptr ? name : ""; }
   const char* GetEntityName() const { return m_entityName.c_str(); }
   void SetEntityName(const char* name) { m_entityName = name != nullptr ? name : ""; }
+  // The count in force: the authored count scaled (ScaleSharedCharCount).
   int GetCharCount() const { return m_charCount; }
-  // Stores n scaled (ScaleSharedCharCount).
-  void SetCharCount(int n) { m_charCount = ScaleSharedCharCount(n); }
+  // The count as authored: what the attribute and the record give, so reading and writing
+  // again never scales twice.
+  int GetAuthoredCharCount() const { return m_authoredCharCount; }
+  // Keeps n as authored and puts it in force scaled.
+  void SetCharCount(int n) {
+    m_authoredCharCount = n;
+    m_charCount = ScaleSharedCharCount(n);
+  }
   int GetInUse() const { return m_inUse; }
   PSharedCharacter* GetPool() const { return m_pool.Get(); }
   void SetPool(PSharedCharacter* pool) { m_pool = pool; }
@@ -63,6 +70,7 @@ class PSharedCharacterBehaviour : public PBehaviour {
  private:
   PNodeHandleArray<PSharedCharacterServer> m_users;
   int m_charCount = 0;
+  int m_authoredCharCount = 0;
   PString m_characterFileName;
   PString m_entityName;
   int m_inUse = 0;
@@ -181,8 +189,13 @@ class PSharedCharacterServer : public PBehaviour {
   PNodeHandleArray<PBehaviour>& GetBehaviours() { return m_behaviours; }
   const char* GetBehaviourName() const { return m_behaviourName.c_str(); }
   void SetBehaviourName(const char* name) { m_behaviourName = name != nullptr ? name : ""; }
+  // In force and as authored, as the behaviour's.
   int GetCharCount() const { return m_charCount; }
-  void SetCharCount(int n) { m_charCount = ScaleSharedCharCount(n); }
+  int GetAuthoredCharCount() const { return m_authoredCharCount; }
+  void SetCharCount(int n) {
+    m_authoredCharCount = n;
+    m_charCount = ScaleSharedCharCount(n);
+  }
   const char* GetSharedCharacterName() const { return m_sharedName.c_str(); }
   void SetSharedCharacterName(const char* name) { m_sharedName = name != nullptr ? name : ""; }
   const char* GetTransformObjectName() const { return m_transformName.c_str(); }
@@ -203,6 +216,7 @@ class PSharedCharacterServer : public PBehaviour {
   PString m_transformName;
   int m_nextPlacement = 0;
   int m_charCount = 0;
+  int m_authoredCharCount = 0;
   PString m_sharedName;
   PNodeHandle<PSharedCharacterBehaviour> m_shared;
   PNodeHandle<POCharRef> m_lastGiven;

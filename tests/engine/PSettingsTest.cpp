@@ -331,7 +331,7 @@ TEST_F(PSettingsTest, InputControlsChangeOnlyOnANewKind) {
   settings->SetInputControls(0);
   settings->SetUseGamePad(0);
   EXPECT_EQ(recorder.events, std::vector<std::string>{"10001/20001:0"});
-  EXPECT_EQ(suffixes, "[Pad|]");  // no desktop yet: no "PadPC"
+  EXPECT_EQ(suffixes, "[|Pad]");  // no desktop yet: no "PadPC"
 
   settings->SetPlatformTarget(1);  // the kind is 0, not 3: left alone
   settings->SetInputControls(2);
@@ -340,7 +340,7 @@ TEST_F(PSettingsTest, InputControlsChangeOnlyOnANewKind) {
   settings->SetUseGamePad(1);
   EXPECT_EQ(settings->GetUseGamePad(), 1);
   EXPECT_STREQ(settings->GetFileNameSuffix(), "");
-  EXPECT_EQ(suffixes, "[Pad|][Touch|][Pad|PadPC]");
+  EXPECT_EQ(suffixes, "[|Pad][|Touch][PadPC|Pad]") << "\"PadPC\" is tried first";
   EXPECT_EQ(recorder.events,
             (std::vector<std::string>{"10001/20001:0", "10001/20001:2", "10001/20001:0"}));
   EXPECT_STREQ(settings->GetInputControlsName(), "Pad");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/PSettings.h"
+#include "engine/input/PInput.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ class PXMLNodeHandleTest : public ::testing::Test {
   void TearDown() override {
     SetTextVariantSuffixes("", "");
     GetSettings()->SetPlatformTarget(m_platform);
+    GetInputMaster()->Reset();
   }
   static std::string Text(const char* text) { return text != nullptr ? text : "(null)"; }
 
@@ -95,6 +97,72 @@ TEST_F(PXMLNodeHandleTest, ButtonPlaceholdersAreExpandedInTheDocument) {
   EXPECT_EQ(Text(root.GetText("/global/buttons/glyph")), "\x11");
   EXPECT_STREQ(GetPlatformButtonText("B10"), "\x18");
   EXPECT_STREQ(GetPlatformButtonText("B11"), "B11");
+}
+
+TEST_F(PXMLNodeHandleTest, AdvanceAndBackFollowTheInputStatesButtons) {
+  struct Case {
+    int platform, accept, back;
+    const char* advanceText;
+    const char* backText;
+  };
+  for (const Case& c : {Case{0, 9, 7, "B1", "B2"}, Case{0, 7, 9, "B2", "B1"},
+                        Case{2, 9, 7, "\x10", "\x12"}, Case{2, 7, 9, "\x12", "\x10"},
+                        Case{0, 3, 4, "advance", "back"}, Case{2, 3, 4, "advance", "back"}}) {
+    GetSettings()->SetPlatformTarget(c.platform);
+    GetInputMaster()->SetAcceptButton(c.accept);
+    GetInputMaster()->SetBackButton(c.back);
+    EXPECT_EQ(Text(GetPlatformButtonText("advance")), c.advanceText) << c.platform << c.accept;
+    EXPECT_EQ(Text(GetPlatformButtonText("back")), c.backText) << c.platform << c.back;
+  }
+}
+
+TEST_F(PXMLNodeHandleTest, ElementOperationsAndKeyPaths) {
+  GetSettings()->SetPlatformTarget(0);
+  PXMLNodeHandle none;
+  EXPECT_EQ(none.GetName(), nullptr);
+  EXPECT_EQ(none.CountChildElements(), 0);
+  EXPECT_EQ(none.HasNoChildElements(), 0);
+  EXPECT_STREQ(none.GetChildElementName(0), "");
+  EXPECT_EQ(none.GetChildElementText(0), nullptr);
+  EXPECT_EQ(none.GetOwnText(), nullptr);
+  EXPECT_FALSE(none.Assign(nullptr));
+
+  PXMLNodeHandle hint;
+  ASSERT_TRUE(m_root.FindPath("global/menu_hint", hint));
+  EXPECT_STREQ(hint.GetName(), "menu_hint");
+  EXPECT_TRUE(hint.HasChildElement("okPad"));
+  EXPECT_FALSE(hint.HasChildElement("okTouch"));
+  EXPECT_EQ(hint.HasNoChildElements(), 0);
+  EXPECT_EQ(hint.CountChildElements(), 6);
+  EXPECT_STREQ(hint.GetChildElementName(2), "okPadPC");
+  EXPECT_STREQ(hint.GetChildElementName(6), "");
+  EXPECT_STREQ(hint.GetChildElementName(-1), "");
+  EXPECT_EQ(Text(hint.GetChildElementText(3)), "Yes");
+  EXPECT_EQ(Text(hint.GetChildElementText(4)), "(null)") << "a child without text";
+  EXPECT_EQ(Text(hint.GetChildElementText(9)), "") << "out of range";
+  EXPECT_EQ(Text(hint.GetOwnText()), "") << "an element without text of its own";
+
+  PXMLNodeHandle next;
+  ASSERT_EQ(hint.NextSiblingElement(next), 1);
+  EXPECT_STREQ(next.GetName(), "other");
+  PXMLNodeHandle buttons;
+  ASSERT_TRUE(m_root.FindPath("global/buttons", buttons));
+  EXPECT_EQ(buttons.NextSiblingElement(next), 0);
+  EXPECT_STREQ(next.GetName(), "other") << "out unchanged";
+
+  // Child and own texts are expanded like lookups.
+  EXPECT_EQ(Text(buttons.GetChildElementText(0)), "Press B1 or B2 to jump > go");
+  PXMLNodeHandle glyph;
+  ASSERT_TRUE(buttons.FindPath("glyph", glyph));
+  EXPECT_EQ(Text(glyph.GetOwnText()), "B4");
+  PXMLNodeHandle empty;
+  ASSERT_TRUE(hint.FindPath("empty", empty));
+  EXPECT_EQ(empty.HasNoChildElements(), 1);
+
+  EXPECT_STREQ(GetTextNodePath(glyph.GetElement()), "/global/buttons/glyph");
+  EXPECT_STREQ(GetTextNodePath(m_root.GetElement()), "") << "the root itself is no piece";
+  EXPECT_STREQ(GetTextNodePath(nullptr), "");
+  EXPECT_STREQ(GetTextKeyPath(hint.GetElement(), "missing"), "/global/menu_hint/missing");
 }
 
 }  // namespace

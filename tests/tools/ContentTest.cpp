@@ -351,12 +351,19 @@ TEST_F(ContentTest, TheResourceMasterLoadsTheTextsOfEveryLanguageFromThePack) {
     for (const char* key :
          {"/global/loading", "/global/quitDialog/title", "/global/quitDialog/text",
           "/global/menu_hint/ok", "/global/menu_hint/yes", "/global/menu_hint/no",
-          "/global/glossary/thousandSeperator", "/global/glossary/decimalSeperator"}) {
+          "/global/glossary/thousandSeperator", "/global/glossary/decimalSeperator",
+          "/global/legends/select", "/global/legends/back", "/global/menu_warning/title"}) {
       const char* text = master.GetText(key, 0);
       EXPECT_TRUE(text != nullptr && text[0] != '\0') << key;
     }
   }
   EXPECT_STREQ(master.GetText("/global/loading", 0), "Загрузка") << "UTF-8 as written";
+  // The menus' legend names the pad's buttons on the PC.
+  ASSERT_TRUE(master.LoadTexts("en"));
+  SetTextVariantSuffixes("PadPC", "Pad");
+  EXPECT_STREQ(master.GetText("/global/legends/select", 0), "B1 select");
+  SetTextVariantSuffixes("", "");
+  EXPECT_STREQ(master.GetText("/global/legends/select", 0), "Enter select");
   SetDataRootPath("");
 }
 

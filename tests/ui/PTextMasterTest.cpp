@@ -53,6 +53,7 @@ class TextMasterTest : public testenv::PackFolderTest {
           "</fonts>");
     Write("game/data/texts_en.xml",
           "<texts><global><hint>Press A</hint><hintTouch>Tap</hintTouch><plain>Plain</plain>"
+          "<ok>OK</ok><okPad>OK pad</okPad><okPadPC>&lt;advance&gt; OK pad PC</okPadPC>"
           "</global></texts>");
     master_ = GetTextMaster();
   }
@@ -177,6 +178,24 @@ TEST_F(TextMasterTest, PadToTouchMakesAKeyedTextShowItsTouchVariant) {
   EXPECT_STREQ(keyed->GetText(), "Press A");
   keyed->SetTextKey("/global/missing");
   EXPECT_STREQ(keyed->GetText(), "Press A") << "a missing text leaves the text as it was";
+}
+
+TEST_F(TextMasterTest, APadOnThePcTriesPadPCThenPadThenThePlainText) {
+  ASSERT_TRUE(GetRessourceMaster()->LoadTexts("en"));
+  master_->LoadFonts();
+  P3DText* ok = MakeText("x");
+  ok->SetTextKey("/global/ok");
+  struct Case {
+    int platform, controls;
+    const char* text;
+  };
+  // Each case changes the controls, so the suffixes are set afresh.
+  for (const Case& c :
+       {Case{0, 1, "OK"}, Case{0, 0, "B1 OK pad PC"}, Case{0, 2, "OK"}, Case{4, 0, "OK pad"}}) {
+    GetSettings()->SetPlatformTarget(c.platform);
+    GetSettings()->SetInputControls(c.controls);
+    EXPECT_STREQ(ok->GetText(), c.text) << c.platform << "/" << c.controls;
+  }
 }
 
 TEST_F(TextMasterTest, TheDescriptionReadsItsGlyphsAndKerningsAsStored) {

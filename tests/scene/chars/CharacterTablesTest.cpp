@@ -1,0 +1,229 @@
+// The attribute tables of the character classes, the proximity sensor and the animation
+// controllers: what each enumerates, the size of its own block, and the record written,
+// read and written again byte for byte.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../nodes/NodeRecord.h"
+#include "engine/PAttributeTypes.h"
+#include "engine/PNodeFactory.h"
+#include "engine/PSettings.h"
+#include "registry/RegisterTypes.h"
+#include "scene/chars/PSharedCharacter.h"
+
+namespace {
+
+class CharacterTablesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const bool registered = (RegisterAllTypes(), true);
+    (void)registered;
+    GetSettings()->ResetToDefaults();
+  }
+  void TearDown() override { GetSettings()->ResetToDefaults(); }
+
+  static int OwnBlockSize(PNode& node) {
+    PStream stream;
+    stream.OpenWriteMemory();
+    const int size = GetNodeFactory()->GetAttributesSize(&node, &stream, node.GetUpperType());
+    stream.Close();
+    return size;
+  }
+  static std::vector<std::string> Listed(PNode& node) {
+    PNodeFactory& factory = *GetNodeFactory();
+    std::vector<std::string> names;
+    const int count = factory.GetAttributeCount(&node);
+    for (int i = 0; i < count; ++i) {
+      names.emplace_back(factory.GetAttributeName(&node, i));
+    }
+    EXPECT_STREQ(factory.GetAttributeName(&node, count), "") << "past the list";
+    EXPECT_STREQ(factory.GetAttributeName(&node, -1), "");
+    return names;
+  }
+  template <class V>
+  static void Set(PNode& node, const char* name, V value) {
+    if constexpr (std::is_same_v<V, const char*>) {
+      GetNodeFactory()->SetAttribute(&node, name, value);
+    } else {
+      GetNodeFactory()->SetAttribute(&node, name, &value);
+    }
+  }
+};
+
+TEST_F(CharacterTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips) {
+  struct Case {
+    const char* className;
+    std::function<void(PNode&)> fill;
+    std::vector<std::string> listed;
+    int ownBlock;
+  };
+  const std::vector<Case> cases = {
+      {"PCharacter", [](PNode&) {}, {}, 0},
+      {"POCharRef",
+       [](PNode& n) {
+         Set(n, "InitialVisibility", 0);
+         Set(n, "DualTextureName", "dirt");
+         Set(n, "TextureName", "paint");
+       },
+       {"InitialVisibility", "DualTextureName", "TextureName"},
+       12 + 4 + 5},
+      {"PCharInfoDNode",
+       [](PNode& n) {
+         Set(n, "RenderPriority", 3);
+         Set(n, "LODThreshold2", 30.0f);
+         Set(n, "CharName", "lamp");
+         Set(n, "ShowcaseBBoxName", "box");
+         Set(n, "HideOnLowMem", 1);
+       },
+       {"ScriptClassName", "RenderPriority", "CombineGeometry", "DynamicObjectRadius",
+        "FadeAwayCamDistance", "LODThreshold0", "LODThreshold1", "LODThreshold2", "LODThreshold3",
+        "LODThreshold4", "CharName", "ShowcaseBBoxName", "DefaultActorGroup", "HideOnLowMem"},
+       52 + 4 + 3},
+      {"PLevelCharacters", [](PNode&) {}, {"ScriptClassName"}, 0},
+      {"PSharedCharacter", [](PNode&) {}, {}, 0},
+      {"PSharedCharacterBehaviour",
+       [](PNode& n) {
+         Set(n, "CharacterFileName", "cars/taxi");
+         Set(n, "EntityName", "taxi");
+         Set(n, "CharCount", 3);
+       },
+       {"ScriptClassName", "CharacterFileName", "EntityName", "CharCount"},
+       12 + 9 + 4},
+      {"PSharedCharacterServer",
+       [](PNode& n) {
+         Set(n, "CharCount", 5);
+         Set(n, "BehaviourName", "drive");
+         Set(n, "TransformObjectName", "spawn");
+         Set(n, "SharedCharacterName", "taxis");
+         Set(n, "FixedBehaviourPlacements", 1);
+       },
+       {"ScriptClassName", "CharCount", "BehaviourName", "TransformObjectName",
+        "SharedCharacterName", "FixedBehaviourPlacements"},
+       20 + 5 + 5 + 5},
+      {"PProxyFullInstanceData", [](PNode&) {}, {}, 0},
+      {"PProxyGroup", [](PNode&) {}, {}, 0},
+      {"PProxymitySensor", [](PNode& n) { Set(n, "Event", "entered"); }, {"Event"}, 4 + 7},
+      {"PAniControllerBase", [](PNode&) {}, {"ScriptClassName"}, 0},
+      {"PAniController", [](PNode& n) { Set(n, "Blending", 0); }, {"ScriptClassName"}, 0},
+  };
+  // Scaled counts must not drift through a record.
+  GetSettings()->SetSharedCharacterCountMultiplier(0.5f);
+  PNodeFactory& factory = *GetNodeFactory();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.className);
+    PNode* node = factory.CreateNodeByTypeName(c.className);
+    ASSERT_NE(node, nullptr);
+    node->SetName("node");
+    c.fill(*node);
+    EXPECT_EQ(Listed(*node), c.listed);
+    EXPECT_EQ(OwnBlockSize(*node), c.ownBlock);
+    const std::vector<std::uint8_t> bytes = WriteRecord(*node);
+    PNode* copy = ReadRecord(bytes);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetUpperType(), node->GetUpperType());
+    EXPECT_EQ(WriteRecord(*copy), bytes) << "read(write(x)) writes x again";
+    delete copy;
+    delete node;
+  }
+}
+
+TEST_F(CharacterTablesTest, NamesTheClassesDoNotKnowEndWhereTheirTablesSay) {
+  PNodeFactory& factory = *GetNodeFactory();
+  struct Case {
+    const char* className;
+    const char* name;
+    int type;
+  };
+  for (const Case& c : {
+           Case{"PProxymitySensor", "Position", 1000},
+           Case{"PProxymitySensor", "Visible", 1000},
+           Case{"PProxymitySensor", "Name", 1000},
+           Case{"PSharedCharacter", "Name", 1000},
+           Case{"PProxyGroup", "Name", 1000},
+           Case{"PProxyFullInstanceData", "Name", 1000},
+           Case{"PCharacter", "Name", ATTRTYPE_STRING},
+           Case{"POCharRef", "Position", ATTRTYPE_FLOAT3},
+           Case{"POCharRef", "Character", ATTRTYPE_NODE},
+           Case{"POCharRef", "Entity", ATTRTYPE_NODE},
+           Case{"POCharRef", "CharRefUserDatas", ATTRTYPE_NODE_LIST},
+           Case{"PCharInfoDNode", "ScriptClassName", ATTRTYPE_STRING},
+           Case{"PLevelCharacters", "Characters", ATTRTYPE_NODE_LIST},
+           Case{"PAniController", "CurrentTime", ATTRTYPE_FLOAT},
+           Case{"PAniControllerBase", "Blending", 1000},
+       }) {
+    PNode* node = factory.CreateNodeByTypeName(c.className);
+    ASSERT_NE(node, nullptr) << c.className;
+    EXPECT_EQ(factory.GetAttributeType(node, c.name), c.type) << c.className << " " << c.name;
+    if (c.type == 1000) {
+      EXPECT_EQ(factory.GetAttribute(node, c.name), nullptr) << c.className << " " << c.name;
+    }
+    delete node;
+  }
+}
+
+TEST_F(CharacterTablesTest, CharRefUserDataListIsMadeOnFirstSetAndCharacterCannotBeSet) {
+  PNodeFactory& factory = *GetNodeFactory();
+  PNode* charRef = factory.CreateNodeByTypeName("POCharRef");
+  ASSERT_NE(charRef, nullptr);
+  EXPECT_EQ(factory.GetAttribute(charRef, "CharRefUserDatas"), nullptr);
+  PDNode data;
+  factory.SetAttribute(charRef, "CharRefUserDatas", &data);
+  auto* list = static_cast<PBaseArray<PNode>*>(factory.GetAttribute(charRef, "CharRefUserDatas"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(list->GetAt(0), &data);
+  PDNode other;
+  factory.SetAttribute(charRef, "Character", &other);
+  EXPECT_EQ(factory.GetAttribute(charRef, "Character"), nullptr) << "no character is loaded";
+  const float factor = 0.25f;
+  factory.SetAttribute(charRef, "FadeAwayFactor", &factor);
+  EXPECT_FLOAT_EQ(*static_cast<float*>(factory.GetAttribute(charRef, "FadeAwayFactor")), 0.25f);
+  delete charRef;  // the user data is not owned
+}
+
+TEST_F(CharacterTablesTest, SharedCountsScaleOnceAndPersistAsAuthored) {
+  struct Case {
+    float multiplier;
+    int createBinaries;
+    int count, inForce;
+  };
+  for (const Case& c : {Case{0.5f, 0, 3, 2}, Case{0.1f, 0, 1, 1}, Case{0.5f, 1, 3, 3}}) {
+    GetSettings()->SetSharedCharacterCountMultiplier(c.multiplier);
+    GetSettings()->SetCreateBinaries(c.createBinaries);
+    PSharedCharacterBehaviour behaviour;
+    PSharedCharacterServer server;
+    behaviour.SetCharCount(c.count);
+    server.SetCharCount(c.count);
+    PNode* clone = server.Clone(nullptr);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(static_cast<PSharedCharacterServer*>(clone)->GetCharCount(), c.inForce)
+        << "a clone scales the authored count once";
+    delete clone;
+    for (PNode* node : {static_cast<PNode*>(&behaviour), static_cast<PNode*>(&server)}) {
+      SCOPED_TRACE(node->GetTypeName());
+      // Written, read and written again with the multiplier still in force: no drift.
+      std::vector<std::uint8_t> bytes = WriteRecord(*node);
+      for (int round = 0; round < 2; ++round) {
+        PNode* copy = ReadRecord(bytes);
+        ASSERT_NE(copy, nullptr);
+        const int* persisted =
+            static_cast<const int*>(GetNodeFactory()->GetAttribute(copy, "CharCount"));
+        ASSERT_NE(persisted, nullptr);
+        EXPECT_EQ(*persisted, c.count) << c.multiplier << " x " << c.count;
+        const int inForce = node == &behaviour
+                                ? static_cast<PSharedCharacterBehaviour*>(copy)->GetCharCount()
+                                : static_cast<PSharedCharacterServer*>(copy)->GetCharCount();
+        EXPECT_EQ(inForce, c.inForce) << c.multiplier << " x " << c.count;
+        const std::vector<std::uint8_t> again = WriteRecord(*copy);
+        EXPECT_EQ(again, bytes);
+        bytes = again;
+        delete copy;
+      }
+    }
+  }
+}
+
+}  // namespace
