@@ -35,6 +35,10 @@ set(KORVANTA_LAYER_TABLE
   core             core
   # The crash handler and its instruction decoder
   pc_crash         core
+  # The sound device over OpenAL
+  audio_device     core
+  # The content tool of the bundled sounds
+  tools_waves      core
   # The Rw streams, the streams over them, the render device and what needs only those
   render_rw        render
   core_stream      render
@@ -46,6 +50,8 @@ set(KORVANTA_LAYER_TABLE
   tools_qmr        render
   # The shader library over the shading-language runtime
   render_shaders   render
+  # Waves, wave dictionaries and virtual voices over the sound device
+  audio_rw         render
   # Fonts, text and sprites, and the font content tool
   render_text      render
   tools_fonts      render
@@ -102,6 +108,8 @@ set(KORVANTA_LAYER_TABLE
   ui               scene
   # The 3D text shape and the loading screen's scene
   gfx_text         scene
+  # Sound effects and voice infos
+  audio            scene
   # Registers every module's classes
   registry         gamemodule
   game_campaign    game
