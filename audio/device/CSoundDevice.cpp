@@ -32,11 +32,12 @@ std::string WavePath(const char* name) {
 
 const SSoundCalls& SystemSoundCalls() {
   static const SSoundCalls calls{
-      alcGetString,  alcOpenDevice,  alcCreateContext, alcMakeContextCurrent, alcDestroyContext,
-      alcCloseDevice, alGetString,   alGetError,       alGenSources,          alDeleteSources,
-      alGenBuffers,  alDeleteBuffers, alBufferData,    alSourcei,             alSourcef,
-      alSource3f,    alSourcePlay,   alSourcePause,    alSourceStop,          alGetSourcei,
-      alListenerfv,  alDistanceModel,
+      alcGetString,      alcOpenDevice,   alcCreateContext, alcMakeContextCurrent,
+      alcDestroyContext, alcCloseDevice,  alGetString,      alGetError,
+      alGenSources,      alDeleteSources, alGenBuffers,     alDeleteBuffers,
+      alBufferData,      alSourcei,       alSourcef,        alSource3f,
+      alSourcePlay,      alSourcePause,   alSourceStop,     alGetSourcei,
+      alListenerfv,      alDistanceModel,
   };
   return calls;
 }

@@ -32,9 +32,7 @@ bool Nearer(const SAudible& a, const SAudible& b) {
   return a.key < b.key || (a.key == b.key && a.order < b.order);
 }
 
-bool SamePosition(const PVec3& a, const PVec3& b) {
-  return a.x == b.x && a.y == b.y && a.z == b.z;
-}
+bool SamePosition(const PVec3& a, const PVec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 }  // namespace
 
@@ -138,8 +136,7 @@ void RwaVirtualVoice::SetPosition(const PVec3& position) {
   }
   m_position = position;
   m_moved = 1;
-  GetSoundDevice().SetSpatial(m_slot, Is3D() ? 0 : 2, &m_position.x, m_minDistance,
-                              m_maxDistance);
+  GetSoundDevice().SetSpatial(m_slot, Is3D() ? 0 : 2, &m_position.x, m_minDistance, m_maxDistance);
 }
 
 bool RwaVirtualVoice::IsDeviceSounding() const {
@@ -230,8 +227,8 @@ void UpdateVirtualVoices() {
       if (voice->IsAudible()) {
         if (g_audibleCount < RwaVirtualVoice::kMaxAudible) {
           const float d = voice->m_distance;
-          g_audible[g_audibleCount++] = {
-              std::isnan(d) ? std::numeric_limits<float>::infinity() : d, order, voice};
+          g_audible[g_audibleCount++] = {std::isnan(d) ? std::numeric_limits<float>::infinity() : d,
+                                         order, voice};
         }
       } else if (voice->m_slot != -1) {
         voice->ReleaseDeviceSlot();

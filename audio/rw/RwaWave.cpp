@@ -40,7 +40,8 @@ bool RwaWave::LoadFromFile(const char* path, const char* name, int is3D) {
 bool RwaWave::StreamWrite(RwStream* stream) const {
   return RwObject::StreamWrite(stream) && stream->WriteInt32(m_is3D) &&
          stream->WriteInt32(std::int32_t(m_samples.size())) &&
-         (m_samples.empty() || stream->WriteBytes(m_samples.data(), std::uint32_t(m_samples.size())));
+         (m_samples.empty() ||
+          stream->WriteBytes(m_samples.data(), std::uint32_t(m_samples.size())));
 }
 
 bool RwaWave::StreamRead(RwStream* stream) {

@@ -46,10 +46,17 @@ ALCdevice* OpenDevice(const ALCchar* name) {
 }
 
 ALCcontext* CreateContext(ALCdevice* device, const ALCint*) {
-  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,       ALC_FORMAT_TYPE_SOFT,
-                               ALC_FLOAT_SOFT,           ALC_FREQUENCY,         44100,
-                               ALC_HRTF_SOFT,            ALC_FALSE,             ALC_OUTPUT_LIMITER_SOFT,
-                               ALC_FALSE,                0};
+  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                               ALC_STEREO_SOFT,
+                               ALC_FORMAT_TYPE_SOFT,
+                               ALC_FLOAT_SOFT,
+                               ALC_FREQUENCY,
+                               44100,
+                               ALC_HRTF_SOFT,
+                               ALC_FALSE,
+                               ALC_OUTPUT_LIMITER_SOFT,
+                               ALC_FALSE,
+                               0};
   return alcCreateContext(device, attributes);
 }
 

@@ -113,8 +113,8 @@ TEST_F(SoundDeviceTest, BuffersFollowTheFilesChannelsAndBits) {
   const Case cases[] = {{1, 16, 1, 16}, {2, 16, 2, 16}, {1, 8, 1, 8}, {2, 8, 2, 8}, {4, 16, 2, 16}};
   const std::vector<std::uint8_t> bytes(4000, 0x40);
   for (const Case& c : cases) {
-    const std::string path = WaveFile("f.wav", BuildWaveFile(c.channels, c.bits, 11025,
-                                                             bytes.data(), bytes.size()));
+    const std::string path =
+        WaveFile("f.wav", BuildWaveFile(c.channels, c.bits, 11025, bytes.data(), bytes.size()));
     SDeviceWave* wave = m_device.LoadWave(path.c_str());
     ASSERT_NE(wave, nullptr) << c.channels << " " << c.bits;
     ALint channels = 0, bits = 0, frequency = 0;

@@ -25,8 +25,7 @@ struct Range {
 };
 
 Range RangeOf(const PVoiceInfo& v) {
-  return {v.GetMinDistance(), v.GetMaxDistance(), v.GetRelativeMinPitch(),
-          v.GetRelativeMaxPitch()};
+  return {v.GetMinDistance(), v.GetMaxDistance(), v.GetRelativeMinPitch(), v.GetRelativeMaxPitch()};
 }
 
 class VoiceInfoRulesTest : public ::testing::Test {

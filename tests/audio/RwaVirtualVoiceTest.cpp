@@ -162,7 +162,8 @@ TEST_F(VoiceTest, SettersReachTheSlotOnlyWhenChanged) {
   voice->SetMinDistance(4.0f);
   voice->SetPosition({3.0f, 0.0f, 0.0f});
   EXPECT_FLOAT_EQ(m_device.GetSlot(voice->GetSlot()).position[0], 3.0f);
-  EXPECT_EQ(audiotest::LoopbackCalls::SourceFloats(AL_REFERENCE_DISTANCE), std::vector<float>{5.0f});
+  EXPECT_EQ(audiotest::LoopbackCalls::SourceFloats(AL_REFERENCE_DISTANCE),
+            std::vector<float>{5.0f});
 
   // The listener record takes the matrix's at and up rows.
   PMatrix m{};
