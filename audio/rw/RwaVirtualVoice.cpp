@@ -178,10 +178,9 @@ void RwaVirtualVoice::UpdateDeviceSlot() {
   device.SetSpatial(m_slot, Is3D() ? 0 : 1, &m_testedPosition.x, m_minDistance, m_maxDistance);
 }
 
-bool RwaVirtualVoice::UpdateDistance() {
+bool RwaVirtualVoice::UpdateDistance(const float listener[3]) {
   m_testedPosition = m_position;
   m_moved = 0;
-  const float* listener = GetSoundDevice().GetListener()->position;
   const float dx = listener[0] - m_testedPosition.x;
   const float dy = listener[1] - m_testedPosition.y;
   const float dz = listener[2] - m_testedPosition.z;
@@ -189,8 +188,8 @@ bool RwaVirtualVoice::UpdateDistance() {
   return m_maxDistance > m_distance;
 }
 
-bool RwaVirtualVoice::IsAudible() {
-  if (m_slot != -1 && !GetSoundDevice().IsSounding(m_slot)) {
+bool RwaVirtualVoice::IsAudible(CSoundDevice& device, const float listener[3]) {
+  if (m_slot != -1 && !device.IsSounding(m_slot)) {
     // The sound ended.
     m_playing = 0;
     ReleaseDeviceSlot();
@@ -199,7 +198,7 @@ bool RwaVirtualVoice::IsAudible() {
   if (!Is3D()) {
     return true;
   }
-  if (UpdateDistance()) {
+  if (UpdateDistance(listener)) {
     return true;
   }
   if (!m_loop) {
@@ -219,12 +218,13 @@ void UpdateVirtualVoices() {
   if (g_head != nullptr) {
     // 1. The audible voices, in list order.
     g_audibleCount = 0;
+    const float* listener = device.GetListener()->position;
     int order = 0;
     for (RwaVirtualVoice* voice = g_head; voice != nullptr; voice = voice->m_next, ++order) {
       if (!voice->m_playing || voice->m_paused) {
         continue;
       }
-      if (voice->IsAudible()) {
+      if (voice->IsAudible(device, listener)) {
         if (g_audibleCount < RwaVirtualVoice::kMaxAudible) {
           const float d = voice->m_distance;
           g_audible[g_audibleCount++] = {std::isnan(d) ? std::numeric_limits<float>::infinity() : d,

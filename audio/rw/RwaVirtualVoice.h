@@ -2,6 +2,7 @@
 #include "core/PVector.h"
 #include "render/rw/RwObject.h"
 
+class CSoundDevice;
 class RwaWave;
 struct PMatrix;
 
@@ -68,25 +69,26 @@ class RwaVirtualVoice : public RwObject {
   void ReleaseDeviceSlot();
   void AcquireDeviceSlot();
   void UpdateDeviceSlot();
-  // True when within range (maximum distance strictly beyond the distance).
-  bool UpdateDistance();
-  bool IsAudible();
+  // True when within range (maximum distance strictly beyond the distance from the listener).
+  bool UpdateDistance(const float listener[3]);
+  bool IsAudible(CSoundDevice& device, const float listener[3]);
 
+  // What every selection reads comes first, so that a voice's test touches few cache lines.
   RwaVirtualVoice* m_next = nullptr;
-  RwaVirtualVoice* m_previous = nullptr;
   RwaWave* m_wave = nullptr;
   int m_playing = 0;
   int m_paused = 0;
   int m_loop = 0;
-  int m_moved = 1;
-  PVec3 m_testedPosition{0.0f, 0.0f, 0.0f};
+  int m_slot = -1;
+  float m_maxDistance = 30.0f;
   PVec3 m_position{0.0f, 0.0f, 0.0f};
+  PVec3 m_testedPosition{0.0f, 0.0f, 0.0f};
   float m_distance = 0.0f;
+  RwaVirtualVoice* m_previous = nullptr;
+  int m_moved = 1;
   float m_volume = 1.0f;
   float m_pitch = 1.0f;
   float m_minDistance = 10.0f;
-  float m_maxDistance = 30.0f;
-  int m_slot = -1;
 };
 
 // Asks for a selection at the next UpdateVirtualVoices.

@@ -1,8 +1,9 @@
 // Choosing the 32 device slots among 2,000 looping 3D voices, every frame for 10,000 frames,
 // while the listener walks through them: the voice selection (distance test of every voice,
 // the audible ones ordered, the nearest 32 given their slots) against std::partial_sort of the
-// same distances, computed from the same positions each frame. The device runs over OpenAL
-// entry points that do nothing, so both sides measure the choice and not the mixer.
+// same distances, which the baseline takes each frame from the same voices in the same list.
+// The device runs over OpenAL entry points that do nothing, so both sides measure the choice
+// and not the mixer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,10 +64,10 @@ void GetSourceI(ALuint, ALenum, ALint* value) { *value = AL_PLAYING; }
 void ListenerFV(ALenum, const ALfloat*) {}
 void DistanceModel(ALenum) {}
 
-const SSoundCalls kQuietCalls{GetString,  OpenDevice, CreateContext, MakeCurrent, DestroyContext,
-                              CloseDevice, AlString,  NoError,       GenSources,  Names,
-                              GenBuffers,  Names,     BufferData,    SourceI,     SourceF,
-                              Source3F,    SourceOp,  SourceOp,      SourceOp,    GetSourceI,
+const SSoundCalls kQuietCalls{GetString,   OpenDevice,   CreateContext, MakeCurrent, DestroyContext,
+                              CloseDevice, AlString,     NoError,       GenSources,  Names,
+                              GenBuffers,  Names,        BufferData,    SourceI,     SourceF,
+                              Source3F,    SourceOp,     SourceOp,      SourceOp,    GetSourceI,
                               ListenerFV,  DistanceModel};
 
 // The listener's walk: frame f of kFrames along a closed loop through the voices.
@@ -108,7 +109,6 @@ struct Scene {
       voice->SetPosition(p);
       voice->SetPlaying(1);
       voices.push_back(voice);
-      positions.push_back(p);
     }
   }
   ~Scene() {
@@ -126,7 +126,6 @@ struct Scene {
   CSoundDevice device{kQuietCalls};
   RwaOsWave* wave = nullptr;
   std::vector<RwaVirtualVoice*> voices;
-  std::vector<PVec3> positions;
 };
 
 Scene& TheScene() {
@@ -148,7 +147,7 @@ void BM_VoiceSelect(benchmark::State& state) {
 BENCHMARK(BM_VoiceSelect)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
 void BM_PartialSort(benchmark::State& state) {
-  Scene& scene = TheScene();
+  TheScene();
   struct Entry {
     float distance;
     int index;
@@ -157,8 +156,10 @@ void BM_PartialSort(benchmark::State& state) {
   int frame = 0;
   for (auto _ : state) {
     const PVec3 l = ListenerAt(frame++);
-    for (int i = 0; i < kVoices; ++i) {
-      const PVec3& p = scene.positions[std::size_t(i)];
+    int i = 0;
+    for (RwaVirtualVoice* voice = RwaVirtualVoice::GetHead(); voice != nullptr;
+         voice = voice->GetNext(), ++i) {
+      const PVec3& p = voice->GetPosition();
       const float dx = l.x - p.x, dy = l.y - p.y, dz = l.z - p.z;
       entries[std::size_t(i)] = {std::sqrt(dx * dx + dy * dy + dz * dz), i};
     }
@@ -171,4 +172,5 @@ BENCHMARK(BM_PartialSort)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-KORVANTA_RATIO("voice_select_vs_partial_sort", "BM_VoiceSelect", "BM_PartialSort");
+KORVANTA_RATIO("voice_select_vs_partial_sort", "BM_VoiceSelect/iterations:10000",
+               "BM_PartialSort/iterations:10000");
