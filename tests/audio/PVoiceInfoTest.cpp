@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,14 @@
 #include "audio/rw/RwaVirtualVoice.h"
 #include "audio/rw/RwaWave.h"
 #include "core/CLogFile.h"
+#include "core/PArray.h"
+#include "core/PackTestFiles.h"
 #include "core/PStream.h"
 #include "engine/PNodeFactory.h"
+#include "engine/PXMLDocument.h"
 #include "fakes/ScopedInstall.h"
 #include "registry/RegisterTypes.h"
+#include "tools/wavegen/ContentWaves.h"
 
 namespace {
 
@@ -294,6 +299,48 @@ TEST_F(SoundFXTest, RandomSoundsOverlapOnNewEffectsAndEmptyPoolsPlayNothing) {
   PSoundFX* first = m_info.GetWaveSoundFXs(0)[0];
   first->Release();
   EXPECT_EQ(m_info.GetSoundFXCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The bundled definitions: every sound the menus name is there, and every pool names a wave
+// the content tool makes.
+TEST_F(VoiceInfoRulesTest, BundledVoiceInfosNameBundledWaves) {
+  const std::string text =
+      packtest::ReadText(std::string(KORVANTA_CONTENT_DIR) + "/media/config/VoiceInfos.xml");
+  PXMLDocument document;
+  ASSERT_TRUE(document.Parse(text.c_str(), int(text.size()), "VoiceInfos.xml"));
+  PArray<PNode> nodes;
+  document.ReadNodeList(nodes);
+  std::set<std::string> waves;
+  for (const SContentWave& wave : ContentWaves()) {
+    waves.insert(wave.name);
+  }
+  std::map<std::string, PVoiceInfo*> infos;
+  for (int i = 0; i < nodes.GetCount(); ++i) {
+    auto* info = dynamic_cast<PVoiceInfo*>(nodes.GetAt(i));
+    ASSERT_NE(info, nullptr);
+    infos[info->GetName()] = info;
+    ASSERT_GT(info->GetWavePool().GetCount(), 0) << info->GetName();
+    for (int w = 0; w < info->GetWavePool().GetCount(); ++w) {
+      EXPECT_EQ(waves.count(info->GetWavePool()[w].c_str()), 1u) << info->GetName();
+    }
+  }
+  for (const char* name : {"uiHighlightButton", "uiMoveSlider", "uiClickButton", "uiNewScreen"}) {
+    ASSERT_EQ(infos.count(name), 1u) << name;
+    EXPECT_EQ(infos[name]->GetIsDreiD(), 0) << name;
+  }
+  ASSERT_EQ(infos.count("hit"), 1u);
+  const Range hit = RangeOf(*infos["hit"]);
+  EXPECT_EQ(infos["hit"]->GetIsDreiD(), 1);
+  EXPECT_FLOAT_EQ(hit.minDistance, 10.0f);
+  EXPECT_FLOAT_EQ(hit.maxDistance, 120.0f);
+  EXPECT_FLOAT_EQ(hit.minPitch, 0.9f);
+  EXPECT_FLOAT_EQ(hit.maxPitch, 1.1f);
+  EXPECT_EQ(infos.count("explosion"), 1u);
+  nodes.DeleteAll();
 }
 
 }  // namespace
