@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "audio/device/WaveFile.h"
 #include "core/CLogFile.h"
 #include "core/CResourcePack.h"
