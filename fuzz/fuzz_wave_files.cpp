@@ -18,8 +18,8 @@ void FuzzWave(const uint8_t* data, uint32_t size) {
   }
   FuzzCheck(wave.data >= data && wave.dataSize <= size);
   FuzzCheck(uint32_t(wave.data - data) <= size - wave.dataSize);
-  FuzzCheck(wave.bitsPerSample == 8 || wave.bitsPerSample == 16);
-  const uint32_t frame = (wave.bitsPerSample / 8u) * (wave.channels == 1 ? 1u : 2u);
+  FuzzCheck(wave.format.bitsPerSample == 8 || wave.format.bitsPerSample == 16);
+  const uint32_t frame = (wave.format.bitsPerSample / 8u) * (wave.format.channels == 1 ? 1u : 2u);
   FuzzCheck(wave.dataSize % frame == 0);
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/MemMgr/MemMgr.h"
-#include "audio/device/WaveFile.h"
 #include "core/CLogFile.h"
 #include "core/CResourcePack.h"
 
@@ -155,21 +154,16 @@ SDeviceWave* CSoundDevice::LoadWave(const char* name, std::vector<std::uint8_t>*
   SDeviceWave* wave = nullptr;
   if (ReadWaveFile(image, std::uint32_t(length), path.c_str(), &file)) {
     wave = new SDeviceWave;
-    wave->formatTag = file.formatTag;
-    wave->channels = file.channels;
-    wave->samplesPerSecond = file.samplesPerSecond;
-    wave->averageBytesPerSecond = file.averageBytesPerSecond;
-    wave->blockAlign = file.blockAlign;
-    wave->bitsPerSample = file.bitsPerSample;
-    wave->extraSize = file.extraSize;
+    wave->format = file.format;
     wave->dataSize = file.dataSize;
-    const bool mono = file.channels == 1;
-    const ALenum format = file.bitsPerSample == 8 ? (mono ? AL_FORMAT_MONO8 : AL_FORMAT_STEREO8)
-                                                  : (mono ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16);
+    const bool mono = file.format.channels == 1;
+    const ALenum format = file.format.bitsPerSample == 8
+                              ? (mono ? AL_FORMAT_MONO8 : AL_FORMAT_STEREO8)
+                              : (mono ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16);
     m_al.alGetError();
     m_al.alGenBuffers(1, &wave->buffer);
     m_al.alBufferData(wave->buffer, format, file.data, ALsizei(file.dataSize),
-                      ALsizei(file.samplesPerSecond));
+                      ALsizei(file.format.samplesPerSecond));
     if (m_al.alGetError() != AL_NO_ERROR) {
       CLogFile::Printf(g_pLogFile, 0, "Wave file %s refused: OpenAL took no buffer from it",
                        path.c_str());

@@ -5,16 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-// One wave the device made a buffer for: the leading "fmt " fields of its file, the slots
-// playing it and its OpenAL buffer. Owned by the wave object that asked for it.
+#include "audio/device/WaveFile.h"
+
+// One wave the device made a buffer for: the format of its file, the slots playing it and its
+// OpenAL buffer. Owned by the wave object that asked for it.
 struct SDeviceWave {
-  std::uint16_t formatTag = 0;
-  std::uint16_t channels = 0;
-  std::uint32_t samplesPerSecond = 0;
-  std::uint32_t averageBytesPerSecond = 0;
-  std::uint16_t blockAlign = 0;
-  std::uint16_t bitsPerSample = 0;
-  std::uint16_t extraSize = 0;
+  SWaveFormat format;
   std::int32_t useCount = 0;
   ALuint buffer = 0;
   std::uint32_t dataSize = 0;

@@ -44,13 +44,14 @@ bool ReadWaveFile(const void* bytes, std::uint32_t size, const char* fileName, S
     if (!haveFormat && std::memcmp(head, "fmt ", 4) == 0) {
       std::uint8_t format[kFormatBytes] = {};
       std::memcpy(format, body, chunkSize < kFormatBytes ? chunkSize : kFormatBytes);
-      out->formatTag = Read16(format);
-      out->channels = Read16(format + 2);
-      out->samplesPerSecond = Read32(format + 4);
-      out->averageBytesPerSecond = Read32(format + 8);
-      out->blockAlign = Read16(format + 12);
-      out->bitsPerSample = Read16(format + 14);
-      out->extraSize = Read16(format + 16);
+      SWaveFormat& f = out->format;
+      f.formatTag = Read16(format);
+      f.channels = Read16(format + 2);
+      f.samplesPerSecond = Read32(format + 4);
+      f.averageBytesPerSecond = Read32(format + 8);
+      f.blockAlign = Read16(format + 12);
+      f.bitsPerSample = Read16(format + 14);
+      f.extraSize = Read16(format + 16);
       haveFormat = true;
     } else if (haveFormat && std::memcmp(head, "data", 4) == 0) {
       out->data = body;
@@ -70,17 +71,18 @@ bool ReadWaveFile(const void* bytes, std::uint32_t size, const char* fileName, S
   if (out->data == nullptr) {
     return Refuse(fileName, "no \"data\" chunk after its \"fmt \" chunk");
   }
-  if (out->formatTag != kFormatPcm) {
+  const SWaveFormat& f = out->format;
+  if (f.formatTag != kFormatPcm) {
     return Refuse(fileName, "not uncompressed PCM");
   }
-  if (out->bitsPerSample != 8 && out->bitsPerSample != 16) {
+  if (f.bitsPerSample != 8 && f.bitsPerSample != 16) {
     return Refuse(fileName, "only 8 and 16 bits per sample are played");
   }
-  if (out->channels == 0 || out->samplesPerSecond == 0) {
+  if (f.channels == 0 || f.samplesPerSecond == 0) {
     return Refuse(fileName, "no channels or no sample rate");
   }
   // One channel plays as mono, any other count as stereo.
-  const std::uint32_t frameBytes = (out->bitsPerSample / 8u) * (out->channels == 1 ? 1u : 2u);
+  const std::uint32_t frameBytes = (f.bitsPerSample / 8u) * (f.channels == 1 ? 1u : 2u);
   out->dataSize -= out->dataSize % frameBytes;
   return true;
 }

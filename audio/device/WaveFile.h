@@ -1,9 +1,8 @@
 #pragma once
 #include <cstdint>
 
-// What a ".wav" file holds for the sound device: the leading fields of its "fmt " chunk and
-// where its "data" chunk lies in the file's bytes.
-struct SWaveFile {
+// The leading fields of a ".wav" file's "fmt " chunk.
+struct SWaveFormat {
   std::uint16_t formatTag = 0;
   std::uint16_t channels = 0;
   std::uint32_t samplesPerSecond = 0;
@@ -11,6 +10,12 @@ struct SWaveFile {
   std::uint16_t blockAlign = 0;
   std::uint16_t bitsPerSample = 0;
   std::uint16_t extraSize = 0;
+};
+
+// What a ".wav" file holds for the sound device: its format and where its "data" chunk lies
+// in the file's bytes.
+struct SWaveFile {
+  SWaveFormat format;
   const std::uint8_t* data = nullptr;  // inside the bytes handed to ReadWaveFile
   std::uint32_t dataSize = 0;
 };

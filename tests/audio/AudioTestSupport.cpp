@@ -1,10 +1,9 @@
 #include "audio/AudioTestSupport.h"
 
-#include <AL/alext.h>
-
 #include <cmath>
 #include <fstream>
 
+#include "support/LoopbackAL.h"
 #include "tools/wavegen/ContentWaves.h"
 
 namespace audiotest {
@@ -39,25 +38,12 @@ ALCdevice* OpenDevice(const ALCchar* name) {
   if (S().openFails) {
     return nullptr;
   }
-  auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-      alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-  S().device = open ? open(nullptr) : nullptr;
+  S().device = testenv::OpenLoopbackDevice();
   return S().device;
 }
 
 ALCcontext* CreateContext(ALCdevice* device, const ALCint*) {
-  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                               ALC_STEREO_SOFT,
-                               ALC_FORMAT_TYPE_SOFT,
-                               ALC_FLOAT_SOFT,
-                               ALC_FREQUENCY,
-                               44100,
-                               ALC_HRTF_SOFT,
-                               ALC_FALSE,
-                               ALC_OUTPUT_LIMITER_SOFT,
-                               ALC_FALSE,
-                               0};
-  return alcCreateContext(device, attributes);
+  return testenv::CreateLoopbackContext(device);
 }
 
 void GenSources(ALsizei n, ALuint* ids) {
@@ -117,10 +103,8 @@ std::vector<float> LoopbackCalls::SourceFloats(ALenum param) {
 }
 
 std::vector<float> LoopbackCalls::Render(int frames) {
-  auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
-      alcGetProcAddress(S().device, "alcRenderSamplesSOFT"));
   std::vector<float> out(std::size_t(frames) * 2, 0.0f);
-  render(S().device, out.data(), frames);
+  testenv::RenderLoopback(S().device, out.data(), frames);
   return out;
 }
 

@@ -124,7 +124,7 @@ TEST_F(SoundDeviceTest, BuffersFollowTheFilesChannelsAndBits) {
     EXPECT_EQ(channels, c.alChannels);
     EXPECT_EQ(bits, c.alBits);
     EXPECT_EQ(frequency, 11025);
-    EXPECT_EQ(wave->channels, c.channels);
+    EXPECT_EQ(wave->format.channels, c.channels);
     m_device.DeleteWave(wave);
   }
   // The extension is replaced by ".wav"; a missing file gives nothing.

@@ -16,7 +16,7 @@
 #include "core/CLogFile.h"
 #include "core/PArray.h"
 #include "core/PackTestFiles.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PXMLDocument.h"
 #include "fakes/ScopedInstall.h"

@@ -60,9 +60,9 @@ TEST(WaveFileTest, WalksChunksWithTheirPadBytes) {
                            Chunk("fact", {7}), Chunk("data", samples)});
   SWaveFile wave;
   ASSERT_TRUE(ReadWaveFile(file.data(), std::uint32_t(file.size()), "pad.wav", &wave));
-  EXPECT_EQ(wave.channels, 1);
-  EXPECT_EQ(wave.bitsPerSample, 16);
-  EXPECT_EQ(wave.samplesPerSecond, 22050u);
+  EXPECT_EQ(wave.format.channels, 1);
+  EXPECT_EQ(wave.format.bitsPerSample, 16);
+  EXPECT_EQ(wave.format.samplesPerSecond, 22050u);
   ASSERT_EQ(wave.dataSize, samples.size());
   EXPECT_EQ(std::memcmp(wave.data, samples.data(), samples.size()), 0);
 
@@ -71,7 +71,7 @@ TEST(WaveFileTest, WalksChunksWithTheirPadBytes) {
   const Bytes written = BuildWaveFile(2, 16, 8000, odd.data(), odd.size());
   ASSERT_TRUE(ReadWaveFile(written.data(), std::uint32_t(written.size()), "w.wav", &wave));
   EXPECT_EQ(wave.dataSize, 4u);
-  EXPECT_EQ(wave.samplesPerSecond, 8000u);
+  EXPECT_EQ(wave.format.samplesPerSecond, 8000u);
 }
 
 TEST(WaveFileTest, RefusesWhatItCannotPlayAndNamesTheFile) {

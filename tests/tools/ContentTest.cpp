@@ -190,9 +190,9 @@ TEST_F(ContentTest, PackedSoundsAreTheirGeneratedWaves) {
     const std::string bytes = Packed(name);
     SWaveFile file;
     ASSERT_TRUE(ReadWaveFile(bytes.data(), uint32_t(bytes.size()), name.c_str(), &file)) << name;
-    EXPECT_EQ(file.channels, 1);
-    EXPECT_EQ(file.bitsPerSample, 16);
-    EXPECT_EQ(file.samplesPerSecond, uint32_t(kContentWaveRate));
+    EXPECT_EQ(file.format.channels, 1);
+    EXPECT_EQ(file.format.bitsPerSample, 16);
+    EXPECT_EQ(file.format.samplesPerSecond, uint32_t(kContentWaveRate));
     ASSERT_EQ(file.dataSize, wave.samples.size() * 2) << name;
     EXPECT_EQ(std::memcmp(file.data, wave.samples.data(), file.dataSize), 0) << name;
   }
