@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/AppMedia.h"
+#include "app/AppSound.h"
 #include "app/ViewRatio.h"
 #include "app/FWWindow.h"
 #include "app/QuitFlag.h"
@@ -463,13 +464,12 @@ void CGameApp::CreateServices() {
   MathInitDefaults();
   SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
 
-  // 12. The input hub; the sound device is not built and keeps its empty slot; the replay
-  // camera set; the three video players (modes 0, 4 and 5); the save slot, which then fills
+  // 12. The input hub; the sound device; the replay camera set; the three video players (modes 0, 4 and 5); the save slot, which then fills
   // the save folder.
   r.input = new CDI(r.window, r.ini[0], r.ini[1]);
   FWSetInputHub(r.input);
   FWInputSetKeyCallbacks(KeyDown, KeyUp, nullptr);
-  r.soundDevice = nullptr;
+  OpenSoundDevice(r);
   r.cameraSet = new CCameraSet(r.ini[2], r.input);
   for (int i = 0; i < kAppVideoPlayers; ++i) {
     r.videoPlayers[i] = new CWMFile(kAppVideoPlayerModes[i]);
@@ -711,7 +711,7 @@ void CGameApp::DeleteServices() {
   SAppRecord& r = g_AppRecord;
   delete r.saveSlot;
   r.saveSlot = nullptr;
-  // The camera set with its replay cameras; the sound device is not built.
+  // The camera set with its replay cameras.
   if (r.cameraSet != nullptr) {
     r.cameraSet->ReleaseReplayCameras();
     delete r.cameraSet;
@@ -728,6 +728,8 @@ void CGameApp::DeleteServices() {
     delete r.videoPlayers[i];
     r.videoPlayers[i] = nullptr;
   }
+  // The sound device once nothing streams into its context any more.
+  CloseSoundDevice(r);
   FWInputSetKeyCallbacks(nullptr, nullptr, nullptr);
   FWSetInputHub(nullptr);
   delete r.input;

@@ -11,6 +11,7 @@ class CIniFile;
 class CLogFile;
 class CResourcePack;
 class CSaveSlot;
+class CSoundDevice;
 class RtFileSystem;
 
 // The state after one updated turn: 2 -> 6 -> 13 -> 15 -> 14 -> 16; any other stays.
@@ -75,7 +76,7 @@ struct SAppRecord {
   ApplicationClock* clock;
   CIniFile* ini[kAppIniTables];  // controls, key names, engine and cameras, a fourth
   CDI* input;
-  void* soundDevice;
+  CSoundDevice* soundDevice;
   CCameraSet* cameraSet;
   CWMFile* videoPlayers[kAppVideoPlayers];  // modes 0, 4 and 5
   CSaveSlot* saveSlot;

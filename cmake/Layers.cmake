@@ -41,6 +41,10 @@ set(KORVANTA_LAYER_TABLE
   core             core
   # The crash handler and its instruction decoder
   pc_crash         core
+  # The sound device over OpenAL
+  audio_device     core
+  # The content tool of the bundled sounds
+  tools_waves      core
   # The Rw streams, the streams over them, the render device and what needs only those
   render_rw        render
   core_stream      render
@@ -52,6 +56,8 @@ set(KORVANTA_LAYER_TABLE
   tools_qmr        render
   # The shader library over the shading-language runtime
   render_shaders   render
+  # Waves, wave dictionaries and virtual voices over the sound device
+  audio_rw         render
   # Fonts, text and sprites, and the font content tool
   render_text      render
   tools_fonts      render
@@ -104,6 +110,8 @@ set(KORVANTA_LAYER_TABLE
   gfx_targets      scene.world
   # The text master and the bitmap fonts
   ui               scene.features
+  # Sound effects and voice infos
+  audio            scene.features
   # The 3D text shape and the loading screen's scene
   gfx_text         scene.world
   # Registers every module's classes
@@ -131,6 +139,9 @@ set(KORVANTA_LAYER_FOLDERS
   physics             scene.features
   gfx                 scene.features
   ui                  scene.features
+  audio               scene.features
+  audio/device        core
+  audio/rw            render
   scene/setters       scene.features
   scene/nodes         scene.nodes
   scene/curves        scene.nodes
@@ -151,6 +162,7 @@ set(KORVANTA_LAYER_FOLDERS
   app                 app
   # The content tools: each tool's folder at the rank of what it builds on
   tools/packbuild     core
+  tools/wavegen       core
   tools/qmrbuild      render
   tools/mediagen      render
   tools/picturegen    render

@@ -1,6 +1,7 @@
 #include <array>
 
 #include "anim/PATrack.h"
+#include "audio/PVoiceInfo.h"
 #include "anim/control/PAniChannel.h"
 #include "anim/control/PAniClipBlender.h"
 #include "anim/control/PAniController.h"
@@ -209,6 +210,7 @@ const std::array kEngineClasses = {
     Engine<PReplayPlayer>(),
     Engine<PEventReplayRecorder>(),
     Engine<PRessourceMaster>(),
+    Engine<PVoiceInfo>(),
     Engine<PObject>(),
     Engine<PShape>(),
     Engine<PMesh>(),

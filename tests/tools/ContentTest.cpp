@@ -28,6 +28,8 @@
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "tools/mediagen/ContentMedia.h"
+#include "tools/wavegen/ContentWaves.h"
+#include "audio/device/WaveFile.h"
 #include "render/device/CPNGImage.h"
 
 namespace {
@@ -167,12 +169,33 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(std::string("Data/fonts/skate/textures/") + name + "_0.png");
   }
 
+  // The sound definitions and their waves.
+  expected.insert("Data/resources/VoiceInfos.prb");
+  for (const SContentWave& wave : ContentWaves()) {
+    expected.insert(std::string("Data/sounds/") + wave.name + ".wav");
+  }
+
   std::set<std::string> names;
   for (uint32_t i = 0; i < s_pack->GetEntryCount(); ++i) {
     const SPackEntry* entry = s_pack->GetEntry(i);
     names.insert(std::string(entry->name, entry->nameLength));
   }
   EXPECT_EQ(names, expected);
+}
+
+// Every packed sound reads as the 16-bit mono wave it was generated as.
+TEST_F(ContentTest, PackedSoundsAreTheirGeneratedWaves) {
+  for (const SContentWave& wave : ContentWaves()) {
+    const std::string name = std::string("Data/sounds/") + wave.name + ".wav";
+    const std::string bytes = Packed(name);
+    SWaveFile file;
+    ASSERT_TRUE(ReadWaveFile(bytes.data(), uint32_t(bytes.size()), name.c_str(), &file)) << name;
+    EXPECT_EQ(file.format.channels, 1);
+    EXPECT_EQ(file.format.bitsPerSample, 16);
+    EXPECT_EQ(file.format.samplesPerSecond, uint32_t(kContentWaveRate));
+    ASSERT_EQ(file.dataSize, wave.samples.size() * 2) << name;
+    EXPECT_EQ(std::memcmp(file.data, wave.samples.data(), file.dataSize), 0) << name;
+  }
 }
 
 TEST_F(ContentTest, PackedClipAndTrackOpenAsTheirStreams) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "support/LoopbackAL.h"
 #include "tools/mediagen/ContentMedia.h"
 
 extern "C" {
@@ -74,27 +75,8 @@ void TestClock::Settle() {
 }
 
 LoopbackAudio::LoopbackAudio() {
-  auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-      alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-  if (open == nullptr) {
-    return;
-  }
-  m_device = open(nullptr);
-  if (m_device == nullptr) {
-    return;
-  }
-  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                               ALC_STEREO_SOFT,
-                               ALC_FORMAT_TYPE_SOFT,
-                               ALC_FLOAT_SOFT,
-                               ALC_FREQUENCY,
-                               44100,
-                               ALC_HRTF_SOFT,
-                               ALC_FALSE,
-                               ALC_OUTPUT_LIMITER_SOFT,
-                               ALC_FALSE,
-                               0};
-  m_context = alcCreateContext(m_device, attributes);
+  m_device = testenv::OpenLoopbackDevice();
+  m_context = testenv::CreateLoopbackContext(m_device);
   if (m_context != nullptr) {
     alcMakeContextCurrent(m_context);
   }
@@ -111,11 +93,9 @@ LoopbackAudio::~LoopbackAudio() {
 }
 
 void LoopbackAudio::Render(int frames, std::vector<float>* out) {
-  auto render =
-      reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(m_device, "alcRenderSamplesSOFT"));
   const size_t at = out->size();
   out->resize(at + size_t(frames) * 2);
-  render(m_device, out->data() + at, frames);
+  testenv::RenderLoopback(m_device, out->data() + at, frames);
 }
 
 std::string WriteClip(const std::string& dir, const char* name) {

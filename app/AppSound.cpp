@@ -1,0 +1,39 @@
+#include "app/AppSound.h"
+
+#include "app/SAppRecord.h"
+#include "services/debug/CDebugMenu.h"
+#include "audio/device/CSoundDevice.h"
+#include "audio/rw/RwaDevice.h"
+
+namespace {
+
+// The debug menu's three sounds as 2D one-shots on the device.
+class DeviceDebugMenuSounds : public IDebugMenuSounds {
+ public:
+  void Play(int sound) override {
+    if (g_AppRecord.soundDevice != nullptr) {
+      g_AppRecord.soundDevice->PlayDebugSound(sound);
+    }
+  }
+};
+DeviceDebugMenuSounds g_debugMenuSounds;
+
+}  // namespace
+
+void OpenSoundDevice(SAppRecord& record) {
+  record.soundDevice = new CSoundDevice;
+  record.soundDevice->Init();
+  BindSoundDevice(record.soundDevice);
+  InstallDebugMenuSounds(&g_debugMenuSounds);
+}
+
+void CloseSoundDevice(SAppRecord& record) {
+  if (record.soundDevice == nullptr) {
+    return;
+  }
+  InstallDebugMenuSounds(nullptr);
+  BindSoundDevice(nullptr);
+  record.soundDevice->Shutdown();
+  delete record.soundDevice;
+  record.soundDevice = nullptr;
+}

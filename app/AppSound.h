@@ -1,0 +1,10 @@
+#pragma once
+
+struct SAppRecord;
+
+// The application's sound device: the system's default output (or "Generic Hardware" when
+// listed), bound for the wave and voice layer, and the debug menu's sounds on it. Without an
+// output it runs disabled and the game is silent.
+void OpenSoundDevice(SAppRecord& record);
+// Shuts the device down, unbinds it and deletes it.
+void CloseSoundDevice(SAppRecord& record);
