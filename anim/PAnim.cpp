@@ -34,13 +34,22 @@ float Lerp(float a, float b, float h) {
   return x + y;
 }
 
-// One component of the redundant-key test of ReduceKeys.
-bool ComponentPasses(float prev, float cur, float next) {
-  const float diff = prev - next;
-  const float tol = std::max(std::fabs(diff) * 0.01f, 0.000001f);
-  const float m = diff * 0.5f;
-  const float o = std::fabs(cur - next);
-  return o - tol < m && m < o + tol;
+// Where key i lies between keys i - 1 and i + 1 by their times: 0 at the earlier, 1 at the
+// later; 1 when the neighbours share a time (the later key's value is the one evaluated).
+float NeighbourFactor(const PAnim& track, int i) {
+  const float before = track.GetKeyTime(i - 1);
+  const float span = track.GetKeyTime(i + 1) - before;
+  if (!(span > 0.0f)) {
+    return 1.0f;
+  }
+  return (track.GetKeyTime(i) - before) / span;
+}
+
+// One component of the redundant-key test of ReduceKeys: the key's value lies within the
+// tolerance of the value interpolated from its neighbours.
+bool ComponentPasses(float prev, float cur, float next, float interpolated) {
+  const float tol = std::max(std::fabs(prev - next) * 0.01f, 0.000001f);
+  return std::fabs(cur - interpolated) < tol;
 }
 
 }  // namespace
@@ -474,8 +483,11 @@ void PAniVec3::ReduceKeys() {
   while (i < UsableKeys(v.GetCount()) - 1) {
     const PVec3 cur = v[i];
     const PVec3& next = v[i + 1];
-    if (ComponentPasses(prev.x, cur.x, next.x) && ComponentPasses(prev.y, cur.y, next.y) &&
-        ComponentPasses(prev.z, cur.z, next.z)) {
+    const float h = NeighbourFactor(*this, i);
+    const PVec3 mid{Lerp(prev.x, next.x, h), Lerp(prev.y, next.y, h), Lerp(prev.z, next.z, h)};
+    if (ComponentPasses(prev.x, cur.x, next.x, mid.x) &&
+        ComponentPasses(prev.y, cur.y, next.y, mid.y) &&
+        ComponentPasses(prev.z, cur.z, next.z, mid.z)) {
       RemoveKeyTime(i);
       v.RemoveAt(i);
     } else {
@@ -580,8 +592,16 @@ void PAniQuat::ReduceKeys() {
   while (i < UsableKeys(v.GetCount()) - 1) {
     const PQuat cur = UnpackQuat16(v[i]);
     const PQuat next = UnpackQuat16(v[i + 1]);
-    if (ComponentPasses(prev.x, cur.x, next.x) && ComponentPasses(prev.y, cur.y, next.y) &&
-        ComponentPasses(prev.z, cur.z, next.z) && ComponentPasses(prev.w, cur.w, next.w)) {
+    PQuat mid{};
+    QuatSlerp(mid, prev, next, NeighbourFactor(*this, i));
+    // q and -q are the same rotation.
+    if (mid.x * cur.x + mid.y * cur.y + mid.z * cur.z + mid.w * cur.w < 0.0f) {
+      mid = PQuat{-mid.x, -mid.y, -mid.z, -mid.w};
+    }
+    if (ComponentPasses(prev.x, cur.x, next.x, mid.x) &&
+        ComponentPasses(prev.y, cur.y, next.y, mid.y) &&
+        ComponentPasses(prev.z, cur.z, next.z, mid.z) &&
+        ComponentPasses(prev.w, cur.w, next.w, mid.w)) {
       RemoveKeyTime(i);
       v.RemoveAt(i);
     } else {

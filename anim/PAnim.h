@@ -244,6 +244,8 @@ class PAniVec3 : public PAnim {
   int WriteToStream(PStream* stream) override;
   int ReadFromStream(PStream* stream) override;
   const char* DumpInto(PString& text) override;
+  // Removes each key whose value lies within 1 % of its neighbours' spread (at least
+  // 0.000001) of the value interpolated between them at its time.
   void ReduceKeys() override;
   void* GetValueAddress() override { return &m_value; }
   // Empties the vector array and gives it capacity n.
@@ -270,6 +272,7 @@ class PAniQuat : public PAniValueTrack<PQuat16> {
 
  public:
   PNode* Clone(PNode* target) override;
+  // As the vector track's, against the rotation slerped between the neighbours.
   void ReduceKeys() override;
   void* GetValueAddress() override { return &m_value; }
   void Evaluate(float t) override;

@@ -69,6 +69,9 @@ class PCharacter : public PGroup {
   PObject* GetRootObject() const { return m_rootObject; }
   // The behaviour named "aniPlayer", or null.
   PBehaviour* GetAniPlayer();
+  // The name of a right-side joint's left partner: a trailing "R" becomes "L"; any other
+  // name is returned as it is.
+  static PString MirrorPartnerName(const char* name);
   PCharInfoDNode* GetCharInfo() const { return m_charInfo; }
   // Stored only while none is set, then applied; later calls are ignored.
   void SetCharInfo(PCharInfoDNode* info);

@@ -152,7 +152,9 @@ PString* PLayer::GetDumpText() {
 void PLayer::AddCharRef(PObject* charRef) {
   PLevel* level = GetLevel();
   if (level != nullptr) {
-    LevelContents().RegisterCharRef(*level, charRef);
+    if (!LevelContents().RegisterCharRef(*level, charRef)) {
+      return;  // its character could not be loaded and the char ref was deleted
+    }
     LevelContents().AttachOctreeEntry(*level, charRef);
   }
   m_charRefs.Add(charRef);
