@@ -236,6 +236,23 @@ int PAniClipEvent::Fire(float from, float to, PAniClip* clip, PDNode* player) {
   return 1;
 }
 
+void PAniClipEvent::PostInitOnce(PDNode* group) {
+  PDNode::PostInitOnce(group);
+  if (m_aniPlayer.IsEmpty() || group == nullptr) {
+    return;
+  }
+  auto* player = dynamic_cast<PAniClipSource*>(group->GetNodeByName(m_aniPlayer.c_str()));
+  PAniClip* clip = player != nullptr ? player->FindPlayedClip(m_clipName.c_str()) : nullptr;
+  if (clip == nullptr) {
+    return;
+  }
+  if (clip->GetEvents().IndexOf(this) < 0) {
+    clip->AddEvent(this);
+  }
+  ComputeTime(*clip);
+  SetName(m_eventName.c_str());
+}
+
 void PAniClipEvent::ComputeTime(const PAniClip& clip) {
   const float span = clip.GetEndFrame() - clip.GetStartFrame();
   if (m_time < 0.0f && span != 0.0f) {

@@ -87,6 +87,8 @@ set(KORVANTA_LAYER_TABLE
   scene_query      scene
   # Characters, char refs, the level's character list and character definitions
   scene_chars      scene
+  # Players, the mixer, transform, dynamics and blend-shape behaviours, above the characters
+  anim_play        scene
   # Cameras, the camera master and blender, lights and the level light
   gfx_camera       scene
   # The content tool of the level "testCity"

@@ -9,6 +9,11 @@
 #include "anim/PAniClip.h"
 #include "anim/PAnim.h"
 #include "anim/PValuePtr.h"
+#include "anim/play/PAniMixer.h"
+#include "anim/play/PAniPlayer.h"
+#include "anim/play/PBlendShapeDNode.h"
+#include "anim/play/PDynamic.h"
+#include "anim/play/PTransformBehaviours.h"
 #include "engine/PBehaviour.h"
 #include "engine/PBehaviourTriggerState.h"
 #include "engine/PDNode.h"
@@ -158,6 +163,15 @@ const std::array kEngineClasses = {
     Engine<PATrackClip>(),
     Engine<PIMap>(),
     Engine<PAMapAniControl>(),
+    Engine<PAniPlayer>(),
+    Engine<PAniRefPlayer>(),
+    Engine<PAniMixer>(),
+    Engine<PTransformObject>(),
+    Engine<PAimConstraintBehaviour>(),
+    Engine<PTransformCharRef>(),
+    Engine<PFollowParentBehaviour>(),
+    Engine<PDynamic>(),
+    Engine<PBlendShapeDNode>(),
     Engine<PInitAction>(),
     Engine<PInitActionPython>(),
     Engine<PPlayerMaster>(),

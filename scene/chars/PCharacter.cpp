@@ -615,15 +615,24 @@ bool PCharacter::NeedsAnimationUpdate() {
       return true;
     }
   }
+  // Secondary motion (the fourth list) follows the animation only while it is seen.
+  PNodeHandleArray<PDNode>& after = GetFrameMoveThirdList();
+  for (int i = 0; i < after.GetCount() && visible; ++i) {
+    PDNode* node = after.Get(i);
+    if (node != nullptr && node->GetActive()) {
+      return true;
+    }
+  }
   return false;
 }
 
 void PCharacter::FrameMoveAnimations(float dt) {
-  PNodeHandleArray<PDNode>& list = GetFrameMoveFirstList();
-  for (int i = 0; i < list.GetCount(); ++i) {
-    PDNode* node = list.Get(i);
-    if (node != nullptr && node->GetActive()) {
-      node->FrameMove(dt);
+  for (PNodeHandleArray<PDNode>* list : {&GetFrameMoveFirstList(), &GetFrameMoveThirdList()}) {
+    for (int i = 0; i < list->GetCount(); ++i) {
+      PDNode* node = list->Get(i);
+      if (node != nullptr && node->GetActive()) {
+        node->FrameMove(dt);
+      }
     }
   }
   // The sound nodes hear whether the char ref is visible when they are built.

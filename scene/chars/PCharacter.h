@@ -104,8 +104,11 @@ class PCharacter : public PGroup {
   void DebugRender(POCharRef* charRef);
   void RegisterLOD(PObjLOD* lod);
 
-  // Per-frame entry points of the level's character list.
+  // Per-frame entry points of the level's character list. An update is needed for sound
+  // nodes or an active mode-1/2 node (players only while the char ref is visible), or an
+  // active node of the fourth list while it is visible.
   bool NeedsAnimationUpdate();
+  // The active nodes of the first list (players), then those of the fourth (dynamics).
   void FrameMoveAnimations(float dt);
   bool NeedsPostPhysicsUpdate();
   void PostPhysicsUpdate(float dt);
