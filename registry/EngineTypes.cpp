@@ -13,6 +13,7 @@
 #include "anim/play/PAniPlayer.h"
 #include "anim/play/PBlendShapeDNode.h"
 #include "anim/play/PDynamic.h"
+#include "anim/play/PIMapObject.h"
 #include "anim/play/PTransformBehaviours.h"
 #include "engine/PBehaviour.h"
 #include "engine/PBehaviourTriggerState.h"
@@ -273,7 +274,14 @@ const std::array kEngineClasses = {
     Engine<PCementEntityAttributes>(),
 };
 
-const std::array<ClassInfoFn, 0> kEngineImportMaps = {};
+template <class C>
+constexpr ClassInfoFn EngineMap() {
+  return PModuleClass<kEngineImportMapTypeList, C>();
+}
+
+const std::array kEngineImportMaps = {
+    EngineMap<PIMapObject>(),
+};
 
 }  // namespace
 
@@ -288,3 +296,10 @@ PModuleClasses GetEngineImportMaps() {
 void RegisterEngineTypes() { BindModuleClasses(GetEngineClasses()); }
 
 void RegisterEngineImportMapTypes() { BindModuleClasses(GetEngineImportMaps()); }
+
+void RegisterInputMapCreators() {
+  // Once, however often the registration runs.
+  PInputMapperMaster& master = *GetInputMapperMaster();
+  master.Remove(&GetEngineMapCreator());
+  master.Add(&GetEngineMapCreator());
+}

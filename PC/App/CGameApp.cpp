@@ -25,6 +25,7 @@
 #include "PC/debug/CCameraSet.h"
 #include "PC/steam/CSteamLeaderboards.h"
 #include "PC/steam/CSteamManager.h"
+#include "anim/PAnimMaster.h"
 #include "core/CIniFile.h"
 #include "core/CLogFile.h"
 #include "core/CResourcePack.h"
@@ -403,6 +404,8 @@ bool CGameApp::OnInit(int argc, char** argv) {
   InstallLevelRender(&GetLevelRenderer());
   // Lights reach their shadow map and materials their mirror and canvas targets.
   InstallRenderTargets();
+  // The engine master's start makes the shared empty clip track through the animation side.
+  InstallAnimMaster(&GetAnimMasterService());
 
   // 14. The start-up shaders, by type, word and name; the third slot stays empty.
   CreateStartupShaders();
@@ -733,6 +736,7 @@ void CGameApp::DeleteServices() {
   delete r.input;
   r.input = nullptr;
   InstallRenderShell(nullptr);
+  InstallAnimMaster(nullptr);
   InstallSharedCharacterServices(false);
   InstallCharactersProvider(false);
   InstallLevelContentsProvider(false);

@@ -139,7 +139,7 @@ void PAniPlayer::InitOnce(PDNode* group) {
 PGroup* PAniPlayer::GetGroup() {
   PDNode* group = GetParentGroup();
   return group != nullptr && group->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(group)
-                                                                : nullptr;
+                                                               : nullptr;
 }
 
 void PAniPlayer::ResolveController() {
@@ -174,7 +174,8 @@ void PAniPlayer::SetAniControl(PAniController* controller) {
 
 float PAniPlayer::ClipSpeed(int index) const {
   PAniController* controller = m_aniControl.Get();
-  if (controller == nullptr || index < 0 || index >= controller->GetAniClipBlender().GetAniClipCount()) {
+  if (controller == nullptr || index < 0 ||
+      index >= controller->GetAniClipBlender().GetAniClipCount()) {
     return 0.0f;
   }
   PAniClip* clip = controller->GetAniClipBlender().GetAniClip(index);
@@ -635,8 +636,8 @@ PNODE_DESCRIPTION(PAniRefPlayer) {
 PNODE_DEFINE(PAniRefPlayer);
 
 void PAniRefPlayer::InitOnce(PDNode* group) {
-  auto* owner = group != nullptr && group->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(group)
-                                                                       : nullptr;
+  auto* owner =
+      group != nullptr && group->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(group) : nullptr;
   if (!m_layerName.IsEmpty() && owner != nullptr && owner->GetLevel() != nullptr) {
     m_layer = owner->GetLevel()->GetLayerByName(m_layerName.c_str());
   }

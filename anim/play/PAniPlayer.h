@@ -1,11 +1,10 @@
 #pragma once
 #include "anim/PAniClip.h"
+#include "anim/PAniController.h"
 #include "core/PString.h"
 #include "engine/PBehaviour.h"
 #include "engine/PNodeHandle.h"
-
-class PAniController;
-class PGroup;
+#include "scene/nodes/PGroup.h"
 
 // Plays the clips of one animation controller over a normalised clip time (0 the clip's first
 // frame, 1 its last): each frame it advances the time by the step times a speed from the

@@ -2,8 +2,7 @@
 #include "core/PString.h"
 #include "engine/PBehaviour.h"
 #include "engine/PNodeHandle.h"
-
-class PShape;
+#include "scene/nodes/PShape.h"
 
 // Drives the morph targets of one shape of its group from thirteen weights: the weights are
 // attributes and script values (channels and scripts animate them), and just before the

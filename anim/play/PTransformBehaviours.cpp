@@ -376,7 +376,8 @@ void PTransformCharRef::PostInitOnce(PDNode* group) {
 
 int PTransformCharRef::OnEvent(int groupId, int eventId, PDNode* sender,
                                PEventParameter* parameter) {
-  if (groupId == eLevelCharacterEvent::kGroupId && eventId == eLevelCharacterEvent::ePostFrameMove) {
+  if (groupId == eLevelCharacterEvent::kGroupId &&
+      eventId == eLevelCharacterEvent::ePostFrameMove) {
     PFloatEventParameter* step = parameter != nullptr ? parameter->AsFloatParameter() : nullptr;
     if (GetActive()) {
       FrameMove(step != nullptr ? step->GetValue() : 0.0f);
@@ -417,10 +418,10 @@ PNODE_DEFINE(PFollowParentBehaviour);
 PFollowParentBehaviour::PFollowParentBehaviour() { m_parentName.Format("%d", 0); }
 
 PNode* PFollowParentBehaviour::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PFollowParentBehaviour& from,
-                                           PFollowParentBehaviour& to) {
-    to.m_parentName = from.m_parentName;
-  });
+  return CloneWithValues(*this, target,
+                         [](PFollowParentBehaviour& from, PFollowParentBehaviour& to) {
+                           to.m_parentName = from.m_parentName;
+                         });
 }
 
 void PFollowParentBehaviour::FinalCleanup() {

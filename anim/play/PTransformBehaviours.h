@@ -5,9 +5,8 @@
 #include "engine/PBehaviour.h"
 #include "engine/PNodeHandle.h"
 #include "scene/chars/POCharRef.h"
-
-class PGroup;
-class PObject;
+#include "scene/nodes/PGroup.h"
+#include "scene/nodes/PObject.h"
 
 // One end of a transform behaviour: a node named by layer, char ref and object names, and
 // what those names resolved to. Nothing is owned.
