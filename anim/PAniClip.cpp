@@ -91,10 +91,6 @@ void PAniClip::AddAnim(PAnim* track) {
   track->SetLength(m_endFrame - m_startFrame);
 }
 
-PAnim* PAniClip::GetAnim(int i) const {
-  return i >= 0 && i < m_anims.GetCount() ? m_anims[i] : nullptr;
-}
-
 void PAniClip::SetAniControl(PAniControllerBase* controller) {
   SetNodeState(kInitialized);
   m_aniControl = controller;

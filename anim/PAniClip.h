@@ -38,7 +38,7 @@ class PAniClip : public PNode {
   // Appends the track once and gives it the clip's span as its length.
   void AddAnim(PAnim* track);
   // Track i, or null outside the list.
-  PAnim* GetAnim(int i) const;
+  PAnim* GetAnim(int i) const { return i >= 0 && i < m_anims.GetCount() ? m_anims[i] : nullptr; }
   int GetAnimCount() const { return m_anims.GetCount(); }
   void AddEvent(PAniClipEvent* event) { m_events.Add(event); }
   void AddTrackHandler(PATracksHandler* handler) { m_trackHandlers.Add(handler); }

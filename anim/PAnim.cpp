@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr float kKeyTimeStep = 0.10526315867900848f;
 constexpr float kCoincident = 0.0001f;
 
 // The track class's own part of the clone: a new track of its class when no target is given.
@@ -91,8 +90,6 @@ PNODE_DEFINE(PAnim);
 
 PAnim::~PAnim() { Share(m_keyTimes, static_cast<PKeyTimeArray*>(nullptr)); }
 
-float PAnim::KeyTimeToFloat(std::int16_t s) { return float(int(s) + 32768) * kKeyTimeStep; }
-
 std::int16_t PAnim::FloatToKeyTime(float t) {
   const float scaled = t * 9.5f;
   const double shifted = double(scaled) - 32768.0;
@@ -117,8 +114,6 @@ PNode* PAnim::Clone(PNode* target) {
 
 void PAnim::AddKeyTime(float t) { Append(m_keyTimes, FloatToKeyTime(t < 0.0f ? 0.0f : t)); }
 
-int PAnim::GetKeyCount() const { return m_keyTimes != nullptr ? m_keyTimes->GetCount() : 0; }
-
 void PAnim::RemoveKeyTime(int i) {
   if (i >= 0 && i < GetKeyCount()) {
     m_keyTimes->RemoveAt(i);
@@ -136,6 +131,18 @@ void PAnim::FindKeys(float t, int& lo, int& hi) const {
     lo = hi = n - 1;
     return;
   }
+  // Playback moves forward a little each frame: the pair found last, or the next one, is
+  // tried before the search.
+  const int hint = m_lastKey;
+  if (hint >= 0 && hint + 1 < n && GetKeyTime(hint) <= t) {
+    for (int at = hint; at + 1 < n && at <= hint + 1; ++at) {
+      if (t < GetKeyTime(at + 1)) {
+        lo = at;
+        hi = t == GetKeyTime(at) ? at : at + 1;
+        return;
+      }
+    }
+  }
   hi = n - 1;
   while (hi - lo > 1) {
     const int mid = (lo + hi) / 2;
@@ -145,6 +152,7 @@ void PAnim::FindKeys(float t, int& lo, int& hi) const {
       lo = mid;
     }
   }
+  m_lastKey = lo;
   if (t == GetKeyTime(lo)) {
     hi = lo;
   }
@@ -166,8 +174,6 @@ void PAnim::FindUsableKeys(float t, int n, int& lo, int& hi) const {
   hi = std::min(hi, n - 1);
   lo = std::min(lo, hi);
 }
-
-int PAnim::UsableKeys(int valueCount) const { return std::min(GetKeyCount(), valueCount); }
 
 void PAnim::ReserveKeys(int n) { Reserve(m_keyTimes, n); }
 

@@ -585,12 +585,14 @@ void PAniPlayer::Evaluate(float dt) {
     }
     return;
   }
+  // Both clips are evaluated into the value pointers without writing them into the nodes:
+  // only the cross-faded result is applied, once, so setters see one value per frame.
   controller->SetBlending(false);
-  controller->SetTime(m_clip, m_time, dt);
+  controller->SetTimeBlended(m_clip, m_time, dt, 0, 0);
   blender.StoreSlot(1);
   const float t2 =
       m_blendClipTimeOffset == 0.0f ? m_time : std::fmod(m_blendClipTimeOffset + m_time, 1.0f);
-  controller->SetTimeBlended(m_blendClip, t2, dt, 0, 1);
+  controller->SetTimeBlended(m_blendClip, t2, dt, 0, 0);
   blender.BlendFromSlot(1, m_blendWeight, nullptr);
   blender.ApplyMaps(dt);
 }

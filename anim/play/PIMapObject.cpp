@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr const char* kObjectAttributes[PIMapObject::kSlotCount] = {"Rotation", "Position",
-                                                                     "Scale", "Visible"};
+constexpr const char* kObjectAttributes[PIMapObject::kSlotCount] = {"Rotation", "Position", "Scale",
+                                                                    "Visible"};
 
 }  // namespace
 
