@@ -1,9 +1,9 @@
 #include <array>
 
 #include "anim/PATrack.h"
-#include "anim/PAniChannel.h"
-#include "anim/PAniClipBlender.h"
-#include "anim/PAniController.h"
+#include "anim/control/PAniChannel.h"
+#include "anim/control/PAniClipBlender.h"
+#include "anim/control/PAniController.h"
 #include "anim/PAniControllerBase.h"
 #include "anim/PIMap.h"
 #include "anim/PAniClip.h"
@@ -13,6 +13,7 @@
 #include "anim/play/PAniPlayer.h"
 #include "anim/play/PBlendShapeDNode.h"
 #include "anim/play/PDynamic.h"
+#include "anim/play/PFullInstanceAni.h"
 #include "anim/play/PIMapObject.h"
 #include "anim/play/PTransformBehaviours.h"
 #include "engine/PBehaviour.h"
@@ -56,10 +57,10 @@
 #include "ui/PFont.h"
 #include "scene/nodes/PObjSwitch.h"
 #include "scene/nodes/PProxymitySensor.h"
-#include "engine/input/PAttributeSetterFloat.h"
-#include "engine/input/PAttributeSetterInt.h"
-#include "engine/input/PAttributeSetterRandomFloat.h"
-#include "engine/input/PAttributeSetterRandomString.h"
+#include "scene/setters/PAttributeSetterFloat.h"
+#include "scene/setters/PAttributeSetterInt.h"
+#include "scene/setters/PAttributeSetterRandomFloat.h"
+#include "scene/setters/PAttributeSetterRandomString.h"
 #include "gfx/PMaterial.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/PSuperMaterial.h"
@@ -77,9 +78,9 @@
 #include "gfx/targets/PRenderTarget.h"
 #include "gfx/targets/PShadowBehaviour.h"
 #include "gfx/targets/PShadowMapRenderTarget.h"
-#include "PC/replay/PReplayPlayer.h"
-#include "PC/replay/PReplayRecorder.h"
-#include "registry/PTypeLists.h"
+#include "engine/replay/PReplayPlayer.h"
+#include "engine/replay/PReplayRecorder.h"
+#include "engine/typenames/PTypeLists.h"
 #include "scene/chars/PCharInfoDNode.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
@@ -98,11 +99,11 @@
 #include "scene/level/PScreenGroup.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
-#include "scene/paths/curves/PCurve.h"
-#include "scene/paths/curves/PMPathConstrain.h"
-#include "scene/paths/curves/PMotionPath.h"
-#include "scene/paths/curves/PTraffic.h"
-#include "scene/paths/curves/PWaypoints.h"
+#include "scene/curves/PCurve.h"
+#include "scene/curves/PMPathConstrain.h"
+#include "scene/curves/PMotionPath.h"
+#include "scene/curves/PTraffic.h"
+#include "scene/curves/PWaypoints.h"
 #include "scene/query/PCollGroup.h"
 #include "registry/RegisterTypes.h"
 
@@ -173,6 +174,9 @@ const std::array kEngineClasses = {
     Engine<PFollowParentBehaviour>(),
     Engine<PDynamic>(),
     Engine<PBlendShapeDNode>(),
+    Engine<PFullInstanceAniData>(),
+    Engine<PFullInstanceAniBehaviour>(),
+    Engine<PRenderCharRefBehaviour>(),
     Engine<PInitAction>(),
     Engine<PInitActionPython>(),
     Engine<PPlayerMaster>(),

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "anim/PAniClipBlender.h"
-#include "anim/PAniController.h"
+#include "anim/control/PAniClipBlender.h"
+#include "anim/control/PAniController.h"
 #include "anim/play/PAniPlayer.h"
 #include "engine/PNodeDescription.h"
 #include "scene/nodes/PGroup.h"

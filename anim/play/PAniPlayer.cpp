@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "anim/PAniClip.h"
-#include "anim/PAniClipBlender.h"
-#include "anim/PAniController.h"
+#include "anim/control/PAniClipBlender.h"
+#include "anim/control/PAniController.h"
 #include "core/PMatrix.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "anim/PAniClip.h"
-#include "anim/PAniController.h"
+#include "anim/control/PAniController.h"
 #include "core/PString.h"
 #include "engine/PBehaviour.h"
 #include "engine/PNodeHandle.h"

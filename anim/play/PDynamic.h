@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "engine/PBehaviour.h"
-#include "scene/paths/curves/PDynamicSolver.h"
+#include "scene/curves/PDynamicSolver.h"
 
 // Gives its target objects secondary motion (hair, tails, antennae): one spring solver per
 // target, made at InitOnce; each frame every solver steps, then every solver turns its

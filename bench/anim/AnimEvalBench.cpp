@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-#include "anim/PAniChannel.h"
+#include "anim/control/PAniChannel.h"
 #include "anim/PAniClip.h"
-#include "anim/PAniController.h"
+#include "anim/control/PAniController.h"
 #include "anim/PAnim.h"
 #include "anim/play/PAniPlayer.h"
 #include "core/PQuat.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "anim/PAniChannel.h"
+#include "anim/control/PAniChannel.h"
 #include "anim/PAniClip.h"
-#include "anim/PAniClipBlender.h"
-#include "anim/PAniController.h"
+#include "anim/control/PAniClipBlender.h"
+#include "anim/control/PAniController.h"
 #include "anim/PAnim.h"
 #include "anim/play/PAniMixer.h"
 #include "anim/play/PAniPlayer.h"
