@@ -298,8 +298,10 @@ void PATracksHandler::BlendTrackClips(float x) {
     const bool ownEarly = own->GetStartFrame() <= partner->GetStartFrame();
     PATrackClip* early = ownEarly ? own : partner;
     PATrackClip* late = ownEarly ? partner : own;
-    const float h = (x - late->GetStartFrame()) /
-                    (early->GetStartFrame() + early->GetTotalLength() - late->GetStartFrame());
+    // An overlap of no length (the early placement ends where the late one starts) hands
+    // over at once.
+    const float overlap = early->GetStartFrame() + early->GetTotalLength() - late->GetStartFrame();
+    const float h = overlap > 0.0f ? (x - late->GetStartFrame()) / overlap : 1.0f;
     (ownEarly ? track : partnerTrack)->GetTrackValue().weight = 1.0f - h;
     (ownEarly ? partnerTrack : track)->GetTrackValue().weight = h;
   }

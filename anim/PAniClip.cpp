@@ -91,10 +91,6 @@ void PAniClip::AddAnim(PAnim* track) {
   track->SetLength(m_endFrame - m_startFrame);
 }
 
-PAnim* PAniClip::GetAnim(int i) const {
-  return i >= 0 && i < m_anims.GetCount() ? m_anims[i] : nullptr;
-}
-
 void PAniClip::SetAniControl(PAniControllerBase* controller) {
   SetNodeState(kInitialized);
   m_aniControl = controller;
@@ -234,6 +230,23 @@ int PAniClipEvent::Fire(float from, float to, PAniClip* clip, PDNode* player) {
     player->EventIn(m_eventName.c_str(), nullptr);
   }
   return 1;
+}
+
+void PAniClipEvent::PostInitOnce(PDNode* group) {
+  PDNode::PostInitOnce(group);
+  if (m_aniPlayer.IsEmpty() || group == nullptr) {
+    return;
+  }
+  auto* player = dynamic_cast<PAniClipSource*>(group->GetNodeByName(m_aniPlayer.c_str()));
+  PAniClip* clip = player != nullptr ? player->FindPlayedClip(m_clipName.c_str()) : nullptr;
+  if (clip == nullptr) {
+    return;
+  }
+  if (clip->GetEvents().IndexOf(this) < 0) {
+    clip->AddEvent(this);
+  }
+  ComputeTime(*clip);
+  SetName(m_eventName.c_str());
 }
 
 void PAniClipEvent::ComputeTime(const PAniClip& clip) {

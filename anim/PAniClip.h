@@ -38,7 +38,7 @@ class PAniClip : public PNode {
   // Appends the track once and gives it the clip's span as its length.
   void AddAnim(PAnim* track);
   // Track i, or null outside the list.
-  PAnim* GetAnim(int i) const;
+  PAnim* GetAnim(int i) const { return i >= 0 && i < m_anims.GetCount() ? m_anims[i] : nullptr; }
   int GetAnimCount() const { return m_anims.GetCount(); }
   void AddEvent(PAniClipEvent* event) { m_events.Add(event); }
   void AddTrackHandler(PATracksHandler* handler) { m_trackHandlers.Add(handler); }
@@ -79,6 +79,15 @@ class PAniClip : public PNode {
   bool m_storeAnims = false;
 };
 
+// What a clip event asks of the player it is placed for: the clip it plays by that name.
+class PAniClipSource {
+ public:
+  virtual ~PAniClipSource() = default;
+  // The first clip of the player's controller whose name equals name exactly; null when
+  // there is none or no controller.
+  virtual PAniClip* FindPlayedClip(const char* name) = 0;
+};
+
 // A level node that makes a named player receive a named event whenever the played time of
 // one of its clips passes the event's frame.
 class PAniClipEvent : public PDNode {
@@ -106,6 +115,10 @@ class PAniClipEvent : public PDNode {
   void SetTime(float time) { m_time = time; }
   // Time := Frame / the clip's span, when the time is still negative and the span is not 0.
   void ComputeTime(const PAniClip& clip);
+  // The node's pass; then, when the group holds the named player and its controller a clip
+  // of ClipName, the event joins that clip, computes its time and takes EventName as its
+  // name. Otherwise it stays detached.
+  void PostInitOnce(PDNode* group) override;
 
  private:
   PString m_aniPlayer;

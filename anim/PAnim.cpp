@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr float kKeyTimeStep = 0.10526315867900848f;
 constexpr float kCoincident = 0.0001f;
 
 // The track class's own part of the clone: a new track of its class when no target is given.
@@ -34,13 +33,22 @@ float Lerp(float a, float b, float h) {
   return x + y;
 }
 
-// One component of the redundant-key test of ReduceKeys.
-bool ComponentPasses(float prev, float cur, float next) {
-  const float diff = prev - next;
-  const float tol = std::max(std::fabs(diff) * 0.01f, 0.000001f);
-  const float m = diff * 0.5f;
-  const float o = std::fabs(cur - next);
-  return o - tol < m && m < o + tol;
+// Where key i lies between keys i - 1 and i + 1 by their times: 0 at the earlier, 1 at the
+// later; 1 when the neighbours share a time (the later key's value is the one evaluated).
+float NeighbourFactor(const PAnim& track, int i) {
+  const float before = track.GetKeyTime(i - 1);
+  const float span = track.GetKeyTime(i + 1) - before;
+  if (!(span > 0.0f)) {
+    return 1.0f;
+  }
+  return (track.GetKeyTime(i) - before) / span;
+}
+
+// One component of the redundant-key test of ReduceKeys: the key's value lies within the
+// tolerance of the value interpolated from its neighbours.
+bool ComponentPasses(float prev, float cur, float next, float interpolated) {
+  const float tol = std::max(std::fabs(prev - next) * 0.01f, 0.000001f);
+  return std::fabs(cur - interpolated) < tol;
 }
 
 }  // namespace
@@ -82,8 +90,6 @@ PNODE_DEFINE(PAnim);
 
 PAnim::~PAnim() { Share(m_keyTimes, static_cast<PKeyTimeArray*>(nullptr)); }
 
-float PAnim::KeyTimeToFloat(std::int16_t s) { return float(int(s) + 32768) * kKeyTimeStep; }
-
 std::int16_t PAnim::FloatToKeyTime(float t) {
   const float scaled = t * 9.5f;
   const double shifted = double(scaled) - 32768.0;
@@ -108,8 +114,6 @@ PNode* PAnim::Clone(PNode* target) {
 
 void PAnim::AddKeyTime(float t) { Append(m_keyTimes, FloatToKeyTime(t < 0.0f ? 0.0f : t)); }
 
-int PAnim::GetKeyCount() const { return m_keyTimes != nullptr ? m_keyTimes->GetCount() : 0; }
-
 void PAnim::RemoveKeyTime(int i) {
   if (i >= 0 && i < GetKeyCount()) {
     m_keyTimes->RemoveAt(i);
@@ -127,6 +131,18 @@ void PAnim::FindKeys(float t, int& lo, int& hi) const {
     lo = hi = n - 1;
     return;
   }
+  // Playback moves forward a little each frame: the pair found last, or the next one, is
+  // tried before the search.
+  const int hint = m_lastKey;
+  if (hint >= 0 && hint + 1 < n && GetKeyTime(hint) <= t) {
+    for (int at = hint; at + 1 < n && at <= hint + 1; ++at) {
+      if (t < GetKeyTime(at + 1)) {
+        lo = at;
+        hi = t == GetKeyTime(at) ? at : at + 1;
+        return;
+      }
+    }
+  }
   hi = n - 1;
   while (hi - lo > 1) {
     const int mid = (lo + hi) / 2;
@@ -136,6 +152,7 @@ void PAnim::FindKeys(float t, int& lo, int& hi) const {
       lo = mid;
     }
   }
+  m_lastKey = lo;
   if (t == GetKeyTime(lo)) {
     hi = lo;
   }
@@ -157,8 +174,6 @@ void PAnim::FindUsableKeys(float t, int n, int& lo, int& hi) const {
   hi = std::min(hi, n - 1);
   lo = std::min(lo, hi);
 }
-
-int PAnim::UsableKeys(int valueCount) const { return std::min(GetKeyCount(), valueCount); }
 
 void PAnim::ReserveKeys(int n) { Reserve(m_keyTimes, n); }
 
@@ -474,8 +489,11 @@ void PAniVec3::ReduceKeys() {
   while (i < UsableKeys(v.GetCount()) - 1) {
     const PVec3 cur = v[i];
     const PVec3& next = v[i + 1];
-    if (ComponentPasses(prev.x, cur.x, next.x) && ComponentPasses(prev.y, cur.y, next.y) &&
-        ComponentPasses(prev.z, cur.z, next.z)) {
+    const float h = NeighbourFactor(*this, i);
+    const PVec3 mid{Lerp(prev.x, next.x, h), Lerp(prev.y, next.y, h), Lerp(prev.z, next.z, h)};
+    if (ComponentPasses(prev.x, cur.x, next.x, mid.x) &&
+        ComponentPasses(prev.y, cur.y, next.y, mid.y) &&
+        ComponentPasses(prev.z, cur.z, next.z, mid.z)) {
       RemoveKeyTime(i);
       v.RemoveAt(i);
     } else {
@@ -580,8 +598,16 @@ void PAniQuat::ReduceKeys() {
   while (i < UsableKeys(v.GetCount()) - 1) {
     const PQuat cur = UnpackQuat16(v[i]);
     const PQuat next = UnpackQuat16(v[i + 1]);
-    if (ComponentPasses(prev.x, cur.x, next.x) && ComponentPasses(prev.y, cur.y, next.y) &&
-        ComponentPasses(prev.z, cur.z, next.z) && ComponentPasses(prev.w, cur.w, next.w)) {
+    PQuat mid{};
+    QuatSlerp(mid, prev, next, NeighbourFactor(*this, i));
+    // q and -q are the same rotation.
+    if (mid.x * cur.x + mid.y * cur.y + mid.z * cur.z + mid.w * cur.w < 0.0f) {
+      mid = PQuat{-mid.x, -mid.y, -mid.z, -mid.w};
+    }
+    if (ComponentPasses(prev.x, cur.x, next.x, mid.x) &&
+        ComponentPasses(prev.y, cur.y, next.y, mid.y) &&
+        ComponentPasses(prev.z, cur.z, next.z, mid.z) &&
+        ComponentPasses(prev.w, cur.w, next.w, mid.w)) {
       RemoveKeyTime(i);
       v.RemoveAt(i);
     } else {

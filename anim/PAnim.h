@@ -31,10 +31,12 @@ class PAnim : public PNode {
   PNODE_CLASS(PAnim, PNode)
 
  public:
+  // One step of the 16-bit key time: the float nearest 1/9.5 frame.
+  static constexpr float kKeyTimeStep = 0.10526315867900848f;
   ~PAnim() override;
 
   // (s + 32768) × (the float nearest 1/9.5), in single precision.
-  static float KeyTimeToFloat(std::int16_t s);
+  static float KeyTimeToFloat(std::int16_t s) { return float(int(s) + 32768) * kKeyTimeStep; }
   // t × 9.5 in single precision, minus 32768, truncated toward zero; the low 16 bits.
   static std::int16_t FloatToKeyTime(float t);
 
@@ -63,7 +65,7 @@ class PAnim : public PNode {
 
   // Appends t (a negative t as 0), creating the key-time array on the first key.
   void AddKeyTime(float t);
-  int GetKeyCount() const;
+  int GetKeyCount() const { return m_keyTimes != nullptr ? m_keyTimes->GetCount() : 0; }
   // Removes key time i; later ones move down. An index outside the keys changes nothing.
   void RemoveKeyTime(int i);
   float GetKeyTime(int i) const { return KeyTimeToFloat((*m_keyTimes)[i]); }
@@ -87,7 +89,10 @@ class PAnim : public PNode {
   // value of key hi is taken).
   bool Factor(float t, int lo, int hi, float& h) const;
   // The number of keys the track can evaluate: key times that have a value.
-  int UsableKeys(int valueCount) const;
+  int UsableKeys(int valueCount) const {
+    const int keys = GetKeyCount();
+    return keys < valueCount ? keys : valueCount;
+  }
   // FindKeys, with both keys kept below n usable keys.
   void FindUsableKeys(float t, int n, int& lo, int& hi) const;
   // Shares array (reference taken) in place of slot's (released).
@@ -130,6 +135,8 @@ class PAnim : public PNode {
   PNode* m_aniChannel = nullptr;
   PKeyTimeArray* m_keyTimes = nullptr;
   bool m_ownedByClip = false;
+  // The lower key FindKeys found last: where the next search starts looking.
+  mutable int m_lastKey = -1;
 };
 
 // The part of a track whose values sit in a PStdArray of V: the shared value array, its
@@ -244,6 +251,8 @@ class PAniVec3 : public PAnim {
   int WriteToStream(PStream* stream) override;
   int ReadFromStream(PStream* stream) override;
   const char* DumpInto(PString& text) override;
+  // Removes each key whose value lies within 1 % of its neighbours' spread (at least
+  // 0.000001) of the value interpolated between them at its time.
   void ReduceKeys() override;
   void* GetValueAddress() override { return &m_value; }
   // Empties the vector array and gives it capacity n.
@@ -270,6 +279,7 @@ class PAniQuat : public PAniValueTrack<PQuat16> {
 
  public:
   PNode* Clone(PNode* target) override;
+  // As the vector track's, against the rotation slerped between the neighbours.
   void ReduceKeys() override;
   void* GetValueAddress() override { return &m_value; }
   void Evaluate(float t) override;

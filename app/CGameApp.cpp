@@ -26,6 +26,7 @@
 #include "services/debug/CCameraSet.h"
 #include "services/steam/CSteamLeaderboards.h"
 #include "services/steam/CSteamManager.h"
+#include "anim/PAnimMaster.h"
 #include "core/CIniFile.h"
 #include "core/CLogFile.h"
 #include "core/CResourcePack.h"
@@ -404,6 +405,8 @@ bool CGameApp::OnInit(int argc, char** argv) {
   InstallLevelRender(&GetLevelRenderer());
   // Lights reach their shadow map and materials their mirror and canvas targets.
   InstallRenderTargets();
+  // The engine master's start makes the shared empty clip track through the animation side.
+  InstallAnimMaster(&GetAnimMasterService());
 
   // 14. The start-up shaders, by type, word and name; the third slot stays empty.
   CreateStartupShaders();
@@ -735,6 +738,7 @@ void CGameApp::DeleteServices() {
   delete r.input;
   r.input = nullptr;
   InstallRenderShell(nullptr);
+  InstallAnimMaster(nullptr);
   InstallSharedCharacterServices(false);
   InstallCharactersProvider(false);
   InstallLevelContentsProvider(false);

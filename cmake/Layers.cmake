@@ -99,6 +99,8 @@ set(KORVANTA_LAYER_TABLE
   scene_query      scene.nodes
   # Characters, char refs, the level's character list and character definitions
   scene_chars      scene.level
+  # Players, the mixer, transform, dynamics and blend-shape behaviours, above the characters
+  anim_play        scene.level
   # Cameras, the camera master and blender, lights and the level light
   gfx_camera       scene.level
   # World nodes and the level's contents provider, above the level, the nodes, the queries,
@@ -149,6 +151,7 @@ set(KORVANTA_LAYER_FOLDERS
   scene/query         scene.nodes
   gfx/queues          scene.nodes
   anim/control        scene.level
+  anim/play           scene.level
   scene/level         scene.level
   scene/import        scene.level
   scene/chars         scene.level

@@ -329,6 +329,10 @@ class PSettings : public PDNode {
   void SetModal(int flag) { m_state.modal = flag; }
   int GetDestroyTexturesOnRemoveLevel() const { return m_state.destroyTexturesOnRemoveLevel; }
   void SetDestroyTexturesOnRemoveLevel(int flag) { m_state.destroyTexturesOnRemoveLevel = flag; }
+  // The game-pause switch: set while a menu, dialog or mission screen holds the game;
+  // animation players and other timed systems stand still while it is set.
+  int GetGamePause() const { return m_state.gamePause; }
+  void SetGamePause(int flag) { m_state.gamePause = flag; }
 
  private:
   struct Plain {
@@ -345,6 +349,7 @@ class PSettings : public PDNode {
   struct State {
     int enableVideo = 1;
     int useGamePadLayout = 0;
+    int gamePause = 0;
     bool inputControlsSet = false;  // SetInputControls ran once
     int windowX = 0;
     int windowY = 0;

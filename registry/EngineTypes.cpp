@@ -10,6 +10,13 @@
 #include "anim/PAniClip.h"
 #include "anim/PAnim.h"
 #include "anim/PValuePtr.h"
+#include "anim/play/PAniMixer.h"
+#include "anim/play/PAniPlayer.h"
+#include "anim/play/PBlendShapeDNode.h"
+#include "anim/play/PDynamic.h"
+#include "anim/play/PFullInstanceAni.h"
+#include "anim/play/PIMapObject.h"
+#include "anim/play/PTransformBehaviours.h"
 #include "engine/PBehaviour.h"
 #include "engine/PBehaviourTriggerState.h"
 #include "engine/PDNode.h"
@@ -159,6 +166,18 @@ const std::array kEngineClasses = {
     Engine<PATrackClip>(),
     Engine<PIMap>(),
     Engine<PAMapAniControl>(),
+    Engine<PAniPlayer>(),
+    Engine<PAniRefPlayer>(),
+    Engine<PAniMixer>(),
+    Engine<PTransformObject>(),
+    Engine<PAimConstraintBehaviour>(),
+    Engine<PTransformCharRef>(),
+    Engine<PFollowParentBehaviour>(),
+    Engine<PDynamic>(),
+    Engine<PBlendShapeDNode>(),
+    Engine<PFullInstanceAniData>(),
+    Engine<PFullInstanceAniBehaviour>(),
+    Engine<PRenderCharRefBehaviour>(),
     Engine<PInitAction>(),
     Engine<PInitActionPython>(),
     Engine<PPlayerMaster>(),
@@ -261,7 +280,14 @@ const std::array kEngineClasses = {
     Engine<PCementEntityAttributes>(),
 };
 
-const std::array<ClassInfoFn, 0> kEngineImportMaps = {};
+template <class C>
+constexpr ClassInfoFn EngineMap() {
+  return PModuleClass<kEngineImportMapTypeList, C>();
+}
+
+const std::array kEngineImportMaps = {
+    EngineMap<PIMapObject>(),
+};
 
 }  // namespace
 
@@ -276,3 +302,10 @@ PModuleClasses GetEngineImportMaps() {
 void RegisterEngineTypes() { BindModuleClasses(GetEngineClasses()); }
 
 void RegisterEngineImportMapTypes() { BindModuleClasses(GetEngineImportMaps()); }
+
+void RegisterInputMapCreators() {
+  // Once, however often the registration runs.
+  PInputMapperMaster& master = *GetInputMapperMaster();
+  master.Remove(&GetEngineMapCreator());
+  master.Add(&GetEngineMapCreator());
+}

@@ -57,4 +57,5 @@ void RegisterAllTypes() {
   RegisterEngineTypes();
   RegisterEngineImportMapTypes();
   RegisterScriptTypes();
+  RegisterInputMapCreators();
 }

@@ -18,6 +18,9 @@ void RegisterEngineImportMapTypes();
 // editor, game, each over its module's whole ordered list (a class not built has its module
 // functions but no method table).
 void RegisterScriptTypes();
+// The input-map creators with the input-mapper master, after every class: the engine's (the
+// modules not built yet have none). Registering again keeps one entry per creator.
+void RegisterInputMapCreators();
 
 // The built classes of one module, in any order, with the module's ordered name list.
 struct PModuleClasses {

@@ -81,17 +81,6 @@ PObject* CreateFrameNode(RwFrame* frame) {
   return object;
 }
 
-// Every "R" of the name becomes "L".
-PString MirroredName(const char* name) {
-  PString mirrored = name;
-  for (char* c = mirrored.GetData(); *c != '\0'; ++c) {
-    if (*c == 'R') {
-      *c = 'L';
-    }
-  }
-  return mirrored;
-}
-
 }  // namespace
 
 PNODE_DESCRIPTION(PCharacter) {
@@ -189,6 +178,15 @@ void PCharacter::BuildObjectTree(RwFrame* frame, PDNode* parent) {
   }
 }
 
+PString PCharacter::MirrorPartnerName(const char* name) {
+  PString partner = name;
+  const std::size_t length = std::strlen(name);
+  if (length > 0 && name[length - 1] == 'R') {
+    partner.GetData()[length - 1] = 'L';
+  }
+  return partner;
+}
+
 void PCharacter::LinkMirroredPairs() {
   std::vector<PObject*> work;
   for (int i = 0; i < GetObjects().GetCount(); ++i) {
@@ -207,7 +205,7 @@ void PCharacter::LinkMirroredPairs() {
     if (length <= 1 || name[length - 1] != 'R') {
       continue;
     }
-    const PString mirrored = MirroredName(name);
+    const PString mirrored = MirrorPartnerName(name);
     auto* partner = dynamic_cast<PObject*>(GetChildByName(mirrored.c_str()));
     PJoint* joint = object->AsJoint();
     if (partner == nullptr || joint == nullptr || partner->AsJoint() == nullptr) {
@@ -617,15 +615,24 @@ bool PCharacter::NeedsAnimationUpdate() {
       return true;
     }
   }
+  // Secondary motion (the fourth list) follows the animation only while it is seen.
+  PNodeHandleArray<PDNode>& after = GetFrameMoveThirdList();
+  for (int i = 0; i < after.GetCount() && visible; ++i) {
+    PDNode* node = after.Get(i);
+    if (node != nullptr && node->GetActive()) {
+      return true;
+    }
+  }
   return false;
 }
 
 void PCharacter::FrameMoveAnimations(float dt) {
-  PNodeHandleArray<PDNode>& list = GetFrameMoveFirstList();
-  for (int i = 0; i < list.GetCount(); ++i) {
-    PDNode* node = list.Get(i);
-    if (node != nullptr && node->GetActive()) {
-      node->FrameMove(dt);
+  for (PNodeHandleArray<PDNode>* list : {&GetFrameMoveFirstList(), &GetFrameMoveThirdList()}) {
+    for (int i = 0; i < list->GetCount(); ++i) {
+      PDNode* node = list->Get(i);
+      if (node != nullptr && node->GetActive()) {
+        node->FrameMove(dt);
+      }
     }
   }
   // The sound nodes hear whether the char ref is visible when they are built.

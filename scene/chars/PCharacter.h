@@ -69,6 +69,9 @@ class PCharacter : public PGroup {
   PObject* GetRootObject() const { return m_rootObject; }
   // The behaviour named "aniPlayer", or null.
   PBehaviour* GetAniPlayer();
+  // The name of a right-side joint's left partner: a trailing "R" becomes "L"; any other
+  // name is returned as it is.
+  static PString MirrorPartnerName(const char* name);
   PCharInfoDNode* GetCharInfo() const { return m_charInfo; }
   // Stored only while none is set, then applied; later calls are ignored.
   void SetCharInfo(PCharInfoDNode* info);
@@ -101,8 +104,11 @@ class PCharacter : public PGroup {
   void DebugRender(POCharRef* charRef);
   void RegisterLOD(PObjLOD* lod);
 
-  // Per-frame entry points of the level's character list.
+  // Per-frame entry points of the level's character list. An update is needed for sound
+  // nodes or an active mode-1/2 node (players only while the char ref is visible), or an
+  // active node of the fourth list while it is visible.
   bool NeedsAnimationUpdate();
+  // The active nodes of the first list (players), then those of the fourth (dynamics).
   void FrameMoveAnimations(float dt);
   bool NeedsPostPhysicsUpdate();
   void PostPhysicsUpdate(float dt);

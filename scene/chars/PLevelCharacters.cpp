@@ -9,6 +9,7 @@
 #include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PNodeHandle.h"
 #include "engine/PSettings.h"
 #include "engine/PXmlNodes.h"
 #include "engine/script/PPythonMaster.h"
@@ -163,25 +164,30 @@ void PLevelCharacters::InitOnce(IRenderQueueContainer* queues) {
   m_loaded = 1;
 }
 
-void PLevelCharacters::AddCharRef(POCharRef* charRef) {
+bool PLevelCharacters::AddCharRef(POCharRef* charRef) {
   if (charRef == nullptr) {
-    return;
+    return true;
   }
   AddOnce(m_charRefs, charRef);
   charRef->SetLevelCharacters(this);
   if (m_loaded == 0) {
-    return;
+    return true;
   }
   PCharacter* character = charRef->GetCharacter();
   if (character == nullptr) {
     if (GetImportMaster().GetCurrentImportGroup() != nullptr) {
-      return;
+      return true;
     }
-    LoadCharacterForCharRef(charRef);
+    const PNodeHandle<POCharRef> alive(charRef);
+    if (LoadCharacterForCharRef(charRef) == 0) {
+      // A failed load may have deleted the char ref: nothing more is done with it.
+      return alive.Get() != nullptr;
+    }
     charRef->UpdateOctreeEntry();
   } else if (!character->HasCharRef()) {
     character->AttachCharRef(charRef);
   }
+  return true;
 }
 
 void PLevelCharacters::RemoveCharRef(POCharRef* charRef) {

@@ -46,7 +46,9 @@ class PLevelCharacters : public PBehaviour {
   void SetLevel(PLevel* level) { m_level = level; }
   PLevel* GetLevel() const { return m_level; }
 
-  void AddCharRef(POCharRef* charRef);
+  // Lists the char ref; in a loaded level its character is loaded at once. False when that
+  // load failed in character-dictionary mode and deleted the char ref.
+  bool AddCharRef(POCharRef* charRef);
   void RemoveCharRef(POCharRef* charRef);
   // 1 when the char ref has a character afterwards.
   int LoadCharacterForCharRef(POCharRef* charRef);

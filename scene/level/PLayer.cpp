@@ -76,11 +76,13 @@ void PLayer::InitOnce(PDNode* group) {
 }
 
 void PLayer::FrameMove(float dt) {
-  PNodeHandleArray<PDNode>& first = GetFrameMoveFirstList();
-  for (int i = 0; i < first.GetCount(); ++i) {
-    PDNode* node = first.Get(i);
-    if (node != nullptr && node->GetActive()) {
-      node->FrameMove(dt);
+  // Players first, then what follows their poses (the fourth list), then the plain list.
+  for (PNodeHandleArray<PDNode>* list : {&GetFrameMoveFirstList(), &GetFrameMoveThirdList()}) {
+    for (int i = 0; i < list->GetCount(); ++i) {
+      PDNode* node = list->Get(i);
+      if (node != nullptr && node->GetActive()) {
+        node->FrameMove(dt);
+      }
     }
   }
   PGroup::FrameMove(dt);
@@ -152,7 +154,9 @@ PString* PLayer::GetDumpText() {
 void PLayer::AddCharRef(PObject* charRef) {
   PLevel* level = GetLevel();
   if (level != nullptr) {
-    LevelContents().RegisterCharRef(*level, charRef);
+    if (!LevelContents().RegisterCharRef(*level, charRef)) {
+      return;  // its character could not be loaded and the char ref was deleted
+    }
     LevelContents().AttachOctreeEntry(*level, charRef);
   }
   m_charRefs.Add(charRef);

@@ -38,7 +38,7 @@ class PLayer : public PGroup {
   // Every init action's PreInitOnce with the layer, the group's pass, then RegisterFrameMove
   // of every dependency node.
   void InitOnce(PDNode* group) override;
-  // The active nodes of the first frame-move list in order, then the group's frame move.
+  // The active nodes of the first frame-move list, then of the fourth, then the group's move.
   void FrameMove(float dt) override;
   int RemoveChild(PDNode* child) override;
   int GetVisible() override { return m_visible; }

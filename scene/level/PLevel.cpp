@@ -554,7 +554,10 @@ void PLevel::FrameMove(float dt) {
     m_debugCamera->FrameMove(dt);
   }
   m_levelTime += dt;
-  m_activeTime += dt;
+  // The game's pause (menus, dialogs) stops the active time.
+  if (GetSettings()->GetGamePause() == 0) {
+    m_activeTime += dt;
+  }
   contents.FrameMovePhysics(*this, m_levelPhysics, dt);
   contents.FrameMoveMenuHelper(*this, dt);
   m_screens->FrameMove(dt);

@@ -83,7 +83,9 @@ class ILevelContents {
 
   // Character references and entities in layers.
   virtual bool IsCharRef(PNode* node) { return false; }
-  virtual void RegisterCharRef(PLevel& level, PObject* charRef) {}
+  // False when the char ref is gone afterwards (a failed load deleted it): the caller must
+  // not touch it again.
+  virtual bool RegisterCharRef(PLevel& level, PObject* charRef) { return true; }
   virtual void UnregisterCharRef(PLevel& level, PObject* charRef) {}
   // The char ref's octree entry: created, bound, taken out while hidden, re-sorted when the
   // character is there.

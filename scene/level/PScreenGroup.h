@@ -1,5 +1,8 @@
 #pragma once
+#include <vector>
+
 #include "core/PArray.h"
+#include "engine/PNodeHandle.h"
 #include "scene/level/PLayer.h"
 
 class PLevel;
@@ -53,6 +56,14 @@ class PLevelScreens {
   void DeleteRefs();
   PArray<PScreenGroupRef>& GetRefs() { return m_refs; }
 
+  // The char refs that behaviours ask to have drawn into the screen this frame, in the order
+  // asked; the screen rendering takes and clears them. A deleted char ref reads as null.
+  void AddScreenCharRef(PNode* charRef) { m_screenCharRefs.emplace_back(charRef); }
+  int GetScreenCharRefCount() const { return int(m_screenCharRefs.size()); }
+  PNode* GetScreenCharRef(int i) const { return m_screenCharRefs[std::size_t(i)].Get(); }
+  void ClearScreenCharRefs() { m_screenCharRefs.clear(); }
+
  private:
   PArray<PScreenGroupRef> m_refs;
+  std::vector<PNodeHandle<PNode>> m_screenCharRefs;
 };

@@ -102,7 +102,8 @@ class PShape : public PDNode {
   virtual PMesh* AsMesh() { return nullptr; }
   virtual PDecalProjector* AsDecalProjector() { return nullptr; }
   virtual void PrepareForCollision() {}
-  // Draws one material (see the .cpp).
+  // Draws one material (see the .cpp); before the first, the named event "shape_render_start"
+  // goes to the shape's listeners.
   virtual void RenderMaterial(void* pass, int materialIndex, void* context);
   virtual void Render(void* pass);
   virtual void RenderAt(const PMatrix* matrix, void* pass) { Render(pass); }

@@ -176,6 +176,10 @@ void PShape::ClearMainMaterialThreshold() {
 }
 
 void PShape::RenderMaterial(void* pass, int materialIndex, void* context) {
+  // Listeners (blend shapes) update the geometry before its first material is drawn.
+  if (materialIndex == 0 && GetEventListeners() != nullptr) {
+    ThrowEvent("shape_render_start");
+  }
   RpGeometry* geometry = GetGeometry();
   if (geometry == nullptr || materialIndex < 0 || materialIndex >= m_materials.GetCount() ||
       materialIndex >= geometry->GetNumMaterials()) {

@@ -410,14 +410,13 @@ PLevelCharacters* PLevelContents::FindLevelCharacters(PLevel& level) {
 
 bool PLevelContents::IsCharRef(PNode* node) { return AsCharRef(node) != nullptr; }
 
-void PLevelContents::RegisterCharRef(PLevel& level, PObject* charRef) {
+bool PLevelContents::RegisterCharRef(PLevel& level, PObject* charRef) {
   POCharRef* ref = AsCharRef(charRef);
   if (ref == nullptr) {
-    return;
+    return true;
   }
-  if (auto* list = static_cast<PLevelCharacters*>(GetLevelNode(level, kCharacters))) {
-    list->AddCharRef(ref);
-  }
+  auto* list = static_cast<PLevelCharacters*>(GetLevelNode(level, kCharacters));
+  return list == nullptr || list->AddCharRef(ref);
 }
 
 void PLevelContents::LoadCharRefCharacters(PLevel& level, PLayer* layer) {

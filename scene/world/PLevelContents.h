@@ -37,7 +37,7 @@ class PLevelContents : public ILevelContents {
 
   // --- Characters (the level's character list, made with the level's state) ---
   bool IsCharRef(PNode* node) override;
-  void RegisterCharRef(PLevel& level, PObject* charRef) override;
+  bool RegisterCharRef(PLevel& level, PObject* charRef) override;
   void LoadCharRefCharacters(PLevel& level, PLayer* layer) override;
   void InitCharacters(PLevel& level, IRenderQueueContainer* queues) override;
   void InitPendingCharacters(PLevel& level) override;

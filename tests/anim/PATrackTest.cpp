@@ -97,7 +97,24 @@ TEST_F(PATrackTest, PartnersCrossFadeOverTheOverlap) {
     EXPECT_NEAR(first.GetTrackValue().weight, early, 1e-5f) << x;
     EXPECT_NEAR(second.GetTrackValue().weight, 1.0f - early, 1e-5f) << x;
   }
+  // Placements that only touch: the late one takes over at the shared frame.
+  PATrackAni third;
+  PATrackAni fourth;
+  PATrackClip* c = Placement("c", 0, 10, 1);
+  c->SetBlendClip("d");
+  Place(third, c);
+  Place(fourth, Placement("d", 10, 10, 1));
+  PATracksHandler touching;
+  touching.AddTrack(&third);
+  touching.AddTrack(&fourth);
+  touching.ResolveBlendPartners();
+  third.Evaluate(10);
+  fourth.Evaluate(10);
+  touching.BlendTrackClips(10);
+  EXPECT_FLOAT_EQ(third.GetTrackValue().weight, 0.0f);
+  EXPECT_FLOAT_EQ(fourth.GetTrackValue().weight, 1.0f);
   handler.GetTracks().Clear();  // the tracks live on the stack
+  touching.GetTracks().Clear();
 }
 
 TEST_F(PATrackTest, BindsSourcesWithoutTrailingDigits) {

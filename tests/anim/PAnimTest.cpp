@@ -208,23 +208,37 @@ TEST_F(PAnimTest, RotationSlerpAndEnds) {
 
 TEST_F(PAnimTest, ReduceKeys) {
   struct Case {
-    float middle;
-    float last;
+    float first, middle, last;
+    float middleTime;
     int left;
   };
-  // Falling run, rising run, a key as far below next as prev lies above it.
-  const Case cases[] = {{5, 0, 2}, {5, 10, 3}, {-5, 0, 2}};
+  // A key is dropped only where it lies on the line between its neighbours at its time: a
+  // falling and a rising run lose the middle key; a key far off the line (-5 between 10 and
+  // 0) and one on the values' line but not at its time keep theirs.
+  const Case cases[] = {{10, 5, 0, 2, 2}, {0, 5, 10, 2, 2}, {10, -5, 0, 2, 3}, {0, 5, 10, 1, 3}};
   for (const Case& c : cases) {
     PAniVec3* v = PAniVec3::CreateNamed("");
-    const float first = c.last == 10 ? 0.0f : 10.0f;
-    v->AddKey(0, PVec3{first, 0, 0});
-    v->AddKey(2, PVec3{c.middle, 0, 0});
+    v->AddKey(0, PVec3{c.first, 0, 0});
+    v->AddKey(c.middleTime, PVec3{c.middle, 0, 0});
     v->AddKey(4, PVec3{c.last, 0, 0});
     v->ReduceKeys();
-    EXPECT_EQ(v->GetKeyCount(), c.left) << c.middle;
+    EXPECT_EQ(v->GetKeyCount(), c.left) << c.middle << " at " << c.middleTime;
     EXPECT_EQ(v->GetValues()->GetCount(), c.left);
     EXPECT_FLOAT_EQ(v->GetKeyTime(v->GetKeyCount() - 1), 4.0f);
     delete v;
+  }
+  // Rotations: the halfway slerp of a quarter turn is dropped, a key turned the other way kept.
+  const float s = std::sqrt(0.5f);
+  const float s8 = std::sin(0.3926991f);
+  const float c8 = std::cos(0.3926991f);
+  for (const bool onArc : {true, false}) {
+    PAniQuat* q = PAniQuat::CreateNamed("");
+    q->AddKey(0, PQuat{0, 0, 0, 1});
+    q->AddKey(2, PQuat{0, onArc ? s8 : -s8, 0, c8});
+    q->AddKey(4, PQuat{0, s, 0, s});
+    q->ReduceKeys();
+    EXPECT_EQ(q->GetKeyCount(), onArc ? 2 : 3);
+    delete q;
   }
   // Two keys: nothing changes. A run of equal rotations collapses.
   PAniVec3* two = PAniVec3::CreateNamed("");

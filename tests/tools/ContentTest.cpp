@@ -151,6 +151,12 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
       expected.insert(level + "characters/textures/" + building.name + part + ".dds");
     }
   }
+  // The park's sign: its model, its textures and its entity file with the player.
+  models.push_back(citygen::kSignModel);
+  for (const char* part : {"_face", "_edge"}) {
+    expected.insert(level + "characters/textures/" + citygen::kSignModel + part + ".dds");
+  }
+  expected.insert(level + "characters/" + citygen::kSignModel + ".xml");
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");

@@ -2,6 +2,7 @@
 // pack, and a headless load through the level with every file it names found.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,7 +25,10 @@
 #include "render/rw/RwTexDictionary.h"
 #include "scene/import/ImportTestSupport.h"
 #include "scene/import/PSceneImport.h"
+#include "anim/play/PAniPlayer.h"
+#include "scene/chars/PCharacter.h"
 #include "scene/chars/PCharacterServices.h"
+#include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/import/PTextureDictionary.h"
 #include "scene/level/PLayer.h"
@@ -210,6 +214,40 @@ TEST_P(TestCityLoadTest, LoadsThroughTheLevelWithEveryFileFound) {
         << model;
   }
   EXPECT_FALSE(log.Contains("can't find"));
+}
+
+// The park's sign turns in the level: its character has the controller of its scene file and
+// the looping player of its entity file; each frame of the level's characters the player
+// advances and the channel's map turns the panel, a quarter turn per second.
+TEST_P(TestCityLoadTest, TheParkSignTurnsWithItsPlayer) {
+  PLevel* level = LoadCity(GetParam());
+  ASSERT_NE(level, nullptr);
+  auto* ref = dynamic_cast<POCharRef*>(
+      level->GetMainGroup()->GetObjectByName(citygen::GetCharRefName(citygen::kSignModel).c_str()));
+  ASSERT_NE(ref, nullptr);
+  PCharacter* sign = ref->GetCharacter();
+  ASSERT_NE(sign, nullptr);
+  auto* player = dynamic_cast<PAniPlayer*>(sign->GetAniPlayer());
+  ASSERT_NE(player, nullptr);
+  EXPECT_TRUE(player->GetPlay());
+  EXPECT_TRUE(player->GetLoop());
+  EXPECT_STREQ(player->GetClipName(), citygen::kSignClip);
+  auto* panel = dynamic_cast<PObject*>(sign->GetChildByName(citygen::kSignPanel));
+  ASSERT_NE(panel, nullptr);
+  auto* characters = dynamic_cast<PLevelCharacters*>(level->GetLevelCharacters());
+  ASSERT_NE(characters, nullptr);
+  for (int i = 0; i < 10; ++i) {
+    characters->FrameMove(0.1f);
+  }
+  EXPECT_NEAR(player->GetTime(), 1.0f / citygen::kSignTurnSeconds, 1e-4f);
+  // A quarter turn about y: (0, sin 45°, 0, cos 45°), within the keys' 16-bit steps.
+  const PQuat& q = panel->GetQuaternion();
+  EXPECT_NEAR(std::fabs(q.y), 0.70710678f, 1e-3f);
+  EXPECT_NEAR(std::fabs(q.w), 0.70710678f, 1e-3f);
+  EXPECT_NEAR(q.x, 0.0f, 1e-3f);
+  PVec3 at;
+  panel->GetWorldPosition(at);
+  EXPECT_NEAR(at.y, citygen::kSignHeight, 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TestCityLoadTest, ::testing::Values(1, 0),

@@ -65,6 +65,17 @@ inline constexpr const char* kGroundModel = "cityGround";
 inline constexpr const char* kSkyModel = "citySky";
 // The char ref of the scene file that places a model.
 inline std::string GetCharRefName(const std::string& model) { return model + "Ref"; }
+// The park's sign, a slab that turns about the vertical once every kSignTurnSeconds: its model,
+// the frame of the model that turns (its atomic hangs from it, kSignHeight above the ground),
+// the clip its player loops and the clip's frames (the player's 30 frames per second).
+inline constexpr const char* kSignModel = "citySign";
+inline constexpr const char* kSignPanel = "signPanel";
+inline constexpr const char* kSignClip = "spin";
+inline constexpr float kSignClipFrames = 120.0f;
+inline constexpr float kSignTurnSeconds = kSignClipFrames / 30.0f;
+inline constexpr float kSignHeight = 5.0f;
+// The sign stands in the middle of the park, under the point the camera looks at.
+inline PVec3 GetSignPosition() { return PVec3{GetCitySize() * 0.5f, 0.0f, GetCitySize() * 0.5f}; }
 // The half size and the height of the sky dome's box, centred over the city.
 inline constexpr float kSkyHalfSize = 1500.0f;
 inline constexpr float kSkyHeight = 800.0f;

@@ -22,6 +22,7 @@
 #include "render/rw/RwMemoryStream.h"
 #include "render/rw/RwTexDictionary.h"
 #include "render/rw/RwTexture.h"
+#include "anim/play/PAniPlayer.h"
 #include "scene/import/PTokenWriter.h"
 #include "scene/level/PLayer.h"
 #include "scene/nodes/PObject.h"
@@ -221,12 +222,21 @@ struct SModelMaterial {
 
 // A model: one mesh atomic "<name>Shape" on the clump's root frame "<name>", with those
 // materials in mesh material order.
+// With a part name the atomic hangs from a child frame of that name at partOffset instead.
 RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
-                    const std::vector<SModelMaterial>& materials) {
+                    const std::vector<SModelMaterial>& materials, const char* part = nullptr,
+                    const PVec3& partOffset = PVec3{0.0f, 0.0f, 0.0f}) {
   RpClump* clump = RpClump::Create();
   RwFrame* root = RwFrame::Create();
   root->SetName(name.c_str());
   RpClump::SetFrame(clump, root);
+  RwFrame* holder = root;
+  if (part != nullptr) {
+    holder = RwFrame::Create();
+    holder->SetName(part);
+    holder->GetModelling().GetPos() = partOffset;
+    RwFrame::AddChild(root, holder);
+  }
   RpGeometry* geometry =
       RpGeometry::Create(mesh.VertexCount(), int32_t(mesh.triangles.size()), flags);
   mesh.Fill(geometry);
@@ -240,7 +250,7 @@ RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
   // The shape class the character makes for the atomic.
   atomic->SetTypeName("Mesh");
   RpAtomic::SetGeometry(atomic, geometry);
-  RwShape::SetFrame(atomic, root);
+  RwShape::SetFrame(atomic, holder);
   RpGeometry::Release(geometry);
   return clump;
 }
@@ -294,8 +304,13 @@ SMesh SkyMesh() {
   return mesh;
 }
 
-// A model's scene file: one material statement per model material, with its texture file.
-bool WriteModelSceneFile(const std::string& path, const std::vector<SModelMaterial>& materials) {
+// What a model's scene file holds beyond its materials (its animation statements).
+using SceneExtras = void (*)(PTokenWriter& w);
+
+// A model's scene file: one material statement per model material, with its texture file,
+// then the extras.
+bool WriteModelSceneFile(const std::string& path, const std::vector<SModelMaterial>& materials,
+                         SceneExtras extras = nullptr) {
   PTokenWriter w;
   for (const SModelMaterial& m : materials) {
     w.Begin("Material", m.name.c_str());
@@ -307,6 +322,9 @@ bool WriteModelSceneFile(const std::string& path, const std::vector<SModelMateri
     w.End();
     w.End();
     w.End();
+  }
+  if (extras != nullptr) {
+    extras(w);
   }
   return w.Save(path.c_str()) || Failed(path);
 }
@@ -321,14 +339,21 @@ struct SModelTexture {
 // "<name>_textures.dic" for a char ref that loads the model's own dictionary, and as loose
 // files in "characters/textures/", where the character texture search finds them for a char
 // ref that leaves textures to the dictionaries.
+// A model whose atomic hangs from a part frame, and whose scene file has extras.
+struct SModelPart {
+  const char* frame = nullptr;
+  PVec3 offset{0.0f, 0.0f, 0.0f};
+  SceneExtras extras = nullptr;
+};
+
 bool WriteModel(const std::string& folder, const std::string& name, const SMesh& mesh,
                 uint32_t flags, const std::vector<SModelMaterial>& materials,
-                const std::vector<SModelTexture>& textures) {
+                const std::vector<SModelTexture>& textures, const SModelPart& part = {}) {
   const std::string base = folder + "characters/" + name;
-  RpClump* clump = ModelClump(name, mesh, flags, materials);
+  RpClump* clump = ModelClump(name, mesh, flags, materials, part.frame, part.offset);
   bool ok = SaveRecord(base + ".dfx", *clump);
   RpClump::Release(clump);
-  ok = WriteModelSceneFile(base + ".prc", materials) && ok;
+  ok = WriteModelSceneFile(base + ".prc", materials, part.extras) && ok;
   DictionaryBuilder dictionary;
   for (const SModelTexture& texture : textures) {
     dictionary.Add(texture.name.c_str(), texture.image);
@@ -340,8 +365,72 @@ bool WriteModel(const std::string& folder, const std::string& name, const SMesh&
   return dictionary.Save(base + "_textures.dic") && ok;
 }
 
+// The sign's animation: the controller "aniControl" with the clip "spin", and one channel
+// turning the panel a full turn about y over the clip in quarter-turn keys.
+void WriteSignAnimation(PTokenWriter& w) {
+  w.Begin("AniBlock", "aniControl");
+  w.Field("clips").Int(1);
+  w.String(kSignClip).Float(0.0f).Float(kSignClipFrames).Float(30.0f);
+  w.End();
+  w.Begin("AniChannel", "signSpin");
+  w.Field("anim").Begin("AniQuat");
+  constexpr int kKeys = 5;
+  w.Field("keys").Int(kKeys);
+  for (int i = 0; i < kKeys; ++i) {
+    w.Float(kSignClipFrames * float(i) / float(kKeys - 1));
+  }
+  w.Field("values").Int(kKeys);
+  for (int i = 0; i < kKeys; ++i) {
+    w.Rotation(PVec3{0.0f, 1.0f, 0.0f}, 2.0f * 3.14159265f * float(i) / float(kKeys - 1));
+  }
+  w.End();
+  w.Field("target").String(kSignPanel);
+  w.Field("targetAttr").String("Rotation");
+  w.Field("aniControl").String("aniControl");
+  w.End();
+}
+
+bool SaveDocument(TiXmlDocument& document, const std::string& path);
+
+// The sign's companion "characters/citySign.xml": the entity whose behaviour is the
+// character's player, looping the clip from the start of the level.
+bool WriteSignEntities(const std::string& folder) {
+  auto* player = PAniPlayer::CreateNamed("aniPlayer");
+  player->SetAniControlTarget("aniControl");
+  player->SetLoop(true);
+  player->SetPlay(true);
+  TiXmlElement behaviour("behaviour");
+  behaviour.SetAttribute("type", "AniPlayer");
+  behaviour.SetAttribute("name", "aniPlayer");
+  bool ok = WriteNodeAttributesXml(player, &behaviour);
+  delete player;
+  TiXmlElement behaviours("Behaviours");
+  behaviours.InsertEndChild(behaviour);
+  TiXmlElement entity("entity");
+  entity.SetAttribute("name", (std::string(kSignModel) + "Entity").c_str());
+  entity.InsertEndChild(behaviours);
+  TiXmlElement root("layerEntities");
+  root.InsertEndChild(entity);
+  TiXmlDocument document;
+  document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
+  document.InsertEndChild(root);
+  return SaveDocument(document, folder + "characters/" + kSignModel + ".xml") && ok;
+}
+
 bool WriteModels(const std::string& folder) {
   bool ok = true;
+  {
+    // The sign: a slab 6 m wide and 3 m high in the park, turned by its player.
+    const unsigned char face[3] = {200, 60, 40};
+    const SBuilding slab{kSignModel, GetSignPosition(), 3.0f, 0.2f, 3.0f, {200, 60, 40}};
+    const std::string sides = std::string(kSignModel) + "_face";
+    const std::string edge = std::string(kSignModel) + "_edge";
+    ok = WriteModel(folder, kSignModel, BuildingMesh(slab), kLitModelFlags,
+                    {{sides, sides}, {edge, edge}}, {{sides, MakeFacade(face)}, {edge, MakeRoof()}},
+                    SModelPart{kSignPanel, PVec3{0.0f, kSignHeight, 0.0f}, &WriteSignAnimation}) &&
+         ok;
+    ok = WriteSignEntities(folder) && ok;
+  }
   for (const SBuilding& b : GetBuildings()) {
     const std::string facade = b.name + "_facade";
     const std::string roof = b.name + "_roof";
@@ -432,6 +521,7 @@ bool WriteSceneFile(const std::string& path) {
   };
   charRef(kGroundModel, PVec3{0.0f, 0.0f, 0.0f});
   charRef(kSkyModel, PVec3{centre, 0.0f, centre});
+  charRef(kSignModel, GetSignPosition());
   for (const SBuilding& b : GetBuildings()) {
     charRef(b.name, b.position);
   }

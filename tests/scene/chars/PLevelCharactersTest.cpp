@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "../nodes/NodeRecord.h"
 #include "engine/PBehaviour.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PNodeHandle.h"
 #include "engine/PSettings.h"
 #include "engine/PXmlNodes.h"
 #include "engine/script/PPythonMaster.h"
@@ -338,6 +340,37 @@ TEST_F(LevelCharactersTest, DefinitionsApplyByNameIgnoringCase) {
   level = LoadTown();
   EXPECT_TRUE(fs::exists(defs)) << "a missing definitions file is made, empty";
   EXPECT_TRUE(List(level)->GetCharDefs().IsEmpty());
+
+  // A file that cannot be read is reported and kept as it is, never overwritten.
+  std::ofstream(defs, std::ios::binary | std::ios::trunc) << "<CementCharDefs><broken";
+  GetGlobalMainGroup()->UnloadLevel();
+  level = LoadTown();
+  EXPECT_TRUE(List(level)->GetCharDefs().IsEmpty());
+  std::ifstream kept(defs, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "<CementCharDefs><broken");
+}
+
+// In character-dictionary mode a char ref whose character the dictionary lacks is deleted
+// when a layer of the live level adds it; the layer then leaves it alone.
+TEST_F(LevelCharactersTest, AFailedDictionaryLoadDeletesTheCharRefAndTheLayerStops) {
+  WriteModel(m_root + "characters/box.dfx");
+  WriteTown({"box"});
+  PLevel* level = LoadTown();
+  PLayer* town = static_cast<PLayer*>(level->GetLayerByName("town"));
+  const int objects = town->GetObjectCount();
+  const int entries = level->GetOctree()->GetRoot()->GetSubtreeCount();
+  GetSettings()->SetLoadCharDictionary(1);
+  POCharRef* charRef = POCharRef::CreateNamed("lost");
+  charRef->SetCharFileName("nowhere");
+  charRef->SetDictionaryAllowed(1);
+  const PNodeHandle<POCharRef> handle(charRef);
+  town->AddChild(charRef);
+  GetSettings()->SetLoadCharDictionary(0);
+  EXPECT_EQ(handle.Get(), nullptr) << "the char ref is deleted";
+  EXPECT_EQ(town->GetObjectCount(), objects);
+  EXPECT_EQ(town->GetObjectByName("lost"), nullptr);
+  EXPECT_EQ(level->GetOctree()->GetRoot()->GetSubtreeCount(), entries);
+  EXPECT_EQ(List(level)->GetCharRefs().IndexOf(charRef), -1);
 }
 
 // The per-frame lists: a hidden char ref whose character's only per-frame behaviour is an
@@ -383,6 +416,19 @@ TEST_F(LevelCharactersTest, SuffixedNamesAreFoundFirst) {
   EXPECT_EQ(list->GetCharacterByName("box"), plain);
   GetSettings()->SetFileNameSuffix("");
   delete suffixed;
+}
+
+}  // namespace
+
+namespace {
+
+// A right-side joint's partner: only the trailing "R" turns into "L".
+TEST(CharacterMirrorTest, OnlyTheTrailingRBecomesL) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"RightArmR", "RightArmL"}, {"legR", "legL"}, {"R", "L"}, {"Rib", "Rib"}, {"", ""}};
+  for (const auto& [name, partner] : cases) {
+    EXPECT_STREQ(PCharacter::MirrorPartnerName(name).c_str(), partner) << name;
+  }
 }
 
 }  // namespace
