@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "core/PDataPaths.h"
+#include "core/PFileUtils.h"
 #include "core/PStream.h"
+#include "engine/PEngineLog.h"
 #include "engine/PSettings.h"
 #include "gfx/PRessourceMaster.h"
 #include "render/rw/RpClump.h"
@@ -67,6 +69,12 @@ PString FolderOf(const PString& path) {
   return folder;
 }
 
+// Whether the content being imported is trusted: the current level's trust, else trusted.
+bool LevelTrusted() {
+  const PLevel* level = GetCurrentLevel();
+  return level == nullptr || level->IsTrusted();
+}
+
 }  // namespace
 
 // The dictionaries go with Clear at shutdown, while the Rw layer still runs.
@@ -110,6 +118,16 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
   const char* extension = binaries ? ".pcb" : ".prc";
 
   // The folder: name + suffix first (quietly), else the name itself with the error report.
+  // A character file name is a path under the data root; from outside content a plain name.
+  PString checked;
+  const PString probe = PString(GetDataPath()) + "characters/";
+  if (!ResolveContentPath(GetDataRootPath(), probe.c_str(), fileName.c_str(), LevelTrusted(),
+                          checked)) {
+    PENGINE_ERROR("character file name '%s' of '%s' %s; not loaded", fileName.c_str(),
+                  charRef != nullptr ? charRef->GetName() : "(none)",
+                  LevelTrusted() ? "leaves the data folder" : "is not a plain file name");
+    return nullptr;
+  }
   PString folder;
   if (PLevel* level = GetCurrentLevel()) {
     PDNode* owner = charRef != nullptr ? charRef->GetParentGroup() : nullptr;
@@ -130,7 +148,11 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
   if (folder.IsEmpty() && engine->GetLoadCharDictionary() == 0) {
     return nullptr;
   }
-  const PString path = folder + fileName;
+  // The file as the search found it, its name's "." and ".." parts resolved.
+  PString path = fileName;
+  if (!folder.IsEmpty()) {
+    ResolveContentPath(GetDataRootPath(), folder.c_str(), fileName.c_str(), LevelTrusted(), path);
+  }
 
   ImportStateScope state(*this);
   PString searchPath;
@@ -218,7 +240,14 @@ bool PImportMaster::ImportPackedCharacter(PGroup* character, const PStringArray*
   const PString folder = FolderOf(file);
   for (int i = 0; i < clips->GetCount(); ++i) {
     const PString& clip = clips->GetAt(i);
-    PString clipFile = folder + (name.IsEmpty() ? clip : name + "__" + clip) + ".pab";
+    const PString clipName = (name.IsEmpty() ? clip : name + "__" + clip) + ".pab";
+    PString clipFile;
+    if (!ResolveContentPath(GetDataRootPath(), folder.c_str(), clipName.c_str(), LevelTrusted(),
+                            clipFile)) {
+      PENGINE_ERROR("character '%s': clip file name '%s' is refused", name.c_str(),
+                    clipName.c_str());
+      continue;
+    }
     PStream clipStream;
     if (clipStream.OpenRead(clipFile.c_str()) != 0) {
       ImportCharacters().ReadPackedClip(character, clip.c_str(), &clipStream);

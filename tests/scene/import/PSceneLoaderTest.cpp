@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ImportTestSupport.h"
+#include "fakes/ScriptHostFake.h"
 #include "anim/PATrack.h"
 #include "anim/PAniChannel.h"
 #include "anim/PAniClip.h"
@@ -379,9 +381,11 @@ TEST_F(SceneLoaderTest, TrackChannelsBindHandlerTracks) {
 }
 
 TEST_F(SceneLoaderTest, CompanionScriptsRunOnlyForTrustedLoads) {
+  // The level loader names the scene with backslashes below the data root.
   PTokenWriter scene;
-  std::string path = Write("level.pra", scene.GetBytes());
-  Write("level.py", "x = 1\n");
+  Write("levels/town/level.pra", scene.GetBytes());
+  Write("levels/town/level.py", "x = 1\n");
+  const std::string path = m_root + "levels\\town\\level.pra";
   {
     PScriptTrustScope trusted(true);
     ASSERT_EQ(LoadSceneFile(path.c_str(), nullptr, m_group.get(), ""), 1);
@@ -390,13 +394,19 @@ TEST_F(SceneLoaderTest, CompanionScriptsRunOnlyForTrustedLoads) {
   auto* action = dynamic_cast<PInitActionPython*>(m_group->GetInitActions()->GetAt(0));
   ASSERT_NE(action, nullptr);
   EXPECT_STREQ(action->GetName(), "InitActionPython");
-  EXPECT_EQ(std::string(action->GetScriptName()), m_root + "level");
+  // The name is relative to the data root, so the init action loads the file beside the scene.
+  EXPECT_STREQ(action->GetScriptName(), "levels\\town\\level");
+  {
+    FakeScriptHost host;
+    action->Execute(nullptr);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"load " + m_root + "levels/town/ level.py"});
+  }
 
   std::unique_ptr<PGroup> outside(PGroup::CreateNamed("custom"));
   LogCapture log;
   {
     PScriptTrustScope untrusted(false);
-    Write("level_Attributes.py", "x = 2\n");
+    Write("levels/town/level_Attributes.py", "x = 2\n");
     ASSERT_EQ(LoadSceneFile(path.c_str(), nullptr, outside.get(), ""), 1);
   }
   EXPECT_EQ(outside->GetInitActions()->GetCount(), 0);
