@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,6 +223,37 @@ TEST_F(SceneLoaderTest, MissingFileLoadsNothingAndTruncatedFileKeepsWhatWasBuilt
   ASSERT_EQ(m_group->GetNumChildren(), 2);
   EXPECT_STREQ(Object(0)->GetName(), "kept");
   EXPECT_TRUE(log.Contains("runs past the end")) << log.Text();
+}
+
+// Statements nested past the bound are skipped whole with an error naming the file; what
+// lies above them and after them still loads.
+TEST_F(SceneLoaderTest, DeeplyNestedStatementsAreSkippedPastTheBound) {
+  for (const int depth : {512, 513, 100000}) {
+    SCOPED_TRACE(depth);
+    m_group.reset(PGroup::CreateNamed("target"));
+    PTokenWriter tokens;
+    for (int i = 0; i < depth; ++i) {
+      tokens.Begin("Transform", "n").Field("children");
+    }
+    for (int i = 0; i < depth; ++i) {
+      tokens.ListEnd().End();
+    }
+    tokens.Begin("Transform", "after").End();
+    LogCapture log;
+    const std::string path = Write("deep.pra", tokens.GetBytes());
+    ASSERT_EQ(LoadSceneFile(path.c_str(), nullptr, m_group.get(), ""), 1);
+    ASSERT_EQ(m_group->GetNumChildren(), 2);
+    EXPECT_STREQ(Object(1)->GetName(), "after");
+    int levels = 1;
+    for (PObject* object = Object(0); object->GetNumChildObjects() > 0; ++levels) {
+      ASSERT_EQ(object->GetNumChildObjects(), 1);
+      object = object->GetChildObjects()[0];
+    }
+    EXPECT_EQ(levels, std::min(depth, 512));
+    EXPECT_EQ(log.Contains("scene file '" + path + "': statements nested more than 512 deep"),
+              depth > 512)
+        << log.Text();
+  }
 }
 
 TEST_F(SceneLoaderTest, ClipAnimationFilesAreFoundWithThePrefix) {
