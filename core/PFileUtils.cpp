@@ -103,6 +103,10 @@ bool ResolveContentPath(const char* root, const char* folder, const char* name, 
   return true;
 }
 
+const char* ContentPathRefusal(bool trusted) {
+  return trusted ? "leaves the data folder" : "is not a plain file name";
+}
+
 bool WriteWholeFile(const char* name, const void* buffer, int size) {
   if (name == nullptr || size < 0 || (size > 0 && buffer == nullptr)) {
     return false;

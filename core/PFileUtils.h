@@ -34,6 +34,9 @@ bool IsPlainBaseName(const char* name);
 // caller logs the refusal with the file the name came from.
 bool ResolveContentPath(const char* root, const char* folder, const char* name, bool trusted,
                         PString& path);
+// Why ResolveContentPath refuses a name, for the caller's log line: "leaves the data
+// folder" for trusted content, "is not a plain file name" for outside content.
+const char* ContentPathRefusal(bool trusted);
 
 // A 32-character unique name in buffer (at least 33 bytes): the local time as
 // "%04d%02d%02d%02d%02d%02d__", then four groups "%04x" of NextRandom.

@@ -117,7 +117,6 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
   const bool binaries = engine->GetLoadCharBinaries() != 0;
   const char* extension = binaries ? ".pcb" : ".prc";
 
-  // The folder: name + suffix first (quietly), else the name itself with the error report.
   // A character file name is a path under the data root; from outside content a plain name.
   PString checked;
   const PString probe = PString(GetDataPath()) + "characters/";
@@ -125,9 +124,10 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
                           checked)) {
     PENGINE_ERROR("character file name '%s' of '%s' %s; not loaded", fileName.c_str(),
                   charRef != nullptr ? charRef->GetName() : "(none)",
-                  LevelTrusted() ? "leaves the data folder" : "is not a plain file name");
+                  ContentPathRefusal(LevelTrusted()));
     return nullptr;
   }
+  // The folder: name + suffix first (quietly), else the name itself with the error report.
   PString folder;
   if (PLevel* level = GetCurrentLevel()) {
     PDNode* owner = charRef != nullptr ? charRef->GetParentGroup() : nullptr;
@@ -148,10 +148,12 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
   if (folder.IsEmpty() && engine->GetLoadCharDictionary() == 0) {
     return nullptr;
   }
-  // The file as the search found it, its name's "." and ".." parts resolved.
-  PString path = fileName;
-  if (!folder.IsEmpty()) {
-    ResolveContentPath(GetDataRootPath(), folder.c_str(), fileName.c_str(), LevelTrusted(), path);
+  // The file as the search found it, its name's "." and ".." parts resolved; a name found
+  // nowhere (the character dictionary's case) stands in the data path, not the working folder.
+  PString path;
+  if (!ResolveContentPath(GetDataRootPath(), folder.IsEmpty() ? GetDataPath() : folder.c_str(),
+                          fileName.c_str(), LevelTrusted(), path)) {
+    return nullptr;
   }
 
   ImportStateScope state(*this);

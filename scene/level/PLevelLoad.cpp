@@ -108,7 +108,7 @@ PString PLevel::SearchLevelFile(const char* name, const char* folder, const char
   }
   if (refused == count) {
     PENGINE_ERROR("level '%s': file name '%s' %s; refused", GetName(), file.c_str(),
-                  m_trusted ? "leaves the data folder" : "is not a plain file name");
+                  ContentPathRefusal(m_trusted));
     return PString();
   }
   if (report != 0) {
@@ -282,7 +282,7 @@ void PLevel::LoadScene(const char* name) {
   PString path;
   if (!ResolveFilePath(GetDataPath(), name, path)) {
     PENGINE_ERROR("level '%s': scene name '%s' %s; refused", GetName(), name,
-                  m_trusted ? "leaves the data folder" : "is not a plain file name");
+                  ContentPathRefusal(m_trusted));
     return;
   }
   LoadWorld(name);

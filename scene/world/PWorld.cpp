@@ -73,7 +73,7 @@ PString PWorld::GetLoadPath(const char* name, bool* binary) const {
   PString path;
   if (!ResolveContentPath(GetDataRootPath(), GetDataPath(), file.c_str(), trusted, path)) {
     PENGINE_ERROR("world '%s': file name '%s' %s; refused", GetName(), file.c_str(),
-                  trusted ? "leaves the data folder" : "is not a plain file name");
+                  ContentPathRefusal(trusted));
   }
   return path;
 }
