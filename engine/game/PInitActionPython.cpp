@@ -4,7 +4,7 @@
 
 #include "core/PDataPaths.h"
 #include "core/PFileUtils.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/IScriptHost.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"

@@ -5,7 +5,7 @@
 
 #include "core/PDataPaths.h"
 #include "core/PFileUtils.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PXmlNodes.h"

@@ -4,8 +4,8 @@
 
 #include "core/PDataPaths.h"
 #include "core/PFileUtils.h"
-#include "core/PStream.h"
 #include "engine/PEngineLog.h"
+#include "render/stream/PStream.h"
 #include "engine/PSettings.h"
 #include "gfx/PRessourceMaster.h"
 #include "render/rw/RpClump.h"

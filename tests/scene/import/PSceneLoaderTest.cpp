@@ -8,9 +8,9 @@
 #include "ImportTestSupport.h"
 #include "fakes/ScriptHostFake.h"
 #include "anim/PATrack.h"
-#include "anim/PAniChannel.h"
+#include "anim/control/PAniChannel.h"
 #include "anim/PAniClip.h"
-#include "anim/PAniController.h"
+#include "anim/control/PAniController.h"
 #include "anim/PAnim.h"
 #include "core/PStringArray.h"
 #include "engine/IScriptHost.h"
@@ -23,7 +23,7 @@
 #include "scene/import/PTokenWriter.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
-#include "scene/paths/curves/PCurve.h"
+#include "scene/curves/PCurve.h"
 
 using importtest::ImportTest;
 using importtest::LogCapture;
