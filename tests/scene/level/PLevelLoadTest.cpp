@@ -272,7 +272,7 @@ TEST_F(LevelLoadTest, TrustedNamesThatLeaveTheDataRootAreRefused) {
   Write("../outside/world.pra", "scene");
   PLevel* level = Load();
   ASSERT_TRUE(level->IsTrusted());
-  Log log;
+  LoadLog log;
   EXPECT_EQ(std::string(level->FindLevelFile("sub\\a", "layers/", ".pra", nullptr, 1).c_str()),
             m_root + "layers/");
   EXPECT_EQ(std::string(level->FindLevelFile("x/../sub/a", "layers/", ".pra", nullptr, 0).c_str()),
