@@ -88,6 +88,9 @@ void PBinaryFileReader::ReadTokenBody(int n) {
   buffer[kept] = '\0';
   std::uint32_t rest = std::uint32_t(length) - kept;
   if (rest > 0) {
+    CLogFile::Printf(g_pLogFile, 1,
+                     "Token file %s: a text of %d characters is cut to %u: '%.40s...'",
+                     m_fileName.c_str(), int(length), unsigned(kept), buffer);
     m_files->seek(m_file, int(rest), 1);
     m_position += rest;
   }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "core/PLoosePath.h"
@@ -36,6 +37,74 @@ bool IsRelativePathInside(const char* path) {
     }
   }
   return true;
+}
+
+bool IsPlainBaseName(const char* name) {
+  return IsPlainFileName(name) && std::strchr(name, ':') == nullptr &&
+         std::strstr(name, "..") == nullptr;
+}
+
+bool ResolveContentPath(const char* root, const char* folder, const char* name, bool trusted,
+                        PString& path) {
+  path = "";
+  if (name == nullptr || name[0] == '\0' || name[0] == '/' || name[0] == '\\' ||
+      std::strchr(name, ':') != nullptr || (!trusted && !IsPlainBaseName(name))) {
+    return false;
+  }
+  const char* base = folder != nullptr ? folder : "";
+  const size_t rootLength = root != nullptr ? std::strlen(root) : 0;
+  const char* tail = "";
+  PString bound;
+  if (rootLength > 0 && std::strncmp(base, root, rootLength) == 0) {
+    bound.SetN(root, int(rootLength));
+    tail = base + rootLength;
+  } else {
+    bound = base;
+  }
+  if (!bound.IsEmpty() && !bound.EndsWith("/") && !bound.EndsWith("\\")) {
+    bound.AppendChar('/');
+  }
+  // The parts below the bound, of the folder's rest and then of the name; ".." takes back
+  // the part before it and may not climb above the bound.
+  PString parts;
+  for (const char* text : {tail, name}) {
+    const char* p = text;
+    while (*p != '\0') {
+      const char* end = p;
+      while (*end != '\0' && *end != '/' && *end != '\\') {
+        ++end;
+      }
+      const int length = int(end - p);
+      if (length == 2 && p[0] == '.' && p[1] == '.') {
+        if (parts.IsEmpty()) {
+          return false;
+        }
+        const char* joined = parts.c_str();
+        const char* last = std::strrchr(joined, '/');
+        parts.Truncate(last != nullptr ? int(last - joined) : 0);
+      } else if (length > 0 && !(length == 1 && p[0] == '.')) {
+        if (!parts.IsEmpty()) {
+          parts.AppendChar('/');
+        }
+        parts.AppendN(p, length);
+      }
+      p = *end != '\0' ? end + 1 : end;
+    }
+  }
+  if (parts.IsEmpty()) {
+    return false;
+  }
+  path = bound;
+  path += parts;
+  const char last = name[std::strlen(name) - 1];
+  if (last == '/' || last == '\\') {
+    path.AppendChar('/');
+  }
+  return true;
+}
+
+const char* ContentPathRefusal(bool trusted) {
+  return trusted ? "leaves the data folder" : "is not a plain file name";
 }
 
 bool WriteWholeFile(const char* name, const void* buffer, int size) {

@@ -21,6 +21,22 @@ bool IsPlainFileName(const char* name);
 // A relative path that stays inside its folder: not empty, no leading '\\' or '/', no ':'
 // and no ".." part ('\\' and '/' both separate).
 bool IsRelativePathInside(const char* path);
+// A plain base name: a plain file name (above) with no ':' and no "..". The only form in
+// which a name from outside content (custom and workshop levels, saves) becomes a path.
+bool IsPlainBaseName(const char* name);
+
+// The one rule by which a name read from content becomes a file path. path is folder + name
+// with '\\' and '/' both separating, "." and ".." parts resolved and '/' between parts; it
+// must stay under root, where folder is root or a folder below it (a folder that does not
+// start with root, or any folder when root is empty, bounds the path itself). Refused, with
+// path empty and false: an empty, absolute or drive-qualified name, a path that leaves its
+// bound, and, when the content is not trusted, any name that is not a plain base name. The
+// caller logs the refusal with the file the name came from.
+bool ResolveContentPath(const char* root, const char* folder, const char* name, bool trusted,
+                        PString& path);
+// Why ResolveContentPath refuses a name, for the caller's log line: "leaves the data
+// folder" for trusted content, "is not a plain file name" for outside content.
+const char* ContentPathRefusal(bool trusted);
 
 // A 32-character unique name in buffer (at least 33 bytes): the local time as
 // "%04d%02d%02d%02d%02d%02d__", then four groups "%04x" of NextRandom.

@@ -43,6 +43,18 @@ inline std::string SceneSeed() {
   return t.GetBytes();
 }
 
+// Transform statements nested depth deep through their children lists.
+inline std::string DeepSceneSeed(int depth) {
+  PTokenWriter t;
+  for (int i = 0; i < depth; ++i) {
+    t.Begin("Transform", "n").Field("children");
+  }
+  for (int i = 0; i < depth; ++i) {
+    t.ListEnd().End();
+  }
+  return t.GetBytes();
+}
+
 // Animation statements: a controller with a clip, a channel with a track of each key kind
 // and clip tracks on a tracks handler.
 inline std::string AnimationSeed() {

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   }
   bool ok = Save(std::string(argv[1]) + "/scene.pra", SceneSeed()) &&
             Save(std::string(argv[1]) + "/animation.pra", AnimationSeed()) &&
+            Save(std::string(argv[1]) + "/deep.pra", DeepSceneSeed(600)) &&
             Save(std::string(argv[2]) + "/layers.dic", DictionarySeed());
   return ok ? 0 : 1;
 }

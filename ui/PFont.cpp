@@ -55,6 +55,17 @@ std::string PlatformPath(const std::string& path) {
   return out;
 }
 
+// A file name from a font list or font file joined to folder under the data root; empty,
+// with an error naming the file it came from, when it leaves the data root.
+std::string FontFilePath(const std::string& folder, const std::string& name, const char* from) {
+  PString path;
+  if (!ResolveContentPath(GetDataRootPath(), folder.c_str(), name.c_str(), true, path)) {
+    PENGINE_ERROR("%s: file name %s leaves the data folder; refused", from, name.c_str());
+    return std::string();
+  }
+  return path.c_str();
+}
+
 bool FontFileExists(const std::string& path) {
   CResourcePack* pack = CResourcePack::GetGlobal();
   return pack != nullptr && pack->Exists(PlatformPath(path).c_str());
@@ -337,7 +348,10 @@ void PFont::Load() {
 void PFont::LoadFile(const char* folder, const char* name) {
   PSettings* settings = GetSettings();
   const bool binaries = settings->GetLoadAnyBinaries() != 0;
-  const std::string base = std::string(folder) + name;
+  const std::string base = FontFilePath(folder, name, GetName());
+  if (base.empty()) {
+    return;
+  }
   const std::string code = GetCurrentLanguageCode();
   std::string packed = base + "_" + code + ".pbf";
   if (!FontFileExists(packed)) {
@@ -438,7 +452,8 @@ int PFont::ReadPbfBytes(const std::uint8_t* data, int length, const char* path) 
   }
   const std::string folder = std::string(GetDataRootPath()) + kFontFolder + "textures/";
   for (const std::string& n : names) {
-    tagITEXINFO* page = LoadTexture(PlatformPath(folder + n).c_str(), 0);
+    const std::string file = FontFilePath(folder, n, path);
+    tagITEXINFO* page = file.empty() ? nullptr : LoadTexture(file.c_str(), 0);
     if (page == nullptr) {
       PENGINE_ERROR("%s: page texture %s cannot be loaded", path, n.c_str());
     }
@@ -505,7 +520,7 @@ int PFont::ParseDefBytes(const char* data, int length, const char* path, const c
       continue;
     }
     if (line.find(".fnt") != std::string::npos) {
-      const std::string fnt = std::string(folder) + line;
+      const std::string fnt = FontFilePath(folder, line, path);
       FileBytes descriptor(fnt);
       if (descriptor.data == nullptr) {
         PENGINE_ERROR("%s: %s not found", path, fnt.c_str());
@@ -521,9 +536,11 @@ int PFont::ParseDefBytes(const char* data, int length, const char* path, const c
     const std::string& image = lines[i + 1].text;
     const std::string& characters = lines[i + 2].text;
     i += 2;
-    tagITEXINFO* texture = LoadTexture(PlatformPath(textures + line).c_str(), 0);
+    const std::string textureFile = FontFilePath(textures, line, path);
+    const std::string imageFile = FontFilePath(textures, image, path);
+    tagITEXINFO* texture = textureFile.empty() ? nullptr : LoadTexture(textureFile.c_str(), 0);
     CPNGImage pixels;
-    if (pixels.ReadPNG(PlatformPath(textures + image).c_str()) == 0 ||
+    if (imageFile.empty() || pixels.ReadPNG(imageFile.c_str()) == 0 ||
         pixels.GetBitsPerPixel() != 32) {
       PENGINE_ERROR("%s: marker image %s cannot be read", path, image.c_str());
       if (texture != nullptr) {
@@ -571,7 +588,8 @@ int PFont::ParseFnt(const char* data, int length, const char* name, PStringArray
       if (dot != std::string::npos) {
         page.resize(dot);
       }
-      tagITEXINFO* texture = LoadTexture((textures + page).c_str(), 0);
+      const std::string pageFile = FontFilePath(textures, page, name);
+      tagITEXINFO* texture = pageFile.empty() ? nullptr : LoadTexture(pageFile.c_str(), 0);
       if (texture == nullptr) {
         PENGINE_ERROR("%s: page %s cannot be loaded", name, page.c_str());
         return 0;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/PDataPaths.h"
+#include "core/PFileUtils.h"
 #include "render/stream/PStream.h"
 #include "engine/IScriptHost.h"
 #include "engine/PEngineLog.h"
@@ -19,25 +21,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Whether the path is absolute or has a ".." part.
-bool LeavesDataRoot(const char* path) {
-  if (IsSeparator(path[0]) || (path[0] != '\0' && path[1] == ':')) {
-    return true;
-  }
-  const char* part = path;
-  for (const char* p = path;; ++p) {
-    if (*p == '\0' || IsSeparator(*p)) {
-      if (p - part == 2 && part[0] == '.' && part[1] == '.') {
-        return true;
-      }
-      if (*p == '\0') {
-        return false;
-      }
-      part = p + 1;
-    }
-  }
-}
-
 }  // namespace
 
 bool PInitActionPython::SplitScriptName(const char* name, PString& folder, PString& file) {
@@ -46,7 +29,7 @@ bool PInitActionPython::SplitScriptName(const char* name, PString& folder, PStri
   if (name == nullptr || name[0] == '\0') {
     return false;
   }
-  if (LeavesDataRoot(name)) {
+  if (!IsRelativePathInside(name)) {
     PENGINE_WARNING("init action: script name '%s' leaves the data folder; not loaded", name);
     return false;
   }
@@ -71,8 +54,11 @@ void PInitActionPython::Execute(PNode* argument) {
   if (!SplitScriptName(m_scriptName.c_str(), folder, file)) {
     return;
   }
+  // The name is relative to the data root.
+  PString inRoot = GetDataRootPath();
+  inRoot += folder;
   if (IScriptHost* host = GetScriptHost()) {
-    host->LoadLevelScript(folder.c_str(), file.c_str());
+    host->LoadLevelScript(inRoot.c_str(), file.c_str());
   }
 }
 

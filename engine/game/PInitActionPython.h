@@ -12,9 +12,10 @@ class PInitActionPython : public PInitAction {
   void SetScriptName(const char* name) { m_scriptName = name; }
   const char* GetScriptName() const { return m_scriptName.c_str(); }
 
-  // With a script name: the level's script module loads "<last part>.py" from the directory
-  // part (up to and including the last slash or backslash, backslashes made slashes). A
-  // name that is absolute or has a ".." part is refused with a logged warning.
+  // With a script name: the level's script module loads "<last part>.py" from the data root
+  // followed by the directory part (up to and including the last slash or backslash,
+  // backslashes made slashes). A name that is absolute or has a ".." part is refused with a
+  // logged warning.
   void Execute(PNode* argument) override;
 
   // The PNode record, then the script name as a string (read as empty while the load is

@@ -92,13 +92,18 @@ bool RwObject::StreamReadAfterWord(RwStream* stream, std::int32_t word) {
     return false;
   }
 
-  std::int32_t length = 0;
-  if (!stream->ReadLength(length)) {
+  // A length below 1 is the shared empty name, as for the type name.
+  const std::int32_t length = stream->ReadInt32();
+  if (stream->HasError()) {
     return false;
   }
   FreeName();
   if (length < 1) {
     return true;
+  }
+  if (std::uint32_t(length) > stream->BytesLeft()) {
+    stream->SetError("stored length or count runs past the end");
+    return false;
   }
   char* block = static_cast<char*>(PHeapManager::Alloc(size_t(length) + 1, PHEAP_ARRAYS));
   if (block == nullptr) {

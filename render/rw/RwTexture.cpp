@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/CLogFile.h"
+#include "core/PDataPaths.h"
 #include "core/PFileUtils.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
@@ -243,8 +244,12 @@ RwTexture* RwTexture::LoadFromFile(RwTexture* texture, const char* name) {
       file = FindTextureFile(candidate.c_str(), g_RwTextureExtensions, kRwTextureExtensionCount);
       return !file.IsEmpty();
     });
-    if (file.IsEmpty()) {
-      file = FindTextureFile(base.c_str(), g_RwTextureExtensions, kRwTextureExtensionCount);
+    // Last the data root; never the working folder.
+    const char* root = GetDataRootPath();
+    if (file.IsEmpty() && root[0] != '\0') {
+      PString candidate(root);
+      candidate += base;
+      file = FindTextureFile(candidate.c_str(), g_RwTextureExtensions, kRwTextureExtensionCount);
     }
   }
   if (file.IsEmpty()) {

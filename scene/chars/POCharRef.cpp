@@ -4,6 +4,7 @@
 #include <tinyxml.h>
 
 #include "core/PDataPaths.h"
+#include "core/PFileUtils.h"
 #include "render/stream/PStream.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"

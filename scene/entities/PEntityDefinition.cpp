@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/PDataPaths.h"
+#include "core/PFileUtils.h"
 #include "engine/IScriptHost.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PEngineLog.h"
@@ -134,8 +135,14 @@ bool PEntityDefinition::LoadFile(const char* name) {
       base = c + 1;
     }
   }
+  // Definitions are installed files: the name is taken as a plain base name.
+  PString folder;
+  folder.Format("%sresources/entities/", GetDataRootPath());
   PString path;
-  path.Format("%sresources/entities/%s.xml", GetDataRootPath(), base);
+  if (!ResolveContentPath(GetDataRootPath(), folder.c_str(), (PString(base) + ".xml").c_str(),
+                          false, path)) {
+    return false;
+  }
   if (m_document == nullptr) {
     m_document = new PXMLDocument;
   }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/PDataPaths.h"
+#include "core/PFileUtils.h"
+#include "engine/PEngineLog.h"
 #include "render/stream/PStream.h"
 #include "engine/PSettings.h"
 #include "gfx/PRessourceMaster.h"
@@ -67,6 +69,12 @@ PString FolderOf(const PString& path) {
   return folder;
 }
 
+// Whether the content being imported is trusted: the current level's trust, else trusted.
+bool LevelTrusted() {
+  const PLevel* level = GetCurrentLevel();
+  return level == nullptr || level->IsTrusted();
+}
+
 }  // namespace
 
 // The dictionaries go with Clear at shutdown, while the Rw layer still runs.
@@ -109,6 +117,16 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
   const bool binaries = engine->GetLoadCharBinaries() != 0;
   const char* extension = binaries ? ".pcb" : ".prc";
 
+  // A character file name is a path under the data root; from outside content a plain name.
+  PString checked;
+  const PString probe = PString(GetDataPath()) + "characters/";
+  if (!ResolveContentPath(GetDataRootPath(), probe.c_str(), fileName.c_str(), LevelTrusted(),
+                          checked)) {
+    PENGINE_ERROR("character file name '%s' of '%s' %s; not loaded", fileName.c_str(),
+                  charRef != nullptr ? charRef->GetName() : "(none)",
+                  ContentPathRefusal(LevelTrusted()));
+    return nullptr;
+  }
   // The folder: name + suffix first (quietly), else the name itself with the error report.
   PString folder;
   if (PLevel* level = GetCurrentLevel()) {
@@ -130,7 +148,13 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
   if (folder.IsEmpty() && engine->GetLoadCharDictionary() == 0) {
     return nullptr;
   }
-  const PString path = folder + fileName;
+  // The file as the search found it, its name's "." and ".." parts resolved; a name found
+  // nowhere (the character dictionary's case) stands in the data path, not the working folder.
+  PString path;
+  if (!ResolveContentPath(GetDataRootPath(), folder.IsEmpty() ? GetDataPath() : folder.c_str(),
+                          fileName.c_str(), LevelTrusted(), path)) {
+    return nullptr;
+  }
 
   ImportStateScope state(*this);
   PString searchPath;
@@ -218,7 +242,14 @@ bool PImportMaster::ImportPackedCharacter(PGroup* character, const PStringArray*
   const PString folder = FolderOf(file);
   for (int i = 0; i < clips->GetCount(); ++i) {
     const PString& clip = clips->GetAt(i);
-    PString clipFile = folder + (name.IsEmpty() ? clip : name + "__" + clip) + ".pab";
+    const PString clipName = (name.IsEmpty() ? clip : name + "__" + clip) + ".pab";
+    PString clipFile;
+    if (!ResolveContentPath(GetDataRootPath(), folder.c_str(), clipName.c_str(), LevelTrusted(),
+                            clipFile)) {
+      PENGINE_ERROR("character '%s': clip file name '%s' is refused", name.c_str(),
+                    clipName.c_str());
+      continue;
+    }
     PStream clipStream;
     if (clipStream.OpenRead(clipFile.c_str()) != 0) {
       ImportCharacters().ReadPackedClip(character, clip.c_str(), &clipStream);

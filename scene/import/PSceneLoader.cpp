@@ -13,6 +13,7 @@
 #include "core/CLogFile.h"
 #include "core/PBinaryFileReader.h"
 #include "core/PDataPaths.h"
+#include "core/PFileUtils.h"
 #include "core/PStringArray.h"
 #include "core/SFileFunctions.h"
 #include "engine/IScriptHost.h"
@@ -36,14 +37,20 @@
 
 namespace {
 
+// Transform statements nest through their children lists; a deeper one is skipped whole.
+constexpr int kMaxStatementDepth = 512;
+
 // The loader's state: one set for the program, reset by every LoadSceneFile.
 struct SLoaderState {
   PGroup* target = nullptr;
   PGroup* character = nullptr;
   PObject* parent = nullptr;
+  int depth = 0;               // transform statements open around the one being read
+  bool depthReported = false;  // the file's too-deep statement has been logged
 };
 
 SLoaderState g_state;
+PString g_fileName;  // the file being read, for the log
 
 PBinaryFileReader& Reader() { return PBinaryFileReader::GetGlobal(); }
 
@@ -58,6 +65,9 @@ bool NextField(const char*& field) {
 bool OpenFile(const char* path) {
   PString name = path;
   PRessourceMaster::ConvertToPlatformSpecificPathInPlace(name);
+  g_fileName = name;
+  g_state.depth = 0;
+  g_state.depthReported = false;
   return Reader().Open(name.c_str());
 }
 
@@ -697,6 +707,15 @@ PObject* CreateObject(ObjectKind kind, const char* name) {
 }
 
 void ReadTransformStatement(ObjectKind kind) {
+  if (g_state.depth >= kMaxStatementDepth) {
+    if (!g_state.depthReported) {
+      PENGINE_ERROR("scene file '%s': statements nested more than %d deep (skipped)",
+                    g_fileName.c_str(), kMaxStatementDepth);
+      g_state.depthReported = true;
+    }
+    Reader().SkipToBlockEnd();
+    return;
+  }
   PString name = Reader().GetNodeName();
   PObject* object = nullptr;
   bool existing = false;
@@ -742,7 +761,9 @@ void ReadTransformStatement(ObjectKind kind) {
     } else if (Is(field, "behaviours") || Is(field, "USE")) {
       Reader().ReadText();
     } else if (Is(field, "children")) {
+      ++g_state.depth;
       while (Reader().IsValid() && ReadSceneStatement() != PFileReader::kNodeListEnd) {}
+      --g_state.depth;
     } else if (charRef && (Is(field, "characterFileName") || Is(field, "characterName") ||
                            Is(field, "dualTextureName"))) {
       PString value = Reader().ReadText();
@@ -808,8 +829,15 @@ void LoadCompanions(const PString& base, PGroup* group) {
   SFileFunctions* files = GetFileFunctions();
   PString script = base + ".py";
   if (files->exists(script.c_str()) && TrustedCompanion(script)) {
+    // The init action joins its script name to the data root: the name is given relative to it.
+    const char* root = GetDataRootPath();
+    const int rootLength = int(std::strlen(root));
+    const char* name = base.c_str();
+    if (rootLength > 0 && std::strncmp(name, root, size_t(rootLength)) == 0) {
+      name += rootLength;
+    }
     auto* action = PInitActionPython::CreateNamed("InitActionPython");
-    action->SetScriptName(base.c_str());
+    action->SetScriptName(name);
     group->AddInitAction(action);
   }
   PString attributes = base + "_Attributes.py";
@@ -848,12 +876,20 @@ void LoadAnimations(const PString& base, const PStringArray* clipNames, const ch
     PString fileName =
         prefix != nullptr && prefix[0] != '\0' ? PString(prefix) + "__" + clip : clip;
     PString path;
-    if (PLevel* level = GetCurrentLevel()) {
-      path = level->FindLevelFile(fileName.c_str(), "characters\\", ".pan", nullptr, 1) + fileName +
-             ".pan";
+    PLevel* level = GetCurrentLevel();
+    if (level != nullptr) {
+      PString folder = level->FindLevelFile(fileName.c_str(), "characters\\", ".pan", nullptr, 1);
+      if (!folder.IsEmpty()) {
+        level->ResolveFilePath(folder.c_str(), (fileName + ".pan").c_str(), path);
+      }
     }
     if (path.IsEmpty() || LoadAnimationFile(path.c_str()) == 0) {
-      LoadAnimationFile((characters + fileName + ".pan").c_str());
+      PString fallback;
+      const bool trusted = level == nullptr || level->IsTrusted();
+      if (ResolveContentPath(GetDataRootPath(), characters.c_str(), (fileName + ".pan").c_str(),
+                             trusted, fallback)) {
+        LoadAnimationFile(fallback.c_str());
+      }
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/PFileUtils.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNeighbourHooks.h"
 #include "engine/PNodeDescription.h"
@@ -77,17 +78,6 @@ void AddXMLDocument(PXMLDocument* document) { AddOnce(g_xmlDocuments, document);
 void RemoveXMLDocument(PXMLDocument* document) { g_xmlDocuments.Remove(document); }
 
 PBaseArray<PXMLDocument>& OpenXmlDocuments() { return g_xmlDocuments; }
-
-bool IsPlainBaseName(const char* name) {
-  if (name == nullptr || name[0] == '\0') {
-    return false;
-  }
-  if (std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr ||
-      std::strchr(name, ':') != nullptr) {
-    return false;
-  }
-  return std::strcmp(name, ".") != 0 && std::strstr(name, "..") == nullptr;
-}
 
 // ---------------------------------------------------------------------------------------
 // Description

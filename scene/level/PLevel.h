@@ -141,6 +141,9 @@ class PLevel : public PNode {
   // classes the level editor places, scripts are dropped.
   bool IsTrusted() const { return m_trusted; }
   void SetTrusted(bool trusted) { m_trusted = trusted; }
+  // A name of this level's content joined to folder under the data root by the content path
+  // rule with the level's trust (ResolveContentPath); false, path empty, when refused.
+  bool ResolveFilePath(const char* folder, const char* name, PString& path) const;
 
   // --- Registries ---
   void AddRenderTarget(PNode* target);
@@ -234,7 +237,3 @@ PLevel* GetCurrentLevel();
 // already listed.
 void AddXMLDocument(PXMLDocument* document);
 void RemoveXMLDocument(PXMLDocument* document);
-
-// True for a name fit to become part of a path inside the level's folder: not empty, no
-// separator, no "..", not absolute.
-bool IsPlainBaseName(const char* name);

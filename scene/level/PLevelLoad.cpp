@@ -7,6 +7,7 @@
 #include "core/MemMgr/MemMgr.h"
 #include "core/CResourcePack.h"
 #include "core/PDataPaths.h"
+#include "core/PFileUtils.h"
 #include "render/stream/PStream.h"
 #include "engine/IScriptHost.h"
 #include "engine/PEngineLog.h"
@@ -60,6 +61,10 @@ void ILoadProgress::UpdateLoadingScreen() { GetLoadingScreen()->UpdateLoadingScr
 // ---------------------------------------------------------------------------------------
 // The level file search
 
+bool PLevel::ResolveFilePath(const char* folder, const char* name, PString& path) const {
+  return ResolveContentPath(GetDataRootPath(), folder, name, m_trusted, path);
+}
+
 PString PLevel::FindLevelFile(const char* name, const char* folder, const char* extension,
                               const char* otherLevel, int report) {
   return SearchLevelFile(name, folder, extension, otherLevel, report, nullptr);
@@ -84,8 +89,14 @@ PString PLevel::SearchLevelFile(const char* name, const char* folder, const char
     candidates[count].Format("%slevels/%s/%s", root, otherLevel, folder);
     ++count;
   }
+  const PString file = PString(name) + extension;
+  int refused = 0;
   for (int i = 0; i < count; ++i) {
-    PString path = candidates[i] + name + extension;
+    PString path;
+    if (!ResolveFilePath(candidates[i].c_str(), file.c_str(), path)) {
+      ++refused;
+      continue;
+    }
     if (opened == nullptr) {
       if (RwFileExists(path.c_str())) {
         return candidates[i];
@@ -94,6 +105,11 @@ PString PLevel::SearchLevelFile(const char* name, const char* folder, const char
       // Found as the existence test finds it, and already open for the read that follows.
       return candidates[i];
     }
+  }
+  if (refused == count) {
+    PENGINE_ERROR("level '%s': file name '%s' %s; refused", GetName(), file.c_str(),
+                  ContentPathRefusal(m_trusted));
+    return PString();
   }
   if (report != 0) {
     PString text;
@@ -161,7 +177,7 @@ void PLevel::LoadLayerFile(PLayerRef* ref) {
     for (int i = 0; i < count && !found; ++i) {
       directory = SearchLevelFile(names[i].c_str(), "layers/", extension, layerName, 0, keep);
       if (!directory.IsEmpty()) {
-        path = directory + names[i];
+        ResolveFilePath(directory.c_str(), names[i].c_str(), path);
         found = true;
       }
     }
@@ -169,7 +185,7 @@ void PLevel::LoadLayerFile(PLayerRef* ref) {
       PString cement = PString(layerName) + "_cement";
       directory = FindLevelFile(cement.c_str(), "layers/", ".xml", layerName, 0);
       if (!directory.IsEmpty()) {
-        path = directory + cement;
+        ResolveFilePath(directory.c_str(), cement.c_str(), path);
         form = LayerForm::kXml;
         element = nullptr;
         found = true;
@@ -262,16 +278,17 @@ void PLevel::LoadScene(const char* name) {
   if (name == nullptr) {
     return;
   }
-  if (!m_trusted && !IsPlainBaseName(name)) {
-    PENGINE_ERROR("level '%s': scene name '%s' is not a plain file name; refused", GetName(), name);
+  // The scene file lies beside the worlds of its name, in the level's data path.
+  PString path;
+  if (!ResolveFilePath(GetDataPath(), name, path)) {
+    PENGINE_ERROR("level '%s': scene name '%s' %s; refused", GetName(), name,
+                  ContentPathRefusal(m_trusted));
     return;
   }
   LoadWorld(name);
   UntrustedReadScope trust(m_trusted);
   PLayer* main = GetMainGroup();
   ImportGroup().SetCurrentGroup(main);
-  // The scene file lies beside the worlds of its name, in the level's data path.
-  const PString path = PString(GetDataPath()) + name;
   LevelImport().LoadSceneFile(path.c_str(), main);
   ImportGroup().SetCurrentGroup(nullptr);
 }

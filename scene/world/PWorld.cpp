@@ -1,6 +1,7 @@
 #include "scene/world/PWorld.h"
 
 #include "core/PDataPaths.h"
+#include "core/PFileUtils.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
@@ -9,6 +10,7 @@
 #include "render/rw/RpLight.h"
 #include "render/rw/RpWorld.h"
 #include "render/rw/RwStream.h"
+#include "scene/level/PLevel.h"
 #include "scene/nodes/PBoundingBox.h"
 
 PNODE_DESCRIPTION(PWorld) {
@@ -64,9 +66,15 @@ PString PWorld::GetLoadPath(const char* name, bool* binary) const {
   if (binary != nullptr) {
     *binary = useBinary;
   }
-  PString path(GetDataPath());
-  path += name != nullptr ? name : "";
-  path += useBinary ? ".bwi" : ".bsx";
+  PString file(name != nullptr ? name : "");
+  file += useBinary ? ".bwi" : ".bsx";
+  const PLevel* level = GetCurrentLevel();
+  const bool trusted = level == nullptr || level->IsTrusted();
+  PString path;
+  if (!ResolveContentPath(GetDataRootPath(), GetDataPath(), file.c_str(), trusted, path)) {
+    PENGINE_ERROR("world '%s': file name '%s' %s; refused", GetName(), file.c_str(),
+                  ContentPathRefusal(trusted));
+  }
   return path;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/CLogFile.h"
 #include "core/SFileFunctions.h"
 #include "core/TokenFile.h"
 #include "support/ScopedPack.h"
@@ -138,12 +139,22 @@ TEST_F(PBinaryFileReaderTest, EndInsideABlockClearsTheGoodFlag) {
   EXPECT_FALSE(reader.IsValid());
 }
 
-TEST_F(PBinaryFileReaderTest, LongTokensAreCut) {
-  std::string longText(1500, 'a');
-  Load(TokenFile().S(longText).S("next"));
-  EXPECT_EQ(std::string(reader.ReadString()), std::string(999, 'a'));
+TEST_F(PBinaryFileReaderTest, LongTokensAreCutWithAWarning) {
+  const std::string logPath = Path("Torva.log");
+  CLogFile log(logPath.c_str(), 1, true);
+  CLogFile* saved = g_pLogFile;
+  g_pLogFile = &log;
+  std::string longText = "head" + std::string(1500, 'a');
+  Load(TokenFile().S(longText).S(std::string(999, 'b')).S("next"));
+  EXPECT_EQ(std::string(reader.ReadString()), longText.substr(0, 999));
+  EXPECT_EQ(std::string(reader.ReadString()), std::string(999, 'b'));
   EXPECT_STREQ(reader.ReadString(), "next");
   EXPECT_TRUE(reader.IsValid());
+  g_pLogFile = saved;
+  const std::string logged = packtest::ReadText(logPath);
+  EXPECT_NE(logged.find("a text of 1504 characters is cut to 999: 'headaaaa"), std::string::npos)
+      << logged;
+  EXPECT_EQ(logged.find("bbbb"), std::string::npos) << "999 characters are kept whole";
 }
 
 TEST_F(PBinaryFileReaderTest, LengthsPastTheEndClearTheGoodFlag) {

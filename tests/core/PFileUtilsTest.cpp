@@ -113,6 +113,51 @@ TEST(FileUtils, NormalisePath) {
   }
 }
 
+TEST(FileUtils, ContentNamesResolveUnderTheRootOrAreRefused) {
+  struct Case {
+    const char* folder;
+    const char* name;
+    const char* trusted;    // the path for trusted content, "" when refused
+    const char* untrusted;  // the same for outside content
+  } cases[] = {
+      {"/d/Data/levels/a/characters/", "box.prc", "/d/Data/levels/a/characters/box.prc",
+       "/d/Data/levels/a/characters/box.prc"},
+      {"/d/Data/characters/", "sub\\box", "/d/Data/characters/sub/box", ""},
+      {"/d/Data/levels\\a\\", "./x/../y", "/d/Data/levels/a/y", ""},
+      {"/d/Data/levels/a/characters/", "../../../x", "/d/Data/x", ""},
+      {"/d/Data/levels/a/characters/", "../../../../outside/evil", "", ""},
+      {"/d/Data/levels/a/characters/", "..\\..\\..\\..\\outside\\evil", "", ""},
+      {"/d/Data/characters/", "a/../../..", "", ""},
+      {"/d/Data/characters/", "/etc/passwd", "", ""},
+      {"/d/Data/characters/", "\\\\host\\x", "", ""},
+      {"/d/Data/characters/", "c:x", "", ""},
+      {"/d/Data/characters/", "..", "", ""},
+      {"/d/Data/characters/", "", "", ""},
+      {"/d/Data/characters/", "a..b", "/d/Data/characters/a..b", ""},
+      {"/d/Data/levels/../../up/", "x", "", ""},             // a folder that climbs out is no bound
+      {"/elsewhere/", "x", "/elsewhere/x", "/elsewhere/x"},  // its own bound
+      {"/elsewhere/", "../x", "", ""},
+  };
+  for (const Case& c : cases) {
+    for (const bool trusted : {true, false}) {
+      PString path = "stale";
+      const char* expected = trusted ? c.trusted : c.untrusted;
+      EXPECT_EQ(ResolveContentPath("/d/Data/", c.folder, c.name, trusted, path),
+                expected[0] != '\0')
+          << c.folder << " " << c.name << " " << trusted;
+      EXPECT_STREQ(path.c_str(), expected) << c.folder << " " << c.name << " " << trusted;
+    }
+  }
+  PString path;
+  EXPECT_FALSE(ResolveContentPath("/d/Data/", "/d/Data/", nullptr, true, path));
+  for (const char* plain : {"town", "a b", "x.pra"}) {
+    EXPECT_TRUE(IsPlainBaseName(plain)) << plain;
+  }
+  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "c:", "a..b", "tab\t"}) {
+    EXPECT_FALSE(IsPlainBaseName(bad)) << bad;
+  }
+}
+
 TEST(FileUtils, LoosePathsMatchOtherLetterCase) {
   const std::string dir = testenv::FreshDir();
   WriteText(dir + "/Sub/File.txt", "x");

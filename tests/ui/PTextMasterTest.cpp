@@ -235,6 +235,15 @@ TEST_F(TextMasterTest, AFinalLineWithoutALineEndIsNoEntry) {
   EXPECT_GT(master_->GetFont(1)->GetGlyph('A').width, 0.0f);
 }
 
+TEST_F(TextMasterTest, AFontFileOutsideTheDataFolderIsNotRead) {
+  Write("game/outside/Mini.fnt", kMiniFnt);
+  Write("game/data/fonts/skate/Second.def", "../../../outside/Mini.fnt\n");
+  master_->LoadFonts();
+  ASSERT_EQ(master_->GetFontCount(), 2);
+  EXPECT_GT(master_->GetFont(0)->GetGlyph('A').width, 0.0f);
+  EXPECT_EQ(master_->GetFont(1)->GetGlyph('A').width, 0.0f);
+}
+
 TEST_F(TextMasterTest, WidthsFollowGlyphsGapsKerningAndEscapes) {
   master_->LoadFonts();
   PFont& font = *master_->GetFont(0);

@@ -7,6 +7,7 @@
 
 #include "services/input/PController.h"
 #include "engine/LogCapture.h"
+#include "core/PDataPaths.h"
 #include "engine/game/PInitActionPython.h"
 #include "fakes/ScriptHostFake.h"
 
@@ -122,6 +123,15 @@ TEST(PInitActionPythonTest, ExecuteLoadsTheNamedScriptIntoTheLevel) {
               c.load[0] != '\0' ? std::vector<std::string>{c.load} : std::vector<std::string>{})
         << c.name;
   }
+  // The folder is taken below the data root.
+  SetDataRootPath("/game/Data/");
+  host.calls.clear();
+  PInitActionPython action;
+  action.SetScriptName("levels\\town\\world");
+  action.Execute(nullptr);
+  EXPECT_EQ(host.calls, std::vector<std::string>{"load /game/Data/levels/town/ world.py"});
+  SetDataRootPath(nullptr);
+
   PInitAction plain;
   plain.Execute(&plain);  // the base does nothing
 }

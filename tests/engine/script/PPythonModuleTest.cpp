@@ -12,6 +12,7 @@
 #include "render/stream/PStream.h"
 #include "core/PackTestFiles.h"
 #include "engine/IScriptHost.h"
+#include "engine/game/PInitActionPython.h"
 #include "engine/script/PPythonMaster.h"
 #include "engine/script/PPythonModule.h"
 
@@ -90,6 +91,21 @@ TEST_F(PPythonModuleTest, CreateScriptObjectLooksInTheModuleFirst) {
   SetGlobal("crate", instance);
   EXPECT_EQ(EvalText("crate.where"), "level");
   RunScript("del crate, Crate\n");
+}
+
+// A scene's companion script, named below the data root as the scene loader names it, runs
+// in the level's module when its init action runs.
+TEST_F(PPythonModuleTest, AnInitActionRunsItsScriptFromBelowTheDataRoot) {
+  packtest::WriteText(std::string(GetDataRootPath()) + "levels/town/world.py",
+                      "loaded.append('world')\n");
+  PPythonModule* previous = GetPythonMaster()->GetLevelModule();
+  GetPythonMaster()->SetLevelModule(&m_module);
+  PInitActionPython action;
+  action.SetScriptName("levels\\town\\world");
+  action.Execute(nullptr);
+  GetPythonMaster()->SetLevelModule(previous);
+  EXPECT_EQ(Loaded(), "['world']");
+  EXPECT_EQ(NewErrors(), 0);
 }
 
 TEST_F(PPythonModuleTest, CleanupEmptiesTheModule) {

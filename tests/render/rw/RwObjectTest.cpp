@@ -100,14 +100,18 @@ TEST(RwObject, ReadTakesOnlyTheKindByte) {
   EXPECT_EQ(object.GetType(), 4);
 }
 
-TEST(RwObject, EmptyNameReadsAsTheSharedName) {
-  RwObject object;
-  object.SetName("old");
-  ASSERT_TRUE(ReadHeader(object, HexBytes("00000000"
-                                          "ffffffff"
-                                          "00000000")));
-  EXPECT_TRUE(object.HasSharedEmptyName());
-  EXPECT_STREQ(object.GetName(), "");
+TEST(RwObject, ANameLengthBelowOneReadsAsTheSharedName) {
+  for (const char* length : {"00000000", "ffffffff", "00000080"}) {
+    RwObject object;
+    object.SetName("old");
+    uint32_t left = 99;
+    ASSERT_TRUE(
+        ReadHeader(object, HexBytes(std::string("00000000ffffffff") + length + "41"), &left))
+        << length;
+    EXPECT_TRUE(object.HasSharedEmptyName()) << length;
+    EXPECT_STREQ(object.GetName(), "") << length;
+    EXPECT_EQ(left, 1u) << "nothing is read past the length " << length;
+  }
 }
 
 TEST(RwObject, CutOrOverlongHeadersAreRejected) {
@@ -119,9 +123,6 @@ TEST(RwObject, CutOrOverlongHeadersAreRejected) {
       "ffffffff"
       "05000000"
       "6162",  // name runs past the end
-      "00000000"
-      "ffffffff"
-      "ffffffff",  // negative name length
       "00000000"
       "feffffff"
       "10000000"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/CResourcePack.h"
+#include "core/PDataPaths.h"
 #include "core/PackTestFiles.h"
 #include "core/SFileFunctions.h"
 #include "fakes/ScopedInstall.h"
@@ -63,6 +64,7 @@ class RwTextureTest : public ::testing::Test {
     GetFileFunctions()->exists = previousExists_;
     SetTextureSearchPath("");
     SetTextureFileSearch(1);
+    SetDataRootPath(nullptr);
   }
 
   FakeRwEngine engine_;
@@ -91,13 +93,14 @@ std::vector<uint8_t> TextureRecord(int32_t word, const std::string& name) {
   return out;
 }
 
-TEST_F(RwTextureTest, SearchTriesEachFolderWithSuffixThenPlainThenNoFolder) {
+TEST_F(RwTextureTest, SearchTriesEachFolderWithSuffixThenPlainThenTheDataRoot) {
   engine_.suffix = "S";
   SetTextureSearchPath("a/;b/");
+  SetDataRootPath("root/");
   RwTexture* texture = RwTexture::Create();
   RwTexture::LoadFromFile(texture, "wood.tga");
   std::vector<std::string> expected;
-  for (const char* folder : {"a/", "b/", ""}) {
+  for (const char* folder : {"a/", "b/", "root/"}) {
     for (const char* base : {"wood_S", "wood"}) {
       for (const char* ext : g_RwTextureExtensions) {
         expected.push_back(std::string(folder) + base + "." + ext);
@@ -123,6 +126,20 @@ TEST_F(RwTextureTest, SearchTriesEachFolderWithSuffixThenPlainThenNoFolder) {
   g_present.clear();
   EXPECT_EQ(RwTexture::Read("wood"), nullptr);
   EXPECT_EQ(RwTexDictionary::GetTextures(RwTexDictionary::GetCurrent()).GetCount(), 0);
+
+  // A file in the working folder is never tried, with or without a data root.
+  g_present = {"secret.dds"};
+  for (const char* root : {"root/", ""}) {
+    SetDataRootPath(root);
+    g_tried.clear();
+    texture = RwTexture::Create();
+    RwTexture::LoadFromFile(texture, "secret");
+    EXPECT_STREQ(texture->GetFilePath(), "") << root;
+    for (const std::string& tried : g_tried) {
+      EXPECT_NE(tried.find('/'), std::string::npos) << tried;
+    }
+    RwTexture::Release(texture);
+  }
 }
 
 TEST_F(RwTextureTest, NamesThatLeaveTheSearchPathAreNotLookedFor) {
@@ -441,10 +458,11 @@ TEST_F(RwTextureTest, MobileTargetResolvesTheLaterSlotsByNameOnly) {
   RpMaterial::Release(material);
 
   engine_.target = 4;
+  SetDataRootPath("root/");
   RpMaterial* read = RpMaterial::Create();
   ASSERT_TRUE(ReadRecord(*read, bytes));
-  EXPECT_EQ(g_tried.size(), 6u);  // base.dds ... base.jpg
-  EXPECT_EQ(g_tried.front(), "base.dds");
+  EXPECT_EQ(g_tried.size(), 6u);  // root/base.dds ... root/base.jpg
+  EXPECT_EQ(g_tried.front(), "root/base.dds");
   EXPECT_STREQ(read->GetSlotTexture(RpMaterial::kBump)->GetFilePath(), "bump");
   EXPECT_EQ(GetTextureFileSearch(), 1);  // restored
   RpMaterial::Release(read);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,7 +9,10 @@
 
 #include "../level/LevelTestSupport.h"
 #include "../nodes/NodeRecord.h"
+#include "fakes/ScopedInstall.h"
+#include "core/PLogChannel.h"
 #include "engine/PBehaviour.h"
+#include "core/PLogMaster.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PNodeHandle.h"
 #include "engine/PSettings.h"
@@ -31,9 +35,12 @@
 #include "scene/chars/PCharacterServices.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
+#include "scene/import/PSceneImport.h"
+#include "scene/import/PTokenWriter.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/level/PLevel.h"
+#include "scene/level/PLevelHooks.h"
 #include "scene/query/PLevelOctreeSceneManager.h"
 #include "scene/world/PLevelContents.h"
 
@@ -416,6 +423,82 @@ TEST_F(LevelCharactersTest, SuffixedNamesAreFoundFirst) {
   EXPECT_EQ(list->GetCharacterByName("box"), plain);
   GetSettings()->SetFileNameSuffix("");
   delete suffixed;
+}
+
+// A log channel that keeps what it is sent.
+class LogText : public PLogChannel {
+ public:
+  LogText() { GetLogMaster()->AddChannel(this); }
+  ~LogText() override { GetLogMaster()->RemoveChannel(this); }
+  void Write(const char* text) override { text_ += text; }
+  std::string text_;
+};
+
+// A character file name is a path under the data root. One that leaves it, with slashes,
+// backslashes or as an absolute path, loads nothing from outside and is logged, in a layer's
+// XML as in a scene statement; from an outside level only a plain name loads.
+TEST_F(LevelCharactersTest, CharacterFileNamesStayInsideTheDataFolder) {
+  ScopedInstall<ILevelImport> import(&GetSceneImport());
+  WriteModel(m_root + "characters/box.dfx");
+  fs::create_directories(m_dir + "/outside");
+  WriteModel(m_dir + "/outside/evil.dfx");
+  std::ofstream(m_dir + "/outside/evil.prc") << "";
+  const std::string absolute = m_dir + "/outside/evil";
+  struct Case {
+    const char* file;
+    bool trusted;    // loads for a trusted level
+    bool untrusted;  // loads for an outside level
+  };
+  const Case cases[] = {
+      {"box", true, true},
+      {"sub/../box", true, false},
+      {"../../../../outside/evil", false, false},
+      {"..\\..\\..\\..\\outside\\evil", false, false},
+      {absolute.c_str(), false, false},
+  };
+  std::vector<const char*> files;
+  for (const Case& c : cases) {
+    files.push_back(c.file);
+  }
+  for (const bool scene : {false, true}) {
+    if (scene) {
+      fs::remove(m_root + "layers/town_cement.xml");
+      PTokenWriter tokens;
+      char name[2] = "a";
+      for (const char* file : files) {
+        tokens.Begin("CharacterRef", name).Field("characterFileName").String(file).End();
+        ++name[0];
+      }
+      Write("layers/town.pra", tokens.GetBytes());
+    } else {
+      WriteTown(files);
+    }
+    for (const bool trusted : {true, false}) {
+      SCOPED_TRACE(std::string(scene ? "scene statement" : "layer XML") +
+                   (trusted ? ", trusted" : ", outside"));
+      LogText log;
+      GetGlobalMainGroup()->SetNextLevelTrusted(trusted);
+      PLevel* level = LoadTown();
+      ASSERT_EQ(level->IsTrusted(), trusted);
+      char name[2] = "a";
+      for (const Case& c : cases) {
+        POCharRef* charRef = CharRef(level, name);
+        const std::string refused = std::string("outside/evil' of '") + name + "'";
+        ++name[0];
+        ASSERT_NE(charRef, nullptr) << c.file;
+        const bool loads = trusted ? c.trusted : c.untrusted;
+        PCharacter* character = charRef->GetCharacter();
+        EXPECT_EQ(character != nullptr, loads) << c.file;
+        if (character != nullptr) {
+          EXPECT_STRNE(character->GetName(), "evil");
+        }
+        if (!loads && std::strstr(c.file, "outside") != nullptr) {
+          EXPECT_NE(log.text_.find(refused), std::string::npos) << c.file << "\n" << log.text_;
+        }
+      }
+      EXPECT_EQ(log.text_.find("/outside/evil.prc'"), std::string::npos) << log.text_;
+    }
+  }
 }
 
 }  // namespace

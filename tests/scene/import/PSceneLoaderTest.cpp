@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ImportTestSupport.h"
+#include "fakes/ScriptHostFake.h"
 #include "anim/PATrack.h"
 #include "anim/control/PAniChannel.h"
 #include "anim/PAniClip.h"
@@ -222,6 +225,37 @@ TEST_F(SceneLoaderTest, MissingFileLoadsNothingAndTruncatedFileKeepsWhatWasBuilt
   EXPECT_TRUE(log.Contains("runs past the end")) << log.Text();
 }
 
+// Statements nested past the bound are skipped whole with an error naming the file; what
+// lies above them and after them still loads.
+TEST_F(SceneLoaderTest, DeeplyNestedStatementsAreSkippedPastTheBound) {
+  for (const int depth : {512, 513, 100000}) {
+    SCOPED_TRACE(depth);
+    m_group.reset(PGroup::CreateNamed("target"));
+    PTokenWriter tokens;
+    for (int i = 0; i < depth; ++i) {
+      tokens.Begin("Transform", "n").Field("children");
+    }
+    for (int i = 0; i < depth; ++i) {
+      tokens.ListEnd().End();
+    }
+    tokens.Begin("Transform", "after").End();
+    LogCapture log;
+    const std::string path = Write("deep.pra", tokens.GetBytes());
+    ASSERT_EQ(LoadSceneFile(path.c_str(), nullptr, m_group.get(), ""), 1);
+    ASSERT_EQ(m_group->GetNumChildren(), 2);
+    EXPECT_STREQ(Object(1)->GetName(), "after");
+    int levels = 1;
+    for (PObject* object = Object(0); object->GetNumChildObjects() > 0; ++levels) {
+      ASSERT_EQ(object->GetNumChildObjects(), 1);
+      object = object->GetChildObjects()[0];
+    }
+    EXPECT_EQ(levels, std::min(depth, 512));
+    EXPECT_EQ(log.Contains("scene file '" + path + "': statements nested more than 512 deep"),
+              depth > 512)
+        << log.Text();
+  }
+}
+
 TEST_F(SceneLoaderTest, ClipAnimationFilesAreFoundWithThePrefix) {
   PTokenWriter walk;
   walk.Begin("Transform", "fromWalk").End();
@@ -379,9 +413,11 @@ TEST_F(SceneLoaderTest, TrackChannelsBindHandlerTracks) {
 }
 
 TEST_F(SceneLoaderTest, CompanionScriptsRunOnlyForTrustedLoads) {
+  // The level loader names the scene with backslashes below the data root.
   PTokenWriter scene;
-  std::string path = Write("level.pra", scene.GetBytes());
-  Write("level.py", "x = 1\n");
+  Write("levels/town/level.pra", scene.GetBytes());
+  Write("levels/town/level.py", "x = 1\n");
+  const std::string path = m_root + "levels\\town\\level.pra";
   {
     PScriptTrustScope trusted(true);
     ASSERT_EQ(LoadSceneFile(path.c_str(), nullptr, m_group.get(), ""), 1);
@@ -390,13 +426,19 @@ TEST_F(SceneLoaderTest, CompanionScriptsRunOnlyForTrustedLoads) {
   auto* action = dynamic_cast<PInitActionPython*>(m_group->GetInitActions()->GetAt(0));
   ASSERT_NE(action, nullptr);
   EXPECT_STREQ(action->GetName(), "InitActionPython");
-  EXPECT_EQ(std::string(action->GetScriptName()), m_root + "level");
+  // The name is relative to the data root, so the init action loads the file beside the scene.
+  EXPECT_STREQ(action->GetScriptName(), "levels\\town\\level");
+  {
+    FakeScriptHost host;
+    action->Execute(nullptr);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"load " + m_root + "levels/town/ level.py"});
+  }
 
   std::unique_ptr<PGroup> outside(PGroup::CreateNamed("custom"));
   LogCapture log;
   {
     PScriptTrustScope untrusted(false);
-    Write("level_Attributes.py", "x = 2\n");
+    Write("levels/town/level_Attributes.py", "x = 2\n");
     ASSERT_EQ(LoadSceneFile(path.c_str(), nullptr, outside.get(), ""), 1);
   }
   EXPECT_EQ(outside->GetInitActions()->GetCount(), 0);

@@ -264,6 +264,34 @@ TEST_F(LevelLoadTest, FindLevelFileTriesTheLevelFolderOnlyWhenSet) {
             m_root + "levels/town/layers/");
 }
 
+// A trusted level's names may reach into sub-folders but never above the data root; the
+// file outside is not looked for and the refusal is logged.
+TEST_F(LevelLoadTest, TrustedNamesThatLeaveTheDataRootAreRefused) {
+  Write("layers/sub/a.pra", "scene");
+  Write("../outside/layers/a.pra", "scene");
+  Write("../outside/world.pra", "scene");
+  PLevel* level = Load();
+  ASSERT_TRUE(level->IsTrusted());
+  LoadLog log;
+  EXPECT_EQ(std::string(level->FindLevelFile("sub\\a", "layers/", ".pra", nullptr, 1).c_str()),
+            m_root + "layers/");
+  EXPECT_EQ(std::string(level->FindLevelFile("x/../sub/a", "layers/", ".pra", nullptr, 0).c_str()),
+            m_root + "layers/");
+  for (const char* name : {"../../../../outside/layers/a", "..\\..\\..\\..\\outside\\layers\\a"}) {
+    EXPECT_EQ(std::string(level->FindLevelFile(name, "layers/", ".pra", nullptr, 1).c_str()), "");
+  }
+  EXPECT_TRUE(
+      log.Contains("file name '../../../../outside/layers/a.pra' leaves the data folder; "
+                   "refused"))
+      << log.Text();
+  Calls().clear();
+  level->LoadScene("../../../outside/world");
+  EXPECT_TRUE(log.Contains("scene name '../../../outside/world' leaves the data folder; refused"))
+      << log.Text();
+  EXPECT_TRUE(m_fakes.scenes.empty());
+  EXPECT_TRUE(Calls().empty());
+}
+
 TEST_F(LevelLoadTest, LoadSceneReleasesTheWorldsItReplaces) {
   PLevel* level = Load();
   Calls().clear();
