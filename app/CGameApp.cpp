@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppInterfaces.h"
 #include "app/AppMedia.h"
 #include "app/ViewRatio.h"
 #include "app/FWWindow.h"
@@ -301,10 +302,8 @@ bool CGameApp::OnInit(int argc, char** argv) {
   r.goMinimized = m_displayMode.fullScreen;
   r.active = 1;
 
-  // 3. The options; the debug switch word is the one the window layer keeps.
-  r.debugSwitches = g_DisplaySettings.switches;
+  // 3. The options; the debug switch word is the one the window layer read ("-dipsw").
   ParseAppOptions(r, argc, argv);
-  g_DisplaySettings.switches = r.debugSwitches;
 
   // 4.-5. Folders and the data root.
   if (!SettleFolders()) {
@@ -381,6 +380,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
   g_DeviceState.halfFloatMask = static_cast<int>(r.vertexPacking);
   g_DeviceState.strideAlign = r.vertexAlign;
   g_DeviceState.stripify = r.strips;
+  InstallAppInterfaces();
   InstallRenderShell(&g_engineTableSettings);
   InstallEngineDebugMaster();
   InstallTextureList();
@@ -416,10 +416,11 @@ bool CGameApp::OnInit(int argc, char** argv) {
     ConfineCursor();
   }
 
-  // 17. The engine and the game.
+  // 17. The engine and the game; then every interface still on its default is named.
   m_turns = 0;
   r.initialised = 1;
   AppStartup();
+  LogDefaultInterfaces();
   return true;
 }
 

@@ -285,11 +285,12 @@ void PImportMaster::Clear() {
   DeleteCharDictionary();
 }
 
-void PImportMaster::LoadCharDictionary() {
+void PImportMaster::LoadCharDictionary(const char* folder) {
   DeleteCharDictionary();
   m_charDictionary = new PGroupDictionary;
   PSettings* settings = GetSettings();
-  PString name = PString(GetDataPath()) + "charDictionary" + settings->GetFileNameSuffix();
+  PString name =
+      PString(folder != nullptr ? folder : "") + "charDictionary" + settings->GetFileNameSuffix();
   settings->AddPlatformSuffix(name, false);
   name += ".dic";
   if (settings->GetSaveCharDictionary() != 0) {

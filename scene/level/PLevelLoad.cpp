@@ -60,6 +60,10 @@ void ILoadProgress::UpdateLoadingScreen() { GetLoadingScreen()->UpdateLoadingScr
 // ---------------------------------------------------------------------------------------
 // The level file search
 
+const char* PLevel::GetDataPath() const {
+  return m_dataPath.IsEmpty() ? GetDataRootPath() : m_dataPath.c_str();
+}
+
 PString PLevel::FindLevelFile(const char* name, const char* folder, const char* extension,
                               const char* otherLevel, int report) {
   return SearchLevelFile(name, folder, extension, otherLevel, report, nullptr);

@@ -1,6 +1,5 @@
 #include "scene/world/PWorld.h"
 
-#include "core/PDataPaths.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
@@ -54,7 +53,7 @@ PWorld::~PWorld() {
   delete m_ambient;
 }
 
-PString PWorld::GetLoadPath(const char* name, bool* binary) const {
+PString PWorld::GetLoadPath(const char* folder, const char* name, bool* binary) const {
   const PSettings* settings = GetSettings();
   bool useBinary = m_collision == 0 &&
                    (settings->GetLoadAnyBinaries() != 0 || settings->GetCreateBinaries() != 0);
@@ -64,15 +63,15 @@ PString PWorld::GetLoadPath(const char* name, bool* binary) const {
   if (binary != nullptr) {
     *binary = useBinary;
   }
-  PString path(GetDataPath());
+  PString path(folder != nullptr ? folder : "");
   path += name != nullptr ? name : "";
   path += useBinary ? ".bwi" : ".bsx";
   return path;
 }
 
-bool PWorld::Load(const char* name) {
+bool PWorld::Load(const char* folder, const char* name) {
   bool binary = false;
-  const PString path = GetLoadPath(name, &binary);
+  const PString path = GetLoadPath(folder, name, &binary);
   RpWorld* read = nullptr;
   if (RwStream* stream = RwStream::Open(RwStream::kKindFile, RwStream::kModeRead, path.c_str())) {
     m_worldBinary = binary ? 1 : 0;

@@ -8,6 +8,7 @@
 
 #include "core/PDataPaths.h"
 #include "core/PackTestFiles.h"
+#include "engine/PNeighbourHooks.h"
 #include "engine/PSettings.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/text/P3DText.h"
@@ -55,6 +56,8 @@ class TextMasterTest : public testenv::PackFolderTest {
           "<texts><global><hint>Press A</hint><hintTouch>Tap</hintTouch><plain>Plain</plain>"
           "</global></texts>");
     master_ = GetTextMaster();
+    InstallTextMasterService();  // as the game does at start-up
+    InstallRessourceMasterService();
   }
   void TearDown() override {
     for (PObject* object : objects_) {
@@ -63,6 +66,8 @@ class TextMasterTest : public testenv::PackFolderTest {
     }
     group_.FinalCleanup();
     master_->Reset();
+    InstallTextMaster(nullptr);
+    InstallResourceMaster(nullptr);
     GetRessourceMaster()->Reset();
     ResetLanguage();
     GetSettings()->ResetToDefaults();
