@@ -65,7 +65,7 @@ TEST(AppOptions, AMissingOrMalformedValueKeepsTheSetting) {
   SAppRecord start{};
   start.rtWidth = 640;
   start.rtHeight = 480;
-  for (const char* argument : {"-rx", "-rxwide", "-rx99999999999"}) {
+  for (const char* argument : {"-rx", "-rxwide", "-rx99999999999", "-rx-5", "-rx16385"}) {
     SAppRecord r = Parse({argument}, start);
     EXPECT_EQ(r.rtWidth, 640) << argument;
   }
@@ -73,6 +73,10 @@ TEST(AppOptions, AMissingOrMalformedValueKeepsTheSetting) {
   SAppRecord r = Parse({"-rx", "game", "-ry100", "-ry200"}, start);
   EXPECT_EQ(r.rtWidth, 640);
   EXPECT_EQ(r.rtHeight, 200);
+  EXPECT_EQ(Parse({"-ry99999999"}, start).rtHeight, 480);
+  SAppRecord big = Parse({"-rx16384", "-va257"}, start);
+  EXPECT_EQ(big.rtWidth, 16384);
+  EXPECT_EQ(big.vertexAlign, start.vertexAlign);
 }
 
 TEST(AppDataRoot, LocalWorkingFolderPackageEmptyElseDevelopment) {
