@@ -330,7 +330,7 @@ void CAppDebugMenu::HandleDebugMenu() {
   if (input == nullptr) {
     return;
   }
-  if ((r.debugSwitches & kDebugSwitchDebugMenu) != 0 &&
+  if ((g_DisplaySettings.switches & kDebugSwitchDebugMenu) != 0 &&
       (input->GetMergedPad().buttons & kChord) == kChord && m_menu == nullptr) {
     m_menu = new (std::nothrow) CDebugMenu(0);
     if (m_menu == nullptr) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppInterfaces.h"
 #include "app/AppMedia.h"
 #include "app/AppSound.h"
 #include "app/ViewRatio.h"
@@ -303,10 +304,8 @@ bool CGameApp::OnInit(int argc, char** argv) {
   r.goMinimized = m_displayMode.fullScreen;
   r.active = 1;
 
-  // 3. The options; the debug switch word is the one the window layer keeps.
-  r.debugSwitches = g_DisplaySettings.switches;
+  // 3. The options; the debug switch word is the one the window layer read ("-dipsw").
   ParseAppOptions(r, argc, argv);
-  g_DisplaySettings.switches = r.debugSwitches;
 
   // 4.-5. Folders and the data root.
   if (!SettleFolders()) {
@@ -383,6 +382,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
   g_DeviceState.halfFloatMask = static_cast<int>(r.vertexPacking);
   g_DeviceState.strideAlign = r.vertexAlign;
   g_DeviceState.stripify = r.strips;
+  InstallAppInterfaces();
   InstallRenderShell(&g_engineTableSettings);
   InstallEngineDebugMaster();
   InstallTextureList();
@@ -405,8 +405,6 @@ bool CGameApp::OnInit(int argc, char** argv) {
   InstallLevelRender(&GetLevelRenderer());
   // Lights reach their shadow map and materials their mirror and canvas targets.
   InstallRenderTargets();
-  // The engine master's start makes the shared empty clip track through the animation side.
-  InstallAnimMaster(&GetAnimMasterService());
 
   // 14. The start-up shaders, by type, word and name; the third slot stays empty.
   CreateStartupShaders();
@@ -420,10 +418,11 @@ bool CGameApp::OnInit(int argc, char** argv) {
     ConfineCursor();
   }
 
-  // 17. The engine and the game.
+  // 17. The engine and the game; then every interface still on its default is named.
   m_turns = 0;
   r.initialised = 1;
   AppStartup();
+  LogDefaultInterfaces();
   return true;
 }
 

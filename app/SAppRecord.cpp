@@ -46,7 +46,7 @@ bool IsAppRenderState(int state) {
 
 namespace {
 
-enum class OptionKind { kSet, kClear, kDecimal, kHex, kWord };
+enum class OptionKind { kSet, kClear, kDecimal, kWord };
 
 struct AppOption {
   const char* name;
@@ -80,7 +80,6 @@ constexpr AppOption kOptions[] = {
     {"-vp", OptionKind::kWord, nullptr, &SAppRecord::vertexPacking, kVertexPackingWord},
     {"-va", OptionKind::kDecimal, &SAppRecord::vertexAlign, nullptr, 0, 256},
     {"-strips", OptionKind::kSet, &SAppRecord::strips, nullptr, 0},
-    {"-dipsw", OptionKind::kHex, nullptr, &SAppRecord::debugSwitches, 0},
 };
 
 }  // namespace
@@ -118,9 +117,6 @@ void ParseAppOptions(SAppRecord& record, int argc, char** argv) {
           record.*option.intField = value;
           break;
         }
-        case OptionKind::kHex:
-          ReadOptionHex(argument, option.name, &(record.*option.wordField));
-          break;
       }
       break;
     }
@@ -175,7 +171,6 @@ AppReplayShell g_replayShell;
 // The application record and window as the engine and the input layer read them.
 class AppShell : public IShell {
  public:
-  uint32_t DebugSwitchWord() override { return g_DisplaySettings.switches; }
   float AspectRatio() override { return g_RenderApp.aspect; }
   bool LocalOrPackageMode() override { return g_AppRecord.local != 0 || g_AppRecord.package != 0; }
   const char* AppDataRoot() override { return g_AppRecord.dataRoot; }

@@ -19,7 +19,7 @@ int NextAppState(int state);
 // States in which a frame is rendered: 16, 35 and 36.
 bool IsAppRenderState(int state);
 
-// Bits of the debug switch word ("-dipsw").
+// Bits of the debug switch word ("-dipsw", read by the window layer into the display settings).
 constexpr uint32_t kDebugSwitchDebugMenu = 0x80000000u;
 constexpr uint32_t kDebugSwitchLowResolution = 0x40000000u;
 
@@ -58,7 +58,6 @@ struct SAppRecord {
   uint32_t vertexPacking;
   int vertexAlign;
   int strips;
-  uint32_t debugSwitches;
 
   // Folders, each ending in '/' (the data root may be empty: the working folder).
   char executable[kAppPathChars];
@@ -103,7 +102,7 @@ void ClearAppRecord();
 
 // The options of an argument list: each argument that begins with '-' is compared, without
 // regard to letter case over the option's own length, with the options in table order; the
-// first match wins. A value follows the option name directly ("-rx1024", "-dipsw40000000");
+// first match wins. A value follows the option name directly ("-rx1024", "-va32");
 // a missing or malformed one leaves the setting unchanged. Other arguments are ignored.
 void ParseAppOptions(SAppRecord& record, int argc, char** argv);
 

@@ -7,7 +7,6 @@ namespace {
 constexpr size_t kPathBytes = 4096;
 char g_executablePath[kPathBytes];
 char g_dataRoot[kPathBytes];
-char g_dataPath[kPathBytes];
 
 bool Store(char (&folder)[kPathBytes], const char* path) {
   if (path == nullptr) {
@@ -25,8 +24,6 @@ bool Store(char (&folder)[kPathBytes], const char* path) {
 
 const char* GetExecutablePath() { return g_executablePath; }
 const char* GetDataRootPath() { return g_dataRoot; }
-const char* GetDataPath() { return g_dataPath; }
 
 bool SetExecutablePath(const char* path) { return Store(g_executablePath, path); }
 bool SetDataRootPath(const char* path) { return Store(g_dataRoot, path); }
-bool SetDataPath(const char* path) { return Store(g_dataPath, path); }

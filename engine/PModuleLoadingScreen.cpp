@@ -17,6 +17,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/RenderHooks.h"
+#include "render/device/RenderShell.h"
 #include "render/device/TextureList.h"
 
 namespace {
@@ -56,10 +57,7 @@ void CopyName(char* out, const char* text) {
   std::snprintf(out, kPictureNameBytes, "%s", text != nullptr ? text : "");
 }
 
-bool LowResolutionPictures() {
-  const uint32_t word = Shell().DebugSwitchWord();
-  return (word & kLowResolutionSwitch) != 0;
-}
+bool LowResolutionPictures() { return (g_DisplaySettings.switches & kLowResolutionSwitch) != 0; }
 
 void ScreenSize(float* width, float* height) {
   int w = 0, h = 0;

@@ -220,7 +220,6 @@ inline void InstallGameStats(IGameStats* stats) { PInstalled<IGameStats>::Instal
 class IShell {
  public:
   virtual ~IShell() = default;
-  virtual uint32_t DebugSwitchWord() { return 0; }     // "-dipsw"
   virtual float AspectRatio() { return 0.0f; }         // the application's (window's) aspect ratio
   virtual bool LocalOrPackageMode() { return false; }  // "-local" or "-package" given
   virtual const char* AppDataRoot() { return ""; }

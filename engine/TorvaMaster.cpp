@@ -151,7 +151,6 @@ void TorvaMaster::SetupDataPath() {
   }
 
   m_startModuleName = "";
-  SetDataPath("");
 
   // The argument text without its outer blanks and quotes; its folder is the candidate root.
   const char* first = end;
@@ -191,7 +190,7 @@ void TorvaMaster::SetupDataPath() {
   }
 
   m_startModuleName = "game";
-  if (!SetDataPath(dataRoot.c_str()) || !SetDataRootPath(dataRoot.c_str())) {
+  if (!SetDataRootPath(dataRoot.c_str())) {
     PENGINE_ERROR("engine master: the data root %s is too long", dataRoot.c_str());
   }
 }

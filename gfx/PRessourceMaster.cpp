@@ -388,14 +388,9 @@ class ResourceMasterService final : public IResourceMaster {
 
 ResourceMasterService g_service;
 
-// From program start: the engine's resource interface, which also answers the module functions
-// "GetRessourceMaster" and "GetResourceMaster".
-[[maybe_unused]] const bool g_installed = [] {
-  InstallResourceMaster(&g_service);
-  return true;
-}();
-
 }  // namespace
+
+void InstallRessourceMasterService() { InstallResourceMaster(&g_service); }
 
 PRessourceMaster* GetRessourceMaster() {
   static PRessourceMaster master;

@@ -100,9 +100,11 @@ class PRessourceMaster : public PNode {
   PString m_textsLanguage;
 };
 
-// The process-wide resource master, made on first use; it serves the engine's resource
-// interface (ResourceMaster()) from program start.
+// The process-wide resource master, made on first use.
 PRessourceMaster* GetRessourceMaster();
+// Makes the resource master the engine's resource interface (ResourceMaster()), which also
+// answers the module functions "GetRessourceMaster" and "GetResourceMaster".
+void InstallRessourceMasterService();
 
 // --- Languages (process-wide) ---
 // The language table: "en", "de", "fr", "it", "es", "pl", "ru", "jp", "ko", "zh".

@@ -44,19 +44,6 @@ class CharacterSearchPath {
   PString m_saved;
 };
 
-// name without the extension that follows its last separator.
-PString WithoutExtension(const char* name) {
-  const char* slash = std::strrchr(name, '/');
-  const char* backslash = std::strrchr(name, '\\');
-  const char* base = slash > backslash ? slash : backslash;
-  const char* dot = std::strrchr(name, '.');
-  PString cut(name);
-  if (dot != nullptr && (base == nullptr || dot > base)) {
-    cut.Truncate(int(dot - name));
-  }
-  return cut;
-}
-
 }  // namespace
 
 PTexture::PTexture() = default;
@@ -208,7 +195,8 @@ void PTexture::ApplyToRpMaterial(RpMaterial* material) {
 }
 
 RwTexture* PTexture::LoadTexture(const char* name) {
-  const PString cut = WithoutExtension(name != nullptr ? name : "");
+  PString cut(name != nullptr ? name : "");
+  cut.CutExtension();
   return RwTexture::Read(cut.c_str());
 }
 

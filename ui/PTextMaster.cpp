@@ -254,10 +254,9 @@ TextMasterService g_service;
 
 }  // namespace
 
+void InstallTextMasterService() { InstallTextMaster(&g_service); }
+
 PTextMaster* GetTextMaster() {
-  static PTextMaster* master = [] {
-    InstallTextMaster(&g_service);
-    return new PTextMaster();
-  }();
+  static PTextMaster* master = new PTextMaster();
   return master;
 }

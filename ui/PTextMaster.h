@@ -92,3 +92,5 @@ class PTextMaster : public PDNode {
 };
 
 PTextMaster* GetTextMaster();
+// Makes the text master the engine's text master (TextMaster()).
+void InstallTextMasterService();

@@ -11,6 +11,7 @@
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "engine/debug/PDebugGraph.h"
+#include "render/device/RenderShell.h"
 
 PNODE_DESCRIPTION(PProfile) {
   static constexpr PClassDescription kDescription{.typeName = "Profile"};
@@ -236,7 +237,7 @@ void PProfileMaster::Update() {
   for (int i = 0; i < m_count; ++i) {
     m_profiles[i]->ResetFrame();
   }
-  if ((Shell().DebugSwitchWord() & 1u) == 0) {
+  if ((g_DisplaySettings.switches & 1u) == 0) {
     return;
   }
   PController* controller = GetControllerMaster()->GetActiveController();

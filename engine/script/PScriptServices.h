@@ -23,6 +23,8 @@ class IScriptServices {
   virtual PNode* GetCharacter(int index) { return nullptr; }
   virtual PNode* GetCharacterByName(const char* name) { return nullptr; }
   virtual PNode* GetProfile(const char* name) { return nullptr; }
+  // The current level's data path (the data root followed by its folder); null without one.
+  virtual const char* GetLevelPath() { return nullptr; }
 };
 
 // The test master for those functions: the debug library installs it. The default answers no

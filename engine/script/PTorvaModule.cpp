@@ -286,7 +286,10 @@ PyObject* GetUserAttributeValueAsPyObject(PyObject*, PyObject* args) {
 }
 
 // 32 "GetLevelPath".
-PyObject* GetLevelPath(PyObject*, PyObject*) { return PScriptString(GetDataPath()); }
+PyObject* GetLevelPath(PyObject*, PyObject*) {
+  const char* path = ScriptServices().GetLevelPath();
+  return PScriptString(path != nullptr ? path : GetDataRootPath());
+}
 
 // 33 "warning": "s". The message and the calling script's stack go to standard output and
 // error (so to LogNotify); no command text is built from the message. While a class is being

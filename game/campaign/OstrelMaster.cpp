@@ -33,7 +33,6 @@ OstrelMaster::~OstrelMaster() = default;
 int OstrelMaster::Init() {
   if (m_startModuleName.IsEmpty()) {
     SetDataRootPath(GetExecutablePath());
-    SetDataPath(GetExecutablePath());
     m_startModuleName = "game";
   }
   TorvaMaster::Init();

@@ -54,15 +54,6 @@ void CompleteMaterials(RpGeometry* geometry, const PPArray<RpMaterial, 16>& mate
   }
 }
 
-// What cameras ask of the worlds they render.
-class CameraWorld final : public IRwCameraWorld {
- public:
-  void AddRef(RpWorld* world) override { world->AddRef(); }
-  void Release(RpWorld* world) override { RpWorld::Release(world); }
-  void EnableLights(RpWorld* world, int on) override { RpWorld::EnableLights(world, on); }
-};
-CameraWorld g_cameraWorld;
-
 // Reads count records of new objects into list, each appended with its reference.
 template <typename T>
 bool ReadCounted(RwStream* stream, PPArray<T, 16>& list, int32_t count, const char* what) {
@@ -88,13 +79,7 @@ bool ReadCounted(RwStream* stream, PPArray<T, 16>& list, int32_t count, const ch
 
 }  // namespace
 
-RpWorld::RpWorld() {
-  SetObjectTypeWord(kObjectType);
-  // A camera can be given a world only once one exists.
-  if (PInstalled<IRwCameraWorld>::IsDefault()) {
-    InstallRwCameraWorld(&g_cameraWorld);
-  }
-}
+RpWorld::RpWorld() { SetObjectTypeWord(kObjectType); }
 
 RpWorld::~RpWorld() {
   m_cameras.ReleaseAll();

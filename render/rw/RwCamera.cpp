@@ -14,6 +14,7 @@
 #include "render/device/RenderTargets.h"
 #include "render/rw/RwCore.h"
 #include "render/rw/RwFrame.h"
+#include "render/rw/RpWorld.h"
 #include "render/rw/RwRaster.h"
 #include "render/rw/RwTexture.h"
 
@@ -114,12 +115,12 @@ RwCamera* RwCamera::SetZRaster(RwCamera* camera, RwRaster* raster) {
 
 RwCamera* RwCamera::SetWorld(RwCamera* camera, RpWorld* world) {
   if (world != nullptr) {
-    RwCameraWorld().AddRef(world);
+    world->AddRef();
   }
   RpWorld* old = camera->m_world;
   camera->m_world = world;
   if (old != nullptr) {
-    RwCameraWorld().Release(old);
+    RpWorld::Release(old);
   }
   return camera;
 }
@@ -333,7 +334,7 @@ RwCamera* RwCamera::BeginRender(RwCamera* camera) {
   SetProjectionMatrix(camera->m_projection.m);
   SetEyePosition(w.m[12], w.m[13], w.m[14], camera->m_far);
   if (camera->m_world != nullptr) {
-    RwCameraWorld().EnableLights(camera->m_world, 1);
+    RpWorld::EnableLights(camera->m_world, 1);
   }
   return camera;
 }
@@ -359,7 +360,7 @@ RwCamera* RwCamera::EndRender(RwCamera* camera) {
     BindTexture(3, GetDepthTexture(0));
   }
   if (camera->m_world != nullptr) {
-    RwCameraWorld().EnableLights(camera->m_world, 0);
+    RpWorld::EnableLights(camera->m_world, 0);
   }
   return camera;
 }

@@ -1,29 +1,12 @@
 #pragma once
 #include <cstdint>
 
-#include "core/PInstalled.h"
 #include "core/PMatrix.h"
 #include "render/rw/RwShape.h"
 
 class RpWorld;
 class RwFrame;
 class RwRaster;
-
-// What a camera asks of the world it renders: the world's reference count and its lights
-// switched on and off around the camera's pass. The world module installs its implementation
-// (InstallRwCameraWorld(&impl); nullptr restores the default, which counts nothing and
-// switches no light).
-class IRwCameraWorld {
- public:
-  virtual ~IRwCameraWorld() = default;
-  virtual void AddRef(RpWorld* world) {}
-  virtual void Release(RpWorld* world) {}
-  virtual void EnableLights(RpWorld* world, int on) {}
-};
-inline IRwCameraWorld& RwCameraWorld() { return PInstalled<IRwCameraWorld>::Get(); }
-inline void InstallRwCameraWorld(IRwCameraWorld* world) {
-  PInstalled<IRwCameraWorld>::Install(world);
-}
 
 // A camera hanging on a frame. It turns the frame's world matrix into a view matrix, builds a
 // perspective or orthographic projection from its view window and clip distances, keeps the six

@@ -27,18 +27,10 @@ namespace {
 PString g_searchPath;
 int g_fileSearch = 1;
 
-// The name without its extension: cut at the last "." unless a "/" or "\\" comes after it.
+// The name without its extension (the last "." after the last separator).
 PString WithoutExtension(const char* name) {
   PString base(name);
-  for (int i = base.GetLength() - 1; i >= 0; --i) {
-    const char c = base.c_str()[i];
-    if (c == '/' || c == '\\') {
-      break;
-    }
-    if (c == '.') {
-      return base.SubString(0, i);
-    }
-  }
+  base.CutExtension();
   return base;
 }
 

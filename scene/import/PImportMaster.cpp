@@ -119,7 +119,9 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
 
   // A character file name is a path under the data root; from outside content a plain name.
   PString checked;
-  const PString probe = PString(GetDataPath()) + "characters/";
+  const PLevel* current = GetCurrentLevel();
+  const char* levelFolder = current != nullptr ? current->GetDataPath() : GetDataRootPath();
+  const PString probe = PString(levelFolder) + "characters/";
   if (!ResolveContentPath(GetDataRootPath(), probe.c_str(), fileName.c_str(), LevelTrusted(),
                           checked)) {
     PENGINE_ERROR("character file name '%s' of '%s' %s; not loaded", fileName.c_str(),
@@ -151,7 +153,7 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
   // The file as the search found it, its name's "." and ".." parts resolved; a name found
   // nowhere (the character dictionary's case) stands in the data path, not the working folder.
   PString path;
-  if (!ResolveContentPath(GetDataRootPath(), folder.IsEmpty() ? GetDataPath() : folder.c_str(),
+  if (!ResolveContentPath(GetDataRootPath(), folder.IsEmpty() ? levelFolder : folder.c_str(),
                           fileName.c_str(), LevelTrusted(), path)) {
     return nullptr;
   }
@@ -316,11 +318,12 @@ void PImportMaster::Clear() {
   DeleteCharDictionary();
 }
 
-void PImportMaster::LoadCharDictionary() {
+void PImportMaster::LoadCharDictionary(const char* folder) {
   DeleteCharDictionary();
   m_charDictionary = new PGroupDictionary;
   PSettings* settings = GetSettings();
-  PString name = PString(GetDataPath()) + "charDictionary" + settings->GetFileNameSuffix();
+  PString name =
+      PString(folder != nullptr ? folder : "") + "charDictionary" + settings->GetFileNameSuffix();
   settings->AddPlatformSuffix(name, false);
   name += ".dic";
   if (settings->GetSaveCharDictionary() != 0) {

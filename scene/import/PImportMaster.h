@@ -99,7 +99,9 @@ class PImportMaster : public IImportGroup {
   PTextureDictionary* GetCurrentTextureDictionary() const { return m_currentDictionary; }
   int GetTextureDictionaryCount() const { return m_dictionaries.GetCount(); }
 
-  void LoadCharDictionary();
+  // folder + "charDictionary" + the file-name and platform suffixes + ".dic", prepared for
+  // saving or loaded as the settings say.
+  void LoadCharDictionary(const char* folder);
   void FinishCharDictionary();
   void DeleteCharDictionary();
   PGroupDictionary* GetCharDictionary() const { return m_charDictionary; }

@@ -3,6 +3,7 @@
 #include "scene/import/PGroupDictionary.h"
 #include "scene/import/PImportMaster.h"
 #include "scene/import/PSceneLoader.h"
+#include "scene/import/PTextureDictionary.h"
 
 ILayerDictionary* PSceneImport::CreateLayerDictionary() { return new PGroupDictionary; }
 
@@ -15,7 +16,9 @@ PTextureDictionary* PSceneImport::LoadTextureDictionary(const char* path) {
   return GetImportMaster().GetCurrentTextureDictionary();
 }
 
-void PSceneImport::LoadCharDictionary(const char* name) { GetImportMaster().LoadCharDictionary(); }
+void PSceneImport::LoadCharDictionary(const char* folder) {
+  GetImportMaster().LoadCharDictionary(folder);
+}
 
 void PSceneImport::FinishCharDictionary() { GetImportMaster().FinishCharDictionary(); }
 
@@ -28,4 +31,18 @@ void PSceneImport::DeleteAnimationLists() { GetImportMaster().ClearAnimationList
 PSceneImport& GetSceneImport() {
   static PSceneImport import;
   return import;
+}
+
+bool PImportMasterService::TextureDictionaryLoaded() {
+  const PTextureDictionary* dictionary = GetImportMaster().GetCurrentTextureDictionary();
+  return dictionary != nullptr && dictionary->GetLoaded() != 0;
+}
+
+void PImportMasterService::FinishTextureDictionary() { GetImportMaster().SaveTextureDictionary(); }
+
+void PImportMasterService::DropDictionaries() { GetImportMaster().Clear(); }
+
+PImportMasterService& GetImportMasterService() {
+  static PImportMasterService service;
+  return service;
 }

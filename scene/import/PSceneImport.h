@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/PNeighbourHooks.h"
 #include "scene/level/PLevelHooks.h"
 
 // The level's import side: scene files through the token loader, layer dictionaries as
@@ -9,8 +10,7 @@ class PSceneImport : public ILevelImport {
   ILayerDictionary* CreateLayerDictionary() override;
   bool LoadSceneFile(const char* path, PGroup* group) override;
   PTextureDictionary* LoadTextureDictionary(const char* path) override;
-  // The master builds the file name itself (the name given is always "charDictionary").
-  void LoadCharDictionary(const char* name) override;
+  void LoadCharDictionary(const char* folder) override;
   void FinishCharDictionary() override;
   void SaveTextureDictionaryIfEnabled() override;
   void ReleaseLevelTextureDictionary() override;
@@ -19,3 +19,18 @@ class PSceneImport : public ILevelImport {
 
 // The program's one import side.
 PSceneImport& GetSceneImport();
+
+// The import master's dictionaries as the engine master and the main group reach them at
+// shutdown.
+class PImportMasterService : public IImportMaster {
+ public:
+  // A current texture dictionary exists and was read from its file.
+  bool TextureDictionaryLoaded() override;
+  // The current texture dictionary saved when the settings save texture dictionaries.
+  void FinishTextureDictionary() override;
+  // Every texture dictionary and the character dictionary go.
+  void DropDictionaries() override;
+};
+
+// The program's one import master service.
+PImportMasterService& GetImportMasterService();

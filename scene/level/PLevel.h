@@ -97,6 +97,10 @@ class PLevel : public PNode {
   void AddIncludePath(const char* path) { m_includePath = path != nullptr ? path : ""; }
   const char* GetLevelFolder() const { return m_levelFolder.c_str(); }
   void SetLevelFolder(const char* folder) { m_levelFolder = folder != nullptr ? folder : ""; }
+  // The folder the level's worlds, scene file and dictionaries are read from (the data root
+  // followed by the level file's folder); the data root while none is set.
+  const char* GetDataPath() const;
+  void SetDataPath(const char* path) { m_dataPath = path != nullptr ? path : ""; }
   void MemoryDump() {}
   void BeforeUnload() {}
   void PostRender() {}
@@ -225,6 +229,7 @@ class PLevel : public PNode {
   PNodeHandleArray<PGroup> m_groups;
   PBaseArray<PGroup> m_groupSearch;
   PString m_levelFolder;
+  PString m_dataPath;
   PStdArray<PLine> m_debugLines;
   PLevelTraffic* m_levelTraffic = nullptr;
   bool m_trusted = true;

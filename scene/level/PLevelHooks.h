@@ -169,7 +169,8 @@ class ILevelImport {
   // The texture dictionary at path loaded and made current; the current one is handed back
   // (not owned).
   virtual PTextureDictionary* LoadTextureDictionary(const char* path) { return nullptr; }
-  virtual void LoadCharDictionary(const char* name) {}
+  // The character dictionary of the level whose data path is folder.
+  virtual void LoadCharDictionary(const char* folder) {}
   virtual void FinishCharDictionary() {}
   virtual void SaveTextureDictionaryIfEnabled() {}
   // The level's texture dictionary dropped, the previous one current again.

@@ -65,6 +65,10 @@ bool PLevel::ResolveFilePath(const char* folder, const char* name, PString& path
   return ResolveContentPath(GetDataRootPath(), folder, name, m_trusted, path);
 }
 
+const char* PLevel::GetDataPath() const {
+  return m_dataPath.IsEmpty() ? GetDataRootPath() : m_dataPath.c_str();
+}
+
 PString PLevel::FindLevelFile(const char* name, const char* folder, const char* extension,
                               const char* otherLevel, int report) {
   return SearchLevelFile(name, folder, extension, otherLevel, report, nullptr);

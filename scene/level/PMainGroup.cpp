@@ -1,7 +1,5 @@
 #include "scene/level/PMainGroup.h"
 
-#include <cstring>
-
 #include "services/input/PTouchMaster.h"
 #include "core/PDataPaths.h"
 #include "engine/PEngineLog.h"
@@ -45,21 +43,12 @@ void PMainGroup::LoadLevel(const char* path) {
   const bool trusted = m_nextTrusted;
   m_nextTrusted = true;
   LockTouchInput();
-  // The level path is the path without the extension of its file name; the data path is
-  // the data root followed by its folder (up to and including the last separator).
-  const char* given = path != nullptr ? path : "";
-  const char* slash = std::strrchr(given, '/');
-  const char* backslash = std::strrchr(given, '\\');
-  const char* separator = slash > backslash ? slash : backslash;
-  const char* dot = std::strrchr(separator != nullptr ? separator : given, '.');
-  PString levelPath;
-  levelPath.SetLeft(given, dot != nullptr ? int(dot - given) : int(std::strlen(given)));
-  PString directory;
-  if (separator != nullptr) {
-    directory.SetLeft(given, int(separator - given) + 1);
-  }
-  PString dataPath = PString(GetDataRootPath()) + directory;
-  SetDataPath(dataPath.c_str());
+  // The level path is the path without the extension of its file name; the level's data
+  // path is the data root followed by its folder (up to and including the last separator).
+  const PString given(path != nullptr ? path : "");
+  PString levelPath = given;
+  levelPath.CutExtension();
+  const PString dataPath = PString(GetDataRootPath()) + given.GetDirectory();
 
   UnloadLevel();
 
@@ -73,6 +62,7 @@ void PMainGroup::LoadLevel(const char* path) {
     level = PLevel::Create(levelPath.c_str());
   }
   level->SetTrusted(trusted);
+  level->SetDataPath(dataPath.c_str());
   m_level = level;
   m_levelNode = level;
 
@@ -80,7 +70,7 @@ void PMainGroup::LoadLevel(const char* path) {
   PString dictionary = GetDataRootPath();
   dictionary += settings->GetDictionaryMode() != 0 ? "global" : levelPath.c_str();
   level->SetTextureDictionary(LevelImport().LoadTextureDictionary(dictionary.c_str()));
-  LevelImport().LoadCharDictionary("charDictionary");
+  LevelImport().LoadCharDictionary(level->GetDataPath());
   LevelSounds().LoadLevelSounds();
   level->LoadLayerDictionary();
   if (info != nullptr) {
@@ -219,6 +209,10 @@ class MainGroupScriptServices : public IScriptServices {
     return true;
   }
   PNode* GetCurrentLoadedGroup() override { return ImportGroup().GetCurrentGroup(); }
+  const char* GetLevelPath() override {
+    const PLevel* level = GetGlobalMainGroup()->GetLevel();
+    return level != nullptr ? level->GetDataPath() : nullptr;
+  }
   bool AddLayerRef(const char* name, bool load) override {
     PLevel* level = GetGlobalMainGroup()->GetLevel();
     if (level == nullptr) {

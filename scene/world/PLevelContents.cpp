@@ -315,7 +315,7 @@ PNode* PLevelContents::CreateWorld(PLevel& level, const char* name, bool collisi
 
 void PLevelContents::LoadWorld(PLevel& level, PNode* world) {
   if (PWorld* w = AsWorld(world)) {
-    w->Load(w->GetName());
+    w->Load(level.GetDataPath(), w->GetName());
   }
 }
 

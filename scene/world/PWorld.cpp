@@ -56,7 +56,7 @@ PWorld::~PWorld() {
   delete m_ambient;
 }
 
-PString PWorld::GetLoadPath(const char* name, bool* binary) const {
+PString PWorld::GetLoadPath(const char* folder, const char* name, bool* binary) const {
   const PSettings* settings = GetSettings();
   bool useBinary = m_collision == 0 &&
                    (settings->GetLoadAnyBinaries() != 0 || settings->GetCreateBinaries() != 0);
@@ -71,16 +71,17 @@ PString PWorld::GetLoadPath(const char* name, bool* binary) const {
   const PLevel* level = GetCurrentLevel();
   const bool trusted = level == nullptr || level->IsTrusted();
   PString path;
-  if (!ResolveContentPath(GetDataRootPath(), GetDataPath(), file.c_str(), trusted, path)) {
+  if (!ResolveContentPath(GetDataRootPath(), folder != nullptr ? folder : "", file.c_str(),
+                          trusted, path)) {
     PENGINE_ERROR("world '%s': file name '%s' %s; refused", GetName(), file.c_str(),
                   ContentPathRefusal(trusted));
   }
   return path;
 }
 
-bool PWorld::Load(const char* name) {
+bool PWorld::Load(const char* folder, const char* name) {
   bool binary = false;
-  const PString path = GetLoadPath(name, &binary);
+  const PString path = GetLoadPath(folder, name, &binary);
   RpWorld* read = nullptr;
   if (RwStream* stream = RwStream::Open(RwStream::kKindFile, RwStream::kModeRead, path.c_str())) {
     m_worldBinary = binary ? 1 : 0;

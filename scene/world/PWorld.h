@@ -31,9 +31,9 @@ class PWorld : public PNode {
   // The ambient light goes; the RpWorld is released if the clean-up never ran.
   ~PWorld() override;
 
-  // Reads the data path + name + ".bwi" (render worlds while binaries are loaded or made) or
+  // Reads folder + name + ".bwi" (render worlds while binaries are loaded or made) or
   // ".bsx"; true when a world was read, false when the empty world took its place.
-  bool Load(const char* name);
+  bool Load(const char* folder, const char* name);
   // Gives the node an RpWorld when it has none and sets up the world ambient light (once).
   void Init();
   // Node state 2; the lights leave the RpWorld last first, the ambient light is cleaned up
@@ -72,8 +72,8 @@ class PWorld : public PNode {
   PBaseArray<RpClump>& GetClumps() { return m_clumps; }
   PBaseArray<PCamera>& GetCameras() { return m_cameras; }
 
-  // The file name Load opens for that name with the current settings and data path.
-  PString GetLoadPath(const char* name, bool* binary) const;
+  // The file name Load opens for that folder and name with the current settings.
+  PString GetLoadPath(const char* folder, const char* name, bool* binary) const;
 
  private:
   // Takes over the new RpWorld (one reference), moving the listed lights, clumps and

@@ -11,6 +11,7 @@
 #include "engine/PAppState.h"
 #include "engine/PSettings.h"
 #include "render/device/DeviceState.h"
+#include "render/device/RenderShell.h"
 
 namespace {
 
@@ -21,14 +22,16 @@ class AppDebugMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = g_AppRecord;
+    savedSwitches_ = g_DisplaySettings.switches;
     g_AppRecord.input = &hub_;
     g_AppRecord.state = kAppStateRunning;
-    g_AppRecord.debugSwitches = 0;
+    g_DisplaySettings.switches = 0;
     hub_.SetHoldOffTicks(7);
   }
   void TearDown() override {
     GetAppDebugMenu().Close();
     g_AppRecord = saved_;
+    g_DisplaySettings.switches = savedSwitches_;
   }
   // One turn with the merged pad state given; the hold-off has passed.
   void Turn(uint32_t buttons, uint32_t pressed = 0) {
@@ -38,6 +41,7 @@ class AppDebugMenuTest : public ::testing::Test {
     GetAppDebugMenu().HandleDebugMenu();
   }
   SAppRecord saved_;
+  uint32_t savedSwitches_ = 0;
   inputtest::FakeInputShell shell_{640, 480};
   CDI hub_{nullptr, nullptr, nullptr};
 };
@@ -46,7 +50,7 @@ TEST_F(AppDebugMenuTest, OpensOnlyWithTheSwitchBitAndTheChordAndClosesThroughIts
   CAppDebugMenu& menu = GetAppDebugMenu();
   Turn(kChord);
   EXPECT_FALSE(menu.IsOpen()) << "bit 31 of the debug switch word is off";
-  g_AppRecord.debugSwitches = kDebugSwitchDebugMenu;
+  g_DisplaySettings.switches = kDebugSwitchDebugMenu;
   Turn(kChord & ~uint32_t(SPadState::kStart));
   EXPECT_FALSE(menu.IsOpen()) << "the whole chord is needed";
   Turn(kChord);

@@ -203,10 +203,11 @@ TEST_F(GameAppTest, WithTheDebugSwitchAFrameShowsTheStatisticsAndTheMenu) {
   RecordingMaster master;
   app.SetMaster(&master);
   app.GetDisplayMode() = FWDisplayMode{kWidth, kHeight, 0, 0};
-  std::string local = "-LOCAL", dipsw = "-dipsw80000000";
-  char* argv[] = {local.data(), dipsw.data()};
-  ASSERT_TRUE(app.OnInit(2, argv));
-  ASSERT_EQ(g_AppRecord.debugSwitches, 0x80000000u);
+  // "-dipsw80000000", as the window layer reads it.
+  g_DisplaySettings.switches = 0x80000000u;
+  std::string local = "-LOCAL";
+  char* argv[] = {local.data()};
+  ASSERT_TRUE(app.OnInit(1, argv));
   RecordingFonts fonts;
   InstallFontManager(&fonts);
   for (int turn = 0; turn < 5; ++turn) {
@@ -263,9 +264,10 @@ TEST_F(GameAppTest, TheProfilesArePlottedAfterEachTurnsFrame) {
   CGameApp app;
   app.SetMaster(&master);
   app.GetDisplayMode() = FWDisplayMode{kWidth, kHeight, 0, 0};
-  std::string local = "-LOCAL", dipsw = "-dipsw1";
-  char* argv[] = {local.data(), dipsw.data()};
-  ASSERT_TRUE(app.OnInit(2, argv));
+  g_DisplaySettings.switches = 1;  // "-dipsw1", as the window layer reads it
+  std::string local = "-LOCAL";
+  char* argv[] = {local.data()};
+  ASSERT_TRUE(app.OnInit(1, argv));
   PWiiMoteGraph graph;
   master.frameTime = new PProfileCounter;
   master.frameTime->SetName("frameTime");
@@ -325,9 +327,10 @@ TEST_F(GameAppScreenTest, WithTheDebugSwitchTheStatisticsAndTheMenuAreOnScreen) 
   RecordingMaster master;
   app.SetMaster(&master);
   app.GetDisplayMode() = FWDisplayMode{kScreenWidth, kScreenHeight, 0, 0};
-  std::string local = "-LOCAL", dipsw = "-dipsw80000000";
-  char* argv[] = {local.data(), dipsw.data()};
-  ASSERT_TRUE(app.OnInit(2, argv));
+  g_DisplaySettings.switches = 0x80000000u;  // "-dipsw80000000", as the window layer reads it
+  std::string local = "-LOCAL";
+  char* argv[] = {local.data()};
+  ASSERT_TRUE(app.OnInit(1, argv));
   ASSERT_NE(GetCurrentFont(), nullptr) << "the default font is loaded";
   for (int turn = 0; turn < 5; ++turn) {
     app.OnFrame();

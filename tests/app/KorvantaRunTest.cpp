@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,39 @@ TEST_F(KorvantaRunTest, RunsAHundredTurnsAndQuitsCleanly) {
   const std::string log = LogText();
   EXPECT_EQ(log.rfind("Log started on ", 0), 0u) << log;
   EXPECT_NE(log.find("Log stopped on "), std::string::npos) << log;
+}
+
+// The game installs every interface whose provider is built; the start-up log names the
+// others, and only those.
+TEST_F(KorvantaRunTest, AtStartUpOnlyInterfacesOfSubsystemsNotBuiltAreOnTheirDefaults) {
+  env_[CGameApp::kTurnsVariable] = "1";
+  Game game = Start({"-package"}, KORVANTA_GAME_FOLDER);
+  std::string err;
+  ASSERT_EQ(Finish(game, nullptr, &err), 0) << err;
+  const std::string log = LogText();
+  std::set<std::string> defaults;
+  const std::string mark = "interface ", tail = " left on its default";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    const size_t end = log.find_first_of("\r\n", at);
+    const std::string line = log.substr(at, end - at);
+    ASSERT_GE(line.size(), mark.size() + tail.size()) << line;
+    ASSERT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+    defaults.insert(line.substr(mark.size(), line.size() - mark.size() - tail.size()));
+  }
+  const std::set<std::string> notBuilt = {
+      "IAudioMaster",         // the audio subsystem
+      "ILevelSounds",         // the audio subsystem's level sounds
+      "IDebugMenuSounds",     // the application's sound device
+      "IGraphics",            // the particle switch and the texture layer's loading switches
+      "IParticleWorkers",     // the particle system
+      "IGameStats",           // the game's social helper
+      "ILevelGameHooks",      // the game's game state
+      "IGroupPhysics",        // the level physics
+      "IMotionPathCharRefs",  // the animation side of char refs
+      "IPlacedClasses",       // the level editor
+      "IDebugMenuServices",   // particles and the physics debugger
+  };
+  EXPECT_EQ(defaults, notBuilt) << log;
 }
 
 TEST_F(KorvantaRunTest, NoDisplayEndsAtOnceWithAMessage) {

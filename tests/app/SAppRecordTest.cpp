@@ -52,29 +52,22 @@ TEST(AppOptions, FlagsMatchWithoutCaseOverTheirOwnLength) {
 }
 
 TEST(AppOptions, ValuesFollowTheNameDirectly) {
-  SAppRecord r =
-      Parse({"-rx1024", "-RY768", "-sx2048", "-sy512", "-va32", "-vp", "-dipsw40000000"});
+  SAppRecord r = Parse({"-rx1024", "-RY768", "-sx2048", "-sy512", "-va32", "-vp"});
   EXPECT_EQ(r.rtWidth, 1024);
   EXPECT_EQ(r.rtHeight, 768);
   EXPECT_EQ(r.shadowWidth, 2048);
   EXPECT_EQ(r.shadowHeight, 512);
   EXPECT_EQ(r.vertexAlign, 32);
   EXPECT_EQ(r.vertexPacking, kVertexPackingWord);
-  EXPECT_EQ(r.debugSwitches, kDebugSwitchLowResolution);
-  EXPECT_EQ(Parse({"-dipswC0000000"}).debugSwitches,
-            kDebugSwitchDebugMenu | kDebugSwitchLowResolution);
 }
 
 TEST(AppOptions, AMissingOrMalformedValueKeepsTheSetting) {
   SAppRecord start{};
   start.rtWidth = 640;
   start.rtHeight = 480;
-  start.debugSwitches = 7;
-  for (const char* argument : {"-rx", "-rxwide", "-rx99999999999", "-rx-5", "-rx16385", "-dipsw",
-                               "-dipswzz", "-dipsw1FFFFFFFF"}) {
+  for (const char* argument : {"-rx", "-rxwide", "-rx99999999999", "-rx-5", "-rx16385"}) {
     SAppRecord r = Parse({argument}, start);
     EXPECT_EQ(r.rtWidth, 640) << argument;
-    EXPECT_EQ(r.debugSwitches, 7u) << argument;
   }
   // The first matching option wins, later arguments still count, and the last value stands.
   SAppRecord r = Parse({"-rx", "game", "-ry100", "-ry200"}, start);
@@ -154,7 +147,6 @@ TEST(AppShell, TheShellsReadTheRecord) {
   g_RenderApp.aspect = 1.5f;
   g_RenderApp.windowWidth = 320;
   g_RenderApp.windowHeight = 200;
-  g_DisplaySettings.switches = kDebugSwitchDebugMenu;
   ApplicationClock clock;
   clock.ticks = 42;
   g_AppRecord.clock = &clock;
@@ -163,7 +155,6 @@ TEST(AppShell, TheShellsReadTheRecord) {
   EXPECT_TRUE(Shell().LocalOrPackageMode());
   EXPECT_STREQ(Shell().AppDataRoot(), "/data/");
   EXPECT_FLOAT_EQ(Shell().AspectRatio(), 1.5f);
-  EXPECT_EQ(Shell().DebugSwitchWord(), kDebugSwitchDebugMenu);
   EXPECT_EQ(g_AppRecord.state, kAppStateStart);
   EXPECT_EQ(Shell().GetAppState(), kAppStateStart);
   int width = 0, height = 0;
@@ -173,7 +164,6 @@ TEST(AppShell, TheShellsReadTheRecord) {
   EXPECT_EQ(GetInputClockTicks(), 42);
 
   ClearAppRecord();
-  g_DisplaySettings.switches = 0;
   g_RenderApp = RenderAppSettings{};
   InstallShell(nullptr);
   InstallInputShell(nullptr);

@@ -242,11 +242,9 @@ class LoadingScreenTest : public DeviceTextureListTest {
   }
   static double Now() { return s_now; }
 
-  // The application's message pump counts; its debug switch word is switches.
+  // The application's message pump counts.
   struct TestShell : IShell {
     void PumpMessages() override { ++s_pumps; }
-    uint32_t DebugSwitchWord() override { return switches; }
-    uint32_t switches = 0;
   };
   TestShell shell_;
   static inline int s_pumps = 0;
@@ -308,12 +306,13 @@ TEST_F(LoadingScreenTest, PicturesTakeTheirResolutionVariant) {
   settings->SetMemoryDebug(3);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    shell_.switches = c.switches;
+    g_DisplaySettings.switches = c.switches;
     screen_.LoadImage(c.name, 1);
     EXPECT_EQ(PictureName(screen_.GetCurrentPicture()), PicturePath(c.file));
     EXPECT_EQ(settings->GetMemoryDebug(), 3);
   }
   settings->SetMemoryDebug(memoryDebug);
+  g_DisplaySettings.switches = 0;
 }
 
 TEST_F(LoadingScreenTest, PicturesStayCachedUntilRemoved) {

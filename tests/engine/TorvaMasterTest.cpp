@@ -332,13 +332,11 @@ TEST_F(MasterTest, FoldersFromTheCommandLine) {
     }
     EXPECT_EQ(GetExecutablePath(), executableFolder);
     EXPECT_EQ(GetDataRootPath(), c.dataRoot);
-    EXPECT_EQ(GetDataPath(), c.dataRoot);
     EXPECT_STREQ(master.GetStartModuleName().c_str(), "game");
   }
   InstallShell(nullptr);
   SetExecutablePath("");
   SetDataRootPath("");
-  SetDataPath("");
 }
 
 }  // namespace

@@ -60,8 +60,10 @@ class PRessourceMasterTest : public testenv::PackFolderTest {
     ASSERT_TRUE(SetDataRootPath((m_dir + "/game/data/").c_str()));
     WriteTexts("en", Texts("three"));
     WriteTexts("de", Texts("drei"));
+    InstallRessourceMasterService();  // as the game does at start-up
   }
   void TearDown() override {
+    InstallResourceMaster(nullptr);
     GetRessourceMaster()->Reset();
     ResetLanguage();
     GetSettings()->ResetToDefaults();

@@ -32,7 +32,6 @@ class CityLoader {
     InstallLevelImport(nullptr);
     GetSettings()->ResetToDefaults();
     SetDataRootPath("");
-    SetDataPath("");
   }
 
   // The level from the data root; binaries chooses the layers' and world's forms. The

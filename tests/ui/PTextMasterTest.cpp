@@ -8,6 +8,7 @@
 
 #include "core/PDataPaths.h"
 #include "core/PackTestFiles.h"
+#include "engine/PNeighbourHooks.h"
 #include "engine/PSettings.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/text/P3DText.h"
@@ -56,6 +57,8 @@ class TextMasterTest : public testenv::PackFolderTest {
           "<ok>OK</ok><okPad>OK pad</okPad><okPadPC>&lt;advance&gt; OK pad PC</okPadPC>"
           "</global></texts>");
     master_ = GetTextMaster();
+    InstallTextMasterService();  // as the game does at start-up
+    InstallRessourceMasterService();
   }
   void TearDown() override {
     for (PObject* object : objects_) {
@@ -64,6 +67,8 @@ class TextMasterTest : public testenv::PackFolderTest {
     }
     group_.FinalCleanup();
     master_->Reset();
+    InstallTextMaster(nullptr);
+    InstallResourceMaster(nullptr);
     GetRessourceMaster()->Reset();
     ResetLanguage();
     GetSettings()->ResetToDefaults();

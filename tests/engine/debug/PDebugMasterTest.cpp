@@ -14,6 +14,7 @@
 #include "fakes/RenderDeviceFakes.h"
 #include "fakes/ScopedInstall.h"
 #include "render/device/RenderFrame.h"
+#include "render/device/RenderShell.h"
 #include "render/device/RenderTestFixture.h"
 
 namespace {
@@ -222,11 +223,7 @@ TEST(PProfileTest, AHelperAttachedTwiceHoldsOneReference) {
 }
 
 TEST(PProfileTest, TheFramePassPlotsFrameTimesOnlyUnderTheProfilingSwitch) {
-  struct Switches : IShell {
-    uint32_t word = 0;
-    uint32_t DebugSwitchWord() override { return word; }
-  } shell;
-  ScopedInstall<IShell> installShell(&shell);
+  g_DisplaySettings.switches = 0;
   PWiiMoteGraph graph;
   PProfileCounter* frameTime = new PProfileCounter;
   frameTime->SetName("frameTime");
@@ -243,11 +240,12 @@ TEST(PProfileTest, TheFramePassPlotsFrameTimesOnlyUnderTheProfilingSwitch) {
   master->Update();
   EXPECT_EQ(red.GetSample(newest), 0.0f);
   EXPECT_EQ(graph.GetVisible(), 0);
-  shell.word = 1;
+  g_DisplaySettings.switches = 1;  // "-dipsw1"
   master->Update();
   EXPECT_EQ(red.GetSample(newest), -1.0f);
   EXPECT_EQ(graph.GetGraph(7).GetSample(newest), 0.0f) << "no LevelMoveTime profile";
   EXPECT_EQ(graph.GetVisible(), 1);
+  g_DisplaySettings.switches = 0;
   master->RemoveProfile(frameTime);
   frameTime->FinalCleanup();
   delete frameTime;

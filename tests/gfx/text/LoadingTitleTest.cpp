@@ -89,11 +89,13 @@ class LoadingTitleTest : public DeviceTextureListTest {
     DeviceTextureListTest::SetUp();
     SetDataRootPath("Data/");
     InstallLoadingScreenSceneProvider();
+    InstallTextMasterService();
   }
   void TearDown() override {
     GetLoadingScreen()->Release();
     InstallLoadingScreenScene(nullptr);
     GetTextMaster()->Reset();
+    InstallTextMaster(nullptr);
     SetDataRootPath("");
     DeviceTextureListTest::TearDown();
   }

@@ -9,6 +9,7 @@
 #include "core/PDataPaths.h"
 #include "render/stream/PStream.h"
 #include "core/PackTestFiles.h"
+#include "engine/PNeighbourHooks.h"
 #include "engine/PNodeFactory.h"
 #include "gfx/PMaterial.h"
 #include "gfx/PRessourceMaster.h"
@@ -35,12 +36,14 @@ class P3DTextTest : public testenv::PackFolderTest {
     packtest::WriteText(Path("game/data/texts_en.xml"),
                         "<texts><global><title>Wrecking</title><SimpleTexts><_3>three</_3>"
                         "</SimpleTexts></global></texts>");
+    InstallTextMasterService();
     ASSERT_TRUE(GetRessourceMaster()->LoadTexts("en"));
   }
   void TearDown() override {
     object_->FinalCleanup();
     delete object_;
     GetTextMaster()->Reset();
+    InstallTextMaster(nullptr);
     GetRessourceMaster()->Reset();
     ResetLanguage();
     SetDataRootPath("");

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/PRenderMath.h"
-#include "fakes/ScopedInstall.h"
+#include "render/rw/RpWorld.h"
 #include "render/device/DeviceState.h"
 #include "render/device/DeviceTexture.h"
 #include "render/device/GLRecorder.h"
@@ -69,21 +69,6 @@ PVec4 Transform(const PVec3& p, const PMatrix& M) {
 
 float PlaneDistance(const float* plane, const PVec3& p) {
   return plane[0] * p.x + plane[1] * p.y + plane[2] * p.z + plane[3];
-}
-
-// A world that counts its references and records its light switches.
-class WorldLog : public IRwCameraWorld {
- public:
-  void AddRef(RpWorld*) override { ++refs; }
-  void Release(RpWorld*) override { --refs; }
-  void EnableLights(RpWorld*, int on) override { lights.push_back(on); }
-  int refs = 0;
-  std::vector<int> lights;
-};
-
-RpWorld* FakeWorld() {
-  static int storage;
-  return reinterpret_cast<RpWorld*>(&storage);  // only ever handed back to WorldLog
 }
 
 }  // namespace
@@ -319,31 +304,31 @@ TEST(RwCamera, SmallOperationsAndTheObliqueNearPlane) {
 }
 
 TEST(RwCamera, RastersAndWorldAreCounted) {
-  WorldLog world;
-  ScopedInstall<IRwCameraWorld> install(&world);
+  RpWorld* world = RpWorld::Create();
   RwRaster* raster = RwRaster::Create(8, 8, 32, RwRaster::kTypeCamera);
   RwRaster* depth = RwRaster::Create(8, 8, 32, RwRaster::kTypeZBuffer);
   {
     Camera c;
     RwCamera::SetRaster(c.camera, raster);
     RwCamera::SetZRaster(c.camera, depth);
-    RwCamera::SetWorld(c.camera, FakeWorld());
+    RwCamera::SetWorld(c.camera, world);
     EXPECT_EQ(raster->GetRefCount(), 2);
     EXPECT_EQ(depth->GetRefCount(), 2);
-    EXPECT_EQ(world.refs, 1);
-    EXPECT_EQ(RwCamera::GetWorld(c.camera), FakeWorld());
-    RwCamera::SetWorld(c.camera, FakeWorld());  // the same world again stays one reference
-    EXPECT_EQ(world.refs, 1);
+    EXPECT_EQ(world->GetRefCount(), 2);
+    EXPECT_EQ(RwCamera::GetWorld(c.camera), world);
+    RwCamera::SetWorld(c.camera, world);  // the same world again stays one reference
+    EXPECT_EQ(world->GetRefCount(), 2);
     RwCamera::ClearWorld(c.camera);
-    EXPECT_EQ(world.refs, 0);
+    EXPECT_EQ(world->GetRefCount(), 1);
     EXPECT_EQ(RwCamera::GetWorld(c.camera), nullptr);
-    RwCamera::SetWorld(c.camera, FakeWorld());
+    RwCamera::SetWorld(c.camera, world);
   }
   EXPECT_EQ(raster->GetRefCount(), 1);
   EXPECT_EQ(depth->GetRefCount(), 1);
-  EXPECT_EQ(world.refs, 0);
+  EXPECT_EQ(world->GetRefCount(), 1);
   RwRaster::Release(raster);
   RwRaster::Release(depth);
+  RpWorld::Release(world);
 }
 
 namespace {
@@ -415,13 +400,12 @@ TEST_F(RwCameraDeviceTest, ViewportChoice) {
 }
 
 TEST_F(RwCameraDeviceTest, BeginAndEndRenderBracketThePass) {
-  WorldLog world;
-  ScopedInstall<IRwCameraWorld> install(&world);
+  RpWorld* world = RpWorld::Create();
   PMatrix m;
   MatrixRotateY(m, 0.25f);
   m.GetPos() = {1, 2, 3};
   camera_.Place(m);
-  RwCamera::SetWorld(camera_.camera, FakeWorld());
+  RwCamera::SetWorld(camera_.camera, world);
   RwCamera::SetFarClipPlane(camera_.camera, 500.0f);
 
   glrec::Clear();
@@ -437,14 +421,15 @@ TEST_F(RwCameraDeviceTest, BeginAndEndRenderBracketThePass) {
   EXPECT_FLOAT_EQ(eye[1], 2.0f);
   EXPECT_FLOAT_EQ(eye[2], 3.0f);
   EXPECT_FLOAT_EQ(eye[3], 500.0f);
-  EXPECT_EQ(world.lights, std::vector<int>{1});
+  EXPECT_EQ(RpWorld::GetLightsOn(world), 1);
   // A frame-buffer camera outside any canvas pass clears nothing when it begins.
   EXPECT_EQ(glrec::Count("glClear"), 0) << glrec::Dump();
 
   RwCamera::EndRender(camera_.camera);
   EXPECT_EQ(RwCamera::GetCurrent(), nullptr);
-  EXPECT_EQ(world.lights, (std::vector<int>{1, 0}));
+  EXPECT_EQ(RpWorld::GetLightsOn(world), 0);
   RwCamera::ClearWorld(camera_.camera);
+  RpWorld::Release(world);
 
   // A canvas pass clears colour and depth when it begins.
   g_RwCameraSwitches.canvasPass = 1;

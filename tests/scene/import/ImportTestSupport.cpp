@@ -39,13 +39,11 @@ void ImportTest::SetUp() {
   m_root = m_dir + "/data/";
   std::filesystem::create_directories(m_root);
   SetDataRootPath(m_root.c_str());
-  SetDataPath(m_root.c_str());
   GetImportSettings() = PImportSettings{};
 }
 
 void ImportTest::TearDown() {
   SetDataRootPath(nullptr);
-  SetDataPath(nullptr);
   GetSettings()->SetFileNameSuffix("");
 }
 

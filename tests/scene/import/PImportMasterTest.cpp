@@ -137,7 +137,7 @@ TEST_F(ImportMasterTest, PackedCharacterIsFoundWithTheSuffixFirst) {
 TEST_F(ImportMasterTest, DictionaryImportNeverTouchesFiles) {
   GetSettings()->SetLoadCharDictionary(1);
   Write("characters/hero.prc", "");
-  GetImportMaster().LoadCharDictionary();
+  GetImportMaster().LoadCharDictionary(m_root.c_str());
   EXPECT_EQ(Import("hero", 1), nullptr);
   EXPECT_TRUE(m_characters.created.empty());
 }

@@ -133,8 +133,8 @@ PTextureDictionary* RecordingNeighbours::LoadTextureDictionary(const char* path)
   return nullptr;
 }
 
-void RecordingNeighbours::LoadCharDictionary(const char* name) {
-  Calls().push_back(std::string("import.chars ") + name);
+void RecordingNeighbours::LoadCharDictionary(const char* folder) {
+  Calls().push_back(std::string("import.chars ") + folder);
 }
 
 void RecordingNeighbours::SetPauseStreams(int pause) {
@@ -161,7 +161,6 @@ void LevelTest::TearDown() {
   m_state = nullptr;
   GetSettings()->ResetToDefaults();
   SetDataRootPath("");
-  SetDataPath("");
 }
 
 void LevelTest::Write(const std::string& relative, const std::string& text) {

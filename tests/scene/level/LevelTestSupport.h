@@ -76,7 +76,7 @@ class RecordingNeighbours : public ILevelContents,
   ILayerDictionary* CreateLayerDictionary() override;
   bool LoadSceneFile(const char* path, PGroup* group) override;
   PTextureDictionary* LoadTextureDictionary(const char* path) override;
-  void LoadCharDictionary(const char* name) override;
+  void LoadCharDictionary(const char* folder) override;
   void FinishCharDictionary() override { Calls().push_back("import.finishChars"); }
   void ReleaseLevelTextureDictionary() override { Calls().push_back("import.releaseTextures"); }
   void DeleteAnimationLists() override { Calls().push_back("import.animLists"); }

@@ -71,7 +71,7 @@ TEST_F(LevelLoadTest, LoadInitAndUnloadRunInTheirOrders) {
                          "levelNode light",
                          "levelNode menuHelper",
                          "import.textures " + m_root + "levels\\city\\world",
-                         "import.chars charDictionary",
+                         "import.chars " + m_root + "levels\\city\\",
                          "sounds.load",
                          "dictionary.create",
                          "progress.text Loading layer: streets",
@@ -91,7 +91,7 @@ TEST_F(LevelLoadTest, LoadInitAndUnloadRunInTheirOrders) {
                          "progress.update",
                          "game.layers",
                      }));
-  EXPECT_STREQ(GetDataPath(), (m_root + "levels\\city\\").c_str());
+  EXPECT_STREQ(level->GetDataPath(), (m_root + "levels\\city\\").c_str());
   for (PLayerRef* ref : level->GetLayerRefs()) {
     EXPECT_EQ(ref->GetState(), PLayerRef::kLoaded) << ref->GetName();
   }
@@ -136,7 +136,7 @@ TEST_F(LevelLoadTest, WithoutAGameStateTheLevelIsNamedAfterItsPath) {
   PLevel* level = Load("levels\\harbour\\world.xml");
   ASSERT_NE(level, nullptr);
   EXPECT_STREQ(level->GetName(), "levels\\harbour\\world");
-  EXPECT_STREQ(GetDataPath(), (m_root + "levels\\harbour\\").c_str());
+  EXPECT_STREQ(level->GetDataPath(), (m_root + "levels\\harbour\\").c_str());
   EXPECT_EQ(level->GetScriptModule(), nullptr) << "the module comes with a game state";
 
   // The fixed parts of every level.

@@ -24,15 +24,11 @@ class PWorldTest : public testenv::PackFolderTest {
     (void)registered;
     m_data = m_dir + "/data/";
     std::filesystem::create_directories(m_data);
-    ASSERT_TRUE(SetDataPath(m_data.c_str()));
     // The shipped defaults: layer binaries on, binary creation off.
     GetSettings()->SetLoadLayerBinaries(1);
     GetSettings()->SetCreateBinaries(0);
   }
-  void TearDown() override {
-    GetSettings()->ResetToDefaults();
-    SetDataPath("");
-  }
+  void TearDown() override { GetSettings()->ResetToDefaults(); }
   static PWorld* Make(const char* name, bool collision) {
     return PWorld::CreateForLevel(name, collision);
   }
@@ -56,8 +52,8 @@ TEST_F(PWorldTest, WorldsRoundTripThroughTheirDefaultFiles) {
   WriteTownFiles(m_data, "town");
   PWorld* render = Make("town", false);
   PWorld* collision = Make("town_C", true);
-  EXPECT_TRUE(render->Load("town"));
-  EXPECT_TRUE(collision->Load("town_C"));
+  EXPECT_TRUE(render->Load(m_data.c_str(), "town"));
+  EXPECT_TRUE(collision->Load(m_data.c_str(), "town_C"));
   for (PWorld* world : {render, collision}) {
     EXPECT_EQ(world->GetLoaded(), 1);
     EXPECT_EQ(world->GetWorldSectorCount(), 2);
@@ -95,7 +91,7 @@ TEST_F(PWorldTest, TheFileFormDependsOnTheSettings) {
     GetSettings()->SetCreateBinaries(c.createBinaries);
     GetSettings()->SetEnablePSPExport(c.psp);
     PWorld* world = Make(c.collision ? "town_C" : "town", c.collision);
-    const std::string path = world->GetLoadPath(world->GetName(), nullptr).c_str();
+    const std::string path = world->GetLoadPath(m_data.c_str(), world->GetName(), nullptr).c_str();
     EXPECT_EQ(path, m_dir + c.ending);
     Delete(world);
   }
@@ -103,7 +99,7 @@ TEST_F(PWorldTest, TheFileFormDependsOnTheSettings) {
 
 TEST_F(PWorldTest, AMissingOrBadFileGivesTheEmptyWorld) {
   PWorld* missing = Make("nowhere", false);
-  EXPECT_FALSE(missing->Load("nowhere"));
+  EXPECT_FALSE(missing->Load(m_data.c_str(), "nowhere"));
   EXPECT_EQ(missing->GetLoaded(), 0);
   EXPECT_EQ(missing->GetWorldBinary(), 0);
   ExpectEmptyBox(missing);
@@ -112,7 +108,7 @@ TEST_F(PWorldTest, AMissingOrBadFileGivesTheEmptyWorld) {
   // A file that opens but holds no world keeps the binary flag and gives the empty world.
   std::ofstream(m_data + "junk.bwi", std::ios::binary) << "not a world record";
   PWorld* junk = Make("junk", false);
-  EXPECT_FALSE(junk->Load("junk"));
+  EXPECT_FALSE(junk->Load(m_data.c_str(), "junk"));
   EXPECT_EQ(junk->GetWorldBinary(), 1);
   EXPECT_EQ(junk->GetLoaded(), 0);
   ExpectEmptyBox(junk);

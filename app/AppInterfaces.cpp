@@ -1,0 +1,122 @@
+#include "app/AppInterfaces.h"
+
+#include "anim/PAnimMaster.h"
+#include "app/AppDebugMenu.h"
+#include "core/CLogFile.h"
+#include "core/PInstalled.h"
+#include "engine/PNeighbourHooks.h"
+#include "engine/debug/PDebugMaster.h"
+#include "engine/script/PScriptServices.h"
+#include "gfx/PMaterialHooks.h"
+#include "gfx/PRessourceMaster.h"
+#include "gfx/camera/PLight.h"
+#include "gfx/queues/PRenderQueueContainer.h"
+#include "ui/PTextMaster.h"
+#include "render/device/RenderHooks.h"
+#include "render/device/VideoTexture.h"
+#include "render/rw/RwEngineHooks.h"
+#include "scene/curves/PMotionPath.h"
+#include "scene/curves/PTraffic.h"
+#include "scene/import/PImportMaster.h"
+#include "scene/import/PSceneImport.h"
+#include "scene/level/PLevelHooks.h"
+#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/PProxymitySensor.h"
+#include "scene/query/PCollisionCharRefs.h"
+#include "scene/query/PCollisionMaster.h"
+#include "scene/query/PLevelOctreeSceneManager.h"
+#include "services/debug/CDebugMenu.h"
+#include "services/input/SInputShellHooks.h"
+#include "services/steam/CSteamLeaderboards.h"
+
+namespace {
+
+template <class I>
+constexpr SAppInterface Entry(const char* name) {
+  return {name, &PInstalled<I>::IsDefault};
+}
+
+const SAppInterface kInterfaces[] = {
+    // Called by the render layer.
+    Entry<IRwEngine>("IRwEngine"),
+    Entry<IRenderShell>("IRenderShell"),
+    Entry<IDeviceTextures>("IDeviceTextures"),
+    Entry<IShaderLibrary>("IShaderLibrary"),
+    Entry<IFontManager>("IFontManager"),
+    Entry<IVideoPlayer>("IVideoPlayer"),
+    // Called by the services.
+    Entry<IInputShell>("IInputShell"),
+    Entry<ISteamTextures>("ISteamTextures"),
+    Entry<IDebugMenuSounds>("IDebugMenuSounds"),
+    // Called by the engine.
+    Entry<IAudioMaster>("IAudioMaster"),
+    Entry<ICameraMaster>("ICameraMaster"),
+    Entry<IResourceMaster>("IResourceMaster"),
+    Entry<ITextMaster>("ITextMaster"),
+    Entry<ILevelMaster>("ILevelMaster"),
+    Entry<IImportMaster>("IImportMaster"),
+    Entry<IGraphics>("IGraphics"),
+    Entry<IDebugMaster>("IDebugMaster"),
+    Entry<IAnimMaster>("IAnimMaster"),
+    Entry<IGameState>("IGameState"),
+    Entry<IGameStats>("IGameStats"),
+    Entry<IShell>("IShell"),
+    Entry<ILoadingScreenScene>("ILoadingScreenScene"),
+    Entry<IScriptServices>("IScriptServices"),
+    Entry<IScriptMasters>("IScriptMasters"),
+    Entry<IDebugTextProjection>("IDebugTextProjection"),
+    // Called by the graphics features.
+    Entry<IMaterialScene>("IMaterialScene"),
+    // Called by the scene nodes and the queues.
+    Entry<ILevelGroups>("ILevelGroups"),
+    Entry<IGroupPhysics>("IGroupPhysics"),
+    Entry<IImportGroup>("IImportGroup"),
+    Entry<ICharacters>("ICharacters"),
+    Entry<IEntities>("IEntities"),
+    Entry<IProximityLevel>("IProximityLevel"),
+    Entry<IMotionPathCharRefs>("IMotionPathCharRefs"),
+    Entry<ITrafficLevel>("ITrafficLevel"),
+    Entry<ITrafficCharServers>("ITrafficCharServers"),
+    Entry<ICollisionWorldSource>("ICollisionWorldSource"),
+    Entry<ICollisionCharRefs>("ICollisionCharRefs"),
+    Entry<IOctreeCharRefs>("IOctreeCharRefs"),
+    Entry<IParticleWorkers>("IParticleWorkers"),
+    // Called by the level and what it loads.
+    Entry<ILevelContents>("ILevelContents"),
+    Entry<ISharedCharacters>("ISharedCharacters"),
+    Entry<ILevelImport>("ILevelImport"),
+    Entry<ILevelSounds>("ILevelSounds"),
+    Entry<ILevelGameHooks>("ILevelGameHooks"),
+    Entry<IPlacedClasses>("IPlacedClasses"),
+    Entry<ILevelRender>("ILevelRender"),
+    Entry<IImportCharacters>("IImportCharacters"),
+    Entry<IShadowMapTargets>("IShadowMapTargets"),
+    Entry<ILightWorlds>("ILightWorlds"),
+    // Called by the application's debug menu.
+    Entry<IDebugMenuServices>("IDebugMenuServices"),
+};
+
+}  // namespace
+
+const SAppInterface* GetAppInterfaces(int* count) {
+  *count = static_cast<int>(sizeof kInterfaces / sizeof kInterfaces[0]);
+  return kInterfaces;
+}
+
+void InstallAppInterfaces() {
+  InstallAnimMaster(&GetAnimMasterService());
+  InstallImportMaster(&GetImportMasterService());
+  InstallRessourceMasterService();
+  InstallTextMasterService();
+}
+
+int LogDefaultInterfaces() {
+  int defaults = 0;
+  for (const SAppInterface& entry : kInterfaces) {
+    if (entry.isDefault()) {
+      CLogFile::Printf(g_pLogFile, 1, "interface %s left on its default", entry.name);
+      ++defaults;
+    }
+  }
+  return defaults;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// The interfaces through which the lower libraries call the higher ones, as the game checks
+// them at start-up: each by its name and whether it still answers with its do-nothing default.
+struct SAppInterface {
+  const char* name;
+  bool (*isDefault)();
+};
+
+// Every interface, by the rank of the library that calls through it (lowest first); *count
+// receives their number.
+const SAppInterface* GetAppInterfaces(int* count);
+
+// Installs the providers that no subsystem's own start installs: the animation master, the
+// import master's dictionaries, the resource master and the text master.
+void InstallAppInterfaces();
+
+// Writes one log line for each interface still on its default ("interface IAudioMaster left on
+// its default") and answers how many there were.
+int LogDefaultInterfaces();
