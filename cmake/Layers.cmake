@@ -102,6 +102,8 @@ set(KORVANTA_LAYER_TABLE
   ui               scene
   # The 3D text shape and the loading screen's scene
   gfx_text         scene
+  # Menus: menu items, menus, item styles and the level's menu helper
+  ui_menu          scene
   # Registers every module's classes
   registry         gamemodule
   game_campaign    game
