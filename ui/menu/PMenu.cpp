@@ -100,7 +100,7 @@ int PMenu::ThrowKeyEvent(const PMenuInput& input) {
   for (const Pair& pair : kPairs) {
     if ((input.flags & (pair.first | pair.second)) != 0) {
       PStringEventParameter parameter((input.flags & pair.first) != 0 ? pair.firstKey
-                                                                       : pair.secondKey);
+                                                                      : pair.secondKey);
       ThrowEventId(kMenuEventGroup, eButtonPressed, this, &parameter);
       return 1;
     }
@@ -123,9 +123,7 @@ void PMenu::SetCurrentItem(PMenuItem* item) {
   }
 }
 
-void PMenu::EventIn(const char* name, PDNode* sender) {
-  PBehaviour::EventIn(name, sender);
-}
+void PMenu::EventIn(const char* name, PDNode* sender) { PBehaviour::EventIn(name, sender); }
 
 void PMenu::Refresh() {
   if (!GetActive()) {

@@ -27,7 +27,7 @@ PMenuHelper* GetLevelMenuHelper() {
   PLevel* level = main != nullptr ? main->GetLevel() : nullptr;
   PNode* node = level != nullptr ? level->GetLevelMenuHelper() : nullptr;
   return node != nullptr && node->IsOfType(PMenuHelper::s_typeId) ? static_cast<PMenuHelper*>(node)
-                                                                   : nullptr;
+                                                                  : nullptr;
 }
 
 PMenuHelper::PMenuHelper() = default;

@@ -248,8 +248,8 @@ void PMenuItem::PostInitOnce(PDNode* group) {
 void PMenuItem::JoinMenu(PDNode* group) {
   if (!m_parentItemName.IsEmpty()) {
     auto* owner = dynamic_cast<PGroup*>(group);
-    PDNode* node = owner != nullptr ? owner->GetDependencyNodeByName(m_parentItemName.c_str())
-                                    : nullptr;
+    PDNode* node =
+        owner != nullptr ? owner->GetDependencyNodeByName(m_parentItemName.c_str()) : nullptr;
     if (node != nullptr && node->IsOfType(PMenuItem::s_typeId)) {
       static_cast<PMenuItem*>(node)->AddMenuItem(this);
     }

@@ -35,14 +35,13 @@ PNODE_DESCRIPTION(PMenuItemStyle) {
 PNODE_DEFINE(PMenuItemStyle);
 
 // The four kinds repeat the base's single row and hand unknown names to the state machine.
-#define MENU_STYLE_KIND(Class, Name, ...)                                       \
-  PNODE_DESCRIPTION(Class) {                                                    \
-    static constexpr PClassRow kRows[] = {                                      \
-        Attr::Node<&PMenuItemStyle::GetStyleCharRef>("StyleCharRef"),           \
-        __VA_ARGS__};                                                           \
-    static constexpr PClassDescription kDescription{                            \
-        .typeName = Name, .rows = kRows, .chain = kChainTo<PStateMachine>};     \
-  };                                                                            \
+#define MENU_STYLE_KIND(Class, Name, ...)                                           \
+  PNODE_DESCRIPTION(Class) {                                                        \
+    static constexpr PClassRow kRows[] = {                                          \
+        Attr::Node<&PMenuItemStyle::GetStyleCharRef>("StyleCharRef"), __VA_ARGS__}; \
+    static constexpr PClassDescription kDescription{                                \
+        .typeName = Name, .rows = kRows, .chain = kChainTo<PStateMachine>};         \
+  };                                                                                \
   PNODE_DEFINE(Class)
 
 namespace {
@@ -65,9 +64,8 @@ PNODE_DESCRIPTION(PMenuItemAttrEditorStyle) {
       Script::Action<&T::SetButtonStyleDown>("SetButtonStyleDown"),
       Script::Method<&T::GetButtonStyleDown>("GetButtonStyleDown"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "MenuItemAttrEditorStyle",
-                                                  .rows = kRows,
-                                                  .setChain = kChainTo<PStateMachine>};
+  static constexpr PClassDescription kDescription{
+      .typeName = "MenuItemAttrEditorStyle", .rows = kRows, .setChain = kChainTo<PStateMachine>};
 };
 PNODE_DEFINE(PMenuItemAttrEditorStyle);
 
@@ -122,7 +120,8 @@ bool PointInMesh(PObject* object, const PVec3& point) {
   RpAtomic* atomic = shape != nullptr ? shape->GetAtomic() : nullptr;
   RpGeometry* geometry = atomic != nullptr ? RpAtomic::GetGeometry(atomic) : nullptr;
   RpMorphTarget* target = geometry != nullptr ? geometry->GetMorphTarget(0) : nullptr;
-  if (target == nullptr || target->GetVertices() == nullptr || geometry->GetTriangles() == nullptr) {
+  if (target == nullptr || target->GetVertices() == nullptr ||
+      geometry->GetTriangles() == nullptr) {
     return false;
   }
   const PMatrix& world = object->GetWorldMatrix();
@@ -427,7 +426,9 @@ void PMenuItemStyle::SetVisible(int visible) {
   }
 }
 
-PBaseArray<PObject>* PMenuItemStyle::GetPickObjects() { return IsShown() ? &m_pickObjects : nullptr; }
+PBaseArray<PObject>* PMenuItemStyle::GetPickObjects() {
+  return IsShown() ? &m_pickObjects : nullptr;
+}
 
 int PMenuItemStyle::HitTest(const PVec3& point) {
   for (PObject* object : m_pickObjects) {

@@ -68,8 +68,8 @@ TEST_F(MenuMappingTest, SticksSetDirectionsOnlyBeyondHalf) {
     std::vector<int> slots;
   };
   const Case cases[] = {
-      {0.5f, 0.5f, {}},      {-0.5f, -0.5f, {}},     {0.51f, 0.0f, {32}},
-      {-0.51f, 0.0f, {31}},  {0.0f, -0.6f, {33}},    {0.0f, 0.9f, {34}},
+      {0.5f, 0.5f, {}},     {-0.5f, -0.5f, {}},  {0.51f, 0.0f, {32}},
+      {-0.51f, 0.0f, {31}}, {0.0f, -0.6f, {33}}, {0.0f, 0.9f, {34}},
   };
   for (const Case& c : cases) {
     controller_.ResetState();
