@@ -1,9 +1,9 @@
 #include "engine/input/PMenuControllerMapping.h"
 
-#include "PC/input/PController.h"
-#include "PC/input/PControllerMaster.h"
-#include "PC/input/PScanCodes.h"
-#include "PC/input/PTouchMaster.h"
+#include "services/input/PController.h"
+#include "services/input/PControllerMaster.h"
+#include "services/input/PScanCodes.h"
+#include "services/input/PTouchMaster.h"
 #include "engine/PSettings.h"
 #include "engine/input/PInput.h"
 

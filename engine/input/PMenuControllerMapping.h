@@ -1,5 +1,5 @@
 #pragma once
-#include "PC/input/PControllerMapping.h"
+#include "services/input/PControllerMapping.h"
 
 // The menus' controller mapping: each frame it fills the menu button slots (21-34, 48) of its
 // controller from the pad, the keyboard, the mouse or the touch screen, by the input control

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PC/input/PControllerMaster.h"
+#include "services/input/PControllerMaster.h"
 #include "core/PDataPaths.h"
 #include "engine/PSettings.h"
 #include "engine/game/PGameStateBase.h"

@@ -123,8 +123,6 @@ void PMenu::SetCurrentItem(PMenuItem* item) {
   }
 }
 
-void PMenu::EventIn(const char* name, PDNode* sender) { PBehaviour::EventIn(name, sender); }
-
 void PMenu::Refresh() {
   if (!GetActive()) {
     return;

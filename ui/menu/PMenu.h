@@ -29,8 +29,6 @@ class PMenu : public PBehaviour {
   void FrameMove(float dt) override;
   void OnDeactivate() override;
   void OnActivate() override;
-  // The named event "setCurrentItem" makes the sender the current item.
-  void EventIn(const char* name, PDNode* sender) override;
 
   // The container highlights its first usable child.
   virtual void ResetHighlight();

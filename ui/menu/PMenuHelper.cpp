@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "PC/input/PController.h"
-#include "PC/input/PControllerMaster.h"
+#include "services/input/PController.h"
+#include "services/input/PControllerMaster.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "engine/input/PMenuControllerMapping.h"

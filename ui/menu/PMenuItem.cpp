@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "PC/input/PController.h"
-#include "PC/input/PControllerMaster.h"
+#include "services/input/PController.h"
+#include "services/input/PControllerMaster.h"
 #include "engine/PEventParameter.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"

@@ -4,9 +4,9 @@
 
 #include <initializer_list>
 
-#include "PC/input/PController.h"
-#include "PC/input/PControllerMaster.h"
-#include "PC/input/PScanCodes.h"
+#include "services/input/PController.h"
+#include "services/input/PControllerMaster.h"
+#include "services/input/PScanCodes.h"
 #include "engine/input/PInput.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "PC/input/PControllerMaster.h"
+#include "services/input/PControllerMaster.h"
 #include "core/PDataPaths.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "core/PackTestFiles.h"
 #include "engine/PEventParameter.h"
 #include "engine/PNodeFactory.h"
