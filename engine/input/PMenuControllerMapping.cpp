@@ -23,6 +23,18 @@ bool ActiveTouch(PTouchMaster* touch) {
          (touch->GetOwnStrokeCount() > 0 || touch->GetTapState() == PTouchMaster::kTapJustEnded);
 }
 
+// The three cancel slots, skip, the page slots from those buttons and the extra button.
+void CancelAndPageSlots(PController* c, bool cancel, int previousPage, int nextPage) {
+  using M = PMenuControllerMapping;
+  Raise(c, M::kCancel, cancel);
+  Raise(c, M::kBack, cancel);
+  Raise(c, M::kCancel2, cancel);
+  Raise(c, M::kSkip, Down(c, PController::kTriangle));
+  Raise(c, M::kPreviousPage, Down(c, previousPage));
+  Raise(c, M::kNextPage, Down(c, nextPage));
+  Raise(c, M::kExtra, Down(c, PController::kC2));
+}
+
 void PadSlots(PController* c) {
   using M = PMenuControllerMapping;
   PInput* input = GetInputMaster();
@@ -30,14 +42,7 @@ void PadSlots(PController* c) {
   Raise(c, M::kGameStart, start);
   Raise(c, M::kStart, start);
   Raise(c, M::kConfirm, Down(c, input->GetAcceptButton()));
-  const bool cancel = Down(c, input->GetBackButton());
-  Raise(c, M::kCancel, cancel);
-  Raise(c, M::kBack, cancel);
-  Raise(c, M::kCancel2, cancel);
-  Raise(c, M::kSkip, Down(c, PController::kTriangle));
-  Raise(c, M::kPreviousPage, Down(c, PController::kL1));
-  Raise(c, M::kNextPage, Down(c, PController::kR1));
-  Raise(c, M::kExtra, Down(c, PController::kC2));
+  CancelAndPageSlots(c, Down(c, input->GetBackButton()), PController::kL1, PController::kR1);
 
   // A pad that took over from a controller that has gone passes its first slots on to it.
   PController* active = GetControllerMaster()->GetActiveController();
@@ -67,13 +72,7 @@ void KeyboardAndTouchSlots(PController* c, int kind) {
   Raise(c, M::kStart, confirm);
   Raise(c, M::kConfirm, confirm);
   const bool cancel = master->IsKeyDown(::kKeyEscape) || Down(c, PController::kCircle);
-  Raise(c, M::kCancel, cancel);
-  Raise(c, M::kBack, cancel);
-  Raise(c, M::kCancel2, cancel);
-  Raise(c, M::kSkip, Down(c, PController::kTriangle));
-  Raise(c, M::kPreviousPage, Down(c, PController::kLeft));
-  Raise(c, M::kNextPage, Down(c, PController::kRight));
-  Raise(c, M::kExtra, Down(c, PController::kC2));
+  CancelAndPageSlots(c, cancel, PController::kLeft, PController::kRight);
   if (kind == PControllerMaster::kKeyboardMouse) {
     Raise(c, M::kPointerPress, Down(c, PController::kPointerLeft));
   } else if (touching) {

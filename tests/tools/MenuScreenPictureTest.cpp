@@ -5,35 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
-#include <string>
+#include <cstdlib>
 #include <vector>
 
-#include "services/input/PControllerMaster.h"
-#include "core/PDataPaths.h"
 #include "engine/PSettings.h"
-#include "engine/game/PGameStateBase.h"
-#include "engine/game/PLevelInfo.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
-#include "platform/os/OsGLWindow.h"
-#include "registry/RegisterTypes.h"
-#include "render/device/CPNGImage.h"
-#include "render/device/DeviceState.h"
-#include "render/device/RenderDevice.h"
-#include "render/device/RenderGL.h"
-#include "render/device/RenderTestFixture.h"
-#include "render/device/TextureList.h"
 #include "render/rw/RwCamera.h"
-#include "render/rw/RwCore.h"
-#include "scene/chars/PCharacterServices.h"
-#include "scene/import/PSceneImport.h"
 #include "scene/level/PLevel.h"
-#include "scene/level/PLevelHooks.h"
-#include "scene/level/PMainGroup.h"
-#include "scene/render/PLevelRenderer.h"
-#include "scene/world/PLevelContents.h"
-#include "support/ScopedPack.h"
+#include "services/input/PControllerMaster.h"
+#include "tools/LevelPictureTest.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuHelper.h"
@@ -42,75 +23,37 @@
 
 namespace {
 
-class MenuScreenPictureTest : public RenderDeviceTest {
+class MenuScreenPictureTest : public LevelPictureTest {
  protected:
   void SetUp() override {
-    static const bool registered = (RegisterAllTypes(), true);
-    (void)registered;
-    ASSERT_TRUE(OsHasGLWindow());
-    PrepareDevice();
-    InstallTextureList();
-    ASSERT_EQ(InitRenderDevice(), 1);
-    ASSERT_EQ(RwEngineStart(), 1);
-    g_DeviceState.bloom = 0;
-    g_DeviceState.blur = 0;
-    g_DeviceFog.enabled = 0;
-    m_root = m_dir + "/data/";
+    LevelPictureTest::SetUp();
     ASSERT_TRUE(citygen::WriteMenuScreen(m_root));
-    InstallLevelContentsProvider(true);
-    InstallCharactersProvider(true);
-    InstallLevelRender(&GetLevelRenderer());
     GetControllerMaster()->SetInputControls(PControllerMaster::kPad);
     PMenuHelper::ResetKeyRepeat();
   }
   void TearDown() override {
-    if (m_state != nullptr) {
-      GetGlobalMainGroup()->UnloadLevel();
-      GetGlobalMainGroup()->SetGameState(nullptr);
-      delete m_state;
-      InstallLevelImport(nullptr);
-    }
-    GetSettings()->ResetToDefaults();
-    SetDataRootPath("");
-    SetDataPath("");
     GetControllerMaster()->Reset();
     PMenuHelper::ResetKeyRepeat();
-    InstallCharactersProvider(false);
-    InstallLevelContentsProvider(false);
-    GetLevelRenderer().Reset();
-    GetCameraMaster()->Reset();
-    InstallLevelRender(nullptr);
-    RwEngineStop();
-    RenderDeviceTest::TearDown();
+    LevelPictureTest::TearDown();
   }
 
-  // The level as the game loads one: packed characters, the scene, the initialisation passes.
+  // The level as the game loads one, its menu and style characters packed.
   PLevel* Load() {
-    GetSettings()->SetLoadLayerBinaries(1);
-    GetSettings()->SetLoadCharBinaries(1);
-    GetSettings()->SetLoadTextureDictionary(1);
-    InstallLevelImport(&GetSceneImport());
-    if (!SetDataRootPath(m_root.c_str())) {
-      return nullptr;
-    }
-    m_state = PGameStateBase::CreateNamed("gameState");
-    auto* info = new PLevelInfo;
-    info->SetName(citygen::kMenuLevel);
-    m_state->AddLevelInfo(info);
-    m_state->SetCurrentLevel(info);
-    GetGlobalMainGroup()->SetGameState(m_state);
-    GetGlobalMainGroup()->LoadLevel("levels\\menuScreen\\world");
-    PLevel* level = GetGlobalMainGroup()->GetLevel();
-    if (level != nullptr) {
-      level->LoadScene(citygen::kMenuScene);
-      level->InitAfterLoad();
-    }
-    return level;
+    return m_loader.LoadLevel(m_root, citygen::kMenuLevel, {}, citygen::kMenuScene, 1, 1);
   }
 
+  // One frame through the current camera, written to "<build>/pictures/<file>".
+  std::vector<uint8_t> Render(PLevel* level, const char* file) {
+    g_GL.glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    g_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    level->RenderFrame();
+    std::vector<uint8_t> rgba = ReadColours();
+    WritePicture(rgba, file);
+    return rgba;
+  }
   // The colour at a point of the plane z = 0 through the camera.
-  std::array<int, 3> ColourAt(RwCamera* camera, const std::vector<uint8_t>& rgba, float x,
-                              float y) {
+  static std::array<int, 3> ColourAt(RwCamera* camera, const std::vector<uint8_t>& rgba, float x,
+                                     float y) {
     const float* m = RwCamera::GetViewProjection(camera).m;
     float clip[4];
     for (int j = 0; j < 4; ++j) {
@@ -124,29 +67,8 @@ class MenuScreenPictureTest : public RenderDeviceTest {
     const uint8_t* p = &rgba[(size_t(py) * size_t(kWidth) + size_t(px)) * 4];
     return {p[0], p[1], p[2]};
   }
-
-  // One frame through the current camera, written to "<build>/pictures/<file>"; RGBA rows
-  // from the bottom up.
-  std::vector<uint8_t> Render(PLevel* level, const char* file) {
-    g_GL.glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    g_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    level->RenderFrame();
-    std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
-    g_GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    CPNGImage png;
-    EXPECT_EQ(png.CreatePNGImage(kWidth, kHeight, 32, nullptr), 1);
-    const size_t row = size_t(kWidth) * 4;
-    for (int y = 0; y < kHeight; ++y) {
-      std::copy_n(&rgba[size_t(kHeight - 1 - y) * row], row, png.GetPixels() + y * row);
-    }
-    const std::string path = std::string(KORVANTA_BUILD_DIR) + "/pictures/" + file;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    EXPECT_EQ(png.WritePNG(path.c_str()), 1) << path;
-    return rgba;
-  }
   // The colour at the right half of a button (clear of its caption).
-  std::array<int, 3> LookAt(RwCamera* camera, const std::vector<uint8_t>& rgba, int button) {
+  static std::array<int, 3> LookAt(RwCamera* camera, const std::vector<uint8_t>& rgba, int button) {
     return ColourAt(camera, rgba, 0.4f, citygen::GetMenuButtons()[size_t(button)].y);
   }
   // Yellow, and the grey of the enabled look.
@@ -156,11 +78,6 @@ class MenuScreenPictureTest : public RenderDeviceTest {
   static bool IsEnabledLook(const std::array<int, 3>& c) {
     return c[0] > 50 && c[0] < 180 && std::abs(c[0] - c[2]) < 40 && std::abs(c[0] - c[1]) < 40;
   }
-
-  std::string m_dir = testenv::FreshDir();
-  testenv::ScopedPack m_pack{m_dir};
-  std::string m_root;
-  PGameStateBase* m_state = nullptr;
 };
 
 TEST_F(MenuScreenPictureTest, TheHighlightedButtonShowsTheHighlightedLook) {

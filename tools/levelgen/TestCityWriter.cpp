@@ -185,6 +185,17 @@ void AddCell(SMesh& mesh, const SCell& cell, const uint16_t (&material)[kMatCoun
   }
 }
 
+// A sector of the world showing mesh.
+void AddSector(RpWorld* world, const SMesh& mesh) {
+  RpWorldSector* sector = RpWorldSector::Create();
+  RpWorldSector::CreateGeometry(sector, mesh.VertexCount(), int32_t(mesh.triangles.size()),
+                                kMeshFlags | kGeometryWorldSector);
+  mesh.Fill(RpWorldSector::GetGeometry(sector));
+  *RpWorldSector::GetBoundingBox(sector) = RpWorldSector::CalcBoundingBox(sector);
+  RpWorld::AddWorldSector(world, sector);
+  RpWorldSector::Release(sector);
+}
+
 // The ground world: one sector per cell, the four ground materials; the collision world is
 // the same ground with the collision word set.
 RpWorld* GroundWorld(bool collision) {
@@ -196,13 +207,7 @@ RpWorld* GroundWorld(bool collision) {
                                                             kMatStreetAlongZ, kMatGrass};
     SMesh mesh;
     AddCell(mesh, cell, kWorldMaterials);
-    RpWorldSector* sector = RpWorldSector::Create();
-    RpWorldSector::CreateGeometry(sector, mesh.VertexCount(), int32_t(mesh.triangles.size()),
-                                  kMeshFlags | kGeometryWorldSector);
-    mesh.Fill(RpWorldSector::GetGeometry(sector));
-    *RpWorldSector::GetBoundingBox(sector) = RpWorldSector::CalcBoundingBox(sector);
-    RpWorld::AddWorldSector(world, sector);
-    RpWorldSector::Release(sector);
+    AddSector(world, mesh);
   }
   const char* const textures[kMatCount] = {kTextureAsphalt, kTextureStreet, kTextureStreet,
                                            kTextureGrass};
@@ -675,13 +680,7 @@ RpWorld* MenuBackdropWorld() {
   mesh.Quad({-3, -2, -1}, {3, -2, -1}, {-3, 2, -1}, {3, 2, -1}, {0, 0, 1}, 1, 1, 0);
   // A floor below the buttons, reaching past them towards the camera.
   mesh.Quad({-3, -2, -1}, {3, -2, -1}, {-3, -2, 2}, {3, -2, 2}, {0, 1, 0}, 1, 1, 0);
-  RpWorldSector* sector = RpWorldSector::Create();
-  RpWorldSector::CreateGeometry(sector, mesh.VertexCount(), int32_t(mesh.triangles.size()),
-                                kMeshFlags | kGeometryWorldSector);
-  mesh.Fill(RpWorldSector::GetGeometry(sector));
-  *RpWorldSector::GetBoundingBox(sector) = RpWorldSector::CalcBoundingBox(sector);
-  RpWorld::AddWorldSector(world, sector);
-  RpWorldSector::Release(sector);
+  AddSector(world, mesh);
   RpMaterial* material = TexturedMaterial(kTextureMenuBackdrop);
   RpWorld::AddMaterial(world, material);
   RpMaterial::Release(material);
