@@ -72,7 +72,7 @@ class TestCityPictureTest : public LevelPictureTest {
 
   // The back buffer, written as a PNG to path, with the eye distance of every pixel.
   SCityPicture ReadPicture(const std::string& file) {
-    SCityPicture picture{kWidth, kHeight, ReadColours()};
+    SCityPicture picture{kWidth, kHeight, ReadColours(), {}};
     // Depth back to eye distance through the projection: ndc = (p10 z + p14) / -z.
     std::vector<float> depth(size_t(kWidth) * kHeight);
     g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
