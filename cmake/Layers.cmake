@@ -116,6 +116,9 @@ set(KORVANTA_LAYER_TABLE
   audio            scene.features
   # The 3D text shape and the loading screen's scene
   gfx_text         scene.world
+  # Menus: menu items, menus, item styles and the level's menu helper, over the 3D texts and
+  # the characters
+  ui_menu          scene.world
   # Registers every module's classes
   registry         gamemodule
   # The content tool of the level "testCity", with every module's classes registered
@@ -160,6 +163,7 @@ set(KORVANTA_LAYER_FOLDERS
   scene/render        scene.world
   gfx/targets         scene.world
   gfx/text            scene.world
+  ui/menu             scene.world
   registry            gamemodule
   game                game
   app                 app

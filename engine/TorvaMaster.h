@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "services/input/PMenuControllerMapping.h"
+#include "engine/input/PMenuControllerMapping.h"
 #include "core/PStdArray.h"
 #include "core/PString.h"
 

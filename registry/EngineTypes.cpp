@@ -56,6 +56,10 @@
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PJoint.h"
 #include "ui/PFont.h"
+#include "ui/menu/PMenu.h"
+#include "ui/menu/PMenuHelper.h"
+#include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemStyle.h"
 #include "scene/nodes/PObjSwitch.h"
 #include "scene/nodes/PProxymitySensor.h"
 #include "scene/setters/PAttributeSetterFloat.h"
@@ -238,6 +242,15 @@ const std::array kEngineClasses = {
     Engine<PMaterial>(),
     Engine<PSuperMaterial>(),
     Engine<P3DText>(),
+    Engine<PMenu>(),
+    Engine<PMenuItem>(),
+    Engine<PMenuHelper>(),
+    Engine<PMenuItemStyle>(),
+    Engine<PMenuItemSliderStyle>(),
+    Engine<PMenuItemIconStyle>(),
+    Engine<PMenuItemCharrefStyle>(),
+    Engine<PMenuItemSGStyle>(),
+    Engine<PMenuItemAttrEditorStyle>(),
     Engine<PTexture>(),
     Engine<PDecalProjector>(),
     Engine<PCurve>(),

@@ -21,6 +21,7 @@
 #include "scene/query/PCollisionMaster.h"
 #include "scene/query/PLevelOctreeSceneManager.h"
 #include "scene/world/PWorld.h"
+#include "ui/menu/PMenuHelper.h"
 
 namespace {
 
@@ -218,6 +219,8 @@ void PLevelContents::Drop(LevelState& state) {
   }
   delete state.characters;
   state.characters = nullptr;
+  delete state.menuHelper;
+  state.menuHelper = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -353,8 +356,15 @@ PNode* PLevelContents::GetLevelNode(PLevel& level, LevelNodeKind kind) {
       }
       return state.characters;
     }
+    case kMenuHelper: {
+      LevelState& state = Get(level);
+      if (state.menuHelper == nullptr) {
+        state.menuHelper = PMenuHelper::CreateNamed("menuHelper");
+      }
+      return state.menuHelper;
+    }
     default:
-      return nullptr;  // characters, screens' node, menu helper, particles: not built
+      return nullptr;  // screens' node, particles: not built
   }
 }
 
@@ -441,6 +451,26 @@ void PLevelContents::InitCharacters(PLevel& level, IRenderQueueContainer* queues
 void PLevelContents::InitPendingCharacters(PLevel& level) {
   if (PLevelCharacters* list = FindLevelCharacters(level)) {
     list->InitPendingCharacters();
+  }
+}
+
+void PLevelContents::InitMenuHelper(PLevel& level) {
+  if (PMenuHelper* helper = static_cast<PMenuHelper*>(GetLevelNode(level, kMenuHelper))) {
+    helper->Init();
+  }
+}
+
+void PLevelContents::FrameMoveMenuHelper(PLevel& level, float dt) {
+  LevelState* state = Find(&level);
+  if (state != nullptr && state->menuHelper != nullptr && state->menuHelper->IsInitialized()) {
+    state->menuHelper->FrameMove(dt);
+  }
+}
+
+void PLevelContents::CleanupMenuHelper(PLevel& level) {
+  LevelState* state = Find(&level);
+  if (state != nullptr && state->menuHelper != nullptr) {
+    state->menuHelper->FinalCleanup();
   }
 }
 

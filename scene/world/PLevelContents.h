@@ -5,6 +5,7 @@
 
 class PAmbientLight;
 class PLevelCharacters;
+class PMenuHelper;
 class PLevelOctreeSceneManager;
 class PSceneManagerEntry;
 
@@ -64,6 +65,11 @@ class PLevelContents : public ILevelContents {
   void CreateDefaultLights(PLevel& level) override;
   void CleanupLight(PLevel& level) override;
   void CleanupAmbientLight(PLevel& level) override;
+
+  // --- Menus (the level's menu helper, made with the level's state) ---
+  void InitMenuHelper(PLevel& level) override;
+  void FrameMoveMenuHelper(PLevel& level, float dt) override;
+  void CleanupMenuHelper(PLevel& level) override;
   void OnLayerVisibilityChanged(PObject* object) override;
   // The level's ambient light "ambientLevelLight" once initialised, else null.
   PAmbientLight* GetAmbientLight(PLevel& level);
@@ -84,6 +90,7 @@ class PLevelContents : public ILevelContents {
     std::vector<PSceneManagerEntry*> entries;  // the char refs' entries
     PAmbientLight* ambient = nullptr;
     PLevelCharacters* characters = nullptr;
+    PMenuHelper* menuHelper = nullptr;
   };
   LevelState* Find(PLevel* level);
   LevelState& Get(PLevel& level);

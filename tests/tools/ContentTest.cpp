@@ -162,6 +162,14 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(level + "characters/" + model + ".prc");
     expected.insert(level + "characters/" + model + "_textures.dic");
   }
+  // The level "menuScreen": its world, dictionary and scene file, the packed menu and style.
+  const std::string menu = "Data/" + citygen::GetMenuLevelFolder();
+  for (const char* name : {"menu.bwi", "menu.bsx", "menu.pra", "world_textures.dic"}) {
+    expected.insert(menu + name);
+  }
+  for (const char* character : {citygen::kMenuName, citygen::kMenuStyle}) {
+    expected.insert(menu + "characters/" + character + ".pcb");
+  }
   for (const char* name :
        {"entities/entityList.xml", "entities/cityBuilding.xml", "cement/entityAttributes.xml"}) {
     expected.insert(std::string("Data/resources/") + name);

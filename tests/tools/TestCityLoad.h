@@ -1,7 +1,8 @@
 #pragma once
-// The level "testCity" loaded as the game loads a mission: its layers from the level list,
-// then the scene, then the initialisation passes; unloaded and the settings put back when
-// the loader goes.
+// A level loaded as the game loads a mission ("testCity" or any other): its layers from the
+// level list, then the scene, then the initialisation passes; unloaded and the settings put
+// back when the loader goes.
+#include <initializer_list>
 #include <string>
 
 #include "engine/PSettings.h"
@@ -37,9 +38,18 @@ class CityLoader {
   // The level from the data root; binaries chooses the layers' and world's forms. The
   // level contents provider is the caller's to install.
   PLevel* Load(const std::string& root, int binaries) {
-    GetSettings()->SetLoadLayerBinaries(binaries);
     // Characters are read from their models and scene files: the city ships no packed ones.
-    GetSettings()->SetLoadCharBinaries(0);
+    return LoadLevel(root, citygen::kLevelName, {citygen::kGroundLayer, citygen::kBuildingsLayer},
+                     citygen::kSceneName, binaries, 0);
+  }
+
+  // The level of that name from the data root: the layers of its level info, then the scene,
+  // then the initialisation passes; layerBinaries and charBinaries choose the forms read.
+  PLevel* LoadLevel(const std::string& root, const char* name,
+                    std::initializer_list<const char*> layers, const char* scene, int layerBinaries,
+                    int charBinaries) {
+    GetSettings()->SetLoadLayerBinaries(layerBinaries);
+    GetSettings()->SetLoadCharBinaries(charBinaries);
     InstallLevelImport(&GetSceneImport());
     // The level's textures come from its dictionaries.
     GetSettings()->SetLoadTextureDictionary(1);
@@ -48,16 +58,17 @@ class CityLoader {
     }
     m_state = PGameStateBase::CreateNamed("gameState");
     auto* info = new PLevelInfo;
-    info->SetName(citygen::kLevelName);
-    info->GetLayers().Add(citygen::kGroundLayer);
-    info->GetLayers().Add(citygen::kBuildingsLayer);
+    info->SetName(name);
+    for (const char* layer : layers) {
+      info->GetLayers().Add(layer);
+    }
     m_state->AddLevelInfo(info);
     m_state->SetCurrentLevel(info);
     GetGlobalMainGroup()->SetGameState(m_state);
-    GetGlobalMainGroup()->LoadLevel("levels\\testCity\\world");
+    GetGlobalMainGroup()->LoadLevel((std::string("levels\\") + name + "\\world").c_str());
     PLevel* level = GetGlobalMainGroup()->GetLevel();
     if (level != nullptr) {
-      level->LoadScene(citygen::kSceneName);
+      level->LoadScene(scene);
       level->InitAfterLoad();
     }
     return level;

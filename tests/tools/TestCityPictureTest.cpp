@@ -32,6 +32,7 @@
 #include "scene/level/PLevelHooks.h"
 #include "scene/render/PLevelRenderer.h"
 #include "support/ScopedPack.h"
+#include "tools/LevelPictureTest.h"
 #include "tools/TestCityLoad.h"
 #include "tools/levelgen/TestCityWriter.h"
 
@@ -62,43 +63,16 @@ struct SCityPicture {
   }
 };
 
-class TestCityPictureTest : public RenderDeviceTest {
+class TestCityPictureTest : public LevelPictureTest {
  protected:
   void SetUp() override {
-    static const bool registered = (RegisterAllTypes(), true);
-    (void)registered;
-    // The device with its real texture list, so the level's textures become GL textures.
-    ASSERT_TRUE(OsHasGLWindow());
-    PrepareDevice();
-    InstallTextureList();
-    ASSERT_EQ(InitRenderDevice(), 1);
-    ASSERT_EQ(RwEngineStart(), 1);
-    // The scene as drawn, without the post passes and without the device's default fog.
-    g_DeviceState.bloom = 0;
-    g_DeviceState.blur = 0;
-    g_DeviceFog.enabled = 0;
-    m_root = m_dir + "/data/";
+    LevelPictureTest::SetUp();
     ASSERT_TRUE(citygen::WriteTestCity(m_root));
-    InstallLevelContentsProvider(true);
-    InstallCharactersProvider(true);
-    InstallLevelRender(&GetLevelRenderer());
-  }
-  void TearDown() override {
-    m_loader.Unload();
-    InstallCharactersProvider(false);
-    InstallLevelContentsProvider(false);
-    GetLevelRenderer().Reset();
-    GetCameraMaster()->Reset();
-    InstallLevelRender(nullptr);
-    RwEngineStop();
-    RenderDeviceTest::TearDown();
   }
 
-  // The back buffer, written as a PNG (rows top first) to path.
-  SCityPicture ReadPicture(const std::string& path) {
-    SCityPicture picture{kWidth, kHeight, std::vector<uint8_t>(size_t(kWidth) * kHeight * 4), {}};
-    g_GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
+  // The back buffer, written as a PNG to path, with the eye distance of every pixel.
+  SCityPicture ReadPicture(const std::string& file) {
+    SCityPicture picture{kWidth, kHeight, ReadColours(), {}};
     // Depth back to eye distance through the projection: ndc = (p10 z + p14) / -z.
     std::vector<float> depth(size_t(kWidth) * kHeight);
     g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
@@ -108,22 +82,9 @@ class TestCityPictureTest : public RenderDeviceTest {
       const float ndc = 2.0f * d - 1.0f;
       picture.distance.push_back(projection[14] / (ndc + projection[10]));
     }
-    CPNGImage png;
-    EXPECT_EQ(png.CreatePNGImage(kWidth, kHeight, 32, nullptr), 1);
-    const size_t row = size_t(kWidth) * 4;
-    for (int y = 0; y < kHeight; ++y) {
-      std::copy_n(&picture.rgba[size_t(kHeight - 1 - y) * row], row, png.GetPixels() + y * row);
-    }
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    EXPECT_EQ(png.WritePNG(path.c_str()), 1) << path;
+    WritePicture(picture.rgba, file);
     return picture;
   }
-
-  std::string m_dir = testenv::FreshDir();
-  testenv::ScopedPack m_pack{m_dir};
-  std::string m_root;
-  CityLoader m_loader;
 };
 
 // The picture's pixel at a world point through the camera's view and projection, when the
@@ -173,8 +134,7 @@ TEST_F(TestCityPictureTest, ShowsSkyGroundStreetsAndLitTexturedBuildings) {
   g_GL.glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
   g_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   level->RenderFrame();
-  const SCityPicture picture =
-      ReadPicture(std::string(KORVANTA_BUILD_DIR) + "/pictures/testCity.png");
+  const SCityPicture picture = ReadPicture("testCity.png");
   RwCamera* rw = camera->GetRwCamera();
 
   // Every pixel drawn: sky, ground or a building.

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   // No pack to read: the file functions write plain disk files while it stays closed.
   CResourcePack files("");
   RwTexDictionaryStart();
-  const bool ok = citygen::WriteTestCity(root);
+  const bool ok = citygen::WriteTestCity(root) && citygen::WriteMenuScreen(root);
   RwTexDictionaryShutdown();
   return ok ? 0 : 1;
 }

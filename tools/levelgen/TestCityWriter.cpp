@@ -25,8 +25,11 @@
 #include "anim/play/PAniPlayer.h"
 #include "scene/import/PTokenWriter.h"
 #include "scene/level/PLayer.h"
+#include "scene/chars/PCharacter.h"
 #include "scene/nodes/PObject.h"
 #include "tools/levelgen/CityPlan.h"
+#include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemStyle.h"
 #include "tools/levelgen/CityTextures.h"
 
 namespace citygen {
@@ -183,6 +186,17 @@ void AddCell(SMesh& mesh, const SCell& cell, const uint16_t (&material)[kMatCoun
   }
 }
 
+// A sector of the world showing mesh.
+void AddSector(RpWorld* world, const SMesh& mesh) {
+  RpWorldSector* sector = RpWorldSector::Create();
+  RpWorldSector::CreateGeometry(sector, mesh.VertexCount(), int32_t(mesh.triangles.size()),
+                                kMeshFlags | kGeometryWorldSector);
+  mesh.Fill(RpWorldSector::GetGeometry(sector));
+  *RpWorldSector::GetBoundingBox(sector) = RpWorldSector::CalcBoundingBox(sector);
+  RpWorld::AddWorldSector(world, sector);
+  RpWorldSector::Release(sector);
+}
+
 // The ground world: one sector per cell, the four ground materials; the collision world is
 // the same ground with the collision word set.
 RpWorld* GroundWorld(bool collision) {
@@ -194,13 +208,7 @@ RpWorld* GroundWorld(bool collision) {
                                                             kMatStreetAlongZ, kMatGrass};
     SMesh mesh;
     AddCell(mesh, cell, kWorldMaterials);
-    RpWorldSector* sector = RpWorldSector::Create();
-    RpWorldSector::CreateGeometry(sector, mesh.VertexCount(), int32_t(mesh.triangles.size()),
-                                  kMeshFlags | kGeometryWorldSector);
-    mesh.Fill(RpWorldSector::GetGeometry(sector));
-    *RpWorldSector::GetBoundingBox(sector) = RpWorldSector::CalcBoundingBox(sector);
-    RpWorld::AddWorldSector(world, sector);
-    RpWorldSector::Release(sector);
+    AddSector(world, mesh);
   }
   const char* const textures[kMatCount] = {kTextureAsphalt, kTextureStreet, kTextureStreet,
                                            kTextureGrass};
@@ -620,7 +628,210 @@ bool WriteEntityFiles(const std::string& root) {
   return ok;
 }
 
+// --- The menu screen ---
+
+constexpr float kButtonHalfWidth = 0.8f;
+constexpr float kButtonHalfHeight = 0.2f;
+
+// A button-sized quad in the z = 0 plane facing +z, on material 0.
+SMesh ButtonQuad(float scale) {
+  SMesh mesh;
+  const float x = kButtonHalfWidth * scale;
+  const float y = kButtonHalfHeight * scale;
+  mesh.Quad({-x, -y, 0}, {x, -y, 0}, {-x, y, 0}, {x, y, 0}, {0, 0, 1}, 1, 1, 0);
+  return mesh;
+}
+
+SImage SolidImage(const unsigned char (&rgb)[3]) {
+  SImage image{8, 8, std::vector<uint8_t>(8 * 8 * 4)};
+  for (size_t i = 0; i < image.rgba.size(); i += 4) {
+    image.rgba[i] = rgb[0];
+    image.rgba[i + 1] = rgb[1];
+    image.rgba[i + 2] = rgb[2];
+    image.rgba[i + 3] = 255;
+  }
+  return image;
+}
+
+RwFrame* NamedFrame(RwFrame* parent, const char* name, const PVec3& at, const char* type = "") {
+  RwFrame* frame = RwFrame::Create();
+  frame->SetName(name);
+  if (type[0] != '\0') {
+    frame->SetTypeName(type);
+  }
+  frame->GetModelling().GetPos() = at;
+  RwFrame::AddChild(parent, frame);
+  return frame;
+}
+
+// An atomic of that shape class showing mesh on frame, its material textured by texture.
+void AddAtomic(RwFrame* frame, const char* name, const char* shapeClass, const SMesh& mesh,
+               const std::string& texture) {
+  RpGeometry* geometry =
+      RpGeometry::Create(mesh.VertexCount(), int32_t(mesh.triangles.size()), kMeshFlags);
+  mesh.Fill(geometry);
+  RpMaterial* material = TexturedMaterial(texture, texture + "Mat");
+  geometry->AddMaterial(material, -1);
+  RpMaterial::Release(material);
+  RpAtomic* atomic = RpAtomic::Create();
+  atomic->SetName(name);
+  atomic->SetTypeName(shapeClass);
+  RpAtomic::SetGeometry(atomic, geometry);
+  RwShape::SetFrame(atomic, frame);
+  RpGeometry::Release(geometry);
+}
+
+// The character's packed record "characters/<name>.pcb": its behaviours and its model (the
+// objects come from the model's frames when it is read).
+bool SavePackedCharacter(const std::string& folder, PCharacter* character, RpClump* clump,
+                         const std::vector<PDNode*>& behaviours) {
+  character->SetClump(clump);
+  if (PObject* root = character->GetRootObject()) {
+    character->RemoveChild(root);  // rebuilt from the model when read
+  }
+  for (PDNode* behaviour : behaviours) {
+    character->AddChild(behaviour);
+  }
+  const std::string path = folder + "characters/" + character->GetName() + ".pcb";
+  std::error_code error;
+  std::filesystem::create_directories(folder + "characters", error);
+  PStream stream;
+  const bool ok = stream.OpenWrite(path.c_str()) == 1 && character->WriteToStream(&stream) != 0 &&
+                  stream.Close() == 1;
+  if (PObject* root = character->GetRootObject()) {
+    character->AddChild(root);
+  }
+  return ok || Failed(path);
+}
+
+bool WriteMenuCharacters(const std::string& folder) {
+  bool ok = true;
+  // The style: a state switch with one look per state ("disabled" left out: DISABLED shows the
+  // enabled look), a pick quad and a caption text.
+  {
+    RpClump* clump = RpClump::Create();
+    RwFrame* root = RwFrame::Create();
+    root->SetName(kMenuStyle);
+    RpClump::SetFrame(clump, root);
+    RwFrame* states = NamedFrame(root, "stateSwitch", PVec3{0, 0, 0}, "ObjSwitch");
+    const struct {
+      const char* name;
+      const char* texture;
+      float scale;
+    } looks[] = {{"enabled", kTextureMenuEnabled, 1.0f},
+                 {"highlighted", kTextureMenuHighlighted, 1.1f},
+                 {"pressed", kTextureMenuPressed, 0.95f}};
+    for (const auto& look : looks) {
+      RwFrame* frame = NamedFrame(states, look.name, PVec3{0, 0, 0});
+      AddAtomic(frame, (std::string(look.name) + "Shape").c_str(), "Mesh", ButtonQuad(look.scale),
+                look.texture);
+    }
+    RwFrame* pick = NamedFrame(root, "collisionMesh", PVec3{0, 0, 0});
+    AddAtomic(pick, "collisionMeshShape", "CollisionMesh", ButtonQuad(1.0f), kTextureMenuEnabled);
+    RwFrame* caption = NamedFrame(root, "caption", PVec3{-0.6f, -0.1f, 0.05f});
+    AddAtomic(caption, "captionText", "3DText", ButtonQuad(0.01f), kTextureMenuEnabled);
+    auto* character = new PCharacter;
+    character->SetName(kMenuStyle);
+    auto* style = PMenuItemStyle::CreateNamed("buttonStyle");
+    ok = SavePackedCharacter(folder, character, clump, {style}) && ok;
+    character->FinalCleanup();
+    delete character;
+  }
+  // The menu: a transform object per button, top to bottom, and the three items.
+  {
+    RpClump* clump = RpClump::Create();
+    RwFrame* root = RwFrame::Create();
+    root->SetName(kMenuName);
+    RpClump::SetFrame(clump, root);
+    std::vector<PDNode*> items;
+    const MenuButtons& buttons = GetMenuButtons();
+    for (const SMenuButton& button : buttons) {
+      NamedFrame(root, button.name, PVec3{0.0f, button.y, 0.0f});
+      auto* item = PMenuItem::CreateNamed(button.name);
+      item->SetStyleName(kMenuStyle);
+      item->SetText(button.text);
+      items.push_back(item);
+    }
+    auto* character = new PCharacter;
+    character->SetName(kMenuName);
+    ok = SavePackedCharacter(folder, character, clump, items) && ok;
+    character->FinalCleanup();
+    delete character;
+  }
+  RpAtomic::EmptyInstanceTable();
+  return ok;
+}
+
+// The menu screen's world: a dark backdrop behind the buttons, whose box holds the whole menu.
+RpWorld* MenuBackdropWorld() {
+  const RwBBox box{PVec3{3.0f, 2.0f, 0.5f}, PVec3{-3.0f, -2.0f, -1.5f}};
+  RpWorld* world = RpWorld::Create(&box);
+  SMesh mesh;
+  mesh.Quad({-3, -2, -1}, {3, -2, -1}, {-3, 2, -1}, {3, 2, -1}, {0, 0, 1}, 1, 1, 0);
+  // A floor below the buttons, reaching past them towards the camera.
+  mesh.Quad({-3, -2, -1}, {3, -2, -1}, {-3, -2, 2}, {3, -2, 2}, {0, 1, 0}, 1, 1, 0);
+  AddSector(world, mesh);
+  RpMaterial* material = TexturedMaterial(kTextureMenuBackdrop);
+  RpWorld::AddMaterial(world, material);
+  RpMaterial::Release(material);
+  return world;
+}
+
+// The menu screen's scene file: a camera looking at the menu down -z, a light and the menu's
+// char ref.
+bool WriteMenuSceneFile(const std::string& path) {
+  PTokenWriter w;
+  w.Begin("Transform", kMenuCamera);
+  w.Field("translation").Vec3(PVec3{0.0f, 0.0f, kMenuCameraDistance});
+  w.Field("shape").Begin("Camera", (std::string(kMenuCamera) + "Shape").c_str());
+  w.Field("focalLength").Float(35.0f);
+  w.Field("horizontalAperture").Float(36.0f / 25.4f);
+  w.End();
+  w.End();
+  w.Begin("Transform", "menuLight");
+  w.Field("shape").Begin("AmbientLight", "menuLightShape");
+  w.Field("intensity").Float(1.0f);
+  w.Field("color").Vec3(1.0f, 1.0f, 1.0f);
+  w.End();
+  w.End();
+  w.Begin("CharacterRef", kMenuName);
+  w.Field("characterFileName").String(kMenuName);
+  w.End();
+  return w.Save(path.c_str()) || Failed(path);
+}
+
 }  // namespace
+
+const MenuButtons& GetMenuButtons() {
+  static const MenuButtons buttons = {SMenuButton{"btnPlay", "Play", 0.6f},
+                                      SMenuButton{"btnOptions", "Options", 0.0f},
+                                      SMenuButton{"btnQuit", "Quit", -0.6f}};
+  return buttons;
+}
+
+std::string GetMenuLevelFolder() { return std::string("levels/") + kMenuLevel + "/"; }
+
+bool WriteMenuScreen(const std::string& dataRoot) {
+  const std::string folder = dataRoot + GetMenuLevelFolder();
+  bool ok = WriteMenuCharacters(folder);
+  // The looks' textures in the level's dictionary, which the char refs leave textures to.
+  DictionaryBuilder textures;
+  const unsigned char grey[3] = {110, 110, 120}, yellow[3] = {240, 200, 40},
+                      orange[3] = {230, 110, 30};
+  textures.Add(kTextureMenuEnabled, SolidImage(grey));
+  textures.Add(kTextureMenuHighlighted, SolidImage(yellow));
+  const unsigned char navy[3] = {20, 24, 60};
+  textures.Add(kTextureMenuPressed, SolidImage(orange));
+  textures.Add(kTextureMenuBackdrop, SolidImage(navy));
+  ok = textures.Save(folder + kSceneName + "_textures.dic") && ok;
+  RpWorld* world = MenuBackdropWorld();
+  // The scene's worlds are those of its name.
+  ok = SaveRecord(folder + kMenuScene + ".bwi", *world) && ok;
+  ok = SaveRecord(folder + kMenuScene + ".bsx", *world) && ok;
+  RpWorld::Release(world);
+  ok = WriteMenuSceneFile(folder + kMenuScene + ".pra") && ok;
+  return ok;
+}
 
 std::string GetLevelFolder() { return std::string("levels/") + kLevelName + "/"; }
 

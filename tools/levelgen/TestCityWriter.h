@@ -5,9 +5,42 @@
 // ("world_textures.dic"), its scene file ("world.pra"), its layers ("layers/<name>.pbl" and the
 // editor's "layers/<name>_cement.xml") and its building models ("characters/<name>.dfx" with
 // "characters/<name>_textures.dic"), and the entity files under "resources/".
+#include <array>
 #include <string>
 
 namespace citygen {
+
+// The menu screen: the level "menuScreen" with its backdrop world ("menu.bwi", "menu.bsx"),
+// its texture dictionary ("world_textures.dic"), its scene file "menu.pra" (the camera
+// "menuCamera", a light and the char ref "mainMenu") and the packed characters "mainMenu" (a
+// transform object and a menu item per button, styled "menuButton") and "menuButton" (the
+// style: "stateSwitch" with the looks "enabled", "highlighted" and "pressed", "collisionMesh"
+// and a caption text), each with its texture dictionary.
+inline constexpr const char* kMenuLevel = "menuScreen";
+inline constexpr const char* kMenuScene = "menu";
+inline constexpr const char* kMenuName = "mainMenu";
+inline constexpr const char* kMenuStyle = "menuButton";
+inline constexpr const char* kMenuCamera = "menuCamera";
+inline constexpr float kMenuCameraDistance = 4.0f;
+inline constexpr const char* kTextureMenuEnabled = "menuEnabled";
+inline constexpr const char* kTextureMenuHighlighted = "menuHighlighted";
+inline constexpr const char* kTextureMenuPressed = "menuPressed";
+inline constexpr const char* kTextureMenuBackdrop = "menuBackdrop";
+
+struct SMenuButton {
+  const char* name;
+  const char* text;
+  float y;  // the button's centre; every button is centred at x = 0 in the plane z = 0
+};
+using MenuButtons = std::array<SMenuButton, 3>;
+// The buttons, top to bottom.
+const MenuButtons& GetMenuButtons();
+
+// "levels/menuScreen/".
+std::string GetMenuLevelFolder();
+// Writes the menu screen under dataRoot; false, with the failing file logged, when a file was
+// not written.
+bool WriteMenuScreen(const std::string& dataRoot);
 
 // The level folder below the data root: "levels/testCity/".
 std::string GetLevelFolder();

@@ -92,7 +92,9 @@ TEST_F(LevelContentsTest, ACityLoadsRunsAndUnloadsWithItsManagers) {
   EXPECT_EQ(level->GetLevelParticles(), nullptr);
   ASSERT_NE(level->GetLevelCharacters(), nullptr);
   EXPECT_STREQ(level->GetLevelCharacters()->GetName(), "LevelCharacters");
-  EXPECT_EQ(level->GetLevelMenuHelper(), nullptr);
+  ASSERT_NE(level->GetLevelMenuHelper(), nullptr);
+  EXPECT_TRUE(nodes.Contains(level->GetLevelMenuHelper()));
+  EXPECT_TRUE(level->GetLevelMenuHelper()->IsInitialized()) << "set up with the level";
 
   // Traffic answers for the current level and moves once per frame.
   PLevelTraffic* traffic = level->GetLevelTraffic();

@@ -1,0 +1,143 @@
+// The menu screen of the level tool drawn headless: the level "menuScreen" loaded with its
+// packed menu and style characters, the menu made current in pad mode, the highlight moved to
+// the second button by controller input, a frame rendered from the scene's camera and the
+// picture written to "<build>/pictures/menuScreen.png" and checked at each button.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/PSettings.h"
+#include "gfx/camera/PCamera.h"
+#include "gfx/camera/PCameraMaster.h"
+#include "render/rw/RwCamera.h"
+#include "scene/level/PLevel.h"
+#include "services/input/PControllerMaster.h"
+#include "tools/LevelPictureTest.h"
+#include "tools/levelgen/TestCityWriter.h"
+#include "ui/menu/PMenu.h"
+#include "ui/menu/PMenuHelper.h"
+#include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemStyle.h"
+
+namespace {
+
+class MenuScreenPictureTest : public LevelPictureTest {
+ protected:
+  void SetUp() override {
+    LevelPictureTest::SetUp();
+    ASSERT_TRUE(citygen::WriteMenuScreen(m_root));
+    GetControllerMaster()->SetInputControls(PControllerMaster::kPad);
+    PMenuHelper::ResetKeyRepeat();
+  }
+  void TearDown() override {
+    GetControllerMaster()->Reset();
+    PMenuHelper::ResetKeyRepeat();
+    LevelPictureTest::TearDown();
+  }
+
+  // The level as the game loads one, its menu and style characters packed.
+  PLevel* Load() {
+    return m_loader.LoadLevel(m_root, citygen::kMenuLevel, {}, citygen::kMenuScene, 1, 1);
+  }
+
+  // One frame through the current camera, written to "<build>/pictures/<file>".
+  std::vector<uint8_t> Render(PLevel* level, const char* file) {
+    g_GL.glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    g_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    level->RenderFrame();
+    std::vector<uint8_t> rgba = ReadColours();
+    WritePicture(rgba, file);
+    return rgba;
+  }
+  // The colour at a point of the plane z = 0 through the camera.
+  static std::array<int, 3> ColourAt(RwCamera* camera, const std::vector<uint8_t>& rgba, float x,
+                                     float y) {
+    const float* m = RwCamera::GetViewProjection(camera).m;
+    float clip[4];
+    for (int j = 0; j < 4; ++j) {
+      clip[j] = x * m[j] + y * m[4 + j] + m[12 + j];
+    }
+    const int px = int((clip[0] / clip[3] * 0.5f + 0.5f) * float(kWidth));
+    const int py = int((clip[1] / clip[3] * 0.5f + 0.5f) * float(kHeight));
+    if (px < 0 || py < 0 || px >= kWidth || py >= kHeight) {
+      return {-1, -1, -1};
+    }
+    const uint8_t* p = &rgba[(size_t(py) * size_t(kWidth) + size_t(px)) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  // The colour at the right half of a button (clear of its caption).
+  static std::array<int, 3> LookAt(RwCamera* camera, const std::vector<uint8_t>& rgba, int button) {
+    return ColourAt(camera, rgba, 0.4f, citygen::GetMenuButtons()[size_t(button)].y);
+  }
+  // Yellow, and the grey of the enabled look.
+  static bool IsHighlightedLook(const std::array<int, 3>& c) {
+    return c[0] > 150 && c[1] > 120 && c[2] < 100;
+  }
+  static bool IsEnabledLook(const std::array<int, 3>& c) {
+    return c[0] > 50 && c[0] < 180 && std::abs(c[0] - c[2]) < 40 && std::abs(c[0] - c[1]) < 40;
+  }
+};
+
+TEST_F(MenuScreenPictureTest, TheHighlightedButtonShowsTheHighlightedLook) {
+  PLevel* level = Load();
+  ASSERT_NE(level, nullptr);
+  PMenuHelper* helper = GetLevelMenuHelper();
+  ASSERT_NE(helper, nullptr);
+  PMenu* menu = helper->GetMenuByName(citygen::kMenuName);
+  ASSERT_NE(menu, nullptr) << "the items join the menu named like their char ref";
+  PMenuItem* container = menu->GetItemContainer();
+  ASSERT_EQ(container->GetSize(), 3);
+  for (int i = 0; i < 3; ++i) {
+    PMenuItem* item = container->Get(i);
+    EXPECT_STREQ(item->GetName(), citygen::GetMenuButtons()[i].name);
+    ASSERT_NE(item->GetStyle(), nullptr) << item->GetName();
+    EXPECT_NE(item->GetStyle()->GetStateSwitch(), nullptr);
+    EXPECT_EQ(item->GetStyle()->HasPickMeshes(), 1) << "the style's collisionMesh";
+  }
+  helper->ChangeMenu(citygen::kMenuName);
+  ASSERT_EQ(helper->GetCurrentMenu(), menu);
+  EXPECT_EQ(menu->GetCurrentItem(), container->Get(0));
+  auto* cameraObject =
+      dynamic_cast<PObject*>(level->GetMainGroup()->GetObjectByName(citygen::kMenuCamera));
+  ASSERT_NE(cameraObject, nullptr);
+  auto* camera = dynamic_cast<PCamera*>(cameraObject->GetShape());
+  ASSERT_NE(camera, nullptr);
+  GetCameraMaster()->SetCurrentCamera(camera, 1);
+  for (int frame = 0; frame < 30; ++frame) {
+    level->FrameMove(0.02f);
+  }
+  std::vector<uint8_t> rgba = Render(level, "menuScreenFirst.png");
+  RwCamera* rw = camera->GetRwCamera();
+  EXPECT_TRUE(IsHighlightedLook(LookAt(rw, rgba, 0)));
+  EXPECT_FALSE(IsHighlightedLook(LookAt(rw, rgba, 1)));
+  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 1)) || IsEnabledLook(LookAt(rw, rgba, 2)));
+
+  // Down on the pad: the input hub's slot 34 becomes the menu's down flag.
+  PController* pad = GetControllerMaster()->GetActiveController();
+  pad->SetButton(34, 1);
+  level->FrameMove(0.02f);
+  pad->SetButton(34, 0);
+  for (int frame = 0; frame < 30; ++frame) {
+    level->FrameMove(0.02f);
+  }
+  ASSERT_EQ(menu->GetCurrentItem(), container->Get(1));
+  EXPECT_EQ(container->Get(1)->GetStateIndex(), PMenuItem::HIGHLIGHTED);
+  // The pick meshes answer at their button and not beside it.
+  PMenuItemStyle* style = container->Get(1)->GetStyle();
+  EXPECT_EQ(style->HitTest(PVec3{0.3f, 0.0f, 0.0f}), 1);
+  EXPECT_EQ(style->HitTest(PVec3{0.3f, 0.6f, 0.0f}), 0);
+
+  rgba = Render(level, "menuScreen.png");
+  // The highlight moved: the second button shows the highlighted look, no other button does,
+  // and the space between the buttons shows no look.
+  EXPECT_TRUE(IsHighlightedLook(LookAt(rw, rgba, 1)));
+  EXPECT_FALSE(IsHighlightedLook(LookAt(rw, rgba, 0)));
+  EXPECT_FALSE(IsHighlightedLook(LookAt(rw, rgba, 2)));
+  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 0)) || IsEnabledLook(LookAt(rw, rgba, 2)));
+  const auto gap = ColourAt(rw, rgba, 0.4f, 0.3f);
+  EXPECT_FALSE(IsHighlightedLook(gap) || IsEnabledLook(gap));
+}
+
+}  // namespace
