@@ -58,6 +58,7 @@ class PxSceneImpl : public PxScene {
   PxVec3 getGravity() const override { return m_gravity; }
   bool setVisualizationParameter(PxVisualizationParameter::Enum p, float value) override;
   float getVisualizationParameter(PxVisualizationParameter::Enum p) const override;
+  void setFilterShaderData(const void* data, PxU32 size) override;
   void setSimulationEventCallback(PxSimulationEventCallback* callback) override {
     m_callback = callback;
   }

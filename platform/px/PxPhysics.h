@@ -626,6 +626,9 @@ class PxScene : public PxAllocated {
   virtual PxVec3 getGravity() const = 0;
   virtual bool setVisualizationParameter(PxVisualizationParameter::Enum p, float value) = 0;
   virtual float getVisualizationParameter(PxVisualizationParameter::Enum p) const = 0;
+  // Replaces the filter shader's constant block (copied); refused while a step runs. Pairs
+  // already found keep their verdict until their actors are filtered again.
+  virtual void setFilterShaderData(const void* data, PxU32 size) = 0;
   virtual void setSimulationEventCallback(PxSimulationEventCallback* callback) = 0;
   virtual PxSimulationEventCallback* getSimulationEventCallback() const = 0;
   virtual PxTaskManager* getTaskManager() = 0;

@@ -165,8 +165,8 @@ void PxSceneImpl::DeliverReports() {
              m_reportPairs[j].header.actors[1] == header.actors[1];
            ++j) {
         PxContactPair pair = m_reportPairs[j].pair;
-        pair.contacts = pair.contactCount ? m_reportPoints.data() + m_reportPairs[j].firstPoint
-                                          : nullptr;
+        pair.contacts =
+            pair.contactCount ? m_reportPoints.data() + m_reportPairs[j].firstPoint : nullptr;
         m_deliverPairs.push_back(pair);
       }
       m_callback->onContact(header, m_deliverPairs.data(),

@@ -284,6 +284,15 @@ bool PxSceneImpl::PairPasses(const PxRigidActor& a, const PxRigidActor& b) const
   return false;
 }
 
+void PxSceneImpl::setFilterShaderData(const void* data, PxU32 size) {
+  if (m_simulating) {
+    PX_REPORT(PxErrorCode::eINVALID_OPERATION, "setFilterShaderData: not allowed while simulating");
+    return;
+  }
+  const auto* bytes = static_cast<const PxU8*>(data);
+  m_shaderData.assign(bytes, bytes + (data ? size : 0));
+}
+
 bool PxSceneImpl::ShapePairFlags(const PxRigidActor& a, const PxShape& sa, const PxRigidActor& b,
                                  const PxShape& sb, PxPairFlags& flags) const {
   flags = 0;

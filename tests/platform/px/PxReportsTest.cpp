@@ -36,8 +36,9 @@ class Recorder : public PxSimulationEventCallback {
 
 // Every pair collides and asks for the touch events and points; a trigger pair is reported
 // by found and lost.
-PxFilterFlags ReportingShader(PxFilterObjectAttributes a0, PxFilterData, PxFilterObjectAttributes a1,
-                              PxFilterData, PxPairFlags& flags, const void*, PxU32) {
+PxFilterFlags ReportingShader(PxFilterObjectAttributes a0, PxFilterData,
+                              PxFilterObjectAttributes a1, PxFilterData, PxPairFlags& flags,
+                              const void*, PxU32) {
   if (PxFilterObjectIsTrigger(a0) || PxFilterObjectIsTrigger(a1)) {
     flags = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST;
     return PxFilterFlag::eDEFAULT;
