@@ -77,7 +77,7 @@ set(KORVANTA_LAYER_TABLE
   scene_nodes      scene
   # Curves, curve collision and motion paths
   scene_curves     scene
-  # The physics glue over the physics stand-in
+  # The physics glue and the level physics over the physics stand-in
   physics          scene
   # Graphics features: the resource master, its texts and configuration lists, textures and materials
   gfx              scene

@@ -28,7 +28,7 @@
 PNODE_DESCRIPTION(PLevelPhysics) {
   using C = PLevelPhysics;
   static int GetPause(C&) { return GetSettings()->GetPausePhysics(); }
-  static void SetPause(C& self, int pause) { self.SetPause(pause); }
+  static void SetPause(C & self, int pause) { self.SetPause(pause); }
   static constexpr PClassRow kRows[] = {
       Attr::Bool<&GetPause, &SetPause>("Pause").Listed(0),
       Attr::Float<&C::m_relaxDuration, &C::m_relaxDuration>("RelaxDuration").Listed(1),
@@ -127,9 +127,8 @@ void LoadList(const char* name, PBaseArray<T>& out) {
       continue;
     }
     if (!node->IsOfType(T::s_typeId)) {
-      CLogFile::Printf(g_pLogFile, 1, "%s: node '%s' is a %s, not a %s; ignored",
-                       binary.c_str(), node->GetName(), node->GetTypeName(),
-                       T::StaticTypeName());
+      CLogFile::Printf(g_pLogFile, 1, "%s: node '%s' is a %s, not a %s; ignored", binary.c_str(),
+                       node->GetName(), node->GetTypeName(), T::StaticTypeName());
       delete node;
       continue;
     }
@@ -138,9 +137,8 @@ void LoadList(const char* name, PBaseArray<T>& out) {
 }
 
 PCharacter* AsCharacter(PGroup* group) {
-  return group != nullptr && group->IsOfType(PCharacter::s_typeId)
-             ? static_cast<PCharacter*>(group)
-             : nullptr;
+  return group != nullptr && group->IsOfType(PCharacter::s_typeId) ? static_cast<PCharacter*>(group)
+                                                                   : nullptr;
 }
 
 PLevelCharacters* LevelCharactersOf(PLevel* level) {
@@ -270,9 +268,7 @@ PPxStepper* PLevelPhysics::GetStepper() {
   return m_stepper;
 }
 
-void PLevelPhysics::Throw(int id) {
-  ThrowEventId(ePhysicsEvent::kGroupId, id, this, nullptr);
-}
+void PLevelPhysics::Throw(int id) { ThrowEventId(ePhysicsEvent::kGroupId, id, this, nullptr); }
 
 // ---- frame ----
 
@@ -470,8 +466,8 @@ void PLevelPhysics::SettleActors() {
   }
   static thread_local std::vector<PxRigidActor*> actors;
   actors.resize(kMaxSettled);
-  const PxU32 n = m_scene->getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC, actors.data(),
-                                     kMaxSettled);
+  const PxU32 n =
+      m_scene->getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC, actors.data(), kMaxSettled);
   for (PxU32 i = 0; i < n; ++i) {
     auto* dynamic = static_cast<PxRigidDynamic*>(actors[i]);
     IPxObject* object = PxObjectOfNode(dynamic->userData);
@@ -804,7 +800,9 @@ PLevelPhysics* GetLevelPhysicsOf(PLevel* level) {
              : nullptr;
 }
 
-PLevelPhysics* GetMainGroupLevelPhysics() { return GetLevelPhysicsOf(GetMainGroupView().GetLevel()); }
+PLevelPhysics* GetMainGroupLevelPhysics() {
+  return GetLevelPhysicsOf(GetMainGroupView().GetLevel());
+}
 
 PLevelPhysics* CreateLevelPhysics(PLevel& level) {
   const bool main = std::strcmp(level.GetName(), "main") == 0;

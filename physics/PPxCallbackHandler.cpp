@@ -69,11 +69,17 @@ PPxCallbackHandler::~PPxCallbackHandler() {
   }
 }
 
-bool PPxCallbackHandler::Ignoring() const { return m_physics == nullptr || m_physics->IsCleanedUp(); }
+bool PPxCallbackHandler::Ignoring() const {
+  return m_physics == nullptr || m_physics->IsCleanedUp();
+}
 
-PPxParams* PPxCallbackHandler::TakeContactRecord() { return Take(m_contactPool, m_contacts.size()); }
+PPxParams* PPxCallbackHandler::TakeContactRecord() {
+  return Take(m_contactPool, m_contacts.size());
+}
 
-PPxParams* PPxCallbackHandler::TakeTriggerRecord() { return Take(m_triggerPool, m_triggers.size()); }
+PPxParams* PPxCallbackHandler::TakeTriggerRecord() {
+  return Take(m_triggerPool, m_triggers.size());
+}
 
 void PPxCallbackHandler::onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) {
   if (Ignoring()) {
@@ -100,8 +106,8 @@ void PPxCallbackHandler::onContact(const PxContactPairHeader& header, const PxCo
   if (Ignoring() || count == 0 || m_physics->IsRelaxing()) {
     return;
   }
-  if (header.flags & (PxContactPairHeaderFlag::eDELETED_ACTOR_0 |
-                      PxContactPairHeaderFlag::eDELETED_ACTOR_1)) {
+  if (header.flags &
+      (PxContactPairHeaderFlag::eDELETED_ACTOR_0 | PxContactPairHeaderFlag::eDELETED_ACTOR_1)) {
     return;
   }
   PDNode* a = NodeOf(header.actors[0]);
@@ -201,8 +207,8 @@ bool PPxCallbackHandler::PlayHitEffect(PPxParams& record) {
       b->GetSurfaceType() == 0) {
     return false;
   }
-  PPxMaterialHitParams* entry = m_physics->GetMaterialHitParams(a->GetSurfaceType(),
-                                                                b->GetSurfaceType());
+  PPxMaterialHitParams* entry =
+      m_physics->GetMaterialHitParams(a->GetSurfaceType(), b->GetSurfaceType());
   if (entry != nullptr && entry->GetEffectServer() != nullptr && entry->m_effectTimer > 0.2f) {
     PxHitEffects().PlayEffectAtPose(entry->GetEffectServer(), record.GetContactPoint(),
                                     record.GetContactOrientation());

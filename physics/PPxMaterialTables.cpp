@@ -24,8 +24,7 @@ PNODE_DESCRIPTION(PPxMaterialHitParams) {
       Attr::String<&C::m_surfaceType1, &C::m_surfaceType1>("SurfaceType1").Listed(1),
       Attr::String<&C::m_fxServerName, &C::m_fxServerName>("FXServerName").Listed(2),
   };
-  static constexpr PClassDescription kDescription{.typeName = "PxMaterialHitParams",
-                                                  .rows = kRows};
+  static constexpr PClassDescription kDescription{.typeName = "PxMaterialHitParams", .rows = kRows};
 };
 PNODE_DEFINE(PPxMaterialHitParams);
 
@@ -35,8 +34,7 @@ PNODE_DESCRIPTION(PPxDamageTypeParams) {
       Attr::Float<&C::m_dealtDamage, &C::m_dealtDamage>("DealtDamage").Listed(0),
       Attr::Float<&C::m_receivedDamage, &C::m_receivedDamage>("ReceivedDamage").Listed(1),
   };
-  static constexpr PClassDescription kDescription{.typeName = "PxDamageTypeParams",
-                                                  .rows = kRows};
+  static constexpr PClassDescription kDescription{.typeName = "PxDamageTypeParams", .rows = kRows};
 };
 PNODE_DEFINE(PPxDamageTypeParams);
 
@@ -45,8 +43,7 @@ PNODE_DESCRIPTION(PPxActorDamageParams) {
   static constexpr PClassRow kRows[] = {
       Attr::NodeList<&C::m_types, &C::AddType>("Types").Listed(0),
   };
-  static constexpr PClassDescription kDescription{.typeName = "PxActorDamageParams",
-                                                  .rows = kRows};
+  static constexpr PClassDescription kDescription{.typeName = "PxActorDamageParams", .rows = kRows};
 };
 PNODE_DEFINE(PPxActorDamageParams);
 

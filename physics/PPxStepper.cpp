@@ -1,6 +1,7 @@
 #include "physics/PPxStepper.h"
 
 #include <cmath>
+#include <thread>
 
 bool PPxDebugStepper::Advance(PxScene& scene, float) {
   m_owner.ApplyBufferedForces(0);
@@ -19,19 +20,22 @@ bool PPxDebugStepper::Wait(PxScene& scene, bool blocking) {
 void StepperTask::run() { m_stepper.OnSubstepDone(*this); }
 
 void StepperTask::Arm(PxTaskManager& manager) {
-  m_exited.reset();
+  m_armed.fetch_add(1);
   setContinuation(manager, nullptr);
 }
 
 void StepperTask::release() {
   LightCpuTask::release();
-  m_exited.set();
+  m_armed.fetch_sub(1);
 }
 
-PPxMultiThreadStepper::PPxMultiThreadStepper(PPxStepperOwner& owner) : PPxStepper(owner) {
-  m_taskA.release();
-  m_taskB.release();
+void StepperTask::WaitExited() {
+  while (m_armed.load() != 0) {
+    std::this_thread::yield();
+  }
 }
+
+PPxMultiThreadStepper::PPxMultiThreadStepper(PPxStepperOwner& owner) : PPxStepper(owner) {}
 
 PPxMultiThreadStepper::~PPxMultiThreadStepper() {
   // A worker may still be leaving the last task it ran.

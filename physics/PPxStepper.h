@@ -75,12 +75,14 @@ class StepperTask : public LightCpuTask {
   void Arm(PxTaskManager& manager);
   // After run: the task's last touch of the stepper.
   void release() override;
-  // Waits until the task, when armed, has run and been released.
-  void WaitExited() { m_exited.wait(); }
+  // Waits until every arming of the task has run and been released.
+  void WaitExited();
 
  private:
   PPxMultiThreadStepper& m_stepper;
-  Sync m_exited;  // set while the task is not armed
+  // Armings not yet released: a worker may still be leaving a run after the main thread
+  // armed the task again.
+  std::atomic<int> m_armed{0};
 };
 
 class PPxMultiThreadStepper : public PPxStepper {

@@ -15,8 +15,9 @@ constexpr auto Physics() {
 
 // The physics classes built so far; the others keep their names and ids without callbacks.
 const std::array kPhysicsClasses = {
-    Physics<PPxMaterialParams>(),  Physics<PPxMaterialHitParams>(), Physics<PPxDamageTypeParams>(),
-    Physics<PPxActorDamageParams>(), Physics<PPxParams>(),          Physics<PPxCallbackHandler>(),
+    Physics<PPxMaterialParams>(),   Physics<PPxMaterialHitParams>(),
+    Physics<PPxDamageTypeParams>(), Physics<PPxActorDamageParams>(),
+    Physics<PPxParams>(),           Physics<PPxCallbackHandler>(),
     Physics<PLevelPhysics>(),
 };
 

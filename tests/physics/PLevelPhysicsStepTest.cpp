@@ -156,7 +156,7 @@ TEST_F(PLevelPhysicsStepTest, AQueuedForceActsAtEverySubstepOfTheNextStepOnly) {
   body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
   physics->GetScene()->resetFiltering(*body);
   physics->AddForce(body, PxVec3(1, 0, 0), PxForceMode::eVELOCITY_CHANGE);
-  Frame(2.0f * kStep);  // two substeps start
+  Frame(2.0f * kStep);                                                      // two substeps start
   physics->AddForce(body, PxVec3(0, 0, 1), PxForceMode::eVELOCITY_CHANGE);  // waits
   physics->FinishStep();
   EXPECT_NEAR(body->getLinearVelocity().x, 2.0f, 1e-3f);

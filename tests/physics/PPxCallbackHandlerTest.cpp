@@ -46,10 +46,12 @@ TEST_F(PPxCallbackHandlerTest, TriggersReachTheTriggerFirstAndStaticsOnlyWhenItR
   PPxCallbackHandler& handler = physics->GetCallbackHandler();
   FakeActor zone, reacting, box, wall, otherZone;
   PxShape* zoneShape = Shape(PxGetPhysics()->createRigidStatic(PxTransform()), &zone, true);
-  PxShape* reactingShape = Shape(PxGetPhysics()->createRigidStatic(PxTransform()), &reacting, true, 1);
+  PxShape* reactingShape =
+      Shape(PxGetPhysics()->createRigidStatic(PxTransform()), &reacting, true, 1);
   PxShape* boxShape = Shape(PxGetPhysics()->createRigidDynamic(PxTransform()), &box, false);
   PxShape* wallShape = Shape(PxGetPhysics()->createRigidStatic(PxTransform()), &wall, false);
-  PxShape* otherZoneShape = Shape(PxGetPhysics()->createRigidDynamic(PxTransform()), &otherZone, true);
+  PxShape* otherZoneShape =
+      Shape(PxGetPhysics()->createRigidDynamic(PxTransform()), &otherZone, true);
   PxTriggerPair pairs[] = {
       {zoneShape, boxShape, PxPairFlag::eNOTIFY_TOUCH_FOUND},
       {zoneShape, wallShape, PxPairFlag::eNOTIFY_TOUCH_FOUND},       // static, not reacting

@@ -55,8 +55,8 @@ TEST_F(PPxTablesTest, MaterialHitsFileBothOrdersAndTheLaterEntryServesAPair) {
 
 TEST_F(PPxTablesTest, DamageFactorAveragesTheDealtTypesTheOtherActorDeals) {
   PLevelPhysics physics(false);
-  FakeActor victim;   // "Default": receives Blast at 0.5
-  FakeActor bomb;     // "Bomb": deals Blast 2 and Impact 0
+  FakeActor victim;  // "Default": receives Blast at 0.5
+  FakeActor bomb;    // "Bomb": deals Blast 2 and Impact 0
   bomb.damageType = "Bomb";
   PPxParams record;
   record.Clear();
@@ -75,11 +75,12 @@ TEST_F(PPxTablesTest, DamageFactorAveragesTheDealtTypesTheOtherActorDeals) {
 }
 
 TEST_F(PPxTablesTest, BadListEntriesAreDroppedAndTheDuplicateDamageNameServes) {
-  WriteLists(phystest::DefaultMaterials() +
-                 "<node name=\"Odd\" type=\"PxDamageTypeParams\"><DealtDamage>1</DealtDamage></node>",
-             "",
-             phystest::DefaultDamage() +
-                 "<node name=\"Bomb\" type=\"PxActorDamageParams\"><Types></Types></node>");
+  WriteLists(
+      phystest::DefaultMaterials() +
+          "<node name=\"Odd\" type=\"PxDamageTypeParams\"><DealtDamage>1</DealtDamage></node>",
+      "",
+      phystest::DefaultDamage() +
+          "<node name=\"Bomb\" type=\"PxActorDamageParams\"><Types></Types></node>");
   PLevelPhysics physics(false);
   EXPECT_EQ(physics.GetMaterialCount(), 4) << "a node of another class is no material";
   ASSERT_NE(physics.GetDamageParams("Bomb"), nullptr);

@@ -122,8 +122,9 @@ PxRigidActor* AddBox(PxScene& scene, const PxVec3& at, const PxVec3& half, bool 
                      PNode* node, const PxFilterData& words, bool trigger) {
   PxPhysics& physics = *PxGetPhysics();
   static PxMaterial* material = physics.createMaterial(0.5f, 0.5f, 0.0f);
-  PxRigidActor* actor = dynamic ? static_cast<PxRigidActor*>(physics.createRigidDynamic(PxTransform(at)))
-                                : physics.createRigidStatic(PxTransform(at));
+  PxRigidActor* actor =
+      dynamic ? static_cast<PxRigidActor*>(physics.createRigidDynamic(PxTransform(at)))
+              : physics.createRigidStatic(PxTransform(at));
   PxShape* shape = actor->createShape(PxBoxGeometry(half), *material);
   shape->setSimulationFilterData(words);
   if (trigger) {

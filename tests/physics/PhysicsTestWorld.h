@@ -56,8 +56,7 @@ class EventLog : public PDNode {
 // given as the children of its root element.
 class ListsFolder : public testenv::PackFolderTest {
  protected:
-  void WriteLists(const std::string& materials, const std::string& hits,
-                  const std::string& damage);
+  void WriteLists(const std::string& materials, const std::string& hits, const std::string& damage);
   void TearDown() override;
 };
 
