@@ -1,9 +1,9 @@
 #include <array>
 
-#include "physics/PLevelPhysics.h"
-#include "physics/PPxCallbackHandler.h"
-#include "physics/PPxMaterialTables.h"
-#include "physics/PPxParams.h"
+#include "physics/level/PLevelPhysics.h"
+#include "physics/level/PPxCallbackHandler.h"
+#include "physics/level/PPxMaterialTables.h"
+#include "physics/level/PPxParams.h"
 #include "registry/RegisterTypes.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/PSettings.h"
-#include "physics/PLevelPhysics.h"
+#include "physics/level/PLevelPhysics.h"
 #include "registry/RegisterTypes.h"
 #include "scene/nodes/IPxNodes.h"
 #include "support/Ratio.h"

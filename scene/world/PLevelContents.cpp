@@ -1,4 +1,4 @@
-#include "physics/PLevelPhysics.h"
+#include "physics/level/PLevelPhysics.h"
 #include "scene/world/PLevelContents.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 #include "scene/nodes/PProxymitySensor.h"
 #include "scene/nodes/PBoundingBox.h"
 #include "scene/nodes/PObject.h"
-#include "scene/paths/curves/PTraffic.h"
+#include "scene/curves/PTraffic.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RwFrame.h"
 #include "scene/query/PCollisionMaster.h"

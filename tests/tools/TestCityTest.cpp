@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CResourcePack.h"
 #include "core/PDataPaths.h"
 #include "engine/PSettings.h"
@@ -22,7 +22,7 @@
 #include "render/rw/RwFileStream.h"
 #include "render/rw/RwStream.h"
 #include "render/rw/RwTexDictionary.h"
-#include "physics/PLevelPhysics.h"
+#include "physics/level/PLevelPhysics.h"
 #include "scene/import/ImportTestSupport.h"
 #include "scene/import/PSceneImport.h"
 #include "scene/chars/PCharacterServices.h"
