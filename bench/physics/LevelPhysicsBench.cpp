@@ -2,8 +2,6 @@
 // physics (scene, fixed substeps chained on its workers, contact events, simulated poses
 // applied to the nodes) against bare Bullet stepping the same bodies with the same substeps.
 // Process CPU time on both sides.
-#include <btBulletDynamicsCommon.h>
-
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -12,11 +10,12 @@
 #include "physics/level/PLevelPhysics.h"
 #include "registry/RegisterTypes.h"
 #include "scene/nodes/IPxNodes.h"
+#include "physics/BulletPile.h"
 #include "support/Ratio.h"
 
 namespace {
 
-constexpr int kSide = 10;  // 10 x 10 x 10 boxes
+using benchpile::kSide;  // 10 x 10 x 10 boxes
 constexpr int kFrames = 600;
 constexpr float kDt = 1.0f / 60.0f;
 
@@ -31,12 +30,7 @@ class BoxNode : public IPxObject {
   PQuat m_rotation{};
 };
 
-PxVec3 Place(int i) {
-  int x = i % kSide;
-  int z = (i / kSide) % kSide;
-  int y = i / (kSide * kSide);
-  return PxVec3(1.1f * x - 5.0f + 0.05f * y, 3.0f + 1.2f * y, 1.1f * z - 5.0f);
-}
+using benchpile::Place;
 
 void Prepare() {
   static bool done = [] {
@@ -93,48 +87,10 @@ void BM_LevelPhysicsPile(benchmark::State& state) {
 
 void BM_BareBulletLevelPile(benchmark::State& state) {
   Prepare();
+  btBoxShape slab(btVector3(20, 0.5f, 20));
   for (auto _ : state) {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    world.setGravity(btVector3(0, -9.81f, 0));
-    // The layer's contacts: Bullet multiplies the two coefficients, so each side takes the
-    // square root of 0.5; no bounce below 2 m/s.
-    world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
-    const float coefficient = 0.70710678f;
-    btBoxShape slab(btVector3(20, 0.5f, 20));
-    btRigidBody::btRigidBodyConstructionInfo groundInfo(0, nullptr, &slab);
-    groundInfo.m_startWorldTransform.setOrigin(btVector3(0, -0.5f, 0));
-    btRigidBody ground(groundInfo);
-    ground.setFriction(coefficient);
-    ground.setRestitution(coefficient);
-    world.addRigidBody(&ground);
-    btBoxShape cube(btVector3(0.5f, 0.5f, 0.5f));
-    btVector3 inertia;
-    cube.calculateLocalInertia(20.0f, inertia);
-    std::vector<btRigidBody*> boxes;
-    for (int i = 0; i < kSide * kSide * kSide; ++i) {
-      PxVec3 p = Place(i);
-      btRigidBody::btRigidBodyConstructionInfo info(20.0f, nullptr, &cube, inertia);
-      info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
-      info.m_friction = coefficient;
-      info.m_restitution = coefficient;
-      auto* body = new btRigidBody(info);
-      world.addRigidBody(body);
-      boxes.push_back(body);
-    }
     // The same substeps: one fixed 1/60 s substep a frame.
-    for (int frame = 0; frame < kFrames; ++frame) {
-      world.stepSimulation(kDt, 1, kDt);
-    }
-    benchmark::DoNotOptimize(boxes.back()->getWorldTransform());
-    for (btRigidBody* body : boxes) {
-      world.removeRigidBody(body);
-      delete body;
-    }
-    world.removeRigidBody(&ground);
+    benchpile::RunBareBulletPile(slab, btVector3(0, -0.5f, 0), kSide * kSide * kSide, kFrames, kDt);
   }
 }
 

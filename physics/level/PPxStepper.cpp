@@ -4,7 +4,8 @@
 #include <thread>
 
 bool PPxDebugStepper::Advance(PxScene& scene, float) {
-  m_owner.ApplyBufferedForces(0);
+  // Every step is a first substep: the buffer swaps, so the write lists never grow unread.
+  m_owner.ApplyBufferedForces(1);
   scene.simulate(m_step, nullptr, m_scratch, m_scratchSize, true);
   return true;
 }

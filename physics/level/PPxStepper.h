@@ -51,7 +51,8 @@ class PPxStepper : public PxAllocated {
   PxU32 m_scratchSize = 0;
 };
 
-// Every frame simulates 0.04 s, fetched by the owner's wait.
+// Every frame simulates 0.04 s, fetched by the owner's wait; the queued forces of the frame
+// act in that step.
 class PPxDebugStepper : public PPxStepper {
  public:
   using PPxStepper::PPxStepper;

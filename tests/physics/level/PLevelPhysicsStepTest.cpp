@@ -216,6 +216,38 @@ TEST_F(PLevelPhysicsStepTest, ALandingAfterRelaxSendsContactStartedToAThenBWithI
   EXPECT_NEAR(hit.distance, 10.0f, 1e-3f);
 }
 
+// An owner that keeps a force buffer of its own and counts the substeps.
+class BufferOwner : public IdleOwner {
+ public:
+  void OnSubstep(float) override { ++substeps; }
+  void ApplyBufferedForces(int substep) override {
+    if (substep == 1) {
+      forces.Swap();
+    }
+    forces.ApplyRead();
+  }
+  PPxForceBuffer forces;
+  int substeps = 0;
+};
+
+TEST_F(PLevelPhysicsStepTest, TheDebugStepperRunsItsOwnStepAndSwapsTheForcesEveryStep) {
+  BufferOwner owner;
+  PPxDebugStepper debug(owner);
+  FakeActor node;
+  auto* body = static_cast<PxRigidDynamic*>(Add({0, 50, 0}, {0.5f, 0.5f, 0.5f}, true, &node, {}));
+  owner.forces.AddForce(body, PxVec3(1, 0, 0), PxForceMode::eVELOCITY_CHANGE);
+  ASSERT_TRUE(debug.Advance(*physics->GetScene(), 0.001f));
+  EXPECT_TRUE(debug.Wait(*physics->GetScene(), true));
+  EXPECT_EQ(owner.substeps, 1);
+  EXPECT_FLOAT_EQ(debug.GetSimulatedTime(), 0.04f);
+  EXPECT_NEAR(body->getLinearVelocity().x, 1.0f, 1e-3f);
+  EXPECT_TRUE(owner.forces.WriteForces().empty());
+  ASSERT_TRUE(debug.Advance(*physics->GetScene(), 0.001f));
+  EXPECT_TRUE(debug.Wait(*physics->GetScene(), true));
+  EXPECT_TRUE(owner.forces.ReadForces().empty()) << "the last step's forces were swapped out";
+  EXPECT_NEAR(body->getLinearVelocity().x, 1.0f, 1e-3f);
+}
+
 TEST_F(PLevelPhysicsStepTest, CleanUpDuringAStepEndsTheChainAndReleasesTheScene) {
   FakeActor crate;
   Add({0, 3.0f, 0}, {0.5f, 0.5f, 0.5f}, true, &crate, {});
