@@ -68,6 +68,7 @@
 #include "render/text/RtCharset.h"
 #include "render/rw/RtFileSystem.h"
 #include "render/rw/RwCore.h"
+#include "physics/level/PLevelPhysicsServices.h"
 #include "scene/import/PImportMaster.h"
 #include "scene/import/PSceneImport.h"
 #include "scene/entities/PLevelEntities.h"
@@ -397,6 +398,8 @@ bool CGameApp::OnInit(int argc, char** argv) {
   InstallImportGroup(&GetImportMaster());
   // Its worlds, octree, lights, curves and traffic through the contents provider.
   InstallLevelContentsProvider(true);
+  // Groups reach the level physics' post-physics lists.
+  InstallLevelPhysicsServices(true);
   // Groups, queries, the octree and the importer reach characters and char refs.
   InstallCharactersProvider(true);
   InstallSharedCharacterServices(true);
@@ -741,6 +744,7 @@ void CGameApp::DeleteServices() {
   InstallSharedCharacterServices(false);
   InstallCharactersProvider(false);
   InstallLevelContentsProvider(false);
+  InstallLevelPhysicsServices(false);
   for (CIniFile*& table : r.ini) {
     delete table;
     table = nullptr;

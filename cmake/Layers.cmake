@@ -101,6 +101,8 @@ set(KORVANTA_LAYER_TABLE
   scene_chars      scene.level
   # Players, the mixer, transform, dynamics and blend-shape behaviours, above the characters
   anim_play        scene.level
+  # The level physics: the level's scene, steppers, events and tables, above the characters
+  physics_level    scene.level
   # Cameras, the camera master and blender, lights and the level light
   gfx_camera       scene.level
   # World nodes and the level's contents provider, above the level, the nodes, the queries,
@@ -158,6 +160,7 @@ set(KORVANTA_LAYER_FOLDERS
   scene/level         scene.level
   scene/import        scene.level
   scene/chars         scene.level
+  physics/level       scene.level
   gfx/camera          scene.level
   scene/world         scene.world
   scene/render        scene.world

@@ -45,9 +45,9 @@ void RegisterScriptSet(const PModuleClasses& module) {
 void RegisterScriptTypes() {
   PScriptBinding::ResetRegistrations();
   RegisterScriptSet(GetEngineClasses());
+  RegisterScriptSet(GetPhysicsClasses());
   // The modules not built yet: their class functions, no method tables.
-  for (const PTypeNameList* list :
-       {&kPhysicsTypeList, &kGameModuleTypeList, &kCementTypeList, &kOstrelTypeList}) {
+  for (const PTypeNameList* list : {&kGameModuleTypeList, &kCementTypeList, &kOstrelTypeList}) {
     RegisterScriptSet({list, nullptr, 0});
   }
 }
@@ -55,6 +55,7 @@ void RegisterScriptTypes() {
 void RegisterAllTypes() {
   RegisterTypeNames();
   RegisterEngineTypes();
+  RegisterPhysicsTypes();
   RegisterEngineImportMapTypes();
   RegisterScriptTypes();
   RegisterInputMapCreators();

@@ -14,6 +14,8 @@ void RegisterAllTypes();
 void RegisterTypeNames();
 void RegisterEngineTypes();
 void RegisterEngineImportMapTypes();
+// The physics module's built classes, after the engine's.
+void RegisterPhysicsTypes();
 // The script binding sets, after every class is bound: engine, physics, game module, level
 // editor, game, each over its module's whole ordered list (a class not built has its module
 // functions but no method table).
@@ -40,6 +42,7 @@ constexpr auto PModuleClass() {
 
 PModuleClasses GetEngineClasses();
 PModuleClasses GetEngineImportMaps();
+PModuleClasses GetPhysicsClasses();
 
 // Binds each class to the id of its name in the module's list (the names must be
 // registered). A class whose name the list lacks is not bound; that is logged. Returns the

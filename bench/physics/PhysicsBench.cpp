@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "platform/px/PxPhysics.h"
+#include "physics/BulletPile.h"
 #include "support/Ratio.h"
 
 namespace {
 
-constexpr int kSide = 10;  // 10 x 10 x 10 boxes
+using benchpile::kSide;  // 10 x 10 x 10 boxes
 constexpr int kSteps = 600;
 constexpr float kDt = 1.0f / 60.0f;
 
@@ -46,12 +47,7 @@ Layer& TheLayer() {
   return layer;
 }
 
-PxVec3 Place(int i) {
-  int x = i % kSide;
-  int z = (i / kSide) % kSide;
-  int y = i / (kSide * kSide);
-  return PxVec3(1.1f * x - 5.0f + 0.05f * y, 3.0f + 1.2f * y, 1.1f * z - 5.0f);
-}
+using benchpile::Place;
 
 void BM_PhysicsLayerPile(benchmark::State& state) {
   Layer& layer = TheLayer();
@@ -93,45 +89,9 @@ void BM_PhysicsLayerPile(benchmark::State& state) {
 
 void BM_BareBulletPile(benchmark::State& state) {
   TheLayer();
+  btStaticPlaneShape plane(btVector3(0, 1, 0), 0);
   for (auto _ : state) {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    world.setGravity(btVector3(0, -9.81f, 0));
-    // The same contacts as the layer's: Bullet multiplies the two coefficients, so each side
-    // takes the square root of 0.5; no bounce below 2 m/s.
-    world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
-    const float coefficient = 0.70710678f;
-    btStaticPlaneShape plane(btVector3(0, 1, 0), 0);
-    btRigidBody ground(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &plane));
-    ground.setFriction(coefficient);
-    ground.setRestitution(coefficient);
-    world.addRigidBody(&ground);
-    btBoxShape cube(btVector3(0.5f, 0.5f, 0.5f));
-    btVector3 inertia;
-    cube.calculateLocalInertia(20.0f, inertia);
-    std::vector<btRigidBody*> boxes;
-    for (int i = 0; i < kSide * kSide * kSide; ++i) {
-      PxVec3 p = Place(i);
-      btRigidBody::btRigidBodyConstructionInfo info(20.0f, nullptr, &cube, inertia);
-      info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
-      info.m_friction = coefficient;
-      info.m_restitution = coefficient;
-      auto* body = new btRigidBody(info);
-      world.addRigidBody(body);
-      boxes.push_back(body);
-    }
-    for (int s = 0; s < kSteps; ++s) {
-      world.stepSimulation(kDt, 1, kDt);
-    }
-    benchmark::DoNotOptimize(boxes.back()->getWorldTransform());
-    for (btRigidBody* body : boxes) {
-      world.removeRigidBody(body);
-      delete body;
-    }
-    world.removeRigidBody(&ground);
+    benchpile::RunBareBulletPile(plane, btVector3(0, 0, 0), kSide * kSide * kSide, kSteps, kDt);
   }
 }
 

@@ -423,6 +423,9 @@ void PxRigidActor::RemoveShape(PxShape* shape) {
     return;
   }
   m_shapes.erase(it);
+  if (m_scene) {
+    m_scene->ForgetShape(shape);
+  }
   RebuildCollision();
   delete shape;
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/px/PxPhysics.h"
@@ -57,6 +58,7 @@ class PxSceneImpl : public PxScene {
   PxVec3 getGravity() const override { return m_gravity; }
   bool setVisualizationParameter(PxVisualizationParameter::Enum p, float value) override;
   float getVisualizationParameter(PxVisualizationParameter::Enum p) const override;
+  void setFilterShaderData(const void* data, PxU32 size) override;
   void setSimulationEventCallback(PxSimulationEventCallback* callback) override {
     m_callback = callback;
   }
@@ -77,6 +79,18 @@ class PxSceneImpl : public PxScene {
   void RunStep();
   // Bounds of the bodies as they stand after the step (queries, under the step lock).
   void RefreshBounds();
+  // The filter shader's verdict on one shape pair: false when suppressed or killed; flags
+  // gets the pair flags it asked for.
+  bool ShapePairFlags(const PxRigidActor& a, const PxShape& sa, const PxRigidActor& b,
+                      const PxShape& sb, PxPairFlags& flags) const;
+  // After each step (step task, under the step lock): the touches of the step compared with
+  // those of the step before, as contact and trigger reports for the next fetch.
+  void CollectReports();
+  // Inside fetchResults: the collected reports handed to the event callback.
+  void DeliverReports();
+  // A shape or actor that goes is forgotten by the touch tracking (no report for it).
+  void ForgetShape(const PxShape* shape);
+  void ForgetActor(const PxRigidActor* actor);
 
  private:
   class StepTask : public LightCpuTask {
@@ -109,6 +123,39 @@ class PxSceneImpl : public PxScene {
   btSequentialImpulseConstraintSolver* m_solver = nullptr;
   btOverlapFilterCallback* m_filter = nullptr;
   PxWorld* m_world = nullptr;
+
+  // A touching shape pair, keyed by the two shapes (lower address first).
+  struct PairKey {
+    const PxShape* lo;
+    const PxShape* hi;
+    bool operator==(const PairKey& o) const { return lo == o.lo && hi == o.hi; }
+  };
+  struct PairKeyHash {
+    std::size_t operator()(const PairKey& k) const {
+      return std::hash<const void*>()(k.lo) * 31u ^ std::hash<const void*>()(k.hi);
+    }
+  };
+  struct Touch {
+    PxRigidActor* actors[2];
+    PxShape* shapes[2];
+    PxU32 flags;  // pair flags of the last step that saw the touch
+    PxU32 step;   // the last step that saw it
+  };
+  // A contact pair of the pending reports; its points by index into m_reportPoints.
+  struct PendingPair {
+    PxContactPairHeader header;
+    PxContactPair pair;
+    std::size_t firstPoint;
+  };
+  void AddContactReport(const Touch& touch, PxU16 events, const btPersistentManifold* manifold,
+                        bool swapped);
+
+  std::unordered_map<PairKey, Touch, PairKeyHash> m_touches;
+  PxU32 m_reportStep = 0;
+  std::vector<PendingPair> m_reportPairs;
+  std::vector<PxContactPairPoint> m_reportPoints;
+  std::vector<PxContactPair> m_deliverPairs;
+  std::vector<PxTriggerPair> m_reportTriggers;
 
   std::vector<PxRigidActor*> m_actors;  // in insertion order
   std::vector<PxActiveTransform> m_active;

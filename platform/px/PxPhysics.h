@@ -463,11 +463,73 @@ PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attribute
                                               PxFilterData data1, PxPairFlags& pairFlags,
                                               const void* constantBlock, PxU32 constantBlockSize);
 
-// Where the scene's reports go inside fetchResults; contact, trigger, break, wake and sleep
-// reports are added here by the subsystems that need them.
+// ---- simulation reports ----
+
+struct PxContactPairHeaderFlag {
+  enum Enum { eDELETED_ACTOR_0 = 1 << 0, eDELETED_ACTOR_1 = 1 << 1 };
+};
+
+// The two actors of the shape pairs that follow it in one contact report.
+struct PxContactPairHeader {
+  PxRigidActor* actors[2] = {nullptr, nullptr};
+  PxU16 flags = 0;
+};
+
+// One point of a contact: where, how deep (negative: penetrating), the normal from the second
+// shape towards the first, and the impulse the solver applied there in the step.
+struct PxContactPairPoint {
+  PxVec3 position;
+  float separation = 0.0f;
+  PxVec3 normal;
+  PxU32 internalFaceIndex0 = 0;
+  PxVec3 impulse;
+  PxU32 internalFaceIndex1 = 0;
+};
+
+struct PxContactPairFlag {
+  enum Enum { eDELETED_SHAPE_0 = 1 << 0, eDELETED_SHAPE_1 = 1 << 1 };
+};
+
+// A pair of touching shapes: what happened to the touch in the step (events, PxPairFlag bits
+// touch found / persists / lost) and, when the filter asked for contact points, its points.
+struct PxContactPair {
+  PxShape* shapes[2] = {nullptr, nullptr};
+  PxU16 flags = 0;
+  PxU16 events = 0;
+  PxU32 contactCount = 0;
+  const PxContactPairPoint* contacts = nullptr;
+
+  // Copies up to bufferSize of the pair's points; the number copied.
+  PxU32 extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const;
+};
+
+// A trigger shape and the shape that entered, stayed in or left it (status: PxPairFlag touch
+// found, persists or lost).
+struct PxTriggerPair {
+  PxShape* triggerShape = nullptr;
+  PxShape* otherShape = nullptr;
+  PxU32 status = 0;
+};
+
+// A broken constraint: the constraint and the object that owns it.
+struct PxConstraintInfo {
+  void* constraint = nullptr;
+  void* externalReference = nullptr;
+  PxU32 type = 0;
+};
+
+// Where the scene's reports go: called inside fetchResults, on the fetching thread, with the
+// pairs of the fetched step whose pair flags ask for them. The arrays live for the call only.
+// Every operation does nothing by default.
 class PxSimulationEventCallback {
  public:
   virtual ~PxSimulationEventCallback() = default;
+  virtual void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) {}
+  virtual void onWake(PxRigidActor** actors, PxU32 count) {}
+  virtual void onSleep(PxRigidActor** actors, PxU32 count) {}
+  virtual void onContact(const PxContactPairHeader& pairHeader, const PxContactPair* pairs,
+                         PxU32 nbPairs) {}
+  virtual void onTrigger(PxTriggerPair* pairs, PxU32 count) {}
 };
 
 struct PxSceneFlag {
@@ -564,6 +626,9 @@ class PxScene : public PxAllocated {
   virtual PxVec3 getGravity() const = 0;
   virtual bool setVisualizationParameter(PxVisualizationParameter::Enum p, float value) = 0;
   virtual float getVisualizationParameter(PxVisualizationParameter::Enum p) const = 0;
+  // Replaces the filter shader's constant block (copied); refused while a step runs. Pairs
+  // already found keep their verdict until their actors are filtered again.
+  virtual void setFilterShaderData(const void* data, PxU32 size) = 0;
   virtual void setSimulationEventCallback(PxSimulationEventCallback* callback) = 0;
   virtual PxSimulationEventCallback* getSimulationEventCallback() const = 0;
   virtual PxTaskManager* getTaskManager() = 0;

@@ -223,6 +223,7 @@ void PxSceneImpl::removeActor(PxRigidActor& actor) {
     return;
   }
   m_world->removeRigidBody(actor.GetBody());
+  ForgetActor(&actor);
   m_actors.erase(std::find(m_actors.begin(), m_actors.end(), &actor));
   m_active.erase(std::remove_if(m_active.begin(), m_active.end(),
                                 [&actor](const PxActiveTransform& t) { return t.actor == &actor; }),
@@ -275,16 +276,35 @@ bool PxSceneImpl::PairPasses(const PxRigidActor& a, const PxRigidActor& b) const
         return true;
       }
       PxPairFlags flags = 0;
-      PxFilterFlags result = m_shader(AttributesOf(a, *sa), sa->getSimulationFilterData(),
-                                      AttributesOf(b, *sb), sb->getSimulationFilterData(), flags,
-                                      m_shaderData.empty() ? nullptr : m_shaderData.data(),
-                                      static_cast<PxU32>(m_shaderData.size()));
-      if (!(result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS))) {
+      if (ShapePairFlags(a, *sa, b, *sb, flags)) {
         return true;
       }
     }
   }
   return false;
+}
+
+void PxSceneImpl::setFilterShaderData(const void* data, PxU32 size) {
+  if (m_simulating) {
+    PX_REPORT(PxErrorCode::eINVALID_OPERATION, "setFilterShaderData: not allowed while simulating");
+    return;
+  }
+  const auto* bytes = static_cast<const PxU8*>(data);
+  m_shaderData.assign(bytes, bytes + (data ? size : 0));
+}
+
+bool PxSceneImpl::ShapePairFlags(const PxRigidActor& a, const PxShape& sa, const PxRigidActor& b,
+                                 const PxShape& sb, PxPairFlags& flags) const {
+  flags = 0;
+  if (!m_shader) {
+    flags = PxPairFlag::eRESOLVE_CONTACTS;
+    return true;
+  }
+  PxFilterFlags result = m_shader(AttributesOf(a, sa), sa.getSimulationFilterData(),
+                                  AttributesOf(b, sb), sb.getSimulationFilterData(), flags,
+                                  m_shaderData.empty() ? nullptr : m_shaderData.data(),
+                                  static_cast<PxU32>(m_shaderData.size()));
+  return !(result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS));
 }
 
 void PxSceneImpl::simulate(float elapsed, BaseTask* completionTask, void*, PxU32, bool) {
@@ -325,6 +345,7 @@ void PxSceneImpl::RunStep() {
     std::lock_guard<std::mutex> lock(m_stepLock);
     m_world->stepSimulation(m_stepSize, 0, m_stepSize);
     m_aabbsStale = true;
+    CollectReports();
   }
   BaseTask* completion = m_completion;
   m_completion = nullptr;
@@ -369,6 +390,7 @@ bool PxSceneImpl::fetchResults(bool block, PxU32* errorState) {
     }
   }
   m_simulating = false;
+  DeliverReports();
   return true;
 }
 

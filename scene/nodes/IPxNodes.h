@@ -4,6 +4,8 @@
 // classes from them and fills the operations in. Scene code asks AsPxObject or IsOfType
 // and calls the operations without depending on the physics module. None adds a field or
 // an attribute (each hides those of its base).
+#include "core/PQuat.h"
+#include "core/PVector.h"
 #include "engine/PBehaviour.h"
 #include "engine/PStateMachine.h"
 #include "scene/nodes/PObject.h"
@@ -25,6 +27,14 @@ class IPxObject : public PObject {
   virtual void UpdateKinematic() {}
   virtual void RefreshPhysics() {}
   virtual int GetHidden() { return 0; }
+  // The name of the object's damage parameters in the level's damage table ("": "Default").
+  virtual const char* GetDamageTypeName() { return ""; }
+  // Whether contacts of the object play hit effects, and its surface type (an index into the
+  // level's physics materials; 0: none).
+  virtual int GetPlayCollisionSound() { return 0; }
+  virtual int GetSurfaceType() { return 0; }
+  // The object's node takes the world pose the simulation gave its actor.
+  virtual void ApplyPhysicsPose(const PVec3& position, const PQuat& rotation) {}
 };
 
 // A physics shape: a mesh that the physics shape class specialises.
@@ -42,6 +52,8 @@ class IPxJoint : public PBehaviour {
   virtual void JointSlotSecond() {}
   virtual void RefreshJoint() {}
   virtual void BreakJoint(const PVec3& point) {}
+  // The physics broke the joint during the last step (main thread, after the step).
+  virtual void BreakRelease() {}
 };
 
 // A physics state machine (vehicles, controllers, force fields, explosions, magnets).

@@ -1,3 +1,4 @@
+#include "physics/level/PLevelPhysics.h"
 #include "scene/world/PLevelContents.h"
 
 #include <algorithm>
@@ -538,6 +539,20 @@ void PLevelContents::DebugDrawCharacters(PLevel& level) {
 PLevelContents& GetLevelContents() {
   static PLevelContents contents;
   return contents;
+}
+
+PNode* PLevelContents::CreateLevelPhysics(PLevel& level) { return ::CreateLevelPhysics(level); }
+
+void PLevelContents::InitPhysics(PLevel& level, PNode* physics) {
+  if (PLevelPhysics* node = GetLevelPhysicsOf(&level); node != nullptr && node == physics) {
+    node->InitOnce(nullptr);
+  }
+}
+
+void PLevelContents::FrameMovePhysics(PLevel& level, PNode* physics, float dt) {
+  if (PLevelPhysics* node = GetLevelPhysicsOf(&level); node != nullptr && node == physics) {
+    node->FrameMove(dt);
+  }
 }
 
 void InstallLevelContentsProvider(bool install) {

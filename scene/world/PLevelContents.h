@@ -53,6 +53,11 @@ class PLevelContents : public ILevelContents {
   // The level's character list, or null before the level asked for it.
   PLevelCharacters* FindLevelCharacters(PLevel& level);
 
+  // --- Physics (the level physics node, its start and its frame) ---
+  PNode* CreateLevelPhysics(PLevel& level) override;
+  void InitPhysics(PLevel& level, PNode* physics) override;
+  void FrameMovePhysics(PLevel& level, PNode* physics, float dt) override;
+
   // --- Worlds ---
   PNode* CreateWorld(PLevel& level, const char* name, bool collision) override;
   void LoadWorld(PLevel& level, PNode* world) override;

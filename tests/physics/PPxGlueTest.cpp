@@ -123,6 +123,9 @@ TEST_F(PPxErrorLog, ReportsAreDroppedWhileALevelEditorLevelPlays) {
 // The engine's foundation and physics object: the glue's allocator and error log.
 PxPhysics& EnginePhysics() {
   static PxPhysics* physics = [] {
+    if (PxPhysics* made = PxGetPhysics()) {
+      return made;  // the level physics of another test made them
+    }
     PxFoundation* foundation =
         PxCreateFoundation(PX_PHYSICS_VERSION, GetPxAllocator(), GetPxErrorCallback());
     return PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());

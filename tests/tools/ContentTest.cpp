@@ -174,6 +174,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
        {"entities/entityList.xml", "entities/cityBuilding.xml", "cement/entityAttributes.xml"}) {
     expected.insert(std::string("Data/resources/") + name);
   }
+  // The level physics' surfaces, surface-pair effects and damage types.
+  for (const char* name : {"pxMaterials", "pxMaterialHits", "pxDamage"}) {
+    expected.insert(std::string("Data/resources/") + name + ".prb");
+  }
   // The text master's font list and fonts: descriptions, glyph descriptors and pages.
   expected.insert("Data/resources/fonts.prb");
   for (const char* name : {"popstar", "arial", "eurostyle"}) {

@@ -23,6 +23,7 @@
 #include "render/rw/RwFileStream.h"
 #include "render/rw/RwStream.h"
 #include "render/rw/RwTexDictionary.h"
+#include "physics/level/PLevelPhysics.h"
 #include "scene/import/ImportTestSupport.h"
 #include "scene/import/PSceneImport.h"
 #include "anim/play/PAniPlayer.h"
@@ -113,6 +114,12 @@ TEST_P(TestCityLoadTest, LoadsThroughTheLevelWithEveryFileFound) {
   PLevel* level = LoadCity(GetParam());
   ASSERT_NE(level, nullptr);
   EXPECT_EQ(level->GetNodeState(), 1);
+  // The level made its physics node with a scene, relaxing from the start.
+  PLevelPhysics* physics = GetLevelPhysicsOf(level);
+  ASSERT_NE(physics, nullptr);
+  EXPECT_STREQ(physics->GetName(), "LevelPhysics");
+  EXPECT_NE(physics->GetScene(), nullptr);
+  EXPECT_TRUE(physics->IsRelaxing());
   for (const char* miss : {"can't find", "Failed!", "can't open", "not found", "cannot"}) {
     EXPECT_FALSE(log.Contains(miss)) << miss << " in:\n" << log.Text();
   }

@@ -1,0 +1,68 @@
+#pragma once
+// The pile the physics benchmarks drop: boxes of 1 m on a 10 x 10 grid in layers, and the bare
+// Bullet world that steps it as the baseline.
+#include <btBulletDynamicsCommon.h>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "platform/px/PxFoundation.h"
+
+namespace benchpile {
+
+constexpr int kSide = 10;  // 10 x 10 per layer
+
+// Where box i starts: layers 1.2 m apart, each shifted a little.
+inline PxVec3 Place(int i) {
+  int x = i % kSide;
+  int z = (i / kSide) % kSide;
+  int y = i / (kSide * kSide);
+  return PxVec3(1.1f * x - 5.0f + 0.05f * y, 3.0f + 1.2f * y, 1.1f * z - 5.0f);
+}
+
+// count boxes of mass 20 fall onto the ground shape at groundAt for steps substeps of dt, on
+// bare Bullet with the layer's contacts: Bullet multiplies the two coefficients, so each side
+// takes the square root of 0.5; no bounce below 2 m/s.
+inline void RunBareBulletPile(btCollisionShape& groundShape, const btVector3& groundAt, int count,
+                              int steps, float dt) {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+  world.setGravity(btVector3(0, -9.81f, 0));
+  world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
+  const float coefficient = 0.70710678f;
+  btRigidBody::btRigidBodyConstructionInfo groundInfo(0, nullptr, &groundShape);
+  groundInfo.m_startWorldTransform.setOrigin(groundAt);
+  btRigidBody ground(groundInfo);
+  ground.setFriction(coefficient);
+  ground.setRestitution(coefficient);
+  world.addRigidBody(&ground);
+  btBoxShape cube(btVector3(0.5f, 0.5f, 0.5f));
+  btVector3 inertia;
+  cube.calculateLocalInertia(20.0f, inertia);
+  std::vector<btRigidBody*> boxes;
+  for (int i = 0; i < count; ++i) {
+    PxVec3 p = Place(i);
+    btRigidBody::btRigidBodyConstructionInfo info(20.0f, nullptr, &cube, inertia);
+    info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
+    info.m_friction = coefficient;
+    info.m_restitution = coefficient;
+    auto* body = new btRigidBody(info);
+    world.addRigidBody(body);
+    boxes.push_back(body);
+  }
+  for (int s = 0; s < steps; ++s) {
+    world.stepSimulation(dt, 1, dt);
+  }
+  benchmark::DoNotOptimize(boxes.back()->getWorldTransform());
+  for (btRigidBody* body : boxes) {
+    world.removeRigidBody(body);
+    delete body;
+  }
+  world.removeRigidBody(&ground);
+}
+
+}  // namespace benchpile

@@ -1,0 +1,222 @@
+#pragma once
+#include <atomic>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/PBaseArray.h"
+#include "core/PCriticalSection.h"
+#include "engine/PBehaviour.h"
+#include "physics/PLevelPhysicsRay.h"
+#include "physics/level/PPxCallbackHandler.h"
+#include "physics/level/PPxCollisionGroups.h"
+#include "physics/level/PPxForceBuffer.h"
+#include "physics/PPxGlue.h"
+#include "physics/level/PPxStepper.h"
+#include "platform/px/PxPhysics.h"
+
+class IPxObject;
+class PCharacter;
+class PGroup;
+class PLevel;
+class PObject;
+class PPxActorDamageParams;
+class PPxMaterialHitParams;
+class PPxMaterialParams;
+
+// The level-physics operations the rest of the level reaches through the level's node.
+class ILevelPhysics : public PBehaviour {
+ public:
+  // Main-thread work after a finished step of the stepped time.
+  virtual void PostSimulate(float stepped) = 0;
+  // Starts the frame's step (none when the carried time is below one substep).
+  virtual void StartStep(float dt) = 0;
+  // Creates the process-wide physics objects and the level's scene.
+  virtual void Init() = 0;
+  // Waits for the step in flight.
+  virtual void FinishStep() = 0;
+  virtual void RenderDebugData() = 0;
+  // True exactly while no step is in flight.
+  virtual bool CanModifyScene() = 0;
+  // Stores the pause setting and throws ePauseChanged when it changes.
+  virtual void SetPause(int pause) = 0;
+  // The closest hit along the segment; false without a scene or a hit.
+  virtual bool Raycast(const PVec3& start, const PVec3& end, PPhysicsRayHitData& hit,
+                       const PxSceneQueryFilterData* filter) = 0;
+  // The group's membership of the post-physics lists is re-evaluated at the next post-step.
+  virtual void RegisterPostPhysicsNode(PGroup* group) = 0;
+  virtual void UnregisterPostPhysicsNode(PGroup* group) = 0;
+};
+
+// The physics world of one loaded level: its scene, stepped in fixed substeps on the physics
+// workers while the frame goes on; the group table, the material cache and the material,
+// material-hit and damage tables; the event handler; the force buffer; the lists of moved
+// actors, post-physics characters and groups; the scene lock. Each frame it finishes the step
+// the previous frame started, applies its results on the main thread (events, poses,
+// post-physics calls, queued changes) and starts the next. Nothing changes the scene while a
+// step is in flight: changes are queued and applied after it. The foundation, the physics
+// object, the dispatcher and the scratch block are process-wide, made by the first level.
+class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
+  PNODE_CLASS(PLevelPhysics, PBehaviour)
+
+ public:
+  // The tables are loaded; with withScene (and EnablePhysics on) the scene is made too.
+  explicit PLevelPhysics(bool withScene = true);
+  ~PLevelPhysics() override;
+
+  // ILevelPhysics.
+  void PostSimulate(float stepped) override;
+  void StartStep(float dt) override;
+  void Init() override;
+  void FinishStep() override;
+  void RenderDebugData() override {}
+  bool CanModifyScene() override { return !m_stepInFlight; }
+  void SetPause(int pause) override;
+  bool Raycast(const PVec3& start, const PVec3& end, PPhysicsRayHitData& hit,
+               const PxSceneQueryFilterData* filter) override;
+  void RegisterPostPhysicsNode(PGroup* group) override;
+  void UnregisterPostPhysicsNode(PGroup* group) override;
+
+  // Node operations.
+  void FinalCleanup() override;
+  // Relax time := RelaxDuration; every material hit finds its effect server.
+  void InitOnce(PDNode* group) override;
+  // Runs a requested reset (reset state 1) of the whole level.
+  void ResetPhysics() override;
+  void FrameMove(float dt) override;
+
+  // Stepper owner.
+  void OnSubstep(float size) override;
+  void LockScene() override { m_sceneLock.Lock(); }
+  void UnlockScene() override { m_sceneLock.Unlock(); }
+  void ApplyBufferedForces(int substep) override;
+  bool IsCleanedUp() const override { return m_cleanedUp.load(); }
+
+  // The level this node serves (its tables' effect servers, resets, characters).
+  void SetLevel(PLevel* level) { m_level = level; }
+  PLevel* GetLevel() const { return m_level; }
+  PxScene* GetScene() const { return m_scene; }
+  PPxStepper* GetStepper();
+  PPxCallbackHandler& GetCallbackHandler() { return m_handler; }
+
+  // Force buffer: queued between steps, applied at every substep of the next step.
+  void AddForce(PxRigidBody* body, const PxVec3& force, PxForceMode::Enum mode);
+  void AddTorque(PxRigidBody* body, const PxVec3& torque, PxForceMode::Enum mode);
+  // The body's entries go; those a running step reads are blanked under the scene lock.
+  void RemoveForces(PxRigidBody* body);
+  PPxForceBuffer& GetForceBuffer() { return m_forces; }
+
+  // Group table.
+  PxU32 GroupsCollide(int i, int j) const { return m_groups.GroupsCollide(i, j); }
+  // The scene filters with the new table from the next step on.
+  void SetGroupsCollide(int i, int j, bool enable);
+  const PPxCollisionGroupTable& GetGroupTable() const { return m_groups; }
+  PxVec3 GetGravity() const;
+
+  // Materials and tables.
+  // The cached SDK material of exactly these values, made and cached when missing; null
+  // without a physics object.
+  PxMaterial* GetMaterial(float staticFriction, float dynamicFriction, float restitution);
+  int GetMaterialCacheSize() const { return int(m_materials.size()); }
+  // The material list's entry; null outside the list.
+  PPxMaterialParams* GetMaterialParams(int surfaceType) const;
+  int GetMaterialCount() const { return m_materialList.GetCount(); }
+  // The entry of the surface pair, or null.
+  PPxMaterialHitParams* GetMaterialHitParams(int a, int b) const;
+  const PBaseArray<PPxMaterialHitParams>& GetMaterialHits() const { return m_hitList; }
+  // The damage parameters of exactly that name; null or "" is "Default"; null when missing.
+  PPxActorDamageParams* GetDamageParams(const char* name) const;
+  void LoadMaterialTables();
+  void LoadDamageTable();
+
+  // Releases the actor now, or after the step while one is in flight.
+  void ReleaseActor(PxRigidActor* actor);
+  void RequestReset();
+  void ScheduleReset() { m_resetState = 1; }
+  int GetResetState() const { return m_resetState; }
+  float GetSteppedTime() const { return m_steppedTime; }
+  void ScheduleResetPhysicsForActor(IPxObject* actor);
+  void ScheduleResetPhysicsForCharRef(PObject* charRef);
+  void EnableDebugData(bool on);
+  void ConnectToDebugger();
+  void PrintMem() {}
+
+  // Relaxing: contacts are not recorded and dynamic actors are settled at every substep.
+  bool IsRelaxing() const { return m_relaxTimeLeft > 0.0f || m_relaxHold.load() != 0; }
+  float GetRelaxTimeLeft() const { return m_relaxTimeLeft; }
+  float GetTimeSinceRelax() const { return m_timeSinceRelax; }
+  void SetRelaxHold(int hold) { m_relaxHold.store(hold); }
+  int GetRelaxHold() const { return m_relaxHold.load(); }
+  bool IsStepInFlight() const { return m_stepInFlight; }
+
+  // The simulated poses of the step, collected per substep, applied after the step.
+  void CollectMovedActors();
+  void ApplyPendingActorUpdates();
+  void SettleActors();
+  int GetMovedActorCount() const { return int(m_movedActors.size()); }
+
+  // Attributes (data only but RelaxDuration and VisualizationScale).
+  float m_relaxDuration = 0.3f;
+  float m_slowMotionFactor = 1.0f;
+  float m_skinWidth = 0.01f;
+  float m_defaultSleepLinVel = 0.15f;
+  float m_bounceThreshold = -2.0f;
+  float m_visualizationScale = 0.5f;
+  float m_scale = 1.0f;
+
+  // The process-wide scratch block (shared by every level) and its size.
+  static void* GetScratchBlock();
+  static PxU32 GetScratchSize();
+
+ private:
+  void InitScene();
+  void ReleaseQueued();
+  void UpdatePendingNodes();
+  void Throw(int id);
+  // The step in flight finished safely at clean-up, the scene and its objects released.
+  void Teardown();
+  std::unordered_map<IPxObject*, std::size_t> m_movedIndex;
+
+  PLevel* m_level = nullptr;
+  bool m_withScene;
+  PBaseArray<IPxObject> m_resetActors;
+  std::vector<PxMaterial*> m_materials;
+  PxScene* m_scene = nullptr;
+  bool m_stepInFlight = false;
+  int m_resetState = 0;
+  bool m_jointsResetNotice = false;
+  float m_relaxTimeLeft = 0.0f;
+  float m_timeSinceRelax = 0.0f;
+  std::atomic<int> m_relaxHold{0};
+  PBaseArray<PPxMaterialParams> m_materialList;
+  PBaseArray<PPxMaterialHitParams> m_hitList;
+  std::unordered_map<int, std::unordered_map<int, PPxMaterialHitParams*>> m_hitTable;
+  std::unordered_map<std::string, PPxActorDamageParams*> m_damageTable;
+  std::vector<PPxActorDamageParams*> m_damageEntries;  // every entry loaded, owned
+  bool m_groupsDirty = false;
+  std::vector<PxRigidActor*> m_actorReleases;
+  PPxCollisionGroupTable m_groups;
+  bool m_fixedStep = true;
+  bool m_debugStep = false;
+  PPxCallbackHandler m_handler;
+  std::vector<IPxObject*> m_movedActors;
+  std::vector<PxTransform> m_movedPoses;
+  PPxStepper* m_stepper = nullptr;
+  PPxForceBuffer m_forces;
+  PBaseArray<PCharacter> m_postPhysicsCharacters;
+  PBaseArray<PCharacter> m_queuedCharacters;
+  PBaseArray<PGroup> m_postPhysicsGroups;
+  PBaseArray<PGroup> m_pendingNodes;
+  PCriticalSection m_sceneLock;
+  float m_steppedTime = 0.0f;
+  PPxPvdConnectionHandler m_pvdHandler;
+  std::atomic<bool> m_cleanedUp{false};
+};
+
+// The level physics of the main group's current level, or null.
+PLevelPhysics* GetMainGroupLevelPhysics();
+// The level physics node of a level (none for a level without one).
+PLevelPhysics* GetLevelPhysicsOf(PLevel* level);
+// What the level creates as its child "LevelPhysics": a level physics named so (no scene for
+// the level named "main").
+PLevelPhysics* CreateLevelPhysics(PLevel& level);

@@ -1,0 +1,163 @@
+#include "physics/level/PPxMaterialTables.h"
+
+#include "engine/PNodeDescription.h"
+#include "engine/PNodeFactory.h"
+#include "physics/level/PLevelPhysics.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PLevelHooks.h"
+
+PNODE_DESCRIPTION(PPxMaterialParams) {
+  using C = PPxMaterialParams;
+  static constexpr PClassRow kRows[] = {
+      Attr::Float<&C::m_restitution, &C::m_restitution>("Restitution").Listed(0),
+      Attr::Float<&C::m_staticFriction, &C::m_staticFriction>("StaticFriction").Listed(1),
+      Attr::Float<&C::m_dynamicFriction, &C::m_dynamicFriction>("DynamicFriction").Listed(2),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "PxMaterialParams", .rows = kRows};
+};
+PNODE_DEFINE(PPxMaterialParams);
+
+PNODE_DESCRIPTION(PPxMaterialHitParams) {
+  using C = PPxMaterialHitParams;
+  static constexpr PClassRow kRows[] = {
+      Attr::String<&C::m_surfaceType0, &C::m_surfaceType0>("SurfaceType0").Listed(0),
+      Attr::String<&C::m_surfaceType1, &C::m_surfaceType1>("SurfaceType1").Listed(1),
+      Attr::String<&C::m_fxServerName, &C::m_fxServerName>("FXServerName").Listed(2),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "PxMaterialHitParams", .rows = kRows};
+};
+PNODE_DEFINE(PPxMaterialHitParams);
+
+PNODE_DESCRIPTION(PPxDamageTypeParams) {
+  using C = PPxDamageTypeParams;
+  static constexpr PClassRow kRows[] = {
+      Attr::Float<&C::m_dealtDamage, &C::m_dealtDamage>("DealtDamage").Listed(0),
+      Attr::Float<&C::m_receivedDamage, &C::m_receivedDamage>("ReceivedDamage").Listed(1),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "PxDamageTypeParams", .rows = kRows};
+};
+PNODE_DEFINE(PPxDamageTypeParams);
+
+PNODE_DESCRIPTION(PPxActorDamageParams) {
+  using C = PPxActorDamageParams;
+  static constexpr PClassRow kRows[] = {
+      Attr::NodeList<&C::m_types, &C::AddType>("Types").Listed(0),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "PxActorDamageParams", .rows = kRows};
+};
+PNODE_DEFINE(PPxActorDamageParams);
+
+namespace {
+// A new node of class S named as the source when there is no target; copy runs when the
+// target is an S.
+template <class S, class Copy>
+PNode* CloneValues(S& self, PNode* target, Copy copy) {
+  if (target == nullptr && (target = S::CreateNamed(self.GetName())) == nullptr) {
+    return nullptr;
+  }
+  self.S::UpperClass::Clone(target);
+  if (target->IsOfType(S::s_typeId)) {
+    copy(self, static_cast<S&>(*target));
+  }
+  return target;
+}
+}  // namespace
+
+PNode* PPxMaterialParams::Clone(PNode* target) {
+  return CloneValues(*this, target, [](PPxMaterialParams& from, PPxMaterialParams& to) {
+    to.m_restitution = from.m_restitution;
+    to.m_staticFriction = from.m_staticFriction;
+    to.m_dynamicFriction = from.m_dynamicFriction;
+  });
+}
+
+PxMaterial* PPxMaterialParams::CreateMaterial(PLevelPhysics& physics) {
+  m_material = physics.GetMaterial(m_staticFriction, m_dynamicFriction, m_restitution);
+  return m_material;
+}
+
+PNode* PPxMaterialHitParams::Clone(PNode* target) {
+  return CloneValues(*this, target, [](PPxMaterialHitParams& from, PPxMaterialHitParams& to) {
+    to.m_surfaceType0 = from.m_surfaceType0;
+    to.m_surfaceType1 = from.m_surfaceType1;
+    to.m_fxServerName = from.m_fxServerName;
+  });
+}
+
+void PPxMaterialHitParams::FindEffectServer(PLevel* level) {
+  m_effectServer.Reset();
+  if (m_fxServerName.IsEmpty() || level == nullptr) {
+    return;
+  }
+  PDNode* node = level->GetDNodeByName(m_fxServerName.c_str());
+  if (node == nullptr) {
+    return;
+  }
+  const int serverType = FindTypeId("PSpecialFXCharServer");
+  if (serverType != 0 && node->IsOfType(serverType)) {
+    m_effectServer = node;
+    return;
+  }
+  if (serverType != 0 && LevelContents().IsEntity(node)) {
+    PBaseArray<PDNode> behaviours;
+    LevelContents().GetEntityBehaviours(node, behaviours);
+    for (PDNode* behaviour : behaviours) {
+      if (behaviour != nullptr && behaviour->IsOfType(serverType)) {
+        m_effectServer = behaviour;
+        return;
+      }
+    }
+  }
+}
+
+PNode* PPxDamageTypeParams::Clone(PNode* target) {
+  if (target == nullptr && (target = CreateNamed(GetName())) == nullptr) {
+    return nullptr;
+  }
+  if (target->IsOfType(s_typeId)) {
+    auto& to = static_cast<PPxDamageTypeParams&>(*target);
+    to.m_dealtDamage = m_dealtDamage;
+    to.m_receivedDamage = m_receivedDamage;
+  }
+  return target;
+}
+
+PPxActorDamageParams::~PPxActorDamageParams() {
+  for (PPxDamageTypeParams* type : m_types) {
+    delete type;
+  }
+}
+
+PNode* PPxActorDamageParams::Clone(PNode* target) {
+  if (target == nullptr && (target = CreateNamed(GetName())) == nullptr) {
+    return nullptr;
+  }
+  if (target->IsOfType(s_typeId)) {
+    auto& to = static_cast<PPxActorDamageParams&>(*target);
+    for (PPxDamageTypeParams* type : m_types) {
+      if (PNode* copy = type->Clone(nullptr)) {
+        to.AddType(static_cast<PPxDamageTypeParams*>(copy));
+      }
+    }
+    to.IndexTypes();
+  }
+  return target;
+}
+
+void PPxActorDamageParams::AddType(PPxDamageTypeParams* type) {
+  if (type != nullptr && m_types.IndexOf(type) < 0) {
+    m_types.Add(type);
+  }
+}
+
+void PPxActorDamageParams::IndexTypes() {
+  m_index.clear();
+  for (PPxDamageTypeParams* type : m_types) {
+    m_index[type->GetName()] = type;
+  }
+}
+
+PPxDamageTypeParams* PPxActorDamageParams::FindType(const char* name) const {
+  auto it = m_index.find(name != nullptr ? name : "");
+  return it == m_index.end() ? nullptr : it->second;
+}

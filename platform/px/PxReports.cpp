@@ -1,0 +1,208 @@
+// Contact and trigger reports: after each step the scene compares the touching shape pairs of
+// Bullet's manifolds with those of the step before and reports, for the pairs whose filter
+// shader asked for it, touch found, touch persists and touch lost; fetchResults hands them to
+// the simulation event callback.
+#include <algorithm>
+
+#include "platform/px/PxBullet.h"
+
+namespace {
+
+// The shape of the actor a manifold point's part index names (its only shape, or the child of
+// its compound).
+PxShape* ShapeAt(const PxRigidActor& actor, int index) {
+  PxU32 n = actor.getNbShapes();
+  if (n == 0) {
+    return nullptr;
+  }
+  PxShape* shape = nullptr;
+  PxU32 at = (n == 1 || index < 0 || static_cast<PxU32>(index) >= n) ? 0 : PxU32(index);
+  actor.getShapes(&shape, 1, at);
+  return shape;
+}
+
+bool IsTrigger(const PxShape& shape) {
+  return (shape.getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+}
+
+// Two shapes touch once their surfaces come within both contact offsets.
+bool PointTouches(const btManifoldPoint& point, const PxShape& a, const PxShape& b) {
+  return point.getDistance() <= a.getContactOffset() + b.getContactOffset();
+}
+
+}  // namespace
+
+PxU32 PxContactPair::extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const {
+  if (!userBuffer || !contacts) {
+    return 0;
+  }
+  PxU32 n = std::min(contactCount, bufferSize);
+  std::copy(contacts, contacts + n, userBuffer);
+  return n;
+}
+
+void PxSceneImpl::AddContactReport(const Touch& touch, PxU16 events,
+                                   const btPersistentManifold* manifold, bool swapped) {
+  PendingPair pending;
+  pending.header.actors[0] = touch.actors[0];
+  pending.header.actors[1] = touch.actors[1];
+  pending.pair.shapes[0] = touch.shapes[0];
+  pending.pair.shapes[1] = touch.shapes[1];
+  pending.pair.events = events;
+  pending.firstPoint = m_reportPoints.size();
+  if (manifold && (touch.flags & PxPairFlag::eNOTIFY_CONTACT_POINTS)) {
+    for (int p = 0; p < manifold->getNumContacts(); ++p) {
+      const btManifoldPoint& point = manifold->getContactPoint(p);
+      if (!PointTouches(point, *touch.shapes[0], *touch.shapes[1])) {
+        continue;
+      }
+      // Bullet's normal points from its second body to its first.
+      btVector3 normal = swapped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+      btVector3 impulse = point.m_normalWorldOnB * point.m_appliedImpulse +
+                          point.m_lateralFrictionDir1 * point.m_appliedImpulseLateral1 +
+                          point.m_lateralFrictionDir2 * point.m_appliedImpulseLateral2;
+      if (swapped) {
+        impulse = -impulse;
+      }
+      PxContactPairPoint out;
+      out.position = ToPx((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f);
+      out.separation = point.getDistance();
+      out.normal = ToPx(normal);
+      out.impulse = ToPx(impulse);
+      m_reportPoints.push_back(out);
+      ++pending.pair.contactCount;
+    }
+  }
+  m_reportPairs.push_back(pending);
+}
+
+void PxSceneImpl::CollectReports() {
+  ++m_reportStep;
+  m_reportPairs.clear();
+  m_reportPoints.clear();
+  m_reportTriggers.clear();
+  auto addTrigger = [this](const Touch& touch, PxU32 status) {
+    bool firstIsTrigger = IsTrigger(*touch.shapes[0]);
+    m_reportTriggers.push_back({firstIsTrigger ? touch.shapes[0] : touch.shapes[1],
+                                firstIsTrigger ? touch.shapes[1] : touch.shapes[0], status});
+  };
+  int count = m_dispatcher->getNumManifolds();
+  for (int i = 0; i < count; ++i) {
+    btPersistentManifold* manifold = m_dispatcher->getManifoldByIndexInternal(i);
+    auto* a0 = static_cast<PxRigidActor*>(manifold->getBody0()->getUserPointer());
+    auto* a1 = static_cast<PxRigidActor*>(manifold->getBody1()->getUserPointer());
+    if (!a0 || !a1) {
+      continue;
+    }
+    PxShape* s0 = nullptr;
+    PxShape* s1 = nullptr;
+    for (int p = 0; p < manifold->getNumContacts() && !s0; ++p) {
+      const btManifoldPoint& point = manifold->getContactPoint(p);
+      PxShape* c0 = ShapeAt(*a0, point.m_index0);
+      PxShape* c1 = ShapeAt(*a1, point.m_index1);
+      if (c0 && c1 && PointTouches(point, *c0, *c1)) {
+        s0 = c0;
+        s1 = c1;
+      }
+    }
+    if (!s0) {
+      continue;
+    }
+    PxPairFlags flags = 0;
+    if (!ShapePairFlags(*a0, *s0, *a1, *s1, flags)) {
+      continue;
+    }
+    PairKey key{std::min<const PxShape*>(s0, s1), std::max<const PxShape*>(s0, s1)};
+    auto found = m_touches.find(key);
+    bool isNew = found == m_touches.end();
+    if (isNew) {
+      found = m_touches.emplace(key, Touch{{a0, a1}, {s0, s1}, flags, m_reportStep}).first;
+    } else if (found->second.step == m_reportStep) {
+      continue;  // a second manifold of the same shapes
+    }
+    Touch& touch = found->second;
+    touch.flags = flags;
+    touch.step = m_reportStep;
+    PxU16 event = isNew ? PxPairFlag::eNOTIFY_TOUCH_FOUND : PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
+    if (!(flags & event)) {
+      continue;
+    }
+    if (IsTrigger(*s0) || IsTrigger(*s1)) {
+      addTrigger(touch, event);
+    } else {
+      AddContactReport(touch, event, manifold, touch.actors[0] != a0);
+    }
+  }
+  for (auto it = m_touches.begin(); it != m_touches.end();) {
+    const Touch& touch = it->second;
+    if (touch.step == m_reportStep) {
+      ++it;
+      continue;
+    }
+    if (touch.flags & PxPairFlag::eNOTIFY_TOUCH_LOST) {
+      if (IsTrigger(*touch.shapes[0]) || IsTrigger(*touch.shapes[1])) {
+        addTrigger(touch, PxPairFlag::eNOTIFY_TOUCH_LOST);
+      } else {
+        AddContactReport(touch, PxPairFlag::eNOTIFY_TOUCH_LOST, nullptr, false);
+      }
+    }
+    it = m_touches.erase(it);
+  }
+}
+
+void PxSceneImpl::DeliverReports() {
+  if (m_callback) {
+    if (!m_reportTriggers.empty()) {
+      m_callback->onTrigger(m_reportTriggers.data(), static_cast<PxU32>(m_reportTriggers.size()));
+    }
+    // One header for each run of pairs of the same two actors.
+    std::size_t i = 0;
+    while (i < m_reportPairs.size()) {
+      const PxContactPairHeader& header = m_reportPairs[i].header;
+      m_deliverPairs.clear();
+      std::size_t j = i;
+      for (; j < m_reportPairs.size() && m_reportPairs[j].header.actors[0] == header.actors[0] &&
+             m_reportPairs[j].header.actors[1] == header.actors[1];
+           ++j) {
+        PxContactPair pair = m_reportPairs[j].pair;
+        pair.contacts =
+            pair.contactCount ? m_reportPoints.data() + m_reportPairs[j].firstPoint : nullptr;
+        m_deliverPairs.push_back(pair);
+      }
+      m_callback->onContact(header, m_deliverPairs.data(),
+                            static_cast<PxU32>(m_deliverPairs.size()));
+      i = j;
+    }
+  }
+  m_reportPairs.clear();
+  m_reportPoints.clear();
+  m_reportTriggers.clear();
+}
+
+void PxSceneImpl::ForgetShape(const PxShape* shape) {
+  for (auto it = m_touches.begin(); it != m_touches.end();) {
+    if (it->first.lo == shape || it->first.hi == shape) {
+      it = m_touches.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto uses = [shape](const PendingPair& p) {
+    return p.pair.shapes[0] == shape || p.pair.shapes[1] == shape;
+  };
+  m_reportPairs.erase(std::remove_if(m_reportPairs.begin(), m_reportPairs.end(), uses),
+                      m_reportPairs.end());
+  m_reportTriggers.erase(std::remove_if(m_reportTriggers.begin(), m_reportTriggers.end(),
+                                        [shape](const PxTriggerPair& t) {
+                                          return t.triggerShape == shape || t.otherShape == shape;
+                                        }),
+                         m_reportTriggers.end());
+}
+
+void PxSceneImpl::ForgetActor(const PxRigidActor* actor) {
+  for (PxU32 i = 0; i < actor->getNbShapes(); ++i) {
+    PxShape* shape = nullptr;
+    actor->getShapes(&shape, 1, i);
+    ForgetShape(shape);
+  }
+}

@@ -1,0 +1,30 @@
+#include <array>
+
+#include "physics/level/PLevelPhysics.h"
+#include "physics/level/PPxCallbackHandler.h"
+#include "physics/level/PPxMaterialTables.h"
+#include "physics/level/PPxParams.h"
+#include "registry/RegisterTypes.h"
+
+namespace {
+
+template <class C>
+constexpr auto Physics() {
+  return PModuleClass<kPhysicsTypeList, C>();
+}
+
+// The physics classes built so far; the others keep their names and ids without callbacks.
+const std::array kPhysicsClasses = {
+    Physics<PPxMaterialParams>(),   Physics<PPxMaterialHitParams>(),
+    Physics<PPxDamageTypeParams>(), Physics<PPxActorDamageParams>(),
+    Physics<PPxParams>(),           Physics<PPxCallbackHandler>(),
+    Physics<PLevelPhysics>(),
+};
+
+}  // namespace
+
+PModuleClasses GetPhysicsClasses() {
+  return {&kPhysicsTypeList, kPhysicsClasses.data(), int(kPhysicsClasses.size())};
+}
+
+void RegisterPhysicsTypes() { BindModuleClasses(GetPhysicsClasses()); }

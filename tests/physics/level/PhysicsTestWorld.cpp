@@ -1,0 +1,142 @@
+#include "PhysicsTestWorld.h"
+
+#include <filesystem>
+
+#include "core/PDataPaths.h"
+#include "core/PackTestFiles.h"
+#include "engine/PEventParameter.h"
+#include "engine/PEventTypes.h"
+#include "engine/PSettings.h"
+#include "physics/PPxGlue.h"
+#include "registry/RegisterTypes.h"
+
+namespace phystest {
+
+void Prepare() {
+  static bool registered = [] {
+    RegisterAllTypes();
+    return true;
+  }();
+  (void)registered;
+  // The process's foundation and physics object, as the first level makes them.
+  if (PxGetPhysics() == nullptr) {
+    PxFoundation* foundation = PxGetFoundation();
+    if (foundation == nullptr) {
+      foundation = PxCreateFoundation(PX_PHYSICS_VERSION, GetPxAllocator(), GetPxErrorCallback());
+    }
+    PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+  }
+  GetSettings()->SetEnablePhysics(1);
+  GetSettings()->SetPausePhysics(0);
+}
+
+int EventLog::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) {
+  Heard h{eventId, current, nullptr, 0.0f};
+  if (parameter != nullptr) {
+    if (parameter->GetKind() == PEventParameter::kNode) {
+      h.node = parameter->GetNode();
+    } else if (PFloatEventParameter* f = parameter->AsFloatParameter()) {
+      h.value = f->GetValue();
+    }
+  }
+  heard.push_back(h);
+  return 0;
+}
+
+namespace {
+// Forwards a node's events to the log, naming the node.
+class Relay : public PDNode {
+ public:
+  Relay(EventLog& log, PDNode* node) : m_log(log), m_node(node) {}
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override {
+    m_log.current = m_node;
+    return m_log.OnEvent(groupId, eventId, sender, parameter);
+  }
+
+ private:
+  EventLog& m_log;
+  PDNode* m_node;
+};
+std::vector<std::unique_ptr<Relay>> g_relays;
+}  // namespace
+
+void EventLog::Watch(PDNode* node) {
+  g_relays.push_back(std::make_unique<Relay>(*this, node));
+  node->RegisterEventGroupListener(ePhysicsEvent::kGroupId, g_relays.back().get());
+}
+
+int EventLog::Count(int id) const {
+  int n = 0;
+  for (const Heard& h : heard) {
+    n += h.id == id ? 1 : 0;
+  }
+  return n;
+}
+
+void ListsFolder::WriteLists(const std::string& materials, const std::string& hits,
+                             const std::string& damage) {
+  std::filesystem::create_directories(Path("game/Data/resources"));
+  ASSERT_TRUE(SetDataRootPath((m_dir + "/game/Data/").c_str()));
+  packtest::WriteText(Path("media/config/pxMaterials.xml"),
+                      "<pxMaterials>" + materials + "</pxMaterials>");
+  packtest::WriteText(Path("media/config/pxMaterialHits.xml"),
+                      "<pxMaterialHits>" + hits + "</pxMaterialHits>");
+  packtest::WriteText(Path("media/config/pxDamage.xml"), "<pxDamage>" + damage + "</pxDamage>");
+}
+
+void ListsFolder::TearDown() { SetDataRootPath(""); }
+
+namespace {
+std::string Material(const char* name) {
+  return std::string("<node name=\"") + name +
+         "\" type=\"PxMaterialParams\"><StaticFriction>0.6</StaticFriction></node>";
+}
+std::string Hit(const char* name, const char* a, const char* b) {
+  return std::string("<node name=\"") + name + "\" type=\"PxMaterialHitParams\"><SurfaceType0>" +
+         a + "</SurfaceType0><SurfaceType1>" + b + "</SurfaceType1></node>";
+}
+std::string Type(const char* name, float dealt, float received) {
+  return std::string("<node name=\"") + name + "\" type=\"PxDamageTypeParams\"><DealtDamage>" +
+         std::to_string(dealt) + "</DealtDamage><ReceivedDamage>" + std::to_string(received) +
+         "</ReceivedDamage></node>";
+}
+}  // namespace
+
+std::string DefaultMaterials() {
+  return Material("Dummy") + Material("Stone") + Material("Wood") + Material("Steel");
+}
+
+std::string DefaultHits() {
+  return Hit("StoneWood", "Stone", "Wood") + Hit("WoodSteel", "Wood", "Steel") +
+         Hit("SteelWood", "Steel", "Wood") + Hit("Lost", "Stone", "Marble");
+}
+
+std::string DefaultDamage() {
+  return "<node name=\"Default\" type=\"PxActorDamageParams\"><Types>" + Type("Impact", 1, 1) +
+         Type("Blast", 0, 0.5f) + "</Types></node>" +
+         "<node name=\"Bomb\" type=\"PxActorDamageParams\"><Types>" + Type("Blast", 2, 0) +
+         Type("Impact", 0, 0) + "</Types></node>";
+}
+
+PxRigidActor* AddBox(PxScene& scene, const PxVec3& at, const PxVec3& half, bool dynamic,
+                     PNode* node, const PxFilterData& words, bool trigger) {
+  PxPhysics& physics = *PxGetPhysics();
+  static PxMaterial* material = physics.createMaterial(0.5f, 0.5f, 0.0f);
+  PxRigidActor* actor =
+      dynamic ? static_cast<PxRigidActor*>(physics.createRigidDynamic(PxTransform(at)))
+              : physics.createRigidStatic(PxTransform(at));
+  PxShape* shape = actor->createShape(PxBoxGeometry(half), *material);
+  shape->setSimulationFilterData(words);
+  if (trigger) {
+    shape->setFlag(PxShapeFlag::eSIMULATION_SHAPE, false);
+    shape->setFlag(PxShapeFlag::eTRIGGER_SHAPE, true);
+  }
+  if (dynamic) {
+    PxRigidBodyExt::updateMassAndInertia(*static_cast<PxRigidBody*>(actor), 20.0f);
+  }
+  actor->userData = node;
+  scene.addActor(*actor);
+  return actor;
+}
+
+}  // namespace phystest

@@ -1,0 +1,74 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/PDNode.h"
+#include "physics/level/PLevelPhysics.h"
+#include "platform/px/PxPhysics.h"
+#include "scene/nodes/IPxNodes.h"
+#include "support/ScopedPack.h"
+
+namespace phystest {
+
+// Every class registered once, physics enabled and unpaused.
+void Prepare();
+
+// A physics object node with the answers the level physics asks of an actor, and the pose
+// the last step gave it.
+class FakeActor : public IPxObject {
+ public:
+  void ApplyPhysicsPose(const PVec3& position, const PQuat& rotation) override {
+    pose = position;
+    ++poseUpdates;
+  }
+  const char* GetDamageTypeName() override { return damageType.c_str(); }
+  int GetPlayCollisionSound() override { return playSound; }
+  int GetSurfaceType() override { return surfaceType; }
+  void ResetPhysics() override { ++resets; }
+
+  std::string damageType;
+  int playSound = 0;
+  int surfaceType = 0;
+  PVec3 pose{0.0f, 0.0f, 0.0f};
+  int poseUpdates = 0;
+  int resets = 0;
+};
+
+// Keeps every numeric event it hears: group, id and the parameter's node (a record) or float.
+class EventLog : public PDNode {
+ public:
+  struct Heard {
+    int id;
+    PDNode* receiver;
+    PNode* node;
+    float value;
+  };
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
+  // Listens to the physics group on the node, noting the node as receiver.
+  void Watch(PDNode* node);
+  int Count(int id) const;
+  std::vector<Heard> heard;
+  PDNode* current = nullptr;
+};
+
+// The three configuration lists as XML sources beside a data root in a fresh folder, each
+// given as the children of its root element.
+class ListsFolder : public testenv::PackFolderTest {
+ protected:
+  void WriteLists(const std::string& materials, const std::string& hits, const std::string& damage);
+  void TearDown() override;
+};
+
+// Materials "Dummy", "Stone", "Wood", "Steel"; hits Stone-Wood and Wood-Steel then Steel-Wood;
+// damage "Default" (Impact 1/1) and "Bomb" (deals Blast 2 and Impact 0).
+std::string DefaultMaterials();
+std::string DefaultHits();
+std::string DefaultDamage();
+
+// A body of the scene: a static box or a dynamic box, with the node as user data and the
+// simulation filter words.
+PxRigidActor* AddBox(PxScene& scene, const PxVec3& at, const PxVec3& half, bool dynamic,
+                     PNode* node, const PxFilterData& words, bool trigger = false);
+
+}  // namespace phystest
