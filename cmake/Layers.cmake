@@ -106,6 +106,8 @@ set(KORVANTA_LAYER_TABLE
   ui               scene.features
   # The 3D text shape and the loading screen's scene
   gfx_text         scene.world
+  # The game module: game state, level location and the level flow
+  gamemodule       gamemodule
   # Registers every module's classes
   registry         gamemodule
   # The content tool of the level "testCity", with every module's classes registered
@@ -146,6 +148,7 @@ set(KORVANTA_LAYER_FOLDERS
   scene/render        scene.world
   gfx/targets         scene.world
   gfx/text            scene.world
+  gamemodule          gamemodule
   registry            gamemodule
   game                game
   app                 app

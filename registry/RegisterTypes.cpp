@@ -45,9 +45,10 @@ void RegisterScriptSet(const PModuleClasses& module) {
 void RegisterScriptTypes() {
   PScriptBinding::ResetRegistrations();
   RegisterScriptSet(GetEngineClasses());
+  RegisterScriptSet({&kPhysicsTypeList, nullptr, 0});
+  RegisterScriptSet(GetGameModuleClasses());
   // The modules not built yet: their class functions, no method tables.
-  for (const PTypeNameList* list :
-       {&kPhysicsTypeList, &kGameModuleTypeList, &kCementTypeList, &kOstrelTypeList}) {
+  for (const PTypeNameList* list : {&kCementTypeList, &kOstrelTypeList}) {
     RegisterScriptSet({list, nullptr, 0});
   }
 }
@@ -56,5 +57,6 @@ void RegisterAllTypes() {
   RegisterTypeNames();
   RegisterEngineTypes();
   RegisterEngineImportMapTypes();
+  RegisterGameModuleTypes();
   RegisterScriptTypes();
 }
