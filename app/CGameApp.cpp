@@ -49,6 +49,7 @@
 #include "engine/game/PGameStateBase.h"
 #include "engine/input/PInput.h"
 #include "game/campaign/OstrelMaster.h"
+#include "gamemodule/PLevelGameHooks.h"
 #include "gfx/targets/PRenderTarget.h"
 #include "platform/input/FWInput.h"
 #include "platform/os/OsClock.h"
@@ -408,6 +409,8 @@ bool CGameApp::OnInit(int argc, char** argv) {
   InstallLevelRender(&GetLevelRenderer());
   // Lights reach their shadow map and materials their mirror and canvas targets.
   InstallRenderTargets();
+  // Each loaded level gets the layers the game state adds.
+  InstallLevelGameHooks(&GetGameLevelHooks());
 
   // 14. The start-up shaders, by type, word and name; the third slot stays empty.
   CreateStartupShaders();
@@ -660,6 +663,14 @@ void CGameApp::AppRenderFrame() {
     // The frame's screen texts, drawn once and then gone.
     GetDebugMaster()->DrawScreenTexts();
     DrawScreenOverlays();
+    // The last turn of an automated run leaves its frame as a picture when asked to.
+    const char* lastFrame = std::getenv(kLastFrameVariable);
+    if (m_turnLimit > 0 && m_turns + 1 >= m_turnLimit && lastFrame != nullptr &&
+        lastFrame[0] != '\0' &&
+        SaveScreenshot(lastFrame, g_RenderApp.windowWidth, g_RenderApp.windowHeight) == 0) {
+      std::fprintf(stderr, "%s: the last frame could not be written to %s\n", kLastFrameVariable,
+                   lastFrame);
+    }
     PresentFrame();
   }
   r.time.apprender.micros += NowMicros() - start;
@@ -741,6 +752,7 @@ void CGameApp::DeleteServices() {
   r.input = nullptr;
   InstallRenderShell(nullptr);
   InstallAnimMaster(nullptr);
+  InstallLevelGameHooks(nullptr);
   InstallSharedCharacterServices(false);
   InstallCharactersProvider(false);
   InstallLevelContentsProvider(false);

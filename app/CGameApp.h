@@ -20,6 +20,8 @@ class CGameApp : public FWGLApplication {
   static constexpr unsigned kIdleSleepMs = 50;
   // An automated run: the number of turns after which the game quits by itself.
   static constexpr const char* kTurnsVariable = "KORVANTA_TURNS";
+  // With an automated run: the PNG file the run's last frame is written to.
+  static constexpr const char* kLastFrameVariable = "KORVANTA_LAST_FRAME";
   // The exit status when KORVANTA_TURNS is not a positive number.
   static constexpr int kBadTurnsStatus = 2;
 

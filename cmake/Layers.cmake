@@ -121,6 +121,8 @@ set(KORVANTA_LAYER_TABLE
   # Menus: menu items, menus, item styles and the level's menu helper, over the 3D texts and
   # the characters
   ui_menu          scene.world
+  # The game module: game state, level location and the level flow
+  gamemodule       gamemodule
   # Registers every module's classes
   registry         gamemodule
   # The content tool of the level "testCity", with every module's classes registered
@@ -167,6 +169,7 @@ set(KORVANTA_LAYER_FOLDERS
   gfx/targets         scene.world
   gfx/text            scene.world
   ui/menu             scene.world
+  gamemodule          gamemodule
   registry            gamemodule
   game                game
   app                 app

@@ -46,8 +46,9 @@ void RegisterScriptTypes() {
   PScriptBinding::ResetRegistrations();
   RegisterScriptSet(GetEngineClasses());
   RegisterScriptSet(GetPhysicsClasses());
+  RegisterScriptSet(GetGameModuleClasses());
   // The modules not built yet: their class functions, no method tables.
-  for (const PTypeNameList* list : {&kGameModuleTypeList, &kCementTypeList, &kOstrelTypeList}) {
+  for (const PTypeNameList* list : {&kCementTypeList, &kOstrelTypeList}) {
     RegisterScriptSet({list, nullptr, 0});
   }
 }
@@ -57,6 +58,7 @@ void RegisterAllTypes() {
   RegisterEngineTypes();
   RegisterPhysicsTypes();
   RegisterEngineImportMapTypes();
+  RegisterGameModuleTypes();
   RegisterScriptTypes();
   RegisterInputMapCreators();
 }

@@ -43,6 +43,9 @@ constexpr auto PModuleClass() {
 PModuleClasses GetEngineClasses();
 PModuleClasses GetEngineImportMaps();
 PModuleClasses GetPhysicsClasses();
+// The game module's built classes, and their binding (after the engine's classes).
+PModuleClasses GetGameModuleClasses();
+void RegisterGameModuleTypes();
 
 // Binds each class to the id of its name in the module's list (the names must be
 // registered). A class whose name the list lacks is not bound; that is logged. Returns the

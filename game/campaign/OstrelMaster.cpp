@@ -1,5 +1,7 @@
 #include "game/campaign/OstrelMaster.h"
 
+#include <cstring>
+
 #include "services/input/PController.h"
 #include "services/input/PControllerMaster.h"
 #include "core/PDataPaths.h"
@@ -11,7 +13,11 @@
 #include "engine/PModuleLoadingScreen.h"
 #include "engine/PNeighbourHooks.h"
 #include "engine/PNodeFactory.h"
+#include "engine/PSettings.h"
 #include "engine/game/PGameStateBase.h"
+#include "gamemodule/PGameState.h"
+#include "gamemodule/PLevelLocation.h"
+#include "services/input/PTouchMaster.h"
 #include "engine/script/PEditorMaster.h"
 #include "engine/script/PPythonMaster.h"
 #include "gfx/PRessourceMaster.h"
@@ -57,33 +63,75 @@ int OstrelMaster::Start() {
   PString script = GetDataRootPath();
   script += kGameClassesScript;
   GetPythonMaster()->RunFile(script.c_str());
-  // The game module's set-up, the renderer's shared quad buffers and the editor controller
-  // mapping are not built; the play mapping follows where the editor's would stand.
+  m_gameModule.Init();
+  // The renderer's shared quad buffers and the editor controller mapping are not built; the
+  // play mapping follows where the editor's would stand.
   if (PController* controller = GetControllerMaster()->GetController(0)) {
     controller->AddMapping(&m_playMapping);
   }
   return 1;
 }
 
+PGameStateBase* OstrelMaster::CreateGameState() {
+  PGameState* state = PGameState::CreateNamed("GameState");
+  state->SetStartLevel(kStartLevel);
+  return state;
+}
+
 void OstrelMaster::SetGameState() {
   TorvaMaster::SetGameState();
-  if (PGameStateBase* state = GetOwnedGameState()) {
-    state->InitGameState();
+  auto* state = static_cast<PGameState*>(GetOwnedGameState());
+  if (state == nullptr) {
+    return;
   }
-  // The game module, which would become the current module here, is not built.
+  state->Init();
+  // The bundled levels ship their characters as models and scene files, not packed, and
+  // their textures in the level's dictionaries: the loaders read those forms.
+  PSettings* settings = GetSettings();
+  settings->SetLoadCharBinaries(0);
+  settings->SetLoadCharDictionary(0);
+  settings->SetLoadTextureDictionary(1);
+  state->ChooseStartLevel();
+  if (state->GetCurrentLevel() == nullptr) {
+    PENGINE_ERROR("game master: no start level; the game module is not entered");
+    return;
+  }
+  SetCurrentModule(&m_gameModule);
 }
 
 bool OstrelMaster::IsLevelSwitchDue() const {
   if (m_currentModule == nullptr || !m_currentModule->IsActive()) {
     return false;
   }
-  // Without the game module there is no level location to compare with the game state's
-  // current level info.
-  return false;
+  PGameState* state = GetGameState();
+  PLevelLocation* location = GetLevelLocation();
+  if (state == nullptr || location == nullptr || state->GetCurrentLevel() == nullptr) {
+    return false;
+  }
+  return state->GetForceNextLevel() != 0 ||
+         std::strcmp(location->GetName(), state->GetCurrentLevel()->GetName()) != 0;
+}
+
+void OstrelMaster::SwitchLevel() {
+  PGameState* state = GetGameState();
+  const char* name = state->GetCurrentLevel()->GetName();
+  LockTouchInput();
+  PENGINE_WARNING("Loading level %s", name);
+  PModuleLoadingScreen* loading = GetLoadingScreen();
+  loading->SetTitleText(kLoadingTitle);
+  loading->ShowFull(kLoadingPicture, nullptr);
+  state->SetForceNextLevel(0);
+  m_currentModule->Leave();
+  state->SetPlayingCementLevel(GetSettings()->GetStartCement() != 0 ? 1 : 0);
+  m_currentModule->Enter();
+  loading->FadeOut(kLoadingPicture);
+  UnlockTouchInput();
 }
 
 int OstrelMaster::FrameBegin() {
-  // IsLevelSwitchDue never holds while the game module is not built, so no switch runs.
+  if (IsLevelSwitchDue()) {
+    SwitchLevel();
+  }
   return TorvaMaster::FrameBegin();
 }
 

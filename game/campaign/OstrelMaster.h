@@ -1,4 +1,5 @@
 #pragma once
+#include "game/campaign/OstrelGameModule.h"
 #include "game/input/POstrelControllerMapping.h"
 #include "engine/TorvaMaster.h"
 
@@ -12,6 +13,8 @@ class OstrelMaster : public TorvaMaster {
   static constexpr const char* kLoadingTitle = "/global/loading";
   static constexpr const char* kLoadingPicture = "loading";
   static constexpr const char* kGameClassesScript = "gameClasses.py";
+  // The level the game starts in, unless the settings' load-level string names another.
+  static constexpr const char* kStartLevel = "testCity";
 
   OstrelMaster();
   ~OstrelMaster() override;
@@ -22,9 +25,12 @@ class OstrelMaster : public TorvaMaster {
   // The engine's start, the window's focus, the loading screen's scene, application state 2,
   // the splash sequence, the resource master's texts of the settings' language, the loading
   // picture with its title, "gameClasses.py" from the data root, the play mapping on the
-  // first controller.
+  // first controller, the game module's initialisation.
   int Start() override;
-  // The engine's game state, then its initialisation.
+  // The game's game state ("GameState", starting in kStartLevel).
+  PGameStateBase* CreateGameState() override;
+  // The engine's game state, its initialisation and its choice of the start level; then the
+  // game module becomes current, which enters that level.
   void SetGameState() override;
   // A due level switch (see IsLevelSwitchDue), then the engine's frame begin.
   int FrameBegin() override;
@@ -34,15 +40,21 @@ class OstrelMaster : public TorvaMaster {
   // loading screen releases its scene.
   int Shutdown() override;
 
-  // A switch is due when the current module is active and the game module's level location
-  // names another level than the game state's current level info (or a reload is forced).
-  // The game module and its level location are not built: never.
+  // A switch is due when the current module is active, a level location exists, the game
+  // state has a current level info, and the location names another level than the info (or
+  // a reload is forced).
   bool IsLevelSwitchDue() const;
+  // The level switch: the loading screen shown, the module left and entered again, the
+  // loading screen faded out.
+  void SwitchLevel();
+
+  OstrelGameModule& GetGameModule() { return m_gameModule; }
 
   POstrelControllerMapping& GetPlayMapping() { return m_playMapping; }
 
  private:
   POstrelControllerMapping m_playMapping;
+  OstrelGameModule m_gameModule;
 };
 
 // The process's game master; null before the process-wide objects exist.

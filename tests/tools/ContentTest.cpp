@@ -136,7 +136,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
        {"world.bwi", "world.bsx", "world_C.bsx", "world.pra", "world_textures.dic"}) {
     expected.insert(level + name);
   }
-  for (const char* layer : {citygen::kGroundLayer, citygen::kBuildingsLayer}) {
+  for (const char* layer : {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer}) {
     expected.insert(level + "layers/" + layer + ".pbl");
     expected.insert(level + "layers/" + layer + "_cement.xml");
   }

@@ -13,6 +13,8 @@ namespace citygen {
 inline constexpr const char* kLevelName = "testCity";
 inline constexpr const char* kGroundLayer = "testCity_ground";
 inline constexpr const char* kBuildingsLayer = "testCity_buildings";
+// The layer of the level's flow: its level location.
+inline constexpr const char* kFlowLayer = "testCity_flow";
 // The scene the level's worlds and scene file are named after.
 inline constexpr const char* kSceneName = "world";
 // The entity definition every building's entity extends.

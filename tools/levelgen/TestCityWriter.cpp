@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "gamemodule/PLevelLocation.h"
 #include "render/stream/PStream.h"
 #include "engine/PXmlNodes.h"
 #include "render/device/DeviceTexture.h"
@@ -551,17 +552,10 @@ struct SPlaced {
   PVec3 position;
 };
 
-bool WriteLayer(const std::string& folder, const char* name, const std::vector<SPlaced>& objects,
-                TiXmlElement* entities) {
-  PLayer* layer = PLayer::Create(name);
-  for (const SPlaced& placed : objects) {
-    auto* object = new PObject;
-    object->SetName(placed.name.c_str());
-    object->CreateFrame();
-    object->SetPosition(placed.position);
-    layer->AddChild(object);
-  }
-  const std::string base = folder + "layers/" + name;
+// Writes the layer's node-record file and its editor XML (with the entities when given), then
+// deletes the layer.
+bool WriteLayerFiles(const std::string& folder, PLayer* layer, TiXmlElement* entities) {
+  const std::string base = folder + "layers/" + layer->GetName();
   std::error_code error;
   std::filesystem::create_directories(folder + "layers", error);
   PStream stream;
@@ -586,6 +580,19 @@ bool WriteLayer(const std::string& folder, const char* name, const std::vector<S
   }
   delete layer;
   return ok && xmlOk;
+}
+
+bool WriteLayer(const std::string& folder, const char* name, const std::vector<SPlaced>& objects,
+                TiXmlElement* entities) {
+  PLayer* layer = PLayer::Create(name);
+  for (const SPlaced& placed : objects) {
+    auto* object = new PObject;
+    object->SetName(placed.name.c_str());
+    object->CreateFrame();
+    object->SetPosition(placed.position);
+    layer->AddChild(object);
+  }
+  return WriteLayerFiles(folder, layer, entities);
 }
 
 TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* text) {
@@ -882,6 +889,11 @@ bool WriteTestCity(const std::string& dataRoot) {
     entities.InsertEndChild(entity);
   }
   ok = WriteLayer(folder, kBuildingsLayer, placements, &entities) && ok;
+
+  // Flow layer: the level's level location, named as the level.
+  PLayer* flow = PLayer::Create(kFlowLayer);
+  flow->AddChild(PLevelLocation::CreateNamed(kLevelName));
+  ok = WriteLayerFiles(folder, flow, nullptr) && ok;
 
   ok = WriteEntityFiles(dataRoot) && ok;
   return ok;

@@ -1,0 +1,56 @@
+#include "game/campaign/OstrelGameModule.h"
+
+#include "core/PDataPaths.h"
+#include "render/rw/RtFileSystem.h"
+#include "engine/PEngineLog.h"
+#include "gamemodule/PLevelLocation.h"
+#include "gfx/camera/PCamera.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PMainGroup.h"
+#include "scene/nodes/PObject.h"
+
+namespace {
+
+// The first camera among the direct children of group, or null.
+PCamera* FindSceneCamera(PDNode* group) {
+  for (int i = 0; group != nullptr && i < group->GetNumChildren(); ++i) {
+    auto* object = dynamic_cast<PObject*>(group->GetChild(i));
+    if (object == nullptr) {
+      continue;
+    }
+    if (auto* camera = dynamic_cast<PCamera*>(object->GetShape())) {
+      return camera;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void OstrelGameModule::InitRun() {
+  PLevel* level = GetGlobalMainGroup()->GetLevel();
+  if (level == nullptr) {
+    return;
+  }
+  PString scene = GetDataPath();
+  scene += kSceneName;
+  scene += ".pra";
+  if (!RwFileExists(scene.c_str())) {
+    PENGINE_WARNING("game module: level '%s' has no scene '%s'", level->GetName(), kSceneName);
+    return;
+  }
+  level->LoadScene(kSceneName);
+}
+
+void OstrelGameModule::Enter() {
+  PGameModule::Enter();
+  PLevelLocation* location = GetLevelLocation();
+  PLevel* level = GetGlobalMainGroup()->GetLevel();
+  if (location == nullptr || level == nullptr) {
+    return;
+  }
+  if (PCamera* camera = FindSceneCamera(level->GetMainGroup())) {
+    location->GetCameraBlender().StartBlend(camera, 0.0f);
+  }
+}

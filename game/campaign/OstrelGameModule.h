@@ -1,0 +1,15 @@
+#pragma once
+#include "gamemodule/PGameModule.h"
+
+// The game's game module: a level it enters brings its scene "world" (the worlds and the scene
+// file beside the level's layers) before the level is initialised, and a level flow's camera
+// starts at the view of the scene's camera. Main thread only.
+class OstrelGameModule : public PGameModule {
+ public:
+  static constexpr const char* kSceneName = "world";
+
+  // The level's scene "world", when its folder holds one.
+  void InitRun() override;
+  // The module's enter; then the level location's blender jumps to the scene's first camera.
+  void Enter() override;
+};

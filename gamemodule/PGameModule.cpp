@@ -1,0 +1,83 @@
+#include "gamemodule/PGameModule.h"
+
+#include "core/PDataPaths.h"
+#include "core/PString.h"
+#include "engine/PEngineLog.h"
+#include "engine/PNeighbourHooks.h"
+#include "engine/PSettings.h"
+#include "engine/game/PLevelInfo.h"
+#include "engine/script/PPythonMaster.h"
+#include "gamemodule/PGameState.h"
+#include "gamemodule/PLevelLocation.h"
+#include "gfx/PRessourceMaster.h"
+#include "render/rw/RwTexture.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PMainGroup.h"
+#include "services/input/PTouchMaster.h"
+
+void PGameModule::Init() { SetModuleName(kModuleName); }
+
+bool PGameModule::LevelFolder(const char* levelName, PString& folder) {
+  if (!IsPlainBaseName(levelName)) {
+    PENGINE_ERROR("game module: level name '%s' is not a plain name; no level loaded",
+                  levelName != nullptr ? levelName : "");
+    return false;
+  }
+  folder = GetDataRootPath();
+  folder += "levels\\";
+  folder += levelName;
+  folder += "\\";
+  return true;
+}
+
+void PGameModule::Enter() {
+  PModule::Enter();
+  PGameState* state = GetGameState();
+  PLevelInfo* info = state != nullptr ? state->GetCurrentLevel() : nullptr;
+  if (info == nullptr) {
+    PENGINE_ERROR("game module: no current level info; no level loaded");
+    return;
+  }
+  PString folder;
+  if (!LevelFolder(info->GetName(), folder)) {
+    return;
+  }
+  SetDataPath(folder.c_str());
+  PString characterTextures;
+  PString searchPath = folder;
+  searchPath += "characters\\";
+  searchPath += PRessourceMaster::GetTextureFolder();
+  searchPath += ";";
+  searchPath += PRessourceMaster::GetCharacterTexturePath(characterTextures);
+  SetTextureSearchPath(searchPath.c_str());
+
+  GetPythonMaster()->Printf("---- Loading Level '%s' ----\n", info->GetName());
+  PString path;
+  path.AppendFormat("levels\\%s\\world", info->GetName());
+  GetGlobalMainGroup()->LoadLevel(path.c_str());
+  InitRun();
+  state->SetNeedsSaving(1);
+  PLevel* level = GetGlobalMainGroup()->GetLevel();
+  if (level != nullptr) {
+    LockTouchInput();
+    level->InitAfterLoad();
+    UnlockTouchInput();
+  }
+  if (PLevelLocation* location = GetLevelLocation()) {
+    location->SetActive(1);
+  }
+  if (GetSettings()->GetUseTouchInput() != 0) {
+    if (PTouchMaster* touch = GetTouchMaster()) {
+      touch->CancelOwnStrokes();
+    }
+  }
+}
+
+void PGameModule::Leave() {
+  if (PLevelLocation* location = GetLevelLocation()) {
+    location->SetActive(0);
+  }
+  PModule::Leave();
+  AudioMaster().SoundUnMute();
+  GetGlobalMainGroup()->UnloadLevel();
+}

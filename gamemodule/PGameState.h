@@ -1,0 +1,66 @@
+#pragma once
+#include "core/PString.h"
+#include "core/PStringArray.h"
+#include "engine/game/PGameStateBase.h"
+
+class PLevel;
+class PLevelLocation;
+
+// The game module's game state: the one node held by the main group that outlives levels. It
+// chooses the level to start with, names the layers every level loads beside its own, and
+// keeps the pointer to the current level's level location. Main thread only.
+class PGameState : public PGameStateBase {
+  PNODE_CLASS(PGameState, PGameStateBase)
+
+ public:
+  PGameState() = default;
+  ~PGameState() override = default;
+
+  // Level location cleared, then the base clean-up.
+  void FinalCleanup() override;
+
+  // The base initialisation (settings, level infos, player master, version text), then
+  // StartDefaultLevel.
+  virtual void Init();
+  virtual int HasOptions() { return 1; }
+  // Auto test or create binaries: the first level. Else a load-level setting (a level info
+  // made on the fly when none has that name: one layer of the name, one screen layer of the
+  // name + "Screen"). Else StartLevel when a level info has that name. Else StartDefaultLevel.
+  virtual void ChooseStartLevel();
+  // LoadDistributionData.
+  virtual void StartDefaultLevel();
+  // The level info at index 0 (nothing without one).
+  virtual void StartFirstLevel();
+  // The layers and screen layers the game adds to the current level: the editor's when the
+  // level editor starts, "commonLayer" unless the level is "main", "updater" or "test", and
+  // always "commonScreenLayer".
+  virtual void GetLevelLayers(PStringArray& layers, PStringArray& screenLayers);
+  // After the main group loaded the level's own layers: the players are told, the layers of
+  // GetLevelLayers are loaded into the level, and its data folder becomes "levels/<name>/".
+  virtual void OnLevelLoaded(PLevel& level);
+
+  // Logs the change, then the first level info of that exact name becomes current (none for
+  // an unknown name).
+  void SetCurrentLevelByName(const char* name);
+  // Level data from the packed binaries and dictionaries, textures not from a dictionary.
+  void LoadDistributionData();
+
+  void SetLevelLocation(PLevelLocation* location) { m_levelLocation = location; }
+  PLevelLocation* GetLevelLocationPtr() const { return m_levelLocation; }
+
+  const char* GetStartLevel() const { return m_startLevel.c_str(); }
+  void SetStartLevel(const char* name) { m_startLevel = name; }
+  int GetStartNumPlayers() const { return m_startNumPlayers; }
+  void SetStartNumPlayers(int count) { m_startNumPlayers = count; }
+  int GetDisableEdgeScroll() const { return m_disableEdgeScroll; }
+  void SetDisableEdgeScroll(int on) { m_disableEdgeScroll = on; }
+
+ private:
+  PLevelLocation* m_levelLocation = nullptr;
+  PString m_startLevel;
+  int m_startNumPlayers = -1;
+  int m_disableEdgeScroll = 0;
+};
+
+// The main group's game state when it is the game module's, else null.
+PGameState* GetGameState();

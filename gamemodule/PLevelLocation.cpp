@@ -1,0 +1,78 @@
+#include "gamemodule/PLevelLocation.h"
+
+#include "engine/PNodeDescription.h"
+#include "engine/game/PLevelInfo.h"
+#include "gamemodule/PGameState.h"
+#include "gfx/camera/PCamera.h"
+#include "scene/nodes/PObject.h"
+
+PNODE_DESCRIPTION(PLevelLocation) {
+  static constexpr PClassDescription kDescription{
+      .typeName = "LevelLocation",
+  };
+};
+
+PNODE_DEFINE(PLevelLocation);
+
+PLevelLocation* GetLevelLocation() {
+  PGameState* state = GetGameState();
+  return state != nullptr ? state->GetLevelLocationPtr() : nullptr;
+}
+
+namespace {
+bool g_gamePaused = false;
+}  // namespace
+
+bool IsGamePaused() { return g_gamePaused; }
+void SetGamePaused(bool paused) { g_gamePaused = paused; }
+
+PLevelLocation::PLevelLocation() {
+  if (PGameState* state = GetGameState()) {
+    state->SetLevelLocation(this);
+  }
+}
+
+PLevelLocation::~PLevelLocation() {
+  // Only its own registration: a location made since stays current.
+  PGameState* state = GetGameState();
+  if (state != nullptr && state->GetLevelLocationPtr() == this) {
+    state->SetLevelLocation(nullptr);
+  }
+}
+
+void PLevelLocation::InitOnce(PDNode* group) {
+  PStateMachine::InitOnce(group);
+  if (PGameState* state = GetGameState()) {
+    if (PLevelInfo* info = state->GetCurrentLevel()) {
+      info->SetLevelName(GetName());
+    }
+  }
+  m_camera = CreatePCamera(kCameraName);
+  m_camera->SetUseTargetPosition(0);
+  m_cameraTransform = new PObject;
+  m_cameraTransform->SetName(kCameraTransformName);
+  m_cameraTransform->SetShape(m_camera);
+  if (PDNode* parent = GetParent()) {
+    parent->AddChild(m_cameraTransform);
+  }
+  m_camera->SetIsCurrent(1);
+  m_blender.SetCamera(m_camera);
+}
+
+void PLevelLocation::FrameMove(float dt) {
+  PStateMachine::FrameMove(dt);
+  if (IsGamePaused()) {
+    return;
+  }
+  m_blender.FrameMove(dt);
+  for (int i = 0; i < m_stateMachines.GetCount(); ++i) {
+    m_stateMachines[i]->FrameMove(dt);
+  }
+}
+
+void PLevelLocation::SetActive(bool active) {
+  if (active == GetActive()) {
+    return;
+  }
+  PStateMachine::SetActive(active);
+}

@@ -1,0 +1,20 @@
+#include <array>
+
+#include "gamemodule/PGameState.h"
+#include "gamemodule/PLevelLocation.h"
+#include "registry/RegisterTypes.h"
+
+namespace {
+
+constexpr std::array kGameModuleClasses = {
+    PModuleClass<kGameModuleTypeList, PGameState>(),
+    PModuleClass<kGameModuleTypeList, PLevelLocation>(),
+};
+
+}  // namespace
+
+PModuleClasses GetGameModuleClasses() {
+  return {&kGameModuleTypeList, kGameModuleClasses.data(), int(kGameModuleClasses.size())};
+}
+
+void RegisterGameModuleTypes() { BindModuleClasses(GetGameModuleClasses()); }
