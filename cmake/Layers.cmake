@@ -35,6 +35,8 @@ set(KORVANTA_LAYER_TABLE
   core             core
   # The crash handler and its instruction decoder
   pc_crash         core
+  # The particle simulation and its worker threads, over core only
+  gfx_particle_sim core
   # The Rw streams, the streams over them, the render device and what needs only those
   render_rw        render
   core_stream      render
@@ -89,6 +91,8 @@ set(KORVANTA_LAYER_TABLE
   scene_chars      scene
   # Cameras, the camera master and blender, lights and the level light
   gfx_camera       scene
+  # The particle master, emitters and their modules, above the cameras and characters
+  gfx_particles    scene
   # The content tool of the level "testCity"
   tools_levelgen   scene
   # World nodes and the level's contents provider, above the level, the nodes, the queries,
