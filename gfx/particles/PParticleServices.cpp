@@ -31,6 +31,8 @@ class QueueWorkers final : public IParticleWorkers {
 class ParticleGraphics final : public IGraphics {
  public:
   int ParticlesMultiThreaded() override { return m_on; }
+  // The switch alone, the workers as they are.
+  void Store(int on) { m_on = on != 0 ? 1 : 0; }
   void SetParticlesMultiThreaded(int flag) override {
     m_on = flag != 0 ? 1 : 0;
     const int count = PParticleWorkers::GetWorkerCount();
@@ -53,6 +55,20 @@ void SetParticlesMultiThreaded(bool on, int count) {
                   "on the main thread",
                   failed, count < 1 ? 1 : (count > 32 ? 32 : count));
   }
+}
+
+int GetParticleWorkerCount() {
+  return PParticleWorkers::IsRunning() ? PParticleWorkers::GetWorkerCount() : 0;
+}
+
+void RestartParticleWorkers(int count) {
+  if (count <= 0) {
+    Graphics().SetParticlesMultiThreaded(0);
+    return;
+  }
+  PParticleWorkers::SetMultiThreaded(false, 0);
+  ::SetParticlesMultiThreaded(true, count);
+  g_graphics.Store(1);
 }
 
 int GetDefaultParticleWorkerCount() {

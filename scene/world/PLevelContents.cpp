@@ -6,6 +6,7 @@
 #include "gfx/camera/PCameraMaster.h"
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
+#include "gfx/particles/PParticleMaster.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PCharacterServices.h"
 #include "scene/chars/PLevelCharacters.h"
@@ -217,6 +218,9 @@ void PLevelContents::Drop(LevelState& state) {
   }
   delete state.characters;
   state.characters = nullptr;
+  // After the characters: their emitters give their particles back first.
+  delete state.particles;
+  state.particles = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -352,8 +356,10 @@ PNode* PLevelContents::GetLevelNode(PLevel& level, LevelNodeKind kind) {
       }
       return state.characters;
     }
+    case kParticles:
+      return GetParticleMaster(level);
     default:
-      return nullptr;  // characters, screens' node, menu helper, particles: not built
+      return nullptr;  // screens' node, menu helper: not built
   }
 }
 

@@ -5,6 +5,7 @@
 
 class PAmbientLight;
 class PLevelCharacters;
+class PParticleMaster;
 class PLevelOctreeSceneManager;
 class PSceneManagerEntry;
 
@@ -65,6 +66,13 @@ class PLevelContents : public ILevelContents {
   void CleanupLight(PLevel& level) override;
   void CleanupAmbientLight(PLevel& level) override;
   void OnLayerVisibilityChanged(PObject* object) override;
+  // --- Particles (PLevelContentsParticles.cpp): the level's particle master ---
+  void InitParticles(PLevel& level) override;
+  void FrameMoveParticles(PLevel& level, float dt) override;
+  void WaitForParticleWorkers() override;
+  // The level's master, made on first use.
+  PParticleMaster* GetParticleMaster(PLevel& level);
+
   // The level's ambient light "ambientLevelLight" once initialised, else null.
   PAmbientLight* GetAmbientLight(PLevel& level);
 
@@ -84,6 +92,7 @@ class PLevelContents : public ILevelContents {
     std::vector<PSceneManagerEntry*> entries;  // the char refs' entries
     PAmbientLight* ambient = nullptr;
     PLevelCharacters* characters = nullptr;
+    PParticleMaster* particles = nullptr;
   };
   LevelState* Find(PLevel* level);
   LevelState& Get(PLevel& level);
