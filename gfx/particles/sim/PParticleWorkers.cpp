@@ -23,6 +23,9 @@ struct Pool {
   std::condition_variable go;
   std::condition_variable done;
   std::uint64_t generation = 0;
+  // The generation when the workers were started: a worker that starts late still sees the
+  // first kick.
+  std::uint64_t startGeneration = 0;
   bool stopping = false;
   bool running = false;
   int lastCount = -1;
@@ -46,7 +49,7 @@ void WorkerBody(int index) {
   std::uint64_t seen = 0;
   {
     std::lock_guard<std::mutex> lock(pool.mutex);
-    seen = pool.generation;
+    seen = pool.startGeneration;
   }
   for (;;) {
     std::unique_lock<std::mutex> lock(pool.mutex);
@@ -102,6 +105,7 @@ int PParticleWorkers::SetMultiThreaded(bool on, int count) {
   if (on && !pool.running) {
     const int n = std::clamp(count, 1, kMaxWorkers);
     pool.lastCount = n;
+    pool.startGeneration = pool.generation;
     // Every slot exists before the first thread runs: a worker finds its slot by index.
     pool.workers.clear();
     pool.workers.reserve(std::size_t(n));
