@@ -345,8 +345,7 @@ void PParticleEmitter::InitForObject(PObject* object) {
     }
   }
   if (PParticleMaster* master = GetLevelParticleMaster()) {
-    master->AddEmitter(this);
-    m_master = master;
+    JoinMaster(master);
   }
   // The emitter's own random stream, seeded once from the engine's generator (main thread).
   m_random.Seed(std::uint32_t(NextRandom()) << 16 ^ std::uint32_t(NextRandom()));
@@ -542,6 +541,11 @@ void PParticleEmitter::DataHasChanged() {
     }
   }
   PParticleEmitterCore::DataHasChanged();
+}
+
+void PParticleEmitter::JoinMaster(PParticleMaster* master) {
+  master->AddEmitter(this);
+  m_master = master;
 }
 
 void PParticleEmitter::UpdateAllShared() { GetEmitData().NotifyEmitters(); }

@@ -67,6 +67,9 @@ class PParticleEmitter : public PShape, public PParticleEmitterCore {
   // Object emitters first take their count from the module's objects.
   void DataHasChanged() override;
 
+  // Joins the master: it moves the emitter, whose particles come from its pool.
+  void JoinMaster(PParticleMaster* master);
+
   // The emit data's notifications and the sharing emitters.
   void UpdateAllShared();
   int GetParticleCount() { return GetEmitData().ParticleCount; }

@@ -500,8 +500,13 @@ void PParticleEmitterCore::MoveParticle(PParticle& particle, int index, float dt
   particle.velocity.y -= dt * data.Gravity;
   if (data.Friction > 0.0f) {
     // A friction of 1 or more stops the particle's own velocity (no power of a negative base).
-    const float keep = std::max(1.0f - data.Friction, 0.0f);
-    particle.velocity = Scaled(particle.velocity, std::pow(keep, dt * 20.0f));
+    // The scale is the same for every particle of a step.
+    if (dt != m_frictionStep || data.Friction != m_frictionValue) {
+      m_frictionStep = dt;
+      m_frictionValue = data.Friction;
+      m_frictionScale = std::pow(std::max(1.0f - data.Friction, 0.0f), dt * 20.0f);
+    }
+    particle.velocity = Scaled(particle.velocity, m_frictionScale);
   }
   particle.position = Add(particle.position, Scaled(particle.velocity, dt));
 }

@@ -233,6 +233,10 @@ class PParticleEmitterCore {
   PParticlePool* m_pool = nullptr;
   const PParticle* m_sourceParticle = nullptr;
   float m_queuedStep = 0.0f;
+  // The friction's velocity scale of the current step and the step and friction it is for.
+  float m_frictionStep = -1.0f;
+  float m_frictionValue = 0.0f;
+  float m_frictionScale = 1.0f;
   PParticleRandom m_random;
   PParticleFrameView m_view;
 };
