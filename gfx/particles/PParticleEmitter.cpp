@@ -101,8 +101,7 @@ PNODE_DESCRIPTION(PParticleEmitter) {
       Attr::Float<&GetF<&D::SizeRandom>, &SetF<&D::SizeRandom>>("SizeRandom").Listed(6),
       Attr::Float<&GetF<&D::EndSizeFactor>, &SetF<&D::EndSizeFactor>>("EndSizeFactor").Listed(7),
       Attr::Float<&GetF<&D::LifeSpan>, &SetLifeSpanValue>("LifeSpan").Listed(8),
-      Attr::Float<&GetF<&D::LifeSpanRandom>, &SetF<&D::LifeSpanRandom>>("LifeSpanRandom")
-          .Listed(9),
+      Attr::Float<&GetF<&D::LifeSpanRandom>, &SetF<&D::LifeSpanRandom>>("LifeSpanRandom").Listed(9),
       Attr::Float<&GetF<&D::Speed>, &SetF<&D::Speed>>("Speed").Listed(10),
       Attr::Float<&GetF<&D::SpeedRandom>, &SetF<&D::SpeedRandom>>("SpeedRandom").Listed(11),
       Attr::Float<&GetF<&D::Friction>, &SetF<&D::Friction>>("Friction").Listed(12),
@@ -116,38 +115,31 @@ PNODE_DESCRIPTION(PParticleEmitter) {
       Attr::Bool<&GetColorAnimationValue, &SetColorAnimationValue>("ColorAnimation").Listed(18),
       Attr::Color<&GetC<&D::ColorStart>, &SetC<&D::ColorStart>>("ColorStart").Listed(19),
       Attr::Color<&GetC<&D::ColorMidA>, &SetC<&D::ColorMidA>>("ColorMidA").Listed(20),
-      Attr::Float<&GetF<&D::ColorMidATime>, &SetF<&D::ColorMidATime>>("ColorMidATime")
-          .Listed(21),
+      Attr::Float<&GetF<&D::ColorMidATime>, &SetF<&D::ColorMidATime>>("ColorMidATime").Listed(21),
       Attr::Color<&GetC<&D::ColorMidB>, &SetC<&D::ColorMidB>>("ColorMidB").Listed(22),
-      Attr::Float<&GetF<&D::ColorMidBTime>, &SetF<&D::ColorMidBTime>>("ColorMidBTime")
-          .Listed(23),
+      Attr::Float<&GetF<&D::ColorMidBTime>, &SetF<&D::ColorMidBTime>>("ColorMidBTime").Listed(23),
       Attr::Color<&GetC<&D::ColorEnd>, &SetC<&D::ColorEnd>>("ColorEnd").Listed(24),
-      Attr::StringList<&E::m_childSetNames, &E::m_childSetNames>("ChildEmitterSetNames")
-          .Listed(25),
+      Attr::StringList<&E::m_childSetNames, &E::m_childSetNames>("ChildEmitterSetNames").Listed(25),
       Attr::StringList<&E::m_animationNames, &E::m_animationNames>("ParticleAnimationNames")
           .Listed(26),
       Attr::String<&E::m_particleFieldName, &E::m_particleFieldName>("ParticleFieldName")
           .Listed(27),
-      Attr::String<&E::m_emitterObjectName, &E::m_emitterObjectName>("EmitterObject")
-          .Listed(28),
-      Attr::String<&E::m_objectGroupName, &E::m_objectGroupName>("ObjectParticleGroup")
-          .Listed(29),
+      Attr::String<&E::m_emitterObjectName, &E::m_emitterObjectName>("EmitterObject").Listed(28),
+      Attr::String<&E::m_objectGroupName, &E::m_objectGroupName>("ObjectParticleGroup").Listed(29),
       Attr::Float<&GetF<&D::Gravity>, &SetF<&D::Gravity>>("Gravity").Listed(30),
       Attr::Bool<&GetPlayValue, &SetPlayValue>("Play").Listed(31),
       Attr::Bool<&GetI<&D::Explode>, &SetI<&D::Explode>>("Explode").Listed(32),
       Attr::Bool<&GetTriggerValue, &SetTriggerValue>("TriggerExplosion").Listed(33),
       Attr::Bool<&E::GetDiffuseIsAlpha, &E::SetDiffuseIsAlpha>("DiffuseIsAlpha").Listed(34),
       Attr::Bool<&GetI<&D::Billboard>, &SetI<&D::Billboard>>("Billboard").Listed(35),
-      Attr::Float<&GetF<&D::RotateInitial>, &SetF<&D::RotateInitial>>("RotateInitial")
-          .Listed(36),
+      Attr::Float<&GetF<&D::RotateInitial>, &SetF<&D::RotateInitial>>("RotateInitial").Listed(36),
       Attr::Float<&GetF<&D::RotateInitialRandom>, &SetF<&D::RotateInitialRandom>>(
           "RotateInitialRandom")
           .Listed(37),
       Attr::Float<&GetF<&D::RotateSpritesSpeed>, &SetF<&D::RotateSpritesSpeed>>(
           "RotateSpritesSpeed")
           .Listed(38),
-      Attr::Float<&GetF<&D::RotateSpeedRandom>, &SetF<&D::RotateSpeedRandom>>(
-          "RotateSpeedRandom")
+      Attr::Float<&GetF<&D::RotateSpeedRandom>, &SetF<&D::RotateSpeedRandom>>("RotateSpeedRandom")
           .Listed(39),
       Attr::Int<&GetI<&D::Axis>, &SetI<&D::Axis>>("Axis").Listed(40),
       Attr::Int<&GetI<&D::BillboardType>, &SetI<&D::BillboardType>>("BillboardType").Listed(41),
@@ -277,8 +269,8 @@ PParticleEmitter::~PParticleEmitter() {
 
 void PParticleEmitter::PostInitOnce(PDNode* group) {
   PShape::PostInitOnce(group);
-  PGroup* owner = group != nullptr && group->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(group)
-                                                                          : nullptr;
+  PGroup* owner =
+      group != nullptr && group->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(group) : nullptr;
   if (owner != nullptr) {
     const int setType = TypeIdOf("PChildEmitterSet");
     for (int i = 0; i < m_childSetNames.GetCount(); ++i) {
@@ -568,7 +560,8 @@ bool PParticleEmitter::IsShownByCharRef() {
 // Drawing
 
 void PParticleEmitter::Render(void* pass) {
-  if (!IsRenderable()) {
+  // Display level 0 draws no particles.
+  if (!IsRenderable() || g_DeviceState.particles == 0) {
     return;
   }
   SetFaceCulling(1);

@@ -126,9 +126,8 @@ void PParticleEmitterModuleSprite::Render() {
   const bool perParticle = emitter.UsesPerParticleRotation();
   const bool billboard = data.Billboard != 0 && data.BillboardType == 0;
   if (!perParticle) {
-    const float turns = data.LifeSpan != 0.0f
-                            ? emitter.GetTime() / data.LifeSpan * data.RotateSpritesSpeed
-                            : 0.0f;
+    const float turns =
+        data.LifeSpan != 0.0f ? emitter.GetTime() / data.LifeSpan * data.RotateSpritesSpeed : 0.0f;
     PMatrix rotation;
     emitter.ComputeParticleRotation(Frac(turns), rotation, nullptr);
     m_sprites->Orient(billboard, &rotation);
@@ -194,8 +193,7 @@ void PParticleEmitterModuleStripe::SizeBuffers(int particles) {
 }
 
 void PParticleEmitterModuleStripe::ParticlesChanged() {
-  SizeBuffers(std::max(m_emitter->GetEmitData().ParticleCount,
-                       m_emitter->GetParticleCountHeld()));
+  SizeBuffers(std::max(m_emitter->GetEmitData().ParticleCount, m_emitter->GetParticleCountHeld()));
 }
 
 void PParticleEmitterModuleStripe::Update(float dt) {
@@ -400,8 +398,7 @@ int RenderParticleBeams(PParticleEmitter* emitter, PMaterial* material, RwTextur
     Vec3TransformVector(forward, PVec3{0.0f, 0.0f, -1.0f}, view.cameraMatrix);
   }
   const PVec3 V = Scaled(forward, s);
-  const float opacity =
-      material == nullptr ? 1.0f : std::floor(1.0f - material->GetTransparency());
+  const float opacity = material == nullptr ? 1.0f : std::floor(1.0f - material->GetTransparency());
   const float S = emitter->GetEmitData().Size;
   const std::size_t needed = 6 * emitter->GetParticles().size();
   if (vertices.size() < needed) {

@@ -73,10 +73,10 @@ void PParticleMaster::DumpParticles() {
   m_dump = "";
   for (PParticleEmitter* emitter : m_emitters) {
     PObject* charRef = emitter->GetCharRefObject();
-    m_dump.AppendFormat("Emitter: %s, owned by %s,\n\t using %d particles in total\n",
-                        emitter->GetName() != nullptr ? emitter->GetName() : "",
-                        charRef != nullptr && charRef->GetName() != nullptr ? charRef->GetName()
-                                                                            : "",
-                        emitter->GetEmitData().ParticleCount);
+    m_dump.AppendFormat(
+        "Emitter: %s, owned by %s,\n\t using %d particles in total\n",
+        emitter->GetName() != nullptr ? emitter->GetName() : "",
+        charRef != nullptr && charRef->GetName() != nullptr ? charRef->GetName() : "",
+        emitter->GetEmitData().ParticleCount);
   }
 }

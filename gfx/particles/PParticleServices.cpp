@@ -51,9 +51,10 @@ ParticleGraphics g_graphics;
 void SetParticlesMultiThreaded(bool on, int count) {
   const int failed = PParticleWorkers::SetMultiThreaded(on, count);
   if (failed > 0) {
-    PENGINE_ERROR("Particle workers: %d of %d threads could not be started; their emitters update "
-                  "on the main thread",
-                  failed, count < 1 ? 1 : (count > 32 ? 32 : count));
+    PENGINE_ERROR(
+        "Particle workers: %d of %d threads could not be started; their emitters update "
+        "on the main thread",
+        failed, count < 1 ? 1 : (count > 32 ? 32 : count));
   }
 }
 

@@ -149,13 +149,17 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
       expected.insert(level + "characters/textures/" + building.name + part + ".dds");
     }
   }
+  // The smoke: its model, texture and the scene file's entity companion.
+  models.push_back(citygen::kSmokeModel);
+  expected.insert(level + "characters/textures/" + citygen::kTextureSmoke + ".dds");
+  expected.insert(level + "characters/" + citygen::kSmokeModel + ".xml");
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");
     expected.insert(level + "characters/" + model + "_textures.dic");
   }
-  for (const char* name :
-       {"entities/entityList.xml", "entities/cityBuilding.xml", "cement/entityAttributes.xml"}) {
+  for (const char* name : {"entities/entityList.xml", "entities/cityBuilding.xml",
+                           "entities/citySmoke.xml", "cement/entityAttributes.xml"}) {
     expected.insert(std::string("Data/resources/") + name);
   }
   // The text master's font list and fonts: descriptions, glyph descriptors and pages.

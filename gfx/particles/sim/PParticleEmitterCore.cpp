@@ -449,10 +449,9 @@ void PParticleEmitterCore::InitParticle(PParticle& particle, int index) {
   }
 
   PVec3 direction = m_emissionAxis;
-  const bool cone =
-      (m_particleType == kTypeSprite &&
-       (m_emitterType == 0 || m_emitterType == 3 || m_emitterType == 4)) ||
-      (m_particleType == kTypeStripe && data.Explode != 0);
+  const bool cone = (m_particleType == kTypeSprite &&
+                     (m_emitterType == 0 || m_emitterType == 3 || m_emitterType == 4)) ||
+                    (m_particleType == kTypeStripe && data.Explode != 0);
   if (m_particleType == kTypeObject) {
     // Object particles leave along the axis itself.
   } else if (cone) {
@@ -560,9 +559,9 @@ void PParticleEmitterCore::ComputeParticleRotation(float phase, PMatrix& out,
         axis = PVec3{0.0f, 0.0f, 1.0f};
         break;
       case 4:
-        axis = view.hasOwner ? PVec3{view.ownerMatrix.m[0], view.ownerMatrix.m[1],
-                                     view.ownerMatrix.m[2]}
-                             : PVec3{1.0f, 0.0f, 0.0f};
+        axis = view.hasOwner
+                   ? PVec3{view.ownerMatrix.m[0], view.ownerMatrix.m[1], view.ownerMatrix.m[2]}
+                   : PVec3{1.0f, 0.0f, 0.0f};
         break;
       case 5:
         axis = particle != nullptr ? particle->rotationAxis : PVec3{1.0f, 0.0f, 0.0f};

@@ -24,9 +24,7 @@ class PParticleRandom {
   // min + Next mod (max - min), max excluded; min when equal; 0 when min > max.
   int Int(int min, int max);
   // One of 10,000 evenly spaced values from min up to, not including, max.
-  float Float(float min, float max) {
-    return min + float(Next() % 10000) * 0.0001f * (max - min);
-  }
+  float Float(float min, float max) { return min + float(Next() % 10000) * 0.0001f * (max - min); }
 
  private:
   std::uint32_t m_seed = 1;

@@ -48,9 +48,9 @@ int Alive(const PParticleEmitterCore& e) {
 }
 
 bool Finite(const PParticle& p) {
-  const float values[] = {p.position.x, p.position.y, p.position.z, p.velocity.x, p.velocity.y,
-                          p.velocity.z, p.colour[0],  p.colour[1],  p.colour[2],  p.colour[3],
-                          p.age,        p.sizeFactor};
+  const float values[] = {p.position.x, p.position.y, p.position.z, p.velocity.x,
+                          p.velocity.y, p.velocity.z, p.colour[0],  p.colour[1],
+                          p.colour[2],  p.colour[3],  p.age,        p.sizeFactor};
   for (float v : values) {
     if (!std::isfinite(v)) {
       return false;

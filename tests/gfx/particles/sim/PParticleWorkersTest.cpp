@@ -145,15 +145,14 @@ TEST_F(WorkersTest, EmittersWithoutParticlesOrOfObjectTypeUpdateOnTheMainThread)
 
 TEST_F(WorkersTest, ThreadsThatCannotBeMadeAreReportedAndLeftOut) {
   // Every second thread fails.
-  PParticleWorkers::SetThreadStarter(
-      +[](std::thread& thread, void (*body)(int), int index) {
-        static int calls = 0;
-        if (calls++ % 2 == 1) {
-          return false;
-        }
-        thread = std::thread(body, index);
-        return true;
-      });
+  PParticleWorkers::SetThreadStarter(+[](std::thread& thread, void (*body)(int), int index) {
+    static int calls = 0;
+    if (calls++ % 2 == 1) {
+      return false;
+    }
+    thread = std::thread(body, index);
+    return true;
+  });
   EXPECT_EQ(PParticleWorkers::SetMultiThreaded(true, 4), 2);
   EXPECT_EQ(PParticleWorkers::GetWorkerCount(), 2);
   PParticlePool pool;
