@@ -5,7 +5,7 @@
 
 #include "anim/PAniClip.h"
 #include "anim/PAniRecords.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
 

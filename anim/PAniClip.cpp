@@ -6,7 +6,7 @@
 #include "anim/PAniControllerBase.h"
 #include "anim/PAniRecords.h"
 #include "anim/PAnim.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PNodeDescription.h"
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNode.h"
 #include "engine/PNodeRecords.h"

@@ -6,10 +6,10 @@
 #include <type_traits>
 
 #include "anim/PValuePtr.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "core/PString.h"
 #include "engine/PNodeDescription.h"
-#include "scene/paths/PVecArray.h"
+#include "render/paths/PVecArray.h"
 
 namespace {
 

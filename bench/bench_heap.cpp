@@ -1,6 +1,6 @@
 // The engine heaps against glibc malloc/free on the same work: mixed sizes from 16 bytes to
 // 4 KiB, allocated and freed in random order around a live set, on one thread.
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "support/Ratio.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,12 @@
 # The product libraries and their layer ranks, lowest first. A library links and includes only
 # libraries of its own rank or lower; the platform stand-ins reach only platform_os and system
-# libraries. Every korvanta_library must be listed here. tools/layercheck checks the graph and the
-# sources' includes against this table (the build writes both to layers.json).
+# libraries. Every korvanta_library must be listed here, and every folder of product code in
+# the folder table below. tools/layercheck checks the graph, the sources' includes and the
+# sources' folders against these tables (the build writes them to layers.json).
 
-# Rank names in order; a rank marked "isolated" links no other library of its own rank.
+# Rank names in order; a rank marked "isolated" links no other library of its own rank. The
+# scene rank is ordered in sub-ranks, checked like ranks: the feature subsystems, the scene
+# nodes, the level and what it loads, the world and what draws it.
 set(KORVANTA_LAYER_RANKS
   os
   platform
@@ -11,7 +14,10 @@ set(KORVANTA_LAYER_RANKS
   render
   services
   engine
-  scene
+  scene.features
+  scene.nodes
+  scene.level
+  scene.world
   gamemodule
   game
   editor
@@ -66,51 +72,98 @@ set(KORVANTA_LAYER_TABLE
   # The engine master drives the scene through the main group's view
   engine_master    engine
   # The scene and the feature subsystems
-  anim             scene
+  anim             scene.features
   # The animation controller, its clip blender, channels and clip mapper
-  anim_control     scene
-  engine_setters   scene
-  scene_level      scene
+  anim_control     scene.level
+  engine_setters   scene.features
+  scene_level      scene.level
   # Token scene files, group and level texture dictionaries
-  scene_import     scene
+  scene_import     scene.level
   # Entities, entity definitions and the level's entity list
-  scene_entities   scene
+  scene_entities   scene.nodes
   # Scene nodes: objects, shapes, groups, joints, switches, physics interfaces
-  scene_nodes      scene
+  scene_nodes      scene.nodes
   # Curves, curve collision and motion paths
-  scene_curves     scene
+  scene_curves     scene.nodes
   # The physics glue over the physics stand-in
-  physics          scene
+  physics          scene.features
   # Graphics features: the resource master, its texts and configuration lists, textures and materials
-  gfx              scene
+  gfx              scene.features
   # The render queues, decals and the decal projector, above the scene nodes
-  gfx_queues       scene
+  gfx_queues       scene.nodes
   # The level octree of char refs, the collision master and collision groups
-  scene_query      scene
+  scene_query      scene.nodes
   # Characters, char refs, the level's character list and character definitions
-  scene_chars      scene
+  scene_chars      scene.level
   # Cameras, the camera master and blender, lights and the level light
-  gfx_camera       scene
-  # The particle master, emitters and their modules, above the cameras and characters
-  gfx_particles    scene
-  # The content tool of the level "testCity"
-  tools_levelgen   scene
+  gfx_camera       scene.level
+  # The particle master, emitters and their modules, beside the cameras
+  gfx_particles    scene.level
   # World nodes and the level's contents provider, above the level, the nodes, the queries,
   # the curves and the cameras
-  scene_world      scene
+  scene_world      scene.world
   # The level's render passes
-  scene_render     scene
+  scene_render     scene.world
   # Render targets with their cameras, the shadow map, the shadow behaviour and image shadow
-  gfx_targets      scene
+  gfx_targets      scene.world
   # The text master and the bitmap fonts
-  ui               scene
+  ui               scene.features
   # The 3D text shape and the loading screen's scene
-  gfx_text         scene
+  gfx_text         scene.world
   # Registers every module's classes
   registry         gamemodule
+  # The content tool of the level "testCity", with every module's classes registered
+  tools_levelgen   gamemodule
+  # The game's controller mapping
+  game_input       game
   game_campaign    game
   # The application shell
   pc_app           app
+)
+
+# folder  rank: the rank of every folder of product code. A folder not listed takes the rank of
+# the nearest listed folder above it; every source and header of a library sits in a folder of
+# its library's rank, and a file includes only headers of folders of its own rank or lower.
+set(KORVANTA_LAYER_FOLDERS
+  platform            platform
+  platform/os         os
+  core                core
+  render              render
+  services            services
+  engine              engine
+  anim                scene.features
+  physics             scene.features
+  gfx                 scene.features
+  ui                  scene.features
+  scene/setters       scene.features
+  scene/nodes         scene.nodes
+  scene/curves        scene.nodes
+  scene/entities      scene.nodes
+  scene/query         scene.nodes
+  gfx/queues          scene.nodes
+  anim/control        scene.level
+  scene/level         scene.level
+  scene/import        scene.level
+  scene/chars         scene.level
+  gfx/camera          scene.level
+  gfx/particles       scene.level
+  gfx/particles/sim   core
+  scene/world         scene.world
+  scene/render        scene.world
+  gfx/targets         scene.world
+  gfx/text            scene.world
+  registry            gamemodule
+  game                game
+  app                 app
+  # The content tools: each tool's folder at the rank of what it builds on
+  tools/packbuild     core
+  tools/qmrbuild      render
+  tools/mediagen      render
+  tools/picturegen    render
+  tools/fontgen       render
+  tools/textsgen      engine
+  tools/configpack    gamemodule
+  tools/levelgen      gamemodule
 )
 
 # korvanta_layer_rank(<library> <out-var>): the rank name of a product library; an unlisted
@@ -177,12 +230,21 @@ function(korvanta_layer_write)
     list(APPEND table "\"${lib}\": \"${rank}\"")
   endwhile()
   list(JOIN table ", " table)
+  set(folders)
+  set(items ${KORVANTA_LAYER_FOLDERS})
+  while(items)
+    list(POP_FRONT items folder rank)
+    list(APPEND folders "\"${folder}\": \"${rank}\"")
+  endwhile()
+  list(JOIN folders ", " folders)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/layers.json CONTENT
 "{
   \"root\": \"${PROJECT_SOURCE_DIR}\",
+  \"binary\": \"${PROJECT_BINARY_DIR}\",
   \"ranks\": [${ranks}],
   \"isolated\": [${isolated}],
   \"table\": {${table}},
+  \"folders\": {${folders}},
   \"libraries\": {
 ${entries}
   }

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CLogFile.h"
 #include "core/PFileUtils.h"
 #include "core/SFileFunctions.h"

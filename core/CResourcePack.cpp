@@ -14,7 +14,7 @@
 #include "core/PFileIo.h"
 #include "core/PFileUtils.h"
 #include "core/PLoosePath.h"
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 
 CResourcePack* CResourcePack::s_global = nullptr;
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <type_traits>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 
 // Slot blocks of the container templates. A block is exactly count x element size bytes
 // from the array heap; a byte count past 32 bits is asked for as the largest size, so the

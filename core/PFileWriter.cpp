@@ -1,6 +1,6 @@
 #include "core/PFileWriter.h"
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CLogFile.h"
 #include "core/PVector.h"
 #include "core/SFileFunctions.h"

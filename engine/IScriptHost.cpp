@@ -1,6 +1,6 @@
 #include "engine/IScriptHost.h"
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PEngineLog.h"
 
 namespace {

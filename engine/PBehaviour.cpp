@@ -2,7 +2,7 @@
 
 #include <tinyxml.h>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PXmlNodes.h"

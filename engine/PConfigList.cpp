@@ -4,7 +4,7 @@
 
 #include "core/CResourcePack.h"
 #include "core/PDataPaths.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "core/PString.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNode.h"

@@ -8,7 +8,7 @@
 #include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
-#include "registry/PTypeLists.h"
+#include "engine/typenames/PTypeLists.h"
 
 PNODE_DESCRIPTION(PDNode) {
   // A child-array handle keeps the tree whole: what it removes is detached (RemoveChild),

@@ -1,7 +1,7 @@
 // PDNode's part of the node record and of the XML node format: its persistent children.
 #include <vector>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PDNode.h"
 #include "engine/PEngineLog.h"
 #include "engine/PXmlNodes.h"

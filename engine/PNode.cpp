@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/PString.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PNodeHandle.h"

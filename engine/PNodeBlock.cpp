@@ -10,7 +10,7 @@
 // emptied first. A row without get has no bytes.
 #include <cstring>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "core/PString.h"
 #include "core/PVector.h"
 #include "engine/PEngineLog.h"

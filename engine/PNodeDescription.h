@@ -38,7 +38,7 @@
 //    The description struct is a friend of the class, so rows may name private members.
 // 3. Add the class to its module's table of built classes (Engine<Class>() in kEngineClasses,
 //    registry/EngineTypes.cpp, for engine classes). Its id is the position of its name in the
-//    module's ordered name list (registry/PTypeLists.h), fixed from the start; a class whose
+//    module's ordered name list (engine/typenames/PTypeLists.h), fixed from the start; a class whose
 //    name the list lacks does not compile there (PModuleClass).
 // 4. Override Clone, and WriteToStream / ReadFromStream / GetStreamSize only for class data
 //    beyond the attribute block (base class first). The attribute block needs nothing.
@@ -97,7 +97,7 @@
 
 #include "core/PBaseArray.h"
 #include "core/PStdArray.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "core/PString.h"
 #include "core/PStringArray.h"
 #include "core/PQuat.h"

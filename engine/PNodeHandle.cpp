@@ -1,6 +1,6 @@
 #include "engine/PNodeHandle.h"
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 
 std::uint64_t PLiveNodes::Add(PNode* node) {
   std::uint32_t slot;

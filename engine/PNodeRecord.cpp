@@ -2,8 +2,8 @@
 // the node's class chain base first, then the class data of the classes that have any.
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
-#include "core/PStream.h"
+#include "core/MemMgr/MemMgr.h"
+#include "render/stream/PStream.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNode.h"
 #include "engine/PNodeClassNames.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PNode.h"
 
 // Reads count node records of class T, handing each to add. A record of a class that is not

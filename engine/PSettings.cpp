@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
-#include "PC/input/PControllerMaster.h"
-#include "PC/save/SaveFolder.h"
-#include "PC/steam/CSteamManager.h"
+#include "core/MemMgr/MemMgr.h"
+#include "services/input/PControllerMaster.h"
+#include "services/save/SaveFolder.h"
+#include "services/steam/CSteamManager.h"
 #include "core/CLogFile.h"
 #include "engine/PConsolePrint.h"
 #include "engine/PEngineLog.h"

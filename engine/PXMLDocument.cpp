@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CResourcePack.h"
 #include "core/PDataPaths.h"
 #include "core/PFileUtils.h"

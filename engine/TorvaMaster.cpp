@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "PC/input/PControllerMaster.h"
-#include "PC/steam/CSteamManager.h"
+#include "services/input/PControllerMaster.h"
+#include "services/steam/CSteamManager.h"
 #include "core/PDataPaths.h"
 #include "core/PRandom.h"
 #include "core/PSystem.h"

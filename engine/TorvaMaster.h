@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "PC/input/PMenuControllerMapping.h"
+#include "services/input/PMenuControllerMapping.h"
 #include "core/PStdArray.h"
 #include "core/PString.h"
 

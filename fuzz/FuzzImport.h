@@ -3,7 +3,7 @@
 // the seeds, written through the project's token and dictionary writers.
 #include <string>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PNodeFactory.h"
 #include "registry/RegisterTypes.h"
 #include "scene/import/PGroupDictionary.h"

@@ -1,9 +1,9 @@
 #include "FuzzNodeClasses.h"
 
 #include "anim/PATrack.h"
-#include "anim/PAniChannel.h"
+#include "anim/control/PAniChannel.h"
 #include "anim/PAniClip.h"
-#include "anim/PAniController.h"
+#include "anim/control/PAniController.h"
 #include "anim/PAnim.h"
 #include "anim/PValuePtr.h"
 #include "engine/PDNode.h"

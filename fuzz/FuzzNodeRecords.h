@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PNode.h"
 
 // Reads up to limit records; each node that was read must write a record of exactly the size

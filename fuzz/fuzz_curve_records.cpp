@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/PStream.h"
-#include "scene/paths/PCurvePoints.h"
+#include "render/stream/PStream.h"
+#include "render/paths/PCurvePoints.h"
 
 namespace {
 

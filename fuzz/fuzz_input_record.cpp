@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/input/PInputRecord.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/CResourcePack.h"
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/SFileFunctions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "core/PStringArray.h"
 #include "render/rw/RwObject.h"
 #include "render/rw/RwStream.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "PC/crash/QmrDecoder.h"
+#include "core/crash/QmrDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static QmrDecoder decoder;

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "PC/replay/PLevelReplay.h"
-#include "PC/replay/PReplayData.h"
-#include "PC/replay/PReplayRecorder.h"
+#include "engine/replay/PLevelReplay.h"
+#include "engine/replay/PReplayData.h"
+#include "engine/replay/PReplayRecorder.h"
 #include "core/CResourcePack.h"
 #include "core/CResourcePackWriter.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "FuzzLoosePack.h"
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CResourcePack.h"
 #include "core/CResourcePackWriter.h"
 #include "core/PBinaryFileReader.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/PStream.h"
-#include "scene/paths/PCurvePoints.h"
+#include "render/stream/PStream.h"
+#include "render/paths/PCurvePoints.h"
 
 namespace {
 

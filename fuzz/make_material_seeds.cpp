@@ -6,7 +6,7 @@
 
 #include "FuzzMaterialClasses.h"
 #include "FuzzNodeRecords.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 
 namespace {
 

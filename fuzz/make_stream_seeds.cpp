@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/PQuat.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "core/PStringArray.h"
 #include "core/PVector.h"
 #include "render/rw/RwObject.h"

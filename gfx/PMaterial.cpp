@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "core/PInstalled.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
 #include "gfx/PMaterialHooks.h"

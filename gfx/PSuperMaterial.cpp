@@ -1,6 +1,6 @@
 #include "gfx/PSuperMaterial.h"
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PNodeDescription.h"
 #include "gfx/PRenderPass.h"
 #include "gfx/PTexture.h"

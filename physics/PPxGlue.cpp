@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CLogFile.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/game/IMainGroupView.h"

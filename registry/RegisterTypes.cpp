@@ -5,7 +5,7 @@
 #include "engine/PEngineLog.h"
 #include "engine/PNodeClass.h"
 #include "engine/script/PScriptBinding.h"
-#include "registry/PTypeLists.h"
+#include "engine/typenames/PTypeLists.h"
 
 void RegisterTypeNames() {
   for (const PTypeNameList& list : kTypeNameLists) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "registry/PTypeLists.h"
+#include "engine/typenames/PTypeLists.h"
 
 struct PNodeClassInfo;
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CResourcePack.h"
 #include "core/PDataPaths.h"
 #include "core/PFileUtils.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/PArray.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "core/PString.h"
 #include "engine/PDNode.h"
 #include "engine/PNodeClass.h"

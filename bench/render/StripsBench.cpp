@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "platform/os/OsGLWindow.h"
 #include "render/device/RenderGL.h"
 #include "render/strips/TriangleStrip.h"

@@ -16,7 +16,7 @@
 #include "core/CResourcePack.h"
 #include "core/CResourcePackWriter.h"
 #include "core/PDataPaths.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/game/PLevelInfo.h"
 #include "registry/RegisterTypes.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "PC/input/PControllerMaster.h"
+#include "services/input/PControllerMaster.h"
 #include "core/PMath.h"
 #include "core/PMatrix.h"
 #include "core/PQuat.h"

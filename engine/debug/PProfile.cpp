@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "PC/input/PControllerMaster.h"
+#include "services/input/PControllerMaster.h"
 #include "core/PSystem.h"
 #include "engine/PNeighbourHooks.h"
 #include "engine/PNodeDescription.h"

@@ -1,6 +1,6 @@
 #include "engine/game/PCheatCode.h"
 
-#include "PC/input/PController.h"
+#include "services/input/PController.h"
 #include "engine/PEngineLog.h"
 
 void PCheatCode::Set(int c0, int c1, int c2, int c3, int c4, int c5) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CResourcePack.h"
 #include "core/PDataPaths.h"
 #include "core/SFileFunctions.h"

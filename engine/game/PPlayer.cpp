@@ -1,6 +1,6 @@
 #include "engine/game/PPlayer.h"
 
-#include "PC/input/PControllerMaster.h"
+#include "services/input/PControllerMaster.h"
 #include "engine/PDNode.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "PC/input/CDI.h"
-#include "PC/input/PController.h"
-#include "PC/input/PControllerMaster.h"
+#include "services/input/CDI.h"
+#include "services/input/PController.h"
+#include "services/input/PControllerMaster.h"
 #include "core/PMath.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 
 int PInputRecord::Write(PStream* stream) const {
   if (stream == nullptr) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/PDataPaths.h"
 #include "core/SFileFunctions.h"
 #include "engine/PEngineLog.h"

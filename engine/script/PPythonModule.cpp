@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/PDataPaths.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/IScriptHost.h"
 #include "engine/PEngineLog.h"
 #include "engine/script/PPythonMaster.h"

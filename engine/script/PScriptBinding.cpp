@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeClass.h"
 #include "engine/PNodeFactory.h"

@@ -1,7 +1,7 @@
 #include "engine/script/PScriptInternal.h"
 // (PScriptInternal.h first: the interpreter's headers precede the standard ones.)
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 
 // The interpreter's raw domain (its large blocks, and what its object allocator asks of the
 // raw domain) and the arenas of its small-object allocator come from "PHEAP_PYTHON". The

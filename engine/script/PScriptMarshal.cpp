@@ -3,7 +3,7 @@
 
 #include <marshal.h>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/script/PPythonModule.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "game/campaign/OstrelMaster.h"
 
-#include "PC/input/PController.h"
-#include "PC/input/PControllerMaster.h"
+#include "services/input/PController.h"
+#include "services/input/PControllerMaster.h"
 #include "core/PDataPaths.h"
 #include "core/PProcessStorage.h"
 #include "core/PString.h"

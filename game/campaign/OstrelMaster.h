@@ -1,5 +1,5 @@
 #pragma once
-#include "PC/input/POstrelControllerMapping.h"
+#include "game/input/POstrelControllerMapping.h"
 #include "engine/TorvaMaster.h"
 
 // The game's engine master, the one the application drives: the engine master's operations

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 
 namespace {
 constexpr size_t kSignatureBytes = 8;

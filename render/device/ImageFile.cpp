@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CLogFile.h"
 #include "core/CResourcePack.h"
 #include "core/PMath.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CLogFile.h"
 #include <filesystem>
 #include <system_error>

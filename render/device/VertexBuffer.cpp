@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CLogFile.h"
 
 #include "render/device/DeviceState.h"

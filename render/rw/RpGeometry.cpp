@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CLogFile.h"
 #include "core/PVector.h"
 #include "render/device/DeviceState.h"

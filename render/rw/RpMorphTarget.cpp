@@ -7,7 +7,7 @@
 #include <new>
 #include <type_traits>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CLogFile.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"

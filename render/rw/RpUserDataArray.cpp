@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/PString.h"
 #include "render/rw/RwStream.h"
 

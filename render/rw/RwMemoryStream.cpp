@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 
 RwMemoryStream::RwMemoryStream(RwMemoryBlock* block, int mode) : m_block(block), m_mode(mode) {
   if (m_mode != kModeWrite) {

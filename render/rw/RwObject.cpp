@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "render/rw/RwStream.h"
 
 char RwObject::s_emptyName[1] = {'\0'};

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "render/device/RenderHooks.h"
 #include "render/device/RenderShell.h"
 #include "render/device/TextureList.h"

@@ -12,7 +12,7 @@
 #include "core/CIniFile.h"
 #include "core/CLogFile.h"
 #include "core/CResourcePack.h"
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "platform/os/OsShellFolders.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderGL.h"

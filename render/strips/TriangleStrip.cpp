@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "render/text/FreeTypePort.h"
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/SFileFunctions.h"
 #include "platform/glyphs/GlyphSystem.h"
 

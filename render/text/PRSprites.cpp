@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/PRenderMath.h"
 #include "render/device/DeviceState.h"
 #include "render/device/DeviceTexture.h"

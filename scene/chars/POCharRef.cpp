@@ -4,7 +4,7 @@
 #include <tinyxml.h>
 
 #include "core/PDataPaths.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PXmlNodes.h"

@@ -3,7 +3,7 @@
 #include "engine/PNodeDescription.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/nodes/PGroup.h"
-#include "scene/paths/curves/PTraffic.h"
+#include "scene/curves/PTraffic.h"
 
 PNODE_DESCRIPTION(PTrafficCharServer) {
   using S = PTrafficCharServer;

@@ -3,7 +3,7 @@
 #include "core/PString.h"
 #include "engine/PNodeHandle.h"
 #include "scene/chars/PSharedCharacter.h"
-#include "scene/paths/curves/PTraffic.h"
+#include "scene/curves/PTraffic.h"
 
 // Feeds a traffic way: one car per shared character it owns, each shown with a char ref from
 // the pool while the server is visible and given back while it is hidden. It serves nothing

@@ -8,7 +8,7 @@
 #include "engine/PConsolePrint.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PXmlNodes.h"
-#include "registry/PTypeLists.h"
+#include "engine/typenames/PTypeLists.h"
 #include "scene/entities/PEntityDefinition.h"
 #include "scene/entities/PEntityNames.h"
 #include "scene/entities/PLevelEntities.h"

@@ -12,7 +12,7 @@
 #include "engine/PNodeFactory.h"
 #include "engine/PXMLDocument.h"
 #include "engine/PXmlNodes.h"
-#include "registry/PTypeLists.h"
+#include "engine/typenames/PTypeLists.h"
 #include "scene/entities/PEntity.h"
 #include "scene/entities/PEntityNames.h"
 #include "scene/entities/PLevelEntities.h"

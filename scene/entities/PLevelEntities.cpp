@@ -12,7 +12,7 @@
 #include "engine/PSettings.h"
 #include "engine/PXMLDocument.h"
 #include "engine/PXmlNodes.h"
-#include "registry/PTypeLists.h"
+#include "engine/typenames/PTypeLists.h"
 #include "scene/entities/PCementAttribute.h"
 #include "scene/entities/PEntity.h"
 #include "scene/entities/PEntityDefinition.h"

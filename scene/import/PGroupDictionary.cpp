@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/CLogFile.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/PDataPaths.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PSettings.h"
 #include "gfx/PRessourceMaster.h"
 #include "render/rw/RpClump.h"

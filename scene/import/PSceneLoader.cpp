@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "anim/PATrack.h"
-#include "anim/PAniChannel.h"
+#include "anim/control/PAniChannel.h"
 #include "anim/PAniClip.h"
-#include "anim/PAniController.h"
+#include "anim/control/PAniController.h"
 #include "anim/PAnim.h"
 #include "core/CLogFile.h"
 #include "core/PBinaryFileReader.h"
@@ -32,7 +32,7 @@
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
-#include "scene/paths/curves/PCurve.h"
+#include "scene/curves/PCurve.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "scene/import/PTextureDictionary.h"
 
 #include "core/CLogFile.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PEngineLog.h"
 #include "engine/PSettings.h"
 #include "engine/script/PPythonMaster.h"

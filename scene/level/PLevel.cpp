@@ -18,7 +18,7 @@
 #include "scene/level/PScreenGroup.h"
 #include "scene/nodes/PGroupHooks.h"
 #include "scene/nodes/PShape.h"
-#include "scene/paths/curves/PTraffic.h"
+#include "scene/curves/PTraffic.h"
 
 namespace {
 PLevel* g_currentLevel = nullptr;

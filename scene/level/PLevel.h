@@ -9,7 +9,7 @@
 #include "engine/PNode.h"
 #include "gfx/queues/PRenderQueueContainer.h"
 #include "scene/nodes/PNodeHandleArray.h"
-#include "scene/paths/curves/PLevelCurves.h"
+#include "scene/curves/PLevelCurves.h"
 
 class ILayerDictionary;
 class IRenderQueueContainer;

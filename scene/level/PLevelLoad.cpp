@@ -4,10 +4,10 @@
 #include <cstring>
 #include <tinyxml.h>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CResourcePack.h"
 #include "core/PDataPaths.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/IScriptHost.h"
 #include "engine/PEngineLog.h"
 #include "engine/PModuleLoadingScreen.h"
@@ -27,7 +27,7 @@
 #include "scene/level/PLevelHooks.h"
 #include "scene/level/PScreenGroup.h"
 #include "scene/nodes/PGroupHooks.h"
-#include "scene/paths/curves/PTraffic.h"
+#include "scene/curves/PTraffic.h"
 
 PBaseArray<PXMLDocument>& OpenXmlDocuments();
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "PC/input/PTouchMaster.h"
+#include "services/input/PTouchMaster.h"
 #include "core/PDataPaths.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNeighbourHooks.h"

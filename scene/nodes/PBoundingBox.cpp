@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/PRandom.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpMorphTarget.h"

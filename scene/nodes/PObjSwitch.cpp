@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"

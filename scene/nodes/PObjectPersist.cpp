@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PEngineLog.h"
 #include "engine/PXmlNodes.h"

@@ -1,7 +1,7 @@
 #include "scene/nodes/PProxymitySensor.h"
 
-#include "PC/replay/PLevelReplay.h"
-#include "core/PStream.h"
+#include "engine/replay/PLevelReplay.h"
+#include "render/stream/PStream.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
 #include "engine/game/PPlayer.h"

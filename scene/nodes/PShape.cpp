@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "core/PString.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"

@@ -9,7 +9,7 @@
 #include "render/rw/RwFrame.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
-#include "scene/paths/curves/PCurve.h"
+#include "scene/curves/PCurve.h"
 #include "scene/query/PCollisionCharRefs.h"
 #include "scene/query/PCollisionMaster.h"
 

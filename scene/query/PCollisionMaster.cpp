@@ -8,7 +8,7 @@
 #include "render/rw/RpWorldSector.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
-#include "scene/paths/curves/PLevelCurves.h"
+#include "scene/curves/PLevelCurves.h"
 #include "scene/query/PCollGroup.h"
 #include "scene/query/PCollisionCharRefs.h"
 #include "scene/query/PLevelOctreeSceneManager.h"

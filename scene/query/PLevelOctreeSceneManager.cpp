@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/PMatrix.h"
 #include "engine/PNeighbourHooks.h"
 #include "render/device/DeviceState.h"

@@ -16,7 +16,7 @@
 #include "scene/nodes/PProxymitySensor.h"
 #include "scene/nodes/PBoundingBox.h"
 #include "scene/nodes/PObject.h"
-#include "scene/paths/curves/PTraffic.h"
+#include "scene/curves/PTraffic.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RwFrame.h"
 #include "scene/query/PCollisionMaster.h"

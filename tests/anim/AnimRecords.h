@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PNode.h"
 
 // The node record of a node as bytes, and a node read back from (a prefix of) such bytes.

@@ -4,7 +4,7 @@
 
 #include "anim/PAniClip.h"
 #include "anim/PAnim.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"
 #include "registry/RegisterTypes.h"

@@ -5,10 +5,10 @@
 
 #include "AnimRecords.h"
 #include "anim/PATrack.h"
-#include "anim/PAniChannel.h"
+#include "anim/control/PAniChannel.h"
 #include "anim/PAniClip.h"
-#include "anim/PAniClipBlender.h"
-#include "anim/PAniController.h"
+#include "anim/control/PAniClipBlender.h"
+#include "anim/control/PAniController.h"
 #include "anim/PAnim.h"
 #include "anim/PIMap.h"
 #include "engine/PAttributeTypes.h"

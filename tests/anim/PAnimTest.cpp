@@ -6,12 +6,12 @@
 
 #include "anim/PAnim.h"
 #include "anim/PValuePtr.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "core/PString.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"
 #include "registry/RegisterTypes.h"
-#include "scene/paths/PVecArray.h"
+#include "render/paths/PVecArray.h"
 
 namespace {
 

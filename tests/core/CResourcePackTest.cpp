@@ -1,5 +1,5 @@
 #include "core/CResourcePack.h"
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

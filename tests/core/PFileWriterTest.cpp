@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/PTextFileWriter.h"
 #include "core/PVector.h"
 #include "support/ScopedPack.h"

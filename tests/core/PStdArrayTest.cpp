@@ -1,4 +1,4 @@
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/PBaseVecArray.h"
 #include "core/PStdArray.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "BehaviourTestSupport.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PStateMachine.h"
 #include "engine/PXmlNodes.h"

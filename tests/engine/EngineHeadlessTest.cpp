@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "MasterTestSupport.h"
-#include "PC/input/PControllerMaster.h"
-#include "PC/steam/CSteamManager.h"
+#include "services/input/PControllerMaster.h"
+#include "services/steam/CSteamManager.h"
 #include "core/CResourcePack.h"
 #include "core/PDataPaths.h"
 #include "core/PackTestFiles.h"

@@ -6,7 +6,7 @@
 #include "LogCapture.h"
 #include "TestNodeClasses.h"
 #include "core/HexBytes.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 
 namespace {
 

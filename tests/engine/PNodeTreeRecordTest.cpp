@@ -9,9 +9,9 @@
 #include "PersistCompare.h"
 #include "PersistTestClasses.h"
 #include "core/HexBytes.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PNodeHandle.h"
-#include "registry/PTypeLists.h"
+#include "engine/typenames/PTypeLists.h"
 
 namespace {
 

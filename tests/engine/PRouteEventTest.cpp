@@ -6,7 +6,7 @@
 
 #include "BehaviourTestSupport.h"
 #include "LogCapture.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PEventTypes.h"
 #include "engine/PRouteEvent.h"
 #include "engine/game/PInitActionPython.h"

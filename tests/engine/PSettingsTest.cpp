@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "LogCapture.h"
-#include "PC/Utils/MemMgr/MemMgr.h"
-#include "PC/input/PControllerMaster.h"
-#include "PC/save/SaveFolder.h"
-#include "PC/steam/CSteamManager.h"
-#include "core/PStream.h"
+#include "core/MemMgr/MemMgr.h"
+#include "services/input/PControllerMaster.h"
+#include "services/save/SaveFolder.h"
+#include "services/steam/CSteamManager.h"
+#include "render/stream/PStream.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PConsolePrint.h"
 #include "engine/PEventParameter.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "PC/input/POstrelMappingWorld.h"
+#include "game/input/POstrelMappingWorld.h"
 
 namespace fakes {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "PC/steam/CSteamLeaderboards.h"
+#include "services/steam/CSteamLeaderboards.h"
 #include "render/device/DeviceTexture.h"
 
 namespace fakes {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "core/SFileFunctions.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CLogFile.h"
 #include "engine/PNodeFactory.h"
 #include "engine/game/PGameStateBase.h"

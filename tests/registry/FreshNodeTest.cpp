@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNode.h"
 #include "engine/PNodeDescription.h"

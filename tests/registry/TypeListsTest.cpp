@@ -8,7 +8,7 @@
 #include "engine/PAttributeTypes.h"
 #include "engine/PNode.h"
 #include "engine/PNodeDescription.h"
-#include "registry/PTypeLists.h"
+#include "engine/typenames/PTypeLists.h"
 #include "registry/RegisterTypes.h"
 #include "support/TestEnv.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/CResourcePack.h"
 #include "core/PArray.h"
 #include "core/PDataPaths.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PXmlNodes.h"
 #include "render/device/DeviceTexture.h"
 #include "render/rw/RpClump.h"

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   if (argc > 3) {
     std::ofstream copy(argv[3], std::ios::trunc);
     copy << "// Written by qmrbuild from the crash rules source.\n"
-         << "#include \"PC/crash/BuiltinRuleModule.h\"\n\n"
+         << "#include \"core/crash/BuiltinRuleModule.h\"\n\n"
          << "extern const unsigned char kBuiltinRuleModule[] = {";
     for (size_t i = 0; i < module.size(); ++i) {
       copy << (i % 16 == 0 ? "\n    " : " ") << static_cast<int>(module[i]) << ",";

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "PC/input/PControllerMaster.h"
+#include "services/input/PControllerMaster.h"
 #include "engine/PNeighbourHooks.h"
 #include "engine/debug/PDebugCamera.h"
 #include "engine/debug/PDebugGraph.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PC/input/PController.h"
+#include "services/input/PController.h"
 #include "engine/LogCapture.h"
 #include "engine/game/PInitActionPython.h"
 #include "fakes/ScriptHostFake.h"

@@ -1,6 +1,6 @@
 #include "engine/game/PPlayerMaster.h"
 
-#include "PC/input/PControllerMaster.h"
+#include "services/input/PControllerMaster.h"
 #include "engine/BehaviourTestSupport.h"
 #include "engine/LogCapture.h"
 #include "engine/PAttributeTypes.h"

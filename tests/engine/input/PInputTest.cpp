@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "PC/input/HubTestFixture.h"
-#include "core/PStream.h"
+#include "services/input/HubTestFixture.h"
+#include "render/stream/PStream.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
 #include "engine/input/PInput.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/PDataPaths.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "core/PackTestFiles.h"
 #include "engine/IScriptHost.h"
 #include "engine/script/PPythonMaster.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/PDataPaths.h"
 #include "core/PackTestFiles.h"
 #include "engine/PConsolePrint.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeFactory.h"

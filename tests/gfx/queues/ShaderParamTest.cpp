@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../../fakes/ScopedInstall.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNeighbourHooks.h"
 #include "engine/PNodeFactory.h"

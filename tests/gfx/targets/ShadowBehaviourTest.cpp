@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/PMatrix.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PNodeFactory.h"
 #include "gfx/targets/PShadowBehaviour.h"
 #include "physics/PLevelPhysicsRay.h"

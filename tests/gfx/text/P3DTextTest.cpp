@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/PDataPaths.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "core/PackTestFiles.h"
 #include "engine/PNodeFactory.h"
 #include "gfx/PMaterial.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "fakes/ScopedInstall.h"
 #include "render/device/DeviceState.h"
 #include "render/device/GLRecorder.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "PC/Utils/MemMgr/MemMgr.h"
+#include "core/MemMgr/MemMgr.h"
 #include "render/strips/TriangleStrip.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../paths/curves/CurveTestScene.h"
+#include "scene/curves/CurveTestScene.h"
 #include "fakes/ScopedInstall.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PProxymitySensor.h"

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "../paths/curves/CurveTestScene.h"
+#include "scene/curves/CurveTestScene.h"
 #include "engine/PNeighbourHooks.h"
 #include "engine/PSettings.h"
 #include "fakes/ScopedInstall.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/chars/PTrafficCharServer.h"
-#include "scene/paths/curves/PTraffic.h"
+#include "scene/curves/PTraffic.h"
 
 namespace {
 

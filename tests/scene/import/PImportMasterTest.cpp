@@ -6,7 +6,7 @@
 
 #include "../level/LevelTestSupport.h"
 #include "ImportTestSupport.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PSettings.h"
 #include "render/rw/RwTexDictionary.h"
 #include "render/rw/RwTexture.h"

@@ -5,9 +5,9 @@
 
 #include "ImportTestSupport.h"
 #include "anim/PATrack.h"
-#include "anim/PAniChannel.h"
+#include "anim/control/PAniChannel.h"
 #include "anim/PAniClip.h"
-#include "anim/PAniController.h"
+#include "anim/control/PAniController.h"
 #include "anim/PAnim.h"
 #include "core/PStringArray.h"
 #include "engine/IScriptHost.h"
@@ -20,7 +20,7 @@
 #include "scene/import/PTokenWriter.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
-#include "scene/paths/curves/PCurve.h"
+#include "scene/curves/PCurve.h"
 
 using importtest::ImportTest;
 using importtest::LogCapture;

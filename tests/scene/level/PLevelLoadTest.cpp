@@ -25,10 +25,10 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-class Log : public PLogChannel {
+class LoadLog : public PLogChannel {
  public:
-  Log() { GetLogMaster()->AddChannel(this); }
-  ~Log() override { GetLogMaster()->RemoveChannel(this); }
+  LoadLog() { GetLogMaster()->AddChannel(this); }
+  ~LoadLog() override { GetLogMaster()->RemoveChannel(this); }
   void Write(const char* text) override {
     for (const char* c = text; *c != '\0'; ++c) {
       if (*c != '\r') {
@@ -169,7 +169,7 @@ TEST_F(LevelLoadTest, LayerLoadsWaitOnceTheLevelRuns) {
   level->InitAfterLoad();
   Calls().clear();
 
-  Log log;
+  LoadLog log;
   EXPECT_EQ(level->LoadLayer("late"), nullptr) << "nothing loaded on a running level";
   PLayerRef* ref = level->GetLayerRefByLayerName("late");
   ASSERT_NE(ref, nullptr);
@@ -236,7 +236,7 @@ TEST_F(LevelLoadTest, ACementXmlLayerReadsAsXmlEvenInBinaryMode) {
 
 TEST_F(LevelLoadTest, AMissingLayerIsReportedAndStaysEmpty) {
   PLevel* level = Load();
-  Log log;
+  LoadLog log;
   PLayer* layer = level->LoadLayer("ghost");
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->GetNumChildren(), 0);
@@ -254,7 +254,7 @@ TEST_F(LevelLoadTest, AMissingLayerIsReportedAndStaysEmpty) {
 TEST_F(LevelLoadTest, FindLevelFileTriesTheLevelFolderOnlyWhenSet) {
   Write("levels/town/layers/a.pra", "");
   PLevel* level = Load();
-  Log log;
+  LoadLog log;
   EXPECT_EQ(std::string(level->FindLevelFile("a", "layers/", ".pra", nullptr, 0).c_str()), "");
   EXPECT_TRUE(log.Text().empty()) << "no report without the flag";
   level->SetLevelFolder("town");
@@ -340,7 +340,7 @@ TEST_F(LevelLoadTest, AnOutsideLevelReadsOnlyPlainNamesAndPlacedClasses) {
   GetGlobalMainGroup()->SetNextLevelTrusted(false);
   PLevel* level = Load();
   EXPECT_FALSE(level->IsTrusted());
-  Log log;
+  LoadLog log;
   EXPECT_EQ(level->LoadLayer("../secret"), nullptr);
   EXPECT_TRUE(log.Contains("layer name '../secret' is not a plain file name; refused"));
   EXPECT_EQ(level->GetLayerRefByLayerName("../secret"), nullptr);

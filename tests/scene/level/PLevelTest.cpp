@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "LevelTestSupport.h"
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PBehaviour.h"
 #include "engine/PSettings.h"
 #include "engine/PNeighbourHooks.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PNode.h"
 
 // The node's record, checked to be as long as the node reports.

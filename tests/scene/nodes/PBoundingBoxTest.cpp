@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 
 namespace {
 

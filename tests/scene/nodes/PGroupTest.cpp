@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "NodeRecord.h"
-#include "PC/save/SaveFolder.h"
-#include "core/PStream.h"
+#include "services/save/SaveFolder.h"
+#include "render/stream/PStream.h"
 #include "engine/PBehaviour.h"
 #include "engine/PConsolePrint.h"
 #include "engine/PNodeDescription.h"

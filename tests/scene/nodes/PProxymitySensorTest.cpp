@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "NodeRecord.h"
-#include "PC/replay/PLevelReplay.h"
+#include "engine/replay/PLevelReplay.h"
 #include "engine/PAttributeTypes.h"
 #include "fakes/ScopedInstall.h"
 #include "registry/RegisterTypes.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/PStream.h"
+#include "render/stream/PStream.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"

@@ -13,7 +13,7 @@
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/nodes/PObject.h"
-#include "scene/paths/curves/PTraffic.h"
+#include "scene/curves/PTraffic.h"
 #include "scene/query/PCollisionMaster.h"
 #include "scene/query/PLevelOctreeSceneManager.h"
 #include "scene/world/PLevelContents.h"

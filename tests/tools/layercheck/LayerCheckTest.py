@@ -3,7 +3,7 @@
 
 The tree has one library per rank, each linking the one below it:
   os (os) <- plat (platform) ; os <- core (core) <- eng (engine) <- scn (scene) <- app (app)
-and sources that include only what their library reaches.
+and sources that include only what their library reaches, each in a folder of its rank.
 """
 
 import json
@@ -47,6 +47,8 @@ class LayerCheckTest(unittest.TestCase):
                      for name, (rank, folder, files, deps) in GOOD.items()}
         self.table = {name: lib[0] for name, lib in self.libs.items()}
         self.headers = {}
+        self.folders = {"os": "os", "plat": "platform", "core": "core", "eng": "engine",
+                        "scn": "scene", "app": "app"}
 
     def tearDown(self):
         self.dir.cleanup()
@@ -67,11 +69,12 @@ class LayerCheckTest(unittest.TestCase):
                                "sources": sources, "headers": headers,
                                "deps": deps, "private_deps": ["pthread"]}
         data = {"root": self.root, "ranks": RANKS, "isolated": ["platform"],
-                "table": self.table, "libraries": libraries}
+                "table": self.table, "folders": self.folders, "libraries": libraries}
         layers = os.path.join(self.dir.name, "layers.json")
         with open(layers, "w") as f:
             json.dump(data, f)
         done = subprocess.run([sys.executable, CHECK, layers], capture_output=True, text=True)
+        self.stdout = done.stdout
         return done.returncode, done.stderr.splitlines()
 
     def assertFails(self, *parts):
@@ -82,18 +85,53 @@ class LayerCheckTest(unittest.TestCase):
             self.assertIn(part, lines[0])
         return lines[0]
 
+    def assertFindings(self, *parts):
+        """Each part is in its own finding, and there are no others."""
+        rc, lines = self.run_check()
+        self.assertEqual(rc, 1, lines)
+        self.assertEqual(len(lines), len(parts), lines)
+        for part in parts:
+            self.assertTrue(any(part in line for line in lines), (part, lines))
+
     def test_good_tree_passes(self):
         self.assertEqual(self.run_check(), (0, []))
+        self.assertEqual(self.stdout, "folder upward includes: 0\n")
+
+    def test_source_in_a_folder_of_another_rank_is_named(self):
+        # A scene-rank source misplaced in the engine's folder.
+        self.libs["scn"][2]["../eng/Misplaced.cpp"] = '#include "scn/Scn.h"\n'
+        self.assertFindings("eng/Misplaced.cpp: of scn (rank scene), in a folder of the rank engine",
+                            'eng/Misplaced.cpp: #include "scn/Scn.h": a folder of the rank engine '
+                            "includes scn/Scn.h of the higher rank scene")
+        self.assertEqual(self.stdout, "folder upward includes: 1\n")
+
+    def test_sub_folder_takes_the_nearest_listed_rank(self):
+        # eng/sub is listed at the scene rank: scn may include its header, the engine may not.
+        self.folders["eng/sub"] = "scene"
+        self.libs["eng"][2]["Only.h"] = '#pragma once\n#include "eng/sub/Deep.h"\n'
+        self.assertFails('eng/Only.h: #include "eng/sub/Deep.h": a folder of the rank engine '
+                         "includes eng/sub/Deep.h of the higher rank scene")
+
+    def test_source_in_no_listed_folder(self):
+        del self.folders["app"]
+        self.assertFails("app/App.cpp: of app (rank app), in no folder of the folder table")
+
+    def test_folder_of_an_unknown_rank(self):
+        self.folders["eng"] = "middle"
+        self.assertFails("folder eng: unknown rank 'middle'")
 
     def test_include_of_a_higher_library_names_file_include_and_both_libraries(self):
         self.libs["core"][2]["Core.cpp"] += '#include "scn/Scn.h"\n'
-        self.assertFails('core/Core.cpp: #include "scn/Scn.h": core does not link scn',
-                         "scn/Scn.h")
+        self.assertFindings('core/Core.cpp: #include "scn/Scn.h": core does not link scn, the '
+                            "library of scn/Scn.h",
+                            'core/Core.cpp: #include "scn/Scn.h": a folder of the rank core '
+                            "includes scn/Scn.h of the higher rank scene")
 
     def test_include_in_a_header_counts_for_the_header_library(self):
         self.libs["eng"][2]["Only.h"] += '#include "app/App.h"\n'
         self.libs["app"][2]["App.h"] = "#pragma once\n"
-        self.assertFails('eng/Only.h: #include "app/App.h": eng does not link app')
+        self.assertFindings('eng/Only.h: #include "app/App.h": eng does not link app',
+                            'eng/Only.h: #include "app/App.h": a folder of the rank engine')
 
     def test_include_of_a_sibling_library_it_does_not_link(self):
         # eng_more's own header, included by its neighbour in the same folder.
@@ -105,9 +143,11 @@ class LayerCheckTest(unittest.TestCase):
         self.assertEqual(self.run_check(), (0, []))
 
     def test_listed_header_belongs_to_its_library(self):
-        self.libs["eng"][2]["Only.h"] = "#pragma once\n"
-        self.headers["core"] = ["eng/Only.h"]
-        self.libs["core"][2]["Core.cpp"] += '#include "eng/Only.h"\n'
+        # A core header in a core-rank folder inside the engine's folder.
+        self.folders["eng/low"] = "core"
+        self.libs["eng"][2]["low/Only.h"] = "#pragma once\n"
+        self.headers["core"] = ["eng/low/Only.h"]
+        self.libs["core"][2]["Core.cpp"] += '#include "eng/low/Only.h"\n'
         self.assertEqual(self.run_check(), (0, []))
 
     def test_listed_header_must_exist(self):
@@ -123,12 +163,14 @@ class LayerCheckTest(unittest.TestCase):
     def test_link_upward(self):
         self.libs["tool"] = ["app", "tool", {"Tool.cpp": "\n"}, []]
         self.table["tool"] = "app"
+        self.folders["tool"] = "app"
         self.libs["scn"][3].append("tool")
         self.assertFails("scn (rank scene) links tool of the higher rank app")
 
     def test_stand_in_links_only_lower_ranks(self):
         self.libs["plat2"] = ["platform", "plat2", {"P2.cpp": "\n"}, ["plat"]]
         self.table["plat2"] = "platform"
+        self.folders["plat2"] = "platform"
         self.assertFails("plat2 (rank platform) links plat of its own rank")
 
     def test_library_missing_from_the_table(self):

@@ -1,0 +1,775 @@
+#include "app/CGameApp.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "app/AppMedia.h"
+#include "app/ViewRatio.h"
+#include "app/FWWindow.h"
+#include "app/QuitFlag.h"
+#include "app/SAppRecord.h"
+#include "core/MemMgr/MemMgr.h"
+#include "services/media/CWMFile.h"
+#include "services/input/CDI.h"
+#include "services/input/PTouchMaster.h"
+#include "services/save/CSaveSlot.h"
+#include "services/save/SaveFolder.h"
+#include "app/AppDebugMenu.h"
+#include "services/debug/CCameraSet.h"
+#include "services/steam/CSteamLeaderboards.h"
+#include "services/steam/CSteamManager.h"
+#include "core/CIniFile.h"
+#include "core/CLogFile.h"
+#include "core/CResourcePack.h"
+#include "core/PLogMaster.h"
+#include "core/PLogOutput.h"
+#include "core/PProcessStorage.h"
+#include "core/PRandom.h"
+#include "core/PRenderMath.h"
+#include "core/PSystem.h"
+#include "core/PSystemTimer.h"
+#include "engine/PEventTypes.h"
+#include "engine/PModuleLoadingScreen.h"
+#include "engine/PNeighbourHooks.h"
+#include "engine/PRwEngine.h"
+#include "engine/PSettings.h"
+#include "engine/TorvaMaster.h"
+#include "engine/debug/PDebugMaster.h"
+#include "engine/debug/PProfile.h"
+#include "engine/game/PGameStateBase.h"
+#include "engine/input/PInput.h"
+#include "game/campaign/OstrelMaster.h"
+#include "gfx/particles/PParticleServices.h"
+#include "gfx/targets/PRenderTarget.h"
+#include "platform/input/FWInput.h"
+#include "platform/os/OsClock.h"
+#include "platform/os/OsGLWindow.h"
+#include "platform/os/OsShellFolders.h"
+#include "platform/os/OsWindowState.h"
+#include "registry/RegisterTypes.h"
+#include "render/device/DeviceState.h"
+#include "render/device/RenderDevice.h"
+#include "render/shaders/CShaderMaster.h"
+#include "render/device/RenderFrame.h"
+#include "render/device/RenderHooks.h"
+#include "render/device/RenderShell.h"
+#include "render/device/RenderTargets.h"
+#include "render/device/TextureList.h"
+#include "render/text/FontManager.h"
+#include "render/text/RtCharset.h"
+#include "render/rw/RtFileSystem.h"
+#include "render/rw/RwCore.h"
+#include "scene/import/PImportMaster.h"
+#include "scene/import/PSceneImport.h"
+#include "scene/entities/PLevelEntities.h"
+#include "scene/render/PLevelRenderer.h"
+#include "scene/chars/PCharacterServices.h"
+#include "scene/chars/PTrafficCharServer.h"
+#include "scene/world/PLevelContents.h"
+#include "scene/level/PMainGroup.h"
+
+namespace {
+
+PProcessStorage<CGameApp> g_app;
+
+// A path refused for its length (SetAppPath): named in the log, or in the debugger output
+// before the log exists; one start-up needs is named in an error box, and start-up stops.
+void RefusePath(const char* what, const char* path, bool required) {
+  char text[PATH_MAX + 160];
+  std::snprintf(text, sizeof text, "%s%s is too long (%zu bytes, at most %d): %s",
+                required ? "Cannot start: the " : "The ", what, std::strlen(path),
+                kAppPathChars - 1, path);
+  if (g_pLogFile != nullptr) {
+    CLogFile::Printf(g_pLogFile, 1, "%s", text);
+  } else if (!required) {
+    std::strcat(text, "\n");
+    OutputDebugText(text);
+  }
+  if (required) {
+    PSystem::ShowError(text);
+  }
+}
+
+// The render device's settings: the "Engine" section of the engine and camera table.
+CIniFile* EngineTable() { return g_AppRecord.ini[2]; }
+
+class EngineTableSettings : public IRenderShell {
+ public:
+  // Where the debug text starts: inside the statistics panel.
+  static constexpr float kDebugTextX = 40.0f;
+  static constexpr float kDebugTextY = 40.0f;
+
+  int SettingsGetInt(const char* section, const char* key, int defaultValue) override {
+    CIniFile* table = EngineTable();
+    return table != nullptr ? table->GetInt(section, key, defaultValue) : defaultValue;
+  }
+  int SettingsGetString(const char* section, const char* key, const char* defaultValue,
+                        char* buffer, int length) override {
+    CIniFile* table = EngineTable();
+    if (table == nullptr || table->FindKey(section, key) == nullptr) {
+      return 0;
+    }
+    table->GetString(section, key, defaultValue, buffer, length);
+    return 1;
+  }
+  void SettingsSetValue(const char* section, const char* key, const char* value) override {
+    if (CIniFile* table = EngineTable()) {
+      table->SetValue(section, key, value);
+    }
+  }
+  // The framework's debug text output: the statistics and profile texts of "Show Info".
+  void DebugText(const char* text) override {
+    FontManager().DrawText(kDebugTextX, kDebugTextY, 0.0f, 0xFFFFFFFFu, text);
+  }
+  bool DebugMenuActive() override { return GetAppDebugMenu().IsOpen(); }
+  void DrawDebugMenu(float, float, float, float, int, int) override {
+    GetAppDebugMenu().Draw(g_RenderApp.windowHeight);
+  }
+};
+EngineTableSettings g_engineTableSettings;
+
+void KeyDown(int scanCode, void*) { GetInputMaster()->KeyDown(scanCode); }
+void KeyUp(int scanCode, void*) { GetInputMaster()->KeyUp(scanCode); }
+
+// The clock of an automated run: every reading moves it on by one step, so that timed
+// sequences (the splash holds, the frame times) pass in a number of readings instead of
+// waiting on wall time.
+class AutomatedClock : public PClockSource {
+ public:
+  static constexpr int64_t kStepNanoseconds = 5000000;
+  int64_t QueryCounter() override { return m_now += kStepNanoseconds; }
+  int64_t QueryFrequency() override { return 1000000000; }
+  uint32_t GetTickCount() override { return static_cast<uint32_t>(m_now / 1000000); }
+
+ private:
+  int64_t m_now = 0;
+};
+// Never deleted: the engine clock may be read until the process has ended.
+AutomatedClock* g_automatedClock = nullptr;
+
+void InstallAutomatedClock() {
+  if (g_automatedClock == nullptr) {
+    g_automatedClock = new AutomatedClock();
+  }
+  PSystemTimer::Global().Start(g_automatedClock);
+  SetFrameCounterSource([] { return g_automatedClock->QueryCounter(); }, 1000000000);
+}
+
+// The render device's texture calls for the leaderboard rows' avatar pictures.
+class DeviceSteamTextures : public ISteamTextures {
+ public:
+  tagITEXINFO* CreateTexture(int format, int width, int height, int flags,
+                             const char* name) override {
+    return ::CreateTexture(format, width, height, flags, name);
+  }
+  void UploadTexture(tagITEXINFO* texture, const void* pixels, int bytes, int format, int width,
+                     int height) override {
+    ::UploadTexture(texture, pixels, bytes, format, width, height);
+  }
+  void ReleaseTexture(tagITEXINFO* texture) override { ::ReleaseTexture(texture); }
+  const char* GetTextureFileName(tagITEXINFO* texture) override {
+    return GetTextureFileTitle(texture);
+  }
+};
+DeviceSteamTextures g_deviceSteamTextures;
+
+}  // namespace
+
+CGameApp* GetGameApp() { return g_app.Get(); }
+void CreateGameApp() { g_app.Create(); }
+void DestroyGameApp() { g_app.Destroy(); }
+
+CGameApp::CGameApp() {
+  std::snprintf(m_startupInfo.title, sizeof m_startupInfo.title, "%s", kProductName);
+  std::snprintf(m_startupInfo.argumentFile, sizeof m_startupInfo.argumentFile, "%s", kArgumentFile);
+  ClearAppRecord();
+  PSystem::SetApplicationTitle(kProductName);
+  m_counterFrequency = static_cast<double>(OsQueryPerformanceFrequency());
+}
+
+CGameApp::~CGameApp() = default;
+
+bool CGameApp::ReadTurnVariable(int* turns) {
+  *turns = 0;
+  const char* text = std::getenv(kTurnsVariable);
+  if (text == nullptr || text[0] == '\0') {
+    return true;
+  }
+  long value = 0;
+  bool digits = true;
+  for (const char* c = text; *c != '\0' && digits; ++c) {
+    digits = *c >= '0' && *c <= '9';
+    value = digits && value <= INT_MAX ? value * 10 + (*c - '0') : value;
+  }
+  if (!digits || value <= 0 || value > INT_MAX) {
+    std::fprintf(stderr,
+                 "%s=\"%s\" is not a positive number of turns: set it to a whole number above 0 "
+                 "(as in %s=100), or unset it to play\n",
+                 kTurnsVariable, text, kTurnsVariable);
+    return false;
+  }
+  *turns = int(value);
+  return true;
+}
+
+TorvaMaster* CGameApp::GetMaster() const {
+  return m_master != nullptr ? m_master : static_cast<TorvaMaster*>(GetOstrelMaster());
+}
+
+void CGameApp::GetScreenSize(int* width, int* height) const {
+  if (width != nullptr) {
+    *width = g_RenderApp.windowWidth;
+  }
+  if (height != nullptr) {
+    *height = g_RenderApp.windowHeight;
+  }
+}
+
+int64_t CGameApp::NowMicros() const {
+  if (m_counterFrequency <= 0.0) {
+    return 0;
+  }
+  return static_cast<int64_t>(static_cast<double>(OsQueryPerformanceCounter()) * 1000000.0 /
+                              m_counterFrequency);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+bool CGameApp::SettleFolders() {
+  SAppRecord& r = g_AppRecord;
+  char path[PATH_MAX] = {};
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  path[n > 0 ? n : 0] = '\0';
+  if (!SetAppPath(r.executable, path, false)) {
+    RefusePath("executable path", path, false);
+  }
+  char cwd[PATH_MAX] = {};
+  if (getcwd(cwd, sizeof cwd) == nullptr) {
+    cwd[0] = '\0';
+  }
+  // With "-local" the working folder is the data root.
+  const bool rootHere = r.local && !r.package;
+  if (!SetAppPath(r.workingFolder, cwd, true)) {
+    RefusePath(rootHere ? "data root (the working folder)" : "working folder", cwd, rootHere);
+    if (rootHere) {
+      return false;
+    }
+  }
+  if (!SettleAppDataRoot(r)) {
+    RefusePath("data root", GetAppDevelopmentFolder(), true);  // the working folder always fits
+    return false;
+  }
+  return true;
+}
+
+bool CGameApp::OnInit(int argc, char** argv) {
+  SAppRecord& r = g_AppRecord;
+  // 1. The kit's OpenGL application.
+  FWGLApplication::OnInit(argc, argv);
+  // An automated run says so, and its clocks step instead of following wall time.
+  int turns = 0;
+  if (!ReadTurnVariable(&turns)) {
+    return false;
+  }
+  SetTurnLimit(turns);
+  if (m_turnLimit > 0) {
+    std::printf("automated run: %d turns\n", m_turnLimit);
+    std::fflush(stdout);
+    InstallAutomatedClock();
+  }
+
+  // 2. What the window got.
+  r.window = OsGLWindowHandle();
+  g_RenderApp.windowWidth = m_displayMode.width;
+  g_RenderApp.windowHeight = m_displayMode.height;
+  g_RenderApp.fullScreen = m_displayMode.fullScreen;
+  g_RenderApp.samples = m_displayMode.samples;
+  if (!m_displayMode.fullScreen && m_displayMode.height > 0) {
+    g_RenderApp.aspect =
+        static_cast<float>(m_displayMode.width) / static_cast<float>(m_displayMode.height);
+  }
+  r.hdr = 0;
+  r.local = r.distro;
+  r.clipCursor = m_displayMode.fullScreen;
+  r.goMinimized = m_displayMode.fullScreen;
+  r.active = 1;
+
+  // 3. The options; the debug switch word is the one the window layer keeps.
+  r.debugSwitches = g_DisplaySettings.switches;
+  ParseAppOptions(r, argc, argv);
+  g_DisplaySettings.switches = r.debugSwitches;
+
+  // 4.-5. Folders and the data root.
+  if (!SettleFolders()) {
+    return false;
+  }
+  InstallAppShell();
+  SetAppPath(g_RenderApp.dataFolder, r.dataRoot, false);  // same size
+  std::snprintf(g_RenderApp.appTitle, sizeof g_RenderApp.appTitle, "%s", kProductName);
+
+  // 6. Processor cores.
+  r.processorCount = PSystem::GetProcessorCount();
+
+  // 7. The pack; without it nothing else is created.
+  char packPath[kAppPathChars + 16];
+  if (std::snprintf(packPath, sizeof packPath, "%s%s", r.dataRoot, kPackName) >=
+      int(sizeof packPath)) {
+    return false;
+  }
+  r.pack = new CResourcePack(packPath);
+  if (!r.pack->IsOpen()) {
+    // Named by its full path also when the data root is the working folder ("-package").
+    std::string fullPath = packPath[0] == '/' ? "" : r.workingFolder;
+    fullPath += packPath;
+    // The log is not open yet: why a damaged pack was refused goes to standard error.
+    char reason[160];
+    r.pack->DescribeOpenFailure(reason, sizeof reason);
+    delete r.pack;
+    r.pack = nullptr;
+    if (reason[0] != '\0') {
+      std::fprintf(stderr, "Resource pack %s%s\n", fullPath.c_str(), reason);
+    }
+    const std::string text = "Cannot initialize file system, " + fullPath + " not found?";
+    PSystem::ShowError(text.c_str());
+    return false;
+  }
+
+  // 8. The log: in the user's own log folder below the temporary folder, replaced each run.
+  const std::string temp = OsGetTempFolder();
+  if (!SetAppPath(r.tempFolder, temp.c_str(), true)) {
+    RefusePath("temporary folder", temp.c_str(), false);
+  }
+  SetAppPath(g_RenderApp.tempFolder, r.tempFolder, false);  // same size
+  const PString logPath = GetLogFilePath();
+  if (!SetAppPath(r.logPath, logPath.c_str(), false)) {
+    RefusePath("log path", logPath.c_str(), true);
+    delete r.pack;
+    r.pack = nullptr;
+    return false;
+  }
+  r.log = new CLogFile(r.logPath, kLogLevel, true);
+  g_pLogFile = r.log;
+
+  // 9. The application clock.
+  r.clock = new ApplicationClock();
+  r.clock->paused = 0;
+  g_RenderApp.clock = r.clock;
+  g_RenderApp.profile = &r.previousTime;
+
+  // 10.-12. The tables, the view, the math defaults and the services.
+  CreateServices();
+
+  // 13. The default aspect ratio, the frame statistics, the render device.
+  InitAspectRatio();
+  ResetFrameStatistics();
+  PSystem::SetFrameStatisticsResetHook(ResetFrameStatistics);
+  PSystem::SetWindowRestoreHook(OsRaiseGLWindow);
+  PSystem::SetMinimiseOnDeactivationSetting(&r.goMinimized);
+  g_RenderApp.hdr = r.hdr;
+  g_RenderApp.rtWidth = r.rtWidth;
+  g_RenderApp.rtHeight = r.rtHeight;
+  g_RenderApp.shadowWidth = r.shadowWidth;
+  g_RenderApp.shadowHeight = r.shadowHeight;
+  g_DeviceState.limitedRendering = r.limited;
+  g_DeviceState.halfFloatMask = static_cast<int>(r.vertexPacking);
+  g_DeviceState.strideAlign = r.vertexAlign;
+  g_DeviceState.stripify = r.strips;
+  InstallRenderShell(&g_engineTableSettings);
+  InstallEngineDebugMaster();
+  InstallTextureList();
+  InstallShaderMaster();
+  g_ShaderLimited = r.limited;
+  InstallFontManagerHooks();
+  SetFontLanguage(GetSettings()->GetLanguageCode());
+  InitRenderDevice();
+  InstallSteamTextures(&g_deviceSteamTextures);
+  // The level reads its scene files and layer dictionaries through the import side.
+  InstallLevelImport(&GetSceneImport());
+  InstallImportGroup(&GetImportMaster());
+  // Its worlds, octree, lights, curves and traffic through the contents provider.
+  InstallLevelContentsProvider(true);
+  // Groups, queries, the octree and the importer reach characters and char refs.
+  InstallCharactersProvider(true);
+  InstallSharedCharacterServices(true);
+  // Groups reach their entities, and layers write theirs.
+  InstallEntityServices();
+  InstallLevelRender(&GetLevelRenderer());
+  // Lights reach their shadow map and materials their mirror and canvas targets.
+  InstallRenderTargets();
+  // Particles: the render queues' wait and the settings' switch; the workers start with it.
+  InstallParticleServices(true);
+  SetParticlesMultiThreaded(GetSettings()->GetParticlesMultiThreaded() != 0,
+                            GetDefaultParticleWorkerCount());
+
+  // 14. The start-up shaders, by type, word and name; the third slot stays empty.
+  CreateStartupShaders();
+
+  // 15. The screen saver stays off while the game runs.
+  r.screenSaver = OsIsScreenSaverEnabled() ? 1 : 0;
+  OsSetScreenSaverEnabled(false);
+
+  // 16. The cursor.
+  if (r.clipCursor) {
+    ConfineCursor();
+  }
+
+  // 17. The engine and the game.
+  m_turns = 0;
+  r.initialised = 1;
+  AppStartup();
+  return true;
+}
+
+void CGameApp::CreateStartupShaders() {
+  struct StartupShader {
+    int type;
+    uint32_t word;
+    const char* name;
+  };
+  static constexpr StartupShader kShaders[kAppStartupShaders] = {
+      {0x10000, 0x10001000, "FresnelVS.vpo"},
+      {0x10000, 0x40001000, "FresnelPS.fpo"},
+      {0, 0, nullptr},
+      {4, 0x41000000, "BloomPS.fpo"},
+      {5, 0x41000000, "BloomPS.fpo"},
+      {6, 0x41000000, "Blur2PS.fpo"},
+      {256, 1, "Sprite"},
+  };
+  for (int i = 0; i < kAppStartupShaders; ++i) {
+    const StartupShader& s = kShaders[i];
+    g_AppRecord.shaders[i] =
+        s.name != nullptr ? g_ShaderMaster.CreateShader(s.type, s.word, s.name, nullptr) : nullptr;
+  }
+}
+
+void CGameApp::CreateServices() {
+  SAppRecord& r = g_AppRecord;
+  // 10. Controls, key names, engine and cameras, and a fourth table nothing reads.
+  for (CIniFile*& table : r.ini) {
+    table = new CIniFile();
+  }
+
+  // 11. The view, the math defaults and the random numbers.
+  int width = 0, height = 0;
+  OsGetGLWindowSize(&width, &height);
+  if (width > 0 && height > 0) {
+    g_RenderApp.windowWidth = width;
+    g_RenderApp.windowHeight = height;
+  }
+  g_RenderApp.colourDepth = 32;
+  MathInitDefaults();
+  SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
+
+  // 12. The input hub; the sound device is not built and keeps its empty slot; the replay
+  // camera set; the three video players (modes 0, 4 and 5); the save slot, which then fills
+  // the save folder.
+  r.input = new CDI(r.window, r.ini[0], r.ini[1]);
+  FWSetInputHub(r.input);
+  FWInputSetKeyCallbacks(KeyDown, KeyUp, nullptr);
+  r.soundDevice = nullptr;
+  r.cameraSet = new CCameraSet(r.ini[2], r.input);
+  for (int i = 0; i < kAppVideoPlayers; ++i) {
+    r.videoPlayers[i] = new CWMFile(kAppVideoPlayerModes[i]);
+  }
+  InstallMediaPlayers();
+  r.saveSlot = new CSaveSlot(CSaveSlot::kApplicationCapacity);
+  BuildSaveFolderPath(g_SaveFolderPath);
+  std::snprintf(r.saveFolder, sizeof r.saveFolder, "%s", g_SaveFolderPath);
+}
+
+void CGameApp::AppStartup() {
+  SAppRecord& r = g_AppRecord;
+  TorvaMaster* master = GetMaster();
+  // 1. No stroke reaches a touch handler until the start is done.
+  LockTouchInput();
+  // 2. The Rw object layer's engine start (immediate mode, cull mode, blend tables), its open
+  // step and an empty current texture dictionary.
+  InstallRwEngineServices(true);
+  RwEngineStart();
+  RwEngineOpen();
+  RwTexDictionaryStart();
+  // 3.-5. Event types before any class, the log clock, every class.
+  RegisterEventTypes();
+  GetLogMaster()->ResetTime();
+  GetLogMaster()->SetSwitch(1, false);
+  RegisterAllTypes();
+  // 6.-7. The engine's folders, then its initialisation through the game master.
+  master->SetCommandLine(nullptr);
+  master->Init();
+  // 8. The file system "WindowsFS".
+  r.fileSystem = RtFileSystemCreate(-1, "H:", "WindowsFS");
+  RtFileSystemRegister(r.fileSystem);
+  SetCurrentFileSystem(r.fileSystem);
+  // 9. The aspect ratio for the settings and the view size for the camera master.
+  GetSettings()->SetScreenAspectRatio(g_RenderApp.aspect);
+  CameraMaster().SetViewSize(g_RenderApp.windowWidth, g_RenderApp.windowHeight);
+  // 10. Default set-up and the audio streams.
+  master->SetupDefaults(0);
+  master->StartAudioStreams();
+  // 11. The console channel, the engine's and the game's start, the game state; the loading
+  // screen fades out.
+  CreateConsoleChannel();
+  master->Start();
+  master->SetGameState();
+  GetLoadingScreen()->FadeOut(OstrelMaster::kLoadingPicture);
+  // 12.
+  UnlockTouchInput();
+  // 13. Above the log's level: filtered out.
+  CLogFile::Printf(r.log, 3, "%s", GetVersionString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Turns
+
+bool CGameApp::OnIdle() {
+  if (!g_AppRecord.active && g_AppRecord.goIdle) {
+    PSystem::Sleep(kIdleSleepMs);
+  }
+  return true;
+}
+
+void CGameApp::OnActivate(bool active) {
+  SAppRecord& r = g_AppRecord;
+  r.active = active ? 1 : 0;
+  if (r.input != nullptr) {
+    r.input->ClearKeyboard();
+  }
+  if (!active) {
+    if (PLevel* level = GetGlobalMainGroup()->GetLevel()) {
+      LevelMaster().CancelDebugCameraDrag(level);
+    }
+    if (r.goMinimized && !OsIsGLWindowMinimized() && r.state != kAppStateNone) {
+      OsMinimizeGLWindow();
+    }
+    if (r.cursorClipped) {
+      ReleaseCursor();
+    }
+  } else {
+    if (r.goMinimized && OsIsGLWindowMinimized() && r.state != kAppStateNone) {
+      OsRestoreGLWindow();
+    }
+    if (r.clipCursor) {
+      ConfineCursor();
+    }
+  }
+}
+
+void CGameApp::OnResize(const FWDisplayMode& mode) {
+  FWGLApplication::OnResize(mode);
+  g_RenderApp.windowWidth = mode.width;
+  g_RenderApp.windowHeight = mode.height;
+  g_RenderApp.fullScreen = mode.fullScreen;
+  if (!mode.fullScreen && mode.height > 0) {
+    g_RenderApp.aspect = static_cast<float>(mode.width) / static_cast<float>(mode.height);
+  }
+  g_RenderApp.samples = mode.samples;
+  if (g_AppRecord.initialised) {
+    SetRenderTargetLowMemory(GetSettings()->GetLowMem());
+    RecreateFrameTexture();
+  }
+}
+
+void CGameApp::OnFrame() {
+  SAppRecord& r = g_AppRecord;
+  // 1.-3.
+  OnFrameHook();
+  r.previousTime = r.time;
+  r.time = ProfileCounters{};
+  r.time.flip.micros = g_FrameTiming.swapMicros;
+  g_FrameTiming.swapMicros = 0;
+  PHeapManager::ResetOperationCount();
+  const int64_t start = NowMicros();
+
+  // 4. Input; 5. the debug menu.
+  if (r.input != nullptr) {
+    r.input->Update();
+  }
+  GetAppDebugMenu().HandleDebugMenu();
+  const bool debugMenuOpen = GetAppDebugMenu().IsOpen();
+
+  // 6. The Steam overlay pauses the game.
+  if (g_SteamManager.IsInitialised()) {
+    if (g_SteamManager.GetOverlayActive() != 0) {
+      if (r.state != kAppStateOverlay) {
+        if (!debugMenuOpen) {
+          r.savedState = r.state;
+        }
+        r.state = kAppStateOverlay;
+      }
+    } else if (r.state == kAppStateOverlay) {
+      r.state = debugMenuOpen ? kAppStateDebugMenu : r.savedState;
+    }
+  }
+
+  // 7. A state change starts the frame statistics afresh.
+  if (r.state != r.lastState) {
+    r.lastState = r.state;
+    ResetFrameStatistics();
+  }
+
+  // 8. Update unless paused, then render.
+  if (r.state != kAppStateOverlay && r.state != kAppStateDebugMenu) {
+    AppUpdateFrame();
+  }
+  AppRenderFrame();
+  r.time.main.micros += NowMicros() - start;
+  // The profiles' pass once the turn's work is counted: frame parts cleared, frame times
+  // plotted for the next frame's graph.
+  GetProfileMaster()->Update();
+
+  // 9. The Steam callbacks.
+  g_SteamManager.Update(0);
+
+  ++m_turns;
+  if (m_turnLimit > 0 && m_turns >= m_turnLimit) {
+    RequestQuit();
+  }
+}
+
+void CGameApp::AppUpdateFrame() {
+  SAppRecord& r = g_AppRecord;
+  const int64_t start = NowMicros();
+  TorvaMaster* master = GetMaster();
+  master->FrameBegin();
+  WaitForParticleWorkers();
+  master->Update();
+  KickParticleWorkers();
+  r.state = NextAppState(r.state);
+  r.time.apprun.micros += NowMicros() - start;
+}
+
+void CGameApp::AppRenderFrame() {
+  SAppRecord& r = g_AppRecord;
+  const int64_t start = NowMicros();
+  if (IsAppRenderState(r.state)) {
+    GetSettings()->SetScreenAspectRatio(g_RenderApp.aspect);
+    BeginFrame(0);
+    FontManager().ResetFontUsage();
+    if (!IsFullScreenVideoPlaying() && GetSettings()->GetFreezeEngine() == 0) {
+      ClearBuffers();
+    }
+    GetMaster()->FrameEnd();
+    DrawWindowVideos();
+    // The frame's screen texts, drawn once and then gone.
+    GetDebugMaster()->DrawScreenTexts();
+    DrawScreenOverlays();
+    PresentFrame();
+  }
+  r.time.apprender.micros += NowMicros() - start;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shutdown
+
+void CGameApp::AppShutdownEngine() {
+  SAppRecord& r = g_AppRecord;
+  // No worker runs while the levels go.
+  InstallParticleServices(false);
+  GetMaster()->Shutdown();
+  ShutdownLog();
+  if (r.fileSystem != nullptr) {
+    RtFileSystemUnregister(r.fileSystem);
+    if (GetCurrentFileSystem() == r.fileSystem) {
+      ClearCurrentFileSystem();
+    }
+    RtFileSystem::Destroy(r.fileSystem);
+    r.fileSystem = nullptr;
+  }
+  // The import master's dictionaries, the texture dictionaries, then the Rw object layer's stop.
+  GetImportMaster().SaveTextureDictionary();
+  GetImportMaster().PopTextureDictionary();
+  GetImportMaster().Clear();
+  RwTexDictionaryShutdown();
+  RwEngineStop();
+  InstallRwEngineServices(false);
+}
+
+void CGameApp::OnShutdown() {
+  SAppRecord& r = g_AppRecord;
+  // 1. The engine.
+  AppShutdownEngine();
+  // 2. Cursor and screen saver as they were.
+  if (r.cursorClipped) {
+    ReleaseCursor();
+  }
+  OsSetScreenSaverEnabled(r.screenSaver != 0);
+  // 3. The Steam layer, then the render device.
+  g_SteamManager.Shutdown();
+  InstallSteamTextures(nullptr);
+  UninstallRenderTargets();
+  ReleaseWindowVideos();
+  ShutdownRenderDevice();
+  InstallFontManager(nullptr);
+  // 4. The services.
+  DeleteServices();
+  r.initialised = 0;
+  // 5. The kit's OpenGL application.
+  FWGLApplication::OnShutdown();
+}
+
+void CGameApp::DeleteServices() {
+  SAppRecord& r = g_AppRecord;
+  delete r.saveSlot;
+  r.saveSlot = nullptr;
+  // The camera set with its replay cameras; the sound device is not built.
+  if (r.cameraSet != nullptr) {
+    r.cameraSet->ReleaseReplayCameras();
+    delete r.cameraSet;
+    r.cameraSet = nullptr;
+  }
+  // The video players: the global list, then modes 5, 4 and 0.
+  RemoveMediaPlayers();
+  std::vector<CWMFile*>& list = GetMediaPlayerList();
+  for (CWMFile* player : list) {
+    delete player;
+  }
+  std::vector<CWMFile*>().swap(list);
+  for (int i = kAppVideoPlayers - 1; i >= 0; --i) {
+    delete r.videoPlayers[i];
+    r.videoPlayers[i] = nullptr;
+  }
+  FWInputSetKeyCallbacks(nullptr, nullptr, nullptr);
+  FWSetInputHub(nullptr);
+  delete r.input;
+  r.input = nullptr;
+  InstallRenderShell(nullptr);
+  InstallSharedCharacterServices(false);
+  InstallCharactersProvider(false);
+  InstallLevelContentsProvider(false);
+  for (CIniFile*& table : r.ini) {
+    delete table;
+    table = nullptr;
+  }
+  g_RenderApp.clock = nullptr;
+  g_RenderApp.profile = nullptr;
+  delete r.clock;
+  r.clock = nullptr;
+  if (r.log != nullptr) {
+    r.log->Close();
+    if (g_pLogFile == r.log) {
+      g_pLogFile = nullptr;
+    }
+    delete r.log;
+    r.log = nullptr;
+  }
+  delete r.pack;
+  r.pack = nullptr;
+}
+
+void CGameApp::ConfineCursor() {
+  g_AppRecord.cursorClipped =
+      OsConfineCursor(0, 0, g_RenderApp.windowWidth, g_RenderApp.windowHeight) ? 1 : 0;
+}
+
+void CGameApp::ReleaseCursor() {
+  OsReleaseCursor();
+  g_AppRecord.cursorClipped = 0;
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include <cstdint>
+
+#include "app/FWApplication.h"
+
+class TorvaMaster;
+
+// The game's application object: reads the options, settles the data root, opens the pack
+// and the log, creates the application's services in their fixed order, starts the render
+// device and then the engine and the game through the game master. Every turn it updates the
+// input hub, follows the Steam overlay, runs the game update and renders; at shutdown it
+// releases everything in a fixed order. One instance, a process-wide object. Main thread only.
+class CGameApp : public FWGLApplication {
+ public:
+  static constexpr const char* kProductName = "Korvanta";
+  static constexpr const char* kArgumentFile = "fwArgs.txt";
+  static constexpr const char* kPackName = "Torva.rsc";
+  static constexpr const char* kLogName = "Torva.log";
+  static constexpr int kLogLevel = 2;
+  static constexpr unsigned kIdleSleepMs = 50;
+  // An automated run: the number of turns after which the game quits by itself.
+  static constexpr const char* kTurnsVariable = "KORVANTA_TURNS";
+  // The exit status when KORVANTA_TURNS is not a positive number.
+  static constexpr int kBadTurnsStatus = 2;
+
+  // Reads KORVANTA_TURNS into *turns: 0 when it is unset or empty, else a positive whole
+  // number. False, with a message on standard error, for any other value.
+  static bool ReadTurnVariable(int* turns);
+
+  CGameApp();
+  ~CGameApp() override;
+
+  // False when the program cannot run (the pack is missing, or the data root or the log path
+  // does not fit the application record); nothing is created then.
+  bool OnInit(int argc, char** argv) override;
+  void OnShutdown() override;
+  // Sleeps while inactive when "-goidle" was given; always true.
+  bool OnIdle() override;
+  void OnActivate(bool active) override;
+  void OnFrame() override;
+  void OnResize(const FWDisplayMode& mode) override;
+  // First step of every frame; nothing here.
+  void OnFrameHook() override {}
+
+  // The engine's start, one turn's update and render, and the engine's shutdown.
+  void AppStartup();
+  void AppUpdateFrame();
+  void AppRenderFrame();
+  void AppShutdownEngine();
+
+  void GetScreenSize(int* width, int* height) const;
+
+  // The master the application drives: the game master, unless a test gives another (null
+  // goes back to the game master).
+  void SetMaster(TorvaMaster* master) { m_master = master; }
+  TorvaMaster* GetMaster() const;
+
+  // Turns rendered since OnInit, and the bound of an automated run (0: none; read from
+  // KORVANTA_TURNS by OnInit).
+  int GetTurnCount() const { return m_turns; }
+  int GetTurnLimit() const { return m_turnLimit; }
+  void SetTurnLimit(int turns) { m_turnLimit = turns > 0 ? turns : 0; }
+
+ private:
+  // The executable, the working folder and the data root; false when start-up must stop.
+  bool SettleFolders();
+  void CreateServices();
+  // Step 14 of OnInit: the seven start-up shader slots.
+  void CreateStartupShaders();
+  void DeleteServices();
+  void ConfineCursor();
+  void ReleaseCursor();
+  int64_t NowMicros() const;
+
+  double m_counterFrequency = 0.0;  // performance-counter ticks per second
+  TorvaMaster* m_master = nullptr;
+  int m_turns = 0;
+  int m_turnLimit = 0;
+};
+
+// The process's application object; null before the process-wide objects exist.
+CGameApp* GetGameApp();
+// The process-wide pass's steps for the application object.
+void CreateGameApp();
+void DestroyGameApp();

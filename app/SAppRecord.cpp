@@ -1,0 +1,194 @@
+#include "app/SAppRecord.h"
+
+#include <cstring>
+
+#include "app/CommandLine.h"
+#include "app/SplashSequence.h"
+#include "core/crash/CrashHandler.h"
+#include "services/input/PController.h"
+#include "services/input/PControllerMaster.h"
+#include "engine/replay/PLevelReplay.h"
+#include "services/save/SaveFolder.h"
+#include "services/input/SInputShellHooks.h"
+#include "core/PSystem.h"
+#include "engine/PNeighbourHooks.h"
+#include "platform/os/OsGLWindow.h"
+
+#ifndef KORVANTA_DEVELOPMENT_FOLDER
+#define KORVANTA_DEVELOPMENT_FOLDER ""
+#endif
+
+SAppRecord g_AppRecord;
+
+void ClearAppRecord() { g_AppRecord = SAppRecord{}; }
+
+int NextAppState(int state) {
+  switch (state) {
+    case kAppStateStart:
+      return kAppStateWarmUp1;
+    case kAppStateWarmUp1:
+      return kAppStateWarmUp2;
+    case kAppStateWarmUp2:
+      return kAppStateWarmUp3;
+    case kAppStateWarmUp3:
+      return kAppStateWarmUp4;
+    case kAppStateWarmUp4:
+      return kAppStateRunning;
+    default:
+      return state;
+  }
+}
+
+bool IsAppRenderState(int state) {
+  return state == kAppStateRunning || state == kAppStateOverlay || state == kAppStateDebugMenu;
+}
+
+namespace {
+
+enum class OptionKind { kSet, kClear, kDecimal, kHex, kWord };
+
+struct AppOption {
+  const char* name;
+  OptionKind kind;
+  int SAppRecord::*intField;
+  uint32_t SAppRecord::*wordField;
+  uint32_t word;  // the value of a kWord option
+};
+
+// In the order they are tried.
+constexpr AppOption kOptions[] = {
+    {"-distro", OptionKind::kSet, &SAppRecord::distro, nullptr, 0},
+    {"-local", OptionKind::kSet, &SAppRecord::local, nullptr, 0},
+    {"-package", OptionKind::kSet, &SAppRecord::package, nullptr, 0},
+    {"-clipcursor", OptionKind::kSet, &SAppRecord::clipCursor, nullptr, 0},
+    {"-noclipcursor", OptionKind::kClear, &SAppRecord::clipCursor, nullptr, 0},
+    {"-goidle", OptionKind::kSet, &SAppRecord::goIdle, nullptr, 0},
+    {"-gominimized", OptionKind::kSet, &SAppRecord::goMinimized, nullptr, 0},
+    {"-nogominimized", OptionKind::kClear, &SAppRecord::goMinimized, nullptr, 0},
+    {"-limited", OptionKind::kSet, &SAppRecord::limited, nullptr, 0},
+    {"-hdr", OptionKind::kSet, &SAppRecord::hdr, nullptr, 0},
+    {"-ldr", OptionKind::kClear, &SAppRecord::hdr, nullptr, 0},
+    {"-rx", OptionKind::kDecimal, &SAppRecord::rtWidth, nullptr, 0},
+    {"-ry", OptionKind::kDecimal, &SAppRecord::rtHeight, nullptr, 0},
+    {"-sx", OptionKind::kDecimal, &SAppRecord::shadowWidth, nullptr, 0},
+    {"-sy", OptionKind::kDecimal, &SAppRecord::shadowHeight, nullptr, 0},
+    {"-vp", OptionKind::kWord, nullptr, &SAppRecord::vertexPacking, kVertexPackingWord},
+    {"-va", OptionKind::kDecimal, &SAppRecord::vertexAlign, nullptr, 0},
+    {"-strips", OptionKind::kSet, &SAppRecord::strips, nullptr, 0},
+    {"-dipsw", OptionKind::kHex, nullptr, &SAppRecord::debugSwitches, 0},
+};
+
+}  // namespace
+
+void ParseAppOptions(SAppRecord& record, int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) {
+    const char* argument = argv != nullptr ? argv[i] : nullptr;
+    if (argument == nullptr || argument[0] != '-') {
+      continue;
+    }
+    for (const AppOption& option : kOptions) {
+      if (!MatchOption(argument, option.name)) {
+        continue;
+      }
+      switch (option.kind) {
+        case OptionKind::kSet:
+          record.*option.intField = 1;
+          break;
+        case OptionKind::kClear:
+          record.*option.intField = 0;
+          break;
+        case OptionKind::kWord:
+          record.*option.wordField = option.word;
+          break;
+        case OptionKind::kDecimal:
+          ReadOptionInt(argument, option.name, &(record.*option.intField));
+          break;
+        case OptionKind::kHex:
+          ReadOptionHex(argument, option.name, &(record.*option.wordField));
+          break;
+      }
+      break;
+    }
+  }
+}
+
+const char* GetAppDevelopmentFolder() { return KORVANTA_DEVELOPMENT_FOLDER; }
+
+bool SetAppPath(char (&field)[kAppPathChars], const char* text, bool folder) {
+  const size_t n = text != nullptr ? std::strlen(text) : 0;
+  const bool slash = folder && n > 0 && text[n - 1] != '/';
+  if (n + (slash ? 1 : 0) >= sizeof field) {
+    field[0] = '\0';
+    return false;
+  }
+  if (n > 0) {
+    std::memmove(field, text, n);
+  }
+  if (slash) {
+    field[n] = '/';
+  }
+  field[n + (slash ? 1 : 0)] = '\0';
+  return true;
+}
+
+bool SettleAppDataRoot(SAppRecord& record) {
+  if (record.package) {
+    record.dataRoot[0] = '\0';
+    return true;
+  }
+  return SetAppPath(record.dataRoot,
+                    record.local ? record.workingFolder : GetAppDevelopmentFolder(), false);
+}
+
+namespace {
+
+// What the replay asks of the application: the save folder and the active controller's buttons.
+class AppReplayShell : public IReplayShell {
+ public:
+  const char* GetSaveFolder() override { return g_SaveFolderPath; }
+  bool IsButtonDown(int index) override {
+    PController* controller = GetControllerMaster()->GetActiveController();
+    return controller != nullptr && controller->IsButtonDown(index) != 0;
+  }
+  bool WasButtonPressed(int index) override {
+    PController* controller = GetControllerMaster()->GetActiveController();
+    return controller != nullptr && controller->WasButtonPressed(index) != 0;
+  }
+};
+AppReplayShell g_replayShell;
+
+// The application record and window as the engine and the input layer read them.
+class AppShell : public IShell {
+ public:
+  uint32_t DebugSwitchWord() override { return g_DisplaySettings.switches; }
+  float AspectRatio() override { return g_RenderApp.aspect; }
+  bool LocalOrPackageMode() override { return g_AppRecord.local != 0 || g_AppRecord.package != 0; }
+  const char* AppDataRoot() override { return g_AppRecord.dataRoot; }
+  bool FullScreen() override { return g_RenderApp.fullScreen != 0; }
+  void SetCrashDialogUnattended() override { ::SetCrashDialogUnattended(); }
+  void PumpMessages() override { ::PumpMessages(); }
+  int GetAppState() override { return g_AppRecord.state; }
+  void SetAppState(int state) override { g_AppRecord.state = state; }
+  void FocusWindow() override { OsRaiseGLWindow(); }
+  void ShowSplashScreens() override { ::ShowSplashScreens(); }
+};
+
+class AppInputShell : public IInputShell {
+ public:
+  void GetViewSize(int* width, int* height) override {
+    *width = g_RenderApp.windowWidth;
+    *height = g_RenderApp.windowHeight;
+  }
+  int GetClockTicks() override {
+    return g_AppRecord.clock != nullptr ? g_AppRecord.clock->ticks : 0;
+  }
+};
+}  // namespace
+
+void InstallAppShell() {
+  static AppShell shell;
+  static AppInputShell inputShell;
+  SetReplayShell(&g_replayShell);
+  InstallShell(&shell);
+  InstallInputShell(&inputShell);
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <type_traits>
+
+#include "engine/PNodeDescription.h"
+#include "scene/setters/PAttributeSetterValues.h"
+
+// The description rows of a setter class S of one target attribute with values of type V
+// (float or int): "TargetName" and "TargetAttributeName" listed 0 and 1, then its two values
+// under the class's own names listed 2 and 3.
+template <class S, class V>
+struct PAttributeSetterRows {
+  using Values = PAttributeSetterValues<V>;
+  static constexpr PAttrRow kTargetName =
+      PAttr<S>::template String<&Values::m_targetName, &Values::m_targetName>("TargetName")
+          .Listed(0);
+  static constexpr PAttrRow kTargetAttributeName =
+      PAttr<S>::template String<&Values::m_targetAttributeName, &Values::m_targetAttributeName>(
+          "TargetAttributeName")
+          .Listed(1);
+  static constexpr PAttrRow First(const char* name) { return Value<&Values::m_first>(name, 2); }
+  static constexpr PAttrRow Second(const char* name) { return Value<&Values::m_second>(name, 3); }
+
+ private:
+  template <auto Member>
+  static constexpr PAttrRow Value(const char* name, int index) {
+    if constexpr (std::is_same_v<V, float>) {
+      return PAttr<S>::template Float<Member, Member>(name).Listed(index);
+    } else {
+      return PAttr<S>::template Int<Member, Member>(name).Listed(index);
+    }
+  }
+};

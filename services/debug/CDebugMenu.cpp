@@ -1,0 +1,191 @@
+#include "services/debug/CDebugMenu.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "services/input/CDI.h"
+#include "services/input/SInputShellHooks.h"
+#include "core/PInstalled.h"
+#include "render/device/DeviceTexture.h"
+#include "render/device/RenderFrame.h"
+#include "render/device/RenderHooks.h"
+#include "render/device/RenderShell.h"
+
+namespace {
+constexpr int kKeyEscape = 0x01;
+constexpr int kKeyEnter = 0x1C;
+constexpr int kTextBuffer = 4096;
+}  // namespace
+
+IDebugMenuSounds& DebugMenuSounds() { return PInstalled<IDebugMenuSounds>::Get(); }
+void InstallDebugMenuSounds(IDebugMenuSounds* sounds) {
+  PInstalled<IDebugMenuSounds>::Install(sounds);
+}
+
+int CDebugMenu::ClockTicks() { return GetInputClockTicks(); }
+
+CDebugMenu::CDebugMenu(int callerValue) : m_callerValue(callerValue), m_openingTick(ClockTicks()) {}
+
+CDebugMenu::~CDebugMenu() {
+  if (ApplicationClock* clock = g_RenderApp.clock) {
+    const uint8_t paused = clock->paused;
+    clock->paused = 1;
+    clock->ticks = m_openingTick;
+    clock->paused = paused;
+  }
+  for (Item* item = m_first; item != nullptr;) {
+    Item* next = item->next;
+    std::free(item->text);
+    delete item;
+    item = next;
+  }
+}
+
+CDebugMenu::Item* CDebugMenu::AddItem(const char* text, int id, Callback callback, int kind) {
+  auto* item = new (std::nothrow) Item;
+  if (item == nullptr) {
+    return nullptr;
+  }
+  item->id = id;
+  item->callback = callback;
+  item->kind = kind;
+  if (text != nullptr) {
+    const size_t length = std::strlen(text);
+    item->text = static_cast<char*>(std::malloc(length + 1 + kSpareBytes));
+    if (item->text != nullptr) {
+      std::memcpy(item->text, text, length + 1);
+      item->capacity = int(length + 1 + kSpareBytes);
+    }
+  }
+  if (m_last != nullptr) {
+    m_last->next = item;
+  } else {
+    m_first = item;
+  }
+  m_last = item;
+  ++m_count;
+  return item;
+}
+
+CDebugMenu::Item* CDebugMenu::GetItem(int index) const {
+  Item* item = m_first;
+  for (int i = 0; item != nullptr && i < index; ++i) {
+    item = item->next;
+  }
+  return index >= 0 ? item : nullptr;
+}
+
+int CDebugMenu::Activate(Item* item, int action) {
+  item->action = action;
+  item->menu = this;
+  return item->callback(item);
+}
+
+int CDebugMenu::Update(CDI& input) {
+  const int tick = ClockTicks();
+  SPadState& pad = input.GetMergedPadForUpdate();
+  if (input.HasInput(pad) == 0) {
+    return kNothing;
+  }
+  uint8_t* keys = input.GetKeyboardForUpdate();
+  int result = kNothing;
+  // Close.
+  if ((pad.pressed & SPadState::kB) != 0 || (keys[kKeyEscape] & 0x80) != 0) {
+    pad.pressed &= ~uint32_t(SPadState::kB);
+    keys[kKeyEscape] = 0;
+    DebugMenuSounds().Play(IDebugMenuSounds::kMove);
+    result = kClose;
+  }
+  // Select.
+  if ((pad.pressed & SPadState::kA) != 0 || (keys[kKeyEnter] & 0x80) != 0) {
+    pad.pressed &= ~uint32_t(SPadState::kA);
+    keys[kKeyEnter] = 0;
+    if (Item* item = GetItem(m_highlighted)) {
+      if (item->kind == 1) {
+        DebugMenuSounds().Play(IDebugMenuSounds::kPlain);
+        result = kNothing;
+      } else {
+        DebugMenuSounds().Play(IDebugMenuSounds::kSelect);
+        result = item->callback != nullptr ? Activate(item, kSelect) : kNoCallback;
+      }
+    } else {
+      DebugMenuSounds().Play(IDebugMenuSounds::kSelect);
+    }
+    input.SetLastAcceptedTick(tick);
+  }
+  // Up and down.
+  if (pad.leftY > 0.5f || (pad.buttons & SPadState::kDPadUp) != 0) {
+    pad.leftY = 0.0f;
+    DebugMenuSounds().Play(IDebugMenuSounds::kMove);
+    m_highlighted = m_highlighted == 0 ? m_count - 1 : m_highlighted - 1;
+    input.SetLastAcceptedTick(tick);
+    result = kMoved;
+  }
+  if (pad.leftY < -0.5f || (pad.buttons & SPadState::kDPadDown) != 0) {
+    pad.leftY = 0.0f;
+    DebugMenuSounds().Play(IDebugMenuSounds::kMove);
+    m_highlighted = m_highlighted + 1 >= m_count ? 0 : m_highlighted + 1;
+    input.SetLastAcceptedTick(tick);
+    result = kMoved;
+  }
+  // Left and right change the highlighted entry.
+  const bool left = pad.leftX < -0.5f || (pad.buttons & SPadState::kDPadLeft) != 0;
+  const bool right = pad.leftX > 0.5f || (pad.buttons & SPadState::kDPadRight) != 0;
+  for (int side = 0; side < 2; ++side) {
+    if (!(side == 0 ? left : right)) {
+      continue;
+    }
+    pad.leftX = 0.0f;
+    DebugMenuSounds().Play(IDebugMenuSounds::kMove);
+    Item* item = GetItem(m_highlighted);
+    if (item != nullptr) {
+      result = item->callback != nullptr ? Activate(item, side == 0 ? kLeft : kRight) : kNoCallback;
+    }
+    input.SetLastAcceptedTick(tick);
+  }
+  return result;
+}
+
+void CDebugMenu::BuildText(char* buffer, int size) {
+  int used = 0;
+  buffer[0] = '\0';
+  int i = 0;
+  for (Item* item = m_first; item != nullptr; item = item->next, ++i) {
+    const char* text = item->text != nullptr ? item->text : "";
+    const int length = int(std::strlen(text));
+    const bool marked = i == m_highlighted && item->kind != 1;
+    item->rect[0] = 0;
+    item->rect[1] = 16 * i;
+    item->rect[2] = 16 * (i == m_highlighted ? length + 1 : length);
+    item->rect[3] = 16 * i + 16;
+    const int need = (i > 0 ? 1 : 0) + (marked ? 1 : 0) + length;
+    if (used + need >= size) {
+      break;
+    }
+    if (i > 0) {
+      buffer[used++] = '\n';
+    }
+    if (marked) {
+      buffer[used++] = '>';
+    }
+    std::memcpy(buffer + used, text, size_t(length));
+    used += length;
+    buffer[used] = '\0';
+  }
+}
+
+void CDebugMenu::Draw(int viewHeight) {
+  static char text[kTextBuffer];
+  BuildText(text, sizeof(text));
+  Begin2DDrawing();
+  BindTexture(0, g_DefaultTextures.white);
+  DrawTexturedQuad2D(32.0f, float(viewHeight - 410), 0.1f, 208.0f, 386.0f, 0, 0, 1, 1, 0xC0202020u,
+                     0);
+  End2DDrawing();
+  Begin2DDrawing();
+  const uint32_t colour = uint32_t(m_colour[0]) | (uint32_t(m_colour[1]) << 8) |
+                          (uint32_t(m_colour[2]) << 16) | (uint32_t(m_colour[3]) << 24);
+  FontManager().DrawText(32.0f, float(viewHeight - 442), 0.0f, colour, text);
+  End2DDrawing();
+}

@@ -1,0 +1,311 @@
+// The game executable started as a player would start it, headless: the missing or damaged
+// pack, an automated run of 100 turns, bad automated-run bounds, a termination request and a
+// second instance while one runs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/CGameApp.h"
+#include "core/CResourcePackFormat.h"
+#include "core/PackTestFiles.h"
+#include "support/PlatformLeakSuppressions.h"
+#include "support/TestEnv.h"
+
+extern char** environ;
+
+namespace {
+
+// A started game: its process and the read ends of its output.
+struct Game {
+  pid_t pid = -1;
+  int out = -1;
+  int err = -1;
+};
+
+class KorvantaRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string config = dir_ + "/config";
+    // A small window, so that llvmpipe draws the turns quickly.
+    packtest::WriteText(
+        RegistryPath(),
+        "[HKEY_CURRENT_USER]\nAppCfg.bFullScreen=dword:0\nAppCfg.dwViewXSize=dword:160\n"
+        "AppCfg.dwViewYSize=dword:120\nAppCfg.dwAASamples=dword:0\n");
+    const std::string suppressions = dir_ + "/lsan.supp";
+    packtest::WriteText(suppressions, PlatformLeakSuppressions());
+    env_["HOME"] = dir_ + "/home";
+    env_["XDG_CONFIG_HOME"] = config;
+    env_["XDG_RUNTIME_DIR"] = dir_ + "/run";
+    env_["TMPDIR"] = dir_;
+    env_["SDL_VIDEODRIVER"] = "offscreen";
+    env_["LSAN_OPTIONS"] = "suppressions=" + suppressions;
+    // The driver's libraries stay loaded, so that its leaks keep their names (the preloaded
+    // library comes before the sanitizer's runtime).
+    const std::string preload = env_["LD_PRELOAD"];
+    env_["LD_PRELOAD"] = std::string(KORVANTA_KEEP_LOADED) + (preload.empty() ? "" : ":" + preload);
+    const std::string asan = env_["ASAN_OPTIONS"];
+    env_["ASAN_OPTIONS"] = asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+    env_.erase(CGameApp::kTurnsVariable);
+  }
+
+  std::string RegistryPath() const { return dir_ + "/config/Tesmaro/Korvanta/registry.ini"; }
+
+  Game Start(const std::vector<std::string>& args, const std::string& folder) {
+    std::vector<std::string> words{KORVANTA_EXE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+      argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : env_) {
+      entries.push_back(name + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : entries) {
+      envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+
+    int out[2], err[2];
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    Game game;
+    EXPECT_EQ(posix_spawn(&game.pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    game.out = out[0];
+    game.err = err[0];
+    return game;
+  }
+
+  // Everything the descriptor still gives, until its writer ends.
+  static std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, size_t(n));
+    }
+    return text;
+  }
+  // One line (without its line feed), or what came before the end.
+  static std::string ReadLine(int fd) {
+    std::string line;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n') {
+      line += c;
+    }
+    return line;
+  }
+  // The exit status; -1 when the game did not exit normally.
+  static int Finish(Game& game, std::string* out = nullptr, std::string* err = nullptr,
+                    double* cpuSeconds = nullptr) {
+    std::string o = ReadAll(game.out), e = ReadAll(game.err);
+    close(game.out);
+    close(game.err);
+    int status = 0;
+    rusage usage{};
+    EXPECT_EQ(wait4(game.pid, &status, 0, &usage), game.pid);
+    if (cpuSeconds != nullptr) {
+      *cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    if (out != nullptr) {
+      *out = o;
+    }
+    if (err != nullptr) {
+      *err = e;
+    }
+    if (!WIFEXITED(status)) {
+      ADD_FAILURE() << "the game ended by signal " << WTERMSIG(status) << "\n" << e;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The processor time the running game has used so far (every thread), in seconds.
+  static double CpuSecondsSoFar(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the parenthesised name: state is the 3rd; utime and stime the 14th and 15th.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) {
+      ADD_FAILURE() << "no stat for " << pid;
+      return 0;
+    }
+    std::vector<std::string> fields;
+    size_t at = close + 2;
+    while (at < text.size() && fields.size() < 13) {
+      const size_t end = text.find(' ', at);
+      fields.push_back(text.substr(at, end - at));
+      at = end == std::string::npos ? text.size() : end + 1;
+    }
+    if (fields.size() < 13) {
+      ADD_FAILURE() << "short stat for " << pid;
+      return 0;
+    }
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return (std::stod(fields[11]) + std::stod(fields[12])) / ticks;
+  }
+
+  // Whether the game ends within the bound, without sleeping: the wait is on its process
+  // descriptor.
+  static bool EndsWithin(const Game& game, int milliseconds) {
+    const int fd = int(syscall(SYS_pidfd_open, game.pid, 0));
+    if (fd < 0) {
+      ADD_FAILURE() << "pidfd_open: " << std::strerror(errno);
+      return false;
+    }
+    pollfd ready{fd, POLLIN, 0};
+    const int n = poll(&ready, 1, milliseconds);
+    close(fd);
+    return n == 1;
+  }
+
+  std::string LogText() const {
+    return packtest::ReadText(dir_ + "/korvanta-" + std::to_string(getuid()) + "/" +
+                              CGameApp::kLogName);
+  }
+
+  std::string dir_ = testenv::FreshDir();
+  std::map<std::string, std::string> env_ = [] {
+    std::map<std::string, std::string> values;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const char* equals = std::strchr(*e, '=');
+      if (equals != nullptr) {
+        values[std::string(*e, size_t(equals - *e))] = equals + 1;
+      }
+    }
+    return values;
+  }();
+};
+
+TEST_F(KorvantaRunTest, AMissingPackIsNamedAndTheGameFails) {
+  const std::string empty = testenv::FreshDir("empty");
+  Game game = Start({"-LOCAL"}, empty);  // capitals: still "-local", the working folder
+  std::string err;
+  EXPECT_NE(Finish(game, nullptr, &err), 0);
+  EXPECT_NE(err.find("Cannot initialize file system, " + empty + "/Torva.rsc not found?"),
+            std::string::npos)
+      << err;
+}
+
+TEST_F(KorvantaRunTest, ADamagedPackIsRefusedWithItsReasonAndFullPath) {
+  const std::string folder = testenv::FreshDir("damaged");
+  const std::string pack = packtest::BuildPack(folder, {{"a.txt", "alpha"}, {"b.txt", "bravo"}});
+  std::string bytes = packtest::ReadText(pack);
+  reinterpret_cast<SPackEntry*>(bytes.data() + kPackHeaderSize + kPackEntrySize)->nameLength = 261;
+  packtest::WriteText(pack, bytes);
+  // "-package": the pack is opened from the working folder and still named by its full path.
+  Game game = Start({"-package"}, folder);
+  std::string err;
+  EXPECT_NE(Finish(game, nullptr, &err), 0);
+  EXPECT_NE(err.find("Resource pack " + pack +
+                     " rejected: entry name longer than 260 characters (entry 1)\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("Cannot initialize file system, " + pack + " not found?"), std::string::npos)
+      << err;
+}
+
+TEST_F(KorvantaRunTest, AnAutomatedRunBoundThatIsNoPositiveNumberIsRefused) {
+  for (const char* value : {"0", "-5", "abc", "12x", " 7", "99999999999"}) {
+    SCOPED_TRACE(value);
+    env_[CGameApp::kTurnsVariable] = value;
+    Game game = Start({"-package"}, KORVANTA_GAME_FOLDER);
+    std::string out, err;
+    EXPECT_EQ(Finish(game, &out, &err), CGameApp::kBadTurnsStatus);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(
+        err.find(std::string("KORVANTA_TURNS=\"") + value + "\" is not a positive number of turns"),
+        std::string::npos)
+        << err;
+  }
+}
+
+TEST_F(KorvantaRunTest, ATerminationRequestEndsAFullScreenGameWithinASecond) {
+  // The default display settings: full screen at the offscreen driver's display size.
+  packtest::WriteText(RegistryPath(), "");
+  env_[CGameApp::kTurnsVariable] = "1000000";
+  // The bound is the game's; the sanitizer's leak report at exit is checked elsewhere.
+  env_["ASAN_OPTIONS"] += ":detect_leaks=0";
+  Game game = Start({"-package"}, KORVANTA_GAME_FOLDER);
+  ASSERT_EQ(ReadLine(game.out), "automated run: 1000000 turns");
+  // The start-up is under way: the splash sequence draws.
+  const double atRequest = CpuSecondsSoFar(game.pid);
+  ASSERT_EQ(kill(game.pid, SIGTERM), 0);
+  // A second of the game's own processor time; the sanitizer build's exit (freeing the heaps
+  // under its allocator) is many times slower. Processor time, not wall time, so a loaded
+  // machine does not count against the game; the wall bound only catches a hang. Before the
+  // frames were bounded it ran on for minutes.
+#if defined(KORVANTA_ASAN)
+  constexpr double kBoundSeconds = 10;
+#else
+  constexpr double kBoundSeconds = 1;
+#endif
+  EXPECT_TRUE(EndsWithin(game, 120000)) << "the game hangs after the termination request";
+  if (!EndsWithin(game, 0)) {
+    kill(game.pid, SIGKILL);
+  }
+  std::string err;
+  double cpuSeconds = 0;
+  const int status = Finish(game, nullptr, &err, &cpuSeconds);
+  if (status >= 0) {
+    EXPECT_EQ(status, 0) << err;
+  }
+  EXPECT_LT(cpuSeconds - atRequest, kBoundSeconds);
+}
+
+TEST_F(KorvantaRunTest, RunsAHundredTurnsAndQuitsCleanly) {
+  env_[CGameApp::kTurnsVariable] = "100";
+  Game game = Start({"-package"}, KORVANTA_GAME_FOLDER);
+  std::string out, err;
+  EXPECT_EQ(Finish(game, &out, &err), 0) << err;
+  EXPECT_NE(out.find("automated run: 100 turns"), std::string::npos) << out;
+  const std::string log = LogText();
+  EXPECT_EQ(log.rfind("Log started on ", 0), 0u) << log;
+  EXPECT_NE(log.find("Log stopped on "), std::string::npos) << log;
+}
+
+TEST_F(KorvantaRunTest, ASecondInstanceEndsAtOnce) {
+  env_[CGameApp::kTurnsVariable] = "1000000";
+  Game first = Start({"-package"}, KORVANTA_GAME_FOLDER);
+  // The announcement comes from the first OnInit, when the window and the lock exist.
+  ASSERT_EQ(ReadLine(first.out), "automated run: 1000000 turns");
+
+  Game second = Start({"-package"}, KORVANTA_GAME_FOLDER);
+  std::string out, secondErr;
+  EXPECT_EQ(Finish(second, &out, &secondErr), 0);
+  EXPECT_EQ(out, "");  // it never reached its start-up
+  EXPECT_NE(secondErr.find("Korvanta is already running: brought the running one to the front\n"),
+            std::string::npos)
+      << secondErr;
+
+  // A termination request is a quit message: the first one ends cleanly.
+  ASSERT_EQ(kill(first.pid, SIGTERM), 0);
+  std::string err;
+  EXPECT_EQ(Finish(first, nullptr, &err), 0) << err;
+  EXPECT_NE(LogText().find("Log stopped on "), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "services/debug/CDebugMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "services/input/CDI.h"
+#include "services/input/InputTestSupport.h"
+#include "fakes/RenderDeviceFakes.h"
+#include "render/device/RenderFrame.h"
+#include "render/device/RenderTestFixture.h"
+
+namespace {
+
+struct Calls {
+  std::vector<std::pair<int, int>> seen;  // id, action
+};
+Calls g_calls;
+
+int Record(CDebugMenu::Item* item) {
+  g_calls.seen.push_back({item->id, item->action});
+  return 7;
+}
+
+class CDebugMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_calls = {}; }
+  // One update with the given merged state; the hold-off has passed.
+  int Update(CDebugMenu& menu, uint32_t pressed, uint32_t buttons, float stickY = 0,
+             std::vector<int> keys = {}) {
+    SPadState& pad = hub.GetMergedPadForUpdate();
+    pad.pressed = pressed;
+    pad.buttons = buttons | pressed;
+    pad.leftY = stickY;
+    for (int key : keys) {
+      hub.GetKeyboardForUpdate()[key] = 0x80;
+    }
+    shell.SetTicks(shell.GetClockTicks() + 100);
+    return menu.Update(hub);
+  }
+  inputtest::FakeInputShell shell{640, 480};
+  CDI hub{nullptr, nullptr, nullptr};
+};
+
+TEST_F(CDebugMenuTest, MovesWrapAndTheLastRuleDecides) {
+  CDebugMenu menu(0);
+  menu.AddItem("one", 1, &Record, 0);
+  menu.AddItem("two", 2, nullptr, 0);
+  menu.AddItem("plain", 3, &Record, 1);
+  EXPECT_EQ(Update(menu, 0, SPadState::kDPadUp), CDebugMenu::kMoved);
+  EXPECT_EQ(menu.GetHighlighted(), 2);
+  EXPECT_EQ(Update(menu, 0, 0, -1.0f), CDebugMenu::kMoved);
+  EXPECT_EQ(menu.GetHighlighted(), 0);
+  EXPECT_EQ(hub.GetMergedPad().leftY, 0.0f) << "the stick is consumed";
+  // Escape and Enter together: close first, then select; the select's result stands.
+  EXPECT_EQ(Update(menu, 0, SPadState::kX, 0, {0x01, 0x1C}), 7);
+  ASSERT_EQ(g_calls.seen.size(), 1u);
+  EXPECT_EQ(g_calls.seen[0], std::make_pair(1, int(CDebugMenu::kSelect)));
+  EXPECT_EQ(hub.GetKeyboard()[0x01], 0);
+  EXPECT_EQ(Update(menu, SPadState::kB, 0), CDebugMenu::kClose);
+  EXPECT_EQ(Update(menu, 0, SPadState::kDPadRight), 7);
+  EXPECT_EQ(g_calls.seen.back(), std::make_pair(1, int(CDebugMenu::kRight)));
+  menu.SetHighlighted(1);
+  EXPECT_EQ(Update(menu, SPadState::kA, 0), CDebugMenu::kNoCallback);
+  menu.SetHighlighted(2);
+  EXPECT_EQ(Update(menu, SPadState::kA, 0), CDebugMenu::kNothing) << "plain lines never call";
+  EXPECT_EQ(g_calls.seen.size(), 2u);
+}
+
+TEST_F(CDebugMenuTest, HoldOffGatesRepeatsAndAnEmptyMenuWrapsToMinusOne) {
+  CDebugMenu menu(0);
+  for (const char* text : {"a", "b", "c"}) {
+    menu.AddItem(text, 0, nullptr, 0);
+  }
+  hub.SetHoldOffTicks(25);
+  hub.GetMergedPadForUpdate().buttons = SPadState::kDPadDown;
+  int moves = 0;
+  for (int tick = 1; tick <= 60; ++tick) {
+    shell.SetTicks(tick);
+    moves += menu.Update(hub) == CDebugMenu::kMoved ? 1 : 0;
+  }
+  EXPECT_EQ(moves, 2) << "one move per 25 ticks";
+  CDebugMenu empty(0);
+  hub.SetHoldOffTicks(0);
+  EXPECT_EQ(Update(empty, 0, SPadState::kDPadUp), CDebugMenu::kMoved);
+  EXPECT_EQ(empty.GetHighlighted(), -1);
+}
+
+TEST_F(CDebugMenuTest, TextMarksTheHighlightedEntryButNotPlainLines) {
+  CDebugMenu menu(0);
+  menu.AddItem("alpha", 1, nullptr, 0);
+  menu.AddItem("beta", 2, nullptr, 1);
+  char text[64];
+  menu.BuildText(text, sizeof(text));
+  EXPECT_STREQ(text, ">alpha\nbeta");
+  EXPECT_EQ(menu.GetItem(0)->rect[2], 16 * 6);
+  menu.SetHighlighted(1);
+  menu.BuildText(text, sizeof(text));
+  EXPECT_STREQ(text, "alpha\nbeta");
+  EXPECT_EQ(menu.GetItem(1)->rect[1], 16);
+  EXPECT_EQ(menu.GetItem(1)->capacity, 5 + CDebugMenu::kSpareBytes);
+}
+
+class CDebugMenuDrawTest : public RenderDeviceTest {};
+
+TEST_F(CDebugMenuDrawTest, DrawsADarkPanelAndTheEntriesAsText) {
+  CDebugMenu menu(0);
+  menu.AddItem("Exit Menu", 208, nullptr, 0);
+  fakes::Neighbours().texts.clear();
+  BeginFrame(0);
+  const auto before = Pixel(40, kHeight - 10);
+  menu.Draw(kHeight);
+  // 0x20 grey at alpha 0xC0 over the clear colour.
+  const auto p = Pixel(40, kHeight - 10);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(p[c], (0x20 * 192 + before[c] * 63) / 255, 4) << c;
+  }
+  EXPECT_EQ(Pixel(20, kHeight - 10), before) << "left of the panel";
+  ASSERT_EQ(fakes::Neighbours().texts.size(), 1u);
+  EXPECT_EQ(fakes::Neighbours().texts[0].text, ">Exit Menu");
+  EXPECT_EQ(fakes::Neighbours().texts[0].y, float(kHeight - 442));
+}
+
+}  // namespace
