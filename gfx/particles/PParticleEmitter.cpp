@@ -21,7 +21,7 @@
 #include "scene/nodes/PBoundingBox.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
-#include "scene/paths/curves/PCurve.h"
+#include "scene/curves/PCurve.h"
 
 namespace {
 
