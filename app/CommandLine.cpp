@@ -1,10 +1,12 @@
 #include "app/CommandLine.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -101,11 +103,34 @@ void CArgumentText::Split(const char* text) {
 
 bool CArgumentText::SplitFile(const char* path) {
   Clear();
-  std::string text;
-  if (!ReadSmallFile(path, kMaxFileBytes, text)) {
+  // Reported on standard error: the log is not open this early in the start.
+  struct stat info {};
+  if (path == nullptr || stat(path, &info) != 0) {
     return false;
   }
-  // The text ends at its first zero byte, if any.
+  if (S_ISREG(info.st_mode) && info.st_size > kMaxFileBytes) {
+    std::fprintf(stderr, "%s: %lld bytes, more than %ld: not read; the command line is used\n",
+                 path, static_cast<long long>(info.st_size), kMaxFileBytes);
+    return false;
+  }
+  std::string text;
+  if (!ReadSmallFile(path, kMaxFileBytes, text)) {
+    std::fprintf(stderr, "%s: cannot be read; the command line is used\n", path);
+    return false;
+  }
+  // Options are text: a file with other bytes (a zero byte or control codes) is not options.
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
+      std::fprintf(stderr,
+                   "%s: byte %zu (0x%02x) is not text: not read; the command line is used\n", path,
+                   i, c);
+      return false;
+    }
+  }
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+    std::fprintf(stderr, "%s is empty: it replaces the command line with no options\n", path);
+  }
   Split(text.c_str());
   return true;
 }

@@ -169,7 +169,12 @@ void FWWin32GLWindow::Start(FWStartupInfo* startup) {
   // 6. The configuration dialog, or the stored mode.
   DisplaySettings work = settings;
   if (settings.configure != 0) {
+    if (g_RenderApp.appTitle[0] == 0) {
+      std::snprintf(g_RenderApp.appTitle, sizeof g_RenderApp.appTitle, "%s", startup->title);
+    }
     if (RunDisplayDialog(&work, work.switches) != 1) {
+      // The question is answered: the next start does not ask again and then end.
+      settings.configure = 0;
       RequestQuit();
       m_outcome = Outcome::Cancelled;
       return;
@@ -233,6 +238,8 @@ bool FWWin32GLWindow::CreateGLWindow(const char* title) {
   desc.samples = settings.aaSamples > 0 ? settings.aaSamples : 0;
   desc.display = settings.device < 0 ? 0 : settings.device;
   if (!OsCreateGLWindow(desc)) {
+    // Also on standard error: the log is not open yet.
+    std::fprintf(stderr, "%s: cannot create the window: %s\n", title, OsGLLastError());
     PENGINE_ERROR("cannot create the window: %s", OsGLLastError());
     return false;
   }

@@ -11,6 +11,7 @@
 #include "services/save/SaveFolder.h"
 #include "services/input/SInputShellHooks.h"
 #include "core/PSystem.h"
+#include "engine/PEngineLog.h"
 #include "engine/PNeighbourHooks.h"
 #include "platform/os/OsGLWindow.h"
 
@@ -52,8 +53,12 @@ struct AppOption {
   OptionKind kind;
   int SAppRecord::*intField;
   uint32_t SAppRecord::*wordField;
-  uint32_t word;  // the value of a kWord option
+  uint32_t word;    // the value of a kWord option
+  int largest = 0;  // a kDecimal option's largest value (its smallest is 0, the default)
 };
+
+// Render-target and shadow-map sides beyond this are no size a device gives.
+constexpr int kLargestSide = 16384;
 
 // In the order they are tried.
 constexpr AppOption kOptions[] = {
@@ -68,12 +73,12 @@ constexpr AppOption kOptions[] = {
     {"-limited", OptionKind::kSet, &SAppRecord::limited, nullptr, 0},
     {"-hdr", OptionKind::kSet, &SAppRecord::hdr, nullptr, 0},
     {"-ldr", OptionKind::kClear, &SAppRecord::hdr, nullptr, 0},
-    {"-rx", OptionKind::kDecimal, &SAppRecord::rtWidth, nullptr, 0},
-    {"-ry", OptionKind::kDecimal, &SAppRecord::rtHeight, nullptr, 0},
-    {"-sx", OptionKind::kDecimal, &SAppRecord::shadowWidth, nullptr, 0},
-    {"-sy", OptionKind::kDecimal, &SAppRecord::shadowHeight, nullptr, 0},
+    {"-rx", OptionKind::kDecimal, &SAppRecord::rtWidth, nullptr, 0, kLargestSide},
+    {"-ry", OptionKind::kDecimal, &SAppRecord::rtHeight, nullptr, 0, kLargestSide},
+    {"-sx", OptionKind::kDecimal, &SAppRecord::shadowWidth, nullptr, 0, kLargestSide},
+    {"-sy", OptionKind::kDecimal, &SAppRecord::shadowHeight, nullptr, 0, kLargestSide},
     {"-vp", OptionKind::kWord, nullptr, &SAppRecord::vertexPacking, kVertexPackingWord},
-    {"-va", OptionKind::kDecimal, &SAppRecord::vertexAlign, nullptr, 0},
+    {"-va", OptionKind::kDecimal, &SAppRecord::vertexAlign, nullptr, 0, 256},
     {"-strips", OptionKind::kSet, &SAppRecord::strips, nullptr, 0},
     {"-dipsw", OptionKind::kHex, nullptr, &SAppRecord::debugSwitches, 0},
 };
@@ -100,9 +105,19 @@ void ParseAppOptions(SAppRecord& record, int argc, char** argv) {
         case OptionKind::kWord:
           record.*option.wordField = option.word;
           break;
-        case OptionKind::kDecimal:
-          ReadOptionInt(argument, option.name, &(record.*option.intField));
+        case OptionKind::kDecimal: {
+          int value = 0;
+          if (!ReadOptionInt(argument, option.name, &value)) {
+            break;  // no number: the value stays
+          }
+          if (value < 0 || value > option.largest) {
+            PENGINE_WARNING("option %s: %d is outside 0..%d; ignored", option.name, value,
+                            option.largest);
+            break;
+          }
+          record.*option.intField = value;
           break;
+        }
         case OptionKind::kHex:
           ReadOptionHex(argument, option.name, &(record.*option.wordField));
           break;

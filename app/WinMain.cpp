@@ -3,12 +3,14 @@
 #include "app/CommandLine.h"
 #include "app/FWApplication.h"
 #include "app/FWWindow.h"
+#include "app/FramePacer.h"
 #include "app/QuitFlag.h"
 #include "app/SAppRecord.h"
 #include "core/crash/CrashHandler.h"
 #include "platform/os/OsCursor.h"
 #include "platform/os/OsGLWindow.h"
 #include "platform/os/OsWindowState.h"
+#include "render/device/RenderShell.h"
 
 void* g_hInstance = nullptr;
 
@@ -69,6 +71,8 @@ int WinMain(void* instance, void* previousInstance, char* commandLine, int showC
     FWPumpMessages();
     window->UpdateTurn();
     window->RenderTurn();
+    // No faster than the display shows, and slowly while nothing can be seen.
+    TurnPacer().Pace(CFramePacer::PeriodFor(g_DisplaySettings.refreshRate, OsIsGLWindowHidden()));
   }
 
   window->Shutdown();

@@ -2,6 +2,7 @@
 // (PScriptInternal.h first: the interpreter's headers precede the standard ones.)
 
 #include <cstdio>
+#include <string>
 
 #include "core/PRandom.h"
 #include "engine/PBehaviour.h"
@@ -329,8 +330,42 @@ PyObject* Warning(PyObject*, PyObject* args) {
 // 34.
 PyObject* GetInputMaster(PyObject*, PyObject*) { return Handle("PInput", ::GetInputMaster()); }
 
-// 35 "LogNotify", 36 "LogDebug": any arguments; nothing else.
-PyObject* LogNotify(PyObject*, PyObject*) { return One(); }
+// 35 "LogNotify", 36 "LogDebug": any arguments; answers 1. A text first argument is what the
+// interpreter printed (its standard output and error come here, error reports included): it is
+// gathered into whole lines, and each line goes to the engine's log as a warning, so that script
+// errors are seen on standard error and in the log file.
+PyObject* LogNotify(PyObject*, PyObject* args) {
+  static std::string pending;
+  PyObject* first =
+      PyTuple_Check(args) && PyTuple_GET_SIZE(args) > 0 ? PyTuple_GET_ITEM(args, 0) : nullptr;
+  if (first != nullptr && PyUnicode_Check(first)) {
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(first, &size);
+    if (text == nullptr) {
+      PyErr_Clear();
+      return One();
+    }
+    std::string chunk(text, static_cast<size_t>(size));
+    static const std::string kPrefix = "PYTHON: ";
+    if (chunk.compare(0, kPrefix.size(), kPrefix) == 0) {
+      chunk.erase(0, kPrefix.size());
+    }
+    pending += chunk;
+    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+      std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      if (!line.empty()) {
+        PENGINE_WARNING("PYTHON: %s", line.c_str());
+      }
+    }
+    // A line without its end yet is held; one that never ends is not held without bound.
+    if (pending.size() > 900) {
+      PENGINE_WARNING("PYTHON: %s", pending.c_str());
+      pending.clear();
+    }
+  }
+  return One();
+}
 
 PyMethodDef g_globals[] = {
     {"Vec3", &Vec3, METH_VARARGS, nullptr},

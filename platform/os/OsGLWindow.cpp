@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <malloc.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -97,6 +99,37 @@ void* LoadedFunction(const char* const* libraries, const char* name) {
   return nullptr;
 }
 
+const char* kNoDisplay =
+    "no display: DISPLAY (or WAYLAND_DISPLAY) names no running display server; start the game "
+    "on a desktop, under Xvfb (./run does this by itself), or with SDL_VIDEODRIVER=offscreen to "
+    "draw without a screen";
+
+bool DriverAskedFor() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return driver != nullptr && driver[0] != 0;
+}
+
+bool HasDisplayVariable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// True when SDL, asked for no driver in particular, found no display and fell back to a driver
+// that shows nothing.
+bool FellBackToNoScreen() {
+  if (DriverAskedFor()) {
+    return false;
+  }
+  const char* current = SDL_GetCurrentVideoDriver();
+  return current == nullptr || std::strcmp(current, "offscreen") == 0 ||
+         std::strcmp(current, "dummy") == 0;
+}
+
 }  // namespace
 
 bool OsCreateGLWindow(const OsGLWindowDesc& desc) {
@@ -105,10 +138,19 @@ bool OsCreateGLWindow(const OsGLWindowDesc& desc) {
     return false;
   }
   if (!g_videoStarted) {
+    if (!DriverAskedFor() && !HasDisplayVariable()) {
+      g_lastError = kNoDisplay;
+      return false;
+    }
     // The frame's close button asks the application; only a real quit request ends the loop.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       g_lastError = std::string("SDL_InitSubSystem(video): ") + SDL_GetError();
+      return false;
+    }
+    if (FellBackToNoScreen()) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      g_lastError = kNoDisplay;
       return false;
     }
     g_videoStarted = true;
@@ -164,6 +206,11 @@ bool OsGLMakeCurrent() {
 
 bool OsIsGLWindowMinimized() {
   return g_window != nullptr && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+bool OsIsGLWindowHidden() {
+  return g_window != nullptr &&
+         (SDL_GetWindowFlags(g_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
 }
 
 void OsRestoreGLWindow() {

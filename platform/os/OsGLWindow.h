@@ -41,6 +41,8 @@ bool OsGLMakeCurrent();
 // Whether the window is minimised; restoring brings it back (and to the front), minimising
 // leaves the focus where it is.
 bool OsIsGLWindowMinimized();
+// True when the window cannot be seen: minimised, or hidden (unmapped).
+bool OsIsGLWindowHidden();
 void OsRestoreGLWindow();
 void OsMinimizeGLWindow();
 // Brings the window to the front, restored.

@@ -1,6 +1,8 @@
 #include "platform/os/OsMessageBox.h"
 
 #include <SDL.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,65 @@ bool OsHasDisplay() {
   const char* x = std::getenv("DISPLAY");
   const char* wl = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wl && *wl);
+}
+
+namespace {
+
+void EndOnSignal(int signal) {
+  static const char kLine[] = "ended by a termination signal while a dialog was open\n";
+  const ssize_t ignored = write(2, kLine, sizeof kLine - 1);
+  (void)ignored;
+  _exit(128 + signal);
+}
+
+// The box's own event loop runs while it is open; the termination signals end the process
+// meanwhile and get their earlier handlers back when the box closes.
+int ShowBox(const SDL_MessageBoxData& box, int* pressed) {
+  static const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+  struct sigaction before[3];
+  struct sigaction end {};
+  end.sa_handler = &EndOnSignal;
+  sigemptyset(&end.sa_mask);
+  for (int i = 0; i < 3; ++i) {
+    sigaction(kSignals[i], &end, &before[i]);
+  }
+  const int result = SDL_ShowMessageBox(&box, pressed);
+  for (int i = 0; i < 3; ++i) {
+    sigaction(kSignals[i], &before[i], nullptr);
+  }
+  return result;
+}
+
+}  // namespace
+
+int OsChoiceBox(const char* caption, const char* text, const char* const* labels, int count,
+                void* owner) {
+  if (!OsHasDisplay() || labels == nullptr || count < 1 || count > 8) {
+    return -1;
+  }
+  SDL_MessageBoxButtonData buttons[8];
+  for (int i = 0; i < count; ++i) {
+    uint32_t flags = 0;
+    if (i == 0) {
+      flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    }
+    if (i == count - 1) {
+      flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    }
+    buttons[i] = {flags, i, labels[i] != nullptr ? labels[i] : ""};
+  }
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_INFORMATION;
+  box.window = static_cast<SDL_Window*>(owner);
+  box.title = caption != nullptr ? caption : "";
+  box.message = text != nullptr ? text : "";
+  box.numbuttons = count;
+  box.buttons = buttons;
+  int pressed = -1;
+  if (ShowBox(box, &pressed) != 0) {
+    return -1;
+  }
+  return pressed >= 0 && pressed < count ? pressed : count - 1;
 }
 
 int OsMessageBox(OsBoxKind kind, const char* caption, const char* text, void* owner) {
@@ -40,7 +101,7 @@ int OsMessageBox(OsBoxKind kind, const char* caption, const char* text, void* ow
       box.buttons = ok;
     }
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) == 0) {
+    if (ShowBox(box, &pressed) == 0) {
       return pressed == 1 ? 1 : 0;
     }
   }

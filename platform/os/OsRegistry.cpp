@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,19 +24,58 @@ namespace {
 
 constexpr size_t kMaxFileBytes = 8u << 20;
 
+// A value, or (with `kept` set) a line of the file that is not a value: a comment, a blank line
+// or a line that could not be read, written back exactly as it stood.
 struct Value {
   std::string name;
   uint32_t type = OS_REG_NONE;
   std::vector<unsigned char> bytes;
+  bool kept = false;
+  std::string line;
 };
 
+// A section; the one with `headless` set holds the lines before the first section header.
 struct Section {
   std::string name;
   std::vector<Value> values;
+  bool headless = false;
 };
 
 // Serialises every read-modify-write of the files within the process.
 std::mutex g_fileLock;
+
+// Lines already reported, so that each unreadable line is reported once per process.
+std::set<std::string> g_reportedLines;
+
+constexpr const char* kExpectedForm =
+    "expected [SECTION] or name=dword:NUMBER, name=sz:TEXT or name=hex(TYPE):HEXBYTES";
+
+void ReportLineOnce(const std::string& file, int lineNo, const std::string& line) {
+  if (!g_reportedLines.insert(file + '\n' + line).second) {
+    return;
+  }
+  std::string shown = line.size() > 80 ? line.substr(0, 80) + "..." : line;
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      c = '?';
+    }
+  }
+  std::fprintf(stderr, "registry: %s:%d: cannot read \"%s\" (%s); the line is kept as it is\n",
+               file.c_str(), lineNo, shown.c_str(), kExpectedForm);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trimmed(const std::string& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && IsBlank(text[b])) {
+    ++b;
+  }
+  while (e > b && IsBlank(text[e - 1])) {
+    --e;
+  }
+  return text.substr(b, e - b);
+}
 
 const char* RootName(OsRegRoot root) {
   switch (root) {
@@ -190,12 +230,12 @@ bool ParseValue(const std::string& rhs, Value* value) {
   if (colon == std::string::npos) {
     return false;
   }
-  std::string kind = rhs.substr(0, colon);
+  std::string kind = Trimmed(rhs.substr(0, colon));
   std::string payload = rhs.substr(colon + 1);
   value->bytes.clear();
   if (kind == "dword") {
     uint64_t v = 0;
-    if (!ParseUnsigned(payload, 0xFFFFFFFFu, &v)) {
+    if (!ParseUnsigned(Trimmed(payload), 0xFFFFFFFFu, &v)) {
       return false;
     }
     value->type = OS_REG_DWORD;
@@ -230,6 +270,7 @@ bool ParseValue(const std::string& rhs, Value* value) {
     if (!ParseUnsigned(kind.substr(4, kind.size() - 5), 0xFFFFFFFFu, &type)) {
       return false;
     }
+    payload = Trimmed(payload);
     if (payload.size() % 2 != 0 || payload.size() / 2 > OS_REG_MAX_VALUE_BYTES) {
       return false;
     }
@@ -304,9 +345,17 @@ bool Load(const std::string& file, std::vector<Section>* sections) {
                  kMaxFileBytes);
     return false;
   }
-  size_t pos = 0;
+  // A byte-order mark some editors write is not part of the first line.
+  size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int lineNo = 0;
-  Section* current = nullptr;
+  sections->push_back({std::string(), {}, true});
+  size_t current = 0;
+  auto keep = [&](const std::string& line) {
+    Value kept;
+    kept.kept = true;
+    kept.line = line;
+    (*sections)[current].values.push_back(std::move(kept));
+  };
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) {
@@ -318,40 +367,44 @@ bool Load(const std::string& file, std::vector<Section>* sections) {
     if (!line.empty() && line.back() == '\r') {
       line.pop_back();
     }
-    if (line.empty() || line[0] == ';' || line[0] == '#') {
+    std::string trimmed = Trimmed(line);
+    if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') {
+      keep(line);
       continue;
     }
-    if (line[0] == '[') {
-      if (line.size() < 3 || line.back() != ']') {
-        std::fprintf(stderr, "registry: %s:%d: bad section line ignored\n", file.c_str(), lineNo);
+    if (trimmed[0] == '[') {
+      if (trimmed.size() < 3 || trimmed.back() != ']') {
+        ReportLineOnce(file, lineNo, line);
+        keep(line);
         continue;
       }
       // A repeated section continues the earlier one.
-      std::string name = line.substr(1, line.size() - 2);
-      current = nullptr;
-      for (Section& s : *sections) {
-        if (s.name == name) {
-          current = &s;
+      std::string name = trimmed.substr(1, trimmed.size() - 2);
+      current = sections->size();
+      for (size_t i = 1; i < sections->size(); ++i) {
+        if ((*sections)[i].name == name) {
+          current = i;
         }
       }
-      if (!current) {
-        sections->push_back({name, {}});
-        current = &sections->back();
+      if (current == sections->size()) {
+        sections->push_back({name, {}, false});
       }
       continue;
     }
     size_t eq = line.find('=');
     Value value;
-    if (!current || eq == std::string::npos || eq == 0 ||
+    std::string name = eq == std::string::npos ? std::string() : Trimmed(line.substr(0, eq));
+    if (current == 0 || name.empty() || !ValidValueName(name.c_str()) ||
         !ParseValue(line.substr(eq + 1), &value)) {
-      std::fprintf(stderr, "registry: %s:%d: bad value line ignored\n", file.c_str(), lineNo);
+      ReportLineOnce(file, lineNo, line);
+      keep(line);
       continue;
     }
-    value.name = line.substr(0, eq);
-    std::vector<Value>& values = current->values;
+    value.name = std::move(name);
+    std::vector<Value>& values = (*sections)[current].values;
     bool replaced = false;
     for (Value& v : values) {
-      if (SameName(v.name, value.name.c_str())) {
+      if (!v.kept && SameName(v.name, value.name.c_str())) {
         v = value;
         replaced = true;
       }
@@ -381,9 +434,11 @@ bool WriteAll(int fd, const std::string& text) {
 bool Save(const std::string& file, const std::vector<Section>& sections) {
   std::string text;
   for (const Section& s : sections) {
-    text += "[" + s.name + "]\n";
+    if (!s.headless) {
+      text += "[" + s.name + "]\n";
+    }
     for (const Value& v : s.values) {
-      text += v.name + "=" + FormatValue(v) + "\n";
+      text += v.kept ? v.line + "\n" : v.name + "=" + FormatValue(v) + "\n";
     }
   }
   std::string temp = file + ".XXXXXX";
@@ -472,11 +527,11 @@ long OsRegQueryValue(OsRegKey key, const char* name, uint32_t* type, void* data,
     }
   }
   for (const Section& s : sections) {
-    if (s.name != key->section) {
+    if (s.headless || s.name != key->section) {
       continue;
     }
     for (const Value& v : s.values) {
-      if (!SameName(v.name, name)) {
+      if (v.kept || !SameName(v.name, name)) {
         continue;
       }
       if (type) {
@@ -524,17 +579,17 @@ long OsRegSetValue(OsRegKey key, const char* name, uint32_t type, const void* da
   }
   Section* section = nullptr;
   for (Section& s : sections) {
-    if (s.name == key->section) {
+    if (!s.headless && s.name == key->section) {
       section = &s;
     }
   }
   if (!section) {
-    sections.push_back({key->section, {}});
+    sections.push_back({key->section, {}, false});
     section = &sections.back();
   }
   bool replaced = false;
   for (Value& v : section->values) {
-    if (SameName(v.name, name)) {
+    if (!v.kept && SameName(v.name, name)) {
       v = value;
       replaced = true;
       break;

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/os/OsShellFolders.h"
 
@@ -31,13 +33,43 @@ bool IsPlainName(const char* name) {
   return true;
 }
 
-std::string LockFolder() {
+std::string PreferredLockFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/') {
     return runtime;
   }
   const std::string config = OsGetConfigFolder();
   return config.empty() ? std::string() : config + "/Tesmaro/Korvanta";
+}
+
+// "$TMPDIR/korvanta-<uid>" (or under /tmp): made private to this user; empty when the folder is
+// not a directory of ours that only we can write.
+std::string PrivateTempLockFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+  folder += "/korvanta-" + std::to_string(long(getuid()));
+  mkdir(folder.c_str(), 0700);
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+      (info.st_mode & 0077) != 0) {
+    return std::string();
+  }
+  return folder;
+}
+
+// Where the lock may be, in the order it is looked for: the preferred folder, then the private
+// temporary folder for when the preferred one cannot be written (a read-only configuration).
+std::vector<std::string> LockFolders() {
+  std::vector<std::string> folders;
+  std::string preferred = PreferredLockFolder();
+  if (!preferred.empty()) {
+    folders.push_back(preferred);
+  }
+  std::string fallback = PrivateTempLockFolder();
+  if (!fallback.empty() && fallback != preferred) {
+    folders.push_back(fallback);
+  }
+  return folders;
 }
 
 void OnActivationSignal(int) { g_activationRequested = 1; }
@@ -70,7 +102,7 @@ std::string OsSingleInstanceLockPath(const char* name) {
   if (!IsPlainName(name)) {
     return std::string();
   }
-  const std::string folder = LockFolder();
+  const std::string folder = PreferredLockFolder();
   if (folder.empty()) {
     return std::string();
   }
@@ -78,12 +110,28 @@ std::string OsSingleInstanceLockPath(const char* name) {
 }
 
 OsInstanceState OsAcquireSingleInstance(const char* name) {
-  const std::string path = OsSingleInstanceLockPath(name);
-  if (path.empty()) {
+  if (!IsPlainName(name)) {
     return OsInstanceState::NoLock;
   }
-  OsCreateFolders(path.substr(0, path.rfind('/')));
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = -1;
+  std::string refused;
+  for (const std::string& folder : LockFolders()) {
+    OsCreateFolders(folder);
+    const std::string path = folder + "/" + name + ".lock";
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      static bool warned = false;
+      if (!refused.empty() && !warned) {
+        warned = true;
+        std::fprintf(stderr, "%s; the instance lock is %s instead\n", refused.c_str(),
+                     path.c_str());
+      }
+      break;
+    }
+    if (refused.empty()) {
+      refused = "cannot write the instance lock " + path + ": " + std::strerror(errno);
+    }
+  }
   if (fd < 0) {
     return OsInstanceState::NoLock;
   }
@@ -122,11 +170,16 @@ void OsReleaseSingleInstance() {
 }
 
 bool OsNotifyRunningInstance(const char* name) {
-  const std::string path = OsSingleInstanceLockPath(name);
-  if (path.empty()) {
+  if (!IsPlainName(name)) {
     return false;
   }
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = -1;
+  for (const std::string& folder : LockFolders()) {
+    fd = open((folder + "/" + name + ".lock").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      break;
+    }
+  }
   if (fd < 0) {
     return false;
   }

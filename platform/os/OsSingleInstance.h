@@ -6,6 +6,8 @@
 
 // "<folder>/<name>.lock": the folder is $XDG_RUNTIME_DIR when it is an absolute path, else the
 // configuration folder's "Tesmaro/Korvanta". Empty for a name that is not a plain base name.
+// When that folder cannot be written, the lock goes to a folder private to the user under
+// $TMPDIR (or /tmp), "korvanta-<uid>", with one line on standard error.
 std::string OsSingleInstanceLockPath(const char* name);
 
 enum class OsInstanceState {

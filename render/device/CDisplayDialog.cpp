@@ -9,24 +9,72 @@ namespace {
 constexpr const char* kCaption = "Display Configuration";
 constexpr int kSamples[CDisplayDialog::kRadioCount] = {0, 2, 4, 8};
 
-// The stand-in presentation: one question box naming the selected device and mode.
-int AskWithMessageBox(CDisplayDialog& dialog) {
-  const CDisplayDialog::SCombo& devices = dialog.GetDeviceBox();
-  const CDisplayDialog::SCombo& modes = dialog.GetModeBox();
-  int samples = 0;
-  for (int i = 0; i < CDisplayDialog::kRadioCount; ++i) {
-    if (dialog.IsRadioChecked(i)) {
-      samples = kSamples[i];
+// The stand-in presentation: a box naming the selected device, mode, window kind and
+// antialiasing, with a button for each choice; it comes back after each change until Start or
+// Cancel. Without a display to show it on, the start goes on with the stored settings.
+int AskWithChoiceBox(CDisplayDialog& dialog) {
+  enum { kStart, kNextMode, kFullScreen, kAntialiasing, kNextDevice, kCancel };
+  for (;;) {
+    const CDisplayDialog::SCombo& devices = dialog.GetDeviceBox();
+    const CDisplayDialog::SCombo& modes = dialog.GetModeBox();
+    int radio = 0;
+    for (int i = 0; i < CDisplayDialog::kRadioCount; ++i) {
+      if (dialog.IsRadioChecked(i)) {
+        radio = i;
+      }
+    }
+    char text[512];
+    std::snprintf(text, sizeof text, "Display: %s\nResolution: %s\n%s, antialiasing %s",
+                  devices.selection >= 0 ? devices.items[devices.selection] : "none",
+                  modes.selection >= 0 ? modes.items[modes.selection] : "none",
+                  dialog.IsFullScreenChecked() ? "Full screen" : "In a window",
+                  kSamples[radio] != 0 ? (kSamples[radio] == 2   ? "2x"
+                                          : kSamples[radio] == 4 ? "4x"
+                                                                 : "8x")
+                                       : "off");
+    const char* labels[] = {"Start",
+                            "Next resolution",
+                            dialog.IsFullScreenChecked() ? "In a window" : "Full screen",
+                            "Antialiasing",
+                            "Next display",
+                            "Cancel"};
+    const bool severalDevices = devices.count > 1;
+    const char* shown[6];
+    int ids[6], count = 0;
+    for (int i = 0; i < 6; ++i) {
+      if (i == kNextDevice && !severalDevices) {
+        continue;
+      }
+      ids[count] = i;
+      shown[count++] = labels[i];
+    }
+    const int pressed = OsChoiceBox(dialog.GetCaption(), text, shown, count);
+    if (pressed < 0) {
+      std::fprintf(stderr, "%s: no display to show it on; starting with the stored settings\n",
+                   dialog.GetCaption());
+      return dialog.OnOK();
+    }
+    switch (ids[pressed]) {
+      case kStart:
+        return dialog.OnOK();
+      case kNextMode:
+        if (modes.count > 0) {
+          dialog.SelectMode((modes.selection + 1) % modes.count);
+        }
+        break;
+      case kFullScreen:
+        dialog.OnFullScreenClicked(!dialog.IsFullScreenChecked());
+        break;
+      case kAntialiasing:
+        dialog.CheckRadio((radio + 1) % CDisplayDialog::kRadioCount);
+        break;
+      case kNextDevice:
+        dialog.OnDeviceSelected((devices.selection + 1) % devices.count);
+        break;
+      default:
+        return dialog.OnCancel();
     }
   }
-  char text[512];
-  std::snprintf(text, sizeof text, "%s\n%s, %s, antialiasing %s%d\n\nStart with these settings?",
-                devices.selection >= 0 ? devices.items[devices.selection] : "",
-                modes.selection >= 0 ? modes.items[modes.selection] : "",
-                dialog.IsFullScreenChecked() ? "full screen" : "window", samples ? "x " : "",
-                samples);
-  return OsMessageBox(OsBoxKind::Question, dialog.GetCaption(), text) == 1 ? dialog.OnOK()
-                                                                           : dialog.OnCancel();
 }
 
 DisplayDialogPresenter g_presenter = nullptr;
@@ -34,7 +82,7 @@ DisplayDialogPresenter g_presenter = nullptr;
 
 void SetDisplayDialogPresenter(DisplayDialogPresenter presenter) { g_presenter = presenter; }
 DisplayDialogPresenter GetDisplayDialogPresenter() {
-  return g_presenter != nullptr ? g_presenter : &AskWithMessageBox;
+  return g_presenter != nullptr ? g_presenter : &AskWithChoiceBox;
 }
 
 bool CDisplayDialog::IsControlEnabled(int id) {

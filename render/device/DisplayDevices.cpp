@@ -1,5 +1,6 @@
 #include "render/device/DisplayDevices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -242,11 +243,16 @@ void ChangeDisplayMode(tagDD* device, const tagDM* mode) {
 }
 
 int ApplyDisplaySettings(DisplaySettings* settings) {
+  const int wantedWidth = settings->width, wantedHeight = settings->height;
   SelectDisplayMode(settings);
   tagDD* d = g_devices.GetCount() > 0 ? GetDisplayDevice(settings->device) : nullptr;
   if (settings->fullScreen && d != nullptr) {
     ChangeDisplayMode(d, GetDisplayMode(d, settings->mode));
     settings->aspect = d->aspect;
+  } else if (d != nullptr && wantedWidth > 0 && wantedHeight > 0) {
+    // A window keeps the size the user set, within the screen; only full screen takes a mode.
+    settings->width = d->width > 0 ? std::min(wantedWidth, d->width) : wantedWidth;
+    settings->height = d->height > 0 ? std::min(wantedHeight, d->height) : wantedHeight;
   }
   g_DisplaySettings = *settings;
   return 1;

@@ -43,7 +43,7 @@ uint32_t SkinningBits() {
     case 1:
       return SHADERF_SKINNING;
     default:
-      return g_DeviceState.instancing != 0 ? SHADERF_INSTANCING : 0;
+      return g_DeviceState.instancing != 0 ? uint32_t(SHADERF_INSTANCING) : 0u;
   }
 }
 

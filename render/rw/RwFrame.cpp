@@ -32,6 +32,18 @@ bool ReadFloats(RwStream* stream, float* values, int count) {
   return !stream->HasError();
 }
 
+// The offset read as one array of three floats, then stored member by member.
+bool ReadOffset(RwStream* stream, PVec3* offset) {
+  float values[3];
+  if (!ReadFloats(stream, values, 3)) {
+    return false;
+  }
+  offset->x = values[0];
+  offset->y = values[1];
+  offset->z = values[2];
+  return true;
+}
+
 bool StoresShape(const RwShape* shape) { return shape->GetType() == RwShape::kKindAtomic; }
 
 }  // namespace
@@ -384,9 +396,9 @@ std::int32_t RwFrame::StreamSize() const {
 }
 
 bool RwFrame::WriteOwn(RwStream* stream) const {
+  const float offset[3] = {m_offset.x, m_offset.y, m_offset.z};
   bool ok = RwObject::StreamWrite(stream) && WriteFloats(stream, m_modelling.m, 16) &&
-            WriteFloats(stream, &m_offset.x, 3) &&
-            stream->WriteInt32(m_userData != nullptr ? 1 : 0);
+            WriteFloats(stream, offset, 3) && stream->WriteInt32(m_userData != nullptr ? 1 : 0);
   if (ok && m_userData != nullptr) {
     ok = m_userData->StreamWrite(stream);
   }
@@ -444,7 +456,7 @@ bool RwFrame::StreamWrite(RwStream* stream) const {
 
 bool RwFrame::ReadOwn(RwStream* stream) {
   if (!RwObject::StreamRead(stream) || !ReadFloats(stream, m_modelling.m, 16) ||
-      !ReadFloats(stream, &m_offset.x, 3)) {
+      !ReadOffset(stream, &m_offset)) {
     return false;
   }
   if (!RpUserDataArray::StreamReadOptionalChain(stream, m_userData)) {

@@ -64,8 +64,8 @@ class RwRaster : public RwObject {
   int m_height = 0;
   int m_type = 0;
   int m_format = 0;
-  RwTexture* m_texture = nullptr;  // counted only for a camera texture
-  std::int32_t m_value = 0;
+  RwTexture* m_texture = nullptr;             // counted only for a camera texture
+  [[maybe_unused]] std::int32_t m_value = 0;  // held at 0; nothing reads it
   int m_depth = -1;
   void* m_pixels = nullptr;
 };

@@ -259,7 +259,9 @@ tagFONTINFO* CreateTrueTypeFont(const char* name, int size, int atlasWidth, int 
     }
   }
   char file[kFontNameChars];
-  std::snprintf(file, sizeof file, "%s.ttf", base);
+  if (std::snprintf(file, sizeof file, "%s.ttf", base) >= int(sizeof file)) {
+    return nullptr;  // a name this long names no font file
+  }
 
   for (tagFONTINFO* f = g_fonts.GetHead(); f != nullptr; f = f->next) {
     if (IsTrueType(f) && f->size == float(size) && f->outlineType == outlineType &&

@@ -199,8 +199,9 @@ PLevelContents::LevelState& PLevelContents::Get(PLevel& level) {
   if (LevelState* state = Find(&level)) {
     return *state;
   }
-  m_levels.push_back(LevelState{.level = &level});
-  return m_levels.back();
+  LevelState& state = m_levels.emplace_back();
+  state.level = &level;
+  return state;
 }
 
 void PLevelContents::Drop(LevelState& state) {

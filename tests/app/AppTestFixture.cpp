@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "app/FramePacer.h"
 #include "app/QuitDialog.h"
 #include "app/QuitFlag.h"
 #include "core/crash/CrashHandler.h"
@@ -88,7 +89,15 @@ bool ChangeSettings(int, const OsDisplayMode&) { return true; }
 
 }  // namespace
 
+namespace {
+// The turn loop paced by a clock that never moves: no test waits for the display's refresh.
+int64_t StillClock() { return 0; }
+void NoSleep(int64_t) {}
+CFramePacer g_stillPacer(&StillClock, &NoSleep);
+}  // namespace
+
 void AppTest::SetUp() {
+  SetTurnPacer(&g_stillPacer);
   static const SDisplaySource source = [] {
     SDisplaySource s;
     s.enumDevice = &EnumDevice;
@@ -107,6 +116,7 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
+  SetTurnPacer(nullptr);
   OsReleaseSingleInstance();
   SetDisplaySource(nullptr);
   SetDisplayDialogPresenter(nullptr);

@@ -108,6 +108,15 @@ TEST(CommandLine, ArgumentFileIsReadWholeAndBounded) {
       << std::string(size_t(CArgumentText::kMaxFileBytes) + 1, 'x');
   EXPECT_FALSE(file.SplitFile(path.c_str()));
   EXPECT_EQ(file.Count(), 0);
+
+  // Bytes that are not text are no options: the command line stays.
+  std::ofstream(path, std::ios::trunc | std::ios::binary) << std::string("-local\0\x01\xff", 9);
+  EXPECT_FALSE(file.SplitFile(path.c_str()));
+  EXPECT_FALSE(file.IsLoaded());
+  // An empty file still stands for the command line, with nothing in it.
+  std::ofstream(path, std::ios::trunc) << " \n";
+  EXPECT_TRUE(file.SplitFile(path.c_str()));
+  EXPECT_EQ(file.Count(), 0);
 }
 
 }  // namespace

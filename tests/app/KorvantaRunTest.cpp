@@ -287,6 +287,45 @@ TEST_F(KorvantaRunTest, RunsAHundredTurnsAndQuitsCleanly) {
   EXPECT_NE(log.find("Log stopped on "), std::string::npos) << log;
 }
 
+TEST_F(KorvantaRunTest, NoDisplayEndsAtOnceWithAMessage) {
+  env_.erase("SDL_VIDEODRIVER");
+  env_.erase("WAYLAND_DISPLAY");
+  for (const char* display : {"", ":987"}) {
+    SCOPED_TRACE(display);
+    if (display[0] == 0) {
+      env_.erase("DISPLAY");
+    } else {
+      env_["DISPLAY"] = display;
+    }
+    Game game = Start({"-package"}, KORVANTA_GAME_FOLDER);
+    // A hang bound only: without the check it ran on with no window until killed.
+    EXPECT_TRUE(EndsWithin(game, 60000)) << "the game runs on without a display";
+    if (!EndsWithin(game, 0)) {
+      kill(game.pid, SIGKILL);
+    }
+    std::string out, err;
+    EXPECT_EQ(Finish(game, &out, &err), 1) << err;
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+  }
+}
+
+// Every start mode finds the bundled data: the pack with "-package", the loose "Data/" beside
+// it with "-local" (the working folder) and with no mode option (the build's game folder).
+TEST_F(KorvantaRunTest, EveryStartModeFindsTheBundledData) {
+  env_[CGameApp::kTurnsVariable] = "30";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-package"}, {"-local"}, {}}) {
+    SCOPED_TRACE(args.empty() ? "no option" : args[0]);
+    Game game = Start(args, KORVANTA_GAME_FOLDER);
+    std::string out, err;
+    EXPECT_EQ(Finish(game, &out, &err), 0) << err;
+    EXPECT_EQ(err.find("no description"), std::string::npos) << err;
+    const std::string log = LogText();
+    EXPECT_EQ(log.find("no description"), std::string::npos) << log;
+    EXPECT_EQ(log.find("cannot"), std::string::npos) << log;
+  }
+}
+
 TEST_F(KorvantaRunTest, ASecondInstanceEndsAtOnce) {
   env_[CGameApp::kTurnsVariable] = "1000000";
   Game first = Start({"-package"}, KORVANTA_GAME_FOLDER);

@@ -70,8 +70,8 @@ TEST(AppOptions, AMissingOrMalformedValueKeepsTheSetting) {
   start.rtWidth = 640;
   start.rtHeight = 480;
   start.debugSwitches = 7;
-  for (const char* argument :
-       {"-rx", "-rxwide", "-rx99999999999", "-dipsw", "-dipswzz", "-dipsw1FFFFFFFF"}) {
+  for (const char* argument : {"-rx", "-rxwide", "-rx99999999999", "-rx-5", "-rx16385", "-dipsw",
+                               "-dipswzz", "-dipsw1FFFFFFFF"}) {
     SAppRecord r = Parse({argument}, start);
     EXPECT_EQ(r.rtWidth, 640) << argument;
     EXPECT_EQ(r.debugSwitches, 7u) << argument;
@@ -80,6 +80,10 @@ TEST(AppOptions, AMissingOrMalformedValueKeepsTheSetting) {
   SAppRecord r = Parse({"-rx", "game", "-ry100", "-ry200"}, start);
   EXPECT_EQ(r.rtWidth, 640);
   EXPECT_EQ(r.rtHeight, 200);
+  EXPECT_EQ(Parse({"-ry99999999"}, start).rtHeight, 480);
+  SAppRecord big = Parse({"-rx16384", "-va257"}, start);
+  EXPECT_EQ(big.rtWidth, 16384);
+  EXPECT_EQ(big.vertexAlign, start.vertexAlign);
 }
 
 TEST(AppDataRoot, LocalWorkingFolderPackageEmptyElseDevelopment) {

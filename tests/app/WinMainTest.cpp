@@ -133,11 +133,19 @@ TEST_F(WinMainTest, ArgumentFileReplacesTheCommandLineButBothSetTheWindowOptions
   EXPECT_EQ(Main().front(), "OnInit");
 }
 
-TEST_F(WinMainTest, CancelledConfigurationEndsAtOnce) {
-  SetDisplayDialogPresenter([](CDisplayDialog& dialog) { return dialog.OnCancel(); });
+TEST_F(WinMainTest, CancelledConfigurationEndsAtOnceAndIsNotAskedAgain) {
+  static std::string caption;
+  SetDisplayDialogPresenter([](CDisplayDialog& dialog) {
+    caption = dialog.GetCaption();
+    return dialog.OnCancel();
+  });
   EXPECT_EQ(Run("-CONFIG"), 0);
   EXPECT_TRUE(app_.calls.empty());
   EXPECT_TRUE(IsQuitRequested());
+  EXPECT_EQ(caption, "Korvanta - Display Configuration");
+  // A stored request from an earlier "-config" does not keep every later start from running.
+  const std::string text = ReadText(RegistryFile());
+  EXPECT_NE(text.find("AppCfg.bConfigure=dword:0"), std::string::npos) << text;
 }
 
 TEST_F(WinMainTest, ASecondInstanceAsksTheFirstToComeForwardAndEnds) {

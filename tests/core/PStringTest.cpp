@@ -70,7 +70,8 @@ TEST(PString, CopiesOwnTheirBuffers) {
 
 TEST(PString, SelfAndAliasedArguments) {
   PString s("abc");
-  s = s;
+  const PString& same = s;
+  s = same;
   EXPECT_STREQ(s.GetData(), "abc");
 
   s.Append(s.GetData());  // grows while reading its own buffer

@@ -15,4 +15,4 @@ using Entry = PDNode;
 using Entry = PUnlistedNode;
 #endif
 
-constexpr auto kEntry = PModuleClass<kEngineTypeList, Entry>();
+[[maybe_unused]] constexpr auto kEntry = PModuleClass<kEngineTypeList, Entry>();

@@ -97,7 +97,7 @@ class TestCityPictureTest : public RenderDeviceTest {
 
   // The back buffer, written as a PNG (rows top first) to path.
   SCityPicture ReadPicture(const std::string& path) {
-    SCityPicture picture{kWidth, kHeight, std::vector<uint8_t>(size_t(kWidth) * kHeight * 4)};
+    SCityPicture picture{kWidth, kHeight, std::vector<uint8_t>(size_t(kWidth) * kHeight * 4), {}};
     g_GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
     // Depth back to eye distance through the projection: ndc = (p10 z + p14) / -z.

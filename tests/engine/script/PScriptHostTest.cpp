@@ -11,6 +11,7 @@
 #include "engine/script/PPythonMaster.h"
 #include "engine/script/PScriptBehaviour.h"
 #include "support/TestEnv.h"
+#include "tests/engine/LogCapture.h"
 
 using namespace scripttest;
 
@@ -45,6 +46,16 @@ TEST_F(ScriptHostTest, OutputGoesToLogNotify) {
   EXPECT_EQ(EvalText("seen[0]"), "('PYTHON: hello',)");
   // The module's LogNotify takes anything and answers 1.
   EXPECT_EQ(EvalInt("LogNotify(1, 'two', None) + LogDebug()"), 2);
+}
+
+TEST_F(ScriptHostTest, PrintedLinesAndErrorReportsReachTheLog) {
+  LogCapture log;
+  ASSERT_EQ(RunScript("print('one', 2)\nprint('partial', end='')\nprint(' line')\n"), 1);
+  EXPECT_TRUE(log.Contains("PYTHON: one 2")) << log.Text();
+  EXPECT_TRUE(log.Contains("PYTHON: partial line")) << log.Text();
+  EXPECT_EQ(RunScript("def f():\n    return 1 / 0\nf()\n"), 0);
+  EXPECT_TRUE(log.Contains("PYTHON: Traceback")) << log.Text();
+  EXPECT_TRUE(log.Contains("ZeroDivisionError")) << log.Text();
 }
 
 TEST_F(ScriptHostTest, ErrorsArePrintedReportedAndAnswerZero) {

@@ -159,6 +159,43 @@ TEST_F(OsRegistry, BadLinesAreSkipped) {
   OsRegCloseKey(key);
 }
 
+TEST_F(OsRegistry, HandEditedFormsAreReadAndUnreadableLinesSurviveAWrite) {
+  OsRegCloseKey(Open());
+  const std::string original =
+      "\xEF\xBB\xBF; my settings\n"
+      "[HKEY_LOCAL_MACHINE]\n"
+      "AppCfg.bFullScreen = dword:0\n"
+      "  AppCfg.iWidth=dword: 1280 \n"
+      "AppCfg.sName =sz:two  words  \n"
+      "AppCfg.iHeight=720\n"
+      "\n";
+  std::ofstream(file_, std::ios::binary) << original;
+  OsRegKey key = Open();
+  uint32_t v = 7, size = 4;
+  EXPECT_EQ(OsRegQueryValue(key, "AppCfg.bFullScreen", nullptr, &v, &size), OS_REG_SUCCESS);
+  EXPECT_EQ(v, 0u);
+  EXPECT_EQ(OsRegQueryValue(key, "AppCfg.iWidth", nullptr, &v, &size), OS_REG_SUCCESS);
+  EXPECT_EQ(v, 1280u);
+  char text[32] = {};
+  size = sizeof text;
+  EXPECT_EQ(OsRegQueryValue(key, "AppCfg.sName", nullptr, text, &size), OS_REG_SUCCESS);
+  EXPECT_STREQ(text, "two  words  ");
+  EXPECT_EQ(OsRegQueryValue(key, "AppCfg.iHeight", nullptr, &v, &size), OS_REG_FILE_NOT_FOUND);
+
+  // Writing a value keeps the comment and the unreadable line as the user wrote them.
+  v = 1;
+  ASSERT_EQ(OsRegSetValue(key, "AppCfg.bFullScreen", OS_REG_DWORD, &v, 4), OS_REG_SUCCESS);
+  const std::string written = ReadFile(file_);
+  EXPECT_NE(written.find("; my settings\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("AppCfg.iHeight=720\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("AppCfg.bFullScreen=dword:1\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("AppCfg.iWidth=dword:1280\n"), std::string::npos) << written;
+  size = 4;
+  EXPECT_EQ(OsRegQueryValue(key, "AppCfg.iWidth", nullptr, &v, &size), OS_REG_SUCCESS);
+  EXPECT_EQ(v, 1280u);
+  OsRegCloseKey(key);
+}
+
 TEST_F(OsRegistry, LinkedFileIsNotFollowed) {
   OsRegCloseKey(Open());
   std::string target = config_ + "/elsewhere.ini";

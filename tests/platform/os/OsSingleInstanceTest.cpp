@@ -63,4 +63,21 @@ TEST_F(OsSingleInstance, WithoutARuntimeFolderTheConfigurationFolderHoldsTheLock
   EXPECT_EQ(OsAcquireSingleInstance("Korvanta"), OsInstanceState::First);
 }
 
+TEST_F(OsSingleInstance, AnUnwritableConfigurationFolderStillAdmitsOneHolder) {
+  // A plain file where the configuration folder should be cannot hold the lock (a read-only
+  // folder cannot be made for root, who runs the tests).
+  const std::string config = testenv::FreshDir("config") + "/file";
+  std::ofstream(config) << "x";
+  const std::string tmp = testenv::FreshDir("tmp");
+  testenv::ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+  testenv::ScopedEnv home("XDG_CONFIG_HOME", config.c_str());
+  testenv::ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+  ASSERT_EQ(OsAcquireSingleInstance("Korvanta"), OsInstanceState::First);
+  const std::string fallback = tmp + "/korvanta-" + std::to_string(long(getuid()));
+  EXPECT_EQ(access((fallback + "/Korvanta.lock").c_str(), F_OK), 0);
+  EXPECT_EQ(OsAcquireSingleInstance("Korvanta"), OsInstanceState::Running);
+  EXPECT_TRUE(OsNotifyRunningInstance("Korvanta"));
+  EXPECT_TRUE(OsTakeActivationRequest());
+}
+
 }  // namespace

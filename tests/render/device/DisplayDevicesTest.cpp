@@ -177,7 +177,14 @@ TEST_F(DisplayDevicesTest, FullScreenSettingsChangeTheModeAndTheAspect) {
   s.height = 1000;
   EXPECT_EQ(ApplyDisplaySettings(&s), 1);
   EXPECT_TRUE(g_changes.empty());  // windowed: no mode change
-  EXPECT_EQ(g_DisplaySettings.width, 1280);
+  // A window keeps its own size, within the screen (1920 x 1080 now).
+  EXPECT_EQ(g_DisplaySettings.width, 1200);
+  EXPECT_EQ(g_DisplaySettings.height, 1000);
+  s.width = 2500;
+  EXPECT_EQ(ApplyDisplaySettings(&s), 1);
+  EXPECT_EQ(s.width, 1920);
+  EXPECT_EQ(s.height, 1000);
+  s.width = 1200;
   s.fullScreen = 1;
   EXPECT_EQ(ApplyDisplaySettings(&s), 1);
   ASSERT_EQ(g_changes.size(), 1u);
@@ -263,10 +270,13 @@ TEST_F(DisplayDevicesTest, CancelLeavesTheCallersSettingsUntouched) {
   EXPECT_EQ(s.switches, 0x40000000u);
   EXPECT_TRUE(g_changes.empty());  // windowed
 
-  // Without a presenter the question box asks; with no display its answer is Cancel.
+  // Without a presenter the choice box asks; with no display to show it on, the start goes on
+  // with the settings as they are (a cancel would end every start that asks).
   SetDisplayDialogPresenter(nullptr);
   if (!OsHasDisplay()) {
-    EXPECT_EQ(RunDisplayDialog(&s, 0), 0);
+    EXPECT_EQ(RunDisplayDialog(&s, 0), 1);
+    EXPECT_EQ(s.device, 1);
+    EXPECT_EQ(s.width, 1024);
   }
 }
 

@@ -110,10 +110,6 @@ RpClump* ReadClump(const std::vector<uint8_t>& bytes) {
   return clump;
 }
 
-std::vector<RpTriangle> Triangles(const RpGeometry* g) {
-  return std::vector<RpTriangle>(g->GetTriangles(), g->GetTriangles() + g->GetNumTriangles());
-}
-
 bool SameTriangles(const RpGeometry* a, const RpGeometry* b) {
   return a->GetNumTriangles() == b->GetNumTriangles() &&
          std::memcmp(a->GetTriangles(), b->GetTriangles(), 8u * size_t(a->GetNumTriangles())) == 0;
