@@ -13,6 +13,7 @@
 #include "engine/PNeighbourHooks.h"
 #include "engine/PSettings.h"
 #include "engine/debug/PDebugMaster.h"
+#include "gfx/particles/PParticleServices.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
@@ -152,7 +153,7 @@ void CAppDebugMenu::FormatEntry(int id, char* text, int capacity) {
   }
   switch (id) {
     case 80: {
-      const int workers = DebugMenuServices().ParticleWorkers();
+      const int workers = GetParticleWorkerCount();
       if (workers > 0) {
         std::snprintf(text, size_t(capacity), "Multithreading On: %d", workers);
       } else {
@@ -247,7 +248,7 @@ int CAppDebugMenu::Change(int id, int direction, char* text, int capacity) {
   } else {
     switch (id) {
       case 80: {
-        int workers = DebugMenuServices().ParticleWorkers();
+        int workers = GetParticleWorkerCount();
         if (direction == kPrevious) {
           workers -= 1;
         } else if (workers > 0) {
@@ -256,7 +257,7 @@ int CAppDebugMenu::Change(int id, int direction, char* text, int capacity) {
           workers = PSystem::GetProcessorCount() - 1;
           workers = workers < 1 ? 1 : workers;
         }
-        DebugMenuServices().SetParticleWorkers(workers > 0 ? workers : 0);
+        RestartParticleWorkers(workers > 0 ? workers : 0);
         break;
       }
       case 200:

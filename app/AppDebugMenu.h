@@ -2,16 +2,12 @@
 
 class CDebugMenu;
 
-// Services of neighbours the debug menu switches that have no home yet: the particle
-// workers, the physics layer's visual debugger and actor sleep switch, the shaders' reload,
+// Services of neighbours the debug menu switches that have no home yet: the physics layer's
+// visual debugger and actor sleep switch, the shaders' reload,
 // the profile reset and what follows a language change. The defaults do nothing.
 class IDebugMenuServices {
  public:
   virtual ~IDebugMenuServices() = default;
-  // Particle worker threads; 0 with multithreading off.
-  virtual int ParticleWorkers() { return 0; }
-  // A count above 0 restarts the workers with that many; 0 or less switches them off.
-  virtual void SetParticleWorkers(int count) {}
   virtual void ReloadShaders() {}
   virtual bool ConnectPhysicsDebugger() { return false; }
   virtual int ActorSleep() { return 0; }

@@ -50,6 +50,7 @@
 #include "engine/input/PInput.h"
 #include "game/campaign/OstrelMaster.h"
 #include "gamemodule/PLevelGameHooks.h"
+#include "gfx/particles/PParticleServices.h"
 #include "gfx/targets/PRenderTarget.h"
 #include "platform/input/FWInput.h"
 #include "platform/os/OsClock.h"
@@ -411,6 +412,10 @@ bool CGameApp::OnInit(int argc, char** argv) {
   InstallRenderTargets();
   // Each loaded level gets the layers the game state adds.
   InstallLevelGameHooks(&GetGameLevelHooks());
+  // Particles: the render queues' wait and the settings' switch; the workers start with it.
+  InstallParticleServices(true);
+  SetParticlesMultiThreaded(GetSettings()->GetParticlesMultiThreaded() != 0,
+                            GetDefaultParticleWorkerCount());
 
   // 14. The start-up shaders, by type, word and name; the third slot stays empty.
   CreateStartupShaders();
@@ -642,8 +647,9 @@ void CGameApp::AppUpdateFrame() {
   const int64_t start = NowMicros();
   TorvaMaster* master = GetMaster();
   master->FrameBegin();
-  // Particle workers: not built (waited for here, started after the update).
+  WaitForParticleWorkers();
   master->Update();
+  KickParticleWorkers();
   r.state = NextAppState(r.state);
   r.time.apprun.micros += NowMicros() - start;
 }
@@ -681,6 +687,8 @@ void CGameApp::AppRenderFrame() {
 
 void CGameApp::AppShutdownEngine() {
   SAppRecord& r = g_AppRecord;
+  // No worker runs while the levels go.
+  InstallParticleServices(false);
   GetMaster()->Shutdown();
   ShutdownLog();
   if (r.fileSystem != nullptr) {

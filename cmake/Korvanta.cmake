@@ -2,6 +2,15 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
+# The test programs that run code on several threads. ./test runs them a second time in a
+# ThreadSanitizer build of their own (build/tsan, KORVANTA_TSAN), which builds only them and
+# the libraries they link: the target tsan_tests, and ctest's label "tsan". A threaded test
+# program joins by its name here.
+set(KORVANTA_TSAN_TESTS
+  gfx_particle_sim_tests
+)
+add_custom_target(tsan_tests)
+
 # korvanta_library(<name> SOURCES <files...> [HEADERS <files...>] [DEPS <targets...>]
 #                   [PRIVATE_DEPS <targets...>])
 # A product library; its layer rank comes from cmake/Layers.cmake. HEADERS names the headers
@@ -61,6 +70,10 @@ function(korvanta_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "KORVANTA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;KORVANTA_TEST_TMP=${PROJECT_BINARY_DIR}/testtmp/${name}"
     TIMEOUT 600)
+  if(name IN_LIST KORVANTA_TSAN_TESTS)
+    set_tests_properties(${name} PROPERTIES LABELS tsan)
+    add_dependencies(tsan_tests ${name})
+  endif()
 endfunction()
 
 # korvanta_bench(<name> SOURCES <files...> [DEPS <targets...>])

@@ -45,6 +45,8 @@ set(KORVANTA_LAYER_TABLE
   audio_device     core
   # The content tool of the bundled sounds
   tools_waves      core
+  # The particle simulation and its worker threads, over core only
+  gfx_particle_sim core
   # The Rw streams, the streams over them, the render device and what needs only those
   render_rw        render
   core_stream      render
@@ -105,6 +107,8 @@ set(KORVANTA_LAYER_TABLE
   physics_level    scene.level
   # Cameras, the camera master and blender, lights and the level light
   gfx_camera       scene.level
+  # The particle master, emitters and their modules, beside the cameras
+  gfx_particles    scene.level
   # World nodes and the level's contents provider, above the level, the nodes, the queries,
   # the curves and the cameras
   scene_world      scene.world
@@ -164,6 +168,8 @@ set(KORVANTA_LAYER_FOLDERS
   scene/chars         scene.level
   physics/level       scene.level
   gfx/camera          scene.level
+  gfx/particles       scene.level
+  gfx/particles/sim   core
   scene/world         scene.world
   scene/render        scene.world
   gfx/targets         scene.world

@@ -77,6 +77,8 @@
 #include "gfx/text/P3DText.h"
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
+#include "gfx/particles/PParticleEmitter.h"
+#include "gfx/particles/PParticleMaster.h"
 #include "gfx/queues/PRenderSettings.h"
 #include "gfx/queues/PShaderParam.h"
 #include "gfx/targets/PImageShadow.h"
@@ -267,6 +269,8 @@ const std::array kEngineClasses = {
     Engine<PSpotLight>(),
     Engine<PLevelLight>(),
     Engine<PLightAniHelper>(),
+    Engine<PParticleEmitter>(),
+    Engine<PParticleMaster>(),
     Engine<PRenderSettings>(),
     Engine<PRenderTarget>(),
     Engine<PMirrorRenderTarget>(),

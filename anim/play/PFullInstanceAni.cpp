@@ -16,7 +16,7 @@ constexpr const char* kCrashAniPlayer = "crashAniPlayer";
 
 PObjSwitch* AsSwitch(PNode* node) {
   return node != nullptr && node->IsOfType(PObjSwitch::s_typeId) ? static_cast<PObjSwitch*>(node)
-                                                                  : nullptr;
+                                                                 : nullptr;
 }
 
 }  // namespace
@@ -40,8 +40,7 @@ PNODE_DESCRIPTION(PFullInstanceAniData) {
       Script::Action<&D::SetAniClip>("SetAniClip"),
       Script::Method<&D::GetFullInstanceAniBehaviour>("GetFullInstanceAniBehaviour"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "FullInstanceAniData",
-                                                  .rows = kRows};
+  static constexpr PClassDescription kDescription{.typeName = "FullInstanceAniData", .rows = kRows};
 };
 PNODE_DEFINE(PFullInstanceAniData);
 
@@ -103,8 +102,7 @@ void PFullInstanceAniData::FrameMove(float dt) {
 PNODE_DESCRIPTION(PFullInstanceAniBehaviour) {
   using B = PFullInstanceAniBehaviour;
   static constexpr PClassRow kRows[] = {
-      Attr::String<&B::m_specialFXTriggerName, &B::m_specialFXTriggerName>(
-          "SpecialFXTriggerName")
+      Attr::String<&B::m_specialFXTriggerName, &B::m_specialFXTriggerName>("SpecialFXTriggerName")
           .Listed(1),
       Script::Action<&B::AddAni>("AddAni"),
       Script::Action<&B::AddAni2>("AddAni2"),
@@ -138,8 +136,8 @@ PNode* PFullInstanceAniBehaviour::Clone(PNode* target) {
 
 void PFullInstanceAniBehaviour::InitOnce(PDNode* group) {
   PBehaviour::InitOnce(group);
-  auto* owner = group != nullptr && group->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(group)
-                                                                       : nullptr;
+  auto* owner =
+      group != nullptr && group->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(group) : nullptr;
   if (owner == nullptr) {
     return;
   }
@@ -228,8 +226,8 @@ void PFullInstanceAniBehaviour::AddAni(int clip, int switchPlaying, const char* 
 
 PFullInstanceAniData* PFullInstanceAniBehaviour::DataOf(PObject* charRef) {
   POCharRef* ref = charRef != nullptr ? charRef->AsCharRef() : nullptr;
-  PNode* data = ref != nullptr ? ref->GetCharRefUserDataByType(PFullInstanceAniData::s_typeId)
-                               : nullptr;
+  PNode* data =
+      ref != nullptr ? ref->GetCharRefUserDataByType(PFullInstanceAniData::s_typeId) : nullptr;
   return static_cast<PFullInstanceAniData*>(data);
 }
 
@@ -267,7 +265,8 @@ void PFullInstanceAniBehaviour::Attach(PFullInstanceAniData* data,
   if (data == nullptr || behaviour == nullptr) {
     return;
   }
-  if (PFullInstanceAniBehaviour* old = data->m_behaviour.Get(); old != nullptr && old != behaviour) {
+  if (PFullInstanceAniBehaviour* old = data->m_behaviour.Get();
+      old != nullptr && old != behaviour) {
     old->Unbind(data);
   }
   data->m_behaviour = behaviour;
@@ -276,8 +275,8 @@ void PFullInstanceAniBehaviour::Attach(PFullInstanceAniData* data,
       behaviour->m_data.end()) {
     behaviour->m_data.push_back(data);
   }
-  if (charRef != nullptr && charRef->GetCharRefUserDataByType(PFullInstanceAniData::s_typeId) !=
-                                data) {
+  if (charRef != nullptr &&
+      charRef->GetCharRefUserDataByType(PFullInstanceAniData::s_typeId) != data) {
     charRef->AddUserData(data, 0);
   }
 }
@@ -329,8 +328,7 @@ std::vector<PObject*>* PFullInstanceAniBehaviour::GetCollisionObjects(PObject* c
 PNODE_DESCRIPTION(PRenderCharRefBehaviour) {
   using R = PRenderCharRefBehaviour;
   static constexpr PClassRow kRows[] = {
-      Attr::String<&R::m_characterFileName, &R::m_characterFileName>("CharacterFileName")
-          .Listed(1),
+      Attr::String<&R::m_characterFileName, &R::m_characterFileName>("CharacterFileName").Listed(1),
       Script::Method<&R::GetCharacterFileName>("GetCharacterFileName"),
       Script::Action<&R::SetCharacterFileName>("SetCharacterFileName"),
   };
@@ -340,16 +338,16 @@ PNODE_DESCRIPTION(PRenderCharRefBehaviour) {
 PNODE_DEFINE(PRenderCharRefBehaviour);
 
 PNode* PRenderCharRefBehaviour::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PRenderCharRefBehaviour& from,
-                                           PRenderCharRefBehaviour& to) {
-    to.m_characterFileName = from.m_characterFileName;
-  });
+  return CloneWithValues(*this, target,
+                         [](PRenderCharRefBehaviour& from, PRenderCharRefBehaviour& to) {
+                           to.m_characterFileName = from.m_characterFileName;
+                         });
 }
 
 void PRenderCharRefBehaviour::InitOnce(PDNode* group) {
   PBehaviour::InitOnce(group);
-  auto* owner = group != nullptr && group->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(group)
-                                                                       : nullptr;
+  auto* owner =
+      group != nullptr && group->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(group) : nullptr;
   PObject* shown = owner != nullptr ? owner->GetCharacterCharRef() : nullptr;
   PDNode* home = shown != nullptr ? shown->GetParentGroup() : owner;
   PBaseArray<PNode>& targets = GetTargets();

@@ -94,8 +94,8 @@ class PFullInstanceAniBehaviour : public PBehaviour {
   void AddAni2(int clip, int switchPlaying, int collisionSwitchPlaying, const char* trigger,
                const char* sound, int finalSwitch, int finalCollisionSwitch);
   // AddAni2 with the one collision switch for both collision values.
-  void AddAni(int clip, int switchPlaying, const char* trigger, const char* sound,
-              int finalSwitch, int collisionSwitch);
+  void AddAni(int clip, int switchPlaying, const char* trigger, const char* sound, int finalSwitch,
+              int collisionSwitch);
   // Entry index on the char ref's data; nothing without a char ref or data.
   void StartAni(int index, PObject* charRef);
   void StartAniOnAllPeers(int index, PObject* charRef) { StartAni(index, charRef); }

@@ -13,6 +13,14 @@ void* PHeapAllocateForOperator(std::size_t alignment, std::size_t size, int heap
 // even where the sanitizer run time offers its own.
 extern "C" void KorvantaHeapOperators() {}
 
+#if KORVANTA_TSAN
+// Under ThreadSanitizer its run time's operators serve every block, so that it follows each
+// one across threads; a heap's operator takes a block from them too.
+void* operator new(std::size_t size, int) { return ::operator new(size); }
+void* operator new[](std::size_t size, int) { return ::operator new[](size); }
+void operator delete(void* p, int) noexcept { ::operator delete(p); }
+void operator delete[](void* p, int) noexcept { ::operator delete[](p); }
+#else
 namespace {
 constexpr std::size_t kAlign = 16;
 inline std::size_t Align(std::align_val_t a) {
@@ -70,3 +78,4 @@ void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept 
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
   PHeapManager::Free(p);
 }
+#endif

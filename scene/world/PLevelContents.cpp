@@ -7,6 +7,7 @@
 #include "gfx/camera/PCameraMaster.h"
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
+#include "gfx/particles/PParticleMaster.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PCharacterServices.h"
 #include "scene/chars/PLevelCharacters.h"
@@ -222,6 +223,9 @@ void PLevelContents::Drop(LevelState& state) {
   state.characters = nullptr;
   delete state.menuHelper;
   state.menuHelper = nullptr;
+  // After the characters: their emitters give their particles back first.
+  delete state.particles;
+  state.particles = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -364,8 +368,10 @@ PNode* PLevelContents::GetLevelNode(PLevel& level, LevelNodeKind kind) {
       }
       return state.menuHelper;
     }
+    case kParticles:
+      return GetParticleMaster(level);
     default:
-      return nullptr;  // screens' node, particles: not built
+      return nullptr;  // screens' node: not built
   }
 }
 

@@ -6,6 +6,7 @@
 class PAmbientLight;
 class PLevelCharacters;
 class PMenuHelper;
+class PParticleMaster;
 class PLevelOctreeSceneManager;
 class PSceneManagerEntry;
 
@@ -76,6 +77,13 @@ class PLevelContents : public ILevelContents {
   void FrameMoveMenuHelper(PLevel& level, float dt) override;
   void CleanupMenuHelper(PLevel& level) override;
   void OnLayerVisibilityChanged(PObject* object) override;
+  // --- Particles (PLevelContentsParticles.cpp): the level's particle master ---
+  void InitParticles(PLevel& level) override;
+  void FrameMoveParticles(PLevel& level, float dt) override;
+  void WaitForParticleWorkers() override;
+  // The level's master, made on first use.
+  PParticleMaster* GetParticleMaster(PLevel& level);
+
   // The level's ambient light "ambientLevelLight" once initialised, else null.
   PAmbientLight* GetAmbientLight(PLevel& level);
 
@@ -96,6 +104,7 @@ class PLevelContents : public ILevelContents {
     PAmbientLight* ambient = nullptr;
     PLevelCharacters* characters = nullptr;
     PMenuHelper* menuHelper = nullptr;
+    PParticleMaster* particles = nullptr;
   };
   LevelState* Find(PLevel* level);
   LevelState& Get(PLevel& level);

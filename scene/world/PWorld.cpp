@@ -71,8 +71,8 @@ PString PWorld::GetLoadPath(const char* folder, const char* name, bool* binary) 
   const PLevel* level = GetCurrentLevel();
   const bool trusted = level == nullptr || level->IsTrusted();
   PString path;
-  if (!ResolveContentPath(GetDataRootPath(), folder != nullptr ? folder : "", file.c_str(),
-                          trusted, path)) {
+  if (!ResolveContentPath(GetDataRootPath(), folder != nullptr ? folder : "", file.c_str(), trusted,
+                          path)) {
     PENGINE_ERROR("world '%s': file name '%s' %s; refused", GetName(), file.c_str(),
                   ContentPathRefusal(trusted));
   }

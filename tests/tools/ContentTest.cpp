@@ -157,6 +157,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(level + "characters/textures/" + citygen::kSignModel + part + ".dds");
   }
   expected.insert(level + "characters/" + citygen::kSignModel + ".xml");
+  // The smoke: its model, texture and the scene file's entity companion.
+  models.push_back(citygen::kSmokeModel);
+  expected.insert(level + "characters/textures/" + citygen::kTextureSmoke + ".dds");
+  expected.insert(level + "characters/" + citygen::kSmokeModel + ".xml");
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");
@@ -170,8 +174,8 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* character : {citygen::kMenuName, citygen::kMenuStyle}) {
     expected.insert(menu + "characters/" + character + ".pcb");
   }
-  for (const char* name :
-       {"entities/entityList.xml", "entities/cityBuilding.xml", "cement/entityAttributes.xml"}) {
+  for (const char* name : {"entities/entityList.xml", "entities/cityBuilding.xml",
+                           "entities/citySmoke.xml", "cement/entityAttributes.xml"}) {
     expected.insert(std::string("Data/resources/") + name);
   }
   // The level physics' surfaces, surface-pair effects and damage types.

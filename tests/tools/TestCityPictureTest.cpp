@@ -31,6 +31,7 @@
 #include "scene/world/PLevelContents.h"
 #include "scene/level/PLevelHooks.h"
 #include "scene/render/PLevelRenderer.h"
+#include "gfx/particles/PParticleEmitter.h"
 #include "support/ScopedPack.h"
 #include "tools/LevelPictureTest.h"
 #include "tools/TestCityLoad.h"
@@ -225,6 +226,77 @@ TEST_F(TestCityPictureTest, ShowsSkyGroundStreetsAndLitTexturedBuildings) {
   EXPECT_GT(std::abs(west.first - south.first), 15.0)
       << "west " << west.first << ", south " << south.first;
   EXPECT_GT(std::min(west.first, south.first), 20.0);
+}
+
+// The smoke over the first building: its emitter plays once the level is initialised, and after
+// three seconds of frames its puffs show above the roof, where the same frame drawn at particle
+// display level 0 shows none. Each frame is the first of a fresh load.
+TEST_F(TestCityPictureTest, SmokeRisesFromTheFirstBuilding) {
+  auto frame = [&](int particles, const char* name) {
+    SCityPicture picture;
+    PLevel* level = m_loader.Load(m_root, 1);
+    EXPECT_NE(level, nullptr);
+    if (level == nullptr) {
+      return picture;
+    }
+    auto* ref = dynamic_cast<POCharRef*>(level->GetMainGroup()->GetObjectByName(
+        citygen::GetCharRefName(citygen::kSmokeModel).c_str()));
+    PGroup* character = ref != nullptr ? ref->GetCharacter() : nullptr;
+    EXPECT_NE(character, nullptr);
+    auto* emitter = character != nullptr
+                        ? dynamic_cast<PParticleEmitter*>(character->GetShapeByName(
+                              (std::string(citygen::kSmokeModel) + "Shape").c_str()))
+                        : nullptr;
+    EXPECT_NE(emitter, nullptr);
+    if (emitter == nullptr) {
+      return picture;
+    }
+    // The entity's setters tuned it and started it.
+    EXPECT_EQ(emitter->GetPlay(), 1);
+    EXPECT_EQ(emitter->GetEmitData().ParticleCount, 40);
+    auto* cameraObject =
+        dynamic_cast<PObject*>(level->GetMainGroup()->GetObjectByName("cityCamera"));
+    EXPECT_NE(cameraObject, nullptr);
+    GetCameraMaster()->SetCurrentCamera(dynamic_cast<PCamera*>(cameraObject->GetShape()), 1);
+    g_DeviceState.particles = particles;
+    for (int step = 0; step < 90; ++step) {
+      level->FrameMove(1.0f / 30.0f);
+    }
+    int alive = 0;
+    for (const PParticle* p : emitter->GetParticles()) {
+      alive += p->IsAlive();
+    }
+    // Display level 0 moves no particle.
+    if (particles == 0) {
+      EXPECT_EQ(alive, 0);
+    } else {
+      EXPECT_GT(alive, 20);
+    }
+    g_GL.glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    g_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    level->RenderFrame();
+    picture = ReadPicture(std::string(KORVANTA_BUILD_DIR) + "/pictures/" + name);
+    m_loader.Unload();
+    return picture;
+  };
+  const SCityPicture without = frame(0, "testCitySmokeOff.png");
+  const SCityPicture with = frame(3, "testCitySmoke.png");
+  ASSERT_EQ(with.rgba.size(), without.rgba.size());
+  // Both frames drawn whole; the smoke changes pixels.
+  int changed = 0;
+  int undrawn = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const auto a = without.At(x, y);
+      const auto b = with.At(x, y);
+      if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30) {
+        ++changed;
+      }
+      undrawn += (a[0] > 240 && a[1] < 16 && a[2] > 240) || (b[0] > 240 && b[1] < 16 && b[2] > 240);
+    }
+  }
+  EXPECT_EQ(undrawn, 0);
+  EXPECT_GT(changed, 20);
 }
 
 }  // namespace

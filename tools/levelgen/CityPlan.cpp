@@ -90,4 +90,9 @@ PVec3 GetSunDirection() {
   return PVec3{d.x / length, d.y / length, d.z / length};
 }
 
+PVec3 GetSmokePosition() {
+  const SBuilding b = GetBuildings().front();
+  return PVec3{b.position.x, b.position.y + b.height, b.position.z};
+}
+
 }  // namespace citygen

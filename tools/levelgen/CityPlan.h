@@ -89,6 +89,15 @@ inline constexpr const char* kAmbientName = "cityAmbient";
 // turned towards -x are lit brighter than those turned towards -z.
 PVec3 GetSunDirection();
 
+// The smoke over the first building: a model whose one shape is a particle emitter, placed
+// by a char ref of the buildings layer, and the entity definition whose attribute setters
+// tune the emitter and start it.
+inline constexpr const char* kSmokeModel = "citySmoke";
+inline constexpr const char* kSmokeEntity = "citySmoke";
+inline constexpr const char* kTextureSmoke = "smokePuff";
+// Where the smoke rises from: on the roof of the first building.
+PVec3 GetSmokePosition();
+
 // Texture names of the level dictionary, in dictionary order.
 inline constexpr const char* kTextureAsphalt = "asphalt";
 inline constexpr const char* kTextureStreet = "streetLines";

@@ -3,6 +3,7 @@
 #include <squish.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace citygen {
@@ -161,6 +162,23 @@ SImage MakeFacade(const unsigned char wall[3]) {
       } else {
         Put(image, x, y, wall[0] + n, wall[1] + n, wall[2] + n);
       }
+    }
+  }
+  return image;
+}
+
+SImage MakeSmokePuff() {
+  SImage image = Blank();
+  const float centre = float(image.width - 1) * 0.5f;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const float dx = (float(x) - centre) / centre;
+      const float dy = (float(y) - centre) / centre;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const int n = (Noise(x, y, 77) - 128) / 8;
+      const int shade = 200 - int(60.0f * r) + n;
+      Put(image, x, y, shade, shade, shade);
+      image.rgba[(size_t(y) * image.width + x) * 4 + 3] = r < 0.9f ? 255 : 0;
     }
   }
   return image;

@@ -24,6 +24,8 @@ SImage MakeSky();
 // A wall of that colour with two rows of two windows (one tile covers two floors).
 SImage MakeFacade(const unsigned char wall[3]);
 SImage MakeRoof();
+// A soft grey puff on a transparent ground (alpha 0 outside the disc).
+SImage MakeSmokePuff();
 
 // A DDS file of the image compressed as DXT1 with its whole mip chain down to 1 x 1.
 std::vector<uint8_t> MakeDXT1File(const SImage& image);

@@ -229,12 +229,12 @@ struct SModelMaterial {
   std::string name, texture;
 };
 
-// A model: one mesh atomic "<name>Shape" on the clump's root frame "<name>", with those
-// materials in mesh material order.
+// A model: one atomic "<name>Shape" on the clump's root frame "<name>", with those materials
+// in mesh material order; the character makes a shape of that class for it.
 // With a part name the atomic hangs from a child frame of that name at partOffset instead.
 RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
-                    const std::vector<SModelMaterial>& materials, const char* part = nullptr,
-                    const PVec3& partOffset = PVec3{0.0f, 0.0f, 0.0f}) {
+                    const std::vector<SModelMaterial>& materials, const char* shapeClass,
+                    const char* part = nullptr, const PVec3& partOffset = PVec3{0.0f, 0.0f, 0.0f}) {
   RpClump* clump = RpClump::Create();
   RwFrame* root = RwFrame::Create();
   root->SetName(name.c_str());
@@ -256,8 +256,7 @@ RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
   }
   RpAtomic* atomic = RpAtomic::Create();
   atomic->SetName((name + "Shape").c_str());
-  // The shape class the character makes for the atomic.
-  atomic->SetTypeName("Mesh");
+  atomic->SetTypeName(shapeClass);
   RpAtomic::SetGeometry(atomic, geometry);
   RwShape::SetFrame(atomic, holder);
   RpGeometry::Release(geometry);
@@ -348,8 +347,9 @@ struct SModelTexture {
 // "<name>_textures.dic" for a char ref that loads the model's own dictionary, and as loose
 // files in "characters/textures/", where the character texture search finds them for a char
 // ref that leaves textures to the dictionaries.
-// A model whose atomic hangs from a part frame, and whose scene file has extras.
+// A model's shape class, the part frame its atomic hangs from, and its scene file's extras.
 struct SModelPart {
+  const char* shapeClass = "Mesh";
   const char* frame = nullptr;
   PVec3 offset{0.0f, 0.0f, 0.0f};
   SceneExtras extras = nullptr;
@@ -359,7 +359,8 @@ bool WriteModel(const std::string& folder, const std::string& name, const SMesh&
                 uint32_t flags, const std::vector<SModelMaterial>& materials,
                 const std::vector<SModelTexture>& textures, const SModelPart& part = {}) {
   const std::string base = folder + "characters/" + name;
-  RpClump* clump = ModelClump(name, mesh, flags, materials, part.frame, part.offset);
+  RpClump* clump =
+      ModelClump(name, mesh, flags, materials, part.shapeClass, part.frame, part.offset);
   bool ok = SaveRecord(base + ".dfx", *clump);
   RpClump::Release(clump);
   ok = WriteModelSceneFile(base + ".prc", materials, part.extras) && ok;
@@ -426,6 +427,7 @@ bool WriteSignEntities(const std::string& folder) {
   return SaveDocument(document, folder + "characters/" + kSignModel + ".xml") && ok;
 }
 
+TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* text);
 bool WriteModels(const std::string& folder) {
   bool ok = true;
   {
@@ -434,9 +436,10 @@ bool WriteModels(const std::string& folder) {
     const SBuilding slab{kSignModel, GetSignPosition(), 3.0f, 0.2f, 3.0f, {200, 60, 40}};
     const std::string sides = std::string(kSignModel) + "_face";
     const std::string edge = std::string(kSignModel) + "_edge";
-    ok = WriteModel(folder, kSignModel, BuildingMesh(slab), kLitModelFlags,
-                    {{sides, sides}, {edge, edge}}, {{sides, MakeFacade(face)}, {edge, MakeRoof()}},
-                    SModelPart{kSignPanel, PVec3{0.0f, kSignHeight, 0.0f}, &WriteSignAnimation}) &&
+    ok = WriteModel(
+             folder, kSignModel, BuildingMesh(slab), kLitModelFlags, {{sides, sides}, {edge, edge}},
+             {{sides, MakeFacade(face)}, {edge, MakeRoof()}},
+             SModelPart{"Mesh", kSignPanel, PVec3{0.0f, kSignHeight, 0.0f}, &WriteSignAnimation}) &&
          ok;
     ok = WriteSignEntities(folder) && ok;
   }
@@ -460,6 +463,23 @@ bool WriteModels(const std::string& folder) {
   ok = WriteModel(folder, kSkyModel, SkyMesh(), kMeshFlags, {{"skyDomeMat", kTextureSky}},
                   {{kTextureSky, MakeSky()}}) &&
        ok;
+  // The smoke: its atomic is a particle emitter, whose material gives the sprites' texture.
+  SMesh puff;
+  puff.Quad({-0.5f, 0, 0}, {0.5f, 0, 0}, {-0.5f, 1, 0}, {0.5f, 1, 0}, {0, 0, -1}, 1, 1, 0);
+  ok = WriteModel(folder, kSmokeModel, puff, kMeshFlags, {{"smokeMat", kTextureSmoke}},
+                  {{kTextureSmoke, MakeSmokePuff()}}, SModelPart{"ParticleEmitter"}) &&
+       ok;
+  // Its scene file's entity companion: one entity of the smoke definition, whose behaviours
+  // join the character.
+  TiXmlDocument companion;
+  companion.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
+  TiXmlElement entities("layerEntities");
+  TiXmlElement entity("entity");
+  entity.SetAttribute("name", (std::string(kSmokeModel) + "Entity").c_str());
+  TextElement(&entity, "ExtendedEntityNames", kSmokeEntity);
+  entities.InsertEndChild(entity);
+  companion.InsertEndChild(entities);
+  ok = SaveDocument(companion, folder + "characters/" + kSmokeModel + ".xml") && ok;
   RpAtomic::EmptyInstanceTable();
   return ok;
 }
@@ -534,6 +554,7 @@ bool WriteSceneFile(const std::string& path) {
   for (const SBuilding& b : GetBuildings()) {
     charRef(b.name, b.position);
   }
+  charRef(kSmokeModel, GetSmokePosition());
   w.Begin("Material", "skyMaterial");
   w.Field("diffuseColor").Vec3(1.0f, 1.0f, 1.0f);
   w.Field("texture").Begin("TextureSet", "skyTextureSet");
@@ -607,7 +628,51 @@ bool SaveDocument(TiXmlDocument& document, const std::string& path) {
   return document.SaveFile(path.c_str()) || Failed(path);
 }
 
-// The entity list with the building definition, and the editor's (empty) attribute lists.
+// The smoke's definition: attribute setters of its character that tune the emitter (a pale
+// puff that rises slowly and fades from the second to the last colour key) and, last, start it.
+TiXmlDocument SmokeDefinition() {
+  TiXmlDocument document;
+  document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
+  TiXmlElement entity("entity");
+  entity.SetAttribute("name", kSmokeEntity);
+  TiXmlElement internal("Behaviours");
+  const std::string target = std::string(kSmokeModel) + "Shape";
+  struct SSetter {
+    const char* attribute;
+    const char* type;
+    const char* value;
+  };
+  static constexpr SSetter kSetters[] = {
+      {"ParticleCount", "AttributeSetterInt", "40"},
+      {"LifeSpan", "AttributeSetterFloat", "3"},
+      {"Size", "AttributeSetterFloat", "2.5"},
+      {"SizeRandom", "AttributeSetterFloat", "0.3"},
+      {"EndSizeFactor", "AttributeSetterFloat", "2"},
+      {"Speed", "AttributeSetterFloat", "2.5"},
+      {"Gravity", "AttributeSetterFloat", "-0.6"},
+      {"SpreadFactor", "AttributeSetterFloat", "0.25"},
+      {"ColorMidATime", "AttributeSetterFloat", "0"},
+      {"ColorMidBTime", "AttributeSetterFloat", "0"},
+      {"ColorAnimation", "AttributeSetterInt", "1"},
+      {"Play", "AttributeSetterInt", "1"},
+  };
+  for (const SSetter& setter : kSetters) {
+    TiXmlElement node("node");
+    node.SetAttribute("name", (std::string("smokeSet") + setter.attribute).c_str());
+    node.SetAttribute("type", setter.type);
+    TextElement(&node, "TargetName", target.c_str());
+    TextElement(&node, "TargetAttributeName", setter.attribute);
+    TextElement(&node, "StartValue", setter.value);
+    TextElement(&node, "EndValue", setter.value);
+    internal.InsertEndChild(node);
+  }
+  entity.InsertEndChild(internal);
+  document.InsertEndChild(entity);
+  return document;
+}
+
+// The entity list with the building and smoke definitions, and the editor's (empty) attribute
+// lists.
 bool WriteEntityFiles(const std::string& root) {
   TiXmlDocument list;
   list.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
@@ -615,8 +680,13 @@ bool WriteEntityFiles(const std::string& root) {
   TiXmlElement entry("entity");
   entry.SetAttribute("name", kBuildingEntity);
   listRoot.InsertEndChild(entry);
+  TiXmlElement smokeEntry("entity");
+  smokeEntry.SetAttribute("name", kSmokeEntity);
+  listRoot.InsertEndChild(smokeEntry);
   list.InsertEndChild(listRoot);
   bool ok = SaveDocument(list, root + "resources/entities/entityList.xml");
+  TiXmlDocument smoke = SmokeDefinition();
+  ok = SaveDocument(smoke, root + "resources/entities/" + kSmokeEntity + ".xml") && ok;
 
   TiXmlDocument definition;
   definition.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
@@ -888,6 +958,7 @@ bool WriteTestCity(const std::string& dataRoot) {
     TextElement(&entity, "CharRefName", b.name.c_str());
     entities.InsertEndChild(entity);
   }
+
   ok = WriteLayer(folder, kBuildingsLayer, placements, &entities) && ok;
 
   // Flow layer: the level's level location, named as the level.

@@ -67,9 +67,8 @@ class FontDrawTest : public RenderDeviceTest {
   // The one strip of drawing text at the origin without a matrix (font units = world units).
   std::vector<Vertex> Draw(const char* text, int usePalette, int* endIndex = nullptr) {
     DrawCapture capture;
-    const int index =
-        font_.DrawText(text, 1.0f, PVec3{0.0f, 0.0f, 0.0f}, nullptr, kColours, 0, 1.0f,
-                       usePalette, 0);
+    const int index = font_.DrawText(text, 1.0f, PVec3{0.0f, 0.0f, 0.0f}, nullptr, kColours, 0,
+                                     1.0f, usePalette, 0);
     if (endIndex != nullptr) {
       *endIndex = index;
     }

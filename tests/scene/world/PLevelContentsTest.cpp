@@ -89,7 +89,8 @@ TEST_F(LevelContentsTest, ACityLoadsRunsAndUnloadsWithItsManagers) {
   EXPECT_TRUE(nodes.Contains(lights));
   ASSERT_NE(level->GetRenderSettings(), nullptr);
   EXPECT_STREQ(level->GetRenderSettings()->GetName(), "RenderSettings");
-  EXPECT_EQ(level->GetLevelParticles(), nullptr);
+  ASSERT_NE(level->GetLevelParticles(), nullptr);
+  EXPECT_STREQ(level->GetLevelParticles()->GetTypeName(), "ParticleMaster");
   ASSERT_NE(level->GetLevelCharacters(), nullptr);
   EXPECT_STREQ(level->GetLevelCharacters()->GetName(), "LevelCharacters");
   ASSERT_NE(level->GetLevelMenuHelper(), nullptr);
