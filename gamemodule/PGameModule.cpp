@@ -1,6 +1,7 @@
 #include "gamemodule/PGameModule.h"
 
 #include "core/PDataPaths.h"
+#include "core/PFileUtils.h"
 #include "core/PString.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNeighbourHooks.h"
@@ -42,7 +43,7 @@ void PGameModule::Enter() {
   if (!LevelFolder(info->GetName(), folder)) {
     return;
   }
-  SetDataPath(folder.c_str());
+  // The level's own folder comes with LoadLevel below; here it names the texture search path.
   PString characterTextures;
   PString searchPath = folder;
   searchPath += "characters\\";

@@ -33,7 +33,7 @@ void OstrelGameModule::InitRun() {
   if (level == nullptr) {
     return;
   }
-  PString scene = GetDataPath();
+  PString scene = level->GetDataPath();
   scene += kSceneName;
   scene += ".pra";
   if (!RwFileExists(scene.c_str())) {

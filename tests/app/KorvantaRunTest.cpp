@@ -308,15 +308,10 @@ TEST_F(KorvantaRunTest, AtStartUpOnlyInterfacesOfSubsystemsNotBuiltAreOnTheirDef
   const std::set<std::string> notBuilt = {
       "IAudioMaster",         // the audio subsystem
       "ILevelSounds",         // the audio subsystem's level sounds
-      "IDebugMenuSounds",     // the application's sound device
-      "IGraphics",            // the particle switch and the texture layer's loading switches
-      "IParticleWorkers",     // the particle system
       "IGameStats",           // the game's social helper
-      "ILevelGameHooks",      // the game's game state
-      "IGroupPhysics",        // the level physics
       "IMotionPathCharRefs",  // the animation side of char refs
       "IPlacedClasses",       // the level editor
-      "IDebugMenuServices",   // particles and the physics debugger
+      "IDebugMenuServices",   // the physics debugger
   };
   EXPECT_EQ(defaults, notBuilt) << log;
 }

@@ -159,7 +159,7 @@ void PMenu::ShowCurrentHelp() {
 }
 
 bool PMenu::FindTextNode(PXMLNodeHandle& out) const {
-  return GetRessourceMaster()->FindTextsElement(GetName(), out);
+  return GetRessourceMaster()->FindTextNode(GetName(), out);
 }
 
 void PMenu::OnActivate() {
