@@ -8,7 +8,7 @@ class IAnimMaster {
  public:
   using Null = PNullAnimMaster;  // the default while no provider is installed
   virtual ~IAnimMaster() = default;
-  virtual void CreateDummyTrackAni() = 0; // "DummyTrackAni"
+  virtual void CreateDummyTrackAni() = 0;  // "DummyTrackAni"
 };
 inline IAnimMaster& AnimMaster() { return PInstalled<IAnimMaster>::Get(); }
 inline void InstallAnimMaster(IAnimMaster* master) { PInstalled<IAnimMaster>::Install(master); }

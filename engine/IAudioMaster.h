@@ -12,12 +12,12 @@ class IAudioMaster {
  public:
   using Null = PNullAudioMaster;  // the default while no provider is installed
   virtual ~IAudioMaster() = default;
-  virtual PNode* Node() = 0; // the master node scripts are handed
+  virtual PNode* Node() = 0;  // the master node scripts are handed
   virtual void SetFrozen(int frozen) = 0;
   virtual void RequestVoiceUpdate() = 0;
   virtual void Update() = 0;
-  virtual void FrameMove(float dt) = 0; // sound nodes and the music gain ramp
-  virtual void CreateStreams() = 0; // music and ambience streams
+  virtual void FrameMove(float dt) = 0;  // sound nodes and the music gain ramp
+  virtual void CreateStreams() = 0;      // music and ambience streams
   virtual void Shutdown() = 0;
   virtual void SetSoundGain(float gain) = 0;
   virtual void SetMusicGain(float gain) = 0;

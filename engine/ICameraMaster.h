@@ -11,20 +11,20 @@ class ICameraMaster {
   using Null = PNullCameraMaster;  // the default while no provider is installed
   virtual ~ICameraMaster() = default;
   virtual void SetDefaults(int argument) = 0;
-  virtual void CreateDefaultCamera() = 0; // "defaultCam" on "defaultCamTrans"
-  virtual void FinalCleanup() = 0; // default camera and frame buffers
+  virtual void CreateDefaultCamera() = 0;  // "defaultCam" on "defaultCamTrans"
+  virtual void FinalCleanup() = 0;         // default camera and frame buffers
   virtual PCamera* GetCurrentCamera() = 0;
   virtual void SetCurrentCamera(PCamera* camera) = 0;
-  virtual PCamera* MakeDefaultCameraCurrent() = 0; // answers the default camera
+  virtual PCamera* MakeDefaultCameraCurrent() = 0;  // answers the default camera
   virtual bool ClearSuppressed() = 0;
-  virtual void CountDownRunningTimer(float dt) = 0; // by its rate x dt while above 0
+  virtual void CountDownRunningTimer(float dt) = 0;  // by its rate x dt while above 0
   virtual void LookAtTarget(PCamera* camera) = 0;
   virtual void OrthoNormalizeFrames(PCamera* camera) = 0;
   virtual void ClearWithBackground(PCamera* camera) = 0;
   // Hands the camera's background colour to the post effects in place of a clear.
   virtual void KeepBackgroundForPostEffects(PCamera* camera) = 0;
-  virtual int BloomDebugMode() = 0; // the render settings' bloom level, 0-2
-  virtual void SetViewSize(int width, int height) = 0; // the view size; makes the frame buffers
+  virtual int BloomDebugMode() = 0;                     // the render settings' bloom level, 0-2
+  virtual void SetViewSize(int width, int height) = 0;  // the view size; makes the frame buffers
   // The debug camera's needs: the default camera ("defaultCam"), making a camera current or
   // not, its target-position switch, the camera requested while the debug camera held the
   // view (made current again and forgotten), and the pose of the default camera's object

@@ -10,7 +10,7 @@ class IDebugMaster {
  public:
   using Null = PNullDebugMaster;  // the default while no provider is installed
   virtual ~IDebugMaster() = default;
-  virtual PNode* Node() = 0; // the master node scripts are handed
+  virtual PNode* Node() = 0;  // the master node scripts are handed
   virtual void Init() = 0;
   virtual void SetTimeStep(float dt) = 0;
   virtual void ResetFrameCounters() = 0;

@@ -8,8 +8,8 @@ class IGameState {
  public:
   using Null = PNullGameState;  // the default while no provider is installed
   virtual ~IGameState() = default;
-  virtual bool PlayingCementLevel() = 0; // plays a level-editor level
-  virtual bool InLevelEditor() = 0; // the level editor's state is current
+  virtual bool PlayingCementLevel() = 0;  // plays a level-editor level
+  virtual bool InLevelEditor() = 0;       // the level editor's state is current
 };
 inline IGameState& GameState() { return PInstalled<IGameState>::Get(); }
 inline void InstallGameState(IGameState* state) { PInstalled<IGameState>::Install(state); }

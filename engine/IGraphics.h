@@ -8,13 +8,13 @@ class IGraphics {
  public:
   using Null = PNullGraphics;  // the default while no provider is installed
   virtual ~IGraphics() = default;
-  virtual int ParticlesMultiThreaded() = 0; // the process-wide particle switch
+  virtual int ParticlesMultiThreaded() = 0;  // the process-wide particle switch
   // Stores the switch and applies it with the current worker count.
   virtual void SetParticlesMultiThreaded(int flag) = 0;
-  virtual void SetFullResolutionTextures(int on) = 0; // full-resolution texture loading
+  virtual void SetFullResolutionTextures(int on) = 0;  // full-resolution texture loading
   // With offsets on, a source model's further shapes are stored as offsets from its first.
   virtual void SetShapeOffsets(int on) = 0;
-  virtual void DeleteTextureLayerObjects() = 0; // what the engine master releases at shutdown
+  virtual void DeleteTextureLayerObjects() = 0;  // what the engine master releases at shutdown
 };
 inline IGraphics& Graphics() { return PInstalled<IGraphics>::Get(); }
 inline void InstallGraphics(IGraphics* graphics) { PInstalled<IGraphics>::Install(graphics); }

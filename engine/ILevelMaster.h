@@ -12,14 +12,14 @@ class ILevelMaster {
  public:
   using Null = PNullLevelMaster;  // the default while no provider is installed
   virtual ~ILevelMaster() = default;
-  virtual PLevel* CurrentLevel() = 0; // the main group's, null when none
-  virtual void RenderFrame(PLevel* level) = 0; // render targets, scene, physics debug drawing
+  virtual PLevel* CurrentLevel() = 0;           // the main group's, null when none
+  virtual void RenderFrame(PLevel* level) = 0;  // render targets, scene, physics debug drawing
   virtual void MoveWorlds(PLevel* level, float dt) = 0;
   virtual void ResetCharacterAnimControls(PLevel* level) = 0;
   virtual bool DebugCameraActive(PLevel* level) = 0;
   virtual void MoveDebugCamera(PLevel* level, float dt) = 0;
-  virtual void SetDebugCameraActive(PLevel* level, bool active) = 0; // the debug menu's switch
-  virtual void CancelDebugCameraDrag(PLevel* level) = 0; // the level's debug camera stops dragging
+  virtual void SetDebugCameraActive(PLevel* level, bool active) = 0;  // the debug menu's switch
+  virtual void CancelDebugCameraDrag(PLevel* level) = 0;  // the level's debug camera stops dragging
   // The world box of an object (a highlighted one, for the debug camera); false without one.
   virtual bool WorldBoundingBox(PNode* object, float min[3], float max[3]) = 0;
   virtual void RelayoutScreens(PLevel* level) = 0;

@@ -39,15 +39,16 @@ class ILoadingScreenScene {
   virtual PCamera* CreateCamera(const char* name) = 0;
   virtual void AttachCamera(PObject* object, PCamera* camera) = 0;
   virtual void SetCameraPosition(PCamera* camera, const float position[3]) = 0;
-  virtual void SetCameraTarget(PCamera* camera, const float target[3]) = 0; // and uses it
+  virtual void SetCameraTarget(PCamera* camera, const float target[3]) = 0;  // and uses it
   virtual void SetViewWindow(PCamera* camera, float width, float height) = 0;
   virtual void GetViewWindow(PCamera* camera, float* width, float* height) = 0;
   virtual void BeginRender(PCamera* camera) = 0;
   virtual void EndRender(PCamera* camera) = 0;
   // A screen point (pixels, y down) at a view depth as a world point.
-  virtual void ScreenToWorld(PCamera* camera, const float screen[2], float depth, float world[3]) = 0;
-  virtual void DeleteObject(PObject* object) = 0; // with what is attached to it
-  virtual PWorld* CreateWorld() = 0; // initialised
+  virtual void ScreenToWorld(PCamera* camera, const float screen[2], float depth,
+                             float world[3]) = 0;
+  virtual void DeleteObject(PObject* object) = 0;  // with what is attached to it
+  virtual PWorld* CreateWorld() = 0;               // initialised
   virtual void ReleaseWorld(PWorld* world) = 0;
   virtual PAmbientLight* CreateAmbientLight(const char* name, float intensity) = 0;
   virtual void ReleaseLight(PAmbientLight* light) = 0;
@@ -78,7 +79,8 @@ class PNullLoadingScreenScene : public ILoadingScreenScene {
   void GetViewWindow(PCamera* camera, float* width, float* height) override {}
   void BeginRender(PCamera* camera) override {}
   void EndRender(PCamera* camera) override {}
-  void ScreenToWorld(PCamera* camera, const float screen[2], float depth, float world[3]) override {}
+  void ScreenToWorld(PCamera* camera, const float screen[2], float depth, float world[3]) override {
+  }
   void DeleteObject(PObject* object) override {}
   PWorld* CreateWorld() override { return nullptr; }
   void ReleaseWorld(PWorld* world) override {}

@@ -14,9 +14,9 @@ class IResourceMaster {
   using ChildVisitor = void (*)(void* context, const char* name, const char* text);
 
   virtual ~IResourceMaster() = default;
-  virtual PNode* Node() = 0; // the master node scripts are handed
-  virtual void SetInitialised() = 0; // node state 1
-  virtual void FinalCleanup() = 0; // logs the missing textures
+  virtual PNode* Node() = 0;          // the master node scripts are handed
+  virtual void SetInitialised() = 0;  // node state 1
+  virtual void FinalCleanup() = 0;    // logs the missing textures
   virtual const char* LanguageCode() = 0;
   virtual const char* DefaultLanguageCode() = 0;
   virtual bool KnowsLanguage(const char* code) = 0;

@@ -45,6 +45,8 @@ class PNullMaterialScene : public IMaterialScene {
   RpAtomic* ShapeAtomic(PShape* shape) override { return nullptr; }
   void AddMaterialToGroup(PDNode* group, PMaterial* material) override {}
   PDNode* GroupCharacter(PDNode* group) override { return nullptr; }
-  PNode* CreateMirrorTarget(const char* name, PMaterial* material, PDNode* parent) override { return nullptr; }
+  PNode* CreateMirrorTarget(const char* name, PMaterial* material, PDNode* parent) override {
+    return nullptr;
+  }
   void AttachCanvasTarget(const char* name, PMaterial* material, PDNode* parent) override {}
 };

@@ -18,5 +18,8 @@ void InstallDebugTextProjection(IDebugTextProjection* projection);
 // The default IDebugTextProjection, in place while no provider is installed.
 class PNullDebugTextProjection : public IDebugTextProjection {
  public:
-  void WorldToScreen(const float world[3], bool useLevelCamera, float screen[2]) override { screen[0] = 0.0f; screen[1] = 0.0f; }
+  void WorldToScreen(const float world[3], bool useLevelCamera, float screen[2]) override {
+    screen[0] = 0.0f;
+    screen[1] = 0.0f;
+  }
 };

@@ -12,16 +12,16 @@ class IScriptServices {
  public:
   using Null = PNullScriptServices;  // the default while no provider is installed
   virtual ~IScriptServices() = default;
-  virtual PNode* GetLevel() = 0; // the main group's current level
+  virtual PNode* GetLevel() = 0;  // the main group's current level
   virtual PNode* GetMainGroup() = 0;
-  virtual PNode* GetCurrentLoadedGroup() = 0; // the import master's group
-  virtual PNode* GetGameState() = 0; // the main group's game state
+  virtual PNode* GetCurrentLoadedGroup() = 0;  // the import master's group
+  virtual PNode* GetGameState() = 0;           // the main group's game state
   // False when there is no main group to take it.
   virtual bool SetGameState(PNode* node) = 0;
   // Adds a layer reference to the current level and schedules its load when load is set or
   // the settings load layer references at start-up; false without a level.
   virtual bool AddLayerRef(const char* name, bool load) = 0;
-  virtual int GetCharacterCount() = 0; // the current level's characters
+  virtual int GetCharacterCount() = 0;  // the current level's characters
   virtual PNode* GetCharacter(int index) = 0;
   virtual PNode* GetCharacterByName(const char* name) = 0;
   virtual PNode* GetProfile(const char* name) = 0;

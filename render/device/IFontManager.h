@@ -17,7 +17,7 @@ class IFontManager {
   virtual void ResetFontUsage() = 0;
   virtual void DrawText(float x, float y, float depth, uint32_t colour, const char* text) = 0;
   virtual void TextExtent(const char* text, float* width, float* height) = 0;
-  virtual void WrapText(char* text, float width) = 0; // in place
+  virtual void WrapText(char* text, float width) = 0;  // in place
 };
 inline IFontManager& FontManager() {
   EndQuadRun();

@@ -12,10 +12,11 @@ class IRenderShell {
   virtual ~IRenderShell() = default;
   virtual int SettingsGetInt(const char* section, const char* key, int defaultValue) = 0;
   // Non-zero when found; the buffer is left alone when not.
-  virtual int SettingsGetString(const char* section, const char* key, const char* defaultValue, char* buffer, int length) = 0;
+  virtual int SettingsGetString(const char* section, const char* key, const char* defaultValue,
+                                char* buffer, int length) = 0;
   virtual void SettingsSetValue(const char* section, const char* key, const char* value) = 0;
-  virtual const char* LoadingText() = 0; // "IDS_LOADING" of the text table
-  virtual void DebugText(const char* text) = 0; // the framework's debug text output
+  virtual const char* LoadingText() = 0;         // "IDS_LOADING" of the text table
+  virtual void DebugText(const char* text) = 0;  // the framework's debug text output
   virtual bool DebugMenuActive() = 0;
   virtual void DrawDebugMenu(float scale, float x, float y, float depth, int colour, int flag) = 0;
   virtual uint32_t InputKeyWord() = 0;
@@ -29,8 +30,13 @@ inline void InstallRenderShell(IRenderShell* shell) { PInstalled<IRenderShell>::
 // The default IRenderShell, in place while no provider is installed.
 class PNullRenderShell : public IRenderShell {
  public:
-  int SettingsGetInt(const char* section, const char* key, int defaultValue) override { return defaultValue; }
-  int SettingsGetString(const char* section, const char* key, const char* defaultValue, char* buffer, int length) override { return 0; }
+  int SettingsGetInt(const char* section, const char* key, int defaultValue) override {
+    return defaultValue;
+  }
+  int SettingsGetString(const char* section, const char* key, const char* defaultValue,
+                        char* buffer, int length) override {
+    return 0;
+  }
   void SettingsSetValue(const char* section, const char* key, const char* value) override {}
   const char* LoadingText() override { return nullptr; }
   void DebugText(const char* text) override {}

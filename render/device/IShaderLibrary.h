@@ -11,7 +11,7 @@ class IShaderLibrary {
  public:
   using Null = PNullShaderLibrary;  // the default while no provider is installed
   virtual ~IShaderLibrary() = default;
-  virtual void StartShaders() = 0; // compiles the library once, when it has no context yet
+  virtual void StartShaders() = 0;  // compiles the library once, when it has no context yet
   virtual void ShadowSettingChanged(int shadows) = 0;
   virtual void UnbindPrograms() = 0;
   virtual void RebindPrograms() = 0;
@@ -24,8 +24,9 @@ class IShaderLibrary {
   // Vertex attributes of the current shader: 0 "I.BlendWeight", 1 "I.BlendIndices",
   // 2 "I.Tangent"; false when the shader lacks the parameter.
   virtual bool ShaderAttribArray(CShader* shader, int attribute, bool enable) = 0;
-  virtual bool ShaderAttribPointer(CShader* shader, int attribute, int components, unsigned type, int stride, const void* pointer) = 0;
-  virtual void ShaderTextureMatrix(CShader* shader, const float* matrix) = 0; // "mTexture"
+  virtual bool ShaderAttribPointer(CShader* shader, int attribute, int components, unsigned type,
+                                   int stride, const void* pointer) = 0;
+  virtual void ShaderTextureMatrix(CShader* shader, const float* matrix) = 0;  // "mTexture"
   virtual void SetMatrixParameter(void* parameter, const float* matrix) = 0;
 };
 // The shader library and the font manager draw past the device: a run of quads ends first.
@@ -51,7 +52,10 @@ class PNullShaderLibrary : public IShaderLibrary {
   void* CurrentVertexProgram() override { return nullptr; }
   void* CurrentFragmentProgram() override { return nullptr; }
   bool ShaderAttribArray(CShader* shader, int attribute, bool enable) override { return false; }
-  bool ShaderAttribPointer(CShader* shader, int attribute, int components, unsigned type, int stride, const void* pointer) override { return false; }
+  bool ShaderAttribPointer(CShader* shader, int attribute, int components, unsigned type,
+                           int stride, const void* pointer) override {
+    return false;
+  }
   void ShaderTextureMatrix(CShader* shader, const float* matrix) override {}
   void SetMatrixParameter(void* parameter, const float* matrix) override {}
 };

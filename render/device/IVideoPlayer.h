@@ -33,7 +33,9 @@ class PNullVideoPlayer : public IVideoPlayer {
   int Open(const char* path, int flags) override { return 0; }
   void Stop() override {}
   int IsOpen() override { return 0; }
-  const uint8_t* GetFrame(int* width, int* height, uint8_t firstPixel[3]) override { return nullptr; }
+  const uint8_t* GetFrame(int* width, int* height, uint8_t firstPixel[3]) override {
+    return nullptr;
+  }
   void SetPositions(int64_t current, int64_t stop) override {}
   void Pause() override {}
   void Run() override {}

@@ -56,5 +56,7 @@ class PNullImportCharacters : public IImportCharacters {
   void EnableMirrorHelpers(PGroup* character) override {}
   void DeleteCharacter(PGroup* character) override;
   bool HasOtherCharacterNamed(PGroup* character, const char* name) override { return false; }
-  bool ReadPackedClip(PGroup* character, const char* clipName, PStream* stream) override { return false; }
+  bool ReadPackedClip(PGroup* character, const char* clipName, PStream* stream) override {
+    return false;
+  }
 };

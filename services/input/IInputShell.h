@@ -21,6 +21,9 @@ inline void InstallInputShell(IInputShell* shell) { PInstalled<IInputShell>::Ins
 // The default IInputShell, in place while no provider is installed.
 class PNullInputShell : public IInputShell {
  public:
-  void GetViewSize(int* width, int* height) override { *width = 0; *height = 0; }
+  void GetViewSize(int* width, int* height) override {
+    *width = 0;
+    *height = 0;
+  }
   int GetClockTicks() override { return 0; }
 };
