@@ -1,24 +1,7 @@
 #pragma once
+#include "app/IDebugMenuServices.h"
 
 class CDebugMenu;
-
-// Services of neighbours the debug menu switches that have no home yet: the physics layer's
-// visual debugger and actor sleep switch, the shaders' reload,
-// the profile reset and what follows a language change. The defaults do nothing.
-class IDebugMenuServices {
- public:
-  virtual ~IDebugMenuServices() = default;
-  virtual void ReloadShaders() {}
-  virtual bool ConnectPhysicsDebugger() { return false; }
-  virtual int ActorSleep() { return 0; }
-  virtual void SetActorSleep(int flag) {}
-  // Resets all profiles, saves the profile list, resets the Steam statistics and cloud files.
-  virtual void ResetProfiles() {}
-  // The texts of the language, the fonts and the text-variant suffixes.
-  virtual void ApplyLanguage(const char* code) {}
-};
-IDebugMenuServices& DebugMenuServices();
-void InstallDebugMenuServices(IDebugMenuServices* services);
 
 // The application's debug menu: opened by the pad chord Start + both shoulders (F6) while bit
 // 31 of the debug switch word is set, closed by its last entry. While open the application is

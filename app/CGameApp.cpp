@@ -40,7 +40,9 @@
 #include "core/PSystemTimer.h"
 #include "engine/PEventTypes.h"
 #include "engine/PModuleLoadingScreen.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IAnimMaster.h"
+#include "engine/ICameraMaster.h"
+#include "engine/ILevelMaster.h"
 #include "engine/PRwEngine.h"
 #include "engine/PSettings.h"
 #include "engine/TorvaMaster.h"
@@ -62,7 +64,9 @@
 #include "render/device/RenderDevice.h"
 #include "render/shaders/CShaderMaster.h"
 #include "render/device/RenderFrame.h"
-#include "render/device/RenderHooks.h"
+#include "render/device/IDeviceTextures.h"
+#include "render/device/IFontManager.h"
+#include "render/device/IRenderShell.h"
 #include "render/device/RenderShell.h"
 #include "render/device/RenderTargets.h"
 #include "render/device/TextureList.h"
@@ -105,7 +109,7 @@ void RefusePath(const char* what, const char* path, bool required) {
 // The render device's settings: the "Engine" section of the engine and camera table.
 CIniFile* EngineTable() { return g_AppRecord.ini[2]; }
 
-class EngineTableSettings : public IRenderShell {
+class EngineTableSettings : public PNullRenderShell {
  public:
   // Where the debug text starts: inside the statistics panel.
   static constexpr float kDebugTextX = 40.0f;

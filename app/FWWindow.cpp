@@ -9,7 +9,7 @@
 #include "services/input/CDI.h"
 #include "core/PSystem.h"
 #include "engine/PEngineLog.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IAudioMaster.h"
 #include "platform/input/FWInput.h"
 #include "platform/input/FWTouch.h"
 #include "platform/os/OsGLWindow.h"

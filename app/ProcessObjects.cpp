@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "anim/PATrack.h"
 #include "app/CGameApp.h"
 #include "core/MemMgr/MemMgr.h"
 #include "services/input/PControllerMaster.h"
@@ -16,6 +17,7 @@
 #include "engine/PModuleLoadingScreen.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
+#include "engine/debug/PDebugMaster.h"
 #include "engine/debug/PTestMaster.h"
 #include "engine/input/PInput.h"
 #include "engine/script/PEditorMaster.h"
@@ -73,9 +75,9 @@ const SProcessObject kObjects[] = {
     {"PInput", [] { GetInputMaster(); }, nullptr, [] { GetInputMaster()->Reset(); }},
     {"PTestMaster", [] { GetTestMaster(); }, nullptr, [] { GetTestMaster()->StopTesting(); }},
     {"PCameraMaster", [] { GetCameraMaster(); }, nullptr, [] { GetCameraMaster()->Reset(); }},
-    {"PAudioMaster", nullptr, nullptr, nullptr},   // not built
-    {"PDebugMaster", nullptr, nullptr, nullptr},   // not built
-    {"DummyTrackAni", nullptr, nullptr, nullptr},  // not built
+    {"PAudioMaster", nullptr, nullptr, nullptr},  // not built
+    {"PDebugMaster", [] { GetDebugMaster(); }, nullptr, nullptr},
+    {"DummyTrackAni", [] { GetDummyTrackAni(); }, nullptr, nullptr},
     {"PRessourceMaster", [] { GetRessourceMaster(); }, nullptr,
      [] {
        GetRessourceMaster()->Reset();

@@ -1,7 +1,7 @@
 #include "app/QuitDialog.h"
 
 #include "app/QuitFlag.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IResourceMaster.h"
 #include "platform/os/OsGLWindow.h"
 #include "platform/os/OsMessageBox.h"
 

@@ -12,7 +12,7 @@
 #include "services/input/SInputShellHooks.h"
 #include "core/PSystem.h"
 #include "engine/PEngineLog.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IShell.h"
 #include "platform/os/OsGLWindow.h"
 
 #ifndef KORVANTA_DEVELOPMENT_FOLDER
@@ -169,7 +169,7 @@ class AppReplayShell : public IReplayShell {
 AppReplayShell g_replayShell;
 
 // The application record and window as the engine and the input layer read them.
-class AppShell : public IShell {
+class AppShell : public PNullShell {
  public:
   float AspectRatio() override { return g_RenderApp.aspect; }
   bool LocalOrPackageMode() override { return g_AppRecord.local != 0 || g_AppRecord.package != 0; }

@@ -1,6 +1,9 @@
 #include "engine/PModule.h"
 
-#include "engine/PNeighbourHooks.h"
+#include "engine/IAudioMaster.h"
+#include "engine/ICameraMaster.h"
+#include "engine/IDebugMaster.h"
+#include "engine/ILevelMaster.h"
 #include "engine/game/IMainGroupView.h"
 #include "engine/script/PEditorMaster.h"
 

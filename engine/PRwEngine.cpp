@@ -2,7 +2,7 @@
 
 #include "engine/PConsolePrint.h"
 #include "engine/PSettings.h"
-#include "render/rw/RwEngineHooks.h"
+#include "render/rw/IRwEngine.h"
 
 namespace {
 class RwEngineServices : public IRwEngine {

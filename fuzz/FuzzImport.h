@@ -9,7 +9,9 @@
 #include "scene/import/PGroupDictionary.h"
 #include "scene/import/PTokenWriter.h"
 #include "scene/level/PLayer.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/IPlacedClasses.h"
+#include "scene/level/ILayerDictionary.h"
 #include "scene/nodes/PGroup.h"
 
 inline void RegisterImportFuzzClasses() {

@@ -4,7 +4,7 @@
 #include "core/PFileUtils.h"
 #include "core/PString.h"
 #include "engine/PEngineLog.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IAudioMaster.h"
 #include "engine/PSettings.h"
 #include "engine/game/PLevelInfo.h"
 #include "engine/script/PPythonMaster.h"

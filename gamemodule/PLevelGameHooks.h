@@ -1,10 +1,12 @@
 #pragma once
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelGameHooks.h"
+#include "scene/level/ILevelImport.h"
+#include "scene/level/ILevelRender.h"
 
 // The game module's side of a level load: the main group hands each loaded level to the game
 // state, which loads the layers the game adds to every level. The game installs it once at
 // start-up.
-class PGameLevelHooks : public ILevelGameHooks {
+class PGameLevelHooks : public PNullLevelGameHooks {
  public:
   // The game state's OnLevelLoaded; nothing without the game module's game state.
   void LoadLevelLayers(PLevel& level) override;

@@ -11,7 +11,7 @@
 #include "render/stream/PStream.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
-#include "gfx/PMaterialHooks.h"
+#include "gfx/IMaterialScene.h"
 #include "gfx/PRenderPass.h"
 #include "gfx/PTexture.h"
 #include "render/device/DeviceState.h"

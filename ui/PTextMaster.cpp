@@ -8,7 +8,7 @@
 #include "core/PDataPaths.h"
 #include "engine/PEngineLog.h"
 #include "engine/PEventTypes.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/ITextMaster.h"
 #include "engine/PSettings.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/PXMLNodeHandle.h"

@@ -13,7 +13,7 @@
 #include "engine/typenames/PTypeLists.h"
 #include "scene/level/PLevel.h"
 #include "scene/nodes/PGroup.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/ICharacters.h"
 #include "scene/nodes/PJoint.h"
 #include "scene/nodes/PNodeHandleArray.h"
 

@@ -10,7 +10,7 @@
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
 #include "scene/nodes/PGroup.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/ICharacters.h"
 
 namespace {
 

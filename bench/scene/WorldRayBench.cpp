@@ -11,7 +11,7 @@ namespace {
 constexpr int kBlocks = 40;  // 1,600 sectors, 19,200 triangles
 constexpr int kRays = 10000;
 
-class CitySource : public ICollisionWorldSource {
+class CitySource : public PNullCollisionWorldSource {
  public:
   RpWorld* GetCollisionRpWorld() override { return city.world; }
   CityWorld city{kBlocks};

@@ -7,7 +7,8 @@
 #include "core/PMath.h"
 #include "core/PMatrix.h"
 #include "core/PQuat.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/ICameraMaster.h"
+#include "engine/ILevelMaster.h"
 #include "engine/PNodeDescription.h"
 #include "engine/script/PEditorMaster.h"
 

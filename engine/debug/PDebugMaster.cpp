@@ -7,13 +7,14 @@
 #include <new>
 
 #include "core/PInstalled.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IDebugMaster.h"
+#include "engine/IGameState.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "engine/debug/PProfile.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
-#include "render/device/RenderHooks.h"
+#include "render/device/IFontManager.h"
 
 PNODE_DESCRIPTION(PDebugMaster) {
   static constexpr PClassDescription kDescription{.typeName = "DebugMaster"};
@@ -72,7 +73,7 @@ CharTriTable& Table() {
   return table;
 }
 
-class DefaultProjection final : public IDebugTextProjection {};
+class DefaultProjection final : public PNullDebugTextProjection {};
 }  // namespace
 
 IDebugTextProjection& DebugTextProjection() { return PInstalled<IDebugTextProjection>::Get(); }
@@ -340,7 +341,7 @@ PString FormatVector4(const float* v) {
 // The engine master's hooks
 
 namespace {
-class EngineDebugHooks final : public IDebugMaster {
+class EngineDebugHooks final : public PNullDebugMaster {
  public:
   void Init() override { GetDebugMaster()->Init(); }
   void SetTimeStep(float dt) override { GetDebugMaster()->FrameMove(dt); }

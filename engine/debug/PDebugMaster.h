@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/debug/IDebugTextProjection.h"
 #include <cstdint>
 
 #include "core/PString.h"
@@ -44,20 +45,6 @@ struct CharTriProfiling {
   PStringArray charRefNames;
   PString name;
 };
-
-// The projection of a world position for screen texts; the camera master installs the real
-// one. The default answers (0, 0).
-class IDebugTextProjection {
- public:
-  virtual ~IDebugTextProjection() = default;
-  // useLevelCamera: the current level's screen camera, else the current camera.
-  virtual void WorldToScreen(const float world[3], bool useLevelCamera, float screen[2]) {
-    screen[0] = 0.0f;
-    screen[1] = 0.0f;
-  }
-};
-IDebugTextProjection& DebugTextProjection();
-void InstallDebugTextProjection(IDebugTextProjection* projection);
 
 // The engine's collection point for on-screen debug output: screen texts, the 40-line text
 // console, the per-frame statistics other subsystems count into, the display mode that the

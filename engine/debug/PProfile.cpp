@@ -7,7 +7,6 @@
 
 #include "services/input/PControllerMaster.h"
 #include "core/PSystem.h"
-#include "engine/PNeighbourHooks.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "engine/debug/PDebugGraph.h"

@@ -10,7 +10,10 @@
 #include "engine/PEngineLog.h"
 #include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IGameState.h"
+#include "engine/IGameStats.h"
+#include "engine/ILevelMaster.h"
+#include "engine/IResourceMaster.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "engine/game/IMainGroupView.h"
@@ -318,7 +321,7 @@ PSMPGameStateBase* GetSMPGameStateBase() {
 
 namespace {
 // What the settings ask of the current game state.
-class CurrentGameState : public IGameState {
+class CurrentGameState : public PNullGameState {
  public:
   bool PlayingCementLevel() override {
     PGameStateBase* state = GetCurrentGameState();

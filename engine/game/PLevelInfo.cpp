@@ -1,7 +1,7 @@
 #include "engine/game/PLevelInfo.h"
 
 #include "engine/PEngineLog.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/ILevelMaster.h"
 #include "engine/PNodeDescription.h"
 #include "engine/game/IMainGroupView.h"
 #include "engine/game/PGameStateBase.h"

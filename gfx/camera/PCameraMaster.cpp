@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/PNeighbourHooks.h"
+#include "engine/ICameraMaster.h"
+#include "engine/ILevelMaster.h"
 #include "engine/PNodeDescription.h"
 #include "engine/debug/PDebugMaster.h"
 #include "gfx/camera/PCamera.h"
@@ -269,7 +270,7 @@ float PCameraBlender::GetDistance() const {
 // --- The engine's and the shell's view of the camera master ---
 
 namespace {
-class CameraMasterService : public ICameraMaster {
+class CameraMasterService : public PNullCameraMaster {
  public:
   void SetDefaults(int argument) override { GetCameraMaster()->SetDeviceHandle(argument); }
   void CreateDefaultCamera() override { GetCameraMaster()->CreateDefaultCamera(); }

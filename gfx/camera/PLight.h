@@ -1,4 +1,6 @@
 #pragma once
+#include "gfx/camera/ILightWorlds.h"
+#include "gfx/camera/IShadowMapTargets.h"
 #include <cstdint>
 
 #include "core/PInstalled.h"
@@ -11,32 +13,6 @@ class PNode;
 class PObject;
 class RpLight;
 class RwFrame;
-
-// What lights ask of the shadow-map render target, which lives beside them: the one target
-// of the process (null when none), its creation under a group, and its light list. The
-// default has no target.
-class IShadowMapTargets {
- public:
-  virtual ~IShadowMapTargets() = default;
-  virtual PNode* GetTarget() { return nullptr; }
-  // A new target of that name, added as a child of the group; it becomes the one target.
-  virtual PNode* CreateTarget(const char* name, PDNode* group) { return nullptr; }
-  virtual bool FindLight(PNode* target, PLight* light) { return false; }
-  virtual void AddLight(PNode* target, PLight* light) {}
-  // The first match leaves, the rest closing up.
-  virtual void RemoveLight(PNode* target, PLight* light) {}
-};
-inline IShadowMapTargets& ShadowMapTargets() { return PInstalled<IShadowMapTargets>::Get(); }
-
-// What the level light asks of a level's render world: lights join and leave it. The
-// default does nothing.
-class ILightWorlds {
- public:
-  virtual ~ILightWorlds() = default;
-  virtual void AddLight(PNode* world, PLight* light) {}
-  virtual void RemoveLight(PNode* world, PLight* light) {}
-};
-inline ILightWorlds& LightWorlds() { return PInstalled<ILightWorlds>::Get(); }
 
 // A shape on an object that owns one Rw light. It keeps the Rw light's two colours (colour x
 // intensity, each switched by its emit flag) and its membership in the current level's light

@@ -2,7 +2,7 @@
 
 #include "core/PSystem.h"
 #include "engine/PEngineLog.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IGraphics.h"
 #include "engine/debug/PDebugMaster.h"
 #include "gfx/particles/sim/PParticleWorkers.h"
 #include "gfx/queues/PRenderQueueContainer.h"
@@ -28,7 +28,7 @@ class QueueWorkers final : public IParticleWorkers {
 };
 
 // The settings' switch: stored here, applied to the workers with their current count.
-class ParticleGraphics final : public IGraphics {
+class ParticleGraphics final : public PNullGraphics {
  public:
   int ParticlesMultiThreaded() override { return m_on; }
   // The switch alone, the workers as they are.

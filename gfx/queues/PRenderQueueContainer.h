@@ -1,13 +1,6 @@
 #pragma once
+#include "gfx/queues/IParticleWorkers.h"
 #include "gfx/queues/PRenderQueues.h"
-
-// What the render queues ask of the particle system: that no particle worker is busy before
-// the particles are drawn. The particle master installs its side; the default has no workers.
-class IParticleWorkers {
- public:
-  virtual ~IParticleWorkers() = default;
-  virtual void WaitForWorkers() {}
-};
 
 IParticleWorkers& ParticleWorkers();
 // nullptr restores the default.

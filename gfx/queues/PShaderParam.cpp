@@ -1,6 +1,6 @@
 #include "gfx/queues/PShaderParam.h"
 
-#include "engine/PNeighbourHooks.h"
+#include "engine/IGameState.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "render/device/DeviceState.h"

@@ -2,7 +2,7 @@
 // shadow-map target and the materials' mirror and canvas targets.
 #include "core/PInstalled.h"
 #include "gfx/PMaterial.h"
-#include "gfx/PMaterialHooks.h"
+#include "gfx/IMaterialScene.h"
 #include "gfx/camera/PLight.h"
 #include "gfx/targets/PRenderTarget.h"
 #include "gfx/targets/PShadowMapRenderTarget.h"

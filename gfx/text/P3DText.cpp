@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/PMath.h"
-#include "engine/PNeighbourHooks.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "gfx/PMaterial.h"

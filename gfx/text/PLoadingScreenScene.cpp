@@ -1,6 +1,6 @@
 #include "gfx/text/PLoadingScreenScene.h"
 
-#include "engine/PNeighbourHooks.h"
+#include "engine/ILoadingScreenScene.h"
 #include "gfx/PMaterial.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/text/P3DText.h"
@@ -14,7 +14,7 @@ std::uint32_t ArgbToRgba(std::uint32_t argb) { return (argb << 8) | (argb >> 24)
 
 PVec3 Vec(const float v[3]) { return PVec3{v[0], v[1], v[2]}; }
 
-class LoadingScreenSceneProvider : public ILoadingScreenScene {
+class LoadingScreenSceneProvider : public PNullLoadingScreenScene {
  public:
   PObject* CreateObject(const char* name) override {
     PObject* object = PObject::CreateNamed(name);

@@ -1,7 +1,7 @@
 #include "physics/level/PLevelPhysicsServices.h"
 
 #include "physics/level/PLevelPhysics.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/IGroupPhysics.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "physics/level/PLevelPhysics.h"
-#include "physics/level/PPxHitEffects.h"
+#include "physics/level/IPxHitEffects.h"
 #include "physics/level/PPxMaterialTables.h"
 #include "physics/level/PPxParams.h"
 #include "scene/nodes/IPxNodes.h"

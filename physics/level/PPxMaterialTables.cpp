@@ -4,7 +4,7 @@
 #include "engine/PNodeFactory.h"
 #include "physics/level/PLevelPhysics.h"
 #include "scene/level/PLevel.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelContents.h"
 
 PNODE_DESCRIPTION(PPxMaterialParams) {
   using C = PPxMaterialParams;

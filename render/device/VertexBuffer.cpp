@@ -11,7 +11,7 @@
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
-#include "render/device/RenderHooks.h"
+#include "render/device/IShaderLibrary.h"
 #include "render/device/RenderLighting.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #pragma once
+#include "render/device/IVideoPlayer.h"
 #include <cstdint>
 
 #include "core/PInstalled.h"
@@ -7,29 +8,6 @@ struct tagITEXINFO;
 
 // The texture side of video playback: a placeholder texture whose binding the current video
 // frame replaces. The player itself (the media layer) is reached through IVideoPlayer.
-
-class IVideoPlayer {
- public:
-  virtual ~IVideoPlayer() = default;
-  // Stops any video and opens and plays the file; the player's result (0: none played).
-  virtual int Open(const char* path, int flags) { return 0; }
-  virtual void Stop() {}
-  // 1 while a video is open.
-  virtual int IsOpen() { return 0; }
-  // The newest frame as 24-bit rows (blue, green, red) with its size and the colour of its
-  // first pixel; null when there is no video or no new frame.
-  virtual const uint8_t* GetFrame(int* width, int* height, uint8_t firstPixel[3]) {
-    return nullptr;
-  }
-  // Absolute 64-bit media times; ignored by a player that cannot seek.
-  virtual void SetPositions(int64_t current, int64_t stop) {}
-  virtual void Pause() {}
-  virtual void Run() {}
-};
-// The installed player, else the default that plays nothing.
-inline IVideoPlayer& VideoPlayer() { return PInstalled<IVideoPlayer>::Get(); }
-// The media layer installs its player; null restores the default.
-inline void InstallVideoPlayer(IVideoPlayer* player) { PInstalled<IVideoPlayer>::Install(player); }
 
 // Resets the video state: no placeholder, not active, colour zero, the frame texture deleted.
 void ResetVideoTexture();

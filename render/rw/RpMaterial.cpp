@@ -4,7 +4,7 @@
 #include <new>
 
 #include "render/rw/RwCore.h"
-#include "render/rw/RwEngineHooks.h"
+#include "render/rw/IRwEngine.h"
 #include "render/rw/RwStream.h"
 #include "render/rw/RwTexDictionary.h"
 #include "render/rw/RwTexture.h"

@@ -5,7 +5,8 @@
 #include <new>
 
 #include "core/MemMgr/MemMgr.h"
-#include "render/device/RenderHooks.h"
+#include "render/device/IDeviceTextures.h"
+#include "render/device/IRenderShell.h"
 #include "render/device/RenderShell.h"
 #include "render/device/TextureList.h"
 #include "render/rw/RwCore.h"

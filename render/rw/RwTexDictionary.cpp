@@ -5,9 +5,9 @@
 
 #include "core/MemMgr/MemMgr.h"
 #include "core/PString.h"
-#include "render/device/RenderHooks.h"
+#include "render/device/IDeviceTextures.h"
 #include "render/device/TextureList.h"
-#include "render/rw/RwEngineHooks.h"
+#include "render/rw/IRwEngine.h"
 #include "render/rw/RwStream.h"
 #include "render/rw/RwTexture.h"
 

@@ -1,4 +1,4 @@
-#include "render/device/RenderHooks.h"
+#include "render/device/IShaderLibrary.h"
 #include "render/shaders/CShaderMaster.h"
 
 namespace {

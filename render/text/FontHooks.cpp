@@ -1,4 +1,4 @@
-#include "render/device/RenderHooks.h"
+#include "render/device/IFontManager.h"
 #include "render/text/FontManager.h"
 #include "render/text/FreeTypePort.h"
 #include "render/text/TextDraw.h"

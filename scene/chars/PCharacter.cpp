@@ -23,7 +23,7 @@
 #include "scene/chars/POCharRef.h"
 #include "scene/import/PTextureDictionary.h"
 #include "scene/nodes/IPxNodes.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/IGroupPhysics.h"
 #include "scene/nodes/PJoint.h"
 #include "scene/nodes/PObjSwitch.h"
 

@@ -9,7 +9,7 @@
 #include "scene/chars/POCharRef.h"
 #include "scene/import/PImportMaster.h"
 #include "scene/level/PLevel.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/ICharacters.h"
 #include "scene/nodes/PObjSwitch.h"
 #include "scene/query/PCollisionCharRefs.h"
 #include "scene/query/PLevelOctreeSceneManager.h"
@@ -129,7 +129,7 @@ class OctreeCharRefs final : public IOctreeCharRefs {
 };
 
 // The import master's character side.
-class ImportCharacters final : public IImportCharacters {
+class ImportCharacters final : public PNullImportCharacters {
  public:
   const char* GetCharFileName(PObject* charRef) override {
     POCharRef* ref = AsCharRef(charRef);

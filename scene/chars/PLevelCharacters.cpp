@@ -22,7 +22,8 @@
 #include "scene/import/PImportMaster.h"
 #include "scene/level/PImportSettings.h"
 #include "scene/level/PLevel.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/ILoadProgress.h"
 #include "scene/query/PLevelOctreeSceneManager.h"
 
 namespace {

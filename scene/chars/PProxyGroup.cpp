@@ -4,7 +4,7 @@
 #include "scene/level/PLevel.h"
 #include "scene/nodes/PBoundingBox.h"
 #include "scene/nodes/PGroup.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/ICharacters.h"
 #include "scene/nodes/PProxymitySensor.h"
 
 PNODE_DESCRIPTION(PProxyGroup) {

@@ -4,16 +4,16 @@
 #include <limits>
 #include <vector>
 
-#include "engine/PNeighbourHooks.h"
+#include "engine/IGameState.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/entities/PEntity.h"
 #include "scene/entities/PLevelEntities.h"
 #include "scene/level/PLevel.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ISharedCharacters.h"
 #include "scene/nodes/PGroup.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/IEntities.h"
 #include "scene/nodes/PNodeHandleArrayRow.h"
 
 PNODE_DESCRIPTION(PSharedCharacterBehaviour) {

@@ -1,6 +1,5 @@
 #pragma once
 #include "core/PBaseArray.h"
-#include "core/PInstalled.h"
 
 class PObject;
 
@@ -34,7 +33,18 @@ class PLevelCurves {
   PBaseArray<PObject> m_objects;
 };
 
-// The current level's curve list: the level installs its own while it is current; without a
-// level the default list is empty, so a curve's clean-up finds nothing to remove.
-inline PLevelCurves& CurrentLevelCurves() { return PInstalled<PLevelCurves>::Get(); }
-inline void InstallLevelCurves(PLevelCurves* curves) { PInstalled<PLevelCurves>::Install(curves); }
+// The current level's curve list: the level makes its own current while it lives; without a
+// level the empty list is current, so a curve's clean-up finds nothing to remove.
+namespace level_curves {
+inline PLevelCurves g_empty;
+inline PLevelCurves* g_current = &g_empty;
+}  // namespace level_curves
+inline PLevelCurves& CurrentLevelCurves() { return *level_curves::g_current; }
+// Makes curves the current list (nullptr: the empty list again).
+inline void InstallLevelCurves(PLevelCurves* curves) {
+  level_curves::g_current = curves != nullptr ? curves : &level_curves::g_empty;
+}
+// True while no level's list is current.
+inline bool LevelCurvesAreEmptyDefault() {
+  return level_curves::g_current == &level_curves::g_empty;
+}

@@ -8,7 +8,7 @@
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeDescription.h"
 #include "scene/nodes/PGroup.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/ICharacters.h"
 #include "scene/nodes/PObject.h"
 #include "scene/curves/PCurve.h"
 #include "scene/curves/PCurveGroups.h"

@@ -1,4 +1,5 @@
 #pragma once
+#include "scene/curves/IMotionPathCharRefs.h"
 #include "core/PArray.h"
 #include "core/PInstalled.h"
 #include "core/PString.h"
@@ -8,18 +9,6 @@
 
 class PMPathConstrain;
 class PObject;
-
-// What motion paths ask of char refs, installed by the character subsystem.
-class IMotionPathCharRefs {
- public:
-  virtual ~IMotionPathCharRefs() = default;
-  // Marks the char ref as moved by a motion path.
-  virtual void SetMovedByMotionPath(PObject* charRef, int flag) {}
-};
-inline IMotionPathCharRefs& MotionPathCharRefs() { return PInstalled<IMotionPathCharRefs>::Get(); }
-inline void InstallMotionPathCharRefs(IMotionPathCharRefs* charRefs) {
-  PInstalled<IMotionPathCharRefs>::Install(charRefs);
-}
 
 // Moves its target along a curve of its group by one parameter u: 0 puts it at the curve's
 // start, 1 at its end. When the target is a char ref whose character has trailing parts

@@ -1,4 +1,6 @@
 #pragma once
+#include "scene/curves/ITrafficCharServers.h"
+#include "scene/curves/ITrafficLevel.h"
 #include "core/PArray.h"
 #include "core/PInstalled.h"
 #include "core/PString.h"
@@ -17,40 +19,6 @@ class PLevelTraffic;
 class PObject;
 class PScheduleTask;
 class PTrafficWay;
-
-// What traffic asks of the level and its views, installed by the level that owns the traffic
-// manager. Without it traffic has no manager and does not move.
-class ITrafficLevel {
- public:
-  virtual ~ITrafficLevel() = default;
-  // The current level's traffic manager, or null.
-  virtual PLevelTraffic* GetLevelTraffic() { return nullptr; }
-  // The group of the current level's layer of that name, or null.
-  virtual PGroup* GetLayerGroup(const char* name) { return nullptr; }
-  // The global character level-of-detail distance.
-  virtual float GetCharacterLODDistance() { return 0.0f; }
-  // True when the char ref's character is in view.
-  virtual bool IsCharacterInView(PObject* charRef) { return false; }
-  // The current camera's position; false without a camera.
-  virtual bool GetCameraPosition(PVec3& out) { return false; }
-};
-inline ITrafficLevel& TrafficLevel() { return PInstalled<ITrafficLevel>::Get(); }
-inline void InstallTrafficLevel(ITrafficLevel* level) { PInstalled<ITrafficLevel>::Install(level); }
-
-// What traffic asks of its char servers, which are built above the traffic classes; the
-// servers' library installs it. The default does nothing.
-class ITrafficCharServers {
- public:
-  virtual ~ITrafficCharServers() = default;
-  // The server shows (1) or hides (0) its cars; nothing when it already does.
-  virtual void SetVisible(PBehaviour* server, int visible) {}
-  // The server starts handing char refs to its cars.
-  virtual void StartServing(PBehaviour* server) {}
-};
-inline ITrafficCharServers& TrafficCharServers() { return PInstalled<ITrafficCharServers>::Get(); }
-inline void InstallTrafficCharServers(ITrafficCharServers* servers) {
-  PInstalled<ITrafficCharServers>::Install(servers);
-}
 
 // One car of a traffic way: a fixed phase along the way's closed curve, moved with the
 // traffic time; the char ref it shows is placed by a path constraint.

@@ -7,7 +7,7 @@
 #include "engine/PBehaviour.h"
 #include "engine/PNodeDescription.h"
 #include "scene/nodes/PGroup.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/IImportGroup.h"
 
 PNODE_DESCRIPTION(PWayPointBox) {
   static constexpr PClassDescription kDescription{

@@ -13,7 +13,7 @@
 #include "scene/entities/PEntityNames.h"
 #include "scene/entities/PLevelEntities.h"
 #include "scene/nodes/PGroup.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/ICharacters.h"
 #include "scene/nodes/PObject.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "scene/entities/PEntity.h"
 #include "scene/entities/PEntityDefinition.h"
 #include "scene/nodes/PGroup.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/IEntities.h"
 
 namespace {
 

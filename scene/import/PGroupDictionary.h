@@ -1,7 +1,11 @@
 #pragma once
 #include "core/PBaseArray.h"
 #include "core/PString.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/ILevelImport.h"
+#include "scene/level/ILoadProgress.h"
+#include "scene/level/IPlacedClasses.h"
+#include "scene/level/ILayerDictionary.h"
 
 class PDNode;
 class PStream;

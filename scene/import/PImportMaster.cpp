@@ -16,10 +16,11 @@
 #include "scene/import/PSceneLoader.h"
 #include "scene/import/PTextureDictionary.h"
 #include "scene/level/PLevel.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelImport.h"
+#include "scene/level/ILoadProgress.h"
 #include "scene/nodes/PGroup.h"
 
-void IImportCharacters::DeleteCharacter(PGroup* character) { delete character; }
+void PNullImportCharacters::DeleteCharacter(PGroup* character) { delete character; }
 
 namespace {
 

@@ -1,9 +1,14 @@
 #pragma once
+#include "scene/import/IImportCharacters.h"
 #include "core/PBaseArray.h"
 #include "core/PInstalled.h"
 #include "core/PString.h"
 #include "core/PStringArray.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/ICharacters.h"
+#include "scene/nodes/IEntities.h"
+#include "scene/nodes/IGroupPhysics.h"
+#include "scene/nodes/IImportGroup.h"
+#include "scene/nodes/ILevelGroups.h"
 
 class PGroup;
 class PGroupDictionary;
@@ -13,41 +18,6 @@ class PStream;
 class PTextureDictionary;
 class RpClump;
 struct PImportSettings;
-
-// What the import master asks of the characters and their char refs, which are built above
-// the import. The character subsystem installs its implementation (InstallImportCharacters;
-// nullptr restores the default); the default makes no character, so an import answers none.
-class IImportCharacters {
- public:
-  virtual ~IImportCharacters() = default;
-  // The char ref's character file name, use-dictionary and mirror-helpers values.
-  virtual const char* GetCharFileName(PObject* charRef) { return ""; }
-  virtual int GetUseDictionary(PObject* charRef) { return 0; }
-  virtual int GetMirrorHelpers(PObject* charRef) { return 0; }
-  // A new, empty character of that name, or null.
-  virtual PGroup* CreateCharacter(const char* name) { return nullptr; }
-  // Takes the clump and builds the character's object tree from it.
-  virtual void SetClump(PGroup* character, RpClump* clump) {}
-  // The character takes a reference on the dictionary (and drops the one it had).
-  virtual void SetTextureDictionary(PGroup* character, PTextureDictionary* dictionary) {}
-  // The name under which the character finds its animation list.
-  virtual void SetAnimationListName(PGroup* character, const char* name) {}
-  // The character makes mirror helpers for its joints.
-  virtual void EnableMirrorHelpers(PGroup* character) {}
-  // Deletes a half-built character.
-  virtual void DeleteCharacter(PGroup* character);
-  // Whether the level's character list holds another character of that exact name.
-  virtual bool HasOtherCharacterNamed(PGroup* character, const char* name) { return false; }
-  // A clip of that name made for the character's first animation controller, read as one
-  // node record from the stream and appended to it; false when none was made.
-  virtual bool ReadPackedClip(PGroup* character, const char* clipName, PStream* stream) {
-    return false;
-  }
-};
-inline IImportCharacters& ImportCharacters() { return PInstalled<IImportCharacters>::Get(); }
-inline void InstallImportCharacters(IImportCharacters* characters) {
-  PInstalled<IImportCharacters>::Install(characters);
-}
 
 // One character's clip names collected while a level loads.
 struct PAnimationList {

@@ -1,6 +1,25 @@
 #pragma once
-#include "engine/PNeighbourHooks.h"
-#include "scene/level/PLevelHooks.h"
+#include "engine/IAnimMaster.h"
+#include "engine/IAudioMaster.h"
+#include "engine/ICameraMaster.h"
+#include "engine/IDebugMaster.h"
+#include "engine/IGameState.h"
+#include "engine/IGameStats.h"
+#include "engine/IGraphics.h"
+#include "engine/IImportMaster.h"
+#include "engine/ILevelMaster.h"
+#include "engine/ILoadingScreenScene.h"
+#include "engine/IResourceMaster.h"
+#include "engine/IShell.h"
+#include "engine/ITextMaster.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/ILevelGameHooks.h"
+#include "scene/level/ILevelImport.h"
+#include "scene/level/ILevelRender.h"
+#include "scene/level/ILevelSounds.h"
+#include "scene/level/IPlacedClasses.h"
+#include "scene/level/ISharedCharacters.h"
+#include "scene/level/ILayerDictionary.h"
 
 // The level's import side: scene files through the token loader, layer dictionaries as
 // group dictionaries, and the import master's texture dictionary stack, character dictionary

@@ -6,7 +6,8 @@
 #include "engine/PSettings.h"
 #include "engine/script/PPythonMaster.h"
 #include "render/rw/RwTexDictionary.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelImport.h"
+#include "scene/level/ILoadProgress.h"
 
 PTextureDictionary::~PTextureDictionary() {
   if (m_dictionary != nullptr) {

@@ -7,7 +7,8 @@
 #include "engine/game/PInitAction.h"
 #include "gfx/PTexture.h"
 #include "scene/level/PLevel.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/ILayerDictionary.h"
 #include "scene/nodes/PObject.h"
 
 namespace {

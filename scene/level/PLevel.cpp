@@ -4,7 +4,8 @@
 
 #include "core/PFileUtils.h"
 #include "engine/PEngineLog.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IAudioMaster.h"
+#include "engine/IResourceMaster.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "engine/debug/PDebugCamera.h"
@@ -15,9 +16,14 @@
 #include "gfx/queues/PRenderSettings.h"
 #include "render/shaders/CShaderMaster.h"
 #include "scene/level/PLayer.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/ILevelSounds.h"
+#include "scene/level/IPlacedClasses.h"
+#include "scene/level/ISharedCharacters.h"
+#include "scene/level/ILayerDictionary.h"
 #include "scene/level/PScreenGroup.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/ICharacters.h"
+#include "scene/nodes/ILevelGroups.h"
 #include "scene/nodes/PShape.h"
 #include "scene/curves/PTraffic.h"
 
@@ -51,11 +57,11 @@ LevelGroupList g_levelGroups;
 [[maybe_unused]] const bool g_groupsInstalled = (InstallLevelGroups(&g_levelGroups), true);
 }  // namespace
 
-IRenderQueueContainer* ILevelContents::GetScreenRenderQueues(PLevel&) {
+IRenderQueueContainer* PNullLevelContents::GetScreenRenderQueues(PLevel&) {
   return &DefaultRenderQueueContainer();
 }
 
-bool IPlacedClasses::MayCreate(const char* className) {
+bool PNullPlacedClasses::MayCreate(const char* className) {
   static constexpr const char* kPlaced[] = {
       "PLayer",         "PObject",  "PShape",  "PMesh",     "PMaterial",
       "PSuperMaterial", "PTexture", "PEntity", "POCharRef", "PBoundingBox",

@@ -12,7 +12,6 @@
 #include "engine/IScriptHost.h"
 #include "engine/PEngineLog.h"
 #include "engine/PModuleLoadingScreen.h"
-#include "engine/PNeighbourHooks.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
 #include "engine/PXMLDocument.h"
@@ -25,9 +24,15 @@
 #include "render/rw/RtFileSystem.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/ILevelImport.h"
+#include "scene/level/ILevelSounds.h"
+#include "scene/level/ILoadProgress.h"
+#include "scene/level/IPlacedClasses.h"
+#include "scene/level/ISharedCharacters.h"
+#include "scene/level/ILayerDictionary.h"
 #include "scene/level/PScreenGroup.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/IImportGroup.h"
 #include "scene/curves/PTraffic.h"
 
 PBaseArray<PXMLDocument>& OpenXmlDocuments();
@@ -54,9 +59,11 @@ enum class LayerForm { kBinary, kXml, kScene };
 
 }  // namespace
 
-void ILoadProgress::SetLoadingText(const char* text) { GetLoadingScreen()->SetLoadingText(text); }
+void PNullLoadProgress::SetLoadingText(const char* text) {
+  GetLoadingScreen()->SetLoadingText(text);
+}
 
-void ILoadProgress::UpdateLoadingScreen() { GetLoadingScreen()->UpdateLoadingScreen(); }
+void PNullLoadProgress::UpdateLoadingScreen() { GetLoadingScreen()->UpdateLoadingScreen(); }
 
 // ---------------------------------------------------------------------------------------
 // The level file search

@@ -4,7 +4,7 @@
 #include "render/device/DeviceState.h"
 #include "render/rw/RwIm.h"
 #include "scene/level/PLevel.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelRender.h"
 
 namespace {
 // The debug-line drawer's two vertices, rewritten for every line, and its constant indices.

@@ -3,7 +3,8 @@
 #include "services/input/PTouchMaster.h"
 #include "core/PDataPaths.h"
 #include "engine/PEngineLog.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IImportMaster.h"
+#include "engine/ILevelMaster.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "engine/debug/PDebugCamera.h"
@@ -13,8 +14,12 @@
 #include "gfx/PRessourceMaster.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
-#include "scene/level/PLevelHooks.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/ILevelGameHooks.h"
+#include "scene/level/ILevelImport.h"
+#include "scene/level/ILevelSounds.h"
+#include "scene/level/ILayerDictionary.h"
+#include "scene/nodes/IImportGroup.h"
 
 PNODE_DESCRIPTION(PMainGroup) {
   static constexpr PClassDescription kDescription{
@@ -148,7 +153,7 @@ MainGroupView g_view;
 [[maybe_unused]] const bool g_viewInstalled = (InstallMainGroupView(&g_view), true);
 
 // The main group's current level for the engine core.
-class MainGroupLevelMaster : public ILevelMaster {
+class MainGroupLevelMaster : public PNullLevelMaster {
  public:
   PLevel* CurrentLevel() override { return GetGlobalMainGroup()->GetLevel(); }
   void RenderFrame(PLevel* level) override {
@@ -199,7 +204,7 @@ class MainGroupLevelMaster : public ILevelMaster {
 MainGroupLevelMaster g_levelMaster;
 
 // The module functions "GetMainGroup", "GetLevel", "GetGameState" and "SetGameState".
-class MainGroupScriptServices : public IScriptServices {
+class MainGroupScriptServices : public PNullScriptServices {
  public:
   PNode* GetLevel() override { return GetGlobalMainGroup()->GetLevelNode(); }
   PNode* GetMainGroup() override { return GetGlobalMainGroup(); }

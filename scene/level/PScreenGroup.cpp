@@ -5,7 +5,8 @@
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "scene/level/PLevel.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/ILayerDictionary.h"
 #include "scene/nodes/PObject.h"
 
 // ---------------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include "render/rw/RwFrame.h"
 #include "render/rw/RwObject.h"
 #include "scene/nodes/PGroup.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/ICharacters.h"
 
 // No attribute of its own and none of PObject's; only the node layer's "Children" stays
 // reachable, so that XML files keep the joints below a joint.

@@ -9,7 +9,7 @@
 #include "engine/PSettings.h"
 #include "render/rw/RpUserDataArray.h"
 #include "scene/nodes/PGroup.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/ICharacters.h"
 
 PNODE_DESCRIPTION(PObjSwitch) {
   static constexpr PClassRow kRows[] = {

@@ -1,4 +1,5 @@
 #pragma once
+#include "scene/nodes/IProximityLevel.h"
 #include "core/PArray.h"
 #include "core/PBaseArray.h"
 #include "core/PInstalled.h"
@@ -12,26 +13,6 @@
 class PProxyFullInstanceData;
 class PProxymitySensor;
 class RpClump;
-
-// What proximity sensors ask of the level they lie in, installed by the level's contents
-// provider. The default knows no layers, no level objects and no collision world.
-class IProximityLevel {
- public:
-  virtual ~IProximityLevel() = default;
-  // True when the group is a layer of the current level.
-  virtual bool IsLayer(PDNode* group) { return false; }
-  // The current level's object of that name, or null.
-  virtual PObject* GetLevelObjectByName(const char* name) { return nullptr; }
-  // The clump joins (leaves) the current level's collision world; nothing without one.
-  virtual void AddToCollisionWorld(RpClump* clump) {}
-  virtual void RemoveFromCollisionWorld(RpClump* clump) {}
-  // Appends the sensors whose sphere in the current level's collision world touches the box.
-  virtual void FindSensors(const PBoundingBox& box, PBaseArray<PProxymitySensor>& out) {}
-};
-inline IProximityLevel& ProximityLevel() { return PInstalled<IProximityLevel>::Get(); }
-inline void InstallProximityLevel(IProximityLevel* level) {
-  PInstalled<IProximityLevel>::Install(level);
-}
 
 // The record of one player (or other node) that sensors notice: the sensor that last reported
 // it, the proxy group that owns it and the node it stands for.

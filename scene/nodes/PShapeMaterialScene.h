@@ -1,10 +1,10 @@
 #pragma once
-#include "gfx/PMaterialHooks.h"
+#include "gfx/IMaterialScene.h"
 
 // What materials ask of shapes and their groups. The first shape that registers with its
 // materials installs it unless another provider was installed before; a higher library that
 // adds the render targets derives from it.
-class PShapeMaterialScene : public IMaterialScene {
+class PShapeMaterialScene : public PNullMaterialScene {
  public:
   PDNode* ShapeObjectGroup(PShape* shape) override;
   int ShapeDestBlending(PShape* shape) override;

@@ -4,7 +4,7 @@
 
 #include "core/PInstalled.h"
 #include "gfx/PMaterial.h"
-#include "gfx/PMaterialHooks.h"
+#include "gfx/IMaterialScene.h"
 #include "gfx/PRenderPass.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderGL.h"

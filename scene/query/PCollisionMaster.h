@@ -1,4 +1,5 @@
 #pragma once
+#include "scene/query/ICollisionWorldSource.h"
 #include <cstdint>
 
 #include "core/PBaseArray.h"
@@ -12,21 +13,6 @@ class PLevelOctreeSceneManager;
 class PObject;
 class RpWorld;
 class RpWorldSector;
-
-// The level's collision world and char-ref octree as the segment queries and group fills see
-// them. The level installs it; the default has neither, so nothing is hit or gathered.
-class ICollisionWorldSource {
- public:
-  virtual ~ICollisionWorldSource() = default;
-  virtual RpWorld* GetCollisionRpWorld() { return nullptr; }
-  virtual PLevelOctreeSceneManager* GetLevelOctree() { return nullptr; }
-};
-inline ICollisionWorldSource& CollisionWorldSource() {
-  return PInstalled<ICollisionWorldSource>::Get();
-}
-inline void InstallCollisionWorldSource(ICollisionWorldSource* source) {
-  PInstalled<ICollisionWorldSource>::Install(source);
-}
 
 // The caller's result of a segment query.
 class PCollisionRayInfo {

@@ -5,7 +5,7 @@
 
 #include "core/MemMgr/MemMgr.h"
 #include "core/PMatrix.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/ICameraMaster.h"
 #include "render/device/DeviceState.h"
 #include "render/rw/RwCamera.h"
 #include "scene/nodes/PObject.h"

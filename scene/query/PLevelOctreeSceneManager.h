@@ -1,4 +1,5 @@
 #pragma once
+#include "scene/query/IOctreeCharRefs.h"
 #include "core/PBaseArray.h"
 #include "core/PInstalled.h"
 #include "core/PVector.h"
@@ -9,26 +10,6 @@ class PLevelOctreeSceneManager;
 class PObject;
 class POctreeNode;
 class RwCamera;
-
-// What the level octree's cull asks of a char ref and its character. The char refs install
-// it; the default has no characters, so nothing is listed as visible.
-class IOctreeCharRefs {
- public:
-  virtual ~IOctreeCharRefs() = default;
-  virtual bool HasCharacter(PObject* charRef) { return false; }
-  // 0 outside, 1 partly inside, 2 inside.
-  virtual void SetCullState(PObject* charRef, int state) {}
-  // The character's in-view flag.
-  virtual void SetInView(PObject* charRef, int inView) {}
-  // The character's in-view flag for the current camera, and its view-state-changed call.
-  virtual int GetInCurrentView(PObject* charRef) { return 0; }
-  virtual void SetInCurrentView(PObject* charRef, int inView) {}
-  virtual void ViewStateChanged(PObject* charRef) {}
-};
-inline IOctreeCharRefs& OctreeCharRefs() { return PInstalled<IOctreeCharRefs>::Get(); }
-inline void InstallOctreeCharRefs(IOctreeCharRefs* charRefs) {
-  PInstalled<IOctreeCharRefs>::Install(charRefs);
-}
 
 // One char ref's place in the level octree. Its box is read fresh from the object's world box
 // on every use.

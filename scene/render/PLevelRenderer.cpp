@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "engine/PNeighbourHooks.h"
+#include "engine/IAudioMaster.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
 #include "engine/PStateMachine.h"

@@ -1,5 +1,9 @@
 #pragma once
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/ILevelGameHooks.h"
+#include "scene/level/ILevelImport.h"
+#include "scene/level/ILevelRender.h"
+#include "scene/level/ILayerDictionary.h"
 
 class CShader;
 class CShaderBlur;

@@ -61,7 +61,7 @@ class LevelLightWorlds final : public ILightWorlds {
 };
 
 // Traffic's view of the current level: its traffic manager, its layers and the camera.
-class LevelTrafficView final : public ITrafficLevel {
+class LevelTrafficView final : public PNullTrafficLevel {
  public:
   PLevelTraffic* GetLevelTraffic() override {
     PLevel* level = GetCurrentLevel();

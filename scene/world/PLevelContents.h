@@ -1,7 +1,11 @@
 #pragma once
 #include <vector>
 
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/ILevelGameHooks.h"
+#include "scene/level/ILevelImport.h"
+#include "scene/level/ILevelRender.h"
+#include "scene/level/ILayerDictionary.h"
 
 class PAmbientLight;
 class PLevelCharacters;
@@ -17,7 +21,7 @@ class PSceneManagerEntry;
 // application installs the one object with InstallLevelContentsProvider; Reset gives tests a
 // fresh state. At most one level is live at a time, but the state is kept per level. Main
 // thread only.
-class PLevelContents : public ILevelContents {
+class PLevelContents : public PNullLevelContents {
  public:
   PLevelContents() = default;
   ~PLevelContents() override;

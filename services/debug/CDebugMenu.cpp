@@ -9,7 +9,8 @@
 #include "core/PInstalled.h"
 #include "render/device/DeviceTexture.h"
 #include "render/device/RenderFrame.h"
-#include "render/device/RenderHooks.h"
+#include "render/device/IFontManager.h"
+#include "render/device/IRenderShell.h"
 #include "render/device/RenderShell.h"
 
 namespace {

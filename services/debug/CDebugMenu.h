@@ -1,18 +1,8 @@
 #pragma once
+#include "services/debug/IDebugMenuSounds.h"
 #include <cstdint>
 
 class CDI;
-
-// The debug menu's sounds; the application's sound device installs them. The default plays
-// nothing.
-class IDebugMenuSounds {
- public:
-  enum Sound { kMove = 0, kSelect = 1, kPlain = 2 };
-  virtual ~IDebugMenuSounds() = default;
-  virtual void Play(int sound) {}
-};
-IDebugMenuSounds& DebugMenuSounds();
-void InstallDebugMenuSounds(IDebugMenuSounds* sounds);
 
 // A small on-screen list menu for developers: text entries with one highlighted, driven by
 // the input hub's merged pad record and keyboard table, drawn as a dark translucent panel

@@ -1,4 +1,5 @@
 #pragma once
+#include "services/steam/ISteamTextures.h"
 #include <cstdint>
 
 #include "core/PInstalled.h"
@@ -6,28 +7,6 @@
 
 struct tagITEXINFO;
 class CSteamLeaderboards;
-
-// The render device's texture calls that give leaderboard rows their avatar pictures;
-// installed by the application once the device runs. The default makes no texture, so rows
-// carry no picture.
-class ISteamTextures {
- public:
-  virtual ~ISteamTextures() = default;
-  // (format, width, height, flags, name or null)
-  virtual tagITEXINFO* CreateTexture(int format, int width, int height, int flags,
-                                     const char* name) {
-    return nullptr;
-  }
-  // (texture, pixels, byte count, format or 0, width or 0, height or 0)
-  virtual void UploadTexture(tagITEXINFO* texture, const void* pixels, int bytes, int format,
-                             int width, int height) {}
-  virtual void ReleaseTexture(tagITEXINFO* texture) {}
-  virtual const char* GetTextureFileName(tagITEXINFO* texture) { return ""; }
-};
-inline ISteamTextures& SteamTextures() { return PInstalled<ISteamTextures>::Get(); }
-inline void InstallSteamTextures(ISteamTextures* textures) {
-  PInstalled<ISteamTextures>::Install(textures);
-}
 
 constexpr int kSteamTextureFormatRGBA = 0x1908;  // GL_RGBA
 constexpr int kSteamLeaderboardRows = 5;

@@ -16,7 +16,7 @@
 #include "engine/PNodeFactory.h"
 #include "registry/RegisterTypes.h"
 #include "scene/nodes/PGroup.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/ICharacters.h"
 #include "scene/nodes/PJoint.h"
 
 class AnimTestCharRef : public PObject {
@@ -42,7 +42,7 @@ struct KeepingGroup : PGroup {
   void OnObjectAdded(PObject* object) override { GetObjects().Add(object); }
 };
 
-struct FakeCharacters : ICharacters {
+struct FakeCharacters : PNullCharacters {
   PGroup* GetCharacter(PObject* charRef) override { return charRef == ref ? character : nullptr; }
   PObject* ref = nullptr;
   PGroup* character = nullptr;

@@ -18,7 +18,7 @@
 #include "core/CResourcePack.h"
 #include "core/PLogOutput.h"
 #include "core/PackTestFiles.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IShell.h"
 #include "engine/TorvaMaster.h"
 #include "engine/debug/PDebugGraph.h"
 #include "engine/debug/PProfile.h"
@@ -27,7 +27,8 @@
 #include "platform/steam/SteamTestSupport.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/RenderGL.h"
-#include "render/device/RenderHooks.h"
+#include "render/device/IFontManager.h"
+#include "render/device/IRenderShell.h"
 #include "render/device/RenderShell.h"
 #include "render/rw/RwCore.h"
 #include "render/rw/RwIm.h"
@@ -189,7 +190,7 @@ TEST_F(GameAppTest, StartsWarmsUpPausesForTheOverlayAndShutsDown) {
 }
 
 // Records the texts drawn through the font manager.
-class RecordingFonts : public IFontManager {
+class RecordingFonts : public PNullFontManager {
  public:
   void DrawText(float, float, float, uint32_t, const char* text) override { texts.push_back(text); }
   std::vector<std::string> texts;

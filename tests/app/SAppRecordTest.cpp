@@ -1,7 +1,7 @@
 #include "app/SAppRecord.h"
 
 #include "services/input/SInputShellHooks.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IShell.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "app/QuitFlag.h"
 #include "core/crash/CrashHandler.h"
 #include "core/PSystem.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IAudioMaster.h"
 #include "platform/os/OsMessagePump.h"
 #include "platform/os/OsSingleInstance.h"
 #include "platform/os/OsWindowMessages.h"
@@ -183,7 +183,7 @@ TEST_F(WinMainTest, CloseAsksTheQuitQuestionAndYesEndsAfterThatTurn) {
 TEST_F(WinMainTest, WindowMessagesReachTheApplication) {
   static int videoEvents;
   videoEvents = 0;
-  struct Audio : IAudioMaster {
+  struct Audio : PNullAudioMaster {
     void SoundMute() override { ++mutes; }
     void SoundUnMute() override { ++unmutes; }
     int mutes = 0, unmutes = 0;

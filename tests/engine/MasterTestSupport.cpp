@@ -2,7 +2,19 @@
 
 #include <cstdio>
 
-#include "engine/PNeighbourHooks.h"
+#include "engine/IAnimMaster.h"
+#include "engine/IAudioMaster.h"
+#include "engine/ICameraMaster.h"
+#include "engine/IDebugMaster.h"
+#include "engine/IGameState.h"
+#include "engine/IGameStats.h"
+#include "engine/IGraphics.h"
+#include "engine/IImportMaster.h"
+#include "engine/ILevelMaster.h"
+#include "engine/ILoadingScreenScene.h"
+#include "engine/IResourceMaster.h"
+#include "engine/IShell.h"
+#include "engine/ITextMaster.h"
 #include "engine/TorvaMaster.h"
 #include "platform/os/OsGLWindow.h"
 #include "render/device/RenderDevice.h"
@@ -79,7 +91,7 @@ int CountOf(const std::string& name) {
 
 namespace {
 // The neighbours, each recording its calls.
-class RecordingAudio : public IAudioMaster {
+class RecordingAudio : public PNullAudioMaster {
  public:
   void SetFrozen(int frozen) override { RecordValue("audio.setFrozen", frozen); }
   void RequestVoiceUpdate() override { Record("audio.requestVoiceUpdate"); }
@@ -89,7 +101,7 @@ class RecordingAudio : public IAudioMaster {
   void Shutdown() override { Record("audio.shutdown"); }
 };
 
-class RecordingCameras : public ICameraMaster {
+class RecordingCameras : public PNullCameraMaster {
  public:
   void SetDefaults(int argument) override { RecordValue("camera.setDefaults", argument); }
   void CreateDefaultCamera() override { Record("camera.createDefaultCamera"); }
@@ -111,33 +123,33 @@ class RecordingCameras : public ICameraMaster {
   void CountDownRunningTimer(float dt) override { RecordValue("camera.countDown", dt); }
 };
 
-class RecordingResources : public IResourceMaster {
+class RecordingResources : public PNullResourceMaster {
  public:
   void SetInitialised() override { Record("resource.setInitialised"); }
   void FinalCleanup() override { Record("resource.finalCleanup"); }
   const char* LanguageCode() override { return "de"; }
 };
 
-class RecordingText : public ITextMaster {
+class RecordingText : public PNullTextMaster {
  public:
   void BuildFontsForAllLanguages() override { Record("text.buildFonts"); }
   void CleanupFonts() override { Record("text.cleanupFonts"); }
 };
 
-class RecordingLevel : public ILevelMaster {
+class RecordingLevel : public PNullLevelMaster {
  public:
   void RenderFrame(PLevel*) override { Record("level.renderFrame"); }
   bool DebugCameraActive(PLevel*) override { return true; }
   void MoveDebugCamera(PLevel*, float dt) override { RecordValue("level.moveDebugCamera", dt); }
 };
 
-class RecordingImport : public IImportMaster {
+class RecordingImport : public PNullImportMaster {
  public:
   void FinishTextureDictionary() override { Record("import.finishTextureDictionary"); }
   void DropDictionaries() override { Record("import.dropDictionaries"); }
 };
 
-class RecordingDebug : public IDebugMaster {
+class RecordingDebug : public PNullDebugMaster {
  public:
   void Init() override { Record("debug.init"); }
   void SetTimeStep(float dt) override { RecordValue("debug.setTimeStep", dt); }
@@ -151,7 +163,7 @@ class RecordingAnim : public IAnimMaster {
   void CreateDummyTrackAni() override { Record("anim.createDummyTrackAni"); }
 };
 
-class RecordingGraphics : public IGraphics {
+class RecordingGraphics : public PNullGraphics {
  public:
   void DeleteTextureLayerObjects() override { Record("texture.deleteGlobals"); }
 };

@@ -6,13 +6,28 @@
 
 #include "MasterTestSupport.h"
 #include "engine/PModuleLoadingScreen.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IAnimMaster.h"
+#include "engine/IAudioMaster.h"
+#include "engine/ICameraMaster.h"
+#include "engine/IDebugMaster.h"
+#include "engine/IGameState.h"
+#include "engine/IGameStats.h"
+#include "engine/IGraphics.h"
+#include "engine/IImportMaster.h"
+#include "engine/ILevelMaster.h"
+#include "engine/ILoadingScreenScene.h"
+#include "engine/IResourceMaster.h"
+#include "engine/IShell.h"
+#include "engine/ITextMaster.h"
 #include "engine/PSettings.h"
 #include "engine/TorvaMaster.h"
 #include "fakes/ScopedInstall.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
-#include "render/device/RenderHooks.h"
+#include "render/device/IDeviceTextures.h"
+#include "render/device/IFontManager.h"
+#include "render/device/IRenderShell.h"
+#include "render/device/IShaderLibrary.h"
 #include "render/device/RenderShell.h"
 
 namespace {
@@ -32,7 +47,7 @@ bool EveryNeighbourIsTheDefault() {
 TEST(NeighbourDefaults, InstallingNullRestoresTheDefault) {
   mastertest::ClearHooks();
   IAudioMaster& fallback = AudioMaster();
-  IAudioMaster other;
+  PNullAudioMaster other;
   InstallAudioMaster(&other);
   EXPECT_EQ(&AudioMaster(), &other);
   InstallAudioMaster(nullptr);
@@ -44,7 +59,7 @@ TEST(NeighbourDefaults, InstallingNullRestoresTheDefault) {
 // scopes unwind in order.
 TEST(NeighbourDefaults, AScopedFakePutsBackTheProviderItReplaced) {
   mastertest::ClearHooks();
-  IAudioMaster provider, outer, inner;
+  PNullAudioMaster provider, outer, inner;
   InstallAudioMaster(&provider);
   {
     ScopedInstall<IAudioMaster> first{&outer};

@@ -8,7 +8,8 @@
 
 #include "core/PDataPaths.h"
 #include "engine/LogCapture.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IResourceMaster.h"
+#include "engine/IShell.h"
 #include "engine/PSettings.h"
 #include "fakes/LoadingScreenHooksFake.h"
 #include "render/device/DeviceState.h"
@@ -243,7 +244,7 @@ class LoadingScreenTest : public DeviceTextureListTest {
   static double Now() { return s_now; }
 
   // The application's message pump counts.
-  struct TestShell : IShell {
+  struct TestShell : PNullShell {
     void PumpMessages() override { ++s_pumps; }
   };
   TestShell shell_;
@@ -564,7 +565,7 @@ TEST_F(LoadingScreenTest, TitleShowsATextKeyOrItselfAndIsPlacedInTheCorner) {
   world.world[2] = 7.0f;
   world.viewWindow[0] = 0.5f;
   world.viewWindow[1] = 0.25f;
-  struct Texts : IResourceMaster {
+  struct Texts : PNullResourceMaster {
     bool IsTextKeyExisting(const char* key) override {
       return std::string(key) == "/global/loading";
     }

@@ -5,7 +5,6 @@
 
 #include "MasterTestSupport.h"
 #include "engine/PModule.h"
-#include "engine/PNeighbourHooks.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "engine/PConsolePrint.h"
 #include "engine/PSettings.h"
-#include "render/rw/RwEngineHooks.h"
+#include "render/rw/IRwEngine.h"
 
 namespace {
 

@@ -23,7 +23,13 @@
 #include "engine/PAttributeTypes.h"
 #include "engine/PConsolePrint.h"
 #include "engine/PEventParameter.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IAudioMaster.h"
+#include "engine/IGameState.h"
+#include "engine/IGraphics.h"
+#include "engine/ILevelMaster.h"
+#include "engine/IResourceMaster.h"
+#include "engine/IShell.h"
+#include "engine/ITextMaster.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PXmlNodes.h"
 #include "engine/input/PInput.h"
@@ -32,7 +38,7 @@
 #include "fakes/ScopedInstall.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
-#include "render/device/RenderHooks.h"
+#include "render/device/IShaderLibrary.h"
 #include "render/device/RenderLighting.h"
 #include "render/device/TextureList.h"
 
@@ -103,7 +109,7 @@ class PSettingsTest : public ::testing::Test {
 
  private:
   // The shader library hears of each shadow level.
-  struct Shaders : IShaderLibrary {
+  struct Shaders : PNullShaderLibrary {
     void ShadowSettingChanged(int level) override { g_shadowCalls.push_back(level); }
   } shaders_;
   tagDEVICESTATE m_device;
@@ -171,7 +177,7 @@ TEST_F(PSettingsTest, StoredCodesAndAnsweredFlags) {
 
 TEST_F(PSettingsTest, AspectRatioIgnoresBadAndUnchangedValues) {
   static PLevel* const kLevel = reinterpret_cast<PLevel*>(0x10);
-  struct Level : ILevelMaster {
+  struct Level : PNullLevelMaster {
     PLevel* CurrentLevel() override { return current; }
     void RelayoutScreens(PLevel* level) override { g_relayouts += level == kLevel; }
     PLevel* current = kLevel;
@@ -317,7 +323,7 @@ TEST_F(PSettingsTest, PlatformTargetChoosesTheInputKindUnlessCreatingBinaries) {
 }
 
 TEST_F(PSettingsTest, InputControlsChangeOnlyOnANewKind) {
-  struct Text : ITextMaster {
+  struct Text : PNullTextMaster {
     void SetTextVariantSuffixes(const char* a, const char* b) override {
       suffixes += std::string("[") + a + "|" + b + "]";
     }
@@ -349,7 +355,7 @@ TEST_F(PSettingsTest, InputControlsChangeOnlyOnANewKind) {
   settings->SetCreateBinaries(0);
   settings->SetPlatformTarget(3);
   {
-    struct Cement : IGameState {
+    struct Cement : PNullGameState {
       bool PlayingCementLevel() override { return true; }
     } cement;
     ScopedInstall<IGameState> cementInstalled(&cement);
@@ -367,7 +373,7 @@ TEST_F(PSettingsTest, InputControlsChangeOnlyOnANewKind) {
 }
 
 TEST_F(PSettingsTest, GainsReachTheAudioMasterOnceInitialised) {
-  struct Audio : IAudioMaster {
+  struct Audio : PNullAudioMaster {
     void SetSoundGain(float g) override { Add("s", g); }
     void SetMusicGain(float g) override { Add("m", g); }
     void SetAmbientGain(float g) override { Add("a", g); }
@@ -398,7 +404,7 @@ TEST_F(PSettingsTest, GainsReachTheAudioMasterOnceInitialised) {
 }
 
 TEST_F(PSettingsTest, LanguageCodeFromTheResourceMaster) {
-  struct Languages : IResourceMaster {
+  struct Languages : PNullResourceMaster {
     bool KnowsLanguage(const char* code) override { return std::strcmp(code, "de") == 0; }
     const char* DefaultLanguageCode() override { return "en"; }
   } languages;
@@ -412,7 +418,7 @@ TEST_F(PSettingsTest, LanguageCodeFromTheResourceMaster) {
 }
 
 TEST_F(PSettingsTest, LowMemoryBits) {
-  struct Graphics : IGraphics {
+  struct Graphics : PNullGraphics {
     void SetFullResolutionTextures(int on) override { fullResolution = on; }
     int fullResolution = -1;
   } graphics;
@@ -449,7 +455,7 @@ TEST_F(PSettingsTest, IndexedValuesRefuseIndexesOutsideTheirTables) {
   EXPECT_TRUE(log.Contains("MemoryDebugParam index 10 refused")) << log.Text();
   EXPECT_TRUE(log.Contains("MemoryDebugParam index -1 refused"));
 
-  struct Window : IShell {
+  struct Window : PNullShell {
     bool GetWindowPosition(int* x, int* y) override { return *x = 5, *y = 6, true; }
     void SetWindowClientSize(int w, int h) override { sizes.emplace_back(w, h); }
     float AspectRatio() override { return 16.0f / 9.0f; }
@@ -471,7 +477,7 @@ TEST_F(PSettingsTest, IndexedValuesRefuseIndexesOutsideTheirTables) {
 }
 
 TEST_F(PSettingsTest, WindowPositionInAWindowAndInFullScreen) {
-  struct Window : IShell {
+  struct Window : PNullShell {
     bool FullScreen() override { return full; }
     bool GetWindowPosition(int* x, int* y) override { return *x = winX, *y = winY, true; }
     void MoveWindow(int x, int y) override { winX = x, winY = y; }
@@ -503,7 +509,7 @@ TEST_F(PSettingsTest, WindowPositionInAWindowAndInFullScreen) {
 }
 
 TEST_F(PSettingsTest, SwitchesOfTheRenderDeviceAndTheLoaders) {
-  struct Loaders : IGraphics {
+  struct Loaders : PNullGraphics {
     void SetShapeOffsets(int on) override { offsets = on; }
     int offsets = -1;
   } loaders;
@@ -533,7 +539,7 @@ TEST_F(PSettingsTest, SwitchesOfTheRenderDeviceAndTheLoaders) {
   settings->SetFocalRange(12.0f);
   EXPECT_FLOAT_EQ(g_ShadingParams.focalData[1], 12.0f);
 
-  struct CrashDialog : IShell {
+  struct CrashDialog : PNullShell {
     void SetCrashDialogUnattended() override { ++unattended; }
     int unattended = 0;
   } crashDialog;

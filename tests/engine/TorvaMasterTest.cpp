@@ -9,7 +9,7 @@
 #include "core/PDataPaths.h"
 #include "core/PSystemTimer.h"
 #include "engine/LogCapture.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IShell.h"
 #include "engine/PNodeHandle.h"
 #include "engine/PSettings.h"
 #include "engine/TorvaMaster.h"
@@ -308,7 +308,7 @@ TEST_F(MasterTest, FoldersFromTheCommandLine) {
       {"korvanta -local", 0, nullptr, "H:\\Ostrel\\gamebuild\\executable\\", ""},
       {"", 0, nullptr, "", ""},  // the process's own command line
   };
-  struct Shell : IShell {
+  struct Shell : PNullShell {
     bool LocalOrPackageMode() override { return localMode != 0; }
     const char* AppDataRoot() override { return appRoot != nullptr ? appRoot : ""; }
     int localMode = 0;

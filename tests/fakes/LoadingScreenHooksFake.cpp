@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <map>
 
-#include "engine/PNeighbourHooks.h"
+#include "engine/ICameraMaster.h"
+#include "engine/ILoadingScreenScene.h"
+#include "engine/ITextMaster.h"
 
 namespace fakes {
 namespace {
@@ -149,7 +151,7 @@ class Scene : public ILoadingScreenScene {
   }
 };
 
-class Cameras : public ICameraMaster {
+class Cameras : public PNullCameraMaster {
  public:
   PCamera* GetCurrentCamera() override { return g_world->current; }
   void SetCurrentCamera(PCamera* c) override {
@@ -161,7 +163,7 @@ class Cameras : public ICameraMaster {
   void ClearWithBackground(PCamera* c) override { Call("clear " + Name(c)); }
 };
 
-class Text : public ITextMaster {
+class Text : public PNullTextMaster {
  public:
   bool IsReady() override { return g_world->textMasterReady; }
 };

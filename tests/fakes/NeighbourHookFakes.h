@@ -1,15 +1,17 @@
 #pragma once
 // Fakes of the neighbour services the game state and the main group reach through
-// engine/PNeighbourHooks.h: the resource master's localised texts, the game's statistics and
+// their interfaces (engine/I*.h): the resource master's localised texts, the game's statistics and
 // the level's import master. Each is installed while it lives and puts the default back after.
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/PNeighbourHooks.h"
+#include "engine/IGameStats.h"
+#include "engine/IImportMaster.h"
+#include "engine/IResourceMaster.h"
 
 // The child elements of text elements below "/global/": path -> (name, text or null).
-class FakeResourceTexts : public IResourceMaster {
+class FakeResourceTexts : public PNullResourceMaster {
  public:
   struct Child {
     std::string name;
@@ -43,7 +45,7 @@ class FakeGameStats : public IGameStats {
 };
 
 // The import master's texture dictionary at shutdown: counts the finishes.
-class FakeImportDictionaries : public IImportMaster {
+class FakeImportDictionaries : public PNullImportMaster {
  public:
   FakeImportDictionaries() { InstallImportMaster(this); }
   ~FakeImportDictionaries() override { InstallImportMaster(nullptr); }

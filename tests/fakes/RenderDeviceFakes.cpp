@@ -10,7 +10,10 @@
 
 #include "render/device/DeviceTexture.h"
 #include "render/device/RenderGL.h"
-#include "render/device/RenderHooks.h"
+#include "render/device/IDeviceTextures.h"
+#include "render/device/IFontManager.h"
+#include "render/device/IRenderShell.h"
+#include "render/device/IShaderLibrary.h"
 
 namespace fakes {
 namespace {
@@ -91,7 +94,7 @@ RenderNeighbours& Neighbours() { return g_n; }
 
 namespace {
 
-class Shell : public IRenderShell {
+class Shell : public PNullRenderShell {
  public:
   int SettingsGetInt(const char* section, const char* key, int def) override {
     auto it = g_n.settings.find(Key(section, key));
@@ -111,7 +114,7 @@ class Shell : public IRenderShell {
   uint32_t InputKeyWord() override { return g_n.inputKeyWord; }
 };
 
-class Textures : public IDeviceTextures {
+class Textures : public PNullDeviceTextures {
  public:
   tagITEXINFO* LoadTexture(const char* name, int key) override {
     return fakes::LoadTexture(name, key);
@@ -126,7 +129,7 @@ class Textures : public IDeviceTextures {
   int WriteScreenshot(const char* path, const uint8_t* pixels, int ww, int wh, int w,
                       int hh) override {
     if (!g_n.writesScreenshots) {
-      return IDeviceTextures::WriteScreenshot(path, pixels, ww, wh, w, hh);
+      return PNullDeviceTextures::WriteScreenshot(path, pixels, ww, wh, w, hh);
     }
     g_n.shotPath = path;
     g_n.shotPixels.assign(pixels, pixels + static_cast<size_t>(ww) * static_cast<size_t>(wh) * 4);
@@ -138,12 +141,12 @@ class Textures : public IDeviceTextures {
   }
 };
 
-class Shaders : public IShaderLibrary {
+class Shaders : public PNullShaderLibrary {
  public:
   bool VertexProgramBound() override { return g_n.vertexProgramBound; }
 };
 
-class Fonts : public IFontManager {
+class Fonts : public PNullFontManager {
  public:
   void DrawText(float x, float y, float depth, uint32_t colour, const char* text) override {
     g_n.texts.push_back(TextDraw{x, y, depth, colour, text});

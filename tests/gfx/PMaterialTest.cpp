@@ -13,7 +13,7 @@
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
 #include "fakes/ScopedInstall.h"
-#include "gfx/PMaterialHooks.h"
+#include "gfx/IMaterialScene.h"
 #include "gfx/PSuperMaterial.h"
 #include "gfx/PTexture.h"
 #include "registry/RegisterTypes.h"
@@ -103,7 +103,7 @@ TEST_F(PMaterialTest, AChangeQueuesTheMaterialOnceUntilRefreshed) {
   static std::vector<PShape*> refreshed;
   refreshed.clear();
   // Only passed through: the scene's default face answers for it, whatever the program links.
-  IMaterialScene noScene;
+  PNullMaterialScene noScene;
   ScopedInstall<IMaterialScene> install(&noScene);
   auto* shape = reinterpret_cast<PShape*>(&other);
   material.RegisterShape(shape);
@@ -378,7 +378,7 @@ TEST_F(PMaterialTest, AttributeTablesListTheirRowsInOrder) {
 }
 
 // Records what the material asks of the scene.
-class RecordingScene : public IMaterialScene {
+class RecordingScene : public PNullMaterialScene {
  public:
   PDNode* ShapeObjectGroup(PShape*) override { return &group; }
   int ShapeDestBlending(PShape*) override { return destBlending; }

@@ -14,7 +14,8 @@
 #include "core/PackTestFiles.h"
 #include "engine/LogCapture.h"
 #include "engine/PAttributeTypes.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IResourceMaster.h"
+#include "engine/ITextMaster.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
 #include "engine/PXMLDocument.h"
@@ -39,7 +40,7 @@ std::string Texts(const char* three, const char* thousands = ".", const char* de
 }
 
 // What the resource master asks of the text master, recorded.
-class RecordingTextMaster : public ITextMaster {
+class RecordingTextMaster : public PNullTextMaster {
  public:
   void LoadFonts() override { calls.push_back("fonts"); }
   void PrepareFontsForTexts() override { calls.push_back("prepare"); }

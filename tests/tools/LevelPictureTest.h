@@ -22,7 +22,7 @@
 #include "render/device/TextureList.h"
 #include "render/rw/RwCore.h"
 #include "scene/chars/PCharacterServices.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelRender.h"
 #include "scene/render/PLevelRenderer.h"
 #include "scene/world/PLevelContents.h"
 #include "support/ScopedPack.h"

@@ -8,7 +8,8 @@
 
 #include "core/PDataPaths.h"
 #include "core/PackTestFiles.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IResourceMaster.h"
+#include "engine/ITextMaster.h"
 #include "engine/PSettings.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/text/P3DText.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "services/input/PControllerMaster.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/ICameraMaster.h"
 #include "engine/debug/PDebugCamera.h"
 #include "engine/debug/PDebugGraph.h"
 #include "engine/debug/PDebugMaster.h"
@@ -331,7 +331,7 @@ TEST_F(ProfilerTest, FlatReportMergesASectionFoundUnderTwoParents) {
 // ---------------------------------------------------------------------------------------------
 // Debug camera
 
-class FakeCameras : public ICameraMaster {
+class FakeCameras : public PNullCameraMaster {
  public:
   PCamera* GetDefaultCamera() override { return reinterpret_cast<PCamera*>(&marker); }
   void SetDefaultCameraPose(const float q[4], const float p[3]) override {

@@ -19,7 +19,7 @@
 #include "core/PackTestFiles.h"
 #include "engine/PDNode.h"
 #include "engine/PModuleLoadingScreen.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IShell.h"
 #include "engine/PNodeFactory.h"
 #include "engine/game/PGameStateBase.h"
 #include "registry/RegisterTypes.h"
@@ -40,7 +40,7 @@ std::vector<std::string> g_shell;
 int g_state = 0;
 
 // The application's window focus, state and splash screens, recorded.
-class RecordingShell : public IShell {
+class RecordingShell : public PNullShell {
  public:
   void FocusWindow() override { g_shell.push_back("focus"); }
   void SetAppState(int state) override {

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "engine/PNeighbourHooks.h"
+#include "engine/ICameraMaster.h"
+#include "engine/ILevelMaster.h"
 #include "engine/PNodeFactory.h"
 #include "engine/debug/PDebugMaster.h"
 #include "fakes/ScopedInstall.h"
@@ -180,7 +181,7 @@ TEST_F(PCameraTest, ReadCameraKeepsItsLensButNotItsTarget) {
 }
 
 // The level's debug camera, switchable.
-class DebugCameraLevel : public ILevelMaster {
+class DebugCameraLevel : public PNullLevelMaster {
  public:
   PLevel* CurrentLevel() override { return reinterpret_cast<PLevel*>(this); }
   bool DebugCameraActive(PLevel*) override { return active; }

@@ -8,7 +8,7 @@
 #include "../../fakes/ScopedInstall.h"
 #include "render/stream/PStream.h"
 #include "engine/PAttributeTypes.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IGameState.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
 #include "gfx/queues/PRenderSettings.h"
@@ -150,7 +150,7 @@ TEST_F(ShaderParamTest, BloomStartsOffAndInitialActiveDecidesAfterLoading) {
   EXPECT_EQ(g_BloomShader.baseIntensity, 3.0f);
 }
 
-class EditorState : public IGameState {
+class EditorState : public PNullGameState {
  public:
   bool InLevelEditor() override { return true; }
 };

@@ -9,7 +9,7 @@
 #include "core/PDataPaths.h"
 #include "render/stream/PStream.h"
 #include "core/PackTestFiles.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/ITextMaster.h"
 #include "engine/PNodeFactory.h"
 #include "gfx/PMaterial.h"
 #include "gfx/PRessourceMaster.h"

@@ -5,7 +5,7 @@
 #include "render/device/DeviceState.h"
 #include "render/device/DeviceTexture.h"
 #include "render/device/RenderGL.h"
-#include "render/device/RenderHooks.h"
+#include "render/device/IDeviceTextures.h"
 #include "render/device/RenderTestFixture.h"
 
 namespace {

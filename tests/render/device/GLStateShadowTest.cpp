@@ -9,7 +9,8 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/RenderGL.h"
-#include "render/device/RenderHooks.h"
+#include "render/device/IDeviceTextures.h"
+#include "render/device/IFontManager.h"
 #include "render/device/RenderTestFixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/RenderGL.h"
-#include "render/device/RenderHooks.h"
+#include "render/device/IRenderShell.h"
 #include "render/device/VertexBuffer.h"
 #include "render/device/RenderLighting.h"
 #include "render/device/RenderShell.h"

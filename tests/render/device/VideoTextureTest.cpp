@@ -22,7 +22,7 @@ struct FakePlayer {
 };
 FakePlayer g_fake;
 
-class FakeVideoPlayer : public IVideoPlayer {
+class FakeVideoPlayer : public PNullVideoPlayer {
  public:
   int Open(const char* path, int) override {
     g_fake.opened.push_back(path);

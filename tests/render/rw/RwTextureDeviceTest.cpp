@@ -12,7 +12,7 @@
 #include "render/device/TextureList.h"
 #include "render/device/TextureTestFixture.h"
 #include "render/rw/RwCore.h"
-#include "render/rw/RwEngineHooks.h"
+#include "render/rw/IRwEngine.h"
 #include "render/rw/RwMemoryStream.h"
 #include "render/rw/RwRaster.h"
 #include "render/rw/RwRecordBytes.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-class ConsoleLines : public IRwEngine {
+class ConsoleLines : public PNullRwEngine {
  public:
   void ConsolePrint(const char* text) override { lines.emplace_back(text); }
   std::vector<std::string> lines;

@@ -13,12 +13,12 @@
 #include "core/SFileFunctions.h"
 #include "fakes/ScopedInstall.h"
 #include "render/device/RenderDevice.h"
-#include "render/device/RenderHooks.h"
+#include "render/device/IShaderLibrary.h"
 #include "render/device/RenderTestFixture.h"
 #include "render/device/ImageTestFiles.h"
 #include "render/rw/RpMaterial.h"
 #include "render/rw/RwCore.h"
-#include "render/rw/RwEngineHooks.h"
+#include "render/rw/IRwEngine.h"
 #include "render/rw/RwImage.h"
 #include "render/rw/RwRecordBytes.h"
 #include "render/rw/RwTexDictionary.h"
@@ -215,7 +215,7 @@ TEST_F(RwTextureTest, FilterModesSetFilterAndMipFilter) {
   RwTexture::Release(texture);
 }
 
-class ShadersOn : public IShaderLibrary {
+class ShadersOn : public PNullShaderLibrary {
  public:
   bool VertexProgramBound() override { return true; }
 };

@@ -40,7 +40,9 @@
 #include "scene/level/PLayer.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/level/PLevel.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/ILevelImport.h"
+#include "scene/level/ILayerDictionary.h"
 #include "scene/query/PLevelOctreeSceneManager.h"
 #include "scene/world/PLevelContents.h"
 

@@ -13,7 +13,7 @@
 namespace {
 
 // A collision world that holds the given sensors and answers every query with them.
-class SensorWorld : public IProximityLevel {
+class SensorWorld : public PNullProximityLevel {
  public:
   void FindSensors(const PBoundingBox&, PBaseArray<PProxymitySensor>& out) override {
     for (PProxymitySensor* sensor : sensors) {

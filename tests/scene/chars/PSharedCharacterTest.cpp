@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "scene/curves/CurveTestScene.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IGameState.h"
 #include "engine/PSettings.h"
 #include "fakes/ScopedInstall.h"
 #include "scene/chars/POCharRef.h"
@@ -16,12 +16,12 @@
 
 namespace {
 
-class CementLevel : public IGameState {
+class CementLevel : public PNullGameState {
  public:
   bool PlayingCementLevel() override { return true; }
 };
 
-class TrafficOnly : public ITrafficLevel {
+class TrafficOnly : public PNullTrafficLevel {
  public:
   PLevelTraffic* GetLevelTraffic() override { return traffic; }
   PLevelTraffic* traffic = nullptr;

@@ -11,12 +11,12 @@
 #include "engine/PAttributeTypes.h"
 #include "engine/script/PScriptRow.h"
 #include "fakes/ScopedInstall.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/ICharacters.h"
 #include "scene/curves/PMPathConstrain.h"
 
 namespace {
 
-class OneCharacter : public ICharacters {
+class OneCharacter : public PNullCharacters {
  public:
   PGroup* GetCharacter(PObject* charRef) override { return charRef == ref ? character : nullptr; }
   PObject* ref = nullptr;

@@ -11,7 +11,7 @@
 
 namespace {
 
-class OneLevel : public ITrafficLevel {
+class OneLevel : public PNullTrafficLevel {
  public:
   PLevelTraffic* GetLevelTraffic() override { return traffic; }
   PGroup* GetLayerGroup(const char* name) override { return layer; }

@@ -26,7 +26,7 @@ class FakeCharacter : public PGroup {
 };
 
 // Characters as the import master sees them, with what happens to them recorded.
-class FakeCharacters : public IImportCharacters {
+class FakeCharacters : public PNullImportCharacters {
  public:
   PGroup* CreateCharacter(const char* name) override {
     created.push_back(name);

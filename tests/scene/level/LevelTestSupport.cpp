@@ -67,7 +67,7 @@ void RecordingNode::FinalCleanup() {
 
 namespace {
 // A dictionary that logs and keeps nothing.
-class RecordingDictionary : public ILayerDictionary {
+class RecordingDictionary : public PNullLayerDictionary {
  public:
   void Load(const char* file) override {
     Calls().push_back(std::string("dictionary.load ") + file);

@@ -5,7 +5,12 @@
 #include <vector>
 
 #include "engine/PDNode.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/ILevelGameHooks.h"
+#include "scene/level/ILevelImport.h"
+#include "scene/level/ILevelSounds.h"
+#include "scene/level/ILoadProgress.h"
+#include "scene/level/ILayerDictionary.h"
 #include "support/ScopedPack.h"
 
 class PGameStateBase;
@@ -35,9 +40,9 @@ class RecordingNode : public PDNode {
 // The per-level managers, the import side, the sounds, the game hooks and the progress, each
 // call logged. Scene files read by LoadSceneFile get one RecordingNode named after the
 // group; worlds are RecordingNodes named after the world.
-class RecordingNeighbours : public ILevelContents,
-                            public ILevelImport,
-                            public ILevelSounds,
+class RecordingNeighbours : public PNullLevelContents,
+                            public PNullLevelImport,
+                            public PNullLevelSounds,
                             public ILevelGameHooks,
                             public ILoadProgress {
  public:

@@ -10,7 +10,7 @@
 #include "render/stream/PStream.h"
 #include "engine/PBehaviour.h"
 #include "engine/PSettings.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/ILevelMaster.h"
 #include "engine/PXMLDocument.h"
 #include "engine/script/PScriptServices.h"
 #include "engine/PXmlNodes.h"
@@ -258,7 +258,7 @@ TEST_F(PLevelTest, AnOpenEditorDocumentGivesItsLayerWithoutAFileSearch) {
 }
 
 // A dictionary that hands out one stored layer.
-class OneLayerDictionary : public ILayerDictionary {
+class OneLayerDictionary : public PNullLayerDictionary {
  public:
   PLayer* TakeLayer(const char* name) override {
     if (std::string(name) != "stored" || taken) {

@@ -105,7 +105,7 @@ TEST_F(PMainGroupTest, TheEngineCoreAsksTheGroupForItsLevel) {
   EXPECT_EQ(installed.CurrentLevel(), GetGlobalMainGroup()->GetLevel());
 
   // An aspect-ratio change relayouts the screens only of a level that is there.
-  struct Relayouts : ILevelMaster {
+  struct Relayouts : PNullLevelMaster {
     explicit Relayouts(ILevelMaster& group) : group(group) {}
     PLevel* CurrentLevel() override { return group.CurrentLevel(); }
     void RelayoutScreens(PLevel*) override { ++count; }

@@ -21,7 +21,10 @@
 #include "gfx/PMaterial.h"
 #include "engine/PAttributeTypes.h"
 #include "registry/RegisterTypes.h"
-#include "scene/nodes/PGroupHooks.h"
+#include "scene/nodes/ICharacters.h"
+#include "scene/nodes/IEntities.h"
+#include "scene/nodes/IGroupPhysics.h"
+#include "scene/nodes/ILevelGroups.h"
 #include "scene/nodes/PJoint.h"
 #include "scene/nodes/PObjSwitch.h"
 #include "scene/nodes/PObject.h"
@@ -74,7 +77,7 @@ class CountingAction : public PInitAction {
   std::vector<PNode*> executedWith;
 };
 
-struct FakeCharacters : ICharacters {
+struct FakeCharacters : PNullCharacters {
   PGroup* GetCharacter(PObject* charRef) override { return charRef == ref ? character : nullptr; }
   PDNode* GetEntity(PObject* charRef) override { return charRef == ref ? entity : nullptr; }
   PObject* ref = nullptr;
@@ -82,7 +85,7 @@ struct FakeCharacters : ICharacters {
   PDNode* entity = nullptr;
 };
 
-struct FakeEntities : IEntities {
+struct FakeEntities : PNullEntities {
   PDNode* GetBehaviourByName(PDNode* entity, const char* name) override {
     return std::strcmp(name, "act") == 0 ? behaviour : nullptr;
   }

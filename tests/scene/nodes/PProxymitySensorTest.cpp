@@ -36,7 +36,7 @@ class SensorListener : public PProxymitySensorListener {
 };
 
 // A level with one layer, level objects by name and a collision world that counts clumps.
-class OneLevel : public IProximityLevel {
+class OneLevel : public PNullProximityLevel {
  public:
   bool IsLayer(PDNode* group) override { return group == layer; }
   PObject* GetLevelObjectByName(const char* name) override {

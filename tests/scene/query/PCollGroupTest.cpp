@@ -201,7 +201,10 @@ TEST_F(CollGroupTest, TheMasterFillsAGroupFromTheOctree) {
   }
   // Curves of the level: one in the box, one far away.
   PLevelCurves curves;
-  ScopedInstall<PLevelCurves> installCurves{&curves};
+  InstallLevelCurves(&curves);
+  struct RestoreCurves {
+    ~RestoreCurves() { InstallLevelCurves(nullptr); }
+  } restoreCurves;
   BoxCharRef* nearCurve = CharRef(PVec3{1, 0, 1}, PVec3{9, 1, 2});
   curves.Add(nearCurve);
   curves.Add(outside);

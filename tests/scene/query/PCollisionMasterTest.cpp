@@ -9,7 +9,7 @@
 
 namespace {
 
-class OneWorld : public ICollisionWorldSource {
+class OneWorld : public PNullCollisionWorldSource {
  public:
   RpWorld* GetCollisionRpWorld() override { return world; }
   RpWorld* world = nullptr;

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "engine/PNeighbourHooks.h"
+#include "engine/ICameraMaster.h"
 #include "fakes/ScopedInstall.h"
 #include "render/device/DeviceState.h"
 #include "render/rw/RwWorldFixture.h"
@@ -55,7 +55,7 @@ class RecordingCharRefs : public IOctreeCharRefs {
   std::map<PObject*, int> changes;
 };
 
-class CurrentCamera : public ICameraMaster {
+class CurrentCamera : public PNullCameraMaster {
  public:
   PCamera* GetCurrentCamera() override { return current; }
   PCamera* current = nullptr;

@@ -126,7 +126,7 @@ TEST_F(GlowTest, LensFlaresFollowTheViewCentre) {
 }
 
 // A wall between the glow and the camera (both windings), as the collision world.
-class WallSource : public ICollisionWorldSource {
+class WallSource : public PNullCollisionWorldSource {
  public:
   WallSource() {
     world = ReadBackWorld({MeshSector({{-5, -5, -5}, {5, -5, -5}, {-5, 5, -5}, {5, 5, -5}},

@@ -17,7 +17,8 @@
 #include "render/shaders/CShader.h"
 #include "render/shaders/ShaderPasses.h"
 #include "scene/level/PLevel.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/ILevelRender.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
 #include "scene/render/PLevelRenderer.h"
@@ -54,7 +55,7 @@ class LoggingTarget : public PRenderTarget {
 };
 
 // The characters' calls of the scene pass, logged.
-class LoggingContents : public ILevelContents {
+class LoggingContents : public PNullLevelContents {
  public:
   void CullCharacters(PLevel&, PCamera*) override { g_log.push_back("cull"); }
   void QueueVisibleCharacters(PLevel&, PCamera*) override { g_log.push_back("queue"); }

@@ -116,7 +116,7 @@ TEST_F(LevelContentsTest, ACityLoadsRunsAndUnloadsWithItsManagers) {
   EXPECT_EQ(FindLevelLight(level), nullptr);
   EXPECT_EQ(CollisionWorldSource().GetCollisionRpWorld(), nullptr);
   EXPECT_EQ(TrafficLevel().GetLevelTraffic(), nullptr);
-  EXPECT_TRUE(PInstalled<PLevelCurves>::IsDefault());
+  EXPECT_TRUE(LevelCurvesAreEmptyDefault());
 }
 
 TEST_F(LevelContentsTest, WithoutWorldFilesTheLevelRunsOnEmptyWorlds) {
@@ -135,7 +135,7 @@ TEST_F(LevelContentsTest, WithoutWorldFilesTheLevelRunsOnEmptyWorlds) {
 }
 
 // Char refs whose characters are all loaded.
-class LoadedCharacters : public IOctreeCharRefs {
+class LoadedCharacters : public PNullOctreeCharRefs {
  public:
   bool HasCharacter(PObject*) override { return true; }
 };

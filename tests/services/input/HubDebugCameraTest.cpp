@@ -11,14 +11,15 @@
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/nodes/PObject.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/ICameraMaster.h"
+#include "engine/ILevelMaster.h"
 #include "engine/debug/PDebugCamera.h"
 #include "fakes/ScopedInstall.h"
 
 namespace {
 
 // The default camera's pose as the debug camera hands it over.
-class PoseCameras : public ICameraMaster {
+class PoseCameras : public PNullCameraMaster {
  public:
   PCamera* GetDefaultCamera() override { return reinterpret_cast<PCamera*>(&marker); }
   void SetDefaultCameraPose(const float*, const float* p) override {
