@@ -489,6 +489,7 @@ void CGameApp::CreateServices() {
   }
   InstallMediaPlayers();
   r.saveSlot = new CSaveSlot(CSaveSlot::kApplicationCapacity);
+  SetApplicationSaveSlot(r.saveSlot);
   BuildSaveFolderPath(g_SaveFolderPath);
   std::snprintf(r.saveFolder, sizeof r.saveFolder, "%s", g_SaveFolderPath);
 }
@@ -733,6 +734,7 @@ void CGameApp::OnShutdown() {
 
 void CGameApp::DeleteServices() {
   SAppRecord& r = g_AppRecord;
+  SetApplicationSaveSlot(nullptr);
   delete r.saveSlot;
   r.saveSlot = nullptr;
   // The camera set with its replay cameras.

@@ -2,6 +2,7 @@
 
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
+#include "gamemodule/PSaveGameData.h"
 #include "registry/RegisterTypes.h"
 
 namespace {
@@ -9,6 +10,11 @@ namespace {
 constexpr std::array kGameModuleClasses = {
     PModuleClass<kGameModuleTypeList, PGameState>(),
     PModuleClass<kGameModuleTypeList, PLevelLocation>(),
+    PModuleClass<kGameModuleTypeList, PSGData>(),
+    PModuleClass<kGameModuleTypeList, PSGProfile>(),
+    PModuleClass<kGameModuleTypeList, PSGPreferences>(),
+    PModuleClass<kGameModuleTypeList, PSGGlobalUnlock>(),
+    PModuleClass<kGameModuleTypeList, PSGUnlockedObject>(),
 };
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "gamemodule/PGameModule.h"
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
+#include "physics/level/PLevelPhysics.h"
+#include "platform/px/PxFoundation.h"
+#include "platform/px/PxPhysics.h"
 #include "registry/RegisterTypes.h"
 #include "scene/level/PMainGroup.h"
 
@@ -157,6 +160,34 @@ TEST_F(GameStateTest, PausedLocationHoldsItsMachinesStill) {
   SetGamePaused(false);
   location.FrameMove(0.1f);
   EXPECT_EQ(machine.moves, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameModuleShutdown, ReleasesTheSharedPhysicsObjects) {
+  static const bool registered = (RegisterAllTypes(), true);
+  (void)registered;
+  auto* physics = new PLevelPhysics(true);
+  ASSERT_NE(physics->GetScene(), nullptr);
+  ASSERT_NE(PxGetPhysics(), nullptr);
+  ASSERT_NE(PLevelPhysics::GetScratchBlock(), nullptr);
+  physics->FinalCleanup();
+  delete physics;
+  PGameModule module;
+  module.Shutdown();
+  EXPECT_EQ(PxGetPhysics(), nullptr);
+  EXPECT_EQ(PxGetFoundation(), nullptr);
+  EXPECT_EQ(PLevelPhysics::GetScratchBlock(), nullptr);
+  EXPECT_EQ(PLevelPhysics::GetScratchSize(), 0u);
+  module.Shutdown();  // nothing left to release
+  // A later level makes them anew.
+  physics = new PLevelPhysics(true);
+  EXPECT_NE(physics->GetScene(), nullptr);
+  physics->FinalCleanup();
+  delete physics;
+  module.Shutdown();
 }
 
 }  // namespace
