@@ -150,7 +150,7 @@ void PSGPreferences::InitFromSettings() {
 PNODE_DESCRIPTION(PSGGlobalUnlock) {
   using T = PSGGlobalUnlock;
   static void Append(T & unlock, PSGUnlockedObject * object) { unlock.AddReward(object); }
-  static int Size(PStream* stream, PNode* node) {
+  static int Size(PStream * stream, PNode * node) {
     auto& unlock = static_cast<T&>(*node);
     int size = 4;
     for (PSGUnlockedObject* object : unlock.m_rewards) {
@@ -158,18 +158,18 @@ PNODE_DESCRIPTION(PSGGlobalUnlock) {
     }
     return size;
   }
-  static void Write(PStream* stream, PNode* node) {
+  static void Write(PStream * stream, PNode * node) {
     auto& unlock = static_cast<T&>(*node);
     stream->WriteInt(unlock.m_rewards.GetCount());
     for (PSGUnlockedObject* object : unlock.m_rewards) {
       object->WriteToStream(stream);
     }
   }
-  static void Read(PStream* stream, PNode* node) {
+  static void Read(PStream * stream, PNode * node) {
     auto& unlock = static_cast<T&>(*node);
     unlock.ClearRewards();
-    ReadOwnedRecords<PSGUnlockedObject>(stream,
-                                        [&](PSGUnlockedObject* object) { unlock.AddReward(object); });
+    ReadOwnedRecords<PSGUnlockedObject>(
+        stream, [&](PSGUnlockedObject* object) { unlock.AddReward(object); });
   }
   static constexpr PClassRow kRows[] = {
       Attr::NodeList<&T::m_rewards, &Append>("PS3TrophyRewards").Listed(0),
@@ -220,7 +220,7 @@ void PSGGlobalUnlock::LoadTrophyRewards() {
 PNODE_DESCRIPTION(PSGData) {
   using T = PSGData;
   static void Append(T & data, PSGProfile * profile) { data.AddProfile(profile); }
-  static int Size(PStream* stream, PNode* node) {
+  static int Size(PStream * stream, PNode * node) {
     auto& data = static_cast<T&>(*node);
     int size = 4 + 4;
     for (PSGProfile* profile : data.m_profiles) {
@@ -229,7 +229,7 @@ PNODE_DESCRIPTION(PSGData) {
     return size + data.m_preferences.GetStreamSize(stream) +
            data.m_globalUnlock.GetStreamSize(stream);
   }
-  static void Write(PStream* stream, PNode* node) {
+  static void Write(PStream * stream, PNode * node) {
     auto& data = static_cast<T&>(*node);
     stream->WriteFloat(data.m_playTime);
     stream->WriteInt(data.m_profiles.GetCount());
@@ -239,7 +239,7 @@ PNODE_DESCRIPTION(PSGData) {
     data.m_preferences.WriteToStream(stream);
     data.m_globalUnlock.WriteToStream(stream);
   }
-  static void Read(PStream* stream, PNode* node) {
+  static void Read(PStream * stream, PNode * node) {
     auto& data = static_cast<T&>(*node);
     const float playTime = stream->ReadFloat();
     if (stream->HasError()) {
@@ -314,8 +314,7 @@ void PSGData::GetDescription(PString& title, PString& details) {
   const int clock[3] = {total / 3600, total % 3600 / 60, total % 60};
   IResourceMaster& texts = ResourceMaster();
   const char* playTime = texts.GetText("global/saveLoad/playTime", 0);
-  FormatLocalisedText(title, playTime != nullptr ? playTime : "%d:%02d:%02d", clock, 3, nullptr,
-                      0);
+  FormatLocalisedText(title, playTime != nullptr ? playTime : "%d:%02d:%02d", clock, 3, nullptr, 0);
   PString names;
   for (PSGProfile* profile : m_profiles) {
     if (profile->GetUsed() != 0) {
@@ -346,15 +345,14 @@ bool PSGData::ReadRecordInto(PStream* stream, PNode* target) {
     return false;
   }
   const bool byName = header.typeId == 0;
-  const bool same = byName ? header.className.c_str()[0] == 'P' &&
-                                 std::strcmp(header.className.c_str() + 1,
-                                             target->GetTypeName()) == 0
-                           : header.typeId == target->GetUpperType();
+  const bool same = byName
+                        ? header.className.c_str()[0] == 'P' &&
+                              std::strcmp(header.className.c_str() + 1, target->GetTypeName()) == 0
+                        : header.typeId == target->GetUpperType();
   if (!same) {
     PENGINE_ERROR("save data in '%s': a record of %s%.200s where a %s belongs (refused)",
                   StreamName(stream), byName ? "" : "another type id, not ",
-                  byName ? header.className.c_str() : target->GetTypeName(),
-                  target->GetTypeName());
+                  byName ? header.className.c_str() : target->GetTypeName(), target->GetTypeName());
     stream->SetError("save record of a wrong class");
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
+#include "gamemodule/PMenuCharacter.h"
 #include "gamemodule/PSaveGameData.h"
 #include "registry/RegisterTypes.h"
 
@@ -10,6 +11,7 @@ namespace {
 constexpr std::array kGameModuleClasses = {
     PModuleClass<kGameModuleTypeList, PGameState>(),
     PModuleClass<kGameModuleTypeList, PLevelLocation>(),
+    PModuleClass<kGameModuleTypeList, PMenuCharacter>(),
     PModuleClass<kGameModuleTypeList, PSGData>(),
     PModuleClass<kGameModuleTypeList, PSGProfile>(),
     PModuleClass<kGameModuleTypeList, PSGPreferences>(),

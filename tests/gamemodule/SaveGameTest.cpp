@@ -108,7 +108,8 @@ TEST_F(SaveGameTest, ANewSaveHoldsFifteenResetProfilesAndTheCurrentVolumes) {
   EXPECT_FLOAT_EQ(data->GetPreferences()->GetMusicVol(), 0.5f);
   EXPECT_FLOAT_EQ(data->GetPreferences()->GetSpeechVol(), 0.4f);
   EXPECT_FLOAT_EQ(data->GetPreferences()->GetFXVol(), 0.3f);
-  EXPECT_EQ(std::filesystem::file_size(DataFile()), std::uintmax_t(CSaveSlot::kApplicationCapacity));
+  EXPECT_EQ(std::filesystem::file_size(DataFile()),
+            std::uintmax_t(CSaveSlot::kApplicationCapacity));
   // The game state hands the tree out by name.
   EXPECT_EQ(m_state->GetAttribute("SaveData"), data);
 }
@@ -140,12 +141,10 @@ TEST(LocalisedFormat, ValuesFillOnlyTheirOwnConversions) {
     const char* format;
     const char* out;
   } cases[] = {
-      {"%d:%02d:%02d", "1:02:05"},
-      {"%d %% %s", "1 % Ana"},
-      {"%s %s", "Ana %s"},      // a text without a value stays literal
+      {"%d:%02d:%02d", "1:02:05"},  {"%d %% %s", "1 % Ana"},
+      {"%s %s", "Ana %s"},           // a text without a value stays literal
       {"%d %x %n %d", "1 %x %n 2"},  // unknown conversions are copied, never read
-      {"%d%d%d%d", "125%d"},
-      {"trailing %", "trailing %"},
+      {"%d%d%d%d", "125%d"},        {"trailing %", "trailing %"},
   };
   for (const auto& c : cases) {
     PString out;
@@ -202,7 +201,8 @@ TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndThePreviousGameAndVolumesStay) {
   ASSERT_EQ(good.size(), std::size_t(CSaveSlot::kApplicationCapacity));
   // The record's length is the header's second word.
   const std::uint32_t length = std::uint8_t(good[4]) | std::uint8_t(good[5]) << 8 |
-                               std::uint8_t(good[6]) << 16 | std::uint32_t(std::uint8_t(good[7])) << 24;
+                               std::uint8_t(good[6]) << 16 |
+                               std::uint32_t(std::uint8_t(good[7])) << 24;
   ASSERT_GT(length, 100u);
 
   std::vector<std::vector<char>> damaged;
