@@ -30,6 +30,7 @@
 #include "anim/PAnimMaster.h"
 #include "core/CIniFile.h"
 #include "core/CLogFile.h"
+#include "engine/ILoadingScreen.h"
 #include "core/CResourcePack.h"
 #include "core/PLogMaster.h"
 #include "core/PLogOutput.h"
@@ -78,6 +79,7 @@
 #include "scene/chars/PCharacterServices.h"
 #include "scene/chars/PTrafficCharServer.h"
 #include "scene/world/PLevelContents.h"
+#include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 
 namespace {
@@ -679,8 +681,27 @@ void CGameApp::AppRenderFrame() {
                    lastFrame);
     }
     PresentFrame();
+    ReportFirstLevelFrame();
   }
   r.time.apprender.micros += NowMicros() - start;
+}
+
+void CGameApp::ReportFirstLevelFrame() {
+  if (m_firstLevelFrameReported) {
+    return;
+  }
+  PLevel* level = GetGlobalMainGroup()->GetLevel();
+  ILoadingScreen* screen = GetRegisteredLoadingScreen();
+  if (level == nullptr || (screen != nullptr && screen->GetState() == ILoadingScreen::LOAD_FULL)) {
+    return;
+  }
+  m_firstLevelFrameReported = true;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - m_createdAt).count();
+  std::printf("first frame of level '%s' drawn %.3f s after start\n", level->GetName(), seconds);
+  std::fflush(stdout);
+  CLogFile::Printf(g_pLogFile, 1, "first frame of level '%s' drawn %.3f s after start",
+                   level->GetName(), seconds);
 }
 
 // ---------------------------------------------------------------------------------------------
