@@ -11,6 +11,7 @@
 #include "engine/game/IMainGroupView.h"
 #include "engine/game/PLevelInfo.h"
 #include "engine/script/PPythonMaster.h"
+#include "gamemodule/POptions.h"
 #include "gamemodule/PSaveGameData.h"
 #include "render/stream/PStream.h"
 #include "scene/level/PLevel.h"
@@ -20,6 +21,7 @@ PNODE_DESCRIPTION(PGameState) {
   using T = PGameState;
   static constexpr PClassRow kRows[] = {
       Attr::Node<&T::GetSaveData>("SaveData"),
+      Attr::Node<+[](T&) -> PNode* { return GetOptionsMaster(); }>("OptionsMaster"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "GameState",
@@ -82,7 +84,10 @@ struct SVolumes {
 
 }  // namespace
 
-PGameState::~PGameState() { delete m_saveData; }
+PGameState::~PGameState() {
+  delete m_saveData;
+  delete m_optionsMaster;
+}
 
 int PGameState::SaveGame(int /*slot*/, int fresh) {
   CSaveSlot* saveSlot = GetApplicationSaveSlot();
@@ -200,11 +205,18 @@ int PGameState::DeleteSaveGame(int /*slot*/) {
 
 void PGameState::FinalCleanup() {
   m_levelLocation = nullptr;
+  if (m_optionsMaster != nullptr) {
+    m_optionsMaster->FinalCleanup();
+  }
   PGameStateBase::FinalCleanup();
 }
 
 void PGameState::Init() {
   InitGameState();
+  if (HasOptions() != 0 && GetOptionsMaster() == nullptr) {
+    m_optionsMaster = POptionsMaster::CreateNamed("options");
+    m_optionsMaster->LoadOptionDefs();
+  }
   StartDefaultLevel();
 }
 

@@ -8,6 +8,7 @@
 class PLevel;
 class PLevelLocation;
 class PSGData;
+class POptionsMaster;
 class CSaveSlot;
 
 // The game module's game state: the one node held by the main group that outlives levels. It
@@ -24,10 +25,11 @@ class PGameState : public PGameStateBase {
   // The save-game tree goes with it.
   ~PGameState() override;
 
-  // Level location cleared, then the base clean-up.
+  // Level location cleared, the options master's clean-up, then the base clean-up.
   void FinalCleanup() override;
 
-  // The base initialisation (settings, level infos, player master, version text), then
+  // The base initialisation (settings, level infos, player master, version text); the options
+  // master "options" with its definitions and the player's options, unless one exists; then
   // StartDefaultLevel.
   virtual void Init();
   virtual int HasOptions() { return 1; }
@@ -85,6 +87,7 @@ class PGameState : public PGameStateBase {
  private:
   PLevelLocation* m_levelLocation = nullptr;
   PSGData* m_saveData = nullptr;
+  POptionsMaster* m_optionsMaster = nullptr;  // made by Init, owned
   PString m_startLevel;
   int m_startNumPlayers = -1;
   int m_disableEdgeScroll = 0;

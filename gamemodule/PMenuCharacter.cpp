@@ -319,8 +319,8 @@ int PMenuCharacter::SetText(const char* objectName, const char* text) {
     return 0;
   }
   PDNode* node = m_character->GetObjectByName(objectName);
-  auto* object = node != nullptr && node->IsOfType(PObject::s_typeId) ? static_cast<PObject*>(node)
-                                                                      : nullptr;
+  auto* object =
+      node != nullptr && node->IsOfType(PObject::s_typeId) ? static_cast<PObject*>(node) : nullptr;
   PShape* shape = object != nullptr ? object->GetShape() : nullptr;
   if (shape == nullptr || !shape->IsOfType(P3DText::s_typeId)) {
     return 0;

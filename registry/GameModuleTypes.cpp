@@ -3,12 +3,16 @@
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMenuCharacter.h"
+#include "gamemodule/POptions.h"
 #include "gamemodule/PSaveGameData.h"
 #include "registry/RegisterTypes.h"
 
 namespace {
 
 constexpr std::array kGameModuleClasses = {
+    PModuleClass<kGameModuleTypeList, POptionDef>(),
+    PModuleClass<kGameModuleTypeList, POptionCategory>(),
+    PModuleClass<kGameModuleTypeList, POptionsMaster>(),
     PModuleClass<kGameModuleTypeList, PGameState>(),
     PModuleClass<kGameModuleTypeList, PLevelLocation>(),
     PModuleClass<kGameModuleTypeList, PMenuCharacter>(),
