@@ -253,8 +253,8 @@ void POptionsMaster::LoadOptionDefs() {
   }
   if (ApplyStoredOptions() == 0) {
     ApplyDefaults();
-    if (POptionDef* controls = FindOptionDef("Controls"); controls != nullptr &&
-                                                          controls->GetValue()[0] == '\0') {
+    if (POptionDef* controls = FindOptionDef("Controls");
+        controls != nullptr && controls->GetValue()[0] == '\0') {
       const int kind = GetSettings()->GetInputControls();
       SetOptionValue("Controls", kind == 0 ? "gamepad" : kind == 2 ? "touch" : "mouse", 0);
     }
@@ -309,8 +309,7 @@ int POptionsMaster::LoadOptionsFile() {
   }
   TiXmlElement* root = document.RootElement();
   if (root == nullptr || std::strcmp(root->Value(), "Options") != 0) {
-    PENGINE_ERROR("options file '%s' has no root \"Options\": the defaults are used",
-                  path.c_str());
+    PENGINE_ERROR("options file '%s' has no root \"Options\": the defaults are used", path.c_str());
     return 0;
   }
   for (TiXmlElement* e = root->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
