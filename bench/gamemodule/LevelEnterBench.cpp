@@ -5,11 +5,8 @@
 // level for), the level paths, the level location and its activation.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "core/CResourcePack.h"
-#include "core/CResourcePackWriter.h"
 #include "core/PDataPaths.h"
 #include "engine/PSettings.h"
 #include "engine/game/PGameStateBase.h"
@@ -26,6 +23,7 @@
 #include "scene/level/PLevelHooks.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/world/PLevelContents.h"
+#include "support/PackFolder.h"
 #include "support/Ratio.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/TestCityWriter.h"
@@ -53,7 +51,6 @@ PLevelInfo* CityInfo() {
 
 // The written city, its pack and the services the game installs for a level.
 struct City {
-  CResourcePack* pack = nullptr;
   PGameState* gameState = nullptr;
   PGameStateBase* plainState = nullptr;
 };
@@ -62,20 +59,9 @@ City& TheCity() {
   static City* city = [] {
     RegisterAllTypes();
     auto* made = new City;
-    char dir[] = "/tmp/korvanta-bench-city-XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
-      std::abort();
-    }
-    const std::string root = std::string(dir) + "/data/";
-    const std::string packPath = std::string(dir) + "/Torva.rsc";
-    CResourcePackWriter writer;
-    std::string error;
-    if (!writer.Write(packPath, &error)) {
-      std::abort();
-    }
     // The pack is open before the city is written, so written files go to disk under their
     // full paths; the textures are kept as the game keeps them.
-    made->pack = new CResourcePack(packPath.c_str());
+    const std::string root = benchsupport::MakePackFolder("city") + "/data/";
     RwTexDictionaryStart();
     if (!citygen::WriteTestCity(root)) {
       std::abort();
