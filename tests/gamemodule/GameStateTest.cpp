@@ -7,6 +7,7 @@
 
 #include "engine/PSettings.h"
 #include "engine/game/PLevelInfo.h"
+#include "GameStateFixture.h"
 #include "gamemodule/PGameModule.h"
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
@@ -18,19 +19,10 @@
 
 namespace {
 
-class GameStateTest : public ::testing::Test {
+class GameStateTest : public GameStateFixture {
  protected:
-  void SetUp() override {
-    static const bool registered = (RegisterAllTypes(), true);
-    (void)registered;
-    m_state = PGameState::CreateNamed("GameState");
-    GetGlobalMainGroup()->SetGameState(m_state);
-  }
   void TearDown() override {
-    GetGlobalMainGroup()->SetGameState(nullptr);
-    m_state->FinalCleanup();
-    delete m_state;
-    GetSettings()->ResetToDefaults();
+    GameStateFixture::TearDown();
     SetGamePaused(false);
   }
   void AddLevel(const char* name) {
@@ -48,8 +40,6 @@ class GameStateTest : public ::testing::Test {
     }
     return names;
   }
-
-  PGameState* m_state = nullptr;
 };
 
 TEST_F(GameStateTest, LevelLayersSkipTheCommonLayerOnlyForTheThreeSpecialLevels) {

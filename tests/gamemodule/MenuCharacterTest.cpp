@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "gamemodule/PGameState.h"
+#include "GameStateFixture.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "registry/RegisterTypes.h"
@@ -33,13 +33,10 @@ using E = std::vector<int>;
 constexpr int kShown = PMenuCharacter::kEventEnabled;
 constexpr int kHidden = PMenuCharacter::kEventDisabled;
 
-class MenuCharacterTest : public ::testing::Test {
+class MenuCharacterTest : public GameStateFixture {
  protected:
   void SetUp() override {
-    static const bool registered = (RegisterAllTypes(), true);
-    (void)registered;
-    m_state = PGameState::CreateNamed("GameState");
-    GetGlobalMainGroup()->SetGameState(m_state);
+    GameStateFixture::SetUp();
     m_charRef = new POCharRef;
     m_charRef->SetName("hud");
     m_character = new PCharacter;  // the char ref's, deleted with it
@@ -49,9 +46,7 @@ class MenuCharacterTest : public ::testing::Test {
   void TearDown() override {
     m_menu.FinalCleanup();
     delete m_charRef;
-    GetGlobalMainGroup()->SetGameState(nullptr);
-    m_state->FinalCleanup();
-    delete m_state;
+    GameStateFixture::TearDown();
   }
   // The passes a loaded menu character gets, with the log listening to its menu events.
   void Init(PMenuCharacter& menu) {
@@ -62,7 +57,6 @@ class MenuCharacterTest : public ::testing::Test {
   }
   int State() const { return m_menu.GetStateIndex(); }
 
-  PGameState* m_state = nullptr;
   PCharacter* m_character = nullptr;
   POCharRef* m_charRef = nullptr;
   PMenuCharacter m_menu;

@@ -12,7 +12,7 @@
 
 #include "engine/PNeighbourHooks.h"
 #include "engine/PSettings.h"
-#include "gamemodule/PGameState.h"
+#include "GameStateFixture.h"
 #include "gamemodule/PSaveGameData.h"
 #include "registry/RegisterTypes.h"
 #include "render/stream/PStream.h"
@@ -34,11 +34,9 @@ class TableTexts : public IResourceMaster {
 float g_now = 0.0f;
 float TestClock() { return g_now; }
 
-class SaveGameTest : public ::testing::Test {
+class SaveGameTest : public GameStateFixture {
  protected:
   void SetUp() override {
-    static const bool registered = (RegisterAllTypes(), true);
-    (void)registered;
     g_now = 100.0f;
     PSGData::SetClock(&TestClock);
     char dir[] = "/tmp/korvanta-save-XXXXXX";
@@ -51,18 +49,14 @@ class SaveGameTest : public ::testing::Test {
                      {"global/saveLoad/profileDetails", "Profiles: %s"},
                      {"global/saveLoad/noProfilesDetails", "No profiles"}};
     InstallResourceMaster(&m_texts);
-    m_state = PGameState::CreateNamed("GameState");
-    GetGlobalMainGroup()->SetGameState(m_state);
+    GameStateFixture::SetUp();
   }
   void TearDown() override {
-    GetGlobalMainGroup()->SetGameState(nullptr);
-    m_state->FinalCleanup();
-    delete m_state;
+    GameStateFixture::TearDown();
     SetApplicationSaveSlot(nullptr);
     delete m_slot;
     InstallResourceMaster(nullptr);
     PSGData::SetClock(nullptr);
-    GetSettings()->ResetToDefaults();
     std::filesystem::remove_all(m_folder);
   }
   std::string DataFile() const { return m_folder + "/datasav0.bin"; }
@@ -87,7 +81,6 @@ class SaveGameTest : public ::testing::Test {
   std::string m_folder;
   CSaveSlot* m_slot = nullptr;
   TableTexts m_texts;
-  PGameState* m_state = nullptr;
 };
 
 TEST_F(SaveGameTest, ANewSaveHoldsFifteenResetProfilesAndTheCurrentVolumes) {
