@@ -30,6 +30,7 @@
 #include "anim/PAnimMaster.h"
 #include "core/CIniFile.h"
 #include "core/CLogFile.h"
+#include "engine/ILoadingScreen.h"
 #include "core/CResourcePack.h"
 #include "core/PLogMaster.h"
 #include "core/PLogOutput.h"
@@ -82,6 +83,7 @@
 #include "scene/chars/PCharacterServices.h"
 #include "scene/chars/PTrafficCharServer.h"
 #include "scene/world/PLevelContents.h"
+#include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 
 namespace {
@@ -497,6 +499,7 @@ void CGameApp::CreateServices() {
   }
   InstallMediaPlayers();
   r.saveSlot = new CSaveSlot(CSaveSlot::kApplicationCapacity);
+  SetApplicationSaveSlot(r.saveSlot);
   BuildSaveFolderPath(g_SaveFolderPath);
   std::snprintf(r.saveFolder, sizeof r.saveFolder, "%s", g_SaveFolderPath);
 }
@@ -690,8 +693,27 @@ void CGameApp::AppRenderFrame() {
                    lastFrame);
     }
     PresentFrame();
+    ReportFirstLevelFrame();
   }
   r.time.apprender.micros += NowMicros() - start;
+}
+
+void CGameApp::ReportFirstLevelFrame() {
+  if (m_firstLevelFrameReported) {
+    return;
+  }
+  PLevel* level = GetGlobalMainGroup()->GetLevel();
+  ILoadingScreen* screen = GetRegisteredLoadingScreen();
+  if (level == nullptr || (screen != nullptr && screen->GetState() == ILoadingScreen::LOAD_FULL)) {
+    return;
+  }
+  m_firstLevelFrameReported = true;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - m_createdAt).count();
+  std::printf("first frame of level '%s' drawn %.3f s after start\n", level->GetName(), seconds);
+  std::fflush(stdout);
+  CLogFile::Printf(g_pLogFile, 1, "first frame of level '%s' drawn %.3f s after start",
+                   level->GetName(), seconds);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -745,6 +767,7 @@ void CGameApp::OnShutdown() {
 
 void CGameApp::DeleteServices() {
   SAppRecord& r = g_AppRecord;
+  SetApplicationSaveSlot(nullptr);
   delete r.saveSlot;
   r.saveSlot = nullptr;
   // The camera set with its replay cameras.

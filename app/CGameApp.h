@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 
 #include "app/FWApplication.h"
@@ -74,7 +75,13 @@ class CGameApp : public FWGLApplication {
   void ConfineCursor();
   void ReleaseCursor();
   int64_t NowMicros() const;
+  // Once, at the first frame that shows a loaded level (no loading screen over it): its name
+  // and the wall-clock seconds since the application object was made, on the standard output
+  // and in the log ("first frame of level '<name>' drawn <s> s after start").
+  void ReportFirstLevelFrame();
 
+  std::chrono::steady_clock::time_point m_createdAt = std::chrono::steady_clock::now();
+  bool m_firstLevelFrameReported = false;
   double m_counterFrequency = 0.0;  // performance-counter ticks per second
   TorvaMaster* m_master = nullptr;
   int m_turns = 0;

@@ -1,6 +1,7 @@
 #include "gamemodule/PGameModule.h"
 
 #include "core/PDataPaths.h"
+#include "core/PFileStreamManager.h"
 #include "core/PFileUtils.h"
 #include "core/PString.h"
 #include "engine/PEngineLog.h"
@@ -11,6 +12,7 @@
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gfx/PRessourceMaster.h"
+#include "physics/level/PLevelPhysics.h"
 #include "render/rw/RwTexture.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
@@ -56,6 +58,12 @@ void PGameModule::Enter() {
   PString path;
   path.AppendFormat("levels\\%s\\world", info->GetName());
   GetGlobalMainGroup()->LoadLevel(path.c_str());
+  PSettings* settings = GetSettings();
+  if (settings->GetStreamOut() != 0) {
+    GetFileStreamManager()->StopRecording();
+  } else if (settings->GetStreamIn() != 0) {
+    GetFileStreamManager()->StopReplaying();
+  }
   InitRun();
   state->SetNeedsSaving(1);
   PLevel* level = GetGlobalMainGroup()->GetLevel();
@@ -67,7 +75,7 @@ void PGameModule::Enter() {
   if (PLevelLocation* location = GetLevelLocation()) {
     location->SetActive(1);
   }
-  if (GetSettings()->GetUseTouchInput() != 0) {
+  if (settings->GetUseTouchInput() != 0) {
     if (PTouchMaster* touch = GetTouchMaster()) {
       touch->CancelOwnStrokes();
     }
@@ -82,3 +90,5 @@ void PGameModule::Leave() {
   AudioMaster().SoundUnMute();
   GetGlobalMainGroup()->UnloadLevel();
 }
+
+void PGameModule::Shutdown() { PLevelPhysics::ReleaseProcessObjects(); }

@@ -19,10 +19,14 @@ class PGameModule : public PModule {
   // Active; the level paths of the current level info; "levels\<name>\world" loaded through
   // the main group; InitRun; the game state needs saving; the level's initialisation with
   // touch input locked; the level location activated; open touch strokes ended. A current
-  // level info whose name is not a plain name loads nothing (logged).
+  // level info whose name is not a plain name loads nothing (logged). After the load a file
+  // recording (stream-out) or else a replay (stream-in) ends, so files are read normally.
   void Enter() override;
   // The level location deactivated, inactive, the muted sounds resumed, the level unloaded.
   void Leave() override;
+  // At the end of the program, after the last Leave: the process-wide physics objects every
+  // level's scene shared are released (workers, physics object, scratch block).
+  void Shutdown();
   // The level folder of a level name below the data root ("levels\<name>\"), false (logged)
   // for a name that is not a plain name.
   static bool LevelFolder(const char* levelName, PString& folder);

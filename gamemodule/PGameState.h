@@ -1,10 +1,15 @@
 #pragma once
+#include <cstdint>
+
 #include "core/PString.h"
 #include "core/PStringArray.h"
 #include "engine/game/PGameStateBase.h"
 
 class PLevel;
 class PLevelLocation;
+class PSGData;
+class POptionsMaster;
+class CSaveSlot;
 
 // The game module's game state: the one node held by the main group that outlives levels. It
 // chooses the level to start with, names the layers every level loads beside its own, and
@@ -13,13 +18,18 @@ class PGameState : public PGameStateBase {
   PNODE_CLASS(PGameState, PGameStateBase)
 
  public:
-  PGameState() = default;
-  ~PGameState() override = default;
+  // The bytes after the save record in the slot: a mark, the record's length and its digest.
+  static constexpr int kSaveTrailerBytes = 4 + 4 + 16;
 
-  // Level location cleared, then the base clean-up.
+  PGameState() = default;
+  // The save-game tree goes with it.
+  ~PGameState() override;
+
+  // Level location cleared, the options master's clean-up, then the base clean-up.
   void FinalCleanup() override;
 
-  // The base initialisation (settings, level infos, player master, version text), then
+  // The base initialisation (settings, level infos, player master, version text); the options
+  // master "options" with its definitions and the player's options, unless one exists; then
   // StartDefaultLevel.
   virtual void Init();
   virtual int HasOptions() { return 1; }
@@ -45,6 +55,25 @@ class PGameState : public PGameStateBase {
   // Level data from the packed binaries and dictionaries, textures not from a dictionary.
   void LoadDistributionData();
 
+  // Writes the save-game tree into the application's save slot (the slot argument is not
+  // used). Fresh, or without a tree: a new tree with defaults first. The play time is brought
+  // up to date. The record, followed by its length and digest, must fit the slot: a larger
+  // one is not written (logged, 0), nor is a truncated one. 1 when the slot wrote its files
+  // (through temporary names renamed into place).
+  int SaveGame(int slot, int fresh);
+  int SaveNewGame(int slot) { return SaveGame(slot, 1); }
+  // Reads the slot and replaces the tree with the one it holds, applying its volumes. A slot
+  // that cannot be read, whose record is cut off, damaged, does not match its digest, or
+  // holds records of other classes is refused (logged, 0): the tree and the volumes stay.
+  int LoadGame(int slot);
+  // Deletes the slot's data and descriptor files; 1.
+  int DeleteSaveGame(int slot);
+  // Gives the slot the record followed by its length and digest; 0 (logged, slot unchanged)
+  // when the two do not fit the slot together.
+  static int StoreSaveRecord(CSaveSlot& slot, const void* record, std::uint32_t length);
+  // The save-game tree, or null before the first save or load.
+  PSGData* GetSaveData() const { return m_saveData; }
+
   void SetLevelLocation(PLevelLocation* location) { m_levelLocation = location; }
   PLevelLocation* GetLevelLocationPtr() const { return m_levelLocation; }
 
@@ -57,6 +86,8 @@ class PGameState : public PGameStateBase {
 
  private:
   PLevelLocation* m_levelLocation = nullptr;
+  PSGData* m_saveData = nullptr;
+  POptionsMaster* m_optionsMaster = nullptr;  // made by Init, owned
   PString m_startLevel;
   int m_startNumPlayers = -1;
   int m_disableEdgeScroll = 0;

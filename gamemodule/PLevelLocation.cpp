@@ -3,6 +3,7 @@
 #include "engine/PNodeDescription.h"
 #include "engine/game/PLevelInfo.h"
 #include "gamemodule/PGameState.h"
+#include "gamemodule/PMenuCharacter.h"
 #include "gfx/camera/PCamera.h"
 #include "scene/nodes/PObject.h"
 
@@ -75,4 +76,45 @@ void PLevelLocation::SetActive(bool active) {
     return;
   }
   PStateMachine::SetActive(active);
+}
+
+void PLevelLocation::OnActivate() {
+  for (int i = 0; i < m_menuCharacters.GetCount(); ++i) {
+    PMenuCharacter* menu = m_menuCharacters[i];
+    menu->RegisterEventListener(this);
+    menu->SetActive(true);
+  }
+  PStateMachine::OnActivate();
+}
+
+void PLevelLocation::FinalCleanup() {
+  for (PMenuCharacter* menu : m_menuCharacters) {
+    menu->DeregisterEventListener(this);
+  }
+  PStateMachine::FinalCleanup();
+}
+
+void PLevelLocation::AddMenuCharacter(PMenuCharacter* menu) {
+  if (menu == nullptr) {
+    return;
+  }
+  menu->RegisterEventGroupListener(PMenuCharacter::kMenuEventGroup, this);
+  m_menuCharacters.Add(menu);
+}
+
+void PLevelLocation::RemoveMenuCharacter(PMenuCharacter* menu) {
+  if (menu == nullptr || m_menuCharacters.IndexOf(menu) < 0) {
+    return;
+  }
+  menu->DeregisterEventGroupListener(PMenuCharacter::kMenuEventGroup, this);
+  m_menuCharacters.Remove(menu);
+}
+
+PMenuCharacter* PLevelLocation::GetMenuCharacterByType(int typeId) const {
+  for (PMenuCharacter* menu : m_menuCharacters) {
+    if (menu->GetUpperType() == typeId) {
+      return menu;
+    }
+  }
+  return nullptr;
 }

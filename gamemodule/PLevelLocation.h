@@ -4,6 +4,7 @@
 #include "gfx/camera/PCameraMaster.h"
 
 class PCamera;
+class PMenuCharacter;
 class PObject;
 
 // The state machine that runs the flow of one loaded level: it registers itself with the game
@@ -31,6 +32,19 @@ class PLevelLocation : public PStateMachine {
   void FrameMove(float dt) override;
   // Nothing when the flag is unchanged; else the behaviour's handling.
   void SetActive(bool active) override;
+  // Listens to the named events of every registered menu character and activates each, in
+  // order; then the state machine's activation.
+  void OnActivate() override;
+  // Stops listening to the menu characters' named events, then the base.
+  void FinalCleanup() override;
+
+  // Listens to the menu character's event group 10018, then appends it (not owned).
+  void AddMenuCharacter(PMenuCharacter* menu);
+  // Stops listening to it and removes it, keeping the others' order; nothing when absent.
+  void RemoveMenuCharacter(PMenuCharacter* menu);
+  // The first registered menu character whose own type id is exactly typeId, or null.
+  PMenuCharacter* GetMenuCharacterByType(int typeId) const;
+  PBaseArray<PMenuCharacter>& GetMenuCharacters() { return m_menuCharacters; }
 
   // Appends (no duplicate check); the machine is not owned.
   void AddStateMachine(PStateMachine* machine) { m_stateMachines.Add(machine); }
@@ -42,6 +56,7 @@ class PLevelLocation : public PStateMachine {
 
  private:
   PBaseArray<PStateMachine> m_stateMachines;
+  PBaseArray<PMenuCharacter> m_menuCharacters;
   PCameraBlender m_blender;
   PCamera* m_camera = nullptr;
   PObject* m_cameraTransform = nullptr;

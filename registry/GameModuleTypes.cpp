@@ -2,13 +2,25 @@
 
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
+#include "gamemodule/PMenuCharacter.h"
+#include "gamemodule/POptions.h"
+#include "gamemodule/PSaveGameData.h"
 #include "registry/RegisterTypes.h"
 
 namespace {
 
 constexpr std::array kGameModuleClasses = {
+    PModuleClass<kGameModuleTypeList, POptionDef>(),
+    PModuleClass<kGameModuleTypeList, POptionCategory>(),
+    PModuleClass<kGameModuleTypeList, POptionsMaster>(),
     PModuleClass<kGameModuleTypeList, PGameState>(),
     PModuleClass<kGameModuleTypeList, PLevelLocation>(),
+    PModuleClass<kGameModuleTypeList, PMenuCharacter>(),
+    PModuleClass<kGameModuleTypeList, PSGData>(),
+    PModuleClass<kGameModuleTypeList, PSGProfile>(),
+    PModuleClass<kGameModuleTypeList, PSGPreferences>(),
+    PModuleClass<kGameModuleTypeList, PSGGlobalUnlock>(),
+    PModuleClass<kGameModuleTypeList, PSGUnlockedObject>(),
 };
 
 }  // namespace

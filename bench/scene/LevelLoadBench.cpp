@@ -24,6 +24,7 @@
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/nodes/PObject.h"
+#include "support/PackFolder.h"
 #include "support/Ratio.h"
 
 namespace {
@@ -35,7 +36,6 @@ constexpr int kObjects = 200;
 struct Level {
   std::string root;
   std::vector<std::string> files;
-  CResourcePack* pack = nullptr;
   PGameStateBase* state = nullptr;
 };
 
@@ -43,19 +43,8 @@ Level& TheLevel() {
   static Level* level = [] {
     RegisterAllTypes();
     auto* made = new Level;
-    char dir[] = "/tmp/korvanta-bench-level-XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
-      std::abort();
-    }
-    made->root = std::string(dir) + "/data/";
     // An empty pack, so that the file functions reach the loose files.
-    const std::string packPath = std::string(dir) + "/Torva.rsc";
-    CResourcePackWriter writer;
-    std::string error;
-    if (!writer.Write(packPath, &error)) {
-      std::abort();
-    }
-    made->pack = new CResourcePack(packPath.c_str());
+    made->root = benchsupport::MakePackFolder("level") + "/data/";
     std::filesystem::create_directories(made->root + "layers");
     SetDataRootPath(made->root.c_str());
     made->state = PGameStateBase::CreateNamed("gameState");

@@ -189,7 +189,7 @@ int OstrelMaster::Shutdown() {
   if (PController* controller = GetControllerMaster()->GetController(0)) {
     controller->RemoveMapping(&m_playMapping);
   }
-  // The game module's release of its physics and level resources: not built.
+  m_gameModule.Shutdown();
   if (PGameStateBase* state = GetOwnedGameState()) {
     state->FinalCleanup();
   }

@@ -156,6 +156,24 @@ PLevelCharacters* LevelCharactersOf(PLevel* level) {
 void* PLevelPhysics::GetScratchBlock() { return g_scratch; }
 PxU32 PLevelPhysics::GetScratchSize() { return g_scratchSize; }
 
+void PLevelPhysics::ReleaseProcessObjects() {
+  if (g_dispatcher != nullptr) {
+    g_dispatcher->release();
+    g_dispatcher = nullptr;
+  }
+  if (PxPhysics* physics = PxGetPhysics()) {
+    physics->release();
+  }
+  if (PxFoundation* foundation = PxGetFoundation()) {
+    foundation->release();
+  }
+  if (g_scratch != nullptr) {
+    PHeapManager::Free(g_scratch, PHEAP_PHYSX);
+    g_scratch = nullptr;
+    g_scratchSize = 0;
+  }
+}
+
 PLevelPhysics::PLevelPhysics(bool withScene) : m_withScene(withScene) {
   m_handler.SetLevelPhysics(this);
   Init();

@@ -167,6 +167,10 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   // The process-wide scratch block (shared by every level) and its size.
   static void* GetScratchBlock();
   static PxU32 GetScratchSize();
+  // Releases what the first scene of the process made for every level: the worker
+  // dispatcher, then the physics object and its foundation, then the scratch block. For the
+  // end of the program, after the last level is gone; a later level makes them anew.
+  static void ReleaseProcessObjects();
 
  private:
   void InitScene();

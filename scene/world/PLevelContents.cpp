@@ -306,6 +306,10 @@ void PLevelContents::UnregisterCharRef(PLevel& level, PObject* charRef) {
                          [charRef](PSceneManagerEntry* e) { return e->GetObject() == charRef; });
   if (it != state->entries.end()) {
     ForgetEntry(state->characters, *it);
+    // The char ref handed in is alive but may have left the list already (a deletion).
+    if (POCharRef* ref = AsCharRef(charRef); ref != nullptr && ref->GetOctreeEntry() == *it) {
+      ref->SetOctreeEntry(nullptr);
+    }
     state->octree->DeleteEntry(*it);
     state->entries.erase(it);
   }

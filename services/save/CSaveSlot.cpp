@@ -207,3 +207,10 @@ int CSaveSlot::FolderHasEntries() const {
   ::closedir(dir);
   return found;
 }
+
+namespace {
+CSaveSlot* g_applicationSlot = nullptr;
+}  // namespace
+
+void SetApplicationSaveSlot(CSaveSlot* slot) { g_applicationSlot = slot; }
+CSaveSlot* GetApplicationSaveSlot() { return g_applicationSlot; }

@@ -78,3 +78,8 @@ class CSaveSlot {
   char m_timeText[kTimeBytes] = "";
   char m_description[kDescriptionBytes] = "";
 };
+
+// The application's one current save slot, which the game state saves into: made by the
+// application at start-up and given here, taken back before it is deleted; null outside.
+void SetApplicationSaveSlot(CSaveSlot* slot);
+CSaveSlot* GetApplicationSaveSlot();

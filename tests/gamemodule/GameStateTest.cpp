@@ -7,27 +7,22 @@
 
 #include "engine/PSettings.h"
 #include "engine/game/PLevelInfo.h"
+#include "GameStateFixture.h"
 #include "gamemodule/PGameModule.h"
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
+#include "physics/level/PLevelPhysics.h"
+#include "platform/px/PxFoundation.h"
+#include "platform/px/PxPhysics.h"
 #include "registry/RegisterTypes.h"
 #include "scene/level/PMainGroup.h"
 
 namespace {
 
-class GameStateTest : public ::testing::Test {
+class GameStateTest : public GameStateFixture {
  protected:
-  void SetUp() override {
-    static const bool registered = (RegisterAllTypes(), true);
-    (void)registered;
-    m_state = PGameState::CreateNamed("GameState");
-    GetGlobalMainGroup()->SetGameState(m_state);
-  }
   void TearDown() override {
-    GetGlobalMainGroup()->SetGameState(nullptr);
-    m_state->FinalCleanup();
-    delete m_state;
-    GetSettings()->ResetToDefaults();
+    GameStateFixture::TearDown();
     SetGamePaused(false);
   }
   void AddLevel(const char* name) {
@@ -45,8 +40,6 @@ class GameStateTest : public ::testing::Test {
     }
     return names;
   }
-
-  PGameState* m_state = nullptr;
 };
 
 TEST_F(GameStateTest, LevelLayersSkipTheCommonLayerOnlyForTheThreeSpecialLevels) {
@@ -157,6 +150,34 @@ TEST_F(GameStateTest, PausedLocationHoldsItsMachinesStill) {
   SetGamePaused(false);
   location.FrameMove(0.1f);
   EXPECT_EQ(machine.moves, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameModuleShutdown, ReleasesTheSharedPhysicsObjects) {
+  static const bool registered = (RegisterAllTypes(), true);
+  (void)registered;
+  auto* physics = new PLevelPhysics(true);
+  ASSERT_NE(physics->GetScene(), nullptr);
+  ASSERT_NE(PxGetPhysics(), nullptr);
+  ASSERT_NE(PLevelPhysics::GetScratchBlock(), nullptr);
+  physics->FinalCleanup();
+  delete physics;
+  PGameModule module;
+  module.Shutdown();
+  EXPECT_EQ(PxGetPhysics(), nullptr);
+  EXPECT_EQ(PxGetFoundation(), nullptr);
+  EXPECT_EQ(PLevelPhysics::GetScratchBlock(), nullptr);
+  EXPECT_EQ(PLevelPhysics::GetScratchSize(), 0u);
+  module.Shutdown();  // nothing left to release
+  // A later level makes them anew.
+  physics = new PLevelPhysics(true);
+  EXPECT_NE(physics->GetScene(), nullptr);
+  physics->FinalCleanup();
+  delete physics;
+  module.Shutdown();
 }
 
 }  // namespace

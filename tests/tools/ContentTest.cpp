@@ -182,6 +182,8 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* name : {"pxMaterials", "pxMaterialHits", "pxDamage"}) {
     expected.insert(std::string("Data/resources/") + name + ".prb");
   }
+  // The player options' definitions.
+  expected.insert("Data/resources/options/optiondefs.xml");
   // The text master's font list and fonts: descriptions, glyph descriptors and pages.
   expected.insert("Data/resources/fonts.prb");
   for (const char* name : {"popstar", "arial", "eurostyle"}) {

@@ -382,6 +382,25 @@ TEST_F(LevelCharactersTest, AFailedDictionaryLoadDeletesTheCharRefAndTheLayerSto
   EXPECT_EQ(List(level)->GetCharRefs().IndexOf(charRef), -1);
 }
 
+// In character-dictionary mode the char refs of the loading level whose characters are missing
+// are deleted after the octree gave them entries: the entry is let go before it is freed, so the
+// char ref's destructor never reads it.
+TEST_F(LevelCharactersTest, AFailedDictionaryLoadWhileTheLevelLoadsLetsGoOfTheOctreeEntry) {
+  WriteModel(m_root + "characters/box.dfx");
+  WriteTown({"box", "nowhere", "box"});
+  GetSettings()->SetLoadCharDictionary(1);
+  GetSettings()->SetLoadCharBinaries(1);
+  PLevel* level = LoadTown();
+  GetSettings()->SetLoadCharDictionary(0);
+  GetSettings()->SetLoadCharBinaries(0);
+  // No dictionary holds their characters: every char ref goes, each after its entry.
+  PLayer* town = static_cast<PLayer*>(level->GetLayerByName("town"));
+  for (const char* name : {"a", "b", "c"}) {
+    EXPECT_EQ(town->GetObjectByName(name), nullptr) << name;
+  }
+  EXPECT_TRUE(List(level)->GetCharRefs().IsEmpty());
+}
+
 // The per-frame lists: a hidden char ref whose character's only per-frame behaviour is an
 // animation player leaves the animated list at the next frame after re-evaluation.
 TEST_F(LevelCharactersTest, HiddenCharactersWithOnlyAPlayerLeaveTheAnimatedList) {
