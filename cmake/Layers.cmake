@@ -97,6 +97,8 @@ set(KORVANTA_LAYER_TABLE
   gfx              scene.features
   # The render queues, decals and the decal projector, above the scene nodes
   gfx_queues       scene.nodes
+  # The plane, billboard, line and effect shapes with the warp effect, above the scene nodes
+  gfx_shapes       scene.nodes
   # The level octree of char refs, the collision master and collision groups
   scene_query      scene.nodes
   # Characters, char refs, the level's character list and character definitions
@@ -161,6 +163,7 @@ set(KORVANTA_LAYER_FOLDERS
   scene/entities      scene.nodes
   scene/query         scene.nodes
   gfx/queues          scene.nodes
+  gfx/shapes          scene.nodes
   anim/control        scene.level
   anim/play           scene.level
   scene/level         scene.level

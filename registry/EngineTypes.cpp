@@ -74,6 +74,11 @@
 #include "gfx/camera/PCamera.h"
 #include "scene/render/PGlow.h"
 #include "gfx/camera/PCameraMaster.h"
+#include "gfx/shapes/PBillBoard.h"
+#include "gfx/shapes/PEffectShape.h"
+#include "gfx/shapes/PLine.h"
+#include "gfx/shapes/PShapePlane.h"
+#include "gfx/shapes/PWarpEffectBehaviour.h"
 #include "gfx/text/P3DText.h"
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
@@ -215,6 +220,7 @@ const std::array kEngineClasses = {
     Engine<PJoint>(),
     Engine<PObjSwitch>(),
     Engine<PObjLOD>(),
+    Engine<PBillBoard>(),
     Engine<PCharacter>(),
     Engine<POCharRef>(),
     Engine<PCharInfoDNode>(),
@@ -244,6 +250,11 @@ const std::array kEngineClasses = {
     Engine<PMaterial>(),
     Engine<PSuperMaterial>(),
     Engine<P3DText>(),
+    Engine<PShapePlane>(),
+    Engine<PEffectShape>(),
+    Engine<PEffectBehaviour>(),
+    Engine<PWarpEffectBehaviour>(),
+    Engine<PLine>(),
     Engine<PMenu>(),
     Engine<PMenuItem>(),
     Engine<PMenuHelper>(),
