@@ -118,6 +118,8 @@ set(KORVANTA_LAYER_TABLE
   scene_render     scene.world
   # Render targets with their cameras, the shadow map, the shadow behaviour and image shadow
   gfx_targets      scene.world
+  # Mesh combining over the characters, the level and its import side
+  gfx_combine      scene.world
   # The text master and the bitmap fonts
   ui               scene.features
   # Sound effects and voice infos
@@ -177,6 +179,7 @@ set(KORVANTA_LAYER_FOLDERS
   scene/render        scene.world
   gfx/targets         scene.world
   gfx/text            scene.world
+  gfx/combine         scene.world
   ui/menu             scene.world
   gamemodule          gamemodule
   registry            gamemodule

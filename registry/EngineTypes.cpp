@@ -74,6 +74,7 @@
 #include "gfx/camera/PCamera.h"
 #include "scene/render/PGlow.h"
 #include "gfx/camera/PCameraMaster.h"
+#include "gfx/combine/PMeshCombine.h"
 #include "gfx/shapes/PBillBoard.h"
 #include "gfx/shapes/PEffectShape.h"
 #include "gfx/shapes/PLine.h"
@@ -304,6 +305,7 @@ const std::array kEngineClasses = {
     Engine<PEntity>(),
     Engine<PLevelEntities>(),
     Engine<PEntityDefinition>(),
+    Engine<PMeshCombine>(),
     Engine<PCementAttribute>(),
     Engine<PCementEntityAttributes>(),
 };
