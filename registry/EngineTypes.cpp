@@ -74,6 +74,7 @@
 #include "gfx/camera/PCamera.h"
 #include "scene/render/PGlow.h"
 #include "gfx/camera/PCameraMaster.h"
+#include "gfx/PImageLayer.h"
 #include "gfx/combine/PMeshCombine.h"
 #include "gfx/shapes/PBillBoard.h"
 #include "gfx/shapes/PEffectShape.h"
@@ -266,6 +267,7 @@ const std::array kEngineClasses = {
     Engine<PMenuItemSGStyle>(),
     Engine<PMenuItemAttrEditorStyle>(),
     Engine<PTexture>(),
+    Engine<PImageLayer>(),
     Engine<PDecalProjector>(),
     Engine<PCurve>(),
     Engine<PNurbsCurve>(),

@@ -97,7 +97,7 @@ std::int64_t MemoryInUse() { return PHeapManager::GetTotalStats(true).usedBytes;
 PCharacter* CharacterOf(PShape* shape) {
   PDNode* group = shape != nullptr ? shape->GetParentGroup() : nullptr;
   return group != nullptr && group->IsOfType(PCharacter::s_typeId) ? static_cast<PCharacter*>(group)
-                                                                    : nullptr;
+                                                                   : nullptr;
 }
 
 }  // namespace
@@ -297,8 +297,8 @@ void PMeshCombine::AppendShapeToMeshInfo(MeshInfo* info, PShape* shape, PMateria
     return;
   }
   PMatrix rotation;
-  MatrixRotationY(rotation,
-                  material != nullptr ? -material->GetProjectionRotation() / 360.0f * kTwoPi : 0.0f);
+  MatrixRotationY(
+      rotation, material != nullptr ? -material->GetProjectionRotation() / 360.0f * kTwoPi : 0.0f);
   int materialIndex = 0;
   if (material != nullptr) {
     materialIndex = shape->GetMaterialArray()->IndexOf(material);
@@ -457,8 +457,8 @@ void PMeshCombine::Combine() {
     atomic->SetPluginType(info.atomicPluginType);
     atomic->SetTypeName(info.atomicTypeName.c_str());
     // The merged mesh reads only the first texture set.
-    const std::uint32_t flags = info.flags & ~std::uint32_t(kGeometryTextured2 | kGeometrySkinned |
-                                                            kGeometryIndexLists);
+    const std::uint32_t flags =
+        info.flags & ~std::uint32_t(kGeometryTextured2 | kGeometrySkinned | kGeometryIndexLists);
     RpGeometry* geometry =
         RpGeometry::Create(info.GetVertexCount(), int(info.triangles.size()), flags);
     if (geometry == nullptr) {

@@ -35,8 +35,8 @@ class PMeshCombine : public PNode {
     std::vector<RpTriangle> triangles;
     std::vector<PVec3> positions;
     std::vector<PVec3> normals;
-    std::vector<float> texCoords;  // the first set: u, v per vertex
-    PMaterial* material = nullptr;        // clone of the source material
+    std::vector<float> texCoords;          // the first set: u, v per vertex
+    PMaterial* material = nullptr;         // clone of the source material
     RpMaterial* renderMaterial = nullptr;  // copy of its first render material
     PShape* sourceShape = nullptr;
     PString name;

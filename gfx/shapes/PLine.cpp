@@ -3,8 +3,7 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PLine) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "Line", .chain = kChainEnd};
+  static constexpr PClassDescription kDescription{.typeName = "Line", .chain = kChainEnd};
 };
 PNODE_DEFINE(PLine);
 

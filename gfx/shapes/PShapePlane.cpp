@@ -89,8 +89,7 @@ void PShapePlane::SetUseDiffuseMaterial(int flag) {
 }
 
 void PShapePlane::UpdateUVs() {
-  const float corners[4][2] = {
-      {uRight, vBottom}, {uRight, vTop}, {uLeft, vBottom}, {uLeft, vTop}};
+  const float corners[4][2] = {{uRight, vBottom}, {uRight, vTop}, {uLeft, vBottom}, {uLeft, vTop}};
   for (int i = 0; i < 4; ++i) {
     m_vertices[i].u = corners[i][0];
     m_vertices[i].v = corners[i][1];
@@ -128,7 +127,8 @@ int PShapePlane::UpdateGeometry() {
   const float cx = (hi.x + lo.x) * 0.5f;
   const float cy = (hi.y + lo.y) * 0.5f;
   const float cz = (hi.z + lo.z) * 0.5f;
-  const float corners[4][2] = {{cx + w, cy - h}, {cx + w, cy + h}, {cx - w, cy - h}, {cx - w, cy + h}};
+  const float corners[4][2] = {
+      {cx + w, cy - h}, {cx + w, cy + h}, {cx - w, cy - h}, {cx - w, cy + h}};
   for (int i = 0; i < 4; ++i) {
     m_vertices[i].x = corners[i][0];
     m_vertices[i].y = corners[i][1];

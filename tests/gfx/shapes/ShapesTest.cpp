@@ -115,8 +115,8 @@ TEST_F(ShapesTest, BillboardTurnsAfterTheCamera) {
   board->CreateFrame();
   board->SetAxis(1);
   // Axis 1 turns about y only: the heading's axis points at the camera wherever it goes.
-  for (const PVec3& at : {PVec3{0.0f, 0.0f, 10.0f}, PVec3{10.0f, 5.0f, 0.0f},
-                          PVec3{-7.0f, 0.0f, -7.0f}}) {
+  for (const PVec3& at :
+       {PVec3{0.0f, 0.0f, 10.0f}, PVec3{10.0f, 5.0f, 0.0f}, PVec3{-7.0f, 0.0f, -7.0f}}) {
     eye->SetPosition(at);
     board->UpdateFacing(camera);
     const PMatrix& m = board->GetWorldMatrix();
