@@ -4,6 +4,8 @@
 #include "engine/game/PLevelInfo.h"
 #include "gamemodule/PGameState.h"
 #include "gfx/camera/PCamera.h"
+#include "gfx/combine/PMeshCombine.h"
+#include "scene/level/PLevel.h"
 #include "scene/nodes/PObject.h"
 
 PNODE_DESCRIPTION(PLevelLocation) {
@@ -57,6 +59,8 @@ void PLevelLocation::InitOnce(PDNode* group) {
   }
   m_camera->SetIsCurrent(1);
   m_blender.SetCamera(m_camera);
+  // The level's static characters that ask for it are drawn as one combined character.
+  CombineLevelGeometry(GetCurrentLevel());
 }
 
 void PLevelLocation::FrameMove(float dt) {

@@ -309,8 +309,8 @@ bool PImageLayer::SaveToFile(const char* path) {
     return false;
   }
   std::memcpy(pixels, m_composed->GetPixels(), length);
-  if (copy.CreateTGA(m_composed->GetWidth(), m_composed->GetHeight(),
-                     m_composed->GetBitsPerPixel(), pixels) == 0) {
+  if (copy.CreateTGA(m_composed->GetWidth(), m_composed->GetHeight(), m_composed->GetBitsPerPixel(),
+                     pixels) == 0) {
     if (copy.GetPixels() != pixels) {
       FreeImageBlock(pixels);
     }

@@ -31,6 +31,7 @@
 #include "scene/world/PLevelContents.h"
 #include "scene/level/PLevelHooks.h"
 #include "scene/render/PLevelRenderer.h"
+#include "gfx/combine/PMeshCombine.h"
 #include "gfx/particles/PParticleEmitter.h"
 #include "support/ScopedPack.h"
 #include "tools/LevelPictureTest.h"
@@ -300,3 +301,63 @@ TEST_F(TestCityPictureTest, SmokeRisesFromTheFirstBuilding) {
 }
 
 }  // namespace
+
+// The buildings' char infos ask for combined geometry: merged into the one character
+// "combiner", baked in world space by texture name, they draw the same picture as the
+// separate buildings did. Each picture is the first frame of a fresh load.
+TEST_F(TestCityPictureTest, CombinedBuildingsDrawAsTheSeparateOnes) {
+  const std::vector<citygen::SBuilding> plan = citygen::GetBuildings();
+  auto frame = [&](bool combine, const char* file) {
+    SCityPicture picture;
+    PLevel* level = m_loader.Load(m_root, 1);
+    EXPECT_NE(level, nullptr);
+    if (level == nullptr) {
+      return picture;
+    }
+    PGroup* main = level->GetMainGroup();
+    if (combine) {
+      EXPECT_EQ(CombineLevelGeometry(level), int(plan.size()));
+      auto* combined = dynamic_cast<POCharRef*>(main->GetObjectByName("combinerRef"));
+      EXPECT_NE(combined, nullptr);
+      if (combined == nullptr || combined->GetCharacter() == nullptr) {
+        return picture;
+      }
+      EXPECT_STREQ(combined->GetCharacter()->GetName(), "combiner");
+      // A facade and a roof mesh per building (their textures are their own).
+      EXPECT_EQ(combined->GetCharacter()->GetShapes().GetCount(), int(2 * plan.size()));
+      for (const citygen::SBuilding& b : plan) {
+        EXPECT_EQ(main->GetObjectByName(citygen::GetCharRefName(b.name).c_str()), nullptr)
+            << b.name;
+      }
+    }
+    auto* cameraObject = dynamic_cast<PObject*>(main->GetObjectByName("cityCamera"));
+    EXPECT_NE(cameraObject, nullptr);
+    if (cameraObject == nullptr) {
+      return picture;
+    }
+    GetCameraMaster()->SetCurrentCamera(dynamic_cast<PCamera*>(cameraObject->GetShape()), 1);
+    g_GL.glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    g_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    level->RenderFrame();
+    picture = ReadPicture(file);
+    m_loader.Unload();
+    return picture;
+  };
+  const SCityPicture separate = frame(false, "testCitySeparate.png");
+  const SCityPicture merged = frame(true, "testCityCombined.png");
+  ASSERT_EQ(separate.rgba.size(), merged.rgba.size());
+  ASSERT_FALSE(merged.rgba.empty());
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const auto a = separate.At(x, y);
+      const auto b = merged.At(x, y);
+      int worst = 0;
+      for (int k = 0; k < 3; ++k) {
+        worst = std::max(worst, std::abs(a[k] - b[k]));
+      }
+      differing += worst > 24 ? 1 : 0;
+    }
+  }
+  EXPECT_LT(differing, kWidth * kHeight / 100) << differing << " pixels differ";
+}

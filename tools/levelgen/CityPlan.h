@@ -19,6 +19,9 @@ inline constexpr const char* kFlowLayer = "testCity_flow";
 inline constexpr const char* kSceneName = "world";
 // The entity definition every building's entity extends.
 inline constexpr const char* kBuildingEntity = "cityBuilding";
+// The category of character definitions that lists every building; its geometry is combined
+// into the level's character "combiner" when the level flow starts.
+inline constexpr const char* kBuildingCategory = "cityBuildings";
 
 // Grid: kBlocks x kBlocks blocks of kBlockSize metres, with streets of kStreetWidth between
 // them and around them. The city runs from 0 to GetCitySize() on x and z, y is up.

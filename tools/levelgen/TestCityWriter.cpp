@@ -26,6 +26,7 @@
 #include "anim/play/PAniPlayer.h"
 #include "scene/import/PTokenWriter.h"
 #include "scene/level/PLayer.h"
+#include "scene/chars/PCharInfoDNode.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/nodes/PObject.h"
 #include "tools/levelgen/CityPlan.h"
@@ -671,6 +672,24 @@ TiXmlDocument SmokeDefinition() {
   return document;
 }
 
+// The character definitions: the buildings, in one category whose geometry is combined.
+bool WriteCharDefs(const std::string& root) {
+  PCharInfoCategory category;
+  category.SetName(kBuildingCategory);
+  category.SetCombineGeometry(1);
+  for (const SBuilding& b : GetBuildings()) {
+    auto* definition = new PCharInfoDNode;
+    definition->SetName(b.name.c_str());
+    category.AddCharDef(definition);
+  }
+  PBaseArray<PNode> nodes;
+  nodes.Add(&category);
+  const std::string path = root + "resources/cement/chardefs.xml";
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  return SaveXmlNodeList(path.c_str(), "CementCharDefs", nodes) || Failed(path);
+}
+
 // The entity list with the building and smoke definitions, and the editor's (empty) attribute
 // lists.
 bool WriteEntityFiles(const std::string& root) {
@@ -702,7 +721,7 @@ bool WriteEntityFiles(const std::string& root) {
   ok =
       (SaveXmlNodeList(attributes.c_str(), "CementEntityAttributes", none) || Failed(attributes)) &&
       ok;
-  return ok;
+  return WriteCharDefs(root) && ok;
 }
 
 // --- The menu screen ---
