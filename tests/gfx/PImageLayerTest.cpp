@@ -33,8 +33,8 @@ void WriteTga(const std::string& path, int w, int h, const std::vector<std::uint
   for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
     bytes.insert(bytes.end(), {rgba[i + 2], rgba[i + 1], rgba[i], rgba[i + 3]});
   }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 class PImageLayerTest : public testenv::PackFolderTest {
