@@ -236,7 +236,8 @@ struct SModelMaterial {
 // With a part name the atomic hangs from a child frame of that name at partOffset instead.
 RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
                     const std::vector<SModelMaterial>& materials, const char* shapeClass,
-                    const char* part = nullptr, const PVec3& partOffset = PVec3{0.0f, 0.0f, 0.0f}) {
+                    const char* part = nullptr, const PVec3& partOffset = PVec3{0.0f, 0.0f, 0.0f},
+                    int partKind = -1) {
   RpClump* clump = RpClump::Create();
   RwFrame* root = RwFrame::Create();
   root->SetName(name.c_str());
@@ -246,6 +247,7 @@ RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
     holder = RwFrame::Create();
     holder->SetName(part);
     holder->GetModelling().GetPos() = partOffset;
+    holder->SetPluginType(partKind);
     RwFrame::AddChild(root, holder);
   }
   RpGeometry* geometry =
@@ -355,14 +357,16 @@ struct SModelPart {
   const char* frame = nullptr;
   PVec3 offset{0.0f, 0.0f, 0.0f};
   SceneExtras extras = nullptr;
+  // The scene files' object kind of the part frame (6 a billboard); -1 a plain object.
+  int frameKind = -1;
 };
 
 bool WriteModel(const std::string& folder, const std::string& name, const SMesh& mesh,
                 uint32_t flags, const std::vector<SModelMaterial>& materials,
                 const std::vector<SModelTexture>& textures, const SModelPart& part = {}) {
   const std::string base = folder + "characters/" + name;
-  RpClump* clump =
-      ModelClump(name, mesh, flags, materials, part.shapeClass, part.frame, part.offset);
+  RpClump* clump = ModelClump(name, mesh, flags, materials, part.shapeClass, part.frame,
+                              part.offset, part.frameKind);
   bool ok = SaveRecord(base + ".dfx", *clump);
   RpClump::Release(clump);
   ok = WriteModelSceneFile(base + ".prc", materials, part.extras) && ok;
@@ -451,6 +455,19 @@ bool WriteModels(const std::string& folder) {
     ok = WriteModel(folder, b.name, BuildingMesh(b), kLitModelFlags,
                     {{facade, facade}, {roof, roof}},
                     {{facade, MakeFacade(b.wall)}, {roof, MakeRoof()}}) &&
+         ok;
+  }
+  {
+    // The banner over the park: a plane shape on a billboard frame, turned to the camera.
+    const unsigned char yellow[3] = {230, 190, 40};
+    SMesh board;
+    board.Quad({-kBannerHalfWidth, -kBannerHalfHeight, 0},
+               {kBannerHalfWidth, -kBannerHalfHeight, 0}, {-kBannerHalfWidth, kBannerHalfHeight, 0},
+               {kBannerHalfWidth, kBannerHalfHeight, 0}, {0, 0, 1}, 1, 1, 0);
+    ok = WriteModel(folder, kBannerModel, board, kMeshFlags, {{kTextureBanner, kTextureBanner}},
+                    {{kTextureBanner, MakeFacade(yellow)}},
+                    SModelPart{"ShapePlane", kBannerBoard, PVec3{0.0f, kBannerHeight, 0.0f},
+                               nullptr, 6}) &&
          ok;
   }
   ok = WriteModel(folder, kGroundModel, GroundMesh(), kLitModelFlags,
@@ -553,6 +570,7 @@ bool WriteSceneFile(const std::string& path) {
   charRef(kGroundModel, PVec3{0.0f, 0.0f, 0.0f});
   charRef(kSkyModel, PVec3{centre, 0.0f, centre});
   charRef(kSignModel, GetSignPosition());
+  charRef(kBannerModel, GetSignPosition());
   for (const SBuilding& b : GetBuildings()) {
     charRef(b.name, b.position);
   }
