@@ -97,6 +97,8 @@ set(KORVANTA_LAYER_TABLE
   gfx              scene.features
   # The render queues, decals and the decal projector, above the scene nodes
   gfx_queues       scene.nodes
+  # The plane, billboard, line and effect shapes with the warp effect, above the scene nodes
+  gfx_shapes       scene.nodes
   # The level octree of char refs, the collision master and collision groups
   scene_query      scene.nodes
   # Characters, char refs, the level's character list and character definitions
@@ -116,6 +118,8 @@ set(KORVANTA_LAYER_TABLE
   scene_render     scene.world
   # Render targets with their cameras, the shadow map, the shadow behaviour and image shadow
   gfx_targets      scene.world
+  # Mesh combining over the characters, the level and its import side
+  gfx_combine      scene.world
   # The text master and the bitmap fonts
   ui               scene.features
   # Sound effects and voice infos
@@ -161,6 +165,7 @@ set(KORVANTA_LAYER_FOLDERS
   scene/entities      scene.nodes
   scene/query         scene.nodes
   gfx/queues          scene.nodes
+  gfx/shapes          scene.nodes
   anim/control        scene.level
   anim/play           scene.level
   scene/level         scene.level
@@ -174,6 +179,7 @@ set(KORVANTA_LAYER_FOLDERS
   scene/render        scene.world
   gfx/targets         scene.world
   gfx/text            scene.world
+  gfx/combine         scene.world
   ui/menu             scene.world
   gamemodule          gamemodule
   registry            gamemodule

@@ -5,6 +5,8 @@
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "gfx/camera/PCamera.h"
+#include "gfx/combine/PMeshCombine.h"
+#include "scene/level/PLevel.h"
 #include "scene/nodes/PObject.h"
 
 PNODE_DESCRIPTION(PLevelLocation) {
@@ -58,6 +60,8 @@ void PLevelLocation::InitOnce(PDNode* group) {
   }
   m_camera->SetIsCurrent(1);
   m_blender.SetCamera(m_camera);
+  // The level's static characters that ask for it are drawn as one combined character.
+  CombineLevelGeometry(GetCurrentLevel());
 }
 
 void PLevelLocation::FrameMove(float dt) {

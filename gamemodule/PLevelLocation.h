@@ -25,7 +25,8 @@ class PLevelLocation : public PStateMachine {
 
   // The state machine's initialisation; the current level info's level name := this node's
   // name; the camera and its transform object (a child of the location's parent group) made,
-  // the camera made current and given to the blender.
+  // the camera made current and given to the blender; then the geometry of the level's
+  // characters whose char info asks for it is combined.
   void InitOnce(PDNode* group) override;
   // The states advance; unless the game is paused, the blender and every registered state
   // machine move by dt, in registration order.

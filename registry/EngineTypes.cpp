@@ -74,6 +74,13 @@
 #include "gfx/camera/PCamera.h"
 #include "scene/render/PGlow.h"
 #include "gfx/camera/PCameraMaster.h"
+#include "gfx/PImageLayer.h"
+#include "gfx/combine/PMeshCombine.h"
+#include "gfx/shapes/PBillBoard.h"
+#include "gfx/shapes/PEffectShape.h"
+#include "gfx/shapes/PLine.h"
+#include "gfx/shapes/PShapePlane.h"
+#include "gfx/shapes/PWarpEffectBehaviour.h"
 #include "gfx/text/P3DText.h"
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
@@ -215,6 +222,7 @@ const std::array kEngineClasses = {
     Engine<PJoint>(),
     Engine<PObjSwitch>(),
     Engine<PObjLOD>(),
+    Engine<PBillBoard>(),
     Engine<PCharacter>(),
     Engine<POCharRef>(),
     Engine<PCharInfoDNode>(),
@@ -244,6 +252,11 @@ const std::array kEngineClasses = {
     Engine<PMaterial>(),
     Engine<PSuperMaterial>(),
     Engine<P3DText>(),
+    Engine<PShapePlane>(),
+    Engine<PEffectShape>(),
+    Engine<PEffectBehaviour>(),
+    Engine<PWarpEffectBehaviour>(),
+    Engine<PLine>(),
     Engine<PMenu>(),
     Engine<PMenuItem>(),
     Engine<PMenuHelper>(),
@@ -254,6 +267,7 @@ const std::array kEngineClasses = {
     Engine<PMenuItemSGStyle>(),
     Engine<PMenuItemAttrEditorStyle>(),
     Engine<PTexture>(),
+    Engine<PImageLayer>(),
     Engine<PDecalProjector>(),
     Engine<PCurve>(),
     Engine<PNurbsCurve>(),
@@ -293,6 +307,7 @@ const std::array kEngineClasses = {
     Engine<PEntity>(),
     Engine<PLevelEntities>(),
     Engine<PEntityDefinition>(),
+    Engine<PMeshCombine>(),
     Engine<PCementAttribute>(),
     Engine<PCementEntityAttributes>(),
 };

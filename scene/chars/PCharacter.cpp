@@ -14,6 +14,8 @@
 #include "scene/level/PLevel.h"
 #include "engine/TorvaMaster.h"
 #include "gfx/PMaterial.h"
+#include "gfx/camera/PCamera.h"
+#include "gfx/shapes/PBillBoard.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RwFrame.h"
 #include "render/rw/RwMemoryStream.h"
@@ -565,8 +567,11 @@ void PCharacter::UpdateBillboards(PCamera* camera) {
   if (m_inScene == 0) {
     return;
   }
-  // Billboards turn to the camera in their own pass; none is built here yet.
-  (void)camera;
+  for (PObject* object : m_billboards) {
+    if (PBillBoard* billboard = object->AsBillBoard()) {
+      billboard->UpdateFacing(camera);
+    }
+  }
 }
 
 void PCharacter::SetSceneListsRegistered(int flag) {

@@ -98,7 +98,10 @@ class PCharacter : public PGroup {
 
   void UpdateLOD();
   void UpdateLODRanges();
+  // Every registered billboard turns toward the camera while the character is in the scene.
   void UpdateBillboards(PCamera* camera);
+  // Appends the billboard (no duplicate check).
+  void RegisterBillboard(PObject* object) override { m_billboards.Add(object); }
   void UpdateStatic();
   int GetStatic() const { return m_static; }
   void DebugRender(POCharRef* charRef);

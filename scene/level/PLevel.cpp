@@ -522,7 +522,7 @@ void PLevel::AddRenderHelper(PNode* node) {
 
 void PLevel::AddDebugLine(const float from[3], const float to[3], float red, float green,
                           float blue) {
-  PLine line{};
+  PDebugLine line{};
   for (int i = 0; i < 3; ++i) {
     line.from[i] = from[i];
     line.to[i] = to[i];

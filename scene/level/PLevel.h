@@ -33,7 +33,7 @@ class PXMLDocument;
 struct tagXF;
 
 // One line the debug overlay draws: from, to, colour bytes red, green, blue, alpha.
-struct PLine {
+struct PDebugLine {
   float from[3];
   float to[3];
   std::uint8_t colour[4];
@@ -164,7 +164,7 @@ class PLevel : public PNode {
   void AddRenderHelper(PNode* node);
   PBaseArray<PNode>& GetRenderHelpers() { return m_renderHelpers; }
   void AddDebugLine(const float from[3], const float to[3], float red, float green, float blue);
-  PStdArray<PLine>& GetDebugLines() { return m_debugLines; }
+  PStdArray<PDebugLine>& GetDebugLines() { return m_debugLines; }
 
   // --- Rendering ---
   // The whole frame: the render targets, then the scene through the current camera.
@@ -230,7 +230,7 @@ class PLevel : public PNode {
   PBaseArray<PGroup> m_groupSearch;
   PString m_levelFolder;
   PString m_dataPath;
-  PStdArray<PLine> m_debugLines;
+  PStdArray<PDebugLine> m_debugLines;
   PLevelTraffic* m_levelTraffic = nullptr;
   bool m_trusted = true;
 };

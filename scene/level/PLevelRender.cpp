@@ -26,7 +26,7 @@ void PLevel::RenderDebugOverlay(PCamera* camera) {
 void PLevel::RenderDebugLines() {
   static constexpr std::uint8_t kBlack[4] = {0, 0, 0, 255};
   for (int i = 0; i < m_debugLines.GetCount(); ++i) {
-    const PLine& line = m_debugLines[i];
+    const PDebugLine& line = m_debugLines[i];
     const int depthTest = g_DeviceState.depthTest;
     SetDepthTestCached(0);
     DrawDebugLine(line.from, line.to, kBlack);

@@ -27,6 +27,9 @@ class IPxObject : public PObject {
   virtual void UpdateKinematic() {}
   virtual void RefreshPhysics() {}
   virtual int GetHidden() { return 0; }
+  virtual int GetKinematic() { return 0; }
+  // The current pose becomes the pose the object starts from.
+  virtual void StoreStartPose() {}
   // The name of the object's damage parameters in the level's damage table ("": "Default").
   virtual const char* GetDamageTypeName() { return ""; }
   // Whether contacts of the object play hit effects, and its surface type (an index into the

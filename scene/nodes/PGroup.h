@@ -100,6 +100,8 @@ class PGroup : public PDNode {
   virtual PObject* GetCharacterCharRef() { return nullptr; }
   virtual bool GetCharacterRenderPriority(int& priority) { return false; }
   virtual void RegisterShapeObject(PObject* object) {}
+  // A billboard of the group that turns to the camera each frame; only a character keeps them.
+  virtual void RegisterBillboard(PObject* object) {}
   virtual const float* GetInverseRootMatrix() { return nullptr; }
   virtual const float* GetRootMatrix() { return nullptr; }
   virtual PDNode* GetDependencyNodeByName(const char* name);

@@ -61,6 +61,12 @@ bool CharacterRenderPriority(PDNode* group, int& priority) {
   return g != nullptr && g->GetCharacterRenderPriority(priority);
 }
 
+void RegisterBillboard(PDNode* group, PObject* object) {
+  if (PGroup* g = AsGroup(group)) {
+    g->RegisterBillboard(object);
+  }
+}
+
 void RegisterShapeObject(PDNode* group, PObject* object) {
   PGroup* g = AsGroup(group);
   if (g != nullptr) {

@@ -27,6 +27,7 @@ PObject* CharacterCharRef(PDNode* group);
 // The render priority of the character's char info; false without one.
 bool CharacterRenderPriority(PDNode* group, int& priority);
 void RegisterShapeObject(PDNode* group, PObject* object);
+void RegisterBillboard(PDNode* group, PObject* object);
 // Appends the shape to the group's shape list.
 void AddShape(PDNode* group, PShape* shape);
 // Takes the shape off the group's visible list of its kind (one material or several) and

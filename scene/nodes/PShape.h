@@ -194,6 +194,9 @@ class PShape : public PDNode {
   void SetAttachment(IShapeAttachment* attachment);
   IShapeAttachment* GetAttachment() const { return m_attachment; }
   int GetSavedAlphaPriority() const { return m_savedAlphaPriority; }
+  // Set on the shapes of a character built by the mesh combiner.
+  void SetMerged(int merged) { m_merged = merged; }
+  int GetMerged() const { return m_merged; }
 
  protected:
   // The alpha-priority rule shared by SetAlphaPriority and RestoreAlphaPriority.
@@ -236,6 +239,7 @@ class PShape : public PDNode {
   int m_visible = 1;
   std::uint32_t m_renderFlags = std::uint32_t(-33);
   int m_isDecalMesh = 0;
+  int m_merged = 0;
   int m_reserved[2] = {0, 0};
   PObject* m_ownerObject = nullptr;
   // Materials this shape created that no group took: deleted with the shape.

@@ -161,6 +161,9 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   models.push_back(citygen::kSmokeModel);
   expected.insert(level + "characters/textures/" + citygen::kTextureSmoke + ".dds");
   expected.insert(level + "characters/" + citygen::kSmokeModel + ".xml");
+  // The banner: a plane shape on a billboard, with its texture.
+  models.push_back(citygen::kBannerModel);
+  expected.insert(level + "characters/textures/" + citygen::kTextureBanner + ".dds");
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");
@@ -174,8 +177,9 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* character : {citygen::kMenuName, citygen::kMenuStyle}) {
     expected.insert(menu + "characters/" + character + ".pcb");
   }
-  for (const char* name : {"entities/entityList.xml", "entities/cityBuilding.xml",
-                           "entities/citySmoke.xml", "cement/entityAttributes.xml"}) {
+  for (const char* name :
+       {"entities/entityList.xml", "entities/cityBuilding.xml", "entities/citySmoke.xml",
+        "cement/entityAttributes.xml", "cement/chardefs.xml"}) {
     expected.insert(std::string("Data/resources/") + name);
   }
   // The level physics' surfaces, surface-pair effects and damage types.

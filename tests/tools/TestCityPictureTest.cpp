@@ -32,6 +32,9 @@
 #include "scene/level/ILevelContents.h"
 #include "scene/level/ILayerDictionary.h"
 #include "scene/render/PLevelRenderer.h"
+#include "gfx/combine/PMeshCombine.h"
+#include "gfx/shapes/PBillBoard.h"
+#include "gfx/shapes/PShapePlane.h"
 #include "gfx/particles/PParticleEmitter.h"
 #include "support/ScopedPack.h"
 #include "tools/LevelPictureTest.h"
@@ -301,3 +304,117 @@ TEST_F(TestCityPictureTest, SmokeRisesFromTheFirstBuilding) {
 }
 
 }  // namespace
+
+// The buildings' char infos ask for combined geometry: merged into the one character
+// "combiner", baked in world space by texture name, they draw the same picture as the
+// separate buildings did. Each picture is the first frame of a fresh load.
+TEST_F(TestCityPictureTest, CombinedBuildingsDrawAsTheSeparateOnes) {
+  const std::vector<citygen::SBuilding> plan = citygen::GetBuildings();
+  auto frame = [&](bool combine, const char* file) {
+    SCityPicture picture;
+    PLevel* level = m_loader.Load(m_root, 1);
+    EXPECT_NE(level, nullptr);
+    if (level == nullptr) {
+      return picture;
+    }
+    PGroup* main = level->GetMainGroup();
+    if (combine) {
+      EXPECT_EQ(CombineLevelGeometry(level), int(plan.size()));
+      auto* combined = dynamic_cast<POCharRef*>(main->GetObjectByName("combinerRef"));
+      EXPECT_NE(combined, nullptr);
+      if (combined == nullptr || combined->GetCharacter() == nullptr) {
+        return picture;
+      }
+      EXPECT_STREQ(combined->GetCharacter()->GetName(), "combiner");
+      // A facade and a roof mesh per building (their textures are their own).
+      EXPECT_EQ(combined->GetCharacter()->GetShapes().GetCount(), int(2 * plan.size()));
+      for (const citygen::SBuilding& b : plan) {
+        EXPECT_EQ(main->GetObjectByName(citygen::GetCharRefName(b.name).c_str()), nullptr)
+            << b.name;
+      }
+    }
+    auto* cameraObject = dynamic_cast<PObject*>(main->GetObjectByName("cityCamera"));
+    EXPECT_NE(cameraObject, nullptr);
+    if (cameraObject == nullptr) {
+      return picture;
+    }
+    GetCameraMaster()->SetCurrentCamera(dynamic_cast<PCamera*>(cameraObject->GetShape()), 1);
+    g_GL.glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    g_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    level->RenderFrame();
+    picture = ReadPicture(file);
+    m_loader.Unload();
+    return picture;
+  };
+  const SCityPicture separate = frame(false, "testCitySeparate.png");
+  const SCityPicture merged = frame(true, "testCityCombined.png");
+  ASSERT_EQ(separate.rgba.size(), merged.rgba.size());
+  ASSERT_FALSE(merged.rgba.empty());
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const auto a = separate.At(x, y);
+      const auto b = merged.At(x, y);
+      int worst = 0;
+      for (int k = 0; k < 3; ++k) {
+        worst = std::max(worst, std::abs(a[k] - b[k]));
+      }
+      differing += worst > 24 ? 1 : 0;
+    }
+  }
+  EXPECT_LT(differing, kWidth * kHeight / 100) << differing << " pixels differ";
+}
+
+// The banner over the park is a plane shape on a billboard: drawn with its own texture, it
+// turns to the camera's orientation in the frame's cull.
+TEST_F(TestCityPictureTest, TheBannerFacesTheCamera) {
+  PLevel* level = m_loader.Load(m_root, 1);
+  ASSERT_NE(level, nullptr);
+  PGroup* main = level->GetMainGroup();
+  auto* ref = dynamic_cast<POCharRef*>(
+      main->GetObjectByName(citygen::GetCharRefName(citygen::kBannerModel).c_str()));
+  ASSERT_NE(ref, nullptr);
+  PCharacter* character = ref->GetCharacter();
+  ASSERT_NE(character, nullptr);
+  ASSERT_EQ(character->GetBillboards().GetCount(), 1);
+  auto* board = dynamic_cast<PBillBoard*>(character->GetBillboards()[0]);
+  ASSERT_NE(board, nullptr);
+  auto* plane = dynamic_cast<PShapePlane*>(board->GetShape());
+  ASSERT_NE(plane, nullptr);
+  EXPECT_STREQ(plane->GetTextureName(), citygen::kTextureBanner);
+  auto* cameraObject = dynamic_cast<PObject*>(main->GetObjectByName("cityCamera"));
+  ASSERT_NE(cameraObject, nullptr);
+  auto* camera = dynamic_cast<PCamera*>(cameraObject->GetShape());
+  GetCameraMaster()->SetCurrentCamera(camera, 1);
+  g_GL.glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+  g_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  level->RenderFrame();
+  const SCityPicture picture = ReadPicture("testCityBanner.png");
+  EXPECT_NE(plane->GetTexture(), nullptr);
+  // Its axes are the camera's.
+  const PMatrix& m = board->GetWorldMatrix();
+  const PMatrix& c = cameraObject->GetWorldMatrix();
+  for (int k : {0, 1, 2, 4, 5, 6, 8, 9, 10}) {
+    EXPECT_NEAR(m.m[k], c.m[k], 1e-3f) << k;
+  }
+  // Its centre shows the banner's yellow wall.
+  const PVec3 centre = board->GetWorldPositionValue();
+  const float* vp = RwCamera::GetViewProjection(camera->GetRwCamera()).m;
+  float clip[4];
+  for (int j = 0; j < 4; ++j) {
+    clip[j] = centre.x * vp[j] + centre.y * vp[4 + j] + centre.z * vp[8 + j] + vp[12 + j];
+  }
+  ASSERT_GT(clip[3], 0.0f);
+  int yellow = 0;
+  const int cx = int((clip[0] / clip[3] * 0.5f + 0.5f) * float(picture.width));
+  const int cy = int((clip[1] / clip[3] * 0.5f + 0.5f) * float(picture.height));
+  for (int dy = -2; dy <= 2; ++dy) {
+    for (int dx = -2; dx <= 2; ++dx) {
+      const int x = std::clamp(cx + dx, 0, picture.width - 1);
+      const int y = std::clamp(cy + dy, 0, picture.height - 1);
+      const auto p = picture.At(x, y);
+      yellow += p[0] > p[2] + 40 && p[1] > p[2] + 20 ? 1 : 0;
+    }
+  }
+  EXPECT_GE(yellow, 5) << "banner at " << cx << ", " << cy;
+}

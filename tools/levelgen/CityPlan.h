@@ -19,6 +19,9 @@ inline constexpr const char* kFlowLayer = "testCity_flow";
 inline constexpr const char* kSceneName = "world";
 // The entity definition every building's entity extends.
 inline constexpr const char* kBuildingEntity = "cityBuilding";
+// The category of character definitions that lists every building; its geometry is combined
+// into the level's character "combiner" when the level flow starts.
+inline constexpr const char* kBuildingCategory = "cityBuildings";
 
 // Grid: kBlocks x kBlocks blocks of kBlockSize metres, with streets of kStreetWidth between
 // them and around them. The city runs from 0 to GetCitySize() on x and z, y is up.
@@ -78,6 +81,14 @@ inline constexpr float kSignTurnSeconds = kSignClipFrames / 30.0f;
 inline constexpr float kSignHeight = 5.0f;
 // The sign stands in the middle of the park, under the point the camera looks at.
 inline PVec3 GetSignPosition() { return PVec3{GetCitySize() * 0.5f, 0.0f, GetCitySize() * 0.5f}; }
+// The banner over the park: a plane shape of its own texture on a billboard frame
+// kBannerHeight above the sign's foot, which turns it to face the camera every frame.
+inline constexpr const char* kBannerModel = "cityBanner";
+inline constexpr const char* kBannerBoard = "bannerBoard";
+inline constexpr const char* kTextureBanner = "cityBanner";
+inline constexpr float kBannerHeight = 14.0f;
+inline constexpr float kBannerHalfWidth = 5.0f;
+inline constexpr float kBannerHalfHeight = 2.5f;
 // The half size and the height of the sky dome's box, centred over the city.
 inline constexpr float kSkyHalfSize = 1500.0f;
 inline constexpr float kSkyHeight = 800.0f;

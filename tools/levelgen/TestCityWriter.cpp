@@ -27,6 +27,7 @@
 #include "anim/play/PAniPlayer.h"
 #include "scene/import/PTokenWriter.h"
 #include "scene/level/PLayer.h"
+#include "scene/chars/PCharInfoDNode.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/nodes/PObject.h"
 #include "tools/levelgen/CityPlan.h"
@@ -235,7 +236,8 @@ struct SModelMaterial {
 // With a part name the atomic hangs from a child frame of that name at partOffset instead.
 RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
                     const std::vector<SModelMaterial>& materials, const char* shapeClass,
-                    const char* part = nullptr, const PVec3& partOffset = PVec3{0.0f, 0.0f, 0.0f}) {
+                    const char* part = nullptr, const PVec3& partOffset = PVec3{0.0f, 0.0f, 0.0f},
+                    int partKind = -1) {
   RpClump* clump = RpClump::Create();
   RwFrame* root = RwFrame::Create();
   root->SetName(name.c_str());
@@ -245,6 +247,7 @@ RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
     holder = RwFrame::Create();
     holder->SetName(part);
     holder->GetModelling().GetPos() = partOffset;
+    holder->SetPluginType(partKind);
     RwFrame::AddChild(root, holder);
   }
   RpGeometry* geometry =
@@ -354,14 +357,16 @@ struct SModelPart {
   const char* frame = nullptr;
   PVec3 offset{0.0f, 0.0f, 0.0f};
   SceneExtras extras = nullptr;
+  // The scene files' object kind of the part frame (6 a billboard); -1 a plain object.
+  int frameKind = -1;
 };
 
 bool WriteModel(const std::string& folder, const std::string& name, const SMesh& mesh,
                 uint32_t flags, const std::vector<SModelMaterial>& materials,
                 const std::vector<SModelTexture>& textures, const SModelPart& part = {}) {
   const std::string base = folder + "characters/" + name;
-  RpClump* clump =
-      ModelClump(name, mesh, flags, materials, part.shapeClass, part.frame, part.offset);
+  RpClump* clump = ModelClump(name, mesh, flags, materials, part.shapeClass, part.frame,
+                              part.offset, part.frameKind);
   bool ok = SaveRecord(base + ".dfx", *clump);
   RpClump::Release(clump);
   ok = WriteModelSceneFile(base + ".prc", materials, part.extras) && ok;
@@ -450,6 +455,19 @@ bool WriteModels(const std::string& folder) {
     ok = WriteModel(folder, b.name, BuildingMesh(b), kLitModelFlags,
                     {{facade, facade}, {roof, roof}},
                     {{facade, MakeFacade(b.wall)}, {roof, MakeRoof()}}) &&
+         ok;
+  }
+  {
+    // The banner over the park: a plane shape on a billboard frame, turned to the camera.
+    const unsigned char yellow[3] = {230, 190, 40};
+    SMesh board;
+    board.Quad({-kBannerHalfWidth, -kBannerHalfHeight, 0},
+               {kBannerHalfWidth, -kBannerHalfHeight, 0}, {-kBannerHalfWidth, kBannerHalfHeight, 0},
+               {kBannerHalfWidth, kBannerHalfHeight, 0}, {0, 0, 1}, 1, 1, 0);
+    ok = WriteModel(folder, kBannerModel, board, kMeshFlags, {{kTextureBanner, kTextureBanner}},
+                    {{kTextureBanner, MakeFacade(yellow)}},
+                    SModelPart{"ShapePlane", kBannerBoard, PVec3{0.0f, kBannerHeight, 0.0f},
+                               nullptr, 6}) &&
          ok;
   }
   ok = WriteModel(folder, kGroundModel, GroundMesh(), kLitModelFlags,
@@ -552,6 +570,7 @@ bool WriteSceneFile(const std::string& path) {
   charRef(kGroundModel, PVec3{0.0f, 0.0f, 0.0f});
   charRef(kSkyModel, PVec3{centre, 0.0f, centre});
   charRef(kSignModel, GetSignPosition());
+  charRef(kBannerModel, GetSignPosition());
   for (const SBuilding& b : GetBuildings()) {
     charRef(b.name, b.position);
   }
@@ -672,6 +691,24 @@ TiXmlDocument SmokeDefinition() {
   return document;
 }
 
+// The character definitions: the buildings, in one category whose geometry is combined.
+bool WriteCharDefs(const std::string& root) {
+  PCharInfoCategory category;
+  category.SetName(kBuildingCategory);
+  category.SetCombineGeometry(1);
+  for (const SBuilding& b : GetBuildings()) {
+    auto* definition = new PCharInfoDNode;
+    definition->SetName(b.name.c_str());
+    category.AddCharDef(definition);
+  }
+  PBaseArray<PNode> nodes;
+  nodes.Add(&category);
+  const std::string path = root + "resources/cement/chardefs.xml";
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  return SaveXmlNodeList(path.c_str(), "CementCharDefs", nodes) || Failed(path);
+}
+
 // The entity list with the building and smoke definitions, and the editor's (empty) attribute
 // lists.
 bool WriteEntityFiles(const std::string& root) {
@@ -703,7 +740,7 @@ bool WriteEntityFiles(const std::string& root) {
   ok =
       (SaveXmlNodeList(attributes.c_str(), "CementEntityAttributes", none) || Failed(attributes)) &&
       ok;
-  return ok;
+  return WriteCharDefs(root) && ok;
 }
 
 // --- The menu screen ---

@@ -134,7 +134,7 @@ TEST_F(PLevelTest, Registries) {
   const float to[3] = {3, 4, 5};
   m_level->AddDebugLine(from, to, 1.0f, 0.5f, 0.0f);
   ASSERT_EQ(m_level->GetDebugLines().GetCount(), 1);
-  const PLine& line = m_level->GetDebugLines()[0];
+  const PDebugLine& line = m_level->GetDebugLines()[0];
   EXPECT_EQ(std::vector<int>(line.colour, line.colour + 4), (std::vector<int>{255, 127, 0, 255}));
   EXPECT_EQ(line.to[2], 5.0f);
 
