@@ -5,7 +5,7 @@
 #include "anim/control/PAniController.h"
 #include "anim/play/PAniPlayer.h"
 #include "engine/ILoadingScreen.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IResourceMaster.h"
 #include "engine/PNodeDescription.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gfx/text/P3DText.h"

@@ -9,7 +9,7 @@
 #include "core/PDataPaths.h"
 #include "core/PFileUtils.h"
 #include "engine/PEngineLog.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IResourceMaster.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "engine/PXmlNodes.h"

@@ -7,7 +7,7 @@
 #include "core/PSystem.h"
 #include "engine/PConfigList.h"
 #include "engine/PEngineLog.h"
-#include "engine/PNeighbourHooks.h"
+#include "engine/IResourceMaster.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "render/stream/PStream.h"

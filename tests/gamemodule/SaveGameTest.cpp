@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/PNeighbourHooks.h"
+#include "engine/IResourceMaster.h"
 #include "engine/PSettings.h"
 #include "GameStateFixture.h"
 #include "gamemodule/PSaveGameData.h"
@@ -22,7 +22,7 @@
 namespace {
 
 // Localised texts from a table.
-class TableTexts : public IResourceMaster {
+class TableTexts : public PNullResourceMaster {
  public:
   std::map<std::string, std::string> texts;
   const char* GetText(const char* keyPath, int) override {
