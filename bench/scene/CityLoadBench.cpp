@@ -82,6 +82,11 @@ class Cities {
     }
     bytes += w.GetBytes();
     std::ofstream(scene, std::ios::binary | std::ios::trunc) << bytes;
+    // Once untimed, so that the timed loads find the heap grown and the files cached, as
+    // every load after the game's first does.
+    CityLoader warm;
+    warm.Load(root, 1);
+    warm.Unload();
     return m_roots[copies] = root;
   }
 
