@@ -16,6 +16,8 @@ bool PBinaryFileReader::Open(const char* name) {
   m_fileName = name;
   m_size = 0;
   m_position = 0;
+  m_chunkAt = 0;
+  m_chunkEnd = 0;
   m_file = name ? m_files->open(name, "rb") : nullptr;
   if (m_file == nullptr) {
     return false;
@@ -36,6 +38,7 @@ void PBinaryFileReader::Reject(const char* what) {
                      what);
   }
   m_position = m_size;
+  m_chunkAt = m_chunkEnd;
   m_good = false;
 }
 
@@ -49,16 +52,55 @@ bool PBinaryFileReader::ReadRaw(void* buffer, std::uint32_t n) {
     Reject("a value");
     return false;
   }
-  if (n == 0) {
-    return true;
-  }
-  int got = m_files->read(buffer, int(n), 1, m_file);
-  if (got != int(n)) {
-    Reject("a read");
-    return false;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::uint32_t done = 0;
+  while (done < n) {
+    if (m_chunkAt == m_chunkEnd && !Refill()) {
+      Reject("a read");
+      return false;
+    }
+    std::uint32_t part = m_chunkEnd - m_chunkAt;
+    if (part > n - done) {
+      part = n - done;
+    }
+    std::memcpy(out + done, m_chunk.data() + m_chunkAt, part);
+    m_chunkAt += part;
+    done += part;
   }
   m_position += n;
   return true;
+}
+
+bool PBinaryFileReader::SkipRaw(std::uint32_t n) {
+  std::uint32_t done = 0;
+  while (done < n) {
+    if (m_chunkAt == m_chunkEnd && !Refill()) {
+      return false;
+    }
+    std::uint32_t part = m_chunkEnd - m_chunkAt;
+    if (part > n - done) {
+      part = n - done;
+    }
+    m_chunkAt += part;
+    done += part;
+  }
+  m_position += n;
+  return true;
+}
+
+bool PBinaryFileReader::Refill() {
+  const std::uint32_t left = BytesLeft();
+  if (left == 0) {
+    return false;
+  }
+  if (m_chunk.size() < kChunkSize) {
+    m_chunk.resize(kChunkSize);
+  }
+  const std::uint32_t want = left < kChunkSize ? left : kChunkSize;
+  const int got = m_files->read(m_chunk.data(), int(want), 1, m_file);
+  m_chunkAt = 0;
+  m_chunkEnd = got > 0 ? std::uint32_t(got) : 0;
+  return m_chunkEnd > 0;
 }
 
 bool PBinaryFileReader::ReadTypeByte(std::uint8_t& type) {
@@ -91,8 +133,9 @@ void PBinaryFileReader::ReadTokenBody(int n) {
     CLogFile::Printf(g_pLogFile, 1,
                      "Token file %s: a text of %d characters is cut to %u: '%.40s...'",
                      m_fileName.c_str(), int(length), unsigned(kept), buffer);
-    m_files->seek(m_file, int(rest), 1);
-    m_position += rest;
+    if (!SkipRaw(rest)) {
+      Reject("a read");
+    }
   }
 }
 

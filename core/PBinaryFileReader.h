@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/PFileReader.h"
 
@@ -7,9 +8,12 @@
 // int32 length and that many bytes of text, for 'i' an int32, for 'f' a float32
 // (little-endian). Texts longer than 999 characters are cut (the rest is passed over).
 // Every length is bounded by the bytes left in the file; a token cut off by the end of the
-// file clears the good flag like a missing type byte.
+// file clears the good flag like a missing type byte. The file is read in chunks of
+// kChunkSize bytes, so a token costs no call to the file functions of its own.
 class PBinaryFileReader : public PFileReader {
  public:
+  static constexpr std::uint32_t kChunkSize = 64 * 1024;
+
   // The one reader of the scene files.
   static PBinaryFileReader& GetGlobal();
 
@@ -42,6 +46,11 @@ class PBinaryFileReader : public PFileReader {
  private:
   // False (good flag cleared) when the bytes are not there.
   bool ReadRaw(void* buffer, std::uint32_t n);
+  // Passes over n bytes (at most the bytes left); false when the file gives fewer.
+  bool SkipRaw(std::uint32_t n);
+  // The next chunk of the file into the buffer, which must be used up; false when the file
+  // gives none.
+  bool Refill();
   // A token cut off by the end of the file: logged, and the good flag cleared.
   void Reject(const char* what);
   bool ReadTypeByte(std::uint8_t& type);
@@ -53,4 +62,7 @@ class PBinaryFileReader : public PFileReader {
   PString m_fileName;
   std::uint32_t m_size = 0;
   std::uint32_t m_position = 0;
+  std::vector<std::uint8_t> m_chunk;  // bytes read ahead of the position
+  std::uint32_t m_chunkAt = 0;        // the next unread byte of the chunk
+  std::uint32_t m_chunkEnd = 0;       // the end of the chunk's bytes
 };

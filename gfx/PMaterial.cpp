@@ -208,13 +208,70 @@ void SetBlendSubtract(int on) {
 
 // --- The change list ---
 
-PArray<PMaterial>& ChangedMaterialList() {
-  static PArray<PMaterial> list;
+PChangedMaterials& ChangedMaterialList() {
+  static PChangedMaterials list;
   return list;
 }
 
+void PChangedMaterials::Add(PMaterial* material) {
+  if (m_holes > 0 && m_holes * 2 >= m_slots.size()) {
+    Compact();
+  }
+  material->m_changeSlot = int(m_slots.size());
+  ++material->m_changeEntries;
+  m_slots.push_back(material);
+}
+
+void PChangedMaterials::Forget(PMaterial* material) {
+  if (material->m_changeEntries <= 0) {
+    return;
+  }
+  const auto slot = std::size_t(material->m_changeSlot);
+  if (material->m_changeEntries == 1) {
+    if (slot < m_slots.size() && m_slots[slot] == material) {
+      m_slots[slot] = nullptr;
+      ++m_holes;
+    }
+  } else {
+    for (PMaterial*& entry : m_slots) {
+      if (entry == material) {
+        entry = nullptr;
+        ++m_holes;
+      }
+    }
+  }
+  material->m_changeEntries = 0;
+  material->m_changeSlot = -1;
+}
+
+void PChangedMaterials::RemoveFirst(int n) {
+  Compact();
+  for (int i = 0; i < n; ++i) {
+    --m_slots[std::size_t(i)]->m_changeEntries;
+  }
+  m_slots.erase(m_slots.begin(), m_slots.begin() + n);
+  for (std::size_t i = 0; i < m_slots.size(); ++i) {
+    m_slots[i]->m_changeSlot = int(i);
+  }
+}
+
+void PChangedMaterials::Compact() const {
+  if (m_holes == 0) {
+    return;
+  }
+  std::size_t kept = 0;
+  for (PMaterial* material : m_slots) {
+    if (material != nullptr) {
+      material->m_changeSlot = int(kept);
+      m_slots[kept++] = material;
+    }
+  }
+  m_slots.resize(kept);
+  m_holes = 0;
+}
+
 void RefreshChangedMaterials(void (*updateShape)(PShape* shape)) {
-  PArray<PMaterial>& list = ChangedMaterialList();
+  PChangedMaterials& list = ChangedMaterialList();
   // A shape's update may queue materials again; those wait for the next refresh.
   const int count = list.GetCount();
   for (int i = 0; i < count && i < list.GetCount(); ++i) {
@@ -230,9 +287,7 @@ void RefreshChangedMaterials(void (*updateShape)(PShape* shape)) {
     }
   }
   // Entries queued while refreshing stay for the next frame.
-  for (int i = 0; i < count && list.GetCount() > 0; ++i) {
-    list.RemoveAt(0);
-  }
+  list.RemoveFirst(count < list.GetCount() ? count : list.GetCount());
 }
 
 PMaterial* CreatePMaterial(const char* name) { return PMaterial::CreateNamed(name); }
@@ -243,8 +298,7 @@ PMaterial* CreatePMaterial(const char* name) { return PMaterial::CreateNamed(nam
 PMaterial::PMaterial() = default;
 
 PMaterial::~PMaterial() {
-  PArray<PMaterial>& list = ChangedMaterialList();
-  while (list.Remove(this) != 0) {}
+  ChangedMaterialList().Forget(this);
   delete m_texture;
   delete m_envTexture;
   delete m_dualTexture;

@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 #include <cstdint>
 
 #include "core/PArray.h"
@@ -21,6 +22,7 @@ class RwTexture;
 // Main thread only.
 class PMaterial : public PDNode {
   PNODE_CLASS(PMaterial, PDNode)
+  friend class PChangedMaterials;
 
  public:
   // Blend codes of the device's blend tables.
@@ -194,6 +196,8 @@ class PMaterial : public PDNode {
 
  private:
   int m_changed = 0;
+  int m_changeSlot = -1;    // the position of the latest entry in ChangedMaterialList
+  int m_changeEntries = 0;  // entries in ChangedMaterialList (more than one only after a clear)
   int m_finalised = 0;
   int m_stateFlags = 0;
   std::uint8_t m_diffuse[4] = {0, 0, 0, 255};
@@ -230,8 +234,38 @@ class PMaterial : public PDNode {
   PString m_shader;
 };
 
-// The materials queued since the last refresh of their shapes' render queues.
-PArray<PMaterial>& ChangedMaterialList();
+// The materials queued since the last refresh of their shapes' render queues, in queue order. A
+// material deleted while queued leaves at once without a search: its slot empties, and the next
+// positional read closes the gaps, so positions read as if it had been removed then.
+class PChangedMaterials {
+ public:
+  int GetCount() const {
+    Compact();
+    return int(m_slots.size());
+  }
+  PMaterial* operator[](int i) const {
+    Compact();
+    return m_slots[std::size_t(i)];
+  }
+  // Appends the material (again, when listed).
+  void Add(PMaterial* material);
+  // Empties every slot of the material.
+  void Forget(PMaterial* material);
+  // Removes the first n entries (n at most the count).
+  void RemoveFirst(int n);
+  // Forgets every entry; the materials keep their changed flags.
+  void Clear() {
+    m_slots.clear();
+    m_holes = 0;
+  }
+
+ private:
+  void Compact() const;
+
+  mutable std::vector<PMaterial*> m_slots;
+  mutable std::size_t m_holes = 0;
+};
+PChangedMaterials& ChangedMaterialList();
 // Lets every shape of every queued material re-enter its render queues, clears the changed
 // flags (finalised materials keep theirs) and empties the list.
 void RefreshChangedMaterials(void (*updateShape)(PShape* shape));

@@ -1,10 +1,12 @@
-// Culling the 20,000 sectors of a city-sized world (2 km square, buildings up to 60 m high,
-// a few large blocks) against a street-level camera with a 60 degree view: through the world
-// octree (depth 5, as worlds build it) against testing every sector's bounding sphere against
-// the frustum. Both give the same sectors; the views turn around the city between iterations.
+// Culling the sectors of a city-sized world (2 km square, buildings up to 60 m high, a few
+// large blocks; 20,000 and 320,000 sectors, the argument) against a street-level camera with a
+// 60 degree view: through the world octree (its depth chosen from the sector count, as worlds
+// build it) against testing every sector's bounding sphere against the frustum. Both give the
+// same sectors; the views turn around the city between iterations.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -17,16 +19,19 @@
 
 namespace {
 
-constexpr int kItems = 20000;
+constexpr int kSmall = 20000;
+constexpr int kLarge = 320000;
 constexpr int kViews = 16;
+const RwBBox kWorld{PVec3{1000, 60, 1000}, PVec3{-1000, 0, -1000}};
 
 struct City {
-  City() : manager(RwBBox{PVec3{1000, 60, 1000}, PVec3{-1000, 0, -1000}}, 5) {
+  explicit City(int count)
+      : manager(kWorld, TxLevelOctreeSceneManager::DepthLimitFor(count, kWorld)) {
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> ground(-990.0f, 990.0f);
     std::uniform_real_distribution<float> size(4.0f, 30.0f);
     std::uniform_real_distribution<float> height(3.0f, 60.0f);
-    for (int i = 0; i < kItems; ++i) {
+    for (int i = 0; i < count; ++i) {
       const float x = ground(rng);
       const float z = ground(rng);
       const float s = i % 500 == 0 ? 150.0f : size(rng);
@@ -78,13 +83,17 @@ struct City {
   std::vector<RwFrame*> frames;
 };
 
-City& TheCity() {
-  static City city;
-  return city;
+City& TheCity(int items) {
+  static std::map<int, City*> cities;
+  City*& city = cities[items];
+  if (city == nullptr) {
+    city = new City(items);
+  }
+  return *city;
 }
 
 void BM_OctreeCull(benchmark::State& state) {
-  City& city = TheCity();
+  City& city = TheCity(int(state.range(0)));
   int v = 0;
   size_t seen = 0;
   for (auto _ : state) {
@@ -95,12 +104,12 @@ void BM_OctreeCull(benchmark::State& state) {
   }
   state.counters["visible"] = double(seen) / double(state.iterations());
 }
-BENCHMARK(BM_OctreeCull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OctreeCull)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 
 void BM_BruteCull(benchmark::State& state) {
-  City& city = TheCity();
+  City& city = TheCity(int(state.range(0)));
   std::vector<RpWorldSector*> visible;
-  visible.reserve(kItems);
+  visible.reserve(city.items.size());
   int v = 0;
   size_t seen = 0;
   for (auto _ : state) {
@@ -118,8 +127,11 @@ void BM_BruteCull(benchmark::State& state) {
   }
   state.counters["visible"] = double(seen) / double(state.iterations());
 }
-BENCHMARK(BM_BruteCull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BruteCull)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-KORVANTA_RATIO("octree_cull_vs_brute", "BM_OctreeCull", "BM_BruteCull");
+KORVANTA_RATIO("octree_cull_vs_brute", "BM_OctreeCull/20000", "BM_BruteCull/20000");
+KORVANTA_RATIO("octree_cull_vs_brute_320000", "BM_OctreeCull/320000", "BM_BruteCull/320000");
+KORVANTA_GROWTH("octree_cull", "BM_OctreeCull/20000", "BM_OctreeCull/320000", 16);
+KORVANTA_GROWTH("brute_cull", "BM_BruteCull/20000", "BM_BruteCull/320000", 16);

@@ -13,6 +13,7 @@ namespace benchratio {
 namespace {
 struct Pair {
   std::string name, ours, baseline;
+  int factor = 0;  // a growth: the size factor from baseline to ours
 };
 std::vector<Pair>& Pairs() {
   static std::vector<Pair> pairs;
@@ -40,6 +41,11 @@ int Register(const char* name, const char* ours, const char* baseline) {
   Pairs().push_back({name, ours, baseline});
   return 0;
 }
+
+int RegisterGrowth(const char* name, const char* small, const char* large, int factor) {
+  Pairs().push_back({name, large, small, factor});
+  return 0;
+}
 }  // namespace benchratio
 
 int main(int argc, char** argv) {
@@ -51,7 +57,11 @@ int main(int argc, char** argv) {
     if (a == reporter.cpu.end() || b == reporter.cpu.end() || b->second <= 0) {
       continue;
     }
-    std::printf("RATIO %s %.3f\n", p.name.c_str(), a->second / b->second);
+    if (p.factor > 0) {
+      std::printf("GROWTH %s x%d %.3f\n", p.name.c_str(), p.factor, a->second / b->second);
+    } else {
+      std::printf("RATIO %s %.3f\n", p.name.c_str(), a->second / b->second);
+    }
   }
   std::fflush(stdout);
   benchmark::Shutdown();

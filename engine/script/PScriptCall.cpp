@@ -20,7 +20,8 @@ struct MethodObject {
 
 PyTypeObject* g_methodType = nullptr;
 
-// Freed method objects kept for reuse: a lookup and call make and drop one each time.
+// Freed method objects kept for reuse: a lookup and call make and drop one each time. A kept
+// object keeps its reference on the type, so reuse only sets its count.
 constexpr int kFreeMethods = 32;
 MethodObject* g_freeMethods[kFreeMethods];
 int g_freeCount = 0;
@@ -48,9 +49,9 @@ void MethodDealloc(PyObject* object) {
   Py_DECREF(method->self);
   if (g_freeCount < kFreeMethods && type == g_methodType) {
     g_freeMethods[g_freeCount++] = method;
-  } else {
-    type->tp_free(object);
+    return;
   }
+  type->tp_free(object);
   Py_DECREF(type);
 }
 
@@ -170,7 +171,7 @@ PyObject* PScriptBindRow(PyObject* self, const PScriptRow* row) {
   MethodObject* method;
   if (g_freeCount > 0) {
     method = g_freeMethods[--g_freeCount];
-    PyObject_Init(reinterpret_cast<PyObject*>(method), g_methodType);
+    Py_SET_REFCNT(reinterpret_cast<PyObject*>(method), 1);
   } else {
     method = PyObject_New(MethodObject, g_methodType);
     if (method == nullptr) {
@@ -295,6 +296,7 @@ bool PScriptStartCallTypes() {
 void PScriptStopCallTypes() {
   while (g_freeCount > 0) {
     PyObject_Free(g_freeMethods[--g_freeCount]);
+    Py_DECREF(g_methodType);
   }
   Py_CLEAR(g_methodType);
 }

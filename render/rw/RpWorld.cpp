@@ -254,7 +254,7 @@ void RpWorld::BuildOctree() {
   if (m_octree == nullptr) {
     return;
   }
-  m_octree->SetBounds(m_box, kOctreeDepthLimit);
+  m_octree->SetBounds(m_box, TxLevelOctreeSceneManager::DepthLimitFor(m_sectors.GetCount(), m_box));
   for (int i = 0; i < m_sectors.GetCount(); ++i) {
     TxOctreeItem* item = m_octree->CreateItem();
     if (item == nullptr) {

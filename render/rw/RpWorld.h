@@ -28,7 +28,6 @@ class RpWorld : public RwObject {
   static constexpr int kObjectType = 7;
   // Flag: the lights keep their state while the world draws.
   static constexpr uint32_t kFlagKeepLights = 0x20;
-  static constexpr int kOctreeDepthLimit = 5;
 
   using SectorRenderCallback = RpWorldSector* (*)(RpWorldSector* sector);
   using SectorCallback = RpWorldSector* (*)(RpWorldSector* sector, void* data);

@@ -240,6 +240,22 @@ void TxLevelOctreeSceneManager::SetBounds(const RwBBox& box, int depthLimit) {
   }
 }
 
+int TxLevelOctreeSceneManager::DepthLimitFor(int items, const RwBBox& box) {
+  int depth = kDefaultDepthLimit;
+  double nodes = std::ldexp(1.0, 2 * depth);  // 4^depth
+  while (depth < kMaxDepthLimit && nodes * kItemsPerNode < double(items)) {
+    nodes *= 4.0;
+    ++depth;
+  }
+  // The root's side, as SetBounds makes it, halves at every level.
+  float h = std::fabs(std::fmin(box.lower.x, std::fmin(box.lower.y, box.lower.z)));
+  h = std::fmax(h, std::fmax(box.upper.x, std::fmax(box.upper.y, box.upper.z)));
+  while (depth > kDefaultDepthLimit && std::ldexp(2.0f * h, -depth) < 1.0f) {
+    --depth;
+  }
+  return depth;
+}
+
 void TxLevelOctreeSceneManager::Insert(TxOctreeItem* item, TxOctreeNode* node, int depth) {
   for (;;) {
     const PVec3 size = SizeOf(item->GetBox());

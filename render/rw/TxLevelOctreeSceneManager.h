@@ -101,6 +101,9 @@ class TxLevelOctreeSceneManager : public RwObject {
   using RwObject::Release;
   using ItemList = PBaseArray<TxOctreeItem, 1>;
   static constexpr int kDefaultDepthLimit = 5;
+  // The deepest tree DepthLimitFor chooses, and the items it plans for a node at that depth.
+  static constexpr int kMaxDepthLimit = 12;
+  static constexpr int kItemsPerNode = 8;
   // Children in the order every walk visits them.
   static constexpr int kVisitOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -135,6 +138,12 @@ class TxLevelOctreeSceneManager : public RwObject {
   // (none without a camera), walking the children in visit order.
   void Cull(const RwCamera* camera);
   const PBaseArray<RpWorldSector, 1>& GetVisible() const { return m_visible; }
+
+  // The depth limit for items in a world of box: deep enough that the items, spread over the
+  // ground (four nodes a level down for each above, as a city's sectors lie), come about
+  // kItemsPerNode to a node at the limit; never below kDefaultDepthLimit, past kMaxDepthLimit or
+  // so deep that the smallest node is under a unit across.
+  static int DepthLimitFor(int items, const RwBBox& box);
 
   TxOctreeNode* GetRoot() const { return m_root; }
   int GetDepthLimit() const { return m_depthLimit; }

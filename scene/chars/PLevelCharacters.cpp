@@ -34,15 +34,13 @@ PBaseArray<PNode>* CharactersList(PLevelCharacters& self) { return &self.GetChar
 
 void AppendCharacter(PLevelCharacters& self, PNode* node) {
   if (auto* character = dynamic_cast<PCharacter*>(node)) {
-    self.GetCharacters().Add(character);
+    self.GetCharacters().AddOnce(character);
   }
 }
 
 template <class T>
-void AddOnce(PBaseArray<T>& list, T* item) {
-  if (item != nullptr && list.IndexOf(item) < 0) {
-    list.Add(item);
-  }
+void AddOnce(PNodeKeyedList<T>& list, T* item) {
+  list.AddOnce(item);
 }
 
 void ShapeRefresh(PShape* shape) { shape->UpdateRenderQueues(); }
@@ -158,7 +156,7 @@ void PLevelCharacters::InitOnce(IRenderQueueContainer* queues) {
     copy.Add(charRef);
   }
   for (POCharRef* charRef : copy) {
-    if (m_charRefs.IndexOf(charRef) >= 0) {
+    if (m_charRefs.Contains(charRef)) {
       LoadCharacterForCharRef(charRef);
     }
   }
@@ -246,8 +244,8 @@ int PLevelCharacters::LoadCharacterForCharRef(POCharRef* charRef) {
     character->SetName(charRef->GetCharFileName());
     character->SetLevelCharacters(this);
     source->CloneInto(character);
-    m_characters.Add(character);
-    m_pending.Add(character);
+    m_characters.AddOnce(character);
+    m_pending.AddOnce(character);
     character->AttachCharRef(charRef);
     SetForReevaluation(character);
   } else {
@@ -374,7 +372,7 @@ void PLevelCharacters::InitPendingCharacters() {
   }
   m_pending.Clear();
   for (PCharacter* character : pending) {
-    if (character == nullptr || m_characters.IndexOf(character) < 0) {
+    if (character == nullptr || !m_characters.Contains(character)) {
       continue;
     }
     character->PostInitOnce(character);
@@ -397,6 +395,8 @@ PCharacter* PLevelCharacters::FindFirstLoadedByFileName(const char* name) {
 void PLevelCharacters::RegisterFirstLoaded(PCharacter* character) {
   AddOnce(m_firstLoaded, character);
 }
+
+void PLevelCharacters::RemoveFirstLoaded(PCharacter* character) { m_firstLoaded.Remove(character); }
 
 void PLevelCharacters::QueueReload(PCharacter* character) {
   if (character != nullptr) {
@@ -443,20 +443,20 @@ void PLevelCharacters::FrameMove(float dt) {
     PBaseArray<PCharacter> animated;
     PBaseArray<PCharacter> postPhysics;
     for (PCharacter* character : m_characters) {
-      if (m_animated.IndexOf(character) >= 0) {
+      if (m_animated.Contains(character)) {
         animated.Add(character);
       }
-      if (m_postPhysics.IndexOf(character) >= 0) {
+      if (m_postPhysics.Contains(character)) {
         postPhysics.Add(character);
       }
     }
     m_animated.Clear();
     m_postPhysics.Clear();
     for (PCharacter* character : animated) {
-      m_animated.Add(character);
+      m_animated.AddOnce(character);
     }
     for (PCharacter* character : postPhysics) {
-      m_postPhysics.Add(character);
+      m_postPhysics.AddOnce(character);
     }
   }
   m_reevaluation.Clear();

@@ -2,6 +2,7 @@
 #include "core/PArray.h"
 #include "core/PBaseArray.h"
 #include "engine/PBehaviour.h"
+#include "scene/nodes/PNodeKeyedList.h"
 
 class IRenderQueueContainer;
 class PCamera;
@@ -64,7 +65,7 @@ class PLevelCharacters : public PBehaviour {
 
   PCharacter* FindFirstLoadedByFileName(const char* name);
   void RegisterFirstLoaded(PCharacter* character);
-  void RemoveFirstLoaded(PCharacter* character) { m_firstLoaded.Remove(character); }
+  void RemoveFirstLoaded(PCharacter* character);
   void QueueReload(PCharacter* character);
   // Off every list: re-evaluation, animated, post-physics, first loaded.
   void ForgetCharacter(PCharacter* character);
@@ -81,15 +82,15 @@ class PLevelCharacters : public PBehaviour {
   void DeferCharRefDeletion(POCharRef* charRef);
   void AddCustomRenderQueue(PCustomBuildRenderQueue* builder) { m_customQueues.Add(builder); }
 
-  PBaseArray<PCharacter>& GetCharacters() { return m_characters; }
+  PNodeKeyedList<PCharacter>& GetCharacters() { return m_characters; }
   // The characters as nodes (the attribute "Characters"), a copy made for the call.
   PBaseArray<PNode>& GetCharacterNodes();
-  PBaseArray<PCharacter>& GetAnimated() { return m_animated; }
-  PBaseArray<PCharacter>& GetPostPhysics() { return m_postPhysics; }
-  PBaseArray<PCharacter>& GetReevaluation() { return m_reevaluation; }
-  PBaseArray<PCharacter>& GetPending() { return m_pending; }
+  PNodeKeyedList<PCharacter>& GetAnimated() { return m_animated; }
+  PNodeKeyedList<PCharacter>& GetPostPhysics() { return m_postPhysics; }
+  PNodeKeyedList<PCharacter>& GetReevaluation() { return m_reevaluation; }
+  PNodeKeyedList<PCharacter>& GetPending() { return m_pending; }
   PBaseArray<PCharacter>& GetReloadList() { return m_reloadList; }
-  PBaseArray<POCharRef>& GetCharRefs() { return m_charRefs; }
+  PNodeKeyedList<POCharRef>& GetCharRefs() { return m_charRefs; }
   PBaseArray<POCharRef>& GetVisibleCharRefs() { return m_visibleCharRefs; }
   PBaseArray<PCharInfoDNode>& GetCharDefs() { return m_charDefs; }
   PBaseArray<PCharInfoCategory>& GetCharDefCategories() { return m_categories; }
@@ -103,19 +104,19 @@ class PLevelCharacters : public PBehaviour {
   friend struct PNodeDescriptionOf<PLevelCharacters>;
   void DeleteCharRef(POCharRef* charRef);
 
-  PBaseArray<PCharacter> m_characters;
-  PBaseArray<PCharacter> m_animated;
-  PBaseArray<PCharacter> m_postPhysics;
-  PBaseArray<PCharacter> m_reevaluation;
-  PBaseArray<POCharRef> m_charRefs;
+  PNodeKeyedList<PCharacter> m_characters;
+  PNodeKeyedList<PCharacter> m_animated;
+  PNodeKeyedList<PCharacter> m_postPhysics;
+  PNodeKeyedList<PCharacter> m_reevaluation;
+  PNodeKeyedList<POCharRef> m_charRefs;
   PBaseArray<POCharRef> m_visibleCharRefs;
   IRenderQueueContainer* m_queues = nullptr;
   int m_importWords[2] = {1, 0};
   int m_loaded = 0;
-  PBaseArray<PCharacter> m_firstLoaded;
-  PBaseArray<PCharacter> m_pending;
+  PNodeKeyedList<PCharacter> m_firstLoaded;
+  PNodeKeyedList<PCharacter> m_pending;
   PBaseArray<PCharacter> m_reloadList;
-  PBaseArray<POCharRef> m_deferredDeletions;
+  PNodeKeyedList<POCharRef> m_deferredDeletions;
   PBaseArray<PCustomBuildRenderQueue> m_customQueues;
   PArray<PCharInfoCategory> m_categories;
   PBaseArray<PCharInfoDNode> m_charDefs;

@@ -43,8 +43,8 @@ void AddOnce(PBaseArray<T>& list, T* item) {
 class LevelGroupList final : public ILevelGroups {
  public:
   void AddGroup(PGroup* group) override {
-    if (g_currentLevel != nullptr && !g_currentLevel->GetGroups().Contains(group)) {
-      g_currentLevel->GetGroups().Add(group);
+    if (g_currentLevel != nullptr) {
+      g_currentLevel->GetGroups().AddOnce(group);
     }
   }
   void RemoveGroup(PGroup* group) override {

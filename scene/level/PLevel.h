@@ -9,6 +9,7 @@
 #include "engine/PNode.h"
 #include "gfx/queues/PRenderQueueContainer.h"
 #include "scene/nodes/PNodeHandleArray.h"
+#include "scene/nodes/PNodeKeyedList.h"
 #include "scene/curves/PLevelCurves.h"
 
 class ILayerDictionary;
@@ -73,7 +74,7 @@ class PLevel : public PNode {
   PNode* GetLevelPhysics() const { return m_levelPhysics; }
   PArray<PLayerRef>& GetLayerRefs() { return m_layerRefs; }
   PNodeHandleArray<PNode>& GetLevelNodes() { return m_levelNodes; }
-  PNodeHandleArray<PGroup>& GetGroups() { return m_groups; }
+  PNodeKeyedList<PGroup>& GetGroups() { return m_groups; }
   ILayerDictionary* GetLayerDictionary() const { return m_layerDictionary; }
   PTextureDictionary* GetTextureDictionary() const { return m_textureDictionary; }
   void SetTextureDictionary(PTextureDictionary* dictionary) { m_textureDictionary = dictionary; }
@@ -226,7 +227,7 @@ class PLevel : public PNode {
   PNodeHandleArray<PNode> m_levelNodes;
   PPythonModule* m_scriptModule = nullptr;
   PString m_includePath;
-  PNodeHandleArray<PGroup> m_groups;
+  PNodeKeyedList<PGroup> m_groups;
   PBaseArray<PGroup> m_groupSearch;
   PString m_levelFolder;
   PString m_dataPath;

@@ -2,6 +2,7 @@
 #include "scene/world/PLevelContents.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
@@ -159,14 +160,15 @@ LevelProximity g_proximity;
 LevelLightWorlds g_lightWorlds;
 LevelTrafficView g_trafficView;
 
-// The char ref lets go of its entry before the entry goes. Only the live char refs of the
-// level's list are asked: an entry's object may be gone.
-void ForgetEntry(PLevelCharacters* characters, PSceneManagerEntry* entry) {
+// The char refs of the level's list let go of the entries before the entries go. Only the
+// live char refs of the list are asked: an entry's object may be gone.
+void ForgetEntries(PLevelCharacters* characters, const std::vector<PSceneManagerEntry*>& entries) {
   if (characters == nullptr) {
     return;
   }
+  const std::unordered_set<const PSceneManagerEntry*> going(entries.begin(), entries.end());
   for (POCharRef* charRef : characters->GetCharRefs()) {
-    if (charRef != nullptr && charRef->GetOctreeEntry() == entry) {
+    if (charRef != nullptr && going.count(charRef->GetOctreeEntry()) != 0) {
       charRef->SetOctreeEntry(nullptr);
     }
   }
@@ -178,6 +180,21 @@ POCharRef* AsCharRef(PNode* node) {
 }
 
 }  // namespace
+
+// Closes the holes of removed entries once they are half the list, renumbering the rest.
+void PLevelContents::CompactEntries(LevelState& state) {
+  if (state.entryAt.size() * 2 > state.entries.size()) {
+    return;
+  }
+  std::size_t kept = 0;
+  for (PSceneManagerEntry* entry : state.entries) {
+    if (entry != nullptr) {
+      state.entryAt[entry->GetObject()] = kept;
+      state.entries[kept++] = entry;
+    }
+  }
+  state.entries.resize(kept);
+}
 
 PLevelContents::~PLevelContents() { Reset(); }
 
@@ -207,11 +224,14 @@ PLevelContents::LevelState& PLevelContents::Get(PLevel& level) {
 }
 
 void PLevelContents::Drop(LevelState& state) {
+  ForgetEntries(state.characters, state.entries);
   for (PSceneManagerEntry* entry : state.entries) {
-    ForgetEntry(state.characters, entry);
-    state.octree->DeleteEntry(entry);
+    if (entry != nullptr) {
+      state.octree->DeleteEntry(entry);
+    }
   }
   state.entries.clear();
+  state.entryAt.clear();
   delete state.octree;
   state.octree = nullptr;
   if (state.ambient != nullptr) {
@@ -270,12 +290,8 @@ PSceneManagerEntry* PLevelContents::FindOctreeEntry(PLevel& level, PObject* char
   if (state == nullptr) {
     return nullptr;
   }
-  for (PSceneManagerEntry* entry : state->entries) {
-    if (entry->GetObject() == charRef) {
-      return entry;
-    }
-  }
-  return nullptr;
+  auto found = state->entryAt.find(charRef);
+  return found != state->entryAt.end() ? state->entries[found->second] : nullptr;
 }
 
 void PLevelContents::AttachOctreeEntry(PLevel& level, PObject* charRef) {
@@ -291,6 +307,7 @@ void PLevelContents::AttachOctreeEntry(PLevel& level, PObject* charRef) {
   if (charRef->GetVisible() == 0) {
     entry->Remove();
   }
+  state.entryAt[charRef] = state.entries.size();
   state.entries.push_back(entry);
   if (charRef->GetVisible() != 0 && OctreeCharRefs().HasCharacter(charRef)) {
     entry->Update();
@@ -302,16 +319,18 @@ void PLevelContents::UnregisterCharRef(PLevel& level, PObject* charRef) {
   if (state == nullptr) {
     return;
   }
-  auto it = std::find_if(state->entries.begin(), state->entries.end(),
-                         [charRef](PSceneManagerEntry* e) { return e->GetObject() == charRef; });
-  if (it != state->entries.end()) {
-    ForgetEntry(state->characters, *it);
-    // The char ref handed in is alive but may have left the list already (a deletion).
-    if (POCharRef* ref = AsCharRef(charRef); ref != nullptr && ref->GetOctreeEntry() == *it) {
+  auto found = state->entryAt.find(charRef);
+  if (found != state->entryAt.end()) {
+    PSceneManagerEntry* entry = state->entries[found->second];
+    POCharRef* ref = AsCharRef(charRef);
+    // The char ref handed in is alive but may have left the level's list already (a deletion).
+    if (ref != nullptr && ref->GetOctreeEntry() == entry) {
       ref->SetOctreeEntry(nullptr);
     }
-    state->octree->DeleteEntry(*it);
-    state->entries.erase(it);
+    state->octree->DeleteEntry(entry);
+    state->entries[found->second] = nullptr;
+    state->entryAt.erase(found);
+    CompactEntries(*state);
   }
   if (state->characters != nullptr) {
     state->characters->RemoveCharRef(AsCharRef(charRef));

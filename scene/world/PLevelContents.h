@@ -1,4 +1,5 @@
 #pragma once
+#include <unordered_map>
 #include <vector>
 
 #include "scene/level/ILevelContents.h"
@@ -104,12 +105,16 @@ class PLevelContents : public PNullLevelContents {
   struct LevelState {
     PLevel* level = nullptr;
     PLevelOctreeSceneManager* octree = nullptr;
-    std::vector<PSceneManagerEntry*> entries;  // the char refs' entries
+    // The char refs' entries in the order made (null where one went), and each entry's
+    // position by its char ref.
+    std::vector<PSceneManagerEntry*> entries;
+    std::unordered_map<const PObject*, std::size_t> entryAt;
     PAmbientLight* ambient = nullptr;
     PLevelCharacters* characters = nullptr;
     PMenuHelper* menuHelper = nullptr;
     PParticleMaster* particles = nullptr;
   };
+  static void CompactEntries(LevelState& state);
   LevelState* Find(PLevel* level);
   LevelState& Get(PLevel& level);
   void Drop(LevelState& state);

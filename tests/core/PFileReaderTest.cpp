@@ -157,6 +157,30 @@ TEST_F(PBinaryFileReaderTest, LongTokensAreCutWithAWarning) {
   EXPECT_EQ(logged.find("bbbb"), std::string::npos) << "999 characters are kept whole";
 }
 
+// The file is read in chunks: values and texts across a chunk's end, and a cut text's rest
+// passed over past several chunks, read as whole.
+TEST_F(PBinaryFileReaderTest, TokensAcrossChunkEndsReadWhole) {
+  TokenFile tokens;
+  const int ints = int(PBinaryFileReader::kChunkSize / 5) + 3;  // 5 bytes a token
+  for (int i = 0; i < ints; ++i) {
+    tokens.I(i);
+  }
+  const std::string huge(3 * PBinaryFileReader::kChunkSize, 'x');
+  tokens.S("across the end").S(huge).F(2.5f).S("last");
+  Load(tokens);
+  for (int i = 0; i < ints; ++i) {
+    ASSERT_EQ(reader.ReadInt(), i);
+  }
+  EXPECT_STREQ(reader.ReadString(), "across the end");
+  EXPECT_EQ(std::string(reader.ReadString()), huge.substr(0, 999));
+  EXPECT_FLOAT_EQ(reader.ReadFloat(), 2.5f);
+  EXPECT_STREQ(reader.ReadString(), "last");
+  EXPECT_TRUE(reader.IsValid());
+  EXPECT_EQ(reader.BytesLeft(), 0u);
+  reader.ReadString();
+  EXPECT_FALSE(reader.IsValid());
+}
+
 TEST_F(PBinaryFileReaderTest, LengthsPastTheEndClearTheGoodFlag) {
   struct Case {
     const char* what;

@@ -128,6 +128,31 @@ TEST_F(PMaterialTest, AChangeQueuesTheMaterialOnceUntilRefreshed) {
   EXPECT_EQ(ChangedMaterialList().GetCount(), 1);
 }
 
+TEST_F(PMaterialTest, AMaterialDeletedWhileQueuedLeavesItsPlaceAndTheOthersKeepOrder) {
+  PMaterial first;
+  auto middle = std::make_unique<PMaterial>();
+  PMaterial last;
+  first.SetShininess(2.0f);
+  middle->SetShininess(2.0f);
+  last.SetShininess(2.0f);
+  middle.reset();
+  ASSERT_EQ(ChangedMaterialList().GetCount(), 2);
+  EXPECT_EQ(ChangedMaterialList()[0], &first);
+  EXPECT_EQ(ChangedMaterialList()[1], &last);
+  // Cleared while queued and queued again: two entries, both go with the material.
+  {
+    PMaterial twice;
+    twice.SetShininess(2.0f);
+    twice.ClearChanged();
+    twice.SetShininess(3.0f);
+    EXPECT_EQ(ChangedMaterialList().GetCount(), 4);
+  }
+  EXPECT_EQ(ChangedMaterialList().GetCount(), 2);
+  RefreshChangedMaterials([](PShape*) {});
+  EXPECT_EQ(ChangedMaterialList().GetCount(), 0);
+  EXPECT_EQ(last.GetChanged(), 0);
+}
+
 TEST_F(PMaterialTest, EqualityIgnoresWaterAndTheFlagsScriptsKeep) {
   PMaterial a;
   PMaterial b;

@@ -73,6 +73,23 @@ TEST(TxOctreeTest, RootIsACubeOnTheOriginAndLooseBoxesAreTwiceTheSize) {
   EXPECT_EQ(manager.GetDepthLimit(), 3);
 }
 
+TEST(TxOctreeTest, DepthLimitGrowsWithTheItemsAndStopsAtAUnitNode) {
+  const RwBBox city{PVec3{1000, 60, 1000}, PVec3{-1000, 0, -1000}};
+  const RwBBox room{PVec3{10, 10, 10}, PVec3{-10, -10, -10}};
+  const struct {
+    int items;
+    const RwBBox& box;
+    int depth;
+  } cases[] = {
+      {0, city, 5},       {8192, city, 5},     {8193, city, 6},
+      {320000, city, 8},  {1 << 30, city, 10},  // 2,000 m / 2^10 is the last node over 1 m
+      {1 << 30, room, 5},                       // never below the default
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TxLevelOctreeSceneManager::DepthLimitFor(c.items, c.box), c.depth) << c.items;
+  }
+}
+
 TEST(TxOctreeTest, ItemsGoDownWhileTheyFitAndTiesGoToTheLowerOctant) {
   Octree tree;
   // Centre (3, 3, 3), size 1: octant 7 of the root, 0 of 0..8, 7 of 0..4, then the centre lies
