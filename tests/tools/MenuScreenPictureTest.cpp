@@ -108,11 +108,14 @@ TEST_F(MenuScreenPictureTest, TheHighlightedButtonShowsTheHighlightedLook) {
   for (int frame = 0; frame < 30; ++frame) {
     level->FrameMove(0.02f);
   }
+
   std::vector<uint8_t> rgba = Render(level, "menuScreenFirst.png");
   RwCamera* rw = camera->GetRwCamera();
   EXPECT_TRUE(IsHighlightedLook(LookAt(rw, rgba, 0)));
   EXPECT_FALSE(IsHighlightedLook(LookAt(rw, rgba, 1)));
-  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 1)) || IsEnabledLook(LookAt(rw, rgba, 2)));
+  // Every button shows: the two enabled ones share one batch of their equal materials.
+  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 1)));
+  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 2)));
 
   // Down on the pad: the input hub's slot 34 becomes the menu's down flag.
   PController* pad = GetControllerMaster()->GetActiveController();
@@ -135,7 +138,8 @@ TEST_F(MenuScreenPictureTest, TheHighlightedButtonShowsTheHighlightedLook) {
   EXPECT_TRUE(IsHighlightedLook(LookAt(rw, rgba, 1)));
   EXPECT_FALSE(IsHighlightedLook(LookAt(rw, rgba, 0)));
   EXPECT_FALSE(IsHighlightedLook(LookAt(rw, rgba, 2)));
-  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 0)) || IsEnabledLook(LookAt(rw, rgba, 2)));
+  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 0)));
+  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 2)));
   const auto gap = ColourAt(rw, rgba, 0.4f, 0.3f);
   EXPECT_FALSE(IsHighlightedLook(gap) || IsEnabledLook(gap));
 }
