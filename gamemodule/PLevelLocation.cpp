@@ -1,8 +1,10 @@
 #include "gamemodule/PLevelLocation.h"
 
+#include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "engine/game/PLevelInfo.h"
 #include "gamemodule/PGameState.h"
+#include "gamemodule/PMenuCharacter.h"
 #include "gfx/camera/PCamera.h"
 #include "scene/nodes/PObject.h"
 
@@ -75,4 +77,46 @@ void PLevelLocation::SetActive(bool active) {
     return;
   }
   PStateMachine::SetActive(active);
+}
+
+void PLevelLocation::OnActivate() {
+  for (int i = 0; i < m_menuCharacters.GetCount(); ++i) {
+    PMenuCharacter* menu = m_menuCharacters[i];
+    menu->RegisterEventListener(this);
+    menu->SetActive(true);
+  }
+  PStateMachine::OnActivate();
+}
+
+void PLevelLocation::FinalCleanup() {
+  for (int i = 0; i < m_menuCharacters.GetCount(); ++i) {
+    m_menuCharacters[i]->DeregisterEventListener(this);
+  }
+  PStateMachine::FinalCleanup();
+}
+
+void PLevelLocation::AddMenuCharacter(PMenuCharacter* menu) {
+  if (menu == nullptr) {
+    return;
+  }
+  menu->RegisterEventGroupListener(eMenuEvent::kGroupId, this);
+  m_menuCharacters.Add(menu);
+}
+
+void PLevelLocation::RemoveMenuCharacter(PMenuCharacter* menu) {
+  const int index = m_menuCharacters.IndexOf(menu);
+  if (index < 0) {
+    return;
+  }
+  menu->DeregisterEventGroupListener(eMenuEvent::kGroupId, this);
+  m_menuCharacters.RemoveAt(index);
+}
+
+PMenuCharacter* PLevelLocation::GetMenuCharacterByType(int typeId) const {
+  for (int i = 0; i < m_menuCharacters.GetCount(); ++i) {
+    if (m_menuCharacters[i]->GetUpperType() == typeId) {
+      return m_menuCharacters[i];
+    }
+  }
+  return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
+#include "gamemodule/PMenuCharacter.h"
 #include "registry/RegisterTypes.h"
 
 namespace {
@@ -9,6 +10,7 @@ namespace {
 constexpr std::array kGameModuleClasses = {
     PModuleClass<kGameModuleTypeList, PGameState>(),
     PModuleClass<kGameModuleTypeList, PLevelLocation>(),
+    PModuleClass<kGameModuleTypeList, PMenuCharacter>(),
 };
 
 }  // namespace
