@@ -96,7 +96,8 @@ void PLevelLocation::FinalCleanup() {
 }
 
 void PLevelLocation::AddMenuCharacter(PMenuCharacter* menu) {
-  if (menu == nullptr) {
+  // A character's behaviours may pass the pre-initialisation more than once (screen layers).
+  if (menu == nullptr || m_menuCharacters.IndexOf(menu) >= 0) {
     return;
   }
   menu->RegisterEventGroupListener(eMenuEvent::kGroupId, this);

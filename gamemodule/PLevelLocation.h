@@ -38,7 +38,8 @@ class PLevelLocation : public PStateMachine {
   // Stops listening to the menu characters' named events, then the machine's.
   void FinalCleanup() override;
 
-  // Listens to its menu events (group 10018), then appends (no duplicate check).
+  // Listens to its menu events (group 10018), then appends; one already listed is not added
+  // again.
   void AddMenuCharacter(PMenuCharacter* menu);
   // Stops listening and removes it, keeping the order; nothing when it is not listed.
   void RemoveMenuCharacter(PMenuCharacter* menu);

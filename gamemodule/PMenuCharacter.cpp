@@ -60,6 +60,8 @@ PMenuCharacter::PMenuCharacter() {
   AddState("PMenuCharacter::TRANSITION_IN");
   AddState("PMenuCharacter::TRANSITION_OUT");
   SetActivatedStateIndex(DISABLED);
+  // Moved with its character's animations, also while the character is hidden.
+  SetFrameMoveMode(kFrameMoveFirst);
 }
 
 PMenuCharacter::~PMenuCharacter() = default;

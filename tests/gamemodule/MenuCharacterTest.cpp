@@ -130,7 +130,7 @@ TEST_F(MenuCharacterTest, EnableWhileInactiveIsRememberedForTheActivation) {
 TEST_F(MenuCharacterTest, TheLevelLocationActivatesItsMenuCharactersOnceAndFindsThemByExactType) {
   auto* location = PLevelLocation::CreateNamed("flow");
   location->SetNodeState(PNode::kInitialized);  // as after the level's passes
-  Init();  // registers with the location
+  Init();                                       // registers with the location
   ASSERT_EQ(location->GetMenuCharacterCount(), 1);
   EXPECT_EQ(location->GetMenuCharacterByType(PMenuCharacter::s_typeId), m_menu);
   EXPECT_EQ(location->GetMenuCharacterByType(PLevelLocation::s_typeId), nullptr);
