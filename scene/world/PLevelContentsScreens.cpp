@@ -61,8 +61,8 @@ void PLevelContents::SetupScreens(PLevel& level) {
   // The first "cameraScreen" in ref order is the screen camera.
   for (PScreenGroupRef* ref : screens->GetRefs()) {
     PLayer* layer = ref != nullptr ? ref->GetLayer() : nullptr;
-    auto* object = layer != nullptr ? dynamic_cast<PObject*>(layer->GetObjectByName(kScreenCamera))
-                                    : nullptr;
+    auto* object =
+        layer != nullptr ? dynamic_cast<PObject*>(layer->GetObjectByName(kScreenCamera)) : nullptr;
     auto* camera = object != nullptr ? dynamic_cast<PCamera*>(object->GetShape()) : nullptr;
     if (camera != nullptr) {
       state.screenCamera = camera;

@@ -13,6 +13,7 @@
 #include "scene/chars/POCharRef.h"
 #include "gfx/camera/PCamera.h"
 #include "gamemodule/PMenuCharacter.h"
+#include "gfx/queues/PShaderParam.h"
 #include "render/stream/PStream.h"
 #include "engine/PXmlNodes.h"
 #include "render/device/DeviceTexture.h"
@@ -997,6 +998,12 @@ bool WriteTestCity(const std::string& dataRoot) {
   // Flow layer: the level's level location, named as the level.
   PLayer* flow = PLayer::Create(kFlowLayer);
   flow->AddChild(PLevelLocation::CreateNamed(kLevelName));
+  // A light haze of the sky's horizon colour: without a fog of its own the level would take
+  // the device's default, which is thick.
+  auto* fog = PFog::CreateNamed("cityFog");
+  fog->m_fogColor = PVec4{0.78f, 0.86f, 0.97f, 1.0f};
+  fog->m_fogDensity = 0.002f;
+  flow->AddChild(fog);
   ok = WriteLayerFiles(folder, flow, nullptr) && ok;
 
   // The screen layer every level loads: the city's menu over the streets, shown by its menu
