@@ -1,5 +1,6 @@
 #include "gamemodule/PLevelLocation.h"
 
+#include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "engine/game/PLevelInfo.h"
 #include "gamemodule/PGameState.h"
@@ -92,32 +93,34 @@ void PLevelLocation::OnActivate() {
 }
 
 void PLevelLocation::FinalCleanup() {
-  for (PMenuCharacter* menu : m_menuCharacters) {
-    menu->DeregisterEventListener(this);
+  for (int i = 0; i < m_menuCharacters.GetCount(); ++i) {
+    m_menuCharacters[i]->DeregisterEventListener(this);
   }
   PStateMachine::FinalCleanup();
 }
 
 void PLevelLocation::AddMenuCharacter(PMenuCharacter* menu) {
-  if (menu == nullptr) {
+  // A character's behaviours may pass the pre-initialisation more than once (screen layers).
+  if (menu == nullptr || m_menuCharacters.IndexOf(menu) >= 0) {
     return;
   }
-  menu->RegisterEventGroupListener(PMenuCharacter::kMenuEventGroup, this);
+  menu->RegisterEventGroupListener(eMenuEvent::kGroupId, this);
   m_menuCharacters.Add(menu);
 }
 
 void PLevelLocation::RemoveMenuCharacter(PMenuCharacter* menu) {
-  if (menu == nullptr || m_menuCharacters.IndexOf(menu) < 0) {
+  const int index = m_menuCharacters.IndexOf(menu);
+  if (index < 0) {
     return;
   }
-  menu->DeregisterEventGroupListener(PMenuCharacter::kMenuEventGroup, this);
-  m_menuCharacters.Remove(menu);
+  menu->DeregisterEventGroupListener(eMenuEvent::kGroupId, this);
+  m_menuCharacters.RemoveAt(index);
 }
 
 PMenuCharacter* PLevelLocation::GetMenuCharacterByType(int typeId) const {
-  for (PMenuCharacter* menu : m_menuCharacters) {
-    if (menu->GetUpperType() == typeId) {
-      return menu;
+  for (int i = 0; i < m_menuCharacters.GetCount(); ++i) {
+    if (m_menuCharacters[i]->GetUpperType() == typeId) {
+      return m_menuCharacters[i];
     }
   }
   return nullptr;

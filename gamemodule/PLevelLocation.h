@@ -10,7 +10,8 @@ class PObject;
 // The state machine that runs the flow of one loaded level: it registers itself with the game
 // state as the current level location, owns the level's camera "levelLocationCamera" and the
 // blender that moves it, and drives the state machines registered with it each frame, unless
-// the game is paused. Subclasses define the level's phases as states. Main thread only.
+// the game is paused. It keeps the level's menu characters, listens to them and activates
+// them together with itself. Subclasses define the level's phases as states. Main thread only.
 class PLevelLocation : public PStateMachine {
   PNODE_CLASS(PLevelLocation, PStateMachine)
 
@@ -33,19 +34,20 @@ class PLevelLocation : public PStateMachine {
   void FrameMove(float dt) override;
   // Nothing when the flag is unchanged; else the behaviour's handling.
   void SetActive(bool active) override;
-  // Listens to the named events of every registered menu character and activates each, in
-  // order; then the state machine's activation.
+  // Listens to the named events of every menu character and activates it, then the machine's.
   void OnActivate() override;
-  // Stops listening to the menu characters' named events, then the base.
+  // Stops listening to the menu characters' named events, then the machine's.
   void FinalCleanup() override;
 
-  // Listens to the menu character's event group 10018, then appends it (not owned).
+  // Listens to its menu events (group 10018), then appends; one already listed is not added
+  // again.
   void AddMenuCharacter(PMenuCharacter* menu);
-  // Stops listening to it and removes it, keeping the others' order; nothing when absent.
+  // Stops listening and removes it, keeping the order; nothing when it is not listed.
   void RemoveMenuCharacter(PMenuCharacter* menu);
-  // The first registered menu character whose own type id is exactly typeId, or null.
+  // The first menu character whose own type id is typeId (a subclass does not match).
   PMenuCharacter* GetMenuCharacterByType(int typeId) const;
-  PBaseArray<PMenuCharacter>& GetMenuCharacters() { return m_menuCharacters; }
+  int GetMenuCharacterCount() const { return m_menuCharacters.GetCount(); }
+  PMenuCharacter* GetMenuCharacter(int index) const { return m_menuCharacters[index]; }
 
   // Appends (no duplicate check); the machine is not owned.
   void AddStateMachine(PStateMachine* machine) { m_stateMachines.Add(machine); }

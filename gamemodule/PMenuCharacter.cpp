@@ -1,23 +1,28 @@
 #include "gamemodule/PMenuCharacter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "anim/control/PAniController.h"
 #include "anim/play/PAniPlayer.h"
 #include "engine/ILoadingScreen.h"
-#include "engine/IResourceMaster.h"
+#include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "gamemodule/PLevelLocation.h"
+#include "gfx/PRessourceMaster.h"
 #include "gfx/text/P3DText.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
+#include "scene/nodes/PObject.h"
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
 #include "ui/menu/PMenuItemStyle.h"
 
 PNODE_DESCRIPTION(PMenuCharacter) {
-  static constexpr PClassDescription kDescription{.typeName = "MenuCharacter"};
+  static constexpr PClassDescription kDescription{
+      .typeName = "MenuCharacter",
+  };
 };
 PNODE_DEFINE(PMenuCharacter);
 
@@ -26,8 +31,8 @@ namespace {
 constexpr const char* kTransitionIn = "transitionIn";
 constexpr const char* kTransitionOut = "transitionOut";
 
-// The fade-away factor on the look of every item below item.
-void FadeItems(PMenuItem* item, float factor) {
+// The looks of the item and of every item below it take the fade-away factor.
+void FadeItemTree(PMenuItem* item, float factor) {
   if (item == nullptr) {
     return;
   }
@@ -36,9 +41,15 @@ void FadeItems(PMenuItem* item, float factor) {
       look->SetFadeAwayFactor(factor);
     }
   }
-  for (PMenuItem* child : item->GetMenuItems()) {
-    FadeItems(child, factor);
+  for (int i = 0; i < item->GetSize(); ++i) {
+    FadeItemTree(item->Get(i), factor);
   }
+}
+
+// A clip of that name (or name + "Source") in the player's controller.
+bool HasClip(PAniPlayer* player, const char* name) {
+  PAniController* controller = player != nullptr ? player->GetAniControl() : nullptr;
+  return controller != nullptr && controller->GetAniClipBlender().FindClip(name) != nullptr;
 }
 
 }  // namespace
@@ -49,17 +60,21 @@ PMenuCharacter::PMenuCharacter() {
   AddState("PMenuCharacter::TRANSITION_IN");
   AddState("PMenuCharacter::TRANSITION_OUT");
   SetActivatedStateIndex(DISABLED);
+  // Moved with its character's animations, also while the character is hidden.
+  SetFrameMoveMode(kFrameMoveFirst);
 }
+
+PMenuCharacter::~PMenuCharacter() = default;
 
 void PMenuCharacter::FinalCleanup() {
   PStateMachine::FinalCleanup();
   if (m_menu != nullptr) {
     m_menu->DeregisterEventListener(this);
-    m_menu->DeregisterEventGroupListener(kMenuEventGroup, this);
+    m_menu->DeregisterEventGroupListener(eMenuEvent::kGroupId, this);
   }
-  if (m_aniPlayer != nullptr) {
-    m_aniPlayer->DeregisterEventListener(this);
-    m_aniPlayer = nullptr;
+  if (m_player != nullptr) {
+    m_player->DeregisterEventListener(this);
+    m_player = nullptr;
   }
   if (IsOwnedByLevelLocation() != 0) {
     if (PLevelLocation* location = GetLevelLocation()) {
@@ -70,9 +85,7 @@ void PMenuCharacter::FinalCleanup() {
 
 void PMenuCharacter::PreInitOnce(PDNode* group) {
   PDNode::PreInitOnce(group);
-  m_character = group != nullptr && group->IsOfType(PCharacter::s_typeId)
-                    ? static_cast<PCharacter*>(group)
-                    : nullptr;
+  m_character = dynamic_cast<PCharacter*>(group);
   if (IsOwnedByLevelLocation() != 0) {
     if (PLevelLocation* location = GetLevelLocation()) {
       location->AddMenuCharacter(this);
@@ -83,15 +96,13 @@ void PMenuCharacter::PreInitOnce(PDNode* group) {
 void PMenuCharacter::PostInitOnce(PDNode* group) {
   PBehaviour::PostInitOnce(group);
   PBehaviour* player = m_character != nullptr ? m_character->GetAniPlayer() : nullptr;
-  m_aniPlayer = player != nullptr && player->IsOfType(PAniPlayer::s_typeId)
-                    ? static_cast<PAniPlayer*>(player)
-                    : nullptr;
-  if (m_aniPlayer != nullptr) {
-    if (PAniController* controller = m_aniPlayer->GetAniControl()) {
-      m_aniPlayer->RegisterEventListener(this);
-      m_hasTransitionIn = controller->GetAniClipBlender().FindClip(kTransitionIn) != nullptr;
-      m_hasTransitionOut = controller->GetAniClipBlender().FindClip(kTransitionOut) != nullptr;
-    }
+  m_player = player != nullptr && player->IsOfType(PAniPlayer::s_typeId)
+                 ? static_cast<PAniPlayer*>(player)
+                 : nullptr;
+  if (m_player != nullptr && m_player->GetAniControl() != nullptr) {
+    m_player->RegisterEventListener(this);
+    m_hasInClip = HasClip(m_player, kTransitionIn) ? 1 : 0;
+    m_hasOutClip = HasClip(m_player, kTransitionOut) ? 1 : 0;
   }
   if (POCharRef* charRef = GetRootObject()) {
     m_startPosition = charRef->GetPosition();
@@ -102,10 +113,9 @@ void PMenuCharacter::PostInitOnce(PDNode* group) {
 }
 
 void PMenuCharacter::FrameMove(float dt) {
-  if (ILoadingScreen* screen = GetRegisteredLoadingScreen()) {
-    if (screen->GetState() == ILoadingScreen::LOAD_FADE_IN) {
-      return;
-    }
+  ILoadingScreen* screen = GetRegisteredLoadingScreen();
+  if (screen != nullptr && screen->GetState() == ILoadingScreen::LOAD_FADE_IN) {
+    return;
   }
   PStateMachine::FrameMove(dt);
   const int state = GetStateIndex();
@@ -123,24 +133,29 @@ void PMenuCharacter::OnActivate() {
     if (helper != nullptr && charRef != nullptr) {
       m_menu = helper->GetMenuByName(charRef->GetName());
     }
-    if (helper != nullptr && m_menu == nullptr && HasMenuItems()) {
-      m_menu = PMenu::CreateWithName(m_character != nullptr ? m_character->GetName() : GetName());
+    if (m_menu == nullptr && helper != nullptr && HasMenuItems() != 0 && m_character != nullptr) {
+      m_menu = PMenu::CreateWithName(m_character->GetName());
       helper->AddMenu(m_menu);
     }
     if (m_menu != nullptr) {
       m_menu->RegisterEventListener(this);
-      m_menu->RegisterEventGroupListener(kMenuEventGroup, this);
+      m_menu->RegisterEventGroupListener(eMenuEvent::kGroupId, this);
     }
   }
   PStateMachine::OnActivate();
 }
 
-bool PMenuCharacter::IsPlayingClip(const char* name) const {
-  if (m_aniPlayer == nullptr || !m_aniPlayer->GetPlay()) {
+bool PMenuCharacter::IsPlayingClip(const char* clip) const {
+  if (m_player == nullptr || !m_player->GetPlay()) {
     return false;
   }
-  const char* clip = m_aniPlayer->GetClipName();
-  return clip != nullptr && std::strcmp(clip, name) == 0;
+  const char* name = m_player->GetClipName();
+  if (name == nullptr) {
+    return false;
+  }
+  const size_t length = std::strlen(clip);
+  return std::strncmp(name, clip, length) == 0 &&
+         (name[length] == '\0' || std::strcmp(name + length, "Source") == 0);
 }
 
 float PMenuCharacter::CurrentFade() const {
@@ -149,31 +164,29 @@ float PMenuCharacter::CurrentFade() const {
 }
 
 void PMenuCharacter::UpdateTransitionIn(float dt) {
-  if (m_hasTransitionIn != 0) {
+  if (m_hasInClip != 0) {
     if (!IsPlayingClip(kTransitionIn)) {
       SetStateIndex(ENABLED);
     }
     return;
   }
-  float fade = m_fadeTime > 0.0f ? CurrentFade() - dt / m_fadeTime : 0.0f;
-  fade = fade > 0.0f ? fade : 0.0f;
-  SetFade(fade);
-  if (fade == 0.0f) {
+  const float f = m_fadeTime > 0.0f ? std::max(CurrentFade() - dt / m_fadeTime, 0.0f) : 0.0f;
+  SetFade(f);
+  if (f == 0.0f) {
     SetStateIndex(ENABLED);
   }
 }
 
 void PMenuCharacter::UpdateTransitionOut(float dt) {
-  if (m_hasTransitionOut != 0) {
+  if (m_hasOutClip != 0) {
     if (!IsPlayingClip(kTransitionOut)) {
       SetStateIndex(DISABLED);
     }
     return;
   }
-  float fade = m_fadeTime > 0.0f ? CurrentFade() + dt / m_fadeTime : 1.0f;
-  fade = fade < 1.0f ? fade : 1.0f;
-  SetFade(fade);
-  if (fade == 1.0f) {
+  const float f = m_fadeTime > 0.0f ? std::min(CurrentFade() + dt / m_fadeTime, 1.0f) : 1.0f;
+  SetFade(f);
+  if (f == 1.0f) {
     SetStateIndex(DISABLED);
   }
 }
@@ -181,35 +194,34 @@ void PMenuCharacter::UpdateTransitionOut(float dt) {
 void PMenuCharacter::OnStateChanged() {
   const int state = GetStateIndex();
   if (!GetActive()) {
-    if (state != DISABLED) {
+    if (state != DISABLED && state >= 0) {
       SetActivatedStateIndex(state);
       SetStateIndex(DISABLED);
     }
     return;
   }
-  const bool hadPrevious = GetPreviousState() != nullptr;
   const int previous = GetPreviousStateIndex();
   PMenuHelper* helper = GetLevelMenuHelper();
   switch (state) {
     case DISABLED:
-      if (m_menu != nullptr && helper != nullptr && helper->GetCurrentMenu() == m_menu) {
+      if (helper != nullptr && m_menu != nullptr && helper->GetCurrentMenu() == m_menu) {
         helper->SwitchToMenu(nullptr, 0);
       }
       if (m_menu != nullptr && m_menu->GetActive()) {
         m_menu->DeActivate();
       }
-      if (hadPrevious) {
-        ThrowEventId(kMenuEventGroup, kEventDisabled, this, nullptr);
+      if (previous != -1) {
+        ThrowEventId(eMenuEvent::kGroupId, eMenuEvent::eMenuCharacterDisabled, this, nullptr);
       }
       break;
     case ENABLED:
       SetFade(0.0f);
       if (previous != TRANSITION_IN) {
-        ThrowEventId(kMenuEventGroup, kEventEnabled, this, nullptr);
+        ThrowEventId(eMenuEvent::kGroupId, eMenuEvent::eMenuCharacterEnabled, this, nullptr);
       }
       break;
     case TRANSITION_IN:
-      if (m_menu != nullptr && m_switchMenuOnShow != 0 && helper != nullptr) {
+      if (helper != nullptr && m_menu != nullptr && m_switchMenuOnShow != 0) {
         helper->SwitchToMenu(m_menu, 0);
       }
       if (m_transitionCamera != nullptr) {
@@ -217,13 +229,13 @@ void PMenuCharacter::OnStateChanged() {
           location->GetCameraBlender().StartBlend(m_transitionCamera, m_blendTime);
         }
       }
-      ThrowEventId(kMenuEventGroup, kEventEnabled, this, nullptr);
+      ThrowEventId(eMenuEvent::kGroupId, eMenuEvent::eMenuCharacterEnabled, this, nullptr);
       if (m_fadeTime == 0.0f) {
         SetStateIndex(ENABLED);
         return;
       }
       if (m_character != nullptr) {
-        if (m_hasTransitionIn != 0) {
+        if (m_hasInClip != 0) {
           SetFade(0.0f);
           PlayClip(kTransitionIn);
         } else {
@@ -234,7 +246,7 @@ void PMenuCharacter::OnStateChanged() {
     case TRANSITION_OUT:
       if (m_character != nullptr && previous != TRANSITION_IN) {
         SetFade(0.0f);
-        if (m_hasTransitionOut != 0) {
+        if (m_hasOutClip != 0) {
           PlayClip(kTransitionOut);
         }
       }
@@ -254,19 +266,19 @@ void PMenuCharacter::OnStateChanged() {
   PStateMachine::OnStateChanged();
 }
 
-bool PMenuCharacter::IsShowing() { return GetStateIndex() != DISABLED; }
+int PMenuCharacter::IsShowing() { return GetStateIndex() != DISABLED ? 1 : 0; }
 
-bool PMenuCharacter::HasMenuItems() {
+int PMenuCharacter::HasMenuItems() {
   if (m_character == nullptr) {
-    return false;
+    return 0;
   }
   for (int i = 0; i < m_character->GetDependencyNodeCount(); ++i) {
     PBehaviour* node = m_character->GetDependencyNode(i);
     if (node != nullptr && node->IsOfType(PMenuItem::s_typeId)) {
-      return true;
+      return 1;
     }
   }
-  return false;
+  return 0;
 }
 
 void PMenuCharacter::Enable() {
@@ -275,7 +287,7 @@ void PMenuCharacter::Enable() {
     return;
   }
   const int state = GetStateIndex();
-  if (GetState() == nullptr || state == DISABLED || state == TRANSITION_OUT) {
+  if (state == -1 || state == DISABLED || state == TRANSITION_OUT) {
     SetStateIndex(TRANSITION_IN);
   }
 }
@@ -286,19 +298,19 @@ void PMenuCharacter::Disable() {
     return;
   }
   const int state = GetStateIndex();
-  if (GetState() != nullptr && (state == ENABLED || state == TRANSITION_IN)) {
+  if (state == ENABLED || state == TRANSITION_IN) {
     SetStateIndex(TRANSITION_OUT);
   }
 }
 
-bool PMenuCharacter::IsEnabled() const {
+int PMenuCharacter::IsEnabled() const {
   const int state = GetStateIndex();
-  return GetState() != nullptr && (state == ENABLED || state == TRANSITION_IN);
+  return state == ENABLED || state == TRANSITION_IN ? 1 : 0;
 }
 
-bool PMenuCharacter::IsInTransition() const {
+int PMenuCharacter::IsInTransition() const {
   const int state = GetStateIndex();
-  return state == TRANSITION_IN || state == TRANSITION_OUT;
+  return state == TRANSITION_IN || state == TRANSITION_OUT ? 1 : 0;
 }
 
 void PMenuCharacter::SetFade(float factor) {
@@ -306,7 +318,7 @@ void PMenuCharacter::SetFade(float factor) {
     charRef->SetFadeAwayFactor(factor);
   }
   if (m_menu != nullptr) {
-    FadeItems(m_menu->GetItemContainer(), factor);
+    FadeItemTree(m_menu->GetItemContainer(), factor);
   }
 }
 
@@ -319,38 +331,40 @@ int PMenuCharacter::SetText(const char* objectName, const char* text) {
     return 0;
   }
   PDNode* node = m_character->GetObjectByName(objectName);
-  auto* object =
-      node != nullptr && node->IsOfType(PObject::s_typeId) ? static_cast<PObject*>(node) : nullptr;
+  auto* object = dynamic_cast<PObject*>(node);
   PShape* shape = object != nullptr ? object->GetShape() : nullptr;
   if (shape == nullptr || !shape->IsOfType(P3DText::s_typeId)) {
     return 0;
   }
-  auto* text3d = static_cast<P3DText*>(shape);
-  if (text != nullptr && ResourceMaster().IsTextKeyExisting(text)) {
-    text3d->SetTextKey(text);
+  auto* shown = static_cast<P3DText*>(shape);
+  PRessourceMaster* resources = GetRessourceMaster();
+  if (text != nullptr && resources != nullptr && resources->IsTextKeyExisting(text)) {
+    shown->SetTextKey(text);
     return 1;
   }
-  text3d->SetTextEx(text != nullptr ? text : "", 1);
+  shown->SetTextEx(text != nullptr ? text : "", 1);
   return 0;
 }
 
 void PMenuCharacter::HideElement(const char* name, int flag) {
-  if (m_character == nullptr || name == nullptr) {
+  if (name == nullptr || m_character == nullptr) {
     return;
   }
-  PDNode* dependency = m_character->GetDependencyNodeByName(name);
-  if (dependency != nullptr && dependency->IsOfType(PMenuItem::s_typeId)) {
-    static_cast<PMenuItem*>(dependency)->SetVisible(0);
-    return;
+  for (int i = 0; i < m_character->GetDependencyNodeCount(); ++i) {
+    PBehaviour* node = m_character->GetDependencyNode(i);
+    if (node != nullptr && node->IsOfType(PMenuItem::s_typeId) &&
+        std::strcmp(node->GetName(), name) == 0) {
+      static_cast<PMenuItem*>(node)->SetVisible(0);
+      return;
+    }
   }
-  PDNode* node = m_character->GetObjectByName(name);
-  if (node != nullptr && node->IsOfType(PObject::s_typeId)) {
-    static_cast<PObject*>(node)->SetVisible(flag);
+  if (auto* object = dynamic_cast<PObject*>(m_character->GetObjectByName(name))) {
+    object->SetVisible(flag);
   }
 }
 
-void PMenuCharacter::PlayClip(const char* clipName) {
-  if (m_aniPlayer != nullptr) {
-    m_aniPlayer->PlayOnce(clipName, 0.0f, 1.0f);
+void PMenuCharacter::PlayClip(const char* clip) {
+  if (m_player != nullptr) {
+    m_player->PlayOnce(clip, 0.0f, 1.0f);
   }
 }

@@ -1,90 +1,88 @@
 #pragma once
-#include "core/PVector.h"
 #include "engine/PStateMachine.h"
 
+class P3DText;
 class PAniPlayer;
 class PCamera;
 class PCharacter;
 class PMenu;
+class PMenuItem;
 class POCharRef;
 
 // The base of every menu and HUD: a state machine on a character that shows and hides it.
-// Showing and hiding are transitions that play the character's "transitionIn" /
-// "transitionOut" clips or fade the char ref and the menu's items over the fade time. On
-// showing, the menu becomes the level's current menu; "shown" (190009) and "hidden" (190010)
-// go to the listeners of event group 10018, above all the level location, which registers and
-// activates the menu characters of its level. Missing pieces (player, clips, menu, character,
-// level location) are skipped. Main thread only.
+// Showing and hiding are transitions: the character plays its "transitionIn" and
+// "transitionOut" clips or fades in and out over the fade time, and the looks of its menu's
+// items fade with it. Starting to show makes its menu the level menu helper's current menu;
+// "shown" and "hidden" go out as the menu events 190009 and 190010 to its listeners (the
+// level location above all, which activates every menu character of a level together).
+// Main thread only.
 class PMenuCharacter : public PStateMachine {
   PNODE_CLASS(PMenuCharacter, PStateMachine)
 
  public:
-  enum State { ENABLED = 0, DISABLED = 1, TRANSITION_IN = 2, TRANSITION_OUT = 3 };
-  static constexpr int kMenuEventGroup = 10018;
-  static constexpr int kEventEnabled = 190009;
-  static constexpr int kEventDisabled = 190010;
+  enum { ENABLED = 0, DISABLED = 1, TRANSITION_IN = 2, TRANSITION_OUT = 3 };
+  static constexpr float kDefaultFadeTime = 0.3f;
 
   // The four states; activation enters DISABLED.
   PMenuCharacter();
-  ~PMenuCharacter() override = default;
+  ~PMenuCharacter() override;
 
-  // The base; stops listening to the menu and the animation player; unregisters from the
-  // level location when it is owned by it.
+  // Stops listening to the menu and the player, leaves the level location.
   void FinalCleanup() override;
-  // The node pass; character := group; registers with the level location when owned by it.
+  // Character := group; registers with the level location when owned by it.
   void PreInitOnce(PDNode* group) override;
-  // The script pass; the animation player and its transition clips; the start position;
-  // activates itself unless the level location does.
+  // The player's clips, the start position; activates itself when not owned by the location.
   void PostInitOnce(PDNode* group) override;
-  // Nothing while the loading screen fades in; the states, then the running transition.
+  // Stands still while the loading screen fades in; else the states and the transitions.
   void FrameMove(float dt) override;
-  // Finds or makes the menu and listens to it, then the state machine's activation.
+  // Finds or makes the menu and listens to it, then the machine's activation.
   void OnActivate() override;
+  // Shows, hides and announces (see the .cpp).
   void OnStateChanged() override;
 
   virtual void UpdateTransitionIn(float dt);
   virtual void UpdateTransitionOut(float dt);
-  // True unless the state is DISABLED (also without a state).
-  virtual bool IsShowing();
-  // True when a dependency node of the character is a menu item.
-  virtual bool HasMenuItems();
+  // True when the state is not DISABLED (also without a state).
+  virtual int IsShowing();
+  // True when any dependency node of the character is a menu item.
+  virtual int HasMenuItems();
+  // 1: the level location registers and activates it.
   virtual int IsOwnedByLevelLocation() { return 1; }
 
-  // Starts showing (inactive: shows at activation).
+  // Starts showing (inactive: only remembered for the activation).
   void Enable();
-  // Starts hiding (inactive: stays hidden at activation).
+  // Starts hiding (inactive: only remembered).
   void Disable();
-  bool IsEnabled() const;
-  bool IsDisabled() const { return !IsEnabled(); }
-  bool IsInTransition() const;
-  // The fade-away factor (0 shown, 1 faded) of the char ref and of every item's look.
+  int IsEnabled() const;
+  int IsDisabled() const { return IsEnabled() != 0 ? 0 : 1; }
+  int IsInTransition() const;
+  // The fade-away factor (0 shown, 1 faded) on the char ref and the menu's item looks.
   void SetFade(float factor);
   // The char ref that shows the character, or null.
   POCharRef* GetRootObject() const;
-  // The named object's 3D text shows the text key's text (its result) or the text literally
-  // (0); 0 without a name, object or text.
+  // The named object's 3D text shows the text of that key when it is one (1), else the text
+  // as given (0); 0 without a name, an object or a shape.
   int SetText(const char* objectName, const char* text);
-  // A menu item of that name is hidden; else an object of that name gets the flag.
+  // A menu item of that name is hidden; else the object of that name gets the flag.
   void HideElement(const char* name, int flag);
-  // The animation player plays the clip once.
-  void PlayClip(const char* clipName);
+  void PlayClip(const char* clip);
 
   PMenu* GetMenu() const { return m_menu; }
   PCharacter* GetCharacter() const { return m_character; }
+  void SetTransitionCamera(PCamera* camera, float seconds) {
+    m_transitionCamera = camera;
+    m_blendTime = seconds;
+  }
   void SetFadeTime(float seconds) { m_fadeTime = seconds; }
   float GetFadeTime() const { return m_fadeTime; }
-  void SetSwitchMenuOnShow(int on) { m_switchMenuOnShow = on; }
-  void SetTransitionCamera(PCamera* camera, float blendTime) {
-    m_transitionCamera = camera;
-    m_blendTime = blendTime;
-  }
-  int HasTransitionInClip() const { return m_hasTransitionIn; }
-  int HasTransitionOutClip() const { return m_hasTransitionOut; }
+  void SetSwitchMenuOnShow(int flag) { m_switchMenuOnShow = flag; }
+  int HasTransitionInClip() const { return m_hasInClip; }
+  int HasTransitionOutClip() const { return m_hasOutClip; }
   const PVec3& GetStartPosition() const { return m_startPosition; }
 
  private:
-  // The player plays the clip while its clip is the named one.
-  bool IsPlayingClip(const char* name) const;
+  // The player plays that clip now.
+  bool IsPlayingClip(const char* clip) const;
   float CurrentFade() const;
 
   PVec3 m_startPosition{0.0f, 0.0f, 0.0f};
@@ -92,9 +90,9 @@ class PMenuCharacter : public PStateMachine {
   PMenu* m_menu = nullptr;
   PCamera* m_transitionCamera = nullptr;
   float m_blendTime = 1.0f;
-  PAniPlayer* m_aniPlayer = nullptr;
-  float m_fadeTime = 0.3f;
-  int m_hasTransitionIn = 0;
-  int m_hasTransitionOut = 0;
+  PAniPlayer* m_player = nullptr;
+  float m_fadeTime = kDefaultFadeTime;
+  int m_hasInClip = 0;
+  int m_hasOutClip = 0;
   int m_switchMenuOnShow = 1;
 };

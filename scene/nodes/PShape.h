@@ -103,7 +103,8 @@ class PShape : public PDNode {
   virtual PDecalProjector* AsDecalProjector() { return nullptr; }
   virtual void PrepareForCollision() {}
   // Draws one material (see the .cpp); before the first, the named event "shape_render_start"
-  // goes to the shape's listeners.
+  // goes to the shape's listeners. A non-null context is a render queue's batch
+  // (RpAtomicRenderQueue): every atomic in it is drawn with this shape's material set-up.
   virtual void RenderMaterial(void* pass, int materialIndex, void* context);
   virtual void Render(void* pass);
   virtual void RenderAt(const PMatrix* matrix, void* pass) { Render(pass); }

@@ -1,6 +1,8 @@
 // PShape's side of the engine materials: one material per geometry material, the render
 // queues of the material parts and the rules that names and materials impose.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/PInstalled.h"
 #include "gfx/PMaterial.h"
@@ -8,7 +10,9 @@
 #include "gfx/PRenderPass.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderGL.h"
+#include "render/rw/RpAtomicRenderQueue.h"
 #include "render/rw/RpClump.h"
+#include "render/rw/RpDrawState.h"
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpMaterial.h"
 #include "render/rw/RwCore.h"
@@ -47,6 +51,54 @@ void InstallShapeSceneOnce() {
     InstallMaterialScene(&scene);
   }
 }
+
+// The draw of one batch of equal materials (an atomic render queue): each draw-list group's
+// atomics, then the queue's own atomics, so that every shape pushed into it is drawn.
+class SBatchSet {
+ public:
+  explicit SBatchSet(RpAtomicRenderQueue* queue) {
+    if (queue == nullptr) {
+      return;
+    }
+    const int groups = queue->GetDrawListCount();
+    size_t total = size_t(std::max(queue->GetAtomicCount(), 0));
+    for (int g = 0; g < groups; ++g) {
+      if (IDrawListInfoRenderQueue* list = queue->GetDrawList(g)) {
+        total += size_t(std::max(list->GetAtomicCount(), 0));
+      }
+    }
+    m_atomics.reserve(total);  // the groups point into it
+    for (int g = 0; g < groups; ++g) {
+      IDrawListInfoRenderQueue* list = queue->GetDrawList(g);
+      const int count = list != nullptr ? list->GetAtomicCount() : 0;
+      if (count < 1) {
+        continue;
+      }
+      const size_t first = m_atomics.size();
+      for (int i = 0; i < count; ++i) {
+        m_atomics.push_back(list->GetAtomic(i));
+      }
+      m_groups.push_back(RpAtomicGroup{m_atomics.data() + first, count});
+    }
+    const size_t singles = m_atomics.size();
+    for (int i = 0; i < queue->GetAtomicCount(); ++i) {
+      m_atomics.push_back(queue->GetAtomic(i));
+    }
+    m_set.groups = m_groups.data();
+    m_set.groupCount = int(m_groups.size());
+    m_set.singles = m_atomics.data() + singles;
+    m_set.singleCount = int(m_atomics.size() - singles);
+  }
+  // The set to draw, or null when the draw is of the shape alone.
+  const RpInstanceSet* Get() const {
+    return m_set.groupCount > 0 || m_set.singleCount > 0 ? &m_set : nullptr;
+  }
+
+ private:
+  std::vector<RpAtomic*> m_atomics;
+  std::vector<RpAtomicGroup> m_groups;
+  RpInstanceSet m_set;
+};
 
 }  // namespace
 
@@ -188,10 +240,13 @@ void PShape::RenderMaterial(void* pass, int materialIndex, void* context) {
   PMaterial* material = m_materials[materialIndex];
   RpMaterial* rpMaterial = geometry->GetMaterial(materialIndex);
   const bool draw = m_renderCallback == nullptr || m_renderCallback->PreRender(this);
+  // A render queue hands its batch as the context: the shapes of equal materials drawn with
+  // this shape's material set-up.
+  const SBatchSet batch(static_cast<RpAtomicRenderQueue*>(context));
   if (g_DeviceState.shadowPass != 0) {
     if (draw) {
       geometry->ShadowBegin(m_atomic, rpMaterial);
-      geometry->ShadowRenderMaterial(m_atomic, materialIndex, nullptr);
+      geometry->ShadowRenderMaterial(m_atomic, materialIndex, batch.Get());
       geometry->ShadowEnd(m_atomic);
     }
   } else if (draw && material != nullptr &&
@@ -209,7 +264,7 @@ void PShape::RenderMaterial(void* pass, int materialIndex, void* context) {
     if (lines) {
       g_GL.glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     }
-    geometry->RenderMaterial(m_atomic, materialIndex, nullptr);
+    geometry->RenderMaterial(m_atomic, materialIndex, batch.Get());
     if (lines) {
       g_GL.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     }

@@ -7,8 +7,10 @@
 #include "scene/level/ILevelImport.h"
 #include "scene/level/ILevelRender.h"
 #include "scene/level/ILayerDictionary.h"
+#include "engine/PNodeHandle.h"
 
 class PAmbientLight;
+class PCamera;
 class PLevelCharacters;
 class PMenuHelper;
 class PParticleMaster;
@@ -77,6 +79,20 @@ class PLevelContents : public PNullLevelContents {
   void CleanupLight(PLevel& level) override;
   void CleanupAmbientLight(PLevel& level) override;
 
+  // --- Screens (PLevelContentsScreens.cpp): the screen camera and the screen pass ---
+  static constexpr const char* kScreenCamera = "cameraScreen";
+  // The level's own queues hold the screen layers' shapes too.
+  IRenderQueueContainer* GetScreenRenderQueues(PLevel& level) override;
+  // Initialises every screen layer; the screen camera: the shape of the first object
+  // "cameraScreen" in the screen layers, in load order; its view window takes the screen's
+  // aspect.
+  void SetupScreens(PLevel& level) override;
+  // With a screen camera and "Render2D" on: the visible char refs of the screen layers and
+  // the visible 3D texts drawn through the screen camera over the frame.
+  void RenderScreens(PLevel& level) override;
+  // The screen camera, or null when the screen layers hold none.
+  PCamera* GetScreenCamera(PLevel& level);
+
   // --- Menus (the level's menu helper, made with the level's state) ---
   void InitMenuHelper(PLevel& level) override;
   void FrameMoveMenuHelper(PLevel& level, float dt) override;
@@ -113,6 +129,7 @@ class PLevelContents : public PNullLevelContents {
     PLevelCharacters* characters = nullptr;
     PMenuHelper* menuHelper = nullptr;
     PParticleMaster* particles = nullptr;
+    PNodeHandle<PCamera> screenCamera;
   };
   static void CompactEntries(LevelState& state);
   LevelState* Find(PLevel* level);

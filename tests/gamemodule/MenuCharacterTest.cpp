@@ -1,10 +1,11 @@
-// The menu character's show and hide transitions, its events to the level location and its
-// registration there.
+// The menu character's show and hide transitions and their events, and the level location's
+// list of menu characters.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "GameStateFixture.h"
+#include "engine/PEventTypes.h"
+#include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "registry/RegisterTypes.h"
@@ -17,138 +18,138 @@ namespace {
 // Records the menu events it hears.
 class MenuEventLog : public PDNode {
  public:
-  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter*) override {
-    if (groupId == PMenuCharacter::kMenuEventGroup) {
-      events.push_back(eventId);
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override {
+    if (groupId == eMenuEvent::kGroupId) {
+      ids.push_back(eventId);
     }
-    return 0;
+    return PDNode::OnEvent(groupId, eventId, sender, parameter);
   }
-  std::vector<int> events;
+  std::vector<int> ids;
 };
 
-// A menu subclass, to find by its own type.
-class HudCharacter : public PMenuCharacter {};
-
-using E = std::vector<int>;
-constexpr int kShown = PMenuCharacter::kEventEnabled;
-constexpr int kHidden = PMenuCharacter::kEventDisabled;
-
-class MenuCharacterTest : public GameStateFixture {
+class MenuCharacterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GameStateFixture::SetUp();
-    m_charRef = new POCharRef;
-    m_charRef->SetName("hud");
-    m_character = new PCharacter;  // the char ref's, deleted with it
-    m_character->SetName("hudCharacter");
+    static const bool registered = (RegisterAllTypes(), true);
+    (void)registered;
+    m_state = PGameState::CreateNamed("GameState");
+    GetGlobalMainGroup()->SetGameState(m_state);
+    m_charRef = POCharRef::CreateNamed("hudRef");
+    m_character = new PCharacter;  // the char ref deletes it with itself
+    m_character->SetName("hud");
     m_character->AttachCharRef(m_charRef);
+    m_menu = PMenuCharacter::CreateNamed("hudMenu");
+    m_character->AddChild(m_menu);
+    m_menu->RegisterEventGroupListener(eMenuEvent::kGroupId, &m_log);
   }
   void TearDown() override {
-    m_menu.FinalCleanup();
+    m_menu->DeregisterEventGroupListener(eMenuEvent::kGroupId, &m_log);
+    m_character->RemoveChild(m_menu);
+    m_menu->FinalCleanup();
+    delete m_menu;
     delete m_charRef;
-    GameStateFixture::TearDown();
+    GetGlobalMainGroup()->SetGameState(nullptr);
+    m_state->FinalCleanup();
+    delete m_state;
   }
-  // The passes a loaded menu character gets, with the log listening to its menu events.
-  void Init(PMenuCharacter& menu) {
-    menu.RegisterEventGroupListener(PMenuCharacter::kMenuEventGroup, &m_log);
-    menu.PreInitOnce(m_character);
-    menu.InitOnce(m_character);
-    menu.PostInitOnce(m_character);
+  void Init() {
+    m_menu->PreInitOnce(m_character);
+    m_menu->InitOnce(m_character);
+    m_menu->PostInitOnce(m_character);
   }
-  int State() const { return m_menu.GetStateIndex(); }
 
+  PGameState* m_state = nullptr;
   PCharacter* m_character = nullptr;
   POCharRef* m_charRef = nullptr;
-  PMenuCharacter m_menu;
+  PMenuCharacter* m_menu = nullptr;
   MenuEventLog m_log;
 };
 
-TEST_F(MenuCharacterTest, FadesInAndOutThroughItsTransitionsWithOneEventEach) {
-  Init(m_menu);
-  m_menu.SetActive(true);
-  EXPECT_EQ(State(), PMenuCharacter::DISABLED);
-  EXPECT_EQ(m_log.events, E{}) << "a first DISABLED is not announced";
-  EXPECT_FALSE(m_menu.IsShowing());
+constexpr int kShown = eMenuEvent::eMenuCharacterEnabled;
+constexpr int kHidden = eMenuEvent::eMenuCharacterDisabled;
 
-  m_menu.Enable();
-  EXPECT_EQ(State(), PMenuCharacter::TRANSITION_IN);
-  EXPECT_EQ(m_log.events, E{kShown});
-  EXPECT_FLOAT_EQ(m_charRef->GetFadeAwayFactor(), 1.0f);
-  m_menu.FrameMove(0.15f);
-  EXPECT_NEAR(m_charRef->GetFadeAwayFactor(), 0.5f, 1e-5f);
-  EXPECT_EQ(State(), PMenuCharacter::TRANSITION_IN);
-  m_menu.Enable();  // already showing: nothing
-  m_menu.FrameMove(0.2f);
-  EXPECT_EQ(State(), PMenuCharacter::ENABLED);
-  EXPECT_FLOAT_EQ(m_charRef->GetFadeAwayFactor(), 0.0f);
-  EXPECT_EQ(m_log.events, E{kShown}) << "ENABLED after TRANSITION_IN throws no second event";
-  EXPECT_TRUE(m_menu.IsEnabled());
-
-  m_menu.Disable();
-  EXPECT_EQ(State(), PMenuCharacter::TRANSITION_OUT);
-  m_menu.FrameMove(0.15f);
-  // Shown again halfway: back in from the current factor.
-  m_menu.Enable();
-  EXPECT_EQ(State(), PMenuCharacter::TRANSITION_IN);
-  m_menu.Disable();
-  EXPECT_EQ(State(), PMenuCharacter::TRANSITION_OUT);
-  m_menu.FrameMove(1.0f);
-  EXPECT_EQ(State(), PMenuCharacter::DISABLED);
-  EXPECT_FLOAT_EQ(m_charRef->GetFadeAwayFactor(), 1.0f);
-  EXPECT_EQ(m_log.events, (E{kShown, kShown, kHidden}));
+TEST_F(MenuCharacterTest, AnActivatedMenuStartsHiddenAndFadesInOverItsFadeTime) {
+  Init();
+  m_menu->SetActive(true);
+  EXPECT_EQ(m_menu->GetStateIndex(), PMenuCharacter::DISABLED);
   EXPECT_EQ(m_charRef->GetVisible(), 0);
-}
+  EXPECT_TRUE(m_log.ids.empty()) << "DISABLED as the first state throws no hidden event";
 
-TEST_F(MenuCharacterTest, FadeTimeZeroShowsAndHidesWithinOneCall) {
-  Init(m_menu);
-  m_menu.SetFadeTime(0.0f);
-  m_menu.SetActive(true);
-  m_menu.Enable();
-  EXPECT_EQ(State(), PMenuCharacter::ENABLED);
-  EXPECT_EQ(m_log.events, E{kShown});
+  m_menu->Enable();
+  EXPECT_EQ(m_menu->GetStateIndex(), PMenuCharacter::TRANSITION_IN);
   EXPECT_EQ(m_charRef->GetVisible(), 1);
-  m_menu.Disable();
-  EXPECT_EQ(State(), PMenuCharacter::DISABLED);
-  EXPECT_EQ(m_log.events, (E{kShown, kHidden}));
+  EXPECT_FLOAT_EQ(m_charRef->GetFadeAwayFactor(), 1.0f);
+  m_menu->FrameMove(0.15f);
+  EXPECT_NEAR(m_charRef->GetFadeAwayFactor(), 0.5f, 1e-4f);
+  m_menu->Enable();  // showing already: nothing
+  EXPECT_EQ(m_menu->GetStateIndex(), PMenuCharacter::TRANSITION_IN);
+
+  // Hiding during the fade-in starts from the factor reached.
+  m_menu->Disable();
+  EXPECT_EQ(m_menu->GetStateIndex(), PMenuCharacter::TRANSITION_OUT);
+  EXPECT_NEAR(m_charRef->GetFadeAwayFactor(), 0.5f, 1e-4f);
+  m_menu->Enable();  // showing again starts fully faded
+  EXPECT_FLOAT_EQ(m_charRef->GetFadeAwayFactor(), 1.0f);
+  for (int i = 0; i < 4; ++i) {
+    m_menu->FrameMove(0.1f);
+  }
+  EXPECT_EQ(m_menu->GetStateIndex(), PMenuCharacter::ENABLED);
+  EXPECT_FLOAT_EQ(m_charRef->GetFadeAwayFactor(), 0.0f);
+
+  m_menu->Disable();
+  for (int i = 0; i < 4; ++i) {
+    m_menu->FrameMove(0.1f);
+  }
+  EXPECT_EQ(m_menu->GetStateIndex(), PMenuCharacter::DISABLED);
+  EXPECT_EQ(m_charRef->GetVisible(), 0);
+  EXPECT_EQ(m_log.ids, (std::vector<int>{kShown, kShown, kHidden}))
+      << "shown on each TRANSITION_IN, not again on ENABLED";
 }
 
-TEST_F(MenuCharacterTest, EnableWhileInactiveShowsAtActivation) {
-  Init(m_menu);
-  m_menu.Enable();
-  EXPECT_EQ(m_menu.GetState(), nullptr);
-  EXPECT_EQ(m_log.events, E{});
-  m_menu.SetActive(true);
-  EXPECT_EQ(State(), PMenuCharacter::TRANSITION_IN);
-  EXPECT_EQ(m_log.events, E{kShown});
+TEST_F(MenuCharacterTest, WithNoFadeTimeEnableReachesEnabledInOneCallWithOneShownEvent) {
+  Init();
+  m_menu->SetFadeTime(0.0f);
+  m_menu->SetActive(true);
+  m_menu->Enable();
+  EXPECT_EQ(m_menu->GetStateIndex(), PMenuCharacter::ENABLED);
+  EXPECT_EQ(m_log.ids, (std::vector<int>{kShown}));
+  m_menu->Disable();
+  EXPECT_EQ(m_menu->GetStateIndex(), PMenuCharacter::DISABLED);
+  EXPECT_EQ(m_log.ids, (std::vector<int>{kShown, kHidden}));
 }
 
-TEST_F(MenuCharacterTest, TheLevelLocationRegistersActivatesAndHearsItsMenus) {
-  PLevelLocation location;
-  Init(m_menu);
-  HudCharacter hud;
-  hud.PreInitOnce(m_character);
-  hud.InitOnce(m_character);
-  ASSERT_EQ(location.GetMenuCharacters().GetCount(), 2);
-  EXPECT_TRUE(m_menu.HasEventGroupListener(PMenuCharacter::kMenuEventGroup, &location));
-  EXPECT_FALSE(m_menu.GetActive()) << "owned menus wait for the level location";
+TEST_F(MenuCharacterTest, EnableWhileInactiveIsRememberedForTheActivation) {
+  Init();
+  m_menu->Enable();
+  EXPECT_EQ(m_menu->GetActivatedStateIndex(), PMenuCharacter::TRANSITION_IN);
+  EXPECT_TRUE(m_log.ids.empty());
+  m_menu->SetActive(true);
+  EXPECT_EQ(m_menu->GetStateIndex(), PMenuCharacter::TRANSITION_IN);
+}
 
-  location.InitOnce(nullptr);
-  location.SetActive(true);
-  EXPECT_TRUE(m_menu.GetActive());
-  EXPECT_TRUE(hud.GetActive());
-  EXPECT_TRUE(m_menu.HasEventListener(&location));
+TEST_F(MenuCharacterTest, TheLevelLocationActivatesItsMenuCharactersOnceAndFindsThemByExactType) {
+  auto* location = PLevelLocation::CreateNamed("flow");
+  location->SetNodeState(PNode::kInitialized);  // as after the level's passes
+  Init();                                       // registers with the location
+  ASSERT_EQ(location->GetMenuCharacterCount(), 1);
+  EXPECT_EQ(location->GetMenuCharacterByType(PMenuCharacter::s_typeId), m_menu);
+  EXPECT_EQ(location->GetMenuCharacterByType(PLevelLocation::s_typeId), nullptr);
+  m_menu->Enable();
+  location->SetActive(true);
+  EXPECT_TRUE(m_menu->GetActive());
+  EXPECT_EQ(m_menu->GetStateIndex(), PMenuCharacter::TRANSITION_IN);
+  m_menu->FrameMove(1.0f);
+  location->SetActive(true);  // already active: the menus are not activated again
+  EXPECT_EQ(m_menu->GetStateIndex(), PMenuCharacter::ENABLED);
 
-  // The first menu of that exact type id.
-  EXPECT_EQ(location.GetMenuCharacterByType(PMenuCharacter::s_typeId), &m_menu);
-
-  hud.FinalCleanup();
-  EXPECT_EQ(location.GetMenuCharacters().GetCount(), 1);
-  location.RemoveMenuCharacter(&hud);  // not registered any more: nothing
-  EXPECT_EQ(location.GetMenuCharacters().GetCount(), 1);
-  m_menu.FinalCleanup();
-  EXPECT_EQ(location.GetMenuCharacters().GetCount(), 0);
-  EXPECT_FALSE(m_menu.HasEventGroupListener(PMenuCharacter::kMenuEventGroup, &location));
-  location.FinalCleanup();
+  PMenuCharacter* stranger = PMenuCharacter::CreateNamed("stranger");
+  location->RemoveMenuCharacter(stranger);
+  EXPECT_EQ(location->GetMenuCharacterCount(), 1);
+  delete stranger;
+  location->RemoveMenuCharacter(m_menu);
+  EXPECT_EQ(location->GetMenuCharacterCount(), 0);
+  location->FinalCleanup();
+  delete location;
 }
 
 }  // namespace

@@ -136,7 +136,8 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
        {"world.bwi", "world.bsx", "world_C.bsx", "world.pra", "world_textures.dic"}) {
     expected.insert(level + name);
   }
-  for (const char* layer : {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer}) {
+  for (const char* layer : {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer,
+                            citygen::kCityScreenLayer}) {
     expected.insert(level + "layers/" + layer + ".pbl");
     expected.insert(level + "layers/" + layer + "_cement.xml");
   }
@@ -176,7 +177,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   }
   for (const char* character : {citygen::kMenuName, citygen::kMenuStyle}) {
     expected.insert(menu + "characters/" + character + ".pcb");
+    expected.insert(level + "characters/" + character + ".pcb");  // the city's menu
   }
+  // The script classes that level nodes name.
+  expected.insert("Data/startupScripts/CityMenu.py");
   for (const char* name :
        {"entities/entityList.xml", "entities/cityBuilding.xml", "entities/citySmoke.xml",
         "cement/entityAttributes.xml", "cement/chardefs.xml"}) {

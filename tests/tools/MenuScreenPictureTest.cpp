@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "engine/PSettings.h"
+#include "gamemodule/PLevelLocation.h"
+#include "gamemodule/PMenuCharacter.h"
+#include "scene/world/PLevelContents.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
 #include "render/rw/RwCamera.h"
@@ -108,11 +111,14 @@ TEST_F(MenuScreenPictureTest, TheHighlightedButtonShowsTheHighlightedLook) {
   for (int frame = 0; frame < 30; ++frame) {
     level->FrameMove(0.02f);
   }
+
   std::vector<uint8_t> rgba = Render(level, "menuScreenFirst.png");
   RwCamera* rw = camera->GetRwCamera();
   EXPECT_TRUE(IsHighlightedLook(LookAt(rw, rgba, 0)));
   EXPECT_FALSE(IsHighlightedLook(LookAt(rw, rgba, 1)));
-  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 1)) || IsEnabledLook(LookAt(rw, rgba, 2)));
+  // Every button shows: the two enabled ones share one batch of their equal materials.
+  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 1)));
+  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 2)));
 
   // Down on the pad: the input hub's slot 34 becomes the menu's down flag.
   PController* pad = GetControllerMaster()->GetActiveController();
@@ -135,9 +141,44 @@ TEST_F(MenuScreenPictureTest, TheHighlightedButtonShowsTheHighlightedLook) {
   EXPECT_TRUE(IsHighlightedLook(LookAt(rw, rgba, 1)));
   EXPECT_FALSE(IsHighlightedLook(LookAt(rw, rgba, 0)));
   EXPECT_FALSE(IsHighlightedLook(LookAt(rw, rgba, 2)));
-  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 0)) || IsEnabledLook(LookAt(rw, rgba, 2)));
+  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 0)));
+  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 2)));
   const auto gap = ColourAt(rw, rgba, 0.4f, 0.3f);
   EXPECT_FALSE(IsHighlightedLook(gap) || IsEnabledLook(gap));
+}
+
+// The city as the game enters it, with the screen layer every level loads: the level location
+// activates the city menu's menu character, whose showing makes its menu current and fades
+// it in; the screen layer gives the level its screen camera.
+TEST_F(MenuScreenPictureTest, TheCityMenuBecomesCurrentWhenTheLevelLocationActivatesIt) {
+  ASSERT_TRUE(citygen::WriteTestCity(m_root));
+  PLevel* level =
+      m_loader.LoadLevel(m_root, citygen::kLevelName,
+                         {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
+                         citygen::kSceneName, 1, 1, {citygen::kCityScreenLayer});
+  ASSERT_NE(level, nullptr);
+  PCamera* screen = GetLevelContents().GetScreenCamera(*level);
+  ASSERT_NE(screen, nullptr) << "the screen layer's cameraScreen";
+  PLevelLocation* location = GetLevelLocation();
+  ASSERT_NE(location, nullptr);
+  ASSERT_EQ(location->GetMenuCharacterCount(), 1);
+  PMenuCharacter* shows = location->GetMenuCharacter(0);
+  EXPECT_STREQ(shows->GetName(), citygen::kCityMenuCharacter);
+  EXPECT_STREQ(shows->GetScriptClassName(), citygen::kCityMenuScript);
+  // What the script class does when it is set up: ask to be shown on activation.
+  shows->EventIn("PMenuCharacter::TRANSITION_IN", shows);
+  EXPECT_FALSE(shows->GetActive());
+  location->SetActive(true);  // as the game module does after the load
+  PMenuHelper* helper = GetLevelMenuHelper();
+  ASSERT_NE(helper, nullptr);
+  PMenu* menu = helper->GetMenuByName(citygen::kCityMenu);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(helper->GetCurrentMenu(), menu);
+  for (int frame = 0; frame < 30; ++frame) {
+    level->FrameMove(0.02f);
+  }
+  EXPECT_EQ(shows->GetStateIndex(), PMenuCharacter::ENABLED);
+  EXPECT_EQ(helper->GetCurrentMenu(), menu);
 }
 
 }  // namespace

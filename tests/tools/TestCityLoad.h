@@ -8,6 +8,7 @@
 #include "engine/PSettings.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/game/PLevelInfo.h"
+#include "gamemodule/PGameState.h"
 #include "core/PDataPaths.h"
 #include "scene/import/PSceneImport.h"
 #include "scene/level/PLevel.h"
@@ -45,9 +46,11 @@ class CityLoader {
 
   // The level of that name from the data root: the layers of its level info, then the scene,
   // then the initialisation passes; layerBinaries and charBinaries choose the forms read.
+  // With screenLayers, the game's own game state (its level flow: the level location and
+  // menu characters) and those screen layers as the game loads them.
   PLevel* LoadLevel(const std::string& root, const char* name,
                     std::initializer_list<const char*> layers, const char* scene, int layerBinaries,
-                    int charBinaries) {
+                    int charBinaries, std::initializer_list<const char*> screenLayers = {}) {
     GetSettings()->SetLoadLayerBinaries(layerBinaries);
     GetSettings()->SetLoadCharBinaries(charBinaries);
     InstallLevelImport(&GetSceneImport());
@@ -56,7 +59,8 @@ class CityLoader {
     if (!SetDataRootPath(root.c_str())) {
       return nullptr;
     }
-    m_state = PGameStateBase::CreateNamed("gameState");
+    m_state = screenLayers.size() != 0 ? PGameState::CreateNamed("gameState")
+                                       : PGameStateBase::CreateNamed("gameState");
     auto* info = new PLevelInfo;
     info->SetName(name);
     for (const char* layer : layers) {
@@ -68,6 +72,9 @@ class CityLoader {
     GetGlobalMainGroup()->LoadLevel((std::string("levels\\") + name + "\\world").c_str());
     PLevel* level = GetGlobalMainGroup()->GetLevel();
     if (level != nullptr) {
+      for (const char* screen : screenLayers) {
+        level->LoadScreenLayer(screen);
+      }
       level->LoadScene(scene);
       level->InitAfterLoad();
     }

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "gamemodule/PLevelLocation.h"
+#include "scene/chars/POCharRef.h"
+#include "gfx/camera/PCamera.h"
+#include "gamemodule/PMenuCharacter.h"
 #include "gfx/queues/PShaderParam.h"
 #include "render/stream/PStream.h"
 #include "engine/PXmlNodes.h"
@@ -819,7 +822,9 @@ bool SavePackedCharacter(const std::string& folder, PCharacter* character, RpClu
   return ok || Failed(path);
 }
 
-bool WriteMenuCharacters(const std::string& folder) {
+// The menu's character carries a menu character (the behaviour that shows it) when
+// menuScriptClass is given, with that script class.
+bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass = nullptr) {
   bool ok = true;
   // The style: a state switch with one look per state ("disabled" left out: DISABLED shows the
   // enabled look), a pick quad and a caption text.
@@ -866,6 +871,11 @@ bool WriteMenuCharacters(const std::string& folder) {
       item->SetStyleName(kMenuStyle);
       item->SetText(button.text);
       items.push_back(item);
+    }
+    if (menuScriptClass != nullptr) {
+      auto* shows = PMenuCharacter::CreateNamed(kCityMenuCharacter);
+      shows->SetScriptClassName(menuScriptClass);
+      items.push_back(shows);
     }
     auto* character = new PCharacter;
     character->SetName(kMenuName);
@@ -926,17 +936,39 @@ const MenuButtons& GetMenuButtons() {
 
 std::string GetMenuLevelFolder() { return std::string("levels/") + kMenuLevel + "/"; }
 
-bool WriteMenuScreen(const std::string& dataRoot) {
-  const std::string folder = dataRoot + GetMenuLevelFolder();
-  bool ok = WriteMenuCharacters(folder);
-  // The looks' textures in the level's dictionary, which the char refs leave textures to.
-  DictionaryBuilder textures;
+// The button looks' textures, for the dictionary of a level that shows the menu (its char
+// refs leave textures to the level's dictionary).
+void AddMenuTextures(DictionaryBuilder& textures) {
   const unsigned char grey[3] = {110, 110, 120}, yellow[3] = {240, 200, 40},
                       orange[3] = {230, 110, 30};
   textures.Add(kTextureMenuEnabled, SolidImage(grey));
   textures.Add(kTextureMenuHighlighted, SolidImage(yellow));
-  const unsigned char navy[3] = {20, 24, 60};
   textures.Add(kTextureMenuPressed, SolidImage(orange));
+}
+
+// The city's screen layer "commonScreenLayer": the screen camera "cameraScreen" looking down
+// -z from the menu's distance and the menu's char ref.
+bool WriteCityScreenLayer(const std::string& folder) {
+  PLayer* layer = PLayer::Create(kCityScreenLayer);
+  auto* camera = new PObject;
+  camera->SetName(kScreenCamera);
+  camera->CreateFrame();
+  camera->SetPosition(PVec3{0.0f, 0.0f, kMenuCameraDistance});
+  camera->SetShape(CreatePCamera((std::string(kScreenCamera) + "Shape").c_str()));
+  layer->AddChild(camera);
+  POCharRef* menu = POCharRef::CreateNamed(kCityMenu);
+  menu->CreateFrame();
+  menu->SetCharFileName(kMenuName);
+  layer->AddChild(menu);
+  return WriteLayerFiles(folder, layer, nullptr);
+}
+
+bool WriteMenuScreen(const std::string& dataRoot) {
+  const std::string folder = dataRoot + GetMenuLevelFolder();
+  bool ok = WriteMenuCharacters(folder);
+  DictionaryBuilder textures;
+  AddMenuTextures(textures);
+  const unsigned char navy[3] = {20, 24, 60};
   textures.Add(kTextureMenuBackdrop, SolidImage(navy));
   ok = textures.Save(folder + kSceneName + "_textures.dic") && ok;
   RpWorld* world = MenuBackdropWorld();
@@ -959,6 +991,7 @@ bool WriteTestCity(const std::string& dataRoot) {
   textures.Add(kTextureStreet, MakeStreetLines());
   textures.Add(kTextureGrass, MakeGrass());
   textures.Add(kTextureSky, MakeSky());
+  AddMenuTextures(textures);
   ok = textures.Save(folder + kSceneName + "_textures.dic") && ok;
 
   // The render world in both forms: ".bwi" while binaries load, ".bsx" for the editor's mode.
@@ -1009,6 +1042,11 @@ bool WriteTestCity(const std::string& dataRoot) {
   fog->m_fogDensity = 0.002f;
   flow->AddChild(fog);
   ok = WriteLayerFiles(folder, flow, nullptr) && ok;
+
+  // The screen layer every level loads: the city's menu over the streets, shown by its menu
+  // character when the level location activates it.
+  ok = WriteMenuCharacters(folder, kCityMenuScript) && ok;
+  ok = WriteCityScreenLayer(folder) && ok;
 
   ok = WriteEntityFiles(dataRoot) && ok;
   return ok;

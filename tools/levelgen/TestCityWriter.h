@@ -27,6 +27,16 @@ inline constexpr const char* kTextureMenuHighlighted = "menuHighlighted";
 inline constexpr const char* kTextureMenuPressed = "menuPressed";
 inline constexpr const char* kTextureMenuBackdrop = "menuBackdrop";
 
+// The city's screen layer "commonScreenLayer" ("layers/commonScreenLayer.pbl" and its editor form):
+// the screen camera "cameraScreen" and the char ref "cityMenu" of the menu character
+// "mainMenu", which here also carries the menu character "cityMenuCharacter" with the script
+// class "CityMenu" (which shows it).
+inline constexpr const char* kCityScreenLayer = "commonScreenLayer";
+inline constexpr const char* kScreenCamera = "cameraScreen";
+inline constexpr const char* kCityMenu = "cityMenu";
+inline constexpr const char* kCityMenuCharacter = "cityMenuCharacter";
+inline constexpr const char* kCityMenuScript = "CityMenu";
+
 struct SMenuButton {
   const char* name;
   const char* text;
