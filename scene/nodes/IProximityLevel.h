@@ -2,6 +2,9 @@
 #include "core/PBaseArray.h"
 #include "core/PInstalled.h"
 
+class PBoundingBox;
+class PDNode;
+class PObject;
 class PProxymitySensor;
 class RpClump;
 
