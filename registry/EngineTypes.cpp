@@ -77,7 +77,10 @@
 #include "gfx/text/P3DText.h"
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
+#include "gfx/particles/PChildEmitterSet.h"
+#include "gfx/particles/PParticleAnimation.h"
 #include "gfx/particles/PParticleEmitter.h"
+#include "gfx/particles/PParticleField.h"
 #include "gfx/particles/PParticleMaster.h"
 #include "gfx/queues/PRenderSettings.h"
 #include "gfx/queues/PShaderParam.h"
@@ -270,6 +273,13 @@ const std::array kEngineClasses = {
     Engine<PLevelLight>(),
     Engine<PLightAniHelper>(),
     Engine<PParticleEmitter>(),
+    Engine<PChildEmitterSet>(),
+    Engine<PParticleAnimation>(),
+    Engine<PParticleField>(),
+    Engine<PRadialField>(),
+    Engine<PParticleForceField>(),
+    Engine<PCylinderField>(),
+    Engine<PParticleObjectForceField>(),
     Engine<PParticleMaster>(),
     Engine<PRenderSettings>(),
     Engine<PRenderTarget>(),
