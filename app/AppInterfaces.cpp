@@ -11,6 +11,7 @@
 #include "gfx/PRessourceMaster.h"
 #include "gfx/camera/PLight.h"
 #include "gfx/queues/PRenderQueueContainer.h"
+#include "physics/level/PPxHitEffects.h"
 #include "ui/PTextMaster.h"
 #include "render/device/RenderHooks.h"
 #include "render/device/VideoTexture.h"
@@ -92,6 +93,7 @@ const SAppInterface kInterfaces[] = {
     Entry<IImportCharacters>("IImportCharacters"),
     Entry<IShadowMapTargets>("IShadowMapTargets"),
     Entry<ILightWorlds>("ILightWorlds"),
+    Entry<IPxHitEffects>("IPxHitEffects"),
     // Called by the application's debug menu.
     Entry<IDebugMenuServices>("IDebugMenuServices"),
 };

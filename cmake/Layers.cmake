@@ -122,6 +122,8 @@ set(KORVANTA_LAYER_TABLE
   audio            scene.features
   # The 3D text shape and the loading screen's scene
   gfx_text         scene.world
+  # The object emitter and the special effects, over the particles, characters and physics
+  gfx_effects      scene.world
   # Menus: menu items, menus, item styles and the level's menu helper, over the 3D texts and
   # the characters
   ui_menu          scene.world
@@ -174,6 +176,7 @@ set(KORVANTA_LAYER_FOLDERS
   scene/render        scene.world
   gfx/targets         scene.world
   gfx/text            scene.world
+  gfx/effects         scene.world
   ui/menu             scene.world
   gamemodule          gamemodule
   registry            gamemodule

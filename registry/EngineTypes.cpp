@@ -77,6 +77,8 @@
 #include "gfx/text/P3DText.h"
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
+#include "gfx/effects/PObjectEmitter.h"
+#include "gfx/effects/PSpecialFX.h"
 #include "gfx/particles/PChildEmitterSet.h"
 #include "gfx/particles/PParticleAnimation.h"
 #include "gfx/particles/PParticleEmitter.h"
@@ -227,6 +229,10 @@ const std::array kEngineClasses = {
     Engine<PSharedCharacter>(),
     Engine<PSharedCharacterServer>(),
     Engine<PTrafficCharServer>(),
+    Engine<PObjectEmitter>(),
+    Engine<PSpecialFXCharServer>(),
+    Engine<PSpecialFXTrigger>(),
+    Engine<PSpecialFXBehaviour>(),
     Engine<PProxyGroup>(),
     Engine<IPxObject>(),
     Engine<IPxShape>(),

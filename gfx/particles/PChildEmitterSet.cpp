@@ -12,8 +12,7 @@ PNODE_DESCRIPTION(PChildEmitterSet) {
       Attr::StringList<&S::m_emitterNames, &S::m_emitterNames>("EmitterNames").Listed(1),
       Attr::Float<&S::GetPlayStartTime, &S::SetPlayStartTime>("PlayStartTime").Listed(2),
       Attr::Float<&S::GetPlayEndTime, &S::SetPlayEndTime>("PlayEndTime").Listed(3),
-      Attr::Float<&S::GetTriggerExplosionTime, &S::SetTriggerExplosionTime>(
-          "TriggerExplosionTime")
+      Attr::Float<&S::GetTriggerExplosionTime, &S::SetTriggerExplosionTime>("TriggerExplosionTime")
           .Listed(4),
       Attr::Bool<&S::GetInheritPosition, &S::SetInheritPosition>("InheritPosition").Listed(5),
       Attr::NodeList<&S::m_sources, &S::m_sources>("SourceChildEmitters"),

@@ -42,8 +42,7 @@ PNODE_DESCRIPTION(PParticleAnimation) {
       Script::Method<&A::GetAniControllerNames>("GetAniControllerNames"),
       Script::Method<&A::GetAniControllers>("GetAniControllers"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "ParticleAnimation",
-                                                  .rows = kRows};
+  static constexpr PClassDescription kDescription{.typeName = "ParticleAnimation", .rows = kRows};
 };
 PNODE_DEFINE(PParticleAnimation);
 

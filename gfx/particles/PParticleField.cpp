@@ -13,7 +13,7 @@ PGroup* PassGroup(PDNode* group, PDNode* node) {
     group = node->GetParentGroup();
   }
   return group != nullptr && group->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(group)
-                                                                : nullptr;
+                                                               : nullptr;
 }
 
 PObject* ObjectByName(PGroup* group, const char* name) {

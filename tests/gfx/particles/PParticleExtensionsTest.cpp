@@ -243,9 +243,7 @@ TEST(ParticleFields, AttributeTablesAndTheObjectFieldsRecord) {
       {"PParticleField", 1, {"ScriptClassName"}},
       {"PRadialField", 3, {"ScriptClassName", "Gravity", "CenterObject"}},
       {"PParticleForceField", 2, {"ScriptClassName", "Force"}},
-      {"PCylinderField",
-       4,
-       {"ScriptClassName", "RadialForce", "AxialForce", "CircumferenceForce"}},
+      {"PCylinderField", 4, {"ScriptClassName", "RadialForce", "AxialForce", "CircumferenceForce"}},
       {"PParticleObjectForceField", 4, {"ScriptClassName", "Force", "Object", "Multiplier"}},
   };
   for (const Listed& c : cases) {
