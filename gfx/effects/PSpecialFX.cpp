@@ -43,8 +43,7 @@ PObject* AsObject(PNode* node) {
 }
 
 PGroup* AsGroupNode(PDNode* node) {
-  return node != nullptr && node->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(node)
-                                                             : nullptr;
+  return node != nullptr && node->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(node) : nullptr;
 }
 
 using B = PSpecialFXBehaviour;
@@ -70,8 +69,7 @@ PNODE_DESCRIPTION(PSpecialFXBehaviour) {
       Script::Method<&B::GetAnimType>("GetAnimType"),
       Script::Action<&B::SetAnimType>("SetAnimType"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "SpecialFXBehaviour",
-                                                  .rows = kRows};
+  static constexpr PClassDescription kDescription{.typeName = "SpecialFXBehaviour", .rows = kRows};
 };
 PNODE_DEFINE(PSpecialFXBehaviour);
 
@@ -83,8 +81,7 @@ PNODE_DESCRIPTION(PSpecialFXTrigger) {
           .Listed(2),
       Attr::String<&T::GetTransformObjectName, &T::SetTransformObjectName>("TransformObjectName")
           .Listed(3),
-      Attr::Float<&T::GetTriggerByCameraRange, &T::SetTriggerByCameraRange>(
-          "TriggerByCameraRange")
+      Attr::Float<&T::GetTriggerByCameraRange, &T::SetTriggerByCameraRange>("TriggerByCameraRange")
           .Listed(4),
       Attr::Bool<&T::GetTransformAlways, &T::SetTransformAlways>("TransformAlways").Listed(5),
       Attr::Bool<&T::GetUseInactiveClipWhenNotPlaying, &T::SetUseInactiveClipWhenNotPlaying>(
@@ -119,8 +116,7 @@ PNODE_DESCRIPTION(PSpecialFXCharServer) {
           "PlayEffectAndActivateBehaviour"),
       Script::Method<&S::PlayEffect>("PlayEffect"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "SpecialFXCharServer",
-                                                  .rows = kRows};
+  static constexpr PClassDescription kDescription{.typeName = "SpecialFXCharServer", .rows = kRows};
 };
 PNODE_DEFINE(PSpecialFXCharServer);
 
@@ -158,8 +154,8 @@ void PSpecialFXBehaviour::InitOnce(PDNode* group) {
   SetActive(false);
 }
 
-void PSpecialFXBehaviour::StartOnNode(PSpecialFXTrigger* trigger, PNode* sourceObject,
-                                      PNode* node, int follow) {
+void PSpecialFXBehaviour::StartOnNode(PSpecialFXTrigger* trigger, PNode* sourceObject, PNode* node,
+                                      int follow) {
   m_trigger = trigger;
   m_sourceObject = sourceObject;
   m_followNode = node;
@@ -659,7 +655,9 @@ void PSpecialFXCharServer::SetTriggerEffectClip(PSpecialFXTrigger* trigger, cons
   }
 }
 
-void PSpecialFXCharServer::AddTrigger(PSpecialFXTrigger* trigger) { m_triggers.emplace_back(trigger); }
+void PSpecialFXCharServer::AddTrigger(PSpecialFXTrigger* trigger) {
+  m_triggers.emplace_back(trigger);
+}
 
 void PSpecialFXCharServer::RemoveTrigger(PSpecialFXTrigger* trigger) {
   for (auto it = m_triggers.begin(); it != m_triggers.end(); ++it) {

@@ -111,9 +111,15 @@ TEST_F(ObjectEmitterTest, AttributeTableRecordAndClone) {
   PNodeFactory* factory = GetNodeFactory();
   PObjectEmitter* emitter = Make(2, 4, 2.5f);
   EXPECT_EQ(factory->GetAttributeCount(emitter), 10);
-  const char* names[] = {"ScriptClassName",    "CharCount",    "BehaviourName",
-                         "TransformObjectName", "SharedCharacterName",
-                         "FixedBehaviourPlacements", "Trigger", "Play", "ObjectsPerSecond",
+  const char* names[] = {"ScriptClassName",
+                         "CharCount",
+                         "BehaviourName",
+                         "TransformObjectName",
+                         "SharedCharacterName",
+                         "FixedBehaviourPlacements",
+                         "Trigger",
+                         "Play",
+                         "ObjectsPerSecond",
                          "ObjectLimit"};
   for (int i = 0; i < 10; ++i) {
     EXPECT_STREQ(factory->GetAttributeName(emitter, i), names[i]);

@@ -31,9 +31,7 @@ class SpecialFXTest : public CurveSceneTest {
     GetSettings()->ResetToDefaults();
     InstallSharedCharacterServices(true);
   }
-  void TearDown() override {
-    InstallSharedCharacterServices(false);
-  }
+  void TearDown() override { InstallSharedCharacterServices(false); }
   void MakePool(int count, bool withPlayer) {
     PSharedCharacterBehaviour* shared = PSharedCharacterBehaviour::CreateNamed("fxpool");
     shared->SetCharacterFileName("fx/blast");
