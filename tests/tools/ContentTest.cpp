@@ -161,6 +161,11 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   models.push_back(citygen::kSmokeModel);
   expected.insert(level + "characters/textures/" + citygen::kTextureSmoke + ".dds");
   expected.insert(level + "characters/" + citygen::kSmokeModel + ".xml");
+  // The explosion: its model (the smoke's texture), its entity companion, and the level's
+  // script class that starts it.
+  models.push_back(citygen::kBlastModel);
+  expected.insert(level + "characters/" + citygen::kBlastModel + ".xml");
+  expected.insert(std::string("Data/startupScripts/") + citygen::kBlastStarterClass + ".py");
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");
@@ -174,8 +179,9 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* character : {citygen::kMenuName, citygen::kMenuStyle}) {
     expected.insert(menu + "characters/" + character + ".pcb");
   }
-  for (const char* name : {"entities/entityList.xml", "entities/cityBuilding.xml",
-                           "entities/citySmoke.xml", "cement/entityAttributes.xml"}) {
+  for (const char* name :
+       {"entities/entityList.xml", "entities/cityBuilding.xml", "entities/citySmoke.xml",
+        "entities/cityBlast.xml", "cement/entityAttributes.xml"}) {
     expected.insert(std::string("Data/resources/") + name);
   }
   // The level physics' surfaces, surface-pair effects and damage types.
