@@ -10,6 +10,7 @@
 #include "anim/control/PAniController.h"
 #include "anim/play/PAniPlayer.h"
 #include "engine/PNodeFactory.h"
+#include "engine/script/PScriptRow.h"
 #include "engine/typenames/PTypeLists.h"
 #include "engine/PSettings.h"
 #include "gfx/particles/PParticleEmitter.h"
@@ -360,6 +361,32 @@ TEST_F(SpecialFXTest, AttributeTablesAndTheTriggersRecord) {
   EXPECT_STREQ(clone->GetSpecialFXCharServerName(), "fx");
   EXPECT_EQ(clone->GetTrigger(), 0);
   EXPECT_EQ(clone->GetTransformAlways(), 0);
+}
+
+// The script tables: own methods in table order, then the upper types' rows.
+TEST_F(SpecialFXTest, ScriptTablesInTableOrder) {
+  auto names = [](const PNodeClassInfo& info) {
+    std::vector<std::string> out;
+    for (int i = 0; i < info.scriptRowCount; ++i) {
+      out.push_back(info.scriptRows[i].name);
+    }
+    return out;
+  };
+  EXPECT_EQ(names(PSpecialFXCharServer::GetClassInfo()),
+            (std::vector<std::string>{"GetDontUsePlayingFX", "SetDontUsePlayingFX", "StopEffects",
+                                      "PlayEffectVecQuat", "PlayEffectVecRandomRotation",
+                                      "PlayEffectAndActivateBehaviour", "PlayEffect"}));
+  EXPECT_EQ(PSpecialFXCharServer::GetClassInfo().scriptUpper,
+            &PSharedCharacterServer::GetClassInfo);
+  EXPECT_EQ(names(PSpecialFXTrigger::GetClassInfo()),
+            (std::vector<std::string>{"SetTrigger", "GetTrigger", "GetSpecialFXCharServerName",
+                                      "SetSpecialFXCharServerName", "GetTransformObjectName",
+                                      "SetTransformObjectName", "SetTriggerByCameraRange",
+                                      "GetTriggerByCameraRange", "SetTransformAlways",
+                                      "GetTransformAlways", "Trigger", "SetPlay"}));
+  EXPECT_EQ(PSpecialFXTrigger::GetClassInfo().scriptUpper, &PBehaviour::GetClassInfo);
+  EXPECT_EQ(names(PSpecialFXBehaviour::GetClassInfo()),
+            (std::vector<std::string>{"GetAnimType", "SetAnimType"}));
 }
 
 }  // namespace
