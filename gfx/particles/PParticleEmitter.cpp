@@ -277,6 +277,7 @@ void PParticleEmitter::PostInitOnce(PDNode* group) {
       PDNode* node = owner->GetDependencyNodeByName(m_childSetNames[i].c_str());
       if (node != nullptr && node->IsOfType(PChildEmitterSet::s_typeId)) {
         m_childSets.Add(node);
+        m_childSetsAlive.emplace_back(node);
         static_cast<PChildEmitterSet*>(node)->Attach(this);
       }
     }
@@ -462,8 +463,11 @@ void PParticleEmitter::AcquireParticles() {
   master->Init();
   AcquireFrom(master->GetPool());
   // Child emitter k follows particle k.
-  for (PDNode* node : m_childSets) {
-    auto* set = static_cast<PChildEmitterSet*>(node);
+  for (const PNodeHandle<PDNode>& handle : m_childSetsAlive) {
+    auto* set = static_cast<PChildEmitterSet*>(handle.Get());
+    if (set == nullptr) {
+      continue;
+    }
     const int n = std::min(set->GetEmitterCount(), int(m_particles.size()));
     for (int k = 0; k < n; ++k) {
       if (PParticleEmitter* child = set->GetEmitter(k)) {
@@ -474,16 +478,19 @@ void PParticleEmitter::AcquireParticles() {
 }
 
 void PParticleEmitter::StopChildEmitters(int index) {
-  for (PDNode* node : m_childSets) {
-    if (PParticleEmitter* child = static_cast<PChildEmitterSet*>(node)->GetEmitter(index)) {
+  for (const PNodeHandle<PDNode>& handle : m_childSetsAlive) {
+    auto* set = static_cast<PChildEmitterSet*>(handle.Get());
+    if (PParticleEmitter* child = set != nullptr ? set->GetEmitter(index) : nullptr) {
       child->KillParticles();
     }
   }
 }
 
 void PParticleEmitter::UpdateChildEmitterSets() {
-  for (PDNode* node : m_childSets) {
-    static_cast<PChildEmitterSet*>(node)->Update();
+  for (const PNodeHandle<PDNode>& handle : m_childSetsAlive) {
+    if (auto* set = static_cast<PChildEmitterSet*>(handle.Get())) {
+      set->Update();
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/PBaseArray.h"
 #include "core/PString.h"
@@ -62,7 +63,7 @@ class PParticleEmitter : public PShape, public PParticleEmitterCore {
   bool IsPlainEmitter() override { return GetUpperType() == int(s_typeId); }
   bool HasEmitterCurve() override;
   PVec3 SampleEmitterCurve(float t) override;
-  bool HasChildEmitterSets() override { return m_childSets.GetCount() > 0; }
+  bool HasChildEmitterSets() override { return !m_childSetsAlive.empty(); }
   void StopChildEmitters(int index) override;
   void UpdateChildEmitterSets() override;
   // The field's update of this particle frame, and the field the step applies.
@@ -119,6 +120,8 @@ class PParticleEmitter : public PShape, public PParticleEmitterCore {
   PStringArray m_childSetNames;
   PStringArray m_animationNames;
   PBaseArray<PDNode> m_childSets;
+  // The sets attached in the post-init, by handle: a set gone with its level is skipped.
+  std::vector<PNodeHandle<PDNode>> m_childSetsAlive;
   PBaseArray<PDNode> m_animations;
   PBaseArray<RwTexture> m_textures;
   std::int32_t m_stripeType = 0;

@@ -699,8 +699,9 @@ struct SSetter {
   const char* value;
 };
 
-// A definition whose behaviours are attribute setters of the emitter shape target, in order.
-TiXmlDocument EmitterDefinition(const char* name, const std::string& target,
+// A definition whose behaviours are attribute setters of the emitter shape target, in order,
+// each named by the prefix and its attribute.
+TiXmlDocument EmitterDefinition(const char* name, const char* prefix, const std::string& target,
                                 const std::vector<SSetter>& setters) {
   TiXmlDocument document;
   document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
@@ -709,7 +710,7 @@ TiXmlDocument EmitterDefinition(const char* name, const std::string& target,
   TiXmlElement internal("Behaviours");
   for (const SSetter& setter : setters) {
     TiXmlElement node("node");
-    node.SetAttribute("name", (std::string(name) + "Set" + setter.attribute).c_str());
+    node.SetAttribute("name", (std::string(prefix) + setter.attribute).c_str());
     node.SetAttribute("type", setter.type);
     TextElement(&node, "TargetName", target.c_str());
     TextElement(&node, "TargetAttributeName", setter.attribute);
@@ -726,7 +727,7 @@ TiXmlDocument EmitterDefinition(const char* name, const std::string& target,
 // gravity, turning from the start colour through the keys as they age, playing whenever the
 // effect shows its character.
 TiXmlDocument BlastDefinition() {
-  return EmitterDefinition(kBlastEntity, std::string(kBlastModel) + "Shape",
+  return EmitterDefinition(kBlastEntity, "blastSet", std::string(kBlastModel) + "Shape",
                            {
                                {"ParticleCount", "AttributeSetterInt", "120"},
                                {"LifeSpan", "AttributeSetterFloat", "1.5"},
@@ -745,39 +746,21 @@ TiXmlDocument BlastDefinition() {
 // The smoke's definition: attribute setters of its character that tune the emitter (a pale
 // puff that rises slowly and fades from the second to the last colour key) and, last, start it.
 TiXmlDocument SmokeDefinition() {
-  TiXmlDocument document;
-  document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
-  TiXmlElement entity("entity");
-  entity.SetAttribute("name", kSmokeEntity);
-  TiXmlElement internal("Behaviours");
-  const std::string target = std::string(kSmokeModel) + "Shape";
-  static constexpr SSetter kSetters[] = {
-      {"ParticleCount", "AttributeSetterInt", "40"},
-      {"LifeSpan", "AttributeSetterFloat", "3"},
-      {"Size", "AttributeSetterFloat", "2.5"},
-      {"SizeRandom", "AttributeSetterFloat", "0.3"},
-      {"EndSizeFactor", "AttributeSetterFloat", "2"},
-      {"Speed", "AttributeSetterFloat", "2.5"},
-      {"Gravity", "AttributeSetterFloat", "-0.6"},
-      {"SpreadFactor", "AttributeSetterFloat", "0.25"},
-      {"ColorMidATime", "AttributeSetterFloat", "0"},
-      {"ColorMidBTime", "AttributeSetterFloat", "0"},
-      {"ColorAnimation", "AttributeSetterInt", "1"},
-      {"Play", "AttributeSetterInt", "1"},
-  };
-  for (const SSetter& setter : kSetters) {
-    TiXmlElement node("node");
-    node.SetAttribute("name", (std::string("smokeSet") + setter.attribute).c_str());
-    node.SetAttribute("type", setter.type);
-    TextElement(&node, "TargetName", target.c_str());
-    TextElement(&node, "TargetAttributeName", setter.attribute);
-    TextElement(&node, "StartValue", setter.value);
-    TextElement(&node, "EndValue", setter.value);
-    internal.InsertEndChild(node);
-  }
-  entity.InsertEndChild(internal);
-  document.InsertEndChild(entity);
-  return document;
+  return EmitterDefinition(kSmokeEntity, "smokeSet", std::string(kSmokeModel) + "Shape",
+                           {
+                               {"ParticleCount", "AttributeSetterInt", "40"},
+                               {"LifeSpan", "AttributeSetterFloat", "3"},
+                               {"Size", "AttributeSetterFloat", "2.5"},
+                               {"SizeRandom", "AttributeSetterFloat", "0.3"},
+                               {"EndSizeFactor", "AttributeSetterFloat", "2"},
+                               {"Speed", "AttributeSetterFloat", "2.5"},
+                               {"Gravity", "AttributeSetterFloat", "-0.6"},
+                               {"SpreadFactor", "AttributeSetterFloat", "0.25"},
+                               {"ColorMidATime", "AttributeSetterFloat", "0"},
+                               {"ColorMidBTime", "AttributeSetterFloat", "0"},
+                               {"ColorAnimation", "AttributeSetterInt", "1"},
+                               {"Play", "AttributeSetterInt", "1"},
+                           });
 }
 
 // The entity list with the building and smoke definitions, and the editor's (empty) attribute

@@ -43,7 +43,8 @@ class WorkersTest : public testing::Test {
 };
 
 // Every particle of the emitters, byte for byte.
-std::vector<unsigned char> Snapshot(const std::vector<std::unique_ptr<CountingEmitter>>& emitters) {
+template <class Emitter>
+std::vector<unsigned char> Snapshot(const std::vector<std::unique_ptr<Emitter>>& emitters) {
   std::vector<unsigned char> bytes;
   for (const auto& e : emitters) {
     for (const PParticle* p : e->GetParticles()) {
@@ -300,15 +301,7 @@ std::vector<unsigned char> SimulateWithField(int workers, int frames, int* field
     PParticleWorkers::Kick();
   }
   PParticleWorkers::Wait();
-  std::vector<unsigned char> bytes;
-  for (const auto& e : emitters) {
-    for (const PParticle* p : e->GetParticles()) {
-      PParticle copy = *p;
-      copy.owner = nullptr;
-      const auto* raw = reinterpret_cast<const unsigned char*>(&copy);
-      bytes.insert(bytes.end(), raw, raw + sizeof copy);
-    }
-  }
+  std::vector<unsigned char> bytes = Snapshot(emitters);
   *fieldUpdates = field.updates;
   PParticleWorkers::Reset();
   return bytes;
