@@ -23,6 +23,7 @@
 #include "gfx/PRessourceMaster.h"
 #include "gfx/camera/PLight.h"
 #include "gfx/queues/PRenderQueueContainer.h"
+#include "physics/level/PPxHitEffects.h"
 #include "ui/PTextMaster.h"
 #include "render/device/IDeviceTextures.h"
 #include "render/device/IFontManager.h"
@@ -117,6 +118,7 @@ const SAppInterface kInterfaces[] = {
     Entry<IImportCharacters>("IImportCharacters"),
     Entry<IShadowMapTargets>("IShadowMapTargets"),
     Entry<ILightWorlds>("ILightWorlds"),
+    Entry<IPxHitEffects>("IPxHitEffects"),
     // Called by the application's debug menu.
     Entry<IDebugMenuServices>("IDebugMenuServices"),
 };

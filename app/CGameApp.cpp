@@ -53,6 +53,7 @@
 #include "engine/input/PInput.h"
 #include "game/campaign/OstrelMaster.h"
 #include "gamemodule/PLevelGameHooks.h"
+#include "gfx/effects/PSpecialFX.h"
 #include "gfx/particles/PParticleServices.h"
 #include "gfx/targets/PRenderTarget.h"
 #include "platform/input/FWInput.h"
@@ -408,6 +409,8 @@ bool CGameApp::OnInit(int argc, char** argv) {
   InstallLevelContentsProvider(true);
   // Groups reach the level physics' post-physics lists.
   InstallLevelPhysicsServices(true);
+  // The physics plays its hit effects through the special-effect servers.
+  InstallSpecialEffectServices(true);
   // Groups, queries, the octree and the importer reach characters and char refs.
   InstallCharactersProvider(true);
   InstallSharedCharacterServices(true);
@@ -799,6 +802,7 @@ void CGameApp::DeleteServices() {
   InstallSharedCharacterServices(false);
   InstallCharactersProvider(false);
   InstallLevelContentsProvider(false);
+  InstallSpecialEffectServices(false);
   InstallLevelPhysicsServices(false);
   for (CIniFile*& table : r.ini) {
     delete table;

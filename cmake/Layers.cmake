@@ -126,6 +126,8 @@ set(KORVANTA_LAYER_TABLE
   audio            scene.features
   # The 3D text shape and the loading screen's scene
   gfx_text         scene.world
+  # The object emitter and the special effects, over the particles, characters and physics
+  gfx_effects      scene.world
   # Menus: menu items, menus, item styles and the level's menu helper, over the 3D texts and
   # the characters
   ui_menu          scene.world
@@ -180,6 +182,7 @@ set(KORVANTA_LAYER_FOLDERS
   gfx/targets         scene.world
   gfx/text            scene.world
   gfx/combine         scene.world
+  gfx/effects         scene.world
   ui/menu             scene.world
   gamemodule          gamemodule
   registry            gamemodule

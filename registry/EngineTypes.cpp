@@ -84,7 +84,12 @@
 #include "gfx/text/P3DText.h"
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
+#include "gfx/effects/PObjectEmitter.h"
+#include "gfx/effects/PSpecialFX.h"
+#include "gfx/particles/PChildEmitterSet.h"
+#include "gfx/particles/PParticleAnimation.h"
 #include "gfx/particles/PParticleEmitter.h"
+#include "gfx/particles/PParticleField.h"
 #include "gfx/particles/PParticleMaster.h"
 #include "gfx/queues/PRenderSettings.h"
 #include "gfx/queues/PShaderParam.h"
@@ -232,6 +237,10 @@ const std::array kEngineClasses = {
     Engine<PSharedCharacter>(),
     Engine<PSharedCharacterServer>(),
     Engine<PTrafficCharServer>(),
+    Engine<PObjectEmitter>(),
+    Engine<PSpecialFXCharServer>(),
+    Engine<PSpecialFXTrigger>(),
+    Engine<PSpecialFXBehaviour>(),
     Engine<PProxyGroup>(),
     Engine<IPxObject>(),
     Engine<IPxShape>(),
@@ -284,6 +293,13 @@ const std::array kEngineClasses = {
     Engine<PLevelLight>(),
     Engine<PLightAniHelper>(),
     Engine<PParticleEmitter>(),
+    Engine<PChildEmitterSet>(),
+    Engine<PParticleAnimation>(),
+    Engine<PParticleField>(),
+    Engine<PRadialField>(),
+    Engine<PParticleForceField>(),
+    Engine<PCylinderField>(),
+    Engine<PParticleObjectForceField>(),
     Engine<PParticleMaster>(),
     Engine<PRenderSettings>(),
     Engine<PRenderTarget>(),

@@ -1,5 +1,6 @@
 #include "gfx/particles/PParticleEmitter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/PRandom.h"
@@ -10,7 +11,10 @@
 #include "gfx/PRessourceMaster.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
+#include "gfx/particles/PChildEmitterSet.h"
+#include "gfx/particles/PParticleAnimation.h"
 #include "gfx/particles/PParticleEmitterModule.h"
+#include "gfx/particles/PParticleField.h"
 #include "gfx/particles/PParticleMaster.h"
 #include "gfx/particles/sim/PParticleWorkers.h"
 #include "render/device/DeviceState.h"
@@ -84,9 +88,6 @@ void SetAnimationName(E& e, int index, const char* name) {
     e.GetParticleAnimationNames().SetAt(index, name);
   }
 }
-
-// The id of a class that may not be built; 0 when the registry has none.
-int TypeIdOf(const char* className) { return FindTypeId(className); }
 
 }  // namespace
 
@@ -272,17 +273,17 @@ void PParticleEmitter::PostInitOnce(PDNode* group) {
   PGroup* owner =
       group != nullptr && group->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(group) : nullptr;
   if (owner != nullptr) {
-    const int setType = TypeIdOf("PChildEmitterSet");
     for (int i = 0; i < m_childSetNames.GetCount(); ++i) {
       PDNode* node = owner->GetDependencyNodeByName(m_childSetNames[i].c_str());
-      if (node != nullptr && setType != 0 && node->IsOfType(setType)) {
+      if (node != nullptr && node->IsOfType(PChildEmitterSet::s_typeId)) {
         m_childSets.Add(node);
+        m_childSetsAlive.emplace_back(node);
+        static_cast<PChildEmitterSet*>(node)->Attach(this);
       }
     }
-    const int animationType = TypeIdOf("PParticleAnimation");
     for (int i = 0; i < m_animationNames.GetCount(); ++i) {
       PDNode* node = owner->GetDependencyNodeByName(m_animationNames[i].c_str());
-      if (node != nullptr && animationType != 0 && node->IsOfType(animationType)) {
+      if (node != nullptr && node->IsOfType(PParticleAnimation::s_typeId)) {
         m_animations.Add(node);
       }
     }
@@ -333,7 +334,11 @@ void PParticleEmitter::InitForObject(PObject* object) {
       m_emitterObject = dynamic_cast<PObject*>(owner->GetObjectByName(m_emitterObjectName.c_str()));
     }
     if (!m_particleFieldName.IsEmpty()) {
-      m_particleField = owner->GetBehaviourByName(m_particleFieldName.c_str());
+      // Only a particle field acts as one.
+      PBehaviour* field = owner->GetBehaviourByName(m_particleFieldName.c_str());
+      m_particleField = field != nullptr && field->IsOfType(PParticleField::s_typeId)
+                            ? static_cast<PDNode*>(field)
+                            : nullptr;
     }
   }
   if (PParticleMaster* master = GetLevelParticleMaster()) {
@@ -457,6 +462,71 @@ void PParticleEmitter::AcquireParticles() {
   }
   master->Init();
   AcquireFrom(master->GetPool());
+  // Child emitter k follows particle k.
+  for (const PNodeHandle<PDNode>& handle : m_childSetsAlive) {
+    auto* set = static_cast<PChildEmitterSet*>(handle.Get());
+    if (set == nullptr) {
+      continue;
+    }
+    const int n = std::min(set->GetEmitterCount(), int(m_particles.size()));
+    for (int k = 0; k < n; ++k) {
+      if (PParticleEmitter* child = set->GetEmitter(k)) {
+        child->SetSourceParticle(m_particles[std::size_t(k)]);
+      }
+    }
+  }
+}
+
+void PParticleEmitter::StopChildEmitters(int index) {
+  for (const PNodeHandle<PDNode>& handle : m_childSetsAlive) {
+    auto* set = static_cast<PChildEmitterSet*>(handle.Get());
+    if (PParticleEmitter* child = set != nullptr ? set->GetEmitter(index) : nullptr) {
+      child->KillParticles();
+    }
+  }
+}
+
+void PParticleEmitter::UpdateChildEmitterSets() {
+  for (const PNodeHandle<PDNode>& handle : m_childSetsAlive) {
+    if (auto* set = static_cast<PChildEmitterSet*>(handle.Get())) {
+      set->Update();
+    }
+  }
+}
+
+PParticleField* PParticleEmitter::GetParticleField() const {
+  return static_cast<PParticleField*>(m_particleField.Get());
+}
+
+void PParticleEmitter::PrepareStep(float dt) {
+  m_stepField = GetParticleField();
+  if (m_stepField != nullptr && IsInitialised() && (m_active != 0 || m_play != 0) &&
+      m_view.displayLevel != 0) {
+    m_stepField->UpdateFieldForFrame(dt, PParticleMaster::GetFrameSerial());
+  }
+}
+
+void PParticleEmitter::ApplyField(PParticle& particle, float dt) {
+  if (m_stepField != nullptr) {
+    m_stepField->ApplyToParticle(particle, dt);
+  }
+}
+
+bool PParticleEmitter::ApplyAnimation(int index, PParticle& particle,
+                                      PParticleAnimationValues& out) {
+  if (index < 0 || index >= m_animations.GetCount()) {
+    return false;
+  }
+  auto* animation = static_cast<PParticleAnimation*>(m_animations[index]);
+  animation->ApplyToParticle(particle);
+  out.size = animation->GetSize();
+  out.textureIndex = animation->GetTextureIndex();
+  const PVec4& colour = animation->GetColor();
+  out.colour[0] = colour.x;
+  out.colour[1] = colour.y;
+  out.colour[2] = colour.z;
+  out.colour[3] = colour.w;
+  return true;
 }
 
 bool PParticleEmitter::GetCameraPosition(PVec3& out, PMatrix* matrix) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/PBaseArray.h"
 #include "core/PString.h"
@@ -11,6 +12,7 @@
 #include "scene/nodes/PShape.h"
 
 class PParticleEmitterModule;
+class PParticleField;
 class PParticleMaster;
 class RwTexture;
 
@@ -61,7 +63,14 @@ class PParticleEmitter : public PShape, public PParticleEmitterCore {
   bool IsPlainEmitter() override { return GetUpperType() == int(s_typeId); }
   bool HasEmitterCurve() override;
   PVec3 SampleEmitterCurve(float t) override;
-  bool HasChildEmitterSets() override { return m_childSets.GetCount() > 0; }
+  bool HasChildEmitterSets() override { return !m_childSetsAlive.empty(); }
+  void StopChildEmitters(int index) override;
+  void UpdateChildEmitterSets() override;
+  // The field's update of this particle frame, and the field the step applies.
+  void PrepareStep(float dt) override;
+  void ApplyField(PParticle& particle, float dt) override;
+  int GetAnimationCount() override { return m_animations.GetCount(); }
+  bool ApplyAnimation(int index, PParticle& particle, PParticleAnimationValues& out) override;
   // Also an emitter that spawns on an emitter object's curve.
   bool MustUpdateOnMainThread() override;
   // Object emitters first take their count from the module's objects.
@@ -102,7 +111,7 @@ class PParticleEmitter : public PShape, public PParticleEmitterCore {
   PBaseArray<RwTexture>& GetTextures() { return m_textures; }
   PParticleEmitterModule* GetModule() const { return m_module.get(); }
   PObject* GetEmitterObject() const { return m_emitterObject.Get(); }
-  PDNode* GetParticleField() const { return m_particleField.Get(); }
+  PParticleField* GetParticleField() const;
 
  private:
   PString m_particleFieldName;
@@ -111,6 +120,8 @@ class PParticleEmitter : public PShape, public PParticleEmitterCore {
   PStringArray m_childSetNames;
   PStringArray m_animationNames;
   PBaseArray<PDNode> m_childSets;
+  // The sets attached in the post-init, by handle: a set gone with its level is skipped.
+  std::vector<PNodeHandle<PDNode>> m_childSetsAlive;
   PBaseArray<PDNode> m_animations;
   PBaseArray<RwTexture> m_textures;
   std::int32_t m_stripeType = 0;
@@ -118,6 +129,8 @@ class PParticleEmitter : public PShape, public PParticleEmitterCore {
   std::int32_t m_shareOnClone = 0;
   PNodeHandle<PObject> m_emitterObject;
   PNodeHandle<PDNode> m_particleField;
+  // The field of the current step, set on the main thread by PrepareStep.
+  PParticleField* m_stepField = nullptr;
   PNodeHandle<PObject> m_charRefListened;
   PNodeHandle<PParticleMaster> m_master;
   std::unique_ptr<PParticleEmitterModule> m_module;

@@ -57,6 +57,7 @@ void PParticleMaster::AddEmitter(PParticleEmitter* emitter) { m_emitters.Add(emi
 void PParticleMaster::RemoveEmitter(PParticleEmitter* emitter) { m_emitters.Remove(emitter); }
 
 void PParticleMaster::FrameMove(float dt) {
+  ++s_frameSerial;
   if ((GetSettings() != nullptr && GetSettings()->GetFreezeEngine() != 0) ||
       g_DeviceState.particles == 0) {
     return;

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "core/PBaseArray.h"
 #include "engine/PNode.h"
 #include "gfx/particles/sim/PParticle.h"
@@ -32,12 +34,16 @@ class PParticleMaster : public PNode {
   const PString& GetLastDump() const { return m_dump; }
 
   PParticlePool& GetPool() { return m_pool; }
+  // Advanced by every master's frame move: what fields shared by several emitters update
+  // once per frame by (main thread).
+  static std::uint32_t GetFrameSerial() { return s_frameSerial; }
   PBaseArray<PParticleEmitter>& GetEmitters() { return m_emitters; }
 
  private:
   PParticlePool m_pool;
   PBaseArray<PParticleEmitter> m_emitters;
   PString m_dump;
+  static inline std::uint32_t s_frameSerial = 0;
 };
 
 PParticleMaster* CreatePParticleMaster(const char* name);

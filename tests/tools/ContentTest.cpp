@@ -165,6 +165,11 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   // The banner: a plane shape on a billboard, with its texture.
   models.push_back(citygen::kBannerModel);
   expected.insert(level + "characters/textures/" + citygen::kTextureBanner + ".dds");
+  // The explosion: its model (the smoke's texture), its entity companion, and the level's
+  // script class that starts it.
+  models.push_back(citygen::kBlastModel);
+  expected.insert(level + "characters/" + citygen::kBlastModel + ".xml");
+  expected.insert(std::string("Data/startupScripts/") + citygen::kBlastStarterClass + ".py");
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");
@@ -183,7 +188,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   expected.insert("Data/startupScripts/CityMenu.py");
   for (const char* name :
        {"entities/entityList.xml", "entities/cityBuilding.xml", "entities/citySmoke.xml",
-        "cement/entityAttributes.xml", "cement/chardefs.xml"}) {
+        "entities/cityBlast.xml", "cement/entityAttributes.xml", "cement/chardefs.xml"}) {
     expected.insert(std::string("Data/resources/") + name);
   }
   // The level physics' surfaces, surface-pair effects and damage types.

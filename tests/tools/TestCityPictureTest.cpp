@@ -35,7 +35,10 @@
 #include "gfx/combine/PMeshCombine.h"
 #include "gfx/shapes/PBillBoard.h"
 #include "gfx/shapes/PShapePlane.h"
+#include "core/PRandom.h"
+#include "gfx/effects/PSpecialFX.h"
 #include "gfx/particles/PParticleEmitter.h"
+#include "scene/chars/PTrafficCharServer.h"
 #include "support/ScopedPack.h"
 #include "tools/LevelPictureTest.h"
 #include "tools/TestCityLoad.h"
@@ -301,6 +304,79 @@ TEST_F(TestCityPictureTest, SmokeRisesFromTheFirstBuilding) {
   }
   EXPECT_EQ(undrawn, 0);
   EXPECT_GT(changed, 20);
+}
+
+// The explosion over the second building: the layer's pool, server and trigger are set up
+// with the level; the trigger (started by the level's script in the game, here directly, as
+// no interpreter runs) plays the effect at its spot, whose sprites change the frame against
+// the same frame with the effects stopped. Both frames come from fresh loads on the same
+// random numbers, so everything else draws alike.
+TEST_F(TestCityPictureTest, TheExplosionPlaysAtItsSpot) {
+  InstallSharedCharacterServices(true);
+  auto frame = [&](bool play, const char* name) {
+    SCityPicture picture;
+    SeedRandom(7);
+    PLevel* level = m_loader.Load(m_root, 1);
+    EXPECT_NE(level, nullptr);
+    if (level == nullptr) {
+      return picture;
+    }
+    auto* server =
+        dynamic_cast<PSpecialFXCharServer*>(level->GetDNodeByName(citygen::kBlastServer));
+    auto* trigger = dynamic_cast<PSpecialFXTrigger*>(level->GetDNodeByName(citygen::kBlastTrigger));
+    EXPECT_NE(server, nullptr);
+    EXPECT_NE(trigger, nullptr);
+    if (server == nullptr || trigger == nullptr) {
+      return picture;
+    }
+    EXPECT_EQ(server->GetBehaviours().GetCount(), 2);
+    EXPECT_EQ(trigger->GetServer(), server);
+    EXPECT_EQ(trigger->GetObjectCount(), 1);
+    if (play) {
+      trigger->SetPlay(1);
+      PSpecialFXBehaviour* instance = server->FindBehaviourForTrigger(trigger);
+      EXPECT_NE(instance, nullptr);
+      if (instance != nullptr) {
+        EXPECT_EQ(instance->GetEmitterCount(), 1);
+        const PVec3 spot = citygen::GetBlastPosition();
+        const PVec3 at = instance->GetCharRef()->GetWorldMatrix().GetPos();
+        EXPECT_NEAR(at.x, spot.x, 1e-3f);
+        EXPECT_NEAR(at.y, spot.y, 1e-3f);
+        EXPECT_NEAR(at.z, spot.z, 1e-3f);
+      }
+    } else {
+      server->StopEffects();
+    }
+    auto* cameraObject =
+        dynamic_cast<PObject*>(level->GetMainGroup()->GetObjectByName("cityCamera"));
+    EXPECT_NE(cameraObject, nullptr);
+    GetCameraMaster()->SetCurrentCamera(dynamic_cast<PCamera*>(cameraObject->GetShape()), 1);
+    g_DeviceState.particles = 3;
+    for (int step = 0; step < 20; ++step) {
+      level->FrameMove(1.0f / 30.0f);
+    }
+    g_GL.glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    g_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    level->RenderFrame();
+    picture = ReadPicture(name);
+    m_loader.Unload();
+    return picture;
+  };
+  const SCityPicture without = frame(false, "testCityBlastOff.png");
+  const SCityPicture with = frame(true, "testCityBlast.png");
+  InstallSharedCharacterServices(false);
+  ASSERT_EQ(with.rgba.size(), without.rgba.size());
+  int changed = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const auto a = without.At(x, y);
+      const auto b = with.At(x, y);
+      if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30) {
+        ++changed;
+      }
+    }
+  }
+  EXPECT_GT(changed, 50);
 }
 
 }  // namespace

@@ -136,7 +136,9 @@ TEST_P(TestCityLoadTest, LoadsThroughTheLevelWithEveryFileFound) {
   PGroup* buildings = level->GetLayerByName(citygen::kBuildingsLayer);
   ASSERT_NE(buildings, nullptr);
   const std::vector<citygen::SBuilding> plan = citygen::GetBuildings();
-  ASSERT_EQ(buildings->GetObjectCount(), int(plan.size()));
+  // The buildings and the explosion's spot.
+  ASSERT_EQ(buildings->GetObjectCount(), int(plan.size()) + 1);
+  EXPECT_NE(buildings->GetObjectByName(citygen::kBlastSpot), nullptr);
   EXPECT_GE(plan.size(), 6u);
   EXPECT_LE(plan.size(), 12u);
 

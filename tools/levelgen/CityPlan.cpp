@@ -90,6 +90,11 @@ PVec3 GetSunDirection() {
   return PVec3{d.x / length, d.y / length, d.z / length};
 }
 
+PVec3 GetBlastPosition() {
+  const SBuilding b = GetBuildings()[1];
+  return PVec3{b.position.x, b.position.y + b.height + 2.0f, b.position.z};
+}
+
 PVec3 GetSmokePosition() {
   const SBuilding b = GetBuildings().front();
   return PVec3{b.position.x, b.position.y + b.height, b.position.z};

@@ -109,6 +109,21 @@ inline constexpr const char* kTextureSmoke = "smokePuff";
 // Where the smoke rises from: on the roof of the first building.
 PVec3 GetSmokePosition();
 
+// The explosion over the second building: a special effect whose character (a model whose one
+// shape is a burst of sprites, tuned by its entity definition) comes from a pool of the
+// buildings layer; the layer's trigger plays it at its spot, started by the level's script.
+inline constexpr const char* kBlastModel = "cityBlast";
+inline constexpr const char* kBlastEntity = "cityBlast";
+inline constexpr const char* kBlastPool = "cityBlastPool";
+inline constexpr const char* kBlastInstance = "cityBlastFX";
+inline constexpr const char* kBlastServer = "cityBlastServer";
+inline constexpr const char* kBlastTrigger = "cityBlastTrigger";
+inline constexpr const char* kBlastSpot = "cityBlastSpot";
+inline constexpr const char* kBlastStarter = "cityBlastStarter";
+inline constexpr const char* kBlastStarterClass = "CityBlastStarter";
+// Where the explosion plays: over the roof of the second building.
+PVec3 GetBlastPosition();
+
 // Texture names of the level dictionary, in dictionary order.
 inline constexpr const char* kTextureAsphalt = "asphalt";
 inline constexpr const char* kTextureStreet = "streetLines";

@@ -13,6 +13,7 @@
 #include "scene/chars/POCharRef.h"
 #include "gfx/camera/PCamera.h"
 #include "gamemodule/PMenuCharacter.h"
+#include "gfx/effects/PSpecialFX.h"
 #include "gfx/queues/PShaderParam.h"
 #include "render/stream/PStream.h"
 #include "engine/PXmlNodes.h"
@@ -502,6 +503,19 @@ bool WriteModels(const std::string& folder) {
   entities.InsertEndChild(entity);
   companion.InsertEndChild(entities);
   ok = SaveDocument(companion, folder + "characters/" + kSmokeModel + ".xml") && ok;
+  // The explosion: a burst of sprites of the same puff, tuned by its own definition.
+  ok = WriteModel(folder, kBlastModel, puff, kMeshFlags, {{"blastMat", kTextureSmoke}},
+                  {{kTextureSmoke, MakeSmokePuff()}}, SModelPart{"ParticleEmitter"}) &&
+       ok;
+  TiXmlDocument blastCompanion;
+  blastCompanion.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
+  TiXmlElement blastEntities("layerEntities");
+  TiXmlElement blastEntity("entity");
+  blastEntity.SetAttribute("name", (std::string(kBlastModel) + "Entity").c_str());
+  TextElement(&blastEntity, "ExtendedEntityNames", kBlastEntity);
+  blastEntities.InsertEndChild(blastEntity);
+  blastCompanion.InsertEndChild(blastEntities);
+  ok = SaveDocument(blastCompanion, folder + "characters/" + kBlastModel + ".xml") && ok;
   RpAtomic::EmptyInstanceTable();
   return ok;
 }
@@ -626,8 +640,8 @@ bool WriteLayerFiles(const std::string& folder, PLayer* layer, TiXmlElement* ent
   return ok && xmlOk;
 }
 
-bool WriteLayer(const std::string& folder, const char* name, const std::vector<SPlaced>& objects,
-                TiXmlElement* entities) {
+// A new layer of plain objects at those positions.
+PLayer* PlacedLayer(const char* name, const std::vector<SPlaced>& objects) {
   PLayer* layer = PLayer::Create(name);
   for (const SPlaced& placed : objects) {
     auto* object = new PObject;
@@ -636,7 +650,56 @@ bool WriteLayer(const std::string& folder, const char* name, const std::vector<S
     object->SetPosition(placed.position);
     layer->AddChild(object);
   }
-  return WriteLayerFiles(folder, layer, entities);
+  return layer;
+}
+
+bool WriteLayer(const std::string& folder, const char* name, const std::vector<SPlaced>& objects,
+                TiXmlElement* entities) {
+  return WriteLayerFiles(folder, PlacedLayer(name, objects), entities);
+}
+
+// The explosion's nodes in the layer: the pool of effect characters, the effect instance
+// (its animation left alone: it shows while the effect plays), the server of two instances,
+// the trigger bound to its spot and the script behaviour that starts the trigger.
+void AddBlastNodes(PLayer* layer) {
+  auto* pool = PSharedCharacterBehaviour::CreateNamed(kBlastPool);
+  pool->SetCharacterFileName(kBlastModel);
+  pool->SetCharCount(2);
+  layer->AddChild(pool);
+  PSpecialFXBehaviour* instance = CreatePSpecialFXBehaviour(kBlastInstance);
+  instance->SetAnimType(PSpecialFXBehaviour::kAnimNone);
+  layer->AddChild(instance);
+  PSpecialFXCharServer* server = CreatePSpecialFXCharServer(kBlastServer);
+  server->SetSharedCharacterName(kBlastPool);
+  server->SetBehaviourName(kBlastInstance);
+  server->SetCharCount(2);
+  layer->AddChild(server);
+  auto* trigger = PSpecialFXTrigger::CreateNamed(kBlastTrigger);
+  trigger->SetSpecialFXCharServerName(kBlastServer);
+  trigger->AddTargetName(kBlastSpot);
+  layer->AddChild(trigger);
+  auto* starter = PBehaviour::CreateNamed(kBlastStarter);
+  starter->SetScriptClassName(kBlastStarterClass);
+  layer->AddChild(starter);
+}
+
+// The level's script class of the starter: once the layer is initialised it switches the
+// explosion's trigger to play.
+bool WriteBlastScript(const std::string& dataRoot) {
+  const std::string path = dataRoot + "startupScripts/" + kBlastStarterClass + ".py";
+  std::error_code error;
+  std::filesystem::create_directories(dataRoot + "startupScripts", error);
+  std::ofstream out(path, std::ios::binary);
+  out << "# Starts the explosion of the level \"" << kLevelName << "\" once its layer is set up.\n"
+      << "import torva\n\n\n"
+      << "class " << kBlastStarterClass << "(ScriptObject):\n"
+      << "    def PostInitOnce(self):\n"
+      << "        level = torva.GetCurrentLevel()\n"
+      << "        trigger = level.GetDNodeByName(\"" << kBlastTrigger << "\") if level else None\n"
+      << "        if trigger:\n"
+      << "            trigger.SetPlay(1)\n";
+  out.close();
+  return (out.good() && !out.fail()) || Failed(path);
 }
 
 TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* text) {
@@ -651,37 +714,25 @@ bool SaveDocument(TiXmlDocument& document, const std::string& path) {
   return document.SaveFile(path.c_str()) || Failed(path);
 }
 
-// The smoke's definition: attribute setters of its character that tune the emitter (a pale
-// puff that rises slowly and fades from the second to the last colour key) and, last, start it.
-TiXmlDocument SmokeDefinition() {
+// One attribute setter of a definition: the emitter's attribute, the setter class, the value.
+struct SSetter {
+  const char* attribute;
+  const char* type;
+  const char* value;
+};
+
+// A definition whose behaviours are attribute setters of the emitter shape target, in order,
+// each named by the prefix and its attribute.
+TiXmlDocument EmitterDefinition(const char* name, const char* prefix, const std::string& target,
+                                const std::vector<SSetter>& setters) {
   TiXmlDocument document;
   document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
   TiXmlElement entity("entity");
-  entity.SetAttribute("name", kSmokeEntity);
+  entity.SetAttribute("name", name);
   TiXmlElement internal("Behaviours");
-  const std::string target = std::string(kSmokeModel) + "Shape";
-  struct SSetter {
-    const char* attribute;
-    const char* type;
-    const char* value;
-  };
-  static constexpr SSetter kSetters[] = {
-      {"ParticleCount", "AttributeSetterInt", "40"},
-      {"LifeSpan", "AttributeSetterFloat", "3"},
-      {"Size", "AttributeSetterFloat", "2.5"},
-      {"SizeRandom", "AttributeSetterFloat", "0.3"},
-      {"EndSizeFactor", "AttributeSetterFloat", "2"},
-      {"Speed", "AttributeSetterFloat", "2.5"},
-      {"Gravity", "AttributeSetterFloat", "-0.6"},
-      {"SpreadFactor", "AttributeSetterFloat", "0.25"},
-      {"ColorMidATime", "AttributeSetterFloat", "0"},
-      {"ColorMidBTime", "AttributeSetterFloat", "0"},
-      {"ColorAnimation", "AttributeSetterInt", "1"},
-      {"Play", "AttributeSetterInt", "1"},
-  };
-  for (const SSetter& setter : kSetters) {
+  for (const SSetter& setter : setters) {
     TiXmlElement node("node");
-    node.SetAttribute("name", (std::string("smokeSet") + setter.attribute).c_str());
+    node.SetAttribute("name", (std::string(prefix) + setter.attribute).c_str());
     node.SetAttribute("type", setter.type);
     TextElement(&node, "TargetName", target.c_str());
     TextElement(&node, "TargetAttributeName", setter.attribute);
@@ -712,6 +763,46 @@ bool WriteCharDefs(const std::string& root) {
   return SaveXmlNodeList(path.c_str(), "CementCharDefs", nodes) || Failed(path);
 }
 
+// The explosion's definition: a fast, wide burst of large sprites that fall back under
+// gravity, turning from the start colour through the keys as they age, playing whenever the
+// effect shows its character.
+TiXmlDocument BlastDefinition() {
+  return EmitterDefinition(kBlastEntity, "blastSet", std::string(kBlastModel) + "Shape",
+                           {
+                               {"ParticleCount", "AttributeSetterInt", "120"},
+                               {"LifeSpan", "AttributeSetterFloat", "1.5"},
+                               {"Size", "AttributeSetterFloat", "3"},
+                               {"SizeRandom", "AttributeSetterFloat", "0.4"},
+                               {"EndSizeFactor", "AttributeSetterFloat", "2.5"},
+                               {"Speed", "AttributeSetterFloat", "9"},
+                               {"SpeedRandom", "AttributeSetterFloat", "0.5"},
+                               {"Gravity", "AttributeSetterFloat", "5"},
+                               {"SpreadFactor", "AttributeSetterFloat", "1.2"},
+                               {"ColorAnimation", "AttributeSetterInt", "1"},
+                               {"Play", "AttributeSetterInt", "1"},
+                           });
+}
+
+// The smoke's definition: attribute setters of its character that tune the emitter (a pale
+// puff that rises slowly and fades from the second to the last colour key) and, last, start it.
+TiXmlDocument SmokeDefinition() {
+  return EmitterDefinition(kSmokeEntity, "smokeSet", std::string(kSmokeModel) + "Shape",
+                           {
+                               {"ParticleCount", "AttributeSetterInt", "40"},
+                               {"LifeSpan", "AttributeSetterFloat", "3"},
+                               {"Size", "AttributeSetterFloat", "2.5"},
+                               {"SizeRandom", "AttributeSetterFloat", "0.3"},
+                               {"EndSizeFactor", "AttributeSetterFloat", "2"},
+                               {"Speed", "AttributeSetterFloat", "2.5"},
+                               {"Gravity", "AttributeSetterFloat", "-0.6"},
+                               {"SpreadFactor", "AttributeSetterFloat", "0.25"},
+                               {"ColorMidATime", "AttributeSetterFloat", "0"},
+                               {"ColorMidBTime", "AttributeSetterFloat", "0"},
+                               {"ColorAnimation", "AttributeSetterInt", "1"},
+                               {"Play", "AttributeSetterInt", "1"},
+                           });
+}
+
 // The entity list with the building and smoke definitions, and the editor's (empty) attribute
 // lists.
 bool WriteEntityFiles(const std::string& root) {
@@ -724,10 +815,15 @@ bool WriteEntityFiles(const std::string& root) {
   TiXmlElement smokeEntry("entity");
   smokeEntry.SetAttribute("name", kSmokeEntity);
   listRoot.InsertEndChild(smokeEntry);
+  TiXmlElement blastEntry("entity");
+  blastEntry.SetAttribute("name", kBlastEntity);
+  listRoot.InsertEndChild(blastEntry);
   list.InsertEndChild(listRoot);
   bool ok = SaveDocument(list, root + "resources/entities/entityList.xml");
   TiXmlDocument smoke = SmokeDefinition();
   ok = SaveDocument(smoke, root + "resources/entities/" + kSmokeEntity + ".xml") && ok;
+  TiXmlDocument blast = BlastDefinition();
+  ok = SaveDocument(blast, root + "resources/entities/" + kBlastEntity + ".xml") && ok;
 
   TiXmlDocument definition;
   definition.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
@@ -1019,7 +1115,7 @@ bool WriteTestCity(const std::string& dataRoot) {
   ok = WriteLayer(folder, kGroundLayer, crossings, nullptr) && ok;
 
   // Buildings layer: the placements, each with an entity of the building definition bound to it.
-  std::vector<SPlaced> placements;
+  std::vector<SPlaced> placements{SPlaced{kBlastSpot, GetBlastPosition()}};
   TiXmlElement entities("layerEntities");
   for (const SBuilding& b : GetBuildings()) {
     placements.push_back(SPlaced{b.name, b.position});
@@ -1030,7 +1126,10 @@ bool WriteTestCity(const std::string& dataRoot) {
     entities.InsertEndChild(entity);
   }
 
-  ok = WriteLayer(folder, kBuildingsLayer, placements, &entities) && ok;
+  PLayer* buildings = PlacedLayer(kBuildingsLayer, placements);
+  AddBlastNodes(buildings);
+  ok = WriteLayerFiles(folder, buildings, &entities) && ok;
+  ok = WriteBlastScript(dataRoot) && ok;
 
   // Flow layer: the level's level location, named as the level.
   PLayer* flow = PLayer::Create(kFlowLayer);

@@ -247,6 +247,7 @@ bool PParticleEmitterCore::MustUpdateOnMainThread() {
 
 void PParticleEmitterCore::ScheduleUpdate(float dt) {
   CaptureFrameView();
+  PrepareStep(dt);
   // The record exists before a worker reads it.
   GetEmitData();
   if (!PParticleWorkers::IsRunning() || MustUpdateOnMainThread()) {
@@ -270,6 +271,9 @@ void PParticleEmitterCore::Update(float dt) {
     }
   } else {
     ReleaseParticles();
+  }
+  if (!m_particles.empty()) {
+    UpdateChildEmitterSets();
   }
 }
 
@@ -330,6 +334,7 @@ void PParticleEmitterCore::UpdateParticles(float dt) {
       if (spawn > 0) {
         SpawnInStep(particle, index, velocity, true);
         --spawn;
+        StopChildEmitters(index);
         newborn = true;
       } else {
         ResetParticle(particle, index);
@@ -507,6 +512,7 @@ void PParticleEmitterCore::MoveParticle(PParticle& particle, int index, float dt
     }
     particle.velocity = Scaled(particle.velocity, m_frictionScale);
   }
+  ApplyField(particle, dt);
   particle.position = Add(particle.position, Scaled(particle.velocity, dt));
 }
 

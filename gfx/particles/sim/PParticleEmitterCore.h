@@ -84,7 +84,11 @@ class PParticleEmitterCore {
   virtual void UpdateParticles(float dt);
   // Spawns the particle.
   virtual void InitParticle(PParticle& particle, int index);
-  virtual void ResetParticle(PParticle& particle, int index) { particle.Kill(); }
+  // Kills the particle and stops the child emitters bound to its index.
+  virtual void ResetParticle(PParticle& particle, int index) {
+    particle.Kill();
+    StopChildEmitters(index);
+  }
   // When the emit data's count differs from the particles held: the count clamped to 1..8192
   // and every particle given back. Then the emission rate.
   virtual void DataHasChanged();
@@ -168,6 +172,17 @@ class PParticleEmitterCore {
   virtual bool HasEmitterCurve() { return false; }
   virtual PVec3 SampleEmitterCurve(float t) { return m_position; }
   virtual bool HasChildEmitterSets() { return false; }
+  // The particles of every child emitter bound to particle index are killed.
+  virtual void StopChildEmitters(int index) {}
+  // Once per update while particles are held: the child emitter sets follow the particles
+  // (main thread).
+  virtual void UpdateChildEmitterSets() {}
+  // Main thread, before the update runs or is queued: what the step needs of shared scene
+  // objects (the particle field's per-frame update).
+  virtual void PrepareStep(float dt) {}
+  // Inside the particle motion, after gravity and friction, before the move by velocity:
+  // the particle field acts on the particle. It only reads what PrepareStep left.
+  virtual void ApplyField(PParticle& particle, float dt) {}
 
   // State.
   float GetTime() const { return m_time; }

@@ -43,7 +43,8 @@ class WorkersTest : public testing::Test {
 };
 
 // Every particle of the emitters, byte for byte.
-std::vector<unsigned char> Snapshot(const std::vector<std::unique_ptr<CountingEmitter>>& emitters) {
+template <class Emitter>
+std::vector<unsigned char> Snapshot(const std::vector<std::unique_ptr<Emitter>>& emitters) {
   std::vector<unsigned char> bytes;
   for (const auto& e : emitters) {
     for (const PParticle* p : e->GetParticles()) {
@@ -234,6 +235,87 @@ TEST_F(WorkersTest, TheSameSeedGivesTheSameParticlesOnOneWorkerAndOnThree) {
   ASSERT_FALSE(main.empty());
   EXPECT_TRUE(main == one);
   EXPECT_TRUE(one == three);
+}
+
+}  // namespace
+
+namespace {
+
+// A field shared by emitters: its force follows a frame counter and is changed only by the
+// main thread's step preparation, once a frame; the workers only read it.
+struct SharedField {
+  int frame = 0;
+  int updatedFrame = -1;
+  PVec3 force{0.0f, 0.0f, 0.0f};
+  int updates = 0;
+};
+
+class FieldEmitter : public PParticleEmitterCore {
+ public:
+  FieldEmitter(PParticlePool& pool, SharedField& field, std::uint32_t seed) : m_field(field) {
+    SetPool(&pool);
+    SetInitialised(1);
+    GetRandom().Seed(seed);
+    GetEmitData().ParticleCount = 100;
+    GetEmitData().LifeSpan = 0.5f;
+    UpdateEmitRate();
+    m_view.hasOwner = true;
+    MatrixIdentity(m_view.ownerMatrix);
+  }
+  void PrepareStep(float dt) override {
+    if (m_field.updatedFrame != m_field.frame) {
+      m_field.updatedFrame = m_field.frame;
+      m_field.force = PVec3{float(m_field.frame), 1.0f, 0.0f};
+      ++m_field.updates;
+    }
+  }
+  void ApplyField(PParticle& particle, float dt) override {
+    particle.velocity.x += dt * m_field.force.x;
+    particle.velocity.y += dt * m_field.force.y;
+  }
+
+ private:
+  SharedField& m_field;
+};
+
+// Frames of six emitters sharing one field; every particle's bytes at the end.
+std::vector<unsigned char> SimulateWithField(int workers, int frames, int* fieldUpdates) {
+  PParticleWorkers::Reset();
+  if (workers > 0) {
+    PParticleWorkers::SetMultiThreaded(true, workers);
+  }
+  PParticlePool pool;
+  pool.Create(PParticlePool::kSize);
+  SharedField field;
+  std::vector<std::unique_ptr<FieldEmitter>> emitters;
+  for (int i = 0; i < 6; ++i) {
+    emitters.push_back(std::make_unique<FieldEmitter>(pool, field, 50u + std::uint32_t(i)));
+    emitters.back()->SetPlay(1);
+  }
+  for (int f = 0; f < frames; ++f) {
+    PParticleWorkers::Wait();
+    ++field.frame;
+    for (auto& e : emitters) {
+      e->ScheduleUpdate(1.0f / 30.0f);
+    }
+    PParticleWorkers::Kick();
+  }
+  PParticleWorkers::Wait();
+  std::vector<unsigned char> bytes = Snapshot(emitters);
+  *fieldUpdates = field.updates;
+  PParticleWorkers::Reset();
+  return bytes;
+}
+
+TEST_F(WorkersTest, ASharedFieldIsPreparedOnTheMainThreadAndReadByTheWorkers) {
+  int alone = 0;
+  int threaded = 0;
+  const std::vector<unsigned char> serial = SimulateWithField(0, 30, &alone);
+  const std::vector<unsigned char> parallel = SimulateWithField(3, 30, &threaded);
+  EXPECT_EQ(alone, 30);
+  EXPECT_EQ(threaded, 30);
+  ASSERT_FALSE(serial.empty());
+  EXPECT_EQ(serial, parallel);
 }
 
 }  // namespace
