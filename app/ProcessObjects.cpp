@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/CGameApp.h"
+#include "audio/PAudioMaster.h"
 #include "core/MemMgr/MemMgr.h"
 #include "services/input/PControllerMaster.h"
 #include "services/input/PTouchMaster.h"
@@ -73,7 +74,7 @@ const SProcessObject kObjects[] = {
     {"PInput", [] { GetInputMaster(); }, nullptr, [] { GetInputMaster()->Reset(); }},
     {"PTestMaster", [] { GetTestMaster(); }, nullptr, [] { GetTestMaster()->StopTesting(); }},
     {"PCameraMaster", [] { GetCameraMaster(); }, nullptr, [] { GetCameraMaster()->Reset(); }},
-    {"PAudioMaster", nullptr, nullptr, nullptr},   // not built
+    {"PAudioMaster", [] { GetAudioMaster(); }, nullptr, [] { GetAudioMaster()->Reset(); }},
     {"PDebugMaster", nullptr, nullptr, nullptr},   // not built
     {"DummyTrackAni", nullptr, nullptr, nullptr},  // not built
     {"PRessourceMaster", [] { GetRessourceMaster(); }, nullptr,

@@ -1,6 +1,8 @@
 #include <array>
 
 #include "anim/PATrack.h"
+#include "audio/PAudioMaster.h"
+#include "audio/PAudioStream.h"
 #include "audio/PVoiceInfo.h"
 #include "anim/control/PAniChannel.h"
 #include "anim/control/PAniClipBlender.h"
@@ -235,7 +237,10 @@ const std::array kEngineClasses = {
     Engine<PReplayPlayer>(),
     Engine<PEventReplayRecorder>(),
     Engine<PRessourceMaster>(),
+    Engine<PAudioMaster>(),
     Engine<PVoiceInfo>(),
+    Engine<PMusicPool>(),
+    Engine<PAudioStream>(),
     Engine<PObject>(),
     Engine<PShape>(),
     Engine<PMesh>(),

@@ -180,15 +180,18 @@ class ILevelImport {
 inline ILevelImport& LevelImport() { return PInstalled<ILevelImport>::Get(); }
 inline void InstallLevelImport(ILevelImport* import) { PInstalled<ILevelImport>::Install(import); }
 
-// The level's sounds, as the audio master offers them.
+// The level's sounds, as the audio master offers them; dataPath is the level's own folder.
 class ILevelSounds {
  public:
   virtual ~ILevelSounds() = default;
-  virtual void LoadLevelSounds() {}
+  // Waves and sound definitions of the level; the streams pause.
+  virtual void LoadLevelSounds(const char* dataPath) {}
   virtual void SetPauseStreams(int pause) {}
+  // The level's set-up is done: the streams resume and play.
+  virtual void LevelStarted() {}
   virtual void UnloadLevelSounds() {}
   virtual void RestartLevelSounds() {}
-  virtual void SaveSoundDictionaries() {}
+  virtual void SaveSoundDictionaries(const char* dataPath) {}
 };
 inline ILevelSounds& LevelSounds() { return PInstalled<ILevelSounds>::Get(); }
 inline void InstallLevelSounds(ILevelSounds* sounds) { PInstalled<ILevelSounds>::Install(sounds); }
