@@ -88,8 +88,9 @@ PNODE_DESCRIPTION(PAudioMaster) {
 PNODE_DEFINE(PAudioMaster);
 
 PAudioMaster* GetAudioMaster() {
-  static PAudioMaster master;
-  return &master;
+  // Never destroyed: its streams' players may be gone before the exit handlers run.
+  static PAudioMaster* master = new PAudioMaster;
+  return master;
 }
 
 void SetAudioEnabled(bool enabled) { g_audioEnabled = enabled; }
@@ -122,7 +123,15 @@ void PAudioMaster::Init() {
 
 PAudioStream* PAudioMaster::CreateStream(int key, const char* name) {
   if (PAudioStream* existing = GetStream(key)) {
-    return existing;
+    auto* pc = static_cast<PPCAudioStream*>(existing);
+    if (IsInMediaPlayerList(pc->GetMediaPlayer())) {
+      return existing;
+    }
+    // The application deleted its players without this master's shutdown: a new stream.
+    pc->SetMediaPlayer(nullptr);
+    existing->FinalCleanup();
+    delete existing;
+    m_streams.erase(key);
   }
   auto* stream = new PPCAudioStream;
   stream->InitOnce(nullptr);
@@ -301,6 +310,11 @@ void PAudioMaster::Shutdown() {
     m_ambientPool = nullptr;
   }
   for (auto& [key, stream] : m_streams) {
+    // A player the application deleted already is not touched.
+    auto* pc = static_cast<PPCAudioStream*>(stream);
+    if (!IsInMediaPlayerList(pc->GetMediaPlayer())) {
+      pc->SetMediaPlayer(nullptr);
+    }
     stream->StopAndWaitUntilStopped();
   }
   for (auto& [key, stream] : m_streams) {
