@@ -487,7 +487,7 @@ void PAudioMaster::StartAmbientStream() {
   if (ambient == nullptr) {
     return;
   }
-  const char* name = !m_ambientLocation.IsEmpty()      ? m_ambientLocation.c_str()
+  const char* name = !m_ambientLocation.IsEmpty()     ? m_ambientLocation.c_str()
                      : !m_ambientStreamName.IsEmpty() ? m_ambientStreamName.c_str()
                                                       : nullptr;
   int track = 0;
@@ -618,8 +618,9 @@ PSoundFX* PAudioMaster::CreateSoundFX(const char* name, int is3D, int useVoiceIn
     voice->AddRef();
     voice->SetWave(wave);
   }
-  PSoundFX* effect = is3D != 0 ? static_cast<PSoundFX*>(new PSound3DFX(voice, wave, waveName.c_str()))
-                               : new PSound2DFX(voice, wave, waveName.c_str());
+  PSoundFX* effect = is3D != 0
+                         ? static_cast<PSoundFX*>(new PSound3DFX(voice, wave, waveName.c_str()))
+                         : new PSound2DFX(voice, wave, waveName.c_str());
   if (voiceInfo != nullptr) {
     effect->SetVoiceInfo(voiceInfo);
   } else {

@@ -234,8 +234,7 @@ void PPCAudioStream::RequestPlayer(int request) {
         }
         return;
       }
-      if (m_player->IsOpening() || m_platformPath.IsEmpty() ||
-          m_platformPath == m_lastOpenedPath) {
+      if (m_player->IsOpening() || m_platformPath.IsEmpty() || m_platformPath == m_lastOpenedPath) {
         return;
       }
       m_lastOpenedPath = m_platformPath;

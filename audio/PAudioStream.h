@@ -105,7 +105,9 @@ class PPCAudioStream : public PAudioStream {
   void SetMediaPlayer(CWMFile* player) override { m_player = player; }
   CWMFile* GetMediaPlayer() const { return m_player; }
   const char* GetMediaFileName() override { return m_mediaFileName.c_str(); }
-  void SetMediaFileName(const char* name) override { m_mediaFileName = name != nullptr ? name : ""; }
+  void SetMediaFileName(const char* name) override {
+    m_mediaFileName = name != nullptr ? name : "";
+  }
   // Data root + queued name + ".wma", or empty without a queued name.
   const char* GetCurrentMediaPlatformSpecificFilePath() override;
   const char* GetStreamStatusName() override { return "FillMeOut"; }

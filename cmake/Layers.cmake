@@ -118,8 +118,10 @@ set(KORVANTA_LAYER_TABLE
   gfx_targets      scene.world
   # The text master and the bitmap fonts
   ui               scene.features
-  # Sound effects and voice infos
+  # Sound effects and voice infos, the audio master, streams and music pools
   audio            scene.features
+  # Sound behaviours and the music location behaviour of levels
+  audio_nodes      scene.level
   # The 3D text shape and the loading screen's scene
   gfx_text         scene.world
   # Menus: menu items, menus, item styles and the level's menu helper, over the 3D texts and
@@ -155,6 +157,7 @@ set(KORVANTA_LAYER_FOLDERS
   audio               scene.features
   audio/device        core
   audio/rw            render
+  audio/nodes         scene.level
   scene/setters       scene.features
   scene/nodes         scene.nodes
   scene/curves        scene.nodes

@@ -4,6 +4,8 @@
 #include "audio/PAudioMaster.h"
 #include "audio/PAudioStream.h"
 #include "audio/PVoiceInfo.h"
+#include "audio/nodes/PMusicLocationBehaviour.h"
+#include "audio/nodes/PSoundBehaviours.h"
 #include "anim/control/PAniChannel.h"
 #include "anim/control/PAniClipBlender.h"
 #include "anim/control/PAniController.h"
@@ -241,6 +243,11 @@ const std::array kEngineClasses = {
     Engine<PVoiceInfo>(),
     Engine<PMusicPool>(),
     Engine<PAudioStream>(),
+    Engine<PSound2DBehaviour>(),
+    Engine<PSound2DBehaviourData>(),
+    Engine<PSound3DBehaviour>(),
+    Engine<PSound3DBehaviourData>(),
+    Engine<PMusicLocationBehaviour>(),
     Engine<PObject>(),
     Engine<PShape>(),
     Engine<PMesh>(),

@@ -342,3 +342,136 @@ TEST_F(AudioMasterTest, ShutdownLeavesNothingBehind) {
 }
 
 }  // namespace
+
+// --- Sound behaviours and the music location behaviour ---
+
+#include "audio/nodes/PMusicLocationBehaviour.h"
+#include "audio/nodes/PSoundBehaviours.h"
+#include "engine/game/PPlayer.h"
+#include "scene/nodes/PGroup.h"
+#include "scene/nodes/PObject.h"
+
+namespace {
+
+class SoundNodesTest : public AudioMasterTest {
+ protected:
+  void SetUp() override {
+    AudioMasterTest::SetUp();
+    m_master->SetSoundGain(1.0f);
+    for (const char* name : {"hum", "hit01"}) {
+      audiotest::WriteBytes(Path((std::string("sounds/") + name + ".wav").c_str()),
+                            audiotest::MonoWave(audiotest::Sine(440, 2205)));
+    }
+    PVoiceInfo* info = AddInfo("hit", {"hit01"});
+    info->SetVolume(0.25f);
+    info->SetIsDreiD(1);
+    info->SetDistanceRange(3.0f, 40.0f);
+  }
+};
+
+TEST_F(SoundNodesTest, TwoDBehavioursTakeTheirWaveOrTheirDefinition) {
+  PSound2DBehaviour plain, defined;
+  plain.SetFilename("hum");
+  plain.SetVolume(0.7f);
+  plain.SetLoop(1);
+  plain.SetPlay(1);  // before initialisation: starts with it
+  defined.SetFilename("hit");
+  defined.SetVolume(0.7f);
+  plain.InitOnce(nullptr);
+  defined.InitOnce(nullptr);
+  ASSERT_NE(plain.GetSoundFX(), nullptr);
+  EXPECT_FLOAT_EQ(plain.GetSoundFX()->GetVolume(), 0.7f);
+  EXPECT_EQ(plain.GetSoundFX()->GetLoop(), 1);
+  EXPECT_TRUE(plain.GetSoundFX()->IsPlaying());
+  EXPECT_FLOAT_EQ(defined.GetSoundFX()->GetVolume(), 0.25f);
+
+  // A loop ignores triggers; a one-shot restarts.
+  plain.TriggerSound();
+  EXPECT_TRUE(plain.GetSoundFX()->IsPlaying());
+  defined.TriggerSound();
+  EXPECT_TRUE(defined.GetSoundFX()->IsPlaying());
+
+  plain.StopSounds();
+  EXPECT_EQ(plain.GetPlay(), 0);
+  EXPECT_FALSE(plain.GetSoundFX()->IsPlaying());
+  const int effects = m_master->GetSoundFXCount();
+  plain.FinalCleanup();
+  defined.FinalCleanup();
+  EXPECT_EQ(m_master->GetSoundFXCount(), effects - 2);
+}
+
+TEST_F(SoundNodesTest, ThreeDBehavioursFollowTheirObjectWhilePlaying) {
+  PObject object;
+  object.CreateFrame();
+  object.SetPosition({5.0f, 0.0f, 0.0f});
+  PSound3DBehaviour sound;
+  sound.SetOwner(&object);
+  sound.SetFilename("hum");
+  sound.SetMaxDistance(70.0f);
+  sound.SetMinDistance(2.0f);
+  sound.SetLoop(1);
+  sound.InitOnce(nullptr);
+  ASSERT_NE(sound.GetSoundFX(), nullptr);
+  EXPECT_EQ(sound.GetSoundFX()->Is3D(), 1);
+  EXPECT_FLOAT_EQ(sound.GetSoundFX()->GetMaxDistance(), 70.0f);
+  EXPECT_FLOAT_EQ(sound.GetSoundFX()->GetMinDistance(), 2.0f);
+  EXPECT_FLOAT_EQ(sound.GetSoundFX()->GetVoice()->GetPosition().x, 5.0f);
+
+  // Play 0: the effect stays where it was.
+  object.SetPosition({9.0f, 0.0f, 0.0f});
+  sound.FrameMove(0.1f);
+  EXPECT_FLOAT_EQ(sound.GetSoundFX()->GetVoice()->GetPosition().x, 5.0f);
+  sound.SetPlay(1);
+  sound.FrameMove(0.1f);
+  EXPECT_FLOAT_EQ(sound.GetSoundFX()->GetVoice()->GetPosition().x, 9.0f);
+  EXPECT_TRUE(sound.GetSoundFX()->IsPlaying());
+
+  // A definition keeps its own distances.
+  PSound3DBehaviour defined;
+  defined.SetFilename("hit");
+  defined.SetMaxDistance(70.0f);
+  defined.InitOnce(nullptr);
+  EXPECT_FLOAT_EQ(defined.GetSoundFX()->GetMaxDistance(), 40.0f);
+  sound.FinalCleanup();
+  defined.FinalCleanup();
+}
+
+TEST_F(SoundNodesTest, MusicLocationsEnterTheAmbientLocationOfTheirTrack) {
+  PGroup group;
+  auto* sensor = PProxymitySensor::CreateNamed("forestSensor");
+  group.AddChild(sensor);
+  PPlayer player;
+  player.SetActive(1);
+  PPlayerProxInfo info(&player);
+
+  PMusicLocationBehaviour location;
+  location.SetMusicStreamName("ambience/forest.wma");
+  location.SetProxymitySensorName("forestSensor");
+  location.InitOnce(&group);
+  EXPECT_EQ(location.GetSensor(), sensor);
+  EXPECT_STREQ(location.GetLocationName().c_str(), "forest");
+
+  location.OnEnter(&info);
+  EXPECT_STREQ(m_master->GetAmbientLocationName(), "forest");
+  location.OnLeave(&info);
+  EXPECT_STREQ(m_master->GetAmbientLocationName(), "");
+
+  location.SetIsAmbient(0);
+  location.OnEnter(&info);
+  EXPECT_STREQ(m_master->GetAmbientLocationName(), "");
+  location.SetIsAmbient(1);
+  location.SetActive(false);
+  location.OnEnter(&info);
+  EXPECT_STREQ(m_master->GetAmbientLocationName(), "");
+
+  // A sensor the group lacks is skipped.
+  PMusicLocationBehaviour lost;
+  lost.SetProxymitySensorName("nothing");
+  lost.InitOnce(&group);
+  EXPECT_EQ(lost.GetSensor(), nullptr);
+  location.FinalCleanup();
+  group.RemoveChild(sensor);
+  delete sensor;
+}
+
+}  // namespace
