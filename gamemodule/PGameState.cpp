@@ -28,12 +28,19 @@ PGameState* GetGameState() {
 
 void PGameState::FinalCleanup() {
   m_levelLocation = nullptr;
+  m_musicPlayer.FinalCleanup();
   PGameStateBase::FinalCleanup();
 }
 
 void PGameState::Init() {
   InitGameState();
   StartDefaultLevel();
+  m_musicPlayer.InitOnce(nullptr);
+}
+
+PMusicPlayer* GetMusicPlayer() {
+  PGameState* state = GetGameState();
+  return state != nullptr ? &state->GetMusicPlayer() : nullptr;
 }
 
 void PGameState::SetCurrentLevelByName(const char* name) {

@@ -2,6 +2,7 @@
 #include "core/PString.h"
 #include "core/PStringArray.h"
 #include "engine/game/PGameStateBase.h"
+#include "gamemodule/PMusicPlayer.h"
 
 class PLevel;
 class PLevelLocation;
@@ -47,6 +48,7 @@ class PGameState : public PGameStateBase {
 
   void SetLevelLocation(PLevelLocation* location) { m_levelLocation = location; }
   PLevelLocation* GetLevelLocationPtr() const { return m_levelLocation; }
+  PMusicPlayer& GetMusicPlayer() { return m_musicPlayer; }
 
   const char* GetStartLevel() const { return m_startLevel.c_str(); }
   void SetStartLevel(const char* name) { m_startLevel = name; }
@@ -57,6 +59,7 @@ class PGameState : public PGameStateBase {
 
  private:
   PLevelLocation* m_levelLocation = nullptr;
+  PMusicPlayer m_musicPlayer;
   PString m_startLevel;
   int m_startNumPlayers = -1;
   int m_disableEdgeScroll = 0;

@@ -1,3 +1,4 @@
+#include "gamemodule/PMusicPlayer.h"
 #include <array>
 
 #include "gamemodule/PGameState.h"
@@ -9,6 +10,7 @@ namespace {
 constexpr std::array kGameModuleClasses = {
     PModuleClass<kGameModuleTypeList, PGameState>(),
     PModuleClass<kGameModuleTypeList, PLevelLocation>(),
+    PModuleClass<kGameModuleTypeList, PMusicFile>(),
 };
 
 }  // namespace

@@ -19,8 +19,8 @@ PNODE_DESCRIPTION(PMusicLocationBehaviour) {
       Script::Method<&T::GetProxymitySensorName>("GetProxymitySensorName"),
       Script::Action<&T::SetIsAmbient>("SetIsAmbient"),
   };
-  static constexpr PClassDescription kDescription{
-      .typeName = "MusicLocationBehaviour", .rows = kRows};
+  static constexpr PClassDescription kDescription{.typeName = "MusicLocationBehaviour",
+                                                  .rows = kRows};
 };
 PNODE_DEFINE(PMusicLocationBehaviour);
 
