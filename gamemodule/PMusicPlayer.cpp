@@ -245,4 +245,3 @@ void PMusicPlayer::UpdateFade(float dt) {
     GetAudioMaster()->SetMusicGain(gain);
   }
 }
-
