@@ -120,7 +120,7 @@ set(KORVANTA_LAYER_TABLE
   ui               scene.features
   # Sound effects and voice infos, the audio master, streams and music pools
   audio            scene.features
-  # Sound behaviours and the music location behaviour of levels
+  # Sound behaviours, the music location behaviour and the 3D sound node of models
   audio_nodes      scene.level
   # The 3D text shape and the loading screen's scene
   gfx_text         scene.world

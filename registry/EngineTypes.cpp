@@ -5,6 +5,7 @@
 #include "audio/PAudioStream.h"
 #include "audio/PVoiceInfo.h"
 #include "audio/nodes/PMusicLocationBehaviour.h"
+#include "audio/nodes/PSound3DNode.h"
 #include "audio/nodes/PSoundBehaviours.h"
 #include "anim/control/PAniChannel.h"
 #include "anim/control/PAniClipBlender.h"
@@ -248,6 +249,7 @@ const std::array kEngineClasses = {
     Engine<PSound3DBehaviour>(),
     Engine<PSound3DBehaviourData>(),
     Engine<PMusicLocationBehaviour>(),
+    Engine<PSound3DNode>(),
     Engine<PObject>(),
     Engine<PShape>(),
     Engine<PMesh>(),

@@ -475,3 +475,63 @@ TEST_F(SoundNodesTest, MusicLocationsEnterTheAmbientLocationOfTheirTrack) {
 }
 
 }  // namespace
+
+#include "audio/nodes/PSound3DNode.h"
+#include "scene/chars/PCharacter.h"
+
+namespace {
+
+TEST_F(SoundNodesTest, SoundNodesFollowTheirCharactersVisibility) {
+  auto* character = new PCharacter;
+  auto* object = new PObject;
+  object->CreateFrame();
+  character->OnObjectAdded(object);
+  PSound3DNode node;
+  node.SetFilename("hum");
+  node.SetVolume(0.5f);
+  node.SetMaxDistance(80.0f);
+  node.InitForObject(object);
+  ASSERT_NE(node.GetSoundFX(), nullptr);
+  EXPECT_EQ(node.GetCharacter(), character);
+  ASSERT_EQ(character->GetSound3DNodes().size(), 1u);
+  EXPECT_FLOAT_EQ(node.GetVolume(), 0.5f);
+  EXPECT_FLOAT_EQ(node.GetMaxDistance(), 80.0f);
+
+  // A hidden one-shot refuses to start and keeps Play 0; a loop starts.
+  object->SetVisible(0);
+  node.SetPlay(1);
+  EXPECT_EQ(node.GetPlay(), 0);
+  EXPECT_FALSE(node.GetSoundFX()->IsPlaying());
+  node.SetLoop(1);
+  node.SetPlay(1);
+  EXPECT_EQ(node.GetPlay(), 1);
+
+  // The loop follows the character's visibility.
+  node.UpdateActivity(0);
+  EXPECT_FALSE(node.GetSoundFX()->IsPlaying());
+  node.UpdateActivity(1);
+  EXPECT_TRUE(node.GetSoundFX()->IsPlaying());
+
+  const int effects = m_master->GetSoundFXCount();
+  node.FinalCleanup();
+  EXPECT_EQ(m_master->GetSoundFXCount(), effects - 1);
+  EXPECT_TRUE(character->GetSound3DNodes().empty());
+  character->FinalCleanup();
+  delete character;
+}
+
+TEST_F(SoundNodesTest, ASoundNodeOutsideACharacterIsLoggedAndStillSounds) {
+  PObject object;
+  object.CreateFrame();
+  PSound3DNode node;
+  node.SetFilename("hit");
+  node.InitForObject(&object);
+  EXPECT_EQ(node.GetCharacter(), nullptr);
+  ASSERT_NE(node.GetSoundFX(), nullptr);
+  EXPECT_FLOAT_EQ(node.GetVolume(), 0.25f);  // the definition's
+  node.SetPlay(1);
+  EXPECT_EQ(node.GetPlay(), 1);
+  node.FinalCleanup();
+}
+
+}  // namespace
