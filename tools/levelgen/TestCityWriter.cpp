@@ -11,6 +11,7 @@
 
 #include "audio/nodes/PSoundBehaviours.h"
 #include "gamemodule/PLevelLocation.h"
+#include "gfx/queues/PShaderParam.h"
 #include "render/stream/PStream.h"
 #include "engine/PXmlNodes.h"
 #include "render/device/DeviceTexture.h"
@@ -979,6 +980,12 @@ bool WriteTestCity(const std::string& dataRoot) {
   hum->SetLoop(1);
   hum->SetPlay(1);
   flow->AddChild(hum);
+  // A light haze of the sky's horizon colour: without a fog of its own the level would take
+  // the device's default, which is thick.
+  auto* fog = PFog::CreateNamed("cityFog");
+  fog->m_fogColor = PVec4{0.78f, 0.86f, 0.97f, 1.0f};
+  fog->m_fogDensity = 0.002f;
+  flow->AddChild(fog);
   ok = WriteLayerFiles(folder, flow, nullptr) && ok;
 
   ok = WriteEntityFiles(dataRoot) && ok;
