@@ -142,7 +142,9 @@ void PSound3DNode::SetPlay(int play) {
   m_play = play;
 }
 
-int PSound3DNode::GetPlay() { return m_effect != nullptr ? (m_effect->IsPlaying() ? 1 : 0) : m_play; }
+int PSound3DNode::GetPlay() {
+  return m_effect != nullptr ? (m_effect->IsPlaying() ? 1 : 0) : m_play;
+}
 
 void PSound3DNode::SetLoop(int loop) {
   if (m_effect != nullptr) {
