@@ -258,24 +258,9 @@ void PAudioMaster::OnLevelUnload() {
   }
   DeleteEffects();
   if (m_freeWavesAtLevelEnd != 0) {
-    if (m_waveDict != nullptr) {
-      if (RwaWaveDict::GetCurrent() == m_waveDict) {
-        RwaWaveDict::SetCurrent(nullptr);
-      }
-      m_waveDict->Release();
-      m_waveDict = nullptr;
-    }
-    for (RwaOsWave* wave : m_loadedWaves) {
-      wave->Release();
-    }
-    m_loadedWaves.clear();
+    ReleaseWaves();
   }
-  for (PNode* info : m_voiceInfos) {
-    info->FinalCleanup();
-    delete info;
-  }
-  m_voiceInfos.Clear();
-  DeleteRetiredVoiceInfos(true);
+  DeleteVoiceInfos();
   m_ambientVolume = GetSettings()->GetAmbientGain();
 }
 
@@ -332,17 +317,12 @@ void PAudioMaster::Shutdown() {
   m_streams.clear();
   m_streamList.Clear();
   DeleteEffects();
-  for (RwaOsWave* wave : m_loadedWaves) {
-    wave->Release();
-  }
-  m_loadedWaves.clear();
-  for (PNode* info : m_voiceInfos) {
-    info->FinalCleanup();
-    delete info;
-  }
-  m_voiceInfos.Clear();
-  DeleteRetiredVoiceInfos(true);
+  DeleteVoiceInfos();
   // The dictionary goes with the master, releasing its waves.
+  ReleaseWaves();
+}
+
+void PAudioMaster::ReleaseWaves() {
   if (m_waveDict != nullptr) {
     if (RwaWaveDict::GetCurrent() == m_waveDict) {
       RwaWaveDict::SetCurrent(nullptr);
@@ -350,6 +330,19 @@ void PAudioMaster::Shutdown() {
     m_waveDict->Release();
     m_waveDict = nullptr;
   }
+  for (RwaOsWave* wave : m_loadedWaves) {
+    wave->Release();
+  }
+  m_loadedWaves.clear();
+}
+
+void PAudioMaster::DeleteVoiceInfos() {
+  for (PNode* info : m_voiceInfos) {
+    info->FinalCleanup();
+    delete info;
+  }
+  m_voiceInfos.Clear();
+  DeleteRetiredVoiceInfos(true);
 }
 
 void PAudioMaster::Reset() {

@@ -127,6 +127,10 @@ class PAudioMaster : public PNode, public IAudioMaster, public ISoundFXMaster {
  private:
   // Deletes the effect list's effects (released first).
   void DeleteEffects();
+  // The wave dictionary and the waves loaded from files let go.
+  void ReleaseWaves();
+  // Every voice info deleted, the retired ones too.
+  void DeleteVoiceInfos();
   // Voice infos that left the list in a reload but still have effects bound to them.
   void DeleteRetiredVoiceInfos(bool all);
 

@@ -55,6 +55,39 @@ void DetachEntry(Behaviour*& behaviour, PSoundFX*& effect, Data* self) {
   }
 }
 
+// Once the behaviour is initialised: the flag reaches its effect, or, without one, the
+// behaviour stops working.
+template <class Behaviour>
+void ApplyToEffect(Behaviour& b, int value, void (PSoundFX::*apply)(int)) {
+  if (!b.IsInitialized()) {
+    return;
+  }
+  if (b.m_effect != nullptr) {
+    (b.m_effect->*apply)(value);
+  } else {
+    b.SetActive(false);
+  }
+}
+
+// Play and Loop through the setters, then the stored values.
+template <class Behaviour>
+void CopySoundFields(Behaviour& self, Behaviour& copy) {
+  copy.SetPlay(self.m_play);
+  copy.SetLoop(self.m_loop);
+  copy.m_volume = self.m_volume;
+  copy.m_maxDistance = self.m_maxDistance;
+  copy.m_minDistance = self.m_minDistance;
+  copy.m_filename = self.m_filename;
+}
+
+// The entries, then the effect goes back to the audio master.
+template <class Behaviour>
+void ReleaseSound(Behaviour& b) {
+  DropEntries(b);
+  GetAudioMaster()->DeleteSoundFX(b.m_effect);
+  b.m_effect = nullptr;
+}
+
 }  // namespace
 
 // --- Entries ---
@@ -124,21 +157,12 @@ PNODE_DESCRIPTION(PSound2DBehaviour) {
 PNODE_DEFINE(PSound2DBehaviour);
 
 PNode* PSound2DBehaviour::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PSound2DBehaviour& self, PSound2DBehaviour& copy) {
-    copy.SetPlay(self.m_play);
-    copy.SetLoop(self.m_loop);
-    copy.m_volume = self.m_volume;
-    copy.m_maxDistance = self.m_maxDistance;
-    copy.m_minDistance = self.m_minDistance;
-    copy.m_filename = self.m_filename;
-  });
+  return CloneWithValues(*this, target, &CopySoundFields<PSound2DBehaviour>);
 }
 
 void PSound2DBehaviour::FinalCleanup() {
   PBehaviour::FinalCleanup();
-  DropEntries(*this);
-  GetAudioMaster()->DeleteSoundFX(m_effect);
-  m_effect = nullptr;
+  ReleaseSound(*this);
 }
 
 void PSound2DBehaviour::InitOnce(PDNode* owner) {
@@ -156,24 +180,12 @@ void PSound2DBehaviour::SetPlay(int play) {
     return;
   }
   m_play = play;
-  if (IsInitialized()) {
-    if (m_effect != nullptr) {
-      m_effect->SetPlay(play);
-    } else {
-      SetActive(false);
-    }
-  }
+  ApplyToEffect(*this, play, &PSoundFX::SetPlay);
 }
 
 void PSound2DBehaviour::SetLoop(int loop) {
   m_loop = loop;
-  if (IsInitialized()) {
-    if (m_effect != nullptr) {
-      m_effect->SetLoop(loop);
-    } else {
-      SetActive(false);
-    }
-  }
+  ApplyToEffect(*this, loop, &PSoundFX::SetLoop);
 }
 
 void PSound2DBehaviour::TriggerSound() {
@@ -191,13 +203,7 @@ void PSound2DBehaviour::StopSounds() {
     return;
   }
   m_play = 0;
-  if (IsInitialized()) {
-    if (m_effect != nullptr) {
-      m_effect->SetPlay(0);
-    } else {
-      SetActive(false);
-    }
-  }
+  ApplyToEffect(*this, 0, &PSoundFX::SetPlay);
 }
 
 // --- 3D ---
@@ -230,21 +236,12 @@ PNODE_DESCRIPTION(PSound3DBehaviour) {
 PNODE_DEFINE(PSound3DBehaviour);
 
 PNode* PSound3DBehaviour::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PSound3DBehaviour& self, PSound3DBehaviour& copy) {
-    copy.SetPlay(self.m_play);
-    copy.SetLoop(self.m_loop);
-    copy.m_volume = self.m_volume;
-    copy.m_maxDistance = self.m_maxDistance;
-    copy.m_minDistance = self.m_minDistance;
-    copy.m_filename = self.m_filename;
-  });
+  return CloneWithValues(*this, target, &CopySoundFields<PSound3DBehaviour>);
 }
 
 void PSound3DBehaviour::FinalCleanup() {
   PBehaviour::FinalCleanup();
-  DropEntries(*this);
-  GetAudioMaster()->DeleteSoundFX(m_effect);
-  m_effect = nullptr;
+  ReleaseSound(*this);
 }
 
 void PSound3DBehaviour::InitOnce(PDNode* owner) {
@@ -274,24 +271,12 @@ void PSound3DBehaviour::FrameMove(float dt) {
 
 void PSound3DBehaviour::SetPlay(int play) {
   m_play = play;
-  if (IsInitialized()) {
-    if (m_effect != nullptr) {
-      m_effect->SetPlay(play);
-    } else {
-      SetActive(false);
-    }
-  }
+  ApplyToEffect(*this, play, &PSoundFX::SetPlay);
 }
 
 void PSound3DBehaviour::SetLoop(int loop) {
   m_loop = loop;
-  if (IsInitialized()) {
-    if (m_effect != nullptr) {
-      m_effect->SetLoop(loop);
-    } else {
-      SetActive(false);
-    }
-  }
+  ApplyToEffect(*this, loop, &PSoundFX::SetLoop);
 }
 
 void PSound3DBehaviour::TriggerSound(PObject* at) {
@@ -311,11 +296,5 @@ void PSound3DBehaviour::TriggerSound(PObject* at) {
 
 void PSound3DBehaviour::StopSounds() {
   m_play = 0;
-  if (IsInitialized()) {
-    if (m_effect != nullptr) {
-      m_effect->SetPlay(0);
-    } else {
-      SetActive(false);
-    }
-  }
+  ApplyToEffect(*this, 0, &PSoundFX::SetPlay);
 }
