@@ -9,10 +9,10 @@
 PNODE_DESCRIPTION(PMusicLocationBehaviour) {
   using T = PMusicLocationBehaviour;
   static constexpr PClassRow kRows[] = {
-      Attr::String<&T::GetMusicStreamName, &T::SetMusicStreamName>("MusicStreamName").Listed(0),
+      Attr::String<&T::GetMusicStreamName, &T::SetMusicStreamName>("MusicStreamName").Listed(1),
       Attr::String<&T::GetProxymitySensorName, &T::SetProxymitySensorName>("ProxymitySensorName")
-          .Listed(1),
-      Attr::Bool<&T::GetIsAmbient, &T::SetIsAmbient>("IsAmbient").Listed(2),
+          .Listed(2),
+      Attr::Bool<&T::GetIsAmbient, &T::SetIsAmbient>("IsAmbient").Listed(3),
       Script::Action<&T::SetMusicStreamName>("SetMusicStreamName"),
       Script::Method<&T::GetMusicStreamName>("GetMusicStreamName"),
       Script::Action<&T::SetProxymitySensorName>("SetProxymitySensorName"),

@@ -133,10 +133,10 @@ void PSound3DBehaviourData::Attach(PSound3DBehaviour* behaviour, PSoundFX* effec
 PNODE_DESCRIPTION(PSound2DBehaviour) {
   using T = PSound2DBehaviour;
   static constexpr PClassRow kRows[] = {
-      Attr::String<&T::GetFilename, &T::SetFilename>("Filename").Listed(0),
-      Attr::Bool<&T::GetLoop, &T::SetLoop>("Loop").Listed(1),
-      Attr::Bool<&T::GetPlay, &T::SetPlay>("Play").Listed(2),
-      Attr::Float<&T::GetVolume, &T::SetVolume>("Volume").Listed(3),
+      Attr::String<&T::GetFilename, &T::SetFilename>("Filename").Listed(1),
+      Attr::Bool<&T::GetLoop, &T::SetLoop>("Loop").Listed(2),
+      Attr::Bool<&T::GetPlay, &T::SetPlay>("Play").Listed(3),
+      Attr::Float<&T::GetVolume, &T::SetVolume>("Volume").Listed(4),
       Script::Method<&T::GetPlay>("GetPlay"),
       Script::Action<&T::SetPlay>("SetPlay"),
       Script::Method<&T::GetLoop>("GetLoop"),
@@ -211,12 +211,12 @@ void PSound2DBehaviour::StopSounds() {
 PNODE_DESCRIPTION(PSound3DBehaviour) {
   using T = PSound3DBehaviour;
   static constexpr PClassRow kRows[] = {
-      Attr::String<&T::GetFilename, &T::SetFilename>("Filename").Listed(0),
-      Attr::Bool<&T::GetLoop, &T::SetLoop>("Loop").Listed(1),
-      Attr::Bool<&T::GetPlay, &T::SetPlay>("Play").Listed(2),
-      Attr::Float<&T::GetVolume, &T::SetVolume>("Volume").Listed(3),
-      Attr::Float<&T::GetMaxDistance, &T::SetMaxDistance>("MaxDistance").Listed(4),
-      Attr::Float<&T::GetMinDistance, &T::SetMinDistance>("MinDistance").Listed(5),
+      Attr::String<&T::GetFilename, &T::SetFilename>("Filename").Listed(1),
+      Attr::Bool<&T::GetLoop, &T::SetLoop>("Loop").Listed(2),
+      Attr::Bool<&T::GetPlay, &T::SetPlay>("Play").Listed(3),
+      Attr::Float<&T::GetVolume, &T::SetVolume>("Volume").Listed(4),
+      Attr::Float<&T::GetMaxDistance, &T::SetMaxDistance>("MaxDistance").Listed(5),
+      Attr::Float<&T::GetMinDistance, &T::SetMinDistance>("MinDistance").Listed(6),
       Script::Method<&T::GetPlay>("GetPlay"),
       Script::Action<&T::SetPlay>("SetPlay"),
       Script::Action<&T::StopSounds>("StopSounds"),
