@@ -2,6 +2,8 @@
 
 #include "anim/PAnimMaster.h"
 #include "app/AppDebugMenu.h"
+#include "audio/ISoundFXMaster.h"
+#include "audio/PAudioMaster.h"
 #include "core/CLogFile.h"
 #include "core/PInstalled.h"
 #include "engine/IAnimMaster.h"
@@ -23,7 +25,7 @@
 #include "gfx/PRessourceMaster.h"
 #include "gfx/camera/PLight.h"
 #include "gfx/queues/PRenderQueueContainer.h"
-#include "physics/level/PPxHitEffects.h"
+#include "physics/level/IPxHitEffects.h"
 #include "ui/PTextMaster.h"
 #include "render/device/IDeviceTextures.h"
 #include "render/device/IFontManager.h"
@@ -56,6 +58,19 @@
 #include "services/steam/CSteamLeaderboards.h"
 
 namespace {
+
+// The level's sound hooks, answered by the audio master.
+class AudioLevelSounds : public PNullLevelSounds {
+ public:
+  void LoadLevelSounds(const char* dataPath) override { GetAudioMaster()->OnLevelLoad(dataPath); }
+  void SetPauseStreams(int pause) override { GetAudioMaster()->SetPauseStreams(pause); }
+  void LevelStarted() override { GetAudioMaster()->OnLevelStarted(); }
+  void UnloadLevelSounds() override { GetAudioMaster()->OnLevelUnload(); }
+  void SaveSoundDictionaries(const char* dataPath) override {
+    GetAudioMaster()->SaveWaveDictionaries(dataPath);
+  }
+};
+AudioLevelSounds g_levelSounds;
 
 template <class I>
 constexpr SAppInterface Entry(const char* name) {
@@ -91,6 +106,8 @@ const SAppInterface kInterfaces[] = {
     Entry<IScriptServices>("IScriptServices"),
     Entry<IScriptMasters>("IScriptMasters"),
     Entry<IDebugTextProjection>("IDebugTextProjection"),
+    // Called by the sound definitions.
+    Entry<ISoundFXMaster>("ISoundFXMaster"),
     // Called by the graphics features.
     Entry<IMaterialScene>("IMaterialScene"),
     // Called by the scene nodes and the queues.
@@ -135,6 +152,9 @@ void InstallAppInterfaces() {
   InstallImportMaster(&GetImportMasterService());
   InstallRessourceMasterService();
   InstallTextMasterService();
+  InstallAudioMaster(GetAudioMaster());
+  InstallSoundFXMaster(GetAudioMaster());
+  InstallLevelSounds(&g_levelSounds);
 }
 
 int LogDefaultInterfaces() {

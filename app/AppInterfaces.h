@@ -12,7 +12,8 @@ struct SAppInterface {
 const SAppInterface* GetAppInterfaces(int* count);
 
 // Installs the providers that no subsystem's own start installs: the animation master, the
-// import master's dictionaries, the resource master and the text master.
+// import master's dictionaries, the resource master, the text master and the audio master
+// (for the engine, the sound definitions and the level).
 void InstallAppInterfaces();
 
 // Writes one log line for each interface still on its default ("interface IAudioMaster left on

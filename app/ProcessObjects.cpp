@@ -5,6 +5,7 @@
 
 #include "anim/PATrack.h"
 #include "app/CGameApp.h"
+#include "audio/PAudioMaster.h"
 #include "core/MemMgr/MemMgr.h"
 #include "services/input/PControllerMaster.h"
 #include "services/input/PTouchMaster.h"
@@ -75,7 +76,7 @@ const SProcessObject kObjects[] = {
     {"PInput", [] { GetInputMaster(); }, nullptr, [] { GetInputMaster()->Reset(); }},
     {"PTestMaster", [] { GetTestMaster(); }, nullptr, [] { GetTestMaster()->StopTesting(); }},
     {"PCameraMaster", [] { GetCameraMaster(); }, nullptr, [] { GetCameraMaster()->Reset(); }},
-    {"PAudioMaster", nullptr, nullptr, nullptr},  // not built
+    {"PAudioMaster", [] { GetAudioMaster(); }, nullptr, [] { GetAudioMaster()->Reset(); }},
     {"PDebugMaster", [] { GetDebugMaster(); }, nullptr, nullptr},
     {"DummyTrackAni", [] { GetDummyTrackAni(); }, nullptr, nullptr},
     {"PRessourceMaster", [] { GetRessourceMaster(); }, nullptr,

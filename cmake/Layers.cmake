@@ -122,8 +122,10 @@ set(KORVANTA_LAYER_TABLE
   gfx_combine      scene.world
   # The text master and the bitmap fonts
   ui               scene.features
-  # Sound effects and voice infos
+  # Sound effects and voice infos, the audio master, streams and music pools
   audio            scene.features
+  # Sound behaviours, the music location behaviour and the 3D sound node of models
+  audio_nodes      scene.level
   # The 3D text shape and the loading screen's scene
   gfx_text         scene.world
   # The object emitter and the special effects, over the particles, characters and physics
@@ -161,6 +163,7 @@ set(KORVANTA_LAYER_FOLDERS
   audio               scene.features
   audio/device        core
   audio/rw            render
+  audio/nodes         scene.level
   scene/setters       scene.features
   scene/nodes         scene.nodes
   scene/curves        scene.nodes

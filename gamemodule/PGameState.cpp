@@ -208,6 +208,7 @@ void PGameState::FinalCleanup() {
   if (m_optionsMaster != nullptr) {
     m_optionsMaster->FinalCleanup();
   }
+  m_musicPlayer.FinalCleanup();
   PGameStateBase::FinalCleanup();
 }
 
@@ -218,6 +219,12 @@ void PGameState::Init() {
     m_optionsMaster->LoadOptionDefs();
   }
   StartDefaultLevel();
+  m_musicPlayer.InitOnce(nullptr);
+}
+
+PMusicPlayer* GetMusicPlayer() {
+  PGameState* state = GetGameState();
+  return state != nullptr ? &state->GetMusicPlayer() : nullptr;
 }
 
 void PGameState::SetCurrentLevelByName(const char* name) {

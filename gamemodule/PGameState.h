@@ -4,6 +4,7 @@
 #include "core/PString.h"
 #include "core/PStringArray.h"
 #include "engine/game/PGameStateBase.h"
+#include "gamemodule/PMusicPlayer.h"
 
 class PLevel;
 class PLevelLocation;
@@ -76,6 +77,7 @@ class PGameState : public PGameStateBase {
 
   void SetLevelLocation(PLevelLocation* location) { m_levelLocation = location; }
   PLevelLocation* GetLevelLocationPtr() const { return m_levelLocation; }
+  PMusicPlayer& GetMusicPlayer() { return m_musicPlayer; }
 
   const char* GetStartLevel() const { return m_startLevel.c_str(); }
   void SetStartLevel(const char* name) { m_startLevel = name; }
@@ -88,6 +90,7 @@ class PGameState : public PGameStateBase {
   PLevelLocation* m_levelLocation = nullptr;
   PSGData* m_saveData = nullptr;
   POptionsMaster* m_optionsMaster = nullptr;  // made by Init, owned
+  PMusicPlayer m_musicPlayer;
   PString m_startLevel;
   int m_startNumPlayers = -1;
   int m_disableEdgeScroll = 0;

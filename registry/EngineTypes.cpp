@@ -1,7 +1,12 @@
 #include <array>
 
 #include "anim/PATrack.h"
+#include "audio/PAudioMaster.h"
+#include "audio/PAudioStream.h"
 #include "audio/PVoiceInfo.h"
+#include "audio/nodes/PMusicLocationBehaviour.h"
+#include "audio/nodes/PSound3DNode.h"
+#include "audio/nodes/PSoundBehaviours.h"
 #include "anim/control/PAniChannel.h"
 #include "anim/control/PAniClipBlender.h"
 #include "anim/control/PAniController.h"
@@ -252,7 +257,16 @@ const std::array kEngineClasses = {
     Engine<PReplayPlayer>(),
     Engine<PEventReplayRecorder>(),
     Engine<PRessourceMaster>(),
+    Engine<PAudioMaster>(),
     Engine<PVoiceInfo>(),
+    Engine<PMusicPool>(),
+    Engine<PAudioStream>(),
+    Engine<PSound2DBehaviour>(),
+    Engine<PSound2DBehaviourData>(),
+    Engine<PSound3DBehaviour>(),
+    Engine<PSound3DBehaviourData>(),
+    Engine<PMusicLocationBehaviour>(),
+    Engine<PSound3DNode>(),
     Engine<PObject>(),
     Engine<PShape>(),
     Engine<PMesh>(),

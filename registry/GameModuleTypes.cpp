@@ -1,3 +1,4 @@
+#include "gamemodule/PMusicPlayer.h"
 #include <array>
 
 #include "gamemodule/PGameState.h"
@@ -21,6 +22,7 @@ constexpr std::array kGameModuleClasses = {
     PModuleClass<kGameModuleTypeList, PSGPreferences>(),
     PModuleClass<kGameModuleTypeList, PSGGlobalUnlock>(),
     PModuleClass<kGameModuleTypeList, PSGUnlockedObject>(),
+    PModuleClass<kGameModuleTypeList, PMusicFile>(),
 };
 
 }  // namespace

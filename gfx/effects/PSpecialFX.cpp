@@ -10,7 +10,7 @@
 #include "engine/PNodeDescription.h"
 #include "engine/PObjEnumerator.h"
 #include "gfx/particles/PParticleEmitter.h"
-#include "physics/level/PPxHitEffects.h"
+#include "physics/level/IPxHitEffects.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/level/PLevel.h"

@@ -1,5 +1,7 @@
 #include "scene/chars/PCharacter.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
@@ -606,7 +608,7 @@ void PCharacter::DebugRender(POCharRef* charRef) {
 
 bool PCharacter::NeedsAnimationUpdate() {
   const bool visible = CharRefVisible();
-  if (!m_sound3DNodes.IsEmpty() && visible) {
+  if (!m_sound3DNodes.empty() && visible) {
     return true;
   }
   PNodeHandleArray<PDNode>& list = GetFrameMoveFirstList();
@@ -640,7 +642,12 @@ void PCharacter::FrameMoveAnimations(float dt) {
       }
     }
   }
-  // The sound nodes hear whether the char ref is visible when they are built.
+  // The sound nodes hear whether the char ref is visible (a copy: a node may leave the list).
+  const int visible = CharRefVisible() ? 1 : 0;
+  const std::vector<ICharSoundNode*> sounds = m_sound3DNodes;
+  for (ICharSoundNode* sound : sounds) {
+    sound->UpdateActivity(visible);
+  }
 }
 
 bool PCharacter::NeedsPostPhysicsUpdate() {
@@ -742,10 +749,16 @@ void PCharacter::SetTransformActor(IPxObject* actor) {
   }
 }
 
-void PCharacter::AddSound3DNode(PDNode* node) {
-  if (node != nullptr && m_sound3DNodes.IndexOf(node) < 0) {
-    m_sound3DNodes.Add(node);
+void PCharacter::AddSound3DNode(ICharSoundNode* node) {
+  if (node != nullptr &&
+      std::find(m_sound3DNodes.begin(), m_sound3DNodes.end(), node) == m_sound3DNodes.end()) {
+    m_sound3DNodes.push_back(node);
   }
+}
+
+void PCharacter::RemoveSound3DNode(ICharSoundNode* node) {
+  m_sound3DNodes.erase(std::remove(m_sound3DNodes.begin(), m_sound3DNodes.end(), node),
+                       m_sound3DNodes.end());
 }
 
 void PCharacter::GetSharedAniControllers(PBaseArray<PAniControllerBase>& controllers) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 #include "core/PArray.h"
 #include "core/PBaseArray.h"
 #include "core/PMatrix.h"
@@ -15,6 +16,13 @@ class PObjLOD;
 class POCharRef;
 class PTextureDictionary;
 class RpClump;
+
+// A 3D sound node of a character's model, told each frame whether the character is visible.
+class ICharSoundNode {
+ public:
+  virtual ~ICharSoundNode() = default;
+  virtual void UpdateActivity(int visible) = 0;
+};
 
 // The loaded instance of one character file: a group that owns the model (a clump), the
 // object tree built from the model's frames under the root object "char_RootObject", and
@@ -132,9 +140,9 @@ class PCharacter : public PGroup {
   PBaseArray<IPxObject>& GetActors() { return m_actors; }
   void AddJoint(IPxJoint* joint) { m_joints.Add(joint); }
   // 3D sound nodes add and remove themselves.
-  void AddSound3DNode(PDNode* node);
-  void RemoveSound3DNode(PDNode* node) { m_sound3DNodes.Remove(node); }
-  PBaseArray<PDNode>& GetSound3DNodes() { return m_sound3DNodes; }
+  void AddSound3DNode(ICharSoundNode* node);
+  void RemoveSound3DNode(ICharSoundNode* node);
+  const std::vector<ICharSoundNode*>& GetSound3DNodes() const { return m_sound3DNodes; }
   PBaseArray<PObjLOD>& GetLODSwitches() { return m_lodSwitches; }
   PBaseArray<PObject>& GetBillboards() { return m_billboards; }
   PBaseArray<PMaterial>& GetCharMaterials() { return m_charMaterials; }
@@ -185,7 +193,7 @@ class PCharacter : public PGroup {
   int m_sceneListsRegistered = 0;
   int m_skinned = 0;
   PBoundingBox m_worldBox;
-  PBaseArray<PDNode> m_sound3DNodes;
+  std::vector<ICharSoundNode*> m_sound3DNodes;
   PBaseArray<PMaterial> m_charMaterials;
   PCharInfoDNode* m_charInfo = nullptr;
   PString m_fileName;

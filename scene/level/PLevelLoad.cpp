@@ -361,6 +361,7 @@ void PLevel::InitAfterLoad() {
   GetEditorMaster()->OnLevelInit();
   LevelSounds().SetPauseStreams(0);
   contents.CreateDefaultLights(*this);
+  LevelSounds().LevelStarted();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -395,7 +396,7 @@ void PLevel::FinalCleanup() {
   contents.CleanupMenuHelper(*this);
   GetEditorMaster()->OnLevelCleanup();
   if (settings->GetSaveSoundDictionary() != 0) {
-    LevelSounds().SaveSoundDictionaries();
+    LevelSounds().SaveSoundDictionaries(GetDataPath());
   }
   m_screens->FinalCleanup();
   contents.CleanupScreens(*this);

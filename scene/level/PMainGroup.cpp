@@ -76,7 +76,7 @@ void PMainGroup::LoadLevel(const char* path) {
   dictionary += settings->GetDictionaryMode() != 0 ? "global" : levelPath.c_str();
   level->SetTextureDictionary(LevelImport().LoadTextureDictionary(dictionary.c_str()));
   LevelImport().LoadCharDictionary(level->GetDataPath());
-  LevelSounds().LoadLevelSounds();
+  LevelSounds().LoadLevelSounds(level->GetDataPath());
   level->LoadLayerDictionary();
   if (info != nullptr) {
     info->ApplyToLevel();

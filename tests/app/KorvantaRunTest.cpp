@@ -394,8 +394,6 @@ TEST_F(KorvantaRunTest, AtStartUpOnlyInterfacesOfSubsystemsNotBuiltAreOnTheirDef
     defaults.insert(line.substr(mark.size(), line.size() - mark.size() - tail.size()));
   }
   const std::set<std::string> notBuilt = {
-      "IAudioMaster",         // the audio subsystem
-      "ILevelSounds",         // the audio subsystem's level sounds
       "IGameStats",           // the game's social helper
       "IMotionPathCharRefs",  // the animation side of char refs
       "IPlacedClasses",       // the level editor

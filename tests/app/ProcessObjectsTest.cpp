@@ -1,4 +1,5 @@
 #include "app/ProcessObjects.h"
+#include "audio/PAudioMaster.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,10 @@ TEST_F(ProcessObjectsTest, ResetGivesAFreshState) {
   EXPECT_TRUE(GetOstrelMaster()->GetStartModuleName().IsEmpty());
   EXPECT_TRUE(ResetProcessObject("CShaderMaster"));
   EXPECT_TRUE(ResetProcessObject("PCameraMaster"));
-  EXPECT_FALSE(ResetProcessObject("PAudioMaster"));  // not built: no reset
+  GetAudioMaster()->SetAmbientStreamName("changed");
+  EXPECT_TRUE(ResetProcessObject("PAudioMaster"));
+  EXPECT_STREQ(GetAudioMaster()->GetAmbientStreamName(), "");
+  EXPECT_FALSE(ResetProcessObject("PDebugMaster"));  // not built: no reset
   EXPECT_FALSE(ResetProcessObject("NoSuchObject"));
   EXPECT_EQ(FindProcessObject("NoSuchObject"), nullptr);
 }

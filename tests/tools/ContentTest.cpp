@@ -211,6 +211,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const SContentWave& wave : ContentWaves()) {
     expected.insert(std::string("Data/sounds/") + wave.name + ".wav");
   }
+  // The streamed music and the ambient stream's first track, and the music list.
+  expected.insert("Data/sounds/track01.wma");
+  expected.insert("Data/sounds/000.wma");
+  expected.insert("Data/resources/musicList.prb");
 
   std::set<std::string> names;
   for (uint32_t i = 0; i < s_pack->GetEntryCount(); ++i) {

@@ -33,6 +33,9 @@
 #include "scene/chars/POCharRef.h"
 #include "scene/import/PTextureDictionary.h"
 #include "scene/level/PLayer.h"
+#include "audio/PAudioMaster.h"
+#include "audio/PSoundFX.h"
+#include "audio/nodes/PSoundBehaviours.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/nodes/PObject.h"
@@ -257,6 +260,35 @@ TEST_P(TestCityLoadTest, TheParkSignTurnsWithItsPlayer) {
   PVec3 at;
   panel->GetWorldPosition(at);
   EXPECT_NEAR(at.y, citygen::kSignHeight, 1e-4f);
+}
+
+// The city's sounds: the looping wind of its sound definition everywhere and the hum of the
+// centre, both playing from the level's start, each with its effect from the audio master.
+TEST_P(TestCityLoadTest, TheCityHasItsAmbienceAndItsHum) {
+  InstallLevelContentsProvider(true);
+  InstallCharactersProvider(true);
+  PLevel* level =
+      m_loader.LoadLevel(m_root, citygen::kLevelName,
+                         {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
+                         citygen::kSceneName, GetParam(), 0);
+  ASSERT_NE(level, nullptr);
+  PGroup* flow = level->GetLayerByName(citygen::kFlowLayer);
+  ASSERT_NE(flow, nullptr);
+  auto* wind = dynamic_cast<PSound2DBehaviour*>(flow->GetChildByName("cityAmbienceSound"));
+  auto* hum = dynamic_cast<PSound3DBehaviour*>(flow->GetChildByName("cityHumSound"));
+  ASSERT_NE(wind, nullptr);
+  ASSERT_NE(hum, nullptr);
+  EXPECT_STREQ(wind->GetFilename(), "cityAmbience");
+  EXPECT_STREQ(hum->GetFilename(), "cityHum");
+  EXPECT_FLOAT_EQ(hum->GetMaxDistance(), 200.0f);
+  EXPECT_FLOAT_EQ(hum->GetMinDistance(), 20.0f);
+  for (PSoundFX* effect : {wind->GetSoundFX(), hum->GetSoundFX()}) {
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetLoop(), 1);
+  }
+  EXPECT_EQ(wind->GetPlay(), 1);
+  EXPECT_EQ(hum->GetPlay(), 1);
+  EXPECT_EQ(hum->GetSoundFX()->Is3D(), 1);
 }
 
 // The level octree culls a char ref by its character's box: each building's is its model's

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "audio/nodes/PSoundBehaviours.h"
 #include "gamemodule/PLevelLocation.h"
 #include "scene/chars/POCharRef.h"
 #include "gfx/camera/PCamera.h"
@@ -1131,9 +1132,23 @@ bool WriteTestCity(const std::string& dataRoot) {
   ok = WriteLayerFiles(folder, buildings, &entities) && ok;
   ok = WriteBlastScript(dataRoot) && ok;
 
-  // Flow layer: the level's level location, named as the level.
+  // Flow layer: the level's level location, named as the level, and the city's sounds: the
+  // wind everywhere and the hum of the city centre, both looping from the level's start.
   PLayer* flow = PLayer::Create(kFlowLayer);
   flow->AddChild(PLevelLocation::CreateNamed(kLevelName));
+  auto* wind = PSound2DBehaviour::CreateNamed("cityAmbienceSound");
+  wind->SetFilename("cityAmbience");
+  wind->SetLoop(1);
+  wind->SetPlay(1);
+  flow->AddChild(wind);
+  auto* hum = PSound3DBehaviour::CreateNamed("cityHumSound");
+  hum->SetFilename("cityHum");
+  hum->SetVolume(0.8f);
+  hum->SetMinDistance(20.0f);
+  hum->SetMaxDistance(200.0f);
+  hum->SetLoop(1);
+  hum->SetPlay(1);
+  flow->AddChild(hum);
   // A light haze of the sky's horizon colour: without a fog of its own the level would take
   // the device's default, which is thick.
   auto* fog = PFog::CreateNamed("cityFog");

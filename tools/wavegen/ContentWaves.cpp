@@ -67,6 +67,17 @@ double Explosion(double t, Noise& noise) {
   return (0.8 * noise.Next() * std::exp(-t * 4) + rumble * std::exp(-t * 2.5));
 }
 
+// Loops of the city: every partial has a whole number of periods in the wave's two seconds,
+// so the end meets the start.
+double Hum(double t, Noise&) {
+  return 0.35 * std::sin(2 * kPi * 55 * t) + 0.25 * std::sin(2 * kPi * 110 * t) +
+         0.1 * std::sin(2 * kPi * 165 * t) * (0.6 + 0.4 * std::sin(2 * kPi * 0.5 * t));
+}
+double Wind(double t, Noise& noise) {
+  return 0.25 * noise.Next() * (0.7 + 0.3 * std::sin(2 * kPi * 0.5 * t)) +
+         0.1 * std::sin(2 * kPi * 220 * t) * (0.5 + 0.5 * std::sin(2 * kPi * t));
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> BuildWaveFile(int channels, int bitsPerSample, int samplesPerSecond,
@@ -106,6 +117,8 @@ std::vector<SContentWave> ContentWaves() {
   waves.push_back({"hitHeavy01", Render(0.3, HeavyHit, 7)});
   waves.push_back({"explosion01", Render(1.2, Explosion, 8)});
   waves.push_back({"explosion02", Render(1.2, Explosion, 9)});
+  waves.push_back({"cityHum", Render(2.0, Hum, 10)});
+  waves.push_back({"cityWind", Render(2.0, Wind, 11)});
   return waves;
 }
 

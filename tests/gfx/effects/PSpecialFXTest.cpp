@@ -14,7 +14,7 @@
 #include "engine/typenames/PTypeLists.h"
 #include "engine/PSettings.h"
 #include "gfx/particles/PParticleEmitter.h"
-#include "physics/level/PPxHitEffects.h"
+#include "physics/level/IPxHitEffects.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/chars/PTrafficCharServer.h"

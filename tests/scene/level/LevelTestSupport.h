@@ -86,7 +86,7 @@ class RecordingNeighbours : public PNullLevelContents,
   void ReleaseLevelTextureDictionary() override { Calls().push_back("import.releaseTextures"); }
   void DeleteAnimationLists() override { Calls().push_back("import.animLists"); }
 
-  void LoadLevelSounds() override { Calls().push_back("sounds.load"); }
+  void LoadLevelSounds(const char*) override { Calls().push_back("sounds.load"); }
   void SetPauseStreams(int pause) override;
   void UnloadLevelSounds() override { Calls().push_back("sounds.unload"); }
 
