@@ -396,6 +396,13 @@ void PLevelPhysics::UpdatePendingNodes() {
 }
 
 void PLevelPhysics::ReleaseQueued() {
+  // Adds first: an actor released during the same step is added, then released.
+  if (m_scene != nullptr) {
+    for (PxRigidActor* actor : m_actorAdds) {
+      m_scene->addActor(*actor);
+    }
+  }
+  m_actorAdds.clear();
   for (PxRigidActor* actor : m_actorReleases) {
     actor->release();
   }
@@ -677,9 +684,24 @@ void PLevelPhysics::RemoveForces(PxRigidBody* body) {
   UnlockScene();
 }
 
+void PLevelPhysics::AddActor(PxRigidActor& actor) {
+  if (m_scene == nullptr) {
+    return;
+  }
+  if (m_stepInFlight) {
+    m_actorAdds.push_back(&actor);
+  } else {
+    m_scene->addActor(actor);
+  }
+}
+
 void PLevelPhysics::ReleaseActor(PxRigidActor* actor) {
   if (actor == nullptr) {
     return;
+  }
+  if (!m_stepInFlight) {
+    m_actorAdds.erase(std::remove(m_actorAdds.begin(), m_actorAdds.end(), actor),
+                      m_actorAdds.end());
   }
   if (m_stepInFlight) {
     m_actorReleases.push_back(actor);
