@@ -19,6 +19,7 @@
 #include "physics/level/PPxParams.h"
 #include "physics/level/PPxShape.h"
 #include "platform/px/PxPhysics.h"
+#include "render/rw/RpUserDataArray.h"
 #include "scene/chars/PCharInfoDNode.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
@@ -69,25 +70,25 @@ bool ActorInMainLevel() {
 
 PNODE_DESCRIPTION(PPxActor) {
   using C = PPxActor;
-  static int Sleep(C& c) { return c.GetSleep(); }
-  static void SetSleepRow(C& c, int v) { c.SetSleep(v); }
-  static int Kinematic(C& c) { return c.GetKinematic(); }
-  static void SetKinematicRow(C& c, int v) { c.SetKinematic(v); }
-  static int Static(C& c) { return c.PObject::GetStatic(); }
-  static void SetStaticRow(C& c, int v) { c.SetStatic(v); }
-  static int TransformCharRef(C& c) { return c.m_transformCharRef; }
-  static void SetTransformCharRefRow(C& c, int v) { c.SetTransformCharRef(v); }
-  static int Hidden(C& c) { return c.m_hidden; }
-  static void SetHiddenRow(C& c, int v) { c.SetHidden(v); }
+  static int Sleep(C & c) { return c.GetSleep(); }
+  static void SetSleepRow(C & c, int v) { c.SetSleep(v); }
+  static int Kinematic(C & c) { return c.GetKinematic(); }
+  static void SetKinematicRow(C & c, int v) { c.SetKinematic(v); }
+  static int Static(C & c) { return c.PObject::GetStatic(); }
+  static void SetStaticRow(C & c, int v) { c.SetStatic(v); }
+  static int TransformCharRef(C & c) { return c.m_transformCharRef; }
+  static void SetTransformCharRefRow(C & c, int v) { c.SetTransformCharRef(v); }
+  static int Hidden(C & c) { return c.m_hidden; }
+  static void SetHiddenRow(C & c, int v) { c.SetHidden(v); }
   template <auto Member>
-  static void Scheduled(C& c, float v) {
+  static void Scheduled(C & c, float v) {
     if (c.*Member != v) {
       c.*Member = v;
       c.ScheduleUpdate();
     }
   }
   template <auto Member>
-  static void ScheduledBool(C& c, int v) {
+  static void ScheduledBool(C & c, int v) {
     const int value = v != 0 ? 1 : 0;
     if (c.*Member != value) {
       c.*Member = value;
@@ -95,81 +96,80 @@ PNODE_DESCRIPTION(PPxActor) {
     }
   }
   template <auto Member>
-  static void MaterialValue(C& c, float v) {
+  static void MaterialValue(C & c, float v) {
     if (c.*Member != v) {
       c.*Member = v;
       c.ScheduleMaterialUpdate();
     }
   }
-  static void SetGroupRow(C& c, int v) { c.SetGroup(v, true); }
-  static float Threshold(C& c) { return c.m_touchForceThreshold; }
-  static void SetThresholdRow(C& c, float v) { c.SetTouchForceThreshold(v); }
-  static void SetSkinWidthRow(C& c, float v) {
+  static void SetGroupRow(C & c, int v) { c.SetGroup(v, true); }
+  static float Threshold(C & c) { return c.m_touchForceThreshold; }
+  static void SetThresholdRow(C & c, float v) { c.SetTouchForceThreshold(v); }
+  static void SetSkinWidthRow(C & c, float v) {
     c.m_skinWidth = v;
     c.ScheduleUpdate();
   }
   static float Zero(C&) { return 0.0f; }
   static void Ignore(C&, float) {}
-  static void SetCMassRow(C& c, PVec3 v) { c.SetCMassOffset(v); }
-  static const char* DamageType(C& c) { return c.GetDamageTypeName(); }
-  static void SetDamageTypeRow(C& c, const char* v) { c.SetDamageType(v); }
+  static void SetCMassRow(C & c, PVec3 v) { c.SetCMassOffset(v); }
+  static const char* DamageType(C & c) { return c.GetDamageTypeName(); }
+  static void SetDamageTypeRow(C & c, const char* v) { c.SetDamageType(v); }
   // The own shape's values; without a PPxShape as own shape: 0, and sets do nothing.
-  static int ShapeKind(C& c) { return c.GetOwnShape() != nullptr ? c.GetOwnShape()->GetKind() : 0; }
-  static void SetShapeKind(C& c, int v) {
+  static int ShapeKind(C & c) {
+    return c.GetOwnShape() != nullptr ? c.GetOwnShape()->GetKind() : 0;
+  }
+  static void SetShapeKind(C & c, int v) {
     if (PPxShape* shape = c.GetOwnShape()) {
       shape->SetKind(v);
     }
   }
-  static int Collect(C& c) {
+  static int Collect(C & c) {
     return c.GetOwnShape() != nullptr ? c.GetOwnShape()->GetCollectShapes() : 0;
   }
-  static void SetCollect(C& c, int v) {
+  static void SetCollect(C & c, int v) {
     if (PPxShape* shape = c.GetOwnShape()) {
       shape->SetCollectShapes(v);
     }
   }
-  static float Mass(C& c) { return c.GetOwnShape() != nullptr ? c.GetOwnShape()->GetMass() : 0.0f; }
-  static void SetMass(C& c, float v) {
+  static float Mass(C & c) {
+    return c.GetOwnShape() != nullptr ? c.GetOwnShape()->GetMass() : 0.0f;
+  }
+  static void SetMass(C & c, float v) {
     if (PPxShape* shape = c.GetOwnShape()) {
       shape->SetMass(v);
     }
   }
-  static float Density(C& c) {
+  static float Density(C & c) {
     return c.GetOwnShape() != nullptr ? c.GetOwnShape()->GetDensity() : 0.0f;
   }
-  static float Initial(C& c) { return c.m_initialTouchForceThreshold; }
-  static void SetInitial(C& c, float v) { c.SetInitialTouchForceThreshold(v); }
+  static float Initial(C & c) { return c.m_initialTouchForceThreshold; }
+  static void SetInitial(C & c, float v) { c.SetInitialTouchForceThreshold(v); }
 
   static constexpr PClassRow kRows[] = {
       Attr::Int<&C::m_surfaceType, &C::m_surfaceType>("PxSurfaceType").Listed(0),
       Attr::Bool<&TransformCharRef, &SetTransformCharRefRow>("TransformCharRef").Listed(1),
       Attr::Bool<&C::m_gravityEnabled, &ScheduledBool<&C::m_gravityEnabled>>("GravityEnabled")
           .Listed(2),
-      Attr::Bool<&C::m_collisionEnabled, &ScheduledBool<&C::m_collisionEnabled>>(
-          "CollisionEnabled")
+      Attr::Bool<&C::m_collisionEnabled, &ScheduledBool<&C::m_collisionEnabled>>("CollisionEnabled")
           .Listed(3),
       Attr::Bool<&C::m_triggerShape, &C::m_triggerShape>("TriggerShape").Listed(4),
       Attr::Bool<&Sleep, &SetSleepRow>("Sleep").Listed(5),
       Attr::Bool<&C::m_freezeAll, &C::m_freezeAll>("FreezeAll").Listed(6),
       Attr::Bool<&Kinematic, &SetKinematicRow>("Kinematic").Listed(7),
-      Attr::Bool<&C::m_triggerReactsToStatic, &C::m_triggerReactsToStatic>(
-          "TriggerReactsToStatic")
+      Attr::Bool<&C::m_triggerReactsToStatic, &C::m_triggerReactsToStatic>("TriggerReactsToStatic")
           .Listed(8),
       Attr::Bool<&Static, &SetStaticRow>("Static").Listed(9),
       Attr::Bool<&Hidden, &SetHiddenRow>("Hidden").Listed(10),
       Attr::Float<&C::m_massTotal, &Scheduled<&C::m_massTotal>>("MassTotal").Listed(11),
-      Attr::Float<&C::m_densityFactor, &Scheduled<&C::m_densityFactor>>("DensityFactor")
-          .Listed(12),
-      Attr::Float<&C::m_linearDamping, &Scheduled<&C::m_linearDamping>>("LinearDamping")
-          .Listed(13),
+      Attr::Float<&C::m_densityFactor, &Scheduled<&C::m_densityFactor>>("DensityFactor").Listed(12),
+      Attr::Float<&C::m_linearDamping, &Scheduled<&C::m_linearDamping>>("LinearDamping").Listed(13),
       Attr::Float<&C::m_angularDamping, &Scheduled<&C::m_angularDamping>>("AngularDamping")
           .Listed(14),
       Attr::Int<&C::m_group, &SetGroupRow>("Group").Listed(15),
       Attr::Float<&C::m_restitution, &MaterialValue<&C::m_restitution>>("Restitution").Listed(16),
       Attr::Float<&C::m_staticFriction, &MaterialValue<&C::m_staticFriction>>("StaticFriction")
           .Listed(17),
-      Attr::Float<&C::m_dynamicFriction, &MaterialValue<&C::m_dynamicFriction>>(
-          "DynamicFriction")
+      Attr::Float<&C::m_dynamicFriction, &MaterialValue<&C::m_dynamicFriction>>("DynamicFriction")
           .Listed(18),
       Attr::Float<&Threshold, &SetThresholdRow>("TouchForceThreshold").Listed(19),
       Attr::Float<&C::m_maxTouchForcePerContact, &C::m_maxTouchForcePerContact>(
@@ -208,7 +208,11 @@ PPxShape* PPxActor::GetOwnShape() const {
                                                                  : nullptr;
 }
 
-PLevelPhysics* PPxActor::GetLevelPhysics() const { return GetMainGroupLevelPhysics(); }
+PLevelPhysics* PPxActor::GetLevelPhysics() const {
+  // The current level's (the one loading while its actors are made), else the main group's.
+  PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel());
+  return physics != nullptr ? physics : GetMainGroupLevelPhysics();
+}
 
 bool PPxActor::EditorFlag() const {
   PGameStateBase* state = GetMainGroupView().GetGameState();
@@ -257,6 +261,29 @@ bool PPxActor::IsInScreenGroupOfCharacter() {
 }
 
 bool PPxActor::Listens(int eventId) const { return HasEventIdListeners(eventId); }
+
+int PPxActor::ReadUserData(RpUserDataArray* array, const char* name) {
+  if (IPxObject::ReadUserData(array, name) != 0) {
+    return 1;
+  }
+  if (array == nullptr || name == nullptr || RpUserDataArray::GetCount(array) < 1) {
+    return 0;
+  }
+  PNodeFactory* factory = GetNodeFactory();
+  const int type = factory->GetAttributeType(this, name);
+  const int format = RpUserDataArray::GetFormat(array);
+  if ((type == ATTRTYPE_INT || type == ATTRTYPE_BOOL) && format == RpUserDataArray::kFormatInt) {
+    const int value = RpUserDataArray::GetInt(array, 0);
+    factory->SetAttribute(this, name, &value);
+  } else if (type == ATTRTYPE_FLOAT && format == RpUserDataArray::kFormatFloat) {
+    const float value = RpUserDataArray::GetFloat(array, 0);
+    factory->SetAttribute(this, name, &value);
+  } else if (type != 1000) {
+    PENGINE_ERROR("actor '%s': user data '%s' does not fit the attribute's type; ignored",
+                  GetName(), name);
+  }
+  return 0;
+}
 
 // ---- creation ----
 
@@ -496,7 +523,8 @@ void PPxActor::PullPoseFromPhysics() {
     return;
   }
   const PxTransform pose = m_actor->getGlobalPose();
-  ApplyPhysicsPose(PVec3{pose.p.x, pose.p.y, pose.p.z}, PQuat{pose.q.x, pose.q.y, pose.q.z, pose.q.w});
+  ApplyPhysicsPose(PVec3{pose.p.x, pose.p.y, pose.p.z},
+                   PQuat{pose.q.x, pose.q.y, pose.q.z, pose.q.w});
 }
 
 void PPxActor::ApplyPhysicsPose(const PVec3& position, const PQuat& rotation) {
@@ -869,7 +897,8 @@ void PPxActor::SetDamageType(const char* name) {
     found = level->GetDamageParams("Default");
   }
   m_damageType = found;
-  m_damageTypeName = found != nullptr ? found->GetName() : (name != nullptr && name[0] != '\0' ? name : "Default");
+  m_damageTypeName =
+      found != nullptr ? found->GetName() : (name != nullptr && name[0] != '\0' ? name : "Default");
 }
 
 const char* PPxActor::GetDamageTypeName() { return m_damageTypeName.c_str(); }
@@ -1034,7 +1063,8 @@ int PPxActor::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter*
     }
     return 1;
   }
-  if (eventId == eEventEvent::eEventListenerAdded || eventId == eEventEvent::eEventListenerRemoved) {
+  if (eventId == eEventEvent::eEventListenerAdded ||
+      eventId == eEventEvent::eEventListenerRemoved) {
     PCharacter* character = GetCharacter();
     if (character == nullptr || character->GetCharRef() == nullptr) {
       return 0;

@@ -39,6 +39,10 @@ class PPxActor : public IPxObject {
   int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
   void SetVisible(int visible) override;
   int GetStatic() override;
+  // A model frame's user-data array named like one of the actor's int, bool or float
+  // attributes sets it from its first value (a value of another format is refused); the
+  // next arrays are read as well.
+  int ReadUserData(RpUserDataArray* array, const char* name) override;
 
   // IPxObject.
   void PushPoseToPhysics() override;

@@ -8,6 +8,8 @@
 #include "physics/PPxGlue.h"
 #include "physics/level/PPxActor.h"
 #include "platform/px/PxPhysics.h"
+#include "render/rw/RpGeometry.h"
+#include "render/rw/RpMorphTarget.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/level/PLevel.h"
@@ -157,6 +159,14 @@ void PPxShape::BuildShapes(PPxActor& actor, std::vector<PxShape*>& built) {
     return;
   }
   PBoundingBox* box = GetLocalBoundingBox();
+  // A box that binary loading left unset (a model read from its scene file) comes from the
+  // geometry's first morph target.
+  RpGeometry* geometry = GetGeometry();
+  if (box != nullptr && box->GetRadius() <= 0.0f && geometry != nullptr &&
+      geometry->GetNumMorphTargets() > 0) {
+    RpMorphTarget* target = geometry->GetMorphTarget(0);
+    box->Set(target->GetBoxLower(), target->GetBoxUpper());
+  }
   const PVec3 min = box != nullptr ? box->GetMin() : PVec3{0, 0, 0};
   const PVec3 max = box != nullptr ? box->GetMax() : PVec3{0, 0, 0};
   const float ex = max.x - min.x;
@@ -187,8 +197,8 @@ void PPxShape::BuildShapes(PPxActor& actor, std::vector<PxShape*>& built) {
     case kCapsule: {
       const float radius = (ex + ez) * 0.25f;
       const float half = ey * 0.5f - radius;
-      shape = px->createShape(PxCapsuleGeometry(radius, half), *material,
-                              PxTransform(QuarterTurnZ()));
+      shape =
+          px->createShape(PxCapsuleGeometry(radius, half), *material, PxTransform(QuarterTurnZ()));
       break;
     }
     case kBox:
@@ -280,8 +290,8 @@ void PPxShape::CreatePhysicsShapes(std::vector<PxShape*>& list, PPxActor& actor)
   // The shapes hold their own references to the cooked mesh now.
   if (GetSettings()->GetCreateBinaries() == 0) {
     PObject* owner = GetOwnerObject();
-    const bool actorHidden = owner != nullptr && owner->AsPxObject() != nullptr &&
-                             owner->AsPxObject()->GetHidden() != 0;
+    const bool actorHidden =
+        owner != nullptr && owner->AsPxObject() != nullptr && owner->AsPxObject()->GetHidden() != 0;
     if ((m_hidden != 0 || actorHidden) && GetAtomic() != nullptr) {
       LeaveRenderQueues();
       ReleaseAtomic();

@@ -161,6 +161,9 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   models.push_back(citygen::kSmokeModel);
   expected.insert(level + "characters/textures/" + citygen::kTextureSmoke + ".dds");
   expected.insert(level + "characters/" + citygen::kSmokeModel + ".xml");
+  // The park's crates.
+  models.push_back(citygen::kCrateModel);
+  expected.insert(level + "characters/textures/" + citygen::kCrateModel + "_side.dds");
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");

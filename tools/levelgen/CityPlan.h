@@ -98,6 +98,10 @@ inline constexpr const char* kTextureSmoke = "smokePuff";
 // Where the smoke rises from: on the roof of the first building.
 PVec3 GetSmokePosition();
 
+// The loose crates of the park: one model with a dynamic box body, placed by several char refs
+// of the scene file; its side texture is "<model>_side".
+inline constexpr const char* kCrateModel = "cityCrate";
+
 // Texture names of the level dictionary, in dictionary order.
 inline constexpr const char* kTextureAsphalt = "asphalt";
 inline constexpr const char* kTextureStreet = "streetLines";

@@ -144,8 +144,8 @@ TEST_F(PPxActorTest, DefaultGroupsFollowTriggerAndStatic) {
 
 TEST_F(PPxActorTest, APropertySetMidStepAppliesAfterTheStep) {
   PLevelPhysics& physics = Level();
-  PPxActor* actor = MakeActor(PPxShape::kBox, {0, 0, 0}, {1, 1, 1},
-                              [](PPxActor& a) { a.SetStatic(0); });
+  PPxActor* actor =
+      MakeActor(PPxShape::kBox, {0, 0, 0}, {1, 1, 1}, [](PPxActor& a) { a.SetStatic(0); });
   ASSERT_NE(actor->GetDynamicActor(), nullptr);
   physics.FrameMove(1.0f / 60.0f);
   ASSERT_TRUE(physics.IsStepInFlight());
@@ -161,8 +161,8 @@ TEST_F(PPxActorTest, APropertySetMidStepAppliesAfterTheStep) {
 
 TEST_F(PPxActorTest, AnInvisibleJointlessBodyEndsKinematicAndAsleepHighAbove) {
   Level();
-  PPxActor* actor = MakeActor(PPxShape::kBox, {0, 0, 0}, {1, 1, 1},
-                              [](PPxActor& a) { a.SetStatic(0); });
+  PPxActor* actor =
+      MakeActor(PPxShape::kBox, {0, 0, 0}, {1, 1, 1}, [](PPxActor& a) { a.SetStatic(0); });
   actor->SetVisible(0);
   PxRigidDynamic* body = actor->GetDynamicActor();
   EXPECT_TRUE(body->IsKinematic());
@@ -175,8 +175,8 @@ TEST_F(PPxActorTest, AnInvisibleJointlessBodyEndsKinematicAndAsleepHighAbove) {
 
 TEST_F(PPxActorTest, MassTotalZeroGivesDensityTwentyAndAPositiveOneIsExact) {
   Level();
-  PPxActor* dense = MakeActor(PPxShape::kBox, {0, 0, 0}, {1, 1, 1},
-                              [](PPxActor& a) { a.SetStatic(0); });
+  PPxActor* dense =
+      MakeActor(PPxShape::kBox, {0, 0, 0}, {1, 1, 1}, [](PPxActor& a) { a.SetStatic(0); });
   EXPECT_EQ(dense->GetMassTotal(), 0.0f) << "the summed shape masses replace -1";
   EXPECT_NEAR(dense->GetDynamicActor()->getMass(), 20.0f, 0.5f);
   PPxActor* heavy = MakeActor(PPxShape::kBox, {0, 0, 0}, {1, 1, 1}, [](PPxActor& a) {
@@ -269,7 +269,8 @@ TEST_F(PPxActorTest, ACookedBlockCutShortFailsTheShapeRead) {
   out.WriteInt(1);
   out.WriteInt(1000);  // far more than follows
   out.WriteInt(7);
-  std::vector<std::uint8_t> bytes(out.GetMemory().data, out.GetMemory().data + out.GetMemory().size);
+  std::vector<std::uint8_t> bytes(out.GetMemory().data,
+                                  out.GetMemory().data + out.GetMemory().size);
   out.Close();
   PStream in;
   in.OpenReadMemory(bytes.data(), std::uint32_t(bytes.size()));
