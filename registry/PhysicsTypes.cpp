@@ -2,6 +2,7 @@
 
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
+#include "physics/level/PPxFluid.h"
 #include "physics/level/PPxShape.h"
 #include "physics/level/PPxCallbackHandler.h"
 #include "physics/level/PPxMaterialTables.h"
@@ -26,6 +27,9 @@ const std::array kPhysicsClasses = {
     Physics<PPxParams>(),
     Physics<PPxCallbackHandler>(),
     Physics<PLevelPhysics>(),
+    Physics<PPxFluid>(),
+    Physics<PPxFluidEmitter>(),
+    Physics<PLevelApex>(),
 };
 
 }  // namespace

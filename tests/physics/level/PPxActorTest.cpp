@@ -8,6 +8,7 @@
 #include "engine/PNodeFactory.h"
 #include "engine/game/IMainGroupView.h"
 #include "physics/level/PPxActor.h"
+#include "physics/level/PPxFluid.h"
 #include "physics/level/PPxParams.h"
 #include "physics/level/PPxShape.h"
 #include "render/stream/PStream.h"
@@ -246,9 +247,8 @@ TEST_F(PPxActorTest, AttributeTableAndBlockFollowTheClassLayout) {
   PStream stream;
   stream.OpenWriteMemory();
   const int typeId = actor->GetUpperType();
-  EXPECT_EQ(factory->GetAttributesSize(actor.get(), &stream, typeId) -
-                factory->GetAttributesSize(actor.get(), &stream, PObject::s_typeId),
-            116);
+  EXPECT_EQ(factory->GetAttributesSize(actor.get(), &stream, typeId), 116)
+      << "the own block with an empty damage type";
 
   std::unique_ptr<PNode> shape(factory->CreateNodeByTypeName("PPxShape"));
   ASSERT_NE(shape, nullptr);
@@ -278,6 +278,43 @@ TEST_F(PPxActorTest, ACookedBlockCutShortFailsTheShapeRead) {
   EXPECT_EQ(shape.ReadFromStream(&in), 0);
   EXPECT_TRUE(in.HasError());
   EXPECT_EQ(shape.GetConvexMesh(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PPxFluidNodes, FluidsReadZeroAndEmittersKeepTheirValues) {
+  phystest::Prepare();
+  PNodeFactory* factory = GetNodeFactory();
+  std::unique_ptr<PNode> fluid(factory->CreateNodeByTypeName("PPxFluid"));
+  ASSERT_NE(fluid, nullptr);
+  EXPECT_EQ(factory->GetAttributeCount(fluid.get()), 65);
+  EXPECT_STREQ(factory->GetAttributeName(fluid.get(), 51), "Viscosity");
+  const float viscosity = 2.5f;
+  factory->SetAttribute(fluid.get(), "Viscosity", &viscosity);
+  EXPECT_EQ(*static_cast<const float*>(factory->GetAttribute(fluid.get(), "Viscosity")), 0.0f);
+  PStream stream;
+  stream.OpenWriteMemory();
+  EXPECT_EQ(factory->GetAttributesSize(fluid.get(), &stream, fluid->GetUpperType()), 96);
+
+  std::unique_ptr<PNode> emitter(factory->CreateNodeByTypeName("PPxFluidEmitter"));
+  ASSERT_NE(emitter, nullptr);
+  EXPECT_EQ(factory->GetAttributeCount(emitter.get()), 9);
+  const PVec3 spread{1.0f, 2.0f, 3.0f};
+  const float rate = 42.0f;
+  factory->SetAttribute(emitter.get(), "RandomPosition", &spread);
+  factory->SetAttribute(emitter.get(), "ConstantFlowRate", &rate);
+  std::unique_ptr<PNode> copy(emitter->Clone(nullptr));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(static_cast<const PVec3*>(factory->GetAttribute(copy.get(), "RandomPosition"))->z,
+            3.0f);
+  EXPECT_EQ(*static_cast<const float*>(factory->GetAttribute(copy.get(), "ConstantFlowRate")),
+            42.0f);
+
+  std::unique_ptr<PNode> apex(factory->CreateNodeByTypeName("PLevelApex"));
+  ASSERT_NE(apex, nullptr);
+  EXPECT_EQ(factory->GetAttributeCount(apex.get()), 1) << "the behaviour's ScriptClassName";
 }
 
 }  // namespace
