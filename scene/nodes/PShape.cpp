@@ -341,11 +341,9 @@ void PShape::SetAtomic(RpAtomic* atomic) {
 }
 
 void PShape::UpdateBoundingBox() {
+  // A box read with packed data is kept; a shape read from a model file has none and takes
+  // the geometry's, whichever forms the other level files are read in.
   if (m_atomic == nullptr || m_box.GetRadius() > 0.0f) {
-    return;
-  }
-  PSettings* settings = GetSettings();
-  if (settings->GetLoadAnyBinaries() != 0 || settings->GetLoadCharDictionary() != 0) {
     return;
   }
   RpGeometry* geometry = GetGeometry();

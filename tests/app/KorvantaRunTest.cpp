@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,6 +23,7 @@
 
 #include "app/CGameApp.h"
 #include "core/CResourcePackFormat.h"
+#include "render/device/CPNGImage.h"
 #include "core/PackTestFiles.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/TestEnv.h"
@@ -286,6 +288,46 @@ TEST_F(KorvantaRunTest, RunsAHundredTurnsAndQuitsCleanly) {
   const std::string log = LogText();
   EXPECT_EQ(log.rfind("Log started on ", 0), 0u) << log;
   EXPECT_NE(log.find("Log stopped on "), std::string::npos) << log;
+}
+
+// The game enters the city after its loading screens: the last frame of an automated run
+// shows the sky over the top rows, lit buildings and the park's grass, not a fogged or empty
+// frame.
+TEST_F(KorvantaRunTest, TheLastFrameOfAnAutomatedRunShowsTheCity) {
+  const std::string picture = dir_ + "/last.png";
+  env_[CGameApp::kTurnsVariable] = "100";
+  env_[CGameApp::kLastFrameVariable] = picture;
+  Game game = Start({"-package"}, KORVANTA_GAME_FOLDER);
+  std::string err;
+  ASSERT_EQ(Finish(game, nullptr, &err), 0) << err;
+  std::ifstream file(picture, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  CPNGImage png;
+  ASSERT_EQ(png.ReadPNGMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+            IMAGE_OK)
+      << picture;
+  const int width = png.GetWidth(), height = png.GetHeight();
+  ASSERT_GT(width * height, 0);
+  int sky = 0, dark = 0, grass = 0, wall = 0, top = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = png.GetPixels() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+      const int r = p[0], g = p[1], b = p[2];
+      const bool blue = b > 150 && b > r + 10 && b >= g;
+      if (y < height / 10) {
+        ++top;
+        sky += blue ? 1 : 0;
+      }
+      dark += r < 24 && g < 24 && b < 24 ? 1 : 0;
+      grass += g > r + 20 && g > b + 20 ? 1 : 0;
+      wall += !blue && r > 90 && std::abs(r - g) < 40 && std::abs(g - b) < 60 ? 1 : 0;
+    }
+  }
+  const int all = width * height;
+  EXPECT_GT(sky, top * 9 / 10) << picture;
+  EXPECT_LT(dark, all / 20) << picture;
+  EXPECT_GT(grass, all / 50) << picture;
+  EXPECT_GT(wall, all / 5) << picture;
 }
 
 // The game installs every interface whose provider is built; the start-up log names the

@@ -299,6 +299,25 @@ TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {
   EXPECT_NEAR(at.x, body->getGlobalPose().p.x, 0.05f);
 }
 
+// The level octree culls a char ref by its character's box: each building's is its model's
+// footprint and height, read from the geometry whether the layers come as node records or XML.
+TEST_P(TestCityLoadTest, EveryBuildingsCharRefHasItsModelsBox) {
+  PLevel* level = LoadCity(GetParam());
+  ASSERT_NE(level, nullptr);
+  for (const citygen::SBuilding& b : citygen::GetBuildings()) {
+    auto* ref = dynamic_cast<POCharRef*>(
+        level->GetMainGroup()->GetObjectByName(citygen::GetCharRefName(b.name).c_str()));
+    ASSERT_NE(ref, nullptr) << b.name;
+    ASSERT_NE(ref->GetCharacter(), nullptr) << b.name;
+    const PBoundingBox* box = ref->GetWorldBoundingBox();
+    EXPECT_NEAR(box->GetMin().x, b.position.x - b.halfX, 0.01f) << b.name;
+    EXPECT_NEAR(box->GetMax().x, b.position.x + b.halfX, 0.01f) << b.name;
+    EXPECT_NEAR(box->GetMin().z, b.position.z - b.halfZ, 0.01f) << b.name;
+    EXPECT_NEAR(box->GetMax().y, b.position.y + b.height, 0.01f) << b.name;
+    EXPECT_NEAR(box->GetCentre().x, b.position.x, 0.01f) << b.name;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, TestCityLoadTest, ::testing::Values(1, 0),
                          [](const auto& info) { return info.param ? "Binaries" : "Xml"; });
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gamemodule/PLevelLocation.h"
+#include "gfx/queues/PShaderParam.h"
 #include "render/stream/PStream.h"
 #include "engine/PXmlNodes.h"
 #include "render/device/DeviceTexture.h"
@@ -1029,6 +1030,12 @@ bool WriteTestCity(const std::string& dataRoot) {
   // Flow layer: the level's level location, named as the level.
   PLayer* flow = PLayer::Create(kFlowLayer);
   flow->AddChild(PLevelLocation::CreateNamed(kLevelName));
+  // A light haze of the sky's horizon colour: without a fog of its own the level would take
+  // the device's default, which is thick.
+  auto* fog = PFog::CreateNamed("cityFog");
+  fog->m_fogColor = PVec4{0.78f, 0.86f, 0.97f, 1.0f};
+  fog->m_fogDensity = 0.002f;
+  flow->AddChild(fog);
   ok = WriteLayerFiles(folder, flow, nullptr) && ok;
 
   ok = WriteEntityFiles(dataRoot) && ok;
