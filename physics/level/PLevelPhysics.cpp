@@ -91,28 +91,6 @@ PxU32 GroupOf(const PxRigidActor& actor) {
   return shape->getSimulationFilterData().word0;
 }
 
-// The object visible, its character's char ref visible, and that char ref's parent group,
-// when it has one, visible.
-bool IsShown(IPxObject& object) {
-  if (object.GetVisible() == 0) {
-    return false;
-  }
-  PDNode* group = object.GetParentGroup();
-  if (group == nullptr || !group->IsOfType(PCharacter::s_typeId)) {
-    return true;
-  }
-  POCharRef* charRef = static_cast<PCharacter*>(group)->GetCharRef();
-  if (charRef == nullptr) {
-    return true;
-  }
-  if (charRef->GetVisible() == 0) {
-    return false;
-  }
-  PDNode* parent = charRef->GetParentGroup();
-  return parent == nullptr || !parent->IsOfType(PObject::s_typeId) ||
-         static_cast<PObject*>(parent)->GetVisible() != 0;
-}
-
 // The configuration list's nodes of class T; any other node is logged with the list's name
 // and deleted.
 template <class T>
@@ -152,6 +130,26 @@ PLevelCharacters* LevelCharactersOf(PLevel* level) {
 }
 
 }  // namespace
+
+bool IsPxObjectShown(IPxObject& object) {
+  if (object.GetVisible() == 0) {
+    return false;
+  }
+  PDNode* group = object.GetParentGroup();
+  if (group == nullptr || !group->IsOfType(PCharacter::s_typeId)) {
+    return true;
+  }
+  POCharRef* charRef = static_cast<PCharacter*>(group)->GetCharRef();
+  if (charRef == nullptr) {
+    return true;
+  }
+  if (charRef->GetVisible() == 0) {
+    return false;
+  }
+  PDNode* parent = charRef->GetParentGroup();
+  return parent == nullptr || !parent->IsOfType(PObject::s_typeId) ||
+         static_cast<PObject*>(parent)->GetVisible() != 0;
+}
 
 void* PLevelPhysics::GetScratchBlock() { return g_scratch; }
 PxU32 PLevelPhysics::GetScratchSize() { return g_scratchSize; }
@@ -483,7 +481,7 @@ void PLevelPhysics::SettleActors() {
     }
     const PxU32 group = GroupOf(*dynamic);
     if (group == 17 || group == 18 || dynamic->IsKinematic() || HasTriggerShape(*dynamic) ||
-        !IsShown(*object)) {
+        !IsPxObjectShown(*object)) {
       continue;
     }
     dynamic->setAngularVelocity(PxVec3(), false);

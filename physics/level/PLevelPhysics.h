@@ -217,6 +217,9 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   std::atomic<bool> m_cleanedUp{false};
 };
 
+// The object visible, its character's char ref visible, and that char ref's parent group, when
+// it has one, visible.
+bool IsPxObjectShown(IPxObject& object);
 // The level physics of the main group's current level, or null.
 PLevelPhysics* GetMainGroupLevelPhysics();
 // The level physics node of a level (none for a level without one).

@@ -233,22 +233,7 @@ int PPxActor::GetKinematic() {
   return m_kinematic;
 }
 
-bool PPxActor::IsEffectivelyVisible() {
-  if (GetVisible() == 0) {
-    return false;
-  }
-  PCharacter* character = GetCharacter();
-  POCharRef* charRef = character != nullptr ? character->GetCharRef() : nullptr;
-  if (charRef == nullptr) {
-    return true;
-  }
-  if (charRef->GetVisible() == 0) {
-    return false;
-  }
-  PDNode* parent = charRef->GetParentGroup();
-  return parent == nullptr || !parent->IsOfType(PObject::s_typeId) ||
-         static_cast<PObject*>(parent)->GetVisible() != 0;
-}
+bool PPxActor::IsEffectivelyVisible() { return IsPxObjectShown(*this); }
 
 bool PPxActor::IsInScreenGroupOfCharacter() {
   PCharacter* character = GetCharacter();
