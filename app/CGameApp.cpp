@@ -432,7 +432,11 @@ bool CGameApp::OnInit(int argc, char** argv) {
   // 17. The engine and the game; then every interface still on its default is named.
   m_turns = 0;
   r.initialised = 1;
-  AppStartup();
+  if (!AppStartup()) {
+    // The particle workers started above end before the process does.
+    InstallParticleServices(false);
+    return false;
+  }
   LogDefaultInterfaces();
   return true;
 }
@@ -493,7 +497,7 @@ void CGameApp::CreateServices() {
   std::snprintf(r.saveFolder, sizeof r.saveFolder, "%s", g_SaveFolderPath);
 }
 
-void CGameApp::AppStartup() {
+bool CGameApp::AppStartup() {
   SAppRecord& r = g_AppRecord;
   TorvaMaster* master = GetMaster();
   // 1. No stroke reaches a touch handler until the start is done.
@@ -511,7 +515,10 @@ void CGameApp::AppStartup() {
   RegisterAllTypes();
   // 6.-7. The engine's folders, then its initialisation through the game master.
   master->SetCommandLine(nullptr);
-  master->Init();
+  if (master->Init() == 0) {
+    UnlockTouchInput();
+    return false;
+  }
   // 8. The file system "WindowsFS".
   r.fileSystem = RtFileSystemCreate(-1, "H:", "WindowsFS");
   RtFileSystemRegister(r.fileSystem);
@@ -532,6 +539,7 @@ void CGameApp::AppStartup() {
   UnlockTouchInput();
   // 13. Above the log's level: filtered out.
   CLogFile::Printf(r.log, 3, "%s", GetVersionString());
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -44,8 +44,9 @@ class CGameApp : public FWGLApplication {
   // First step of every frame; nothing here.
   void OnFrameHook() override {}
 
-  // The engine's start, one turn's update and render, and the engine's shutdown.
-  void AppStartup();
+  // The engine's start, one turn's update and render, and the engine's shutdown. The start
+  // is false, and stops, when the game master's initialisation fails.
+  bool AppStartup();
   void AppUpdateFrame();
   void AppRenderFrame();
   void AppShutdownEngine();

@@ -39,7 +39,6 @@ namespace {
 
 // Where a command line without a usable executable path or data folder points.
 constexpr const char* kDevelopmentExecutableFolder = "H:\\Ostrel\\gamebuild\\executable\\";
-constexpr const char* kDevelopmentDataFolder = "H:\\Ostrel\\gamebuild\\data\\";
 
 TorvaMaster::NowFn g_now = nullptr;
 TorvaMaster::YieldFn g_yield = nullptr;
@@ -182,10 +181,13 @@ void TorvaMaster::SetupDataPath() {
   } else if (!candidate.IsEmpty()) {
     dataRoot = candidate;
   } else {
-    PString script = kDevelopmentDataFolder;
+    // The development data folder: the loose "Data/" the build stages beside the pack.
+    PString folder = Shell().AppDataRoot();
+    folder += "Data/";
+    PString script = folder;
     script += "initgame.py";
     if (RwFileExists(script.c_str())) {
-      dataRoot = kDevelopmentDataFolder;
+      dataRoot = folder;
     }
   }
 

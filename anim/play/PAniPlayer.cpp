@@ -627,6 +627,8 @@ PAniClip* PAniPlayer::FindPlayedClip(const char* name) {
 PNODE_DESCRIPTION(PAniRefPlayer) {
   using P = PAniRefPlayer;
   static constexpr PClassRow kRows[] = {
+      Attr::String<&P::GetLayerName, &P::SetLayerName>("LayerName").Listed(17),
+      Attr::String<&P::GetTransformName, &P::SetTransformName>("TransformName").Listed(18),
       Script::Action<&P::SetTransform>("SetTransform"),
       Script::Action<&P::SetTransformName>("SetTransformName"),
       Script::Method<&P::GetTransformName>("GetTransformName"),

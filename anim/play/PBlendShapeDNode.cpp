@@ -28,13 +28,13 @@ void SetW(PBlendShapeDNode& node, float w) {
 PNODE_DESCRIPTION(PBlendShapeDNode) {
   using B = PBlendShapeDNode;
   static constexpr PClassRow kRows[] = {
-      Attr::Float<&GetW<0>, &SetW<0>>("Weight1").Listed(1),
-      Attr::Float<&GetW<1>, &SetW<1>>("Weight2").Listed(2),
-      Attr::Float<&GetW<2>, &SetW<2>>("Weight3").Listed(3),
-      Attr::Float<&GetW<3>, &SetW<3>>("Weight4").Listed(4),
-      Attr::Float<&GetW<4>, &SetW<4>>("Weight5").Listed(5),
-      Attr::Float<&GetW<5>, &SetW<5>>("Weight6").Listed(6),
-      Attr::String<&B::GetBlendShapeName, &B::SetBlendShapeName>("BlendShapeName").Listed(7),
+      Attr::Float<&GetW<0>, &SetW<0>>("Weight1").Listed(0),
+      Attr::Float<&GetW<1>, &SetW<1>>("Weight2").Listed(1),
+      Attr::Float<&GetW<2>, &SetW<2>>("Weight3").Listed(2),
+      Attr::Float<&GetW<3>, &SetW<3>>("Weight4").Listed(3),
+      Attr::Float<&GetW<4>, &SetW<4>>("Weight5").Listed(4),
+      Attr::Float<&GetW<5>, &SetW<5>>("Weight6").Listed(5),
+      Attr::String<&B::GetBlendShapeName, &B::SetBlendShapeName>("BlendShapeName").Listed(6),
       Script::Action<&B::SetBlendShapeName>("SetBlendShapeName"),
       Script::Method<&B::GetBlendShapeName>("GetBlendShapeName"),
       Script::Action<&SetW<0>>("SetWeight1"),
@@ -64,7 +64,8 @@ PNODE_DESCRIPTION(PBlendShapeDNode) {
       Script::Action<&SetW<12>>("SetWeight13"),
       Script::Method<&GetW<12>>("GetWeight13"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "BlendShapeDNode", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "BlendShapeDNode", .rows = kRows, .chain = kChainEnd};
 };
 PNODE_DEFINE(PBlendShapeDNode);
 

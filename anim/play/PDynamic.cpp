@@ -6,10 +6,10 @@
 PNODE_DESCRIPTION(PDynamic) {
   using D = PDynamic;
   static constexpr PClassRow kRows[] = {
-      Attr::Float<&D::m_weight, &D::m_weight>("Weight").Listed(1),
-      Attr::Float<&D::m_goalWeight, &D::m_goalWeight>("GoalWeight").Listed(2),
-      Attr::Float<&D::m_gravity, &D::m_gravity>("Gravity").Listed(3),
-      Attr::Float<&D::m_angleLimit, &D::m_angleLimit>("AngleLimit").Listed(4),
+      Attr::Float<&D::m_weight, &D::m_weight>("Weight").Listed(0),
+      Attr::Float<&D::m_goalWeight, &D::m_goalWeight>("GoalWeight").Listed(1),
+      Attr::Float<&D::m_gravity, &D::m_gravity>("Gravity").Listed(2),
+      Attr::Float<&D::m_angleLimit, &D::m_angleLimit>("AngleLimit").Listed(3),
       Script::Method<&D::GetWeight>("GetWeight"),
       Script::Action<&D::SetWeight>("SetWeight"),
       Script::Action<&D::SetGoalWeight>("SetGoalWeight"),
@@ -19,7 +19,8 @@ PNODE_DESCRIPTION(PDynamic) {
       Script::Action<&D::SetAngleLimit>("SetAngleLimit"),
       Script::Method<&D::GetAngleLimit>("GetAngleLimit"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "Dynamic", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "Dynamic", .rows = kRows, .chain = kChainEnd};
 };
 PNODE_DEFINE(PDynamic);
 

@@ -27,6 +27,10 @@ PObjSwitch* AsSwitch(PNode* node) {
 PNODE_DESCRIPTION(PFullInstanceAniData) {
   using D = PFullInstanceAniData;
   static constexpr PClassRow kRows[] = {
+      Attr::Float<&D::GetAniTime, &D::SetAniTime>("AniTime"),
+      Attr::Int<&D::GetSwitch, &D::SetSwitch>("Switch"),
+      Attr::Int<&D::GetCollisionSwitch, &D::SetCollisionSwitch>("CollisionSwitch"),
+      Attr::Int<&D::GetAniClip, &D::SetAniClip>("AniClip"),
       Script::Action<&D::ResetAni>("ResetAni"),
       Script::Action<&D::StartAni>("StartAni"),
       Script::Action<&D::StartAniOnAllPeers>("StartAniOnAllPeers"),
@@ -40,7 +44,8 @@ PNODE_DESCRIPTION(PFullInstanceAniData) {
       Script::Action<&D::SetAniClip>("SetAniClip"),
       Script::Method<&D::GetFullInstanceAniBehaviour>("GetFullInstanceAniBehaviour"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "FullInstanceAniData", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "FullInstanceAniData", .rows = kRows, .chain = kChainEnd};
 };
 PNODE_DEFINE(PFullInstanceAniData);
 
@@ -328,12 +333,12 @@ std::vector<PObject*>* PFullInstanceAniBehaviour::GetCollisionObjects(PObject* c
 PNODE_DESCRIPTION(PRenderCharRefBehaviour) {
   using R = PRenderCharRefBehaviour;
   static constexpr PClassRow kRows[] = {
-      Attr::String<&R::m_characterFileName, &R::m_characterFileName>("CharacterFileName").Listed(1),
+      Attr::String<&R::m_characterFileName, &R::m_characterFileName>("CharacterFileName").Listed(0),
       Script::Method<&R::GetCharacterFileName>("GetCharacterFileName"),
       Script::Action<&R::SetCharacterFileName>("SetCharacterFileName"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "RenderCharRefBehaviour",
-                                                  .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "RenderCharRefBehaviour", .rows = kRows, .chain = kChainEnd};
 };
 PNODE_DEFINE(PRenderCharRefBehaviour);
 

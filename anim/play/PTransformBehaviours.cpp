@@ -320,14 +320,15 @@ void PAimConstraintBehaviour::FrameMove(float) {
 PNODE_DESCRIPTION(PTransformCharRef) {
   using T = PTransformCharRef;
   static constexpr PClassRow kRows[] = {
-      Attr::String<&T::m_charRefName, &T::m_charRefName>("CharRefName").Listed(1),
-      Attr::String<&T::m_layerName, &T::m_layerName>("LayerName").Listed(2),
+      Attr::String<&T::m_charRefName, &T::m_charRefName>("CharRefName").Listed(0),
+      Attr::String<&T::m_layerName, &T::m_layerName>("LayerName").Listed(1),
       Script::Method<&T::GetCharRefName>("GetCharRefName"),
       Script::Action<&T::SetCharRefName>("SetCharRefName"),
       Script::Method<&T::GetLayerName>("GetLayerName"),
       Script::Action<&T::SetLayerName>("SetLayerName"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "TransformCharRef", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "TransformCharRef", .rows = kRows, .chain = kChainEnd};
 };
 PNODE_DEFINE(PTransformCharRef);
 
@@ -406,12 +407,12 @@ void PTransformCharRef::FrameMove(float) {
 PNODE_DESCRIPTION(PFollowParentBehaviour) {
   using F = PFollowParentBehaviour;
   static constexpr PClassRow kRows[] = {
-      Attr::String<&F::m_parentName, &F::m_parentName>("ParentName").Listed(1),
+      Attr::String<&F::m_parentName, &F::m_parentName>("ParentName").Listed(0),
       Script::Action<&F::SetParentName>("SetParentName"),
       Script::Method<&F::GetParentName>("GetParentName"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "FollowParentBehaviour",
-                                                  .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "FollowParentBehaviour", .rows = kRows, .chain = kChainEnd};
 };
 PNODE_DEFINE(PFollowParentBehaviour);
 

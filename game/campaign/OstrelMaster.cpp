@@ -1,5 +1,6 @@
 #include "game/campaign/OstrelMaster.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "services/input/PController.h"
@@ -21,6 +22,7 @@
 #include "engine/script/PEditorMaster.h"
 #include "engine/script/PPythonMaster.h"
 #include "gfx/PRessourceMaster.h"
+#include "render/rw/RtFileSystem.h"
 
 namespace {
 
@@ -36,10 +38,49 @@ OstrelMaster::OstrelMaster() = default;
 
 OstrelMaster::~OstrelMaster() = default;
 
+const char* OstrelMaster::FindMissingStartupContent() {
+  // Each entry is met by any one of its names.
+  struct SNeeded {
+    const char* names[2];
+  };
+  static constexpr SNeeded kNeeded[] = {
+      {{"initgame.py", nullptr}},
+      {{"baseClasses.py", nullptr}},
+      {{kGameClassesScript, nullptr}},
+      {{"images/textures/logoTesmarohi.png", "images/textures/logoTesmarolo.png"}},
+      {{"images/textures/loadinghi.png", "images/textures/loadinglo.png"}},
+      {{"Shaders/Basic.cg", nullptr}},
+      {{"Shaders/BasicVS.cg", nullptr}},
+      {{"Shaders/BasicPS.cg", nullptr}},
+  };
+  for (const SNeeded& needed : kNeeded) {
+    bool found = false;
+    for (const char* name : needed.names) {
+      if (name != nullptr && !found) {
+        PString path = GetDataRootPath();
+        path += name;
+        found = RwFileExists(path.c_str());
+      }
+    }
+    if (!found) {
+      return needed.names[0];
+    }
+  }
+  return nullptr;
+}
+
 int OstrelMaster::Init() {
   if (m_startModuleName.IsEmpty()) {
     SetDataRootPath(GetExecutablePath());
     m_startModuleName = "game";
+  }
+  if (const char* missing = FindMissingStartupContent()) {
+    const char* root = GetDataRootPath();
+    std::fprintf(stderr, "Cannot start: the game's data folder \"%s\" has no %s\n",
+                 root[0] != '\0' ? root : "./", missing);
+    PENGINE_ERROR("game master: the data folder \"%s\" has no %s; the game cannot start", root,
+                  missing);
+    return 0;
   }
   TorvaMaster::Init();
   const int actor = FindTypeId("PPxActor");

@@ -20,8 +20,14 @@ class OstrelMaster : public TorvaMaster {
   ~OstrelMaster() override;
 
   // Without a start module name the executable's folder becomes data root and data path and
-  // the name "game"; then the engine's initialisation; then object kind 8: "PPxActor".
+  // the name "game"; then 0, with a message naming the missing file, when the data root lacks
+  // start-up content (FindMissingStartupContent); else the engine's initialisation and object
+  // kind 8: "PPxActor".
   int Init() override;
+  // The first piece of start-up content the game cannot run without that the data root
+  // lacks, as a name below it, or null: the start-up scripts, the splash and loading pictures
+  // (in either resolution) and the shader sources the render device builds from.
+  static const char* FindMissingStartupContent();
   // The engine's start, the window's focus, the loading screen's scene, application state 2,
   // the splash sequence, the resource master's texts of the settings' language, the loading
   // picture with its title, "gameClasses.py" from the data root, the play mapping on the

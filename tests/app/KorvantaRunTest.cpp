@@ -203,6 +203,28 @@ class KorvantaRunTest : public ::testing::Test {
   }();
 };
 
+// A frame the game wrote (KORVANTA_LAST_FRAME), as RGBA rows top first; empty when the file
+// is missing or no PNG.
+struct SFrame {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  const uint8_t* At(int x, int y) const {
+    return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+  }
+};
+SFrame ReadFrame(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  CPNGImage png;
+  SFrame frame;
+  if (png.ReadPNGMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) == IMAGE_OK) {
+    frame.width = png.GetWidth();
+    frame.height = png.GetHeight();
+    frame.rgba.assign(png.GetPixels(), png.GetPixels() + size_t(frame.width) * frame.height * 4);
+  }
+  return frame;
+}
+
 TEST_F(KorvantaRunTest, AMissingPackIsNamedAndTheGameFails) {
   const std::string empty = testenv::FreshDir("empty");
   Game game = Start({"-LOCAL"}, empty);  // capitals: still "-local", the working folder
@@ -229,6 +251,35 @@ TEST_F(KorvantaRunTest, ADamagedPackIsRefusedWithItsReasonAndFullPath) {
       << err;
   EXPECT_NE(err.find("Cannot initialize file system, " + pack + " not found?"), std::string::npos)
       << err;
+}
+
+// A pack that opens but lacks what the start-up needs ends the game at once with a message
+// naming the first missing file, not with a window of flat colours and status 0.
+TEST_F(KorvantaRunTest, APackWithoutStartUpContentNamesWhatIsMissingAndTheGameFails) {
+  struct Case {
+    packtest::Files files;
+    const char* missing;
+  } cases[] = {
+      {{{"Data/version.txt", "1"}}, "initgame.py"},
+      {{{"Data/initgame.py", ""},
+        {"Data/baseClasses.py", ""},
+        {"Data/gameClasses.py", ""},
+        {"Data/images/textures/logoTesmarolo.png", "x"},
+        {"Data/images/textures/loadinghi.png", "x"}},
+       "Shaders/Basic.cg"},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = testenv::FreshDir("bare");
+    packtest::BuildPack(folder, c.files);
+    env_[CGameApp::kTurnsVariable] = "5";
+    Game game = Start({"-package"}, folder);
+    std::string err;
+    EXPECT_NE(Finish(game, nullptr, &err), 0) << c.missing;
+    EXPECT_NE(err.find(std::string("Cannot start: the game's data folder \"") + "Data/\" has no " +
+                       c.missing + "\n"),
+              std::string::npos)
+        << err;
+  }
 }
 
 TEST_F(KorvantaRunTest, AnAutomatedRunBoundThatIsNoPositiveNumberIsRefused) {
@@ -300,18 +351,13 @@ TEST_F(KorvantaRunTest, TheLastFrameOfAnAutomatedRunShowsTheCity) {
   Game game = Start({"-package"}, KORVANTA_GAME_FOLDER);
   std::string err;
   ASSERT_EQ(Finish(game, nullptr, &err), 0) << err;
-  std::ifstream file(picture, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  CPNGImage png;
-  ASSERT_EQ(png.ReadPNGMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-            IMAGE_OK)
-      << picture;
-  const int width = png.GetWidth(), height = png.GetHeight();
-  ASSERT_GT(width * height, 0);
+  const SFrame frame = ReadFrame(picture);
+  const int width = frame.width, height = frame.height;
+  ASSERT_GT(width * height, 0) << picture;
   int sky = 0, dark = 0, grass = 0, wall = 0, top = 0;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const uint8_t* p = png.GetPixels() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+      const uint8_t* p = frame.At(x, y);
       const int r = p[0], g = p[1], b = p[2];
       const bool blue = b > 150 && b > r + 10 && b >= g;
       if (y < height / 10) {
@@ -382,11 +428,16 @@ TEST_F(KorvantaRunTest, NoDisplayEndsAtOnceWithAMessage) {
 
 // Every start mode finds the bundled data: the pack with "-package", the loose "Data/" beside
 // it with "-local" (the working folder) and with no mode option (the build's game folder).
+// Each mode reads the bundled data and shows what "-package" shows: its last frame matches
+// the package mode's but for the smoke's random particles.
 TEST_F(KorvantaRunTest, EveryStartModeFindsTheBundledData) {
   env_[CGameApp::kTurnsVariable] = "30";
+  SFrame first;
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"-package"}, {"-local"}, {}}) {
     SCOPED_TRACE(args.empty() ? "no option" : args[0]);
+    const std::string picture = dir_ + "/mode" + std::to_string(first.width) + ".png";
+    env_[CGameApp::kLastFrameVariable] = picture;
     Game game = Start(args, KORVANTA_GAME_FOLDER);
     std::string out, err;
     EXPECT_EQ(Finish(game, &out, &err), 0) << err;
@@ -394,6 +445,23 @@ TEST_F(KorvantaRunTest, EveryStartModeFindsTheBundledData) {
     const std::string log = LogText();
     EXPECT_EQ(log.find("no description"), std::string::npos) << log;
     EXPECT_EQ(log.find("cannot"), std::string::npos) << log;
+    SFrame frame = ReadFrame(picture);
+    ASSERT_GT(frame.width * frame.height, 0) << picture;
+    if (first.width == 0) {
+      first = std::move(frame);
+      continue;
+    }
+    ASSERT_EQ(frame.width, first.width);
+    ASSERT_EQ(frame.height, first.height);
+    int differ = 0;
+    for (size_t i = 0; i < frame.rgba.size(); i += 4) {
+      bool same = true;
+      for (size_t c = 0; c < 3; ++c) {
+        same = same && std::abs(int(frame.rgba[i + c]) - int(first.rgba[i + c])) <= 24;
+      }
+      differ += same ? 0 : 1;
+    }
+    EXPECT_LT(differ, frame.width * frame.height / 50) << picture;
   }
 }
 

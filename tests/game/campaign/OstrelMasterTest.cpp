@@ -67,6 +67,11 @@ TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
   packtest::WriteText(dataRoot + "gameClasses.py",
                       "order.append('game')\nwith open(r'" + orderFile +
                           "', 'w') as f:\n  f.write(' '.join(order))\n");
+  // The rest of the start-up content the game master checks for; never read here.
+  for (const char* name : {"images/textures/logoTesmarolo.png", "images/textures/loadinghi.png",
+                           "Shaders/Basic.cg", "Shaders/BasicVS.cg", "Shaders/BasicPS.cg"}) {
+    packtest::WriteText(dataRoot + name, "");
+  }
   const std::string home = testenv::FreshDir("home");
   testenv::ScopedEnv homeEnv("HOME", home.c_str());
   testenv::ScopedEnv configEnv("XDG_CONFIG_HOME", (home + "/.config").c_str());

@@ -16,6 +16,40 @@
 
 namespace {
 
+// What the players and the transform behaviours enumerate before their subclasses' rows.
+std::vector<std::string> PlayerNames() {
+  return {"ScriptClassName",
+          "AniControlTarget",
+          "PingPong",
+          "Play",
+          "PlayForward",
+          "Loop",
+          "Pause",
+          "Time",
+          "FramesPerSecond",
+          "StartTime",
+          "EndTime",
+          "Clip",
+          "WeightMultipleClips",
+          "BlendClip",
+          "BlendWeight",
+          "LevelTimeTriggered",
+          "MoveAlways"};
+}
+std::vector<std::string> TransformNames() {
+  return {"ScriptClassName",
+          "SrcObjectName",
+          "SrcLayerName",
+          "SrcCharRefName",
+          "DstObjectName",
+          "DstLayerName",
+          "DstCharRefName",
+          "Position",
+          "LocalScale",
+          "LocalOrientation",
+          "RenderDstCharRefIntoScreen"};
+}
+
 class CharacterTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,6 +142,79 @@ TEST_F(CharacterTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips) {
       {"PProxymitySensor", [](PNode& n) { Set(n, "Event", "entered"); }, {"Event"}, 4 + 7},
       {"PAniControllerBase", [](PNode&) {}, {"ScriptClassName"}, 0},
       {"PAniController", [](PNode& n) { Set(n, "Blending", 0); }, {"ScriptClassName"}, 0},
+      {"PAniPlayer",
+       [](PNode& n) {
+         Set(n, "AniControlTarget", "walk");
+         Set(n, "Loop", 1);
+         Set(n, "StartTime", 0.5f);
+         Set(n, "EndTime", 2.0f);
+         Set(n, "BlendWeight", 0.25f);
+       },
+       PlayerNames(), 64 + 4},
+      {"PAniRefPlayer",
+       [](PNode& n) {
+         Set(n, "LayerName", "city");
+         Set(n, "TransformName", "door");
+       },
+       [] {
+         std::vector<std::string> names = PlayerNames();
+         names.insert(names.end(), {"LayerName", "TransformName"});
+         return names;
+       }(),
+       8 + 4 + 4},
+      {"PAniMixer", [](PNode&) {}, {"ScriptClassName", "Anims"}, 4},
+      {"PAniMixer",
+       [](PNode& n) {
+         Set(n, "Anims", "run");
+         Set(n, "Anims", "jump");
+       },
+       {"ScriptClassName", "Anims"},
+       4 + 7 + 8},
+      {"PDynamic",
+       [](PNode& n) { Set(n, "Gravity", 9.8f); },
+       {"Weight", "GoalWeight", "Gravity", "AngleLimit"},
+       16},
+      {"PFollowParentBehaviour",
+       [](PNode& n) { Set(n, "ParentName", "arm"); },
+       {"ParentName"},
+       4 + 3},
+      {"PTransformObject",
+       [](PNode& n) {
+         Set(n, "SrcObjectName", "a");
+         Set(n, "DstCharRefName", "bcd");
+         Set(n, "LocalScale", 1);
+       },
+       TransformNames(), 40 + 1 + 3},
+      {"PAimConstraintBehaviour", [](PNode& n) { Set(n, "Scale", 1); },
+       [] {
+         std::vector<std::string> names = TransformNames();
+         names.emplace_back("Scale");
+         return names;
+       }(),
+       4},
+      {"PTransformCharRef",
+       [](PNode& n) {
+         Set(n, "CharRefName", "car");
+         Set(n, "LayerName", "street");
+       },
+       {"CharRefName", "LayerName"},
+       8 + 3 + 6},
+      {"PBlendShapeDNode",
+       [](PNode& n) {
+         Set(n, "Weight3", 0.5f);
+         Set(n, "BlendShapeName", "smile");
+       },
+       {"Weight1", "Weight2", "Weight3", "Weight4", "Weight5", "Weight6", "BlendShapeName"},
+       28 + 5},
+      {"PRenderCharRefBehaviour",
+       [](PNode& n) { Set(n, "CharacterFileName", "cars/taxi"); },
+       {"CharacterFileName"},
+       4 + 9},
+      {"PFullInstanceAniBehaviour",
+       [](PNode& n) { Set(n, "SpecialFXTriggerName", "boom"); },
+       {"ScriptClassName", "SpecialFXTriggerName"},
+       4 + 4},
+      {"PFullInstanceAniData", [](PNode& n) { Set(n, "AniClip", 2); }, {}, 0},
   };
   // Scaled counts must not drift through a record.
   GetSettings()->SetSharedCharacterCountMultiplier(0.5f);
@@ -153,6 +260,15 @@ TEST_F(CharacterTablesTest, NamesTheClassesDoNotKnowEndWhereTheirTablesSay) {
            Case{"PLevelCharacters", "Characters", ATTRTYPE_NODE_LIST},
            Case{"PAniController", "CurrentTime", ATTRTYPE_FLOAT},
            Case{"PAniControllerBase", "Blending", 1000},
+           Case{"PDynamic", "ScriptClassName", 1000},
+           Case{"PDynamic", "Active", 1000},
+           Case{"PFollowParentBehaviour", "ScriptClassName", 1000},
+           Case{"PTransformCharRef", "Active", 1000},
+           Case{"PAniPlayer", "ScriptClassName", ATTRTYPE_STRING},
+           Case{"PAniPlayer", "Active", ATTRTYPE_BOOL},
+           Case{"PTransformObject", "Position", ATTRTYPE_BOOL},
+           Case{"PAniMixer", "RenderDebug", ATTRTYPE_BOOL},
+           Case{"PFullInstanceAniData", "Switch", ATTRTYPE_INT},
        }) {
     PNode* node = factory.CreateNodeByTypeName(c.className);
     ASSERT_NE(node, nullptr) << c.className;
