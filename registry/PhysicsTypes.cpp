@@ -1,6 +1,9 @@
 #include <array>
 
 #include "physics/level/PLevelPhysics.h"
+#include "physics/level/PPxActor.h"
+#include "physics/level/PPxFluid.h"
+#include "physics/level/PPxShape.h"
 #include "physics/level/PPxCallbackHandler.h"
 #include "physics/level/PPxMaterialTables.h"
 #include "physics/level/PPxParams.h"
@@ -15,10 +18,18 @@ constexpr auto Physics() {
 
 // The physics classes built so far; the others keep their names and ids without callbacks.
 const std::array kPhysicsClasses = {
-    Physics<PPxMaterialParams>(),   Physics<PPxMaterialHitParams>(),
-    Physics<PPxDamageTypeParams>(), Physics<PPxActorDamageParams>(),
-    Physics<PPxParams>(),           Physics<PPxCallbackHandler>(),
+    Physics<PPxMaterialParams>(),
+    Physics<PPxMaterialHitParams>(),
+    Physics<PPxDamageTypeParams>(),
+    Physics<PPxActorDamageParams>(),
+    Physics<PPxActor>(),
+    Physics<PPxShape>(),
+    Physics<PPxParams>(),
+    Physics<PPxCallbackHandler>(),
     Physics<PLevelPhysics>(),
+    Physics<PPxFluid>(),
+    Physics<PPxFluidEmitter>(),
+    Physics<PLevelApex>(),
 };
 
 }  // namespace

@@ -91,28 +91,6 @@ PxU32 GroupOf(const PxRigidActor& actor) {
   return shape->getSimulationFilterData().word0;
 }
 
-// The object visible, its character's char ref visible, and that char ref's parent group,
-// when it has one, visible.
-bool IsShown(IPxObject& object) {
-  if (object.GetVisible() == 0) {
-    return false;
-  }
-  PDNode* group = object.GetParentGroup();
-  if (group == nullptr || !group->IsOfType(PCharacter::s_typeId)) {
-    return true;
-  }
-  POCharRef* charRef = static_cast<PCharacter*>(group)->GetCharRef();
-  if (charRef == nullptr) {
-    return true;
-  }
-  if (charRef->GetVisible() == 0) {
-    return false;
-  }
-  PDNode* parent = charRef->GetParentGroup();
-  return parent == nullptr || !parent->IsOfType(PObject::s_typeId) ||
-         static_cast<PObject*>(parent)->GetVisible() != 0;
-}
-
 // The configuration list's nodes of class T; any other node is logged with the list's name
 // and deleted.
 template <class T>
@@ -152,6 +130,26 @@ PLevelCharacters* LevelCharactersOf(PLevel* level) {
 }
 
 }  // namespace
+
+bool IsPxObjectShown(IPxObject& object) {
+  if (object.GetVisible() == 0) {
+    return false;
+  }
+  PDNode* group = object.GetParentGroup();
+  if (group == nullptr || !group->IsOfType(PCharacter::s_typeId)) {
+    return true;
+  }
+  POCharRef* charRef = static_cast<PCharacter*>(group)->GetCharRef();
+  if (charRef == nullptr) {
+    return true;
+  }
+  if (charRef->GetVisible() == 0) {
+    return false;
+  }
+  PDNode* parent = charRef->GetParentGroup();
+  return parent == nullptr || !parent->IsOfType(PObject::s_typeId) ||
+         static_cast<PObject*>(parent)->GetVisible() != 0;
+}
 
 void* PLevelPhysics::GetScratchBlock() { return g_scratch; }
 PxU32 PLevelPhysics::GetScratchSize() { return g_scratchSize; }
@@ -414,6 +412,13 @@ void PLevelPhysics::UpdatePendingNodes() {
 }
 
 void PLevelPhysics::ReleaseQueued() {
+  // Adds first: an actor released during the same step is added, then released.
+  if (m_scene != nullptr) {
+    for (PxRigidActor* actor : m_actorAdds) {
+      m_scene->addActor(*actor);
+    }
+  }
+  m_actorAdds.clear();
   for (PxRigidActor* actor : m_actorReleases) {
     actor->release();
   }
@@ -494,7 +499,7 @@ void PLevelPhysics::SettleActors() {
     }
     const PxU32 group = GroupOf(*dynamic);
     if (group == 17 || group == 18 || dynamic->IsKinematic() || HasTriggerShape(*dynamic) ||
-        !IsShown(*object)) {
+        !IsPxObjectShown(*object)) {
       continue;
     }
     dynamic->setAngularVelocity(PxVec3(), false);
@@ -695,9 +700,24 @@ void PLevelPhysics::RemoveForces(PxRigidBody* body) {
   UnlockScene();
 }
 
+void PLevelPhysics::AddActor(PxRigidActor& actor) {
+  if (m_scene == nullptr) {
+    return;
+  }
+  if (m_stepInFlight) {
+    m_actorAdds.push_back(&actor);
+  } else {
+    m_scene->addActor(actor);
+  }
+}
+
 void PLevelPhysics::ReleaseActor(PxRigidActor* actor) {
   if (actor == nullptr) {
     return;
+  }
+  if (!m_stepInFlight) {
+    m_actorAdds.erase(std::remove(m_actorAdds.begin(), m_actorAdds.end(), actor),
+                      m_actorAdds.end());
   }
   if (m_stepInFlight) {
     m_actorReleases.push_back(actor);

@@ -129,6 +129,9 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   void LoadMaterialTables();
   void LoadDamageTable();
 
+  // Adds the actor to the scene now, or after the step while one is in flight; nothing
+  // without a scene.
+  void AddActor(PxRigidActor& actor);
   // Releases the actor now, or after the step while one is in flight.
   void ReleaseActor(PxRigidActor* actor);
   void RequestReset();
@@ -199,6 +202,7 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   std::vector<PPxActorDamageParams*> m_damageEntries;  // every entry loaded, owned
   bool m_groupsDirty = false;
   std::vector<PxRigidActor*> m_actorReleases;
+  std::vector<PxRigidActor*> m_actorAdds;
   PPxCollisionGroupTable m_groups;
   bool m_fixedStep = true;
   bool m_debugStep = false;
@@ -217,6 +221,9 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   std::atomic<bool> m_cleanedUp{false};
 };
 
+// The object visible, its character's char ref visible, and that char ref's parent group, when
+// it has one, visible.
+bool IsPxObjectShown(IPxObject& object);
 // The level physics of the main group's current level, or null.
 PLevelPhysics* GetMainGroupLevelPhysics();
 // The level physics node of a level (none for a level without one).

@@ -170,6 +170,9 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   models.push_back(citygen::kBlastModel);
   expected.insert(level + "characters/" + citygen::kBlastModel + ".xml");
   expected.insert(std::string("Data/startupScripts/") + citygen::kBlastStarterClass + ".py");
+  // The park's crates.
+  models.push_back(citygen::kCrateModel);
+  expected.insert(level + "characters/textures/" + citygen::kCrateModel + "_side.dds");
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");

@@ -44,6 +44,8 @@
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "tools/TestCityLoad.h"
+#include "physics/level/PLevelPhysics.h"
+#include "physics/level/PPxActor.h"
 
 namespace fs = std::filesystem;
 
@@ -289,6 +291,46 @@ TEST_P(TestCityLoadTest, TheCityHasItsAmbienceAndItsHum) {
   EXPECT_EQ(wind->GetPlay(), 1);
   EXPECT_EQ(hum->GetPlay(), 1);
   EXPECT_EQ(hum->GetSoundFX()->Is3D(), 1);
+}
+
+TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {
+  PLevel* level = LoadCity(GetParam());
+  ASSERT_NE(level, nullptr);
+  PLevelPhysics* physics = GetLevelPhysicsOf(level);
+  ASSERT_NE(physics, nullptr);
+  ASSERT_NE(physics->GetScene(), nullptr);
+  PxScene& scene = *physics->GetScene();
+  auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      if (physics->IsStepInFlight()) {
+        physics->GetStepper()->Wait(scene, true);
+      }
+      physics->FrameMove(1.0f / 60.0f);
+    }
+    physics->FinishStep();
+  };
+  // Actors made while a step was in flight join the scene after it.
+  frames(2);
+  // The ground's plane and one box per building stand still; the crates move.
+  EXPECT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC),
+            PxU32(citygen::GetBuildings().size() + 1));
+  ASSERT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 4u);
+  PxRigidActor* crates[4] = {};
+  scene.getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC, crates, 4);
+  auto* crate = static_cast<PPxActor*>(static_cast<PNode*>(crates[0]->userData));
+  ASSERT_NE(crate, nullptr);
+  EXPECT_EQ(crate->GetGroup(), 0);
+  frames(30);  // past the relax phase
+  // A crate lifted 3 m falls back onto the ground, and its node follows it.
+  auto* body = static_cast<PxRigidDynamic*>(crates[0]);
+  const PxVec3 start = body->getGlobalPose().p;
+  body->setGlobalPose(PxTransform(PxVec3(start.x + 20.0f, 3.5f, start.z)), true);
+  frames(120);
+  EXPECT_NEAR(body->getGlobalPose().p.y, 0.5f, 0.1f);
+  PVec3 at;
+  crate->GetWorldPosition(at);
+  EXPECT_NEAR(at.y, 0.5f, 0.1f) << "the node follows its body";
+  EXPECT_NEAR(at.x, body->getGlobalPose().p.x, 0.05f);
 }
 
 // The level octree culls a char ref by its character's box: each building's is its model's

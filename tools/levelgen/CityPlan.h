@@ -123,6 +123,9 @@ inline constexpr const char* kBlastStarter = "cityBlastStarter";
 inline constexpr const char* kBlastStarterClass = "CityBlastStarter";
 // Where the explosion plays: over the roof of the second building.
 PVec3 GetBlastPosition();
+// The loose crates of the park: one model with a dynamic box body, placed by several char refs
+// of the scene file; its side texture is "<model>_side".
+inline constexpr const char* kCrateModel = "cityCrate";
 
 // Texture names of the level dictionary, in dictionary order.
 inline constexpr const char* kTextureAsphalt = "asphalt";

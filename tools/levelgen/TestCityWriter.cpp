@@ -23,6 +23,7 @@
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpMaterial.h"
 #include "render/rw/RpMorphTarget.h"
+#include "render/rw/RpUserDataArray.h"
 #include "render/rw/RpWorld.h"
 #include "render/rw/RpWorldSector.h"
 #include "render/rw/RwFrame.h"
@@ -239,10 +240,18 @@ struct SModelMaterial {
 // A model: one atomic "<name>Shape" on the clump's root frame "<name>", with those materials
 // in mesh material order; the character makes a shape of that class for it.
 // With a part name the atomic hangs from a child frame of that name at partOffset instead.
+// The physics body of a model: its part frame becomes a physics actor ("PPxActor") whose own
+// collision shape is the model's mesh, with these int attributes given as the frame's user
+// data (shape kind, static flag).
+struct SModelBody {
+  bool present = false;
+  std::vector<std::pair<const char*, int32_t>> ints;
+};
+
 RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
                     const std::vector<SModelMaterial>& materials, const char* shapeClass,
                     const char* part = nullptr, const PVec3& partOffset = PVec3{0.0f, 0.0f, 0.0f},
-                    int partKind = -1) {
+                    int partKind = -1, const SModelBody& body = {}) {
   RpClump* clump = RpClump::Create();
   RwFrame* root = RwFrame::Create();
   root->SetName(name.c_str());
@@ -254,6 +263,15 @@ RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
     holder->GetModelling().GetPos() = partOffset;
     holder->SetPluginType(partKind);
     RwFrame::AddChild(root, holder);
+    if (body.present) {
+      holder->SetTypeName("PPxActor");
+      for (const auto& [attribute, value] : body.ints) {
+        const int index =
+            RwFrame::AddUserDataArray(holder, attribute, RpUserDataArray::kFormatInt, 1);
+        RpUserDataArray::SetInt(RwFrame::GetUserDataArray(holder, index), 0, value);
+      }
+      shapeClass = "PxShape";
+    }
   }
   RpGeometry* geometry =
       RpGeometry::Create(mesh.VertexCount(), int32_t(mesh.triangles.size()), flags);
@@ -290,6 +308,26 @@ SMesh BuildingMesh(const SBuilding& b) {
   mesh.Quad({-x, 0, z}, {-x, 0, -z}, {-x, h, z}, {-x, h, -z}, {-1, 0, 0}, uZ, v, kFacade);
   mesh.Quad({-x, h, -z}, {x, h, -z}, {-x, h, z}, {x, h, z}, kUp, uX, uZ, kRoof);
   return mesh;
+}
+
+// The mesh moved down by dy: a body's box is centred on its object's origin, so a model
+// standing on the ground is centred on its origin and its char ref is raised by as much.
+SMesh Lowered(SMesh mesh, float dy) {
+  for (std::size_t i = 1; i < mesh.positions.size(); i += 3) {
+    mesh.positions[i] -= dy;
+  }
+  return mesh;
+}
+
+// The loose crates in the park, resting on the ground (one on another), for the player to
+// knock over.
+constexpr float kCrateHalf = 0.5f;
+std::vector<PVec3> GetCratePositions() {
+  const PVec3 park = GetSignPosition();
+  return {PVec3{park.x + 6.0f, kCrateHalf, park.z + 3.0f},
+          PVec3{park.x + 6.0f, 3 * kCrateHalf, park.z + 3.0f},
+          PVec3{park.x - 5.0f, kCrateHalf, park.z - 4.0f},
+          PVec3{park.x + 2.0f, kCrateHalf, park.z - 6.0f}};
 }
 
 // The ground of every cell in one mesh, in the city's own coordinates.
@@ -364,6 +402,7 @@ struct SModelPart {
   SceneExtras extras = nullptr;
   // The scene files' object kind of the part frame (6 a billboard); -1 a plain object.
   int frameKind = -1;
+  SModelBody body = {};
 };
 
 bool WriteModel(const std::string& folder, const std::string& name, const SMesh& mesh,
@@ -371,7 +410,7 @@ bool WriteModel(const std::string& folder, const std::string& name, const SMesh&
                 const std::vector<SModelTexture>& textures, const SModelPart& part = {}) {
   const std::string base = folder + "characters/" + name;
   RpClump* clump = ModelClump(name, mesh, flags, materials, part.shapeClass, part.frame,
-                              part.offset, part.frameKind);
+                              part.offset, part.frameKind, part.body);
   bool ok = SaveRecord(base + ".dfx", *clump);
   RpClump::Release(clump);
   ok = WriteModelSceneFile(base + ".prc", materials, part.extras) && ok;
@@ -457,9 +496,12 @@ bool WriteModels(const std::string& folder) {
   for (const SBuilding& b : GetBuildings()) {
     const std::string facade = b.name + "_facade";
     const std::string roof = b.name + "_roof";
-    ok = WriteModel(folder, b.name, BuildingMesh(b), kLitModelFlags,
+    // A static box body as large as the building.
+    ok = WriteModel(folder, b.name, Lowered(BuildingMesh(b), b.height * 0.5f), kLitModelFlags,
                     {{facade, facade}, {roof, roof}},
-                    {{facade, MakeFacade(b.wall)}, {roof, MakeRoof()}}) &&
+                    {{facade, MakeFacade(b.wall)}, {roof, MakeRoof()}},
+                    SModelPart{"Mesh", "body", PVec3{0.0f, 0.0f, 0.0f}, nullptr, -1,
+                               SModelBody{true, {{"PxShape", 3}}}}) &&
          ok;
   }
   {
@@ -475,13 +517,28 @@ bool WriteModels(const std::string& folder) {
                                nullptr, 6}) &&
          ok;
   }
+  {
+    // The crate: a dynamic box body of 1 m.
+    const unsigned char wood[3] = {150, 105, 60};
+    const SBuilding crate{kCrateModel, PVec3{0, 0, 0}, kCrateHalf,
+                          kCrateHalf,  2 * kCrateHalf, {150, 105, 60}};
+    const std::string sides = std::string(kCrateModel) + "_side";
+    ok = WriteModel(folder, kCrateModel, Lowered(BuildingMesh(crate), kCrateHalf), kLitModelFlags,
+                    {{sides, sides}, {sides, sides}}, {{sides, MakeFacade(wood)}},
+                    SModelPart{"Mesh", "body", PVec3{0.0f, 0.0f, 0.0f}, nullptr, -1,
+                               SModelBody{true, {{"PxShape", 3}, {"Static", 0}}}}) &&
+         ok;
+  }
+  // The ground's body is a static plane (the default shape kind) through its origin.
   ok = WriteModel(folder, kGroundModel, GroundMesh(), kLitModelFlags,
                   {{kTextureAsphalt, kTextureAsphalt},
                    {kTextureStreet, kTextureStreet},
                    {kTextureGrass, kTextureGrass}},
                   {{kTextureAsphalt, MakeAsphalt()},
                    {kTextureStreet, MakeStreetLines()},
-                   {kTextureGrass, MakeGrass()}}) &&
+                   {kTextureGrass, MakeGrass()}},
+                  SModelPart{"Mesh", "groundBody", PVec3{0.0f, 0.0f, 0.0f}, nullptr, -1,
+                             SModelBody{true, {}}}) &&
        ok;
   // "skyDomeMat" keeps the dome out of the shadows.
   ok = WriteModel(folder, kSkyModel, SkyMesh(), kMeshFlags, {{"skyDomeMat", kTextureSky}},
@@ -590,9 +647,16 @@ bool WriteSceneFile(const std::string& path) {
   charRef(kSignModel, GetSignPosition());
   charRef(kBannerModel, GetSignPosition());
   for (const SBuilding& b : GetBuildings()) {
-    charRef(b.name, b.position);
+    charRef(b.name, PVec3{b.position.x, b.position.y + b.height * 0.5f, b.position.z});
   }
   charRef(kSmokeModel, GetSmokePosition());
+  const std::vector<PVec3> crates = GetCratePositions();
+  for (std::size_t i = 0; i < crates.size(); ++i) {
+    w.Begin("CharacterRef", (std::string(kCrateModel) + std::to_string(i) + "Ref").c_str());
+    w.Field("translation").Vec3(crates[i]);
+    w.Field("characterFileName").String(kCrateModel);
+    w.End();
+  }
   w.Begin("Material", "skyMaterial");
   w.Field("diffuseColor").Vec3(1.0f, 1.0f, 1.0f);
   w.Field("texture").Begin("TextureSet", "skyTextureSet");

@@ -1,0 +1,102 @@
+#include "physics/level/PPxFluid.h"
+
+#include "engine/PNodeDescription.h"
+
+namespace {
+// The fluid parameters: every get answers 0, every set is ignored.
+template <class C>
+int ZeroInt(C&) {
+  return 0;
+}
+template <class C>
+float ZeroFloat(C&) {
+  return 0.0f;
+}
+template <class C>
+PVec3 ZeroVec(C&) {
+  return PVec3{0.0f, 0.0f, 0.0f};
+}
+template <class C>
+void IgnoreInt(C&, int) {}
+template <class C>
+void IgnoreFloat(C&, float) {}
+template <class C>
+void IgnoreVec(C&, PVec3) {}
+}  // namespace
+
+PNODE_DESCRIPTION(PPxFluid) {
+  using C = PPxFluid;
+  static constexpr auto kFloat = [](const char* name, int index) {
+    return Attr::Float<&ZeroFloat<C>, &IgnoreFloat<C>>(name).Listed(index);
+  };
+  static constexpr PClassRow kRows[] = {
+      Attr::Int<&ZeroInt<C>, &IgnoreInt<C>>("MaxParticles").Listed(43),
+      kFloat("RestParticlesPerMeter", 44),
+      kFloat("RestDensity", 45),
+      kFloat("KernelRadiusMultiplier", 46),
+      kFloat("MotionLimitMultiplier", 47),
+      kFloat("CollisionDistanceMultiplier", 48),
+      Attr::Int<&ZeroInt<C>, &IgnoreInt<C>>("PacketSizeMultiplier").Listed(49),
+      kFloat("Stiffness", 50),
+      kFloat("Viscosity", 51),
+      kFloat("SurfaceTension", 52),
+      kFloat("Damping", 53),
+      Attr::Vec3<&ZeroVec<C>, &IgnoreVec<C>>("ExternalAcceleration").Listed(54),
+      kFloat("RestitutionForStaticShapes", 55),
+      kFloat("DynamicFrictionForStaticShapes", 56),
+      kFloat("StaticFrictionForStaticShapes", 57),
+      kFloat("AttractionForStaticShapes", 58),
+      kFloat("RestitutionForDynamicShapes", 59),
+      kFloat("DynamicFrictionForDynamicShapes", 60),
+      kFloat("StaticFrictionForDynamicShapes", 61),
+      kFloat("AttractionForDynamicShapes", 62),
+      Attr::Bool<&ZeroInt<C>, &IgnoreInt<C>>("EnableGravity").Listed(63),
+      Attr::Int<&ZeroInt<C>, &IgnoreInt<C>>("CollisionGroup").Listed(64),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "PxFluid", .rows = kRows};
+};
+PNODE_DEFINE(PPxFluid);
+
+PNODE_DESCRIPTION(PPxFluidEmitter) {
+  using C = PPxFluidEmitter;
+  static constexpr PClassRow kRows[] = {
+      Attr::String<&C::m_fluidName, &C::m_fluidName>("FluidName").Listed(0),
+      Attr::Int<&C::m_type, &C::m_type>("Type").Listed(1),
+      Attr::Int<&C::m_shape, &C::m_shape>("Shape").Listed(2),
+      Attr::Float<&C::m_particleLifetime, &C::m_particleLifetime>("ParticleLifetime").Listed(3),
+      Attr::Int<&C::m_maxParticles, &C::m_maxParticles>("MaxParticles").Listed(4),
+      Attr::Float<&C::m_fluidVelocityMagnitude, &C::m_fluidVelocityMagnitude>(
+          "FluidVelocityMagnitude")
+          .Listed(5),
+      Attr::Vec3<&C::m_randomPosition, &C::m_randomPosition>("RandomPosition").Listed(6),
+      Attr::Float<&C::m_randomAngle, &C::m_randomAngle>("RandomAngle").Listed(7),
+      Attr::Float<&C::m_constantFlowRate, &C::m_constantFlowRate>("ConstantFlowRate").Listed(8),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "PxFluidEmitter", .rows = kRows};
+};
+PNODE_DEFINE(PPxFluidEmitter);
+
+PNODE_DESCRIPTION(PLevelApex) {
+  static constexpr PClassDescription kDescription{.typeName = "LevelApex"};
+};
+PNODE_DEFINE(PLevelApex);
+
+PNode* PPxFluidEmitter::Clone(PNode* target) {
+  if (target == nullptr && (target = CreateNamed(GetName())) == nullptr) {
+    return nullptr;
+  }
+  PObject::Clone(target);
+  if (target->IsOfType(s_typeId)) {
+    auto& to = static_cast<PPxFluidEmitter&>(*target);
+    to.m_fluidName = m_fluidName;
+    to.m_type = m_type;
+    to.m_shape = m_shape;
+    to.m_particleLifetime = m_particleLifetime;
+    to.m_maxParticles = m_maxParticles;
+    to.m_fluidVelocityMagnitude = m_fluidVelocityMagnitude;
+    to.m_randomPosition = m_randomPosition;
+    to.m_randomAngle = m_randomAngle;
+    to.m_constantFlowRate = m_constantFlowRate;
+  }
+  return target;
+}
