@@ -80,7 +80,7 @@ class PPxActor : public IPxObject {
   void SetSleep(int sleep);
   void ForceSleep(int sleep, float seconds);
   int GetSleep() const;
-  int GetKinematic();
+  int GetKinematic() override;
   void SetKinematic(int kinematic);
   void SetHidden(int hidden);
   void SetGroup(int group, bool toShapes);

@@ -14,12 +14,12 @@
 #include "render/stream/PStream.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/level/PLevel.h"
-#include "scene/level/PLevelHooks.h"
+#include "scene/level/ILevelContents.h"
 #include "tests/physics/level/PhysicsTestWorld.h"
 
 namespace {
 
-class Contents : public ILevelContents {
+class Contents : public PNullLevelContents {
  public:
   PNode* CreateLevelPhysics(PLevel& level) override { return ::CreateLevelPhysics(level); }
 };
