@@ -385,6 +385,8 @@ TEST_F(TestCityPictureTest, TheExplosionPlaysAtItsSpot) {
 // "combiner", baked in world space by texture name, they draw the same picture as the
 // separate buildings did. Each picture is the first frame of a fresh load.
 TEST_F(TestCityPictureTest, CombinedBuildingsDrawAsTheSeparateOnes) {
+  // Plain meshes: physics bodies are never merged.
+  ASSERT_TRUE(citygen::WriteTestCity(m_root, false));
   const std::vector<citygen::SBuilding> plan = citygen::GetBuildings();
   auto frame = [&](bool combine, const char* file) {
     SCityPicture picture;

@@ -478,6 +478,9 @@ bool WriteSignEntities(const std::string& folder) {
 }
 
 TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* text);
+// Whether the city being written gives its buildings bodies (see WriteTestCity).
+bool g_buildingBodies = true;
+
 bool WriteModels(const std::string& folder) {
   bool ok = true;
   {
@@ -501,7 +504,7 @@ bool WriteModels(const std::string& folder) {
                     {{facade, facade}, {roof, roof}},
                     {{facade, MakeFacade(b.wall)}, {roof, MakeRoof()}},
                     SModelPart{"Mesh", "body", PVec3{0.0f, 0.0f, 0.0f}, nullptr, -1,
-                               SModelBody{true, {{"PxShape", 3}}}}) &&
+                               SModelBody{g_buildingBodies, {{"PxShape", 3}}}}) &&
          ok;
   }
   {
@@ -814,7 +817,8 @@ TiXmlDocument EmitterDefinition(const char* name, const char* prefix, const std:
 bool WriteCharDefs(const std::string& root) {
   PCharInfoCategory category;
   category.SetName(kBuildingCategory);
-  category.SetCombineGeometry(1);
+  // Bodies are not merged: the buildings combine only as plain meshes.
+  category.SetCombineGeometry(g_buildingBodies ? 0 : 1);
   for (const SBuilding& b : GetBuildings()) {
     auto* definition = new PCharInfoDNode;
     definition->SetName(b.name.c_str());
@@ -1143,7 +1147,8 @@ bool WriteMenuScreen(const std::string& dataRoot) {
 
 std::string GetLevelFolder() { return std::string("levels/") + kLevelName + "/"; }
 
-bool WriteTestCity(const std::string& dataRoot) {
+bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
+  g_buildingBodies = buildingBodies;
   const std::string folder = dataRoot + GetLevelFolder();
   bool ok = true;
 

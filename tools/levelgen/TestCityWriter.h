@@ -57,6 +57,8 @@ std::string GetLevelFolder();
 
 // Writes every file under dataRoot (a folder name ending in "/"; folders are made). The node
 // classes must be registered. False, with the failing file logged, when a file was not written.
-bool WriteTestCity(const std::string& dataRoot);
+// The game's city has buildingBodies: each building is a static physics body. Without them
+// the buildings are plain meshes whose char infos ask for combined geometry.
+bool WriteTestCity(const std::string& dataRoot, bool buildingBodies = true);
 
 }  // namespace citygen
