@@ -179,6 +179,12 @@ int OstrelMaster::FrameBegin() {
 
 void OstrelMaster::Update() {
   TorvaMaster::Update();
+  // The game's music moves with the game, not with a level: it fades across level switches.
+  if (GetSettings()->GetFreezeEngine() == 0) {
+    if (PGameState* state = GetGameState()) {
+      state->GetMusicPlayer().FrameMove(GetTimeStep());
+    }
+  }
   GetEditorMaster()->FrameMove(GetTimeStep());
 }
 

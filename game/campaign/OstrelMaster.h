@@ -40,7 +40,8 @@ class OstrelMaster : public TorvaMaster {
   void SetGameState() override;
   // A due level switch (see IsLevelSwitchDue), then the engine's frame begin.
   int FrameBegin() override;
-  // The engine's update, then the editor master moves by the frame's step.
+  // The engine's update; unless the engine is frozen, the game state's music player moves by
+  // the frame's step; then the editor master.
   void Update() override;
   // The current module leaves, the game state is cleaned up, the engine shuts down and the
   // loading screen releases its scene.

@@ -3,6 +3,7 @@
 // service in a home folder of the test's own, and the application's side recorded through the
 // shell table. The interpreter starts once per process: one test.
 #include "game/campaign/OstrelMaster.h"
+#include "gamemodule/PGameState.h"
 
 #include <gtest/gtest.h>
 
@@ -113,13 +114,18 @@ TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
   ASSERT_NE(state, nullptr);
   EXPECT_EQ(state, master.GetOwnedGameState());
 
-  // Frames: no level switch is ever due without the game module.
+  // Frames: no level switch is ever due without the game module. The game's music player
+  // moves with them: suspended, its music fades out.
+  PMusicPlayer& music = static_cast<PGameState*>(state)->GetMusicPlayer();
+  music.SetSuspended(1);
+  const float before = music.GetFade().GetValue();
   for (int frame = 0; frame < 3; ++frame) {
     EXPECT_FALSE(master.IsLevelSwitchDue());
     EXPECT_EQ(master.FrameBegin(), 1);
     master.Update();
     mastertest::Clock().now += 0.02;
   }
+  EXPECT_LT(music.GetFade().GetValue(), before);
 
   EXPECT_EQ(master.Shutdown(), 1);
   EXPECT_EQ(controller->GetMappingCount(), 0);
