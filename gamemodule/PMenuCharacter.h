@@ -1,4 +1,5 @@
 #pragma once
+#include "core/PVector.h"
 #include "engine/PStateMachine.h"
 
 class P3DText;

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/PInstalled.h"
 
+class PBehaviour;
 class PNullTrafficCharServers;
 
 // What traffic asks of its char servers, which are built above the traffic classes; the

@@ -7,6 +7,7 @@
 #include "anim/play/PDynamic.h"
 #include "anim/play/PTransformBehaviours.h"
 #include "core/PQuat.h"
+#include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"
 #include "registry/RegisterTypes.h"
 #include "render/rw/RpClump.h"

@@ -11,6 +11,7 @@
 #include "engine/PSettings.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMenuCharacter.h"
+#include "scene/level/PLayer.h"
 #include "scene/world/PLevelContents.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"

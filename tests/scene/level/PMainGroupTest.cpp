@@ -4,6 +4,8 @@
 
 #include "core/PLogChannel.h"
 #include "core/PLogMaster.h"
+#include "engine/IGameState.h"
+#include "engine/ILevelMaster.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
 #include "engine/game/IMainGroupView.h"
