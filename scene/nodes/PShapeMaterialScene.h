@@ -2,8 +2,7 @@
 #include "gfx/IMaterialScene.h"
 
 // What materials ask of shapes and their groups. A higher library that adds the render
-// targets derives from it and installs that (the game at start-up); a program without the
-// targets installs this one.
+// targets derives from it and installs that (the game at start-up).
 class PShapeMaterialScene : public PNullMaterialScene {
  public:
   PDNode* ShapeObjectGroup(PShape* shape) override;
