@@ -20,6 +20,11 @@
 #include "engine/IShell.h"
 #include "engine/ITextMaster.h"
 #include "engine/debug/PDebugMaster.h"
+#include "engine/debug/PTestMaster.h"
+#include "engine/game/PGameStateBase.h"
+#include "gfx/camera/PCameraMaster.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PMainGroup.h"
 #include "engine/script/PScriptServices.h"
 #include "gfx/IMaterialScene.h"
 #include "gfx/PRessourceMaster.h"
@@ -148,6 +153,11 @@ const SAppInterface* GetAppInterfaces(int* count) {
 }
 
 void InstallAppInterfaces() {
+  InstallCameraMasterService();
+  InstallCurrentGameState();
+  InstallMainGroupServices();
+  InstallTestMasterScriptMasters();
+  InstallLevelGroupList();
   InstallAnimMaster(&GetAnimMasterService());
   InstallImportMaster(&GetImportMasterService());
   InstallRessourceMasterService();

@@ -11,9 +11,11 @@ struct SAppInterface {
 // receives their number.
 const SAppInterface* GetAppInterfaces(int* count);
 
-// Installs the providers that no subsystem's own start installs: the animation master, the
-// import master's dictionaries, the resource master, the text master and the audio master
-// (for the engine, the sound definitions and the level).
+// Installs the providers that no subsystem's own start installs: the camera master, the
+// current game state, the main group's view, level master and script services, the script
+// masters, the level's group list, the animation master, the import master's dictionaries,
+// the resource master, the text master and the audio master (for the engine, the sound
+// definitions and the level).
 void InstallAppInterfaces();
 
 // Writes one log line for each interface still on its default ("interface IAudioMaster left on

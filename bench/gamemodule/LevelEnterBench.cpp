@@ -24,6 +24,7 @@
 #include "scene/level/ILevelImport.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/world/PLevelContents.h"
+#include "support/LevelInstalls.h"
 #include "support/PackFolder.h"
 #include "support/Ratio.h"
 #include "tools/levelgen/CityPlan.h"
@@ -59,6 +60,7 @@ struct City {
 City& TheCity() {
   static City* city = [] {
     RegisterAllTypes();
+    benchsupport::InstallLevelServices();
     auto* made = new City;
     // The pack is open before the city is written, so written files go to disk under their
     // full paths; the textures are kept as the game keeps them.

@@ -20,6 +20,7 @@
 #include "scene/chars/POCharRef.h"
 #include "scene/import/PTokenWriter.h"
 #include "scene/world/PLevelContents.h"
+#include "support/LevelInstalls.h"
 #include "support/Ratio.h"
 #include "tools/TestCityLoad.h"
 #include "tools/levelgen/CityPlan.h"
@@ -52,6 +53,7 @@ class Cities {
     }
     InstallLevelContentsProvider(true);
     InstallCharactersProvider(true);
+    benchsupport::InstallLevelServices();
   }
 
   // The data root of the city with its buildings repeated copies times.

@@ -24,6 +24,7 @@
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/nodes/PObject.h"
+#include "support/LevelInstalls.h"
 #include "support/PackFolder.h"
 #include "support/Ratio.h"
 
@@ -42,6 +43,7 @@ struct Level {
 Level& TheLevel() {
   static Level* level = [] {
     RegisterAllTypes();
+    benchsupport::InstallLevelServices();
     auto* made = new Level;
     // An empty pack, so that the file functions reach the loose files.
     made->root = benchsupport::MakePackFolder("level") + "/data/";

@@ -35,6 +35,6 @@ class DebugScriptMasters : public IScriptMasters {
   PNode* GetTestMaster() override { return ::GetTestMaster(); }
 };
 DebugScriptMasters g_scriptMasters;
-[[maybe_unused]] const bool g_scriptMastersInstalled =
-    (InstallScriptMasters(&g_scriptMasters), true);
 }  // namespace
+
+void InstallTestMasterScriptMasters() { InstallScriptMasters(&g_scriptMasters); }

@@ -22,3 +22,5 @@ class PTestMaster : public PNode {
 
 // The process-wide test master.
 PTestMaster* GetTestMaster();
+// Installs the masters the module "torva" hands out as IScriptMasters (once, at program start).
+void InstallTestMasterScriptMasters();

@@ -329,8 +329,6 @@ class CurrentGameState : public PNullGameState {
   }
 };
 CurrentGameState g_currentGameState;
-[[maybe_unused]] const bool g_gameStateInstalled = [] {
-  InstallGameState(&g_currentGameState);
-  return true;
-}();
 }  // namespace
+
+void InstallCurrentGameState() { InstallGameState(&g_currentGameState); }

@@ -127,3 +127,5 @@ const char* GetVersionString();
 // The current game state's multi-player and single-player parts; null without a game state.
 PMPGameStateBase* GetMPGameStateBase();
 PSMPGameStateBase* GetSMPGameStateBase();
+// Installs the current game state as the settings' IGameState (once, at program start).
+void InstallCurrentGameState();

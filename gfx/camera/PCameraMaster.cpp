@@ -341,13 +341,6 @@ class DebugTextCameraProjection : public IDebugTextProjection {
   }
 };
 DebugTextCameraProjection g_debugTextProjection;
-
-// From program start: the camera master serves the engine, the shell, the debug camera and the
-// debug master's screen texts.
-[[maybe_unused]] const bool g_cameraInstalled = [] {
-  InstallCameraMasterService();
-  return true;
-}();
 }  // namespace
 
 void InstallCameraMasterService() {

@@ -54,8 +54,9 @@ class LevelGroupList final : public ILevelGroups {
   }
 };
 LevelGroupList g_levelGroups;
-[[maybe_unused]] const bool g_groupsInstalled = (InstallLevelGroups(&g_levelGroups), true);
 }  // namespace
+
+void InstallLevelGroupList() { InstallLevelGroups(&g_levelGroups); }
 
 IRenderQueueContainer* PNullLevelContents::GetScreenRenderQueues(PLevel&) {
   return &DefaultRenderQueueContainer();

@@ -243,3 +243,5 @@ PLevel* GetCurrentLevel();
 // already listed.
 void AddXMLDocument(PXMLDocument* document);
 void RemoveXMLDocument(PXMLDocument* document);
+// Installs the current level's group list as ILevelGroups (once, at program start).
+void InstallLevelGroupList();

@@ -150,7 +150,6 @@ class MainGroupView final : public IMainGroupView {
   void Shutdown() override { GetGlobalMainGroup()->Shutdown(); }
 };
 MainGroupView g_view;
-[[maybe_unused]] const bool g_viewInstalled = (InstallMainGroupView(&g_view), true);
 
 // The main group's current level for the engine core.
 class MainGroupLevelMaster : public PNullLevelMaster {
@@ -231,12 +230,10 @@ class MainGroupScriptServices : public PNullScriptServices {
   }
 };
 MainGroupScriptServices g_scriptServices;
+}  // namespace
 
-// At start-up: the current level for the engine core (the settings relayout the level's
-// screens after an aspect-ratio change) and the module functions.
-[[maybe_unused]] const bool g_services = [] {
+void InstallMainGroupServices() {
+  InstallMainGroupView(&g_view);
   InstallLevelMaster(&g_levelMaster);
   InstallScriptServices(&g_scriptServices);
-  return true;
-}();
-}  // namespace
+}

@@ -1,9 +1,8 @@
 #pragma once
 #include "gfx/IMaterialScene.h"
 
-// What materials ask of shapes and their groups. The first shape that registers with its
-// materials installs it unless another provider was installed before; a higher library that
-// adds the render targets derives from it.
+// What materials ask of shapes and their groups. A higher library that adds the render
+// targets derives from it and installs that (the game at start-up).
 class PShapeMaterialScene : public PNullMaterialScene {
  public:
   PDNode* ShapeObjectGroup(PShape* shape) override;

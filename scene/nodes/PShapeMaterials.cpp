@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/PInstalled.h"
 #include "gfx/PMaterial.h"
 #include "gfx/IMaterialScene.h"
 #include "gfx/PRenderPass.h"
@@ -40,15 +39,6 @@ PMaterial* NewMaterial(PDNode* group, const char* name, PArray<PMaterial>& creat
 void ClearQueuedUnlessExempt(PMaterial* material) {
   if (material != nullptr && material->GetFinalised() == 0) {
     material->ClearChanged();
-  }
-}
-
-// Installed by the first shape that registers with its materials, unless another provider
-// was installed before.
-void InstallShapeSceneOnce() {
-  static PShapeMaterialScene scene;
-  if (PInstalled<IMaterialScene>::IsDefault()) {
-    InstallMaterialScene(&scene);
   }
 }
 
@@ -199,7 +189,6 @@ void PShape::UpdateRenderQueues() {
 }
 
 void PShape::ApplyMaterialShadowRules() {
-  InstallShapeSceneOnce();
   const bool buildings = MaterialNameHas(GetName(), "buildingsShape");
   for (PMaterial* material : m_materials) {
     if (material == nullptr) {
