@@ -188,15 +188,13 @@ void PMovieBehaviour::Stop() {
 }
 
 void PMovieBehaviour::InitOnce(PDNode* owner) {
-  PGroup* group = owner != nullptr && owner->IsOfType(PGroup::s_typeId)
-                      ? static_cast<PGroup*>(owner)
-                      : nullptr;
+  PGroup* group =
+      owner != nullptr && owner->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(owner) : nullptr;
   if (group != nullptr) {
     m_group = group;
     PNode* node = group->GetNodeByName(m_placementObject.c_str());
-    m_placement = node != nullptr && node->IsOfType(PObject::s_typeId)
-                      ? static_cast<PObject*>(node)
-                      : nullptr;
+    m_placement = node != nullptr && node->IsOfType(PObject::s_typeId) ? static_cast<PObject*>(node)
+                                                                       : nullptr;
     m_target = "";
     if (PObject* placement = m_placement.Get()) {
       PShape* shape = placement->GetShape();

@@ -537,6 +537,10 @@ TEST_F(SoundNodesTest, ASoundNodeOutsideACharacterIsLoggedAndStillSounds) {
 }  // namespace
 
 #include "audio/nodes/PMovieBehaviour.h"
+#include <memory>
+
+#include "registry/RegisterTypes.h"
+#include "render/stream/PStream.h"
 #include "engine/script/PPythonMaster.h"
 #include "engine/script/PScriptConsole.h"
 #include "gfx/PMaterial.h"
@@ -581,6 +585,7 @@ class MovieTest : public SoundNodesTest {
  protected:
   void SetUp() override {
     SoundNodesTest::SetUp();
+    RegisterAllTypes();
     std::snprintf(g_RenderApp.dataFolder, sizeof g_RenderApp.dataFolder, "/base/");
     std::snprintf(m_deviceTexture.name, sizeof m_deviceTexture.name, "models/tv_screen_a");
     g_TextureList.AddTail(&m_deviceTexture);
@@ -793,6 +798,28 @@ TEST_F(MovieTest, ClonesCopyTheSettings) {
   EXPECT_FLOAT_EQ(copy->GetSegmentStart(), 1.0f);
   EXPECT_FLOAT_EQ(copy->GetSegmentEnd(), 2.0f);
   delete copy;
+
+  // The record: the behaviour's, then the three strings, three flags and two floats.
+  PBehaviour plain;
+  PStream out;
+  out.OpenWriteMemory();
+  const int size = movie.GetStreamSize(&out);
+  EXPECT_EQ(size, plain.GetStreamSize(&out) + 32 + 2 + 5 + 3);
+  movie.WriteToStream(&out);
+  std::vector<uint8_t> bytes(out.GetMemory().data, out.GetMemory().data + out.GetMemory().size);
+  out.Close();
+  PStream in;
+  in.OpenReadMemory(bytes.data(), uint32_t(bytes.size()));
+  std::unique_ptr<PNode> read(in.ReadNewNode());
+  ASSERT_FALSE(in.HasError());
+  auto* back = dynamic_cast<PMovieBehaviour*>(read.get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_STREQ(back->GetPlacementObject(), "tv");
+  EXPECT_STREQ(back->GetVideoFile(), "intro");
+  EXPECT_STREQ(back->GetSoundFile(), "hit");
+  EXPECT_EQ(back->GetPlay(), 1);
+  EXPECT_EQ(back->GetAlwaysPlay(), 1);
+  EXPECT_FLOAT_EQ(back->GetSegmentEnd(), 2.0f);
 }
 
 }  // namespace
