@@ -4,6 +4,7 @@
 
 #include "audio/PAudioMaster.h"
 #include "audio/PSoundFX.h"
+#include "core/PFileUtils.h"
 #include "engine/PNodeDescription.h"
 #include "engine/script/PPythonMaster.h"
 #include "gfx/PMaterial.h"
@@ -69,15 +70,8 @@ PNode* PMovieBehaviour::Clone(PNode* target) {
 }
 
 void PMovieBehaviour::SetVideoFile(const char* name) {
-  const char* base = name != nullptr ? name : "";
-  for (const char* c = base; *c != '\0'; ++c) {
-    if (*c == '/' || *c == '\\') {
-      base = c + 1;
-    }
-  }
-  const char* dot = std::strrchr(base, '.');
   PString file;
-  file.SetN(base, dot != nullptr ? int(dot - base) : int(std::strlen(base)));
+  GetFileTitle(name, file);
   if (std::strcmp(file.c_str(), m_videoFile.c_str()) != 0) {
     m_videoFile = file.c_str();
   }
