@@ -226,3 +226,14 @@ void NormalisePath(PString& path, bool resolveParents) {
   path.Set(out);
   delete[] out;
 }
+
+void GetFileTitle(const char* path, PString& title) {
+  const char* name = path != nullptr ? path : "";
+  for (const char* c = name; *c != '\0'; ++c) {
+    if (*c == '/' || *c == '\\') {
+      name = c + 1;
+    }
+  }
+  const char* dot = std::strrchr(name, '.');
+  title.SetN(name, dot != nullptr ? int(dot - name) : int(std::strlen(name)));
+}

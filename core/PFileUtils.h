@@ -57,3 +57,5 @@ uint64_t UnixTimeToFileTime(int64_t seconds, long nanoseconds);
 // Every '\\' becomes '/'; with resolveParents each ".." component is removed with the
 // component before it and a leading "../" is dropped.
 void NormalisePath(PString& path, bool resolveParents);
+// The file-name part of path ('\\' and '/' both separate) without its last extension.
+void GetFileTitle(const char* path, PString& title);

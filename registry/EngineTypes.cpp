@@ -4,6 +4,7 @@
 #include "audio/PAudioMaster.h"
 #include "audio/PAudioStream.h"
 #include "audio/PVoiceInfo.h"
+#include "audio/nodes/PMovieBehaviour.h"
 #include "audio/nodes/PMusicLocationBehaviour.h"
 #include "audio/nodes/PSound3DNode.h"
 #include "audio/nodes/PSoundBehaviours.h"
@@ -266,6 +267,7 @@ const std::array kEngineClasses = {
     Engine<PSound3DBehaviour>(),
     Engine<PSound3DBehaviourData>(),
     Engine<PMusicLocationBehaviour>(),
+    Engine<PMovieBehaviour>(),
     Engine<PSound3DNode>(),
     Engine<PObject>(),
     Engine<PShape>(),

@@ -4,6 +4,7 @@
 
 #include "audio/PAudioMaster.h"
 #include "core/CLogFile.h"
+#include "core/PFileUtils.h"
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PMusicLocationBehaviour) {
@@ -64,15 +65,8 @@ PNode* PMusicLocationBehaviour::Clone(PNode* target) {
 }
 
 PString PMusicLocationBehaviour::GetLocationName() const {
-  const char* name = m_musicStreamName.c_str();
-  for (const char* c = name; *c != '\0'; ++c) {
-    if (*c == '/' || *c == '\\') {
-      name = c + 1;
-    }
-  }
-  const char* dot = std::strrchr(name, '.');
   PString location;
-  location.SetN(name, dot != nullptr ? int(dot - name) : int(std::strlen(name)));
+  GetFileTitle(m_musicStreamName.c_str(), location);
   return location;
 }
 

@@ -535,3 +535,291 @@ TEST_F(SoundNodesTest, ASoundNodeOutsideACharacterIsLoggedAndStillSounds) {
 }
 
 }  // namespace
+
+#include "audio/nodes/PMovieBehaviour.h"
+#include <memory>
+
+#include "registry/RegisterTypes.h"
+#include "render/stream/PStream.h"
+#include "engine/script/PPythonMaster.h"
+#include "engine/script/PScriptConsole.h"
+#include "gfx/PMaterial.h"
+#include "render/device/DeviceTexture.h"
+#include "render/device/IVideoPlayer.h"
+#include "render/device/RenderShell.h"
+#include "render/device/TextureList.h"
+#include "render/device/VideoTexture.h"
+#include "render/rw/RwTexture.h"
+#include "scene/nodes/PShape.h"
+
+namespace {
+
+// A video player that records what it opens; a video stays open until Stop or End.
+class FakeVideo : public PNullVideoPlayer {
+ public:
+  int Open(const char* path, int flags) override {
+    opened.push_back(path);
+    openFlags.push_back(flags);
+    open = true;
+    return 1;
+  }
+  void Stop() override { open = false; }
+  int IsOpen() override { return open ? 1 : 0; }
+  // The video reached its end.
+  void End() { open = false; }
+
+  std::vector<std::string> opened;
+  std::vector<int> openFlags;
+  bool open = false;
+};
+
+class ConsoleText : public PScriptConsole {
+ public:
+  void Output(const char* text) override { text_ += text; }
+  std::string text_;
+};
+
+// A group "lobby" with a screen object "tv" whose material shows "tv_screen", a device
+// texture holding that name, the fake player and a captured script console.
+class MovieTest : public SoundNodesTest {
+ protected:
+  void SetUp() override {
+    SoundNodesTest::SetUp();
+    RegisterAllTypes();
+    std::snprintf(g_RenderApp.dataFolder, sizeof g_RenderApp.dataFolder, "/base/");
+    std::snprintf(m_deviceTexture.name, sizeof m_deviceTexture.name, "models/tv_screen_a");
+    g_TextureList.AddTail(&m_deviceTexture);
+    InstallVideoPlayer(&m_video);
+    GetPythonMaster()->SetConsole(&m_console);
+
+    m_group.SetName("lobby");
+    RwTexture* raster = RwTexture::Create();
+    raster->SetName("tv_screen");
+    m_material.SetTextureRaster(raster);
+    RwTexture::Release(raster);
+    auto* shape = new PShape;
+    shape->SetMainMaterial(&m_material);
+    m_tv = new PObject;
+    m_tv->SetName("tv");
+    m_tv->CreateFrame();
+    m_tv->SetPosition({3.0f, 0.0f, 0.0f});
+    m_tv->SetShape(shape);
+    m_group.AddChild(m_tv);
+  }
+  void TearDown() override {
+    m_group.RemoveChild(m_tv);
+    delete m_tv;
+    GetPythonMaster()->SetConsole(nullptr);
+    InstallVideoPlayer(nullptr);
+    ResetVideoTexture();
+    SetVideoPositions(0, 0);
+    g_TextureList.Unlink(&m_deviceTexture);
+    PMovieBehaviour::ResetOpenVideo();
+    g_RenderApp = RenderAppSettings{};
+    SoundNodesTest::TearDown();
+  }
+  // A behaviour on the screen with the video, Play set.
+  void Configure(PMovieBehaviour& movie, const char* video) {
+    movie.SetPlacementObject("tv");
+    movie.SetVideoFile(video);
+    movie.SetPlay(1);
+  }
+  static int64_t Position(int which) {
+    int64_t at[2] = {0, 0};
+    GetVideoPositions(&at[0], &at[1]);
+    return at[which];
+  }
+
+  FakeVideo m_video;
+  ConsoleText m_console;
+  tagITEXINFO m_deviceTexture{};
+  PGroup m_group;
+  PMaterial m_material;
+  PObject* m_tv = nullptr;
+};
+
+TEST_F(MovieTest, PlaysItsSegmentAndSoundWhileShownAndClosesWhenHidden) {
+  PMovieBehaviour movie;
+  Configure(movie, "videos/intro.avi");
+  EXPECT_STREQ(movie.GetVideoFile(), "intro");
+  movie.SetSoundFile("hit");
+  movie.SetSegmentStart(2.5f);
+  movie.SetSegmentEnd(4.0f);
+  movie.InitOnce(&m_group);
+
+  EXPECT_STREQ(movie.GetVideoTarget(), "tv_screen");
+  ASSERT_EQ(m_video.opened.size(), 1u);
+  EXPECT_EQ(m_video.opened[0], "/base/Data/Video/intro.avi");
+  EXPECT_EQ(m_video.openFlags[0], 0);
+  EXPECT_EQ(Position(0), 25000000);
+  EXPECT_EQ(Position(1), 40000000);
+  EXPECT_TRUE(movie.IsCurrent());
+  EXPECT_EQ(movie.GetStarted(), 1);
+  ASSERT_NE(movie.GetVideoSound(), nullptr);
+  EXPECT_TRUE(movie.GetVideoSound()->IsPlaying());
+  EXPECT_FLOAT_EQ(movie.GetVideoSound()->GetVoice()->GetPosition().x, 3.0f);
+  EXPECT_EQ(m_console.text_,
+            "Opened video intro in group lobby\n"
+            "Setting video target to tv_screen in group lobby\n"
+            "Started video segment 2.50-4.00 for video in group lobby\n"
+            "Playing video sound hit for video in group lobby\n");
+
+  // Another segment on the device makes the video no longer this one's.
+  SetVideoPositions(0, 0);
+  EXPECT_FALSE(movie.IsCurrent());
+  SetVideoPositions(25000000, 40000000);
+
+  // Hidden: closed; the one-shot sound plays on to its end.
+  m_console.text_.clear();
+  m_tv->SetVisible(0);
+  movie.FrameMove(0.1f);
+  EXPECT_FALSE(m_video.open);
+  EXPECT_STREQ(PMovieBehaviour::GetOpenVideo(), "");
+  EXPECT_EQ(movie.GetStarted(), 0);
+  EXPECT_TRUE(movie.GetVideoSound()->IsPlaying());
+  EXPECT_EQ(m_console.text_, "Closed video intro in group lobby\n");
+
+  // Shown again: opened anew.
+  m_tv->SetVisible(1);
+  movie.FrameMove(0.1f);
+  EXPECT_EQ(m_video.opened.size(), 2u);
+  EXPECT_TRUE(movie.IsCurrent());
+
+  const int effects = m_master->GetSoundFXCount();
+  movie.FinalCleanup();
+  EXPECT_FALSE(m_video.open);
+  EXPECT_EQ(m_master->GetSoundFXCount(), effects - 1);
+}
+
+TEST_F(MovieTest, AlwaysPlayKeepsTheVideoOpenWhenHidden) {
+  PMovieBehaviour movie;
+  Configure(movie, "intro");
+  movie.SetAlwaysPlay(1);
+  movie.InitOnce(&m_group);
+  ASSERT_TRUE(movie.IsCurrent());
+  m_tv->SetVisible(0);
+  movie.FrameMove(0.1f);
+  EXPECT_TRUE(m_video.open);
+  EXPECT_STREQ(PMovieBehaviour::GetOpenVideo(), "intro");
+
+  // Without Play, AlwaysPlay still opens the video at initialisation.
+  PMovieBehaviour idle;
+  idle.SetPlacementObject("tv");
+  idle.SetVideoFile("other");
+  idle.SetAlwaysPlay(1);
+  idle.InitOnce(&m_group);
+  EXPECT_EQ(m_video.opened.back(), "/base/Data/Video/other.avi");
+  movie.FinalCleanup();
+  idle.FinalCleanup();
+}
+
+TEST_F(MovieTest, BehavioursWithTheSameVideoShareItAndAnotherTakesTheDevice) {
+  PMovieBehaviour first, second, other;
+  Configure(first, "intro");
+  Configure(second, "intro");
+  first.InitOnce(&m_group);
+  second.InitOnce(&m_group);
+  EXPECT_EQ(m_video.opened.size(), 1u);
+  EXPECT_TRUE(first.IsCurrent());
+  EXPECT_TRUE(second.IsCurrent());
+
+  Configure(other, "news");
+  other.SetLoop(1);
+  other.InitOnce(&m_group);
+  ASSERT_EQ(m_video.opened.size(), 2u);
+  EXPECT_EQ(m_video.openFlags[1], 1);
+  EXPECT_FALSE(first.IsCurrent());
+  EXPECT_TRUE(other.IsCurrent());
+
+  // The taken behaviour without Loop gives up; stopping it leaves the other's video alone.
+  first.FrameMove(0.1f);
+  EXPECT_EQ(first.GetPlay(), 0);
+  EXPECT_TRUE(other.IsCurrent());
+  first.FinalCleanup();
+  second.FinalCleanup();
+  other.FinalCleanup();
+  EXPECT_FALSE(m_video.open);
+}
+
+TEST_F(MovieTest, AnEndedVideoClearsPlayAndCanBeStartedAgain) {
+  PMovieBehaviour movie;
+  Configure(movie, "intro");
+  movie.InitOnce(&m_group);
+  movie.SetPlay(1);  // unchanged: ignored
+  EXPECT_EQ(m_video.opened.size(), 1u);
+  m_video.End();
+  movie.FrameMove(0.1f);
+  EXPECT_EQ(movie.GetPlay(), 0);
+  movie.SetPlay(1);
+  EXPECT_EQ(m_video.opened.size(), 2u);
+  EXPECT_TRUE(movie.IsCurrent());
+
+  // Play 0 closes it.
+  movie.SetPlay(0);
+  EXPECT_FALSE(m_video.open);
+  movie.FinalCleanup();
+}
+
+TEST_F(MovieTest, WithoutAPlacementObjectOrGroupNothingPlays) {
+  PMovieBehaviour lost;
+  lost.SetPlacementObject("nothing");
+  lost.SetVideoFile("intro");
+  lost.SetPlay(1);
+  lost.InitOnce(&m_group);
+  EXPECT_FALSE(lost.CanShow());
+  lost.Start();
+  EXPECT_TRUE(m_video.opened.empty());
+
+  PMovieBehaviour alone;
+  Configure(alone, "intro");
+  alone.InitOnce(nullptr);
+  EXPECT_FALSE(alone.CanShow());
+  EXPECT_TRUE(m_video.opened.empty());
+  lost.FinalCleanup();
+  alone.FinalCleanup();
+}
+
+TEST_F(MovieTest, ClonesCopyTheSettings) {
+  PMovieBehaviour movie;
+  Configure(movie, "intro");
+  movie.SetSoundFile("hit");
+  movie.SetLoop(1);
+  movie.SetAlwaysPlay(1);
+  movie.SetSegmentStart(1.0f);
+  movie.SetSegmentEnd(2.0f);
+  auto* copy = static_cast<PMovieBehaviour*>(movie.Clone(nullptr));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy->GetPlacementObject(), "tv");
+  EXPECT_STREQ(copy->GetVideoFile(), "intro");
+  EXPECT_STREQ(copy->GetSoundFile(), "hit");
+  EXPECT_EQ(copy->GetPlay(), 1);
+  EXPECT_EQ(copy->GetLoop(), 1);
+  EXPECT_EQ(copy->GetAlwaysPlay(), 1);
+  EXPECT_FLOAT_EQ(copy->GetSegmentStart(), 1.0f);
+  EXPECT_FLOAT_EQ(copy->GetSegmentEnd(), 2.0f);
+  delete copy;
+
+  // The record: the behaviour's, then the three strings, three flags and two floats.
+  PBehaviour plain;
+  PStream out;
+  out.OpenWriteMemory();
+  const int size = movie.GetStreamSize(&out);
+  EXPECT_EQ(size, plain.GetStreamSize(&out) + 32 + 2 + 5 + 3);
+  movie.WriteToStream(&out);
+  std::vector<uint8_t> bytes(out.GetMemory().data, out.GetMemory().data + out.GetMemory().size);
+  out.Close();
+  PStream in;
+  in.OpenReadMemory(bytes.data(), uint32_t(bytes.size()));
+  std::unique_ptr<PNode> read(in.ReadNewNode());
+  ASSERT_FALSE(in.HasError());
+  auto* back = dynamic_cast<PMovieBehaviour*>(read.get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_STREQ(back->GetPlacementObject(), "tv");
+  EXPECT_STREQ(back->GetVideoFile(), "intro");
+  EXPECT_STREQ(back->GetSoundFile(), "hit");
+  EXPECT_EQ(back->GetPlay(), 1);
+  EXPECT_EQ(back->GetAlwaysPlay(), 1);
+  EXPECT_FLOAT_EQ(back->GetSegmentEnd(), 2.0f);
+}
+
+}  // namespace
