@@ -1,0 +1,284 @@
+// The attribute tables of the physics classes: what each enumerates, the size of its own
+// block, and the record written, read and written again byte for byte.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/PAttributeTypes.h"
+#include "engine/PNodeFactory.h"
+#include "engine/PSettings.h"
+#include "physics/level/PPxMaterialTables.h"
+#include "tests/physics/level/PhysicsTestWorld.h"
+#include "tests/scene/nodes/NodeRecord.h"
+
+namespace {
+
+class PPxAttributeTablesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    phystest::Prepare();
+    GetSettings()->ResetToDefaults();
+  }
+  void TearDown() override { GetSettings()->ResetToDefaults(); }
+
+  static int OwnBlockSize(PNode& node) {
+    PStream stream;
+    stream.OpenWriteMemory();
+    const int size = GetNodeFactory()->GetAttributesSize(&node, &stream, node.GetUpperType());
+    stream.Close();
+    return size;
+  }
+  static std::vector<std::string> Listed(PNode& node) {
+    PNodeFactory& factory = *GetNodeFactory();
+    std::vector<std::string> names;
+    const int count = factory.GetAttributeCount(&node);
+    for (int i = 0; i < count; ++i) {
+      names.emplace_back(factory.GetAttributeName(&node, i));
+    }
+    EXPECT_STREQ(factory.GetAttributeName(&node, count), "") << "past the list";
+    EXPECT_STREQ(factory.GetAttributeName(&node, -1), "");
+    return names;
+  }
+  static std::vector<std::string> ListedOf(const char* className) {
+    std::unique_ptr<PNode> node(GetNodeFactory()->CreateNodeByTypeName(className));
+    EXPECT_NE(node, nullptr) << className;
+    return node == nullptr ? std::vector<std::string>{} : Listed(*node);
+  }
+  template <class V>
+  static void Set(PNode& node, const char* name, V value) {
+    if constexpr (std::is_same_v<V, const char*>) {
+      GetNodeFactory()->SetAttribute(&node, name, value);
+    } else {
+      GetNodeFactory()->SetAttribute(&node, name, &value);
+    }
+  }
+};
+
+std::vector<std::string> Concat(std::vector<std::string> first,
+                                const std::vector<std::string>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
+TEST_F(PPxAttributeTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips) {
+  // Damage types as listed nodes: each is written as its whole record.
+  const auto damageType = [](float dealt) {
+    auto* type = static_cast<PPxDamageTypeParams*>(
+        GetNodeFactory()->CreateNodeByTypeName("PPxDamageTypeParams"));
+    type->SetName("fire");
+    GetNodeFactory()->SetAttribute(type, "DealtDamage", &dealt);
+    return type;
+  };
+  const int damageRecord = [&] {
+    std::unique_ptr<PPxDamageTypeParams> type(damageType(1.0f));
+    return int(WriteRecord(*type).size());
+  }();
+  struct Case {
+    const char* className;
+    std::function<void(PNode&)> fill;
+    std::vector<std::string> listed;
+    int ownBlock;
+  };
+  const std::vector<Case> cases = {
+      {"PPxMaterialParams",
+       [](PNode& n) {
+         Set(n, "Restitution", 0.25f);
+         Set(n, "DynamicFriction", 0.5f);
+       },
+       {"Restitution", "StaticFriction", "DynamicFriction"},
+       12},
+      {"PPxMaterialHitParams",
+       [](PNode& n) {
+         Set(n, "SurfaceType0", "Stone");
+         Set(n, "SurfaceType1", "Wood");
+         Set(n, "FXServerName", "sparks");
+       },
+       {"SurfaceType0", "SurfaceType1", "FXServerName"},
+       12 + 5 + 4 + 6},
+      {"PPxDamageTypeParams",
+       [](PNode& n) { Set(n, "ReceivedDamage", 2.0f); },
+       {"DealtDamage", "ReceivedDamage"},
+       8},
+      {"PPxActorDamageParams", [](PNode&) {}, {"Types"}, 4},
+      {"PPxActorDamageParams",
+       [&](PNode& n) {
+         GetNodeFactory()->SetAttribute(&n, "Types", damageType(1.0f));
+         GetNodeFactory()->SetAttribute(&n, "Types", damageType(3.0f));
+       },
+       {"Types"},
+       4 + 2 * damageRecord},
+      {"PPxActor",
+       [](PNode& n) {
+         Set(n, "PxSurfaceType", 3);
+         Set(n, "GravityEnabled", 0);
+         Set(n, "FreezeAll", 1);
+         Set(n, "MassTotal", 40.0f);
+         Set(n, "Group", 2);
+         Set(n, "Restitution", 0.75f);
+         Set(n, "SkinWidth", 0.05f);
+         Set(n, "CMassOffset", PVec3{0.0f, -0.5f, 0.25f});
+         Set(n, "PlayCollisionSound", 1);
+       },
+       {"PxSurfaceType",
+        "TransformCharRef",
+        "GravityEnabled",
+        "CollisionEnabled",
+        "TriggerShape",
+        "Sleep",
+        "FreezeAll",
+        "Kinematic",
+        "TriggerReactsToStatic",
+        "Static",
+        "Hidden",
+        "MassTotal",
+        "DensityFactor",
+        "LinearDamping",
+        "AngularDamping",
+        "Group",
+        "Restitution",
+        "StaticFriction",
+        "DynamicFriction",
+        "TouchForceThreshold",
+        "MaxTouchForcePerContact",
+        "SkinWidth",
+        "SleepEnergyThreshold",
+        "SleepDamping",
+        "CMassOffset",
+        "PlayCollisionSound",
+        "DamageType"},
+       116},
+      {"PPxShape",
+       [](PNode& n) {
+         Set(n, "PxShape", 2);
+         Set(n, "Mass", 12.0f);
+         Set(n, "Drain", 1);
+       },
+       {"PxShape", "CollectShapes", "Mass", "Density", "Hidden", "Drain"},
+       24},
+      {"PPxParams", [](PNode&) {}, {}, 0},
+      {"PPxFluid", [](PNode& n) { Set(n, "MaxParticles", 100); },
+       Concat(ListedOf("PParticleEmitter"), {"MaxParticles",
+                                             "RestParticlesPerMeter",
+                                             "RestDensity",
+                                             "KernelRadiusMultiplier",
+                                             "MotionLimitMultiplier",
+                                             "CollisionDistanceMultiplier",
+                                             "PacketSizeMultiplier",
+                                             "Stiffness",
+                                             "Viscosity",
+                                             "SurfaceTension",
+                                             "Damping",
+                                             "ExternalAcceleration",
+                                             "RestitutionForStaticShapes",
+                                             "DynamicFrictionForStaticShapes",
+                                             "StaticFrictionForStaticShapes",
+                                             "AttractionForStaticShapes",
+                                             "RestitutionForDynamicShapes",
+                                             "DynamicFrictionForDynamicShapes",
+                                             "StaticFrictionForDynamicShapes",
+                                             "AttractionForDynamicShapes",
+                                             "EnableGravity",
+                                             "CollisionGroup"}),
+       96},
+      {"PPxFluidEmitter",
+       [](PNode& n) {
+         Set(n, "FluidName", "water");
+         Set(n, "Shape", 1);
+         Set(n, "RandomPosition", PVec3{1.0f, 2.0f, 3.0f});
+         Set(n, "ConstantFlowRate", 8.0f);
+       },
+       {"FluidName", "Type", "Shape", "ParticleLifetime", "MaxParticles", "FluidVelocityMagnitude",
+        "RandomPosition", "RandomAngle", "ConstantFlowRate"},
+       44 + 5},
+      {"PPxCallbackHandler", [](PNode&) {}, {}, 0},
+      {"PLevelApex", [](PNode& n) { Set(n, "ScriptClassName", "apex"); }, {"ScriptClassName"}, 0},
+      {"PLevelPhysics",
+       [](PNode& n) {
+         Set(n, "RelaxDuration", 2.0f);
+         Set(n, "SlowMotionFactor", 0.5f);
+         Set(n, "VisualizationScale", 3.0f);
+       },
+       {"ScriptClassName", "Pause", "RelaxDuration", "Scale", "SlowMotionFactor", "SkinWidth",
+        "DefaultSleepLinVel", "BounceThreshold", "VisualizationScale"},
+       32},
+  };
+  ASSERT_EQ(cases[8].listed.size(), 65u) << "the particle emitter enumerates 43";
+  PNodeFactory& factory = *GetNodeFactory();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.className);
+    std::unique_ptr<PNode> node(factory.CreateNodeByTypeName(c.className));
+    ASSERT_NE(node, nullptr);
+    node->SetName("node");
+    c.fill(*node);
+    EXPECT_EQ(Listed(*node), c.listed);
+    EXPECT_EQ(OwnBlockSize(*node), c.ownBlock);
+    const std::vector<std::uint8_t> bytes = WriteRecord(*node);
+    std::unique_ptr<PNode> copy(ReadRecord(bytes));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetUpperType(), node->GetUpperType());
+    EXPECT_EQ(WriteRecord(*copy), bytes) << "read(write(x)) writes x again";
+  }
+}
+
+TEST_F(PPxAttributeTablesTest, NamesAreExactAndEndWhereTheChainEnds) {
+  PNodeFactory& factory = *GetNodeFactory();
+  struct Case {
+    const char* className;
+    const char* name;
+    int type;
+  };
+  for (const Case& c : {
+           Case{"PPxActor", "massTotal", 1000},
+           Case{"PPxActor", "Position", ATTRTYPE_FLOAT3},
+           Case{"PPxActor", "Density", ATTRTYPE_FLOAT},
+           Case{"PPxActor", "PxShape", ATTRTYPE_INT},
+           Case{"PPxShape", "drain", 1000},
+           Case{"PPxMaterialParams", "Children", ATTRTYPE_NODE_LIST},
+           Case{"PPxDamageTypeParams", "Name", ATTRTYPE_STRING},
+           Case{"PPxDamageTypeParams", "Children", 1000},
+           Case{"PPxParams", "Name", ATTRTYPE_STRING},
+           Case{"PPxCallbackHandler", "ScriptClassName", 1000},
+           Case{"PPxCallbackHandler", "Name", 1000},
+           Case{"PLevelApex", "ScriptClassName", ATTRTYPE_STRING},
+           Case{"PLevelPhysics", "pause", 1000},
+           Case{"PPxFluidEmitter", "Visible", ATTRTYPE_BOOL},
+       }) {
+    std::unique_ptr<PNode> node(factory.CreateNodeByTypeName(c.className));
+    ASSERT_NE(node, nullptr) << c.className;
+    EXPECT_EQ(factory.GetAttributeType(node.get(), c.name), c.type) << c.className << " " << c.name;
+    if (c.type == 1000) {
+      EXPECT_EQ(factory.GetAttribute(node.get(), c.name), nullptr) << c.className << " " << c.name;
+    }
+  }
+}
+
+TEST_F(PPxAttributeTablesTest, ReadsReplaceListsAndTheFluidWritesZeros) {
+  PNodeFactory& factory = *GetNodeFactory();
+  // A damage list read from a record replaces what the node held.
+  std::unique_ptr<PNode> source(factory.CreateNodeByTypeName("PPxActorDamageParams"));
+  factory.SetAttribute(source.get(), "Types", factory.CreateNodeByTypeName("PPxDamageTypeParams"));
+  const std::vector<std::uint8_t> one = WriteRecord(*source);
+  PStream in;
+  in.OpenReadMemory(one.data(), std::uint32_t(one.size()));
+  auto target = std::make_unique<PPxActorDamageParams>();
+  target->AddType(
+      static_cast<PPxDamageTypeParams*>(factory.CreateNodeByTypeName("PPxDamageTypeParams")));
+  target->AddType(
+      static_cast<PPxDamageTypeParams*>(factory.CreateNodeByTypeName("PPxDamageTypeParams")));
+  ASSERT_NE(target->ReadFromStream(&in), 0);
+  EXPECT_EQ(target->GetTypes().GetCount(), 1);
+  in.Close();
+
+  // The fluid's own block, at the record's end, holds only zeros.
+  std::unique_ptr<PNode> fluid(factory.CreateNodeByTypeName("PPxFluid"));
+  const std::vector<std::uint8_t> fluidRecord = WriteRecord(*fluid);
+  ASSERT_GE(fluidRecord.size(), 96u);
+  for (std::size_t i = fluidRecord.size() - 96; i < fluidRecord.size(); ++i) {
+    EXPECT_EQ(fluidRecord[i], 0) << "the fluid's block is zeros, byte " << i;
+  }
+}
+
+}  // namespace
