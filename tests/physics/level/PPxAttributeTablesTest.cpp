@@ -121,6 +121,7 @@ TEST_F(PPxAttributeTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips)
          Set(n, "SkinWidth", 0.05f);
          Set(n, "CMassOffset", PVec3{0.0f, -0.5f, 0.25f});
          Set(n, "PlayCollisionSound", 1);
+         Set(n, "DamageType", "fire");
        },
        {"PxSurfaceType",
         "TransformCharRef",
@@ -149,7 +150,7 @@ TEST_F(PPxAttributeTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips)
         "CMassOffset",
         "PlayCollisionSound",
         "DamageType"},
-       116},
+       116 + 4},
       {"PPxShape",
        [](PNode& n) {
          Set(n, "PxShape", 2);
@@ -268,17 +269,21 @@ TEST_F(PPxAttributeTablesTest, ReadsReplaceListsAndTheFluidWritesZeros) {
       static_cast<PPxDamageTypeParams*>(factory.CreateNodeByTypeName("PPxDamageTypeParams")));
   target->AddType(
       static_cast<PPxDamageTypeParams*>(factory.CreateNodeByTypeName("PPxDamageTypeParams")));
-  ASSERT_NE(target->ReadFromStream(&in), 0);
+  ASSERT_EQ(in.ReadNode(target.get()), target.get());
   EXPECT_EQ(target->GetTypes().GetCount(), 1);
   in.Close();
 
-  // The fluid's own block, at the record's end, holds only zeros.
+  // The fluid's own block holds only zeros, whatever was set.
   std::unique_ptr<PNode> fluid(factory.CreateNodeByTypeName("PPxFluid"));
-  const std::vector<std::uint8_t> fluidRecord = WriteRecord(*fluid);
-  ASSERT_GE(fluidRecord.size(), 96u);
-  for (std::size_t i = fluidRecord.size() - 96; i < fluidRecord.size(); ++i) {
-    EXPECT_EQ(fluidRecord[i], 0) << "the fluid's block is zeros, byte " << i;
-  }
+  const float viscosity = 2.0f;
+  factory.SetAttribute(fluid.get(), "Viscosity", &viscosity);
+  PStream out;
+  out.OpenWriteMemory();
+  factory.WriteAttributes(&out, fluid.get(), fluid->GetUpperType());
+  const std::vector<std::uint8_t> block(out.GetMemory().data,
+                                        out.GetMemory().data + out.GetMemory().size);
+  out.Close();
+  EXPECT_EQ(block, std::vector<std::uint8_t>(96, 0));
 }
 
 }  // namespace
