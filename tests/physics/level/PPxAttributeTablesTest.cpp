@@ -2,6 +2,7 @@
 // block, and the record written, read and written again byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,9 @@
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
+#include "engine/game/IMainGroupView.h"
+#include "engine/game/PGameStateBase.h"
+#include "physics/level/PPxActor.h"
 #include "physics/level/PPxMaterialTables.h"
 #include "tests/physics/level/PhysicsTestWorld.h"
 #include "tests/scene/nodes/NodeRecord.h"
@@ -284,6 +288,47 @@ TEST_F(PPxAttributeTablesTest, ReadsReplaceListsAndTheFluidWritesZeros) {
                                         out.GetMemory().data + out.GetMemory().size);
   out.Close();
   EXPECT_EQ(block, std::vector<std::uint8_t>(96, 0));
+}
+
+// A main group whose game state plays a level of the level editor.
+class EditorView : public IMainGroupView {
+ public:
+  PGameStateBase* GetGameState() const override { return state; }
+  PGameStateBase* state = nullptr;
+};
+
+TEST_F(PPxAttributeTablesTest, AnEditorLevelPlayedFromSourceWritesKinematicAsNotStatic) {
+  std::unique_ptr<PGameStateBase> state(PGameStateBase::CreateNamed("state"));
+  state->SetPlayingCementLevel(1);
+  EditorView view;
+  view.state = state.get();
+  InstallMainGroupView(&view);
+  PNodeFactory& factory = *GetNodeFactory();
+  struct Case {
+    int createBinaries, distribution, isStatic, kinematic, expected;
+  };
+  // Played from source an actor is static only when distribution data is built, and
+  // kinematic unless static; with binaries the stored flag holds.
+  for (const Case& c : {Case{0, 0, 1, 0, 1}, Case{0, 1, 1, 1, 0}, Case{0, 0, 0, 0, 1},
+                        Case{1, 0, 0, 0, 0}, Case{1, 0, 1, 1, 1}}) {
+    GetSettings()->SetCreateBinaries(c.createBinaries);
+    GetSettings()->SetBuildDistributionData(c.distribution);
+    PPxActor actor;
+    actor.SetStatic(c.isStatic);
+    actor.SetKinematic(c.kinematic);
+    const int* got = static_cast<const int*>(factory.GetAttribute(&actor, "Kinematic"));
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(*got, c.expected) << c.createBinaries << c.distribution << c.isStatic << c.kinematic;
+    // The block holds the same value at the place of Kinematic (the eighth int).
+    PStream out;
+    out.OpenWriteMemory();
+    factory.WriteAttributes(&out, &actor, actor.GetUpperType());
+    std::int32_t written = -1;
+    std::memcpy(&written, out.GetMemory().data + 7 * 4, 4);
+    out.Close();
+    EXPECT_EQ(written, c.expected);
+  }
+  InstallMainGroupView(nullptr);
 }
 
 }  // namespace
