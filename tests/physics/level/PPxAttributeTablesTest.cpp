@@ -17,8 +17,13 @@
 #include "physics/level/PPxMaterialTables.h"
 #include "tests/physics/level/PhysicsTestWorld.h"
 #include "tests/scene/nodes/NodeRecord.h"
+#include "tests/scene/nodes/NodeTable.h"
 
 namespace {
+
+using nodetable::Listed;
+using nodetable::OwnBlockSize;
+using nodetable::Set;
 
 class PPxAttributeTablesTest : public ::testing::Test {
  protected:
@@ -27,39 +32,14 @@ class PPxAttributeTablesTest : public ::testing::Test {
     GetSettings()->ResetToDefaults();
   }
   void TearDown() override { GetSettings()->ResetToDefaults(); }
-
-  static int OwnBlockSize(PNode& node) {
-    PStream stream;
-    stream.OpenWriteMemory();
-    const int size = GetNodeFactory()->GetAttributesSize(&node, &stream, node.GetUpperType());
-    stream.Close();
-    return size;
-  }
-  static std::vector<std::string> Listed(PNode& node) {
-    PNodeFactory& factory = *GetNodeFactory();
-    std::vector<std::string> names;
-    const int count = factory.GetAttributeCount(&node);
-    for (int i = 0; i < count; ++i) {
-      names.emplace_back(factory.GetAttributeName(&node, i));
-    }
-    EXPECT_STREQ(factory.GetAttributeName(&node, count), "") << "past the list";
-    EXPECT_STREQ(factory.GetAttributeName(&node, -1), "");
-    return names;
-  }
-  static std::vector<std::string> ListedOf(const char* className) {
-    std::unique_ptr<PNode> node(GetNodeFactory()->CreateNodeByTypeName(className));
-    EXPECT_NE(node, nullptr) << className;
-    return node == nullptr ? std::vector<std::string>{} : Listed(*node);
-  }
-  template <class V>
-  static void Set(PNode& node, const char* name, V value) {
-    if constexpr (std::is_same_v<V, const char*>) {
-      GetNodeFactory()->SetAttribute(&node, name, value);
-    } else {
-      GetNodeFactory()->SetAttribute(&node, name, &value);
-    }
-  }
 };
+
+// The names a fresh node of the class enumerates.
+std::vector<std::string> ListedOf(const char* className) {
+  std::unique_ptr<PNode> node(GetNodeFactory()->CreateNodeByTypeName(className));
+  EXPECT_NE(node, nullptr) << className;
+  return node == nullptr ? std::vector<std::string>{} : Listed(*node);
+}
 
 std::vector<std::string> Concat(std::vector<std::string> first,
                                 const std::vector<std::string>& then) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../nodes/NodeRecord.h"
+#include "../nodes/NodeTable.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
@@ -15,6 +16,10 @@
 #include "scene/chars/PSharedCharacter.h"
 
 namespace {
+
+using nodetable::Listed;
+using nodetable::OwnBlockSize;
+using nodetable::Set;
 
 // What the players and the transform behaviours enumerate before their subclasses' rows.
 std::vector<std::string> PlayerNames() {
@@ -58,33 +63,6 @@ class CharacterTablesTest : public ::testing::Test {
     GetSettings()->ResetToDefaults();
   }
   void TearDown() override { GetSettings()->ResetToDefaults(); }
-
-  static int OwnBlockSize(PNode& node) {
-    PStream stream;
-    stream.OpenWriteMemory();
-    const int size = GetNodeFactory()->GetAttributesSize(&node, &stream, node.GetUpperType());
-    stream.Close();
-    return size;
-  }
-  static std::vector<std::string> Listed(PNode& node) {
-    PNodeFactory& factory = *GetNodeFactory();
-    std::vector<std::string> names;
-    const int count = factory.GetAttributeCount(&node);
-    for (int i = 0; i < count; ++i) {
-      names.emplace_back(factory.GetAttributeName(&node, i));
-    }
-    EXPECT_STREQ(factory.GetAttributeName(&node, count), "") << "past the list";
-    EXPECT_STREQ(factory.GetAttributeName(&node, -1), "");
-    return names;
-  }
-  template <class V>
-  static void Set(PNode& node, const char* name, V value) {
-    if constexpr (std::is_same_v<V, const char*>) {
-      GetNodeFactory()->SetAttribute(&node, name, value);
-    } else {
-      GetNodeFactory()->SetAttribute(&node, name, &value);
-    }
-  }
 };
 
 TEST_F(CharacterTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips) {

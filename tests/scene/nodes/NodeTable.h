@@ -1,0 +1,48 @@
+#pragma once
+// What the attribute-table tests share: a class's enumerated names, the size of its own block
+// and setting an attribute by name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/PNode.h"
+#include "engine/PNodeFactory.h"
+#include "render/stream/PStream.h"
+
+namespace nodetable {
+
+// The size of the node's own block, the one its class writes after its bases'.
+inline int OwnBlockSize(PNode& node) {
+  PStream stream;
+  stream.OpenWriteMemory();
+  const int size = GetNodeFactory()->GetAttributesSize(&node, &stream, node.GetUpperType());
+  stream.Close();
+  return size;
+}
+
+// The names the node enumerates, in index order; past either end the name is "".
+inline std::vector<std::string> Listed(PNode& node) {
+  PNodeFactory& factory = *GetNodeFactory();
+  std::vector<std::string> names;
+  const int count = factory.GetAttributeCount(&node);
+  for (int i = 0; i < count; ++i) {
+    names.emplace_back(factory.GetAttributeName(&node, i));
+  }
+  EXPECT_STREQ(factory.GetAttributeName(&node, count), "") << "past the list";
+  EXPECT_STREQ(factory.GetAttributeName(&node, -1), "");
+  return names;
+}
+
+// Sets the attribute by name: a text as it is, any other value through its address.
+template <class V>
+void Set(PNode& node, const char* name, V value) {
+  if constexpr (std::is_same_v<V, const char*>) {
+    GetNodeFactory()->SetAttribute(&node, name, value);
+  } else {
+    GetNodeFactory()->SetAttribute(&node, name, &value);
+  }
+}
+
+}  // namespace nodetable
