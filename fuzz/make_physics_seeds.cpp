@@ -12,13 +12,13 @@
 
 namespace {
 
+// Sets a value by name through the factory: a text as it is, other values by address.
+void Set(PNode& node, const char* name, const char* text) {
+  GetNodeFactory()->SetAttribute(&node, name, text);
+}
 template <class V>
-void Set(PNode& node, const char* name, V value) {
-  if constexpr (std::is_same_v<V, const char*>) {
-    GetNodeFactory()->SetAttribute(&node, name, value);
-  } else {
-    GetNodeFactory()->SetAttribute(&node, name, &value);
-  }
+void Set(PNode& node, const char* name, const V& value) {
+  GetNodeFactory()->SetAttribute(&node, name, &value);
 }
 
 std::unique_ptr<PNode> Make(const char* className) {

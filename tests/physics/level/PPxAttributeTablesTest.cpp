@@ -209,35 +209,22 @@ TEST_F(PPxAttributeTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips)
 }
 
 TEST_F(PPxAttributeTablesTest, NamesAreExactAndEndWhereTheChainEnds) {
-  PNodeFactory& factory = *GetNodeFactory();
-  struct Case {
-    const char* className;
-    const char* name;
-    int type;
-  };
-  for (const Case& c : {
-           Case{"PPxActor", "massTotal", 1000},
-           Case{"PPxActor", "Position", ATTRTYPE_FLOAT3},
-           Case{"PPxActor", "Density", ATTRTYPE_FLOAT},
-           Case{"PPxActor", "PxShape", ATTRTYPE_INT},
-           Case{"PPxShape", "drain", 1000},
-           Case{"PPxMaterialParams", "Children", ATTRTYPE_NODE_LIST},
-           Case{"PPxDamageTypeParams", "Name", ATTRTYPE_STRING},
-           Case{"PPxDamageTypeParams", "Children", 1000},
-           Case{"PPxParams", "Name", ATTRTYPE_STRING},
-           Case{"PPxCallbackHandler", "ScriptClassName", 1000},
-           Case{"PPxCallbackHandler", "Name", 1000},
-           Case{"PLevelApex", "ScriptClassName", ATTRTYPE_STRING},
-           Case{"PLevelPhysics", "pause", 1000},
-           Case{"PPxFluidEmitter", "Visible", ATTRTYPE_BOOL},
-       }) {
-    std::unique_ptr<PNode> node(factory.CreateNodeByTypeName(c.className));
-    ASSERT_NE(node, nullptr) << c.className;
-    EXPECT_EQ(factory.GetAttributeType(node.get(), c.name), c.type) << c.className << " " << c.name;
-    if (c.type == 1000) {
-      EXPECT_EQ(factory.GetAttribute(node.get(), c.name), nullptr) << c.className << " " << c.name;
-    }
-  }
+  nodetable::ExpectTypes({
+      {"PPxActor", "massTotal", 1000},
+      {"PPxActor", "Position", ATTRTYPE_FLOAT3},
+      {"PPxActor", "Density", ATTRTYPE_FLOAT},
+      {"PPxActor", "PxShape", ATTRTYPE_INT},
+      {"PPxShape", "drain", 1000},
+      {"PPxMaterialParams", "Children", ATTRTYPE_NODE_LIST},
+      {"PPxDamageTypeParams", "Name", ATTRTYPE_STRING},
+      {"PPxDamageTypeParams", "Children", 1000},
+      {"PPxParams", "Name", ATTRTYPE_STRING},
+      {"PPxCallbackHandler", "ScriptClassName", 1000},
+      {"PPxCallbackHandler", "Name", 1000},
+      {"PLevelApex", "ScriptClassName", ATTRTYPE_STRING},
+      {"PLevelPhysics", "pause", 1000},
+      {"PPxFluidEmitter", "Visible", ATTRTYPE_BOOL},
+  });
 }
 
 TEST_F(PPxAttributeTablesTest, ReadsReplaceListsAndTheFluidWritesZeros) {

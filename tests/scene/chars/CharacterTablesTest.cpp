@@ -216,46 +216,32 @@ TEST_F(CharacterTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips) {
 }
 
 TEST_F(CharacterTablesTest, NamesTheClassesDoNotKnowEndWhereTheirTablesSay) {
-  PNodeFactory& factory = *GetNodeFactory();
-  struct Case {
-    const char* className;
-    const char* name;
-    int type;
-  };
-  for (const Case& c : {
-           Case{"PProxymitySensor", "Position", 1000},
-           Case{"PProxymitySensor", "Visible", 1000},
-           Case{"PProxymitySensor", "Name", 1000},
-           Case{"PSharedCharacter", "Name", 1000},
-           Case{"PProxyGroup", "Name", 1000},
-           Case{"PProxyFullInstanceData", "Name", 1000},
-           Case{"PCharacter", "Name", ATTRTYPE_STRING},
-           Case{"POCharRef", "Position", ATTRTYPE_FLOAT3},
-           Case{"POCharRef", "Character", ATTRTYPE_NODE},
-           Case{"POCharRef", "Entity", ATTRTYPE_NODE},
-           Case{"POCharRef", "CharRefUserDatas", ATTRTYPE_NODE_LIST},
-           Case{"PCharInfoDNode", "ScriptClassName", ATTRTYPE_STRING},
-           Case{"PLevelCharacters", "Characters", ATTRTYPE_NODE_LIST},
-           Case{"PAniController", "CurrentTime", ATTRTYPE_FLOAT},
-           Case{"PAniControllerBase", "Blending", 1000},
-           Case{"PDynamic", "ScriptClassName", 1000},
-           Case{"PDynamic", "Active", 1000},
-           Case{"PFollowParentBehaviour", "ScriptClassName", 1000},
-           Case{"PTransformCharRef", "Active", 1000},
-           Case{"PAniPlayer", "ScriptClassName", ATTRTYPE_STRING},
-           Case{"PAniPlayer", "Active", ATTRTYPE_BOOL},
-           Case{"PTransformObject", "Position", ATTRTYPE_BOOL},
-           Case{"PAniMixer", "RenderDebug", ATTRTYPE_BOOL},
-           Case{"PFullInstanceAniData", "Switch", ATTRTYPE_INT},
-       }) {
-    PNode* node = factory.CreateNodeByTypeName(c.className);
-    ASSERT_NE(node, nullptr) << c.className;
-    EXPECT_EQ(factory.GetAttributeType(node, c.name), c.type) << c.className << " " << c.name;
-    if (c.type == 1000) {
-      EXPECT_EQ(factory.GetAttribute(node, c.name), nullptr) << c.className << " " << c.name;
-    }
-    delete node;
-  }
+  nodetable::ExpectTypes({
+      {"PProxymitySensor", "Position", 1000},
+      {"PProxymitySensor", "Visible", 1000},
+      {"PProxymitySensor", "Name", 1000},
+      {"PSharedCharacter", "Name", 1000},
+      {"PProxyGroup", "Name", 1000},
+      {"PProxyFullInstanceData", "Name", 1000},
+      {"PCharacter", "Name", ATTRTYPE_STRING},
+      {"POCharRef", "Position", ATTRTYPE_FLOAT3},
+      {"POCharRef", "Character", ATTRTYPE_NODE},
+      {"POCharRef", "Entity", ATTRTYPE_NODE},
+      {"POCharRef", "CharRefUserDatas", ATTRTYPE_NODE_LIST},
+      {"PCharInfoDNode", "ScriptClassName", ATTRTYPE_STRING},
+      {"PLevelCharacters", "Characters", ATTRTYPE_NODE_LIST},
+      {"PAniController", "CurrentTime", ATTRTYPE_FLOAT},
+      {"PAniControllerBase", "Blending", 1000},
+      {"PDynamic", "ScriptClassName", 1000},
+      {"PDynamic", "Active", 1000},
+      {"PFollowParentBehaviour", "ScriptClassName", 1000},
+      {"PTransformCharRef", "Active", 1000},
+      {"PAniPlayer", "ScriptClassName", ATTRTYPE_STRING},
+      {"PAniPlayer", "Active", ATTRTYPE_BOOL},
+      {"PTransformObject", "Position", ATTRTYPE_BOOL},
+      {"PAniMixer", "RenderDebug", ATTRTYPE_BOOL},
+      {"PFullInstanceAniData", "Switch", ATTRTYPE_INT},
+  });
 }
 
 TEST_F(CharacterTablesTest, CharRefUserDataListIsMadeOnFirstSetAndCharacterCannotBeSet) {

@@ -3,6 +3,8 @@
 // and setting an attribute by name.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -42,6 +44,26 @@ void Set(PNode& node, const char* name, V value) {
     GetNodeFactory()->SetAttribute(&node, name, value);
   } else {
     GetNodeFactory()->SetAttribute(&node, name, &value);
+  }
+}
+
+// A class and a name with the type the class gives it.
+struct TypeCase {
+  const char* className;
+  const char* name;
+  int type;
+};
+
+// Each class gives the name its type; a name it does not know (type 1000) also gets null.
+inline void ExpectTypes(std::initializer_list<TypeCase> cases) {
+  PNodeFactory& factory = *GetNodeFactory();
+  for (const TypeCase& c : cases) {
+    std::unique_ptr<PNode> node(factory.CreateNodeByTypeName(c.className));
+    ASSERT_NE(node, nullptr) << c.className;
+    EXPECT_EQ(factory.GetAttributeType(node.get(), c.name), c.type) << c.className << " " << c.name;
+    if (c.type == 1000) {
+      EXPECT_EQ(factory.GetAttribute(node.get(), c.name), nullptr) << c.className << " " << c.name;
+    }
   }
 }
 
