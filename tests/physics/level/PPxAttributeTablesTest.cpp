@@ -60,13 +60,7 @@ TEST_F(PPxAttributeTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips)
     std::unique_ptr<PPxDamageTypeParams> type(damageType(1.0f));
     return int(WriteRecord(*type).size());
   }();
-  struct Case {
-    const char* className;
-    std::function<void(PNode&)> fill;
-    std::vector<std::string> listed;
-    int ownBlock;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<nodetable::TableCase> cases = {
       {"PPxMaterialParams",
        [](PNode& n) {
          Set(n, "Restitution", 0.25f);
@@ -191,21 +185,7 @@ TEST_F(PPxAttributeTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips)
        32},
   };
   ASSERT_EQ(cases[8].listed.size(), 65u) << "the particle emitter enumerates 43";
-  PNodeFactory& factory = *GetNodeFactory();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.className);
-    std::unique_ptr<PNode> node(factory.CreateNodeByTypeName(c.className));
-    ASSERT_NE(node, nullptr);
-    node->SetName("node");
-    c.fill(*node);
-    EXPECT_EQ(Listed(*node), c.listed);
-    EXPECT_EQ(OwnBlockSize(*node), c.ownBlock);
-    const std::vector<std::uint8_t> bytes = WriteRecord(*node);
-    std::unique_ptr<PNode> copy(ReadRecord(bytes));
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->GetUpperType(), node->GetUpperType());
-    EXPECT_EQ(WriteRecord(*copy), bytes) << "read(write(x)) writes x again";
-  }
+  nodetable::ExpectTables(cases);
 }
 
 TEST_F(PPxAttributeTablesTest, NamesAreExactAndEndWhereTheChainEnds) {

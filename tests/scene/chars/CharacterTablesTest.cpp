@@ -66,13 +66,7 @@ class CharacterTablesTest : public ::testing::Test {
 };
 
 TEST_F(CharacterTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips) {
-  struct Case {
-    const char* className;
-    std::function<void(PNode&)> fill;
-    std::vector<std::string> listed;
-    int ownBlock;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<nodetable::TableCase> cases = {
       {"PCharacter", [](PNode&) {}, {}, 0},
       {"POCharRef",
        [](PNode& n) {
@@ -196,23 +190,7 @@ TEST_F(CharacterTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips) {
   };
   // Scaled counts must not drift through a record.
   GetSettings()->SetSharedCharacterCountMultiplier(0.5f);
-  PNodeFactory& factory = *GetNodeFactory();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.className);
-    PNode* node = factory.CreateNodeByTypeName(c.className);
-    ASSERT_NE(node, nullptr);
-    node->SetName("node");
-    c.fill(*node);
-    EXPECT_EQ(Listed(*node), c.listed);
-    EXPECT_EQ(OwnBlockSize(*node), c.ownBlock);
-    const std::vector<std::uint8_t> bytes = WriteRecord(*node);
-    PNode* copy = ReadRecord(bytes);
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->GetUpperType(), node->GetUpperType());
-    EXPECT_EQ(WriteRecord(*copy), bytes) << "read(write(x)) writes x again";
-    delete copy;
-    delete node;
-  }
+  nodetable::ExpectTables(cases);
 }
 
 TEST_F(CharacterTablesTest, NamesTheClassesDoNotKnowEndWhereTheirTablesSay) {

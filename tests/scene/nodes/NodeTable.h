@@ -1,14 +1,16 @@
 #pragma once
-// What the attribute-table tests share: a class's enumerated names, the size of its own block
-// and setting an attribute by name.
+// What the attribute-table tests share: a class's enumerated names, the size of its own block,
+// setting an attribute by name and the table of classes checked against all three.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "NodeRecord.h"
 #include "engine/PNode.h"
 #include "engine/PNodeFactory.h"
 #include "render/stream/PStream.h"
@@ -64,6 +66,33 @@ inline void ExpectTypes(std::initializer_list<TypeCase> cases) {
     if (c.type == 1000) {
       EXPECT_EQ(factory.GetAttribute(node.get(), c.name), nullptr) << c.className << " " << c.name;
     }
+  }
+}
+
+// A class filled in by fill, with the names it enumerates and the size of its own block.
+struct TableCase {
+  const char* className;
+  std::function<void(PNode&)> fill;
+  std::vector<std::string> listed;
+  int ownBlock;
+};
+
+// Each class lists its names, sizes its block, and its record read back writes the same bytes.
+inline void ExpectTables(const std::vector<TableCase>& cases) {
+  PNodeFactory& factory = *GetNodeFactory();
+  for (const TableCase& c : cases) {
+    SCOPED_TRACE(c.className);
+    std::unique_ptr<PNode> node(factory.CreateNodeByTypeName(c.className));
+    ASSERT_NE(node, nullptr);
+    node->SetName("node");
+    c.fill(*node);
+    EXPECT_EQ(Listed(*node), c.listed);
+    EXPECT_EQ(OwnBlockSize(*node), c.ownBlock);
+    const std::vector<std::uint8_t> bytes = WriteRecord(*node);
+    std::unique_ptr<PNode> copy(ReadRecord(bytes));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetUpperType(), node->GetUpperType());
+    EXPECT_EQ(WriteRecord(*copy), bytes) << "read(write(x)) writes x again";
   }
 }
 
