@@ -8,12 +8,20 @@
 #include "engine/PNode.h"
 #include "engine/PNodeClassNames.h"
 #include "engine/PNodeFactory.h"
+#include "engine/PNodeRecordBytes.h"
 
 namespace {
 
 // Records nest through child lists and node-list blocks; deeper ones are skipped whole.
 constexpr int kMaxRecordDepth = 512;
 int s_recordDepth = 0;
+
+// The record being read: its stream and the read count at its end.
+struct SOpenRecord {
+  const PStream* stream = nullptr;
+  std::uint32_t end = 0;
+};
+SOpenRecord s_openRecord;
 
 const char* StreamName(const PStream* stream) {
   const char* name = stream->GetFileName().c_str();
@@ -102,6 +110,14 @@ int PNode::ReadFromStream(PStream* stream) {
   return stream->HasError() ? 0 : 1;
 }
 
+std::uint32_t NodeRecordBytesLeft(const PStream& stream) {
+  if (s_openRecord.stream != &stream) {
+    return stream.BytesLeft();
+  }
+  const std::uint32_t at = stream.GetReadCount();
+  return at < s_openRecord.end ? s_openRecord.end - at : 0;
+}
+
 int PStream::GetNodeHeaderSize(PNode* node) { return GetRecordHeaderSize(node->GetTypeName()); }
 
 int PStream::WriteNodeHeader(PNode* node) {
@@ -150,7 +166,10 @@ PNode* PStream::ReadNode(PNode* target) {
     }
   }
   ++s_recordDepth;
+  const SOpenRecord outer = s_openRecord;
+  s_openRecord = {this, start + std::uint32_t(size)};
   int read = node->ReadFromStream(this);
+  s_openRecord = outer;
   --s_recordDepth;
   const std::uint32_t used = GetReadCount() - start;
   if (read == 0 || HasError() || used > std::uint32_t(size)) {

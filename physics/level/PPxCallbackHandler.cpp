@@ -9,8 +9,10 @@
 #include "scene/nodes/IPxNodes.h"
 #include "scene/nodes/PObject.h"
 
+// Its attribute callbacks end the chain: not even the behaviour's ScriptClassName is known.
 PNODE_DESCRIPTION(PPxCallbackHandler) {
-  static constexpr PClassDescription kDescription{.typeName = "PxCallbackHandler"};
+  static constexpr PClassDescription kDescription{.typeName = "PxCallbackHandler",
+                                                  .chain = kChainEnd};
 };
 PNODE_DEFINE(PPxCallbackHandler);
 

@@ -4,6 +4,7 @@
 
 #include "core/CLogFile.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PNodeRecordBytes.h"
 #include "engine/PSettings.h"
 #include "physics/PPxGlue.h"
 #include "physics/level/PPxActor.h"
@@ -86,6 +87,11 @@ PNode* PPxShape::Clone(PNode* target) {
 int PPxShape::ReadFromStream(PStream* stream) {
   if (PMesh::ReadFromStream(stream) == 0) {
     return 0;
+  }
+  // The cooking tools append the cooked extension; a record as WriteToStream writes it ends
+  // with the shape record.
+  if (NodeRecordBytesLeft(*stream) == 0) {
+    return 1;
   }
   const std::int32_t hasCooked = stream->ReadInt();
   if (stream->HasError()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../nodes/NodeRecord.h"
+#include "../nodes/NodeTable.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
@@ -15,6 +16,10 @@
 #include "scene/chars/PSharedCharacter.h"
 
 namespace {
+
+using nodetable::Listed;
+using nodetable::OwnBlockSize;
+using nodetable::Set;
 
 // What the players and the transform behaviours enumerate before their subclasses' rows.
 std::vector<std::string> PlayerNames() {
@@ -58,43 +63,10 @@ class CharacterTablesTest : public ::testing::Test {
     GetSettings()->ResetToDefaults();
   }
   void TearDown() override { GetSettings()->ResetToDefaults(); }
-
-  static int OwnBlockSize(PNode& node) {
-    PStream stream;
-    stream.OpenWriteMemory();
-    const int size = GetNodeFactory()->GetAttributesSize(&node, &stream, node.GetUpperType());
-    stream.Close();
-    return size;
-  }
-  static std::vector<std::string> Listed(PNode& node) {
-    PNodeFactory& factory = *GetNodeFactory();
-    std::vector<std::string> names;
-    const int count = factory.GetAttributeCount(&node);
-    for (int i = 0; i < count; ++i) {
-      names.emplace_back(factory.GetAttributeName(&node, i));
-    }
-    EXPECT_STREQ(factory.GetAttributeName(&node, count), "") << "past the list";
-    EXPECT_STREQ(factory.GetAttributeName(&node, -1), "");
-    return names;
-  }
-  template <class V>
-  static void Set(PNode& node, const char* name, V value) {
-    if constexpr (std::is_same_v<V, const char*>) {
-      GetNodeFactory()->SetAttribute(&node, name, value);
-    } else {
-      GetNodeFactory()->SetAttribute(&node, name, &value);
-    }
-  }
 };
 
 TEST_F(CharacterTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips) {
-  struct Case {
-    const char* className;
-    std::function<void(PNode&)> fill;
-    std::vector<std::string> listed;
-    int ownBlock;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<nodetable::TableCase> cases = {
       {"PCharacter", [](PNode&) {}, {}, 0},
       {"POCharRef",
        [](PNode& n) {
@@ -218,66 +190,36 @@ TEST_F(CharacterTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips) {
   };
   // Scaled counts must not drift through a record.
   GetSettings()->SetSharedCharacterCountMultiplier(0.5f);
-  PNodeFactory& factory = *GetNodeFactory();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.className);
-    PNode* node = factory.CreateNodeByTypeName(c.className);
-    ASSERT_NE(node, nullptr);
-    node->SetName("node");
-    c.fill(*node);
-    EXPECT_EQ(Listed(*node), c.listed);
-    EXPECT_EQ(OwnBlockSize(*node), c.ownBlock);
-    const std::vector<std::uint8_t> bytes = WriteRecord(*node);
-    PNode* copy = ReadRecord(bytes);
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->GetUpperType(), node->GetUpperType());
-    EXPECT_EQ(WriteRecord(*copy), bytes) << "read(write(x)) writes x again";
-    delete copy;
-    delete node;
-  }
+  nodetable::ExpectTables(cases);
 }
 
 TEST_F(CharacterTablesTest, NamesTheClassesDoNotKnowEndWhereTheirTablesSay) {
-  PNodeFactory& factory = *GetNodeFactory();
-  struct Case {
-    const char* className;
-    const char* name;
-    int type;
-  };
-  for (const Case& c : {
-           Case{"PProxymitySensor", "Position", 1000},
-           Case{"PProxymitySensor", "Visible", 1000},
-           Case{"PProxymitySensor", "Name", 1000},
-           Case{"PSharedCharacter", "Name", 1000},
-           Case{"PProxyGroup", "Name", 1000},
-           Case{"PProxyFullInstanceData", "Name", 1000},
-           Case{"PCharacter", "Name", ATTRTYPE_STRING},
-           Case{"POCharRef", "Position", ATTRTYPE_FLOAT3},
-           Case{"POCharRef", "Character", ATTRTYPE_NODE},
-           Case{"POCharRef", "Entity", ATTRTYPE_NODE},
-           Case{"POCharRef", "CharRefUserDatas", ATTRTYPE_NODE_LIST},
-           Case{"PCharInfoDNode", "ScriptClassName", ATTRTYPE_STRING},
-           Case{"PLevelCharacters", "Characters", ATTRTYPE_NODE_LIST},
-           Case{"PAniController", "CurrentTime", ATTRTYPE_FLOAT},
-           Case{"PAniControllerBase", "Blending", 1000},
-           Case{"PDynamic", "ScriptClassName", 1000},
-           Case{"PDynamic", "Active", 1000},
-           Case{"PFollowParentBehaviour", "ScriptClassName", 1000},
-           Case{"PTransformCharRef", "Active", 1000},
-           Case{"PAniPlayer", "ScriptClassName", ATTRTYPE_STRING},
-           Case{"PAniPlayer", "Active", ATTRTYPE_BOOL},
-           Case{"PTransformObject", "Position", ATTRTYPE_BOOL},
-           Case{"PAniMixer", "RenderDebug", ATTRTYPE_BOOL},
-           Case{"PFullInstanceAniData", "Switch", ATTRTYPE_INT},
-       }) {
-    PNode* node = factory.CreateNodeByTypeName(c.className);
-    ASSERT_NE(node, nullptr) << c.className;
-    EXPECT_EQ(factory.GetAttributeType(node, c.name), c.type) << c.className << " " << c.name;
-    if (c.type == 1000) {
-      EXPECT_EQ(factory.GetAttribute(node, c.name), nullptr) << c.className << " " << c.name;
-    }
-    delete node;
-  }
+  nodetable::ExpectTypes({
+      {"PProxymitySensor", "Position", 1000},
+      {"PProxymitySensor", "Visible", 1000},
+      {"PProxymitySensor", "Name", 1000},
+      {"PSharedCharacter", "Name", 1000},
+      {"PProxyGroup", "Name", 1000},
+      {"PProxyFullInstanceData", "Name", 1000},
+      {"PCharacter", "Name", ATTRTYPE_STRING},
+      {"POCharRef", "Position", ATTRTYPE_FLOAT3},
+      {"POCharRef", "Character", ATTRTYPE_NODE},
+      {"POCharRef", "Entity", ATTRTYPE_NODE},
+      {"POCharRef", "CharRefUserDatas", ATTRTYPE_NODE_LIST},
+      {"PCharInfoDNode", "ScriptClassName", ATTRTYPE_STRING},
+      {"PLevelCharacters", "Characters", ATTRTYPE_NODE_LIST},
+      {"PAniController", "CurrentTime", ATTRTYPE_FLOAT},
+      {"PAniControllerBase", "Blending", 1000},
+      {"PDynamic", "ScriptClassName", 1000},
+      {"PDynamic", "Active", 1000},
+      {"PFollowParentBehaviour", "ScriptClassName", 1000},
+      {"PTransformCharRef", "Active", 1000},
+      {"PAniPlayer", "ScriptClassName", ATTRTYPE_STRING},
+      {"PAniPlayer", "Active", ATTRTYPE_BOOL},
+      {"PTransformObject", "Position", ATTRTYPE_BOOL},
+      {"PAniMixer", "RenderDebug", ATTRTYPE_BOOL},
+      {"PFullInstanceAniData", "Switch", ATTRTYPE_INT},
+  });
 }
 
 TEST_F(CharacterTablesTest, CharRefUserDataListIsMadeOnFirstSetAndCharacterCannotBeSet) {
