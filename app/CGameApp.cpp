@@ -53,7 +53,7 @@
 #include "engine/input/PInput.h"
 #include "game/campaign/OstrelMaster.h"
 #include "gamemodule/PLevelGameHooks.h"
-#include "gfx/effects/PSpecialFX.h"
+#include "gfx/effects/PEffectServers.h"
 #include "gfx/particles/PParticleServices.h"
 #include "gfx/targets/PRenderTarget.h"
 #include "platform/input/FWInput.h"

@@ -91,7 +91,7 @@
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
 #include "gfx/effects/PObjectEmitter.h"
-#include "gfx/effects/PSpecialFX.h"
+#include "gfx/effects/PEffectServers.h"
 #include "gfx/particles/PChildEmitterSet.h"
 #include "gfx/particles/PParticleAnimation.h"
 #include "gfx/particles/PParticleEmitter.h"

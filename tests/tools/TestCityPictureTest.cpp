@@ -36,7 +36,7 @@
 #include "gfx/shapes/PBillBoard.h"
 #include "gfx/shapes/PShapePlane.h"
 #include "core/PRandom.h"
-#include "gfx/effects/PSpecialFX.h"
+#include "gfx/effects/PEffectServers.h"
 #include "gfx/particles/PParticleEmitter.h"
 #include "scene/chars/PTrafficCharServer.h"
 #include "support/ScopedPack.h"

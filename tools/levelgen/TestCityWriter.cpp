@@ -14,7 +14,7 @@
 #include "scene/chars/POCharRef.h"
 #include "gfx/camera/PCamera.h"
 #include "gamemodule/PMenuCharacter.h"
-#include "gfx/effects/PSpecialFX.h"
+#include "gfx/effects/PEffectServers.h"
 #include "gfx/queues/PShaderParam.h"
 #include "render/stream/PStream.h"
 #include "engine/PXmlNodes.h"

@@ -1,4 +1,4 @@
-#include "gfx/effects/PSpecialFX.h"
+#include "gfx/effects/PEffectServers.h"
 
 #include <gtest/gtest.h>
 
