@@ -259,6 +259,16 @@ void RwCamera::UpdatePlanes() {
       {m[3] - m[2], m[7] - m[6], m[11] - m[10], m[15] - m[14]},  // far
   };
   std::memcpy(m_planes, rows, sizeof m_planes);
+  if (m_fieldOfView > 0.0f && !m_explicitMatrices) {
+    // The perspective projection maps the clip distances to depths -1 and 0, which the rows
+    // above do not bound: near and far are taken from the view's depth axis instead, so a
+    // point nearer than the near distance or beyond the far distance lies outside.
+    const float* v = m_view.m;
+    const float nearPlane[4] = {-v[2], -v[6], -v[10], -v[14] - m_near};
+    const float farPlane[4] = {v[2], v[6], v[10], v[14] + m_far};
+    std::memcpy(m_planes[kPlaneNear], nearPlane, sizeof nearPlane);
+    std::memcpy(m_planes[kPlaneFar], farPlane, sizeof farPlane);
+  }
   for (float* plane : m_planes) {
     NormalizePlane(plane);
   }

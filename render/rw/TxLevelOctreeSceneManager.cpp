@@ -99,22 +99,43 @@ PVec3 TxOctreeNode::GetCentre() const {
   return RwBoxCentre(m_box, centre);
 }
 
+namespace {
+PVec4 ItemSphere(const TxOctreeItem* item) {
+  PVec4 sphere;
+  return RwBoxSphere(item->GetBox(), sphere);
+}
+}  // namespace
+
 void TxOctreeNode::Add(TxOctreeItem* item) {
   const int before = m_items.GetCount();
   m_items.Add(item);
   if (m_items.GetCount() == before) {
     return;  // no memory: the item stays in no node
   }
+  m_spheres.push_back(ItemSphere(item));
+  m_sectors.push_back(item->GetObject());
   item->m_node = this;
   for (TxOctreeNode* n = this; n != nullptr; n = n->m_parent) {
     ++n->m_count;
   }
 }
 
+void TxOctreeNode::Refresh(const TxOctreeItem* item) {
+  const int i = m_items.IndexOf(item);
+  if (i >= 0) {
+    m_spheres[std::size_t(i)] = ItemSphere(item);
+    m_sectors[std::size_t(i)] = item->GetObject();
+  }
+}
+
 bool TxOctreeNode::Remove(TxOctreeItem* item) {
-  if (m_items.Remove(item) == 0) {
+  const int i = m_items.IndexOf(item);
+  if (i < 0) {
     return false;
   }
+  m_items.RemoveAt(i);
+  m_spheres.erase(m_spheres.begin() + i);
+  m_sectors.erase(m_sectors.begin() + i);
   if (item->m_node == this) {
     item->m_node = nullptr;
   }
@@ -285,6 +306,7 @@ void TxLevelOctreeSceneManager::UpdateItem(TxOctreeItem* item) {
   }
   if (item->m_node != nullptr) {
     if (item->CentreInside(item->m_node->m_box)) {
+      item->m_node->Refresh(item);
       return;
     }
     item->m_node->Remove(item);
@@ -466,14 +488,6 @@ inline bool SphereOutside(const SPlaneSet& set, const PVec4& sphere) {
 #endif
 }
 
-// The box's sphere with the arithmetic of RwBoxSphere, inline for the per-item test.
-inline PVec4 BoxSphere(const RwBBox& box) {
-  const PVec3 extent{box.upper.x - box.lower.x, box.upper.y - box.lower.y,
-                     box.upper.z - box.lower.z};
-  return PVec4{box.lower.x + extent.x * 0.5f, box.lower.y + extent.y * 0.5f,
-               box.lower.z + extent.z * 0.5f, Vec3Length(extent) * 0.5f};
-}
-
 }  // namespace
 
 void TxLevelOctreeSceneManager::Cull(const RwCamera* camera) {
@@ -499,32 +513,21 @@ void TxLevelOctreeSceneManager::Cull(const RwCamera* camera) {
         continue;
       }
     }
-    // Items and sectors lie apart in memory; the walk asks for those a few places ahead.
-    TxOctreeItem* const* items = node->GetItems().begin();
-    const int count = node->GetItems().GetCount();
+    RpWorldSector* const* sectors = node->m_sectors.data();
+    const int count = int(node->m_sectors.size());
     if (known == kAllPlanes) {
       for (int i = 0; i < count; ++i) {
-        if (i + 4 < count) {
-          __builtin_prefetch(items[i + 4]);
-        }
-        if (RpWorldSector* sector = items[i]->GetObject()) {
-          m_visible.Add(sector);
+        if (sectors[i] != nullptr) {
+          m_visible.Add(sectors[i]);
         }
       }
     } else {
       // All six planes, as FrustumTestSphere tests them: also right for an item that left its
       // node's loose box (moved or grown since it was placed).
+      const PVec4* spheres = node->m_spheres.data();
       for (int i = 0; i < count; ++i) {
-        if (i + 4 < count) {
-          __builtin_prefetch(items[i + 4]);
-        }
-        if (i + 2 < count) {
-          __builtin_prefetch(items[i + 2]->GetObject());
-        }
-        const TxOctreeItem* item = items[i];
-        RpWorldSector* sector = item->GetObject();
-        if (sector != nullptr && !SphereOutside(set, BoxSphere(item->GetBox()))) {
-          m_visible.Add(sector);
+        if (sectors[i] != nullptr && !SphereOutside(set, spheres[i])) {
+          m_visible.Add(sectors[i]);
         }
       }
     }

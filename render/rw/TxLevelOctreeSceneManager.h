@@ -61,6 +61,8 @@ class TxOctreeNode {
 
   // Appends the item and counts it here and in every ancestor.
   void Add(TxOctreeItem* item);
+  // Takes the item's sphere and sector again (after its sector or box changed).
+  void Refresh(const TxOctreeItem* item);
   // Takes out the first entry equal to item and uncounts it; nothing happens (and false) when
   // the node does not hold it.
   bool Remove(TxOctreeItem* item);
@@ -86,6 +88,10 @@ class TxOctreeNode {
 
   TxOctreeNode* m_children[8] = {};
   PBaseArray<TxOctreeItem, 1> m_items;
+  // Beside each item, for the cull: its box's bounding sphere and its sector as of the item's
+  // last update, side by side so the cull reads no item.
+  std::vector<PVec4> m_spheres;
+  std::vector<RpWorldSector*> m_sectors;
   RwBBox m_box;
   PVec3 m_halfExtent;
   int m_count = 0;
@@ -125,7 +131,8 @@ class TxLevelOctreeSceneManager : public RwObject {
   // A new root: the cube centred on the origin of half size max(|smallest lower coordinate|,
   // upper x, upper y, upper z). The items held before are inserted again from the new root.
   void SetBounds(const RwBBox& box, int depthLimit);
-  // Inserts an item in no node, or moves one whose centre left its node's box.
+  // Inserts an item in no node, or moves one whose centre left its node's box; either way the
+  // cull takes the item's sector and box as they are now.
   void UpdateItem(TxOctreeItem* item);
   // Takes the item out of its node when it is in one.
   void RemoveItem(TxOctreeItem* item);
@@ -135,7 +142,8 @@ class TxLevelOctreeSceneManager : public RwObject {
   // Appends every item except excluded whose box meets the sphere (centre, radius) to result.
   void QuerySphere(const PVec4& sphere, ItemList& result, const TxOctreeItem* excluded) const;
   // Empties the visible list and fills it with the sectors that may be seen by the camera
-  // (none without a camera), walking the children in visit order.
+  // (none without a camera), walking the children in visit order. Items count with their
+  // sector and box as of their last update.
   void Cull(const RwCamera* camera);
   const PBaseArray<RpWorldSector, 1>& GetVisible() const { return m_visible; }
 

@@ -23,10 +23,12 @@ void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
 }
 
 Bytes Chunk(const char* id, const Bytes& body) {
-  Bytes out(id, id + 4);
-  out.resize(8);
+  Bytes out(8 + body.size());
+  std::memcpy(out.data(), id, 4);
   Put32(out, 4, std::uint32_t(body.size()));
-  out.insert(out.end(), body.begin(), body.end());
+  if (!body.empty()) {
+    std::memcpy(out.data() + 8, body.data(), body.size());
+  }
   if (body.size() & 1) {
     out.push_back(0);
   }

@@ -213,7 +213,7 @@ TEST(RwCamera, FrustumPlanesClassifyPoints) {
 
   constexpr int L = 1 << RwCamera::kPlaneLeft, R = 1 << RwCamera::kPlaneRight,
                 T = 1 << RwCamera::kPlaneTop, B = 1 << RwCamera::kPlaneBottom,
-                F = 1 << RwCamera::kPlaneFar;
+                N = 1 << RwCamera::kPlaneNear, F = 1 << RwCamera::kPlaneFar;
   struct Case {
     PVec3 point;
     int outside;  // the planes the point lies behind
@@ -225,11 +225,11 @@ TEST(RwCamera, FrustumPlanesClassifyPoints) {
       {{-20, 0, 10}, R},
       {{0, 20, 10}, T},
       {{0, -20, 10}, B},
-      {{0, 0, -10}, L | R | T | B | F},
-      // The near and far planes as built bound depth only behind the eye: a point between
-      // the eye and the near distance, or beyond the far distance, is inside all six.
-      {{0, 0, 0.5f}, 0},
-      {{0, 0, 5000}, 0},
+      {{0, 0, -10}, L | R | T | B | N},
+      // Nearer than the near distance (1) or beyond the far distance (1000).
+      {{0, 0, 0.5f}, N},
+      {{0, 0, 999}, 0},
+      {{0, 0, 5000}, F},
   };
   for (int i = 0; i < RwCamera::kPlaneCount; ++i) {
     const float* plane = RwCamera::GetFrustumPlane(camera, i);
@@ -239,7 +239,7 @@ TEST(RwCamera, FrustumPlanesClassifyPoints) {
   }
   const float* nearPlane = RwCamera::GetFrustumPlane(camera, RwCamera::kPlaneNear);
   EXPECT_NEAR(nearPlane[2], 1.0f, kCameraEps);
-  EXPECT_NEAR(nearPlane[3], 1000.0f, 1e-2);
+  EXPECT_NEAR(nearPlane[3], -1.0f, kCameraEps);
   for (const Case& k : cases) {
     int outside = 0;
     for (int i = 0; i < RwCamera::kPlaneCount; ++i) {

@@ -34,7 +34,8 @@ class SpritesTest : public RenderDeviceTest {
 };
 
 TEST_F(SpritesTest, OrientStartsFromTheUnitQuad) {
-  PVec3 corners[4];
+  // Corners from an earlier use: Orient starts again from the unit quad.
+  PVec3 corners[4] = {{7, 7, 7}, {7, 7, 7}, {7, 7, 7}, {7, 7, 7}};
   sprites_->SetCorners(corners);
   sprites_->Orient(false, nullptr);
   sprites_->GetCorners(corners);
