@@ -1,5 +1,6 @@
 #include "services/debug/CDebugMenu.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,6 +18,8 @@ namespace {
 constexpr int kKeyEscape = 0x01;
 constexpr int kKeyEnter = 0x1C;
 constexpr int kTextBuffer = 4096;
+constexpr int kLineHeight = 16;       // the entries' rectangles are this high
+constexpr float kPanelMargin = 8.0f;  // between the panel's edge and its text
 }  // namespace
 
 IDebugMenuSounds& DebugMenuSounds() { return PInstalled<IDebugMenuSounds>::Get(); }
@@ -179,14 +182,64 @@ void CDebugMenu::BuildText(char* buffer, int size) {
 void CDebugMenu::Draw(int viewHeight) {
   static char text[kTextBuffer];
   BuildText(text, sizeof(text));
+  // The lines of the built text: each starts after a line feed.
+  const char* lines[kTextBuffer / 2];
+  int lineCount = 0;
+  for (char* p = text; lineCount < int(sizeof lines / sizeof lines[0]);) {
+    lines[lineCount++] = p;
+    char* end = std::strchr(p, '\n');
+    if (end == nullptr) {
+      break;
+    }
+    *end = '\0';
+    p = end + 1;
+  }
+  float lineHeight = 0.0f;
+  float unused = 0.0f;
+  FontManager().TextExtent("Xg", &unused, &lineHeight);
+  if (!(lineHeight > 0.0f)) {
+    lineHeight = float(kLineHeight);
+  }
+  // The list starts where the debug text is drawn and ends above the bottom of the view: a
+  // longer one shows the window of lines around the highlighted entry.
+  const float top = std::max(0.0f, float(viewHeight - 442));
+  const int rows = std::max(1, int((float(viewHeight) - top - kPanelMargin) / lineHeight));
+  int first = 0;
+  if (lineCount > rows) {
+    first = std::clamp(m_highlighted - rows / 2, 0, lineCount - rows);
+  }
+  const int shown = std::min(rows, lineCount - first);
+  static char window[kTextBuffer];
+  int used = 0;
+  float widest = 0.0f;
+  for (int i = first; i < first + shown; ++i) {
+    const int length = int(std::strlen(lines[i]));
+    if (used + length + 2 > kTextBuffer) {
+      break;
+    }
+    if (i > first) {
+      window[used++] = '\n';
+    }
+    std::memcpy(window + used, lines[i], size_t(length));
+    used += length;
+    window[used] = '\0';
+    float width = 0.0f;
+    float height = 0.0f;
+    FontManager().TextExtent(lines[i], &width, &height);
+    widest = std::max(widest, width);
+  }
+  window[used] = '\0';
+  // The panel holds every shown line: at least its usual width, wider for a wider entry.
+  const float panelWidth = std::max(208.0f, widest + 2.0f * kPanelMargin);
+  const float panelHeight = float(shown) * lineHeight + 2.0f * kPanelMargin;
   Begin2DDrawing();
   BindTexture(0, g_DefaultTextures.white);
-  DrawTexturedQuad2D(32.0f, float(viewHeight - 410), 0.1f, 208.0f, 386.0f, 0, 0, 1, 1, 0xC0202020u,
-                     0);
+  DrawTexturedQuad2D(32.0f - kPanelMargin, top - kPanelMargin, 0.1f, panelWidth, panelHeight, 0, 0,
+                     1, 1, 0xC0202020u, 0);
   End2DDrawing();
   Begin2DDrawing();
   const uint32_t colour = uint32_t(m_colour[0]) | (uint32_t(m_colour[1]) << 8) |
                           (uint32_t(m_colour[2]) << 16) | (uint32_t(m_colour[3]) << 24);
-  FontManager().DrawText(32.0f, float(viewHeight - 442), 0.0f, colour, text);
+  FontManager().DrawText(32.0f, top, 0.0f, colour, window);
   End2DDrawing();
 }

@@ -42,7 +42,9 @@ class CDebugMenu {
   int Update(CDI& input);
   // The lines of the entries ('>' before the highlighted one), joined by line feeds.
   void BuildText(char* buffer, int size);
-  // The panel and the text, for a view of that height.
+  // The panel and the text, for a view of that height: the lines from the debug text's place
+  // down to the bottom of the view, around the highlighted entry when there are more; the
+  // panel behind them as wide as the widest.
   void Draw(int viewHeight);
 
   int GetHighlighted() const { return m_highlighted; }

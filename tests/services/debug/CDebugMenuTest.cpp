@@ -119,7 +119,37 @@ TEST_F(CDebugMenuDrawTest, DrawsADarkPanelAndTheEntriesAsText) {
   EXPECT_EQ(Pixel(20, kHeight - 10), before) << "left of the panel";
   ASSERT_EQ(fakes::Neighbours().texts.size(), 1u);
   EXPECT_EQ(fakes::Neighbours().texts[0].text, ">Exit Menu");
-  EXPECT_EQ(fakes::Neighbours().texts[0].y, float(kHeight - 442));
+  EXPECT_EQ(fakes::Neighbours().texts[0].y, 0.0f) << "a view lower than the text's place";
+}
+
+TEST_F(CDebugMenuDrawTest, ALongListShowsTheLinesAroundTheHighlightedEntry) {
+  CDebugMenu menu(0);
+  std::vector<std::string> names;
+  for (int i = 0; i < 37; ++i) {
+    names.push_back("entry" + std::to_string(i));
+    menu.AddItem(names.back().c_str(), i, nullptr, 0);
+  }
+  fakes::Neighbours().textHeight = 16.0f;
+  const struct {
+    int highlighted;
+    const char* text;
+  } cases[] = {
+      // 96 pixels of view, 16 a line, a margin of 8: five lines.
+      {0, ">entry0\nentry1\nentry2\nentry3\nentry4"},
+      {30, "entry28\nentry29\n>entry30\nentry31\nentry32"},
+      {36, "entry32\nentry33\nentry34\nentry35\n>entry36"},
+  };
+  for (const auto& c : cases) {
+    menu.SetHighlighted(c.highlighted);
+    fakes::Neighbours().texts.clear();
+    BeginFrame(0);
+    menu.Draw(kHeight);
+    ASSERT_EQ(fakes::Neighbours().texts.size(), 1u);
+    EXPECT_EQ(fakes::Neighbours().texts[0].text, c.text) << c.highlighted;
+  }
+  // The rectangles stay those of the whole list.
+  EXPECT_EQ(menu.GetItem(30)->rect[1], 16 * 30);
+  fakes::Neighbours().textHeight = 10.0f;
 }
 
 }  // namespace
