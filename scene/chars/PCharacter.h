@@ -10,9 +10,12 @@
 class IPxJoint;
 class IPxObject;
 class PCamera;
+class PBuildCustomRenderQueueInterface;
 class PCharInfoDNode;
+class PCustomCollisionObjectsContainer;
 class PLevelCharacters;
 class PObjLOD;
+class PRenderFullInstancePreProcessInterface;
 class POCharRef;
 class PTextureDictionary;
 class RpClump;
@@ -138,6 +141,26 @@ class PCharacter : public PGroup {
   void SetTransformActor(IPxObject* actor);
   IPxObject* GetTransformActor() const { return m_transformActor; }
   PBaseArray<IPxObject>& GetActors() { return m_actors; }
+  // The first registered actor (the transform actor comes first), or null.
+  IPxObject* GetMainActor() { return m_actors.IsEmpty() ? nullptr : m_actors[0]; }
+  // Every physics actor's body is put back to its node's pose.
+  void ResetPhysicsPose();
+  // The behaviour that loads a char ref's own state into the shared parts before the char ref
+  // is drawn, queued or collided (null: none); it stays registered until it unregisters.
+  void SetFullInstanceHandlers(PRenderFullInstancePreProcessInterface* render,
+                               PBuildCustomRenderQueueInterface* queue,
+                               PCustomCollisionObjectsContainer* collision) {
+    m_fullInstanceRender = render;
+    m_fullInstanceQueue = queue;
+    m_fullInstanceCollision = collision;
+  }
+  PRenderFullInstancePreProcessInterface* GetFullInstanceRender() const {
+    return m_fullInstanceRender;
+  }
+  PBuildCustomRenderQueueInterface* GetFullInstanceQueue() const { return m_fullInstanceQueue; }
+  PCustomCollisionObjectsContainer* GetFullInstanceCollision() const {
+    return m_fullInstanceCollision;
+  }
   void AddJoint(IPxJoint* joint) { m_joints.Add(joint); }
   // 3D sound nodes add and remove themselves.
   void AddSound3DNode(ICharSoundNode* node);
@@ -199,6 +222,9 @@ class PCharacter : public PGroup {
   PString m_fileName;
   PBaseArray<IPxJoint> m_joints;
   PBaseArray<IPxObject> m_actors;
+  PRenderFullInstancePreProcessInterface* m_fullInstanceRender = nullptr;
+  PBuildCustomRenderQueueInterface* m_fullInstanceQueue = nullptr;
+  PCustomCollisionObjectsContainer* m_fullInstanceCollision = nullptr;
   PBaseArray<IPxObject> m_postPhysicsActors;
   PBaseArray<IPxObject> m_queuedActors;
   IPxObject* m_transformActor = nullptr;
