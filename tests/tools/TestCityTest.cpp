@@ -24,6 +24,7 @@
 #include "render/rw/RwStream.h"
 #include "render/rw/RwTexDictionary.h"
 #include "physics/level/PLevelPhysics.h"
+#include "scene/nodes/PProxymitySensor.h"
 #include "scene/import/ImportTestSupport.h"
 #include "scene/import/PSceneImport.h"
 #include "anim/play/PAniPlayer.h"
@@ -291,6 +292,30 @@ TEST_P(TestCityLoadTest, TheCityHasItsAmbienceAndItsHum) {
   EXPECT_EQ(wind->GetPlay(), 1);
   EXPECT_EQ(hum->GetPlay(), 1);
   EXPECT_EQ(hum->GetSoundFX()->Is3D(), 1);
+}
+
+// The park's gate found its marker when the level started; the marker shows and hides with it.
+TEST_P(TestCityLoadTest, TheParkGateShowsAndHidesItsMarker) {
+  InstallLevelContentsProvider(true);
+  InstallCharactersProvider(true);
+  PLevel* level =
+      m_loader.LoadLevel(m_root, citygen::kLevelName,
+                         {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
+                         citygen::kSceneName, GetParam(), 0);
+  ASSERT_NE(level, nullptr);
+  PGroup* flow = level->GetLayerByName(citygen::kFlowLayer);
+  ASSERT_NE(flow, nullptr);
+  auto* gate = dynamic_cast<PProxymitySensor*>(flow->GetChildByName(citygen::kGateSensor));
+  ASSERT_NE(gate, nullptr);
+  PObject* marker = gate->GetMarker();
+  ASSERT_NE(marker, nullptr);
+  EXPECT_STREQ(marker->GetName(), citygen::kGateMarker);
+  EXPECT_EQ(marker->GetVisible(), 1);
+  gate->SetVisible(0);
+  EXPECT_EQ(marker->GetVisible(), 0);
+  EXPECT_EQ(gate->GetLeavePending(), 1);
+  gate->SetVisible(1);
+  EXPECT_EQ(marker->GetVisible(), 1);
 }
 
 TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {
