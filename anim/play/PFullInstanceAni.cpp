@@ -143,7 +143,6 @@ PNODE_DESCRIPTION(PFullInstanceAniBehaviour) {
 PNODE_DEFINE(PFullInstanceAniBehaviour);
 
 PFullInstanceAniBehaviour::~PFullInstanceAniBehaviour() {
-  LeaveCharacter();
   std::vector<PFullInstanceAniData*> data;
   data.swap(m_data);
   for (PFullInstanceAniData* d : data) {
@@ -191,7 +190,7 @@ void PFullInstanceAniBehaviour::InitOnce(PDNode* group) {
   if (owner->IsOfType(PCharacter::s_typeId)) {
     LeaveCharacter();
     auto* character = static_cast<PCharacter*>(owner);
-    character->SetFullInstanceHandlers(this, this, this);
+    character->SetFullInstanceHandlers(this, this, this, this);
     m_character = character;
   }
 }
@@ -199,7 +198,7 @@ void PFullInstanceAniBehaviour::InitOnce(PDNode* group) {
 void PFullInstanceAniBehaviour::LeaveCharacter() {
   PCharacter* character = m_character.Get();
   if (character != nullptr && character->GetFullInstanceRender() == this) {
-    character->SetFullInstanceHandlers(nullptr, nullptr, nullptr);
+    character->SetFullInstanceHandlers(nullptr, nullptr, nullptr, nullptr);
   }
   m_character.Reset();
 }

@@ -159,7 +159,8 @@ class PFullInstanceAniBehaviour : public PBehaviour,
   friend class PFullInstanceAniData;
   static PFullInstanceAniData* DataOf(PObject* charRef);
   void Unbind(PFullInstanceAniData* data);
-  // The character stops drawing and colliding its char refs through this behaviour.
+  // The character stops drawing and colliding its char refs through this behaviour (a deleted
+  // behaviour reads as none to it).
   void LeaveCharacter();
 
   PNodeHandle<PObjSwitch> m_crashSwitchGroup;

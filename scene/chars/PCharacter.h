@@ -4,6 +4,7 @@
 #include "core/PBaseArray.h"
 #include "core/PMatrix.h"
 #include "core/PString.h"
+#include "engine/PNodeHandle.h"
 #include "scene/nodes/PBoundingBox.h"
 #include "scene/nodes/PGroup.h"
 
@@ -145,21 +146,25 @@ class PCharacter : public PGroup {
   IPxObject* GetMainActor() { return m_actors.IsEmpty() ? nullptr : m_actors[0]; }
   // Every physics actor's body is put back to its node's pose.
   void ResetPhysicsPose();
-  // The behaviour that loads a char ref's own state into the shared parts before the char ref
-  // is drawn, queued or collided (null: none); it stays registered until it unregisters.
-  void SetFullInstanceHandlers(PRenderFullInstancePreProcessInterface* render,
+  // The behaviour (owner) that loads a char ref's own state into the shared parts before the
+  // char ref is drawn, queued or collided, through its three faces; null: none. The faces
+  // read as null once the owner is gone.
+  void SetFullInstanceHandlers(PNode* owner, PRenderFullInstancePreProcessInterface* render,
                                PBuildCustomRenderQueueInterface* queue,
                                PCustomCollisionObjectsContainer* collision) {
+    m_fullInstanceOwner = owner;
     m_fullInstanceRender = render;
     m_fullInstanceQueue = queue;
     m_fullInstanceCollision = collision;
   }
   PRenderFullInstancePreProcessInterface* GetFullInstanceRender() const {
-    return m_fullInstanceRender;
+    return m_fullInstanceOwner.Get() != nullptr ? m_fullInstanceRender : nullptr;
   }
-  PBuildCustomRenderQueueInterface* GetFullInstanceQueue() const { return m_fullInstanceQueue; }
+  PBuildCustomRenderQueueInterface* GetFullInstanceQueue() const {
+    return m_fullInstanceOwner.Get() != nullptr ? m_fullInstanceQueue : nullptr;
+  }
   PCustomCollisionObjectsContainer* GetFullInstanceCollision() const {
-    return m_fullInstanceCollision;
+    return m_fullInstanceOwner.Get() != nullptr ? m_fullInstanceCollision : nullptr;
   }
   void AddJoint(IPxJoint* joint) { m_joints.Add(joint); }
   // 3D sound nodes add and remove themselves.
@@ -222,6 +227,7 @@ class PCharacter : public PGroup {
   PString m_fileName;
   PBaseArray<IPxJoint> m_joints;
   PBaseArray<IPxObject> m_actors;
+  PNodeHandle<PNode> m_fullInstanceOwner;
   PRenderFullInstancePreProcessInterface* m_fullInstanceRender = nullptr;
   PBuildCustomRenderQueueInterface* m_fullInstanceQueue = nullptr;
   PCustomCollisionObjectsContainer* m_fullInstanceCollision = nullptr;
