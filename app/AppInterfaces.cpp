@@ -1,6 +1,7 @@
 #include "app/AppInterfaces.h"
 
 #include "anim/PAnimMaster.h"
+#include "anim/play/IFullInstanceEffects.h"
 #include "app/AppDebugMenu.h"
 #include "audio/ISoundFXMaster.h"
 #include "audio/PAudioMaster.h"
@@ -141,6 +142,7 @@ const SAppInterface kInterfaces[] = {
     Entry<IShadowMapTargets>("IShadowMapTargets"),
     Entry<ILightWorlds>("ILightWorlds"),
     Entry<IPxHitEffects>("IPxHitEffects"),
+    Entry<IFullInstanceEffects>("IFullInstanceEffects"),
     // Called by the application's debug menu.
     Entry<IDebugMenuServices>("IDebugMenuServices"),
 };

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "anim/control/PAniController.h"
+#include "anim/play/IFullInstanceEffects.h"
 #include "anim/play/PAniPlayer.h"
+#include "audio/nodes/PSoundBehaviours.h"
 #include "engine/PNodeDescription.h"
+#include "scene/chars/PCharacter.h"
 #include "scene/nodes/PGroup.h"
 
 namespace {
@@ -51,6 +54,13 @@ PNODE_DEFINE(PFullInstanceAniData);
 
 PFullInstanceAniData::~PFullInstanceAniData() {
   if (PFullInstanceAniBehaviour* behaviour = m_behaviour.Get()) {
+    if (POCharRef* charRef = m_charRef.Get()) {
+      for (PBehaviour* trigger : {behaviour->GetEffectTrigger(), behaviour->GetDistanceTrigger()}) {
+        if (trigger != nullptr) {
+          FullInstanceEffects().StopEffectsForObject(trigger, charRef);
+        }
+      }
+    }
     behaviour->Unbind(this);
   }
   if (POCharRef* charRef = m_charRef.Get()) {
@@ -69,12 +79,21 @@ void PFullInstanceAniData::StartAni(int index) {
     m_switch = entry.finalSwitch;
     m_collisionSwitch = entry.finalCollisionSwitch;
     m_current = -1;
-    return;
+  } else {
+    m_current = index;
+    m_clip = entry.clip;
+    m_switch = entry.switchPlaying;
+    m_collisionSwitch = entry.collisionSwitchPlaying;
   }
-  m_current = index;
-  m_clip = entry.clip;
-  m_switch = entry.switchPlaying;
-  m_collisionSwitch = entry.collisionSwitchPlaying;
+  POCharRef* charRef = m_charRef.Get();
+  if (PBehaviour* trigger = entry.trigger.Get()) {
+    FullInstanceEffects().PulseTrigger(trigger, charRef, 1, 0);
+  }
+  if (PSound3DBehaviour* sound = entry.sound3D.Get()) {
+    sound->TriggerSound(charRef);
+  } else if (PSound2DBehaviour* flat = entry.sound2D.Get()) {
+    flat->TriggerSound();
+  }
 }
 
 void PFullInstanceAniData::ResetAni() {
@@ -164,6 +183,24 @@ void PFullInstanceAniBehaviour::InitOnce(PDNode* group) {
     crash->SetLoop(false);
     crash->SetPlay(false);
   }
+  if (!m_specialFXTriggerName.IsEmpty()) {
+    m_effectTrigger = FullInstanceEffects().AsEffectTrigger(
+        owner->GetBehaviourByName(m_specialFXTriggerName.c_str()));
+  }
+  if (owner->IsOfType(PCharacter::s_typeId)) {
+    LeaveCharacter();
+    auto* character = static_cast<PCharacter*>(owner);
+    character->SetFullInstanceHandlers(this, this, this, this);
+    m_character = character;
+  }
+}
+
+void PFullInstanceAniBehaviour::LeaveCharacter() {
+  PCharacter* character = m_character.Get();
+  if (character != nullptr && character->GetFullInstanceRender() == this) {
+    character->SetFullInstanceHandlers(nullptr, nullptr, nullptr, nullptr);
+  }
+  m_character.Reset();
 }
 
 void PFullInstanceAniBehaviour::PostInitOnce(PDNode* group) {
@@ -172,10 +209,29 @@ void PFullInstanceAniBehaviour::PostInitOnce(PDNode* group) {
   if (PAniController* control = crash != nullptr ? crash->GetAniControl() : nullptr) {
     control->SetBlending(false);
   }
+  auto* owner =
+      group != nullptr && group->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(group) : nullptr;
+  if (owner == nullptr) {
+    return;
+  }
+  for (PFullInstanceAniInfo& entry : m_animations) {
+    if (!entry.triggerName.IsEmpty()) {
+      entry.trigger = FullInstanceEffects().AsEffectTrigger(
+          owner->GetBehaviourByName(entry.triggerName.c_str()));
+    }
+    PBehaviour* sound =
+        entry.soundName.IsEmpty() ? nullptr : owner->GetBehaviourByName(entry.soundName.c_str());
+    if (sound != nullptr && sound->IsOfType(PSound3DBehaviour::s_typeId)) {
+      entry.sound3D = static_cast<PSound3DBehaviour*>(sound);
+    } else if (sound != nullptr && sound->IsOfType(PSound2DBehaviour::s_typeId)) {
+      entry.sound2D = static_cast<PSound2DBehaviour*>(sound);
+    }
+  }
 }
 
 void PFullInstanceAniBehaviour::FinalCleanup() {
   PBehaviour::FinalCleanup();
+  LeaveCharacter();
   m_crashSwitchGroup = nullptr;
   m_crashCollisionSwitchGroup = nullptr;
   m_crashPlayer = nullptr;
@@ -290,19 +346,34 @@ void PFullInstanceAniBehaviour::Unbind(PFullInstanceAniData* data) {
   m_data.erase(std::remove(m_data.begin(), m_data.end(), data), m_data.end());
 }
 
-void PFullInstanceAniBehaviour::RenderPreProcess(PObject* charRef) {
+void PFullInstanceAniBehaviour::RenderPreProcess(PObject* charRef, const PVec3& cameraPosition) {
   PFullInstanceAniData* data = DataOf(charRef);
-  PAniPlayer* crash = m_crashPlayer.Get();
-  PAniController* control = crash != nullptr ? crash->GetAniControl() : nullptr;
-  if (data == nullptr || control == nullptr) {
+  if (data == nullptr) {
     return;
   }
-  if (data->IsPlaying()) {
-    control->SetTime(data->GetAniClip(), data->GetAniTime(), 0.0f);
-    m_animating = 1;
-  } else if (m_animating != 0) {
-    control->SetTime(0, crash->GetTime(), 0.0f);
-    m_animating = 0;
+  PAniPlayer* crash = m_crashPlayer.Get();
+  if (PAniController* control = crash != nullptr ? crash->GetAniControl() : nullptr) {
+    if (data->IsPlaying()) {
+      control->SetTime(data->GetAniClip(), data->GetAniTime(), 0.0f);
+      m_animating = 1;
+    } else if (m_animating != 0) {
+      control->SetTime(0, crash->GetTime(), 0.0f);
+      m_animating = 0;
+    }
+  }
+  PBehaviour* trigger = m_distanceTrigger.Get();
+  if (trigger == nullptr) {
+    return;
+  }
+  const PVec3 at = charRef->GetWorldMatrix().GetPos();
+  const PVec3 offset{at.x - cameraPosition.x, at.y - cameraPosition.y, at.z - cameraPosition.z};
+  const int isNear =
+      Vec3LengthSquared(offset) <= FullInstanceEffects().GetSquaredRange(trigger) ? 1 : 0;
+  if (isNear != data->m_triggerNear) {
+    data->m_triggerNear = isNear;
+    if (isNear != 0) {
+      FullInstanceEffects().PulseTrigger(trigger, charRef, 0, 1);
+    }
   }
 }
 
@@ -325,6 +396,11 @@ std::vector<PObject*>* PFullInstanceAniBehaviour::GetCollisionObjects(PObject* c
   }
   return index >= 0 && index < int(m_collisionLists.size()) ? &m_collisionLists[std::size_t(index)]
                                                             : nullptr;
+}
+
+PObject* PFullInstanceAniBehaviour::GetCustomCollisionObject(PObject* charRef) {
+  std::vector<PObject*>* list = GetCollisionObjects(charRef);
+  return list != nullptr && !list->empty() ? list->front() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,15 +4,21 @@
 #include "core/PString.h"
 #include "engine/PBehaviour.h"
 #include "engine/PNodeHandle.h"
+#include "gfx/queues/PRenderQueues.h"
+#include "scene/chars/PFullInstanceInterfaces.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/nodes/PObjSwitch.h"
+#include "scene/query/PCollisionCharRefs.h"
 
 class PAniPlayer;
+class PCharacter;
 class PFullInstanceAniBehaviour;
+class PSound2DBehaviour;
+class PSound3DBehaviour;
 
 // One crash animation of a character file: the clip it plays (negative: none), the switch and
-// collision-switch variants shown while it plays and afterwards, and the names of the effect
-// trigger and the sound it starts.
+// collision-switch variants shown while it plays and afterwards, and the effect trigger and
+// the sound it starts (named, and resolved among the character's behaviours after start-up).
 struct PFullInstanceAniInfo {
   int clip = -1;
   int switchPlaying = 0;
@@ -20,7 +26,10 @@ struct PFullInstanceAniInfo {
   int finalSwitch = 0;
   int finalCollisionSwitch = 0;
   PString triggerName;
+  PNodeHandle<PBehaviour> trigger;
   PString soundName;
+  PNodeHandle<PSound3DBehaviour> sound3D;
+  PNodeHandle<PSound2DBehaviour> sound2D;
 };
 
 // The crash state of one char ref that shares its character with others: the animation time,
@@ -30,12 +39,14 @@ class PFullInstanceAniData : public PNode {
   PNODE_CLASS(PFullInstanceAniData, PNode)
 
  public:
-  // A bound data leaves its behaviour's list and its char ref's user data.
+  // A bound data stops the effects its behaviour's triggers play for its char ref, then leaves
+  // the behaviour's list and its char ref's user data.
   ~PFullInstanceAniData() override;
 
   // Entry index of the behaviour's table; nothing outside 0..count-1 or when unbound.
   // Time 0: an entry whose clip is below 0 shows its final variants at once and plays nothing;
-  // any other plays with its playing variants.
+  // any other plays with its playing variants. Then the entry's effect trigger is pulsed on
+  // and off for the char ref, and its 3D sound (else its 2D sound) is triggered.
   void StartAni(int index);
   void StartAniOnAllPeers(int index) { StartAni(index); }
   // Time, switch, collision switch, clip and current entry all 0.
@@ -73,16 +84,22 @@ class PFullInstanceAniData : public PNode {
 // The crash parts of one character file and its table of crash animations: before a char ref
 // that carries a PFullInstanceAniData is drawn, queued or collided, the char ref's own state
 // is loaded into the shared crash switch groups and the crash player's controller.
-class PFullInstanceAniBehaviour : public PBehaviour {
+class PFullInstanceAniBehaviour : public PBehaviour,
+                                  public PRenderFullInstancePreProcessInterface,
+                                  public PBuildCustomRenderQueueInterface,
+                                  public PCustomCollisionObjectsContainer {
   PNODE_CLASS(PFullInstanceAniBehaviour, PBehaviour)
 
  public:
   ~PFullInstanceAniBehaviour() override;
   // The behaviour part only: table, data and parts stay with this one.
   PNode* Clone(PNode* target) override;
-  // The crash parts by name; both switch groups show 0; the crash player stops.
+  // The crash parts by name; both switch groups show 0; the crash player stops; the effect
+  // trigger by SpecialFXTriggerName. In a character it becomes the one the character's char
+  // refs are drawn, queued and collided through.
   void InitOnce(PDNode* group) override;
-  // The crash player's controller stops cross-fading.
+  // The crash player's controller stops cross-fading; each entry's trigger and sound are
+  // looked up among the group's behaviours.
   void PostInitOnce(PDNode* group) override;
   // The behaviour's clean-up; the parts forgotten; the table and the lists deleted; every data
   // unbound and deleted.
@@ -109,13 +126,24 @@ class PFullInstanceAniBehaviour : public PBehaviour {
   static void Attach(PFullInstanceAniData* data, PFullInstanceAniBehaviour* behaviour,
                      POCharRef* charRef);
 
-  // Before the char ref is drawn: its animation state into the crash player's controller.
-  void RenderPreProcess(PObject* charRef);
+  // Before the char ref is drawn: its animation state into the crash player's controller;
+  // with a distance trigger, a char ref that came within the trigger's range of the camera
+  // pulses the trigger off and on for itself.
+  void RenderPreProcess(PObject* charRef, const PVec3& cameraPosition) override;
   // The crash switch group shows the char ref's variant; 1.
   int BuildRenderQueue(PObject* charRef);
+  int BuildRenderQueue(PCustomShapeRenderQueue* queue, PObject* charRef) override {
+    return BuildRenderQueue(charRef);
+  }
   // The crash collision switch group shows the char ref's collision variant; that variant's
   // list of collision objects (null when it has none).
   std::vector<PObject*>* GetCollisionObjects(PObject* charRef);
+  // The first object of that list, or null.
+  PObject* GetCustomCollisionObject(PObject* charRef) override;
+  // The effect trigger that watches the camera range (it registers itself; null: none).
+  void SetDistanceTrigger(PBehaviour* trigger) { m_distanceTrigger = trigger; }
+  PBehaviour* GetDistanceTrigger() const { return m_distanceTrigger.Get(); }
+  PBehaviour* GetEffectTrigger() const { return m_effectTrigger.Get(); }
 
   int GetAniCount() const { return int(m_animations.size()); }
   const PFullInstanceAniInfo& GetAni(int i) const { return m_animations[std::size_t(i)]; }
@@ -131,6 +159,9 @@ class PFullInstanceAniBehaviour : public PBehaviour {
   friend class PFullInstanceAniData;
   static PFullInstanceAniData* DataOf(PObject* charRef);
   void Unbind(PFullInstanceAniData* data);
+  // The character stops drawing and colliding its char refs through this behaviour (a deleted
+  // behaviour reads as none to it).
+  void LeaveCharacter();
 
   PNodeHandle<PObjSwitch> m_crashSwitchGroup;
   PNodeHandle<PObjSwitch> m_crashCollisionSwitchGroup;
@@ -141,6 +172,9 @@ class PFullInstanceAniBehaviour : public PBehaviour {
   PString m_specialFXTriggerName;
   std::vector<std::vector<PObject*>> m_collisionLists;
   PNodeHandle<PObject> m_crashCollisionMesh;
+  PNodeHandle<PBehaviour> m_effectTrigger;
+  PNodeHandle<PBehaviour> m_distanceTrigger;
+  PNodeHandle<PCharacter> m_character;
 };
 
 // Makes one char ref of CharacterFileName per target of the behaviour, beside the char ref

@@ -4,16 +4,20 @@
 
 #include "anim/PAniClip.h"
 #include "anim/control/PAniController.h"
+#include "anim/play/IFullInstanceEffects.h"
 #include "anim/play/PAniPlayer.h"
+#include "anim/play/PFullInstanceAni.h"
 #include "core/PMatrix.h"
 #include "core/PRandom.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PObjEnumerator.h"
 #include "gfx/particles/PParticleEmitter.h"
 #include "physics/level/IPxHitEffects.h"
+#include "physics/level/PLevelPhysics.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/level/PLevel.h"
+#include "scene/nodes/IPxNodes.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
 
@@ -247,6 +251,17 @@ void PSpecialFXBehaviour::StartAnimation() {
     }
   }
   charRef->SetVisible(1);
+  if (character == nullptr) {
+    return;
+  }
+  if (PLevelPhysics* physics = GetMainGroupLevelPhysics();
+      physics != nullptr && physics->CanModifyScene()) {
+    character->ResetPhysicsPose();
+  }
+  if (IPxObject* main = character->GetMainActor()) {
+    main->SetVisible(1);
+    main->TeleportToNode();
+  }
 }
 
 void PSpecialFXBehaviour::FrameMove(float dt) {
@@ -391,6 +406,16 @@ void PSpecialFXTrigger::PostInitOnce(PDNode* group) {
     if (PGroup* character = owner->GetCharacter()) {
       if (PObject* charRef = character->GetCharacterCharRef()) {
         m_objects.emplace_back(charRef);
+      }
+    }
+  }
+  if (m_cameraRange > 0.0f && owner != nullptr) {
+    PNodeHandleArray<PBehaviour>& behaviours = owner->GetBehaviours();
+    for (int i = 0; i < behaviours.GetCount(); ++i) {
+      PBehaviour* behaviour = behaviours.Get(i);
+      if (behaviour != nullptr && behaviour->IsOfType(PFullInstanceAniBehaviour::s_typeId)) {
+        static_cast<PFullInstanceAniBehaviour*>(behaviour)->SetDistanceTrigger(this);
+        break;
       }
     }
   }
@@ -688,8 +713,39 @@ class SpecialFXHitEffects final : public IPxHitEffects {
 
 SpecialFXHitEffects g_hitEffects;
 
+PSpecialFXTrigger* AsTrigger(PBehaviour* behaviour) {
+  return behaviour != nullptr && behaviour->IsOfType(PSpecialFXTrigger::s_typeId)
+             ? static_cast<PSpecialFXTrigger*>(behaviour)
+             : nullptr;
+}
+
+// The crash animations' effect triggers.
+class SpecialFXFullInstanceEffects final : public IFullInstanceEffects {
+ public:
+  PBehaviour* AsEffectTrigger(PBehaviour* behaviour) override { return AsTrigger(behaviour); }
+  void PulseTrigger(PBehaviour* behaviour, PObject* charRef, int first, int second) override {
+    if (PSpecialFXTrigger* trigger = AsTrigger(behaviour)) {
+      trigger->SetSourceObject(charRef);
+      trigger->SetTrigger(first);
+      trigger->SetTrigger(second);
+    }
+  }
+  float GetSquaredRange(PBehaviour* behaviour) override {
+    PSpecialFXTrigger* trigger = AsTrigger(behaviour);
+    return trigger != nullptr ? trigger->GetTriggerByCameraRangeSquared() : 0.0f;
+  }
+  void StopEffectsForObject(PBehaviour* behaviour, PNode* node) override {
+    if (PSpecialFXTrigger* trigger = AsTrigger(behaviour)) {
+      trigger->StopEffectsForObject(node);
+    }
+  }
+};
+
+SpecialFXFullInstanceEffects g_fullInstanceEffects;
+
 }  // namespace
 
 void InstallSpecialEffectServices(bool install) {
   InstallPxHitEffects(install ? &g_hitEffects : nullptr);
+  InstallFullInstanceEffects(install ? &g_fullInstanceEffects : nullptr);
 }

@@ -503,6 +503,18 @@ void PPxActor::PushPoseToPhysics() {
   }
 }
 
+void PPxActor::TeleportToNode() {
+  if (m_actor == nullptr) {
+    return;
+  }
+  const PMatrix& world = GetWorldMatrix();
+  const PxTransform pose = ToPx(world.GetPos(), UnitRotation(world));
+  m_actor->setGlobalPose(pose, true);
+  if (m_dynamic != nullptr && GetKinematic() != 0) {
+    m_dynamic->setKinematicTarget(pose);
+  }
+}
+
 void PPxActor::PullPoseFromPhysics() {
   if (m_actor == nullptr) {
     return;

@@ -60,6 +60,9 @@ class PPxActor : public IPxObject {
   int GetPlayCollisionSound() override { return m_playCollisionSound; }
   int GetSurfaceType() override { return m_surfaceType; }
   void ApplyPhysicsPose(const PVec3& position, const PQuat& rotation) override;
+  // Static, kinematic or dynamic: the body is placed at the node's world pose (a kinematic
+  // one also targets it).
+  void TeleportToNode() override;
 
   // Builds the rigid actor (run from InitOnce).
   void CreateActor();

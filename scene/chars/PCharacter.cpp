@@ -740,6 +740,14 @@ void PCharacter::AddActor(IPxObject* actor) {
   }
 }
 
+void PCharacter::ResetPhysicsPose() {
+  for (IPxObject* actor : m_actors) {
+    if (actor != nullptr) {
+      actor->PushPoseToPhysics();
+    }
+  }
+}
+
 void PCharacter::SetTransformActor(IPxObject* actor) {
   m_transformActor = actor;
   const int at = m_actors.IndexOf(actor);

@@ -4,15 +4,19 @@
 #include "core/PBaseArray.h"
 #include "core/PMatrix.h"
 #include "core/PString.h"
+#include "engine/PNodeHandle.h"
 #include "scene/nodes/PBoundingBox.h"
 #include "scene/nodes/PGroup.h"
 
 class IPxJoint;
 class IPxObject;
 class PCamera;
+class PBuildCustomRenderQueueInterface;
 class PCharInfoDNode;
+class PCustomCollisionObjectsContainer;
 class PLevelCharacters;
 class PObjLOD;
+class PRenderFullInstancePreProcessInterface;
 class POCharRef;
 class PTextureDictionary;
 class RpClump;
@@ -138,6 +142,30 @@ class PCharacter : public PGroup {
   void SetTransformActor(IPxObject* actor);
   IPxObject* GetTransformActor() const { return m_transformActor; }
   PBaseArray<IPxObject>& GetActors() { return m_actors; }
+  // The first registered actor (the transform actor comes first), or null.
+  IPxObject* GetMainActor() { return m_actors.IsEmpty() ? nullptr : m_actors[0]; }
+  // Every physics actor's body is put back to its node's pose.
+  void ResetPhysicsPose();
+  // The behaviour (owner) that loads a char ref's own state into the shared parts before the
+  // char ref is drawn, queued or collided, through its three faces; null: none. The faces
+  // read as null once the owner is gone.
+  void SetFullInstanceHandlers(PNode* owner, PRenderFullInstancePreProcessInterface* render,
+                               PBuildCustomRenderQueueInterface* queue,
+                               PCustomCollisionObjectsContainer* collision) {
+    m_fullInstanceOwner = owner;
+    m_fullInstanceRender = render;
+    m_fullInstanceQueue = queue;
+    m_fullInstanceCollision = collision;
+  }
+  PRenderFullInstancePreProcessInterface* GetFullInstanceRender() const {
+    return m_fullInstanceOwner.Get() != nullptr ? m_fullInstanceRender : nullptr;
+  }
+  PBuildCustomRenderQueueInterface* GetFullInstanceQueue() const {
+    return m_fullInstanceOwner.Get() != nullptr ? m_fullInstanceQueue : nullptr;
+  }
+  PCustomCollisionObjectsContainer* GetFullInstanceCollision() const {
+    return m_fullInstanceOwner.Get() != nullptr ? m_fullInstanceCollision : nullptr;
+  }
   void AddJoint(IPxJoint* joint) { m_joints.Add(joint); }
   // 3D sound nodes add and remove themselves.
   void AddSound3DNode(ICharSoundNode* node);
@@ -199,6 +227,10 @@ class PCharacter : public PGroup {
   PString m_fileName;
   PBaseArray<IPxJoint> m_joints;
   PBaseArray<IPxObject> m_actors;
+  PNodeHandle<PNode> m_fullInstanceOwner;
+  PRenderFullInstancePreProcessInterface* m_fullInstanceRender = nullptr;
+  PBuildCustomRenderQueueInterface* m_fullInstanceQueue = nullptr;
+  PCustomCollisionObjectsContainer* m_fullInstanceCollision = nullptr;
   PBaseArray<IPxObject> m_postPhysicsActors;
   PBaseArray<IPxObject> m_queuedActors;
   IPxObject* m_transformActor = nullptr;

@@ -7,6 +7,7 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
+#include "scene/curves/IMotionPathCharRefs.h"
 #include "scene/import/PImportMaster.h"
 #include "scene/level/PLevel.h"
 #include "scene/nodes/ICharacters.h"
@@ -103,6 +104,12 @@ class CollisionCharRefs final : public ICollisionCharRefs {
     POCharRef* ref = AsCharRef(charRef);
     return ref != nullptr ? ref->GetDynamicObjectRadius() : -1.0f;
   }
+  PObject* GetCustomCollisionObject(PObject* charRef) override {
+    PCharacter* character = CharacterOf(charRef);
+    PCustomCollisionObjectsContainer* own =
+        character != nullptr ? character->GetFullInstanceCollision() : nullptr;
+    return own != nullptr ? own->GetCustomCollisionObject(charRef) : nullptr;
+  }
 };
 
 // The octree's cull: the in-view flag is the character's in-scene flag; the current view's
@@ -184,7 +191,18 @@ class ImportCharacters final : public PNullImportCharacters {
   }
 };
 
+// Motion paths mark the char refs they move; the collision groups read the mark as path driven.
+class MotionPathCharRefs final : public IMotionPathCharRefs {
+ public:
+  void SetMovedByMotionPath(PObject* charRef, int flag) override {
+    if (POCharRef* ref = AsCharRef(charRef)) {
+      ref->SetPathDriven(flag);
+    }
+  }
+};
+
 GroupCharacters g_groups;
+MotionPathCharRefs g_motionPaths;
 CollisionCharRefs g_collision;
 OctreeCharRefs g_octree;
 ImportCharacters g_import;
@@ -196,6 +214,7 @@ void InstallCharactersProvider(bool install) {
   InstallCollisionCharRefs(install ? &g_collision : nullptr);
   InstallOctreeCharRefs(install ? &g_octree : nullptr);
   InstallImportCharacters(install ? &g_import : nullptr);
+  InstallMotionPathCharRefs(install ? &g_motionPaths : nullptr);
 }
 
 PLevelCharacters* CreateLevelCharacters(PLevel& level) {

@@ -12,10 +12,13 @@
 #include "gfx/PMaterial.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/PTexture.h"
+#include "gfx/camera/PCamera.h"
+#include "gfx/queues/PRenderQueues.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RwTexDictionary.h"
 #include "render/rw/RwTexture.h"
 #include "scene/chars/PCharacter.h"
+#include "scene/chars/PFullInstanceInterfaces.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/import/PImportMaster.h"
 #include "scene/import/PTextureDictionary.h"
@@ -398,6 +401,14 @@ bool InRenderMask(const PShape* shape) {
 void POCharRef::AddShapesToRenderQueues(PCamera* view) {
   if (m_character == nullptr || m_character->GetInScene() == 0) {
     return;
+  }
+  if (PRenderFullInstancePreProcessInterface* own = m_character->GetFullInstanceRender()) {
+    PObject* eye = view != nullptr ? view->GetOwnerObject() : nullptr;
+    own->RenderPreProcess(this, eye != nullptr ? eye->GetWorldMatrix().GetPos() : PVec3{});
+  }
+  if (PBuildCustomRenderQueueInterface* queue = m_character->GetFullInstanceQueue();
+      queue != nullptr && queue->IsEnabled(this) != 0) {
+    queue->BuildRenderQueue(nullptr, this);
   }
   PNodeHandleArray<PShape>& multi = m_character->GetVisibleMultiMaterialShapes();
   for (int i = 0; i < multi.GetCount(); ++i) {

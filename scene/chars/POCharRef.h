@@ -139,8 +139,9 @@ class POCharRef : public PObject {
   // The OR of the callbacks' answers; 1 with none.
   int CollisionCallback(int kind, PObject* other);
   int IsVisibleToCamera(PObject* cameraShape) { return 1; }
-  // Only while the character is in the scene: its shapes that carry a surface flag of the
-  // current render mask join their render queues.
+  // Only while the character is in the scene: the character's full-instance behaviour loads
+  // this char ref's state (from the view's eye), then its shapes that carry a surface flag of
+  // the current render mask join their render queues.
   void AddShapesToRenderQueues(PCamera* view);
   // Registers the name with the importer under the char ref's file name.
   void AddImportExtra(const char* name);

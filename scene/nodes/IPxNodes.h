@@ -38,6 +38,8 @@ class IPxObject : public PObject {
   virtual int GetSurfaceType() { return 0; }
   // The object's node takes the world pose the simulation gave its actor.
   virtual void ApplyPhysicsPose(const PVec3& position, const PQuat& rotation) {}
+  // The object's body jumps to the node's current world pose.
+  virtual void TeleportToNode() {}
 };
 
 // A physics shape: a mesh that the physics shape class specialises.

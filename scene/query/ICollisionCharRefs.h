@@ -32,6 +32,9 @@ class ICollisionCharRefs {
   virtual int GetPathDriven(PObject* charRef) = 0;
   // -1 when the character gives none.
   virtual float GetDynamicObjectRadius(PObject* charRef) = 0;
+  // Before the char ref is collided: its character's full-instance behaviour loads the char
+  // ref's collision variant and answers the object that stands for it (null: its own objects).
+  virtual PObject* GetCustomCollisionObject(PObject* charRef) = 0;
 };
 inline ICollisionCharRefs& CollisionCharRefs() { return PInstalled<ICollisionCharRefs>::Get(); }
 inline void InstallCollisionCharRefs(ICollisionCharRefs* charRefs) {
@@ -51,4 +54,5 @@ class PNullCollisionCharRefs : public ICollisionCharRefs {
   void SetGatheredFlag(PObject* charRef, int flag) override {}
   int GetPathDriven(PObject* charRef) override { return 0; }
   float GetDynamicObjectRadius(PObject* charRef) override { return -1.0f; }
+  PObject* GetCustomCollisionObject(PObject* charRef) override { return nullptr; }
 };

@@ -165,30 +165,33 @@ PBoundingBox BoxAroundPoints(const PVec3& a, const PVec3& b) {
 int PCollisionMaster::RayCastCharRefs(const PVec3& from, const PVec3& to, PVec3& point,
                                       PVec3& normal, PCollisionRayInfo& info, PCollisionHit& hit,
                                       const PBaseArray<PObject>& charRefs) {
-  return CastOverCharRefs(from, to, point, normal, info, hit, charRefs,
-                          [&](PObject* charRef, const PBoundingBox& segmentBox, PObject*& lastHit) {
-                            PObjEnumeratorOf<PObject> walk;
-                            walk.Start(CollisionCharRefs().GetRootObject(charRef));
-                            while (PObject* object = walk.NextNode()) {
-                              RpAtomic* atomic = TestableAtomic(object, segmentBox);
-                              if (atomic == nullptr) {
-                                continue;
-                              }
-                              if (info.m_nearestAcrossShapes == 0) {
-                                hit.t = PCollisionHit::kNoHit;
-                              }
-                              const uint32_t flags = RpAtomic::GetFlags(atomic);
-                              RpAtomic::SetFlags(atomic, flags | RpAtomic::kFlagCollision);
-                              const bool improved = CastAtAtomic(atomic, from, to, hit);
-                              RpAtomic::SetFlags(atomic, flags);
-                              if (improved) {
-                                info.m_hitObjects.Add(object);
-                                lastHit = object;
-                                TakeObjectHit(object, hit);
-                                info.m_triangleIndex = hit.triangleIndex;
-                              }
-                            }
-                          });
+  return CastOverCharRefs(
+      from, to, point, normal, info, hit, charRefs,
+      [&](PObject* charRef, const PBoundingBox& segmentBox, PObject*& lastHit) {
+        PObjEnumeratorOf<PObject> walk;
+        ICollisionCharRefs& characters = CollisionCharRefs();
+        PObject* custom = characters.GetCustomCollisionObject(charRef);
+        walk.Start(custom != nullptr ? custom : characters.GetRootObject(charRef));
+        while (PObject* object = walk.NextNode()) {
+          RpAtomic* atomic = TestableAtomic(object, segmentBox);
+          if (atomic == nullptr) {
+            continue;
+          }
+          if (info.m_nearestAcrossShapes == 0) {
+            hit.t = PCollisionHit::kNoHit;
+          }
+          const uint32_t flags = RpAtomic::GetFlags(atomic);
+          RpAtomic::SetFlags(atomic, flags | RpAtomic::kFlagCollision);
+          const bool improved = CastAtAtomic(atomic, from, to, hit);
+          RpAtomic::SetFlags(atomic, flags);
+          if (improved) {
+            info.m_hitObjects.Add(object);
+            lastHit = object;
+            TakeObjectHit(object, hit);
+            info.m_triangleIndex = hit.triangleIndex;
+          }
+        }
+      });
 }
 
 int PCollisionMaster::RayCastGroup(const PVec3& from, const PVec3& to, PVec3& point, PVec3& normal,
@@ -198,6 +201,8 @@ int PCollisionMaster::RayCastGroup(const PVec3& from, const PVec3& to, PVec3& po
       from, to, point, normal, info, hit, charRefs,
       [&](PObject* charRef, const PBoundingBox& segmentBox, PObject*& lastHit) {
         ICollisionCharRefs& characters = CollisionCharRefs();
+        // The full-instance variant shows before the objects are read.
+        characters.GetCustomCollisionObject(charRef);
         const int count = characters.GetObjectCount(charRef);
         for (int i = 0; i < count; ++i) {
           PObject* object = characters.GetObject(charRef, i);

@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "anim/PAniClip.h"
 #include "anim/PAnim.h"
 #include "anim/control/PAniChannel.h"
 #include "anim/control/PAniController.h"
 #include "anim/play/PAniPlayer.h"
+#include "anim/play/IFullInstanceEffects.h"
 #include "anim/play/PFullInstanceAni.h"
+#include "audio/nodes/PSoundBehaviours.h"
+#include "fakes/ScopedInstall.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PCharacterServices.h"
+#include "scene/query/ICollisionCharRefs.h"
 #include "engine/PNodeFactory.h"
 #include "registry/RegisterTypes.h"
 #include "scene/chars/POCharRef.h"
@@ -18,6 +28,26 @@ namespace {
 // A group that keeps its objects, as characters do.
 struct CrashGroup : PGroup {
   void OnObjectAdded(PObject* object) override { GetObjects().Add(object); }
+};
+
+// Effect triggers as the crash animations see them: behaviours named "fx..." are triggers of
+// squared range 100; pulses and stops are recorded as "trigger charRef first second".
+class RecordingEffects : public PNullFullInstanceEffects {
+ public:
+  PBehaviour* AsEffectTrigger(PBehaviour* behaviour) override {
+    return behaviour != nullptr && std::strncmp(behaviour->GetName(), "fx", 2) == 0 ? behaviour
+                                                                                    : nullptr;
+  }
+  void PulseTrigger(PBehaviour* trigger, PObject* charRef, int first, int second) override {
+    pulses.push_back(std::string(trigger->GetName()) + " " + charRef->GetName() + " " +
+                     std::to_string(first) + " " + std::to_string(second));
+  }
+  float GetSquaredRange(PBehaviour* trigger) override { return 100.0f; }
+  void StopEffectsForObject(PBehaviour* trigger, PNode* node) override {
+    stops.push_back(std::string(trigger->GetName()) + " " + node->GetName());
+  }
+  std::vector<std::string> pulses;
+  std::vector<std::string> stops;
 };
 
 class PFullInstanceAniTest : public ::testing::Test {
@@ -99,7 +129,7 @@ TEST_F(PFullInstanceAniTest, EntriesPlayTheirClipThenShowTheirFinalVariants) {
   EXPECT_FLOAT_EQ(data->GetAniTime(), 0.5f);
 
   // Drawing loads the char ref's state into the shared parts.
-  behaviour->RenderPreProcess(charRef);
+  behaviour->RenderPreProcess(charRef, PVec3{});
   EXPECT_EQ(controller->GetCurrentClip(), 2);
   EXPECT_FLOAT_EQ(controller->GetCurrentTime(), 0.5f);
   EXPECT_TRUE(behaviour->GetAnimating());
@@ -115,7 +145,7 @@ TEST_F(PFullInstanceAniTest, EntriesPlayTheirClipThenShowTheirFinalVariants) {
   EXPECT_FLOAT_EQ(data->GetAniTime(), 0.0f);
   EXPECT_EQ(data->GetSwitch(), 3);
   EXPECT_EQ(data->GetCollisionSwitch(), 4);
-  behaviour->RenderPreProcess(charRef);
+  behaviour->RenderPreProcess(charRef, PVec3{});
   EXPECT_FALSE(behaviour->GetAnimating());
   EXPECT_EQ(controller->GetCurrentClip(), 0);
 
@@ -127,6 +157,103 @@ TEST_F(PFullInstanceAniTest, EntriesPlayTheirClipThenShowTheirFinalVariants) {
   behaviour->ResetAni(charRef);
   EXPECT_EQ(data->GetSwitch(), 0);
   EXPECT_EQ(behaviour->GetCurrentSwitch(nullptr), behaviour->GetCrashSwitchGroup()->GetWhich());
+}
+
+// Each entry resolves its trigger and sound among the group's behaviours by kind: starting it
+// pulses its trigger on and off for the char ref; a clip-less entry still starts its own.
+TEST_F(PFullInstanceAniTest, EntriesStartTheirEffectTriggerAndSound) {
+  RecordingEffects effects;
+  ScopedInstall<IFullInstanceEffects> install(&effects);
+  PBehaviour* dust = PBehaviour::CreateNamed("fxDust");
+  PSound3DBehaviour* crack = PSound3DBehaviour::CreateNamed("crack");
+  PSound2DBehaviour* creak = PSound2DBehaviour::CreateNamed("creak");
+  for (PBehaviour* b : {dust, static_cast<PBehaviour*>(crack), static_cast<PBehaviour*>(creak)}) {
+    group.AddChild(b);
+  }
+  behaviour->AddAni(0, 1, "fxDust", "crack", 2, 0);
+  behaviour->AddAni(-1, 0, "missing", "creak", 3, 0);
+  behaviour->AddAni(0, 0, "crack", "fxMissing", 0, 0);
+  behaviour->PostInitOnce(&group);
+  EXPECT_EQ(behaviour->GetAni(0).trigger.Get(), dust);
+  EXPECT_EQ(behaviour->GetAni(0).sound3D.Get(), crack);
+  EXPECT_EQ(behaviour->GetAni(0).sound2D.Get(), nullptr);
+  EXPECT_EQ(behaviour->GetAni(1).trigger.Get(), nullptr);
+  EXPECT_EQ(behaviour->GetAni(1).sound2D.Get(), creak);
+  EXPECT_EQ(behaviour->GetAni(2).trigger.Get(), nullptr) << "a sound is no trigger";
+  EXPECT_EQ(behaviour->GetAni(2).sound3D.Get(), nullptr);
+
+  data->StartAni(0);
+  data->StartAni(1);
+  data->StartAni(2);
+  EXPECT_EQ(effects.pulses, std::vector<std::string>{"fxDust house 1 0"});
+  EXPECT_EQ(data->GetSwitch(), 0);
+}
+
+// A distance trigger pulses off and on each time the char ref comes within its range of the
+// camera (the range's edge counts as inside); a deleted data stops what both triggers play for
+// its char ref.
+TEST_F(PFullInstanceAniTest, ADistanceTriggerPulsesOnEachEntryIntoItsRange) {
+  RecordingEffects effects;
+  ScopedInstall<IFullInstanceEffects> install(&effects);
+  PBehaviour* watch = PBehaviour::CreateNamed("fxWatch");
+  PBehaviour* dust = PBehaviour::CreateNamed("fxDust");
+  group.AddChild(watch);
+  group.AddChild(dust);
+  behaviour->SetSpecialFXTriggerName("fxDust");
+  behaviour->InitOnce(&group);
+  behaviour->SetDistanceTrigger(watch);
+  charRef->CreateFrame();
+  charRef->SetPosition(PVec3{0, 0, 20});
+  const struct {
+    float cameraZ;
+    int pulses;
+  } frames[] = {{0, 0}, {12, 1}, {11, 1}, {0, 1}, {10, 2}, {-5, 2}, {30, 3}};
+  for (const auto& frame : frames) {
+    behaviour->RenderPreProcess(charRef, PVec3{0, 0, frame.cameraZ});
+    EXPECT_EQ(int(effects.pulses.size()), frame.pulses) << frame.cameraZ;
+  }
+  EXPECT_EQ(effects.pulses.front(), "fxWatch house 0 1");
+  delete data;
+  data = nullptr;
+  EXPECT_EQ(effects.stops, (std::vector<std::string>{"fxDust house", "fxWatch house"}));
+}
+
+// In a character the behaviour is what the char refs are drawn and collided through: drawing
+// loads the char ref's variant, colliding its collision variant; clean-up lets go.
+TEST(PFullInstanceCharacterTest, CharRefsDrawAndCollideThroughTheBehaviour) {
+  GetNodeFactory()->Reset();
+  RegisterTypeNames();
+  RegisterEngineTypes();
+  InstallCharactersProvider(true);
+  PCharacter* character = PCharacter::CreateNamed("house");
+  PObjSwitch* variants = PObjSwitch::CreateNamed("crashSwitchGroup");
+  PObjSwitch* collision = PObjSwitch::CreateNamed("crashCollisionSwitchGroup");
+  character->AddChild(variants);
+  character->AddChild(collision);
+  auto* crash = PFullInstanceAniBehaviour::CreateNamed("crash");
+  character->AddChild(crash);
+  crash->InitOnce(character);
+  EXPECT_EQ(character->GetFullInstanceRender(), crash);
+  EXPECT_EQ(character->GetFullInstanceCollision(), crash);
+
+  POCharRef* charRef = POCharRef::CreateNamed("house1");
+  charRef->AttachCharacter(character);
+  auto* data = PFullInstanceAniData::CreateNamed("");
+  PFullInstanceAniBehaviour::Attach(data, crash, charRef);
+  data->SetSwitch(1);
+  data->SetCollisionSwitch(2);
+  character->SetInScene(1);
+  charRef->AddShapesToRenderQueues(nullptr);
+  EXPECT_EQ(variants->GetWhich(), 1);
+  EXPECT_EQ(collision->GetWhich(), 0);
+  EXPECT_EQ(CollisionCharRefs().GetCustomCollisionObject(charRef), nullptr);
+  EXPECT_EQ(collision->GetWhich(), 2);
+
+  crash->FinalCleanup();
+  EXPECT_EQ(character->GetFullInstanceRender(), nullptr);
+  EXPECT_EQ(character->GetFullInstanceQueue(), nullptr);
+  InstallCharactersProvider(false);
+  delete charRef;  // lets go of the character
 }
 
 // A data deleted by its char ref's owner leaves the behaviour's list.

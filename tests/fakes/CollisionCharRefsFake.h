@@ -47,6 +47,7 @@ class FakeCollisionCharRefs : public ICollisionCharRefs {
     auto it = radius.find(charRef);
     return it != radius.end() ? it->second : -1.0f;
   }
+  PObject* GetCustomCollisionObject(PObject* charRef) override { return nullptr; }
 
   std::map<PObject*, Character> characters;
   std::set<std::pair<PObject*, PObject*>> refused;

@@ -165,9 +165,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   // The banner: a plane shape on a billboard, with its texture.
   models.push_back(citygen::kBannerModel);
   expected.insert(level + "characters/textures/" + citygen::kTextureBanner + ".dds");
-  // The explosion: its model (the smoke's texture), its entity companion, and the level's
-  // script class that starts it.
+  // The explosion: its model (the smoke's texture and its debris texture), its entity
+  // companion, and the level's script class that starts it.
   models.push_back(citygen::kBlastModel);
+  expected.insert(level + "characters/textures/" + citygen::kTextureDebris + ".dds");
   expected.insert(level + "characters/" + citygen::kBlastModel + ".xml");
   expected.insert(std::string("Data/startupScripts/") + citygen::kBlastStarterClass + ".py");
   // The park's crates.

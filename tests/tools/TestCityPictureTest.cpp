@@ -337,7 +337,8 @@ TEST_F(TestCityPictureTest, TheExplosionPlaysAtItsSpot) {
       PSpecialFXBehaviour* instance = server->FindBehaviourForTrigger(trigger);
       EXPECT_NE(instance, nullptr);
       if (instance != nullptr) {
-        EXPECT_EQ(instance->GetEmitterCount(), 1);
+        // The burst, its smoke and its debris.
+        EXPECT_EQ(instance->GetEmitterCount(), 3);
         const PVec3 spot = citygen::GetBlastPosition();
         const PVec3 at = instance->GetCharRef()->GetWorldMatrix().GetPos();
         EXPECT_NEAR(at.x, spot.x, 1e-3f);

@@ -24,6 +24,7 @@
 #include "render/rw/RwStream.h"
 #include "render/rw/RwTexDictionary.h"
 #include "physics/level/PLevelPhysics.h"
+#include "scene/nodes/PProxymitySensor.h"
 #include "scene/import/ImportTestSupport.h"
 #include "scene/import/PSceneImport.h"
 #include "anim/play/PAniPlayer.h"
@@ -83,6 +84,16 @@ class TestCityTest : public testenv::PackFolderTest {
     InstallLevelContentsProvider(true);
     InstallCharactersProvider(true);
     return m_loader.Load(m_root, binaries);
+  }
+  // The city's ground, buildings and flow layers and its scene; the flow layer, or null.
+  PGroup* LoadFlowLayer(int binaries) {
+    InstallLevelContentsProvider(true);
+    InstallCharactersProvider(true);
+    PLevel* level =
+        m_loader.LoadLevel(m_root, citygen::kLevelName,
+                           {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
+                           citygen::kSceneName, binaries, 0);
+    return level != nullptr ? level->GetLayerByName(citygen::kFlowLayer) : nullptr;
   }
 
   std::string m_root;
@@ -267,14 +278,7 @@ TEST_P(TestCityLoadTest, TheParkSignTurnsWithItsPlayer) {
 // The city's sounds: the looping wind of its sound definition everywhere and the hum of the
 // centre, both playing from the level's start, each with its effect from the audio master.
 TEST_P(TestCityLoadTest, TheCityHasItsAmbienceAndItsHum) {
-  InstallLevelContentsProvider(true);
-  InstallCharactersProvider(true);
-  PLevel* level =
-      m_loader.LoadLevel(m_root, citygen::kLevelName,
-                         {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
-                         citygen::kSceneName, GetParam(), 0);
-  ASSERT_NE(level, nullptr);
-  PGroup* flow = level->GetLayerByName(citygen::kFlowLayer);
+  PGroup* flow = LoadFlowLayer(GetParam());
   ASSERT_NE(flow, nullptr);
   auto* wind = dynamic_cast<PSound2DBehaviour*>(flow->GetChildByName("cityAmbienceSound"));
   auto* hum = dynamic_cast<PSound3DBehaviour*>(flow->GetChildByName("cityHumSound"));
@@ -291,6 +295,23 @@ TEST_P(TestCityLoadTest, TheCityHasItsAmbienceAndItsHum) {
   EXPECT_EQ(wind->GetPlay(), 1);
   EXPECT_EQ(hum->GetPlay(), 1);
   EXPECT_EQ(hum->GetSoundFX()->Is3D(), 1);
+}
+
+// The park's gate found its marker when the level started; the marker shows and hides with it.
+TEST_P(TestCityLoadTest, TheParkGateShowsAndHidesItsMarker) {
+  PGroup* flow = LoadFlowLayer(GetParam());
+  ASSERT_NE(flow, nullptr);
+  auto* gate = dynamic_cast<PProxymitySensor*>(flow->GetChildByName(citygen::kGateSensor));
+  ASSERT_NE(gate, nullptr);
+  PObject* marker = gate->GetMarker();
+  ASSERT_NE(marker, nullptr);
+  EXPECT_STREQ(marker->GetName(), citygen::kGateMarker);
+  EXPECT_EQ(marker->GetVisible(), 1);
+  gate->SetVisible(0);
+  EXPECT_EQ(marker->GetVisible(), 0);
+  EXPECT_EQ(gate->GetLeavePending(), 1);
+  gate->SetVisible(1);
+  EXPECT_EQ(marker->GetVisible(), 1);
 }
 
 TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {

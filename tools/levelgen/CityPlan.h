@@ -109,10 +109,14 @@ inline constexpr const char* kTextureSmoke = "smokePuff";
 // Where the smoke rises from: on the roof of the first building.
 PVec3 GetSmokePosition();
 
-// The explosion over the second building: a special effect whose character (a model whose one
-// shape is a burst of sprites, tuned by its entity definition) comes from a pool of the
-// buildings layer; the layer's trigger plays it at its spot, started by the level's script.
+// The explosion over the second building: a special effect whose character (a model whose
+// shapes are the burst of sprites, a smoke cloud and flying debris, each an emitter tuned by
+// its entity definition) comes from a pool of the buildings layer; the layer's trigger plays it
+// at its spot, started by the level's script.
 inline constexpr const char* kBlastModel = "cityBlast";
+inline constexpr const char* kBlastSmoke = "cityBlastSmoke";
+inline constexpr const char* kBlastDebris = "cityBlastDebris";
+inline constexpr const char* kTextureDebris = "debrisChunks";
 inline constexpr const char* kBlastEntity = "cityBlast";
 inline constexpr const char* kBlastPool = "cityBlastPool";
 inline constexpr const char* kBlastInstance = "cityBlastFX";
@@ -123,6 +127,10 @@ inline constexpr const char* kBlastStarter = "cityBlastStarter";
 inline constexpr const char* kBlastStarterClass = "CityBlastStarter";
 // Where the explosion plays: over the roof of the second building.
 PVec3 GetBlastPosition();
+// The park's gate: a proximity sensor of the flow layer, and its marker object, which shows
+// and hides with it.
+inline constexpr const char* kGateSensor = "Gate";
+inline constexpr const char* kGateMarker = "Gate_marker";
 // The loose crates of the park: one model with a dynamic box body, placed by several char refs
 // of the scene file; its side texture is "<model>_side".
 inline constexpr const char* kCrateModel = "cityCrate";

@@ -184,6 +184,25 @@ SImage MakeSmokePuff() {
   return image;
 }
 
+SImage MakeDebrisChunks() {
+  SImage image = Blank();
+  // Four chunks, one per quarter, each a rough diamond of its own shade.
+  const int half = image.width / 2;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const int cx = (x / half) * half + half / 2;
+      const int cy = (y / half) * half + half / 2;
+      const int n = (Noise(x, y, 53) - 128) / 6;
+      const int reach = half / 2 - 4 + n / 4;
+      const bool inside = std::abs(x - cx) + std::abs(y - cy) < reach;
+      const int shade = 70 + 12 * ((x / half) + 2 * (y / half)) + n;
+      Put(image, x, y, shade + 10, shade, shade - 8);
+      image.rgba[(size_t(y) * image.width + x) * 4 + 3] = inside ? 255 : 0;
+    }
+  }
+  return image;
+}
+
 SImage MakeRoof() {
   SImage image = Blank();
   for (int y = 0; y < image.height; ++y) {

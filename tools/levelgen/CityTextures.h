@@ -26,6 +26,8 @@ SImage MakeFacade(const unsigned char wall[3]);
 SImage MakeRoof();
 // A soft grey puff on a transparent ground (alpha 0 outside the disc).
 SImage MakeSmokePuff();
+// Dark broken chunks of wall on a transparent ground.
+SImage MakeDebrisChunks();
 
 // A DDS file of the image compressed as DXT1 with its whole mip chain down to 1 x 1.
 std::vector<uint8_t> MakeDXT1File(const SImage& image);

@@ -16,6 +16,7 @@
 #include "gamemodule/PMenuCharacter.h"
 #include "gfx/effects/PEffectServers.h"
 #include "gfx/queues/PShaderParam.h"
+#include "scene/nodes/PProxymitySensor.h"
 #include "render/stream/PStream.h"
 #include "engine/PXmlNodes.h"
 #include "render/device/DeviceTexture.h"
@@ -248,10 +249,37 @@ struct SModelBody {
   std::vector<std::pair<const char*, int32_t>> ints;
 };
 
+// One more atomic of a model beside its main one: on its own frame under the root, of the
+// main atomic's class and mesh, in the one material of that index; named frame + "Shape".
+struct SModelSibling {
+  const char* frame;
+  int material;
+};
+
+// The mesh in the materials, as an atomic of that name and class on the frame.
+void AddModelAtomic(const SMesh& mesh, uint32_t flags, const std::vector<SModelMaterial>& materials,
+                    const std::string& atomicName, const char* shapeClass, RwFrame* frame) {
+  RpGeometry* geometry =
+      RpGeometry::Create(mesh.VertexCount(), int32_t(mesh.triangles.size()), flags);
+  mesh.Fill(geometry);
+  for (const SModelMaterial& m : materials) {
+    RpMaterial* material = TexturedMaterial(m.texture, m.name);
+    geometry->AddMaterial(material, -1);
+    RpMaterial::Release(material);
+  }
+  RpAtomic* atomic = RpAtomic::Create();
+  atomic->SetName(atomicName.c_str());
+  atomic->SetTypeName(shapeClass);
+  RpAtomic::SetGeometry(atomic, geometry);
+  RwShape::SetFrame(atomic, frame);
+  RpGeometry::Release(geometry);
+}
+
 RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
                     const std::vector<SModelMaterial>& materials, const char* shapeClass,
                     const char* part = nullptr, const PVec3& partOffset = PVec3{0.0f, 0.0f, 0.0f},
-                    int partKind = -1, const SModelBody& body = {}) {
+                    int partKind = -1, const SModelBody& body = {},
+                    const std::vector<SModelSibling>& siblings = {}) {
   RpClump* clump = RpClump::Create();
   RwFrame* root = RwFrame::Create();
   root->SetName(name.c_str());
@@ -273,20 +301,25 @@ RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
       shapeClass = "PxShape";
     }
   }
-  RpGeometry* geometry =
-      RpGeometry::Create(mesh.VertexCount(), int32_t(mesh.triangles.size()), flags);
-  mesh.Fill(geometry);
-  for (const SModelMaterial& m : materials) {
-    RpMaterial* material = TexturedMaterial(m.texture, m.name);
-    geometry->AddMaterial(material, -1);
-    RpMaterial::Release(material);
+  // The siblings' materials are theirs alone.
+  std::vector<SModelMaterial> own;
+  for (std::size_t i = 0; i < materials.size(); ++i) {
+    bool taken = false;
+    for (const SModelSibling& sibling : siblings) {
+      taken = taken || std::size_t(sibling.material) == i;
+    }
+    if (!taken) {
+      own.push_back(materials[i]);
+    }
   }
-  RpAtomic* atomic = RpAtomic::Create();
-  atomic->SetName((name + "Shape").c_str());
-  atomic->SetTypeName(shapeClass);
-  RpAtomic::SetGeometry(atomic, geometry);
-  RwShape::SetFrame(atomic, holder);
-  RpGeometry::Release(geometry);
+  AddModelAtomic(mesh, flags, own, name + "Shape", shapeClass, holder);
+  for (const SModelSibling& sibling : siblings) {
+    RwFrame* frame = RwFrame::Create();
+    frame->SetName(sibling.frame);
+    RwFrame::AddChild(root, frame);
+    AddModelAtomic(mesh, flags, {materials[std::size_t(sibling.material)]},
+                   std::string(sibling.frame) + "Shape", shapeClass, frame);
+  }
   return clump;
 }
 
@@ -403,6 +436,7 @@ struct SModelPart {
   // The scene files' object kind of the part frame (6 a billboard); -1 a plain object.
   int frameKind = -1;
   SModelBody body = {};
+  std::vector<SModelSibling> siblings = {};
 };
 
 bool WriteModel(const std::string& folder, const std::string& name, const SMesh& mesh,
@@ -410,7 +444,7 @@ bool WriteModel(const std::string& folder, const std::string& name, const SMesh&
                 const std::vector<SModelTexture>& textures, const SModelPart& part = {}) {
   const std::string base = folder + "characters/" + name;
   RpClump* clump = ModelClump(name, mesh, flags, materials, part.shapeClass, part.frame,
-                              part.offset, part.frameKind, part.body);
+                              part.offset, part.frameKind, part.body, part.siblings);
   bool ok = SaveRecord(base + ".dfx", *clump);
   RpClump::Release(clump);
   ok = WriteModelSceneFile(base + ".prc", materials, part.extras) && ok;
@@ -564,9 +598,16 @@ bool WriteModels(const std::string& folder) {
   entities.InsertEndChild(entity);
   companion.InsertEndChild(entities);
   ok = SaveDocument(companion, folder + "characters/" + kSmokeModel + ".xml") && ok;
-  // The explosion: a burst of sprites of the same puff, tuned by its own definition.
-  ok = WriteModel(folder, kBlastModel, puff, kMeshFlags, {{"blastMat", kTextureSmoke}},
-                  {{kTextureSmoke, MakeSmokePuff()}}, SModelPart{"ParticleEmitter"}) &&
+  // The explosion: a burst of sprites of the same puff, a smoke cloud of it and a spray of
+  // debris chunks, each emitter tuned by the explosion's definition.
+  SModelPart blastParts{"ParticleEmitter"};
+  blastParts.siblings = {{kBlastSmoke, 1}, {kBlastDebris, 2}};
+  ok = WriteModel(folder, kBlastModel, puff, kMeshFlags,
+                  {{"blastMat", kTextureSmoke},
+                   {"blastSmokeMat", kTextureSmoke},
+                   {"blastDebrisMat", kTextureDebris}},
+                  {{kTextureSmoke, MakeSmokePuff()}, {kTextureDebris, MakeDebrisChunks()}},
+                  blastParts) &&
        ok;
   TiXmlDocument blastCompanion;
   blastCompanion.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
@@ -789,24 +830,31 @@ struct SSetter {
   const char* value;
 };
 
-// A definition whose behaviours are attribute setters of the emitter shape target, in order,
-// each named by the prefix and its attribute.
-TiXmlDocument EmitterDefinition(const char* name, const char* prefix, const std::string& target,
-                                const std::vector<SSetter>& setters) {
+// The setters of one emitter shape, each named by the prefix and its attribute.
+struct SEmitterSetters {
+  const char* prefix;
+  std::string target;
+  std::vector<SSetter> setters;
+};
+
+// A definition whose behaviours are attribute setters of emitter shapes, in order.
+TiXmlDocument EmitterDefinition(const char* name, const std::vector<SEmitterSetters>& emitters) {
   TiXmlDocument document;
   document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
   TiXmlElement entity("entity");
   entity.SetAttribute("name", name);
   TiXmlElement internal("Behaviours");
-  for (const SSetter& setter : setters) {
-    TiXmlElement node("node");
-    node.SetAttribute("name", (std::string(prefix) + setter.attribute).c_str());
-    node.SetAttribute("type", setter.type);
-    TextElement(&node, "TargetName", target.c_str());
-    TextElement(&node, "TargetAttributeName", setter.attribute);
-    TextElement(&node, "StartValue", setter.value);
-    TextElement(&node, "EndValue", setter.value);
-    internal.InsertEndChild(node);
+  for (const SEmitterSetters& emitter : emitters) {
+    for (const SSetter& setter : emitter.setters) {
+      TiXmlElement node("node");
+      node.SetAttribute("name", (std::string(emitter.prefix) + setter.attribute).c_str());
+      node.SetAttribute("type", setter.type);
+      TextElement(&node, "TargetName", emitter.target.c_str());
+      TextElement(&node, "TargetAttributeName", setter.attribute);
+      TextElement(&node, "StartValue", setter.value);
+      TextElement(&node, "EndValue", setter.value);
+      internal.InsertEndChild(node);
+    }
   }
   entity.InsertEndChild(internal);
   document.InsertEndChild(entity);
@@ -833,43 +881,76 @@ bool WriteCharDefs(const std::string& root) {
 }
 
 // The explosion's definition: a fast, wide burst of large sprites that fall back under
-// gravity, turning from the start colour through the keys as they age, playing whenever the
-// effect shows its character.
+// gravity, turning from the start colour through the keys as they age; a slow cloud of smoke
+// that rises and spreads for longer; a spray of small, fast debris chunks that fall hard. All
+// three play whenever the effect shows its character.
 TiXmlDocument BlastDefinition() {
-  return EmitterDefinition(kBlastEntity, "blastSet", std::string(kBlastModel) + "Shape",
-                           {
-                               {"ParticleCount", "AttributeSetterInt", "120"},
-                               {"LifeSpan", "AttributeSetterFloat", "1.5"},
-                               {"Size", "AttributeSetterFloat", "3"},
-                               {"SizeRandom", "AttributeSetterFloat", "0.4"},
-                               {"EndSizeFactor", "AttributeSetterFloat", "2.5"},
-                               {"Speed", "AttributeSetterFloat", "9"},
-                               {"SpeedRandom", "AttributeSetterFloat", "0.5"},
-                               {"Gravity", "AttributeSetterFloat", "5"},
-                               {"SpreadFactor", "AttributeSetterFloat", "1.2"},
-                               {"ColorAnimation", "AttributeSetterInt", "1"},
-                               {"Play", "AttributeSetterInt", "1"},
-                           });
+  return EmitterDefinition(kBlastEntity, {{"blastSet",
+                                           std::string(kBlastModel) + "Shape",
+                                           {
+                                               {"ParticleCount", "AttributeSetterInt", "120"},
+                                               {"LifeSpan", "AttributeSetterFloat", "1.5"},
+                                               {"Size", "AttributeSetterFloat", "3"},
+                                               {"SizeRandom", "AttributeSetterFloat", "0.4"},
+                                               {"EndSizeFactor", "AttributeSetterFloat", "2.5"},
+                                               {"Speed", "AttributeSetterFloat", "9"},
+                                               {"SpeedRandom", "AttributeSetterFloat", "0.5"},
+                                               {"Gravity", "AttributeSetterFloat", "5"},
+                                               {"SpreadFactor", "AttributeSetterFloat", "1.2"},
+                                               {"ColorAnimation", "AttributeSetterInt", "1"},
+                                               {"Play", "AttributeSetterInt", "1"},
+                                           }},
+                                          {"blastSmokeSet",
+                                           std::string(kBlastSmoke) + "Shape",
+                                           {
+                                               {"ParticleCount", "AttributeSetterInt", "60"},
+                                               {"LifeSpan", "AttributeSetterFloat", "3.5"},
+                                               {"Size", "AttributeSetterFloat", "4"},
+                                               {"SizeRandom", "AttributeSetterFloat", "0.3"},
+                                               {"EndSizeFactor", "AttributeSetterFloat", "3"},
+                                               {"Speed", "AttributeSetterFloat", "2"},
+                                               {"Gravity", "AttributeSetterFloat", "-0.8"},
+                                               {"SpreadFactor", "AttributeSetterFloat", "0.6"},
+                                               {"ColorMidATime", "AttributeSetterFloat", "0"},
+                                               {"ColorMidBTime", "AttributeSetterFloat", "0"},
+                                               {"ColorAnimation", "AttributeSetterInt", "1"},
+                                               {"Play", "AttributeSetterInt", "1"},
+                                           }},
+                                          {"blastDebrisSet",
+                                           std::string(kBlastDebris) + "Shape",
+                                           {
+                                               {"ParticleCount", "AttributeSetterInt", "80"},
+                                               {"LifeSpan", "AttributeSetterFloat", "1.2"},
+                                               {"Size", "AttributeSetterFloat", "0.6"},
+                                               {"SizeRandom", "AttributeSetterFloat", "0.5"},
+                                               {"EndSizeFactor", "AttributeSetterFloat", "1"},
+                                               {"Speed", "AttributeSetterFloat", "14"},
+                                               {"SpeedRandom", "AttributeSetterFloat", "0.6"},
+                                               {"Gravity", "AttributeSetterFloat", "18"},
+                                               {"SpreadFactor", "AttributeSetterFloat", "1.5"},
+                                               {"Play", "AttributeSetterInt", "1"},
+                                           }}});
 }
 
 // The smoke's definition: attribute setters of its character that tune the emitter (a pale
 // puff that rises slowly and fades from the second to the last colour key) and, last, start it.
 TiXmlDocument SmokeDefinition() {
-  return EmitterDefinition(kSmokeEntity, "smokeSet", std::string(kSmokeModel) + "Shape",
-                           {
-                               {"ParticleCount", "AttributeSetterInt", "40"},
-                               {"LifeSpan", "AttributeSetterFloat", "3"},
-                               {"Size", "AttributeSetterFloat", "2.5"},
-                               {"SizeRandom", "AttributeSetterFloat", "0.3"},
-                               {"EndSizeFactor", "AttributeSetterFloat", "2"},
-                               {"Speed", "AttributeSetterFloat", "2.5"},
-                               {"Gravity", "AttributeSetterFloat", "-0.6"},
-                               {"SpreadFactor", "AttributeSetterFloat", "0.25"},
-                               {"ColorMidATime", "AttributeSetterFloat", "0"},
-                               {"ColorMidBTime", "AttributeSetterFloat", "0"},
-                               {"ColorAnimation", "AttributeSetterInt", "1"},
-                               {"Play", "AttributeSetterInt", "1"},
-                           });
+  return EmitterDefinition(kSmokeEntity, {{"smokeSet",
+                                           std::string(kSmokeModel) + "Shape",
+                                           {
+                                               {"ParticleCount", "AttributeSetterInt", "40"},
+                                               {"LifeSpan", "AttributeSetterFloat", "3"},
+                                               {"Size", "AttributeSetterFloat", "2.5"},
+                                               {"SizeRandom", "AttributeSetterFloat", "0.3"},
+                                               {"EndSizeFactor", "AttributeSetterFloat", "2"},
+                                               {"Speed", "AttributeSetterFloat", "2.5"},
+                                               {"Gravity", "AttributeSetterFloat", "-0.6"},
+                                               {"SpreadFactor", "AttributeSetterFloat", "0.25"},
+                                               {"ColorMidATime", "AttributeSetterFloat", "0"},
+                                               {"ColorMidBTime", "AttributeSetterFloat", "0"},
+                                               {"ColorAnimation", "AttributeSetterInt", "1"},
+                                               {"Play", "AttributeSetterInt", "1"},
+                                           }}});
 }
 
 // The entity list with the building and smoke definitions, and the editor's (empty) attribute
@@ -1224,6 +1305,17 @@ bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
   fog->m_fogColor = PVec4{0.78f, 0.86f, 0.97f, 1.0f};
   fog->m_fogDensity = 0.002f;
   flow->AddChild(fog);
+  // The park's gate on its side towards -z, with its marker beside it.
+  const PVec3 park = GetSignPosition();
+  auto* marker = new PObject;
+  marker->SetName(kGateMarker);
+  marker->CreateFrame();
+  marker->SetPosition(PVec3{park.x + 2.0f, 0.0f, park.z - 8.0f});
+  flow->AddChild(marker);
+  auto* gate = PProxymitySensor::CreateNamed(kGateSensor);
+  gate->CreateFrame();
+  gate->SetPosition(PVec3{park.x, 0.0f, park.z - 8.0f});
+  flow->AddChild(gate);
   ok = WriteLayerFiles(folder, flow, nullptr) && ok;
 
   // The screen layer every level loads: the city's menu over the streets, shown by its menu

@@ -8,7 +8,9 @@
 
 #include "anim/PAniClip.h"
 #include "anim/control/PAniController.h"
+#include "anim/play/IFullInstanceEffects.h"
 #include "anim/play/PAniPlayer.h"
+#include "anim/play/PFullInstanceAni.h"
 #include "engine/PNodeFactory.h"
 #include "engine/script/PScriptRow.h"
 #include "engine/typenames/PTypeLists.h"
@@ -19,6 +21,7 @@
 #include "scene/chars/POCharRef.h"
 #include "scene/chars/PTrafficCharServer.h"
 #include "scene/curves/CurveTestScene.h"
+#include "scene/nodes/IPxNodes.h"
 #include "scene/nodes/NodeRecord.h"
 
 namespace {
@@ -306,6 +309,76 @@ TEST_F(SpecialFXTest, TriggerEdgeCases) {
   ASSERT_NE(server->PlayEffectForTrigger(named, source, named->GetObject(0), 0), nullptr);
   named->StopEffectsForObject(source);
   EXPECT_EQ(server->GetActiveBehavioursCount(), 0);
+}
+
+// A physics body that counts what the effect asks of it.
+struct CountingActor : IPxObject {
+  void PushPoseToPhysics() override { ++pushes; }
+  void TeleportToNode() override { ++teleports; }
+  int pushes = 0;
+  int teleports = 0;
+};
+
+// Starting an effect shows its character's main actor (the first registered) and moves its
+// body to the node; the others stay as they are. Without level physics no pose is reset;
+// resetting the character's pose pushes every actor's node pose.
+TEST_F(SpecialFXTest, StartingAnEffectPlacesItsMainActor) {
+  MakePool(3, true);
+  MakeServer(PSpecialFXBehaviour::kAnimPlay);
+  CountingActor main;
+  CountingActor other;
+  for (CountingActor* actor : {&main, &other}) {
+    actor->SetVisible(0);
+    characters[0]->AddActor(actor);
+  }
+  EXPECT_EQ(characters[0]->GetMainActor(), &main);
+  ASSERT_NE(server->PlayEffectVecQuat(PVec3{1, 2, 3}, kIdentity), nullptr);
+  EXPECT_EQ(main.GetVisible(), 1);
+  EXPECT_EQ(main.teleports, 1);
+  EXPECT_EQ(other.GetVisible(), 0);
+  EXPECT_EQ(other.teleports, 0);
+  EXPECT_EQ(main.pushes + other.pushes, 0);
+  characters[0]->ResetPhysicsPose();
+  EXPECT_EQ(main.pushes, 1);
+  EXPECT_EQ(other.pushes, 1);
+  server->StopEffects();
+  characters[0]->GetActors().Clear();
+}
+
+// A trigger with a camera range gives itself to its group's crash animation (range 0 gives
+// nothing); pulsed for a char ref it plays at its object with the char ref as source.
+TEST_F(SpecialFXTest, ACameraRangeTriggerServesTheGroupsCrashAnimation) {
+  MakePool(3, false);
+  MakeServer();
+  auto* crash = PFullInstanceAniBehaviour::CreateNamed("crash");
+  layer.AddChild(crash);
+  MakeObject(&layer, "A", PVec3{0, 0, 0});
+  PSpecialFXTrigger* last = nullptr;
+  for (float range : {0.0f, 25.0f}) {
+    auto* trigger = PSpecialFXTrigger::CreateNamed("near");
+    trigger->SetTriggerByCameraRange(range);
+    trigger->AddTargetName("A");
+    layer.AddChild(trigger);
+    trigger->SetServer(server);
+    trigger->InitOnce(&layer);
+    trigger->PostInitOnce(&layer);
+    EXPECT_EQ(crash->GetDistanceTrigger(), range > 0.0f ? trigger : nullptr) << range;
+    last = trigger;
+  }
+  InstallSpecialEffectServices(true);
+  IFullInstanceEffects& effects = FullInstanceEffects();
+  EXPECT_EQ(effects.AsEffectTrigger(crash), nullptr);
+  EXPECT_EQ(effects.AsEffectTrigger(last), last);
+  EXPECT_FLOAT_EQ(effects.GetSquaredRange(last), 625.0f);
+  POCharRef* house = POCharRef::CreateNamed("house");
+  effects.PulseTrigger(last, house, 0, 1);
+  PSpecialFXBehaviour* playing = server->FindBehaviourForTrigger(last);
+  ASSERT_NE(playing, nullptr);
+  EXPECT_EQ(playing->GetSourceObject(), house);
+  effects.StopEffectsForObject(last, house);
+  EXPECT_EQ(server->FindBehaviourForTrigger(last), nullptr);
+  InstallSpecialEffectServices(false);
+  delete house;
 }
 
 TEST_F(SpecialFXTest, HitEffectsPlayThroughTheServer) {

@@ -35,6 +35,7 @@
 #include "scene/chars/PCharacterServices.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
+#include "scene/curves/IMotionPathCharRefs.h"
 #include "scene/import/PSceneImport.h"
 #include "scene/import/PTokenWriter.h"
 #include "scene/level/PLayer.h"
@@ -43,6 +44,7 @@
 #include "scene/level/ILevelContents.h"
 #include "scene/level/ILevelImport.h"
 #include "scene/level/ILayerDictionary.h"
+#include "scene/query/ICollisionCharRefs.h"
 #include "scene/query/PLevelOctreeSceneManager.h"
 #include "scene/world/PLevelContents.h"
 
@@ -523,6 +525,23 @@ TEST_F(LevelCharactersTest, CharacterFileNamesStayInsideTheDataFolder) {
 }
 
 }  // namespace
+
+// A char ref that a motion path moves is marked path driven, which is what the collision
+// groups sort by; other nodes are not char refs and stay unmarked.
+TEST_F(LevelCharactersTest, MotionPathsMarkTheirCharRefsPathDriven) {
+  POCharRef* charRef = POCharRef::CreateNamed("car");
+  PObject* plain = PObject::CreateNamed("post");
+  EXPECT_EQ(CollisionCharRefs().GetPathDriven(charRef), 0);
+  MotionPathCharRefs().SetMovedByMotionPath(charRef, 1);
+  MotionPathCharRefs().SetMovedByMotionPath(plain, 1);
+  EXPECT_EQ(charRef->GetPathDriven(), 1);
+  EXPECT_EQ(CollisionCharRefs().GetPathDriven(charRef), 1);
+  EXPECT_EQ(CollisionCharRefs().GetPathDriven(plain), 0);
+  MotionPathCharRefs().SetMovedByMotionPath(charRef, 0);
+  EXPECT_EQ(CollisionCharRefs().GetPathDriven(charRef), 0);
+  delete plain;
+  delete charRef;
+}
 
 namespace {
 
