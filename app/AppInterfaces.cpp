@@ -2,6 +2,7 @@
 
 #include "anim/PAnimMaster.h"
 #include "app/AppDebugMenu.h"
+#include "app/AppOptions.h"
 #include "audio/ISoundFXMaster.h"
 #include "audio/PAudioMaster.h"
 #include "core/CLogFile.h"
@@ -26,6 +27,7 @@
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "engine/script/PScriptServices.h"
+#include "gamemodule/IOptionsShell.h"
 #include "gfx/IMaterialScene.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/camera/PLight.h"
@@ -141,6 +143,8 @@ const SAppInterface kInterfaces[] = {
     Entry<IShadowMapTargets>("IShadowMapTargets"),
     Entry<ILightWorlds>("ILightWorlds"),
     Entry<IPxHitEffects>("IPxHitEffects"),
+    // Called by the game module.
+    Entry<IOptionsShell>("IOptionsShell"),
     // Called by the application's debug menu.
     Entry<IDebugMenuServices>("IDebugMenuServices"),
 };
@@ -165,6 +169,7 @@ void InstallAppInterfaces() {
   InstallAudioMaster(GetAudioMaster());
   InstallSoundFXMaster(GetAudioMaster());
   InstallLevelSounds(&g_levelSounds);
+  InstallOptionsShell(&GetAppOptionsShell());
 }
 
 int LogDefaultInterfaces() {
