@@ -58,9 +58,7 @@ class IOptionsShell {
   virtual void SetShaders(bool on) = 0;
 };
 inline IOptionsShell& OptionsShell() { return PInstalled<IOptionsShell>::Get(); }
-inline void InstallOptionsShell(IOptionsShell* shell) {
-  PInstalled<IOptionsShell>::Install(shell);
-}
+inline void InstallOptionsShell(IOptionsShell* shell) { PInstalled<IOptionsShell>::Install(shell); }
 
 // The default IOptionsShell, in place while no provider is installed: one monitor "1" without
 // modes, a window, a desktop device with full graphics; changes go nowhere.

@@ -22,6 +22,18 @@ PNODE_DESCRIPTION(PGameState) {
   static constexpr PClassRow kRows[] = {
       Attr::Node<&T::GetSaveData>("SaveData"),
       Attr::Node<+[](T&) -> PNode* { return GetOptionsMaster(); }>("OptionsMaster"),
+      Script::Method<+[](T&) { return GetOptionsMaster(); }>("GetOptionsMaster"),
+      Script::Action<&T::SetCurrentLevelByName>("SetCurrentLevelByName"),
+      Script::Method<&T::GetSaveData>("GetSaveData"),
+      Script::Method<+[](T& state) -> const char* {
+        return state.m_startLevel.IsEmpty() ? nullptr : state.m_startLevel.c_str();
+      }>("GetStartLevel"),
+      Script::Action<&T::SetStartLevel>("SetStartLevel"),
+      Script::Method<&T::GetStartNumPlayers>("GetStartNumPlayers"),
+      Script::Action<&T::SetStartNumPlayers>("SetStartNumPlayers"),
+      Script::Method<&T::GetDisableEdgeScroll>("GetDisableEdgeScroll"),
+      Script::Action<&T::SetDisableEdgeScroll>("SetDisableEdgeScroll"),
+      Script::Action<&T::LoadDistributionData>("LoadDistributionData"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "GameState",

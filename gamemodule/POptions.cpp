@@ -16,6 +16,7 @@
 #include "engine/PSettings.h"
 #include "engine/PXmlNodes.h"
 #include "gamemodule/IOptionsShell.h"
+#include "gamemodule/PScriptLists.h"
 #include "render/device/DeviceState.h"
 #include "scene/chars/PCharacter.h"
 #include "services/input/CDI.h"
@@ -34,6 +35,23 @@ PNODE_DESCRIPTION(POptionDef) {
           "UpdateValueImmediately")
           .Listed(3),
       Attr::String<&T::m_default, &SetDefault>("Default").Listed(4),
+      Script::Method<&T::GetOptions>("GetOptions"),
+      Script::Action<+[](T& def, int index, const char* text) {
+        SetScriptListAt(def.GetOptions(), index, text);
+      }>("SetOptions"),
+      Script::Method<&T::GetInMenu>("GetInMenu"),
+      Script::Action<+[](T& def, int on) { def.m_inMenu = on; }>("SetInMenu"),
+      Script::Method<+[](T& def) -> const char* {
+        return def.m_default.IsEmpty() ? nullptr : def.m_default.c_str();
+      }>("GetDefault"),
+      Script::Action<&SetDefault>("SetDefault"),
+      Script::Method<&T::GetInitialValue>("GetInitialValue"),
+      Script::Action<&T::SetInitialValue>("SetInitialValue"),
+      Script::Method<&T::GetNeedsRestart>("GetNeedsRestart"),
+      Script::Action<+[](T& def, int on) { def.m_needsRestart = on; }>("SetNeedsRestart"),
+      Script::Method<&T::GetUpdateValueImmediately>("GetUpdateValueImmediately"),
+      Script::Action<+[](T& def, int on) { def.m_updateImmediately = on; }>(
+          "SetUpdateValueImmediately"),
   };
   static constexpr PClassDescription kDescription{.typeName = "OptionDef", .rows = kRows};
 };
@@ -65,6 +83,8 @@ PNODE_DESCRIPTION(POptionCategory) {
   static void Append(T & category, POptionDef * def) { category.AddOptionDef(def); }
   static constexpr PClassRow kRows[] = {
       Attr::NodeList<&T::m_defs, &Append>("OptionDefs").Listed(0),
+      Script::NodeArray<&T::GetOptionDefs, POwnedNodeListOps<POptionDef, T, &T::GetOptionDefs>>(
+          "GetOptionDefs"),
   };
   static constexpr PClassDescription kDescription{.typeName = "OptionCategory", .rows = kRows};
 };
@@ -95,6 +115,8 @@ PNODE_DESCRIPTION(POptionsMaster) {
   static void Append(T & master, POptionCategory * category) { master.AddCategory(category); }
   static constexpr PClassRow kRows[] = {
       Attr::NodeList<&T::m_categories, &Append>("Options").Listed(0),
+      Script::NodeArray<&T::GetCategories,
+                        POwnedNodeListOps<POptionCategory, T, &T::GetCategories>>("GetOptions"),
   };
   static constexpr PClassDescription kDescription{.typeName = "OptionsMaster", .rows = kRows};
 };

@@ -48,6 +48,6 @@ struct POwnedNodeListOps : PScriptBaseArrayOps<T, 1> {
     }
     return true;
   }
-  static constexpr PScriptArrayOps kOps{&Base::Count,    &Base::Get, &Reset, &Base::IndexOf,
-                                        &RemoveAt,       &Add,       &Base::ElementClass};
+  static constexpr PScriptArrayOps kOps{
+      &Base::Count, &Base::Get, &Reset, &Base::IndexOf, &RemoveAt, &Add, &Base::ElementClass};
 };
