@@ -58,11 +58,11 @@ TEST_F(GameModuleScriptTest, MethodTablesHaveTheirRowCounts) {
     int typeId;
     int rows;
   };
-  const Case cases[] = {{POptionDef::s_typeId, 22},        {POptionCategory::s_typeId, 11},
-                        {POptionsMaster::s_typeId, 44},    {PGameState::s_typeId, 96},
-                        {PMusicFile::s_typeId, 14},        {PSGData::s_typeId, 17},
-                        {PSGProfile::s_typeId, 16},        {PSGPreferences::s_typeId, 16},
-                        {PSGGlobalUnlock::s_typeId, 11},   {PSGUnlockedObject::s_typeId, 18}};
+  const Case cases[] = {{POptionDef::s_typeId, 22},      {POptionCategory::s_typeId, 11},
+                        {POptionsMaster::s_typeId, 44},  {PGameState::s_typeId, 96},
+                        {PMusicFile::s_typeId, 14},      {PSGData::s_typeId, 17},
+                        {PSGProfile::s_typeId, 16},      {PSGPreferences::s_typeId, 16},
+                        {PSGGlobalUnlock::s_typeId, 11}, {PSGUnlockedObject::s_typeId, 18}};
   for (const Case& c : cases) {
     const PScriptMethodTable* table = PScriptBinding::GetTypeMethodTable(c.typeId);
     ASSERT_NE(table, nullptr) << c.typeId;
