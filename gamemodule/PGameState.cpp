@@ -13,6 +13,8 @@
 #include "engine/script/PPythonMaster.h"
 #include "gamemodule/POptions.h"
 #include "gamemodule/PSaveGameData.h"
+#include "gamemodule/PSteamWorkshopManager.h"
+#include "services/save/SaveFolder.h"
 #include "render/stream/PStream.h"
 #include "scene/level/PLevel.h"
 #include "services/save/CSaveSlot.h"
@@ -98,6 +100,7 @@ struct SVolumes {
 
 PGameState::~PGameState() {
   delete m_saveData;
+  delete m_workshopManager;
   delete m_optionsMaster;
 }
 
@@ -229,6 +232,14 @@ void PGameState::Init() {
   if (HasOptions() != 0 && GetOptionsMaster() == nullptr) {
     m_optionsMaster = POptionsMaster::CreateNamed("options");
     m_optionsMaster->LoadOptionDefs();
+  }
+  if (GetWorkshopManager() == nullptr && g_SaveFolderPath[0] != '\0') {
+    m_workshopManager = new PSteamWorkshopManager;
+    m_workshopManager->SetName("workshop");
+    PString folder(g_SaveFolderPath);
+    folder += PSteamWorkshopManager::kFolderName;
+    m_workshopManager->SetLocalFolder(folder.c_str());
+    m_workshopManager->StartFileEnumeration();
   }
   StartDefaultLevel();
   m_musicPlayer.InitOnce(nullptr);

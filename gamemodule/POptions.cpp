@@ -563,7 +563,12 @@ int POptionsMaster::LoadOptionsFile() {
   m_storedRead = true;
   const PString path = GetOptionsPath();
   TiXmlDocument document;
-  if (!document.LoadFile(path.c_str())) {
+  // Values keep their blanks, as they were saved.
+  const bool condensed = TiXmlBase::IsWhiteSpaceCondensed();
+  TiXmlBase::SetCondenseWhiteSpace(false);
+  const bool loaded = document.LoadFile(path.c_str());
+  TiXmlBase::SetCondenseWhiteSpace(condensed);
+  if (!loaded) {
     if (document.ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE) {
       PENGINE_ERROR("options file '%s' is malformed (%s): the defaults are used", path.c_str(),
                     document.ErrorDesc());

@@ -318,4 +318,19 @@ TEST_F(OptionsTest, TheDeviceClassShapesTheStoredAndDefaultOptions) {
   EXPECT_NE(second.FindOptionDef("FacebookIntegration"), nullptr);
 }
 
+TEST_F(OptionsTest, SavedValuesLoadBackUnchanged) {
+  const char* kProfile = "  Ann &  <Bob> \xc3\xbc ";
+  {
+    POptionsMaster master;
+    master.LoadOptionDefs();
+    master.SetOptionValue("LastProfile", kProfile, 0);
+    master.SetOptionValue("ModelQuality", "low", 0);
+    ASSERT_TRUE(master.SaveOptionsFile());
+  }
+  POptionsMaster master;
+  master.LoadOptionDefs();
+  EXPECT_EQ(Value(master, "LastProfile"), kProfile);
+  EXPECT_EQ(Value(master, "ModelQuality"), "low");
+}
+
 }  // namespace

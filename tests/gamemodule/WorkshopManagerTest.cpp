@@ -174,9 +174,9 @@ TEST_F(WorkshopManagerTest, RatingsNeedSixteenVotesAndAnAnswerThatSucceeded) {
     int result, votesFor, votesAgainst;
     float score, expected;
   };
-  for (const Case& c : {Case{kSteamResultOK, 10, 5, 0.66f, 0.0f},
-                        Case{kSteamResultOK, 12, 4, 0.75f, 0.75f},
-                        Case{kSteamResultFileNotFound, 30, 0, 0.1f, 0.75f}}) {
+  for (const Case& c :
+       {Case{kSteamResultOK, 10, 5, 0.66f, 0.0f}, Case{kSteamResultOK, 12, 4, 0.75f, 0.75f},
+        Case{kSteamResultFileNotFound, 30, 0, 0.1f, 0.75f}}) {
     RemoteStorageGetPublishedItemVoteDetailsResult_t answer{};
     answer.result = c.result;
     answer.votesFor = c.votesFor;
