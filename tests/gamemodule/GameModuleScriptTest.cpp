@@ -2,9 +2,14 @@
 // and the own rows of the built classes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../engine/script/ScriptTestEnv.h"
+#include "core/PDataPaths.h"
 #include "engine/PSettings.h"
 #include "engine/script/PScriptBinding.h"
 #include "engine/typenames/PTypeLists.h"
@@ -14,6 +19,7 @@
 #include "gamemodule/PSaveGameData.h"
 #include "scene/level/PMainGroup.h"
 #include "services/save/CSaveSlot.h"
+#include "services/save/SaveFolder.h"
 #include "support/TestEnv.h"
 
 using namespace scripttest;
@@ -148,6 +154,34 @@ TEST_F(GameModuleScriptTest, GameStateAndSaveTreeRows) {
   EXPECT_EQ(EvalText("(h_u.GetEventType(), h_u.GetEventParams().Get(0), h_u.GetNew())"),
             "(7, 'wreckingBall', 0)");
   RunScript("del h_gs, h_sg, h_prefs, h_p, h_u\n");
+  EXPECT_EQ(NewErrors(), 0);
+}
+
+// The city menu's script lists the pages of the bundled options that the menu shows.
+TEST_F(GameModuleScriptTest, TheCityScriptListsTheBundledMenuOptions) {
+  const std::string data = GetDataRootPath();
+  std::filesystem::create_directories(data + "resources/options");
+  std::filesystem::copy_file(KORVANTA_CONTENT_DIR "/media/options/optiondefs.xml",
+                             data + "resources/options/optiondefs.xml",
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string save = testenv::FreshDir() + "/";
+  std::snprintf(g_SaveFolderPath, sizeof g_SaveFolderPath, "%s", save.c_str());
+  PGameState state;
+  GetGlobalMainGroup()->SetGameState(&state);
+  POptionsMaster master;
+  master.LoadOptionDefs();
+  ASSERT_EQ(master.GetCategories().GetCount(), 2);
+  for (const char* script : {"/scripts/baseClasses.py", "/scripts/startupScripts/CityMenu.py"}) {
+    std::ifstream in(std::string(KORVANTA_CONTENT_DIR) + script);
+    ASSERT_EQ(RunScript(std::string(std::istreambuf_iterator<char>(in), {})), 1) << script;
+  }
+  EXPECT_EQ(EvalText("MenuOptionPages()"),
+            "[('AudioVideo', ['Fullscreen', 'Monitor', 'Resolution', 'AntiAliasing', 'WaitVSync', "
+            "'ModelQuality', 'TextureQuality', 'Shadows', 'MusicVol', 'SFXVol']), "
+            "('Controls', ['Controls', 'InverseCameraRotation', 'Rumble'])]");
+  GetGlobalMainGroup()->SetGameState(nullptr);
+  EXPECT_EQ(EvalText("MenuOptionPages()"), "[]");
+  g_SaveFolderPath[0] = '\0';
   EXPECT_EQ(NewErrors(), 0);
 }
 
