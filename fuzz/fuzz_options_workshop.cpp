@@ -25,10 +25,26 @@ std::string Folder() {
 }
 
 constexpr const char* kOptionNames[] = {
-    "Monitor",      "Fullscreen",     "Controls",     "InverseCameraRotation", "Resolution",
-    "AspectRatio",  "WaitVSync",      "AntiAliasing", "TextureQuality",        "ModelQuality",
-    "Shadows",      "NormalMaps",     "SpecMaps",     "EnvMaps",               "MusicVol",
-    "SFXVol",       "Rumble",         "Shaders",      "PhysicsMultithreading", "LastProfile",
+    "Monitor",
+    "Fullscreen",
+    "Controls",
+    "InverseCameraRotation",
+    "Resolution",
+    "AspectRatio",
+    "WaitVSync",
+    "AntiAliasing",
+    "TextureQuality",
+    "ModelQuality",
+    "Shadows",
+    "NormalMaps",
+    "SpecMaps",
+    "EnvMaps",
+    "MusicVol",
+    "SFXVol",
+    "Rumble",
+    "Shaders",
+    "PhysicsMultithreading",
+    "LastProfile",
 };
 
 void AddOptions(POptionsMaster& master) {
