@@ -9,6 +9,7 @@
 
 #include "core/PDataPaths.h"
 #include "engine/PSettings.h"
+#include "EventCounter.h"
 #include "gamemodule/IOptionsShell.h"
 #include "gamemodule/POptions.h"
 #include "render/device/DeviceState.h"
@@ -45,17 +46,6 @@ constexpr const char* kDefinitions = R"(<?xml version="1.0" encoding="UTF-8" ?>
   </node>
 </OptionDefs>
 )";
-
-// Counts the options events it hears.
-class OptionsEventLog : public PDNode {
- public:
-  int OnEvent(int groupId, int eventId, PDNode*, PEventParameter*) override {
-    lodChanged += groupId == POptionsMaster::kOptionsEventGroup &&
-                  eventId == POptionsMaster::kEventStaticLODChanged;
-    return 0;
-  }
-  int lodChanged = 0;
-};
 
 // The application's side as a test sees it: two monitors with their modes, what was set.
 class FakeOptionsShell : public PNullOptionsShell {
@@ -175,16 +165,16 @@ TEST_F(OptionsTest, AMalformedFileGivesTheDefaultsAndIsRewritten) {
 TEST_F(OptionsTest, SettingAnOptionAppliesItOnlyWhenItChangesOrIsForced) {
   POptionsMaster master;
   master.LoadOptionDefs();
-  OptionsEventLog log;
+  EventCounter log(POptionsMaster::kOptionsEventGroup, POptionsMaster::kEventStaticLODChanged);
   master.RegisterEventGroupListener(POptionsMaster::kOptionsEventGroup, &log);
 
   EXPECT_EQ(master.SetOptionValue("ModelQuality", "med", 0), master.FindOptionDef("ModelQuality"));
-  EXPECT_EQ(log.lodChanged, 1);
+  EXPECT_EQ(log.count, 1);
   EXPECT_FLOAT_EQ(PCharacter::GetCharacterLODDistance(), 150.0f);
   master.SetOptionValue("ModelQuality", "med", 0);  // unchanged: nothing at all
-  EXPECT_EQ(log.lodChanged, 1);
+  EXPECT_EQ(log.count, 1);
   master.SetOptionValue("ModelQuality", "med", 1);  // forced: applied again
-  EXPECT_EQ(log.lodChanged, 2);
+  EXPECT_EQ(log.count, 2);
 
   // "gamepad" without a pad becomes "mouse"; with one it is taken.
   master.SetOptionValue("Controls", "gamepad", 0);

@@ -12,6 +12,7 @@
 
 #include "core/CResourcePack.h"
 #include "core/CResourcePackWriter.h"
+#include "EventCounter.h"
 #include "services/steam/SteamLayerFixture.h"
 
 using namespace steamtest;
@@ -31,17 +32,6 @@ void Trace(const char* call, uint64_t argument) {
     g_downloadCalls.push_back(argument);
   }
 }
-
-// Counts the workshop's finished passes.
-class WorkshopEvents : public PDNode {
- public:
-  int OnEvent(int groupId, int eventId, PDNode*, PEventParameter*) override {
-    finished += groupId == PSteamWorkshopManager::kWorkshopEventGroup &&
-                eventId == PSteamWorkshopManager::kEventUpdateFinished;
-    return 0;
-  }
-  int finished = 0;
-};
 
 class WorkshopManagerTest : public SteamLayerTest {
  protected:
@@ -93,7 +83,9 @@ class WorkshopManagerTest : public SteamLayerTest {
 
   std::unique_ptr<CResourcePack> pack_;
   std::unique_ptr<PSteamWorkshopManager> manager_;
-  WorkshopEvents events_;
+  // The workshop's finished passes.
+  EventCounter events_{PSteamWorkshopManager::kWorkshopEventGroup,
+                       PSteamWorkshopManager::kEventUpdateFinished};
 };
 
 TEST_F(WorkshopManagerTest, NoSubscriptionsEndThePassAtOnce) {
@@ -102,7 +94,7 @@ TEST_F(WorkshopManagerTest, NoSubscriptionsEndThePassAtOnce) {
   manager_->StartFileEnumeration();
   EXPECT_EQ(manager_->IsBusy(), 1);
   Frame(3);
-  EXPECT_EQ(events_.finished, 1);
+  EXPECT_EQ(events_.count, 1);
   EXPECT_EQ(manager_->IsBusy(), 0);
   EXPECT_TRUE(manager_->GetFiles().IsEmpty());
   manager_.reset();
@@ -114,7 +106,7 @@ TEST_F(WorkshopManagerTest, LevelsAndPreviewsAreFetchedOnlyWhenMissingOrOlder) {
   const uint64_t plain = Publish("beta.xml", nullptr);
   MakeManager();
   Pass();
-  EXPECT_EQ(events_.finished, 1);
+  EXPECT_EQ(events_.count, 1);
   ASSERT_EQ(manager_->GetFiles().GetCount(), 2);
   EXPECT_EQ(g_downloadCalls.size(), 3u) << "two levels and one preview";
   EXPECT_EQ(ReadFile(Levels() + "alpha.xml"), "LEVEL alpha.xml");
@@ -131,7 +123,7 @@ TEST_F(WorkshopManagerTest, LevelsAndPreviewsAreFetchedOnlyWhenMissingOrOlder) {
   std::filesystem::remove(Levels() + "alpha.png");
   g_downloadCalls.clear();
   Pass();
-  EXPECT_EQ(events_.finished, 2);
+  EXPECT_EQ(events_.count, 2);
   EXPECT_EQ(manager_->GetFiles().GetCount(), 2);
   ASSERT_EQ(g_downloadCalls.size(), 1u);
   EXPECT_EQ(ReadFile(Levels() + "alpha.png"), "PNG");
@@ -165,7 +157,7 @@ TEST_F(WorkshopManagerTest, PlayedAndCompletedMarksEndCompletedInAnyOrder) {
   manager_->StartFileEnumeration();
   manager_->StartFileEnumeration();
   Frame(40);
-  EXPECT_EQ(events_.finished, 2);
+  EXPECT_EQ(events_.count, 2);
 }
 
 TEST_F(WorkshopManagerTest, RatingsNeedSixteenVotesAndAnAnswerThatSucceeded) {
@@ -221,20 +213,20 @@ TEST_F(WorkshopManagerTest, SubscriptionsAddAndUnsubscriptionsRemoveRecords) {
   MakeManager();
   Pass();
   ASSERT_EQ(manager_->GetFiles().GetCount(), 1);
-  const int before = events_.finished;
+  const int before = events_.count;
   // Publishing subscribes: the new item joins the list without emptying it.
   const uint64_t added = Publish("second.xml", nullptr);
   Frame(40);
   ASSERT_EQ(manager_->GetFiles().GetCount(), 2);
   EXPECT_NE(manager_->FindFileById(added), nullptr);
-  EXPECT_GT(events_.finished, before);
+  EXPECT_GT(events_.count, before);
 
-  const int beforeRemoval = events_.finished;
+  const int beforeRemoval = events_.count;
   manager_->Unsubscribe("second");
   Frame(5);
   EXPECT_EQ(manager_->FindFileById(added), nullptr);
   EXPECT_EQ(manager_->GetFiles().GetCount(), 1);
-  EXPECT_EQ(events_.finished, beforeRemoval + 1);
+  EXPECT_EQ(events_.count, beforeRemoval + 1);
   manager_->Unsubscribe("nothing");  // no record: nothing happens
   Frame(5);
   EXPECT_EQ(manager_->GetFiles().GetCount(), 1);
