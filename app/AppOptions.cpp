@@ -38,12 +38,10 @@ class AppOptionsShell : public IOptionsShell {
 
   int ListModes(int monitor, PStringArray& names) override {
     EnumerateDisplays();
+    // The monitor's mode nearest to the application's view size is its current one.
     DisplaySettings settings = GetDisplaySettings();
-    if (monitor != (settings.device < 0 ? 0 : settings.device)) {
-      // Another monitor: the mode nearest to the application's size is its current one.
-      settings.device = monitor;
-      SelectDisplayMode(&settings);
-    }
+    settings.device = monitor;
+    SelectDisplayMode(&settings);
     std::pair<PStringArray*, int> list{&names, -1};
     ListDisplayModes(&settings, &AppendName, &list);
     return list.second;

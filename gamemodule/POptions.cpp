@@ -157,9 +157,11 @@ constexpr int kMaxModeSide = 16384;
 // "%dx%d %d-bit %d Hz" with sizes, depth and rate in range.
 bool ParseDisplayMode(const char* text, SOptionsDisplayMode& mode) {
   SOptionsDisplayMode m;
-  char tail = '\0';
-  if (std::sscanf(text, "%dx%d %d-bit %d Hz%c", &m.width, &m.height, &m.bitsPerPixel,
-                  &m.refreshRate, &tail) != 4) {
+  int end = -1;
+  if (std::strlen(text) > 48 ||
+      std::sscanf(text, "%6dx%6d %3d-bit %5d Hz%n", &m.width, &m.height, &m.bitsPerPixel,
+                  &m.refreshRate, &end) != 4 ||
+      end < 0 || text[end] != '\0') {
     return false;
   }
   if (m.width < 1 || m.width > kMaxModeSide || m.height < 1 || m.height > kMaxModeSide ||

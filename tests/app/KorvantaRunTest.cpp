@@ -390,14 +390,15 @@ TEST_F(KorvantaRunTest, TheFirstRunWritesThePlayersOptionsAndKeepsTheirDisplayVa
       options = packtest::ReadText(entry.path().string());
     }
   }
-  for (const char* element : {"<Fullscreen>on</Fullscreen>", "<AntiAliasing>x2</AntiAliasing>",
-                              "<ModelQuality>high</ModelQuality>", "<Shadows>med</Shadows>",
-                              "<Resolution", "<Monitor>1</Monitor>", "<LastProfile />"}) {
+  for (const char* element :
+       {"<Fullscreen>off</Fullscreen>", "<AntiAliasing />", "<WaitVSync>on</WaitVSync>",
+        "<ModelQuality>high</ModelQuality>", "<Shadows>med</Shadows>", "<Resolution",
+        "<Monitor>1</Monitor>", "<LastProfile />"}) {
     EXPECT_NE(options.find(element), std::string::npos) << element << "\n" << options;
   }
   const std::string registry = packtest::ReadText(RegistryPath());
-  EXPECT_NE(registry.find("AppCfg.dwAASamples=dword:2"), std::string::npos) << registry;
-  EXPECT_NE(registry.find("AppCfg.bFullScreen=dword:1"), std::string::npos) << registry;
+  EXPECT_NE(registry.find("AppCfg.bWaitVSync=dword:1"), std::string::npos) << registry;
+  EXPECT_NE(registry.find("AppCfg.bFullScreen=dword:0"), std::string::npos) << registry;
 }
 
 // The game installs every interface whose provider is built; the start-up log names the

@@ -253,8 +253,9 @@ TEST_F(OptionsTest, DisplayOptionsReachTheApplicationOnlyWithValidValues) {
   master.SetOptionValue("Resolution", "800x600 32-bit 60 Hz", 0);
   EXPECT_EQ(m_shell.view.width, 640);
   EXPECT_EQ(m_shell.selected.width, 800);
-  for (const char* bad : {"0x480 32-bit 60 Hz", "640x480", "99999x480 32-bit 60 Hz",
-                          "640x480 32-bit 60 Hz!", "garbage"}) {
+  for (const char* bad :
+       {"0x480 32-bit 60 Hz", "640x480", "99999x480 32-bit 60 Hz", "640x480 32-bit 60 Hz!",
+        "640x480 32-bit 60", "640x480 32-bit 60 H", "99999999999x480 32-bit 60 Hz", "garbage"}) {
     master.SetOptionValue("Resolution", bad, 1);
     EXPECT_EQ(m_shell.view.width, 640) << bad;
   }
