@@ -3,6 +3,7 @@
 #include "anim/PAnimMaster.h"
 #include "anim/play/IFullInstanceEffects.h"
 #include "app/AppDebugMenu.h"
+#include "app/AppOptions.h"
 #include "audio/ISoundFXMaster.h"
 #include "audio/PAudioMaster.h"
 #include "core/CLogFile.h"
@@ -27,6 +28,7 @@
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "engine/script/PScriptServices.h"
+#include "gamemodule/IOptionsShell.h"
 #include "gfx/IMaterialScene.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/camera/PLight.h"
@@ -143,6 +145,8 @@ const SAppInterface kInterfaces[] = {
     Entry<ILightWorlds>("ILightWorlds"),
     Entry<IPxHitEffects>("IPxHitEffects"),
     Entry<IFullInstanceEffects>("IFullInstanceEffects"),
+    // Called by the game module.
+    Entry<IOptionsShell>("IOptionsShell"),
     // Called by the application's debug menu.
     Entry<IDebugMenuServices>("IDebugMenuServices"),
 };
@@ -167,6 +171,7 @@ void InstallAppInterfaces() {
   InstallAudioMaster(GetAudioMaster());
   InstallSoundFXMaster(GetAudioMaster());
   InstallLevelSounds(&g_levelSounds);
+  InstallOptionsShell(&GetAppOptionsShell());
 }
 
 int LogDefaultInterfaces() {

@@ -13,6 +13,8 @@
 #include "engine/script/PPythonMaster.h"
 #include "gamemodule/POptions.h"
 #include "gamemodule/PSaveGameData.h"
+#include "gamemodule/PSteamWorkshopManager.h"
+#include "services/save/SaveFolder.h"
 #include "render/stream/PStream.h"
 #include "scene/level/PLevel.h"
 #include "services/save/CSaveSlot.h"
@@ -22,6 +24,18 @@ PNODE_DESCRIPTION(PGameState) {
   static constexpr PClassRow kRows[] = {
       Attr::Node<&T::GetSaveData>("SaveData"),
       Attr::Node<+[](T&) -> PNode* { return GetOptionsMaster(); }>("OptionsMaster"),
+      Script::Method<+[](T&) { return GetOptionsMaster(); }>("GetOptionsMaster"),
+      Script::Action<&T::SetCurrentLevelByName>("SetCurrentLevelByName"),
+      Script::Method<&T::GetSaveData>("GetSaveData"),
+      Script::Method<+[](T& state) -> const char* {
+        return state.m_startLevel.IsEmpty() ? nullptr : state.m_startLevel.c_str();
+      }>("GetStartLevel"),
+      Script::Action<&T::SetStartLevel>("SetStartLevel"),
+      Script::Method<&T::GetStartNumPlayers>("GetStartNumPlayers"),
+      Script::Action<&T::SetStartNumPlayers>("SetStartNumPlayers"),
+      Script::Method<&T::GetDisableEdgeScroll>("GetDisableEdgeScroll"),
+      Script::Action<&T::SetDisableEdgeScroll>("SetDisableEdgeScroll"),
+      Script::Action<&T::LoadDistributionData>("LoadDistributionData"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "GameState",
@@ -86,6 +100,7 @@ struct SVolumes {
 
 PGameState::~PGameState() {
   delete m_saveData;
+  delete m_workshopManager;
   delete m_optionsMaster;
 }
 
@@ -217,6 +232,14 @@ void PGameState::Init() {
   if (HasOptions() != 0 && GetOptionsMaster() == nullptr) {
     m_optionsMaster = POptionsMaster::CreateNamed("options");
     m_optionsMaster->LoadOptionDefs();
+  }
+  if (GetWorkshopManager() == nullptr && g_SaveFolderPath[0] != '\0') {
+    m_workshopManager = new PSteamWorkshopManager;
+    m_workshopManager->SetName("workshop");
+    PString folder(g_SaveFolderPath);
+    folder += PSteamWorkshopManager::kFolderName;
+    m_workshopManager->SetLocalFolder(folder.c_str());
+    m_workshopManager->StartFileEnumeration();
   }
   StartDefaultLevel();
   m_musicPlayer.InitOnce(nullptr);

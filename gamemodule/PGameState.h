@@ -10,6 +10,7 @@ class PLevel;
 class PLevelLocation;
 class PSGData;
 class POptionsMaster;
+class PSteamWorkshopManager;
 class CSaveSlot;
 
 // The game module's game state: the one node held by the main group that outlives levels. It
@@ -30,8 +31,9 @@ class PGameState : public PGameStateBase {
   void FinalCleanup() override;
 
   // The base initialisation (settings, level infos, player master, version text); the options
-  // master "options" with its definitions and the player's options, unless one exists; then
-  // StartDefaultLevel.
+  // master "options" with its definitions and the player's options, unless one exists; the
+  // workshop manager over the save folder's "workshopLevels/" with its first pass, unless one
+  // exists or there is no save folder; then StartDefaultLevel.
   virtual void Init();
   virtual int HasOptions() { return 1; }
   // Auto test or create binaries: the first level. Else a load-level setting (a level info
@@ -89,7 +91,8 @@ class PGameState : public PGameStateBase {
  private:
   PLevelLocation* m_levelLocation = nullptr;
   PSGData* m_saveData = nullptr;
-  POptionsMaster* m_optionsMaster = nullptr;  // made by Init, owned
+  POptionsMaster* m_optionsMaster = nullptr;           // made by Init, owned
+  PSteamWorkshopManager* m_workshopManager = nullptr;  // made by Init, owned
   PMusicPlayer m_musicPlayer;
   PString m_startLevel;
   int m_startNumPlayers = -1;

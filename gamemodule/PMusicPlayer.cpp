@@ -1,5 +1,7 @@
 #include "gamemodule/PMusicPlayer.h"
 
+#include "gamemodule/PScriptLists.h"
+
 #include <cstring>
 #include <vector>
 
@@ -50,6 +52,14 @@ PNODE_DESCRIPTION(PMusicFile) {
   static constexpr PClassRow kRows[] = {
       Attr::StringList<&LevelsOf, &AddLevel>("Levels").Listed(0),
       Attr::StringList<&PoolOf, &AddTrack>("MusicPool").Listed(1),
+      Script::Method<&PMusicFile::GetLevels>("GetLevels"),
+      Script::Method<&PMusicFile::GetMusicPool>("GetMusicPool"),
+      Script::Action<+[](PMusicFile& file, int index, const char* text) {
+        SetScriptListAt(file.GetLevels(), index, text);
+      }>("SetLevels"),
+      Script::Action<+[](PMusicFile& file, int index, const char* text) {
+        SetScriptListAt(file.GetMusicPool(), index, text);
+      }>("SetMusicPool"),
   };
   static constexpr PClassDescription kDescription{.typeName = "MusicFile", .rows = kRows};
 };

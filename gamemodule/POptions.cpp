@@ -3,16 +3,21 @@
 #include <strings.h>
 #include <tinyxml.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/PDataPaths.h"
+#include "core/CLogFile.h"
 #include "core/PFileUtils.h"
 #include "engine/PEngineLog.h"
 #include "engine/IResourceMaster.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "engine/PXmlNodes.h"
+#include "gamemodule/IOptionsShell.h"
+#include "gamemodule/PScriptLists.h"
+#include "render/device/DeviceState.h"
 #include "scene/chars/PCharacter.h"
 #include "services/input/CDI.h"
 #include "services/save/SaveFolder.h"
@@ -30,6 +35,23 @@ PNODE_DESCRIPTION(POptionDef) {
           "UpdateValueImmediately")
           .Listed(3),
       Attr::String<&T::m_default, &SetDefault>("Default").Listed(4),
+      Script::Method<&T::GetOptions>("GetOptions"),
+      Script::Action<+[](T& def, int index, const char* text) {
+        SetScriptListAt(def.GetOptions(), index, text);
+      }>("SetOptions"),
+      Script::Method<&T::GetInMenu>("GetInMenu"),
+      Script::Action<+[](T& def, int on) { def.m_inMenu = on; }>("SetInMenu"),
+      Script::Method<+[](T& def) -> const char* {
+        return def.m_default.IsEmpty() ? nullptr : def.m_default.c_str();
+      }>("GetDefault"),
+      Script::Action<&SetDefault>("SetDefault"),
+      Script::Method<&T::GetInitialValue>("GetInitialValue"),
+      Script::Action<&T::SetInitialValue>("SetInitialValue"),
+      Script::Method<&T::GetNeedsRestart>("GetNeedsRestart"),
+      Script::Action<+[](T& def, int on) { def.m_needsRestart = on; }>("SetNeedsRestart"),
+      Script::Method<&T::GetUpdateValueImmediately>("GetUpdateValueImmediately"),
+      Script::Action<+[](T& def, int on) { def.m_updateImmediately = on; }>(
+          "SetUpdateValueImmediately"),
   };
   static constexpr PClassDescription kDescription{.typeName = "OptionDef", .rows = kRows};
 };
@@ -61,6 +83,8 @@ PNODE_DESCRIPTION(POptionCategory) {
   static void Append(T & category, POptionDef * def) { category.AddOptionDef(def); }
   static constexpr PClassRow kRows[] = {
       Attr::NodeList<&T::m_defs, &Append>("OptionDefs").Listed(0),
+      Script::NodeArray<&T::GetOptionDefs, POwnedNodeListOps<POptionDef, T, &T::GetOptionDefs>>(
+          "GetOptionDefs"),
   };
   static constexpr PClassDescription kDescription{.typeName = "OptionCategory", .rows = kRows};
 };
@@ -91,6 +115,8 @@ PNODE_DESCRIPTION(POptionsMaster) {
   static void Append(T & master, POptionCategory * category) { master.AddCategory(category); }
   static constexpr PClassRow kRows[] = {
       Attr::NodeList<&T::m_categories, &Append>("Options").Listed(0),
+      Script::NodeArray<&T::GetCategories,
+                        POwnedNodeListOps<POptionCategory, T, &T::GetCategories>>("GetOptions"),
   };
   static constexpr PClassDescription kDescription{.typeName = "OptionsMaster", .rows = kRows};
 };
@@ -124,6 +150,51 @@ bool VolumeOf(const char* value, float& volume) {
   }
   volume = float(n) / 10.0f;
   return true;
+}
+
+constexpr int kMaxModeSide = 16384;
+
+// "%dx%d %d-bit %d Hz" with sizes, depth and rate in range.
+bool ParseDisplayMode(const char* text, SOptionsDisplayMode& mode) {
+  SOptionsDisplayMode m;
+  int end = -1;
+  if (std::strlen(text) > 48 ||
+      std::sscanf(text, "%6dx%6d %3d-bit %5d Hz%n", &m.width, &m.height, &m.bitsPerPixel,
+                  &m.refreshRate, &end) != 4 ||
+      end < 0 || text[end] != '\0') {
+    return false;
+  }
+  if (m.width < 1 || m.width > kMaxModeSide || m.height < 1 || m.height > kMaxModeSide ||
+      m.bitsPerPixel < 8 || m.bitsPerPixel > 64 || m.refreshRate < 0 || m.refreshRate > 1000) {
+    return false;
+  }
+  mode = m;
+  return true;
+}
+
+// "off" gives 0, "x2" ... "x16" (a power of two) the number; false for anything else.
+bool AntiAliasingSamples(const char* value, int& samples) {
+  if (Is(value, "off")) {
+    samples = 0;
+    return true;
+  }
+  if (value[0] != 'x') {
+    return false;
+  }
+  char* end = nullptr;
+  const long n = std::strtol(value + 1, &end, 10);
+  if (end == value + 1 || *end != '\0' || n < 2 || n > 16 || (n & (n - 1)) != 0) {
+    return false;
+  }
+  samples = int(n);
+  return true;
+}
+
+void CopyList(const PStringArray& from, PStringArray& to) {
+  to.Clear();
+  for (int i = 0; i < from.GetCount(); ++i) {
+    to.Add(from[i].c_str());
+  }
 }
 
 }  // namespace
@@ -174,9 +245,19 @@ POptionDef* POptionsMaster::SetOptionValue(const char* name, const char* value, 
   if (forced == 0 && Is(def->GetValue(), value)) {
     return def;
   }
+  if (!IsValidValue(name, value)) {
+    PENGINE_WARNING("option %s: '%.40s' is not a value it can take (ignored)", name, value);
+    return Is(name, "Monitor") ? FindOptionDef("Resolution") : def;
+  }
   def->SetValue(value);
   PSettings* settings = GetSettings();
-  if (Is(name, "Controls")) {
+  IOptionsShell& shell = OptionsShell();
+  if (Is(name, "Monitor")) {
+    return SelectMonitor(value);
+  }
+  if (Is(name, "Fullscreen")) {
+    shell.SetFullScreen(Is(value, "on"));
+  } else if (Is(name, "Controls")) {
     if (settings->GetCreateBinaries() != 0) {
       return def;
     }
@@ -193,6 +274,42 @@ POptionDef* POptionsMaster::SetOptionValue(const char* name, const char* value, 
     }
   } else if (Is(name, "InverseCameraRotation")) {
     settings->SetCameraInvertX(Is(value, "on") ? 1 : 0);
+  } else if (Is(name, "Resolution")) {
+    SOptionsDisplayMode mode;
+    ParseDisplayMode(value, mode);
+    if (forced != 0) {
+      shell.SetViewMode(mode);
+    } else {
+      shell.SelectMonitorMode(m_currentMonitor, mode);
+    }
+  } else if (Is(name, "AspectRatio")) {
+    if (shell.IsFullScreenActive()) {
+      float ratio = 0.0f;
+      if (Is(value, "auto")) {
+        ratio = shell.MonitorAspectRatio();
+      } else if (Is(value, "_1_1")) {
+        ratio = 1.0f;
+      } else if (Is(value, "_4_3")) {
+        ratio = 4.0f / 3.0f;
+      } else if (Is(value, "_5_4")) {
+        ratio = 1.25f;
+      } else if (Is(value, "_16_9")) {
+        ratio = 16.0f / 9.0f;
+      } else if (Is(value, "_16_10")) {
+        ratio = 1.6f;
+      }
+      if (ratio > 0.0f) {
+        settings->SetScreenAspectRatio(ratio);
+      }
+    }
+  } else if (Is(name, "WaitVSync")) {
+    shell.SetVerticalSync(!Is(value, "off"));
+  } else if (Is(name, "AntiAliasing")) {
+    int samples = 0;
+    AntiAliasingSamples(value, samples);
+    shell.SetAntiAliasingSamples(samples);
+  } else if (Is(name, "TextureQuality")) {
+    shell.SetTextureQuality(!Is(value, "low"));
   } else if (Is(name, "ModelQuality")) {
     if (Is(value, "high")) {
       PCharacter::SetCharacterLODDistance(0.0f);
@@ -202,10 +319,40 @@ POptionDef* POptionsMaster::SetOptionValue(const char* name, const char* value, 
       PCharacter::SetCharacterLODDistance(250.0f);
     }
     ThrowEventId(kOptionsEventGroup, kEventStaticLODChanged, this, nullptr);
+  } else if (Is(name, "Shadows")) {
+    if (!shell.IsLowEndGraphics()) {
+      const int quality = Is(value, "off")    ? 0
+                          : Is(value, "low")  ? 1
+                          : Is(value, "med")  ? 2
+                          : Is(value, "high") ? 3
+                                              : -1;
+      // Another value keeps the current quality.
+      if (quality >= 0) {
+        const int before = g_DeviceState.shadows;
+        settings->SetEnableShadows(quality);
+        if (quality != before && forced != 0) {
+          shell.ReloadShadowShaders();
+        }
+      }
+    }
+  } else if (Is(name, "NormalMaps")) {
+    if (!shell.IsLowEndGraphics()) {
+      g_DeviceState.normalMaps = Is(value, "off") ? 0 : 1;
+    }
+  } else if (Is(name, "SpecMaps")) {
+    if (!shell.IsLowEndGraphics()) {
+      g_DeviceState.specularMaps = Is(value, "off") ? 0 : 1;
+    }
+  } else if (Is(name, "EnvMaps")) {
+    if (!shell.IsLowEndGraphics()) {
+      g_DeviceState.envMaps = Is(value, "off") ? 0 : 1;
+    }
   } else if (Is(name, "PhysicsMultithreading")) {
     settings->SetPhysXSeperateThread(Is(value, "off") ? 0 : 1);
   } else if (Is(name, "PhysicsHardware")) {
     settings->SetPhysXUseHardware(Is(value, "off") ? 0 : 1);
+  } else if (Is(name, "Shaders")) {
+    shell.SetShaders(!Is(value, "off"));
   } else if (Is(name, "MusicVol")) {
     float volume = 0.0f;
     if (VolumeOf(value, volume)) {
@@ -223,7 +370,74 @@ POptionDef* POptionsMaster::SetOptionValue(const char* name, const char* value, 
   return def;
 }
 
+int POptionsMaster::MonitorNumber(const char* value) const {
+  char* end = nullptr;
+  const long number = std::strtol(value, &end, 10);
+  if (end == value || *end != '\0' || number < 1 || number > m_monitorNames.GetCount()) {
+    return 0;
+  }
+  return int(number);
+}
+
+bool POptionsMaster::IsValidValue(const char* name, const char* value) const {
+  if (Is(name, "Monitor")) {
+    return MonitorNumber(value) != 0;
+  }
+  if (Is(name, "Resolution")) {
+    SOptionsDisplayMode mode;
+    return ParseDisplayMode(value, mode);
+  }
+  if (Is(name, "AntiAliasing")) {
+    int samples = 0;
+    return AntiAliasingSamples(value, samples);
+  }
+  return true;
+}
+
+POptionDef* POptionsMaster::SelectMonitor(const char* value) {
+  m_currentMonitor = MonitorNumber(value) - 1;
+  IOptionsShell& shell = OptionsShell();
+  shell.SetMonitor(m_currentMonitor);
+  RebuildModeList();
+  POptionDef* resolution = FindOptionDef("Resolution");
+  if (resolution != nullptr) {
+    CopyList(m_modeNames, resolution->GetOptions());
+    const char* current = GetCurrentModeName();
+    resolution->SetDefault(current);
+    resolution->SetValue(current);
+    SOptionsDisplayMode mode;
+    if (ParseDisplayMode(current, mode)) {
+      shell.SelectMonitorMode(m_currentMonitor, mode);
+    }
+  }
+  return resolution;
+}
+
+void POptionsMaster::RebuildModeList() {
+  m_modeNames.Clear();
+  m_currentMode = OptionsShell().ListModes(m_currentMonitor, m_modeNames);
+  if (m_currentMode >= m_modeNames.GetCount()) {
+    m_currentMode = -1;
+  }
+}
+
+const char* POptionsMaster::GetCurrentModeName() const {
+  return m_currentMode >= 0 ? m_modeNames[m_currentMode].c_str() : "";
+}
+
+const char* POptionsMaster::GetCurrentMonitorName() const {
+  return m_currentMonitor >= 0 && m_currentMonitor < m_monitorNames.GetCount()
+             ? m_monitorNames[m_currentMonitor].c_str()
+             : "";
+}
+
 void POptionsMaster::ApplyDefaults() {
+  if (POptionDef* monitor = FindOptionDef("Monitor")) {
+    monitor->SetDefault(GetCurrentMonitorName());
+  }
+  if (POptionDef* resolution = FindOptionDef("Resolution")) {
+    resolution->SetDefault(GetCurrentModeName());
+  }
   for (POptionCategory* category : m_categories) {
     for (POptionDef* def : category->GetOptionDefs()) {
       if (def->GetDefault()[0] != '\0') {
@@ -251,6 +465,46 @@ void POptionsMaster::LoadOptionDefs() {
       delete node;
     }
   }
+  IOptionsShell& shell = OptionsShell();
+  const int platform = GetSettings()->GetPlatformTarget();
+  if (!shell.SocialFeatures()) {
+    if (POptionCategory* controls = FindCategory("Controls")) {
+      for (const char* name : {"FacebookIntegration", platform == 4 ? "Openfeint" : "GameCenter"}) {
+        if (POptionDef* def = controls->FindOptionDef(name)) {
+          controls->RemoveOptionDef(def);
+          delete def;
+        }
+      }
+    }
+  }
+  m_monitorNames.Clear();
+  m_currentMonitor = shell.ListMonitors(m_monitorNames);
+  if (m_monitorNames.GetCount() == 0) {
+    m_monitorNames.Add("1");
+  }
+  if (m_currentMonitor < 0 || m_currentMonitor >= m_monitorNames.GetCount()) {
+    m_currentMonitor = 0;
+  }
+  RebuildModeList();
+  if (POptionCategory* audioVideo = FindCategory("AudioVideo")) {
+    if (POptionDef* monitor = audioVideo->FindOptionDef("Monitor")) {
+      CopyList(m_monitorNames, monitor->GetOptions());
+    }
+    if (POptionDef* resolution = audioVideo->FindOptionDef("Resolution")) {
+      CopyList(m_modeNames, resolution->GetOptions());
+      resolution->SetDefault(GetCurrentModeName());
+    }
+  }
+  if (platform == 5) {
+    if (POptionDef* controls = FindOptionDef("Controls")) {
+      PStringArray& options = controls->GetOptions();
+      for (int i = options.GetCount() - 1; i >= 0; --i) {
+        if (options[i] == "gamepad") {
+          options.RemoveAt(i);
+        }
+      }
+    }
+  }
   if (ApplyStoredOptions() == 0) {
     ApplyDefaults();
     if (POptionDef* controls = FindOptionDef("Controls");
@@ -273,10 +527,21 @@ int POptionsMaster::ApplyStoredOptions() {
   if (m_stored.empty()) {
     return 0;
   }
-  for (const auto& [name, value] : m_stored) {
-    if (FindOptionDef(name.c_str()) != nullptr) {
-      SetOptionValue(name.c_str(), value.c_str(), 1);
+  IOptionsShell& shell = OptionsShell();
+  const bool mobile = GetSettings()->GetPlatformTarget() == 5;
+  for (const auto& [name, stored] : m_stored) {
+    POptionDef* def = FindOptionDef(name.c_str());
+    if (def == nullptr) {
+      continue;
     }
+    std::string value = stored;
+    if (strcasecmp(name.c_str(), "TextureQuality") == 0) {
+      def->SetDefault(shell.GetHighResolutionTextures() ? "high" : "low");
+    }
+    if (mobile && name == "ModelQuality") {
+      value = shell.IsLowMemoryDevice() ? "low" : shell.IsHighEndDevice() ? "med" : "low";
+    }
+    SetOptionValue(name.c_str(), value.c_str(), 1);
   }
   for (POptionCategory* category : m_categories) {
     for (POptionDef* def : category->GetOptionDefs()) {
@@ -300,7 +565,12 @@ int POptionsMaster::LoadOptionsFile() {
   m_storedRead = true;
   const PString path = GetOptionsPath();
   TiXmlDocument document;
-  if (!document.LoadFile(path.c_str())) {
+  // Values keep their blanks, as they were saved.
+  const bool condensed = TiXmlBase::IsWhiteSpaceCondensed();
+  TiXmlBase::SetCondenseWhiteSpace(false);
+  const bool loaded = document.LoadFile(path.c_str());
+  TiXmlBase::SetCondenseWhiteSpace(condensed);
+  if (!loaded) {
     if (document.ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE) {
       PENGINE_ERROR("options file '%s' is malformed (%s): the defaults are used", path.c_str(),
                     document.ErrorDesc());
@@ -333,7 +603,21 @@ int POptionsMaster::LoadOptionsFile() {
       PENGINE_WARNING("options file '%s': unknown option '%s' (ignored)", path.c_str(), name);
       continue;
     }
-    m_stored.emplace_back(name, text);
+    std::string value = text;
+    if (strcasecmp(name, "Resolution") == 0 && m_currentMode >= 0) {
+      value = GetCurrentModeName();
+    } else if (strcasecmp(name, "TextureQuality") == 0) {
+      IOptionsShell& shell = OptionsShell();
+      const bool lowMem = shell.IsLowMemoryDevice();
+      const bool highEnd = shell.IsHighEndDevice();
+      if (lowMem || !highEnd) {
+        CLogFile::Printf(g_pLogFile, 1, "Setting texture quality to low due to lowmem %d lowend %d",
+                         lowMem ? 1 : 0, highEnd ? 0 : 1);
+        value = "low";
+      }
+      CLogFile::Printf(g_pLogFile, 1, "TextureQuality torva option found: %s", value.c_str());
+    }
+    m_stored.emplace_back(name, std::move(value));
   }
   return 1;
 }

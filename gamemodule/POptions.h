@@ -95,7 +95,8 @@ class POptionsMaster : public PDNode {
   PBaseArray<POptionCategory>& GetCategories() { return m_categories; }
 
   // Sets the option's value and applies it; nothing when the value is unchanged and not
-  // forced. The definition, or null for an unknown name.
+  // forced, or when a display option's value is not one it can take (logged). The definition
+  // ("Resolution" for "Monitor"), or null for an unknown name.
   POptionDef* SetOptionValue(const char* name, const char* value, int forced);
   // Once per master: the definitions, then the stored options or (first run, or an empty or
   // unreadable file) every default, the controls from the settings, and a fresh file.
@@ -123,13 +124,36 @@ class POptionsMaster : public PDNode {
   }
   void SetGamepadPresent(int present) { m_gamepadPresent = present; }
 
+  // The monitor names and the index of the current monitor; the current monitor's mode names
+  // and the index of the current mode (-1 none). Built by LoadOptionDefs and "Monitor".
+  const PStringArray& GetMonitorNames() const { return m_monitorNames; }
+  int GetCurrentMonitor() const { return m_currentMonitor; }
+  const PStringArray& GetModeNames() const { return m_modeNames; }
+  int GetCurrentMode() const { return m_currentMode; }
+  // The current mode's name, "" without one.
+  const char* GetCurrentModeName() const;
+  const char* GetCurrentMonitorName() const;
+
  private:
   void ApplyDefaults();
+  // "Monitor", "Resolution" and "AntiAliasing" take only a listed monitor's number (from 1),
+  // a mode "%dx%d %d-bit %d Hz" in range, and "off" or "x2" to "x16"; others take anything.
+  bool IsValidValue(const char* name, const char* value) const;
+  // The monitor number of a value, 0 for none listed.
+  int MonitorNumber(const char* value) const;
+  // "Monitor" with a valid value: that monitor becomes current, with its modes in
+  // "Resolution". The "Resolution" definition.
+  POptionDef* SelectMonitor(const char* value);
+  void RebuildModeList();
 
   PBaseArray<POptionCategory> m_categories;
   std::vector<std::pair<std::string, std::string>> m_stored;
   bool m_storedRead = false;
   int m_gamepadPresent = 0;
+  PStringArray m_monitorNames;
+  int m_currentMonitor = 0;
+  PStringArray m_modeNames;
+  int m_currentMode = -1;
 };
 
 // The process's options master, or null.

@@ -10,6 +10,7 @@
 #include "engine/IResourceMaster.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "gamemodule/PScriptLists.h"
 #include "render/stream/PStream.h"
 
 namespace {
@@ -58,6 +59,16 @@ PNODE_DESCRIPTION(PSGUnlockedObject) {
       Attr::Int<&T::GetEventType, &T::SetEventType>("EventType").Listed(1),
       Attr::Bool<&T::GetUnlocked, &T::SetUnlocked>("Unlocked").Listed(2),
       Attr::Bool<&T::GetNew, &T::SetNew>("New").Listed(3),
+      Script::Method<&T::GetEventType>("GetEventType"),
+      Script::Action<&T::SetEventType>("SetEventType"),
+      Script::Method<&T::GetEventParams>("GetEventParams"),
+      Script::Action<+[](T& object, int index, const char* text) {
+        SetScriptListAt(object.GetEventParams(), index, text);
+      }>("SetEventParams"),
+      Script::Method<&T::GetUnlocked>("GetUnlocked"),
+      Script::Action<+[](T& object, int on) { object.m_unlocked = on; }>("SetUnlocked"),
+      Script::Method<&T::GetNew>("GetNew"),
+      Script::Action<+[](T& object, int on) { object.m_new = on; }>("SetNew"),
   };
   static constexpr PClassDescription kDescription{.typeName = "SGUnlockedObject", .rows = kRows};
 };
@@ -85,6 +96,13 @@ PNODE_DESCRIPTION(PSGProfile) {
       Attr::Bool<&T::GetIsFirstTimeSetup, &T::SetIsFirstTimeSetup>("IsFirstTimeSetup").Listed(0),
       Attr::Bool<&T::GetUsed, &T::SetUsed>("Used").Listed(1),
       Attr::Bool<&T::GetWiiUsed, &T::SetWiiUsed>("WiiUsed").Listed(2),
+      Script::Method<&T::GetUsed>("GetUsed"),
+      Script::Action<+[](T& profile, int on) { profile.m_used = on; }>("SetUsed"),
+      Script::Method<&T::GetWiiUsed>("GetWiiUsed"),
+      Script::Action<+[](T& profile, int on) { profile.m_wiiUsed = on; }>("SetWiiUsed"),
+      Script::Method<&T::GetIsFirstTimeSetup>("GetIsFirstTimeSetup"),
+      Script::Action<+[](T& profile, int on) { profile.m_isFirstTimeSetup = on; }>(
+          "SetIsFirstTimeSetup"),
   };
   static constexpr PClassDescription kDescription{.typeName = "SGProfile", .rows = kRows};
 };
@@ -117,6 +135,12 @@ PNODE_DESCRIPTION(PSGPreferences) {
       Attr::Float<&T::GetMusicVol, &T::SetMusicVol>("MusicVol").Listed(0),
       Attr::Float<&T::GetSpeechVol, &T::SetSpeechVol>("SpeechVol").Listed(1),
       Attr::Float<&T::GetFXVol, &T::SetFXVol>("FXVol").Listed(2),
+      Script::Method<&T::GetMusicVol>("GetMusicVol"),
+      Script::Method<&T::GetSpeechVol>("GetSpeechVol"),
+      Script::Method<&T::GetFXVol>("GetFXVol"),
+      Script::Action<&T::SetMusicVol>("SetMusicVol"),
+      Script::Action<&T::SetSpeechVol>("SetSpeechVol"),
+      Script::Action<&T::SetFXVol>("SetFXVol"),
   };
   static constexpr PClassDescription kDescription{.typeName = "SGPreferences", .rows = kRows};
 };
@@ -173,6 +197,8 @@ PNODE_DESCRIPTION(PSGGlobalUnlock) {
   }
   static constexpr PClassRow kRows[] = {
       Attr::NodeList<&T::m_rewards, &Append>("PS3TrophyRewards").Listed(0),
+      Script::NodeArray<&T::GetRewards, POwnedNodeListOps<PSGUnlockedObject, T, &T::GetRewards>>(
+          "GetPS3TrophyRewards"),
   };
   static constexpr PClassDescription kDescription{.typeName = "SGGlobalUnlock",
                                                   .rows = kRows,
@@ -260,6 +286,15 @@ PNODE_DESCRIPTION(PSGData) {
       Attr::NodeList<&T::m_profiles, &Append>("Profiles").Listed(1),
       Attr::Node<&T::GetPreferences>("Preferences").Listed(2),
       Attr::Node<&T::GetGlobalUnlock>("GlobalUnlock").Listed(3),
+      Script::NodeArray<&T::GetProfiles, POwnedNodeListOps<PSGProfile, T, &T::GetProfiles>>(
+          "GetProfiles"),
+      Script::Method<&T::GetPreferences>("GetPreferences"),
+      // The embedded records cannot be replaced: the setters take a node and do nothing.
+      Script::Action<+[](T&, PNode*) {}>("SetPreferences"),
+      Script::Method<&T::GetGlobalUnlock>("GetGlobalUnlock"),
+      Script::Action<+[](T&, PNode*) {}>("SetGlobalUnlock"),
+      Script::Method<&T::GetPlayTime>("GetPlayTime"),
+      Script::Action<&T::SetPlayTime>("SetPlayTime"),
   };
   static constexpr PClassDescription kDescription{.typeName = "SGData",
                                                   .rows = kRows,

@@ -370,6 +370,9 @@ void RegisterEngineImportMapTypes() { BindModuleClasses(GetEngineImportMaps()); 
 void RegisterInputMapCreators() {
   // Once, however often the registration runs.
   PInputMapperMaster& master = *GetInputMapperMaster();
-  master.Remove(&GetEngineMapCreator());
-  master.Add(&GetEngineMapCreator());
+  PIMapCreato* const creators[] = {&GetEngineMapCreator(), &GetGameModuleMapCreator()};
+  for (PIMapCreato* creator : creators) {
+    master.Remove(creator);
+    master.Add(creator);
+  }
 }

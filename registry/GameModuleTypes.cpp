@@ -1,5 +1,7 @@
-#include "gamemodule/PMusicPlayer.h"
 #include <array>
+
+#include "anim/PIMap.h"
+#include "gamemodule/PMusicPlayer.h"
 
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
@@ -25,7 +27,19 @@ constexpr std::array kGameModuleClasses = {
     PModuleClass<kGameModuleTypeList, PMusicFile>(),
 };
 
+// The game module's import-map creator: no game-module class has an input map, so animation
+// channels cannot target game-module attributes through maps.
+class PIMapCreatorTorvaGame : public PIMapCreato {
+ public:
+  PIMap* CreateMap(int) override { return nullptr; }
+};
+
 }  // namespace
+
+PIMapCreato& GetGameModuleMapCreator() {
+  static PIMapCreatorTorvaGame creator;
+  return creator;
+}
 
 PModuleClasses GetGameModuleClasses() {
   return {&kGameModuleTypeList, kGameModuleClasses.data(), int(kGameModuleClasses.size())};

@@ -20,8 +20,9 @@ void RegisterPhysicsTypes();
 // editor, game, each over its module's whole ordered list (a class not built has its module
 // functions but no method table).
 void RegisterScriptTypes();
-// The input-map creators with the input-mapper master, after every class: the engine's (the
-// modules not built yet have none). Registering again keeps one entry per creator.
+// The input-map creators with the input-mapper master, after every class: the engine's, then
+// the game module's (the modules not built yet have none). Registering again keeps one entry
+// per creator.
 void RegisterInputMapCreators();
 
 // The built classes of one module, in any order, with the module's ordered name list.
@@ -46,6 +47,9 @@ PModuleClasses GetPhysicsClasses();
 // The game module's built classes, and their binding (after the engine's classes).
 PModuleClasses GetGameModuleClasses();
 void RegisterGameModuleTypes();
+// The game module's import-map creator (it makes no maps), registered after the engine's.
+class PIMapCreato;
+PIMapCreato& GetGameModuleMapCreator();
 
 // Binds each class to the id of its name in the module's list (the names must be
 // registered). A class whose name the list lacks is not bound; that is logged. Returns the

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -374,6 +375,30 @@ TEST_F(KorvantaRunTest, TheLastFrameOfAnAutomatedRunShowsTheCity) {
   EXPECT_LT(dark, all / 20) << picture;
   EXPECT_GT(grass, all / 50) << picture;
   EXPECT_GT(wall, all / 5) << picture;
+}
+
+// The first run writes the player's options file with every bundled option, and the display
+// options reach the display record that the window layer saves for the next start.
+TEST_F(KorvantaRunTest, TheFirstRunWritesThePlayersOptionsAndKeepsTheirDisplayValues) {
+  env_[CGameApp::kTurnsVariable] = "1";
+  Game game = Start({"-package"}, KORVANTA_GAME_FOLDER);
+  std::string err;
+  ASSERT_EQ(Finish(game, nullptr, &err), 0) << err;
+  std::string options;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_ + "/home")) {
+    if (entry.path().filename() == "options.xml") {
+      options = packtest::ReadText(entry.path().string());
+    }
+  }
+  for (const char* element :
+       {"<Fullscreen>off</Fullscreen>", "<AntiAliasing />", "<WaitVSync>on</WaitVSync>",
+        "<ModelQuality>high</ModelQuality>", "<Shadows>med</Shadows>", "<Resolution",
+        "<Monitor>1</Monitor>", "<LastProfile />"}) {
+    EXPECT_NE(options.find(element), std::string::npos) << element << "\n" << options;
+  }
+  const std::string registry = packtest::ReadText(RegistryPath());
+  EXPECT_NE(registry.find("AppCfg.bWaitVSync=dword:1"), std::string::npos) << registry;
+  EXPECT_NE(registry.find("AppCfg.bFullScreen=dword:0"), std::string::npos) << registry;
 }
 
 // The game installs every interface whose provider is built; the start-up log names the

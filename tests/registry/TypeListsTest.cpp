@@ -9,6 +9,7 @@
 #include "engine/PNode.h"
 #include "engine/PNodeDescription.h"
 #include "engine/typenames/PTypeLists.h"
+#include "anim/PIMap.h"
 #include "registry/RegisterTypes.h"
 #include "support/TestEnv.h"
 
@@ -186,6 +187,37 @@ TEST_F(TypeListsTest, PNodeRegistration) {
   EXPECT_EQ(factory.GetAttributesSize(&node, nullptr, 1), 0) << "PNode's block is empty";
   EXPECT_TRUE(factory.IsTypeOf(1, 1));
   EXPECT_FALSE(factory.IsTypeOf(1, 0));
+}
+
+// The built game-module classes: each bound at its id with its upper type and its attribute
+// count (inherited rows included); the module's import-map creator makes no maps.
+TEST_F(TypeListsTest, BoundGameModuleClassesHaveTheirCounts) {
+  std::vector<GoldenRow> rows = ReadGolden("gamemodule.tsv");
+  PNodeFactory& factory = *GetNodeFactory();
+  struct Case {
+    const char* name;
+    int count;
+  };
+  const Case cases[] = {{"POptionDef", 5},     {"POptionCategory", 1}, {"POptionsMaster", 1},
+                        {"PGameState", 1},     {"PLevelLocation", 2},  {"PMenuCharacter", 2},
+                        {"PMusicFile", 2},     {"PSGData", 4},         {"PSGProfile", 3},
+                        {"PSGPreferences", 3}, {"PSGGlobalUnlock", 1}, {"PSGUnlockedObject", 4}};
+  for (const Case& c : cases) {
+    const int id = FindTypeId(c.name);
+    ASSERT_NE(id, 0) << c.name;
+    PNode* node = factory.CreateNodeByTypeName(c.name);
+    ASSERT_NE(node, nullptr) << c.name;
+    EXPECT_EQ(node->GetUpperType(), id) << c.name;
+    EXPECT_TRUE(factory.IsTypeOf(id, FindTypeId(rows[id - rows[0].id].columns[0].c_str())))
+        << c.name;
+    EXPECT_EQ(factory.GetAttributeCount(node), c.count) << c.name;
+    EXPECT_EQ(factory.GetAttributeType(node, "NoSuchAttribute"), ATTRTYPE_UNKNOWN) << c.name;
+    delete node;
+  }
+  PNode* definition = factory.CreateNodeByTypeName("POptionDef");
+  EXPECT_EQ(GetGameModuleMapCreator().CreateMap(definition->GetUpperType()), nullptr);
+  EXPECT_EQ(GetInputMapperMaster()->CreateMapFor(definition), nullptr);
+  delete definition;
 }
 
 }  // namespace

@@ -1,7 +1,31 @@
 # The city's menu: its menu character asks to be shown as soon as it is set up, so the level
-# location's activation of the level's menus brings it in.
+# location's activation of the level's menus brings it in. It keeps the pages of the player's
+# options that the menu lists.
+
+
+# The options the options menu lists, page by page: [(category name, [option names])], from
+# the game state's options master; empty without one (GetGameState answers 0 without a game
+# state, a getter None without a value).
+def MenuOptionPages():
+    state = GetGameState()
+    master = state.GetOptionsMaster() if state else None
+    pages = []
+    if not master:
+        return pages
+    categories = master.GetOptions()
+    for c in range(categories.GetSize()):
+        category = categories.Get(c)
+        definitions = category.GetOptionDefs()
+        names = []
+        for d in range(definitions.GetSize()):
+            definition = definitions.Get(d)
+            if definition.GetInMenu():
+                names.append(definition.GetName())
+        pages.append((category.GetName(), names))
+    return pages
 
 
 class CityMenu(ScriptObject):
     def PostInitOnce(self):
+        self.optionPages = MenuOptionPages()
         self.node.EventIn("PMenuCharacter::TRANSITION_IN", self.node)
