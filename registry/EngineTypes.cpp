@@ -65,6 +65,10 @@
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemButton.h"
+#include "ui/menu/PMenuItemGridScroller.h"
+#include "ui/menu/PMenuItemRadio.h"
+#include "ui/menu/PMenuItemSlider.h"
 #include "ui/menu/PMenuItemStyle.h"
 #include "scene/nodes/PObjSwitch.h"
 #include "scene/nodes/PProxymitySensor.h"
@@ -284,6 +288,12 @@ const std::array kEngineClasses = {
     Engine<PLine>(),
     Engine<PMenu>(),
     Engine<PMenuItem>(),
+    Engine<PMenuItemSlider>(),
+    Engine<PMenuItemButton>(),
+    Engine<PMenuItemArrowButton>(),
+    Engine<PMenuItemGridScroller>(),
+    Engine<PMenuItemRadio>(),
+    Engine<PMenuItemImage>(),
     Engine<PMenuHelper>(),
     Engine<PMenuItemStyle>(),
     Engine<PMenuItemSliderStyle>(),

@@ -177,6 +177,8 @@ class PMenuItem : public PStateMachine {
   // From HIGHLIGHTED back to ENABLED; nothing in another state.
   void Unhighlight();
   bool IsUsable(const PMenuItem* child, bool needsHighlightable) const;
+  // Stores the pressed child's index only.
+  void SetPressedChildIndex(int index) { m_pressedIndex = index; }
 
  private:
   void SetIconUVsValue(const PVec4& uvs) { SetIconUVs(uvs.x, uvs.y, uvs.z, uvs.w); }
