@@ -1,0 +1,393 @@
+// Buttons, option buttons, radios, sliders and grid scrollers in a menu of their own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/PEventParameter.h"
+#include "engine/PNodeFactory.h"
+#include "registry/RegisterTypes.h"
+#include "render/stream/PStream.h"
+#include "services/input/PController.h"
+#include "services/input/PControllerMaster.h"
+#include "scene/nodes/PGroup.h"
+#include "scene/nodes/PObject.h"
+#include "ui/menu/PMenu.h"
+#include "ui/menu/PMenuHelper.h"
+#include "ui/menu/PMenuItemButton.h"
+#include "ui/menu/PMenuItemGridScroller.h"
+#include "ui/menu/PMenuItemRadio.h"
+#include "ui/menu/PMenuItemSlider.h"
+
+namespace {
+
+float g_now = 0.0f;
+float TestClock() { return g_now; }
+
+// Records the menu events and named events it hears.
+class Recorder : public PDNode {
+ public:
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override {
+    if (groupId != kMenuEventGroup) {
+      return 0;
+    }
+    ids.push_back(eventId);
+    if (parameter != nullptr && parameter->AsStringParameter() != nullptr) {
+      pairs.emplace_back(eventId, parameter->AsStringParameter()->GetText());
+    }
+    if (parameter != nullptr && parameter->AsIntParameter() != nullptr) {
+      ints.push_back(parameter->AsIntParameter()->GetValue());
+    }
+    if (parameter != nullptr && parameter->AsStringParameter() != nullptr) {
+      texts.emplace_back(parameter->AsStringParameter()->GetText());
+    }
+    return 0;
+  }
+  void EventIn(const char* name, PDNode* sender) override {
+    if (std::string(name) != "currentItem_changed") {
+      names.emplace_back(name);
+    }
+  }
+  // Events of the id that carried the text.
+  int Count(int id, const char* text) const {
+    int n = 0;
+    for (const auto& [i, t] : pairs) {
+      n += i == id && t == text ? 1 : 0;
+    }
+    return n;
+  }
+  int Count(int id) const {
+    int n = 0;
+    for (int i : ids) {
+      n += i == id ? 1 : 0;
+    }
+    return n;
+  }
+  void Clear() {
+    ids.clear();
+    ints.clear();
+    texts.clear();
+    names.clear();
+    pairs.clear();
+  }
+  std::vector<int> ids;
+  std::vector<int> ints;
+  std::vector<std::string> texts;
+  std::vector<std::string> names;
+  std::vector<std::pair<int, std::string>> pairs;
+};
+
+class MenuItemKindsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const bool registered = (RegisterAllTypes(), true);
+    (void)registered;
+    GetControllerMaster()->SetInputControls(PControllerMaster::kPad);
+    PMenuHelper::ResetKeyRepeat();
+    PMenuItemButton::SetShortcutClock(&TestClock);
+    g_now = 0.0f;
+    helper_.Init();
+    menu_ = helper_.CreateMenu("kindsMenu");
+  }
+  void TearDown() override {
+    helper_.FinalCleanup();
+    Finish();
+  }
+  void Finish() {
+    for (PMenuItem* item : owned_) {
+      delete item;
+    }
+    PMenuItemButton::SetShortcutClock(nullptr);
+    GetControllerMaster()->Reset();
+    PMenuHelper::ResetKeyRepeat();
+  }
+  // The item joins the menu, which becomes current; the recorder hears it.
+  template <class T>
+  T* Add(const char* name) {
+    T* item = T::CreateNamed(name);
+    owned_.push_back(item);
+    menu_->AddMenuItem(item);
+    item->RegisterEventGroupListener(kMenuEventGroup, &events_);
+    item->RegisterEventListener(&events_);
+    return item;
+  }
+  void Start() {
+    helper_.SwitchToMenu(menu_, 0);
+    menu_->GetItemContainer()->SetHighlighted(1);
+  }
+  PMenuInput Input(int flags, float x = 0.0f) {
+    helper_.FrameMove(0.2f);  // past the key repeat
+    PMenuInput input;
+    input.flags = flags;
+    input.stickX = x;
+    return input;
+  }
+  PController* Pad() { return GetControllerMaster()->GetActiveController(); }
+
+  PMenuHelper helper_;
+  PMenu* menu_ = nullptr;
+  std::vector<PMenuItem*> owned_;
+  Recorder events_;
+};
+
+TEST_F(MenuItemKindsTest, ButtonsPressOnConfirmOrOnTheirShortcutAtItsRate) {
+  auto* button = Add<PMenuItemButton>("btnGo");
+  button->SetPressedEvent("go");
+  Start();
+  EXPECT_EQ(button->HandleInput(Input(PMenuInput::kConfirm), 0.016f), button);
+  EXPECT_EQ(events_.names, (std::vector<std::string>{"go"}));
+  EXPECT_EQ(events_.Count(eButtonPressed, "go"), 1);
+  EXPECT_EQ(events_.texts.back(), "go");
+  EXPECT_EQ(button->GetStateIndex(), PMenuItem::HIGHLIGHTED) << "a press keeps the state";
+
+  button->SetShortCutButtonID(0);
+  EXPECT_EQ(button->GetShortCutButtonID(), -1) << "0 is ignored";
+  button->SetShortCutButtonID(6);
+  events_.Clear();
+  EXPECT_EQ(button->HandleInput(Input(PMenuInput::kConfirm), 0.016f), nullptr)
+      << "a shortcut button ignores confirm";
+  EXPECT_TRUE(events_.names.empty());
+
+  // The shortcut held over frames: pressed once per 0.35 s, PRESSED throws 190004 each frame.
+  g_now = 1.0f;
+  Pad()->SetButton(6, 1);
+  button->FrameMove(0.1f);
+  EXPECT_EQ(events_.Count(eButtonPressed, "go"), 1);
+  EXPECT_EQ(button->GetStateIndex(), PMenuItem::PRESSED);
+  g_now = 1.2f;
+  button->FrameMove(0.1f);
+  EXPECT_EQ(events_.Count(eButtonPressed, "go"), 1) << "twice within 0.35 s presses once";
+  EXPECT_EQ(events_.Count(eButtonPressHold, "go"), 1);
+  g_now = 1.4f;
+  button->FrameMove(0.1f);
+  EXPECT_EQ(events_.Count(eButtonPressed, "go"), 2);
+  EXPECT_EQ(events_.Count(eButtonPressHold, "go"), 2);
+  Pad()->SetButton(6, 0);
+  button->FrameMove(0.1f);
+  EXPECT_NE(button->GetStateIndex(), PMenuItem::PRESSED) << "released with its button";
+  EXPECT_EQ(events_.Count(eButtonPressHold, "go"), 2);
+}
+
+TEST_F(MenuItemKindsTest, OptionButtonsStepWithinTheirOptionsAndShowThem) {
+  auto* arrows = Add<PMenuItemArrowButton>("optDetail");
+  Start();
+  arrows->SetCurrOption(12);
+  EXPECT_EQ(arrows->GetCurrOption(), 9) << "clamped to 10 options";
+  EXPECT_EQ(events_.names, (std::vector<std::string>{"curr_option_changed"}));
+  arrows->Update();
+  EXPECT_STREQ(arrows->GetText(), "10 / 10");
+  events_.Clear();
+  EXPECT_EQ(arrows->HandleInput(Input(PMenuInput::kRight), 0.016f), nullptr);
+  EXPECT_EQ(arrows->GetCurrOption(), 9) << "right at the last option";
+  EXPECT_TRUE(events_.names.empty());
+  EXPECT_EQ(arrows->HandleInput(Input(0, -1.0f), 0.016f), nullptr);
+  EXPECT_EQ(arrows->GetCurrOption(), 8);
+  EXPECT_EQ(arrows->GetHeldDirection(), PMenuItemArrowButton::kLeft);
+  EXPECT_EQ(arrows->HandleInput(PMenuInput{0.0f, 0.0f, PMenuInput::kLeft}, 0.016f), nullptr);
+  EXPECT_EQ(arrows->GetCurrOption(), 8) << "within the key repeat";
+
+  struct Case {
+    bool lit, atEnd;
+    int buttonState, expected;
+  };
+  const Case cases[] = {{true, true, PMenuItem::HIGHLIGHTED, PMenuItem::DISABLED},
+                        {true, false, PMenuItem::HIGHLIGHTED, PMenuItem::PRESSED},
+                        {false, false, PMenuItem::ENABLED, PMenuItem::ENABLED},
+                        {false, true, PMenuItem::ENABLED, PMenuItem::DISABLED}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PMenuItemArrowButton::ArrowState(c.lit, c.atEnd, c.buttonState), c.expected);
+  }
+}
+
+TEST_F(MenuItemKindsTest, RadiosMakeTheirChildrenAndSelectOnce) {
+  auto* radio = PMenuItemRadio::CreateNamed("radioMode");
+  owned_.push_back(radio);
+  radio->SetSize(3);
+  radio->PreInitOnce(nullptr);
+  ASSERT_EQ(radio->GetSize(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(std::string(radio->Get(i)->GetName()), "radioMode" + std::to_string(i));
+    owned_.push_back(radio->Get(i));
+  }
+  EXPECT_EQ(radio->GetNumItemsX(), 3);
+  radio->SetSize(1000);
+  EXPECT_EQ(radio->GetRadioSize(), PMenuItemRadio::kMaxSize);
+  radio->SetSize(3);
+  menu_->AddMenuItem(radio);
+  radio->RegisterEventListener(&events_);
+  Start();
+  EXPECT_EQ(radio->GetValue(), -1) << "cleared when attached";
+  radio->SetLayout(PMenuItem::kHorizontal);
+  radio->SetHighlightedChildIndex(1);
+  radio->HandleInput(Input(PMenuInput::kConfirm), 0.016f);
+  EXPECT_EQ(radio->GetValue(), 1);
+  EXPECT_EQ(events_.names, (std::vector<std::string>{"radioitem_selected"}));
+  radio->HandleInput(Input(PMenuInput::kConfirm), 0.016f);
+  EXPECT_EQ(events_.names.size(), 1u) << "the selected child again sends nothing";
+  radio->FrameMove(0.016f);
+  EXPECT_EQ(radio->Get(1)->GetStateIndex(), PMenuItem::PRESSED);
+}
+
+TEST_F(MenuItemKindsTest, SlidersClampStepAndReportTheirValue) {
+  auto* slider = Add<PMenuItemSlider>("sliderVolume");
+  Start();
+  slider->SetRange(10, 0);
+  EXPECT_EQ(slider->GetRangeLower(), 0);
+  EXPECT_EQ(slider->GetRangeUpper(), 10);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 10.0f);
+  EXPECT_EQ(events_.Count(eSliderValueChanged), 1);
+  slider->SetRange(0, 10);
+  EXPECT_EQ(events_.Count(eSliderValueChanged), 2) << "also when nothing changed";
+  slider->SetRange(0, 100);
+  slider->SetValue(55.5f);
+  EXPECT_EQ(events_.ints.back(), 55);
+  slider->SetValue(55.5f);
+  EXPECT_EQ(events_.Count(eSliderValueChanged), 4) << "an equal value sends nothing";
+  slider->SetValue(100.0f);
+  events_.Clear();
+  slider->StepUp();
+  EXPECT_TRUE(events_.ids.empty()) << "at the upper bound";
+  slider->SetStepSize(0);
+  EXPECT_EQ(slider->GetStepSize(), 1);
+  EXPECT_EQ(slider->HandleInput(Input(PMenuInput::kLeft), 0.016f), slider);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 99.0f);
+  EXPECT_FLOAT_EQ(slider->GetNormalizedValue(), 0.99f);
+  slider->EventIn("slideUp", slider);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 100.0f);
+
+  // A wheel wraps its display and takes values outside the range.
+  slider->SetEnableMarker(0);
+  slider->SetRange(0, 360);
+  slider->SetValue(370.0f);
+  EXPECT_FLOAT_EQ(slider->GetNormalizedValue(), 10.0f / 360.0f);
+  slider->SetValue(-20.0f);
+  EXPECT_FLOAT_EQ(slider->GetValue(), -20.0f);
+  // An empty range divides by nothing.
+  slider->SetRange(5, 5);
+  EXPECT_FLOAT_EQ(slider->GetNormalizedValue(), 0.0f);
+  EXPECT_FLOAT_EQ(slider->ProjectTouch(PVec3{1.0f, 2.0f, 0.0f}), 0.0f) << "no style";
+}
+
+TEST_F(MenuItemKindsTest, SliderBlockKeepsItsBoundsAndTruncatedValue) {
+  PMenuItemSlider slider;
+  slider.SetName("s");
+  slider.SetRange(-5, 40);
+  slider.SetInitValue(7);
+  slider.SetEnableMarker(0);
+  slider.SetButtonStyleUp("up");
+  PNodeFactory& factory = *GetNodeFactory();
+  PStream stream;
+  ASSERT_EQ(stream.OpenWriteMemory(), 1);
+  EXPECT_EQ(factory.GetAttributesSize(&slider, &stream, PMenuItemSlider::s_typeId), 24 + 2);
+  factory.WriteAttributes(&stream, &slider, PMenuItemSlider::s_typeId);
+  PStream in;
+  ASSERT_EQ(in.OpenReadMemory(stream.GetMemory().data, stream.GetWriteCount()), 1);
+  PMenuItemSlider copy;
+  factory.ReadAttributes(&in, &copy, PMenuItemSlider::s_typeId);
+  EXPECT_EQ(copy.GetRangeLower(), -5);
+  EXPECT_EQ(copy.GetRangeUpper(), 40);
+  EXPECT_EQ(copy.GetInitValue(), 7);
+  EXPECT_EQ(copy.GetWraps(), 1) << "reading applies the marker mode";
+  EXPECT_STREQ(copy.GetButtonStyleUp(), "up");
+}
+
+// A 3 x 2 page with both scroll buttons, in a group that holds their objects.
+class GridScrollerTest : public MenuItemKindsTest {
+ protected:
+  void SetUp() override {
+    MenuItemKindsTest::SetUp();
+    group_ = PGroup::CreateNamed("page");
+    for (const char* name : {"gridUp", "gridDown"}) {
+      PObject* object = PObject::CreateNamed(name);
+      group_->AddChild(object);
+      group_->GetObjects().Add(object);
+    }
+    grid_ = PMenuItemGridScroller::CreateNamed("grid");
+    grid_->SetSizeX(3);
+    grid_->SetSizeY(2);
+    group_->AddChild(grid_);
+    group_->PreInitOnce(group_);
+    group_->InitOnce(group_);
+    menu_->AddMenuItem(grid_);
+    grid_->RegisterEventGroupListener(kMenuEventGroup, &events_);
+    grid_->RegisterEventListener(&events_);
+    Start();
+  }
+  void TearDown() override {
+    helper_.FinalCleanup();
+    group_->FinalCleanup();
+    delete group_;
+    Finish();
+  }
+  void Fill(int count) {
+    for (int i = 0; i < count; ++i) {
+      grid_->AddEntryByName(("e" + std::to_string(i)).c_str());
+    }
+    grid_->Update();
+  }
+  PGroup* group_ = nullptr;
+  PMenuItemGridScroller* grid_ = nullptr;
+};
+
+TEST_F(GridScrollerTest, ButtonsComeInOrderAndEntriesMapOnThePage) {
+  ASSERT_EQ(grid_->GetSize(), 8);
+  EXPECT_STREQ(grid_->Get(0)->GetName(), "gridUp");
+  EXPECT_STREQ(grid_->Get(7)->GetName(), "gridDown");
+  EXPECT_EQ(grid_->GetFirstScrollableItem(), 1);
+  grid_->SelectEntry(-5);
+  EXPECT_EQ(grid_->GetSelectedEntry(), 0) << "no entries";
+  EXPECT_EQ(grid_->GetHighlightedChildIndex(), 1);
+  Fill(7);
+  grid_->SelectEntry(6);
+  EXPECT_EQ(grid_->GetScrollRow(), 1);
+  EXPECT_EQ(grid_->GetHighlightedChildIndex(), 4);
+  grid_->Update();
+  EXPECT_STREQ(grid_->Get(4)->GetName(), "e6");
+  EXPECT_EQ(grid_->GetHighlightedEntryIndex(), 6);
+  EXPECT_EQ(grid_->GetItemOfEntryIndex(6), grid_->Get(4));
+  EXPECT_EQ(grid_->GetItemOfEntryIndex(0), nullptr) << "scrolled off the page";
+  EXPECT_FALSE(grid_->Get(5)->GetActive()) << "a slot without an entry";
+  EXPECT_EQ(grid_->SetEntryText(7, "x"), 0) << "outside the entries";
+  EXPECT_EQ(grid_->SetEntryEnabled(-1, 0), 0);
+  EXPECT_STREQ(grid_->GetEntryName(99), "");
+  EXPECT_EQ(grid_->GetEntryIndex("e3"), 3);
+}
+
+TEST_F(GridScrollerTest, ScrollingOnOnePageWrapsOnlyWhenCyclic) {
+  Fill(5);
+  grid_->SelectEntry(4);
+  ASSERT_EQ(grid_->GetHighlightedChildIndex(), 5);
+  events_.Clear();
+  grid_->ScrollDown();
+  EXPECT_EQ(grid_->GetScrollRow(), 0);
+  EXPECT_EQ(grid_->GetHighlightedChildIndex(), 5);
+  EXPECT_EQ(events_.Count(eCurrentLineChanged), 0);
+  grid_->SetIsCyclic(1);
+  grid_->ScrollDown();
+  EXPECT_EQ(grid_->GetHighlightedChildIndex(), 2) << "bottom row to top row";
+  EXPECT_EQ(events_.Count(eCurrentLineChanged), 0) << "the row stays 0";
+}
+
+TEST_F(GridScrollerTest, ConfirmChoosesPressableEntriesOnly) {
+  grid_->AddEntry("first", "", "", 0, 0, 0, 0, 1);
+  grid_->AddEntry("locked", "Locked", "", 0, 0, 0, 0, 0);
+  grid_->Update();
+  EXPECT_STREQ(grid_->Get(1)->GetText(), "first") << "an empty caption shows the name";
+  grid_->SelectEntry(1);
+  events_.Clear();
+  EXPECT_EQ(grid_->HandleInput(Input(PMenuInput::kConfirm), 0.016f), nullptr);
+  EXPECT_TRUE(events_.ids.empty());
+  grid_->SelectEntry(0);
+  EXPECT_EQ(grid_->HandleInput(Input(PMenuInput::kConfirm), 0.016f), grid_->Get(1));
+  EXPECT_EQ(events_.Count(eScrollItemSelected), 1);
+  EXPECT_EQ(events_.texts.back(), "first");
+  EXPECT_EQ(events_.names.back(), "scrollitem_selected");
+  // Pooled entries come back cleared.
+  grid_->ResetEntries();
+  grid_->AddEntryByName("again");
+  EXPECT_EQ(grid_->GetEntry(0)->text, PString("again"));
+  EXPECT_EQ(grid_->GetEntry(0)->pressable, 1);
+}
+
+}  // namespace
