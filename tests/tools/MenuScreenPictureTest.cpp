@@ -23,6 +23,8 @@
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemRadio.h"
+#include "ui/menu/PMenuItemSlider.h"
 #include "ui/menu/PMenuItemStyle.h"
 
 namespace {
@@ -180,6 +182,67 @@ TEST_F(MenuScreenPictureTest, TheCityMenuBecomesCurrentWhenTheLevelLocationActiv
   }
   EXPECT_EQ(shows->GetStateIndex(), PMenuCharacter::ENABLED);
   EXPECT_EQ(helper->GetCurrentMenu(), menu);
+}
+
+// The city menu's slider and radio under its buttons, driven by the pad as a player would:
+// down to the slider, right raises its value; down to the radio, right and confirm pick its
+// second option.
+TEST_F(MenuScreenPictureTest, TheCityMenusSliderAndRadioAnswerThePad) {
+  ASSERT_TRUE(citygen::WriteTestCity(m_root));
+  PLevel* level =
+      m_loader.LoadLevel(m_root, citygen::kLevelName,
+                         {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
+                         citygen::kSceneName, 1, 1, {citygen::kCityScreenLayer});
+  ASSERT_NE(level, nullptr);
+  PLevelLocation* location = GetLevelLocation();
+  ASSERT_NE(location, nullptr);
+  location->GetMenuCharacter(0)->EventIn("PMenuCharacter::TRANSITION_IN",
+                                         location->GetMenuCharacter(0));
+  location->SetActive(true);
+  PMenuHelper* helper = GetLevelMenuHelper();
+  ASSERT_NE(helper, nullptr);
+  PMenu* menu = helper->GetMenuByName(citygen::kCityMenu);
+  ASSERT_NE(menu, nullptr);
+  PMenuItem* container = menu->GetItemContainer();
+  ASSERT_EQ(container->GetSize(), 5);
+  auto* slider = dynamic_cast<PMenuItemSlider*>(container->Get(3));
+  auto* radio = dynamic_cast<PMenuItemRadio*>(container->Get(4));
+  ASSERT_NE(slider, nullptr);
+  ASSERT_NE(radio, nullptr);
+  EXPECT_STREQ(slider->GetName(), citygen::kCitySlider);
+  ASSERT_EQ(radio->GetSize(), citygen::kCityRadioSize);
+  EXPECT_STREQ(radio->Get(2)->GetName(), "radioMode2");
+  EXPECT_NE(radio->Get(0)->GetStyle(), nullptr) << "the radio's style went to its options";
+  EXPECT_NE(slider->GetStyle(), nullptr);
+  for (int frame = 0; frame < 30; ++frame) {
+    level->FrameMove(0.02f);
+  }
+  ASSERT_EQ(helper->GetCurrentMenu(), menu);
+  PController* pad = GetControllerMaster()->GetActiveController();
+  auto press = [&](int slot) {
+    pad->SetButton(slot, 1);
+    level->FrameMove(0.02f);
+    pad->SetButton(slot, 0);
+    for (int frame = 0; frame < 10; ++frame) {
+      level->FrameMove(0.02f);
+    }
+  };
+  constexpr int kDown = 34, kRight = 32, kConfirm = 23;
+  for (int i = 0; i < 3; ++i) {
+    press(kDown);
+  }
+  ASSERT_EQ(menu->GetCurrentItem(), slider);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 50.0f);
+  press(kRight);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 51.0f);
+  press(kDown);
+  EXPECT_EQ(radio->GetStateIndex(), PMenuItem::HIGHLIGHTED);
+  EXPECT_EQ(radio->GetHighlightedChildIndex(), 0);
+  press(kRight);
+  EXPECT_EQ(radio->GetHighlightedChildIndex(), 1);
+  EXPECT_EQ(radio->GetValue(), -1);
+  press(kConfirm);
+  EXPECT_EQ(radio->GetValue(), 1);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@
 #include "scene/nodes/PObject.h"
 #include "tools/levelgen/CityPlan.h"
 #include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemRadio.h"
+#include "ui/menu/PMenuItemSlider.h"
 #include "ui/menu/PMenuItemStyle.h"
 #include "tools/levelgen/CityTextures.h"
 
@@ -1038,6 +1040,20 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
       items.push_back(item);
     }
     if (menuScriptClass != nullptr) {
+      // The city's menu also has a slider and a radio row under the buttons.
+      NamedFrame(root, kCitySlider, PVec3{0.0f, -1.2f, 0.0f});
+      auto* slider = PMenuItemSlider::CreateNamed(kCitySlider);
+      slider->SetStyleName(kMenuStyle);
+      items.push_back(slider);
+      for (int i = 0; i < kCityRadioSize; ++i) {
+        NamedFrame(root, (std::string(kCityRadio) + std::to_string(i)).c_str(),
+                   PVec3{-1.7f + 1.7f * float(i), -1.7f, 0.0f});
+      }
+      auto* radio = PMenuItemRadio::CreateNamed(kCityRadio);
+      radio->SetStyleName(kMenuStyle);
+      radio->SetSize(kCityRadioSize);
+      radio->SetLayout(PMenuItem::kHorizontal);
+      items.push_back(radio);
       auto* shows = PMenuCharacter::CreateNamed(kCityMenuCharacter);
       shows->SetScriptClassName(menuScriptClass);
       items.push_back(shows);

@@ -36,6 +36,11 @@ inline constexpr const char* kScreenCamera = "cameraScreen";
 inline constexpr const char* kCityMenu = "cityMenu";
 inline constexpr const char* kCityMenuCharacter = "cityMenuCharacter";
 inline constexpr const char* kCityMenuScript = "CityMenu";
+// The city menu's slider (0..100, starting at 50) and its radio of three options, below the
+// buttons.
+inline constexpr const char* kCitySlider = "sliderVolume";
+inline constexpr const char* kCityRadio = "radioMode";
+inline constexpr int kCityRadioSize = 3;
 
 struct SMenuButton {
   const char* name;

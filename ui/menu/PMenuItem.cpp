@@ -783,7 +783,8 @@ void PMenuItem::FrameMove(float dt) {
     PController* controller = GetControllerMaster()->GetActiveController();
     const bool held = m_pressButton != -1 && controller != nullptr &&
                       controller->IsButtonDown(m_pressButton) != 0;
-    if (!held && m_touchHeld == 0) {
+    const bool kept = m_parentItem != nullptr && m_parentItem->KeepsChildPressed(this);
+    if (!held && m_touchHeld == 0 && !kept) {
       ReleasePress();
     }
   }

@@ -78,6 +78,10 @@ class PMenuItem : public PStateMachine {
   virtual PMenuItem* HandleInput(const PMenuInput& input, float dt);
   // 1 when the pressed child changed.
   virtual int PressChild(int index);
+  // Whether the child stays PRESSED without its button held (the pressed child).
+  virtual bool KeepsChildPressed(const PMenuItem* child) const {
+    return child != nullptr && Get(m_pressedIndex) == child;
+  }
 
   // --- Tree ---
   void AddMenuItem(PMenuItem* item);

@@ -237,10 +237,13 @@ PMenuItem* PMenuItemGridScroller::FindOrMake(PDNode* group, const char* name, bo
 
 void PMenuItemGridScroller::PreInitOnce(PDNode* group) {
   PMenuItem::PreInitOnce(group);
-  CreateItems();
+  if (m_created == 0) {
+    CreateItems();
+  }
 }
 
 void PMenuItemGridScroller::CreateItems() {
+  m_created = 1;
   PDNode* group = GetParentGroup();
   auto* owner = dynamic_cast<PGroup*>(group);
   const PString n(GetName());

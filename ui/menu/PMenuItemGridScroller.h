@@ -48,7 +48,7 @@ class PMenuItemGridScroller : public PMenuItem {
 
   // The item's copy, then the style names, sizes, flags and the entry style as StyleName.
   PNode* Clone(PNode* target) override;
-  // The dynamic node's, then the buttons.
+  // The dynamic node's, then the buttons (once: a second pass keeps them).
   void PreInitOnce(PDNode* group) override;
   // The item's; the scroll buttons' styles and transforms, the radial centre.
   void PostInitOnce(PDNode* group) override;
@@ -163,4 +163,5 @@ class PMenuItemGridScroller : public PMenuItem {
   int m_radial = 0;
   PVec3 m_radialCentre{0.0f, 0.0f, 0.0f};
   PString m_entryStyle;
+  int m_created = 0;
 };

@@ -42,10 +42,13 @@ void PMenuItemRadio::SetSize(int size) {
 
 void PMenuItemRadio::PreInitOnce(PDNode* group) {
   PMenuItem::PreInitOnce(group);
-  CreateRadioItems();
+  if (m_created == 0) {
+    CreateRadioItems();
+  }
 }
 
 void PMenuItemRadio::CreateRadioItems() {
+  m_created = 1;
   SetNumItemsX(m_size);
   for (int i = 0; i < m_size; ++i) {
     char name[16];

@@ -22,7 +22,7 @@ class PMenuItemRadio : public PMenuItem {
   PMenuItemRadio() = default;
   ~PMenuItemRadio() override = default;
 
-  // The dynamic node's, then the radio's children.
+  // The dynamic node's, then the radio's children (once: a second pass keeps them).
   void PreInitOnce(PDNode* group) override;
   // The item's, then the selected child is PRESSED again.
   void FrameMove(float dt) override;
@@ -30,6 +30,10 @@ class PMenuItemRadio : public PMenuItem {
   void AttachToMenu(PMenu* menu) override;
   // The item's navigation; with confirm a new, pressable highlighted child becomes the value.
   PMenuItem* HandleInput(const PMenuInput& input, float dt) override;
+  // The pressed child and the selected one.
+  bool KeepsChildPressed(const PMenuItem* child) const override {
+    return PMenuItem::KeepsChildPressed(child) || (child != nullptr && Get(m_value) == child);
+  }
 
   // Size children in one row, each with the radio's style name, which the radio then drops.
   void CreateRadioItems();
@@ -51,6 +55,7 @@ class PMenuItemRadio : public PMenuItem {
   PString m_transformName;
   int m_size = 1;
   int m_value = -1;
+  int m_created = 0;
 };
 
 // An image: a disabled item with the caption "Arrow" that loads a texture when it joins a

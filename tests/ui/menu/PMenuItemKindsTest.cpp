@@ -227,6 +227,9 @@ TEST_F(MenuItemKindsTest, RadiosMakeTheirChildrenAndSelectOnce) {
   EXPECT_EQ(events_.names.size(), 1u) << "the selected child again sends nothing";
   radio->FrameMove(0.016f);
   EXPECT_EQ(radio->Get(1)->GetStateIndex(), PMenuItem::PRESSED);
+  radio->Get(1)->FrameMove(0.016f);
+  EXPECT_EQ(radio->Get(1)->GetStateIndex(), PMenuItem::PRESSED)
+      << "no button holds it, but the radio keeps its choice pressed";
 }
 
 TEST_F(MenuItemKindsTest, SlidersClampStepAndReportTheirValue) {
