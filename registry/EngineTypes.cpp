@@ -65,6 +65,7 @@
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemAttrEditor.h"
 #include "ui/menu/PMenuItemButton.h"
 #include "ui/menu/PMenuItemGridScroller.h"
 #include "ui/menu/PMenuItemRadio.h"
@@ -300,6 +301,7 @@ const std::array kEngineClasses = {
     Engine<PMenuItemIconStyle>(),
     Engine<PMenuItemCharrefStyle>(),
     Engine<PMenuItemSGStyle>(),
+    Engine<PMenuItemAttrEditor>(),
     Engine<PMenuItemAttrEditorStyle>(),
     Engine<PTexture>(),
     Engine<PImageLayer>(),

@@ -13,7 +13,9 @@
 #include "services/input/PControllerMaster.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
+#include "scene/entities/PCementAttribute.h"
 #include "ui/menu/PMenu.h"
+#include "ui/menu/PMenuItemAttrEditor.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItemButton.h"
 #include "ui/menu/PMenuItemGridScroller.h"
@@ -391,6 +393,98 @@ TEST_F(GridScrollerTest, ConfirmChoosesPressableEntriesOnly) {
   grid_->AddEntryByName("again");
   EXPECT_EQ(grid_->GetEntry(0)->text, PString("again"));
   EXPECT_EQ(grid_->GetEntry(0)->pressable, 1);
+}
+
+}  // namespace
+
+namespace {
+
+float g_attrNow = 0.0f;
+float AttrClock() { return g_attrNow; }
+
+// An attribute editor on a slider's int attributes, without a style (the value logic only).
+class AttrEditorTest : public MenuItemKindsTest {
+ protected:
+  void SetUp() override {
+    MenuItemKindsTest::SetUp();
+    PMenuItemAttrEditor::SetRepeatClock(&AttrClock);
+    g_attrNow = 0.0f;
+    target_.SetName("target");
+    target_.SetRangeLower(0);
+    definition_.SetAttributeName("RangeLower");
+    editor_.SetName("editor");
+    editor_.RegisterEventGroupListener(kMenuEventGroup, &events_);
+    plus_.SetName("plus");
+  }
+  void TearDown() override {
+    editor_.DeregisterEventGroupListener(kMenuEventGroup, &events_);
+    PMenuItemAttrEditor::SetRepeatClock(nullptr);
+    MenuItemKindsTest::TearDown();
+  }
+  int Send(int id, const char* event) {
+    PStringEventParameter parameter(event);
+    return editor_.OnEvent(kMenuEventGroup, id, &plus_, &parameter);
+  }
+  PMenuItemSlider target_;
+  PCementAttribute definition_;
+  PMenuItemAttrEditor editor_;
+  PMenuItemButton plus_;
+};
+
+TEST_F(AttrEditorTest, NamedValuesStepOverUnsupportedAndStopAtTheEnds) {
+  for (const char* name : {"low", "UNSUPPORTED", "high"}) {
+    definition_.GetEnumValues().Add(name);
+  }
+  editor_.SetTarget(&target_, &definition_);
+  EXPECT_EQ(Send(eButtonPressed, "attributePlus"), 1) << "consumed";
+  EXPECT_EQ(target_.GetRangeLower(), 2);
+  EXPECT_EQ(events_.ints.back(), 2) << "190008 with the value";
+  events_.Clear();
+  Send(eButtonPressed, "attributePlus");
+  EXPECT_EQ(target_.GetRangeLower(), 2);
+  EXPECT_TRUE(events_.ids.empty()) << "at the last value";
+  Send(eButtonPressed, "attributeMinus");
+  EXPECT_EQ(target_.GetRangeLower(), 0);
+  Send(eButtonPressed, "attributeMinus");
+  EXPECT_EQ(target_.GetRangeLower(), 0);
+}
+
+TEST_F(AttrEditorTest, SteppingIsTruncatedAndHoldsRepeatFasterAndFaster) {
+  definition_.SetStepping(2.7f);
+  editor_.SetTarget(&target_, &definition_);
+  Send(eButtonPressed, "attributePlus");
+  EXPECT_EQ(target_.GetRangeLower(), 2);
+  // Time of each hold frame and the value after it.
+  const struct {
+    float now;
+    int value;
+  } frames[] = {{10.0f, 4}, {10.1f, 4}, {10.26f, 6}, {10.4f, 6}, {10.49f, 8}, {10.7f, 10}};
+  for (const auto& f : frames) {
+    g_attrNow = f.now;
+    Send(eButtonPressHold, "attributePlus");
+    EXPECT_EQ(target_.GetRangeLower(), f.value) << f.now;
+  }
+  EXPECT_FLOAT_EQ(editor_.GetRepeatInterval(), 0.25f - 3 * 0.03f);
+  Send(eButtonPressed, "pressed");
+  EXPECT_FLOAT_EQ(editor_.GetRepeatInterval(), 0.2f) << "another press resets the repeat";
+  definition_.SetStepping(5.0f);
+  target_.SetRangeLower(3);
+  Send(eButtonPressed, "attributeMinus");
+  EXPECT_EQ(target_.GetRangeLower(), 0) << "negative values are written as 0";
+}
+
+TEST_F(AttrEditorTest, CaptionsNameTheAttributeTheElementAndTheValue) {
+  EXPECT_EQ(editor_.GetValueCaption(), PString("")) << "no target";
+  editor_.SetTarget(&target_, &definition_);
+  definition_.SetArrayIndex(3);
+  target_.SetRangeLower(12);
+  EXPECT_EQ(editor_.GetValueCaption(), PString("RangeLower 3 = 12")) << "no separator texts";
+  definition_.SetArrayIndex(-1);
+  definition_.GetEnumValues().Add("zero");
+  target_.SetRangeLower(0);
+  EXPECT_EQ(editor_.GetValueCaption(), PString("RangeLower = zero")) << "the name without texts";
+  EXPECT_TRUE(PMenuItemAttrEditor::IsOptionSkipped("UNSUPPORTED"));
+  EXPECT_FALSE(PMenuItemAttrEditor::IsOptionSkipped("zero"));
 }
 
 }  // namespace
