@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/PSettings.h"
@@ -23,11 +24,19 @@
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemButton.h"
 #include "ui/menu/PMenuItemRadio.h"
 #include "ui/menu/PMenuItemSlider.h"
 #include "ui/menu/PMenuItemStyle.h"
 
 namespace {
+
+// The last named event a node passed on to it.
+class NameListener : public PDNode {
+ public:
+  void EventIn(const char* name, PDNode* sender) override { last = name; }
+  std::string last;
+};
 
 class MenuScreenPictureTest : public LevelPictureTest {
  protected:
@@ -243,6 +252,35 @@ TEST_F(MenuScreenPictureTest, TheCityMenusSliderAndRadioAnswerThePad) {
   EXPECT_EQ(radio->GetValue(), -1);
   press(kConfirm);
   EXPECT_EQ(radio->GetValue(), 1);
+
+  // The slider's own style: a tap three quarters along its bar jumps the value there.
+  auto* sliderStyle = slider->GetSliderStyle();
+  ASSERT_NE(sliderStyle, nullptr);
+  EXPECT_FLOAT_EQ(sliderStyle->GetAxis().x, 2.0f * citygen::kSliderHalfWidth);
+  EXPECT_FLOAT_EQ(sliderStyle->GetSliderValue(), 0.51f) << "the marker shows the value";
+  GetControllerMaster()->SetInputControls(PControllerMaster::kTouch);
+  const PVec3 tap{citygen::kSliderHalfWidth * 0.5f, citygen::kCitySliderY, 0.0f};
+  ASSERT_EQ(slider->TouchBegin(7, tap), 1);
+  slider->FrameMove(0.05f);
+  slider->TouchEnd(7);
+  slider->FrameMove(0.05f);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 75.0f);
+  EXPECT_EQ(slider->IsMoving(), 1);
+
+  // A touch on "Play" holds it pressed; lifting it sends its pressed event.
+  auto* play = dynamic_cast<PMenuItemButton*>(container->Get(0));
+  ASSERT_NE(play, nullptr);
+  const PVec3 onPlay{0.3f, citygen::GetMenuButtons()[0].y, 0.0f};
+  EXPECT_EQ(play->TouchBegin(3, PVec3{0.3f, -0.3f, 0.0f}), 0) << "between the buttons";
+  NameListener heard;
+  play->RegisterEventListener(&heard);
+  ASSERT_EQ(play->TouchBegin(3, onPlay), 1);
+  EXPECT_EQ(play->GetStateIndex(), PMenuItem::PRESSED);
+  play->TouchEnd(3);
+  play->DeregisterEventListener(&heard);
+  EXPECT_EQ(heard.last, "play");
+  EXPECT_EQ(play->GetStateIndex(), PMenuItem::ENABLED);
+  EXPECT_EQ(play->GetTouchId(), -1);
 }
 
 }  // namespace

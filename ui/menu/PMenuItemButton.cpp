@@ -6,6 +6,9 @@
 #include "audio/PSoundFX.h"
 #include "engine/PEventParameter.h"
 #include "engine/PNodeDescription.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/nodes/PObject.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "services/input/PController.h"
@@ -161,6 +164,73 @@ void PMenuItemButton::CheckShortcut() {
   s_shortcutTime = now;
   PressWithButton(m_shortCutButtonID);
   Press();
+}
+
+// --- Touch ---
+
+bool PMenuItemButton::IsShownInHierarchy(const PMenuItem& item) {
+  auto* character = dynamic_cast<PCharacter*>(const_cast<PMenuItem&>(item).GetParentGroup());
+  PDNode* node = character != nullptr ? character->GetCharRef() : nullptr;
+  if (node == nullptr) {
+    return false;
+  }
+  for (; node != nullptr; node = node->GetParent()) {
+    auto* object = dynamic_cast<PObject*>(node);
+    if (object != nullptr && object->GetVisible() == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int PMenuItemButton::TouchBegin(int id, const PVec3& point) {
+  if (!IsShownInHierarchy(*this) || GetVisible() == 0 || GetStateIndex() == DISABLED ||
+      m_touchId != -1 || GetStyle() == nullptr || GetStyle()->HitTest(point) == 0) {
+    return 0;
+  }
+  m_touchId = id;
+  SetTouchHeld(1);
+  SetStateIndex(PRESSED);
+  if (PMenuItem* parent = GetParentItem()) {
+    parent->SetHighlightedChild(this);
+  }
+  return 1;
+}
+
+void PMenuItemButton::TouchMove(int id, const PVec3& point) {
+  if (id != m_touchId) {
+    return;
+  }
+  PMenuItem* parent = GetParentItem();
+  if (GetStyle() != nullptr && GetStyle()->HitTest(point) != 0) {
+    SetTouchHeld(1);
+    SetStateIndex(PRESSED);
+    if (parent != nullptr) {
+      parent->SetHighlightedChild(this);
+    }
+    return;
+  }
+  SetTouchHeld(0);
+  SetStateIndex(ENABLED);
+  if (parent != nullptr && parent->GetHighlightedChild() == this) {
+    parent->SetHighlightedChild(nullptr);
+  }
+}
+
+void PMenuItemButton::TouchEnd(int id) {
+  if (id == m_touchId && GetTouchHeld() != 0) {
+    PlayPressSound();
+    Press();
+    SetTouchHeld(0);
+    if (GetStateIndex() != DISABLED) {
+      SetStateIndex(ENABLED);
+    }
+    PMenuItem* parent = GetParentItem();
+    if (parent != nullptr && parent->GetHighlightedChild() == this) {
+      parent->SetHighlightedChild(nullptr);
+    }
+  }
+  m_touchId = -1;
 }
 
 // --- Arrow button ---

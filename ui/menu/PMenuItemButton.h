@@ -50,6 +50,15 @@ class PMenuItemButton : public PMenuItem {
   const char* GetButtonStyle() const { return GetStyleName(); }
   void SetButtonStyle(const char* name) { SetStyleName(name); }
 
+  // Touch input, with points in the screen layer: a touch on the style holds the button
+  // PRESSED (1 when taken); moving off lets go of it; ending a held touch presses it.
+  int TouchBegin(int id, const PVec3& point);
+  void TouchMove(int id, const PVec3& point);
+  void TouchEnd(int id);
+  int GetTouchId() const { return m_touchId; }
+  // The char ref that shows the item's character and every object above it are visible.
+  static bool IsShownInHierarchy(const PMenuItem& item);
+
   // The clock the shortcut rate reads: the current level's time (tests may set their own;
   // null restores the level's).
   static void SetShortcutClock(float (*clock)());
@@ -70,6 +79,7 @@ class PMenuItemButton : public PMenuItem {
   int m_shortCutButtonID = -1;
   PString m_pressedSound;
   PSoundFX* m_pressedSoundFX = nullptr;
+  int m_touchId = -1;
 };
 
 // An option selector: a button whose left and right input step its current option through

@@ -770,3 +770,66 @@ void PMenuItemGridScroller::HighlightPreviousItem() {
     child->SetHighlighted(1);
   }
 }
+
+// --- Touch ---
+
+int PMenuItemGridScroller::EntryAtPoint(const PVec3& point) {
+  for (int e = 0; e < m_entries.GetCount(); ++e) {
+    PMenuItem* button = GetItemOfEntryIndex(e);
+    if (button != nullptr && button->GetStyle() != nullptr &&
+        button->GetStyle()->HitTest(point) != 0) {
+      return e;
+    }
+  }
+  return -1;
+}
+
+void PMenuItemGridScroller::TouchChoose(PMenuItem* button) {
+  if (GetPlaysSounds() != 0) {
+    if (PMenuHelper* helper = FindMenuHelper()) {
+      helper->PlaySFXSelect();
+    }
+  }
+  SetHighlightedChild(button);
+  Chosen();
+}
+
+int PMenuItemGridScroller::TouchBegin(int id, const PVec3& point) {
+  if (!PMenuItemButton::IsShownInHierarchy(*this) || GetVisible() == 0 ||
+      GetStateIndex() == DISABLED || m_touchId != -1) {
+    return 0;
+  }
+  const int e = EntryAtPoint(point);
+  if (e == -1) {
+    return 0;
+  }
+  m_touchId = id;
+  TouchChoose(GetItemOfEntryIndex(e));
+  return 1;
+}
+
+void PMenuItemGridScroller::TouchMove(int id, const PVec3& point) {
+  if (id != m_touchId) {
+    return;
+  }
+  const int e = EntryAtPoint(point);
+  if (e != -1) {
+    PMenuItem* button = GetItemOfEntryIndex(e);
+    if (button != GetHighlightedChild()) {
+      TouchChoose(button);
+    }
+    return;
+  }
+  PMenuItem* highlighted = GetHighlightedChild();
+  if (highlighted != nullptr && highlighted->GetTouchHeld() == 0) {
+    SetHighlightedChild(nullptr);
+  }
+}
+
+void PMenuItemGridScroller::TouchEnd(int id) {
+  PMenuItem* highlighted = GetHighlightedChild();
+  if (highlighted != nullptr && highlighted->GetTouchHeld() == 0) {
+    SetHighlightedChild(nullptr);
+  }
+  m_touchId = -1;
+}

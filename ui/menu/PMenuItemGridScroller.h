@@ -102,6 +102,16 @@ class PMenuItemGridScroller : public PMenuItem {
   void ScrollDown();
   void RadialSelect(const PVec3& direction);
 
+  // --- Touch, with points in the screen layer ---
+  // The first entry whose button is on the page and under the point, -1 when none.
+  int EntryAtPoint(const PVec3& point);
+  // An entry under the point is chosen (1 when taken).
+  int TouchBegin(int id, const PVec3& point);
+  // Dragging over another entry chooses it; off the entries the highlight goes.
+  void TouchMove(int id, const PVec3& point);
+  void TouchEnd(int id);
+  int GetTouchId() const { return m_touchId; }
+
   // --- Stored values ---
   int GetScrollRow() const { return m_scrollRow; }
   int GetFirstScrollableItem() const { return m_firstScrollable; }
@@ -146,6 +156,8 @@ class PMenuItemGridScroller : public PMenuItem {
   void SetScrollRow(int row);
   bool IsCurrentMenu() const;
   void Chosen();
+  // The select sound when the scroller plays sounds, the entry's button highlighted, chosen.
+  void TouchChoose(PMenuItem* button);
 
   int m_scrollRow = 0;
   int m_firstScrollable = 0;
@@ -164,4 +176,5 @@ class PMenuItemGridScroller : public PMenuItem {
   PVec3 m_radialCentre{0.0f, 0.0f, 0.0f};
   PString m_entryStyle;
   int m_created = 0;
+  int m_touchId = -1;
 };
