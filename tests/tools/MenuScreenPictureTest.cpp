@@ -267,6 +267,34 @@ TEST_F(MenuScreenPictureTest, TheCityMenusSliderAndRadioAnswerThePad) {
   EXPECT_FLOAT_EQ(slider->GetValue(), 75.0f);
   EXPECT_EQ(slider->IsMoving(), 1);
 
+  // A flick: dragged a twentieth of the bar in one frame and let go, the value runs on and
+  // slows down until a frame's change falls to 0.1.
+  const PVec3 from{0.0f, citygen::kCitySliderY, 0.0f};
+  ASSERT_EQ(slider->TouchBegin(8, from), 1);
+  slider->FrameMove(0.02f);
+  slider->TouchMove(8, PVec3{citygen::kSliderHalfWidth * 0.1f, citygen::kCitySliderY, 0.0f});
+  slider->FrameMove(0.02f);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 80.0f);
+  slider->TouchEnd(8);
+  float last = slider->GetValue();
+  int moving = 0;
+  for (int frame = 0; frame < 100 && (frame == 0 || slider->IsMoving() != 0); ++frame) {
+    slider->FrameMove(0.02f);
+    EXPECT_GE(slider->GetValue(), last);
+    last = slider->GetValue();
+    moving += slider->IsMoving();
+  }
+  EXPECT_GT(moving, 3) << "it ran on after the release";
+  EXPECT_EQ(slider->IsMoving(), 0) << "and stopped";
+  EXPECT_LE(last, 100.0f);
+  // A wheel ignores taps.
+  slider->SetEnableMarker(0);
+  const float before = slider->GetValue();
+  ASSERT_EQ(slider->TouchBegin(9, tap), 1);
+  slider->TouchEnd(9);
+  slider->FrameMove(0.02f);
+  EXPECT_FLOAT_EQ(slider->GetValue(), before);
+
   // A touch on "Play" holds it pressed; lifting it sends its pressed event.
   auto* play = dynamic_cast<PMenuItemButton*>(container->Get(0));
   ASSERT_NE(play, nullptr);

@@ -1,6 +1,7 @@
 // Buttons, option buttons, radios, sliders and grid scrollers in a menu of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -297,6 +298,22 @@ TEST_F(MenuItemKindsTest, SliderBlockKeepsItsBoundsAndTruncatedValue) {
   EXPECT_STREQ(copy.GetButtonStyleUp(), "up");
 }
 
+TEST_F(MenuItemKindsTest, ImagesStartDisabledAndKeepANullRasterWhenTheirTextureIsMissing) {
+  auto* image = Add<PMenuItemImage>("imgLogo");
+  EXPECT_EQ(image->IsEnabled(), 0);
+  EXPECT_STREQ(image->GetText(), "Arrow");
+  image->SetImageTexture("noSuchTexture");
+  Start();
+  EXPECT_EQ(image->GetRaster(), nullptr);
+  PObject* logo = PObject::CreateNamed("logo");
+  image->SetCustomObject(logo);
+  image->SetVisible(0);
+  image->Update();
+  EXPECT_EQ(logo->GetVisible(), 0) << "the custom object follows the image";
+  image->SetCustomObject(nullptr);
+  delete logo;
+}
+
 // A 3 x 2 page with both scroll buttons, in a group that holds their objects.
 class GridScrollerTest : public MenuItemKindsTest {
  protected:
@@ -485,6 +502,63 @@ TEST_F(AttrEditorTest, CaptionsNameTheAttributeTheElementAndTheValue) {
   EXPECT_EQ(editor_.GetValueCaption(), PString("RangeLower = zero")) << "the name without texts";
   EXPECT_TRUE(PMenuItemAttrEditor::IsOptionSkipped("UNSUPPORTED"));
   EXPECT_FALSE(PMenuItemAttrEditor::IsOptionSkipped("zero"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridScrollerTest, MovesStopAtEmptySlotsAndPageEdgesScroll) {
+  Fill(5);
+  grid_->SelectEntry(3);  // child 4, first of the second row
+  ASSERT_EQ(grid_->GetHighlightedChildIndex(), 4);
+  PMenuInput right;
+  right.flags = PMenuInput::kRight;
+  EXPECT_EQ(grid_->HandleInput(Input(PMenuInput::kRight), 0.016f), grid_->Get(5));
+  EXPECT_EQ(grid_->HandleInput(Input(PMenuInput::kRight), 0.016f), nullptr)
+      << "slot 5 shows no entry";
+  EXPECT_EQ(grid_->GetSelectedEntry(), 4) << "the selection followed the highlight";
+  // Down past the page: the page scrolls one row and the highlight stays on its button.
+  grid_->ResetEntries();
+  Fill(9);
+  grid_->SelectEntry(4);
+  events_.Clear();
+  EXPECT_NE(grid_->HandleInput(Input(PMenuInput::kDown), 0.016f), nullptr);
+  EXPECT_EQ(grid_->GetScrollRow(), 1);
+  EXPECT_EQ(grid_->GetHighlightedChildIndex(), 5);
+  EXPECT_EQ(grid_->GetSelectedEntry(), 7);
+  EXPECT_EQ(events_.Count(eCurrentLineChanged), 1);
+  EXPECT_EQ(std::count(events_.names.begin(), events_.names.end(), "scrollitem_highlighted"),
+            1);
+  grid_->Update();
+  EXPECT_TRUE(grid_->GetUpButton()->GetVisible()) << "rows above";
+  EXPECT_FALSE(grid_->GetDownButton()->GetVisible()) << "the last row is on the page";
+  grid_->EventIn("scrollUp", grid_->GetUpButton());
+  EXPECT_EQ(grid_->GetScrollRow(), 0);
+}
+
+TEST_F(GridScrollerTest, ShuffledEntriesKeepEveryEntryAndPressesComeBack) {
+  Fill(12);
+  grid_->ShuffleEntries();
+  std::vector<std::string> names;
+  for (int i = 0; i < grid_->GetNumEntries(); ++i) {
+    names.emplace_back(grid_->GetEntryName(i));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+  EXPECT_EQ(names.size(), 12u);
+  grid_->SelectAndPressEntry(10);
+  EXPECT_EQ(grid_->GetScrollRow(), 2);
+  EXPECT_EQ(grid_->GetPressedEntryIndex(), 10);
+  // A press index past the page is refused but remembered; restoring it scrolls to its row
+  // and presses the child that shows it there.
+  grid_->SelectEntry(0);
+  EXPECT_EQ(grid_->PressChild(9), 0);
+  EXPECT_EQ(grid_->GetPressedEntryIndex(), -1);
+  grid_->RestorePressedEntry();
+  EXPECT_EQ(grid_->GetScrollRow(), 2);
+  EXPECT_EQ(grid_->GetPressedChildIndex(), 3);
+  EXPECT_EQ(grid_->GetPressedEntryIndex(), 8);
 }
 
 }  // namespace
