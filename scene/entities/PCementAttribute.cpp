@@ -83,7 +83,8 @@ PNode* PCementAttribute::Clone(PNode* target) {
 
 PNode* PCementAttribute::Holder(PNode* node) const {
   if (node != nullptr && !m_behaviourName.IsEmpty() && node->IsOfType(PEntity::s_typeId)) {
-    if (PBehaviour* behaviour = static_cast<PEntity*>(node)->GetBehaviour(m_behaviourName.c_str())) {
+    if (PBehaviour* behaviour =
+            static_cast<PEntity*>(node)->GetBehaviour(m_behaviourName.c_str())) {
       return behaviour;
     }
   }
@@ -159,8 +160,7 @@ int PCementAttribute::SetIntValue(int value, PNode* node) const {
         if (ints) {
           intValues.push_back(i == m_arrayIndex ? value : *static_cast<const int*>(element));
         } else {
-          floatValues.push_back(i == m_arrayIndex ? asFloat
-                                                  : *static_cast<const float*>(element));
+          floatValues.push_back(i == m_arrayIndex ? asFloat : *static_cast<const float*>(element));
         }
       }
       row->list->clear(list);

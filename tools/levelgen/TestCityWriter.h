@@ -51,7 +51,7 @@ struct SMenuButton {
   const char* name;
   const char* text;
   const char* event;  // the button's pressed event
-  float y;  // the button's centre; every button is centred at x = 0 in the plane z = 0
+  float y;            // the button's centre; every button is centred at x = 0 in the plane z = 0
 };
 using MenuButtons = std::array<SMenuButton, 3>;
 // The buttons, top to bottom.

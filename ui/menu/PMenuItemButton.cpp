@@ -50,8 +50,7 @@ PNODE_DESCRIPTION(PMenuItemArrowButton) {
       Script::Method<&T::GetNumOptions>("GetNumOptions"),
       Script::Action<&T::SetNumOptions>("SetNumOptions"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "MenuItemArrowButton",
-                                                  .rows = kRows};
+  static constexpr PClassDescription kDescription{.typeName = "MenuItemArrowButton", .rows = kRows};
 };
 PNODE_DEFINE(PMenuItemArrowButton);
 

@@ -133,8 +133,8 @@ void PMenuItemGridScroller::AddEntry(const char* name, const char* text, const c
                                      float umin, float vmin, float umax, float vmax,
                                      int pressable) {
   if (m_entries.GetCount() >= kMaxEntries) {
-    PENGINE_ERROR("grid scroller %s: more than %d entries, \"%s\" left out", GetName(),
-                  kMaxEntries, name != nullptr ? name : "");
+    PENGINE_ERROR("grid scroller %s: more than %d entries, \"%s\" left out", GetName(), kMaxEntries,
+                  name != nullptr ? name : "");
     return;
   }
   PGridScrollerEntry* entry = TakeEntry();

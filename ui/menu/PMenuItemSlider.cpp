@@ -88,8 +88,8 @@ void PMenuItemSlider::UpdateDisplay() {
   }
   if (m_sliderStyle != nullptr) {
     m_sliderStyle->SetSliderValue(m_normalized);
-    m_sliderStyle->SetWheelRotation(
-        m_value * (m_wrap != 0 ? kWheelDegreesPerUnit : kMarkerDegreesPerUnit));
+    m_sliderStyle->SetWheelRotation(m_value *
+                                    (m_wrap != 0 ? kWheelDegreesPerUnit : kMarkerDegreesPerUnit));
   }
 }
 

@@ -528,8 +528,7 @@ TEST_F(GridScrollerTest, MovesStopAtEmptySlotsAndPageEdgesScroll) {
   EXPECT_EQ(grid_->GetHighlightedChildIndex(), 5);
   EXPECT_EQ(grid_->GetSelectedEntry(), 7);
   EXPECT_EQ(events_.Count(eCurrentLineChanged), 1);
-  EXPECT_EQ(std::count(events_.names.begin(), events_.names.end(), "scrollitem_highlighted"),
-            1);
+  EXPECT_EQ(std::count(events_.names.begin(), events_.names.end(), "scrollitem_highlighted"), 1);
   grid_->Update();
   EXPECT_TRUE(grid_->GetUpButton()->GetVisible()) << "rows above";
   EXPECT_FALSE(grid_->GetDownButton()->GetVisible()) << "the last row is on the page";
