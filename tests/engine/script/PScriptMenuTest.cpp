@@ -93,6 +93,7 @@ TEST_F(ScriptMenuTest, OwnRowsHideInheritedOnesAndSettersStoreOnly) {
                       "h_g.SetCyclic(1)\n"),
             1);
   EXPECT_EQ(EvalInt("h_i.GetNumItemsX()"), 3);
+  EXPECT_EQ(EvalInt("h_i.GetDirty()"), 0) << "a stored size marks nothing dirty";
   EXPECT_EQ(EvalText("h_i.GetIconUVs().b"), "0.75");
   EXPECT_EQ(EvalText("h_b.GetStyleName()"), "bigButton");
   EXPECT_EQ(EvalText("h_b.GetButtonStyle()"), "bigButton");

@@ -95,6 +95,10 @@ class MenuItemKindsTest : public ::testing::Test {
   }
   void TearDown() override {
     helper_.FinalCleanup();
+    for (PGroup* group : groups_) {
+      group->FinalCleanup();
+      delete group;
+    }
     Finish();
   }
   void Finish() {
@@ -131,6 +135,7 @@ class MenuItemKindsTest : public ::testing::Test {
   PMenuHelper helper_;
   PMenu* menu_ = nullptr;
   std::vector<PMenuItem*> owned_;
+  std::vector<PGroup*> groups_;  // cleaned up after the helper
   Recorder events_;
 };
 
@@ -558,6 +563,37 @@ TEST_F(GridScrollerTest, ShuffledEntriesKeepEveryEntryAndPressesComeBack) {
   EXPECT_EQ(grid_->GetScrollRow(), 2);
   EXPECT_EQ(grid_->GetPressedChildIndex(), 3);
   EXPECT_EQ(grid_->GetPressedEntryIndex(), 8);
+}
+
+}  // namespace
+
+namespace {
+
+// A scene with the up object only: the entry buttons still follow the up button.
+TEST_F(MenuItemKindsTest, OneScrollButtonStillShiftsTheEntryButtons) {
+  PGroup* group = PGroup::CreateNamed("page");
+  groups_.push_back(group);
+  PObject* up = PObject::CreateNamed("listUp");
+  group->AddChild(up);
+  group->GetObjects().Add(up);
+  auto* list = PMenuItemGridScroller::CreateNamed("list");
+  list->SetSizeX(2);
+  list->SetSizeY(1);
+  group->AddChild(list);
+  group->PreInitOnce(group);
+  group->InitOnce(group);
+  menu_->AddMenuItem(list);
+  Start();
+  ASSERT_EQ(list->GetSize(), 3);
+  EXPECT_EQ(list->GetFirstScrollableItem(), 1);
+  EXPECT_EQ(list->GetDownButton(), nullptr);
+  list->AddEntryByName("a");
+  list->AddEntryByName("b");
+  list->SelectEntry(1);
+  EXPECT_EQ(list->GetHighlightedChildIndex(), 2);
+  EXPECT_EQ(list->GetHighlightedEntryIndex(), 1) << "the last entry button is no scroll button";
+  list->SetSizeX(1000);
+  EXPECT_LE(list->GetSizeX() * list->GetSizeY(), PMenuItemGridScroller::kMaxSlots);
 }
 
 }  // namespace
