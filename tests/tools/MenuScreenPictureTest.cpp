@@ -52,6 +52,16 @@ class MenuScreenPictureTest : public LevelPictureTest {
     LevelPictureTest::TearDown();
   }
 
+  // The city as the game enters it, with its screen layer.
+  PLevel* LoadCity() {
+    if (!citygen::WriteTestCity(m_root)) {
+      return nullptr;
+    }
+    return m_loader.LoadLevel(
+        m_root, citygen::kLevelName,
+        {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer}, citygen::kSceneName,
+        1, 1, {citygen::kCityScreenLayer});
+  }
   // The level as the game loads one, its menu and style characters packed.
   PLevel* Load() {
     return m_loader.LoadLevel(m_root, citygen::kMenuLevel, {}, citygen::kMenuScene, 1, 1);
@@ -163,11 +173,7 @@ TEST_F(MenuScreenPictureTest, TheHighlightedButtonShowsTheHighlightedLook) {
 // activates the city menu's menu character, whose showing makes its menu current and fades
 // it in; the screen layer gives the level its screen camera.
 TEST_F(MenuScreenPictureTest, TheCityMenuBecomesCurrentWhenTheLevelLocationActivatesIt) {
-  ASSERT_TRUE(citygen::WriteTestCity(m_root));
-  PLevel* level =
-      m_loader.LoadLevel(m_root, citygen::kLevelName,
-                         {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
-                         citygen::kSceneName, 1, 1, {citygen::kCityScreenLayer});
+  PLevel* level = LoadCity();
   ASSERT_NE(level, nullptr);
   PCamera* screen = GetLevelContents().GetScreenCamera(*level);
   ASSERT_NE(screen, nullptr) << "the screen layer's cameraScreen";
@@ -197,11 +203,7 @@ TEST_F(MenuScreenPictureTest, TheCityMenuBecomesCurrentWhenTheLevelLocationActiv
 // down to the slider, right raises its value; down to the radio, right and confirm pick its
 // second option.
 TEST_F(MenuScreenPictureTest, TheCityMenusSliderAndRadioAnswerThePad) {
-  ASSERT_TRUE(citygen::WriteTestCity(m_root));
-  PLevel* level =
-      m_loader.LoadLevel(m_root, citygen::kLevelName,
-                         {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
-                         citygen::kSceneName, 1, 1, {citygen::kCityScreenLayer});
+  PLevel* level = LoadCity();
   ASSERT_NE(level, nullptr);
   PLevelLocation* location = GetLevelLocation();
   ASSERT_NE(location, nullptr);

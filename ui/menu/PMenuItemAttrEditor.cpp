@@ -151,35 +151,21 @@ bool PMenuItemAttrEditor::IsOptionSkipped(const char* name) {
   return name != nullptr && std::strcmp(name, "UNSUPPORTED") == 0;
 }
 
-void PMenuItemAttrEditor::StepDown() {
+void PMenuItemAttrEditor::Step(int direction) {
   if (m_definition == nullptr) {
     return;
   }
   PStringArray& names = m_definition->GetEnumValues();
   const int value = GetValue();
   if (names.GetCount() == 0) {
-    SetValue(value - static_cast<int>(m_definition->GetStepping()));
+    SetValue(value + direction * static_cast<int>(m_definition->GetStepping()));
     return;
   }
-  for (int v = value - 1; v >= 0; --v) {
-    if (v < names.GetCount() && !IsOptionSkipped(names[v].c_str())) {
-      SetValue(v);
-      return;
-    }
+  int v = value + direction;
+  if (direction < 0 && v >= names.GetCount()) {
+    v = names.GetCount() - 1;  // a value past the names steps down into them
   }
-}
-
-void PMenuItemAttrEditor::StepUp() {
-  if (m_definition == nullptr) {
-    return;
-  }
-  PStringArray& names = m_definition->GetEnumValues();
-  const int value = GetValue();
-  if (names.GetCount() == 0) {
-    SetValue(value + static_cast<int>(m_definition->GetStepping()));
-    return;
-  }
-  for (int v = value + 1; v >= 0 && v < names.GetCount(); ++v) {
+  for (; v >= 0 && v < names.GetCount(); v += direction) {
     if (!IsOptionSkipped(names[v].c_str())) {
       SetValue(v);
       return;
@@ -193,11 +179,11 @@ int PMenuItemAttrEditor::OnEvent(int groupId, int eventId, PDNode* sender,
   PStringEventParameter* text = parameter != nullptr ? parameter->AsStringParameter() : nullptr;
   if (groupId == kMenuEventGroup && eventId == eButtonPressed && fromButton && text != nullptr) {
     if (std::strcmp(text->GetText(), "attributeMinus") == 0) {
-      StepDown();
+      Step(-1);
       return 1;
     }
     if (std::strcmp(text->GetText(), "attributePlus") == 0) {
-      StepUp();
+      Step(1);
       return 1;
     }
     m_lastRepeat = Now();

@@ -58,8 +58,8 @@ class PMenuItemAttrEditor : public PMenuItem {
   PMenuItemButton* MakeButton(PDNode* character, const char* object, const char* format,
                               const char* event, const char* style);
   void SetButtonsEnabled(int enabled);
-  void StepDown();
-  void StepUp();
+  // One step down (-1) or up (1): by the stepping, or to the next named value not skipped.
+  void Step(int direction);
 
   static inline float (*s_clock)() = nullptr;
 

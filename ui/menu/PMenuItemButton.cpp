@@ -265,32 +265,36 @@ void PMenuItemArrowButton::OnStateChanged() {
   RefreshArrows();
 }
 
-void PMenuItemArrowButton::Update() {
-  PMenuItemButton::Update();
+void PMenuItemArrowButton::PlaceArrows() {
   for (PMenuItemStyle* arrow : {m_leftArrow, m_rightArrow}) {
     if (arrow != nullptr) {
       arrow->UpdateTransform();
     }
   }
+}
+
+void PMenuItemArrowButton::ShowArrows(int visible) {
+  for (PMenuItemStyle* arrow : {m_leftArrow, m_rightArrow}) {
+    if (arrow != nullptr) {
+      arrow->SetVisible(visible);
+    }
+  }
+}
+
+void PMenuItemArrowButton::Update() {
+  PMenuItemButton::Update();
+  PlaceArrows();
   RefreshLabel();
 }
 
 void PMenuItemArrowButton::Show() {
   PMenuItemButton::Show();
-  for (PMenuItemStyle* arrow : {m_leftArrow, m_rightArrow}) {
-    if (arrow != nullptr) {
-      arrow->SetVisible(1);
-    }
-  }
+  ShowArrows(1);
 }
 
 void PMenuItemArrowButton::Hide() {
   PMenuItemButton::Hide();
-  for (PMenuItemStyle* arrow : {m_leftArrow, m_rightArrow}) {
-    if (arrow != nullptr) {
-      arrow->SetVisible(0);
-    }
-  }
+  ShowArrows(0);
 }
 
 PMenuItem* PMenuItemArrowButton::HandleInput(const PMenuInput& input, float dt) {
@@ -368,11 +372,7 @@ void PMenuItemArrowButton::FrameMove(float dt) {
     }
   }
   if (GetActive() && GetVisible() != 0) {
-    for (PMenuItemStyle* arrow : {m_leftArrow, m_rightArrow}) {
-      if (arrow != nullptr) {
-        arrow->UpdateTransform();
-      }
-    }
+    PlaceArrows();
   }
   PMenuItemButton::FrameMove(dt);
 }

@@ -138,6 +138,9 @@ class PMenuItemArrowButton : public PMenuItemButton {
   static int ArrowState(bool lit, bool atEnd, int buttonState);
 
  private:
+  void PlaceArrows();
+  void ShowArrows(int visible);
+
   PString m_arrowStyleLeft;
   PString m_arrowStyleRight;
   PMenuItemStyle* m_leftArrow = nullptr;

@@ -642,39 +642,27 @@ PMenuItem* PMenuItemGridScroller::HandleInput(const PMenuInput& input, float dt)
   }
   PMenuHelper* helper = FindMenuHelper();
   auto rate = [helper] { return helper == nullptr || helper->IsKeyRepeatBlocked() == 0; };
-  auto moved = [&] {
+  using T = PMenuItemGridScroller;
+  const struct {
+    bool on;
+    bool (T::*allowed)() const;
+    void (T::*move)();
+  } moves[] = {{forward, &T::CanMoveDown, &T::MoveDown},
+               {back, &T::CanMoveUp, &T::MoveUp},
+               {previous, &T::CanMoveLeft, &T::MoveLeft},
+               {next, &T::CanMoveRight, &T::MoveRight}};
+  for (const auto& m : moves) {
+    if (!m.on) {
+      continue;
+    }
+    if (!(this->*m.allowed)() || !rate()) {
+      return nullptr;
+    }
+    (this->*m.move)();
     if (helper != nullptr) {
       helper->PlaySFXCursor();
     }
     return GetHighlightedChild();
-  };
-  if (forward) {
-    if (!CanMoveDown() || !rate()) {
-      return nullptr;
-    }
-    MoveDown();
-    return moved();
-  }
-  if (back) {
-    if (!CanMoveUp() || !rate()) {
-      return nullptr;
-    }
-    MoveUp();
-    return moved();
-  }
-  if (previous) {
-    if (!CanMoveLeft() || !rate()) {
-      return nullptr;
-    }
-    MoveLeft();
-    return moved();
-  }
-  if (next) {
-    if (!CanMoveRight() || !rate()) {
-      return nullptr;
-    }
-    MoveRight();
-    return moved();
   }
   if ((f & PMenuInput::kConfirm) == 0) {
     if ((f & PMenuInput::kWheelDown) != 0) {
