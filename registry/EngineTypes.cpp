@@ -65,6 +65,11 @@
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemAttrEditor.h"
+#include "ui/menu/PMenuItemButton.h"
+#include "ui/menu/PMenuItemGridScroller.h"
+#include "ui/menu/PMenuItemRadio.h"
+#include "ui/menu/PMenuItemSlider.h"
 #include "ui/menu/PMenuItemStyle.h"
 #include "scene/nodes/PObjSwitch.h"
 #include "scene/nodes/PProxymitySensor.h"
@@ -284,12 +289,19 @@ const std::array kEngineClasses = {
     Engine<PLine>(),
     Engine<PMenu>(),
     Engine<PMenuItem>(),
+    Engine<PMenuItemSlider>(),
+    Engine<PMenuItemButton>(),
+    Engine<PMenuItemArrowButton>(),
+    Engine<PMenuItemGridScroller>(),
+    Engine<PMenuItemRadio>(),
+    Engine<PMenuItemImage>(),
     Engine<PMenuHelper>(),
     Engine<PMenuItemStyle>(),
     Engine<PMenuItemSliderStyle>(),
     Engine<PMenuItemIconStyle>(),
     Engine<PMenuItemCharrefStyle>(),
     Engine<PMenuItemSGStyle>(),
+    Engine<PMenuItemAttrEditor>(),
     Engine<PMenuItemAttrEditorStyle>(),
     Engine<PTexture>(),
     Engine<PImageLayer>(),

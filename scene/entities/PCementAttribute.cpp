@@ -1,7 +1,13 @@
 #include "scene/entities/PCementAttribute.h"
 
+#include <cstdio>
+#include <vector>
+
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PNodeFactory.h"
+#include "gfx/PRessourceMaster.h"
+#include "scene/entities/PEntity.h"
 
 PNODE_DESCRIPTION(PCementAttribute) {
   static constexpr PClassRow kRows[] = {
@@ -70,8 +76,118 @@ PNode* PCementAttribute::Clone(PNode* target) {
     copy->m_stepping = m_stepping;
     copy->m_textKeyPath = m_textKeyPath;
     copy->m_helpText = m_helpText;
+    copy->m_arrayIndex = m_arrayIndex;
   }
   return target;
+}
+
+PNode* PCementAttribute::Holder(PNode* node) const {
+  if (node != nullptr && !m_behaviourName.IsEmpty() && node->IsOfType(PEntity::s_typeId)) {
+    if (PBehaviour* behaviour =
+            static_cast<PEntity*>(node)->GetBehaviour(m_behaviourName.c_str())) {
+      return behaviour;
+    }
+  }
+  return node;
+}
+
+int PCementAttribute::GetIntValue(PNode* node) const {
+  PNode* holder = Holder(node);
+  if (holder == nullptr) {
+    return 0;
+  }
+  const PNodeFactory& factory = *GetNodeFactory();
+  const char* name = GetAttributeName();
+  const int type = factory.GetAttributeType(holder, name);
+  const void* value = factory.GetAttribute(holder, name);
+  if (value == nullptr) {
+    return 0;
+  }
+  switch (type) {
+    case ATTRTYPE_INT:
+    case ATTRTYPE_BOOL:
+      return *static_cast<const int*>(value);
+    case ATTRTYPE_FLOAT:
+      return static_cast<int>(*static_cast<const float*>(value));
+    case ATTRTYPE_INT_LIST:
+    case ATTRTYPE_FLOAT_LIST: {
+      const PAttrRow* row = factory.GetAttributeRow(holder, name);
+      if (row == nullptr || row->list == nullptr || m_arrayIndex < 0 ||
+          m_arrayIndex >= row->list->count(value)) {
+        return 0;
+      }
+      const void* element = row->list->at(value, m_arrayIndex);
+      return type == ATTRTYPE_INT_LIST ? *static_cast<const int*>(element)
+                                       : static_cast<int>(*static_cast<const float*>(element));
+    }
+    default:
+      return 0;
+  }
+}
+
+int PCementAttribute::SetIntValue(int value, PNode* node) const {
+  PNode* holder = Holder(node);
+  if (holder == nullptr) {
+    return 0;
+  }
+  if (value < 0) {
+    value = 0;
+  }
+  const PNodeFactory& factory = *GetNodeFactory();
+  const char* name = GetAttributeName();
+  const int type = factory.GetAttributeType(holder, name);
+  const float asFloat = static_cast<float>(value);
+  switch (type) {
+    case ATTRTYPE_INT:
+    case ATTRTYPE_BOOL:
+      return factory.SetAttribute(holder, name, &value);
+    case ATTRTYPE_FLOAT:
+      return factory.SetAttribute(holder, name, &asFloat);
+    case ATTRTYPE_INT_LIST:
+    case ATTRTYPE_FLOAT_LIST: {
+      // A list's set appends: the elements are read, the list emptied and written back.
+      void* list = factory.GetAttribute(holder, name);
+      const PAttrRow* row = factory.GetAttributeRow(holder, name);
+      if (list == nullptr || row == nullptr || row->list == nullptr || m_arrayIndex < 0 ||
+          m_arrayIndex >= row->list->count(list)) {
+        return 0;
+      }
+      const bool ints = type == ATTRTYPE_INT_LIST;
+      std::vector<int> intValues;
+      std::vector<float> floatValues;
+      for (int i = 0; i < row->list->count(list); ++i) {
+        const void* element = row->list->at(list, i);
+        if (ints) {
+          intValues.push_back(i == m_arrayIndex ? value : *static_cast<const int*>(element));
+        } else {
+          floatValues.push_back(i == m_arrayIndex ? asFloat : *static_cast<const float*>(element));
+        }
+      }
+      row->list->clear(list);
+      const int count = ints ? int(intValues.size()) : int(floatValues.size());
+      for (int i = 0; i < count; ++i) {
+        factory.SetAttribute(holder, name,
+                             ints ? static_cast<const void*>(&intValues[size_t(i)])
+                                  : static_cast<const void*>(&floatValues[size_t(i)]));
+      }
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}
+
+PString PCementAttribute::GetValueText(PNode* node) const {
+  const int value = GetIntValue(node);
+  if (value >= 0 && value < m_enumValues.GetCount()) {
+    const char* valueName = m_enumValues[value].c_str();
+    const PString key = m_textKeyPath + valueName;
+    const char* text = GetRessourceMaster()->GetText(key.c_str(), 0);
+    return PString(text != nullptr ? text : valueName);
+  }
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%d", value);
+  return PString(digits);
 }
 
 PCementEntityAttributes::~PCementEntityAttributes() {

@@ -31,8 +31,23 @@ class PCementAttribute : public PNode {
   void SetTextKeyPath(const char* path) { m_textKeyPath = path != nullptr ? path : ""; }
   const char* GetHelpText() const { return m_helpText.c_str(); }
   void SetHelpText(const char* text) { m_helpText = text != nullptr ? text : ""; }
+  // The element of a list attribute the record edits; -1 for a plain attribute.
+  int GetArrayIndex() const { return m_arrayIndex; }
+  void SetArrayIndex(int index) { m_arrayIndex = index < -1 ? -1 : index; }
+
+  // The attribute's value on the node (an entity: its behaviour of BehaviourName) as an int:
+  // a list element, an int or flag, a float truncated; 0 when it has none.
+  int GetIntValue(PNode* node) const;
+  // Writes it (negative values as 0, floats converted, list elements in place); 1 when done.
+  int SetIntValue(int value, PNode* node) const;
+  // For a value inside the named values the text of text key path + name (the name when the
+  // texts lack it); otherwise the decimal value.
+  PString GetValueText(PNode* node) const;
 
  private:
+  // The node that holds the attribute: the entity's behaviour of that name, else the node.
+  PNode* Holder(PNode* node) const;
+
   PString m_behaviourName;
   PString m_attributeName;
   PStringArray m_enumValues;
@@ -41,6 +56,7 @@ class PCementAttribute : public PNode {
   float m_stepping = 1.0f;
   PString m_textKeyPath;
   PString m_helpText;
+  int m_arrayIndex = -1;
 };
 
 // The editable attributes of one entity: the node is named after the entity and lists its

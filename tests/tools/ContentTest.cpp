@@ -184,7 +184,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* name : {"menu.bwi", "menu.bsx", "menu.pra", "world_textures.dic"}) {
     expected.insert(menu + name);
   }
-  for (const char* character : {citygen::kMenuName, citygen::kMenuStyle}) {
+  for (const char* character : {citygen::kMenuName, citygen::kMenuStyle, citygen::kSliderStyle}) {
     expected.insert(menu + "characters/" + character + ".pcb");
     expected.insert(level + "characters/" + character + ".pcb");  // the city's menu
   }

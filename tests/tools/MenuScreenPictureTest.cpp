@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/PSettings.h"
@@ -23,9 +24,19 @@
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemButton.h"
+#include "ui/menu/PMenuItemRadio.h"
+#include "ui/menu/PMenuItemSlider.h"
 #include "ui/menu/PMenuItemStyle.h"
 
 namespace {
+
+// The last named event a node passed on to it.
+class NameListener : public PDNode {
+ public:
+  void EventIn(const char* name, PDNode* sender) override { last = name; }
+  std::string last;
+};
 
 class MenuScreenPictureTest : public LevelPictureTest {
  protected:
@@ -41,6 +52,16 @@ class MenuScreenPictureTest : public LevelPictureTest {
     LevelPictureTest::TearDown();
   }
 
+  // The city as the game enters it, with its screen layer.
+  PLevel* LoadCity() {
+    if (!citygen::WriteTestCity(m_root)) {
+      return nullptr;
+    }
+    return m_loader.LoadLevel(
+        m_root, citygen::kLevelName,
+        {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer}, citygen::kSceneName,
+        1, 1, {citygen::kCityScreenLayer});
+  }
   // The level as the game loads one, its menu and style characters packed.
   PLevel* Load() {
     return m_loader.LoadLevel(m_root, citygen::kMenuLevel, {}, citygen::kMenuScene, 1, 1);
@@ -152,11 +173,7 @@ TEST_F(MenuScreenPictureTest, TheHighlightedButtonShowsTheHighlightedLook) {
 // activates the city menu's menu character, whose showing makes its menu current and fades
 // it in; the screen layer gives the level its screen camera.
 TEST_F(MenuScreenPictureTest, TheCityMenuBecomesCurrentWhenTheLevelLocationActivatesIt) {
-  ASSERT_TRUE(citygen::WriteTestCity(m_root));
-  PLevel* level =
-      m_loader.LoadLevel(m_root, citygen::kLevelName,
-                         {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
-                         citygen::kSceneName, 1, 1, {citygen::kCityScreenLayer});
+  PLevel* level = LoadCity();
   ASSERT_NE(level, nullptr);
   PCamera* screen = GetLevelContents().GetScreenCamera(*level);
   ASSERT_NE(screen, nullptr) << "the screen layer's cameraScreen";
@@ -180,6 +197,120 @@ TEST_F(MenuScreenPictureTest, TheCityMenuBecomesCurrentWhenTheLevelLocationActiv
   }
   EXPECT_EQ(shows->GetStateIndex(), PMenuCharacter::ENABLED);
   EXPECT_EQ(helper->GetCurrentMenu(), menu);
+}
+
+// The city menu's slider and radio under its buttons, driven by the pad as a player would:
+// down to the slider, right raises its value; down to the radio, right and confirm pick its
+// second option.
+TEST_F(MenuScreenPictureTest, TheCityMenusSliderAndRadioAnswerThePad) {
+  PLevel* level = LoadCity();
+  ASSERT_NE(level, nullptr);
+  PLevelLocation* location = GetLevelLocation();
+  ASSERT_NE(location, nullptr);
+  location->GetMenuCharacter(0)->EventIn("PMenuCharacter::TRANSITION_IN",
+                                         location->GetMenuCharacter(0));
+  location->SetActive(true);
+  PMenuHelper* helper = GetLevelMenuHelper();
+  ASSERT_NE(helper, nullptr);
+  PMenu* menu = helper->GetMenuByName(citygen::kCityMenu);
+  ASSERT_NE(menu, nullptr);
+  PMenuItem* container = menu->GetItemContainer();
+  ASSERT_EQ(container->GetSize(), 5);
+  auto* slider = dynamic_cast<PMenuItemSlider*>(container->Get(3));
+  auto* radio = dynamic_cast<PMenuItemRadio*>(container->Get(4));
+  ASSERT_NE(slider, nullptr);
+  ASSERT_NE(radio, nullptr);
+  EXPECT_STREQ(slider->GetName(), citygen::kCitySlider);
+  ASSERT_EQ(radio->GetSize(), citygen::kCityRadioSize);
+  EXPECT_STREQ(radio->Get(2)->GetName(), "radioMode2");
+  EXPECT_NE(radio->Get(0)->GetStyle(), nullptr) << "the radio's style went to its options";
+  EXPECT_NE(slider->GetStyle(), nullptr);
+  for (int frame = 0; frame < 30; ++frame) {
+    level->FrameMove(0.02f);
+  }
+  ASSERT_EQ(helper->GetCurrentMenu(), menu);
+  PController* pad = GetControllerMaster()->GetActiveController();
+  auto press = [&](int slot) {
+    pad->SetButton(slot, 1);
+    level->FrameMove(0.02f);
+    pad->SetButton(slot, 0);
+    for (int frame = 0; frame < 10; ++frame) {
+      level->FrameMove(0.02f);
+    }
+  };
+  constexpr int kDown = 34, kRight = 32, kConfirm = 23;
+  for (int i = 0; i < 3; ++i) {
+    press(kDown);
+  }
+  ASSERT_EQ(menu->GetCurrentItem(), slider);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 50.0f);
+  press(kRight);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 51.0f);
+  press(kDown);
+  EXPECT_EQ(radio->GetStateIndex(), PMenuItem::HIGHLIGHTED);
+  EXPECT_EQ(radio->GetHighlightedChildIndex(), 0);
+  press(kRight);
+  EXPECT_EQ(radio->GetHighlightedChildIndex(), 1);
+  EXPECT_EQ(radio->GetValue(), -1);
+  press(kConfirm);
+  EXPECT_EQ(radio->GetValue(), 1);
+
+  // The slider's own style: a tap three quarters along its bar jumps the value there.
+  auto* sliderStyle = slider->GetSliderStyle();
+  ASSERT_NE(sliderStyle, nullptr);
+  EXPECT_FLOAT_EQ(sliderStyle->GetAxis().x, 2.0f * citygen::kSliderHalfWidth);
+  EXPECT_FLOAT_EQ(sliderStyle->GetSliderValue(), 0.51f) << "the marker shows the value";
+  GetControllerMaster()->SetInputControls(PControllerMaster::kTouch);
+  const PVec3 tap{citygen::kSliderHalfWidth * 0.5f, citygen::kCitySliderY, 0.0f};
+  ASSERT_EQ(slider->TouchBegin(7, tap), 1);
+  slider->FrameMove(0.05f);
+  slider->TouchEnd(7);
+  slider->FrameMove(0.05f);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 75.0f);
+  EXPECT_EQ(slider->IsMoving(), 1);
+
+  // A flick: dragged a twentieth of the bar in one frame and let go, the value runs on and
+  // slows down until a frame's change falls to 0.1.
+  const PVec3 from{0.0f, citygen::kCitySliderY, 0.0f};
+  ASSERT_EQ(slider->TouchBegin(8, from), 1);
+  slider->FrameMove(0.02f);
+  slider->TouchMove(8, PVec3{citygen::kSliderHalfWidth * 0.1f, citygen::kCitySliderY, 0.0f});
+  slider->FrameMove(0.02f);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 80.0f);
+  slider->TouchEnd(8);
+  float last = slider->GetValue();
+  int moving = 0;
+  for (int frame = 0; frame < 100 && (frame == 0 || slider->IsMoving() != 0); ++frame) {
+    slider->FrameMove(0.02f);
+    EXPECT_GE(slider->GetValue(), last);
+    last = slider->GetValue();
+    moving += slider->IsMoving();
+  }
+  EXPECT_GT(moving, 3) << "it ran on after the release";
+  EXPECT_EQ(slider->IsMoving(), 0) << "and stopped";
+  EXPECT_LE(last, 100.0f);
+  // A wheel ignores taps.
+  slider->SetEnableMarker(0);
+  const float before = slider->GetValue();
+  ASSERT_EQ(slider->TouchBegin(9, tap), 1);
+  slider->TouchEnd(9);
+  slider->FrameMove(0.02f);
+  EXPECT_FLOAT_EQ(slider->GetValue(), before);
+
+  // A touch on "Play" holds it pressed; lifting it sends its pressed event.
+  auto* play = dynamic_cast<PMenuItemButton*>(container->Get(0));
+  ASSERT_NE(play, nullptr);
+  const PVec3 onPlay{0.3f, citygen::GetMenuButtons()[0].y, 0.0f};
+  EXPECT_EQ(play->TouchBegin(3, PVec3{0.3f, -0.3f, 0.0f}), 0) << "between the buttons";
+  NameListener heard;
+  play->RegisterEventListener(&heard);
+  ASSERT_EQ(play->TouchBegin(3, onPlay), 1);
+  EXPECT_EQ(play->GetStateIndex(), PMenuItem::PRESSED);
+  play->TouchEnd(3);
+  play->DeregisterEventListener(&heard);
+  EXPECT_EQ(heard.last, "play");
+  EXPECT_EQ(play->GetStateIndex(), PMenuItem::ENABLED);
+  EXPECT_EQ(play->GetTouchId(), -1);
 }
 
 }  // namespace

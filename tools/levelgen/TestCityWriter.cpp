@@ -39,6 +39,9 @@
 #include "scene/nodes/PObject.h"
 #include "tools/levelgen/CityPlan.h"
 #include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemButton.h"
+#include "ui/menu/PMenuItemRadio.h"
+#include "ui/menu/PMenuItemSlider.h"
 #include "ui/menu/PMenuItemStyle.h"
 #include "tools/levelgen/CityTextures.h"
 
@@ -1103,6 +1106,38 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
     character->FinalCleanup();
     delete character;
   }
+  // The slider's style: a bar look per state, the bar as pick mesh, the two ends of the
+  // marker's way and the marker itself.
+  {
+    RpClump* clump = RpClump::Create();
+    RwFrame* root = RwFrame::Create();
+    root->SetName(kSliderStyle);
+    RpClump::SetFrame(clump, root);
+    RwFrame* states = NamedFrame(root, "stateSwitch", PVec3{0, 0, 0}, "ObjSwitch");
+    const struct {
+      const char* name;
+      const char* texture;
+    } looks[] = {{"enabled", kTextureMenuEnabled},
+                 {"highlighted", kTextureMenuHighlighted},
+                 {"pressed", kTextureMenuHighlighted}};
+    for (const auto& look : looks) {
+      RwFrame* frame = NamedFrame(states, look.name, PVec3{0, 0, 0});
+      AddAtomic(frame, (std::string(look.name) + "Shape").c_str(), "Mesh", ButtonQuad(0.5f),
+                look.texture);
+    }
+    RwFrame* pick = NamedFrame(root, "collisionMesh", PVec3{0, 0, 0});
+    AddAtomic(pick, "collisionMeshShape", "CollisionMesh", ButtonQuad(1.0f), kTextureMenuEnabled);
+    NamedFrame(root, "markerStart", PVec3{-kSliderHalfWidth, 0.0f, 0.02f});
+    NamedFrame(root, "markerEnd", PVec3{kSliderHalfWidth, 0.0f, 0.02f});
+    RwFrame* marker = NamedFrame(root, "marker", PVec3{0.0f, 0.0f, 0.02f});
+    AddAtomic(marker, "markerShape", "Mesh", ButtonQuad(0.15f), kTextureMenuPressed);
+    auto* character = new PCharacter;
+    character->SetName(kSliderStyle);
+    auto* style = PMenuItemSliderStyle::CreateNamed("sliderStyle");
+    ok = SavePackedCharacter(folder, character, clump, {style}) && ok;
+    character->FinalCleanup();
+    delete character;
+  }
   // The menu: a transform object per button, top to bottom, and the three items.
   {
     RpClump* clump = RpClump::Create();
@@ -1113,12 +1148,27 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
     const MenuButtons& buttons = GetMenuButtons();
     for (const SMenuButton& button : buttons) {
       NamedFrame(root, button.name, PVec3{0.0f, button.y, 0.0f});
-      auto* item = PMenuItem::CreateNamed(button.name);
+      auto* item = PMenuItemButton::CreateNamed(button.name);
+      item->SetPressedEvent(button.event);
       item->SetStyleName(kMenuStyle);
       item->SetText(button.text);
       items.push_back(item);
     }
     if (menuScriptClass != nullptr) {
+      // The city's menu also has a slider and a radio row under the buttons.
+      NamedFrame(root, kCitySlider, PVec3{0.0f, kCitySliderY, 0.0f});
+      auto* slider = PMenuItemSlider::CreateNamed(kCitySlider);
+      slider->SetStyleName(kSliderStyle);
+      items.push_back(slider);
+      for (int i = 0; i < kCityRadioSize; ++i) {
+        NamedFrame(root, (std::string(kCityRadio) + std::to_string(i)).c_str(),
+                   PVec3{-1.7f + 1.7f * float(i), -1.7f, 0.0f});
+      }
+      auto* radio = PMenuItemRadio::CreateNamed(kCityRadio);
+      radio->SetStyleName(kMenuStyle);
+      radio->SetSize(kCityRadioSize);
+      radio->SetLayout(PMenuItem::kHorizontal);
+      items.push_back(radio);
       auto* shows = PMenuCharacter::CreateNamed(kCityMenuCharacter);
       shows->SetScriptClassName(menuScriptClass);
       items.push_back(shows);
@@ -1174,9 +1224,9 @@ bool WriteMenuSceneFile(const std::string& path) {
 }  // namespace
 
 const MenuButtons& GetMenuButtons() {
-  static const MenuButtons buttons = {SMenuButton{"btnPlay", "Play", 0.6f},
-                                      SMenuButton{"btnOptions", "Options", 0.0f},
-                                      SMenuButton{"btnQuit", "Quit", -0.6f}};
+  static const MenuButtons buttons = {SMenuButton{"btnPlay", "Play", "play", 0.6f},
+                                      SMenuButton{"btnOptions", "Options", "options", 0.0f},
+                                      SMenuButton{"btnQuit", "Quit", "quit", -0.6f}};
   return buttons;
 }
 

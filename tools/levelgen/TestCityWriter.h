@@ -36,11 +36,22 @@ inline constexpr const char* kScreenCamera = "cameraScreen";
 inline constexpr const char* kCityMenu = "cityMenu";
 inline constexpr const char* kCityMenuCharacter = "cityMenuCharacter";
 inline constexpr const char* kCityMenuScript = "CityMenu";
+// The city menu's slider (0..100, starting at 50) and its radio of three options, below the
+// buttons.
+inline constexpr const char* kCitySlider = "sliderVolume";
+// The slider's style character: a bar from "markerStart" to "markerEnd" (kSliderHalfWidth
+// either side of the slider's centre) with a "marker" on it.
+inline constexpr const char* kSliderStyle = "menuSlider";
+inline constexpr float kSliderHalfWidth = 0.8f;
+inline constexpr float kCitySliderY = -1.2f;
+inline constexpr const char* kCityRadio = "radioMode";
+inline constexpr int kCityRadioSize = 3;
 
 struct SMenuButton {
   const char* name;
   const char* text;
-  float y;  // the button's centre; every button is centred at x = 0 in the plane z = 0
+  const char* event;  // the button's pressed event
+  float y;            // the button's centre; every button is centred at x = 0 in the plane z = 0
 };
 using MenuButtons = std::array<SMenuButton, 3>;
 // The buttons, top to bottom.

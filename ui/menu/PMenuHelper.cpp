@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "audio/PSoundFX.h"
 #include "services/input/PController.h"
 #include "services/input/PControllerMaster.h"
 #include "engine/PNodeDescription.h"
@@ -250,4 +251,31 @@ void PMenuHelper::EventIn(const char* name, PDNode* sender) {
   m_lastEvent = name != nullptr ? name : "";
   m_lastSender = sender;
   PBehaviour::EventIn(name, sender);
+}
+
+// --- Interface sounds ---
+
+void PMenuHelper::SetInterfaceSound(int kind, PSoundFX* sound) {
+  if (kind >= 0 && kind < kSoundKinds) {
+    m_sounds[kind] = sound;
+  }
+}
+
+PSoundFX* PMenuHelper::GetInterfaceSound(int kind) const {
+  return kind >= 0 && kind < kSoundKinds ? m_sounds[kind] : nullptr;
+}
+
+int PMenuHelper::PlayInterfaceSound(int kind) {
+  PSoundFX* sound = GetInterfaceSound(kind);
+  if (sound == nullptr) {
+    return 0;
+  }
+  for (PSoundFX* other : m_sounds) {
+    if (other != nullptr && other->IsPlaying()) {
+      return 0;
+    }
+  }
+  sound->SetMuted(0);
+  sound->SetPlay(1);
+  return 1;
 }

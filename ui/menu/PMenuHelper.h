@@ -7,6 +7,7 @@
 
 class PController;
 class PMenu;
+class PSoundFX;
 
 // The level's menu helper: it owns the list of the level's menus and knows the current one,
 // turns the controller's menu slots into the menu input record each frame and hands it to
@@ -85,6 +86,21 @@ class PMenuHelper : public PBehaviour {
   // Default rate, no key accepted yet (tests).
   static void ResetKeyRepeat();
 
+  // --- Interface sounds ---
+  enum SoundKind { kSoundCursor, kSoundSelect, kSoundCancel, kSoundNewScreen, kSoundSlider };
+  static constexpr int kSoundKinds = 5;
+  // The effect of a kind (not owned; null: none).
+  void SetInterfaceSound(int kind, PSoundFX* sound);
+  PSoundFX* GetInterfaceSound(int kind) const;
+  // Plays the sound of the kind when it exists and none of the interface sounds is playing;
+  // 1 when it started.
+  int PlayInterfaceSound(int kind);
+  void PlaySFXCursor() { PlayInterfaceSound(kSoundCursor); }
+  void PlaySFXSelect() { PlayInterfaceSound(kSoundSelect); }
+  void PlaySFXCancel() { PlayInterfaceSound(kSoundCancel); }
+  void PlaySFXNewScreen() { PlayInterfaceSound(kSoundNewScreen); }
+  void PlaySFXSlider() { PlayInterfaceSound(kSoundSlider); }
+
  private:
   void AppendMenuEntry(PMenu* menu) { AddMenu(menu); }
 
@@ -103,6 +119,7 @@ class PMenuHelper : public PBehaviour {
   PString m_helpText;
   int m_helpShown = 0;
   int m_pointerMode = 0;
+  PSoundFX* m_sounds[kSoundKinds] = {};
 };
 
 // The menu helper of the current level, or null.

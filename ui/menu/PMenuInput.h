@@ -28,4 +28,9 @@ enum PMenuEvent {
   eHighlightChanged = 190001,
   eCurrentItemChanged = 190002,
   eButtonPressed = 190003,
+  eButtonPressHold = 190004,
+  eScrollItemSelected = 190005,
+  eCurrentLineChanged = 190006,
+  eSliderValueChanged = 190007,
+  eAttrValueChanged = 190008,
 };

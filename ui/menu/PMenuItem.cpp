@@ -40,6 +40,49 @@ PNODE_DESCRIPTION(PMenuItem) {
       Attr::Int<&T::GetLayout, &T::m_layout>("Layout").Listed(11),
       Attr::NodeList<&T::m_menuItems, &T::AppendMenuItemEntry>("MenuItems"),
       Attr::Node<&T::m_style>("Style"),
+      Script::Method<&T::GetDirty>("GetDirty"),
+      Script::Action<&T::SetDirty>("SetDirty"),
+      Script::Action<&T::SetAllDirty>("SetAllDirty"),
+      Script::Action<&T::AddMenuItem>("AddMenuItem"),
+      Script::Method<&T::Get>("Get"),
+      Script::Method<&T::GetSize>("GetSize"),
+      Script::Method<&T::GetMenuItems>("GetMenuItems"),
+      Script::Method<&T::GetParentMenuNode, PNode>("GetParentMenuNode"),
+      Script::Action<&T::SetStyle>("SetStyle"),
+      Script::Method<&T::GetStyle>("GetStyle"),
+      Script::Action<&T::SetMenuItemTransform>("SetMenuItemTransform"),
+      Script::Action<&T::SetParentItemName>("SetParentItemName"),
+      Script::Method<&T::GetParentItemName>("GetParentItemName"),
+      Script::Method<&T::GetParentItem>("GetParentItem"),
+      Script::Action<&T::SetText>("SetText"),
+      Script::Method<&T::GetText>("GetText"),
+      Script::Action<&T::SetTextKey>("SetTextKey"),
+      Script::Method<&T::GetTextKey>("GetTextKey"),
+      Script::Action<&T::SetHelpText>("SetHelpText"),
+      Script::Action<&T::Show>("Show"),
+      Script::Action<&T::Hide>("Hide"),
+      Script::Method<&T::GetVisible>("GetVisible"),
+      Script::Action<&T::SetVisible>("SetVisible"),
+      Script::Method<&T::GetHighlightedLeafMenuItem>("GetHighlightedLeafMenuItem"),
+      Script::Method<&T::GetHighlightedLeafMenuItemIndex>("GetHighlightedLeafMenuItemIndex"),
+      Script::Action<&T::SetEnabled>("SetEnabled"),
+      Script::Method<&T::IsEnabled>("IsEnabled"),
+      Script::Action<&T::SetNumItemsX>("SetNumItemsX"),
+      Script::Action<&T::SetNumItemsY>("SetNumItemsY"),
+      Script::Method<&T::GetNumItemsX>("GetNumItemsX"),
+      Script::Method<&T::GetNumItemsY>("GetNumItemsY"),
+      Script::Method<&T::GetIconTexture>("GetIconTexture"),
+      Script::Action<&T::SetIconTexture>("SetIconTexture"),
+      Script::Method<&T::GetIconUVs>("GetIconUVs"),
+      Script::Action<&T::SetIconUVsValue>("SetIconUVs"),
+      Script::Method<&T::GetStyleName>("GetStyleName"),
+      Script::Action<&T::SetStyleName>("SetStyleName"),
+      Script::Method<&T::GetHighlightable>("GetHighlightable"),
+      Script::Action<&T::SetHighlightable>("SetHighlightable"),
+      Script::Method<&T::GetPlaysSounds>("GetPlaysSounds"),
+      Script::Action<&T::SetPlaysSounds>("SetPlaysSounds"),
+      Script::Action<&T::SetLayout>("SetLayout"),
+      Script::Method<&T::GetLayout>("GetLayout"),
   };
   static constexpr PClassDescription kDescription{.typeName = "MenuItem", .rows = kRows};
 };
@@ -740,7 +783,8 @@ void PMenuItem::FrameMove(float dt) {
     PController* controller = GetControllerMaster()->GetActiveController();
     const bool held = m_pressButton != -1 && controller != nullptr &&
                       controller->IsButtonDown(m_pressButton) != 0;
-    if (!held && m_touchHeld == 0) {
+    const bool kept = m_parentItem != nullptr && m_parentItem->KeepsChildPressed(this);
+    if (!held && m_touchHeld == 0 && !kept) {
       ReleasePress();
     }
   }

@@ -78,6 +78,10 @@ class PMenuItem : public PStateMachine {
   virtual PMenuItem* HandleInput(const PMenuInput& input, float dt);
   // 1 when the pressed child changed.
   virtual int PressChild(int index);
+  // Whether the child stays PRESSED without its button held (the pressed child).
+  virtual bool KeepsChildPressed(const PMenuItem* child) const {
+    return child != nullptr && Get(m_pressedIndex) == child;
+  }
 
   // --- Tree ---
   void AddMenuItem(PMenuItem* item);
@@ -177,6 +181,8 @@ class PMenuItem : public PStateMachine {
   // From HIGHLIGHTED back to ENABLED; nothing in another state.
   void Unhighlight();
   bool IsUsable(const PMenuItem* child, bool needsHighlightable) const;
+  // Stores the pressed child's index only.
+  void SetPressedChildIndex(int index) { m_pressedIndex = index; }
 
  private:
   void SetIconUVsValue(const PVec4& uvs) { SetIconUVs(uvs.x, uvs.y, uvs.z, uvs.w); }

@@ -1,0 +1,106 @@
+// The menu item kinds, styles and menus as scripts see them.
+#include "ScriptTestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/PBehaviour.h"
+#include "engine/PStateMachine.h"
+#include "engine/script/PScriptBinding.h"
+#include "ui/menu/PMenu.h"
+#include "ui/menu/PMenuItemButton.h"
+#include "ui/menu/PMenuItemGridScroller.h"
+#include "ui/menu/PMenuItemRadio.h"
+#include "ui/menu/PMenuItemSlider.h"
+#include "ui/menu/PMenuItemStyle.h"
+
+using namespace scripttest;
+
+namespace {
+
+class ScriptMenuTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    RunScript("for _n in [k for k in globals() if k.startswith('h_')]: del globals()[_n]\n");
+  }
+};
+
+// Each table is the class's own rows and then its upper class's table.
+TEST_F(ScriptMenuTest, MethodTablesAddTheirOwnRowsToTheirUpperClasses) {
+  struct Case {
+    int typeId;
+    int upperId;
+    int ownRows;
+  };
+  const Case cases[] = {
+      {PMenuItem::s_typeId, PStateMachine::s_typeId, 43},
+      {PMenuItemButton::s_typeId, PMenuItem::s_typeId, 8},
+      {PMenuItemArrowButton::s_typeId, PMenuItemButton::s_typeId, 8},
+      {PMenuItemRadio::s_typeId, PMenuItem::s_typeId, 8},
+      {PMenuItemImage::s_typeId, PMenuItem::s_typeId, 2},
+      {PMenuItemSlider::s_typeId, PMenuItem::s_typeId, 15},
+      {PMenuItemGridScroller::s_typeId, PMenuItem::s_typeId, 21},
+      {PMenuItemStyle::s_typeId, PStateMachine::s_typeId, 2},
+      {PMenuItemSliderStyle::s_typeId, PMenuItemStyle::s_typeId, 1},
+      {PMenuItemAttrEditorStyle::s_typeId, PMenuItemStyle::s_typeId, 4},
+      {PMenu::s_typeId, PBehaviour::s_typeId, 16},
+  };
+  for (const Case& c : cases) {
+    const PScriptMethodTable* table = PScriptBinding::GetTypeMethodTable(c.typeId);
+    const PScriptMethodTable* upper = PScriptBinding::GetTypeMethodTable(c.upperId);
+    ASSERT_NE(table, nullptr) << c.typeId;
+    ASSERT_NE(upper, nullptr) << c.upperId;
+    EXPECT_EQ(table->count - upper->count, c.ownRows) << c.typeId;
+  }
+  EXPECT_EQ(PScriptBinding::GetTypeMethodTable(PMenu::s_typeId)->count, 78);
+}
+
+TEST_F(ScriptMenuTest, AScriptDrivesASliderAndReadsItsValueBack) {
+  PMenuItemSlider slider;
+  slider.SetName("slider");
+  SetGlobal("h_s", PScriptWrapNode(&slider, PMenuItemSlider::s_typeId));
+  ASSERT_EQ(RunScript("h_s.SetRange(10, 0)\n"
+                      "h_s.SetInitValue(7)\n"),
+            1);
+  EXPECT_EQ(EvalText("h_s.GetValue()"), "7.0") << "stored without an event";
+  EXPECT_EQ(EvalInt("h_s.GetRangeUpper()"), 10);
+  ASSERT_EQ(RunScript("h_s.SetValue(7.9)\n"), 1);
+  EXPECT_EQ(EvalInt("h_s.GetInitValue()"), 7);
+  ASSERT_EQ(RunScript("h_s.SetValue(99.0)\n"), 1);
+  EXPECT_FLOAT_EQ(slider.GetValue(), 10.0f) << "clamped to the range";
+  ASSERT_EQ(RunScript("h_s.SetRangeUpper(500)\n"), 1);
+  EXPECT_FLOAT_EQ(slider.GetValue(), 10.0f) << "a bound alone re-clamps nothing";
+}
+
+TEST_F(ScriptMenuTest, OwnRowsHideInheritedOnesAndSettersStoreOnly) {
+  PMenuItemRadio radio;
+  radio.SetName("radio");
+  radio.SetSize(4);
+  PMenuItem item;
+  item.SetName("item");
+  PMenuItemButton button;
+  button.SetName("button");
+  PMenuItemGridScroller grid;
+  grid.SetName("grid");
+  SetGlobal("h_r", PScriptWrapNode(&radio, PMenuItemRadio::s_typeId));
+  SetGlobal("h_i", PScriptWrapNode(&item, PMenuItem::s_typeId));
+  SetGlobal("h_b", PScriptWrapNode(&button, PMenuItemButton::s_typeId));
+  SetGlobal("h_g", PScriptWrapNode(&grid, PMenuItemGridScroller::s_typeId));
+  EXPECT_EQ(EvalInt("h_r.GetSize()"), 4) << "the radio's option count";
+  EXPECT_EQ(EvalInt("h_i.GetSize()"), 0) << "the item's child count";
+  ASSERT_EQ(RunScript("h_i.SetNumItemsX(3)\n"
+                      "h_i.SetIconUVs(Color(0.25, 0.5, 0.75, 1))\n"
+                      "h_b.SetButtonStyle('bigButton')\n"
+                      "h_g.SetCyclic(1)\n"),
+            1);
+  EXPECT_EQ(EvalInt("h_i.GetNumItemsX()"), 3);
+  EXPECT_EQ(EvalInt("h_i.GetDirty()"), 0) << "a stored size marks nothing dirty";
+  EXPECT_EQ(EvalText("h_i.GetIconUVs().b"), "0.75");
+  EXPECT_EQ(EvalText("h_b.GetStyleName()"), "bigButton");
+  EXPECT_EQ(EvalText("h_b.GetButtonStyle()"), "bigButton");
+  EXPECT_EQ(EvalInt("h_g.GetIsCyclic()"), 1);
+  EXPECT_EQ(EvalText("h_i.Get(5)"), "None") << "outside the children";
+  EXPECT_EQ(EvalText("h_g.GetSelectedEntryName()"), "");
+  EXPECT_EQ(EvalInt("h_g.GetEntryIndex('none')"), -1);
+}
+
+}  // namespace
