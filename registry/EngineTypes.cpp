@@ -64,6 +64,7 @@
 #include "ui/PFont.h"
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuHelper.h"
+#include "ui/menu/PWidescreenLayoutOffset.h"
 #include "ui/menu/PMenuItem.h"
 #include "ui/menu/PMenuItemStyle.h"
 #include "scene/nodes/PObjSwitch.h"
@@ -229,6 +230,7 @@ const std::array kEngineClasses = {
     Engine<PLayerRef>(),
     Engine<PScreenGroup>(),
     Engine<PScreenGroupRef>(),
+    Engine<PLevelScreens>(),
     Engine<PGroup>(),
     Engine<PJoint>(),
     Engine<PObjSwitch>(),
@@ -285,6 +287,7 @@ const std::array kEngineClasses = {
     Engine<PMenu>(),
     Engine<PMenuItem>(),
     Engine<PMenuHelper>(),
+    Engine<PWidescreenLayoutOffset>(),
     Engine<PMenuItemStyle>(),
     Engine<PMenuItemSliderStyle>(),
     Engine<PMenuItemIconStyle>(),

@@ -24,6 +24,7 @@
 #include "scene/query/PCollisionMaster.h"
 #include "scene/query/PLevelOctreeSceneManager.h"
 #include "scene/world/PWorld.h"
+#include "scene/level/PScreenGroup.h"
 #include "ui/menu/PMenuHelper.h"
 
 namespace {
@@ -243,6 +244,14 @@ void PLevelContents::Drop(LevelState& state) {
   state.characters = nullptr;
   delete state.menuHelper;
   state.menuHelper = nullptr;
+  // What a screen clean-up that never ran leaves.
+  if (state.screenAmbient != nullptr) {
+    state.screenAmbient->FinalCleanup();
+    delete state.screenAmbient;
+    state.screenAmbient = nullptr;
+  }
+  delete state.screenWorld;
+  state.screenWorld = nullptr;
   // After the characters: their emitters give their particles back first.
   delete state.particles;
   state.particles = nullptr;
@@ -393,8 +402,10 @@ PNode* PLevelContents::GetLevelNode(PLevel& level, LevelNodeKind kind) {
     }
     case kParticles:
       return GetParticleMaster(level);
+    case kScreens:
+      return level.GetLevelScreens();
     default:
-      return nullptr;  // screens' node: not built
+      return nullptr;
   }
 }
 

@@ -5,6 +5,8 @@
 #include "engine/PSettings.h"
 #include "gfx/PMaterial.h"
 #include "gfx/camera/PCamera.h"
+#include "gfx/camera/PCameraMaster.h"
+#include "gfx/camera/PLight.h"
 #include "gfx/queues/PRenderQueueContainer.h"
 #include "gfx/queues/PRenderSettings.h"
 #include "render/device/RenderDevice.h"
@@ -13,6 +15,7 @@
 #include "scene/level/PLevel.h"
 #include "scene/level/PScreenGroup.h"
 #include "scene/nodes/PObject.h"
+#include "scene/world/PWorld.h"
 #include "scene/world/PLevelContents.h"
 #include "ui/PTextMaster.h"
 
@@ -52,23 +55,86 @@ void PLevelContents::SetupScreens(PLevel& level) {
   if (screens == nullptr) {
     return;
   }
+  screens->SetScreenCamera(nullptr);
   // The screen layers' initialisation, between their pre- and post-initialisation passes.
   for (PScreenGroupRef* ref : screens->GetRefs()) {
     if (ref != nullptr) {
       ref->InitOnce(nullptr);
     }
   }
-  // The first "cameraScreen" in ref order is the screen camera.
+  // The first "cameraScreen" in ref order is the screen camera; it joins the screen world and
+  // takes the clip planes of the current camera.
   for (PScreenGroupRef* ref : screens->GetRefs()) {
     PLayer* layer = ref != nullptr ? ref->GetLayer() : nullptr;
     auto* object =
         layer != nullptr ? dynamic_cast<PObject*>(layer->GetObjectByName(kScreenCamera)) : nullptr;
     auto* camera = object != nullptr ? dynamic_cast<PCamera*>(object->GetShape()) : nullptr;
-    if (camera != nullptr) {
-      state.screenCamera = camera;
-      ApplyScreenWindow(camera);
-      return;
+    if (camera == nullptr) {
+      continue;
     }
+    state.screenCamera = camera;
+    screens->SetScreenCamera(camera);
+    GetScreenWorld(level)->AddCamera(camera);
+    if (auto* holder = dynamic_cast<PObject*>(object->GetParent());
+        holder != nullptr && holder->AsCharRef() != nullptr) {
+      holder->SetVisible(0);
+    }
+    PCamera* current = GetCameraMaster()->GetCurrentCamera();
+    RwCamera* from = current != nullptr ? current->GetRwCamera() : nullptr;
+    if (RwCamera* to = camera->GetRwCamera(); from != nullptr && to != nullptr && from != to) {
+      RwCamera::SetNearClipPlane(to, RwCamera::GetNearClipPlane(from));
+      RwCamera::SetFarClipPlane(to, RwCamera::GetFarClipPlane(from));
+    }
+    ApplyScreenWindow(camera);
+    break;
+  }
+  // The screen's own ambient light, dark: the screen layer's looks are unlit.
+  if (state.screenAmbient == nullptr) {
+    state.screenAmbient = CreatePAmbientLight("screenAmbientLight");
+    state.screenAmbient->InitForObject(nullptr);
+  }
+  state.screenAmbient->SetIntensity(0.0f);
+  GetScreenWorld(level)->AddLight(state.screenAmbient);
+}
+
+PWorld* PLevelContents::GetScreenWorld(PLevel& level) {
+  LevelState& state = Get(level);
+  if (state.screenWorld == nullptr) {
+    state.screenWorld = PWorld::Create("screenWorld");
+    state.screenWorld->Init();
+    if (PLevelScreens* screens = level.GetLevelScreens()) {
+      screens->SetScreenWorld(state.screenWorld);
+    }
+  }
+  return state.screenWorld;
+}
+
+void PLevelContents::CleanupScreens(PLevel& level) {
+  LevelState* state = Find(&level);
+  if (state == nullptr) {
+    return;
+  }
+  PWorld* world = state->screenWorld;
+  if (PCamera* camera = state->screenCamera.Get(); camera != nullptr && world != nullptr) {
+    world->RemoveCamera(camera);
+  }
+  state->screenCamera = nullptr;
+  if (state->screenAmbient != nullptr) {
+    if (world != nullptr) {
+      world->RemoveLight(state->screenAmbient);
+    }
+    state->screenAmbient->FinalCleanup();
+    delete state->screenAmbient;
+    state->screenAmbient = nullptr;
+  }
+  if (world != nullptr) {
+    world->FinalCleanup();
+    delete world;
+    state->screenWorld = nullptr;
+  }
+  if (PLevelScreens* screens = level.GetLevelScreens()) {
+    screens->SetScreenCamera(nullptr);
+    screens->SetScreenWorld(nullptr);
   }
 }
 
