@@ -63,6 +63,7 @@
 #include "scene/nodes/PJoint.h"
 #include "ui/PFont.h"
 #include "ui/menu/PMenu.h"
+#include "ui/menu/PMenuCursor.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PWidescreenLayoutOffset.h"
 #include "ui/menu/PMenuItem.h"
@@ -294,6 +295,8 @@ const std::array kEngineClasses = {
     Engine<PMenuItemCharrefStyle>(),
     Engine<PMenuItemSGStyle>(),
     Engine<PMenuItemAttrEditorStyle>(),
+    Engine<PCursor>(),
+    Engine<PMenuCursor>(),
     Engine<PTexture>(),
     Engine<PImageLayer>(),
     Engine<PDecalProjector>(),

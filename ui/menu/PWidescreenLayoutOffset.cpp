@@ -1,5 +1,7 @@
 #include "ui/menu/PWidescreenLayoutOffset.h"
 
+#include "ui/menu/PMenuHelper.h"
+
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "scene/level/PLevel.h"
@@ -25,30 +27,21 @@ PNODE_DEFINE(PWidescreenLayoutOffset);
 
 namespace {
 
+using T = PWidescreenLayoutOffset;
 constexpr float kNarrowAspect = 1.3333334f;
-constexpr float kWideAspect = 1.7777778f;
 constexpr float kAspectSpan = 0.44444442f;
-
-PLevelScreens* CurrentLevelScreens() {
-  PMainGroup* main = GetGlobalMainGroup();
-  PLevel* level = main != nullptr ? main->GetLevel() : nullptr;
-  return level != nullptr ? level->GetLevelScreens() : nullptr;
-}
 
 }  // namespace
 
 PNode* PWidescreenLayoutOffset::Clone(PNode* target) {
-  PNode* copy = PBehaviour::Clone(target);
-  if (copy != nullptr && copy->IsOfType(s_typeId)) {
-    auto* offset = static_cast<PWidescreenLayoutOffset*>(copy);
-    offset->m_offsetType = m_offsetType;
-    offset->m_offset = m_offset;
-    if (offset->IsInitialized()) {
-      offset->Apply();
+  return CloneWithValues(*this, target, [](const T& self, T& copy) {
+    copy.m_offsetType = self.m_offsetType;
+    copy.m_offset = self.m_offset;
+    if (copy.IsInitialized()) {
+      copy.Apply();
     }
-    offset->m_customOffset = m_customOffset;
-  }
-  return copy;
+    copy.m_customOffset = self.m_customOffset;
+  });
 }
 
 void PWidescreenLayoutOffset::SetOffset(float offset) {
@@ -75,7 +68,7 @@ void PWidescreenLayoutOffset::Apply() {
   }
   const float aspect = GetSettings()->GetScreenAspectRatio();
   m_offset = m_offset * (aspect - kNarrowAspect) / kAspectSpan;
-  const bool wide = aspect >= kWideAspect;
+  const bool wide = GetSettings()->IsWideScreen();
   for (PObject* object : m_layoutTargets) {
     if (object == nullptr) {
       continue;
@@ -105,7 +98,7 @@ void PWidescreenLayoutOffset::InitOnce(PDNode* group) {
     }
   }
   Apply();
-  if (PLevelScreens* screens = CurrentLevelScreens()) {
+  if (PLevelScreens* screens = GetCurrentLevelScreens()) {
     screens->RegisterEventIdListener(PLevelScreens::eScreenAspectRatioChanged, this);
     m_listenedScreens = screens;
   }
