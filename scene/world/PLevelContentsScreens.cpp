@@ -15,21 +15,12 @@
 #include "scene/level/PLevel.h"
 #include "scene/level/PScreenGroup.h"
 #include "scene/nodes/PObject.h"
+#include "scene/world/PSceneCamera.h"
 #include "scene/world/PWorld.h"
 #include "scene/world/PLevelContents.h"
 #include "ui/PTextMaster.h"
 
 namespace {
-
-// The screen pass's view: the screen layer has no world lights.
-class ScreenView : public IRenderQueueCamera {
- public:
-  bool HasWorld() override { return false; }
-  void DisableLights() override {}
-  void EnableLights() override {}
-  void EnableRwWorldLights(bool) override {}
-  void SetAmbientIntensity(float) override {}
-};
 
 // The view window of the screen camera: its stored width stretched by the screen's aspect.
 void ApplyScreenWindow(PCamera* camera) {
@@ -166,7 +157,7 @@ void PLevelContents::RenderScreens(PLevel& level) {
   PRenderQueueContainer* queues = level.GetRenderQueueContainer();
   g_GL.glClear(GL_DEPTH_BUFFER_BIT);
   if (RwCamera::BeginRender(rw) != nullptr) {
-    ScreenView view;
+    PSceneCamera view(camera);
     SetDepthTestCached(1);
     SetFaceCulling(2);
     queues->RenderScreens(&view);

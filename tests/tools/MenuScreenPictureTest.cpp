@@ -12,6 +12,8 @@
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "scene/level/PLayer.h"
+#include "scene/level/PScreenGroup.h"
+#include "gfx/queues/PRenderSettings.h"
 #include "scene/world/PLevelContents.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
@@ -180,6 +182,47 @@ TEST_F(MenuScreenPictureTest, TheCityMenuBecomesCurrentWhenTheLevelLocationActiv
   }
   EXPECT_EQ(shows->GetStateIndex(), PMenuCharacter::ENABLED);
   EXPECT_EQ(helper->GetCurrentMenu(), menu);
+}
+
+}  // namespace
+
+namespace {
+
+// The city as the game draws it: the scene through the level's camera, then the screen pass
+// with the city menu through the screen camera in the screen world, its first button
+// highlighted. With "Render2D" off the screen layer stays undrawn.
+TEST_F(MenuScreenPictureTest, TheScreenPassDrawsTheCityMenu) {
+  ASSERT_TRUE(citygen::WriteTestCity(m_root));
+  PLevel* level =
+      m_loader.LoadLevel(m_root, citygen::kLevelName,
+                         {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
+                         citygen::kSceneName, 1, 1, {citygen::kCityScreenLayer});
+  ASSERT_NE(level, nullptr);
+  PCamera* screen = GetLevelContents().GetScreenCamera(*level);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(level->GetLevelScreens()->GetScreenCamera(), screen);
+  ASSERT_NE(level->GetLevelScreens()->GetScreenWorldNode(), nullptr) << "the screen world";
+  PLevelLocation* location = GetLevelLocation();
+  ASSERT_NE(location, nullptr);
+  location->GetMenuCharacter(0)->EventIn("PMenuCharacter::TRANSITION_IN",
+                                         location->GetMenuCharacter(0));
+  location->SetActive(true);
+  auto* cityCamera =
+      dynamic_cast<PObject*>(level->GetMainGroup()->GetObjectByName("cityCamera"));
+  ASSERT_NE(cityCamera, nullptr);
+  GetCameraMaster()->SetCurrentCamera(dynamic_cast<PCamera*>(cityCamera->GetShape()), 1);
+  for (int frame = 0; frame < 30; ++frame) {
+    level->FrameMove(0.02f);
+  }
+  std::vector<uint8_t> rgba = Render(level, "cityMenu.png");
+  RwCamera* rw = screen->GetRwCamera();
+  EXPECT_TRUE(IsHighlightedLook(LookAt(rw, rgba, 0)));
+  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 1)));
+  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 2)));
+  level->GetRenderSettings()->render2D = 0;
+  rgba = Render(level, "cityMenuOff.png");
+  EXPECT_FALSE(IsHighlightedLook(LookAt(rw, rgba, 0)));
+  EXPECT_FALSE(IsEnabledLook(LookAt(rw, rgba, 1)));
 }
 
 }  // namespace
