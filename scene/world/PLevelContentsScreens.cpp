@@ -53,8 +53,9 @@ void PLevelContents::SetupScreens(PLevel& level) {
       ref->InitOnce(nullptr);
     }
   }
-  // The first "cameraScreen" in ref order is the screen camera; it joins the screen world and
-  // takes the clip planes of the current camera.
+  // The first "cameraScreen" in ref order is the screen camera; it takes the clip planes of
+  // the current camera. It joins the screen world for each screen pass, so the layer's
+  // clean-up, which releases it, finds it out of the world.
   for (PScreenGroupRef* ref : screens->GetRefs()) {
     PLayer* layer = ref != nullptr ? ref->GetLayer() : nullptr;
     auto* object =
@@ -65,7 +66,6 @@ void PLevelContents::SetupScreens(PLevel& level) {
     }
     state.screenCamera = camera;
     screens->SetScreenCamera(camera);
-    GetScreenWorld(level)->AddCamera(camera);
     if (auto* holder = dynamic_cast<PObject*>(object->GetParent());
         holder != nullptr && holder->AsCharRef() != nullptr) {
       holder->SetVisible(0);
@@ -106,9 +106,6 @@ void PLevelContents::CleanupScreens(PLevel& level) {
     return;
   }
   PWorld* world = state->screenWorld;
-  if (PCamera* camera = state->screenCamera.Get(); camera != nullptr && world != nullptr) {
-    world->RemoveCamera(camera);
-  }
   state->screenCamera = nullptr;
   if (state->screenAmbient != nullptr) {
     if (world != nullptr) {
@@ -155,6 +152,8 @@ void PLevelContents::RenderScreens(PLevel& level) {
     }
   }
   PRenderQueueContainer* queues = level.GetRenderQueueContainer();
+  PWorld* world = GetScreenWorld(level);
+  world->AddCamera(camera);
   g_GL.glClear(GL_DEPTH_BUFFER_BIT);
   if (RwCamera::BeginRender(rw) != nullptr) {
     PSceneCamera view(camera);
@@ -170,5 +169,6 @@ void PLevelContents::RenderScreens(PLevel& level) {
   } else {
     queues->Clear();
   }
+  world->RemoveCamera(camera);
   screens->ClearScreenCharRefs();
 }

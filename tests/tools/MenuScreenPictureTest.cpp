@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/PSettings.h"
@@ -22,7 +23,10 @@
 #include "services/input/PControllerMaster.h"
 #include "tools/LevelPictureTest.h"
 #include "tools/levelgen/TestCityWriter.h"
+#include "gfx/text/P3DText.h"
 #include "ui/menu/PMenu.h"
+#include "ui/menu/PMenuCursor.h"
+#include "ui/menu/PMenuDialogs.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
 #include "ui/menu/PMenuItemStyle.h"
@@ -59,11 +63,11 @@ class MenuScreenPictureTest : public LevelPictureTest {
   }
   // The colour at a point of the plane z = 0 through the camera.
   static std::array<int, 3> ColourAt(RwCamera* camera, const std::vector<uint8_t>& rgba, float x,
-                                     float y) {
+                                     float y, float z = 0.0f) {
     const float* m = RwCamera::GetViewProjection(camera).m;
     float clip[4];
     for (int j = 0; j < 4; ++j) {
-      clip[j] = x * m[j] + y * m[4 + j] + m[12 + j];
+      clip[j] = x * m[j] + y * m[4 + j] + z * m[8 + j] + m[12 + j];
     }
     const int px = int((clip[0] / clip[3] * 0.5f + 0.5f) * float(kWidth));
     const int py = int((clip[1] / clip[3] * 0.5f + 0.5f) * float(kHeight));
@@ -207,8 +211,7 @@ TEST_F(MenuScreenPictureTest, TheScreenPassDrawsTheCityMenu) {
   location->GetMenuCharacter(0)->EventIn("PMenuCharacter::TRANSITION_IN",
                                          location->GetMenuCharacter(0));
   location->SetActive(true);
-  auto* cityCamera =
-      dynamic_cast<PObject*>(level->GetMainGroup()->GetObjectByName("cityCamera"));
+  auto* cityCamera = dynamic_cast<PObject*>(level->GetMainGroup()->GetObjectByName("cityCamera"));
   ASSERT_NE(cityCamera, nullptr);
   GetCameraMaster()->SetCurrentCamera(dynamic_cast<PCamera*>(cityCamera->GetShape()), 1);
   for (int frame = 0; frame < 30; ++frame) {
@@ -223,6 +226,129 @@ TEST_F(MenuScreenPictureTest, TheScreenPassDrawsTheCityMenu) {
   rgba = Render(level, "cityMenuOff.png");
   EXPECT_FALSE(IsHighlightedLook(LookAt(rw, rgba, 0)));
   EXPECT_FALSE(IsEnabledLook(LookAt(rw, rgba, 1)));
+}
+
+}  // namespace
+
+namespace {
+
+// Records the named events it receives and the cursor events thrown to it.
+class Recorder : public PDNode {
+ public:
+  void EventIn(const char* name, PDNode*) override { events.emplace_back(name); }
+  int OnEvent(int groupId, int eventId, PDNode*, PEventParameter*) override {
+    if (groupId == PMenuCursor::kCursorEventGroup) {
+      ids.push_back(eventId);
+    }
+    return 0;
+  }
+  std::vector<std::string> events;
+  std::vector<int> ids;
+};
+
+class CityScreenTest : public MenuScreenPictureTest {
+ protected:
+  void SetUp() override {
+    MenuScreenPictureTest::SetUp();
+    ASSERT_TRUE(citygen::WriteTestCity(m_root));
+    m_level =
+        m_loader.LoadLevel(m_root, citygen::kLevelName,
+                           {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
+                           citygen::kSceneName, 1, 1, {citygen::kCityScreenLayer});
+    ASSERT_NE(m_level, nullptr);
+    PLevelLocation* location = GetLevelLocation();
+    ASSERT_NE(location, nullptr);
+    location->GetMenuCharacter(0)->EventIn("PMenuCharacter::TRANSITION_IN",
+                                           location->GetMenuCharacter(0));
+    location->SetActive(true);
+    auto* cityCamera =
+        dynamic_cast<PObject*>(m_level->GetMainGroup()->GetObjectByName("cityCamera"));
+    ASSERT_NE(cityCamera, nullptr);
+    GetCameraMaster()->SetCurrentCamera(dynamic_cast<PCamera*>(cityCamera->GetShape()), 1);
+    m_helper = GetLevelMenuHelper();
+    ASSERT_NE(m_helper, nullptr);
+    m_menu = m_helper->GetMenuByName(citygen::kCityMenu);
+    ASSERT_NE(m_menu, nullptr);
+    Frames(30);
+  }
+  void Frames(int count) {
+    for (int frame = 0; frame < count; ++frame) {
+      m_level->FrameMove(0.02f);
+    }
+  }
+  PLevel* m_level = nullptr;
+  PMenuHelper* m_helper = nullptr;
+  PMenu* m_menu = nullptr;
+};
+
+// A yes/no dialog over the city menu with "no" highlighted: "menu_exit" keeps it open, a
+// press of "no" returns to the menu and sends the no event, once.
+TEST_F(CityScreenTest, TheDialogShowsOverTheMenuAndItsNoButtonAnswers) {
+  PMenuHint& hint = m_helper->GetHintMenu();
+  ASSERT_EQ(hint.IsDialogInitialized(), 1) << "the level character menuDialog";
+  ASSERT_NE(hint.GetMessageText(), nullptr);
+  for (int i = 0; i < PMenuHint::kButtonCount; ++i) {
+    ASSERT_NE(hint.GetButton(i), nullptr) << i;
+    EXPECT_EQ(hint.GetButton(i)->GetParentItem(), hint.GetItemContainer())
+        << "the dialog keeps its buttons";
+  }
+  Recorder target;
+  ASSERT_EQ(m_helper->ShowDialogMenuWithTexts("Leave the city?", "The wrecking is not over.",
+                                              &target, "yes", "no", m_menu, "", "Yes", "No"),
+            1);
+  EXPECT_EQ(m_helper->IsHintMenuActive(), 1);
+  EXPECT_EQ(hint.GetCurrentItem(), hint.GetButton(2)) << "no is highlighted";
+  EXPECT_EQ(hint.GetButton(0)->GetVisible(), 0) << "no OK button in a yes/no dialog";
+  EXPECT_STREQ(hint.GetButton(1)->GetText(), "Yes");
+  EXPECT_STREQ(hint.GetMessageText()->GetText(), "The wrecking is not over.");
+  Frames(30);
+
+  std::vector<uint8_t> rgba = Render(m_level, "cityDialog.png");
+  RwCamera* rw = GetLevelContents().GetScreenCamera(*m_level)->GetRwCamera();
+  const float z = citygen::kDialogDepth;
+  const float y = citygen::kDialogButtonY;
+  const auto& buttons = citygen::GetDialogButtons();
+  EXPECT_TRUE(IsHighlightedLook(ColourAt(rw, rgba, buttons[2].x + 0.4f, y, z))) << "no";
+  EXPECT_TRUE(IsEnabledLook(ColourAt(rw, rgba, buttons[1].x - 0.4f, y, z))) << "yes";
+  const auto panel = ColourAt(rw, rgba, 1.2f, 0.05f, z);
+  EXPECT_TRUE(panel[2] > 80 && panel[0] < 60) << "the dialog's navy panel";
+
+  m_helper->GetHintMenu().EventIn("menu_exit", &hint);
+  m_helper->EventIn("menu_exit", &hint);
+  EXPECT_EQ(m_helper->IsHintMenuActive(), 1) << "menu_exit does not close the dialog";
+  // The highlighted button pressed (its eButtonPressed; the dialog's buttons are plain items).
+  hint.GetCurrentItem()->PressWithButton(23);
+  Frames(5);
+  EXPECT_EQ(target.events, (std::vector<std::string>{"no"}));
+  EXPECT_EQ(m_helper->GetCurrentMenu(), m_menu) << "back to the menu that opened it";
+}
+
+// The city's menu cursor registered with the level screens and is enabled while a menu is
+// current; moving it from one button to the next throws leave then enter, staying throws
+// highlight.
+TEST_F(CityScreenTest, TheCursorEntersAndLeavesTheCityMenusButtons) {
+  PLevelScreens* screens = m_level->GetLevelScreens();
+  ASSERT_EQ(screens->GetMenuCursorCount(), 1);
+  auto* cursor = dynamic_cast<PMenuCursor*>(screens->GetMenuCursor(0));
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(cursor->IsEnabled(), 1);
+  Recorder events;
+  cursor->RegisterEventGroupListener(PMenuCursor::kCursorEventGroup, &events);
+  const auto& buttons = citygen::GetMenuButtons();
+  PMenuInput record;
+  EXPECT_EQ(cursor->PickMenuItem(PVec3{0.3f, buttons[0].y, 0.0f}, record), 1);
+  EXPECT_NE(record.flags & PMenuInput::kConfirm, 0);
+  EXPECT_EQ(cursor->PickMenuItem(PVec3{0.3f, buttons[1].y, 0.0f}, record), 1);
+  EXPECT_EQ(cursor->GetHoveredItem(), m_menu->GetMenuItem(1));
+  EXPECT_EQ(m_menu->GetItemContainer()->GetHighlightedChildIndex(), 1);
+  EXPECT_EQ(cursor->PickMenuItem(PVec3{0.3f, buttons[1].y, 0.0f}, record), 1);
+  EXPECT_EQ(cursor->PickMenuItem(PVec3{0.3f, 0.3f, 0.0f}, record), 0) << "between buttons";
+  EXPECT_EQ(events.ids, (std::vector<int>{PMenuCursor::eCursorEnter, PMenuCursor::eCursorLeave,
+                                          PMenuCursor::eCursorEnter, PMenuCursor::eCursorHighlight,
+                                          PMenuCursor::eCursorLeave}));
+  cursor->DeregisterEventGroupListener(PMenuCursor::kCursorEventGroup, &events);
+  m_helper->ChangeMenu("noSuchMenu");
+  EXPECT_EQ(cursor->IsEnabled(), 0) << "no menu: the cursors are disabled";
 }
 
 }  // namespace

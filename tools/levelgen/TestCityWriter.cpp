@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,7 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/nodes/PObject.h"
 #include "tools/levelgen/CityPlan.h"
+#include "ui/menu/PMenuCursor.h"
 #include "ui/menu/PMenuItem.h"
 #include "ui/menu/PMenuItemStyle.h"
 #include "tools/levelgen/CityTextures.h"
@@ -1092,6 +1094,13 @@ bool WriteMenuSceneFile(const std::string& path) {
 
 }  // namespace
 
+const std::array<SDialogButton, 3>& GetDialogButtons() {
+  static const std::array<SDialogButton, 3> buttons = {SDialogButton{"btn0", "OK", 0.0f},
+                                                       SDialogButton{"btn1", "Yes", -0.9f},
+                                                       SDialogButton{"btn2", "No", 0.9f}};
+  return buttons;
+}
+
 const MenuButtons& GetMenuButtons() {
   static const MenuButtons buttons = {SMenuButton{"btnPlay", "Play", 0.6f},
                                       SMenuButton{"btnOptions", "Options", 0.0f},
@@ -1109,6 +1118,62 @@ void AddMenuTextures(DictionaryBuilder& textures) {
   textures.Add(kTextureMenuEnabled, SolidImage(grey));
   textures.Add(kTextureMenuHighlighted, SolidImage(yellow));
   textures.Add(kTextureMenuPressed, SolidImage(orange));
+  const unsigned char navy[3] = {30, 40, 110};
+  textures.Add(kTextureMenuDialog, SolidImage(navy));
+}
+
+// The hint dialog "menuDialog": a panel behind two text lines and the three buttons, styled
+// like the menu's; and the menu cursor "menuCursor": a small marker carrying the cursor.
+bool WriteDialogAndCursorCharacters(const std::string& folder) {
+  bool ok = true;
+  {
+    RpClump* clump = RpClump::Create();
+    RwFrame* root = RwFrame::Create();
+    root->SetName(kDialogCharacter);
+    RpClump::SetFrame(clump, root);
+    RwFrame* panel = NamedFrame(root, "panel", PVec3{0.0f, 0.0f, -0.1f});
+    SMesh quad;
+    quad.Quad({-1.9f, -0.8f, 0}, {1.9f, -0.8f, 0}, {-1.9f, 0.8f, 0}, {1.9f, 0.8f, 0}, {0, 0, 1}, 1,
+              1, 0);
+    AddAtomic(panel, "panelShape", "Mesh", quad, kTextureMenuDialog);
+    for (const char* text : {"textHead", "textMessage"}) {
+      const float y = std::strcmp(text, "textHead") == 0 ? 0.5f : 0.15f;
+      RwFrame* frame = NamedFrame(root, text, PVec3{-1.7f, y, 0.05f});
+      AddAtomic(frame, (std::string(text) + "Shape").c_str(), "3DText", ButtonQuad(0.01f),
+                kTextureMenuEnabled);
+    }
+    std::vector<PDNode*> items;
+    for (const SDialogButton& button : GetDialogButtons()) {
+      NamedFrame(root, button.name, PVec3{button.x, kDialogButtonY, 0.0f});
+      auto* item = PMenuItem::CreateNamed(button.name);
+      item->SetStyleName(kMenuStyle);
+      item->SetText(button.text);
+      items.push_back(item);
+    }
+    auto* character = new PCharacter;
+    character->SetName(kDialogCharacter);
+    ok = SavePackedCharacter(folder, character, clump, items) && ok;
+    character->FinalCleanup();
+    delete character;
+  }
+  {
+    RpClump* clump = RpClump::Create();
+    RwFrame* root = RwFrame::Create();
+    root->SetName(kCursorCharacter);
+    RpClump::SetFrame(clump, root);
+    RwFrame* marker = NamedFrame(root, "marker", PVec3{0.0f, 0.0f, 0.0f});
+    SMesh quad;
+    quad.Quad({0, -0.08f, 0}, {0.06f, -0.08f, 0}, {0, 0, 0}, {0.06f, 0, 0}, {0, 0, 1}, 1, 1, 0);
+    AddAtomic(marker, "markerShape", "Mesh", quad, kTextureMenuPressed);
+    auto* character = new PCharacter;
+    character->SetName(kCursorCharacter);
+    auto* cursor = PMenuCursor::CreateNamed("menuCursorBehaviour");
+    ok = SavePackedCharacter(folder, character, clump, {cursor}) && ok;
+    character->FinalCleanup();
+    delete character;
+  }
+  RpAtomic::EmptyInstanceTable();
+  return ok;
 }
 
 // The city's screen layer "commonScreenLayer": the screen camera "cameraScreen" looking down
@@ -1125,7 +1190,19 @@ bool WriteCityScreenLayer(const std::string& folder) {
   menu->CreateFrame();
   menu->SetCharFileName(kMenuName);
   layer->AddChild(menu);
-  return WriteLayerFiles(folder, layer, nullptr);
+  // The dialog in front of the menu, the cursor in front of both.
+  const struct {
+    const char* name;
+    float z;
+  } refs[] = {{kDialogCharacter, kDialogDepth}, {kCursorCharacter, 1.0f}};
+  for (const auto& ref : refs) {
+    POCharRef* charRef = POCharRef::CreateNamed(ref.name);
+    charRef->CreateFrame();
+    charRef->SetPosition(PVec3{0.0f, 0.0f, ref.z});
+    charRef->SetCharFileName(ref.name);
+    layer->AddChild(charRef);
+  }
+  return WriteDialogAndCursorCharacters(folder) && WriteLayerFiles(folder, layer, nullptr);
 }
 
 bool WriteMenuScreen(const std::string& dataRoot) {

@@ -24,8 +24,8 @@ namespace {
 PCharacter* FindLevelCharacter(const char* name) {
   PMainGroup* main = GetGlobalMainGroup();
   PLevel* level = main != nullptr ? main->GetLevel() : nullptr;
-  PNode* node =
-      level != nullptr ? LevelContents().GetLevelNode(*level, ILevelContents::kCharacters) : nullptr;
+  PNode* node = level != nullptr ? LevelContents().GetLevelNode(*level, ILevelContents::kCharacters)
+                                 : nullptr;
   if (node == nullptr || !node->IsOfType(PLevelCharacters::s_typeId)) {
     return nullptr;
   }
@@ -124,8 +124,8 @@ void PMenuHint::DeActivate() {
 }
 
 int PMenuHint::Show(const char* head, const char* message, PDNode* target, const char* okEvent,
-                    const char* yesEvent, const char* noEvent, int twoButtons,
-                    const char* okText, const char* yesText, const char* noText, int defaultNo) {
+                    const char* yesEvent, const char* noEvent, int twoButtons, const char* okText,
+                    const char* yesText, const char* noText, int defaultNo) {
   if (IsDialogInitialized() == 0) {
     m_target = nullptr;
     for (PString& event : m_events) {
@@ -182,8 +182,8 @@ int PMenuHint::ShowByTextKeys(const char* headKey, const char* messageKey, PDNod
   }
   const PString head = HeadText(headKey, GetName());
   const PString message(TextOfKey(messageKey));
-  return Show(head.c_str(), message.c_str(), target, okEvent, yesEvent, noEvent, twoButtons,
-              okText, yesText, noText, defaultNo);
+  return Show(head.c_str(), message.c_str(), target, okEvent, yesEvent, noEvent, twoButtons, okText,
+              yesText, noText, defaultNo);
 }
 
 void PMenuHint::ReturnToMenu() {
@@ -204,25 +204,46 @@ void PMenuHint::ScaleMessageWidth(float factor) {
   }
 }
 
-void PMenuHint::EventIn(const char* name, PDNode* sender) {
-  if (name != nullptr && std::strcmp(name, "pressed") == 0) {
-    for (int i = 0; i < kButtonCount; ++i) {
-      if (sender != nullptr && sender == m_buttons[i].Get()) {
-        // The event name outlives the return: a handler may show the dialog again.
-        const PString event = m_events[i];
-        PDNode* target = m_target.Get();
-        ReturnToMenu();
-        if (target != nullptr) {
-          target->EventIn(event.c_str(), sender);
-        }
-        return;
-      }
+bool PMenuHint::AnswerButton(PDNode* sender) {
+  int index = -1;
+  for (int i = 0; i < kButtonCount; ++i) {
+    if (sender != nullptr && sender == m_buttons[i].Get()) {
+      index = i;
     }
+  }
+  if (index < 0) {
+    return false;
+  }
+  // A button that sends both its press events answers once: the first leaves the dialog.
+  PMenuHelper* helper = GetMenuHelper();
+  if (helper == nullptr || helper->GetCurrentMenu() != this) {
+    return true;
+  }
+  // The event name outlives the return: a handler may show the dialog again.
+  const PString event = m_events[index];
+  PDNode* target = m_target.Get();
+  ReturnToMenu();
+  if (target != nullptr) {
+    target->EventIn(event.c_str(), sender);
+  }
+  return true;
+}
+
+void PMenuHint::EventIn(const char* name, PDNode* sender) {
+  if (name != nullptr && std::strcmp(name, "pressed") == 0 && AnswerButton(sender)) {
+    return;
   }
   if (name != nullptr && std::strcmp(name, "menu_exit") == 0) {
     return;
   }
   PMenu::EventIn(name, sender);
+}
+
+int PMenuHint::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) {
+  if (groupId == kMenuEventGroup && eventId == eButtonPressed && AnswerButton(sender)) {
+    return 1;
+  }
+  return PMenu::OnEvent(groupId, eventId, sender, parameter);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -240,8 +261,9 @@ void PMenuWarning::Setup() {
     m_head = FindText(character, "textHead");
     m_message = FindText(character, "textMessage");
     PNode* icon = character->GetNodeByName("iconSwitch");
-    m_icon = icon != nullptr && icon->IsOfType(PObjSwitch::s_typeId) ? static_cast<PObjSwitch*>(icon)
-                                                                     : nullptr;
+    m_icon = icon != nullptr && icon->IsOfType(PObjSwitch::s_typeId)
+                 ? static_cast<PObjSwitch*>(icon)
+                 : nullptr;
   }
   PMenu::Setup();
 }
@@ -273,7 +295,9 @@ void PMenuWarning::SetIcon(const char* name) {
   }
 }
 
-void PMenuWarning::ShowCharacter(int visible) { SetCharacterVisible(As<PCharacter>(m_character), visible); }
+void PMenuWarning::ShowCharacter(int visible) {
+  SetCharacterVisible(As<PCharacter>(m_character), visible);
+}
 
 void PMenuWarning::RenderBackground(PNode* camera) {
   PCharacter* character = As<PCharacter>(m_character);

@@ -30,6 +30,8 @@ class PMenuHint : public PMenu {
   // A button's "pressed": back to the return menu, then the target gets the button's event.
   // "menu_exit" is ignored; other events go to the menu's.
   void EventIn(const char* name, PDNode* sender) override;
+  // A plain item's eButtonPressed from one of the buttons answers as its "pressed" does.
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
 
   // Stores target and events, sets texts, enables the buttons of the kind and captions them
   // (text keys when the yes text holds "global", else literal). 0 (target and events
@@ -40,9 +42,8 @@ class PMenuHint : public PMenu {
   // Show with head and message looked up by key (an empty head key: "/global/menu_hint/
   // title"); 0 for an empty message key.
   int ShowByTextKeys(const char* headKey, const char* messageKey, PDNode* target,
-                     const char* okEvent, const char* yesEvent, const char* noEvent,
-                     int twoButtons, const char* okText, const char* yesText, const char* noText,
-                     int defaultNo);
+                     const char* okEvent, const char* yesEvent, const char* noEvent, int twoButtons,
+                     const char* okText, const char* yesText, const char* noText, int defaultNo);
   // The helper switches to the return menu without sound, or finishes without one.
   void ReturnToMenu();
   // Message flow-box width := stored width x factor.
@@ -59,8 +60,12 @@ class PMenuHint : public PMenu {
   PString m_events[kButtonCount];
   PNodeHandle<PMenuItem> m_buttons[kButtonCount];
   PNodeHandle<PNode> m_character;  // PCharacter
-  PNodeHandle<PNode> m_head;  // P3DText
-  PNodeHandle<PNode> m_message;  // P3DText
+  PNodeHandle<PNode> m_head;       // P3DText
+  PNodeHandle<PNode> m_message;    // P3DText
+  // While the dialog is the current menu: back to the return menu, then the event of the
+  // button to the target; false for a sender that is none of the buttons.
+  bool AnswerButton(PDNode* sender);
+
   float m_messageWidth = 1.0f;
 };
 
@@ -99,7 +104,7 @@ class PMenuWarning : public PMenu {
   void ShowCharacter(int visible);
 
   PNodeHandle<PNode> m_character;  // PCharacter
-  PNodeHandle<PNode> m_head;  // P3DText
-  PNodeHandle<PNode> m_message;  // P3DText
-  PNodeHandle<PNode> m_icon;  // PObjSwitch
+  PNodeHandle<PNode> m_head;       // P3DText
+  PNodeHandle<PNode> m_message;    // P3DText
+  PNodeHandle<PNode> m_icon;       // PObjSwitch
 };

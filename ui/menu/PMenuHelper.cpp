@@ -139,8 +139,7 @@ void PMenuHelper::FinalCleanup() {
 }
 
 PSoundFX* PMenuHelper::GetInterfaceSound(int index) const {
-  PSoundFX* const sounds[] = {m_sfxCursor, m_sfxSelect, m_sfxCancel, m_sfxNewScreen,
-                              m_sfxSlider};
+  PSoundFX* const sounds[] = {m_sfxCursor, m_sfxSelect, m_sfxCancel, m_sfxNewScreen, m_sfxSlider};
   return index >= 0 && index < 5 ? sounds[index] : nullptr;
 }
 
@@ -286,8 +285,8 @@ int PMenuHelper::ShowHintMenu(const char* headKey, const char* messageKey, PDNod
 int PMenuHelper::ShowDialogMenu(const char* headKey, const char* messageKey, PDNode* target,
                                 const char* yesEvent, const char* noEvent, PMenu* returnMenu,
                                 const char* okText, const char* yesText, const char* noText) {
-  if (m_hint.ShowByTextKeys(headKey, messageKey, target, "", yesEvent, noEvent, 1, okText,
-                            yesText, noText, 1) == 0) {
+  if (m_hint.ShowByTextKeys(headKey, messageKey, target, "", yesEvent, noEvent, 1, okText, yesText,
+                            noText, 1) == 0) {
     return 0;
   }
   EnterHint(returnMenu);
@@ -296,8 +295,8 @@ int PMenuHelper::ShowDialogMenu(const char* headKey, const char* messageKey, PDN
 
 int PMenuHelper::ShowDialogMenuWithTexts(const char* head, const char* message, PDNode* target,
                                          const char* yesEvent, const char* noEvent,
-                                         PMenu* returnMenu, const char* okText,
-                                         const char* yesText, const char* noText) {
+                                         PMenu* returnMenu, const char* okText, const char* yesText,
+                                         const char* noText) {
   if (m_hint.Show(head, message, target, "", yesEvent, noEvent, 1, okText, yesText, noText, 1) ==
       0) {
     return 0;
@@ -311,9 +310,8 @@ int PMenuHelper::ShowHintMenuAndExit(const char* headKey, const char* messageKey
   return ShowHintMenu(headKey, messageKey, target, okEvent, nullptr, "/global/menu_hint/ok");
 }
 
-int PMenuHelper::ShowDialogMenuAndExit(const char* headKey, const char* messageKey,
-                                       PDNode* target, const char* yesEvent,
-                                       const char* noEvent) {
+int PMenuHelper::ShowDialogMenuAndExit(const char* headKey, const char* messageKey, PDNode* target,
+                                       const char* yesEvent, const char* noEvent) {
   return ShowDialogMenu(headKey, messageKey, target, yesEvent, noEvent, nullptr,
                         "/global/menu_hint/ok", "/global/menu_hint/yes", "/global/menu_hint/no");
 }

@@ -81,8 +81,8 @@ class PMenuHelper : public PBehaviour {
   int IsHintMenuActive() const { return m_currentMenu == &m_hint ? 1 : 0; }
   // One-button dialog by text keys, shown with that return menu and the switch sound; 0
   // when the dialog refused.
-  int ShowHintMenu(const char* headKey, const char* messageKey, PDNode* target,
-                   const char* okEvent, PMenu* returnMenu, const char* okTextKey);
+  int ShowHintMenu(const char* headKey, const char* messageKey, PDNode* target, const char* okEvent,
+                   PMenu* returnMenu, const char* okTextKey);
   // Yes/no dialog by text keys ("no" highlighted), with that return menu and the sound.
   int ShowDialogMenu(const char* headKey, const char* messageKey, PDNode* target,
                      const char* yesEvent, const char* noEvent, PMenu* returnMenu,

@@ -14,9 +14,8 @@ PNODE_DESCRIPTION(PWidescreenLayoutOffset) {
   using T = PWidescreenLayoutOffset;
   static constexpr PClassRow kRows[] = {
       Attr::Int<&T::GetOffsetType, &T::SetOffsetType>("OffsetType").Listed(1),
-      Attr::Property<ATTRTYPE_FLOAT, "Offset", &T::GetOffset, &T::SetOffset>()
-          .SetterFirst()
-          .Listed(2),
+      Attr::Property<ATTRTYPE_FLOAT, "Offset", &T::GetOffset, &T::SetOffset>().SetterFirst().Listed(
+          2),
       Script::Method<&T::GetOffsetType>("GetOffsetType"),
       Script::Action<&T::SetOffsetType>("SetOffsetType"),
   };

@@ -189,8 +189,7 @@ TEST_F(MenuScreensTest, DialogsWithoutTheirCharactersRefuseAndKeepTheMenu) {
   helper.SwitchToMenu(menu, 0);
   EXPECT_EQ(helper.GetHintMenu().IsDialogInitialized(), 0);
   EXPECT_EQ(helper.ShowHintMenu("", "/global/x", nullptr, "ok", menu, "/global/menu_hint/ok"), 0);
-  EXPECT_EQ(helper.ShowDialogMenuWithTexts("t", "m", nullptr, "yes", "no", menu, "", "y", "n"),
-            0);
+  EXPECT_EQ(helper.ShowDialogMenuWithTexts("t", "m", nullptr, "yes", "no", menu, "", "y", "n"), 0);
   EXPECT_EQ(helper.GetCurrentMenu(), menu);
   EXPECT_EQ(helper.IsHintMenuActive(), 0);
   EXPECT_EQ(helper.GetWarning(0).SetTexts("t", "m"), 0);
