@@ -1,6 +1,7 @@
 #include "gamemodule/PMusicPlayer.h"
 #include <array>
 
+#include "gamemodule/PCementMenuBases.h"
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMenuCharacter.h"
@@ -25,7 +26,19 @@ constexpr std::array kGameModuleClasses = {
     PModuleClass<kGameModuleTypeList, PMusicFile>(),
 };
 
+// The editor module's classes built so far: the menu and HUD bases.
+constexpr std::array kCementClasses = {
+    PModuleClass<kCementTypeList, PCementMenu>(),
+    PModuleClass<kCementTypeList, PCementHUD>(),
+};
+
 }  // namespace
+
+PModuleClasses GetCementClasses() {
+  return {&kCementTypeList, kCementClasses.data(), int(kCementClasses.size())};
+}
+
+void RegisterCementTypes() { BindModuleClasses(GetCementClasses()); }
 
 PModuleClasses GetGameModuleClasses() {
   return {&kGameModuleTypeList, kGameModuleClasses.data(), int(kGameModuleClasses.size())};

@@ -46,6 +46,9 @@ PModuleClasses GetPhysicsClasses();
 // The game module's built classes, and their binding (after the engine's classes).
 PModuleClasses GetGameModuleClasses();
 void RegisterGameModuleTypes();
+// The editor module's classes built so far, in its list order, and their registration.
+PModuleClasses GetCementClasses();
+void RegisterCementTypes();
 
 // Binds each class to the id of its name in the module's list (the names must be
 // registered). A class whose name the list lacks is not bound; that is logged. Returns the
