@@ -100,6 +100,8 @@ void PMenuCursor::FinalCleanup() {
 
 void PMenuCursor::InitOnce(PDNode* group) {
   PStateMachine::InitOnce(group);
+  // The menu helper moves the menu cursors, once a frame; the group does not.
+  SetDoFrameMove(false);
   SetController(0, GetControllerMaster()->GetActiveController());
   if (PLevelScreens* screens = GetCurrentLevelScreens()) {
     screens->AddMenuCursor(this);

@@ -1,12 +1,11 @@
 #pragma once
 #include "engine/PNodeHandle.h"
 #include "engine/PStateMachine.h"
+#include "scene/nodes/PObject.h"
 #include "ui/menu/PMenuInput.h"
+#include "ui/menu/PMenuItem.h"
 
 class PController;
-class PMenuItem;
-class PObject;
-struct PVec3;
 
 // The engine's on-screen cursor: a two-state machine (DISABLED, ENABLED) whose visual object
 // (the char ref of its group's character, else its owner object) is shown while the cursor
@@ -65,8 +64,9 @@ class PMenuCursor : public PCursor {
 
   // Hover cleared, disabled, the node's clean-up; leaves the level screens.
   void FinalCleanup() override;
-  // The machine's; player 0 with the active controller; joins the level screens' cursors
-  // and listens to their aspect changes.
+  // The machine's; out of the group's frame moves (the menu helper moves it); player 0 with
+  // the active controller; joins the level screens' cursors and listens to their aspect
+  // changes.
   void InitOnce(PDNode* group) override;
   // The behaviour's; disabled; the bounds of the aspect ratio.
   void PostInitOnce(PDNode* group) override;
