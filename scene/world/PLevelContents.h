@@ -139,6 +139,8 @@ class PLevelContents : public PNullLevelContents {
     PAmbientLight* screenAmbient = nullptr;
   };
   static void CompactEntries(LevelState& state);
+  // Cleans up and deletes the light; null afterwards.
+  static void DeleteAmbientLight(PAmbientLight*& light);
   LevelState* Find(PLevel* level);
   LevelState& Get(PLevel& level);
   void Drop(LevelState& state);

@@ -107,14 +107,10 @@ void PLevelContents::CleanupScreens(PLevel& level) {
   }
   PWorld* world = state->screenWorld;
   state->screenCamera = nullptr;
-  if (state->screenAmbient != nullptr) {
-    if (world != nullptr) {
-      world->RemoveLight(state->screenAmbient);
-    }
-    state->screenAmbient->FinalCleanup();
-    delete state->screenAmbient;
-    state->screenAmbient = nullptr;
+  if (state->screenAmbient != nullptr && world != nullptr) {
+    world->RemoveLight(state->screenAmbient);
   }
+  DeleteAmbientLight(state->screenAmbient);
   if (world != nullptr) {
     world->FinalCleanup();
     delete world;

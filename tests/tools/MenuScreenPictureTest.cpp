@@ -47,6 +47,17 @@ class MenuScreenPictureTest : public LevelPictureTest {
     LevelPictureTest::TearDown();
   }
 
+  // The city as the game enters it, with its screen layer; null when it was not written.
+  PLevel* LoadCity() {
+    if (!citygen::WriteTestCity(m_root)) {
+      return nullptr;
+    }
+    return m_loader.LoadLevel(
+        m_root, citygen::kLevelName,
+        {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer}, citygen::kSceneName,
+        1, 1, {citygen::kCityScreenLayer});
+  }
+
   // The level as the game loads one, its menu and style characters packed.
   PLevel* Load() {
     return m_loader.LoadLevel(m_root, citygen::kMenuLevel, {}, citygen::kMenuScene, 1, 1);
@@ -158,11 +169,7 @@ TEST_F(MenuScreenPictureTest, TheHighlightedButtonShowsTheHighlightedLook) {
 // activates the city menu's menu character, whose showing makes its menu current and fades
 // it in; the screen layer gives the level its screen camera.
 TEST_F(MenuScreenPictureTest, TheCityMenuBecomesCurrentWhenTheLevelLocationActivatesIt) {
-  ASSERT_TRUE(citygen::WriteTestCity(m_root));
-  PLevel* level =
-      m_loader.LoadLevel(m_root, citygen::kLevelName,
-                         {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
-                         citygen::kSceneName, 1, 1, {citygen::kCityScreenLayer});
+  PLevel* level = LoadCity();
   ASSERT_NE(level, nullptr);
   PCamera* screen = GetLevelContents().GetScreenCamera(*level);
   ASSERT_NE(screen, nullptr) << "the screen layer's cameraScreen";
@@ -192,46 +199,6 @@ TEST_F(MenuScreenPictureTest, TheCityMenuBecomesCurrentWhenTheLevelLocationActiv
 
 namespace {
 
-// The city as the game draws it: the scene through the level's camera, then the screen pass
-// with the city menu through the screen camera in the screen world, its first button
-// highlighted. With "Render2D" off the screen layer stays undrawn.
-TEST_F(MenuScreenPictureTest, TheScreenPassDrawsTheCityMenu) {
-  ASSERT_TRUE(citygen::WriteTestCity(m_root));
-  PLevel* level =
-      m_loader.LoadLevel(m_root, citygen::kLevelName,
-                         {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
-                         citygen::kSceneName, 1, 1, {citygen::kCityScreenLayer});
-  ASSERT_NE(level, nullptr);
-  PCamera* screen = GetLevelContents().GetScreenCamera(*level);
-  ASSERT_NE(screen, nullptr);
-  EXPECT_EQ(level->GetLevelScreens()->GetScreenCamera(), screen);
-  ASSERT_NE(level->GetLevelScreens()->GetScreenWorldNode(), nullptr) << "the screen world";
-  PLevelLocation* location = GetLevelLocation();
-  ASSERT_NE(location, nullptr);
-  location->GetMenuCharacter(0)->EventIn("PMenuCharacter::TRANSITION_IN",
-                                         location->GetMenuCharacter(0));
-  location->SetActive(true);
-  auto* cityCamera = dynamic_cast<PObject*>(level->GetMainGroup()->GetObjectByName("cityCamera"));
-  ASSERT_NE(cityCamera, nullptr);
-  GetCameraMaster()->SetCurrentCamera(dynamic_cast<PCamera*>(cityCamera->GetShape()), 1);
-  for (int frame = 0; frame < 30; ++frame) {
-    level->FrameMove(0.02f);
-  }
-  std::vector<uint8_t> rgba = Render(level, "cityMenu.png");
-  RwCamera* rw = screen->GetRwCamera();
-  EXPECT_TRUE(IsHighlightedLook(LookAt(rw, rgba, 0)));
-  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 1)));
-  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 2)));
-  level->GetRenderSettings()->render2D = 0;
-  rgba = Render(level, "cityMenuOff.png");
-  EXPECT_FALSE(IsHighlightedLook(LookAt(rw, rgba, 0)));
-  EXPECT_FALSE(IsEnabledLook(LookAt(rw, rgba, 1)));
-}
-
-}  // namespace
-
-namespace {
-
 // Records the named events it receives and the cursor events thrown to it.
 class Recorder : public PDNode {
  public:
@@ -250,11 +217,7 @@ class CityScreenTest : public MenuScreenPictureTest {
  protected:
   void SetUp() override {
     MenuScreenPictureTest::SetUp();
-    ASSERT_TRUE(citygen::WriteTestCity(m_root));
-    m_level =
-        m_loader.LoadLevel(m_root, citygen::kLevelName,
-                           {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
-                           citygen::kSceneName, 1, 1, {citygen::kCityScreenLayer});
+    m_level = LoadCity();
     ASSERT_NE(m_level, nullptr);
     PLevelLocation* location = GetLevelLocation();
     ASSERT_NE(location, nullptr);
@@ -280,6 +243,25 @@ class CityScreenTest : public MenuScreenPictureTest {
   PMenuHelper* m_helper = nullptr;
   PMenu* m_menu = nullptr;
 };
+
+// The city as the game draws it: the scene through the level's camera, then the screen pass
+// with the city menu through the screen camera in the screen world, its first button
+// highlighted. With "Render2D" off the screen layer stays undrawn.
+TEST_F(CityScreenTest, TheScreenPassDrawsTheCityMenu) {
+  PCamera* screen = GetLevelContents().GetScreenCamera(*m_level);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(m_level->GetLevelScreens()->GetScreenCamera(), screen);
+  ASSERT_NE(m_level->GetLevelScreens()->GetScreenWorldNode(), nullptr) << "the screen world";
+  std::vector<uint8_t> rgba = Render(m_level, "cityMenu.png");
+  RwCamera* rw = screen->GetRwCamera();
+  EXPECT_TRUE(IsHighlightedLook(LookAt(rw, rgba, 0)));
+  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 1)));
+  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 2)));
+  m_level->GetRenderSettings()->render2D = 0;
+  rgba = Render(m_level, "cityMenuOff.png");
+  EXPECT_FALSE(IsHighlightedLook(LookAt(rw, rgba, 0)));
+  EXPECT_FALSE(IsEnabledLook(LookAt(rw, rgba, 1)));
+}
 
 // A yes/no dialog over the city menu with "no" highlighted: "menu_exit" keeps it open, a
 // press of "no" returns to the menu and sends the no event, once.

@@ -989,6 +989,26 @@ bool SavePackedCharacter(const std::string& folder, PCharacter* character, RpClu
   return ok || Failed(path);
 }
 
+// A clump whose root frame carries the name.
+RpClump* NamedClump(const char* name, RwFrame** root) {
+  RpClump* clump = RpClump::Create();
+  *root = RwFrame::Create();
+  (*root)->SetName(name);
+  RpClump::SetFrame(clump, *root);
+  return clump;
+}
+
+// A character of that name with the model and the behaviours, packed (SavePackedCharacter).
+bool SaveNamedCharacter(const std::string& folder, const char* name, RpClump* clump,
+                        const std::vector<PDNode*>& behaviours) {
+  auto* character = new PCharacter;
+  character->SetName(name);
+  const bool ok = SavePackedCharacter(folder, character, clump, behaviours);
+  character->FinalCleanup();
+  delete character;
+  return ok;
+}
+
 // The menu's character carries a menu character (the behaviour that shows it) when
 // menuScriptClass is given, with that script class.
 bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass = nullptr) {
@@ -996,10 +1016,8 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
   // The style: a state switch with one look per state ("disabled" left out: DISABLED shows the
   // enabled look), a pick quad and a caption text.
   {
-    RpClump* clump = RpClump::Create();
-    RwFrame* root = RwFrame::Create();
-    root->SetName(kMenuStyle);
-    RpClump::SetFrame(clump, root);
+    RwFrame* root = nullptr;
+    RpClump* clump = NamedClump(kMenuStyle, &root);
     RwFrame* states = NamedFrame(root, "stateSwitch", PVec3{0, 0, 0}, "ObjSwitch");
     const struct {
       const char* name;
@@ -1017,19 +1035,13 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
     AddAtomic(pick, "collisionMeshShape", "CollisionMesh", ButtonQuad(1.0f), kTextureMenuEnabled);
     RwFrame* caption = NamedFrame(root, "caption", PVec3{-0.6f, -0.1f, 0.05f});
     AddAtomic(caption, "captionText", "3DText", ButtonQuad(0.01f), kTextureMenuEnabled);
-    auto* character = new PCharacter;
-    character->SetName(kMenuStyle);
     auto* style = PMenuItemStyle::CreateNamed("buttonStyle");
-    ok = SavePackedCharacter(folder, character, clump, {style}) && ok;
-    character->FinalCleanup();
-    delete character;
+    ok = SaveNamedCharacter(folder, kMenuStyle, clump, {style}) && ok;
   }
   // The menu: a transform object per button, top to bottom, and the three items.
   {
-    RpClump* clump = RpClump::Create();
-    RwFrame* root = RwFrame::Create();
-    root->SetName(kMenuName);
-    RpClump::SetFrame(clump, root);
+    RwFrame* root = nullptr;
+    RpClump* clump = NamedClump(kMenuName, &root);
     std::vector<PDNode*> items;
     const MenuButtons& buttons = GetMenuButtons();
     for (const SMenuButton& button : buttons) {
@@ -1044,11 +1056,7 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
       shows->SetScriptClassName(menuScriptClass);
       items.push_back(shows);
     }
-    auto* character = new PCharacter;
-    character->SetName(kMenuName);
-    ok = SavePackedCharacter(folder, character, clump, items) && ok;
-    character->FinalCleanup();
-    delete character;
+    ok = SaveNamedCharacter(folder, kMenuName, clump, items) && ok;
   }
   RpAtomic::EmptyInstanceTable();
   return ok;
@@ -1127,10 +1135,8 @@ void AddMenuTextures(DictionaryBuilder& textures) {
 bool WriteDialogAndCursorCharacters(const std::string& folder) {
   bool ok = true;
   {
-    RpClump* clump = RpClump::Create();
-    RwFrame* root = RwFrame::Create();
-    root->SetName(kDialogCharacter);
-    RpClump::SetFrame(clump, root);
+    RwFrame* root = nullptr;
+    RpClump* clump = NamedClump(kDialogCharacter, &root);
     RwFrame* panel = NamedFrame(root, "panel", PVec3{0.0f, 0.0f, -0.1f});
     SMesh quad;
     quad.Quad({-1.9f, -0.8f, 0}, {1.9f, -0.8f, 0}, {-1.9f, 0.8f, 0}, {1.9f, 0.8f, 0}, {0, 0, 1}, 1,
@@ -1150,27 +1156,17 @@ bool WriteDialogAndCursorCharacters(const std::string& folder) {
       item->SetText(button.text);
       items.push_back(item);
     }
-    auto* character = new PCharacter;
-    character->SetName(kDialogCharacter);
-    ok = SavePackedCharacter(folder, character, clump, items) && ok;
-    character->FinalCleanup();
-    delete character;
+    ok = SaveNamedCharacter(folder, kDialogCharacter, clump, items) && ok;
   }
   {
-    RpClump* clump = RpClump::Create();
-    RwFrame* root = RwFrame::Create();
-    root->SetName(kCursorCharacter);
-    RpClump::SetFrame(clump, root);
+    RwFrame* root = nullptr;
+    RpClump* clump = NamedClump(kCursorCharacter, &root);
     RwFrame* marker = NamedFrame(root, "marker", PVec3{0.0f, 0.0f, 0.0f});
     SMesh quad;
     quad.Quad({0, -0.08f, 0}, {0.06f, -0.08f, 0}, {0, 0, 0}, {0.06f, 0, 0}, {0, 0, 1}, 1, 1, 0);
     AddAtomic(marker, "markerShape", "Mesh", quad, kTextureMenuPressed);
-    auto* character = new PCharacter;
-    character->SetName(kCursorCharacter);
     auto* cursor = PMenuCursor::CreateNamed("menuCursorBehaviour");
-    ok = SavePackedCharacter(folder, character, clump, {cursor}) && ok;
-    character->FinalCleanup();
-    delete character;
+    ok = SaveNamedCharacter(folder, kCursorCharacter, clump, {cursor}) && ok;
   }
   RpAtomic::EmptyInstanceTable();
   return ok;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "gfx/PRessourceMaster.h"
 #include "gfx/camera/PCamera.h"
@@ -48,6 +49,15 @@ P3DText* FindText(PCharacter* character, const char* name) {
     text->SetText("");
   }
   return text;
+}
+
+// Both texts shown ("" for null), where there are shapes.
+void ShowTexts(P3DText* headText, const char* head, P3DText* messageText, const char* message) {
+  for (auto [shape, text] : {std::pair{headText, head}, std::pair{messageText, message}}) {
+    if (shape != nullptr) {
+      shape->SetText(text != nullptr ? text : "");
+    }
+  }
 }
 
 // The text of the key, "" for a missing one.
@@ -137,12 +147,7 @@ int PMenuHint::Show(const char* head, const char* message, PDNode* target, const
   m_events[0] = okEvent != nullptr ? okEvent : "";
   m_events[1] = yesEvent != nullptr ? yesEvent : "";
   m_events[2] = noEvent != nullptr ? noEvent : "";
-  if (P3DText* text = GetHeadText()) {
-    text->SetText(head != nullptr ? head : "");
-  }
-  if (P3DText* text = GetMessageText()) {
-    text->SetText(message != nullptr ? message : "");
-  }
+  ShowTexts(GetHeadText(), head, GetMessageText(), message);
   const int enabled[kButtonCount] = {twoButtons != 0 ? 0 : 1, twoButtons != 0 ? 1 : 0,
                                      twoButtons != 0 ? 1 : 0};
   for (int i = 0; i < kButtonCount; ++i) {
@@ -272,12 +277,7 @@ int PMenuWarning::SetTexts(const char* head, const char* message) {
   if (IsPanelInitialized() == 0) {
     return 0;
   }
-  if (P3DText* text = GetHeadText()) {
-    text->SetText(head != nullptr ? head : "");
-  }
-  if (P3DText* text = GetMessageText()) {
-    text->SetText(message != nullptr ? message : "");
-  }
+  ShowTexts(GetHeadText(), head, GetMessageText(), message);
   return 1;
 }
 
