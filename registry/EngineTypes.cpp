@@ -63,7 +63,9 @@
 #include "scene/nodes/PJoint.h"
 #include "ui/PFont.h"
 #include "ui/menu/PMenu.h"
+#include "ui/menu/PMenuCursor.h"
 #include "ui/menu/PMenuHelper.h"
+#include "ui/menu/PWidescreenLayoutOffset.h"
 #include "ui/menu/PMenuItem.h"
 #include "ui/menu/PMenuItemAttrEditor.h"
 #include "ui/menu/PMenuItemButton.h"
@@ -234,6 +236,7 @@ const std::array kEngineClasses = {
     Engine<PLayerRef>(),
     Engine<PScreenGroup>(),
     Engine<PScreenGroupRef>(),
+    Engine<PLevelScreens>(),
     Engine<PGroup>(),
     Engine<PJoint>(),
     Engine<PObjSwitch>(),
@@ -296,6 +299,7 @@ const std::array kEngineClasses = {
     Engine<PMenuItemRadio>(),
     Engine<PMenuItemImage>(),
     Engine<PMenuHelper>(),
+    Engine<PWidescreenLayoutOffset>(),
     Engine<PMenuItemStyle>(),
     Engine<PMenuItemSliderStyle>(),
     Engine<PMenuItemIconStyle>(),
@@ -303,6 +307,8 @@ const std::array kEngineClasses = {
     Engine<PMenuItemSGStyle>(),
     Engine<PMenuItemAttrEditor>(),
     Engine<PMenuItemAttrEditorStyle>(),
+    Engine<PCursor>(),
+    Engine<PMenuCursor>(),
     Engine<PTexture>(),
     Engine<PImageLayer>(),
     Engine<PDecalProjector>(),

@@ -3,6 +3,7 @@
 #include "anim/PIMap.h"
 #include "gamemodule/PMusicPlayer.h"
 
+#include "gamemodule/PCementMenuBases.h"
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMenuCharacter.h"
@@ -34,12 +35,24 @@ class PIMapCreatorTorvaGame : public PIMapCreato {
   PIMap* CreateMap(int) override { return nullptr; }
 };
 
+// The editor module's classes built so far: the menu and HUD bases.
+constexpr std::array kCementClasses = {
+    PModuleClass<kCementTypeList, PCementMenu>(),
+    PModuleClass<kCementTypeList, PCementHUD>(),
+};
+
 }  // namespace
 
 PIMapCreato& GetGameModuleMapCreator() {
   static PIMapCreatorTorvaGame creator;
   return creator;
 }
+
+PModuleClasses GetCementClasses() {
+  return {&kCementTypeList, kCementClasses.data(), int(kCementClasses.size())};
+}
+
+void RegisterCementTypes() { BindModuleClasses(GetCementClasses()); }
 
 PModuleClasses GetGameModuleClasses() {
   return {&kGameModuleTypeList, kGameModuleClasses.data(), int(kGameModuleClasses.size())};

@@ -47,10 +47,9 @@ void RegisterScriptTypes() {
   RegisterScriptSet(GetEngineClasses());
   RegisterScriptSet(GetPhysicsClasses());
   RegisterScriptSet(GetGameModuleClasses());
-  // The modules not built yet: their class functions, no method tables.
-  for (const PTypeNameList* list : {&kCementTypeList, &kOstrelTypeList}) {
-    RegisterScriptSet({list, nullptr, 0});
-  }
+  RegisterScriptSet(GetCementClasses());
+  // The module not built yet: its class functions, no method tables.
+  RegisterScriptSet({&kOstrelTypeList, nullptr, 0});
 }
 
 void RegisterAllTypes() {
@@ -59,6 +58,7 @@ void RegisterAllTypes() {
   RegisterPhysicsTypes();
   RegisterEngineImportMapTypes();
   RegisterGameModuleTypes();
+  RegisterCementTypes();
   RegisterScriptTypes();
   RegisterInputMapCreators();
 }

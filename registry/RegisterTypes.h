@@ -50,6 +50,9 @@ void RegisterGameModuleTypes();
 // The game module's import-map creator (it makes no maps), registered after the engine's.
 class PIMapCreato;
 PIMapCreato& GetGameModuleMapCreator();
+// The editor module's classes built so far, in its list order, and their registration.
+PModuleClasses GetCementClasses();
+void RegisterCementTypes();
 
 // Binds each class to the id of its name in the module's list (the names must be
 // registered). A class whose name the list lacks is not bound; that is logged. Returns the

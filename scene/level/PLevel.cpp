@@ -180,6 +180,7 @@ PLevel::PLevel() {
 
   contents.CreateOctree(*this);
   m_screens = new PLevelScreens;
+  m_screens->SetName("levelScreens");
 
   PLayer* mainLayer = PLayer::Create("MainGroup");
   m_mainGroupRef = PLayerRef::Create("MainGroupRef");

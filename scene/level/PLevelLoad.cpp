@@ -335,7 +335,7 @@ void PLevel::InitAfterLoad() {
   for (int i = 0; i < m_layerRefs.GetCount(); ++i) {
     m_layerRefs[i]->PreInitOnce(nullptr);
   }
-  m_screens->PreInitOnce();
+  m_screens->PreInitScreenGroups();
   float min[3] = {0.0f, 0.0f, 0.0f};
   float max[3] = {0.0f, 0.0f, 0.0f};
   contents.GetWorldBoundingBox(m_renderWorld, min, max);
@@ -355,7 +355,7 @@ void PLevel::InitAfterLoad() {
   for (int i = 0; i < m_layerRefs.GetCount(); ++i) {
     m_layerRefs[i]->PostInitOnce(nullptr);
   }
-  m_screens->PostInitOnce();
+  m_screens->PostInitScreenGroups();
   contents.InitPendingCharacters(*this);
   SetNodeState(kInitialized);
   GetEditorMaster()->OnLevelInit();
@@ -413,7 +413,7 @@ void PLevel::FinalCleanup() {
   contents.ClearXmlNodeHandle(*this);
   contents.CleanupCharacters(*this);
   contents.CleanupLight(*this);
-  m_screens->DeleteRefs();
+  m_screens->ClearScreenGroupRefs();
   m_layerRefs.DeleteAll();
   // The main-group layer took its children (debug camera, entity list) with it.
   m_debugCamera = nullptr;

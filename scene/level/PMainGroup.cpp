@@ -5,6 +5,7 @@
 #include "engine/PEngineLog.h"
 #include "engine/IImportMaster.h"
 #include "engine/ILevelMaster.h"
+#include "scene/level/PScreenGroup.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "engine/debug/PDebugCamera.h"
@@ -158,6 +159,11 @@ class MainGroupLevelMaster : public PNullLevelMaster {
   void RenderFrame(PLevel* level) override {
     if (level != nullptr) {
       level->RenderFrame();
+    }
+  }
+  void RelayoutScreens(PLevel* level) override {
+    if (level != nullptr && level->GetLevelScreens() != nullptr) {
+      level->GetLevelScreens()->OnAspectRatioChanged();
     }
   }
   void ResetLevelInfo(PLevel* level) override {

@@ -79,7 +79,19 @@ void PScreenGroupRef::LoadLayer() {
 // ---------------------------------------------------------------------------------------
 // PLevelScreens
 
-PLevelScreens::~PLevelScreens() { DeleteRefs(); }
+PNODE_DESCRIPTION(PLevelScreens) {
+  using T = PLevelScreens;
+  static constexpr PClassRow kRows[] = {
+      Attr::NodeList<&T::m_refs, &T::AddScreenGroupRef>("ScreenGroupRefs"),
+      Script::Method<&T::GetScreenGroupByName, PNode>("GetScreenGroupByName"),
+      Script::Method<&T::GetScreenGroupRefs>("GetScreenGroupRefs"),
+  };
+  static constexpr PClassDescription kDescription{
+      .typeName = "LevelScreens", .rows = kRows, .block = PBlockForm::kNone};
+};
+PNODE_DEFINE(PLevelScreens);
+
+PLevelScreens::~PLevelScreens() { ClearScreenGroupRefs(); }
 
 void PLevelScreens::AddScreenGroupRef(PScreenGroupRef* ref) {
   if (ref != nullptr) {
@@ -88,22 +100,23 @@ void PLevelScreens::AddScreenGroupRef(PScreenGroupRef* ref) {
 }
 
 PLayer* PLevelScreens::GetScreenGroupByName(const char* name) {
-  return PLayer::FindLoaded(m_refs, name);
+  return name != nullptr ? PLayer::FindLoaded(m_refs, name) : nullptr;
 }
 
-void PLevelScreens::PreInitOnce() {
+void PLevelScreens::PreInitScreenGroups() {
   for (int i = 0; i < m_refs.GetCount(); ++i) {
     m_refs[i]->PreInitOnce(nullptr);
   }
 }
 
-void PLevelScreens::PostInitOnce() {
+void PLevelScreens::PostInitScreenGroups() {
   for (int i = 0; i < m_refs.GetCount(); ++i) {
     m_refs[i]->PostInitOnce(nullptr);
   }
 }
 
 void PLevelScreens::FrameMove(float dt) {
+  m_lastFrameTime = dt;
   for (int i = 0; i < m_refs.GetCount(); ++i) {
     m_refs[i]->FrameMove(dt);
   }
@@ -113,6 +126,37 @@ void PLevelScreens::FinalCleanup() {
   for (int i = 0; i < m_refs.GetCount(); ++i) {
     m_refs[i]->FinalCleanup();
   }
+  PDNode::FinalCleanup();
+  m_screenCamera = nullptr;
+  m_screenWorld = nullptr;
+  m_menuCursors.clear();
 }
 
-void PLevelScreens::DeleteRefs() { m_refs.DeleteAll(); }
+void PLevelScreens::AddMenuCursor(PStateMachine* cursor) {
+  if (cursor != nullptr) {
+    m_menuCursors.emplace_back(cursor);
+  }
+}
+
+void PLevelScreens::RemoveMenuCursor(PStateMachine* cursor) {
+  std::erase_if(m_menuCursors, [cursor](const PNodeHandle<PStateMachine>& h) {
+    return h.Get() == cursor || h.Get() == nullptr;
+  });
+}
+
+PStateMachine* PLevelScreens::GetMenuCursor(int index) const {
+  return index >= 0 && index < GetMenuCursorCount() ? m_menuCursors[std::size_t(index)].Get()
+                                                    : nullptr;
+}
+
+void PLevelScreens::SetMenuCursorsState(int state) {
+  for (const PNodeHandle<PStateMachine>& handle : m_menuCursors) {
+    if (PStateMachine* cursor = handle.Get()) {
+      cursor->SetStateIndex(state);
+    }
+  }
+}
+
+void PLevelScreens::OnAspectRatioChanged() {
+  ThrowEventId(kAspectEventGroup, eScreenAspectRatioChanged, this, nullptr);
+}

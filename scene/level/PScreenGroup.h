@@ -3,6 +3,7 @@
 
 #include "core/PArray.h"
 #include "engine/PNodeHandle.h"
+#include "engine/PStateMachine.h"
 #include "scene/level/PLayer.h"
 
 class PLevel;
@@ -34,26 +35,35 @@ class PScreenGroupRef : public PLayerRef {
   void LoadLayer() override;
 };
 
-// The level's screen layers: their references in load order (owned), their passes, and the
-// lookup by name. Camera, world and drawing belong to the screens' subsystem (the level
-// contents).
-class PLevelScreens {
+// The level's screen layers as one node (held by the level): their references in load order
+// (owned), their passes and the lookup by name, the screen camera and screen world that the
+// level contents set up (not owned), the char refs to draw this frame and the menu cursors
+// (state machines whose state 1 is "enabled"), which register themselves. An aspect change
+// goes out as eScreenAspectRatioChanged (30001) to the listeners of the level screens.
+// Main thread only.
+class PLevelScreens : public PDNode {
+  PNODE_CLASS(PLevelScreens, PDNode)
+
  public:
+  enum { kAspectEventGroup = 10002, eScreenAspectRatioChanged = 30001 };
+
   PLevelScreens() = default;
-  ~PLevelScreens();
-  PLevelScreens(const PLevelScreens&) = delete;
-  PLevelScreens& operator=(const PLevelScreens&) = delete;
+  ~PLevelScreens() override;
 
   void AddScreenGroupRef(PScreenGroupRef* ref);
-  // The loaded screen layer of that name, or null.
+  // The loaded screen layer of that name, or null (also for a null name).
   PLayer* GetScreenGroupByName(const char* name);
   // PreInitOnce of each reference (one without a layer flags itself instead).
-  void PreInitOnce();
-  void PostInitOnce();
-  void FrameMove(float dt);
-  // Each reference's clean-up.
-  void FinalCleanup();
-  void DeleteRefs();
+  void PreInitScreenGroups();
+  void PostInitScreenGroups();
+  // Stores dt and frame-moves every reference.
+  void FrameMove(float dt) override;
+  float GetLastFrameTime() const { return m_lastFrameTime; }
+  // Each reference's clean-up, then the node's.
+  void FinalCleanup() override;
+  // Deletes every reference; the list is empty.
+  void ClearScreenGroupRefs() { m_refs.DeleteAll(); }
+  PArray<PScreenGroupRef>& GetScreenGroupRefs() { return m_refs; }
   PArray<PScreenGroupRef>& GetRefs() { return m_refs; }
 
   // The char refs that behaviours ask to have drawn into the screen this frame, in the order
@@ -63,7 +73,32 @@ class PLevelScreens {
   PNode* GetScreenCharRef(int i) const { return m_screenCharRefs[std::size_t(i)].Get(); }
   void ClearScreenCharRefs() { m_screenCharRefs.clear(); }
 
+  // The screen camera's shape and the screen world, as the level contents found and made
+  // them; null before (or without a "cameraScreen").
+  void SetScreenCamera(PNode* camera) { m_screenCamera = camera; }
+  PNode* GetScreenCamera() const { return m_screenCamera.Get(); }
+  void SetScreenWorld(PNode* world) { m_screenWorld = world; }
+  PNode* GetScreenWorldNode() const { return m_screenWorld.Get(); }
+
+  // Menu cursors, in registration order (a deleted one reads as null).
+  void AddMenuCursor(PStateMachine* cursor);
+  void RemoveMenuCursor(PStateMachine* cursor);
+  int GetMenuCursorCount() const { return int(m_menuCursors.size()); }
+  PStateMachine* GetMenuCursor(int index) const;
+  // Every menu cursor enabled (state 1) or disabled (state 0).
+  void EnableMenuCursors() { SetMenuCursorsState(1); }
+  void DisableMenuCursors() { SetMenuCursorsState(0); }
+  // Throws eScreenAspectRatioChanged with the level screens as sender: the widescreen
+  // offsets lay out again and the menu cursors take the new bounds.
+  void OnAspectRatioChanged();
+
  private:
+  void SetMenuCursorsState(int state);
+
   PArray<PScreenGroupRef> m_refs;
+  float m_lastFrameTime = 0.0f;
   std::vector<PNodeHandle<PNode>> m_screenCharRefs;
+  PNodeHandle<PNode> m_screenCamera;
+  PNodeHandle<PNode> m_screenWorld;
+  std::vector<PNodeHandle<PStateMachine>> m_menuCursors;
 };

@@ -36,7 +36,7 @@
 #include "scene/curves/PCurve.h"
 #include "scene/curves/PLevelCurves.h"
 #include "scene/query/PLevelOctreeSceneManager.h"
-#include "scene/render/PSceneCamera.h"
+#include "scene/world/PSceneCamera.h"
 #include "scene/world/PWorld.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "scene/query/PCollisionMaster.h"
 #include "scene/query/PLevelOctreeSceneManager.h"
 #include "scene/world/PWorld.h"
+#include "scene/level/PScreenGroup.h"
 #include "ui/menu/PMenuHelper.h"
 
 namespace {
@@ -223,6 +224,14 @@ PLevelContents::LevelState& PLevelContents::Get(PLevel& level) {
   return state;
 }
 
+void PLevelContents::DeleteAmbientLight(PAmbientLight*& light) {
+  if (light != nullptr) {
+    light->FinalCleanup();
+    delete light;
+    light = nullptr;
+  }
+}
+
 void PLevelContents::Drop(LevelState& state) {
   ForgetEntries(state.characters, state.entries);
   for (PSceneManagerEntry* entry : state.entries) {
@@ -234,15 +243,15 @@ void PLevelContents::Drop(LevelState& state) {
   state.entryAt.clear();
   delete state.octree;
   state.octree = nullptr;
-  if (state.ambient != nullptr) {
-    state.ambient->FinalCleanup();
-    delete state.ambient;
-    state.ambient = nullptr;
-  }
+  DeleteAmbientLight(state.ambient);
   delete state.characters;
   state.characters = nullptr;
   delete state.menuHelper;
   state.menuHelper = nullptr;
+  // What a screen clean-up that never ran leaves.
+  DeleteAmbientLight(state.screenAmbient);
+  delete state.screenWorld;
+  state.screenWorld = nullptr;
   // After the characters: their emitters give their particles back first.
   delete state.particles;
   state.particles = nullptr;
@@ -393,8 +402,10 @@ PNode* PLevelContents::GetLevelNode(PLevel& level, LevelNodeKind kind) {
     }
     case kParticles:
       return GetParticleMaster(level);
+    case kScreens:
+      return level.GetLevelScreens();
     default:
-      return nullptr;  // screens' node: not built
+      return nullptr;
   }
 }
 
@@ -417,10 +428,8 @@ void PLevelContents::CleanupLight(PLevel& level) { ReleaseLevelLight(&level); }
 
 void PLevelContents::CleanupAmbientLight(PLevel& level) {
   LevelState* state = Find(&level);
-  if (state != nullptr && state->ambient != nullptr) {
-    state->ambient->FinalCleanup();
-    delete state->ambient;
-    state->ambient = nullptr;
+  if (state != nullptr) {
+    DeleteAmbientLight(state->ambient);
   }
 }
 

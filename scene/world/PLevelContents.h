@@ -14,6 +14,7 @@ class PCamera;
 class PLevelCharacters;
 class PMenuHelper;
 class PParticleMaster;
+class PWorld;
 class PLevelOctreeSceneManager;
 class PSceneManagerEntry;
 
@@ -92,6 +93,10 @@ class PLevelContents : public PNullLevelContents {
   void RenderScreens(PLevel& level) override;
   // The screen camera, or null when the screen layers hold none.
   PCamera* GetScreenCamera(PLevel& level);
+  // The screen world "screenWorld", made and initialised on first call.
+  PWorld* GetScreenWorld(PLevel& level);
+  // The screen camera and the ambient light leave the screen world, which is deleted.
+  void CleanupScreens(PLevel& level) override;
 
   // --- Menus (the level's menu helper, made with the level's state) ---
   void InitMenuHelper(PLevel& level) override;
@@ -130,8 +135,12 @@ class PLevelContents : public PNullLevelContents {
     PMenuHelper* menuHelper = nullptr;
     PParticleMaster* particles = nullptr;
     PNodeHandle<PCamera> screenCamera;
+    PWorld* screenWorld = nullptr;
+    PAmbientLight* screenAmbient = nullptr;
   };
   static void CompactEntries(LevelState& state);
+  // Cleans up and deletes the light; null afterwards.
+  static void DeleteAmbientLight(PAmbientLight*& light);
   LevelState* Find(PLevel* level);
   LevelState& Get(PLevel& level);
   void Drop(LevelState& state);

@@ -5,6 +5,8 @@
 #include "engine/PSettings.h"
 #include "gfx/PMaterial.h"
 #include "gfx/camera/PCamera.h"
+#include "gfx/camera/PCameraMaster.h"
+#include "gfx/camera/PLight.h"
 #include "gfx/queues/PRenderQueueContainer.h"
 #include "gfx/queues/PRenderSettings.h"
 #include "render/device/RenderDevice.h"
@@ -13,20 +15,12 @@
 #include "scene/level/PLevel.h"
 #include "scene/level/PScreenGroup.h"
 #include "scene/nodes/PObject.h"
+#include "scene/world/PSceneCamera.h"
+#include "scene/world/PWorld.h"
 #include "scene/world/PLevelContents.h"
 #include "ui/PTextMaster.h"
 
 namespace {
-
-// The screen pass's view: the screen layer has no world lights.
-class ScreenView : public IRenderQueueCamera {
- public:
-  bool HasWorld() override { return false; }
-  void DisableLights() override {}
-  void EnableLights() override {}
-  void EnableRwWorldLights(bool) override {}
-  void SetAmbientIntensity(float) override {}
-};
 
 // The view window of the screen camera: its stored width stretched by the screen's aspect.
 void ApplyScreenWindow(PCamera* camera) {
@@ -52,23 +46,79 @@ void PLevelContents::SetupScreens(PLevel& level) {
   if (screens == nullptr) {
     return;
   }
+  screens->SetScreenCamera(nullptr);
   // The screen layers' initialisation, between their pre- and post-initialisation passes.
   for (PScreenGroupRef* ref : screens->GetRefs()) {
     if (ref != nullptr) {
       ref->InitOnce(nullptr);
     }
   }
-  // The first "cameraScreen" in ref order is the screen camera.
+  // The first "cameraScreen" in ref order is the screen camera; it takes the clip planes of
+  // the current camera. It joins the screen world for each screen pass, so the layer's
+  // clean-up, which releases it, finds it out of the world.
   for (PScreenGroupRef* ref : screens->GetRefs()) {
     PLayer* layer = ref != nullptr ? ref->GetLayer() : nullptr;
     auto* object =
         layer != nullptr ? dynamic_cast<PObject*>(layer->GetObjectByName(kScreenCamera)) : nullptr;
     auto* camera = object != nullptr ? dynamic_cast<PCamera*>(object->GetShape()) : nullptr;
-    if (camera != nullptr) {
-      state.screenCamera = camera;
-      ApplyScreenWindow(camera);
-      return;
+    if (camera == nullptr) {
+      continue;
     }
+    state.screenCamera = camera;
+    screens->SetScreenCamera(camera);
+    if (auto* holder = dynamic_cast<PObject*>(object->GetParent());
+        holder != nullptr && holder->AsCharRef() != nullptr) {
+      holder->SetVisible(0);
+    }
+    PCamera* current = GetCameraMaster()->GetCurrentCamera();
+    RwCamera* from = current != nullptr ? current->GetRwCamera() : nullptr;
+    if (RwCamera* to = camera->GetRwCamera(); from != nullptr && to != nullptr && from != to) {
+      RwCamera::SetNearClipPlane(to, RwCamera::GetNearClipPlane(from));
+      RwCamera::SetFarClipPlane(to, RwCamera::GetFarClipPlane(from));
+    }
+    ApplyScreenWindow(camera);
+    break;
+  }
+  // The screen's own ambient light, dark: the screen layer's looks are unlit.
+  if (state.screenAmbient == nullptr) {
+    state.screenAmbient = CreatePAmbientLight("screenAmbientLight");
+    state.screenAmbient->InitForObject(nullptr);
+  }
+  state.screenAmbient->SetIntensity(0.0f);
+  GetScreenWorld(level)->AddLight(state.screenAmbient);
+}
+
+PWorld* PLevelContents::GetScreenWorld(PLevel& level) {
+  LevelState& state = Get(level);
+  if (state.screenWorld == nullptr) {
+    state.screenWorld = PWorld::Create("screenWorld");
+    state.screenWorld->Init();
+    if (PLevelScreens* screens = level.GetLevelScreens()) {
+      screens->SetScreenWorld(state.screenWorld);
+    }
+  }
+  return state.screenWorld;
+}
+
+void PLevelContents::CleanupScreens(PLevel& level) {
+  LevelState* state = Find(&level);
+  if (state == nullptr) {
+    return;
+  }
+  PWorld* world = state->screenWorld;
+  state->screenCamera = nullptr;
+  if (state->screenAmbient != nullptr && world != nullptr) {
+    world->RemoveLight(state->screenAmbient);
+  }
+  DeleteAmbientLight(state->screenAmbient);
+  if (world != nullptr) {
+    world->FinalCleanup();
+    delete world;
+    state->screenWorld = nullptr;
+  }
+  if (PLevelScreens* screens = level.GetLevelScreens()) {
+    screens->SetScreenCamera(nullptr);
+    screens->SetScreenWorld(nullptr);
   }
 }
 
@@ -98,9 +148,11 @@ void PLevelContents::RenderScreens(PLevel& level) {
     }
   }
   PRenderQueueContainer* queues = level.GetRenderQueueContainer();
+  PWorld* world = GetScreenWorld(level);
+  world->AddCamera(camera);
   g_GL.glClear(GL_DEPTH_BUFFER_BIT);
   if (RwCamera::BeginRender(rw) != nullptr) {
-    ScreenView view;
+    PSceneCamera view(camera);
     SetDepthTestCached(1);
     SetFaceCulling(2);
     queues->RenderScreens(&view);
@@ -113,5 +165,6 @@ void PLevelContents::RenderScreens(PLevel& level) {
   } else {
     queues->Clear();
   }
+  world->RemoveCamera(camera);
   screens->ClearScreenCharRefs();
 }

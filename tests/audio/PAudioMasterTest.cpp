@@ -823,3 +823,69 @@ TEST_F(MovieTest, ClonesCopyTheSettings) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The menu helper's interface sounds
+
+#include "services/input/PControllerMaster.h"
+#include "ui/menu/PMenu.h"
+#include "ui/menu/PMenuHelper.h"
+
+namespace {
+
+class InterfaceSoundTest : public SoundNodesTest {
+ protected:
+  void SetUp() override {
+    SoundNodesTest::SetUp();
+    for (const char* name : {"uiHighlightButton", "uiClickButton", "uiNewScreen", "uiMoveSlider"}) {
+      audiotest::WriteBytes(Path((std::string("sounds/") + name + ".wav").c_str()),
+                            audiotest::MonoWave(audiotest::Sine(660, 22050)));
+      AddInfo(name, {name});
+    }
+    GetControllerMaster()->SetInputControls(PControllerMaster::kKeyboardMouse);
+  }
+  void TearDown() override {
+    GetControllerMaster()->Reset();
+    SoundNodesTest::TearDown();
+  }
+  enum { kCursor, kSelect, kCancel, kNewScreen, kSlider };
+  static bool Playing(PMenuHelper& helper, int sound) {
+    return helper.GetInterfaceSound(sound)->IsPlaying();
+  }
+};
+
+TEST_F(InterfaceSoundTest, OneInterfaceSoundPlaysAtATime) {
+  PMenuHelper helper;
+  helper.Init();
+  for (int sound = kCursor; sound <= kSlider; ++sound) {
+    ASSERT_NE(helper.GetInterfaceSound(sound), nullptr) << sound;
+  }
+  helper.PlaySFXSelect();
+  helper.PlaySFXCursor();
+  helper.PlaySFXSlider();
+  EXPECT_TRUE(Playing(helper, kSelect));
+  EXPECT_FALSE(Playing(helper, kCursor)) << "the second of the frame stays silent";
+  EXPECT_FALSE(Playing(helper, kSlider));
+  helper.FinalCleanup();
+}
+
+TEST_F(InterfaceSoundTest, LeavingByMenuExitPlaysCancelAndNoNewScreen) {
+  PMenuHelper leaving;
+  leaving.Init();
+  PMenu* menu = leaving.CreateMenu("menu");
+  leaving.EventIn("menu_exit", menu);
+  EXPECT_TRUE(Playing(leaving, kCancel));
+  leaving.ChangeMenuTo(menu, nullptr, 1);
+  EXPECT_FALSE(Playing(leaving, kNewScreen));
+  leaving.FinalCleanup();
+
+  PMenuHelper switching;
+  switching.Init();
+  PMenu* other = switching.CreateMenu("other");
+  switching.ChangeMenuTo(other, nullptr, 1);
+  EXPECT_TRUE(Playing(switching, kNewScreen)) << "a switch with sound";
+  EXPECT_FALSE(Playing(switching, kCancel));
+  switching.FinalCleanup();
+}
+
+}  // namespace

@@ -13,6 +13,8 @@
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "scene/level/PLayer.h"
+#include "scene/level/PScreenGroup.h"
+#include "gfx/queues/PRenderSettings.h"
 #include "scene/world/PLevelContents.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
@@ -21,7 +23,10 @@
 #include "services/input/PControllerMaster.h"
 #include "tools/LevelPictureTest.h"
 #include "tools/levelgen/TestCityWriter.h"
+#include "gfx/text/P3DText.h"
 #include "ui/menu/PMenu.h"
+#include "ui/menu/PMenuCursor.h"
+#include "ui/menu/PMenuDialogs.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
 #include "ui/menu/PMenuItemButton.h"
@@ -52,7 +57,7 @@ class MenuScreenPictureTest : public LevelPictureTest {
     LevelPictureTest::TearDown();
   }
 
-  // The city as the game enters it, with its screen layer.
+  // The city as the game enters it, with its screen layer; null when it was not written.
   PLevel* LoadCity() {
     if (!citygen::WriteTestCity(m_root)) {
       return nullptr;
@@ -62,6 +67,7 @@ class MenuScreenPictureTest : public LevelPictureTest {
         {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer}, citygen::kSceneName,
         1, 1, {citygen::kCityScreenLayer});
   }
+
   // The level as the game loads one, its menu and style characters packed.
   PLevel* Load() {
     return m_loader.LoadLevel(m_root, citygen::kMenuLevel, {}, citygen::kMenuScene, 1, 1);
@@ -78,11 +84,11 @@ class MenuScreenPictureTest : public LevelPictureTest {
   }
   // The colour at a point of the plane z = 0 through the camera.
   static std::array<int, 3> ColourAt(RwCamera* camera, const std::vector<uint8_t>& rgba, float x,
-                                     float y) {
+                                     float y, float z = 0.0f) {
     const float* m = RwCamera::GetViewProjection(camera).m;
     float clip[4];
     for (int j = 0; j < 4; ++j) {
-      clip[j] = x * m[j] + y * m[4 + j] + m[12 + j];
+      clip[j] = x * m[j] + y * m[4 + j] + z * m[8 + j] + m[12 + j];
     }
     const int px = int((clip[0] / clip[3] * 0.5f + 0.5f) * float(kWidth));
     const int py = int((clip[1] / clip[3] * 0.5f + 0.5f) * float(kHeight));
@@ -311,6 +317,144 @@ TEST_F(MenuScreenPictureTest, TheCityMenusSliderAndRadioAnswerThePad) {
   EXPECT_EQ(heard.last, "play");
   EXPECT_EQ(play->GetStateIndex(), PMenuItem::ENABLED);
   EXPECT_EQ(play->GetTouchId(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Records the named events it receives and the cursor events thrown to it.
+class Recorder : public PDNode {
+ public:
+  void EventIn(const char* name, PDNode*) override { events.emplace_back(name); }
+  int OnEvent(int groupId, int eventId, PDNode*, PEventParameter*) override {
+    if (groupId == PMenuCursor::kCursorEventGroup) {
+      ids.push_back(eventId);
+    }
+    return 0;
+  }
+  std::vector<std::string> events;
+  std::vector<int> ids;
+};
+
+class CityScreenTest : public MenuScreenPictureTest {
+ protected:
+  void SetUp() override {
+    MenuScreenPictureTest::SetUp();
+    m_level = LoadCity();
+    ASSERT_NE(m_level, nullptr);
+    PLevelLocation* location = GetLevelLocation();
+    ASSERT_NE(location, nullptr);
+    location->GetMenuCharacter(0)->EventIn("PMenuCharacter::TRANSITION_IN",
+                                           location->GetMenuCharacter(0));
+    location->SetActive(true);
+    auto* cityCamera =
+        dynamic_cast<PObject*>(m_level->GetMainGroup()->GetObjectByName("cityCamera"));
+    ASSERT_NE(cityCamera, nullptr);
+    GetCameraMaster()->SetCurrentCamera(dynamic_cast<PCamera*>(cityCamera->GetShape()), 1);
+    m_helper = GetLevelMenuHelper();
+    ASSERT_NE(m_helper, nullptr);
+    m_menu = m_helper->GetMenuByName(citygen::kCityMenu);
+    ASSERT_NE(m_menu, nullptr);
+    Frames(30);
+  }
+  void Frames(int count) {
+    for (int frame = 0; frame < count; ++frame) {
+      m_level->FrameMove(0.02f);
+    }
+  }
+  PLevel* m_level = nullptr;
+  PMenuHelper* m_helper = nullptr;
+  PMenu* m_menu = nullptr;
+};
+
+// The city as the game draws it: the scene through the level's camera, then the screen pass
+// with the city menu through the screen camera in the screen world, its first button
+// highlighted. With "Render2D" off the screen layer stays undrawn.
+TEST_F(CityScreenTest, TheScreenPassDrawsTheCityMenu) {
+  PCamera* screen = GetLevelContents().GetScreenCamera(*m_level);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(m_level->GetLevelScreens()->GetScreenCamera(), screen);
+  ASSERT_NE(m_level->GetLevelScreens()->GetScreenWorldNode(), nullptr) << "the screen world";
+  std::vector<uint8_t> rgba = Render(m_level, "cityMenu.png");
+  RwCamera* rw = screen->GetRwCamera();
+  EXPECT_TRUE(IsHighlightedLook(LookAt(rw, rgba, 0)));
+  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 1)));
+  EXPECT_TRUE(IsEnabledLook(LookAt(rw, rgba, 2)));
+  m_level->GetRenderSettings()->render2D = 0;
+  rgba = Render(m_level, "cityMenuOff.png");
+  EXPECT_FALSE(IsHighlightedLook(LookAt(rw, rgba, 0)));
+  EXPECT_FALSE(IsEnabledLook(LookAt(rw, rgba, 1)));
+}
+
+// A yes/no dialog over the city menu with "no" highlighted: "menu_exit" keeps it open, a
+// press of "no" returns to the menu and sends the no event, once.
+TEST_F(CityScreenTest, TheDialogShowsOverTheMenuAndItsNoButtonAnswers) {
+  PMenuHint& hint = m_helper->GetHintMenu();
+  ASSERT_EQ(hint.IsDialogInitialized(), 1) << "the level character menuDialog";
+  ASSERT_NE(hint.GetMessageText(), nullptr);
+  for (int i = 0; i < PMenuHint::kButtonCount; ++i) {
+    ASSERT_NE(hint.GetButton(i), nullptr) << i;
+    EXPECT_EQ(hint.GetButton(i)->GetParentItem(), hint.GetItemContainer())
+        << "the dialog keeps its buttons";
+  }
+  Recorder target;
+  ASSERT_EQ(m_helper->ShowDialogMenuWithTexts("Leave the city?", "The wrecking is not over.",
+                                              &target, "yes", "no", m_menu, "", "Yes", "No"),
+            1);
+  EXPECT_EQ(m_helper->IsHintMenuActive(), 1);
+  EXPECT_EQ(hint.GetCurrentItem(), hint.GetButton(2)) << "no is highlighted";
+  EXPECT_EQ(hint.GetButton(0)->GetVisible(), 0) << "no OK button in a yes/no dialog";
+  EXPECT_STREQ(hint.GetButton(1)->GetText(), "Yes");
+  EXPECT_STREQ(hint.GetMessageText()->GetText(), "The wrecking is not over.");
+  Frames(30);
+
+  std::vector<uint8_t> rgba = Render(m_level, "cityDialog.png");
+  RwCamera* rw = GetLevelContents().GetScreenCamera(*m_level)->GetRwCamera();
+  const float z = citygen::kDialogDepth;
+  const float y = citygen::kDialogButtonY;
+  const auto& buttons = citygen::GetDialogButtons();
+  EXPECT_TRUE(IsHighlightedLook(ColourAt(rw, rgba, buttons[2].x + 0.4f, y, z))) << "no";
+  EXPECT_TRUE(IsEnabledLook(ColourAt(rw, rgba, buttons[1].x - 0.4f, y, z))) << "yes";
+  const auto panel = ColourAt(rw, rgba, 1.2f, 0.05f, z);
+  EXPECT_TRUE(panel[2] > 80 && panel[0] < 60) << "the dialog's navy panel";
+
+  m_helper->GetHintMenu().EventIn("menu_exit", &hint);
+  m_helper->EventIn("menu_exit", &hint);
+  EXPECT_EQ(m_helper->IsHintMenuActive(), 1) << "menu_exit does not close the dialog";
+  // The highlighted button pressed (its eButtonPressed; the dialog's buttons are plain items).
+  hint.GetCurrentItem()->PressWithButton(23);
+  Frames(5);
+  EXPECT_EQ(target.events, (std::vector<std::string>{"no"}));
+  EXPECT_EQ(m_helper->GetCurrentMenu(), m_menu) << "back to the menu that opened it";
+}
+
+// The city's menu cursor registered with the level screens and is enabled while a menu is
+// current; moving it from one button to the next throws leave then enter, staying throws
+// highlight.
+TEST_F(CityScreenTest, TheCursorEntersAndLeavesTheCityMenusButtons) {
+  PLevelScreens* screens = m_level->GetLevelScreens();
+  ASSERT_EQ(screens->GetMenuCursorCount(), 1);
+  auto* cursor = dynamic_cast<PMenuCursor*>(screens->GetMenuCursor(0));
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(cursor->IsEnabled(), 1);
+  Recorder events;
+  cursor->RegisterEventGroupListener(PMenuCursor::kCursorEventGroup, &events);
+  const auto& buttons = citygen::GetMenuButtons();
+  PMenuInput record;
+  EXPECT_EQ(cursor->PickMenuItem(PVec3{0.3f, buttons[0].y, 0.0f}, record), 1);
+  EXPECT_NE(record.flags & PMenuInput::kConfirm, 0);
+  EXPECT_EQ(cursor->PickMenuItem(PVec3{0.3f, buttons[1].y, 0.0f}, record), 1);
+  EXPECT_EQ(cursor->GetHoveredItem(), m_menu->GetMenuItem(1));
+  EXPECT_EQ(m_menu->GetItemContainer()->GetHighlightedChildIndex(), 1);
+  EXPECT_EQ(cursor->PickMenuItem(PVec3{0.3f, buttons[1].y, 0.0f}, record), 1);
+  EXPECT_EQ(cursor->PickMenuItem(PVec3{0.3f, 0.3f, 0.0f}, record), 0) << "between buttons";
+  EXPECT_EQ(events.ids, (std::vector<int>{PMenuCursor::eCursorEnter, PMenuCursor::eCursorLeave,
+                                          PMenuCursor::eCursorEnter, PMenuCursor::eCursorHighlight,
+                                          PMenuCursor::eCursorLeave}));
+  cursor->DeregisterEventGroupListener(PMenuCursor::kCursorEventGroup, &events);
+  m_helper->ChangeMenu("noSuchMenu");
+  EXPECT_EQ(cursor->IsEnabled(), 0) << "no menu: the cursors are disabled";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,7 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/nodes/PObject.h"
 #include "tools/levelgen/CityPlan.h"
+#include "ui/menu/PMenuCursor.h"
 #include "ui/menu/PMenuItem.h"
 #include "ui/menu/PMenuItemButton.h"
 #include "ui/menu/PMenuItemRadio.h"
@@ -1071,6 +1073,26 @@ bool SavePackedCharacter(const std::string& folder, PCharacter* character, RpClu
   return ok || Failed(path);
 }
 
+// A clump whose root frame carries the name.
+RpClump* NamedClump(const char* name, RwFrame** root) {
+  RpClump* clump = RpClump::Create();
+  *root = RwFrame::Create();
+  (*root)->SetName(name);
+  RpClump::SetFrame(clump, *root);
+  return clump;
+}
+
+// A character of that name with the model and the behaviours, packed (SavePackedCharacter).
+bool SaveNamedCharacter(const std::string& folder, const char* name, RpClump* clump,
+                        const std::vector<PDNode*>& behaviours) {
+  auto* character = new PCharacter;
+  character->SetName(name);
+  const bool ok = SavePackedCharacter(folder, character, clump, behaviours);
+  character->FinalCleanup();
+  delete character;
+  return ok;
+}
+
 // The menu's character carries a menu character (the behaviour that shows it) when
 // menuScriptClass is given, with that script class.
 bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass = nullptr) {
@@ -1078,10 +1100,8 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
   // The style: a state switch with one look per state ("disabled" left out: DISABLED shows the
   // enabled look), a pick quad and a caption text.
   {
-    RpClump* clump = RpClump::Create();
-    RwFrame* root = RwFrame::Create();
-    root->SetName(kMenuStyle);
-    RpClump::SetFrame(clump, root);
+    RwFrame* root = nullptr;
+    RpClump* clump = NamedClump(kMenuStyle, &root);
     RwFrame* states = NamedFrame(root, "stateSwitch", PVec3{0, 0, 0}, "ObjSwitch");
     const struct {
       const char* name;
@@ -1099,12 +1119,8 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
     AddAtomic(pick, "collisionMeshShape", "CollisionMesh", ButtonQuad(1.0f), kTextureMenuEnabled);
     RwFrame* caption = NamedFrame(root, "caption", PVec3{-0.6f, -0.1f, 0.05f});
     AddAtomic(caption, "captionText", "3DText", ButtonQuad(0.01f), kTextureMenuEnabled);
-    auto* character = new PCharacter;
-    character->SetName(kMenuStyle);
     auto* style = PMenuItemStyle::CreateNamed("buttonStyle");
-    ok = SavePackedCharacter(folder, character, clump, {style}) && ok;
-    character->FinalCleanup();
-    delete character;
+    ok = SaveNamedCharacter(folder, kMenuStyle, clump, {style}) && ok;
   }
   // The slider's style: a bar look per state, the bar as pick mesh, the two ends of the
   // marker's way and the marker itself.
@@ -1140,10 +1156,8 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
   }
   // The menu: a transform object per button, top to bottom, and the three items.
   {
-    RpClump* clump = RpClump::Create();
-    RwFrame* root = RwFrame::Create();
-    root->SetName(kMenuName);
-    RpClump::SetFrame(clump, root);
+    RwFrame* root = nullptr;
+    RpClump* clump = NamedClump(kMenuName, &root);
     std::vector<PDNode*> items;
     const MenuButtons& buttons = GetMenuButtons();
     for (const SMenuButton& button : buttons) {
@@ -1173,11 +1187,7 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
       shows->SetScriptClassName(menuScriptClass);
       items.push_back(shows);
     }
-    auto* character = new PCharacter;
-    character->SetName(kMenuName);
-    ok = SavePackedCharacter(folder, character, clump, items) && ok;
-    character->FinalCleanup();
-    delete character;
+    ok = SaveNamedCharacter(folder, kMenuName, clump, items) && ok;
   }
   RpAtomic::EmptyInstanceTable();
   return ok;
@@ -1223,6 +1233,13 @@ bool WriteMenuSceneFile(const std::string& path) {
 
 }  // namespace
 
+const std::array<SDialogButton, 3>& GetDialogButtons() {
+  static const std::array<SDialogButton, 3> buttons = {SDialogButton{"btn0", "OK", 0.0f},
+                                                       SDialogButton{"btn1", "Yes", -0.9f},
+                                                       SDialogButton{"btn2", "No", 0.9f}};
+  return buttons;
+}
+
 const MenuButtons& GetMenuButtons() {
   static const MenuButtons buttons = {SMenuButton{"btnPlay", "Play", "play", 0.6f},
                                       SMenuButton{"btnOptions", "Options", "options", 0.0f},
@@ -1240,6 +1257,50 @@ void AddMenuTextures(DictionaryBuilder& textures) {
   textures.Add(kTextureMenuEnabled, SolidImage(grey));
   textures.Add(kTextureMenuHighlighted, SolidImage(yellow));
   textures.Add(kTextureMenuPressed, SolidImage(orange));
+  const unsigned char navy[3] = {30, 40, 110};
+  textures.Add(kTextureMenuDialog, SolidImage(navy));
+}
+
+// The hint dialog "menuDialog": a panel behind two text lines and the three buttons, styled
+// like the menu's; and the menu cursor "menuCursor": a small marker carrying the cursor.
+bool WriteDialogAndCursorCharacters(const std::string& folder) {
+  bool ok = true;
+  {
+    RwFrame* root = nullptr;
+    RpClump* clump = NamedClump(kDialogCharacter, &root);
+    RwFrame* panel = NamedFrame(root, "panel", PVec3{0.0f, 0.0f, -0.1f});
+    SMesh quad;
+    quad.Quad({-1.9f, -0.8f, 0}, {1.9f, -0.8f, 0}, {-1.9f, 0.8f, 0}, {1.9f, 0.8f, 0}, {0, 0, 1}, 1,
+              1, 0);
+    AddAtomic(panel, "panelShape", "Mesh", quad, kTextureMenuDialog);
+    for (const char* text : {"textHead", "textMessage"}) {
+      const float y = std::strcmp(text, "textHead") == 0 ? 0.5f : 0.15f;
+      RwFrame* frame = NamedFrame(root, text, PVec3{-1.7f, y, 0.05f});
+      AddAtomic(frame, (std::string(text) + "Shape").c_str(), "3DText", ButtonQuad(0.01f),
+                kTextureMenuEnabled);
+    }
+    std::vector<PDNode*> items;
+    for (const SDialogButton& button : GetDialogButtons()) {
+      NamedFrame(root, button.name, PVec3{button.x, kDialogButtonY, 0.0f});
+      auto* item = PMenuItem::CreateNamed(button.name);
+      item->SetStyleName(kMenuStyle);
+      item->SetText(button.text);
+      items.push_back(item);
+    }
+    ok = SaveNamedCharacter(folder, kDialogCharacter, clump, items) && ok;
+  }
+  {
+    RwFrame* root = nullptr;
+    RpClump* clump = NamedClump(kCursorCharacter, &root);
+    RwFrame* marker = NamedFrame(root, "marker", PVec3{0.0f, 0.0f, 0.0f});
+    SMesh quad;
+    quad.Quad({0, -0.08f, 0}, {0.06f, -0.08f, 0}, {0, 0, 0}, {0.06f, 0, 0}, {0, 0, 1}, 1, 1, 0);
+    AddAtomic(marker, "markerShape", "Mesh", quad, kTextureMenuPressed);
+    auto* cursor = PMenuCursor::CreateNamed("menuCursorBehaviour");
+    ok = SaveNamedCharacter(folder, kCursorCharacter, clump, {cursor}) && ok;
+  }
+  RpAtomic::EmptyInstanceTable();
+  return ok;
 }
 
 // The city's screen layer "commonScreenLayer": the screen camera "cameraScreen" looking down
@@ -1256,7 +1317,19 @@ bool WriteCityScreenLayer(const std::string& folder) {
   menu->CreateFrame();
   menu->SetCharFileName(kMenuName);
   layer->AddChild(menu);
-  return WriteLayerFiles(folder, layer, nullptr);
+  // The dialog in front of the menu, the cursor in front of both.
+  const struct {
+    const char* name;
+    float z;
+  } refs[] = {{kDialogCharacter, kDialogDepth}, {kCursorCharacter, 1.0f}};
+  for (const auto& ref : refs) {
+    POCharRef* charRef = POCharRef::CreateNamed(ref.name);
+    charRef->CreateFrame();
+    charRef->SetPosition(PVec3{0.0f, 0.0f, ref.z});
+    charRef->SetCharFileName(ref.name);
+    layer->AddChild(charRef);
+  }
+  return WriteDialogAndCursorCharacters(folder) && WriteLayerFiles(folder, layer, nullptr);
 }
 
 bool WriteMenuScreen(const std::string& dataRoot) {

@@ -46,6 +46,23 @@ inline constexpr float kSliderHalfWidth = 0.8f;
 inline constexpr float kCitySliderY = -1.2f;
 inline constexpr const char* kCityRadio = "radioMode";
 inline constexpr int kCityRadioSize = 3;
+// Beside the menu, the packed characters the menu helper and the level screens find: the hint
+// dialog "menuDialog" (a panel, the texts "textHead" and "textMessage" and the buttons
+// "btn0" (OK), "btn1" (yes) and "btn2" (no), styled "menuButton") and the menu cursor
+// "menuCursor" (a small marker with the cursor behaviour), each shown by a char ref of its
+// name in front of the menu.
+inline constexpr const char* kDialogCharacter = "menuDialog";
+inline constexpr const char* kCursorCharacter = "menuCursor";
+inline constexpr const char* kTextureMenuDialog = "menuDialogPanel";
+inline constexpr float kDialogDepth = 0.5f;
+struct SDialogButton {
+  const char* name;
+  const char* text;
+  float x;  // the button's centre on the line y = kDialogButtonY of the dialog
+};
+inline constexpr float kDialogButtonY = -0.45f;
+// btn0 (OK), btn1 (yes), btn2 (no).
+const std::array<SDialogButton, 3>& GetDialogButtons();
 
 struct SMenuButton {
   const char* name;

@@ -10,7 +10,10 @@
 #include "engine/input/PMenuControllerMapping.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
+#include "audio/PAudioMaster.h"
+#include "scene/level/PScreenGroup.h"
 #include "ui/menu/PMenu.h"
+#include "ui/menu/PMenuCursor.h"
 
 PNODE_DESCRIPTION(PMenuHelper) {
   using T = PMenuHelper;
@@ -31,6 +34,12 @@ PMenuHelper* GetLevelMenuHelper() {
                                                                   : nullptr;
 }
 
+PLevelScreens* GetCurrentLevelScreens() {
+  PMainGroup* main = GetGlobalMainGroup();
+  PLevel* level = main != nullptr ? main->GetLevel() : nullptr;
+  return level != nullptr ? level->GetLevelScreens() : nullptr;
+}
+
 PMenuHelper::PMenuHelper() = default;
 
 PMenuHelper::~PMenuHelper() {
@@ -44,11 +53,59 @@ void PMenuHelper::ResetKeyRepeat() {
   s_lastKey = -1.0e9f;
 }
 
-void PMenuHelper::Init() {
+void PMenuHelper::Setup(const char* scriptClassName, const void* texts) {
+  if (scriptClassName != nullptr) {
+    SetScriptClassName(scriptClassName);
+  }
   m_pointerMode = GetSettings()->GetUseGamePad() != 0 ? 0 : 1;
   m_currentMenu = nullptr;
+  m_warning.SetName("menu_warning");
+  m_reportWarning.SetName("menu_warning");
+  m_hint.SetName("menu_hint");
+  for (PMenu* panel : {static_cast<PMenu*>(&m_warning), static_cast<PMenu*>(&m_reportWarning),
+                       static_cast<PMenu*>(&m_hint)}) {
+    panel->SetMenuHelper(this);
+    panel->Setup();
+  }
+  m_hint.RegisterEventListener(this);
+  if (texts == nullptr) {
+    CreateInterfaceSounds();
+  }
   ClearLegendSource();
   PBehaviour::InitOnce(nullptr);
+  for (PMenu* menu : m_menus) {
+    menu->PostInitOnce(nullptr);
+  }
+}
+
+void PMenuHelper::Init() {
+  Setup(nullptr, nullptr);
+  if (m_listensToSettings == 0) {
+    GetSettings()->RegisterEventIdListener(PSettings::kInputControlsChanged, this);
+    m_listensToSettings = 1;
+  }
+}
+
+void PMenuHelper::CreateInterfaceSounds() {
+  PAudioMaster* audio = GetAudioMaster();
+  if (audio == nullptr) {
+    return;
+  }
+  auto make = [audio](PSoundFX*& sound, const char* name) {
+    if (sound == nullptr) {
+      sound = audio->Create2DSoundFX(name);
+      if (sound != nullptr) {
+        sound->SetFollowGlobalPitch(0);
+      }
+    }
+  };
+  if (GetControllerMaster()->GetInputControls() != PControllerMaster::kTouch) {
+    make(m_sfxCursor, "uiHighlightButton");
+    make(m_sfxSlider, "uiMoveSlider");
+  }
+  make(m_sfxSelect, "uiClickButton");
+  make(m_sfxCancel, "uiNewScreen");
+  make(m_sfxNewScreen, "uiNewScreen");
 }
 
 void PMenuHelper::FinalCleanup() {
@@ -57,8 +114,51 @@ void PMenuHelper::FinalCleanup() {
     menu->DeregisterEventListener(this);
     menu->FinalCleanup();
   }
+  m_hint.DeregisterEventListener(this);
+  for (PMenu* panel : {static_cast<PMenu*>(&m_warning), static_cast<PMenu*>(&m_reportWarning),
+                       static_cast<PMenu*>(&m_hint)}) {
+    panel->FinalCleanup();
+  }
   m_currentMenu = nullptr;
   m_previousMenu = nullptr;
+  if (GetSettings()->GetAutoTest() != 0) {
+    if (PAudioMaster* audio = GetAudioMaster()) {
+      for (PSoundFX** sound :
+           {&m_sfxCursor, &m_sfxSelect, &m_sfxCancel, &m_sfxNewScreen, &m_sfxSlider}) {
+        if (*sound != nullptr) {
+          audio->DeleteSoundFX(*sound);
+          *sound = nullptr;
+        }
+      }
+    }
+  }
+  if (m_listensToSettings != 0) {
+    GetSettings()->DeregisterEventIdListener(PSettings::kInputControlsChanged, this);
+    m_listensToSettings = 0;
+  }
+}
+
+PSoundFX* PMenuHelper::GetInterfaceSound(int index) const {
+  PSoundFX* const sounds[] = {m_sfxCursor, m_sfxSelect, m_sfxCancel, m_sfxNewScreen, m_sfxSlider};
+  return index >= 0 && index < 5 ? sounds[index] : nullptr;
+}
+
+bool PMenuHelper::IsInterfaceSoundPlaying() const {
+  for (int i = 0; i < 5; ++i) {
+    PSoundFX* sound = GetInterfaceSound(i);
+    if (sound != nullptr && sound->IsPlaying()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void PMenuHelper::PlayInterfaceSound(PSoundFX* sound) {
+  if (sound == nullptr || IsInterfaceSoundPlaying()) {
+    return;
+  }
+  sound->SetMuted(0);
+  sound->SetPlay(1);
 }
 
 PMenu* PMenuHelper::GetMenuByName(const char* name) const {
@@ -114,6 +214,9 @@ void PMenuHelper::SwitchToMenu(PMenu* menu, int sound) {
 }
 
 void PMenuHelper::ChangeMenuTo(PMenu* menu, PMenu* returnMenu, int sound) {
+  if (sound != 0 && m_lastEvent != "menu_exit") {
+    PlaySFXNewScreen();
+  }
   // The press that changed the menu must not press in the new one.
   if (PController* controller = GetControllerMaster()->GetController(0)) {
     const PKeyButton* pointer = controller->GetButton(PController::kPointerLeft);
@@ -121,6 +224,8 @@ void PMenuHelper::ChangeMenuTo(PMenu* menu, PMenu* returnMenu, int sound) {
       const_cast<PKeyButton*>(pointer)->previous = 1;
     }
   }
+  m_warningShown[0] = 0;
+  m_warningShown[1] = 0;
   PMenu* current = m_currentMenu;
   if (current != nullptr && current->GetActive()) {
     const bool keep = m_pointerMode != 0 && menu != nullptr && current->GetKeepActive() != 0 &&
@@ -129,7 +234,8 @@ void PMenuHelper::ChangeMenuTo(PMenu* menu, PMenu* returnMenu, int sound) {
       current->DeActivate();
     }
   }
-  if (menu != current && menu != m_previousMenu) {
+  // The hint dialog is never the menu a failed activation returns to.
+  if (current != &m_hint && menu != &m_hint && menu != current && menu != m_previousMenu) {
     m_previousMenu = current;
   }
   m_currentMenu = menu;
@@ -140,10 +246,106 @@ void PMenuHelper::ChangeMenuTo(PMenu* menu, PMenu* returnMenu, int sound) {
       ChangeMenuTo(m_previousMenu, nullptr, 0);
       return;
     }
+  }
+  PLevelScreens* screens = GetCurrentLevelScreens();
+  if (m_currentMenu != nullptr) {
+    if (screens != nullptr) {
+      screens->EnableMenuCursors();
+    }
+    GetScript().CallNodeMethod("MenuChanged", m_currentMenu);
   } else {
+    if (screens != nullptr) {
+      screens->DisableMenuCursors();
+    }
     SetFinished();
   }
   ThrowEvent("menu_changed");
+}
+
+void PMenuHelper::ChangeMenuByNames(const char* menuName, const char* returnMenuName) {
+  if (returnMenuName != nullptr && returnMenuName[0] != '\0') {
+    ChangeMenuTo(GetMenuByName(menuName), GetMenuByName(returnMenuName), 1);
+  } else {
+    ChangeMenuTo(GetMenuByName(menuName), nullptr, 1);
+  }
+}
+
+void PMenuHelper::EnterHint(PMenu* returnMenu) { ChangeMenuTo(&m_hint, returnMenu, 1); }
+
+int PMenuHelper::ShowHintMenu(const char* headKey, const char* messageKey, PDNode* target,
+                              const char* okEvent, PMenu* returnMenu, const char* okTextKey) {
+  if (m_hint.ShowByTextKeys(headKey, messageKey, target, okEvent, "", "", 0, okTextKey, "", "",
+                            0) == 0) {
+    return 0;
+  }
+  EnterHint(returnMenu);
+  return 1;
+}
+
+int PMenuHelper::ShowDialogMenu(const char* headKey, const char* messageKey, PDNode* target,
+                                const char* yesEvent, const char* noEvent, PMenu* returnMenu,
+                                const char* okText, const char* yesText, const char* noText) {
+  if (m_hint.ShowByTextKeys(headKey, messageKey, target, "", yesEvent, noEvent, 1, okText, yesText,
+                            noText, 1) == 0) {
+    return 0;
+  }
+  EnterHint(returnMenu);
+  return 1;
+}
+
+int PMenuHelper::ShowDialogMenuWithTexts(const char* head, const char* message, PDNode* target,
+                                         const char* yesEvent, const char* noEvent,
+                                         PMenu* returnMenu, const char* okText, const char* yesText,
+                                         const char* noText) {
+  if (m_hint.Show(head, message, target, "", yesEvent, noEvent, 1, okText, yesText, noText, 1) ==
+      0) {
+    return 0;
+  }
+  EnterHint(returnMenu);
+  return 1;
+}
+
+int PMenuHelper::ShowHintMenuAndExit(const char* headKey, const char* messageKey, PDNode* target,
+                                     const char* okEvent) {
+  return ShowHintMenu(headKey, messageKey, target, okEvent, nullptr, "/global/menu_hint/ok");
+}
+
+int PMenuHelper::ShowDialogMenuAndExit(const char* headKey, const char* messageKey, PDNode* target,
+                                       const char* yesEvent, const char* noEvent) {
+  return ShowDialogMenu(headKey, messageKey, target, yesEvent, noEvent, nullptr,
+                        "/global/menu_hint/ok", "/global/menu_hint/yes", "/global/menu_hint/no");
+}
+
+void PMenuHelper::ShowWarning(const char* head, const char* message) {
+  ShowWarningTimed(head, message, 0.0f, "none");
+}
+
+void PMenuHelper::ShowWarningTimed(const char* head, const char* message, float seconds,
+                                   const char* icon) {
+  m_warning.SetTexts(head, message);
+  SetWarningIcon(icon);
+  m_warningShown[0] = 1;
+}
+
+void PMenuHelper::ShowWarningByKeys(const char* headKey, const char* messageKey, float seconds,
+                                    const char* icon) {
+  m_warning.SetTextsByKeys(headKey, messageKey);
+  SetWarningIcon(icon);
+  m_warningShown[0] = 1;
+}
+
+void PMenuHelper::ReportWarning(const char* head, const char* message) {
+  if (m_reported != 0 || message == nullptr || message[0] == '\0') {
+    return;
+  }
+  m_reported = 1;
+  m_reportWarning.SetTexts(head != nullptr && head[0] != '\0' ? head : "Warning...", message);
+  m_warningShown[1] = 1;
+}
+
+void PMenuHelper::SetWarningIcon(const char* icon) {
+  m_warning.SetIcon(icon);
+  m_reportWarning.SetIcon(icon);
 }
 
 int PMenuHelper::IsFinished() const {
@@ -237,6 +439,14 @@ void PMenuHelper::FrameMove(float dt) {
     SetFinished();
     return;
   }
+  if (PLevelScreens* screens = GetCurrentLevelScreens()) {
+    for (int i = 0; i < screens->GetMenuCursorCount(); ++i) {
+      PStateMachine* cursor = screens->GetMenuCursor(i);
+      if (cursor != nullptr && cursor->IsOfType(PMenuCursor::s_typeId)) {
+        cursor->FrameMove(dt);
+      }
+    }
+  }
   m_pointerMode = GetSettings()->GetUseGamePad() != 0 ? 0 : 1;
   const PMenuInput input = BuildInput(GetInputController());
   if (input.flags != 0 || input.stickX != 0.0f || input.stickY != 0.0f) {
@@ -250,32 +460,26 @@ void PMenuHelper::FrameMove(float dt) {
 void PMenuHelper::EventIn(const char* name, PDNode* sender) {
   m_lastEvent = name != nullptr ? name : "";
   m_lastSender = sender;
+  if (m_lastEvent == "menu_exit" && m_sfxCancel != nullptr && !IsInterfaceSoundPlaying()) {
+    PlaySFXCancel();
+  }
   PBehaviour::EventIn(name, sender);
 }
 
-// --- Interface sounds ---
-
-void PMenuHelper::SetInterfaceSound(int kind, PSoundFX* sound) {
-  if (kind >= 0 && kind < kSoundKinds) {
-    m_sounds[kind] = sound;
+int PMenuHelper::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) {
+  if (eventId != PSettings::kInputControlsChanged) {
+    return PDNode::OnEvent(groupId, eventId, sender, parameter);
   }
-}
-
-PSoundFX* PMenuHelper::GetInterfaceSound(int kind) const {
-  return kind >= 0 && kind < kSoundKinds ? m_sounds[kind] : nullptr;
-}
-
-int PMenuHelper::PlayInterfaceSound(int kind) {
-  PSoundFX* sound = GetInterfaceSound(kind);
-  if (sound == nullptr) {
-    return 0;
-  }
-  for (PSoundFX* other : m_sounds) {
-    if (other != nullptr && other->IsPlaying()) {
-      return 0;
+  const int kind = GetControllerMaster()->GetInputControls();
+  if (m_currentMenu != nullptr && kind != PControllerMaster::kPad) {
+    if (PLevelScreens* screens = GetCurrentLevelScreens()) {
+      screens->EnableMenuCursors();
     }
   }
-  sound->SetMuted(0);
-  sound->SetPlay(1);
+  m_pointerMode = kind != PControllerMaster::kPad ? 1 : 0;
+  if (m_pointerMode == 0 && m_currentMenu != nullptr &&
+      m_currentMenu->GetHighlightedItem() == nullptr) {
+    m_currentMenu->GetItemContainer()->SetHighlighted(1);
+  }
   return 1;
 }

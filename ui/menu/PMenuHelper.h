@@ -3,17 +3,20 @@
 #include "core/PString.h"
 #include "core/PStringArray.h"
 #include "engine/PBehaviour.h"
+#include "ui/menu/PMenuDialogs.h"
 #include "ui/menu/PMenuInput.h"
 
 class PController;
+class PLevelScreens;
 class PMenu;
 class PSoundFX;
 
 // The level's menu helper: it owns the list of the level's menus and knows the current one,
 // turns the controller's menu slots into the menu input record each frame and hands it to
-// the current menu, switches menus, keeps the help line and the legend source the current
-// menu supplies, and paces held directions with the process-wide key repeat. Main thread
-// only.
+// the current menu, switches menus (with the new-screen sound and the level screens' menu
+// cursors), keeps the help line and the legend source the current menu supplies, embeds the
+// hint dialog and the two warning panels, plays the five interface sounds (one at a time) and
+// paces held directions with the process-wide key repeat. Main thread only.
 class PMenuHelper : public PBehaviour {
   PNODE_CLASS(PMenuHelper, PBehaviour)
 
@@ -28,10 +31,17 @@ class PMenuHelper : public PBehaviour {
   // Time, then (with a current menu) the input record to the current menu and its frame move;
   // without one the menu layer is finished.
   void FrameMove(float dt) override;
-  // Remembers the last named event and its sender, then the behaviour's.
+  // Remembers the last named event and its sender ("menu_exit" plays the cancel sound),
+  // then the behaviour's.
   void EventIn(const char* name, PDNode* sender) override;
+  // 20001 (input controls changed): the cursors, the pointer mode and the pad highlight (1);
+  // other ids go to the node's.
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
 
-  // Pointer mode from the settings, no current menu, initialised.
+  // Pointer mode from the settings, no current menu, the dialogs set up; without a texts
+  // handle the interface sounds are made. Initialised.
+  void Setup(const char* scriptClassName, const void* texts);
+  // Setup with neither, then listens to the settings' input-control changes.
   void Init();
 
   // The first menu of that name, or null.
@@ -66,6 +76,54 @@ class PMenuHelper : public PBehaviour {
   PStringArray* GetLegendSource() const { return m_legendSource; }
   int GetLegendShown() const { return m_legendShown; }
 
+  // --- Dialogs ---
+  // Whether the current menu is the hint dialog.
+  int IsHintMenuActive() const { return m_currentMenu == &m_hint ? 1 : 0; }
+  // One-button dialog by text keys, shown with that return menu and the switch sound; 0
+  // when the dialog refused.
+  int ShowHintMenu(const char* headKey, const char* messageKey, PDNode* target, const char* okEvent,
+                   PMenu* returnMenu, const char* okTextKey);
+  // Yes/no dialog by text keys ("no" highlighted), with that return menu and the sound.
+  int ShowDialogMenu(const char* headKey, const char* messageKey, PDNode* target,
+                     const char* yesEvent, const char* noEvent, PMenu* returnMenu,
+                     const char* okText, const char* yesText, const char* noText);
+  // Yes/no dialog from ready texts ("no" highlighted).
+  int ShowDialogMenuWithTexts(const char* head, const char* message, PDNode* target,
+                              const char* yesEvent, const char* noEvent, PMenu* returnMenu,
+                              const char* okText, const char* yesText, const char* noText);
+  // The OK dialog ("/global/menu_hint/ok") and the yes/no dialog ("/global/menu_hint/yes",
+  // "/global/menu_hint/no"), with no return menu.
+  int ShowHintMenuAndExit(const char* headKey, const char* messageKey, PDNode* target,
+                          const char* okEvent);
+  int ShowDialogMenuAndExit(const char* headKey, const char* messageKey, PDNode* target,
+                            const char* yesEvent, const char* noEvent);
+  // With a return name: ChangeMenuTo (menu, return menu, sound); else without return menu.
+  void ChangeMenuByNames(const char* menuName, const char* returnMenuName);
+  PMenuHint& GetHintMenu() { return m_hint; }
+  PMenuWarning& GetWarning(int index) { return index == 0 ? m_warning : m_reportWarning; }
+  int GetWarningShown(int index) const { return m_warningShown[index == 0 ? 0 : 1]; }
+  // Warning panel 1 with the texts and the icon "none" (not blocking).
+  void ShowWarning(const char* head, const char* message);
+  // Warning panel 1's texts; both panels' icon; shown.
+  void ShowWarningTimed(const char* head, const char* message, float seconds, const char* icon);
+  void ShowWarningByKeys(const char* headKey, const char* messageKey, float seconds,
+                         const char* icon);
+  void HideWarning() { m_warningShown[0] = 0; }
+  // Once until ClearReportedWarning: panel 2 shows the texts (title "Warning..." without one).
+  void ReportWarning(const char* head, const char* message);
+  void ClearReportedWarning() { m_reported = 0; }
+  void SetWarningIcon(const char* icon);
+
+  // --- Interface sounds: each plays only when it exists and none of the five is playing ---
+  void PlaySFXCursor() { PlayInterfaceSound(m_sfxCursor); }
+  void PlaySFXSelect() { PlayInterfaceSound(m_sfxSelect); }
+  void PlaySFXCancel() { PlayInterfaceSound(m_sfxCancel); }
+  void PlaySFXNewScreen() { PlayInterfaceSound(m_sfxNewScreen); }
+  void PlaySFXSlider() { PlayInterfaceSound(m_sfxSlider); }
+  // Whether any of the five is playing.
+  bool IsInterfaceSoundPlaying() const;
+  PSoundFX* GetInterfaceSound(int index) const;
+
   // The active controller; controller 0 when it is not connected.
   PController* GetInputController() const;
   // The menu input record of the controller's slots (pointer mode: back and wheel only).
@@ -86,23 +144,12 @@ class PMenuHelper : public PBehaviour {
   // Default rate, no key accepted yet (tests).
   static void ResetKeyRepeat();
 
-  // --- Interface sounds ---
-  enum SoundKind { kSoundCursor, kSoundSelect, kSoundCancel, kSoundNewScreen, kSoundSlider };
-  static constexpr int kSoundKinds = 5;
-  // The effect of a kind (not owned; null: none).
-  void SetInterfaceSound(int kind, PSoundFX* sound);
-  PSoundFX* GetInterfaceSound(int kind) const;
-  // Plays the sound of the kind when it exists and none of the interface sounds is playing;
-  // 1 when it started.
-  int PlayInterfaceSound(int kind);
-  void PlaySFXCursor() { PlayInterfaceSound(kSoundCursor); }
-  void PlaySFXSelect() { PlayInterfaceSound(kSoundSelect); }
-  void PlaySFXCancel() { PlayInterfaceSound(kSoundCancel); }
-  void PlaySFXNewScreen() { PlayInterfaceSound(kSoundNewScreen); }
-  void PlaySFXSlider() { PlayInterfaceSound(kSoundSlider); }
-
  private:
   void AppendMenuEntry(PMenu* menu) { AddMenu(menu); }
+  void PlayInterfaceSound(PSoundFX* sound);
+  void CreateInterfaceSounds();
+  // Shows the hint dialog as the current menu with that return menu and the switch sound.
+  void EnterHint(PMenu* returnMenu);
 
   static inline float s_keyRepeat = kDefaultKeyRepeat;
   static inline float s_lastKey = -1.0e9f;
@@ -119,8 +166,20 @@ class PMenuHelper : public PBehaviour {
   PString m_helpText;
   int m_helpShown = 0;
   int m_pointerMode = 0;
-  PSoundFX* m_sounds[kSoundKinds] = {};
+  PMenuHint m_hint;
+  PMenuWarning m_warning;
+  PMenuWarning m_reportWarning;
+  int m_warningShown[2] = {0, 0};
+  int m_reported = 0;
+  int m_listensToSettings = 0;
+  PSoundFX* m_sfxCursor = nullptr;
+  PSoundFX* m_sfxSelect = nullptr;
+  PSoundFX* m_sfxCancel = nullptr;
+  PSoundFX* m_sfxNewScreen = nullptr;
+  PSoundFX* m_sfxSlider = nullptr;
 };
 
 // The menu helper of the current level, or null.
 PMenuHelper* GetLevelMenuHelper();
+// The level screens of the current level, or null.
+PLevelScreens* GetCurrentLevelScreens();

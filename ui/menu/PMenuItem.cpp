@@ -298,6 +298,10 @@ void PMenuItem::JoinMenu(PDNode* group) {
     }
     return;
   }
+  // An item a dialog of the helper adopted already stays in it.
+  if (m_parentItem != nullptr) {
+    return;
+  }
   PMenuHelper* helper = GetLevelMenuHelper();
   auto* character = dynamic_cast<PCharacter*>(group);
   POCharRef* charRef = character != nullptr ? character->GetCharRef() : nullptr;

@@ -1,4 +1,4 @@
-#include "scene/render/PSceneCamera.h"
+#include "scene/world/PSceneCamera.h"
 
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PLight.h"
