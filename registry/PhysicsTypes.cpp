@@ -3,6 +3,7 @@
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
 #include "physics/level/PPxFluid.h"
+#include "physics/level/PPxJoint.h"
 #include "physics/level/PPxShape.h"
 #include "physics/level/PPxCallbackHandler.h"
 #include "physics/level/PPxMaterialTables.h"
@@ -25,6 +26,10 @@ const std::array kPhysicsClasses = {
     Physics<PPxActor>(),
     Physics<PPxShape>(),
     Physics<PPxParams>(),
+    Physics<PPxJoint>(),
+    Physics<PPxFixedJoint>(),
+    Physics<PPxDistanceJoint>(),
+    Physics<PPxD6Joint>(),
     Physics<PPxCallbackHandler>(),
     Physics<PLevelPhysics>(),
     Physics<PPxFluid>(),

@@ -269,8 +269,8 @@ PxD6Joint::PxD6Joint(PxRigidActor* actor0, const PxTransform& frame0, PxRigidAct
                      const PxTransform& frame1)
     : PxJoint(PxJointType::eD6, actor0, frame0, actor1, frame1) {}
 
-btTypedConstraint* PxD6Joint::MakeConstraint(btRigidBody& a, btRigidBody& b,
-                                             const btTransform& fa, const btTransform& fb) {
+btTypedConstraint* PxD6Joint::MakeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& fa,
+                                             const btTransform& fb) {
   auto* constraint = new btGeneric6DofSpring2Constraint(a, b, fa, fb, RO_XYZ);
   ApplyMotions(*constraint);
   return constraint;
@@ -409,11 +409,10 @@ void PxSceneImpl::CheckJointBreaks() {
 }
 
 void PxSceneImpl::ForgetJoint(const PxJoint* joint) {
-  m_reportBreaks.erase(std::remove_if(m_reportBreaks.begin(), m_reportBreaks.end(),
-                                      [joint](const PxConstraintInfo& info) {
-                                        return info.constraint == joint;
-                                      }),
-                       m_reportBreaks.end());
+  m_reportBreaks.erase(
+      std::remove_if(m_reportBreaks.begin(), m_reportBreaks.end(),
+                     [joint](const PxConstraintInfo& info) { return info.constraint == joint; }),
+      m_reportBreaks.end());
 }
 
 void PxSceneImpl::DeliverBreaks() {

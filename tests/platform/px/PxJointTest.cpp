@@ -36,8 +36,7 @@ class PxJointTest : public ::testing::Test {
   // A 1 m box of mass 20 held at (0, 5, 0) by a fixed joint to the world at its centre.
   PxFixedJoint* HangBox(PxRigidDynamic*& box) {
     box = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(0, 5, 0)));
-    return PxFixedJointCreate(Physics(), box, PxTransform(), nullptr,
-                              PxTransform(PxVec3(0, 5, 0)));
+    return PxFixedJointCreate(Physics(), box, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
   }
   PxScene* scene = nullptr;
   PxMaterial* material = nullptr;
@@ -113,8 +112,8 @@ TEST_F(PxJointTest, TorqueAboveTheBreakTorqueBreaks) {
 
 TEST_F(PxJointTest, DistanceJointKeepsTheAnchorsTogetherAndLetsTheBodySwing) {
   PxRigidDynamic* box = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(1, 5, 0)));
-  PxDistanceJoint* joint = PxDistanceJointCreate(Physics(), nullptr, PxTransform(), box,
-                                                 PxTransform());
+  PxDistanceJoint* joint =
+      PxDistanceJointCreate(Physics(), nullptr, PxTransform(), box, PxTransform());
   ASSERT_NE(joint, nullptr);
   const PxVec3 at(0, 5, 0);
   PxSetJointGlobalFrame(*joint, &at, nullptr);
@@ -132,8 +131,8 @@ TEST_F(PxJointTest, DistanceJointKeepsTheAnchorsTogetherAndLetsTheBodySwing) {
 
 TEST_F(PxJointTest, D6FreeAxisSlidesWhileLockedAxesHold) {
   PxRigidDynamic* box = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(0, 5, 0)));
-  PxD6Joint* joint = PxD6JointCreate(Physics(), nullptr, PxTransform(PxVec3(0, 5, 0)), box,
-                                     PxTransform());
+  PxD6Joint* joint =
+      PxD6JointCreate(Physics(), nullptr, PxTransform(PxVec3(0, 5, 0)), box, PxTransform());
   ASSERT_NE(joint, nullptr);
   for (int axis = 0; axis < PxD6Axis::eCOUNT; ++axis) {
     EXPECT_EQ(joint->getMotion(PxD6Axis::Enum(axis)), PxD6Motion::eLOCKED);
@@ -158,12 +157,12 @@ TEST_F(PxJointTest, CollisionBetweenTheJoinedActorsFollowsTheFlag) {
   auto spread = [&](bool collide) {
     PxRigidDynamic* a = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(0, 5, 0)));
     PxRigidDynamic* b = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(0.5f, 5, 0)));
-    PxD6Joint* joint = PxD6JointCreate(Physics(), a, PxTransform(), b,
-                                       PxTransform(PxVec3(-0.5f, 0, 0)));
+    PxD6Joint* joint =
+        PxD6JointCreate(Physics(), a, PxTransform(), b, PxTransform(PxVec3(-0.5f, 0, 0)));
     joint->setMotion(PxD6Axis::eX, PxD6Motion::eFREE);
     joint->setConstraintFlag(PxConstraintFlag::eCOLLISION_ENABLED, collide);
-    PxD6Joint* hold = PxD6JointCreate(Physics(), nullptr, PxTransform(PxVec3(0, 5, 0)), a,
-                                      PxTransform());
+    PxD6Joint* hold =
+        PxD6JointCreate(Physics(), nullptr, PxTransform(PxVec3(0, 5, 0)), a, PxTransform());
     for (int i = 0; i < 30; ++i) {
       Step(*scene);
     }
@@ -196,8 +195,8 @@ TEST_F(PxJointTest, JointMadeBeforeItsActorEntersTheSceneActsOnceItIs) {
   PxRigidDynamic* box = Physics().createRigidDynamic(PxTransform(PxVec3(0, 5, 0)));
   box->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material);
   PxRigidBodyExt::updateMassAndInertia(*box, 20.0f);
-  PxFixedJoint* joint = PxFixedJointCreate(Physics(), box, PxTransform(), nullptr,
-                                           PxTransform(PxVec3(0, 5, 0)));
+  PxFixedJoint* joint =
+      PxFixedJointCreate(Physics(), box, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
   EXPECT_EQ(joint->getScene(), nullptr);
   scene->addActor(*box);
   EXPECT_EQ(joint->getScene(), scene);
@@ -210,8 +209,7 @@ TEST_F(PxJointTest, JointMadeBeforeItsActorEntersTheSceneActsOnceItIs) {
 
 TEST_F(PxJointTest, BadJointsAreRefused) {
   PxRigidDynamic* box = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(0, 5, 0)));
-  EXPECT_EQ(PxFixedJointCreate(Physics(), nullptr, PxTransform(), nullptr, PxTransform()),
-            nullptr);
+  EXPECT_EQ(PxFixedJointCreate(Physics(), nullptr, PxTransform(), nullptr, PxTransform()), nullptr);
   EXPECT_EQ(PxFixedJointCreate(Physics(), box, PxTransform(), box, PxTransform()), nullptr);
   PxFixedJoint* joint = PxFixedJointCreate(Physics(), box, PxTransform(), nullptr, PxTransform());
   pxtest::Errors().Clear();
