@@ -1,5 +1,7 @@
 #include <array>
 
+#include "physics/level/PActorHealthSwitch.h"
+#include "physics/level/PDebrisSwitch.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
 #include "physics/level/PPxFluid.h"
@@ -35,6 +37,9 @@ const std::array kPhysicsClasses = {
     Physics<PPxFluid>(),
     Physics<PPxFluidEmitter>(),
     Physics<PLevelApex>(),
+    Physics<PDebrisSwitch>(),
+    Physics<PActorHealthSwitch>(),
+    Physics<PActorHealthAttributeSetter>(),
 };
 
 }  // namespace

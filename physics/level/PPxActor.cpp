@@ -1113,6 +1113,14 @@ void PPxActor::UpdateHiddenState() {
   }
 }
 
+void PPxActor::SetGravityEnabled(int enabled) {
+  const int value = enabled != 0 ? 1 : 0;
+  if (value != m_gravityEnabled) {
+    m_gravityEnabled = value;
+    ScheduleUpdate();
+  }
+}
+
 void PPxActor::StopMotion() {
   if (m_dynamic == nullptr || !IsEffectivelyVisible() || GetKinematic() != 0 || GetStatic() != 0) {
     return;

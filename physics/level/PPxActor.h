@@ -85,6 +85,11 @@ class PPxActor : public IPxObject {
   int GetKinematic() override;
   void SetKinematic(int kinematic);
   void SetHidden(int hidden);
+  // Stores the flag when it differs and schedules the update.
+  void SetGravityEnabled(int enabled);
+  // An effectively visible, non-kinematic, non-static body stops: velocities zero (waking
+  // it), accumulated force and torque cleared.
+  void StopMotion();
   void SetGroup(int group, bool toShapes);
   void SetTouchForceThreshold(float value);
   void SetInitialTouchForceThreshold(float value);
@@ -165,7 +170,6 @@ class PPxActor : public IPxObject {
   void BindFollowObject();
   PxTransform GetPhysicsPose();
   void CaptureSphereRadius();
-  void StopMotion();
   bool NeedsPostPhysics() const;
   void UpdatePostPhysicsMembership();
   void UpdateHiddenState();

@@ -303,8 +303,7 @@ void PPxJoint::BoxSearch() {
     return h > kMinHalfExtent ? h : kMinHalfExtent;
   };
   const PxBoxGeometry geometry(half(lo.x, hi.x), half(lo.y, hi.y), half(lo.z, hi.z));
-  const PxTransform pose(
-      PxVec3(0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y), 0.5f * (lo.z + hi.z)));
+  const PxTransform pose(PxVec3(0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y), 0.5f * (lo.z + hi.z)));
   PxShape* hits[kBoxSearchHits] = {};
   const PxSceneQueryFilterData filter(PxFilterData(kBoxSearchGroups, 0, 0, 0),
                                       PxSceneQueryFilterFlag::eDYNAMIC);
@@ -364,8 +363,7 @@ void PPxJoint::NailFastening(PObject& curveOwner) {
       }
       for (PxI32 i = 0; i < count && collected < 2; ++i) {
         PPxActor* candidate = ActorOfShape(hits[i]);
-        if (candidate == nullptr || (ownOnly && !InOwnGroup(candidate)) ||
-            candidate == found[0]) {
+        if (candidate == nullptr || (ownOnly && !InOwnGroup(candidate)) || candidate == found[0]) {
           continue;
         }
         found[collected++] = candidate;
@@ -406,8 +404,8 @@ void PPxJoint::CreatePhysicsJoint() {
   if ((px0 == nullptr && px1 == nullptr) || px0 == px1) {
     return;
   }
-  m_joint = MakeJoint(px0, PxTransform(ToPx(m_localAnchor0)), px1,
-                      PxTransform(ToPx(m_localAnchor1)));
+  m_joint =
+      MakeJoint(px0, PxTransform(ToPx(m_localAnchor0)), px1, PxTransform(ToPx(m_localAnchor1)));
   if (m_joint == nullptr) {
     return;
   }

@@ -84,8 +84,8 @@ class PPxJoint : public IPxJoint {
  protected:
   // The kind's SDK joint between the two actors' SDK actors (either may be null) with the
   // local frames.
-  virtual PxJoint* MakeJoint(PxRigidActor* actor0, const PxTransform& frame0,
-                             PxRigidActor* actor1, const PxTransform& frame1) {
+  virtual PxJoint* MakeJoint(PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1,
+                             const PxTransform& frame1) {
     return nullptr;
   }
   // After the common part of CreatePhysicsJoint.

@@ -5,80 +5,27 @@
 #include <vector>
 
 #include "engine/PEventTypes.h"
-#include "engine/game/IMainGroupView.h"
 #include "physics/level/PPxActor.h"
 #include "physics/level/PPxJoint.h"
 #include "physics/level/PPxShape.h"
 #include "platform/px/PxJoint.h"
 #include "scene/chars/PCharacter.h"
-#include "scene/level/ILevelContents.h"
-#include "scene/level/PLevel.h"
 #include "tests/physics/level/PhysicsTestWorld.h"
 
 namespace {
 
-class JointContents : public PNullLevelContents {
- public:
-  PNode* CreateLevelPhysics(PLevel& level) override { return ::CreateLevelPhysics(level); }
-};
-
-class JointView : public IMainGroupView {
- public:
-  PLevel* GetLevel() const override { return level; }
-  PLevel* level = nullptr;
-};
-
-constexpr float kDt = 1.0f / 60.0f;
-
-// A level and one character "sign" holding 1 m dynamic boxes and a joint with its joint
-// object, a small box marker.
-class PPxJointTest : public phystest::ListsFolder {
+// One character "sign" holding 1 m dynamic boxes and a joint with its joint object, a small
+// box marker.
+class PPxJointTest : public phystest::CharacterLevel {
  protected:
-  void SetUp() override {
-    phystest::Prepare();
-    WriteLists(phystest::DefaultMaterials(), phystest::DefaultHits(), phystest::DefaultDamage());
-    InstallLevelContents(&contents);
-    InstallMainGroupView(&view);
-    view.level = PLevel::Create("jointTest");
-    view.level->SetNodeState(PNode::kInitialized);  // breaks are announced in a running level
-    physics = GetMainGroupLevelPhysics();
-    character = new PCharacter;
-    character->SetName("sign");
-  }
-  void TearDown() override {
-    character->FinalCleanup();
-    delete character;
-    view.level->FinalCleanup();
-    delete view.level;
-    InstallMainGroupView(nullptr);
-    InstallLevelContents(nullptr);
-    ListsFolder::TearDown();
-  }
-  PPxActor* Box(const char* name, PVec3 at) {
-    PPxActor* actor = PPxActor::CreateNamed(name);
-    PPxShape* shape = PPxShape::CreateNamed("shape");
-    shape->SetKind(PPxShape::kBox);
-    shape->GetBox().Set({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
-    actor->SetShape(shape);
-    actor->SetStatic(0);
-    actor->CreateFrame();
-    actor->SetPosition(at);
-    actor->CaptureInitialTransform();
-    character->AddChild(actor);
-    actor->InitOnce(character);
-    actor->PostInitOnce(character);
-    return actor;
-  }
   template <class J = PPxFixedJoint>
   J* Joint(PVec3 at, const char* name = "glue", float half = 0.1f) {
-    auto* object = PObject::CreateNamed(name);
     auto* marker = PShape::CreateNamed("marker");
     marker->GetBox().Set({-half, -half, -half}, {half, half, half});
     marker->GetBox().UpdateSphere();
+    auto* object = PObject::CreateNamed(name);
     object->SetShape(marker);
-    object->CreateFrame();
-    object->SetPosition(at);
-    character->AddChild(object);
+    Place(object, at);
     object->InitOnce(character);
     J* joint = J::CreateNamed(name);
     character->AddChild(joint);
@@ -86,26 +33,6 @@ class PPxJointTest : public phystest::ListsFolder {
     joint->PostInitOnce(character);
     return joint;
   }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      physics->FrameMove(kDt);
-    }
-    physics->FinishStep();
-  }
-  // Steps until the level has settled (the joints are breakable from then on).
-  void Settle() {
-    for (int i = 0; i < 100 && physics->IsRelaxing(); ++i) {
-      Frames(1);
-      physics->PostSimulate(kDt);
-    }
-    ASSERT_FALSE(physics->IsRelaxing());
-  }
-
-  phystest::EventLog log;  // outlives the nodes it hears
-  JointContents contents;
-  JointView view;
-  PLevelPhysics* physics = nullptr;
-  PCharacter* character = nullptr;
 };
 
 TEST_F(PPxJointTest, ResetFindsBothActorsOrderedByNameAndRebuildsWithoutBreakEvents) {
@@ -164,8 +91,8 @@ TEST_F(PPxJointTest, BreaksAboveTheBreakForceOnlyOnceTheLevelSettled) {
     float push;
     bool breaks;
   };
-  for (const Case c : {Case{true, 150000.0f, false}, Case{true, 260000.0f, true},
-                       Case{false, 260000.0f, false}}) {
+  for (const Case c :
+       {Case{true, 150000.0f, false}, Case{true, 260000.0f, true}, Case{false, 260000.0f, false}}) {
     PPxActor* sign = Box(c.settle ? "sign" : "early", {0.0f, 5.0f, 0.0f});
     PPxFixedJoint* joint = Joint({0.0f, 5.0f, 0.0f});
     log.heard.clear();
@@ -179,7 +106,7 @@ TEST_F(PPxJointTest, BreaksAboveTheBreakForceOnlyOnceTheLevelSettled) {
     }
     sign->AddForce(PVec3{c.push, 0.0f, 0.0f}, 0);
     Frames(1);
-    physics->PostSimulate(kDt);
+    physics->PostSimulate(1.0f / 60.0f);
     EXPECT_EQ(joint->GetPxJoint() == nullptr, c.breaks) << c.push;
     EXPECT_EQ(log.Count(ePhysicsEvent::eJointBroken), c.breaks ? 1 : 0) << c.push;
     EXPECT_EQ(sign->GetJointCount(), c.breaks ? 0 : 1);
