@@ -32,9 +32,9 @@ float HealthOf(PEventParameter* parameter, float otherwise) {
 // Attributes through which a level could make script code run: never written for a level
 // that players made.
 bool RunsScripts(const char* attribute) {
-  return std::strstr(attribute, "Script") != nullptr || std::strstr(attribute, "script") != nullptr ||
-         std::strcmp(attribute, "Command") == 0 || std::strcmp(attribute, "Commands") == 0 ||
-         std::strcmp(attribute, "DisplayEvents") == 0;
+  return std::strstr(attribute, "Script") != nullptr ||
+         std::strstr(attribute, "script") != nullptr || std::strcmp(attribute, "Command") == 0 ||
+         std::strcmp(attribute, "Commands") == 0 || std::strcmp(attribute, "DisplayEvents") == 0;
 }
 
 // The attribute of that name set from its text form: strings as they are, numbers and flags
@@ -73,8 +73,7 @@ PNODE_DESCRIPTION(PActorHealthAttributeSetter) {
       Attr::String<&C::m_targetAttributeName, &C::m_targetAttributeName>("TargetAttributeName")
           .Listed(3),
       Attr::StringList<&C::m_stringPool, &C::m_stringPool>("StringPool").Listed(4),
-      Attr::FloatList<&C::m_healthThresholds, &C::m_healthThresholds>("HealthThresholds")
-          .Listed(5),
+      Attr::FloatList<&C::m_healthThresholds, &C::m_healthThresholds>("HealthThresholds").Listed(5),
   };
   static constexpr PClassDescription kDescription{.typeName = "ActorHealthAttributeSetter",
                                                   .rows = kRows};
@@ -96,7 +95,7 @@ void PActorHealthSwitch::PostInitOnce(PDNode* group) {
     PObject* child = GetChildObject(i);
     if (child != nullptr) {
       const PString name(child->GetName());
-      InsertVariant(float(name.GetTrailingNumber()) * 0.01f, child);
+      InsertVariant(float(double(name.GetTrailingNumber()) * 0.01), child);
     }
   }
   if (PLevelPhysics* physics = CurrentLevelPhysics()) {

@@ -171,16 +171,17 @@ void PDebrisSwitch::SetWhich(int index) {
 
 void PDebrisSwitch::FrameMovePhysics(float dt) {
   if (m_which != m_shownIndex && m_which >= 0) {
+    // The intact body's velocities as the step left them, before hiding it parks the body.
+    PPxActor* intact = m_intactActor.Get();
+    PxRigidDynamic* body = intact != nullptr ? intact->GetDynamicActor() : nullptr;
+    const bool haveVelocities = body != nullptr;
+    const PxVec3 linear = haveVelocities ? body->getLinearVelocity() : PxVec3();
+    const PxVec3 angular = haveVelocities ? body->getAngularVelocity() : PxVec3();
     ShowChild(m_shownIndex, 0);
     ShowChild(m_which, 1);
     m_shownIndex = m_which;
     PObject* debris = m_debrisChild.Get();
     if (debris != nullptr && GetChildObject(m_which) == debris) {
-      PPxActor* intact = m_intactActor.Get();
-      PxRigidDynamic* body = intact != nullptr ? intact->GetDynamicActor() : nullptr;
-      const bool haveVelocities = body != nullptr;
-      const PxVec3 linear = haveVelocities ? body->getLinearVelocity() : PxVec3();
-      const PxVec3 angular = haveVelocities ? body->getAngularVelocity() : PxVec3();
       PMatrix base;
       MatrixIdentity(base);
       if (intact != nullptr && intact->GetTransformCharRef() == 0) {

@@ -10,7 +10,9 @@
 #include "engine/PEventTypes.h"
 #include "engine/PSettings.h"
 #include "engine/game/IMainGroupView.h"
+#include "engine/game/PGameStateBase.h"
 #include "physics/PPxGlue.h"
+#include "physics/level/PLevelPhysicsServices.h"
 #include "physics/level/PPxActor.h"
 #include "physics/level/PPxShape.h"
 #include "scene/chars/PCharacter.h"
@@ -28,8 +30,18 @@ class CharacterLevel::Contents : public PNullLevelContents {
 class CharacterLevel::View : public IMainGroupView {
  public:
   PLevel* GetLevel() const override { return level; }
+  PGameStateBase* GetGameState() const override { return state; }
   PLevel* level = nullptr;
+  PGameStateBase* state = nullptr;
 };
+
+void CharacterLevel::PlayEditorLevel(bool on) {
+  if (m_view->state == nullptr) {
+    m_view->state = PGameStateBase::CreateNamed("state");
+    m_state = m_view->state;
+  }
+  m_view->state->SetPlayingCementLevel(on ? 1 : 0);
+}
 
 void CharacterLevel::SetUp() {
   Prepare();
@@ -38,6 +50,7 @@ void CharacterLevel::SetUp() {
   m_view = std::make_unique<View>();
   InstallLevelContents(m_contents.get());
   InstallMainGroupView(m_view.get());
+  InstallLevelPhysicsServices(true);
   m_level = PLevel::Create("characterTest");
   m_level->SetNodeState(PNode::kInitialized);  // breaks and health are announced then
   m_view->level = m_level;
@@ -51,8 +64,10 @@ void CharacterLevel::TearDown() {
   delete character;
   m_level->FinalCleanup();
   delete m_level;
+  InstallLevelPhysicsServices(false);
   InstallMainGroupView(nullptr);
   InstallLevelContents(nullptr);
+  delete m_state;
   ListsFolder::TearDown();
 }
 
@@ -63,7 +78,7 @@ PObject* CharacterLevel::Place(PObject* object, PVec3 at, PDNode* parent) {
   return object;
 }
 
-PPxActor* CharacterLevel::Box(const char* name, PVec3 at, PDNode* parent) {
+PPxActor* CharacterLevel::Box(const char* name, PVec3 at, PDNode* parent, bool init) {
   PPxActor* actor = PPxActor::CreateNamed(name);
   PPxShape* shape = PPxShape::CreateNamed("shape");
   shape->SetKind(PPxShape::kBox);
@@ -72,8 +87,10 @@ PPxActor* CharacterLevel::Box(const char* name, PVec3 at, PDNode* parent) {
   actor->SetStatic(0);
   Place(actor, at, parent);
   actor->CaptureInitialTransform();
-  actor->InitOnce(character);
-  actor->PostInitOnce(character);
+  if (init) {
+    actor->InitOnce(character);
+    actor->PostInitOnce(character);
+  }
   return actor;
 }
 

@@ -71,14 +71,17 @@ class CharacterLevel : public ListsFolder {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // A 1 m dynamic box actor of the character at the world position.
-  PPxActor* Box(const char* name, PVec3 at, PDNode* parent = nullptr);
+  // A 1 m dynamic box actor at the position (the character's child unless a parent is given),
+  // initialised unless told otherwise (a parent's initialisation then does it).
+  PPxActor* Box(const char* name, PVec3 at, PDNode* parent = nullptr, bool init = true);
   // An object with a frame at the position (the character's child unless a parent is given).
   PObject* Place(PObject* object, PVec3 at, PDNode* parent = nullptr);
   // n frames of the level physics, then the step in flight is finished.
   void Frames(int n);
   // Steps until the level has settled.
   void Settle();
+  // The main group's game state plays a level-editor level (a level players made).
+  void PlayEditorLevel(bool on);
 
   EventLog log;  // outlives the nodes it hears
   PLevelPhysics* physics = nullptr;
@@ -90,6 +93,7 @@ class CharacterLevel : public ListsFolder {
   std::unique_ptr<Contents> m_contents;
   std::unique_ptr<View> m_view;
   PLevel* m_level = nullptr;
+  PNode* m_state = nullptr;
 };
 
 // Materials "Dummy", "Stone", "Wood", "Steel"; hits Stone-Wood and Wood-Steel then Steel-Wood;
