@@ -304,3 +304,7 @@ PNode* PActorHealthAttributeSetter::Clone(PNode* target) {
   }
   return target;
 }
+
+PPxActor* PActorHealthSwitch::GetWatchedActor() const { return m_actor.Get(); }
+
+PPxActor* PActorHealthAttributeSetter::GetWatchedActor() const { return m_actor.Get(); }

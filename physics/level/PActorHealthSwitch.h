@@ -35,7 +35,7 @@ class PActorHealthSwitch : public PObjSwitch {
   // Shows the variant (the actor hidden) or the actor alone (the switch hidden).
   void UpdateSwitch(float health);
   int GetVariantCount() const { return int(m_keys.size()); }
-  PPxActor* GetWatchedActor() const { return m_actor.Get(); }
+  PPxActor* GetWatchedActor() const;
 
  private:
   void InsertVariant(float key, PObject* child);
@@ -71,7 +71,7 @@ class PActorHealthAttributeSetter : public PBehaviour {
   void UpdateFromHealth(float health) { ApplyIndex(SelectIndex(health)); }
   int GetCurrentIndex() const { return m_currentIndex; }
   int GetPreloadedCount() const { return int(m_preloaded.size()); }
-  PPxActor* GetWatchedActor() const { return m_actor.Get(); }
+  PPxActor* GetWatchedActor() const;
 
   PString m_actorName;
   PStringArray m_targetNodeNames;

@@ -283,3 +283,5 @@ PNode* PDebrisSwitch::Clone(PNode* target) {
   }
   return target;
 }
+
+PPxActor* PDebrisSwitch::GetIntactActor() const { return m_intactActor.Get(); }

@@ -43,7 +43,7 @@ class PDebrisSwitch : public PObjSwitch {
   int GetDebrisIndex() const { return m_debrisIndex; }
   int GetIntactIndex() const { return m_intactIndex; }
   int GetShownIndex() const { return m_shownIndex; }
-  PPxActor* GetIntactActor() const { return m_intactActor.Get(); }
+  PPxActor* GetIntactActor() const;
   bool IsOnPostPhysicsList() const { return m_onPostPhysicsList; }
 
   // The gravity setting of pieces that take over velocities (program-wide, true at start;

@@ -1287,3 +1287,7 @@ void PPxActor::DetachJoints(bool all) {
     ForceSleep(0, 1.0f);
   }
 }
+
+int PPxActor::GetJointCount() const { return m_joints.GetCount(); }
+
+PPxJoint* PPxActor::GetJoint(int i) const { return m_joints[i]; }

@@ -131,9 +131,10 @@ class PPxActor : public IPxObject {
   void RemoveJoint(PPxJoint* joint);
   // Releases every joint (all) or every breakable one, last first; wakes a sleeping body.
   void DetachJoints(bool all);
-  int GetJointCount() const { return m_joints.GetCount(); }
+  int GetJointCount() const;
   int GetInitialJointCount() const { return m_initialJointCount; }
-  PPxJoint* GetJoint(int i) const { return m_joints[i]; }
+  // Joint i below GetJointCount, or null when it went since.
+  PPxJoint* GetJoint(int i) const;
 
   // Attributes.
   int m_surfaceType = 0;

@@ -627,3 +627,7 @@ void PPxD6Joint::AfterCreate() {
     SetMotion(axis, m_motions[axis]);
   }
 }
+
+PPxActor* PPxJoint::GetPxActor0() const { return m_actor0.Get(); }
+
+PPxActor* PPxJoint::GetPxActor1() const { return m_actor1.Get(); }

@@ -64,8 +64,8 @@ class PPxJoint : public IPxJoint {
   int GetEnableCollisions() const { return m_enableCollisions; }
 
   PxJoint* GetPxJoint() const { return m_joint; }
-  PPxActor* GetPxActor0() const { return m_actor0.Get(); }
-  PPxActor* GetPxActor1() const { return m_actor1.Get(); }
+  PPxActor* GetPxActor0() const;
+  PPxActor* GetPxActor1() const;
   PObject* GetJointObject() const { return m_jointObject.Get(); }
   const PVec3& GetWorldAnchor0() const { return m_worldAnchor0; }
   const PVec3& GetWorldAnchor1() const { return m_worldAnchor1; }

@@ -168,8 +168,8 @@ TEST_F(PActorHealthSwitchTest, VariantsFollowTheHealthAndAResetShowsTheActor) {
     float health;
     int child;  // -1: the actor alone
   };
-  for (const Case c : {Case{1.0f, -1}, Case{0.75f, 0}, Case{0.6f, 0}, Case{0.5f, 4},
-                       Case{0.4f, 1}, Case{0.2f, 1}, Case{0.0f, 2}}) {
+  for (const Case c : {Case{1.0f, -1}, Case{0.75f, 0}, Case{0.6f, 0}, Case{0.5f, 4}, Case{0.4f, 1},
+                       Case{0.2f, 1}, Case{0.0f, 2}}) {
     ThrowHealth(*crate, c.health);
     EXPECT_EQ(cracks->FindVariantIndex(c.health), c.child) << c.health;
     EXPECT_EQ(crate->GetHidden(), c.child >= 0 ? 1 : 0) << c.health;
