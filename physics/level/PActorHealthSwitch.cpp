@@ -15,14 +15,8 @@
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
 #include "render/rw/RwTexture.h"
-#include "scene/level/PLevel.h"
 
 namespace {
-
-PLevelPhysics* CurrentLevelPhysics() {
-  PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel());
-  return physics != nullptr ? physics : GetMainGroupLevelPhysics();
-}
 
 float HealthOf(PEventParameter* parameter, float otherwise) {
   PFloatEventParameter* value = parameter != nullptr ? parameter->AsFloatParameter() : nullptr;
@@ -98,7 +92,7 @@ void PActorHealthSwitch::PostInitOnce(PDNode* group) {
       InsertVariant(float(double(name.GetTrailingNumber()) * 0.01), child);
     }
   }
-  if (PLevelPhysics* physics = CurrentLevelPhysics()) {
+  if (PLevelPhysics* physics = GetCurrentLevelPhysics()) {
     physics->RegisterEventIdListener(ePhysicsEvent::ePhysicsReset, this);
     m_listenedPhysics = physics;
   }
@@ -232,7 +226,7 @@ void PActorHealthAttributeSetter::PostInitOnce(PDNode* group) {
   m_actor = actor;
   actor->RegisterEventIdListener(ePhysicsEvent::eActorHealthChanged, this);
   UpdateFromHealth(actor->GetHealth());
-  if (PLevelPhysics* physics = CurrentLevelPhysics()) {
+  if (PLevelPhysics* physics = GetCurrentLevelPhysics()) {
     physics->RegisterEventIdListener(ePhysicsEvent::ePhysicsReset, this);
     m_listenedPhysics = physics;
   }

@@ -11,7 +11,6 @@
 #include "physics/level/PPxActor.h"
 #include "physics/level/PPxJoint.h"
 #include "platform/px/PxPhysics.h"
-#include "scene/level/PLevel.h"
 #include "scene/nodes/PGroup.h"
 
 namespace {
@@ -64,9 +63,15 @@ void PDebrisSwitch::SetDebrisGravity(bool on) { g_debrisGravity = on; }
 
 bool PDebrisSwitch::GetDebrisGravity() { return g_debrisGravity; }
 
-PLevelPhysics* PDebrisSwitch::LevelPhysics() const {
-  PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel());
-  return physics != nullptr ? physics : GetMainGroupLevelPhysics();
+void PDebrisSwitch::LeavePostPhysicsList() {
+  if (!m_onPostPhysicsList) {
+    return;
+  }
+  PDNode* group = GetParentGroup();
+  if (group != nullptr && group->IsOfType(PGroup::s_typeId)) {
+    static_cast<PGroup*>(group)->RemovePostPhysicsNode(this);
+  }
+  m_onPostPhysicsList = false;
 }
 
 void PDebrisSwitch::ListenToHealth(bool listen) {
@@ -111,7 +116,7 @@ void PDebrisSwitch::InitOnce(PDNode* group) {
   }
   PObjSwitch::SetWhich(m_intactIndex);
   m_shownIndex = m_intactIndex;
-  if (PLevelPhysics* physics = LevelPhysics()) {
+  if (PLevelPhysics* physics = GetCurrentLevelPhysics()) {
     physics->RegisterEventIdListener(ePhysicsEvent::ePrePhysicsReset, this);
     m_listenedPhysics = physics;
   }
@@ -221,13 +226,7 @@ void PDebrisSwitch::FrameMovePhysics(float dt) {
       ThrowEventId(ePhysicsEvent::kGroupId, ePhysicsEvent::eDebrisSwitched, this, nullptr);
     }
   }
-  if (m_onPostPhysicsList) {
-    PDNode* group = GetParentGroup();
-    if (group != nullptr && group->IsOfType(PGroup::s_typeId)) {
-      static_cast<PGroup*>(group)->RemovePostPhysicsNode(this);
-    }
-    m_onPostPhysicsList = false;
-  }
+  LeavePostPhysicsList();
 }
 
 void PDebrisSwitch::ResetPhysics() {
@@ -264,13 +263,7 @@ void PDebrisSwitch::FinalCleanup() {
     }
   }
   m_listenedJoints.Clear();
-  if (m_onPostPhysicsList) {
-    PDNode* group = GetParentGroup();
-    if (group != nullptr && group->IsOfType(PGroup::s_typeId)) {
-      static_cast<PGroup*>(group)->RemovePostPhysicsNode(this);
-    }
-    m_onPostPhysicsList = false;
-  }
+  LeavePostPhysicsList();
 }
 
 PNode* PDebrisSwitch::Clone(PNode* target) {

@@ -54,7 +54,7 @@ class PDebrisSwitch : public PObjSwitch {
   int m_autoSwitchOnTouchForce = 1;
 
  private:
-  PLevelPhysics* LevelPhysics() const;
+  void LeavePostPhysicsList();
   void ListenToHealth(bool listen);
 
   int m_debrisIndex = -1;

@@ -235,6 +235,8 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
 bool IsPxObjectShown(IPxObject& object);
 // The level physics of the main group's current level, or null.
 PLevelPhysics* GetMainGroupLevelPhysics();
+// The level physics of the level being loaded (the current level), else the main group's.
+PLevelPhysics* GetCurrentLevelPhysics();
 // Whether the current game state plays a level-editor level.
 bool PlayingEditorLevel();
 // Whether the main group's current level exists and is initialised.

@@ -14,7 +14,6 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/curves/PCurve.h"
-#include "scene/level/PLevel.h"
 #include "scene/nodes/PGroup.h"
 
 namespace {
@@ -123,10 +122,7 @@ PPxJoint::~PPxJoint() {
   }
 }
 
-PLevelPhysics* PPxJoint::GetLevelPhysics() const {
-  PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel());
-  return physics != nullptr ? physics : GetMainGroupLevelPhysics();
-}
+PLevelPhysics* PPxJoint::GetLevelPhysics() const { return GetCurrentLevelPhysics(); }
 
 void PPxJoint::InitOnce(PDNode* group) {
   IPxJoint::InitOnce(group);

@@ -87,6 +87,17 @@ PPxActor* FindActor(PxScene& scene, const char* name, const char* model) {
   return nullptr;
 }
 
+// count frames of the level physics, each after the step in flight; then that step finished.
+void Frames(PLevelPhysics& physics, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (physics.IsStepInFlight()) {
+      physics.GetStepper()->Wait(*physics.GetScene(), true);
+    }
+    physics.FrameMove(1.0f / 60.0f);
+  }
+  physics.FinishStep();
+}
+
 class TestCityTest : public testenv::PackFolderTest {
  protected:
   static void SetUpTestSuite() { RegisterAllTypes(); }
@@ -321,15 +332,7 @@ TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {
   ASSERT_NE(physics, nullptr);
   ASSERT_NE(physics->GetScene(), nullptr);
   PxScene& scene = *physics->GetScene();
-  auto frames = [&](int count) {
-    for (int i = 0; i < count; ++i) {
-      if (physics->IsStepInFlight()) {
-        physics->GetStepper()->Wait(scene, true);
-      }
-      physics->FrameMove(1.0f / 60.0f);
-    }
-    physics->FinishStep();
-  };
+  auto frames = [&](int count) { Frames(*physics, count); };
   // Actors made while a step was in flight join the scene after it.
   frames(2);
   // The ground's plane and one box per building stand still; the crates move.
@@ -367,15 +370,7 @@ TEST_P(TestCityLoadTest, TheFenceHangsFromItsJointUntilItBreaksAndTheBinFallsApa
   PLevelPhysics* physics = GetLevelPhysicsOf(level);
   ASSERT_NE(physics, nullptr);
   PxScene& scene = *physics->GetScene();
-  auto frames = [&](int count) {
-    for (int i = 0; i < count; ++i) {
-      if (physics->IsStepInFlight()) {
-        physics->GetStepper()->Wait(scene, true);
-      }
-      physics->FrameMove(1.0f / 60.0f);
-    }
-    physics->FinishStep();
-  };
+  auto frames = [&](int count) { Frames(*physics, count); };
   frames(2);
   physics->RequestReset();
   PPxActor* board = FindActor(scene, citygen::kFenceBoard, citygen::kFenceModel);

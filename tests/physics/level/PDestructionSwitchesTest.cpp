@@ -8,6 +8,7 @@
 #include "physics/level/PActorHealthSwitch.h"
 #include "physics/level/PDebrisSwitch.h"
 #include "physics/level/PPxActor.h"
+#include "physics/level/PPxJoint.h"
 #include "scene/chars/PCharacter.h"
 #include "tests/physics/level/PhysicsTestWorld.h"
 
@@ -147,6 +148,31 @@ TEST_F(PDebrisSwitchTest, CleanUpStopsListeningToTheBodyAndTheLevel) {
   EXPECT_FALSE(body->HasEventIdListener(ePhysicsEvent::eActorHealthChanged, bin));
   EXPECT_FALSE(physics->HasEventIdListener(ePhysicsEvent::ePrePhysicsReset, bin));
   EXPECT_FALSE(bin->IsOnPostPhysicsList());
+}
+
+TEST_F(PDebrisSwitchTest, CleanUpStopsListeningToTheBodysJoints) {
+  auto* bin = static_cast<PDebrisSwitch*>(Place(PDebrisSwitch::CreateNamed("bin"), {0, 0, 0}));
+  PObject* intact = Place(PObject::CreateNamed("intact"), {0, 0, 0}, bin);
+  Place(PObject::CreateNamed("debris"), {0, 0, 0}, bin);
+  body = Box("body", {0, 5, 0}, intact, false);
+  bin->InitOnce(character);
+  // A joint holding the body, made before the switch looks at the body's joints.
+  auto* marker = PShape::CreateNamed("marker");
+  marker->GetBox().Set({-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f});
+  marker->GetBox().UpdateSphere();
+  PObject* glue = Place(PObject::CreateNamed("glue"), {0, 5, 0});
+  glue->SetShape(marker);
+  glue->InitOnce(character);
+  PPxFixedJoint* joint = PPxFixedJoint::CreateNamed("glue");
+  character->AddChild(joint);
+  joint->InitOnce(character);
+  joint->PostInitOnce(character);
+  physics->RequestReset();
+  ASSERT_EQ(body->GetJointCount(), 1);
+  bin->PostInitOnce(character);
+  EXPECT_TRUE(joint->HasEventIdListener(ePhysicsEvent::eJointBroken, bin));
+  bin->FinalCleanup();
+  EXPECT_FALSE(joint->HasEventIdListener(ePhysicsEvent::eJointBroken, bin));
 }
 
 // An actor "crate" with a health switch below it whose children end in 75, 40 and 0.

@@ -156,4 +156,18 @@ TEST_F(PPxJointTest, JointThatFindsNothingBuildsNothingAndAReleasedActorLetsGo) 
   EXPECT_EQ(a->GetJointCount(), 0);
 }
 
+TEST_F(PPxJointTest, CleanUpStopsListeningToTheLevelPhysics) {
+  Box("A", {0.0f, 5.0f, 0.0f});
+  PPxFixedJoint* joint = Joint({0.0f, 5.0f, 0.0f});
+  const int ids[] = {ePhysicsEvent::ePhysicsResetJoints, ePhysicsEvent::eRelaxEnd,
+                     ePhysicsEvent::ePrePhysicsReset};
+  for (int id : ids) {
+    EXPECT_TRUE(physics->HasEventIdListener(id, joint)) << id;
+  }
+  joint->FinalCleanup();
+  for (int id : ids) {
+    EXPECT_FALSE(physics->HasEventIdListener(id, joint)) << id;
+  }
+}
+
 }  // namespace
