@@ -1,5 +1,6 @@
 // Writes the seeds of fuzz_physics_records: a record of every physics class by id, a few by
-// class name, an actor holding its shape and damage types holding their list.
+// class name, an actor holding its shape, damage types holding their list and a debris
+// switch holding its two variants.
 //   make_physics_seeds <folder>
 #include <memory>
 #include <string>
@@ -41,7 +42,9 @@ int main(int argc, char** argv) {
   // Every class with its table filled in, each by type id.
   for (const char* className :
        {"PPxMaterialParams", "PPxMaterialHitParams", "PPxDamageTypeParams", "PPxParams", "PPxFluid",
-        "PPxFluidEmitter", "PPxCallbackHandler", "PLevelApex", "PLevelPhysics"}) {
+        "PPxFluidEmitter", "PPxCallbackHandler", "PLevelApex", "PLevelPhysics", "PPxJoint",
+        "PPxFixedJoint", "PPxDistanceJoint", "PPxD6Joint", "PDebrisSwitch", "PActorHealthSwitch",
+        "PActorHealthAttributeSetter"}) {
     std::unique_ptr<PNode> node = Make(className);
     if (node == nullptr) {
       return 1;
@@ -54,6 +57,15 @@ int main(int argc, char** argv) {
     Set(*node, "RandomPosition", PVec3{1.0f, 2.0f, 3.0f});
     Set(*node, "ScriptClassName", "script");
     Set(*node, "RelaxDuration", 2.0f);
+    Set(*node, "BreakableMaxForce", 500.0f);
+    Set(*node, "NailFasteningType", 2);
+    Set(*node, "Length", 1.5f);
+    Set(*node, "TwistMotion", 2);
+    Set(*node, "AutoSwitchOnTouchForce", 0);
+    Set(*node, "ActorName", "body");
+    Set(*node, "TargetNodeNames", "plate");
+    Set(*node, "StringPool", "cracked");
+    Set(*node, "HealthThresholds", 0.5f);
     ok = ok && SaveNodeRecord(*node, false, folder + "/" + className + ".bin");
   }
   // Damage types in their list, by id and by class name.
@@ -83,5 +95,12 @@ int main(int argc, char** argv) {
     bare.SetKind(kind);
     ok = ok && SaveNodeRecord(bare, false, folder + "/shape" + std::to_string(kind) + ".bin");
   }
+  // A debris switch with its intact and debris children, by class name.
+  std::unique_ptr<PNode> bin = Make("PDebrisSwitch");
+  for (const char* child : {"intact", "debris"}) {
+    PObject* object = PObject::CreateNamed(child);
+    static_cast<PDNode*>(bin.get())->AddChild(object);
+  }
+  ok = ok && SaveNodeRecord(*bin, true, folder + "/debris-switch.bin");
   return ok ? 0 : 1;
 }

@@ -1,8 +1,11 @@
 #include <array>
 
+#include "physics/level/PActorHealthSwitch.h"
+#include "physics/level/PDebrisSwitch.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
 #include "physics/level/PPxFluid.h"
+#include "physics/level/PPxJoint.h"
 #include "physics/level/PPxShape.h"
 #include "physics/level/PPxCallbackHandler.h"
 #include "physics/level/PPxMaterialTables.h"
@@ -25,11 +28,18 @@ const std::array kPhysicsClasses = {
     Physics<PPxActor>(),
     Physics<PPxShape>(),
     Physics<PPxParams>(),
+    Physics<PPxJoint>(),
+    Physics<PPxFixedJoint>(),
+    Physics<PPxDistanceJoint>(),
+    Physics<PPxD6Joint>(),
     Physics<PPxCallbackHandler>(),
     Physics<PLevelPhysics>(),
     Physics<PPxFluid>(),
     Physics<PPxFluidEmitter>(),
     Physics<PLevelApex>(),
+    Physics<PDebrisSwitch>(),
+    Physics<PActorHealthSwitch>(),
+    Physics<PActorHealthAttributeSetter>(),
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "physics/level/PLevelPhysics.h"
 
+#include "platform/px/PxJoint.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -16,6 +18,7 @@
 #include "gfx/PRessourceMaster.h"
 #include "physics/level/PPxMaterialTables.h"
 #include "platform/os/OsClock.h"
+#include "platform/px/PxJoint.h"
 #include "platform/os/OsProcessor.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
@@ -54,11 +57,6 @@ constexpr PxU32 kMaxSettled = 8192;
 void* g_scratch = nullptr;
 PxU32 g_scratchSize = 0;
 PxDefaultCpuDispatcher* g_dispatcher = nullptr;
-
-bool EditorFlag() {
-  PGameStateBase* state = GetMainGroupView().GetGameState();
-  return state != nullptr && state->GetPlayingCementLevel() != 0;
-}
 
 IPxObject* PxObjectOfNode(void* userData) {
   if (userData == nullptr) {
@@ -237,7 +235,7 @@ void PLevelPhysics::Init() {
     g_dispatcher = PxDefaultCpuDispatcherCreate(PxU32(workers), masks.data());
   }
   desc.cpuDispatcher = g_dispatcher;
-  if (!EditorFlag()) {
+  if (!PlayingEditorLevel()) {
     desc.simulationEventCallback = &m_handler;
   }
   // This machine has no GPU physics: with PhysXUseHardware the scene stays on the CPU
@@ -358,6 +356,7 @@ void PLevelPhysics::PostSimulate(float stepped) {
   }
   m_resetActors.Clear();
   ReleaseQueued();
+  ReleaseJoints();
   ResetPhysics();
   if (m_groupsDirty && m_scene != nullptr) {
     m_scene->setFilterShaderData(&m_groups, sizeof(m_groups));
@@ -411,6 +410,25 @@ void PLevelPhysics::UpdatePendingNodes() {
   m_pendingNodes.Clear();
 }
 
+void PLevelPhysics::ReleaseJoints() {
+  std::vector<PxJoint*> joints;
+  joints.swap(m_jointReleases);
+  for (PxJoint* joint : joints) {
+    joint->release();
+  }
+}
+
+void PLevelPhysics::QueueJointRelease(PxJoint* joint, bool deferred) {
+  if (joint == nullptr) {
+    return;
+  }
+  if (!m_stepInFlight && !deferred) {
+    joint->release();
+    return;
+  }
+  m_jointReleases.push_back(joint);
+}
+
 void PLevelPhysics::ReleaseQueued() {
   // Adds first: an actor released during the same step is added, then released.
   if (m_scene != nullptr) {
@@ -445,7 +463,7 @@ void PLevelPhysics::ApplyBufferedForces(int substep) {
 }
 
 void PLevelPhysics::CollectMovedActors() {
-  if (m_scene == nullptr || EditorFlag()) {
+  if (m_scene == nullptr || PlayingEditorLevel()) {
     return;
   }
   PxU32 count = 0;
@@ -469,7 +487,7 @@ void PLevelPhysics::CollectMovedActors() {
 }
 
 void PLevelPhysics::ApplyPendingActorUpdates() {
-  if (EditorFlag()) {
+  if (PlayingEditorLevel()) {
     return;
   }
   for (std::size_t i = 0; i < m_movedActors.size(); ++i) {
@@ -484,7 +502,7 @@ void PLevelPhysics::ApplyPendingActorUpdates() {
 }
 
 void PLevelPhysics::SettleActors() {
-  if (m_scene == nullptr || EditorFlag()) {
+  if (m_scene == nullptr || PlayingEditorLevel()) {
     return;
   }
   static thread_local std::vector<PxRigidActor*> actors;
@@ -516,6 +534,7 @@ void PLevelPhysics::RequestReset() {
     return;
   }
   m_resetActors.Clear();
+  ReleaseJoints();
   ResetPhysics();
   if (m_jointsResetNotice) {
     Throw(ePhysicsEvent::ePhysicsResetJoints);
@@ -563,7 +582,7 @@ void PLevelPhysics::ResetPhysics() {
   CollectMovedActors();
   ApplyPendingActorUpdates();
   Throw(ePhysicsEvent::ePhysicsReset);
-  if (m_scene != nullptr && !EditorFlag()) {
+  if (m_scene != nullptr && !PlayingEditorLevel()) {
     m_scene->setSimulationEventCallback(&m_handler);
   }
   m_resetState = 0;
@@ -612,6 +631,7 @@ void PLevelPhysics::Teardown() {
     m_stepInFlight = false;
   }
   ReleaseQueued();
+  ReleaseJoints();
   for (PxMaterial* material : m_materials) {
     material->release();
   }
@@ -840,6 +860,21 @@ PLevelPhysics* GetLevelPhysicsOf(PLevel* level) {
 
 PLevelPhysics* GetMainGroupLevelPhysics() {
   return GetLevelPhysicsOf(GetMainGroupView().GetLevel());
+}
+
+PLevelPhysics* GetCurrentLevelPhysics() {
+  PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel());
+  return physics != nullptr ? physics : GetMainGroupLevelPhysics();
+}
+
+bool PlayingEditorLevel() {
+  PGameStateBase* state = GetMainGroupView().GetGameState();
+  return state != nullptr && state->GetPlayingCementLevel() != 0;
+}
+
+bool MainGroupLevelInitialized() {
+  PLevel* level = GetMainGroupView().GetLevel();
+  return level != nullptr && level->IsInitialized();
 }
 
 PLevelPhysics* CreateLevelPhysics(PLevel& level) {

@@ -23,6 +23,7 @@ class PObject;
 class PPxActorDamageParams;
 class PPxMaterialHitParams;
 class PPxMaterialParams;
+class PxJoint;
 
 // The level-physics operations the rest of the level reaches through the level's node.
 class ILevelPhysics : public PBehaviour {
@@ -134,6 +135,12 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   void AddActor(PxRigidActor& actor);
   // Releases the actor now, or after the step while one is in flight.
   void ReleaseActor(PxRigidActor* actor);
+  // Releases the SDK joint now unless a step is in flight or deferred is set; else it goes to
+  // the joint release list, released after the step. Null does nothing.
+  void QueueJointRelease(PxJoint* joint, bool deferred);
+  int GetJointReleaseCount() const { return int(m_jointReleases.size()); }
+  // Set by a reset until the next post-step has thrown ePhysicsResetJoints.
+  bool GetJointsResetNotice() const { return m_jointsResetNotice; }
   void RequestReset();
   void ScheduleReset() { m_resetState = 1; }
   int GetResetState() const { return m_resetState; }
@@ -178,6 +185,7 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
  private:
   void InitScene();
   void ReleaseQueued();
+  void ReleaseJoints();
   void UpdatePendingNodes();
   void Throw(int id);
   // The step in flight finished safely at clean-up, the scene and its objects released.
@@ -203,6 +211,7 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   bool m_groupsDirty = false;
   std::vector<PxRigidActor*> m_actorReleases;
   std::vector<PxRigidActor*> m_actorAdds;
+  std::vector<PxJoint*> m_jointReleases;
   PPxCollisionGroupTable m_groups;
   bool m_fixedStep = true;
   bool m_debugStep = false;
@@ -226,6 +235,12 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
 bool IsPxObjectShown(IPxObject& object);
 // The level physics of the main group's current level, or null.
 PLevelPhysics* GetMainGroupLevelPhysics();
+// The level physics of the level being loaded (the current level), else the main group's.
+PLevelPhysics* GetCurrentLevelPhysics();
+// Whether the current game state plays a level-editor level.
+bool PlayingEditorLevel();
+// Whether the main group's current level exists and is initialised.
+bool MainGroupLevelInitialized();
 // The level physics node of a level (none for a level without one).
 PLevelPhysics* GetLevelPhysicsOf(PLevel* level);
 // What the level creates as its child "LevelPhysics": a level physics named so (no scene for

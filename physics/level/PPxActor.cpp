@@ -15,6 +15,7 @@
 #include "engine/game/IMainGroupView.h"
 #include "engine/game/PGameStateBase.h"
 #include "physics/level/PLevelPhysics.h"
+#include "physics/level/PPxJoint.h"
 #include "physics/level/PPxMaterialTables.h"
 #include "physics/level/PPxParams.h"
 #include "physics/level/PPxShape.h"
@@ -210,14 +211,10 @@ PPxShape* PPxActor::GetOwnShape() const {
 
 PLevelPhysics* PPxActor::GetLevelPhysics() const {
   // The current level's (the one loading while its actors are made), else the main group's.
-  PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel());
-  return physics != nullptr ? physics : GetMainGroupLevelPhysics();
+  return GetCurrentLevelPhysics();
 }
 
-bool PPxActor::EditorFlag() const {
-  PGameStateBase* state = GetMainGroupView().GetGameState();
-  return state != nullptr && state->GetPlayingCementLevel() != 0;
-}
+bool PPxActor::EditorFlag() const { return PlayingEditorLevel(); }
 
 int PPxActor::GetStatic() {
   if (EditorFlag() && GetSettings()->GetCreateBinaries() == 0) {
@@ -724,7 +721,7 @@ void PPxActor::ApplyProperties() {
   const bool active = IsEffectivelyVisible();
   if (!active) {
     SetShapesSimulation(false);
-    if (m_dynamic != nullptr && m_jointCount == 0) {
+    if (m_dynamic != nullptr && m_joints.GetCount() == 0) {
       m_dynamic->setRigidDynamicFlag(PxRigidDynamicFlag::eKINEMATIC, true);
       const float x = RandomFloat(-100.0f, 100.0f);
       const float z = RandomFloat(-100.0f, 100.0f);
@@ -974,14 +971,15 @@ float PPxActor::GetHealth() {
   if (level != nullptr && level->IsRelaxing()) {
     return 1.0f;
   }
-  // Without an initial threshold there is nothing to lose: full health, never a quotient of 0.
-  if (!(m_initialTouchForceThreshold > 0.0f)) {
-    return 1.0f;
+  // Without an initial threshold there is no force to lose: ratio 1, never a quotient of 0;
+  // the joints still count.
+  float r = 1.0f;
+  if (m_initialTouchForceThreshold > 0.0f) {
+    const float t = m_touchForceThreshold > kThresholdFloor ? m_touchForceThreshold : 0.0f;
+    r = t / m_initialTouchForceThreshold;
   }
-  const float t = m_touchForceThreshold > kThresholdFloor ? m_touchForceThreshold : 0.0f;
-  float r = t / m_initialTouchForceThreshold;
   if (m_initialJointCount != 0) {
-    const float joints = float(m_jointCount) / float(m_initialJointCount);
+    const float joints = float(m_joints.GetCount()) / float(m_initialJointCount);
     r = joints < r ? joints : r;
   }
   return r;
@@ -1107,6 +1105,9 @@ void PPxActor::SetVisible(int visible) {
 }
 
 void PPxActor::UpdateHiddenState() {
+  if (GetVisible() == 0 && m_joints.GetCount() > 0) {
+    DetachJoints(true);
+  }
   if (PPxShape* own = GetOwnShape()) {
     own->SetVisible(GetVisible() != 0 && m_hidden == 0 ? 1 : 0);
   }
@@ -1120,6 +1121,14 @@ void PPxActor::UpdateHiddenState() {
     if (PLevelPhysics* level = GetLevelPhysics()) {
       level->RemoveForces(m_dynamic);
     }
+  }
+}
+
+void PPxActor::SetGravityEnabled(int enabled) {
+  const int value = enabled != 0 ? 1 : 0;
+  if (value != m_gravityEnabled) {
+    m_gravityEnabled = value;
+    ScheduleUpdate();
   }
 }
 
@@ -1178,6 +1187,7 @@ void PPxActor::ResetPhysics() {
 
 void PPxActor::FinalCleanup() {
   IPxObject::FinalCleanup();
+  DetachJoints(true);
   if (m_actor == nullptr) {
     return;
   }
@@ -1246,3 +1256,49 @@ PNode* PPxActor::Clone(PNode* target) {
   }
   return target;
 }
+
+// ---- joints ----
+
+void PPxActor::AddJoint(PPxJoint* joint) {
+  m_joints.Add(joint);
+  if (m_joints.GetCount() > m_initialJointCount) {
+    m_initialJointCount = m_joints.GetCount();
+  }
+}
+
+void PPxActor::RemoveJoint(PPxJoint* joint) {
+  const float before = GetHealth();
+  m_joints.Remove(joint);
+  const float after = GetHealth();
+  PLevelPhysics* level = GetLevelPhysics();
+  if (level != nullptr && level->CanModifyScene() && m_dynamic != nullptr &&
+      m_dynamic->isSleeping() && level->GetResetState() != 2) {
+    ForceSleep(0, 1.0f);
+  }
+  if (after != before && MainGroupLevelInitialized()) {
+    PFloatEventParameter health(after);
+    ThrowEventId(ePhysicsEvent::kGroupId, ePhysicsEvent::eActorHealthChanged, this, &health);
+  }
+}
+
+void PPxActor::DetachJoints(bool all) {
+  for (int i = m_joints.GetCount() - 1; i >= 0; --i) {
+    if (i >= m_joints.GetCount()) {
+      continue;  // releasing one joint let go of others
+    }
+    PPxJoint* joint = m_joints[i];
+    if (joint != nullptr && (all || joint->m_breakable != 0)) {
+      joint->ReleaseJoint(this);
+    }
+  }
+  PLevelPhysics* level = GetLevelPhysics();
+  if (IsInitialized() && m_dynamic != nullptr && m_dynamic->isSleeping() &&
+      (level == nullptr || level->GetResetState() != 2)) {
+    m_dynamic->wakeUp(0.4f);
+    ForceSleep(0, 1.0f);
+  }
+}
+
+int PPxActor::GetJointCount() const { return m_joints.GetCount(); }
+
+PPxJoint* PPxActor::GetJoint(int i) const { return m_joints[i]; }

@@ -4,10 +4,12 @@
 #include "core/PBaseArray.h"
 #include "core/PString.h"
 #include "scene/nodes/IPxNodes.h"
+#include "scene/nodes/PNodeHandleArray.h"
 
 class PCharacter;
 class PLevelPhysics;
 class PPxActorDamageParams;
+class PPxJoint;
 class PPxMaterialParams;
 class PPxShape;
 class PxMaterial;
@@ -86,6 +88,11 @@ class PPxActor : public IPxObject {
   int GetKinematic() override;
   void SetKinematic(int kinematic);
   void SetHidden(int hidden);
+  // Stores the flag when it differs and schedules the update.
+  void SetGravityEnabled(int enabled);
+  // An effectively visible, non-kinematic, non-static body stops: velocities zero (waking
+  // it), accumulated force and torque cleared.
+  void StopMotion();
   void SetGroup(int group, bool toShapes);
   void SetTouchForceThreshold(float value);
   void SetInitialTouchForceThreshold(float value);
@@ -120,11 +127,17 @@ class PPxActor : public IPxObject {
     m_sphereRadius = radius;
     m_radiusChanged = true;
   }
-  // The joint counts that health weighs in (joints maintain them).
-  void SetJointCounts(int initial, int current) {
-    m_initialJointCount = initial;
-    m_jointCount = current;
-  }
+  // Joints: a joint adds itself when it attaches (the initial joint count, full structural
+  // health, rises to the count) and removes itself when it lets go.
+  void AddJoint(PPxJoint* joint);
+  // The joint leaves the list; the actor may be woken and announces a changed health.
+  void RemoveJoint(PPxJoint* joint);
+  // Releases every joint (all) or every breakable one, last first; wakes a sleeping body.
+  void DetachJoints(bool all);
+  int GetJointCount() const;
+  int GetInitialJointCount() const { return m_initialJointCount; }
+  // Joint i below GetJointCount, or null when it went since.
+  PPxJoint* GetJoint(int i) const;
 
   // Attributes.
   int m_surfaceType = 0;
@@ -161,7 +174,6 @@ class PPxActor : public IPxObject {
   void BindFollowObject();
   PxTransform GetPhysicsPose();
   void CaptureSphereRadius();
-  void StopMotion();
   bool NeedsPostPhysics() const;
   void UpdatePostPhysicsMembership();
   void UpdateHiddenState();
@@ -189,7 +201,7 @@ class PPxActor : public IPxObject {
   bool m_queued = false;
   bool m_initialTransformGiven = false;
   int m_initialJointCount = 0;
-  int m_jointCount = 0;
+  PNodeHandleArray<PPxJoint> m_joints;
   float m_forcedSleepTime = 0.0f;
   int m_forcedSleepValue = 0;
 };

@@ -1,11 +1,14 @@
 #include "physics/level/PPxCallbackHandler.h"
 
+#include <algorithm>
+
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/IPxHitEffects.h"
 #include "physics/level/PPxMaterialTables.h"
 #include "physics/level/PPxParams.h"
+#include "platform/px/PxJoint.h"
 #include "scene/nodes/IPxNodes.h"
 #include "scene/nodes/PObject.h"
 
@@ -87,14 +90,13 @@ void PPxCallbackHandler::onConstraintBreak(PxConstraintInfo* constraints, PxU32 
   if (Ignoring()) {
     return;
   }
+  // The owners are looked at after the step, on the main thread: a joint node lets go of its
+  // SDK joint (its user data cleared) before it goes.
   for (PxU32 i = 0; i < count; ++i) {
-    auto* node = static_cast<PNode*>(constraints[i].externalReference);
-    if (node == nullptr || !node->IsOfType(IPxJoint::s_typeId)) {
-      continue;
-    }
-    auto* joint = static_cast<IPxJoint*>(node);
-    if (m_brokenJoints.IndexOf(joint) < 0) {
-      m_brokenJoints.Add(joint);
+    auto* joint = static_cast<PxJoint*>(constraints[i].constraint);
+    if (joint != nullptr &&
+        std::find(m_brokenJoints.begin(), m_brokenJoints.end(), joint) == m_brokenJoints.end()) {
+      m_brokenJoints.push_back(joint);
     }
   }
 }
@@ -193,10 +195,15 @@ void PPxCallbackHandler::Dispatch() {
     }
   }
   m_contacts.clear();
-  for (IPxJoint* joint : m_brokenJoints) {
-    joint->BreakRelease();
+  // A break may release other joints: the list is taken first.
+  std::vector<PxJoint*> broken;
+  broken.swap(m_brokenJoints);
+  for (PxJoint* joint : broken) {
+    auto* node = static_cast<PNode*>(joint->userData.load());
+    if (node != nullptr && node->IsOfType(IPxJoint::s_typeId)) {
+      static_cast<IPxJoint*>(node)->BreakRelease();
+    }
   }
-  m_brokenJoints.Clear();
 }
 
 bool PPxCallbackHandler::PlayHitEffect(PPxParams& record) {
@@ -222,5 +229,5 @@ bool PPxCallbackHandler::PlayHitEffect(PPxParams& record) {
 void PPxCallbackHandler::ResetPhysics() {
   m_triggers.clear();
   m_contacts.clear();
-  m_brokenJoints.Clear();
+  m_brokenJoints.clear();
 }

@@ -6,6 +6,7 @@
 #include "platform/px/PxPhysics.h"
 
 class IPxJoint;
+class PxJoint;
 class IPxObject;
 class PLevelPhysics;
 class PPxParams;
@@ -53,6 +54,7 @@ class PPxCallbackHandler : public PBehaviour, public PxSimulationEventCallback {
   const std::vector<STriggerEvent>& GetPendingTriggers() const { return m_triggers; }
   const std::vector<SContactEvent>& GetPendingContacts() const { return m_contacts; }
   std::size_t GetContactPoolSize() const { return m_contactPool.size(); }
+  const std::vector<PxJoint*>& GetPendingBreaks() const { return m_brokenJoints; }
 
  private:
   bool Ignoring() const;
@@ -62,7 +64,7 @@ class PPxCallbackHandler : public PBehaviour, public PxSimulationEventCallback {
   PLevelPhysics* m_physics = nullptr;
   std::vector<STriggerEvent> m_triggers;
   std::vector<SContactEvent> m_contacts;
-  PBaseArray<IPxJoint> m_brokenJoints;
+  std::vector<PxJoint*> m_brokenJoints;  // read for their owners on the main thread
   std::vector<PPxParams*> m_triggerPool;
   std::vector<PPxParams*> m_contactPool;
 };

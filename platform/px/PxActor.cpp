@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "platform/px/PxBullet.h"
+#include "platform/px/PxJoint.h"
 
 bool PxIsIdentity(const PxTransform& t) {
   const float e = 1e-6f;
@@ -371,6 +372,10 @@ PxRigidActor::~PxRigidActor() {
   if (m_scene) {
     m_scene->removeActor(*this);
   }
+  const std::vector<PxJoint*> joints = m_joints;
+  for (PxJoint* joint : joints) {
+    joint->ActorGone(this);
+  }
   for (PxShape* shape : m_shapes) {
     delete shape;
   }
@@ -382,6 +387,10 @@ PxRigidActor::~PxRigidActor() {
 PxScene* PxRigidActor::getScene() const { return m_scene; }
 
 void PxRigidActor::release() { delete this; }
+
+void PxRigidActor::RemoveJointRef(PxJoint* joint) {
+  m_joints.erase(std::remove(m_joints.begin(), m_joints.end(), joint), m_joints.end());
+}
 
 void PxRigidActor::PushBodyPose() {
   btTransform t = ToBt(PxIsIdentity(m_cmass) ? m_pose : m_pose * m_cmass);
@@ -500,6 +509,11 @@ void PxRigidActor::RebuildCollision() {
   }
   delete old;
   PushBodyPose();
+  // The joints' frames are held in the body frame, which may have moved.
+  const std::vector<PxJoint*> joints = m_joints;
+  for (PxJoint* joint : joints) {
+    joint->Refresh();
+  }
 }
 
 PxRigidStatic::PxRigidStatic(const PxTransform& pose)

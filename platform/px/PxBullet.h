@@ -91,6 +91,17 @@ class PxSceneImpl : public PxScene {
   // A shape or actor that goes is forgotten by the touch tracking (no report for it).
   void ForgetShape(const PxShape* shape);
   void ForgetActor(const PxRigidActor* actor);
+  // Held while Bullet steps, while a query runs and while a joint changes.
+  std::mutex& StepLock() { return m_stepLock; }
+  // The static body that stands for the world in joints with one actor.
+  btRigidBody& FixedBody();
+  // After each step (step lock held): joints whose force or torque exceeds their limits
+  // break, and are reported at the next fetch.
+  void CheckJointBreaks();
+  // Inside fetchResults: the broken joints handed to the event callback.
+  void DeliverBreaks();
+  // A joint that goes is dropped from the pending break reports (step lock held).
+  void ForgetJoint(const PxJoint* joint);
 
  private:
   class StepTask : public LightCpuTask {
@@ -156,6 +167,10 @@ class PxSceneImpl : public PxScene {
   std::vector<PxContactPairPoint> m_reportPoints;
   std::vector<PxContactPair> m_deliverPairs;
   std::vector<PxTriggerPair> m_reportTriggers;
+  std::vector<PxJoint*> m_breakCheck;
+  std::vector<PxConstraintInfo> m_reportBreaks;
+  std::vector<PxConstraintInfo> m_deliverBreaks;
+  btRigidBody* m_fixedBody = nullptr;
 
   std::vector<PxRigidActor*> m_actors;  // in insertion order
   std::vector<PxActiveTransform> m_active;

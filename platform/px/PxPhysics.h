@@ -17,6 +17,7 @@ class btRigidBody;
 class btCompoundShape;
 class btBvhTriangleMeshShape;
 class btTriangleIndexVertexArray;
+class PxJoint;
 class PxScene;
 class PxRigidActor;
 class PxRigidDynamic;
@@ -303,6 +304,10 @@ class PxRigidActor : public PxAllocated {
   // The body's world transform as the actor's pose (results of a step).
   void PullPose();
   void SetTriggerResponse();
+  // The joints attached to the actor (they add and remove themselves).
+  void AddJointRef(PxJoint* joint) { m_joints.push_back(joint); }
+  void RemoveJointRef(PxJoint* joint);
+  const std::vector<PxJoint*>& GetJointRefs() const { return m_joints; }
 
  protected:
   PxRigidActor(PxActorType::Enum type, const PxTransform& pose);
@@ -319,6 +324,7 @@ class PxRigidActor : public PxAllocated {
   btCompoundShape* m_compound = nullptr;
   btCollisionShape* m_empty = nullptr;
   PxSceneImpl* m_scene = nullptr;
+  std::vector<PxJoint*> m_joints;
 };
 
 class PxRigidStatic : public PxRigidActor {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/px/PxBullet.h"
+#include "platform/px/PxJoint.h"
 
 namespace {
 
@@ -185,6 +186,7 @@ PxSceneImpl::~PxSceneImpl() {
     removeActor(*m_actors.back());
   }
   delete m_world;
+  delete m_fixedBody;
   delete m_filter;
   delete m_solver;
   delete m_broadphase;
@@ -212,6 +214,11 @@ void PxSceneImpl::addActor(PxRigidActor& actor) {
     auto& dynamic = static_cast<PxRigidDynamic&>(actor);
     body->forceActivationState(dynamic.isSleeping() ? ISLAND_SLEEPING : ACTIVE_TAG);
   }
+  // Joints made before the actor entered take part from now on.
+  const std::vector<PxJoint*> joints = actor.GetJointRefs();
+  for (PxJoint* joint : joints) {
+    joint->Refresh();
+  }
 }
 
 void PxSceneImpl::removeActor(PxRigidActor& actor) {
@@ -221,6 +228,10 @@ void PxSceneImpl::removeActor(PxRigidActor& actor) {
   if (m_simulating) {
     PX_REPORT(PxErrorCode::eINVALID_OPERATION, "removeActor: not allowed while simulating");
     return;
+  }
+  const std::vector<PxJoint*> joints = actor.GetJointRefs();
+  for (PxJoint* joint : joints) {
+    joint->ActorGone(&actor);
   }
   m_world->removeRigidBody(actor.GetBody());
   ForgetActor(&actor);
@@ -345,6 +356,7 @@ void PxSceneImpl::RunStep() {
     std::lock_guard<std::mutex> lock(m_stepLock);
     m_world->stepSimulation(m_stepSize, 0, m_stepSize);
     m_aabbsStale = true;
+    CheckJointBreaks();
     CollectReports();
   }
   BaseTask* completion = m_completion;
@@ -391,6 +403,7 @@ bool PxSceneImpl::fetchResults(bool block, PxU32* errorState) {
   }
   m_simulating = false;
   DeliverReports();
+  DeliverBreaks();
   return true;
 }
 

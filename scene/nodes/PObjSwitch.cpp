@@ -46,6 +46,11 @@ void PObjSwitch::ApplyChildVisibility() {
 void PObjSwitch::SetWhich(int n) {
   m_which = n;
   ApplyChildVisibility();
+  NotifySwitched();
+}
+
+void PObjSwitch::NotifySwitched() {
+  const int n = m_which;
   ThrowEventFrom("switched", this);
   if (HasEventIdListeners(eObjectEvent::eObjSwitchChanged) ||
       HasEventGroupListeners(eObjectEvent::kGroupId)) {

@@ -44,6 +44,8 @@ class PObjSwitch : public PObject {
  protected:
   // Each child object: the switch's visibility for the selected one, 0 for the others.
   void ApplyChildVisibility();
+  // The switched notification of the current selection ("switched" and eObjSwitchChanged).
+  void NotifySwitched();
 
   int m_which = 0;
 };

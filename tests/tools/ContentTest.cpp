@@ -174,6 +174,12 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   // The park's crates.
   models.push_back(citygen::kCrateModel);
   expected.insert(level + "characters/textures/" + citygen::kCrateModel + "_side.dds");
+  // The fence held by its joint (the joint in its entity companion) and the bin.
+  for (const char* model : {citygen::kFenceModel, citygen::kBinModel}) {
+    models.push_back(model);
+    expected.insert(level + "characters/textures/" + model + "_side.dds");
+  }
+  expected.insert(level + "characters/" + citygen::kFenceModel + ".xml");
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");

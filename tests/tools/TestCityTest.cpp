@@ -2,6 +2,8 @@
 // pack, and a headless load through the level with every file it names found.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "render/rw/RwStream.h"
 #include "render/rw/RwTexDictionary.h"
 #include "physics/level/PLevelPhysics.h"
+#include "physics/level/PLevelPhysicsServices.h"
 #include "scene/nodes/PProxymitySensor.h"
 #include "scene/import/ImportTestSupport.h"
 #include "scene/import/PSceneImport.h"
@@ -46,7 +49,10 @@
 #include "tools/levelgen/TestCityWriter.h"
 #include "tools/TestCityLoad.h"
 #include "physics/level/PLevelPhysics.h"
+#include "engine/PEventTypes.h"
+#include "physics/level/PDebrisSwitch.h"
 #include "physics/level/PPxActor.h"
+#include "physics/level/PPxJoint.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +71,32 @@ Files ReadTree(const std::string& root) {
     }
   }
   return files;
+}
+
+// The dynamic actor of that name whose character was read from the model file.
+PPxActor* FindActor(PxScene& scene, const char* name, const char* model) {
+  std::vector<PxRigidActor*> actors(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC));
+  scene.getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC, actors.data(), PxU32(actors.size()));
+  for (PxRigidActor* actor : actors) {
+    auto* node = static_cast<PPxActor*>(static_cast<PNode*>(actor->userData));
+    PDNode* group = node != nullptr ? node->GetParentGroup() : nullptr;
+    if (node != nullptr && std::strcmp(node->GetName(), name) == 0 && group != nullptr &&
+        std::strstr(group->GetName(), model) != nullptr) {
+      return node;
+    }
+  }
+  return nullptr;
+}
+
+// count frames of the level physics, each after the step in flight; then that step finished.
+void Frames(PLevelPhysics& physics, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (physics.IsStepInFlight()) {
+      physics.GetStepper()->Wait(*physics.GetScene(), true);
+    }
+    physics.FrameMove(1.0f / 60.0f);
+  }
+  physics.FinishStep();
 }
 
 class TestCityTest : public testenv::PackFolderTest {
@@ -321,25 +353,17 @@ TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {
   ASSERT_NE(physics, nullptr);
   ASSERT_NE(physics->GetScene(), nullptr);
   PxScene& scene = *physics->GetScene();
-  auto frames = [&](int count) {
-    for (int i = 0; i < count; ++i) {
-      if (physics->IsStepInFlight()) {
-        physics->GetStepper()->Wait(scene, true);
-      }
-      physics->FrameMove(1.0f / 60.0f);
-    }
-    physics->FinishStep();
-  };
+  auto frames = [&](int count) { Frames(*physics, count); };
   // Actors made while a step was in flight join the scene after it.
   frames(2);
   // The ground's plane and one box per building stand still; the crates move.
   EXPECT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC),
             PxU32(citygen::GetBuildings().size() + 1));
-  ASSERT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 4u);
-  PxRigidActor* crates[4] = {};
-  scene.getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC, crates, 4);
-  auto* crate = static_cast<PPxActor*>(static_cast<PNode*>(crates[0]->userData));
+  // Four crates, the fence board, the bin's body and its piece.
+  ASSERT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 7u);
+  PPxActor* crate = FindActor(scene, "body", citygen::kCrateModel);
   ASSERT_NE(crate, nullptr);
+  PxRigidActor* crates[1] = {crate->GetPxActor()};
   EXPECT_EQ(crate->GetGroup(), 0);
   frames(30);  // past the relax phase
   // A crate lifted 3 m falls back onto the ground, and its node follows it.
@@ -352,6 +376,65 @@ TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {
   crate->GetWorldPosition(at);
   EXPECT_NEAR(at.y, 0.5f, 0.1f) << "the node follows its body";
   EXPECT_NEAR(at.x, body->getGlobalPose().p.x, 0.05f);
+}
+
+// The fence board hangs from its joint once the level is reset (as a mission starts it) and
+// falls when a push breaks it; the bin falls apart into its pieces when its body is wrecked.
+TEST_P(TestCityLoadTest, TheFenceHangsFromItsJointUntilItBreaksAndTheBinFallsApart) {
+  // Groups reach the level physics for their post-physics nodes, as the game installs it.
+  struct Services {
+    Services() { InstallLevelPhysicsServices(true); }
+    ~Services() { InstallLevelPhysicsServices(false); }
+  } services;
+  PLevel* level = LoadCity(GetParam());
+  ASSERT_NE(level, nullptr);
+  PLevelPhysics* physics = GetLevelPhysicsOf(level);
+  ASSERT_NE(physics, nullptr);
+  PxScene& scene = *physics->GetScene();
+  auto frames = [&](int count) { Frames(*physics, count); };
+  frames(2);
+  physics->RequestReset();
+  PPxActor* board = FindActor(scene, citygen::kFenceBoard, citygen::kFenceModel);
+  ASSERT_NE(board, nullptr);
+  ASSERT_EQ(board->GetJointCount(), 1);
+  PPxJoint* joint = board->GetJoint(0);
+  ASSERT_NE(joint->GetPxJoint(), nullptr);
+  EXPECT_EQ(joint->GetPxActor1(), nullptr) << "held to the world";
+  frames(60);
+  ASSERT_FALSE(physics->IsRelaxing());
+  const float hung = board->GetDynamicActor()->getGlobalPose().p.y;
+  EXPECT_NEAR(hung, 1.5f, 0.05f) << "the joint holds the board up";
+  board->AddForce(PVec3{0.0f, 0.0f, 400000.0f}, 0);
+  frames(2);
+  physics->PostSimulate(1.0f / 60.0f);
+  EXPECT_EQ(joint->GetPxJoint(), nullptr) << "the push broke the joint";
+  EXPECT_EQ(board->GetJointCount(), 0);
+  frames(60);
+  EXPECT_LT(board->GetDynamicActor()->getGlobalPose().p.y, 1.0f) << "the board fell";
+
+  PPxActor* body = FindActor(scene, "body", citygen::kBinModel);
+  ASSERT_NE(body, nullptr);
+  PObject* intact = body->GetParentObject();
+  ASSERT_NE(intact, nullptr);
+  auto* bin = static_cast<PDebrisSwitch*>(intact->GetParentObject());
+  ASSERT_TRUE(bin != nullptr && bin->IsOfType(PDebrisSwitch::s_typeId));
+  EXPECT_EQ(bin->GetShownIndex(), bin->GetIntactIndex());
+  body->SetInitialTouchForceThreshold(100.0f);
+  body->SetTouchForceThreshold(0.000001f);
+  EXPECT_EQ(bin->GetWhich(), bin->GetDebrisIndex()) << "wrecked: switched";
+  frames(2);
+  physics->PostSimulate(1.0f / 60.0f);
+  EXPECT_EQ(bin->GetShownIndex(), bin->GetDebrisIndex());
+  PPxActor* piece = FindActor(scene, "piece0", citygen::kBinModel);
+  ASSERT_NE(piece, nullptr);
+  EXPECT_NE(piece->GetVisible(), 0);
+  const PVec3 at = citygen::GetBinPosition();
+  EXPECT_NEAR(piece->GetDynamicActor()->getGlobalPose().p.x, at.x, 0.3f)
+      << "the piece takes the body's place";
+  EXPECT_LT(piece->GetDynamicActor()->getGlobalPose().p.y, 2.0f);
+  physics->RequestReset();
+  EXPECT_EQ(bin->GetShownIndex(), bin->GetIntactIndex()) << "a reset brings the bin back";
+  EXPECT_NE(joint->GetPxJoint(), nullptr) << "and the fence's joint";
 }
 
 // The level octree culls a char ref by its character's box: each building's is its model's

@@ -100,4 +100,14 @@ PVec3 GetSmokePosition() {
   return PVec3{b.position.x, b.position.y + b.height, b.position.z};
 }
 
+PVec3 GetFencePosition() {
+  const PVec3 park = GetSignPosition();
+  return PVec3{park.x - 4.0f, 1.5f, park.z + 6.0f};
+}
+
+PVec3 GetBinPosition() {
+  const PVec3 park = GetSignPosition();
+  return PVec3{park.x + 4.0f, 0.5f, park.z + 6.0f};
+}
+
 }  // namespace citygen

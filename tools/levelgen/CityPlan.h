@@ -134,6 +134,19 @@ inline constexpr const char* kGateMarker = "Gate_marker";
 // The loose crates of the park: one model with a dynamic box body, placed by several char refs
 // of the scene file; its side texture is "<model>_side".
 inline constexpr const char* kCrateModel = "cityCrate";
+// The fence board in the park, held in the air by a fixed joint (the behaviour "glue" of its
+// companion entity file) whose joint object is the small marker "glue" at the board's top.
+inline constexpr const char* kFenceModel = "cityFence";
+inline constexpr const char* kFenceBoard = "board";
+inline constexpr const char* kFenceJoint = "glue";
+// The bin in the park: a debris switch "bin" whose "intact" child holds the body "body" and
+// whose "debris" child holds the piece "piece0".
+inline constexpr const char* kBinModel = "cityBin";
+inline constexpr const char* kBinSwitch = "bin";
+// Where the fence's and the bin's char refs stand beside the sign: the board's and the
+// body's centres.
+PVec3 GetFencePosition();
+PVec3 GetBinPosition();
 
 // Texture names of the level dictionary, in dictionary order.
 inline constexpr const char* kTextureAsphalt = "asphalt";

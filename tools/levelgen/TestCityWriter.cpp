@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "gamemodule/PMenuCharacter.h"
 #include "gfx/effects/PEffectServers.h"
 #include "gfx/queues/PShaderParam.h"
+#include "physics/level/PPxJoint.h"
 #include "scene/nodes/PProxymitySensor.h"
 #include "render/stream/PStream.h"
 #include "engine/PXmlNodes.h"
@@ -444,15 +446,14 @@ struct SModelPart {
   std::vector<SModelSibling> siblings = {};
 };
 
-bool WriteModel(const std::string& folder, const std::string& name, const SMesh& mesh,
-                uint32_t flags, const std::vector<SModelMaterial>& materials,
-                const std::vector<SModelTexture>& textures, const SModelPart& part = {}) {
+// Saves the clump as the model "<name>" (releasing it), with its scene file and its textures.
+bool SaveModel(const std::string& folder, const std::string& name, RpClump* clump,
+               const std::vector<SModelMaterial>& materials,
+               const std::vector<SModelTexture>& textures, SceneExtras extras = nullptr) {
   const std::string base = folder + "characters/" + name;
-  RpClump* clump = ModelClump(name, mesh, flags, materials, part.shapeClass, part.frame,
-                              part.offset, part.frameKind, part.body, part.siblings);
   bool ok = SaveRecord(base + ".dfx", *clump);
   RpClump::Release(clump);
-  ok = WriteModelSceneFile(base + ".prc", materials, part.extras) && ok;
+  ok = WriteModelSceneFile(base + ".prc", materials, extras) && ok;
   DictionaryBuilder dictionary;
   for (const SModelTexture& texture : textures) {
     dictionary.Add(texture.name.c_str(), texture.image);
@@ -462,6 +463,76 @@ bool WriteModel(const std::string& folder, const std::string& name, const SMesh&
          ok;
   }
   return dictionary.Save(base + "_textures.dic") && ok;
+}
+
+bool WriteModel(const std::string& folder, const std::string& name, const SMesh& mesh,
+                uint32_t flags, const std::vector<SModelMaterial>& materials,
+                const std::vector<SModelTexture>& textures, const SModelPart& part = {}) {
+  RpClump* clump = ModelClump(name, mesh, flags, materials, part.shapeClass, part.frame,
+                              part.offset, part.frameKind, part.body, part.siblings);
+  return SaveModel(folder, name, clump, materials, textures, part.extras);
+}
+
+// One frame of a model of several parts: its parent (an earlier part, -1 the root frame),
+// the class its object takes ("" a plain object), where it sits in its parent, and the mesh
+// of its atomic (none without). A "PPxActor" part's mesh is its collision shape; its ints
+// are the frame's user data.
+struct SFramePart {
+  const char* name;
+  int parent;
+  const char* typeName;
+  PVec3 offset;
+  std::optional<SMesh> mesh;
+  std::vector<std::pair<const char*, int32_t>> ints = {};
+};
+
+RpClump* PartsClump(const std::string& name, const std::vector<SFramePart>& parts, uint32_t flags,
+                    const std::vector<SModelMaterial>& materials) {
+  RpClump* clump = RpClump::Create();
+  RwFrame* root = RwFrame::Create();
+  root->SetName(name.c_str());
+  RpClump::SetFrame(clump, root);
+  std::vector<RwFrame*> frames;
+  for (const SFramePart& part : parts) {
+    RwFrame* frame = RwFrame::Create();
+    frame->SetName(part.name);
+    frame->GetModelling().GetPos() = part.offset;
+    RwFrame::AddChild(part.parent < 0 ? root : frames[std::size_t(part.parent)], frame);
+    frames.push_back(frame);
+    const bool actor = std::strcmp(part.typeName, "PPxActor") == 0;
+    if (part.typeName[0] != '\0') {
+      frame->SetTypeName(part.typeName);
+    }
+    for (const auto& [attribute, value] : part.ints) {
+      const int index = RwFrame::AddUserDataArray(frame, attribute, RpUserDataArray::kFormatInt, 1);
+      RpUserDataArray::SetInt(RwFrame::GetUserDataArray(frame, index), 0, value);
+    }
+    if (!part.mesh) {
+      continue;
+    }
+    RpGeometry* geometry =
+        RpGeometry::Create(part.mesh->VertexCount(), int32_t(part.mesh->triangles.size()), flags);
+    part.mesh->Fill(geometry);
+    for (const SModelMaterial& m : materials) {
+      RpMaterial* material = TexturedMaterial(m.texture, m.name);
+      geometry->AddMaterial(material, -1);
+      RpMaterial::Release(material);
+    }
+    RpAtomic* atomic = RpAtomic::Create();
+    atomic->SetName((std::string(part.name) + "Shape").c_str());
+    atomic->SetTypeName(actor ? "PxShape" : "Mesh");
+    RpAtomic::SetGeometry(atomic, geometry);
+    RwShape::SetFrame(atomic, frame);
+    RpGeometry::Release(geometry);
+  }
+  return clump;
+}
+
+// A box mesh of the half extents centred on its origin (walls in the first material, the top
+// in the second).
+SMesh CentredBox(float halfX, float halfY, float halfZ) {
+  return Lowered(BuildingMesh(SBuilding{"box", PVec3{0, 0, 0}, halfX, halfZ, 2 * halfY, {}}),
+                 halfY);
 }
 
 // The sign's animation: the controller "aniControl" with the clip "spin", and one channel
@@ -491,29 +562,35 @@ void WriteSignAnimation(PTokenWriter& w) {
 
 bool SaveDocument(TiXmlDocument& document, const std::string& path);
 
-// The sign's companion "characters/citySign.xml": the entity whose behaviour is the
-// character's player, looping the clip from the start of the level.
-bool WriteSignEntities(const std::string& folder) {
-  auto* player = PAniPlayer::CreateNamed("aniPlayer");
-  player->SetAniControlTarget("aniControl");
-  player->SetLoop(true);
-  player->SetPlay(true);
+// A model's companion "characters/<model>.xml": one entity "<model>Entity" whose behaviour
+// (of that type and name, with its attributes) joins the character.
+bool WriteCompanion(const std::string& folder, const char* model, PNode* node, const char* type) {
   TiXmlElement behaviour("behaviour");
-  behaviour.SetAttribute("type", "AniPlayer");
-  behaviour.SetAttribute("name", "aniPlayer");
-  bool ok = WriteNodeAttributesXml(player, &behaviour);
-  delete player;
+  behaviour.SetAttribute("type", type);
+  behaviour.SetAttribute("name", node->GetName());
+  bool ok = WriteNodeAttributesXml(node, &behaviour);
+  delete node;
   TiXmlElement behaviours("Behaviours");
   behaviours.InsertEndChild(behaviour);
   TiXmlElement entity("entity");
-  entity.SetAttribute("name", (std::string(kSignModel) + "Entity").c_str());
+  entity.SetAttribute("name", (std::string(model) + "Entity").c_str());
   entity.InsertEndChild(behaviours);
   TiXmlElement root("layerEntities");
   root.InsertEndChild(entity);
   TiXmlDocument document;
   document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
   document.InsertEndChild(root);
-  return SaveDocument(document, folder + "characters/" + kSignModel + ".xml") && ok;
+  return SaveDocument(document, folder + "characters/" + model + ".xml") && ok;
+}
+
+// The sign's companion: the entity whose behaviour is the character's player, looping the
+// clip from the start of the level.
+bool WriteSignEntities(const std::string& folder) {
+  auto* player = PAniPlayer::CreateNamed("aniPlayer");
+  player->SetAniControlTarget("aniControl");
+  player->SetLoop(true);
+  player->SetPlay(true);
+  return WriteCompanion(folder, kSignModel, player, "AniPlayer");
 }
 
 TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* text);
@@ -569,6 +646,48 @@ bool WriteModels(const std::string& folder) {
                     {{sides, sides}, {sides, sides}}, {{sides, MakeFacade(wood)}},
                     SModelPart{"Mesh", "body", PVec3{0.0f, 0.0f, 0.0f}, nullptr, -1,
                                SModelBody{true, {{"PxShape", 3}, {"Static", 0}}}}) &&
+         ok;
+  }
+  {
+    // The fence board, 3 m wide and 1 m high, hangs 1.5 m up (its char ref's height) from a
+    // fixed joint to the world at its top edge; it falls when a push breaks the joint. Actor
+    // frames sit at their model's origin: an actor starts from its initial transform, which
+    // the model does not carry.
+    const unsigned char wood[3] = {170, 120, 70};
+    const std::string sides = std::string(kFenceModel) + "_side";
+    const std::vector<SModelMaterial> materials = {{sides, sides}, {sides, sides}};
+    std::vector<SFramePart> parts;
+    parts.push_back({kFenceBoard,
+                     -1,
+                     "PPxActor",
+                     PVec3{0.0f, 0.0f, 0.0f},
+                     CentredBox(1.5f, 0.5f, 0.1f),
+                     {{"PxShape", 3}, {"Static", 0}}});
+    parts.push_back(
+        {kFenceJoint, -1, "", PVec3{0.0f, 0.5f, 0.0f}, CentredBox(0.15f, 0.15f, 0.15f)});
+    ok = SaveModel(folder, kFenceModel, PartsClump(kFenceModel, parts, kLitModelFlags, materials),
+                   materials, {{sides, MakeFacade(wood)}}) &&
+         ok;
+    ok = WriteCompanion(folder, kFenceModel, PPxFixedJoint::CreateNamed(kFenceJoint),
+                        "PxFixedJoint") &&
+         ok;
+  }
+  {
+    // The bin: a 1 m box body (its char ref half a metre up) that collapses into a low slab.
+    const unsigned char metal[3] = {90, 110, 120};
+    const std::string sides = std::string(kBinModel) + "_side";
+    const std::vector<SModelMaterial> materials = {{sides, sides}, {sides, sides}};
+    const std::vector<std::pair<const char*, int32_t>> body = {{"PxShape", 3}, {"Static", 0}};
+    std::vector<SFramePart> parts;
+    parts.push_back({kBinSwitch, -1, "PDebrisSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+    parts.push_back({"intact", 0, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+    parts.push_back(
+        {"body", 1, "PPxActor", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.5f, 0.5f, 0.5f), body});
+    parts.push_back({"debris", 0, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+    parts.push_back(
+        {"piece0", 3, "PPxActor", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.6f, 0.2f, 0.6f), body});
+    ok = SaveModel(folder, kBinModel, PartsClump(kBinModel, parts, kLitModelFlags, materials),
+                   materials, {{sides, MakeFacade(metal)}}) &&
          ok;
   }
   // The ground's body is a static plane (the default shape kind) through its origin.
@@ -699,6 +818,8 @@ bool WriteSceneFile(const std::string& path) {
     charRef(b.name, PVec3{b.position.x, b.position.y + b.height * 0.5f, b.position.z});
   }
   charRef(kSmokeModel, GetSmokePosition());
+  charRef(kFenceModel, GetFencePosition());
+  charRef(kBinModel, GetBinPosition());
   const std::vector<PVec3> crates = GetCratePositions();
   for (std::size_t i = 0; i < crates.size(); ++i) {
     w.Begin("CharacterRef", (std::string(kCrateModel) + std::to_string(i) + "Ref").c_str());

@@ -14,6 +14,7 @@
 #include "engine/game/IMainGroupView.h"
 #include "engine/game/PGameStateBase.h"
 #include "physics/level/PPxActor.h"
+#include "physics/level/PPxJoint.h"
 #include "physics/level/PPxMaterialTables.h"
 #include "tests/physics/level/PhysicsTestWorld.h"
 #include "tests/scene/nodes/NodeRecord.h"
@@ -48,6 +49,21 @@ std::vector<std::string> Concat(std::vector<std::string> first,
 }
 
 TEST_F(PPxAttributeTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips) {
+  const std::vector<std::string> kJointRows = {"ScriptClassName",
+                                               "Enabled",
+                                               "Breakable",
+                                               "EnableCollisions",
+                                               "BreakableMaxForce",
+                                               "BreakableMaxTorque",
+                                               "GlueWithinOwnCharacterOnly",
+                                               "ConnectAlways2DynamicActors",
+                                               "NailFasteningType"};
+  const auto joint = [](PNode& n) {
+    Set(n, "Breakable", 0);
+    Set(n, "BreakableMaxForce", 50.0f);
+    Set(n, "GlueWithinOwnCharacterOnly", 0);
+    Set(n, "NailFasteningType", 2);
+  };
   // Damage types as listed nodes: each is written as its whole record.
   const auto damageType = [](float dealt) {
     auto* type = static_cast<PPxDamageTypeParams*>(
@@ -173,6 +189,26 @@ TEST_F(PPxAttributeTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips)
         "RandomPosition", "RandomAngle", "ConstantFlowRate"},
        44 + 5},
       {"PPxCallbackHandler", [](PNode&) {}, {}, 0},
+      {"PPxJoint", joint, kJointRows, 32},
+      {"PPxFixedJoint", joint, kJointRows, 0},
+      {"PPxDistanceJoint",
+       [&](PNode& n) {
+         joint(n);
+         Set(n, "Length", 2.5f);
+       },
+       Concat(kJointRows, {"Length"}), 4},
+      {"PPxD6Joint",
+       [&](PNode& n) {
+         joint(n);
+         Set(n, "TwistMotion", 2);
+         Set(n, "YMotion", 1);
+         Set(n, "SolverExtrapolationFactor", 3.0f);
+         Set(n, "ProjectionMode", 1);
+       },
+       Concat(kJointRows,
+              {"TwistMotion", "Swing1Motion", "Swing2Motion", "XMotion", "YMotion", "ZMotion",
+               "SolverExtrapolationFactor", "UseAccelerationSpring", "ProjectionMode"}),
+       36},
       {"PLevelApex", [](PNode& n) { Set(n, "ScriptClassName", "apex"); }, {"ScriptClassName"}, 0},
       {"PLevelPhysics",
        [](PNode& n) {
@@ -185,6 +221,7 @@ TEST_F(PPxAttributeTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips)
        32},
   };
   ASSERT_EQ(cases[8].listed.size(), 65u) << "the particle emitter enumerates 43";
+  ASSERT_EQ(cases[14].listed.size(), 18u);
   nodetable::ExpectTables(cases);
 }
 
@@ -204,7 +241,34 @@ TEST_F(PPxAttributeTablesTest, NamesAreExactAndEndWhereTheChainEnds) {
       {"PLevelApex", "ScriptClassName", ATTRTYPE_STRING},
       {"PLevelPhysics", "pause", 1000},
       {"PPxFluidEmitter", "Visible", ATTRTYPE_BOOL},
+      {"PPxFixedJoint", "NailFasteningType", ATTRTYPE_INT},
+      {"PPxFixedJoint", "ScriptClassName", ATTRTYPE_STRING},
+      {"PPxD6Joint", "Length", 1000},
+      {"PPxDistanceJoint", "enabled", 1000},
   });
+}
+
+// The constants of the D6 joint and the distance joint's fastening type, whatever is set.
+TEST_F(PPxAttributeTablesTest, JointQuirksReadTheirFixedValues) {
+  PNodeFactory& factory = *GetNodeFactory();
+  std::unique_ptr<PNode> d6(factory.CreateNodeByTypeName("PPxD6Joint"));
+  Set(*d6, "SolverExtrapolationFactor", 7.0f);
+  Set(*d6, "UseAccelerationSpring", 1);
+  Set(*d6, "ProjectionMode", 2);
+  EXPECT_FLOAT_EQ(
+      *static_cast<const float*>(factory.GetAttribute(d6.get(), "SolverExtrapolationFactor")),
+      1.0f);
+  EXPECT_EQ(*static_cast<const int*>(factory.GetAttribute(d6.get(), "UseAccelerationSpring")), 0);
+  EXPECT_EQ(*static_cast<const int*>(factory.GetAttribute(d6.get(), "ProjectionMode")), 0);
+  std::unique_ptr<PNode> distance(factory.CreateNodeByTypeName("PPxDistanceJoint"));
+  EXPECT_EQ(*static_cast<const int*>(factory.GetAttribute(distance.get(), "NailFasteningType")), 3);
+  Set(*distance, "NailFasteningType", 0);
+  EXPECT_EQ(*static_cast<const int*>(factory.GetAttribute(distance.get(), "NailFasteningType")), 3);
+  std::unique_ptr<PNode> fixed(factory.CreateNodeByTypeName("PPxFixedJoint"));
+  EXPECT_EQ(*static_cast<const int*>(factory.GetAttribute(fixed.get(), "NailFasteningType")), 1);
+  EXPECT_TRUE(fixed->IsOfType(PPxJoint::s_typeId));
+  EXPECT_FALSE(fixed->IsOfType(PPxActor::s_typeId));
+  EXPECT_STREQ(fixed->GetTypeName(), "PxFixedJoint");
 }
 
 TEST_F(PPxAttributeTablesTest, ReadsReplaceListsAndTheFluidWritesZeros) {

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "PhysicsTestWorld.h"
 
 #include <filesystem>
@@ -7,10 +9,105 @@
 #include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
 #include "engine/PSettings.h"
+#include "engine/game/IMainGroupView.h"
+#include "engine/game/PGameStateBase.h"
 #include "physics/PPxGlue.h"
+#include "physics/level/PLevelPhysicsServices.h"
+#include "physics/level/PPxActor.h"
+#include "physics/level/PPxShape.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/PLevel.h"
 #include "registry/RegisterTypes.h"
 
 namespace phystest {
+
+class CharacterLevel::Contents : public PNullLevelContents {
+ public:
+  PNode* CreateLevelPhysics(PLevel& level) override { return ::CreateLevelPhysics(level); }
+};
+
+class CharacterLevel::View : public IMainGroupView {
+ public:
+  PLevel* GetLevel() const override { return level; }
+  PGameStateBase* GetGameState() const override { return state; }
+  PLevel* level = nullptr;
+  PGameStateBase* state = nullptr;
+};
+
+void CharacterLevel::PlayEditorLevel(bool on) {
+  if (m_view->state == nullptr) {
+    m_view->state = PGameStateBase::CreateNamed("state");
+    m_state = m_view->state;
+  }
+  m_view->state->SetPlayingCementLevel(on ? 1 : 0);
+}
+
+void CharacterLevel::SetUp() {
+  Prepare();
+  WriteLists(DefaultMaterials(), DefaultHits(), DefaultDamage());
+  m_contents = std::make_unique<Contents>();
+  m_view = std::make_unique<View>();
+  InstallLevelContents(m_contents.get());
+  InstallMainGroupView(m_view.get());
+  InstallLevelPhysicsServices(true);
+  m_level = PLevel::Create("characterTest");
+  m_level->SetNodeState(PNode::kInitialized);  // breaks and health are announced then
+  m_view->level = m_level;
+  physics = GetMainGroupLevelPhysics();
+  character = new PCharacter;
+  character->SetName("sign");
+}
+
+void CharacterLevel::TearDown() {
+  character->FinalCleanup();
+  delete character;
+  m_level->FinalCleanup();
+  delete m_level;
+  InstallLevelPhysicsServices(false);
+  InstallMainGroupView(nullptr);
+  InstallLevelContents(nullptr);
+  delete m_state;
+  ListsFolder::TearDown();
+}
+
+PObject* CharacterLevel::Place(PObject* object, PVec3 at, PDNode* parent) {
+  object->CreateFrame();
+  object->SetPosition(at);
+  (parent != nullptr ? parent : character)->AddChild(object);
+  return object;
+}
+
+PPxActor* CharacterLevel::Box(const char* name, PVec3 at, PDNode* parent, bool init) {
+  PPxActor* actor = PPxActor::CreateNamed(name);
+  PPxShape* shape = PPxShape::CreateNamed("shape");
+  shape->SetKind(PPxShape::kBox);
+  shape->GetBox().Set({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  actor->SetShape(shape);
+  actor->SetStatic(0);
+  Place(actor, at, parent);
+  actor->CaptureInitialTransform();
+  if (init) {
+    actor->InitOnce(character);
+    actor->PostInitOnce(character);
+  }
+  return actor;
+}
+
+void CharacterLevel::Frames(int n) {
+  for (int i = 0; i < n; ++i) {
+    physics->FrameMove(1.0f / 60.0f);
+  }
+  physics->FinishStep();
+}
+
+void CharacterLevel::Settle() {
+  for (int i = 0; i < 100 && physics->IsRelaxing(); ++i) {
+    Frames(1);
+    physics->PostSimulate(1.0f / 60.0f);
+  }
+  ASSERT_FALSE(physics->IsRelaxing());
+}
 
 void Prepare() {
   static bool registered = [] {

@@ -9,6 +9,11 @@
 #include "scene/nodes/IPxNodes.h"
 #include "support/ScopedPack.h"
 
+class PCharacter;
+class PLevel;
+class PObject;
+class PPxActor;
+
 namespace phystest {
 
 // Every class registered once, physics enabled and unpaused.
@@ -58,6 +63,37 @@ class ListsFolder : public testenv::PackFolderTest {
  protected:
   void WriteLists(const std::string& materials, const std::string& hits, const std::string& damage);
   void TearDown() override;
+};
+
+// A level named "characterTest" (initialised) whose physics is the main group's, and one
+// character "sign" in it that tests fill with actors and behaviours.
+class CharacterLevel : public ListsFolder {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // A 1 m dynamic box actor at the position (the character's child unless a parent is given),
+  // initialised unless told otherwise (a parent's initialisation then does it).
+  PPxActor* Box(const char* name, PVec3 at, PDNode* parent = nullptr, bool init = true);
+  // An object with a frame at the position (the character's child unless a parent is given).
+  PObject* Place(PObject* object, PVec3 at, PDNode* parent = nullptr);
+  // n frames of the level physics, then the step in flight is finished.
+  void Frames(int n);
+  // Steps until the level has settled.
+  void Settle();
+  // The main group's game state plays a level-editor level (a level players made).
+  void PlayEditorLevel(bool on);
+
+  EventLog log;  // outlives the nodes it hears
+  PLevelPhysics* physics = nullptr;
+  PCharacter* character = nullptr;
+
+ private:
+  class Contents;
+  class View;
+  std::unique_ptr<Contents> m_contents;
+  std::unique_ptr<View> m_view;
+  PLevel* m_level = nullptr;
+  PNode* m_state = nullptr;
 };
 
 // Materials "Dummy", "Stone", "Wood", "Steel"; hits Stone-Wood and Wood-Steel then Steel-Wood;
