@@ -101,8 +101,7 @@ PxVehicleDrivableSurfaceToTireFrictionPairs* PxVehicleDrivableSurfaceToTireFrict
 void PxVehicleDrivableSurfaceToTireFrictionPairs::release() { delete this; }
 
 void PxVehicleDrivableSurfaceToTireFrictionPairs::setTypePairFriction(PxU32 surfaceType,
-                                                                      PxU32 tireType,
-                                                                      float value) {
+                                                                      PxU32 tireType, float value) {
   if (surfaceType < m_nbSurfaces && tireType < m_nbTires) {
     m_friction[std::size_t(surfaceType) * m_nbTires + tireType] = value;
   }
@@ -269,10 +268,10 @@ void PxVehicleDrive4W::Raycast(PxScene& scene) {
     Hit& out = m_hits[i];
     out = Hit();
     if (length > 0.0f && !travel.isZero() &&
-        scene.raycastSingle(start, travel, length,
-                            PxSceneQueryFlag::eIMPACT | PxSceneQueryFlag::eNORMAL |
-                                PxSceneQueryFlag::eDISTANCE,
-                            hit, filter)) {
+        scene.raycastSingle(
+            start, travel, length,
+            PxSceneQueryFlag::eIMPACT | PxSceneQueryFlag::eNORMAL | PxSceneQueryFlag::eDISTANCE,
+            hit, filter)) {
       out.hit = true;
       out.distance = hit.distance;
       out.point = hit.impact;
@@ -339,10 +338,10 @@ void PxVehicleDrive4W::SteerAngles(float steer, float out[kWheels]) const {
   // A positive angle turns towards +x, where the left wheel (0) is the inner one.
   PxU32 innerWheel = theta > 0.0f ? 0 : 1;
   PxU32 outerWheel = 1 - innerWheel;
-  out[innerWheel] = theta + sign * acc * (inner - std::fabs(theta)) +
-                    m_wheels.getWheelData(innerWheel).mToeAngle;
-  out[outerWheel] = theta + sign * acc * (outer - std::fabs(theta)) +
-                    m_wheels.getWheelData(outerWheel).mToeAngle;
+  out[innerWheel] =
+      theta + sign * acc * (inner - std::fabs(theta)) + m_wheels.getWheelData(innerWheel).mToeAngle;
+  out[outerWheel] =
+      theta + sign * acc * (outer - std::fabs(theta)) + m_wheels.getWheelData(outerWheel).mToeAngle;
 }
 
 void PxVehicleDrive4W::Update(float dt, const PxVec3& gravity,
@@ -388,9 +387,9 @@ void PxVehicleDrive4W::Update(float dt, const PxVec3& gravity,
   float throttle = m_active.analog[C::eANALOG_INPUT_ACCEL];
   float brake = m_active.analog[C::eANALOG_INPUT_BRAKE];
   float handbrake = m_active.analog[C::eANALOG_INPUT_HANDBRAKE];
-  float steer = Clamp(m_active.analog[C::eANALOG_INPUT_STEER_LEFT] -
-                          m_active.analog[C::eANALOG_INPUT_STEER_RIGHT],
-                      -1.0f, 1.0f);
+  float steer = Clamp(
+      m_active.analog[C::eANALOG_INPUT_STEER_LEFT] - m_active.analog[C::eANALOG_INPUT_STEER_RIGHT],
+      -1.0f, 1.0f);
   float steerAngles[kWheels];
   SteerAngles(steer, steerAngles);
 
@@ -465,8 +464,8 @@ void PxVehicleDrive4W::Update(float dt, const PxVec3& gravity,
     if (grounded) {
       // Suspension: at jounce 0 the spring carries the sprung mass.
       float jounceSpeed = (jounce - previousJounce) / dt;
-      float spring = sd.mSprungMass * g + sd.mSpringStrength * jounce +
-                     sd.mSpringDamperRate * jounceSpeed;
+      float spring =
+          sd.mSprungMass * g + sd.mSpringStrength * jounce + sd.mSpringDamperRate * jounceSpeed;
       spring = std::max(0.0f, spring);
       out.suspSpringForce = spring;
       PxVec3 suspPoint = pose.transform(cm + m_wheels.getSuspForceAppPointOffset(i));
@@ -479,8 +478,8 @@ void PxVehicleDrive4W::Update(float dt, const PxVec3& gravity,
       if (n.isZero()) {
         n = up;
       }
-      PxVec3 heading = pose.q.rotate(
-          PxVec3(std::sin(steerAngles[i]), 0.0f, std::cos(steerAngles[i])));
+      PxVec3 heading =
+          pose.q.rotate(PxVec3(std::sin(steerAngles[i]), 0.0f, std::cos(steerAngles[i])));
       PxVec3 longDir = Normalised(heading - n * heading.dot(n));
       PxVec3 latDir = n.cross(longDir);
       PxVec3 tirePoint = pose.transform(cm + m_wheels.getTireForceAppPointOffset(i));

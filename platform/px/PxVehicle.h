@@ -214,7 +214,7 @@ struct PxWheelQueryResult {
   PxShape* tireContactShape = nullptr;
   PxVec3 tireContactPoint;
   PxVec3 tireContactNormal;
-  float suspJounce = 0.0f;      // compression (positive) from the rest position
+  float suspJounce = 0.0f;       // compression (positive) from the rest position
   float suspSpringForce = 0.0f;  // along the chassis' up axis
   float tireFriction = 0.0f;
   float longitudinalSlip = 0.0f;

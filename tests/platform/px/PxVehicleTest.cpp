@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/px/PxTestCar.h"
 #include "platform/px/PxTestWorld.h"
 
 using pxtest::Physics;
@@ -11,11 +12,10 @@ using pxtest::Physics;
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
-constexpr float kMass = 1000.0f;
+constexpr float kMass = pxtest::kCarMass;
 using C = PxVehicleDrive4WControl;
 
-// A 1000 kg box car on four wheels of radius 0.35 at (+-0.8, -0.4, +-1.3), resting with its
-// centre 0.75 above flat ground.
+// Flat drivable ground and test cars on it.
 class PxVehicleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,53 +42,8 @@ class PxVehicleTest : public ::testing::Test {
     PxShape* shape = body->createShape(PxBoxGeometry(0.9f, 0.3f, 2.0f), *material);
     shape->setQueryFilterData(PxFilterData(1 << 9, 0, 0, PX_VEHICLE_UNDRIVABLE_SURFACE));
     scene->addActor(*body);
-    PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(4);
-    const PxVec3 offsets[4] = {{0.8f, -0.4f, 1.3f},
-                               {-0.8f, -0.4f, 1.3f},
-                               {0.8f, -0.4f, -1.3f},
-                               {-0.8f, -0.4f, -1.3f}};
-    for (PxU32 i = 0; i < 4; ++i) {
-      PxVehicleWheelData w;
-      w.mRadius = 0.35f;
-      w.mWidth = 0.3f;
-      w.mMass = 20.0f;
-      w.mMOI = 0.5f * 20.0f * 0.35f * 0.35f;
-      w.mMaxBrakeTorque = 4000.0f;
-      w.mMaxSteer = i < 2 ? 0.6f : 0.0f;
-      wheels->setWheelData(i, w);
-      PxVehicleTireData t;
-      t.mType = tyreType;
-      t.mLongitudinalStiffnessPerUnitGravity = 40000.0f;
-      wheels->setTireData(i, t);
-      PxVehicleSuspensionData s;
-      s.mSpringStrength = 35000.0f;
-      s.mSpringDamperRate = 4000.0f;
-      s.mSprungMass = kMass / 4;
-      wheels->setSuspensionData(i, s);
-      wheels->setWheelCentreOffset(i, offsets[i]);
-      wheels->setSuspForceAppPointOffset(i, PxVec3(offsets[i].x, -0.2f, offsets[i].z));
-      wheels->setTireForceAppPointOffset(i, PxVec3(offsets[i].x, -0.2f, offsets[i].z));
-    }
-    PxVehicleDriveSimData4W drive;
-    PxVehicleEngineData engine;
-    engine.mPeakTorque = 2500.0f;
-    engine.mMaxOmega = 500000.0f;
-    drive.setEngineData(engine);
-    PxVehicleDifferential4WData diff;
-    diff.mType = PxVehicleDifferential4WData::eDIFF_TYPE_OPEN_FRONTWD;
-    drive.setDiffData(diff);
-    PxVehicleAckermannGeometryData ackermann;
-    ackermann.mFrontWidth = 1.6f;
-    ackermann.mRearWidth = 1.6f;
-    ackermann.mAxleSeparation = 2.6f;
-    drive.setAckermannGeometryData(ackermann);
-    PxVehicleChassisData chassis;
-    chassis.mMass = kMass;
-    chassis.mMOI = PxVec3(kMass * (0.36f + 16.0f) / 12, kMass * (3.24f + 16.0f) / 12,
-                          kMass * (3.24f + 0.36f) / 12);
-    PxVehicleDrive4W* car = PxVehicleDrive4W::allocate(4);
-    EXPECT_TRUE(car->setup(&Physics(), body, *wheels, drive, 0, chassis));
-    wheels->free();
+    PxVehicleDrive4W* car = pxtest::BuildTestCar(body, tyreType);
+    EXPECT_NE(car, nullptr);
     cars.push_back(car);
     return car;
   }
