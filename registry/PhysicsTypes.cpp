@@ -7,6 +7,8 @@
 #include "physics/level/PPxCallbackHandler.h"
 #include "physics/level/PPxMaterialTables.h"
 #include "physics/level/PPxParams.h"
+#include "physics/vehicles/PPxVehicle.h"
+#include "physics/vehicles/PPxWheel.h"
 #include "registry/RegisterTypes.h"
 
 namespace {
@@ -25,6 +27,8 @@ const std::array kPhysicsClasses = {
     Physics<PPxActor>(),
     Physics<PPxShape>(),
     Physics<PPxParams>(),
+    Physics<PPxVehicle>(),
+    Physics<PPxWheel>(),
     Physics<PPxCallbackHandler>(),
     Physics<PLevelPhysics>(),
     Physics<PPxFluid>(),

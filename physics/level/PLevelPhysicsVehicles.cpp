@@ -101,8 +101,8 @@ void PLevelPhysics::RebuildTyreFrictionTable() {
   std::vector<const PxMaterial*> materials(m_materials.begin(), m_materials.end());
   std::vector<PxU32> surfaces(materials.size(), 0);
   PxVehicleDrivableSurfaceToTireFrictionPairs* table =
-      PxVehicleDrivableSurfaceToTireFrictionPairs::create(
-          kTyreTypes, 1, materials.data(), surfaces.data(), PxU32(materials.size()));
+      PxVehicleDrivableSurfaceToTireFrictionPairs::create(kTyreTypes, 1, materials.data(),
+                                                          surfaces.data(), PxU32(materials.size()));
   if (table == nullptr) {
     return;
   }

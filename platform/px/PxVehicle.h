@@ -253,7 +253,9 @@ class PxVehicleDrivableSurfaceToTireFrictionPairs {
   std::vector<PxU32> m_surfaceTypes;
 };
 
-// A four-wheel drive car over one rigid dynamic actor: the actor's mass, inertia and centre of
+// A four-wheel drive car over one rigid dynamic actor (forward +z, up +y; wheels 0 and 2 on the
+// +x side). Steering right turns the front wheels about +y, towards +x; steering left the other
+// way. the actor's mass, inertia and centre of
 // mass come from the chassis data at setup. The gearbox is manual: only the program changes
 // gear; a change of the target gear disengages the clutch for the switch time.
 class PxVehicleDrive4W : public PxAllocated {

@@ -125,11 +125,11 @@ TEST_F(PxVehicleTest, BrakesStopTheCarWithoutDrivingItBackwards) {
   EXPECT_GT(lowest, -0.2f);
 }
 
-TEST_F(PxVehicleTest, SteeringLeftTurnsTowardsPlusXWithTheInnerWheelSteeringMore) {
+TEST_F(PxVehicleTest, SteeringRightTurnsTowardsPlusXWithTheInnerWheelSteeringMore) {
   PxVehicleDrive4W* car = AddCar(PxVec3(0, 0.76f, 0));
   Step(30);
   Drive(*car, PxVehicleGearsData::eFIRST, 0.3f);
-  car->setAnalogInput(C::eANALOG_INPUT_STEER_LEFT, 1.0f);
+  car->setAnalogInput(C::eANALOG_INPUT_STEER_RIGHT, 1.0f);
   Step(90);
   EXPECT_GT(car->getRigidDynamicActor()->getGlobalPose().p.x, 0.5f);
   const PxWheelQueryResult& left = car->getWheelState(0);

@@ -1,0 +1,25 @@
+#pragma once
+#include <algorithm>
+
+#include "engine/game/IMainGroupView.h"
+#include "engine/game/PGameStateBase.h"
+
+// Small helpers the vehicle classes share.
+namespace vehicles {
+
+// True while a level of the level editor is being played.
+inline bool PlayingEditorLevel() {
+  PGameStateBase* state = GetMainGroupView().GetGameState();
+  return state != nullptr && state->GetPlayingCementLevel() != 0;
+}
+
+// v mapped linearly from [a0, a1] onto [b0, b1], clamped at the ends.
+inline float MapClamped(float v, float a0, float a1, float b0, float b1) {
+  if (a1 == a0) {
+    return b0;
+  }
+  const float t = std::clamp((v - a0) / (a1 - a0), 0.0f, 1.0f);
+  return b0 + t * (b1 - b0);
+}
+
+}  // namespace vehicles
