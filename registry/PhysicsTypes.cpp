@@ -7,8 +7,10 @@
 #include "physics/level/PPxCallbackHandler.h"
 #include "physics/level/PPxMaterialTables.h"
 #include "physics/level/PPxParams.h"
+#include "physics/vehicles/PPathDriver.h"
 #include "physics/vehicles/PPxVehicle.h"
 #include "physics/vehicles/PPxWheel.h"
+#include "physics/vehicles/PVehiclePath.h"
 #include "registry/RegisterTypes.h"
 
 namespace {
@@ -34,6 +36,8 @@ const std::array kPhysicsClasses = {
     Physics<PPxFluid>(),
     Physics<PPxFluidEmitter>(),
     Physics<PLevelApex>(),
+    Physics<PVehiclePath>(),
+    Physics<PPathDriver>(),
 };
 
 }  // namespace

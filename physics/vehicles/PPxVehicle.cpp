@@ -26,6 +26,11 @@
 #include "services/input/PController.h"
 #include "services/input/PControllerMaster.h"
 
+using vehicles::Add;
+using vehicles::kDebrisGroup;
+using vehicles::Scale;
+using vehicles::Sub;
+
 namespace {
 
 constexpr int kBodyGroup = 9;
@@ -40,10 +45,6 @@ constexpr float kAirYaw = 2.5f;
 constexpr float kAirLift = 5.0f;
 
 bool g_vehicleEffects = true;
-
-PVec3 Add(const PVec3& a, const PVec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-PVec3 Sub(const PVec3& a, const PVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-PVec3 Scale(const PVec3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 
 PController* ActiveController() {
   PControllerMaster* master = GetControllerMaster();
@@ -74,16 +75,14 @@ PNODE_DESCRIPTION(PPxVehicle) {
           .Listed(12),
       Attr::String<&C::m_engineSoundName, &C::m_engineSoundName>("EngineSoundName").Listed(13),
       Attr::Float<&C::m_oilEffectFactor, &C::m_oilEffectFactor>("OilEffectFactor").Listed(14),
-      Attr::Bool<&C::m_destructableTyres, &C::m_destructableTyres>("DestructableTyres")
-          .Listed(15),
+      Attr::Bool<&C::m_destructableTyres, &C::m_destructableTyres>("DestructableTyres").Listed(15),
       Attr::Bool<&C::m_canBeControlled, &C::m_canBeControlled>("CanBeControlled").Listed(16),
       Attr::Float<&C::m_maximumVelocityMag, &C::m_maximumVelocityMag>("MaximumVelocityMag")
           .Listed(17),
       Attr::Float<&C::m_initialMotorForce, &C::m_initialMotorForce>("InitialMotorForce"),
       Attr::Float<&C::m_initialAcceleration, &C::m_initialAcceleration>("InitialAcceleration"),
       Attr::Float<&C::m_initialBrakePedal, &C::m_initialBrakePedal>("InitialBrakePedal"),
-      Attr::Float<&C::m_humanCurrentMaxAngle, &C::m_humanCurrentMaxAngle>(
-          "HumanCurrentMaxAngle"),
+      Attr::Float<&C::m_humanCurrentMaxAngle, &C::m_humanCurrentMaxAngle>("HumanCurrentMaxAngle"),
       Attr::Float<&C::m_humanCurrentSteerAngle, &C::m_humanCurrentSteerAngle>(
           "HumanCurrentSteerAngle"),
   };
@@ -156,9 +155,8 @@ void PPxVehicle::RegisterWheel(PPxWheel* wheel, int index) {
 void PPxVehicle::InitOnce(PDNode* group) {
   IPxStateMachine::InitOnce(group);
   SetStateIndex(kInit);
-  auto* pgroup = group != nullptr && group->IsOfType(PGroup::s_typeId)
-                     ? static_cast<PGroup*>(group)
-                     : nullptr;
+  auto* pgroup =
+      group != nullptr && group->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(group) : nullptr;
   PLevel* level = pgroup != nullptr ? pgroup->GetLevel() : nullptr;
   if (PGroup* layer = level != nullptr ? level->GetLayer("commonFXLayer", this) : nullptr) {
     auto server = [&](const char* path) -> PSpecialFXCharServer* {
@@ -220,8 +218,7 @@ void PPxVehicle::PostInitOnce(PDNode* group) {
                          : nullptr;
   }
   if (m_body == nullptr) {
-    PENGINE_ERROR("PxVehicle %s: no actor \"body\"; the car is not built",
-                     GetName());
+    PENGINE_ERROR("PxVehicle %s: no actor \"body\"; the car is not built", GetName());
     return;
   }
   ListenOnBody(true);
@@ -348,12 +345,12 @@ bool PPxVehicle::CreateDrive() {
   const float dz = bmax.z - bmin.z;
   if (m_frontPair.second == nullptr || m_rearPair.second == nullptr) {
     PENGINE_ERROR("PxVehicle %s: needs two front and two rear wheels; the car is not built",
-                     GetName());
+                  GetName());
     return false;
   }
   if (!(dz > 0.0f) || !(m > 0.0f)) {
     PENGINE_ERROR("PxVehicle %s: the body needs a mass and a length; the car is not built",
-                     GetName());
+                  GetName());
     return false;
   }
   PPxWheel* ordered[4] = {m_frontPair.first, m_frontPair.second, m_rearPair.first,
@@ -706,8 +703,8 @@ void PPxVehicle::UpdateEngineSound(float dt) {
         p += 0.4f;
       }
       float k = vehicles::MapClamped(m_motorForce, 20000.0f, 50000.0f, 0.4f, 1.0f);
-      float pitch = std::min(2.0f, vehicles::MapClamped(p * k * m_engineSound->GetFrequency(), 1.0f, 3.0f,
-                                              1.0f, 2.0f));
+      float pitch = std::min(2.0f, vehicles::MapClamped(p * k * m_engineSound->GetFrequency(), 1.0f,
+                                                        3.0f, 1.0f, 2.0f));
       m_enginePitch.SetTarget(pitch);
       m_enginePitch.Update(dt);
       m_engineSound->SetFrequency(m_enginePitch.GetValue());
@@ -878,8 +875,7 @@ void PPxVehicle::OnStateChanged() {
   IPxStateMachine::OnStateChanged();
   switch (GetStateIndex()) {
     case kNormal: {
-      if (m_body != nullptr && m_body->GetDynamicActor() != nullptr &&
-          !StepInFlight()) {
+      if (m_body != nullptr && m_body->GetDynamicActor() != nullptr && !StepInFlight()) {
         m_body->GetDynamicActor()->wakeUp(0.4f);
       }
       SetSwitches("intact", "intact");

@@ -6,7 +6,6 @@
 #include "render/paths/PSmoothDampValue.h"
 #include "scene/nodes/IPxNodes.h"
 
-class PDriverTrigger;
 class PObjSwitch;
 class PObject;
 class PPxActor;
@@ -109,8 +108,9 @@ class PPxVehicle : public IPxStateMachine {
   void SetParked(int parked);
   void SetAirLift(int on) { m_airLift = on; }
   int GetAirLift() const { return m_airLift; }
-  PDriverTrigger* GetDriverTrigger() const { return m_driverTrigger; }
-  void SetDriverTrigger(PDriverTrigger* trigger) { m_driverTrigger = trigger; }
+  // The driver trigger that currently holds the vehicle, or null.
+  PDNode* GetDriverTrigger() const { return m_driverTrigger; }
+  void SetDriverTrigger(PDNode* trigger) { m_driverTrigger = trigger; }
   float GetCrashCooldown() const { return m_crashCooldown; }
   PDNode* GetCrashCheckTrigger() const { return m_crashCheck; }
   const PVec3& GetFrontAxleCentre() const { return m_frontAxle; }
@@ -194,7 +194,7 @@ class PPxVehicle : public IPxStateMachine {
   PDNode* m_gluedWheel = nullptr;
   PxVehicleDrive4W* m_drive = nullptr;
   PDNode* m_crashCheck = nullptr;
-  PDriverTrigger* m_driverTrigger = nullptr;
+  PDNode* m_driverTrigger = nullptr;
   PVec3 m_linearVelocity{0.0f, 0.0f, 0.0f};
   float m_speed = 0.0f;
   int m_moving = 0;

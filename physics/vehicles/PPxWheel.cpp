@@ -61,9 +61,9 @@ void PPxWheel::PreInitOnce(PDNode* group) {
                   ? static_cast<PPxVehicle*>(vehicle)
                   : nullptr;
   PDNode* object = group->GetChildByName(m_wheelObjectName.c_str());
-  m_wheelObject =
-      object != nullptr && object->IsOfType(PObject::s_typeId) ? static_cast<PObject*>(object)
-                                                                : nullptr;
+  m_wheelObject = object != nullptr && object->IsOfType(PObject::s_typeId)
+                      ? static_cast<PObject*>(object)
+                      : nullptr;
   if (m_wheelObject == nullptr) {
     return;
   }
@@ -222,8 +222,7 @@ void PPxWheel::UpdatePose() {
 }
 
 int PPxWheel::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) {
-  if (groupId == ePhysicsEvent::kGroupId &&
-      eventId == ePhysicsEvent::ePostUpdateActiveTransforms) {
+  if (groupId == ePhysicsEvent::kGroupId && eventId == ePhysicsEvent::ePostUpdateActiveTransforms) {
     if (m_vehicle != nullptr && m_vehicle->GetStateIndex() != PPxVehicle::kDestroyed) {
       UpdatePose();
     }

@@ -510,7 +510,9 @@ void PxVehicleDrive4W::Update(float dt, const PxVec3& gravity,
                        std::min(1.0f, load / (restLoad * std::max(td.mLatStiffX, 1e-3f)));
       float slipAngle = std::atan2(vLat, std::max(std::fabs(vLong), 1.0f));
       float fyStiff = -latStiff * slipAngle;
-      float fyStop = -vLat * share / dt;
+      // Half of what would stop the slide in one step: the four wheels act together, also on
+      // the yaw.
+      float fyStop = -0.5f * vLat * share / dt;
       float fy = std::fabs(fyStiff) < std::fabs(fyStop) ? fyStiff : fyStop;
 
       // Friction circle.
