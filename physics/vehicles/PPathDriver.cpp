@@ -48,8 +48,8 @@ PCharacter* CharacterOf(PDNode* node) {
 
 // The first vehicle among the character's nodes, or null.
 PPxVehicle* VehicleOfCharacter(PCharacter* character) {
-  PDNode* node = character != nullptr ? character->GetChildOfType(PPxVehicle::s_typeId, 0)
-                                      : nullptr;
+  PDNode* node =
+      character != nullptr ? character->GetChildOfType(PPxVehicle::s_typeId, 0) : nullptr;
   return node != nullptr ? static_cast<PPxVehicle*>(node) : nullptr;
 }
 
@@ -64,8 +64,7 @@ PNODE_DESCRIPTION(PPathDriver) {
           .Listed(3),
       Attr::Bool<&C::m_swerveWhenBreaking, &C::m_swerveWhenBreaking>("SwerveWhenBreaking")
           .Listed(4),
-      Attr::Float<&C::m_blockedBrakeForce, &C::m_blockedBrakeForce>("BlockedBrakeForce")
-          .Listed(5),
+      Attr::Float<&C::m_blockedBrakeForce, &C::m_blockedBrakeForce>("BlockedBrakeForce").Listed(5),
       Attr::Float<&C::m_crashTriggerDistMultiplier, &C::m_crashTriggerDistMultiplier>(
           "CrashTriggerDistMultiplier")
           .Listed(6),
@@ -378,8 +377,8 @@ void PPathDriver::AdvanceAlongPath(PVehiclePath* path, const PVec3& lookAhead, f
   tc = std::clamp(tc, m_p0 - 3.0f / length, m_p0 + 3.0f / length);
   const float gap = (tc - m_p0) * length;
   float wanted = v + (gap < 0.0f ? 0.5f * gap : 0.0f);
-  float r = std::min(1.0f, std::fabs(m_vehicle->m_steerAngle /
-                                     std::max(1e-6f, m_vehicle->m_steeringMaxAngleRad)));
+  float r = std::min(
+      1.0f, std::fabs(m_vehicle->m_steerAngle / std::max(1e-6f, m_vehicle->m_steeringMaxAngleRad)));
   if (r > 0.2f && r <= 0.5f) {
     r = 0.5f;
   }

@@ -86,7 +86,8 @@ PNODE_DESCRIPTION(PPxVehicle) {
       Attr::Float<&C::m_humanCurrentSteerAngle, &C::m_humanCurrentSteerAngle>(
           "HumanCurrentSteerAngle"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "PxVehicle", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "PxVehicle", .rows = kRows, .chain = kChainTo<PStateMachine>};
 };
 PNODE_DEFINE(PPxVehicle);
 

@@ -62,9 +62,10 @@ bool PVehiclePath::Holds(const VehicleList& list, PPxVehicle* vehicle) {
 }
 
 void PVehiclePath::Drop(VehicleList& list, PPxVehicle* vehicle) {
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [&](const auto& h) { return h.Get() == nullptr || h.Get() == vehicle; }),
-             list.end());
+  list.erase(
+      std::remove_if(list.begin(), list.end(),
+                     [&](const auto& h) { return h.Get() == nullptr || h.Get() == vehicle; }),
+      list.end());
 }
 
 PVehiclePath::VehicleList& PVehiclePath::LevelRecycled() {
@@ -86,9 +87,7 @@ int PVehiclePath::GetVehicleCount() const {
                            [](const auto& h) { return h.Get() != nullptr; }));
 }
 
-bool PVehiclePath::ContainsVehicle(PPxVehicle* vehicle) const {
-  return Holds(m_vehicles, vehicle);
-}
+bool PVehiclePath::ContainsVehicle(PPxVehicle* vehicle) const { return Holds(m_vehicles, vehicle); }
 
 void PVehiclePath::InitOnce(PDNode* group) {
   PBehaviour::InitOnce(group);
@@ -175,9 +174,10 @@ int PVehiclePath::RemoveVehicle(PPxVehicle* vehicle, int atEnd) {
   vehicle->SetDriver(nullptr);
   vehicle->SetSteerAngle(0.0f);
   PObject* root = vehicle->GetCharRefRoot();
-  m_fadeIn.erase(std::remove_if(m_fadeIn.begin(), m_fadeIn.end(),
-                                [&](const auto& h) { return h.Get() == nullptr || h.Get() == root; }),
-                 m_fadeIn.end());
+  m_fadeIn.erase(
+      std::remove_if(m_fadeIn.begin(), m_fadeIn.end(),
+                     [&](const auto& h) { return h.Get() == nullptr || h.Get() == root; }),
+      m_fadeIn.end());
   if (!Holds(m_fadeOut, vehicle)) {
     auto* charRef = dynamic_cast<POCharRef*>(root);
     m_fadeOut.emplace_back(vehicle);
@@ -209,8 +209,8 @@ void PVehiclePath::FrameMove(float dt) {
       }
       // Back once no debris of the wreck is shown any more.
       bool debris = false;
-      PCharacter* character = vehicle->GetBody() != nullptr ? vehicle->GetBody()->GetCharacter()
-                                                            : nullptr;
+      PCharacter* character =
+          vehicle->GetBody() != nullptr ? vehicle->GetBody()->GetCharacter() : nullptr;
       for (int a = 0; character != nullptr && a < character->GetNumChildren() && !debris; ++a) {
         PDNode* child = character->GetChild(a);
         if (child != nullptr && child->IsOfType(PPxActor::s_typeId)) {

@@ -50,8 +50,8 @@ class TestDriver : public PDNode, public IPxVehicleDriver {
 };
 
 struct CarSpec {
-  std::vector<PVec3> wheels{{0.8f, -0.4f, 1.3f}, {-0.8f, -0.4f, 1.3f}, {0.8f, -0.4f, -1.3f},
-                            {-0.8f, -0.4f, -1.3f}};
+  std::vector<PVec3> wheels{
+      {0.8f, -0.4f, 1.3f}, {-0.8f, -0.4f, 1.3f}, {0.8f, -0.4f, -1.3f}, {-0.8f, -0.4f, -1.3f}};
   PVec3 boxMin{-0.9f, -0.3f, -2.0f};
   PVec3 boxMax{0.9f, 0.3f, 2.0f};
   PVec3 cmassOffset{0.0f, 0.0f, 0.0f};
