@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
   // Every class with its table filled in, each by type id.
   for (const char* className :
        {"PPxMaterialParams", "PPxMaterialHitParams", "PPxDamageTypeParams", "PPxParams", "PPxFluid",
-        "PPxFluidEmitter", "PPxCallbackHandler", "PLevelApex", "PLevelPhysics"}) {
+        "PPxFluidEmitter", "PPxCallbackHandler", "PLevelApex", "PLevelPhysics", "PPxVehicle",
+        "PPxWheel", "PVehiclePath", "PPathDriver"}) {
     std::unique_ptr<PNode> node = Make(className);
     if (node == nullptr) {
       return 1;
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
     Set(*node, "RandomPosition", PVec3{1.0f, 2.0f, 3.0f});
     Set(*node, "ScriptClassName", "script");
     Set(*node, "RelaxDuration", 2.0f);
+    Set(*node, "EngineSoundName", "bigCarEngine");
+    Set(*node, "WheelObjectName", "wheelFL");
+    Set(*node, "CurveName", "street");
+    Set(*node, "MinStopActorSize", 4.0f);
     ok = ok && SaveNodeRecord(*node, false, folder + "/" + className + ".bin");
   }
   // Damage types in their list, by id and by class name.
