@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   for (const char* className :
        {"PPxMaterialParams", "PPxMaterialHitParams", "PPxDamageTypeParams", "PPxParams", "PPxFluid",
         "PPxFluidEmitter", "PPxCallbackHandler", "PLevelApex", "PLevelPhysics", "PPxVehicle",
-        "PPxWheel", "PVehiclePath", "PPathDriver"}) {
+        "PPxWheel", "PVehiclePath", "PPathDriver", "PDriverTrigger"}) {
     std::unique_ptr<PNode> node = Make(className);
     if (node == nullptr) {
       return 1;
@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     Set(*node, "WheelObjectName", "wheelFL");
     Set(*node, "CurveName", "street");
     Set(*node, "MinStopActorSize", 4.0f);
+    Set(*node, "TriggerEndState", "PPxVehicle::DESTROYED");
     ok = ok && SaveNodeRecord(*node, false, folder + "/" + className + ".bin");
   }
   // Damage types in their list, by id and by class name.

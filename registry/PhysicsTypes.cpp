@@ -7,6 +7,7 @@
 #include "physics/level/PPxCallbackHandler.h"
 #include "physics/level/PPxMaterialTables.h"
 #include "physics/level/PPxParams.h"
+#include "physics/vehicles/PDriverTrigger.h"
 #include "physics/vehicles/PPathDriver.h"
 #include "physics/vehicles/PPxVehicle.h"
 #include "physics/vehicles/PPxWheel.h"
@@ -38,6 +39,7 @@ const std::array kPhysicsClasses = {
     Physics<PLevelApex>(),
     Physics<PVehiclePath>(),
     Physics<PPathDriver>(),
+    Physics<PDriverTrigger>(),
 };
 
 }  // namespace

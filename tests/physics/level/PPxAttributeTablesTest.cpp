@@ -222,6 +222,34 @@ TEST_F(PPxAttributeTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips)
        {"ScriptClassName", "StateIndex", "MinStopActorSize", "PathVelocityMultiplier",
         "SwerveWhenBreaking", "BlockedBrakeForce", "CrashTriggerDistMultiplier", "IgnoreDebris"},
        24},
+      {"PDriverTrigger",
+       [](PNode& n) {
+         Set(n, "NumTriggerTimes", 2);
+         Set(n, "JumpFactor", 3.0f);
+         Set(n, "TriggerEndState", "PPxVehicle::DESTROYED");
+       },
+       {"ScriptClassName",
+        "StateIndex",
+        "NumTriggerTimes",
+        "SetSteerAngle",
+        "SteerAngle",
+        "DisableDriverTime",
+        "SetAcceleration",
+        "Acceleration",
+        "SetBrakePedal",
+        "BrakePedal",
+        "SetMotorForceMultiplier",
+        "MotorForceMultiplier",
+        "WheelsOilyFactor",
+        "JumpFactor",
+        "TriggerWhenDrivingInZDirection",
+        "TriggerName",
+        "TriggerEndState",
+        "DisableDriver",
+        "MinVehicleVelocity",
+        "CanEffectHuman",
+        "OnlyEffectsDriven"},
+       76 + 7 + 21},
   };
   ASSERT_EQ(cases[8].listed.size(), 65u) << "the particle emitter enumerates 43";
   nodetable::ExpectTables(cases);
