@@ -11,6 +11,7 @@
 
 #include "platform/px/PxPhysics.h"
 #include "platform/px/PxVehicle.h"
+#include "support/PxBenchCallbacks.h"
 #include "support/Ratio.h"
 #include "tests/platform/px/PxTestCar.h"
 
@@ -19,19 +20,6 @@ namespace {
 constexpr int kCars = 100;
 constexpr int kSteps = 600;
 constexpr float kDt = 1.0f / 60.0f;
-
-class BenchAllocator : public PxAllocatorCallback {
- public:
-  void* allocate(std::size_t size, const char*, const char*, int) override {
-    return std::aligned_alloc(16, (size + 15) & ~std::size_t{15});
-  }
-  void deallocate(void* ptr) override { std::free(ptr); }
-};
-
-class QuietErrors : public PxErrorCallback {
- public:
-  void reportError(PxErrorCode::Enum, const char*, const char*, int) override {}
-};
 
 PxPhysics& ThePhysics() {
   static BenchAllocator allocator;
@@ -57,9 +45,9 @@ void BM_LayerVehicles(benchmark::State& state) {
     PxScene* scene = physics.createScene(desc);
     PxMaterial* material = physics.createMaterial(0.5f, 0.5f, 0.1f);
     PxRigidStatic* ground = physics.createRigidStatic(PxTransform());
-    PxShape* plane = ground->createShape(
-        PxPlaneGeometry(), *material,
-        PxTransform(PxQuat::fromAxisAngle(PxVec3(0, 0, 1), 1.5707964f)));
+    PxShape* plane =
+        ground->createShape(PxPlaneGeometry(), *material,
+                            PxTransform(PxQuat::fromAxisAngle(PxVec3(0, 0, 1), 1.5707964f)));
     plane->setQueryFilterData(PxFilterData(1, 0, 0, PX_VEHICLE_DRIVABLE_SURFACE));
     scene->addActor(*ground);
     std::vector<PxVehicleDrive4W*> cars;
@@ -118,15 +106,14 @@ void BM_BulletRaycastVehicles(benchmark::State& state) {
     std::vector<std::unique_ptr<btDefaultMotionState>> states;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
-    const btVector3 offsets[4] = {{0.8f, -0.4f, 1.3f}, {-0.8f, -0.4f, 1.3f},
-                                  {0.8f, -0.4f, -1.3f}, {-0.8f, -0.4f, -1.3f}};
+    const btVector3 offsets[4] = {
+        {0.8f, -0.4f, 1.3f}, {-0.8f, -0.4f, 1.3f}, {0.8f, -0.4f, -1.3f}, {-0.8f, -0.4f, -1.3f}};
     for (int i = 0; i < kCars; ++i) {
       const PxVec3 at = Place(i);
       states.push_back(std::make_unique<btDefaultMotionState>(
           btTransform(btQuaternion::getIdentity(), btVector3(at.x, at.y, at.z))));
-      bodies.push_back(std::make_unique<btRigidBody>(
-          btRigidBody::btRigidBodyConstructionInfo(pxtest::kCarMass, states.back().get(), &box,
-                                                   inertia)));
+      bodies.push_back(std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(
+          pxtest::kCarMass, states.back().get(), &box, inertia)));
       bodies.back()->setActivationState(DISABLE_DEACTIVATION);
       world.addRigidBody(bodies.back().get());
       vehicles.push_back(

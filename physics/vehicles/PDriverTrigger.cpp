@@ -35,7 +35,7 @@ PPathDriver* PathDriverOf(PPxVehicle& v) {
   IPxVehicleDriver* driver = v.GetDriver();
   PDNode* node = driver != nullptr ? driver->GetDriverNode() : nullptr;
   return node != nullptr && node->IsOfType(PPathDriver::s_typeId) ? static_cast<PPathDriver*>(node)
-                                                                   : nullptr;
+                                                                  : nullptr;
 }
 
 }  // namespace
@@ -48,8 +48,7 @@ PNODE_DESCRIPTION(PDriverTrigger) {
       Attr::Int<&C::m_numTriggerTimes, &C::m_numTriggerTimes>("NumTriggerTimes").Listed(2),
       Attr::Bool<&C::m_setSteerAngle, &C::m_setSteerAngle>("SetSteerAngle").Listed(3),
       Attr::Float<&C::m_steerAngle, &C::m_steerAngle>("SteerAngle").Listed(4),
-      Attr::Float<&C::m_disableDriverTime, &C::m_disableDriverTime>("DisableDriverTime")
-          .Listed(5),
+      Attr::Float<&C::m_disableDriverTime, &C::m_disableDriverTime>("DisableDriverTime").Listed(5),
       Attr::Bool<&C::m_setAcceleration, &C::m_setAcceleration>("SetAcceleration").Listed(6),
       Attr::Float<&C::m_acceleration, &C::m_acceleration>("Acceleration").Listed(7),
       Attr::Bool<&C::m_setBrakePedal, &C::m_setBrakePedal>("SetBrakePedal").Listed(8),
@@ -57,8 +56,7 @@ PNODE_DESCRIPTION(PDriverTrigger) {
       Attr::Bool<&C::m_setMotorForceMultiplier, &C::m_setMotorForceMultiplier>(
           "SetMotorForceMultiplier")
           .Listed(10),
-      Attr::Float<&C::m_motorForceMultiplier, &C::m_motorForceMultiplier>(
-          "MotorForceMultiplier")
+      Attr::Float<&C::m_motorForceMultiplier, &C::m_motorForceMultiplier>("MotorForceMultiplier")
           .Listed(11),
       Attr::Float<&C::m_wheelsOilyFactor, &C::m_wheelsOilyFactor>("WheelsOilyFactor").Listed(12),
       Attr::Float<&C::m_jumpFactor, &C::m_jumpFactor>("JumpFactor").Listed(13),
@@ -71,8 +69,7 @@ PNODE_DESCRIPTION(PDriverTrigger) {
       Attr::Float<&C::m_minVehicleVelocity, &C::m_minVehicleVelocity>("MinVehicleVelocity")
           .Listed(18),
       Attr::Bool<&C::m_canEffectHuman, &C::m_canEffectHuman>("CanEffectHuman").Listed(19),
-      Attr::Bool<&C::m_onlyEffectsDriven, &C::m_onlyEffectsDriven>("OnlyEffectsDriven")
-          .Listed(20),
+      Attr::Bool<&C::m_onlyEffectsDriven, &C::m_onlyEffectsDriven>("OnlyEffectsDriven").Listed(20),
   };
   static constexpr PClassDescription kDescription{.typeName = "DriverTrigger", .rows = kRows};
 };

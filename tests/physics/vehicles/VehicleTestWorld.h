@@ -26,16 +26,8 @@ namespace vehtest {
 
 inline constexpr float kDt = 1.0f / 60.0f;
 
-class Contents : public PNullLevelContents {
- public:
-  PNode* CreateLevelPhysics(PLevel& level) override { return ::CreateLevelPhysics(level); }
-};
-
-class View : public IMainGroupView {
- public:
-  PLevel* GetLevel() const override { return level; }
-  PLevel* level = nullptr;
-};
+using Contents = phystest::LevelPhysicsContents;
+using View = phystest::LevelView;
 
 // Drives nothing; counts its calls.
 class TestDriver : public PDNode, public IPxVehicleDriver {
