@@ -388,7 +388,7 @@ void PxVehicleDrive4W::Update(float dt, const PxVec3& gravity,
   float brake = m_active.analog[C::eANALOG_INPUT_BRAKE];
   float handbrake = m_active.analog[C::eANALOG_INPUT_HANDBRAKE];
   float steer = Clamp(
-      m_active.analog[C::eANALOG_INPUT_STEER_LEFT] - m_active.analog[C::eANALOG_INPUT_STEER_RIGHT],
+      m_active.analog[C::eANALOG_INPUT_STEER_RIGHT] - m_active.analog[C::eANALOG_INPUT_STEER_LEFT],
       -1.0f, 1.0f);
   float steerAngles[kWheels];
   SteerAngles(steer, steerAngles);

@@ -160,6 +160,7 @@ TEST_F(TrafficTest, PacingEasesUpToThePathSpeedAndABlockedCarBrakesFullyAfterAFi
   EXPECT_NEAR(seconds, 4.0f, 0.05f) << "from 0 to 15 at a quarter of 15 per second";
   EXPECT_GT(car->GetSpeed(), 3.0f);
   EXPECT_GT(car->GetBody()->GetPosition().z, 10.0f) << "driven along its lane";
+  EXPECT_LT(std::fabs(car->GetBody()->GetPosition().x), 1.0f);
 
   PDNode obstacle;
   obstacle.SetName("obstacle");
