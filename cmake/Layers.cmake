@@ -130,6 +130,8 @@ set(KORVANTA_LAYER_TABLE
   gfx_text         scene.world
   # The object emitter and the special effects, over the particles, characters and physics
   gfx_effects      scene.world
+  # Vehicles, their wheels, paths, drivers and triggers, over the level physics and effects
+  physics_vehicles scene.world
   # Menus: menu items, menus, item styles and the level's menu helper, over the 3D texts and
   # the characters
   ui_menu          scene.world
@@ -177,6 +179,7 @@ set(KORVANTA_LAYER_FOLDERS
   scene/import        scene.level
   scene/chars         scene.level
   physics/level       scene.level
+  physics/vehicles    scene.world
   gfx/camera          scene.level
   gfx/particles       scene.level
   gfx/particles/sim   core

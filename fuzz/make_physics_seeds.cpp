@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
        {"PPxMaterialParams", "PPxMaterialHitParams", "PPxDamageTypeParams", "PPxParams", "PPxFluid",
         "PPxFluidEmitter", "PPxCallbackHandler", "PLevelApex", "PLevelPhysics", "PPxJoint",
         "PPxFixedJoint", "PPxDistanceJoint", "PPxD6Joint", "PDebrisSwitch", "PActorHealthSwitch",
-        "PActorHealthAttributeSetter"}) {
+        "PActorHealthAttributeSetter", "PPxVehicle", "PPxWheel", "PVehiclePath", "PPathDriver",
+        "PDriverTrigger"}) {
     std::unique_ptr<PNode> node = Make(className);
     if (node == nullptr) {
       return 1;
@@ -66,6 +67,11 @@ int main(int argc, char** argv) {
     Set(*node, "TargetNodeNames", "plate");
     Set(*node, "StringPool", "cracked");
     Set(*node, "HealthThresholds", 0.5f);
+    Set(*node, "EngineSoundName", "bigCarEngine");
+    Set(*node, "WheelObjectName", "wheelFL");
+    Set(*node, "CurveName", "street");
+    Set(*node, "MinStopActorSize", 4.0f);
+    Set(*node, "TriggerEndState", "PPxVehicle::DESTROYED");
     ok = ok && SaveNodeRecord(*node, false, folder + "/" + className + ".bin");
   }
   // Damage types in their list, by id and by class name.

@@ -10,6 +10,11 @@
 #include "physics/level/PPxCallbackHandler.h"
 #include "physics/level/PPxMaterialTables.h"
 #include "physics/level/PPxParams.h"
+#include "physics/vehicles/PDriverTrigger.h"
+#include "physics/vehicles/PPathDriver.h"
+#include "physics/vehicles/PPxVehicle.h"
+#include "physics/vehicles/PPxWheel.h"
+#include "physics/vehicles/PVehiclePath.h"
 #include "registry/RegisterTypes.h"
 
 namespace {
@@ -32,6 +37,8 @@ const std::array kPhysicsClasses = {
     Physics<PPxFixedJoint>(),
     Physics<PPxDistanceJoint>(),
     Physics<PPxD6Joint>(),
+    Physics<PPxVehicle>(),
+    Physics<PPxWheel>(),
     Physics<PPxCallbackHandler>(),
     Physics<PLevelPhysics>(),
     Physics<PPxFluid>(),
@@ -40,6 +47,9 @@ const std::array kPhysicsClasses = {
     Physics<PDebrisSwitch>(),
     Physics<PActorHealthSwitch>(),
     Physics<PActorHealthAttributeSetter>(),
+    Physics<PVehiclePath>(),
+    Physics<PPathDriver>(),
+    Physics<PDriverTrigger>(),
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/px/PxPhysics.h"
 #include "physics/BulletPile.h"
+#include "support/PxBenchCallbacks.h"
 #include "support/Ratio.h"
 
 namespace {
@@ -16,19 +17,6 @@ namespace {
 using benchpile::kSide;  // 10 x 10 x 10 boxes
 constexpr int kSteps = 600;
 constexpr float kDt = 1.0f / 60.0f;
-
-class BenchAllocator : public PxAllocatorCallback {
- public:
-  void* allocate(std::size_t size, const char*, const char*, int) override {
-    return std::aligned_alloc(16, (size + 15) & ~std::size_t{15});
-  }
-  void deallocate(void* ptr) override { std::free(ptr); }
-};
-
-class QuietErrors : public PxErrorCallback {
- public:
-  void reportError(PxErrorCode::Enum, const char*, const char*, int) override {}
-};
 
 struct Layer {
   PxPhysics* physics;

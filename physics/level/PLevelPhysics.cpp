@@ -243,6 +243,8 @@ void PLevelPhysics::Init() {
   m_scene = physics->createScene(desc);
   LoadMaterialTables();
   LoadDamageTable();
+  m_tyreFrictionWanted = true;
+  RebuildTyreFrictionTable();
   if (m_scene == nullptr) {
     return;
   }
@@ -341,6 +343,7 @@ void PLevelPhysics::PostSimulate(float stepped) {
   if (!GetSettings()->GetEnablePhysics()) {
     return;
   }
+  PublishVehicleStates();
   m_handler.Dispatch();
   if (m_relaxTimeLeft > 0.0f && m_relaxHold.load() == 0) {
     m_relaxTimeLeft -= stepped;
@@ -445,10 +448,11 @@ void PLevelPhysics::ReleaseQueued() {
 
 // ---- substeps (worker, under the scene lock) ----
 
-void PLevelPhysics::OnSubstep(float) {
+void PLevelPhysics::OnSubstep(float size) {
   if (IsCleanedUp()) {
     return;
   }
+  UpdateVehicles(size);
   CollectMovedActors();
   if (IsRelaxing()) {
     SettleActors();
@@ -632,6 +636,7 @@ void PLevelPhysics::Teardown() {
   }
   ReleaseQueued();
   ReleaseJoints();
+  ReleaseVehicles();
   for (PxMaterial* material : m_materials) {
     material->release();
   }
@@ -785,6 +790,10 @@ PxMaterial* PLevelPhysics::GetMaterial(float staticFriction, float dynamicFricti
   PxMaterial* material = physics->createMaterial(staticFriction, dynamicFriction, restitution);
   if (material != nullptr) {
     m_materials.push_back(material);
+    // A table asked for while the cache was still empty is made with the first material.
+    if (m_tyreFriction != nullptr || m_tyreFrictionWanted) {
+      RebuildTyreFrictionTable();
+    }
   }
   return material;
 }

@@ -14,6 +14,7 @@
 #include "physics/PPxGlue.h"
 #include "physics/level/PPxStepper.h"
 #include "platform/px/PxPhysics.h"
+#include "platform/px/PxVehicle.h"
 
 class IPxObject;
 class PCharacter;
@@ -165,6 +166,24 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   void SettleActors();
   int GetMovedActorCount() const { return int(m_movedActors.size()); }
 
+  // Vehicles: at most kMaxVehicles drives, updated at every substep (suspension ray casts,
+  // then the drive update with the tyre friction table) and their wheel states published
+  // after each step. The list changes under the scene lock.
+  static constexpr int kMaxVehicles = 100;
+  // Null does nothing; a listed drive or a full list is ignored.
+  void AddVehicle(PxVehicleDrive4W* drive);
+  void RemoveVehicle(PxVehicleDrive4W* drive);
+  int GetVehicleCount() const { return m_vehicleCount; }
+  // A parked vehicle's body may sleep once the level has stopped relaxing for 2 s.
+  void SetVehicleParked(PxVehicleDrive4W* drive, bool parked);
+  // Substep work (worker, under the scene lock).
+  void UpdateVehicles(float size);
+  // 8 tyre types on one surface type (every cached material); nothing while the cache is empty.
+  void RebuildTyreFrictionTable();
+  const PxVehicleDrivableSurfaceToTireFrictionPairs* GetTyreFrictionTable() const {
+    return m_tyreFriction;
+  }
+
   // Attributes (data only but RelaxDuration and VisualizationScale).
   float m_relaxDuration = 0.3f;
   float m_slowMotionFactor = 1.0f;
@@ -228,6 +247,14 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   float m_steppedTime = 0.0f;
   PPxPvdConnectionHandler m_pvdHandler;
   std::atomic<bool> m_cleanedUp{false};
+  PxVehicleDrive4W* m_vehicles[kMaxVehicles] = {};
+  std::atomic<bool> m_vehicleParked[kMaxVehicles] = {};
+  int m_vehicleCount = 0;
+  std::vector<PxVehicleDrive4W*> m_vehicleUpdates;
+  PxVehicleDrivableSurfaceToTireFrictionPairs* m_tyreFriction = nullptr;
+  bool m_tyreFrictionWanted = false;
+  void PublishVehicleStates();
+  void ReleaseVehicles();
 };
 
 // The object visible, its character's char ref visible, and that char ref's parent group, when

@@ -695,7 +695,8 @@ void PPxActor::MassParameters(float& density, float& mass) const {
 }
 
 void PPxActor::UpdateMass(float, float mass) {
-  if (EditorFlag() && mass == 0.0f) {
+  // A vehicle's body takes its mass from the vehicle's build.
+  if (m_vehicle != nullptr || (EditorFlag() && mass == 0.0f)) {
     return;
   }
   if (m_dynamic == nullptr) {
@@ -798,7 +799,9 @@ void PPxActor::ApplyShapeFilters(bool active) {
         }
       }
     } else {
-      if (active && level != nullptr && level->GroupsCollide(group, kVehicleGroup) != 0) {
+      if (m_vehicleBuilt) {
+        word3 = unsigned(kNonDrivable);
+      } else if (active && level != nullptr && level->GroupsCollide(group, kVehicleGroup) != 0) {
         word3 = unsigned(kDrivable);
       } else {
         word3 = unsigned(kNonDrivable);
@@ -1302,3 +1305,10 @@ void PPxActor::DetachJoints(bool all) {
 int PPxActor::GetJointCount() const { return m_joints.GetCount(); }
 
 PPxJoint* PPxActor::GetJoint(int i) const { return m_joints[i]; }
+
+void PPxActor::SetVehicleBuilt(bool built) {
+  if (built != m_vehicleBuilt) {
+    m_vehicleBuilt = built;
+    ScheduleUpdate();
+  }
+}

@@ -121,6 +121,11 @@ class PPxActor : public IPxObject {
   int GetTriggerShape() const { return m_triggerShape; }
   float GetSkinWidth() const { return m_skinWidth; }
   bool IsQueued() const { return m_queued; }
+  // The vehicle whose body this actor is (set by the vehicle), and whether its drive exists:
+  // a built vehicle's own shapes are no drivable surface.
+  void SetVehicle(PDNode* vehicle) { m_vehicle = vehicle; }
+  PDNode* GetVehicle() const { return m_vehicle; }
+  void SetVehicleBuilt(bool built);
   bool HasPropertiesDirty() const { return m_propertiesDirty; }
   float GetSphereRadius() const { return m_sphereRadius; }
   void SetSphereRadius(float radius) {
@@ -204,4 +209,6 @@ class PPxActor : public IPxObject {
   PNodeHandleArray<PPxJoint> m_joints;
   float m_forcedSleepTime = 0.0f;
   int m_forcedSleepValue = 0;
+  PDNode* m_vehicle = nullptr;
+  bool m_vehicleBuilt = false;
 };

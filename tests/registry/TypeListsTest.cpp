@@ -129,8 +129,7 @@ TEST_F(TypeListsTest, WholeRegistryHolds497Classes) {
 
 TEST_F(TypeListsTest, ClassesNotBuiltHaveIdsButCreateNothing) {
   PNodeFactory& factory = *GetNodeFactory();
-  for (const char* name :
-       {"PPxVehicle", "PModelCharacter", "PCementLevel", "PMissionItem", "PIMapLight"}) {
+  for (const char* name : {"PModelCharacter", "PCementLevel", "PMissionItem", "PIMapLight"}) {
     EXPECT_NE(FindTypeId(name), 0) << name;
     EXPECT_EQ(factory.CreateNodeByTypeName(name), nullptr) << name;
   }

@@ -10,6 +10,7 @@
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxParams.h"
 #include "physics/level/PPxStepper.h"
+#include "platform/px/PxTestCar.h"
 
 namespace {
 
@@ -265,3 +266,69 @@ TEST_F(PLevelPhysicsStepTest, CleanUpDuringAStepEndsTheChainAndReleasesTheScene)
 }
 
 }  // namespace
+
+// Vehicles are driven at every substep on the workers while the main thread writes inputs.
+TEST_F(PLevelPhysicsStepTest, ListedVehiclesDriveAtEverySubstepAndParkedOnesSleep) {
+  FakeActor ground;
+  FakeActor bodyNode;
+  PxShape* shape = nullptr;
+  Add({0, -1, 0}, {200, 1, 200}, false, &ground, {})->getShapes(&shape, 1);
+  shape->setQueryFilterData(PxFilterData(1, 0, 0, PX_VEHICLE_DRIVABLE_SURFACE));
+  auto* body =
+      static_cast<PxRigidDynamic*>(Add({0, 0.8f, 0}, {0.9f, 0.3f, 2.0f}, true, &bodyNode, {}));
+  body->getShapes(&shape, 1);
+  shape->setQueryFilterData(PxFilterData(1 << 9, 0, 0, PX_VEHICLE_UNDRIVABLE_SURFACE));
+  PxVehicleDrive4W* car = pxtest::BuildTestCar(body);
+  ASSERT_NE(car, nullptr);
+  physics->AddVehicle(nullptr);
+  physics->AddVehicle(car);
+  physics->AddVehicle(car);
+  EXPECT_EQ(physics->GetVehicleCount(), 1);
+  ASSERT_NE(physics->GetTyreFrictionTable(), nullptr) << "made with the first cached material";
+  EXPECT_FLOAT_EQ(physics->GetTyreFrictionTable()->getTypePairFriction(0, 5), 1.8f);
+
+  physics->InitOnce(nullptr);
+  for (int frame = 0; frame < 60; ++frame) {
+    Frame(kStep);
+  }
+  EXPECT_FALSE(car->isInAir());
+  car->setCurrentGear(PxVehicleGearsData::eFIRST);
+  car->setTargetGear(PxVehicleGearsData::eFIRST);
+  for (int frame = 0; frame < 60; ++frame) {
+    Frame(kStep);  // the next step runs on while the input is written
+    car->setAnalogInput(PxVehicleDrive4WControl::eANALOG_INPUT_ACCEL, 1.0f);
+  }
+  physics->FinishStep();
+  EXPECT_GT(car->computeForwardSpeed(), 5.0f);
+  EXPECT_GT(body->getGlobalPose().p.z, 3.0f);
+
+  car->setAnalogInput(PxVehicleDrive4WControl::eANALOG_INPUT_ACCEL, 0.0f);
+  car->setAnalogInput(PxVehicleDrive4WControl::eANALOG_INPUT_BRAKE, 1.0f);
+  physics->SetVehicleParked(car, true);
+  for (int frame = 0; frame < 150; ++frame) {
+    Frame(kStep);
+  }
+  physics->FinishStep();
+  EXPECT_TRUE(body->isSleeping()) << "parked, 2 s after relaxing";
+
+  physics->RemoveVehicle(car);
+  EXPECT_EQ(physics->GetVehicleCount(), 0);
+  car->free();
+}
+
+TEST_F(PLevelPhysicsStepTest, TheVehicleListHoldsAHundredDrives) {
+  std::vector<PxVehicleDrive4W*> drives;
+  for (int i = 0; i < PLevelPhysics::kMaxVehicles + 1; ++i) {
+    drives.push_back(PxVehicleDrive4W::allocate(4));
+    physics->AddVehicle(drives.back());
+  }
+  EXPECT_EQ(physics->GetVehicleCount(), PLevelPhysics::kMaxVehicles);
+  physics->RemoveVehicle(drives.front());
+  physics->AddVehicle(drives.back());
+  EXPECT_EQ(physics->GetVehicleCount(), PLevelPhysics::kMaxVehicles);
+  for (PxVehicleDrive4W* drive : drives) {
+    physics->RemoveVehicle(drive);
+    drive->free();
+  }
+  EXPECT_EQ(physics->GetVehicleCount(), 0);
+}

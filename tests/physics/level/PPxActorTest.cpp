@@ -19,16 +19,8 @@
 
 namespace {
 
-class Contents : public PNullLevelContents {
- public:
-  PNode* CreateLevelPhysics(PLevel& level) override { return ::CreateLevelPhysics(level); }
-};
-
-class View : public IMainGroupView {
- public:
-  PLevel* GetLevel() const override { return level; }
-  PLevel* level = nullptr;
-};
+using Contents = phystest::LevelPhysicsContents;
+using View = phystest::LevelView;
 
 // A level with its physics as the main group's, and characters holding actors.
 class PPxActorTest : public phystest::ListsFolder {

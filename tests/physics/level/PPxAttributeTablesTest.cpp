@@ -219,6 +219,73 @@ TEST_F(PPxAttributeTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips)
        {"ScriptClassName", "Pause", "RelaxDuration", "Scale", "SlowMotionFactor", "SkinWidth",
         "DefaultSleepLinVel", "BounceThreshold", "VisualizationScale"},
        32},
+      {"PPxVehicle",
+       [](PNode& n) {
+         Set(n, "MotorForce", 28000.0f);
+         Set(n, "HumanControlled", 1);
+         Set(n, "SteerAngle", 0.25f);
+         Set(n, "EngineSoundName", "bigCarEngine");
+       },
+       {"ScriptClassName", "StateIndex", "BodyActorName", "MotorForce", "Acceleration",
+        "BrakePedal", "HumanControlled", "HumanVehicleAcc", "HumanSteerAngleMax",
+        "HumanSteerAngleMin", "HumanSteerPower", "SteerAngle", "SteeringMaxAngleRad",
+        "EngineSoundName", "OilEffectFactor", "DestructableTyres", "CanBeControlled",
+        "MaximumVelocityMag"},
+       64 + 4 + 12},
+      {"PPxWheel",
+       [](PNode& n) {
+         Set(n, "TyreType", 2);
+         Set(n, "SpringStrength", 20000.0f);
+         Set(n, "WheelObjectName", "wheelFL");
+       },
+       {"ScriptClassName", "LongitudinalStiffness", "VehicleName", "WheelObjectName", "TyreType",
+        "MaxCompression", "MaxDroop", "SpringStrength", "SpringDamperRate", "SuspensionOffset"},
+       36 + 7 + 7},
+      {"PVehiclePath",
+       [](PNode& n) {
+         Set(n, "PathVelocity", 12.0f);
+         Set(n, "CurveName", "street");
+         Set(n, "AutoRespawn", 0);
+       },
+       {"ScriptClassName", "PathVelocity", "PathWidth", "CurveName", "AutoRespawn",
+        "AddCornerPoints", "RespawnDelay"},
+       24 + 6},
+      {"PPathDriver",
+       [](PNode& n) {
+         Set(n, "MinStopActorSize", 4.0f);
+         Set(n, "IgnoreDebris", 1);
+       },
+       {"ScriptClassName", "StateIndex", "MinStopActorSize", "PathVelocityMultiplier",
+        "SwerveWhenBreaking", "BlockedBrakeForce", "CrashTriggerDistMultiplier", "IgnoreDebris"},
+       24},
+      {"PDriverTrigger",
+       [](PNode& n) {
+         Set(n, "NumTriggerTimes", 2);
+         Set(n, "JumpFactor", 3.0f);
+         Set(n, "TriggerEndState", "PPxVehicle::DESTROYED");
+       },
+       {"ScriptClassName",
+        "StateIndex",
+        "NumTriggerTimes",
+        "SetSteerAngle",
+        "SteerAngle",
+        "DisableDriverTime",
+        "SetAcceleration",
+        "Acceleration",
+        "SetBrakePedal",
+        "BrakePedal",
+        "SetMotorForceMultiplier",
+        "MotorForceMultiplier",
+        "WheelsOilyFactor",
+        "JumpFactor",
+        "TriggerWhenDrivingInZDirection",
+        "TriggerName",
+        "TriggerEndState",
+        "DisableDriver",
+        "MinVehicleVelocity",
+        "CanEffectHuman",
+        "OnlyEffectsDriven"},
+       76 + 7 + 21},
   };
   ASSERT_EQ(cases[8].listed.size(), 65u) << "the particle emitter enumerates 43";
   ASSERT_EQ(cases[14].listed.size(), 18u);

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "engine/PDNode.h"
+#include "engine/game/IMainGroupView.h"
 #include "physics/level/PLevelPhysics.h"
+#include "scene/level/ILevelContents.h"
 #include "platform/px/PxPhysics.h"
 #include "scene/nodes/IPxNodes.h"
 #include "support/ScopedPack.h"
@@ -15,6 +17,19 @@ class PObject;
 class PPxActor;
 
 namespace phystest {
+
+// Level contents that give a level its physics node.
+class LevelPhysicsContents : public PNullLevelContents {
+ public:
+  PNode* CreateLevelPhysics(PLevel& level) override { return ::CreateLevelPhysics(level); }
+};
+
+// The main group's view of one level.
+class LevelView : public IMainGroupView {
+ public:
+  PLevel* GetLevel() const override { return level; }
+  PLevel* level = nullptr;
+};
 
 // Every class registered once, physics enabled and unpaused.
 void Prepare();
