@@ -478,6 +478,7 @@ TEST_F(SoundNodesTest, MusicLocationsEnterTheAmbientLocationOfTheirTrack) {
 
 #include "audio/nodes/PSound3DNode.h"
 #include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
 
 namespace {
 
@@ -518,6 +519,37 @@ TEST_F(SoundNodesTest, SoundNodesFollowTheirCharactersVisibility) {
   EXPECT_TRUE(character->GetSound3DNodes().empty());
   character->FinalCleanup();
   delete character;
+}
+
+// Hiding the char ref silences the character's looping nodes at once, with no frame move;
+// showing it again leaves the restart to the next activity update.
+TEST_F(SoundNodesTest, HidingTheCharRefStopsTheCharactersLoops) {
+  PGroup group;
+  auto* charRef = POCharRef::CreateNamed("machineRef");
+  group.AddChild(charRef);
+  PCharacter* character = PCharacter::CreateNamed("machine");
+  character->AttachCharRef(charRef);
+  auto* object = new PObject;
+  object->CreateFrame();
+  character->OnObjectAdded(object);
+  PSound3DNode node;
+  node.SetFilename("hum");
+  node.SetLoop(1);
+  node.SetPlay(1);
+  node.InitForObject(object);
+  ASSERT_TRUE(node.GetSoundFX()->IsPlaying());
+
+  charRef->SetVisible(0);
+  EXPECT_FALSE(node.GetSoundFX()->IsPlaying());
+  EXPECT_EQ(node.GetPlay(), 0);
+  charRef->SetVisible(1);
+  EXPECT_FALSE(node.GetSoundFX()->IsPlaying());
+  node.UpdateActivity(1);
+  EXPECT_TRUE(node.GetSoundFX()->IsPlaying());
+
+  node.FinalCleanup();
+  group.RemoveChild(charRef);
+  delete charRef;  // the character goes with its last char ref
 }
 
 TEST_F(SoundNodesTest, ASoundNodeOutsideACharacterIsLoggedAndStillSounds) {

@@ -100,4 +100,14 @@ PVec3 GetSmokePosition() {
   return PVec3{b.position.x, b.position.y + b.height, b.position.z};
 }
 
+std::string GetHumBuilding() { return GetBuildings().front().name; }
+
+PVec3 GetHazePosition() { return GetBuildings()[2].position; }
+
+float GetHazeHeight() { return GetBuildings()[2].height + 1.0f + kHazeHalfHeight; }
+
+PVec3 GetScreenPosition() { return GetBuildings().back().position; }
+
+float GetScreenHeight() { return GetBuildings().back().height + 1.0f + kScreenHalfHeight; }
+
 }  // namespace citygen
