@@ -527,8 +527,10 @@ TEST_F(TestCityPictureTest, TheHazeRipplesWhatIsBehindItAndNothingElse) {
   ASSERT_NE(cameraObject, nullptr);
   auto* camera = dynamic_cast<PCamera*>(cameraObject->GetShape());
   GetCameraMaster()->SetCurrentCamera(camera, 1);
-  // A few frames turn the haze to the camera and run the ripple; no particle is drawn.
+  // A drawn frame puts the haze in the scene; a few frames more turn it to the camera and
+  // run the ripple. No particle is drawn.
   g_DeviceState.particles = 0;
+  level->RenderFrame();
   for (int step = 0; step < 3; ++step) {
     level->FrameMove(1.0f / 30.0f);
   }

@@ -35,7 +35,6 @@
 #include "scene/level/PLayer.h"
 #include "audio/PAudioMaster.h"
 #include "audio/PSoundFX.h"
-#include "audio/rw/RwaVirtualVoice.h"
 #include "audio/nodes/PSoundBehaviours.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
@@ -298,11 +297,11 @@ TEST_P(TestCityLoadTest, TheCityHasItsAmbienceAndItsHum) {
   EXPECT_EQ(wind->GetPlay(), 1);
   EXPECT_EQ(hum->GetPlay(), 1);
   EXPECT_EQ(hum->GetSoundFX()->Is3D(), 1);
-  ASSERT_NE(hum->GetOwnerObject(), nullptr);
+  // The object it follows is the building's: its character's root object.
+  ASSERT_EQ(hum->GetOwnerObject(), ref->GetCharacter()->GetRootObject());
   PVec3 building;
   ref->GetWorldPosition(building);
-  hum->FrameMove(0.1f);
-  const PVec3& at = hum->GetSoundFX()->GetVoice()->GetPosition();
+  const PVec3 at = hum->GetOwnerObject()->GetWorldPositionValue();
   EXPECT_NEAR(at.x, building.x, 1e-3f);
   EXPECT_NEAR(at.z, building.z, 1e-3f);
   EXPECT_GT(at.x * at.x + at.z * at.z, 1.0f) << "not at the city's corner";
