@@ -123,9 +123,9 @@ void RunCity(benchmark::State& state, bool combine) {
     state.SkipWithError("nothing combined");
     return;
   }
-  auto* cameraObject =
-      dynamic_cast<PObject*>(level->GetMainGroup()->GetObjectByName("cityCamera"));
-  auto* camera = cameraObject != nullptr ? dynamic_cast<PCamera*>(cameraObject->GetShape()) : nullptr;
+  auto* cameraObject = dynamic_cast<PObject*>(level->GetMainGroup()->GetObjectByName("cityCamera"));
+  auto* camera =
+      cameraObject != nullptr ? dynamic_cast<PCamera*>(cameraObject->GetShape()) : nullptr;
   if (camera == nullptr) {
     state.SkipWithError("no camera");
     return;
@@ -140,8 +140,8 @@ void RunCity(benchmark::State& state, bool combine) {
   static std::map<std::pair<bool, int>, bool> printed;
   if (!printed[{combine, copies}]) {
     printed[{combine, copies}] = true;
-    std::printf("%s, buildings x%d: %lld draw calls per frame\n",
-                combine ? "combined" : "separate", copies, (long long)draws);
+    std::printf("%s, buildings x%d: %lld draw calls per frame\n", combine ? "combined" : "separate",
+                copies, (long long)draws);
   }
   loader.Unload();
   GetCameraMaster()->Reset();

@@ -11,9 +11,9 @@
 namespace {
 
 constexpr const char* kShapeAttributes[PIMapShape::kSlotCount] = {
-    "AlphaPriority",  "RenderPriority",   "RenderWireframe", "IsAlphaMesh", "IsSelfEmissive",
-    "IsDecalMesh",    "ModulateMatColor", "Lighted",         "Prelighted",  "RenderInMirror",
-    "RenderInWorld",  "CastsShadows",     "ReceiveShadows",  "CastsShadowsLow"};
+    "AlphaPriority", "RenderPriority",   "RenderWireframe", "IsAlphaMesh",    "IsSelfEmissive",
+    "IsDecalMesh",   "ModulateMatColor", "Lighted",         "Prelighted",     "RenderInMirror",
+    "RenderInWorld", "CastsShadows",     "ReceiveShadows",  "CastsShadowsLow"};
 
 // The stored integer of a boolean or integer value pointer.
 int BoolValue(PValuePtr* value) {
@@ -35,8 +35,7 @@ PNODE_DESCRIPTION(PIMapShape) {
 PNODE_DEFINE(PIMapShape);
 
 PNODE_DESCRIPTION(PIMapShapePlane) {
-  static constexpr PClassDescription kDescription{.typeName = "IMapShapePlane",
-                                                  .importMap = true};
+  static constexpr PClassDescription kDescription{.typeName = "IMapShapePlane", .importMap = true};
 };
 PNODE_DEFINE(PIMapShapePlane);
 
@@ -72,11 +71,11 @@ void PIMapShape::Apply(float) {
   using IntSetter = void (PShape::*)(int);
   // Table order; the two priorities are integers, the rest booleans.
   static constexpr IntSetter kSetters[kSlotCount] = {
-      &PShape::SetAlphaPriority, &PShape::SetRenderPriority, &PShape::SetRenderWireframe,
-      &PShape::SetIsAlphaMesh,   &PShape::SetIsSelfEmissive, &PShape::SetIsDecalMesh,
-      &PShape::SetModulateMatColor, &PShape::SetLighted,     &PShape::SetPrelighted,
-      &PShape::SetRenderInMirror, &PShape::SetRenderInWorld, &PShape::SetCastsShadows,
-      &PShape::SetReceiveShadows, &PShape::SetCastsShadowsLow};
+      &PShape::SetAlphaPriority,    &PShape::SetRenderPriority, &PShape::SetRenderWireframe,
+      &PShape::SetIsAlphaMesh,      &PShape::SetIsSelfEmissive, &PShape::SetIsDecalMesh,
+      &PShape::SetModulateMatColor, &PShape::SetLighted,        &PShape::SetPrelighted,
+      &PShape::SetRenderInMirror,   &PShape::SetRenderInWorld,  &PShape::SetCastsShadows,
+      &PShape::SetReceiveShadows,   &PShape::SetCastsShadowsLow};
   for (int i = 0; i < kSlotCount; ++i) {
     PValuePtr* v = m_slots[i];
     if (v == nullptr) {

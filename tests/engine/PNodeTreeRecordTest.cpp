@@ -171,7 +171,8 @@ TEST_F(PNodeTreeRecordTest, BadClassesAreLoggedAndSkippedWhole) {
   Append(unbuilt, after);
   RecordReader reader(unbuilt);
   EXPECT_EQ(reader.Next(), nullptr);
-  EXPECT_TRUE(log.Contains("no class for type id PIMapAttributeSetterFloatByCharRefIndex")) << log.Text();
+  EXPECT_TRUE(log.Contains("no class for type id PIMapAttributeSetterFloatByCharRefIndex"))
+      << log.Text();
   EXPECT_NE(reader.Next(), nullptr);
   EXPECT_EQ(PLiveNodes::GetCount(), before);
 }

@@ -99,8 +99,7 @@ TEST_F(ImageLayerThreadsTest, AComposerKeepsUpWithInvalidationsAndCancels) {
   composer.join();
   EXPECT_EQ(layer.GetUpdating(), 0);
   // The last name set was the red picture.
-  while (layer.UpdateIfChanged() == 0) {
-  }
+  while (layer.UpdateIfChanged() == 0) {}
   ASSERT_NE(layer.GetComposedImage(), nullptr);
   EXPECT_EQ(layer.GetComposedVersion(), layer.GetVersion());
   EXPECT_EQ(layer.GetWidth(), 2);

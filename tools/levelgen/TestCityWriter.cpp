@@ -584,8 +584,8 @@ bool WriteModels(const std::string& folder) {
     panel.Quad({-along.x, -kScreenHalfHeight, -along.z}, {along.x, -kScreenHalfHeight, along.z},
                {-along.x, kScreenHalfHeight, -along.z}, {along.x, kScreenHalfHeight, along.z},
                {-r, 0.0f, -r}, 1, 1, 0);
-    ok = WriteModel(folder, kScreenModel, panel, kLitModelFlags,
-                    {{kScreenTexture, kScreenTexture}}, {{kScreenTexture, SolidImage(dark)}},
+    ok = WriteModel(folder, kScreenModel, panel, kLitModelFlags, {{kScreenTexture, kScreenTexture}},
+                    {{kScreenTexture, SolidImage(dark)}},
                     SModelPart{"Mesh", kScreenPanel, PVec3{0.0f, GetScreenHeight(), 0.0f}}) &&
          ok;
     ok = WriteScreenEntities(folder) && ok;
