@@ -253,9 +253,13 @@ int CResourcePack::OpenLoose(const char* name, char* mapped, size_t size, int64_
   return OpenLooseFile(mapped, fileSize);
 }
 
-bool CResourcePack::IsLooseIndexWatching() { return m_looseIndex->IsWatching(m_dataFolder); }
+bool CResourcePack::IsLooseIndexWatching() {
+  PScopedLock lock(m_lock);
+  return m_looseIndex->IsWatching(m_dataFolder);
+}
 
 tagXF* CResourcePack::OpenFile(const char* name, int /*flag*/) {
+  PScopedLock lock(m_lock);
   if (!m_open || name == nullptr) {
     return nullptr;
   }
@@ -292,6 +296,7 @@ tagXF* CResourcePack::OpenFile(const char* name, int /*flag*/) {
 }
 
 tagXF* CResourcePack::OpenFileForWrite(const char* name, const char* mode) {
+  PScopedLock lock(m_lock);
   if (name == nullptr) {
     return nullptr;
   }
@@ -318,6 +323,7 @@ tagXF* CResourcePack::OpenFileForWrite(const char* name, const char* mode) {
 }
 
 void CResourcePack::CloseFile(tagXF* file) {
+  PScopedLock lock(m_lock);
   if (file == nullptr) {
     return;
   }
@@ -328,6 +334,7 @@ void CResourcePack::CloseFile(tagXF* file) {
 }
 
 int CResourcePack::ReadFile(tagXF* file, void* buffer, int count) {
+  PScopedLock lock(m_lock);
   if (file == nullptr || buffer == nullptr || count <= 0) {
     return 0;
   }
@@ -430,6 +437,7 @@ int CResourcePack::GetFileSize(const char* name) {
 }
 
 uint64_t CResourcePack::GetFileTime(const char* name) {
+  PScopedLock lock(m_lock);
   if (!m_open || !m_looseFiles || name == nullptr) {
     return 0;
   }
@@ -477,6 +485,7 @@ void* CResourcePack::ReadWholeOpenFile(tagXF* file, int* outLength) {
 }
 
 tagXFCACHE* CResourcePack::CacheFile(const char* name) {
+  PScopedLock lock(m_lock);
   if (name == nullptr) {
     return nullptr;
   }
@@ -509,6 +518,7 @@ tagXFCACHE* CResourcePack::CacheFile(const char* name) {
 }
 
 void CResourcePack::ReleaseCachedFile(tagXFCACHE* entry) {
+  PScopedLock lock(m_lock);
   if (entry == nullptr) {
     return;
   }
