@@ -34,6 +34,7 @@
 #include "scene/nodes/PObject.h"
 #include "scene/render/PLevelRenderer.h"
 #include "support/CityCopies.h"
+#include "support/GLDevice.h"
 #include "support/Ratio.h"
 #include "tools/TestCityLoad.h"
 
@@ -51,26 +52,9 @@ struct Setup {
 Setup& TheSetup() {
   static Setup setup = [] {
     Setup s;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    setenv("LP_NUM_THREADS", "0", 0);
-    OsGLWindowDesc desc;
-    desc.title = "bench_combine";
-    desc.width = kWidth;
-    desc.height = kHeight;
-    desc.hidden = true;
-    if (!OsCreateGLWindow(desc)) {
-      std::fprintf(stderr, "no GL window: %s\n", OsGLLastError());
+    if (!benchsupport::StartBenchDevice("bench_combine", kWidth, kHeight) || RwEngineStart() != 1) {
       return s;
     }
-    g_RenderApp.windowWidth = kWidth;
-    g_RenderApp.windowHeight = kHeight;
-    g_RenderApp.aspect = float(kWidth) / float(kHeight);
-    InstallTextureList();
-    if (InitRenderDevice() != 1 || RwEngineStart() != 1) {
-      return s;
-    }
-    OsGLSetSwapInterval(0);
     // The scene as drawn, without post passes or the device's default fog.
     g_DeviceState.bloom = 0;
     g_DeviceState.blur = 0;
