@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "core/CLL.h"
-#include "core/PCriticalSection.h"
 #include "core/CResourcePackFormat.h"
 
 class CLooseFileIndex;
@@ -32,9 +31,8 @@ struct tagXFCACHE {
 // The one file system of the engine: a read-only pack file ("Torva.rsc") with loose files
 // on disk taking precedence, plain disk files for writing, and a cache of whole files.
 // Whether a name has a loose file is answered from a watched index of the data folder's
-// files, so packed reads need no file-system lookup. Any thread may open, read and close
-// files (an image layer composing off the main thread loads its pictures): one lock guards
-// the open-file and cache lists, the loose-file index and the descriptor packed files share.
+// files, so packed reads need no file-system lookup. Main thread only: packed files share
+// one descriptor.
 class CResourcePack {
  public:
   enum EOpenResult {
@@ -138,7 +136,6 @@ class CResourcePack {
   CLL<tagXF> m_files;
   CLL<tagXFCACHE> m_cache;
   CLooseFileIndex* m_looseIndex = nullptr;
-  PCriticalSection m_lock;  // recursive: whole-file reads open, read and close under it
 
   EOpenResult m_openResult = OPEN_MISSING;
   EPackCheck m_check = EPackCheck::Ok;

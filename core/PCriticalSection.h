@@ -16,15 +16,3 @@ class PCriticalSection {
  private:
   OsCriticalSection m_section;
 };
-
-// Holds a lock for a scope.
-class PScopedLock {
- public:
-  explicit PScopedLock(PCriticalSection& lock) : m_lock(lock) { m_lock.Lock(); }
-  ~PScopedLock() { m_lock.Unlock(); }
-  PScopedLock(const PScopedLock&) = delete;
-  PScopedLock& operator=(const PScopedLock&) = delete;
-
- private:
-  PCriticalSection& m_lock;
-};

@@ -35,7 +35,17 @@ namespace {
 constexpr int kFormatRGB = 0x1907;   // GL_RGB
 constexpr int kFormatRGBA = 0x1908;  // GL_RGBA
 
-using LockGuard = PScopedLock;
+// Holds a lock for a scope.
+class LockGuard {
+ public:
+  explicit LockGuard(PCriticalSection& lock) : m_lock(lock) { m_lock.Lock(); }
+  ~LockGuard() { m_lock.Unlock(); }
+  LockGuard(const LockGuard&) = delete;
+  LockGuard& operator=(const LockGuard&) = delete;
+
+ private:
+  PCriticalSection& m_lock;
+};
 
 }  // namespace
 
