@@ -82,29 +82,27 @@ void PSoundBehaviour<Data>::FinalCleanup() {
 }
 
 template <class Data>
-void PSoundBehaviour<Data>::StorePlay(int play) {
-  m_play = play;
+void PSoundBehaviour<Data>::ApplyOnceInitialised(int value, void (PSoundFX::*apply)(int)) {
   if (!IsInitialized()) {
     return;
   }
   if (m_effect != nullptr) {
-    m_effect->SetPlay(play);
+    (m_effect->*apply)(value);
   } else {
     SetActive(false);
   }
 }
 
 template <class Data>
+void PSoundBehaviour<Data>::StorePlay(int play) {
+  m_play = play;
+  ApplyOnceInitialised(play, &PSoundFX::SetPlay);
+}
+
+template <class Data>
 void PSoundBehaviour<Data>::SetLoop(int loop) {
   m_loop = loop;
-  if (!IsInitialized()) {
-    return;
-  }
-  if (m_effect != nullptr) {
-    m_effect->SetLoop(loop);
-  } else {
-    SetActive(false);
-  }
+  ApplyOnceInitialised(loop, &PSoundFX::SetLoop);
 }
 
 template <class Data>

@@ -61,7 +61,10 @@ class PSoundBehaviour : public PBehaviour {
   PBaseArray<Data>& GetOwnedEntries() { return m_owned; }
 
  protected:
-  // Play := play; once initialised it reaches the effect (or stops the behaviour).
+  // Once initialised, the value reaches the effect through apply; without an effect the
+  // behaviour stops working.
+  void ApplyOnceInitialised(int value, void (PSoundFX::*apply)(int));
+  // Play := play, then ApplyOnceInitialised.
   void StorePlay(int play);
   // The effect from the audio master (2D or 3D); a plain wave takes the behaviour's volume,
   // and for 3D its distances; then loop and play.
