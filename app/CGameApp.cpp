@@ -66,6 +66,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/shaders/CShaderMaster.h"
 #include "render/device/RenderFrame.h"
+#include "render/device/VideoTexture.h"
 #include "render/device/IDeviceTextures.h"
 #include "render/device/IFontManager.h"
 #include "render/device/IRenderShell.h"
@@ -679,6 +680,8 @@ void CGameApp::AppRenderFrame() {
     GetSettings()->SetScreenAspectRatio(g_RenderApp.aspect);
     BeginFrame(0);
     FontManager().ResetFontUsage();
+    // A movie's newest frame into the texture its screen shows.
+    UpdateVideoTexture();
     if (!IsFullScreenVideoPlaying() && GetSettings()->GetFreezeEngine() == 0) {
       ClearBuffers();
     }

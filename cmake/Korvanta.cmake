@@ -9,6 +9,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 set(KORVANTA_TSAN_TESTS
   gfx_particle_sim_tests
   physics_step_tests
+  gfx_image_layer_threads_tests
 )
 add_custom_target(tsan_tests)
 

@@ -97,7 +97,8 @@ set(KORVANTA_LAYER_TABLE
   gfx              scene.features
   # The render queues, decals and the decal projector, above the scene nodes
   gfx_queues       scene.nodes
-  # The plane, billboard, line and effect shapes with the warp effect, above the scene nodes
+  # The plane, billboard, line and effect shapes with the warp effect and its pass, and the input
+  # maps of shapes and effects, above the scene nodes
   gfx_shapes       scene.nodes
   # The level octree of char refs, the collision master and collision groups
   scene_query      scene.nodes

@@ -14,8 +14,8 @@
 // removed one is not; while no change is queued (PReadyWatch) a lookup makes no system
 // call. Where the index cannot tell (the folder is missing, cannot be watched
 // or holds more than 4096 folders or 262,144 files, a name with "." or ".." components, a
-// linked folder) it answers "maybe", and the caller asks the file system as before. Main
-// thread only, as the pack.
+// linked folder) it answers "maybe", and the caller asks the file system as before. Not
+// locked itself: the pack calls it under its own lock.
 class CLooseFileIndex {
  public:
   CLooseFileIndex();

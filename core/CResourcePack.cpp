@@ -10,6 +10,7 @@
 
 #include "core/CLogFile.h"
 #include "core/CLooseFileIndex.h"
+#include "core/PCriticalSection.h"
 #include "core/PDataPaths.h"
 #include "core/PFileIo.h"
 #include "core/PFileUtils.h"
@@ -20,6 +21,23 @@ CResourcePack* CResourcePack::s_global = nullptr;
 
 namespace {
 constexpr size_t kWholeFileAlignment = 128;
+
+// Any thread may open, read and close files (an image layer composing off the main thread
+// loads its pictures): one recursive lock, shared by every pack, guards the open-file and
+// cache lists, the loose-file index and the descriptor packed files share.
+PCriticalSection& PackMutex() {
+  static PCriticalSection* lock = new PCriticalSection;  // never deleted, as the engine's locks
+  return *lock;
+}
+
+// Holds the pack lock for a scope.
+class PackLock {
+ public:
+  PackLock() { PackMutex().Lock(); }
+  ~PackLock() { PackMutex().Unlock(); }
+  PackLock(const PackLock&) = delete;
+  PackLock& operator=(const PackLock&) = delete;
+};
 
 void* AllocBlock(size_t size, size_t alignment) {
   return PHeapManager::AllocAligned(alignment, size, PHEAP_GENERIC);
@@ -253,9 +271,13 @@ int CResourcePack::OpenLoose(const char* name, char* mapped, size_t size, int64_
   return OpenLooseFile(mapped, fileSize);
 }
 
-bool CResourcePack::IsLooseIndexWatching() { return m_looseIndex->IsWatching(m_dataFolder); }
+bool CResourcePack::IsLooseIndexWatching() {
+  PackLock lock;
+  return m_looseIndex->IsWatching(m_dataFolder);
+}
 
 tagXF* CResourcePack::OpenFile(const char* name, int /*flag*/) {
+  PackLock lock;
   if (!m_open || name == nullptr) {
     return nullptr;
   }
@@ -292,6 +314,7 @@ tagXF* CResourcePack::OpenFile(const char* name, int /*flag*/) {
 }
 
 tagXF* CResourcePack::OpenFileForWrite(const char* name, const char* mode) {
+  PackLock lock;
   if (name == nullptr) {
     return nullptr;
   }
@@ -318,6 +341,7 @@ tagXF* CResourcePack::OpenFileForWrite(const char* name, const char* mode) {
 }
 
 void CResourcePack::CloseFile(tagXF* file) {
+  PackLock lock;
   if (file == nullptr) {
     return;
   }
@@ -328,6 +352,7 @@ void CResourcePack::CloseFile(tagXF* file) {
 }
 
 int CResourcePack::ReadFile(tagXF* file, void* buffer, int count) {
+  PackLock lock;
   if (file == nullptr || buffer == nullptr || count <= 0) {
     return 0;
   }
@@ -430,6 +455,7 @@ int CResourcePack::GetFileSize(const char* name) {
 }
 
 uint64_t CResourcePack::GetFileTime(const char* name) {
+  PackLock lock;
   if (!m_open || !m_looseFiles || name == nullptr) {
     return 0;
   }
@@ -477,6 +503,7 @@ void* CResourcePack::ReadWholeOpenFile(tagXF* file, int* outLength) {
 }
 
 tagXFCACHE* CResourcePack::CacheFile(const char* name) {
+  PackLock lock;
   if (name == nullptr) {
     return nullptr;
   }
@@ -509,6 +536,7 @@ tagXFCACHE* CResourcePack::CacheFile(const char* name) {
 }
 
 void CResourcePack::ReleaseCachedFile(tagXFCACHE* entry) {
+  PackLock lock;
   if (entry == nullptr) {
     return;
   }

@@ -40,12 +40,27 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   bool ok = true;
   // Every class with its table filled in, each by type id.
-  for (const char* className :
-       {"PPxMaterialParams", "PPxMaterialHitParams", "PPxDamageTypeParams", "PPxParams", "PPxFluid",
-        "PPxFluidEmitter", "PPxCallbackHandler", "PLevelApex", "PLevelPhysics", "PPxJoint",
-        "PPxFixedJoint", "PPxDistanceJoint", "PPxD6Joint", "PDebrisSwitch", "PActorHealthSwitch",
-        "PActorHealthAttributeSetter", "PPxVehicle", "PPxWheel", "PVehiclePath", "PPathDriver",
-        "PDriverTrigger"}) {
+  for (const char* className : {"PPxMaterialParams",
+                                "PPxMaterialHitParams",
+                                "PPxDamageTypeParams",
+                                "PPxParams",
+                                "PPxFluid",
+                                "PPxFluidEmitter",
+                                "PPxCallbackHandler",
+                                "PLevelApex",
+                                "PLevelPhysics",
+                                "PPxJoint",
+                                "PPxFixedJoint",
+                                "PPxDistanceJoint",
+                                "PPxD6Joint",
+                                "PDebrisSwitch",
+                                "PActorHealthSwitch",
+                                "PActorHealthAttributeSetter",
+                                "PPxVehicle",
+                                "PPxWheel",
+                                "PVehiclePath",
+                                "PPathDriver",
+                                "PDriverTrigger"}) {
     std::unique_ptr<PNode> node = Make(className);
     if (node == nullptr) {
       return 1;

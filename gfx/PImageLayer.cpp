@@ -153,14 +153,20 @@ void PImageLayer::Update() {
     LockGuard a(m_lockA);
     version = m_version;
   }
-  EnsureImageLoaded();
-  if (!PrepareComposedImage()) {
-    return;
-  }
-  // Only a base of 4-byte pixels that fills the composed image is copied.
-  if (m_loaded != 0 && m_image.GetBitsPerPixel() == 32 &&
-      m_image.GetDataLength() == m_composed->GetDataLength()) {
-    std::memcpy(m_composed->GetPixels(), m_image.GetPixels(), std::size_t(m_image.GetDataLength()));
+  {
+    // The own image is read under lock A: a layer that holds this one as a sub-layer may load
+    // or free it in a composition of its own meanwhile.
+    LockGuard a(m_lockA);
+    EnsureImageLoaded();
+    if (!PrepareComposedImage()) {
+      return;
+    }
+    // Only a base of 4-byte pixels that fills the composed image is copied.
+    if (m_loaded != 0 && m_image.GetBitsPerPixel() == 32 &&
+        m_image.GetDataLength() == m_composed->GetDataLength()) {
+      std::memcpy(m_composed->GetPixels(), m_image.GetPixels(),
+                  std::size_t(m_image.GetDataLength()));
+    }
   }
   for (PImageLayer* sub : m_subImageLayers) {
     if (sub != nullptr && sub != this) {
@@ -178,6 +184,8 @@ void PImageLayer::Update() {
 }
 
 void PImageLayer::CompositeOnto(PImageLayer* target) {
+  // Under this layer's lock A: layers composed on other threads may share this sub-layer.
+  LockGuard a(m_lockA);
   EnsureImageLoaded();
   CTGAImage* composed = target != nullptr ? target->m_composed : nullptr;
   if (m_loaded != 0 && composed != nullptr && m_image.GetBitsPerPixel() == 32 &&
@@ -269,7 +277,11 @@ RwTexture* PImageLayer::GetTexture() {
 }
 
 void PImageLayer::SetKeepLoadedLocked(int flag) {
-  m_keepLoaded = flag;
+  {
+    // Also under lock A, which a composition of a layer sharing this one holds while it reads.
+    LockGuard a(m_lockA);
+    m_keepLoaded = flag;
+  }
   for (PImageLayer* sub : m_subImageLayers) {
     if (sub != nullptr && sub != this) {
       LockGuard b(sub->m_lockB);

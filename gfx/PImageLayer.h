@@ -19,7 +19,9 @@ class RwTexture;
 //
 // Any thread may call the operations. Lock A guards the file name, the loaded image, the
 // version, the texture-dirty and the cancel flag; lock B a composition and an upload; lock C
-// the updating flag. Where two are held, B comes before A.
+// the updating flag. Where two are held, B comes before A. A composition reads each layer's
+// image under that layer's lock A, so a sub-layer may be shared by layers composed on
+// different threads; keep loaded is written under both B and A.
 class PImageLayer : public PNode {
   PNODE_CLASS(PImageLayer, PNode)
 

@@ -92,6 +92,7 @@
 #include "gfx/shapes/PBillBoard.h"
 #include "gfx/shapes/PEffectShape.h"
 #include "gfx/shapes/PLine.h"
+#include "gfx/shapes/PIMapShapes.h"
 #include "gfx/shapes/PShapePlane.h"
 #include "gfx/shapes/PWarpEffectBehaviour.h"
 #include "gfx/text/P3DText.h"
@@ -369,6 +370,10 @@ constexpr ClassInfoFn EngineMap() {
 
 const std::array kEngineImportMaps = {
     EngineMap<PIMapObject>(),
+    EngineMap<PIMapShape>(),
+    EngineMap<PIMapShapePlane>(),
+    EngineMap<PIMapEffectBehaviour>(),
+    EngineMap<PIMapWarpEffectBehaviour>(),
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "anim/PValuePtr.h"
 #include "engine/PNodeDescription.h"
+#include "gfx/shapes/PIMapShapes.h"
 #include "scene/nodes/PObject.h"
 
 namespace {
@@ -54,7 +55,7 @@ PIMap* PIMapCreatorTorvaEngine::CreateMap(int typeId) {
   if (typeId == PObject::s_typeId) {
     return PIMapObject::CreateNamed("");
   }
-  return nullptr;
+  return CreateShapeInputMap(typeId);
 }
 
 PIMapCreatorTorvaEngine& GetEngineMapCreator() {

@@ -20,8 +20,8 @@ class PIMapObject : public PIMap {
   PValuePtr* m_slots[kSlotCount] = {};
 };
 
-// The engine's map creator: the map of each engine node type whose map is built (objects
-// and every class derived from them for now), null for any other type.
+// The engine's map creator: the map of each engine node type whose map is built (objects,
+// shapes, plane shapes and the effect behaviours), null for any other type.
 class PIMapCreatorTorvaEngine : public PIMapCreato {
  public:
   PIMap* CreateMap(int typeId) override;

@@ -181,7 +181,7 @@ void PMovieBehaviour::Stop() {
   GetPythonMaster()->Printf("Closed video %s in group %s\n", m_videoFile.c_str(), GroupName());
 }
 
-void PMovieBehaviour::InitOnce(PDNode* owner) {
+void PMovieBehaviour::PostInitOnce(PDNode* owner) {
   PGroup* group =
       owner != nullptr && owner->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(owner) : nullptr;
   if (group != nullptr) {
@@ -209,7 +209,7 @@ void PMovieBehaviour::InitOnce(PDNode* owner) {
       Start();
     }
   }
-  PBehaviour::InitOnce(owner);
+  PBehaviour::PostInitOnce(owner);
 }
 
 void PMovieBehaviour::FrameMove(float dt) {
@@ -247,10 +247,14 @@ void PMovieBehaviour::FrameMove(float dt) {
       m_play = 0;
       m_started = 0;
       Stop();
-      if (IsVideoBusy() == 0 && std::strcmp(g_openVideo.c_str(), m_videoFile.c_str()) == 0) {
-        g_openVideo = "";
-      }
+      ForgetClosedVideo();
     }
+  }
+}
+
+void PMovieBehaviour::ForgetClosedVideo() {
+  if (IsVideoBusy() == 0 && std::strcmp(g_openVideo.c_str(), m_videoFile.c_str()) == 0) {
+    g_openVideo = "";
   }
 }
 
@@ -259,6 +263,8 @@ void PMovieBehaviour::FinalCleanup() {
   if (m_play != 0 && IsCurrent()) {
     CloseVideo();
   }
+  // A video that never opened, or ended, is not left named as open for the next level.
+  ForgetClosedVideo();
   if (m_sound != nullptr) {
     GetAudioMaster()->DeleteSoundFX(m_sound);
     m_sound = nullptr;

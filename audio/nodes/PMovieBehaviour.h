@@ -21,9 +21,10 @@ class PMovieBehaviour : public PBehaviour {
   // The behaviour's own clean-up; while Play is set and the video is current it is closed.
   // The video sound goes back to the audio master.
   void FinalCleanup() override;
-  // Finds the placement object and its texture in the group, creates the video sound and
-  // starts the video when it can be shown (or, with AlwaysPlay, when another video is open).
-  void InitOnce(PDNode* owner) override;
+  // Finds the placement object and its texture in the group (their materials are in place
+  // by now), creates the video sound and starts the video when it can be shown (or, with
+  // AlwaysPlay, when another video is open); then the behaviour's own post-initialisation.
+  void PostInitOnce(PDNode* owner) override;
   // Follows the placement object's visibility: starts, stops, loops or ends the video.
   void FrameMove(float dt) override;
 
@@ -69,6 +70,8 @@ class PMovieBehaviour : public PBehaviour {
   static void ResetOpenVideo();
 
  private:
+  // When the device holds no open video, this one's name is no longer the open video's.
+  void ForgetClosedVideo();
   bool HasSegment() const { return m_segmentEnd > m_segmentStart; }
   const char* GroupName() const;
   void ApplySegment();

@@ -3,94 +3,58 @@
 #include "audio/PAudioMaster.h"
 #include "audio/PSoundFX.h"
 #include "engine/PNodeDescription.h"
+#include "scene/chars/PCharacter.h"
 
 namespace {
 
+// An object itself; for a character, its root object, which follows the char ref that shows
+// it; null for anything else.
 PObject* AsObject(PNode* node) {
-  return node != nullptr && node->IsOfType(PObject::s_typeId) ? static_cast<PObject*>(node)
-                                                              : nullptr;
-}
-
-// The effect a trigger restarts: the first idle entry's, else the entry with the largest time
-// (reset to 0), else the main effect.
-template <class Data>
-PSoundFX* TriggerTarget(PBaseArray<Data>& owned, PSoundFX* main) {
-  if (owned.IsEmpty()) {
-    return main;
+  if (node == nullptr) {
+    return nullptr;
   }
-  Data* oldest = nullptr;
-  for (Data* entry : owned) {
-    PSoundFX* effect = entry->GetSoundFX();
-    if (effect != nullptr && !effect->IsPlaying()) {
-      return effect;
-    }
-    if (oldest == nullptr || entry->m_time > oldest->m_time) {
-      oldest = entry;
-    }
+  if (node->IsOfType(PObject::s_typeId)) {
+    return static_cast<PObject*>(node);
   }
-  oldest->m_time = 0.0f;
-  return oldest->GetSoundFX();
-}
-
-// Owned entries are cleaned up and deleted; both lists empty.
-template <class Data>
-void DropEntries(PSoundBehaviourFields<Data>& fields) {
-  for (Data* entry : fields.m_owned) {
-    entry->FinalCleanup();
-    delete entry;
+  if (node->IsOfType(PCharacter::s_typeId)) {
+    return static_cast<PCharacter*>(node)->GetRootObject();
   }
-  fields.m_owned.Clear();
-  fields.m_attached.Clear();
-}
-
-template <class Behaviour, class Data>
-void DetachEntry(Behaviour*& behaviour, PSoundFX*& effect, Data* self) {
-  if (effect != nullptr) {
-    GetAudioMaster()->DeleteSoundFX(effect);
-    effect = nullptr;
-  }
-  if (behaviour != nullptr) {
-    behaviour->GetAttached().Remove(self);
-    behaviour = nullptr;
-  }
-}
-
-// Once the behaviour is initialised: the flag reaches its effect, or, without one, the
-// behaviour stops working.
-template <class Behaviour>
-void ApplyToEffect(Behaviour& b, int value, void (PSoundFX::*apply)(int)) {
-  if (!b.IsInitialized()) {
-    return;
-  }
-  if (b.m_effect != nullptr) {
-    (b.m_effect->*apply)(value);
-  } else {
-    b.SetActive(false);
-  }
-}
-
-// Play and Loop through the setters, then the stored values.
-template <class Behaviour>
-void CopySoundFields(Behaviour& self, Behaviour& copy) {
-  copy.SetPlay(self.m_play);
-  copy.SetLoop(self.m_loop);
-  copy.m_volume = self.m_volume;
-  copy.m_maxDistance = self.m_maxDistance;
-  copy.m_minDistance = self.m_minDistance;
-  copy.m_filename = self.m_filename;
-}
-
-// The entries, then the effect goes back to the audio master.
-template <class Behaviour>
-void ReleaseSound(Behaviour& b) {
-  DropEntries(b);
-  GetAudioMaster()->DeleteSoundFX(b.m_effect);
-  b.m_effect = nullptr;
+  return nullptr;
 }
 
 }  // namespace
 
 // --- Entries ---
+
+template <class Behaviour>
+void PSoundBehaviourEntry<Behaviour>::Detach() {
+  if (m_effect != nullptr) {
+    GetAudioMaster()->DeleteSoundFX(m_effect);
+    m_effect = nullptr;
+  }
+  if (m_behaviour != nullptr) {
+    m_behaviour->GetAttached().Remove(static_cast<typename Behaviour::Entry*>(this));
+    m_behaviour = nullptr;
+  }
+}
+
+template <class Behaviour>
+void PSoundBehaviourEntry<Behaviour>::FinalCleanup() {
+  Detach();
+  PNode::FinalCleanup();
+}
+
+template <class Behaviour>
+void PSoundBehaviourEntry<Behaviour>::Attach(Behaviour* behaviour, PSoundFX* effect) {
+  m_behaviour = behaviour;
+  m_effect = effect;
+  if (behaviour != nullptr) {
+    behaviour->GetAttached().Add(static_cast<typename Behaviour::Entry*>(this));
+  }
+}
+
+template class PSoundBehaviourEntry<PSound2DBehaviour>;
+template class PSoundBehaviourEntry<PSound3DBehaviour>;
 
 PNODE_DESCRIPTION(PSound2DBehaviourData) {
   static constexpr PClassDescription kDescription{.typeName = "Sound2DBehaviourData"};
@@ -102,31 +66,93 @@ PNODE_DESCRIPTION(PSound3DBehaviourData) {
 };
 PNODE_DEFINE(PSound3DBehaviourData);
 
-PSound2DBehaviourData::~PSound2DBehaviourData() { DetachEntry(m_behaviour, m_effect, this); }
-void PSound2DBehaviourData::FinalCleanup() {
-  DetachEntry(m_behaviour, m_effect, this);
-  PNode::FinalCleanup();
+// --- What both behaviours share ---
+
+template <class Data>
+void PSoundBehaviour<Data>::FinalCleanup() {
+  PBehaviour::FinalCleanup();
+  for (Data* entry : m_owned) {
+    entry->FinalCleanup();
+    delete entry;
+  }
+  m_owned.Clear();
+  m_attached.Clear();
+  GetAudioMaster()->DeleteSoundFX(m_effect);
+  m_effect = nullptr;
 }
-void PSound2DBehaviourData::Attach(PSound2DBehaviour* behaviour, PSoundFX* effect) {
-  m_behaviour = behaviour;
-  m_effect = effect;
-  if (behaviour != nullptr) {
-    behaviour->GetAttached().Add(this);
+
+template <class Data>
+void PSoundBehaviour<Data>::ApplyOnceInitialised(int value, void (PSoundFX::*apply)(int)) {
+  if (!IsInitialized()) {
+    return;
+  }
+  if (m_effect != nullptr) {
+    (m_effect->*apply)(value);
+  } else {
+    SetActive(false);
   }
 }
 
-PSound3DBehaviourData::~PSound3DBehaviourData() { DetachEntry(m_behaviour, m_effect, this); }
-void PSound3DBehaviourData::FinalCleanup() {
-  DetachEntry(m_behaviour, m_effect, this);
-  PNode::FinalCleanup();
+template <class Data>
+void PSoundBehaviour<Data>::StorePlay(int play) {
+  m_play = play;
+  ApplyOnceInitialised(play, &PSoundFX::SetPlay);
 }
-void PSound3DBehaviourData::Attach(PSound3DBehaviour* behaviour, PSoundFX* effect) {
-  m_behaviour = behaviour;
-  m_effect = effect;
-  if (behaviour != nullptr) {
-    behaviour->GetAttached().Add(this);
+
+template <class Data>
+void PSoundBehaviour<Data>::SetLoop(int loop) {
+  m_loop = loop;
+  ApplyOnceInitialised(loop, &PSoundFX::SetLoop);
+}
+
+template <class Data>
+void PSoundBehaviour<Data>::CreateEffect(bool threeD) {
+  m_effect = threeD ? GetAudioMaster()->Create3DSoundFX(m_filename.c_str())
+                    : GetAudioMaster()->Create2DSoundFX(m_filename.c_str());
+  if (m_effect->GetVoiceInfo() == nullptr) {
+    m_effect->SetVolume(m_volume);
+    if (threeD) {
+      m_effect->SetMaxDistance(m_maxDistance);
+      m_effect->SetMinDistance(m_minDistance);
+    }
   }
+  m_effect->SetLoop(m_loop);
+  m_effect->SetPlay(m_play);
 }
+
+template <class Data>
+PSoundFX* PSoundBehaviour<Data>::Retrigger() {
+  if (m_loop != 0) {
+    return nullptr;
+  }
+  PSoundFX* effect = m_effect;
+  if (!m_owned.IsEmpty()) {
+    Data* oldest = nullptr;
+    effect = nullptr;
+    for (Data* entry : m_owned) {
+      PSoundFX* own = entry->GetSoundFX();
+      if (own != nullptr && !own->IsPlaying()) {
+        effect = own;
+        break;
+      }
+      if (oldest == nullptr || entry->m_time > oldest->m_time) {
+        oldest = entry;
+      }
+    }
+    if (effect == nullptr) {
+      oldest->m_time = 0.0f;
+      effect = oldest->GetSoundFX();
+    }
+  }
+  if (effect != nullptr) {
+    effect->SetPlay(0);
+    effect->SetPlay(1);
+  }
+  return effect;
+}
+
+template class PSoundBehaviour<PSound2DBehaviourData>;
+template class PSoundBehaviour<PSound3DBehaviourData>;
 
 // --- 2D ---
 
@@ -157,53 +183,26 @@ PNODE_DESCRIPTION(PSound2DBehaviour) {
 PNODE_DEFINE(PSound2DBehaviour);
 
 PNode* PSound2DBehaviour::Clone(PNode* target) {
-  return CloneWithValues(*this, target, &CopySoundFields<PSound2DBehaviour>);
-}
-
-void PSound2DBehaviour::FinalCleanup() {
-  PBehaviour::FinalCleanup();
-  ReleaseSound(*this);
+  return CloneWithValues(*this, target, &CopyTo<PSound2DBehaviour>);
 }
 
 void PSound2DBehaviour::InitOnce(PDNode* owner) {
   PBehaviour::InitOnce(owner);
-  m_effect = GetAudioMaster()->Create2DSoundFX(m_filename.c_str());
-  if (m_effect->GetVoiceInfo() == nullptr) {
-    m_effect->SetVolume(m_volume);
-  }
-  m_effect->SetLoop(m_loop);
-  m_effect->SetPlay(m_play);
+  CreateEffect(false);
 }
 
 void PSound2DBehaviour::SetPlay(int play) {
-  if (play == m_play) {
-    return;
+  if (play != m_play) {
+    StorePlay(play);
   }
-  m_play = play;
-  ApplyToEffect(*this, play, &PSoundFX::SetPlay);
 }
 
-void PSound2DBehaviour::SetLoop(int loop) {
-  m_loop = loop;
-  ApplyToEffect(*this, loop, &PSoundFX::SetLoop);
-}
-
-void PSound2DBehaviour::TriggerSound() {
-  if (m_loop != 0) {
-    return;
-  }
-  if (PSoundFX* effect = TriggerTarget(m_owned, m_effect)) {
-    effect->SetPlay(0);
-    effect->SetPlay(1);
-  }
-}
+void PSound2DBehaviour::TriggerSound() { Retrigger(); }
 
 void PSound2DBehaviour::StopSounds() {
-  if (m_play == 0) {
-    return;
+  if (m_play != 0) {
+    StorePlay(0);
   }
-  m_play = 0;
-  ApplyToEffect(*this, 0, &PSoundFX::SetPlay);
 }
 
 // --- 3D ---
@@ -236,26 +235,14 @@ PNODE_DESCRIPTION(PSound3DBehaviour) {
 PNODE_DEFINE(PSound3DBehaviour);
 
 PNode* PSound3DBehaviour::Clone(PNode* target) {
-  return CloneWithValues(*this, target, &CopySoundFields<PSound3DBehaviour>);
-}
-
-void PSound3DBehaviour::FinalCleanup() {
-  PBehaviour::FinalCleanup();
-  ReleaseSound(*this);
+  return CloneWithValues(*this, target, &CopyTo<PSound3DBehaviour>);
 }
 
 void PSound3DBehaviour::InitOnce(PDNode* owner) {
   PBehaviour::InitOnce(owner);
   PObject* object = AsObject(GetOwner());
   m_object = object != nullptr ? object : AsObject(owner);
-  m_effect = GetAudioMaster()->Create3DSoundFX(m_filename.c_str());
-  if (m_effect->GetVoiceInfo() == nullptr) {
-    m_effect->SetVolume(m_volume);
-    m_effect->SetMaxDistance(m_maxDistance);
-    m_effect->SetMinDistance(m_minDistance);
-  }
-  m_effect->SetLoop(m_loop);
-  m_effect->SetPlay(m_play);
+  CreateEffect(true);
   if (PObject* at = m_object.Get()) {
     m_effect->SetPosition(at->GetWorldPositionValue());
   }
@@ -269,32 +256,13 @@ void PSound3DBehaviour::FrameMove(float dt) {
   }
 }
 
-void PSound3DBehaviour::SetPlay(int play) {
-  m_play = play;
-  ApplyToEffect(*this, play, &PSoundFX::SetPlay);
-}
-
-void PSound3DBehaviour::SetLoop(int loop) {
-  m_loop = loop;
-  ApplyToEffect(*this, loop, &PSoundFX::SetLoop);
-}
+void PSound3DBehaviour::SetPlay(int play) { StorePlay(play); }
 
 void PSound3DBehaviour::TriggerSound(PObject* at) {
-  if (m_loop != 0) {
-    return;
-  }
-  PSoundFX* effect = TriggerTarget(m_owned, m_effect);
-  if (effect == nullptr) {
-    return;
-  }
-  effect->SetPlay(0);
-  effect->SetPlay(1);
-  if (at != nullptr) {
+  PSoundFX* effect = Retrigger();
+  if (effect != nullptr && at != nullptr) {
     effect->SetPosition(at->GetWorldPositionValue());
   }
 }
 
-void PSound3DBehaviour::StopSounds() {
-  m_play = 0;
-  ApplyToEffect(*this, 0, &PSoundFX::SetPlay);
-}
+void PSound3DBehaviour::StopSounds() { StorePlay(0); }

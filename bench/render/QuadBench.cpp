@@ -25,6 +25,7 @@
 #include "render/device/RenderShell.h"
 #include "render/device/TextureList.h"
 #include "render/device/VideoTexture.h"
+#include "support/GLDevice.h"
 #include "support/Ratio.h"
 
 namespace {
@@ -77,26 +78,9 @@ struct Setup {
 Setup& TheSetup() {
   static Setup setup = [] {
     Setup s;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    setenv("LP_NUM_THREADS", "0", 0);
-    OsGLWindowDesc desc;
-    desc.title = "bench_quads";
-    desc.width = kWidth;
-    desc.height = kHeight;
-    desc.hidden = true;
-    if (!OsCreateGLWindow(desc)) {
-      std::fprintf(stderr, "no GL window: %s\n", OsGLLastError());
+    if (!benchsupport::StartBenchDevice("bench_quads", kWidth, kHeight)) {
       return s;
     }
-    g_RenderApp.windowWidth = kWidth;
-    g_RenderApp.windowHeight = kHeight;
-    g_RenderApp.aspect = float(kWidth) / float(kHeight);
-    InstallTextureList();
-    if (InitRenderDevice() != 1) {
-      return s;
-    }
-    OsGLSetSwapInterval(0);
     LoadBareEntryPoints();
     std::vector<uint8_t> pixels(8 * 8 * 4);
     for (size_t i = 0; i < pixels.size(); ++i) {

@@ -9,7 +9,11 @@
 #include "engine/debug/PDebugMaster.h"
 #include "gfx/camera/PCamera.h"
 #include "render/device/DeviceState.h"
+#include "render/device/DeviceTexture.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/RenderGL.h"
+#include "render/device/TextureList.h"
+#include "render/rw/RwTexture.h"
 #include "render/rw/RwCamera.h"
 #include "render/rw/RwRaster.h"
 #include "scene/nodes/PObject.h"
@@ -184,8 +188,34 @@ void PCameraMaster::Shutdown() {
   if (m_depthBuffer != nullptr) {
     RwRaster::Release(m_depthBuffer);
   }
+  if (m_screenCopy != nullptr) {
+    RwRaster::Release(m_screenCopy);
+  }
   m_frameBuffer = nullptr;
   m_depthBuffer = nullptr;
+  m_screenCopy = nullptr;
+}
+
+RwRaster* PCameraMaster::CopyScreen(int width, int height) {
+  if (width <= 0 || height <= 0) {
+    return nullptr;
+  }
+  if (m_screenCopy != nullptr &&
+      (RwRaster::GetWidth(m_screenCopy) != width || RwRaster::GetHeight(m_screenCopy) != height)) {
+    RwRaster::Release(m_screenCopy);
+    m_screenCopy = nullptr;
+  }
+  if (m_screenCopy == nullptr) {
+    m_screenCopy = RwRaster::Create(width, height, 0, RwRaster::kTypeCameraTexture);
+  }
+  RwTexture* texture = m_screenCopy != nullptr ? m_screenCopy->GetTexture() : nullptr;
+  tagITEXINFO* target = texture != nullptr ? RwTexture::GetDeviceTexture(texture) : nullptr;
+  if (target == nullptr || target->glName == 0) {
+    return nullptr;
+  }
+  BindTextureForUpload(GL_TEXTURE_2D, target->glName);
+  g_GL.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+  return m_screenCopy;
 }
 
 void PCameraMaster::Reset() {

@@ -44,12 +44,17 @@ class PCameraMaster : public PNode {
   RwRaster* GetFrameBufferRaster() const { return m_frameBuffer; }
   RwRaster* GetZBufferRaster() const { return m_depthBuffer; }
   PCamera* GetTextureCamera() const { return m_textureCamera; }
-  // Nothing creates the screen-copy raster: always null.
-  RwRaster* GetScreenCopyRaster() const { return nullptr; }
+  // The shared screen-copy raster the warp effect draws from: null until CopyScreen made it.
+  RwRaster* GetScreenCopyRaster() const { return m_screenCopy; }
+  // Copies the lower-left width x height pixels of the frame being drawn into the screen-copy
+  // raster, which is made (or made anew) at that size first; the raster, or null for an empty
+  // size or when no texture could be made.
+  RwRaster* CopyScreen(int width, int height);
   void ShowRaster();
   void SetDeviceHandle(int handle) { m_deviceHandle = handle; }
   int GetDeviceHandle() const { return m_deviceHandle; }
-  // The default camera's object goes (and with it the camera); the rasters are released.
+  // The default camera's object goes (and with it the camera); the rasters, the screen copy
+  // among them, are released.
   void Shutdown();
   // Shutdown, and no camera is listed, current or remembered (a fresh master).
   void Reset();
@@ -64,6 +69,7 @@ class PCameraMaster : public PNode {
   PCamera* m_remembered = nullptr;
   RwRaster* m_frameBuffer = nullptr;
   RwRaster* m_depthBuffer = nullptr;
+  RwRaster* m_screenCopy = nullptr;
   PCamera* m_textureCamera = nullptr;
   std::int32_t m_deviceHandle = 0;
 };

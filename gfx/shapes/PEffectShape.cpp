@@ -28,6 +28,14 @@ void PEffectShape::Render(void* pass) {
   }
 }
 
+void PEffectShape::SetDrawAsShape(int flag) {
+  if (flag == m_drawAsShape) {
+    return;
+  }
+  m_drawAsShape = flag;
+  UpdateRenderQueues();
+}
+
 void PEffectBehaviour::PreInitOnce(PDNode* group) {
   const char* target = GetTargetName();
   if (target == nullptr || group == nullptr || !group->IsOfType(PGroup::s_typeId)) {

@@ -19,8 +19,12 @@ class PEffectShape : public PShape {
 
   void SetEffectBehaviour(PEffectBehaviour* behaviour) { m_effectBehaviour = behaviour; }
   PEffectBehaviour* GetEffectBehaviour() const { return m_effectBehaviour; }
-  void SetDrawAsShape(int flag) { m_drawAsShape = flag; }
+  // A change moves the shape's material parts between the level's custom queue and the
+  // queues of plain shapes.
+  void SetDrawAsShape(int flag);
   int GetDrawAsShape() const { return m_drawAsShape; }
+  // Drawn as a shape, it goes to the custom queue, where the warp pass finds it.
+  int IsCustomRendered() override { return m_drawAsShape != 0 ? 1 : 0; }
 
  private:
   PEffectBehaviour* m_effectBehaviour = nullptr;

@@ -123,14 +123,14 @@ void PWarpEffectBehaviour::FinalCleanup() {
   FreeBuffers();
 }
 
-void PWarpEffectBehaviour::Render(RwCamera* camera, RwRaster* raster) {
+int PWarpEffectBehaviour::Render(RwCamera* camera, RwRaster* raster) {
   if (!(m_tension > 0.001f) || m_vertices == nullptr || camera == nullptr ||
       m_parentObject == nullptr) {
-    return;
+    return 0;
   }
   RwFrame* frame = RwCamera::GetFrame(camera);
   if (frame == nullptr) {
-    return;
+    return 0;
   }
   PMatrix view;
   MatrixInvertAffine(view, RwFrame::GetWorldMatrix(frame));
@@ -187,4 +187,27 @@ void PWarpEffectBehaviour::Render(RwCamera* camera, RwRaster* raster) {
   SetDepthWriteCached(1);
   SetSrcBlendCode(PMaterial::kBlendSrcAlpha);
   SetDestBlendCode(PMaterial::kBlendInvSrcAlpha);
+  return 1;
+}
+
+PWarpEffectBehaviour* GetWarpOf(PShape* shape) {
+  if (shape == nullptr || !shape->IsOfType(PEffectShape::s_typeId)) {
+    return nullptr;
+  }
+  PEffectBehaviour* effect = static_cast<PEffectShape*>(shape)->GetEffectBehaviour();
+  return effect != nullptr && effect->IsOfType(PWarpEffectBehaviour::s_typeId)
+             ? static_cast<PWarpEffectBehaviour*>(effect)
+             : nullptr;
+}
+
+int RenderWarpPass(const PArray<PShape>& shapes, RwCamera* camera, RwRaster* raster) {
+  int drawn = 0;
+  for (int i = 0; i < shapes.GetCount(); ++i) {
+    PWarpEffectBehaviour* warp = GetWarpOf(shapes[i]);
+    if (warp == nullptr) {
+      continue;
+    }
+    drawn += warp->Render(camera, raster);
+  }
+  return drawn;
 }

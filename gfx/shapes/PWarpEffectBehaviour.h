@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "gfx/shapes/PEffectShape.h"
+#include "core/PArray.h"
 #include "render/rw/RwIm.h"
 
 class PObject;
@@ -37,8 +38,8 @@ class PWarpEffectBehaviour : public PEffectBehaviour {
   void FinalCleanup() override;
 
   // Draws the grid over the raster through the camera; nothing while Tension <= 0.001 or
-  // without a grid, a camera or a parent object.
-  void Render(RwCamera* camera, RwRaster* raster);
+  // without a grid, a camera or a parent object. 1 when drawn.
+  int Render(RwCamera* camera, RwRaster* raster);
 
   void SetTension(float tension) { m_tension = tension; }
   float GetTension() const { return m_tension; }
@@ -69,3 +70,10 @@ class PWarpEffectBehaviour : public PEffectBehaviour {
 };
 
 PWarpEffectBehaviour* CreatePWarpEffectBehaviour(const char* name);
+
+// The warp effect bound to the shape when it is an effect shape driven by a warp; else null.
+PWarpEffectBehaviour* GetWarpOf(PShape* shape);
+// The warp pass over the shapes a scene pass collected (a level's custom queue): each effect
+// shape driven by a warp draws its warp over the raster through the camera, in list order;
+// other shapes are passed over. The number of warps drawn.
+int RenderWarpPass(const PArray<PShape>& shapes, RwCamera* camera, RwRaster* raster);

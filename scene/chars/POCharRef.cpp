@@ -1,6 +1,7 @@
 #include "scene/chars/POCharRef.h"
 
 #include <cstring>
+#include <vector>
 #include <tinyxml.h>
 
 #include "core/PDataPaths.h"
@@ -247,6 +248,13 @@ void POCharRef::SetVisible(int visible) {
   if (after != before && m_character != nullptr && m_character->HasCharRef()) {
     if (PLevelCharacters* list = GetLevelCharacters()) {
       list->SetForReevaluation(m_character);
+    }
+    if (visible == 0) {
+      // A copy: a node may leave the list while it hears.
+      const std::vector<ICharSoundNode*> sounds = m_character->GetSound3DNodes();
+      for (ICharSoundNode* sound : sounds) {
+        sound->UpdateActivity(0);
+      }
     }
     if (visible == 0 && !m_character->GetActors().IsEmpty()) {
       GroupPhysics().QueueGroup(m_character);

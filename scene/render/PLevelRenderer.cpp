@@ -14,6 +14,7 @@
 #include "gfx/queues/PRenderQueueContainer.h"
 #include "gfx/targets/PRenderTarget.h"
 #include "gfx/queues/PRenderSettings.h"
+#include "gfx/shapes/PWarpEffectBehaviour.h"
 #include "render/device/DeviceState.h"
 #include "render/device/DeviceTexture.h"
 #include "render/device/RenderDevice.h"
@@ -265,6 +266,7 @@ void PLevelRenderer::RenderScene(PLevel& level, PCamera* camera) {
       RenderParticles(level, camera);
     }
     if (onScreen) {
+      RenderWarps(*queues, camera);
       RenderPostPasses();
     }
     RwCamera::EndRender(rwCamera);
@@ -304,6 +306,24 @@ void PLevelRenderer::RenderParticles(PLevel& level, PCamera* camera) {
     SetFaceCulling(copy.faceCulling);
     pipeline->Unbind();
   }
+}
+
+int PLevelRenderer::RenderWarps(PRenderQueueContainer& queues, PCamera* camera) {
+  const PArray<PShape>& shapes = queues.GetCustomQueue().GetShapes();
+  bool any = false;
+  for (int i = 0; i < shapes.GetCount() && !any; ++i) {
+    any = GetWarpOf(shapes[i]) != nullptr;
+  }
+  if (!any || camera == nullptr) {
+    return 0;
+  }
+  GLint viewport[4] = {0, 0, 0, 0};
+  g_GL.glGetIntegerv(GL_VIEWPORT, viewport);
+  RwRaster* raster = GetCameraMaster()->CopyScreen(viewport[2], viewport[3]);
+  if (raster == nullptr) {
+    return 0;
+  }
+  return RenderWarpPass(shapes, camera->GetRwCamera(), raster);
 }
 
 void PLevelRenderer::RenderPostPasses() {

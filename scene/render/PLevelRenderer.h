@@ -14,6 +14,8 @@ class PLevel;
 // through a camera (characters, worlds, queues, decals, particles), the bloom and blur post
 // passes, the debug overlay and the screen layers. One object per process, installed by the
 // application as the level's renderer; Reset gives tests a fresh state. Main thread only.
+class PRenderQueueContainer;
+
 class PLevelRenderer : public ILevelRender {
  public:
   void RenderFrame(PLevel& level) override;
@@ -36,6 +38,10 @@ class PLevelRenderer : public ILevelRender {
   // main render target is popped), then with "Blur" and "Bloom" both non-zero the blur with
   // program "Blur" - 1; each with blend indices 2 and 1, the indices before put back after.
   void RenderPostPasses();
+  // The warp pass of an on-screen scene pass: when the pass collected effect shapes driven by
+  // a warp (the level's custom queue), the frame drawn so far is copied into the camera
+  // master's screen copy and each warp distorts it. The number of warps drawn.
+  int RenderWarps(PRenderQueueContainer& queues, PCamera* camera);
 
  private:
   void RenderParticles(PLevel& level, PCamera* camera);

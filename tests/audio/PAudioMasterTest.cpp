@@ -478,6 +478,7 @@ TEST_F(SoundNodesTest, MusicLocationsEnterTheAmbientLocationOfTheirTrack) {
 
 #include "audio/nodes/PSound3DNode.h"
 #include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
 
 namespace {
 
@@ -520,6 +521,37 @@ TEST_F(SoundNodesTest, SoundNodesFollowTheirCharactersVisibility) {
   delete character;
 }
 
+// Hiding the char ref silences the character's looping nodes at once, with no frame move;
+// showing it again leaves the restart to the next activity update.
+TEST_F(SoundNodesTest, HidingTheCharRefStopsTheCharactersLoops) {
+  PGroup group;
+  auto* charRef = POCharRef::CreateNamed("machineRef");
+  group.AddChild(charRef);
+  PCharacter* character = PCharacter::CreateNamed("machine");
+  character->AttachCharRef(charRef);
+  auto* object = new PObject;
+  object->CreateFrame();
+  character->OnObjectAdded(object);
+  PSound3DNode node;
+  node.SetFilename("hum");
+  node.SetLoop(1);
+  node.SetPlay(1);
+  node.InitForObject(object);
+  ASSERT_TRUE(node.GetSoundFX()->IsPlaying());
+
+  charRef->SetVisible(0);
+  EXPECT_FALSE(node.GetSoundFX()->IsPlaying());
+  EXPECT_EQ(node.GetPlay(), 0);
+  charRef->SetVisible(1);
+  EXPECT_FALSE(node.GetSoundFX()->IsPlaying());
+  node.UpdateActivity(1);
+  EXPECT_TRUE(node.GetSoundFX()->IsPlaying());
+
+  node.FinalCleanup();
+  group.RemoveChild(charRef);
+  delete charRef;  // the character goes with its last char ref
+}
+
 TEST_F(SoundNodesTest, ASoundNodeOutsideACharacterIsLoggedAndStillSounds) {
   PObject object;
   object.CreateFrame();
@@ -560,8 +592,8 @@ class FakeVideo : public PNullVideoPlayer {
   int Open(const char* path, int flags) override {
     opened.push_back(path);
     openFlags.push_back(flags);
-    open = true;
-    return 1;
+    open = !refuse;
+    return open ? 1 : 0;
   }
   void Stop() override { open = false; }
   int IsOpen() override { return open ? 1 : 0; }
@@ -571,6 +603,7 @@ class FakeVideo : public PNullVideoPlayer {
   std::vector<std::string> opened;
   std::vector<int> openFlags;
   bool open = false;
+  bool refuse = false;  // Open fails
 };
 
 class ConsoleText : public PScriptConsole {
@@ -645,7 +678,7 @@ TEST_F(MovieTest, PlaysItsSegmentAndSoundWhileShownAndClosesWhenHidden) {
   movie.SetSoundFile("hit");
   movie.SetSegmentStart(2.5f);
   movie.SetSegmentEnd(4.0f);
-  movie.InitOnce(&m_group);
+  movie.PostInitOnce(&m_group);
 
   EXPECT_STREQ(movie.GetVideoTarget(), "tv_screen");
   ASSERT_EQ(m_video.opened.size(), 1u);
@@ -695,7 +728,7 @@ TEST_F(MovieTest, AlwaysPlayKeepsTheVideoOpenWhenHidden) {
   PMovieBehaviour movie;
   Configure(movie, "intro");
   movie.SetAlwaysPlay(1);
-  movie.InitOnce(&m_group);
+  movie.PostInitOnce(&m_group);
   ASSERT_TRUE(movie.IsCurrent());
   m_tv->SetVisible(0);
   movie.FrameMove(0.1f);
@@ -707,7 +740,7 @@ TEST_F(MovieTest, AlwaysPlayKeepsTheVideoOpenWhenHidden) {
   idle.SetPlacementObject("tv");
   idle.SetVideoFile("other");
   idle.SetAlwaysPlay(1);
-  idle.InitOnce(&m_group);
+  idle.PostInitOnce(&m_group);
   EXPECT_EQ(m_video.opened.back(), "/base/Data/Video/other.avi");
   movie.FinalCleanup();
   idle.FinalCleanup();
@@ -717,15 +750,15 @@ TEST_F(MovieTest, BehavioursWithTheSameVideoShareItAndAnotherTakesTheDevice) {
   PMovieBehaviour first, second, other;
   Configure(first, "intro");
   Configure(second, "intro");
-  first.InitOnce(&m_group);
-  second.InitOnce(&m_group);
+  first.PostInitOnce(&m_group);
+  second.PostInitOnce(&m_group);
   EXPECT_EQ(m_video.opened.size(), 1u);
   EXPECT_TRUE(first.IsCurrent());
   EXPECT_TRUE(second.IsCurrent());
 
   Configure(other, "news");
   other.SetLoop(1);
-  other.InitOnce(&m_group);
+  other.PostInitOnce(&m_group);
   ASSERT_EQ(m_video.opened.size(), 2u);
   EXPECT_EQ(m_video.openFlags[1], 1);
   EXPECT_FALSE(first.IsCurrent());
@@ -744,7 +777,7 @@ TEST_F(MovieTest, BehavioursWithTheSameVideoShareItAndAnotherTakesTheDevice) {
 TEST_F(MovieTest, AnEndedVideoClearsPlayAndCanBeStartedAgain) {
   PMovieBehaviour movie;
   Configure(movie, "intro");
-  movie.InitOnce(&m_group);
+  movie.PostInitOnce(&m_group);
   movie.SetPlay(1);  // unchanged: ignored
   EXPECT_EQ(m_video.opened.size(), 1u);
   m_video.End();
@@ -760,12 +793,33 @@ TEST_F(MovieTest, AnEndedVideoClearsPlayAndCanBeStartedAgain) {
   movie.FinalCleanup();
 }
 
+// A video the player refused is not left named as open: the next level's behaviour with the
+// same video asks the player again.
+TEST_F(MovieTest, AVideoThatNeverOpenedIsOpenedAgainByTheNextBehaviour) {
+  {
+    PMovieBehaviour refused;
+    Configure(refused, "intro");
+    m_video.refuse = true;
+    refused.PostInitOnce(&m_group);
+    EXPECT_FALSE(m_video.open);
+    refused.FinalCleanup();
+  }
+  EXPECT_STREQ(PMovieBehaviour::GetOpenVideo(), "");
+  m_video.refuse = false;
+  PMovieBehaviour next;
+  Configure(next, "intro");
+  next.PostInitOnce(&m_group);
+  EXPECT_EQ(m_video.opened.size(), 2u);
+  EXPECT_TRUE(next.IsCurrent());
+  next.FinalCleanup();
+}
+
 TEST_F(MovieTest, WithoutAPlacementObjectOrGroupNothingPlays) {
   PMovieBehaviour lost;
   lost.SetPlacementObject("nothing");
   lost.SetVideoFile("intro");
   lost.SetPlay(1);
-  lost.InitOnce(&m_group);
+  lost.PostInitOnce(&m_group);
   EXPECT_FALSE(lost.CanShow());
   lost.Start();
   EXPECT_TRUE(m_video.opened.empty());

@@ -152,7 +152,7 @@ TEST_F(PNodeTreeRecordTest, BadClassesAreLoggedAndSkippedWhole) {
       "00000000"
       "0c000000"
       "00000000");
-  PutInt(unbuilt, 0, PTypeIdOf("PIMapShapePlane"));
+  PutInt(unbuilt, 0, PTypeIdOf("PIMapAttributeSetterFloatByCharRefIndex"));
   const int before = PLiveNodes::GetCount();
   int n = 0;
   for (Case& c : cases) {
@@ -171,7 +171,8 @@ TEST_F(PNodeTreeRecordTest, BadClassesAreLoggedAndSkippedWhole) {
   Append(unbuilt, after);
   RecordReader reader(unbuilt);
   EXPECT_EQ(reader.Next(), nullptr);
-  EXPECT_TRUE(log.Contains("no class for type id PIMapShapePlane")) << log.Text();
+  EXPECT_TRUE(log.Contains("no class for type id PIMapAttributeSetterFloatByCharRefIndex"))
+      << log.Text();
   EXPECT_NE(reader.Next(), nullptr);
   EXPECT_EQ(PLiveNodes::GetCount(), before);
 }

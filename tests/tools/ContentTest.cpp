@@ -171,6 +171,16 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   expected.insert(level + "characters/textures/" + citygen::kTextureDebris + ".dds");
   expected.insert(level + "characters/" + citygen::kBlastModel + ".xml");
   expected.insert(std::string("Data/startupScripts/") + citygen::kBlastStarterClass + ".py");
+  // The screen on the far building with its movie, the haze over the third building with
+  // its warp, and the first building's hum: models, textures and entity companions.
+  for (const char* model : {citygen::kScreenModel, citygen::kHazeModel}) {
+    models.push_back(model);
+    expected.insert(level + "characters/" + model + ".xml");
+  }
+  for (const char* texture : {citygen::kScreenTexture, citygen::kTextureHaze}) {
+    expected.insert(level + "characters/textures/" + texture + ".dds");
+  }
+  expected.insert(level + "characters/" + citygen::GetHumBuilding() + ".xml");
   // The park's crates.
   models.push_back(citygen::kCrateModel);
   expected.insert(level + "characters/textures/" + citygen::kCrateModel + "_side.dds");

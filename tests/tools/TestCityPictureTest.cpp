@@ -35,6 +35,8 @@
 #include "gfx/combine/PMeshCombine.h"
 #include "gfx/shapes/PBillBoard.h"
 #include "gfx/shapes/PShapePlane.h"
+#include "gfx/shapes/PWarpEffectBehaviour.h"
+#include "gfx/queues/PRenderQueueContainer.h"
 #include "core/PRandom.h"
 #include "gfx/effects/PEffectServers.h"
 #include "gfx/particles/PParticleEmitter.h"
@@ -496,4 +498,82 @@ TEST_F(TestCityPictureTest, TheBannerFacesTheCamera) {
     }
   }
   EXPECT_GE(yellow, 5) << "banner at " << cx << ", " << cy;
+}
+
+// The haze over the third building: its warp binds the panel's effect shape, which goes to the
+// level's custom queue; the level's scene pass copies the frame and the warp ripples the copy
+// where the haze stands, and nowhere else. The same frame with the warp's tension at 0 is the
+// picture without the haze.
+TEST_F(TestCityPictureTest, TheHazeRipplesWhatIsBehindItAndNothingElse) {
+  PLevel* level = m_loader.Load(m_root, 1);
+  ASSERT_NE(level, nullptr);
+  PGroup* main = level->GetMainGroup();
+  auto* ref = dynamic_cast<POCharRef*>(
+      main->GetObjectByName(citygen::GetCharRefName(citygen::kHazeModel).c_str()));
+  ASSERT_NE(ref, nullptr);
+  ASSERT_NE(ref->GetCharacter(), nullptr);
+  auto* warp =
+      dynamic_cast<PWarpEffectBehaviour*>(ref->GetCharacter()->GetChildByName(citygen::kHazeWarp));
+  ASSERT_NE(warp, nullptr);
+  PEffectShape* shape = warp->GetEffectShape();
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->GetDrawAsShape(), 1);
+  EXPECT_EQ(warp->GetIndexCount(), 112);
+  EXPECT_FLOAT_EQ(warp->GetTension(), citygen::kHazeTension);
+  auto* queues = dynamic_cast<PRenderQueueContainer*>(level->GetRenderQueueContainer());
+  ASSERT_NE(queues, nullptr);
+  EXPECT_EQ(queues->GetQueue(shape, 0), &queues->GetCustomQueue());
+
+  auto* cameraObject = dynamic_cast<PObject*>(main->GetObjectByName("cityCamera"));
+  ASSERT_NE(cameraObject, nullptr);
+  auto* camera = dynamic_cast<PCamera*>(cameraObject->GetShape());
+  GetCameraMaster()->SetCurrentCamera(camera, 1);
+  // A drawn frame puts the haze in the scene; a few frames more turn it to the camera and
+  // run the ripple. No particle is drawn.
+  g_DeviceState.particles = 0;
+  level->RenderFrame();
+  for (int step = 0; step < 3; ++step) {
+    level->FrameMove(1.0f / 30.0f);
+  }
+  EXPECT_NEAR(warp->GetPhase(), 3.0f / 30.0f * PWarpEffectBehaviour::kPhaseSpeed, 1e-3f);
+  auto frame = [&](float tension, const char* name) {
+    warp->SetTension(tension);
+    g_GL.glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    g_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    level->RenderFrame();
+    return ReadPicture(name);
+  };
+  const SCityPicture calm = frame(0.0f, "testCityHazeOff.png");
+  const SCityPicture haze = frame(citygen::kHazeTension, "testCityHaze.png");
+  ASSERT_NE(GetCameraMaster()->GetScreenCopyRaster(), nullptr);
+
+  // The haze's centre on screen, and how far its panel reaches there.
+  const PVec3 foot = citygen::GetHazePosition();
+  const PVec3 centre{foot.x, citygen::GetHazeHeight(), foot.z};
+  const float* vp = RwCamera::GetViewProjection(camera->GetRwCamera()).m;
+  float clip[4];
+  for (int j = 0; j < 4; ++j) {
+    clip[j] = centre.x * vp[j] + centre.y * vp[4 + j] + centre.z * vp[8 + j] + vp[12 + j];
+  }
+  ASSERT_GT(clip[3], 0.0f);
+  const float cx = (clip[0] / clip[3] * 0.5f + 0.5f) * float(calm.width);
+  const float cy = (clip[1] / clip[3] * 0.5f + 0.5f) * float(calm.height);
+  // Half the panel's width in pixels at its distance (the camera's vertical field of view).
+  const float reach = citygen::kHazeHalfWidth / clip[3] * float(calm.height) /
+                      (2.0f * std::tan(citygen::kCameraFieldOfView * 0.5f * 3.14159265f / 180.0f));
+  int inside = 0;
+  int outside = 0;
+  for (int y = 0; y < calm.height; ++y) {
+    for (int x = 0; x < calm.width; ++x) {
+      const auto a = calm.At(x, y);
+      const auto b = haze.At(x, y);
+      const bool changed =
+          std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12;
+      const float d = std::hypot(float(x) - cx, float(y) - cy);
+      inside += changed && d <= reach ? 1 : 0;
+      outside += changed && d > reach * 1.5f + 2.0f ? 1 : 0;
+    }
+  }
+  EXPECT_GT(inside, 3) << "haze at " << cx << ", " << cy << " within " << reach;
+  EXPECT_EQ(outside, 0);
 }

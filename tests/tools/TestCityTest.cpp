@@ -308,15 +308,21 @@ TEST_P(TestCityLoadTest, TheParkSignTurnsWithItsPlayer) {
 }
 
 // The city's sounds: the looping wind of its sound definition everywhere and the hum of the
-// centre, both playing from the level's start, each with its effect from the audio master.
+// first building's machine, both playing from the level's start, each with its effect from
+// the audio master; the hum sounds where its building stands.
 TEST_P(TestCityLoadTest, TheCityHasItsAmbienceAndItsHum) {
   PGroup* flow = LoadFlowLayer(GetParam());
   ASSERT_NE(flow, nullptr);
   auto* wind = dynamic_cast<PSound2DBehaviour*>(flow->GetChildByName("cityAmbienceSound"));
-  auto* hum = dynamic_cast<PSound3DBehaviour*>(flow->GetChildByName("cityHumSound"));
   ASSERT_NE(wind, nullptr);
-  ASSERT_NE(hum, nullptr);
   EXPECT_STREQ(wind->GetFilename(), "cityAmbience");
+  auto* ref = dynamic_cast<POCharRef*>(level->GetMainGroup()->GetObjectByName(
+      citygen::GetCharRefName(citygen::GetHumBuilding()).c_str()));
+  ASSERT_NE(ref, nullptr);
+  ASSERT_NE(ref->GetCharacter(), nullptr);
+  auto* hum =
+      dynamic_cast<PSound3DBehaviour*>(ref->GetCharacter()->GetChildByName(citygen::kHumSound));
+  ASSERT_NE(hum, nullptr);
   EXPECT_STREQ(hum->GetFilename(), "cityHum");
   EXPECT_FLOAT_EQ(hum->GetMaxDistance(), 200.0f);
   EXPECT_FLOAT_EQ(hum->GetMinDistance(), 20.0f);
@@ -327,6 +333,14 @@ TEST_P(TestCityLoadTest, TheCityHasItsAmbienceAndItsHum) {
   EXPECT_EQ(wind->GetPlay(), 1);
   EXPECT_EQ(hum->GetPlay(), 1);
   EXPECT_EQ(hum->GetSoundFX()->Is3D(), 1);
+  // The object it follows is the building's: its character's root object.
+  ASSERT_EQ(hum->GetOwnerObject(), ref->GetCharacter()->GetRootObject());
+  PVec3 building;
+  ref->GetWorldPosition(building);
+  const PVec3 at = hum->GetOwnerObject()->GetWorldPositionValue();
+  EXPECT_NEAR(at.x, building.x, 1e-3f);
+  EXPECT_NEAR(at.z, building.z, 1e-3f);
+  EXPECT_GT(at.x * at.x + at.z * at.z, 1.0f) << "not at the city's corner";
 }
 
 // The park's gate found its marker when the level started; the marker shows and hides with it.

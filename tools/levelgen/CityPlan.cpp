@@ -110,4 +110,14 @@ PVec3 GetBinPosition() {
   return PVec3{park.x + 4.0f, 0.5f, park.z + 6.0f};
 }
 
+std::string GetHumBuilding() { return GetBuildings().front().name; }
+
+PVec3 GetHazePosition() { return GetBuildings()[2].position; }
+
+float GetHazeHeight() { return GetBuildings()[2].height + 1.0f + kHazeHalfHeight; }
+
+PVec3 GetScreenPosition() { return GetBuildings().back().position; }
+
+float GetScreenHeight() { return GetBuildings().back().height + 1.0f + kScreenHalfHeight; }
+
 }  // namespace citygen

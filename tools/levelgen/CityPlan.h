@@ -57,6 +57,36 @@ struct SBuilding {
 std::vector<SCell> GetCells();
 // The buildings, in name order; one block (the middle one) is left as a park.
 std::vector<SBuilding> GetBuildings();
+// The screen on the roof of the far corner's building, turned to the camera: its model, the
+// part frame that shows the video (its atomic hangs from it), the texture the video replaces,
+// the movie behaviour that plays the shipped clip "clip" on it, and its size.
+inline constexpr const char* kScreenModel = "cityScreen";
+inline constexpr const char* kScreenPanel = "screenPanel";
+inline constexpr const char* kScreenTexture = "cityScreenFace";
+inline constexpr const char* kScreenMovie = "cityScreenMovie";
+inline constexpr const char* kScreenVideo = "clip";
+inline constexpr float kScreenHalfWidth = 6.0f;
+inline constexpr float kScreenHalfHeight = 4.5f;
+// The foot of the screen's char ref (the building's centre on the ground) and the height of
+// the panel's centre above it.
+PVec3 GetScreenPosition();
+float GetScreenHeight();
+// The haze over the third building's roof, a billboard that always faces the camera: its
+// model, the part frame whose effect shape the warp drives, the warp behaviour and its
+// strength, its texture (never drawn) and its size.
+inline constexpr const char* kHazeModel = "cityHaze";
+inline constexpr const char* kHazePanel = "hazePanel";
+inline constexpr const char* kHazeWarp = "cityHazeWarp";
+inline constexpr const char* kTextureHaze = "cityHazeFace";
+inline constexpr float kHazeTension = 40.0f;
+inline constexpr float kHazeHalfWidth = 12.0f;
+inline constexpr float kHazeHalfHeight = 8.0f;
+PVec3 GetHazePosition();
+float GetHazeHeight();
+// The building whose roof machine hums (the first), and its 3D sound behaviour, which joins
+// the building's character and sounds where the building stands.
+std::string GetHumBuilding();
+inline constexpr const char* kHumSound = "cityHumSound";
 
 // The fixed camera pose that shows sky, ground, streets and buildings: eye, the point looked
 // at, and the vertical field of view in degrees.

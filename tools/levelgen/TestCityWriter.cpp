@@ -11,6 +11,7 @@
 #include <fstream>
 #include <vector>
 
+#include "audio/nodes/PMovieBehaviour.h"
 #include "audio/nodes/PSoundBehaviours.h"
 #include "gamemodule/PLevelLocation.h"
 #include "scene/chars/POCharRef.h"
@@ -20,6 +21,7 @@
 #include "gfx/queues/PShaderParam.h"
 #include "physics/level/PPxJoint.h"
 #include "scene/nodes/PProxymitySensor.h"
+#include "gfx/shapes/PWarpEffectBehaviour.h"
 #include "render/stream/PStream.h"
 #include "engine/PXmlNodes.h"
 #include "render/device/DeviceTexture.h"
@@ -286,7 +288,8 @@ RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
                     const std::vector<SModelMaterial>& materials, const char* shapeClass,
                     const char* part = nullptr, const PVec3& partOffset = PVec3{0.0f, 0.0f, 0.0f},
                     int partKind = -1, const SModelBody& body = {},
-                    const std::vector<SModelSibling>& siblings = {}) {
+                    const std::vector<SModelSibling>& siblings = {},
+                    const PVec3& partScale = PVec3{0.0f, 0.0f, 0.0f}) {
   RpClump* clump = RpClump::Create();
   RwFrame* root = RwFrame::Create();
   root->SetName(name.c_str());
@@ -298,6 +301,15 @@ RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
     holder->GetModelling().GetPos() = partOffset;
     holder->SetPluginType(partKind);
     RwFrame::AddChild(root, holder);
+    if (partScale.x != 0.0f) {
+      // The part object's base scale.
+      const int index =
+          RwFrame::AddUserDataArray(holder, "scale", RpUserDataArray::kFormatFloat, 3);
+      RpUserDataArray* scale = RwFrame::GetUserDataArray(holder, index);
+      RpUserDataArray::SetFloat(scale, 0, partScale.x);
+      RpUserDataArray::SetFloat(scale, 1, partScale.y);
+      RpUserDataArray::SetFloat(scale, 2, partScale.z);
+    }
     if (body.present) {
       holder->SetTypeName("PPxActor");
       for (const auto& [attribute, value] : body.ints) {
@@ -444,6 +456,8 @@ struct SModelPart {
   int frameKind = -1;
   SModelBody body = {};
   std::vector<SModelSibling> siblings = {};
+  // The part object's base scale; none while x is 0.
+  PVec3 scale{0.0f, 0.0f, 0.0f};
 };
 
 // Saves the clump as the model "<name>" (releasing it), with its scene file and its textures.
@@ -469,7 +483,7 @@ bool WriteModel(const std::string& folder, const std::string& name, const SMesh&
                 uint32_t flags, const std::vector<SModelMaterial>& materials,
                 const std::vector<SModelTexture>& textures, const SModelPart& part = {}) {
   RpClump* clump = ModelClump(name, mesh, flags, materials, part.shapeClass, part.frame,
-                              part.offset, part.frameKind, part.body, part.siblings);
+                              part.offset, part.frameKind, part.body, part.siblings, part.scale);
   return SaveModel(folder, name, clump, materials, textures, part.extras);
 }
 
@@ -563,17 +577,17 @@ void WriteSignAnimation(PTokenWriter& w) {
 bool SaveDocument(TiXmlDocument& document, const std::string& path);
 
 // A model's companion "characters/<model>.xml": one entity "<model>Entity" whose behaviour
-// (of that type and name, with its attributes) joins the character.
-bool WriteCompanion(const std::string& folder, const char* model, PNode* node, const char* type) {
+// joins the model's character. The behaviour is deleted.
+bool WriteCompanionEntity(const std::string& folder, const std::string& model, PBehaviour* node) {
   TiXmlElement behaviour("behaviour");
-  behaviour.SetAttribute("type", type);
+  behaviour.SetAttribute("type", node->GetTypeName());
   behaviour.SetAttribute("name", node->GetName());
   bool ok = WriteNodeAttributesXml(node, &behaviour);
   delete node;
   TiXmlElement behaviours("Behaviours");
   behaviours.InsertEndChild(behaviour);
   TiXmlElement entity("entity");
-  entity.SetAttribute("name", (std::string(model) + "Entity").c_str());
+  entity.SetAttribute("name", (model + "Entity").c_str());
   entity.InsertEndChild(behaviours);
   TiXmlElement root("layerEntities");
   root.InsertEndChild(entity);
@@ -583,17 +597,50 @@ bool WriteCompanion(const std::string& folder, const char* model, PNode* node, c
   return SaveDocument(document, folder + "characters/" + model + ".xml") && ok;
 }
 
-// The sign's companion: the entity whose behaviour is the character's player, looping the
-// clip from the start of the level.
+// The sign's companion: the character's player, looping the clip from the start of the level.
 bool WriteSignEntities(const std::string& folder) {
   auto* player = PAniPlayer::CreateNamed("aniPlayer");
   player->SetAniControlTarget("aniControl");
   player->SetLoop(true);
   player->SetPlay(true);
-  return WriteCompanion(folder, kSignModel, player, "AniPlayer");
+  return WriteCompanionEntity(folder, kSignModel, player);
+}
+
+// The screen's companion: the movie behaviour that loops the shipped clip on the panel while
+// the screen can be seen.
+bool WriteScreenEntities(const std::string& folder) {
+  auto* movie = PMovieBehaviour::CreateNamed(kScreenMovie);
+  movie->SetPlacementObject(kScreenPanel);
+  movie->SetVideoFile(kScreenVideo);
+  movie->SetLoop(1);
+  movie->SetPlay(1);
+  return WriteCompanionEntity(folder, kScreenModel, movie);
+}
+
+// The haze's companion: the warp that ripples the air over the panel.
+bool WriteHazeEntities(const std::string& folder) {
+  auto* warp = PWarpEffectBehaviour::CreateNamed(kHazeWarp);
+  warp->SetTargetName(kHazePanel);
+  warp->SetTension(kHazeTension);
+  warp->SetEffectType(1);
+  return WriteCompanionEntity(folder, kHazeModel, warp);
+}
+
+// The humming building's companion: the machine's 3D hum, looping from the level's start
+// where the building stands.
+bool WriteHumEntities(const std::string& folder) {
+  auto* hum = PSound3DBehaviour::CreateNamed(kHumSound);
+  hum->SetFilename("cityHum");
+  hum->SetVolume(0.8f);
+  hum->SetMinDistance(20.0f);
+  hum->SetMaxDistance(200.0f);
+  hum->SetLoop(1);
+  hum->SetPlay(1);
+  return WriteCompanionEntity(folder, GetHumBuilding(), hum);
 }
 
 TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* text);
+SImage SolidImage(const unsigned char (&rgb)[3]);
 // Whether the city being written gives its buildings bodies (see WriteTestCity).
 bool g_buildingBodies = true;
 
@@ -623,6 +670,7 @@ bool WriteModels(const std::string& folder) {
                                SModelBody{g_buildingBodies, {{"PxShape", 3}}}}) &&
          ok;
   }
+  ok = WriteHumEntities(folder) && ok;
   {
     // The banner over the park: a plane shape on a billboard frame, turned to the camera.
     const unsigned char yellow[3] = {230, 190, 40};
@@ -635,6 +683,37 @@ bool WriteModels(const std::string& folder) {
                     SModelPart{"ShapePlane", kBannerBoard, PVec3{0.0f, kBannerHeight, 0.0f},
                                nullptr, 6}) &&
          ok;
+  }
+  {
+    // The screen: a dark panel facing the camera across the city (its normal along -x and -z),
+    // with the movie behaviour that plays on it.
+    const unsigned char dark[3] = {30, 32, 36};
+    const float r = 0.70710678f;
+    const PVec3 along{r * kScreenHalfWidth, 0.0f, -r * kScreenHalfWidth};
+    SMesh panel;
+    panel.Quad({-along.x, -kScreenHalfHeight, -along.z}, {along.x, -kScreenHalfHeight, along.z},
+               {-along.x, kScreenHalfHeight, -along.z}, {along.x, kScreenHalfHeight, along.z},
+               {-r, 0.0f, -r}, 1, 1, 0);
+    ok = WriteModel(folder, kScreenModel, panel, kLitModelFlags, {{kScreenTexture, kScreenTexture}},
+                    {{kScreenTexture, SolidImage(dark)}},
+                    SModelPart{"Mesh", kScreenPanel, PVec3{0.0f, GetScreenHeight(), 0.0f}}) &&
+         ok;
+    ok = WriteScreenEntities(folder) && ok;
+  }
+  {
+    // The haze over the third building's roof: an effect shape on a billboard frame, as large
+    // as its warp's grid (the frame's base scale), turned to the camera.
+    const unsigned char clear[3] = {255, 255, 255};
+    SMesh haze;
+    haze.Quad({-kHazeHalfWidth, -kHazeHalfHeight, 0}, {kHazeHalfWidth, -kHazeHalfHeight, 0},
+              {-kHazeHalfWidth, kHazeHalfHeight, 0}, {kHazeHalfWidth, kHazeHalfHeight, 0},
+              {0, 0, 1}, 1, 1, 0);
+    SModelPart part{"EffectShape", kHazePanel, PVec3{0.0f, GetHazeHeight(), 0.0f}, nullptr, 6};
+    part.scale = PVec3{2.0f * kHazeHalfWidth, 2.0f * kHazeHalfHeight, 1.0f};
+    ok = WriteModel(folder, kHazeModel, haze, kMeshFlags, {{kTextureHaze, kTextureHaze}},
+                    {{kTextureHaze, SolidImage(clear)}}, part) &&
+         ok;
+    ok = WriteHazeEntities(folder) && ok;
   }
   {
     // The crate: a dynamic box body of 1 m.
@@ -668,9 +747,7 @@ bool WriteModels(const std::string& folder) {
     ok = SaveModel(folder, kFenceModel, PartsClump(kFenceModel, parts, kLitModelFlags, materials),
                    materials, {{sides, MakeFacade(wood)}}) &&
          ok;
-    ok = WriteCompanion(folder, kFenceModel, PPxFixedJoint::CreateNamed(kFenceJoint),
-                        "PxFixedJoint") &&
-         ok;
+    ok = WriteCompanionEntity(folder, kFenceModel, PPxFixedJoint::CreateNamed(kFenceJoint)) && ok;
   }
   {
     // The bin: a 1 m box body (its char ref half a metre up) that collapses into a low slab.
@@ -820,6 +897,8 @@ bool WriteSceneFile(const std::string& path) {
   charRef(kSmokeModel, GetSmokePosition());
   charRef(kFenceModel, GetFencePosition());
   charRef(kBinModel, GetBinPosition());
+  charRef(kScreenModel, GetScreenPosition());
+  charRef(kHazeModel, GetHazePosition());
   const std::vector<PVec3> crates = GetCratePositions();
   for (std::size_t i = 0; i < crates.size(); ++i) {
     w.Begin("CharacterRef", (std::string(kCrateModel) + std::to_string(i) + "Ref").c_str());
@@ -1526,8 +1605,8 @@ bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
   ok = WriteLayerFiles(folder, buildings, &entities) && ok;
   ok = WriteBlastScript(dataRoot) && ok;
 
-  // Flow layer: the level's level location, named as the level, and the city's sounds: the
-  // wind everywhere and the hum of the city centre, both looping from the level's start.
+  // Flow layer: the level's level location, named as the level, and the wind everywhere,
+  // looping from the level's start (the hum belongs to its building).
   PLayer* flow = PLayer::Create(kFlowLayer);
   flow->AddChild(PLevelLocation::CreateNamed(kLevelName));
   auto* wind = PSound2DBehaviour::CreateNamed("cityAmbienceSound");
@@ -1535,14 +1614,6 @@ bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
   wind->SetLoop(1);
   wind->SetPlay(1);
   flow->AddChild(wind);
-  auto* hum = PSound3DBehaviour::CreateNamed("cityHumSound");
-  hum->SetFilename("cityHum");
-  hum->SetVolume(0.8f);
-  hum->SetMinDistance(20.0f);
-  hum->SetMaxDistance(200.0f);
-  hum->SetLoop(1);
-  hum->SetPlay(1);
-  flow->AddChild(hum);
   // A light haze of the sky's horizon colour: without a fog of its own the level would take
   // the device's default, which is thick.
   auto* fog = PFog::CreateNamed("cityFog");

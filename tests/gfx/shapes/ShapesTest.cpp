@@ -242,3 +242,59 @@ TEST_F(ShapesTest, ANewLineIsWhite) {
 }
 
 }  // namespace
+
+// --- Input maps ---
+
+#include "anim/PIMap.h"
+#include "anim/PValuePtr.h"
+#include "gfx/shapes/PIMapShapes.h"
+
+namespace {
+
+// The master makes each class's own map; names bind ignoring case, the plane's own name first
+// and then the shape's, and Apply writes every bound value through the setters.
+TEST_F(ShapesTest, InputMapsCarryAnimatedValuesIntoShapesAndTheWarp) {
+  std::unique_ptr<PShapePlane> plane(CreatePShapePlane("plane"));
+  std::unique_ptr<PMaterial> material(CreatePMaterial("red"));
+  material->SetDiffuseRGBA(0xff000080u);
+  plane->SetMainMaterial(material.get());
+  std::unique_ptr<PIMap> map(GetInputMapperMaster()->CreateMapFor(plane.get()));
+  ASSERT_NE(map, nullptr);
+  EXPECT_TRUE(map->IsOfType(PIMapShapePlane::s_typeId));
+  PBoolPtr diffuse, shadows;
+  PIntPtr priority;
+  diffuse.SetValue(1);
+  shadows.SetValue(1);
+  priority.SetValue(7);
+  map->BindAttribute("usediffusematerial", &diffuse);
+  map->BindAttribute("CASTSSHADOWS", &shadows);
+  map->BindAttribute("RenderPriority", &priority);
+  map->BindAttribute("NoSuchAttribute", &priority);
+  map->Apply(0.0f);
+  EXPECT_EQ(plane->GetUseDiffuseMaterial(), 1);
+  EXPECT_EQ(plane->GetVertices()[0].colour[1], 0) << "the corners took the material's colour";
+  EXPECT_NE(plane->GetCastsShadows(), 0);
+  EXPECT_EQ(plane->GetRenderPriority(), 7);
+  plane->SetMainMaterial(nullptr);
+
+  std::unique_ptr<PWarpEffectBehaviour> warp(CreatePWarpEffectBehaviour("warp"));
+  std::unique_ptr<PIMap> warpMap(GetInputMapperMaster()->CreateMapFor(warp.get()));
+  ASSERT_NE(warpMap, nullptr);
+  EXPECT_TRUE(warpMap->IsOfType(PIMapEffectBehaviour::s_typeId));
+  PFloatPtr tension;
+  tension.SetValue(0.25f);
+  warpMap->BindAttribute("tension", &tension);
+  warpMap->Apply(0.0f);
+  EXPECT_FLOAT_EQ(warp->GetTension(), 0.25f);
+
+  // A plain effect behaviour's map binds nothing; an unbound map writes nothing.
+  std::unique_ptr<PEffectBehaviour> effect(CreatePEffectBehaviour("effect"));
+  std::unique_ptr<PIMap> effectMap(GetInputMapperMaster()->CreateMapFor(effect.get()));
+  ASSERT_NE(effectMap, nullptr);
+  EXPECT_FALSE(effectMap->IsOfType(PIMapWarpEffectBehaviour::s_typeId));
+  std::unique_ptr<PIMap> unbound(GetInputMapperMaster()->CreateMapFor(warp.get()));
+  unbound->Apply(0.0f);
+  EXPECT_FLOAT_EQ(warp->GetTension(), 0.25f);
+}
+
+}  // namespace
