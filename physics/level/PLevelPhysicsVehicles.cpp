@@ -11,11 +11,6 @@ constexpr float kTyreFriction[kTyreTypes] = {4.0f, 4.0f, 3.6f, 3.0f, 2.8f, 1.8f,
 constexpr float kVehicleWake = 0.4f;
 constexpr float kSleepersAfterRelax = 2.0f;
 
-bool PlayingEditorLevel() {
-  PGameStateBase* state = GetMainGroupView().GetGameState();
-  return state != nullptr && state->GetPlayingCementLevel() != 0;
-}
-
 }  // namespace
 
 void PLevelPhysics::AddVehicle(PxVehicleDrive4W* drive) {

@@ -4,15 +4,13 @@
 #include "engine/game/IMainGroupView.h"
 #include "core/PVector.h"
 #include "engine/game/PGameStateBase.h"
+#include "physics/level/PLevelPhysics.h"
 
 // Small helpers the vehicle classes share.
 namespace vehicles {
 
 // True while a level of the level editor is being played.
-inline bool PlayingEditorLevel() {
-  PGameStateBase* state = GetMainGroupView().GetGameState();
-  return state != nullptr && state->GetPlayingCementLevel() != 0;
-}
+using ::PlayingEditorLevel;
 
 // v mapped linearly from [a0, a1] onto [b0, b1], clamped at the ends.
 inline float MapClamped(float v, float a0, float a1, float b0, float b1) {

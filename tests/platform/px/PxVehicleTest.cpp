@@ -11,7 +11,7 @@ using pxtest::Physics;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kVehicleStep = 1.0f / 60.0f;
 constexpr float kMass = pxtest::kCarMass;
 using C = PxVehicleDrive4WControl;
 
@@ -52,8 +52,8 @@ class PxVehicleTest : public ::testing::Test {
   void Step(int count = 1) {
     for (int i = 0; i < count; ++i) {
       PxVehicleSuspensionRaycasts(*scene, PxU32(cars.size()), cars.data());
-      PxVehicleUpdates(kDt, PxVec3(0, -9.81f, 0), pairs, PxU32(cars.size()), cars.data());
-      pxtest::Step(*scene, kDt);
+      PxVehicleUpdates(kVehicleStep, PxVec3(0, -9.81f, 0), pairs, PxU32(cars.size()), cars.data());
+      pxtest::Step(*scene, kVehicleStep);
       PxVehicleSnapshotWheelStates(PxU32(cars.size()), cars.data());
     }
   }
@@ -164,7 +164,7 @@ TEST_F(PxVehicleTest, InputsAreStagedAndWheelStatesAreReadFromTheSnapshot) {
   car->setAnalogInput(C::eANALOG_INPUT_ACCEL, 2.0f);
   EXPECT_FLOAT_EQ(car->getAnalogInput(C::eANALOG_INPUT_ACCEL), 1.0f) << "clamped to [0, 1]";
   PxVehicleSuspensionRaycasts(*scene, 1, &car);
-  PxVehicleUpdates(kDt, PxVec3(0, -9.81f, 0), nullptr, 1, &car);
+  PxVehicleUpdates(kVehicleStep, PxVec3(0, -9.81f, 0), nullptr, 1, &car);
   EXPECT_FALSE(car->isInAir()) << "not before the snapshot";
   PxVehicleSnapshotWheelStates(1, &car);
   EXPECT_TRUE(car->isInAir());
