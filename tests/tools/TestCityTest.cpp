@@ -121,14 +121,15 @@ class TestCityTest : public testenv::PackFolderTest {
   PGroup* LoadFlowLayer(int binaries) {
     InstallLevelContentsProvider(true);
     InstallCharactersProvider(true);
-    PLevel* level =
+    m_level =
         m_loader.LoadLevel(m_root, citygen::kLevelName,
                            {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
                            citygen::kSceneName, binaries, 0);
-    return level != nullptr ? level->GetLayerByName(citygen::kFlowLayer) : nullptr;
+    return m_level != nullptr ? m_level->GetLayerByName(citygen::kFlowLayer) : nullptr;
   }
 
   std::string m_root;
+  PLevel* m_level = nullptr;  // the level LoadFlowLayer loaded
   CityLoader m_loader;
 };
 
@@ -313,6 +314,7 @@ TEST_P(TestCityLoadTest, TheParkSignTurnsWithItsPlayer) {
 TEST_P(TestCityLoadTest, TheCityHasItsAmbienceAndItsHum) {
   PGroup* flow = LoadFlowLayer(GetParam());
   ASSERT_NE(flow, nullptr);
+  PLevel* level = m_level;
   auto* wind = dynamic_cast<PSound2DBehaviour*>(flow->GetChildByName("cityAmbienceSound"));
   ASSERT_NE(wind, nullptr);
   EXPECT_STREQ(wind->GetFilename(), "cityAmbience");
