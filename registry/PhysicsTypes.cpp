@@ -2,6 +2,9 @@
 
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
+#include "physics/level/PPxController.h"
+#include "physics/level/PPxForceField.h"
+#include "physics/level/PPxTouchMagnet.h"
 #include "physics/level/PPxFluid.h"
 #include "physics/level/PPxShape.h"
 #include "physics/level/PPxCallbackHandler.h"
@@ -25,11 +28,17 @@ const std::array kPhysicsClasses = {
     Physics<PPxActor>(),
     Physics<PPxShape>(),
     Physics<PPxParams>(),
+    Physics<PPxController>(),
+    Physics<PPxForceField>(),
+    Physics<PPxBasicForceField>(),
+    Physics<PPxExplosion>(),
+    Physics<PPxMagnetField>(),
     Physics<PPxCallbackHandler>(),
     Physics<PLevelPhysics>(),
     Physics<PPxFluid>(),
     Physics<PPxFluidEmitter>(),
     Physics<PLevelApex>(),
+    Physics<PPxTouchMagnet>(),
 };
 
 }  // namespace

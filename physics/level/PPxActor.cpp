@@ -210,8 +210,7 @@ PPxShape* PPxActor::GetOwnShape() const {
 
 PLevelPhysics* PPxActor::GetLevelPhysics() const {
   // The current level's (the one loading while its actors are made), else the main group's.
-  PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel());
-  return physics != nullptr ? physics : GetMainGroupLevelPhysics();
+  return GetCurrentLevelPhysics();
 }
 
 bool PPxActor::EditorFlag() const {
