@@ -195,7 +195,8 @@ void PPxController::ApplyCollisionFilter() {
 
 void PPxController::FinalCleanup() {
   if (m_sizeObject != nullptr) {
-    if (PDNode* parent = GetParentGroup(); parent != nullptr && parent->IsOfType(PGroup::s_typeId)) {
+    if (PDNode* parent = GetParentGroup();
+        parent != nullptr && parent->IsOfType(PGroup::s_typeId)) {
       static_cast<PGroup*>(parent)->RemovePostPhysicsNode(this);
     }
   }
@@ -383,7 +384,8 @@ void PPxController::onControllerHit(const PxControllersHit& hit) {
 
 void PPxController::FrameMove(float dt) {
   IPxStateMachine::FrameMove(dt);
-  if (GetSettings()->GetGamePause() != 0 || GetSettings()->GetPlatformTarget() == kPlatformWithoutProbe) {
+  if (GetSettings()->GetGamePause() != 0 ||
+      GetSettings()->GetPlatformTarget() == kPlatformWithoutProbe) {
     return;
   }
   if (m_probeContacts) {
@@ -402,9 +404,9 @@ void PPxController::ProbeContacts() {
   PxCapsuleGeometry capsule;
   const PxTransform pose = actor->getGlobalPose() * first->getLocalPose();
   PxShape* hit = nullptr;
-  const PxSceneQueryFilterData filter(PxFilterData(kProbeMask, 0, 0, 0),
-                                      PxSceneQueryFilterFlag::eSTATIC |
-                                          PxSceneQueryFilterFlag::eDYNAMIC);
+  const PxSceneQueryFilterData filter(
+      PxFilterData(kProbeMask, 0, 0, 0),
+      PxSceneQueryFilterFlag::eSTATIC | PxSceneQueryFilterFlag::eDYNAMIC);
   PxI32 found = 0;
   if (first->getCapsuleGeometry(capsule)) {
     found = scene->overlapMultiple(capsule, pose, &hit, 1, filter);

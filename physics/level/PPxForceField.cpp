@@ -74,8 +74,7 @@ PNODE_DESCRIPTION(PPxExplosion) {
       Attr::Float<&C::m_force, &SetForceRow>("Force").Listed(5),
       Attr::Float<&C::m_velocityTarget, &SetVelocityTargetRow>("VelocityTarget").Listed(6),
       Attr::Float<&C::m_noise, &SetNoiseRow>("Noise").Listed(7),
-      Attr::Float<&C::m_pressureWaveThickness, &C::m_pressureWaveThickness>(
-          "PressureWaveThickness")
+      Attr::Float<&C::m_pressureWaveThickness, &C::m_pressureWaveThickness>("PressureWaveThickness")
           .Listed(8),
       Attr::Bool<&C::m_trigger, &SetTriggerRow>("Trigger").Listed(9),
       Attr::String<&C::m_transformName, &C::m_transformName>("TransformName").Listed(10),
@@ -394,8 +393,8 @@ void PPxExplosion::OnEntered(PPxParams& trigger) {
   if (entering == nullptr || sphere == nullptr) {
     return;
   }
-  PPxActor* actor = entering->IsOfType(PPxActor::s_typeId) ? static_cast<PPxActor*>(entering)
-                                                           : nullptr;
+  PPxActor* actor =
+      entering->IsOfType(PPxActor::s_typeId) ? static_cast<PPxActor*>(entering) : nullptr;
   PVec3 position{0.0f, 0.0f, 0.0f};
   if (actor != nullptr) {
     PDNode* other = trigger.GetNodeB();
@@ -481,8 +480,8 @@ void PPxExplosion::FrameMove(float dt) {
     PVec3 at;
     actor->GetWorldPosition(at);
     const PVec3 away = Normalised(PVec3{at.x - m_centre.x, at.y - m_centre.y, at.z - m_centre.z});
-    PVec3 dir = Normalised(PVec3{away.x + noise.x * kNoise, away.y + noise.y * kNoise,
-                                 away.z + noise.z * kNoise});
+    PVec3 dir = Normalised(
+        PVec3{away.x + noise.x * kNoise, away.y + noise.y * kNoise, away.z + noise.z * kNoise});
     if (dir.y < 0.0f) {
       dir.y = -dir.y;
     }

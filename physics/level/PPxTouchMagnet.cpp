@@ -24,8 +24,7 @@ PNODE_DESCRIPTION(PPxTouchMagnet) {
       Attr::Float<&C::m_forceMagnitude, &C::m_forceMagnitude>("ForceMagnitude").Listed(3),
       Attr::String<&C::m_magnetActorName, &C::m_magnetActorName>("MagnetActorName").Listed(4),
       Attr::Float<&C::m_forceRadius, &C::m_forceRadius>("ForceRadius").Listed(5),
-      Attr::Bool<&C::m_stickWhenDemagnetised, &C::m_stickWhenDemagnetised>(
-          "StickWhenDemagnetised")
+      Attr::Bool<&C::m_stickWhenDemagnetised, &C::m_stickWhenDemagnetised>("StickWhenDemagnetised")
           .Listed(6),
   };
   static constexpr PClassDescription kDescription{

@@ -13,9 +13,7 @@ constexpr int kMaxSlides = 8;
 constexpr float kGap = 0.001f;
 constexpr float kTiny = 1e-5f;
 
-PxVec3 ToFloat(const PxExtendedVec3& v) {
-  return PxVec3(float(v.x), float(v.y), float(v.z));
-}
+PxVec3 ToFloat(const PxExtendedVec3& v) { return PxVec3(float(v.x), float(v.y), float(v.z)); }
 
 PxVec3 Normalised(const PxVec3& v) {
   const float length = v.magnitude();
@@ -95,9 +93,9 @@ void PxController::PlaceActor() {
   }
 }
 
-bool PxController::setPosition(const PxExtendedVec3& position) {
+bool PxController::setPosition(const PxExtendedVec3& position, bool placeActor) {
   m_position = position;
-  if (m_actor != nullptr) {
+  if (m_actor != nullptr && placeActor) {
     const PxTransform pose(ToFloat(position));
     m_actor->setGlobalPose(pose, true);
     m_actor->setKinematicTarget(pose);
@@ -192,13 +190,13 @@ float PxController::Slide(const PxVec3& motion, float minDist, bool sideways, Px
 }
 
 float PxController::FootHeight() const {
-  const float below = m_type == PxControllerShapeType::eCAPSULE ? m_height * 0.5f + m_radius
-                                                                 : m_half.y;
+  const float below =
+      m_type == PxControllerShapeType::eCAPSULE ? m_height * 0.5f + m_radius : m_half.y;
   return ToFloat(m_position).dot(m_up) - below - m_contactOffset;
 }
 
-PxU32 PxController::move(const PxVec3& disp, float minDist, float, const PxControllerFilters& filters,
-                         const PxObstacleContext*) {
+PxU32 PxController::move(const PxVec3& disp, float minDist, float,
+                         const PxControllerFilters& filters, const PxObstacleContext*) {
   m_flags = 0;
   const PxVec3 vertical = m_up * disp.dot(m_up);
   const PxVec3 side = disp - vertical;

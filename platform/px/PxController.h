@@ -138,8 +138,9 @@ class PxController : public PxAllocated {
   PxU32 move(const PxVec3& disp, float minDist, float elapsedTime,
              const PxControllerFilters& filters, const PxObstacleContext* obstacles = nullptr);
   const PxExtendedVec3& getPosition() const { return m_position; }
-  // Places the controller (and its actor) without a sweep.
-  bool setPosition(const PxExtendedVec3& position);
+  // Places the controller without a sweep; its actor is placed too (placeActor: only while
+  // no step is in flight), else it follows at the next move.
+  bool setPosition(const PxExtendedVec3& position, bool placeActor = true);
   PxRigidDynamic* getActor() const { return m_actor; }
   void setStepOffset(float offset) { m_stepOffset = offset; }
   float getStepOffset() const { return m_stepOffset; }

@@ -8,7 +8,11 @@
 #include "engine/PEventTypes.h"
 #include "engine/PSettings.h"
 #include "physics/PPxGlue.h"
+#include "physics/level/PPxParams.h"
+#include "engine/game/IMainGroupView.h"
 #include "registry/RegisterTypes.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/PLevel.h"
 
 namespace phystest {
 
@@ -40,6 +44,14 @@ int EventLog::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter*
     }
   }
   heard.push_back(h);
+  if (h.node != nullptr && h.node->IsOfType(PPxParams::s_typeId)) {
+    const auto* record = static_cast<const PPxParams*>(h.node);
+    nodes.emplace_back(record->GetNodeA(), record->GetNodeB());
+    forces.push_back(record->GetForce());
+  } else {
+    nodes.emplace_back(nullptr, nullptr);
+    forces.push_back(0.0f);
+  }
   return 0;
 }
 
@@ -85,6 +97,86 @@ void ListsFolder::WriteLists(const std::string& materials, const std::string& hi
 }
 
 void ListsFolder::TearDown() { SetDataRootPath(""); }
+
+class LevelFixture::Contents : public PNullLevelContents {
+ public:
+  PNode* CreateLevelPhysics(PLevel& level) override { return ::CreateLevelPhysics(level); }
+};
+
+class LevelFixture::View : public IMainGroupView {
+ public:
+  PLevel* GetLevel() const override { return level; }
+  PLevel* level = nullptr;
+};
+
+void LevelFixture::SetUp() {
+  Prepare();
+  WriteLists(DefaultMaterials(), DefaultHits(), DefaultDamage());
+  m_contents = std::make_unique<Contents>();
+  m_view = std::make_unique<View>();
+  InstallLevelContents(m_contents.get());
+  InstallMainGroupView(m_view.get());
+}
+
+void LevelFixture::TearDown() {
+  // Each char ref's clean-up takes its character with it.
+  for (POCharRef* charRef : charRefs) {
+    charRef->FinalCleanup();
+    delete charRef;
+  }
+  charRefs.clear();
+  if (m_view->level != nullptr) {
+    m_view->level->FinalCleanup();
+    delete m_view->level;
+    m_view->level = nullptr;
+  }
+  InstallMainGroupView(nullptr);
+  InstallLevelContents(nullptr);
+  ListsFolder::TearDown();
+}
+
+PLevelPhysics& LevelFixture::Level(const char* name) {
+  m_view->level = PLevel::Create(name);
+  return *GetMainGroupLevelPhysics();
+}
+
+PCharacter* LevelFixture::MakeCharacter(const char* refName, const PVec3& at) {
+  POCharRef* charRef = POCharRef::CreateNamed(refName);
+  charRef->CreateFrame();
+  charRef->SetPosition(at);
+  charRefs.push_back(charRef);
+  auto* character = new PCharacter;  // goes with its char ref
+  character->SetName(refName);
+  character->AttachCharRef(charRef);
+  return character;
+}
+
+PObject* LevelFixture::AddObject(PCharacter& character, const char* name, PVec3 min, PVec3 max) {
+  auto* object = PObject::CreateNamed(name);
+  object->CreateFrame();
+  object->SetLocalBoxFrozen(1);
+  object->GetLocalBoundingBox()->Set(min, max);
+  character.AddChild(object);
+  return object;
+}
+
+PxRigidActor* LevelFixture::AddStaticBox(const PxVec3& centre, const PxVec3& half, int group,
+                                         PNode* node) {
+  PxScene* scene = GetMainGroupLevelPhysics()->GetScene();
+  PxRigidActor* box =
+      AddBox(*scene, centre, half, false, node, PxFilterData(PxU32(group), 0, 0, 0));
+  PxShape* shape = nullptr;
+  box->getShapes(&shape, 1);
+  shape->setQueryFilterData(PxFilterData(1u << group, 0, 0, 0));
+  return box;
+}
+
+void LevelFixture::Step(float dt) {
+  PLevelPhysics& physics = *GetMainGroupLevelPhysics();
+  physics.FrameMove(dt);
+  physics.FinishStep();
+  physics.PostSimulate(dt);
+}
 
 namespace {
 std::string Material(const char* name) {

@@ -25,7 +25,7 @@ class MaskFilter : public PxSceneQueryFilterCallback {
   explicit MaskFilter(PxU32 mask) : m_mask(mask) {}
   PxSceneQueryHitType::Enum preFilter(const PxFilterData&, PxShape* shape, PxU32&) override {
     return (shape->getQueryFilterData().word0 & m_mask) != 0 ? PxSceneQueryHitType::eTOUCH
-                                                              : PxSceneQueryHitType::eNONE;
+                                                             : PxSceneQueryHitType::eNONE;
   }
   PxSceneQueryHitType::Enum postFilter(const PxFilterData&, const PxSweepHit&) override {
     return PxSceneQueryHitType::eTOUCH;
