@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using phystest::kDt;
 
 class PPxControllerTest : public phystest::LevelFixture {
  protected:
@@ -24,7 +24,7 @@ class PPxControllerTest : public phystest::LevelFixture {
     controller->m_shapeKind = kind;
     character->AddChild(controller);
     set(*controller);
-    controller->InitOnce(character);
+    Init(*character);
     return controller;
   }
   PPxController* MakeController(int kind = PPxController::kCapsule,
@@ -43,7 +43,8 @@ TEST_F(PPxControllerTest, SizeComesFromTheObjectOfTheSameName) {
   EXPECT_FLOAT_EQ(capsule->GetVerticalOffset(), 1.01f);
   EXPECT_FLOAT_EQ(capsule->GetHorizontalRadius(), 0.5f);
   EXPECT_FLOAT_EQ(capsule->GetController()->getContactOffset(), 0.01f);
-  EXPECT_NEAR(capsule->GetController()->getSlopeLimit(), std::cos(10.0f * 3.14159265f / 180), 1e-6f);
+  EXPECT_NEAR(capsule->GetController()->getSlopeLimit(), std::cos(10.0f * 3.14159265f / 180),
+              1e-6f);
   EXPECT_STREQ(capsule->GetController()->getActor()->getName(), "walkerRef_walker");
   EXPECT_EQ(capsule->GetController()->getActor()->userData, capsule);
   EXPECT_EQ(capsule->GetController()->getInteraction(), PxCCTInteractionMode::eEXCLUDE);
@@ -65,12 +66,12 @@ TEST_F(PPxControllerTest, SizeComesFromTheObjectOfTheSameName) {
 
 TEST_F(PPxControllerTest, GravityAddsHalfOfItEveryStepWhateverTheStepLength) {
   Level();
-  PPxController* c = MakeController(PPxController::kCapsule, PVec3{0.0f, 100.0f, 0.0f},
-                                    [](PPxController& n) {
-                                      n.m_damping = 1.0f;
-                                      n.m_maxVelocity = 1000.0f;
-                                      n.SetMeasureVelocity(false);
-                                    });
+  PPxController* c =
+      MakeController(PPxController::kCapsule, PVec3{0.0f, 100.0f, 0.0f}, [](PPxController& n) {
+        n.m_damping = 1.0f;
+        n.m_maxVelocity = 1000.0f;
+        n.SetMeasureVelocity(false);
+      });
   c->SetStateIndex(PPxController::kDynamic);
   const float steps[] = {kDt, 2 * kDt, kDt / 2};
   float expected = 0.0f;
@@ -100,8 +101,8 @@ TEST_F(PPxControllerTest, OnlyGroupsFourSixAndTwentyTwoStopItAndHitsAreThrown) {
     int group;
     bool blocks;
   };
-  for (const Case& k : {Case{3, false}, Case{4, true}, Case{6, true}, Case{22, true},
-                        Case{19, false}}) {
+  for (const Case& k :
+       {Case{3, false}, Case{4, true}, Case{6, true}, Case{22, true}, Case{19, false}}) {
     SCOPED_TRACE(k.group);
     const float z = float(k.group) * 10.0f;
     PPxController* c = MakeController(PPxController::kCapsule, PVec3{0.0f, 0.0f, z},
@@ -119,9 +120,9 @@ TEST_F(PPxControllerTest, OnlyGroupsFourSixAndTwentyTwoStopItAndHitsAreThrown) {
     if (k.blocks) {
       EXPECT_NEAR(x, 3.0f - 0.25f - 0.51f, 0.02f);
       EXPECT_GT(log.Count(ePhysicsEvent::eControllerHitShape), 0);
-      EXPECT_EQ(log.heard.back().id, ePhysicsEvent::eControllerHitShape);
-      EXPECT_EQ(log.nodes.back().first, c);
-      EXPECT_EQ(log.nodes.back().second, wallNode);
+      const auto hit = std::size_t(log.Last(ePhysicsEvent::eControllerHitShape));
+      EXPECT_EQ(log.nodes[hit].first, c);
+      EXPECT_EQ(log.nodes[hit].second, wallNode);
     } else {
       EXPECT_GT(x, 4.0f);
       EXPECT_EQ(log.Count(ePhysicsEvent::eControllerHitShape), 0);

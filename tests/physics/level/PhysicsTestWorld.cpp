@@ -8,6 +8,7 @@
 #include "engine/PEventTypes.h"
 #include "engine/PSettings.h"
 #include "physics/PPxGlue.h"
+#include "physics/level/PLevelPhysicsServices.h"
 #include "physics/level/PPxParams.h"
 #include "engine/game/IMainGroupView.h"
 #include "registry/RegisterTypes.h"
@@ -77,6 +78,15 @@ void EventLog::Watch(PDNode* node) {
   node->RegisterEventGroupListener(ePhysicsEvent::kGroupId, g_relays.back().get());
 }
 
+int EventLog::Last(int id) const {
+  for (int i = int(heard.size()) - 1; i >= 0; --i) {
+    if (heard[std::size_t(i)].id == id) {
+      return i;
+    }
+  }
+  return -1;
+}
+
 int EventLog::Count(int id) const {
   int n = 0;
   for (const Heard& h : heard) {
@@ -116,6 +126,7 @@ void LevelFixture::SetUp() {
   m_view = std::make_unique<View>();
   InstallLevelContents(m_contents.get());
   InstallMainGroupView(m_view.get());
+  InstallLevelPhysicsServices(true);
 }
 
 void LevelFixture::TearDown() {
@@ -130,6 +141,7 @@ void LevelFixture::TearDown() {
     delete m_view->level;
     m_view->level = nullptr;
   }
+  InstallLevelPhysicsServices(false);
   InstallMainGroupView(nullptr);
   InstallLevelContents(nullptr);
   ListsFolder::TearDown();
@@ -149,6 +161,11 @@ PCharacter* LevelFixture::MakeCharacter(const char* refName, const PVec3& at) {
   character->SetName(refName);
   character->AttachCharRef(charRef);
   return character;
+}
+
+void LevelFixture::Init(PCharacter& character) {
+  character.InitOnce(&character);
+  character.PostInitOnce(&character);
 }
 
 PObject* LevelFixture::AddObject(PCharacter& character, const char* name, PVec3 min, PVec3 max) {
@@ -172,10 +189,12 @@ PxRigidActor* LevelFixture::AddStaticBox(const PxVec3& centre, const PxVec3& hal
 }
 
 void LevelFixture::Step(float dt) {
+  // The step in flight is computed first: the workers' pace never decides what a frame does.
   PLevelPhysics& physics = *GetMainGroupLevelPhysics();
+  if (physics.IsStepInFlight()) {
+    physics.GetStepper()->Wait(*physics.GetScene(), true);
+  }
   physics.FrameMove(dt);
-  physics.FinishStep();
-  physics.PostSimulate(dt);
 }
 
 namespace {

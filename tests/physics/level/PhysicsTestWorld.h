@@ -14,6 +14,9 @@
 
 namespace phystest {
 
+// The frame time of the tests.
+inline constexpr float kDt = 1.0f / 60.0f;
+
 // Every class registered once, physics enabled and unpaused.
 void Prepare();
 
@@ -51,6 +54,8 @@ class EventLog : public PDNode {
   // Listens to the physics group on the node, noting the node as receiver.
   void Watch(PDNode* node);
   int Count(int id) const;
+  // The index of the last event of the id heard, or -1.
+  int Last(int id) const;
   std::vector<Heard> heard;
   // Per heard event: a record's two nodes and force as they were when it was heard (records
   // may not outlive their event); null and 0 for other parameters.
@@ -82,12 +87,14 @@ class LevelFixture : public ListsFolder {
   PLevelPhysics& Level(const char* name = "levelTest");
   // A character with a char ref of that name at the position.
   PCharacter* MakeCharacter(const char* refName, const PVec3& at = PVec3{0.0f, 0.0f, 0.0f});
+  // Initialises the character and everything in it, as the level does.
+  static void Init(PCharacter& character);
   // A child object of the character named so, with that local box.
   PObject* AddObject(PCharacter& character, const char* name, PVec3 min, PVec3 max);
   // A static box actor of the scene in the group, its node as user data.
   PxRigidActor* AddStaticBox(const PxVec3& centre, const PxVec3& half, int group,
                              PNode* node = nullptr);
-  // One step of dt, finished, and its results applied as the level does.
+  // One frame of the level physics: the step in flight finished and applied, the next started.
   void Step(float dt = 1.0f / 60.0f);
 
   std::vector<POCharRef*> charRefs;
