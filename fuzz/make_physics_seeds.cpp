@@ -40,8 +40,10 @@ int main(int argc, char** argv) {
   bool ok = true;
   // Every class with its table filled in, each by type id.
   for (const char* className :
-       {"PPxMaterialParams", "PPxMaterialHitParams", "PPxDamageTypeParams", "PPxParams", "PPxFluid",
-        "PPxFluidEmitter", "PPxCallbackHandler", "PLevelApex", "PLevelPhysics"}) {
+       {"PPxMaterialParams", "PPxMaterialHitParams", "PPxDamageTypeParams", "PPxParams",
+        "PPxController", "PPxForceField", "PPxBasicForceField", "PPxExplosion", "PPxMagnetField",
+        "PPxFluid", "PPxFluidEmitter", "PPxCallbackHandler", "PLevelApex", "PLevelPhysics",
+        "PPxTouchMagnet"}) {
     std::unique_ptr<PNode> node = Make(className);
     if (node == nullptr) {
       return 1;
@@ -54,6 +56,12 @@ int main(int argc, char** argv) {
     Set(*node, "RandomPosition", PVec3{1.0f, 2.0f, 3.0f});
     Set(*node, "ScriptClassName", "script");
     Set(*node, "RelaxDuration", 2.0f);
+    Set(*node, "StepOffset", 0.25f);
+    Set(*node, "ConstantForce", PVec3{1.0f, 0.0f, -1.0f});
+    Set(*node, "TransformName", "blastCentre");
+    Set(*node, "Trigger", 1);
+    Set(*node, "MagnetActorName", "magnetBody");
+    Set(*node, "MagnetOn", 1);
     ok = ok && SaveNodeRecord(*node, false, folder + "/" + className + ".bin");
   }
   // Damage types in their list, by id and by class name.

@@ -69,9 +69,10 @@ class PPxFieldsTest : public phystest::LevelFixture {
     PPxParams record;
     record.Clear();
     record.SetNodes(&actor, sphere);
-    blast.OnEvent(ePhysicsEvent::kGroupId,
-                  entered ? ePhysicsEvent::ePhysicsTriggerEntered : ePhysicsEvent::ePhysicsTriggerLeft,
-                  nullptr, &record);
+    blast.OnEvent(
+        ePhysicsEvent::kGroupId,
+        entered ? ePhysicsEvent::ePhysicsTriggerEntered : ePhysicsEvent::ePhysicsTriggerLeft,
+        nullptr, &record);
   }
   const std::vector<PPxForceBuffer::Entry>& Forces() {
     return GetMainGroupLevelPhysics()->GetForceBuffer().WriteForces();
