@@ -8,6 +8,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 # program joins by its name here.
 set(KORVANTA_TSAN_TESTS
   gfx_particle_sim_tests
+  platform_px_thread_tests
 )
 add_custom_target(tsan_tests)
 

@@ -2,11 +2,11 @@
 #include "core/PString.h"
 #include "core/PVector.h"
 #include "engine/PNodeHandle.h"
+#include "physics/level/PPxActor.h"
 #include "scene/nodes/IPxNodes.h"
 #include "scene/nodes/PNodeHandleArray.h"
 
 class PLevelPhysics;
-class PPxActor;
 class PPxParams;
 
 // The base of the force fields of a character: a state machine (INIT, INACTIVE, ACTIVE) whose

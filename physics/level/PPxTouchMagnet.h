@@ -4,9 +4,9 @@
 
 #include "core/PString.h"
 #include "engine/PNodeHandle.h"
+#include "physics/level/PPxActor.h"
 #include "engine/PStateMachine.h"
 
-class PPxActor;
 class PxJoint;
 
 // One actor a touch magnet picked up: the actor, its group before, and the joints the tools

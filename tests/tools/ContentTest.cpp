@@ -173,6 +173,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   // The park's crates.
   models.push_back(citygen::kCrateModel);
   expected.insert(level + "characters/textures/" + citygen::kCrateModel + "_side.dds");
+  // The blast among them: its trigger sphere's model and the companion with its explosion.
+  models.push_back(citygen::kPushModel);
+  expected.insert(level + "characters/textures/" + citygen::kPushModel + "_skin.dds");
+  expected.insert(level + "characters/" + citygen::kPushModel + ".xml");
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");

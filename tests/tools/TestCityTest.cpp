@@ -46,6 +46,8 @@
 #include "tools/TestCityLoad.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
+#include "physics/level/PLevelPhysicsServices.h"
+#include "physics/level/PPxForceField.h"
 
 namespace fs = std::filesystem;
 
@@ -311,14 +313,19 @@ TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {
   };
   // Actors made while a step was in flight join the scene after it.
   frames(2);
-  // The ground's plane and one box per building stand still; the crates move.
+  // The ground's plane and one box per building stand still; the crates move, and the park's
+  // blast has its kinematic trigger sphere.
   EXPECT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC),
             PxU32(citygen::GetBuildings().size() + 1));
-  ASSERT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 4u);
-  PxRigidActor* crates[4] = {};
-  scene.getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC, crates, 4);
+  ASSERT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 5u);
+  PxRigidActor* crates[5] = {};
+  scene.getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC, crates, 5);
+  if (crates[0]->IsKinematic()) {
+    std::swap(crates[0], crates[1]);
+  }
   auto* crate = static_cast<PPxActor*>(static_cast<PNode*>(crates[0]->userData));
   ASSERT_NE(crate, nullptr);
+  EXPECT_STREQ(crate->GetName(), "body");
   EXPECT_EQ(crate->GetGroup(), 0);
   frames(30);  // past the relax phase
   // A crate lifted 3 m falls back onto the ground, and its node follows it.
@@ -331,6 +338,76 @@ TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {
   crate->GetWorldPosition(at);
   EXPECT_NEAR(at.y, 0.5f, 0.1f) << "the node follows its body";
   EXPECT_NEAR(at.x, body->getGlobalPose().p.x, 0.05f);
+}
+
+// The script's blast in the park: its explosion grows its kinematic trigger sphere from its
+// centre over its duration; every crate around it enters the sphere once (and is pushed while
+// inside), and the sphere is hidden again when the run ends.
+TEST_P(TestCityLoadTest, TheParksBlastReachesEveryCrateOnce) {
+  // As the game installs it: groups join the level physics' post-physics lists.
+  InstallLevelPhysicsServices(true);
+  struct Uninstall {
+    ~Uninstall() { InstallLevelPhysicsServices(false); }
+  } uninstall;
+  PLevel* level = LoadCity(GetParam());
+  ASSERT_NE(level, nullptr);
+  PLevelPhysics* physics = GetLevelPhysicsOf(level);
+  ASSERT_NE(physics, nullptr);
+  auto* ref = dynamic_cast<POCharRef*>(
+      level->GetMainGroup()->GetObjectByName(citygen::GetCharRefName(citygen::kPushModel).c_str()));
+  ASSERT_NE(ref, nullptr);
+  ASSERT_NE(ref->GetCharacter(), nullptr);
+  auto* blast =
+      dynamic_cast<PPxExplosion*>(ref->GetCharacter()->GetNodeByName(citygen::kPushBlast));
+  ASSERT_NE(blast, nullptr);
+  PPxActor* sphere = blast->GetTriggerSphere();
+  ASSERT_NE(sphere, nullptr);
+  EXPECT_EQ(sphere->GetKinematic(), 1);
+  EXPECT_EQ(sphere->GetTriggerShape(), 1);
+  EXPECT_STREQ(sphere->GetDamageTypeName(), "Explosion");
+  std::vector<PPxActor*> crates;
+  for (int i = 0;; ++i) {
+    auto* crateRef = dynamic_cast<POCharRef*>(level->GetMainGroup()->GetObjectByName(
+        (std::string(citygen::kCrateModel) + std::to_string(i) + "Ref").c_str()));
+    if (crateRef == nullptr) {
+      break;
+    }
+    auto* body = dynamic_cast<PPxActor*>(crateRef->GetCharacter()->GetObjectByName("body"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_FLOAT_EQ(body->GetTouchForceThreshold(), citygen::kCrateToughness);
+    crates.push_back(body);
+  }
+  ASSERT_EQ(crates.size(), 4u);
+  auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      if (physics->IsStepInFlight()) {
+        physics->GetStepper()->Wait(*physics->GetScene(), true);
+      }
+      level->FrameMove(1.0f / 60.0f);
+    }
+  };
+  frames(30);                        // past the relax phase
+  blast->EventIn("trigger", blast);  // as the level's script does
+  EXPECT_EQ(blast->GetStateIndex(), PPxForceField::kActive);
+  EXPECT_TRUE(blast->IsPending()) << "set off mid-step: it starts after the step";
+  frames(1);
+  const PVec3 spot = citygen::GetPushPosition();
+  EXPECT_NEAR(blast->GetCentre().x, spot.x, 1e-3f);
+  EXPECT_NEAR(blast->GetCentre().z, spot.z, 1e-3f);
+  int reached = 0;
+  for (int frame = 0; frame < int(citygen::kPushDuration * 60.0f); ++frame) {
+    frames(1);
+    reached = std::max(reached, blast->GetTouchedActors().GetCount());
+  }
+  for (PPxActor* crate : crates) {
+    EXPECT_TRUE(blast->GetTouchedActors().Contains(crate)) << "within the blast's radius";
+  }
+  EXPECT_EQ(blast->GetPushedActors().GetCount(), 4) << "the crates, not the static ground";
+  EXPECT_GE(reached, 4);
+  frames(30);
+  EXPECT_FALSE(blast->IsRunning());
+  EXPECT_EQ(sphere->GetVisible(), 0);
+  EXPECT_EQ(blast->GetTouchedActors().GetCount(), 0) << "emptied when the run ends";
 }
 
 // The level octree culls a char ref by its character's box: each building's is its model's

@@ -7,10 +7,12 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "audio/nodes/PSoundBehaviours.h"
 #include "gamemodule/PLevelLocation.h"
+#include "physics/level/PPxForceField.h"
 #include "scene/chars/POCharRef.h"
 #include "gfx/camera/PCamera.h"
 #include "gamemodule/PMenuCharacter.h"
@@ -242,10 +244,11 @@ struct SModelMaterial {
 // With a part name the atomic hangs from a child frame of that name at partOffset instead.
 // The physics body of a model: its part frame becomes a physics actor ("PPxActor") whose own
 // collision shape is the model's mesh, with these int attributes given as the frame's user
-// data (shape kind, static flag).
+// data (shape kind, static flag) and these float attributes likewise.
 struct SModelBody {
   bool present = false;
   std::vector<std::pair<const char*, int32_t>> ints;
+  std::vector<std::pair<const char*, float>> floats;
 };
 
 RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
@@ -269,6 +272,11 @@ RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
         const int index =
             RwFrame::AddUserDataArray(holder, attribute, RpUserDataArray::kFormatInt, 1);
         RpUserDataArray::SetInt(RwFrame::GetUserDataArray(holder, index), 0, value);
+      }
+      for (const auto& [attribute, value] : body.floats) {
+        const int index =
+            RwFrame::AddUserDataArray(holder, attribute, RpUserDataArray::kFormatFloat, 1);
+        RpUserDataArray::SetFloat(RwFrame::GetUserDataArray(holder, index), 0, value);
       }
       shapeClass = "PxShape";
     }
@@ -452,34 +460,66 @@ void WriteSignAnimation(PTokenWriter& w) {
 
 bool SaveDocument(TiXmlDocument& document, const std::string& path);
 
-// The sign's companion "characters/citySign.xml": the entity whose behaviour is the
-// character's player, looping the clip from the start of the level.
-bool WriteSignEntities(const std::string& folder) {
-  auto* player = PAniPlayer::CreateNamed("aniPlayer");
-  player->SetAniControlTarget("aniControl");
-  player->SetLoop(true);
-  player->SetPlay(true);
+// A model's companion "characters/<model>.xml": one entity whose behaviour (written under its
+// type name) joins the character.
+bool WriteBehaviourCompanion(const std::string& folder, const char* model, PNode& node,
+                             const char* type) {
   TiXmlElement behaviour("behaviour");
-  behaviour.SetAttribute("type", "AniPlayer");
-  behaviour.SetAttribute("name", "aniPlayer");
-  bool ok = WriteNodeAttributesXml(player, &behaviour);
-  delete player;
+  behaviour.SetAttribute("type", type);
+  behaviour.SetAttribute("name", node.GetName());
+  const bool ok = WriteNodeAttributesXml(&node, &behaviour);
   TiXmlElement behaviours("Behaviours");
   behaviours.InsertEndChild(behaviour);
   TiXmlElement entity("entity");
-  entity.SetAttribute("name", (std::string(kSignModel) + "Entity").c_str());
+  entity.SetAttribute("name", (std::string(model) + "Entity").c_str());
   entity.InsertEndChild(behaviours);
   TiXmlElement root("layerEntities");
   root.InsertEndChild(entity);
   TiXmlDocument document;
   document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
   document.InsertEndChild(root);
-  return SaveDocument(document, folder + "characters/" + kSignModel + ".xml") && ok;
+  return SaveDocument(document, folder + "characters/" + model + ".xml") && ok;
+}
+
+// The sign's companion: the entity whose behaviour is the character's player, looping the
+// clip from the start of the level.
+bool WriteSignEntities(const std::string& folder) {
+  std::unique_ptr<PAniPlayer> player(PAniPlayer::CreateNamed("aniPlayer"));
+  player->SetAniControlTarget("aniControl");
+  player->SetLoop(true);
+  player->SetPlay(true);
+  return WriteBehaviourCompanion(folder, kSignModel, *player, "AniPlayer");
+}
+
+// The blast's companion: its physics explosion, centred where its trigger sphere starts (the
+// model's origin), reaching the crates around it over its duration.
+bool WritePushEntities(const std::string& folder) {
+  std::unique_ptr<PPxExplosion> blast(PPxExplosion::CreateNamed(kPushBlast));
+  blast->m_radius = kPushRadius;
+  blast->m_duration = kPushDuration;
+  blast->m_touchForce = kPushTouchForce;
+  blast->SetForce(2000.0f);
+  blast->m_transformName = "triggerSphere";
+  return WriteBehaviourCompanion(folder, kPushModel, *blast, "PxExplosion");
 }
 
 TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* text);
 // Whether the city being written gives its buildings bodies (see WriteTestCity).
 bool g_buildingBodies = true;
+
+// A model's companion "characters/<model>.xml": one entity of the definition, whose behaviours
+// join the character.
+bool WriteCompanion(const std::string& folder, const char* model, const char* definition) {
+  TiXmlDocument companion;
+  companion.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
+  TiXmlElement entities("layerEntities");
+  TiXmlElement entity("entity");
+  entity.SetAttribute("name", (std::string(model) + "Entity").c_str());
+  TextElement(&entity, "ExtendedEntityNames", definition);
+  entities.InsertEndChild(entity);
+  companion.InsertEndChild(entities);
+  return SaveDocument(companion, folder + "characters/" + model + ".xml");
+}
 
 bool WriteModels(const std::string& folder) {
   bool ok = true;
@@ -504,7 +544,7 @@ bool WriteModels(const std::string& folder) {
                     {{facade, facade}, {roof, roof}},
                     {{facade, MakeFacade(b.wall)}, {roof, MakeRoof()}},
                     SModelPart{"Mesh", "body", PVec3{0.0f, 0.0f, 0.0f}, nullptr, -1,
-                               SModelBody{g_buildingBodies, {{"PxShape", 3}}}}) &&
+                               SModelBody{g_buildingBodies, {{"PxShape", 3}}, {}}}) &&
          ok;
   }
   {
@@ -529,8 +569,22 @@ bool WriteModels(const std::string& folder) {
     ok = WriteModel(folder, kCrateModel, Lowered(BuildingMesh(crate), kCrateHalf), kLitModelFlags,
                     {{sides, sides}, {sides, sides}}, {{sides, MakeFacade(wood)}},
                     SModelPart{"Mesh", "body", PVec3{0.0f, 0.0f, 0.0f}, nullptr, -1,
-                               SModelBody{true, {{"PxShape", 3}, {"Static", 0}}}}) &&
+                               SModelBody{true,
+                                          {{"PxShape", 3}, {"Static", 0}},
+                                          {{"TouchForceThreshold", kCrateToughness}}}}) &&
          ok;
+    // The blast's trigger sphere: a dynamic sphere body (its mesh a 1 m box) that triggers;
+    // the explosion makes it kinematic and grows it.
+    const SBuilding sphere{kPushModel, PVec3{0, 0, 0}, 0.5f, 0.5f, 1.0f, {150, 105, 60}};
+    const std::string skin = std::string(kPushModel) + "_skin";
+    ok = WriteModel(
+             folder, kPushModel, Lowered(BuildingMesh(sphere), 0.5f), kLitModelFlags,
+             {{skin, skin}, {skin, skin}}, {{skin, MakeFacade(wood)}},
+             SModelPart{
+                 "Mesh", "triggerSphere", PVec3{0.0f, 0.0f, 0.0f}, nullptr, -1,
+                 SModelBody{true, {{"PxShape", 1}, {"Static", 0}, {"TriggerShape", 1}}, {}}}) &&
+         ok;
+    ok = WritePushEntities(folder) && ok;
   }
   // The ground's body is a static plane (the default shape kind) through its origin.
   ok = WriteModel(folder, kGroundModel, GroundMesh(), kLitModelFlags,
@@ -541,7 +595,7 @@ bool WriteModels(const std::string& folder) {
                    {kTextureStreet, MakeStreetLines()},
                    {kTextureGrass, MakeGrass()}},
                   SModelPart{"Mesh", "groundBody", PVec3{0.0f, 0.0f, 0.0f}, nullptr, -1,
-                             SModelBody{true, {}}}) &&
+                             SModelBody{true, {}, {}}}) &&
        ok;
   // "skyDomeMat" keeps the dome out of the shadows.
   ok = WriteModel(folder, kSkyModel, SkyMesh(), kMeshFlags, {{"skyDomeMat", kTextureSky}},
@@ -555,28 +609,12 @@ bool WriteModels(const std::string& folder) {
        ok;
   // Its scene file's entity companion: one entity of the smoke definition, whose behaviours
   // join the character.
-  TiXmlDocument companion;
-  companion.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
-  TiXmlElement entities("layerEntities");
-  TiXmlElement entity("entity");
-  entity.SetAttribute("name", (std::string(kSmokeModel) + "Entity").c_str());
-  TextElement(&entity, "ExtendedEntityNames", kSmokeEntity);
-  entities.InsertEndChild(entity);
-  companion.InsertEndChild(entities);
-  ok = SaveDocument(companion, folder + "characters/" + kSmokeModel + ".xml") && ok;
+  ok = WriteCompanion(folder, kSmokeModel, kSmokeEntity) && ok;
   // The explosion: a burst of sprites of the same puff, tuned by its own definition.
   ok = WriteModel(folder, kBlastModel, puff, kMeshFlags, {{"blastMat", kTextureSmoke}},
                   {{kTextureSmoke, MakeSmokePuff()}}, SModelPart{"ParticleEmitter"}) &&
        ok;
-  TiXmlDocument blastCompanion;
-  blastCompanion.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
-  TiXmlElement blastEntities("layerEntities");
-  TiXmlElement blastEntity("entity");
-  blastEntity.SetAttribute("name", (std::string(kBlastModel) + "Entity").c_str());
-  TextElement(&blastEntity, "ExtendedEntityNames", kBlastEntity);
-  blastEntities.InsertEndChild(blastEntity);
-  blastCompanion.InsertEndChild(blastEntities);
-  ok = SaveDocument(blastCompanion, folder + "characters/" + kBlastModel + ".xml") && ok;
+  ok = WriteCompanion(folder, kBlastModel, kBlastEntity) && ok;
   RpAtomic::EmptyInstanceTable();
   return ok;
 }
@@ -653,6 +691,7 @@ bool WriteSceneFile(const std::string& path) {
     charRef(b.name, PVec3{b.position.x, b.position.y + b.height * 0.5f, b.position.z});
   }
   charRef(kSmokeModel, GetSmokePosition());
+  charRef(kPushModel, GetPushPosition());
   const std::vector<PVec3> crates = GetCratePositions();
   for (std::size_t i = 0; i < crates.size(); ++i) {
     w.Begin("CharacterRef", (std::string(kCrateModel) + std::to_string(i) + "Ref").c_str());
@@ -752,20 +791,29 @@ void AddBlastNodes(PLayer* layer) {
 }
 
 // The level's script class of the starter: once the layer is initialised it switches the
-// explosion's trigger to play.
+// explosion's trigger to play and sets off the physics blast among the crates.
 bool WriteBlastScript(const std::string& dataRoot) {
   const std::string path = dataRoot + "startupScripts/" + kBlastStarterClass + ".py";
   std::error_code error;
   std::filesystem::create_directories(dataRoot + "startupScripts", error);
   std::ofstream out(path, std::ios::binary);
-  out << "# Starts the explosion of the level \"" << kLevelName << "\" once its layer is set up.\n"
+  out << "# Starts the explosion of the level \"" << kLevelName << "\" once its layer is set up,\n"
+      << "# and the physics blast of the park with it.\n"
       << "import torva\n\n\n"
       << "class " << kBlastStarterClass << "(ScriptObject):\n"
       << "    def PostInitOnce(self):\n"
       << "        level = torva.GetCurrentLevel()\n"
       << "        trigger = level.GetDNodeByName(\"" << kBlastTrigger << "\") if level else None\n"
       << "        if trigger:\n"
-      << "            trigger.SetPlay(1)\n";
+      << "            trigger.SetPlay(1)\n"
+      << "        group = level.GetMainGroup() if level else None\n"
+      << "        ref = group.GetNodeByName(\"" << GetCharRefName(kPushModel)
+      << "\") if group else None\n"
+      << "        character = ref.GetCharacter() if ref else None\n"
+      << "        blast = character.GetNodeByName(\"" << kPushBlast
+      << "\") if character else None\n"
+      << "        if blast:\n"
+      << "            blast.EventIn(\"trigger\", blast)\n";
   out.close();
   return (out.good() && !out.fail()) || Failed(path);
 }
