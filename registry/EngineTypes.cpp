@@ -22,6 +22,7 @@
 #include "anim/play/PDynamic.h"
 #include "anim/play/PFullInstanceAni.h"
 #include "anim/play/PIMapObject.h"
+#include "physics/level/PIMapTorvaPhysics.h"
 #include "anim/play/PTransformBehaviours.h"
 #include "engine/PBehaviour.h"
 #include "engine/PBehaviourTriggerState.h"
@@ -372,4 +373,6 @@ void RegisterInputMapCreators() {
   PInputMapperMaster& master = *GetInputMapperMaster();
   master.Remove(&GetEngineMapCreator());
   master.Add(&GetEngineMapCreator());
+  master.Remove(&GetPhysicsMapCreator());
+  master.Add(&GetPhysicsMapCreator());
 }

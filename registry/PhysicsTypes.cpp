@@ -1,5 +1,6 @@
 #include <array>
 
+#include "physics/level/PIMapTorvaPhysics.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
 #include "physics/level/PPxController.h"
@@ -41,7 +42,24 @@ const std::array kPhysicsClasses = {
     Physics<PPxTouchMagnet>(),
 };
 
+template <class C>
+constexpr auto PhysicsMap() {
+  return PModuleClass<kPhysicsImportMapTypeList, C>();
+}
+
+const std::array kPhysicsImportMaps = {
+    PhysicsMap<PIMapPxJoint>(),         PhysicsMap<PIMapPxFixedJoint>(),
+    PhysicsMap<PIMapPxDistanceJoint>(), PhysicsMap<PIMapPxD6Joint>(),
+    PhysicsMap<PIMapDebrisSwitch>(),
+};
+
 }  // namespace
+
+PModuleClasses GetPhysicsImportMaps() {
+  return {&kPhysicsImportMapTypeList, kPhysicsImportMaps.data(), int(kPhysicsImportMaps.size())};
+}
+
+void RegisterPhysicsImportMapTypes() { BindModuleClasses(GetPhysicsImportMaps()); }
 
 PModuleClasses GetPhysicsClasses() {
   return {&kPhysicsTypeList, kPhysicsClasses.data(), int(kPhysicsClasses.size())};

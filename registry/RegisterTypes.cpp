@@ -58,6 +58,7 @@ void RegisterAllTypes() {
   RegisterEngineTypes();
   RegisterPhysicsTypes();
   RegisterEngineImportMapTypes();
+  RegisterPhysicsImportMapTypes();
   RegisterGameModuleTypes();
   RegisterScriptTypes();
   RegisterInputMapCreators();

@@ -119,6 +119,9 @@ class LevelFixture::View : public IMainGroupView {
   PLevel* level = nullptr;
 };
 
+LevelFixture::LevelFixture() = default;
+LevelFixture::~LevelFixture() = default;
+
 void LevelFixture::SetUp() {
   Prepare();
   WriteLists(DefaultMaterials(), DefaultHits(), DefaultDamage());

@@ -82,6 +82,8 @@ std::string DefaultDamage();
 // made for a test (each held by its own char ref, all cleaned up at the end).
 class LevelFixture : public ListsFolder {
  protected:
+  LevelFixture();
+  ~LevelFixture() override;
   void SetUp() override;
   void TearDown() override;
   PLevelPhysics& Level(const char* name = "levelTest");
