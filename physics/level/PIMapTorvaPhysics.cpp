@@ -10,10 +10,13 @@
 
 namespace {
 
-constexpr const char* kJointAttributes[PIMapPxJoint::kSlotCount] = {
-    "Enabled",           "Breakable",          "EnableCollisions",
-    "BreakableMaxForce", "BreakableMaxTorque", "GlueWithinOwnCharacterOnly",
-    "ConnectAlways2DynamicActors"};
+constexpr const char* kJointAttributes[PIMapPxJoint::kSlotCount] = {"Enabled",
+                                                                    "Breakable",
+                                                                    "EnableCollisions",
+                                                                    "BreakableMaxForce",
+                                                                    "BreakableMaxTorque",
+                                                                    "GlueWithinOwnCharacterOnly",
+                                                                    "ConnectAlways2DynamicActors"};
 constexpr bool kJointBool[PIMapPxJoint::kSlotCount] = {true, true, true, false, false, true, true};
 
 bool Is(const char* name, const char* attribute) {

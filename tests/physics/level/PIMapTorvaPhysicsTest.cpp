@@ -19,11 +19,11 @@ TEST(PIMapTorvaPhysicsTest, EachPhysicsTypeGetsItsMapAndOthersNone) {
     const char* type;
     const char* map;
   };
-  for (const Case& c : {Case{"PPxJoint", "PIMapPxJoint"}, Case{"PPxFixedJoint", "PIMapPxFixedJoint"},
-                        Case{"PPxDistanceJoint", "PIMapPxDistanceJoint"},
-                        Case{"PPxD6Joint", "PIMapPxD6Joint"},
-                        Case{"PDebrisSwitch", "PIMapDebrisSwitch"}, Case{"PPxActor", nullptr},
-                        Case{"PObject", nullptr}}) {
+  for (const Case& c :
+       {Case{"PPxJoint", "PIMapPxJoint"}, Case{"PPxFixedJoint", "PIMapPxFixedJoint"},
+        Case{"PPxDistanceJoint", "PIMapPxDistanceJoint"}, Case{"PPxD6Joint", "PIMapPxD6Joint"},
+        Case{"PDebrisSwitch", "PIMapDebrisSwitch"}, Case{"PPxActor", nullptr},
+        Case{"PObject", nullptr}}) {
     SCOPED_TRACE(c.type);
     std::unique_ptr<PIMap> map(creator.CreateMap(PTypeIdOf(c.type)));
     if (c.map == nullptr) {
