@@ -10,6 +10,7 @@ set(KORVANTA_TSAN_TESTS
   gfx_particle_sim_tests
   physics_step_tests
   gfx_image_layer_threads_tests
+  platform_px_thread_tests
 )
 add_custom_target(tsan_tests)
 

@@ -60,7 +60,13 @@ int main(int argc, char** argv) {
                                 "PPxWheel",
                                 "PVehiclePath",
                                 "PPathDriver",
-                                "PDriverTrigger"}) {
+                                "PDriverTrigger",
+                                "PPxController",
+                                "PPxForceField",
+                                "PPxBasicForceField",
+                                "PPxExplosion",
+                                "PPxMagnetField",
+                                "PPxTouchMagnet"}) {
     std::unique_ptr<PNode> node = Make(className);
     if (node == nullptr) {
       return 1;
@@ -87,6 +93,12 @@ int main(int argc, char** argv) {
     Set(*node, "CurveName", "street");
     Set(*node, "MinStopActorSize", 4.0f);
     Set(*node, "TriggerEndState", "PPxVehicle::DESTROYED");
+    Set(*node, "StepOffset", 0.25f);
+    Set(*node, "ConstantForce", PVec3{1.0f, 0.0f, -1.0f});
+    Set(*node, "TransformName", "blastCentre");
+    Set(*node, "Trigger", 1);
+    Set(*node, "MagnetActorName", "magnetBody");
+    Set(*node, "MagnetOn", 1);
     ok = ok && SaveNodeRecord(*node, false, folder + "/" + className + ".bin");
   }
   // Damage types in their list, by id and by class name.

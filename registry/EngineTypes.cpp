@@ -22,6 +22,7 @@
 #include "anim/play/PDynamic.h"
 #include "anim/play/PFullInstanceAni.h"
 #include "anim/play/PIMapObject.h"
+#include "physics/level/PIMapTorvaPhysics.h"
 #include "anim/play/PTransformBehaviours.h"
 #include "engine/PBehaviour.h"
 #include "engine/PBehaviourTriggerState.h"
@@ -393,7 +394,8 @@ void RegisterEngineImportMapTypes() { BindModuleClasses(GetEngineImportMaps()); 
 void RegisterInputMapCreators() {
   // Once, however often the registration runs.
   PInputMapperMaster& master = *GetInputMapperMaster();
-  PIMapCreato* const creators[] = {&GetEngineMapCreator(), &GetGameModuleMapCreator()};
+  PIMapCreato* const creators[] = {&GetEngineMapCreator(), &GetGameModuleMapCreator(),
+                                   &GetPhysicsMapCreator()};
   for (PIMapCreato* creator : creators) {
     master.Remove(creator);
     master.Add(creator);

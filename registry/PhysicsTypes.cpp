@@ -2,8 +2,12 @@
 
 #include "physics/level/PActorHealthSwitch.h"
 #include "physics/level/PDebrisSwitch.h"
+#include "physics/level/PIMapTorvaPhysics.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
+#include "physics/level/PPxController.h"
+#include "physics/level/PPxForceField.h"
+#include "physics/level/PPxTouchMagnet.h"
 #include "physics/level/PPxFluid.h"
 #include "physics/level/PPxJoint.h"
 #include "physics/level/PPxShape.h"
@@ -39,6 +43,11 @@ const std::array kPhysicsClasses = {
     Physics<PPxD6Joint>(),
     Physics<PPxVehicle>(),
     Physics<PPxWheel>(),
+    Physics<PPxController>(),
+    Physics<PPxForceField>(),
+    Physics<PPxBasicForceField>(),
+    Physics<PPxExplosion>(),
+    Physics<PPxMagnetField>(),
     Physics<PPxCallbackHandler>(),
     Physics<PLevelPhysics>(),
     Physics<PPxFluid>(),
@@ -50,9 +59,27 @@ const std::array kPhysicsClasses = {
     Physics<PVehiclePath>(),
     Physics<PPathDriver>(),
     Physics<PDriverTrigger>(),
+    Physics<PPxTouchMagnet>(),
+};
+
+template <class C>
+constexpr auto PhysicsMap() {
+  return PModuleClass<kPhysicsImportMapTypeList, C>();
+}
+
+const std::array kPhysicsImportMaps = {
+    PhysicsMap<PIMapPxJoint>(),         PhysicsMap<PIMapPxFixedJoint>(),
+    PhysicsMap<PIMapPxDistanceJoint>(), PhysicsMap<PIMapPxD6Joint>(),
+    PhysicsMap<PIMapDebrisSwitch>(),
 };
 
 }  // namespace
+
+PModuleClasses GetPhysicsImportMaps() {
+  return {&kPhysicsImportMapTypeList, kPhysicsImportMaps.data(), int(kPhysicsImportMaps.size())};
+}
+
+void RegisterPhysicsImportMapTypes() { BindModuleClasses(GetPhysicsImportMaps()); }
 
 PModuleClasses GetPhysicsClasses() {
   return {&kPhysicsTypeList, kPhysicsClasses.data(), int(kPhysicsClasses.size())};

@@ -57,6 +57,7 @@ void RegisterAllTypes() {
   RegisterEngineTypes();
   RegisterPhysicsTypes();
   RegisterEngineImportMapTypes();
+  RegisterPhysicsImportMapTypes();
   RegisterGameModuleTypes();
   RegisterCementTypes();
   RegisterScriptTypes();

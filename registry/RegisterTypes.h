@@ -16,13 +16,15 @@ void RegisterEngineTypes();
 void RegisterEngineImportMapTypes();
 // The physics module's built classes, after the engine's.
 void RegisterPhysicsTypes();
+// The physics module's import maps, after the engine's.
+void RegisterPhysicsImportMapTypes();
 // The script binding sets, after every class is bound: engine, physics, game module, level
 // editor, game, each over its module's whole ordered list (a class not built has its module
 // functions but no method table).
 void RegisterScriptTypes();
-// The input-map creators with the input-mapper master, after every class: the engine's, then
-// the game module's (the modules not built yet have none). Registering again keeps one entry
-// per creator.
+// The input-map creators with the input-mapper master, after every class: the engine's, the
+// game module's, then the physics module's (the modules not built yet have none). Registering
+// again keeps one entry per creator.
 void RegisterInputMapCreators();
 
 // The built classes of one module, in any order, with the module's ordered name list.
@@ -44,6 +46,7 @@ constexpr auto PModuleClass() {
 PModuleClasses GetEngineClasses();
 PModuleClasses GetEngineImportMaps();
 PModuleClasses GetPhysicsClasses();
+PModuleClasses GetPhysicsImportMaps();
 // The game module's built classes, and their binding (after the engine's classes).
 PModuleClasses GetGameModuleClasses();
 void RegisterGameModuleTypes();

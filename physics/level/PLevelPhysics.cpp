@@ -16,6 +16,7 @@
 #include "engine/game/IMainGroupView.h"
 #include "engine/game/PGameStateBase.h"
 #include "gfx/PRessourceMaster.h"
+#include "physics/level/PPxController.h"
 #include "physics/level/PPxMaterialTables.h"
 #include "platform/os/OsClock.h"
 #include "platform/px/PxJoint.h"
@@ -57,6 +58,7 @@ constexpr PxU32 kMaxSettled = 8192;
 void* g_scratch = nullptr;
 PxU32 g_scratchSize = 0;
 PxDefaultCpuDispatcher* g_dispatcher = nullptr;
+PxControllerManager* g_controllers = nullptr;
 
 IPxObject* PxObjectOfNode(void* userData) {
   if (userData == nullptr) {
@@ -153,6 +155,10 @@ void* PLevelPhysics::GetScratchBlock() { return g_scratch; }
 PxU32 PLevelPhysics::GetScratchSize() { return g_scratchSize; }
 
 void PLevelPhysics::ReleaseProcessObjects() {
+  if (g_controllers != nullptr) {
+    g_controllers->release();
+    g_controllers = nullptr;
+  }
   if (g_dispatcher != nullptr) {
     g_dispatcher->release();
     g_dispatcher = nullptr;
@@ -213,6 +219,9 @@ void PLevelPhysics::Init() {
   }
   if (PvdConnectionManager* pvd = physics->getPvdConnectionManager()) {
     pvd->addHandler(m_pvdHandler);
+  }
+  if (g_controllers == nullptr && foundation != nullptr) {
+    g_controllers = PxCreateControllerManager(*foundation);
   }
   PxSceneDesc desc(physics->getTolerancesScale());
   desc.gravity = PxVec3(0.0f, -9.81f, 0.0f);
@@ -637,6 +646,7 @@ void PLevelPhysics::Teardown() {
   ReleaseQueued();
   ReleaseJoints();
   ReleaseVehicles();
+  PurgeControllers();
   for (PxMaterial* material : m_materials) {
     material->release();
   }
@@ -658,6 +668,44 @@ void PLevelPhysics::Teardown() {
   }
   if (m_stepper != nullptr) {
     m_stepper->Cleanup();
+  }
+}
+
+PxControllerManager* PLevelPhysics::GetControllerManager() { return g_controllers; }
+
+PLevelPhysics* GetCurrentLevelPhysics() {
+  PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel());
+  return physics != nullptr ? physics : GetMainGroupLevelPhysics();
+}
+
+PGroup* GetParentPGroup(PDNode* node) {
+  PDNode* parent = node != nullptr ? node->GetParentGroup() : nullptr;
+  return parent != nullptr && parent->IsOfType(PGroup::s_typeId) ? static_cast<PGroup*>(parent)
+                                                                 : nullptr;
+}
+
+PxController* PLevelPhysics::CreateController(const PxControllerDesc& desc) {
+  PxPhysics* physics = PxGetPhysics();
+  if (m_scene == nullptr || physics == nullptr || g_controllers == nullptr) {
+    return nullptr;
+  }
+  return g_controllers->createController(*physics, m_scene, desc);
+}
+
+void PLevelPhysics::PurgeControllers() {
+  if (g_controllers == nullptr || m_scene == nullptr) {
+    return;
+  }
+  for (PxU32 i = g_controllers->getNbControllers(); i-- > 0;) {
+    PxController* controller = g_controllers->getController(i);
+    if (controller->getScene() != m_scene) {
+      continue;
+    }
+    if (auto* node = static_cast<PNode*>(controller->userData);
+        node != nullptr && node->IsOfType(PPxController::s_typeId)) {
+      static_cast<PPxController*>(node)->ForgetController();
+    }
+    controller->release();
   }
 }
 

@@ -13,6 +13,7 @@
 #include "physics/level/PPxForceBuffer.h"
 #include "physics/PPxGlue.h"
 #include "physics/level/PPxStepper.h"
+#include "platform/px/PxController.h"
 #include "platform/px/PxPhysics.h"
 #include "platform/px/PxVehicle.h"
 
@@ -131,6 +132,13 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   void LoadMaterialTables();
   void LoadDamageTable();
 
+  // The controller the process's controller manager makes in this level's scene from the
+  // description; null without a scene or for a description it refuses. Its actor is added
+  // like any other (AddActor).
+  PxController* CreateController(const PxControllerDesc& desc);
+  // The process-wide controller manager (made with the first scene), or null.
+  static PxControllerManager* GetControllerManager();
+
   // Adds the actor to the scene now, or after the step while one is in flight; nothing
   // without a scene.
   void AddActor(PxRigidActor& actor);
@@ -205,6 +213,8 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   void InitScene();
   void ReleaseQueued();
   void ReleaseJoints();
+  // Releases the controllers of this level's scene, telling their nodes.
+  void PurgeControllers();
   void UpdatePendingNodes();
   void Throw(int id);
   // The step in flight finished safely at clean-up, the scene and its objects released.
@@ -260,6 +270,10 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
 // The object visible, its character's char ref visible, and that char ref's parent group, when
 // it has one, visible.
 bool IsPxObjectShown(IPxObject& object);
+// The level physics of the level loading now (the current level), else the main group's.
+PLevelPhysics* GetCurrentLevelPhysics();
+// The node's parent group when it is a PGroup, else null.
+PGroup* GetParentPGroup(PDNode* node);
 // The level physics of the main group's current level, or null.
 PLevelPhysics* GetMainGroupLevelPhysics();
 // The level physics of the level being loaded (the current level), else the main group's.

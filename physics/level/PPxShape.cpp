@@ -287,6 +287,10 @@ void PPxShape::CreatePhysicsShapes(std::vector<PxShape*>& list, PPxActor& actor)
       m_pxShape->setLocalPose(PxTransform(PxVec3(position.x, position.y, position.z),
                                           PxQuat(rotation.x, rotation.y, rotation.z, rotation.w)));
     }
+    // A trigger takes no part in the simulation: that flag goes first.
+    if (actor.GetTriggerShape() != 0) {
+      m_pxShape->setFlag(PxShapeFlag::eSIMULATION_SHAPE, false);
+    }
     m_pxShape->setFlag(PxShapeFlag::eTRIGGER_SHAPE, actor.GetTriggerShape() != 0);
     m_pxShape->setContactOffset(actor.GetSkinWidth());
     m_pxShape->setRestOffset(actor.GetSkinWidth() * 0.5f);

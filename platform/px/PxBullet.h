@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +19,9 @@ inline btTransform ToBt(const PxTransform& t) { return btTransform(ToBt(t.q), To
 inline PxTransform ToPx(const btTransform& t) {
   return PxTransform(ToPx(t.getOrigin()), ToPx(t.getRotation()));
 }
+
+// The Bullet shape of a query geometry (box, sphere or capsule; capsules along X), or null.
+btConvexShape* PxMakeQueryShape(const PxGeometry& geometry);
 
 // A pose that is the identity within float noise.
 bool PxIsIdentity(const PxTransform& t);
@@ -54,6 +58,10 @@ class PxSceneImpl : public PxScene {
                      PxRaycastHit& hit, const PxSceneQueryFilterData& filter) override;
   PxI32 overlapMultiple(const PxGeometry& geometry, const PxTransform& pose, PxShape** buffer,
                         PxU32 size, const PxSceneQueryFilterData& filter) override;
+  bool sweepSingle(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir,
+                   float distance, PxU32 outputFlags, PxSweepHit& hit,
+                   const PxSceneQueryFilterData& filter,
+                   PxSceneQueryFilterCallback* filterCall) override;
   void setGravity(const PxVec3& gravity) override;
   PxVec3 getGravity() const override { return m_gravity; }
   bool setVisualizationParameter(PxVisualizationParameter::Enum p, float value) override;
@@ -69,6 +77,12 @@ class PxSceneImpl : public PxScene {
 
   // Internals.
   PxWorld& World() { return *m_world; }
+  // The sweep of a convex Bullet shape from the pose along the unit direction, under the step
+  // lock; actors for which skip answers true take no part.
+  bool SweepConvex(const btConvexShape& shape, const PxTransform& pose, const PxVec3& unitDir,
+                   float distance, const PxSceneQueryFilterData& filter,
+                   PxSceneQueryFilterCallback* filterCall,
+                   const std::function<bool(const PxRigidActor&)>& skip, PxSweepHit& hit);
   bool IsSimulating() const { return m_simulating; }
   // Whether Bullet should make contacts for the two bodies (the filter shader over shapes).
   bool PairPasses(const PxRigidActor& a, const PxRigidActor& b) const;

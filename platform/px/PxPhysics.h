@@ -566,7 +566,7 @@ struct PxSceneDesc {
 };
 
 struct PxSceneQueryFilterFlag {
-  enum Enum { eSTATIC = 1 << 0, eDYNAMIC = 1 << 1 };
+  enum Enum { eSTATIC = 1 << 0, eDYNAMIC = 1 << 1, ePREFILTER = 1 << 2, ePOSTFILTER = 1 << 3 };
 };
 
 // Query filtering: the object kinds, and filter words matched against each shape's query
@@ -588,6 +588,31 @@ struct PxRaycastHit {
   PxVec3 normal;
   float distance = 0.0f;
   PxU32 flags = 0;
+};
+
+// The first shape a swept volume meets: where, the surface normal there (facing the sweep),
+// and how far along the sweep direction the volume travelled before touching.
+struct PxSweepHit {
+  PxShape* shape = nullptr;
+  PxVec3 impact;
+  PxVec3 normal;
+  float distance = 0.0f;
+  PxU32 flags = 0;
+};
+
+struct PxSceneQueryHitType {
+  enum Enum { eNONE = 0, eTOUCH = 1, eBLOCK = 2 };
+};
+
+// A query's own say on each candidate shape: before the exact test (pre-filter) and on the hit
+// it gave (post-filter); eNONE drops the candidate. Used when the filter flags ask for it.
+class PxSceneQueryFilterCallback {
+ public:
+  virtual ~PxSceneQueryFilterCallback() = default;
+  virtual PxSceneQueryHitType::Enum preFilter(const PxFilterData& filterData, PxShape* shape,
+                                              PxU32& hitFlags) = 0;
+  virtual PxSceneQueryHitType::Enum postFilter(const PxFilterData& filterData,
+                                               const PxSweepHit& hit) = 0;
 };
 
 struct PxActiveTransform {
@@ -628,6 +653,14 @@ class PxScene : public PxAllocated {
   virtual PxI32 overlapMultiple(
       const PxGeometry& geometry, const PxTransform& pose, PxShape** buffer, PxU32 size,
       const PxSceneQueryFilterData& filter = PxSceneQueryFilterData()) = 0;
+  // The closest shape the geometry (box, sphere or capsule) meets when moved from the pose
+  // along the unit direction for the distance, its normal facing back along the sweep; false
+  // without a hit. A surface the volume only grazes or moves away from is not a hit.
+  virtual bool sweepSingle(const PxGeometry& geometry, const PxTransform& pose,
+                           const PxVec3& unitDir, float distance, PxU32 outputFlags,
+                           PxSweepHit& hit,
+                           const PxSceneQueryFilterData& filter = PxSceneQueryFilterData(),
+                           PxSceneQueryFilterCallback* filterCall = nullptr) = 0;
   virtual void setGravity(const PxVec3& gravity) = 0;
   virtual PxVec3 getGravity() const = 0;
   virtual bool setVisualizationParameter(PxVisualizationParameter::Enum p, float value) = 0;

@@ -651,3 +651,141 @@ float PxSceneImpl::getVisualizationParameter(PxVisualizationParameter::Enum p) c
   }
   return m_visualization[p];
 }
+
+// ---- sweeps ----
+
+btConvexShape* PxMakeQueryShape(const PxGeometry& geometry) {
+  switch (geometry.getType()) {
+    case PxGeometryType::eBOX: {
+      const auto& g = static_cast<const PxBoxGeometry&>(geometry);
+      return g.isValid() ? new btBoxShape(ToBt(g.halfExtents)) : nullptr;
+    }
+    case PxGeometryType::eSPHERE: {
+      const auto& g = static_cast<const PxSphereGeometry&>(geometry);
+      return g.isValid() ? new btSphereShape(g.radius) : nullptr;
+    }
+    case PxGeometryType::eCAPSULE: {
+      const auto& g = static_cast<const PxCapsuleGeometry&>(geometry);
+      return g.isValid() ? new btCapsuleShapeX(g.radius, 2.0f * g.halfHeight) : nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+namespace {
+
+// Runs the exact sweep against every query shape of each broadphase candidate that passes the
+// filter words, the pre-filter and the skip test; keeps the closest hit.
+class SweepCandidates : public btCollisionWorld::ConvexResultCallback {
+ public:
+  SweepCandidates(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+                  const PxSceneQueryFilterData& filter, PxSceneQueryFilterCallback* callback,
+                  const std::function<bool(const PxRigidActor&)>& skip)
+      : m_shape(shape),
+        m_from(from),
+        m_to(to),
+        m_filter(filter),
+        m_callback(callback),
+        m_skip(skip) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    auto* actor = static_cast<PxRigidActor*>(object->getUserPointer());
+    if (!actor || (m_skip && m_skip(*actor))) {
+      return false;
+    }
+    ForEachQueryShape(object, m_filter, [&](PxShape* shape, const btTransform& world) {
+      if (m_callback && (m_filter.flags & PxSceneQueryFilterFlag::ePREFILTER)) {
+        PxU32 flags = 0;
+        if (m_callback->preFilter(m_filter.data, shape, flags) == PxSceneQueryHitType::eNONE) {
+          return;
+        }
+      }
+      auto* convex = shape->GetBulletShape();
+      btCollisionWorld::ClosestConvexResultCallback one(m_from.getOrigin(), m_to.getOrigin());
+      btCollisionObject other;
+      other.setCollisionShape(convex);
+      other.setWorldTransform(world);
+      btCollisionWorld::objectQuerySingle(&m_shape, m_from, m_to, &other, convex, world, one, 0.0f);
+      if (!one.hasHit() || !(one.m_closestHitFraction < m_bestFraction)) {
+        return;
+      }
+      PxSweepHit hit;
+      hit.shape = shape;
+      hit.impact = ToPx(one.m_hitPointWorld);
+      hit.normal = ToPx(one.m_hitNormalWorld.normalized());
+      // The normal faces back along the sweep; a surface the volume only grazes or leaves
+      // does not stop it.
+      const PxVec3 dir = ToPx((m_to.getOrigin() - m_from.getOrigin()).normalized());
+      if (hit.normal.dot(dir) > 0.0f) {
+        hit.normal = -hit.normal;
+      }
+      if (hit.normal.dot(dir) > -1e-4f) {
+        return;
+      }
+      if (m_callback && (m_filter.flags & PxSceneQueryFilterFlag::ePOSTFILTER) &&
+          m_callback->postFilter(m_filter.data, hit) == PxSceneQueryHitType::eNONE) {
+        return;
+      }
+      m_bestFraction = one.m_closestHitFraction;
+      m_best = hit;
+    });
+    return false;
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult&, bool) override { return 1.0f; }
+
+  const btConvexShape& m_shape;
+  btTransform m_from;
+  btTransform m_to;
+  PxSceneQueryFilterData m_filter;
+  PxSceneQueryFilterCallback* m_callback;
+  const std::function<bool(const PxRigidActor&)>& m_skip;
+  mutable float m_bestFraction = 2.0f;
+  mutable PxSweepHit m_best;
+};
+
+}  // namespace
+
+bool PxSceneImpl::SweepConvex(const btConvexShape& shape, const PxTransform& pose,
+                              const PxVec3& unitDir, float distance,
+                              const PxSceneQueryFilterData& filter,
+                              PxSceneQueryFilterCallback* filterCall,
+                              const std::function<bool(const PxRigidActor&)>& skip,
+                              PxSweepHit& hit) {
+  hit = PxSweepHit();
+  if (!(distance > 0.0f)) {
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(m_stepLock);
+  RefreshBounds();
+  const btTransform from = ToBt(pose);
+  btTransform to = from;
+  to.setOrigin(from.getOrigin() + ToBt(unitDir) * distance);
+  SweepCandidates candidates(shape, from, to, filter, filterCall, skip);
+  m_world->convexSweepTest(&shape, from, to, candidates, 0.0f);
+  if (!candidates.m_best.shape) {
+    return false;
+  }
+  hit = candidates.m_best;
+  hit.distance = candidates.m_bestFraction * distance;
+  return true;
+}
+
+bool PxSceneImpl::sweepSingle(const PxGeometry& geometry, const PxTransform& pose,
+                              const PxVec3& unitDir, float distance, PxU32 outputFlags,
+                              PxSweepHit& hit, const PxSceneQueryFilterData& filter,
+                              PxSceneQueryFilterCallback* filterCall) {
+  std::unique_ptr<btConvexShape> shape(PxMakeQueryShape(geometry));
+  if (!shape) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "sweepSingle: box, sphere or capsule only");
+    hit = PxSweepHit();
+    return false;
+  }
+  const bool found = SweepConvex(*shape, pose, unitDir, distance, filter, filterCall, nullptr, hit);
+  hit.flags = found ? outputFlags & (PxSceneQueryFlag::eIMPACT | PxSceneQueryFlag::eNORMAL |
+                                     PxSceneQueryFlag::eDISTANCE)
+                    : 0;
+  return found;
+}

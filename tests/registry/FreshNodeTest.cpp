@@ -39,8 +39,8 @@ constexpr const char kDumpVariable[] = "KORVANTA_FRESH_NODE_DUMP";
 // Every module's table of built classes. A module that binds classes joins this list; the
 // test fails for a created class that none of them describes.
 std::vector<PModuleClasses> BuiltModules() {
-  return {GetEngineClasses(), GetEngineImportMaps(), GetPhysicsClasses(), GetGameModuleClasses(),
-          GetCementClasses()};
+  return {GetEngineClasses(),     GetEngineImportMaps(),  GetPhysicsClasses(),
+          GetPhysicsImportMaps(), GetGameModuleClasses(), GetCementClasses()};
 }
 
 void AppendHex(std::string& out, const std::uint8_t* bytes, std::size_t n) {

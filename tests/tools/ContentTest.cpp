@@ -190,6 +190,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(level + "characters/textures/" + model + "_side.dds");
   }
   expected.insert(level + "characters/" + citygen::kFenceModel + ".xml");
+  // The blast among them: its trigger sphere's model and the companion with its explosion.
+  models.push_back(citygen::kPushModel);
+  expected.insert(level + "characters/textures/" + citygen::kPushModel + "_skin.dds");
+  expected.insert(level + "characters/" + citygen::kPushModel + ".xml");
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");

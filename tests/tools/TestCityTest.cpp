@@ -53,6 +53,8 @@
 #include "physics/level/PDebrisSwitch.h"
 #include "physics/level/PPxActor.h"
 #include "physics/level/PPxJoint.h"
+#include "physics/level/PLevelPhysicsServices.h"
+#include "physics/level/PPxForceField.h"
 
 namespace fs = std::filesystem;
 
@@ -372,11 +374,12 @@ TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {
   auto frames = [&](int count) { Frames(*physics, count); };
   // Actors made while a step was in flight join the scene after it.
   frames(2);
-  // The ground's plane and one box per building stand still; the crates move.
+  // The ground's plane and one box per building stand still; the crates move, and the park's
+  // blast has its kinematic trigger sphere.
   EXPECT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC),
             PxU32(citygen::GetBuildings().size() + 1));
-  // Four crates, the fence board, the bin's body and its piece.
-  ASSERT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 7u);
+  // Four crates, the fence board, the bin's body and its piece, the blast's sphere.
+  ASSERT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 8u);
   PPxActor* crate = FindActor(scene, "body", citygen::kCrateModel);
   ASSERT_NE(crate, nullptr);
   PxRigidActor* crates[1] = {crate->GetPxActor()};
@@ -451,6 +454,76 @@ TEST_P(TestCityLoadTest, TheFenceHangsFromItsJointUntilItBreaksAndTheBinFallsApa
   physics->RequestReset();
   EXPECT_EQ(bin->GetShownIndex(), bin->GetIntactIndex()) << "a reset brings the bin back";
   EXPECT_NE(joint->GetPxJoint(), nullptr) << "and the fence's joint";
+}
+
+// The script's blast in the park: its explosion grows its kinematic trigger sphere from its
+// centre over its duration; every crate around it enters the sphere once (and is pushed while
+// inside), and the sphere is hidden again when the run ends.
+TEST_P(TestCityLoadTest, TheParksBlastReachesEveryCrateOnce) {
+  // As the game installs it: groups join the level physics' post-physics lists.
+  InstallLevelPhysicsServices(true);
+  struct Uninstall {
+    ~Uninstall() { InstallLevelPhysicsServices(false); }
+  } uninstall;
+  PLevel* level = LoadCity(GetParam());
+  ASSERT_NE(level, nullptr);
+  PLevelPhysics* physics = GetLevelPhysicsOf(level);
+  ASSERT_NE(physics, nullptr);
+  auto* ref = dynamic_cast<POCharRef*>(
+      level->GetMainGroup()->GetObjectByName(citygen::GetCharRefName(citygen::kPushModel).c_str()));
+  ASSERT_NE(ref, nullptr);
+  ASSERT_NE(ref->GetCharacter(), nullptr);
+  auto* blast =
+      dynamic_cast<PPxExplosion*>(ref->GetCharacter()->GetNodeByName(citygen::kPushBlast));
+  ASSERT_NE(blast, nullptr);
+  PPxActor* sphere = blast->GetTriggerSphere();
+  ASSERT_NE(sphere, nullptr);
+  EXPECT_EQ(sphere->GetKinematic(), 1);
+  EXPECT_EQ(sphere->GetTriggerShape(), 1);
+  EXPECT_STREQ(sphere->GetDamageTypeName(), "Explosion");
+  std::vector<PPxActor*> crates;
+  for (int i = 0;; ++i) {
+    auto* crateRef = dynamic_cast<POCharRef*>(level->GetMainGroup()->GetObjectByName(
+        (std::string(citygen::kCrateModel) + std::to_string(i) + "Ref").c_str()));
+    if (crateRef == nullptr) {
+      break;
+    }
+    auto* body = dynamic_cast<PPxActor*>(crateRef->GetCharacter()->GetObjectByName("body"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_FLOAT_EQ(body->GetTouchForceThreshold(), citygen::kCrateToughness);
+    crates.push_back(body);
+  }
+  ASSERT_EQ(crates.size(), 4u);
+  auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      if (physics->IsStepInFlight()) {
+        physics->GetStepper()->Wait(*physics->GetScene(), true);
+      }
+      level->FrameMove(1.0f / 60.0f);
+    }
+  };
+  frames(30);                        // past the relax phase
+  blast->EventIn("trigger", blast);  // as the level's script does
+  EXPECT_EQ(blast->GetStateIndex(), PPxForceField::kActive);
+  EXPECT_TRUE(blast->IsPending()) << "set off mid-step: it starts after the step";
+  frames(1);
+  const PVec3 spot = citygen::GetPushPosition();
+  EXPECT_NEAR(blast->GetCentre().x, spot.x, 1e-3f);
+  EXPECT_NEAR(blast->GetCentre().z, spot.z, 1e-3f);
+  int reached = 0;
+  for (int frame = 0; frame < int(citygen::kPushDuration * 60.0f); ++frame) {
+    frames(1);
+    reached = std::max(reached, blast->GetTouchedActors().GetCount());
+  }
+  for (PPxActor* crate : crates) {
+    EXPECT_TRUE(blast->GetTouchedActors().Contains(crate)) << "within the blast's radius";
+  }
+  EXPECT_EQ(blast->GetPushedActors().GetCount(), 4) << "the crates, not the static ground";
+  EXPECT_GE(reached, 4);
+  frames(30);
+  EXPECT_FALSE(blast->IsRunning());
+  EXPECT_EQ(sphere->GetVisible(), 0);
+  EXPECT_EQ(blast->GetTouchedActors().GetCount(), 0) << "emptied when the run ends";
 }
 
 // The level octree culls a char ref by its character's box: each building's is its model's

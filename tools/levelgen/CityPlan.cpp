@@ -95,6 +95,11 @@ PVec3 GetBlastPosition() {
   return PVec3{b.position.x, b.position.y + b.height + 2.0f, b.position.z};
 }
 
+PVec3 GetPushPosition() {
+  const PVec3 park = GetSignPosition();
+  return PVec3{park.x + 2.0f, 0.5f, park.z};
+}
+
 PVec3 GetSmokePosition() {
   const SBuilding b = GetBuildings().front();
   return PVec3{b.position.x, b.position.y + b.height, b.position.z};

@@ -162,7 +162,8 @@ PVec3 GetBlastPosition();
 inline constexpr const char* kGateSensor = "Gate";
 inline constexpr const char* kGateMarker = "Gate_marker";
 // The loose crates of the park: one model with a dynamic box body, placed by several char refs
-// of the scene file; its side texture is "<model>_side".
+// of the scene file; its side texture is "<model>_side". Each takes kCrateToughness of contact
+// force before it is destroyed.
 inline constexpr const char* kCrateModel = "cityCrate";
 // The fence board in the park, held in the air by a fixed joint (the behaviour "glue" of its
 // companion entity file) whose joint object is the small marker "glue" at the board's top.
@@ -177,6 +178,17 @@ inline constexpr const char* kBinSwitch = "bin";
 // body's centres.
 PVec3 GetFencePosition();
 PVec3 GetBinPosition();
+inline constexpr float kCrateToughness = 800.0f;
+// The blast among the crates, set off by the level's script with the explosion: a model whose
+// one part is the physics trigger sphere "triggerSphere", and the companion entity that adds
+// its physics explosion (kPushBlast, centred where the sphere starts) to the character.
+inline constexpr const char* kPushModel = "cityPush";
+inline constexpr const char* kPushBlast = "cityPushBlast";
+inline constexpr float kPushRadius = 9.0f;
+inline constexpr float kPushDuration = 2.0f;
+inline constexpr float kPushTouchForce = 400.0f;
+// The blast's centre: in the park, beside the sign.
+PVec3 GetPushPosition();
 
 // Texture names of the level dictionary, in dictionary order.
 inline constexpr const char* kTextureAsphalt = "asphalt";

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <optional>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "audio/nodes/PMovieBehaviour.h"
 #include "audio/nodes/PSoundBehaviours.h"
 #include "gamemodule/PLevelLocation.h"
+#include "physics/level/PPxForceField.h"
 #include "scene/chars/POCharRef.h"
 #include "gfx/camera/PCamera.h"
 #include "gamemodule/PMenuCharacter.h"
@@ -252,10 +254,11 @@ struct SModelMaterial {
 // With a part name the atomic hangs from a child frame of that name at partOffset instead.
 // The physics body of a model: its part frame becomes a physics actor ("PPxActor") whose own
 // collision shape is the model's mesh, with these int attributes given as the frame's user
-// data (shape kind, static flag).
+// data (shape kind, static flag) and these float attributes likewise.
 struct SModelBody {
   bool present = false;
   std::vector<std::pair<const char*, int32_t>> ints;
+  std::vector<std::pair<const char*, float>> floats;
 };
 
 // One more atomic of a model beside its main one: on its own frame under the root, of the
@@ -316,6 +319,11 @@ RpClump* ModelClump(const std::string& name, const SMesh& mesh, uint32_t flags,
         const int index =
             RwFrame::AddUserDataArray(holder, attribute, RpUserDataArray::kFormatInt, 1);
         RpUserDataArray::SetInt(RwFrame::GetUserDataArray(holder, index), 0, value);
+      }
+      for (const auto& [attribute, value] : body.floats) {
+        const int index =
+            RwFrame::AddUserDataArray(holder, attribute, RpUserDataArray::kFormatFloat, 1);
+        RpUserDataArray::SetFloat(RwFrame::GetUserDataArray(holder, index), 0, value);
       }
       shapeClass = "PxShape";
     }
@@ -639,10 +647,36 @@ bool WriteHumEntities(const std::string& folder) {
   return WriteCompanionEntity(folder, GetHumBuilding(), hum);
 }
 
+// The blast's companion: its physics explosion, centred where its trigger sphere starts (the
+// model's origin), reaching the crates around it over its duration.
+bool WritePushEntities(const std::string& folder) {
+  auto* blast = PPxExplosion::CreateNamed(kPushBlast);
+  blast->m_radius = kPushRadius;
+  blast->m_duration = kPushDuration;
+  blast->m_touchForce = kPushTouchForce;
+  blast->SetForce(2000.0f);
+  blast->m_transformName = "triggerSphere";
+  return WriteCompanionEntity(folder, kPushModel, blast);
+}
+
 TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* text);
 SImage SolidImage(const unsigned char (&rgb)[3]);
 // Whether the city being written gives its buildings bodies (see WriteTestCity).
 bool g_buildingBodies = true;
+
+// A model's companion "characters/<model>.xml": one entity of the definition, whose behaviours
+// join the character.
+bool WriteCompanion(const std::string& folder, const char* model, const char* definition) {
+  TiXmlDocument companion;
+  companion.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
+  TiXmlElement entities("layerEntities");
+  TiXmlElement entity("entity");
+  entity.SetAttribute("name", (std::string(model) + "Entity").c_str());
+  TextElement(&entity, "ExtendedEntityNames", definition);
+  entities.InsertEndChild(entity);
+  companion.InsertEndChild(entities);
+  return SaveDocument(companion, folder + "characters/" + model + ".xml");
+}
 
 bool WriteModels(const std::string& folder) {
   bool ok = true;
@@ -667,7 +701,7 @@ bool WriteModels(const std::string& folder) {
                     {{facade, facade}, {roof, roof}},
                     {{facade, MakeFacade(b.wall)}, {roof, MakeRoof()}},
                     SModelPart{"Mesh", "body", PVec3{0.0f, 0.0f, 0.0f}, nullptr, -1,
-                               SModelBody{g_buildingBodies, {{"PxShape", 3}}}}) &&
+                               SModelBody{g_buildingBodies, {{"PxShape", 3}}, {}}}) &&
          ok;
   }
   ok = WriteHumEntities(folder) && ok;
@@ -724,8 +758,22 @@ bool WriteModels(const std::string& folder) {
     ok = WriteModel(folder, kCrateModel, Lowered(BuildingMesh(crate), kCrateHalf), kLitModelFlags,
                     {{sides, sides}, {sides, sides}}, {{sides, MakeFacade(wood)}},
                     SModelPart{"Mesh", "body", PVec3{0.0f, 0.0f, 0.0f}, nullptr, -1,
-                               SModelBody{true, {{"PxShape", 3}, {"Static", 0}}}}) &&
+                               SModelBody{true,
+                                          {{"PxShape", 3}, {"Static", 0}},
+                                          {{"TouchForceThreshold", kCrateToughness}}}}) &&
          ok;
+    // The blast's trigger sphere: a dynamic sphere body (its mesh a 1 m box) that triggers;
+    // the explosion makes it kinematic and grows it.
+    const SBuilding sphere{kPushModel, PVec3{0, 0, 0}, 0.5f, 0.5f, 1.0f, {150, 105, 60}};
+    const std::string skin = std::string(kPushModel) + "_skin";
+    ok = WriteModel(
+             folder, kPushModel, Lowered(BuildingMesh(sphere), 0.5f), kLitModelFlags,
+             {{skin, skin}, {skin, skin}}, {{skin, MakeFacade(wood)}},
+             SModelPart{
+                 "Mesh", "triggerSphere", PVec3{0.0f, 0.0f, 0.0f}, nullptr, -1,
+                 SModelBody{true, {{"PxShape", 1}, {"Static", 0}, {"TriggerShape", 1}}, {}}}) &&
+         ok;
+    ok = WritePushEntities(folder) && ok;
   }
   {
     // The fence board, 3 m wide and 1 m high, hangs 1.5 m up (its char ref's height) from a
@@ -776,7 +824,7 @@ bool WriteModels(const std::string& folder) {
                    {kTextureStreet, MakeStreetLines()},
                    {kTextureGrass, MakeGrass()}},
                   SModelPart{"Mesh", "groundBody", PVec3{0.0f, 0.0f, 0.0f}, nullptr, -1,
-                             SModelBody{true, {}}}) &&
+                             SModelBody{true, {}, {}}}) &&
        ok;
   // "skyDomeMat" keeps the dome out of the shadows.
   ok = WriteModel(folder, kSkyModel, SkyMesh(), kMeshFlags, {{"skyDomeMat", kTextureSky}},
@@ -790,15 +838,7 @@ bool WriteModels(const std::string& folder) {
        ok;
   // Its scene file's entity companion: one entity of the smoke definition, whose behaviours
   // join the character.
-  TiXmlDocument companion;
-  companion.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
-  TiXmlElement entities("layerEntities");
-  TiXmlElement entity("entity");
-  entity.SetAttribute("name", (std::string(kSmokeModel) + "Entity").c_str());
-  TextElement(&entity, "ExtendedEntityNames", kSmokeEntity);
-  entities.InsertEndChild(entity);
-  companion.InsertEndChild(entities);
-  ok = SaveDocument(companion, folder + "characters/" + kSmokeModel + ".xml") && ok;
+  ok = WriteCompanion(folder, kSmokeModel, kSmokeEntity) && ok;
   // The explosion: a burst of sprites of the same puff, a smoke cloud of it and a spray of
   // debris chunks, each emitter tuned by the explosion's definition.
   SModelPart blastParts{"ParticleEmitter"};
@@ -810,15 +850,7 @@ bool WriteModels(const std::string& folder) {
                   {{kTextureSmoke, MakeSmokePuff()}, {kTextureDebris, MakeDebrisChunks()}},
                   blastParts) &&
        ok;
-  TiXmlDocument blastCompanion;
-  blastCompanion.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
-  TiXmlElement blastEntities("layerEntities");
-  TiXmlElement blastEntity("entity");
-  blastEntity.SetAttribute("name", (std::string(kBlastModel) + "Entity").c_str());
-  TextElement(&blastEntity, "ExtendedEntityNames", kBlastEntity);
-  blastEntities.InsertEndChild(blastEntity);
-  blastCompanion.InsertEndChild(blastEntities);
-  ok = SaveDocument(blastCompanion, folder + "characters/" + kBlastModel + ".xml") && ok;
+  ok = WriteCompanion(folder, kBlastModel, kBlastEntity) && ok;
   RpAtomic::EmptyInstanceTable();
   return ok;
 }
@@ -899,6 +931,7 @@ bool WriteSceneFile(const std::string& path) {
   charRef(kBinModel, GetBinPosition());
   charRef(kScreenModel, GetScreenPosition());
   charRef(kHazeModel, GetHazePosition());
+  charRef(kPushModel, GetPushPosition());
   const std::vector<PVec3> crates = GetCratePositions();
   for (std::size_t i = 0; i < crates.size(); ++i) {
     w.Begin("CharacterRef", (std::string(kCrateModel) + std::to_string(i) + "Ref").c_str());
@@ -998,20 +1031,29 @@ void AddBlastNodes(PLayer* layer) {
 }
 
 // The level's script class of the starter: once the layer is initialised it switches the
-// explosion's trigger to play.
+// explosion's trigger to play and sets off the physics blast among the crates.
 bool WriteBlastScript(const std::string& dataRoot) {
   const std::string path = dataRoot + "startupScripts/" + kBlastStarterClass + ".py";
   std::error_code error;
   std::filesystem::create_directories(dataRoot + "startupScripts", error);
   std::ofstream out(path, std::ios::binary);
-  out << "# Starts the explosion of the level \"" << kLevelName << "\" once its layer is set up.\n"
+  out << "# Starts the explosion of the level \"" << kLevelName << "\" once its layer is set up,\n"
+      << "# and the physics blast of the park with it.\n"
       << "import torva\n\n\n"
       << "class " << kBlastStarterClass << "(ScriptObject):\n"
       << "    def PostInitOnce(self):\n"
       << "        level = torva.GetCurrentLevel()\n"
       << "        trigger = level.GetDNodeByName(\"" << kBlastTrigger << "\") if level else None\n"
       << "        if trigger:\n"
-      << "            trigger.SetPlay(1)\n";
+      << "            trigger.SetPlay(1)\n"
+      << "        group = level.GetMainGroup() if level else None\n"
+      << "        ref = group.GetNodeByName(\"" << GetCharRefName(kPushModel)
+      << "\") if group else None\n"
+      << "        character = ref.GetCharacter() if ref else None\n"
+      << "        blast = character.GetNodeByName(\"" << kPushBlast
+      << "\") if character else None\n"
+      << "        if blast:\n"
+      << "            blast.EventIn(\"trigger\", blast)\n";
   out.close();
   return (out.good() && !out.fail()) || Failed(path);
 }

@@ -154,6 +154,42 @@ TEST_F(PPxAttributeTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips)
        {"PxShape", "CollectShapes", "Mass", "Density", "Hidden", "Drain"},
        24},
       {"PPxParams", [](PNode&) {}, {}, 0},
+      {"PPxController",
+       [](PNode& n) {
+         Set(n, "PxControllerShape", 1);
+         Set(n, "StepOffset", 0.25f);
+         Set(n, "GravityMultipler", 2.0f);
+         Set(n, "Hidden", 1);
+       },
+       {"ScriptClassName", "StateIndex", "PxControllerShape", "Damping", "MaxVelocity",
+        "MinVelocity", "StepOffset", "SlopeLimit", "GravityEnabled", "GravityMultipler",
+        "PushOnContact", "Hidden"},
+       40},
+      {"PPxForceField", [](PNode&) {}, {"ScriptClassName", "StateIndex"}, 0},
+      {"PPxBasicForceField",
+       [](PNode& n) {
+         Set(n, "Coordinates", 1);
+         Set(n, "RadialForce", PVec3{1.0f, 2.0f, 3.0f});
+       },
+       {"ScriptClassName", "StateIndex", "Coordinates", "ConstantForce", "PositionTarget",
+        "RadialForce", "Noise", "VelocityTarget"},
+       64},
+      {"PPxExplosion",
+       [](PNode& n) {
+         Set(n, "Radius", 8.0f);
+         Set(n, "Force", 250.0f);
+         Set(n, "Trigger", 1);
+         Set(n, "TransformName", "blastCentre");
+         Set(n, "UseForceField", 0);
+       },
+       {"ScriptClassName", "StateIndex", "Radius", "Duration", "TouchForce", "Force",
+        "VelocityTarget", "Noise", "PressureWaveThickness", "Trigger", "TransformName",
+        "UseForceField"},
+       40 + 11},
+      {"PPxMagnetField",
+       [](PNode& n) { Set(n, "ForceMagnitude", 7.0f); },
+       {"ScriptClassName", "StateIndex", "MagnetOn", "ForceMagnitude"},
+       8},
       {"PPxFluid", [](PNode& n) { Set(n, "MaxParticles", 100); },
        Concat(ListedOf("PParticleEmitter"), {"MaxParticles",
                                              "RestParticlesPerMeter",
@@ -286,9 +322,18 @@ TEST_F(PPxAttributeTablesTest, EveryClassListsItsRowsSizesItsBlockAndRoundTrips)
         "CanEffectHuman",
         "OnlyEffectsDriven"},
        76 + 7 + 21},
+      {"PPxTouchMagnet",
+       [](PNode& n) {
+         Set(n, "MagnetOn", 1);
+         Set(n, "MagnetActorName", "magnetBody");
+         Set(n, "ForceRadius", 2.5f);
+       },
+       {"ScriptClassName", "StateIndex", "MagnetOn", "ForceMagnitude", "MagnetActorName",
+        "ForceRadius", "StickWhenDemagnetised"},
+       20 + 10},
   };
-  ASSERT_EQ(cases[8].listed.size(), 65u) << "the particle emitter enumerates 43";
-  ASSERT_EQ(cases[14].listed.size(), 18u);
+  ASSERT_EQ(cases[13].listed.size(), 65u) << "the particle emitter enumerates 43";
+  ASSERT_EQ(cases[19].listed.size(), 18u);
   nodetable::ExpectTables(cases);
 }
 
@@ -312,6 +357,12 @@ TEST_F(PPxAttributeTablesTest, NamesAreExactAndEndWhereTheChainEnds) {
       {"PPxFixedJoint", "ScriptClassName", ATTRTYPE_STRING},
       {"PPxD6Joint", "Length", 1000},
       {"PPxDistanceJoint", "enabled", 1000},
+      {"PPxController", "GravityMultiplier", 1000},
+      {"PPxController", "StateIndex", ATTRTYPE_INT},
+      {"PPxExplosion", "Noise", ATTRTYPE_FLOAT},
+      {"PPxBasicForceField", "Noise", ATTRTYPE_FLOAT3},
+      {"PPxTouchMagnet", "MagnetisedGroup", 1000},
+      {"PPxForceField", "Radius", 1000},
   });
 }
 

@@ -18,7 +18,11 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/level/ILevelContents.h"
 #include "scene/level/PLevel.h"
+#include "physics/level/PPxParams.h"
+#include "engine/game/IMainGroupView.h"
 #include "registry/RegisterTypes.h"
+#include "scene/level/ILevelContents.h"
+#include "scene/level/PLevel.h"
 
 namespace phystest {
 
@@ -137,6 +141,14 @@ int EventLog::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter*
     }
   }
   heard.push_back(h);
+  if (h.node != nullptr && h.node->IsOfType(PPxParams::s_typeId)) {
+    const auto* record = static_cast<const PPxParams*>(h.node);
+    nodes.emplace_back(record->GetNodeA(), record->GetNodeB());
+    forces.push_back(record->GetForce());
+  } else {
+    nodes.emplace_back(nullptr, nullptr);
+    forces.push_back(0.0f);
+  }
   return 0;
 }
 
@@ -162,6 +174,15 @@ void EventLog::Watch(PDNode* node) {
   node->RegisterEventGroupListener(ePhysicsEvent::kGroupId, g_relays.back().get());
 }
 
+int EventLog::Last(int id) const {
+  for (int i = int(heard.size()) - 1; i >= 0; --i) {
+    if (heard[std::size_t(i)].id == id) {
+      return i;
+    }
+  }
+  return -1;
+}
+
 int EventLog::Count(int id) const {
   int n = 0;
   for (const Heard& h : heard) {
@@ -182,6 +203,98 @@ void ListsFolder::WriteLists(const std::string& materials, const std::string& hi
 }
 
 void ListsFolder::TearDown() { SetDataRootPath(""); }
+
+class LevelFixture::Contents : public PNullLevelContents {
+ public:
+  PNode* CreateLevelPhysics(PLevel& level) override { return ::CreateLevelPhysics(level); }
+};
+
+class LevelFixture::View : public IMainGroupView {
+ public:
+  PLevel* GetLevel() const override { return level; }
+  PLevel* level = nullptr;
+};
+
+LevelFixture::LevelFixture() = default;
+LevelFixture::~LevelFixture() = default;
+
+void LevelFixture::SetUp() {
+  Prepare();
+  WriteLists(DefaultMaterials(), DefaultHits(), DefaultDamage());
+  m_contents = std::make_unique<Contents>();
+  m_view = std::make_unique<View>();
+  InstallLevelContents(m_contents.get());
+  InstallMainGroupView(m_view.get());
+  InstallLevelPhysicsServices(true);
+}
+
+void LevelFixture::TearDown() {
+  // Each char ref's clean-up takes its character with it.
+  for (POCharRef* charRef : charRefs) {
+    charRef->FinalCleanup();
+    delete charRef;
+  }
+  charRefs.clear();
+  if (m_view->level != nullptr) {
+    m_view->level->FinalCleanup();
+    delete m_view->level;
+    m_view->level = nullptr;
+  }
+  InstallLevelPhysicsServices(false);
+  InstallMainGroupView(nullptr);
+  InstallLevelContents(nullptr);
+  ListsFolder::TearDown();
+}
+
+PLevelPhysics& LevelFixture::Level(const char* name) {
+  m_view->level = PLevel::Create(name);
+  return *GetMainGroupLevelPhysics();
+}
+
+PCharacter* LevelFixture::MakeCharacter(const char* refName, const PVec3& at) {
+  POCharRef* charRef = POCharRef::CreateNamed(refName);
+  charRef->CreateFrame();
+  charRef->SetPosition(at);
+  charRefs.push_back(charRef);
+  auto* character = new PCharacter;  // goes with its char ref
+  character->SetName(refName);
+  character->AttachCharRef(charRef);
+  return character;
+}
+
+void LevelFixture::Init(PCharacter& character) {
+  character.InitOnce(&character);
+  character.PostInitOnce(&character);
+}
+
+PObject* LevelFixture::AddObject(PCharacter& character, const char* name, PVec3 min, PVec3 max) {
+  auto* object = PObject::CreateNamed(name);
+  object->CreateFrame();
+  object->SetLocalBoxFrozen(1);
+  object->GetLocalBoundingBox()->Set(min, max);
+  character.AddChild(object);
+  return object;
+}
+
+PxRigidActor* LevelFixture::AddStaticBox(const PxVec3& centre, const PxVec3& half, int group,
+                                         PNode* node) {
+  PxScene* scene = GetMainGroupLevelPhysics()->GetScene();
+  PxRigidActor* box =
+      AddBox(*scene, centre, half, false, node, PxFilterData(PxU32(group), 0, 0, 0));
+  PxShape* shape = nullptr;
+  box->getShapes(&shape, 1);
+  shape->setQueryFilterData(PxFilterData(1u << group, 0, 0, 0));
+  return box;
+}
+
+void LevelFixture::Step(float dt) {
+  // The step in flight is computed first: the workers' pace never decides what a frame does.
+  PLevelPhysics& physics = *GetMainGroupLevelPhysics();
+  if (physics.IsStepInFlight()) {
+    physics.GetStepper()->Wait(*physics.GetScene(), true);
+  }
+  physics.FrameMove(dt);
+}
 
 namespace {
 std::string Material(const char* name) {

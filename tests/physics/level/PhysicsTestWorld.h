@@ -1,10 +1,14 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/PDNode.h"
 #include "engine/game/IMainGroupView.h"
+
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
 #include "physics/level/PLevelPhysics.h"
 #include "scene/level/ILevelContents.h"
 #include "platform/px/PxPhysics.h"
@@ -30,6 +34,9 @@ class LevelView : public IMainGroupView {
   PLevel* GetLevel() const override { return level; }
   PLevel* level = nullptr;
 };
+
+// The frame time of the tests.
+inline constexpr float kDt = 1.0f / 60.0f;
 
 // Every class registered once, physics enabled and unpaused.
 void Prepare();
@@ -68,7 +75,13 @@ class EventLog : public PDNode {
   // Listens to the physics group on the node, noting the node as receiver.
   void Watch(PDNode* node);
   int Count(int id) const;
+  // The index of the last event of the id heard, or -1.
+  int Last(int id) const;
   std::vector<Heard> heard;
+  // Per heard event: a record's two nodes and force as they were when it was heard (records
+  // may not outlive their event); null and 0 for other parameters.
+  std::vector<std::pair<PDNode*, PDNode*>> nodes;
+  std::vector<float> forces;
   PDNode* current = nullptr;
 };
 
@@ -116,6 +129,36 @@ class CharacterLevel : public ListsFolder {
 std::string DefaultMaterials();
 std::string DefaultHits();
 std::string DefaultDamage();
+
+// A level named so whose physics is the main group's, with the default lists, and characters
+// made for a test (each held by its own char ref, all cleaned up at the end).
+class LevelFixture : public ListsFolder {
+ protected:
+  LevelFixture();
+  ~LevelFixture() override;
+  void SetUp() override;
+  void TearDown() override;
+  PLevelPhysics& Level(const char* name = "levelTest");
+  // A character with a char ref of that name at the position.
+  PCharacter* MakeCharacter(const char* refName, const PVec3& at = PVec3{0.0f, 0.0f, 0.0f});
+  // Initialises the character and everything in it, as the level does.
+  static void Init(PCharacter& character);
+  // A child object of the character named so, with that local box.
+  PObject* AddObject(PCharacter& character, const char* name, PVec3 min, PVec3 max);
+  // A static box actor of the scene in the group, its node as user data.
+  PxRigidActor* AddStaticBox(const PxVec3& centre, const PxVec3& half, int group,
+                             PNode* node = nullptr);
+  // One frame of the level physics: the step in flight finished and applied, the next started.
+  void Step(float dt = 1.0f / 60.0f);
+
+  std::vector<POCharRef*> charRefs;
+
+ private:
+  class Contents;
+  class View;
+  std::unique_ptr<Contents> m_contents;
+  std::unique_ptr<View> m_view;
+};
 
 // A body of the scene: a static box or a dynamic box, with the node as user data and the
 // simulation filter words.
