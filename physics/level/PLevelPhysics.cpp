@@ -919,11 +919,6 @@ PLevelPhysics* GetMainGroupLevelPhysics() {
   return GetLevelPhysicsOf(GetMainGroupView().GetLevel());
 }
 
-PLevelPhysics* GetCurrentLevelPhysics() {
-  PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel());
-  return physics != nullptr ? physics : GetMainGroupLevelPhysics();
-}
-
 bool PlayingEditorLevel() {
   PGameStateBase* state = GetMainGroupView().GetGameState();
   return state != nullptr && state->GetPlayingCementLevel() != 0;

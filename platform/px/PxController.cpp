@@ -15,10 +15,6 @@ constexpr float kTiny = 1e-5f;
 
 PxVec3 ToFloat(const PxExtendedVec3& v) { return PxVec3(float(v.x), float(v.y), float(v.z)); }
 
-PxVec3 Normalised(const PxVec3& v) {
-  const float length = v.magnitude();
-  return length > 0.0f ? v * (1.0f / length) : PxVec3();
-}
 
 // The rotation that turns +X onto +Y: capsule shapes lie along X.
 const PxQuat& Upright() {
@@ -54,7 +50,7 @@ PxController::PxController(PxControllerManager& manager, PxScene& scene,
       m_actor(&actor),
       m_shape(shape),
       m_position(desc.position),
-      m_up(Normalised(desc.upDirection)),
+      m_up(desc.upDirection.getNormalized()),
       m_slopeLimit(desc.slopeLimit),
       m_contactOffset(desc.contactOffset),
       m_stepOffset(desc.stepOffset),
@@ -170,7 +166,7 @@ float PxController::Slide(const PxVec3& motion, float minDist, bool sideways, Px
     PxVec3 normal = hit.normal;
     if (sideways && normal.dot(m_up) < m_slopeLimit) {
       // Too steep to walk on: it blocks like a wall.
-      normal = Normalised(normal - m_up * normal.dot(m_up));
+      normal = (normal - m_up * normal.dot(m_up)).getNormalized();
       if (normal.isZero()) {
         break;
       }

@@ -39,6 +39,11 @@ struct PxVec3 {
     return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
   }
   float magnitude() const { return std::sqrt(dot(*this)); }
+  // The unit vector along this one; the zero vector for a zero one.
+  PxVec3 getNormalized() const {
+    const float m = magnitude();
+    return m > 0.0f ? *this * (1.0f / m) : PxVec3();
+  }
   bool isZero() const { return x == 0.0f && y == 0.0f && z == 0.0f; }
 };
 

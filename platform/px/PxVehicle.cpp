@@ -10,10 +10,6 @@ constexpr float kDegreesPerRadian = 180.0f / kPi;
 
 float Clamp(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
 
-PxVec3 Normalised(const PxVec3& v) {
-  float m = v.magnitude();
-  return m > 1e-6f ? v * (1.0f / m) : PxVec3();
-}
 
 }  // namespace
 
@@ -260,7 +256,7 @@ void PxVehicleDrive4W::Raycast(PxScene& scene) {
   for (PxU32 i = 0; i < kWheels; ++i) {
     const PxVehicleSuspensionData& s = m_wheels.getSuspensionData(i);
     float radius = m_wheels.getWheelData(i).mRadius;
-    PxVec3 travel = Normalised(pose.q.rotate(m_wheels.getSuspTravelDirection(i)));
+    PxVec3 travel = pose.q.rotate(m_wheels.getSuspTravelDirection(i)).getNormalized();
     PxVec3 rest = pose.transform(cm + m_wheels.getWheelCentreOffset(i));
     PxVec3 start = rest - travel * s.mMaxCompression;
     float length = s.mMaxCompression + s.mMaxDroop + radius;
@@ -432,7 +428,7 @@ void PxVehicleDrive4W::Update(float dt, const PxVec3& gravity,
     const PxVehicleTireData& td = m_wheels.getTireData(i);
     PxWheelQueryResult& out = m_live[i];
     float radius = wd.mRadius > 0.0f ? wd.mRadius : 0.01f;
-    PxVec3 travelLocal = Normalised(m_wheels.getSuspTravelDirection(i));
+    PxVec3 travelLocal = m_wheels.getSuspTravelDirection(i).getNormalized();
     PxVec3 centreLocal = cm + m_wheels.getWheelCentreOffset(i);
     const Hit& hit = m_hits[i];
     float previousJounce = out.suspJounce;
@@ -474,13 +470,13 @@ void PxVehicleDrive4W::Update(float dt, const PxVec3& gravity,
       angularImpulse += (suspPoint - com).cross(j);
 
       // Tyre frame on the ground.
-      PxVec3 n = Normalised(hit.normal);
+      PxVec3 n = hit.normal.getNormalized();
       if (n.isZero()) {
         n = up;
       }
       PxVec3 heading =
           pose.q.rotate(PxVec3(std::sin(steerAngles[i]), 0.0f, std::cos(steerAngles[i])));
-      PxVec3 longDir = Normalised(heading - n * heading.dot(n));
+      PxVec3 longDir = (heading - n * heading.dot(n)).getNormalized();
       PxVec3 latDir = n.cross(longDir);
       PxVec3 tirePoint = pose.transform(cm + m_wheels.getTireForceAppPointOffset(i));
       PxVec3 v = linear + angular.cross(tirePoint - com);

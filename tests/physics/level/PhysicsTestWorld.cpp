@@ -39,6 +39,9 @@ class CharacterLevel::View : public IMainGroupView {
   PGameStateBase* state = nullptr;
 };
 
+CharacterLevel::CharacterLevel() = default;
+CharacterLevel::~CharacterLevel() = default;
+
 void CharacterLevel::PlayEditorLevel(bool on) {
   if (m_view->state == nullptr) {
     m_view->state = PGameStateBase::CreateNamed("state");

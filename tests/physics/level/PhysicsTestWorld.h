@@ -96,6 +96,10 @@ class ListsFolder : public testenv::PackFolderTest {
 // A level named "characterTest" (initialised) whose physics is the main group's, and one
 // character "sign" in it that tests fill with actors and behaviours.
 class CharacterLevel : public ListsFolder {
+ public:
+  CharacterLevel();
+  ~CharacterLevel() override;
+
  protected:
   void SetUp() override;
   void TearDown() override;
