@@ -422,6 +422,9 @@ void PPxExplosion::OnEntered(PPxParams& trigger) {
   if (!(factor > 0.0f)) {
     return;
   }
+  if (actor != nullptr) {
+    actor->DetachJoints(false);  // the breakable ones
+  }
   if (actor != nullptr && m_useForceField == 0 && actor->GetStatic() == 0 &&
       actor->GetKinematic() == 0) {
     const float push = Strength(r, m_force) * factor;

@@ -15,7 +15,6 @@ constexpr float kTiny = 1e-5f;
 
 PxVec3 ToFloat(const PxExtendedVec3& v) { return PxVec3(float(v.x), float(v.y), float(v.z)); }
 
-
 // The rotation that turns +X onto +Y: capsule shapes lie along X.
 const PxQuat& Upright() {
   static const PxQuat q = PxQuat::fromAxisAngle(PxVec3(0.0f, 0.0f, 1.0f), 1.57079633f);

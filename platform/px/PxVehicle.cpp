@@ -10,7 +10,6 @@ constexpr float kDegreesPerRadian = 180.0f / kPi;
 
 float Clamp(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
 
-
 }  // namespace
 
 // ---- data ----

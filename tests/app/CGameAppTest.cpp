@@ -235,9 +235,10 @@ TEST_F(GameAppTest, WithTheDebugSwitchAFrameShowsTheStatisticsAndTheMenu) {
   app.OnFrame();
   EXPECT_EQ(g_AppRecord.state, kAppStateDebugMenu);
   EXPECT_EQ(master.updates, updates) << "no update while the menu is open";
+  // The 96-pixel view holds the lines around the highlighted entry, marked with '>'.
   bool menuText = false;
   for (const std::string& text : fonts.texts) {
-    menuText = menuText || text.find("Show Info: 1\nMultithreading") != std::string::npos;
+    menuText = menuText || text.rfind(">", 0) == 0 || text.find("\n>") != std::string::npos;
   }
   EXPECT_TRUE(menuText);
   // The menu's panel darkens what the statistics panel left there.

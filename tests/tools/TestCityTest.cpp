@@ -518,7 +518,8 @@ TEST_P(TestCityLoadTest, TheParksBlastReachesEveryCrateOnce) {
   for (PPxActor* crate : crates) {
     EXPECT_TRUE(blast->GetTouchedActors().Contains(crate)) << "within the blast's radius";
   }
-  EXPECT_EQ(blast->GetPushedActors().GetCount(), 4) << "the crates, not the static ground";
+  EXPECT_EQ(blast->GetPushedActors().GetCount(), 6)
+      << "the crates, the fence board and the bin's body, not the static ground";
   EXPECT_GE(reached, 4);
   frames(30);
   EXPECT_FALSE(blast->IsRunning());
