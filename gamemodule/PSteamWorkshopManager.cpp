@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <initializer_list>
 #include <cstring>
 
 #include "core/PFileUtils.h"

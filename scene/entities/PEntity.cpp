@@ -252,3 +252,7 @@ bool PEntity::ReadReadbackAttributes(TiXmlElement* element) {
   }
   return result;
 }
+
+PObject* PEntity::GetCharRefNode() const { return m_charRef.Get(); }
+
+void PEntity::SetCharRef(PObject* charRef) { m_charRef = charRef; }

@@ -50,9 +50,9 @@ class PEntity : public PBehaviour {
   // Stores the name only.
   void SetCharRefName(const char* name) { m_charRefName = name != nullptr ? name : ""; }
   const char* GetCharRefName() const { return m_charRefName.c_str(); }
-  PObject* GetCharRefNode() const { return m_charRef.Get(); }
+  PObject* GetCharRefNode() const;
   // Binds without attaching (the char ref is told by the caller).
-  void SetCharRef(PObject* charRef) { m_charRef = charRef; }
+  void SetCharRef(PObject* charRef);
   bool IsAttached() const { return m_attached != 0; }
 
   PStringArray& GetExtendedEntityNames() { return m_extendedNames; }

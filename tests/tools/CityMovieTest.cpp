@@ -19,6 +19,7 @@
 #include "render/device/VideoTexture.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
+#include "scene/level/PLayer.h"
 #include "tools/LevelPictureTest.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "tools/mediagen/ContentMedia.h"
