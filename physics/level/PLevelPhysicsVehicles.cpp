@@ -1,6 +1,5 @@
 // The level physics' vehicle list, its per-substep update and the tyre friction table.
 #include "engine/game/IMainGroupView.h"
-#include "engine/game/PGameStateBase.h"
 #include "physics/level/PLevelPhysics.h"
 
 namespace {

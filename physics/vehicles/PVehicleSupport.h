@@ -1,9 +1,7 @@
 #pragma once
 #include <algorithm>
 
-#include "engine/game/IMainGroupView.h"
 #include "core/PVector.h"
-#include "engine/game/PGameStateBase.h"
 #include "physics/level/PLevelPhysics.h"
 
 // Small helpers the vehicle classes share.

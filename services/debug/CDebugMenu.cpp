@@ -160,9 +160,9 @@ void CDebugMenu::BuildText(char* buffer, int size) {
     const int length = int(std::strlen(text));
     const bool marked = i == m_highlighted && item->kind != 1;
     item->rect[0] = 0;
-    item->rect[1] = 16 * i;
-    item->rect[2] = 16 * (i == m_highlighted ? length + 1 : length);
-    item->rect[3] = 16 * i + 16;
+    item->rect[1] = kLineHeight * i;
+    item->rect[2] = kLineHeight * (i == m_highlighted ? length + 1 : length);
+    item->rect[3] = kLineHeight * i + kLineHeight;
     const int need = (i > 0 ? 1 : 0) + (marked ? 1 : 0) + length;
     if (used + need >= size) {
       break;
