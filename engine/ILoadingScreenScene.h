@@ -59,6 +59,9 @@ class ILoadingScreenScene {
   virtual P3DText* CreateText(const SLoadingTextDesc* desc, PObject** object) = 0;
   virtual void SetText(P3DText* text, const char* key, const char* value) = 0;
   virtual void SetObjectPosition(PObject* object, const float position[3]) = 0;
+  // How far on screen, in pixels, the text's lowest letter reaches below its object's point,
+  // seen through the camera (0 when it cannot be measured).
+  virtual float TextDrop(P3DText* text, PCamera* camera) = 0;
   virtual void DrawText(P3DText* text, PCamera* camera, uint32_t colour) = 0;
   virtual void DeleteText(PObject* object, P3DText* text) = 0;
 };
@@ -93,6 +96,7 @@ class PNullLoadingScreenScene : public ILoadingScreenScene {
   P3DText* CreateText(const SLoadingTextDesc* desc, PObject** object) override { return nullptr; }
   void SetText(P3DText* text, const char* key, const char* value) override {}
   void SetObjectPosition(PObject* object, const float position[3]) override {}
+  float TextDrop(P3DText* text, PCamera* camera) override { return 0.0f; }
   void DrawText(P3DText* text, PCamera* camera, uint32_t colour) override {}
   void DeleteText(PObject* object, P3DText* text) override {}
 };

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -333,7 +334,10 @@ void PModuleLoadingScreen::PlaceTitle() {
   }
   float w = 0, hgt = 0;
   ScreenSize(&w, &hgt);
-  const float screen[2] = {w - kTitleRight, hgt - kCornerBottom};
+  // The title is centred on its corner point, raised where its lowest letters would reach
+  // below the screen's bottom edge.
+  const float above = std::max(kCornerBottom, h.TextDrop(m_title, m_camera));
+  const float screen[2] = {w - kTitleRight, hgt - above};
   float world[3] = {0.0f, 0.0f, 0.0f};
   h.ScreenToWorld(m_camera, screen, 1.0f, world);
   float viewW = 1.0f, viewH = 1.0f;

@@ -1,5 +1,6 @@
 #include "ui/PFont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -769,6 +770,24 @@ float PFont::GetAdvanceGap(int code, int fixedDigits) const {
 float PFont::GlyphAdvance(int code, int next, int fixedDigits) const {
   const PFontGlyph& g = m_glyphs[code & 0xff];
   return g.width + GetAdvanceGap(code, fixedDigits) + GetKerning(code, next, fixedDigits);
+}
+
+float PFont::MeasureDrop(const char* text) const {
+  float drop = 0.0f;
+  for (const auto* p = reinterpret_cast<const std::uint8_t*>(text); p != nullptr && *p != 0; ++p) {
+    if (*p == '|') {  // a palette code and its digit
+      if (p[1] == 0) {
+        break;
+      }
+      ++p;
+      continue;
+    }
+    const PFontGlyph& g = m_glyphs[*p];
+    if (g.width != 0.0f) {
+      drop = std::max(drop, g.yOffset + g.height);
+    }
+  }
+  return drop;
 }
 
 float PFont::GetTextWidth(const char* text, float height, int fixedDigits, float scale) {

@@ -103,6 +103,9 @@ class PFont : public PNode {
   float MeasureWidth(const char* text, float height, int fixedDigits, float scale) {
     return GetTextWidth(text, height, fixedDigits, scale);
   }
+  // How far a one-line string's lowest glyph reaches below the top of its line, in lines
+  // (0 for an empty string).
+  float MeasureDrop(const char* text) const;
   // Draws one line; the palette index in force at the end.
   int DrawText(const char* text, float height, const PVec3& position, const PMatrix* matrix,
                const PFontColor& colours, int fixedDigits, float scale, int usePalette,

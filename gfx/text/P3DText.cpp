@@ -375,6 +375,17 @@ float P3DText::MeasureWidth(PCamera* camera) {
   return m_font->MeasureWidth(m_text.c_str(), size, m_useFixedDigitWidth, sx);
 }
 
+float P3DText::MeasureDrop(PCamera* camera) {
+  if (m_text.IsEmpty() || m_font == nullptr) {
+    return 0.0f;
+  }
+  const PMatrix m = TextMatrix(ObjectMatrix(GetOwnerObject()), camera, m_useRenderQueue != 0);
+  float sx = 1.0f, sy = 1.0f;
+  ComputeScale(m, camera, &sx, &sy);
+  const float line = float(m_fontHeight) * kSizeFactor * std::fabs(sy);
+  return line * (m_font->MeasureDrop(m_text.c_str()) - 0.5f);
+}
+
 void P3DText::Render(PCamera* camera) { Draw(ObjectMatrix(GetOwnerObject()), camera); }
 
 void P3DText::DrawShape() {

@@ -99,6 +99,9 @@ class P3DText : public PShape, public PTextMasterText {
   bool IsRenderable();
   // Width of the text at its size (0 for an empty text).
   float MeasureWidth(PCamera* camera);
+  // How far the text's lowest letter reaches below the object's point (the middle of its
+  // line), in the units MeasureWidth gives; 0 for an empty text.
+  float MeasureDrop(PCamera* camera);
   // At the object's world matrix with the camera.
   void Render(PCamera* camera);
   // With the current camera, when renderable.

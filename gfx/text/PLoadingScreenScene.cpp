@@ -1,5 +1,7 @@
 #include "gfx/text/PLoadingScreenScene.h"
 
+#include <cmath>
+
 #include "engine/ILoadingScreenScene.h"
 #include "gfx/PMaterial.h"
 #include "gfx/camera/PCamera.h"
@@ -117,6 +119,21 @@ class LoadingScreenSceneProvider : public PNullLoadingScreenScene {
     if (object != nullptr) {
       object->SetPosition(Vec(position));
     }
+  }
+  // The text is drawn upright in the plane of its object: the object's point and the lowest
+  // letter's bottom are projected through the camera.
+  float TextDrop(P3DText* text, PCamera* camera) override {
+    if (text == nullptr || camera == nullptr || text->GetOwnerObject() == nullptr) {
+      return 0.0f;
+    }
+    const float drop = text->MeasureDrop(camera);
+    const PVec3 point = text->GetOwnerObject()->GetWorldMatrix().GetPos();
+    PVec2 at, bottom;
+    if (camera->WorldToScreen(point, at) == 0 ||
+        camera->WorldToScreen(PVec3{point.x, point.y - drop, point.z}, bottom) == 0) {
+      return 0.0f;
+    }
+    return bottom.y - at.y;
   }
   void DrawText(P3DText* text, PCamera* camera, std::uint32_t colour) override {
     if (text == nullptr || !text->IsRenderable()) {

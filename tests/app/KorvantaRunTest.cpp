@@ -377,6 +377,37 @@ TEST_F(KorvantaRunTest, TheLastFrameOfAnAutomatedRunShowsTheCity) {
   EXPECT_GT(wall, all / 5) << picture;
 }
 
+// The loading title stands in the bottom right corner whole: at the fifth turn it shows in
+// white over the darkened city, and at 1280 x 720 its descenders end above the bottom edge,
+// where they used to be cut.
+TEST_F(KorvantaRunTest, TheLoadingTitleIsOnTheScreenWhole) {
+  packtest::WriteText(
+      RegistryPath(),
+      "[HKEY_CURRENT_USER]\nAppCfg.bFullScreen=dword:0\nAppCfg.dwViewXSize=dword:1280\n"
+      "AppCfg.dwViewYSize=dword:720\nAppCfg.dwAASamples=dword:0\n");
+  const std::string picture = dir_ + "/title.png";
+  env_[CGameApp::kTurnsVariable] = "5";
+  env_[CGameApp::kLastFrameVariable] = picture;
+  Game game = Start({"-package"}, KORVANTA_GAME_FOLDER);
+  std::string err;
+  ASSERT_EQ(Finish(game, nullptr, &err), 0) << err;
+  const SFrame frame = ReadFrame(picture);
+  ASSERT_GT(frame.width * frame.height, 0) << picture;
+  int white = 0, lowest = -1;
+  for (int y = frame.height * 3 / 4; y < frame.height; ++y) {
+    for (int x = frame.width / 2; x < frame.width; ++x) {
+      const uint8_t* p = frame.At(x, y);
+      if (p[0] > 170 && p[1] > 170 && p[2] > 170) {
+        ++white;
+        lowest = y;
+      }
+    }
+  }
+  ASSERT_EQ(frame.height, 720) << picture;
+  EXPECT_GT(white, frame.width * frame.height / 1000) << picture;
+  EXPECT_LT(lowest, frame.height - 2) << picture;
+}
+
 // The first run writes the player's options file with every bundled option, and the display
 // options reach the display record that the window layer saves for the next start.
 TEST_F(KorvantaRunTest, TheFirstRunWritesThePlayersOptionsAndKeepsTheirDisplayValues) {

@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "core/PDataPaths.h"
 #include "engine/LogCapture.h"
@@ -586,6 +587,17 @@ TEST_F(LoadingScreenTest, TitleShowsATextKeyOrItselfAndIsPlacedInTheCorner) {
                              "screenToWorld loadingCamera 48 60 1",
                              "setObjectPosition titleText 0.6 -0.8 0",
                          }));
+
+  // A title whose letters reach no lower than the corner's height keeps the corner point; one
+  // that reaches lower is raised by that much, so that its descenders stay on the screen.
+  for (const auto& [drop, y] : {std::pair{36.0f, "60"}, std::pair{45.0f, "51"}}) {
+    world.drop = drop;
+    world.calls.clear();
+    screen_.SetTitleText("Berlin");
+    EXPECT_TRUE(world.Called(std::string("screenToWorld loadingCamera 48 ") + y + " 1"))
+        << drop << ": " << world.calls.at(1);
+  }
+  world.drop = 0.0f;
 
   // "blank" clears the title.
   world.calls.clear();

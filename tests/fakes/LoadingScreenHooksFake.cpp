@@ -139,6 +139,7 @@ class Scene : public ILoadingScreenScene {
   void SetObjectPosition(PObject* o, const float p[3]) override {
     Call("setObjectPosition " + Name(o) + " " + Vec(p));
   }
+  float TextDrop(P3DText*, PCamera*) override { return g_world->drop; }
   void DrawText(P3DText* t, PCamera* c, uint32_t colour) override {
     char text[16];
     std::snprintf(text, sizeof text, "%08x", colour);

@@ -29,6 +29,7 @@ struct LoadingScreenWorld {
   // What screenToWorld answers and the view window getViewWindow answers.
   float world[3] = {0.0f, 0.0f, 0.0f};
   float viewWindow[2] = {0.5f, 0.5f};
+  float drop = 0.0f;           // what textDrop answers
   PCamera* current = nullptr;  // the camera master's current camera
   // Handles still alive (created and not deleted or released).
   int live = 0;
