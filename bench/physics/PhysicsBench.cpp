@@ -1,5 +1,7 @@
-// 1,000 boxes falling into a pile, 600 steps of 1/60 s: through the physics layer (its split
-// step on one worker) against the same scene on bare Bullet. Process CPU time on both sides.
+// Boxes falling into a pile in steps of 1/60 s, through the physics layer (its split step on
+// one worker) against the same scene on bare Bullet, at a small size (125 boxes, 600 steps),
+// where the layer's fixed cost per step shows, and a large one (4,096 boxes, 150 steps).
+// Process CPU time on both sides.
 #include <btBulletDynamicsCommon.h>
 
 #include <benchmark/benchmark.h>
@@ -14,9 +16,11 @@
 
 namespace {
 
-using benchpile::kSide;  // 10 x 10 x 10 boxes
-constexpr int kSteps = 600;
+constexpr int kSmall = 125;
+constexpr int kLarge = 4096;
 constexpr float kDt = 1.0f / 60.0f;
+
+int Steps(int boxes) { return boxes <= kSmall ? 600 : 150; }
 
 struct Layer {
   PxPhysics* physics;
@@ -39,6 +43,7 @@ using benchpile::Place;
 
 void BM_PhysicsLayerPile(benchmark::State& state) {
   Layer& layer = TheLayer();
+  const int count = int(state.range(0));
   for (auto _ : state) {
     PxSceneDesc desc(layer.physics->getTolerancesScale());
     desc.gravity = PxVec3(0, -9.81f, 0);
@@ -52,14 +57,14 @@ void BM_PhysicsLayerPile(benchmark::State& state) {
                         PxTransform(PxQuat::fromAxisAngle(PxVec3(0, 0, 1), 1.5707964f)));
     scene->addActor(*ground);
     std::vector<PxRigidDynamic*> boxes;
-    for (int i = 0; i < kSide * kSide * kSide; ++i) {
+    for (int i = 0; i < count; ++i) {
       PxRigidDynamic* box = layer.physics->createRigidDynamic(PxTransform(Place(i)));
       box->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material);
       PxRigidBodyExt::updateMassAndInertia(*box, 20.0f);
       scene->addActor(*box);
       boxes.push_back(box);
     }
-    for (int s = 0; s < kSteps; ++s) {
+    for (int s = 0; s < Steps(count); ++s) {
       scene->simulate(kDt);
       scene->fetchResults(true);
       PxU32 moved = 0;
@@ -78,17 +83,27 @@ void BM_PhysicsLayerPile(benchmark::State& state) {
 void BM_BareBulletPile(benchmark::State& state) {
   TheLayer();
   btStaticPlaneShape plane(btVector3(0, 1, 0), 0);
+  const int count = int(state.range(0));
   for (auto _ : state) {
-    benchpile::RunBareBulletPile(plane, btVector3(0, 0, 0), kSide * kSide * kSide, kSteps, kDt);
+    benchpile::RunBareBulletPile(plane, btVector3(0, 0, 0), count, Steps(count), kDt);
   }
 }
 
 BENCHMARK(BM_PhysicsLayerPile)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->Iterations(2);
-BENCHMARK(BM_BareBulletPile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(2);
-KORVANTA_RATIO("physics_vs_bullet", "BM_PhysicsLayerPile/iterations:2/process_time",
-               "BM_BareBulletPile/iterations:2/process_time");
+BENCHMARK(BM_BareBulletPile)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(2);
+KORVANTA_RATIO("physics_vs_bullet", "BM_PhysicsLayerPile/125/iterations:2/process_time",
+               "BM_BareBulletPile/125/iterations:2/process_time");
+KORVANTA_RATIO("physics_vs_bullet_4096", "BM_PhysicsLayerPile/4096/iterations:2/process_time",
+               "BM_BareBulletPile/4096/iterations:2/process_time");
 
 }  // namespace

@@ -102,7 +102,9 @@ class PxSceneImpl : public PxScene {
   void CollectReports();
   // Inside fetchResults: the collected reports handed to the event callback.
   void DeliverReports();
-  // A shape or actor that goes is forgotten by the touch tracking (no report for it).
+  // A shape or actor that goes is forgotten by the touch tracking (no report for it): its
+  // pending reports at once, its touches at the start of the next collection, in one pass for
+  // all the shapes that went since.
   void ForgetShape(const PxShape* shape);
   void ForgetActor(const PxRigidActor* actor);
   // Held while Bullet steps, while a query runs and while a joint changes.
@@ -118,6 +120,10 @@ class PxSceneImpl : public PxScene {
   void ForgetJoint(const PxJoint* joint);
 
  private:
+  // A caller that waits for the step runs it itself while no worker has taken it up: the
+  // worker's wake-up and the caller's are saved.
+  void RunQueuedStepHere();
+
   class StepTask : public LightCpuTask {
    public:
     explicit StepTask(PxSceneImpl& scene) : m_scene(scene) {}
@@ -175,7 +181,11 @@ class PxSceneImpl : public PxScene {
   void AddContactReport(const Touch& touch, PxU16 events, const btPersistentManifold* manifold,
                         bool swapped);
 
+  // Drops the touches of the shapes forgotten since the last collection.
+  void DropForgottenTouches();
+
   std::unordered_map<PairKey, Touch, PairKeyHash> m_touches;
+  std::vector<const PxShape*> m_forgotten;  // shapes whose touches are still to be dropped
   PxU32 m_reportStep = 0;
   std::vector<PendingPair> m_reportPairs;
   std::vector<PxContactPairPoint> m_reportPoints;

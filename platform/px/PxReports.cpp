@@ -76,7 +76,27 @@ void PxSceneImpl::AddContactReport(const Touch& touch, PxU16 events,
   m_reportPairs.push_back(pending);
 }
 
+void PxSceneImpl::DropForgottenTouches() {
+  if (m_forgotten.empty()) {
+    return;
+  }
+  std::sort(m_forgotten.begin(), m_forgotten.end());
+  auto gone = [this](const PxShape* shape) {
+    return std::binary_search(m_forgotten.begin(), m_forgotten.end(), shape);
+  };
+  for (auto it = m_touches.begin(); it != m_touches.end();) {
+    if (gone(it->first.lo) || gone(it->first.hi)) {
+      it = m_touches.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  m_forgotten.clear();
+}
+
 void PxSceneImpl::CollectReports() {
+  // Before any touch is looked up: a new shape may have the address of one that went.
+  DropForgottenTouches();
   ++m_reportStep;
   m_reportPairs.clear();
   m_reportPoints.clear();
@@ -180,12 +200,8 @@ void PxSceneImpl::DeliverReports() {
 }
 
 void PxSceneImpl::ForgetShape(const PxShape* shape) {
-  for (auto it = m_touches.begin(); it != m_touches.end();) {
-    if (it->first.lo == shape || it->first.hi == shape) {
-      it = m_touches.erase(it);
-    } else {
-      ++it;
-    }
+  if (!m_touches.empty()) {
+    m_forgotten.push_back(shape);
   }
   auto uses = [shape](const PendingPair& p) {
     return p.pair.shapes[0] == shape || p.pair.shapes[1] == shape;

@@ -118,10 +118,13 @@ void PxWorld::solveConstraints(btContactSolverInfo& info) {
     if (!a0 || !a1) {
       continue;
     }
+    // An actor of one shape has one material for every point.
+    PxMaterial* only0 = a0->getNbShapes() == 1 ? MaterialAt(*a0, 0) : nullptr;
+    PxMaterial* only1 = a1->getNbShapes() == 1 ? MaterialAt(*a1, 0) : nullptr;
     for (int p = 0; p < manifold->getNumContacts(); ++p) {
       btManifoldPoint& point = manifold->getContactPoint(p);
-      PxMaterial* m0 = MaterialAt(*a0, point.m_index0);
-      PxMaterial* m1 = MaterialAt(*a1, point.m_index1);
+      PxMaterial* m0 = only0 ? only0 : MaterialAt(*a0, point.m_index0);
+      PxMaterial* m1 = only1 ? only1 : MaterialAt(*a1, point.m_index1);
       if (!m0 || !m1) {
         continue;
       }
@@ -367,11 +370,20 @@ void PxSceneImpl::RunStep() {
   }
 }
 
+void PxSceneImpl::RunQueuedStepHere() {
+  PxCpuDispatcher* dispatcher = m_taskManager.getCpuDispatcher();
+  if (dispatcher != nullptr && !m_stepDone.isSet() && dispatcher->reclaimTask(m_stepTask)) {
+    m_stepTask.run();
+    m_stepTask.release();
+  }
+}
+
 bool PxSceneImpl::checkResults(bool block) {
   if (!m_simulating) {
     return false;
   }
   if (block) {
+    RunQueuedStepHere();
     m_stepDone.wait();
     return true;
   }
@@ -388,6 +400,7 @@ bool PxSceneImpl::fetchResults(bool block, PxU32* errorState) {
   if (!block && !m_stepDone.isSet()) {
     return false;
   }
+  RunQueuedStepHere();
   m_stepDone.wait();
   m_active.clear();
   bool collect = (m_flags & PxSceneFlag::eENABLE_ACTIVETRANSFORMS) != 0;

@@ -81,6 +81,17 @@ void PxDefaultCpuDispatcher::submitTask(BaseTask& task) {
   m_wake.notify_one();
 }
 
+bool PxDefaultCpuDispatcher::reclaimTask(BaseTask& task) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+    if (*it == &task) {
+      m_queue.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
 void PxDefaultCpuDispatcher::WorkerMain() {
   for (;;) {
     BaseTask* task = nullptr;

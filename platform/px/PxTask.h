@@ -51,6 +51,9 @@ class PxCpuDispatcher {
   virtual ~PxCpuDispatcher() = default;
   virtual void submitTask(BaseTask& task) = 0;
   virtual PxU32 getWorkerCount() const = 0;
+  // Takes back a task handed in that no worker has started, so that the caller can run it
+  // itself; false when it started already (or the dispatcher cannot take tasks back).
+  virtual bool reclaimTask(BaseTask& task) { return false; }
 };
 
 // The default dispatcher: a pool of worker threads over one queue.
@@ -61,6 +64,7 @@ class PxDefaultCpuDispatcher : public PxCpuDispatcher, public PxAllocated {
   ~PxDefaultCpuDispatcher() override;
   void submitTask(BaseTask& task) override;
   PxU32 getWorkerCount() const override { return static_cast<PxU32>(m_workers.size()); }
+  bool reclaimTask(BaseTask& task) override;
   // Stops the workers after the queued tasks ran, and deletes the dispatcher.
   void release();
 
