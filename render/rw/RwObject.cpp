@@ -6,6 +6,7 @@
 #include "render/rw/RwStream.h"
 
 char RwObject::s_emptyName[1] = {'\0'};
+const PString RwObject::s_emptyTypeName;
 
 RwObject::RwObject()
     : m_name(s_emptyName),
@@ -14,7 +15,17 @@ RwObject::RwObject()
       m_pluginType(kNoPluginType),
       m_refCount(0) {}
 
-RwObject::~RwObject() { FreeName(); }
+RwObject::~RwObject() {
+  FreeName();
+  delete m_typeName;
+}
+
+PString& RwObject::EditTypeName() {
+  if (m_typeName == nullptr) {
+    m_typeName = new PString;
+  }
+  return *m_typeName;
+}
 
 void RwObject::FreeName() {
   if (m_name != s_emptyName) {
@@ -41,8 +52,11 @@ void RwObject::SetName(const char* text) {
 }
 
 void RwObject::SetTypeName(const char* text) {
-  m_typeName = text;
-  if (!m_typeName.IsEmpty()) {
+  if (m_typeName == nullptr && (text == nullptr || text[0] == '\0')) {
+    return;
+  }
+  EditTypeName() = text;
+  if (!m_typeName->IsEmpty()) {
     m_pluginType = kPluginTypeName;
   }
 }
@@ -52,9 +66,9 @@ RwObject* RwObject::CopyInto(RwObject* target) const {
     return nullptr;
   }
   target->SetName(m_name);
-  if (!m_typeName.IsEmpty()) {
+  if (!GetTypeName().IsEmpty()) {
     target->m_pluginType = kPluginTypeName;
-    target->m_typeName = m_typeName;
+    target->EditTypeName() = *m_typeName;
   } else {
     target->m_pluginType = m_pluginType;
   }
@@ -66,7 +80,7 @@ bool RwObject::StreamWrite(RwStream* stream) const {
   bool ok = stream->WriteInt32(m_objectType);
   ok = ok && stream->WriteInt32(named ? kPluginTypeName : m_pluginType);
   if (named) {
-    ok = ok && stream->WriteString(m_typeName.c_str());
+    ok = ok && stream->WriteString(GetTypeName().c_str());
   }
   return ok && stream->WriteString(m_name);
 }
@@ -88,7 +102,7 @@ bool RwObject::StreamReadAfterWord(RwStream* stream, std::int32_t word) {
       static_cast<std::int32_t>((static_cast<std::uint32_t>(m_objectType) & 0xFFFFFF00u) |
                                 (static_cast<std::uint32_t>(word) & 0xFFu));
   m_pluginType = plugin;
-  if (plugin == kPluginTypeName && !stream->ReadString(m_typeName)) {
+  if (plugin == kPluginTypeName && !stream->ReadString(EditTypeName())) {
     return false;
   }
 
@@ -122,7 +136,7 @@ bool RwObject::StreamReadAfterWord(RwStream* stream, std::int32_t word) {
 std::int32_t RwObject::StreamSize() const {
   std::int32_t size = 8 + RwStream::StringSize(m_name);
   if (WritesTypeName()) {
-    size += RwStream::StringSize(m_typeName.c_str());
+    size += RwStream::StringSize(GetTypeName().c_str());
   }
   return size;
 }
@@ -136,6 +150,6 @@ std::int32_t RwObject::Release() {
 }
 
 const char* RwObject::Describe(PString& text) const {
-  text.Format("RwObject: '%s' PType: '%s'\n", m_name, m_typeName.c_str());
+  text.Format("RwObject: '%s' PType: '%s'\n", m_name, GetTypeName().c_str());
   return text.c_str();
 }

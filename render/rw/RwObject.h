@@ -37,7 +37,7 @@ class RwObject {
   const char* GetName() const { return m_name; }
   // A non-empty type name sets the plugin type to -2.
   void SetTypeName(const char* text);
-  const PString& GetTypeName() const { return m_typeName; }
+  const PString& GetTypeName() const { return m_typeName ? *m_typeName : s_emptyTypeName; }
   void SetPluginType(std::int32_t type) { m_pluginType = type; }
   std::int32_t GetPluginType() const { return m_pluginType; }
 
@@ -61,7 +61,9 @@ class RwObject {
   const char* Describe(PString& text) const;
 
   // True when a header write carries a type name.
-  bool WritesTypeName() const { return m_pluginType == kPluginTypeName || !m_typeName.IsEmpty(); }
+  bool WritesTypeName() const {
+    return m_pluginType == kPluginTypeName || !GetTypeName().IsEmpty();
+  }
   bool HasSharedEmptyName() const { return m_name == s_emptyName; }
 
  protected:
@@ -70,13 +72,16 @@ class RwObject {
 
  private:
   void FreeName();
+  // The type name, made at its first use.
+  PString& EditTypeName();
 
   static char s_emptyName[1];
+  static const PString s_emptyTypeName;
 
   char* m_name;
   std::int32_t m_objectType;
   void* m_userData;
   std::int32_t m_pluginType;
-  PString m_typeName;
+  PString* m_typeName = nullptr;  // null while the object has none (most objects)
   std::int32_t m_refCount;
 };

@@ -140,11 +140,8 @@ std::uint32_t PStream::BytesLeft() const {
   return m_rw ? m_rw->BytesLeft() : 0;
 }
 
-bool PStream::ReadExact(void* buffer, std::uint32_t n) {
+bool PStream::ReadExactChecked(void* buffer, std::uint32_t n) {
   m_readCount += n;
-  if (m_memoryReader != nullptr && m_memoryReader->TryRead(buffer, n)) {
-    return true;
-  }
   if (m_rw == nullptr) {
     SetError("read from a closed stream");
     return false;

@@ -163,7 +163,15 @@ class PStream {
   void FreeText(char* text, const char* local);
   // Opens a Rw stream for mode; zeroes the counter of its direction and the error flag.
   int Open(int mode, int kind, int rwMode, const void* target);
-  bool ReadExact(void* buffer, std::uint32_t n);
+  // Inline while a memory block holds the bytes: a fixed-size read is then a plain copy.
+  bool ReadExact(void* buffer, std::uint32_t n) {
+    if (m_memoryReader != nullptr && m_memoryReader->TryRead(buffer, n)) {
+      m_readCount += n;
+      return true;
+    }
+    return ReadExactChecked(buffer, n);
+  }
+  bool ReadExactChecked(void* buffer, std::uint32_t n);
   bool WriteExact(const void* buffer, std::uint32_t n);
   // count elements of elementSize bytes as a byte count; false when it exceeds 32 bits.
   bool ElementBytes(int count, std::uint32_t elementSize, std::uint32_t& bytes);

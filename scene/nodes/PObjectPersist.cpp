@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "render/stream/PStream.h"
 #include "engine/PAttributeTypes.h"
@@ -74,22 +75,25 @@ int PObject::ReadFromStream(PStream* stream) {
   }
   const std::int32_t hasFrame = stream->ReadInt();
   if (hasFrame == 1) {
-    const PQuat rotation = *stream->ReadQuat();
-    const PVec3 position = *stream->ReadVec3();
-    const PVec3 scale = *stream->ReadVec3();
-    if (stream->HasError()) {
+    // Quaternion, position and scale in one read.
+    float transform[10];
+    static_assert(sizeof transform == kTransformSize - 4);
+    if (stream->Read(transform, int(sizeof transform)) != int(sizeof transform)) {
       return 0;
     }
+    PQuat rotation;
+    PVec3 position, scale;
+    std::memcpy(&rotation, transform, sizeof rotation);
+    std::memcpy(&position, transform + 4, sizeof position);
+    std::memcpy(&scale, transform + 7, sizeof scale);
     if (m_frame == nullptr) {
       CreateFrame();
     }
     if (m_frame == nullptr) {
       return 0;
     }
-    SyncFromFrame();
-    SetQuaternion(rotation);
-    SetPosition(position);
-    SetScale(scale);
+    // The stored transform replaces the frame's: one matrix build and one frame update.
+    SetRotationPositionScale(rotation, position, scale);
     m_ownsFrame = 1;
   } else {
     m_ownsFrame = 0;
