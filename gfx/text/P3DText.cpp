@@ -362,16 +362,24 @@ const PMatrix& ObjectMatrix(PObject* object) {
   return object != nullptr ? object->GetWorldMatrix() : identity;
 }
 
+// The text's line height at its object seen through the camera, and its width factor.
+float LineSize(P3DText& text, PCamera* camera, float* sx) {
+  const PMatrix m =
+      TextMatrix(ObjectMatrix(text.GetOwnerObject()), camera, text.GetUseRenderQueue() != 0);
+  float sy = 1.0f;
+  *sx = 1.0f;
+  text.ComputeScale(m, camera, sx, &sy);
+  return float(text.GetFontHeight()) * kSizeFactor * std::fabs(sy);
+}
+
 }  // namespace
 
 float P3DText::MeasureWidth(PCamera* camera) {
   if (m_text.IsEmpty() || m_font == nullptr) {
     return 0.0f;
   }
-  const PMatrix m = TextMatrix(ObjectMatrix(GetOwnerObject()), camera, m_useRenderQueue != 0);
-  float sx = 1.0f, sy = 1.0f;
-  ComputeScale(m, camera, &sx, &sy);
-  const float size = float(m_fontHeight) * kSizeFactor * std::fabs(sy);
+  float sx = 1.0f;
+  const float size = LineSize(*this, camera, &sx);
   return m_font->MeasureWidth(m_text.c_str(), size, m_useFixedDigitWidth, sx);
 }
 
@@ -379,10 +387,8 @@ float P3DText::MeasureDrop(PCamera* camera) {
   if (m_text.IsEmpty() || m_font == nullptr) {
     return 0.0f;
   }
-  const PMatrix m = TextMatrix(ObjectMatrix(GetOwnerObject()), camera, m_useRenderQueue != 0);
-  float sx = 1.0f, sy = 1.0f;
-  ComputeScale(m, camera, &sx, &sy);
-  const float line = float(m_fontHeight) * kSizeFactor * std::fabs(sy);
+  float sx = 1.0f;
+  const float line = LineSize(*this, camera, &sx);
   return line * (m_font->MeasureDrop(m_text.c_str()) - 0.5f);
 }
 

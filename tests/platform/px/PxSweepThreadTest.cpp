@@ -1,8 +1,12 @@
 // Sweeps and controller moves from the main thread while the scene steps on its workers: the
-// query waits for the step lock, so it never reads the world while Bullet changes it.
+// query waits for the step lock, so it never reads the world while Bullet changes it. A step
+// no worker has taken up runs on the caller that waits for it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "platform/px/PxController.h"
+#include "platform/px/PxTask.h"
 #include "platform/px/PxTestWorld.h"
 
 namespace {
@@ -39,6 +43,74 @@ TEST(PxSweepThreadTest, SweepsAndMovesWaitForTheStepInFlight) {
   manager->release();
   pxtest::ReleaseScene(scene);
   material->release();
+}
+
+// Holds its worker from its start until it is let go.
+class HoldingTask : public LightCpuTask {
+ public:
+  void run() override {
+    started.set();
+    letGo.wait();
+  }
+  void release() override {
+    LightCpuTask::release();
+    done.set();
+  }
+  const char* getName() const override { return "holding"; }
+  Sync started, letGo, done;
+};
+
+class CountingTask : public LightCpuTask {
+ public:
+  void run() override { ++runs; }
+  void release() override {
+    LightCpuTask::release();
+    done.set();
+  }
+  const char* getName() const override { return "counting"; }
+  std::atomic<int> runs{0};
+  Sync done;
+};
+
+// A task no worker has started comes back to the caller once; one a worker ran does not. A
+// caller that waits for a step its worker has not taken up runs the step itself, so the
+// fetch returns while the only worker is still busy.
+TEST(PxSweepThreadTest, AWaitingCallerRunsAStepNoWorkerHasTakenUp) {
+  pxtest::Physics();
+  PxDefaultCpuDispatcher* dispatcher = PxDefaultCpuDispatcherCreate(1, nullptr);
+  PxTaskManager manager(dispatcher);
+  HoldingTask holder;
+  holder.setContinuation(manager, nullptr);
+  holder.removeReference();
+  ASSERT_TRUE(holder.started.wait());
+
+  CountingTask queued;
+  queued.setContinuation(manager, nullptr);
+  queued.removeReference();
+  EXPECT_TRUE(dispatcher->reclaimTask(queued));
+  EXPECT_FALSE(dispatcher->reclaimTask(queued)) << "taken back once";
+  EXPECT_EQ(queued.runs, 0);
+
+  PxScene* scene = pxtest::MakeScene();
+  scene->getTaskManager()->setCpuDispatcher(dispatcher);
+  PxMaterial* material = pxtest::Physics().createMaterial(0.5f, 0.5f, 0.0f);
+  PxRigidDynamic* box = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(0, 5, 0)));
+  scene->simulate(1.0f / 60.0f);
+  EXPECT_TRUE(scene->fetchResults(true));
+  EXPECT_LT(box->getGlobalPose().p.y, 5.0f);
+  EXPECT_FALSE(holder.done.isSet()) << "the worker is still held";
+
+  holder.letGo.set();
+  ASSERT_TRUE(holder.done.wait());
+  queued.setContinuation(manager, nullptr);
+  queued.removeReference();
+  ASSERT_TRUE(queued.done.wait());
+  EXPECT_EQ(queued.runs, 1);
+  EXPECT_FALSE(dispatcher->reclaimTask(queued)) << "a worker ran it";
+
+  pxtest::ReleaseScene(scene);
+  material->release();
+  dispatcher->release();
 }
 
 }  // namespace
