@@ -87,7 +87,7 @@ void PFog::FrameMove(float dt) {
     return;
   }
   PSettings* settings = GetSettings();
-  if (settings->GetStartCement() != 0 && GameState().InLevelEditor()) {
+  if (settings->GetStartCementFlag() != 0 && GameState().InLevelEditor()) {
     return;
   }
   settings->SetFogColor(m_fogColor);

@@ -6,8 +6,21 @@
 
 PNODE_DESCRIPTION(PAttributeSetterFloat) {
   using Rows = PAttributeSetterRows<PAttributeSetterFloat, float>;
-  static constexpr PClassRow kRows[] = {Rows::kTargetName, Rows::kTargetAttributeName,
-                                        Rows::First("StartValue"), Rows::Second("EndValue")};
+  static constexpr PClassRow kRows[] = {
+      Rows::kTargetName,
+      Rows::kTargetAttributeName,
+      Rows::First("StartValue"),
+      Rows::Second("EndValue"),
+      Rows::kGetTargetName,
+      Rows::kSetTargetName,
+      Rows::kGetTargetAttributeName,
+      Rows::kSetTargetAttributeName,
+      Rows::GetFirst("GetStartValue"),
+      Rows::GetSecond("GetEndValue"),
+      Rows::SetFirst("SetStartValue"),
+      Rows::SetSecond("SetEndValue"),
+      Script::Action<&PAttributeSetterFloat::SetCurrentTime>("SetCurrentTime"),
+  };
   static constexpr PClassDescription kDescription{
       .typeName = "AttributeSetterFloat",
       .rows = kRows,

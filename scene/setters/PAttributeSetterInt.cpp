@@ -9,8 +9,21 @@
 
 PNODE_DESCRIPTION(PAttributeSetterInt) {
   using Rows = PAttributeSetterRows<PAttributeSetterInt, int>;
-  static constexpr PClassRow kRows[] = {Rows::kTargetName, Rows::kTargetAttributeName,
-                                        Rows::First("StartValue"), Rows::Second("EndValue")};
+  static constexpr PClassRow kRows[] = {
+      Rows::kTargetName,
+      Rows::kTargetAttributeName,
+      Rows::First("StartValue"),
+      Rows::Second("EndValue"),
+      Rows::kGetTargetName,
+      Rows::kSetTargetName,
+      Rows::kGetTargetAttributeName,
+      Rows::kSetTargetAttributeName,
+      Rows::GetFirst("GetStartValue"),
+      Rows::GetSecond("GetEndValue"),
+      Rows::SetFirst("SetStartValue"),
+      Rows::SetSecond("SetEndValue"),
+      Script::Action<&PAttributeSetterInt::SetCurrentTime>("SetCurrentTime"),
+  };
   static constexpr PClassDescription kDescription{
       .typeName = "AttributeSetterInt",
       .rows = kRows,
