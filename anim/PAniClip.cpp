@@ -25,9 +25,9 @@ PNODE_DESCRIPTION(PAniClip) {
       Script::Action<&PAniClip::SetEndFrame>("SetEndFrame"),
       Script::Action<&PAniClip::SetStartFrame>("SetStartFrame"),
       Script::Method<&PAniClip::GetMemSize>("GetMemSize"),
+      Script::Method<&PAniClip::GetIndex>("GetIndex"),
       Script::Method<&PAniClip::GetAniControl>("GetAniControl"),
       Script::Method<&PAniClip::GetEvents>("GetEvents"),
-      Script::Method<&PAniClip::GetIndex>("GetIndex"),
   };
   static constexpr PClassDescription kDescription{.typeName = "AniClip", .rows = kRows};
 };

@@ -14,7 +14,7 @@ PNODE_DESCRIPTION(PTimeSchedule) {
       Script::Method<&PTimeSchedule::GetTimeScheduleEndTime>("GetTimeScheduleEndTime"),
       Script::Method<&PTimeSchedule::GetTimeScheduleTriggered>("GetTimeScheduleTriggered"),
       // Scripts fill the list through the handle GetTimeScheduleActions gives.
-      Script::Action<+[](PTimeSchedule&, PNode*) {}>("SetTimeScheduleActions"),
+      Script::Action<+[](PTimeSchedule&, PScriptAnyObject) {}>("SetTimeScheduleActions"),
       Script::Action<&PTimeSchedule::SetTimeScheduleStartTime>("SetTimeScheduleStartTime"),
       Script::Action<&PTimeSchedule::SetTimeScheduleEndTime>("SetTimeScheduleEndTime"),
       Script::Action<&PTimeSchedule::SetTimeScheduleTriggered>("SetTimeScheduleTriggered"),

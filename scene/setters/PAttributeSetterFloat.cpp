@@ -5,25 +5,9 @@
 #include "scene/setters/PAttributeSetterRows.h"
 
 PNODE_DESCRIPTION(PAttributeSetterFloat) {
-  using Rows = PAttributeSetterRows<PAttributeSetterFloat, float>;
-  static constexpr PClassRow kRows[] = {
-      Rows::kTargetName,
-      Rows::kTargetAttributeName,
-      Rows::First("StartValue"),
-      Rows::Second("EndValue"),
-      Rows::kGetTargetName,
-      Rows::kSetTargetName,
-      Rows::kGetTargetAttributeName,
-      Rows::kSetTargetAttributeName,
-      Rows::GetFirst("GetStartValue"),
-      Rows::GetSecond("GetEndValue"),
-      Rows::SetFirst("SetStartValue"),
-      Rows::SetSecond("SetEndValue"),
-      Script::Action<&PAttributeSetterFloat::SetCurrentTime>("SetCurrentTime"),
-  };
   static constexpr PClassDescription kDescription{
       .typeName = "AttributeSetterFloat",
-      .rows = kRows,
+      .rows = kStartEndSetterRows<PAttributeSetterFloat, float>,
       .chain = kChainEnd,
   };
 };

@@ -8,25 +8,9 @@
 #include "scene/setters/PAttributeSetterRows.h"
 
 PNODE_DESCRIPTION(PAttributeSetterInt) {
-  using Rows = PAttributeSetterRows<PAttributeSetterInt, int>;
-  static constexpr PClassRow kRows[] = {
-      Rows::kTargetName,
-      Rows::kTargetAttributeName,
-      Rows::First("StartValue"),
-      Rows::Second("EndValue"),
-      Rows::kGetTargetName,
-      Rows::kSetTargetName,
-      Rows::kGetTargetAttributeName,
-      Rows::kSetTargetAttributeName,
-      Rows::GetFirst("GetStartValue"),
-      Rows::GetSecond("GetEndValue"),
-      Rows::SetFirst("SetStartValue"),
-      Rows::SetSecond("SetEndValue"),
-      Script::Action<&PAttributeSetterInt::SetCurrentTime>("SetCurrentTime"),
-  };
   static constexpr PClassDescription kDescription{
       .typeName = "AttributeSetterInt",
-      .rows = kRows,
+      .rows = kStartEndSetterRows<PAttributeSetterInt, int>,
       .chain = kChainEnd,
   };
 };

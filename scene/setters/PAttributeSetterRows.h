@@ -53,3 +53,22 @@ struct PAttributeSetterRows {
     }
   }
 };
+
+// The rows of a setter whose time selects a value between its start and end values (float or
+// int): the attributes, their script methods and its own SetCurrentTime.
+template <class S, class V>
+inline constexpr PClassRow kStartEndSetterRows[] = {
+    PAttributeSetterRows<S, V>::kTargetName,
+    PAttributeSetterRows<S, V>::kTargetAttributeName,
+    PAttributeSetterRows<S, V>::First("StartValue"),
+    PAttributeSetterRows<S, V>::Second("EndValue"),
+    PAttributeSetterRows<S, V>::kGetTargetName,
+    PAttributeSetterRows<S, V>::kSetTargetName,
+    PAttributeSetterRows<S, V>::kGetTargetAttributeName,
+    PAttributeSetterRows<S, V>::kSetTargetAttributeName,
+    PAttributeSetterRows<S, V>::GetFirst("GetStartValue"),
+    PAttributeSetterRows<S, V>::GetSecond("GetEndValue"),
+    PAttributeSetterRows<S, V>::SetFirst("SetStartValue"),
+    PAttributeSetterRows<S, V>::SetSecond("SetEndValue"),
+    PScript::Action<&S::SetCurrentTime>("SetCurrentTime"),
+};

@@ -758,12 +758,12 @@ TEST_F(PSettingsTest, ScriptRowsArePairsInListOrder) {
   EXPECT_EQ(run(44, 6),
             "GetWindowPositionX GetWindowPositionY SetWindowPositionX SetWindowPositionY "
             "SetStaticFramesPerSecond GetStaticFramesPerSecond ");
-  EXPECT_EQ(run(85, 11),
+  EXPECT_EQ(run(84, 11),
             "GetLoadAnyBinaries GetLoadCharBinaries GetLoadLayerBinaries SetLoadBinaries "
             "SetLoadCharBinaries SetLoadLayerBinaries GetCreateBinaries GetLoadLayerRefsAtStartup "
             "SetLoadLayerRefsAtStartup GetLoadOneLayerAfterAnotherAutomatically "
             "SetLoadOneLayerAfterAnotherAutomatically ");
-  EXPECT_EQ(run(96, 1), "SetCreateBinaries ");
+  EXPECT_EQ(run(95, 1), "SetCreateBinaries ");
   EXPECT_EQ(run(304, 4),
             "SetIsTablet GetIsTablet GetSharedCharacterCountMultiplier "
             "SetSharedCharacterCountMultiplier ");
