@@ -25,9 +25,9 @@ PNODE_DESCRIPTION(PAniClip) {
       Script::Action<&PAniClip::SetEndFrame>("SetEndFrame"),
       Script::Action<&PAniClip::SetStartFrame>("SetStartFrame"),
       Script::Method<&PAniClip::GetMemSize>("GetMemSize"),
+      Script::Method<&PAniClip::GetIndex>("GetIndex"),
       Script::Method<&PAniClip::GetAniControl>("GetAniControl"),
       Script::Method<&PAniClip::GetEvents>("GetEvents"),
-      Script::Method<&PAniClip::GetIndex>("GetIndex"),
   };
   static constexpr PClassDescription kDescription{.typeName = "AniClip", .rows = kRows};
 };
@@ -197,6 +197,14 @@ PNODE_DESCRIPTION(PAniClipEvent) {
       Attr::String<&PAniClipEvent::m_clipName, &PAniClipEvent::m_clipName>("ClipName").Listed(1),
       Attr::String<&PAniClipEvent::m_eventName, &PAniClipEvent::m_eventName>("EventName").Listed(2),
       Attr::Int<&PAniClipEvent::GetFrame, &PAniClipEvent::SetFrame>("Frame").Listed(3),
+      Script::Method<&PAniClipEvent::GetAniPlayer>("GetAniPlayer"),
+      Script::Action<&PAniClipEvent::SetAniPlayer>("SetAniPlayer"),
+      Script::Method<&PAniClipEvent::GetClipName>("GetClipName"),
+      Script::Action<&PAniClipEvent::SetClipName>("SetClipName"),
+      Script::Method<&PAniClipEvent::GetEventName>("GetEventName"),
+      Script::Action<&PAniClipEvent::SetEventName>("SetEventName"),
+      Script::Method<&PAniClipEvent::GetFrame>("GetFrame"),
+      Script::Action<&PAniClipEvent::SetFrame>("SetFrame"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "AniClipEvent", .rows = kRows, .listChain = kChainEnd};

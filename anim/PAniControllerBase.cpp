@@ -6,6 +6,8 @@ PNODE_DESCRIPTION(PAniControllerBase) {
   static constexpr PClassRow kRows[] = {
       Attr::Float<&PAniControllerBase::GetCurrentTime, &PAniControllerBase::SetCurrentTime>(
           "CurrentTime"),
+      Script::Action<&PAniControllerBase::SetCurrentTime>("SetCurrentTime"),
+      Script::Method<&PAniControllerBase::GetCurrentTime>("GetCurrentTime"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "AniControllerBase",

@@ -8,6 +8,8 @@
 PNODE_DESCRIPTION(PBehaviourTriggerState) {
   static constexpr PClassRow kRows[] = {
       Attr::Node<&PBehaviourTriggerState::GetBehaviour>("Behaviour"),
+      Script::Action<&PBehaviourTriggerState::SetBehaviour>("SetBehaviour"),
+      Script::Method<&PBehaviourTriggerState::GetBehaviour>("GetBehaviour"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "BehaviourTriggerState",

@@ -101,7 +101,6 @@
   X(PhysXSeperateThread, 1)                    \
   X(PhysXUseHardware, 1)                       \
   X(PhysXMultithread, 0)                       \
-  X(StartCement, 0)                            \
   X(AllowCementRegularLevels, 0)               \
   X(DictionaryMode, 0)                         \
   X(CrashOnAssertAbortButton, 0)               \
@@ -169,6 +168,11 @@ class PSettings : public PDNode {
 #undef PSETTINGS_DECLARE_STRING
 
   // --- Settings with more than a stored value ---
+  // The level editor is started only with the Steam interface initialised; the flag itself
+  // is what the setter stored.
+  int GetStartCement() const;
+  void SetStartCement(int flag) { m_state.startCement = flag; }
+  int GetStartCementFlag() const { return m_state.startCement; }
   // The setter stores a flag; the getter always answers 1.
   int GetEnableVideo() const { return 1; }
   void SetEnableVideo(int flag) { m_state.enableVideo = flag; }
@@ -348,6 +352,7 @@ class PSettings : public PDNode {
   };
   struct State {
     int enableVideo = 1;
+    int startCement = 0;
     int useGamePadLayout = 0;
     int gamePause = 0;
     bool inputControlsSet = false;  // SetInputControls ran once

@@ -9,6 +9,12 @@ PNODE_DESCRIPTION(PState) {
   static constexpr PClassRow kRows[] = {
       Attr::String<&PState::m_scriptClassName, &PState::m_scriptClassName>("ScriptClassName"),
       Attr::Bool<&PState::m_frameMoveEnabled, &PState::m_frameMoveEnabled>("FrameMoveEnabled"),
+      Script::Action<&PState::SetFrameMoveEnabled>("SetFrameMoveEnabled"),
+      Script::Method<&PState::GetFrameMoveEnabled>("GetFrameMoveEnabled"),
+      Script::Action<&PState::SetScriptClassName>("SetScriptClassName"),
+      Script::Method<&PState::GetScriptClassName>("GetScriptClassName"),
+      Script::Method<&PState::IsActive>("IsActive"),
+      Script::Method<&PState::GetStateMachine, PNode>("GetStateMachine"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "State",

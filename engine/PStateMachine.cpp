@@ -9,10 +9,34 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PStateMachine) {
+  using S = PStateMachine;
+  // The machine owns its states: the handle adds through AddStateNode and destroys what it
+  // removes.
+  using StateArrayOps =
+      PScriptOwnedArrayOps<PState, S, &S::AddStateNode, &S::DeleteStates, &S::DeleteStateAt>;
   static constexpr PClassRow kRows[] = {
-      Attr::Int<&PStateMachine::GetStateIndex, &PStateMachine::SetStateIndex>("StateIndex")
-          .Listed(1),
-      Attr::NodeList<&PStateMachine::m_states, &PStateMachine::AppendStateEntry>("States"),
+      Attr::Int<&S::GetStateIndex, &S::SetStateIndex>("StateIndex").Listed(1),
+      Attr::NodeList<&S::m_states, &S::AppendStateEntry>("States"),
+      Script::Action<&S::PrintStates>("PrintStates"),
+      Script::Action<&S::SetActivatedStateIndex>("SetActivatedStateIndex"),
+      Script::Method<&S::GetActivatedStateIndex>("GetActivatedStateIndex"),
+      Script::Action<&S::SetDeactivatedStateIndex>("SetDeactivatedStateIndex"),
+      Script::Method<&S::GetDeactivatedStateIndex>("GetDeactivatedStateIndex"),
+      Script::Action<&S::SetStateIndex>("SetStateIndex"),
+      Script::Method<&S::GetStateIndex>("GetStateIndex"),
+      Script::Method<&S::GetPreviousStateIndex>("GetPreviousStateIndex"),
+      Script::Method<&S::GetStateName>("GetStateName"),
+      Script::Method<&S::GetPreviousStateName>("GetPreviousStateName"),
+      Script::NodeArray<&S::GetStates, StateArrayOps>("GetStates"),
+      Script::Method<&S::AddVerifiedState>("AddVerifiedState"),
+      Script::Method<&S::AddState>("AddState"),
+      Script::Method<&S::AddStateNode>("AddStateNode"),
+      Script::Action<&S::SetState>("SetState"),
+      Script::Method<&S::GetState>("GetState"),
+      Script::Method<&S::GetStateTime>("GetStateTime"),
+      Script::Method<&S::GetPreviousState>("GetPreviousState"),
+      Script::Method<&S::GetPreviousStateTime>("GetPreviousStateTime"),
+      Script::Method<&S::GetLastTick>("GetLastTick"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "StateMachine",
@@ -94,6 +118,30 @@ void PStateMachine::AddTransitions(int stateIndex, int count, const int* next) {
     if (next[i] != -1) {
       state->AddAllowedStateIndex(next[i]);
     }
+  }
+}
+
+void PStateMachine::DeleteStateAt(int index) {
+  PState* state = GetStateAt(index);
+  if (state == nullptr) {
+    return;
+  }
+  if (state == m_current) {
+    SetState(nullptr);
+  }
+  if (state == m_previous) {
+    m_previous = nullptr;
+  }
+  if (state == m_pending) {
+    m_pending = nullptr;
+  }
+  m_states.RemoveAt(index);
+  delete state;
+}
+
+void PStateMachine::DeleteStates() {
+  while (m_states.GetCount() > 0) {
+    DeleteStateAt(m_states.GetCount() - 1);
   }
 }
 

@@ -81,6 +81,10 @@ class PStateMachine : public PBehaviour {
   int GetNumStates() const { return m_states.GetCount(); }
   // Null outside the list.
   PState* GetStateAt(int index) const;
+  // Takes the state out of the list (no longer current, previous or pending) and deletes it;
+  // nothing outside the list.
+  void DeleteStateAt(int index);
+  void DeleteStates();
   // The first state with exactly that name: its index (-1) or the state (null).
   int GetStateIndexByName(const char* name) const;
   PState* FindStateByName(const char* name) const;

@@ -34,58 +34,110 @@ using M = PMaterial;
 
 PNODE_DESCRIPTION(PMaterial) {
   static constexpr PClassRow kRows[] = {
-      Attr::Property<ATTRTYPE_STRING, "TextureName", &M::GetTextureName, &M::SetTextureName>(),
-      Attr::Property<ATTRTYPE_STRING, "EnvTextureName", &M::GetEnvTextureName,
-                     &M::SetEnvTextureName>(),
-      Attr::Property<ATTRTYPE_STRING, "DualTextureName", &M::GetDualTextureName,
-                     &M::SetDualTextureName>(),
-      Attr::Property<ATTRTYPE_FLOAT4, "Diffuse", &M::GetDiffuse, &M::SetDiffuse>(),
-      Attr::Property<ATTRTYPE_FLOAT4, "Ambient", &M::GetAmbient, &M::SetAmbient>(),
-      Attr::Property<ATTRTYPE_FLOAT4, "Emissive", &M::GetEmissive, &M::SetEmissive>(),
-      Attr::Property<ATTRTYPE_FLOAT4, "Specular", &M::GetSpecular, &M::SetSpecular>(),
-      Attr::Property<ATTRTYPE_FLOAT, "Transparency", &M::GetTransparency, &M::SetTransparency>(),
-      Attr::Property<ATTRTYPE_FLOAT, "Shininess", &M::GetShininess, &M::SetShininess>().Listed(0),
-      Attr::Property<ATTRTYPE_BOOL, "UseLightMap", &M::GetUseLightMap, +[](M&, int) {}>().Listed(1),
-      Attr::Property<ATTRTYPE_BOOL, "ZWrite", &M::GetZWrite, &M::SetZWrite>().Listed(2),
-      Attr::Property<ATTRTYPE_BOOL, "ZTest", &M::GetZTest, &M::SetZTest>().Listed(3),
-      Attr::Property<ATTRTYPE_BOOL, "Projection", &M::GetProjection, &M::SetProjection>().Listed(4),
-      Attr::Property<ATTRTYPE_FLOAT, "ProjectionScale", &M::GetProjectionScale,
-                     &M::SetProjectionScale>()
+      Attr::Row<ATTRTYPE_STRING, &M::GetTextureName, &M::SetTextureName>("TextureName"),
+      Attr::Row<ATTRTYPE_STRING, &M::GetEnvTextureName, &M::SetEnvTextureName>("EnvTextureName"),
+      Attr::Row<ATTRTYPE_STRING, &M::GetDualTextureName, &M::SetDualTextureName>("DualTextureName"),
+      Attr::Row<ATTRTYPE_FLOAT4, &M::GetDiffuse, &M::SetDiffuse>("Diffuse"),
+      Attr::Row<ATTRTYPE_FLOAT4, &M::GetAmbient, &M::SetAmbient>("Ambient"),
+      Attr::Row<ATTRTYPE_FLOAT4, &M::GetEmissive, &M::SetEmissive>("Emissive"),
+      Attr::Row<ATTRTYPE_FLOAT4, &M::GetSpecular, &M::SetSpecular>("Specular"),
+      Attr::Row<ATTRTYPE_FLOAT, &M::GetTransparency, &M::SetTransparency>("Transparency"),
+      Attr::Row<ATTRTYPE_FLOAT, &M::GetShininess, &M::SetShininess>("Shininess").Listed(0),
+      Attr::Row<ATTRTYPE_BOOL, &M::GetUseLightMap, +[](M&, int) {}>("UseLightMap").Listed(1),
+      Attr::Row<ATTRTYPE_BOOL, &M::GetZWrite, &M::SetZWrite>("ZWrite").Listed(2),
+      Attr::Row<ATTRTYPE_BOOL, &M::GetZTest, &M::SetZTest>("ZTest").Listed(3),
+      Attr::Row<ATTRTYPE_BOOL, &M::GetProjection, &M::SetProjection>("Projection").Listed(4),
+      Attr::Row<ATTRTYPE_FLOAT, &M::GetProjectionScale, &M::SetProjectionScale>("ProjectionScale")
           .Listed(5),
-      Attr::Property<ATTRTYPE_FLOAT, "ProjectionRotation", &M::GetProjectionRotation,
-                     &M::SetProjectionRotation>()
+      Attr::Row<ATTRTYPE_FLOAT, &M::GetProjectionRotation, &M::SetProjectionRotation>(
+          "ProjectionRotation")
           .Listed(6),
-      Attr::Property<ATTRTYPE_INT, "AlphaThreshold", &M::GetAlphaThreshold, &M::SetAlphaThreshold>()
+      Attr::Row<ATTRTYPE_INT, &M::GetAlphaThreshold, &M::SetAlphaThreshold>("AlphaThreshold")
           .Listed(7),
-      Attr::Property<ATTRTYPE_INT, "SrcBlending", &M::GetSrcBlending, &M::SetSrcBlending>().Listed(
-          8),
-      Attr::Property<ATTRTYPE_INT, "DestBlending", &M::GetDestBlending, &M::SetDestBlending>()
-          .Listed(9),
-      Attr::Property<ATTRTYPE_INT, "FaceCulling", &M::GetFaceCulling, &M::SetFaceCulling>().Listed(
-          10),
-      Attr::Property<ATTRTYPE_BOOL, "Mirror", &M::GetMirror, &M::SetMirror>().Listed(11),
-      Attr::Property<ATTRTYPE_STRING, "CanvasCameraName", &M::GetCanvasCameraName,
-                     &M::SetCanvasCameraName>()
+      Attr::Row<ATTRTYPE_INT, &M::GetSrcBlending, &M::SetSrcBlending>("SrcBlending").Listed(8),
+      Attr::Row<ATTRTYPE_INT, &M::GetDestBlending, &M::SetDestBlending>("DestBlending").Listed(9),
+      Attr::Row<ATTRTYPE_INT, &M::GetFaceCulling, &M::SetFaceCulling>("FaceCulling").Listed(10),
+      Attr::Row<ATTRTYPE_BOOL, &M::GetMirror, &M::SetMirror>("Mirror").Listed(11),
+      Attr::Row<ATTRTYPE_STRING, &M::GetCanvasCameraName, &M::SetCanvasCameraName>(
+          "CanvasCameraName")
           .Listed(12),
-      Attr::Property<ATTRTYPE_BOOL, "Water", &M::GetWater, &M::SetWater>().Listed(13),
-      Attr::Property<ATTRTYPE_FLOAT, "FogDensity", &M::GetFogDensity, &M::SetFogDensity>().Listed(
-          14),
-      Attr::Property<ATTRTYPE_BOOL, "UsePhong", &M::GetUsePhong, &M::SetUsePhong>().Listed(15),
-      Attr::Property<ATTRTYPE_BOOL, "ForceAlphaThreshold", &M::GetForceAlphaThreshold,
-                     &M::SetForceAlphaThreshold>()
+      Attr::Row<ATTRTYPE_BOOL, &M::GetWater, &M::SetWater>("Water").Listed(13),
+      Attr::Row<ATTRTYPE_FLOAT, &M::GetFogDensity, &M::SetFogDensity>("FogDensity").Listed(14),
+      Attr::Row<ATTRTYPE_BOOL, &M::GetUsePhong, &M::SetUsePhong>("UsePhong").Listed(15),
+      Attr::Row<ATTRTYPE_BOOL, &M::GetForceAlphaThreshold, &M::SetForceAlphaThreshold>(
+          "ForceAlphaThreshold")
           .Listed(16),
-      Attr::Property<ATTRTYPE_BOOL, "TriggerColorByTransparency", &M::GetTriggerColorByTransparency,
-                     &M::SetTriggerColorByTransparency>()
+      Attr::Row<ATTRTYPE_BOOL, &M::GetTriggerColorByTransparency,
+                &M::SetTriggerColorByTransparency>("TriggerColorByTransparency")
           .Listed(17),
-      Attr::Property<ATTRTYPE_BOOL, "SubtractiveBlending", &M::GetSubtractiveBlending,
-                     &M::SetSubtractiveBlending>()
+      Attr::Row<ATTRTYPE_BOOL, &M::GetSubtractiveBlending, &M::SetSubtractiveBlending>(
+          "SubtractiveBlending")
           .Listed(18),
-      Attr::Property<ATTRTYPE_NODE, "Texture", &M::GetTexture>(),
-      Attr::Property<ATTRTYPE_NODE, "DualTexture", &M::GetDualTexture>(),
-      Attr::Property<ATTRTYPE_NODE, "EnvTexture", &M::GetEnvTexture>(),
-      Attr::Pair<"AlphaToCoverage", &M::GetAlphaToCoverage, &M::SetAlphaToCoverage>(),
+      Attr::Row<ATTRTYPE_NODE, &M::GetTexture, nullptr>("Texture"),
+      Attr::Row<ATTRTYPE_NODE, &M::GetDualTexture, nullptr>("DualTexture"),
+      Attr::Row<ATTRTYPE_NODE, &M::GetEnvTexture, nullptr>("EnvTexture"),
+      // The script methods, in their table order.
+      Script::Method<&M::GetEnvTextureName>("GetEnvTextureName"),
+      Script::Action<&M::SetEnvTextureName>("SetEnvTextureName"),
+      Script::Method<&M::GetDualTextureName>("GetDualTextureName"),
+      Script::Action<&M::SetDualTextureName>("SetDualTextureName"),
+      Script::Method<&M::GetTextureName>("GetTextureName"),
+      Script::Action<&M::SetTextureName>("SetTextureName"),
+      Script::Method<&M::GetFaceCulling>("GetFaceCulling"),
+      Script::Action<&M::SetFaceCulling>("SetFaceCulling"),
+      Script::Action<&M::SetDestBlending>("SetDestBlending"),
+      Script::Method<&M::GetDestBlending>("GetDestBlending"),
+      Script::Action<&M::SetSrcBlending>("SetSrcBlending"),
+      Script::Method<&M::GetSrcBlending>("GetSrcBlending"),
+      Script::Method<&M::GetUseLightMap>("GetUseLightMap"),
+      Script::Action<+[](M&, int) {}>("SetUseLightMap"),
+      Script::Method<&M::GetZWrite>("GetZWrite"),
+      Script::Action<&M::SetZWrite>("SetZWrite"),
+      Script::Method<&M::GetZTest>("GetZTest"),
+      Script::Action<&M::SetZTest>("SetZTest"),
       Script::Method<&M::GetShader>("Getshader"),
       Script::Action<&M::SetShader>("Setshader"),
+      Script::Method<&M::GetTexture>("GetTexture"),
+      Script::Method<&M::GetEnvTexture>("GetEnvTexture"),
+      Script::Method<&M::GetDualTexture>("GetDualTexture"),
+      Script::Method<&M::GetDiffuse>("GetDiffuse"),
+      Script::Action<&M::SetDiffuse>("SetDiffuse"),
+      Script::Method<&M::GetAmbient>("GetAmbient"),
+      Script::Action<&M::SetAmbient>("SetAmbient"),
+      Script::Method<&M::GetSpecular>("GetSpecular"),
+      Script::Action<&M::SetSpecular>("SetSpecular"),
+      Script::Method<&M::GetEmissive>("GetEmissive"),
+      Script::Action<&M::SetEmissive>("SetEmissive"),
+      Script::Method<&M::GetShininess>("GetShininess"),
+      Script::Action<&M::SetShininess>("SetShininess"),
+      Script::Action<&M::SetTransparency>("SetTransparency"),
+      Script::Method<&M::GetTransparency>("GetTransparency"),
+      Script::Action<&M::SetAlphaThreshold>("SetAlphaThreshold"),
+      Script::Method<&M::GetAlphaThreshold>("GetAlphaThreshold"),
+      Script::Method<&M::GetMirror>("GetMirror"),
+      Script::Action<&M::SetMirror>("SetMirror"),
+      Script::Method<&M::GetCanvasCameraName>("GetCanvasCameraName"),
+      Script::Action<&M::SetCanvasCameraName>("SetCanvasCameraName"),
+      Script::Method<&M::GetWater>("GetWater"),
+      Script::Action<&M::SetWater>("SetWater"),
+      Script::Method<&M::GetProjection>("GetProjection"),
+      Script::Action<&M::SetProjection>("SetProjection"),
+      Script::Method<&M::GetProjectionScale>("GetProjectionScale"),
+      Script::Action<&M::SetProjectionScale>("SetProjectionScale"),
+      Script::Method<&M::GetProjectionRotation>("GetProjectionRotation"),
+      Script::Action<&M::SetProjectionRotation>("SetProjectionRotation"),
+      Script::Method<&M::GetAlphaToCoverage>("GetAlphaToCoverage"),
+      Script::Action<&M::SetAlphaToCoverage>("SetAlphaToCoverage"),
+      Script::Method<&M::GetUsePhong>("GetUsePhong"),
+      Script::Action<&M::SetUsePhong>("SetUsePhong"),
+      Script::Method<&M::GetForceAlphaThreshold>("GetForceAlphaThreshold"),
+      Script::Action<&M::SetForceAlphaThreshold>("SetForceAlphaThreshold"),
+      Script::Method<&M::GetFogDensity>("GetFogDensity"),
+      Script::Action<&M::SetFogDensity>("SetFogDensity"),
+      Script::Method<&M::GetTriggerColorByTransparency>("GetTriggerColorByTransparency"),
+      Script::Action<&M::SetTriggerColorByTransparency>("SetTriggerColorByTransparency"),
+      Script::Method<&M::GetSubtractiveBlending>("GetSubtractiveBlending"),
+      Script::Action<&M::SetSubtractiveBlending>("SetSubtractiveBlending"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "Material", .rows = kRows, .chain = kChainEnd};

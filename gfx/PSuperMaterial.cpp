@@ -21,6 +21,10 @@ PNODE_DESCRIPTION(PSuperMaterial) {
       Attr::Property<ATTRTYPE_INT, "EnvBlendMode", &S::GetEnvBlendMode, &S::SetEnvBlendMode>()
           .Listed(20),
       Attr::Property<ATTRTYPE_FLOAT, "EnvAlpha", &S::GetEnvAlpha, &S::SetEnvAlpha>().Listed(21),
+      Attr::Property<ATTRTYPE_STRING, "BumpTextureName", &S::GetBumpTextureName,
+                     &S::SetBumpTextureName>(),
+      Attr::Property<ATTRTYPE_STRING, "SpecTextureName", &S::GetSpecTextureName,
+                     &S::SetSpecTextureName>(),
       Attr::Property<ATTRTYPE_FLOAT, "BumpHeight", &S::GetBumpHeight, &S::SetBumpHeight>().Listed(
           22),
       Attr::Property<ATTRTYPE_FLOAT4, "Fresnel", &S::GetFresnel, &S::SetFresnel>().Listed(23),
@@ -44,10 +48,6 @@ PNODE_DESCRIPTION(PSuperMaterial) {
           .Listed(31),
       Attr::Property<ATTRTYPE_BOOL, "UseMotionBlur", &S::GetUseMotionBlur, &S::SetUseMotionBlur>()
           .Listed(32),
-      Attr::Property<ATTRTYPE_STRING, "BumpTextureName", &S::GetBumpTextureName,
-                     &S::SetBumpTextureName>(),
-      Attr::Property<ATTRTYPE_STRING, "SpecTextureName", &S::GetSpecTextureName,
-                     &S::SetSpecTextureName>(),
       Attr::Property<ATTRTYPE_NODE, "BumpTexture", &S::GetBumpTexture>(),
       Attr::Property<ATTRTYPE_NODE, "SpecTexture", &S::GetSpecTexture>(),
   };

@@ -63,7 +63,6 @@ PNODE_DESCRIPTION(PAniChannel) {
           "TargetGroupName"),
       Attr::NodeList<&PAniChannel::m_anims, &PAniChannel::AddAnim>("AnimArray"),
       Script::Action<&PAniChannel::SetStepped>("SetStepped"),
-      Script::Method<&PAniChannel::GetStepped>("GetStepped"),
       Script::Method<&PAniChannel::GetMemSize>("GetMemSize"),
       Script::Method<&PAniChannel::GetAnimArray>("GetAnimArray"),
       Script::Method<&PAniChannel::GetTarget>("GetTarget"),
@@ -73,6 +72,7 @@ PNODE_DESCRIPTION(PAniChannel) {
       Script::Method<&PAniChannel::GetTargetGroupName>("GetTargetGroupName"),
       Script::Method<&PAniChannel::GetTargetAttributeName>("GetTargetAttributeName"),
       Script::Method<&PAniChannel::GetTargetName>("GetTargetName"),
+      Script::Method<&PAniChannel::GetStepped>("GetStepped"),
       Script::Action<&PAniChannel::DebugStartTrackingActivity>("DebugStartTrackingActivity"),
       Script::Action<&PAniChannel::DebugStopTrackingActivity>("DebugStopTrackingActivity"),
   };

@@ -19,11 +19,28 @@ constexpr float kTrackFadeSpeed = 3.0f;
 }  // namespace
 
 PNODE_DESCRIPTION(PAniClipBlender) {
+  // Indexes from scripts: outside the list the answer is None.
+  static PAniClip* ClipAt(PAniClipBlender & blender, int index) {
+    if (index >= 0 && index < blender.GetAniClipCount()) {
+      return blender.GetAniClip(index);
+    }
+    PENGINE_WARNING("GetAniClip: index %d outside the %d clips of '%s'", index,
+                    blender.GetAniClipCount(), blender.GetName());
+    return nullptr;
+  }
+  static PAniChannel* ChannelAt(PAniClipBlender & blender, int index) {
+    if (index >= 0 && index < blender.GetAniChannelCount()) {
+      return blender.GetAniChannel(index);
+    }
+    PENGINE_WARNING("GetAniChannel: index %d outside the %d channels of '%s'", index,
+                    blender.GetAniChannelCount(), blender.GetName());
+    return nullptr;
+  }
   static constexpr PClassRow kRows[] = {
       Script::Method<&PAniClipBlender::GetAniClipCount>("GetAniClipCount"),
-      Script::Method<&PAniClipBlender::GetAniClip>("GetAniClip"),
+      Script::Method<&ClipAt>("GetAniClip"),
       Script::Method<&PAniClipBlender::GetAniClips>("GetAniClips"),
-      Script::Method<&PAniClipBlender::GetAniChannel>("GetAniChannel"),
+      Script::Method<&ChannelAt>("GetAniChannel"),
       Script::Method<&PAniClipBlender::GetAniChannelCount>("GetAniChannelCount"),
   };
   static constexpr PClassDescription kDescription{

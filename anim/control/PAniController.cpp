@@ -17,28 +17,25 @@ PNODE_DESCRIPTION(PAniController) {
       Attr::Int<&PAniController::GetCurrentClip, &PAniController::SetCurrentClip>("CurrentClip"),
       Attr::NodeList<&PAniController::GetAniClips, &PAniController::AddClip>("AniClips"),
       Attr::NodeList<&PAniController::GetAniChannels, &PAniController::AddChannel>("AniChannels"),
-      Script::Action<+[](PAniController& c, int clip, float time, float dt) {
-        c.SetTime(clip, time, dt);
-      }>("SetTime"),
-      Script::Action<&PAniController::SetCurrentTime>("SetCurrentTime"),
-      Script::Method<&PAniController::GetCurrentTime>("GetCurrentTime"),
-      Script::Action<&PAniController::SetCurrentClip>("SetCurrentClip"),
-      Script::Method<&PAniController::GetCurrentClip>("GetCurrentClip"),
-      Script::Action<&PAniController::AddClip>("AddClip"),
-      Script::Action<&PAniController::SetBlending>("SetBlending"),
-      Script::Method<&PAniController::GetBlending>("GetBlending"),
-      Script::Action<&PAniController::SetBlendSpeed>("SetBlendSpeed"),
-      Script::Action<&PAniController::SetBlendSpeedInSeconds>("SetBlendSpeedInSeconds"),
+      Script::Action<&PAniController::EnableAllAnimations>("EnableAllAnimations"),
+      Script::Method<&PAniController::EnableAnimationByTarget>("EnableAnimationByTarget"),
       Script::Method<+[](PAniController& c) { return &c.GetAniClipBlender(); }>(
           "GetAniClipBlender"),
+      Script::Method<&PAniController::GetMemSize>("GetMemSize"),
+      Script::Action<&PAniController::SetBlendSpeed>("SetBlendSpeed"),
+      Script::Action<&PAniController::SetBlendSpeedInSeconds>("SetBlendSpeedInSeconds"),
+      Script::Action<&PAniController::SetBlending>("SetBlending"),
+      Script::Method<&PAniController::GetBlending>("GetBlending"),
+      Script::Method<&PAniController::GetCurrentClip>("GetCurrentClip"),
+      Script::Action<&PAniController::SetCurrentClip>("SetCurrentClip"),
       Script::Method<&PAniController::GetAniClips>("GetAniClips"),
       Script::Method<&PAniController::GetAniChannels>("GetAniChannels"),
       Script::Method<&PAniController::GetAniChannelByAttribute>("GetAniChannelByAttribute"),
-      Script::Action<&PAniController::EnableAllAnimations>("EnableAllAnimations"),
-      Script::Method<&PAniController::EnableAnimationByTarget>("EnableAnimationByTarget"),
-      Script::Method<&PAniController::GetMemSize>("GetMemSize"),
       Script::Method<&PAniController::GetLastUsedAniPlayer>("GetLastUsedAniPlayer"),
       Script::Action<&PAniController::SetLastUsedAniPlayer>("SetLastUsedAniPlayer"),
+      Script::Action<+[](PAniController& c, int clip, float time, float dt) {
+        c.SetTime(clip, time, dt);
+      }>("SetTime"),
   };
   static constexpr PClassDescription kDescription{.typeName = "AniController", .rows = kRows};
 };

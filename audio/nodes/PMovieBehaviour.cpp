@@ -42,10 +42,10 @@ PNODE_DESCRIPTION(PMovieBehaviour) {
       Script::Method<&T::GetLoop>("GetLoop"),
       Script::Action<&T::SetLoop>("SetLoop"),
       Script::Method<&T::GetAlwaysPlay>("GetAlwaysPlay"),
-      Script::Action<&T::SetAlwaysPlay>("SetAlwaysPlay"),
       Script::Method<&T::GetSegmentStart>("GetSegmentStart"),
-      Script::Action<&T::SetSegmentStart>("SetSegmentStart"),
       Script::Method<&T::GetSegmentEnd>("GetSegmentEnd"),
+      Script::Action<&T::SetAlwaysPlay>("SetAlwaysPlay"),
+      Script::Action<&T::SetSegmentStart>("SetSegmentStart"),
       Script::Action<&T::SetSegmentEnd>("SetSegmentEnd"),
   };
   static constexpr PClassDescription kDescription{.typeName = "MovieBehaviour", .rows = kRows};

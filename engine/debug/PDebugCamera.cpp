@@ -16,6 +16,8 @@ PNODE_DESCRIPTION(PDebugCamera) {
   static constexpr PClassRow kRows[] = {
       Attr::Float<&PDebugCamera::m_moveSpeed, &PDebugCamera::m_moveSpeed>("MoveSpeed"),
       Script::Action<&PDebugCamera::FrameHighlightedObjects>("FrameHighlightedObjects"),
+      Script::FieldGet<&PDebugCamera::m_moveSpeed>("GetMoveSpeed"),
+      Script::FieldSet<&PDebugCamera::m_moveSpeed>("SetMoveSpeed"),
   };
   static constexpr PClassDescription kDescription{.typeName = "DebugCamera", .rows = kRows};
 };

@@ -16,6 +16,18 @@ PNODE_DESCRIPTION(PDebugGraph) {
       Attr::Float<&G::GetWidth, &G::SetWidth>("Width").Listed(3),
       Attr::Float<&G::GetPosX, &G::SetPosX>("PosX").Listed(4),
       Attr::Float<&G::GetPosY, &G::SetPosY>("PosY").Listed(5),
+      Script::Action<&G::SetSampleSize>("SetSampleSize"),
+      Script::Method<&G::GetSampleSize>("GetSampleSize"),
+      Script::Method<&G::GetSampleRate>("GetSampleRate"),
+      Script::Action<&G::SetSampleRate>("SetSampleRate"),
+      Script::Method<&G::GetSampleScale>("GetSampleScale"),
+      Script::Action<&G::SetSampleScale>("SetSampleScale"),
+      Script::Method<&G::GetWidth>("GetWidth"),
+      Script::Action<&G::SetWidth>("SetWidth"),
+      Script::Method<&G::GetPosX>("GetPosX"),
+      Script::Action<&G::SetPosX>("SetPosX"),
+      Script::Method<&G::GetPosY>("GetPosY"),
+      Script::Action<&G::SetPosY>("SetPosY"),
   };
   static constexpr PClassDescription kDescription{.typeName = "DebugGraph", .rows = kRows};
 };
@@ -25,6 +37,8 @@ PNODE_DESCRIPTION(PWiiMoteGraph) {
   using W = PWiiMoteGraph;
   static constexpr PClassRow kRows[] = {
       Attr::Int<&W::GetControllerID, &W::SetControllerID>("ControllerID").Listed(0),
+      Script::Method<&W::GetControllerID>("GetControllerID"),
+      Script::Action<&W::SetControllerID>("SetControllerID"),
   };
   static constexpr PClassDescription kDescription{.typeName = "WiiMoteGraph", .rows = kRows};
 };

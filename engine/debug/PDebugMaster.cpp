@@ -17,7 +17,19 @@
 #include "render/device/IFontManager.h"
 
 PNODE_DESCRIPTION(PDebugMaster) {
-  static constexpr PClassDescription kDescription{.typeName = "DebugMaster"};
+  // The three texture memory counters start again; no count is kept here.
+  static int MemUsedByTextures(PDebugMaster & master) {
+    for (int32_t& counter : master.GetFrameStats().moreCounters) {
+      counter = 0;
+    }
+    return 0;
+  }
+  static constexpr PClassRow kRows[] = {
+      Script::Method<+[](PDebugMaster&, int) -> PNode* { return nullptr; }>("GetNodeObject"),
+      Script::Method<+[](PDebugMaster&) { return 0; }>("GetNodeObjectCount"),
+      Script::Method<&MemUsedByTextures>("GetMemUsedByTextures"),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "DebugMaster", .rows = kRows};
 };
 PNODE_DEFINE(PDebugMaster);
 

@@ -21,7 +21,12 @@ PNODE_DESCRIPTION(PProfileCounter) {
 };
 PNODE_DEFINE(PProfileCounter);
 PNODE_DESCRIPTION(PProfileMaster) {
-  static constexpr PClassDescription kDescription{.typeName = "ProfileMaster"};
+  static constexpr PClassRow kRows[] = {
+      Script::Method<+[](PProfileMaster& master, const char* name) {
+        return master.GetProfile(name);
+      }>("GetProfile"),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "ProfileMaster", .rows = kRows};
 };
 PNODE_DEFINE(PProfileMaster);
 

@@ -8,6 +8,12 @@ PNODE_DESCRIPTION(PAlarmTimer) {
       Attr::String<&PAlarmTimer::m_identifierString, &PAlarmTimer::m_identifierString>(
           "IdentifierString"),
       Attr::Float<&PAlarmTimer::m_triggerTime, &PAlarmTimer::m_triggerTime>("TriggerTime"),
+      Script::Method<&PAlarmTimer::GetAlarmTriggered>("GetAlarmTriggered"),
+      Script::Method<&PAlarmTimer::GetIdentifierString>("GetIdentifierString"),
+      Script::Method<&PAlarmTimer::GetTriggerTime>("GetTriggerTime"),
+      Script::Action<&PAlarmTimer::SetAlarmTriggered>("SetAlarmTriggered"),
+      Script::Action<&PAlarmTimer::SetIdentifierString>("SetIdentifierString"),
+      Script::Action<&PAlarmTimer::SetTriggerTime>("SetTriggerTime"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "AlarmTimer",

@@ -12,6 +12,12 @@ PNODE_DESCRIPTION(PGameTimer) {
       Attr::Float<&PGameTimer::m_timeSpeedModifier, &PGameTimer::SetTimeSpeedModifier>(
           "TimeSpeedModifier"),
       Attr::Float<&PGameTimer::m_gameTime, &PGameTimer::m_gameTime>("GameTime"),
+      Script::Method<&PGameTimer::GetCountDown>("GetCountDown"),
+      Script::Method<&PGameTimer::GetPaused>("GetPaused"),
+      Script::Method<&PGameTimer::GetGameTime>("GetGameTime"),
+      Script::Method<&PGameTimer::GetTimeSpeedModifier>("GetTimeSpeedModifier"),
+      Script::Action<&PGameTimer::SetGameTime>("SetGameTime"),
+      Script::Action<&PGameTimer::SetTimeSpeedModifier>("SetTimeSpeedModifier"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "GameTimer",

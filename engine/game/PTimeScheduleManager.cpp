@@ -10,6 +10,12 @@ PNODE_DESCRIPTION(PTimeScheduleManager) {
       Attr::Bool<&S::m_scheduleOverride, &S::SetScheduleOverride>("ScheduleOverride"),
       Attr::Int<&S::m_scheduleOverrideIndex, &S::SetScheduleOverrideIndex>("ScheduleOverrideIndex"),
       Attr::NodeList<&S::m_timeSchedules, &S::m_timeSchedules>("TimeSchedules"),
+      Script::Method<&S::GetScheduleOverrideIndex>("GetScheduleOverrideIndex"),
+      Script::Method<&S::GetScheduleOverride>("GetScheduleOverride"),
+      Script::Method<&S::GetNumTimeSchedules>("GetNumTimeSchedules"),
+      Script::Action<&S::SetNumTimeSchedules>("SetNumTimeSchedules"),
+      Script::Action<&S::SetScheduleOverrideIndex>("SetScheduleOverrideIndex"),
+      Script::Action<&S::SetScheduleOverride>("SetScheduleOverride"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "TimeScheduleManager",

@@ -18,12 +18,15 @@ class PInputMapping {
   int GetDevice() const { return m_device; }
 
   // Writes the line with the device number and 0 to "joysticks.py" in the settings' joystick
-  // folder and nowhere else, under a temporary name renamed into place. Nothing is written,
-  // and false is answered, without a folder or when the file cannot be written; the previous
-  // file then stays as it was.
+  // folder and nowhere else, under a temporary name renamed into place. The folder is taken
+  // under the save folder (one that already starts there counts from it). Nothing is written,
+  // and false is answered, without a folder, for one that leaves the save folder or when the
+  // file cannot be written; the previous file then stays as it was.
   bool Save() const;
   // The same into a given folder ('\\' separates too).
   bool SaveTo(const char* folder) const;
+  // Writes the file at path.
+  bool WriteTo(const char* path) const;
   // Does nothing on this platform.
   void Print() const {}
 

@@ -6,12 +6,35 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PReplayPlayer) {
-  static constexpr PClassDescription kDescription{.typeName = "ReplayPlayer"};
+  using R = PReplayPlayer;
+  static constexpr PClassRow kRows[] = {
+      Script::Action<&R::Rewind>("Rewind"),
+      Script::Method<&R::GetReplayDataFileName>("GetReplayDataFileName"),
+      Script::Action<&R::SetReplayDataFileName>("SetReplayDataFileName"),
+      Script::Method<&R::GetTime>("GetTime"),
+      Script::Method<&R::GetStartTime>("GetStartTime"),
+      Script::Method<&R::GetEndTime>("GetEndTime"),
+      Script::Action<&R::SetEndTime>("SetEndTime"),
+      Script::Action<&R::SetStartTime>("SetStartTime"),
+      Script::Action<&R::SetTime>("SetTime"),
+      Script::Method<&R::GetLoop>("GetLoop"),
+      Script::Action<&R::SetLoop>("SetLoop"),
+      Script::Method<&R::GetPlay>("GetPlay"),
+      Script::Action<&R::SetPlay>("SetPlay"),
+      Script::Method<&R::GetPause>("GetPause"),
+      Script::Action<&R::SetPause>("SetPause"),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "ReplayPlayer", .rows = kRows};
 };
 PNODE_DEFINE(PReplayPlayer);
 
 PNODE_DESCRIPTION(PReplayEditor) {
-  static constexpr PClassDescription kDescription{.typeName = "ReplayEditor"};
+  static constexpr PClassRow kRows[] = {
+      Script::Action<&PReplayEditor::StopRecording>("StopRecording"),
+      Script::Action<&PReplayEditor::StartRecording>("StartRecording"),
+      Script::Action<&PReplayEditor::SaveReplay>("SaveReplay"),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "ReplayEditor", .rows = kRows};
 };
 PNODE_DEFINE(PReplayEditor);
 

@@ -220,6 +220,16 @@ PyObject* PScriptCallRow(const PScriptRow* row, PNode* node, PyObject* const* ar
       case 'N':
         parsed = PScriptNodeArgument(arg, row->name, i + 1, values[i].node);
         break;
+      case 'O':
+        break;
+      case 'V':
+        values[i].out = PScriptVec3Components(arg);
+        if (values[i].out == nullptr) {
+          PyErr_Format(PyExc_TypeError, "%s() argument %d must be a Vec3 value, not %.100s",
+                       row->name, i + 1, Py_TYPE(arg)->tp_name);
+          parsed = false;
+        }
+        break;
       default: {
         int needed = kinds[i] == '3' ? 3 : 4;
         values[i].floats = PScriptValueFloats(arg, needed);

@@ -41,6 +41,8 @@ enum class PScriptValueKind { kVec3, kQuat, kColor };
 PyObject* PScriptNewValue(PScriptValueKind kind, const float* components);
 // The floats of a value object with at least `needed` components (3 or 4), else null.
 const float* PScriptValueFloats(PyObject* object, int needed);
+// The components of a "Vec3" value to write into; null for any other object.
+float* PScriptVec3Components(PyObject* object);
 bool PScriptIsValue(PyObject* object);
 
 // Array handles "PNodeArray" and "PStringArray" (views owned by owner).

@@ -25,10 +25,13 @@
 //   PVec3                        "O" argument read as a "Vec3"; "Vec3" result (a copy)
 //   PQuat                        "O" argument of four floats; "vec3" result
 //   PVec4                        "O" argument of four floats; "Color" result
+//   PScriptVec3Out               "O" argument: a "Vec3" value the call fills in place
+//   PScriptAnyObject             "O" argument of any kind, not read
 //   PBaseArray<T>& or *          "PNodeArray" handle on the array (the row's node owns it)
 //   PStringArray& or *           "PStringArray" handle on the array
 //   void                         the integer 1
 // Action<Fn> calls Fn and answers 1 whatever it returns (setters and actions).
+// FieldGet<&C::m_x> and FieldSet<&C::m_x> read and store a data member (a PString as a text).
 // NodeArray<Fn, Ops> hands out the array with its own handle operations (PScriptArrayOps).
 // EndOfChain() as the last script row: the table holds only the rows above it, no base rows.
 // The value forms these conventions read are engine/PValueTraits.h, shared with attributes.
@@ -54,8 +57,16 @@ struct PScriptRowArg {
     const char* s;
     PNode* node;
     const float* floats;  // three or four components of a value object
+    float* out;           // the components of a "Vec3" the call fills
   };
 };
+
+// A "Vec3" argument that the call writes into (other values and objects are refused).
+struct PScriptVec3Out {
+  float* c;
+};
+// An argument of any kind that the call does not read.
+struct PScriptAnyObject {};
 
 // How a "PNodeArray" handle reads and changes the array it views. owner is the node the
 // array belongs to (alive at every call). add answers false for a node the array cannot hold.
@@ -104,7 +115,8 @@ using PScriptThunk = void (*)(PNode* self, const PScriptRowArg* args, PScriptRes
 struct PScriptRow {
   const char* name;  // null: the end of the chain
   // One code per argument: 'i' int, 'f' float, 's' string, 'N' node or None, '3' a value of
-  // three floats, '4' a value of four floats.
+  // three floats, '4' a value of four floats, 'V' a "Vec3" the call writes into, 'O' any object
+  // (not read).
   const char* kinds;
   PScriptThunk call;
   int argumentCount;  // the length of kinds
@@ -182,7 +194,11 @@ using ArrayInfo = PValueTraits::NodeArrayInfo<T>;
 template <class A>
 constexpr char KindOf() {
   using U = Bare<A>;
-  if constexpr (PValueTraits::kIsText<U>) {
+  if constexpr (std::is_same_v<U, PScriptVec3Out>) {
+    return 'V';
+  } else if constexpr (std::is_same_v<U, PScriptAnyObject>) {
+    return 'O';
+  } else if constexpr (PValueTraits::kIsText<U>) {
     return 's';
   } else if constexpr (kIsNodePtr<A>) {
     return 'N';
@@ -211,7 +227,11 @@ template <class A>
 bool Take(const PScriptRowArg& arg, int index, PScriptResult& result, std::remove_cvref_t<A>& out) {
   using U = Bare<A>;
   constexpr char kind = KindOf<A>();
-  if constexpr (kind == 's') {
+  if constexpr (kind == 'V') {
+    out = U{arg.out};
+  } else if constexpr (kind == 'O') {
+    out = U{};
+  } else if constexpr (kind == 's') {
     out = U(arg.s);
   } else if constexpr (kind == 'N') {
     using N = PValueTraits::NodeOf<U>;
@@ -372,6 +392,37 @@ struct Thunk {
   static constexpr PScriptThunk kCall = &S::template Apply<With>::Call;
 };
 
+// The getter and setter of a data member: texts are handed out in place and set from a text.
+template <class M>
+struct MemberOf;
+template <class C, class V>
+struct MemberOf<V C::*> {
+  using Class = C;
+  using Value = V;
+};
+template <auto M>
+struct Field {
+  using C = typename MemberOf<decltype(M)>::Class;
+  using V = typename MemberOf<decltype(M)>::Value;
+  static constexpr bool kText = std::is_same_v<V, PString>;
+  using Out = std::conditional_t<kText, const char*, V>;
+  using In = std::conditional_t<kText, const char*, V>;
+  static Out Get(C& c) {
+    if constexpr (kText) {
+      return (c.*M).c_str();
+    } else {
+      return c.*M;
+    }
+  }
+  static void Set(C& c, In value) {
+    if constexpr (kText) {
+      c.*M = value != nullptr ? value : "";
+    } else {
+      c.*M = value;
+    }
+  }
+};
+
 }  // namespace PScriptDetail
 
 // Row builders (see the guide at the top); PNODE_DESCRIPTION bodies reach them as Script.
@@ -393,6 +444,15 @@ struct PScript {
     using S = PScriptDetail::Shape<decltype(Fn)>;
     return {name, S::Kinds::value, PScriptDetail::Thunk<Fn, false, void, Ops>::kCall,
             S::Kinds::kCount};
+  }
+  // "Get..." and "Set..." of a data member that is only stored.
+  template <auto Member>
+  static constexpr PScriptRow FieldGet(const char* name) {
+    return Method<&PScriptDetail::Field<Member>::Get>(name);
+  }
+  template <auto Member>
+  static constexpr PScriptRow FieldSet(const char* name) {
+    return Action<&PScriptDetail::Field<Member>::Set>(name);
   }
   static constexpr PScriptRow EndOfChain() { return {nullptr, "", nullptr, 0}; }
 };

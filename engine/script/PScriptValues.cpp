@@ -141,6 +141,14 @@ const float* PScriptValueFloats(PyObject* object, int needed) {
   return reinterpret_cast<ValueObject*>(object)->c;
 }
 
+float* PScriptVec3Components(PyObject* object) {
+  const ValueType* t = TypeOf(object);
+  if (t != &g_types[0]) {
+    return nullptr;
+  }
+  return reinterpret_cast<ValueObject*>(object)->c;
+}
+
 bool PScriptIsValue(PyObject* object) { return TypeOf(object) != nullptr; }
 
 bool PScriptStartValueTypes() {

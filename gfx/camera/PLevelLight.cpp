@@ -26,6 +26,10 @@ PNODE_DESCRIPTION(PLightAniHelper) {
   static constexpr PClassRow kRows[] = {
       Attr::String<&H::GetLightName, &H::SetLightName>("LightName").Listed(1),
       Attr::Float<&H::GetIntensity, &H::SetIntensity>("Intensity").Listed(2),
+      Script::Method<&H::GetIntensity>("GetIntensity"),
+      Script::Action<&H::SetIntensity>("SetIntensity"),
+      Script::Method<&H::GetLightName>("GetLightName"),
+      Script::Action<&H::SetLightName>("SetLightName"),
   };
   static constexpr PClassDescription kDescription{.typeName = "LightAniHelper", .rows = kRows};
 };

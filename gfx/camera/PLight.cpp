@@ -57,7 +57,13 @@ PNODE_DEFINE(PAmbientLight);
 
 PNODE_DESCRIPTION(PDirectionalLight) {
   static constexpr PClassRow kRows[] = {
-      Script::Method<&PDirectionalLight::GetDirectionValue>("GetDirection"),
+      // Fills the caller's Vec3 with the direction.
+      Script::Action<+[](PDirectionalLight& light, PScriptVec3Out out) {
+        const PVec3 direction = light.GetDirectionValue();
+        out.c[0] = direction.x;
+        out.c[1] = direction.y;
+        out.c[2] = direction.z;
+      }>("GetDirection"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "DirectionalLight", .rows = kRows, .block = PBlockForm::kNone};

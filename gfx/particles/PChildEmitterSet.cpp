@@ -17,6 +17,7 @@ PNODE_DESCRIPTION(PChildEmitterSet) {
       Attr::Bool<&S::GetInheritPosition, &S::SetInheritPosition>("InheritPosition").Listed(5),
       Attr::NodeList<&S::m_sources, &S::m_sources>("SourceChildEmitters"),
       Script::Method<&S::GetEmitterNames>("GetEmitterNames"),
+      Script::Action<&S::SetEmitterNameAt>("SetEmitterNames"),
       Script::Method<&S::GetPlayStartTime>("GetPlayStartTime"),
       Script::Action<&S::SetPlayStartTime>("SetPlayStartTime"),
       Script::Method<&S::GetPlayEndTime>("GetPlayEndTime"),
@@ -25,11 +26,28 @@ PNODE_DESCRIPTION(PChildEmitterSet) {
       Script::Action<&S::SetTriggerExplosionTime>("SetTriggerExplosionTime"),
       Script::Method<&S::GetInheritPosition>("GetInheritPosition"),
       Script::Action<&S::SetInheritPosition>("SetInheritPosition"),
+      Script::Method<&S::GetEmitters>("GetEmitters"),
       Script::Method<&S::GetSourceChildEmitters>("GetSourceChildEmitters"),
   };
   static constexpr PClassDescription kDescription{.typeName = "ChildEmitterSet", .rows = kRows};
 };
 PNODE_DEFINE(PChildEmitterSet);
+
+PBaseArray<PDNode>& PChildEmitterSet::GetEmitters() {
+  m_emitterView.Clear();
+  for (const PNodeHandle<PDNode>& emitter : m_emitters) {
+    if (PDNode* node = emitter.Get()) {
+      m_emitterView.Add(node);
+    }
+  }
+  return m_emitterView;
+}
+
+void PChildEmitterSet::SetEmitterNameAt(int index, const char* name) {
+  if (index >= 0) {
+    m_emitterNames.SetAt(index, name);
+  }
+}
 
 PNode* PChildEmitterSet::Clone(PNode* target) {
   return CloneWithValues(*this, target, [](PChildEmitterSet& from, PChildEmitterSet& to) {

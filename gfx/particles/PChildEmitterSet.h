@@ -49,6 +49,10 @@ class PChildEmitterSet : public PBehaviour {
   PParticleEmitter* GetEmitter(int k) const;
   int GetEmitterCount() const { return int(m_emitters.size()); }
   PBaseArray<PDNode>& GetSourceChildEmitters() { return m_sources; }
+  // The clones still alive, as an array made again at each call.
+  PBaseArray<PDNode>& GetEmitters();
+  // Entry index of EmitterNames (the list grows with empty names); a negative index is ignored.
+  void SetEmitterNameAt(int index, const char* name);
 
  private:
   PStringArray m_emitterNames;
@@ -59,4 +63,5 @@ class PChildEmitterSet : public PBehaviour {
   PNodeHandle<PDNode> m_parent;
   std::vector<PNodeHandle<PDNode>> m_emitters;
   PBaseArray<PDNode> m_sources;
+  PBaseArray<PDNode> m_emitterView;
 };

@@ -40,6 +40,11 @@ PNODE_DESCRIPTION(PParticleAnimation) {
       Script::Method<&A::GetAnimLoopCount>("GetAnimLoopCount"),
       Script::Action<&A::SetAnimLoopCount>("SetAnimLoopCount"),
       Script::Method<&A::GetAniControllerNames>("GetAniControllerNames"),
+      Script::Action<+[](A& a, int index, const char* name) {
+        if (index >= 0) {
+          a.GetAniControllerNames().SetAt(index, name);
+        }
+      }>("SetAniControllerNames"),
       Script::Method<&A::GetAniControllers>("GetAniControllers"),
   };
   static constexpr PClassDescription kDescription{.typeName = "ParticleAnimation", .rows = kRows};

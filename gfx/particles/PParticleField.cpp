@@ -91,8 +91,6 @@ PNODE_DESCRIPTION(PParticleObjectForceField) {
       Script::Action<&F::SetObject>("SetObject"),
       Script::Method<&F::GetMultiplier>("GetMultiplier"),
       Script::Action<&F::SetMultiplier>("SetMultiplier"),
-      Script::Method<&ForceValue>("GetForce"),
-      Script::Action<&SetForceValue>("SetForce"),
   };
   static constexpr PClassDescription kDescription{.typeName = "ParticleObjectForceField",
                                                   .rows = kRows};

@@ -18,6 +18,8 @@ void SetUseParams(PShaderParam& node, bool active) { node.SetActive(active); }
 PNODE_DESCRIPTION(PShaderParam) {
   static constexpr PClassRow kRows[] = {
       Attr::Bool<&UseParams, &SetUseParams>("UseParams").Listed(1),
+      Script::Method<&UseParams>("GetUseParams"),
+      Script::Action<&SetUseParams>("SetUseParams"),
   };
   static constexpr PClassDescription kDescription{.typeName = "ShaderParam", .rows = kRows};
 };
@@ -27,6 +29,10 @@ PNODE_DESCRIPTION(PFog) {
   static constexpr PClassRow kRows[] = {
       Attr::Color<&PFog::m_fogColor, &PFog::m_fogColor>("FogColor").Listed(2),
       Attr::Float<&PFog::m_fogDensity, &PFog::m_fogDensity>("FogDensity").Listed(3),
+      Script::FieldGet<&PFog::m_fogColor>("GetFogColor"),
+      Script::FieldSet<&PFog::m_fogColor>("SetFogColor"),
+      Script::FieldGet<&PFog::m_fogDensity>("GetFogDensity"),
+      Script::FieldSet<&PFog::m_fogDensity>("SetFogDensity"),
   };
   static constexpr PClassDescription kDescription{.typeName = "Fog", .rows = kRows};
 };
@@ -35,6 +41,8 @@ PNODE_DEFINE(PFog);
 PNODE_DESCRIPTION(PShadow) {
   static constexpr PClassRow kRows[] = {
       Attr::Float<&PShadow::m_intensity, &PShadow::m_intensity>("Intensity").Listed(2),
+      Script::FieldGet<&PShadow::m_intensity>("GetIntensity"),
+      Script::FieldSet<&PShadow::m_intensity>("SetIntensity"),
   };
   static constexpr PClassDescription kDescription{.typeName = "Shadow", .rows = kRows};
 };
@@ -48,6 +56,18 @@ PNODE_DESCRIPTION(PBloom) {
       Attr::Float<&PBloom::m_intensity, &PBloom::m_intensity>("Intensity").Listed(5),
       Attr::Float<&PBloom::m_saturation, &PBloom::m_saturation>("Saturation").Listed(6),
       Attr::Float<&PBloom::m_threshold, &PBloom::m_threshold>("Threshold").Listed(7),
+      Script::FieldGet<&PBloom::m_initialActive>("GetInitialActive"),
+      Script::FieldSet<&PBloom::m_initialActive>("SetInitialActive"),
+      Script::FieldGet<&PBloom::m_baseIntensity>("GetBaseIntensity"),
+      Script::FieldSet<&PBloom::m_baseIntensity>("SetBaseIntensity"),
+      Script::FieldGet<&PBloom::m_baseSaturation>("GetBaseSaturation"),
+      Script::FieldSet<&PBloom::m_baseSaturation>("SetBaseSaturation"),
+      Script::FieldGet<&PBloom::m_intensity>("GetIntensity"),
+      Script::FieldSet<&PBloom::m_intensity>("SetIntensity"),
+      Script::FieldGet<&PBloom::m_saturation>("GetSaturation"),
+      Script::FieldSet<&PBloom::m_saturation>("SetSaturation"),
+      Script::FieldGet<&PBloom::m_threshold>("GetThreshold"),
+      Script::FieldSet<&PBloom::m_threshold>("SetThreshold"),
   };
   static constexpr PClassDescription kDescription{.typeName = "Bloom", .rows = kRows};
 };
@@ -87,7 +107,7 @@ void PFog::FrameMove(float dt) {
     return;
   }
   PSettings* settings = GetSettings();
-  if (settings->GetStartCement() != 0 && GameState().InLevelEditor()) {
+  if (settings->GetStartCementFlag() != 0 && GameState().InLevelEditor()) {
     return;
   }
   settings->SetFogColor(m_fogColor);

@@ -11,6 +11,8 @@ PNODE_DESCRIPTION(PBillBoard) {
   using T = PBillBoard;
   static constexpr PClassRow kRows[] = {
       Attr::Int<&T::GetAxis, &T::SetAxis>("Axis").Listed(0),
+      Script::Method<&T::GetAxis>("GetAxis"),
+      Script::Action<&T::SetAxis>("SetAxis"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "BillBoard", .rows = kRows, .listChain = kChainEnd};

@@ -15,10 +15,10 @@ PNODE_DESCRIPTION(PShapePlane) {
   static constexpr PClassRow kRows[] = {
       Attr::Bool<&T::GetUseDiffuseMaterial, &T::SetUseDiffuseMaterial>("UseDiffuseMaterial"),
       Attr::String<&T::GetDefaultTexture, &T::SetDefaultTexture>("DefaultTexture"),
-      Script::Action<&T::SetDefaultTexture>("SetDefaultTexture"),
       Script::Method<&T::GetDefaultTexture>("GetDefaultTexture"),
-      Script::Action<&T::SetUseDiffuseMaterial>("SetUseDiffuseMaterial"),
+      Script::Action<&T::SetDefaultTexture>("SetDefaultTexture"),
       Script::Method<&T::GetUseDiffuseMaterial>("GetUseDiffuseMaterial"),
+      Script::Action<&T::SetUseDiffuseMaterial>("SetUseDiffuseMaterial"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "ShapePlane", .rows = kRows, .listChain = kChainEnd};

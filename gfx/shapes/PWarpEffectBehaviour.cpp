@@ -18,8 +18,8 @@ PNODE_DESCRIPTION(PWarpEffectBehaviour) {
       Attr::Int<&T::GetEffectType, &T::SetEffectType>("EffectType").Listed(1),
       Script::Action<&T::SetTension>("SetTension"),
       Script::Method<&T::GetTension>("GetTension"),
-      Script::Action<&T::SetEffectType>("SetEffectType"),
       Script::Method<&T::GetEffectType>("GetEffectType"),
+      Script::Action<&T::SetEffectType>("SetEffectType"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "WarpEffectBehaviour", .rows = kRows, .chain = kChainEnd};

@@ -42,6 +42,18 @@ PNODE_DESCRIPTION(PShadowBehaviour) {
       Attr::Float<&S::m_minDistance, &S::m_minDistance>("MinDistance").Listed(4),
       Attr::Float<&S::m_maxDistance, &S::m_maxDistance>("MaxDistance").Listed(5),
       Attr::Float<&MaxCamDistanceOf, &SetMaxCamDistanceOf>("MaxCamDistance").Listed(6),
+      Script::FieldSet<&S::m_minDistance>("SetMinDistance"),
+      Script::FieldSet<&S::m_maxDistance>("SetMaxDistance"),
+      Script::FieldGet<&S::m_minDistance>("GetMinDistance"),
+      Script::FieldGet<&S::m_maxDistance>("GetMaxDistance"),
+      Script::Action<&SetMaxCamDistanceOf>("SetMaxCamDistance"),
+      Script::Method<&MaxCamDistanceOf>("GetMaxCamDistance"),
+      Script::Method<&RotateShadowOf>("GetRotateShadow"),
+      Script::Action<&SetRotateShadowOf>("SetRotateShadow"),
+      Script::FieldSet<&S::m_aniPlayerName>("SetAniPlayerName"),
+      Script::FieldGet<&S::m_aniPlayerName>("GetAniPlayerName"),
+      Script::FieldGet<&S::m_shadowObjectName>("GetShadowObjectName"),
+      Script::FieldSet<&S::m_shadowObjectName>("SetShadowObjectName"),
   };
   static constexpr PClassDescription kDescription{.typeName = "ShadowBehaviour", .rows = kRows};
 };

@@ -76,6 +76,13 @@ PNODE_DESCRIPTION(PCharInfoCategory) {
       Attr::Bool<&C::GetCombineGeometry, &C::SetCombineGeometry>("CombineGeometry").Listed(0),
       Attr::Bool<&C::GetHideOnLowMem, &C::SetHideOnLowMem>("HideOnLowMem").Listed(1),
       Attr::NodeList<&C::m_charDefs, &C::AddCharDef>("CharDefs").Listed(2),
+      Script::Method<+[](C& category) { return &category.m_charDefs; }>("GetCharDefs"),
+      Script::Action<&C::SetCombineGeometry>("SetCombineGeometry"),
+      Script::Method<&C::GetCombineGeometry>("GetCombineGeometry"),
+      Script::FieldGet<&C::m_visibilityLayer>("GetVisibilityLayer"),
+      Script::FieldSet<&C::m_visibilityLayer>("SetVisibilityLayer"),
+      Script::Method<&C::GetHideOnLowMem>("GetHideOnLowMem"),
+      Script::Action<&C::SetHideOnLowMem>("SetHideOnLowMem"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "CharInfoCategory", .rows = kRows, .listChain = kChainEnd};

@@ -135,4 +135,5 @@ class PCharInfoCategory : public PDNode {
   int m_combineGeometry = 0;
   int m_hideOnLowMem = 0;
   PBaseArray<PNode> m_charDefs;
+  PString m_visibilityLayer;  // the layer that shows the category; stored for scripts
 };

@@ -56,9 +56,12 @@ bool EndsWith(const PString& text, const char* suffix) {
 PNODE_DESCRIPTION(PLevelCharacters) {
   static constexpr PClassRow kRows[] = {
       Attr::NodeList<&CharactersList, &AppendCharacter>("Characters"),
+      Script::Method<&CharactersList>("GetCharacters"),  // a view, made again at each call
   };
-  static constexpr PClassDescription kDescription{
-      .typeName = "LevelCharacters", .rows = kRows, .block = PBlockForm::kNone};
+  static constexpr PClassDescription kDescription{.typeName = "LevelCharacters",
+                                                  .rows = kRows,
+                                                  .block = PBlockForm::kNone,
+                                                  .scriptChain = kChainTo<PNode>};
 };
 PNODE_DEFINE(PLevelCharacters);
 

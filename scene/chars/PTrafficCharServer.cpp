@@ -11,12 +11,12 @@ PNODE_DESCRIPTION(PTrafficCharServer) {
       Attr::String<&S::GetTrafficWayName, &S::SetTrafficWayName>("TrafficWayName").Listed(6),
       Attr::Bool<&S::GetRotateYOnly, &S::SetRotateYOnly>("RotateYOnly").Listed(7),
       Attr::Bool<&S::GetVisible, &S::SetVisible>("Visible").Listed(8),
-      Script::Action<&S::SetVisible>("SetVisible"),
-      Script::Action<&S::StartServing>("StartServing"),
-      Script::Action<&S::SetTrafficWayName>("SetTrafficWayName"),
       Script::Method<&S::GetTrafficWayName>("GetTrafficWayName"),
-      Script::Action<&S::SetRotateYOnly>("SetRotateYOnly"),
+      Script::Action<&S::SetTrafficWayName>("SetTrafficWayName"),
       Script::Method<&S::GetRotateYOnly>("GetRotateYOnly"),
+      Script::Action<&S::SetRotateYOnly>("SetRotateYOnly"),
+      Script::Action<&S::SetVisible>("SetVisible"),
+      Script::Method<&S::GetVisible>("GetVisible"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "TrafficCharServer",

@@ -18,6 +18,7 @@ PNODE_DESCRIPTION(PLevelTraffic) {
       Script::Action<&PLevelTraffic::SetTrafficSpeedSmooth>("SetTrafficSpeedSmooth"),
       Script::Action<&PLevelTraffic::SetTrafficSpeed>("SetTrafficSpeed"),
       Script::Method<&PLevelTraffic::GetTrafficSpeed>("GetTrafficSpeed"),
+      Script::Method<&PLevelTraffic::GetTrafficWays>("GetTrafficWays"),
       Script::Action<&PLevelTraffic::SetTrafficTime>("SetTrafficTime"),
       Script::Method<&PLevelTraffic::GetTrafficTime>("GetTrafficTime"),
   };

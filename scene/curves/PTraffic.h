@@ -166,6 +166,7 @@ class PLevelTraffic : public PNode {
   void AddTrafficWay(PTrafficWay* way);
   void RemoveTrafficWay(PTrafficWay* way);
   int GetTrafficWayCount() const { return m_ways.GetCount(); }
+  PBaseArray<PTrafficWay>& GetTrafficWays() { return m_ways; }
   PTrafficWay* GetTrafficWay(int i) const { return m_ways[i]; }
   // Servers are appended once and removed keeping the order.
   void AddTrafficCharServer(PBehaviour* server);

@@ -10,6 +10,7 @@
 #include "scene/entities/PEntity.h"
 
 PNODE_DESCRIPTION(PCementAttribute) {
+  using C = PCementAttribute;
   static constexpr PClassRow kRows[] = {
       Attr::String<&PCementAttribute::GetBehaviourName, &PCementAttribute::SetBehaviourName>(
           "BehaviourName")
@@ -31,6 +32,28 @@ PNODE_DESCRIPTION(PCementAttribute) {
           .Listed(6),
       Attr::String<&PCementAttribute::GetHelpText, &PCementAttribute::SetHelpText>("HelpText")
           .Listed(7),
+      Script::Method<&C::GetBehaviourName>("GetBehaviourName"),
+      Script::Action<&C::SetBehaviourName>("SetBehaviourName"),
+      Script::Method<&C::GetAttributeName>("GetAttributeName"),
+      Script::Action<&C::SetAttributeName>("SetAttributeName"),
+      Script::Method<&C::GetEnumValues>("GetEnumValues"),
+      Script::Action<+[](C& attribute, int index, const char* text) {
+        if (index >= 0) {
+          attribute.GetEnumValues().SetAt(index, text);
+        }
+      }>("SetEnumValues"),
+      Script::Method<&C::GetArrayIndex>("GetArrayIndex"),
+      Script::Action<&C::SetArrayIndex>("SetArrayIndex"),
+      Script::Method<&C::GetMinValue>("GetMinValue"),
+      Script::Action<&C::SetMinValue>("SetMinValue"),
+      Script::Method<&C::GetMaxValue>("GetMaxValue"),
+      Script::Action<&C::SetMaxValue>("SetMaxValue"),
+      Script::Method<&C::GetStepping>("GetStepping"),
+      Script::Action<&C::SetStepping>("SetStepping"),
+      Script::Method<&C::GetTextKeyPath>("GetTextKeyPath"),
+      Script::Action<&C::SetTextKeyPath>("SetTextKeyPath"),
+      Script::Method<&C::GetHelpText>("GetHelpText"),
+      Script::Action<&C::SetHelpText>("SetHelpText"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "CementAttribute",
@@ -40,11 +63,29 @@ PNODE_DESCRIPTION(PCementAttribute) {
 PNODE_DEFINE(PCementAttribute);
 
 PNODE_DESCRIPTION(PCementEntityAttributes) {
+  // The entity owns its attribute descriptions: what a script takes out is deleted.
+  struct OwnedAttributeOps : PScriptBaseArrayOps<PCementAttribute, 1> {
+    static void Reset(void* array, PNode*) {
+      for (int i = 0; i < A(array).GetCount(); ++i) {
+        delete A(array)[i];
+      }
+      A(array).Clear();
+    }
+    static void RemoveAt(void* array, PNode*, int index) {
+      PCementAttribute* attribute = A(array)[index];
+      A(array).RemoveAt(index);
+      delete attribute;
+    }
+    static constexpr PScriptArrayOps kOps{&Count,    &Get, &Reset,       &IndexOf,
+                                          &RemoveAt, &Add, &ElementClass};
+  };
   static constexpr PClassRow kRows[] = {
       Attr::NodeList<&PCementEntityAttributes::m_attributes,
                      &PCementEntityAttributes::AddCementAttribute>("CementAttributes")
           .Listed(0),
       PNodeNameRow(),
+      Script::NodeArray<&PCementEntityAttributes::GetCementAttributes, OwnedAttributeOps>(
+          "GetCementAttributes"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "CementEntityAttributes",

@@ -5,6 +5,7 @@
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "engine/game/PInitAction.h"
+#include "gfx/PMaterial.h"
 #include "gfx/PTexture.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/ILevelContents.h"
@@ -26,9 +27,10 @@ PNODE_DESCRIPTION(PLayer) {
   static PNode* GetRef(PLayer & layer) { return layer.m_layerRef; }
   static constexpr PClassRow kRows[] = {
       Attr::Bool<&GetVisibleFlag, &SetVisibleFlag>("Visible"),
-      Script::Method<&GetRef>("GetLayerRefNode"),
-      Script::Action<&PLayer::SetVisible>("SetVisible"),
+      Script::Method<&PLayer::GetMaterialByName>("GetMaterialByName"),
       Script::Method<&GetVisibleFlag>("GetVisible"),
+      Script::Action<&PLayer::SetVisible>("SetVisible"),
+      Script::Method<&GetRef>("GetLayerRefNode"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "Layer",

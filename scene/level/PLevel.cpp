@@ -22,6 +22,7 @@
 #include "scene/level/ISharedCharacters.h"
 #include "scene/level/ILayerDictionary.h"
 #include "scene/level/PScreenGroup.h"
+#include "scene/nodes/PNodeHandleArrayRow.h"
 #include "scene/nodes/ICharacters.h"
 #include "scene/nodes/ILevelGroups.h"
 #include "scene/nodes/PShape.h"
@@ -120,36 +121,58 @@ PNODE_DESCRIPTION(PLevel) {
   static PNode* Characters(PLevel & level) { return level.GetLevelCharacters(); }
   static PNode* Particles(PLevel & level) { return level.GetLevelParticles(); }
   static PNode* MenuHelper(PLevel & level) { return level.GetLevelMenuHelper(); }
+  static PNode* Screens(PLevel & level) { return level.GetLevelScreens(); }
+  static PNode* RenderSettings(PLevel & level) { return level.GetRenderSettings(); }
+  // The layer references change only by loading and unloading: a script may read the list.
+  struct LayerRefOps : PScriptBaseArrayOps<PLayerRef, 1> {
+    static void Refuse(const char* what) {
+      PENGINE_WARNING("PLevel.GetLayerRefs: %s refused; layers change by loading", what);
+    }
+    static void Reset(void*, PNode*) { Refuse("Reset"); }
+    static void RemoveAt(void*, PNode*, int) { Refuse("Remove"); }
+    static bool Add(void*, PNode*, PNode*) {
+      Refuse("Add");
+      return true;
+    }
+    static constexpr PScriptArrayOps kOps{&Count,    &Get, &Reset,       &IndexOf,
+                                          &RemoveAt, &Add, &ElementClass};
+  };
   static constexpr PClassRow kRows[] = {
       Attr::Node<&LevelNodesAt, &AppendNode>("LevelNodes"),
       Attr::Node<&LevelNodesAt, &AppendRef>("LayerRefs"),
       Attr::Node<&Particles>("LevelParticles"),
-      Script::Method<&MainGroupNode>("GetMainGroup"),
-      Script::Method<&Camera>("GetDebugCamera"),
       Script::Method<&Info>("GetLevelInfo"),
-      Script::Method<&Traffic>("GetLevelTraffic"),
-      Script::Method<&Light>("GetLevelLight"),
-      Script::Method<&Characters>("GetLevelCharacters"),
-      Script::Method<&Particles>("GetLevelParticles"),
-      Script::Method<&MenuHelper>("GetLevelMenuHelper"),
-      Script::Method<&Editor>("GetEditorMaster"),
-      Script::Method<&S::GetLevelTime>("GetLevelTime"),
+      Script::Method<&S::GetGroupList>("GetGroups"),
+      Script::Method<&S::GetGroupsByName>("GetGroupsByName"),
+      Script::Action<&S::ReloadGroup>("ReloadGroup"),
+      Script::Action<&S::ReloadShaders>("ReloadShaders"),
       Script::Method<&LayerByName>("GetLayerByName"),
-      Script::Method<&LayerByName>("GetGroupByName"),
+      Script::Method<&MainGroupNode>("GetMainGroup"),
+      Script::NodeArray<&S::GetLayerRefs, LayerRefOps>("GetLayerRefs"),
+      Script::Method<&RefByLayerName>("GetLayerRefByLayerName"),
+      Script::Method<&RenderSettings>("GetRenderSettings"),
+      Script::Method<&Traffic>("GetLevelTraffic"),
+      Script::Method<&Characters>("GetLevelCharacters"),
+      Script::Method<&Screens>("GetLevelScreens"),
+      Script::Method<&Particles>("GetLevelParticles"),
+      Script::Method<&Editor>("GetEditorMaster"),
+      Script::Method<&Light>("GetLevelLight"),
+      Script::Method<&MenuHelper>("GetLevelMenuHelper"),
       Script::Method<&ObjectByName>("GetObjectByName"),
       Script::Method<&DNodeByName>("GetDNodeByName"),
-      Script::Method<&RefByLayerName>("GetLayerRefByLayerName"),
-      Script::Method<&S::GetGroupCount>("GetGroupCount"),
+      Script::Method<&Camera>("GetDebugCamera"),
       Script::Method<&GroupAt>("GetGroup"),
-      Script::Method<&Load>("LoadLayer"),
-      Script::Method<&LoadScreen>("LoadScreenLayer"),
-      Script::Action<&S::LoadScene>("LoadScene"),
+      Script::Method<&LayerByName>("GetGroupByName"),
+      Script::Method<&S::GetGroupCount>("GetGroupCount"),
+      NodeHandleArrayRow<PLevel, PNode, &PLevel::GetLevelNodes>("GetLevelNodes"),
+      Script::Method<&S::GetLevelTime>("GetLevelTime"),
       Script::Action<&S::ScheduleLayerLoad>("ScheduleLayerLoad"),
       Script::Action<&S::ScheduleAnimationReload>("ScheduleAnimationReload"),
-      Script::Action<&S::AddIncludePath>("AddIncludePath"),
-      Script::Action<&S::ReloadGroup>("ReloadGroup"),
+      Script::Action<&S::LoadScene>("LoadScene"),
+      Script::Method<&Load>("LoadLayer"),
+      Script::Method<&LoadScreen>("LoadScreenLayer"),
       Script::Action<&S::MemoryDump>("MemoryDump"),
-      Script::Action<&S::ReloadShaders>("ReloadShaders"),
+      Script::Action<&S::AddIncludePath>("AddIncludePath"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "Level",
@@ -354,6 +377,16 @@ PLayerRef* PLevel::GetLayerRefByLayerName(const char* name) {
 }
 
 PLayer* PLevel::GetGroup(int index) { return m_layerRefs[index]->GetLayer(); }
+
+PBaseArray<PGroup>& PLevel::GetGroupList() {
+  m_groupList.Clear();
+  for (int i = 0; i < m_groups.GetCount(); ++i) {
+    if (PGroup* group = m_groups.Get(i)) {
+      m_groupList.Add(group);
+    }
+  }
+  return m_groupList;
+}
 
 PBaseArray<PGroup>& PLevel::GetGroupsByName(const char* name) {
   m_groupSearch.Clear();

@@ -116,6 +116,8 @@ class PLevel : public PNode {
   PLayer* GetGroup(int index);
   // The same list object on every call, holding this call's matches.
   PBaseArray<PGroup>& GetGroupsByName(const char* name);
+  // The living groups, as a list the level owns and refills on every call.
+  PBaseArray<PGroup>& GetGroupList();
 
   // --- Layers ---
   PLayer* LoadLayer(const char* name);
@@ -229,6 +231,7 @@ class PLevel : public PNode {
   PString m_includePath;
   PNodeKeyedList<PGroup> m_groups;
   PBaseArray<PGroup> m_groupSearch;
+  PBaseArray<PGroup> m_groupList;
   PString m_levelFolder;
   PString m_dataPath;
   PStdArray<PDebugLine> m_debugLines;

@@ -83,11 +83,13 @@ PNODE_DESCRIPTION(PLevelScreens) {
   using T = PLevelScreens;
   static constexpr PClassRow kRows[] = {
       Attr::NodeList<&T::m_refs, &T::AddScreenGroupRef>("ScreenGroupRefs"),
-      Script::Method<&T::GetScreenGroupByName, PNode>("GetScreenGroupByName"),
+      Script::Method<&T::GetScreenGroupByName, PScreenGroup>("GetScreenGroupByName"),
       Script::Method<&T::GetScreenGroupRefs>("GetScreenGroupRefs"),
   };
-  static constexpr PClassDescription kDescription{
-      .typeName = "LevelScreens", .rows = kRows, .block = PBlockForm::kNone};
+  static constexpr PClassDescription kDescription{.typeName = "LevelScreens",
+                                                  .rows = kRows,
+                                                  .block = PBlockForm::kNone,
+                                                  .scriptChain = kChainTo<PNode>};
 };
 PNODE_DEFINE(PLevelScreens);
 

@@ -35,8 +35,8 @@ PNODE_DEFINE(PProxymitySensor);
 
 PNODE_DESCRIPTION(PProxyFullInstanceData) {
   static constexpr PClassRow kRows[] = {
-      Script::Action<&PProxyFullInstanceData::RegisterEventListener>("RegisterEventListener"),
       Script::Action<&PProxyFullInstanceData::DeregisterEventListener>("DeregisterEventListener"),
+      Script::Action<&PProxyFullInstanceData::RegisterEventListener>("RegisterEventListener"),
       Script::Method<&PProxyFullInstanceData::GetVisible>("GetVisible"),
       Script::Action<&PProxyFullInstanceData::SetVisible>("SetVisible"),
       Script::Method<&PProxyFullInstanceData::GetCharRefNode>("GetCharRefNode"),

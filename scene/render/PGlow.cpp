@@ -42,6 +42,12 @@ PNODE_DESCRIPTION(PGlow) {
       Script::Action<&C::SetDiffuseIsAlpha>("SetDiffuseIsAlpha"),
       Script::Method<&C::GetScreenSize>("GetScreenSize"),
       Script::Action<&C::SetScreenSize>("SetScreenSize"),
+      Script::Method<&C::GetFlareSize>("GetFlareSize"),
+      Script::Method<&C::GetFlareSizeCount>("GetFlareSizeCount"),
+      Script::Action<&C::SetFlareSize>("SetFlareSize"),
+      Script::Method<&C::GetFlarePositionCount>("GetFlarePositionCount"),
+      Script::Method<&C::GetFlarePosition>("GetFlarePosition"),
+      Script::Action<&C::SetFlarePosition>("SetFlarePosition"),
       Script::Method<&C::GetCheckVisibility>("GetCheckVisibility"),
       Script::Action<&C::SetCheckVisibility>("SetCheckVisibility"),
       Script::Method<&C::GetLensFlares>("GetLensFlares"),
@@ -54,12 +60,6 @@ PNODE_DESCRIPTION(PGlow) {
       Script::Action<&C::SetZDistance>("SetZDistance"),
       Script::Method<&C::GetLensFlareScreenBlendStrength>("GetLensFlareScreenBlendStrength"),
       Script::Action<&C::SetLensFlareScreenBlendStrength>("SetLensFlareScreenBlendStrength"),
-      Script::Method<&C::GetFlarePositionCount>("GetFlarePositionCount"),
-      Script::Method<&C::GetFlarePosition>("GetFlarePosition"),
-      Script::Action<&C::SetFlarePosition>("SetFlarePosition"),
-      Script::Method<&C::GetFlareSizeCount>("GetFlareSizeCount"),
-      Script::Method<&C::GetFlareSize>("GetFlareSize"),
-      Script::Action<&C::SetFlareSize>("SetFlareSize"),
   };
   static constexpr PClassDescription kDescription{.typeName = "Glow", .rows = kRows};
 };

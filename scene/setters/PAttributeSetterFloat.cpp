@@ -5,12 +5,9 @@
 #include "scene/setters/PAttributeSetterRows.h"
 
 PNODE_DESCRIPTION(PAttributeSetterFloat) {
-  using Rows = PAttributeSetterRows<PAttributeSetterFloat, float>;
-  static constexpr PClassRow kRows[] = {Rows::kTargetName, Rows::kTargetAttributeName,
-                                        Rows::First("StartValue"), Rows::Second("EndValue")};
   static constexpr PClassDescription kDescription{
       .typeName = "AttributeSetterFloat",
-      .rows = kRows,
+      .rows = kStartEndSetterRows<PAttributeSetterFloat, float>,
       .chain = kChainEnd,
   };
 };

@@ -8,12 +8,9 @@
 #include "scene/setters/PAttributeSetterRows.h"
 
 PNODE_DESCRIPTION(PAttributeSetterInt) {
-  using Rows = PAttributeSetterRows<PAttributeSetterInt, int>;
-  static constexpr PClassRow kRows[] = {Rows::kTargetName, Rows::kTargetAttributeName,
-                                        Rows::First("StartValue"), Rows::Second("EndValue")};
   static constexpr PClassDescription kDescription{
       .typeName = "AttributeSetterInt",
-      .rows = kRows,
+      .rows = kStartEndSetterRows<PAttributeSetterInt, int>,
       .chain = kChainEnd,
   };
 };

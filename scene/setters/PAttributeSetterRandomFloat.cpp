@@ -7,8 +7,20 @@
 
 PNODE_DESCRIPTION(PAttributeSetterRandomFloat) {
   using Rows = PAttributeSetterRows<PAttributeSetterRandomFloat, float>;
-  static constexpr PClassRow kRows[] = {Rows::kTargetName, Rows::kTargetAttributeName,
-                                        Rows::First("Min"), Rows::Second("Max")};
+  static constexpr PClassRow kRows[] = {
+      Rows::kTargetName,
+      Rows::kTargetAttributeName,
+      Rows::First("Min"),
+      Rows::Second("Max"),
+      Rows::kGetTargetName,
+      Rows::kSetTargetName,
+      Rows::kGetTargetAttributeName,
+      Rows::kSetTargetAttributeName,
+      Rows::GetFirst("GetMin"),
+      Rows::GetSecond("GetMax"),
+      Rows::SetFirst("SetMin"),
+      Rows::SetSecond("SetMax"),
+  };
   static constexpr PClassDescription kDescription{
       .typeName = "AttributeSetterRandomFloat",
       .rows = kRows,

@@ -10,11 +10,24 @@
 
 PNODE_DESCRIPTION(PAttributeSetterRandomString) {
   using S = PAttributeSetterRandomString;
+  // One entry of a name list (the list grows with empty names); a negative index is ignored.
+  template <PStringArray S::*List>
+  static void SetNameAt(S & setter, int index, const char* name) {
+    if (index >= 0) {
+      (setter.*List).SetAt(index, name);
+    }
+  }
   static constexpr PClassRow kRows[] = {
       Attr::StringList<&S::m_targetNodeNames, &S::m_targetNodeNames>("TargetNodeNames").Listed(1),
       Attr::String<&S::m_targetAttributeName, &S::m_targetAttributeName>("TargetAttributeName")
           .Listed(2),
       Attr::StringList<&S::m_stringPool, &S::m_stringPool>("StringPool").Listed(3),
+      Script::Method<&S::GetTargetNodeNames>("GetTargetNodeNames"),
+      Script::Action<&SetNameAt<&S::m_targetNodeNames>>("SetTargetNodeNames"),
+      Script::Method<&S::GetTargetAttributeName>("GetTargetAttributeName"),
+      Script::Action<&S::SetTargetAttributeName>("SetTargetAttributeName"),
+      Script::Method<&S::GetStringPool>("GetStringPool"),
+      Script::Action<&SetNameAt<&S::m_stringPool>>("SetStringPool"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "AttributeSetterRandomString",

@@ -20,6 +20,29 @@ struct PAttributeSetterRows {
   static constexpr PAttrRow First(const char* name) { return Value<&Values::m_first>(name, 2); }
   static constexpr PAttrRow Second(const char* name) { return Value<&Values::m_second>(name, 3); }
 
+  // The script methods: the two names, then Get<first> Get<second> Set<first> Set<second>.
+  static constexpr PScriptRow kGetTargetName =
+      PScript::Method<+[](S& s) { return s.GetTargetNodeName(); }>("GetTargetName");
+  static constexpr PScriptRow kSetTargetName =
+      PScript::Action<+[](S& s, const char* name) { s.SetTargetNodeName(name); }>("SetTargetName");
+  static constexpr PScriptRow kGetTargetAttributeName =
+      PScript::Method<+[](S& s) { return s.GetTargetAttributeName(); }>("GetTargetAttributeName");
+  static constexpr PScriptRow kSetTargetAttributeName =
+      PScript::Action<+[](S& s, const char* name) { s.SetTargetAttributeName(name); }>(
+          "SetTargetAttributeName");
+  static constexpr PScriptRow GetFirst(const char* name) {
+    return PScript::Method<+[](S& s) { return static_cast<Values&>(s).m_first; }>(name);
+  }
+  static constexpr PScriptRow GetSecond(const char* name) {
+    return PScript::Method<+[](S& s) { return static_cast<Values&>(s).m_second; }>(name);
+  }
+  static constexpr PScriptRow SetFirst(const char* name) {
+    return PScript::Action<+[](S& s, V v) { static_cast<Values&>(s).m_first = v; }>(name);
+  }
+  static constexpr PScriptRow SetSecond(const char* name) {
+    return PScript::Action<+[](S& s, V v) { static_cast<Values&>(s).m_second = v; }>(name);
+  }
+
  private:
   template <auto Member>
   static constexpr PAttrRow Value(const char* name, int index) {
@@ -29,4 +52,23 @@ struct PAttributeSetterRows {
       return PAttr<S>::template Int<Member, Member>(name).Listed(index);
     }
   }
+};
+
+// The rows of a setter whose time selects a value between its start and end values (float or
+// int): the attributes, their script methods and its own SetCurrentTime.
+template <class S, class V>
+inline constexpr PClassRow kStartEndSetterRows[] = {
+    PAttributeSetterRows<S, V>::kTargetName,
+    PAttributeSetterRows<S, V>::kTargetAttributeName,
+    PAttributeSetterRows<S, V>::First("StartValue"),
+    PAttributeSetterRows<S, V>::Second("EndValue"),
+    PAttributeSetterRows<S, V>::kGetTargetName,
+    PAttributeSetterRows<S, V>::kSetTargetName,
+    PAttributeSetterRows<S, V>::kGetTargetAttributeName,
+    PAttributeSetterRows<S, V>::kSetTargetAttributeName,
+    PAttributeSetterRows<S, V>::GetFirst("GetStartValue"),
+    PAttributeSetterRows<S, V>::GetSecond("GetEndValue"),
+    PAttributeSetterRows<S, V>::SetFirst("SetStartValue"),
+    PAttributeSetterRows<S, V>::SetSecond("SetEndValue"),
+    PScript::Action<&S::SetCurrentTime>("SetCurrentTime"),
 };

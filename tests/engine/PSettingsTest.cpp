@@ -163,6 +163,12 @@ TEST_F(PSettingsTest, StoredCodesAndAnsweredFlags) {
   settings->SetAllowMouseControls(1);
   EXPECT_EQ(settings->GetAllowMouseControls(), 1);
 
+  // The editor flag reads 1 only while the Steam interface runs, which it does not here.
+  ASSERT_FALSE(g_SteamManager.IsInitialised());
+  settings->SetStartCement(1);
+  EXPECT_EQ(settings->GetStartCement(), 0);
+  EXPECT_EQ(settings->GetStartCementFlag(), 1);
+
   settings->SetJoystickPath("C:\\pads");
   EXPECT_STREQ(settings->GetJoystickPath(), "C:\\pads\\");
   settings->SetJoystickPath("C:\\pads\\");
@@ -740,6 +746,27 @@ TEST_F(PSettingsTest, ScriptRowsArePairsInListOrder) {
   EXPECT_EQ(names.front(), "GetShowLanguageSelect");
   EXPECT_EQ(names[1], "SetShowLanguageSelect");
   EXPECT_EQ(names.back(), "SetSharedCharacterCountMultiplier");
+  // Some pairs list the setter first, and a few settings' methods stand apart.
+  auto run = [&](int from, int n) {
+    std::string text;
+    for (int i = from; i < from + n; ++i) {
+      text += names[i] + " ";
+    }
+    return text;
+  };
+  EXPECT_EQ(run(26, 4), "SetSelectVideoMode GetSelectVideoMode SetEnableVideo GetEnableVideo ");
+  EXPECT_EQ(run(44, 6),
+            "GetWindowPositionX GetWindowPositionY SetWindowPositionX SetWindowPositionY "
+            "SetStaticFramesPerSecond GetStaticFramesPerSecond ");
+  EXPECT_EQ(run(84, 11),
+            "GetLoadAnyBinaries GetLoadCharBinaries GetLoadLayerBinaries SetLoadBinaries "
+            "SetLoadCharBinaries SetLoadLayerBinaries GetCreateBinaries GetLoadLayerRefsAtStartup "
+            "SetLoadLayerRefsAtStartup GetLoadOneLayerAfterAnotherAutomatically "
+            "SetLoadOneLayerAfterAnotherAutomatically ");
+  EXPECT_EQ(run(95, 1), "SetCreateBinaries ");
+  EXPECT_EQ(run(304, 4),
+            "SetIsTablet GetIsTablet GetSharedCharacterCountMultiplier "
+            "SetSharedCharacterCountMultiplier ");
   std::vector<std::string> sorted = names;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "engine/PSettings.h"
 #include "engine/input/PInput.h"
 #include "registry/RegisterTypes.h"
+#include "services/save/SaveFolder.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -194,10 +196,26 @@ TEST(PInputMapping, StoresIndexZeroOnlyAndSavesOneLine) {
       ch = '\\';  // the settings keep Windows separators
     }
   }
+  // The file goes only under the save folder: here the test's folder.
+  char savedFolder[kSaveFolderChars];
+  std::memcpy(savedFolder, g_SaveFolderPath, sizeof savedFolder);
+  std::snprintf(g_SaveFolderPath, sizeof g_SaveFolderPath, "%s", dir.c_str());
   GetSettings()->SetJoystickPath(folder.c_str());
   const bool saved = mapping.Save();
+  GetSettings()->SetJoystickPath("pads");  // a folder below the save folder that is missing
+  const bool savedMissing = mapping.Save();
+  std::string refused;
+  for (const char* outside : {"/tmp", "..\\elsewhere", "pads\\..\\..\\up", "C:\\pads"}) {
+    GetSettings()->SetJoystickPath(outside);
+    if (mapping.Save()) {
+      refused += std::string(outside) + " ";
+    }
+  }
+  std::memcpy(g_SaveFolderPath, savedFolder, sizeof savedFolder);
   GetSettings()->ResetToDefaults();
   ASSERT_TRUE(saved);
+  EXPECT_FALSE(savedMissing);
+  EXPECT_EQ(refused, "") << "saved outside the save folder";
   std::ifstream file(dir + "/joysticks.py", std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
