@@ -7,6 +7,7 @@
 #include "services/input/PControllerMaster.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "engine/game/PGameStateBase.h"
 #include "engine/input/PMenuControllerMapping.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
@@ -18,8 +19,46 @@
 PNODE_DESCRIPTION(PMenuHelper) {
   using T = PMenuHelper;
   static void AppendMenu(T & helper, PMenu * menu) { helper.AppendMenuEntry(menu); }
+  static void SetRate(T&, float seconds) { T::SetKeyPressingRate(seconds); }
+  static void RestoreRate(T&) { T::RestoreDefaultKeyPressingRate(); }
+  static const char* MenuName(T & helper) {
+    return helper.GetCurrentMenu() != nullptr ? helper.GetCurrentMenu()->GetName() : nullptr;
+  }
+  static const char* CurrentMenuName(T & helper) {
+    PMenu* menu = helper.GetCurrentMenu();
+    if (menu == nullptr) {
+      return "";
+    }
+    return menu->GetName() != nullptr && menu->GetName()[0] != '\0' ? menu->GetName() : nullptr;
+  }
+  static int HighlightedIndex(T & helper) {
+    return helper.GetCurrentMenu() != nullptr ? helper.GetCurrentMenu()->GetHighlightedItemIndex()
+                                              : -1;
+  }
   static constexpr PClassRow kRows[] = {
       Attr::NodeList<&T::m_menus, &AppendMenu>("Menus"),
+      Script::Action<&SetRate>("SetKeyPressingRate"),
+      Script::Action<&RestoreRate>("RestoreDefaultKeyPressingRate"),
+      Script::Method<&T::GetMenuByName>("GetMenuByName"),
+      Script::Method<&T::GetMenus>("GetMenus"),
+      Script::Method<&T::IsFinished>("IsFinished"),
+      Script::Action<&T::SetFinished>("SetFinished"),
+      Script::Action<&T::AddMenu>("AddMenu"),
+      Script::Action<&T::ChangeMenu>("ChangeMenu"),
+      Script::Method<&MenuName>("GetMenuName"),
+      Script::Method<&HighlightedIndex>("GetHighlightedItemIndex"),
+      Script::Action<&T::ShowHintMenuAndExit>("ShowHintMenuAndExit"),
+      Script::Action<&T::ShowDialogMenuAndExit>("ShowDialogMenuAndExit"),
+      Script::Action<&T::ShowHelp>("ShowHelp"),
+      Script::Action<&T::HideHelp>("HideHelp"),
+      Script::Action<&T::PlaySFXCursor>("PlaySFXCursor"),
+      Script::Action<&T::PlaySFXSelect>("PlaySFXSelect"),
+      Script::Action<&T::PlaySFXCancel>("PlaySFXCancel"),
+      Script::Action<&T::PlaySFXSlider>("PlaySFXSlider"),
+      Script::Action<&T::PlaySFXNewScreen>("PlaySFXNewScreen"),
+      Script::Method<&T::GetCurrentMenu>("GetCurrentMenu"),
+      Script::Method<&CurrentMenuName>("GetCurrentMenuName"),
+      Script::Method<&T::GetTime>("GetTime"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "MenuHelper", .rows = kRows, .block = PBlockForm::kNone};
@@ -305,15 +344,31 @@ int PMenuHelper::ShowDialogMenuWithTexts(const char* head, const char* message, 
   return 1;
 }
 
+namespace {
+
+// The game state shows the map once the dialog is answered.
+int ForceMapModeWhenShown(int shown) {
+  PMainGroup* main = GetGlobalMainGroup();
+  PGameStateBase* state = main != nullptr ? main->GetGameState() : nullptr;
+  if (shown != 0 && state != nullptr) {
+    state->SetForceMapMode(1);
+  }
+  return shown;
+}
+
+}  // namespace
+
 int PMenuHelper::ShowHintMenuAndExit(const char* headKey, const char* messageKey, PDNode* target,
                                      const char* okEvent) {
-  return ShowHintMenu(headKey, messageKey, target, okEvent, nullptr, "/global/menu_hint/ok");
+  return ForceMapModeWhenShown(
+      ShowHintMenu(headKey, messageKey, target, okEvent, nullptr, "/global/menu_hint/ok"));
 }
 
 int PMenuHelper::ShowDialogMenuAndExit(const char* headKey, const char* messageKey, PDNode* target,
                                        const char* yesEvent, const char* noEvent) {
-  return ShowDialogMenu(headKey, messageKey, target, yesEvent, noEvent, nullptr,
-                        "/global/menu_hint/ok", "/global/menu_hint/yes", "/global/menu_hint/no");
+  return ForceMapModeWhenShown(ShowDialogMenu(headKey, messageKey, target, yesEvent, noEvent,
+                                              nullptr, "/global/menu_hint/ok",
+                                              "/global/menu_hint/yes", "/global/menu_hint/no"));
 }
 
 void PMenuHelper::ShowWarning(const char* head, const char* message) {
