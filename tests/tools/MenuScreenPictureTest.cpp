@@ -6,10 +6,15 @@
 
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/PSettings.h"
+#include "engine/game/PGameStateBase.h"
+#include "scene/level/PMainGroup.h"
+#include "services/input/PTouchMaster.h"
+#include "services/input/PTouchStroke.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "scene/level/PLayer.h"
@@ -455,6 +460,159 @@ TEST_F(CityScreenTest, TheCursorEntersAndLeavesTheCityMenusButtons) {
   cursor->DeregisterEventGroupListener(PMenuCursor::kCursorEventGroup, &events);
   m_helper->ChangeMenu("noSuchMenu");
   EXPECT_EQ(cursor->IsEnabled(), 0) << "no menu: the cursors are disabled";
+}
+
+}  // namespace
+
+namespace {
+
+// Takes every eButtonPressed it hears.
+class PressTaker : public PDNode {
+ public:
+  int OnEvent(int, int eventId, PDNode* sender, PEventParameter*) override {
+    return eventId == eButtonPressed ? ++taken : 0;
+  }
+  int taken = 0;
+};
+
+// The screen pixel that the level screens map to a point of the screen layer (the mapping is
+// affine: three points of it are inverted).
+PVec2 LayerToScreen(PLevelScreens& screens, float x, float y) {
+  PVec3 o{}, u{}, v{};
+  EXPECT_EQ(screens.ScreenToLayer(PVec2{0.0f, 0.0f}, o), 1);
+  EXPECT_EQ(screens.ScreenToLayer(PVec2{100.0f, 0.0f}, u), 1);
+  EXPECT_EQ(screens.ScreenToLayer(PVec2{0.0f, 100.0f}, v), 1);
+  const float ax = (u.x - o.x) / 100.0f, ay = (u.y - o.y) / 100.0f;
+  const float bx = (v.x - o.x) / 100.0f, by = (v.y - o.y) / 100.0f;
+  const float det = ax * by - bx * ay;
+  const float dx = x - o.x, dy = y - o.y;
+  return PVec2{(dx * by - bx * dy) / det, (ax * dy - dx * ay) / det};
+}
+
+// The city in touch input mode, as a player with a touch screen meets it: strokes of the touch
+// master reach the menu's items at their screen points, a taken press marks the controller's
+// input consumed, and the slider's own frame step (from the screen pass) turns a tap into its
+// value.
+TEST_F(MenuScreenPictureTest, TouchStrokesReachTheCityMenusItemsAtTheirScreenPoints) {
+  // The process-wide touch master, or one of the test's while there is none.
+  std::unique_ptr<PTouchMaster> own;
+  if (GetTouchMaster() == nullptr) {
+    own = std::make_unique<PTouchMaster>();
+  }
+  PTouchMaster& touch = *GetTouchMaster();
+  GetControllerMaster()->SetInputControls(PControllerMaster::kTouch);
+  PLevel* level = LoadCity();
+  ASSERT_NE(level, nullptr);
+  PLevelLocation* location = GetLevelLocation();
+  ASSERT_NE(location, nullptr);
+  location->GetMenuCharacter(0)->EventIn("PMenuCharacter::TRANSITION_IN",
+                                         location->GetMenuCharacter(0));
+  location->SetActive(true);
+  auto* cityCamera = dynamic_cast<PObject*>(level->GetMainGroup()->GetObjectByName("cityCamera"));
+  ASSERT_NE(cityCamera, nullptr);
+  GetCameraMaster()->SetCurrentCamera(dynamic_cast<PCamera*>(cityCamera->GetShape()), 1);
+  PMenuHelper* helper = GetLevelMenuHelper();
+  ASSERT_NE(helper, nullptr);
+  PMenu* menu = helper->GetMenuByName(citygen::kCityMenu);
+  ASSERT_NE(menu, nullptr);
+  auto frames = [&](int count) {
+    for (int frame = 0; frame < count; ++frame) {
+      level->FrameMove(0.02f);
+      Render(level, "cityTouch.png");
+    }
+  };
+  frames(20);
+  PLevelScreens* screens = level->GetLevelScreens();
+  ASSERT_NE(screens, nullptr);
+  PVec3 centre{};
+  ASSERT_EQ(screens->ScreenToLayer(PVec2{kWidth * 0.5f, kHeight * 0.5f}, centre), 1);
+  EXPECT_NEAR(centre.x, 0.0f, 0.01f) << "the screen's centre is the layer's origin";
+  EXPECT_NEAR(centre.y, 0.0f, 0.01f);
+  EXPECT_EQ(centre.z, 0.0f);
+
+  // The menu cursor by the controller it reads.
+  PController* active = GetControllerMaster()->GetActiveController();
+  ASSERT_EQ(screens->GetMenuCursorCount(), 1);
+  EXPECT_EQ(screens->GetMenuCursorByController(active), screens->GetMenuCursor(0));
+  auto* cursor = dynamic_cast<PMenuCursor*>(screens->GetMenuCursor(0));
+  ASSERT_NE(cursor, nullptr);
+  PController second;
+  PController* other = &second;
+  EXPECT_EQ(screens->GetMenuCursorByController(other), nullptr);
+  cursor->SetController(1, other);
+  EXPECT_EQ(screens->GetMenuCursorByController(other), cursor);
+  EXPECT_EQ(screens->GetMenuCursorByController(active), nullptr);
+  cursor->SetController(0, active);
+
+  // "Play": down on it holds it pressed, up sends its event; the taker marks the input.
+  PMenuItem* container = menu->GetItemContainer();
+  auto* play = dynamic_cast<PMenuItemButton*>(container->Get(0));
+  ASSERT_NE(play, nullptr);
+  EXPECT_TRUE(play->IsInTouchMaster()) << "buttons join in touch input mode";
+  NameListener heard;
+  PressTaker taker;
+  play->RegisterEventListener(&heard);
+  play->RegisterEventIdListener(eButtonPressed, &taker);
+  const PVec2 onPlay = LayerToScreen(*screens, 0.3f, citygen::GetMenuButtons()[0].y);
+  touch.AddStroke(new PTouchStroke(4, onPlay.x, onPlay.y, 0.0f, 0));
+  EXPECT_EQ(play->GetTouchId(), 4);
+  EXPECT_EQ(play->GetStateIndex(), PMenuItem::PRESSED);
+  EXPECT_EQ(taker.taken, 1) << "the item's own 190003 on entering PRESSED";
+  EXPECT_EQ(active->GetInputConsumed(), 0) << "no press yet";
+  touch.EndStroke(4);
+  EXPECT_EQ(heard.last, "play");
+  EXPECT_EQ(taker.taken, 2);
+  EXPECT_EQ(active->GetInputConsumed(), 1) << "a listener took the press";
+  active->Update(0.02f);
+  EXPECT_EQ(active->GetInputConsumed(), 0) << "for one frame";
+  // A stroke between the buttons goes to nobody's button.
+  const PVec2 between = LayerToScreen(*screens, 0.3f, -0.3f);
+  touch.AddStroke(new PTouchStroke(5, between.x, between.y, 0.0f, 0));
+  EXPECT_EQ(play->GetTouchId(), -1);
+  touch.EndStroke(5);
+  EXPECT_EQ(taker.taken, 2);
+  play->DeregisterEventListener(&heard);
+  play->DeregisterEventIdListener(eButtonPressed, &taker);
+
+  // The slider: a tap three quarters along its bar, and the level's frames do the rest.
+  auto* slider = dynamic_cast<PMenuItemSlider*>(container->Get(3));
+  ASSERT_NE(slider, nullptr);
+  EXPECT_TRUE(slider->IsInTouchMaster());
+  const PVec2 tap =
+      LayerToScreen(*screens, citygen::kSliderHalfWidth * 0.5f, citygen::kCitySliderY);
+  touch.AddStroke(new PTouchStroke(6, tap.x, tap.y, 0.0f, 0));
+  EXPECT_EQ(slider->GetTouchId(), 6);
+  frames(1);
+  touch.EndStroke(6);
+  frames(2);
+  EXPECT_NEAR(slider->GetValue(), 75.0f, 1.0f);
+}
+
+// The yes/no dialog that leaves to the map: an empty message key shows nothing; shown, it sets
+// the game state's force-map-mode flag.
+TEST_F(CityScreenTest, TheExitDialogSetsTheForceMapModeFlagOnlyWhenShown) {
+  PGameStateBase state;
+  GetGlobalMainGroup()->SetGameState(&state);
+  Recorder target;
+  ASSERT_EQ(m_helper->ShowDialogMenuAndExit("", "", &target, "yes", "no"), 0)
+      << "an empty message key shows nothing";
+  EXPECT_EQ(state.GetForceMapMode(), 0);
+  EXPECT_EQ(m_helper->GetCurrentMenu(), m_menu);
+  ASSERT_EQ(m_helper->ShowDialogMenuAndExit("/global/quitDialog/title", "/global/quitDialog/text",
+                                            &target, "yes", "no"),
+            1);
+  EXPECT_EQ(state.GetForceMapMode(), 1);
+  PMenuHint& hint = m_helper->GetHintMenu();
+  EXPECT_EQ(m_helper->IsHintMenuActive(), 1);
+  // The picture with the texts as the game's text files give them.
+  ASSERT_EQ(m_helper->ShowDialogMenuWithTexts("Quit game", "Do you really want to quit the game?",
+                                              &target, "yes", "no", m_menu, "", "Yes", "No"),
+            1);
+  ASSERT_NE(hint.GetMessageText(), nullptr);
+  EXPECT_STREQ(hint.GetMessageText()->GetText(), "Do you really want to quit the game?");
+  Frames(10);
+  Render(m_level, "cityQuitDialog.png");
+  GetGlobalMainGroup()->SetGameState(nullptr);
 }
 
 }  // namespace

@@ -1516,8 +1516,8 @@ bool WriteDialogAndCursorCharacters(const std::string& folder) {
               1, 0);
     AddAtomic(panel, "panelShape", "Mesh", quad, kTextureMenuDialog);
     for (const char* text : {"textHead", "textMessage"}) {
-      const float y = std::strcmp(text, "textHead") == 0 ? 0.5f : 0.15f;
-      RwFrame* frame = NamedFrame(root, text, PVec3{-1.7f, y, 0.05f});
+      const float y = std::strcmp(text, "textHead") == 0 ? kDialogHeadY : kDialogMessageY;
+      RwFrame* frame = NamedFrame(root, text, PVec3{kDialogTextX, y, 0.05f});
       AddAtomic(frame, (std::string(text) + "Shape").c_str(), "3DText", ButtonQuad(0.01f),
                 kTextureMenuEnabled);
     }

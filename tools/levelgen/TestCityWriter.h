@@ -61,6 +61,10 @@ struct SDialogButton {
   float x;  // the button's centre on the line y = kDialogButtonY of the dialog
 };
 inline constexpr float kDialogButtonY = -0.45f;
+// The left end of the dialog's two text lines, and their heights.
+inline constexpr float kDialogTextX = -1.7f;
+inline constexpr float kDialogHeadY = 0.5f;
+inline constexpr float kDialogMessageY = 0.15f;
 // btn0 (OK), btn1 (yes), btn2 (no).
 const std::array<SDialogButton, 3>& GetDialogButtons();
 
