@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/PDataPaths.h"
 #include "engine/PSettings.h"
+#include "ui/PTextMaster.h"
 #include "engine/game/PGameStateBase.h"
 #include "scene/level/PMainGroup.h"
 #include "services/input/PTouchMaster.h"
@@ -604,15 +606,60 @@ TEST_F(CityScreenTest, TheExitDialogSetsTheForceMapModeFlagOnlyWhenShown) {
   EXPECT_EQ(state.GetForceMapMode(), 1);
   PMenuHint& hint = m_helper->GetHintMenu();
   EXPECT_EQ(m_helper->IsHintMenuActive(), 1);
-  // The picture with the texts as the game's text files give them.
-  ASSERT_EQ(m_helper->ShowDialogMenuWithTexts("Quit game", "Do you really want to quit the game?",
-                                              &target, "yes", "no", m_menu, "", "Yes", "No"),
-            1);
-  ASSERT_NE(hint.GetMessageText(), nullptr);
-  EXPECT_STREQ(hint.GetMessageText()->GetText(), "Do you really want to quit the game?");
-  Frames(10);
-  Render(m_level, "cityQuitDialog.png");
+  EXPECT_EQ(hint.GetButton(2), hint.GetCurrentItem()) << "no is highlighted";
   GetGlobalMainGroup()->SetGameState(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A dialog drawn headless over the city with the game's fonts: its title and message lines
+// show (dark glyphs on the navy panel) from the line's left end at the heights the dialog's
+// layout gives them, and the panel stays plain between the message and the buttons and past
+// the message's end.
+TEST_F(CityScreenTest, TheDialogsTextShowsWhereItsLayoutPutsIt) {
+  const std::string root = GetDataRootPath();
+  ASSERT_TRUE(SetDataRootPath((std::string(KORVANTA_BUILD_DIR) + "/game/Data/").c_str()));
+  GetTextMaster()->LoadFonts();
+  ASSERT_TRUE(SetDataRootPath(root.c_str()));
+  ASSERT_TRUE(GetTextMaster()->HasFonts()) << "the game's font list";
+  // The bundled dialog's text shapes name no font: they take the game's menu font.
+  PMenuHint& hint = m_helper->GetHintMenu();
+  ASSERT_NE(hint.GetHeadText(), nullptr);
+  ASSERT_NE(hint.GetMessageText(), nullptr);
+  hint.GetHeadText()->SetFontName("eurostyle");
+  hint.GetMessageText()->SetFontName("eurostyle");
+  Recorder target;
+  ASSERT_EQ(m_helper->ShowDialogMenuWithTexts("Quit game", "Do you really want to quit?", &target,
+                                              "yes", "no", m_menu, "", "Yes", "No"),
+            1);
+  Frames(10);
+  const std::vector<uint8_t> rgba = Render(m_level, "cityDialogText.png");
+  GetTextMaster()->FinalCleanupFonts();
+  RwCamera* rw = GetLevelContents().GetScreenCamera(*m_level)->GetRwCamera();
+  // Glyph pixels (darker than the panel's navy) on screen inside the box.
+  auto glyphs = [&](float x0, float x1, float y0, float y1) {
+    int count = 0;
+    for (float y = y0; y <= y1; y += 0.005f) {
+      for (float x = x0; x <= x1; x += 0.005f) {
+        const auto c = ColourAt(rw, rgba, x, y, citygen::kDialogDepth);
+        count += c[0] >= 0 && c[2] < 70 ? 1 : 0;
+      }
+    }
+    return count;
+  };
+  const float h = citygen::kDialogTextHalfHeight;
+  const float x0 = citygen::kDialogTextX;
+  const float my = citygen::kDialogMessageY, hy = citygen::kDialogHeadY;
+  EXPECT_GT(glyphs(x0, x0 + 1.6f, my - h, my + h), 10) << "the message";
+  EXPECT_GT(glyphs(x0, x0 + 0.8f, hy - h, hy + h), 10) << "the title";
+  EXPECT_EQ(glyphs(x0 + 2.4f, x0 + 3.2f, my - h, my + h), 0) << "past the message's end";
+  const float band = (my + citygen::kDialogButtonY) * 0.5f;
+  EXPECT_EQ(glyphs(x0, x0 + 3.2f, band - 0.03f, band + 0.03f), 0)
+      << "between the message and the buttons";
+  EXPECT_EQ(glyphs(x0, x0 + 3.2f, (my + hy) * 0.5f - 0.03f, (my + hy) * 0.5f + 0.03f), 0)
+      << "between the title and the message";
 }
 
 }  // namespace

@@ -1518,8 +1518,11 @@ bool WriteDialogAndCursorCharacters(const std::string& folder) {
     for (const char* text : {"textHead", "textMessage"}) {
       const float y = std::strcmp(text, "textHead") == 0 ? kDialogHeadY : kDialogMessageY;
       RwFrame* frame = NamedFrame(root, text, PVec3{kDialogTextX, y, 0.05f});
-      AddAtomic(frame, (std::string(text) + "Shape").c_str(), "3DText", ButtonQuad(0.01f),
-                kTextureMenuEnabled);
+      // A square box: the glyphs take its height and keep their proportions.
+      const float h = kDialogTextHalfHeight;
+      SMesh box;
+      box.Quad({-h, -h, 0}, {h, -h, 0}, {-h, h, 0}, {h, h, 0}, {0, 0, 1}, 1, 1, 0);
+      AddAtomic(frame, (std::string(text) + "Shape").c_str(), "3DText", box, kTextureMenuEnabled);
     }
     std::vector<PDNode*> items;
     for (const SDialogButton& button : GetDialogButtons()) {

@@ -65,6 +65,8 @@ inline constexpr float kDialogButtonY = -0.45f;
 inline constexpr float kDialogTextX = -1.7f;
 inline constexpr float kDialogHeadY = 0.5f;
 inline constexpr float kDialogMessageY = 0.15f;
+// Half the height of a dialog text line's box (its glyphs' height follows the box).
+inline constexpr float kDialogTextHalfHeight = 0.08f;
 // btn0 (OK), btn1 (yes), btn2 (no).
 const std::array<SDialogButton, 3>& GetDialogButtons();
 
