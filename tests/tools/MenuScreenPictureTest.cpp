@@ -75,6 +75,20 @@ class MenuScreenPictureTest : public LevelPictureTest {
         1, 1, {citygen::kCityScreenLayer});
   }
 
+  // The city with its level location active, as the game module leaves it after the load: the
+  // city menu's character asked to be shown (as its script class does) and its menu current.
+  PLevel* LoadCityShowingItsMenu() {
+    PLevel* level = LoadCity();
+    PLevelLocation* location = level != nullptr ? GetLevelLocation() : nullptr;
+    if (location == nullptr || location->GetMenuCharacterCount() == 0) {
+      return nullptr;
+    }
+    location->GetMenuCharacter(0)->EventIn("PMenuCharacter::TRANSITION_IN",
+                                           location->GetMenuCharacter(0));
+    location->SetActive(true);
+    return level;
+  }
+
   // The level as the game loads one, its menu and style characters packed.
   PLevel* Load() {
     return m_loader.LoadLevel(m_root, citygen::kMenuLevel, {}, citygen::kMenuScene, 1, 1);
@@ -216,13 +230,8 @@ TEST_F(MenuScreenPictureTest, TheCityMenuBecomesCurrentWhenTheLevelLocationActiv
 // down to the slider, right raises its value; down to the radio, right and confirm pick its
 // second option.
 TEST_F(MenuScreenPictureTest, TheCityMenusSliderAndRadioAnswerThePad) {
-  PLevel* level = LoadCity();
+  PLevel* level = LoadCityShowingItsMenu();
   ASSERT_NE(level, nullptr);
-  PLevelLocation* location = GetLevelLocation();
-  ASSERT_NE(location, nullptr);
-  location->GetMenuCharacter(0)->EventIn("PMenuCharacter::TRANSITION_IN",
-                                         location->GetMenuCharacter(0));
-  location->SetActive(true);
   PMenuHelper* helper = GetLevelMenuHelper();
   ASSERT_NE(helper, nullptr);
   PMenu* menu = helper->GetMenuByName(citygen::kCityMenu);
@@ -348,13 +357,8 @@ class CityScreenTest : public MenuScreenPictureTest {
  protected:
   void SetUp() override {
     MenuScreenPictureTest::SetUp();
-    m_level = LoadCity();
+    m_level = LoadCityShowingItsMenu();
     ASSERT_NE(m_level, nullptr);
-    PLevelLocation* location = GetLevelLocation();
-    ASSERT_NE(location, nullptr);
-    location->GetMenuCharacter(0)->EventIn("PMenuCharacter::TRANSITION_IN",
-                                           location->GetMenuCharacter(0));
-    location->SetActive(true);
     auto* cityCamera =
         dynamic_cast<PObject*>(m_level->GetMainGroup()->GetObjectByName("cityCamera"));
     ASSERT_NE(cityCamera, nullptr);
@@ -503,13 +507,8 @@ TEST_F(MenuScreenPictureTest, TouchStrokesReachTheCityMenusItemsAtTheirScreenPoi
   }
   PTouchMaster& touch = *GetTouchMaster();
   GetControllerMaster()->SetInputControls(PControllerMaster::kTouch);
-  PLevel* level = LoadCity();
+  PLevel* level = LoadCityShowingItsMenu();
   ASSERT_NE(level, nullptr);
-  PLevelLocation* location = GetLevelLocation();
-  ASSERT_NE(location, nullptr);
-  location->GetMenuCharacter(0)->EventIn("PMenuCharacter::TRANSITION_IN",
-                                         location->GetMenuCharacter(0));
-  location->SetActive(true);
   auto* cityCamera = dynamic_cast<PObject*>(level->GetMainGroup()->GetObjectByName("cityCamera"));
   ASSERT_NE(cityCamera, nullptr);
   GetCameraMaster()->SetCurrentCamera(dynamic_cast<PCamera*>(cityCamera->GetShape()), 1);

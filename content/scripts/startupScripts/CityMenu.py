@@ -30,7 +30,7 @@ class CityMenu(ScriptObject):
         self.optionPages = MenuOptionPages()
         self.node.EventIn("PMenuCharacter::TRANSITION_IN", self.node)
 
-    # "quit" asks first: the yes/no dialog over the menu, whose answer leaves to the map.
+    # "quit" asks first: the yes/no quit question over the menu, answered to this node.
     def EventIn(self, name, sender):
         if name != "quit":
             return 0
@@ -39,5 +39,5 @@ class CityMenu(ScriptObject):
         if not helper:
             return 0
         helper.ShowDialogMenuAndExit("/global/quitDialog/title", "/global/quitDialog/text",
-                                     self.node, "quitYes", "quitNo")
+                                     self.node, "quit_confirm", "quit_cancel")
         return 1
