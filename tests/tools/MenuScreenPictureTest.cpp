@@ -661,4 +661,68 @@ TEST_F(CityScreenTest, TheDialogsTextShowsWhereItsLayoutPutsIt) {
       << "between the title and the message";
 }
 
+// The helper's own pass over the city: the help line (yellow, centred) and the legend row
+// (white) near the bottom; a shown warning leaves both out, and without help or legend
+// nothing of them is drawn.
+TEST_F(CityScreenTest, TheHelperDrawsItsHelpAndLegendLinesUnlessAWarningShows) {
+  const std::string root = GetDataRootPath();
+  ASSERT_TRUE(SetDataRootPath((std::string(KORVANTA_BUILD_DIR) + "/game/Data/").c_str()));
+  GetTextMaster()->LoadFonts();
+  ASSERT_TRUE(SetDataRootPath(root.c_str()));
+  ASSERT_TRUE(GetTextMaster()->HasFonts());
+  m_helper->GetHelpLineText()->SetFontName("eurostyle");
+  m_helper->GetLegendText()->SetFontName("eurostyle");
+  PStringArray legend;
+  legend.Add("Enter select");
+  legend.Add("Esc back");
+  auto draw = [&](const char* file) {
+    m_helper->RenderMenus(nullptr, 1);
+    std::vector<uint8_t> rgba = ReadColours();
+    WritePicture(rgba, file);
+    return rgba;
+  };
+  // Pixels of a colour in a band of the helper camera's plane z = 0.
+  auto count = [&](const std::vector<uint8_t>& rgba, float y0, float y1, bool yellow) {
+    RwCamera* rw = m_helper->GetMenuCamera()->GetRwCamera();
+    int n = 0;
+    for (float y = y0; y <= y1; y += 0.005f) {
+      for (float x = -1.2f; x <= 1.2f; x += 0.005f) {
+        const auto c = ColourAt(rw, rgba, x, y);
+        const bool light = c[0] > 150 && c[1] > 150;
+        n += light && (yellow ? c[2] < 130 : c[2] > 150) ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  const float legendY = PMenuHelper::kLegendLineHeight;
+  const float helpY = legendY + PMenuHelper::kHelpAboveLegend;
+  m_helper->ClearLegendSource();  // the city menu's own legend
+  m_helper->HideHelp();
+  std::vector<uint8_t> none = draw("menuLinesNone.png");
+  ASSERT_NE(m_helper->GetMenuCamera(), nullptr) << "made on first use";
+  EXPECT_EQ(count(none, helpY - 0.05f, helpY + 0.05f, true), 0);
+  EXPECT_EQ(count(none, legendY - 0.05f, legendY + 0.05f, false), 0);
+
+  m_helper->ShowHelp("Pick a district");
+  m_helper->SetLegendSource(&legend);
+  std::vector<uint8_t> lines = draw("menuLines.png");
+  EXPECT_GT(count(lines, helpY - 0.05f, helpY + 0.05f, true), 5) << "the help line";
+  EXPECT_GT(count(lines, legendY - 0.05f, legendY + 0.05f, false), 5) << "the legend";
+  EXPECT_EQ(count(lines, 0.2f, 0.4f, true) + count(lines, 0.2f, 0.4f, false), 0)
+      << "nothing of them higher up";
+
+  // The warning panel of the screen layer, with its icon.
+  PMenuWarning& warning = m_helper->GetWarning(0);
+  ASSERT_EQ(warning.IsPanelInitialized(), 1) << "the level character menuWarning";
+  ASSERT_NE(warning.GetIconSwitch(), nullptr);
+  m_helper->ShowWarningTimed("Saving", "Do not switch off.", 0.0f, "save");
+  EXPECT_STREQ(warning.GetMessageText()->GetText(), "Do not switch off.");
+  EXPECT_EQ(warning.GetIconSwitch()->GetWhich(), 1) << "the icon save";
+  std::vector<uint8_t> warned = draw("menuLinesWarning.png");
+  EXPECT_EQ(count(warned, helpY - 0.05f, helpY + 0.05f, true), 0) << "a warning hides them";
+  m_helper->HideWarning();
+  m_helper->ClearLegendSource();
+  GetTextMaster()->FinalCleanupFonts();
+}
+
 }  // namespace

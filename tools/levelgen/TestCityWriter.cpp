@@ -1501,10 +1501,13 @@ void AddMenuTextures(DictionaryBuilder& textures) {
   textures.Add(kTextureMenuPressed, SolidImage(orange));
   const unsigned char navy[3] = {30, 40, 110};
   textures.Add(kTextureMenuDialog, SolidImage(navy));
+  const unsigned char maroon[3] = {120, 30, 30};
+  textures.Add(kTextureMenuWarning, SolidImage(maroon));
 }
 
 // The hint dialog "menuDialog": a panel behind two text lines and the three buttons, styled
-// like the menu's; and the menu cursor "menuCursor": a small marker carrying the cursor.
+// like the menu's; the warning panel "menuWarning" with its icon switch; and the menu cursor
+// "menuCursor": a small marker carrying the cursor.
 bool WriteDialogAndCursorCharacters(const std::string& folder) {
   bool ok = true;
   {
@@ -1533,6 +1536,31 @@ bool WriteDialogAndCursorCharacters(const std::string& folder) {
       items.push_back(item);
     }
     ok = SaveNamedCharacter(folder, kDialogCharacter, clump, items) && ok;
+  }
+  {
+    RwFrame* root = nullptr;
+    RpClump* clump = NamedClump(kWarningCharacter, &root);
+    RwFrame* panel = NamedFrame(root, "panel", PVec3{0.0f, 0.0f, -0.1f});
+    SMesh quad;
+    quad.Quad({-1.5f, -0.5f, 0}, {1.5f, -0.5f, 0}, {-1.5f, 0.5f, 0}, {1.5f, 0.5f, 0}, {0, 0, 1}, 1,
+              1, 0);
+    AddAtomic(panel, "panelShape", "Mesh", quad, kTextureMenuWarning);
+    for (const char* text : {"textHead", "textMessage"}) {
+      const float y = std::strcmp(text, "textHead") == 0 ? 0.25f : -0.1f;
+      RwFrame* frame = NamedFrame(root, text, PVec3{-1.3f, y, 0.05f});
+      const float h = kDialogTextHalfHeight;
+      SMesh box;
+      box.Quad({-h, -h, 0}, {h, -h, 0}, {-h, h, 0}, {h, h, 0}, {0, 0, 1}, 1, 1, 0);
+      AddAtomic(frame, (std::string(text) + "Shape").c_str(), "3DText", box, kTextureMenuEnabled);
+    }
+    RwFrame* icons = NamedFrame(root, "iconSwitch", PVec3{1.2f, 0.2f, 0.05f}, "ObjSwitch");
+    NamedFrame(icons, "none", PVec3{0, 0, 0});
+    RwFrame* save = NamedFrame(icons, "save", PVec3{0, 0, 0});
+    SMesh mark;
+    mark.Quad({-0.1f, -0.1f, 0}, {0.1f, -0.1f, 0}, {-0.1f, 0.1f, 0}, {0.1f, 0.1f, 0}, {0, 0, 1}, 1,
+              1, 0);
+    AddAtomic(save, "saveShape", "Mesh", mark, kTextureMenuHighlighted);
+    ok = SaveNamedCharacter(folder, kWarningCharacter, clump, {}) && ok;
   }
   {
     RwFrame* root = nullptr;
@@ -1566,7 +1594,9 @@ bool WriteCityScreenLayer(const std::string& folder) {
   const struct {
     const char* name;
     float z;
-  } refs[] = {{kDialogCharacter, kDialogDepth}, {kCursorCharacter, 1.0f}};
+  } refs[] = {{kDialogCharacter, kDialogDepth},
+              {kWarningCharacter, kWarningDepth},
+              {kCursorCharacter, 1.0f}};
   for (const auto& ref : refs) {
     POCharRef* charRef = POCharRef::CreateNamed(ref.name);
     charRef->CreateFrame();

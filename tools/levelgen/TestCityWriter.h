@@ -54,6 +54,11 @@ inline constexpr int kCityRadioSize = 3;
 inline constexpr const char* kDialogCharacter = "menuDialog";
 inline constexpr const char* kCursorCharacter = "menuCursor";
 inline constexpr const char* kTextureMenuDialog = "menuDialogPanel";
+// The warning panel "menuWarning": a panel behind the texts "textHead" and "textMessage" and
+// the icon switch "iconSwitch" (children "none" and "save"), in front of the dialog.
+inline constexpr const char* kWarningCharacter = "menuWarning";
+inline constexpr const char* kTextureMenuWarning = "menuWarningPanel";
+inline constexpr float kWarningDepth = 0.7f;
 inline constexpr float kDialogDepth = 0.5f;
 struct SDialogButton {
   const char* name;
