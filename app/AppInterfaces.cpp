@@ -64,6 +64,7 @@
 #include "services/debug/CDebugMenu.h"
 #include "services/input/SInputShellHooks.h"
 #include "services/steam/CSteamLeaderboards.h"
+#include "ui/menu/IMenuLayerRender.h"
 
 namespace {
 
@@ -145,6 +146,8 @@ const SAppInterface kInterfaces[] = {
     Entry<ILightWorlds>("ILightWorlds"),
     Entry<IPxHitEffects>("IPxHitEffects"),
     Entry<IFullInstanceEffects>("IFullInstanceEffects"),
+    // Called by the menus.
+    Entry<IMenuLayerRender>("IMenuLayerRender"),
     // Called by the game module.
     Entry<IOptionsShell>("IOptionsShell"),
     // Called by the application's debug menu.

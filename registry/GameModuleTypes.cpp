@@ -35,10 +35,11 @@ class PIMapCreatorTorvaGame : public PIMapCreato {
   PIMap* CreateMap(int) override { return nullptr; }
 };
 
-// The editor module's classes built so far: the menu and HUD bases.
+// The editor module's classes built so far: the menu, HUD and node browser bases.
 constexpr std::array kCementClasses = {
     PModuleClass<kCementTypeList, PCementMenu>(),
     PModuleClass<kCementTypeList, PCementHUD>(),
+    PModuleClass<kCementTypeList, PCementMenuNodeBrowser>(),
 };
 
 }  // namespace

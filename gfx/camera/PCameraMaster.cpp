@@ -9,6 +9,7 @@
 #include "engine/debug/PDebugMaster.h"
 #include "gfx/camera/PCamera.h"
 #include "render/device/DeviceState.h"
+#include "render/device/RenderFrame.h"
 #include "render/device/DeviceTexture.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
@@ -165,9 +166,7 @@ void PCameraMaster::CreateFrameBuffers(int width, int height) {
   }
 }
 
-void PCameraMaster::ShowRaster() {
-  // Presenting goes through the render shell; the device handle has no use here.
-}
+void PCameraMaster::ShowRaster() { PresentFrame(); }
 
 void PCameraMaster::Shutdown() {
   if (m_defaultObject != nullptr) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/PBaseArray.h"
 #include "core/PInstalled.h"
+#include "core/PVector.h"
 
 class IRenderQueueContainer;
 class PCamera;
@@ -117,6 +118,9 @@ class ILevelContents {
   virtual void QueueVisibleCharacters(PLevel& level, PCamera* camera) = 0;
   virtual void DebugDrawCharacters(PLevel& level) = 0;
   virtual void RenderScreens(PLevel& level) = 0;
+  // The camera's screen-to-world of a screen point (pixels) at the depth; false when the node
+  // is no camera.
+  virtual bool ScreenToWorld(PNode* camera, const PVec2& point, float depth, PVec3& out) = 0;
 };
 inline ILevelContents& LevelContents() { return PInstalled<ILevelContents>::Get(); }
 inline void InstallLevelContents(ILevelContents* contents) {
@@ -178,4 +182,7 @@ class PNullLevelContents : public ILevelContents {
   void QueueVisibleCharacters(PLevel& level, PCamera* camera) override {}
   void DebugDrawCharacters(PLevel& level) override {}
   void RenderScreens(PLevel& level) override {}
+  bool ScreenToWorld(PNode* camera, const PVec2& point, float depth, PVec3& out) override {
+    return false;
+  }
 };

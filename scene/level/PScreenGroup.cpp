@@ -134,26 +134,53 @@ void PLevelScreens::FinalCleanup() {
   m_menuCursors.clear();
 }
 
-void PLevelScreens::AddMenuCursor(PStateMachine* cursor) {
+void PLevelScreens::AddMenuCursor(PStateMachine* cursor, PController* controller) {
   if (cursor != nullptr) {
-    m_menuCursors.emplace_back(cursor);
+    m_menuCursors.push_back(MenuCursor{PNodeHandle<PStateMachine>(cursor), controller});
   }
 }
 
 void PLevelScreens::RemoveMenuCursor(PStateMachine* cursor) {
-  std::erase_if(m_menuCursors, [cursor](const PNodeHandle<PStateMachine>& h) {
-    return h.Get() == cursor || h.Get() == nullptr;
+  std::erase_if(m_menuCursors, [cursor](const MenuCursor& entry) {
+    return entry.cursor.Get() == cursor || entry.cursor.Get() == nullptr;
   });
 }
 
+void PLevelScreens::SetMenuCursorController(PStateMachine* cursor, PController* controller) {
+  for (MenuCursor& entry : m_menuCursors) {
+    if (entry.cursor.Get() == cursor) {
+      entry.controller = controller;
+    }
+  }
+}
+
 PStateMachine* PLevelScreens::GetMenuCursor(int index) const {
-  return index >= 0 && index < GetMenuCursorCount() ? m_menuCursors[std::size_t(index)].Get()
+  return index >= 0 && index < GetMenuCursorCount() ? m_menuCursors[std::size_t(index)].cursor.Get()
                                                     : nullptr;
 }
 
+PStateMachine* PLevelScreens::GetMenuCursorByController(PController* controller) const {
+  for (const MenuCursor& entry : m_menuCursors) {
+    if (entry.controller == controller && entry.cursor.Get() != nullptr) {
+      return entry.cursor.Get();
+    }
+  }
+  return nullptr;
+}
+
+int PLevelScreens::ScreenToLayer(const PVec2& screen, PVec3& out) const {
+  out = PVec3{0.0f, 0.0f, 0.0f};
+  PVec3 world{0.0f, 0.0f, 0.0f};
+  if (!LevelContents().ScreenToWorld(GetScreenCamera(), screen, 1.0f, world)) {
+    return 0;
+  }
+  out = PVec3{world.x * 2.0f, world.y * 2.0f, 0.0f};
+  return 1;
+}
+
 void PLevelScreens::SetMenuCursorsState(int state) {
-  for (const PNodeHandle<PStateMachine>& handle : m_menuCursors) {
-    if (PStateMachine* cursor = handle.Get()) {
+  for (const MenuCursor& entry : m_menuCursors) {
+    if (PStateMachine* cursor = entry.cursor.Get()) {
       cursor->SetStateIndex(state);
     }
   }

@@ -6,6 +6,7 @@
 #include "engine/PStateMachine.h"
 #include "scene/level/PLayer.h"
 
+class PController;
 class PLevel;
 
 // A screen layer: what is drawn over the 3D scene in screen space (HUD and menu characters,
@@ -80,11 +81,18 @@ class PLevelScreens : public PDNode {
   void SetScreenWorld(PNode* world) { m_screenWorld = world; }
   PNode* GetScreenWorldNode() const { return m_screenWorld.Get(); }
 
-  // Menu cursors, in registration order (a deleted one reads as null).
-  void AddMenuCursor(PStateMachine* cursor);
+  // Menu cursors, in registration order (a deleted one reads as null), each with the
+  // controller it reads (the cursor tells a new one).
+  void AddMenuCursor(PStateMachine* cursor, PController* controller = nullptr);
   void RemoveMenuCursor(PStateMachine* cursor);
+  void SetMenuCursorController(PStateMachine* cursor, PController* controller);
   int GetMenuCursorCount() const { return int(m_menuCursors.size()); }
   PStateMachine* GetMenuCursor(int index) const;
+  // The first cursor bound to the controller, or null.
+  PStateMachine* GetMenuCursorByController(PController* controller) const;
+  // The screen point (pixels) in the screen layer: the screen camera's screen-to-world at
+  // depth 1, z 0, x and y doubled. 0 (and the origin) without a screen camera.
+  int ScreenToLayer(const PVec2& screen, PVec3& out) const;
   // Every menu cursor enabled (state 1) or disabled (state 0).
   void EnableMenuCursors() { SetMenuCursorsState(1); }
   void DisableMenuCursors() { SetMenuCursorsState(0); }
@@ -100,5 +108,9 @@ class PLevelScreens : public PDNode {
   std::vector<PNodeHandle<PNode>> m_screenCharRefs;
   PNodeHandle<PNode> m_screenCamera;
   PNodeHandle<PNode> m_screenWorld;
-  std::vector<PNodeHandle<PStateMachine>> m_menuCursors;
+  struct MenuCursor {
+    PNodeHandle<PStateMachine> cursor;
+    PController* controller = nullptr;
+  };
+  std::vector<MenuCursor> m_menuCursors;
 };

@@ -49,7 +49,6 @@ class PLevelRenderer : public ILevelRender {
   CShader* m_bloom = nullptr;
   CShaderBlur* m_blur = nullptr;
   CShader* m_sprite = nullptr;
-  bool m_ownsShaders = false;
 };
 
 // The program's one renderer.

@@ -23,8 +23,10 @@
 #include "render/rw/RwFrame.h"
 #include "scene/query/PCollisionMaster.h"
 #include "scene/query/PLevelOctreeSceneManager.h"
+#include "scene/world/PSceneCamera.h"
 #include "scene/world/PWorld.h"
 #include "scene/level/PScreenGroup.h"
+#include "ui/menu/IMenuLayerRender.h"
 #include "ui/menu/PMenuHelper.h"
 
 namespace {
@@ -156,7 +158,38 @@ class LevelProximity final : public IProximityLevel {
   }
 };
 
+// The menu helper's own pass over the current level: its camera in the level's world, the
+// level's queues drawn through it.
+class LevelMenuLayerRender : public IMenuLayerRender {
+ public:
+  void AddCameraToLevelWorld(PCamera* camera) override {
+    if (PWorld* world = LevelWorld(); world != nullptr && camera != nullptr) {
+      world->AddCamera(camera);
+    }
+  }
+  void RemoveCameraFromLevelWorld(PCamera* camera) override {
+    if (PWorld* world = LevelWorld(); world != nullptr && camera != nullptr) {
+      world->RemoveCamera(camera);
+    }
+  }
+  void RenderLevelQueues(PCamera* camera) override {
+    PLevel* level = GetCurrentLevel();
+    PRenderQueueContainer* queues = level != nullptr ? level->GetRenderQueueContainer() : nullptr;
+    if (queues != nullptr && camera != nullptr) {
+      PSceneCamera view(camera);
+      queues->RenderMenu(&view);
+    }
+  }
+
+ private:
+  static PWorld* LevelWorld() {
+    PLevel* level = GetCurrentLevel();
+    return level != nullptr ? AsWorld(level->GetWorld()) : nullptr;
+  }
+};
+
 LevelCollisionWorld g_collisionWorld;
+LevelMenuLayerRender g_menuLayerRender;
 LevelProximity g_proximity;
 LevelLightWorlds g_lightWorlds;
 LevelTrafficView g_trafficView;
@@ -599,6 +632,7 @@ void InstallLevelContentsProvider(bool install) {
   PInstalled<ILightWorlds>::Install(install ? &g_lightWorlds : nullptr);
   InstallTrafficLevel(install ? &g_trafficView : nullptr);
   InstallProximityLevel(install ? &g_proximity : nullptr);
+  InstallMenuLayerRender(install ? &g_menuLayerRender : nullptr);
   if (!install) {
     GetLevelContents().Reset();
   }

@@ -168,3 +168,12 @@ void PLevelContents::RenderScreens(PLevel& level) {
   world->RemoveCamera(camera);
   screens->ClearScreenCharRefs();
 }
+
+bool PLevelContents::ScreenToWorld(PNode* camera, const PVec2& point, float depth, PVec3& out) {
+  auto* view = dynamic_cast<PCamera*>(camera);
+  if (view == nullptr) {
+    return false;
+  }
+  view->ScreenToWorld(point, depth, out);
+  return true;
+}

@@ -82,6 +82,7 @@ void PController::Reset() {
   std::fill(std::begin(m_axes), std::end(m_axes), 0.0f);
   m_pointer[0] = m_pointer[1] = 0.0f;
   m_pointerInside = m_pointerMoved = 0;
+  m_inputConsumed = 0;
   m_mappings.Clear();
   while (!m_activeVibrations.IsEmpty()) {
     m_freeVibrations.Add(m_activeVibrations.GetAt(0));
@@ -167,6 +168,7 @@ void PController::ReadPad() {
 }
 
 void PController::Update(float dt) {
+  m_inputConsumed = 0;
   for (PKeyButton& b : m_buttons) {
     b.previous = b.current;
     b.current = 0;

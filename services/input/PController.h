@@ -98,6 +98,9 @@ class PController : public IController {
   void SetConnected(int connected) { m_connected = connected; }
   int IsEnabled() const { return m_enabled; }
   void SetEnabled(int enabled) { m_enabled = enabled; }
+  // Set when a menu button's pressed event was taken by a listener; cleared at the next Update.
+  void SetInputConsumed(int flag) { m_inputConsumed = flag; }
+  int GetInputConsumed() const { return m_inputConsumed; }
   // Zeroes the sticks and both values of every button.
   void ResetState();
   // The construction state, keeping the index (tests).
@@ -116,6 +119,7 @@ class PController : public IController {
   float m_pointer[2] = {0.0f, 0.0f};
   int m_pointerInside = 0;
   int m_pointerMoved = 0;
+  int m_inputConsumed = 0;
   PBaseArray<PControllerMapping> m_mappings;
   PArray<VibrationSetting, kVibrationRecords> m_activeVibrations;
   PArray<VibrationSetting, kVibrationRecords> m_freeVibrations;

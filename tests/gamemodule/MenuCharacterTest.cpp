@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/PEventTypes.h"
+#include "engine/PEventParameter.h"
+#include "gamemodule/PCementMenuBases.h"
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMenuCharacter.h"
@@ -12,6 +14,10 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/level/PMainGroup.h"
+#include "services/input/PControllerMaster.h"
+#include "ui/menu/PMenuInput.h"
+#include "ui/menu/PMenuItemButton.h"
+#include "ui/menu/PMenuItemGridScroller.h"
 
 namespace {
 
@@ -150,6 +156,192 @@ TEST_F(MenuCharacterTest, TheLevelLocationActivatesItsMenuCharactersOnceAndFinds
   EXPECT_EQ(location->GetMenuCharacterCount(), 0);
   location->FinalCleanup();
   delete location;
+}
+
+}  // namespace
+
+namespace {
+
+// A browser over three nodes that records its hooks.
+class RecordingBrowser : public PCementMenuNodeBrowser {
+ public:
+  const char* GetNodeText(PNode* node) override { return node->GetName(); }
+  void OnNext() override { ++nexts; }
+  void OnBack() override {
+    ++backs;
+    selectedAtBack = GetSelectedNode();
+  }
+  int ChoosesOnSelect() override { return choosesOnSelect; }
+  int choosesOnSelect = 1;
+  int nexts = 0;
+  int backs = 0;
+  PNode* selectedAtBack = reinterpret_cast<PNode*>(1);
+};
+
+class NodeBrowserTest : public MenuCharacterTest {
+ protected:
+  void SetUp() override {
+    MenuCharacterTest::SetUp();
+    for (const char* name : {"alpha", "beta", "gamma"}) {
+      PNode* node = PDNode::CreateNamed(name);
+      m_nodes.Add(node);
+    }
+    m_browser.SetName("browserMenu");
+    m_browser.SetNodeList(&m_nodes);
+    m_grid = PMenuItemGridScroller::CreateNamed("browser");
+    m_nextItem = PMenuItemButton::CreateNamed("btnNext");
+    m_backItem = PMenuItemButton::CreateNamed("btnBack");
+    for (PDNode* node : {static_cast<PDNode*>(m_grid), static_cast<PDNode*>(m_nextItem),
+                         static_cast<PDNode*>(m_backItem), static_cast<PDNode*>(&m_browser)}) {
+      m_character->AddChild(node);
+    }
+    GetControllerMaster()->Reset();
+  }
+  void TearDown() override {
+    GetControllerMaster()->Reset();
+    m_browser.FinalCleanup();
+    for (PDNode* node : {static_cast<PDNode*>(m_grid), static_cast<PDNode*>(m_nextItem),
+                         static_cast<PDNode*>(m_backItem), static_cast<PDNode*>(&m_browser)}) {
+      m_character->RemoveChild(node);
+    }
+    for (PDNode* item : {static_cast<PDNode*>(m_grid), static_cast<PDNode*>(m_nextItem),
+                         static_cast<PDNode*>(m_backItem)}) {
+      item->FinalCleanup();
+      delete item;
+    }
+    for (PNode* node : m_nodes) {
+      delete node;
+    }
+    MenuCharacterTest::TearDown();
+  }
+  void InitBrowser(int columns, int rows) {
+    m_grid->SetSizeX(columns);
+    m_grid->SetSizeY(rows);
+    for (PDNode* node : {static_cast<PDNode*>(m_grid), static_cast<PDNode*>(m_nextItem),
+                         static_cast<PDNode*>(m_backItem), static_cast<PDNode*>(&m_browser)}) {
+      node->PreInitOnce(m_character);
+    }
+    for (PDNode* node : {static_cast<PDNode*>(m_grid), static_cast<PDNode*>(m_nextItem),
+                         static_cast<PDNode*>(m_backItem), static_cast<PDNode*>(&m_browser)}) {
+      node->InitOnce(m_character);
+    }
+    for (PDNode* node : {static_cast<PDNode*>(m_grid), static_cast<PDNode*>(m_nextItem),
+                         static_cast<PDNode*>(m_backItem), static_cast<PDNode*>(&m_browser)}) {
+      node->PostInitOnce(m_character);
+    }
+    m_browser.SetActive(true);
+    m_browser.Enable();
+    ASSERT_NE(m_browser.IsEnabled(), 0);
+  }
+  void PressButton(const char* name) {
+    PStringEventParameter parameter(name);
+    m_browser.OnEvent(kMenuEventGroup, eButtonPressed, m_nextItem, &parameter);
+  }
+  void ChooseEntry(const char* name) {
+    PStringEventParameter parameter(name);
+    m_browser.OnEvent(kMenuEventGroup, eScrollItemSelected, m_grid, &parameter);
+  }
+
+  PBaseArray<PNode> m_nodes;
+  RecordingBrowser m_browser;
+  PMenuItemGridScroller* m_grid = nullptr;
+  PMenuItemButton* m_nextItem = nullptr;
+  PMenuItemButton* m_backItem = nullptr;
+};
+
+TEST_F(NodeBrowserTest, InitialisationListsEveryNodeInOrderWithItsText) {
+  InitBrowser(2, 2);
+  ASSERT_EQ(m_browser.GetBrowser(), m_grid);
+  ASSERT_EQ(m_grid->GetNumEntries(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(m_grid->GetEntryName(i), m_nodes[i]->GetName());
+  }
+  EXPECT_EQ(m_browser.FindNode("beta"), m_nodes[1]);
+  EXPECT_EQ(m_browser.FindNode(""), nullptr);
+  EXPECT_EQ(m_browser.FindNode("delta"), nullptr);
+  EXPECT_EQ(m_browser.GetNextButtonItem(), m_nextItem);
+  EXPECT_EQ(m_browser.GetBackButtonItem(), m_backItem);
+  m_grid->SelectEntry(2);
+  m_browser.OnEvent(kMenuEventGroup, eHighlightChanged, m_grid, nullptr);
+  EXPECT_EQ(m_browser.GetSelectedNode(), m_nodes[2]) << "the highlight selects the entry's node";
+}
+
+// "next" goes on; "back" clears the selection before the hook runs; a disabled browser
+// character passes the events on untouched.
+TEST_F(NodeBrowserTest, TheButtonsEventsReachTheHooks) {
+  InitBrowser(2, 2);
+  m_browser.SetSelectedNode(m_nodes[0]);
+  PressButton("next");
+  EXPECT_EQ(m_browser.nexts, 1);
+  EXPECT_EQ(m_browser.GetSelectedNode(), m_nodes[0]);
+  PressButton("back");
+  EXPECT_EQ(m_browser.backs, 1);
+  EXPECT_EQ(m_browser.selectedAtBack, nullptr) << "cleared before OnBack";
+  ChooseEntry("gamma");
+  EXPECT_EQ(m_browser.GetSelectedNode(), m_nodes[2]);
+  EXPECT_EQ(m_browser.nexts, 2) << "choosing on select goes on";
+  m_browser.Disable();
+  m_browser.FrameMove(1.0f);
+  PressButton("next");
+  EXPECT_EQ(m_browser.nexts, 2);
+}
+
+// In an editor level the keys work the visible buttons: with NextButton 0 the next button is
+// hidden and E and numpad 6 do nothing; Q goes back. Outside an editor level no key works.
+TEST_F(NodeBrowserTest, KeysWorkOnlyTheUsedButtonsInAnEditorLevel) {
+  m_browser.SetNextButton(0);
+  InitBrowser(2, 2);
+  EXPECT_EQ(m_browser.GetNextButtonItem(), nullptr);
+  PControllerMaster* keys = GetControllerMaster();
+  auto press = [&](int code) {
+    keys->SetKey(code, 1);
+    m_browser.FrameMove(0.02f);
+    keys->SetKey(code, 0);
+    keys->Update(0.02f);
+  };
+  press(PCementMenuNodeBrowser::kKeyQ);
+  EXPECT_EQ(m_browser.backs, 0) << "not an editor level";
+  m_state->SetPlayingCementLevel(1);
+  for (int code : {PCementMenuNodeBrowser::kKeyE, PCementMenuNodeBrowser::kKeyPad6}) {
+    press(code);
+  }
+  EXPECT_EQ(m_browser.nexts, 0);
+  press(PCementMenuNodeBrowser::kKeyPad4);
+  EXPECT_EQ(m_browser.backs, 1);
+  m_state->SetPlayingCementLevel(0);
+}
+
+// A browser that does not choose on select keeps the chosen entry's button pressed with a
+// pointer; a browser of one cell never does. No node releases the chosen button.
+
+TEST_F(NodeBrowserTest, APointerChoiceKeepsTheEntryButtonPressedWhenTheBrowserHasCells) {
+  m_browser.choosesOnSelect = 0;
+  GetControllerMaster()->SetInputControls(PControllerMaster::kKeyboardMouse);
+  InitBrowser(2, 1);
+  m_grid->SelectEntry(0);
+  ChooseEntry("alpha");
+  EXPECT_EQ(m_browser.nexts, 0);
+  EXPECT_EQ(m_browser.GetSelectedNode(), m_nodes[0]);
+  PMenuItem* first = m_grid->GetItemOfEntryIndex(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(m_browser.GetChosenItem(), first);
+  EXPECT_EQ(first->GetStateIndex(), PMenuItem::PRESSED);
+  first->FrameMove(0.02f);
+  EXPECT_EQ(first->GetStateIndex(), PMenuItem::PRESSED) << "kept without a button held";
+  m_browser.ChooseNode(nullptr);
+  EXPECT_EQ(m_browser.GetChosenItem(), nullptr);
+  first->FrameMove(0.02f);
+  EXPECT_NE(first->GetStateIndex(), PMenuItem::PRESSED);
+}
+
+TEST_F(NodeBrowserTest, ABrowserOfOneCellNeverKeepsAnEntryPressed) {
+  m_browser.choosesOnSelect = 0;
+  GetControllerMaster()->SetInputControls(PControllerMaster::kKeyboardMouse);
+  InitBrowser(1, 1);
+  m_grid->SelectEntry(0);
+  ChooseEntry("alpha");
+  EXPECT_EQ(m_browser.GetSelectedNode(), m_nodes[0]);
+  EXPECT_EQ(m_browser.GetChosenItem(), nullptr);
 }
 
 }  // namespace

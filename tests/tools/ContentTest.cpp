@@ -208,8 +208,9 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(menu + "characters/" + character + ".pcb");
     expected.insert(level + "characters/" + character + ".pcb");  // the city's menu
   }
-  // The city's hint dialog and menu cursor.
-  for (const char* character : {citygen::kDialogCharacter, citygen::kCursorCharacter}) {
+  // The city's hint dialog, warning panel and menu cursor.
+  for (const char* character :
+       {citygen::kDialogCharacter, citygen::kWarningCharacter, citygen::kCursorCharacter}) {
     expected.insert(level + "characters/" + character + ".pcb");
   }
   // The script classes that level nodes name.

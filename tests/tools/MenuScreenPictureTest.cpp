@@ -6,10 +6,17 @@
 
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/PDataPaths.h"
 #include "engine/PSettings.h"
+#include "ui/PTextMaster.h"
+#include "engine/game/PGameStateBase.h"
+#include "scene/level/PMainGroup.h"
+#include "services/input/PTouchMaster.h"
+#include "services/input/PTouchStroke.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "scene/level/PLayer.h"
@@ -66,6 +73,20 @@ class MenuScreenPictureTest : public LevelPictureTest {
         m_root, citygen::kLevelName,
         {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer}, citygen::kSceneName,
         1, 1, {citygen::kCityScreenLayer});
+  }
+
+  // The city with its level location active, as the game module leaves it after the load: the
+  // city menu's character asked to be shown (as its script class does) and its menu current.
+  PLevel* LoadCityShowingItsMenu() {
+    PLevel* level = LoadCity();
+    PLevelLocation* location = level != nullptr ? GetLevelLocation() : nullptr;
+    if (location == nullptr || location->GetMenuCharacterCount() == 0) {
+      return nullptr;
+    }
+    location->GetMenuCharacter(0)->EventIn("PMenuCharacter::TRANSITION_IN",
+                                           location->GetMenuCharacter(0));
+    location->SetActive(true);
+    return level;
   }
 
   // The level as the game loads one, its menu and style characters packed.
@@ -209,13 +230,8 @@ TEST_F(MenuScreenPictureTest, TheCityMenuBecomesCurrentWhenTheLevelLocationActiv
 // down to the slider, right raises its value; down to the radio, right and confirm pick its
 // second option.
 TEST_F(MenuScreenPictureTest, TheCityMenusSliderAndRadioAnswerThePad) {
-  PLevel* level = LoadCity();
+  PLevel* level = LoadCityShowingItsMenu();
   ASSERT_NE(level, nullptr);
-  PLevelLocation* location = GetLevelLocation();
-  ASSERT_NE(location, nullptr);
-  location->GetMenuCharacter(0)->EventIn("PMenuCharacter::TRANSITION_IN",
-                                         location->GetMenuCharacter(0));
-  location->SetActive(true);
   PMenuHelper* helper = GetLevelMenuHelper();
   ASSERT_NE(helper, nullptr);
   PMenu* menu = helper->GetMenuByName(citygen::kCityMenu);
@@ -341,13 +357,8 @@ class CityScreenTest : public MenuScreenPictureTest {
  protected:
   void SetUp() override {
     MenuScreenPictureTest::SetUp();
-    m_level = LoadCity();
+    m_level = LoadCityShowingItsMenu();
     ASSERT_NE(m_level, nullptr);
-    PLevelLocation* location = GetLevelLocation();
-    ASSERT_NE(location, nullptr);
-    location->GetMenuCharacter(0)->EventIn("PMenuCharacter::TRANSITION_IN",
-                                           location->GetMenuCharacter(0));
-    location->SetActive(true);
     auto* cityCamera =
         dynamic_cast<PObject*>(m_level->GetMainGroup()->GetObjectByName("cityCamera"));
     ASSERT_NE(cityCamera, nullptr);
@@ -455,6 +466,263 @@ TEST_F(CityScreenTest, TheCursorEntersAndLeavesTheCityMenusButtons) {
   cursor->DeregisterEventGroupListener(PMenuCursor::kCursorEventGroup, &events);
   m_helper->ChangeMenu("noSuchMenu");
   EXPECT_EQ(cursor->IsEnabled(), 0) << "no menu: the cursors are disabled";
+}
+
+}  // namespace
+
+namespace {
+
+// Takes every eButtonPressed it hears.
+class PressTaker : public PDNode {
+ public:
+  int OnEvent(int, int eventId, PDNode* sender, PEventParameter*) override {
+    return eventId == eButtonPressed ? ++taken : 0;
+  }
+  int taken = 0;
+};
+
+// The screen pixel that the level screens map to a point of the screen layer (the mapping is
+// affine: three points of it are inverted).
+PVec2 LayerToScreen(PLevelScreens& screens, float x, float y) {
+  PVec3 o{}, u{}, v{};
+  EXPECT_EQ(screens.ScreenToLayer(PVec2{0.0f, 0.0f}, o), 1);
+  EXPECT_EQ(screens.ScreenToLayer(PVec2{100.0f, 0.0f}, u), 1);
+  EXPECT_EQ(screens.ScreenToLayer(PVec2{0.0f, 100.0f}, v), 1);
+  const float ax = (u.x - o.x) / 100.0f, ay = (u.y - o.y) / 100.0f;
+  const float bx = (v.x - o.x) / 100.0f, by = (v.y - o.y) / 100.0f;
+  const float det = ax * by - bx * ay;
+  const float dx = x - o.x, dy = y - o.y;
+  return PVec2{(dx * by - bx * dy) / det, (ax * dy - dx * ay) / det};
+}
+
+// The city in touch input mode, as a player with a touch screen meets it: strokes of the touch
+// master reach the menu's items at their screen points, a taken press marks the controller's
+// input consumed, and the slider's own frame step (from the screen pass) turns a tap into its
+// value.
+TEST_F(MenuScreenPictureTest, TouchStrokesReachTheCityMenusItemsAtTheirScreenPoints) {
+  // The process-wide touch master, or one of the test's while there is none.
+  std::unique_ptr<PTouchMaster> own;
+  if (GetTouchMaster() == nullptr) {
+    own = std::make_unique<PTouchMaster>();
+  }
+  PTouchMaster& touch = *GetTouchMaster();
+  GetControllerMaster()->SetInputControls(PControllerMaster::kTouch);
+  PLevel* level = LoadCityShowingItsMenu();
+  ASSERT_NE(level, nullptr);
+  auto* cityCamera = dynamic_cast<PObject*>(level->GetMainGroup()->GetObjectByName("cityCamera"));
+  ASSERT_NE(cityCamera, nullptr);
+  GetCameraMaster()->SetCurrentCamera(dynamic_cast<PCamera*>(cityCamera->GetShape()), 1);
+  PMenuHelper* helper = GetLevelMenuHelper();
+  ASSERT_NE(helper, nullptr);
+  PMenu* menu = helper->GetMenuByName(citygen::kCityMenu);
+  ASSERT_NE(menu, nullptr);
+  auto frames = [&](int count) {
+    for (int frame = 0; frame < count; ++frame) {
+      level->FrameMove(0.02f);
+      Render(level, "cityTouch.png");
+    }
+  };
+  frames(20);
+  PLevelScreens* screens = level->GetLevelScreens();
+  ASSERT_NE(screens, nullptr);
+  PVec3 centre{};
+  ASSERT_EQ(screens->ScreenToLayer(PVec2{kWidth * 0.5f, kHeight * 0.5f}, centre), 1);
+  EXPECT_NEAR(centre.x, 0.0f, 0.01f) << "the screen's centre is the layer's origin";
+  EXPECT_NEAR(centre.y, 0.0f, 0.01f);
+  EXPECT_EQ(centre.z, 0.0f);
+
+  // The menu cursor by the controller it reads.
+  PController* active = GetControllerMaster()->GetActiveController();
+  ASSERT_EQ(screens->GetMenuCursorCount(), 1);
+  EXPECT_EQ(screens->GetMenuCursorByController(active), screens->GetMenuCursor(0));
+  auto* cursor = dynamic_cast<PMenuCursor*>(screens->GetMenuCursor(0));
+  ASSERT_NE(cursor, nullptr);
+  PController second;
+  PController* other = &second;
+  EXPECT_EQ(screens->GetMenuCursorByController(other), nullptr);
+  cursor->SetController(1, other);
+  EXPECT_EQ(screens->GetMenuCursorByController(other), cursor);
+  EXPECT_EQ(screens->GetMenuCursorByController(active), nullptr);
+  cursor->SetController(0, active);
+
+  // "Play": down on it holds it pressed, up sends its event; the taker marks the input.
+  PMenuItem* container = menu->GetItemContainer();
+  auto* play = dynamic_cast<PMenuItemButton*>(container->Get(0));
+  ASSERT_NE(play, nullptr);
+  EXPECT_TRUE(play->IsInTouchMaster()) << "buttons join in touch input mode";
+  NameListener heard;
+  PressTaker taker;
+  play->RegisterEventListener(&heard);
+  play->RegisterEventIdListener(eButtonPressed, &taker);
+  const PVec2 onPlay = LayerToScreen(*screens, 0.3f, citygen::GetMenuButtons()[0].y);
+  touch.AddStroke(new PTouchStroke(4, onPlay.x, onPlay.y, 0.0f, 0));
+  EXPECT_EQ(play->GetTouchId(), 4);
+  EXPECT_EQ(play->GetStateIndex(), PMenuItem::PRESSED);
+  EXPECT_EQ(taker.taken, 1) << "the item's own 190003 on entering PRESSED";
+  EXPECT_EQ(active->GetInputConsumed(), 0) << "no press yet";
+  touch.EndStroke(4);
+  EXPECT_EQ(heard.last, "play");
+  EXPECT_EQ(taker.taken, 2);
+  EXPECT_EQ(active->GetInputConsumed(), 1) << "a listener took the press";
+  active->Update(0.02f);
+  EXPECT_EQ(active->GetInputConsumed(), 0) << "for one frame";
+  // A stroke between the buttons goes to nobody's button.
+  const PVec2 between = LayerToScreen(*screens, 0.3f, -0.3f);
+  touch.AddStroke(new PTouchStroke(5, between.x, between.y, 0.0f, 0));
+  EXPECT_EQ(play->GetTouchId(), -1);
+  touch.EndStroke(5);
+  EXPECT_EQ(taker.taken, 2);
+  play->DeregisterEventListener(&heard);
+  play->DeregisterEventIdListener(eButtonPressed, &taker);
+
+  // The slider: a tap three quarters along its bar, and the level's frames do the rest.
+  auto* slider = dynamic_cast<PMenuItemSlider*>(container->Get(3));
+  ASSERT_NE(slider, nullptr);
+  EXPECT_TRUE(slider->IsInTouchMaster());
+  const PVec2 tap =
+      LayerToScreen(*screens, citygen::kSliderHalfWidth * 0.5f, citygen::kCitySliderY);
+  touch.AddStroke(new PTouchStroke(6, tap.x, tap.y, 0.0f, 0));
+  EXPECT_EQ(slider->GetTouchId(), 6);
+  frames(1);
+  touch.EndStroke(6);
+  frames(2);
+  EXPECT_NEAR(slider->GetValue(), 75.0f, 1.0f);
+}
+
+// The yes/no dialog that leaves to the map: an empty message key shows nothing; shown, it sets
+// the game state's force-map-mode flag.
+TEST_F(CityScreenTest, TheExitDialogSetsTheForceMapModeFlagOnlyWhenShown) {
+  PGameStateBase state;
+  GetGlobalMainGroup()->SetGameState(&state);
+  Recorder target;
+  ASSERT_EQ(m_helper->ShowDialogMenuAndExit("", "", &target, "yes", "no"), 0)
+      << "an empty message key shows nothing";
+  EXPECT_EQ(state.GetForceMapMode(), 0);
+  EXPECT_EQ(m_helper->GetCurrentMenu(), m_menu);
+  ASSERT_EQ(m_helper->ShowDialogMenuAndExit("/global/quitDialog/title", "/global/quitDialog/text",
+                                            &target, "yes", "no"),
+            1);
+  EXPECT_EQ(state.GetForceMapMode(), 1);
+  PMenuHint& hint = m_helper->GetHintMenu();
+  EXPECT_EQ(m_helper->IsHintMenuActive(), 1);
+  EXPECT_EQ(hint.GetButton(2), hint.GetCurrentItem()) << "no is highlighted";
+  GetGlobalMainGroup()->SetGameState(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A dialog drawn headless over the city with the game's fonts: its title and message lines
+// show (dark glyphs on the navy panel) from the line's left end at the heights the dialog's
+// layout gives them, and the panel stays plain between the message and the buttons and past
+// the message's end.
+TEST_F(CityScreenTest, TheDialogsTextShowsWhereItsLayoutPutsIt) {
+  const std::string root = GetDataRootPath();
+  ASSERT_TRUE(SetDataRootPath((std::string(KORVANTA_BUILD_DIR) + "/game/Data/").c_str()));
+  GetTextMaster()->LoadFonts();
+  ASSERT_TRUE(SetDataRootPath(root.c_str()));
+  ASSERT_TRUE(GetTextMaster()->HasFonts()) << "the game's font list";
+  // The bundled dialog's text shapes name no font: they take the game's menu font.
+  PMenuHint& hint = m_helper->GetHintMenu();
+  ASSERT_NE(hint.GetHeadText(), nullptr);
+  ASSERT_NE(hint.GetMessageText(), nullptr);
+  hint.GetHeadText()->SetFontName("eurostyle");
+  hint.GetMessageText()->SetFontName("eurostyle");
+  Recorder target;
+  ASSERT_EQ(m_helper->ShowDialogMenuWithTexts("Quit game", "Do you really want to quit?", &target,
+                                              "yes", "no", m_menu, "", "Yes", "No"),
+            1);
+  Frames(10);
+  const std::vector<uint8_t> rgba = Render(m_level, "cityDialogText.png");
+  GetTextMaster()->FinalCleanupFonts();
+  RwCamera* rw = GetLevelContents().GetScreenCamera(*m_level)->GetRwCamera();
+  // Glyph pixels (darker than the panel's navy) on screen inside the box.
+  auto glyphs = [&](float x0, float x1, float y0, float y1) {
+    int count = 0;
+    for (float y = y0; y <= y1; y += 0.005f) {
+      for (float x = x0; x <= x1; x += 0.005f) {
+        const auto c = ColourAt(rw, rgba, x, y, citygen::kDialogDepth);
+        count += c[0] >= 0 && c[2] < 70 ? 1 : 0;
+      }
+    }
+    return count;
+  };
+  const float h = citygen::kDialogTextHalfHeight;
+  const float x0 = citygen::kDialogTextX;
+  const float my = citygen::kDialogMessageY, hy = citygen::kDialogHeadY;
+  EXPECT_GT(glyphs(x0, x0 + 1.6f, my - h, my + h), 10) << "the message";
+  EXPECT_GT(glyphs(x0, x0 + 0.8f, hy - h, hy + h), 10) << "the title";
+  EXPECT_EQ(glyphs(x0 + 2.4f, x0 + 3.2f, my - h, my + h), 0) << "past the message's end";
+  const float band = (my + citygen::kDialogButtonY) * 0.5f;
+  EXPECT_EQ(glyphs(x0, x0 + 3.2f, band - 0.03f, band + 0.03f), 0)
+      << "between the message and the buttons";
+  EXPECT_EQ(glyphs(x0, x0 + 3.2f, (my + hy) * 0.5f - 0.03f, (my + hy) * 0.5f + 0.03f), 0)
+      << "between the title and the message";
+}
+
+// The helper's own pass over the city: the help line (yellow, centred) and the legend row
+// (white) near the bottom; a shown warning leaves both out, and without help or legend
+// nothing of them is drawn.
+TEST_F(CityScreenTest, TheHelperDrawsItsHelpAndLegendLinesUnlessAWarningShows) {
+  const std::string root = GetDataRootPath();
+  ASSERT_TRUE(SetDataRootPath((std::string(KORVANTA_BUILD_DIR) + "/game/Data/").c_str()));
+  GetTextMaster()->LoadFonts();
+  ASSERT_TRUE(SetDataRootPath(root.c_str()));
+  ASSERT_TRUE(GetTextMaster()->HasFonts());
+  m_helper->GetHelpLineText()->SetFontName("eurostyle");
+  m_helper->GetLegendText()->SetFontName("eurostyle");
+  PStringArray legend;
+  legend.Add("Enter select");
+  legend.Add("Esc back");
+  auto draw = [&](const char* file) {
+    m_helper->RenderMenus(nullptr, 1);
+    std::vector<uint8_t> rgba = ReadColours();
+    WritePicture(rgba, file);
+    return rgba;
+  };
+  // Pixels of a colour in a band of the helper camera's plane z = 0.
+  auto count = [&](const std::vector<uint8_t>& rgba, float y0, float y1, bool yellow) {
+    RwCamera* rw = m_helper->GetMenuCamera()->GetRwCamera();
+    int n = 0;
+    for (float y = y0; y <= y1; y += 0.005f) {
+      for (float x = -1.2f; x <= 1.2f; x += 0.005f) {
+        const auto c = ColourAt(rw, rgba, x, y);
+        const bool light = c[0] > 150 && c[1] > 150;
+        n += light && (yellow ? c[2] < 130 : c[2] > 150) ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  const float legendY = PMenuHelper::kLegendLineHeight;
+  const float helpY = legendY + PMenuHelper::kHelpAboveLegend;
+  m_helper->ClearLegendSource();  // the city menu's own legend
+  m_helper->HideHelp();
+  std::vector<uint8_t> none = draw("menuLinesNone.png");
+  ASSERT_NE(m_helper->GetMenuCamera(), nullptr) << "made on first use";
+  EXPECT_EQ(count(none, helpY - 0.05f, helpY + 0.05f, true), 0);
+  EXPECT_EQ(count(none, legendY - 0.05f, legendY + 0.05f, false), 0);
+
+  m_helper->ShowHelp("Pick a district");
+  m_helper->SetLegendSource(&legend);
+  std::vector<uint8_t> lines = draw("menuLines.png");
+  EXPECT_GT(count(lines, helpY - 0.05f, helpY + 0.05f, true), 5) << "the help line";
+  EXPECT_GT(count(lines, legendY - 0.05f, legendY + 0.05f, false), 5) << "the legend";
+  EXPECT_EQ(count(lines, 0.2f, 0.4f, true) + count(lines, 0.2f, 0.4f, false), 0)
+      << "nothing of them higher up";
+
+  // The warning panel of the screen layer, with its icon.
+  PMenuWarning& warning = m_helper->GetWarning(0);
+  ASSERT_EQ(warning.IsPanelInitialized(), 1) << "the level character menuWarning";
+  ASSERT_NE(warning.GetIconSwitch(), nullptr);
+  m_helper->ShowWarningTimed("Saving", "Do not switch off.", 0.0f, "save");
+  EXPECT_STREQ(warning.GetMessageText()->GetText(), "Do not switch off.");
+  EXPECT_EQ(warning.GetIconSwitch()->GetWhich(), 1) << "the icon save";
+  std::vector<uint8_t> warned = draw("menuLinesWarning.png");
+  EXPECT_EQ(count(warned, helpY - 0.05f, helpY + 0.05f, true), 0) << "a warning hides them";
+  m_helper->HideWarning();
+  m_helper->ClearLegendSource();
+  GetTextMaster()->FinalCleanupFonts();
 }
 
 }  // namespace

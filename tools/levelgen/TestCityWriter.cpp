@@ -1501,26 +1501,39 @@ void AddMenuTextures(DictionaryBuilder& textures) {
   textures.Add(kTextureMenuPressed, SolidImage(orange));
   const unsigned char navy[3] = {30, 40, 110};
   textures.Add(kTextureMenuDialog, SolidImage(navy));
+  const unsigned char maroon[3] = {120, 30, 30};
+  textures.Add(kTextureMenuWarning, SolidImage(maroon));
+}
+
+// A panel quad (half extents w, h) behind the 3D texts "textHead" and "textMessage", which
+// start at x and stand at their heights.
+void AddPanelWithTexts(RwFrame* root, float w, float h, const char* texture, float x, float headY,
+                       float messageY) {
+  RwFrame* panel = NamedFrame(root, "panel", PVec3{0.0f, 0.0f, -0.1f});
+  SMesh quad;
+  quad.Quad({-w, -h, 0}, {w, -h, 0}, {-w, h, 0}, {w, h, 0}, {0, 0, 1}, 1, 1, 0);
+  AddAtomic(panel, "panelShape", "Mesh", quad, texture);
+  for (const char* text : {"textHead", "textMessage"}) {
+    const float y = std::strcmp(text, "textHead") == 0 ? headY : messageY;
+    RwFrame* frame = NamedFrame(root, text, PVec3{x, y, 0.05f});
+    // A square box: the glyphs take its height and keep their proportions.
+    const float b = kDialogTextHalfHeight;
+    SMesh box;
+    box.Quad({-b, -b, 0}, {b, -b, 0}, {-b, b, 0}, {b, b, 0}, {0, 0, 1}, 1, 1, 0);
+    AddAtomic(frame, (std::string(text) + "Shape").c_str(), "3DText", box, kTextureMenuEnabled);
+  }
 }
 
 // The hint dialog "menuDialog": a panel behind two text lines and the three buttons, styled
-// like the menu's; and the menu cursor "menuCursor": a small marker carrying the cursor.
+// like the menu's; the warning panel "menuWarning" with its icon switch; and the menu cursor
+// "menuCursor": a small marker carrying the cursor.
 bool WriteDialogAndCursorCharacters(const std::string& folder) {
   bool ok = true;
   {
     RwFrame* root = nullptr;
     RpClump* clump = NamedClump(kDialogCharacter, &root);
-    RwFrame* panel = NamedFrame(root, "panel", PVec3{0.0f, 0.0f, -0.1f});
-    SMesh quad;
-    quad.Quad({-1.9f, -0.8f, 0}, {1.9f, -0.8f, 0}, {-1.9f, 0.8f, 0}, {1.9f, 0.8f, 0}, {0, 0, 1}, 1,
-              1, 0);
-    AddAtomic(panel, "panelShape", "Mesh", quad, kTextureMenuDialog);
-    for (const char* text : {"textHead", "textMessage"}) {
-      const float y = std::strcmp(text, "textHead") == 0 ? 0.5f : 0.15f;
-      RwFrame* frame = NamedFrame(root, text, PVec3{-1.7f, y, 0.05f});
-      AddAtomic(frame, (std::string(text) + "Shape").c_str(), "3DText", ButtonQuad(0.01f),
-                kTextureMenuEnabled);
-    }
+    AddPanelWithTexts(root, 1.9f, 0.8f, kTextureMenuDialog, kDialogTextX, kDialogHeadY,
+                      kDialogMessageY);
     std::vector<PDNode*> items;
     for (const SDialogButton& button : GetDialogButtons()) {
       NamedFrame(root, button.name, PVec3{button.x, kDialogButtonY, 0.0f});
@@ -1530,6 +1543,19 @@ bool WriteDialogAndCursorCharacters(const std::string& folder) {
       items.push_back(item);
     }
     ok = SaveNamedCharacter(folder, kDialogCharacter, clump, items) && ok;
+  }
+  {
+    RwFrame* root = nullptr;
+    RpClump* clump = NamedClump(kWarningCharacter, &root);
+    AddPanelWithTexts(root, 1.5f, 0.5f, kTextureMenuWarning, -1.3f, 0.25f, -0.1f);
+    RwFrame* icons = NamedFrame(root, "iconSwitch", PVec3{1.2f, 0.2f, 0.05f}, "ObjSwitch");
+    NamedFrame(icons, "none", PVec3{0, 0, 0});
+    RwFrame* save = NamedFrame(icons, "save", PVec3{0, 0, 0});
+    SMesh mark;
+    mark.Quad({-0.1f, -0.1f, 0}, {0.1f, -0.1f, 0}, {-0.1f, 0.1f, 0}, {0.1f, 0.1f, 0}, {0, 0, 1}, 1,
+              1, 0);
+    AddAtomic(save, "saveShape", "Mesh", mark, kTextureMenuHighlighted);
+    ok = SaveNamedCharacter(folder, kWarningCharacter, clump, {}) && ok;
   }
   {
     RwFrame* root = nullptr;
@@ -1563,7 +1589,9 @@ bool WriteCityScreenLayer(const std::string& folder) {
   const struct {
     const char* name;
     float z;
-  } refs[] = {{kDialogCharacter, kDialogDepth}, {kCursorCharacter, 1.0f}};
+  } refs[] = {{kDialogCharacter, kDialogDepth},
+              {kWarningCharacter, kWarningDepth},
+              {kCursorCharacter, 1.0f}};
   for (const auto& ref : refs) {
     POCharRef* charRef = POCharRef::CreateNamed(ref.name);
     charRef->CreateFrame();

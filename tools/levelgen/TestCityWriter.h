@@ -54,6 +54,11 @@ inline constexpr int kCityRadioSize = 3;
 inline constexpr const char* kDialogCharacter = "menuDialog";
 inline constexpr const char* kCursorCharacter = "menuCursor";
 inline constexpr const char* kTextureMenuDialog = "menuDialogPanel";
+// The warning panel "menuWarning": a panel behind the texts "textHead" and "textMessage" and
+// the icon switch "iconSwitch" (children "none" and "save"), in front of the dialog.
+inline constexpr const char* kWarningCharacter = "menuWarning";
+inline constexpr const char* kTextureMenuWarning = "menuWarningPanel";
+inline constexpr float kWarningDepth = 0.7f;
 inline constexpr float kDialogDepth = 0.5f;
 struct SDialogButton {
   const char* name;
@@ -61,6 +66,12 @@ struct SDialogButton {
   float x;  // the button's centre on the line y = kDialogButtonY of the dialog
 };
 inline constexpr float kDialogButtonY = -0.45f;
+// The left end of the dialog's two text lines, and their heights.
+inline constexpr float kDialogTextX = -1.7f;
+inline constexpr float kDialogHeadY = 0.5f;
+inline constexpr float kDialogMessageY = 0.15f;
+// Half the height of a dialog text line's box (its glyphs' height follows the box).
+inline constexpr float kDialogTextHalfHeight = 0.08f;
 // btn0 (OK), btn1 (yes), btn2 (no).
 const std::array<SDialogButton, 3>& GetDialogButtons();
 

@@ -7,8 +7,8 @@
 #include "engine/PNodeDescription.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
+#include "engine/game/PGameStateBase.h"
 #include "engine/input/PMenuControllerMapping.h"
-#include "gfx/camera/PCamera.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/level/PLevel.h"
@@ -104,7 +104,7 @@ void PMenuCursor::InitOnce(PDNode* group) {
   SetDoFrameMove(false);
   SetController(0, GetControllerMaster()->GetActiveController());
   if (PLevelScreens* screens = GetCurrentLevelScreens()) {
-    screens->AddMenuCursor(this);
+    screens->AddMenuCursor(this, m_controller);
     screens->RegisterEventIdListener(PLevelScreens::eScreenAspectRatioChanged, this);
     m_screens = screens;
   }
@@ -124,6 +124,11 @@ void PMenuCursor::OnStateChanged() {
 }
 
 int PMenuCursor::IsCursorVisible() {
+  PMainGroup* main = GetGlobalMainGroup();
+  PGameStateBase* state = main != nullptr ? main->GetGameState() : nullptr;
+  if (state != nullptr && state->GetPlayingCementLevel() != 0) {
+    return 0;
+  }
   const int platform = GetSettings()->GetPlatformTarget();
   return platform != 0 && platform != 1 && m_controller != nullptr &&
                  m_controller->IsPointerInside() != 0 && InputKind() == 1
@@ -144,6 +149,9 @@ void PMenuCursor::SetController(int playerIndex, PController* controller) {
   m_controller = controller;
   if (playerIndex >= 0 && controller == nullptr) {
     m_controller = GetControllerMaster()->GetActiveController();
+  }
+  if (auto* screens = static_cast<PLevelScreens*>(m_screens.Get())) {
+    screens->SetMenuCursorController(this, m_controller);
   }
 }
 
@@ -220,12 +228,10 @@ void PMenuCursor::FrameMove(float dt) {
   }
   if (m_absolute != 0) {
     PLevelScreens* screens = GetCurrentLevelScreens();
-    PNode* node = screens != nullptr ? screens->GetScreenCamera() : nullptr;
-    if (node != nullptr && node->IsOfType(PCamera::s_typeId)) {
-      const float* pointer = m_controller->GetPointerPosition();
-      PVec3 world{};
-      static_cast<PCamera*>(node)->ScreenToWorld(PVec2{pointer[0], pointer[1]}, 1.0f, world);
-      SetPosition(world.x * 2.0f, world.y * 2.0f);
+    const float* pointer = m_controller->GetPointerPosition();
+    PVec3 layer{};
+    if (screens != nullptr && screens->ScreenToLayer(PVec2{pointer[0], pointer[1]}, layer) != 0) {
+      SetPosition(layer.x, layer.y);
     }
   } else {
     SetPosition(m_x + dt * m_controller->GetAxis(PController::kLeftX),

@@ -1,12 +1,28 @@
 #include "ui/menu/PMenuHelper.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "audio/PSoundFX.h"
+#include "core/PSystem.h"
+#include "gfx/PMaterial.h"
+#include "gfx/PRessourceMaster.h"
+#include "gfx/PXMLNodeHandle.h"
+#include "gfx/camera/PCamera.h"
+#include "gfx/camera/PCameraMaster.h"
+#include "gfx/queues/PRenderQueues.h"
+#include "gfx/text/P3DText.h"
+#include "render/device/RenderGL.h"
+#include "render/rw/RwCamera.h"
+#include "scene/nodes/PObject.h"
+#include "ui/PTextMaster.h"
+#include "ui/menu/IMenuLayerRender.h"
 #include "services/input/PController.h"
 #include "services/input/PControllerMaster.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "engine/game/PGameStateBase.h"
 #include "engine/input/PMenuControllerMapping.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
@@ -18,8 +34,46 @@
 PNODE_DESCRIPTION(PMenuHelper) {
   using T = PMenuHelper;
   static void AppendMenu(T & helper, PMenu * menu) { helper.AppendMenuEntry(menu); }
+  static void SetRate(T&, float seconds) { T::SetKeyPressingRate(seconds); }
+  static void RestoreRate(T&) { T::RestoreDefaultKeyPressingRate(); }
+  static const char* MenuName(T & helper) {
+    return helper.GetCurrentMenu() != nullptr ? helper.GetCurrentMenu()->GetName() : nullptr;
+  }
+  static const char* CurrentMenuName(T & helper) {
+    PMenu* menu = helper.GetCurrentMenu();
+    if (menu == nullptr) {
+      return "";
+    }
+    return menu->GetName() != nullptr && menu->GetName()[0] != '\0' ? menu->GetName() : nullptr;
+  }
+  static int HighlightedIndex(T & helper) {
+    return helper.GetCurrentMenu() != nullptr ? helper.GetCurrentMenu()->GetHighlightedItemIndex()
+                                              : -1;
+  }
   static constexpr PClassRow kRows[] = {
       Attr::NodeList<&T::m_menus, &AppendMenu>("Menus"),
+      Script::Action<&SetRate>("SetKeyPressingRate"),
+      Script::Action<&RestoreRate>("RestoreDefaultKeyPressingRate"),
+      Script::Method<&T::GetMenuByName>("GetMenuByName"),
+      Script::Method<&T::GetMenus>("GetMenus"),
+      Script::Method<&T::IsFinished>("IsFinished"),
+      Script::Action<&T::SetFinished>("SetFinished"),
+      Script::Action<&T::AddMenu>("AddMenu"),
+      Script::Action<&T::ChangeMenu>("ChangeMenu"),
+      Script::Method<&MenuName>("GetMenuName"),
+      Script::Method<&HighlightedIndex>("GetHighlightedItemIndex"),
+      Script::Action<&T::ShowHintMenuAndExit>("ShowHintMenuAndExit"),
+      Script::Action<&T::ShowDialogMenuAndExit>("ShowDialogMenuAndExit"),
+      Script::Action<&T::ShowHelp>("ShowHelp"),
+      Script::Action<&T::HideHelp>("HideHelp"),
+      Script::Action<&T::PlaySFXCursor>("PlaySFXCursor"),
+      Script::Action<&T::PlaySFXSelect>("PlaySFXSelect"),
+      Script::Action<&T::PlaySFXCancel>("PlaySFXCancel"),
+      Script::Action<&T::PlaySFXSlider>("PlaySFXSlider"),
+      Script::Action<&T::PlaySFXNewScreen>("PlaySFXNewScreen"),
+      Script::Method<&T::GetCurrentMenu>("GetCurrentMenu"),
+      Script::Method<&CurrentMenuName>("GetCurrentMenuName"),
+      Script::Method<&T::GetTime>("GetTime"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "MenuHelper", .rows = kRows, .block = PBlockForm::kNone};
@@ -71,6 +125,7 @@ void PMenuHelper::Setup(const char* scriptClassName, const void* texts) {
   if (texts == nullptr) {
     CreateInterfaceSounds();
   }
+  CreateLineTexts();
   ClearLegendSource();
   PBehaviour::InitOnce(nullptr);
   for (PMenu* menu : m_menus) {
@@ -108,8 +163,201 @@ void PMenuHelper::CreateInterfaceSounds() {
   make(m_sfxNewScreen, "uiNewScreen");
 }
 
+void PMenuHelper::CreateLineTexts() {
+  auto make = [](const char* textName, const char* objectName, float scale, PObject*& object) {
+    P3DText* text = CreateP3DText(textName);
+    object = PObject::CreateNamed(objectName);
+    if (text == nullptr || object == nullptr) {
+      delete text;
+      delete object;
+      object = nullptr;
+      return static_cast<P3DText*>(nullptr);
+    }
+    text->SetFontHeight(32);
+    text->SetFontName("eurostyle");
+    text->SetAlignRight(0);
+    object->InitOnce(nullptr);
+    object->SetVisible(1);
+    object->SetScale(PVec3{scale, scale, scale});
+    object->SetShape(text);
+    return text;
+  };
+  if (m_legendText == nullptr) {
+    m_legendText = make("menuLegendText", "menuLegendTextTrans", 0.16f, m_legendObject);
+    if (m_legendText != nullptr) {
+      m_legendText->SetAlignCenter(0);
+      m_legendText->SetText("Legend");
+      // White: a new text's material is black, which the cleared image would swallow.
+      if (PMaterial* material = m_legendText->GetMaterial()) {
+        material->SetDiffuseRGBA(0xffffffffu);
+      }
+    }
+  }
+  if (m_helpLine == nullptr) {
+    m_helpLine = make("menuHelpText", "menuHelpTextTrans", 0.15f, m_helpObject);
+    if (m_helpLine != nullptr) {
+      m_helpLine->SetAlignCenter(1);
+      m_helpLine->SetMaxWidth(2.5f);
+      m_helpLine->SetText("");
+      m_helpObject->SetPosition(PVec3{0.0f, m_legendLineHeight + kHelpAboveLegend, 0.0f});
+      if (PMaterial* material = m_helpLine->GetMaterial()) {
+        material->SetDiffuseRGBA(0xc8c864ffu);
+      }
+    }
+  }
+  m_ownLegend.Clear();
+  PXMLNodeHandle legends;
+  const bool found = GetRessourceMaster()->GlobalTexts().FindPath("legends", legends);
+  for (const char* word : {"select", "back"}) {
+    const char* text = found ? legends.GetText(word) : nullptr;
+    m_ownLegend.Add(text != nullptr && text[0] != '\0' ? text : word);
+  }
+}
+
+void PMenuHelper::DeleteLineTexts() {
+  for (PObject** object : {&m_legendObject, &m_helpObject, &m_cameraObject}) {
+    if (*object != nullptr) {
+      (*object)->FinalCleanup();
+      delete *object;
+      *object = nullptr;
+    }
+  }
+  m_legendText = nullptr;
+  m_helpLine = nullptr;
+  m_camera = nullptr;
+}
+
+PCamera* PMenuHelper::OwnCamera() {
+  if (m_camera != nullptr) {
+    return m_camera;
+  }
+  PCamera* camera = CreatePCamera("menuHelperCamera");
+  m_cameraObject = PObject::CreateNamed("menuHelperCameraTrans");
+  if (camera == nullptr || m_cameraObject == nullptr) {
+    delete camera;
+    delete m_cameraObject;
+    m_cameraObject = nullptr;
+    return nullptr;
+  }
+  m_cameraObject->InitOnce(nullptr);
+  m_cameraObject->SetShape(camera);
+  camera->SetPosition(PVec3{0.0f, 0.0f, 2.0f});
+  camera->SetTargetPosition(PVec3{0.0f, 0.0f, -10.0f});
+  camera->SetUseTargetPosition(1);
+  camera->LookAtTarget();
+  camera->OrthoNormalizeFrames();
+  if (RwCamera* rw = camera->GetRwCamera()) {
+    const float window[2] = {GetSettings()->GetScreenAspectRatio() * 0.5f, 0.5f};
+    RwCamera::SetViewWindow(rw, window);
+    camera->ReadViewWindow();
+    RwCamera::SetRaster(rw, GetCameraMaster()->GetFrameBufferRaster());
+    RwCamera::SetZRaster(rw, GetCameraMaster()->GetZBufferRaster());
+  }
+  m_camera = camera;
+  return camera;
+}
+
+void PMenuHelper::LayoutLegend(const PStringArray& entries, float* xs, int count) {
+  const int n = entries.GetCount() < count ? entries.GetCount() : count;
+  float width = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    width += kLegendCharWidth * float(entries[i].GetLength()) + kLegendSpacing;
+  }
+  float x = -(width - kLegendSpacing) * 0.5f;
+  for (int i = 0; i < n; ++i) {
+    xs[i] = x;
+    x += kLegendCharWidth * float(entries[i].GetLength()) + kLegendSpacing;
+  }
+}
+
+void PMenuHelper::DrawLines(PCamera* camera) {
+  const PStringArray& entries = m_legendSource != nullptr ? *m_legendSource : m_ownLegend;
+  if ((m_legendShown == 0 || entries.GetCount() == 0) && m_helpShown == 0) {
+    return;
+  }
+  RwCamera* rw = camera->GetRwCamera();
+  if (rw == nullptr || RwCamera::BeginRender(rw) == nullptr) {
+    return;
+  }
+  PTextMaster::BeginTextPass();
+  if (m_helpLine != nullptr) {
+    m_helpLine->Render(camera);
+  }
+  if (m_legendShown != 0 && m_legendText != nullptr && entries.GetCount() > 0) {
+    std::vector<float> xs(std::size_t(entries.GetCount()));
+    LayoutLegend(entries, xs.data(), entries.GetCount());
+    for (int i = 0; i < entries.GetCount(); ++i) {
+      m_legendObject->SetPosition(PVec3{xs[std::size_t(i)], m_legendLineHeight, 0.0f});
+      m_legendText->SetText(entries[i].c_str());
+      m_legendText->Render(camera);
+    }
+  }
+  PTextMaster::EndTextPass();
+  RwCamera::EndRender(rw);
+}
+
+void PMenuHelper::RenderMenus(PCamera* camera, int clearImage) {
+  if (camera == nullptr) {
+    camera = OwnCamera();
+  }
+  RwCamera* rw = camera != nullptr ? camera->GetRwCamera() : nullptr;
+  // Nothing can be drawn before the render device has its entry points.
+  if (rw == nullptr || g_GL.glViewport == nullptr) {
+    return;
+  }
+  PCameraMaster* master = GetCameraMaster();
+  PCamera* previous = master->GetCurrentCamera();
+  master->SetCurrentCamera(camera, 1);
+  const float window[2] = {GetSettings()->GetScreenAspectRatio() * 0.5f, 0.5f};
+  RwCamera::SetViewWindow(rw, window);
+  camera->ReadViewWindow();
+  const std::uint8_t black[4] = {0, 0, 0, 255};
+  RwCamera::Clear(rw, black, clearImage != 0 ? RwCamera::kClearBoth : RwCamera::kClearDepth);
+  if (IsInitialized()) {
+    camera->LookAtTarget();
+    camera->OrthoNormalizeFrames();
+    IMenuLayerRender& layer = MenuLayerRender();
+    layer.AddCameraToLevelWorld(camera);
+    PMenuWarning* shown = m_warningShown[1] != 0   ? &m_reportWarning
+                          : m_warningShown[0] != 0 ? &m_warning
+                                                   : nullptr;
+    if (RwCamera::BeginRender(rw) != nullptr) {
+      SetDepthTestCached(0);
+      SetDepthWriteCached(0);
+      SetDefaultQueueBlend();
+      if (shown != nullptr) {
+        shown->RenderBackground(camera);
+      }
+      layer.RenderLevelQueues(camera);
+      if (shown != nullptr) {
+        shown->DrawTexts(camera);
+      }
+      SetDepthTestCached(1);
+      SetDepthWriteCached(1);
+      RwCamera::EndRender(rw);
+    }
+    if (shown == nullptr) {
+      DrawLines(camera);
+    }
+    layer.RemoveCameraFromLevelWorld(camera);
+  }
+  master->SetCurrentCamera(previous, 1);
+}
+
+void PMenuHelper::BlockForWarning(float seconds) {
+  float (*clock)() = s_warningClock != nullptr ? s_warningClock : &GetTimeSeconds;
+  const float start = clock();
+  while (clock() - start < seconds) {
+    RenderMenus(nullptr, 1);
+    if (g_GL.glViewport != nullptr) {
+      GetCameraMaster()->ShowRaster();
+    }
+  }
+}
+
 void PMenuHelper::FinalCleanup() {
   PBehaviour::FinalCleanup();
+  m_ownLegend.Clear();
   for (PMenu* menu : m_menus) {
     menu->DeregisterEventListener(this);
     menu->FinalCleanup();
@@ -132,6 +380,7 @@ void PMenuHelper::FinalCleanup() {
       }
     }
   }
+  DeleteLineTexts();
   if (m_listensToSettings != 0) {
     GetSettings()->DeregisterEventIdListener(PSettings::kInputControlsChanged, this);
     m_listensToSettings = 0;
@@ -305,15 +554,31 @@ int PMenuHelper::ShowDialogMenuWithTexts(const char* head, const char* message, 
   return 1;
 }
 
+namespace {
+
+// The game state shows the map once the dialog is answered.
+int ForceMapModeWhenShown(int shown) {
+  PMainGroup* main = GetGlobalMainGroup();
+  PGameStateBase* state = main != nullptr ? main->GetGameState() : nullptr;
+  if (shown != 0 && state != nullptr) {
+    state->SetForceMapMode(1);
+  }
+  return shown;
+}
+
+}  // namespace
+
 int PMenuHelper::ShowHintMenuAndExit(const char* headKey, const char* messageKey, PDNode* target,
                                      const char* okEvent) {
-  return ShowHintMenu(headKey, messageKey, target, okEvent, nullptr, "/global/menu_hint/ok");
+  return ForceMapModeWhenShown(
+      ShowHintMenu(headKey, messageKey, target, okEvent, nullptr, "/global/menu_hint/ok"));
 }
 
 int PMenuHelper::ShowDialogMenuAndExit(const char* headKey, const char* messageKey, PDNode* target,
                                        const char* yesEvent, const char* noEvent) {
-  return ShowDialogMenu(headKey, messageKey, target, yesEvent, noEvent, nullptr,
-                        "/global/menu_hint/ok", "/global/menu_hint/yes", "/global/menu_hint/no");
+  return ForceMapModeWhenShown(ShowDialogMenu(headKey, messageKey, target, yesEvent, noEvent,
+                                              nullptr, "/global/menu_hint/ok",
+                                              "/global/menu_hint/yes", "/global/menu_hint/no"));
 }
 
 void PMenuHelper::ShowWarning(const char* head, const char* message) {
@@ -325,6 +590,9 @@ void PMenuHelper::ShowWarningTimed(const char* head, const char* message, float 
   m_warning.SetTexts(head, message);
   SetWarningIcon(icon);
   m_warningShown[0] = 1;
+  if (seconds > 0.0f) {
+    BlockForWarning(seconds);
+  }
 }
 
 void PMenuHelper::ShowWarningByKeys(const char* headKey, const char* messageKey, float seconds,
@@ -332,6 +600,9 @@ void PMenuHelper::ShowWarningByKeys(const char* headKey, const char* messageKey,
   m_warning.SetTextsByKeys(headKey, messageKey);
   SetWarningIcon(icon);
   m_warningShown[0] = 1;
+  if (seconds > 0.0f) {
+    BlockForWarning(seconds);
+  }
 }
 
 void PMenuHelper::ReportWarning(const char* head, const char* message) {
@@ -365,6 +636,9 @@ void PMenuHelper::ShowHelp(const char* text) {
   if (m_currentMenu != nullptr && m_currentMenu->GetActive() && IsInitialized()) {
     m_helpText = text != nullptr ? text : "";
     m_helpShown = 1;
+    if (m_helpLine != nullptr) {
+      m_helpLine->SetText(m_helpText.c_str());
+    }
   }
 }
 
@@ -372,6 +646,9 @@ void PMenuHelper::HideHelp() {
   if (IsInitialized()) {
     m_helpShown = 0;
     m_helpText = "";
+    if (m_helpLine != nullptr) {
+      m_helpLine->SetText("");
+    }
   }
 }
 

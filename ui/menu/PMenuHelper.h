@@ -6,9 +6,12 @@
 #include "ui/menu/PMenuDialogs.h"
 #include "ui/menu/PMenuInput.h"
 
+class P3DText;
+class PCamera;
 class PController;
 class PLevelScreens;
 class PMenu;
+class PObject;
 class PSoundFX;
 
 // The level's menu helper: it owns the list of the level's menus and knows the current one,
@@ -22,6 +25,12 @@ class PMenuHelper : public PBehaviour {
 
  public:
   static constexpr float kDefaultKeyRepeat = 0.15f;
+  // The legend line's height and the help line's distance above it.
+  static constexpr float kLegendLineHeight = -0.92f;
+  static constexpr float kHelpAboveLegend = 0.12f;
+  // A legend entry's width: per character, and the space after it.
+  static constexpr float kLegendCharWidth = 0.045f;
+  static constexpr float kLegendSpacing = 0.075f;
 
   PMenuHelper();
   ~PMenuHelper() override;
@@ -43,6 +52,21 @@ class PMenuHelper : public PBehaviour {
   void Setup(const char* scriptClassName, const void* texts);
   // Setup with neither, then listens to the settings' input-control changes.
   void Init();
+
+  // The menu layer through the camera (null: the helper's own, made once), its depth cleared
+  // (and the image, to opaque black, with clearImage): the shown warning panel's background,
+  // the level's queued screen shapes and the panel's texts; then, without a shown warning,
+  // the help and legend lines. The camera master's current camera is restored.
+  void RenderMenus(PCamera* camera, int clearImage);
+  // The x of each entry on the legend line, left to right: the row of slots (a character's
+  // width per character plus the spacing, the last without it) centred on x = 0.
+  static void LayoutLegend(const PStringArray& entries, float* xs, int count);
+  const PStringArray& GetOwnLegend() const { return m_ownLegend; }
+  P3DText* GetLegendText() const { return m_legendText; }
+  P3DText* GetHelpLineText() const { return m_helpLine; }
+  PCamera* GetMenuCamera() const { return m_camera; }
+  // The clock of the blocking warning in seconds; null: the system timer (tests).
+  static void SetWarningClock(float (*clock)()) { s_warningClock = clock; }
 
   // The first menu of that name, or null.
   PMenu* GetMenuByName(const char* name) const;
@@ -104,7 +128,8 @@ class PMenuHelper : public PBehaviour {
   int GetWarningShown(int index) const { return m_warningShown[index == 0 ? 0 : 1]; }
   // Warning panel 1 with the texts and the icon "none" (not blocking).
   void ShowWarning(const char* head, const char* message);
-  // Warning panel 1's texts; both panels' icon; shown.
+  // Warning panel 1's texts; both panels' icon; shown. For seconds > 0 it blocks: the menu
+  // layer is drawn and presented until that much of the clock has passed.
   void ShowWarningTimed(const char* head, const char* message, float seconds, const char* icon);
   void ShowWarningByKeys(const char* headKey, const char* messageKey, float seconds,
                          const char* icon);
@@ -147,11 +172,20 @@ class PMenuHelper : public PBehaviour {
  private:
   void AppendMenuEntry(PMenu* menu) { AddMenu(menu); }
   void PlayInterfaceSound(PSoundFX* sound);
+  // The legend and help 3D texts in their objects (once), and the own legend list.
+  void CreateLineTexts();
+  void DeleteLineTexts();
+  // The helper's own camera, made on first use.
+  PCamera* OwnCamera();
+  void DrawLines(PCamera* camera);
+  // Draws and presents the menu layer until the seconds have passed.
+  void BlockForWarning(float seconds);
   void CreateInterfaceSounds();
   // Shows the hint dialog as the current menu with that return menu and the switch sound.
   void EnterHint(PMenu* returnMenu);
 
   static inline float s_keyRepeat = kDefaultKeyRepeat;
+  static inline float (*s_warningClock)() = nullptr;
   static inline float s_lastKey = -1.0e9f;
 
   float m_time = 0.0f;
@@ -177,6 +211,14 @@ class PMenuHelper : public PBehaviour {
   PSoundFX* m_sfxCancel = nullptr;
   PSoundFX* m_sfxNewScreen = nullptr;
   PSoundFX* m_sfxSlider = nullptr;
+  float m_legendLineHeight = kLegendLineHeight;
+  PStringArray m_ownLegend;
+  PObject* m_legendObject = nullptr;
+  P3DText* m_legendText = nullptr;
+  PObject* m_helpObject = nullptr;
+  P3DText* m_helpLine = nullptr;
+  PObject* m_cameraObject = nullptr;
+  PCamera* m_camera = nullptr;
 };
 
 // The menu helper of the current level, or null.

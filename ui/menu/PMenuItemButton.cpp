@@ -6,6 +6,7 @@
 #include "audio/PSoundFX.h"
 #include "engine/PEventParameter.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PSettings.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/nodes/PObject.h"
@@ -106,12 +107,24 @@ void PMenuItemButton::PostInitOnce(PDNode* group) {
     m_pressedSoundFX = GetAudioMaster()->Create2DSoundFX(m_pressedSound.c_str());
   }
   PMenuItem::PostInitOnce(group);
+  if (GetSettings()->GetUseTouchInput() != 0) {
+    JoinTouchMaster();
+  }
+}
+
+void PMenuItemButton::FinalCleanup() {
+  LeaveTouchMaster();
+  PMenuItem::FinalCleanup();
 }
 
 void PMenuItemButton::Press() {
   EventIn(m_pressedEvent.c_str(), this);
   PStringEventParameter parameter(m_pressedEvent.c_str());
-  ThrowEventId(kMenuEventGroup, eButtonPressed, this, &parameter);
+  if (ThrowEventId(kMenuEventGroup, eButtonPressed, this, &parameter) != 0) {
+    if (PController* controller = GetControllerMaster()->GetActiveController()) {
+      controller->SetInputConsumed(1);
+    }
+  }
 }
 
 void PMenuItemButton::PlayPressSound() {

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/PString.h"
 #include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemTouch.h"
 
 class PSoundFX;
 
@@ -11,7 +12,7 @@ class PSoundFX;
 //
 // Block after the item's: PressedEvent, ShortCutButtonID, PressedSound (12 bytes and the two
 // strings).
-class PMenuItemButton : public PMenuItem {
+class PMenuItemButton : public PMenuItem, public PMenuItemTouch {
   PNODE_CLASS(PMenuItemButton, PMenuItem)
 
  public:
@@ -25,15 +26,19 @@ class PMenuItemButton : public PMenuItem {
   PNode* Clone(PNode* target) override;
   // The behaviour's; the shared shortcut time becomes the level time.
   void InitOnce(PDNode* group) override;
-  // The pressed sound effect is made, then the item's.
+  // The pressed sound effect is made, then the item's; in touch input mode the button joins
+  // the touch master.
   void PostInitOnce(PDNode* group) override;
+  // The item's; the button leaves the touch master.
+  void FinalCleanup() override;
   // The item's; 190004 while PRESSED; the shortcut while visible.
   void FrameMove(float dt) override;
   // Presses the button on confirm when it is usable and has no shortcut; the button itself,
   // else null. Input never reaches children of a button.
   PMenuItem* HandleInput(const PMenuInput& input, float dt) override;
 
-  // The named pressed event, then 190003 with its name.
+  // The named pressed event, then 190003 with its name; when a listener took it, the active
+  // controller's input is marked consumed.
   void Press();
   // Presses the button when its shortcut controller button is down and the shared rate
   // allows.
@@ -52,9 +57,9 @@ class PMenuItemButton : public PMenuItem {
 
   // Touch input, with points in the screen layer: a touch on the style holds the button
   // PRESSED (1 when taken); moving off lets go of it; ending a held touch presses it.
-  int TouchBegin(int id, const PVec3& point);
-  void TouchMove(int id, const PVec3& point);
-  void TouchEnd(int id);
+  int TouchBegin(int id, const PVec3& point) override;
+  void TouchMove(int id, const PVec3& point) override;
+  void TouchEnd(int id) override;
   int GetTouchId() const { return m_touchId; }
   // The char ref that shows the item's character and every object above it are visible.
   static bool IsShownInHierarchy(const PMenuItem& item);

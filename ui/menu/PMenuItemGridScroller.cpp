@@ -302,6 +302,16 @@ void PMenuItemGridScroller::PostInitOnce(PDNode* group) {
       m_radialCentre = centre->GetWorldPositionValue();
     }
   }
+  if (GetSettings()->GetUseTouchInput() != 0) {
+    JoinTouchMaster();
+  }
+}
+
+void PMenuItemGridScroller::FinalCleanup() {
+  if (GetNodeState() != kCleanedUp) {
+    PMenuItem::FinalCleanup();
+  }
+  LeaveTouchMaster();
 }
 
 void PMenuItemGridScroller::AttachToMenu(PMenu* menu) {

@@ -4,6 +4,7 @@
 #include "core/PVector.h"
 #include "engine/PNode.h"
 #include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemTouch.h"
 
 // One entry of a grid scroller: a plain record (name, caption, icon with its UV rectangle,
 // enabled and pressable flags), reused from the scroller's pool. Not registered with the
@@ -32,7 +33,7 @@ class PGridScrollerEntry : public PNode {
 //
 // Block after the item's: ButtonStyleUp, ButtonStyleDown, SizeX, SizeY, IsCyclic,
 // RadialMenuEnabled (24 bytes and the two strings).
-class PMenuItemGridScroller : public PMenuItem {
+class PMenuItemGridScroller : public PMenuItem, public PMenuItemTouch {
   PNODE_CLASS(PMenuItemGridScroller, PMenuItem)
 
  public:
@@ -50,8 +51,11 @@ class PMenuItemGridScroller : public PMenuItem {
   PNode* Clone(PNode* target) override;
   // The dynamic node's, then the buttons (once: a second pass keeps them).
   void PreInitOnce(PDNode* group) override;
-  // The item's; the scroll buttons' styles and transforms, the radial centre.
+  // The item's; the scroll buttons' styles and transforms, the radial centre; in touch input
+  // mode the scroller joins the touch master.
   void PostInitOnce(PDNode* group) override;
+  // The item's (unless already cleaned up); the scroller leaves the touch master.
+  void FinalCleanup() override;
   // The selection follows the highlight; "scrollUp" / "scrollDown" scroll; else the machine's.
   void EventIn(const char* name, PDNode* sender) override;
   // The item's, then the page is rebuilt.
@@ -106,10 +110,10 @@ class PMenuItemGridScroller : public PMenuItem {
   // The first entry whose button is on the page and under the point, -1 when none.
   int EntryAtPoint(const PVec3& point);
   // An entry under the point is chosen (1 when taken).
-  int TouchBegin(int id, const PVec3& point);
+  int TouchBegin(int id, const PVec3& point) override;
   // Dragging over another entry chooses it; off the entries the highlight goes.
-  void TouchMove(int id, const PVec3& point);
-  void TouchEnd(int id);
+  void TouchMove(int id, const PVec3& point) override;
+  void TouchEnd(int id) override;
   int GetTouchId() const { return m_touchId; }
 
   // --- Stored values ---

@@ -242,6 +242,12 @@ void PMenuItemSlider::PostInitOnce(PDNode* group) {
     m_sliderStyle->SetMarkerMode(m_enableMarker);
   }
   UpdateDisplay();
+  JoinTouchMaster();
+}
+
+void PMenuItemSlider::FinalCleanup() {
+  PMenuItem::FinalCleanup();
+  LeaveTouchMaster();
 }
 
 // --- Touch ---

@@ -2,6 +2,7 @@
 #include "core/PString.h"
 #include "render/paths/PSmoothDampValue.h"
 #include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemTouch.h"
 
 class PMenuItemButton;
 class PMenuItemSliderStyle;
@@ -16,7 +17,7 @@ class PObject;
 //
 // Block after the item's: RangeLower, RangeUpper, InitValue (truncated), EnableMarker,
 // ButtonStyleUp, ButtonStyleDown (24 bytes and the two strings).
-class PMenuItemSlider : public PMenuItem {
+class PMenuItemSlider : public PMenuItem, public PMenuItemTouch {
   PNODE_CLASS(PMenuItemSlider, PMenuItem)
 
  public:
@@ -31,8 +32,11 @@ class PMenuItemSlider : public PMenuItem {
 
   // The item's copy, then the bounds, the value truncated and the button style names.
   PNode* Clone(PNode* target) override;
-  // The item's; binds the button styles, the slider style and the marker mode; the display.
+  // The item's; binds the button styles, the slider style and the marker mode; the display;
+  // joins the touch master (in every input mode).
   void PostInitOnce(PDNode* group) override;
+  // The item's; the slider leaves the touch master.
+  void FinalCleanup() override;
   // The item's; in touch input mode the drag, tap and fling.
   void FrameMove(float dt) override;
   // "slideUp" steps up, "slideDown" down; then the machine's.
@@ -68,9 +72,9 @@ class PMenuItemSlider : public PMenuItem {
   int IsMoving() const { return m_moved; }
 
   // Touch input in the screen layer: a press on the style starts a drag (1 when taken).
-  int TouchBegin(int id, const PVec3& point);
-  void TouchMove(int id, const PVec3& point);
-  void TouchEnd(int id);
+  int TouchBegin(int id, const PVec3& point) override;
+  void TouchMove(int id, const PVec3& point) override;
+  void TouchEnd(int id) override;
   int GetTouchId() const { return m_touchId; }
   float GetFlingVelocity() const { return m_fling.value; }
 

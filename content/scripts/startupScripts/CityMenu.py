@@ -29,3 +29,15 @@ class CityMenu(ScriptObject):
     def PostInitOnce(self):
         self.optionPages = MenuOptionPages()
         self.node.EventIn("PMenuCharacter::TRANSITION_IN", self.node)
+
+    # "quit" asks first: the yes/no quit question over the menu, answered to this node.
+    def EventIn(self, name, sender):
+        if name != "quit":
+            return 0
+        level = GetCurrentLevel()
+        helper = level.GetLevelMenuHelper() if level else None
+        if not helper:
+            return 0
+        helper.ShowDialogMenuAndExit("/global/quitDialog/title", "/global/quitDialog/text",
+                                     self.node, "quit_confirm", "quit_cancel")
+        return 1

@@ -11,7 +11,9 @@
 #include "ui/menu/PMenuItemGridScroller.h"
 #include "ui/menu/PMenuItemRadio.h"
 #include "ui/menu/PMenuItemSlider.h"
+#include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItemStyle.h"
+#include "ui/menu/PWidescreenLayoutOffset.h"
 
 using namespace scripttest;
 
@@ -43,6 +45,8 @@ TEST_F(ScriptMenuTest, MethodTablesAddTheirOwnRowsToTheirUpperClasses) {
       {PMenuItemSliderStyle::s_typeId, PMenuItemStyle::s_typeId, 1},
       {PMenuItemAttrEditorStyle::s_typeId, PMenuItemStyle::s_typeId, 4},
       {PMenu::s_typeId, PBehaviour::s_typeId, 16},
+      {PMenuHelper::s_typeId, PBehaviour::s_typeId, 22},
+      {PWidescreenLayoutOffset::s_typeId, PBehaviour::s_typeId, 4},
   };
   for (const Case& c : cases) {
     const PScriptMethodTable* table = PScriptBinding::GetTypeMethodTable(c.typeId);
@@ -52,6 +56,34 @@ TEST_F(ScriptMenuTest, MethodTablesAddTheirOwnRowsToTheirUpperClasses) {
     EXPECT_EQ(table->count - upper->count, c.ownRows) << c.typeId;
   }
   EXPECT_EQ(PScriptBinding::GetTypeMethodTable(PMenu::s_typeId)->count, 78);
+  EXPECT_EQ(PScriptBinding::GetTypeMethodTable(PMenuHelper::s_typeId)->count, 84);
+  EXPECT_EQ(PScriptBinding::GetTypeMethodTable(PWidescreenLayoutOffset::s_typeId)->count, 66);
+}
+
+// The helper without a current menu, its menus and the key rate as a script sees them.
+TEST_F(ScriptMenuTest, AScriptReadsTheHelpersMenusAndKeyRate) {
+  PMenuHelper helper;
+  helper.SetName("helper");
+  PMenu* menu = helper.CreateMenu("pause");
+  ASSERT_NE(menu, nullptr);
+  SetGlobal("h_h", PScriptWrapNode(&helper, PMenuHelper::s_typeId));
+  EXPECT_EQ(EvalText("h_h.GetCurrentMenuName()"), "");
+  EXPECT_EQ(EvalText("h_h.GetMenuName()"), "None");
+  EXPECT_EQ(EvalInt("h_h.GetHighlightedItemIndex()"), -1) << "no current menu";
+  EXPECT_EQ(EvalInt("h_h.IsFinished()"), 1);
+  EXPECT_EQ(EvalText("h_h.GetMenuByName('pause').GetName()"), "pause");
+  EXPECT_EQ(EvalText("h_h.GetMenuByName('none')"), "None");
+  EXPECT_EQ(EvalInt("h_h.GetMenus().GetSize()"), 1);
+  ASSERT_EQ(RunScript("h_h.SetKeyPressingRate(1.0)\n"), 1);
+  EXPECT_FLOAT_EQ(PMenuHelper::GetKeyPressingRate(), 1.0f);
+  ASSERT_EQ(RunScript("h_h.RestoreDefaultKeyPressingRate()\n"), 1);
+  EXPECT_FLOAT_EQ(PMenuHelper::GetKeyPressingRate(), 0.15f);
+  ASSERT_EQ(RunScript("h_h.ChangeMenu('pause')\n"), 1);
+  EXPECT_EQ(EvalText("h_h.GetCurrentMenuName()"), "pause");
+  EXPECT_EQ(EvalText("h_h.GetCurrentMenu().GetName()"), "pause");
+  ASSERT_EQ(RunScript("h_h.SetFinished()\n"), 1);
+  EXPECT_EQ(helper.GetCurrentMenu(), nullptr);
+  helper.FinalCleanup();
 }
 
 TEST_F(ScriptMenuTest, AScriptDrivesASliderAndReadsItsValueBack) {

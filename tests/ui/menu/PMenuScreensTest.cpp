@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "core/PStringArray.h"
 #include "engine/PSettings.h"
+#include "gfx/text/P3DText.h"
 #include "registry/RegisterTypes.h"
 #include "scene/level/PScreenGroup.h"
 #include "scene/nodes/PObjSwitch.h"
@@ -204,6 +206,68 @@ TEST_F(MenuScreensTest, DialogsWithoutTheirCharactersRefuseAndKeepTheMenu) {
   helper.ClearReportedWarning();
   helper.ReportWarning("", "again");
   EXPECT_EQ(helper.GetWarningShown(1), 1);
+  helper.FinalCleanup();
+}
+
+// The legend's row is centred: each entry takes 0.045 a character and 0.075 after it, the
+// last without its spacing; an empty list places nothing.
+TEST_F(MenuScreensTest, TheLegendRowIsCentredOnItsSlots) {
+  PStringArray entries;
+  entries.Add("Enter select");
+  entries.Add("Esc back");
+  float xs[2] = {9.0f, 9.0f};
+  PMenuHelper::LayoutLegend(entries, xs, 2);
+  const float w = 0.045f * 12 + 0.075f + 0.045f * 8;
+  EXPECT_NEAR(xs[0], -w / 2, 1e-5f);
+  EXPECT_NEAR(xs[1], -w / 2 + 0.045f * 12 + 0.075f, 1e-5f);
+  PStringArray one;
+  one.Add("Esc");
+  PMenuHelper::LayoutLegend(one, xs, 1);
+  EXPECT_NEAR(xs[0], -0.045f * 3 / 2, 1e-5f) << "one entry is centred on itself";
+  xs[0] = 9.0f;
+  PMenuHelper::LayoutLegend(PStringArray(), xs, 2);
+  EXPECT_EQ(xs[0], 9.0f);
+}
+
+// The helper's own legend is "select" and "back" (the bare words without texts); its help
+// line sits 0.12 above the legend line.
+TEST_F(MenuScreensTest, TheHelperMakesItsLegendAndHelpLines) {
+  PMenuHelper helper;
+  helper.Init();
+  ASSERT_EQ(helper.GetOwnLegend().GetCount(), 2);
+  EXPECT_STREQ(helper.GetOwnLegend()[0].c_str(), "select");
+  EXPECT_STREQ(helper.GetOwnLegend()[1].c_str(), "back");
+  ASSERT_NE(helper.GetLegendText(), nullptr);
+  ASSERT_NE(helper.GetHelpLineText(), nullptr);
+  EXPECT_STREQ(helper.GetLegendText()->GetText(), "Legend");
+  EXPECT_EQ(helper.GetHelpLineText()->GetAlignCenter(), 1);
+  EXPECT_FLOAT_EQ(helper.GetHelpLineText()->GetOwnerObject()->GetPosition().y, -0.92f + 0.12f);
+  PMenu* menu = helper.CreateMenu("pause");
+  helper.ChangeMenuTo(menu, nullptr, 0);
+  helper.ShowHelp("Pick a district");
+  EXPECT_STREQ(helper.GetHelpLineText()->GetText(), "Pick a district");
+  helper.HideHelp();
+  EXPECT_STREQ(helper.GetHelpLineText()->GetText(), "");
+  helper.FinalCleanup();
+  EXPECT_EQ(helper.GetLegendText(), nullptr) << "cleaned up with the helper";
+  EXPECT_EQ(helper.GetOwnLegend().GetCount(), 0);
+}
+
+// A timed warning blocks until its seconds have passed on the clock, drawing the menu layer
+// each turn; an untimed one returns at once.
+TEST_F(MenuScreensTest, ATimedWarningBlocksForItsSeconds) {
+  static int calls = 0;
+  calls = 0;
+  PMenuHelper::SetWarningClock(+[] { return 0.25f * float(calls++); });
+  PMenuHelper helper;
+  helper.Init();
+  helper.ShowWarningTimed("Saving", "Do not switch off.", 0.0f, "none");
+  EXPECT_EQ(calls, 0) << "no seconds: not blocking";
+  EXPECT_EQ(helper.GetWarningShown(0), 1);
+  helper.ShowWarningTimed("Saving", "Do not switch off.", 1.0f, "none");
+  EXPECT_EQ(calls, 5) << "the start, three turns below a second, the end";
+  EXPECT_EQ(helper.GetWarningShown(0), 1) << "still shown afterwards";
+  PMenuHelper::SetWarningClock(nullptr);
   helper.FinalCleanup();
 }
 
