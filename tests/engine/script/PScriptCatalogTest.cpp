@@ -232,19 +232,6 @@ constexpr TypeRows kEngineRows[] = {
     {"PCementEntityAttributes", 11},
 };
 
-// Types whose own rows come with the work on their subsystem (the menu helper's with the
-// menus); they are checked once that lands.
-constexpr const char* kRowsLandedElsewhere[] = {"PMenuHelper"};
-
-bool LandedElsewhere(const char* name) {
-  for (const char* pending : kRowsLandedElsewhere) {
-    if (std::string(pending) == name) {
-      return true;
-    }
-  }
-  return false;
-}
-
 TEST(ScriptCatalogTest, EveryEngineTypeHasItsCatalogRows) {
   ASSERT_EQ(std::size(kEngineRows), 209u);
   std::string wrong;
@@ -256,10 +243,6 @@ TEST(ScriptCatalogTest, EveryEngineTypeHasItsCatalogRows) {
     const PScriptMethodTable* table = PScriptBinding::GetTypeMethodTable(id);
     const int rows = table != nullptr ? table->count : 0;
     total += rows;
-    if (LandedElsewhere(type.name)) {
-      total += type.rows - rows;
-      continue;
-    }
     if (rows != type.rows) {
       wrong += std::string(type.name) + " " + std::to_string(rows) + "/" +
                std::to_string(type.rows) + "\n";
