@@ -9,10 +9,31 @@
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PStateMachine) {
+  using S = PStateMachine;
   static constexpr PClassRow kRows[] = {
       Attr::Int<&PStateMachine::GetStateIndex, &PStateMachine::SetStateIndex>("StateIndex")
           .Listed(1),
       Attr::NodeList<&PStateMachine::m_states, &PStateMachine::AppendStateEntry>("States"),
+      Script::Action<&S::PrintStates>("PrintStates"),
+      Script::Action<&S::SetActivatedStateIndex>("SetActivatedStateIndex"),
+      Script::Method<&S::GetActivatedStateIndex>("GetActivatedStateIndex"),
+      Script::Action<&S::SetDeactivatedStateIndex>("SetDeactivatedStateIndex"),
+      Script::Method<&S::GetDeactivatedStateIndex>("GetDeactivatedStateIndex"),
+      Script::Action<&S::SetStateIndex>("SetStateIndex"),
+      Script::Method<&S::GetStateIndex>("GetStateIndex"),
+      Script::Method<&S::GetPreviousStateIndex>("GetPreviousStateIndex"),
+      Script::Method<&S::GetStateName>("GetStateName"),
+      Script::Method<&S::GetPreviousStateName>("GetPreviousStateName"),
+      Script::Method<&S::GetStates>("GetStates"),
+      Script::Method<&S::AddVerifiedState>("AddVerifiedState"),
+      Script::Method<&S::AddState>("AddState"),
+      Script::Method<&S::AddStateNode>("AddStateNode"),
+      Script::Action<&S::SetState>("SetState"),
+      Script::Method<&S::GetState>("GetState"),
+      Script::Method<&S::GetStateTime>("GetStateTime"),
+      Script::Method<&S::GetPreviousState>("GetPreviousState"),
+      Script::Method<&S::GetPreviousStateTime>("GetPreviousStateTime"),
+      Script::Method<&S::GetLastTick>("GetLastTick"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "StateMachine",

@@ -46,6 +46,10 @@ void RegisterScriptTypes() {
   PScriptBinding::ResetRegistrations();
   RegisterScriptSet(GetEngineClasses());
   RegisterScriptSet(GetPhysicsClasses());
+  // A physics node may go with its level while a script still holds it: its handles raise.
+  for (int i = 0; i < kPhysicsTypeList.count; ++i) {
+    PScriptBinding::SetStaleHandlesRaise(kPhysicsTypeList.firstId + i);
+  }
   RegisterScriptSet(GetGameModuleClasses());
   RegisterScriptSet(GetCementClasses());
   // The module not built yet: its class functions, no method tables.

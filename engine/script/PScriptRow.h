@@ -19,6 +19,8 @@
 //   bool, integers, enums        "i" argument; int result (bools 0 or 1)
 //   float, double                "f" argument; float result
 //   const char*, PString         "s" argument; string result (None for a null text)
+//   reference to a node class    "O" argument: a node handle of that class (None and another
+//                                class are refused with a type error)
 //   pointer to a node class      "O" argument: None or a node handle of that class (another
 //                                class is refused); node result: None for null, else a new
 //                                handle of the result class (the pointee, or As)
@@ -29,6 +31,7 @@
 //   PStringArray& or *           "PStringArray" handle on the array
 //   void                         the integer 1
 // Action<Fn> calls Fn and answers 1 whatever it returns (setters and actions).
+// Fn may also be a data member (&C::m_x): Method reads it, Action stores its argument.
 // NodeArray<Fn, Ops> hands out the array with its own handle operations (PScriptArrayOps).
 // EndOfChain() as the last script row: the table holds only the rows above it, no base rows.
 // The value forms these conventions read are engine/PValueTraits.h, shared with attributes.
@@ -83,6 +86,7 @@ struct PScriptResult {
     kQuat,         // v[0..3], a "vec3"
     kColor,        // v[0..3], a "Color"
     kBadArgument,  // argument `index` is a node that is not a `expected`
+    kNoNode,       // argument `index` is None where a `expected` node is needed
   };
   Kind kind = kOne;
   union {
@@ -179,10 +183,27 @@ inline constexpr bool kIsNodePtr = PValueTraits::kIsNodePointer<T>;
 template <class T>
 using ArrayInfo = PValueTraits::NodeArrayInfo<T>;
 
+// A node parameter taken by reference: a node of that class is needed, None is refused.
+template <class A>
+inline constexpr bool kIsNodeRef =
+    std::is_lvalue_reference_v<A> && std::is_base_of_v<PNode, Bare<A>>;
+template <class A>
+using Stored = std::conditional_t<kIsNodeRef<A>, Bare<A>*, std::remove_cvref_t<A>>;
+template <class A>
+decltype(auto) Pass(Stored<A>& value) {
+  if constexpr (kIsNodeRef<A>) {
+    return static_cast<A>(*value);
+  } else {
+    return static_cast<A>(value);
+  }
+}
+
 template <class A>
 constexpr char KindOf() {
   using U = Bare<A>;
-  if constexpr (PValueTraits::kIsText<U>) {
+  if constexpr (kIsNodeRef<A>) {
+    return 'N';
+  } else if constexpr (PValueTraits::kIsText<U>) {
     return 's';
   } else if constexpr (kIsNodePtr<A>) {
     return 'N';
@@ -208,10 +229,17 @@ struct Kinds {
 
 // Converts argument k to the parameter type A, or reports a node of another class.
 template <class A>
-bool Take(const PScriptRowArg& arg, int index, PScriptResult& result, std::remove_cvref_t<A>& out) {
+bool Take(const PScriptRowArg& arg, int index, PScriptResult& result, Stored<A>& out) {
   using U = Bare<A>;
   constexpr char kind = KindOf<A>();
-  if constexpr (kind == 's') {
+  if constexpr (kIsNodeRef<A>) {
+    if (!PValueTraits::CastNode(arg.node, out) || out == nullptr) {
+      result.kind = arg.node == nullptr ? PScriptResult::kNoNode : PScriptResult::kBadArgument;
+      result.index = index;
+      result.expected = U::GetClassInfo().className;
+      return false;
+    }
+  } else if constexpr (kind == 's') {
     out = U(arg.s);
   } else if constexpr (kind == 'N') {
     using N = PValueTraits::NodeOf<U>;
@@ -346,16 +374,16 @@ struct Thunk {
     template <std::size_t... I>
     static void Run(PNode* self, const PScriptRowArg* args, PScriptResult& result,
                     std::index_sequence<I...>) {
-      std::tuple<std::remove_cvref_t<A>...> values;
+      std::tuple<Stored<A>...> values;
       if (!(Take<A>(args[I], int(I), result, std::get<I>(values)) && ...)) {
         return;
       }
       K& object = static_cast<K&>(*self);
       auto call = [&]() -> decltype(auto) {
         if constexpr (S::kMember) {
-          return (object.*Fn)(static_cast<A>(std::get<I>(values))...);
+          return (object.*Fn)(Pass<A>(std::get<I>(values))...);
         } else {
-          return Fn(object, static_cast<A>(std::get<I>(values))...);
+          return Fn(object, Pass<A>(std::get<I>(values))...);
         }
       };
       if constexpr (kAction || std::is_void_v<typename S::Result>) {
@@ -372,20 +400,73 @@ struct Thunk {
   static constexpr PScriptThunk kCall = &S::template Apply<With>::Call;
 };
 
+// A data member as a getter and a setter: texts read as None when empty, flags as int.
+template <class M>
+struct MemberOf;
+template <class K, class T>
+struct MemberOf<T K::*> {
+  using Class = K;
+  using Type = T;
+};
+template <auto M>
+struct Field {
+  using K = typename MemberOf<decltype(M)>::Class;
+  using T = typename MemberOf<decltype(M)>::Type;
+  static constexpr bool kText = std::is_same_v<T, PString>;
+  using Arg = std::conditional_t<kText, const char*,
+                                 std::conditional_t<std::is_same_v<T, bool>, int, const T&>>;
+  static auto Get(K& object) {
+    if constexpr (kText) {
+      return (object.*M).IsEmpty() ? static_cast<const char*>(nullptr) : (object.*M).c_str();
+    } else if constexpr (std::is_same_v<T, bool>) {
+      return int(object.*M);
+    } else {
+      return T(object.*M);
+    }
+  }
+  static void Set(K& object, Arg value) {
+    if constexpr (kText) {
+      object.*M = value;
+    } else if constexpr (std::is_same_v<T, bool>) {
+      object.*M = value != 0;
+    } else {
+      object.*M = value;
+    }
+  }
+};
+template <auto Fn>
+constexpr auto GetterOf() {
+  if constexpr (std::is_member_object_pointer_v<decltype(Fn)>) {
+    return &Field<Fn>::Get;
+  } else {
+    return Fn;
+  }
+}
+template <auto Fn>
+constexpr auto SetterOf() {
+  if constexpr (std::is_member_object_pointer_v<decltype(Fn)>) {
+    return &Field<Fn>::Set;
+  } else {
+    return Fn;
+  }
+}
+
 }  // namespace PScriptDetail
 
 // Row builders (see the guide at the top); PNODE_DESCRIPTION bodies reach them as Script.
 struct PScript {
   template <auto Fn, class As = void>
   static constexpr PScriptRow Method(const char* name) {
-    using S = PScriptDetail::Shape<decltype(Fn)>;
-    return {name, S::Kinds::value, PScriptDetail::Thunk<Fn, false, As, void>::kCall,
+    constexpr auto F = PScriptDetail::GetterOf<Fn>();
+    using S = PScriptDetail::Shape<std::remove_const_t<decltype(F)>>;
+    return {name, S::Kinds::value, PScriptDetail::Thunk<F, false, As, void>::kCall,
             S::Kinds::kCount};
   }
   template <auto Fn>
   static constexpr PScriptRow Action(const char* name) {
-    using S = PScriptDetail::Shape<decltype(Fn)>;
-    return {name, S::Kinds::value, PScriptDetail::Thunk<Fn, true, void, void>::kCall,
+    constexpr auto F = PScriptDetail::SetterOf<Fn>();
+    using S = PScriptDetail::Shape<std::remove_const_t<decltype(F)>>;
+    return {name, S::Kinds::value, PScriptDetail::Thunk<F, true, void, void>::kCall,
             S::Kinds::kCount};
   }
   template <auto Fn, class Ops>
