@@ -10,6 +10,8 @@
 
 PNODE_DESCRIPTION(PStateMachine) {
   using S = PStateMachine;
+  using StateArrayOps =
+      PScriptOwnedArrayOps<PState, S, &S::AddStateEntry, &S::DeleteStates, &S::DeleteStateAt>;
   static constexpr PClassRow kRows[] = {
       Attr::Int<&PStateMachine::GetStateIndex, &PStateMachine::SetStateIndex>("StateIndex")
           .Listed(1),
@@ -24,7 +26,7 @@ PNODE_DESCRIPTION(PStateMachine) {
       Script::Method<&S::GetPreviousStateIndex>("GetPreviousStateIndex"),
       Script::Method<&S::GetStateName>("GetStateName"),
       Script::Method<&S::GetPreviousStateName>("GetPreviousStateName"),
-      Script::Method<&S::GetStates>("GetStates"),
+      Script::NodeArray<&S::GetStates, StateArrayOps>("GetStates"),
       Script::Method<&S::AddVerifiedState>("AddVerifiedState"),
       Script::Method<&S::AddState>("AddState"),
       Script::Method<&S::AddStateNode>("AddStateNode"),
@@ -57,6 +59,30 @@ PStringEventParameter& StateChangedParameter() {
 PStateMachine::PStateMachine() { SetActive(false); }
 
 PStateMachine::~PStateMachine() { m_states.DeleteAll(); }
+
+void PStateMachine::DeleteStateAt(int index) {
+  if (index < 0 || index >= m_states.GetCount()) {
+    return;
+  }
+  PState* state = m_states[index];
+  m_states.RemoveAt(index);
+  if (state == m_current) {
+    m_current = nullptr;
+  }
+  if (state == m_previous) {
+    m_previous = nullptr;
+  }
+  if (state == m_pending) {
+    m_pending = nullptr;
+  }
+  delete state;
+}
+
+void PStateMachine::DeleteStates() {
+  while (m_states.GetCount() > 0) {
+    DeleteStateAt(m_states.GetCount() - 1);
+  }
+}
 
 bool PStateMachine::Holds(PState* state, const char* how) {
   if (state->m_holder != nullptr) {

@@ -96,6 +96,12 @@ class PStateMachine : public PBehaviour {
 
   // The "States" attribute: appends the state without owner or initialisation.
   void AppendStateEntry(PState* state);
+  // Deletes every state, or the state at the index; the current, previous and pending state
+  // are forgotten when deleted.
+  void DeleteStates();
+  void DeleteStateAt(int index);
+  // AddStateNode for the script array, which answers nothing.
+  void AddStateEntry(PState* state) { AddStateNode(state); }
 
  private:
   bool Holds(PState* state, const char* how);

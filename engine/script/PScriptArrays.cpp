@@ -3,11 +3,12 @@
 
 #include <cstring>
 
+#include "core/PStdArray.h"
 #include "core/PStringArray.h"
 #include "engine/PEngineLog.h"
 #include "engine/script/PScriptBinding.h"
 
-// "PNodeArray" and "PStringArray": views on an engine array that belongs to a node. The view
+// "PNodeArray", "PStringArray" and "PFloatArray": views on an engine array that belongs to a node. The view
 // keeps the owner's handle: once the owner is deleted the view has no array (getters answer
 // None, 0 or -1, changes do nothing). Indexes are checked: outside the array a getter answers
 // None and a change does nothing, with a logged warning.
@@ -26,8 +27,15 @@ struct StringArrayObject {
   std::uint64_t serial;
 };
 
+struct FloatArrayObject {
+  PyObject_HEAD PStdArray<float>* array;
+  PNode* owner;
+  std::uint64_t serial;
+};
+
 PyTypeObject* g_nodeArrayType = nullptr;
 PyTypeObject* g_stringArrayType = nullptr;
+PyTypeObject* g_floatArrayType = nullptr;
 
 bool OwnerAlive(PNode* owner, std::uint64_t serial) {
   return owner == nullptr || PLiveNodes::Find(serial) == owner;
@@ -204,6 +212,38 @@ PyMethodDef g_stringArrayMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+PyObject* FloatGet(PyObject* self, PyObject* args) {
+  int index = 0;
+  if (!PyArg_ParseTuple(args, "i:Get", &index)) {
+    return nullptr;
+  }
+  auto* a = reinterpret_cast<FloatArrayObject*>(self);
+  if (a->array == nullptr || !OwnerAlive(a->owner, a->serial)) {
+    Py_RETURN_NONE;
+  }
+  if (index < 0 || index >= a->array->GetCount()) {
+    PENGINE_WARNING("PFloatArray.Get: index %d outside the array of %d", index,
+                    a->array->GetCount());
+    Py_RETURN_NONE;
+  }
+  return PyFloat_FromDouble(a->array->GetAt(index));
+}
+
+PyObject* FloatGetSize(PyObject* self, PyObject* args) {
+  if (!PyArg_ParseTuple(args, ":GetSize")) {
+    return nullptr;
+  }
+  auto* a = reinterpret_cast<FloatArrayObject*>(self);
+  bool alive = a->array != nullptr && OwnerAlive(a->owner, a->serial);
+  return PyLong_FromLong(alive ? a->array->GetCount() : 0);
+}
+
+PyMethodDef g_floatArrayMethods[] = {
+    {"Get", &FloatGet, METH_VARARGS, nullptr},
+    {"GetSize", &FloatGetSize, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
 void Dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   type->tp_free(self);
@@ -219,6 +259,12 @@ PyType_Slot g_nodeArraySlots[] = {
 PyType_Slot g_stringArraySlots[] = {
     {Py_tp_dealloc, reinterpret_cast<void*>(&Dealloc)},
     {Py_tp_methods, g_stringArrayMethods},
+    {0, nullptr},
+};
+
+PyType_Slot g_floatArraySlots[] = {
+    {Py_tp_dealloc, reinterpret_cast<void*>(&Dealloc)},
+    {Py_tp_methods, g_floatArrayMethods},
     {0, nullptr},
 };
 
@@ -247,6 +293,17 @@ PyObject* PScriptNewStringArray(PStringArray* array, PNode* owner) {
   return reinterpret_cast<PyObject*>(a);
 }
 
+PyObject* PScriptNewFloatArray(PStdArray<float>* array, PNode* owner) {
+  FloatArrayObject* a = PyObject_New(FloatArrayObject, g_floatArrayType);
+  if (a == nullptr) {
+    return nullptr;
+  }
+  a->array = array;
+  a->owner = owner;
+  a->serial = owner != nullptr ? owner->GetSerial() : 0;
+  return reinterpret_cast<PyObject*>(a);
+}
+
 bool PScriptStartArrayTypes() {
   if (g_nodeArrayType == nullptr) {
     g_nodeArrayType = PScriptMakeType("PNodeArray", int(sizeof(NodeArrayObject)),
@@ -256,10 +313,15 @@ bool PScriptStartArrayTypes() {
     g_stringArrayType = PScriptMakeType("PStringArray", int(sizeof(StringArrayObject)),
                                         Py_TPFLAGS_DEFAULT, g_stringArraySlots);
   }
-  return g_nodeArrayType != nullptr && g_stringArrayType != nullptr;
+  if (g_floatArrayType == nullptr) {
+    g_floatArrayType = PScriptMakeType("PFloatArray", int(sizeof(FloatArrayObject)),
+                                       Py_TPFLAGS_DEFAULT, g_floatArraySlots);
+  }
+  return g_nodeArrayType != nullptr && g_stringArrayType != nullptr && g_floatArrayType != nullptr;
 }
 
 void PScriptStopArrayTypes() {
   Py_CLEAR(g_nodeArrayType);
   Py_CLEAR(g_stringArrayType);
+  Py_CLEAR(g_floatArrayType);
 }

@@ -278,6 +278,11 @@ PyObject* PScriptResultObject(const PScriptResult& result, PNode* owner) {
         Py_RETURN_NONE;
       }
       return PScriptNewStringArray(static_cast<PStringArray*>(result.array), owner);
+    case PScriptResult::kFloatArray:
+      if (result.array == nullptr) {
+        Py_RETURN_NONE;
+      }
+      return PScriptNewFloatArray(static_cast<PStdArray<float>*>(result.array), owner);
     case PScriptResult::kVec3:
       return PScriptNewValue(PScriptValueKind::kVec3, result.v);
     case PScriptResult::kQuat:

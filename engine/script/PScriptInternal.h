@@ -51,6 +51,8 @@ bool PScriptIsValue(PyObject* object);
 // Array handles "PNodeArray" and "PStringArray" (views owned by owner).
 PyObject* PScriptNewNodeArray(void* array, const PScriptArrayOps* ops, PNode* owner);
 PyObject* PScriptNewStringArray(PStringArray* array, PNode* owner);
+// "PFloatArray" (a view owned by owner).
+PyObject* PScriptNewFloatArray(PStdArray<float>* array, PNode* owner);
 
 // A heap type from slots: name is kept by the caller for the type's life.
 PyTypeObject* PScriptMakeType(const char* name, int basicSize, unsigned flags, PyType_Slot* slots);

@@ -29,6 +29,7 @@
 //   PVec4                        "O" argument of four floats; "Color" result
 //   PBaseArray<T>& or *          "PNodeArray" handle on the array (the row's node owns it)
 //   PStringArray& or *           "PStringArray" handle on the array
+//   PStdArray<float>& or *       "PFloatArray" handle on the array
 //   void                         the integer 1
 // Action<Fn> calls Fn and answers 1 whatever it returns (setters and actions).
 // Fn may also be a data member (&C::m_x): Method reads it, Action stores its argument.
@@ -42,6 +43,7 @@
 
 #include "core/PBaseArray.h"
 #include "core/PQuat.h"
+#include "core/PStdArray.h"
 #include "core/PString.h"
 #include "core/PVector.h"
 #include "engine/PNode.h"
@@ -82,6 +84,7 @@ struct PScriptResult {
     kNode,         // node of class typeId; None when null
     kNodeArray,    // array with ops; None when null
     kStringArray,  // array; None when null
+    kFloatArray,   // PStdArray<float>; None when null
     kVec3,         // v[0..2]
     kQuat,         // v[0..3], a "vec3"
     kColor,        // v[0..3], a "Color"
@@ -302,6 +305,14 @@ void Give(R&& value, PScriptResult& result) {
     result.v[0] = value.x, result.v[1] = value.y, result.v[2] = value.z, result.v[3] = value.w;
   } else if constexpr (std::is_base_of_v<PStringArray, std::remove_pointer_t<U>>) {
     result.kind = PScriptResult::kStringArray;
+    if constexpr (std::is_pointer_v<U>) {
+      result.array = const_cast<void*>(static_cast<const void*>(value));
+    } else {
+      result.array = const_cast<void*>(static_cast<const void*>(&value));
+    }
+  } else if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<U>>,
+                                      PStdArray<float>>) {
+    result.kind = PScriptResult::kFloatArray;
     if constexpr (std::is_pointer_v<U>) {
       result.array = const_cast<void*>(static_cast<const void*>(value));
     } else {

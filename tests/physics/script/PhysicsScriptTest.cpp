@@ -59,10 +59,11 @@ TEST_F(PhysicsScriptTest, ModuleFunctionsComeInClassOrderAfterTheEngines) {
   EXPECT_STREQ(PScriptBinding::GetModuleFunctionName(first + 59), "GetPPxTouchMagnetType");
   EXPECT_EQ(EvalInt("GetPPxActorType()"), PPxActor::s_typeId);
   EXPECT_EQ(EvalInt("GetPPxActorType(1, 'ignored')"), PPxActor::s_typeId);
-  EXPECT_EQ(EvalText("(CreatePPxActor('a').GetName(), "
-                     "CreatePPxActor('a').GetUpperType() == GetPPxActorType(), "
-                     "CreatePPxActor('a').GetParentGroup(), CreatePPxActor('a').GetGravityEnabled())"),
-            "('a', True, None, 1)");
+  EXPECT_EQ(
+      EvalText("(CreatePPxActor('a').GetName(), "
+               "CreatePPxActor('a').GetUpperType() == GetPPxActorType(), "
+               "CreatePPxActor('a').GetParentGroup(), CreatePPxActor('a').GetGravityEnabled())"),
+      "('a', True, None, 1)");
 }
 
 TEST_F(PhysicsScriptTest, MethodTablesHaveTheirRowCounts) {
@@ -71,21 +72,36 @@ TEST_F(PhysicsScriptTest, MethodTablesHaveTheirRowCounts) {
     int rows;
   };
   const Case cases[] = {
-      {PPxMaterialParams::s_typeId, 49},    {PPxMaterialHitParams::s_typeId, 49},
-      {PPxDamageTypeParams::s_typeId, 14},  {PPxActorDamageParams::s_typeId, 11},
-      {PPxActor::s_typeId, 130},            {PPxShape::s_typeId, 95},
-      {PPxParams::s_typeId, 13},            {PPxController::s_typeId, 102},
-      {PPxJoint::s_typeId, 81},             {PPxFixedJoint::s_typeId, 81},
-      {PPxDistanceJoint::s_typeId, 83},     {PPxD6Joint::s_typeId, 99},
-      {PPxForceField::s_typeId, 82},        {PPxBasicForceField::s_typeId, 94},
-      {PPxExplosion::s_typeId, 106},        {PPxMagnetField::s_typeId, 86},
-      {PPxVehicle::s_typeId, 128},          {PPxWheel::s_typeId, 81},
-      {PPxFluid::s_typeId, 215},            {PPxFluidEmitter::s_typeId, 79},
-      {PPxCallbackHandler::s_typeId, 62},   {PLevelApex::s_typeId, 62},
-      {PLevelPhysics::s_typeId, 85},        {PDebrisSwitch::s_typeId, 66},
-      {PActorHealthSwitch::s_typeId, 64},   {PVehiclePath::s_typeId, 74},
-      {PPathDriver::s_typeId, 96},          {PDriverTrigger::s_typeId, 124},
+      {PPxMaterialParams::s_typeId, 49},
+      {PPxMaterialHitParams::s_typeId, 49},
+      {PPxDamageTypeParams::s_typeId, 14},
+      {PPxActorDamageParams::s_typeId, 11},
+      {PPxActor::s_typeId, 130},
+      {PPxShape::s_typeId, 95},
+      {PPxParams::s_typeId, 13},
+      {PPxController::s_typeId, 102},
+      {PPxJoint::s_typeId, 81},
+      {PPxFixedJoint::s_typeId, 81},
+      {PPxDistanceJoint::s_typeId, 83},
+      {PPxD6Joint::s_typeId, 99},
+      {PPxForceField::s_typeId, 82},
+      {PPxBasicForceField::s_typeId, 94},
+      {PPxExplosion::s_typeId, 106},
+      {PPxMagnetField::s_typeId, 86},
+      {PPxVehicle::s_typeId, 128},
+      {PPxWheel::s_typeId, 81},
+      {PPxFluid::s_typeId, 215},
+      {PPxFluidEmitter::s_typeId, 79},
+      {PPxCallbackHandler::s_typeId, 62},
+      {PLevelApex::s_typeId, 62},
+      {PLevelPhysics::s_typeId, 85},
+      {PDebrisSwitch::s_typeId, 66},
+      {PActorHealthSwitch::s_typeId, 64},
+      {PVehiclePath::s_typeId, 74},
+      {PPathDriver::s_typeId, 96},
+      {PDriverTrigger::s_typeId, 124},
       {PPxTouchMagnet::s_typeId, 94},
+      {PActorHealthAttributeSetter::s_typeId, 72},
   };
   for (const Case& c : cases) {
     const PScriptMethodTable* table = PScriptBinding::GetTypeMethodTable(c.typeId);
@@ -153,8 +169,8 @@ TEST_F(PhysicsScriptTest, AHandleOfADeletedPhysicsNodeRaises) {
   Bind("h_base", actor, PObject::s_typeId);
   RunScript("h_get = h_gone.GetMass\n");
   delete actor;
-  const std::string id = "id " + std::to_string(unsigned(serial & 0xffffffffu)) +
-                         ", generation " + std::to_string(unsigned(serial >> 32));
+  const std::string id = "id " + std::to_string(unsigned(serial & 0xffffffffu)) + ", generation " +
+                         std::to_string(unsigned(serial >> 32));
   for (const char* use : {"h_gone.GetMass()", "h_get()", "h_base.GetName()"}) {
     const std::string error = ErrorOf(use);
     EXPECT_EQ(error.rfind("ReferenceError: ", 0), 0u) << use << ": " << error;
@@ -235,6 +251,39 @@ TEST_F(PhysicsScriptTest, RowsWithFixedOrDerivedResults) {
                      "h_t.GetSteerAngle(), h_t.GetLastEnteredVehicle(), "
                      "h_t.GetLastExplodedWheel())"),
             "(1, 1, 1, 0.25, None, None)");
+}
+
+TEST_F(PhysicsScriptTest, ListSettersGrowTheNodesOwnLists) {
+  PActorHealthAttributeSetter setter;
+  Bind("h_s", &setter, PActorHealthAttributeSetter::s_typeId);
+  EXPECT_EQ(EvalText("(h_s.SetHealthThresholds(3, 0.25), h_s.GetHealthThresholds().GetSize(), "
+                     "[h_s.GetHealthThresholds().Get(i) for i in range(4)])"),
+            "(1, 4, [-1.0, -1.0, -1.0, 0.25])");
+  EXPECT_EQ(EvalText("(h_s.SetTargetNodeNames(2, 'lamp'), h_s.GetTargetNodeNames().GetSize(), "
+                     "[h_s.GetTargetNodeNames().Get(i) for i in range(3)])"),
+            "(1, 3, ['', '', 'lamp'])");
+  // A negative index changes nothing; the list handles see later changes of the node.
+  RunScript("h_pool = h_s.GetStringPool()\nh_s.SetStringPool(-1, 'x')\n");
+  EXPECT_EQ(setter.m_stringPool.GetCount(), 0);
+  RunScript("h_s.SetStringPool(0, 'a')\nh_s.SetHealthThresholds(-2, 1.0)\n");
+  EXPECT_EQ(EvalText("(h_pool.GetSize(), h_pool.Get(0))"), "(1, 'a')");
+  EXPECT_EQ(setter.m_healthThresholds.GetCount(), 4);
+}
+
+TEST_F(PhysicsScriptTest, TheStateArrayOfAPhysicsMachineOwnsItsStates) {
+  PPxTouchMagnet magnet;  // two states of its own
+  PPxActor actor;
+  Bind("h_m", &magnet, PPxTouchMagnet::s_typeId);
+  Bind("h_a", &actor, PPxActor::s_typeId);
+  EXPECT_EQ(EvalText("(h_m.GetStates().GetSize(), h_m.SetStateIndex(1), h_m.GetStateIndex(), "
+                     "h_m.GetStateName())"),
+            "(2, 1, 1, 'PPxTouchMagnet::MAGNETISED')");
+  EXPECT_EQ(ErrorOf("h_m.GetStates().Add(h_a)").rfind("TypeError: ", 0), 0u);
+  RunScript("h_m.GetStates().Remove(1)\n");
+  EXPECT_EQ(EvalText("(h_m.GetStates().GetSize(), h_m.GetStateIndex(), h_m.GetState())"),
+            "(1, -1, None)");
+  RunScript("h_m.GetStates().Reset()\n");
+  EXPECT_EQ(magnet.GetStates().GetCount(), 0);
 }
 
 }  // namespace
