@@ -1,24 +1,13 @@
 // A script loop calling an actor's GetSleep through the module "torva" 1,000,000 times,
 // against the same loop calling a bare function of the interpreter's plain C API that calls
 // the same C++ operation.
-#include "engine/script/PScriptPython.h"
+#include "support/ScriptLoop.h"
 
-#include <benchmark/benchmark.h>
-
-#include "engine/script/PPythonMaster.h"
 #include "engine/script/PScriptBinding.h"
-#include "engine/script/PScriptConsole.h"
 #include "physics/level/PPxActor.h"
-#include "registry/RegisterTypes.h"
 #include "support/Ratio.h"
 
 namespace {
-
-constexpr const char kLoops[] =
-    "def through_torva(actor):\n"
-    "    for i in range(1000000): actor.GetSleep()\n"
-    "def through_capi(f):\n"
-    "    for i in range(1000000): f()\n";
 
 PPxActor* g_actor = nullptr;
 
@@ -31,22 +20,14 @@ PyObject* Bare(PyObject*, PyObject* args) {
 PyMethodDef g_bare = {"bare", &Bare, METH_VARARGS, nullptr};
 
 struct Interpreter {
-  Interpreter() {
-    RegisterAllTypes();
-    GetPythonMaster()->SetConsole(GetPPConsole());
-    GetPythonMaster()->Start();
-    GetPythonMaster()->RunString(kLoops, 1);
-    PyObject* main = PyModule_GetDict(PyImport_AddModule("__main__"));
-    torvaLoop = PyDict_GetItemString(main, "through_torva");
-    capiLoop = PyDict_GetItemString(main, "through_capi");
+  Interpreter() : loops(scriptloop::Start("GetSleep")) {
     actor.SetName("box");
     g_actor = &actor;
     handle = PScriptWrapNode(&actor, PPxActor::s_typeId);
     bare = PyCFunction_New(&g_bare, nullptr);
   }
+  scriptloop::Loops loops;
   PPxActor actor;
-  PyObject* torvaLoop = nullptr;
-  PyObject* capiLoop = nullptr;
   PyObject* handle = nullptr;
   PyObject* bare = nullptr;
 };
@@ -56,22 +37,12 @@ Interpreter& Get() {
   return interpreter;
 }
 
-void Run(benchmark::State& state, PyObject* loop, PyObject* argument) {
-  for (auto _ : state) {
-    PyObject* result = PyObject_CallOneArg(loop, argument);
-    if (result == nullptr) {
-      PyErr_Print();
-      state.SkipWithError("the loop failed");
-      break;
-    }
-    Py_DECREF(result);
-  }
-}
-
 void BM_PxScriptCallThroughTorva(benchmark::State& state) {
-  Run(state, Get().torvaLoop, Get().handle);
+  scriptloop::Run(state, Get().loops.torva, Get().handle);
 }
-void BM_PxScriptCallBareCApi(benchmark::State& state) { Run(state, Get().capiLoop, Get().bare); }
+void BM_PxScriptCallBareCApi(benchmark::State& state) {
+  scriptloop::Run(state, Get().loops.capi, Get().bare);
+}
 
 }  // namespace
 

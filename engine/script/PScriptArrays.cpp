@@ -21,17 +21,15 @@ struct NodeArrayObject {
   std::uint64_t serial;
 };
 
-struct StringArrayObject {
-  PyObject_HEAD PStringArray* array;
+// A view on a node's array of values (texts or floats).
+template <class A>
+struct ValueArrayObject {
+  PyObject_HEAD A* array;
   PNode* owner;
   std::uint64_t serial;
 };
-
-struct FloatArrayObject {
-  PyObject_HEAD PStdArray<float>* array;
-  PNode* owner;
-  std::uint64_t serial;
-};
+using StringArrayObject = ValueArrayObject<PStringArray>;
+using FloatArrayObject = ValueArrayObject<PStdArray<float>>;
 
 PyTypeObject* g_nodeArrayType = nullptr;
 PyTypeObject* g_stringArrayType = nullptr;
@@ -180,67 +178,51 @@ PyMethodDef g_nodeArrayMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyObject* StringGet(PyObject* self, PyObject* args) {
+PyObject* ValueOf(const PStringArray& array, int index) {
+  return PScriptString(array.GetAt(index).GetData());
+}
+PyObject* ValueOf(const PStdArray<float>& array, int index) {
+  return PyFloat_FromDouble(array.GetAt(index));
+}
+
+// Get and GetSize of the value arrays; Name is the script type's name for the warnings.
+template <class A>
+PyObject* ValueGet(PyObject* self, PyObject* args) {
   int index = 0;
   if (!PyArg_ParseTuple(args, "i:Get", &index)) {
     return nullptr;
   }
-  auto* a = reinterpret_cast<StringArrayObject*>(self);
+  auto* a = reinterpret_cast<ValueArrayObject<A>*>(self);
   if (a->array == nullptr || !OwnerAlive(a->owner, a->serial)) {
     Py_RETURN_NONE;
   }
   if (index < 0 || index >= a->array->GetCount()) {
-    PENGINE_WARNING("PStringArray.Get: index %d outside the array of %d", index,
+    PENGINE_WARNING("%s.Get: index %d outside the array of %d", Py_TYPE(self)->tp_name, index,
                     a->array->GetCount());
     Py_RETURN_NONE;
   }
-  return PScriptString(a->array->GetAt(index).GetData());
+  return ValueOf(*a->array, index);
 }
 
-PyObject* StringGetSize(PyObject* self, PyObject* args) {
+template <class A>
+PyObject* ValueGetSize(PyObject* self, PyObject* args) {
   if (!PyArg_ParseTuple(args, ":GetSize")) {
     return nullptr;
   }
-  auto* a = reinterpret_cast<StringArrayObject*>(self);
+  auto* a = reinterpret_cast<ValueArrayObject<A>*>(self);
   bool alive = a->array != nullptr && OwnerAlive(a->owner, a->serial);
   return PyLong_FromLong(alive ? a->array->GetCount() : 0);
 }
 
 PyMethodDef g_stringArrayMethods[] = {
-    {"Get", &StringGet, METH_VARARGS, nullptr},
-    {"GetSize", &StringGetSize, METH_VARARGS, nullptr},
+    {"Get", &ValueGet<PStringArray>, METH_VARARGS, nullptr},
+    {"GetSize", &ValueGetSize<PStringArray>, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyObject* FloatGet(PyObject* self, PyObject* args) {
-  int index = 0;
-  if (!PyArg_ParseTuple(args, "i:Get", &index)) {
-    return nullptr;
-  }
-  auto* a = reinterpret_cast<FloatArrayObject*>(self);
-  if (a->array == nullptr || !OwnerAlive(a->owner, a->serial)) {
-    Py_RETURN_NONE;
-  }
-  if (index < 0 || index >= a->array->GetCount()) {
-    PENGINE_WARNING("PFloatArray.Get: index %d outside the array of %d", index,
-                    a->array->GetCount());
-    Py_RETURN_NONE;
-  }
-  return PyFloat_FromDouble(a->array->GetAt(index));
-}
-
-PyObject* FloatGetSize(PyObject* self, PyObject* args) {
-  if (!PyArg_ParseTuple(args, ":GetSize")) {
-    return nullptr;
-  }
-  auto* a = reinterpret_cast<FloatArrayObject*>(self);
-  bool alive = a->array != nullptr && OwnerAlive(a->owner, a->serial);
-  return PyLong_FromLong(alive ? a->array->GetCount() : 0);
-}
-
 PyMethodDef g_floatArrayMethods[] = {
-    {"Get", &FloatGet, METH_VARARGS, nullptr},
-    {"GetSize", &FloatGetSize, METH_VARARGS, nullptr},
+    {"Get", &ValueGet<PStdArray<float>>, METH_VARARGS, nullptr},
+    {"GetSize", &ValueGetSize<PStdArray<float>>, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -282,8 +264,10 @@ PyObject* PScriptNewNodeArray(void* array, const PScriptArrayOps* ops, PNode* ow
   return reinterpret_cast<PyObject*>(a);
 }
 
-PyObject* PScriptNewStringArray(PStringArray* array, PNode* owner) {
-  StringArrayObject* a = PyObject_New(StringArrayObject, g_stringArrayType);
+namespace {
+template <class A>
+PyObject* NewValueArray(PyTypeObject* type, A* array, PNode* owner) {
+  auto* a = PyObject_New(ValueArrayObject<A>, type);
   if (a == nullptr) {
     return nullptr;
   }
@@ -292,16 +276,14 @@ PyObject* PScriptNewStringArray(PStringArray* array, PNode* owner) {
   a->serial = owner != nullptr ? owner->GetSerial() : 0;
   return reinterpret_cast<PyObject*>(a);
 }
+}  // namespace
+
+PyObject* PScriptNewStringArray(PStringArray* array, PNode* owner) {
+  return NewValueArray(g_stringArrayType, array, owner);
+}
 
 PyObject* PScriptNewFloatArray(PStdArray<float>* array, PNode* owner) {
-  FloatArrayObject* a = PyObject_New(FloatArrayObject, g_floatArrayType);
-  if (a == nullptr) {
-    return nullptr;
-  }
-  a->array = array;
-  a->owner = owner;
-  a->serial = owner != nullptr ? owner->GetSerial() : 0;
-  return reinterpret_cast<PyObject*>(a);
+  return NewValueArray(g_floatArrayType, array, owner);
 }
 
 bool PScriptStartArrayTypes() {
