@@ -26,8 +26,7 @@ inline Loops Start(const char* method) {
   GetPythonMaster()->Start();
   const std::string loops = std::string("def through_torva(node):\n") +
                             "    for i in range(1000000): node." + method + "()\n" +
-                            "def through_capi(f):\n" +
-                            "    for i in range(1000000): f()\n";
+                            "def through_capi(f):\n" + "    for i in range(1000000): f()\n";
   GetPythonMaster()->RunString(loops.c_str(), 1);
   PyObject* main = PyModule_GetDict(PyImport_AddModule("__main__"));
   return {PyDict_GetItemString(main, "through_torva"), PyDict_GetItemString(main, "through_capi")};

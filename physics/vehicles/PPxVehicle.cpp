@@ -58,6 +58,8 @@ void SetVehicleEffectsOn(bool on) { g_vehicleEffects = on; }
 
 PNODE_DESCRIPTION(PPxVehicle) {
   using C = PPxVehicle;
+  // What scripts read as the steer angle: the clamped target of the steering.
+  static float SteerTarget(C & c) { return c.m_steer.target; }
   // A locator object, else the body actor.
   template <auto Member>
   static PObject* Locator(C & c) {
@@ -105,7 +107,7 @@ PNODE_DESCRIPTION(PPxVehicle) {
       Script::Action<&C::SetBrakePedal>("SetBrakePedal"),
       Script::Method<&C::m_initialBrakePedal>("GetInitialBrakePedal"),
       Script::Action<&C::m_initialBrakePedal>("SetInitialBrakePedal"),
-      Script::Method<&C::m_steerAngle>("GetSteerAngle"),
+      Script::Method<&SteerTarget>("GetSteerAngle"),
       Script::Action<&C::SetSteerAngle>("SetSteerAngle"),
       Script::Method<&C::m_steeringMaxAngleRad>("GetSteeringMaxAngleRad"),
       Script::Action<&C::m_steeringMaxAngleRad>("SetSteeringMaxAngleRad"),

@@ -247,6 +247,9 @@ TEST_F(PhysicsScriptTest, RowsWithFixedOrDerivedResults) {
                      "type(h_v.GetGluedWheel()).__name__, h_v.SetGluedWheel(None), "
                      "h_v.GetGluedWheel())"),
             "(None, None, 1, 'PObject', 1, None)");
+  // The steering keeps the angle within its limit, with the sign it was given.
+  RunScript("h_v.SetSteeringMaxAngleRad(0.5)\nh_v.SetSteerAngle(-2.0)\n");
+  EXPECT_FLOAT_EQ(float(EvalFloat("h_v.GetSteerAngle()")), -0.5f);
   EXPECT_EQ(EvalText("(h_t.SetSteerAngle(0.25), h_t.SetSetSteerAngle(1), h_t.GetSetSteerAngle(), "
                      "h_t.GetSteerAngle(), h_t.GetLastEnteredVehicle(), "
                      "h_t.GetLastExplodedWheel())"),
