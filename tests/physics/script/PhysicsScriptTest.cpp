@@ -121,15 +121,17 @@ TEST_F(PhysicsScriptTest, HandlesOfferTheMethodsOfTheNodesOwnClass) {
   PPxExplosion explosion;
   PPxBasicForceField field;
   PPxFluidEmitter emitter;
+  PPxActor actor;
+  Bind("h_a", &actor, PObject::s_typeId);
   Bind("h_j", &joint, PNode::s_typeId);
   Bind("h_e", &explosion, PStateMachine::s_typeId);
   Bind("h_f", &field, PPxForceField::s_typeId);
   Bind("h_em", &emitter, PObject::s_typeId);
-  RunScript("h_a = CreatePPxActor('a')\n");
   // The actor's own static test, and the rows only the actor has, through an object handle.
   EXPECT_EQ(EvalText("(h_a.SetStatic(1), h_a.GetStatic(), h_a.SetSleepDamping(3.0), "
                      "h_a.GetSleepDamping(), h_a.GetSleep())"),
             "(1, 1, 1, 0.0, 0)");
+  EXPECT_EQ(EvalText("type(h_a).__name__"), "PObject");
   EXPECT_EQ(EvalText("(h_j.GetPxActor0(), h_j.GetBreakable(), h_j.SetStateIndex)"),
             "(None, 1, None)");
   EXPECT_EQ(EvalText("(type(h_e.GetNoise()).__name__, type(h_f.GetNoise()).__name__)"),
@@ -254,6 +256,24 @@ TEST_F(PhysicsScriptTest, RowsWithFixedOrDerivedResults) {
                      "h_t.GetSteerAngle(), h_t.GetLastEnteredVehicle(), "
                      "h_t.GetLastExplodedWheel())"),
             "(1, 1, 1, 0.25, None, None)");
+}
+
+// The city's blast starter sets its explosion off so: the trigger's edge starts the run, a
+// trigger already set changes nothing, and before its start an explosion only stores it.
+TEST_F(PhysicsScriptTest, AnExplosionsTriggerStartsItsRunOnTheEdge) {
+  PPxExplosion early;
+  PPxExplosion blast;
+  blast.SetStateIndex(PPxForceField::kInactive);
+  blast.SetNodeState(PNode::kInitialized);
+  Bind("h_early", &early, PPxExplosion::s_typeId);
+  Bind("h_blast", &blast, PPxExplosion::s_typeId);
+  EXPECT_EQ(EvalText("(h_early.SetTrigger(1), h_early.GetTrigger(), h_early.GetStateIndex())"),
+            "(1, 1, -1)");
+  RunScript("h_blast.SetTrigger(0)\nh_blast.SetTrigger(1)\n");
+  EXPECT_EQ(blast.GetStateIndex(), PPxForceField::kActive);
+  blast.SetStateIndex(PPxForceField::kInactive);
+  RunScript("h_blast.SetTrigger(1)\n");
+  EXPECT_EQ(blast.GetStateIndex(), PPxForceField::kInactive) << "no edge, no run";
 }
 
 TEST_F(PhysicsScriptTest, ListSettersGrowTheNodesOwnLists) {
