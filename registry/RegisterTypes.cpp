@@ -42,10 +42,18 @@ void RegisterScriptSet(const PModuleClasses& module) {
 }
 }  // namespace
 
+void RegisterPhysicsBindings() {
+  RegisterScriptSet(GetPhysicsClasses());
+  // A physics node may go with its level while a script still holds it: its handles raise.
+  for (int i = 0; i < kPhysicsTypeList.count; ++i) {
+    PScriptBinding::SetStaleHandlesRaise(kPhysicsTypeList.firstId + i);
+  }
+}
+
 void RegisterScriptTypes() {
   PScriptBinding::ResetRegistrations();
   RegisterScriptSet(GetEngineClasses());
-  RegisterScriptSet(GetPhysicsClasses());
+  RegisterPhysicsBindings();
   RegisterScriptSet(GetGameModuleClasses());
   RegisterScriptSet(GetCementClasses());
   // The module not built yet: its class functions, no method tables.

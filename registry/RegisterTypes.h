@@ -22,6 +22,9 @@ void RegisterPhysicsImportMapTypes();
 // editor, game, each over its module's whole ordered list (a class not built has its module
 // functions but no method table).
 void RegisterScriptTypes();
+// The physics classes' module functions and method tables (after the engine's, before the
+// game module's); handles on physics nodes raise once their node is deleted.
+void RegisterPhysicsBindings();
 // The input-map creators with the input-mapper master, after every class: the engine's, the
 // game module's, then the physics module's (the modules not built yet have none). Registering
 // again keeps one entry per creator.

@@ -1,23 +1,12 @@
 // A script loop calling a node's getter through the module "torva" 1,000,000 times, against
 // the same loop calling a bare function registered with the interpreter's plain C API.
-#include "engine/script/PScriptPython.h"
-
-#include <benchmark/benchmark.h>
+#include "support/ScriptLoop.h"
 
 #include "engine/PDNode.h"
-#include "engine/script/PPythonMaster.h"
 #include "engine/script/PScriptBinding.h"
-#include "engine/script/PScriptConsole.h"
-#include "registry/RegisterTypes.h"
 #include "support/Ratio.h"
 
 namespace {
-
-constexpr const char kLoops[] =
-    "def through_torva(node):\n"
-    "    for i in range(1000000): node.GetNumChildren()\n"
-    "def through_capi(f):\n"
-    "    for i in range(1000000): f()\n";
 
 PyObject* Bare(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "")) {
@@ -28,21 +17,13 @@ PyObject* Bare(PyObject*, PyObject* args) {
 PyMethodDef g_bare = {"bare", &Bare, METH_VARARGS, nullptr};
 
 struct Interpreter {
-  Interpreter() {
-    RegisterAllTypes();
-    GetPythonMaster()->SetConsole(GetPPConsole());
-    GetPythonMaster()->Start();
-    GetPythonMaster()->RunString(kLoops, 1);
-    PyObject* main = PyModule_GetDict(PyImport_AddModule("__main__"));
-    torvaLoop = PyDict_GetItemString(main, "through_torva");
-    capiLoop = PyDict_GetItemString(main, "through_capi");
+  Interpreter() : loops(scriptloop::Start("GetNumChildren")) {
     node.SetName("n");
     handle = PScriptWrapNode(&node, PDNode::s_typeId);
     bare = PyCFunction_New(&g_bare, nullptr);
   }
+  scriptloop::Loops loops;
   PDNode node;
-  PyObject* torvaLoop = nullptr;
-  PyObject* capiLoop = nullptr;
   PyObject* handle = nullptr;
   PyObject* bare = nullptr;
 };
@@ -52,22 +33,12 @@ Interpreter& Get() {
   return interpreter;
 }
 
-void Run(benchmark::State& state, PyObject* loop, PyObject* argument) {
-  for (auto _ : state) {
-    PyObject* result = PyObject_CallOneArg(loop, argument);
-    if (result == nullptr) {
-      PyErr_Print();
-      state.SkipWithError("the loop failed");
-      break;
-    }
-    Py_DECREF(result);
-  }
-}
-
 void BM_ScriptCallThroughTorva(benchmark::State& state) {
-  Run(state, Get().torvaLoop, Get().handle);
+  scriptloop::Run(state, Get().loops.torva, Get().handle);
 }
-void BM_ScriptCallBareCApi(benchmark::State& state) { Run(state, Get().capiLoop, Get().bare); }
+void BM_ScriptCallBareCApi(benchmark::State& state) {
+  scriptloop::Run(state, Get().loops.capi, Get().bare);
+}
 
 }  // namespace
 

@@ -3,11 +3,12 @@
 
 #include <cstring>
 
+#include "core/PStdArray.h"
 #include "core/PStringArray.h"
 #include "engine/PEngineLog.h"
 #include "engine/script/PScriptBinding.h"
 
-// "PNodeArray" and "PStringArray": views on an engine array that belongs to a node. The view
+// "PNodeArray", "PStringArray" and "PFloatArray": views on an engine array that belongs to a node. The view
 // keeps the owner's handle: once the owner is deleted the view has no array (getters answer
 // None, 0 or -1, changes do nothing). Indexes are checked: outside the array a getter answers
 // None and a change does nothing, with a logged warning.
@@ -20,14 +21,19 @@ struct NodeArrayObject {
   std::uint64_t serial;
 };
 
-struct StringArrayObject {
-  PyObject_HEAD PStringArray* array;
+// A view on a node's array of values (texts or floats).
+template <class A>
+struct ValueArrayObject {
+  PyObject_HEAD A* array;
   PNode* owner;
   std::uint64_t serial;
 };
+using StringArrayObject = ValueArrayObject<PStringArray>;
+using FloatArrayObject = ValueArrayObject<PStdArray<float>>;
 
 PyTypeObject* g_nodeArrayType = nullptr;
 PyTypeObject* g_stringArrayType = nullptr;
+PyTypeObject* g_floatArrayType = nullptr;
 
 bool OwnerAlive(PNode* owner, std::uint64_t serial) {
   return owner == nullptr || PLiveNodes::Find(serial) == owner;
@@ -172,35 +178,51 @@ PyMethodDef g_nodeArrayMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyObject* StringGet(PyObject* self, PyObject* args) {
+PyObject* ValueOf(const PStringArray& array, int index) {
+  return PScriptString(array.GetAt(index).GetData());
+}
+PyObject* ValueOf(const PStdArray<float>& array, int index) {
+  return PyFloat_FromDouble(array.GetAt(index));
+}
+
+// Get and GetSize of the value arrays; Name is the script type's name for the warnings.
+template <class A>
+PyObject* ValueGet(PyObject* self, PyObject* args) {
   int index = 0;
   if (!PyArg_ParseTuple(args, "i:Get", &index)) {
     return nullptr;
   }
-  auto* a = reinterpret_cast<StringArrayObject*>(self);
+  auto* a = reinterpret_cast<ValueArrayObject<A>*>(self);
   if (a->array == nullptr || !OwnerAlive(a->owner, a->serial)) {
     Py_RETURN_NONE;
   }
   if (index < 0 || index >= a->array->GetCount()) {
-    PENGINE_WARNING("PStringArray.Get: index %d outside the array of %d", index,
+    PENGINE_WARNING("%s.Get: index %d outside the array of %d", Py_TYPE(self)->tp_name, index,
                     a->array->GetCount());
     Py_RETURN_NONE;
   }
-  return PScriptString(a->array->GetAt(index).GetData());
+  return ValueOf(*a->array, index);
 }
 
-PyObject* StringGetSize(PyObject* self, PyObject* args) {
+template <class A>
+PyObject* ValueGetSize(PyObject* self, PyObject* args) {
   if (!PyArg_ParseTuple(args, ":GetSize")) {
     return nullptr;
   }
-  auto* a = reinterpret_cast<StringArrayObject*>(self);
+  auto* a = reinterpret_cast<ValueArrayObject<A>*>(self);
   bool alive = a->array != nullptr && OwnerAlive(a->owner, a->serial);
   return PyLong_FromLong(alive ? a->array->GetCount() : 0);
 }
 
 PyMethodDef g_stringArrayMethods[] = {
-    {"Get", &StringGet, METH_VARARGS, nullptr},
-    {"GetSize", &StringGetSize, METH_VARARGS, nullptr},
+    {"Get", &ValueGet<PStringArray>, METH_VARARGS, nullptr},
+    {"GetSize", &ValueGetSize<PStringArray>, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyMethodDef g_floatArrayMethods[] = {
+    {"Get", &ValueGet<PStdArray<float>>, METH_VARARGS, nullptr},
+    {"GetSize", &ValueGetSize<PStdArray<float>>, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -222,6 +244,12 @@ PyType_Slot g_stringArraySlots[] = {
     {0, nullptr},
 };
 
+PyType_Slot g_floatArraySlots[] = {
+    {Py_tp_dealloc, reinterpret_cast<void*>(&Dealloc)},
+    {Py_tp_methods, g_floatArrayMethods},
+    {0, nullptr},
+};
+
 }  // namespace
 
 PyObject* PScriptNewNodeArray(void* array, const PScriptArrayOps* ops, PNode* owner) {
@@ -236,8 +264,10 @@ PyObject* PScriptNewNodeArray(void* array, const PScriptArrayOps* ops, PNode* ow
   return reinterpret_cast<PyObject*>(a);
 }
 
-PyObject* PScriptNewStringArray(PStringArray* array, PNode* owner) {
-  StringArrayObject* a = PyObject_New(StringArrayObject, g_stringArrayType);
+namespace {
+template <class A>
+PyObject* NewValueArray(PyTypeObject* type, A* array, PNode* owner) {
+  auto* a = PyObject_New(ValueArrayObject<A>, type);
   if (a == nullptr) {
     return nullptr;
   }
@@ -245,6 +275,15 @@ PyObject* PScriptNewStringArray(PStringArray* array, PNode* owner) {
   a->owner = owner;
   a->serial = owner != nullptr ? owner->GetSerial() : 0;
   return reinterpret_cast<PyObject*>(a);
+}
+}  // namespace
+
+PyObject* PScriptNewStringArray(PStringArray* array, PNode* owner) {
+  return NewValueArray(g_stringArrayType, array, owner);
+}
+
+PyObject* PScriptNewFloatArray(PStdArray<float>* array, PNode* owner) {
+  return NewValueArray(g_floatArrayType, array, owner);
 }
 
 bool PScriptStartArrayTypes() {
@@ -256,10 +295,15 @@ bool PScriptStartArrayTypes() {
     g_stringArrayType = PScriptMakeType("PStringArray", int(sizeof(StringArrayObject)),
                                         Py_TPFLAGS_DEFAULT, g_stringArraySlots);
   }
-  return g_nodeArrayType != nullptr && g_stringArrayType != nullptr;
+  if (g_floatArrayType == nullptr) {
+    g_floatArrayType = PScriptMakeType("PFloatArray", int(sizeof(FloatArrayObject)),
+                                       Py_TPFLAGS_DEFAULT, g_floatArraySlots);
+  }
+  return g_nodeArrayType != nullptr && g_stringArrayType != nullptr && g_floatArrayType != nullptr;
 }
 
 void PScriptStopArrayTypes() {
   Py_CLEAR(g_nodeArrayType);
   Py_CLEAR(g_stringArrayType);
+  Py_CLEAR(g_floatArrayType);
 }

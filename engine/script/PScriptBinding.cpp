@@ -22,6 +22,7 @@ struct ModuleRow {
 };
 
 const PScriptMethodTable* g_tables[PScriptBinding::kMaxTypes];
+bool g_staleRaises[PScriptBinding::kMaxTypes];
 // Tables made by MakeTable, freed by ResetRegistrations.
 PScriptMethodTable** g_madeTables = nullptr;
 int g_madeCount = 0;
@@ -197,6 +198,12 @@ void PScriptBinding::SetTypeMethodTable(int typeId, const PScriptMethodTable* ta
   }
 }
 
+void PScriptBinding::SetStaleHandlesRaise(int typeId) {
+  if (ValidId(typeId)) {
+    g_staleRaises[typeId] = true;
+  }
+}
+
 const PScriptMethodTable* PScriptBinding::GetTypeMethodTable(int typeId) {
   return ValidId(typeId) ? g_tables[typeId] : nullptr;
 }
@@ -301,6 +308,9 @@ void PScriptBinding::ResetRegistrations() {
   for (const PScriptMethodTable*& table : g_tables) {
     table = nullptr;
   }
+  for (bool& raises : g_staleRaises) {
+    raises = false;
+  }
   for (int i = 0; i < g_madeCount; ++i) {
     PHeapManager::Free(g_madeTables[i]);
   }
@@ -345,7 +355,22 @@ PyObject* PScriptWrapNode(PNode* node, int typeId) {
   }
   object->node = node;
   object->serial = node != nullptr ? node->GetSerial() : 0;
+  const int nodeType = node != nullptr ? node->GetUpperType() : 0;
+  object->raiseWhenStale = node != nullptr && ((ValidId(typeId) && g_staleRaises[typeId]) ||
+                                               (ValidId(nodeType) && g_staleRaises[nodeType]));
   return reinterpret_cast<PyObject*>(object);
+}
+
+bool PScriptStaleHandleError(PyObject* handle) {
+  auto* object = reinterpret_cast<PScriptNodeObject*>(handle);
+  if (!object->raiseWhenStale) {
+    return false;
+  }
+  PyErr_Format(PyExc_ReferenceError,
+               "stale %s handle: the node of id %u, generation %u, was deleted",
+               Py_TYPE(handle)->tp_name, unsigned(object->serial & 0xffffffffu),
+               unsigned(object->serial >> 32));
+  return true;
 }
 
 PyObject* PScriptWrapNodeOrNone(PNode* node, int typeId) {
@@ -378,6 +403,9 @@ bool PScriptNodeArgument(PyObject* object, const char* function, int position, P
 PyObject* NodeGetAttr(PyObject* self, PyObject* name) {
   PNode* node = reinterpret_cast<PScriptNodeObject*>(self)->Get();
   if (node == nullptr) {
+    if (PScriptStaleHandleError(self)) {
+      return nullptr;
+    }
     Py_RETURN_NONE;
   }
   int typeId = node->GetUpperType();

@@ -43,13 +43,18 @@ class PScriptBinding {
   // end-of-chain row). The table lives until ResetRegistrations.
   static const PScriptMethodTable* MakeTable(const PNodeClassInfo& info);
 
+  // Handles on nodes of this type (whatever script type they have) raise a ReferenceError
+  // when used after the node was deleted, in place of answering None.
+  static void SetStaleHandlesRaise(int typeId);
+
   // Forgets every table and module row (registration runs again; tests). The module, once
   // made, keeps its own copy of the list.
   static void ResetRegistrations();
 };
 
 // Script objects of nodes. A handle keeps the node's pointer and serial: once the node is
-// deleted it reads null and answers None to every attribute.
+// deleted it reads null and answers None to every attribute, or raises a ReferenceError for
+// the types of SetStaleHandlesRaise.
 // A new handle of the script type of typeId on node (null node included); null with an error
 // set only when the type cannot be made.
 PyObject* PScriptWrapNode(PNode* node, int typeId);

@@ -38,6 +38,9 @@ PyObject* MethodVectorCall(PyObject* callable, PyObject* const* args, size_t nar
   // The node is read again: it may have been deleted since the lookup.
   PNode* node = reinterpret_cast<PScriptNodeObject*>(method->self)->Get();
   if (node == nullptr) {
+    if (PScriptStaleHandleError(method->self)) {
+      return nullptr;
+    }
     Py_RETURN_NONE;
   }
   return PScriptCallRow(method->row, node, args, PyVectorcall_NARGS(nargsf));
@@ -248,6 +251,9 @@ PyObject* PScriptCallRow(const PScriptRow* row, PNode* node, PyObject* const* ar
     if (result.kind == PScriptResult::kBadArgument) {
       PyErr_Format(PyExc_TypeError, "%s() argument %d must be a %s node or None", row->name,
                    result.index + 1, result.expected);
+    } else if (result.kind == PScriptResult::kNoNode) {
+      PyErr_Format(PyExc_TypeError, "%s() argument %d must be a %s node, not None", row->name,
+                   result.index + 1, result.expected);
     } else {
       out = PScriptResultObject(result, node);
     }
@@ -282,6 +288,11 @@ PyObject* PScriptResultObject(const PScriptResult& result, PNode* owner) {
         Py_RETURN_NONE;
       }
       return PScriptNewStringArray(static_cast<PStringArray*>(result.array), owner);
+    case PScriptResult::kFloatArray:
+      if (result.array == nullptr) {
+        Py_RETURN_NONE;
+      }
+      return PScriptNewFloatArray(static_cast<PStdArray<float>*>(result.array), owner);
     case PScriptResult::kVec3:
       return PScriptNewValue(PScriptValueKind::kVec3, result.v);
     case PScriptResult::kQuat:
@@ -289,6 +300,7 @@ PyObject* PScriptResultObject(const PScriptResult& result, PNode* owner) {
     case PScriptResult::kColor:
       return PScriptNewValue(PScriptValueKind::kColor, result.v);
     case PScriptResult::kBadArgument:
+    case PScriptResult::kNoNode:
       break;
   }
   PyErr_SetString(PyExc_SystemError, "script row without a result");

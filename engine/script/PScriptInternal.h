@@ -13,11 +13,16 @@ class PStringArray;
 struct PScriptNodeObject {
   PyObject_HEAD PNode* node;
   std::uint64_t serial;
+  bool raiseWhenStale;  // a use after the node's deletion raises (else it answers None)
 
   PNode* Get() const {
     return node != nullptr && PLiveNodes::Find(serial) == node ? node : nullptr;
   }
 };
+
+// Sets the ReferenceError of a stale handle (naming the node's slot and generation) and
+// answers true when the handle raises; false when it answers None instead.
+bool PScriptStaleHandleError(PyObject* handle);
 
 // Engine text to a script string: UTF-8 with "surrogateescape", so every byte crosses and
 // comes back unchanged. A null text gives None.
@@ -48,6 +53,8 @@ bool PScriptIsValue(PyObject* object);
 // Array handles "PNodeArray" and "PStringArray" (views owned by owner).
 PyObject* PScriptNewNodeArray(void* array, const PScriptArrayOps* ops, PNode* owner);
 PyObject* PScriptNewStringArray(PStringArray* array, PNode* owner);
+// "PFloatArray" (a view owned by owner).
+PyObject* PScriptNewFloatArray(PStdArray<float>* array, PNode* owner);
 
 // A heap type from slots: name is kept by the caller for the type's life.
 PyTypeObject* PScriptMakeType(const char* name, int basicSize, unsigned flags, PyType_Slot* slots);

@@ -19,6 +19,8 @@
 //   bool, integers, enums        "i" argument; int result (bools 0 or 1)
 //   float, double                "f" argument; float result
 //   const char*, PString         "s" argument; string result (None for a null text)
+//   reference to a node class    "O" argument: a node handle of that class (None and another
+//                                class are refused with a type error)
 //   pointer to a node class      "O" argument: None or a node handle of that class (another
 //                                class is refused); node result: None for null, else a new
 //                                handle of the result class (the pointee, or As)
@@ -29,9 +31,12 @@
 //   PScriptAnyObject             "O" argument of any kind, not read
 //   PBaseArray<T>& or *          "PNodeArray" handle on the array (the row's node owns it)
 //   PStringArray& or *           "PStringArray" handle on the array
+//   PStdArray<float>& or *       "PFloatArray" handle on the array
 //   void                         the integer 1
 // Action<Fn> calls Fn and answers 1 whatever it returns (setters and actions).
-// FieldGet<&C::m_x> and FieldSet<&C::m_x> read and store a data member (a PString as a text).
+// Fn may also be a data member (&C::m_x): Method reads it (an empty text as None), Action
+// stores its argument. FieldGet<&C::m_x> and FieldSet<&C::m_x> do the same with an empty text
+// read as "".
 // NodeArray<Fn, Ops> hands out the array with its own handle operations (PScriptArrayOps).
 // EndOfChain() as the last script row: the table holds only the rows above it, no base rows.
 // The value forms these conventions read are engine/PValueTraits.h, shared with attributes.
@@ -42,6 +47,7 @@
 
 #include "core/PBaseArray.h"
 #include "core/PQuat.h"
+#include "core/PStdArray.h"
 #include "core/PString.h"
 #include "core/PVector.h"
 #include "engine/PNode.h"
@@ -90,10 +96,12 @@ struct PScriptResult {
     kNode,         // node of class typeId; None when null
     kNodeArray,    // array with ops; None when null
     kStringArray,  // array; None when null
+    kFloatArray,   // PStdArray<float>; None when null
     kVec3,         // v[0..2]
     kQuat,         // v[0..3], a "vec3"
     kColor,        // v[0..3], a "Color"
     kBadArgument,  // argument `index` is a node that is not a `expected`
+    kNoNode,       // argument `index` is None where a `expected` node is needed
   };
   Kind kind = kOne;
   union {
@@ -191,6 +199,21 @@ inline constexpr bool kIsNodePtr = PValueTraits::kIsNodePointer<T>;
 template <class T>
 using ArrayInfo = PValueTraits::NodeArrayInfo<T>;
 
+// A node parameter taken by reference: a node of that class is needed, None is refused.
+template <class A>
+inline constexpr bool kIsNodeRef =
+    std::is_lvalue_reference_v<A> && std::is_base_of_v<PNode, Bare<A>>;
+template <class A>
+using Stored = std::conditional_t<kIsNodeRef<A>, Bare<A>*, std::remove_cvref_t<A>>;
+template <class A>
+decltype(auto) Pass(Stored<A>& value) {
+  if constexpr (kIsNodeRef<A>) {
+    return static_cast<A>(*value);
+  } else {
+    return static_cast<A>(value);
+  }
+}
+
 template <class A>
 constexpr char KindOf() {
   using U = Bare<A>;
@@ -198,6 +221,8 @@ constexpr char KindOf() {
     return 'V';
   } else if constexpr (std::is_same_v<U, PScriptAnyObject>) {
     return 'O';
+  } else if constexpr (kIsNodeRef<A>) {
+    return 'N';
   } else if constexpr (PValueTraits::kIsText<U>) {
     return 's';
   } else if constexpr (kIsNodePtr<A>) {
@@ -224,13 +249,20 @@ struct Kinds {
 
 // Converts argument k to the parameter type A, or reports a node of another class.
 template <class A>
-bool Take(const PScriptRowArg& arg, int index, PScriptResult& result, std::remove_cvref_t<A>& out) {
+bool Take(const PScriptRowArg& arg, int index, PScriptResult& result, Stored<A>& out) {
   using U = Bare<A>;
   constexpr char kind = KindOf<A>();
   if constexpr (kind == 'V') {
     out = U{arg.out};
   } else if constexpr (kind == 'O') {
     out = U{};
+  } else if constexpr (kIsNodeRef<A>) {
+    if (!PValueTraits::CastNode(arg.node, out) || out == nullptr) {
+      result.kind = arg.node == nullptr ? PScriptResult::kNoNode : PScriptResult::kBadArgument;
+      result.index = index;
+      result.expected = U::GetClassInfo().className;
+      return false;
+    }
   } else if constexpr (kind == 's') {
     out = U(arg.s);
   } else if constexpr (kind == 'N') {
@@ -294,6 +326,14 @@ void Give(R&& value, PScriptResult& result) {
     result.v[0] = value.x, result.v[1] = value.y, result.v[2] = value.z, result.v[3] = value.w;
   } else if constexpr (std::is_base_of_v<PStringArray, std::remove_pointer_t<U>>) {
     result.kind = PScriptResult::kStringArray;
+    if constexpr (std::is_pointer_v<U>) {
+      result.array = const_cast<void*>(static_cast<const void*>(value));
+    } else {
+      result.array = const_cast<void*>(static_cast<const void*>(&value));
+    }
+  } else if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<U>>,
+                                      PStdArray<float>>) {
+    result.kind = PScriptResult::kFloatArray;
     if constexpr (std::is_pointer_v<U>) {
       result.array = const_cast<void*>(static_cast<const void*>(value));
     } else {
@@ -366,16 +406,16 @@ struct Thunk {
     template <std::size_t... I>
     static void Run(PNode* self, const PScriptRowArg* args, PScriptResult& result,
                     std::index_sequence<I...>) {
-      std::tuple<std::remove_cvref_t<A>...> values;
+      std::tuple<Stored<A>...> values;
       if (!(Take<A>(args[I], int(I), result, std::get<I>(values)) && ...)) {
         return;
       }
       K& object = static_cast<K&>(*self);
       auto call = [&]() -> decltype(auto) {
         if constexpr (S::kMember) {
-          return (object.*Fn)(static_cast<A>(std::get<I>(values))...);
+          return (object.*Fn)(Pass<A>(std::get<I>(values))...);
         } else {
-          return Fn(object, static_cast<A>(std::get<I>(values))...);
+          return Fn(object, Pass<A>(std::get<I>(values))...);
         }
       };
       if constexpr (kAction || std::is_void_v<typename S::Result>) {
@@ -392,36 +432,62 @@ struct Thunk {
   static constexpr PScriptThunk kCall = &S::template Apply<With>::Call;
 };
 
-// The getter and setter of a data member: texts are handed out in place and set from a text.
+// A data member as a getter and a setter: flags as int, an empty text as None unless
+// kEmptyAsNone is off.
 template <class M>
 struct MemberOf;
-template <class C, class V>
-struct MemberOf<V C::*> {
-  using Class = C;
-  using Value = V;
+template <class K, class T>
+struct MemberOf<T K::*> {
+  using Class = K;
+  using Type = T;
 };
-template <auto M>
+template <auto M, bool kEmptyAsNone = true>
 struct Field {
-  using C = typename MemberOf<decltype(M)>::Class;
-  using V = typename MemberOf<decltype(M)>::Value;
-  static constexpr bool kText = std::is_same_v<V, PString>;
-  using Out = std::conditional_t<kText, const char*, V>;
-  using In = std::conditional_t<kText, const char*, V>;
-  static Out Get(C& c) {
+  using K = typename MemberOf<decltype(M)>::Class;
+  using T = typename MemberOf<decltype(M)>::Type;
+  static constexpr bool kText = std::is_same_v<T, PString>;
+  using Arg = std::conditional_t<kText, const char*,
+                                 std::conditional_t<std::is_same_v<T, bool>, int, const T&>>;
+  static auto Get(K& object) {
     if constexpr (kText) {
-      return (c.*M).c_str();
+      if constexpr (kEmptyAsNone) {
+        if ((object.*M).IsEmpty()) {
+          return static_cast<const char*>(nullptr);
+        }
+      }
+      return (object.*M).c_str();
+    } else if constexpr (std::is_same_v<T, bool>) {
+      return int(object.*M);
     } else {
-      return c.*M;
+      return T(object.*M);
     }
   }
-  static void Set(C& c, In value) {
+  static void Set(K& object, Arg value) {
     if constexpr (kText) {
-      c.*M = value != nullptr ? value : "";
+      object.*M = value != nullptr ? value : "";
+    } else if constexpr (std::is_same_v<T, bool>) {
+      object.*M = value != 0;
     } else {
-      c.*M = value;
+      object.*M = value;
     }
   }
 };
+template <auto Fn>
+constexpr auto GetterOf() {
+  if constexpr (std::is_member_object_pointer_v<decltype(Fn)>) {
+    return &Field<Fn>::Get;
+  } else {
+    return Fn;
+  }
+}
+template <auto Fn>
+constexpr auto SetterOf() {
+  if constexpr (std::is_member_object_pointer_v<decltype(Fn)>) {
+    return &Field<Fn>::Set;
+  } else {
+    return Fn;
+  }
+}
 
 }  // namespace PScriptDetail
 
@@ -429,14 +495,16 @@ struct Field {
 struct PScript {
   template <auto Fn, class As = void>
   static constexpr PScriptRow Method(const char* name) {
-    using S = PScriptDetail::Shape<decltype(Fn)>;
-    return {name, S::Kinds::value, PScriptDetail::Thunk<Fn, false, As, void>::kCall,
+    constexpr auto F = PScriptDetail::GetterOf<Fn>();
+    using S = PScriptDetail::Shape<std::remove_const_t<decltype(F)>>;
+    return {name, S::Kinds::value, PScriptDetail::Thunk<F, false, As, void>::kCall,
             S::Kinds::kCount};
   }
   template <auto Fn>
   static constexpr PScriptRow Action(const char* name) {
-    using S = PScriptDetail::Shape<decltype(Fn)>;
-    return {name, S::Kinds::value, PScriptDetail::Thunk<Fn, true, void, void>::kCall,
+    constexpr auto F = PScriptDetail::SetterOf<Fn>();
+    using S = PScriptDetail::Shape<std::remove_const_t<decltype(F)>>;
+    return {name, S::Kinds::value, PScriptDetail::Thunk<F, true, void, void>::kCall,
             S::Kinds::kCount};
   }
   template <auto Fn, class Ops>
@@ -448,11 +516,11 @@ struct PScript {
   // "Get..." and "Set..." of a data member that is only stored.
   template <auto Member>
   static constexpr PScriptRow FieldGet(const char* name) {
-    return Method<&PScriptDetail::Field<Member>::Get>(name);
+    return Method<&PScriptDetail::Field<Member, false>::Get>(name);
   }
   template <auto Member>
   static constexpr PScriptRow FieldSet(const char* name) {
-    return Action<&PScriptDetail::Field<Member>::Set>(name);
+    return Action<&PScriptDetail::Field<Member, false>::Set>(name);
   }
   static constexpr PScriptRow EndOfChain() { return {nullptr, "", nullptr, 0}; }
 };

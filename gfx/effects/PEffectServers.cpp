@@ -709,6 +709,13 @@ class SpecialFXHitEffects final : public IPxHitEffects {
       static_cast<PSpecialFXCharServer*>(server)->PlayEffectVecQuat(position, rotation);
     }
   }
+  POCharRef* PlayEffectAtPoseForRef(PSharedCharacterServer* server, const PVec3& position,
+                                    const PQuat& rotation) override {
+    if (server == nullptr || !server->IsOfType(PSpecialFXCharServer::s_typeId)) {
+      return nullptr;
+    }
+    return static_cast<PSpecialFXCharServer*>(server)->PlayEffectVecQuat(position, rotation);
+  }
 };
 
 SpecialFXHitEffects g_hitEffects;

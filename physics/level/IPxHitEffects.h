@@ -4,6 +4,8 @@
 #include "core/PVector.h"
 
 class PDNode;
+class POCharRef;
+class PSharedCharacterServer;
 
 class PNullPxHitEffects;
 
@@ -16,6 +18,10 @@ class IPxHitEffects {
   using Null = PNullPxHitEffects;  // the default while no provider is installed
   virtual ~IPxHitEffects() = default;
   virtual void PlayEffectAtPose(PDNode* server, const PVec3& position, const PQuat& rotation) = 0;
+  // The same for a script: the char ref of the effect started, null when the server is no
+  // special-effect server or none was free.
+  virtual POCharRef* PlayEffectAtPoseForRef(PSharedCharacterServer* server, const PVec3& position,
+                                            const PQuat& rotation) = 0;
 };
 inline IPxHitEffects& PxHitEffects() { return PInstalled<IPxHitEffects>::Get(); }
 inline void InstallPxHitEffects(IPxHitEffects* effects) {
@@ -26,4 +32,8 @@ inline void InstallPxHitEffects(IPxHitEffects* effects) {
 class PNullPxHitEffects : public IPxHitEffects {
  public:
   void PlayEffectAtPose(PDNode* server, const PVec3& position, const PQuat& rotation) override {}
+  POCharRef* PlayEffectAtPoseForRef(PSharedCharacterServer* server, const PVec3& position,
+                                    const PQuat& rotation) override {
+    return nullptr;
+  }
 };

@@ -61,6 +61,25 @@ PNODE_DEFINE(PActorHealthSwitch);
 
 PNODE_DESCRIPTION(PActorHealthAttributeSetter) {
   using C = PActorHealthAttributeSetter;
+  // One entry of a list, growing it to the index first; a negative index changes nothing.
+  template <auto List>
+  static void SetText(C & c, int index, const char* text) {
+    if (index < 0) {
+      PENGINE_WARNING("%s: list index %d is negative; nothing is set", c.GetName(), index);
+      return;
+    }
+    (c.*List).SetAt(index, text);
+  }
+  static void SetThreshold(C & c, int index, float value) {
+    if (index < 0) {
+      PENGINE_WARNING("%s: list index %d is negative; nothing is set", c.GetName(), index);
+      return;
+    }
+    c.m_healthThresholds.SetAtGrow(index, value);
+  }
+  static PStringArray& TargetNodeNames(C & c) { return c.m_targetNodeNames; }
+  static PStringArray& StringPool(C & c) { return c.m_stringPool; }
+  static PStdArray<float>& Thresholds(C & c) { return c.m_healthThresholds; }
   static constexpr PClassRow kRows[] = {
       Attr::String<&C::m_actorName, &C::m_actorName>("ActorName").Listed(1),
       Attr::StringList<&C::m_targetNodeNames, &C::m_targetNodeNames>("TargetNodeNames").Listed(2),
@@ -68,6 +87,16 @@ PNODE_DESCRIPTION(PActorHealthAttributeSetter) {
           .Listed(3),
       Attr::StringList<&C::m_stringPool, &C::m_stringPool>("StringPool").Listed(4),
       Attr::FloatList<&C::m_healthThresholds, &C::m_healthThresholds>("HealthThresholds").Listed(5),
+      Script::Method<&TargetNodeNames>("GetTargetNodeNames"),
+      Script::Action<&SetText<&C::m_targetNodeNames>>("SetTargetNodeNames"),
+      Script::Method<&C::m_targetAttributeName>("GetTargetAttributeName"),
+      Script::Action<&C::m_targetAttributeName>("SetTargetAttributeName"),
+      Script::Method<&C::m_actorName>("GetActorName"),
+      Script::Action<&C::m_actorName>("SetActorName"),
+      Script::Method<&StringPool>("GetStringPool"),
+      Script::Action<&SetText<&C::m_stringPool>>("SetStringPool"),
+      Script::Method<&Thresholds>("GetHealthThresholds"),
+      Script::Action<&SetThreshold>("SetHealthThresholds"),
   };
   static constexpr PClassDescription kDescription{.typeName = "ActorHealthAttributeSetter",
                                                   .rows = kRows};

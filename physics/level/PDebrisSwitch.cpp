@@ -54,6 +54,8 @@ PNODE_DESCRIPTION(PDebrisSwitch) {
   static void SetAuto(C & c, int v) { c.SetAutoSwitchOnTouchForce(v); }
   static constexpr PClassRow kRows[] = {
       Attr::Bool<&C::m_autoSwitchOnTouchForce, &SetAuto>("AutoSwitchOnTouchForce").Listed(0),
+      Script::Action<&SetAuto>("SetAutoSwitchOnTouchForce"),
+      Script::Method<&C::m_autoSwitchOnTouchForce>("GetAutoSwitchOnTouchForce"),
   };
   static constexpr PClassDescription kDescription{.typeName = "DebrisSwitch", .rows = kRows};
 };

@@ -44,6 +44,31 @@ PNODE_DESCRIPTION(PLevelPhysics) {
       Attr::Float<&C::m_bounceThreshold, &C::m_bounceThreshold>("BounceThreshold").Listed(6),
       Attr::Float<&C::m_visualizationScale, &C::m_visualizationScale>("VisualizationScale")
           .Listed(7),
+      Script::Action<&SetPause>("SetPause"),
+      Script::Method<&GetPause>("GetPause"),
+      Script::Method<&C::m_relaxDuration>("GetRelaxDuration"),
+      Script::Action<&C::m_relaxDuration>("SetRelaxDuration"),
+      Script::Method<&C::m_slowMotionFactor>("GetSlowMotionFactor"),
+      Script::Action<&C::m_slowMotionFactor>("SetSlowMotionFactor"),
+      Script::Method<&C::m_skinWidth>("GetSkinWidth"),
+      Script::Action<&C::m_skinWidth>("SetSkinWidth"),
+      Script::Method<&C::m_defaultSleepLinVel>("GetDefaultSleepLinVel"),
+      Script::Action<&C::m_defaultSleepLinVel>("SetDefaultSleepLinVel"),
+      Script::Method<&C::m_bounceThreshold>("GetBounceThreshold"),
+      Script::Action<&C::m_bounceThreshold>("SetBounceThreshold"),
+      Script::Method<&C::m_visualizationScale>("GetVisualizationScale"),
+      Script::Action<&C::m_visualizationScale>("SetVisualizationScale"),
+      Script::Method<&C::m_scale>("GetScale"),
+      Script::Action<&C::m_scale>("SetScale"),
+      Script::Action<&C::ScheduleReset>("ScheduleReset"),
+      Script::Action<&C::ConnectToDebugger>("ConnectToDebugger"),
+      Script::Action<+[](C&) {}>("PrintMem"),
+      Script::Action<+[](C& c, int on) { c.EnableDebugData(on != 0); }>("EnableDebugData"),
+      Script::Action<+[](C&) {}>("RenderDebugData"),
+      Script::Action<+[](C& c, IPxObject& actor) { c.ScheduleResetPhysicsForActor(&actor); }>(
+          "ScheduleResetPhysicsForActor"),
+      Script::Action<+[](C& c, POCharRef& charRef) { c.ScheduleResetPhysicsForCharRef(&charRef); }>(
+          "ScheduleResetPhysicsForCharRef"),
   };
   static constexpr PClassDescription kDescription{.typeName = "LevelPhysics", .rows = kRows};
 };

@@ -173,6 +173,8 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   void ApplyPendingActorUpdates();
   void SettleActors();
   int GetMovedActorCount() const { return int(m_movedActors.size()); }
+  // Actors listed for a reset at the next step.
+  int GetResetActorCount() const { return m_resetActors.GetCount(); }
 
   // Vehicles: at most kMaxVehicles drives, updated at every substep (suspension ray casts,
   // then the drive update with the tyre friction table) and their wheel states published

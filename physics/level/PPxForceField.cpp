@@ -44,6 +44,18 @@ PNODE_DESCRIPTION(PPxBasicForceField) {
       Attr::Vec3<&C::m_radialForce, &C::m_radialForce>("RadialForce").Listed(5),
       Attr::Vec3<&C::m_noise, &C::m_noise>("Noise").Listed(6),
       Attr::Vec3<&C::m_velocityTarget, &C::m_velocityTarget>("VelocityTarget").Listed(7),
+      Script::Method<&C::m_coordinates>("GetCoordinates"),
+      Script::Action<&C::m_coordinates>("SetCoordinates"),
+      Script::Method<&C::m_constantForce>("GetConstantForce"),
+      Script::Action<&C::m_constantForce>("SetConstantForce"),
+      Script::Method<&C::m_positionTarget>("GetPositionTarget"),
+      Script::Action<&C::m_positionTarget>("SetPositionTarget"),
+      Script::Method<&C::m_radialForce>("GetRadialForce"),
+      Script::Action<&C::m_radialForce>("SetRadialForce"),
+      Script::Method<&C::m_noise>("GetNoise"),
+      Script::Action<&C::m_noise>("SetNoise"),
+      Script::Method<&C::m_velocityTarget>("GetVelocityTarget"),
+      Script::Action<&C::m_velocityTarget>("SetVelocityTarget"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "PxBasicForceField", .rows = kRows, .chain = kChainTo<PStateMachine>};
@@ -55,6 +67,10 @@ PNODE_DESCRIPTION(PPxMagnetField) {
   static constexpr PClassRow kRows[] = {
       Attr::Bool<&C::m_magnetOn, &C::m_magnetOn>("MagnetOn").Listed(2),
       Attr::Float<&C::m_forceMagnitude, &C::m_forceMagnitude>("ForceMagnitude").Listed(3),
+      Script::Method<&C::m_magnetOn>("GetMagnetOn"),
+      Script::Action<&C::m_magnetOn>("SetMagnetOn"),
+      Script::Method<&C::m_forceMagnitude>("GetForceMagnitude"),
+      Script::Action<&C::m_forceMagnitude>("SetForceMagnitude"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "PxMagnetField", .rows = kRows, .chain = kChainTo<PStateMachine>};
@@ -79,6 +95,30 @@ PNODE_DESCRIPTION(PPxExplosion) {
       Attr::Bool<&C::m_trigger, &SetTriggerRow>("Trigger").Listed(9),
       Attr::String<&C::m_transformName, &C::m_transformName>("TransformName").Listed(10),
       Attr::Bool<&C::m_useForceField, &C::m_useForceField>("UseForceField").Listed(11),
+      Script::Method<&C::m_elapsed>("GetExplosionTime"),
+      Script::Method<&C::m_duration>("GetDuration"),
+      Script::Action<&C::m_duration>("SetDuration"),
+      Script::Method<&C::m_pressureWaveThickness>("GetPressureWaveThickness"),
+      Script::Action<&C::m_pressureWaveThickness>("SetPressureWaveThickness"),
+      Script::Method<&C::m_force>("GetForce"),
+      Script::Action<&SetForceRow>("SetForce"),
+      Script::Method<&C::m_radius>("GetRadius"),
+      Script::Action<&C::m_radius>("SetRadius"),
+      Script::Method<&C::m_velocityTarget>("GetVelocityTarget"),
+      Script::Action<&SetVelocityTargetRow>("SetVelocityTarget"),
+      Script::Method<&C::m_touchForce>("GetTouchForce"),
+      Script::Action<&C::m_touchForce>("SetTouchForce"),
+      Script::Method<&C::m_noise>("GetNoise"),
+      Script::Action<&SetNoiseRow>("SetNoise"),
+      Script::Action<&SetTriggerRow>("SetTrigger"),
+      Script::Method<&C::m_trigger>("GetTrigger"),
+      Script::Method<&C::m_currentRadius>("GetActualRadius"),
+      Script::Action<&C::m_currentRadius>("SetActualRadius"),
+      Script::Action<&C::m_transformName>("SetTransformName"),
+      Script::Method<&C::m_transformName>("GetTransformName"),
+      Script::Method<&C::m_useForceField>("GetUseForceField"),
+      Script::Action<&C::m_useForceField>("SetUseForceField"),
+      Script::Method<&C::GetTriggerSphere>("GetTriggerSphere"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "PxExplosion", .rows = kRows, .chain = kChainTo<PStateMachine>};

@@ -8,11 +8,13 @@
 #include "engine/PNodeDescription.h"
 #include "engine/debug/PDebugMaster.h"
 #include "gfx/PMaterial.h"
+#include "physics/level/IPxHitEffects.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
 #include "platform/px/PxJoint.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
+#include "scene/chars/PSharedCharacter.h"
 #include "scene/curves/PCurve.h"
 #include "scene/nodes/PGroup.h"
 
@@ -61,6 +63,25 @@ PNODE_DESCRIPTION(PPxJoint) {
           "ConnectAlways2DynamicActors")
           .Listed(7),
       Attr::Int<&C::m_nailFasteningType, &SetNailRow>("NailFasteningType").Listed(8),
+      Script::Method<&C::m_breakable>("GetBreakable"),
+      Script::Action<&SetBreakableRow>("SetBreakable"),
+      Script::Method<&C::m_breakableMaxForce>("GetBreakableMaxForce"),
+      Script::Action<&SetForceRow>("SetBreakableMaxForce"),
+      Script::Method<&C::m_breakableMaxTorque>("GetBreakableMaxTorque"),
+      Script::Action<&SetTorqueRow>("SetBreakableMaxTorque"),
+      Script::Method<&C::m_glueWithinOwnCharacterOnly>("GetGlueWithinOwnCharacterOnly"),
+      Script::Action<&C::m_glueWithinOwnCharacterOnly>("SetGlueWithinOwnCharacterOnly"),
+      Script::Method<&C::m_enabled>("GetEnabled"),
+      Script::Action<&SetEnabledRow>("SetEnabled"),
+      Script::Method<&C::m_connectAlways2DynamicActors>("GetConnectAlways2DynamicActors"),
+      Script::Action<&C::m_connectAlways2DynamicActors>("SetConnectAlways2DynamicActors"),
+      Script::Method<&C::m_nailFasteningType>("GetNailFasteningType"),
+      Script::Action<&SetNailRow>("SetNailFasteningType"),
+      Script::Method<&Collisions>("GetEnableCollisions"),
+      Script::Action<&SetCollisionsRow>("SetEnableCollisions"),
+      Script::Method<&C::GetPxActor0>("GetPxActor0"),
+      Script::Method<&C::GetPxActor1>("GetPxActor1"),
+      Script::Method<&C::PlayFXOnPosition>("PlayFXOnPosition"),
   };
   // The interface between the joint and the behaviour takes no part in the chain.
   static constexpr PClassDescription kDescription{
@@ -78,6 +99,8 @@ PNODE_DESCRIPTION(PPxDistanceJoint) {
   static void SetLengthRow(C & c, float v) { c.SetLength(v); }
   static constexpr PClassRow kRows[] = {
       Attr::Float<&C::m_length, &SetLengthRow>("Length").Listed(9),
+      Script::Method<&C::m_length>("GetLength"),
+      Script::Action<&SetLengthRow>("SetLength"),
   };
   static constexpr PClassDescription kDescription{.typeName = "PxDistanceJoint", .rows = kRows};
 };
@@ -107,6 +130,24 @@ PNODE_DESCRIPTION(PPxD6Joint) {
       Attr::Float<&One, &IgnoreFloat>("SolverExtrapolationFactor").Listed(15),
       Attr::Int<&Zero, &IgnoreInt>("UseAccelerationSpring").Listed(16),
       Attr::Int<&Zero, &IgnoreInt>("ProjectionMode").Listed(17),
+      Script::Method<&Motion<C::kTwist>>("GetTwistMotion"),
+      Script::Action<&SetMotionRow<C::kTwist>>("SetTwistMotion"),
+      Script::Method<&Motion<C::kSwing1>>("GetSwing1Motion"),
+      Script::Action<&SetMotionRow<C::kSwing1>>("SetSwing1Motion"),
+      Script::Method<&Motion<C::kSwing2>>("GetSwing2Motion"),
+      Script::Action<&SetMotionRow<C::kSwing2>>("SetSwing2Motion"),
+      Script::Method<&Motion<C::kX>>("GetXMotion"),
+      Script::Action<&SetMotionRow<C::kX>>("SetXMotion"),
+      Script::Method<&Motion<C::kY>>("GetYMotion"),
+      Script::Action<&SetMotionRow<C::kY>>("SetYMotion"),
+      Script::Method<&Motion<C::kZ>>("GetZMotion"),
+      Script::Action<&SetMotionRow<C::kZ>>("SetZMotion"),
+      Script::Method<&One>("GetSolverExtrapolationFactor"),
+      Script::Action<&IgnoreFloat>("SetSolverExtrapolationFactor"),
+      Script::Method<&Zero>("GetUseAccelerationSpring"),
+      Script::Action<&IgnoreInt>("SetUseAccelerationSpring"),
+      Script::Method<&Zero>("GetProjectionMode"),
+      Script::Action<&IgnoreInt>("SetProjectionMode"),
   };
   static constexpr PClassDescription kDescription{.typeName = "PxD6Joint", .rows = kRows};
 };
@@ -461,6 +502,16 @@ void PPxJoint::Release(bool deferred) {
 void PPxJoint::ReleaseJoint(PPxActor*) { Release(false); }
 
 void PPxJoint::BreakRelease() { Release(true); }
+
+POCharRef* PPxJoint::PlayFXOnPosition(PSharedCharacterServer* server) {
+  if (server == nullptr || m_joint == nullptr) {
+    return nullptr;
+  }
+  PObject* object = m_jointObject.Get();
+  const PQuat rotation =
+      object != nullptr ? object->GetQuaternion() : PQuat{0.0f, 0.0f, 0.0f, 1.0f};
+  return PxHitEffects().PlayEffectAtPoseForRef(server, GetWorldAnchor(), rotation);
+}
 
 PVec3 PPxJoint::GetWorldAnchor() {
   if (m_joint == nullptr) {

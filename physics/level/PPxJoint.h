@@ -4,7 +4,9 @@
 #include "scene/nodes/IPxNodes.h"
 
 class PLevelPhysics;
+class POCharRef;
 class PPxActor;
+class PSharedCharacterServer;
 class PxJoint;
 class PxRigidActor;
 struct PxTransform;
@@ -55,6 +57,9 @@ class PPxJoint : public IPxJoint {
   void CreatePhysicsJoint();
   // The world position of the joint frame of actor 0 (the frame itself without actor 0).
   PVec3 GetWorldAnchor();
+  // Plays the server's effect at the world anchor with the joint object's rotation; the char
+  // ref it started, null without a server, a built joint or a free effect.
+  POCharRef* PlayFXOnPosition(PSharedCharacterServer* server);
 
   void SetEnabled(int enabled);
   void SetBreakable(int breakable);

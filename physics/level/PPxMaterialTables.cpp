@@ -12,6 +12,12 @@ PNODE_DESCRIPTION(PPxMaterialParams) {
       Attr::Float<&C::m_restitution, &C::m_restitution>("Restitution").Listed(0),
       Attr::Float<&C::m_staticFriction, &C::m_staticFriction>("StaticFriction").Listed(1),
       Attr::Float<&C::m_dynamicFriction, &C::m_dynamicFriction>("DynamicFriction").Listed(2),
+      Script::Method<&C::m_restitution>("GetRestitution"),
+      Script::Action<&C::m_restitution>("SetRestitution"),
+      Script::Method<&C::m_staticFriction>("GetStaticFriction"),
+      Script::Action<&C::m_staticFriction>("SetStaticFriction"),
+      Script::Method<&C::m_dynamicFriction>("GetDynamicFriction"),
+      Script::Action<&C::m_dynamicFriction>("SetDynamicFriction"),
   };
   static constexpr PClassDescription kDescription{.typeName = "PxMaterialParams", .rows = kRows};
 };
@@ -23,6 +29,12 @@ PNODE_DESCRIPTION(PPxMaterialHitParams) {
       Attr::String<&C::m_surfaceType0, &C::m_surfaceType0>("SurfaceType0").Listed(0),
       Attr::String<&C::m_surfaceType1, &C::m_surfaceType1>("SurfaceType1").Listed(1),
       Attr::String<&C::m_fxServerName, &C::m_fxServerName>("FXServerName").Listed(2),
+      Script::Method<&C::m_surfaceType0>("GetSurfaceType0"),
+      Script::Action<&C::m_surfaceType0>("SetSurfaceType0"),
+      Script::Method<&C::m_surfaceType1>("GetSurfaceType1"),
+      Script::Action<&C::m_surfaceType1>("SetSurfaceType1"),
+      Script::Method<&C::m_fxServerName>("GetFXServerName"),
+      Script::Action<&C::m_fxServerName>("SetFXServerName"),
   };
   static constexpr PClassDescription kDescription{.typeName = "PxMaterialHitParams", .rows = kRows};
 };
@@ -33,6 +45,10 @@ PNODE_DESCRIPTION(PPxDamageTypeParams) {
   static constexpr PClassRow kRows[] = {
       Attr::Float<&C::m_dealtDamage, &C::m_dealtDamage>("DealtDamage").Listed(0),
       Attr::Float<&C::m_receivedDamage, &C::m_receivedDamage>("ReceivedDamage").Listed(1),
+      Script::Method<&C::m_dealtDamage>("GetDealtDamage"),
+      Script::Action<&C::m_dealtDamage>("SetDealtDamage"),
+      Script::Method<&C::m_receivedDamage>("GetReceivedDamage"),
+      Script::Action<&C::m_receivedDamage>("SetReceivedDamage"),
   };
   static constexpr PClassDescription kDescription{.typeName = "PxDamageTypeParams", .rows = kRows};
 };
@@ -42,6 +58,7 @@ PNODE_DESCRIPTION(PPxActorDamageParams) {
   using C = PPxActorDamageParams;
   static constexpr PClassRow kRows[] = {
       Attr::NodeList<&C::m_types, &C::AddType>("Types").Listed(0),
+      Script::Method<&C::GetTypes>("GetTypes"),
   };
   static constexpr PClassDescription kDescription{.typeName = "PxActorDamageParams", .rows = kRows};
 };

@@ -10,7 +10,16 @@
 #include "scene/nodes/IPxNodes.h"
 
 PNODE_DESCRIPTION(PPxParams) {
-  static constexpr PClassDescription kDescription{.typeName = "PxParams"};
+  using C = PPxParams;
+  static PVec3 Point(C & c) { return c.GetContactPoint(); }
+  static PVec3 Normal(C & c) { return c.GetContactNormal(); }
+  static PQuat Orientation(C & c) { return c.GetContactOrientation(); }
+  static constexpr PClassRow kRows[] = {
+      Script::Method<&Point>("GetContactPoint"),
+      Script::Method<&Normal>("GetContactNormal"),
+      Script::Method<&Orientation>("GetContactOrientation"),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "PxParams", .rows = kRows};
 };
 PNODE_DEFINE(PPxParams);
 

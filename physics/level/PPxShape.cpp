@@ -24,6 +24,20 @@ PNODE_DESCRIPTION(PPxShape) {
       Attr::Float<&C::GetDensity, &C::SetDensity>("Density").Listed(3),
       Attr::Bool<&C::GetHidden, &C::SetHidden>("Hidden").Listed(4),
       Attr::Bool<&C::GetDrain, &C::SetDrain>("Drain").Listed(5),
+      Script::Method<&C::m_kind>("GetPxShape"),
+      Script::Action<&C::m_kind>("SetPxShape"),
+      Script::Method<&C::GetCollectShapes>("GetCollectShapes"),
+      Script::Action<&C::SetCollectShapes>("SetCollectShapes"),
+      Script::Method<&C::GetMass>("GetMass"),
+      Script::Action<&C::SetMass>("SetMass"),
+      Script::Method<&C::GetDensity>("GetDensity"),
+      Script::Action<&C::SetDensity>("SetDensity"),
+      Script::Method<&C::GetHidden>("GetHidden"),
+      Script::Action<&C::SetHidden>("SetHidden"),
+      Script::Method<&C::GetDrain>("GetDrain"),
+      Script::Action<&C::SetDrain>("SetDrain"),
+      Script::Method<&C::GetIgnoreHiddenActor>("GetIgnoreHiddenActor"),
+      Script::Action<&C::SetIgnoreHiddenActor>("SetIgnoreHiddenActor"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "PxShape", .rows = kRows, .chain = kChainTo<PMesh>};

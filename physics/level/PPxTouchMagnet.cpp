@@ -26,6 +26,18 @@ PNODE_DESCRIPTION(PPxTouchMagnet) {
       Attr::Float<&C::m_forceRadius, &C::m_forceRadius>("ForceRadius").Listed(5),
       Attr::Bool<&C::m_stickWhenDemagnetised, &C::m_stickWhenDemagnetised>("StickWhenDemagnetised")
           .Listed(6),
+      Script::Method<&C::m_magnetOn>("GetMagnetOn"),
+      Script::Action<&SetMagnetOnRow>("SetMagnetOn"),
+      Script::Method<&C::m_forceMagnitude>("GetForceMagnitude"),
+      Script::Action<&C::m_forceMagnitude>("SetForceMagnitude"),
+      Script::Method<&C::m_magnetActorName>("GetMagnetActorName"),
+      Script::Action<&C::m_magnetActorName>("SetMagnetActorName"),
+      Script::Method<&C::m_stickWhenDemagnetised>("GetStickWhenDemagnetised"),
+      Script::Action<&C::m_stickWhenDemagnetised>("SetStickWhenDemagnetised"),
+      Script::Method<&C::m_magnetisedGroup>("GetMagnetisedGroup"),
+      Script::Action<&C::m_magnetisedGroup>("SetMagnetisedGroup"),
+      Script::Method<&C::m_maxMagnetisedObjects>("GetMaxMagnetisedObjects"),
+      Script::Action<&C::m_maxMagnetisedObjects>("SetMaxMagnetisedObjects"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "PxTouchMagnet", .rows = kRows, .chain = kChainTo<PStateMachine>};

@@ -69,6 +69,20 @@ PNODE_DESCRIPTION(PPathDriver) {
           "CrashTriggerDistMultiplier")
           .Listed(6),
       Attr::Bool<&C::m_ignoreDebris, &C::m_ignoreDebris>("IgnoreDebris").Listed(7),
+      Script::Method<&C::m_minStopActorSize>("GetMinStopActorSize"),
+      Script::Action<&C::m_minStopActorSize>("SetMinStopActorSize"),
+      Script::Method<&C::m_pathVelocityMultiplier>("GetPathVelocityMultiplier"),
+      Script::Action<&C::m_pathVelocityMultiplier>("SetPathVelocityMultiplier"),
+      Script::Method<&C::m_swerveWhenBreaking>("GetSwerveWhenBreaking"),
+      Script::Action<&C::m_swerveWhenBreaking>("SetSwerveWhenBreaking"),
+      Script::Method<&C::m_blockedBrakeForce>("GetBlockedBrakeForce"),
+      Script::Action<&C::m_blockedBrakeForce>("SetBlockedBrakeForce"),
+      Script::Method<&C::m_crashTriggerDistMultiplier>("GetCrashTriggerDistMultiplier"),
+      Script::Action<&C::m_crashTriggerDistMultiplier>("SetCrashTriggerDistMultiplier"),
+      Script::Method<&C::m_ignoreDebris>("GetIgnoreDebris"),
+      Script::Action<&C::m_ignoreDebris>("SetIgnoreDebris"),
+      Script::Method<&C::m_brakeForce>("GetBreakPedalForce"),
+      Script::Action<&C::m_brakeForce>("SetBreakPedalForce"),
   };
   static constexpr PClassDescription kDescription{.typeName = "PathDriver", .rows = kRows};
 };

@@ -58,6 +58,14 @@ void SetVehicleEffectsOn(bool on) { g_vehicleEffects = on; }
 
 PNODE_DESCRIPTION(PPxVehicle) {
   using C = PPxVehicle;
+  // What scripts read as the steer angle: the clamped target of the steering.
+  static float SteerTarget(C & c) { return c.m_steer.target; }
+  // A locator object, else the body actor.
+  template <auto Member>
+  static PObject* Locator(C & c) {
+    auto* object = dynamic_cast<PObject*>(c.*Member);
+    return object != nullptr ? object : static_cast<PObject*>(c.m_body);
+  }
   static constexpr PClassRow kRows[] = {
       Attr::String<&C::m_bodyActorName, &C::m_bodyActorName>("BodyActorName").Listed(2),
       Attr::Float<&C::m_motorForce, &C::SetMotorForce>("MotorForce").Listed(3),
@@ -85,6 +93,52 @@ PNODE_DESCRIPTION(PPxVehicle) {
       Attr::Float<&C::m_humanCurrentMaxAngle, &C::m_humanCurrentMaxAngle>("HumanCurrentMaxAngle"),
       Attr::Float<&C::m_humanCurrentSteerAngle, &C::m_humanCurrentSteerAngle>(
           "HumanCurrentSteerAngle"),
+      Script::Method<&C::m_bodyActorName>("GetBodyActorName"),
+      Script::Action<&C::m_bodyActorName>("SetBodyActorName"),
+      Script::Method<&C::GetBody>("GetBodyActor"),
+      Script::Method<&Locator<&C::m_burnoutLocator>>("GetBurnoutLocator"),
+      Script::Method<&Locator<&C::m_fireLocator>>("GetFireLocator"),
+      Script::Method<&Locator<&C::m_carControlLocator>>("GetCarControlLocator"),
+      Script::Method<&C::m_acceleration>("GetAcceleration"),
+      Script::Action<&C::m_acceleration>("SetAcceleration"),
+      Script::Method<&C::m_initialAcceleration>("GetInitialAcceleration"),
+      Script::Action<&C::m_initialAcceleration>("SetInitialAcceleration"),
+      Script::Method<&C::m_brakePedal>("GetBrakePedal"),
+      Script::Action<&C::SetBrakePedal>("SetBrakePedal"),
+      Script::Method<&C::m_initialBrakePedal>("GetInitialBrakePedal"),
+      Script::Action<&C::m_initialBrakePedal>("SetInitialBrakePedal"),
+      Script::Method<&SteerTarget>("GetSteerAngle"),
+      Script::Action<&C::SetSteerAngle>("SetSteerAngle"),
+      Script::Method<&C::m_steeringMaxAngleRad>("GetSteeringMaxAngleRad"),
+      Script::Action<&C::m_steeringMaxAngleRad>("SetSteeringMaxAngleRad"),
+      Script::Method<&C::m_humanControlled>("GetHumanControlled"),
+      Script::Action<&C::m_humanControlled>("SetHumanControlled"),
+      Script::Method<&C::m_engineSoundName>("GetEngineSoundName"),
+      Script::Action<&C::m_engineSoundName>("SetEngineSoundName"),
+      Script::Method<&C::m_oilEffectFactor>("GetOilEffectFactor"),
+      Script::Action<&C::m_oilEffectFactor>("SetOilEffectFactor"),
+      Script::Method<&C::m_destructableTyres>("GetDestructableTyres"),
+      Script::Action<&C::m_destructableTyres>("SetDestructableTyres"),
+      Script::Method<&C::m_canBeControlled>("GetCanBeControlled"),
+      Script::Action<&C::m_canBeControlled>("SetCanBeControlled"),
+      Script::Action<&C::SetMotorForce>("SetMotorForce"),
+      Script::Method<&C::m_motorForce>("GetMotorForce"),
+      Script::Action<&C::m_initialMotorForce>("SetInitialMotorForce"),
+      Script::Method<&C::m_initialMotorForce>("GetInitialMotorForce"),
+      Script::Method<&C::m_humanVehicleAcc>("GetHumanVehicleAcc"),
+      Script::Action<&C::m_humanVehicleAcc>("SetHumanVehicleAcc"),
+      Script::Method<&C::m_humanCurrentMaxAngle>("GetHumanCurrentMaxAngle"),
+      Script::Action<&C::m_humanCurrentMaxAngle>("SetHumanCurrentMaxAngle"),
+      Script::Method<&C::m_humanSteerAngleMin>("GetHumanSteerAngleMin"),
+      Script::Action<&C::m_humanSteerAngleMin>("SetHumanSteerAngleMin"),
+      Script::Method<&C::m_humanSteerAngleMax>("GetHumanSteerAngleMax"),
+      Script::Action<&C::m_humanSteerAngleMax>("SetHumanSteerAngleMax"),
+      Script::Method<&C::m_humanSteerPower>("GetHumanSteerPower"),
+      Script::Action<&C::m_humanSteerPower>("SetHumanSteerPower"),
+      Script::Method<&C::m_humanCurrentSteerAngle>("GetHumanCurrentSteerAngle"),
+      Script::Action<&C::m_humanCurrentSteerAngle>("SetHumanCurrentSteerAngle"),
+      Script::Method<&C::GetGluedWheel, PObject>("GetGluedWheel"),
+      Script::Action<&C::SetGluedWheel>("SetGluedWheel"),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "PxVehicle", .rows = kRows, .chain = kChainTo<PStateMachine>};

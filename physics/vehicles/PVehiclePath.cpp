@@ -51,6 +51,18 @@ PNODE_DESCRIPTION(PVehiclePath) {
       Attr::Bool<&C::m_autoRespawn, &C::m_autoRespawn>("AutoRespawn").Listed(4),
       Attr::Bool<&C::m_addCornerPoints, &C::m_addCornerPoints>("AddCornerPoints").Listed(5),
       Attr::Float<&C::m_respawnDelay, &C::m_respawnDelay>("RespawnDelay").Listed(6),
+      Script::Method<&C::m_pathVelocity>("GetPathVelocity"),
+      Script::Action<&C::m_pathVelocity>("SetPathVelocity"),
+      Script::Method<&C::m_curveName>("GetCurveName"),
+      Script::Action<&C::m_curveName>("SetCurveName"),
+      Script::Method<&C::m_pathWidth>("GetPathWidth"),
+      Script::Action<&C::m_pathWidth>("SetPathWidth"),
+      Script::Method<&C::m_addCornerPoints>("GetAddCornerPoints"),
+      Script::Action<&C::m_addCornerPoints>("SetAddCornerPoints"),
+      Script::Method<&C::m_autoRespawn>("GetAutoRespawn"),
+      Script::Action<&C::m_autoRespawn>("SetAutoRespawn"),
+      Script::Method<&C::m_respawnDelay>("GetRespawnDelay"),
+      Script::Action<&C::m_respawnDelay>("SetRespawnDelay"),
   };
   static constexpr PClassDescription kDescription{.typeName = "VehiclePath", .rows = kRows};
 };

@@ -1053,7 +1053,8 @@ bool WriteBlastScript(const std::string& dataRoot) {
       << "        blast = character.GetNodeByName(\"" << kPushBlast
       << "\") if character else None\n"
       << "        if blast:\n"
-      << "            blast.EventIn(\"trigger\", blast)\n";
+      << "            blast.SetTrigger(0)\n"
+      << "            blast.SetTrigger(1)\n";
   out.close();
   return (out.good() && !out.fail()) || Failed(path);
 }
