@@ -37,18 +37,46 @@ PObject* AsObject(PDNode* node) {
 
 PNODE_DESCRIPTION(PPxController) {
   using C = PPxController;
+  template <class T, T C::*M>
+  static T Read(C & c) {
+    return c.*M;
+  }
+  template <class T, T C::*M>
+  static void Write(C & c, T v) {
+    c.*M = v;
+  }
   static void SetStepOffsetRow(C & c, float v) { c.SetStepOffset(v); }
+  // Attribute indices in their enumerated order; script pairs in the order of the rows.
   static constexpr PClassRow kRows[] = {
-      Attr::Int<&C::m_shapeKind, &C::m_shapeKind>("PxControllerShape").Listed(2),
-      Attr::Float<&C::m_damping, &C::m_damping>("Damping").Listed(3),
-      Attr::Float<&C::m_maxVelocity, &C::m_maxVelocity>("MaxVelocity").Listed(4),
-      Attr::Float<&C::m_minVelocity, &C::m_minVelocity>("MinVelocity").Listed(5),
-      Attr::Float<&C::m_stepOffset, &SetStepOffsetRow>("StepOffset").Listed(6),
-      Attr::Float<&C::m_slopeLimit, &C::m_slopeLimit>("SlopeLimit").Listed(7),
-      Attr::Bool<&C::m_gravityEnabled, &C::m_gravityEnabled>("GravityEnabled").Listed(8),
-      Attr::Float<&C::m_gravityMultiplier, &C::m_gravityMultiplier>("GravityMultipler").Listed(9),
-      Attr::Bool<&C::m_pushOnContact, &C::m_pushOnContact>("PushOnContact").Listed(10),
-      Attr::Bool<&C::m_hidden, &C::m_hidden>("Hidden").Listed(11),
+      Attr::Property<ATTRTYPE_INT, "PxControllerShape", &Read<int, &C::m_shapeKind>,
+                     &Write<int, &C::m_shapeKind>>()
+          .Listed(2),
+      Attr::Property<ATTRTYPE_FLOAT, "Damping", &Read<float, &C::m_damping>,
+                     &Write<float, &C::m_damping>>()
+          .Listed(3),
+      Attr::Property<ATTRTYPE_FLOAT, "MaxVelocity", &Read<float, &C::m_maxVelocity>,
+                     &Write<float, &C::m_maxVelocity>>()
+          .Listed(4),
+      Attr::Property<ATTRTYPE_FLOAT, "MinVelocity", &Read<float, &C::m_minVelocity>,
+                     &Write<float, &C::m_minVelocity>>()
+          .Listed(5),
+      Attr::Property<ATTRTYPE_BOOL, "GravityEnabled", &Read<int, &C::m_gravityEnabled>,
+                     &Write<int, &C::m_gravityEnabled>>()
+          .Listed(8),
+      Attr::Property<ATTRTYPE_FLOAT, "StepOffset", &Read<float, &C::m_stepOffset>,
+                     &SetStepOffsetRow>()
+          .Listed(6),
+      Attr::Property<ATTRTYPE_FLOAT, "SlopeLimit", &Read<float, &C::m_slopeLimit>,
+                     &Write<float, &C::m_slopeLimit>>()
+          .Listed(7),
+      Attr::Property<ATTRTYPE_BOOL, "PushOnContact", &Read<int, &C::m_pushOnContact>,
+                     &Write<int, &C::m_pushOnContact>>()
+          .Listed(10),
+      Attr::Property<ATTRTYPE_FLOAT, "GravityMultipler", &Read<float, &C::m_gravityMultiplier>,
+                     &Write<float, &C::m_gravityMultiplier>>()
+          .Listed(9),
+      Attr::Property<ATTRTYPE_BOOL, "Hidden", &Read<int, &C::m_hidden>, &Write<int, &C::m_hidden>>()
+          .Listed(11),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "PxController", .rows = kRows, .chain = kChainTo<PStateMachine>};
@@ -251,6 +279,10 @@ void PPxController::SetInputVelocity(float x, float y, float z) {
   }
 }
 
+bool PPxController::IsDriven() const {
+  return m_inputVelocity.x != 0.0f || m_inputVelocity.y != 0.0f || m_inputVelocity.z != 0.0f;
+}
+
 PVec3 PPxController::GetObjectPosition() const {
   if (m_controller == nullptr) {
     return PVec3{0.0f, 0.0f, 0.0f};
@@ -291,7 +323,7 @@ void PPxController::FrameMovePhysics(float dt) {
     m_collisionDirty = false;
     ApplyCollisionFilter();
   }
-  if (!IsDynamic() || m_controller == nullptr) {
+  if (IsMoving() == 0 || m_controller == nullptr) {
     m_retreatVelocity = PVec3{0.0f, 0.0f, 0.0f};
     return;
   }
@@ -313,8 +345,7 @@ void PPxController::FrameMovePhysics(float dt) {
   if (speed > m_maxVelocity && speed > 0.0f) {
     m_velocity = Scale(m_velocity, m_maxVelocity / speed);
   }
-  const bool noInput =
-      m_inputVelocity.x == 0.0f && m_inputVelocity.y == 0.0f && m_inputVelocity.z == 0.0f;
+  const bool noInput = !IsDriven();
   if (Length(m_velocity) < m_minVelocity && noInput && m_hasPrevious) {
     m_velocity = PVec3{0.0f, 0.0f, 0.0f};
   }
@@ -346,12 +377,12 @@ void PPxController::FrameMovePhysics(float dt) {
 }
 
 void PPxController::OnStateChanged() {
-  if (IsDynamic() && !WasDynamic()) {
+  if (IsMoving() != 0 && WasMoving() == 0) {
     m_inputVelocity = PVec3{0.0f, 0.0f, 0.0f};
-    m_velocity = PVec3{0.0f, 0.0f, 0.0f};
+    m_velocity = m_startVelocity;
     m_hasPrevious = false;
   }
-  if (IsDynamic()) {
+  if (IsMoving() != 0) {
     m_probeContacts =
         m_pushOnContact == 0 && (HasEventIdListeners(ePhysicsEvent::eControllerHitShape) ||
                                  HasEventIdListeners(ePhysicsEvent::eControllerHitController));
