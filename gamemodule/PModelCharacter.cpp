@@ -40,14 +40,16 @@ void SetActorsVisible(PObject* object, bool enabled) {
   }
 }
 
-// The char ref of the entity the behaviour belongs to; without an entity, the char ref of the
-// character it sits in.
+// The char ref of the entity the behaviour belongs to; while the entity has none bound (a
+// model's companion entity binds its char ref once the character is attached), the char ref
+// of the character it sits in.
 POCharRef* EntityCharRef(PBehaviour& self, PDNode* group) {
   PDNode* entity = self.GetEntity();
   PObject* object = nullptr;
   if (entity != nullptr && entity->IsOfType(PEntity::s_typeId)) {
     object = static_cast<PEntity*>(entity)->GetCharRefNode();
-  } else if (group != nullptr && group->IsOfType(PCharacter::s_typeId)) {
+  }
+  if (object == nullptr && group != nullptr && group->IsOfType(PCharacter::s_typeId)) {
     object = static_cast<PCharacter*>(group)->GetCharRef();
   }
   return object != nullptr && object->IsOfType(POCharRef::s_typeId)
@@ -188,6 +190,9 @@ void PModelCharacter::PreInitOnce(PDNode* group) {
 
 void PModelCharacter::InitOnce(PDNode* group) {
   PStateMachine::InitOnce(group);
+  if (GetCharRef() == nullptr) {
+    m_charRef = EntityCharRef(*this, group);
+  }
   PCharacter* character = GetCharacter();
   if (character != nullptr) {
     m_bodyPlayer = AsPlayer(character->GetBehaviourByName("aniPlayer"));
