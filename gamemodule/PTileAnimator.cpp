@@ -2,6 +2,7 @@
 
 #include "core/PRandom.h"
 #include "engine/PEngineLog.h"
+#include "engine/PMemberRows.h"
 #include "engine/PNodeDescription.h"
 #include "gfx/shapes/PShapePlane.h"
 #include "scene/nodes/PBoundingBox.h"
@@ -9,55 +10,48 @@
 
 PNODE_DESCRIPTION(PTileAnimator) {
   using C = PTileAnimator;
-  template <class T, T C::*M>
-  static T Read(C & c) {
-    return c.*M;
-  }
-  template <class T, T C::*M>
-  static void Write(C & c, T v) {
-    c.*M = v;
-  }
   static const char* PlaneName(C & c) { return c.m_shapePlaneName.c_str(); }
   static void SetPlaneName(C & c, const char* name) { c.m_shapePlaneName = name; }
   // Attribute indices in their enumerated order; script pairs in the order of the rows.
   static constexpr PClassRow kRows[] = {
-      Attr::Property<ATTRTYPE_FLOAT, "PeopleWidth", &Read<float, &C::m_peopleWidth>,
-                     &Write<float, &C::m_peopleWidth>>()
+      Attr::Property<ATTRTYPE_FLOAT, "PeopleWidth", &PMemberGet<C, float, &C::m_peopleWidth>,
+                     &PMemberSet<C, float, &C::m_peopleWidth>>()
           .Listed(3),
-      Attr::Property<ATTRTYPE_INT, "PeopleCount", &Read<int, &C::m_peopleCount>,
-                     &Write<int, &C::m_peopleCount>>()
+      Attr::Property<ATTRTYPE_INT, "PeopleCount", &PMemberGet<C, int, &C::m_peopleCount>,
+                     &PMemberSet<C, int, &C::m_peopleCount>>()
           .Listed(4),
       Attr::Property<ATTRTYPE_STRING, "ShapePlaneName", &PlaneName, &SetPlaneName>().Listed(2),
       // A plane or None; another node is refused.
       Attr::Pair<"ShapePlane", &C::GetShapePlane, &C::SetShapePlane>(),
-      Attr::Property<ATTRTYPE_INT, "NumXTiles", &Read<int, &C::m_numXTiles>,
-                     &Write<int, &C::m_numXTiles>>()
+      Attr::Property<ATTRTYPE_INT, "NumXTiles", &PMemberGet<C, int, &C::m_numXTiles>,
+                     &PMemberSet<C, int, &C::m_numXTiles>>()
           .Listed(5),
-      Attr::Property<ATTRTYPE_INT, "NumYTiles", &Read<int, &C::m_numYTiles>,
-                     &Write<int, &C::m_numYTiles>>()
+      Attr::Property<ATTRTYPE_INT, "NumYTiles", &PMemberGet<C, int, &C::m_numYTiles>,
+                     &PMemberSet<C, int, &C::m_numYTiles>>()
           .Listed(6),
-      Attr::Property<ATTRTYPE_INT, "NumCycles", &Read<int, &C::m_numCycles>,
-                     &Write<int, &C::m_numCycles>>()
+      Attr::Property<ATTRTYPE_INT, "NumCycles", &PMemberGet<C, int, &C::m_numCycles>,
+                     &PMemberSet<C, int, &C::m_numCycles>>()
           .Listed(7),
-      Attr::Property<ATTRTYPE_BOOL, "FadeIn", &Read<int, &C::m_fadeIn>, &Write<int, &C::m_fadeIn>>()
+      Attr::Property<ATTRTYPE_BOOL, "FadeIn", &PMemberGet<C, int, &C::m_fadeIn>,
+                     &PMemberSet<C, int, &C::m_fadeIn>>()
           .Listed(8),
-      Attr::Property<ATTRTYPE_BOOL, "FadeOut", &Read<int, &C::m_fadeOut>,
-                     &Write<int, &C::m_fadeOut>>()
+      Attr::Property<ATTRTYPE_BOOL, "FadeOut", &PMemberGet<C, int, &C::m_fadeOut>,
+                     &PMemberSet<C, int, &C::m_fadeOut>>()
           .Listed(9),
-      Attr::Property<ATTRTYPE_BOOL, "PingPong", &Read<int, &C::m_pingPong>,
-                     &Write<int, &C::m_pingPong>>()
+      Attr::Property<ATTRTYPE_BOOL, "PingPong", &PMemberGet<C, int, &C::m_pingPong>,
+                     &PMemberSet<C, int, &C::m_pingPong>>()
           .Listed(11),
-      Attr::Property<ATTRTYPE_BOOL, "PlayForward", &Read<int, &C::m_playForward>,
-                     &Write<int, &C::m_playForward>>()
+      Attr::Property<ATTRTYPE_BOOL, "PlayForward", &PMemberGet<C, int, &C::m_playForward>,
+                     &PMemberSet<C, int, &C::m_playForward>>()
           .Listed(10),
-      Attr::Property<ATTRTYPE_FLOAT, "FadeTime", &Read<float, &C::m_fadeTime>,
-                     &Write<float, &C::m_fadeTime>>()
+      Attr::Property<ATTRTYPE_FLOAT, "FadeTime", &PMemberGet<C, float, &C::m_fadeTime>,
+                     &PMemberSet<C, float, &C::m_fadeTime>>()
           .Listed(12),
-      Attr::Property<ATTRTYPE_FLOAT, "UpdateTime", &Read<float, &C::m_updateTime>,
-                     &Write<float, &C::m_updateTime>>()
+      Attr::Property<ATTRTYPE_FLOAT, "UpdateTime", &PMemberGet<C, float, &C::m_updateTime>,
+                     &PMemberSet<C, float, &C::m_updateTime>>()
           .Listed(13),
-      Attr::Property<ATTRTYPE_FLOAT, "DisplayTime", &Read<float, &C::m_displayTime>,
-                     &Write<float, &C::m_displayTime>>()
+      Attr::Property<ATTRTYPE_FLOAT, "DisplayTime", &PMemberGet<C, float, &C::m_displayTime>,
+                     &PMemberSet<C, float, &C::m_displayTime>>()
           .Listed(14),
   };
   static constexpr PClassDescription kDescription{.typeName = "TileAnimator", .rows = kRows};

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/PEventTypes.h"
+#include "engine/PMemberRows.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "physics/level/PLevelPhysics.h"
@@ -37,45 +38,39 @@ PObject* AsObject(PDNode* node) {
 
 PNODE_DESCRIPTION(PPxController) {
   using C = PPxController;
-  template <class T, T C::*M>
-  static T Read(C & c) {
-    return c.*M;
-  }
-  template <class T, T C::*M>
-  static void Write(C & c, T v) {
-    c.*M = v;
-  }
   static void SetStepOffsetRow(C & c, float v) { c.SetStepOffset(v); }
   // Attribute indices in their enumerated order; script pairs in the order of the rows.
   static constexpr PClassRow kRows[] = {
-      Attr::Property<ATTRTYPE_INT, "PxControllerShape", &Read<int, &C::m_shapeKind>,
-                     &Write<int, &C::m_shapeKind>>()
+      Attr::Property<ATTRTYPE_INT, "PxControllerShape", &PMemberGet<C, int, &C::m_shapeKind>,
+                     &PMemberSet<C, int, &C::m_shapeKind>>()
           .Listed(2),
-      Attr::Property<ATTRTYPE_FLOAT, "Damping", &Read<float, &C::m_damping>,
-                     &Write<float, &C::m_damping>>()
+      Attr::Property<ATTRTYPE_FLOAT, "Damping", &PMemberGet<C, float, &C::m_damping>,
+                     &PMemberSet<C, float, &C::m_damping>>()
           .Listed(3),
-      Attr::Property<ATTRTYPE_FLOAT, "MaxVelocity", &Read<float, &C::m_maxVelocity>,
-                     &Write<float, &C::m_maxVelocity>>()
+      Attr::Property<ATTRTYPE_FLOAT, "MaxVelocity", &PMemberGet<C, float, &C::m_maxVelocity>,
+                     &PMemberSet<C, float, &C::m_maxVelocity>>()
           .Listed(4),
-      Attr::Property<ATTRTYPE_FLOAT, "MinVelocity", &Read<float, &C::m_minVelocity>,
-                     &Write<float, &C::m_minVelocity>>()
+      Attr::Property<ATTRTYPE_FLOAT, "MinVelocity", &PMemberGet<C, float, &C::m_minVelocity>,
+                     &PMemberSet<C, float, &C::m_minVelocity>>()
           .Listed(5),
-      Attr::Property<ATTRTYPE_BOOL, "GravityEnabled", &Read<int, &C::m_gravityEnabled>,
-                     &Write<int, &C::m_gravityEnabled>>()
+      Attr::Property<ATTRTYPE_BOOL, "GravityEnabled", &PMemberGet<C, int, &C::m_gravityEnabled>,
+                     &PMemberSet<C, int, &C::m_gravityEnabled>>()
           .Listed(8),
-      Attr::Property<ATTRTYPE_FLOAT, "StepOffset", &Read<float, &C::m_stepOffset>,
+      Attr::Property<ATTRTYPE_FLOAT, "StepOffset", &PMemberGet<C, float, &C::m_stepOffset>,
                      &SetStepOffsetRow>()
           .Listed(6),
-      Attr::Property<ATTRTYPE_FLOAT, "SlopeLimit", &Read<float, &C::m_slopeLimit>,
-                     &Write<float, &C::m_slopeLimit>>()
+      Attr::Property<ATTRTYPE_FLOAT, "SlopeLimit", &PMemberGet<C, float, &C::m_slopeLimit>,
+                     &PMemberSet<C, float, &C::m_slopeLimit>>()
           .Listed(7),
-      Attr::Property<ATTRTYPE_BOOL, "PushOnContact", &Read<int, &C::m_pushOnContact>,
-                     &Write<int, &C::m_pushOnContact>>()
+      Attr::Property<ATTRTYPE_BOOL, "PushOnContact", &PMemberGet<C, int, &C::m_pushOnContact>,
+                     &PMemberSet<C, int, &C::m_pushOnContact>>()
           .Listed(10),
-      Attr::Property<ATTRTYPE_FLOAT, "GravityMultipler", &Read<float, &C::m_gravityMultiplier>,
-                     &Write<float, &C::m_gravityMultiplier>>()
+      Attr::Property<ATTRTYPE_FLOAT, "GravityMultipler",
+                     &PMemberGet<C, float, &C::m_gravityMultiplier>,
+                     &PMemberSet<C, float, &C::m_gravityMultiplier>>()
           .Listed(9),
-      Attr::Property<ATTRTYPE_BOOL, "Hidden", &Read<int, &C::m_hidden>, &Write<int, &C::m_hidden>>()
+      Attr::Property<ATTRTYPE_BOOL, "Hidden", &PMemberGet<C, int, &C::m_hidden>,
+                     &PMemberSet<C, int, &C::m_hidden>>()
           .Listed(11),
   };
   static constexpr PClassDescription kDescription{
