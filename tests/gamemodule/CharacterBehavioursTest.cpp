@@ -11,7 +11,11 @@
 #include "anim/control/PAniController.h"
 #include "anim/play/PAniPlayer.h"
 #include "engine/PSettings.h"
+#include "engine/PAttributeTypes.h"
+#include "engine/PNodeFactory.h"
 #include "gamemodule/PCharacterBehaviours.h"
+#include "gamemodule/PModelCharacter.h"
+#include "render/stream/PStream.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
 #include "registry/RegisterTypes.h"
@@ -159,6 +163,55 @@ TEST_F(CharacterBehavioursTest, UpperBodyClipsMaskTheOtherChannels) {
   }
 }
 
+// A record of the node, read back as a new node of its class.
+std::unique_ptr<PNode> RoundTrip(PNode& node, int* size) {
+  PStream out;
+  out.OpenWriteMemory();
+  *size = GetNodeFactory()->GetAttributesSize(&node, &out, node.GetUpperType());
+  node.WriteToStream(&out);
+  PStream in;
+  in.OpenReadMemory(out.GetMemory().data, std::uint32_t(out.GetMemory().size));
+  std::unique_ptr<PNode> copy(in.ReadNewNode());
+  in.Close();
+  out.Close();
+  return copy;
+}
+
+TEST_F(CharacterBehavioursTest, ModelCharacterRecordsKeepTheListsAndTheFlags) {
+  PModelCharacter model;
+  PNodeFactory& factory = *GetNodeFactory();
+  factory.SetAttribute(&model, "BodyIdleAnims", "wave");
+  factory.SetAttribute(&model, "BodyExtraAnims", "dance");
+  factory.SetAttribute(&model, "BodyExtraAnims", "bow");
+  const int off = 0;
+  factory.SetAttribute(&model, "Visible", &off);
+  factory.SetAttribute(&model, "CanCollide", &off);
+  EXPECT_EQ(model.GetVisible(), 0);
+  EXPECT_EQ(factory.GetAttributeType(&model, "BodyAniPlayer"), ATTRTYPE_NODE);
+  EXPECT_EQ(factory.GetAttribute(&model, "BodyAniPlayer"), nullptr);
+  EXPECT_STREQ(factory.GetAttributeName(&model, 5), "CanCollide");
+  EXPECT_STREQ(factory.GetAttributeName(&model, 6), "") << "BodyAniPlayer is not enumerated";
+
+  int size = 0;
+  std::unique_ptr<PNode> copy = RoundTrip(model, &size);
+  EXPECT_EQ(size, (4 + 4 + 4) + (4 + 4 + 5 + 4 + 3) + 8) << "the two lists and two ints";
+  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(copy->IsOfType(PModelCharacter::s_typeId));
+  auto* read = static_cast<PModelCharacter*>(copy.get());
+  ASSERT_EQ(read->GetBodyExtraAnims().GetCount(), 2);
+  EXPECT_STREQ(read->GetBodyExtraAnims()[1].c_str(), "bow");
+  EXPECT_STREQ(read->GetBodyIdleAnims()[0].c_str(), "wave");
+  EXPECT_EQ(read->GetVisible(), 0);
+  EXPECT_EQ(read->GetCanCollide(), 0);
+
+  std::unique_ptr<PNode> clone(model.Clone(nullptr));
+  auto* twin = static_cast<PModelCharacter*>(clone.get());
+  EXPECT_STREQ(twin->GetName(), model.GetName());
+  EXPECT_EQ(twin->GetBodyExtraAnims().GetCount(), 2);
+  EXPECT_EQ(twin->GetVisible(), 0);
+  EXPECT_EQ(twin->GetFrameMoveModeIndex(), 0);
+}
+
 class CameraSwitcherTest : public CharacterBehavioursTest {
  protected:
   void SetUp() override {
@@ -226,6 +279,20 @@ TEST_F(CameraSwitcherTest, DigitKeysPickEntriesAndZeroOrDeactivationRestoresTheD
   switcher.SetCurrCam(3);
   EXPECT_EQ(switcher.GetCurrCam(), 3);
   EXPECT_EQ(GetCameraMaster()->GetCurrentCamera(), other);
+}
+
+TEST_F(CameraSwitcherTest, ItsRecordAppliesTheEntryThroughItsSetter) {
+  PCameraKeyboardSwitcher switcher;
+  switcher.GetCameraNames().Add("camA");
+  switcher.SetCurrCam(4);
+  int size = 0;
+  std::unique_ptr<PNode> copy = RoundTrip(switcher, &size);
+  EXPECT_EQ(size, (4 + 4 + 4) + 8);
+  ASSERT_NE(copy, nullptr);
+  auto* read = static_cast<PCameraKeyboardSwitcher*>(copy.get());
+  EXPECT_EQ(read->GetCurrCam(), 4);
+  EXPECT_EQ(read->GetDefaultCamera(), first) << "leaving entry 0 remembered the current camera";
+  EXPECT_EQ(read->GetCameraNames().GetCount(), 1);
 }
 
 TEST_F(CameraSwitcherTest, TheSelectionTargetFollowsTheFlag) {
