@@ -14,11 +14,14 @@
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"
 #include "gamemodule/PCharacterBehaviours.h"
+#include "gamemodule/PGameState.h"
+#include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PModelCharacter.h"
 #include "render/stream/PStream.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
 #include "registry/RegisterTypes.h"
+#include "scene/level/PMainGroup.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PJoint.h"
 #include "scene/nodes/PObject.h"
@@ -210,6 +213,36 @@ TEST_F(CharacterBehavioursTest, ModelCharacterRecordsKeepTheListsAndTheFlags) {
   EXPECT_EQ(twin->GetBodyExtraAnims().GetCount(), 2);
   EXPECT_EQ(twin->GetVisible(), 0);
   EXPECT_EQ(twin->GetFrameMoveModeIndex(), 0);
+}
+
+TEST_F(CharacterBehavioursTest, ModelCharactersJoinTheLevelLocationOnceAndLeaveIt) {
+  PGameState* state = PGameState::CreateNamed("GameState");
+  GetGlobalMainGroup()->SetGameState(state);
+  auto* location = PLevelLocation::CreateNamed("flow");
+  PGroup group;
+  auto* model = PModelCharacter::CreateNamed("walker");
+  group.AddChild(model);
+  model->PreInitOnce(&group);
+  model->PreInitOnce(&group);  // a second pass registers nothing more
+  EXPECT_EQ(location->GetModelCharacterCount(), 1);
+  EXPECT_EQ(location->GetStateMachineCount(), 1);
+  EXPECT_EQ(location->GetModelCharacter(0), model);
+  delete model;
+  EXPECT_EQ(location->GetModelCharacterCount(), 0) << "a deleted character leaves no pointer";
+  EXPECT_EQ(location->GetStateMachineCount(), 0);
+  location->FrameMove(0.1f);
+
+  // A level-editor level's characters are not the location's.
+  state->SetPlayingCementLevel(1);
+  auto* editorModel = PModelCharacter::CreateNamed("editorWalker");
+  group.AddChild(editorModel);
+  editorModel->PreInitOnce(&group);
+  EXPECT_EQ(location->GetModelCharacterCount(), 0);
+  delete editorModel;
+  delete location;
+  GetGlobalMainGroup()->SetGameState(nullptr);
+  state->FinalCleanup();
+  delete state;
 }
 
 class CameraSwitcherTest : public CharacterBehavioursTest {
