@@ -166,6 +166,10 @@ void PModelAniMixer::PreMix(PAniPlayer* player) {
     if (channel == nullptr) {
       continue;
     }
+    // Setting the target again classifies a channel whose target was bound unclassified.
+    if (channel->GetBodyPartFlags() == 0 && channel->GetTarget() != nullptr) {
+      channel->SetTarget(channel->GetTarget());
+    }
     const bool upperBody = (channel->GetBodyPartFlags() & PAniChannel::kSpine) != 0;
     channel->SetActive(upper == upperBody);
   }
