@@ -67,6 +67,9 @@ class PAniClip : public PNode {
   // Whether track data follows the frame values in the clip's stream part (set by whoever
   // writes the level; off by default).
   void SetStoreAnims(bool store) { m_storeAnims = store; }
+  // A word of flags the controller's users keep on the clip (run time only; 0 by default).
+  int GetClipFlags() const { return m_clipFlags; }
+  void SetClipFlags(int flags) { m_clipFlags = flags; }
 
  private:
   float m_startFrame = 0.0f;
@@ -77,6 +80,7 @@ class PAniClip : public PNode {
   PAniControllerBase* m_aniControl = nullptr;
   PBaseArray<PAniClipEvent> m_events;
   bool m_storeAnims = false;
+  int m_clipFlags = 0;
 };
 
 // What a clip event asks of the player it is placed for: the clip it plays by that name.

@@ -125,3 +125,19 @@ PMenuCharacter* PLevelLocation::GetMenuCharacterByType(int typeId) const {
   }
   return nullptr;
 }
+
+void PLevelLocation::RemoveStateMachine(PStateMachine* machine) {
+  for (int i = m_stateMachines.GetCount() - 1; i >= 0; --i) {
+    if (m_stateMachines[i] == machine) {
+      m_stateMachines.RemoveAt(i);
+    }
+  }
+}
+
+void PLevelLocation::RemoveModelCharacter(PModelCharacter* character) {
+  for (int i = m_modelCharacters.GetCount() - 1; i >= 0; --i) {
+    if (m_modelCharacters[i] == character) {
+      m_modelCharacters.RemoveAt(i);
+    }
+  }
+}

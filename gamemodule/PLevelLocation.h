@@ -5,6 +5,7 @@
 
 class PCamera;
 class PMenuCharacter;
+class PModelCharacter;
 class PObject;
 
 // The state machine that runs the flow of one loaded level: it registers itself with the game
@@ -51,7 +52,16 @@ class PLevelLocation : public PStateMachine {
 
   // Appends (no duplicate check); the machine is not owned.
   void AddStateMachine(PStateMachine* machine) { m_stateMachines.Add(machine); }
+  // Every entry of the machine goes, the others keep their order.
+  void RemoveStateMachine(PStateMachine* machine);
   int GetStateMachineCount() const { return m_stateMachines.GetCount(); }
+
+  // Appends (no duplicate check); the character is not owned.
+  void AddModelCharacter(PModelCharacter* character) { m_modelCharacters.Add(character); }
+  // Every entry of the character goes, the others keep their order.
+  void RemoveModelCharacter(PModelCharacter* character);
+  int GetModelCharacterCount() const { return m_modelCharacters.GetCount(); }
+  PModelCharacter* GetModelCharacter(int index) const { return m_modelCharacters[index]; }
 
   PCameraBlender& GetCameraBlender() { return m_blender; }
   PCamera* GetCamera() const { return m_camera; }
@@ -60,6 +70,7 @@ class PLevelLocation : public PStateMachine {
  private:
   PBaseArray<PStateMachine> m_stateMachines;
   PBaseArray<PMenuCharacter> m_menuCharacters;
+  PBaseArray<PModelCharacter> m_modelCharacters;
   PCameraBlender m_blender;
   PCamera* m_camera = nullptr;
   PObject* m_cameraTransform = nullptr;

@@ -47,10 +47,18 @@ void OstrelGameModule::Enter() {
   PGameModule::Enter();
   PLevelLocation* location = GetLevelLocation();
   PLevel* level = GetGlobalMainGroup()->GetLevel();
+  if (level != nullptr) {
+    m_walkers.Start(*level);
+  }
   if (location == nullptr || level == nullptr) {
     return;
   }
   if (PCamera* camera = FindSceneCamera(level->GetMainGroup())) {
     location->GetCameraBlender().StartBlend(camera, 0.0f);
   }
+}
+
+void OstrelGameModule::Leave() {
+  m_walkers.Stop();
+  PGameModule::Leave();
 }

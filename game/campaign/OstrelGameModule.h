@@ -1,15 +1,23 @@
 #pragma once
+#include "game/campaign/RouteWalkers.h"
 #include "gamemodule/PGameModule.h"
 
 // The game's game module: a level it enters brings its scene "world" (the worlds and the scene
 // file beside the level's layers) before the level is initialised, and a level flow's camera
-// starts at the view of the scene's camera. Main thread only.
+// starts at the view of the scene's camera; the level's model characters with routes walk
+// them while the level runs. Main thread only.
 class OstrelGameModule : public PGameModule {
  public:
   static constexpr const char* kSceneName = "world";
 
   // The level's scene "world", when its folder holds one.
   void InitRun() override;
-  // The module's enter; then the level location's blender jumps to the scene's first camera.
+  // The module's enter; then the level location's blender jumps to the scene's first camera
+  // and the route walkers start.
   void Enter() override;
+  // The route walkers stop, then the module's leave.
+  void Leave() override;
+
+ private:
+  RouteWalkers m_walkers;
 };

@@ -44,6 +44,13 @@ class PPxController : public IPxStateMachine, public PxUserControllerHitReport {
   void OnStateChanged() override;
   bool IsDynamic() const { return GetStateIndex() == kDynamic; }
   bool WasDynamic() const { return GetPreviousStateIndex() == kDynamic; }
+  // Whether the controller moves in its steps now (here: DYNAMIC) and did in its previous
+  // state; subclasses with further moving states answer for them.
+  virtual int IsMoving() { return IsDynamic() ? 1 : 0; }
+  virtual int WasMoving() { return WasDynamic() ? 1 : 0; }
+  // Whether something drives the velocity this step (here: a non-zero input velocity); an
+  // undriven controller snaps slow velocities to 0 and skips moves shorter than MinVelocity.
+  virtual bool IsDriven() const;
 
   // Hit reports of the moves.
   void onShapeHit(const PxControllerShapeHit& hit) override;
@@ -52,6 +59,7 @@ class PPxController : public IPxStateMachine, public PxUserControllerHitReport {
 
   void SetStepOffset(float offset);
   void SetCollisionEnabled(bool enabled);
+  bool GetCollisionEnabled() const { return m_collisionEnabled; }
   // Stored and applied to the controller's shapes at once.
   void SetCollisionGroup(int group);
   // Outside DYNAMIC a non-zero input switches to DYNAMIC.
@@ -67,7 +75,13 @@ class PPxController : public IPxStateMachine, public PxUserControllerHitReport {
 
   PxController* GetController() const { return m_controller; }
   PObject* GetSizeObject() const { return m_sizeObject; }
+  // The object the controller stands for (the character's char ref), or null.
+  PObject* GetPositionObject() const { return m_positionObject; }
   const PVec3& GetVelocity() const { return m_velocity; }
+  void SetVelocity(const PVec3& velocity) { m_velocity = velocity; }
+  // The velocity the controller takes when it begins to move (0 unless set).
+  const PVec3& GetStartVelocity() const { return m_startVelocity; }
+  void SetStartVelocity(const PVec3& velocity) { m_startVelocity = velocity; }
   const PVec3& GetInputVelocity() const { return m_inputVelocity; }
   const PVec3& GetRetreatVelocity() const { return m_retreatVelocity; }
   float GetVerticalOffset() const { return m_verticalOffset; }
@@ -75,7 +89,9 @@ class PPxController : public IPxStateMachine, public PxUserControllerHitReport {
   int GetCollisionGroup() const { return m_collisionGroup; }
   bool GetProbeContacts() const { return m_probeContacts; }
   void SetMovementMask(const PVec3& mask) { m_movementMask = mask; }
+  // With it on, each step derives the velocity from the controller's last displacement.
   void SetMeasureVelocity(bool on) { m_measureVelocity = on; }
+  bool GetMeasureVelocity() const { return m_measureVelocity; }
 
   // Attributes.
   int m_shapeKind = kCapsule;
@@ -102,6 +118,7 @@ class PPxController : public IPxStateMachine, public PxUserControllerHitReport {
   float m_verticalOffset = 0.0f;
   PVec3 m_velocity{0.0f, 0.0f, 0.0f};
   PVec3 m_inputVelocity{0.0f, 0.0f, 0.0f};
+  PVec3 m_startVelocity{0.0f, 0.0f, 0.0f};
   bool m_collisionEnabled = true;
   PVec3 m_movementMask{1.0f, 1.0f, 1.0f};
   bool m_hasPrevious = true;

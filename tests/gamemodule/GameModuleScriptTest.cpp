@@ -13,10 +13,14 @@
 #include "engine/PSettings.h"
 #include "engine/script/PScriptBinding.h"
 #include "engine/typenames/PTypeLists.h"
+#include "gamemodule/PCharacterBehaviours.h"
 #include "gamemodule/PGameState.h"
+#include "gamemodule/PModelCharacter.h"
 #include "gamemodule/PMusicPlayer.h"
 #include "gamemodule/POptions.h"
+#include "gamemodule/PPxModelController.h"
 #include "gamemodule/PSaveGameData.h"
+#include "gamemodule/PTileAnimator.h"
 #include "scene/level/PMainGroup.h"
 #include "services/save/CSaveSlot.h"
 #include "services/save/SaveFolder.h"
@@ -64,16 +68,89 @@ TEST_F(GameModuleScriptTest, MethodTablesHaveTheirRowCounts) {
     int typeId;
     int rows;
   };
-  const Case cases[] = {{POptionDef::s_typeId, 22},      {POptionCategory::s_typeId, 11},
-                        {POptionsMaster::s_typeId, 44},  {PGameState::s_typeId, 96},
-                        {PMusicFile::s_typeId, 14},      {PSGData::s_typeId, 17},
-                        {PSGProfile::s_typeId, 16},      {PSGPreferences::s_typeId, 16},
-                        {PSGGlobalUnlock::s_typeId, 11}, {PSGUnlockedObject::s_typeId, 18}};
+  const Case cases[] = {{POptionDef::s_typeId, 22},
+                        {POptionCategory::s_typeId, 11},
+                        {POptionsMaster::s_typeId, 44},
+                        {PGameState::s_typeId, 96},
+                        {PMusicFile::s_typeId, 14},
+                        {PSGData::s_typeId, 17},
+                        {PSGProfile::s_typeId, 16},
+                        {PSGPreferences::s_typeId, 16},
+                        {PSGGlobalUnlock::s_typeId, 11},
+                        {PSGUnlockedObject::s_typeId, 18},
+                        {PModelAniMixer::s_typeId, 66},
+                        {PIdleAnimPlayer::s_typeId, 64},
+                        {PCameraKeyboardSwitcher::s_typeId, 68}};
   for (const Case& c : cases) {
     const PScriptMethodTable* table = PScriptBinding::GetTypeMethodTable(c.typeId);
     ASSERT_NE(table, nullptr) << c.typeId;
     EXPECT_EQ(table->count, c.rows) << c.typeId;
   }
+}
+
+// The state machines' own rows, then their upper types' tables (the base controller's rows
+// stand before the machine's).
+TEST_F(GameModuleScriptTest, StateMachineClassesPutTheirOwnRowsBeforeTheUpperTable) {
+  struct Case {
+    int typeId;
+    int upperId;
+    int own;
+  };
+  const Case cases[] = {{PModelCharacter::s_typeId, PStateMachine::s_typeId, 9},
+                        {PTileAnimator::s_typeId, PStateMachine::s_typeId, 28},
+                        {PPxModelController::s_typeId, PStateMachine::s_typeId, 20},
+                        {PPxModelController::s_typeId, PPxController::s_typeId, 0}};
+  for (const Case& c : cases) {
+    const PScriptMethodTable* table = PScriptBinding::GetTypeMethodTable(c.typeId);
+    const PScriptMethodTable* upper = PScriptBinding::GetTypeMethodTable(c.upperId);
+    ASSERT_NE(table, nullptr) << c.typeId;
+    ASSERT_NE(upper, nullptr) << c.upperId;
+    EXPECT_EQ(table->count, c.own + upper->count) << c.typeId;
+  }
+}
+
+TEST_F(GameModuleScriptTest, CharacterRowsStoreWithoutRecomputing) {
+  RunScript(
+      "import torva\n"
+      "h_mc = torva.CreatePModelCharacter('walker')\n"
+      "h_r = [h_mc.SetBodyIdleAnims(h_mc), h_mc.SetBodyExtraAnims(None), h_mc.SetCanCollide(0),"
+      " h_mc.SetVisible(0)]\n");
+  EXPECT_EQ(EvalText("h_r"), "[1, 1, 1, 1]");
+  EXPECT_EQ(EvalText("(h_mc.GetBodyIdleAnims().GetSize(), h_mc.GetBodyExtraAnims().GetSize(),"
+                     " h_mc.GetCanCollide(), h_mc.GetVisible(), h_mc.GetBodyAniPlayer())"),
+            "(0, 0, 0, 0, None)");
+
+  // The tile animator's setters store; the tile count waits for the next initialisation.
+  RunScript(
+      "h_ta = torva.CreatePTileAnimator('crowd')\n"
+      "h_ta.SetNumXTiles(4)\n"
+      "h_ta.SetNumYTiles(2)\n"
+      "h_ta.SetUpdateTime(0.25)\n"
+      "h_ta.SetShapePlaneName('crowdPlane')\n"
+      "h_ta.SetShapePlane(None)\n");
+  EXPECT_EQ(EvalText("(h_ta.GetNumXTiles(), h_ta.GetNumYTiles(), h_ta.GetUpdateTime(),"
+                     " h_ta.GetShapePlaneName(), h_ta.GetShapePlane(), h_ta.GetPlayForward())"),
+            "(4, 2, 0.25, 'crowdPlane', None, 1)");
+  EXPECT_TRUE(EvalTrue("torva.GetPTileAnimatorType() == h_ta.GetUpperType()"));
+  const int errors = NewErrors();
+  RunScript("h_ta.SetShapePlane(h_mc)\n");
+  EXPECT_EQ(NewErrors(), errors + 1) << "a node that is no plane is refused";
+  EXPECT_EQ(EvalText("h_ta.GetShapePlane()"), "None");
+
+  RunScript(
+      "h_ip = torva.CreatePIdleAnimPlayer('idles')\n"
+      "h_ip.SetIdleAnims(1, 'shrug')\n"
+      "h_cs = torva.CreatePCameraKeyboardSwitcher('switch')\n"
+      "h_cs.SetCameraNames(0, 'camA')\n"
+      "h_cs.SetUseSelectionAsTarget(1)\n");
+  EXPECT_EQ(EvalText("[h_ip.GetIdleAnims().Get(i) for i in range(h_ip.GetIdleAnims().GetSize())]"),
+            "['', 'shrug']");
+  EXPECT_EQ(EvalText("(h_cs.GetCameraNames().Get(0), h_cs.GetCurrCam(), "
+                     "h_cs.GetUseSelectionAsTarget())"),
+            "('camA', 0, 1)");
+  EXPECT_EQ(EvalText("torva.CreatePModelAniMixer('dance').GetName()"), "dance");
+  EXPECT_EQ(EvalText("round(torva.CreatePPxModelController('walker').GetStepOffset(), 3)"), "0.3");
+  RunScript("del h_mc, h_ta, h_ip, h_cs\n");
 }
 
 TEST_F(GameModuleScriptTest, OptionDefinitionRowsStoreAndGrowTheirLists) {

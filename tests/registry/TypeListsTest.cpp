@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "engine/PNodeDescription.h"
 #include "engine/typenames/PTypeLists.h"
 #include "anim/PIMap.h"
+#include "anim/play/PAniMixer.h"
+#include "anim/play/PAniPlayer.h"
 #include "registry/RegisterTypes.h"
 #include "support/TestEnv.h"
 
@@ -129,7 +132,7 @@ TEST_F(TypeListsTest, WholeRegistryHolds497Classes) {
 
 TEST_F(TypeListsTest, ClassesNotBuiltHaveIdsButCreateNothing) {
   PNodeFactory& factory = *GetNodeFactory();
-  for (const char* name : {"PModelCharacter", "PCementLevel", "PMissionItem", "PIMapLight"}) {
+  for (const char* name : {"POstrelModelCharacter", "PCementLevel", "PMissionItem", "PIMapLight"}) {
     EXPECT_NE(FindTypeId(name), 0) << name;
     EXPECT_EQ(factory.CreateNodeByTypeName(name), nullptr) << name;
   }
@@ -197,10 +200,19 @@ TEST_F(TypeListsTest, BoundGameModuleClassesHaveTheirCounts) {
     const char* name;
     int count;
   };
-  const Case cases[] = {{"POptionDef", 5},     {"POptionCategory", 1}, {"POptionsMaster", 1},
-                        {"PGameState", 1},     {"PLevelLocation", 2},  {"PMenuCharacter", 2},
-                        {"PMusicFile", 2},     {"PSGData", 4},         {"PSGProfile", 3},
-                        {"PSGPreferences", 3}, {"PSGGlobalUnlock", 1}, {"PSGUnlockedObject", 4}};
+  // The module's 18 classes in registration order.
+  const Case cases[] = {
+      {"POptionDef", 5},          {"POptionCategory", 1}, {"POptionsMaster", 1},
+      {"PGameState", 1},          {"PLevelLocation", 2},  {"PModelCharacter", 6},
+      {"PMenuCharacter", 2},      {"PTileAnimator", 15},  {"PMusicFile", 2},
+      {"PModelAniMixer", 0},      {"PSGData", 4},         {"PSGProfile", 3},
+      {"PSGPreferences", 3},      {"PSGGlobalUnlock", 1}, {"PSGUnlockedObject", 4},
+      {"PPxModelController", 12}, {"PIdleAnimPlayer", 2}, {"PCameraKeyboardSwitcher", 4}};
+  ASSERT_EQ(std::size(cases), 18u);
+  EXPECT_EQ(GetGameModuleClasses().count, 18);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(FindTypeId(cases[i].name), kGameModuleTypeList.firstId + int(i)) << cases[i].name;
+  }
   for (const Case& c : cases) {
     const int id = FindTypeId(c.name);
     ASSERT_NE(id, 0) << c.name;
@@ -213,6 +225,20 @@ TEST_F(TypeListsTest, BoundGameModuleClassesHaveTheirCounts) {
     EXPECT_EQ(factory.GetAttributeType(node, "NoSuchAttribute"), ATTRTYPE_UNKNOWN) << c.name;
     delete node;
   }
+  // The mixer answers every attribute query empty, its bases' names included.
+  PNode* mixer = factory.CreateNodeByTypeName("PModelAniMixer");
+  ASSERT_NE(mixer, nullptr);
+  EXPECT_STREQ(mixer->GetName(), "aniMixerDance");
+  for (const char* name : {"Anims", "ScriptClassName", "RenderDebug", "Name"}) {
+    EXPECT_EQ(factory.GetAttributeType(mixer, name), ATTRTYPE_UNKNOWN) << name;
+    EXPECT_EQ(factory.GetAttribute(mixer, name), nullptr) << name;
+  }
+  const char* anim = "dance";
+  factory.SetAttribute(mixer, "Anims", anim);
+  EXPECT_EQ(static_cast<PAniMixer*>(mixer)->GetAnims().GetCount(), 0) << "set changes nothing";
+  EXPECT_STREQ(factory.GetAttributeName(mixer, 0), "");
+  EXPECT_EQ(factory.GetAttributesSize(mixer, nullptr, FindTypeId("PModelAniMixer")), 0);
+  delete mixer;
   PNode* definition = factory.CreateNodeByTypeName("POptionDef");
   EXPECT_EQ(GetGameModuleMapCreator().CreateMap(definition->GetUpperType()), nullptr);
   EXPECT_EQ(GetInputMapperMaster()->CreateMapFor(definition), nullptr);

@@ -194,6 +194,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   models.push_back(citygen::kPushModel);
   expected.insert(level + "characters/textures/" + citygen::kPushModel + "_skin.dds");
   expected.insert(level + "characters/" + citygen::kPushModel + ".xml");
+  // The walking figure with its companion (its players, model character and controller).
+  models.push_back(citygen::kWalkerModel);
+  expected.insert(level + "characters/textures/" + citygen::kWalkerModel + "_cloth.dds");
+  expected.insert(level + "characters/" + citygen::kWalkerModel + ".xml");
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");

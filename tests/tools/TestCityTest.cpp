@@ -80,7 +80,12 @@ PPxActor* FindActor(PxScene& scene, const char* name, const char* model) {
   std::vector<PxRigidActor*> actors(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC));
   scene.getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC, actors.data(), PxU32(actors.size()));
   for (PxRigidActor* actor : actors) {
-    auto* node = static_cast<PPxActor*>(static_cast<PNode*>(actor->userData));
+    // Controllers' actors carry their controller.
+    auto* base = static_cast<PNode*>(actor->userData);
+    if (base == nullptr || !base->IsOfType(PPxActor::s_typeId)) {
+      continue;
+    }
+    auto* node = static_cast<PPxActor*>(base);
     PDNode* group = node != nullptr ? node->GetParentGroup() : nullptr;
     if (node != nullptr && std::strcmp(node->GetName(), name) == 0 && group != nullptr &&
         std::strstr(group->GetName(), model) != nullptr) {
@@ -378,8 +383,9 @@ TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {
   // blast has its kinematic trigger sphere.
   EXPECT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC),
             PxU32(citygen::GetBuildings().size() + 1));
-  // Four crates, the fence board, the bin's body and its piece, the blast's sphere.
-  ASSERT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 8u);
+  // Four crates, the fence board, the bin's body and its piece, the blast's sphere and the
+  // walking figure's controller.
+  ASSERT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 9u);
   PPxActor* crate = FindActor(scene, "body", citygen::kCrateModel);
   ASSERT_NE(crate, nullptr);
   PxRigidActor* crates[1] = {crate->GetPxActor()};

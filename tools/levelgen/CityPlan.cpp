@@ -115,6 +115,14 @@ PVec3 GetBinPosition() {
   return PVec3{park.x + 4.0f, 0.5f, park.z + 6.0f};
 }
 
+std::vector<PVec3> GetWalkerRoute() {
+  // The middle of the streets around the park, corner to corner.
+  const float inner = kStreetWidth + kBlockSize + kStreetWidth * 0.5f;
+  const float outer = inner + kBlockSize + kStreetWidth;
+  return {PVec3{inner, 0.0f, inner}, PVec3{outer, 0.0f, inner}, PVec3{outer, 0.0f, outer},
+          PVec3{inner, 0.0f, outer}};
+}
+
 std::string GetHumBuilding() { return GetBuildings().front().name; }
 
 PVec3 GetHazePosition() { return GetBuildings()[2].position; }

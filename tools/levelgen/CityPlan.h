@@ -190,6 +190,20 @@ inline constexpr float kPushTouchForce = 400.0f;
 // The blast's centre: in the park, beside the sign.
 PVec3 GetPushPosition();
 
+// The walking figure: a skinned model of four joints ("skPELVIS" with "skSPINE" above it and
+// "skLEG_L", "skLEG_R" below) whose legs swing in its clip "walk" ("idle" stands still), its
+// model character, and its path-walking controller, sized by the object of the same name
+// (hidden). It walks the streets around the park through the route points of the flow layer,
+// named after its char ref ("<char ref>Route0" …), starting on the first.
+inline constexpr const char* kWalkerModel = "cityWalker";
+inline constexpr const char* kWalkerCharacter = "cityWalkerModel";
+inline constexpr const char* kWalkerController = "walkerSize";
+inline constexpr float kWalkerHeight = 1.8f;
+std::vector<PVec3> GetWalkerRoute();
+inline std::string GetWalkerRouteName(int i) {
+  return GetCharRefName(kWalkerModel) + "Route" + std::to_string(i);
+}
+
 // Texture names of the level dictionary, in dictionary order.
 inline constexpr const char* kTextureAsphalt = "asphalt";
 inline constexpr const char* kTextureStreet = "streetLines";

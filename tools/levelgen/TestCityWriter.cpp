@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <fstream>
 #include <memory>
@@ -18,7 +19,10 @@
 #include "physics/level/PPxForceField.h"
 #include "scene/chars/POCharRef.h"
 #include "gfx/camera/PCamera.h"
+#include "gamemodule/PCharacterBehaviours.h"
 #include "gamemodule/PMenuCharacter.h"
+#include "gamemodule/PModelCharacter.h"
+#include "gamemodule/PPxModelController.h"
 #include "gfx/effects/PEffectServers.h"
 #include "gfx/queues/PShaderParam.h"
 #include "physics/level/PPxJoint.h"
@@ -31,6 +35,7 @@
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpMaterial.h"
 #include "render/rw/RpMorphTarget.h"
+#include "render/rw/RpSkin.h"
 #include "render/rw/RpUserDataArray.h"
 #include "render/rw/RpWorld.h"
 #include "render/rw/RpWorldSector.h"
@@ -584,16 +589,20 @@ void WriteSignAnimation(PTokenWriter& w) {
 
 bool SaveDocument(TiXmlDocument& document, const std::string& path);
 
-// A model's companion "characters/<model>.xml": one entity "<model>Entity" whose behaviour
-// joins the model's character. The behaviour is deleted.
-bool WriteCompanionEntity(const std::string& folder, const std::string& model, PBehaviour* node) {
-  TiXmlElement behaviour("behaviour");
-  behaviour.SetAttribute("type", node->GetTypeName());
-  behaviour.SetAttribute("name", node->GetName());
-  bool ok = WriteNodeAttributesXml(node, &behaviour);
-  delete node;
+// A model's companion "characters/<model>.xml": one entity "<model>Entity" whose behaviours
+// join the model's character. The behaviours are deleted.
+bool WriteCompanionEntity(const std::string& folder, const std::string& model,
+                          const std::vector<PBehaviour*>& nodes) {
+  bool ok = true;
   TiXmlElement behaviours("Behaviours");
-  behaviours.InsertEndChild(behaviour);
+  for (PBehaviour* node : nodes) {
+    TiXmlElement behaviour("behaviour");
+    behaviour.SetAttribute("type", node->GetTypeName());
+    behaviour.SetAttribute("name", node->GetName());
+    ok = WriteNodeAttributesXml(node, &behaviour) && ok;
+    delete node;
+    behaviours.InsertEndChild(behaviour);
+  }
   TiXmlElement entity("entity");
   entity.SetAttribute("name", (model + "Entity").c_str());
   entity.InsertEndChild(behaviours);
@@ -603,6 +612,10 @@ bool WriteCompanionEntity(const std::string& folder, const std::string& model, P
   document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
   document.InsertEndChild(root);
   return SaveDocument(document, folder + "characters/" + model + ".xml") && ok;
+}
+
+bool WriteCompanionEntity(const std::string& folder, const std::string& model, PBehaviour* node) {
+  return WriteCompanionEntity(folder, model, std::vector<PBehaviour*>{node});
 }
 
 // The sign's companion: the character's player, looping the clip from the start of the level.
@@ -657,6 +670,177 @@ bool WritePushEntities(const std::string& folder) {
   blast->SetForce(2000.0f);
   blast->m_transformName = "triggerSphere";
   return WriteCompanionEntity(folder, kPushModel, blast);
+}
+
+// ---- the walking figure ----
+
+SImage SolidImage(const unsigned char (&rgb)[3]);
+
+// A joint of the figure: its name, its parent joint (-1 the root frame) and where it sits in
+// the parent.
+struct SWalkerJoint {
+  const char* name;
+  int parent;
+  PVec3 offset;
+};
+constexpr SWalkerJoint kWalkerJoints[] = {{"skPELVIS", -1, {0.0f, 0.9f, 0.0f}},
+                                          {"skSPINE", 0, {0.0f, 0.15f, 0.0f}},
+                                          {"skLEG_L", 0, {-0.15f, 0.0f, 0.0f}},
+                                          {"skLEG_R", 0, {0.15f, 0.0f, 0.0f}}};
+// Bone 0 is the root frame; joint j is bone j + 1.
+constexpr int kWalkerBones = 1 + int(std::size(kWalkerJoints));
+
+// The joint's position in the model.
+PVec3 WalkerJointPosition(int joint) {
+  PVec3 at{0.0f, 0.0f, 0.0f};
+  for (int j = joint; j >= 0; j = kWalkerJoints[j].parent) {
+    at = PVec3{at.x + kWalkerJoints[j].offset.x, at.y + kWalkerJoints[j].offset.y,
+               at.z + kWalkerJoints[j].offset.z};
+  }
+  return at;
+}
+
+// The figure's animation: the controller "aniControl" with the clips "walk" (frames 0 to 30,
+// each leg swinging forward and back, the two in opposite phase) and "idle" (frames 30 to 60,
+// standing).
+void WriteWalkerAnimation(PTokenWriter& w) {
+  w.Begin("AniBlock", "aniControl");
+  w.Field("clips").Int(2);
+  w.String("walk").Float(0.0f).Float(30.0f).Float(30.0f);
+  w.String("idle").Float(30.0f).Float(60.0f).Float(30.0f);
+  w.End();
+  const float keys[] = {0.0f, 7.5f, 15.0f, 22.5f, 30.0f, 60.0f};
+  const float swing[] = {0.0f, 0.5f, 0.0f, -0.5f, 0.0f, 0.0f};
+  for (const char* leg : {"skLEG_L", "skLEG_R"}) {
+    const float side = std::strcmp(leg, "skLEG_L") == 0 ? 1.0f : -1.0f;
+    w.Begin("AniChannel", (std::string(leg) + "Swing").c_str());
+    w.Field("anim").Begin("AniQuat");
+    w.Field("keys").Int(int(std::size(keys)));
+    for (float key : keys) {
+      w.Float(key);
+    }
+    w.Field("values").Int(int(std::size(swing)));
+    for (float angle : swing) {
+      w.Rotation(PVec3{1.0f, 0.0f, 0.0f}, side * angle);
+    }
+    w.End();
+    w.Field("target").String(leg);
+    w.Field("targetAttr").String("Rotation");
+    w.Field("aniControl").String("aniControl");
+    w.End();
+  }
+}
+
+// The figure's model: the joints, the controller's size object (a box as tall as the figure)
+// and one skinned atomic whose legs follow the leg joints and whose body and head follow the
+// spine.
+bool WriteWalkerModel(const std::string& folder) {
+  RpClump* clump = RpClump::Create();
+  RwFrame* root = RwFrame::Create();
+  root->SetName(kWalkerModel);
+  RpClump::SetFrame(clump, root);
+  std::vector<RwFrame*> joints;
+  for (const SWalkerJoint& joint : kWalkerJoints) {
+    RwFrame* frame = RwFrame::Create();
+    frame->SetName(joint.name);
+    frame->SetTypeName("PJoint");
+    frame->GetModelling().GetPos() = joint.offset;
+    RwFrame::AddChild(joint.parent < 0 ? root : joints[std::size_t(joint.parent)], frame);
+    joints.push_back(frame);
+  }
+  const std::string cloth = std::string(kWalkerModel) + "_cloth";
+  const std::vector<SModelMaterial> materials = {{cloth, cloth}};
+  RwFrame* size = RwFrame::Create();
+  size->SetName(kWalkerController);
+  RwFrame::AddChild(root, size);
+  SMesh sizeBox = Lowered(CentredBox(0.3f, kWalkerHeight * 0.5f, 0.3f), -kWalkerHeight * 0.5f);
+  for (RpTriangle& t : sizeBox.triangles) {
+    t.matIndex = 0;  // the walls' and the top's material alike
+  }
+  AddModelAtomic(sizeBox, kLitModelFlags, materials, std::string(kWalkerController) + "Shape",
+                 "Mesh", size);
+
+  // The parts in the model's rest pose, each on its bone.
+  struct SPart {
+    int bone;
+    PVec3 centre, half;
+  };
+  const SPart parts[] = {{2, {0.0f, 1.3f, 0.0f}, {0.22f, 0.3f, 0.12f}},
+                         {2, {0.0f, 1.7f, 0.0f}, {0.1f, 0.1f, 0.1f}},
+                         {3, {-0.15f, 0.45f, 0.0f}, {0.08f, 0.45f, 0.08f}},
+                         {4, {0.15f, 0.45f, 0.0f}, {0.08f, 0.45f, 0.08f}}};
+  SMesh body;
+  std::vector<uint8_t> bones;
+  for (const SPart& part : parts) {
+    SMesh box = Lowered(CentredBox(part.half.x, part.half.y, part.half.z), -part.centre.y);
+    const auto base = uint16_t(body.VertexCount());
+    for (std::size_t i = 0; i < box.positions.size(); i += 3) {
+      box.positions[i] += part.centre.x;
+      box.positions[i + 2] += part.centre.z;
+    }
+    for (RpTriangle& t : box.triangles) {
+      for (uint16_t& v : t.vertIndex) {
+        v = uint16_t(v + base);
+      }
+      t.matIndex = 0;
+    }
+    body.positions.insert(body.positions.end(), box.positions.begin(), box.positions.end());
+    body.normals.insert(body.normals.end(), box.normals.begin(), box.normals.end());
+    body.uvs.insert(body.uvs.end(), box.uvs.begin(), box.uvs.end());
+    body.triangles.insert(body.triangles.end(), box.triangles.begin(), box.triangles.end());
+    bones.insert(bones.end(), std::size_t(box.VertexCount()), uint8_t(part.bone));
+  }
+  RpGeometry* geometry =
+      RpGeometry::Create(body.VertexCount(), int32_t(body.triangles.size()), kLitModelFlags);
+  body.Fill(geometry);
+  RpMaterial* material = TexturedMaterial(cloth, cloth);
+  geometry->AddMaterial(material, -1);
+  RpMaterial::Release(material);
+  const std::size_t vertices = std::size_t(body.VertexCount());
+  std::vector<float> weights(4 * vertices, 0.0f);
+  std::vector<uint8_t> influences(4 * vertices, 0);
+  for (std::size_t v = 0; v < vertices; ++v) {
+    weights[4 * v] = 1.0f;
+    influences[4 * v] = bones[v];
+  }
+  // The inverse bind matrices: the root at the origin, each joint at its rest position.
+  std::vector<float> inverse(16 * std::size_t(kWalkerBones), 0.0f);
+  for (int b = 0; b < kWalkerBones; ++b) {
+    float* m = &inverse[16 * std::size_t(b)];
+    m[0] = m[5] = m[10] = m[15] = 1.0f;
+    if (b > 0) {
+      const PVec3 at = WalkerJointPosition(b - 1);
+      m[12] = -at.x;
+      m[13] = -at.y;
+      m[14] = -at.z;
+    }
+  }
+  geometry->SetSkin(RpSkin::Create(body.VertexCount(), kWalkerBones, weights.data(),
+                                   influences.data(), inverse.data()));
+  RpAtomic* atomic = RpAtomic::Create();
+  atomic->SetName((std::string(kWalkerModel) + "Shape").c_str());
+  atomic->SetTypeName("Mesh");
+  RpAtomic::SetGeometry(atomic, geometry);
+  RwShape::SetFrame(atomic, root);
+  RpGeometry::Release(geometry);
+  const unsigned char blue[3] = {40, 70, 160};
+  return SaveModel(folder, kWalkerModel, clump, materials, {{cloth, SolidImage(blue)}},
+                   &WriteWalkerAnimation);
+}
+
+// The figure's companion: its body player, its idles, its model character (which idles on
+// "idle") and its path-walking controller (hidden size object, no gravity on the flat
+// streets).
+bool WriteWalkerEntities(const std::string& folder) {
+  auto* player = PAniPlayer::CreateNamed("aniPlayer");
+  player->SetAniControlTarget("aniControl");
+  auto* idles = PIdleAnimPlayer::CreateNamed("cityWalkerIdles");
+  auto* model = PModelCharacter::CreateNamed(kWalkerCharacter);
+  model->GetBodyIdleAnims().Add("idle");
+  auto* controller = PPxModelController::CreateNamed(kWalkerController);
+  controller->m_hidden = 1;
+  controller->m_gravityEnabled = 0;
+  return WriteCompanionEntity(folder, kWalkerModel, {player, idles, model, controller});
 }
 
 TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* text);
@@ -851,6 +1035,7 @@ bool WriteModels(const std::string& folder) {
                   blastParts) &&
        ok;
   ok = WriteCompanion(folder, kBlastModel, kBlastEntity) && ok;
+  ok = WriteWalkerModel(folder) && WriteWalkerEntities(folder) && ok;
   RpAtomic::EmptyInstanceTable();
   return ok;
 }
@@ -932,6 +1117,7 @@ bool WriteSceneFile(const std::string& path) {
   charRef(kScreenModel, GetScreenPosition());
   charRef(kHazeModel, GetHazePosition());
   charRef(kPushModel, GetPushPosition());
+  charRef(kWalkerModel, GetWalkerRoute().front());
   const std::vector<PVec3> crates = GetCratePositions();
   for (std::size_t i = 0; i < crates.size(); ++i) {
     w.Begin("CharacterRef", (std::string(kCrateModel) + std::to_string(i) + "Ref").c_str());
@@ -1702,6 +1888,15 @@ bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
   gate->CreateFrame();
   gate->SetPosition(PVec3{park.x, 0.0f, park.z - 8.0f});
   flow->AddChild(gate);
+  // The walking figure's route.
+  const std::vector<PVec3> route = GetWalkerRoute();
+  for (std::size_t i = 0; i < route.size(); ++i) {
+    auto* point = new PObject;
+    point->SetName(GetWalkerRouteName(int(i)).c_str());
+    point->CreateFrame();
+    point->SetPosition(route[i]);
+    flow->AddChild(point);
+  }
   ok = WriteLayerFiles(folder, flow, nullptr) && ok;
 
   // The screen layer every level loads: the city's menu over the streets, shown by its menu

@@ -1,0 +1,143 @@
+// The city's walking figure, loaded headless as the game loads the city: its skinned model
+// and clips, its model character and controller, and its walk along the streets' route.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "anim/control/PAniController.h"
+#include "anim/play/PAniPlayer.h"
+#include "game/campaign/RouteWalkers.h"
+#include "gamemodule/PCharacterBehaviours.h"
+#include "gamemodule/PModelCharacter.h"
+#include "gamemodule/PPxModelController.h"
+#include "physics/level/PLevelPhysics.h"
+#include "physics/level/PLevelPhysicsServices.h"
+#include "physics/level/PPxStepper.h"
+#include "registry/RegisterTypes.h"
+#include "render/rw/RpClump.h"
+#include "render/rw/RpGeometry.h"
+#include "render/rw/RpSkin.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PCharacterServices.h"
+#include "scene/chars/PLevelCharacters.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PMainGroup.h"
+#include "scene/nodes/PJoint.h"
+#include "scene/world/PLevelContents.h"
+#include "support/TestEnv.h"
+#include "tools/TestCityLoad.h"
+#include "tools/levelgen/CityPlan.h"
+#include "tools/levelgen/TestCityWriter.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+class CityWalkerTest : public testenv::PackFolderTest {
+ protected:
+  static void SetUpTestSuite() { RegisterAllTypes(); }
+  void SetUp() override {
+    m_root = m_dir + "/data/";
+    ASSERT_TRUE(citygen::WriteTestCity(m_root));
+    InstallLevelContentsProvider(true);
+    InstallCharactersProvider(true);
+    // Groups with post-physics nodes (the walking controller) join the level physics, as the
+    // game installs it.
+    InstallLevelPhysicsServices(true);
+    m_level =
+        m_loader.LoadLevel(m_root, citygen::kLevelName,
+                           {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
+                           citygen::kSceneName, 1, 0);
+    ASSERT_NE(m_level, nullptr);
+    m_ref = dynamic_cast<POCharRef*>(m_level->GetMainGroup()->GetObjectByName(
+        citygen::GetCharRefName(citygen::kWalkerModel).c_str()));
+    ASSERT_NE(m_ref, nullptr);
+    ASSERT_NE(m_ref->GetCharacter(), nullptr);
+    m_model = static_cast<PModelCharacter*>(
+        m_ref->GetCharacter()->GetDependencyNodeByType(PModelCharacter::s_typeId));
+    ASSERT_NE(m_model, nullptr);
+  }
+  void TearDown() override {
+    m_walkers.Stop();
+    m_loader.Unload();
+    InstallLevelPhysicsServices(false);
+    InstallCharactersProvider(false);
+    InstallLevelContentsProvider(false);
+  }
+  // One frame of game time: the level's characters move, then the level's physics finishes
+  // the step in flight (the controllers move after it) and starts the next.
+  void Frame() {
+    auto* characters = dynamic_cast<PLevelCharacters*>(m_level->GetLevelCharacters());
+    ASSERT_NE(characters, nullptr);
+    characters->FrameMove(kFrame);
+    PLevelPhysics& physics = *GetLevelPhysicsOf(m_level);
+    if (physics.IsStepInFlight()) {
+      physics.GetStepper()->Wait(*physics.GetScene(), true);
+    }
+    physics.FrameMove(kFrame);
+  }
+
+  std::string m_root;
+  CityLoader m_loader;
+  PLevel* m_level = nullptr;
+  POCharRef* m_ref = nullptr;
+  PModelCharacter* m_model = nullptr;
+  RouteWalkers m_walkers;
+};
+
+TEST_F(CityWalkerTest, TheFigureIsASkinnedModelWithItsPartsFound) {
+  PCharacter* character = m_ref->GetCharacter();
+  ASSERT_NE(character->GetClump(), nullptr);
+  EXPECT_TRUE(RpClump::HasSkinnedAtomic(character->GetClump()));
+  for (const char* joint : {"skPELVIS", "skSPINE", "skLEG_L", "skLEG_R"}) {
+    auto* object = dynamic_cast<PObject*>(character->GetChildByName(joint));
+    ASSERT_NE(object, nullptr) << joint;
+    EXPECT_NE(object->AsJoint(), nullptr) << joint;
+  }
+  PAniPlayer* body = m_model->GetBodyAniPlayer();
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(body->GetAniControl(), nullptr);
+  EXPECT_GE(body->FindClipIndex("walk"), 0);
+  EXPECT_GE(body->FindClipIndex("idle"), 0);
+  PPxModelController* controller = m_model->GetPhysicsController();
+  ASSERT_NE(controller, nullptr);
+  EXPECT_NE(controller->GetController(), nullptr) << "a controller of the level's scene";
+  EXPECT_EQ(controller->GetCharacter(), m_model);
+  ASSERT_NE(m_model->GetIdleAnimPlayer(), nullptr);
+  EXPECT_EQ(m_model->GetIdleAnimPlayer()->GetIdleAnims().GetCount(), 1);
+  EXPECT_EQ(controller->GetSizeObject()->GetVisible(), 0) << "the size box is hidden";
+}
+
+TEST_F(CityWalkerTest, TheFigureWalksAlongItsRouteOverTwoSeconds) {
+  ASSERT_EQ(m_walkers.Start(*m_level), 1);
+  PPxModelController* controller = m_model->GetPhysicsController();
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->GetStateIndex(), PPxModelController::kPathing);
+  const std::vector<PVec3> route = citygen::GetWalkerRoute();
+  ASSERT_GE(route.size(), 2u);
+  // The first leg runs along +x from the first point to the second.
+  std::vector<PVec3> samples{m_ref->GetWorldPositionValue()};
+  for (int frame = 1; frame <= 120; ++frame) {
+    Frame();
+    if (frame % 30 == 0) {
+      samples.push_back(m_ref->GetWorldPositionValue());
+    }
+  }
+  ASSERT_EQ(samples.size(), 5u);
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    EXPECT_GT(samples[i].x, samples[i - 1].x + 2.0f) << "sample " << i;
+    EXPECT_NEAR(samples[i].z, route[0].z, 0.2f) << "sample " << i;
+    EXPECT_NEAR(samples[i].y, route[0].y, 0.2f) << "sample " << i;
+    EXPECT_LT(samples[i].x, route[1].x) << "sample " << i;
+  }
+  // About the walking speed over the two seconds.
+  EXPECT_GT(samples.back().x - samples.front().x, 10.0f);
+  EXPECT_STREQ(m_model->GetBodyAniPlayer()->GetClipName(), "walk");
+  EXPECT_TRUE(m_model->GetBodyAniPlayer()->GetPlay());
+  // Turned to walk along +x.
+  EXPECT_NEAR(m_ref->GetWorldMatrix().GetAt().x, 1.0f, 0.05f);
+}
+
+}  // namespace
