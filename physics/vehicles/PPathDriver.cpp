@@ -178,6 +178,14 @@ void PPathDriver::PostInitOnce(PDNode* group) {
   if (auto* pgroup = dynamic_cast<PGroup*>(group)) {
     level = pgroup->GetLevel();
   }
+  // A character's level is the one its char ref stands in.
+  auto* character = dynamic_cast<PCharacter*>(group);
+  POCharRef* ref = character != nullptr ? character->GetCharRef() : nullptr;
+  if (level == nullptr && ref != nullptr) {
+    PGroup* owner = ref->GetOwnerGroup();
+    level =
+        owner != nullptr && owner->GetLevel() != nullptr ? owner->GetLevel() : GetCurrentLevel();
+  }
   if (level != nullptr) {
     for (int i = 0; i < level->GetGroupCount(); ++i) {
       PDNode* layer = level->GetGroup(i);

@@ -16,6 +16,7 @@
 #include "scene/chars/POCharRef.h"
 #include "scene/curves/PCurve.h"
 #include "scene/nodes/PGroup.h"
+#include "render/rw/RwFrame.h"
 #include "scene/nodes/PObject.h"
 
 using vehicles::Add;
@@ -361,6 +362,7 @@ void PVehiclePath::Respawn(PPxVehicle* vehicle) {
   PPxActor* body = vehicle->GetBody();
   const PVec3 savedPosition = body != nullptr ? body->m_initialPosition : PVec3{0, 0, 0};
   const PQuat savedRotation = body != nullptr ? body->m_initialQuaternion : PQuat{0, 0, 0, 1};
+  PObject* root = vehicle->GetCharRefRoot();
   if (body != nullptr) {
     body->m_initialPosition = m_respawn.GetPos();
     PMatrix rotation = m_respawn;
@@ -369,11 +371,17 @@ void PVehiclePath::Respawn(PPxVehicle* vehicle) {
   }
   vehicle->SetStateIndex(PPxVehicle::kNormal);
   vehicle->SetActive(true);
-  PObject* root = vehicle->GetCharRefRoot();
   if (auto* charRef = dynamic_cast<POCharRef*>(root)) {
     charRef->ResetState();
   } else if (PCharacter* character = body != nullptr ? body->GetCharacter() : nullptr) {
     character->ResetState();
+  }
+  if (body != nullptr && root != nullptr && body->GetFrame() != nullptr &&
+      body->GetFrame()->GetFollowParent() == 0) {
+    // A char ref's reset puts its actors back where the char ref placed them: the body goes
+    // to the path's start from there.
+    body->SetLocalMatrix(m_respawn);
+    body->TeleportToNode();
   }
   driver->SetPacingParameter(0.0f);
   if (body != nullptr) {

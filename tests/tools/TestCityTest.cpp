@@ -378,8 +378,10 @@ TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {
   // blast has its kinematic trigger sphere.
   EXPECT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC),
             PxU32(citygen::GetBuildings().size() + 1));
-  // Four crates, the fence board, the bin's body and its piece, the blast's sphere.
-  ASSERT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 8u);
+  // Four crates, the fence board, the bin's body and its piece, the blast's sphere, and each
+  // car's body and crash trigger.
+  const int cars = int(citygen::GetLanes().size()) * citygen::kCarsPerLane;
+  ASSERT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), PxU32(8 + 2 * cars));
   PPxActor* crate = FindActor(scene, "body", citygen::kCrateModel);
   ASSERT_NE(crate, nullptr);
   PxRigidActor* crates[1] = {crate->GetPxActor()};
