@@ -862,6 +862,7 @@ void PCharacter::CloneEntityBehaviours(PDNode* source, PDNode* copy, PCharacter*
     if (behaviour == nullptr) {
       continue;
     }
+    behaviour->SetName(behaviours[i]->GetName());
     behaviour->SetEntity(to);
     to->AddBehaviour(behaviour);
     target->AddChild(behaviour);
