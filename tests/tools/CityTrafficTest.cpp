@@ -11,6 +11,7 @@
 #include "physics/level/PPxActor.h"
 #include "physics/vehicles/PPathDriver.h"
 #include "physics/vehicles/PPxVehicle.h"
+#include "physics/vehicles/PPxWheel.h"
 #include "physics/vehicles/PVehiclePath.h"
 #include "registry/RegisterTypes.h"
 #include "scene/chars/PCharacter.h"

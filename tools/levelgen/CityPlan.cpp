@@ -126,14 +126,14 @@ PVec3 GetScreenPosition() { return GetBuildings().back().position; }
 float GetScreenHeight() { return GetBuildings().back().height + 1.0f + kScreenHalfHeight; }
 
 std::vector<SLane> GetLanes() {
-  // The street between the first and the second row of blocks, one lane each way.
-  const float street = kStreetWidth + kBlockSize + kStreetWidth * 0.5f;
+  // The outer street along the first row of blocks, in the camera's view: one lane each way,
+  // each 1.5 m off the middle, so the street's near half shows as asphalt.
+  const float east = kStreetWidth * 0.5f - 1.5f;
+  const float west = kStreetWidth * 0.5f + 1.5f;
   const float x0 = kStreetWidth * 0.5f - 2.0f;
   const float x1 = GetCitySize() - x0;
-  return {
-      SLane{"laneEast", PVec3{x0, kCarHeight, street - 3.0f}, PVec3{x1, kCarHeight, street - 3.0f}},
-      SLane{"laneWest", PVec3{x1, kCarHeight, street + 3.0f},
-            PVec3{x0, kCarHeight, street + 3.0f}}};
+  return {SLane{"laneEast", PVec3{x0, kCarHeight, east}, PVec3{x1, kCarHeight, east}},
+          SLane{"laneWest", PVec3{x1, kCarHeight, west}, PVec3{x0, kCarHeight, west}}};
 }
 
 std::string GetCarRefName(int lane, int car) {
