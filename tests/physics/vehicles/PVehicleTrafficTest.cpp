@@ -13,11 +13,24 @@ namespace {
 
 using vehtest::CarSpec;
 using vehtest::kDt;
-using TrafficTest = vehtest::VehicleWorld;
 
 PPathDriver* DriverOf(PPxVehicle* car) {
   return static_cast<PPathDriver*>(car->GetParentGroup()->GetChildOfType(PPathDriver::s_typeId, 0));
 }
+
+class TrafficTest : public vehtest::VehicleWorld {
+ protected:
+  // A car at half throttle with a path driver that knows the straight street "street".
+  PPxVehicle* CarOnStreet(PVehiclePath*& path) {
+    path = MakePath("street", {{0, 0, -10}, {0, 0, 400}});
+    CarSpec spec;
+    spec.pathDriver = true;
+    spec.acceleration = 0.5f;
+    PPxVehicle* car = MakeCar(spec);
+    DriverOf(car)->CollectCurves(path->GetParentGroup());
+    return car;
+  }
+};
 
 TEST_F(TrafficTest, RecyclingVehiclesSpaceTheRespawnsAndAClosedPathKeepsItsDelay) {
   PVehiclePath* open = MakePath("street", {{0, 0, 0}, {0, 0, 99}});
@@ -139,13 +152,9 @@ TEST_F(TrafficTest, BlockersAreBigDebrisOtherVehiclesAndNonActors) {
 }
 
 TEST_F(TrafficTest, PacingEasesUpToThePathSpeedAndABlockedCarBrakesFullyAfterAFifthSecond) {
-  PVehiclePath* path = MakePath("street", {{0, 0, -10}, {0, 0, 400}});
-  CarSpec spec;
-  spec.pathDriver = true;
-  spec.acceleration = 0.5f;
-  PPxVehicle* car = MakeCar(spec);
+  PVehiclePath* path = nullptr;
+  PPxVehicle* car = CarOnStreet(path);
   PPathDriver* driver = DriverOf(car);
-  driver->CollectCurves(path->GetParentGroup());
   EXPECT_EQ(driver->GetStateIndex(), PPathDriver::kDriving);
   physics->InitOnce(nullptr);
   for (int i = 0; i < 10; ++i) {
@@ -203,13 +212,9 @@ TEST_F(TrafficTest, DebrisAsksForTheDialogABlockedCarSwervesOnlyWhenAllowedAndHi
   struct Uninstall {
     ~Uninstall() { InstallVehicleGame(nullptr); }
   } uninstall;
-  PVehiclePath* path = MakePath("street", {{0, 0, -10}, {0, 0, 400}});
-  CarSpec spec;
-  spec.pathDriver = true;
-  spec.acceleration = 0.5f;
-  PPxVehicle* car = MakeCar(spec);
+  PVehiclePath* path = nullptr;
+  PPxVehicle* car = CarOnStreet(path);
   PPathDriver* driver = DriverOf(car);
-  driver->CollectCurves(path->GetParentGroup());
   driver->m_swerveWhenBreaking = 1;
   physics->InitOnce(nullptr);
   for (int i = 0; i < 10; ++i) {
