@@ -11,6 +11,7 @@ set(KORVANTA_TSAN_TESTS
   physics_step_tests
   gfx_image_layer_threads_tests
   platform_px_thread_tests
+  physics_vehicles_tests
 )
 add_custom_target(tsan_tests)
 

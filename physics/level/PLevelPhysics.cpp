@@ -362,6 +362,7 @@ void PLevelPhysics::StartStep(float dt) {
   if (m_scene == nullptr) {
     return;
   }
+  CollectSettledActors();
   m_stepInFlight = GetStepper()->Advance(*m_scene, dt);
 }
 
@@ -539,11 +540,12 @@ void PLevelPhysics::ApplyPendingActorUpdates() {
   Throw(ePhysicsEvent::ePostUpdateActiveTransforms);
 }
 
-void PLevelPhysics::SettleActors() {
-  if (m_scene == nullptr || PlayingEditorLevel()) {
+void PLevelPhysics::CollectSettledActors() {
+  m_settled.clear();
+  if (m_scene == nullptr || !IsRelaxing() || PlayingEditorLevel()) {
     return;
   }
-  static thread_local std::vector<PxRigidActor*> actors;
+  static std::vector<PxRigidActor*> actors;
   actors.resize(kMaxSettled);
   const PxU32 n =
       m_scene->getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC, actors.data(), kMaxSettled);
@@ -558,6 +560,13 @@ void PLevelPhysics::SettleActors() {
         !IsPxObjectShown(*object)) {
       continue;
     }
+    m_settled.push_back(dynamic);
+  }
+}
+
+void PLevelPhysics::SettleActors() {
+  // Actors released during the step stay until it ends.
+  for (PxRigidDynamic* dynamic : m_settled) {
     dynamic->setAngularVelocity(PxVec3(), false);
     dynamic->setLinearVelocity(PxVec3(), false);
     dynamic->putToSleep();

@@ -171,6 +171,9 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   // The simulated poses of the step, collected per substep, applied after the step.
   void CollectMovedActors();
   void ApplyPendingActorUpdates();
+  // While relaxing: the shown dynamic actors, chosen on the main thread before the step
+  // (node visibility changes on that thread), then settled at each substep.
+  void CollectSettledActors();
   void SettleActors();
   int GetMovedActorCount() const { return int(m_movedActors.size()); }
   // Actors listed for a reset at the next step.
@@ -241,6 +244,7 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   std::vector<PPxActorDamageParams*> m_damageEntries;  // every entry loaded, owned
   bool m_groupsDirty = false;
   std::vector<PxRigidActor*> m_actorReleases;
+  std::vector<PxRigidDynamic*> m_settled;
   std::vector<PxRigidActor*> m_actorAdds;
   std::vector<PxJoint*> m_jointReleases;
   PPxCollisionGroupTable m_groups;

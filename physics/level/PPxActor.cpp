@@ -1269,7 +1269,10 @@ void PPxActor::FinalCleanup() {
     if (m_dynamic != nullptr) {
       level->RemoveForces(m_dynamic);
     }
+    // The substeps of a step in flight read the actor's node under the scene lock.
+    level->LockScene();
     m_actor->userData = nullptr;
+    level->UnlockScene();
     level->ReleaseActor(m_actor);
   } else {
     m_actor->userData = nullptr;

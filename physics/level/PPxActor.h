@@ -126,6 +126,12 @@ class PPxActor : public IPxObject {
   void SetVehicle(PDNode* vehicle) { m_vehicle = vehicle; }
   PDNode* GetVehicle() const { return m_vehicle; }
   void SetVehicleBuilt(bool built);
+  // Contact events of this actor carry their contact points from now on (as for a route
+  // event listener).
+  void ReportContactPoints() {
+    m_routeEventListener = true;
+    ScheduleUpdate();
+  }
   bool HasPropertiesDirty() const { return m_propertiesDirty; }
   float GetSphereRadius() const { return m_sphereRadius; }
   void SetSphereRadius(float radius) {

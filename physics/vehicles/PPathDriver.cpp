@@ -11,6 +11,7 @@
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
 #include "physics/level/PPxParams.h"
+#include "physics/vehicles/IVehicleGame.h"
 #include "physics/vehicles/PVehiclePath.h"
 #include "physics/vehicles/PVehicleSupport.h"
 #include "scene/chars/PCharacter.h"
@@ -54,6 +55,30 @@ PPxVehicle* VehicleOfCharacter(PCharacter* character) {
 }
 
 }  // namespace
+
+namespace {
+
+PNoVehicleGame g_noVehicleGame;
+IVehicleGame* g_vehicleGame = &g_noVehicleGame;
+
+// The char ref of the character that holds the node, or null.
+POCharRef* CharRefOf(PDNode* node) {
+  for (PDNode* group = node != nullptr ? node->GetParentGroup() : nullptr; group != nullptr;
+       group = group->GetParentGroup()) {
+    if (group->IsOfType(PCharacter::s_typeId)) {
+      return static_cast<PCharacter*>(group)->GetCharRef();
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+IVehicleGame& VehicleGame() { return *g_vehicleGame; }
+
+void InstallVehicleGame(IVehicleGame* game) {
+  g_vehicleGame = game != nullptr ? game : &g_noVehicleGame;
+}
 
 PNODE_DESCRIPTION(PPathDriver) {
   using C = PPathDriver;
@@ -191,6 +216,14 @@ void PPathDriver::PostInitOnce(PDNode* group) {
   PLevel* level = nullptr;
   if (auto* pgroup = dynamic_cast<PGroup*>(group)) {
     level = pgroup->GetLevel();
+  }
+  // A character's level is the one its char ref stands in.
+  auto* character = dynamic_cast<PCharacter*>(group);
+  POCharRef* ref = character != nullptr ? character->GetCharRef() : nullptr;
+  if (level == nullptr && ref != nullptr) {
+    PGroup* owner = ref->GetOwnerGroup();
+    level =
+        owner != nullptr && owner->GetLevel() != nullptr ? owner->GetLevel() : GetCurrentLevel();
   }
   if (level != nullptr) {
     for (int i = 0; i < level->GetGroupCount(); ++i) {
@@ -353,6 +386,11 @@ void PPathDriver::AdvanceAlongPath(PVehiclePath* path, const PVec3& lookAhead, f
       m_vehicle->m_acceleration = 0.0f;
     }
     m_blockedTime += dt;
+    const float lock = m_vehicle->m_steeringMaxAngleRad;
+    if (m_swerveWhenBreaking != 0 && VehicleGame().GetSwervePermission() &&
+        std::fabs(m_vehicle->GetSteerAngle()) < lock) {
+      m_vehicle->SetSteerAngle(RandomFloat(0.0f, 1.0f) < 0.5f ? lock : -lock);
+    }
     CheckBlockers();
     return;
   }
@@ -473,13 +511,56 @@ int PPathDriver::OnEvent(int groupId, int eventId, PDNode* sender, PEventParamet
     if (eventId == ePhysicsEvent::ePhysicsTriggerEntered) {
       if (node != nullptr && listed == m_blockers.end() && IsBlocker(node)) {
         m_blockers.emplace_back(node);
+        // A blocker that hides leaves the list.
+        if (POCharRef* ref = CharRefOf(node); ref != nullptr) {
+          if (!ref->HasEventIdListener(eOCharRefEvent::eVisibilityChanged, this)) {
+            ref->RegisterEventIdListener(eOCharRefEvent::eVisibilityChanged, this);
+          }
+        }
+        if (node->IsOfType(PPxActor::s_typeId) &&
+            static_cast<PPxActor*>(node)->GetGroup() == kDebrisGroup) {
+          VehicleGame().ShowTutorialDialog("CarBlocked");
+        }
       }
     } else if (listed != m_blockers.end()) {
+      POCharRef* ref = CharRefOf(node);
       m_blockers.erase(listed);
+      ReleaseCharRef(ref);
     }
     return 1;
   }
+  if (groupId == eOCharRefEvent::kGroupId && eventId == eOCharRefEvent::eVisibilityChanged &&
+      sender != nullptr) {
+    m_blockers.erase(std::remove_if(m_blockers.begin(), m_blockers.end(),
+                                    [&](const auto& h) {
+                                      return h.Get() == nullptr ||
+                                             static_cast<PDNode*>(CharRefOf(h.Get())) == sender;
+                                    }),
+                     m_blockers.end());
+    sender->DeregisterEventIdListener(eOCharRefEvent::eVisibilityChanged, this);
+    return 1;
+  }
   return PStateMachine::OnEvent(groupId, eventId, sender, parameter);
+}
+
+void PPathDriver::ReleaseCharRef(POCharRef* ref) {
+  if (ref == nullptr) {
+    return;
+  }
+  for (const auto& handle : m_blockers) {
+    if (handle.Get() != nullptr && CharRefOf(handle.Get()) == ref) {
+      return;
+    }
+  }
+  ref->DeregisterEventIdListener(eOCharRefEvent::eVisibilityChanged, this);
+}
+
+void PPathDriver::ClearBlockers() {
+  std::vector<PNodeHandle<PDNode>> blockers;
+  blockers.swap(m_blockers);
+  for (const auto& handle : blockers) {
+    ReleaseCharRef(CharRefOf(handle.Get()));
+  }
 }
 
 void PPathDriver::HonkAtBlockers() {
@@ -626,9 +707,14 @@ void PPathDriver::ResetPhysics() {
     m_path->RemoveVehicle(m_vehicle, 0);
   }
   m_path = nullptr;
-  m_blockers.clear();
+  ClearBlockers();
   m_pacingSpeed = 0.0f;
   m_swerveTimer = 0.0f;
+}
+
+void PPathDriver::FinalCleanup() {
+  ClearBlockers();
+  PStateMachine::FinalCleanup();
 }
 
 PNode* PPathDriver::Clone(PNode* target) {

@@ -8,6 +8,7 @@
 
 class PCurve;
 class PObject;
+class POCharRef;
 class PVehiclePath;
 
 // The AI that drives a PPxVehicle through traffic: follows the curves of the level's vehicle
@@ -25,6 +26,7 @@ class PPathDriver : public PStateMachine, public IPxVehicleDriver {
   PNode* Clone(PNode* target) override;
   void PostInitOnce(PDNode* group) override;
   void ResetPhysics() override;
+  void FinalCleanup() override;
   int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
   void OnStateChanged() override;
 
@@ -80,6 +82,9 @@ class PPathDriver : public PStateMachine, public IPxVehicleDriver {
   bool AllBlockersAreDebris();
   void HonkAtBlockers();
   void CheckBlockers();
+  // Stops listening on the char ref unless another blocker belongs to it.
+  void ReleaseCharRef(POCharRef* ref);
+  void ClearBlockers();
 
   float m_p0 = 0.0f;
   float m_p0DistanceSquared = 1000000.0f;

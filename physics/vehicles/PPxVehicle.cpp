@@ -277,6 +277,7 @@ void PPxVehicle::PostInitOnce(PDNode* group) {
     return;
   }
   ListenOnBody(true);
+  m_body->ReportContactPoints();
   if (m_body->GetGroup() == 0) {
     m_body->SetGroup(kBodyGroup, true);
   }

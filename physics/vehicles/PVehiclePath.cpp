@@ -15,7 +15,11 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/curves/PCurve.h"
+#include "scene/entities/PEntity.h"
+#include "scene/nodes/PObjSwitch.h"
+#include "engine/PEventTypes.h"
 #include "scene/nodes/PGroup.h"
+#include "render/rw/RwFrame.h"
 #include "scene/nodes/PObject.h"
 
 using vehicles::Add;
@@ -24,6 +28,10 @@ using vehicles::Scale;
 using vehicles::Sub;
 
 namespace {
+
+// Corner points after the root marker, and how far a chamfered corner's points lie from it.
+constexpr int kMaxCornerPoints = 99;
+constexpr float kCornerCut = 2.5f;
 
 // Query word 0 of the respawn check: every group but 5, 10, 11, 12, 15 and 16.
 constexpr PxU32 kRespawnQueryMask = 0xFFFE63DFu;
@@ -108,7 +116,34 @@ void PVehiclePath::InitOnce(PDNode* group) {
   }
   m_curve = nullptr;
   m_curveObject = nullptr;
-  PDNode* node = group != nullptr ? group->GetChildByName(m_curveName.c_str()) : nullptr;
+  auto* entity = dynamic_cast<PEntity*>(GetEntity());
+  PObject* root = entity != nullptr ? entity->GetCharRefNode() : nullptr;
+  if (root != nullptr && group != nullptr) {
+    // Placed as editor markers: a curve of its own through them.
+    m_ownCurveObject = PObject::CreateNamed("vehiclePathCurveTrans");
+    m_ownCurveObject->CreateFrame();
+    m_curve = PCurve::Create("vehiclePathCurveShape");
+    m_ownCurveObject->SetShape(m_curve);
+    m_curveObject = m_ownCurveObject;
+    group->AddChild(m_ownCurveObject);
+    AddCornerPoint(0, root);
+    for (int i = 1; i <= kMaxCornerPoints; ++i) {
+      PString name;
+      name.Format("%sCurvePoint%d", root->GetName(), i);
+      PDNode* marker = group->GetChildByName(name.c_str());
+      if (marker == nullptr || !marker->IsOfType(PObject::s_typeId)) {
+        break;
+      }
+      AddCornerPoint(GetCornerPointCount(), static_cast<PObject*>(marker));
+    }
+    if (!vehicles::PlayingEditorLevel()) {
+      for (const auto& corner : m_cornerPoints) {
+        corner.Get()->SetVisible(0);
+      }
+    }
+  }
+  PDNode* node =
+      m_curve == nullptr && group != nullptr ? group->GetChildByName(m_curveName.c_str()) : nullptr;
   if (node != nullptr && node->IsOfType(PObject::s_typeId)) {
     PShape* shape = static_cast<PObject*>(node)->GetShape();
     if (shape != nullptr && shape->IsOfType(PCurve::s_typeId)) {
@@ -123,10 +158,109 @@ void PVehiclePath::InitOnce(PDNode* group) {
   if (auto* pgroup = dynamic_cast<PGroup*>(group)) {
     pgroup->AddPostPhysicsNode(this);
   }
+  UpdateEnds();
+}
+
+void PVehiclePath::UpdateEnds() {
+  if (m_curve == nullptr) {
+    return;
+  }
   m_curve->GetWorldPointAtDistance(m_start, 0.0f);
   m_curve->GetWorldPointAtDistance(m_end, m_curve->GetLength());
   m_closed = Distance(m_end, m_start) <= kClosedDistance;
   ComputeRespawnTransform();
+}
+
+PObject* PVehiclePath::GetCornerPoint(int index) const {
+  return index >= 0 && index < GetCornerPointCount() ? m_cornerPoints[std::size_t(index)].Get()
+                                                     : nullptr;
+}
+
+void PVehiclePath::AddCornerPoint(int index, PObject* marker) {
+  if (marker == nullptr) {
+    return;
+  }
+  index = std::clamp(index, 0, GetCornerPointCount());
+  m_cornerPoints.insert(m_cornerPoints.begin() + index, PNodeHandle<PObject>(marker));
+  marker->RegisterEventIdListener(eOCharRefEvent::eRemovedFromLayer, this);
+  // The first marker shows as the path's start.
+  for (int i = 0; i < GetCornerPointCount(); ++i) {
+    auto* ref = dynamic_cast<POCharRef*>(GetCornerPoint(i));
+    PDNode* look = ref != nullptr && ref->GetCharacter() != nullptr
+                       ? ref->GetCharacter()->GetChildByName("markerSwitchGroup")
+                       : nullptr;
+    if (look != nullptr && look->IsOfType(PObjSwitch::s_typeId)) {
+      static_cast<PObjSwitch*>(look)->SetWhich(i == 0 ? 1 : 0);
+    }
+  }
+  RebuildCurve();
+}
+
+void PVehiclePath::RebuildCurve() {
+  m_cornerPoints.erase(std::remove_if(m_cornerPoints.begin(), m_cornerPoints.end(),
+                                      [](const auto& h) { return h.Get() == nullptr; }),
+                       m_cornerPoints.end());
+  if (m_curve == nullptr || m_cornerPoints.empty()) {
+    return;
+  }
+  m_curve->Clear();
+  const int count = GetCornerPointCount();
+  const char* rootName = GetCornerPoint(0)->GetName();
+  const PString root = rootName != nullptr ? rootName : "";
+  for (int i = 0; i < count; ++i) {
+    PObject* corner = GetCornerPoint(i);
+    const PVec3 p = corner->GetPosition();
+    if (i >= 1) {
+      PString name;
+      name.Format("%sCurvePoint%d", root.c_str(), i);
+      corner->SetName(name.c_str());
+    }
+    if (m_addCornerPoints == 0 || i == 0 || i == count - 1) {
+      m_curve->AddPoint(p);
+      continue;
+    }
+    // The corner chamfered: a point 2.5 towards each neighbour farther than that.
+    for (PObject* neighbour : {GetCornerPoint(i - 1), GetCornerPoint(i + 1)}) {
+      const PVec3 d = Sub(neighbour->GetPosition(), p);
+      const float length = Vec3Length(d);
+      if (length > kCornerCut) {
+        m_curve->AddPoint(Add(p, Scale(d, kCornerCut / length)));
+      }
+    }
+  }
+  UpdateEnds();
+}
+
+void PVehiclePath::ReleaseCornerPoints() {
+  for (const auto& corner : m_cornerPoints) {
+    if (PObject* marker = corner.Get()) {
+      marker->DeregisterEventIdListener(eOCharRefEvent::eRemovedFromLayer, this);
+    }
+  }
+  m_cornerPoints.clear();
+}
+
+int PVehiclePath::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) {
+  if (groupId == eOCharRefEvent::kGroupId && eventId == eOCharRefEvent::eRemovedFromLayer) {
+    auto listed = std::find_if(m_cornerPoints.begin(), m_cornerPoints.end(),
+                               [&](const auto& h) { return h.Get() == sender; });
+    if (listed == m_cornerPoints.end()) {
+      return PBehaviour::OnEvent(groupId, eventId, sender, parameter);
+    }
+    sender->DeregisterEventIdListener(eOCharRefEvent::eRemovedFromLayer, this);
+    if (listed == m_cornerPoints.begin()) {
+      // The root went: the markers are no path any more.
+      ReleaseCornerPoints();
+      if (m_curve != nullptr) {
+        m_curve->Clear();
+      }
+    } else {
+      m_cornerPoints.erase(listed);
+      RebuildCurve();
+    }
+    return 1;
+  }
+  return PBehaviour::OnEvent(groupId, eventId, sender, parameter);
 }
 
 void PVehiclePath::ComputeRespawnTransform() {
@@ -209,6 +343,9 @@ bool PVehiclePath::IsAtEnd(PPxVehicle* vehicle) {
 
 void PVehiclePath::FrameMove(float dt) {
   PBehaviour::FrameMove(dt);
+  if (vehicles::PlayingEditorLevel() && !m_cornerPoints.empty()) {
+    RebuildCurve();  // the markers may have been moved
+  }
   if (GetSettings()->GetGamePause() != 0) {
     return;
   }
@@ -373,6 +510,7 @@ void PVehiclePath::Respawn(PPxVehicle* vehicle) {
   PPxActor* body = vehicle->GetBody();
   const PVec3 savedPosition = body != nullptr ? body->m_initialPosition : PVec3{0, 0, 0};
   const PQuat savedRotation = body != nullptr ? body->m_initialQuaternion : PQuat{0, 0, 0, 1};
+  PObject* root = vehicle->GetCharRefRoot();
   if (body != nullptr) {
     body->m_initialPosition = m_respawn.GetPos();
     PMatrix rotation = m_respawn;
@@ -381,11 +519,17 @@ void PVehiclePath::Respawn(PPxVehicle* vehicle) {
   }
   vehicle->SetStateIndex(PPxVehicle::kNormal);
   vehicle->SetActive(true);
-  PObject* root = vehicle->GetCharRefRoot();
   if (auto* charRef = dynamic_cast<POCharRef*>(root)) {
     charRef->ResetState();
   } else if (PCharacter* character = body != nullptr ? body->GetCharacter() : nullptr) {
     character->ResetState();
+  }
+  if (body != nullptr && root != nullptr && body->GetFrame() != nullptr &&
+      body->GetFrame()->GetFollowParent() == 0) {
+    // A char ref's reset puts its actors back where the char ref placed them: the body goes
+    // to the path's start from there.
+    body->SetLocalMatrix(m_respawn);
+    body->TeleportToNode();
   }
   driver->SetPacingParameter(0.0f);
   if (body != nullptr) {
@@ -414,8 +558,18 @@ void PVehiclePath::ResetPhysics() {
 
 void PVehiclePath::FinalCleanup() {
   PBehaviour::FinalCleanup();
-  if (auto* group = dynamic_cast<PGroup*>(GetParentGroup())) {
+  ReleaseCornerPoints();
+  PDNode* parent = GetParentGroup();
+  if (auto* group = dynamic_cast<PGroup*>(parent)) {
     group->RemovePostPhysicsNode(this);
+  }
+  if (m_ownCurveObject != nullptr) {
+    if (m_ownCurveObject->GetParentGroup() != nullptr) {
+      m_ownCurveObject->GetParentGroup()->RemoveChild(m_ownCurveObject);
+    }
+    m_ownCurveObject->FinalCleanup();
+    delete m_ownCurveObject;
+    m_ownCurveObject = nullptr;
   }
   m_curve = nullptr;
   m_curveObject = nullptr;

@@ -30,6 +30,7 @@ class PVehiclePath : public PBehaviour {
   // After each step: the respawn queue.
   void FrameMovePhysics(float dt) override;
   void FrameMove(float dt) override;
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
 
   void AddVehicle(PPxVehicle* vehicle);
   // 1 when removed; 0 when not listed or kept for respawning (the end of a recycling path).
@@ -40,6 +41,13 @@ class PVehiclePath : public PBehaviour {
   void Respawn(PPxVehicle* vehicle);
   bool IsRespawnAreaFree(PPxVehicle* vehicle);
   void UpdateRespawnDelay();
+
+  // A path placed as editor markers: its curve runs through the entity's root object and the
+  // corner points named after it (root name + "CurvePoint" + i), in order.
+  void AddCornerPoint(int index, PObject* marker);
+  void RebuildCurve();
+  int GetCornerPointCount() const { return int(m_cornerPoints.size()); }
+  PObject* GetCornerPoint(int index) const;
 
   PCurve* GetCurve() const { return m_curve; }
   PObject* GetCurveObject() const { return m_curveObject; }
@@ -67,6 +75,9 @@ class PVehiclePath : public PBehaviour {
   static bool Holds(const VehicleList& list, PPxVehicle* vehicle);
   static void Drop(VehicleList& list, PPxVehicle* vehicle);
   void ComputeRespawnTransform();
+  // Start, end, closed flag and respawn transform from the curve.
+  void UpdateEnds();
+  void ReleaseCornerPoints();
   // The list of vehicles that some path of this level recycles.
   VehicleList& LevelRecycled();
 
@@ -84,4 +95,7 @@ class PVehiclePath : public PBehaviour {
   std::vector<PNodeHandle<PObject>> m_fadeIn;
   float m_respawnTimer = 0.0f;
   VehicleList m_autoRespawnList;
+  std::vector<PNodeHandle<PObject>> m_cornerPoints;
+  // The curve object the path made for its corner points (none for a named curve).
+  PObject* m_ownCurveObject = nullptr;
 };

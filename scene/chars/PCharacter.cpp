@@ -25,6 +25,7 @@
 #include "scene/chars/PCharInfoDNode.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
+#include "scene/entities/PEntity.h"
 #include "scene/import/PTextureDictionary.h"
 #include "scene/nodes/IPxNodes.h"
 #include "scene/nodes/IGroupPhysics.h"
@@ -845,6 +846,29 @@ void PCharacter::FinalCleanup() {
 // ---------------------------------------------------------------------------------------
 // Cloning
 
+// An entity's clone names its behaviours but holds none: each copy gets its own, in the target
+// character, as the source's entity holds them in this one.
+void PCharacter::CloneEntityBehaviours(PDNode* source, PDNode* copy, PCharacter* target) {
+  auto* from = dynamic_cast<PEntity*>(source);
+  auto* to = dynamic_cast<PEntity*>(copy);
+  if (from == nullptr || to == nullptr || to->GetBehaviours().GetCount() != 0) {
+    return;
+  }
+  PBaseArray<PBehaviour>& behaviours = from->GetBehaviours();
+  for (int i = 0; i < behaviours.GetCount(); ++i) {
+    auto* behaviour = behaviours[i] != nullptr
+                          ? dynamic_cast<PBehaviour*>(behaviours[i]->Clone(nullptr))
+                          : nullptr;
+    if (behaviour == nullptr) {
+      continue;
+    }
+    behaviour->SetName(behaviours[i]->GetName());
+    behaviour->SetEntity(to);
+    to->AddBehaviour(behaviour);
+    target->AddChild(behaviour);
+  }
+}
+
 void PCharacter::CloneInto(PCharacter* target) {
   if (target == nullptr || target == this) {
     return;
@@ -887,6 +911,7 @@ void PCharacter::CloneInto(PCharacter* target) {
     }
     if (auto* copy = dynamic_cast<PDNode*>(child->Clone(nullptr))) {
       target->AddChild(copy);
+      CloneEntityBehaviours(child, copy, target);
     }
   }
   if (!m_fileName.IsEmpty()) {

@@ -200,6 +200,7 @@ class PCharacter : public PGroup {
   static float GetCharacterLODDistance();
 
  private:
+  static void CloneEntityBehaviours(PDNode* source, PDNode* copy, PCharacter* target);
   friend struct PNodeDescriptionOf<PCharacter>;
   void BuildObjectTree(RwFrame* frame, PDNode* parent);
   bool CharRefVisible();

@@ -137,7 +137,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(level + name);
   }
   for (const char* layer : {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer,
-                            citygen::kCityScreenLayer}) {
+                            citygen::kCityScreenLayer, citygen::kTrafficLayer}) {
     expected.insert(level + "layers/" + layer + ".pbl");
     expected.insert(level + "layers/" + layer + "_cement.xml");
   }
@@ -198,6 +198,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   models.push_back(citygen::kWalkerModel);
   expected.insert(level + "characters/textures/" + citygen::kWalkerModel + "_cloth.dds");
   expected.insert(level + "characters/" + citygen::kWalkerModel + ".xml");
+  // The street traffic's car: its model, its paint and its companion with the drive.
+  models.push_back(citygen::kCarModel);
+  expected.insert(level + "characters/textures/" + citygen::kCarModel + "_paint.dds");
+  expected.insert(level + "characters/" + citygen::kCarModel + ".xml");
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");

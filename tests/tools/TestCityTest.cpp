@@ -383,9 +383,10 @@ TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {
   // blast has its kinematic trigger sphere.
   EXPECT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC),
             PxU32(citygen::GetBuildings().size() + 1));
-  // Four crates, the fence board, the bin's body and its piece, the blast's sphere and the
-  // walking figure's controller.
-  ASSERT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 9u);
+  // Four crates, the fence board, the bin's body and its piece, the blast's sphere, the walking
+  // figure's controller, and each car's body and crash trigger.
+  const int cars = int(citygen::GetLanes().size()) * citygen::kCarsPerLane;
+  ASSERT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), PxU32(9 + 2 * cars));
   PPxActor* crate = FindActor(scene, "body", citygen::kCrateModel);
   ASSERT_NE(crate, nullptr);
   PxRigidActor* crates[1] = {crate->GetPxActor()};

@@ -133,4 +133,28 @@ PVec3 GetScreenPosition() { return GetBuildings().back().position; }
 
 float GetScreenHeight() { return GetBuildings().back().height + 1.0f + kScreenHalfHeight; }
 
+std::vector<SLane> GetLanes() {
+  // The outer street along the first row of blocks, in the camera's view: one lane each way,
+  // each 1.5 m off the middle, so the street's near half shows as asphalt.
+  const float east = kStreetWidth * 0.5f - 1.5f;
+  const float west = kStreetWidth * 0.5f + 1.5f;
+  const float x0 = kStreetWidth * 0.5f - 2.0f;
+  const float x1 = GetCitySize() - x0;
+  return {SLane{"laneEast", PVec3{x0, kCarHeight, east}, PVec3{x1, kCarHeight, east}},
+          SLane{"laneWest", PVec3{x1, kCarHeight, west}, PVec3{x0, kCarHeight, west}}};
+}
+
+std::string GetCarRefName(int lane, int car) {
+  return std::string(kCarModel) + std::to_string(lane) + std::to_string(car) + "Ref";
+}
+
+PVec3 GetCarPosition(int lane, int car) {
+  const SLane l = GetLanes()[std::size_t(lane)];
+  const float dx = l.end.x - l.start.x;
+  const float dz = l.end.z - l.start.z;
+  const float length = std::sqrt(dx * dx + dz * dz);
+  const float along = 20.0f + 45.0f * float(car);
+  return PVec3{l.start.x + dx / length * along, kCarHeight, l.start.z + dz / length * along};
+}
+
 }  // namespace citygen

@@ -204,6 +204,27 @@ inline std::string GetWalkerRouteName(int i) {
   return GetCharRefName(kWalkerModel) + "Route" + std::to_string(i);
 }
 
+// The street traffic. The layer kTrafficLayer holds one lane per entry of GetLanes: a curve
+// object of the lane's name from start to end kCarHeight above the street, and its vehicle path
+// (name + "Path") at kLaneVelocity, which recycles the lane's cars. Each lane has kCarsPerLane
+// cars of the model kCarModel, placed by char refs of the scene file (GetCarRefName) facing
+// along the lane: a dynamic box body "body" of kCarMass, four wheel objects, the crash trigger
+// "triggerCrashCheck", and in its companion entity the wheels, the vehicle and its path driver.
+inline constexpr const char* kTrafficLayer = "testCity_traffic";
+inline constexpr const char* kCarModel = "cityCar";
+inline constexpr int kCarsPerLane = 2;
+inline constexpr float kCarHeight = 0.76f;
+inline constexpr float kCarMass = 1000.0f;
+inline constexpr float kLaneVelocity = 10.0f;
+struct SLane {
+  std::string name;
+  PVec3 start, end;
+};
+std::vector<SLane> GetLanes();
+std::string GetCarRefName(int lane, int car);
+// Where the car stands at the start, on its lane.
+PVec3 GetCarPosition(int lane, int car);
+
 // Texture names of the level dictionary, in dictionary order.
 inline constexpr const char* kTextureAsphalt = "asphalt";
 inline constexpr const char* kTextureStreet = "streetLines";

@@ -26,6 +26,11 @@
 #include "gfx/effects/PEffectServers.h"
 #include "gfx/queues/PShaderParam.h"
 #include "physics/level/PPxJoint.h"
+#include "physics/vehicles/PPathDriver.h"
+#include "physics/vehicles/PPxVehicle.h"
+#include "physics/vehicles/PPxWheel.h"
+#include "physics/vehicles/PVehiclePath.h"
+#include "scene/curves/PCurve.h"
 #include "scene/nodes/PProxymitySensor.h"
 #include "gfx/shapes/PWarpEffectBehaviour.h"
 #include "render/stream/PStream.h"
@@ -503,7 +508,7 @@ bool WriteModel(const std::string& folder, const std::string& name, const SMesh&
 // One frame of a model of several parts: its parent (an earlier part, -1 the root frame),
 // the class its object takes ("" a plain object), where it sits in its parent, and the mesh
 // of its atomic (none without). A "PPxActor" part's mesh is its collision shape; its ints
-// are the frame's user data.
+// and floats are the frame's user data.
 struct SFramePart {
   const char* name;
   int parent;
@@ -511,6 +516,7 @@ struct SFramePart {
   PVec3 offset;
   std::optional<SMesh> mesh;
   std::vector<std::pair<const char*, int32_t>> ints = {};
+  std::vector<std::pair<const char*, float>> floats = {};
 };
 
 RpClump* PartsClump(const std::string& name, const std::vector<SFramePart>& parts, uint32_t flags,
@@ -533,6 +539,11 @@ RpClump* PartsClump(const std::string& name, const std::vector<SFramePart>& part
     for (const auto& [attribute, value] : part.ints) {
       const int index = RwFrame::AddUserDataArray(frame, attribute, RpUserDataArray::kFormatInt, 1);
       RpUserDataArray::SetInt(RwFrame::GetUserDataArray(frame, index), 0, value);
+    }
+    for (const auto& [attribute, value] : part.floats) {
+      const int index =
+          RwFrame::AddUserDataArray(frame, attribute, RpUserDataArray::kFormatFloat, 1);
+      RpUserDataArray::SetFloat(RwFrame::GetUserDataArray(frame, index), 0, value);
     }
     if (!part.mesh) {
       continue;
@@ -862,8 +873,72 @@ bool WriteCompanion(const std::string& folder, const char* model, const char* de
   return SaveDocument(companion, folder + "characters/" + model + ".xml");
 }
 
+// The car: a dynamic box body "body", four wheel objects about it, and the crash trigger ahead
+// of it, a kinematic trigger box its driver moves along the lane. Its companion holds the
+// wheels, the vehicle and the path driver, which starts at part throttle.
+bool WriteCarModel(const std::string& folder) {
+  const unsigned char paint[3] = {40, 90, 200};
+  const std::string sides = std::string(kCarModel) + "_paint";
+  const std::vector<SModelMaterial> materials = {{sides, sides}, {sides, sides}};
+  std::vector<SFramePart> parts;
+  parts.push_back({"body",
+                   -1,
+                   "PPxActor",
+                   PVec3{0.0f, 0.0f, 0.0f},
+                   CentredBox(0.9f, 0.3f, 2.0f),
+                   {{"PxShape", 3}, {"Static", 0}},
+                   {{"Mass", kCarMass}}});
+  std::vector<PBehaviour*> behaviours;
+  const PVec3 wheels[4] = {
+      {0.8f, -0.4f, 1.3f}, {-0.8f, -0.4f, 1.3f}, {0.8f, -0.4f, -1.3f}, {-0.8f, -0.4f, -1.3f}};
+  static const char* const kWheelObjects[4] = {"wheelObject0", "wheelObject1", "wheelObject2",
+                                               "wheelObject3"};
+  for (int i = 0; i < 4; ++i) {
+    parts.push_back({kWheelObjects[i], -1, "", wheels[i], CentredBox(0.15f, 0.35f, 0.35f)});
+    PPxWheel* wheel = PPxWheel::CreateNamed(("wheel" + std::to_string(i)).c_str());
+    wheel->m_wheelObjectName = kWheelObjects[i];
+    behaviours.push_back(wheel);
+  }
+  parts.push_back({"triggerCrashCheck",
+                   -1,
+                   "PPxActor",
+                   PVec3{0.0f, 0.0f, 4.0f},
+                   CentredBox(0.9f, 0.5f, 1.0f),
+                   {{"PxShape", 3}, {"Static", 0}, {"Kinematic", 1}, {"TriggerShape", 1}}});
+  PPxVehicle* vehicle = PPxVehicle::CreateNamed("vehicle");
+  vehicle->m_acceleration = 0.2f;
+  vehicle->m_motorForce = 10000.0f;
+  behaviours.push_back(vehicle);
+  behaviours.push_back(PPathDriver::CreateNamed("driver"));
+  bool ok = SaveModel(folder, kCarModel, PartsClump(kCarModel, parts, kLitModelFlags, materials),
+                      materials, {{sides, MakeFacade(paint)}});
+  return WriteCompanionEntity(folder, kCarModel, behaviours) && ok;
+}
+
+bool WriteLayerFiles(const std::string& folder, PLayer* layer, TiXmlElement* entities);
+
+// The traffic layer: each lane's curve object and its vehicle path.
+bool WriteTrafficLayer(const std::string& folder) {
+  PLayer* layer = PLayer::Create(kTrafficLayer);
+  for (const SLane& lane : GetLanes()) {
+    auto* object = new PObject;
+    object->SetName(lane.name.c_str());
+    object->CreateFrame();
+    PCurve* curve = PCurve::Create((lane.name + "Shape").c_str());
+    curve->AddPoint(lane.start);
+    curve->AddPoint(lane.end);
+    object->SetShape(curve);
+    layer->AddChild(object);
+    PVehiclePath* path = PVehiclePath::CreateNamed((lane.name + "Path").c_str());
+    path->m_curveName = lane.name.c_str();
+    path->m_pathVelocity = kLaneVelocity;
+    layer->AddChild(path);
+  }
+  return WriteLayerFiles(folder, layer, nullptr);
+}
+
 bool WriteModels(const std::string& folder) {
-  bool ok = true;
+  bool ok = WriteCarModel(folder);
   {
     // The sign: a slab 6 m wide and 3 m high in the park, turned by its player.
     const unsigned char face[3] = {200, 60, 40};
@@ -1124,6 +1199,18 @@ bool WriteSceneFile(const std::string& path) {
     w.Field("translation").Vec3(crates[i]);
     w.Field("characterFileName").String(kCrateModel);
     w.End();
+  }
+  const std::vector<SLane> lanes = GetLanes();
+  for (int lane = 0; lane < int(lanes.size()); ++lane) {
+    const SLane& l = lanes[std::size_t(lane)];
+    for (int car = 0; car < kCarsPerLane; ++car) {
+      LookRotation(l.start, l.end, axis, angle);
+      w.Begin("CharacterRef", GetCarRefName(lane, car).c_str());
+      w.Field("translation").Vec3(GetCarPosition(lane, car));
+      w.Field("rotation").Rotation(axis, angle);
+      w.Field("characterFileName").String(kCarModel);
+      w.End();
+    }
   }
   w.Begin("Material", "skyMaterial");
   w.Field("diffuseColor").Vec3(1.0f, 1.0f, 1.0f);
@@ -1898,6 +1985,7 @@ bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
     flow->AddChild(point);
   }
   ok = WriteLayerFiles(folder, flow, nullptr) && ok;
+  ok = WriteTrafficLayer(folder) && ok;
 
   // The screen layer every level loads: the city's menu over the streets, shown by its menu
   // character when the level location activates it.

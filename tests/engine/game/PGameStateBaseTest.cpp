@@ -95,7 +95,8 @@ TEST_F(PGameStateBaseTest, TheBundledLevelListLoads) {
   state.LoadLevelInfos();
   EXPECT_EQ(LevelNames(state), "testCity frontend ");
   ASSERT_EQ(state.GetLevelCount(), 2);
-  EXPECT_EQ(state.GetLevelArray()[0]->GetLayers().GetCount(), 3);
+  EXPECT_EQ(state.GetLevelArray()[0]->GetLayers().GetCount(),
+            4);  // ground, buildings, flow, traffic
   EXPECT_EQ(log.Text(), "");
   state.FinalCleanup();
 }

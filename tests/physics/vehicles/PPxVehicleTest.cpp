@@ -65,6 +65,15 @@ TEST_F(PPxVehicleTest, BuildsTheDriveFromTheBodyAndItsFourWheels) {
   EXPECT_FLOAT_EQ(car->GetDrive()->getWheelsSimData().getWheelData(2).mMaxHandBrakeTorque, 4000.0f);
   EXPECT_FLOAT_EQ(car->GetDrive()->getRigidDynamicActor()->getMass(), 1000.0f);
   EXPECT_FLOAT_EQ(car->m_initialMotorForce, 35000.0f);
+
+  // The body's contacts report touch and their contact points, though no threshold is set.
+  Frame(*car);
+  PxRigidDynamic* body = car->GetBody()->GetDynamicActor();
+  ASSERT_NE(body, nullptr);
+  ASSERT_GT(body->getNbShapes(), 0u);
+  PxShape* shape = nullptr;
+  body->getShapes(&shape, 1);
+  EXPECT_EQ(shape->getSimulationFilterData().word1 & 260u, 260u);
 }
 
 TEST_F(PPxVehicleTest, ACarWithoutTwoFrontAndTwoRearWheelsOrWithoutLengthStaysInInit) {
@@ -174,7 +183,12 @@ TEST_F(PPxVehicleTest, FullThrottleOnFlatGroundIsHeldAtTheSpeedLimit) {
 }
 
 TEST_F(PPxVehicleTest, TwoHitsWithinAQuarterSecondDamageThenALaterOneDestroys) {
-  PPxVehicle* car = MakeCar();
+  CarSpec spec;
+  spec.explosion = true;
+  PPxVehicle* car = MakeCar(spec);
+  auto* explosion = static_cast<PPxExplosion*>(car->GetParentGroup()->GetChildByName("explosion"));
+  ASSERT_NE(explosion, nullptr);
+  EXPECT_EQ(explosion->GetStateIndex(), PPxForceField::kInactive);
   PPxActor* body = car->GetBody();
   body->SetInitialTouchForceThreshold(1000.0f);
   body->SetTouchForceThreshold(10.0f);
@@ -191,8 +205,10 @@ TEST_F(PPxVehicleTest, TwoHitsWithinAQuarterSecondDamageThenALaterOneDestroys) {
   for (int i = 0; i < 20; ++i) {
     car->FrameMove(kDt);
   }
+  EXPECT_EQ(explosion->GetStateIndex(), PPxForceField::kInactive) << "not while damaged";
   hit();
   EXPECT_EQ(car->GetStateIndex(), PPxVehicle::kDestroyed);
+  EXPECT_EQ(explosion->GetStateIndex(), PPxForceField::kActive) << "the explosion fires";
 
   PPxVehicle* other = MakeCar();
   other->OnEvent(ePhysicsEvent::kGroupId, ePhysicsEvent::eStartTouchForceThreshold,

@@ -4,17 +4,33 @@
 
 #include "engine/PEventTypes.h"
 #include "physics/level/PPxParams.h"
+#include "physics/vehicles/IVehicleGame.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/entities/PEntity.h"
 #include "tests/physics/vehicles/VehicleTestWorld.h"
 
 namespace {
 
 using vehtest::CarSpec;
 using vehtest::kDt;
-using TrafficTest = vehtest::VehicleWorld;
 
 PPathDriver* DriverOf(PPxVehicle* car) {
   return static_cast<PPathDriver*>(car->GetParentGroup()->GetChildOfType(PPathDriver::s_typeId, 0));
 }
+
+class TrafficTest : public vehtest::VehicleWorld {
+ protected:
+  // A car at half throttle with a path driver that knows the straight street "street".
+  PPxVehicle* CarOnStreet(PVehiclePath*& path) {
+    path = MakePath("street", {{0, 0, -10}, {0, 0, 400}});
+    CarSpec spec;
+    spec.pathDriver = true;
+    spec.acceleration = 0.5f;
+    PPxVehicle* car = MakeCar(spec);
+    DriverOf(car)->CollectCurves(path->GetParentGroup());
+    return car;
+  }
+};
 
 TEST_F(TrafficTest, RecyclingVehiclesSpaceTheRespawnsAndAClosedPathKeepsItsDelay) {
   PVehiclePath* open = MakePath("street", {{0, 0, 0}, {0, 0, 99}});
@@ -136,13 +152,9 @@ TEST_F(TrafficTest, BlockersAreBigDebrisOtherVehiclesAndNonActors) {
 }
 
 TEST_F(TrafficTest, PacingEasesUpToThePathSpeedAndABlockedCarBrakesFullyAfterAFifthSecond) {
-  PVehiclePath* path = MakePath("street", {{0, 0, -10}, {0, 0, 400}});
-  CarSpec spec;
-  spec.pathDriver = true;
-  spec.acceleration = 0.5f;
-  PPxVehicle* car = MakeCar(spec);
+  PVehiclePath* path = nullptr;
+  PPxVehicle* car = CarOnStreet(path);
   PPathDriver* driver = DriverOf(car);
-  driver->CollectCurves(path->GetParentGroup());
   EXPECT_EQ(driver->GetStateIndex(), PPathDriver::kDriving);
   physics->InitOnce(nullptr);
   for (int i = 0; i < 10; ++i) {
@@ -184,6 +196,201 @@ TEST_F(TrafficTest, PacingEasesUpToThePathSpeedAndABlockedCarBrakesFullyAfterAFi
   Frame(*car);
   EXPECT_EQ(driver->GetStateIndex(), PPathDriver::kDriving);
   EXPECT_FLOAT_EQ(car->m_brakePedal, 0.0f);
+}
+
+// The game's side: the swerve permission and the dialogs asked for.
+struct TestGame : IVehicleGame {
+  bool GetSwervePermission() override { return swerve; }
+  void ShowTutorialDialog(const char* name) override { dialogs.push_back(name); }
+  bool swerve = false;
+  std::vector<std::string> dialogs;
+};
+
+TEST_F(TrafficTest, DebrisAsksForTheDialogABlockedCarSwervesOnlyWhenAllowedAndHiddenDebrisLets) {
+  TestGame game;
+  InstallVehicleGame(&game);
+  struct Uninstall {
+    ~Uninstall() { InstallVehicleGame(nullptr); }
+  } uninstall;
+  PVehiclePath* path = nullptr;
+  PPxVehicle* car = CarOnStreet(path);
+  PPathDriver* driver = DriverOf(car);
+  driver->m_swerveWhenBreaking = 1;
+  physics->InitOnce(nullptr);
+  for (int i = 0; i < 10; ++i) {
+    Frame(*car);
+  }
+  ASSERT_EQ(driver->GetPath(), path);
+
+  // A slab of debris in a character of its own char ref.
+  PGroup layer;
+  auto* ref = POCharRef::CreateNamed("slabRef");
+  layer.AddChild(ref);
+  auto* slab = new PCharacter;
+  slab->SetName("slab");
+  PPxActor* actor = PPxActor::CreateNamed("slabBody");
+  PPxShape* shape = PPxShape::CreateNamed("slabShape");
+  shape->SetKind(PPxShape::kBox);
+  shape->GetBox().Set({0, 0, 0}, {3.0f, 2.0f, 0.2f});
+  actor->SetShape(shape);
+  actor->SetStatic(0);
+  actor->m_group = 6;
+  slab->AddChild(actor);
+  Init(*slab);
+  slab->AttachCharRef(ref);
+  ref->SetVisible(1);
+
+  auto* trigger = static_cast<PDNode*>(car->GetParentGroup()->GetChildByName("triggerCrashCheck"));
+  auto enter = [&](PDNode* node, int id) {
+    PPxParams params;
+    params.SetNodes(node, nullptr);
+    driver->OnEvent(ePhysicsEvent::kGroupId, id, trigger, &params);
+  };
+  PDNode plain;
+  enter(&plain, ePhysicsEvent::ePhysicsTriggerEntered);
+  EXPECT_TRUE(game.dialogs.empty()) << "only debris asks for the dialog";
+  enter(actor, ePhysicsEvent::ePhysicsTriggerEntered);
+  enter(actor, ePhysicsEvent::ePhysicsTriggerEntered);
+  EXPECT_EQ(driver->GetBlockerCount(), 2);
+  EXPECT_EQ(game.dialogs, std::vector<std::string>{"CarBlocked"});
+  EXPECT_TRUE(ref->HasEventIdListener(eOCharRefEvent::eVisibilityChanged, driver));
+
+  const float lock = car->m_steeringMaxAngleRad;
+  for (int i = 0; i < 5; ++i) {
+    Frame(*car);
+  }
+  EXPECT_EQ(driver->GetStateIndex(), PPathDriver::kBlocked);
+  EXPECT_LT(std::fabs(car->GetSteerAngle()), lock) << "no swerve without the permission";
+  game.swerve = true;
+  Frame(*car);
+  EXPECT_FLOAT_EQ(std::fabs(car->GetSteerAngle()), lock) << "full lock to one side";
+  const float side = car->GetSteerAngle();
+  Frame(*car);
+  EXPECT_FLOAT_EQ(car->GetSteerAngle(), side) << "kept while at full lock";
+
+  // Hiding the debris takes it off the list; the plain node stays.
+  ref->SetVisible(0);
+  EXPECT_EQ(driver->GetBlockerCount(), 1);
+  EXPECT_FALSE(ref->HasEventIdListener(eOCharRefEvent::eVisibilityChanged, driver));
+  enter(&plain, ePhysicsEvent::ePhysicsTriggerLeft);
+  EXPECT_EQ(driver->GetBlockerCount(), 0);
+  Frame(*car);
+  EXPECT_EQ(driver->GetStateIndex(), PPathDriver::kDriving);
+  layer.RemoveChild(ref);
+  delete ref;  // and the slab with it
+}
+
+// A path placed as editor markers: the entity's root marker, then the markers named after it.
+class CornerPathTest : public vehtest::VehicleWorld {
+ protected:
+  PVehiclePath* MakeMarkerPath(const std::vector<PVec3>& markers, int addCornerPoints) {
+    auto* character = new PCharacter;
+    character->SetName("markers");
+    characters.push_back(character);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+      PObject* marker =
+          PObject::CreateNamed(i == 0 ? "lane" : ("laneCurvePoint" + std::to_string(i)).c_str());
+      marker->CreateFrame();
+      marker->SetPosition(markers[i]);
+      character->AddChild(marker);
+    }
+    auto* entity = new PEntity;
+    entity->SetName("laneEntity");
+    entity->SetCharRef(static_cast<PObject*>(character->GetChildByName("lane")));
+    character->AddChild(entity);
+    PVehiclePath* path = PVehiclePath::CreateNamed("lanePath");
+    path->m_addCornerPoints = addCornerPoints;
+    path->SetEntity(entity);
+    character->AddChild(path);
+    Init(*character);
+    return path;
+  }
+  static std::vector<PVec3> Points(PVehiclePath& path) {
+    std::vector<PVec3> points;
+    for (int i = 0; path.GetCurve() != nullptr && i < path.GetCurve()->GetPointCount(); ++i) {
+      PVec3 p;
+      path.GetCurve()->GetWorldPoint(i, p);
+      points.push_back(p);
+    }
+    return points;
+  }
+  static void ExpectPoints(const std::vector<PVec3>& got, const std::vector<PVec3>& want,
+                           const char* what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_NEAR(got[i].x, want[i].x, 1e-4f) << what << " point " << i;
+      EXPECT_NEAR(got[i].z, want[i].z, 1e-4f) << what << " point " << i;
+    }
+  }
+};
+
+TEST_F(CornerPathTest, TheMarkersMakeTheCurveInOrderChamferedWhenAsked) {
+  struct Case {
+    const char* what;
+    int addCornerPoints;
+    std::vector<PVec3> markers;
+    std::vector<PVec3> points;
+  };
+  const std::vector<Case> cases = {
+      {"through the markers",
+       0,
+       {{0, 0, 0}, {0, 0, 10}, {10, 0, 10}},
+       {{0, 0, 0}, {0, 0, 10}, {10, 0, 10}}},
+      {"a corner cut 2.5 either side",
+       1,
+       {{0, 0, 0}, {0, 0, 10}, {10, 0, 10}},
+       {{0, 0, 0}, {0, 0, 7.5f}, {2.5f, 0, 10}, {10, 0, 10}}},
+      {"corners near both neighbours add nothing",
+       1,
+       {{0, 0, 0}, {0, 0, 2}, {2, 0, 2}, {2, 0, 20}},
+       {{0, 0, 0}, {2, 0, 4.5f}, {2, 0, 20}}},
+      {"one marker is one point", 1, {{3, 0, 4}}, {{3, 0, 4}}},
+  };
+  for (const Case& c : cases) {
+    PVehiclePath* path = MakeMarkerPath(c.markers, c.addCornerPoints);
+    ASSERT_NE(path->GetCurve(), nullptr) << c.what;
+    EXPECT_EQ(path->GetCornerPointCount(), int(c.markers.size())) << c.what;
+    ExpectPoints(Points(*path), c.points, c.what);
+    for (int i = 0; i < path->GetCornerPointCount(); ++i) {
+      EXPECT_EQ(path->GetCornerPoint(i)->GetVisible(), 0) << c.what << ": hidden in the game";
+    }
+  }
+  PVehiclePath* path = MakeMarkerPath({{0, 0, 0}, {0, 0, 50}}, 0);
+  EXPECT_NEAR(path->GetEnd().z, 50.0f, 1e-4f);
+  EXPECT_FALSE(path->IsClosed());
+  EXPECT_STREQ(path->GetCurveObject()->GetName(), "vehiclePathCurveTrans");
+}
+
+TEST_F(CornerPathTest, MarkersRenameOnInsertAndLeaveWhenRemovedFromTheLayer) {
+  PVehiclePath* path = MakeMarkerPath({{0, 0, 0}, {0, 0, 10}, {0, 0, 20}}, 0);
+  PGroup* group = static_cast<PGroup*>(path->GetParentGroup());
+  PObject* inserted = PObject::CreateNamed("loose");
+  inserted->CreateFrame();
+  inserted->SetPosition({5, 0, 5});
+  group->AddChild(inserted);
+  path->AddCornerPoint(1, inserted);
+  EXPECT_STREQ(inserted->GetName(), "laneCurvePoint1");
+  EXPECT_STREQ(path->GetCornerPoint(2)->GetName(), "laneCurvePoint2");
+  EXPECT_STREQ(path->GetCornerPoint(3)->GetName(), "laneCurvePoint3");
+  ExpectPoints(Points(*path), {{0, 0, 0}, {5, 0, 5}, {0, 0, 10}, {0, 0, 20}}, "inserted");
+
+  PObject* last = path->GetCornerPoint(3);
+  last->ThrowEventId(eOCharRefEvent::kGroupId, eOCharRefEvent::eRemovedFromLayer, last, nullptr);
+  EXPECT_EQ(path->GetCornerPointCount(), 3);
+  ExpectPoints(Points(*path), {{0, 0, 0}, {5, 0, 5}, {0, 0, 10}}, "the last one removed");
+  EXPECT_NEAR(path->GetEnd().z, 10.0f, 1e-4f) << "the end follows";
+  EXPECT_FALSE(last->HasEventIdListener(eOCharRefEvent::eRemovedFromLayer, path));
+
+  PObject* root = path->GetCornerPoint(0);
+  root->ThrowEventId(eOCharRefEvent::kGroupId, eOCharRefEvent::eRemovedFromLayer, root, nullptr);
+  EXPECT_EQ(path->GetCornerPointCount(), 0) << "without its root the markers are released";
+  EXPECT_EQ(path->GetCurve()->GetPointCount(), 0);
+  EXPECT_FALSE(inserted->HasEventIdListener(eOCharRefEvent::eRemovedFromLayer, path));
+
+  const int children = group->GetNumChildren();
+  path->FinalCleanup();
+  EXPECT_EQ(group->GetNumChildren(), children - 1) << "the path's own curve object goes";
+  EXPECT_EQ(group->GetChildByName("vehiclePathCurveTrans"), nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PLevelPhysicsServices.h"
 #include "physics/level/PPxActor.h"
+#include "physics/level/PPxForceField.h"
 #include "physics/level/PPxShape.h"
 #include "physics/vehicles/PPathDriver.h"
 #include "physics/vehicles/PPxVehicle.h"
@@ -53,6 +54,8 @@ struct CarSpec {
   PVec3 at{0.0f, 0.0f, 0.0f};
   float acceleration = 0.0f;
   bool pathDriver = false;
+  // An explosion "explosion" beside the vehicle, which its destruction fires.
+  bool explosion = false;
 };
 
 // A level with flat ground 0.75 below the car's body, and cars made of a "body" actor, wheel
@@ -129,6 +132,9 @@ class VehicleWorld : public phystest::ListsFolder {
     PPxVehicle* vehicle = PPxVehicle::CreateNamed("vehicle");
     vehicle->m_acceleration = spec.acceleration;
     character->AddChild(vehicle);
+    if (spec.explosion) {
+      character->AddChild(PPxExplosion::CreateNamed("explosion"));
+    }
     if (spec.pathDriver) {
       PObject* crash = PObject::CreateNamed("triggerCrashCheck");
       crash->SetPosition({0.0f, 0.0f, 4.0f});

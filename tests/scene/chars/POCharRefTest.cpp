@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "../nodes/NodeRecord.h"
@@ -7,6 +8,7 @@
 #include "registry/RegisterTypes.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
+#include "scene/entities/PEntity.h"
 #include "scene/nodes/PGroup.h"
 
 namespace {
@@ -99,6 +101,37 @@ TEST_F(CharRefTest, UserDataAndCallbacksStartEmpty) {
   EXPECT_EQ(charRef.GetCharRefUserDataCount(), 2);
   EXPECT_EQ(charRef.GetCharRefUserDataByType(PDNode::s_typeId), owned);
   // The owned node goes with the char ref (ASan would see a leak otherwise).
+}
+
+// A second char ref of a file gets a clone of the first one's character: its entity's
+// behaviours are cloned into it once, owned by the cloned entity, not shared or lost.
+TEST_F(CharRefTest, ACloneOfACharacterHasItsOwnEntityBehaviours) {
+  PCharacter source;
+  source.SetName("car");
+  PEntity* entity = PEntity::Create("carEntity");
+  PBehaviour* driver = PBehaviour::CreateNamed("driver");
+  driver->SetEntity(entity);
+  entity->AddBehaviour(driver);
+  source.AddChild(entity);
+  source.AddChild(driver);
+  PCharacter copy;
+  source.CloneInto(&copy);
+  auto* cloned = dynamic_cast<PEntity*>(copy.GetChildByName("carEntity"));
+  ASSERT_NE(cloned, nullptr);
+  ASSERT_EQ(cloned->GetBehaviours().GetCount(), 1);
+  PBehaviour* own = cloned->GetBehaviours()[0];
+  EXPECT_NE(own, driver);
+  EXPECT_STREQ(own->GetName(), "driver");
+  EXPECT_EQ(own->GetParentGroup(), &copy);
+  EXPECT_EQ(own->GetEntity(), cloned);
+  int drivers = 0;
+  for (int i = 0; i < copy.GetNumChildren(); ++i) {
+    drivers += std::strcmp(copy.GetChild(i)->GetName(), "driver") == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(drivers, 1) << "once, not also as a plain child";
+  EXPECT_EQ(entity->GetBehaviours()[0], driver) << "the source keeps its own";
+  copy.FinalCleanup();
+  source.FinalCleanup();
 }
 
 }  // namespace
