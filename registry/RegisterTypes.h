@@ -23,8 +23,8 @@ void RegisterPhysicsImportMapTypes();
 // functions but no method table).
 void RegisterScriptTypes();
 // The input-map creators with the input-mapper master, after every class: the engine's, the
-// game module's, then the physics module's (the modules not built yet have none). Registering
-// again keeps one entry per creator.
+// physics module's, the game module's, then the editor's (the game's own is not built).
+// Registering again keeps one entry per creator.
 void RegisterInputMapCreators();
 
 // The built classes of one module, in any order, with the module's ordered name list.
@@ -50,9 +50,10 @@ PModuleClasses GetPhysicsImportMaps();
 // The game module's built classes, and their binding (after the engine's classes).
 PModuleClasses GetGameModuleClasses();
 void RegisterGameModuleTypes();
-// The game module's import-map creator (it makes no maps), registered after the engine's.
+// The game module's and the editor's import-map creators (they make no maps).
 class PIMapCreato;
 PIMapCreato& GetGameModuleMapCreator();
+PIMapCreato& GetCementMapCreator();
 // The editor module's classes built so far, in its list order, and their registration.
 PModuleClasses GetCementClasses();
 void RegisterCementTypes();

@@ -129,7 +129,8 @@ TEST_F(TypeListsTest, WholeRegistryHolds497Classes) {
 
 TEST_F(TypeListsTest, ClassesNotBuiltHaveIdsButCreateNothing) {
   PNodeFactory& factory = *GetNodeFactory();
-  for (const char* name : {"PModelCharacter", "PCementLevel", "PMissionItem", "PIMapLight"}) {
+  for (const char* name : {"PModelCharacter", "PCementLevel", "PMissionItem",
+                           "PIMapAttributeSetterFloatByCharRefIndex"}) {
     EXPECT_NE(FindTypeId(name), 0) << name;
     EXPECT_EQ(factory.CreateNodeByTypeName(name), nullptr) << name;
   }
