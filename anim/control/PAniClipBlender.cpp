@@ -144,6 +144,20 @@ bool PAniClipBlender::ChannelActive(int i) const {
   return i < m_channels.GetCount() && m_channels[i]->IsActive();
 }
 
+bool PAniClipBlender::HasInactiveChannels() const {
+  // Asked for every clip evaluated; the channels are looked at again only after a change.
+  const std::uint32_t changes = PAniChannel::GetActivityChanges();
+  if (m_channelsSeen != m_channels.GetCount() || m_activitySeen != changes) {
+    m_someInactive = false;
+    for (const PAniChannel* channel : m_channels) {
+      m_someInactive = m_someInactive || !channel->IsActive();
+    }
+    m_channelsSeen = m_channels.GetCount();
+    m_activitySeen = changes;
+  }
+  return m_someInactive;
+}
+
 void PAniClipBlender::SetTime(int clip, float time, float dt, PNode*, int applyMaps) {
   if (clip < 0 || clip >= m_clips.GetCount()) {
     PENGINE_ERROR("clip blender '%s': no clip %d", GetName(), clip);
@@ -170,10 +184,14 @@ void PAniClipBlender::SetTime(int clip, float time, float dt, PNode*, int applyM
   }
   PAniClip* current = m_clips[clip];
   current->SetTime(time);
-  for (int k = 0; k < m_valuePtrs.GetCount(); ++k) {
+  const int count = m_valuePtrs.GetCount() < current->GetAnimCount() ? m_valuePtrs.GetCount()
+                                                                     : current->GetAnimCount();
+  for (int k = 0; k < count; ++k) {
     if (PAnim* track = current->GetAnim(k)) {
       PValuePtr* value = m_valuePtrs[k];
-      value->Blend(w, value->GetBlendSlot(0), track->GetValueAddress(), m_blendMode);
+      // At weight 0 a blend copies the track's value and reads no slot.
+      value->Blend(w, w > 0.0f ? value->GetBlendSlot(0) : nullptr, track->GetValueAddress(),
+                   m_blendMode);
     }
   }
   if (m_mapper != nullptr && applyMaps != 0) {
