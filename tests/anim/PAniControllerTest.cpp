@@ -133,9 +133,17 @@ TEST_F(PAniControllerTest, InactiveChannelsKeepTheirValues) {
   TwoClips(controller);
   Bind(controller, nullptr);
   PAniFloat* track = static_cast<PAniFloat*>(controller.GetAniClips()[0]->GetAnim(0));
+  controller.SetBlending(false);
+  // Switched off after an evaluation, then on again: each change counts at the next one.
+  controller.SetTime(1, 0.5f, 0.0f);
+  EXPECT_FALSE(controller.HasInactiveChannels());
   controller.GetAniChannels()[0]->SetActive(false);
   controller.SetTime(0, 0.5f, 0.0f);
   EXPECT_FLOAT_EQ(track->GetValue(), 0) << "the inactive channel's track is not evaluated";
+  controller.GetAniChannels()[0]->SetActive(true);
+  controller.SetTime(0, 0.5f, 0.0f);
+  EXPECT_FLOAT_EQ(track->GetValue(), 10);
+  EXPECT_FLOAT_EQ(Value(controller), 10);
 }
 
 TEST_F(PAniControllerTest, EvaluationTimes) {
