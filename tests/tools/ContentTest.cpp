@@ -194,6 +194,12 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   models.push_back(citygen::kPushModel);
   expected.insert(level + "characters/textures/" + citygen::kPushModel + "_skin.dds");
   expected.insert(level + "characters/" + citygen::kPushModel + ".xml");
+  // The park's kiosk: its model, its texture, its companion with the crash parts and the
+  // script class that gives it its crash.
+  models.push_back(citygen::kKioskModel);
+  expected.insert(level + "characters/textures/" + citygen::kKioskModel + "_side.dds");
+  expected.insert(level + "characters/" + citygen::kKioskModel + ".xml");
+  expected.insert(std::string("Data/startupScripts/") + citygen::kKioskStarterClass + ".py");
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,7 @@
 #include "render/rw/RwTexDictionary.h"
 #include "render/rw/RwTexture.h"
 #include "anim/play/PAniPlayer.h"
+#include "anim/play/PFullInstanceAni.h"
 #include "scene/import/PTokenWriter.h"
 #include "scene/level/PLayer.h"
 #include "scene/chars/PCharInfoDNode.h"
@@ -584,16 +586,20 @@ void WriteSignAnimation(PTokenWriter& w) {
 
 bool SaveDocument(TiXmlDocument& document, const std::string& path);
 
-// A model's companion "characters/<model>.xml": one entity "<model>Entity" whose behaviour
-// joins the model's character. The behaviour is deleted.
-bool WriteCompanionEntity(const std::string& folder, const std::string& model, PBehaviour* node) {
-  TiXmlElement behaviour("behaviour");
-  behaviour.SetAttribute("type", node->GetTypeName());
-  behaviour.SetAttribute("name", node->GetName());
-  bool ok = WriteNodeAttributesXml(node, &behaviour);
-  delete node;
+// A model's companion "characters/<model>.xml": one entity "<model>Entity" whose behaviours
+// join the model's character, in order. The behaviours are deleted.
+bool WriteCompanionEntity(const std::string& folder, const std::string& model,
+                          std::initializer_list<PBehaviour*> nodes) {
+  bool ok = true;
   TiXmlElement behaviours("Behaviours");
-  behaviours.InsertEndChild(behaviour);
+  for (PBehaviour* node : nodes) {
+    TiXmlElement behaviour("behaviour");
+    behaviour.SetAttribute("type", node->GetTypeName());
+    behaviour.SetAttribute("name", node->GetName());
+    ok = WriteNodeAttributesXml(node, &behaviour) && ok;
+    delete node;
+    behaviours.InsertEndChild(behaviour);
+  }
   TiXmlElement entity("entity");
   entity.SetAttribute("name", (model + "Entity").c_str());
   entity.InsertEndChild(behaviours);
@@ -603,6 +609,10 @@ bool WriteCompanionEntity(const std::string& folder, const std::string& model, P
   document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
   document.InsertEndChild(root);
   return SaveDocument(document, folder + "characters/" + model + ".xml") && ok;
+}
+
+bool WriteCompanionEntity(const std::string& folder, const std::string& model, PBehaviour* node) {
+  return WriteCompanionEntity(folder, model, {node});
 }
 
 // The sign's companion: the character's player, looping the clip from the start of the level.
@@ -657,6 +667,91 @@ bool WritePushEntities(const std::string& folder) {
   blast->SetForce(2000.0f);
   blast->m_transformName = "triggerSphere";
   return WriteCompanionEntity(folder, kPushModel, blast);
+}
+
+// The kiosk's crash clip: the standing kiosk tips over about x during the clip.
+void WriteKioskAnimation(PTokenWriter& w) {
+  w.Begin("AniBlock", "aniControl");
+  w.Field("clips").Int(1);
+  w.String(kKioskClip).Float(0.0f).Float(kKioskClipFrames).Float(30.0f);
+  w.End();
+  w.Begin("AniChannel", "kioskTip");
+  w.Field("anim").Begin("AniQuat");
+  w.Field("keys").Int(2);
+  w.Float(0.0f).Float(kKioskClipFrames);
+  w.Field("values").Int(2);
+  w.Rotation(PVec3{1.0f, 0.0f, 0.0f}, 0.0f);
+  w.Rotation(PVec3{1.0f, 0.0f, 0.0f}, 1.2f);
+  w.End();
+  w.Field("target").String(kKioskStanding);
+  w.Field("targetAttr").String("Rotation");
+  w.Field("aniControl").String("aniControl");
+  w.End();
+}
+
+// The kiosk: its two variants under the crash switch group (standing, and the low wreck), two
+// empty collision variants and the collision mesh, the crash clip in its scene file; its
+// companion holds the crash player, the two effect triggers on the city's explosion, the crash
+// sound, the crash behaviour and the script behaviour that gives it its crash.
+bool WriteKiosk(const std::string& folder) {
+  const unsigned char paint[3] = {40, 120, 90};
+  const std::string sides = std::string(kKioskModel) + "_side";
+  const std::vector<SModelMaterial> materials = {{sides, sides}, {sides, sides}};
+  std::vector<SFramePart> parts;
+  parts.push_back({kKioskVariants, -1, "PObjSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  parts.push_back(
+      {kKioskStanding, 0, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(1.0f, kKioskHalfHeight, 1.0f)});
+  parts.push_back({kKioskWrecked, 0, "", PVec3{0.0f, 0.3f - kKioskHalfHeight, 0.0f},
+                   CentredBox(1.4f, 0.3f, 1.1f)});
+  parts.push_back(
+      {kKioskCollisionVariants, -1, "PObjSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  parts.push_back({"kioskWhole", 3, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  parts.push_back({"kioskRubble", 3, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  parts.push_back({"crashCollisionMesh", -1, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  bool ok =
+      SaveModel(folder, kKioskModel, PartsClump(kKioskModel, parts, kLitModelFlags, materials),
+                materials, {{sides, MakeFacade(paint)}}, &WriteKioskAnimation);
+  auto* player = PAniPlayer::CreateNamed(kKioskPlayer);
+  player->SetAniControlTarget("aniControl");
+  auto* fx = PSpecialFXTrigger::CreateNamed(kKioskFX);
+  fx->SetSpecialFXCharServerName(kBlastServer);
+  auto* watch = PSpecialFXTrigger::CreateNamed(kKioskNear);
+  watch->SetSpecialFXCharServerName(kBlastServer);
+  watch->SetTriggerByCameraRange(kKioskNearRange);
+  auto* sound = PSound3DBehaviour::CreateNamed(kKioskSound);
+  sound->SetFilename("hitHeavy01");
+  sound->SetMinDistance(10.0f);
+  sound->SetMaxDistance(150.0f);
+  auto* crash = PFullInstanceAniBehaviour::CreateNamed(kKioskCrash);
+  crash->SetSpecialFXTriggerName(kKioskFX);
+  auto* starter = PBehaviour::CreateNamed(kKioskStarter);
+  starter->SetScriptClassName(kKioskStarterClass);
+  return WriteCompanionEntity(folder, kKioskModel, {player, fx, watch, sound, crash, starter}) &&
+         ok;
+}
+
+// The kiosk's script class: once the kiosk's character is set up it adds the crash (the crash
+// clip with the standing variants, ending on the wreck, with the explosion and the crash
+// sound) and starts it for the kiosk's char ref.
+bool WriteKioskScript(const std::string& dataRoot) {
+  const std::string path = dataRoot + "startupScripts/" + kKioskStarterClass + ".py";
+  std::error_code error;
+  std::filesystem::create_directories(dataRoot + "startupScripts", error);
+  std::ofstream out(path, std::ios::binary);
+  out << "# Gives the park's kiosk of the level \"" << kLevelName << "\" its crash and starts it.\n"
+      << "import torva\n\n\n"
+      << "class " << kKioskStarterClass << "(ScriptObject):\n"
+      << "    def PostInitOnce(self):\n"
+      << "        character = self.node.GetParentGroup()\n"
+      << "        crash = character.GetNodeByName(\"" << kKioskCrash
+      << "\") if character else None\n"
+      << "        ref = character.GetCharReferenceNode() if character else None\n"
+      << "        if crash and ref:\n"
+      << "            crash.AddAni2(0, 0, 0, \"" << kKioskFX << "\", \"" << kKioskSound
+      << "\", 1, 1)\n"
+      << "            crash.StartAni(0, ref)\n";
+  out.close();
+  return (out.good() && !out.fail()) || Failed(path);
 }
 
 TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* text);
@@ -851,6 +946,7 @@ bool WriteModels(const std::string& folder) {
                   blastParts) &&
        ok;
   ok = WriteCompanion(folder, kBlastModel, kBlastEntity) && ok;
+  ok = WriteKiosk(folder) && ok;
   RpAtomic::EmptyInstanceTable();
   return ok;
 }
@@ -932,6 +1028,7 @@ bool WriteSceneFile(const std::string& path) {
   charRef(kScreenModel, GetScreenPosition());
   charRef(kHazeModel, GetHazePosition());
   charRef(kPushModel, GetPushPosition());
+  charRef(kKioskModel, GetKioskPosition());
   const std::vector<PVec3> crates = GetCratePositions();
   for (std::size_t i = 0; i < crates.size(); ++i) {
     w.Begin("CharacterRef", (std::string(kCrateModel) + std::to_string(i) + "Ref").c_str());
@@ -1646,6 +1743,7 @@ bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
   AddBlastNodes(buildings);
   ok = WriteLayerFiles(folder, buildings, &entities) && ok;
   ok = WriteBlastScript(dataRoot) && ok;
+  ok = WriteKioskScript(dataRoot) && ok;
 
   // Flow layer: the level's level location, named as the level, and the wind everywhere,
   // looping from the level's start (the hum belongs to its building).
