@@ -12,15 +12,9 @@ PNODE_DESCRIPTION(PIMap) {
 };
 PNODE_DEFINE(PIMap);
 
-PNODE_DESCRIPTION(PIMapBehaviour) {
-  static constexpr PClassDescription kDescription{.typeName = "IMapBehaviour", .importMap = true};
-};
-PNODE_DEFINE(PIMapBehaviour);
+PIMAP_DESCRIBE(PIMapBehaviour, "IMapBehaviour");
 
-PNODE_DESCRIPTION(PIMapEntity) {
-  static constexpr PClassDescription kDescription{.typeName = "IMapEntity", .importMap = true};
-};
-PNODE_DEFINE(PIMapEntity);
+PIMAP_DESCRIBE(PIMapEntity, "IMapEntity");
 
 bool PIMapBindRow(const PIMapRow* rows, int count, PValuePtr** slots, const char* name,
                   PValuePtr* value) {

@@ -53,20 +53,11 @@ void PIMapObject::Apply(float) {
   }
 }
 
-PNODE_DESCRIPTION(PIMapObjSwitch) {
-  static constexpr PClassDescription kDescription{.typeName = "IMapObjSwitch", .importMap = true};
-};
-PNODE_DEFINE(PIMapObjSwitch);
+PIMAP_DESCRIBE(PIMapObjSwitch, "IMapObjSwitch");
 
-PNODE_DESCRIPTION(PIMapObjLOD) {
-  static constexpr PClassDescription kDescription{.typeName = "IMapObjLOD", .importMap = true};
-};
-PNODE_DEFINE(PIMapObjLOD);
+PIMAP_DESCRIBE(PIMapObjLOD, "IMapObjLOD");
 
-PNODE_DESCRIPTION(PIMapOCharRef) {
-  static constexpr PClassDescription kDescription{.typeName = "IMapOCharRef", .importMap = true};
-};
-PNODE_DEFINE(PIMapOCharRef);
+PIMAP_DESCRIBE(PIMapOCharRef, "IMapOCharRef");
 
 const PIMapRow PIMapObjSwitch::kRows[] = {
     pimap::Int<PObjSwitch, &PObjSwitch::SetWhich>("Which"),

@@ -559,29 +559,37 @@ SMesh CentredBox(float halfX, float halfY, float halfZ) {
                  halfY);
 }
 
-// The sign's animation: the controller "aniControl" with the clip "spin", and one channel
-// turning the panel a full turn about y over the clip in quarter-turn keys.
-void WriteSignAnimation(PTokenWriter& w) {
+// The controller "aniControl" with one clip of those frames (at 30 per second), and one
+// channel turning the target about the axis from 0 to angle over the clip, in evenly spaced
+// keys.
+void WriteTurnAnimation(PTokenWriter& w, const char* clip, float frames, const char* channel,
+                        const char* target, const PVec3& axis, float angle, int keys) {
   w.Begin("AniBlock", "aniControl");
   w.Field("clips").Int(1);
-  w.String(kSignClip).Float(0.0f).Float(kSignClipFrames).Float(30.0f);
+  w.String(clip).Float(0.0f).Float(frames).Float(30.0f);
   w.End();
-  w.Begin("AniChannel", "signSpin");
+  w.Begin("AniChannel", channel);
   w.Field("anim").Begin("AniQuat");
-  constexpr int kKeys = 5;
-  w.Field("keys").Int(kKeys);
-  for (int i = 0; i < kKeys; ++i) {
-    w.Float(kSignClipFrames * float(i) / float(kKeys - 1));
+  w.Field("keys").Int(keys);
+  for (int i = 0; i < keys; ++i) {
+    w.Float(frames * float(i) / float(keys - 1));
   }
-  w.Field("values").Int(kKeys);
-  for (int i = 0; i < kKeys; ++i) {
-    w.Rotation(PVec3{0.0f, 1.0f, 0.0f}, 2.0f * 3.14159265f * float(i) / float(kKeys - 1));
+  w.Field("values").Int(keys);
+  for (int i = 0; i < keys; ++i) {
+    w.Rotation(axis, angle * float(i) / float(keys - 1));
   }
   w.End();
-  w.Field("target").String(kSignPanel);
+  w.Field("target").String(target);
   w.Field("targetAttr").String("Rotation");
   w.Field("aniControl").String("aniControl");
   w.End();
+}
+
+// The sign's animation: the clip "spin" turning the panel a full turn about y in quarter-turn
+// keys.
+void WriteSignAnimation(PTokenWriter& w) {
+  WriteTurnAnimation(w, kSignClip, kSignClipFrames, "signSpin", kSignPanel, PVec3{0.0f, 1.0f, 0.0f},
+                     2.0f * 3.14159265f, 5);
 }
 
 bool SaveDocument(TiXmlDocument& document, const std::string& path);
@@ -671,22 +679,8 @@ bool WritePushEntities(const std::string& folder) {
 
 // The kiosk's crash clip: the standing kiosk tips over about x during the clip.
 void WriteKioskAnimation(PTokenWriter& w) {
-  w.Begin("AniBlock", "aniControl");
-  w.Field("clips").Int(1);
-  w.String(kKioskClip).Float(0.0f).Float(kKioskClipFrames).Float(30.0f);
-  w.End();
-  w.Begin("AniChannel", "kioskTip");
-  w.Field("anim").Begin("AniQuat");
-  w.Field("keys").Int(2);
-  w.Float(0.0f).Float(kKioskClipFrames);
-  w.Field("values").Int(2);
-  w.Rotation(PVec3{1.0f, 0.0f, 0.0f}, 0.0f);
-  w.Rotation(PVec3{1.0f, 0.0f, 0.0f}, 1.2f);
-  w.End();
-  w.Field("target").String(kKioskStanding);
-  w.Field("targetAttr").String("Rotation");
-  w.Field("aniControl").String("aniControl");
-  w.End();
+  WriteTurnAnimation(w, kKioskClip, kKioskClipFrames, "kioskTip", kKioskStanding,
+                     PVec3{1.0f, 0.0f, 0.0f}, 1.2f, 2);
 }
 
 // The kiosk: its two variants under the crash switch group (standing, and the low wreck), two
