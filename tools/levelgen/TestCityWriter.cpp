@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
@@ -727,11 +728,20 @@ bool WriteKiosk(const std::string& folder) {
 // The kiosk's script class: once the kiosk's character is set up it adds the crash (the crash
 // clip with the standing variants, ending on the wreck, with the explosion and the crash
 // sound) and starts it for the kiosk's char ref.
-bool WriteKioskScript(const std::string& dataRoot) {
-  const std::string path = dataRoot + "startupScripts/" + kKioskStarterClass + ".py";
+// The script class's file "startupScripts/<className>.py" of the data root, holding the text.
+bool WriteStartupScript(const std::string& dataRoot, const char* className,
+                        const std::string& text) {
+  const std::string path = dataRoot + "startupScripts/" + className + ".py";
   std::error_code error;
   std::filesystem::create_directories(dataRoot + "startupScripts", error);
   std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  return (out.good() && !out.fail()) || Failed(path);
+}
+
+bool WriteKioskScript(const std::string& dataRoot) {
+  std::ostringstream out;
   out << "# Gives the park's kiosk of the level \"" << kLevelName << "\" its crash and starts it.\n"
       << "import torva\n\n\n"
       << "class " << kKioskStarterClass << "(ScriptObject):\n"
@@ -744,8 +754,7 @@ bool WriteKioskScript(const std::string& dataRoot) {
       << "            crash.AddAni2(0, 0, 0, \"" << kKioskFX << "\", \"" << kKioskSound
       << "\", 1, 1)\n"
       << "            crash.StartAni(0, ref)\n";
-  out.close();
-  return (out.good() && !out.fail()) || Failed(path);
+  return WriteStartupScript(dataRoot, kKioskStarterClass, out.str());
 }
 
 TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* text);
@@ -1124,10 +1133,7 @@ void AddBlastNodes(PLayer* layer) {
 // The level's script class of the starter: once the layer is initialised it switches the
 // explosion's trigger to play and sets off the physics blast among the crates.
 bool WriteBlastScript(const std::string& dataRoot) {
-  const std::string path = dataRoot + "startupScripts/" + kBlastStarterClass + ".py";
-  std::error_code error;
-  std::filesystem::create_directories(dataRoot + "startupScripts", error);
-  std::ofstream out(path, std::ios::binary);
+  std::ostringstream out;
   out << "# Starts the explosion of the level \"" << kLevelName << "\" once its layer is set up,\n"
       << "# and the physics blast of the park with it.\n"
       << "import torva\n\n\n"
@@ -1145,8 +1151,7 @@ bool WriteBlastScript(const std::string& dataRoot) {
       << "\") if character else None\n"
       << "        if blast:\n"
       << "            blast.EventIn(\"trigger\", blast)\n";
-  out.close();
-  return (out.good() && !out.fail()) || Failed(path);
+  return WriteStartupScript(dataRoot, kBlastStarterClass, out.str());
 }
 
 TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* text) {
