@@ -463,6 +463,13 @@ TEST_P(TestCityLoadTest, TheParkKioskCrashesOnItsOwnCharRef) {
   EXPECT_EQ(data->GetTriggerNear(), 1) << "drawn from the camera's place, which is in range";
   EXPECT_NE(server->FindBehaviourForTrigger(watch), nullptr) << "the camera range played it";
   EXPECT_GE(playingAtKiosk(), 1);
+  // The level's own explosion still finds a free instance of the pool and takes none over.
+  const int atKiosk = playingAtKiosk();
+  auto* trigger = dynamic_cast<PSpecialFXTrigger*>(level->GetDNodeByName(citygen::kBlastTrigger));
+  ASSERT_NE(trigger, nullptr);
+  trigger->SetPlay(1);
+  EXPECT_NE(server->FindBehaviourForTrigger(trigger), nullptr);
+  EXPECT_EQ(playingAtKiosk(), atKiosk);
 }
 
 TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {

@@ -155,6 +155,9 @@ inline constexpr const char* kBlastTrigger = "cityBlastTrigger";
 inline constexpr const char* kBlastSpot = "cityBlastSpot";
 inline constexpr const char* kBlastStarter = "cityBlastStarter";
 inline constexpr const char* kBlastStarterClass = "CityBlastStarter";
+// The effect instances of the pool: two for the level's trigger, two for the kiosk's crash and
+// camera range, so that no request takes over another's explosion.
+inline constexpr int kBlastInstances = 4;
 // Where the explosion plays: over the roof of the second building.
 PVec3 GetBlastPosition();
 // The park's gate: a proximity sensor of the flow layer, and its marker object, which shows

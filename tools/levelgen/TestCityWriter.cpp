@@ -1106,12 +1106,12 @@ bool WriteLayer(const std::string& folder, const char* name, const std::vector<S
 }
 
 // The explosion's nodes in the layer: the pool of effect characters, the effect instance
-// (its animation left alone: it shows while the effect plays), the server of two instances,
+// (its animation left alone: it shows while the effect plays), the server of its instances,
 // the trigger bound to its spot and the script behaviour that starts the trigger.
 void AddBlastNodes(PLayer* layer) {
   auto* pool = PSharedCharacterBehaviour::CreateNamed(kBlastPool);
   pool->SetCharacterFileName(kBlastModel);
-  pool->SetCharCount(2);
+  pool->SetCharCount(kBlastInstances);
   layer->AddChild(pool);
   PSpecialFXBehaviour* instance = CreatePSpecialFXBehaviour(kBlastInstance);
   instance->SetAnimType(PSpecialFXBehaviour::kAnimNone);
@@ -1119,7 +1119,7 @@ void AddBlastNodes(PLayer* layer) {
   PSpecialFXCharServer* server = CreatePSpecialFXCharServer(kBlastServer);
   server->SetSharedCharacterName(kBlastPool);
   server->SetBehaviourName(kBlastInstance);
-  server->SetCharCount(2);
+  server->SetCharCount(kBlastInstances);
   layer->AddChild(server);
   auto* trigger = PSpecialFXTrigger::CreateNamed(kBlastTrigger);
   trigger->SetSpecialFXCharServerName(kBlastServer);
