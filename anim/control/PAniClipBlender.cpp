@@ -276,16 +276,20 @@ void PAniClipBlender::SetBlending(bool on) {
 }
 
 void PAniClipBlender::StoreSlot(int slot) {
+  const bool all = !HasInactiveChannels();
+  const int channels = m_channels.GetCount();
   for (int i = 0; i < m_valuePtrs.GetCount(); ++i) {
-    if (ChannelActive(i)) {
+    if (all ? i < channels : ChannelActive(i)) {
       m_valuePtrs[i]->StoreSlot(slot);
     }
   }
 }
 
 void PAniClipBlender::BlendFromSlot(int slot, float w, PNode*) {
+  const bool all = !HasInactiveChannels();
+  const int channels = m_channels.GetCount();
   for (int i = 0; i < m_valuePtrs.GetCount(); ++i) {
-    if (ChannelActive(i)) {
+    if (all ? i < channels : ChannelActive(i)) {
       PValuePtr* value = m_valuePtrs[i];
       value->Blend(w, value->GetValueAddress(), value->GetBlendSlot(slot), 0);
     }
@@ -293,8 +297,10 @@ void PAniClipBlender::BlendFromSlot(int slot, float w, PNode*) {
 }
 
 void PAniClipBlender::MixSlots(int i, float w, int j, PNode*) {
+  const bool all = !HasInactiveChannels();
+  const int channels = m_channels.GetCount();
   for (int k = 0; k < m_valuePtrs.GetCount(); ++k) {
-    if (ChannelActive(k)) {
+    if (all ? k < channels : ChannelActive(k)) {
       PValuePtr* value = m_valuePtrs[k];
       value->Blend(w, value->GetBlendSlot(i), value->GetBlendSlot(j), 0);
       value->StoreSlot(j);
