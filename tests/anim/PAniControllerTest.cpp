@@ -144,6 +144,19 @@ TEST_F(PAniControllerTest, InactiveChannelsKeepTheirValues) {
   controller.SetTime(0, 0.5f, 0.0f);
   EXPECT_FLOAT_EQ(track->GetValue(), 10);
   EXPECT_FLOAT_EQ(Value(controller), 10);
+  // The slot passes leave an inactive channel's value alone as well.
+  PAniClipBlender& blender = controller.GetAniClipBlender();
+  PValuePtr* value = blender.GetValuePtr(0);
+  auto slot = [&] { return *static_cast<float*>(value->GetBlendSlot(1)); };
+  *static_cast<float*>(value->GetBlendSlot(1)) = 3.0f;
+  controller.GetAniChannels()[0]->SetActive(false);
+  blender.StoreSlot(1);
+  blender.BlendFromSlot(1, 0.5f, nullptr);
+  EXPECT_FLOAT_EQ(slot(), 3.0f);
+  EXPECT_FLOAT_EQ(Value(controller), 10);
+  controller.GetAniChannels()[0]->SetActive(true);
+  blender.StoreSlot(1);
+  EXPECT_FLOAT_EQ(slot(), 10.0f);
 }
 
 TEST_F(PAniControllerTest, EvaluationTimes) {
