@@ -68,8 +68,10 @@ void PAniClip::FinalCleanup() {
 void PAniClip::SetTime(float x) {
   x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
   const float frame = m_startFrame + (m_endFrame - m_startFrame) * x;
+  // The controller is asked once whether any channel is off, and per track only then.
+  const bool someOff = m_aniControl != nullptr && m_aniControl->HasInactiveChannels();
   for (int i = 0; i < m_anims.GetCount(); ++i) {
-    if (m_anims[i] != nullptr && (m_aniControl == nullptr || m_aniControl->IsChannelActive(i))) {
+    if (m_anims[i] != nullptr && (!someOff || m_aniControl->IsChannelActive(i))) {
       m_anims[i]->Evaluate(frame);
     }
   }

@@ -16,6 +16,8 @@ class PAniControllerBase : public PBehaviour {
   // Whether channel i of the controller's clip blender is evaluated; every channel in the
   // base.
   virtual bool IsChannelActive(int i) { return true; }
+  // Whether any channel is not evaluated (then IsChannelActive tells which); none in the base.
+  virtual bool HasInactiveChannels() { return false; }
   // The position of the clip in the controller's clip list; -1 in the base.
   virtual int GetClipIndex(const PAniClip* clip) { return -1; }
   float GetCurrentTime() const { return m_currentTime; }

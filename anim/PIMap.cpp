@@ -1,5 +1,9 @@
 #include "anim/PIMap.h"
 
+#include <strings.h>
+
+#include "anim/PIMapRows.h"
+#include "engine/PBehaviour.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
 
@@ -7,6 +11,41 @@ PNODE_DESCRIPTION(PIMap) {
   static constexpr PClassDescription kDescription{.typeName = "IMap", .chain = kChainEnd};
 };
 PNODE_DEFINE(PIMap);
+
+PIMAP_DESCRIBE(PIMapBehaviour, "IMapBehaviour");
+
+PIMAP_DESCRIBE(PIMapEntity, "IMapEntity");
+
+bool PIMapBindRow(const PIMapRow* rows, int count, PValuePtr** slots, const char* name,
+                  PValuePtr* value) {
+  if (name == nullptr) {
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (strcasecmp(name, rows[i].name) == 0) {
+      slots[i] = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+void PIMapWriteRows(const PIMapRow* rows, int count, PValuePtr* const* slots, PNode* target,
+                    int targetType) {
+  if (target == nullptr || !target->IsOfType(targetType)) {
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (slots[i] != nullptr) {
+      rows[i].write(*target, *slots[i]);
+    }
+  }
+}
+
+const PIMapRow PIMapBehaviour::kRows[] = {
+    pimap::Bool<PBehaviour, &PBehaviour::SetActive>("Active"),
+};
+PIMAP_ROWS_DEFINE(PIMapBehaviour, PBehaviour)
 
 void PInputMapperMaster::Add(PIMapCreato* creator) {
   if (creator == nullptr) {

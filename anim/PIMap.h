@@ -28,6 +28,59 @@ class PIMap : public PNode {
   int m_enabled = 1;
 };
 
+// One attribute of a map's table: its name and how a bound value is written into the target
+// (the target is of the map's target class when the writer runs).
+struct PIMapRow {
+  const char* name;
+  void (*write)(PNode& target, PValuePtr& value);
+};
+
+// Binds the value pointer to the row of that name (compared ignoring case); false when no row
+// has the name.
+bool PIMapBindRow(const PIMapRow* rows, int count, PValuePtr** slots, const char* name,
+                  PValuePtr* value);
+// Every bound row, in table order, into a target of that type; nothing for another target.
+void PIMapWriteRows(const PIMapRow* rows, int count, PValuePtr* const* slots, PNode* target,
+                    int targetType);
+
+// Declares a map's own table of rows, its slots and its two operations (defined by
+// PIMAP_ROWS_DEFINE): own names bind first, then the base map's; Apply writes the own rows in
+// table order, then runs the base map's Apply.
+#define PIMAP_ROWS(Count)                                          \
+ public:                                                           \
+  static constexpr int kRowCount = Count;                          \
+  static const PIMapRow kRows[Count];                              \
+  void BindAttribute(const char* name, PValuePtr* value) override; \
+  void Apply(float dt) override;                                   \
+  PValuePtr* GetOwnBound(int row) const { return m_rows[row]; }    \
+                                                                   \
+ private:                                                          \
+  PValuePtr* m_rows[Count] = {};                                   \
+                                                                   \
+ public:
+
+#define PIMAP_ROWS_DEFINE(Map, TargetClass)                                       \
+  void Map::BindAttribute(const char* name, PValuePtr* value) {                   \
+    if (!PIMapBindRow(kRows, kRowCount, m_rows, name, value)) {                   \
+      UpperClass::BindAttribute(name, value);                                     \
+    }                                                                             \
+  }                                                                               \
+  void Map::Apply(float dt) {                                                     \
+    PIMapWriteRows(kRows, kRowCount, m_rows, GetTarget(), TargetClass::s_typeId); \
+    UpperClass::Apply(dt);                                                        \
+  }
+
+// The behaviour's map: "Active" (bool) through the behaviour's SetActive.
+class PIMapBehaviour : public PIMap {
+  PNODE_CLASS(PIMapBehaviour, PIMap)
+  PIMAP_ROWS(1)
+};
+
+// The entity's map: the behaviour's, with no attribute of its own.
+class PIMapEntity : public PIMapBehaviour {
+  PNODE_CLASS(PIMapEntity, PIMapBehaviour)
+};
+
 // Makes the input maps of the node types a module knows.
 class PIMapCreato {
  public:

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "anim/PATrack.h"
+#include "anim/PIMap.h"
 #include "app/CGameApp.h"
 #include "audio/PAudioMaster.h"
 #include "core/MemMgr/MemMgr.h"
@@ -50,7 +51,8 @@ const SProcessObject kObjects[] = {
        CreateOstrelMaster();
      }},
     {"PPConsole", [] { GetPPConsole(); }, nullptr, nullptr},
-    {"PIMapCreators", nullptr, nullptr, nullptr},  // import-map creators: not built
+    // The input-mapper master; the creators join it at type registration.
+    {"PIMapCreators", [] { GetInputMapperMaster(); }, nullptr, nullptr},
     {"CGameApp", CreateGameApp, DestroyGameApp,
      [] {
        DestroyGameApp();

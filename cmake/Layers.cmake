@@ -108,6 +108,8 @@ set(KORVANTA_LAYER_TABLE
   anim_play        scene.level
   # The level physics: the level's scene, steppers, events and tables, above the characters
   physics_level    scene.level
+  # The engine's input maps and their creator, above every class they drive
+  anim_maps        scene.world
   # Cameras, the camera master and blender, lights and the level light
   gfx_camera       scene.level
   # The particle master, emitters and their modules, beside the cameras
@@ -176,6 +178,7 @@ set(KORVANTA_LAYER_FOLDERS
   gfx/shapes          scene.nodes
   anim/control        scene.level
   anim/play           scene.level
+  anim/maps           scene.world
   scene/level         scene.level
   scene/import        scene.level
   scene/chars         scene.level

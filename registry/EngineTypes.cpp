@@ -22,6 +22,7 @@
 #include "anim/play/PDynamic.h"
 #include "anim/play/PFullInstanceAni.h"
 #include "anim/play/PIMapObject.h"
+#include "anim/maps/PIMapEngine.h"
 #include "physics/level/PIMapTorvaPhysics.h"
 #include "anim/play/PTransformBehaviours.h"
 #include "engine/PBehaviour.h"
@@ -375,6 +376,48 @@ const std::array kEngineImportMaps = {
     EngineMap<PIMapShapePlane>(),
     EngineMap<PIMapEffectBehaviour>(),
     EngineMap<PIMapWarpEffectBehaviour>(),
+    EngineMap<PIMapShaderParam>(),
+    EngineMap<PIMapBloom>(),
+    EngineMap<PIMapShadow>(),
+    EngineMap<PIMapFog>(),
+    EngineMap<PIMapStateMachine>(),
+    EngineMap<PIMapBehaviour>(),
+    EngineMap<PIMapEntity>(),
+    EngineMap<PIMapScriptBehaviour>(),
+    EngineMap<PIMapSound3DNode>(),
+    EngineMap<PIMapSound2DBehaviour>(),
+    EngineMap<PIMapSharedCharacterServer>(),
+    EngineMap<PIMapObjectEmitter>(),
+    EngineMap<PIMapSpecialFXTrigger>(),
+    EngineMap<PIMapParticleEmitter>(),
+    EngineMap<PIMapParticleAnimation>(),
+    EngineMap<PIMapDecalProjector>(),
+    EngineMap<PIMapOCharRef>(),
+    EngineMap<PIMapTexture>(),
+    EngineMap<PIMapMaterial>(),
+    EngineMap<PIMapSuperMaterial>(),
+    EngineMap<PIMapObjLOD>(),
+    EngineMap<PIMapAniPlayer>(),
+    EngineMap<PIMapAttributeSetterRandomFloat>(),
+    EngineMap<PIMapAttributeSetterRandomString>(),
+    EngineMap<PIMapAttributeSetterFloat>(),
+    EngineMap<PIMapAttributeSetterInt>(),
+    EngineMap<PIMapReplayPlayer>(),
+    EngineMap<PIMapRadialField>(),
+    EngineMap<PIMapCylinderField>(),
+    EngineMap<PIMapMotionPath>(),
+    EngineMap<PIMapBlendShapeDNode>(),
+    EngineMap<PIMapDynamic>(),
+    EngineMap<PIMapCamera>(),
+    EngineMap<PIMapCameraBlender>(),
+    EngineMap<PIMapLight>(),
+    EngineMap<PIMapAmbientLight>(),
+    EngineMap<PIMapDirectionalLight>(),
+    EngineMap<PIMapPointLight>(),
+    EngineMap<PIMapLightAniHelper>(),
+    EngineMap<PIMapSpotLight>(),
+    EngineMap<PIMapGlow>(),
+    EngineMap<PIMapObjSwitch>(),
 };
 
 }  // namespace
@@ -394,8 +437,8 @@ void RegisterEngineImportMapTypes() { BindModuleClasses(GetEngineImportMaps()); 
 void RegisterInputMapCreators() {
   // Once, however often the registration runs.
   PInputMapperMaster& master = *GetInputMapperMaster();
-  PIMapCreato* const creators[] = {&GetEngineMapCreator(), &GetGameModuleMapCreator(),
-                                   &GetPhysicsMapCreator()};
+  PIMapCreato* const creators[] = {&GetEngineMapCreator(), &GetPhysicsMapCreator(),
+                                   &GetGameModuleMapCreator(), &GetCementMapCreator()};
   for (PIMapCreato* creator : creators) {
     master.Remove(creator);
     master.Add(creator);

@@ -46,6 +46,12 @@ class PIMapCreatorTorvaGame : public PIMapCreato {
   PIMap* CreateMap(int) override { return nullptr; }
 };
 
+// The editor module's import-map creator: no editor class has an input map.
+class PIMapCreatorTorvaCement : public PIMapCreato {
+ public:
+  PIMap* CreateMap(int) override { return nullptr; }
+};
+
 // The editor module's classes built so far: the menu, HUD and node browser bases.
 constexpr std::array kCementClasses = {
     PModuleClass<kCementTypeList, PCementMenu>(),
@@ -57,6 +63,11 @@ constexpr std::array kCementClasses = {
 
 PIMapCreato& GetGameModuleMapCreator() {
   static PIMapCreatorTorvaGame creator;
+  return creator;
+}
+
+PIMapCreato& GetCementMapCreator() {
+  static PIMapCreatorTorvaCement creator;
   return creator;
 }
 

@@ -26,8 +26,8 @@ void RegisterScriptTypes();
 // game module's); handles on physics nodes raise once their node is deleted.
 void RegisterPhysicsBindings();
 // The input-map creators with the input-mapper master, after every class: the engine's, the
-// game module's, then the physics module's (the modules not built yet have none). Registering
-// again keeps one entry per creator.
+// physics module's, the game module's, then the editor's (the game's own is not built).
+// Registering again keeps one entry per creator.
 void RegisterInputMapCreators();
 
 // The built classes of one module, in any order, with the module's ordered name list.
@@ -53,9 +53,10 @@ PModuleClasses GetPhysicsImportMaps();
 // The game module's built classes, and their binding (after the engine's classes).
 PModuleClasses GetGameModuleClasses();
 void RegisterGameModuleTypes();
-// The game module's import-map creator (it makes no maps), registered after the engine's.
+// The game module's and the editor's import-map creators (they make no maps).
 class PIMapCreato;
 PIMapCreato& GetGameModuleMapCreator();
+PIMapCreato& GetCementMapCreator();
 // The editor module's classes built so far, in its list order, and their registration.
 PModuleClasses GetCementClasses();
 void RegisterCementTypes();

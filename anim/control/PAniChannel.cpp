@@ -111,7 +111,7 @@ PNode* PAniChannel::Clone(PNode* target) {
   copy.m_targetAttributeName = m_targetAttributeName;
   copy.m_targetGroupName = m_targetGroupName;
   copy.m_targetName = m_targetName;
-  copy.m_active = m_active;
+  copy.SetActive(m_active != 0);
   return target;
 }
 

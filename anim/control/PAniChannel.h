@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "core/PBaseArray.h"
 #include "core/PString.h"
 #include "engine/PNode.h"
@@ -62,7 +64,14 @@ class PAniChannel : public PNode {
   void SetStepped(bool stepped);
   bool GetStepped() const { return m_stepped != 0; }
   bool IsActive() const { return m_active != 0; }
-  void SetActive(bool active) { m_active = active ? 1 : 0; }
+  void SetActive(bool active) {
+    if ((m_active != 0) != active) {
+      m_active = active ? 1 : 0;
+      ++s_activityChanges;
+    }
+  }
+  // Counts every change of any channel's active state (blenders keep what they last saw).
+  static std::uint32_t GetActivityChanges() { return s_activityChanges; }
   int GetBodyPartFlags() const { return m_bodyPartFlags; }
   // Whether the record carries the tracks (on unless the clips carry them).
   void SetStoreAnims(bool store) { m_storeAnims = store; }
@@ -91,6 +100,7 @@ class PAniChannel : public PNode {
   PAniClipBlender* m_parentBlender = nullptr;
   int m_stepped = 0;
   int m_active = 1;
+  static inline std::uint32_t s_activityChanges = 0;
   int m_bodyPartFlags = 0;
   bool m_storeAnims = true;
 };

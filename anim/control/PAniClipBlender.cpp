@@ -161,6 +161,20 @@ bool PAniClipBlender::ChannelActive(int i) const {
   return i < m_channels.GetCount() && m_channels[i]->IsActive();
 }
 
+bool PAniClipBlender::HasInactiveChannels() const {
+  // Asked for every clip evaluated; the channels are looked at again only after a change.
+  const std::uint32_t changes = PAniChannel::GetActivityChanges();
+  if (m_channelsSeen != m_channels.GetCount() || m_activitySeen != changes) {
+    m_someInactive = false;
+    for (const PAniChannel* channel : m_channels) {
+      m_someInactive = m_someInactive || !channel->IsActive();
+    }
+    m_channelsSeen = m_channels.GetCount();
+    m_activitySeen = changes;
+  }
+  return m_someInactive;
+}
+
 void PAniClipBlender::SetTime(int clip, float time, float dt, PNode*, int applyMaps) {
   if (clip < 0 || clip >= m_clips.GetCount()) {
     PENGINE_ERROR("clip blender '%s': no clip %d", GetName(), clip);
@@ -187,10 +201,14 @@ void PAniClipBlender::SetTime(int clip, float time, float dt, PNode*, int applyM
   }
   PAniClip* current = m_clips[clip];
   current->SetTime(time);
-  for (int k = 0; k < m_valuePtrs.GetCount(); ++k) {
+  const int count = m_valuePtrs.GetCount() < current->GetAnimCount() ? m_valuePtrs.GetCount()
+                                                                     : current->GetAnimCount();
+  for (int k = 0; k < count; ++k) {
     if (PAnim* track = current->GetAnim(k)) {
       PValuePtr* value = m_valuePtrs[k];
-      value->Blend(w, value->GetBlendSlot(0), track->GetValueAddress(), m_blendMode);
+      // At weight 0 a blend copies the track's value and reads no slot.
+      value->Blend(w, w > 0.0f ? value->GetBlendSlot(0) : nullptr, track->GetValueAddress(),
+                   m_blendMode);
     }
   }
   if (m_mapper != nullptr && applyMaps != 0) {
@@ -275,16 +293,20 @@ void PAniClipBlender::SetBlending(bool on) {
 }
 
 void PAniClipBlender::StoreSlot(int slot) {
+  const bool all = !HasInactiveChannels();
+  const int channels = m_channels.GetCount();
   for (int i = 0; i < m_valuePtrs.GetCount(); ++i) {
-    if (ChannelActive(i)) {
+    if (all ? i < channels : ChannelActive(i)) {
       m_valuePtrs[i]->StoreSlot(slot);
     }
   }
 }
 
 void PAniClipBlender::BlendFromSlot(int slot, float w, PNode*) {
+  const bool all = !HasInactiveChannels();
+  const int channels = m_channels.GetCount();
   for (int i = 0; i < m_valuePtrs.GetCount(); ++i) {
-    if (ChannelActive(i)) {
+    if (all ? i < channels : ChannelActive(i)) {
       PValuePtr* value = m_valuePtrs[i];
       value->Blend(w, value->GetValueAddress(), value->GetBlendSlot(slot), 0);
     }
@@ -292,8 +314,10 @@ void PAniClipBlender::BlendFromSlot(int slot, float w, PNode*) {
 }
 
 void PAniClipBlender::MixSlots(int i, float w, int j, PNode*) {
+  const bool all = !HasInactiveChannels();
+  const int channels = m_channels.GetCount();
   for (int k = 0; k < m_valuePtrs.GetCount(); ++k) {
-    if (ChannelActive(k)) {
+    if (all ? k < channels : ChannelActive(k)) {
       PValuePtr* value = m_valuePtrs[k];
       value->Blend(w, value->GetBlendSlot(i), value->GetBlendSlot(j), 0);
       value->StoreSlot(j);

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "anim/PValuePtr.h"
 #include "core/PArray.h"
 #include "core/PBaseArray.h"
@@ -93,6 +95,8 @@ class PAniClipBlender : public PNode {
   int GetBlendMode() const { return m_blendMode; }
   void SetForceRestart(bool on) { m_forceRestart = on ? 1 : 0; }
   void SetRestartOnChange(bool on) { m_restartOnChange = on ? 1 : 0; }
+  // Whether any channel is switched off.
+  bool HasInactiveChannels() const;
 
  private:
   bool ChannelActive(int i) const;
@@ -118,6 +122,10 @@ class PAniClipBlender : public PNode {
   PBaseArray<HandlerSet> m_handlerSets;
   PNodeHandleArray<PObject> m_charRefs;
   int m_restartOnChange = 1;
+  // HasInactiveChannels' answer, for the channel count and activity changes it saw.
+  mutable std::uint32_t m_activitySeen = 0;
+  mutable int m_channelsSeen = -1;
+  mutable bool m_someInactive = false;
   int m_forceRestart = 0;
   PAniController* m_controller = nullptr;
 };

@@ -34,6 +34,7 @@ class PAniController : public PAniControllerBase {
   // ReduceAllKeys of the clip blender.
   void PrepareClipBlender() override { m_blender.ReduceAllKeys(); }
   bool IsChannelActive(int i) override;
+  bool HasInactiveChannels() override { return m_blender.HasInactiveChannels(); }
   int GetClipIndex(const PAniClip* clip) override { return m_blender.GetAniClips().IndexOf(clip); }
 
   // Time clamped to 0..1, the blender's SetTimeWithMode (no player); stores clip and time.

@@ -192,6 +192,16 @@ void PFullInstanceAniBehaviour::InitOnce(PDNode* group) {
     auto* character = static_cast<PCharacter*>(owner);
     character->SetFullInstanceHandlers(this, this, this, this);
     m_character = character;
+    // The char ref that shows the character takes part: a data it carries unbound is bound
+    // here, and one without gets a data of its own.
+    if (POCharRef* charRef = character->GetCharRef()) {
+      PFullInstanceAniData* data = DataOf(charRef);
+      if (data == nullptr) {
+        Attach(PFullInstanceAniData::CreateNamed(""), this, charRef);
+      } else if (data->GetFullInstanceAniBehaviour() == nullptr) {
+        Attach(data, this, charRef);
+      }
+    }
   }
 }
 
@@ -214,18 +224,23 @@ void PFullInstanceAniBehaviour::PostInitOnce(PDNode* group) {
   if (owner == nullptr) {
     return;
   }
+  m_resolvingGroup = owner;
   for (PFullInstanceAniInfo& entry : m_animations) {
-    if (!entry.triggerName.IsEmpty()) {
-      entry.trigger = FullInstanceEffects().AsEffectTrigger(
-          owner->GetBehaviourByName(entry.triggerName.c_str()));
-    }
-    PBehaviour* sound =
-        entry.soundName.IsEmpty() ? nullptr : owner->GetBehaviourByName(entry.soundName.c_str());
-    if (sound != nullptr && sound->IsOfType(PSound3DBehaviour::s_typeId)) {
-      entry.sound3D = static_cast<PSound3DBehaviour*>(sound);
-    } else if (sound != nullptr && sound->IsOfType(PSound2DBehaviour::s_typeId)) {
-      entry.sound2D = static_cast<PSound2DBehaviour*>(sound);
-    }
+    ResolveEntry(entry, *owner);
+  }
+}
+
+void PFullInstanceAniBehaviour::ResolveEntry(PFullInstanceAniInfo& entry, PGroup& owner) {
+  if (!entry.triggerName.IsEmpty()) {
+    entry.trigger =
+        FullInstanceEffects().AsEffectTrigger(owner.GetBehaviourByName(entry.triggerName.c_str()));
+  }
+  PBehaviour* sound =
+      entry.soundName.IsEmpty() ? nullptr : owner.GetBehaviourByName(entry.soundName.c_str());
+  if (sound != nullptr && sound->IsOfType(PSound3DBehaviour::s_typeId)) {
+    entry.sound3D = static_cast<PSound3DBehaviour*>(sound);
+  } else if (sound != nullptr && sound->IsOfType(PSound2DBehaviour::s_typeId)) {
+    entry.sound2D = static_cast<PSound2DBehaviour*>(sound);
   }
 }
 
@@ -245,6 +260,7 @@ void PFullInstanceAniBehaviour::FinalCleanup() {
     delete d;
   }
   m_animations.clear();
+  m_resolvingGroup.Reset();
 }
 
 void PFullInstanceAniBehaviour::FrameMove(float dt) {
@@ -277,6 +293,10 @@ void PFullInstanceAniBehaviour::AddAni2(int clip, int switchPlaying, int collisi
   entry.finalCollisionSwitch = finalCollisionSwitch;
   entry.triggerName = trigger != nullptr ? trigger : "";
   entry.soundName = sound != nullptr ? sound : "";
+  // An entry added after start-up (by a level's script) finds its trigger and sound at once.
+  if (PGroup* owner = m_resolvingGroup.Get()) {
+    ResolveEntry(entry, *owner);
+  }
   m_animations.push_back(entry);
 }
 

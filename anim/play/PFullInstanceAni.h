@@ -13,6 +13,7 @@
 class PAniPlayer;
 class PCharacter;
 class PFullInstanceAniBehaviour;
+class PGroup;
 class PSound2DBehaviour;
 class PSound3DBehaviour;
 
@@ -96,10 +97,11 @@ class PFullInstanceAniBehaviour : public PBehaviour,
   PNode* Clone(PNode* target) override;
   // The crash parts by name; both switch groups show 0; the crash player stops; the effect
   // trigger by SpecialFXTriggerName. In a character it becomes the one the character's char
-  // refs are drawn, queued and collided through.
+  // refs are drawn, queued and collided through, and the char ref that shows the character
+  // gets a data bound to it when it carries none.
   void InitOnce(PDNode* group) override;
   // The crash player's controller stops cross-fading; each entry's trigger and sound are
-  // looked up among the group's behaviours.
+  // looked up among the group's behaviours (and so are those of entries added later).
   void PostInitOnce(PDNode* group) override;
   // The behaviour's clean-up; the parts forgotten; the table and the lists deleted; every data
   // unbound and deleted.
@@ -159,6 +161,7 @@ class PFullInstanceAniBehaviour : public PBehaviour,
   friend class PFullInstanceAniData;
   static PFullInstanceAniData* DataOf(PObject* charRef);
   void Unbind(PFullInstanceAniData* data);
+  void ResolveEntry(PFullInstanceAniInfo& entry, PGroup& owner);
   // The character stops drawing and colliding its char refs through this behaviour (a deleted
   // behaviour reads as none to it).
   void LeaveCharacter();
@@ -175,6 +178,8 @@ class PFullInstanceAniBehaviour : public PBehaviour,
   PNodeHandle<PBehaviour> m_effectTrigger;
   PNodeHandle<PBehaviour> m_distanceTrigger;
   PNodeHandle<PCharacter> m_character;
+  // The group entries resolve their names in, once post-initialised.
+  PNodeHandle<PGroup> m_resolvingGroup;
 };
 
 // Makes one char ref of CharacterFileName per target of the behaviour, beside the char ref

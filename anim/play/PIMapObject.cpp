@@ -2,9 +2,11 @@
 
 #include <strings.h>
 
+#include "anim/PIMapRows.h"
 #include "anim/PValuePtr.h"
 #include "engine/PNodeDescription.h"
-#include "gfx/shapes/PIMapShapes.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/nodes/PObjSwitch.h"
 #include "scene/nodes/PObject.h"
 
 namespace {
@@ -51,14 +53,19 @@ void PIMapObject::Apply(float) {
   }
 }
 
-PIMap* PIMapCreatorTorvaEngine::CreateMap(int typeId) {
-  if (typeId == PObject::s_typeId) {
-    return PIMapObject::CreateNamed("");
-  }
-  return CreateShapeInputMap(typeId);
-}
+PIMAP_DESCRIBE(PIMapObjSwitch, "IMapObjSwitch");
 
-PIMapCreatorTorvaEngine& GetEngineMapCreator() {
-  static PIMapCreatorTorvaEngine creator;
-  return creator;
-}
+PIMAP_DESCRIBE(PIMapObjLOD, "IMapObjLOD");
+
+PIMAP_DESCRIBE(PIMapOCharRef, "IMapOCharRef");
+
+const PIMapRow PIMapObjSwitch::kRows[] = {
+    pimap::Int<PObjSwitch, &PObjSwitch::SetWhich>("Which"),
+};
+PIMAP_ROWS_DEFINE(PIMapObjSwitch, PObjSwitch)
+
+const PIMapRow PIMapOCharRef::kRows[] = {
+    pimap::Bool<POCharRef, &POCharRef::SetInitialVisibility>("InitialVisibility"),
+    pimap::Float<POCharRef, &POCharRef::SetFadeAwayFactor>("FadeAwayFactor"),
+};
+PIMAP_ROWS_DEFINE(PIMapOCharRef, POCharRef)

@@ -20,12 +20,19 @@ class PIMapObject : public PIMap {
   PValuePtr* m_slots[kSlotCount] = {};
 };
 
-// The engine's map creator: the map of each engine node type whose map is built (objects,
-// shapes, plane shapes and the effect behaviours), null for any other type.
-class PIMapCreatorTorvaEngine : public PIMapCreato {
- public:
-  PIMap* CreateMap(int typeId) override;
+// The switch's map: "Which" (int) through the switch's SetWhich; then the object's.
+class PIMapObjSwitch : public PIMapObject {
+  PNODE_CLASS(PIMapObjSwitch, PIMapObject)
+  PIMAP_ROWS(1)
 };
 
-// The creator registered with the input-mapper master at start-up.
-PIMapCreatorTorvaEngine& GetEngineMapCreator();
+// The level-of-detail switch's map: the switch's, with no attribute of its own.
+class PIMapObjLOD : public PIMapObjSwitch {
+  PNODE_CLASS(PIMapObjLOD, PIMapObjSwitch)
+};
+
+// The char ref's map: "InitialVisibility" (stored) and "FadeAwayFactor"; then the object's.
+class PIMapOCharRef : public PIMapObject {
+  PNODE_CLASS(PIMapOCharRef, PIMapObject)
+  PIMAP_ROWS(2)
+};

@@ -402,11 +402,10 @@ void PSpecialFXTrigger::PostInitOnce(PDNode* group) {
       AddObject(object);
     }
   }
-  if (m_objects.empty() && owner != nullptr) {
-    if (PGroup* character = owner->GetCharacter()) {
-      if (PObject* charRef = character->GetCharacterCharRef()) {
-        m_objects.emplace_back(charRef);
-      }
+  // In a character: its char ref.
+  if (m_objects.empty() && owner != nullptr && owner->IsOfType(PCharacter::s_typeId)) {
+    if (POCharRef* charRef = static_cast<PCharacter*>(owner)->GetCharRef()) {
+      m_objects.emplace_back(charRef);
     }
   }
   if (m_cameraRange > 0.0f && owner != nullptr) {

@@ -114,19 +114,3 @@ void PIMapWarpEffectBehaviour::Apply(float) {
     warp->SetTension(m_tension->GetFloat());
   }
 }
-
-PIMap* CreateShapeInputMap(int typeId) {
-  if (typeId == PShapePlane::s_typeId) {
-    return PIMapShapePlane::CreateNamed("");
-  }
-  if (typeId == PWarpEffectBehaviour::s_typeId) {
-    return PIMapWarpEffectBehaviour::CreateNamed("");
-  }
-  if (typeId == PEffectBehaviour::s_typeId) {
-    return PIMapEffectBehaviour::CreateNamed("");
-  }
-  if (typeId == PShape::s_typeId) {
-    return PIMapShape::CreateNamed("");
-  }
-  return nullptr;
-}

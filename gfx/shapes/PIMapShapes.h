@@ -67,6 +67,3 @@ class PIMapWarpEffectBehaviour : public PIMapEffectBehaviour {
  private:
   PValuePtr* m_tension = nullptr;
 };
-
-// The map of a node of exactly that type among the shape and effect classes; null for others.
-PIMap* CreateShapeInputMap(int typeId);

@@ -133,9 +133,30 @@ TEST_F(PAniControllerTest, InactiveChannelsKeepTheirValues) {
   TwoClips(controller);
   Bind(controller, nullptr);
   PAniFloat* track = static_cast<PAniFloat*>(controller.GetAniClips()[0]->GetAnim(0));
+  controller.SetBlending(false);
+  // Switched off after an evaluation, then on again: each change counts at the next one.
+  controller.SetTime(1, 0.5f, 0.0f);
+  EXPECT_FALSE(controller.HasInactiveChannels());
   controller.GetAniChannels()[0]->SetActive(false);
   controller.SetTime(0, 0.5f, 0.0f);
   EXPECT_FLOAT_EQ(track->GetValue(), 0) << "the inactive channel's track is not evaluated";
+  controller.GetAniChannels()[0]->SetActive(true);
+  controller.SetTime(0, 0.5f, 0.0f);
+  EXPECT_FLOAT_EQ(track->GetValue(), 10);
+  EXPECT_FLOAT_EQ(Value(controller), 10);
+  // The slot passes leave an inactive channel's value alone as well.
+  PAniClipBlender& blender = controller.GetAniClipBlender();
+  PValuePtr* value = blender.GetValuePtr(0);
+  auto slot = [&] { return *static_cast<float*>(value->GetBlendSlot(1)); };
+  *static_cast<float*>(value->GetBlendSlot(1)) = 3.0f;
+  controller.GetAniChannels()[0]->SetActive(false);
+  blender.StoreSlot(1);
+  blender.BlendFromSlot(1, 0.5f, nullptr);
+  EXPECT_FLOAT_EQ(slot(), 3.0f);
+  EXPECT_FLOAT_EQ(Value(controller), 10);
+  controller.GetAniChannels()[0]->SetActive(true);
+  blender.StoreSlot(1);
+  EXPECT_FLOAT_EQ(slot(), 10.0f);
 }
 
 TEST_F(PAniControllerTest, EvaluationTimes) {

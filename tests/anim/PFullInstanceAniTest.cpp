@@ -187,6 +187,14 @@ TEST_F(PFullInstanceAniTest, EntriesStartTheirEffectTriggerAndSound) {
   data->StartAni(2);
   EXPECT_EQ(effects.pulses, std::vector<std::string>{"fxDust house 1 0"});
   EXPECT_EQ(data->GetSwitch(), 0);
+
+  // An entry added after start-up (as a level's script adds it) finds its parts at once.
+  behaviour->AddAni(-1, 0, "fxDust", "creak", 4, 0);
+  EXPECT_EQ(behaviour->GetAni(3).trigger.Get(), dust);
+  EXPECT_EQ(behaviour->GetAni(3).sound2D.Get(), creak);
+  data->StartAni(3);
+  EXPECT_EQ(effects.pulses.size(), 2u);
+  EXPECT_EQ(data->GetSwitch(), 4);
 }
 
 // A distance trigger pulses off and on each time the char ref comes within its range of the
@@ -254,6 +262,43 @@ TEST(PFullInstanceCharacterTest, CharRefsDrawAndCollideThroughTheBehaviour) {
   EXPECT_EQ(character->GetFullInstanceQueue(), nullptr);
   InstallCharactersProvider(false);
   delete charRef;  // lets go of the character
+}
+
+// The char ref that shows a crash character takes part by itself: the behaviour binds a data
+// to it at start-up (the one it carries unbound, else a new one) and deletes it at clean-up.
+TEST(PFullInstanceCharacterTest, TheCharactersCharRefGetsItsData) {
+  GetNodeFactory()->Reset();
+  RegisterTypeNames();
+  RegisterEngineTypes();
+  InstallCharactersProvider(true);
+  for (bool carries : {false, true}) {
+    SCOPED_TRACE(carries);
+    PCharacter* character = PCharacter::CreateNamed("kiosk");
+    auto* crash = PFullInstanceAniBehaviour::CreateNamed("crash");
+    character->AddChild(crash);
+    POCharRef* charRef = POCharRef::CreateNamed("kiosk1");
+    PFullInstanceAniData* own = nullptr;
+    if (carries) {
+      own = PFullInstanceAniData::CreateNamed("");
+      charRef->AddUserData(own, 0);
+    }
+    character->AttachCharRef(charRef);
+    crash->InitOnce(character);
+    ASSERT_EQ(crash->GetData().size(), 1u);
+    PFullInstanceAniData* data = crash->GetData()[0];
+    EXPECT_EQ(data->GetCharRef(), charRef);
+    EXPECT_EQ(data->GetFullInstanceAniBehaviour(), crash);
+    EXPECT_EQ(charRef->GetCharRefUserDataByType(PFullInstanceAniData::s_typeId), data);
+    if (carries) {
+      EXPECT_EQ(data, own);
+    }
+    crash->InitOnce(character);
+    EXPECT_EQ(crash->GetData().size(), 1u) << "once per char ref";
+    crash->FinalCleanup();
+    EXPECT_EQ(charRef->GetCharRefUserDataByType(PFullInstanceAniData::s_typeId), nullptr);
+    delete charRef;
+  }
+  InstallCharactersProvider(false);
 }
 
 // A data deleted by its char ref's owner leaves the behaviour's list.

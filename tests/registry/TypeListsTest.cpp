@@ -132,7 +132,8 @@ TEST_F(TypeListsTest, WholeRegistryHolds497Classes) {
 
 TEST_F(TypeListsTest, ClassesNotBuiltHaveIdsButCreateNothing) {
   PNodeFactory& factory = *GetNodeFactory();
-  for (const char* name : {"POstrelModelCharacter", "PCementLevel", "PMissionItem", "PIMapLight"}) {
+  for (const char* name : {"POstrelModelCharacter", "PCementLevel", "PMissionItem",
+                           "PIMapAttributeSetterFloatByCharRefIndex"}) {
     EXPECT_NE(FindTypeId(name), 0) << name;
     EXPECT_EQ(factory.CreateNodeByTypeName(name), nullptr) << name;
   }

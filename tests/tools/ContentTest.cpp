@@ -202,6 +202,12 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   models.push_back(citygen::kCarModel);
   expected.insert(level + "characters/textures/" + citygen::kCarModel + "_paint.dds");
   expected.insert(level + "characters/" + citygen::kCarModel + ".xml");
+  // The park's kiosk: its model, its texture, its companion with the crash parts and the
+  // script class that gives it its crash.
+  models.push_back(citygen::kKioskModel);
+  expected.insert(level + "characters/textures/" + citygen::kKioskModel + "_side.dds");
+  expected.insert(level + "characters/" + citygen::kKioskModel + ".xml");
+  expected.insert(std::string("Data/startupScripts/") + citygen::kKioskStarterClass + ".py");
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");

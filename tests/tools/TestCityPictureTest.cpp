@@ -331,7 +331,7 @@ TEST_F(TestCityPictureTest, TheExplosionPlaysAtItsSpot) {
     if (server == nullptr || trigger == nullptr) {
       return picture;
     }
-    EXPECT_EQ(server->GetBehaviours().GetCount(), 2);
+    EXPECT_EQ(server->GetBehaviours().GetCount(), citygen::kBlastInstances);
     EXPECT_EQ(trigger->GetServer(), server);
     EXPECT_EQ(trigger->GetObjectCount(), 1);
     if (play) {

@@ -31,6 +31,10 @@
 #include "scene/import/ImportTestSupport.h"
 #include "scene/import/PSceneImport.h"
 #include "anim/play/PAniPlayer.h"
+#include "anim/play/PFullInstanceAni.h"
+#include "gfx/effects/PEffectServers.h"
+#include "scene/chars/PTrafficCharServer.h"
+#include "scene/nodes/PObjSwitch.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PCharacterServices.h"
 #include "scene/chars/PLevelCharacters.h"
@@ -367,6 +371,110 @@ TEST_P(TestCityLoadTest, TheParkGateShowsAndHidesItsMarker) {
   EXPECT_EQ(gate->GetLeavePending(), 1);
   gate->SetVisible(1);
   EXPECT_EQ(marker->GetVisible(), 1);
+}
+
+// The park's kiosk crashes on its own char ref: the char ref got its crash data at start-up,
+// the camera-range trigger joined the crash behaviour, and the crash its script adds (here
+// directly, as no interpreter runs) plays the city's explosion at the kiosk, tips the standing
+// kiosk over with the crash clip while drawing loads the char ref's state, and ends on the
+// wreck in both variant groups. Coming within the camera range plays the explosion again.
+TEST_P(TestCityLoadTest, TheParkKioskCrashesOnItsOwnCharRef) {
+  // As the game installs them.
+  InstallSharedCharacterServices(true);
+  InstallSpecialEffectServices(true);
+  struct Uninstall {
+    ~Uninstall() {
+      InstallSpecialEffectServices(false);
+      InstallSharedCharacterServices(false);
+    }
+  } uninstall;
+  PLevel* level = LoadCity(GetParam());
+  ASSERT_NE(level, nullptr);
+  auto* ref = dynamic_cast<POCharRef*>(level->GetMainGroup()->GetObjectByName(
+      citygen::GetCharRefName(citygen::kKioskModel).c_str()));
+  ASSERT_NE(ref, nullptr);
+  PCharacter* kiosk = ref->GetCharacter();
+  ASSERT_NE(kiosk, nullptr);
+  auto* crash =
+      dynamic_cast<PFullInstanceAniBehaviour*>(kiosk->GetNodeByName(citygen::kKioskCrash));
+  auto* fx = dynamic_cast<PSpecialFXTrigger*>(kiosk->GetNodeByName(citygen::kKioskFX));
+  auto* watch = dynamic_cast<PSpecialFXTrigger*>(kiosk->GetNodeByName(citygen::kKioskNear));
+  auto* sound = dynamic_cast<PSound3DBehaviour*>(kiosk->GetNodeByName(citygen::kKioskSound));
+  auto* server = dynamic_cast<PSpecialFXCharServer*>(level->GetDNodeByName(citygen::kBlastServer));
+  ASSERT_NE(crash, nullptr);
+  ASSERT_NE(fx, nullptr);
+  ASSERT_NE(watch, nullptr);
+  ASSERT_NE(sound, nullptr);
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(fx->GetServer(), server);
+  EXPECT_EQ(crash->GetEffectTrigger(), fx);
+  EXPECT_EQ(crash->GetDistanceTrigger(), watch) << "the camera-range trigger joined the crash";
+  PObjSwitch* variants = crash->GetCrashSwitchGroup();
+  PObjSwitch* collision = crash->GetCrashCollisionSwitchGroup();
+  ASSERT_NE(variants, nullptr);
+  ASSERT_NE(collision, nullptr);
+  ASSERT_NE(crash->GetCrashPlayer(), nullptr);
+  ASSERT_EQ(crash->GetData().size(), 1u);
+  PFullInstanceAniData* data = crash->GetData()[0];
+  EXPECT_EQ(data->GetCharRef(), ref);
+  EXPECT_EQ(ref->GetCharRefUserDataByType(PFullInstanceAniData::s_typeId), data);
+
+  crash->AddAni2(0, 0, 0, citygen::kKioskFX, citygen::kKioskSound, 1, 1);
+  ASSERT_EQ(crash->GetAniCount(), 1);
+  EXPECT_EQ(crash->GetAni(0).trigger.Get(), fx);
+  EXPECT_EQ(crash->GetAni(0).sound3D.Get(), sound);
+  // The explosions playing at the kiosk (a pulsed trigger's instance plays on, let go).
+  auto playingAtKiosk = [&] {
+    const PVec3 spot = citygen::GetKioskPosition();
+    int playing = 0;
+    for (int i = 0; i < server->GetBehaviours().GetCount(); ++i) {
+      auto* instance = dynamic_cast<PSpecialFXBehaviour*>(server->GetBehaviours().Get(i));
+      if (instance != nullptr && instance->GetActive() && instance->GetCharRef() != nullptr) {
+        const PVec3 at = instance->GetCharRef()->GetWorldMatrix().GetPos();
+        playing += std::fabs(at.x - spot.x) < 1e-3f && std::fabs(at.z - spot.z) < 1e-3f;
+      }
+    }
+    return playing;
+  };
+  EXPECT_EQ(fx->GetObjectCount(), 1) << "a trigger in a character plays at its char ref";
+  EXPECT_EQ(playingAtKiosk(), 0);
+  crash->StartAni(0, ref);
+  EXPECT_TRUE(data->IsPlaying());
+  EXPECT_EQ(playingAtKiosk(), 1) << "the crash played the explosion";
+
+  auto* standing = dynamic_cast<PObject*>(kiosk->GetChildByName(citygen::kKioskStanding));
+  ASSERT_NE(standing, nullptr);
+  auto* characters = dynamic_cast<PLevelCharacters*>(level->GetLevelCharacters());
+  ASSERT_NE(characters, nullptr);
+  // Drawn, as the level's rendering marks it: its behaviours move after the physics.
+  kiosk->SetInScene(1);
+  for (int i = 0; i < 15; ++i) {
+    characters->FrameMove(1.0f / 30.0f);
+  }
+  EXPECT_NEAR(data->GetAniTime(), 0.5f, 1e-3f);
+  crash->RenderPreProcess(ref, citygen::GetCameraEye());
+  crash->BuildRenderQueue(ref);
+  EXPECT_EQ(variants->GetWhich(), 0);
+  EXPECT_TRUE(crash->GetAnimating());
+  EXPECT_GT(std::fabs(standing->GetQuaternion().x), 0.2f) << "half way through the tip";
+  for (int i = 0; i < 20; ++i) {
+    characters->FrameMove(1.0f / 30.0f);
+  }
+  EXPECT_FALSE(data->IsPlaying());
+  crash->BuildRenderQueue(ref);
+  crash->GetCollisionObjects(ref);
+  EXPECT_EQ(variants->GetWhich(), 1) << "the wreck";
+  EXPECT_EQ(collision->GetWhich(), 1);
+  EXPECT_EQ(data->GetTriggerNear(), 1) << "drawn from the camera's place, which is in range";
+  EXPECT_NE(server->FindBehaviourForTrigger(watch), nullptr) << "the camera range played it";
+  EXPECT_GE(playingAtKiosk(), 1);
+  // The level's own explosion still finds a free instance of the pool and takes none over.
+  const int atKiosk = playingAtKiosk();
+  auto* trigger = dynamic_cast<PSpecialFXTrigger*>(level->GetDNodeByName(citygen::kBlastTrigger));
+  ASSERT_NE(trigger, nullptr);
+  trigger->SetPlay(1);
+  EXPECT_NE(server->FindBehaviourForTrigger(trigger), nullptr);
+  EXPECT_EQ(playingAtKiosk(), atKiosk);
 }
 
 TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {

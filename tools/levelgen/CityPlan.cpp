@@ -105,6 +105,11 @@ PVec3 GetSmokePosition() {
   return PVec3{b.position.x, b.position.y + b.height, b.position.z};
 }
 
+PVec3 GetKioskPosition() {
+  const PVec3 park = GetSignPosition();
+  return PVec3{park.x - 7.0f, kKioskHalfHeight, park.z - 7.0f};
+}
+
 PVec3 GetFencePosition() {
   const PVec3 park = GetSignPosition();
   return PVec3{park.x - 4.0f, 1.5f, park.z + 6.0f};

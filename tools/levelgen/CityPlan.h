@@ -155,6 +155,9 @@ inline constexpr const char* kBlastTrigger = "cityBlastTrigger";
 inline constexpr const char* kBlastSpot = "cityBlastSpot";
 inline constexpr const char* kBlastStarter = "cityBlastStarter";
 inline constexpr const char* kBlastStarterClass = "CityBlastStarter";
+// The effect instances of the pool: two for the level's trigger, two for the kiosk's crash and
+// camera range, so that no request takes over another's explosion.
+inline constexpr int kBlastInstances = 4;
 // Where the explosion plays: over the roof of the second building.
 PVec3 GetBlastPosition();
 // The park's gate: a proximity sensor of the flow layer, and its marker object, which shows
@@ -189,6 +192,31 @@ inline constexpr float kPushDuration = 2.0f;
 inline constexpr float kPushTouchForce = 400.0f;
 // The blast's centre: in the park, beside the sign.
 PVec3 GetPushPosition();
+// The park's kiosk, a character with crash parts: its char ref's own crash state (a data
+// bound at start-up) shows the standing or the wrecked variant of kKioskVariants and of the
+// collision variants, and plays the crash clip on the crash player. Its crash (entry 0, added
+// and started by its script) pulses kKioskFX, the city's explosion at the kiosk, and sounds
+// kKioskSound; kKioskNear, a trigger with a camera range, plays the explosion there whenever
+// the camera comes within kKioskNearRange of it.
+inline constexpr const char* kKioskModel = "cityKiosk";
+inline constexpr const char* kKioskVariants = "crashSwitchGroup";
+inline constexpr const char* kKioskCollisionVariants = "crashCollisionSwitchGroup";
+inline constexpr const char* kKioskStanding = "kioskStanding";
+inline constexpr const char* kKioskWrecked = "kioskWrecked";
+inline constexpr const char* kKioskPlayer = "crashAniPlayer";
+inline constexpr const char* kKioskClip = "crash";
+inline constexpr float kKioskClipFrames = 30.0f;
+inline constexpr const char* kKioskCrash = "kioskCrash";
+inline constexpr const char* kKioskFX = "kioskFX";
+inline constexpr const char* kKioskNear = "kioskNear";
+inline constexpr float kKioskNearRange = 250.0f;
+inline constexpr const char* kKioskSound = "kioskCrashSound";
+inline constexpr const char* kKioskStarter = "kioskStarter";
+inline constexpr const char* kKioskStarterClass = "CityKioskCrash";
+inline constexpr float kKioskHalfHeight = 1.25f;
+// The kiosk's centre (its char ref, kKioskHalfHeight above the ground): in the park, across
+// the sign from the fence and the bin.
+PVec3 GetKioskPosition();
 
 // The walking figure: a skinned model of four joints ("skPELVIS" with "skSPINE" above it and
 // "skLEG_L", "skLEG_R" below) whose legs swing in its clip "walk" ("idle" stands still), its

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -49,6 +50,7 @@
 #include "render/rw/RwTexDictionary.h"
 #include "render/rw/RwTexture.h"
 #include "anim/play/PAniPlayer.h"
+#include "anim/play/PFullInstanceAni.h"
 #include "scene/import/PTokenWriter.h"
 #include "scene/level/PLayer.h"
 #include "scene/chars/PCharInfoDNode.h"
@@ -573,29 +575,37 @@ SMesh CentredBox(float halfX, float halfY, float halfZ) {
                  halfY);
 }
 
-// The sign's animation: the controller "aniControl" with the clip "spin", and one channel
-// turning the panel a full turn about y over the clip in quarter-turn keys.
-void WriteSignAnimation(PTokenWriter& w) {
+// The controller "aniControl" with one clip of those frames (at 30 per second), and one
+// channel turning the target about the axis from 0 to angle over the clip, in evenly spaced
+// keys.
+void WriteTurnAnimation(PTokenWriter& w, const char* clip, float frames, const char* channel,
+                        const char* target, const PVec3& axis, float angle, int keys) {
   w.Begin("AniBlock", "aniControl");
   w.Field("clips").Int(1);
-  w.String(kSignClip).Float(0.0f).Float(kSignClipFrames).Float(30.0f);
+  w.String(clip).Float(0.0f).Float(frames).Float(30.0f);
   w.End();
-  w.Begin("AniChannel", "signSpin");
+  w.Begin("AniChannel", channel);
   w.Field("anim").Begin("AniQuat");
-  constexpr int kKeys = 5;
-  w.Field("keys").Int(kKeys);
-  for (int i = 0; i < kKeys; ++i) {
-    w.Float(kSignClipFrames * float(i) / float(kKeys - 1));
+  w.Field("keys").Int(keys);
+  for (int i = 0; i < keys; ++i) {
+    w.Float(frames * float(i) / float(keys - 1));
   }
-  w.Field("values").Int(kKeys);
-  for (int i = 0; i < kKeys; ++i) {
-    w.Rotation(PVec3{0.0f, 1.0f, 0.0f}, 2.0f * 3.14159265f * float(i) / float(kKeys - 1));
+  w.Field("values").Int(keys);
+  for (int i = 0; i < keys; ++i) {
+    w.Rotation(axis, angle * float(i) / float(keys - 1));
   }
   w.End();
-  w.Field("target").String(kSignPanel);
+  w.Field("target").String(target);
   w.Field("targetAttr").String("Rotation");
   w.Field("aniControl").String("aniControl");
   w.End();
+}
+
+// The sign's animation: the clip "spin" turning the panel a full turn about y in quarter-turn
+// keys.
+void WriteSignAnimation(PTokenWriter& w) {
+  WriteTurnAnimation(w, kSignClip, kSignClipFrames, "signSpin", kSignPanel, PVec3{0.0f, 1.0f, 0.0f},
+                     2.0f * 3.14159265f, 5);
 }
 
 bool SaveDocument(TiXmlDocument& document, const std::string& path);
@@ -852,6 +862,85 @@ bool WriteWalkerEntities(const std::string& folder) {
   controller->m_hidden = 1;
   controller->m_gravityEnabled = 0;
   return WriteCompanionEntity(folder, kWalkerModel, {player, idles, model, controller});
+}
+
+// The kiosk's crash clip: the standing kiosk tips over about x during the clip.
+void WriteKioskAnimation(PTokenWriter& w) {
+  WriteTurnAnimation(w, kKioskClip, kKioskClipFrames, "kioskTip", kKioskStanding,
+                     PVec3{1.0f, 0.0f, 0.0f}, 1.2f, 2);
+}
+
+// The kiosk: its two variants under the crash switch group (standing, and the low wreck), two
+// empty collision variants and the collision mesh, the crash clip in its scene file; its
+// companion holds the crash player, the two effect triggers on the city's explosion, the crash
+// sound, the crash behaviour and the script behaviour that gives it its crash.
+bool WriteKiosk(const std::string& folder) {
+  const unsigned char paint[3] = {40, 120, 90};
+  const std::string sides = std::string(kKioskModel) + "_side";
+  const std::vector<SModelMaterial> materials = {{sides, sides}, {sides, sides}};
+  std::vector<SFramePart> parts;
+  parts.push_back({kKioskVariants, -1, "PObjSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  parts.push_back(
+      {kKioskStanding, 0, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(1.0f, kKioskHalfHeight, 1.0f)});
+  parts.push_back({kKioskWrecked, 0, "", PVec3{0.0f, 0.3f - kKioskHalfHeight, 0.0f},
+                   CentredBox(1.4f, 0.3f, 1.1f)});
+  parts.push_back(
+      {kKioskCollisionVariants, -1, "PObjSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  parts.push_back({"kioskWhole", 3, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  parts.push_back({"kioskRubble", 3, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  parts.push_back({"crashCollisionMesh", -1, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  bool ok =
+      SaveModel(folder, kKioskModel, PartsClump(kKioskModel, parts, kLitModelFlags, materials),
+                materials, {{sides, MakeFacade(paint)}}, &WriteKioskAnimation);
+  auto* player = PAniPlayer::CreateNamed(kKioskPlayer);
+  player->SetAniControlTarget("aniControl");
+  auto* fx = PSpecialFXTrigger::CreateNamed(kKioskFX);
+  fx->SetSpecialFXCharServerName(kBlastServer);
+  auto* watch = PSpecialFXTrigger::CreateNamed(kKioskNear);
+  watch->SetSpecialFXCharServerName(kBlastServer);
+  watch->SetTriggerByCameraRange(kKioskNearRange);
+  auto* sound = PSound3DBehaviour::CreateNamed(kKioskSound);
+  sound->SetFilename("hitHeavy01");
+  sound->SetMinDistance(10.0f);
+  sound->SetMaxDistance(150.0f);
+  auto* crash = PFullInstanceAniBehaviour::CreateNamed(kKioskCrash);
+  crash->SetSpecialFXTriggerName(kKioskFX);
+  auto* starter = PBehaviour::CreateNamed(kKioskStarter);
+  starter->SetScriptClassName(kKioskStarterClass);
+  return WriteCompanionEntity(folder, kKioskModel, {player, fx, watch, sound, crash, starter}) &&
+         ok;
+}
+
+// The kiosk's script class: once the kiosk's character is set up it adds the crash (the crash
+// clip with the standing variants, ending on the wreck, with the explosion and the crash
+// sound) and starts it for the kiosk's char ref.
+// The script class's file "startupScripts/<className>.py" of the data root, holding the text.
+bool WriteStartupScript(const std::string& dataRoot, const char* className,
+                        const std::string& text) {
+  const std::string path = dataRoot + "startupScripts/" + className + ".py";
+  std::error_code error;
+  std::filesystem::create_directories(dataRoot + "startupScripts", error);
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  return (out.good() && !out.fail()) || Failed(path);
+}
+
+bool WriteKioskScript(const std::string& dataRoot) {
+  std::ostringstream out;
+  out << "# Gives the park's kiosk of the level \"" << kLevelName << "\" its crash and starts it.\n"
+      << "import torva\n\n\n"
+      << "class " << kKioskStarterClass << "(ScriptObject):\n"
+      << "    def PostInitOnce(self):\n"
+      << "        character = self.node.GetParentGroup()\n"
+      << "        crash = character.GetNodeByName(\"" << kKioskCrash
+      << "\") if character else None\n"
+      << "        ref = character.GetCharReferenceNode() if character else None\n"
+      << "        if crash and ref:\n"
+      << "            crash.AddAni2(0, 0, 0, \"" << kKioskFX << "\", \"" << kKioskSound
+      << "\", 1, 1)\n"
+      << "            crash.StartAni(0, ref)\n";
+  return WriteStartupScript(dataRoot, kKioskStarterClass, out.str());
 }
 
 TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* text);
@@ -1111,6 +1200,7 @@ bool WriteModels(const std::string& folder) {
        ok;
   ok = WriteCompanion(folder, kBlastModel, kBlastEntity) && ok;
   ok = WriteWalkerModel(folder) && WriteWalkerEntities(folder) && ok;
+  ok = WriteKiosk(folder) && ok;
   RpAtomic::EmptyInstanceTable();
   return ok;
 }
@@ -1193,6 +1283,7 @@ bool WriteSceneFile(const std::string& path) {
   charRef(kHazeModel, GetHazePosition());
   charRef(kPushModel, GetPushPosition());
   charRef(kWalkerModel, GetWalkerRoute().front());
+  charRef(kKioskModel, GetKioskPosition());
   const std::vector<PVec3> crates = GetCratePositions();
   for (std::size_t i = 0; i < crates.size(); ++i) {
     w.Begin("CharacterRef", (std::string(kCrateModel) + std::to_string(i) + "Ref").c_str());
@@ -1279,12 +1370,12 @@ bool WriteLayer(const std::string& folder, const char* name, const std::vector<S
 }
 
 // The explosion's nodes in the layer: the pool of effect characters, the effect instance
-// (its animation left alone: it shows while the effect plays), the server of two instances,
+// (its animation left alone: it shows while the effect plays), the server of its instances,
 // the trigger bound to its spot and the script behaviour that starts the trigger.
 void AddBlastNodes(PLayer* layer) {
   auto* pool = PSharedCharacterBehaviour::CreateNamed(kBlastPool);
   pool->SetCharacterFileName(kBlastModel);
-  pool->SetCharCount(2);
+  pool->SetCharCount(kBlastInstances);
   layer->AddChild(pool);
   PSpecialFXBehaviour* instance = CreatePSpecialFXBehaviour(kBlastInstance);
   instance->SetAnimType(PSpecialFXBehaviour::kAnimNone);
@@ -1292,7 +1383,7 @@ void AddBlastNodes(PLayer* layer) {
   PSpecialFXCharServer* server = CreatePSpecialFXCharServer(kBlastServer);
   server->SetSharedCharacterName(kBlastPool);
   server->SetBehaviourName(kBlastInstance);
-  server->SetCharCount(2);
+  server->SetCharCount(kBlastInstances);
   layer->AddChild(server);
   auto* trigger = PSpecialFXTrigger::CreateNamed(kBlastTrigger);
   trigger->SetSpecialFXCharServerName(kBlastServer);
@@ -1306,10 +1397,7 @@ void AddBlastNodes(PLayer* layer) {
 // The level's script class of the starter: once the layer is initialised it switches the
 // explosion's trigger to play and sets off the physics blast among the crates.
 bool WriteBlastScript(const std::string& dataRoot) {
-  const std::string path = dataRoot + "startupScripts/" + kBlastStarterClass + ".py";
-  std::error_code error;
-  std::filesystem::create_directories(dataRoot + "startupScripts", error);
-  std::ofstream out(path, std::ios::binary);
+  std::ostringstream out;
   out << "# Starts the explosion of the level \"" << kLevelName << "\" once its layer is set up,\n"
       << "# and the physics blast of the park with it.\n"
       << "import torva\n\n\n"
@@ -1328,8 +1416,7 @@ bool WriteBlastScript(const std::string& dataRoot) {
       << "        if blast:\n"
       << "            blast.SetTrigger(0)\n"
       << "            blast.SetTrigger(1)\n";
-  out.close();
-  return (out.good() && !out.fail()) || Failed(path);
+  return WriteStartupScript(dataRoot, kBlastStarterClass, out.str());
 }
 
 TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* text) {
@@ -1948,6 +2035,7 @@ bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
   AddBlastNodes(buildings);
   ok = WriteLayerFiles(folder, buildings, &entities) && ok;
   ok = WriteBlastScript(dataRoot) && ok;
+  ok = WriteKioskScript(dataRoot) && ok;
 
   // Flow layer: the level's level location, named as the level, and the wind everywhere,
   // looping from the level's start (the hum belongs to its building).
