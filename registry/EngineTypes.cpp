@@ -375,6 +375,8 @@ const std::array kEngineImportMaps = {
     EngineMap<PIMapShapePlane>(),
     EngineMap<PIMapEffectBehaviour>(),
     EngineMap<PIMapWarpEffectBehaviour>(),
+    EngineMap<PIMapObjSwitch>(),
+    EngineMap<PIMapBehaviour>(),
 };
 
 }  // namespace

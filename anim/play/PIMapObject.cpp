@@ -3,8 +3,10 @@
 #include <strings.h>
 
 #include "anim/PValuePtr.h"
+#include "engine/PBehaviour.h"
 #include "engine/PNodeDescription.h"
 #include "gfx/shapes/PIMapShapes.h"
+#include "scene/nodes/PObjSwitch.h"
 #include "scene/nodes/PObject.h"
 
 namespace {
@@ -18,6 +20,25 @@ PNODE_DESCRIPTION(PIMapObject) {
   static constexpr PClassDescription kDescription{.typeName = "IMapObject", .importMap = true};
 };
 PNODE_DEFINE(PIMapObject);
+
+PNODE_DESCRIPTION(PIMapObjSwitch) {
+  static constexpr PClassDescription kDescription{.typeName = "IMapObjSwitch", .importMap = true};
+};
+PNODE_DEFINE(PIMapObjSwitch);
+
+PNODE_DESCRIPTION(PIMapBehaviour) {
+  static constexpr PClassDescription kDescription{.typeName = "IMapBehaviour", .importMap = true};
+};
+PNODE_DEFINE(PIMapBehaviour);
+
+namespace {
+
+// The int a bound value points at, or null.
+const int* BoundInt(PValuePtr* value) {
+  return value != nullptr ? static_cast<const int*>(value->GetValueAddress()) : nullptr;
+}
+
+}  // namespace
 
 void PIMapObject::BindAttribute(const char* name, PValuePtr* value) {
   if (name == nullptr) {
@@ -51,9 +72,46 @@ void PIMapObject::Apply(float) {
   }
 }
 
+void PIMapObjSwitch::BindAttribute(const char* name, PValuePtr* value) {
+  if (name != nullptr && strcasecmp(name, "Which") == 0) {
+    m_which = value;
+    return;
+  }
+  PIMapObject::BindAttribute(name, value);
+}
+
+void PIMapObjSwitch::Apply(float dt) {
+  PNode* node = GetTarget();
+  const int* which = BoundInt(m_which);
+  if (which != nullptr && node != nullptr && node->IsOfType(PObjSwitch::s_typeId)) {
+    static_cast<PObjSwitch*>(node)->SetWhich(*which);
+  }
+  PIMapObject::Apply(dt);
+}
+
+void PIMapBehaviour::BindAttribute(const char* name, PValuePtr* value) {
+  if (name != nullptr && strcasecmp(name, "Active") == 0) {
+    m_active = value;
+  }
+}
+
+void PIMapBehaviour::Apply(float) {
+  PNode* node = GetTarget();
+  const int* active = BoundInt(m_active);
+  if (active != nullptr && node != nullptr && node->IsOfType(PBehaviour::s_typeId)) {
+    static_cast<PBehaviour*>(node)->SetActive(*active != 0);
+  }
+}
+
 PIMap* PIMapCreatorTorvaEngine::CreateMap(int typeId) {
+  if (typeId == PBehaviour::s_typeId) {
+    return PIMapBehaviour::CreateNamed("");
+  }
   if (typeId == PObject::s_typeId) {
     return PIMapObject::CreateNamed("");
+  }
+  if (typeId == PObjSwitch::s_typeId) {
+    return PIMapObjSwitch::CreateNamed("");
   }
   return CreateShapeInputMap(typeId);
 }

@@ -20,8 +20,37 @@ class PIMapObject : public PIMap {
   PValuePtr* m_slots[kSlotCount] = {};
 };
 
-// The engine's map creator: the map of each engine node type whose map is built (objects,
-// shapes, plane shapes and the effect behaviours), null for any other type.
+// The input map of object switches: an animated "Which" selects the child through the
+// switch's SetWhich; then the object map's part.
+class PIMapObjSwitch : public PIMapObject {
+  PNODE_CLASS(PIMapObjSwitch, PIMapObject)
+
+ public:
+  void BindAttribute(const char* name, PValuePtr* value) override;
+  void Apply(float dt) override;
+  PValuePtr* GetWhich() const { return m_which; }
+
+ private:
+  PValuePtr* m_which = nullptr;
+};
+
+// The input map of behaviours: an animated "Active" goes to the behaviour's SetActive.
+class PIMapBehaviour : public PIMap {
+  PNODE_CLASS(PIMapBehaviour, PIMap)
+
+ public:
+  // "Active" (ignoring case) takes the value pointer; other names are ignored.
+  void BindAttribute(const char* name, PValuePtr* value) override;
+  void Apply(float dt) override;
+  PValuePtr* GetActive() const { return m_active; }
+
+ private:
+  PValuePtr* m_active = nullptr;
+};
+
+// The engine's map creator: the map of each engine node type whose map is built (behaviours,
+// objects, object switches, shapes, plane shapes and the effect behaviours), null for any
+// other type.
 class PIMapCreatorTorvaEngine : public PIMapCreato {
  public:
   PIMap* CreateMap(int typeId) override;

@@ -10,6 +10,7 @@ class OstrelGameModule : public PGameModule {
 
   // The level's scene "world", when its folder holds one.
   void InitRun() override;
-  // The module's enter; then the level location's blender jumps to the scene's first camera.
+  // The module's enter; a reset of the level's physics; then the level location's blender
+  // jumps to the scene's first camera.
   void Enter() override;
 };

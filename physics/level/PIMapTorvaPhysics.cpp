@@ -82,7 +82,7 @@ bool PIMapPxJoint::BindJointAttribute(const char* name, PValuePtr* value) {
 
 void PIMapPxJoint::BindAttribute(const char* name, PValuePtr* value) {
   if (!BindJointAttribute(name, value)) {
-    PIMap::BindAttribute(name, value);
+    PIMapBehaviour::BindAttribute(name, value);
   }
 }
 
@@ -112,7 +112,7 @@ void PIMapPxJoint::ApplyJoint() {
 
 void PIMapPxJoint::Apply(float dt) {
   ApplyJoint();
-  PIMap::Apply(dt);
+  PIMapBehaviour::Apply(dt);
 }
 
 void PIMapPxDistanceJoint::BindAttribute(const char* name, PValuePtr* value) {
@@ -153,12 +153,12 @@ void PIMapDebrisSwitch::BindAttribute(const char* name, PValuePtr* value) {
     m_autoSwitch = value;
     return;
   }
-  PIMapObject::BindAttribute(name, value);
+  PIMapObjSwitch::BindAttribute(name, value);
 }
 
 void PIMapDebrisSwitch::Apply(float dt) {
   Write(GetTarget(), "AutoSwitchOnTouchForce", m_autoSwitch, true);
-  PIMapObject::Apply(dt);
+  PIMapObjSwitch::Apply(dt);
 }
 
 // ---- creator ----

@@ -8,8 +8,9 @@ class PValuePtr;
 // "BreakableMaxForce", "BreakableMaxTorque", "GlueWithinOwnCharacterOnly" and
 // "ConnectAlways2DynamicActors" (names compared ignoring case) written, in that order, into the
 // target joint through its attribute setters; "Enabled" only when it differs from the joint's.
-class PIMapPxJoint : public PIMap {
-  PNODE_CLASS(PIMapPxJoint, PIMap)
+// Other names go to the behaviour map ("Active").
+class PIMapPxJoint : public PIMapBehaviour {
+  PNODE_CLASS(PIMapPxJoint, PIMapBehaviour)
 
  public:
   enum Slot {
@@ -68,9 +69,9 @@ class PIMapPxD6Joint : public PIMapPxJoint {
 };
 
 // The input map of debris switches: "AutoSwitchOnTouchForce" (the switch registers or drops
-// its listening), then the object map's part ("Position" and the others).
-class PIMapDebrisSwitch : public PIMapObject {
-  PNODE_CLASS(PIMapDebrisSwitch, PIMapObject)
+// its listening), then the object switch map's part ("Which", "Position" and the others).
+class PIMapDebrisSwitch : public PIMapObjSwitch {
+  PNODE_CLASS(PIMapDebrisSwitch, PIMapObjSwitch)
 
  public:
   void BindAttribute(const char* name, PValuePtr* value) override;
