@@ -115,8 +115,27 @@ void PxWorld::solveConstraints(btContactSolverInfo& info) {
     auto* b1 = btRigidBody::upcast(manifold->getBody1());
     auto* a0 = b0 ? static_cast<PxRigidActor*>(b0->getUserPointer()) : nullptr;
     auto* a1 = b1 ? static_cast<PxRigidActor*>(b1->getUserPointer()) : nullptr;
-    if (!a0 || !a1) {
+    if (!a0 || !a1 || manifold->getNumContacts() == 0) {
       continue;
+    }
+    // Actors of one shape each: one pair of materials for every point; when neither material
+    // tells sliding from sticking, the point's motion does not matter.
+    if (a0->getNbShapes() == 1 && a1->getNbShapes() == 1) {
+      PxMaterial* m0 = MaterialAt(*a0, 0);
+      PxMaterial* m1 = MaterialAt(*a1, 0);
+      if (m0 && m1 && m0->getStaticFriction() == m0->getDynamicFriction() &&
+          m1->getStaticFriction() == m1->getDynamicFriction()) {
+        const float friction = 0.5f * (m0->getDynamicFriction() + m1->getDynamicFriction());
+        const float restitution = 0.5f * (m0->getRestitution() + m1->getRestitution());
+        for (int p = 0; p < manifold->getNumContacts(); ++p) {
+          btManifoldPoint& point = manifold->getContactPoint(p);
+          point.m_combinedFriction = friction;
+          point.m_combinedRestitution = restitution;
+          point.m_combinedRollingFriction = 0.0f;
+          point.m_combinedSpinningFriction = 0.0f;
+        }
+        continue;
+      }
     }
     for (int p = 0; p < manifold->getNumContacts(); ++p) {
       btManifoldPoint& point = manifold->getContactPoint(p);

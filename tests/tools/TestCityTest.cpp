@@ -513,6 +513,9 @@ TEST_P(TestCityLoadTest, TheParksBlastReachesEveryCrateOnce) {
   ASSERT_NE(blast, nullptr);
   PPxActor* sphere = blast->GetTriggerSphere();
   ASSERT_NE(sphere, nullptr);
+  ASSERT_NE(ref->GetCharacter()->GetRootObject(), nullptr);
+  EXPECT_EQ(blast->GetTransformObject(), ref->GetCharacter()->GetRootObject())
+      << "centred on the model's root";
   EXPECT_EQ(sphere->GetKinematic(), 1);
   EXPECT_EQ(sphere->GetTriggerShape(), 1);
   EXPECT_STREQ(sphere->GetDamageTypeName(), "Explosion");
