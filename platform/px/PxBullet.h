@@ -27,6 +27,12 @@ bool PxIsIdentity(const PxTransform& t);
 
 // The scene's Bullet world: materials combined by average before each solve, sleep by the
 // layer's energy rule at the end of each step.
+// Materials, process-wide: every change to a material or to a shape's material counts, and
+// so does every material whose static and dynamic friction differ.
+PxU32 MaterialChanges();
+int SlidingMaterials();
+void CountMaterialChange();
+
 class PxWorld : public btDiscreteDynamicsWorld {
  public:
   PxWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
@@ -34,8 +40,15 @@ class PxWorld : public btDiscreteDynamicsWorld {
       : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {}
 
  protected:
+  // A new contact point takes its friction and restitution when the narrow phase makes it;
+  // this pass gives every point the friction of the step (static while it does not slide)
+  // whenever that can differ from what the point holds: while a material tells sliding from
+  // sticking, and at the first step after a material changed.
   void solveConstraints(btContactSolverInfo& info) override;
   void updateActivationState(btScalar timeStep) override;
+
+ private:
+  PxU32 m_materialChanges = ~0u;  // MaterialChanges() at the last pass
 };
 
 class PxSceneImpl : public PxScene {

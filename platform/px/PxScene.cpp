@@ -105,7 +105,36 @@ PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attribute
 
 // ---- world ----
 
+namespace {
+
+// A new contact point's friction and restitution: the averages of the two materials (their
+// dynamic friction; the pass before the solver picks static friction for a point that does
+// not slide, while any material tells the two apart).
+bool OnContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
+                    const btCollisionObjectWrapper* wrap1, int, int index1) {
+  auto* a0 = static_cast<PxRigidActor*>(wrap0->getCollisionObject()->getUserPointer());
+  auto* a1 = static_cast<PxRigidActor*>(wrap1->getCollisionObject()->getUserPointer());
+  PxMaterial* m0 = a0 ? MaterialAt(*a0, index0) : nullptr;
+  PxMaterial* m1 = a1 ? MaterialAt(*a1, index1) : nullptr;
+  if (!m0 || !m1) {
+    return false;
+  }
+  point.m_combinedFriction = 0.5f * (m0->getDynamicFriction() + m1->getDynamicFriction());
+  point.m_combinedRestitution = 0.5f * (m0->getRestitution() + m1->getRestitution());
+  point.m_combinedRollingFriction = 0.0f;
+  point.m_combinedSpinningFriction = 0.0f;
+  return true;
+}
+
+}  // namespace
+
 void PxWorld::solveConstraints(btContactSolverInfo& info) {
+  const PxU32 changes = MaterialChanges();
+  if (SlidingMaterials() == 0 && changes == m_materialChanges) {
+    btDiscreteDynamicsWorld::solveConstraints(info);
+    return;
+  }
+  m_materialChanges = changes;
   // Friction and restitution of every contact: the average of the two materials, static
   // friction while the contact does not slide.
   int count = getDispatcher()->getNumManifolds();
@@ -191,6 +220,8 @@ PxSceneImpl::PxSceneImpl(PxPhysics&, const PxSceneDesc& desc)
   m_world = new PxWorld(m_dispatcher, m_broadphase, m_solver, m_config);
   m_filter = new PairFilter(*this);
   m_world->getPairCache()->setOverlapFilterCallback(m_filter);
+  // Process-wide, for the bodies that ask for it (the layer's own).
+  gContactAddedCallback = &OnContactAdded;
   m_world->setGravity(ToBt(m_gravity));
   m_world->getSolverInfo().m_restitutionVelocityThreshold = m_bounceThreshold;
   m_stepExited.set();
