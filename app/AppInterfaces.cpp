@@ -4,6 +4,7 @@
 #include "anim/play/IFullInstanceEffects.h"
 #include "app/AppDebugMenu.h"
 #include "app/AppOptions.h"
+#include "app/IDebugMenuServices.h"
 #include "audio/ISoundFXMaster.h"
 #include "audio/PAudioMaster.h"
 #include "core/CLogFile.h"
@@ -34,6 +35,7 @@
 #include "gfx/camera/PLight.h"
 #include "gfx/queues/PRenderQueueContainer.h"
 #include "physics/level/IPxHitEffects.h"
+#include "physics/level/PLevelPhysics.h"
 #include "ui/PTextMaster.h"
 #include "render/device/IDeviceTextures.h"
 #include "render/device/IFontManager.h"
@@ -80,6 +82,23 @@ class AudioLevelSounds : public PNullLevelSounds {
   }
 };
 AudioLevelSounds g_levelSounds;
+
+// The debug menu's physics entries: the visual debugger's connection to the current level's
+// scene and the physics debug switch. The other entries keep their defaults.
+class PhysicsDebugMenuServices : public PNullDebugMenuServices {
+ public:
+  bool ConnectPhysicsDebugger() override {
+    PLevelPhysics* physics = GetMainGroupLevelPhysics();
+    if (physics == nullptr || physics->GetScene() == nullptr) {
+      return false;
+    }
+    physics->ConnectToDebugger();
+    return true;
+  }
+  int ActorSleep() override { return GetPhysicsDebugSwitch() ? 1 : 0; }
+  void SetActorSleep(int flag) override { SetPhysicsDebugSwitch(flag != 0); }
+};
+PhysicsDebugMenuServices g_debugMenuServices;
 
 template <class I>
 constexpr SAppInterface Entry(const char* name) {
@@ -175,6 +194,7 @@ void InstallAppInterfaces() {
   InstallSoundFXMaster(GetAudioMaster());
   InstallLevelSounds(&g_levelSounds);
   InstallOptionsShell(&GetAppOptionsShell());
+  InstallDebugMenuServices(&g_debugMenuServices);
 }
 
 int LogDefaultInterfaces() {

@@ -5,6 +5,7 @@
 #include "engine/PEngineLog.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gfx/camera/PCamera.h"
+#include "physics/level/PLevelPhysics.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
@@ -45,11 +46,16 @@ void OstrelGameModule::InitRun() {
 
 void OstrelGameModule::Enter() {
   PGameModule::Enter();
-  PLevelLocation* location = GetLevelLocation();
   PLevel* level = GetGlobalMainGroup()->GetLevel();
+  // The level's physics starts from a reset, as a mission's start gives it: the joints are
+  // built and every actor stands at its initial pose.
+  if (PLevelPhysics* physics = level != nullptr ? GetLevelPhysicsOf(level) : nullptr) {
+    physics->RequestReset();
+  }
   if (level != nullptr) {
     m_walkers.Start(*level);
   }
+  PLevelLocation* location = GetLevelLocation();
   if (location == nullptr || level == nullptr) {
     return;
   }

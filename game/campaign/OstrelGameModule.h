@@ -12,8 +12,8 @@ class OstrelGameModule : public PGameModule {
 
   // The level's scene "world", when its folder holds one.
   void InitRun() override;
-  // The module's enter; then the level location's blender jumps to the scene's first camera
-  // and the route walkers start.
+  // The module's enter; a reset of the level's physics; then the level location's blender
+  // jumps to the scene's first camera and the route walkers start.
   void Enter() override;
   // The route walkers stop, then the module's leave.
   void Leave() override;

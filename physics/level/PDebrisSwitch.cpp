@@ -9,6 +9,7 @@
 #include "engine/PNodeDescription.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
+#include "physics/level/PPxController.h"
 #include "physics/level/PPxJoint.h"
 #include "platform/px/PxPhysics.h"
 #include "scene/nodes/PGroup.h"
@@ -137,6 +138,22 @@ void PDebrisSwitch::PostInitOnce(PDNode* group) {
       }
     }
   }
+  PDNode* owner = GetParentGroup();
+  if (intact != nullptr && m_intactActor.Get() == nullptr && owner != nullptr &&
+      owner->IsOfType(PGroup::s_typeId)) {
+    for (int i = 0; i < intact->GetNumChildObjects(); ++i) {
+      PObject* child = intact->GetChildObject(i);
+      PBehaviour* node = child != nullptr
+                             ? static_cast<PGroup*>(owner)->GetBehaviourByName(child->GetName())
+                             : nullptr;
+      if (node != nullptr && node->IsOfType(PPxController::s_typeId)) {
+        auto* controller = static_cast<PPxController*>(node);
+        m_intactController = controller;
+        m_referenceObject = controller->GetSizeObject();
+        break;
+      }
+    }
+  }
   if (PlayingEditorLevel()) {
     return;
   }
@@ -180,7 +197,7 @@ void PDebrisSwitch::FrameMovePhysics(float dt) {
   if (m_which != m_shownIndex && m_which >= 0) {
     // The intact body's velocities as the step left them, before hiding it parks the body.
     PPxActor* intact = m_intactActor.Get();
-    PxRigidDynamic* body = intact != nullptr ? intact->GetDynamicActor() : nullptr;
+    PxRigidDynamic* body = GetIntactBody();
     const bool haveVelocities = body != nullptr;
     const PxVec3 linear = haveVelocities ? body->getLinearVelocity() : PxVec3();
     const PxVec3 angular = haveVelocities ? body->getAngularVelocity() : PxVec3();
@@ -280,3 +297,14 @@ PNode* PDebrisSwitch::Clone(PNode* target) {
 }
 
 PPxActor* PDebrisSwitch::GetIntactActor() const { return m_intactActor.Get(); }
+
+PPxController* PDebrisSwitch::GetIntactController() const { return m_intactController.Get(); }
+
+PxRigidDynamic* PDebrisSwitch::GetIntactBody() const {
+  if (PPxActor* actor = m_intactActor.Get()) {
+    return actor->GetDynamicActor();
+  }
+  PPxController* controller = m_intactController.Get();
+  PxController* px = controller != nullptr ? controller->GetController() : nullptr;
+  return px != nullptr ? px->getActor() : nullptr;
+}

@@ -5,7 +5,9 @@
 
 class PLevelPhysics;
 class PPxActor;
+class PPxController;
 class PPxJoint;
+class PxRigidDynamic;
 
 // A switch between two variants of one destructible thing: the intact child ("intact..."),
 // which holds the actor that takes the damage, and the debris child ("debris..."), whose
@@ -24,8 +26,10 @@ class PDebrisSwitch : public PObjSwitch {
   // Finds the two children, makes the pieces damage-free debris (group 6), shows the intact
   // child and listens to ePrePhysicsReset on the level physics.
   void InitOnce(PDNode* group) override;
-  // Finds the intact actor; listens to its health (AutoSwitchOnTouchForce) and its joints'
-  // breaks, except while a level-editor level is played.
+  // Finds the intact actor, or else the character controller named like one of the intact
+  // child's objects (its size object then places the pieces); listens to the actor's health
+  // (AutoSwitchOnTouchForce) and its joints' breaks, except while a level-editor level is
+  // played.
   void PostInitOnce(PDNode* group) override;
   // The intact variant back at once.
   void ResetPhysics() override;
@@ -44,6 +48,8 @@ class PDebrisSwitch : public PObjSwitch {
   int GetIntactIndex() const { return m_intactIndex; }
   int GetShownIndex() const { return m_shownIndex; }
   PPxActor* GetIntactActor() const;
+  PPxController* GetIntactController() const;
+  PObject* GetReferenceObject() const { return m_referenceObject.Get(); }
   bool IsOnPostPhysicsList() const { return m_onPostPhysicsList; }
 
   // The gravity setting of pieces that take over velocities (program-wide, true at start;
@@ -56,12 +62,15 @@ class PDebrisSwitch : public PObjSwitch {
  private:
   void LeavePostPhysicsList();
   void ListenToHealth(bool listen);
+  // The body whose velocities the pieces take over: the intact actor's, else the controller's.
+  PxRigidDynamic* GetIntactBody() const;
 
   int m_debrisIndex = -1;
   int m_intactIndex = -1;
   PNodeHandle<PObject> m_debrisChild;
   PNodeHandle<PObject> m_referenceObject;
   PNodeHandle<PPxActor> m_intactActor;
+  PNodeHandle<PPxController> m_intactController;
   int m_shownIndex = -1;
   bool m_onPostPhysicsList = false;
   bool m_healthListening = false;

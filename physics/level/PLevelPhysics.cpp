@@ -3,6 +3,7 @@
 #include "platform/px/PxJoint.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -417,6 +418,28 @@ void PLevelPhysics::PostSimulate(float stepped) {
     Throw(ePhysicsEvent::ePhysicsResetJoints);
     m_jointsResetNotice = false;
   }
+  if (GetPhysicsDebugSwitch()) {
+    DrawDebug();
+  }
+}
+
+int PLevelPhysics::DrawDebug() {
+  PLevelCharacters* list = m_level != nullptr ? LevelCharactersOf(m_level) : nullptr;
+  if (list == nullptr) {
+    return 0;
+  }
+  int marked = 0;
+  for (PCharacter* character : list->GetCharacters()) {
+    if (character == nullptr) {
+      continue;
+    }
+    for (IPxObject* actor : character->GetActors()) {
+      if (actor != nullptr) {
+        marked += actor->DrawDebug();
+      }
+    }
+  }
+  return marked;
 }
 
 void PLevelPhysics::UpdatePendingNodes() {
@@ -572,6 +595,15 @@ void PLevelPhysics::SettleActors() {
     dynamic->putToSleep();
   }
 }
+
+// ---- the debug switch ----
+
+namespace {
+std::atomic<bool> g_physicsDebugSwitch{false};
+}  // namespace
+
+bool GetPhysicsDebugSwitch() { return g_physicsDebugSwitch.load(std::memory_order_relaxed); }
+void SetPhysicsDebugSwitch(bool on) { g_physicsDebugSwitch.store(on, std::memory_order_relaxed); }
 
 // ---- reset ----
 

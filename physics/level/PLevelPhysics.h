@@ -69,6 +69,8 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
 
   // ILevelPhysics.
   void PostSimulate(float stepped) override;
+  // The debug pass: DrawDebug on every actor of the level's characters; how many marked.
+  int DrawDebug();
   void StartStep(float dt) override;
   void Init() override;
   void FinishStep() override;
@@ -272,6 +274,11 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   void PublishVehicleStates();
   void ReleaseVehicles();
 };
+
+// The physics debug switch (the debug menu toggles it): while on, every actor of the level's
+// characters marks itself after each step (IPxObject::DrawDebug).
+bool GetPhysicsDebugSwitch();
+void SetPhysicsDebugSwitch(bool on);
 
 // The object visible, its character's char ref visible, and that char ref's parent group, when
 // it has one, visible.

@@ -12,6 +12,7 @@
 #include "engine/PNodeDescription.h"
 #include "engine/PRouteEvent.h"
 #include "engine/PSettings.h"
+#include "engine/debug/PDebugMaster.h"
 #include "engine/game/IMainGroupView.h"
 #include "engine/game/PGameStateBase.h"
 #include "physics/level/PLevelPhysics.h"
@@ -33,6 +34,7 @@ constexpr int kDrivable = int(0xFFFF0000u);
 constexpr int kNonDrivable = 0x0000FFFF;
 constexpr int kVehicleGroup = 9;
 constexpr int kMaxSimulationShapes = 20;
+constexpr float kDebugPointSize = 0.1f;  // the marker of an awake body, in metres
 
 PxTransform ToPx(const PVec3& position, const PQuat& rotation) {
   return PxTransform(PxVec3(position.x, position.y, position.z),
@@ -301,6 +303,30 @@ int PPxActor::GetKinematic() {
   return m_kinematic;
 }
 
+void PPxActor::CollectBounds(PBoundingBox* box) {
+  IPxObject::CollectBounds(box);
+  if (box == nullptr || GetVisible() == 0 || GetKinematic() == 0 || m_triggerShape != 0) {
+    return;
+  }
+  for (PPxShape* shape : m_shapes) {
+    PObject* object = shape != nullptr ? shape->GetOwnerObject() : nullptr;
+    if (object != nullptr) {
+      box->MergeTransformed(object->GetWorldMatrix(), *shape->GetLocalBoundingBox());
+    }
+  }
+}
+
+int PPxActor::DrawDebug() {
+  if (m_dynamic == nullptr || m_dynamic->isSleeping() || GetKinematic() != 0 ||
+      m_triggerShape != 0 || m_vehicle != nullptr) {
+    return 0;
+  }
+  const PxVec3 at = m_dynamic->getGlobalPose().p;
+  const float position[3] = {at.x, at.y, at.z};
+  GetDebugMaster()->DrawPoint(position, kDebugPointSize, 1.0f, 1.0f, 0.0f);
+  return 1;
+}
+
 bool PPxActor::IsEffectivelyVisible() { return IsPxObjectShown(*this); }
 
 bool PPxActor::IsInScreenGroupOfCharacter() {
@@ -441,6 +467,14 @@ void PPxActor::CreateActor() {
   }
   if (GetStatic() == 0) {
     PrepareBody();
+  }
+  // An actor read from a model starts where its frame puts it; one whose initial pose a
+  // clone or game code gave keeps that.
+  const PVec3& p = m_initialPosition;
+  const PQuat& q = m_initialQuaternion;
+  if (!m_initialTransformGiven && p.x == 0.0f && p.y == 0.0f && p.z == 0.0f && q.x == 0.0f &&
+      q.y == 0.0f && q.z == 0.0f && q.w == 1.0f) {
+    CaptureInitialTransform();
   }
   if (own != nullptr && own->GetKind() != PPxShape::kPlane) {
     BindFollowObject();

@@ -41,6 +41,9 @@ class PPxActor : public IPxObject {
   int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
   void SetVisible(int visible) override;
   int GetStatic() override;
+  // The children's bounds, then, for a visible, effectively kinematic, non-trigger actor,
+  // each of its shapes' local boxes in its object's world frame.
+  void CollectBounds(PBoundingBox* box) override;
   // A model frame's user-data array named like one of the actor's int, bool or float
   // attributes sets it from its first value (a value of another format is refused); the
   // next arrays are read as well.
@@ -65,6 +68,9 @@ class PPxActor : public IPxObject {
   // Static, kinematic or dynamic: the body is placed at the node's world pose (a kinematic
   // one also targets it).
   void TeleportToNode() override;
+  // An awake, non-kinematic, non-trigger dynamic body outside a vehicle hands its world
+  // position to the debug master's point marker: 1; otherwise nothing, 0.
+  int DrawDebug() override;
 
   // Builds the rigid actor (run from InitOnce).
   void CreateActor();

@@ -114,6 +114,8 @@ class PPxExplosion : public PPxForceField {
   float GetElapsed() const { return m_elapsed; }
   const PVec3& GetCentre() const { return m_centre; }
   PPxActor* GetTriggerSphere() const { return m_sphere.Get(); }
+  // The object named TransformName whose world position the centre takes, or null.
+  PObject* GetTransformObject() const { return m_transform.Get(); }
   PNodeHandleArray<PPxActor>& GetTouchedActors() { return m_touched; }
   PNodeHandleArray<PPxActor>& GetPushedActors() { return m_pushed; }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/px/PxBullet.h"
@@ -17,8 +18,52 @@ void PxShared::release() {
   }
 }
 
+namespace {
+std::atomic<PxU32> g_materialChanges{0};
+std::atomic<int> g_slidingMaterials{0};
+}  // namespace
+
+PxU32 MaterialChanges() { return g_materialChanges.load(std::memory_order_acquire); }
+int SlidingMaterials() { return g_slidingMaterials.load(std::memory_order_acquire); }
+void CountMaterialChange() { g_materialChanges.fetch_add(1, std::memory_order_acq_rel); }
+
 PxMaterial::PxMaterial(float staticFriction, float dynamicFriction, float restitution)
-    : m_static(staticFriction), m_dynamic(dynamicFriction), m_restitution(restitution) {}
+    : m_static(staticFriction), m_dynamic(dynamicFriction), m_restitution(restitution) {
+  if (m_static != m_dynamic) {
+    g_slidingMaterials.fetch_add(1, std::memory_order_acq_rel);
+  }
+}
+
+PxMaterial::~PxMaterial() {
+  if (m_static != m_dynamic) {
+    g_slidingMaterials.fetch_sub(1, std::memory_order_acq_rel);
+  }
+}
+
+void PxMaterial::setStaticFriction(float v) {
+  const bool before = m_static != m_dynamic;
+  m_static = v;
+  const bool after = m_static != m_dynamic;
+  if (before != after) {
+    g_slidingMaterials.fetch_add(after ? 1 : -1, std::memory_order_acq_rel);
+  }
+  CountMaterialChange();
+}
+
+void PxMaterial::setDynamicFriction(float v) {
+  const bool before = m_static != m_dynamic;
+  m_dynamic = v;
+  const bool after = m_static != m_dynamic;
+  if (before != after) {
+    g_slidingMaterials.fetch_add(after ? 1 : -1, std::memory_order_acq_rel);
+  }
+  CountMaterialChange();
+}
+
+void PxMaterial::setRestitution(float v) {
+  m_restitution = v;
+  CountMaterialChange();
+}
 
 void PxConvexMesh::getMassInformation(float& mass, float inertia[9], PxVec3& centre) const {
   mass = m_volume;
@@ -266,6 +311,7 @@ void PxShape::setMaterials(PxMaterial* const* materials, PxU32 count) {
   materials[0]->acquireReference();
   m_material->release();
   m_material = materials[0];
+  CountMaterialChange();
 }
 
 void PxShape::release() { m_actor->RemoveShape(this); }
@@ -363,6 +409,9 @@ PxRigidActor::PxRigidActor(PxActorType::Enum type, const PxTransform& pose)
   info.m_restitution = 0.0f;
   m_body = new btRigidBody(info);
   m_body->setUserPointer(this);
+  // New contact points take the materials' friction and restitution (the scene's callback).
+  m_body->setCollisionFlags(m_body->getCollisionFlags() |
+                            btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   m_body->setSleepingThresholds(0.0f, 0.0f);
   m_body->setDamping(0.0f, 0.0f);
   PushBodyPose();

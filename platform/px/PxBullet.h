@@ -6,7 +6,6 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/px/PxPhysics.h"
@@ -28,6 +27,12 @@ bool PxIsIdentity(const PxTransform& t);
 
 // The scene's Bullet world: materials combined by average before each solve, sleep by the
 // layer's energy rule at the end of each step.
+// Materials, process-wide: every change to a material or to a shape's material counts, and
+// so does every material whose static and dynamic friction differ.
+PxU32 MaterialChanges();
+int SlidingMaterials();
+void CountMaterialChange();
+
 class PxWorld : public btDiscreteDynamicsWorld {
  public:
   PxWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
@@ -35,8 +40,15 @@ class PxWorld : public btDiscreteDynamicsWorld {
       : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {}
 
  protected:
+  // A new contact point takes its friction and restitution when the narrow phase makes it;
+  // this pass gives every point the friction of the step (static while it does not slide)
+  // whenever that can differ from what the point holds: while a material tells sliding from
+  // sticking, and at the first step after a material changed.
   void solveConstraints(btContactSolverInfo& info) override;
   void updateActivationState(btScalar timeStep) override;
+
+ private:
+  PxU32 m_materialChanges = ~0u;  // MaterialChanges() at the last pass
 };
 
 class PxSceneImpl : public PxScene {
@@ -161,16 +173,31 @@ class PxSceneImpl : public PxScene {
     const PxShape* hi;
     bool operator==(const PairKey& o) const { return lo == o.lo && hi == o.hi; }
   };
-  struct PairKeyHash {
-    std::size_t operator()(const PairKey& k) const {
-      return std::hash<const void*>()(k.lo) * 31u ^ std::hash<const void*>()(k.hi);
-    }
-  };
   struct Touch {
+    PairKey key;
     PxRigidActor* actors[2];
     PxShape* shapes[2];
     PxU32 flags;  // pair flags of the last step that saw the touch
     PxU32 step;   // the last step that saw it
+  };
+  // The touching pairs, side by side, with an open-addressing index by their shapes (linear
+  // probing, at most half full; a removal shifts the run after it back, so no slot is ever
+  // marked deleted). Removing a touch moves the last one into its place.
+  class TouchTable {
+   public:
+    Touch* Find(const PairKey& key);
+    Touch& Add(const Touch& touch);
+    void RemoveAt(std::size_t index);
+    std::size_t Size() const { return m_touches.size(); }
+    Touch& At(std::size_t index) { return m_touches[index]; }
+
+   private:
+    std::size_t Home(const PairKey& key) const;
+    // The slot that holds the touch index, or the empty slot where the key would go.
+    std::size_t SlotOf(const PairKey& key) const;
+    void Grow();
+    std::vector<Touch> m_touches;
+    std::vector<PxU32> m_slots;  // touch index + 1; 0 empty
   };
   // A contact pair of the pending reports; its points by index into m_reportPoints.
   struct PendingPair {
@@ -184,7 +211,7 @@ class PxSceneImpl : public PxScene {
   // Drops the touches of the shapes forgotten since the last collection.
   void DropForgottenTouches();
 
-  std::unordered_map<PairKey, Touch, PairKeyHash> m_touches;
+  TouchTable m_touches;
   std::vector<const PxShape*> m_forgotten;  // shapes whose touches are still to be dropped
   PxU32 m_reportStep = 0;
   std::vector<PendingPair> m_reportPairs;

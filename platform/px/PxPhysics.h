@@ -120,9 +120,10 @@ class PxShared : public PxAllocated {
 class PxMaterial : public PxShared {
  public:
   PxMaterial(float staticFriction, float dynamicFriction, float restitution);
-  void setStaticFriction(float v) { m_static = v; }
-  void setDynamicFriction(float v) { m_dynamic = v; }
-  void setRestitution(float v) { m_restitution = v; }
+  ~PxMaterial() override;
+  void setStaticFriction(float v);
+  void setDynamicFriction(float v);
+  void setRestitution(float v);
   float getStaticFriction() const { return m_static; }
   float getDynamicFriction() const { return m_dynamic; }
   float getRestitution() const { return m_restitution; }

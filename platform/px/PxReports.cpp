@@ -3,6 +3,7 @@
 // shader asked for it, touch found, touch persists and touch lost; fetchResults hands them to
 // the simulation event callback.
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/px/PxBullet.h"
 
@@ -31,6 +32,73 @@ bool PointTouches(const btManifoldPoint& point, const PxShape& a, const PxShape&
 }
 
 }  // namespace
+
+// ---- the touch table ----
+
+std::size_t PxSceneImpl::TouchTable::Home(const PairKey& key) const {
+  auto lo = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key.lo));
+  auto hi = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key.hi));
+  std::uint64_t h = lo * 0x9E3779B97F4A7C15ull ^ hi * 0xC2B2AE3D27D4EB4Full;
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h) & (m_slots.size() - 1);
+}
+
+std::size_t PxSceneImpl::TouchTable::SlotOf(const PairKey& key) const {
+  const std::size_t mask = m_slots.size() - 1;
+  std::size_t slot = Home(key);
+  while (m_slots[slot] != 0 && !(m_touches[m_slots[slot] - 1].key == key)) {
+    slot = (slot + 1) & mask;
+  }
+  return slot;
+}
+
+PxSceneImpl::Touch* PxSceneImpl::TouchTable::Find(const PairKey& key) {
+  if (m_touches.empty()) {
+    return nullptr;
+  }
+  const PxU32 entry = m_slots[SlotOf(key)];
+  return entry != 0 ? &m_touches[entry - 1] : nullptr;
+}
+
+void PxSceneImpl::TouchTable::Grow() {
+  m_slots.assign(std::max<std::size_t>(64, m_slots.size() * 2), 0);
+  for (std::size_t i = 0; i < m_touches.size(); ++i) {
+    m_slots[SlotOf(m_touches[i].key)] = static_cast<PxU32>(i + 1);
+  }
+}
+
+PxSceneImpl::Touch& PxSceneImpl::TouchTable::Add(const Touch& touch) {
+  if ((m_touches.size() + 1) * 2 > m_slots.size()) {
+    m_touches.push_back(touch);
+    Grow();
+    return m_touches.back();
+  }
+  m_touches.push_back(touch);
+  m_slots[SlotOf(touch.key)] = static_cast<PxU32>(m_touches.size());
+  return m_touches.back();
+}
+
+void PxSceneImpl::TouchTable::RemoveAt(std::size_t index) {
+  const std::size_t mask = m_slots.size() - 1;
+  std::size_t hole = SlotOf(m_touches[index].key);
+  // Close the hole: a later entry of the run whose home is not between the hole and it moves
+  // back into the hole.
+  for (std::size_t next = (hole + 1) & mask; m_slots[next] != 0; next = (next + 1) & mask) {
+    const std::size_t home = Home(m_touches[m_slots[next] - 1].key);
+    const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+    if (!stays) {
+      m_slots[hole] = m_slots[next];
+      hole = next;
+    }
+  }
+  m_slots[hole] = 0;
+  const std::size_t last = m_touches.size() - 1;
+  if (index != last) {
+    m_touches[index] = m_touches[last];
+    m_slots[SlotOf(m_touches[index].key)] = static_cast<PxU32>(index + 1);
+  }
+  m_touches.pop_back();
+}
 
 PxU32 PxContactPair::extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const {
   if (!userBuffer || !contacts) {
@@ -84,11 +152,12 @@ void PxSceneImpl::DropForgottenTouches() {
   auto gone = [this](const PxShape* shape) {
     return std::binary_search(m_forgotten.begin(), m_forgotten.end(), shape);
   };
-  for (auto it = m_touches.begin(); it != m_touches.end();) {
-    if (gone(it->first.lo) || gone(it->first.hi)) {
-      it = m_touches.erase(it);
+  for (std::size_t i = 0; i < m_touches.Size();) {
+    const PairKey& key = m_touches.At(i).key;
+    if (gone(key.lo) || gone(key.hi)) {
+      m_touches.RemoveAt(i);  // the last touch moves into i
     } else {
-      ++it;
+      ++i;
     }
   }
   m_forgotten.clear();
@@ -133,14 +202,14 @@ void PxSceneImpl::CollectReports() {
       continue;
     }
     PairKey key{std::min<const PxShape*>(s0, s1), std::max<const PxShape*>(s0, s1)};
-    auto found = m_touches.find(key);
-    bool isNew = found == m_touches.end();
+    Touch* found = m_touches.Find(key);
+    bool isNew = found == nullptr;
     if (isNew) {
-      found = m_touches.emplace(key, Touch{{a0, a1}, {s0, s1}, flags, m_reportStep}).first;
-    } else if (found->second.step == m_reportStep) {
+      found = &m_touches.Add(Touch{key, {a0, a1}, {s0, s1}, flags, m_reportStep});
+    } else if (found->step == m_reportStep) {
       continue;  // a second manifold of the same shapes
     }
-    Touch& touch = found->second;
+    Touch& touch = *found;
     touch.flags = flags;
     touch.step = m_reportStep;
     PxU16 event = isNew ? PxPairFlag::eNOTIFY_TOUCH_FOUND : PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
@@ -153,10 +222,10 @@ void PxSceneImpl::CollectReports() {
       AddContactReport(touch, event, manifold, touch.actors[0] != a0);
     }
   }
-  for (auto it = m_touches.begin(); it != m_touches.end();) {
-    const Touch& touch = it->second;
+  for (std::size_t i = 0; i < m_touches.Size();) {
+    const Touch& touch = m_touches.At(i);
     if (touch.step == m_reportStep) {
-      ++it;
+      ++i;
       continue;
     }
     if (touch.flags & PxPairFlag::eNOTIFY_TOUCH_LOST) {
@@ -166,7 +235,7 @@ void PxSceneImpl::CollectReports() {
         AddContactReport(touch, PxPairFlag::eNOTIFY_TOUCH_LOST, nullptr, false);
       }
     }
-    it = m_touches.erase(it);
+    m_touches.RemoveAt(i);  // the last touch comes to i
   }
 }
 
@@ -200,7 +269,7 @@ void PxSceneImpl::DeliverReports() {
 }
 
 void PxSceneImpl::ForgetShape(const PxShape* shape) {
-  if (!m_touches.empty()) {
+  if (m_touches.Size() != 0) {
     m_forgotten.push_back(shape);
   }
   auto uses = [shape](const PendingPair& p) {

@@ -105,7 +105,36 @@ PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attribute
 
 // ---- world ----
 
+namespace {
+
+// A new contact point's friction and restitution: the averages of the two materials (their
+// dynamic friction; the pass before the solver picks static friction for a point that does
+// not slide, while any material tells the two apart).
+bool OnContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
+                    const btCollisionObjectWrapper* wrap1, int, int index1) {
+  auto* a0 = static_cast<PxRigidActor*>(wrap0->getCollisionObject()->getUserPointer());
+  auto* a1 = static_cast<PxRigidActor*>(wrap1->getCollisionObject()->getUserPointer());
+  PxMaterial* m0 = a0 ? MaterialAt(*a0, index0) : nullptr;
+  PxMaterial* m1 = a1 ? MaterialAt(*a1, index1) : nullptr;
+  if (!m0 || !m1) {
+    return false;
+  }
+  point.m_combinedFriction = 0.5f * (m0->getDynamicFriction() + m1->getDynamicFriction());
+  point.m_combinedRestitution = 0.5f * (m0->getRestitution() + m1->getRestitution());
+  point.m_combinedRollingFriction = 0.0f;
+  point.m_combinedSpinningFriction = 0.0f;
+  return true;
+}
+
+}  // namespace
+
 void PxWorld::solveConstraints(btContactSolverInfo& info) {
+  const PxU32 changes = MaterialChanges();
+  if (SlidingMaterials() == 0 && changes == m_materialChanges) {
+    btDiscreteDynamicsWorld::solveConstraints(info);
+    return;
+  }
+  m_materialChanges = changes;
   // Friction and restitution of every contact: the average of the two materials, static
   // friction while the contact does not slide.
   int count = getDispatcher()->getNumManifolds();
@@ -115,12 +144,31 @@ void PxWorld::solveConstraints(btContactSolverInfo& info) {
     auto* b1 = btRigidBody::upcast(manifold->getBody1());
     auto* a0 = b0 ? static_cast<PxRigidActor*>(b0->getUserPointer()) : nullptr;
     auto* a1 = b1 ? static_cast<PxRigidActor*>(b1->getUserPointer()) : nullptr;
-    if (!a0 || !a1) {
+    if (!a0 || !a1 || manifold->getNumContacts() == 0) {
       continue;
     }
     // An actor of one shape has one material for every point.
     PxMaterial* only0 = a0->getNbShapes() == 1 ? MaterialAt(*a0, 0) : nullptr;
     PxMaterial* only1 = a1->getNbShapes() == 1 ? MaterialAt(*a1, 0) : nullptr;
+    // Actors of one shape each: when neither material tells sliding from sticking, the point's
+    // motion does not matter.
+    {
+      PxMaterial* m0 = only0;
+      PxMaterial* m1 = only1;
+      if (m0 && m1 && m0->getStaticFriction() == m0->getDynamicFriction() &&
+          m1->getStaticFriction() == m1->getDynamicFriction()) {
+        const float friction = 0.5f * (m0->getDynamicFriction() + m1->getDynamicFriction());
+        const float restitution = 0.5f * (m0->getRestitution() + m1->getRestitution());
+        for (int p = 0; p < manifold->getNumContacts(); ++p) {
+          btManifoldPoint& point = manifold->getContactPoint(p);
+          point.m_combinedFriction = friction;
+          point.m_combinedRestitution = restitution;
+          point.m_combinedRollingFriction = 0.0f;
+          point.m_combinedSpinningFriction = 0.0f;
+        }
+        continue;
+      }
+    }
     for (int p = 0; p < manifold->getNumContacts(); ++p) {
       btManifoldPoint& point = manifold->getContactPoint(p);
       PxMaterial* m0 = only0 ? only0 : MaterialAt(*a0, point.m_index0);
@@ -175,6 +223,8 @@ PxSceneImpl::PxSceneImpl(PxPhysics&, const PxSceneDesc& desc)
   m_world = new PxWorld(m_dispatcher, m_broadphase, m_solver, m_config);
   m_filter = new PairFilter(*this);
   m_world->getPairCache()->setOverlapFilterCallback(m_filter);
+  // Process-wide, for the bodies that ask for it (the layer's own).
+  gContactAddedCallback = &OnContactAdded;
   m_world->setGravity(ToBt(m_gravity));
   m_world->getSolverInfo().m_restitutionVelocityThreshold = m_bounceThreshold;
   m_stepExited.set();

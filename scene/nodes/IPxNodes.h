@@ -40,6 +40,8 @@ class IPxObject : public PObject {
   virtual void ApplyPhysicsPose(const PVec3& position, const PQuat& rotation) {}
   // The object's body jumps to the node's current world pose.
   virtual void TeleportToNode() {}
+  // The physics debug pass: 1 when the object handed a marker to the debug master.
+  virtual int DrawDebug() { return 0; }
 };
 
 // A physics shape: a mesh that the physics shape class specialises.

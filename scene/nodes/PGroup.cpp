@@ -429,8 +429,16 @@ void PGroup::ResetPhysics() {
 }
 
 void PGroup::FrameMovePhysics(float dt) {
+  // The nodes listed when the pass starts: a node may leave the list (or make others leave or
+  // join) from its call, and no listed node is skipped for it.
+  std::vector<PNodeHandle<PDNode>> nodes;
+  nodes.reserve(size_t(m_postPhysics.GetCount()));
   for (int i = 0; i < m_postPhysics.GetCount(); ++i) {
-    if (PDNode* node = m_postPhysics.Get(i)) {
+    nodes.emplace_back(m_postPhysics.Get(i));
+  }
+  for (const PNodeHandle<PDNode>& handle : nodes) {
+    PDNode* node = handle.Get();
+    if (node != nullptr && m_postPhysics.Contains(node)) {
       node->FrameMovePhysics(dt);
     }
   }

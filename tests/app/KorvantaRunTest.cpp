@@ -450,9 +450,8 @@ TEST_F(KorvantaRunTest, AtStartUpOnlyInterfacesOfSubsystemsNotBuiltAreOnTheirDef
     defaults.insert(line.substr(mark.size(), line.size() - mark.size() - tail.size()));
   }
   const std::set<std::string> notBuilt = {
-      "IGameStats",          // the game's social helper
-      "IPlacedClasses",      // the level editor
-      "IDebugMenuServices",  // the physics debugger
+      "IGameStats",      // the game's social helper
+      "IPlacedClasses",  // the level editor
   };
   EXPECT_EQ(defaults, notBuilt) << log;
 }

@@ -8,6 +8,7 @@
 #include "engine/PSettings.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/game/PLevelInfo.h"
+#include "gamemodule/PGameModule.h"
 #include "gamemodule/PGameState.h"
 #include "core/PDataPaths.h"
 #include "scene/import/PSceneImport.h"
@@ -42,6 +43,29 @@ class CityLoader {
     // Characters are read from their models and scene files: the city ships no packed ones.
     return LoadLevel(root, citygen::kLevelName, {citygen::kGroundLayer, citygen::kBuildingsLayer},
                      citygen::kSceneName, binaries, 0);
+  }
+
+  // "testCity" entered by the game's module, as the game enters a level: the module loads
+  // the layers of the level info, the scene and the initialisation passes.
+  PLevel* Enter(const std::string& root, PGameModule& module) {
+    GetSettings()->SetLoadLayerBinaries(1);
+    GetSettings()->SetLoadCharBinaries(0);
+    InstallLevelImport(&GetSceneImport());
+    GetSettings()->SetLoadTextureDictionary(1);
+    if (!SetDataRootPath(root.c_str())) {
+      return nullptr;
+    }
+    m_state = PGameState::CreateNamed("gameState");
+    auto* info = new PLevelInfo;
+    info->SetName(citygen::kLevelName);
+    for (const char* layer : {citygen::kGroundLayer, citygen::kBuildingsLayer}) {
+      info->GetLayers().Add(layer);
+    }
+    m_state->AddLevelInfo(info);
+    m_state->SetCurrentLevel(info);
+    GetGlobalMainGroup()->SetGameState(m_state);
+    module.Enter();
+    return GetGlobalMainGroup()->GetLevel();
   }
 
   // The level of that name from the data root: the layers of its level info, then the scene,

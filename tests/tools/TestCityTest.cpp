@@ -17,6 +17,7 @@
 #include "engine/PSettings.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/game/PLevelInfo.h"
+#include "game/campaign/OstrelGameModule.h"
 #include "registry/RegisterTypes.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RpGeometry.h"
@@ -571,6 +572,40 @@ TEST_P(TestCityLoadTest, TheFenceHangsFromItsJointUntilItBreaksAndTheBinFallsApa
   EXPECT_NE(joint->GetPxJoint(), nullptr) << "and the fence's joint";
 }
 
+// The game enters the city through its module, as it enters every level: the level's
+// physics starts from a reset, so the fence board hangs from its joint from the first frame.
+TEST_F(TestCityTest, TheGameStartsTheCityWithTheFenceOnItsJoint) {
+  struct Services {
+    Services() { InstallLevelPhysicsServices(true); }
+    ~Services() { InstallLevelPhysicsServices(false); }
+  } services;
+  InstallLevelContentsProvider(true);
+  InstallCharactersProvider(true);
+  OstrelGameModule module;
+  module.Init();
+  PLevel* level = m_loader.Enter(m_root, module);
+  ASSERT_NE(level, nullptr);
+  PLevelPhysics* physics = GetLevelPhysicsOf(level);
+  ASSERT_NE(physics, nullptr);
+  ASSERT_NE(physics->GetScene(), nullptr);
+  EXPECT_EQ(physics->GetResetState(), 0) << "the reset ran at once";
+  PPxActor* board = FindActor(*physics->GetScene(), citygen::kFenceBoard, citygen::kFenceModel);
+  ASSERT_NE(board, nullptr);
+  ASSERT_EQ(board->GetJointCount(), 1);
+  EXPECT_NE(board->GetJoint(0)->GetPxJoint(), nullptr);
+  const float start = board->GetDynamicActor()->getGlobalPose().p.y;
+  for (int i = 0; i < 90; ++i) {
+    if (physics->IsStepInFlight()) {
+      physics->GetStepper()->Wait(*physics->GetScene(), true);
+    }
+    level->FrameMove(1.0f / 60.0f);
+  }
+  physics->FinishStep();
+  EXPECT_NEAR(board->GetDynamicActor()->getGlobalPose().p.y, start, 0.05f)
+      << "the board hangs where it was placed";
+  module.Leave();
+}
+
 // The script's blast in the park: its explosion grows its kinematic trigger sphere from its
 // centre over its duration; every crate around it enters the sphere once (and is pushed while
 // inside), and the sphere is hidden again when the run ends.
@@ -593,6 +628,9 @@ TEST_P(TestCityLoadTest, TheParksBlastReachesEveryCrateOnce) {
   ASSERT_NE(blast, nullptr);
   PPxActor* sphere = blast->GetTriggerSphere();
   ASSERT_NE(sphere, nullptr);
+  ASSERT_NE(ref->GetCharacter()->GetRootObject(), nullptr);
+  EXPECT_EQ(blast->GetTransformObject(), ref->GetCharacter()->GetRootObject())
+      << "centred on the model's root";
   EXPECT_EQ(sphere->GetKinematic(), 1);
   EXPECT_EQ(sphere->GetTriggerShape(), 1);
   EXPECT_STREQ(sphere->GetDamageTypeName(), "Explosion");

@@ -681,15 +681,15 @@ bool WriteHumEntities(const std::string& folder) {
   return WriteCompanionEntity(folder, GetHumBuilding(), hum);
 }
 
-// The blast's companion: its physics explosion, centred where its trigger sphere starts (the
-// model's origin), reaching the crates around it over its duration.
+// The blast's companion: its physics explosion, centred on the model's root object (its char
+// ref's place), reaching the crates around it over its duration.
 bool WritePushEntities(const std::string& folder) {
   auto* blast = PPxExplosion::CreateNamed(kPushBlast);
   blast->m_radius = kPushRadius;
   blast->m_duration = kPushDuration;
   blast->m_touchForce = kPushTouchForce;
   blast->SetForce(2000.0f);
-  blast->m_transformName = "triggerSphere";
+  blast->m_transformName = "char_RootObject";
   return WriteCompanionEntity(folder, kPushModel, blast);
 }
 

@@ -8,7 +8,9 @@
 #include "physics/level/PActorHealthSwitch.h"
 #include "physics/level/PDebrisSwitch.h"
 #include "physics/level/PPxActor.h"
+#include "physics/level/PPxController.h"
 #include "physics/level/PPxJoint.h"
+#include "physics/level/PPxShape.h"
 #include "scene/chars/PCharacter.h"
 #include "tests/physics/level/PhysicsTestWorld.h"
 
@@ -134,6 +136,49 @@ TEST_F(PDebrisSwitchTest, CreditsGravityAndNoReferenceObjectLeavesThePiecesInPla
   const PxVec3 after = right->GetDynamicActor()->getGlobalPose().p;
   EXPECT_NEAR(after.x, 0.5f, 0.05f) << "no reference object: the pieces stay in their place";
   EXPECT_NEAR(after.y, 5.0f, 0.05f);
+}
+
+// No body in the intact child, but an object named like the character's controller: the
+// controller's size object places the pieces (from the identity).
+class PDebrisControllerTest : public phystest::LevelFixture {};
+
+TEST_F(PDebrisControllerTest, WithoutABodyTheControllerNamedInTheIntactChildStandsIn) {
+  Level();
+  PCharacter* character = MakeCharacter("binRef");
+  auto add = [](PObject* object, PDNode* parent, PVec3 at) {
+    object->CreateFrame();
+    object->SetPosition(at);
+    parent->AddChild(object);
+    return object;
+  };
+  auto* bin = static_cast<PDebrisSwitch*>(add(PDebrisSwitch::CreateNamed("bin"), character, {}));
+  PObject* intact = add(PObject::CreateNamed("intact"), bin, {});
+  PObject* debris = add(PObject::CreateNamed("debris"), bin, {});
+  PObject* size = add(PObject::CreateNamed("walker"), intact, {});
+  size->SetLocalBoxFrozen(1);
+  size->GetLocalBoundingBox()->Set({-0.5f, 0.0f, -0.5f}, {0.5f, 2.0f, 0.5f});
+  auto* piece = static_cast<PPxActor*>(add(PPxActor::CreateNamed("piece"), debris, {-0.5f, 5, 0}));
+  PPxShape* shape = PPxShape::CreateNamed("shape");
+  shape->SetKind(PPxShape::kBox);
+  shape->GetBox().Set({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  piece->SetShape(shape);
+  piece->SetStatic(0);
+  piece->CaptureInitialTransform();
+  PPxController* walker = PPxController::CreateNamed("walker");
+  character->AddChild(walker);
+  Init(*character);
+  EXPECT_EQ(bin->GetIntactActor(), nullptr);
+  ASSERT_EQ(bin->GetIntactController(), walker);
+  ASSERT_NE(walker->GetSizeObject(), nullptr);
+  EXPECT_EQ(bin->GetReferenceObject(), walker->GetSizeObject());
+  size->SetPosition(PVec3{3.0f, 0.0f, 0.0f});
+  bin->SwitchToDebris();
+  Step();
+  Step();
+  EXPECT_EQ(bin->GetShownIndex(), bin->GetDebrisIndex());
+  const PxVec3 at = piece->GetDynamicActor()->getGlobalPose().p;
+  EXPECT_NEAR(at.x, 2.5f, 0.1f) << "placed by the size object's world matrix";
+  EXPECT_NEAR(at.y, 5.0f, 0.2f);
 }
 
 TEST_F(PDebrisSwitchTest, CleanUpStopsListeningToTheBodyAndTheLevel) {

@@ -6,7 +6,10 @@
 
 #include "anim/PValuePtr.h"
 #include "engine/typenames/PTypeLists.h"
+#include "physics/level/PDebrisSwitch.h"
 #include "physics/level/PIMapTorvaPhysics.h"
+#include "physics/level/PPxJoint.h"
+#include "scene/nodes/PObjSwitch.h"
 #include "scene/nodes/PObject.h"
 #include "tests/physics/level/PhysicsTestWorld.h"
 
@@ -75,6 +78,48 @@ TEST(PIMapTorvaPhysicsTest, TheDebrisSwitchMapWritesTheObjectPartToo) {
   map.SetTarget(object.get());
   map.Apply(0.1f);
   EXPECT_FLOAT_EQ(object->GetPosition().y, 2.0f);
+}
+
+// The maps' bases: a joint's map is a behaviour map ("Active"), a debris switch's an object
+// switch map ("Which"), as the engine's creator gives them to plain behaviours and switches.
+TEST(PIMapTorvaPhysicsTest, JointMapsBindActiveAndTheDebrisMapBindsWhich) {
+  phystest::Prepare();
+  PIMapCreatorTorvaEngine& engine = GetEngineMapCreator();
+  std::unique_ptr<PIMap> behaviour(engine.CreateMap(PTypeIdOf("PBehaviour")));
+  std::unique_ptr<PIMap> objSwitch(engine.CreateMap(PTypeIdOf("PObjSwitch")));
+  ASSERT_NE(behaviour, nullptr);
+  ASSERT_NE(objSwitch, nullptr);
+  EXPECT_EQ(behaviour->GetUpperType(), PTypeIdOf("PIMapBehaviour"));
+  EXPECT_EQ(objSwitch->GetUpperType(), PTypeIdOf("PIMapObjSwitch"));
+
+  PBoolPtr active;
+  active.SetValue(0);
+  PIMapPxFixedJoint jointMap;
+  jointMap.BindAttribute("ACTIVE", &active);
+  EXPECT_TRUE(jointMap.IsOfType(PTypeIdOf("PIMapBehaviour")));
+  EXPECT_EQ(jointMap.GetActive(), &active);
+  std::unique_ptr<PPxJoint> joint(PPxJoint::CreateNamed("glue"));
+  joint->SetActive(true);
+  jointMap.SetTarget(joint.get());
+  jointMap.Apply(0.1f);
+  EXPECT_FALSE(joint->GetActive()) << "the animated Active reaches the joint";
+
+  PIntPtr which;
+  which.SetValue(1);
+  PIMapDebrisSwitch switchMap;
+  switchMap.BindAttribute("which", &which);
+  EXPECT_TRUE(switchMap.IsOfType(PTypeIdOf("PIMapObjSwitch")));
+  EXPECT_EQ(switchMap.GetWhich(), &which);
+  std::unique_ptr<PObjSwitch> plain(PObjSwitch::CreateNamed("switch"));
+  plain->CreateFrame();
+  for (const char* name : {"a", "b"}) {
+    PObject* child = PObject::CreateNamed(name);
+    child->CreateFrame();
+    plain->AddChild(child);
+  }
+  switchMap.SetTarget(plain.get());
+  switchMap.Apply(0.1f);
+  EXPECT_EQ(plain->GetWhich(), 1);
 }
 
 }  // namespace

@@ -180,6 +180,102 @@ TEST_F(PPxActorTest, MassTotalZeroGivesDensityTwentyAndAPositiveOneIsExact) {
   EXPECT_FLOAT_EQ(heavy->GetInitialMass(), 7.0f);
 }
 
+// The debug pass marks only awake, non-kinematic, non-trigger dynamic bodies outside a
+// vehicle, and runs after a step only while the debug switch is on.
+TEST_F(PPxActorTest, TheDebugPassMarksAwakeFreeBodiesOnly) {
+  PLevelPhysics& physics = Level();
+  struct Case {
+    const char* what;
+    void (*set)(PPxActor&);
+    int marked;
+  };
+  const Case cases[] = {
+      {"awake body", [](PPxActor&) {}, 1},
+      {"kinematic", [](PPxActor& a) { a.m_kinematic = 1; }, 0},
+      {"trigger", [](PPxActor& a) { a.m_triggerShape = 1; }, 0},
+      {"static", [](PPxActor& a) { a.SetStatic(1); }, 0},
+      {"vehicle body", [](PPxActor& a) { a.SetVehicle(&a); }, 0},
+  };
+  for (const Case& c : cases) {
+    PPxActor* actor = MakeActor(PPxShape::kBox, {0, 0, 0}, {1, 1, 1}, [&](PPxActor& a) {
+      a.SetStatic(0);
+      c.set(a);
+    });
+    ASSERT_NE(actor->GetPxActor(), nullptr) << c.what;
+    if (PxRigidDynamic* body = actor->GetDynamicActor()) {
+      body->wakeUp();
+    }
+    EXPECT_EQ(actor->DrawDebug(), c.marked) << c.what;
+    actor->SetVehicle(nullptr);
+  }
+  PPxActor* sleeper =
+      MakeActor(PPxShape::kBox, {0, 0, 0}, {1, 1, 1}, [](PPxActor& a) { a.SetStatic(0); });
+  sleeper->GetDynamicActor()->putToSleep();
+  EXPECT_EQ(sleeper->DrawDebug(), 0) << "asleep";
+  EXPECT_FALSE(GetPhysicsDebugSwitch());
+  SetPhysicsDebugSwitch(true);
+  EXPECT_EQ(physics.DrawDebug(), 0) << "the pass walks the level's characters, none here";
+  physics.PostSimulate(1.0f / 60.0f);
+  SetPhysicsDebugSwitch(false);
+}
+
+// A kinematic actor adds its shapes' boxes in world space to the moving bounds; a dynamic
+// one and a trigger add nothing.
+TEST_F(PPxActorTest, MovingBoundsTakeTheKinematicActorsShapes) {
+  Level();
+  struct Case {
+    int kinematic;
+    int trigger;
+    bool adds;
+  };
+  for (const Case c : {Case{1, 0, true}, Case{0, 0, false}, Case{1, 1, false}}) {
+    PPxActor* actor = MakeActor(PPxShape::kBox, {2, 0, 2}, {4, 1, 3}, [&](PPxActor& a) {
+      a.SetStatic(0);
+      a.CreateFrame();
+      a.m_kinematic = c.kinematic;
+      a.m_triggerShape = c.trigger;
+      a.SetPosition(PVec3{10, 0, 0});
+    });
+    PBoundingBox box;
+    actor->CollectBounds(&box);
+    SCOPED_TRACE(testing::Message() << "kinematic " << c.kinematic << " trigger " << c.trigger);
+    if (!c.adds) {
+      EXPECT_TRUE(box.IsEmpty());
+      continue;
+    }
+    ASSERT_FALSE(box.IsEmpty());
+    EXPECT_NEAR(box.GetMin().x, 12.0f, 1e-4f);
+    EXPECT_NEAR(box.GetMax().x, 14.0f, 1e-4f);
+    EXPECT_NEAR(box.GetMax().z, 3.0f, 1e-4f);
+  }
+}
+
+// An actor read from a model off its model's origin starts, and resets, where its frame puts
+// it; one whose initial pose was given keeps that.
+TEST_F(PPxActorTest, AnActorOffItsModelsOriginStaysWhereItsFrameIs) {
+  Level();
+  PPxActor* actor =
+      MakeActor(PPxShape::kBox, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, [](PPxActor& a) {
+        a.SetStatic(0);
+        a.CreateFrame();
+        a.SetPosition(PVec3{3, 2, 1});
+      });
+  EXPECT_NEAR(actor->GetDynamicActor()->getGlobalPose().p.x, 3.0f, 1e-4f);
+  EXPECT_NEAR(actor->m_initialPosition.y, 2.0f, 1e-4f);
+  actor->GetDynamicActor()->setGlobalPose(PxTransform(PxVec3(0, 9, 0)));
+  actor->ResetPhysics();
+  EXPECT_NEAR(actor->GetDynamicActor()->getGlobalPose().p.x, 3.0f, 1e-4f) << "reset to it";
+  EXPECT_NEAR(actor->GetDynamicActor()->getGlobalPose().p.y, 2.0f, 1e-4f);
+  PPxActor* given =
+      MakeActor(PPxShape::kBox, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, [](PPxActor& a) {
+        a.SetStatic(0);
+        a.CreateFrame();
+        a.SetPosition(PVec3{3, 2, 1});
+        a.m_initialPosition = PVec3{0, 5, 0};
+      });
+  EXPECT_NEAR(given->GetDynamicActor()->getGlobalPose().p.y, 5.0f, 1e-4f);
+}
+
 TEST_F(PPxActorTest, TheLevelMainBuildsNothing) {
   Level("main");
   PPxActor* actor = MakeActor(PPxShape::kBox, {0, 0, 0}, {1, 1, 1});

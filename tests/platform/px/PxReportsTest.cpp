@@ -68,6 +68,57 @@ class PxReportsTest : public ::testing::Test {
   PxMaterial* material = nullptr;
 };
 
+// Many touches, then every third lifted, then the rest: each pair reports found once and lost
+// once, whatever the order the touches leave the scene's table in.
+TEST_F(PxReportsTest, ManyTouchesEachReportFoundAndLostOnce) {
+  PxRigidStatic* floor = Physics().createRigidStatic(PxTransform());
+  floor->createShape(PxBoxGeometry(50, 0.5f, 50), *material);
+  scene->addActor(*floor);
+  std::vector<PxRigidDynamic*> boxes;
+  for (int i = 0; i < 150; ++i) {
+    const PxVec3 at(-45.0f + 3.0f * float(i % 30), 1.0f, -45.0f + 3.0f * float(i / 30));
+    boxes.push_back(pxtest::AddBox(*scene, *material, PxTransform(at)));
+  }
+  auto count = [&](PxRigidActor* box, PxU16 event) {
+    int n = 0;
+    for (const Recorder::Contact& c : recorder.contacts) {
+      n += (c.actor0 == box || c.actor1 == box) && (c.events & event) ? 1 : 0;
+    }
+    return n;
+  };
+  for (int i = 0; i < 30; ++i) {
+    Step(*scene);
+  }
+  auto lift = [&](int phase) {
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      if ((i % 3 == 0) == (phase == 0)) {
+        boxes[i]->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+        boxes[i]->setGlobalPose(PxTransform(boxes[i]->getGlobalPose().p + PxVec3(0, 5, 0)));
+        boxes[i]->setLinearVelocity(PxVec3(0, 0, 0));
+      }
+    }
+    for (int i = 0; i < 5; ++i) {
+      Step(*scene);
+    }
+  };
+  lift(0);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(count(boxes[i], PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    EXPECT_EQ(count(boxes[i], PxPairFlag::eNOTIFY_TOUCH_LOST), i % 3 == 0 ? 1 : 0);
+  }
+  lift(1);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(count(boxes[i], PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    EXPECT_EQ(count(boxes[i], PxPairFlag::eNOTIFY_TOUCH_LOST), 1);
+  }
+  for (PxRigidDynamic* box : boxes) {
+    box->release();
+  }
+  floor->release();
+}
+
 TEST_F(PxReportsTest, LandingBoxReportsTouchFoundOnceWithPointsImpulsesAndNormal) {
   PxRigidStatic* floor = Physics().createRigidStatic(PxTransform());
   floor->createShape(PxBoxGeometry(5, 0.5f, 5), *material);

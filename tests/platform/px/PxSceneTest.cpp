@@ -145,6 +145,28 @@ TEST_F(PxSceneTest, RestitutionAndFrictionCombineByAverage) {
   bouncy->release();
 }
 
+// A static body moved after it joined the scene is found where it now stands, at once and
+// after a step, and no longer where it stood.
+TEST_F(PxSceneTest, OverlapFindsAMovedStaticWhereItNowStands) {
+  PxRigidStatic* wall = Physics().createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+  wall->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material);
+  scene->addActor(*wall);
+  PxShape* hits[4];
+  auto found = [&](float x) {
+    return scene->overlapMultiple(PxSphereGeometry(0.2f), PxTransform(PxVec3(x, 0, 0)), hits, 4);
+  };
+  ASSERT_EQ(found(0.0f), 1);
+  wall->setGlobalPose(PxTransform(PxVec3(20, 0, 0)));
+  EXPECT_EQ(found(20.0f), 1) << "at once";
+  EXPECT_EQ(found(0.0f), 0);
+  scene->simulate(1.0f / 60.0f);
+  scene->fetchResults(true);
+  wall->setGlobalPose(PxTransform(PxVec3(-20, 0, 0)));
+  EXPECT_EQ(found(-20.0f), 1) << "after a step";
+  EXPECT_EQ(found(20.0f), 0);
+  wall->release();
+}
+
 TEST_F(PxSceneTest, OverlapWithMaskNeverReturnsExcludedGroups) {
   std::vector<PxShape*> made;
   for (PxU32 group : {4u, 5u, 6u, 7u}) {

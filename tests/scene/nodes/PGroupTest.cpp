@@ -287,6 +287,39 @@ TEST_F(PGroupTest, PostPhysicsListNeverHoldsANodeTwice) {
   EXPECT_EQ(physics.removed, 1);
 }
 
+// Each listed node gets its post-physics call though the nodes leave the list from it; one
+// taken off by an earlier node is not called.
+TEST_F(PGroupTest, PostPhysicsPassCallsEveryListedNodeWhileNodesLeave) {
+  FakePhysics physics;
+  ScopedInstall<IGroupPhysics> install(&physics);
+  struct Leaving : PDNode {
+    void FrameMovePhysics(float) override {
+      ++calls;
+      group->RemovePostPhysicsNode(this);
+      if (other != nullptr) {
+        group->RemovePostPhysicsNode(other);
+      }
+    }
+    PGroup* group = nullptr;
+    PDNode* other = nullptr;
+    int calls = 0;
+  };
+  PGroup group;
+  Leaving first, second, third, fourth;
+  for (Leaving* node : {&first, &second, &third, &fourth}) {
+    node->group = &group;
+    group.AddPostPhysicsNode(node);
+  }
+  second.other = &fourth;
+  group.FrameMovePhysics(0.1f);
+  EXPECT_EQ(first.calls, 1);
+  EXPECT_EQ(second.calls, 1) << "not skipped when the node before it left";
+  EXPECT_EQ(third.calls, 1);
+  EXPECT_EQ(fourth.calls, 0) << "taken off before its turn";
+  EXPECT_FALSE(group.HasPostPhysicsNodes());
+  group.FinalCleanup();
+}
+
 TEST_F(PGroupTest, FrameMoveVisitsEveryOtherNodeOnceWhileOneLeaves) {
   ObjectGroup group;
   group.InitOnce(&group);
