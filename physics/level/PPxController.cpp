@@ -38,6 +38,7 @@ PObject* AsObject(PDNode* node) {
 PNODE_DESCRIPTION(PPxController) {
   using C = PPxController;
   static void SetStepOffsetRow(C & c, float v) { c.SetStepOffset(v); }
+  // Attribute indices in their enumerated order; script pairs in the order of the rows.
   static constexpr PClassRow kRows[] = {
       Attr::Int<&C::m_shapeKind, &C::m_shapeKind>("PxControllerShape").Listed(2),
       Attr::Float<&C::m_damping, &C::m_damping>("Damping").Listed(3),
@@ -271,6 +272,10 @@ void PPxController::SetInputVelocity(float x, float y, float z) {
   }
 }
 
+bool PPxController::IsDriven() const {
+  return m_inputVelocity.x != 0.0f || m_inputVelocity.y != 0.0f || m_inputVelocity.z != 0.0f;
+}
+
 PVec3 PPxController::GetObjectPosition() const {
   if (m_controller == nullptr) {
     return PVec3{0.0f, 0.0f, 0.0f};
@@ -311,7 +316,7 @@ void PPxController::FrameMovePhysics(float dt) {
     m_collisionDirty = false;
     ApplyCollisionFilter();
   }
-  if (!IsDynamic() || m_controller == nullptr) {
+  if (IsMoving() == 0 || m_controller == nullptr) {
     m_retreatVelocity = PVec3{0.0f, 0.0f, 0.0f};
     return;
   }
@@ -333,8 +338,7 @@ void PPxController::FrameMovePhysics(float dt) {
   if (speed > m_maxVelocity && speed > 0.0f) {
     m_velocity = Scale(m_velocity, m_maxVelocity / speed);
   }
-  const bool noInput =
-      m_inputVelocity.x == 0.0f && m_inputVelocity.y == 0.0f && m_inputVelocity.z == 0.0f;
+  const bool noInput = !IsDriven();
   if (Length(m_velocity) < m_minVelocity && noInput && m_hasPrevious) {
     m_velocity = PVec3{0.0f, 0.0f, 0.0f};
   }
@@ -366,12 +370,12 @@ void PPxController::FrameMovePhysics(float dt) {
 }
 
 void PPxController::OnStateChanged() {
-  if (IsDynamic() && !WasDynamic()) {
+  if (IsMoving() != 0 && WasMoving() == 0) {
     m_inputVelocity = PVec3{0.0f, 0.0f, 0.0f};
-    m_velocity = PVec3{0.0f, 0.0f, 0.0f};
+    m_velocity = m_startVelocity;
     m_hasPrevious = false;
   }
-  if (IsDynamic()) {
+  if (IsMoving() != 0) {
     m_probeContacts =
         m_pushOnContact == 0 && (HasEventIdListeners(ePhysicsEvent::eControllerHitShape) ||
                                  HasEventIdListeners(ePhysicsEvent::eControllerHitController));
