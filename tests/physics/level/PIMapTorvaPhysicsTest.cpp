@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "anim/PValuePtr.h"
+#include "anim/maps/PIMapEngine.h"
 #include "engine/typenames/PTypeLists.h"
 #include "physics/level/PDebrisSwitch.h"
 #include "physics/level/PIMapTorvaPhysics.h"
@@ -97,7 +98,7 @@ TEST(PIMapTorvaPhysicsTest, JointMapsBindActiveAndTheDebrisMapBindsWhich) {
   PIMapPxFixedJoint jointMap;
   jointMap.BindAttribute("ACTIVE", &active);
   EXPECT_TRUE(jointMap.IsOfType(PTypeIdOf("PIMapBehaviour")));
-  EXPECT_EQ(jointMap.GetActive(), &active);
+  EXPECT_EQ(jointMap.PIMapBehaviour::GetOwnBound(0), &active);
   std::unique_ptr<PPxJoint> joint(PPxJoint::CreateNamed("glue"));
   joint->SetActive(true);
   jointMap.SetTarget(joint.get());
@@ -109,7 +110,7 @@ TEST(PIMapTorvaPhysicsTest, JointMapsBindActiveAndTheDebrisMapBindsWhich) {
   PIMapDebrisSwitch switchMap;
   switchMap.BindAttribute("which", &which);
   EXPECT_TRUE(switchMap.IsOfType(PTypeIdOf("PIMapObjSwitch")));
-  EXPECT_EQ(switchMap.GetWhich(), &which);
+  EXPECT_EQ(switchMap.PIMapObjSwitch::GetOwnBound(0), &which);
   std::unique_ptr<PObjSwitch> plain(PObjSwitch::CreateNamed("switch"));
   plain->CreateFrame();
   for (const char* name : {"a", "b"}) {
