@@ -2,7 +2,6 @@
 
 #include "core/PRandom.h"
 #include "engine/PEngineLog.h"
-#include "engine/PMemberRows.h"
 #include "engine/PNodeDescription.h"
 #include "gfx/shapes/PShapePlane.h"
 #include "scene/nodes/PBoundingBox.h"
@@ -14,45 +13,24 @@ PNODE_DESCRIPTION(PTileAnimator) {
   static void SetPlaneName(C & c, const char* name) { c.m_shapePlaneName = name; }
   // Attribute indices in their enumerated order; script pairs in the order of the rows.
   static constexpr PClassRow kRows[] = {
-      Attr::Property<ATTRTYPE_FLOAT, "PeopleWidth", &PMemberGet<C, float, &C::m_peopleWidth>,
-                     &PMemberSet<C, float, &C::m_peopleWidth>>()
-          .Listed(3),
-      Attr::Property<ATTRTYPE_INT, "PeopleCount", &PMemberGet<C, int, &C::m_peopleCount>,
-                     &PMemberSet<C, int, &C::m_peopleCount>>()
-          .Listed(4),
+      Attr::Property<ATTRTYPE_FLOAT, "PeopleWidth", &C::m_peopleWidth, &C::m_peopleWidth>().Listed(
+          3),
+      Attr::Property<ATTRTYPE_INT, "PeopleCount", &C::m_peopleCount, &C::m_peopleCount>().Listed(4),
       Attr::Property<ATTRTYPE_STRING, "ShapePlaneName", &PlaneName, &SetPlaneName>().Listed(2),
       // A plane or None; another node is refused.
       Attr::Pair<"ShapePlane", &C::GetShapePlane, &C::SetShapePlane>(),
-      Attr::Property<ATTRTYPE_INT, "NumXTiles", &PMemberGet<C, int, &C::m_numXTiles>,
-                     &PMemberSet<C, int, &C::m_numXTiles>>()
-          .Listed(5),
-      Attr::Property<ATTRTYPE_INT, "NumYTiles", &PMemberGet<C, int, &C::m_numYTiles>,
-                     &PMemberSet<C, int, &C::m_numYTiles>>()
-          .Listed(6),
-      Attr::Property<ATTRTYPE_INT, "NumCycles", &PMemberGet<C, int, &C::m_numCycles>,
-                     &PMemberSet<C, int, &C::m_numCycles>>()
-          .Listed(7),
-      Attr::Property<ATTRTYPE_BOOL, "FadeIn", &PMemberGet<C, int, &C::m_fadeIn>,
-                     &PMemberSet<C, int, &C::m_fadeIn>>()
-          .Listed(8),
-      Attr::Property<ATTRTYPE_BOOL, "FadeOut", &PMemberGet<C, int, &C::m_fadeOut>,
-                     &PMemberSet<C, int, &C::m_fadeOut>>()
-          .Listed(9),
-      Attr::Property<ATTRTYPE_BOOL, "PingPong", &PMemberGet<C, int, &C::m_pingPong>,
-                     &PMemberSet<C, int, &C::m_pingPong>>()
-          .Listed(11),
-      Attr::Property<ATTRTYPE_BOOL, "PlayForward", &PMemberGet<C, int, &C::m_playForward>,
-                     &PMemberSet<C, int, &C::m_playForward>>()
-          .Listed(10),
-      Attr::Property<ATTRTYPE_FLOAT, "FadeTime", &PMemberGet<C, float, &C::m_fadeTime>,
-                     &PMemberSet<C, float, &C::m_fadeTime>>()
-          .Listed(12),
-      Attr::Property<ATTRTYPE_FLOAT, "UpdateTime", &PMemberGet<C, float, &C::m_updateTime>,
-                     &PMemberSet<C, float, &C::m_updateTime>>()
-          .Listed(13),
-      Attr::Property<ATTRTYPE_FLOAT, "DisplayTime", &PMemberGet<C, float, &C::m_displayTime>,
-                     &PMemberSet<C, float, &C::m_displayTime>>()
-          .Listed(14),
+      Attr::Property<ATTRTYPE_INT, "NumXTiles", &C::m_numXTiles, &C::m_numXTiles>().Listed(5),
+      Attr::Property<ATTRTYPE_INT, "NumYTiles", &C::m_numYTiles, &C::m_numYTiles>().Listed(6),
+      Attr::Property<ATTRTYPE_INT, "NumCycles", &C::m_numCycles, &C::m_numCycles>().Listed(7),
+      Attr::Property<ATTRTYPE_BOOL, "FadeIn", &C::m_fadeIn, &C::m_fadeIn>().Listed(8),
+      Attr::Property<ATTRTYPE_BOOL, "FadeOut", &C::m_fadeOut, &C::m_fadeOut>().Listed(9),
+      Attr::Property<ATTRTYPE_BOOL, "PingPong", &C::m_pingPong, &C::m_pingPong>().Listed(11),
+      Attr::Property<ATTRTYPE_BOOL, "PlayForward", &C::m_playForward, &C::m_playForward>().Listed(
+          10),
+      Attr::Property<ATTRTYPE_FLOAT, "FadeTime", &C::m_fadeTime, &C::m_fadeTime>().Listed(12),
+      Attr::Property<ATTRTYPE_FLOAT, "UpdateTime", &C::m_updateTime, &C::m_updateTime>().Listed(13),
+      Attr::Property<ATTRTYPE_FLOAT, "DisplayTime", &C::m_displayTime, &C::m_displayTime>().Listed(
+          14),
   };
   static constexpr PClassDescription kDescription{.typeName = "TileAnimator", .rows = kRows};
 };

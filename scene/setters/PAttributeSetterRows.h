@@ -30,17 +30,19 @@ struct PAttributeSetterRows {
   static constexpr PScriptRow kSetTargetAttributeName =
       PScript::Action<+[](S& s, const char* name) { s.SetTargetAttributeName(name); }>(
           "SetTargetAttributeName");
-  static constexpr PScriptRow GetFirst(const char* name) {
-    return PScript::Method<+[](S& s) { return static_cast<Values&>(s).m_first; }>(name);
-  }
+  static V FirstOf(S& s) { return static_cast<Values&>(s).m_first; }
+  static V SecondOf(S& s) { return static_cast<Values&>(s).m_second; }
+  static void StoreFirst(S& s, V v) { static_cast<Values&>(s).m_first = v; }
+  static void StoreSecond(S& s, V v) { static_cast<Values&>(s).m_second = v; }
+  static constexpr PScriptRow GetFirst(const char* name) { return PScript::Method<&FirstOf>(name); }
   static constexpr PScriptRow GetSecond(const char* name) {
-    return PScript::Method<+[](S& s) { return static_cast<Values&>(s).m_second; }>(name);
+    return PScript::Method<&SecondOf>(name);
   }
   static constexpr PScriptRow SetFirst(const char* name) {
-    return PScript::Action<+[](S& s, V v) { static_cast<Values&>(s).m_first = v; }>(name);
+    return PScript::Action<&StoreFirst>(name);
   }
   static constexpr PScriptRow SetSecond(const char* name) {
-    return PScript::Action<+[](S& s, V v) { static_cast<Values&>(s).m_second = v; }>(name);
+    return PScript::Action<&StoreSecond>(name);
   }
 
  private:
