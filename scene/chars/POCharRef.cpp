@@ -400,8 +400,7 @@ namespace {
 
 // The shape is shown and carries a flag of the current render mask.
 bool InRenderMask(const PShape* shape) {
-  return shape != nullptr && shape->GetVisible() != 0 &&
-         (shape->GetRenderFlags() & GetRenderPassMask()) != 0;
+  return shape != nullptr && shape->HasSurfaceFlags(GetRenderPassMask());
 }
 
 }  // namespace

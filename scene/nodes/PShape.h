@@ -178,6 +178,10 @@ class PShape : public PDNode {
   std::uint32_t GetRenderFlags() const { return m_renderFlags; }
   // Visible and every bit of the mask set.
   bool IsVisibleWithFlags(std::uint32_t mask) const;
+  // Visible and some bit of the mask set (the render-pass mask: drawn in that pass).
+  bool HasSurfaceFlags(std::uint32_t mask) const {
+    return m_visible != 0 && (m_renderFlags & mask) != 0;
+  }
   bool IsRenderedInCurrentPass() const { return IsVisibleWithFlags(GetRenderPassMask()); }
   int GetVisible() const { return m_visible; }
 

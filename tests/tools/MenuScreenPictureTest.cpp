@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@
 #include "gfx/camera/PCameraMaster.h"
 #include "render/rw/RwCamera.h"
 #include "scene/level/PLevel.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/nodes/PShape.h"
 #include "services/input/PControllerMaster.h"
 #include "tools/LevelPictureTest.h"
 #include "tools/levelgen/TestCityWriter.h"
@@ -357,6 +361,14 @@ class CityScreenTest : public MenuScreenPictureTest {
  protected:
   void SetUp() override {
     MenuScreenPictureTest::SetUp();
+    if (m_gameFonts) {
+      // As the engine's start does, before any level: the bundled font list.
+      const std::string root = GetDataRootPath();
+      ASSERT_TRUE(SetDataRootPath((std::string(KORVANTA_BUILD_DIR) + "/game/Data/").c_str()));
+      GetTextMaster()->LoadFonts();
+      ASSERT_TRUE(SetDataRootPath(root.c_str()));
+      ASSERT_TRUE(GetTextMaster()->HasFonts()) << "the game's font list";
+    }
     m_level = LoadCityShowingItsMenu();
     ASSERT_NE(m_level, nullptr);
     auto* cityCamera =
@@ -374,9 +386,22 @@ class CityScreenTest : public MenuScreenPictureTest {
       m_level->FrameMove(0.02f);
     }
   }
+  void TearDown() override {
+    if (m_gameFonts) {
+      GetTextMaster()->FinalCleanupFonts();
+    }
+    MenuScreenPictureTest::TearDown();
+  }
+  bool m_gameFonts = false;
   PLevel* m_level = nullptr;
   PMenuHelper* m_helper = nullptr;
   PMenu* m_menu = nullptr;
+};
+
+// The city loaded as the game loads it: its fonts are there before the level.
+class CityWithGameFontsTest : public CityScreenTest {
+ protected:
+  CityWithGameFontsTest() { m_gameFonts = true; }
 };
 
 // The city as the game draws it: the scene through the level's camera, then the screen pass
@@ -614,36 +639,29 @@ TEST_F(CityScreenTest, TheExitDialogSetsTheForceMapModeFlagOnlyWhenShown) {
 namespace {
 
 // A dialog drawn headless over the city with the game's fonts: its title and message lines
-// show (dark glyphs on the navy panel) from the line's left end at the heights the dialog's
-// layout gives them, and the panel stays plain between the message and the buttons and past
-// the message's end.
-TEST_F(CityScreenTest, TheDialogsTextShowsWhereItsLayoutPutsIt) {
-  const std::string root = GetDataRootPath();
-  ASSERT_TRUE(SetDataRootPath((std::string(KORVANTA_BUILD_DIR) + "/game/Data/").c_str()));
-  GetTextMaster()->LoadFonts();
-  ASSERT_TRUE(SetDataRootPath(root.c_str()));
-  ASSERT_TRUE(GetTextMaster()->HasFonts()) << "the game's font list";
-  // The bundled dialog's text shapes name no font: they take the game's menu font.
+// show (light glyphs, the texts' material colour, on the navy panel) from the line's left end
+// at the heights the dialog's layout gives them, and the panel stays plain between the
+// message and the buttons and past the message's end. The texts find their font and colour in
+// the content as it ships.
+TEST_F(CityWithGameFontsTest, TheDialogsTextShowsWhereItsLayoutPutsIt) {
   PMenuHint& hint = m_helper->GetHintMenu();
   ASSERT_NE(hint.GetHeadText(), nullptr);
   ASSERT_NE(hint.GetMessageText(), nullptr);
-  hint.GetHeadText()->SetFontName("eurostyle");
-  hint.GetMessageText()->SetFontName("eurostyle");
+  EXPECT_STRNE(hint.GetHeadText()->GetFontName(), "") << "a font from the text master";
   Recorder target;
   ASSERT_EQ(m_helper->ShowDialogMenuWithTexts("Quit game", "Do you really want to quit?", &target,
                                               "yes", "no", m_menu, "", "Yes", "No"),
             1);
   Frames(10);
   const std::vector<uint8_t> rgba = Render(m_level, "cityDialogText.png");
-  GetTextMaster()->FinalCleanupFonts();
   RwCamera* rw = GetLevelContents().GetScreenCamera(*m_level)->GetRwCamera();
-  // Glyph pixels (darker than the panel's navy) on screen inside the box.
+  // Glyph pixels (light, unlike the panel's navy) on screen inside the box.
   auto glyphs = [&](float x0, float x1, float y0, float y1) {
     int count = 0;
     for (float y = y0; y <= y1; y += 0.005f) {
       for (float x = x0; x <= x1; x += 0.005f) {
         const auto c = ColourAt(rw, rgba, x, y, citygen::kDialogDepth);
-        count += c[0] >= 0 && c[2] < 70 ? 1 : 0;
+        count += c[0] > 150 && c[1] > 150 ? 1 : 0;
       }
     }
     return count;
@@ -720,6 +738,39 @@ TEST_F(CityScreenTest, TheHelperDrawsItsHelpAndLegendLinesUnlessAWarningShows) {
   EXPECT_EQ(warning.GetIconSwitch()->GetWhich(), 1) << "the icon save";
   std::vector<uint8_t> warned = draw("menuLinesWarning.png");
   EXPECT_EQ(count(warned, helpY - 0.05f, helpY + 0.05f, true), 0) << "a warning hides them";
+  // Its background: every shape of the panel in the render-pass mask draws while the
+  // character shows, the icon switch's unselected child does not, and the character is hidden
+  // again after.
+  auto* character = dynamic_cast<PCharacter*>(warning.GetIconSwitch()->GetParentGroup());
+  ASSERT_NE(character, nullptr);
+  POCharRef* charRef = character->GetCharRef();
+  ASSERT_NE(charRef, nullptr);
+  struct Drawn : IShapeRenderCallback {
+    bool PreRender(PShape* shape) override {
+      names.insert(shape->GetName());
+      hidden += charRef->GetVisible() == 0 ? 1 : 0;
+      return false;
+    }
+    POCharRef* charRef = nullptr;
+    std::set<std::string> names;
+    int hidden = 0;
+  } drawn;
+  drawn.charRef = charRef;
+  PNodeHandleArray<PShape>& shapes = character->GetShapes();
+  for (int i = 0; i < shapes.GetCount(); ++i) {
+    shapes.Get(i)->SetRenderCallback(&drawn);
+  }
+  warning.RenderBackground(m_helper->GetMenuCamera());
+  EXPECT_EQ(drawn.names, (std::set<std::string>{"panelShape", "saveShape"}));
+  EXPECT_EQ(drawn.hidden, 0) << "shown while it draws";
+  EXPECT_EQ(charRef->GetVisible(), 0) << "hidden after";
+  drawn.names.clear();
+  warning.SetIcon("none");
+  warning.RenderBackground(m_helper->GetMenuCamera());
+  EXPECT_EQ(drawn.names, (std::set<std::string>{"panelShape"})) << "the icon none";
+  for (int i = 0; i < shapes.GetCount(); ++i) {
+    shapes.Get(i)->SetRenderCallback(nullptr);
+  }
   m_helper->HideWarning();
   m_helper->ClearLegendSource();
   GetTextMaster()->FinalCleanupFonts();

@@ -19,6 +19,7 @@
 #include "gamemodule/PLevelLocation.h"
 #include "physics/level/PPxForceField.h"
 #include "scene/chars/POCharRef.h"
+#include "gfx/PMaterial.h"
 #include "gfx/camera/PCamera.h"
 #include "gamemodule/PCharacterBehaviours.h"
 #include "gamemodule/PMenuCharacter.h"
@@ -1636,13 +1637,15 @@ RwFrame* NamedFrame(RwFrame* parent, const char* name, const PVec3& at, const ch
   return frame;
 }
 
-// An atomic of that shape class showing mesh on frame, its material textured by texture.
+// An atomic of that shape class showing mesh on frame, its material textured by texture and
+// named materialName (texture + "Mat" when empty).
 void AddAtomic(RwFrame* frame, const char* name, const char* shapeClass, const SMesh& mesh,
-               const std::string& texture) {
+               const std::string& texture, const std::string& materialName = "") {
   RpGeometry* geometry =
       RpGeometry::Create(mesh.VertexCount(), int32_t(mesh.triangles.size()), kMeshFlags);
   mesh.Fill(geometry);
-  RpMaterial* material = TexturedMaterial(texture, texture + "Mat");
+  RpMaterial* material =
+      TexturedMaterial(texture, materialName.empty() ? texture + "Mat" : materialName);
   geometry->AddMaterial(material, -1);
   RpMaterial::Release(material);
   RpAtomic* atomic = RpAtomic::Create();
@@ -1685,11 +1688,26 @@ RpClump* NamedClump(const char* name, RwFrame** root) {
   return clump;
 }
 
-// A character of that name with the model and the behaviours, packed (SavePackedCharacter).
+// The engine material a 3D text of the model takes by its material's name: its diffuse is the
+// text's colour.
+constexpr const char* kPanelTextMaterial = "panelTextMat";
+constexpr const char* kCaptionMaterial = "captionTextMat";
+PMaterial* TextColourMaterial(const char* name, const unsigned char (&rgb)[3]) {
+  PMaterial* material = CreatePMaterial(name);
+  material->SetDiffuse(PVec4{rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f});
+  return material;
+}
+
+// A character of that name with the model, the behaviours and the materials (owned by it),
+// packed (SavePackedCharacter).
 bool SaveNamedCharacter(const std::string& folder, const char* name, RpClump* clump,
-                        const std::vector<PDNode*>& behaviours) {
+                        const std::vector<PDNode*>& behaviours,
+                        const std::vector<PMaterial*>& materials = {}) {
   auto* character = new PCharacter;
   character->SetName(name);
+  for (PMaterial* material : materials) {
+    character->AddMaterial(material);
+  }
   const bool ok = SavePackedCharacter(folder, character, clump, behaviours);
   character->FinalCleanup();
   delete character;
@@ -1721,9 +1739,12 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
     RwFrame* pick = NamedFrame(root, "collisionMesh", PVec3{0, 0, 0});
     AddAtomic(pick, "collisionMeshShape", "CollisionMesh", ButtonQuad(1.0f), kTextureMenuEnabled);
     RwFrame* caption = NamedFrame(root, "caption", PVec3{-0.6f, -0.1f, 0.05f});
-    AddAtomic(caption, "captionText", "3DText", ButtonQuad(0.01f), kTextureMenuEnabled);
+    AddAtomic(caption, "captionText", "3DText", ButtonQuad(0.01f), kTextureMenuEnabled,
+              kCaptionMaterial);
     auto* style = PMenuItemStyle::CreateNamed("buttonStyle");
-    ok = SaveNamedCharacter(folder, kMenuStyle, clump, {style}) && ok;
+    ok = SaveNamedCharacter(folder, kMenuStyle, clump, {style},
+                            {TextColourMaterial(kCaptionMaterial, kCaptionColour)}) &&
+         ok;
   }
   // The slider's style: a bar look per state, the bar as pick mesh, the two ends of the
   // marker's way and the marker itself.
@@ -1881,7 +1902,8 @@ void AddPanelWithTexts(RwFrame* root, float w, float h, const char* texture, flo
     const float b = kDialogTextHalfHeight;
     SMesh box;
     box.Quad({-b, -b, 0}, {b, -b, 0}, {-b, b, 0}, {b, b, 0}, {0, 0, 1}, 1, 1, 0);
-    AddAtomic(frame, (std::string(text) + "Shape").c_str(), "3DText", box, kTextureMenuEnabled);
+    AddAtomic(frame, (std::string(text) + "Shape").c_str(), "3DText", box, kTextureMenuEnabled,
+              kPanelTextMaterial);
   }
 }
 
@@ -1903,7 +1925,9 @@ bool WriteDialogAndCursorCharacters(const std::string& folder) {
       item->SetText(button.text);
       items.push_back(item);
     }
-    ok = SaveNamedCharacter(folder, kDialogCharacter, clump, items) && ok;
+    ok = SaveNamedCharacter(folder, kDialogCharacter, clump, items,
+                            {TextColourMaterial(kPanelTextMaterial, kPanelTextColour)}) &&
+         ok;
   }
   {
     RwFrame* root = nullptr;
@@ -1916,7 +1940,9 @@ bool WriteDialogAndCursorCharacters(const std::string& folder) {
     mark.Quad({-0.1f, -0.1f, 0}, {0.1f, -0.1f, 0}, {-0.1f, 0.1f, 0}, {0.1f, 0.1f, 0}, {0, 0, 1}, 1,
               1, 0);
     AddAtomic(save, "saveShape", "Mesh", mark, kTextureMenuHighlighted);
-    ok = SaveNamedCharacter(folder, kWarningCharacter, clump, {}) && ok;
+    ok = SaveNamedCharacter(folder, kWarningCharacter, clump, {},
+                            {TextColourMaterial(kPanelTextMaterial, kPanelTextColour)}) &&
+         ok;
   }
   {
     RwFrame* root = nullptr;

@@ -72,6 +72,10 @@ inline constexpr float kDialogHeadY = 0.5f;
 inline constexpr float kDialogMessageY = 0.15f;
 // Half the height of a dialog text line's box (its glyphs' height follows the box).
 inline constexpr float kDialogTextHalfHeight = 0.08f;
+// The colour of the dialog's and the warning's texts (their material's diffuse, RGB) and the
+// colour of the buttons' captions.
+inline constexpr unsigned char kPanelTextColour[3] = {240, 240, 225};
+inline constexpr unsigned char kCaptionColour[3] = {20, 20, 30};
 // btn0 (OK), btn1 (yes), btn2 (no).
 const std::array<SDialogButton, 3>& GetDialogButtons();
 

@@ -301,16 +301,18 @@ void PMenuWarning::ShowCharacter(int visible) {
 
 void PMenuWarning::RenderBackground(PNode* camera) {
   PCharacter* character = As<PCharacter>(m_character);
-  POCharRef* charRef = character != nullptr ? character->GetCharRef() : nullptr;
-  if (charRef == nullptr) {
+  if (character == nullptr) {
     return;
   }
   ShowCharacter(1);
-  for (PObject* object : character->GetObjectsForCharRef(charRef)) {
-    PShape* shape = object != nullptr ? object->GetShape() : nullptr;
-    if (shape != nullptr && object->GetVisible() != 0 && shape != GetHeadText() &&
-        shape != GetMessageText()) {
-      shape->Render(camera);
+  // As the render queues draw a character's shapes: with its char ref as the pass.
+  POCharRef* charRef = character->GetCharRef();
+  const std::uint32_t mask = GetRenderPassMask();
+  PNodeHandleArray<PShape>& shapes = character->GetShapes();
+  for (int i = 0; i < shapes.GetCount(); ++i) {
+    PShape* shape = shapes.Get(i);
+    if (shape != nullptr && shape->HasSurfaceFlags(mask)) {
+      shape->Render(charRef);
     }
   }
   ShowCharacter(0);

@@ -90,7 +90,8 @@ class PMenuWarning : public PMenu {
   int SetTextsByKeys(const char* headKey, const char* messageKey);
   // The icon switch shows its child of that name.
   void SetIcon(const char* name);
-  // The character's shapes of the global surface mask drawn with the camera.
+  // The character shown, every shape of it in the render-pass mask drawn (through the current
+  // camera, which the helper sets to this one), the character hidden again.
   void RenderBackground(PNode* camera);
   // The message and the head text drawn with the camera.
   void DrawTexts(PNode* camera);
