@@ -69,7 +69,8 @@ PVec3 Skinned(RpAtomic* atomic, int vertex) {
   RpGeometry* geometry = RpAtomic::GetGeometry(atomic);
   RpSkin* skin = geometry->GetSkin();
   const int bone = skin->GetBoneIndices()[4 * vertex];
-  const auto* bones = reinterpret_cast<const PMatrix*>(RpAtomic::GetHierarchy(atomic)->GetMatrices());
+  const auto* bones =
+      reinterpret_cast<const PMatrix*>(RpAtomic::GetHierarchy(atomic)->GetMatrices());
   const auto* inverses = reinterpret_cast<const PMatrix*>(skin->GetInverseMatrices());
   PMatrix m;
   MatrixMultiply4x4(bones[bone], inverses[bone], m);
