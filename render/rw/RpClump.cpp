@@ -151,6 +151,19 @@ RpAtomic* RpAtomic::Render(RpAtomic* atomic) {
 
 void RpAtomicSetName(RpAtomic* atomic, const char* name) { atomic->SetName(name); }
 
+void RpAtomic::SetHierarchy(RpAtomic* atomic, RpHAnimHierarchy* hierarchy) {
+  if (hierarchy == atomic->m_hierarchy) {
+    return;
+  }
+  if (hierarchy != nullptr) {
+    hierarchy->AddRef();
+  }
+  if (atomic->m_hierarchy != nullptr) {
+    atomic->m_hierarchy->Release();
+  }
+  atomic->m_hierarchy = hierarchy;
+}
+
 void RpAtomic::MakeHierarchy() {
   RpSkin* skin = m_geometry != nullptr ? m_geometry->GetSkin() : nullptr;
   if (skin == nullptr) {

@@ -39,6 +39,8 @@ class RpAtomic : public RwShape {
   static void SetBoundingSphere(RpAtomic* atomic, const RwSphere& sphere);
   static RpAtomic* Clone(const RpAtomic* atomic);
   static RpHAnimHierarchy* GetHierarchy(const RpAtomic* atomic) { return atomic->m_hierarchy; }
+  // Counted replace: atomics of one skeleton share its bone matrices.
+  static void SetHierarchy(RpAtomic* atomic, RpHAnimHierarchy* hierarchy);
   // Unless the geometry is skinned, the frame's world matrix becomes the device's world matrix.
   static void SetWorldTransform(RpAtomic* atomic);
   // The colour draw of each material of the geometry in order (shaders chosen, the material

@@ -19,6 +19,8 @@
 #include "gfx/camera/PCamera.h"
 #include "gfx/shapes/PBillBoard.h"
 #include "render/rw/RpClump.h"
+#include "render/rw/RpGeometry.h"
+#include "render/rw/RpSkin.h"
 #include "render/rw/RwFrame.h"
 #include "render/rw/RwMemoryStream.h"
 #include "render/rw/RwStream.h"
@@ -119,6 +121,10 @@ PCharacter::~PCharacter() {
     RpClump::Release(m_clump);
     m_clump = nullptr;
   }
+  if (m_skeleton != nullptr) {
+    m_skeleton->Release();
+    m_skeleton = nullptr;
+  }
   SetTextureDictionary(nullptr);
   PDirtyFlagList* list = GetDirtyFlagList();
   SetDirtyFlagList(nullptr);
@@ -161,9 +167,61 @@ void PCharacter::SetClump(RpClump* clump) {
   }
   m_rootObject->AttachShapesFromFrame();
   m_skinned = RpClump::HasSkinnedAtomic(clump) ? 1 : 0;
+  if (m_skinned != 0) {
+    BindSkeleton();
+  }
   if (m_skinned != 0 && (m_skinnedHierarchy != 0 || GetMirrorJoints() != 0)) {
     LinkMirroredPairs();
   }
+}
+
+namespace {
+
+int CountSkinnedBones(PObject* object) {
+  int count = 0;
+  for (PObject* child : object->GetChildObjects()) {
+    if (child != nullptr) {
+      PJoint* joint = child->AsJoint();
+      count += (joint != nullptr && joint->IsSkinnedBone() ? 1 : 0) + CountSkinnedBones(child);
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+void PCharacter::BindSkeleton() {
+  int bones = 1 + CountSkinnedBones(m_rootObject);
+  for (int i = 0; i < RpClump::GetNumAtomics(m_clump); ++i) {
+    RpGeometry* geometry = RpAtomic::GetGeometry(RpClump::GetAtomic(m_clump, i));
+    if (geometry != nullptr && geometry->GetSkin() != nullptr) {
+      bones = std::max(bones, static_cast<int>(geometry->GetSkin()->GetNumBones()));
+    }
+  }
+  RpHAnimHierarchy* skeleton = RpHAnimHierarchy::Create();
+  skeleton->AddRef();
+  skeleton->Allocate(bones);
+  for (int i = 0; i < RpClump::GetNumAtomics(m_clump); ++i) {
+    RpAtomic* atomic = RpClump::GetAtomic(m_clump, i);
+    RpGeometry* geometry = RpAtomic::GetGeometry(atomic);
+    if (geometry != nullptr && geometry->GetSkin() != nullptr) {
+      RpAtomic::SetHierarchy(atomic, skeleton);
+    }
+  }
+  // Entry 0 is the root's; the joints bind from entry 1 on.
+  PSkinPalette palette{1, reinterpret_cast<PMatrix*>(skeleton->GetMatrices())};
+  m_rootObject->BindSkinMatrices(&palette);
+  if (m_skeleton != nullptr) {
+    m_skeleton->Release();
+  }
+  m_skeleton = skeleton;
+}
+
+PMatrix* PCharacter::GetRootSkinMatrix() {
+  if (PMatrix* own = m_rootObject->GetSkinMatrix()) {
+    return own;
+  }
+  return m_skeleton != nullptr ? reinterpret_cast<PMatrix*>(m_skeleton->GetMatrices()) : nullptr;
 }
 
 void PCharacter::BuildObjectTree(RwFrame* frame, PDNode* parent) {
@@ -664,7 +722,7 @@ void PCharacter::PostPhysicsUpdate(float dt) {
     return;
   }
   const PMatrix& world = m_rootObject->GetWorldMatrix();
-  if (PMatrix* skin = m_rootObject->GetSkinMatrix()) {
+  if (PMatrix* skin = GetRootSkinMatrix()) {
     *skin = world;
   }
   for (PObject* child : m_rootObject->GetChildObjects()) {

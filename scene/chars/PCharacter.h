@@ -20,6 +20,7 @@ class PRenderFullInstancePreProcessInterface;
 class POCharRef;
 class PTextureDictionary;
 class RpClump;
+class RpHAnimHierarchy;
 
 // A 3D sound node of a character's model, told each frame whether the character is visible.
 class ICharSoundNode {
@@ -182,6 +183,10 @@ class PCharacter : public PGroup {
   int GetSceneListsRegistered() const { return m_sceneListsRegistered; }
   void SetSceneListsRegistered(int flag);
   int GetSkinned() const { return m_skinned; }
+  // The bone matrices the skinned atomics of the model share: entry 0 follows the root object,
+  // the skinned-bone joints take the next ones in depth-first order. Null before a skinned
+  // model is attached.
+  RpHAnimHierarchy* GetSkeleton() const { return m_skeleton; }
   int GetSkinnedHierarchy() const { return m_skinnedHierarchy; }
   void SetSkinnedHierarchy(int flag) { m_skinnedHierarchy = flag; }
 
@@ -206,12 +211,15 @@ class PCharacter : public PGroup {
   bool CharRefVisible();
   void CollectEntityBehaviours(PBaseArray<PDNode>& out);
   void LinkMirroredPairs();
+  void BindSkeleton();
+  PMatrix* GetRootSkinMatrix();
 
   PObject* m_bboxObject = nullptr;
   PTextureDictionary* m_textureDictionary = nullptr;
   PBaseArray<PObject> m_visibleObjects;
   RpClump* m_clump = nullptr;
   PDNode* m_skeletonRoot = nullptr;
+  RpHAnimHierarchy* m_skeleton = nullptr;
   POCharRef* m_charRef = nullptr;
   PObject* m_rootObject = nullptr;
   PMatrix m_inverseRootMatrix;

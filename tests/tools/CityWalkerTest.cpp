@@ -140,4 +140,23 @@ TEST_F(CityWalkerTest, TheFigureWalksAlongItsRouteOverTwoSeconds) {
   EXPECT_NEAR(m_ref->GetWorldMatrix().GetAt().x, 1.0f, 0.05f);
 }
 
+// Seen by a camera, the walking figure's skin follows it: the bone matrix of its root is where
+// the char ref stands, frame after frame along the route.
+TEST_F(CityWalkerTest, TheFigureSkinFollowsItsCharRef) {
+  PCharacter* character = m_ref->GetCharacter();
+  character->SetInScene(1);
+  character->SetSceneListsRegistered(1);
+  ASSERT_NE(character->GetSkeleton(), nullptr);
+  ASSERT_EQ(m_walkers.Start(*m_level), 1);
+  const auto* bones = reinterpret_cast<const PMatrix*>(character->GetSkeleton()->GetMatrices());
+  for (int frame = 1; frame <= 60; ++frame) {
+    Frame();
+    const PMatrix& at = m_ref->GetWorldMatrix();
+    for (int k : {0, 2, 8, 10, 12, 13, 14}) {
+      ASSERT_NEAR(bones[0].m[k], at.m[k], 1e-3f) << "frame " << frame << ", element " << k;
+    }
+  }
+  EXPECT_GT(bones[0].GetPos().x, citygen::GetWalkerRoute().front().x + 2.0f) << "it walked";
+}
+
 }  // namespace

@@ -26,6 +26,9 @@
 #include "render/rw/RwCamera.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PCharacterServices.h"
+#include "scene/chars/PLevelCharacters.h"
+#include "render/shaders/CShaderMaster.h"
+#include "render/device/RenderShell.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/level/PLayer.h"
 #include "scene/world/PLevelContents.h"
@@ -576,4 +579,76 @@ TEST_F(TestCityPictureTest, TheHazeRipplesWhatIsBehindItAndNothingElse) {
   }
   EXPECT_GT(inside, 3) << "haze at " << cx << ", " << cy << " within " << reach;
   EXPECT_EQ(outside, 0);
+}
+
+// The city drawn with the shader library started over the bundled shaders, so that skinned
+// models draw through their skinning programs.
+class ShadedCityPictureTest : public TestCityPictureTest {
+ protected:
+  void SetUp() override {
+    TestCityPictureTest::SetUp();
+    m_pack.Get()->SetDataFolder(KORVANTA_CONTENT_SOURCE);
+    g_RenderApp.dataFolder[0] = '\0';
+    g_ShaderMaster.SetCacheFolder((m_dir + "/shaders/").c_str());
+    InstallShaderMaster();
+    g_ShaderMaster.Init();
+    ASSERT_TRUE(g_ShaderMaster.IsInitialised());
+  }
+  void TearDown() override {
+    g_ShaderMaster.ResetBindStacks();
+    TestCityPictureTest::TearDown();
+    g_ShaderMaster.Clear();
+    g_ShaderMaster.SetCacheFolder(nullptr);
+    UninstallShaderMaster();
+  }
+};
+
+// The walking figure placed five metres before the camera: its skin is posed by its joints
+// from its char ref, so once the level's characters have moved a frame its blue body shows in
+// the middle of the picture; the frame drawn before that pose (every bone matrix the identity)
+// shows it nowhere near there.
+TEST_F(ShadedCityPictureTest, TheWalkerIsDrawnWhereItsCharRefStands) {
+  PLevel* level = m_loader.Load(m_root, 1);
+  ASSERT_NE(level, nullptr);
+  PGroup* main = level->GetMainGroup();
+  auto* ref = dynamic_cast<POCharRef*>(
+      main->GetObjectByName(citygen::GetCharRefName(citygen::kWalkerModel).c_str()));
+  ASSERT_NE(ref, nullptr);
+  PCharacter* character = ref->GetCharacter();
+  ASSERT_NE(character, nullptr);
+  auto* cameraObject = dynamic_cast<PObject*>(main->GetObjectByName("cityCamera"));
+  ASSERT_NE(cameraObject, nullptr);
+  auto* camera = dynamic_cast<PCamera*>(cameraObject->GetShape());
+  ASSERT_NE(camera, nullptr);
+  GetCameraMaster()->SetCurrentCamera(camera, 1);
+  // The body's middle (1.3 m above the char ref) on the camera's axis (its -z).
+  const PMatrix& eye = cameraObject->GetWorldMatrix();
+  const PVec3 at = eye.GetAt();
+  const PVec3 stand{eye.GetPos().x - 5.0f * at.x, eye.GetPos().y - 5.0f * at.y - 1.3f,
+                    eye.GetPos().z - 5.0f * at.z};
+  ref->SetPosition(stand);
+
+  auto blueAtCentre = [&](const char* file) {
+    g_GL.glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    g_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    level->RenderFrame();
+    const SCityPicture picture = ReadPicture(file);
+    int blue = 0;
+    for (int dy = -2; dy <= 2; ++dy) {
+      for (int dx = -2; dx <= 2; ++dx) {
+        const auto p = picture.At(picture.width / 2 + dx, picture.height / 2 + dy);
+        blue += p[2] > p[0] + 40 && p[2] > p[1] + 30 && p[2] < 250 ? 1 : 0;
+      }
+    }
+    return blue;
+  };
+  EXPECT_LE(blueAtCentre("testCityWalkerUnposed.png"), 5) << "no pose yet: not there";
+  // The frame drawn put the figure in the scene; the characters' frame poses its skin.
+  auto* characters = dynamic_cast<PLevelCharacters*>(level->GetLevelCharacters());
+  ASSERT_NE(characters, nullptr);
+  characters->FrameMove(1.0f / 60.0f);
+  const auto* bones = reinterpret_cast<const PMatrix*>(character->GetSkeleton()->GetMatrices());
+  EXPECT_NEAR(bones[0].GetPos().x, stand.x, 1e-3f) << "the root's bone is the char ref's";
+  EXPECT_NEAR(bones[0].GetPos().z, stand.z, 1e-3f);
+  EXPECT_GE(blueAtCentre("testCityWalker.png"), 20) << "the body before the camera";
 }
