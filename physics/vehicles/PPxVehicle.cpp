@@ -170,6 +170,19 @@ PLevelPhysics* PPxVehicle::GetLevelPhysics() const {
   return m_body != nullptr ? m_body->GetLevelPhysics() : GetMainGroupLevelPhysics();
 }
 
+PPxVehicle::DriveDataEdit::DriveDataEdit(const PPxVehicle& vehicle)
+    : m_physics(vehicle.GetLevelPhysics()) {
+  if (m_physics != nullptr) {
+    m_physics->LockScene();
+  }
+}
+
+PPxVehicle::DriveDataEdit::~DriveDataEdit() {
+  if (m_physics != nullptr) {
+    m_physics->UnlockScene();
+  }
+}
+
 PPxWheel* PPxVehicle::GetWheel(int index) const {
   return index >= 0 && index < m_wheels.GetCount() ? m_wheels[index] : nullptr;
 }
@@ -702,6 +715,7 @@ void PPxVehicle::ApplyDriveInputs() {
 
 void PPxVehicle::UpdateEngineTorque() {
   if (m_drive != nullptr) {
+    const DriveDataEdit edit(*this);
     float peak = std::max(1.0f, m_motorForce / 14.0f);
     PxVehicleDriveSimData4W& data = m_drive->getDriveSimData();
     if (data.getEngineData().mPeakTorque != peak) {
@@ -718,6 +732,7 @@ void PPxVehicle::UpdateBrakeTorque() {
     return;
   }
   const float t = 2.0f * m_brakePedal * m_initialMotorForce;
+  const DriveDataEdit edit(*this);
   PxVehicleWheelsSimData& wheels = m_drive->getWheelsSimData();
   for (PxU32 i = 0; i < 4; ++i) {
     PxVehicleWheelData data = wheels.getWheelData(i);

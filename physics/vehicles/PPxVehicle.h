@@ -117,6 +117,18 @@ class PPxVehicle : public IPxStateMachine {
   const PVec3& GetRearAxleCentre() const { return m_rearAxle; }
   PObject* GetCharRefRoot() const;
   PLevelPhysics* GetLevelPhysics() const;
+  // Holds the level's scene lock while the drive's wheel, tyre, suspension or engine data
+  // changes, so a substep in flight never reads it half-written.
+  class DriveDataEdit {
+   public:
+    explicit DriveDataEdit(const PPxVehicle& vehicle);
+    ~DriveDataEdit();
+    DriveDataEdit(const DriveDataEdit&) = delete;
+    DriveDataEdit& operator=(const DriveDataEdit&) = delete;
+
+   private:
+    PLevelPhysics* m_physics;
+  };
 
   // Script and attribute accessors with behaviour.
   void SetBrakePedal(float value);

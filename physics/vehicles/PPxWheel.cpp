@@ -142,6 +142,7 @@ void PPxWheel::UpdateSuspension() {
   if (drive == nullptr || m_index < 0) {
     return;
   }
+  const PPxVehicle::DriveDataEdit edit(*m_vehicle);
   PxVehicleWheelsSimData& wheels = drive->getWheelsSimData();
   PxVehicleSuspensionData data = wheels.getSuspensionData(PxU32(m_index));
   data.mMaxCompression = m_maxCompression;
@@ -156,6 +157,7 @@ void PPxWheel::UpdateTyre() {
   if (drive == nullptr || m_index < 0) {
     return;
   }
+  const PPxVehicle::DriveDataEdit edit(*m_vehicle);
   PxVehicleWheelsSimData& wheels = drive->getWheelsSimData();
   PxVehicleTireData data = wheels.getTireData(PxU32(m_index));
   data.mType = PxU32(m_tyreType + (m_index >= 2 ? 1 : 0));
