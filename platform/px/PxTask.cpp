@@ -73,23 +73,12 @@ PxDefaultCpuDispatcher::~PxDefaultCpuDispatcher() {
 
 void PxDefaultCpuDispatcher::release() { delete this; }
 
-namespace {
-// The dispatcher whose worker this thread is.
-thread_local const PxDefaultCpuDispatcher* t_workerOf = nullptr;
-}  // namespace
-
 void PxDefaultCpuDispatcher::submitTask(BaseTask& task) {
-  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.push_back(&task);
-    // A worker takes what its own task hands in once that task returns: no other worker
-    // is woken for it (the chained steps of a scene stay on one worker).
-    wake = t_workerOf != this && m_idle > 0;
   }
-  if (wake) {
-    m_wake.notify_one();
-  }
+  m_wake.notify_one();
 }
 
 bool PxDefaultCpuDispatcher::reclaimTask(BaseTask& task) {
@@ -104,27 +93,16 @@ bool PxDefaultCpuDispatcher::reclaimTask(BaseTask& task) {
 }
 
 void PxDefaultCpuDispatcher::WorkerMain() {
-  t_workerOf = this;
   for (;;) {
     BaseTask* task = nullptr;
-    bool wake = false;
     {
       std::unique_lock<std::mutex> lock(m_mutex);
-      if (!m_stopping && m_queue.empty()) {
-        ++m_idle;
-        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-        --m_idle;
-      }
+      m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
       if (m_queue.empty()) {
         return;
       }
       task = m_queue.front();
       m_queue.pop_front();
-      // What this worker leaves queued goes on to an idle worker.
-      wake = !m_queue.empty() && m_idle > 0;
-    }
-    if (wake) {
-      m_wake.notify_one();
     }
     task->run();
     task->release();

@@ -56,9 +56,7 @@ class PxCpuDispatcher {
   virtual bool reclaimTask(BaseTask& task) { return false; }
 };
 
-// The default dispatcher: a pool of worker threads over one queue. A task handed in by a task
-// running on a worker starts at the latest when that task returns (so a task never waits for
-// one it hands in).
+// The default dispatcher: a pool of worker threads over one queue.
 class PxDefaultCpuDispatcher : public PxCpuDispatcher, public PxAllocated {
  public:
   // affinityMasks may be null; a mask of 0 leaves a worker unpinned.
@@ -77,7 +75,6 @@ class PxDefaultCpuDispatcher : public PxCpuDispatcher, public PxAllocated {
   std::mutex m_mutex;
   std::condition_variable m_wake;
   std::deque<BaseTask*> m_queue;
-  int m_idle = 0;  // workers waiting for a task
   bool m_stopping = false;
 };
 
