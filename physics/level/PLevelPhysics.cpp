@@ -530,6 +530,14 @@ void PLevelPhysics::CollectMovedActors() {
   }
   PxU32 count = 0;
   const PxActiveTransform* moved = m_scene->getActiveTransforms(count);
+  // A step lists each actor once, and each actor has its own node: the first substep since the
+  // poses were applied appends. Only a later substep of the frame looks its nodes up.
+  const bool first = m_movedActors.empty();
+  if (!first && m_movedIndex.empty()) {
+    for (std::size_t i = 0; i < m_movedActors.size(); ++i) {
+      m_movedIndex.emplace(m_movedActors[i], i);
+    }
+  }
   for (PxU32 i = 0; i < count; ++i) {
     const PxActiveTransform& t = moved[i];
     IPxObject* object = PxObjectOfNode(t.userData);
@@ -537,14 +545,16 @@ void PLevelPhysics::CollectMovedActors() {
         HasTriggerShape(*t.actor)) {
       continue;
     }
-    auto found = m_movedIndex.find(object);
-    if (found != m_movedIndex.end()) {
-      m_movedPoses[found->second] = t.actor2World;
-    } else {
+    if (!first) {
+      auto found = m_movedIndex.find(object);
+      if (found != m_movedIndex.end()) {
+        m_movedPoses[found->second] = t.actor2World;
+        continue;
+      }
       m_movedIndex.emplace(object, m_movedActors.size());
-      m_movedActors.push_back(object);
-      m_movedPoses.push_back(t.actor2World);
     }
+    m_movedActors.push_back(object);
+    m_movedPoses.push_back(t.actor2World);
   }
 }
 

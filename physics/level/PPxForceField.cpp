@@ -230,6 +230,10 @@ void PPxMagnetField::ApplyField() {
 
 // ---- explosion ----
 
+// Moved by its group every frame whether or not its character is in view: the push on the
+// actors inside must not wait for the blast to be seen.
+PPxExplosion::PPxExplosion() { SetFrameMoveMode(kFrameMoveFirst2); }
+
 PPxExplosion::~PPxExplosion() { Listen(false); }
 
 PNode* PPxExplosion::Clone(PNode* target) {

@@ -88,6 +88,7 @@ class PPxExplosion : public PPxForceField {
   PNODE_CLASS(PPxExplosion, PPxForceField)
 
  public:
+  PPxExplosion();
   ~PPxExplosion() override;
   PNode* Clone(PNode* target) override;
   void FinalCleanup() override;

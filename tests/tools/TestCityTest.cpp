@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 
 #include "core/MemMgr/MemMgr.h"
@@ -60,6 +61,7 @@
 #include "physics/level/PPxJoint.h"
 #include "physics/level/PLevelPhysicsServices.h"
 #include "physics/level/PPxForceField.h"
+#include "physics/level/PPxParams.h"
 
 namespace fs = std::filesystem;
 
@@ -606,15 +608,30 @@ TEST_F(TestCityTest, TheGameStartsTheCityWithTheFenceOnItsJoint) {
   module.Leave();
 }
 
+// The level physics' packed lists (surfaces, surface pairs, damage types) of the game's
+// content, copied beside the written city as the game finds them in its data root.
+void CopyContentPhysicsLists(const std::string& root) {
+  fs::create_directories(root + "resources");
+  for (const char* name : {"pxMaterials", "pxMaterialHits", "pxDamage"}) {
+    const std::string file = std::string("resources/") + name + ".prb";
+    std::error_code error;
+    fs::copy_file(std::string(KORVANTA_BUILD_DIR) + "/game/Data/" + file, root + file,
+                  fs::copy_options::overwrite_existing, error);
+    ASSERT_FALSE(error) << file << ": " << error.message();
+  }
+}
+
 // The script's blast in the park: its explosion grows its kinematic trigger sphere from its
-// centre over its duration; every crate around it enters the sphere once (and is pushed while
-// inside), and the sphere is hidden again when the run ends.
+// centre over its duration; every crate around it enters the sphere once, takes the damage of
+// the content's "Explosion" type, and is pushed away while inside, also while the blast is out
+// of view; the sphere is hidden again when the run ends.
 TEST_P(TestCityLoadTest, TheParksBlastReachesEveryCrateOnce) {
   // As the game installs it: groups join the level physics' post-physics lists.
   InstallLevelPhysicsServices(true);
   struct Uninstall {
     ~Uninstall() { InstallLevelPhysicsServices(false); }
   } uninstall;
+  ASSERT_NO_FATAL_FAILURE(CopyContentPhysicsLists(m_root));
   PLevel* level = LoadCity(GetParam());
   ASSERT_NE(level, nullptr);
   PLevelPhysics* physics = GetLevelPhysicsOf(level);
@@ -655,23 +672,46 @@ TEST_P(TestCityLoadTest, TheParksBlastReachesEveryCrateOnce) {
       level->FrameMove(1.0f / 60.0f);
     }
   };
-  frames(30);                        // past the relax phase
+  frames(30);  // past the relax phase
+  const PVec3 spot = citygen::GetPushPosition();
+  auto distance = [&](PPxActor* crate) {
+    const PxVec3 p = crate->GetDynamicActor()->getGlobalPose().p;
+    return std::hypot(p.x - spot.x, p.z - spot.z);
+  };
+  std::vector<float> before;
+  for (PPxActor* crate : crates) {
+    // The blast's character is not culled into the scene: nothing draws here.
+    ASSERT_NE(crate->GetDynamicActor(), nullptr);
+    before.push_back(distance(crate));
+    PPxParams record;
+    record.Clear();
+    record.SetNodes(crate, sphere);
+    EXPECT_FLOAT_EQ(record.GetDamageFactor(crate, *physics), 10.0f)
+        << "a crate receives all of the \"Explosion\" type, which the sphere deals at 10";
+  }
   blast->EventIn("trigger", blast);  // as the level's script does
   EXPECT_EQ(blast->GetStateIndex(), PPxForceField::kActive);
   EXPECT_TRUE(blast->IsPending()) << "set off mid-step: it starts after the step";
   frames(1);
-  const PVec3 spot = citygen::GetPushPosition();
   EXPECT_NEAR(blast->GetCentre().x, spot.x, 1e-3f);
   EXPECT_NEAR(blast->GetCentre().z, spot.z, 1e-3f);
   int reached = 0;
+  std::set<PPxActor*> pushed;  // an actor leaves the list when it is thrown out of the sphere
   for (int frame = 0; frame < int(citygen::kPushDuration * 60.0f); ++frame) {
     frames(1);
     reached = std::max(reached, blast->GetTouchedActors().GetCount());
+    for (int i = 0; i < blast->GetPushedActors().GetCount(); ++i) {
+      pushed.insert(blast->GetPushedActors().Get(i));
+    }
   }
-  for (PPxActor* crate : crates) {
+  for (std::size_t i = 0; i < crates.size(); ++i) {
+    PPxActor* crate = crates[i];
     EXPECT_TRUE(blast->GetTouchedActors().Contains(crate)) << "within the blast's radius";
+    // At least 10 x 200 N of damage, more than its toughness: down to the floor.
+    EXPECT_LE(crate->GetTouchForceThreshold(), 1e-6f) << "destroyed by the blast, crate " << i;
+    EXPECT_GT(distance(crate), before[i] + 1.0f) << "pushed away from the centre, crate " << i;
   }
-  EXPECT_EQ(blast->GetPushedActors().GetCount(), 6)
+  EXPECT_EQ(pushed.size(), 6u)
       << "the crates, the fence board and the bin's body, not the static ground";
   EXPECT_GE(reached, 4);
   frames(30);
