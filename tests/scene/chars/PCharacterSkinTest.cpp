@@ -1,9 +1,11 @@
 // A skinned character's joints drive the bone matrices its skinned atomics are drawn with.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "core/PMatrix.h"
+#include "core/PRenderMath.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpMaterial.h"
@@ -130,11 +132,7 @@ TEST(CharacterSkinTest, SkinnedVerticesFollowTheRootAndAJointThatTurns) {
 
   // The hip turns a quarter about z: what hangs on it and on the knee below swings with it.
   PMatrix turn;
-  MatrixIdentity(turn);
-  turn.m[0] = 0.0f;
-  turn.m[1] = 1.0f;
-  turn.m[4] = -1.0f;
-  turn.m[5] = 0.0f;
+  MatrixRotateZ(turn, -0.5f * float(M_PI));
   hip->SetRotationMatrix(turn);
   character.PostPhysicsUpdate(0.0f);
   // (0, -1, 0) from the hip turns to (1, 0, 0), (1, 0, 0) to (0, 1, 0).
