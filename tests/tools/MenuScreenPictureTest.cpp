@@ -31,6 +31,7 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/nodes/PShape.h"
+#include "scene/nodes/PObjSwitch.h"
 #include "services/input/PControllerMaster.h"
 #include "tools/LevelPictureTest.h"
 #include "tools/levelgen/TestCityWriter.h"

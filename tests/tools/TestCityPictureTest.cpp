@@ -24,6 +24,7 @@
 #include "render/rw/RwCore.h"
 #include "gfx/camera/PLevelLight.h"
 #include "render/rw/RwCamera.h"
+#include "render/rw/RpSkin.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PCharacterServices.h"
 #include "scene/chars/PLevelCharacters.h"
