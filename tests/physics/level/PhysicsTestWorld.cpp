@@ -19,17 +19,9 @@
 #include "scene/level/ILevelContents.h"
 #include "scene/level/PLevel.h"
 #include "physics/level/PPxParams.h"
-#include "engine/game/IMainGroupView.h"
 #include "registry/RegisterTypes.h"
-#include "scene/level/ILevelContents.h"
-#include "scene/level/PLevel.h"
 
 namespace phystest {
-
-class CharacterLevel::Contents : public PNullLevelContents {
- public:
-  PNode* CreateLevelPhysics(PLevel& level) override { return ::CreateLevelPhysics(level); }
-};
 
 class CharacterLevel::View : public IMainGroupView {
  public:
@@ -53,7 +45,7 @@ void CharacterLevel::PlayEditorLevel(bool on) {
 void CharacterLevel::SetUp() {
   Prepare();
   WriteLists(DefaultMaterials(), DefaultHits(), DefaultDamage());
-  m_contents = std::make_unique<Contents>();
+  m_contents = std::make_unique<LevelPhysicsContents>();
   m_view = std::make_unique<View>();
   InstallLevelContents(m_contents.get());
   InstallMainGroupView(m_view.get());
@@ -207,25 +199,14 @@ void ListsFolder::WriteLists(const std::string& materials, const std::string& hi
 
 void ListsFolder::TearDown() { SetDataRootPath(""); }
 
-class LevelFixture::Contents : public PNullLevelContents {
- public:
-  PNode* CreateLevelPhysics(PLevel& level) override { return ::CreateLevelPhysics(level); }
-};
-
-class LevelFixture::View : public IMainGroupView {
- public:
-  PLevel* GetLevel() const override { return level; }
-  PLevel* level = nullptr;
-};
-
 LevelFixture::LevelFixture() = default;
 LevelFixture::~LevelFixture() = default;
 
 void LevelFixture::SetUp() {
   Prepare();
   WriteLists(DefaultMaterials(), DefaultHits(), DefaultDamage());
-  m_contents = std::make_unique<Contents>();
-  m_view = std::make_unique<View>();
+  m_contents = std::make_unique<LevelPhysicsContents>();
+  m_view = std::make_unique<LevelView>();
   InstallLevelContents(m_contents.get());
   InstallMainGroupView(m_view.get());
   InstallLevelPhysicsServices(true);

@@ -120,9 +120,8 @@ class CharacterLevel : public ListsFolder {
   PCharacter* character = nullptr;
 
  private:
-  class Contents;
   class View;
-  std::unique_ptr<Contents> m_contents;
+  std::unique_ptr<LevelPhysicsContents> m_contents;
   std::unique_ptr<View> m_view;
   PLevel* m_level = nullptr;
   PNode* m_state = nullptr;
@@ -158,10 +157,8 @@ class LevelFixture : public ListsFolder {
   std::vector<POCharRef*> charRefs;
 
  private:
-  class Contents;
-  class View;
-  std::unique_ptr<Contents> m_contents;
-  std::unique_ptr<View> m_view;
+  std::unique_ptr<LevelPhysicsContents> m_contents;
+  std::unique_ptr<LevelView> m_view;
 };
 
 // A body of the scene: a static box or a dynamic box, with the node as user data and the
