@@ -339,6 +339,16 @@ void PCharacter::AttachCharRef(POCharRef* charRef) {
   charRef->AttachCharacter(this);
 }
 
+PObject* PCharacter::GetCharacterCharRef() { return m_charRef; }
+
+bool PCharacter::GetCharacterRenderPriority(int& priority) {
+  if (m_charInfo == nullptr) {
+    return false;
+  }
+  priority = m_charInfo->GetRenderPriority();
+  return true;
+}
+
 void PCharacter::SyncRootToCharRef() {
   if (m_rootObject != nullptr && m_charRef != nullptr) {
     m_rootObject->CopyTransformation(m_charRef);

@@ -63,6 +63,11 @@ class PCharacter : public PGroup {
   int GetVisible() override;
   void ApplyCharInfo() override;
   PGroup* GetCharacter() override { return this; }
+  PObject* GetCharacterRootObject() override { return m_rootObject; }
+  // The char ref that shows the character, or null.
+  PObject* GetCharacterCharRef() override;
+  // The char info's render priority; false without a char info.
+  bool GetCharacterRenderPriority(int& priority) override;
   const float* GetInverseRootMatrix() override;
   const float* GetRootMatrix() override;
   void OnFrameMoveListsChanged() override { OnUpdateListsChanged(); }

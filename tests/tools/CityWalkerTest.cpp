@@ -2,6 +2,8 @@
 // and clips, its model character and controller, and its walk along the streets' route.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "anim/play/PAniPlayer.h"
 #include "game/campaign/RouteWalkers.h"
 #include "gamemodule/PCharacterBehaviours.h"
+#include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PModelCharacter.h"
 #include "gamemodule/PPxModelController.h"
 #include "physics/level/PLevelPhysics.h"
@@ -48,11 +51,15 @@ class CityWalkerTest : public testenv::PackFolderTest {
     // Groups with post-physics nodes (the walking controller) join the level physics, as the
     // game installs it.
     InstallLevelPhysicsServices(true);
+    // With the game's own game state, so that the city's level location drives its model
+    // characters; active, as the game module leaves it after the load.
     m_level =
         m_loader.LoadLevel(m_root, citygen::kLevelName,
                            {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
-                           citygen::kSceneName, 1, 0);
+                           citygen::kSceneName, 1, 0, {}, true);
     ASSERT_NE(m_level, nullptr);
+    ASSERT_NE(GetLevelLocation(), nullptr);
+    GetLevelLocation()->SetActive(true);
     m_ref = dynamic_cast<POCharRef*>(m_level->GetMainGroup()->GetObjectByName(
         citygen::GetCharRefName(citygen::kWalkerModel).c_str()));
     ASSERT_NE(m_ref, nullptr);
@@ -68,17 +75,16 @@ class CityWalkerTest : public testenv::PackFolderTest {
     InstallCharactersProvider(false);
     InstallLevelContentsProvider(false);
   }
-  // One frame of game time: the level's characters move, then the level's physics finishes
-  // the step in flight (the controllers move after it) and starts the next.
+  // One frame of game time, as the game moves the level: its physics finishes the step in
+  // flight (the controllers move after it) and starts the next, then its layers (the level
+  // location drives the model characters and their players) and its characters move. The step
+  // is waited for here, so that every frame takes one.
   void Frame() {
-    auto* characters = dynamic_cast<PLevelCharacters*>(m_level->GetLevelCharacters());
-    ASSERT_NE(characters, nullptr);
-    characters->FrameMove(kFrame);
     PLevelPhysics& physics = *GetLevelPhysicsOf(m_level);
     if (physics.IsStepInFlight()) {
       physics.GetStepper()->Wait(*physics.GetScene(), true);
     }
-    physics.FrameMove(kFrame);
+    m_level->FrameMove(kFrame);
   }
 
   std::string m_root;
@@ -140,6 +146,38 @@ TEST_F(CityWalkerTest, TheFigureWalksAlongItsRouteOverTwoSeconds) {
   EXPECT_TRUE(m_model->GetBodyAniPlayer()->GetPlay());
   // Turned to walk along +x.
   EXPECT_NEAR(m_ref->GetWorldMatrix().GetAt().x, 1.0f, 0.05f);
+}
+
+// The walk clip plays over game time: the legs swing about x, the two in opposite phase,
+// through the clip's full swing within one cycle (30 frames at 25 frames a second).
+TEST_F(CityWalkerTest, TheFigureSwingsItsLegsAsItWalks) {
+  PCharacter* character = m_ref->GetCharacter();
+  auto* left = dynamic_cast<PObject*>(character->GetChildByName("skLEG_L"));
+  auto* right = dynamic_cast<PObject*>(character->GetChildByName("skLEG_R"));
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  ASSERT_EQ(m_walkers.Start(*m_level), 1);
+  const auto swing = [](PObject* leg) {
+    const PQuat& q = leg->GetRotation();
+    return 2.0f * std::atan2(q.x, q.w);
+  };
+  // Past the cross-fade into the walk.
+  for (int frame = 0; frame < 30; ++frame) {
+    Frame();
+  }
+  float lowest = swing(left);
+  float highest = lowest;
+  for (int frame = 0; frame < 72; ++frame) {
+    Frame();
+    const float at = swing(left);
+    lowest = std::min(lowest, at);
+    highest = std::max(highest, at);
+    ASSERT_NEAR(swing(right), -at, 0.02f) << "frame " << frame;
+    ASSERT_NEAR(left->GetRotation().y, 0.0f, 1e-4f) << "frame " << frame;
+  }
+  EXPECT_GT(highest, 0.4f);
+  EXPECT_LT(lowest, -0.4f);
+  EXPECT_GT(m_model->GetBodyAniPlayer()->GetTime(), 0.0f);
 }
 
 // Seen by a camera, the walking figure's skin follows it: the bone matrix of its root is where

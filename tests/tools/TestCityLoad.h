@@ -71,10 +71,12 @@ class CityLoader {
   // The level of that name from the data root: the layers of its level info, then the scene,
   // then the initialisation passes; layerBinaries and charBinaries choose the forms read.
   // With screenLayers, the game's own game state (its level flow: the level location and
-  // menu characters) and those screen layers as the game loads them.
+  // menu characters) and those screen layers as the game loads them; with levelFlow, that game
+  // state without screen layers.
   PLevel* LoadLevel(const std::string& root, const char* name,
                     std::initializer_list<const char*> layers, const char* scene, int layerBinaries,
-                    int charBinaries, std::initializer_list<const char*> screenLayers = {}) {
+                    int charBinaries, std::initializer_list<const char*> screenLayers = {},
+                    bool levelFlow = false) {
     GetSettings()->SetLoadLayerBinaries(layerBinaries);
     GetSettings()->SetLoadCharBinaries(charBinaries);
     InstallLevelImport(&GetSceneImport());
@@ -83,8 +85,8 @@ class CityLoader {
     if (!SetDataRootPath(root.c_str())) {
       return nullptr;
     }
-    m_state = screenLayers.size() != 0 ? PGameState::CreateNamed("gameState")
-                                       : PGameStateBase::CreateNamed("gameState");
+    m_state = screenLayers.size() != 0 || levelFlow ? PGameState::CreateNamed("gameState")
+                                                    : PGameStateBase::CreateNamed("gameState");
     auto* info = new PLevelInfo;
     info->SetName(name);
     for (const char* layer : layers) {

@@ -199,6 +199,48 @@ TEST_F(SpecialFXTest, AnEffectEndsWhenItsClipStoppedAndItsParticlesAreGone) {
   EXPECT_EQ(charRef->GetVisible(), 0);
 }
 
+// An effect character rests while the char ref that shows it is hidden: hiding it kills its
+// emitter's particles, the particle master passes the emitter by and its player keeps its time;
+// shown again, both move.
+TEST_F(SpecialFXTest, AnEffectCharacterRestsWhileItsCharRefIsHidden) {
+  auto* charRef = MakeObject<POCharRef>(&layer, "blastRef", PVec3{0, 0, 0});
+  auto* character = PCharacter::CreateNamed("blast");
+  PObject* root = MakeObject(character, "root", PVec3{0, 0, 0});
+  PObject* sparks = MakeObject(root, "sparks", PVec3{0, 0, 0});
+  PParticleEmitter* emitter = CreatePParticleEmitter("sparksShape");
+  sparks->SetShape(emitter);
+  auto* controller = PAniController::CreateNamed("blastControl");
+  PAniClip* clip = PAniClip::CreateNamed("active");
+  clip->SetStartFrame(0.0f);
+  clip->SetEndFrame(25.0f);
+  controller->AddClip(clip);
+  character->AddChild(controller);
+  auto* player = PAniPlayer::CreateNamed("aniPlayer");
+  character->AddChild(player);
+  player->SetAniControl(controller);
+  player->SetFramesPerSecond(25.0f);
+  player->PlayLoop("active");
+  character->AttachCharRef(charRef);
+  character->InitOnce(character);
+  character->PostInitOnce(character);
+  EXPECT_EQ(emitter->GetCharRefObject(), charRef);
+  EXPECT_TRUE(emitter->IsShownByCharRef());
+
+  emitter->SetActiveFlag(1);
+  charRef->SetVisible(0);
+  EXPECT_EQ(emitter->GetActiveFlag(), 0) << "the particles are gone";
+  EXPECT_FALSE(emitter->IsShownByCharRef());
+  EXPECT_EQ(emitter->GetVisible(), 1) << "the emitter keeps its own flag";
+  player->FrameMove(0.2f);
+  EXPECT_EQ(player->GetTime(), 0.0f);
+
+  charRef->SetVisible(1);
+  EXPECT_TRUE(emitter->IsShownByCharRef());
+  player->FrameMove(0.2f);
+  EXPECT_NEAR(player->GetTime(), 0.2f, 1e-5f);
+  character->FinalCleanup();
+}
+
 TEST_F(SpecialFXTest, WithoutAPlayerOrACharacterTheEffectEndsAtOnce) {
   MakePool(1, false);
   MakeServer(PSpecialFXBehaviour::kAnimPlay);

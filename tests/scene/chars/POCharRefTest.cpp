@@ -6,10 +6,14 @@
 #include "../nodes/NodeRecord.h"
 #include "engine/PEventTypes.h"
 #include "registry/RegisterTypes.h"
+#include "scene/chars/PCharInfoDNode.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/entities/PEntity.h"
 #include "scene/nodes/PGroup.h"
+#include "scene/nodes/PGroupCalls.h"
+#include "scene/nodes/PObject.h"
+#include "scene/nodes/PShape.h"
 
 namespace {
 
@@ -59,6 +63,48 @@ TEST_F(CharRefTest, VisibilityEventsOnlyOnChange) {
   EXPECT_EQ(character->GetVisible(), 0);
   group.RemoveChild(charRef);
   delete charRef;  // the character goes with its last char ref
+}
+
+// A character answers what its objects and shapes ask of their parent group: the char ref
+// that shows it, its root object and its char info's render priority (a plain group has
+// none). So at initialisation a top-level object besides the root hangs from the char ref,
+// and a shape without a render priority of its own takes the char info's.
+TEST_F(CharRefTest, ACharacterAnswersWhatItsObjectsAskOfTheirGroup) {
+  PCharInfoDNode info;
+  info.SetRenderPriority(7);
+  PGroup group;
+  auto* charRef = POCharRef::CreateNamed("ref");
+  charRef->CreateFrame();
+  group.AddChild(charRef);
+  PCharacter* character = PCharacter::CreateNamed("crate");
+  auto* root = PObject::CreateNamed("root");
+  auto* lid = PObject::CreateNamed("lid");
+  auto* marker = PObject::CreateNamed("marker");
+  PShape* shape = PShape::CreateNamed("lidShape");
+  lid->SetShape(shape);
+  root->AddChild(lid);
+  character->AddChild(root);
+  character->AddChild(marker);
+  int priority = -1;
+  for (PDNode* asked : {static_cast<PDNode*>(&group), static_cast<PDNode*>(character)}) {
+    EXPECT_EQ(PGroupCalls::CharacterCharRef(asked), nullptr) << asked->GetName();
+    EXPECT_FALSE(PGroupCalls::CharacterRenderPriority(asked, priority)) << asked->GetName();
+  }
+  EXPECT_EQ(PGroupCalls::CharacterRootObject(&group), nullptr);
+  EXPECT_EQ(PGroupCalls::CharacterRootObject(character), root);
+
+  character->SetCharInfo(&info);
+  character->AttachCharRef(charRef);
+  EXPECT_EQ(PGroupCalls::CharacterCharRef(character), charRef);
+  ASSERT_TRUE(PGroupCalls::CharacterRenderPriority(character, priority));
+  EXPECT_EQ(priority, 7);
+  character->InitOnce(character);
+  character->PostInitOnce(character);
+  EXPECT_EQ(shape->GetRenderPriority(), 7);
+  EXPECT_EQ(marker->GetParentObject(), charRef);
+  EXPECT_EQ(root->GetParentObject(), nullptr);
+  EXPECT_EQ(lid->GetParentObject(), root);
+  character->FinalCleanup();
 }
 
 // The extension goes from the file name when written, and stays gone; a dot in a folder name
