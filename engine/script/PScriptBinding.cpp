@@ -53,10 +53,50 @@ LookupEntry& LookupSlot(PyObject* name, int typeId) {
   return g_lookup[key % kLookupEntries];
 }
 
+// Recently bound rows, by (script object, name): a loop calling one method of one handle gets
+// the same method object each time instead of a new one per call. Each entry holds a reference
+// on its name and on its method (which holds its script object), so no other object can take
+// either address while it is cached.
+struct BoundEntry {
+  PyObject* self;
+  PyObject* name;
+  PyObject* method;
+};
+constexpr int kBoundEntries = 256;
+BoundEntry g_bound[kBoundEntries];
+
+BoundEntry& BoundSlot(PyObject* self, PyObject* name) {
+  auto key = (std::uintptr_t(self) >> 4) ^ (std::uintptr_t(name) >> 4) * 0x9e37u;
+  return g_bound[key % kBoundEntries];
+}
+
+// Binds row to self for the name and keeps the method in the name's entry.
+PyObject* BindAndKeep(PyObject* self, PyObject* name, const PScriptRow* row) {
+  PyObject* method = PScriptBindRow(self, row);
+  if (method == nullptr) {
+    return nullptr;
+  }
+  BoundEntry& entry = BoundSlot(self, name);
+  BoundEntry old = entry;
+  Py_INCREF(name);
+  Py_INCREF(method);
+  entry = {self, name, method};
+  // Released once the entry is set: the old method may hold the last reference on its object.
+  Py_XDECREF(old.name);
+  Py_XDECREF(old.method);
+  return method;
+}
+
 void ClearLookups() {
   for (LookupEntry& entry : g_lookup) {
     Py_CLEAR(entry.name);
     entry.row = nullptr;
+  }
+  for (BoundEntry& entry : g_bound) {
+    BoundEntry old = entry;
+    entry = {};
+    Py_XDECREF(old.name);
+    Py_XDECREF(old.method);
   }
 }
 
@@ -400,21 +440,17 @@ bool PScriptNodeArgument(PyObject* object, const char* function, int position, P
   return true;
 }
 
-PyObject* NodeGetAttr(PyObject* self, PyObject* name) {
-  PNode* node = reinterpret_cast<PScriptNodeObject*>(self)->Get();
-  if (node == nullptr) {
-    if (PScriptStaleHandleError(self)) {
-      return nullptr;
-    }
-    Py_RETURN_NONE;
-  }
+namespace {
+
+// NodeGetAttr past its kept methods: the node is alive.
+[[gnu::noinline]] PyObject* LookUpAttr(PyObject* self, PNode* node, PyObject* name) {
   int typeId = node->GetUpperType();
   if (!ValidId(typeId) || g_tables[typeId] == nullptr) {
     Py_RETURN_NONE;
   }
   LookupEntry& entry = LookupSlot(name, typeId);
   if (entry.name == name && entry.typeId == typeId) {
-    return PScriptBindRow(self, entry.row);
+    return BindAndKeep(self, name, entry.row);
   }
   PyObject* index = TableIndex(typeId);
   if (index == nullptr) {
@@ -427,7 +463,7 @@ PyObject* NodeGetAttr(PyObject* self, PyObject* name) {
     Py_XSETREF(entry.name, name);
     entry.typeId = typeId;
     entry.row = row;
-    return PScriptBindRow(self, row);
+    return BindAndKeep(self, name, row);
   }
   if (PyErr_Occurred()) {
     return nullptr;
@@ -453,6 +489,25 @@ PyObject* NodeGetAttr(PyObject* self, PyObject* name) {
     PyErr_Clear();
   }
   Py_RETURN_NONE;
+}
+
+}  // namespace
+
+PyObject* NodeGetAttr(PyObject* self, PyObject* name) {
+  PNode* node = reinterpret_cast<PScriptNodeObject*>(self)->Get();
+  if (node == nullptr) {
+    if (PScriptStaleHandleError(self)) {
+      return nullptr;
+    }
+    Py_RETURN_NONE;
+  }
+  // A handle's node and class never change, and a change of the tables clears the entries.
+  const BoundEntry& bound = BoundSlot(self, name);
+  if (bound.self == self && bound.name == name) {
+    Py_INCREF(bound.method);
+    return bound.method;
+  }
+  return LookUpAttr(self, node, name);
 }
 
 PyTypeObject* PScriptMakeType(const char* name, int basicSize, unsigned flags, PyType_Slot* slots) {

@@ -188,8 +188,11 @@ PyObject* PScriptBindRow(PyObject* self, const PScriptRow* row) {
   return reinterpret_cast<PyObject*>(method);
 }
 
-PyObject* PScriptCallRow(const PScriptRow* row, PNode* node, PyObject* const* args,
-                         Py_ssize_t count) {
+namespace {
+
+// PScriptCallRow for a row with arguments, or called with the wrong count.
+[[gnu::noinline]] PyObject* CallWithArguments(const PScriptRow* row, PNode* node,
+                                              PyObject* const* args, Py_ssize_t count) {
   const char* kinds = row->kinds;
   int expected = row->argumentCount;
   if (count != expected) {
@@ -262,6 +265,22 @@ PyObject* PScriptCallRow(const PScriptRow* row, PNode* node, PyObject* const* ar
     Py_XDECREF(keep[i]);
   }
   return out;
+}
+
+}  // namespace
+
+PyObject* PScriptCallRow(const PScriptRow* row, PNode* node, PyObject* const* args,
+                         Py_ssize_t count) {
+  if (row->argumentCount != 0 || count != 0) {
+    return CallWithArguments(row, node, args, count);
+  }
+  // Getters and actions: nothing to parse or release.
+  PScriptResult result;
+  row->call(node, nullptr, result);
+  if (result.kind == PScriptResult::kInt) {
+    return PyLong_FromLong(result.i);
+  }
+  return PScriptResultObject(result, node);
 }
 
 PyObject* PScriptResultObject(const PScriptResult& result, PNode* owner) {

@@ -119,6 +119,25 @@ TEST_F(ScriptBindingTest, LookupByTheNodesOwnClass) {
             "(None, True)");
 }
 
+// A lookup keeps its method for the handle and name, so looking it up again makes none. What
+// is kept answers for no other handle and does not outlive a change of the tables.
+TEST_F(ScriptBindingTest, RepeatedLookupsAnswerTheKeptMethod) {
+  PScriptTestLeaf a, b;
+  a.SetValue(4);
+  b.SetValue(5);
+  Bind("h_a", &a, PScriptTestLeaf::s_typeId);
+  Bind("h_b", &b, PNode::s_typeId);
+  EXPECT_TRUE(EvalTrue("h_a.GetValue is h_a.GetValue"));
+  EXPECT_EQ(EvalText("[h.GetValue() for h in (h_a, h_b, h_a, h_b)]"), "[40, 50, 40, 50]");
+  a.SetValue(6);
+  EXPECT_EQ(EvalInt("sum(h_a.GetValue() for i in range(100))"), 6000);
+  const PScriptMethodTable* table = PScriptBinding::GetTypeMethodTable(PScriptTestLeaf::s_typeId);
+  PScriptBinding::SetTypeMethodTable(PScriptTestLeaf::s_typeId, nullptr);
+  EXPECT_EQ(EvalText("(h_a.GetValue, h_b.GetValue)"), "(None, None)");
+  PScriptBinding::SetTypeMethodTable(PScriptTestLeaf::s_typeId, table);
+  EXPECT_EQ(EvalInt("h_b.GetValue()"), 50);
+}
+
 TEST_F(ScriptBindingTest, HandleOfADeletedNodeIsSafe) {
   auto* leaf = new PScriptTestLeaf;
   Bind("h_gone", leaf, PScriptTestLeaf::s_typeId);
