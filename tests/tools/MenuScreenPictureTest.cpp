@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/PDataPaths.h"
+#include "engine/PEventParameter.h"
 #include "engine/PSettings.h"
 #include "ui/PTextMaster.h"
 #include "engine/game/PGameStateBase.h"
@@ -498,13 +499,19 @@ TEST_F(CityScreenTest, TheCursorEntersAndLeavesTheCityMenusButtons) {
 
 namespace {
 
-// Takes every eButtonPressed it hears.
+// Takes every eButtonPressed it hears, keeping their texts.
 class PressTaker : public PDNode {
  public:
-  int OnEvent(int, int eventId, PDNode* sender, PEventParameter*) override {
-    return eventId == eButtonPressed ? ++taken : 0;
+  int OnEvent(int, int eventId, PDNode* sender, PEventParameter* parameter) override {
+    if (eventId != eButtonPressed) {
+      return 0;
+    }
+    PStringEventParameter* text = parameter != nullptr ? parameter->AsStringParameter() : nullptr;
+    texts.emplace_back(text != nullptr ? text->GetText() : "?");
+    return ++taken;
   }
   int taken = 0;
+  std::vector<std::string> texts;
 };
 
 // The screen pixel that the level screens map to a point of the screen layer (the mapping is
@@ -589,6 +596,8 @@ TEST_F(MenuScreenPictureTest, TouchStrokesReachTheCityMenusItemsAtTheirScreenPoi
   touch.EndStroke(4);
   EXPECT_EQ(heard.last, "play");
   EXPECT_EQ(taker.taken, 2);
+  // The item's own one on entering PRESSED (empty), then the button's command on release.
+  EXPECT_EQ(taker.texts, (std::vector<std::string>{"", "play"}));
   EXPECT_EQ(active->GetInputConsumed(), 1) << "a listener took the press";
   active->Update(0.02f);
   EXPECT_EQ(active->GetInputConsumed(), 0) << "for one frame";
