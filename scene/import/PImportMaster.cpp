@@ -115,7 +115,7 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
     clips = &list->clips;
     list->used = 1;
   }
-  const bool binaries = engine->GetLoadCharBinaries() != 0;
+  bool binaries = engine->GetLoadCharBinaries() != 0;
   const char* extension = binaries ? ".pcb" : ".prc";
 
   // A character file name is a path under the data root; from outside content a plain name.
@@ -143,6 +143,16 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
       if (!folder.IsEmpty()) {
         fileName = suffixed;
       }
+    }
+    // A character the level ships only in the other form (the menus' packed characters
+    // beside the models and scene files of the rest) is read in that form.
+    if (folder.IsEmpty()) {
+      folder = level->FindLevelFile(fileName.c_str(), "characters/", extension, report, 0);
+    }
+    if (folder.IsEmpty()) {
+      folder = level->FindLevelFile(fileName.c_str(), "characters/", binaries ? ".prc" : ".pcb",
+                                    report, 0);
+      binaries = folder.IsEmpty() ? binaries : !binaries;
     }
     if (folder.IsEmpty()) {
       folder = level->FindLevelFile(fileName.c_str(), "characters/", extension, report, 1);
