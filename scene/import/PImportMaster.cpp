@@ -144,15 +144,14 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
         fileName = suffixed;
       }
     }
-    // A character the level ships only in the other form (the menus' packed characters
-    // beside the models and scene files of the rest) is read in that form.
-    if (folder.IsEmpty()) {
+    // Read as models and scene files, a character the level ships only packed (the menus'
+    // characters beside the models of the rest) is read packed.
+    if (folder.IsEmpty() && !binaries) {
       folder = level->FindLevelFile(fileName.c_str(), "characters/", extension, report, 0);
-    }
-    if (folder.IsEmpty()) {
-      folder = level->FindLevelFile(fileName.c_str(), "characters/", binaries ? ".prc" : ".pcb",
-                                    report, 0);
-      binaries = folder.IsEmpty() ? binaries : !binaries;
+      if (folder.IsEmpty()) {
+        folder = level->FindLevelFile(fileName.c_str(), "characters/", ".pcb", report, 0);
+        binaries = !folder.IsEmpty();
+      }
     }
     if (folder.IsEmpty()) {
       folder = level->FindLevelFile(fileName.c_str(), "characters/", extension, report, 1);

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -219,7 +220,7 @@ void AfterTurn() {
         g_run.menuBackTurn = g_run.turn;
         Next();
       } else if (waited > 60) {
-        Fail("no gave the menu not back");
+        Fail("no did not give the menu back");
       }
       break;
     case 7:  // "Yes"
