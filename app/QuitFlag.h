@@ -2,7 +2,8 @@
 
 // The quit flag: one process-wide boolean, false at start. Set by the message loop when the
 // quit message arrives, by the window layer when the game runs already or the display
-// configuration is cancelled, by the quit question and by the front end's "quit_confirm".
+// configuration is cancelled, by the quit question and by a menu's "quit_confirm" (through
+// the shell's RequestQuit).
 // Nothing in the game clears it; the turn loop ends once it is set.
 bool IsQuitRequested();
 void RequestQuit();

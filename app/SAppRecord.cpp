@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/CommandLine.h"
+#include "app/QuitFlag.h"
 #include "app/SplashSequence.h"
 #include "core/crash/CrashHandler.h"
 #include "services/input/PController.h"
@@ -181,6 +182,7 @@ class AppShell : public PNullShell {
   void SetAppState(int state) override { g_AppRecord.state = state; }
   void FocusWindow() override { OsRaiseGLWindow(); }
   void ShowSplashScreens() override { ::ShowSplashScreens(); }
+  void RequestQuit() override { ::RequestQuit(); }
 };
 
 class AppInputShell : public IInputShell {

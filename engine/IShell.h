@@ -26,6 +26,8 @@ class IShell {
   virtual void SetAppState(int state) = 0;
   virtual void FocusWindow() = 0;        // keyboard focus to the application window
   virtual void ShowSplashScreens() = 0;  // the splash sequence, once at the game's start
+  // Sets the application's quit flag: the turn loop ends after the current turn.
+  virtual void RequestQuit() = 0;
 };
 inline IShell& Shell() { return PInstalled<IShell>::Get(); }
 inline void InstallShell(IShell* shell) { PInstalled<IShell>::Install(shell); }
@@ -46,4 +48,5 @@ class PNullShell : public IShell {
   void SetAppState(int state) override {}
   void FocusWindow() override {}
   void ShowSplashScreens() override {}
+  void RequestQuit() override {}
 };

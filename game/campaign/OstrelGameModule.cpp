@@ -59,12 +59,14 @@ void OstrelGameModule::Enter() {
   if (location == nullptr || level == nullptr) {
     return;
   }
+  m_quitAnswers.Start(*location);
   if (PCamera* camera = FindSceneCamera(level->GetMainGroup())) {
     location->GetCameraBlender().StartBlend(camera, 0.0f);
   }
 }
 
 void OstrelGameModule::Leave() {
+  m_quitAnswers.Stop();
   m_walkers.Stop();
   PGameModule::Leave();
 }

@@ -172,12 +172,51 @@ bool PRenderQueue::HasShapes() const {
 
 // --- Lighting queues ---
 
-PShapeRenderQueue* PLightingRenderQueue::AddShape(PShape* shape, int materialIndex) {
-  if (shape->GetIsSelfEmissive() != 0) {
-    return m_selfEmissive.AddShape(shape, materialIndex);
+EShapeLighting GetShapeLighting(const PShape& shape) {
+  if (shape.GetIsSelfEmissive() != 0) {
+    return EShapeLighting::kSelfEmissive;
   }
-  if (shape->GetLighted() == 0) {
-    return m_unlit.AddShape(shape, materialIndex);
+  return shape.GetLighted() == 0 ? EShapeLighting::kUnlit : EShapeLighting::kLit;
+}
+
+void BeginShapeLighting(IRenderQueueCamera& camera, EShapeLighting lighting) {
+  switch (lighting) {
+    case EShapeLighting::kSelfEmissive:
+      camera.DisableLights();
+      break;
+    case EShapeLighting::kUnlit:
+      camera.EnableRwWorldLights(false);
+      camera.SetAmbientIntensity(0.0f);
+      break;
+    case EShapeLighting::kLit:
+      camera.EnableLights();
+      break;
+  }
+}
+
+void EndShapeLighting(IRenderQueueCamera& camera, EShapeLighting lighting) {
+  if (lighting == EShapeLighting::kUnlit) {
+    camera.SetAmbientIntensity(1.0f);
+    camera.EnableRwWorldLights(true);
+  }
+}
+
+void RenderShapeWithItsLighting(IRenderQueueCamera& camera, PShape& shape, void* pass) {
+  const EShapeLighting lighting = GetShapeLighting(shape);
+  BeginShapeLighting(camera, lighting);
+  shape.Render(pass);
+  EndShapeLighting(camera, lighting);
+  camera.EnableLights();
+}
+
+PShapeRenderQueue* PLightingRenderQueue::AddShape(PShape* shape, int materialIndex) {
+  switch (GetShapeLighting(*shape)) {
+    case EShapeLighting::kSelfEmissive:
+      return m_selfEmissive.AddShape(shape, materialIndex);
+    case EShapeLighting::kUnlit:
+      return m_unlit.AddShape(shape, materialIndex);
+    case EShapeLighting::kLit:
+      break;
   }
   return m_lit.AddShape(shape, materialIndex);
 }
@@ -186,19 +225,20 @@ void PLightingRenderQueue::Render(IRenderQueueCamera* camera) {
   if (camera == nullptr || !camera->HasWorld()) {
     return;
   }
-  if (m_selfEmissive.HasShapes()) {
-    camera->DisableLights();
-    m_selfEmissive.Render(camera);
+  const struct {
+    PRenderQueue& queue;
+    EShapeLighting lighting;
+  } kinds[] = {{m_selfEmissive, EShapeLighting::kSelfEmissive},
+               {m_unlit, EShapeLighting::kUnlit},
+               {m_lit, EShapeLighting::kLit}};
+  for (const auto& kind : kinds) {
+    // The lit kind always sets its lights: the world's lights are on after the queue.
+    if (kind.queue.HasShapes() || kind.lighting == EShapeLighting::kLit) {
+      BeginShapeLighting(*camera, kind.lighting);
+      kind.queue.Render(camera);
+      EndShapeLighting(*camera, kind.lighting);
+    }
   }
-  if (m_unlit.HasShapes()) {
-    camera->EnableRwWorldLights(false);
-    camera->SetAmbientIntensity(0.0f);
-    m_unlit.Render(camera);
-    camera->SetAmbientIntensity(1.0f);
-    camera->EnableRwWorldLights(true);
-  }
-  camera->EnableLights();
-  m_lit.Render(camera);
 }
 
 bool PLightingRenderQueue::RemoveShape(PShapeRenderQueue* queue, PMaterial* material) {

@@ -118,6 +118,19 @@ class PRenderQueue {
   PShapeRenderQueue m_plain;
 };
 
+// A shape's lighting kind, as the lighting queues sort it: self-emissive, else unlit (not
+// lighted), else lit.
+enum class EShapeLighting { kSelfEmissive, kUnlit, kLit };
+EShapeLighting GetShapeLighting(const PShape& shape);
+// The lights of a kind through the camera: self-emissive draws without the world's lights (its
+// own ambient light on), unlit without any light, lit under the world's lights. The end of an
+// unlit draw gives the world's lights and ambient back.
+void BeginShapeLighting(IRenderQueueCamera& camera, EShapeLighting lighting);
+void EndShapeLighting(IRenderQueueCamera& camera, EShapeLighting lighting);
+// One shape drawn outside the queues under the lights of its kind; the world's lights are on
+// after it, as after the queues.
+void RenderShapeWithItsLighting(IRenderQueueCamera& camera, PShape& shape, void* pass);
+
 // The three lighting kinds of one priority key.
 class PLightingRenderQueue {
  public:

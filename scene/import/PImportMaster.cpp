@@ -115,7 +115,7 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
     clips = &list->clips;
     list->used = 1;
   }
-  const bool binaries = engine->GetLoadCharBinaries() != 0;
+  bool binaries = engine->GetLoadCharBinaries() != 0;
   const char* extension = binaries ? ".pcb" : ".prc";
 
   // A character file name is a path under the data root; from outside content a plain name.
@@ -142,6 +142,15 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
       folder = level->FindLevelFile(suffixed.c_str(), "characters/", extension, report, 0);
       if (!folder.IsEmpty()) {
         fileName = suffixed;
+      }
+    }
+    // Read as models and scene files, a character the level ships only packed (the menus'
+    // characters beside the models of the rest) is read packed.
+    if (folder.IsEmpty() && !binaries) {
+      folder = level->FindLevelFile(fileName.c_str(), "characters/", extension, report, 0);
+      if (folder.IsEmpty()) {
+        folder = level->FindLevelFile(fileName.c_str(), "characters/", ".pcb", report, 0);
+        binaries = !folder.IsEmpty();
       }
     }
     if (folder.IsEmpty()) {

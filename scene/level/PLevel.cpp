@@ -12,6 +12,7 @@
 #include "engine/game/PGameStateBase.h"
 #include "engine/game/PLevelInfo.h"
 #include "engine/script/PEditorMaster.h"
+#include "engine/script/PPythonMaster.h"
 #include "engine/script/PPythonModule.h"
 #include "gfx/queues/PRenderSettings.h"
 #include "render/shaders/CShaderMaster.h"
@@ -240,6 +241,9 @@ PLevel::PLevel() {
     }
     m_scriptModule = new PPythonModule("Level");
     m_scriptModule->Init("__main__");
+    // The script classes the level's behaviours name are made from it (their files loaded on
+    // demand).
+    GetPythonMaster()->SetLevelModule(m_scriptModule);
     AppendLevelNode(state);
   }
 
@@ -255,6 +259,12 @@ PLevel::PLevel() {
   AppendLevelNode(contents.GetLevelNode(*this, ILevelContents::kMenuHelper));
 }
 
+void PLevel::ForgetScriptModule() {
+  if (m_scriptModule != nullptr && GetPythonMaster()->GetLevelModule() == m_scriptModule) {
+    GetPythonMaster()->SetLevelModule(nullptr);
+  }
+}
+
 PLevel::~PLevel() {
   LevelContents().DeleteOctree(*this);
   delete m_screens;
@@ -264,6 +274,7 @@ PLevel::~PLevel() {
   // What a clean-up that never ran leaves.
   m_layerRefs.DeleteAll();
   delete m_renderSettings;
+  ForgetScriptModule();
   delete m_scriptModule;
   delete m_layerDictionary;
   delete m_collisionWorld;

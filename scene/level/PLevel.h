@@ -196,6 +196,8 @@ class PLevel : public PNode {
   void ReloadShaders();
 
  private:
+  // The Python master's level module stops being this level's (when it still is).
+  void ForgetScriptModule();
   // FindLevelFile; with opened, the candidates are probed by opening them through the pack
   // and the file found is handed over open (null when none was found).
   PString SearchLevelFile(const char* name, const char* folder, const char* extension,

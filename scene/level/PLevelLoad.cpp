@@ -428,6 +428,7 @@ void PLevel::FinalCleanup() {
   LevelSounds().UnloadLevelSounds();
   LevelImport().DeleteAnimationLists();
   if (m_scriptModule != nullptr) {
+    ForgetScriptModule();
     m_scriptModule->Cleanup();
     delete m_scriptModule;
     m_scriptModule = nullptr;

@@ -180,6 +180,12 @@ class LevelMenuLayerRender : public IMenuLayerRender {
       queues->RenderMenu(&view);
     }
   }
+  void RenderShape(PCamera* camera, PShape* shape, void* pass) override {
+    if (camera != nullptr && shape != nullptr) {
+      PSceneCamera view(camera);
+      RenderShapeWithItsLighting(view, *shape, pass);
+    }
+  }
 
  private:
   static PWorld* LevelWorld() {

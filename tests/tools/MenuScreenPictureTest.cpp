@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/PDataPaths.h"
+#include "engine/PEventParameter.h"
 #include "engine/PSettings.h"
 #include "ui/PTextMaster.h"
 #include "engine/game/PGameStateBase.h"
@@ -498,13 +499,19 @@ TEST_F(CityScreenTest, TheCursorEntersAndLeavesTheCityMenusButtons) {
 
 namespace {
 
-// Takes every eButtonPressed it hears.
+// Takes every eButtonPressed it hears, keeping their texts.
 class PressTaker : public PDNode {
  public:
-  int OnEvent(int, int eventId, PDNode* sender, PEventParameter*) override {
-    return eventId == eButtonPressed ? ++taken : 0;
+  int OnEvent(int, int eventId, PDNode* sender, PEventParameter* parameter) override {
+    if (eventId != eButtonPressed) {
+      return 0;
+    }
+    PStringEventParameter* text = parameter != nullptr ? parameter->AsStringParameter() : nullptr;
+    texts.emplace_back(text != nullptr ? text->GetText() : "?");
+    return ++taken;
   }
   int taken = 0;
+  std::vector<std::string> texts;
 };
 
 // The screen pixel that the level screens map to a point of the screen layer (the mapping is
@@ -589,6 +596,8 @@ TEST_F(MenuScreenPictureTest, TouchStrokesReachTheCityMenusItemsAtTheirScreenPoi
   touch.EndStroke(4);
   EXPECT_EQ(heard.last, "play");
   EXPECT_EQ(taker.taken, 2);
+  // The item's own one on entering PRESSED (empty), then the button's command on release.
+  EXPECT_EQ(taker.texts, (std::vector<std::string>{"", "play"}));
   EXPECT_EQ(active->GetInputConsumed(), 1) << "a listener took the press";
   active->Update(0.02f);
   EXPECT_EQ(active->GetInputConsumed(), 0) << "for one frame";
@@ -775,6 +784,73 @@ TEST_F(CityScreenTest, TheHelperDrawsItsHelpAndLegendLinesUnlessAWarningShows) {
   m_helper->HideWarning();
   m_helper->ClearLegendSource();
   GetTextMaster()->FinalCleanupFonts();
+}
+
+}  // namespace
+
+namespace {
+
+// The warning panel in the helper's own pass over the city, with the game's fonts: the maroon
+// panel, its title and message lines and the selected icon where the panel's layout puts them
+// for the helper's camera, the cleared image past the panel's edges; the icon "none" leaves
+// the panel plain there, and a hidden warning leaves nothing of it.
+TEST_F(CityWithGameFontsTest, TheWarningPanelShowsWhereItsLayoutPutsIt) {
+  PMenuWarning& warning = m_helper->GetWarning(0);
+  ASSERT_EQ(warning.IsPanelInitialized(), 1);
+  ASSERT_NE(warning.GetMessageText(), nullptr);
+  EXPECT_STRNE(warning.GetMessageText()->GetFontName(), "") << "a font from the text master";
+  m_helper->ShowWarningTimed("Saving", "Do not switch off.", 0.0f, "save");
+  auto draw = [&](const char* file) {
+    m_helper->RenderMenus(nullptr, 1);
+    std::vector<uint8_t> rgba = ReadColours();
+    WritePicture(rgba, file);
+    return rgba;
+  };
+  std::vector<uint8_t> rgba = draw("cityWarning.png");
+  ASSERT_NE(m_helper->GetMenuCamera(), nullptr);
+  RwCamera* rw = m_helper->GetMenuCamera()->GetRwCamera();
+  using namespace citygen;
+  const float panelZ = kWarningDepth - 0.1f, frontZ = kWarningDepth + 0.05f;
+  auto isPanel = [](const std::array<int, 3>& c) {
+    return c[0] > 90 && c[0] < 160 && c[1] < 60 && c[2] < 60;
+  };
+  auto isCleared = [](const std::array<int, 3>& c) { return c[0] >= 0 && c[0] + c[1] + c[2] < 30; };
+  const float inX = kWarningHalfWidth - 0.1f, inY = kWarningHalfHeight - 0.05f;
+  for (const auto& [x, y] : {std::pair{0.0f, -0.3f}, std::pair{-inX, inY}, std::pair{inX, -inY}}) {
+    EXPECT_TRUE(isPanel(ColourAt(rw, rgba, x, y, panelZ))) << x << ", " << y;
+  }
+  EXPECT_TRUE(isCleared(ColourAt(rw, rgba, 0.0f, kWarningHalfHeight + 0.08f, panelZ)))
+      << "above the panel";
+  EXPECT_TRUE(isCleared(ColourAt(rw, rgba, kWarningHalfWidth + 0.05f, 0.0f, panelZ)))
+      << "beside the panel";
+  EXPECT_TRUE(IsHighlightedLook(ColourAt(rw, rgba, kWarningIconX, kWarningIconY, frontZ)))
+      << "the icon save";
+  // Glyph pixels (light, unlike the maroon) inside a box of the texts' plane.
+  auto glyphs = [&](const std::vector<uint8_t>& image, float x0, float x1, float y0, float y1) {
+    int count = 0;
+    for (float y = y0; y <= y1; y += 0.005f) {
+      for (float x = x0; x <= x1; x += 0.005f) {
+        const auto c = ColourAt(rw, image, x, y, frontZ);
+        count += c[0] > 150 && c[1] > 150 ? 1 : 0;
+      }
+    }
+    return count;
+  };
+  const float h = kDialogTextHalfHeight;
+  const float x0 = kWarningTextX;
+  EXPECT_GT(glyphs(rgba, x0, x0 + 1.2f, kWarningMessageY - h, kWarningMessageY + h), 10)
+      << "the message";
+  EXPECT_GT(glyphs(rgba, x0, x0 + 0.6f, kWarningHeadY - h, kWarningHeadY + h), 10) << "the title";
+  const float between = (kWarningHeadY + kWarningMessageY) * 0.5f;
+  EXPECT_EQ(glyphs(rgba, x0, x0 + 1.2f, between - 0.02f, between + 0.02f), 0)
+      << "between the title and the message";
+
+  m_helper->SetWarningIcon("none");
+  rgba = draw("cityWarningNoIcon.png");
+  EXPECT_TRUE(isPanel(ColourAt(rw, rgba, kWarningIconX, kWarningIconY, frontZ))) << "no icon";
+  m_helper->HideWarning();
+  rgba = draw("cityWarningHidden.png");
+  EXPECT_TRUE(isCleared(ColourAt(rw, rgba, 0.0f, -0.3f, panelZ))) << "hidden";
 }
 
 }  // namespace

@@ -1932,8 +1932,10 @@ bool WriteDialogAndCursorCharacters(const std::string& folder) {
   {
     RwFrame* root = nullptr;
     RpClump* clump = NamedClump(kWarningCharacter, &root);
-    AddPanelWithTexts(root, 1.5f, 0.5f, kTextureMenuWarning, -1.3f, 0.25f, -0.1f);
-    RwFrame* icons = NamedFrame(root, "iconSwitch", PVec3{1.2f, 0.2f, 0.05f}, "ObjSwitch");
+    AddPanelWithTexts(root, kWarningHalfWidth, kWarningHalfHeight, kTextureMenuWarning,
+                      kWarningTextX, kWarningHeadY, kWarningMessageY);
+    RwFrame* icons =
+        NamedFrame(root, "iconSwitch", PVec3{kWarningIconX, kWarningIconY, 0.05f}, "ObjSwitch");
     NamedFrame(icons, "none", PVec3{0, 0, 0});
     RwFrame* save = NamedFrame(icons, "save", PVec3{0, 0, 0});
     SMesh mark;

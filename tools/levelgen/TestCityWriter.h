@@ -59,6 +59,16 @@ inline constexpr const char* kTextureMenuDialog = "menuDialogPanel";
 inline constexpr const char* kWarningCharacter = "menuWarning";
 inline constexpr const char* kTextureMenuWarning = "menuWarningPanel";
 inline constexpr float kWarningDepth = 0.7f;
+// The warning is drawn by the menu helper's own camera (two units in front of the layer), so
+// its panel (half extents, 0.1 behind the char ref), texts and icon (0.05 in front of it) fit
+// that camera's view on a 4:3 screen.
+inline constexpr float kWarningHalfWidth = 0.85f;
+inline constexpr float kWarningHalfHeight = 0.4f;
+inline constexpr float kWarningTextX = -0.8f;
+inline constexpr float kWarningHeadY = 0.2f;
+inline constexpr float kWarningMessageY = -0.08f;
+inline constexpr float kWarningIconX = 0.65f;
+inline constexpr float kWarningIconY = 0.2f;
 inline constexpr float kDialogDepth = 0.5f;
 struct SDialogButton {
   const char* name;

@@ -3,6 +3,7 @@
 
 class PCamera;
 class PNullMenuLayerRender;
+class PShape;
 
 // What the menu helper's own render of the menu layer needs of the current level's world:
 // the camera joins the level's world for the pass, and the level's render queues (what the
@@ -15,6 +16,9 @@ class IMenuLayerRender {
   virtual void RemoveCameraFromLevelWorld(PCamera* camera) = 0;
   // Inside the camera's render: the queues' passes, then the queues are emptied.
   virtual void RenderLevelQueues(PCamera* camera) = 0;
+  // Inside the camera's render: one shape drawn with the pass, under the lights of the level's
+  // world that its lighting kind takes in the level's queues.
+  virtual void RenderShape(PCamera* camera, PShape* shape, void* pass) = 0;
 };
 inline IMenuLayerRender& MenuLayerRender() { return PInstalled<IMenuLayerRender>::Get(); }
 inline void InstallMenuLayerRender(IMenuLayerRender* render) {
@@ -27,4 +31,5 @@ class PNullMenuLayerRender : public IMenuLayerRender {
   void AddCameraToLevelWorld(PCamera* camera) override {}
   void RemoveCameraFromLevelWorld(PCamera* camera) override {}
   void RenderLevelQueues(PCamera* camera) override {}
+  void RenderShape(PCamera* camera, PShape* shape, void* pass) override {}
 };

@@ -20,6 +20,7 @@
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
+#include "ui/menu/PMenuItemGridScroller.h"
 #include "ui/menu/PMenuItemStyle.h"
 
 PNODE_DESCRIPTION(PCursor) {
@@ -281,6 +282,7 @@ PMenuItem* PMenuCursor::FindItemAt(const PVec3& point, PMenuItem* item) {
     return nullptr;
   }
   if (item->GetSize() == 0) {
+    item->SetPointerPressed(0);
     PMenuItemStyle* style = item->GetStyle();
     return item->GetActive() && style != nullptr && style->HitTest(point) != 0 ? item : nullptr;
   }
@@ -299,17 +301,37 @@ int PMenuCursor::PickMenuItem(const PVec3& point, PMenuInput& record) {
     m_hover = 0;
     return 0;
   }
-  PMenuItem* item = FindItemAt(point, menu->GetItemContainer());
+  return PickItem(menu, FindItemAt(point, menu->GetItemContainer()), record);
+}
+
+int PMenuCursor::PickItem(PMenu* menu, PMenuItem* item, PMenuInput& record) {
   if (item != nullptr && item->GetStateIndex() == PMenuItem::DISABLED) {
     item = nullptr;
   }
   if (item != nullptr) {
-    if (PMenuItem* parent = item->GetParentItem()) {
-      parent->SetHighlightedChildIndex(parent->GetMenuItems().IndexOf(item));
+    PMenuItem* parent = item->GetParentItem();
+    auto* scroller = parent != nullptr && parent->IsOfType(PMenuItemGridScroller::s_typeId)
+                         ? static_cast<PMenuItemGridScroller*>(parent)
+                         : nullptr;
+    if (scroller != nullptr && scroller->IsScrolling()) {
+      item = nullptr;  // its button may stand for another entry by now
+    } else {
+      if (scroller != nullptr && scroller->IsArrowName(item->GetName())) {
+        item->SetPointerPressed(1);
+      }
+      if (parent != nullptr) {
+        parent->SetHighlightedChildIndex(parent->GetMenuItems().IndexOf(item));
+      }
+      record.flags |= PMenuInput::kConfirm;
     }
-    record.flags |= PMenuInput::kConfirm;
-  } else if (m_pointerMode != 0) {
-    menu->GetItemContainer()->SetHighlightedChildIndex(-1);
+  }
+  PMenuItem* container = menu != nullptr ? menu->GetItemContainer() : nullptr;
+  if (item == nullptr && m_pointerMode != 0 && container != nullptr) {
+    auto* scroller = static_cast<PMenuItemGridScroller*>(
+        container->FindItemOfType(PMenuItemGridScroller::s_typeId));
+    if (scroller == nullptr || !scroller->IsScrolling()) {
+      container->SetHighlightedChildIndex(-1);
+    }
   }
   PMenuItem* previous = m_hovered.Get();
   m_hover = item != nullptr ? 1 : 0;

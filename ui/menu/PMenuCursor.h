@@ -100,8 +100,13 @@ class PMenuCursor : public PCursor {
   // The item under the point in the current menu (a hit sets the record's confirm flag and
   // highlights the item in its parent); throws the hover events; whether an item is hit.
   int PickMenuItem(const PVec3& point, PMenuInput& record);
+  // The pick with the item found under the point (null for none) in the menu: an item of a
+  // grid scroller counts only while the scroller is at rest (a scroll arrow also gets its
+  // pointer-press flag); without one, in pointer mode, the menu's container highlights nothing
+  // unless it holds a scrolling grid scroller. Throws the hover events; whether an item is hit.
+  int PickItem(PMenu* menu, PMenuItem* item, PMenuInput& record);
   // The active leaf under the point whose style's collision shapes contain it, depth first in
-  // child order; null when none.
+  // child order (each leaf tested loses its pointer-press flag first); null when none.
   PMenuItem* FindItemAt(const PVec3& point, PMenuItem* item);
   PMenuItem* GetHoveredItem() const { return m_hovered.Get(); }
   PMenuItem* GetHeldItem() const { return m_held.Get(); }

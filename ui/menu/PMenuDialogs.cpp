@@ -16,6 +16,7 @@
 #include "scene/nodes/PObjSwitch.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
+#include "ui/menu/IMenuLayerRender.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
 
@@ -305,14 +306,17 @@ void PMenuWarning::RenderBackground(PNode* camera) {
     return;
   }
   ShowCharacter(1);
-  // As the render queues draw a character's shapes: with its char ref as the pass.
+  // As the render queues draw a character's shapes: with its char ref as the pass and under
+  // the lights of each shape's lighting kind (an unlit panel drawn under the level's lights
+  // would come out black).
   POCharRef* charRef = character->GetCharRef();
   const std::uint32_t mask = GetRenderPassMask();
+  auto* view = dynamic_cast<PCamera*>(camera);
   PNodeHandleArray<PShape>& shapes = character->GetShapes();
   for (int i = 0; i < shapes.GetCount(); ++i) {
     PShape* shape = shapes.Get(i);
     if (shape != nullptr && shape->HasSurfaceFlags(mask)) {
-      shape->Render(charRef);
+      MenuLayerRender().RenderShape(view, shape, charRef);
     }
   }
   ShowCharacter(0);

@@ -115,6 +115,10 @@ class PMenuItem : public PStateMachine {
   void SetTouchHeld(int flag) { m_touchHeld = flag; }
   int GetTouchHeld() const { return m_touchHeld; }
   bool IsTouchHeldPressed() const { return m_touchHeld != 0 && GetStateIndex() == PRESSED; }
+  // Set while a menu cursor's pick found this scroll arrow under the pointer; cleared at the
+  // start of every pick that tests the item.
+  void SetPointerPressed(int flag) { m_pointerPressed = flag != 0 ? 1 : 0; }
+  int GetPointerPressed() const { return m_pointerPressed; }
 
   // --- Highlight ---
   // The child (null for none) becomes the highlighted one; its index, -1 for none.
@@ -197,6 +201,7 @@ class PMenuItem : public PStateMachine {
   int m_pressable = 1;
   int m_highlightable = 1;
   int m_touchHeld = 0;
+  int m_pointerPressed = 0;
   PBaseArray<PMenuItem> m_menuItems;
   int m_highlightedIndex = -1;
   int m_previousHighlightedIndex = -1;

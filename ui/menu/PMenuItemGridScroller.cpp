@@ -331,7 +331,20 @@ void PMenuItemGridScroller::Update() {
   PMenuItem::Update();
 }
 
+bool PMenuItemGridScroller::IsArrowName(const char* name) const {
+  if (name == nullptr) {
+    return false;
+  }
+  for (const PMenuItem* button : {m_upButton, m_downButton}) {
+    if (button != nullptr && std::strcmp(button->GetName(), name) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void PMenuItemGridScroller::RebuildItems() {
+  m_builtRow = m_scrollRow;
   const int columns = Columns();
   for (int i = 0; i < PageSize(); ++i) {
     PMenuItem* button = Get(m_firstScrollable + i);

@@ -118,6 +118,11 @@ class PMenuItemGridScroller : public PMenuItem, public PMenuItemTouch {
 
   // --- Stored values ---
   int GetScrollRow() const { return m_scrollRow; }
+  // Whether a scroll moved the rows and the page does not show them yet (until the next
+  // update rebuilds it, its buttons still stand for the old row's entries).
+  bool IsScrolling() const { return m_scrollRow != m_builtRow; }
+  // Whether the name is that of the up or the down button.
+  bool IsArrowName(const char* name) const;
   int GetFirstScrollableItem() const { return m_firstScrollable; }
   PMenuItem* GetUpButton() const { return m_upButton; }
   PMenuItem* GetDownButton() const { return m_downButton; }
@@ -164,6 +169,7 @@ class PMenuItemGridScroller : public PMenuItem, public PMenuItemTouch {
   void TouchChoose(PMenuItem* button);
 
   int m_scrollRow = 0;
+  int m_builtRow = 0;  // the scroll row the page was last built for
   int m_firstScrollable = 0;
   int m_selected = 0;
   int m_lastPressed = -1;

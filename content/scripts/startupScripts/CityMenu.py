@@ -30,7 +30,8 @@ class CityMenu(ScriptObject):
         self.optionPages = MenuOptionPages()
         self.node.EventIn("PMenuCharacter::TRANSITION_IN", self.node)
 
-    # "quit" asks first: the yes/no quit question over the menu, answered to this node.
+    # "quit" asks first: the yes/no quit question over the menu, answered to this node. The game
+    # takes the answers: "quit_confirm" ends the game, "quit_cancel" gives this menu back.
     def EventIn(self, name, sender):
         if name != "quit":
             return 0

@@ -235,6 +235,19 @@ TEST_F(RenderQueueTest, LightingKindsDrawWithTheirOwnLightSetUp) {
   EXPECT_EQ(camera.calls, (std::vector<std::string>{"disable", "rw off", "ambient 0", "ambient 1",
                                                     "rw on", "enable"}));
 
+  // One shape drawn outside the queues: its kind's set-up, and the world's lights on after it.
+  const std::vector<std::string> alone[] = {{"enable", "enable"},
+                                            {"rw off", "ambient 0", "ambient 1", "rw on", "enable"},
+                                            {"disable", "enable"}};
+  TestMesh* meshes[] = {&lit, &unlit, &glow};
+  for (int i = 0; i < 3; ++i) {
+    camera.calls.clear();
+    g_draws.clear();
+    RenderShapeWithItsLighting(camera, *meshes[i], nullptr);
+    EXPECT_EQ(g_draws.size(), 1u) << meshes[i]->GetName();
+    EXPECT_EQ(camera.calls, alone[i]) << meshes[i]->GetName();
+  }
+
   camera.world = false;
   g_draws.clear();
   Enter(lit);

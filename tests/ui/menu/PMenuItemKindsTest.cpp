@@ -16,6 +16,7 @@
 #include "scene/nodes/PObject.h"
 #include "scene/entities/PCementAttribute.h"
 #include "ui/menu/PMenu.h"
+#include "ui/menu/PMenuCursor.h"
 #include "ui/menu/PMenuItemAttrEditor.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItemButton.h"
@@ -417,6 +418,47 @@ TEST_F(GridScrollerTest, ConfirmChoosesPressableEntriesOnly) {
   EXPECT_EQ(grid_->GetEntry(0)->pressable, 1);
 }
 
+// The menu cursor's pick over a grid scroller: a page button or a scroll arrow counts while
+// the scroller is at rest (an arrow also gets its pointer-press flag); after a scroll, until
+// the page is rebuilt, its buttons stand for other entries: a pick there hits nothing, and a
+// miss leaves the container's highlight alone.
+TEST_F(GridScrollerTest, TheCursorPicksItsButtonsOnlyWhileItIsAtRest) {
+  Fill(7);
+  PMenuCursor* cursor = PMenuCursor::CreateNamed("cursor");
+  PMenuItem* container = menu_->GetItemContainer();
+  PMenuInput record;
+  EXPECT_EQ(cursor->PickItem(menu_, grid_->Get(2), record), 1);
+  EXPECT_NE(record.flags & PMenuInput::kConfirm, 0);
+  EXPECT_EQ(grid_->GetHighlightedChildIndex(), 2);
+  EXPECT_EQ(grid_->Get(2)->GetPointerPressed(), 0) << "an entry button is no arrow";
+  PMenuItem* down = grid_->GetDownButton();
+  ASSERT_EQ(down->IsEnabled(), 1) << "more rows below";
+  record = PMenuInput{};
+  EXPECT_EQ(cursor->PickItem(menu_, down, record), 1);
+  EXPECT_EQ(down->GetPointerPressed(), 1);
+  EXPECT_EQ(grid_->GetHighlightedChildIndex(), 7);
+  EXPECT_EQ(cursor->FindItemAt(PVec3{0.0f, 0.0f, 0.0f}, down), nullptr) << "no style to hit";
+  EXPECT_EQ(down->GetPointerPressed(), 0) << "a pick that tests it clears it";
+
+  grid_->ScrollDown();
+  ASSERT_TRUE(grid_->IsScrolling());
+  const int highlighted = container->GetHighlightedChildIndex();
+  record = PMenuInput{};
+  EXPECT_EQ(cursor->PickItem(menu_, grid_->Get(3), record), 0) << "the page still shows row 0";
+  EXPECT_EQ(record.flags & PMenuInput::kConfirm, 0);
+  EXPECT_EQ(cursor->GetHoveredItem(), nullptr);
+  EXPECT_EQ(cursor->PickItem(menu_, nullptr, record), 0);
+  EXPECT_EQ(container->GetHighlightedChildIndex(), highlighted) << "kept while it scrolls";
+  grid_->Update();
+  EXPECT_FALSE(grid_->IsScrolling());
+  EXPECT_EQ(cursor->PickItem(menu_, grid_->Get(3), record), 1);
+  EXPECT_EQ(cursor->GetHoveredItem(), grid_->Get(3));
+  EXPECT_EQ(cursor->PickItem(menu_, nullptr, record), 0);
+  EXPECT_EQ(container->GetHighlightedChildIndex(), -1) << "a miss at rest clears it";
+  cursor->FinalCleanup();
+  delete cursor;
+}
+
 }  // namespace
 
 namespace {
@@ -493,6 +535,21 @@ TEST_F(AttrEditorTest, SteppingIsTruncatedAndHoldsRepeatFasterAndFaster) {
   target_.SetRangeLower(3);
   Send(eButtonPressed, "attributeMinus");
   EXPECT_EQ(target_.GetRangeLower(), 0) << "negative values are written as 0";
+}
+
+// A tap on a step button: the item's own 190003 on entering PRESSED (its text empty) restarts
+// the repeat, so the hold frames before the release add no step, and the release's command
+// steps once.
+TEST_F(AttrEditorTest, ATapStepsOnceAtItsRelease) {
+  definition_.SetStepping(1.0f);
+  editor_.SetTarget(&target_, &definition_);
+  g_attrNow = 50.0f;  // long after the last repeat
+  EXPECT_EQ(Send(eButtonPressed, ""), 0) << "passed on";
+  g_attrNow = 50.1f;
+  Send(eButtonPressHold, "attributePlus");
+  EXPECT_EQ(target_.GetRangeLower(), 0) << "held less than the interval";
+  Send(eButtonPressed, "attributePlus");
+  EXPECT_EQ(target_.GetRangeLower(), 1);
 }
 
 TEST_F(AttrEditorTest, CaptionsNameTheAttributeTheElementAndTheValue) {

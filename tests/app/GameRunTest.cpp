@@ -1,0 +1,321 @@
+// The game run in this process as a player runs it, headless on the bundled city: the game's
+// entry and turn loop, with the mouse moved and clicked as window events between turns. The
+// turns are bounded (an automated run's stepping clock and turn limit) and every wait is
+// counted in turns. One test: the game's process-wide objects and its interpreter start once
+// per process.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/CGameApp.h"
+#include "app/FramePacer.h"
+#include "app/ProcessObjects.h"
+#include "app/QuitFlag.h"
+#include "app/WinMain.h"
+#include "core/PackTestFiles.h"
+#include "gamemodule/PLevelLocation.h"
+#include "gamemodule/PMenuCharacter.h"
+#include "gfx/camera/PCamera.h"
+#include "render/device/RenderGL.h"
+#include "render/rw/RwCamera.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PMainGroup.h"
+#include "scene/level/PScreenGroup.h"
+#include "scene/world/PLevelContents.h"
+#include "support/PlatformLeakSuppressions.h"
+#include "support/ScopedEnv.h"
+#include "support/TestEnv.h"
+#include "tools/levelgen/TestCityWriter.h"
+#include "ui/menu/PMenu.h"
+#include "ui/menu/PMenuCursor.h"
+#include "ui/menu/PMenuDialogs.h"
+#include "ui/menu/PMenuHelper.h"
+#include "ui/menu/PMenuItem.h"
+
+// The window stays until the process ends, and with it the driver's own allocations.
+extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
+
+namespace {
+
+constexpr int kTurnLimit = 1000;  // the automated run's bound; the game must end well before
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// What the turns saw, step by step.
+struct SRun {
+  int turn = 0;
+  int step = 0;
+  int stepTurn = 0;                  // the turn the current step began
+  int quitTurn = -1;                 // the turn at whose end the quit flag was first seen
+  int turnsAfterQuit = 0;            // turns that began after it
+  int menuShownTurn = -1;            // the city menu current and shown
+  int dialogTurns[2] = {-1, -1};     // the quit dialog shown, first and second question
+  int menuBackTurn = -1;             // "no" gave the menu back
+  std::string hovered;               // what the cursor hovered when the click went down
+  std::vector<uint8_t> dialogFrame;  // a frame while the dialog shows
+  std::array<float, 16> viewProjection{};
+  std::string failure;  // the first thing that went wrong
+};
+SRun g_run;
+
+PMenuHelper* Helper() { return GetLevelMenuHelper(); }
+
+PLevelScreens* Screens() {
+  PLevel* level = GetGlobalMainGroup() != nullptr ? GetGlobalMainGroup()->GetLevel() : nullptr;
+  return level != nullptr ? level->GetLevelScreens() : nullptr;
+}
+
+// The window pixel the level screens map to a point of the screen layer (the mapping is
+// affine: three points of it are inverted).
+bool LayerToScreen(float x, float y, int* px, int* py) {
+  PLevelScreens* screens = Screens();
+  PVec3 o{}, u{}, v{};
+  if (screens == nullptr || screens->ScreenToLayer(PVec2{0.0f, 0.0f}, o) == 0 ||
+      screens->ScreenToLayer(PVec2{100.0f, 0.0f}, u) == 0 ||
+      screens->ScreenToLayer(PVec2{0.0f, 100.0f}, v) == 0) {
+    return false;
+  }
+  const float ax = (u.x - o.x) / 100.0f, ay = (u.y - o.y) / 100.0f;
+  const float bx = (v.x - o.x) / 100.0f, by = (v.y - o.y) / 100.0f;
+  const float det = ax * by - bx * ay;
+  const float dx = x - o.x, dy = y - o.y;
+  *px = int((dx * by - bx * dy) / det + 0.5f);
+  *py = int((ax * dy - dx * ay) / det + 0.5f);
+  return true;
+}
+
+void PushMouse(Uint32 type, int x, int y) {
+  SDL_Event event{};
+  event.type = type;
+  static int lastX = 0, lastY = 0;
+  if (type == SDL_MOUSEMOTION) {
+    event.motion.x = x;
+    event.motion.y = y;
+    event.motion.xrel = x - lastX;
+    event.motion.yrel = y - lastY;
+    lastX = x;
+    lastY = y;
+  } else {
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+  }
+  SDL_PushEvent(&event);
+}
+
+void Next() {
+  ++g_run.step;
+  g_run.stepTurn = g_run.turn;
+}
+
+void Fail(const std::string& what) {
+  if (g_run.failure.empty()) {
+    g_run.failure = what + " (turn " + std::to_string(g_run.turn) + ")";
+  }
+  RequestQuit();
+}
+
+bool CityMenuShown() {
+  PMenuHelper* helper = Helper();
+  PLevelLocation* location = GetLevelLocation();
+  if (helper == nullptr || location == nullptr || location->GetMenuCharacterCount() == 0) {
+    return false;
+  }
+  PMenu* menu = helper->GetMenuByName(citygen::kCityMenu);
+  return menu != nullptr && helper->GetCurrentMenu() == menu &&
+         location->GetMenuCharacter(0)->GetStateIndex() == PMenuCharacter::ENABLED;
+}
+
+// Clicks at a point of the screen layer over the turns after from: moves there, then the
+// button goes down and up. Answers true once the click is done.
+bool Click(float x, float y, int from) {
+  const int t = g_run.turn - from - 1;
+  int px = 0, py = 0;
+  if (!LayerToScreen(x, y, &px, &py)) {
+    Fail("no screen camera");
+    return false;
+  }
+  if (t == 0) {
+    PushMouse(SDL_MOUSEMOTION, px, py);
+  } else if (t == 2) {
+    PMenuCursor* cursor = Screens()->GetMenuCursorCount() > 0
+                              ? dynamic_cast<PMenuCursor*>(Screens()->GetMenuCursor(0))
+                              : nullptr;
+    PMenuItem* hovered = cursor != nullptr ? cursor->GetHoveredItem() : nullptr;
+    g_run.hovered = hovered != nullptr ? hovered->GetName() : "";
+    PushMouse(SDL_MOUSEBUTTONDOWN, px, py);
+  } else if (t == 3) {
+    PushMouse(SDL_MOUSEBUTTONUP, px, py);
+  }
+  return t >= 4;
+}
+
+// After each turn's render: what the player would do next.
+void AfterTurn() {
+  ++g_run.turn;
+  if (IsQuitRequested()) {
+    if (g_run.quitTurn < 0) {
+      g_run.quitTurn = g_run.turn;
+    }
+    return;
+  }
+  if (g_run.quitTurn >= 0) {
+    ++g_run.turnsAfterQuit;
+  }
+  const int waited = g_run.turn - g_run.stepTurn;
+  PMenuHelper* helper = Helper();
+  const auto& quit = citygen::GetMenuButtons()[2];
+  const auto& dialog = citygen::GetDialogButtons();
+  switch (g_run.step) {
+    case 0:  // the city menu comes in after the loading screens
+      if (CityMenuShown()) {
+        g_run.menuShownTurn = g_run.turn;
+        Next();
+      } else if (waited > 400) {
+        Fail("the city menu never showed");
+      }
+      break;
+    case 1:  // "Quit"
+    case 5:
+      if (Click(0.3f, quit.y, g_run.stepTurn)) {
+        if (g_run.hovered != quit.name) {
+          Fail("the cursor hovered '" + g_run.hovered + "', not the quit button");
+        }
+        Next();
+      }
+      break;
+    case 2:  // the question shows
+    case 6:
+      if (helper != nullptr && helper->IsHintMenuActive() != 0) {
+        g_run.dialogTurns[g_run.step == 2 ? 0 : 1] = g_run.turn;
+        Next();
+      } else if (waited > 30) {
+        Fail("no quit question after the click");
+      }
+      break;
+    case 3:  // a few frames of it, one of them kept; then "No"
+      if (waited == 5 && g_run.dialogFrame.empty()) {
+        g_run.dialogFrame.resize(size_t(kWidth) * kHeight * 4);
+        g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                          g_run.dialogFrame.data());
+        PLevel* level = GetGlobalMainGroup()->GetLevel();
+        PCamera* camera = level != nullptr ? GetLevelContents().GetScreenCamera(*level) : nullptr;
+        if (camera != nullptr) {
+          const float* m = RwCamera::GetViewProjection(camera->GetRwCamera()).m;
+          std::copy(m, m + 16, g_run.viewProjection.begin());
+        }
+      }
+      if (waited >= 6 && Click(dialog[2].x, citygen::kDialogButtonY, g_run.stepTurn + 6)) {
+        Next();
+      }
+      break;
+    case 4:  // "no" gives the menu back
+      if (CityMenuShown() && helper->IsHintMenuActive() == 0) {
+        g_run.menuBackTurn = g_run.turn;
+        Next();
+      } else if (waited > 60) {
+        Fail("no did not give the menu back");
+      }
+      break;
+    case 7:  // "Yes"
+      if (waited >= 3 && Click(dialog[1].x, citygen::kDialogButtonY, g_run.stepTurn + 3)) {
+        Next();
+      }
+      break;
+    default:
+      if (waited > 30) {
+        Fail("yes did not quit");
+      }
+      break;
+  }
+}
+
+int64_t TurnClock() {
+  AfterTurn();
+  // Each reading a second on: no turn is ever early, so nothing waits.
+  return int64_t(g_run.turn) * 1000000;
+}
+void NoSleep(int64_t) {}
+
+// The colour at a point of the plane z through the kept frame's camera.
+std::array<int, 3> ColourAt(float x, float y, float z) {
+  const auto& m = g_run.viewProjection;
+  float clip[4];
+  for (int j = 0; j < 4; ++j) {
+    clip[j] = x * m[size_t(j)] + y * m[size_t(4 + j)] + z * m[size_t(8 + j)] + m[size_t(12 + j)];
+  }
+  const int px = int((clip[0] / clip[3] * 0.5f + 0.5f) * float(kWidth));
+  const int py = int((clip[1] / clip[3] * 0.5f + 0.5f) * float(kHeight));
+  if (clip[3] == 0.0f || px < 0 || py < 0 || px >= kWidth || py >= kHeight) {
+    return {-1, -1, -1};
+  }
+  const uint8_t* p = &g_run.dialogFrame[(size_t(py) * size_t(kWidth) + size_t(px)) * 4];
+  return {p[0], p[1], p[2]};
+}
+
+// Glyph pixels (light, unlike the dialog's navy panel) inside a box of the dialog's plane.
+int Glyphs(float x0, float x1, float y0, float y1) {
+  int count = 0;
+  for (float y = y0; y <= y1; y += 0.01f) {
+    for (float x = x0; x <= x1; x += 0.01f) {
+      const auto c = ColourAt(x, y, citygen::kDialogDepth);
+      count += c[0] > 150 && c[1] > 150 ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+TEST(GameRunTest, TheCityMenusQuitAsksAndYesEndsTheGame) {
+  const std::string dir = testenv::FreshDir();
+  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
+                      "[HKEY_CURRENT_USER]\nAppCfg.bFullScreen=dword:0\nAppCfg.dwViewXSize=dword:" +
+                          std::to_string(kWidth) + "\nAppCfg.dwViewYSize=dword:" +
+                          std::to_string(kHeight) + "\nAppCfg.dwAASamples=dword:0\n");
+  testenv::ScopedEnv home("HOME", (dir + "/home").c_str());
+  testenv::ScopedEnv config("XDG_CONFIG_HOME", (dir + "/config").c_str());
+  testenv::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir + "/run").c_str());
+  testenv::ScopedEnv temp("TMPDIR", dir.c_str());
+  testenv::ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
+  testenv::ScopedEnv turns(CGameApp::kTurnsVariable, std::to_string(kTurnLimit).c_str());
+  // The video layer and the GL library stay for the whole process (see the suppressions).
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_GL_LoadLibrary(nullptr);
+
+  CFramePacer pacer(&TurnClock, &NoSleep);
+  SetTurnPacer(&pacer);
+  CreateProcessObjects();
+  // Neither "-local" nor "-package": the build's game folder with its pack and data.
+  char program[] = "korvanta";
+  char* argv[] = {program, nullptr};
+  EXPECT_EQ(GameMain(1, argv), 0);
+  SetTurnPacer(nullptr);
+
+  EXPECT_EQ(g_run.failure, "");
+  EXPECT_GT(g_run.menuShownTurn, 0) << "the city menu showed";
+  EXPECT_GT(g_run.dialogTurns[0], g_run.menuShownTurn) << "the first question";
+  EXPECT_GT(g_run.menuBackTurn, g_run.dialogTurns[0]) << "no gave the menu back";
+  EXPECT_GT(g_run.dialogTurns[1], g_run.menuBackTurn) << "the second question";
+  ASSERT_GT(g_run.quitTurn, g_run.dialogTurns[1]) << "yes set the quit flag";
+  EXPECT_LT(g_run.quitTurn, kTurnLimit) << "long before the automated run's end";
+  EXPECT_EQ(g_run.turnsAfterQuit, 0) << "the loop ended with that turn";
+
+  // The question's title and message in the kept frame where the dialog's layout puts them,
+  // and nothing between them.
+  ASSERT_FALSE(g_run.dialogFrame.empty());
+  const float h = citygen::kDialogTextHalfHeight;
+  const float x0 = citygen::kDialogTextX;
+  const float my = citygen::kDialogMessageY, hy = citygen::kDialogHeadY;
+  EXPECT_GT(Glyphs(x0, x0 + 1.6f, my - h, my + h), 5) << "the message";
+  EXPECT_GT(Glyphs(x0, x0 + 0.8f, hy - h, hy + h), 5) << "the title";
+  const float between = (my + hy) * 0.5f;
+  EXPECT_EQ(Glyphs(x0, x0 + 3.2f, between - 0.03f, between + 0.03f), 0)
+      << "between the title and the message";
+}
+
+}  // namespace
