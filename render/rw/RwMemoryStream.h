@@ -41,6 +41,17 @@ class RwMemoryStream final : public RwStream {
     return true;
   }
 
+  // The next length bytes in place when a read stream has that many left, else null; nothing
+  // is read until SkipPeeked.
+  const std::uint8_t* Peek(std::uint32_t length) const {
+    if (m_mode != kModeRead || m_position > m_block->size || length > m_block->size - m_position) {
+      return nullptr;
+    }
+    return m_block->data + m_position;
+  }
+  // Reads past length bytes that Peek has just handed out.
+  void SkipPeeked(std::uint32_t length) { m_position += length; }
+
   // What BytesLeft answers, without the virtual call.
   std::uint32_t LeftToRead() const {
     return m_mode == kModeRead && m_position < m_block->size ? m_block->size - m_position : 0;

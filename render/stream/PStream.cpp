@@ -325,6 +325,26 @@ char* PStream::ReadStringText(std::int32_t length, char* local, std::size_t loca
   return text;
 }
 
+bool PStream::SkipIfStoredText(const PString& known, std::int32_t length) {
+  if (m_memoryReader == nullptr || known.GetLength() != length) {
+    return false;
+  }
+  const std::uint8_t* stored = m_memoryReader->Peek(std::uint32_t(length));
+  if (stored == nullptr) {
+    return false;
+  }
+  // Class names are short: a plain loop beats a library call.
+  const char* text = known.c_str();
+  for (std::int32_t i = 0; i < length; ++i) {
+    if (stored[i] != static_cast<std::uint8_t>(text[i])) {
+      return false;
+    }
+  }
+  m_memoryReader->SkipPeeked(std::uint32_t(length));
+  m_readCount += std::uint32_t(length);
+  return true;
+}
+
 void PStream::FreeText(char* text, const char* local) {
   if (text != local) {
     PHeapManager::Free(text);
@@ -449,7 +469,7 @@ bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
     }
     if (length < 1) {
       rename("");
-    } else {
+    } else if (!SkipIfStoredText(header.className, length)) {
       char local[256];
       char* text = ReadStringText(length, local, sizeof local);
       if (text == nullptr) {

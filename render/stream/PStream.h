@@ -160,6 +160,9 @@ class PStream {
   // length bytes of a string and its terminator into text; short texts use local (of
   // localSize bytes), longer ones a heap block that FreeText releases. Null on failure.
   char* ReadStringText(std::int32_t length, char* local, std::size_t localSize);
+  // Reads past the next length bytes when a memory block holds them and they are known's
+  // text; otherwise reads nothing and answers false.
+  bool SkipIfStoredText(const PString& known, std::int32_t length);
   void FreeText(char* text, const char* local);
   // Opens a Rw stream for mode; zeroes the counter of its direction and the error flag.
   int Open(int mode, int kind, int rwMode, const void* target);
