@@ -133,12 +133,7 @@ int PStream::Close() {
   return result;
 }
 
-std::uint32_t PStream::BytesLeft() const {
-  if (m_memoryReader != nullptr) {
-    return m_memoryReader->LeftToRead();
-  }
-  return m_rw ? m_rw->BytesLeft() : 0;
-}
+std::uint32_t PStream::RwBytesLeft() const { return m_rw ? m_rw->BytesLeft() : 0; }
 
 bool PStream::ReadExactChecked(void* buffer, std::uint32_t n) {
   m_readCount += n;
@@ -176,14 +171,11 @@ bool PStream::ElementBytes(int count, std::uint32_t elementSize, std::uint32_t& 
   return true;
 }
 
-int PStream::Read(void* buffer, int n) {
+int PStream::ReadChecked(void* buffer, int n) {
   if (n <= 0) {
     return 0;
   }
   m_readCount += std::uint32_t(n);
-  if (m_memoryReader != nullptr && m_memoryReader->TryRead(buffer, std::uint32_t(n))) {
-    return n;
-  }
   if (m_rw == nullptr) {
     SetError("read from a closed stream");
     return 0;
@@ -333,9 +325,18 @@ bool PStream::SkipIfStoredText(const PString& known, std::int32_t length) {
   if (stored == nullptr) {
     return false;
   }
-  // Class names are short: a plain loop beats a library call.
+  // Class names are short: word compares beat a library call.
   const char* text = known.c_str();
-  for (std::int32_t i = 0; i < length; ++i) {
+  std::int32_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, stored + i, 8);
+    std::memcpy(&b, text + i, 8);
+    if (a != b) {
+      return false;
+    }
+  }
+  for (; i < length; ++i) {
     if (stored[i] != static_cast<std::uint8_t>(text[i])) {
       return false;
     }
@@ -406,16 +407,9 @@ int PStream::WriteStringCopy(const char* text) {
 
 int PStream::WriteStringObject(const PString& string) { return WriteString(string.c_str()); }
 
-bool PStream::ReadCount(std::int32_t& count, std::uint32_t elementSize) {
-  count = ReadInt();
-  if (m_error) {
-    return false;
-  }
-  if (count > 0 && std::uint64_t(count) * elementSize > BytesLeft()) {
-    SetError("stored count runs past the end");
-    return false;
-  }
-  return true;
+bool PStream::CountPastEnd() {
+  SetError("stored count runs past the end");
+  return false;
 }
 
 int PStream::GetRecordHeaderSize(const char* typeName) const {
@@ -449,8 +443,10 @@ bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
     header.className = text;
     header.nameSerial = ++s_names;
   };
-  header.typeId = ReadInt();
-  header.size = ReadInt();
+  std::int32_t word = 0;
+  header.typeId = ReadExact(&word, 4) ? word : 0;
+  word = 0;
+  header.size = ReadExact(&word, 4) ? word : 0;
   header.headerSize = kRecordIdHeaderSize;
   if (m_error) {
     if (!header.className.IsEmpty()) {
