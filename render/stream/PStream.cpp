@@ -18,6 +18,26 @@ namespace {
 
 constexpr std::int32_t kRecordIdHeaderSize = 8;
 
+// Whether the n stored bytes are text's first n. Class names are short: word compares beat a
+// library call.
+bool SameBytes(const std::uint8_t* stored, const char* text, std::int32_t n) {
+  std::int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, stored + i, 8);
+    std::memcpy(&b, text + i, 8);
+    if (a != b) {
+      return false;
+    }
+  }
+  for (; i < n; ++i) {
+    if (stored[i] != static_cast<std::uint8_t>(text[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 PStream::PStream()
@@ -322,24 +342,8 @@ bool PStream::SkipIfStoredText(const PString& known, std::int32_t length) {
     return false;
   }
   const std::uint8_t* stored = m_memoryReader->Peek(std::uint32_t(length));
-  if (stored == nullptr) {
+  if (stored == nullptr || !SameBytes(stored, known.c_str(), length)) {
     return false;
-  }
-  // Class names are short: word compares beat a library call.
-  const char* text = known.c_str();
-  std::int32_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    std::uint64_t a = 0, b = 0;
-    std::memcpy(&a, stored + i, 8);
-    std::memcpy(&b, text + i, 8);
-    if (a != b) {
-      return false;
-    }
-  }
-  for (; i < length; ++i) {
-    if (stored[i] != static_cast<std::uint8_t>(text[i])) {
-      return false;
-    }
   }
   m_memoryReader->SkipPeeked(std::uint32_t(length));
   m_readCount += std::uint32_t(length);
@@ -443,6 +447,25 @@ bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
     header.className = text;
     header.nameSerial = ++s_names;
   };
+  // The common case in one step: a memory block that holds a by-name header naming the class
+  // of the header before it.
+  const std::int32_t known = header.className.GetLength();
+  if (m_memoryReader != nullptr && !m_error && known > 0) {
+    const std::uint32_t whole = 12 + std::uint32_t(known);
+    if (const std::uint8_t* p = m_memoryReader->Peek(whole)) {
+      std::int32_t words[3];
+      std::memcpy(words, p, sizeof words);
+      if (words[0] == 0 && words[2] == known &&
+          SameBytes(p + 12, header.className.c_str(), known)) {
+        m_memoryReader->SkipPeeked(whole);
+        m_readCount += whole;
+        header.typeId = 0;
+        header.size = words[1];
+        header.headerSize = std::int32_t(whole);
+        return CheckRecordSize(header);
+      }
+    }
+  }
   std::int32_t word = 0;
   header.typeId = ReadExact(&word, 4) ? word : 0;
   word = 0;
