@@ -18,26 +18,6 @@ PQuat QuatFromAxisAngleStatic(const PVec3& axis, float angle) {
   return QuatFromAxisAngle(q, axis, angle);
 }
 
-PMatrix& QuatToMatrix(const PQuat& q, PMatrix& M) {
-  const float x = q.x, y = q.y, z = q.z, w = q.w;
-  float* m = M.m;
-  m[0] = 1.0f - 2.0f * (y * y + z * z);
-  m[1] = 2.0f * (x * y + w * z);
-  m[2] = 2.0f * (x * z - w * y);
-  m[3] = 0.0f;
-  m[4] = 2.0f * (x * y - w * z);
-  m[5] = 1.0f - 2.0f * (x * x + z * z);
-  m[6] = 2.0f * (y * z + w * x);
-  m[7] = 0.0f;
-  m[8] = 2.0f * (x * z + w * y);
-  m[9] = 2.0f * (y * z - w * x);
-  m[10] = 1.0f - 2.0f * (x * x + y * y);
-  m[11] = 0.0f;
-  m[12] = m[13] = m[14] = 0.0f;
-  m[15] = 1.0f;
-  return M;
-}
-
 PQuat& QuatFromMatrix(PQuat& out, const PMatrix& M) {
   const float* m = M.m;
   const float trace = m[0] + m[5] + m[10];

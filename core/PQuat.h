@@ -1,7 +1,6 @@
 #pragma once
+#include "core/PMatrix.h"
 #include "core/PVector.h"
-
-struct PMatrix;
 
 // Quaternion x, y, z, w; w is the scalar part. Identity (0, 0, 0, 1).
 struct PQuat {
@@ -35,8 +34,27 @@ inline PQuat& QuatMultiplyReversed(PQuat& out, const PQuat& a, const PQuat& b) {
 PQuat& QuatFromAxisAngle(PQuat& out, const PVec3& axis, float angle);
 PQuat QuatFromAxisAngleStatic(const PVec3& axis, float angle);
 
-// Rotation matrix of q; zero position, m15 = 1.
-PMatrix& QuatToMatrix(const PQuat& q, PMatrix& M);
+// Rotation matrix of q; zero position, m15 = 1. Inline, so that a caller working on the rows
+// next takes them from registers rather than from stores just made.
+inline PMatrix& QuatToMatrix(const PQuat& q, PMatrix& M) {
+  const float x = q.x, y = q.y, z = q.z, w = q.w;
+  float* m = M.m;
+  m[0] = 1.0f - 2.0f * (y * y + z * z);
+  m[1] = 2.0f * (x * y + w * z);
+  m[2] = 2.0f * (x * z - w * y);
+  m[3] = 0.0f;
+  m[4] = 2.0f * (x * y - w * z);
+  m[5] = 1.0f - 2.0f * (x * x + z * z);
+  m[6] = 2.0f * (y * z + w * x);
+  m[7] = 0.0f;
+  m[8] = 2.0f * (x * z + w * y);
+  m[9] = 2.0f * (y * z - w * x);
+  m[10] = 1.0f - 2.0f * (x * x + y * y);
+  m[11] = 0.0f;
+  m[12] = m[13] = m[14] = 0.0f;
+  m[15] = 1.0f;
+  return M;
+}
 // The rotation of M's upper 3x3, largest-diagonal method, not normalised. When the trace is
 // positive the result is the negated quaternion (same rotation): the identity gives (0, 0, 0, -1).
 PQuat& QuatFromMatrix(PQuat& out, const PMatrix& M);

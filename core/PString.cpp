@@ -83,6 +83,20 @@ int LastSeparator(const char* s, int n) {
   return n - 1;
 }
 
+// Whether s[0, n) holds a zero byte; short texts (names, labels) without a library call.
+bool HoldsZero(const char* s, int n) {
+  constexpr int kShort = 64;
+  if (n > kShort) {
+    return std::memchr(s, '\0', static_cast<size_t>(n)) != nullptr;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (s[i] == '\0') {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 PString::PString() : m_length(0), m_data(new char[1]()), m_capacity(1) {}
@@ -153,8 +167,7 @@ PString& PString::Set(const char* text) {
 void PString::AdoptText(char* buffer, int n) {
   // Set grows to exactly strlen + 1 bytes, copies the text and frees the old buffer: with no
   // zero byte before n, that is buffer itself.
-  if (n > 0 && (m_data == nullptr || m_capacity < n + 1) &&
-      std::memchr(buffer, '\0', static_cast<size_t>(n)) == nullptr) {
+  if (n > 0 && (m_data == nullptr || m_capacity < n + 1) && !HoldsZero(buffer, n)) {
     delete[] m_data;
     m_data = buffer;
     m_length = n;

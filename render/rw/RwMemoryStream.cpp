@@ -6,6 +6,10 @@
 
 RwMemoryStream::RwMemoryStream(RwMemoryBlock* block, int mode) : m_block(block), m_mode(mode) {
   if (m_mode != kModeWrite) {
+    if (block != nullptr) {
+      m_readData = block->data;
+      m_readSize = block->size;
+    }
     return;
   }
   m_block->data = static_cast<std::uint8_t*>(PHeapManager::Alloc(kGrain, PHEAP_GENERIC));
@@ -68,7 +72,7 @@ std::uint32_t RwMemoryStream::Read(void* buffer, std::uint32_t length) {
     SetError("read past the end");
   }
   if (n > 0) {
-    std::memcpy(buffer, m_block->data + m_position, n);
+    std::memcpy(buffer, m_readData + m_position, n);
   }
   m_position += n;
   return n;
@@ -78,7 +82,7 @@ bool RwMemoryStream::Skip(std::uint32_t count) {
   std::uint32_t left = BytesLeft();
   if (m_mode != kModeRead || count > left) {
     if (m_mode == kModeRead) {
-      m_position = m_block->size;
+      m_position = m_readSize;
     }
     SetError("skip past the end");
     return false;

@@ -31,19 +31,30 @@ class RwMemoryStream final : public RwStream {
   // Copies length bytes when a read stream has that many left and answers true; otherwise
   // reads nothing and answers false, so the caller takes the checked path of Read.
   bool TryRead(void* buffer, std::uint32_t length) {
-    if (m_mode != kModeRead || m_position > m_block->size || length > m_block->size - m_position) {
+    if (m_mode != kModeRead || m_position > m_readSize || length > m_readSize - m_position) {
       return false;
     }
     if (length > 0) {
-      std::memcpy(buffer, m_block->data + m_position, length);
+      std::memcpy(buffer, m_readData + m_position, length);
     }
     m_position += length;
     return true;
   }
 
+  // The next length bytes in place when a read stream has that many left, else null; nothing
+  // is read until SkipPeeked.
+  const std::uint8_t* Peek(std::uint32_t length) const {
+    if (m_mode != kModeRead || m_position > m_readSize || length > m_readSize - m_position) {
+      return nullptr;
+    }
+    return m_readData + m_position;
+  }
+  // Reads past length bytes that Peek has just handed out.
+  void SkipPeeked(std::uint32_t length) { m_position += length; }
+
   // What BytesLeft answers, without the virtual call.
   std::uint32_t LeftToRead() const {
-    return m_mode == kModeRead && m_position < m_block->size ? m_block->size - m_position : 0;
+    return m_mode == kModeRead && m_position < m_readSize ? m_readSize - m_position : 0;
   }
 
   int GetMode() const { return m_mode; }
@@ -59,4 +70,8 @@ class RwMemoryStream final : public RwStream {
   int m_mode;
   std::uint32_t m_position = 0;
   std::uint32_t m_capacity = 0;
+  // The block a read stream reads, taken at its start (the caller's block does not change
+  // while it is read): reads reach the bytes without going through the block record.
+  const std::uint8_t* m_readData = nullptr;
+  std::uint32_t m_readSize = 0;
 };

@@ -18,6 +18,26 @@ namespace {
 
 constexpr std::int32_t kRecordIdHeaderSize = 8;
 
+// Whether the n stored bytes are text's first n. Class names are short: word compares beat a
+// library call.
+bool SameBytes(const std::uint8_t* stored, const char* text, std::int32_t n) {
+  std::int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, stored + i, 8);
+    std::memcpy(&b, text + i, 8);
+    if (a != b) {
+      return false;
+    }
+  }
+  for (; i < n; ++i) {
+    if (stored[i] != static_cast<std::uint8_t>(text[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 PStream::PStream()
@@ -133,12 +153,7 @@ int PStream::Close() {
   return result;
 }
 
-std::uint32_t PStream::BytesLeft() const {
-  if (m_memoryReader != nullptr) {
-    return m_memoryReader->LeftToRead();
-  }
-  return m_rw ? m_rw->BytesLeft() : 0;
-}
+std::uint32_t PStream::RwBytesLeft() const { return m_rw ? m_rw->BytesLeft() : 0; }
 
 bool PStream::ReadExactChecked(void* buffer, std::uint32_t n) {
   m_readCount += n;
@@ -176,14 +191,11 @@ bool PStream::ElementBytes(int count, std::uint32_t elementSize, std::uint32_t& 
   return true;
 }
 
-int PStream::Read(void* buffer, int n) {
+int PStream::ReadChecked(void* buffer, int n) {
   if (n <= 0) {
     return 0;
   }
   m_readCount += std::uint32_t(n);
-  if (m_memoryReader != nullptr && m_memoryReader->TryRead(buffer, std::uint32_t(n))) {
-    return n;
-  }
   if (m_rw == nullptr) {
     SetError("read from a closed stream");
     return 0;
@@ -325,6 +337,19 @@ char* PStream::ReadStringText(std::int32_t length, char* local, std::size_t loca
   return text;
 }
 
+bool PStream::SkipIfStoredText(const PString& known, std::int32_t length) {
+  if (m_memoryReader == nullptr || known.GetLength() != length) {
+    return false;
+  }
+  const std::uint8_t* stored = m_memoryReader->Peek(std::uint32_t(length));
+  if (stored == nullptr || !SameBytes(stored, known.c_str(), length)) {
+    return false;
+  }
+  m_memoryReader->SkipPeeked(std::uint32_t(length));
+  m_readCount += std::uint32_t(length);
+  return true;
+}
+
 void PStream::FreeText(char* text, const char* local) {
   if (text != local) {
     PHeapManager::Free(text);
@@ -386,16 +411,9 @@ int PStream::WriteStringCopy(const char* text) {
 
 int PStream::WriteStringObject(const PString& string) { return WriteString(string.c_str()); }
 
-bool PStream::ReadCount(std::int32_t& count, std::uint32_t elementSize) {
-  count = ReadInt();
-  if (m_error) {
-    return false;
-  }
-  if (count > 0 && std::uint64_t(count) * elementSize > BytesLeft()) {
-    SetError("stored count runs past the end");
-    return false;
-  }
-  return true;
+bool PStream::CountPastEnd() {
+  SetError("stored count runs past the end");
+  return false;
 }
 
 int PStream::GetRecordHeaderSize(const char* typeName) const {
@@ -429,8 +447,29 @@ bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
     header.className = text;
     header.nameSerial = ++s_names;
   };
-  header.typeId = ReadInt();
-  header.size = ReadInt();
+  // The common case in one step: a memory block that holds a by-name header naming the class
+  // of the header before it.
+  const std::int32_t known = header.className.GetLength();
+  if (m_memoryReader != nullptr && !m_error && known > 0) {
+    const std::uint32_t whole = 12 + std::uint32_t(known);
+    if (const std::uint8_t* p = m_memoryReader->Peek(whole)) {
+      std::int32_t words[3];
+      std::memcpy(words, p, sizeof words);
+      if (words[0] == 0 && words[2] == known &&
+          SameBytes(p + 12, header.className.c_str(), known)) {
+        m_memoryReader->SkipPeeked(whole);
+        m_readCount += whole;
+        header.typeId = 0;
+        header.size = words[1];
+        header.headerSize = std::int32_t(whole);
+        return CheckRecordSize(header);
+      }
+    }
+  }
+  std::int32_t word = 0;
+  header.typeId = ReadExact(&word, 4) ? word : 0;
+  word = 0;
+  header.size = ReadExact(&word, 4) ? word : 0;
   header.headerSize = kRecordIdHeaderSize;
   if (m_error) {
     if (!header.className.IsEmpty()) {
@@ -449,7 +488,7 @@ bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
     }
     if (length < 1) {
       rename("");
-    } else {
+    } else if (!SkipIfStoredText(header.className, length)) {
       char local[256];
       char* text = ReadStringText(length, local, sizeof local);
       if (text == nullptr) {

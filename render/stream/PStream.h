@@ -72,10 +72,18 @@ class PStream {
   // and the file name.
   void SetError(const char* reason);
   // Bytes a read can still deliver.
-  std::uint32_t BytesLeft() const;
+  std::uint32_t BytesLeft() const {
+    return m_memoryReader != nullptr ? m_memoryReader->LeftToRead() : RwBytesLeft();
+  }
 
   // Raw transfers: bytes read; success.
-  int Read(void* buffer, int n);
+  int Read(void* buffer, int n) {
+    if (n > 0 && m_memoryReader != nullptr && m_memoryReader->TryRead(buffer, std::uint32_t(n))) {
+      m_readCount += std::uint32_t(n);
+      return n;
+    }
+    return ReadChecked(buffer, n);
+  }
   int Write(const void* buffer, int n);
 
   // Fixed-size reads give 0 (shared values keep their previous value) when the bytes are
@@ -122,7 +130,17 @@ class PStream {
 
   // Reads a stored count of elements of at least elementSize bytes each: false (error flag)
   // when a positive count needs more than the bytes left. Counts below 1 are returned as read.
-  bool ReadCount(std::int32_t& count, std::uint32_t elementSize);
+  bool ReadCount(std::int32_t& count, std::uint32_t elementSize) {
+    std::int32_t value = 0;
+    count = ReadExact(&value, 4) ? value : 0;
+    if (m_error) {
+      return false;
+    }
+    if (count > 0 && std::uint64_t(count) * elementSize > BytesLeft()) {
+      return CountPastEnd();
+    }
+    return true;
+  }
 
   // Node record framing. By type id: int32 type id, int32 record size. By class name (with
   // the write-names flag): int32 0, int32 record size, string "P" + type name.
@@ -160,6 +178,9 @@ class PStream {
   // length bytes of a string and its terminator into text; short texts use local (of
   // localSize bytes), longer ones a heap block that FreeText releases. Null on failure.
   char* ReadStringText(std::int32_t length, char* local, std::size_t localSize);
+  // Reads past the next length bytes when a memory block holds them and they are known's
+  // text; otherwise reads nothing and answers false.
+  bool SkipIfStoredText(const PString& known, std::int32_t length);
   void FreeText(char* text, const char* local);
   // Opens a Rw stream for mode; zeroes the counter of its direction and the error flag.
   int Open(int mode, int kind, int rwMode, const void* target);
@@ -172,6 +193,11 @@ class PStream {
     return ReadExactChecked(buffer, n);
   }
   bool ReadExactChecked(void* buffer, std::uint32_t n);
+  // What Read does when no memory block holds the bytes.
+  int ReadChecked(void* buffer, int n);
+  std::uint32_t RwBytesLeft() const;
+  // Sets the error flag for a stored count beyond the bytes left; false.
+  bool CountPastEnd();
   bool WriteExact(const void* buffer, std::uint32_t n);
   // count elements of elementSize bytes as a byte count; false when it exceeds 32 bits.
   bool ElementBytes(int count, std::uint32_t elementSize, std::uint32_t& bytes);

@@ -136,14 +136,22 @@ void* FrameOwner(RwFrame* frame) { return static_cast<RwObject*>(frame)->GetUser
 int CameraTypeId() { return GetNodeFactory()->FindTypeId("PCamera"); }
 
 // Normalises the right, up and at rows of m and multiplies them by the scale factors.
-void ScaleAxes(PMatrix& m, const PVec3& scale, const PVec3& base, bool normalise) {
-  const float factors[3] = {scale.x / base.x, scale.y / base.y, scale.z / base.z};
+// A unit row and a base scale of 1 take the short way: x / 1 is x, so the result is the same.
+// Always inline: right after a matrix build the rows then come from registers, not from
+// stores just made.
+[[gnu::always_inline]] inline void ScaleAxes(PMatrix& m, const PVec3& scale, const PVec3& base,
+                                             bool normalise) {
+  auto factor = [](float s, float b) { return b == 1.0f ? s : s / b; };
+  const float factors[3] = {factor(scale.x, base.x), factor(scale.y, base.y),
+                            factor(scale.z, base.z)};
   for (int row = 0; row < 3; ++row) {
     PVec3& axis = *reinterpret_cast<PVec3*>(&m.m[row * 4]);
-    if (normalise) {
+    if (normalise && Vec3LengthSquared(axis) != 1.0f) {
       Vec3Normalize(axis, axis);
     }
-    Vec3Scale(axis, axis, factors[row]);
+    if (factors[row] != 1.0f) {
+      Vec3Scale(axis, axis, factors[row]);
+    }
   }
 }
 
@@ -246,8 +254,8 @@ PVec3 PObject::LocalPosition() const {
 void PObject::BuildMatrix(bool normalise) {
   PMatrix& m = m_frame->GetModelling();
   QuatToMatrix(m_rotation, m);
+  ScaleAxes(m, m_scale, m_baseScale, normalise);  // the rows straight from the rotation
   m.GetPos() = LocalPosition();
-  ScaleAxes(m, m_scale, m_baseScale, normalise);
 }
 
 void PObject::SetPosition(const PVec3& position) {

@@ -3,7 +3,6 @@
 #include <tinyxml.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "render/stream/PStream.h"
 #include "engine/PAttributeTypes.h"
@@ -75,17 +74,16 @@ int PObject::ReadFromStream(PStream* stream) {
   }
   const std::int32_t hasFrame = stream->ReadInt();
   if (hasFrame == 1) {
-    // Quaternion, position and scale in one read.
-    float transform[10];
-    static_assert(sizeof transform == kTransformSize - 4);
-    if (stream->Read(transform, int(sizeof transform)) != int(sizeof transform)) {
-      return 0;
-    }
+    // Quaternion, position and scale, each read straight into its value (a copy out of one
+    // block would load across the block's stores).
     PQuat rotation;
     PVec3 position, scale;
-    std::memcpy(&rotation, transform, sizeof rotation);
-    std::memcpy(&position, transform + 4, sizeof position);
-    std::memcpy(&scale, transform + 7, sizeof scale);
+    static_assert(sizeof rotation + sizeof position + sizeof scale == kTransformSize - 4);
+    if (stream->Read(&rotation, int(sizeof rotation)) != int(sizeof rotation) ||
+        stream->Read(&position, int(sizeof position)) != int(sizeof position) ||
+        stream->Read(&scale, int(sizeof scale)) != int(sizeof scale)) {
+      return 0;
+    }
     if (m_frame == nullptr) {
       CreateFrame();
     }

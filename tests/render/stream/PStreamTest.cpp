@@ -297,6 +297,29 @@ TEST(PStream, RecordHeaders) {
   }
 }
 
+// One header read record after record keeps a repeated class name (same serial) and takes a
+// name of the same length that differs in one byte, within the first eight or past them.
+TEST(PStream, RecordHeaderNameAgainOrChanged) {
+  const char* names[] = {"BenchNodeA", "BenchNodeA", "BenchNodeB", "BenchModeB", "BenchModeB"};
+  Reader r(WrittenHex([&](PStream& s) {
+    s.SetWriteNames(true);
+    for (const char* name : names) {
+      s.WriteRecordHeader(0, name, s.GetRecordHeaderSize(name));
+    }
+  }));
+  SNodeRecordHeader header;
+  std::uint32_t serial = 0;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(r.stream.ReadRecordHeader(header)) << i;
+    EXPECT_EQ(header.className, (std::string("P") + names[i]).c_str()) << i;
+    EXPECT_EQ(header.headerSize, 23) << i;
+    EXPECT_EQ(header.nameSerial == serial, i == 1 || i == 4) << i;
+    serial = header.nameSerial;
+    EXPECT_EQ(r.stream.GetReadCount(), 23u * std::uint32_t(i + 1)) << i;
+  }
+  EXPECT_EQ(r.stream.BytesLeft(), 0u);
+}
+
 TEST(PStream, SkipNodeRecord) {
   Reader r(
       "05000000"
