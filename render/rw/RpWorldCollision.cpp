@@ -1,6 +1,5 @@
 // Line, sphere and box queries against the triangles of world sectors and atomics, on the
 // geometries' collision trees.
-#include <algorithm>
 #include <vector>
 
 #include "core/PMatrix.h"
@@ -25,7 +24,7 @@ struct SharedQueryState {
   collide::CollisionFaces faces;
   TxLevelOctreeSceneManager::ItemList sphereResults;
   TxLevelOctreeSceneManager::ItemList boxResults;
-  TxLevelOctreeSceneManager::ItemList lineResults;
+  PBaseArray<RpWorldSector, 1> lineResults;
   // The triangle the current call back is about, and the model it belongs to.
   int32_t triangle = -1;
   const collide::Model* model = nullptr;
@@ -143,48 +142,15 @@ bool SphereFaces(const PVec3& centre, float radius, const collide::Model& model,
   return true;
 }
 
-// The segment from start to end meets the box (faces included): the slab test.
-bool SegmentMeetsBox(const PVec3& start, const PVec3& end, const RwBBox& box) {
-  const float s[3] = {start.x, start.y, start.z};
-  const float d[3] = {end.x - start.x, end.y - start.y, end.z - start.z};
-  const float lo[3] = {box.lower.x, box.lower.y, box.lower.z};
-  const float hi[3] = {box.upper.x, box.upper.y, box.upper.z};
-  float enter = 0.0f;
-  float leave = 1.0f;
-  for (int i = 0; i < 3; ++i) {
-    if (d[i] == 0.0f) {
-      if (s[i] < lo[i] || s[i] > hi[i]) {
-        return false;
-      }
-      continue;
-    }
-    float t0 = (lo[i] - s[i]) / d[i];
-    float t1 = (hi[i] - s[i]) / d[i];
-    if (t0 > t1) {
-      std::swap(t0, t1);
-    }
-    enter = std::max(enter, t0);
-    leave = std::min(leave, t1);
-    if (enter > leave) {
-      return false;
-    }
-  }
-  return true;
-}
+RpWorldSector* SectorOf(const TxOctreeItem* item) { return item->GetObject(); }
+RpWorldSector* SectorOf(RpWorldSector* sector) { return sector; }
 
-RwBBox SegmentBox(const PVec3& a, const PVec3& b) {
-  RwBBox box;
-  box.upper = PVec3{a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z};
-  box.lower = PVec3{a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z};
-  return box;
-}
-
-// Calls visit(sector, model) for every found sector with a geometry, in result order, until it
-// returns false; false then.
-template <typename Visit>
-bool ForFoundSectors(const TxLevelOctreeSceneManager::ItemList& found, const Visit& visit) {
+// Calls visit(sector, model) for every found sector (or item's sector) with a geometry, in
+// result order, until it returns false; false then.
+template <typename Found, typename Visit>
+bool ForFoundSectors(const PBaseArray<Found, 1>& found, const Visit& visit) {
   for (int i = 0; i < found.GetCount(); ++i) {
-    RpWorldSector* sector = found[i]->GetObject();
+    RpWorldSector* sector = SectorOf(found[i]);
     RpGeometry* geometry = sector != nullptr ? RpWorldSector::GetGeometry(sector) : nullptr;
     if (geometry != nullptr && !visit(sector, ModelOf(geometry))) {
       return false;
@@ -266,17 +232,11 @@ RpWorld* RpWorld::ForAllSectorIntersections(RpWorld* world, RpQueryShape* shape,
     case RpQueryShape::kLine: {
       const PVec3 start = shape->Start();
       const PVec3 end = shape->End();
-      TxLevelOctreeSceneManager::ItemList& found = shared.lineResults;
+      PBaseArray<RpWorldSector, 1>& found = shared.lineResults;
       found.Clear();
-      octree->QueryBox(SegmentBox(start, end), found, nullptr);
+      // A little wider than the sectors: their triangles lie on their boxes' faces.
+      octree->QuerySegment(start, end, 1e-3f, found);
       ForFoundSectors(found, [&](RpWorldSector* sector, const collide::Model& model) {
-        // A little wider than the sector: its triangles lie on its box's faces.
-        RwBBox near = *RpWorldSector::GetBoundingBox(sector);
-        near.lower = PVec3{near.lower.x - 1e-3f, near.lower.y - 1e-3f, near.lower.z - 1e-3f};
-        near.upper = PVec3{near.upper.x + 1e-3f, near.upper.y + 1e-3f, near.upper.z + 1e-3f};
-        if (!SegmentMeetsBox(start, end, near)) {
-          return true;
-        }
         // Set up per sector: a callback's own ray query leaves the collider as it pleases.
         const Segment segment = SetUpSegment(start, end);
         uint32_t face = 0;

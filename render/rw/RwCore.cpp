@@ -170,18 +170,6 @@ int RwBlendPairValid(int source, int destination) {
 
 // Boxes
 
-int RwBoxesDisjoint(const RwBBox& a, const RwBBox& b) {
-  bool apart = b.lower.x > a.upper.x || b.lower.y > a.upper.y || b.lower.z > a.upper.z ||
-               b.upper.x < a.lower.x || b.upper.y < a.lower.y || b.upper.z < a.lower.z;
-  return apart ? 1 : 0;
-}
-
-int RwBoxInsideBox(const RwBBox& a, const RwBBox& b) {
-  bool inside = b.lower.x <= a.lower.x && b.lower.y <= a.lower.y && b.lower.z <= a.lower.z &&
-                b.upper.x >= a.upper.x && b.upper.y >= a.upper.y && b.upper.z >= a.upper.z;
-  return inside ? 1 : 0;
-}
-
 int RwPointInBox(const RwBBox& box, const PVec3& p) {
   bool inside = box.lower.x <= p.x && p.x <= box.upper.x && box.lower.y <= p.y &&
                 p.y <= box.upper.y && box.lower.z <= p.z && p.z <= box.upper.z;

@@ -65,9 +65,17 @@ struct RwBBox {
   PVec3 lower;
 };
 // 1 when b lies wholly beyond a on some axis; touching boxes are not disjoint.
-int RwBoxesDisjoint(const RwBBox& a, const RwBBox& b);
+inline int RwBoxesDisjoint(const RwBBox& a, const RwBBox& b) {
+  bool apart = b.lower.x > a.upper.x || b.lower.y > a.upper.y || b.lower.z > a.upper.z ||
+               b.upper.x < a.lower.x || b.upper.y < a.lower.y || b.upper.z < a.lower.z;
+  return apart ? 1 : 0;
+}
 // 1 when a lies within b on every axis.
-int RwBoxInsideBox(const RwBBox& a, const RwBBox& b);
+inline int RwBoxInsideBox(const RwBBox& a, const RwBBox& b) {
+  bool inside = b.lower.x <= a.lower.x && b.lower.y <= a.lower.y && b.lower.z <= a.lower.z &&
+                b.upper.x >= a.upper.x && b.upper.y >= a.upper.y && b.upper.z >= a.upper.z;
+  return inside ? 1 : 0;
+}
 // 1 when lower <= point <= upper on every axis.
 int RwPointInBox(const RwBBox& box, const PVec3& point);
 PVec3& RwBoxCentre(const RwBBox& box, PVec3& out);

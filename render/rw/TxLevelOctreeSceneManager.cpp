@@ -1,5 +1,6 @@
 #include "render/rw/TxLevelOctreeSceneManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -75,14 +76,22 @@ bool TxOctreeItem::CentreInside(const RwBBox& box) const {
 
 // Nodes
 
-TxOctreeNode::TxOctreeNode(const RwBBox& box, TxOctreeNode* parent)
-    : m_box(box), m_halfExtent{}, m_parent(parent), m_looseBox{} {
+namespace {
+PVec3 HalfOf(const RwBBox& box) {
   const PVec3 size = SizeOf(box);
-  m_halfExtent = PVec3{size.x * 0.5f, size.y * 0.5f, size.z * 0.5f};
-  m_looseBox.upper = PVec3{box.upper.x + m_halfExtent.x, box.upper.y + m_halfExtent.y,
-                           box.upper.z + m_halfExtent.z};
-  m_looseBox.lower = PVec3{box.lower.x - m_halfExtent.x, box.lower.y - m_halfExtent.y,
-                           box.lower.z - m_halfExtent.z};
+  return PVec3{size.x * 0.5f, size.y * 0.5f, size.z * 0.5f};
+}
+
+// Box grown by half its size on every side.
+RwBBox LooseBoxOf(const RwBBox& box) {
+  const PVec3 half = HalfOf(box);
+  return RwBBox{PVec3{box.upper.x + half.x, box.upper.y + half.y, box.upper.z + half.z},
+                PVec3{box.lower.x - half.x, box.lower.y - half.y, box.lower.z - half.z}};
+}
+}  // namespace
+
+TxOctreeNode::TxOctreeNode(const RwBBox& box, TxOctreeNode* parent)
+    : m_box(box), m_halfExtent(HalfOf(box)), m_parent(parent), m_looseBox(LooseBoxOf(box)) {
   RwBoxSphere(m_looseBox, m_looseSphere);
 }
 
@@ -112,8 +121,7 @@ void TxOctreeNode::Add(TxOctreeItem* item) {
   if (m_items.GetCount() == before) {
     return;  // no memory: the item stays in no node
   }
-  m_spheres.push_back(ItemSphere(item));
-  m_sectors.push_back(item->GetObject());
+  m_entries.push_back(SEntry{item->GetBox(), ItemSphere(item), item->GetObject()});
   item->m_node = this;
   for (TxOctreeNode* n = this; n != nullptr; n = n->m_parent) {
     ++n->m_count;
@@ -123,8 +131,7 @@ void TxOctreeNode::Add(TxOctreeItem* item) {
 void TxOctreeNode::Refresh(const TxOctreeItem* item) {
   const int i = m_items.IndexOf(item);
   if (i >= 0) {
-    m_spheres[std::size_t(i)] = ItemSphere(item);
-    m_sectors[std::size_t(i)] = item->GetObject();
+    m_entries[std::size_t(i)] = SEntry{item->GetBox(), ItemSphere(item), item->GetObject()};
   }
 }
 
@@ -134,8 +141,7 @@ bool TxOctreeNode::Remove(TxOctreeItem* item) {
     return false;
   }
   m_items.RemoveAt(i);
-  m_spheres.erase(m_spheres.begin() + i);
-  m_sectors.erase(m_sectors.begin() + i);
+  m_entries.erase(m_entries.begin() + i);
   if (item->m_node == this) {
     item->m_node = nullptr;
   }
@@ -262,15 +268,23 @@ void TxLevelOctreeSceneManager::SetBounds(const RwBBox& box, int depthLimit) {
 }
 
 int TxLevelOctreeSceneManager::DepthLimitFor(int items, const RwBBox& box) {
+  // The root's side, as SetBounds makes it, halves at every level.
+  float h = std::fabs(std::fmin(box.lower.x, std::fmin(box.lower.y, box.lower.z)));
+  h = std::fmax(h, std::fmax(box.upper.x, std::fmax(box.upper.y, box.upper.z)));
+  // The share of the root's ground the box's two longest sides cover (1 without a size).
+  const PVec3 size = SizeOf(box);
+  double sides[3] = {std::fmax(size.x, 0.0f), std::fmax(size.y, 0.0f), std::fmax(size.z, 0.0f)};
+  std::sort(sides, sides + 3);
+  double share = 1.0;
+  if (h > 0.0f && sides[1] > 0.0) {
+    share = std::fmin(1.0, sides[2] / (2.0 * h)) * std::fmin(1.0, sides[1] / (2.0 * h));
+  }
   int depth = kDefaultDepthLimit;
-  double nodes = std::ldexp(1.0, 2 * depth);  // 4^depth
+  double nodes = std::ldexp(1.0, 2 * depth) * share;  // 4^depth over the box's ground
   while (depth < kMaxDepthLimit && nodes * kItemsPerNode < double(items)) {
     nodes *= 4.0;
     ++depth;
   }
-  // The root's side, as SetBounds makes it, halves at every level.
-  float h = std::fabs(std::fmin(box.lower.x, std::fmin(box.lower.y, box.lower.z)));
-  h = std::fmax(h, std::fmax(box.upper.x, std::fmax(box.upper.y, box.upper.z)));
   while (depth > kDefaultDepthLimit && std::ldexp(2.0f * h, -depth) < 1.0f) {
     --depth;
   }
@@ -294,6 +308,7 @@ void TxLevelOctreeSceneManager::Insert(TxOctreeItem* item, TxOctreeNode* node, i
         node->Add(item);
         return;
       }
+      node->m_childLooseBoxes[index] = node->m_children[index]->m_looseBox;
     }
     node = node->m_children[index];
     ++depth;
@@ -350,34 +365,41 @@ int TxLevelOctreeSceneManager::SphereBoxTest(const PVec4& sphere, const RwBBox& 
 
 namespace {
 
-// A walk from the root with a wholly-inside flag, on the manager's reused stack. nodeTest gives 0
-// (skip the node and all below), 1 (wholly inside: every item below is taken) or 2 (partly:
-// items are tested).
+// A walk from the root with a wholly-inside flag, on the manager's reused stack. nodeTest(loose
+// box) gives 0 (skip the node and all below), 1 (wholly inside: every item below is taken) or 2
+// (partly: items are tested). A child is tested before it is pushed, on the copy of its loose
+// box its parent keeps, so a skipped child is never read.
 template <typename NodeTest, typename ItemVisit>
 void WalkInside(std::vector<std::pair<TxOctreeNode*, uint32_t>>& stack, TxOctreeNode* root,
                 const NodeTest& nodeTest, const ItemVisit& visit) {
   stack.clear();
   if (root != nullptr) {
-    stack.emplace_back(root, 0u);
+    const int test = nodeTest(root->GetLooseBox());
+    if (test != 0) {
+      stack.emplace_back(root, test == 1 ? 1u : 0u);
+    }
   }
   while (!stack.empty()) {
     auto [node, state] = stack.back();
     stack.pop_back();
-    bool inside = state != 0;
-    if (!inside) {
-      const int test = nodeTest(node);
-      if (test == 0) {
-        continue;
-      }
-      inside = test == 1;
-    }
-    for (TxOctreeItem* item : node->GetItems()) {
-      visit(item, inside);
+    const bool inside = state != 0;
+    const int count = node->GetItems().GetCount();
+    for (int i = 0; i < count; ++i) {
+      visit(node, i, inside);
     }
     for (int i = 7; i >= 0; --i) {
-      TxOctreeNode* child = node->GetChild(TxLevelOctreeSceneManager::kVisitOrder[i]);
-      if (child != nullptr) {
-        stack.emplace_back(child, inside ? 1u : 0u);
+      const int index = TxLevelOctreeSceneManager::kVisitOrder[i];
+      TxOctreeNode* child = node->GetChild(index);
+      if (child == nullptr) {
+        continue;
+      }
+      if (inside) {
+        stack.emplace_back(child, 1u);
+        continue;
+      }
+      const int test = nodeTest(node->GetChildLooseBox(index));
+      if (test != 0) {
+        stack.emplace_back(child, test == 1 ? 1u : 0u);
       }
     }
   }
@@ -389,14 +411,15 @@ void TxLevelOctreeSceneManager::QueryBox(const RwBBox& box, ItemList& result,
                                          const TxOctreeItem* excluded) const {
   WalkInside(
       m_walk, m_root,
-      [&box](const TxOctreeNode* node) {
-        if (RwBoxesDisjoint(node->GetLooseBox(), box) != 0) {
+      [&box](const RwBBox& loose) {
+        if (RwBoxesDisjoint(loose, box) != 0) {
           return 0;
         }
-        return RwBoxInsideBox(node->GetLooseBox(), box) != 0 ? 1 : 2;
+        return RwBoxInsideBox(loose, box) != 0 ? 1 : 2;
       },
-      [&](TxOctreeItem* item, bool inside) {
-        if (item != excluded && (inside || RwBoxesDisjoint(item->GetBox(), box) == 0)) {
+      [&](const TxOctreeNode* node, int i, bool inside) {
+        TxOctreeItem* item = node->GetItems()[i];
+        if (item != excluded && (inside || RwBoxesDisjoint(node->ItemBox(i), box) == 0)) {
           result.Add(item);
         }
       });
@@ -405,13 +428,110 @@ void TxLevelOctreeSceneManager::QueryBox(const RwBBox& box, ItemList& result,
 void TxLevelOctreeSceneManager::QuerySphere(const PVec4& sphere, ItemList& result,
                                             const TxOctreeItem* excluded) const {
   WalkInside(
-      m_walk, m_root,
-      [&sphere](const TxOctreeNode* node) { return SphereBoxTest(sphere, node->GetLooseBox()); },
-      [&](TxOctreeItem* item, bool inside) {
-        if (item != excluded && (inside || SphereBoxTest(sphere, item->GetBox()) != 0)) {
+      m_walk, m_root, [&sphere](const RwBBox& loose) { return SphereBoxTest(sphere, loose); },
+      [&](const TxOctreeNode* node, int i, bool inside) {
+        TxOctreeItem* item = node->GetItems()[i];
+        if (item != excluded && (inside || SphereBoxTest(sphere, node->ItemBox(i)) != 0)) {
           result.Add(item);
         }
       });
+}
+
+namespace {
+
+RwBBox Grown(const RwBBox& box, float margin) {
+  return RwBBox{PVec3{box.upper.x + margin, box.upper.y + margin, box.upper.z + margin},
+                PVec3{box.lower.x - margin, box.lower.y - margin, box.lower.z - margin}};
+}
+
+}  // namespace
+
+void TxLevelOctreeSceneManager::QuerySegment(const PVec3& start, const PVec3& end, float margin,
+                                             PBaseArray<RpWorldSector, 1>& result) const {
+  const RwBBox box{
+      PVec3{std::fmax(start.x, end.x), std::fmax(start.y, end.y), std::fmax(start.z, end.z)},
+      PVec3{std::fmin(start.x, end.x), std::fmin(start.y, end.y), std::fmin(start.z, end.z)}};
+  // The nodes' slab test multiplies by the inverse direction, over loose boxes grown by the
+  // margin and a four-hundredth of their size, so its rounding never drops a node that holds an
+  // item the items' exact test takes.
+  const float s[3] = {start.x, start.y, start.z};
+  float inverse[3];
+  bool flat[3];
+  const float d[3] = {end.x - start.x, end.y - start.y, end.z - start.z};
+  for (int i = 0; i < 3; ++i) {
+    flat[i] = d[i] == 0.0f;
+    inverse[i] = flat[i] ? 0.0f : 1.0f / d[i];
+  }
+  const auto meetsNode = [&](const RwBBox& loose) {
+    const float lo[3] = {loose.lower.x, loose.lower.y, loose.lower.z};
+    const float hi[3] = {loose.upper.x, loose.upper.y, loose.upper.z};
+    const float slack[3] = {margin + (hi[0] - lo[0]) * 0.0025f, margin + (hi[1] - lo[1]) * 0.0025f,
+                            margin + (hi[2] - lo[2]) * 0.0025f};
+    float enter = 0.0f;
+    float leave = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+      if (flat[i]) {
+        if (s[i] < lo[i] - slack[i] || s[i] > hi[i] + slack[i]) {
+          return false;
+        }
+        continue;
+      }
+      float t0 = (lo[i] - slack[i] - s[i]) * inverse[i];
+      float t1 = (hi[i] + slack[i] - s[i]) * inverse[i];
+      if (t0 > t1) {
+        std::swap(t0, t1);
+      }
+      enter = std::max(enter, t0);
+      leave = std::min(leave, t1);
+    }
+    return enter <= leave;
+  };
+  WalkInside(
+      m_walk, m_root,
+      [&](const RwBBox& loose) {
+        if (RwBoxesDisjoint(loose, box) != 0 || !meetsNode(loose)) {
+          return 0;
+        }
+        return RwBoxInsideBox(loose, box) != 0 ? 1 : 2;
+      },
+      [&](const TxOctreeNode* node, int i, bool inside) {
+        const TxOctreeNode::SEntry& entry = node->m_entries[std::size_t(i)];
+        RpWorldSector* sector = entry.sector;
+        const RwBBox& itemBox = entry.box;
+        if (sector != nullptr && (inside || RwBoxesDisjoint(itemBox, box) == 0) &&
+            SegmentMeetsBox(start, end, Grown(itemBox, margin))) {
+          result.Add(sector);
+        }
+      });
+}
+
+bool TxLevelOctreeSceneManager::SegmentMeetsBox(const PVec3& start, const PVec3& end,
+                                                const RwBBox& box) {
+  const float s[3] = {start.x, start.y, start.z};
+  const float d[3] = {end.x - start.x, end.y - start.y, end.z - start.z};
+  const float lo[3] = {box.lower.x, box.lower.y, box.lower.z};
+  const float hi[3] = {box.upper.x, box.upper.y, box.upper.z};
+  float enter = 0.0f;
+  float leave = 1.0f;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == 0.0f) {
+      if (s[i] < lo[i] || s[i] > hi[i]) {
+        return false;
+      }
+      continue;
+    }
+    float t0 = (lo[i] - s[i]) / d[i];
+    float t1 = (hi[i] - s[i]) / d[i];
+    if (t0 > t1) {
+      std::swap(t0, t1);
+    }
+    enter = std::max(enter, t0);
+    leave = std::min(leave, t1);
+    if (enter > leave) {
+      return false;
+    }
+  }
+  return true;
 }
 
 namespace {
@@ -513,21 +633,20 @@ void TxLevelOctreeSceneManager::Cull(const RwCamera* camera) {
         continue;
       }
     }
-    RpWorldSector* const* sectors = node->m_sectors.data();
-    const int count = int(node->m_sectors.size());
+    const TxOctreeNode::SEntry* entries = node->m_entries.data();
+    const int count = int(node->m_entries.size());
     if (known == kAllPlanes) {
       for (int i = 0; i < count; ++i) {
-        if (sectors[i] != nullptr) {
-          m_visible.Add(sectors[i]);
+        if (entries[i].sector != nullptr) {
+          m_visible.Add(entries[i].sector);
         }
       }
     } else {
       // All six planes, as FrustumTestSphere tests them: also right for an item that left its
       // node's loose box (moved or grown since it was placed).
-      const PVec4* spheres = node->m_spheres.data();
       for (int i = 0; i < count; ++i) {
-        if (sectors[i] != nullptr && !SphereOutside(set, spheres[i])) {
-          m_visible.Add(sectors[i]);
+        if (entries[i].sector != nullptr && !SphereOutside(set, entries[i].sphere)) {
+          m_visible.Add(entries[i].sector);
         }
       }
     }

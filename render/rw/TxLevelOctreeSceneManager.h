@@ -72,8 +72,12 @@ class TxOctreeNode {
   RwBBox OctantBox(int index) const;
 
   TxOctreeNode* GetChild(int index) const { return m_children[index]; }
+  // The loose box of child index, kept here so a walk tests a child without reading it.
+  const RwBBox& GetChildLooseBox(int index) const { return m_childLooseBoxes[index]; }
   TxOctreeNode* GetParent() const { return m_parent; }
   const PBaseArray<TxOctreeItem, 1>& GetItems() const { return m_items; }
+  // The box of item i as of its last update.
+  const RwBBox& ItemBox(int i) const { return m_entries[std::size_t(i)].box; }
   const RwBBox& GetBox() const { return m_box; }
   const RwBBox& GetLooseBox() const { return m_looseBox; }
   // The loose box's bounding sphere (centre, radius half its diagonal).
@@ -87,11 +91,16 @@ class TxOctreeNode {
   friend class TxLevelOctreeSceneManager;
 
   TxOctreeNode* m_children[8] = {};
+  RwBBox m_childLooseBoxes[8] = {};
   PBaseArray<TxOctreeItem, 1> m_items;
-  // Beside each item, for the cull: its box's bounding sphere and its sector as of the item's
-  // last update, side by side so the cull reads no item.
-  std::vector<PVec4> m_spheres;
-  std::vector<RpWorldSector*> m_sectors;
+  // Beside each item, as of the item's last update, so the walks read no item: its box (the
+  // queries), its box's bounding sphere (the cull) and its sector.
+  struct SEntry {
+    RwBBox box;
+    PVec4 sphere;
+    RpWorldSector* sector;
+  };
+  std::vector<SEntry> m_entries;
   RwBBox m_box;
   PVec3 m_halfExtent;
   int m_count = 0;
@@ -137,10 +146,16 @@ class TxLevelOctreeSceneManager : public RwObject {
   // Takes the item out of its node when it is in one.
   void RemoveItem(TxOctreeItem* item);
 
+  // The queries test items by their boxes as of their last update.
   // Appends every item except excluded whose box meets box (inclusive) to result.
   void QueryBox(const RwBBox& box, ItemList& result, const TxOctreeItem* excluded) const;
   // Appends every item except excluded whose box meets the sphere (centre, radius) to result.
   void QuerySphere(const PVec4& sphere, ItemList& result, const TxOctreeItem* excluded) const;
+  // Appends, in QueryBox's order, the sector of every item that QueryBox gives for the
+  // segment's box and whose box grown by margin on every side the segment meets (items without
+  // a sector give none). Nodes whose loose box the segment misses are not walked.
+  void QuerySegment(const PVec3& start, const PVec3& end, float margin,
+                    PBaseArray<RpWorldSector, 1>& result) const;
   // Empties the visible list and fills it with the sectors that may be seen by the camera
   // (none without a camera), walking the children in visit order. Items count with their
   // sector and box as of their last update.
@@ -148,9 +163,10 @@ class TxLevelOctreeSceneManager : public RwObject {
   const PBaseArray<RpWorldSector, 1>& GetVisible() const { return m_visible; }
 
   // The depth limit for items in a world of box: deep enough that the items, spread over the
-  // ground (four nodes a level down for each above, as a city's sectors lie), come about
-  // kItemsPerNode to a node at the limit; never below kDefaultDepthLimit, past kMaxDepthLimit or
-  // so deep that the smallest node is under a unit across.
+  // ground (the box's two longest sides, four nodes a level down for each above, as a city's
+  // sectors lie), come about kItemsPerNode to a node at the limit; never below
+  // kDefaultDepthLimit, past kMaxDepthLimit or so deep that the smallest node is under a unit
+  // across. The root is a cube on the origin, so a world off the origin covers only part of it.
   static int DepthLimitFor(int items, const RwBBox& box);
 
   TxOctreeNode* GetRoot() const { return m_root; }
@@ -159,6 +175,8 @@ class TxLevelOctreeSceneManager : public RwObject {
   // The sphere against the box: 0 disjoint, 1 both corners strictly inside the sphere (the box
   // wholly inside), else 2.
   static int SphereBoxTest(const PVec4& sphere, const RwBBox& box);
+  // Whether the segment from start to end meets the box (faces included): the slab test.
+  static bool SegmentMeetsBox(const PVec3& start, const PVec3& end, const RwBBox& box);
 
  private:
   void Insert(TxOctreeItem* item, TxOctreeNode* node, int depth);

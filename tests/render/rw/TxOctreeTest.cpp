@@ -76,6 +76,8 @@ TEST(TxOctreeTest, RootIsACubeOnTheOriginAndLooseBoxesAreTwiceTheSize) {
 TEST(TxOctreeTest, DepthLimitGrowsWithTheItemsAndStopsAtAUnitNode) {
   const RwBBox city{PVec3{1000, 60, 1000}, PVec3{-1000, 0, -1000}};
   const RwBBox room{PVec3{10, 10, 10}, PVec3{-10, -10, -10}};
+  // A city from the origin out: its ground covers a quarter of the root's.
+  const RwBBox corner{PVec3{6400, 40, 6400}, PVec3{0, 0, 0}};
   const struct {
     int items;
     const RwBBox& box;
@@ -84,6 +86,7 @@ TEST(TxOctreeTest, DepthLimitGrowsWithTheItemsAndStopsAtAUnitNode) {
       {0, city, 5},       {8192, city, 5},     {8193, city, 6},
       {320000, city, 8},  {1 << 30, city, 10},  // 2,000 m / 2^10 is the last node over 1 m
       {1 << 30, room, 5},                       // never below the default
+      {2048, corner, 5},  {2049, corner, 6},   {102400, corner, 8},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TxLevelOctreeSceneManager::DepthLimitFor(c.items, c.box), c.depth) << c.items;
@@ -280,6 +283,53 @@ TEST(TxOctreeTest, RandomQueriesAgreeWithTestingEveryItem) {
     tree.manager.QuerySphere(sphere, b, excluded);
     EXPECT_EQ(Sorted(a), boxHits) << "box query " << q;
     EXPECT_EQ(Sorted(b), sphereHits) << "sphere query " << q;
+
+    // A segment (some along an axis) gives the sectors of the segment's box query that the
+    // segment meets, in the same order.
+    PVec3 end{c.x + Uniform(rng, -r, r), c.y + Uniform(rng, -r, r), c.z + Uniform(rng, -r, r)};
+    if (q % 4 == 0) {
+      end = PVec3{c.x, c.y, end.z};
+    }
+    const float margin = q % 2 == 0 ? 0.0f : 0.5f;
+    const RwBBox segmentBox{
+        PVec3{std::max(c.x, end.x), std::max(c.y, end.y), std::max(c.z, end.z)},
+        PVec3{std::min(c.x, end.x), std::min(c.y, end.y), std::min(c.z, end.z)}};
+    ItemList candidates;
+    tree.manager.QueryBox(segmentBox, candidates, nullptr);
+    std::vector<RpWorldSector*> expected;
+    for (TxOctreeItem* item : candidates) {
+      RwBBox grown = item->GetBox();
+      grown.upper = PVec3{grown.upper.x + margin, grown.upper.y + margin, grown.upper.z + margin};
+      grown.lower = PVec3{grown.lower.x - margin, grown.lower.y - margin, grown.lower.z - margin};
+      if (TxLevelOctreeSceneManager::SegmentMeetsBox(c, end, grown)) {
+        expected.push_back(item->GetObject());
+      }
+    }
+    PBaseArray<RpWorldSector, 1> segment;
+    tree.manager.QuerySegment(c, end, margin, segment);
+    EXPECT_EQ(std::vector<RpWorldSector*>(segment.begin(), segment.end()), expected)
+        << "segment query " << q;
+  }
+}
+
+TEST(TxOctreeTest, SegmentMeetsBoxCountsFacesAndEnds) {
+  const RwBBox box{PVec3{2, 2, 2}, PVec3{0, 0, 0}};
+  const struct {
+    PVec3 from;
+    PVec3 to;
+    bool meets;
+  } cases[] = {
+      {{-1, 1, 1}, {3, 1, 1}, true},         // through
+      {{-1, 1, 1}, {0, 1, 1}, true},         // ends on a face
+      {{-1, 1, 1}, {-0.1f, 1, 1}, false},    // stops short
+      {{1, 1, 1}, {1, 1, 1}, true},          // a point inside
+      {{1, 3, 1}, {1, 3, 5}, false},         // parallel to an axis, outside
+      {{1, 2, -1}, {1, 2, 5}, true},         // along a face
+      {{-1, 1.5f, 1}, {1.5f, 4, 1}, false},  // passes the corner
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TxLevelOctreeSceneManager::SegmentMeetsBox(c.from, c.to, box), c.meets)
+        << c.from.x << " " << c.from.y << " " << c.to.x << " " << c.to.y;
   }
 }
 
