@@ -396,11 +396,28 @@ void PxSceneImpl::simulate(float elapsed, BaseTask* completionTask, void*, PxU32
   if (m_taskManager.getCpuDispatcher()) {
     // The previous step's task may still be finishing on its worker.
     m_stepExited.wait();
-    m_stepExited.reset();
-    m_stepTask.setContinuation(m_taskManager, nullptr);
-    m_stepTask.removeReference();
+    m_simulatedAt = m_taskManager.now();
+    // A completion task is the caller's way of going on without a fetch: it always runs.
+    if (completionTask == nullptr && !m_wakeWorkers) {
+      m_parked.store(true);
+      return;
+    }
+    DispatchStep();
   } else {
     RunStep();
+  }
+}
+
+void PxSceneImpl::DispatchStep() {
+  m_stepExited.reset();
+  m_stepTask.setContinuation(m_taskManager, nullptr);
+  m_stepTask.removeReference();
+}
+
+void PxSceneImpl::HandOverParkedStep() {
+  if (m_parked.exchange(false)) {
+    m_wakeWorkers = true;
+    DispatchStep();
   }
 }
 
@@ -420,12 +437,32 @@ void PxSceneImpl::RunStep() {
   }
 }
 
+namespace {
+
+// A worker woken for a step takes tens of microseconds to take it up, and the wake-up costs
+// both threads about as much: a caller back sooner than this gains nothing from it.
+constexpr PxU64 kWakePaysAfterNs = 200000;
+
+}  // namespace
+
 void PxSceneImpl::RunQueuedStepHere() {
+  if (m_parked.exchange(false)) {
+    m_wakeWorkers = m_taskManager.now() - m_simulatedAt >= kWakePaysAfterNs;
+    RunStep();
+    return;
+  }
   PxCpuDispatcher* dispatcher = m_taskManager.getCpuDispatcher();
-  if (dispatcher != nullptr && !m_stepDone.isSet() && dispatcher->reclaimTask(m_stepTask)) {
+  if (dispatcher == nullptr) {
+    return;
+  }
+  if (!m_stepDone.isSet() && dispatcher->reclaimTask(m_stepTask)) {
+    m_wakeWorkers = m_taskManager.now() - m_simulatedAt >= kWakePaysAfterNs;
     m_stepTask.run();
     m_stepTask.release();
+    return;
   }
+  // A worker took it up.
+  m_wakeWorkers = true;
 }
 
 bool PxSceneImpl::checkResults(bool block) {
@@ -437,6 +474,7 @@ bool PxSceneImpl::checkResults(bool block) {
     m_stepDone.wait();
     return true;
   }
+  HandOverParkedStep();
   return m_stepDone.isSet();
 }
 
@@ -448,6 +486,7 @@ bool PxSceneImpl::fetchResults(bool block, PxU32* errorState) {
     return false;
   }
   if (!block && !m_stepDone.isSet()) {
+    HandOverParkedStep();
     return false;
   }
   RunQueuedStepHere();
@@ -622,6 +661,7 @@ bool PxSceneImpl::raycastSingle(const PxVec3& origin, const PxVec3& unitDir, flo
   if (!(distance > 0.0f)) {
     return false;
   }
+  HandOverParkedStep();
   std::lock_guard<std::mutex> lock(m_stepLock);
   RefreshBounds();
   btVector3 from = ToBt(origin);
@@ -673,6 +713,7 @@ PxI32 PxSceneImpl::overlapMultiple(const PxGeometry& geometry, const PxTransform
     PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "overlapMultiple: box, sphere or capsule only");
     return 0;
   }
+  HandOverParkedStep();
   std::lock_guard<std::mutex> lock(m_stepLock);
   RefreshBounds();
   btCollisionObject query;
@@ -821,6 +862,7 @@ bool PxSceneImpl::SweepConvex(const btConvexShape& shape, const PxTransform& pos
   if (!(distance > 0.0f)) {
     return false;
   }
+  HandOverParkedStep();
   std::lock_guard<std::mutex> lock(m_stepLock);
   RefreshBounds();
   const btTransform from = ToBt(pose);
