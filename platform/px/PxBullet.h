@@ -228,7 +228,8 @@ class PxSceneImpl : public PxScene {
   std::vector<PxConstraintInfo> m_deliverBreaks;
   btRigidBody* m_fixedBody = nullptr;
 
-  std::vector<PxRigidActor*> m_actors;  // in insertion order
+  std::vector<PxRigidActor*> m_actors;      // in insertion order
+  std::vector<PxRigidDynamic*> m_dynamics;  // the dynamic ones of m_actors, in their order
   std::vector<PxActiveTransform> m_active;
   std::mutex m_stepLock;  // held while Bullet steps and while a query runs
   Sync m_stepDone;

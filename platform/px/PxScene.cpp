@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "platform/px/PxBullet.h"
@@ -265,6 +266,7 @@ void PxSceneImpl::addActor(PxRigidActor& actor) {
   }
   if (actor.getType() == PxActorType::eRIGID_DYNAMIC) {
     auto& dynamic = static_cast<PxRigidDynamic&>(actor);
+    m_dynamics.push_back(&dynamic);
     body->forceActivationState(dynamic.isSleeping() ? ISLAND_SLEEPING : ACTIVE_TAG);
   }
   // Joints made before the actor entered take part from now on.
@@ -289,6 +291,13 @@ void PxSceneImpl::removeActor(PxRigidActor& actor) {
   m_world->removeRigidBody(actor.GetBody());
   ForgetActor(&actor);
   m_actors.erase(std::find(m_actors.begin(), m_actors.end(), &actor));
+  if (actor.getType() == PxActorType::eRIGID_DYNAMIC) {
+    // From the back: the scene's teardown removes the last actor first.
+    auto it = std::find(m_dynamics.rbegin(), m_dynamics.rend(), &actor);
+    if (it != m_dynamics.rend()) {
+      m_dynamics.erase(std::next(it).base());
+    }
+  }
   m_active.erase(std::remove_if(m_active.begin(), m_active.end(),
                                 [&actor](const PxActiveTransform& t) { return t.actor == &actor; }),
                  m_active.end());
@@ -382,10 +391,8 @@ void PxSceneImpl::simulate(float elapsed, BaseTask* completionTask, void*, PxU32
     return;
   }
   m_stepSize = elapsed;
-  for (PxRigidActor* actor : m_actors) {
-    if (actor->getType() == PxActorType::eRIGID_DYNAMIC) {
-      static_cast<PxRigidDynamic*>(actor)->BeforeStep(elapsed);
-    }
+  for (PxRigidDynamic* dynamic : m_dynamics) {
+    dynamic->BeforeStep(elapsed);
   }
   m_stepDone.reset();
   m_completion = completionTask;
@@ -493,14 +500,10 @@ bool PxSceneImpl::fetchResults(bool block, PxU32* errorState) {
   m_stepDone.wait();
   m_active.clear();
   bool collect = (m_flags & PxSceneFlag::eENABLE_ACTIVETRANSFORMS) != 0;
-  for (PxRigidActor* actor : m_actors) {
-    if (actor->getType() != PxActorType::eRIGID_DYNAMIC) {
-      continue;
-    }
-    auto* dynamic = static_cast<PxRigidDynamic*>(actor);
+  for (PxRigidDynamic* dynamic : m_dynamics) {
     dynamic->AfterStep();
     if (collect && (dynamic->WasAwakeAtStart() || !dynamic->isSleeping())) {
-      m_active.push_back({actor, actor->userData, actor->getGlobalPose()});
+      m_active.push_back({dynamic, dynamic->userData, dynamic->getGlobalPose()});
     }
   }
   m_simulating = false;
