@@ -238,8 +238,9 @@ class PxSceneImpl : public PxScene {
   StepTask m_stepTask{*this};
   BaseTask* m_completion = nullptr;
   std::atomic<bool> m_simulating{false};
-  std::atomic<bool> m_parked{false};      // the step waits for its caller; no task is in flight
-  std::atomic<bool> m_wakeWorkers{true};  // the next step goes to the workers at once
-  PxU64 m_simulatedAt = 0;                // the task manager's clock at the last simulate
+  std::atomic<bool> m_parked{false};          // the step waits for its caller; no task is in flight
+  std::atomic<bool> m_stepDispatched{false};  // handed to the dispatcher, not yet waited for
+  std::atomic<bool> m_wakeWorkers{true};      // the next step goes to the workers at once
+  PxU64 m_simulatedAt = 0;                    // the task manager's clock at the last simulate
   float m_stepSize = 1.0f / 60.0f;
 };

@@ -416,6 +416,7 @@ void PxSceneImpl::simulate(float elapsed, BaseTask* completionTask, void*, PxU32
 }
 
 void PxSceneImpl::DispatchStep() {
+  m_stepDispatched.store(true);
   m_stepExited.reset();
   m_stepTask.setContinuation(m_taskManager, nullptr);
   m_stepTask.removeReference();
@@ -458,11 +459,11 @@ void PxSceneImpl::RunQueuedStepHere() {
     RunStep();
     return;
   }
-  PxCpuDispatcher* dispatcher = m_taskManager.getCpuDispatcher();
-  if (dispatcher == nullptr) {
-    return;
+  if (!m_stepDispatched.exchange(false)) {
+    return;  // it ran on this thread already, or in simulate
   }
-  if (!m_stepDone.isSet() && dispatcher->reclaimTask(m_stepTask)) {
+  PxCpuDispatcher* dispatcher = m_taskManager.getCpuDispatcher();
+  if (dispatcher != nullptr && !m_stepDone.isSet() && dispatcher->reclaimTask(m_stepTask)) {
     m_wakeWorkers = m_taskManager.now() - m_simulatedAt >= kWakePaysAfterNs;
     m_stepTask.run();
     m_stepTask.release();

@@ -149,7 +149,7 @@ TEST(PxTask, StepsOfACallerThatWaitsAtOnceAreParkedUntilTheyPay) {
     const char* what;
     PxU64 gap;        // clock advance between simulate and the fetch, for the next row
     bool dispatched;  // the step reached the dispatcher at simulate
-    int poll;         // 0 fetch at once, 1 poll first, 2 raycast first, 3 the worker runs it
+    int poll;  // 0 fetch at once, 1 poll first, 2 raycast first, 3 the worker runs it, 4 check first
   };
   const Row rows[] = {
       {"the first step goes to the workers", 0, true, 0},
@@ -159,7 +159,8 @@ TEST(PxTask, StepsOfACallerThatWaitsAtOnceAreParkedUntilTheyPay) {
       {"a poll handed the last one over", 0, true, 3},
       {"a worker ran the last one", 0, true, 0},
       {"parked, then a query", 0, false, 2},
-      {"the query's step was taken back at once", 0, false, 0},
+      {"the query's step was taken back at once", 0, false, 4},
+      {"checked and fetched at once: still parked", 0, false, 0},
   };
   float y = 5.0f;
   for (const Row& row : rows) {
@@ -177,6 +178,8 @@ TEST(PxTask, StepsOfACallerThatWaitsAtOnceAreParkedUntilTheyPay) {
       EXPECT_EQ(dispatcher.submitted.size(), 1u) << "handed over by the query";
     } else if (row.poll == 3) {
       dispatcher.RunAll();
+    } else if (row.poll == 4) {
+      EXPECT_TRUE(scene->checkResults(true));
     }
     EXPECT_TRUE(scene->fetchResults(true));
     EXPECT_TRUE(dispatcher.submitted.empty());
