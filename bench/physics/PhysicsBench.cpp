@@ -1,7 +1,8 @@
-// Boxes falling into a pile in steps of 1/60 s, through the physics layer (its split step on
-// one worker) against the same scene on bare Bullet, at a small size (125 boxes, 600 steps),
-// where the layer's fixed cost per step shows, and a large one (4,096 boxes, 150 steps).
-// Process CPU time on both sides.
+// Boxes falling into a pile in steps of 1/60 s, through the physics layer (its split step
+// handed to a dispatcher of one worker; this caller waits for each step at once, so after a
+// scene's first step the layer runs them on the caller and wakes no worker) against the same
+// scene on bare Bullet, at a small size (125 boxes, 600 steps), where the layer's fixed cost
+// per step shows, and a large one (4,096 boxes, 150 steps). Process CPU time on both sides.
 #include <btBulletDynamicsCommon.h>
 
 #include <benchmark/benchmark.h>

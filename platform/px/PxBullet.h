@@ -133,8 +133,13 @@ class PxSceneImpl : public PxScene {
 
  private:
   // A caller that waits for the step runs it itself while no worker has taken it up: the
-  // worker's wake-up and the caller's are saved.
+  // worker's wake-up and the caller's are saved. A caller that came back for it sooner than
+  // waking a worker pays gets its next step parked: no worker is woken for it.
   void RunQueuedStepHere();
+  // Hands a parked step to the workers: the caller polls or queries, so it goes on with its
+  // frame while the step runs.
+  void HandOverParkedStep();
+  void DispatchStep();
 
   class StepTask : public LightCpuTask {
    public:
@@ -223,7 +228,8 @@ class PxSceneImpl : public PxScene {
   std::vector<PxConstraintInfo> m_deliverBreaks;
   btRigidBody* m_fixedBody = nullptr;
 
-  std::vector<PxRigidActor*> m_actors;  // in insertion order
+  std::vector<PxRigidActor*> m_actors;      // in insertion order
+  std::vector<PxRigidDynamic*> m_dynamics;  // the dynamic ones of m_actors, in their order
   std::vector<PxActiveTransform> m_active;
   std::mutex m_stepLock;  // held while Bullet steps and while a query runs
   Sync m_stepDone;
@@ -232,5 +238,9 @@ class PxSceneImpl : public PxScene {
   StepTask m_stepTask{*this};
   BaseTask* m_completion = nullptr;
   std::atomic<bool> m_simulating{false};
+  std::atomic<bool> m_parked{false};          // the step waits for its caller; no task is in flight
+  std::atomic<bool> m_stepDispatched{false};  // handed to the dispatcher, not yet waited for
+  std::atomic<bool> m_wakeWorkers{true};      // the next step goes to the workers at once
+  PxU64 m_simulatedAt = 0;                    // the task manager's clock at the last simulate
   float m_stepSize = 1.0f / 60.0f;
 };

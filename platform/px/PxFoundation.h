@@ -10,6 +10,7 @@
 using PxU8 = std::uint8_t;
 using PxU16 = std::uint16_t;
 using PxU32 = std::uint32_t;
+using PxU64 = std::uint64_t;
 using PxI32 = std::int32_t;
 using PxReal = float;
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "platform/px/PxBullet.h"
@@ -265,6 +266,7 @@ void PxSceneImpl::addActor(PxRigidActor& actor) {
   }
   if (actor.getType() == PxActorType::eRIGID_DYNAMIC) {
     auto& dynamic = static_cast<PxRigidDynamic&>(actor);
+    m_dynamics.push_back(&dynamic);
     body->forceActivationState(dynamic.isSleeping() ? ISLAND_SLEEPING : ACTIVE_TAG);
   }
   // Joints made before the actor entered take part from now on.
@@ -289,6 +291,13 @@ void PxSceneImpl::removeActor(PxRigidActor& actor) {
   m_world->removeRigidBody(actor.GetBody());
   ForgetActor(&actor);
   m_actors.erase(std::find(m_actors.begin(), m_actors.end(), &actor));
+  if (actor.getType() == PxActorType::eRIGID_DYNAMIC) {
+    // From the back: the scene's teardown removes the last actor first.
+    auto it = std::find(m_dynamics.rbegin(), m_dynamics.rend(), &actor);
+    if (it != m_dynamics.rend()) {
+      m_dynamics.erase(std::next(it).base());
+    }
+  }
   m_active.erase(std::remove_if(m_active.begin(), m_active.end(),
                                 [&actor](const PxActiveTransform& t) { return t.actor == &actor; }),
                  m_active.end());
@@ -382,10 +391,8 @@ void PxSceneImpl::simulate(float elapsed, BaseTask* completionTask, void*, PxU32
     return;
   }
   m_stepSize = elapsed;
-  for (PxRigidActor* actor : m_actors) {
-    if (actor->getType() == PxActorType::eRIGID_DYNAMIC) {
-      static_cast<PxRigidDynamic*>(actor)->BeforeStep(elapsed);
-    }
+  for (PxRigidDynamic* dynamic : m_dynamics) {
+    dynamic->BeforeStep(elapsed);
   }
   m_stepDone.reset();
   m_completion = completionTask;
@@ -396,11 +403,29 @@ void PxSceneImpl::simulate(float elapsed, BaseTask* completionTask, void*, PxU32
   if (m_taskManager.getCpuDispatcher()) {
     // The previous step's task may still be finishing on its worker.
     m_stepExited.wait();
-    m_stepExited.reset();
-    m_stepTask.setContinuation(m_taskManager, nullptr);
-    m_stepTask.removeReference();
+    m_simulatedAt = m_taskManager.now();
+    // A completion task is the caller's way of going on without a fetch: it always runs.
+    if (completionTask == nullptr && !m_wakeWorkers) {
+      m_parked.store(true);
+      return;
+    }
+    DispatchStep();
   } else {
     RunStep();
+  }
+}
+
+void PxSceneImpl::DispatchStep() {
+  m_stepDispatched.store(true);
+  m_stepExited.reset();
+  m_stepTask.setContinuation(m_taskManager, nullptr);
+  m_stepTask.removeReference();
+}
+
+void PxSceneImpl::HandOverParkedStep() {
+  if (m_parked.exchange(false)) {
+    m_wakeWorkers = true;
+    DispatchStep();
   }
 }
 
@@ -420,12 +445,32 @@ void PxSceneImpl::RunStep() {
   }
 }
 
+namespace {
+
+// A worker woken for a step takes tens of microseconds to take it up, and the wake-up costs
+// both threads about as much: a caller back sooner than this gains nothing from it.
+constexpr PxU64 kWakePaysAfterNs = 200000;
+
+}  // namespace
+
 void PxSceneImpl::RunQueuedStepHere() {
+  if (m_parked.exchange(false)) {
+    m_wakeWorkers = m_taskManager.now() - m_simulatedAt >= kWakePaysAfterNs;
+    RunStep();
+    return;
+  }
+  if (!m_stepDispatched.exchange(false)) {
+    return;  // it ran on this thread already, or in simulate
+  }
   PxCpuDispatcher* dispatcher = m_taskManager.getCpuDispatcher();
   if (dispatcher != nullptr && !m_stepDone.isSet() && dispatcher->reclaimTask(m_stepTask)) {
+    m_wakeWorkers = m_taskManager.now() - m_simulatedAt >= kWakePaysAfterNs;
     m_stepTask.run();
     m_stepTask.release();
+    return;
   }
+  // A worker took it up.
+  m_wakeWorkers = true;
 }
 
 bool PxSceneImpl::checkResults(bool block) {
@@ -437,6 +482,7 @@ bool PxSceneImpl::checkResults(bool block) {
     m_stepDone.wait();
     return true;
   }
+  HandOverParkedStep();
   return m_stepDone.isSet();
 }
 
@@ -448,20 +494,17 @@ bool PxSceneImpl::fetchResults(bool block, PxU32* errorState) {
     return false;
   }
   if (!block && !m_stepDone.isSet()) {
+    HandOverParkedStep();
     return false;
   }
   RunQueuedStepHere();
   m_stepDone.wait();
   m_active.clear();
   bool collect = (m_flags & PxSceneFlag::eENABLE_ACTIVETRANSFORMS) != 0;
-  for (PxRigidActor* actor : m_actors) {
-    if (actor->getType() != PxActorType::eRIGID_DYNAMIC) {
-      continue;
-    }
-    auto* dynamic = static_cast<PxRigidDynamic*>(actor);
+  for (PxRigidDynamic* dynamic : m_dynamics) {
     dynamic->AfterStep();
     if (collect && (dynamic->WasAwakeAtStart() || !dynamic->isSleeping())) {
-      m_active.push_back({actor, actor->userData, actor->getGlobalPose()});
+      m_active.push_back({dynamic, dynamic->userData, dynamic->getGlobalPose()});
     }
   }
   m_simulating = false;
@@ -622,6 +665,7 @@ bool PxSceneImpl::raycastSingle(const PxVec3& origin, const PxVec3& unitDir, flo
   if (!(distance > 0.0f)) {
     return false;
   }
+  HandOverParkedStep();
   std::lock_guard<std::mutex> lock(m_stepLock);
   RefreshBounds();
   btVector3 from = ToBt(origin);
@@ -673,6 +717,7 @@ PxI32 PxSceneImpl::overlapMultiple(const PxGeometry& geometry, const PxTransform
     PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "overlapMultiple: box, sphere or capsule only");
     return 0;
   }
+  HandOverParkedStep();
   std::lock_guard<std::mutex> lock(m_stepLock);
   RefreshBounds();
   btCollisionObject query;
@@ -821,6 +866,7 @@ bool PxSceneImpl::SweepConvex(const btConvexShape& shape, const PxTransform& pos
   if (!(distance > 0.0f)) {
     return false;
   }
+  HandOverParkedStep();
   std::lock_guard<std::mutex> lock(m_stepLock);
   RefreshBounds();
   const btTransform from = ToBt(pose);

@@ -38,13 +38,31 @@ void PxTaskManager::dispatch(BaseTask& task) {
   task.release();
 }
 
+namespace {
+
+// The dispatcher whose worker the calling thread is, if any.
+thread_local const PxDefaultCpuDispatcher* t_workerOf = nullptr;
+
+}  // namespace
+
+void PxTaskManager::setClock(Clock clock) { m_clock = clock ? clock : &SteadyNow; }
+
+PxU64 PxTaskManager::SteadyNow() {
+  return static_cast<PxU64>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+}
+
 PxDefaultCpuDispatcher::PxDefaultCpuDispatcher(PxU32 workerCount, const PxU32* affinityMasks) {
   if (workerCount == 0) {
     workerCount = 1;
   }
   m_workers.reserve(workerCount);
+  m_idle.reserve(workerCount);
   for (PxU32 i = 0; i < workerCount; ++i) {
-    m_workers.emplace_back([this] { WorkerMain(); });
+    m_workers.push_back(std::make_unique<Worker>());
+    Worker& worker = *m_workers.back();
+    worker.thread = std::thread([this, &worker] { WorkerMain(worker); });
     PxU32 mask = affinityMasks ? affinityMasks[i] : 0;
     if (mask != 0) {
       cpu_set_t set;
@@ -55,7 +73,7 @@ PxDefaultCpuDispatcher::PxDefaultCpuDispatcher(PxU32 workerCount, const PxU32* a
         }
       }
       // A mask this machine cannot honour leaves the worker unpinned.
-      pthread_setaffinity_np(m_workers.back().native_handle(), sizeof(set), &set);
+      pthread_setaffinity_np(worker.thread.native_handle(), sizeof(set), &set);
     }
   }
 }
@@ -64,21 +82,32 @@ PxDefaultCpuDispatcher::~PxDefaultCpuDispatcher() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stopping = true;
+    for (auto& worker : m_workers) {
+      worker->woken = true;
+      worker->wake.notify_one();
+    }
   }
-  m_wake.notify_all();
-  for (std::thread& worker : m_workers) {
-    worker.join();
+  for (auto& worker : m_workers) {
+    worker->thread.join();
   }
 }
 
 void PxDefaultCpuDispatcher::release() { delete this; }
 
 void PxDefaultCpuDispatcher::submitTask(BaseTask& task) {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_queue.push_back(&task);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  // A worker that hands in the only task takes it up itself once its own task returns.
+  const bool selfServed = t_workerOf == this && m_queue.empty();
+  m_queue.push_back(&task);
+  if (selfServed || m_idle.empty()) {
+    return;
   }
-  m_wake.notify_one();
+  Worker* worker = m_idle.back();
+  m_idle.pop_back();
+  worker->woken = true;
+  ++m_wakeCount;
+  // Notified under the lock: the worker cannot go before the notification reached it.
+  worker->wake.notify_one();
 }
 
 bool PxDefaultCpuDispatcher::reclaimTask(BaseTask& task) {
@@ -92,20 +121,34 @@ bool PxDefaultCpuDispatcher::reclaimTask(BaseTask& task) {
   return false;
 }
 
-void PxDefaultCpuDispatcher::WorkerMain() {
+PxU32 PxDefaultCpuDispatcher::getWakeCount() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_wakeCount;
+}
+
+PxU32 PxDefaultCpuDispatcher::getIdleWorkerCount() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return static_cast<PxU32>(m_idle.size());
+}
+
+void PxDefaultCpuDispatcher::WorkerMain(Worker& self) {
+  t_workerOf = this;
+  std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    BaseTask* task = nullptr;
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-      if (m_queue.empty()) {
-        return;
-      }
-      task = m_queue.front();
-      m_queue.pop_front();
+    while (m_queue.empty() && !m_stopping) {
+      self.woken = false;
+      m_idle.push_back(&self);
+      self.wake.wait(lock, [&self] { return self.woken; });
     }
+    if (m_queue.empty()) {
+      return;
+    }
+    BaseTask* task = m_queue.front();
+    m_queue.pop_front();
+    lock.unlock();
     task->run();
     task->release();
+    lock.lock();
   }
 }
 

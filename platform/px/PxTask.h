@@ -2,6 +2,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -56,7 +57,10 @@ class PxCpuDispatcher {
   virtual bool reclaimTask(BaseTask& task) { return false; }
 };
 
-// The default dispatcher: a pool of worker threads over one queue.
+// The default dispatcher: a pool of worker threads over one queue. A task handed in wakes the
+// worker that went idle last (its caches are the warmest), and none when a worker hands it in
+// while nothing else waits in the queue: that worker runs it after its current task, so a task
+// must not wait for one it hands in itself.
 class PxDefaultCpuDispatcher : public PxCpuDispatcher, public PxAllocated {
  public:
   // affinityMasks may be null; a mask of 0 leaves a worker unpinned.
@@ -67,14 +71,23 @@ class PxDefaultCpuDispatcher : public PxCpuDispatcher, public PxAllocated {
   bool reclaimTask(BaseTask& task) override;
   // Stops the workers after the queued tasks ran, and deletes the dispatcher.
   void release();
+  // How many times a worker was woken for a task, and how many wait idle (tests, profiling).
+  PxU32 getWakeCount();
+  PxU32 getIdleWorkerCount();
 
  private:
-  void WorkerMain();
+  struct Worker {
+    std::thread thread;
+    std::condition_variable wake;
+    bool woken = false;  // under m_mutex
+  };
+  void WorkerMain(Worker& self);
 
-  std::vector<std::thread> m_workers;
+  std::vector<std::unique_ptr<Worker>> m_workers;
   std::mutex m_mutex;
-  std::condition_variable m_wake;
   std::deque<BaseTask*> m_queue;
+  std::vector<Worker*> m_idle;  // waiting workers, the last to go idle at the back
+  PxU32 m_wakeCount = 0;
   bool m_stopping = false;
 };
 
@@ -83,14 +96,24 @@ PxDefaultCpuDispatcher* PxDefaultCpuDispatcherCreate(PxU32 workerCount, PxU32* a
 // The link of tasks to their dispatcher.
 class PxTaskManager : public PxAllocated {
  public:
+  // Nanoseconds on a monotonic clock.
+  using Clock = PxU64 (*)();
+
   explicit PxTaskManager(PxCpuDispatcher* dispatcher) : m_dispatcher(dispatcher) {}
   PxCpuDispatcher* getCpuDispatcher() const { return m_dispatcher; }
   void setCpuDispatcher(PxCpuDispatcher* dispatcher) { m_dispatcher = dispatcher; }
   // Hands the task to the dispatcher; without one the task runs at once on this thread.
   void dispatch(BaseTask& task);
+  // The clock by which the scene judges whether waking a worker for its step pays (the
+  // steady clock unless set; null restores it).
+  void setClock(Clock clock);
+  PxU64 now() const { return m_clock(); }
 
  private:
+  static PxU64 SteadyNow();
+
   PxCpuDispatcher* m_dispatcher;
+  Clock m_clock = &SteadyNow;
 };
 
 // A manual-reset event: set wakes every waiter and stays set until reset.

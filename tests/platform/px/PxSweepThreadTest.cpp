@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "platform/px/PxController.h"
 #include "platform/px/PxTask.h"
@@ -110,6 +111,58 @@ TEST(PxSweepThreadTest, AWaitingCallerRunsAStepNoWorkerHasTakenUp) {
 
   pxtest::ReleaseScene(scene);
   material->release();
+  dispatcher->release();
+}
+
+// Notes the thread it ran on; hands in its follower, if it has one, from its worker.
+class ChainTask : public LightCpuTask {
+ public:
+  void run() override {
+    ranOn = std::this_thread::get_id();
+    if (follower) {
+      follower->setContinuation(*getTaskManager(), nullptr);
+      follower->removeReference();
+    }
+  }
+  void release() override {
+    LightCpuTask::release();
+    done.set();
+  }
+  const char* getName() const override { return "chain"; }
+  ChainTask* follower = nullptr;
+  std::thread::id ranOn;
+  Sync done;
+};
+
+void WaitUntilIdle(PxDefaultCpuDispatcher& dispatcher, PxU32 workers) {
+  while (dispatcher.getIdleWorkerCount() < workers) {
+    std::this_thread::yield();
+  }
+}
+
+// A task handed in from a worker while nothing else is queued runs on that worker after its
+// own task, with no other worker woken; a task from outside wakes the worker that went idle
+// last.
+TEST(PxSweepThreadTest, AWorkerRunsTheTaskItHandsInAndTheLastIdleWorkerIsWokenFirst) {
+  PxDefaultCpuDispatcher* dispatcher = PxDefaultCpuDispatcherCreate(2, nullptr);
+  PxTaskManager manager(dispatcher);
+  WaitUntilIdle(*dispatcher, 2);
+  ChainTask first;
+  ChainTask second;
+  first.follower = &second;
+  first.setContinuation(manager, nullptr);
+  first.removeReference();
+  ASSERT_TRUE(second.done.wait());
+  EXPECT_EQ(second.ranOn, first.ranOn);
+  WaitUntilIdle(*dispatcher, 2);
+  EXPECT_EQ(dispatcher->getWakeCount(), 1u) << "only the first task woke a worker";
+
+  ChainTask third;
+  third.setContinuation(manager, nullptr);
+  third.removeReference();
+  ASSERT_TRUE(third.done.wait());
+  EXPECT_EQ(third.ranOn, first.ranOn) << "its caches are the warmest";
+  EXPECT_EQ(dispatcher->getWakeCount(), 2u);
   dispatcher->release();
 }
 

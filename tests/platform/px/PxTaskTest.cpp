@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -14,6 +15,14 @@ class RecordingDispatcher : public PxCpuDispatcher {
  public:
   void submitTask(BaseTask& task) override { submitted.push_back(&task); }
   PxU32 getWorkerCount() const override { return 1; }
+  bool reclaimTask(BaseTask& task) override {
+    auto it = std::find(submitted.begin(), submitted.end(), &task);
+    if (it == submitted.end()) {
+      return false;
+    }
+    submitted.erase(it);
+    return true;
+  }
   void RunAll() {
     std::vector<BaseTask*> tasks;
     tasks.swap(submitted);
@@ -116,6 +125,82 @@ TEST(PxTask, StepCompletionWaitsForItsHolder) {
     EXPECT_TRUE(completion.fetched);
   }
   EXPECT_LT(box->getGlobalPose().p.y, 5.0f);
+  pxtest::ReleaseScene(scene);
+  material->release();
+}
+
+PxU64 g_now = 0;
+PxU64 TestNow() { return g_now; }
+
+// A caller back for its step sooner than a worker's wake-up pays gets its next step parked:
+// no task reaches the dispatcher until the caller waits for it (and runs it), polls, queries,
+// or hands in a completion task. A caller that came back late, or whose step a worker took
+// up, has the next step handed to the dispatcher at once.
+TEST(PxTask, StepsOfACallerThatWaitsAtOnceAreParkedUntilTheyPay) {
+  RecordingDispatcher dispatcher;
+  PxScene* scene = pxtest::MakeScene();
+  scene->getTaskManager()->setCpuDispatcher(&dispatcher);
+  scene->getTaskManager()->setClock(&TestNow);
+  PxMaterial* material = pxtest::Physics().createMaterial(0.5f, 0.5f, 0.0f);
+  PxRigidDynamic* box = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(0, 5, 0)));
+  const float dt = 1.0f / 60.0f;
+  const PxU64 late = 1000000;
+  struct Row {
+    const char* what;
+    PxU64 gap;        // clock advance between simulate and the fetch, for the next row
+    bool dispatched;  // the step reached the dispatcher at simulate
+    int poll;  // 0 fetch at once, 1 poll first, 2 raycast first, 3 the worker runs it, 4 check first
+  };
+  const Row rows[] = {
+      {"the first step goes to the workers", 0, true, 0},
+      {"taken back at once: parked", late, false, 0},
+      {"the caller came late for the last one", 0, true, 0},
+      {"taken back at once again", 0, false, 1},
+      {"a poll handed the last one over", 0, true, 3},
+      {"a worker ran the last one", 0, true, 0},
+      {"parked, then a query", 0, false, 2},
+      {"the query's step was taken back at once", 0, false, 4},
+      {"checked and fetched at once: still parked", 0, false, 0},
+  };
+  float y = 5.0f;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    scene->simulate(dt);
+    EXPECT_EQ(dispatcher.submitted.size(), row.dispatched ? 1u : 0u);
+    g_now += row.gap;
+    if (row.poll == 1) {
+      EXPECT_FALSE(scene->fetchResults(false));
+      EXPECT_EQ(dispatcher.submitted.size(), 1u) << "handed over by the poll";
+      dispatcher.RunAll();
+    } else if (row.poll == 2) {
+      PxRaycastHit hit;
+      scene->raycastSingle(PxVec3(0, 10, 0), PxVec3(0, -1, 0), 20.0f, 0, hit);
+      EXPECT_EQ(dispatcher.submitted.size(), 1u) << "handed over by the query";
+    } else if (row.poll == 3) {
+      dispatcher.RunAll();
+    } else if (row.poll == 4) {
+      EXPECT_TRUE(scene->checkResults(true));
+    }
+    EXPECT_TRUE(scene->fetchResults(true));
+    EXPECT_TRUE(dispatcher.submitted.empty());
+    EXPECT_LT(box->getGlobalPose().p.y, y) << "the step ran";
+    y = box->getGlobalPose().p.y;
+  }
+  // Parked now; a completion task always reaches the dispatcher.
+  scene->simulate(dt);
+  EXPECT_TRUE(dispatcher.submitted.empty());
+  scene->fetchResults(true);
+  CountingTask completion;
+  completion.setContinuation(*scene->getTaskManager(), nullptr);
+  scene->simulate(dt, &completion);
+  EXPECT_EQ(dispatcher.submitted.size(), 1u);
+  completion.removeReference();
+  dispatcher.RunAll();
+  dispatcher.RunAll();
+  EXPECT_EQ(completion.runs, 1);
+  EXPECT_TRUE(scene->fetchResults(true));
+  scene->getTaskManager()->setCpuDispatcher(&pxtest::Dispatcher());
+  scene->getTaskManager()->setClock(nullptr);
   pxtest::ReleaseScene(scene);
   material->release();
 }
