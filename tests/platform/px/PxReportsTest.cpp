@@ -30,6 +30,16 @@ class Recorder : public PxSimulationEventCallback {
       contacts.push_back(c);
     }
   }
+  // The contact reports of the event that name the actor or the shape.
+  int Count(const void* actorOrShape, PxU16 event) const {
+    int n = 0;
+    for (const Contact& c : contacts) {
+      const bool names = c.actor0 == actorOrShape || c.actor1 == actorOrShape ||
+                         c.shape0 == actorOrShape || c.shape1 == actorOrShape;
+      n += names && (c.events & event) ? 1 : 0;
+    }
+    return n;
+  }
   void onTrigger(PxTriggerPair* pairs, PxU32 count) override {
     triggers.insert(triggers.end(), pairs, pairs + count);
   }
@@ -93,13 +103,6 @@ TEST_F(PxReportsTest, ManyTouchesEachReportFoundAndLostOnce) {
     const PxVec3 at(-45.0f + 3.0f * float(i % 30), 1.0f, -45.0f + 3.0f * float(i / 30));
     boxes.push_back(pxtest::AddBox(*scene, *material, PxTransform(at)));
   }
-  auto count = [&](PxRigidActor* box, PxU16 event) {
-    int n = 0;
-    for (const Recorder::Contact& c : recorder.contacts) {
-      n += (c.actor0 == box || c.actor1 == box) && (c.events & event) ? 1 : 0;
-    }
-    return n;
-  };
   for (int i = 0; i < 30; ++i) {
     Step(*scene);
   }
@@ -118,14 +121,14 @@ TEST_F(PxReportsTest, ManyTouchesEachReportFoundAndLostOnce) {
   lift(0);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(count(boxes[i], PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
-    EXPECT_EQ(count(boxes[i], PxPairFlag::eNOTIFY_TOUCH_LOST), i % 3 == 0 ? 1 : 0);
+    EXPECT_EQ(recorder.Count(boxes[i], PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    EXPECT_EQ(recorder.Count(boxes[i], PxPairFlag::eNOTIFY_TOUCH_LOST), i % 3 == 0 ? 1 : 0);
   }
   lift(1);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(count(boxes[i], PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
-    EXPECT_EQ(count(boxes[i], PxPairFlag::eNOTIFY_TOUCH_LOST), 1);
+    EXPECT_EQ(recorder.Count(boxes[i], PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    EXPECT_EQ(recorder.Count(boxes[i], PxPairFlag::eNOTIFY_TOUCH_LOST), 1);
   }
   for (PxRigidDynamic* box : boxes) {
     box->release();
@@ -260,24 +263,17 @@ TEST_F(PxReportsTest, ActorOfTwoShapesReportsEachShapesTouch) {
                                      PxTransform(PxVec3(1.0f, 0, 0)));
   PxRigidBodyExt::updateMassAndInertia(*pair, 20.0f);
   scene->addActor(*pair);
-  auto count = [&](PxShape* shape, PxU16 event) {
-    int n = 0;
-    for (const Recorder::Contact& c : recorder.contacts) {
-      n += (c.shape0 == shape || c.shape1 == shape) && (c.events & event) ? 1 : 0;
-    }
-    return n;
-  };
   for (int i = 0; i < 60; ++i) {
     Step(*scene);
   }
-  EXPECT_EQ(count(left, PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
-  EXPECT_EQ(count(right, PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
-  EXPECT_EQ(count(left, PxPairFlag::eNOTIFY_TOUCH_LOST), 0);
-  EXPECT_EQ(count(right, PxPairFlag::eNOTIFY_TOUCH_LOST), 0);
+  EXPECT_EQ(recorder.Count(left, PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+  EXPECT_EQ(recorder.Count(right, PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+  EXPECT_EQ(recorder.Count(left, PxPairFlag::eNOTIFY_TOUCH_LOST), 0);
+  EXPECT_EQ(recorder.Count(right, PxPairFlag::eNOTIFY_TOUCH_LOST), 0);
   pair->setGlobalPose(PxTransform(PxVec3(0, 5, 0)));
   Step(*scene);
-  EXPECT_EQ(count(left, PxPairFlag::eNOTIFY_TOUCH_LOST), 1);
-  EXPECT_EQ(count(right, PxPairFlag::eNOTIFY_TOUCH_LOST), 1);
+  EXPECT_EQ(recorder.Count(left, PxPairFlag::eNOTIFY_TOUCH_LOST), 1);
+  EXPECT_EQ(recorder.Count(right, PxPairFlag::eNOTIFY_TOUCH_LOST), 1);
 }
 
 }  // namespace
