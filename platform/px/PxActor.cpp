@@ -21,11 +21,14 @@ void PxShared::release() {
 namespace {
 std::atomic<PxU32> g_materialChanges{0};
 std::atomic<int> g_slidingMaterials{0};
+std::atomic<PxU32> g_filterChanges{0};
 }  // namespace
 
 PxU32 MaterialChanges() { return g_materialChanges.load(std::memory_order_acquire); }
 int SlidingMaterials() { return g_slidingMaterials.load(std::memory_order_acquire); }
 void CountMaterialChange() { g_materialChanges.fetch_add(1, std::memory_order_acq_rel); }
+PxU32 FilterChanges() { return g_filterChanges.load(std::memory_order_acquire); }
+void CountFilterChange() { g_filterChanges.fetch_add(1, std::memory_order_acq_rel); }
 
 PxMaterial::PxMaterial(float staticFriction, float dynamicFriction, float restitution)
     : m_static(staticFriction), m_dynamic(dynamicFriction), m_restitution(restitution) {
@@ -269,9 +272,15 @@ void PxShape::setSimulationFilterData(const PxFilterData& data) {
     return;
   }
   m_simFilter = data;
+  CountFilterChange();
   if (PxSceneImpl* scene = m_actor->GetSceneImpl()) {
     scene->resetFiltering(*m_actor);
   }
+}
+
+void PxShape::setContactOffset(float offset) {
+  m_contactOffset = offset;
+  CountFilterChange();
 }
 
 void PxShape::setFlag(PxShapeFlag::Enum flag, bool value) {
@@ -286,6 +295,9 @@ void PxShape::setFlags(PxU32 flags) {
   }
   PxU32 pairBits = PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE;
   bool refilter = (flags & pairBits) != (m_flags & pairBits);
+  if (flags != m_flags) {
+    CountFilterChange();
+  }
   m_flags = flags;
   if (refilter) {
     m_actor->SetTriggerResponse();
@@ -528,6 +540,7 @@ void PxRigidActor::SetTriggerResponse() {
 }
 
 void PxRigidActor::RebuildCollision() {
+  CountFilterChange();
   if (m_actorType == PxActorType::eRIGID_STATIC) {
     // A static actor's body frame sits on its only shape, so that shape needs no compound.
     m_cmass = m_shapes.size() == 1 ? m_shapes[0]->getLocalPose() : PxTransform();
@@ -713,6 +726,7 @@ void PxRigidDynamic::setRigidDynamicFlag(PxRigidDynamicFlag::Enum flag, bool val
     return;
   }
   m_kinematic = value;
+  CountFilterChange();
   m_hasTarget = false;
   if (value) {
     m_linVel = m_angVel = PxVec3();

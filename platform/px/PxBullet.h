@@ -32,6 +32,11 @@ bool PxIsIdentity(const PxTransform& t);
 PxU32 MaterialChanges();
 int SlidingMaterials();
 void CountMaterialChange();
+// Filtering, process-wide: every change to what the filter shader or the contact reports read
+// of a shape or actor (filter data, shape flags, contact offset, the shapes of an actor, the
+// kinematic flag) or to a scene's filter data counts.
+PxU32 FilterChanges();
+void CountFilterChange();
 
 class PxWorld : public btDiscreteDynamicsWorld {
  public:
@@ -167,6 +172,7 @@ class PxSceneImpl : public PxScene {
 
   btDefaultCollisionConfiguration* m_config = nullptr;
   btCollisionDispatcher* m_dispatcher = nullptr;
+  btHashedOverlappingPairCache* m_pairCache = nullptr;
   btDbvtBroadphase* m_broadphase = nullptr;
   btSequentialImpulseConstraintSolver* m_solver = nullptr;
   btOverlapFilterCallback* m_filter = nullptr;
@@ -182,26 +188,44 @@ class PxSceneImpl : public PxScene {
     PairKey key;
     PxRigidActor* actors[2];
     PxShape* shapes[2];
+    // The manifold and its bodies that saw the touch last, and what the step took from the
+    // shapes, valid while FilterChanges() stays at stamp: the pair flags, the distance within
+    // which a point touches, whether each actor has one shape, whether a shape is a trigger and
+    // whether the manifold's first body is the second actor.
+    const btPersistentManifold* manifold;
+    const btCollisionObject* bodies[2];
+    float reach;
     PxU32 flags;  // pair flags of the last step that saw the touch
     PxU32 step;   // the last step that saw it
+    PxU32 stamp;
+    bool single;
+    bool trigger;
+    bool swapped;
   };
-  // The touching pairs, side by side, with an open-addressing index by their shapes (linear
-  // probing, at most half full; a removal shifts the run after it back, so no slot is ever
-  // marked deleted). Removing a touch moves the last one into its place.
+  // The touching pairs, side by side in about the order their manifolds come, with an
+  // open-addressing index by their shapes (linear probing, at most half full, built again
+  // whenever touches leave or move). Manifolds mostly keep their order from step to step, so
+  // the touch a manifold saw in the step before is mostly the one after the last found.
   class TouchTable {
    public:
-    Touch* Find(const PairKey& key);
+    // The touch of the key and its place, or null.
+    Touch* Find(const PairKey& key, std::size_t& at);
     Touch& Add(const Touch& touch);
-    void RemoveAt(std::size_t index);
     std::size_t Size() const { return m_touches.size(); }
     Touch& At(std::size_t index) { return m_touches[index]; }
+    // Removes the touches that drop answers true for, keeping the order of the rest.
+    template <typename Drop>
+    void RemoveIf(Drop drop);
+    // Keeps the touches at the places listed, in that order.
+    void Reorder(const std::vector<PxU32>& order);
 
    private:
     std::size_t Home(const PairKey& key) const;
-    // The slot that holds the touch index, or the empty slot where the key would go.
+    // The slot that holds the key, or the empty slot where the key would go.
     std::size_t SlotOf(const PairKey& key) const;
-    void Grow();
+    void Reindex();
     std::vector<Touch> m_touches;
+    std::vector<Touch> m_spare;
     std::vector<PxU32> m_slots;  // touch index + 1; 0 empty
   };
   // A contact pair of the pending reports; its points by index into m_reportPoints.
@@ -217,6 +241,7 @@ class PxSceneImpl : public PxScene {
   void DropForgottenTouches();
 
   TouchTable m_touches;
+  std::vector<PxU32> m_seenOrder;  // the touches a collection saw, in the order it saw them
   std::vector<const PxShape*> m_forgotten;  // shapes whose touches are still to be dropped
   PxU32 m_reportStep = 0;
   std::vector<PendingPair> m_reportPairs;

@@ -202,7 +202,7 @@ class PxShape : public PxAllocated {
   void setFlag(PxShapeFlag::Enum flag, bool value);
   void setFlags(PxU32 flags);
   PxU32 getFlags() const { return m_flags; }
-  void setContactOffset(float offset) { m_contactOffset = offset; }
+  void setContactOffset(float offset);
   float getContactOffset() const { return m_contactOffset; }
   void setRestOffset(float offset) { m_restOffset = offset; }
   float getRestOffset() const { return m_restOffset; }

@@ -31,6 +31,32 @@ bool PointTouches(const btManifoldPoint& point, const PxShape& a, const PxShape&
   return point.getDistance() <= a.getContactOffset() + b.getContactOffset();
 }
 
+bool AnyPointWithin(const btPersistentManifold& manifold, float reach) {
+  for (int p = 0; p < manifold.getNumContacts(); ++p) {
+    if (manifold.getContactPoint(p).getDistance() <= reach) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The report pass reads each manifold's point count, and of a manifold with points its bodies
+// and first point; what Bullet read of the manifolds in the step is long out of the cache. The
+// point count and the bodies lie just before the public counters.
+constexpr int kPrefetchAhead = 8;
+const char* CountersOf(const btPersistentManifold& manifold) {
+  return reinterpret_cast<const char*>(&manifold.m_companionIdA);
+}
+void PrefetchCount(const btPersistentManifold& manifold) {
+  __builtin_prefetch(CountersOf(manifold) - 12);
+}
+void PrefetchPoints(const btPersistentManifold& manifold) {
+  if (manifold.getNumContacts() != 0) {
+    __builtin_prefetch(CountersOf(manifold) - 28);
+    __builtin_prefetch(&manifold.getContactPoint(0).m_distance1);
+  }
+}
+
 }  // namespace
 
 // ---- the touch table ----
@@ -52,52 +78,55 @@ std::size_t PxSceneImpl::TouchTable::SlotOf(const PairKey& key) const {
   return slot;
 }
 
-PxSceneImpl::Touch* PxSceneImpl::TouchTable::Find(const PairKey& key) {
+PxSceneImpl::Touch* PxSceneImpl::TouchTable::Find(const PairKey& key, std::size_t& at) {
   if (m_touches.empty()) {
     return nullptr;
   }
   const PxU32 entry = m_slots[SlotOf(key)];
-  return entry != 0 ? &m_touches[entry - 1] : nullptr;
+  if (entry == 0) {
+    return nullptr;
+  }
+  at = entry - 1;
+  return &m_touches[at];
 }
 
-void PxSceneImpl::TouchTable::Grow() {
-  m_slots.assign(std::max<std::size_t>(64, m_slots.size() * 2), 0);
+void PxSceneImpl::TouchTable::Reindex() {
+  std::size_t size = 64;
+  while (size < 2 * m_touches.size()) {
+    size *= 2;
+  }
+  m_slots.assign(size, 0);
   for (std::size_t i = 0; i < m_touches.size(); ++i) {
     m_slots[SlotOf(m_touches[i].key)] = static_cast<PxU32>(i + 1);
   }
 }
 
 PxSceneImpl::Touch& PxSceneImpl::TouchTable::Add(const Touch& touch) {
-  if ((m_touches.size() + 1) * 2 > m_slots.size()) {
-    m_touches.push_back(touch);
-    Grow();
-    return m_touches.back();
-  }
   m_touches.push_back(touch);
-  m_slots[SlotOf(touch.key)] = static_cast<PxU32>(m_touches.size());
+  if (m_touches.size() * 2 > m_slots.size()) {
+    Reindex();
+  } else {
+    m_slots[SlotOf(touch.key)] = static_cast<PxU32>(m_touches.size());
+  }
   return m_touches.back();
 }
 
-void PxSceneImpl::TouchTable::RemoveAt(std::size_t index) {
-  const std::size_t mask = m_slots.size() - 1;
-  std::size_t hole = SlotOf(m_touches[index].key);
-  // Close the hole: a later entry of the run whose home is not between the hole and it moves
-  // back into the hole.
-  for (std::size_t next = (hole + 1) & mask; m_slots[next] != 0; next = (next + 1) & mask) {
-    const std::size_t home = Home(m_touches[m_slots[next] - 1].key);
-    const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
-    if (!stays) {
-      m_slots[hole] = m_slots[next];
-      hole = next;
-    }
+void PxSceneImpl::TouchTable::Reorder(const std::vector<PxU32>& order) {
+  m_spare.clear();
+  for (PxU32 index : order) {
+    m_spare.push_back(m_touches[index]);
   }
-  m_slots[hole] = 0;
-  const std::size_t last = m_touches.size() - 1;
-  if (index != last) {
-    m_touches[index] = m_touches[last];
-    m_slots[SlotOf(m_touches[index].key)] = static_cast<PxU32>(index + 1);
+  m_touches.swap(m_spare);
+  Reindex();
+}
+
+template <typename Drop>
+void PxSceneImpl::TouchTable::RemoveIf(Drop drop) {
+  auto end = std::remove_if(m_touches.begin(), m_touches.end(), drop);
+  if (end != m_touches.end()) {
+    m_touches.erase(end, m_touches.end());
+    Reindex();
   }
-  m_touches.pop_back();
 }
 
 PxU32 PxContactPair::extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const {
@@ -149,17 +178,10 @@ void PxSceneImpl::DropForgottenTouches() {
     return;
   }
   std::sort(m_forgotten.begin(), m_forgotten.end());
-  auto gone = [this](const PxShape* shape) {
-    return std::binary_search(m_forgotten.begin(), m_forgotten.end(), shape);
-  };
-  for (std::size_t i = 0; i < m_touches.Size();) {
-    const PairKey& key = m_touches.At(i).key;
-    if (gone(key.lo) || gone(key.hi)) {
-      m_touches.RemoveAt(i);  // the last touch moves into i
-    } else {
-      ++i;
-    }
-  }
+  m_touches.RemoveIf([this](const Touch& touch) {
+    return std::binary_search(m_forgotten.begin(), m_forgotten.end(), touch.key.lo) ||
+           std::binary_search(m_forgotten.begin(), m_forgotten.end(), touch.key.hi);
+  });
   m_forgotten.clear();
 }
 
@@ -175,17 +197,58 @@ void PxSceneImpl::CollectReports() {
     m_reportTriggers.push_back({firstIsTrigger ? touch.shapes[0] : touch.shapes[1],
                                 firstIsTrigger ? touch.shapes[1] : touch.shapes[0], status});
   };
-  int count = m_dispatcher->getNumManifolds();
+  auto report = [&](const Touch& touch, PxU16 event, const btPersistentManifold* manifold) {
+    if (!(touch.flags & event)) {
+      return;
+    }
+    if (touch.trigger) {
+      addTrigger(touch, event);
+    } else {
+      AddContactReport(touch, event, manifold, touch.swapped);
+    }
+  };
+  const PxU32 stamp = FilterChanges();
+  const int count = m_dispatcher->getNumManifolds();
+  btPersistentManifold* const* manifolds = m_dispatcher->getInternalManifoldPointer();
+  std::size_t cursor = 0;  // the touch the next manifold most likely saw in the step before
+  std::size_t missed = 0;  // touches of the step before found by their shapes
+  m_seenOrder.clear();
   for (int i = 0; i < count; ++i) {
-    btPersistentManifold* manifold = m_dispatcher->getManifoldByIndexInternal(i);
-    auto* a0 = static_cast<PxRigidActor*>(manifold->getBody0()->getUserPointer());
-    auto* a1 = static_cast<PxRigidActor*>(manifold->getBody1()->getUserPointer());
+    if (i + 2 * kPrefetchAhead < count) {
+      PrefetchCount(*manifolds[i + 2 * kPrefetchAhead]);
+    }
+    if (i + kPrefetchAhead < count) {
+      PrefetchPoints(*manifolds[i + kPrefetchAhead]);
+    }
+    const btPersistentManifold* manifold = manifolds[i];
+    const int points = manifold->getNumContacts();
+    if (points == 0) {
+      continue;
+    }
+    const btCollisionObject* b0 = manifold->getBody0();
+    const btCollisionObject* b1 = manifold->getBody1();
+    if (cursor < m_touches.Size()) {
+      Touch& touch = m_touches.At(cursor);
+      // The same manifold of the same bodies, shapes and filtering: only its points are new.
+      if (touch.manifold == manifold && touch.bodies[0] == b0 && touch.bodies[1] == b1 &&
+          touch.single && touch.stamp == stamp && touch.step != m_reportStep) {
+        ++cursor;
+        if (AnyPointWithin(*manifold, touch.reach)) {
+          touch.step = m_reportStep;
+          m_seenOrder.push_back(static_cast<PxU32>(cursor - 1));
+          report(touch, PxPairFlag::eNOTIFY_TOUCH_PERSISTS, manifold);
+        }
+        continue;
+      }
+    }
+    auto* a0 = static_cast<PxRigidActor*>(b0->getUserPointer());
+    auto* a1 = static_cast<PxRigidActor*>(b1->getUserPointer());
     if (!a0 || !a1) {
       continue;
     }
     PxShape* s0 = nullptr;
     PxShape* s1 = nullptr;
-    for (int p = 0; p < manifold->getNumContacts() && !s0; ++p) {
+    for (int p = 0; p < points && !s0; ++p) {
       const btManifoldPoint& point = manifold->getContactPoint(p);
       PxShape* c0 = ShapeAt(*a0, point.m_index0);
       PxShape* c1 = ShapeAt(*a1, point.m_index1);
@@ -197,45 +260,60 @@ void PxSceneImpl::CollectReports() {
     if (!s0) {
       continue;
     }
-    PxPairFlags flags = 0;
-    if (!ShapePairFlags(*a0, *s0, *a1, *s1, flags)) {
-      continue;
-    }
-    PairKey key{std::min<const PxShape*>(s0, s1), std::max<const PxShape*>(s0, s1)};
-    Touch* found = m_touches.Find(key);
-    bool isNew = found == nullptr;
-    if (isNew) {
-      found = &m_touches.Add(Touch{key, {a0, a1}, {s0, s1}, flags, m_reportStep});
-    } else if (found->step == m_reportStep) {
+    const PairKey key{std::min<const PxShape*>(s0, s1), std::max<const PxShape*>(s0, s1)};
+    std::size_t at = 0;
+    Touch* found = m_touches.Find(key, at);
+    if (found && found->step == m_reportStep) {
       continue;  // a second manifold of the same shapes
     }
+    PxPairFlags flags = 0;
+    if (found && found->stamp == stamp) {
+      flags = found->flags;
+    } else if (!ShapePairFlags(*a0, *s0, *a1, *s1, flags)) {
+      continue;
+    }
+    const bool isNew = found == nullptr;
+    if (isNew) {
+      at = m_touches.Size();
+      found = &m_touches.Add(
+          Touch{key, {a0, a1}, {s0, s1}, nullptr, {}, 0.0f, 0, 0, 0, false, false, false});
+    } else {
+      cursor = at + 1;
+      ++missed;
+    }
+    m_seenOrder.push_back(static_cast<PxU32>(at));
     Touch& touch = *found;
+    touch.manifold = manifold;
+    touch.bodies[0] = b0;
+    touch.bodies[1] = b1;
+    touch.reach = s0->getContactOffset() + s1->getContactOffset();
     touch.flags = flags;
     touch.step = m_reportStep;
-    PxU16 event = isNew ? PxPairFlag::eNOTIFY_TOUCH_FOUND : PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
-    if (!(flags & event)) {
+    touch.stamp = stamp;
+    touch.single = a0->getNbShapes() == 1 && a1->getNbShapes() == 1;
+    touch.trigger = IsTrigger(*s0) || IsTrigger(*s1);
+    touch.swapped = touch.actors[0] != a0;
+    report(touch, isNew ? PxPairFlag::eNOTIFY_TOUCH_FOUND : PxPairFlag::eNOTIFY_TOUCH_PERSISTS,
+           manifold);
+  }
+  for (std::size_t i = 0; i < m_touches.Size(); ++i) {
+    const Touch& touch = m_touches.At(i);
+    if (touch.step == m_reportStep || !(touch.flags & PxPairFlag::eNOTIFY_TOUCH_LOST)) {
       continue;
     }
-    if (IsTrigger(*s0) || IsTrigger(*s1)) {
-      addTrigger(touch, event);
+    if (IsTrigger(*touch.shapes[0]) || IsTrigger(*touch.shapes[1])) {
+      addTrigger(touch, PxPairFlag::eNOTIFY_TOUCH_LOST);
     } else {
-      AddContactReport(touch, event, manifold, touch.actors[0] != a0);
+      AddContactReport(touch, PxPairFlag::eNOTIFY_TOUCH_LOST, nullptr, false);
     }
   }
-  for (std::size_t i = 0; i < m_touches.Size();) {
-    const Touch& touch = m_touches.At(i);
-    if (touch.step == m_reportStep) {
-      ++i;
-      continue;
-    }
-    if (touch.flags & PxPairFlag::eNOTIFY_TOUCH_LOST) {
-      if (IsTrigger(*touch.shapes[0]) || IsTrigger(*touch.shapes[1])) {
-        addTrigger(touch, PxPairFlag::eNOTIFY_TOUCH_LOST);
-      } else {
-        AddContactReport(touch, PxPairFlag::eNOTIFY_TOUCH_LOST, nullptr, false);
-      }
-    }
-    m_touches.RemoveAt(i);  // the last touch comes to i
+  // Manifolds that went move others in Bullet's list: once the order drifted, the touches take
+  // the order of this step.
+  if (missed * 16 > m_seenOrder.size()) {
+    m_touches.Reorder(m_seenOrder);
+  } else {
+    const PxU32 step = m_reportStep;
+    m_touches.RemoveIf([step](const Touch& touch) { return touch.step != step; });
   }
 }
 

@@ -91,6 +91,19 @@ class PairFilter : public btOverlapFilterCallback {
   PxSceneImpl& m_scene;
 };
 
+// The broadphase hands in every overlap it finds at each step, old or new: a pair it holds
+// already passed the filter when it was made, and keeps until the broadphase drops it or
+// its actor is filtered again (which takes the actor's pairs out).
+class PxPairCache : public btHashedOverlappingPairCache {
+ public:
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override {
+    if (btBroadphasePair* pair = findPair(p0, p1)) {
+      return pair;
+    }
+    return btHashedOverlappingPairCache::addOverlappingPair(p0, p1);
+  }
+};
+
 }  // namespace
 
 PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData,
@@ -219,7 +232,8 @@ PxSceneImpl::PxSceneImpl(PxPhysics&, const PxSceneDesc& desc)
   }
   m_config = new btDefaultCollisionConfiguration();
   m_dispatcher = new btCollisionDispatcher(m_config);
-  m_broadphase = new btDbvtBroadphase();
+  m_pairCache = new PxPairCache();
+  m_broadphase = new btDbvtBroadphase(m_pairCache);
   m_solver = new btSequentialImpulseConstraintSolver();
   m_world = new PxWorld(m_dispatcher, m_broadphase, m_solver, m_config);
   m_filter = new PairFilter(*this);
@@ -244,6 +258,7 @@ PxSceneImpl::~PxSceneImpl() {
   delete m_filter;
   delete m_solver;
   delete m_broadphase;
+  delete m_pairCache;
   delete m_dispatcher;
   delete m_config;
 }
@@ -322,6 +337,7 @@ void PxSceneImpl::Reinsert(PxRigidActor& actor) {
 }
 
 void PxSceneImpl::resetFiltering(PxRigidActor& actor) {
+  CountFilterChange();
   if (actor.GetSceneImpl() == this) {
     Reinsert(actor);
   }
@@ -364,6 +380,7 @@ void PxSceneImpl::setFilterShaderData(const void* data, PxU32 size) {
   }
   const auto* bytes = static_cast<const PxU8*>(data);
   m_shaderData.assign(bytes, bytes + (data ? size : 0));
+  CountFilterChange();
 }
 
 bool PxSceneImpl::ShapePairFlags(const PxRigidActor& a, const PxShape& sa, const PxRigidActor& b,
