@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/PBehaviour.h"
 #include "engine/PStateMachine.h"
 #include "engine/script/PScriptBinding.h"
+#include "engine/script/PScriptRow.h"
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuItemButton.h"
 #include "ui/menu/PMenuItemGridScroller.h"
@@ -56,6 +59,25 @@ TEST_F(ScriptMenuTest, MethodTablesAddTheirOwnRowsToTheirUpperClasses) {
     EXPECT_EQ(table->count - upper->count, c.ownRows) << c.typeId;
   }
   EXPECT_EQ(PScriptBinding::GetTypeMethodTable(PMenu::s_typeId)->count, 78);
+  // Own rows in table order.
+  auto ownNames = [](int typeId, int upperId) {
+    const PScriptMethodTable* table = PScriptBinding::GetTypeMethodTable(typeId);
+    const int own = table->count - PScriptBinding::GetTypeMethodTable(upperId)->count;
+    std::string names;
+    for (int i = 0; i < own; ++i) {
+      names += std::string(table->rows[i]->name) + " ";
+    }
+    return names;
+  };
+  EXPECT_EQ(ownNames(PMenu::s_typeId, PBehaviour::s_typeId),
+            "SetCurrentContextMenu GetCurrentContextMenu ShowLegend HideLegend AddLegendEntry "
+            "ResetLegend GetHighlightedItem GetHighlightedItemIndex Refresh AddMenuItem "
+            "GetMenuItem SetCurrentItem GetItemContainer Activate DeActivate GetCurrentLeafItem ");
+  EXPECT_EQ(ownNames(PMenuItemGridScroller::s_typeId, PMenuItem::s_typeId),
+            "GetButtonStyleUp SetButtonStyleUp GetButtonStyleDown SetButtonStyleDown GetSizeX "
+            "SetSizeX GetSizeY SetSizeY GetIsCyclic SetIsCyclic GetFirstScrollableItem "
+            "GetNumEntries ResetEntries GetSelectedEntryName GetSelectedEntry SetCyclic GetCyclic "
+            "Update GetEntryIndex SetRadialMenuEnabled GetRadialMenuEnabled ");
   EXPECT_EQ(PScriptBinding::GetTypeMethodTable(PMenuHelper::s_typeId)->count, 84);
   EXPECT_EQ(PScriptBinding::GetTypeMethodTable(PWidescreenLayoutOffset::s_typeId)->count, 66);
 }
