@@ -647,9 +647,9 @@ void PxWorld::KeepOrder(const std::vector<btRigidBody*>& bodies) {
   if (first < 0 || firstMoving < 0) {
     return;
   }
-  for (int i = 0; i < count; ++i) {
-    if (m_collisionObjects[first + i]->getWorldArrayIndex() != first + i) {
-      return;  // not the last ones added
+  for (btRigidBody* body : bodies) {
+    if (body->getWorldArrayIndex() < first) {
+      return;  // not all of them among the last ones added
     }
   }
   int nextMoving = firstMoving;
