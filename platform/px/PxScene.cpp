@@ -621,9 +621,13 @@ void PxSceneImpl::TakePending() {
     centres.push_back((lo + hi) * btScalar(0.5));
     bodies.push_back(body);
   }
+  // The broadphase numbers its proxies as they come, and a pair's two bodies take their
+  // parts in its contacts by those numbers: the batch is numbered in the order of addition.
+  const int firstId = m_broadphase->m_gid;
   for (std::size_t i : MedianSplitOrder(centres)) {
     PxRigidActor& actor = *batch[i];
     btRigidBody* body = bodies[i];
+    m_broadphase->m_gid = firstId + static_cast<int>(i);
     m_world->addRigidBody(body, -1, -1);
     if (actor.getActorFlags() & PxActorFlag::eDISABLE_GRAVITY) {
       body->setGravity(btVector3(0, 0, 0));
@@ -633,6 +637,7 @@ void PxSceneImpl::TakePending() {
       body->forceActivationState(dynamic.isSleeping() ? ISLAND_SLEEPING : ACTIVE_TAG);
     }
   }
+  m_broadphase->m_gid = firstId + static_cast<int>(batch.size());
   m_world->KeepOrder(bodies);
 }
 

@@ -131,6 +131,11 @@ TEST_F(PxSceneTest, ARowOfStaticBodiesKeepsTheBroadphaseTreeShallow) {
   for (int i = 0; i < objects.size(); ++i) {
     ASSERT_EQ(objects[i], row[std::size_t(i)]->GetBody()) << i;
     ASSERT_EQ(objects[i]->getWorldArrayIndex(), i);
+    // Numbered in that order too: the pairs' parts do not depend on the batch.
+    if (i > 0) {
+      ASSERT_GT(objects[i]->getBroadphaseHandle()->m_uniqueId,
+                objects[i - 1]->getBroadphaseHandle()->m_uniqueId);
+    }
   }
 }
 
