@@ -457,7 +457,7 @@ void PxRigidActor::PushBodyPose() {
   btTransform t = ToBt(PxIsIdentity(m_cmass) ? m_pose : m_pose * m_cmass);
   m_body->setWorldTransform(t);
   m_body->setInterpolationWorldTransform(t);
-  if (m_scene && !m_scene->IsSimulating()) {
+  if (m_scene && !m_scene->IsSimulating() && m_body->getBroadphaseHandle() != nullptr) {
     m_scene->World().updateSingleAabb(m_body);
   }
 }

@@ -52,6 +52,11 @@ class PxWorld : public btDiscreteDynamicsWorld {
   void solveConstraints(btContactSolverInfo& info) override;
   void updateActivationState(btScalar timeStep) override;
 
+ public:
+  // The last bodies added, put back in the given order (the order they were added in)
+  // in the world's lists; nothing when they are not the last ones.
+  void KeepOrder(const std::vector<btRigidBody*>& bodies);
+
  private:
   PxU32 m_materialChanges = ~0u;  // MaterialChanges() at the last pass
 };
@@ -108,8 +113,18 @@ class PxSceneImpl : public PxScene {
   float GetStepSize() const { return m_stepSize; }
   // Runs the step on the calling thread (the step task).
   void RunStep();
-  // Bounds of the bodies as they stand after the step (queries, under the step lock).
+  // The world takes the pending actors, and the bodies' bounds are made as they stand after
+  // the step (queries, under the step lock).
   void RefreshBounds();
+  // Actors added since the last step or query enter the world in one batch. Added one by
+  // one, as a level adds them, a row of bodies makes the broadphase tree a chain (every
+  // insertion descends it whole); the batch goes in by median splits of the bodies'
+  // centres, which keeps the tree balanced. The world's lists keep the order of addition.
+  void TakePending();
+  bool IsPending(const PxRigidActor& actor) const {
+    const PxU32 slot = actor.GetPendingSlot();
+    return slot < m_pending.size() && m_pending[slot] == &actor;
+  }
   // The filter shader's verdict on one shape pair: false when suppressed or killed; flags
   // gets the pair flags it asked for.
   bool ShapePairFlags(const PxRigidActor& a, const PxShape& sa, const PxRigidActor& b,
@@ -253,9 +268,56 @@ class PxSceneImpl : public PxScene {
   std::vector<PxConstraintInfo> m_deliverBreaks;
   btRigidBody* m_fixedBody = nullptr;
 
-  std::vector<PxRigidActor*> m_actors;      // in insertion order
-  std::vector<PxRigidDynamic*> m_dynamics;  // the dynamic ones of m_actors, in their order
+  // Actors in insertion order. Each actor knows its slot, so a removal empties the slot in
+  // constant time; iteration passes over the empty slots, and the list closes them, keeping
+  // the order, once they are as many as the actors.
+  template <PxU32 (PxRigidActor::*GetSlot)() const, void (PxRigidActor::*SetSlot)(PxU32)>
+  class SlotList {
+   public:
+    class Iterator {
+     public:
+      Iterator(PxRigidActor* const* at, PxRigidActor* const* end) : m_at(at), m_end(end) { Skip(); }
+      PxRigidActor* operator*() const { return *m_at; }
+      Iterator& operator++() {
+        ++m_at;
+        Skip();
+        return *this;
+      }
+      bool operator!=(const Iterator& o) const { return m_at != o.m_at; }
+
+     private:
+      void Skip() {
+        while (m_at != m_end && *m_at == nullptr) {
+          ++m_at;
+        }
+      }
+      PxRigidActor* const* m_at;
+      PxRigidActor* const* m_end;
+    };
+    Iterator begin() const { return {m_slots.data(), m_slots.data() + m_slots.size()}; }
+    Iterator end() const {
+      return {m_slots.data() + m_slots.size(), m_slots.data() + m_slots.size()};
+    }
+    bool empty() const { return m_slots.size() == m_gaps; }
+    PxRigidActor* back() const { return m_slots.back(); }  // the last slot is never empty
+    void push_back(PxRigidActor* actor);
+    void Remove(PxRigidActor* actor);
+
+   private:
+    void CloseGaps();
+    std::vector<PxRigidActor*> m_slots;
+    std::size_t m_gaps = 0;
+  };
+
+  using ActorList = SlotList<&PxRigidActor::GetSceneSlot, &PxRigidActor::SetSceneSlot>;
+  ActorList m_actors;
+  // The dynamic ones of m_actors, in their order.
+  SlotList<&PxRigidActor::GetDynamicSlot, &PxRigidActor::SetDynamicSlot> m_dynamics;
+  std::vector<PxRigidActor*> m_pending;  // null where an actor left before the world took it
+  // Dense when handed out; a removed actor's transform is blanked and the gaps close at the
+  // next getActiveTransforms.
   std::vector<PxActiveTransform> m_active;
+  std::size_t m_activeGaps = 0;
   std::mutex m_stepLock;  // held while Bullet steps and while a query runs
   Sync m_stepDone;
   Sync m_stepExited;  // set while no step task runs

@@ -297,6 +297,15 @@ class PxRigidActor : public PxAllocated {
   btRigidBody* GetBody() const { return m_body; }
   PxSceneImpl* GetSceneImpl() const { return m_scene; }
   void SetSceneImpl(PxSceneImpl* scene) { m_scene = scene; }
+  // Where the scene keeps the actor in its actor list and in its active transforms.
+  PxU32 GetSceneSlot() const { return m_sceneSlot; }
+  void SetSceneSlot(PxU32 slot) { m_sceneSlot = slot; }
+  PxU32 GetActiveSlot() const { return m_activeSlot; }
+  void SetActiveSlot(PxU32 slot) { m_activeSlot = slot; }
+  PxU32 GetPendingSlot() const { return m_pendingSlot; }
+  void SetPendingSlot(PxU32 slot) { m_pendingSlot = slot; }
+  PxU32 GetDynamicSlot() const { return m_dynamicSlot; }
+  void SetDynamicSlot(PxU32 slot) { m_dynamicSlot = slot; }
   bool IsKinematic() const { return m_kinematic; }
   PxTransform GetCMassPose() const { return m_cmass; }
   // Rebuilds the body's collision shape after a change of shapes or poses.
@@ -325,6 +334,10 @@ class PxRigidActor : public PxAllocated {
   btCompoundShape* m_compound = nullptr;
   btCollisionShape* m_empty = nullptr;
   PxSceneImpl* m_scene = nullptr;
+  PxU32 m_sceneSlot = ~0u;
+  PxU32 m_activeSlot = ~0u;
+  PxU32 m_pendingSlot = ~0u;
+  PxU32 m_dynamicSlot = ~0u;
   std::vector<PxJoint*> m_joints;
 };
 

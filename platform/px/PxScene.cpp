@@ -274,16 +274,8 @@ void PxSceneImpl::addActor(PxRigidActor& actor) {
   }
   actor.SetSceneImpl(this);
   m_actors.push_back(&actor);
-  btRigidBody* body = actor.GetBody();
-  m_world->addRigidBody(body, -1, -1);
-  if (actor.getActorFlags() & PxActorFlag::eDISABLE_GRAVITY) {
-    body->setGravity(btVector3(0, 0, 0));
-  }
-  if (actor.getType() == PxActorType::eRIGID_DYNAMIC) {
-    auto& dynamic = static_cast<PxRigidDynamic&>(actor);
-    m_dynamics.push_back(&dynamic);
-    body->forceActivationState(dynamic.isSleeping() ? ISLAND_SLEEPING : ACTIVE_TAG);
-  }
+  actor.SetPendingSlot(static_cast<PxU32>(m_pending.size()));
+  m_pending.push_back(&actor);
   // Joints made before the actor entered take part from now on.
   const std::vector<PxJoint*> joints = actor.GetJointRefs();
   for (PxJoint* joint : joints) {
@@ -303,26 +295,70 @@ void PxSceneImpl::removeActor(PxRigidActor& actor) {
   for (PxJoint* joint : joints) {
     joint->ActorGone(&actor);
   }
-  m_world->removeRigidBody(actor.GetBody());
+  if (IsPending(actor)) {
+    m_pending[actor.GetPendingSlot()] = nullptr;
+  } else {
+    m_world->removeRigidBody(actor.GetBody());
+  }
+  actor.SetPendingSlot(~0u);
   ForgetActor(&actor);
-  m_actors.erase(std::find(m_actors.begin(), m_actors.end(), &actor));
+  m_actors.Remove(&actor);
   if (actor.getType() == PxActorType::eRIGID_DYNAMIC) {
-    // From the back: the scene's teardown removes the last actor first.
-    auto it = std::find(m_dynamics.rbegin(), m_dynamics.rend(), &actor);
-    if (it != m_dynamics.rend()) {
-      m_dynamics.erase(std::next(it).base());
+    m_dynamics.Remove(&actor);
+  }
+  const PxU32 active = actor.GetActiveSlot();
+  if (active < m_active.size() && m_active[active].actor == &actor) {
+    m_active[active].actor = nullptr;
+    ++m_activeGaps;
+  }
+  actor.SetActiveSlot(~0u);
+  actor.SetSceneImpl(nullptr);
+}
+
+template <PxU32 (PxRigidActor::*GetSlot)() const, void (PxRigidActor::*SetSlot)(PxU32)>
+void PxSceneImpl::SlotList<GetSlot, SetSlot>::push_back(PxRigidActor* actor) {
+  (actor->*SetSlot)(static_cast<PxU32>(m_slots.size()));
+  m_slots.push_back(actor);
+}
+
+template <PxU32 (PxRigidActor::*GetSlot)() const, void (PxRigidActor::*SetSlot)(PxU32)>
+void PxSceneImpl::SlotList<GetSlot, SetSlot>::Remove(PxRigidActor* actor) {
+  const PxU32 slot = (actor->*GetSlot)();
+  (actor->*SetSlot)(~0u);
+  if (slot >= m_slots.size() || m_slots[slot] != actor) {
+    return;
+  }
+  m_slots[slot] = nullptr;
+  ++m_gaps;
+  while (!m_slots.empty() && m_slots.back() == nullptr) {
+    m_slots.pop_back();
+    --m_gaps;
+  }
+  if (m_gaps != 0 && m_gaps >= m_slots.size() - m_gaps) {
+    CloseGaps();
+  }
+}
+
+template <PxU32 (PxRigidActor::*GetSlot)() const, void (PxRigidActor::*SetSlot)(PxU32)>
+void PxSceneImpl::SlotList<GetSlot, SetSlot>::CloseGaps() {
+  std::size_t kept = 0;
+  for (PxRigidActor* actor : m_slots) {
+    if (actor != nullptr) {
+      (actor->*SetSlot)(static_cast<PxU32>(kept));
+      m_slots[kept++] = actor;
     }
   }
-  m_active.erase(std::remove_if(m_active.begin(), m_active.end(),
-                                [&actor](const PxActiveTransform& t) { return t.actor == &actor; }),
-                 m_active.end());
-  actor.SetSceneImpl(nullptr);
+  m_slots.resize(kept);
+  m_gaps = 0;
 }
 
 void PxSceneImpl::Reinsert(PxRigidActor& actor) {
   if (m_simulating) {
     PX_REPORT(PxErrorCode::eINVALID_OPERATION, "actor changed while simulating");
     return;
+  }
+  if (IsPending(actor)) {
+    return;  // the world takes it as it stands
   }
   btRigidBody* body = actor.GetBody();
   int state = body->getActivationState();
@@ -408,8 +444,11 @@ void PxSceneImpl::simulate(float elapsed, BaseTask* completionTask, void*, PxU32
     return;
   }
   m_stepSize = elapsed;
-  for (PxRigidDynamic* dynamic : m_dynamics) {
-    dynamic->BeforeStep(elapsed);
+  if (!m_pending.empty()) {
+    TakePending();
+  }
+  for (PxRigidActor* actor : m_dynamics) {
+    static_cast<PxRigidDynamic*>(actor)->BeforeStep(elapsed);
   }
   m_stepDone.reset();
   m_completion = completionTask;
@@ -517,10 +556,13 @@ bool PxSceneImpl::fetchResults(bool block, PxU32* errorState) {
   RunQueuedStepHere();
   m_stepDone.wait();
   m_active.clear();
+  m_activeGaps = 0;
   bool collect = (m_flags & PxSceneFlag::eENABLE_ACTIVETRANSFORMS) != 0;
-  for (PxRigidDynamic* dynamic : m_dynamics) {
+  for (PxRigidActor* actor : m_dynamics) {
+    auto* dynamic = static_cast<PxRigidDynamic*>(actor);
     dynamic->AfterStep();
     if (collect && (dynamic->WasAwakeAtStart() || !dynamic->isSleeping())) {
+      dynamic->SetActiveSlot(static_cast<PxU32>(m_active.size()));
       m_active.push_back({dynamic, dynamic->userData, dynamic->getGlobalPose()});
     }
   }
@@ -531,6 +573,17 @@ bool PxSceneImpl::fetchResults(bool block, PxU32* errorState) {
 }
 
 const PxActiveTransform* PxSceneImpl::getActiveTransforms(PxU32& count) {
+  if (m_activeGaps != 0) {
+    std::size_t kept = 0;
+    for (const PxActiveTransform& t : m_active) {
+      if (t.actor != nullptr) {
+        t.actor->SetActiveSlot(static_cast<PxU32>(kept));
+        m_active[kept++] = t;
+      }
+    }
+    m_active.resize(kept);
+    m_activeGaps = 0;
+  }
   count = static_cast<PxU32>(m_active.size());
   return m_active.empty() ? nullptr : m_active.data();
 }
@@ -567,7 +620,121 @@ PxU32 PxSceneImpl::getActors(PxU32 types, PxRigidActor** buffer, PxU32 size, PxU
   return n;
 }
 
+namespace {
+
+// The bodies in breadth-first order of median splits: each range's middle body along the
+// longest axis of its centres first, then the two halves.
+std::vector<std::size_t> MedianSplitOrder(const std::vector<btVector3>& centres) {
+  std::vector<std::size_t> items(centres.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i] = i;
+  }
+  std::vector<std::size_t> order;
+  order.reserve(items.size());
+  std::vector<std::pair<std::size_t, std::size_t>> ranges{{0, items.size()}};
+  for (std::size_t next = 0; next < ranges.size(); ++next) {
+    const auto [first, last] = ranges[next];
+    if (first >= last) {
+      continue;
+    }
+    btVector3 lo = centres[items[first]];
+    btVector3 hi = lo;
+    for (std::size_t i = first + 1; i < last; ++i) {
+      lo.setMin(centres[items[i]]);
+      hi.setMax(centres[items[i]]);
+    }
+    const int axis = (hi - lo).maxAxis();
+    const std::size_t mid = first + (last - first) / 2;
+    std::nth_element(items.begin() + std::ptrdiff_t(first), items.begin() + std::ptrdiff_t(mid),
+                     items.begin() + std::ptrdiff_t(last), [&](std::size_t a, std::size_t b) {
+                       return centres[a][axis] < centres[b][axis];
+                     });
+    order.push_back(items[mid]);
+    ranges.push_back({first, mid});
+    ranges.push_back({mid + 1, last});
+  }
+  return order;
+}
+
+}  // namespace
+
+void PxSceneImpl::TakePending() {
+  std::vector<PxRigidActor*> batch;
+  batch.reserve(m_pending.size());
+  for (PxRigidActor* actor : m_pending) {
+    if (actor != nullptr) {
+      actor->SetPendingSlot(~0u);
+      batch.push_back(actor);
+    }
+  }
+  m_pending.clear();
+  std::vector<btVector3> centres;
+  std::vector<btRigidBody*> bodies;
+  centres.reserve(batch.size());
+  bodies.reserve(batch.size());
+  for (PxRigidActor* actor : batch) {
+    btRigidBody* body = actor->GetBody();
+    btVector3 lo;
+    btVector3 hi;
+    body->getCollisionShape()->getAabb(body->getWorldTransform(), lo, hi);
+    centres.push_back((lo + hi) * btScalar(0.5));
+    bodies.push_back(body);
+  }
+  // The broadphase numbers its proxies as they come, and a pair's two bodies take their
+  // parts in its contacts by those numbers: the batch is numbered in the order of addition.
+  const int firstId = m_broadphase->m_gid;
+  for (std::size_t i : MedianSplitOrder(centres)) {
+    PxRigidActor& actor = *batch[i];
+    btRigidBody* body = bodies[i];
+    m_broadphase->m_gid = firstId + static_cast<int>(i);
+    m_world->addRigidBody(body, -1, -1);
+    if (actor.getActorFlags() & PxActorFlag::eDISABLE_GRAVITY) {
+      body->setGravity(btVector3(0, 0, 0));
+    }
+    if (actor.getType() == PxActorType::eRIGID_DYNAMIC) {
+      auto& dynamic = static_cast<PxRigidDynamic&>(actor);
+      body->forceActivationState(dynamic.isSleeping() ? ISLAND_SLEEPING : ACTIVE_TAG);
+    }
+  }
+  m_broadphase->m_gid = firstId + static_cast<int>(batch.size());
+  m_world->KeepOrder(bodies);
+  for (PxRigidActor* actor : batch) {
+    if (actor->getType() == PxActorType::eRIGID_DYNAMIC) {
+      m_dynamics.push_back(actor);
+    }
+  }
+}
+
+void PxWorld::KeepOrder(const std::vector<btRigidBody*>& bodies) {
+  const int count = static_cast<int>(bodies.size());
+  const int first = m_collisionObjects.size() - count;
+  int moving = 0;
+  for (btRigidBody* body : bodies) {
+    moving += body->isStaticObject() ? 0 : 1;
+  }
+  const int firstMoving = m_nonStaticRigidBodies.size() - moving;
+  if (first < 0 || firstMoving < 0) {
+    return;
+  }
+  for (btRigidBody* body : bodies) {
+    if (body->getWorldArrayIndex() < first) {
+      return;  // not all of them among the last ones added
+    }
+  }
+  int nextMoving = firstMoving;
+  for (int i = 0; i < count; ++i) {
+    m_collisionObjects[first + i] = bodies[std::size_t(i)];
+    bodies[std::size_t(i)]->setWorldArrayIndex(first + i);
+    if (!bodies[std::size_t(i)]->isStaticObject()) {
+      m_nonStaticRigidBodies[nextMoving++] = bodies[std::size_t(i)];
+    }
+  }
+}
+
 void PxSceneImpl::RefreshBounds() {
+  if (!m_pending.empty()) {
+    TakePending();
+  }
   if (m_aabbsStale) {
     m_world->updateAabbs();
     m_aabbsStale = false;

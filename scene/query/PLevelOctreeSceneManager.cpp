@@ -67,7 +67,10 @@ POctreeNode::POctreeNode(POctreeNode* parent) : m_parent(parent) { m_entries.Set
 
 POctreeNode::~POctreeNode() {
   for (PSceneManagerEntry* entry : m_entries) {
-    entry->SetNode(nullptr);
+    if (entry != nullptr) {
+      entry->SetSlot(-1);
+      entry->SetNode(nullptr);
+    }
   }
   for (POctreeNode*& child : m_children) {
     delete child;
@@ -88,7 +91,13 @@ void POctreeNode::SetBox(const PVec3& min, const PVec3& max) {
 }
 
 void POctreeNode::AddEntry(PSceneManagerEntry* entry) {
+  // Gaps as many as the held entries go first, so the array stays within twice their count.
+  if (m_gaps != 0 && m_gaps >= m_entries.GetCount() - m_gaps) {
+    CloseGaps();
+  }
+  const int slot = m_entries.GetCount();
   m_entries.Add(entry);
+  entry->SetSlot(m_entries.GetCount() > slot ? slot : -1);
   entry->SetNode(this);
   for (POctreeNode* node = this; node != nullptr; node = node->m_parent) {
     ++node->m_subtreeCount;
@@ -96,13 +105,43 @@ void POctreeNode::AddEntry(PSceneManagerEntry* entry) {
 }
 
 void POctreeNode::RemoveEntry(PSceneManagerEntry* entry) {
-  if (m_entries.Remove(entry) == 0) {
-    return;
+  int slot = entry->GetSlot();
+  if (slot < 0 || slot >= m_entries.GetCount() || m_entries[slot] != entry) {
+    // Not where its slot says: looked for.
+    if (m_gaps != 0) {
+      CloseGaps();
+    }
+    slot = m_entries.IndexOf(entry);
+    if (slot < 0) {
+      return;
+    }
   }
+  if (slot == m_entries.GetCount() - 1) {
+    m_entries.RemoveAt(slot);
+  } else {
+    m_entries[slot] = nullptr;
+    ++m_gaps;
+  }
+  entry->SetSlot(-1);
   entry->SetNode(nullptr);
   for (POctreeNode* node = this; node != nullptr; node = node->m_parent) {
     --node->m_subtreeCount;
   }
+}
+
+void POctreeNode::CloseGaps() const {
+  int kept = 0;
+  for (int i = 0; i < m_entries.GetCount(); ++i) {
+    if (PSceneManagerEntry* entry = m_entries[i]) {
+      m_entries[kept] = entry;
+      entry->SetSlot(kept);
+      ++kept;
+    }
+  }
+  while (m_entries.GetCount() > kept) {
+    m_entries.RemoveAt(m_entries.GetCount() - 1);
+  }
+  m_gaps = 0;
 }
 
 bool POctreeNode::FitsInChild(const PBoundingBox& box) const {

@@ -30,12 +30,16 @@ class PSceneManagerEntry {
   const PBoundingBox& GetBoundingBox() const;
   POctreeNode* GetNode() const { return m_node; }
   void SetNode(POctreeNode* node) { m_node = node; }
+  // Where the entry stands in its node's array (the node keeps it).
+  int GetSlot() const { return m_slot; }
+  void SetSlot(int slot) { m_slot = slot; }
   PLevelOctreeSceneManager* GetManager() const { return m_manager; }
   // The centre of the object's world box lies inside the box, bounds included.
   bool IsCentreInside(const PBoundingBox& box) const;
 
  private:
   POctreeNode* m_node = nullptr;
+  int m_slot = -1;  // in the node's array
   PLevelOctreeSceneManager* m_manager;
   PObject* m_object = nullptr;
 };
@@ -56,7 +60,8 @@ class POctreeNode {
 
   void SetBox(const PVec3& min, const PVec3& max);
   void AddEntry(PSceneManagerEntry* entry);
-  // The counts go down only when the entry was held here.
+  // The counts go down only when the entry was held here. The entry's slot is emptied in
+  // constant time; the array closes its gaps, keeping the order, before it is next read.
   void RemoveEntry(PSceneManagerEntry* entry);
   // The box's extent is at most half the cell's on every axis.
   bool FitsInChild(const PBoundingBox& box) const;
@@ -69,11 +74,20 @@ class POctreeNode {
   POctreeNode* GetParent() const { return m_parent; }
   POctreeNode* GetChild(int i) const { return m_children[i]; }
   POctreeNode*& ChildSlot(int i) { return m_children[i]; }
-  const PBaseArray<PSceneManagerEntry, 8>& GetEntries() const { return m_entries; }
+  const PBaseArray<PSceneManagerEntry, 8>& GetEntries() const {
+    if (m_gaps != 0) {
+      CloseGaps();
+    }
+    return m_entries;
+  }
 
  private:
+  // Moves the held entries down over the emptied slots, in their order.
+  void CloseGaps() const;
+
   POctreeNode* m_children[8] = {};
-  PBaseArray<PSceneManagerEntry, 8> m_entries;
+  mutable PBaseArray<PSceneManagerEntry, 8> m_entries;  // null slots are gaps
+  mutable int m_gaps = 0;
   PBoundingBox m_cell;
   PVec3 m_half{};
   int m_subtreeCount = 0;

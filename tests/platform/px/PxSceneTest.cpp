@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
+#include "platform/px/PxBullet.h"
 #include "platform/px/PxTestWorld.h"
 
 using pxtest::Physics;
@@ -55,6 +58,85 @@ TEST_F(PxSceneTest, DroppedBoxComesToRestOnThePlaneAndSleeps) {
   EXPECT_EQ(moved[0].actor, box);
   box->putToSleep();
   EXPECT_TRUE(box->isSleeping());
+}
+
+// Many falling boxes removed in a shuffled order: the actors and the active transforms that
+// are left keep the order the actors entered in.
+TEST_F(PxSceneTest, RemovingActorsKeepsTheOrderOfTheRestAtSize) {
+  std::vector<PxRigidActor*> model;
+  for (int i = 0; i < 600; ++i) {
+    model.push_back(pxtest::AddBox(
+        *scene, *material, PxTransform(PxVec3(3.0f * float(i % 30), 50, 3.0f * float(i / 30)))));
+  }
+  Step(*scene);
+  std::vector<PxRigidActor*> order = model;
+  std::mt19937 random(11);
+  std::shuffle(order.begin(), order.end(), random);
+  for (std::size_t i = 0; i < order.size(); i += 2) {
+    scene->removeActor(*order[i]);
+    model.erase(std::find(model.begin(), model.end(), order[i]));
+    if (i % 100 == 0 || i + 2 >= order.size()) {
+      PxU32 count = 0;
+      const PxActiveTransform* moved = scene->getActiveTransforms(count);
+      std::vector<PxRigidActor*> active;
+      for (PxU32 k = 0; k < count; ++k) {
+        active.push_back(moved[k].actor);
+      }
+      ASSERT_EQ(active, model);
+      std::vector<PxRigidActor*> actors(
+          scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC));
+      scene->getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC, actors.data(),
+                       PxU32(actors.size()), 0);
+      ASSERT_EQ(actors, model);
+    }
+  }
+  // Removed twice, or added back: the actor is at the end.
+  scene->removeActor(*order[0]);
+  scene->addActor(*order[0]);
+  model.push_back(order[0]);
+  std::vector<PxRigidActor*> actors(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC));
+  scene->getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC, actors.data(), PxU32(actors.size()),
+                   0);
+  EXPECT_EQ(actors, model);
+  for (std::size_t i = 0; i < order.size(); i += 2) {
+    order[i]->release();
+  }
+}
+
+// A row of static boxes added one by one, as a level adds its buildings: the world takes them
+// at the next query into a broadphase tree of logarithmic depth (added one at a time the row
+// made a chain as deep as the row is long), keeps them in the order they were added, and the
+// query finds them.
+TEST_F(PxSceneTest, ARowOfStaticBodiesKeepsTheBroadphaseTreeShallow) {
+  std::vector<PxRigidActor*> row;
+  for (int i = 0; i < 4096; ++i) {
+    PxRigidStatic* box = Physics().createRigidStatic(PxTransform(PxVec3(10.0f * float(i), 0, 0)));
+    box->createShape(PxBoxGeometry(2, 2, 2), *material);
+    scene->addActor(*box);
+    row.push_back(box);
+  }
+  // Gone before the world took it.
+  scene->removeActor(*row[1]);
+  row[1]->release();
+  row.erase(row.begin() + 1);
+  PxRaycastHit hit;
+  ASSERT_TRUE(scene->raycastSingle(PxVec3(20000, 10, 0), PxVec3(0, -1, 0), 20.0f, 7, hit));
+  EXPECT_EQ(&hit.shape->getActor(), row[1999]);
+  EXPECT_NEAR(hit.distance, 8.0f, 1e-3f);
+  btCollisionWorld& world = static_cast<PxSceneImpl*>(scene)->World();
+  const btDbvt& tree = static_cast<btDbvtBroadphase*>(world.getBroadphase())->m_sets[0];
+  EXPECT_LE(btDbvt::maxdepth(tree.m_root), 30) << "log2(4096) is 12";
+  const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+  ASSERT_EQ(objects.size(), int(row.size()));
+  for (int i = 0; i < objects.size(); ++i) {
+    ASSERT_EQ(objects[i], row[std::size_t(i)]->GetBody()) << i;
+    ASSERT_EQ(objects[i]->getWorldArrayIndex(), i);
+    // Numbered in that order too: the pairs' parts do not depend on the batch.
+    if (i > 0) {
+      ASSERT_GT(objects[i]->getBroadphaseHandle()->m_uniqueId,
+                objects[i - 1]->getBroadphaseHandle()->m_uniqueId);
+    }
+  }
 }
 
 // Poses of a tumbling pile after the steps, as raw bits.

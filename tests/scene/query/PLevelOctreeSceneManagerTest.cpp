@@ -183,6 +183,40 @@ TEST_F(OctreeFixture, RemovingKeepsTheCountsAndTwiceIsHarmless) {
   manager.DeleteEntry(nullptr);
 }
 
+// Thousands of entries beyond the root cell, moved and removed in a shuffled order: the root's
+// array reads as if each removal closed its gap and each move appended the entry again.
+TEST_F(OctreeFixture, TheRootKeepsTheOrderOfRemovalsAndMovesAtSize) {
+  std::vector<PSceneManagerEntry*> model;
+  for (int i = 0; i < 3000; ++i) {
+    model.push_back(AddCube(PVec3{300.0f + float(i), 0, 0}, 1));
+  }
+  std::vector<PSceneManagerEntry*> order = model;
+  std::mt19937 random(7);
+  std::shuffle(order.begin(), order.end(), random);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    PSceneManagerEntry* entry = order[i];
+    model.erase(std::find(model.begin(), model.end(), entry));
+    if (i % 3 == 0) {
+      entry->Remove();
+      continue;
+    }
+    ObjectOf(entry)->Place(PVec3{500.0f + float(i), 0, 0}, PVec3{501.0f + float(i), 1, 1});
+    entry->Update();
+    model.push_back(entry);
+    if (i % 500 == 0) {
+      const auto& held = manager.GetRoot()->GetEntries();
+      ASSERT_EQ(std::vector<PSceneManagerEntry*>(held.begin(), held.end()), model);
+    }
+  }
+  const auto& held = manager.GetRoot()->GetEntries();
+  EXPECT_EQ(std::vector<PSceneManagerEntry*>(held.begin(), held.end()), model);
+  EXPECT_EQ(manager.GetRoot()->GetSubtreeCount(), int(model.size()));
+  // A removed entry removed again, or from a node that never held it, changes nothing.
+  order[0]->Remove();
+  manager.GetRoot()->RemoveEntry(order[0]);
+  EXPECT_EQ(manager.GetRoot()->GetSubtreeCount(), int(model.size()));
+}
+
 TEST_F(OctreeFixture, RebuildPutsTheEntriesIntoTheNewTree) {
   PSceneManagerEntry* a = AddCube(PVec3{10, 10, 10}, 1);
   PSceneManagerEntry* b = AddCube(PVec3{-20, 5, 3}, 50);
