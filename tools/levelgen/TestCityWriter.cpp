@@ -1615,6 +1615,13 @@ SMesh ButtonQuad(float scale) {
   return mesh;
 }
 
+// A square quad of half extent b in the z = 0 plane facing +z, on material 0.
+SMesh SquareQuad(float b) {
+  SMesh mesh;
+  mesh.Quad({-b, -b, 0}, {b, -b, 0}, {-b, b, 0}, {b, b, 0}, {0, 0, 1}, 1, 1, 0);
+  return mesh;
+}
+
 SImage SolidImage(const unsigned char (&rgb)[3]) {
   SImage image{8, 8, std::vector<uint8_t>(8 * 8 * 4)};
   for (size_t i = 0; i < image.rgba.size(); i += 4) {
@@ -1738,8 +1745,9 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
     }
     RwFrame* pick = NamedFrame(root, "collisionMesh", PVec3{0, 0, 0});
     AddAtomic(pick, "collisionMeshShape", "CollisionMesh", ButtonQuad(1.0f), kTextureMenuEnabled);
-    RwFrame* caption = NamedFrame(root, "caption", PVec3{-0.6f, -0.1f, 0.05f});
-    AddAtomic(caption, "captionText", "3DText", ButtonQuad(0.01f), kTextureMenuEnabled,
+    // The caption's glyphs take the height of its square box.
+    RwFrame* caption = NamedFrame(root, "caption", PVec3{kCaptionX, 0.0f, 0.05f});
+    AddAtomic(caption, "captionText", "3DText", SquareQuad(kCaptionHalfHeight), kTextureMenuEnabled,
               kCaptionMaterial);
     auto* style = PMenuItemStyle::CreateNamed("buttonStyle");
     ok = SaveNamedCharacter(folder, kMenuStyle, clump, {style},
@@ -1899,11 +1907,8 @@ void AddPanelWithTexts(RwFrame* root, float w, float h, const char* texture, flo
     const float y = std::strcmp(text, "textHead") == 0 ? headY : messageY;
     RwFrame* frame = NamedFrame(root, text, PVec3{x, y, 0.05f});
     // A square box: the glyphs take its height and keep their proportions.
-    const float b = kDialogTextHalfHeight;
-    SMesh box;
-    box.Quad({-b, -b, 0}, {b, -b, 0}, {-b, b, 0}, {b, b, 0}, {0, 0, 1}, 1, 1, 0);
-    AddAtomic(frame, (std::string(text) + "Shape").c_str(), "3DText", box, kTextureMenuEnabled,
-              kPanelTextMaterial);
+    AddAtomic(frame, (std::string(text) + "Shape").c_str(), "3DText",
+              SquareQuad(kDialogTextHalfHeight), kTextureMenuEnabled, kPanelTextMaterial);
   }
 }
 

@@ -82,6 +82,10 @@ inline constexpr float kDialogHeadY = 0.5f;
 inline constexpr float kDialogMessageY = 0.15f;
 // Half the height of a dialog text line's box (its glyphs' height follows the box).
 inline constexpr float kDialogTextHalfHeight = 0.08f;
+// Where a button's caption starts (left of the button's centre) and half the height of its
+// box (its glyphs' height follows the box).
+inline constexpr float kCaptionX = -0.6f;
+inline constexpr float kCaptionHalfHeight = 0.1f;
 // The colour of the dialog's and the warning's texts (their material's diffuse, RGB) and the
 // colour of the buttons' captions.
 inline constexpr unsigned char kPanelTextColour[3] = {240, 240, 225};
