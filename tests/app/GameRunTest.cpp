@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,13 @@ std::string CaptionFault(const SFrame& frame, float z, float x, float y) {
   return "";
 }
 
+// Points of a box of the menu's plane in the menu frame that show the enabled look's grey.
+int GreyLook(float x0, float x1, float y0, float y1) {
+  return Count(g_run.menuFrame, 0.0f, x0, x1, y0, y1, [](const std::array<int, 3>& c) {
+    return std::abs(c[0] - 110) < 25 && std::abs(c[1] - c[0]) < 8 && std::abs(c[2] - c[0] - 10) < 8;
+  });
+}
+
 TEST(GameRunTest, TheCityMenusQuitAsksAndYesEndsTheGame) {
   const std::string dir = testenv::FreshDir();
   packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
@@ -366,6 +374,18 @@ TEST(GameRunTest, TheCityMenusQuitAsksAndYesEndsTheGame) {
   ASSERT_FALSE(g_run.menuFrame.pixels.empty());
   for (const auto& button : citygen::GetMenuButtons()) {
     EXPECT_EQ(CaptionFault(g_run.menuFrame, 0.0f, 0.0f, button.y), "") << button.text;
+  }
+  // Under them the slider's bar reaches both ends of its marker's way, and the radio's options
+  // show in their row (a box of 11 x 5 points at each).
+  const float sy = citygen::kCitySliderY;
+  for (const float end : {-0.85f, 0.85f}) {
+    const float x = end * citygen::kSliderHalfWidth;
+    EXPECT_GT(GreyLook(x - 0.05f, x + 0.05f, sy - 0.02f, sy + 0.02f), 45) << "the bar at " << x;
+  }
+  for (int i = 0; i < citygen::kCityRadioSize; ++i) {
+    const float x = citygen::kCityRadioSpacing * float(i - 1);
+    const float y = citygen::kCityRadioY;
+    EXPECT_GT(GreyLook(x - 0.05f, x + 0.05f, y - 0.02f, y + 0.02f), 45) << "the option " << i;
   }
 }
 

@@ -43,9 +43,16 @@ inline constexpr const char* kCitySlider = "sliderVolume";
 // either side of the slider's centre) with a "marker" on it.
 inline constexpr const char* kSliderStyle = "menuSlider";
 inline constexpr float kSliderHalfWidth = 0.8f;
-inline constexpr float kCitySliderY = -1.2f;
+inline constexpr float kSliderHalfHeight = 0.1f;
+inline constexpr float kCitySliderY = -1.0f;
+// The radio's options, a row at kCityRadioY kCityRadioSpacing apart around x = 0, take the
+// style "menuRadio": the buttons' style kRadioScale as large.
 inline constexpr const char* kCityRadio = "radioMode";
 inline constexpr int kCityRadioSize = 3;
+inline constexpr const char* kRadioStyle = "menuRadio";
+inline constexpr float kRadioScale = 0.4f;
+inline constexpr float kCityRadioY = -1.25f;
+inline constexpr float kCityRadioSpacing = 1.0f;
 // Beside the menu, the packed characters the menu helper and the level screens find: the hint
 // dialog "menuDialog" (a panel, the texts "textHead" and "textMessage" and the buttons
 // "btn0" (OK), "btn1" (yes) and "btn2" (no), styled "menuButton") and the menu cursor
