@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -46,20 +47,26 @@ constexpr int kTurnLimit = 1000;  // the automated run's bound; the game must en
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
+// A frame read back after a turn, with the screen camera's view and projection of it.
+struct SFrame {
+  std::vector<uint8_t> pixels;
+  std::array<float, 16> viewProjection{};
+};
+
 // What the turns saw, step by step.
 struct SRun {
   int turn = 0;
   int step = 0;
-  int stepTurn = 0;                  // the turn the current step began
-  int quitTurn = -1;                 // the turn at whose end the quit flag was first seen
-  int turnsAfterQuit = 0;            // turns that began after it
-  int menuShownTurn = -1;            // the city menu current and shown
-  int dialogTurns[2] = {-1, -1};     // the quit dialog shown, first and second question
-  int menuBackTurn = -1;             // "no" gave the menu back
-  std::string hovered;               // what the cursor hovered when the click went down
-  std::vector<uint8_t> dialogFrame;  // a frame while the dialog shows
-  std::array<float, 16> viewProjection{};
-  std::string failure;  // the first thing that went wrong
+  int stepTurn = 0;               // the turn the current step began
+  int quitTurn = -1;              // the turn at whose end the quit flag was first seen
+  int turnsAfterQuit = 0;         // turns that began after it
+  int menuShownTurn = -1;         // the city menu current and shown
+  int dialogTurns[2] = {-1, -1};  // the quit dialog shown, first and second question
+  int menuBackTurn = -1;          // "no" gave the menu back
+  std::string hovered;            // what the cursor hovered when the click went down
+  SFrame menuFrame;               // a frame of the city menu before the cursor moves
+  SFrame dialogFrame;             // a frame while the dialog shows
+  std::string failure;            // the first thing that went wrong
 };
 SRun g_run;
 
@@ -132,6 +139,17 @@ bool CityMenuShown() {
          location->GetMenuCharacter(0)->GetStateIndex() == PMenuCharacter::ENABLED;
 }
 
+void KeepFrame(SFrame& frame) {
+  frame.pixels.resize(size_t(kWidth) * kHeight * 4);
+  g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+  PLevel* level = GetGlobalMainGroup()->GetLevel();
+  PCamera* camera = level != nullptr ? GetLevelContents().GetScreenCamera(*level) : nullptr;
+  if (camera != nullptr) {
+    const float* m = RwCamera::GetViewProjection(camera->GetRwCamera()).m;
+    std::copy(m, m + 16, frame.viewProjection.begin());
+  }
+}
+
 // Clicks at a point of the screen layer over the turns after from: moves there, then the
 // button goes down and up. Answers true once the click is done.
 bool Click(float x, float y, int from) {
@@ -173,9 +191,12 @@ void AfterTurn() {
   const auto& quit = citygen::GetMenuButtons()[2];
   const auto& dialog = citygen::GetDialogButtons();
   switch (g_run.step) {
-    case 0:  // the city menu comes in after the loading screens
-      if (CityMenuShown()) {
+    case 0:  // the city menu comes in after the loading screens; a few frames of it, one kept
+      if (g_run.menuShownTurn < 0 && CityMenuShown()) {
         g_run.menuShownTurn = g_run.turn;
+      }
+      if (g_run.menuShownTurn >= 0 && g_run.turn - g_run.menuShownTurn == 5) {
+        KeepFrame(g_run.menuFrame);
         Next();
       } else if (waited > 400) {
         Fail("the city menu never showed");
@@ -200,16 +221,8 @@ void AfterTurn() {
       }
       break;
     case 3:  // a few frames of it, one of them kept; then "No"
-      if (waited == 5 && g_run.dialogFrame.empty()) {
-        g_run.dialogFrame.resize(size_t(kWidth) * kHeight * 4);
-        g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE,
-                          g_run.dialogFrame.data());
-        PLevel* level = GetGlobalMainGroup()->GetLevel();
-        PCamera* camera = level != nullptr ? GetLevelContents().GetScreenCamera(*level) : nullptr;
-        if (camera != nullptr) {
-          const float* m = RwCamera::GetViewProjection(camera->GetRwCamera()).m;
-          std::copy(m, m + 16, g_run.viewProjection.begin());
-        }
+      if (waited == 5 && g_run.dialogFrame.pixels.empty()) {
+        KeepFrame(g_run.dialogFrame);
       }
       if (waited >= 6 && Click(dialog[2].x, citygen::kDialogButtonY, g_run.stepTurn + 6)) {
         Next();
@@ -244,8 +257,8 @@ int64_t TurnClock() {
 void NoSleep(int64_t) {}
 
 // The colour at a point of the plane z through the kept frame's camera.
-std::array<int, 3> ColourAt(float x, float y, float z) {
-  const auto& m = g_run.viewProjection;
+std::array<int, 3> ColourAt(const SFrame& frame, float x, float y, float z) {
+  const auto& m = frame.viewProjection;
   float clip[4];
   for (int j = 0; j < 4; ++j) {
     clip[j] = x * m[size_t(j)] + y * m[size_t(4 + j)] + z * m[size_t(8 + j)] + m[size_t(12 + j)];
@@ -255,20 +268,54 @@ std::array<int, 3> ColourAt(float x, float y, float z) {
   if (clip[3] == 0.0f || px < 0 || py < 0 || px >= kWidth || py >= kHeight) {
     return {-1, -1, -1};
   }
-  const uint8_t* p = &g_run.dialogFrame[(size_t(py) * size_t(kWidth) + size_t(px)) * 4];
+  const uint8_t* p = &frame.pixels[(size_t(py) * size_t(kWidth) + size_t(px)) * 4];
   return {p[0], p[1], p[2]};
+}
+
+// Points of a box of the plane z in the kept frame whose colour passes the test.
+template <typename Test>
+int Count(const SFrame& frame, float z, float x0, float x1, float y0, float y1, Test test) {
+  int count = 0;
+  for (float y = y0; y <= y1; y += 0.01f) {
+    for (float x = x0; x <= x1; x += 0.01f) {
+      count += test(ColourAt(frame, x, y, z)) ? 1 : 0;
+    }
+  }
+  return count;
 }
 
 // Glyph pixels (light, unlike the dialog's navy panel) inside a box of the dialog's plane.
 int Glyphs(float x0, float x1, float y0, float y1) {
-  int count = 0;
-  for (float y = y0; y <= y1; y += 0.01f) {
-    for (float x = x0; x <= x1; x += 0.01f) {
-      const auto c = ColourAt(x, y, citygen::kDialogDepth);
-      count += c[0] > 150 && c[1] > 150 ? 1 : 0;
-    }
+  return Count(g_run.dialogFrame, citygen::kDialogDepth, x0, x1, y0, y1,
+               [](const std::array<int, 3>& c) { return c[0] > 150 && c[1] > 150; });
+}
+
+// A button's caption in the kept frame: dark glyph pixels (unlike the button's grey, yellow or
+// orange looks) from where the caption starts, within the height of its box, and none in the
+// button left of it, where its look shows. Empty when it is so.
+std::string CaptionFault(const SFrame& frame, float z, float x, float y) {
+  const auto dark = [](const std::array<int, 3>& c) {
+    return c[0] >= 0 && c[0] < 70 && c[1] < 70 && c[2] < 70;
+  };
+  const auto look = [](const std::array<int, 3>& c) { return c[0] >= 90; };
+  const float h = citygen::kCaptionHalfHeight;
+  const float start = x + citygen::kCaptionX;
+  const float left = x - 0.7f, end = start - 0.05f, y0 = y - 0.15f, y1 = y + 0.15f;
+  const int inside = Count(frame, z, start, x + 0.7f, y - h, y + h, dark);
+  const int before = Count(frame, z, left, end, y0, y1, dark);
+  const int shown = Count(frame, z, left, end, y0, y1, look);
+  if (inside <= 20 || before != 0 || shown < 100) {
+    return std::to_string(inside) + " glyph points in the caption's box, " +
+           std::to_string(before) + " left of it, " + std::to_string(shown) + " of the look there";
   }
-  return count;
+  return "";
+}
+
+// Points of a box of the menu's plane in the menu frame that show the enabled look's grey.
+int GreyLook(float x0, float x1, float y0, float y1) {
+  return Count(g_run.menuFrame, 0.0f, x0, x1, y0, y1, [](const std::array<int, 3>& c) {
+    return std::abs(c[0] - 110) < 25 && std::abs(c[1] - c[0]) < 8 && std::abs(c[2] - c[0] - 10) < 8;
+  });
 }
 
 TEST(GameRunTest, TheCityMenusQuitAsksAndYesEndsTheGame) {
@@ -307,7 +354,7 @@ TEST(GameRunTest, TheCityMenusQuitAsksAndYesEndsTheGame) {
 
   // The question's title and message in the kept frame where the dialog's layout puts them,
   // and nothing between them.
-  ASSERT_FALSE(g_run.dialogFrame.empty());
+  ASSERT_FALSE(g_run.dialogFrame.pixels.empty());
   const float h = citygen::kDialogTextHalfHeight;
   const float x0 = citygen::kDialogTextX;
   const float my = citygen::kDialogMessageY, hy = citygen::kDialogHeadY;
@@ -316,6 +363,30 @@ TEST(GameRunTest, TheCityMenusQuitAsksAndYesEndsTheGame) {
   const float between = (my + hy) * 0.5f;
   EXPECT_EQ(Glyphs(x0, x0 + 3.2f, between - 0.03f, between + 0.03f), 0)
       << "between the title and the message";
+  // The question's two answers, each labelled where the button's style puts its caption.
+  for (const auto& button : {citygen::GetDialogButtons()[1], citygen::GetDialogButtons()[2]}) {
+    EXPECT_EQ(
+        CaptionFault(g_run.dialogFrame, citygen::kDialogDepth, button.x, citygen::kDialogButtonY),
+        "")
+        << button.text;
+  }
+  // And the menu's three buttons in the frame kept before the cursor moved.
+  ASSERT_FALSE(g_run.menuFrame.pixels.empty());
+  for (const auto& button : citygen::GetMenuButtons()) {
+    EXPECT_EQ(CaptionFault(g_run.menuFrame, 0.0f, 0.0f, button.y), "") << button.text;
+  }
+  // Under them the slider's bar reaches both ends of its marker's way, and the radio's options
+  // show in their row (a box of 11 x 5 points at each).
+  const float sy = citygen::kCitySliderY;
+  for (const float end : {-0.85f, 0.85f}) {
+    const float x = end * citygen::kSliderHalfWidth;
+    EXPECT_GT(GreyLook(x - 0.05f, x + 0.05f, sy - 0.02f, sy + 0.02f), 45) << "the bar at " << x;
+  }
+  for (int i = 0; i < citygen::kCityRadioSize; ++i) {
+    const float x = citygen::kCityRadioSpacing * float(i - 1);
+    const float y = citygen::kCityRadioY;
+    EXPECT_GT(GreyLook(x - 0.05f, x + 0.05f, y - 0.02f, y + 0.02f), 45) << "the option " << i;
+  }
 }
 
 }  // namespace

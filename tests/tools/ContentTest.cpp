@@ -218,7 +218,8 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* name : {"menu.bwi", "menu.bsx", "menu.pra", "world_textures.dic"}) {
     expected.insert(menu + name);
   }
-  for (const char* character : {citygen::kMenuName, citygen::kMenuStyle, citygen::kSliderStyle}) {
+  for (const char* character :
+       {citygen::kMenuName, citygen::kMenuStyle, citygen::kSliderStyle, citygen::kRadioStyle}) {
     expected.insert(menu + "characters/" + character + ".pcb");
     expected.insert(level + "characters/" + character + ".pcb");  // the city's menu
   }

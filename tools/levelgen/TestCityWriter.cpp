@@ -12,6 +12,7 @@
 #include <sstream>
 #include <fstream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "audio/nodes/PMovieBehaviour.h"
@@ -1606,14 +1607,19 @@ bool WriteEntityFiles(const std::string& root) {
 constexpr float kButtonHalfWidth = 0.8f;
 constexpr float kButtonHalfHeight = 0.2f;
 
-// A button-sized quad in the z = 0 plane facing +z, on material 0.
-SMesh ButtonQuad(float scale) {
+// A quad of half extents x, y in the z = 0 plane facing +z, on material 0.
+SMesh RectQuad(float x, float y) {
   SMesh mesh;
-  const float x = kButtonHalfWidth * scale;
-  const float y = kButtonHalfHeight * scale;
   mesh.Quad({-x, -y, 0}, {x, -y, 0}, {-x, y, 0}, {x, y, 0}, {0, 0, 1}, 1, 1, 0);
   return mesh;
 }
+
+// A button-sized quad, scaled.
+SMesh ButtonQuad(float scale) {
+  return RectQuad(kButtonHalfWidth * scale, kButtonHalfHeight * scale);
+}
+
+SMesh SquareQuad(float b) { return RectQuad(b, b); }
 
 SImage SolidImage(const unsigned char (&rgb)[3]) {
   SImage image{8, 8, std::vector<uint8_t>(8 * 8 * 4)};
@@ -1718,11 +1724,13 @@ bool SaveNamedCharacter(const std::string& folder, const char* name, RpClump* cl
 // menuScriptClass is given, with that script class.
 bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass = nullptr) {
   bool ok = true;
-  // The style: a state switch with one look per state ("disabled" left out: DISABLED shows the
-  // enabled look), a pick quad and a caption text.
-  {
+  // The styles of the buttons and of the radio's options (smaller): a state switch with one
+  // look per state ("disabled" left out: DISABLED shows the enabled look), a pick quad and a
+  // caption text.
+  for (const auto& [name, size] :
+       {std::pair{kMenuStyle, 1.0f}, std::pair{kRadioStyle, kRadioScale}}) {
     RwFrame* root = nullptr;
-    RpClump* clump = NamedClump(kMenuStyle, &root);
+    RpClump* clump = NamedClump(name, &root);
     RwFrame* states = NamedFrame(root, "stateSwitch", PVec3{0, 0, 0}, "ObjSwitch");
     const struct {
       const char* name;
@@ -1733,21 +1741,22 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
                  {"pressed", kTextureMenuPressed, 0.95f}};
     for (const auto& look : looks) {
       RwFrame* frame = NamedFrame(states, look.name, PVec3{0, 0, 0});
-      AddAtomic(frame, (std::string(look.name) + "Shape").c_str(), "Mesh", ButtonQuad(look.scale),
-                look.texture);
+      AddAtomic(frame, (std::string(look.name) + "Shape").c_str(), "Mesh",
+                ButtonQuad(look.scale * size), look.texture);
     }
     RwFrame* pick = NamedFrame(root, "collisionMesh", PVec3{0, 0, 0});
-    AddAtomic(pick, "collisionMeshShape", "CollisionMesh", ButtonQuad(1.0f), kTextureMenuEnabled);
-    RwFrame* caption = NamedFrame(root, "caption", PVec3{-0.6f, -0.1f, 0.05f});
-    AddAtomic(caption, "captionText", "3DText", ButtonQuad(0.01f), kTextureMenuEnabled,
-              kCaptionMaterial);
+    AddAtomic(pick, "collisionMeshShape", "CollisionMesh", ButtonQuad(size), kTextureMenuEnabled);
+    // The caption's glyphs take the height of its square box.
+    RwFrame* caption = NamedFrame(root, "caption", PVec3{kCaptionX * size, 0.0f, 0.05f});
+    AddAtomic(caption, "captionText", "3DText", SquareQuad(kCaptionHalfHeight * size),
+              kTextureMenuEnabled, kCaptionMaterial);
     auto* style = PMenuItemStyle::CreateNamed("buttonStyle");
-    ok = SaveNamedCharacter(folder, kMenuStyle, clump, {style},
+    ok = SaveNamedCharacter(folder, name, clump, {style},
                             {TextColourMaterial(kCaptionMaterial, kCaptionColour)}) &&
          ok;
   }
   // The slider's style: a bar look per state, the bar as pick mesh, the two ends of the
-  // marker's way and the marker itself.
+  // marker's way (the bar's ends) and the marker itself.
   {
     RpClump* clump = RpClump::Create();
     RwFrame* root = RwFrame::Create();
@@ -1762,11 +1771,12 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
                  {"pressed", kTextureMenuHighlighted}};
     for (const auto& look : looks) {
       RwFrame* frame = NamedFrame(states, look.name, PVec3{0, 0, 0});
-      AddAtomic(frame, (std::string(look.name) + "Shape").c_str(), "Mesh", ButtonQuad(0.5f),
-                look.texture);
+      AddAtomic(frame, (std::string(look.name) + "Shape").c_str(), "Mesh",
+                RectQuad(kSliderHalfWidth, kSliderHalfHeight), look.texture);
     }
     RwFrame* pick = NamedFrame(root, "collisionMesh", PVec3{0, 0, 0});
-    AddAtomic(pick, "collisionMeshShape", "CollisionMesh", ButtonQuad(1.0f), kTextureMenuEnabled);
+    AddAtomic(pick, "collisionMeshShape", "CollisionMesh",
+              RectQuad(kSliderHalfWidth, kSliderHalfHeight), kTextureMenuEnabled);
     NamedFrame(root, "markerStart", PVec3{-kSliderHalfWidth, 0.0f, 0.02f});
     NamedFrame(root, "markerEnd", PVec3{kSliderHalfWidth, 0.0f, 0.02f});
     RwFrame* marker = NamedFrame(root, "marker", PVec3{0.0f, 0.0f, 0.02f});
@@ -1800,10 +1810,10 @@ bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass 
       items.push_back(slider);
       for (int i = 0; i < kCityRadioSize; ++i) {
         NamedFrame(root, (std::string(kCityRadio) + std::to_string(i)).c_str(),
-                   PVec3{-1.7f + 1.7f * float(i), -1.7f, 0.0f});
+                   PVec3{kCityRadioSpacing * float(i - 1), kCityRadioY, 0.0f});
       }
       auto* radio = PMenuItemRadio::CreateNamed(kCityRadio);
-      radio->SetStyleName(kMenuStyle);
+      radio->SetStyleName(kRadioStyle);
       radio->SetSize(kCityRadioSize);
       radio->SetLayout(PMenuItem::kHorizontal);
       items.push_back(radio);
@@ -1899,11 +1909,8 @@ void AddPanelWithTexts(RwFrame* root, float w, float h, const char* texture, flo
     const float y = std::strcmp(text, "textHead") == 0 ? headY : messageY;
     RwFrame* frame = NamedFrame(root, text, PVec3{x, y, 0.05f});
     // A square box: the glyphs take its height and keep their proportions.
-    const float b = kDialogTextHalfHeight;
-    SMesh box;
-    box.Quad({-b, -b, 0}, {b, -b, 0}, {-b, b, 0}, {b, b, 0}, {0, 0, 1}, 1, 1, 0);
-    AddAtomic(frame, (std::string(text) + "Shape").c_str(), "3DText", box, kTextureMenuEnabled,
-              kPanelTextMaterial);
+    AddAtomic(frame, (std::string(text) + "Shape").c_str(), "3DText",
+              SquareQuad(kDialogTextHalfHeight), kTextureMenuEnabled, kPanelTextMaterial);
   }
 }
 

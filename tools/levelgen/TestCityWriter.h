@@ -43,9 +43,16 @@ inline constexpr const char* kCitySlider = "sliderVolume";
 // either side of the slider's centre) with a "marker" on it.
 inline constexpr const char* kSliderStyle = "menuSlider";
 inline constexpr float kSliderHalfWidth = 0.8f;
-inline constexpr float kCitySliderY = -1.2f;
+inline constexpr float kSliderHalfHeight = 0.1f;
+inline constexpr float kCitySliderY = -1.0f;
+// The radio's options, a row at kCityRadioY kCityRadioSpacing apart around x = 0, take the
+// style "menuRadio": the buttons' style kRadioScale as large.
 inline constexpr const char* kCityRadio = "radioMode";
 inline constexpr int kCityRadioSize = 3;
+inline constexpr const char* kRadioStyle = "menuRadio";
+inline constexpr float kRadioScale = 0.4f;
+inline constexpr float kCityRadioY = -1.25f;
+inline constexpr float kCityRadioSpacing = 1.0f;
 // Beside the menu, the packed characters the menu helper and the level screens find: the hint
 // dialog "menuDialog" (a panel, the texts "textHead" and "textMessage" and the buttons
 // "btn0" (OK), "btn1" (yes) and "btn2" (no), styled "menuButton") and the menu cursor
@@ -82,6 +89,10 @@ inline constexpr float kDialogHeadY = 0.5f;
 inline constexpr float kDialogMessageY = 0.15f;
 // Half the height of a dialog text line's box (its glyphs' height follows the box).
 inline constexpr float kDialogTextHalfHeight = 0.08f;
+// Where a button's caption starts (left of the button's centre) and half the height of its
+// box (its glyphs' height follows the box).
+inline constexpr float kCaptionX = -0.6f;
+inline constexpr float kCaptionHalfHeight = 0.1f;
 // The colour of the dialog's and the warning's texts (their material's diffuse, RGB) and the
 // colour of the buttons' captions.
 inline constexpr unsigned char kPanelTextColour[3] = {240, 240, 225};
