@@ -1,8 +1,8 @@
 // The game run in this process as a player runs it, headless on the bundled city: the game's
 // entry and turn loop, with the mouse moved and clicked as window events between turns. The
 // turns are bounded (an automated run's stepping clock and turn limit) and every wait is
-// counted in turns. One test: the game's process-wide objects and its interpreter start once
-// per process.
+// counted in turns. The game's process-wide objects and its interpreter start once per process,
+// so each test runs in a process of its own (ctest runs the program once per test).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -63,6 +63,8 @@ struct SRun {
   int menuShownTurn = -1;         // the city menu current and shown
   int dialogTurns[2] = {-1, -1};  // the quit dialog shown, first and second question
   int menuBackTurn = -1;          // "no" gave the menu back
+  int menuGoneTurn = -1;          // "play" took the menu away
+  bool play = false;              // the run plays instead of quitting
   std::string hovered;            // what the cursor hovered when the click went down
   SFrame menuFrame;               // a frame of the city menu before the cursor moves
   SFrame dialogFrame;             // a frame while the dialog shows
@@ -189,7 +191,43 @@ void AfterTurn() {
   const int waited = g_run.turn - g_run.stepTurn;
   PMenuHelper* helper = Helper();
   const auto& quit = citygen::GetMenuButtons()[2];
+  const auto& play = citygen::GetMenuButtons()[0];
   const auto& dialog = citygen::GetDialogButtons();
+  if (g_run.play && g_run.step >= 1) {
+    switch (g_run.step) {
+      case 1:  // "Play"
+        if (Click(0.3f, play.y, g_run.stepTurn)) {
+          if (g_run.hovered != play.name) {
+            Fail("the cursor hovered '" + g_run.hovered + "', not the play button");
+          }
+          Next();
+        }
+        break;
+      case 2: {  // the menu leaves for the city
+        PLevelLocation* location = GetLevelLocation();
+        PMenu* menu = helper != nullptr ? helper->GetMenuByName(citygen::kCityMenu) : nullptr;
+        if (location != nullptr && location->GetMenuCharacterCount() > 0 &&
+            location->GetMenuCharacter(0)->GetStateIndex() == PMenuCharacter::DISABLED &&
+            menu != nullptr && helper->GetCurrentMenu() != menu && !menu->GetActive()) {
+          g_run.menuGoneTurn = g_run.turn;
+          Next();
+        } else if (waited > 120) {
+          Fail("play did not take the menu away");
+        }
+        break;
+      }
+      default:  // the city plays on without it
+        if (waited > 30) {
+          if (CityMenuShown()) {
+            Fail("the menu came back");
+          }
+          RequestQuit();
+          g_run.quitTurn = g_run.turn;
+        }
+        break;
+    }
+    return;
+  }
   switch (g_run.step) {
     case 0:  // the city menu comes in after the loading screens; a few frames of it, one kept
       if (g_run.menuShownTurn < 0 && CityMenuShown()) {
@@ -318,7 +356,8 @@ int GreyLook(float x0, float x1, float y0, float y1) {
   });
 }
 
-TEST(GameRunTest, TheCityMenusQuitAsksAndYesEndsTheGame) {
+// Runs the game as a player starts it, on a small window, until the turns end it.
+void RunTheGame() {
   const std::string dir = testenv::FreshDir();
   packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
                       "[HKEY_CURRENT_USER]\nAppCfg.bFullScreen=dword:0\nAppCfg.dwViewXSize=dword:" +
@@ -342,7 +381,19 @@ TEST(GameRunTest, TheCityMenusQuitAsksAndYesEndsTheGame) {
   char* argv[] = {program, nullptr};
   EXPECT_EQ(GameMain(1, argv), 0);
   SetTurnPacer(nullptr);
+}
 
+TEST(GameRunTest, ThePlayButtonLeavesTheMenuForTheCity) {
+  g_run.play = true;
+  RunTheGame();
+  EXPECT_EQ(g_run.failure, "");
+  EXPECT_GT(g_run.menuShownTurn, 0) << "the city menu showed";
+  EXPECT_GT(g_run.menuGoneTurn, g_run.menuShownTurn) << "play took it away";
+  EXPECT_GT(g_run.quitTurn, g_run.menuGoneTurn) << "the city played on";
+}
+
+TEST(GameRunTest, TheCityMenusQuitAsksAndYesEndsTheGame) {
+  RunTheGame();
   EXPECT_EQ(g_run.failure, "");
   EXPECT_GT(g_run.menuShownTurn, 0) << "the city menu showed";
   EXPECT_GT(g_run.dialogTurns[0], g_run.menuShownTurn) << "the first question";

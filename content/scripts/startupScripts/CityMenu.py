@@ -30,9 +30,13 @@ class CityMenu(ScriptObject):
         self.optionPages = MenuOptionPages()
         self.node.EventIn("PMenuCharacter::TRANSITION_IN", self.node)
 
-    # "quit" asks first: the yes/no quit question over the menu, answered to this node. The game
-    # takes the answers: "quit_confirm" ends the game, "quit_cancel" gives this menu back.
+    # "play" and the menu's back input leave the menu for the city. "quit" asks first: the
+    # yes/no quit question over the menu, answered to this node. The game takes the answers:
+    # "quit_confirm" ends the game, "quit_cancel" gives this menu back.
     def EventIn(self, name, sender):
+        if name == "play" or name == "menu_exit":
+            self.node.EventIn("PMenuCharacter::TRANSITION_OUT", self.node)
+            return 1
         if name != "quit":
             return 0
         level = GetCurrentLevel()
