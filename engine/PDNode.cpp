@@ -233,7 +233,7 @@ static_assert(kEntityType > 0 && kBehaviourType > 0 && kObjectType > 0 && kCharR
 PDNode::PDNode() = default;
 
 PDNode::~PDNode() {
-  if (m_parent != nullptr) {
+  if (m_parent != nullptr && !m_unlisted) {
     m_parent->m_children.Remove(this);
   }
   m_parent = nullptr;
@@ -290,6 +290,7 @@ void PDNode::AddChild(PDNode* child) {
     child->m_parent->m_children.Remove(child);  // an override kept it
   }
   child->m_parent = this;
+  child->m_unlisted = false;
   m_children.Add(child);
   PDNode* group = m_parentGroup;
   if (group == nullptr) {
@@ -319,7 +320,18 @@ void PDNode::AppendChildEntry(PDNode* child) {
     child->m_parent->m_children.Remove(child);
   }
   child->m_parent = this;
+  child->m_unlisted = false;
   m_children.Add(child);
+}
+
+void PDNode::DeleteLastChild() {
+  int last = m_children.GetCount() - 1;
+  PDNode* child = m_children[last];
+  m_children.RemoveAt(last);
+  if (child != nullptr) {
+    child->m_unlisted = child->m_parent == this;
+    delete child;
+  }
 }
 
 void PDNode::SetParentGroup(PDNode* group) {

@@ -191,6 +191,11 @@ class PDNode : public PNode {
   PEventListenerList* GetEventGroupListeners(int groupId, int create);
   PEventListenerList* GetEventIdListeners(int eventId, int create);
 
+ protected:
+  // Takes the last child out of the list and deletes it. Its parent link stays for its
+  // destructor, which knows it is no longer in the list and does not look for it there.
+  void DeleteLastChild();
+
  private:
   // The pass over the children shared by PreInitOnce, InitOnce and PostInitOnce.
   template <class Pass>
@@ -204,6 +209,7 @@ class PDNode : public PNode {
   PDNode* m_parentGroup = nullptr;
   PEventListenerList* m_eventListeners = nullptr;
   int m_frameMoveMode = kFrameMoveNone;
+  bool m_unlisted = false;  // taken out of its parent's list by DeleteLastChild
   EventListenerDictionary* m_eventGroupListeners = nullptr;
   EventListenerDictionary* m_eventIdListeners = nullptr;
 };

@@ -53,6 +53,8 @@ class HeapGuard {
   bool locked_;
 };
 State g_state = State::Down;
+// The batch gathering this thread's frees; null outside one.
+constinit thread_local PHeapFreeBatch* t_batch = nullptr;
 std::atomic<std::int32_t> g_operations{0};
 std::atomic<bool> g_quiet{false};
 
@@ -366,12 +368,62 @@ void PHeapManager::Free(void* block, int) {
   if (!block) {
     return;
   }
+  if (PHeapFreeBatch* batch = t_batch) [[unlikely]] {
+    batch->Add(block);
+    return;
+  }
   if (Settled()) [[likely]] {
     Count();
     MSpaceFree(block);
     return;
   }
   FreeLocked(block);
+}
+
+PHeapFreeBatch::PHeapFreeBatch() : m_outer(t_batch) {
+#if !KORVANTA_ASAN && !KORVANTA_TSAN
+  if (m_outer == nullptr) {
+    t_batch = this;
+  }
+#endif
+}
+
+PHeapFreeBatch::~PHeapFreeBatch() {
+  if (t_batch == this) {
+    Flush();
+    t_batch = nullptr;
+  }
+}
+
+void PHeapFreeBatch::Add(void* block) {
+  if (m_count == kRun) {
+    Flush();
+  }
+  m_blocks[m_count++] = block;
+}
+
+// The run under one lock take; each block's size word (in front of it) is fetched a few
+// blocks ahead, as a teardown's blocks are mostly cold.
+void PHeapFreeBatch::Flush() {
+  if (m_count == 0) {
+    return;
+  }
+  constexpr int kAhead = 8;
+  HeapGuard lock;
+  if (g_state == State::Up) {
+    for (int i = 0; i < m_count && i < kAhead; ++i) {
+      __builtin_prefetch(static_cast<char*>(m_blocks[i]) - 16, 1);
+    }
+    for (int i = 0; i < m_count; ++i) {
+      if (i + kAhead < m_count) {
+        __builtin_prefetch(static_cast<char*>(m_blocks[i + kAhead]) - 16, 1);
+      }
+      Count();
+      MSpaceFree(m_blocks[i]);
+    }
+  }
+  m_count = 0;
+  ++m_runs;
 }
 
 PHeapStats PHeapManager::UpdateStats(int heap, bool refresh) {

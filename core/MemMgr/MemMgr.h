@@ -92,6 +92,32 @@ class PHeapManager {
   static void SetQuietFailure(bool quiet);
 };
 
+// Within its scope the frees made on this thread through the heaps are gathered and made in
+// runs, each under one take of the heap lock; every block is freed by the end of the scope.
+// For a teardown that frees many blocks at once. A scope inside another joins the outer one.
+// Under the sanitizers every free is made at once, so they see each at its place.
+class PHeapFreeBatch {
+ public:
+  PHeapFreeBatch();
+  ~PHeapFreeBatch();
+  PHeapFreeBatch(const PHeapFreeBatch&) = delete;
+  PHeapFreeBatch& operator=(const PHeapFreeBatch&) = delete;
+
+  // Runs made so far (one heap lock take each).
+  int GetRuns() const { return m_runs; }
+
+ private:
+  friend class PHeapManager;
+  static constexpr int kRun = 512;
+  void Add(void* block);
+  void Flush();
+
+  PHeapFreeBatch* m_outer;
+  int m_count = 0;
+  int m_runs = 0;
+  void* m_blocks[kRun];
+};
+
 // Objects in a named heap: new (PHEAP_PHYSX) T(...). Never null.
 void* operator new(std::size_t size, int heap);
 void* operator new[](std::size_t size, int heap);

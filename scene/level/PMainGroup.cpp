@@ -1,6 +1,7 @@
 #include "scene/level/PMainGroup.h"
 
 #include "services/input/PTouchMaster.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/PDataPaths.h"
 #include "engine/PEngineLog.h"
 #include "engine/IImportMaster.h"
@@ -99,10 +100,13 @@ void PMainGroup::UnloadLevel() {
   PLevel* level = m_level;
   level->FinishLayerDictionary();
   LevelImport().FinishCharDictionary();
-  level->FinalCleanup();
-  m_level = nullptr;
-  m_levelNode = nullptr;
-  delete level;
+  {
+    PHeapFreeBatch frees;  // the level's blocks freed in runs
+    level->FinalCleanup();
+    m_level = nullptr;
+    m_levelNode = nullptr;
+    delete level;
+  }
   LevelGameHooks().LevelUnloaded();
   if (settings->GetDestroyTexturesOnRemoveLevel() != 0) {
     LevelImport().ReleaseLevelTextureDictionary();

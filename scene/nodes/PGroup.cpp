@@ -231,9 +231,7 @@ PGroup::~PGroup() {
   LevelGroups().RemoveGroup(this);
   // The children go first, while the lists they may leave still exist.
   while (GetNumChildren() > 0) {
-    PDNode* child = GetChild(GetNumChildren() - 1);
-    GetChildren().RemoveAt(GetNumChildren() - 1);
-    delete child;
+    DeleteLastChild();
   }
   m_materials.DeleteAll();
   m_initActions.DeleteAll();

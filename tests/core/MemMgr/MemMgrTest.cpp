@@ -308,6 +308,40 @@ TEST(MemMgr, Statistics) {
   EXPECT_EQ(totals.usedBytes, used);
 }
 
+TEST(MemMgr, FreeBatchFreesInRunsByTheEndOfItsScope) {
+  constexpr int kBlocks = 1200;  // two full runs and a part
+  std::vector<void*> blocks;
+  for (int i = 0; i < kBlocks; ++i) {
+    blocks.push_back(PHeapManager::Alloc(48, PHEAP_OCTREE));
+  }
+  std::int64_t used = PHeapManager::UpdateStats(PHEAP_OCTREE, true).usedBytes;
+  PHeapManager::ResetOperationCount();
+  int runs = -1;
+  std::int64_t held = 0;
+  {
+    PHeapFreeBatch batch;
+    PHeapFreeBatch inner;  // joins the outer batch
+    for (void* p : blocks) {
+      PHeapManager::Free(p, kPHeapAny);
+    }
+    held = PHeapManager::UpdateStats(PHEAP_OCTREE, true).usedBytes;
+    EXPECT_EQ(inner.GetRuns(), 0);
+    runs = batch.GetRuns();
+  }
+  std::int64_t after = PHeapManager::UpdateStats(PHEAP_OCTREE, true).usedBytes;
+  EXPECT_LE(after, used - 48 * kBlocks);
+#if KORVANTA_ASAN || KORVANTA_TSAN
+  EXPECT_EQ(runs, 0);  // freed at once
+  EXPECT_EQ(held, after);
+#else
+  EXPECT_EQ(runs, 2);  // the last part waited for the end of the scope
+  EXPECT_GE(held - after, 48 * (kBlocks - 2 * 512));
+#endif
+  EXPECT_EQ(PHeapManager::GetOperationCount(), kBlocks);
+  PHeapManager::Free(PHeapManager::Alloc(16, 0), kPHeapAny);  // outside a batch: at once
+  EXPECT_EQ(PHeapManager::GetOperationCount(), kBlocks + 2);
+}
+
 TEST(MemMgr, ThreadsShareTheHeaps) {
   auto work = [](unsigned seed, bool* ok) {
     std::mt19937 rng(seed);

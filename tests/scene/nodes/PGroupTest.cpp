@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <tinyxml.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,6 +70,25 @@ class MovingBehaviour : public PBehaviour {
   }
   int moves = 0;
   PDNode* unregister = nullptr;
+};
+
+// Notes, as it goes, whether it still knows its parent and at which place the parent lists
+// it; may delete another node meanwhile.
+struct Leaving {
+  std::string name;
+  std::uintptr_t parent;
+  int listedAt;
+};
+class LeavingNode : public PDNode {
+ public:
+  ~LeavingNode() override {
+    PDNode* parent = GetParent();
+    log->push_back({GetName(), reinterpret_cast<std::uintptr_t>(parent),
+                    parent != nullptr ? parent->GetChildren().IndexOf(this) : -2});
+    delete victim;
+  }
+  std::vector<Leaving>* log = nullptr;
+  PDNode* victim = nullptr;
 };
 
 class CountingAction : public PInitAction {
@@ -248,6 +268,36 @@ TEST_F(PGroupTest, ChildrenFiledByKindAndDeletedChildrenLeaveEveryList) {
   group.FrameMove(0.1f);
   group.FrameMovePhysics(0.1f);
   EXPECT_EQ(group.GetNodeByName("plain"), plain);
+}
+
+TEST_F(PGroupTest, DeletedGroupDeletesItsChildrenFromTheBackAndEachLeavesItsList) {
+  std::vector<Leaving> log;
+  auto* group = new ObjectGroup;
+  std::vector<LeavingNode*> nodes;
+  for (const char* name : {"n0", "n1", "n2", "n3", "n4"}) {
+    auto* node = new LeavingNode;
+    node->SetName(name);
+    node->log = &log;
+    group->AddChild(node);
+    nodes.push_back(node);
+  }
+  nodes[3]->victim = nodes[1];  // a sibling still listed, deleted by another's destructor
+  ObjectGroup other;
+  other.AddChild(nodes[4]);
+  group->AddChild(nodes[4]);  // moved away and back: listed again, last
+  const auto groupId = reinterpret_cast<std::uintptr_t>(group);
+  delete group;
+  ASSERT_EQ(log.size(), 5u);
+  const char* order[] = {"n4", "n3", "n1", "n2", "n0"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(log[i].name, order[i]);
+    EXPECT_EQ(log[i].parent, groupId) << order[i] << ": the parent link stays for the destructor";
+  }
+  EXPECT_EQ(log[0].listedAt, -1);  // taken out before its destructor
+  EXPECT_EQ(log[1].listedAt, -1);
+  EXPECT_EQ(log[2].listedAt, 1) << "the victim is still listed, in its place, and leaves";
+  EXPECT_EQ(log[3].listedAt, -1) << "n1 left the list: n2 was the last again";
+  EXPECT_EQ(other.GetNumChildren(), 0);
 }
 
 TEST_F(PGroupTest, RemovedChildLeavesItsListsAndGroup) {
