@@ -380,9 +380,9 @@ void PHeapManager::Free(void* block, int) {
   FreeLocked(block);
 }
 
-PHeapFreeBatch::PHeapFreeBatch() : m_outer(t_batch) {
+PHeapFreeBatch::PHeapFreeBatch() {
 #if !KORVANTA_ASAN && !KORVANTA_TSAN
-  if (m_outer == nullptr) {
+  if (t_batch == nullptr) {
     t_batch = this;
   }
 #endif

@@ -112,7 +112,6 @@ class PHeapFreeBatch {
   void Add(void* block);
   void Flush();
 
-  PHeapFreeBatch* m_outer;
   int m_count = 0;
   int m_runs = 0;
   void* m_blocks[kRun];
