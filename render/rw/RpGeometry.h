@@ -133,6 +133,22 @@ class RpGeometry : public RwObject {
   bool HasCollisionTree() const { return m_hasCollisionTree; }
   // The tree, built first when it was requested and not yet built; empty without one.
   const collide::Model& GetCollisionModel();
+  // Start loading into the cache what a collision query reads soon: the tree's own fields; then,
+  // once those are in, the start of its nodes, triangles and vertices.
+  void PrefetchCollisionFields() const {
+    __builtin_prefetch(&m_collisionIndices);
+    __builtin_prefetch(&m_hasCollisionTree);
+  }
+  void PrefetchCollisionArrays() const {
+    const std::vector<collide::TreeNode>& nodes = m_collisionModel.Nodes();
+    if (!nodes.empty()) {
+      const char* first = reinterpret_cast<const char*>(nodes.data());
+      __builtin_prefetch(first);
+      __builtin_prefetch(first + 64);
+    }
+    __builtin_prefetch(m_collisionMesh.indices);
+    __builtin_prefetch(m_collisionMesh.vertices);
+  }
 
   // True while the Rw engine runs on a device with buffer functions; reads build GPU buffers
   // only then.

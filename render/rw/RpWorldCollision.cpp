@@ -149,10 +149,30 @@ RpWorldSector* SectorOf(RpWorldSector* sector) { return sector; }
 // result order, until it returns false; false then.
 template <typename Found, typename Visit>
 bool ForFoundSectors(const PBaseArray<Found, 1>& found, const Visit& visit) {
-  for (int i = 0; i < found.GetCount(); ++i) {
+  const auto geometryOf = [&found](int i) -> RpGeometry* {
     RpWorldSector* sector = SectorOf(found[i]);
-    RpGeometry* geometry = sector != nullptr ? RpWorldSector::GetGeometry(sector) : nullptr;
-    if (geometry != nullptr && !visit(sector, ModelOf(geometry))) {
+    return sector != nullptr ? RpWorldSector::GetGeometry(sector) : nullptr;
+  };
+  // The sectors lie far apart in a large world: their geometries' fields are all asked for at
+  // once, and each next sector's arrays while this one is tested.
+  for (int i = 0; i < found.GetCount(); ++i) {
+    if (const RpGeometry* geometry = geometryOf(i)) {
+      geometry->PrefetchCollisionFields();
+    }
+  }
+  if (found.GetCount() > 0) {
+    if (const RpGeometry* geometry = geometryOf(0)) {
+      geometry->PrefetchCollisionArrays();
+    }
+  }
+  for (int i = 0; i < found.GetCount(); ++i) {
+    RpGeometry* geometry = geometryOf(i);
+    if (i + 1 < found.GetCount()) {
+      if (const RpGeometry* next = geometryOf(i + 1)) {
+        next->PrefetchCollisionArrays();
+      }
+    }
+    if (geometry != nullptr && !visit(SectorOf(found[i]), ModelOf(geometry))) {
       return false;
     }
   }

@@ -36,6 +36,10 @@ class RpWorldSector : public RwObject {
   static int GetUserDataArrayCount(const RpWorldSector* sector);
 
   static RpGeometry* GetGeometry(const RpWorldSector* sector) { return sector->m_geometry; }
+  // Starts loading the sector's geometry link into the cache, for a query that reads it soon.
+  static void PrefetchGeometry(const RpWorldSector* sector) {
+    __builtin_prefetch(&sector->m_geometry);
+  }
   // Morph target 0's positions, the triangles and their count through the geometry; null and 0
   // without one.
   static float* GetVertices(const RpWorldSector* sector);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <vector>
 #if defined(__SSE2__)
@@ -123,6 +124,7 @@ void TxOctreeNode::Add(TxOctreeItem* item) {
   }
   m_entries.push_back(SEntry{item->GetBox(), ItemSphere(item), item->GetObject()});
   item->m_node = this;
+  item->m_manager->Changed();
   for (TxOctreeNode* n = this; n != nullptr; n = n->m_parent) {
     ++n->m_count;
   }
@@ -132,6 +134,7 @@ void TxOctreeNode::Refresh(const TxOctreeItem* item) {
   const int i = m_items.IndexOf(item);
   if (i >= 0) {
     m_entries[std::size_t(i)] = SEntry{item->GetBox(), ItemSphere(item), item->GetObject()};
+    item->m_manager->Changed();
   }
 }
 
@@ -142,6 +145,7 @@ bool TxOctreeNode::Remove(TxOctreeItem* item) {
   }
   m_items.RemoveAt(i);
   m_entries.erase(m_entries.begin() + i);
+  item->m_manager->Changed();
   if (item->m_node == this) {
     item->m_node = nullptr;
   }
@@ -230,6 +234,7 @@ void TxLevelOctreeSceneManager::DeleteNodes() {
     }
   }
   m_root = nullptr;
+  Changed();
 }
 
 void TxLevelOctreeSceneManager::SetBounds(const RwBBox& box, int depthLimit) {
@@ -439,6 +444,83 @@ void TxLevelOctreeSceneManager::QuerySphere(const PVec4& sphere, ItemList& resul
 
 namespace {
 
+// The box around a and b; a box with a coordinate that is not a number becomes the box around
+// everything, so no test on it leaves out what the item's own test would take.
+void Unite(RwBBox& a, const RwBBox& b) {
+  const float v[6] = {b.lower.x, b.lower.y, b.lower.z, b.upper.x, b.upper.y, b.upper.z};
+  for (const float x : v) {
+    if (std::isnan(x)) {
+      const float inf = std::numeric_limits<float>::infinity();
+      a = RwBBox{PVec3{inf, inf, inf}, PVec3{-inf, -inf, -inf}};
+      return;
+    }
+  }
+  a.lower = PVec3{std::fmin(a.lower.x, b.lower.x), std::fmin(a.lower.y, b.lower.y),
+                  std::fmin(a.lower.z, b.lower.z)};
+  a.upper = PVec3{std::fmax(a.upper.x, b.upper.x), std::fmax(a.upper.y, b.upper.y),
+                  std::fmax(a.upper.z, b.upper.z)};
+}
+
+}  // namespace
+
+void TxLevelOctreeSceneManager::Pack() const {
+  if (!m_packedStale) {
+    return;
+  }
+  m_packedStale = false;
+  m_packedNodes.clear();
+  m_packedEntries.clear();
+  if (m_root == nullptr || m_root->m_count == 0) {
+    return;
+  }
+  // Each node's children get their places side by side when the node is reached, and nodes are
+  // reached in walk order, so the entries lie in the order the walk reads them.
+  const float inf = std::numeric_limits<float>::infinity();
+  const RwBBox none{PVec3{-inf, -inf, -inf}, PVec3{inf, inf, inf}};
+  std::vector<std::pair<const TxOctreeNode*, uint32_t>> stack;
+  m_packedNodes.push_back(SPackedNode{m_root->m_looseBox, none, 0, 0, 0, 0});
+  stack.emplace_back(m_root, 0u);
+  while (!stack.empty()) {
+    const auto [node, at] = stack.back();
+    stack.pop_back();
+    SPackedNode& packed = m_packedNodes[at];
+    packed.firstEntry = uint32_t(m_packedEntries.size());
+    for (const TxOctreeNode::SEntry& entry : node->m_entries) {
+      if (entry.sector != nullptr) {
+        m_packedEntries.push_back(SPackedEntry{entry.box, entry.sector});
+        Unite(packed.items, entry.box);
+      }
+    }
+    packed.entryCount = uint32_t(m_packedEntries.size()) - packed.firstEntry;
+    const auto first = uint32_t(m_packedNodes.size());
+    m_packedNodes[at].firstChild = first;
+    for (const int index : kVisitOrder) {
+      const TxOctreeNode* child = node->m_children[index];
+      if (child != nullptr && child->m_count > 0) {
+        m_packedNodes.push_back(SPackedNode{child->m_looseBox, none, 0, 0, 0, 0});
+      }
+    }
+    const auto count = uint32_t(m_packedNodes.size()) - first;
+    m_packedNodes[at].childCount = count;
+    uint32_t next = first + count;
+    for (int i = 7; i >= 0; --i) {
+      const TxOctreeNode* child = node->m_children[kVisitOrder[i]];
+      if (child != nullptr && child->m_count > 0) {
+        stack.emplace_back(child, --next);
+      }
+    }
+  }
+  // Children lie after their parent, so one pass from the back gathers the boxes upward.
+  for (std::size_t i = m_packedNodes.size(); i-- > 0;) {
+    SPackedNode& node = m_packedNodes[i];
+    for (uint32_t c = 0; c < node.childCount; ++c) {
+      Unite(node.items, m_packedNodes[node.firstChild + c].items);
+    }
+  }
+}
+
+namespace {
+
 RwBBox Grown(const RwBBox& box, float margin) {
   return RwBBox{PVec3{box.upper.x + margin, box.upper.y + margin, box.upper.z + margin},
                 PVec3{box.lower.x - margin, box.lower.y - margin, box.lower.z - margin}};
@@ -448,12 +530,13 @@ RwBBox Grown(const RwBBox& box, float margin) {
 
 void TxLevelOctreeSceneManager::QuerySegment(const PVec3& start, const PVec3& end, float margin,
                                              PBaseArray<RpWorldSector, 1>& result) const {
+  Pack();
+  if (m_packedNodes.empty()) {
+    return;
+  }
   const RwBBox box{
       PVec3{std::fmax(start.x, end.x), std::fmax(start.y, end.y), std::fmax(start.z, end.z)},
       PVec3{std::fmin(start.x, end.x), std::fmin(start.y, end.y), std::fmin(start.z, end.z)}};
-  // The nodes' slab test multiplies by the inverse direction, over loose boxes grown by the
-  // margin and a four-hundredth of their size, so its rounding never drops a node that holds an
-  // item the items' exact test takes.
   const float s[3] = {start.x, start.y, start.z};
   float inverse[3];
   bool flat[3];
@@ -462,47 +545,78 @@ void TxLevelOctreeSceneManager::QuerySegment(const PVec3& start, const PVec3& en
     flat[i] = d[i] == 0.0f;
     inverse[i] = flat[i] ? 0.0f : 1.0f / d[i];
   }
-  const auto meetsNode = [&](const RwBBox& loose) {
-    const float lo[3] = {loose.lower.x, loose.lower.y, loose.lower.z};
-    const float hi[3] = {loose.upper.x, loose.upper.y, loose.upper.z};
-    const float slack[3] = {margin + (hi[0] - lo[0]) * 0.0025f, margin + (hi[1] - lo[1]) * 0.0025f,
-                            margin + (hi[2] - lo[2]) * 0.0025f};
+  // The loose boxes decide which nodes are walked, as in the box query.
+  const auto looseTest = [&](const RwBBox& loose) {
+    if (RwBoxesDisjoint(loose, box) != 0) {
+      return 0;
+    }
+    return RwBoxInsideBox(loose, box) != 0 ? 1 : 2;
+  };
+  // A node is also left out when the segment misses the box around its items' boxes, grown by
+  // the margin and a hundred-thousandth of the segment's reach and the margin on each axis: more
+  // than the rounding of this test (which multiplies by the inverse direction) and of the items'
+  // own (which divides), so no item it drops would be taken. Near and far faces are chosen once
+  // per axis by the direction's sign.
+  float grow[3];
+  bool negative[3];
+  for (int i = 0; i < 3; ++i) {
+    grow[i] = margin + 1e-5f * (std::fabs(s[i]) + std::fabs(d[i]) + std::fabs(margin));
+    negative[i] = d[i] < 0.0f;
+  }
+  const auto meetsItems = [&](const RwBBox& items) {
+    const float lo[3] = {items.lower.x - grow[0], items.lower.y - grow[1], items.lower.z - grow[2]};
+    const float hi[3] = {items.upper.x + grow[0], items.upper.y + grow[1], items.upper.z + grow[2]};
     float enter = 0.0f;
     float leave = 1.0f;
     for (int i = 0; i < 3; ++i) {
       if (flat[i]) {
-        if (s[i] < lo[i] - slack[i] || s[i] > hi[i] + slack[i]) {
+        if (s[i] < lo[i] || s[i] > hi[i]) {
           return false;
         }
         continue;
       }
-      float t0 = (lo[i] - slack[i] - s[i]) * inverse[i];
-      float t1 = (hi[i] + slack[i] - s[i]) * inverse[i];
-      if (t0 > t1) {
-        std::swap(t0, t1);
-      }
-      enter = std::max(enter, t0);
-      leave = std::min(leave, t1);
+      const float near = negative[i] ? hi[i] : lo[i];
+      const float far = negative[i] ? lo[i] : hi[i];
+      enter = std::max(enter, (near - s[i]) * inverse[i]);
+      leave = std::min(leave, (far - s[i]) * inverse[i]);
     }
     return enter <= leave;
   };
-  WalkInside(
-      m_walk, m_root,
-      [&](const RwBBox& loose) {
-        if (RwBoxesDisjoint(loose, box) != 0 || !meetsNode(loose)) {
-          return 0;
-        }
-        return RwBoxInsideBox(loose, box) != 0 ? 1 : 2;
-      },
-      [&](const TxOctreeNode* node, int i, bool inside) {
-        const TxOctreeNode::SEntry& entry = node->m_entries[std::size_t(i)];
-        RpWorldSector* sector = entry.sector;
-        const RwBBox& itemBox = entry.box;
-        if (sector != nullptr && (inside || RwBoxesDisjoint(itemBox, box) == 0) &&
-            SegmentMeetsBox(start, end, Grown(itemBox, margin))) {
-          result.Add(sector);
-        }
-      });
+  const SPackedNode* nodes = m_packedNodes.data();
+  const SPackedEntry* entries = m_packedEntries.data();
+  m_packedWalk.clear();
+  if (meetsItems(nodes[0].items)) {
+    const int test = looseTest(nodes[0].loose);
+    if (test != 0) {
+      m_packedWalk.emplace_back(0u, test == 1 ? 1u : 0u);
+    }
+  }
+  while (!m_packedWalk.empty()) {
+    const auto [at, inside] = m_packedWalk.back();
+    m_packedWalk.pop_back();
+    const SPackedNode& node = nodes[at];
+    const SPackedEntry* entry = entries + node.firstEntry;
+    for (uint32_t i = 0; i < node.entryCount; ++i, ++entry) {
+      if ((inside != 0 || RwBoxesDisjoint(entry->box, box) == 0) &&
+          SegmentMeetsBox(start, end, Grown(entry->box, margin))) {
+        RpWorldSector::PrefetchGeometry(entry->sector);
+        result.Add(entry->sector);
+      }
+    }
+    for (uint32_t c = node.firstChild + node.childCount; c-- > node.firstChild;) {
+      if (!meetsItems(nodes[c].items)) {
+        continue;
+      }
+      if (inside != 0) {
+        m_packedWalk.emplace_back(c, 1u);
+        continue;
+      }
+      const int test = looseTest(nodes[c].loose);
+      if (test != 0) {
+        m_packedWalk.emplace_back(c, test == 1 ? 1u : 0u);
+      }
+    }
+  }
 }
 
 bool TxLevelOctreeSceneManager::SegmentMeetsBox(const PVec3& start, const PVec3& end,

@@ -153,7 +153,9 @@ class TxLevelOctreeSceneManager : public RwObject {
   void QuerySphere(const PVec4& sphere, ItemList& result, const TxOctreeItem* excluded) const;
   // Appends, in QueryBox's order, the sector of every item that QueryBox gives for the
   // segment's box and whose box grown by margin on every side the segment meets (items without
-  // a sector give none). Nodes whose loose box the segment misses are not walked.
+  // a sector give none). Nodes whose loose box the segment misses are not walked, nor those
+  // whose items' boxes it all misses. Walks the packed copy of the tree, made again first when
+  // the tree changed since the last one.
   void QuerySegment(const PVec3& start, const PVec3& end, float margin,
                     PBaseArray<RpWorldSector, 1>& result) const;
   // Empties the visible list and fills it with the sectors that may be seen by the camera
@@ -179,13 +181,41 @@ class TxLevelOctreeSceneManager : public RwObject {
   static bool SegmentMeetsBox(const PVec3& start, const PVec3& end, const RwBBox& box);
 
  private:
+  friend class TxOctreeNode;
+
+  // A node of the packed copy: its loose box, the box around the boxes of the items with a
+  // sector here and below, its children (side by side, in visit order) and its items.
+  struct alignas(64) SPackedNode {
+    RwBBox loose;
+    RwBBox items;
+    uint32_t firstChild;
+    uint32_t childCount;
+    uint32_t firstEntry;
+    uint32_t entryCount;
+  };
+  // An item with a sector, in walk order: its box as of its last update and its sector.
+  struct SPackedEntry {
+    RwBBox box;
+    RpWorldSector* sector;
+  };
+
   void Insert(TxOctreeItem* item, TxOctreeNode* node, int depth);
   void DeleteNodes();
+  // The packed copy is made again before the next walk that reads it.
+  void Changed() { m_packedStale = true; }
+  // Fills the packed copy from the tree when it is stale.
+  void Pack() const;
 
   PBaseArray<RpWorldSector, 1> m_visible;
   // The walks' stack of nodes with their wholly-inside flags (the cull: the frustum planes their
   // loose spheres lie inside), reused.
   mutable std::vector<std::pair<TxOctreeNode*, uint32_t>> m_walk;
+  // The packed copy of the tree (nodes without items with a sector below are left out; the root
+  // is node 0) and its walk's stack of nodes with their wholly-inside flags, reused.
+  mutable std::vector<SPackedNode> m_packedNodes;
+  mutable std::vector<SPackedEntry> m_packedEntries;
+  mutable std::vector<std::pair<uint32_t, uint32_t>> m_packedWalk;
+  mutable bool m_packedStale = true;
   TxOctreeNode* m_root = nullptr;
   int m_depthLimit = kDefaultDepthLimit;
 };

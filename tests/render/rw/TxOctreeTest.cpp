@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -50,6 +51,34 @@ int Depth(const TxOctreeNode* node) {
     ++depth;
   }
   return depth;
+}
+
+// The sectors QuerySegment gives, and those of the box query on the segment's box whose boxes
+// grown by margin the segment meets, in the box query's order.
+std::vector<RpWorldSector*> SegmentSectors(const TxLevelOctreeSceneManager& manager,
+                                           const PVec3& from, const PVec3& to, float margin) {
+  PBaseArray<RpWorldSector, 1> found;
+  manager.QuerySegment(from, to, margin, found);
+  return std::vector<RpWorldSector*>(found.begin(), found.end());
+}
+
+std::vector<RpWorldSector*> BoxThenSegment(const TxLevelOctreeSceneManager& manager,
+                                           const PVec3& from, const PVec3& to, float margin) {
+  const RwBBox segmentBox{
+      PVec3{std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z)},
+      PVec3{std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z)}};
+  ItemList candidates;
+  manager.QueryBox(segmentBox, candidates, nullptr);
+  std::vector<RpWorldSector*> expected;
+  for (TxOctreeItem* item : candidates) {
+    RwBBox grown = item->GetBox();
+    grown.upper = PVec3{grown.upper.x + margin, grown.upper.y + margin, grown.upper.z + margin};
+    grown.lower = PVec3{grown.lower.x - margin, grown.lower.y - margin, grown.lower.z - margin};
+    if (TxLevelOctreeSceneManager::SegmentMeetsBox(from, to, grown)) {
+      expected.push_back(item->GetObject());
+    }
+  }
+  return expected;
 }
 
 std::vector<TxOctreeItem*> Sorted(const ItemList& list) {
@@ -291,25 +320,62 @@ TEST(TxOctreeTest, RandomQueriesAgreeWithTestingEveryItem) {
       end = PVec3{c.x, c.y, end.z};
     }
     const float margin = q % 2 == 0 ? 0.0f : 0.5f;
-    const RwBBox segmentBox{
-        PVec3{std::max(c.x, end.x), std::max(c.y, end.y), std::max(c.z, end.z)},
-        PVec3{std::min(c.x, end.x), std::min(c.y, end.y), std::min(c.z, end.z)}};
-    ItemList candidates;
-    tree.manager.QueryBox(segmentBox, candidates, nullptr);
-    std::vector<RpWorldSector*> expected;
-    for (TxOctreeItem* item : candidates) {
-      RwBBox grown = item->GetBox();
-      grown.upper = PVec3{grown.upper.x + margin, grown.upper.y + margin, grown.upper.z + margin};
-      grown.lower = PVec3{grown.lower.x - margin, grown.lower.y - margin, grown.lower.z - margin};
-      if (TxLevelOctreeSceneManager::SegmentMeetsBox(c, end, grown)) {
-        expected.push_back(item->GetObject());
-      }
-    }
-    PBaseArray<RpWorldSector, 1> segment;
-    tree.manager.QuerySegment(c, end, margin, segment);
-    EXPECT_EQ(std::vector<RpWorldSector*>(segment.begin(), segment.end()), expected)
+    EXPECT_EQ(SegmentSectors(tree.manager, c, end, margin),
+              BoxThenSegment(tree.manager, c, end, margin))
         << "segment query " << q;
   }
+}
+
+TEST(TxOctreeTest, SegmentQueriesFollowChangesAndItemsOutsideTheirLooseBoxes) {
+  Octree tree(4, 100.0f);
+  std::mt19937 rng(23);
+  for (int i = 0; i < 300; ++i) {
+    tree.Cube(PVec3{Uniform(rng, -95, 95), Uniform(rng, -95, 95), Uniform(rng, -95, 95)},
+              Uniform(rng, 0.5f, 8));
+  }
+  // Outside the root (sunk into a corner node far from it), and above everything one whose box
+  // has no top: the items' test takes it for a box open upward.
+  tree.Cube(PVec3{150, -150, 150}, 2.0f);
+  tree.Cube(PVec3{-140, 20, 0}, 30.0f);
+  TxOctreeItem* odd = tree.Cube(PVec3{0, 130, 0}, 8.0f);
+  RpWorldSector::GetBoundingBox(odd->GetObject())->upper.y = std::nanf("");
+  odd->Update();
+  const auto compare = [&](const char* stage) {
+    const PVec3 from{-20, 149, 1};
+    const PVec3 to{20, 151, -1};
+    const std::vector<RpWorldSector*> across = SegmentSectors(tree.manager, from, to, 0.0f);
+    EXPECT_EQ(across, BoxThenSegment(tree.manager, from, to, 0.0f));
+    EXPECT_NE(std::find(across.begin(), across.end(), odd->GetObject()), across.end()) << stage;
+    std::mt19937 segments(5);
+    for (int q = 0; q < 150; ++q) {
+      const PVec3 c{Uniform(segments, -160, 160), Uniform(segments, -160, 160),
+                    Uniform(segments, -160, 160)};
+      const float r = Uniform(segments, 1, 80);
+      const PVec3 end{c.x + Uniform(segments, -r, r), c.y + Uniform(segments, -r, r),
+                      q % 3 == 0 ? c.z : c.z + Uniform(segments, -r, r)};
+      const float margin = q % 2 == 0 ? 0.0f : 0.5f;
+      EXPECT_EQ(SegmentSectors(tree.manager, c, end, margin),
+                BoxThenSegment(tree.manager, c, end, margin))
+          << stage << " " << q;
+    }
+  };
+  compare("built");
+  // Grown in place (they keep their nodes and leave their loose boxes), moved, removed, added.
+  for (size_t i = 0; i < 300; i += 5) {
+    RwBBox* box = RpWorldSector::GetBoundingBox(tree.items[i]->GetObject());
+    if (i % 10 == 0) {
+      box->upper = PVec3{box->upper.x + 40, box->upper.y + 3, box->upper.z + 40};
+      box->lower = PVec3{box->lower.x - 40, box->lower.y - 3, box->lower.z - 40};
+    } else {
+      *box = RwBBox{PVec3{-50 + float(i) * 0.2f, 12, 31}, PVec3{-51 + float(i) * 0.2f, 10, 30}};
+    }
+    tree.items[i]->Update();
+  }
+  for (size_t i = 1; i < 300; i += 7) {
+    tree.items[i]->Remove();
+  }
+  tree.Cube(PVec3{60, -60, 60}, 4.0f);
+  compare("changed");
 }
 
 TEST(TxOctreeTest, SegmentMeetsBoxCountsFacesAndEnds) {
