@@ -469,7 +469,9 @@ void TxLevelOctreeSceneManager::Pack() const {
   }
   m_packedStale = false;
   m_packedNodes.clear();
+  m_packedLooseSpheres.clear();
   m_packedEntries.clear();
+  m_packedSpheres.clear();
   if (m_root == nullptr || m_root->m_count == 0) {
     return;
   }
@@ -479,6 +481,7 @@ void TxLevelOctreeSceneManager::Pack() const {
   const RwBBox none{PVec3{-inf, -inf, -inf}, PVec3{inf, inf, inf}};
   std::vector<std::pair<const TxOctreeNode*, uint32_t>> stack;
   m_packedNodes.push_back(SPackedNode{m_root->m_looseBox, none, 0, 0, 0, 0});
+  m_packedLooseSpheres.push_back(m_root->m_looseSphere);
   stack.emplace_back(m_root, 0u);
   while (!stack.empty()) {
     const auto [node, at] = stack.back();
@@ -488,6 +491,7 @@ void TxLevelOctreeSceneManager::Pack() const {
     for (const TxOctreeNode::SEntry& entry : node->m_entries) {
       if (entry.sector != nullptr) {
         m_packedEntries.push_back(SPackedEntry{entry.box, entry.sector});
+        m_packedSpheres.push_back(SPackedSphere{entry.sphere, entry.sector});
         Unite(packed.items, entry.box);
       }
     }
@@ -498,6 +502,7 @@ void TxLevelOctreeSceneManager::Pack() const {
       const TxOctreeNode* child = node->m_children[index];
       if (child != nullptr && child->m_count > 0) {
         m_packedNodes.push_back(SPackedNode{child->m_looseBox, none, 0, 0, 0, 0});
+        m_packedLooseSpheres.push_back(child->m_looseSphere);
       }
     }
     const auto count = uint32_t(m_packedNodes.size()) - first;
@@ -737,38 +742,40 @@ void TxLevelOctreeSceneManager::Cull(const RwCamera* camera) {
   // so a child lies inside every plane its parent does and only the others are tested: the
   // result of every test is that of all six planes. A node inside all six is wholly visible; the
   // root always counts as partly visible.
-  m_walk.clear();
-  m_walk.emplace_back(m_root, 0u);
-  while (!m_walk.empty()) {
-    auto [node, known] = m_walk.back();
-    m_walk.pop_back();
-    if (node != m_root && known != kAllPlanes) {
-      if (TestMasked(planes, node->GetLooseSphere(), known, known) == 0) {
+  Pack();
+  const SPackedNode* nodes = m_packedNodes.data();
+  const PVec4* looseSpheres = m_packedLooseSpheres.data();
+  const SPackedSphere* spheres = m_packedSpheres.data();
+  m_packedWalk.clear();
+  if (!m_packedNodes.empty()) {
+    m_packedWalk.emplace_back(0u, 0u);
+  }
+  while (!m_packedWalk.empty()) {
+    auto [at, known] = m_packedWalk.back();
+    m_packedWalk.pop_back();
+    if (at != 0 && known != kAllPlanes) {
+      if (TestMasked(planes, looseSpheres[at], known, known) == 0) {
         continue;
       }
     }
-    const TxOctreeNode::SEntry* entries = node->m_entries.data();
-    const int count = int(node->m_entries.size());
+    const SPackedNode& node = nodes[at];
+    const SPackedSphere* entry = spheres + node.firstEntry;
+    const SPackedSphere* last = entry + node.entryCount;
     if (known == kAllPlanes) {
-      for (int i = 0; i < count; ++i) {
-        if (entries[i].sector != nullptr) {
-          m_visible.Add(entries[i].sector);
-        }
+      for (; entry != last; ++entry) {
+        m_visible.Add(entry->sector);
       }
     } else {
       // All six planes, as FrustumTestSphere tests them: also right for an item that left its
       // node's loose box (moved or grown since it was placed).
-      for (int i = 0; i < count; ++i) {
-        if (entries[i].sector != nullptr && !SphereOutside(set, entries[i].sphere)) {
-          m_visible.Add(entries[i].sector);
+      for (; entry != last; ++entry) {
+        if (!SphereOutside(set, entry->sphere)) {
+          m_visible.Add(entry->sector);
         }
       }
     }
-    for (int i = 7; i >= 0; --i) {
-      TxOctreeNode* child = node->GetChild(kVisitOrder[i]);
-      if (child != nullptr) {
-        m_walk.emplace_back(child, known);
-      }
+    for (uint32_t c = node.firstChild + node.childCount; c-- > node.firstChild;) {
+      m_packedWalk.emplace_back(c, known);
     }
   }
 }

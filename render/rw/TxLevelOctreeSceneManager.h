@@ -160,7 +160,7 @@ class TxLevelOctreeSceneManager : public RwObject {
                     PBaseArray<RpWorldSector, 1>& result) const;
   // Empties the visible list and fills it with the sectors that may be seen by the camera
   // (none without a camera), walking the children in visit order. Items count with their
-  // sector and box as of their last update.
+  // sector and box as of their last update. Walks the packed copy of the tree.
   void Cull(const RwCamera* camera);
   const PBaseArray<RpWorldSector, 1>& GetVisible() const { return m_visible; }
 
@@ -193,9 +193,14 @@ class TxLevelOctreeSceneManager : public RwObject {
     uint32_t firstEntry;
     uint32_t entryCount;
   };
-  // An item with a sector, in walk order: its box as of its last update and its sector.
+  // An item with a sector, in walk order: its box as of its last update and its sector; the
+  // cull's copy holds its box's bounding sphere in place of the box.
   struct SPackedEntry {
     RwBBox box;
+    RpWorldSector* sector;
+  };
+  struct SPackedSphere {
+    PVec4 sphere;
     RpWorldSector* sector;
   };
 
@@ -211,9 +216,12 @@ class TxLevelOctreeSceneManager : public RwObject {
   // loose spheres lie inside), reused.
   mutable std::vector<std::pair<TxOctreeNode*, uint32_t>> m_walk;
   // The packed copy of the tree (nodes without items with a sector below are left out; the root
-  // is node 0) and its walk's stack of nodes with their wholly-inside flags, reused.
+  // is node 0), beside each node its loose box's sphere and beside each entry the cull's, and
+  // its walks' stack of nodes with their flags, reused.
   mutable std::vector<SPackedNode> m_packedNodes;
+  mutable std::vector<PVec4> m_packedLooseSpheres;
   mutable std::vector<SPackedEntry> m_packedEntries;
+  mutable std::vector<SPackedSphere> m_packedSpheres;
   mutable std::vector<std::pair<uint32_t, uint32_t>> m_packedWalk;
   mutable bool m_packedStale = true;
   TxOctreeNode* m_root = nullptr;
