@@ -153,9 +153,9 @@ class TxLevelOctreeSceneManager : public RwObject {
   void QuerySphere(const PVec4& sphere, ItemList& result, const TxOctreeItem* excluded) const;
   // Appends, in QueryBox's order, the sector of every item that QueryBox gives for the
   // segment's box and whose box grown by margin on every side the segment meets (items without
-  // a sector give none). Nodes whose loose box the segment misses are not walked, nor those
-  // whose items' boxes it all misses. Walks the packed copy of the tree, made again first when
-  // the tree changed since the last one.
+  // a sector give none). Nodes whose items' boxes the segment all misses are not walked either.
+  // Walks the packed copy of the tree, made again first when the tree changed since the last
+  // one.
   void QuerySegment(const PVec3& start, const PVec3& end, float margin,
                     PBaseArray<RpWorldSector, 1>& result) const;
   // Empties the visible list and fills it with the sectors that may be seen by the camera
@@ -212,12 +212,12 @@ class TxLevelOctreeSceneManager : public RwObject {
   void Pack() const;
 
   PBaseArray<RpWorldSector, 1> m_visible;
-  // The walks' stack of nodes with their wholly-inside flags (the cull: the frustum planes their
-  // loose spheres lie inside), reused.
+  // The box and sphere queries' stack of nodes with their wholly-inside flags, reused.
   mutable std::vector<std::pair<TxOctreeNode*, uint32_t>> m_walk;
   // The packed copy of the tree (nodes without items with a sector below are left out; the root
   // is node 0), beside each node its loose box's sphere and beside each entry the cull's, and
-  // its walks' stack of nodes with their flags, reused.
+  // its walks' stack of nodes with their flags (the segment query: wholly inside its box; the
+  // cull: the frustum planes their loose spheres lie inside), reused.
   mutable std::vector<SPackedNode> m_packedNodes;
   mutable std::vector<PVec4> m_packedLooseSpheres;
   mutable std::vector<SPackedEntry> m_packedEntries;
