@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/CLogFile.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/PString.h"
 #include "render/rw/RpUserDataArray.h"
 #include "render/rw/RpClump.h"
@@ -94,6 +95,19 @@ RwFrame::~RwFrame() {
   m_sibling = nullptr;
   ReleaseFrames(work);
   RpUserDataArray::ReleaseChain(m_userData);
+}
+
+void* RwFrame::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return size == sizeof(RwFrame) ? PHeapBlockCache<sizeof(RwFrame)>::Alloc(true)
+                                 : ::operator new(size, std::nothrow);
+}
+
+void RwFrame::operator delete(void* block, std::size_t size) noexcept {
+  if (size == sizeof(RwFrame)) {
+    PHeapBlockCache<sizeof(RwFrame)>::Free(block);
+  } else {
+    ::operator delete(block);
+  }
 }
 
 RwFrame* RwFrame::Create() { return new (std::nothrow) RwFrame(); }
