@@ -162,6 +162,21 @@ class PHeapBlockCache {
 #endif
     ::operator delete(block);
   }
+  // For a class's own operators, which its derived classes inherit: a block of the cache's
+  // size from the cache, any other from the global operators.
+  static void* AllocSized(std::size_t size, bool mayFail) {
+    if (size == Size) {
+      return Alloc(mayFail);
+    }
+    return mayFail ? ::operator new(size, std::nothrow) : ::operator new(size);
+  }
+  static void FreeSized(void* block, std::size_t size) noexcept {
+    if (size == Size) {
+      Free(block);
+    } else {
+      ::operator delete(block);
+    }
+  }
   // Blocks waiting on this thread's stack.
   static int GetWaiting() { return t_stack.count; }
 

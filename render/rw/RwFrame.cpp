@@ -98,16 +98,11 @@ RwFrame::~RwFrame() {
 }
 
 void* RwFrame::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return size == sizeof(RwFrame) ? PHeapBlockCache<sizeof(RwFrame)>::Alloc(true)
-                                 : ::operator new(size, std::nothrow);
+  return PHeapBlockCache<sizeof(RwFrame)>::AllocSized(size, true);
 }
 
 void RwFrame::operator delete(void* block, std::size_t size) noexcept {
-  if (size == sizeof(RwFrame)) {
-    PHeapBlockCache<sizeof(RwFrame)>::Free(block);
-  } else {
-    ::operator delete(block);
-  }
+  PHeapBlockCache<sizeof(RwFrame)>::FreeSized(block, size);
 }
 
 RwFrame* RwFrame::Create() { return new (std::nothrow) RwFrame(); }

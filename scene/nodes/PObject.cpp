@@ -161,20 +161,15 @@ int CameraTypeId() { return GetNodeFactory()->FindTypeId("PCamera"); }
 PObject::PObject() = default;
 
 void* PObject::operator new(std::size_t size) {
-  return size == sizeof(PObject) ? PHeapBlockCache<sizeof(PObject)>::Alloc() : ::operator new(size);
+  return PHeapBlockCache<sizeof(PObject)>::AllocSized(size, false);
 }
 
 void* PObject::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return size == sizeof(PObject) ? PHeapBlockCache<sizeof(PObject)>::Alloc(true)
-                                 : ::operator new(size, std::nothrow);
+  return PHeapBlockCache<sizeof(PObject)>::AllocSized(size, true);
 }
 
 void PObject::operator delete(void* block, std::size_t size) noexcept {
-  if (size == sizeof(PObject)) {
-    PHeapBlockCache<sizeof(PObject)>::Free(block);
-  } else {
-    ::operator delete(block);
-  }
+  PHeapBlockCache<sizeof(PObject)>::FreeSized(block, size);
 }
 
 PObject::~PObject() {
