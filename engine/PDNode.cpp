@@ -1,6 +1,8 @@
 #include "engine/PDNode.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/PString.h"
 #include "engine/PConsolePrint.h"
@@ -439,11 +441,8 @@ void PDNode::GetPersistentChildren(PBaseArray<PDNode>& out) {
 
 // Each child goes to the first kind of the highest priority it is of (position 0 when none);
 // buckets in position order, stable within a bucket.
-void PDNode::SortChildren() {
-  const int count = m_children.GetCount();
-  if (count < 2) {
-    return;
-  }
+namespace {
+int SortBucket(const PDNode* child) {
   struct Kind {
     int typeId;
     int priority;
@@ -453,23 +452,51 @@ void PDNode::SortChildren() {
                                     {PTypeIdOf("PDNode"), 0},
                                     {kObjectType, 0},
                                     {kCharRefType, 1}};
-  PBaseArray<PDNode> buckets[5];
-  for (int i = 0; i < count; ++i) {
-    PDNode* child = m_children[i];
-    int best = -1, bestPriority = -1;
-    for (int k = 0; k < 5; ++k) {
-      if (kinds[k].priority > bestPriority && child->IsOfType(kinds[k].typeId)) {
-        best = k;
-        bestPriority = kinds[k].priority;
-      }
+  int best = -1, bestPriority = -1;
+  for (int k = 0; k < 5; ++k) {
+    if (kinds[k].priority > bestPriority && child->IsOfType(kinds[k].typeId)) {
+      best = k;
+      bestPriority = kinds[k].priority;
     }
-    buckets[best < 0 ? 0 : best].Add(child);
   }
-  int n = 0;
-  for (const PBaseArray<PDNode>& bucket : buckets) {
-    for (PDNode* child : bucket) {
-      m_children[n++] = child;
+  return best < 0 ? 0 : best;
+}
+}  // namespace
+
+void PDNode::SortChildren() {
+  const int count = m_children.GetCount();
+  if (count < 2) {
+    return;
+  }
+  // Mostly the children are in order already: that is found without a move or a block.
+  int previous = SortBucket(m_children[0]);
+  int unsorted = 1;
+  for (; unsorted < count; ++unsorted) {
+    const int bucket = SortBucket(m_children[unsorted]);
+    if (bucket < previous) {
+      break;
     }
+    previous = bucket;
+  }
+  if (unsorted == count) {
+    return;
+  }
+  // Otherwise by counting: each child's bucket once, then the children into their places.
+  std::vector<std::pair<PDNode*, int>> kinds;
+  kinds.reserve(std::size_t(count));
+  int next[5] = {};
+  for (int i = 0; i < count; ++i) {
+    const int bucket = SortBucket(m_children[i]);
+    kinds.emplace_back(m_children[i], bucket);
+    ++next[bucket];
+  }
+  for (int k = 0, at = 0; k < 5; ++k) {
+    const int size = next[k];
+    next[k] = at;
+    at += size;
+  }
+  for (const auto& [child, bucket] : kinds) {
+    m_children[next[bucket]++] = child;
   }
 }
 

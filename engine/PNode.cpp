@@ -51,7 +51,18 @@ PNode::PNode() : m_name(g_emptyName), m_serial(PLiveNodes::Add(this)) {}
 
 PNode::~PNode() {
   PLiveNodes::Remove(m_serial);
-  if (m_name != g_emptyName) {
+  FreeName();
+}
+
+char* PNode::NewNameBuffer(std::size_t n) {
+  if (n < kShortName && m_name != m_shortName) {
+    return m_shortName;
+  }
+  return static_cast<char*>(PHeapManager::Alloc(n + 1, PHEAP_ARRAYS));
+}
+
+void PNode::FreeName() {
+  if (m_name != g_emptyName && m_name != m_shortName) {
     PHeapManager::Free(m_name);
   }
 }
@@ -66,14 +77,15 @@ void PNode::SetName(const char* name) {
   }
   const std::size_t n = std::strlen(name);
   if (m_name == g_emptyName || std::strlen(m_name) < n) {
-    char* buffer = static_cast<char*>(PHeapManager::Alloc(n + 1, PHEAP_ARRAYS));
+    char* buffer = NewNameBuffer(n);
     if (buffer == nullptr) {
       return;  // quiet heap failure: the old name stays
     }
-    if (m_name != g_emptyName) {
-      PHeapManager::Free(m_name);
-    }
+    // The text may be the current name: copied before that buffer is freed.
+    std::memmove(buffer, name, n + 1);
+    FreeName();
     m_name = buffer;
+    return;
   }
   std::memmove(m_name, name, n + 1);
 }

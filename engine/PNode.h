@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/PRefCount.h"
@@ -68,7 +69,8 @@ class PNode : public PRefCount {
 
   // Never null: "" (one shared empty string) until a name is set.
   const char* GetName() const { return m_name; }
-  // Reuses the buffer only when the current name is at least as long as the new one.
+  // Reuses the buffer only when the current name is at least as long as the new one. A new
+  // buffer is the node's own short one when the name fits there and it is not in use.
   void SetName(const char* name);
   // Identity, not name equality.
   bool Equals(const PNode* other) const { return this == other; }
@@ -96,7 +98,16 @@ class PNode : public PRefCount {
   static const char* SharedEmptyName();
 
  private:
+  // Names up to this length (terminator included) need no block of their own.
+  static constexpr std::size_t kShortName = 16;
+  // A new buffer for a name of n characters that is not the current one: the short buffer,
+  // or a heap block (null without memory).
+  char* NewNameBuffer(std::size_t n);
+  // Frees the current buffer when it is a heap block.
+  void FreeName();
+
   int m_nodeState = kCreated;
   char* m_name;
   std::uint64_t m_serial;
+  char m_shortName[kShortName];
 };

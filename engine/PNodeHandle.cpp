@@ -4,12 +4,22 @@
 
 std::uint64_t PLiveNodes::Add(PNode* node) {
   std::uint32_t slot;
-  if (s_freeHead != 0) {
-    slot = s_freeHead - 1;
-    s_freeHead = s_entries[slot].nextFree;
+  if (s_freeCount != 0) {
+    slot = s_free[--s_freeCount];
+    // The entries of slots freed by a teardown are cold: the one the next node takes is
+    // fetched now.
+    if (s_freeCount != 0) {
+      __builtin_prefetch(&s_entries[s_free[s_freeCount - 1]], 1);
+    }
   } else {
     if (s_count == s_capacity) {
       std::uint32_t capacity = s_capacity == 0 ? 1024 : s_capacity * 2;
+      // The free stack never holds more than the slots, so it grows with them.
+      void* stack = PHeapManager::Realloc(s_free, sizeof(std::uint32_t) * capacity, PHEAP_GENERIC);
+      if (stack == nullptr) {
+        return 0;
+      }
+      s_free = static_cast<std::uint32_t*>(stack);
       void* grown = PHeapManager::Realloc(s_entries, sizeof(Entry) * capacity, PHEAP_GENERIC);
       // Only with quiet heap failure: the node lives unregistered, its handles read null.
       if (grown == nullptr) {
@@ -28,7 +38,6 @@ std::uint64_t PLiveNodes::Add(PNode* node) {
   }
   e.node = node;
   e.serial = std::uint64_t(e.generation) << 32 | slot;
-  e.nextFree = 0;
   ++s_live;
   return e.serial;
 }
@@ -41,8 +50,7 @@ void PLiveNodes::Remove(std::uint64_t serial) {
   Entry& e = s_entries[slot];
   e.node = nullptr;
   e.serial = 0;
-  e.nextFree = s_freeHead;
-  s_freeHead = slot + 1;
+  s_free[s_freeCount++] = slot;
   --s_live;
   ++s_removals;
 }

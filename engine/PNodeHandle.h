@@ -31,12 +31,14 @@ class PLiveNodes {
     PNode* node;
     std::uint64_t serial;      // generation << 32 | slot; 0 while the slot is free
     std::uint32_t generation;  // of the slot's last serial
-    std::uint32_t nextFree;    // 1 + index of the next free slot, 0 for none
   };
   static inline Entry* s_entries = nullptr;
   static inline std::uint32_t s_count = 0;  // slots ever used
   static inline std::uint32_t s_capacity = 0;
-  static inline std::uint32_t s_freeHead = 0;  // 1 + index of a free slot, 0 for none
+  // The free slots, the one freed last on top: taking one reads this stack, not the (cold)
+  // entry of the slot freed before it.
+  static inline std::uint32_t* s_free = nullptr;
+  static inline std::uint32_t s_freeCount = 0;
   static inline int s_live = 0;
   static inline std::uint64_t s_removals = 0;
 };

@@ -92,18 +92,29 @@ int PNode::ReadFromStream(PStream* stream) {
   }
   char* name = const_cast<char*>(SharedEmptyName());
   if (length > 0) {
-    name = static_cast<char*>(PHeapManager::Alloc(std::size_t(length) + 1, PHEAP_ARRAYS));
-    if (name == nullptr) {
+    // Read beside the current name, which stays when the read fails: into a new buffer, or
+    // for a short name that already fills the short buffer, into a local copy first.
+    char local[kShortName];
+    const bool inPlace = std::size_t(length) < kShortName && m_name == m_shortName;
+    char* into = inPlace ? local : NewNameBuffer(std::size_t(length));
+    if (into == nullptr) {
       return 0;
     }
-    if (stream->Read(name, length) != length) {
-      PHeapManager::Free(name);
+    if (stream->Read(into, length) != length) {
+      if (into != local && into != m_shortName) {
+        PHeapManager::Free(into);
+      }
       return 0;
     }
-    name[length] = '\0';
+    into[length] = '\0';
+    name = into;
+    if (inPlace) {
+      name = m_shortName;
+      std::memcpy(name, local, std::size_t(length) + 1);
+    }
   }
-  if (m_name != SharedEmptyName()) {
-    PHeapManager::Free(m_name);
+  if (name != m_name) {
+    FreeName();
   }
   m_name = name;
   ReadAttributes(stream);

@@ -426,6 +426,20 @@ void PHeapFreeBatch::Flush() {
   ++m_runs;
 }
 
+bool PHeapBlockCacheGrow(void**& blocks, int& capacity) {
+  if (capacity >= kHeapBlockCacheKeep) {
+    return false;
+  }
+  const int grown = capacity == 0 ? 256 : capacity * 2;
+  void* stack = PHeapManager::Realloc(blocks, sizeof(void*) * std::size_t(grown), PHEAP_GENERIC);
+  if (stack == nullptr) {
+    return false;
+  }
+  blocks = static_cast<void**>(stack);
+  capacity = grown;
+  return true;
+}
+
 PHeapStats PHeapManager::UpdateStats(int heap, bool refresh) {
   heap = HeapIndex(heap);
   HeapGuard lock;

@@ -117,6 +117,79 @@ class PHeapFreeBatch {
   void* m_blocks[kRun];
 };
 
+// Free blocks of one size kept for the next request of that size, on a stack of the thread
+// that freed them: for objects made and freed by the thousand (a level's objects and their
+// frames). Taking a block fetches the one a few places below it on the stack, so a run of
+// requests for blocks that a teardown left cold does not wait on each block in turn. At most
+// kHeapBlockCacheKeep blocks wait; the rest go back to the heap. Blocks come from the global
+// operator new and go back through the global operator delete. Under the sanitizers every
+// request goes to the global operators at once, so their run time sees each block.
+inline constexpr int kHeapBlockCacheKeep = 16384;
+// Grows a cache's stack towards kHeapBlockCacheKeep; false at that size (or, with quiet
+// failure, without memory).
+bool PHeapBlockCacheGrow(void**& blocks, int& capacity);
+
+template <std::size_t Size>
+class PHeapBlockCache {
+ public:
+  // As the global operator new: never null, or with mayFail as its nothrow form.
+  static void* Alloc(bool mayFail = false) {
+#if !KORVANTA_ASAN && !KORVANTA_TSAN
+    Stack& s = t_stack;
+    if (s.count != 0) [[likely]] {
+      void* block = s.blocks[--s.count];
+      if (s.count >= kAhead) {
+        const char* ahead = static_cast<const char*>(s.blocks[s.count - kAhead]);
+        for (std::size_t line = 0; line < Size; line += 64) {
+          __builtin_prefetch(ahead + line, 1);
+        }
+      }
+      return block;
+    }
+#endif
+    return mayFail ? ::operator new(Size, std::nothrow) : ::operator new(Size);
+  }
+  static void Free(void* block) noexcept {
+    if (block == nullptr) {
+      return;
+    }
+#if !KORVANTA_ASAN && !KORVANTA_TSAN
+    Stack& s = t_stack;
+    if (s.count < s.capacity || PHeapBlockCacheGrow(s.blocks, s.capacity)) {
+      s.blocks[s.count++] = block;
+      return;
+    }
+#endif
+    ::operator delete(block);
+  }
+  // For a class's own operators, which its derived classes inherit: a block of the cache's
+  // size from the cache, any other from the global operators.
+  static void* AllocSized(std::size_t size, bool mayFail) {
+    if (size == Size) {
+      return Alloc(mayFail);
+    }
+    return mayFail ? ::operator new(size, std::nothrow) : ::operator new(size);
+  }
+  static void FreeSized(void* block, std::size_t size) noexcept {
+    if (size == Size) {
+      Free(block);
+    } else {
+      ::operator delete(block);
+    }
+  }
+  // Blocks waiting on this thread's stack.
+  static int GetWaiting() { return t_stack.count; }
+
+ private:
+  static constexpr int kAhead = 4;
+  struct Stack {
+    void** blocks;
+    int count;
+    int capacity;
+  };
+  static constinit inline thread_local Stack t_stack{nullptr, 0, 0};
+};
+
 // Objects in a named heap: new (PHEAP_PHYSX) T(...). Never null.
 void* operator new(std::size_t size, int heap);
 void* operator new[](std::size_t size, int heap);

@@ -549,7 +549,13 @@ void* Malloc(Space* s, std::size_t bytes) {
   if (nb < kSmallLimit) {
     int idx = static_cast<int>(nb >> 4);
     if (Chunk* q = s->quick[idx]) {
-      s->quick[idx] = q->fd;
+      Chunk* next = q->fd;
+      s->quick[idx] = next;
+      // The list's chunks are mostly cold (freed by a teardown): the next one's link is
+      // fetched now, so that a run of requests of one size does not wait on each link in turn.
+      if (next != nullptr) {
+        __builtin_prefetch(&next->head, 1);
+      }
       --s->quickCount[idx];
       q->head &= ~kQuick;
       s->quickBytes -= nb;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/CLogFile.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/PString.h"
 #include "render/rw/RpUserDataArray.h"
 #include "render/rw/RpClump.h"
@@ -94,6 +95,14 @@ RwFrame::~RwFrame() {
   m_sibling = nullptr;
   ReleaseFrames(work);
   RpUserDataArray::ReleaseChain(m_userData);
+}
+
+void* RwFrame::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return PHeapBlockCache<sizeof(RwFrame)>::AllocSized(size, true);
+}
+
+void RwFrame::operator delete(void* block, std::size_t size) noexcept {
+  PHeapBlockCache<sizeof(RwFrame)>::FreeSized(block, size);
 }
 
 RwFrame* RwFrame::Create() { return new (std::nothrow) RwFrame(); }

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "core/PBaseArray.h"
@@ -28,6 +30,10 @@ class RwFrame : public RwObject {
   using ShapeCallback = RwShape* (*)(RwShape* shape, void* data);
 
   ~RwFrame() override;
+
+  // A level makes and frees its objects' frames by the thousand: their blocks wait in a cache.
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* block, std::size_t size) noexcept;
 
   // Identity modelling matrix, dirty, follows its parent; reference count 0.
   static RwFrame* Create();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/MemMgr/MemMgr.h"
 #include "core/PString.h"
 #include "engine/PEngineLog.h"
 #include "engine/PEventTypes.h"
@@ -159,6 +160,18 @@ int CameraTypeId() { return GetNodeFactory()->FindTypeId("PCamera"); }
 
 PObject::PObject() = default;
 
+void* PObject::operator new(std::size_t size) {
+  return PHeapBlockCache<sizeof(PObject)>::AllocSized(size, false);
+}
+
+void* PObject::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return PHeapBlockCache<sizeof(PObject)>::AllocSized(size, true);
+}
+
+void PObject::operator delete(void* block, std::size_t size) noexcept {
+  PHeapBlockCache<sizeof(PObject)>::FreeSized(block, size);
+}
+
 PObject::~PObject() {
   if (m_parentObject != nullptr) {
     m_parentObject->m_childObjects.Remove(this);
@@ -253,6 +266,17 @@ PVec3 PObject::LocalPosition() const {
 
 void PObject::BuildMatrix(bool normalise) {
   PMatrix& m = m_frame->GetModelling();
+  // The unit quaternion with unit scales (objects placed without a turn) builds the identity:
+  // its rows are of unit length and scaled by 1, so it is copied.
+  static constexpr float kUnit[] = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  const float transform[] = {m_rotation.x,  m_rotation.y, m_rotation.z, m_rotation.w,
+                             m_scale.x,     m_scale.y,    m_scale.z,    m_baseScale.x,
+                             m_baseScale.y, m_baseScale.z};
+  if (std::memcmp(transform, kUnit, sizeof kUnit) == 0) {
+    m = IdentityMatrix();
+    m.GetPos() = LocalPosition();
+    return;
+  }
   QuatToMatrix(m_rotation, m);
   ScaleAxes(m, m_scale, m_baseScale, normalise);  // the rows straight from the rotation
   m.GetPos() = LocalPosition();

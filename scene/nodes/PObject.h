@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "core/PArray.h"
 #include "core/PMatrix.h"
@@ -76,6 +78,12 @@ class PObject : public PDNode {
   PObject();
   // Deletes the child objects, then the shape, then releases the owned root frame.
   ~PObject() override;
+
+  // A level makes and frees its plain objects by the thousand: their blocks wait in a cache
+  // (objects of derived classes, of other sizes, use the heaps directly).
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* block, std::size_t size) noexcept;
 
   // Into the target's matching child objects (missing ones are cloned anew and added).
   PNode* Clone(PNode* target) override;

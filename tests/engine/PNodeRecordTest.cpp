@@ -171,6 +171,37 @@ TEST_F(PNodeRecordTest, EmptyNameReadsAsTheSharedEmptyName) {
   stream.Close();
 }
 
+// Names on both sides of the node's short buffer, read into new nodes and into targets that
+// hold a short or a long name; a record cut off inside the name leaves the target's name.
+TEST_F(PNodeRecordTest, NamesOfEveryLengthReadWholeAndACutNameKeepsTheOldOne) {
+  const std::string lengths[] = {"a", std::string(15, 'b'), std::string(16, 'c'),
+                                 std::string(40, 'd')};
+  for (const std::string& name : lengths) {
+    PTestBase node;
+    node.SetName(name.c_str());
+    const std::vector<uint8_t> bytes = Record(node);
+    PNode* read = ReadAll(bytes, 1)[0];
+    ASSERT_NE(read, nullptr) << name;
+    EXPECT_EQ(read->GetName(), name);
+    delete read;
+    for (const std::string& old : lengths) {
+      PTestBase target;
+      target.SetName(old.c_str());
+      PStream stream;
+      stream.OpenReadMemory(bytes.data(), uint32_t(bytes.size()));
+      EXPECT_EQ(stream.ReadNode(&target), &target);
+      EXPECT_EQ(target.GetName(), name) << old;
+      stream.Close();
+      // Header, name length and all but the last of the name's bytes.
+      stream.OpenReadMemory(bytes.data(), uint32_t(12 + name.size() - 1));
+      target.SetName(old.c_str());
+      EXPECT_EQ(stream.ReadNode(&target), nullptr);
+      EXPECT_EQ(target.GetName(), old) << name;
+      stream.Close();
+    }
+  }
+}
+
 TEST_F(PNodeRecordTest, RecordsWithoutABuiltClassAreSkippedWhole) {
   PTestBase holder;
   holder.m_nodes.Add(new PNode());  // id 1 has no create callback

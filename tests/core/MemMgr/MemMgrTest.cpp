@@ -342,6 +342,50 @@ TEST(MemMgr, FreeBatchFreesInRunsByTheEndOfItsScope) {
   EXPECT_EQ(PHeapManager::GetOperationCount(), kBlocks + 2);
 }
 
+// A cache's blocks wait on the freeing thread's stack and come back last freed first; at its
+// keep the next block goes to the heap. Under the sanitizers every block goes to the heap.
+TEST(MemMgr, BlockCacheHandsBackTheBlocksFreedLastAndKeepsAtMostItsKeep) {
+  using Cache = PHeapBlockCache<208>;
+  const int waiting = Cache::GetWaiting();
+  void* a = Cache::Alloc();
+  void* b = Cache::Alloc();
+  std::memset(a, 1, 208);
+  std::memset(b, 2, 208);
+  Cache::Free(a);
+  Cache::Free(b);
+#if KORVANTA_ASAN || KORVANTA_TSAN
+  EXPECT_EQ(Cache::GetWaiting(), waiting);
+#else
+  EXPECT_EQ(Cache::GetWaiting(), waiting + 2);
+  EXPECT_EQ(Cache::Alloc(), b);
+  EXPECT_EQ(Cache::Alloc(), a);
+  Cache::Free(b);
+  Cache::Free(a);
+  std::vector<void*> blocks;
+  while (Cache::GetWaiting() != 0) {
+    blocks.push_back(Cache::Alloc());
+  }
+  for (int i = 0; i < kHeapBlockCacheKeep + 1; ++i) {
+    blocks.push_back(Cache::Alloc(true));
+  }
+  std::int32_t before = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (int(i) == kHeapBlockCacheKeep) {
+      before = PHeapManager::GetOperationCount();
+    }
+    Cache::Free(blocks[i]);
+  }
+  EXPECT_EQ(Cache::GetWaiting(), kHeapBlockCacheKeep);
+  // Past the keep each block was a heap free.
+  EXPECT_EQ(PHeapManager::GetOperationCount() - before,
+            std::int32_t(blocks.size()) - kHeapBlockCacheKeep);
+#endif
+  const int here = Cache::GetWaiting();
+  std::thread other([] { Cache::Free(Cache::Alloc()); });
+  other.join();
+  EXPECT_EQ(Cache::GetWaiting(), here) << "another thread's block waits on its own stack";
+}
+
 TEST(MemMgr, ThreadsShareTheHeaps) {
   auto work = [](unsigned seed, bool* ok) {
     std::mt19937 rng(seed);
