@@ -429,6 +429,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
 
   // 14. The start-up shaders, by type, word and name; the third slot stays empty.
   CreateStartupShaders();
+  ReturnFreeMemory();
 
   // 15. The screen saver stays off while the game runs.
   r.screenSaver = OsIsScreenSaverEnabled() ? 1 : 0;
@@ -647,6 +648,7 @@ void CGameApp::OnFrame() {
     AppUpdateFrame();
   }
   AppRenderFrame();
+  ReturnFreeMemory();
   r.time.main.micros += NowMicros() - start;
   // The profiles' pass once the turn's work is counted: frame parts cleared, frame times
   // plotted for the next frame's graph.
@@ -704,13 +706,31 @@ void CGameApp::AppRenderFrame() {
   r.time.apprender.micros += NowMicros() - start;
 }
 
+bool CGameApp::LevelOnScreen(const PLevel* level) {
+  ILoadingScreen* screen = GetRegisteredLoadingScreen();
+  return level != nullptr && (screen == nullptr || screen->GetState() != ILoadingScreen::LOAD_FULL);
+}
+
+void CGameApp::ReturnFreeMemory() {
+  // Shader programs no frame has drawn with give their driver memory back, and so does the
+  // heap once a level's first frame ends its load.
+  bool trim = g_ShaderMaster.ParkUnboundPrograms() > 0;
+  PLevel* level = GetGlobalMainGroup()->GetLevel();
+  if (level != m_loadedLevel && LevelOnScreen(level)) {
+    m_loadedLevel = level;
+    trim = true;
+  }
+  if (trim) {
+    OsReturnFreeHeapMemory();
+  }
+}
+
 void CGameApp::ReportFirstLevelFrame() {
   if (m_firstLevelFrameReported) {
     return;
   }
   PLevel* level = GetGlobalMainGroup()->GetLevel();
-  ILoadingScreen* screen = GetRegisteredLoadingScreen();
-  if (level == nullptr || (screen != nullptr && screen->GetState() == ILoadingScreen::LOAD_FULL)) {
+  if (!LevelOnScreen(level)) {
     return;
   }
   m_firstLevelFrameReported = true;
