@@ -65,6 +65,7 @@
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
 #include "render/shaders/CShaderMaster.h"
+#include "render/shaders/ShaderPasses.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/VideoTexture.h"
 #include "render/device/IDeviceTextures.h"
@@ -472,6 +473,19 @@ void CGameApp::CreateStartupShaders() {
     g_AppRecord.shaders[i] =
         s.name != nullptr ? g_ShaderMaster.CreateShader(s.type, s.word, s.name, nullptr) : nullptr;
   }
+  // The level render's bloom and blur passes and its sprite pipeline are these (a slot that
+  // could not be made leaves the level render to make its own); the bloom's first target feeds
+  // the blur.
+  auto* bloom = static_cast<CShader*>(g_AppRecord.shaders[3]);
+  auto* blur = static_cast<CShader*>(g_AppRecord.shaders[5]);
+  auto* sprite = static_cast<CShader*>(g_AppRecord.shaders[6]);
+  CShaderBlur* blurPass = blur != nullptr && blur->m_type == kShaderTypeBlur
+                              ? static_cast<CShaderBlur*>(blur)
+                              : nullptr;
+  if (blurPass != nullptr && bloom != nullptr && bloom->m_type == kShaderTypeBloom) {
+    blurPass->m_bloom = static_cast<CShaderBloom*>(bloom);
+  }
+  GetLevelRenderer().SetPostShaders(bloom, blurPass, sprite);
 }
 
 void CGameApp::CreateServices() {
