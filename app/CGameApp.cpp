@@ -796,6 +796,8 @@ void CGameApp::OnShutdown() {
   InstallSteamTextures(nullptr);
   UninstallRenderTargets();
   ReleaseWindowVideos();
+  // The level render lets go of the start-up shaders it was given.
+  GetLevelRenderer().Reset();
   ShutdownRenderDevice();
   InstallFontManager(nullptr);
   // 4. The services.
