@@ -280,34 +280,39 @@ void ListParameters(CgProgramRec* p) {
   }
 }
 
+// A separable program object loaded from a program binary; 0 (CG_BAD_OBJECT_ERROR) when the
+// driver refuses it.
+GLuint ProgramFromBinary(GLenum format, const void* data, GLsizei length) {
+  const GLuint program = g_gl.glCreateProgram();
+  g_gl.glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
+  g_gl.glProgramBinary(program, format, data, length);
+  GLint ok = 0;
+  g_gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  while (g_gl.glGetError() != GL_NO_ERROR) {}
+  if (!ok) {
+    g_gl.glDeleteProgram(program);
+    SetError(CG_BAD_OBJECT_ERROR);
+    return 0;
+  }
+  return program;
+}
+
 // The uniform locations a parameter covers: its own, and one more for each further element.
 int LocationsOf(const CgParameterRec& p) { return p.arraySize > 0 ? p.arraySize : 1; }
 
 void LoadKeptValue(GLuint program, GLint location, const KeptValue& v) {
-  switch (v.type) {
-    case GL_FLOAT:
-      g_gl.glProgramUniform1fv(program, location, 1, v.floats);
-      break;
-    case GL_FLOAT_VEC2:
-      g_gl.glProgramUniform2fv(program, location, 1, v.floats);
-      break;
-    case GL_FLOAT_VEC3:
-      g_gl.glProgramUniform3fv(program, location, 1, v.floats);
-      break;
-    case GL_FLOAT_VEC4:
-      g_gl.glProgramUniform4fv(program, location, 1, v.floats);
-      break;
-    case GL_FLOAT_MAT3:
-      g_gl.glProgramUniformMatrix3fv(program, location, 1, GL_FALSE, v.floats);
-      break;
-    case GL_FLOAT_MAT4:
-      g_gl.glProgramUniformMatrix4fv(program, location, 1, GL_FALSE, v.floats);
-      break;
-    default:
-      if (FloatsOfGL(v.type) == 0) {
-        g_gl.glProgramUniform1iv(program, location, 1, &v.integer);
-      }
-      break;
+  const int floats = FloatsOfGL(v.type);
+  if (floats == 0) {
+    g_gl.glProgramUniform1iv(program, location, 1, &v.integer);
+  } else if (floats == 9) {
+    g_gl.glProgramUniformMatrix3fv(program, location, 1, GL_FALSE, v.floats);
+  } else if (floats == 16) {
+    g_gl.glProgramUniformMatrix4fv(program, location, 1, GL_FALSE, v.floats);
+  } else if (floats > 0) {
+    const decltype(g_gl.glProgramUniform1fv) vectors[4] = {
+        g_gl.glProgramUniform1fv, g_gl.glProgramUniform2fv, g_gl.glProgramUniform3fv,
+        g_gl.glProgramUniform4fv};
+    vectors[floats - 1](program, location, 1, v.floats);
   }
 }
 
@@ -371,16 +376,9 @@ bool Unpark(CgProgramRec* p) {
   if (p->id != 0 || p->parked.empty()) {
     return p->id != 0;
   }
-  const GLuint program = g_gl.glCreateProgram();
-  g_gl.glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
-  g_gl.glProgramBinary(program, p->parkedFormat, p->parked.data(),
-                       static_cast<GLsizei>(p->parked.size()));
-  GLint ok = 0;
-  g_gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  while (g_gl.glGetError() != GL_NO_ERROR) {}
-  if (!ok) {
-    g_gl.glDeleteProgram(program);
-    SetError(CG_BAD_OBJECT_ERROR);
+  const GLuint program =
+      ProgramFromBinary(p->parkedFormat, p->parked.data(), static_cast<GLsizei>(p->parked.size()));
+  if (program == 0) {
     return false;
   }
   p->id = program;
@@ -656,19 +654,9 @@ CGprogram cgCreateProgramFromObject(CGcontext context, const void* data, int len
     SetError(CG_BAD_OBJECT_ERROR);
     return nullptr;
   }
-  const GLuint program = g_gl.glCreateProgram();
-  g_gl.glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
-  g_gl.glProgramBinary(program, h.format, static_cast<const uint8_t*>(data) + sizeof h,
-                       static_cast<GLsizei>(h.length));
-  GLint ok = 0;
-  g_gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  while (g_gl.glGetError() != GL_NO_ERROR) {}
-  if (!ok) {
-    g_gl.glDeleteProgram(program);
-    SetError(CG_BAD_OBJECT_ERROR);
-    return nullptr;
-  }
-  return AddProgram(context, program, profile);
+  const GLuint program = ProgramFromBinary(h.format, static_cast<const uint8_t*>(data) + sizeof h,
+                                           static_cast<GLsizei>(h.length));
+  return program != 0 ? AddProgram(context, program, profile) : nullptr;
 }
 
 bool cgGetProgramObject(CGprogram program, std::vector<uint8_t>* out) {
