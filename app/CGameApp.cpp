@@ -65,6 +65,7 @@
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
 #include "render/shaders/CShaderMaster.h"
+#include "render/shaders/ShaderPasses.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/VideoTexture.h"
 #include "render/device/IDeviceTextures.h"
@@ -429,6 +430,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
 
   // 14. The start-up shaders, by type, word and name; the third slot stays empty.
   CreateStartupShaders();
+  ReturnFreeMemory();
 
   // 15. The screen saver stays off while the game runs.
   r.screenSaver = OsIsScreenSaverEnabled() ? 1 : 0;
@@ -471,6 +473,19 @@ void CGameApp::CreateStartupShaders() {
     g_AppRecord.shaders[i] =
         s.name != nullptr ? g_ShaderMaster.CreateShader(s.type, s.word, s.name, nullptr) : nullptr;
   }
+  // The level render's bloom and blur passes and its sprite pipeline are these (a slot that
+  // could not be made leaves the level render to make its own); the bloom's first target feeds
+  // the blur.
+  auto* bloom = static_cast<CShader*>(g_AppRecord.shaders[3]);
+  auto* blur = static_cast<CShader*>(g_AppRecord.shaders[5]);
+  auto* sprite = static_cast<CShader*>(g_AppRecord.shaders[6]);
+  CShaderBlur* blurPass = blur != nullptr && blur->m_type == kShaderTypeBlur
+                              ? static_cast<CShaderBlur*>(blur)
+                              : nullptr;
+  if (blurPass != nullptr && bloom != nullptr && bloom->m_type == kShaderTypeBloom) {
+    blurPass->m_bloom = static_cast<CShaderBloom*>(bloom);
+  }
+  GetLevelRenderer().SetPostShaders(bloom, blurPass, sprite);
 }
 
 void CGameApp::CreateServices() {
@@ -647,6 +662,7 @@ void CGameApp::OnFrame() {
     AppUpdateFrame();
   }
   AppRenderFrame();
+  ReturnFreeMemory();
   r.time.main.micros += NowMicros() - start;
   // The profiles' pass once the turn's work is counted: frame parts cleared, frame times
   // plotted for the next frame's graph.
@@ -704,13 +720,31 @@ void CGameApp::AppRenderFrame() {
   r.time.apprender.micros += NowMicros() - start;
 }
 
+bool CGameApp::LevelOnScreen(const PLevel* level) {
+  ILoadingScreen* screen = GetRegisteredLoadingScreen();
+  return level != nullptr && (screen == nullptr || screen->GetState() != ILoadingScreen::LOAD_FULL);
+}
+
+void CGameApp::ReturnFreeMemory() {
+  // Shader programs no frame has drawn with give their driver memory back, and so does the
+  // heap once a level's first frame ends its load.
+  bool trim = g_ShaderMaster.ParkUnboundPrograms() > 0;
+  PLevel* level = GetGlobalMainGroup()->GetLevel();
+  if (level != m_loadedLevel && LevelOnScreen(level)) {
+    m_loadedLevel = level;
+    trim = true;
+  }
+  if (trim) {
+    OsReturnFreeHeapMemory();
+  }
+}
+
 void CGameApp::ReportFirstLevelFrame() {
   if (m_firstLevelFrameReported) {
     return;
   }
   PLevel* level = GetGlobalMainGroup()->GetLevel();
-  ILoadingScreen* screen = GetRegisteredLoadingScreen();
-  if (level == nullptr || (screen != nullptr && screen->GetState() == ILoadingScreen::LOAD_FULL)) {
+  if (!LevelOnScreen(level)) {
     return;
   }
   m_firstLevelFrameReported = true;
@@ -762,6 +796,8 @@ void CGameApp::OnShutdown() {
   InstallSteamTextures(nullptr);
   UninstallRenderTargets();
   ReleaseWindowVideos();
+  // The level render lets go of the start-up shaders it was given.
+  GetLevelRenderer().Reset();
   ShutdownRenderDevice();
   InstallFontManager(nullptr);
   // 4. The services.

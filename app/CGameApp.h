@@ -4,6 +4,8 @@
 
 #include "app/FWApplication.h"
 
+class PLevel;
+
 class TorvaMaster;
 
 // The game's application object: reads the options, settles the data root, opens the pack
@@ -79,10 +81,17 @@ class CGameApp : public FWGLApplication {
   // and the wall-clock seconds since the application object was made, on the standard output
   // and in the log ("first frame of level '<name>' drawn <s> s after start").
   void ReportFirstLevelFrame();
+  // A loaded level with no loading screen over it.
+  static bool LevelOnScreen(const PLevel* level);
+  // At start-up and after every frame: the shader programs not drawn with yet are parked, and
+  // the heap's free pages go back to the system when some were or when a newly loaded level
+  // has drawn its first frame.
+  void ReturnFreeMemory();
 
   std::chrono::steady_clock::time_point m_createdAt = std::chrono::steady_clock::now();
   bool m_firstLevelFrameReported = false;
-  double m_counterFrequency = 0.0;  // performance-counter ticks per second
+  const PLevel* m_loadedLevel = nullptr;  // the last level whose load ReturnFreeMemory closed
+  double m_counterFrequency = 0.0;        // performance-counter ticks per second
   TorvaMaster* m_master = nullptr;
   int m_turns = 0;
   int m_turnLimit = 0;

@@ -27,6 +27,12 @@ void KeepDriverMemory() {
   (void)kept;
 }
 
+}  // namespace
+
+void OsReturnFreeHeapMemory() { malloc_trim(0); }
+
+namespace {
+
 bool TryCreate(const OsGLWindowDesc& desc, int samples) {
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);

@@ -59,6 +59,9 @@ bool OsGLHasSwapControl();
 
 // Drawable size in pixels (0 x 0 without a window).
 void OsGetGLWindowSize(int* width, int* height);
+// The heap keeps free memory for the GL driver's draws (see OsCreateGLWindow); after a load
+// this gives every whole free page of the heap back to the system.
+void OsReturnFreeHeapMemory();
 
 // The window system's own extension string (EGL's when the context is an EGL one), or null
 // when it cannot be read.

@@ -32,6 +32,8 @@
   X(void, glGetProgramBinary, (GLuint, GLsizei, GLsizei*, GLenum*, void*))                   \
   X(void, glProgramBinary, (GLuint, GLenum, const void*, GLsizei))                           \
   X(GLint, glGetUniformLocation, (GLuint, const GLchar*))                                    \
+  X(void, glGetUniformfv, (GLuint, GLint, GLfloat*))                                         \
+  X(void, glGetUniformiv, (GLuint, GLint, GLint*))                                           \
   X(GLint, glGetAttribLocation, (GLuint, const GLchar*))                                     \
   X(void, glGetActiveUniform, (GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*)) \
   X(void, glGenProgramPipelines, (GLsizei, GLuint*))                                         \
@@ -42,6 +44,10 @@
   X(void, glProgramUniform1f, (GLuint, GLint, GLfloat))                                      \
   X(void, glProgramUniform1i, (GLuint, GLint, GLint))                                        \
   X(void, glProgramUniform1fv, (GLuint, GLint, GLsizei, const GLfloat*))                     \
+  X(void, glProgramUniform2fv, (GLuint, GLint, GLsizei, const GLfloat*))                     \
+  X(void, glProgramUniform3fv, (GLuint, GLint, GLsizei, const GLfloat*))                     \
+  X(void, glProgramUniform1iv, (GLuint, GLint, GLsizei, const GLint*))                       \
+  X(void, glProgramUniformMatrix3fv, (GLuint, GLint, GLsizei, GLboolean, const GLfloat*))    \
   X(void, glProgramUniform4f, (GLuint, GLint, GLfloat, GLfloat, GLfloat, GLfloat))           \
   X(void, glProgramUniform4fv, (GLuint, GLint, GLsizei, const GLfloat*))                     \
   X(void, glProgramUniformMatrix4fv, (GLuint, GLint, GLsizei, GLboolean, const GLfloat*))    \
@@ -122,6 +128,40 @@ int VectorsOfGL(GLenum type, int size) {
   return rows * (size > 0 ? size : 1);
 }
 
+// The floats one value of a float uniform type holds; 0 for the integer and sampler types, -1
+// for a type the runtime does not keep.
+int FloatsOfGL(GLenum type) {
+  switch (type) {
+    case GL_FLOAT:
+      return 1;
+    case GL_FLOAT_VEC2:
+      return 2;
+    case GL_FLOAT_VEC3:
+      return 3;
+    case GL_FLOAT_VEC4:
+      return 4;
+    case GL_FLOAT_MAT3:
+      return 9;
+    case GL_FLOAT_MAT4:
+      return 16;
+    case GL_INT:
+    case GL_BOOL:
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_2D_SHADOW:
+    case GL_SAMPLER_CUBE:
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+// One uniform location's value while its program is parked, in the uniform's GL type.
+struct KeptValue {
+  GLenum type = 0;
+  GLint integer = 0;
+  float floats[16] = {};
+};
+
 }  // namespace
 
 struct CgParameterRec {
@@ -130,6 +170,7 @@ struct CgParameterRec {
   GLint location = -1;
   int attribute = 0;  // a vertex attribute, location is its index
   CGtype type = CG_UNKNOWN_TYPE;
+  GLenum glType = 0;                  // the uniform's GL type (of one element)
   int arraySize = 0;                  // elements of an array parameter
   std::vector<CGparameter> elements;  // an array's elements, made on demand
   CGparameter next = nullptr;         // the program's parameter list
@@ -147,6 +188,13 @@ struct CgProgramRec {
   // The active uniforms by name ("name[0]" for arrays): GL type and size, read once.
   std::unordered_map<std::string, std::pair<GLenum, GLint>> active;
   bool activeRead = false;
+  bool everBound = false;
+  bool parkRefused = false;  // the driver gave no binary: the program stays as it is
+  // Parked (id 0): the program binary and its format, and the uniform values by location,
+  // loaded again at the next bind.
+  std::vector<uint8_t> parked;
+  GLenum parkedFormat = 0;
+  std::unordered_map<GLint, KeptValue> kept;
 };
 
 struct CgContextRec {
@@ -185,17 +233,20 @@ void ApplyStage(CgContextRec* c, int stage) {
 }
 
 CgParameterRec* NewParameter(CgProgramRec* p, const std::string& name, GLint location, CGtype type,
-                             int arraySize) {
+                             int arraySize, GLenum glType = 0) {
   auto rec = std::make_unique<CgParameterRec>();
   rec->program = p;
   rec->name = name;
   rec->location = location;
   rec->type = type;
+  rec->glType = glType;
   rec->arraySize = arraySize;
   CgParameterRec* raw = rec.get();
   p->parameters.push_back(std::move(rec));
   return raw;
 }
+
+bool Unpark(CgProgramRec* p);
 
 // The active uniforms, as the parameter list: arrays ("name[0]" of size n) become one array
 // parameter named without the index.
@@ -203,6 +254,7 @@ void ListParameters(CgProgramRec* p) {
   if (p->listed) {
     return;
   }
+  Unpark(p);
   p->listed = true;
   GLint count = 0;
   g_gl.glGetProgramiv(p->id, GL_ACTIVE_UNIFORMS, &count);
@@ -226,6 +278,126 @@ void ListParameters(CgProgramRec* p) {
     *tail = param;
     tail = &param->next;
   }
+}
+
+// A separable program object loaded from a program binary; 0 (CG_BAD_OBJECT_ERROR) when the
+// driver refuses it.
+GLuint ProgramFromBinary(GLenum format, const void* data, GLsizei length) {
+  const GLuint program = g_gl.glCreateProgram();
+  g_gl.glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
+  g_gl.glProgramBinary(program, format, data, length);
+  GLint ok = 0;
+  g_gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  while (g_gl.glGetError() != GL_NO_ERROR) {}
+  if (!ok) {
+    g_gl.glDeleteProgram(program);
+    SetError(CG_BAD_OBJECT_ERROR);
+    return 0;
+  }
+  return program;
+}
+
+// The uniform locations a parameter covers: its own, and one more for each further element.
+int LocationsOf(const CgParameterRec& p) { return p.arraySize > 0 ? p.arraySize : 1; }
+
+void LoadKeptValue(GLuint program, GLint location, const KeptValue& v) {
+  const int floats = FloatsOfGL(v.type);
+  if (floats == 0) {
+    g_gl.glProgramUniform1iv(program, location, 1, &v.integer);
+  } else if (floats == 9) {
+    g_gl.glProgramUniformMatrix3fv(program, location, 1, GL_FALSE, v.floats);
+  } else if (floats == 16) {
+    g_gl.glProgramUniformMatrix4fv(program, location, 1, GL_FALSE, v.floats);
+  } else if (floats > 0) {
+    const decltype(g_gl.glProgramUniform1fv) vectors[4] = {
+        g_gl.glProgramUniform1fv, g_gl.glProgramUniform2fv, g_gl.glProgramUniform3fv,
+        g_gl.glProgramUniform4fv};
+    vectors[floats - 1](program, location, 1, v.floats);
+  }
+}
+
+// A value set on a parked program's uniform, kept for its next bind.
+void KeepValue(CgProgramRec* p, GLint location, GLenum type, const float* floats, GLint integer) {
+  KeptValue& v = p->kept[location];
+  v.type = type;
+  v.integer = integer;
+  const int n = FloatsOfGL(type);
+  for (int i = 0; i < n; ++i) {
+    v.floats[i] = floats[i];
+  }
+}
+
+// Gives up the GL program object, keeping its binary and the current values of every uniform a
+// parameter names. False (and nothing changes) when the driver gives no binary.
+bool Park(CgProgramRec* p) {
+  if (p->id == 0 || p->parkRefused || p->context->binaryFormats <= 0) {
+    return false;
+  }
+  p->parkRefused = true;
+  GLint length = 0;
+  g_gl.glGetProgramiv(p->id, GL_PROGRAM_BINARY_LENGTH, &length);
+  if (length <= 0) {
+    return false;
+  }
+  std::vector<uint8_t> binary(static_cast<size_t>(length));
+  GLsizei written = 0;
+  GLenum format = 0;
+  g_gl.glGetProgramBinary(p->id, length, &written, &format, binary.data());
+  if (written <= 0) {
+    while (g_gl.glGetError() != GL_NO_ERROR) {}
+    return false;
+  }
+  binary.resize(static_cast<size_t>(written));
+  p->parkRefused = false;
+  for (const auto& param : p->parameters) {
+    if (param->attribute || param->location < 0 || FloatsOfGL(param->glType) < 0) {
+      continue;
+    }
+    for (int e = 0; e < LocationsOf(*param); ++e) {
+      KeptValue& v = p->kept[param->location + e];
+      v.type = param->glType;
+      if (FloatsOfGL(v.type) == 0) {
+        g_gl.glGetUniformiv(p->id, param->location + e, &v.integer);
+      } else {
+        g_gl.glGetUniformfv(p->id, param->location + e, v.floats);
+      }
+    }
+  }
+  g_gl.glDeleteProgram(p->id);
+  p->id = 0;
+  p->parked = std::move(binary);
+  p->parkedFormat = format;
+  return true;
+}
+
+// Makes a parked program's GL object again from its binary and loads the kept values; the
+// parameters follow the uniforms' locations in the new object. True when the program has one.
+bool Unpark(CgProgramRec* p) {
+  if (p->id != 0 || p->parked.empty()) {
+    return p->id != 0;
+  }
+  const GLuint program =
+      ProgramFromBinary(p->parkedFormat, p->parked.data(), static_cast<GLsizei>(p->parked.size()));
+  if (program == 0) {
+    return false;
+  }
+  p->id = program;
+  for (const auto& param : p->parameters) {
+    if (param->attribute || param->location < 0) {
+      continue;
+    }
+    const GLint location = g_gl.glGetUniformLocation(program, param->name.c_str());
+    for (int e = 0; location >= 0 && e < LocationsOf(*param); ++e) {
+      auto kept = p->kept.find(param->location + e);
+      if (kept != p->kept.end()) {
+        LoadKeptValue(program, location + e, kept->second);
+      }
+    }
+    param->location = location;
+  }
+  p->kept.clear();
+  std::vector<uint8_t>().swap(p->parked);
+  return true;
 }
 
 GLuint CompileStage(CgContextRec* c, int kind, const char* text) {
@@ -482,24 +654,22 @@ CGprogram cgCreateProgramFromObject(CGcontext context, const void* data, int len
     SetError(CG_BAD_OBJECT_ERROR);
     return nullptr;
   }
-  const GLuint program = g_gl.glCreateProgram();
-  g_gl.glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
-  g_gl.glProgramBinary(program, h.format, static_cast<const uint8_t*>(data) + sizeof h,
-                       static_cast<GLsizei>(h.length));
-  GLint ok = 0;
-  g_gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  while (g_gl.glGetError() != GL_NO_ERROR) {}
-  if (!ok) {
-    g_gl.glDeleteProgram(program);
-    SetError(CG_BAD_OBJECT_ERROR);
-    return nullptr;
-  }
-  return AddProgram(context, program, profile);
+  const GLuint program = ProgramFromBinary(h.format, static_cast<const uint8_t*>(data) + sizeof h,
+                                           static_cast<GLsizei>(h.length));
+  return program != 0 ? AddProgram(context, program, profile) : nullptr;
 }
 
 bool cgGetProgramObject(CGprogram program, std::vector<uint8_t>* out) {
   if (program == nullptr || out == nullptr || program->context->binaryFormats <= 0) {
     return false;
+  }
+  if (program->id == 0 && !program->parked.empty()) {
+    ObjectHeader h{kObjectMagic, kObjectVersion, static_cast<uint32_t>(program->kind),
+                   program->parkedFormat, static_cast<uint32_t>(program->parked.size())};
+    out->assign(sizeof h + program->parked.size(), 0);
+    std::memcpy(out->data(), &h, sizeof h);
+    std::memcpy(out->data() + sizeof h, program->parked.data(), program->parked.size());
+    return true;
   }
   GLint length = 0;
   g_gl.glGetProgramiv(program->id, GL_PROGRAM_BINARY_LENGTH, &length);
@@ -559,6 +729,19 @@ CGprofile cgGetProgramProfile(CGprogram program) {
 
 unsigned cgGLGetProgramID(CGprogram program) { return program != nullptr ? program->id : 0; }
 
+int cgParkUnboundPrograms(CGcontext context) {
+  int parked = 0;
+  if (context == nullptr) {
+    return parked;
+  }
+  for (auto& p : context->programs) {
+    if (!p->everBound && Park(p.get())) {
+      ++parked;
+    }
+  }
+  return parked;
+}
+
 void cgGLEnableProfile(CGprofile profile) {
   const int stage = StageIndex(profile);
   if (g_current == nullptr || stage < 0) {
@@ -586,6 +769,8 @@ void cgGLBindProgram(CGprogram program) {
   }
   CgContextRec* c = program->context;
   const int stage = program->kind == CG_GL_VERTEX ? 0 : 1;
+  program->everBound = true;
+  Unpark(program);
   c->bound[stage] = program;
   ApplyStage(c, stage);
 }
@@ -619,6 +804,7 @@ CGparameter cgGetNamedParameter(CGprogram program, const char* name) {
     return found->second;
   }
   CGparameter result = nullptr;
+  Unpark(program);
   const GLint location = g_gl.glGetUniformLocation(program->id, name);
   if (location >= 0) {
     // The uniform's type and size: the active uniform of that name, or of "name[0]".
@@ -638,19 +824,33 @@ CGparameter cgGetNamedParameter(CGprogram program, const char* name) {
       }
     }
     CGtype type = CG_UNKNOWN_TYPE;
+    GLenum glType = 0;
     int arraySize = 0;
     auto plain = program->active.find(key);
     auto indexed = program->active.find(key + "[0]");
     if (plain != program->active.end()) {
-      type = TypeOfGL(plain->second.first);
+      glType = plain->second.first;
+      type = TypeOfGL(glType);
     } else if (indexed != program->active.end()) {
-      type = TypeOfGL(indexed->second.first);
+      glType = indexed->second.first;
+      type = TypeOfGL(glType);
       if (indexed->second.second > 1) {
         arraySize = indexed->second.second;
         type = CG_ARRAY;
       }
+    } else {
+      // An element of an array ("mBones[3]", "LightInfo[2].Position" is listed as it stands):
+      // the type of the array's first element.
+      const size_t open = key.rfind('[');
+      auto first = open != std::string::npos && key.back() == ']'
+                       ? program->active.find(key.substr(0, open) + "[0]")
+                       : program->active.end();
+      if (first != program->active.end()) {
+        glType = first->second.first;
+        type = TypeOfGL(glType);
+      }
     }
-    result = NewParameter(program, key, location, type, arraySize);
+    result = NewParameter(program, key, location, type, arraySize, glType);
   } else if (program->kind == CG_GL_VERTEX && key.find('.') != std::string::npos) {
     std::string attribute = key;
     for (char& ch : attribute) {
@@ -762,21 +962,37 @@ bool IsAttribute(CGparameter p) {
 }  // namespace
 
 void cgGLSetParameter1f(CGparameter parameter, float x) {
-  if (IsUniform(parameter)) {
-    g_gl.glProgramUniform1f(parameter->program->id, parameter->location, x);
+  if (!IsUniform(parameter)) {
+    return;
   }
+  if (parameter->program->id == 0) {
+    KeepValue(parameter->program, parameter->location, GL_FLOAT, &x, 0);
+    return;
+  }
+  g_gl.glProgramUniform1f(parameter->program->id, parameter->location, x);
 }
 
 void cgGLSetParameter4f(CGparameter parameter, float x, float y, float z, float w) {
-  if (IsUniform(parameter)) {
-    g_gl.glProgramUniform4f(parameter->program->id, parameter->location, x, y, z, w);
+  if (!IsUniform(parameter)) {
+    return;
   }
+  if (parameter->program->id == 0) {
+    const float v[4] = {x, y, z, w};
+    KeepValue(parameter->program, parameter->location, GL_FLOAT_VEC4, v, 0);
+    return;
+  }
+  g_gl.glProgramUniform4f(parameter->program->id, parameter->location, x, y, z, w);
 }
 
 void cgGLSetParameter4fv(CGparameter parameter, const float* v) {
-  if (IsUniform(parameter) && v != nullptr) {
-    g_gl.glProgramUniform4fv(parameter->program->id, parameter->location, 1, v);
+  if (!IsUniform(parameter) || v == nullptr) {
+    return;
   }
+  if (parameter->program->id == 0) {
+    KeepValue(parameter->program, parameter->location, GL_FLOAT_VEC4, v, 0);
+    return;
+  }
+  g_gl.glProgramUniform4fv(parameter->program->id, parameter->location, 1, v);
 }
 
 namespace {
@@ -795,27 +1011,51 @@ bool ArrayRange(CGparameter parameter, int offset, int* count) {
 }  // namespace
 
 void cgGLSetParameterArray1f(CGparameter parameter, int offset, int count, const float* v) {
-  if (IsUniform(parameter) && v != nullptr && ArrayRange(parameter, offset, &count)) {
-    g_gl.glProgramUniform1fv(parameter->program->id, parameter->location + offset, count, v);
+  if (!IsUniform(parameter) || v == nullptr || !ArrayRange(parameter, offset, &count)) {
+    return;
   }
+  if (parameter->program->id == 0) {
+    for (int i = 0; i < count; ++i) {
+      KeepValue(parameter->program, parameter->location + offset + i, GL_FLOAT, v + i, 0);
+    }
+    return;
+  }
+  g_gl.glProgramUniform1fv(parameter->program->id, parameter->location + offset, count, v);
 }
 
 void cgGLSetParameterArray4f(CGparameter parameter, int offset, int count, const float* v) {
-  if (IsUniform(parameter) && v != nullptr && ArrayRange(parameter, offset, &count)) {
-    g_gl.glProgramUniform4fv(parameter->program->id, parameter->location + offset, count, v);
+  if (!IsUniform(parameter) || v == nullptr || !ArrayRange(parameter, offset, &count)) {
+    return;
   }
+  if (parameter->program->id == 0) {
+    for (int i = 0; i < count; ++i) {
+      KeepValue(parameter->program, parameter->location + offset + i, GL_FLOAT_VEC4, v + 4 * i, 0);
+    }
+    return;
+  }
+  g_gl.glProgramUniform4fv(parameter->program->id, parameter->location + offset, count, v);
 }
 
 void cgGLSetMatrixParameterfr(CGparameter parameter, const float* m) {
-  if (IsUniform(parameter) && m != nullptr) {
-    g_gl.glProgramUniformMatrix4fv(parameter->program->id, parameter->location, 1, GL_FALSE, m);
+  if (!IsUniform(parameter) || m == nullptr) {
+    return;
   }
+  if (parameter->program->id == 0) {
+    KeepValue(parameter->program, parameter->location, GL_FLOAT_MAT4, m, 0);
+    return;
+  }
+  g_gl.glProgramUniformMatrix4fv(parameter->program->id, parameter->location, 1, GL_FALSE, m);
 }
 
 void cgGLSetParameter1i(CGparameter parameter, int value) {
-  if (IsUniform(parameter)) {
-    g_gl.glProgramUniform1i(parameter->program->id, parameter->location, value);
+  if (!IsUniform(parameter)) {
+    return;
   }
+  if (parameter->program->id == 0) {
+    KeepValue(parameter->program, parameter->location, GL_INT, nullptr, value);
+    return;
+  }
+  g_gl.glProgramUniform1i(parameter->program->id, parameter->location, value);
 }
 
 void cgGLEnableClientState(CGparameter parameter) {

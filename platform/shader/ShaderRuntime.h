@@ -100,8 +100,13 @@ bool cgHasProgramObjects(CGcontext context);
 void cgGLLoadProgram(CGprogram program);
 void cgDestroyProgram(CGprogram program);
 CGprofile cgGetProgramProfile(CGprogram program);
-// The GL program object (for tests and diagnostics).
+// The GL program object (for tests and diagnostics); 0 while the program is parked.
 unsigned cgGLGetProgramID(CGprogram program);
+// Parks every program of the context that has never been bound: its GL program object is
+// deleted (the driver's copies of the compiled stage go with it) and the program keeps its
+// binary, its parameters and the values set on them, which the next bind loads again. Needs
+// program binaries (nothing is parked without them). Returns how many were parked.
+int cgParkUnboundPrograms(CGcontext context);
 
 // Binding: a stage draws with its bound program while its profile is enabled; a disabled
 // stage, or one without a program, is fixed-function.

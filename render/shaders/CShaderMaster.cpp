@@ -898,6 +898,10 @@ void CShaderMaster::BuildLibrary() {
   }
 }
 
+int CShaderMaster::ParkUnboundPrograms() {
+  return m_initialised ? cgParkUnboundPrograms(g_ShaderContext) : 0;
+}
+
 void CShaderMaster::Shutdown() {
   if (!m_initialised) {
     return;

@@ -44,6 +44,10 @@ class CShaderMaster {
   // Shutdown, then every table and shader object freed; the library as constructed.
   void Clear();
   bool IsInitialised() const { return m_initialised != 0; }
+  // The programs no draw has bound yet give up their GL objects until their first bind (most
+  // built-in and cached variants are never drawn with); the application calls it after each
+  // frame. Returns how many were parked.
+  int ParkUnboundPrograms();
 
   CShader* CreateShader(int type, uint32_t word, const char* name, const char* extraDefines);
   CShader* CreateProgram(uint32_t word, const char* name, const char* extraDefines);

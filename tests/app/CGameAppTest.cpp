@@ -34,6 +34,7 @@
 #include "render/rw/RwIm.h"
 #include "render/rw/RwTexDictionary.h"
 #include "render/text/FontManager.h"
+#include "scene/render/PLevelRenderer.h"
 #include "tools/fontgen/ContentFonts.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
@@ -134,6 +135,11 @@ TEST_F(GameAppTest, StartsWarmsUpPausesForTheOverlayAndShutsDown) {
   EXPECT_EQ(g_RwDstBlendTable[0], GL_ONE_MINUS_SRC_ALPHA);
   EXPECT_NE(RwTexDictionary::GetCurrent(), nullptr);
   EXPECT_EQ(RwTexDictionary::GetCount(), 1);
+  // The level render's post passes and sprite pipeline are the start-up shaders.
+  EXPECT_NE(g_AppRecord.shaders[3], nullptr);
+  EXPECT_EQ(GetLevelRenderer().GetBloomShader(), g_AppRecord.shaders[3]);
+  EXPECT_EQ(GetLevelRenderer().GetBlurShader(), g_AppRecord.shaders[5]);
+  EXPECT_EQ(GetLevelRenderer().GetSpriteShader(), g_AppRecord.shaders[6]);
 
   // Four warm-up turns update without drawing; presents start with the running state.
   std::vector<int> states, presents;

@@ -108,9 +108,11 @@ class ShaderPixelTest : public ShaderTest {
     }
   }
 
-  Pixels Draw(CShader* vs, CShader* ps) {
-    FeedVertex(vs);
-    FeedPixel(ps);
+  Pixels Draw(CShader* vs, CShader* ps, bool feed = true) {
+    if (feed) {
+      FeedVertex(vs);
+      FeedPixel(ps);
+    }
     g_GL.glViewport(0, 0, kWidth, kHeight);
     g_GL.glDisable(GL_DEPTH_TEST);
     g_GL.glDisable(GL_BLEND);
@@ -229,6 +231,34 @@ TEST_F(ShaderPixelTest, EveryFeatureBitChangesTheLitTexturedQuad) {
   CShader* instanced =
       g_ShaderMaster.CreateProgram(kBaseVS | SHADERF_INSTANCING, "BasicVS.vpo", nullptr);
   EXPECT_LE(Difference(base, Draw(instanced, basePS)), 3);
+}
+
+// A program parked before its first bind draws as a bound one does: the values set on it before
+// it was parked and those set while parked both reach the draw.
+TEST_F(ShaderPixelTest, AParkedProgramDrawsWithWhatWasSetBeforeAndWhileParked) {
+  if (!cgHasProgramObjects(g_ShaderContext)) {
+    GTEST_SKIP() << "the driver offers no program binaries";
+  }
+  g_ShaderShadowBit = 0;
+  CShader* vs = g_ShaderMaster.CreateProgram(kBaseVS, "BasicVS.vpo", nullptr);
+  CShader* ps = g_ShaderMaster.CreateProgram(kBasePS, "BasicPS.fpo", nullptr);
+  ASSERT_NE(vs, nullptr) << LogText();
+  ASSERT_NE(ps, nullptr) << LogText();
+  const Pixels bound = Draw(vs, ps);
+
+  CShader* parkedVS = g_ShaderMaster.CreateProgram(kBaseVS, "BasicVS.vpo", nullptr);
+  CShader* parkedPS = g_ShaderMaster.CreateProgram(kBasePS, "BasicPS.fpo", nullptr);
+  ASSERT_NE(parkedVS, nullptr);
+  ASSERT_NE(parkedPS, nullptr);
+  FeedVertex(parkedVS);
+  EXPECT_GE(g_ShaderMaster.ParkUnboundPrograms(), 2);
+  EXPECT_EQ(cgGLGetProgramID(parkedVS->m_program.program), 0u);
+  EXPECT_EQ(cgGLGetProgramID(parkedPS->m_program.program), 0u);
+  EXPECT_NE(cgGLGetProgramID(vs->m_program.program), 0u) << "a bound program stays";
+  FeedPixel(parkedPS);
+  EXPECT_EQ(Difference(bound, Draw(parkedVS, parkedPS, false)), 0);
+  EXPECT_NE(cgGLGetProgramID(parkedPS->m_program.program), 0u);
+  EXPECT_EQ(g_ShaderMaster.ParkUnboundPrograms(), 0) << "a program once bound stays";
 }
 
 TEST_F(ShaderPixelTest, BloomBrightensWhatIsOverItsThreshold) {
