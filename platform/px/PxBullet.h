@@ -38,6 +38,45 @@ void CountMaterialChange();
 PxU32 FilterChanges();
 void CountFilterChange();
 
+// The scene's pair cache. The broadphase hands in every overlap it finds at each step, old or
+// new: a pair it holds already passed the filter when it was made, and keeps until the
+// broadphase drops it or its actor is filtered again (which takes the actor's pairs out).
+// Taking a body out (its pairs cleaned, then removed) visits only that body's pairs, in the
+// order and with the moves of Bullet's scan over all pairs, through an index of the pairs by
+// proxy made at the first removal after the pairs changed; bodies taken out one after the
+// other, as a level unloads, cost their pairs and not the whole cache each.
+class PxPairCache : public btHashedOverlappingPairCache {
+ public:
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override;
+  void* removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1,
+                              btDispatcher* dispatcher) override;
+  void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy,
+                                             btDispatcher* dispatcher) override;
+
+ private:
+  // Builds the index when it is stale; false when the proxies' ids are too sparse for it.
+  bool Index();
+  // The places of the proxy's pairs, ascending.
+  void PairsOf(const btBroadphaseProxy* proxy, std::vector<int>& out) const;
+  // Takes the pair at the place out as Bullet does (the last pair moves into its place).
+  void RemoveAt(int place, btDispatcher* dispatcher);
+  void Link(int node, int uid);
+  void Unlink(int node, int uid);
+  int UidAt(int node) const;
+  btBroadphasePairArray& Pairs() { return btHashedOverlappingPairCache::getOverlappingPairArray(); }
+  const btBroadphasePairArray& Pairs() const {
+    return btHashedOverlappingPairCache::getOverlappingPairArray();
+  }
+
+  // Node 2 k + e stands for end e of pair k, in a list per proxy id (-1 ends a list).
+  bool m_indexed = false;
+  std::vector<int> m_heads;
+  std::vector<int> m_nodeNext;
+  std::vector<int> m_nodePrev;
+  std::vector<int> m_places;
+};
+
 class PxWorld : public btDiscreteDynamicsWorld {
  public:
   PxWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,

@@ -91,20 +91,153 @@ class PairFilter : public btOverlapFilterCallback {
   PxSceneImpl& m_scene;
 };
 
-// The broadphase hands in every overlap it finds at each step, old or new: a pair it holds
-// already passed the filter when it was made, and keeps until the broadphase drops it or
-// its actor is filtered again (which takes the actor's pairs out).
-class PxPairCache : public btHashedOverlappingPairCache {
- public:
-  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override {
-    if (btBroadphasePair* pair = findPair(p0, p1)) {
-      return pair;
-    }
-    return btHashedOverlappingPairCache::addOverlappingPair(p0, p1);
-  }
-};
-
 }  // namespace
+
+// ---- pair cache ----
+
+btBroadphasePair* PxPairCache::addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) {
+  if (btBroadphasePair* pair = findPair(p0, p1)) {
+    return pair;
+  }
+  m_indexed = false;
+  return btHashedOverlappingPairCache::addOverlappingPair(p0, p1);
+}
+
+void* PxPairCache::removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1,
+                                         btDispatcher* dispatcher) {
+  m_indexed = false;
+  return btHashedOverlappingPairCache::removeOverlappingPair(p0, p1, dispatcher);
+}
+
+int PxPairCache::UidAt(int node) const {
+  const btBroadphasePair& pair = Pairs()[node >> 1];
+  return ((node & 1) ? pair.m_pProxy1 : pair.m_pProxy0)->getUid();
+}
+
+void PxPairCache::Link(int node, int uid) {
+  const int head = m_heads[std::size_t(uid)];
+  m_nodeNext[std::size_t(node)] = head;
+  m_nodePrev[std::size_t(node)] = -1;
+  if (head >= 0) {
+    m_nodePrev[std::size_t(head)] = node;
+  }
+  m_heads[std::size_t(uid)] = node;
+}
+
+void PxPairCache::Unlink(int node, int uid) {
+  const int next = m_nodeNext[std::size_t(node)];
+  const int prev = m_nodePrev[std::size_t(node)];
+  if (prev >= 0) {
+    m_nodeNext[std::size_t(prev)] = next;
+  } else {
+    m_heads[std::size_t(uid)] = next;
+  }
+  if (next >= 0) {
+    m_nodePrev[std::size_t(next)] = prev;
+  }
+}
+
+bool PxPairCache::Index() {
+  if (m_indexed) {
+    return true;
+  }
+  const int count = Pairs().size();
+  int top = 0;
+  for (int k = 0; k < count; ++k) {
+    const btBroadphasePair& pair = Pairs()[k];
+    top = std::max(top, std::max(pair.m_pProxy0->getUid(), pair.m_pProxy1->getUid()));
+  }
+  // Ids grow with every body the broadphase took: past a bound the scan is cheaper.
+  if (top > 4 * count + 4096) {
+    return false;
+  }
+  m_heads.assign(std::size_t(top) + 1, -1);
+  m_nodeNext.resize(2 * std::size_t(count));
+  m_nodePrev.resize(2 * std::size_t(count));
+  // Linked from the back, so that each list runs in ascending places.
+  for (int node = 2 * count - 1; node >= 0; --node) {
+    Link(node, UidAt(node));
+  }
+  m_indexed = true;
+  return true;
+}
+
+void PxPairCache::PairsOf(const btBroadphaseProxy* proxy, std::vector<int>& out) const {
+  out.clear();
+  const int uid = proxy->getUid();
+  if (uid < 0 || std::size_t(uid) >= m_heads.size()) {
+    return;
+  }
+  for (int node = m_heads[std::size_t(uid)]; node >= 0; node = m_nodeNext[std::size_t(node)]) {
+    out.push_back(node >> 1);
+  }
+  std::sort(out.begin(), out.end());
+  // A pair of a proxy with itself is listed once.
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void PxPairCache::RemoveAt(int place, btDispatcher* dispatcher) {
+  const int last = Pairs().size() - 1;
+  for (int e = 0; e < 2; ++e) {
+    Unlink(2 * place + e, UidAt(2 * place + e));
+  }
+  if (place != last) {
+    // The last pair's nodes become those of the place it moves into.
+    for (int e = 0; e < 2; ++e) {
+      const int from = 2 * last + e;
+      const int to = 2 * place + e;
+      const int next = m_nodeNext[std::size_t(from)];
+      const int prev = m_nodePrev[std::size_t(from)];
+      m_nodeNext[std::size_t(to)] = next;
+      m_nodePrev[std::size_t(to)] = prev;
+      if (prev >= 0) {
+        m_nodeNext[std::size_t(prev)] = to;
+      } else {
+        m_heads[std::size_t(UidAt(from))] = to;
+      }
+      if (next >= 0) {
+        m_nodePrev[std::size_t(next)] = to;
+      }
+    }
+  }
+  btBroadphasePair& pair = Pairs()[place];
+  btHashedOverlappingPairCache::removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, dispatcher);
+}
+
+void PxPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  if (!Index()) {
+    btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
+    return;
+  }
+  PairsOf(proxy, m_places);
+  for (int place : m_places) {
+    cleanOverlappingPair(Pairs()[place], dispatcher);
+  }
+}
+
+void PxPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy,
+                                                        btDispatcher* dispatcher) {
+  if (!Index()) {
+    btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
+    return;
+  }
+  PairsOf(proxy, m_places);
+  // As Bullet's scan from the front: a pair taken out leaves its place to the last pair, which
+  // is looked at in that place next.
+  std::size_t lo = 0;
+  std::size_t hi = m_places.size();
+  while (lo < hi) {
+    const int place = m_places[lo];
+    const int last = Pairs().size() - 1;
+    const bool lastGoes = m_places[hi - 1] == last && last != place;
+    RemoveAt(place, dispatcher);
+    if (lastGoes) {
+      --hi;  // now at this place, and taken out next
+    } else {
+      ++lo;
+    }
+  }
+}
 
 PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData,
                                               PxFilterObjectAttributes attributes1, PxFilterData,

@@ -163,6 +163,65 @@ std::vector<PxTransform> RunPile(int steps) {
   return poses;
 }
 
+// Bodies taken out one after the other leave the pairs of the rest in the places Bullet's own
+// scan leaves them (the narrow phase visits pairs in that order): against Bullet's cache fed the
+// same pairs, with pairs added and dropped between the removals, and with ids too sparse for
+// the index.
+TEST(PxPairCacheTest, TakingProxiesOutLeavesThePairsAsBulletsScanDoes) {
+  for (const int idStride : {1, 5000}) {
+    std::vector<btBroadphaseProxy> proxies(300);
+    for (std::size_t i = 0; i < proxies.size(); ++i) {
+      proxies[i].m_uniqueId = int(i) * idStride;
+      proxies[i].m_collisionFilterGroup = 1;
+      proxies[i].m_collisionFilterMask = -1;
+    }
+    PxPairCache ours;
+    btHashedOverlappingPairCache bullet;
+    std::mt19937 random(7);
+    auto pick = [&] { return &proxies[std::size_t(random() % proxies.size())]; };
+    auto addSome = [&](int count) {
+      for (int n = 0; n < count; ++n) {
+        btBroadphaseProxy* a = pick();
+        btBroadphaseProxy* b = pick();
+        if (a != b) {
+          ours.addOverlappingPair(a, b);
+          bullet.addOverlappingPair(a, b);
+        }
+      }
+    };
+    auto uids = [](btHashedOverlappingPairCache& cache) {
+      std::vector<std::pair<int, int>> out;
+      for (int k = 0; k < cache.getNumOverlappingPairs(); ++k) {
+        const btBroadphasePair& pair = cache.getOverlappingPairArray()[k];
+        out.emplace_back(pair.m_pProxy0->getUid(), pair.m_pProxy1->getUid());
+      }
+      return out;
+    };
+    addSome(3000);
+    std::vector<btBroadphaseProxy*> order;
+    for (btBroadphaseProxy& proxy : proxies) {
+      order.push_back(&proxy);
+    }
+    std::shuffle(order.begin(), order.end(), random);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      for (btOverlappingPairCache* cache : {static_cast<btOverlappingPairCache*>(&ours),
+                                            static_cast<btOverlappingPairCache*>(&bullet)}) {
+        cache->cleanProxyFromPairs(order[i], nullptr);
+        cache->removeOverlappingPairsContainingProxy(order[i], nullptr);
+      }
+      if (i % 40 == 0) {
+        addSome(200);  // stale index: made again at the next removal
+      } else if (i % 40 == 20 && bullet.getNumOverlappingPairs() > 0) {
+        const btBroadphasePair pair = bullet.getOverlappingPairArray()[0];
+        ours.removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, nullptr);
+        bullet.removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, nullptr);
+      }
+      ASSERT_EQ(uids(ours), uids(bullet)) << "stride " << idStride << ", removal " << i;
+      ASSERT_EQ(ours.findPair(order[i], pick()), nullptr);
+    }
+  }
+}
+
 TEST(PxDeterminism, SameSceneSteppedTwiceGivesTheSamePosesBitForBit) {
   std::vector<PxTransform> a = RunPile(240);
   std::vector<PxTransform> b = RunPile(240);
