@@ -19,6 +19,17 @@ inline PxTransform ToPx(const btTransform& t) {
   return PxTransform(ToPx(t.getOrigin()), ToPx(t.getRotation()));
 }
 
+// Fetches ahead what the passes around a step read of a body: its transform, its activation
+// state and user pointer, its velocities and its inertia.
+inline void PxPrefetchBody(const btRigidBody& body) {
+  __builtin_prefetch(&body.getWorldTransform());
+  __builtin_prefetch(&body.getWorldTransform().getOrigin());
+  __builtin_prefetch(reinterpret_cast<const char*>(&body.getAnisotropicFriction()) + 64);
+  __builtin_prefetch(&body.getLinearVelocity());
+  __builtin_prefetch(&body.getAngularVelocity());
+  __builtin_prefetch(&body.getInvInertiaDiagLocal());
+}
+
 // The Bullet shape of a query geometry (box, sphere or capsule; capsules along X), or null.
 btConvexShape* PxMakeQueryShape(const PxGeometry& geometry);
 
@@ -323,6 +334,10 @@ class PxSceneImpl : public PxScene {
         return *this;
       }
       bool operator!=(const Iterator& o) const { return m_at != o.m_at; }
+      // The slot so many ahead (null when empty or past the end).
+      PxRigidActor* Ahead(std::size_t slots) const {
+        return slots < std::size_t(m_end - m_at) ? m_at[slots] : nullptr;
+      }
 
      private:
       void Skip() {

@@ -295,6 +295,12 @@ class PxRigidActor : public PxAllocated {
 
   // Layer internals.
   btRigidBody* GetBody() const { return m_body; }
+  // The shape at the index, which is below getNbShapes().
+  PxShape* GetShape(PxU32 index) const { return m_shapes[index]; }
+  // Fetch ahead what the passes around a step read of the actor's record, and of its body
+  // (which reads the record's link to it).
+  void PrefetchRecord() const;
+  void PrefetchBody() const;
   PxSceneImpl* GetSceneImpl() const { return m_scene; }
   void SetSceneImpl(PxSceneImpl* scene) { m_scene = scene; }
   // Where the scene keeps the actor in its actor list and in its active transforms.

@@ -63,14 +63,10 @@ PxMaterial* MaterialAt(const PxRigidActor& actor, int index) {
   if (n == 0) {
     return nullptr;
   }
-  PxShape* first;
-  actor.getShapes(&first, 1, 0);
   if (n == 1 || index < 0 || static_cast<PxU32>(index) >= n) {
-    return first->getMaterial();
+    return actor.GetShape(0)->getMaterial();
   }
-  PxShape* shape;
-  actor.getShapes(&shape, 1, static_cast<PxU32>(index));
-  return shape->getMaterial();
+  return actor.GetShape(static_cast<PxU32>(index))->getMaterial();
 }
 
 class PairFilter : public btOverlapFilterCallback {
@@ -254,6 +250,14 @@ PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attribute
 
 namespace {
 
+// How far ahead the passes over the actors fetch the next ones' records: each actor is a
+// chain of loads (actor, body) that misses the cache at thousands of actors.
+constexpr int kPrefetchActors = 4;
+
+}  // namespace
+
+namespace {
+
 // A new contact point's friction and restitution: the averages of the two materials (their
 // dynamic friction; the pass before the solver picks static friction for a point that does
 // not slide, while any material tells the two apart).
@@ -341,7 +345,16 @@ void PxWorld::solveConstraints(btContactSolverInfo& info) {
 }
 
 void PxWorld::updateActivationState(btScalar timeStep) {
-  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+  const int count = m_nonStaticRigidBodies.size();
+  for (int i = 0; i < count; ++i) {
+    if (i + 2 * kPrefetchActors < count) {
+      PxPrefetchBody(*m_nonStaticRigidBodies[i + 2 * kPrefetchActors]);
+    }
+    if (i + kPrefetchActors < count) {
+      if (const void* ahead = m_nonStaticRigidBodies[i + kPrefetchActors]->getUserPointer()) {
+        static_cast<const PxRigidActor*>(ahead)->PrefetchRecord();
+      }
+    }
     btRigidBody* body = m_nonStaticRigidBodies[i];
     auto* actor = static_cast<PxRigidActor*>(body->getUserPointer());
     if (actor && actor->getType() == PxActorType::eRIGID_DYNAMIC) {
@@ -519,14 +532,12 @@ bool PxSceneImpl::PairPasses(const PxRigidActor& a, const PxRigidActor& b) const
   PxU32 na = a.getNbShapes();
   PxU32 nb = b.getNbShapes();
   for (PxU32 i = 0; i < na; ++i) {
-    PxShape* sa;
-    a.getShapes(&sa, 1, i);
+    PxShape* sa = a.GetShape(i);
     if (!SimulatesIn(a, *sa)) {
       continue;
     }
     for (PxU32 j = 0; j < nb; ++j) {
-      PxShape* sb;
-      b.getShapes(&sb, 1, j);
+      PxShape* sb = b.GetShape(j);
       if (!SimulatesIn(b, *sb)) {
         continue;
       }
@@ -580,8 +591,11 @@ void PxSceneImpl::simulate(float elapsed, BaseTask* completionTask, void*, PxU32
   if (!m_pending.empty()) {
     TakePending();
   }
-  for (PxRigidActor* actor : m_dynamics) {
-    static_cast<PxRigidDynamic*>(actor)->BeforeStep(elapsed);
+  for (auto it = m_dynamics.begin(); it != m_dynamics.end(); ++it) {
+    if (PxRigidActor* ahead = it.Ahead(kPrefetchActors)) {
+      ahead->PrefetchRecord();
+    }
+    static_cast<PxRigidDynamic*>(*it)->BeforeStep(elapsed);
   }
   m_stepDone.reset();
   m_completion = completionTask;
@@ -691,8 +705,14 @@ bool PxSceneImpl::fetchResults(bool block, PxU32* errorState) {
   m_active.clear();
   m_activeGaps = 0;
   bool collect = (m_flags & PxSceneFlag::eENABLE_ACTIVETRANSFORMS) != 0;
-  for (PxRigidActor* actor : m_dynamics) {
-    auto* dynamic = static_cast<PxRigidDynamic*>(actor);
+  for (auto it = m_dynamics.begin(); it != m_dynamics.end(); ++it) {
+    if (PxRigidActor* ahead = it.Ahead(2 * kPrefetchActors)) {
+      ahead->PrefetchRecord();
+    }
+    if (PxRigidActor* ahead = it.Ahead(kPrefetchActors)) {
+      ahead->PrefetchBody();
+    }
+    auto* dynamic = static_cast<PxRigidDynamic*>(*it);
     dynamic->AfterStep();
     if (collect && (dynamic->WasAwakeAtStart() || !dynamic->isSleeping())) {
       dynamic->SetActiveSlot(static_cast<PxU32>(m_active.size()));

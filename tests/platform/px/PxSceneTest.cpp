@@ -222,6 +222,47 @@ TEST(PxPairCacheTest, TakingProxiesOutLeavesThePairsAsBulletsScanDoes) {
   }
 }
 
+// Shapes of one kind and size share their Bullet shape; a shape that changes size or goes
+// leaves the others as they were, in the world too.
+TEST_F(PxSceneTest, ShapesOfOneSizeShareTheirBulletShapeUntilOneChanges) {
+  pxtest::AddGround(*scene, *material);
+  PxRigidDynamic* a = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(0, 2, 0)));
+  PxRigidDynamic* b = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(5, 2, 0)));
+  PxShape* sa = nullptr;
+  PxShape* sb = nullptr;
+  a->getShapes(&sa, 1);
+  b->getShapes(&sb, 1);
+  EXPECT_EQ(sa->GetBulletShape(), sb->GetBulletShape());
+  PxRigidDynamic* ball = Physics().createRigidDynamic(PxTransform(PxVec3(-5, 2, 0)));
+  PxShape* sphere = ball->createShape(PxSphereGeometry(0.5f), *material);
+  PxShape* other =
+      ball->createShape(PxSphereGeometry(0.25f), *material, PxTransform(PxVec3(0, 1, 0)));
+  EXPECT_NE(sphere->GetBulletShape(), other->GetBulletShape());
+  EXPECT_NE(sphere->GetBulletShape(), sa->GetBulletShape());
+  ASSERT_TRUE(sb->setGeometry(PxBoxGeometry(1.0f, 1.0f, 1.0f)));
+  EXPECT_NE(sa->GetBulletShape(), sb->GetBulletShape());
+  PxBoxGeometry box;
+  ASSERT_TRUE(sa->getBoxGeometry(box));
+  EXPECT_EQ(box.halfExtents, PxVec3(0.5f, 0.5f, 0.5f));
+  EXPECT_EQ(static_cast<btBoxShape*>(sa->GetBulletShape())->getHalfExtentsWithMargin(),
+            btVector3(0.5f, 0.5f, 0.5f));
+  for (int i = 0; i < 120; ++i) {
+    Step(*scene);
+  }
+  EXPECT_NEAR(a->getGlobalPose().p.y, 0.5f, 0.05f);
+  EXPECT_NEAR(b->getGlobalPose().p.y, 1.0f, 0.05f);
+  // The last user of a size lets it go; the size made again is a shape of its own.
+  a->release();
+  PxRigidDynamic* c = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(0, 2, 0)));
+  PxShape* sc = nullptr;
+  c->getShapes(&sc, 1);
+  ASSERT_TRUE(sc->getBoxGeometry(box));
+  EXPECT_EQ(box.halfExtents, PxVec3(0.5f, 0.5f, 0.5f));
+  ball->release();
+  b->release();
+  c->release();
+}
+
 TEST(PxDeterminism, SameSceneSteppedTwiceGivesTheSamePosesBitForBit) {
   std::vector<PxTransform> a = RunPile(240);
   std::vector<PxTransform> b = RunPile(240);
