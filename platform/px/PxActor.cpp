@@ -407,6 +407,7 @@ void PxShape::setMaterials(PxMaterial* const* materials, PxU32 count) {
   materials[0]->acquireReference();
   m_material->release();
   m_material = materials[0];
+  m_actor->SyncOnlyMaterial();
   CountMaterialChange();
 }
 
@@ -625,6 +626,7 @@ void PxRigidActor::SetTriggerResponse() {
 
 void PxRigidActor::RebuildCollision() {
   CountFilterChange();
+  SyncOnlyMaterial();
   if (m_actorType == PxActorType::eRIGID_STATIC) {
     // A static actor's body frame sits on its only shape, so that shape needs no compound.
     m_cmass = m_shapes.size() == 1 ? m_shapes[0]->getLocalPose() : PxTransform();

@@ -59,6 +59,9 @@ btTransform ShapeWorld(const PxRigidActor& actor, const PxShape& shape) {
 }
 
 PxMaterial* MaterialAt(const PxRigidActor& actor, int index) {
+  if (PxMaterial* only = actor.GetOnlyMaterial()) {
+    return only;
+  }
   PxU32 n = actor.getNbShapes();
   if (n == 0) {
     return nullptr;

@@ -302,27 +302,39 @@ TEST_F(PxSceneTest, SharedMaterialFrictionChangeStopsABoxOnASlope) {
 }
 
 TEST_F(PxSceneTest, RestitutionAndFrictionCombineByAverage) {
-  // A bouncy ball (restitution 1) on a dead floor (0) bounces with 0.5, not with the product 0.
+  // A bouncy ball (restitution 1) on a dead floor (0) bounces with 0.5, not with the product 0;
+  // so does one whose shape took the bouncy material after it was made with the dead one.
   PxMaterial* dead = Physics().createMaterial(0.5f, 0.5f, 0.0f);
   PxMaterial* bouncy = Physics().createMaterial(0.5f, 0.5f, 1.0f);
   pxtest::AddGround(*scene, *dead);
-  PxRigidDynamic* ball = Physics().createRigidDynamic(PxTransform(PxVec3(0, 3, 0)));
-  ball->createShape(PxSphereGeometry(0.5f), *bouncy);
-  PxRigidBodyExt::updateMassAndInertia(*ball, 1.0f);
-  scene->addActor(*ball);
-  float highestAfterBounce = 0.0f;
-  bool fell = false;
+  std::vector<PxRigidDynamic*> balls;
+  for (int i = 0; i < 2; ++i) {
+    PxRigidDynamic* ball = Physics().createRigidDynamic(PxTransform(PxVec3(5.0f * float(i), 3, 0)));
+    PxShape* shape = ball->createShape(PxSphereGeometry(0.5f), i == 0 ? *bouncy : *dead);
+    PxRigidBodyExt::updateMassAndInertia(*ball, 1.0f);
+    scene->addActor(*ball);
+    if (i == 1) {
+      shape->setMaterials(&bouncy, 1);
+    }
+    balls.push_back(ball);
+  }
+  float highestAfterBounce[2] = {0.0f, 0.0f};
+  bool fell[2] = {false, false};
   for (int i = 0; i < 150; ++i) {
     Step(*scene);
-    float y = ball->getGlobalPose().p.y;
-    fell = fell || y < 0.6f;
-    if (fell) {
-      highestAfterBounce = std::max(highestAfterBounce, y);
+    for (int b = 0; b < 2; ++b) {
+      float y = balls[std::size_t(b)]->getGlobalPose().p.y;
+      fell[b] = fell[b] || y < 0.6f;
+      if (fell[b]) {
+        highestAfterBounce[b] = std::max(highestAfterBounce[b], y);
+      }
     }
   }
-  // Drop height 2.5 above contact: a bounce of 0.5 rises about 0.25 x 2.5.
-  EXPECT_GT(highestAfterBounce - 0.5f, 0.35f);
-  EXPECT_LT(highestAfterBounce - 0.5f, 1.0f);
+  for (int b = 0; b < 2; ++b) {
+    // Drop height 2.5 above contact: a bounce of 0.5 rises about 0.25 x 2.5.
+    EXPECT_GT(highestAfterBounce[b] - 0.5f, 0.35f) << "ball " << b;
+    EXPECT_LT(highestAfterBounce[b] - 0.5f, 1.0f) << "ball " << b;
+  }
   dead->release();
   bouncy->release();
 }
