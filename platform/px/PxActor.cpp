@@ -1,6 +1,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
 
 #include "platform/px/PxBullet.h"
 #include "platform/px/PxJoint.h"
@@ -102,8 +106,81 @@ PxShape::~PxShape() {
   }
 }
 
+namespace {
+
+// Boxes, spheres and capsules of one size share one Bullet shape, which Bullet only reads: a
+// pile of like bodies reads one shape in its contacts, not one for each body. The key is the
+// geometry type and the bits of its sizes; the last shape that lets go deletes it.
+struct SharedKey {
+  PxGeometryType::Enum type;
+  std::uint32_t bits[3];
+  bool operator<(const SharedKey& o) const {
+    if (type != o.type) {
+      return type < o.type;
+    }
+    return std::memcmp(bits, o.bits, sizeof(bits)) < 0;
+  }
+};
+
+struct SharedShape {
+  btCollisionShape* shape;
+  std::size_t users;
+};
+
+std::mutex g_sharedLock;
+std::map<SharedKey, SharedShape>& SharedShapes() {
+  static auto* shapes = new std::map<SharedKey, SharedShape>();
+  return *shapes;
+}
+
+SharedKey KeyOf(PxGeometryType::Enum type, const PxVec3& size) {
+  SharedKey key{type, {}};
+  const float values[3] = {size.x, size.y, size.z};
+  std::memcpy(key.bits, values, sizeof(key.bits));
+  return key;
+}
+
+btCollisionShape* AcquireShared(PxGeometryType::Enum type, const PxVec3& size) {
+  std::lock_guard<std::mutex> lock(g_sharedLock);
+  SharedShape& entry = SharedShapes()[KeyOf(type, size)];
+  if (entry.users++ == 0) {
+    switch (type) {
+      case PxGeometryType::eBOX:
+        entry.shape = new btBoxShape(ToBt(size));
+        break;
+      case PxGeometryType::eSPHERE:
+        entry.shape = new btSphereShape(size.x);
+        break;
+      default:
+        entry.shape = new btCapsuleShapeX(size.x, 2.0f * size.y);
+        break;
+    }
+  }
+  return entry.shape;
+}
+
+void ReleaseShared(PxGeometryType::Enum type, const PxVec3& size) {
+  std::lock_guard<std::mutex> lock(g_sharedLock);
+  auto it = SharedShapes().find(KeyOf(type, size));
+  if (it != SharedShapes().end() && --it->second.users == 0) {
+    delete it->second.shape;
+    SharedShapes().erase(it);
+  }
+}
+
+bool IsShared(PxGeometryType::Enum type) {
+  return type == PxGeometryType::eBOX || type == PxGeometryType::eSPHERE ||
+         type == PxGeometryType::eCAPSULE;
+}
+
+}  // namespace
+
 void PxShape::FreeGeometry() {
-  delete m_bt;
+  if (m_bt && IsShared(m_type)) {
+    ReleaseShared(m_type, m_box);
+  } else {
+    delete m_bt;
+  }
   m_bt = nullptr;
   if (m_convex) {
     m_convex->release();
@@ -124,7 +201,7 @@ bool PxShape::Build(const PxGeometry& geometry) {
         break;
       }
       m_box = g.halfExtents;
-      shape = new btBoxShape(ToBt(g.halfExtents));
+      shape = AcquireShared(PxGeometryType::eBOX, m_box);
       break;
     }
     case PxGeometryType::eSPHERE: {
@@ -133,7 +210,7 @@ bool PxShape::Build(const PxGeometry& geometry) {
         break;
       }
       m_box = PxVec3(g.radius, 0, 0);
-      shape = new btSphereShape(g.radius);
+      shape = AcquireShared(PxGeometryType::eSPHERE, m_box);
       break;
     }
     case PxGeometryType::eCAPSULE: {
@@ -142,7 +219,7 @@ bool PxShape::Build(const PxGeometry& geometry) {
         break;
       }
       m_box = PxVec3(g.radius, g.halfHeight, 0);
-      shape = new btCapsuleShapeX(g.radius, 2.0f * g.halfHeight);
+      shape = AcquireShared(PxGeometryType::eCAPSULE, m_box);
       break;
     }
     case PxGeometryType::ePLANE:
@@ -183,7 +260,9 @@ bool PxShape::Build(const PxGeometry& geometry) {
     PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "createShape: invalid geometry");
     return false;
   }
-  shape->setUserPointer(this);
+  if (!IsShared(geometry.getType())) {
+    shape->setUserPointer(this);
+  }
   m_bt = shape;
   m_type = geometry.getType();
   return true;
@@ -240,6 +319,7 @@ bool PxShape::setGeometry(const PxGeometry& geometry) {
     return false;
   }
   btCollisionShape* old = m_bt;
+  const PxVec3 oldSize = m_box;
   PxConvexMesh* oldConvex = m_convex;
   PxTriangleMesh* oldTriangles = m_triangles;
   m_bt = nullptr;
@@ -252,7 +332,11 @@ bool PxShape::setGeometry(const PxGeometry& geometry) {
     return false;
   }
   m_actor->RebuildCollision();
-  delete old;
+  if (IsShared(m_type)) {
+    ReleaseShared(m_type, oldSize);
+  } else {
+    delete old;
+  }
   if (oldConvex) {
     oldConvex->release();
   }
@@ -323,6 +407,7 @@ void PxShape::setMaterials(PxMaterial* const* materials, PxU32 count) {
   materials[0]->acquireReference();
   m_material->release();
   m_material = materials[0];
+  m_actor->SyncOnlyMaterial();
   CountMaterialChange();
 }
 
@@ -541,6 +626,7 @@ void PxRigidActor::SetTriggerResponse() {
 
 void PxRigidActor::RebuildCollision() {
   CountFilterChange();
+  SyncOnlyMaterial();
   if (m_actorType == PxActorType::eRIGID_STATIC) {
     // A static actor's body frame sits on its only shape, so that shape needs no compound.
     m_cmass = m_shapes.size() == 1 ? m_shapes[0]->getLocalPose() : PxTransform();
@@ -577,6 +663,16 @@ void PxRigidActor::RebuildCollision() {
     joint->Refresh();
   }
 }
+
+void PxRigidActor::PrefetchRecord() const {
+  // A prefetch never faults: a static actor's shorter record is fetched as far as a dynamic's.
+  const char* record = reinterpret_cast<const char*>(this);
+  for (std::size_t at = 0; at < sizeof(PxRigidDynamic); at += 64) {
+    __builtin_prefetch(record + at);
+  }
+}
+
+void PxRigidActor::PrefetchBody() const { PxPrefetchBody(*m_body); }
 
 PxRigidStatic::PxRigidStatic(const PxTransform& pose)
     : PxRigidActor(PxActorType::eRIGID_STATIC, pose) {}

@@ -19,6 +19,17 @@ inline PxTransform ToPx(const btTransform& t) {
   return PxTransform(ToPx(t.getOrigin()), ToPx(t.getRotation()));
 }
 
+// Fetches ahead what the passes around a step read of a body: its transform, its activation
+// state and user pointer, its velocities and its inertia.
+inline void PxPrefetchBody(const btRigidBody& body) {
+  __builtin_prefetch(&body.getWorldTransform());
+  __builtin_prefetch(&body.getWorldTransform().getOrigin());
+  __builtin_prefetch(reinterpret_cast<const char*>(&body.getAnisotropicFriction()) + 64);
+  __builtin_prefetch(&body.getLinearVelocity());
+  __builtin_prefetch(&body.getAngularVelocity());
+  __builtin_prefetch(&body.getInvInertiaDiagLocal());
+}
+
 // The Bullet shape of a query geometry (box, sphere or capsule; capsules along X), or null.
 btConvexShape* PxMakeQueryShape(const PxGeometry& geometry);
 
@@ -37,6 +48,45 @@ void CountMaterialChange();
 // kinematic flag) or to a scene's filter data counts.
 PxU32 FilterChanges();
 void CountFilterChange();
+
+// The scene's pair cache. The broadphase hands in every overlap it finds at each step, old or
+// new: a pair it holds already passed the filter when it was made, and keeps until the
+// broadphase drops it or its actor is filtered again (which takes the actor's pairs out).
+// Taking a body out (its pairs cleaned, then removed) visits only that body's pairs, in the
+// order and with the moves of Bullet's scan over all pairs, through an index of the pairs by
+// proxy made at the first removal after the pairs changed; bodies taken out one after the
+// other, as a level unloads, cost their pairs and not the whole cache each.
+class PxPairCache : public btHashedOverlappingPairCache {
+ public:
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override;
+  void* removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1,
+                              btDispatcher* dispatcher) override;
+  void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy,
+                                             btDispatcher* dispatcher) override;
+
+ private:
+  // Builds the index when it is stale; false when the proxies' ids are too sparse for it.
+  bool Index();
+  // The places of the proxy's pairs, ascending.
+  void PairsOf(const btBroadphaseProxy* proxy, std::vector<int>& out) const;
+  // Takes the pair at the place out as Bullet does (the last pair moves into its place).
+  void RemoveAt(int place, btDispatcher* dispatcher);
+  void Link(int node, int uid);
+  void Unlink(int node, int uid);
+  int UidAt(int node) const;
+  btBroadphasePairArray& Pairs() { return btHashedOverlappingPairCache::getOverlappingPairArray(); }
+  const btBroadphasePairArray& Pairs() const {
+    return btHashedOverlappingPairCache::getOverlappingPairArray();
+  }
+
+  // Node 2 k + e stands for end e of pair k, in a list per proxy id (-1 ends a list).
+  bool m_indexed = false;
+  std::vector<int> m_heads;
+  std::vector<int> m_nodeNext;
+  std::vector<int> m_nodePrev;
+  std::vector<int> m_places;
+};
 
 class PxWorld : public btDiscreteDynamicsWorld {
  public:
@@ -284,6 +334,10 @@ class PxSceneImpl : public PxScene {
         return *this;
       }
       bool operator!=(const Iterator& o) const { return m_at != o.m_at; }
+      // The slot so many ahead (null when empty or past the end).
+      PxRigidActor* Ahead(std::size_t slots) const {
+        return slots < std::size_t(m_end - m_at) ? m_at[slots] : nullptr;
+      }
 
      private:
       void Skip() {

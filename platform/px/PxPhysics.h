@@ -295,6 +295,17 @@ class PxRigidActor : public PxAllocated {
 
   // Layer internals.
   btRigidBody* GetBody() const { return m_body; }
+  // The shape at the index, which is below getNbShapes().
+  PxShape* GetShape(PxU32 index) const { return m_shapes[index]; }
+  // The material of the actor's only shape; null unless it has exactly one.
+  PxMaterial* GetOnlyMaterial() const { return m_onlyMaterial; }
+  void SyncOnlyMaterial() {
+    m_onlyMaterial = m_shapes.size() == 1 ? m_shapes[0]->getMaterial() : nullptr;
+  }
+  // Fetch ahead what the passes around a step read of the actor's record, and of its body
+  // (which reads the record's link to it).
+  void PrefetchRecord() const;
+  void PrefetchBody() const;
   PxSceneImpl* GetSceneImpl() const { return m_scene; }
   void SetSceneImpl(PxSceneImpl* scene) { m_scene = scene; }
   // Where the scene keeps the actor in its actor list and in its active transforms.
@@ -327,6 +338,7 @@ class PxRigidActor : public PxAllocated {
   PxTransform m_pose;
   PxTransform m_cmass;  // centre-of-mass frame in the actor's frame
   std::vector<PxShape*> m_shapes;
+  PxMaterial* m_onlyMaterial = nullptr;  // beside the shapes: read for every new contact point
   PxU32 m_actorFlags = PxActorFlag::eVISUALIZATION;
   const char* m_name = nullptr;
   bool m_kinematic = false;

@@ -16,10 +16,8 @@ PxShape* ShapeAt(const PxRigidActor& actor, int index) {
   if (n == 0) {
     return nullptr;
   }
-  PxShape* shape = nullptr;
   PxU32 at = (n == 1 || index < 0 || static_cast<PxU32>(index) >= n) ? 0 : PxU32(index);
-  actor.getShapes(&shape, 1, at);
-  return shape;
+  return actor.GetShape(at);
 }
 
 bool IsTrigger(const PxShape& shape) {

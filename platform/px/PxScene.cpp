@@ -59,18 +59,17 @@ btTransform ShapeWorld(const PxRigidActor& actor, const PxShape& shape) {
 }
 
 PxMaterial* MaterialAt(const PxRigidActor& actor, int index) {
+  if (PxMaterial* only = actor.GetOnlyMaterial()) {
+    return only;
+  }
   PxU32 n = actor.getNbShapes();
   if (n == 0) {
     return nullptr;
   }
-  PxShape* first;
-  actor.getShapes(&first, 1, 0);
   if (n == 1 || index < 0 || static_cast<PxU32>(index) >= n) {
-    return first->getMaterial();
+    return actor.GetShape(0)->getMaterial();
   }
-  PxShape* shape;
-  actor.getShapes(&shape, 1, static_cast<PxU32>(index));
-  return shape->getMaterial();
+  return actor.GetShape(static_cast<PxU32>(index))->getMaterial();
 }
 
 class PairFilter : public btOverlapFilterCallback {
@@ -91,20 +90,153 @@ class PairFilter : public btOverlapFilterCallback {
   PxSceneImpl& m_scene;
 };
 
-// The broadphase hands in every overlap it finds at each step, old or new: a pair it holds
-// already passed the filter when it was made, and keeps until the broadphase drops it or
-// its actor is filtered again (which takes the actor's pairs out).
-class PxPairCache : public btHashedOverlappingPairCache {
- public:
-  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override {
-    if (btBroadphasePair* pair = findPair(p0, p1)) {
-      return pair;
-    }
-    return btHashedOverlappingPairCache::addOverlappingPair(p0, p1);
-  }
-};
-
 }  // namespace
+
+// ---- pair cache ----
+
+btBroadphasePair* PxPairCache::addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) {
+  if (btBroadphasePair* pair = findPair(p0, p1)) {
+    return pair;
+  }
+  m_indexed = false;
+  return btHashedOverlappingPairCache::addOverlappingPair(p0, p1);
+}
+
+void* PxPairCache::removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1,
+                                         btDispatcher* dispatcher) {
+  m_indexed = false;
+  return btHashedOverlappingPairCache::removeOverlappingPair(p0, p1, dispatcher);
+}
+
+int PxPairCache::UidAt(int node) const {
+  const btBroadphasePair& pair = Pairs()[node >> 1];
+  return ((node & 1) ? pair.m_pProxy1 : pair.m_pProxy0)->getUid();
+}
+
+void PxPairCache::Link(int node, int uid) {
+  const int head = m_heads[std::size_t(uid)];
+  m_nodeNext[std::size_t(node)] = head;
+  m_nodePrev[std::size_t(node)] = -1;
+  if (head >= 0) {
+    m_nodePrev[std::size_t(head)] = node;
+  }
+  m_heads[std::size_t(uid)] = node;
+}
+
+void PxPairCache::Unlink(int node, int uid) {
+  const int next = m_nodeNext[std::size_t(node)];
+  const int prev = m_nodePrev[std::size_t(node)];
+  if (prev >= 0) {
+    m_nodeNext[std::size_t(prev)] = next;
+  } else {
+    m_heads[std::size_t(uid)] = next;
+  }
+  if (next >= 0) {
+    m_nodePrev[std::size_t(next)] = prev;
+  }
+}
+
+bool PxPairCache::Index() {
+  if (m_indexed) {
+    return true;
+  }
+  const int count = Pairs().size();
+  int top = 0;
+  for (int k = 0; k < count; ++k) {
+    const btBroadphasePair& pair = Pairs()[k];
+    top = std::max(top, std::max(pair.m_pProxy0->getUid(), pair.m_pProxy1->getUid()));
+  }
+  // Ids grow with every body the broadphase took: past a bound the scan is cheaper.
+  if (top > 4 * count + 4096) {
+    return false;
+  }
+  m_heads.assign(std::size_t(top) + 1, -1);
+  m_nodeNext.resize(2 * std::size_t(count));
+  m_nodePrev.resize(2 * std::size_t(count));
+  // Linked from the back, so that each list runs in ascending places.
+  for (int node = 2 * count - 1; node >= 0; --node) {
+    Link(node, UidAt(node));
+  }
+  m_indexed = true;
+  return true;
+}
+
+void PxPairCache::PairsOf(const btBroadphaseProxy* proxy, std::vector<int>& out) const {
+  out.clear();
+  const int uid = proxy->getUid();
+  if (uid < 0 || std::size_t(uid) >= m_heads.size()) {
+    return;
+  }
+  for (int node = m_heads[std::size_t(uid)]; node >= 0; node = m_nodeNext[std::size_t(node)]) {
+    out.push_back(node >> 1);
+  }
+  std::sort(out.begin(), out.end());
+  // A pair of a proxy with itself is listed once.
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void PxPairCache::RemoveAt(int place, btDispatcher* dispatcher) {
+  const int last = Pairs().size() - 1;
+  for (int e = 0; e < 2; ++e) {
+    Unlink(2 * place + e, UidAt(2 * place + e));
+  }
+  if (place != last) {
+    // The last pair's nodes become those of the place it moves into.
+    for (int e = 0; e < 2; ++e) {
+      const int from = 2 * last + e;
+      const int to = 2 * place + e;
+      const int next = m_nodeNext[std::size_t(from)];
+      const int prev = m_nodePrev[std::size_t(from)];
+      m_nodeNext[std::size_t(to)] = next;
+      m_nodePrev[std::size_t(to)] = prev;
+      if (prev >= 0) {
+        m_nodeNext[std::size_t(prev)] = to;
+      } else {
+        m_heads[std::size_t(UidAt(from))] = to;
+      }
+      if (next >= 0) {
+        m_nodePrev[std::size_t(next)] = to;
+      }
+    }
+  }
+  btBroadphasePair& pair = Pairs()[place];
+  btHashedOverlappingPairCache::removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, dispatcher);
+}
+
+void PxPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  if (!Index()) {
+    btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
+    return;
+  }
+  PairsOf(proxy, m_places);
+  for (int place : m_places) {
+    cleanOverlappingPair(Pairs()[place], dispatcher);
+  }
+}
+
+void PxPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy,
+                                                        btDispatcher* dispatcher) {
+  if (!Index()) {
+    btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
+    return;
+  }
+  PairsOf(proxy, m_places);
+  // As Bullet's scan from the front: a pair taken out leaves its place to the last pair, which
+  // is looked at in that place next.
+  std::size_t lo = 0;
+  std::size_t hi = m_places.size();
+  while (lo < hi) {
+    const int place = m_places[lo];
+    const int last = Pairs().size() - 1;
+    const bool lastGoes = m_places[hi - 1] == last && last != place;
+    RemoveAt(place, dispatcher);
+    if (lastGoes) {
+      --hi;  // now at this place, and taken out next
+    } else {
+      ++lo;
+    }
+  }
+}
 
 PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData,
                                               PxFilterObjectAttributes attributes1, PxFilterData,
@@ -118,6 +250,14 @@ PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attribute
 }
 
 // ---- world ----
+
+namespace {
+
+// How far ahead the passes over the actors fetch the next ones' records: each actor is a
+// chain of loads (actor, body) that misses the cache at thousands of actors.
+constexpr int kPrefetchActors = 4;
+
+}  // namespace
 
 namespace {
 
@@ -208,7 +348,16 @@ void PxWorld::solveConstraints(btContactSolverInfo& info) {
 }
 
 void PxWorld::updateActivationState(btScalar timeStep) {
-  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+  const int count = m_nonStaticRigidBodies.size();
+  for (int i = 0; i < count; ++i) {
+    if (i + 2 * kPrefetchActors < count) {
+      PxPrefetchBody(*m_nonStaticRigidBodies[i + 2 * kPrefetchActors]);
+    }
+    if (i + kPrefetchActors < count) {
+      if (const void* ahead = m_nonStaticRigidBodies[i + kPrefetchActors]->getUserPointer()) {
+        static_cast<const PxRigidActor*>(ahead)->PrefetchRecord();
+      }
+    }
     btRigidBody* body = m_nonStaticRigidBodies[i];
     auto* actor = static_cast<PxRigidActor*>(body->getUserPointer());
     if (actor && actor->getType() == PxActorType::eRIGID_DYNAMIC) {
@@ -386,14 +535,12 @@ bool PxSceneImpl::PairPasses(const PxRigidActor& a, const PxRigidActor& b) const
   PxU32 na = a.getNbShapes();
   PxU32 nb = b.getNbShapes();
   for (PxU32 i = 0; i < na; ++i) {
-    PxShape* sa;
-    a.getShapes(&sa, 1, i);
+    PxShape* sa = a.GetShape(i);
     if (!SimulatesIn(a, *sa)) {
       continue;
     }
     for (PxU32 j = 0; j < nb; ++j) {
-      PxShape* sb;
-      b.getShapes(&sb, 1, j);
+      PxShape* sb = b.GetShape(j);
       if (!SimulatesIn(b, *sb)) {
         continue;
       }
@@ -447,8 +594,11 @@ void PxSceneImpl::simulate(float elapsed, BaseTask* completionTask, void*, PxU32
   if (!m_pending.empty()) {
     TakePending();
   }
-  for (PxRigidActor* actor : m_dynamics) {
-    static_cast<PxRigidDynamic*>(actor)->BeforeStep(elapsed);
+  for (auto it = m_dynamics.begin(); it != m_dynamics.end(); ++it) {
+    if (PxRigidActor* ahead = it.Ahead(kPrefetchActors)) {
+      ahead->PrefetchRecord();
+    }
+    static_cast<PxRigidDynamic*>(*it)->BeforeStep(elapsed);
   }
   m_stepDone.reset();
   m_completion = completionTask;
@@ -558,8 +708,14 @@ bool PxSceneImpl::fetchResults(bool block, PxU32* errorState) {
   m_active.clear();
   m_activeGaps = 0;
   bool collect = (m_flags & PxSceneFlag::eENABLE_ACTIVETRANSFORMS) != 0;
-  for (PxRigidActor* actor : m_dynamics) {
-    auto* dynamic = static_cast<PxRigidDynamic*>(actor);
+  for (auto it = m_dynamics.begin(); it != m_dynamics.end(); ++it) {
+    if (PxRigidActor* ahead = it.Ahead(2 * kPrefetchActors)) {
+      ahead->PrefetchRecord();
+    }
+    if (PxRigidActor* ahead = it.Ahead(kPrefetchActors)) {
+      ahead->PrefetchBody();
+    }
+    auto* dynamic = static_cast<PxRigidDynamic*>(*it);
     dynamic->AfterStep();
     if (collect && (dynamic->WasAwakeAtStart() || !dynamic->isSleeping())) {
       dynamic->SetActiveSlot(static_cast<PxU32>(m_active.size()));

@@ -163,6 +163,106 @@ std::vector<PxTransform> RunPile(int steps) {
   return poses;
 }
 
+// Bodies taken out one after the other leave the pairs of the rest in the places Bullet's own
+// scan leaves them (the narrow phase visits pairs in that order): against Bullet's cache fed the
+// same pairs, with pairs added and dropped between the removals, and with ids too sparse for
+// the index.
+TEST(PxPairCacheTest, TakingProxiesOutLeavesThePairsAsBulletsScanDoes) {
+  for (const int idStride : {1, 5000}) {
+    std::vector<btBroadphaseProxy> proxies(300);
+    for (std::size_t i = 0; i < proxies.size(); ++i) {
+      proxies[i].m_uniqueId = int(i) * idStride;
+      proxies[i].m_collisionFilterGroup = 1;
+      proxies[i].m_collisionFilterMask = -1;
+    }
+    PxPairCache ours;
+    btHashedOverlappingPairCache bullet;
+    std::mt19937 random(7);
+    auto pick = [&] { return &proxies[std::size_t(random() % proxies.size())]; };
+    auto addSome = [&](int count) {
+      for (int n = 0; n < count; ++n) {
+        btBroadphaseProxy* a = pick();
+        btBroadphaseProxy* b = pick();
+        if (a != b) {
+          ours.addOverlappingPair(a, b);
+          bullet.addOverlappingPair(a, b);
+        }
+      }
+    };
+    auto uids = [](btHashedOverlappingPairCache& cache) {
+      std::vector<std::pair<int, int>> out;
+      for (int k = 0; k < cache.getNumOverlappingPairs(); ++k) {
+        const btBroadphasePair& pair = cache.getOverlappingPairArray()[k];
+        out.emplace_back(pair.m_pProxy0->getUid(), pair.m_pProxy1->getUid());
+      }
+      return out;
+    };
+    addSome(3000);
+    std::vector<btBroadphaseProxy*> order;
+    for (btBroadphaseProxy& proxy : proxies) {
+      order.push_back(&proxy);
+    }
+    std::shuffle(order.begin(), order.end(), random);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      for (btOverlappingPairCache* cache : {static_cast<btOverlappingPairCache*>(&ours),
+                                            static_cast<btOverlappingPairCache*>(&bullet)}) {
+        cache->cleanProxyFromPairs(order[i], nullptr);
+        cache->removeOverlappingPairsContainingProxy(order[i], nullptr);
+      }
+      if (i % 40 == 0) {
+        addSome(200);  // stale index: made again at the next removal
+      } else if (i % 40 == 20 && bullet.getNumOverlappingPairs() > 0) {
+        const btBroadphasePair pair = bullet.getOverlappingPairArray()[0];
+        ours.removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, nullptr);
+        bullet.removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, nullptr);
+      }
+      ASSERT_EQ(uids(ours), uids(bullet)) << "stride " << idStride << ", removal " << i;
+      ASSERT_EQ(ours.findPair(order[i], pick()), nullptr);
+    }
+  }
+}
+
+// Shapes of one kind and size share their Bullet shape; a shape that changes size or goes
+// leaves the others as they were, in the world too.
+TEST_F(PxSceneTest, ShapesOfOneSizeShareTheirBulletShapeUntilOneChanges) {
+  pxtest::AddGround(*scene, *material);
+  PxRigidDynamic* a = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(0, 2, 0)));
+  PxRigidDynamic* b = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(5, 2, 0)));
+  PxShape* sa = nullptr;
+  PxShape* sb = nullptr;
+  a->getShapes(&sa, 1);
+  b->getShapes(&sb, 1);
+  EXPECT_EQ(sa->GetBulletShape(), sb->GetBulletShape());
+  PxRigidDynamic* ball = Physics().createRigidDynamic(PxTransform(PxVec3(-5, 2, 0)));
+  PxShape* sphere = ball->createShape(PxSphereGeometry(0.5f), *material);
+  PxShape* other =
+      ball->createShape(PxSphereGeometry(0.25f), *material, PxTransform(PxVec3(0, 1, 0)));
+  EXPECT_NE(sphere->GetBulletShape(), other->GetBulletShape());
+  EXPECT_NE(sphere->GetBulletShape(), sa->GetBulletShape());
+  ASSERT_TRUE(sb->setGeometry(PxBoxGeometry(1.0f, 1.0f, 1.0f)));
+  EXPECT_NE(sa->GetBulletShape(), sb->GetBulletShape());
+  PxBoxGeometry box;
+  ASSERT_TRUE(sa->getBoxGeometry(box));
+  EXPECT_EQ(box.halfExtents, PxVec3(0.5f, 0.5f, 0.5f));
+  EXPECT_EQ(static_cast<btBoxShape*>(sa->GetBulletShape())->getHalfExtentsWithMargin(),
+            btVector3(0.5f, 0.5f, 0.5f));
+  for (int i = 0; i < 120; ++i) {
+    Step(*scene);
+  }
+  EXPECT_NEAR(a->getGlobalPose().p.y, 0.5f, 0.05f);
+  EXPECT_NEAR(b->getGlobalPose().p.y, 1.0f, 0.05f);
+  // The last user of a size lets it go; the size made again is a shape of its own.
+  a->release();
+  PxRigidDynamic* c = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(0, 2, 0)));
+  PxShape* sc = nullptr;
+  c->getShapes(&sc, 1);
+  ASSERT_TRUE(sc->getBoxGeometry(box));
+  EXPECT_EQ(box.halfExtents, PxVec3(0.5f, 0.5f, 0.5f));
+  ball->release();
+  b->release();
+  c->release();
+}
+
 TEST(PxDeterminism, SameSceneSteppedTwiceGivesTheSamePosesBitForBit) {
   std::vector<PxTransform> a = RunPile(240);
   std::vector<PxTransform> b = RunPile(240);
@@ -202,27 +302,39 @@ TEST_F(PxSceneTest, SharedMaterialFrictionChangeStopsABoxOnASlope) {
 }
 
 TEST_F(PxSceneTest, RestitutionAndFrictionCombineByAverage) {
-  // A bouncy ball (restitution 1) on a dead floor (0) bounces with 0.5, not with the product 0.
+  // A bouncy ball (restitution 1) on a dead floor (0) bounces with 0.5, not with the product 0;
+  // so does one whose shape took the bouncy material after it was made with the dead one.
   PxMaterial* dead = Physics().createMaterial(0.5f, 0.5f, 0.0f);
   PxMaterial* bouncy = Physics().createMaterial(0.5f, 0.5f, 1.0f);
   pxtest::AddGround(*scene, *dead);
-  PxRigidDynamic* ball = Physics().createRigidDynamic(PxTransform(PxVec3(0, 3, 0)));
-  ball->createShape(PxSphereGeometry(0.5f), *bouncy);
-  PxRigidBodyExt::updateMassAndInertia(*ball, 1.0f);
-  scene->addActor(*ball);
-  float highestAfterBounce = 0.0f;
-  bool fell = false;
+  std::vector<PxRigidDynamic*> balls;
+  for (int i = 0; i < 2; ++i) {
+    PxRigidDynamic* ball = Physics().createRigidDynamic(PxTransform(PxVec3(5.0f * float(i), 3, 0)));
+    PxShape* shape = ball->createShape(PxSphereGeometry(0.5f), i == 0 ? *bouncy : *dead);
+    PxRigidBodyExt::updateMassAndInertia(*ball, 1.0f);
+    scene->addActor(*ball);
+    if (i == 1) {
+      shape->setMaterials(&bouncy, 1);
+    }
+    balls.push_back(ball);
+  }
+  float highestAfterBounce[2] = {0.0f, 0.0f};
+  bool fell[2] = {false, false};
   for (int i = 0; i < 150; ++i) {
     Step(*scene);
-    float y = ball->getGlobalPose().p.y;
-    fell = fell || y < 0.6f;
-    if (fell) {
-      highestAfterBounce = std::max(highestAfterBounce, y);
+    for (int b = 0; b < 2; ++b) {
+      float y = balls[std::size_t(b)]->getGlobalPose().p.y;
+      fell[b] = fell[b] || y < 0.6f;
+      if (fell[b]) {
+        highestAfterBounce[b] = std::max(highestAfterBounce[b], y);
+      }
     }
   }
-  // Drop height 2.5 above contact: a bounce of 0.5 rises about 0.25 x 2.5.
-  EXPECT_GT(highestAfterBounce - 0.5f, 0.35f);
-  EXPECT_LT(highestAfterBounce - 0.5f, 1.0f);
+  for (int b = 0; b < 2; ++b) {
+    // Drop height 2.5 above contact: a bounce of 0.5 rises about 0.25 x 2.5.
+    EXPECT_GT(highestAfterBounce[b] - 0.5f, 0.35f) << "ball " << b;
+    EXPECT_LT(highestAfterBounce[b] - 0.5f, 1.0f) << "ball " << b;
+  }
   dead->release();
   bouncy->release();
 }
