@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -25,14 +26,27 @@ std::vector<Pair>& Pairs() {
 class Collector : public benchmark::ConsoleReporter {
  public:
   Collector() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-  std::map<std::string, double> cpu;
+  // Every repetition's time per iteration, by name.
+  std::map<std::string, std::vector<double>> cpu;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-        cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        cpu[r.benchmark_name()].push_back(r.GetAdjustedCPUTime());
       }
     }
     ConsoleReporter::ReportRuns(runs);
+  }
+  // The median over a benchmark's repetitions (the mean of the middle two for an even count),
+  // so that repetitions interleaved with the baseline's give a ratio a load change does not tip.
+  double Median(const std::string& name) const {
+    auto found = cpu.find(name);
+    if (found == cpu.end() || found->second.empty()) {
+      return 0;
+    }
+    std::vector<double> times = found->second;
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    return n % 2 == 1 ? times[n / 2] : 0.5 * (times[n / 2 - 1] + times[n / 2]);
   }
 };
 }  // namespace
@@ -53,14 +67,14 @@ int main(int argc, char** argv) {
   benchratio::Collector reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const auto& p : benchratio::Pairs()) {
-    auto a = reporter.cpu.find(p.ours), b = reporter.cpu.find(p.baseline);
-    if (a == reporter.cpu.end() || b == reporter.cpu.end() || b->second <= 0) {
+    const double a = reporter.Median(p.ours), b = reporter.Median(p.baseline);
+    if (a <= 0 || b <= 0) {
       continue;
     }
     if (p.factor > 0) {
-      std::printf("GROWTH %s x%d %.3f\n", p.name.c_str(), p.factor, a->second / b->second);
+      std::printf("GROWTH %s x%d %.3f\n", p.name.c_str(), p.factor, a / b);
     } else {
-      std::printf("RATIO %s %.3f\n", p.name.c_str(), a->second / b->second);
+      std::printf("RATIO %s %.3f\n", p.name.c_str(), a / b);
     }
   }
   std::fflush(stdout);

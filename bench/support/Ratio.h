@@ -1,7 +1,8 @@
 #pragma once
 // Benchmarks compare ours against a baseline measured in the same run.
 // KORVANTA_RATIO(name, ours, baseline) prints "RATIO <name> <ours/baseline>"
-// after all benchmarks ran, from the two benchmarks' CPU time per iteration.
+// after all benchmarks ran, from the two benchmarks' CPU time per iteration (the median over
+// their repetitions when they are repeated).
 // KORVANTA_GROWTH(name, small, large, factor) prints "GROWTH <name> x<factor> <large/small>":
 // how the time grew from a run at the small size to one at factor times that size.
 namespace benchratio {
