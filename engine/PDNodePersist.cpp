@@ -1,21 +1,8 @@
 // PDNode's part of the node record and of the XML node format: its persistent children.
-#include <vector>
-
 #include "render/stream/PStream.h"
 #include "engine/PDNode.h"
 #include "engine/PEngineLog.h"
 #include "engine/PXmlNodes.h"
-
-namespace {
-
-// The children read so far of every record being read, a nested record's above its
-// parent's: one block serves every list (records are read on one thread).
-std::vector<PDNode*>& ReadChildren() {
-  static auto* children = new std::vector<PDNode*>;
-  return *children;
-}
-
-}  // namespace
 
 int PDNode::GetStreamSize(PStream* stream) {
   PBaseArray<PDNode> children;
@@ -49,8 +36,15 @@ int PDNode::ReadFromStream(PStream* stream) {
   if (count <= 0) {
     return 1;
   }
-  std::vector<PDNode*>& read = ReadChildren();
-  const size_t first = read.size();
+  // Room for the stored count up to a bound: each level of a nested record may claim a
+  // count as large as the bytes left, so a larger list grows as it is read.
+  constexpr int kReservedChildren = 4096;
+  const int needed =
+      m_children.GetCount() + (count < kReservedChildren ? count : kReservedChildren);
+  if (needed > m_children.GetCapacity()) {
+    m_children.SetCapacity(needed);
+  }
+  // Each child is added as soon as it is read, while it is still in the cache.
   bool whole = true;
   for (int i = 0; i < count; ++i) {
     PNode* node = stream->ReadNewNode();
@@ -67,22 +61,8 @@ int PDNode::ReadFromStream(PStream* stream) {
       delete node;
       continue;
     }
-    read.push_back(static_cast<PDNode*>(node));
+    AddChild(static_cast<PDNode*>(node));
   }
-  int needed = m_children.GetCount() + int(read.size() - first);
-  if (needed > m_children.GetCapacity()) {
-    m_children.SetCapacity(needed);
-  }
-  // The children were made a whole subtree ago and have left the cache: each one's links
-  // are fetched a few adds ahead.
-  constexpr size_t kAhead = 8;
-  for (size_t i = first; i < read.size(); ++i) {
-    if (i + kAhead < read.size()) {
-      __builtin_prefetch(&read[i + kAhead]->m_parent, 1);
-    }
-    AddChild(read[i]);
-  }
-  read.resize(first);
   return whole ? 1 : 0;
 }
 

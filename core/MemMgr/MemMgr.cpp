@@ -380,6 +380,13 @@ void PHeapManager::Free(void* block, int) {
   FreeLocked(block);
 }
 
+std::size_t PHeapManager::UsableSize(const void* block) {
+  if (block == nullptr || g_state != State::Up) {
+    return 0;
+  }
+  return MSpaceUsableSize(block);
+}
+
 PHeapFreeBatch::PHeapFreeBatch() {
 #if !KORVANTA_ASAN && !KORVANTA_TSAN
   if (t_batch == nullptr) {

@@ -361,6 +361,21 @@ int PStream::ReadString(PString& target) {
 }
 
 int PStream::ReadStringSet(PString& target) {
+  // A memory block that holds the length and the bytes: they go straight into the target,
+  // whose SetN stops at a zero byte as target = text does and grows it as Set would.
+  if (m_memoryReader != nullptr && !m_error) {
+    if (const std::uint8_t* p = m_memoryReader->Peek(4)) {
+      std::int32_t length = 0;
+      std::memcpy(&length, p, 4);
+      const std::uint32_t whole = 4 + (length > 0 ? std::uint32_t(length) : 0);
+      if (m_memoryReader->Peek(whole) != nullptr) {
+        target.SetN(reinterpret_cast<const char*>(p + 4), length);
+        m_memoryReader->SkipPeeked(whole);
+        m_readCount += whole;
+        return 1;
+      }
+    }
+  }
   std::int32_t length = 0;
   if (!ReadStringLength(length)) {
     return 0;

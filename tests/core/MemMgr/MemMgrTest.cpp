@@ -269,6 +269,20 @@ TEST(MemMgr, StrDup) {
   PHeapManager::Free(copy, kPHeapAny);
 }
 
+TEST(MemMgr, UsableSizeHoldsTheSizeAskedForAndIsNoOperation) {
+  EXPECT_EQ(PHeapManager::UsableSize(nullptr), 0u);
+  for (std::size_t size :
+       {std::size_t(1), std::size_t(17), std::size_t(300), kMSpaceMapThreshold}) {
+    void* p = PHeapManager::Alloc(size, PHEAP_ARRAYS);
+    ASSERT_NE(p, nullptr);
+    const std::int32_t operations = PHeapManager::GetOperationCount();
+    EXPECT_GE(PHeapManager::UsableSize(p), size);
+    EXPECT_EQ(PHeapManager::UsableSize(p), MSpaceUsableSize(p));
+    EXPECT_EQ(PHeapManager::GetOperationCount(), operations);
+    PHeapManager::Free(p);
+  }
+}
+
 TEST(MemMgr, OperationCounterCountsAllocationsResizesAndFrees) {
   PHeapManager::ResetOperationCount();
   EXPECT_EQ(PHeapManager::GetOperationCount(), 0);
