@@ -139,9 +139,9 @@ void PString::Reserve(int n) {
   if (m_capacity >= needed) {
     return;
   }
-  // A heap block that already holds the bytes (the heap rounds small blocks up) grows in
-  // place: the same zeroed bytes of exactly the size asked for, without a new block.
-  if (PHeapManager::UsableSize(m_data) >= static_cast<size_t>(needed)) {
+  // The buffer was asked for with at most its capacity: when its heap block holds the bytes
+  // (the heaps round small blocks up), it grows in place, zeroed and exactly as asked.
+  if (PHeapManager::BlockRoom(static_cast<size_t>(m_capacity)) >= static_cast<size_t>(needed)) {
     memset(m_data + m_capacity, 0, static_cast<size_t>(needed - m_capacity));
     m_capacity = static_cast<int>(needed);
     return;

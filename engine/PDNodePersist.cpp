@@ -1,8 +1,19 @@
 // PDNode's part of the node record and of the XML node format: its persistent children.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "render/stream/PStream.h"
 #include "engine/PDNode.h"
 #include "engine/PEngineLog.h"
 #include "engine/PXmlNodes.h"
+
+namespace {
+
+// The children that the child lists being read still expect (records are read on one thread).
+std::uint64_t s_expectedChildren = 0;
+
+}  // namespace
 
 int PDNode::GetStreamSize(PStream* stream) {
   PBaseArray<PDNode> children;
@@ -36,20 +47,25 @@ int PDNode::ReadFromStream(PStream* stream) {
   if (count <= 0) {
     return 1;
   }
-  // Room for the stored count up to a bound: each level of a nested record may claim a
-  // count as large as the bytes left, so a larger list grows as it is read.
-  constexpr int kReservedChildren = 4096;
-  const int needed =
-      m_children.GetCount() + (count < kReservedChildren ? count : kReservedChildren);
-  if (needed > m_children.GetCapacity()) {
-    m_children.SetCapacity(needed);
+  // Room for the stored children up front, as far as the bytes left hold them beyond the
+  // children the enclosing lists still expect (every child takes a record of at least 12
+  // bytes): nested lists cannot claim the same bytes, so the room made stays within the data.
+  const std::uint64_t fit = stream->BytesLeft() / 12;
+  const std::uint64_t unclaimed = fit > s_expectedChildren ? fit - s_expectedChildren : 0;
+  const std::int64_t needed = m_children.GetCount() + std::int64_t(std::min<std::uint64_t>(
+                                                          std::uint64_t(count), unclaimed));
+  if (needed > m_children.GetCapacity() && needed <= INT32_MAX) {
+    m_children.SetCapacity(int(needed));
   }
+  s_expectedChildren += std::uint64_t(count);
   // Each child is added as soon as it is read, while it is still in the cache.
   bool whole = true;
   for (int i = 0; i < count; ++i) {
+    --s_expectedChildren;  // the one read now holds its own children
     PNode* node = stream->ReadNewNode();
     if (node == nullptr) {
       if (stream->HasError()) {
+        s_expectedChildren -= std::uint64_t(count - 1 - i);
         whole = false;
         break;
       }

@@ -380,11 +380,8 @@ void PHeapManager::Free(void* block, int) {
   FreeLocked(block);
 }
 
-std::size_t PHeapManager::UsableSize(const void* block) {
-  if (block == nullptr || g_state != State::Up) {
-    return 0;
-  }
-  return MSpaceUsableSize(block);
+std::size_t PHeapManager::BlockRoom(std::size_t size) {
+  return g_state == State::Up ? MSpaceBlockRoom(size) : size;
 }
 
 PHeapFreeBatch::PHeapFreeBatch() {

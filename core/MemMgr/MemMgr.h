@@ -72,9 +72,9 @@ class PHeapManager {
   // A heap 0 copy of s with its terminator; null for null.
   static char* StrDup(const char* s);
   static void Free(void* block, int heap = kPHeapAny);
-  // Bytes the block can hold, at least the size asked for (its space may round it up); 0 for
-  // null and while the heaps are not up. The caller owns the block.
-  static std::size_t UsableSize(const void* block);
+  // Bytes every block of the heaps asked for with size bytes can hold: at least size (the
+  // spaces round small blocks up). size itself while the heaps are not up.
+  static std::size_t BlockRoom(std::size_t size);
 
   // With refresh, recomputes the heap's record from its space (and its available bytes).
   static PHeapStats UpdateStats(int heap, bool refresh);

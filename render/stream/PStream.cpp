@@ -447,11 +447,7 @@ int PStream::WriteRecordHeader(std::int32_t typeId, const char* typeName, std::i
   return WriteInt(0) && WriteInt(recordSize) && WriteStringObject(className) ? 1 : 0;
 }
 
-bool PStream::CheckRecordSize(const SNodeRecordHeader& header) {
-  if (header.size >= header.headerSize &&
-      std::uint32_t(header.size - header.headerSize) <= BytesLeft()) {
-    return true;
-  }
+bool PStream::RecordSizeOutside() {
   SetError("node record size outside the header and the bytes left");
   return false;
 }

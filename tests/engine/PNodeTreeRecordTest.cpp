@@ -253,8 +253,8 @@ TEST_F(PNodeTreeRecordTest, NestingDeeperThanTheLimitIsCutWithALog) {
   EXPECT_TRUE(log.Contains("nested more than 512 deep")) << log.Text();
 }
 
-// A child list longer than the room made for it up front, read into a target that already has
-// a child: every child is appended in order and linked to the target.
+// A long child list read into a target that already has a child: every child is appended in
+// order and linked to the target, in a list of exactly the room needed.
 TEST_F(PNodeTreeRecordTest, ALongChildListIsAppendedWholeAndInOrder) {
   constexpr int kChildren = 5000;
   PDNode source;
@@ -271,6 +271,7 @@ TEST_F(PNodeTreeRecordTest, ALongChildListIsAppendedWholeAndInOrder) {
   ASSERT_EQ(reader.Stream().ReadNode(&target), &target);
   EXPECT_EQ(reader.Stream().BytesLeft(), 0u);
   ASSERT_EQ(target.GetNumChildren(), kChildren + 1);
+  EXPECT_EQ(target.GetChildren().GetCapacity(), kChildren + 1);
   EXPECT_EQ(target.GetChild(0), old);
   for (int i = 0; i < kChildren; ++i) {
     PDNode* child = target.GetChild(i + 1);

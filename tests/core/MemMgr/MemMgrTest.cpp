@@ -269,17 +269,23 @@ TEST(MemMgr, StrDup) {
   PHeapManager::Free(copy, kPHeapAny);
 }
 
-TEST(MemMgr, UsableSizeHoldsTheSizeAskedForAndIsNoOperation) {
-  EXPECT_EQ(PHeapManager::UsableSize(nullptr), 0u);
-  for (std::size_t size :
-       {std::size_t(1), std::size_t(17), std::size_t(300), kMSpaceMapThreshold}) {
-    void* p = PHeapManager::Alloc(size, PHEAP_ARRAYS);
-    ASSERT_NE(p, nullptr);
-    const std::int32_t operations = PHeapManager::GetOperationCount();
-    EXPECT_GE(PHeapManager::UsableSize(p), size);
-    EXPECT_EQ(PHeapManager::UsableSize(p), MSpaceUsableSize(p));
-    EXPECT_EQ(PHeapManager::GetOperationCount(), operations);
-    PHeapManager::Free(p);
+// The room a block of a size is known to have: at least the size, and no more than the block
+// really holds, however the block was served.
+TEST(MemMgr, BlockRoomLiesBetweenTheSizeAndWhatTheBlockHolds) {
+  for (std::size_t size : {std::size_t(1), std::size_t(16), std::size_t(17), std::size_t(300),
+                           std::size_t(4095), kMSpaceMapThreshold, kMSpaceMapThreshold + 1}) {
+    const std::size_t room = PHeapManager::BlockRoom(size);
+    EXPECT_GE(room, size) << size;
+    for (int heap : {int(PHEAP_GENERIC), int(PHEAP_ARRAYS)}) {
+      void* fresh = PHeapManager::Alloc(size, heap);
+      void* grown = PHeapManager::Realloc(PHeapManager::Alloc(1, heap), size, heap);
+      void* aligned = PHeapManager::AllocAligned(64, size, heap);
+      for (void* p : {fresh, grown, aligned}) {
+        ASSERT_NE(p, nullptr);
+        EXPECT_LE(room, MSpaceUsableSize(p)) << size;
+        PHeapManager::Free(p);
+      }
+    }
   }
 }
 
