@@ -194,7 +194,12 @@ int PString::SetN(const char* text, int n) {
     return 0;
   }
   if (k >= m_capacity && !Aliases(text)) {
-    Reserve(k);
+    if (m_data != nullptr &&
+        PHeapManager::BlockRoom(static_cast<size_t>(m_capacity)) > static_cast<size_t>(k)) {
+      m_capacity = k + 1;  // grown in place: every byte it gains is written below
+    } else {
+      Reserve(k);
+    }
   }
   memmove(m_data, text, static_cast<size_t>(k));
   m_data[k] = '\0';

@@ -90,7 +90,8 @@ int PNode::ReadFromStream(PStream* stream) {
   if (!stream->ReadCount(length, 1)) {
     return 0;
   }
-  char* name = const_cast<char*>(SharedEmptyName());
+  const char* const empty = SharedEmptyName();
+  char* name = const_cast<char*>(empty);
   if (length > 0) {
     name = static_cast<char*>(PHeapManager::Alloc(std::size_t(length) + 1, PHEAP_ARRAYS));
     if (name == nullptr) {
@@ -102,7 +103,7 @@ int PNode::ReadFromStream(PStream* stream) {
     }
     name[length] = '\0';
   }
-  if (m_name != SharedEmptyName()) {
+  if (m_name != empty) {
     PHeapManager::Free(m_name);
   }
   m_name = name;

@@ -453,11 +453,6 @@ bool PStream::RecordSizeOutside() {
 }
 
 bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
-  static std::uint32_t s_names = 0;  // serials of every header's names
-  auto rename = [&](const char* text) {
-    header.className = text;
-    header.nameSerial = ++s_names;
-  };
   // The common case in one step: a memory block that holds a by-name header naming the class
   // of the header before it.
   const std::int32_t known = header.className.GetLength();
@@ -477,6 +472,15 @@ bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
       }
     }
   }
+  return ReadRecordHeaderFields(header);
+}
+
+bool PStream::ReadRecordHeaderFields(SNodeRecordHeader& header) {
+  static std::uint32_t s_names = 0;  // serials of every header's names
+  auto rename = [&](const char* text) {
+    header.className = text;
+    header.nameSerial = ++s_names;
+  };
   std::int32_t word = 0;
   header.typeId = ReadExact(&word, 4) ? word : 0;
   word = 0;

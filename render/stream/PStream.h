@@ -201,6 +201,9 @@ class PStream {
   bool WriteExact(const void* buffer, std::uint32_t n);
   // count elements of elementSize bytes as a byte count; false when it exceeds 32 bits.
   bool ElementBytes(int count, std::uint32_t elementSize, std::uint32_t& bytes);
+  // ReadRecordHeader field by field, for every header that does not repeat the name before it
+  // in a memory block.
+  [[gnu::noinline]] bool ReadRecordHeaderFields(SNodeRecordHeader& header);
   bool CheckRecordSize(const SNodeRecordHeader& header) {
     if (header.size >= header.headerSize &&
         std::uint32_t(header.size - header.headerSize) <= BytesLeft()) {
