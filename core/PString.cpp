@@ -141,7 +141,8 @@ void PString::Reserve(int n) {
   }
   // The buffer was asked for with at most its capacity: when its heap block holds the bytes
   // (the heaps round small blocks up), it grows in place, zeroed and exactly as asked.
-  if (PHeapManager::BlockRoom(static_cast<size_t>(m_capacity)) >= static_cast<size_t>(needed)) {
+  if (PHeapManager::ArrayBlockRoom(static_cast<size_t>(m_capacity)) >=
+      static_cast<size_t>(needed)) {
     memset(m_data + m_capacity, 0, static_cast<size_t>(needed - m_capacity));
     m_capacity = static_cast<int>(needed);
     return;
@@ -195,7 +196,7 @@ int PString::SetN(const char* text, int n) {
   }
   if (k >= m_capacity && !Aliases(text)) {
     if (m_data != nullptr &&
-        PHeapManager::BlockRoom(static_cast<size_t>(m_capacity)) > static_cast<size_t>(k)) {
+        PHeapManager::ArrayBlockRoom(static_cast<size_t>(m_capacity)) > static_cast<size_t>(k)) {
       m_capacity = k + 1;  // grown in place: every byte it gains is written below
     } else {
       Reserve(k);

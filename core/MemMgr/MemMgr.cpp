@@ -380,8 +380,12 @@ void PHeapManager::Free(void* block, int) {
   FreeLocked(block);
 }
 
-std::size_t PHeapManager::BlockRoom(std::size_t size) {
+std::size_t PHeapManager::ArrayBlockRoom(std::size_t size) {
+#if KORVANTA_TSAN
+  return size;
+#else
   return g_state == State::Up ? MSpaceBlockRoom(size) : size;
+#endif
 }
 
 PHeapFreeBatch::PHeapFreeBatch() {
