@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/MemMgr/MemMgr.h"
 #include "core/PStringUtils.h"
 
 namespace {
@@ -83,18 +84,19 @@ int LastSeparator(const char* s, int n) {
   return n - 1;
 }
 
-// Whether s[0, n) holds a zero byte; short texts (names, labels) without a library call.
-bool HoldsZero(const char* s, int n) {
+// The characters of s[0, n) before its first zero byte; short texts (names, labels) without
+// a library call.
+int TextLength(const char* s, int n) {
   constexpr int kShort = 64;
   if (n > kShort) {
-    return std::memchr(s, '\0', static_cast<size_t>(n)) != nullptr;
+    return static_cast<int>(strnlen(s, static_cast<size_t>(n)));
   }
   for (int i = 0; i < n; ++i) {
     if (s[i] == '\0') {
-      return true;
+      return i;
     }
   }
-  return false;
+  return n;
 }
 
 }  // namespace
@@ -137,6 +139,14 @@ void PString::Reserve(int n) {
   if (m_capacity >= needed) {
     return;
   }
+  // The buffer was asked for with at most its capacity: when its heap block holds the bytes
+  // (the heaps round small blocks up), it grows in place, zeroed and exactly as asked.
+  if (PHeapManager::ArrayBlockRoom(static_cast<size_t>(m_capacity)) >=
+      static_cast<size_t>(needed)) {
+    memset(m_data + m_capacity, 0, static_cast<size_t>(needed - m_capacity));
+    m_capacity = static_cast<int>(needed);
+    return;
+  }
   char* grown = new char[needed];
   memcpy(grown, m_data, static_cast<size_t>(m_capacity));
   memset(grown + m_capacity, 0, static_cast<size_t>(needed - m_capacity));
@@ -167,7 +177,7 @@ PString& PString::Set(const char* text) {
 void PString::AdoptText(char* buffer, int n) {
   // Set grows to exactly strlen + 1 bytes, copies the text and frees the old buffer: with no
   // zero byte before n, that is buffer itself.
-  if (n > 0 && (m_data == nullptr || m_capacity < n + 1) && !HoldsZero(buffer, n)) {
+  if (n > 0 && (m_data == nullptr || m_capacity < n + 1) && TextLength(buffer, n) == n) {
     delete[] m_data;
     m_data = buffer;
     m_length = n;
@@ -179,13 +189,18 @@ void PString::AdoptText(char* buffer, int n) {
 }
 
 int PString::SetN(const char* text, int n) {
-  int k = (text == nullptr || n <= 0) ? 0 : static_cast<int>(strnlen(text, static_cast<size_t>(n)));
+  int k = (text == nullptr || n <= 0) ? 0 : TextLength(text, n);
   if (k == 0) {
     Set(nullptr);
     return 0;
   }
-  if (!Aliases(text)) {
-    Reserve(k);
+  if (k >= m_capacity && !Aliases(text)) {
+    if (m_data != nullptr &&
+        PHeapManager::ArrayBlockRoom(static_cast<size_t>(m_capacity)) > static_cast<size_t>(k)) {
+      m_capacity = k + 1;  // grown in place: every byte it gains is written below
+    } else {
+      Reserve(k);
+    }
   }
   memmove(m_data, text, static_cast<size_t>(k));
   m_data[k] = '\0';
@@ -194,7 +209,7 @@ int PString::SetN(const char* text, int n) {
 }
 
 int PString::AppendN(const char* text, int n) {
-  int k = (text == nullptr || n <= 0) ? 0 : static_cast<int>(strnlen(text, static_cast<size_t>(n)));
+  int k = (text == nullptr || n <= 0) ? 0 : TextLength(text, n);
   if (k == 0 || TooLong(static_cast<long long>(m_length) + k)) {
     return 0;
   }
@@ -375,7 +390,7 @@ int PString::GetTrailingNumber() const {
 bool PString::IsDigits() const { return TrailingDigitsStart(m_data, m_length) == 0; }
 
 PString::PString(const char* text, int n, int room) : m_length(0), m_data(nullptr), m_capacity(0) {
-  int k = (text == nullptr || n <= 0) ? 0 : static_cast<int>(strnlen(text, static_cast<size_t>(n)));
+  int k = (text == nullptr || n <= 0) ? 0 : TextLength(text, n);
   Reserve(k + room);
   if (k > 0) {
     memcpy(m_data, text, static_cast<size_t>(k));

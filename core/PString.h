@@ -3,7 +3,8 @@
 
 // The engine's growable 8-bit text. A plain value type: length, buffer and capacity.
 // The buffer always holds a terminator; it comes from operator new[] (the array heap),
-// grows to exactly the size asked for and never shrinks.
+// grows to exactly the size asked for (in place while its heap block has room) and never
+// shrinks.
 class PString {
  public:
   PString();

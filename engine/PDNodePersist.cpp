@@ -1,5 +1,7 @@
 // PDNode's part of the node record and of the XML node format: its persistent children.
-#include <vector>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "render/stream/PStream.h"
 #include "engine/PDNode.h"
@@ -8,12 +10,8 @@
 
 namespace {
 
-// The children read so far of every record being read, a nested record's above its
-// parent's: one block serves every list (records are read on one thread).
-std::vector<PDNode*>& ReadChildren() {
-  static auto* children = new std::vector<PDNode*>;
-  return *children;
-}
+// The children that the child lists being read still expect (records are read on one thread).
+std::uint64_t s_expectedChildren = 0;
 
 }  // namespace
 
@@ -49,13 +47,25 @@ int PDNode::ReadFromStream(PStream* stream) {
   if (count <= 0) {
     return 1;
   }
-  std::vector<PDNode*>& read = ReadChildren();
-  const size_t first = read.size();
+  // Room for the stored children up front, as far as the bytes left hold them beyond the
+  // children the enclosing lists still expect (every child takes a record of at least 12
+  // bytes): nested lists cannot claim the same bytes, so the room made stays within the data.
+  const std::uint64_t fit = stream->BytesLeft() / 12;
+  const std::uint64_t unclaimed = fit > s_expectedChildren ? fit - s_expectedChildren : 0;
+  const std::int64_t needed = m_children.GetCount() + std::int64_t(std::min<std::uint64_t>(
+                                                          std::uint64_t(count), unclaimed));
+  if (needed > m_children.GetCapacity() && needed <= INT32_MAX) {
+    m_children.SetCapacity(int(needed));
+  }
+  s_expectedChildren += std::uint64_t(count);
+  // Each child is added as soon as it is read, while it is still in the cache.
   bool whole = true;
   for (int i = 0; i < count; ++i) {
+    --s_expectedChildren;  // the one read now holds its own children
     PNode* node = stream->ReadNewNode();
     if (node == nullptr) {
       if (stream->HasError()) {
+        s_expectedChildren -= std::uint64_t(count - 1 - i);
         whole = false;
         break;
       }
@@ -67,22 +77,8 @@ int PDNode::ReadFromStream(PStream* stream) {
       delete node;
       continue;
     }
-    read.push_back(static_cast<PDNode*>(node));
+    AddChild(static_cast<PDNode*>(node));
   }
-  int needed = m_children.GetCount() + int(read.size() - first);
-  if (needed > m_children.GetCapacity()) {
-    m_children.SetCapacity(needed);
-  }
-  // The children were made a whole subtree ago and have left the cache: each one's links
-  // are fetched a few adds ahead.
-  constexpr size_t kAhead = 8;
-  for (size_t i = first; i < read.size(); ++i) {
-    if (i + kAhead < read.size()) {
-      __builtin_prefetch(&read[i + kAhead]->m_parent, 1);
-    }
-    AddChild(read[i]);
-  }
-  read.resize(first);
   return whole ? 1 : 0;
 }
 

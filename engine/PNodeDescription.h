@@ -288,18 +288,25 @@ inline void PAttrReadValue(PStream* stream, PNode* node) {
       Set(node, value);
     }
   };
+  // Fixed-size values go straight from the stream into a local: one that is cut off sets the
+  // error flag and is not handed on.
+  auto read = [&](auto& value) {
+    if (stream->Read(&value, int(sizeof value)) == int(sizeof value)) {
+      set(&value);
+    }
+  };
   if constexpr (Type == ATTRTYPE_FLOAT) {
-    const float value = stream->ReadFloat();
-    set(&value);
+    float value = 0.0f;
+    read(value);
   } else if constexpr (Type == ATTRTYPE_INT || Type == ATTRTYPE_BOOL) {
-    const int value = stream->ReadInt();
-    set(&value);
+    int value = 0;
+    read(value);
   } else if constexpr (Type == ATTRTYPE_FLOAT3) {
-    const PVec3 value = *stream->ReadVec3();
-    set(&value);
+    PVec3 value{};
+    read(value);
   } else if constexpr (Type == ATTRTYPE_FLOAT4 || Type == ATTRTYPE_QUATERNION) {
-    const PVec4 value = *stream->ReadVec4();
-    set(&value);
+    PVec4 value{};
+    read(value);
   } else {
     static_assert(Type == ATTRTYPE_STRING, "no inline read for this type code");
     PAttrReadString(stream, set);

@@ -380,6 +380,14 @@ void PHeapManager::Free(void* block, int) {
   FreeLocked(block);
 }
 
+std::size_t PHeapManager::ArrayBlockRoom(std::size_t size) {
+#if KORVANTA_TSAN
+  return size;
+#else
+  return g_state == State::Up ? MSpaceBlockRoom(size) : size;
+#endif
+}
+
 PHeapFreeBatch::PHeapFreeBatch() {
 #if !KORVANTA_ASAN && !KORVANTA_TSAN
   if (t_batch == nullptr) {

@@ -72,6 +72,10 @@ class PHeapManager {
   // A heap 0 copy of s with its terminator; null for null.
   static char* StrDup(const char* s);
   static void Free(void* block, int heap = kPHeapAny);
+  // Bytes every block of the global operator new[] asked for with size bytes can hold: at
+  // least size, as the heaps round small blocks up. size itself while the heaps are not up,
+  // and under ThreadSanitizer, whose run time serves the operators.
+  static std::size_t ArrayBlockRoom(std::size_t size);
 
   // With refresh, recomputes the heap's record from its space (and its available bytes).
   static PHeapStats UpdateStats(int heap, bool refresh);

@@ -38,6 +38,13 @@ void* MSpaceRealloc(MSpace* s, void* block, std::size_t bytes) {
 void MSpaceFree(void* block) { impl::Free(block); }
 MSpace* MSpaceOwner(const void* block) { return reinterpret_cast<MSpace*>(impl::Owner(block)); }
 std::size_t MSpaceUsableSize(const void* block) { return impl::UsableSize(block); }
+std::size_t MSpaceBlockRoom(std::size_t bytes) {
+#if KORVANTA_ASAN
+  return bytes;  // every block holds exactly what was asked, so overruns are caught
+#else
+  return mspace_detail::BlockSize(bytes) - mspace_detail::kBlockOverhead;
+#endif
+}
 MSpaceUsage MSpaceGetUsage(const MSpace* s) { return impl::Usage(Of(s)); }
 std::size_t MSpaceFootprint(const MSpace* s) { return impl::Footprint(Of(s)); }
 void MSpaceSetFootprintLimit(MSpace* s, std::size_t limit) {

@@ -47,6 +47,9 @@ void MSpaceFree(void* block);
 
 MSpace* MSpaceOwner(const void* block);
 std::size_t MSpaceUsableSize(const void* block);
+// What MSpaceUsableSize answers at least for every block asked for with bytes (at least bytes),
+// worked out without the block.
+std::size_t MSpaceBlockRoom(std::size_t bytes);
 
 MSpaceUsage MSpaceGetUsage(const MSpace* space);
 // Bytes taken from the system: the first block, segments and own mappings.

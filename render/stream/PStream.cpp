@@ -361,6 +361,21 @@ int PStream::ReadString(PString& target) {
 }
 
 int PStream::ReadStringSet(PString& target) {
+  // A memory block that holds the length and the bytes: they go straight into the target,
+  // whose SetN stops at a zero byte as target = text does and grows it as Set would.
+  if (m_memoryReader != nullptr && !m_error) {
+    if (const std::uint8_t* p = m_memoryReader->Peek(4)) {
+      std::int32_t length = 0;
+      std::memcpy(&length, p, 4);
+      const std::uint32_t whole = 4 + (length > 0 ? std::uint32_t(length) : 0);
+      if (m_memoryReader->Peek(whole) != nullptr) {
+        target.SetN(reinterpret_cast<const char*>(p + 4), length);
+        m_memoryReader->SkipPeeked(whole);
+        m_readCount += whole;
+        return 1;
+      }
+    }
+  }
   std::int32_t length = 0;
   if (!ReadStringLength(length)) {
     return 0;
@@ -432,21 +447,12 @@ int PStream::WriteRecordHeader(std::int32_t typeId, const char* typeName, std::i
   return WriteInt(0) && WriteInt(recordSize) && WriteStringObject(className) ? 1 : 0;
 }
 
-bool PStream::CheckRecordSize(const SNodeRecordHeader& header) {
-  if (header.size >= header.headerSize &&
-      std::uint32_t(header.size - header.headerSize) <= BytesLeft()) {
-    return true;
-  }
+bool PStream::RecordSizeOutside() {
   SetError("node record size outside the header and the bytes left");
   return false;
 }
 
 bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
-  static std::uint32_t s_names = 0;  // serials of every header's names
-  auto rename = [&](const char* text) {
-    header.className = text;
-    header.nameSerial = ++s_names;
-  };
   // The common case in one step: a memory block that holds a by-name header naming the class
   // of the header before it.
   const std::int32_t known = header.className.GetLength();
@@ -466,6 +472,15 @@ bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
       }
     }
   }
+  return ReadRecordHeaderFields(header);
+}
+
+bool PStream::ReadRecordHeaderFields(SNodeRecordHeader& header) {
+  static std::uint32_t s_names = 0;  // serials of every header's names
+  auto rename = [&](const char* text) {
+    header.className = text;
+    header.nameSerial = ++s_names;
+  };
   std::int32_t word = 0;
   header.typeId = ReadExact(&word, 4) ? word : 0;
   word = 0;

@@ -201,7 +201,18 @@ class PStream {
   bool WriteExact(const void* buffer, std::uint32_t n);
   // count elements of elementSize bytes as a byte count; false when it exceeds 32 bits.
   bool ElementBytes(int count, std::uint32_t elementSize, std::uint32_t& bytes);
-  bool CheckRecordSize(const SNodeRecordHeader& header);
+  // ReadRecordHeader field by field, for every header that does not repeat the name before it
+  // in a memory block.
+  [[gnu::noinline]] bool ReadRecordHeaderFields(SNodeRecordHeader& header);
+  bool CheckRecordSize(const SNodeRecordHeader& header) {
+    if (header.size >= header.headerSize &&
+        std::uint32_t(header.size - header.headerSize) <= BytesLeft()) {
+      return true;
+    }
+    return RecordSizeOutside();
+  }
+  // Sets the error flag for a record size outside its header and the bytes left; false.
+  bool RecordSizeOutside();
   // Writes the finished buffer to the file (through a temporary name renamed into place).
   bool WriteBufferToFile();
 

@@ -55,6 +55,28 @@ TEST(PString, GrowthIsExactAndNeverShrinks) {
   EXPECT_EQ(PString(static_cast<const char*>(nullptr)).GetCapacity(), 1);
 }
 
+// A string that grows inside its heap block (its bytes may be those of a text freed before)
+// grows to exactly the size asked for and shows only zeros past its text.
+TEST(PString, GrowthInsideTheBlockIsExactAndZeroed) {
+  for (int n = 1; n <= 40; ++n) {
+    {
+      PString before(std::string(40, 'g').c_str());
+    }
+    PString s("ab");
+    s.Reserve(n);
+    ASSERT_EQ(s.GetCapacity(), n < 2 ? 3 : n + 1) << n;
+    ASSERT_STREQ(s.GetData(), "ab");
+    for (int i = 2; i < s.GetCapacity(); ++i) {
+      ASSERT_EQ(s.GetData()[i], '\0') << n << " " << i;
+    }
+    const std::string text(size_t(n), 't');
+    PString t("ab");
+    ASSERT_EQ(t.SetN(text.c_str(), n), n);
+    ASSERT_EQ(t.GetCapacity(), n < 3 ? 3 : n + 1) << n;
+    ASSERT_EQ(std::string(t.GetData()), text);
+  }
+}
+
 TEST(PString, CopiesOwnTheirBuffers) {
   PString a("text");
   PString b(a);

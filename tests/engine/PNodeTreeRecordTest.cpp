@@ -253,6 +253,33 @@ TEST_F(PNodeTreeRecordTest, NestingDeeperThanTheLimitIsCutWithALog) {
   EXPECT_TRUE(log.Contains("nested more than 512 deep")) << log.Text();
 }
 
+// A long child list read into a target that already has a child: every child is appended in
+// order and linked to the target, in a list of exactly the room needed.
+TEST_F(PNodeTreeRecordTest, ALongChildListIsAppendedWholeAndInOrder) {
+  constexpr int kChildren = 5000;
+  PDNode source;
+  for (int i = 0; i < kChildren; ++i) {
+    auto* child = new PDNode;
+    child->SetName(std::to_string(i).c_str());
+    source.AddChild(child);
+  }
+  PDNode target;
+  auto* old = new PDNode;
+  old->SetName("old");
+  target.AddChild(old);
+  RecordReader reader(WriteRecord(&source, true));
+  ASSERT_EQ(reader.Stream().ReadNode(&target), &target);
+  EXPECT_EQ(reader.Stream().BytesLeft(), 0u);
+  ASSERT_EQ(target.GetNumChildren(), kChildren + 1);
+  EXPECT_EQ(target.GetChildren().GetCapacity(), kChildren + 1);
+  EXPECT_EQ(target.GetChild(0), old);
+  for (int i = 0; i < kChildren; ++i) {
+    PDNode* child = target.GetChild(i + 1);
+    ASSERT_STREQ(child->GetName(), std::to_string(i).c_str());
+    ASSERT_EQ(child->GetParent(), &target);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -269,6 +269,30 @@ TEST(MemMgr, StrDup) {
   PHeapManager::Free(copy, kPHeapAny);
 }
 
+// The room an array block of a size is known to have: at least the size, and no more than the
+// block really holds, however the heaps served it.
+TEST(MemMgr, ArrayBlockRoomLiesBetweenTheSizeAndWhatTheBlockHolds) {
+  for (std::size_t size : {std::size_t(1), std::size_t(16), std::size_t(17), std::size_t(300),
+                           std::size_t(4095), kMSpaceMapThreshold, kMSpaceMapThreshold + 1}) {
+    const std::size_t room = PHeapManager::ArrayBlockRoom(size);
+    EXPECT_GE(room, size) << size;
+    void* array = ::operator new[](size);
+    for (int heap : {int(PHEAP_GENERIC), int(PHEAP_ARRAYS)}) {
+      void* fresh = PHeapManager::Alloc(size, heap);
+      void* grown = PHeapManager::Realloc(PHeapManager::Alloc(1, heap), size, heap);
+      void* aligned = PHeapManager::AllocAligned(64, size, heap);
+      for (void* p : {array, fresh, grown, aligned}) {
+        ASSERT_NE(p, nullptr);
+        EXPECT_LE(room, MSpaceUsableSize(p)) << size;
+      }
+      for (void* p : {fresh, grown, aligned}) {
+        PHeapManager::Free(p);
+      }
+    }
+    ::operator delete[](array);
+  }
+}
+
 TEST(MemMgr, OperationCounterCountsAllocationsResizesAndFrees) {
   PHeapManager::ResetOperationCount();
   EXPECT_EQ(PHeapManager::GetOperationCount(), 0);
