@@ -51,12 +51,15 @@ class PNodeKeyedList {
   }
   // Removes the node, keeping the order of the others; false when not listed.
   bool Remove(const T* node) {
-    int* at = Find(node);
-    if (at == nullptr) {
+    if (node == nullptr || m_index.empty()) {
       return false;
     }
-    m_slots[std::size_t(*at)] = Slot{};
-    m_index.erase(node);
+    auto found = m_index.find(node);
+    if (found == m_index.end() || m_slots[std::size_t(found->second)].handle.Get() != node) {
+      return false;
+    }
+    m_slots[std::size_t(found->second)] = Slot{};
+    m_index.erase(found);
     ++m_holes;
     return true;
   }
