@@ -67,37 +67,8 @@ void PAtomicRenderQueue::RemoveDrawListQueue(PShapeRenderQueue* queue) {
   }
 }
 
-void PAtomicRenderQueue::AddMaterial(PMaterial* material) {
-  const int before = m_materials.GetCount();
-  m_materials.Add(material);
-  if (m_materials.GetCount() != before) {
-    ++m_materialEntries[material];
-  }
-}
-
-// A list shared by many registrations is long, and a teardown removes its entries in any
-// order: the first entry is sought from the front and from the back at once, the one from
-// the back being the first once every entry of the material was seen.
 bool PAtomicRenderQueue::RemoveMaterial(PMaterial* material) {
-  auto entries = m_materialEntries.find(material);
-  if (entries == m_materialEntries.end()) {
-    return m_materials.IsEmpty();
-  }
-  int at = -1;
-  int seen = 0;
-  for (int front = 0, back = m_materials.GetCount() - 1; at < 0 && front <= back; ++front, --back) {
-    if (m_materials[front] == material) {
-      at = front;
-    } else if (m_materials[back] == material && ++seen == entries->second) {
-      at = back;
-    }
-  }
-  if (at >= 0) {
-    m_materials.RemoveAt(at);
-  }
-  if (--entries->second == 0) {
-    m_materialEntries.erase(entries);
-  }
+  m_materials.Remove(material);
   return m_materials.IsEmpty();
 }
 
@@ -141,7 +112,7 @@ PShapeRenderQueue* PRenderQueue::AddShape(PShape* shape, int materialIndex) {
     if (queue->GetMaterialIndex() != materialIndex) {
       continue;
     }
-    const PArray<PMaterial>& held = queue->GetMaterials();
+    PArray<PMaterial>& held = queue->GetMaterials();
     PMaterial* first = held.IsEmpty() ? nullptr : held[0];
     if (first == material ||
         (first != nullptr && material != nullptr && first->IsEqual(material))) {
@@ -153,7 +124,7 @@ PShapeRenderQueue* PRenderQueue::AddShape(PShape* shape, int materialIndex) {
     chosen = new PAtomicRenderQueue(materialIndex);
     m_atomicQueues.Add(chosen);
   }
-  chosen->AddMaterial(material);
+  chosen->GetMaterials().Add(material);
   PShapeRenderQueue* queue = chosen->GetDrawListQueue(shape->GetAtomic(), materialIndex);
   queue->AddRef();
   return queue;

@@ -1,6 +1,4 @@
 #pragma once
-#include <unordered_map>
-
 #include "core/PArray.h"
 #include "core/PDictionary.h"
 #include "core/PMatrix.h"
@@ -71,8 +69,6 @@ class PAtomicRenderQueue : public RpAtomicRenderQueue {
   PShapeRenderQueue* GetDrawListQueue(RpAtomic* atomic, int materialIndex);
   // Takes the queue off the dictionary and deletes it.
   void RemoveDrawListQueue(PShapeRenderQueue* queue);
-  // One entry per registration, appended.
-  void AddMaterial(PMaterial* material);
   // The first entry of material; true when the list is then empty.
   bool RemoveMaterial(PMaterial* material);
   void Clear();
@@ -82,7 +78,7 @@ class PAtomicRenderQueue : public RpAtomicRenderQueue {
   int GetAtomicCount() override { return m_shapes.GetCount(); }
   RpAtomic* GetAtomic(int index) override;
 
-  const PArray<PMaterial>& GetMaterials() const { return m_materials; }
+  PArray<PMaterial>& GetMaterials() { return m_materials; }
   // The first draw-list queue that holds a shape this frame, or null.
   PShapeRenderQueue* FirstFilledQueue() const;
   const PDictionary<const RpIndexList*, PShapeRenderQueue>& GetDrawLists() const {
@@ -91,8 +87,6 @@ class PAtomicRenderQueue : public RpAtomicRenderQueue {
 
  private:
   PArray<PMaterial> m_materials;
-  // The entries of each listed material, so its first one is found from either end.
-  std::unordered_map<const PMaterial*, int> m_materialEntries;
   PDictionary<const RpIndexList*, PShapeRenderQueue> m_drawLists;
   PArray<PShape> m_shapes;  // never filled: the back end reads it as empty
 };

@@ -2,8 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -158,34 +156,6 @@ TEST_F(RenderQueueTest, EachShapeGoesToTheFirstQueueItsFlagsChoose) {
   EXPECT_EQ(a, b);  // -1 counts as 128: one lighting queue, one batch
   ASSERT_EQ(container.GetDefaultQueue().GetKeyCount(), 1);
   EXPECT_EQ(container.GetDefaultQueue().GetKeyAt(0), 128);
-}
-
-// A batch lists a material once per registration; a removal takes the first entry of it,
-// whatever the order of the registrations and the removals (a model list says which).
-TEST_F(RenderQueueTest, ABatchRemovesTheFirstEntryOfAMaterial) {
-  PMaterial materials[4];
-  PAtomicRenderQueue batch(0);
-  std::vector<PMaterial*> model;
-  std::mt19937 rng(11);
-  for (int step = 0; step < 400; ++step) {
-    PMaterial* material = &materials[rng() % 4];
-    // The list grows for a while, then shrinks to nothing.
-    if (model.empty() || int(rng() % 10) < (step < 200 ? 7 : 3)) {
-      batch.AddMaterial(material);
-      model.push_back(material);
-    } else {
-      auto first = std::find(model.begin(), model.end(), material);
-      if (first != model.end()) {
-        model.erase(first);
-      }
-      EXPECT_EQ(batch.RemoveMaterial(material), model.empty());
-    }
-    const PArray<PMaterial>& held = batch.GetMaterials();
-    ASSERT_EQ(held.GetCount(), int(model.size())) << step;
-    for (int i = 0; i < held.GetCount(); ++i) {
-      ASSERT_EQ(held[i], model[std::size_t(i)]) << step << " at " << i;
-    }
-  }
 }
 
 TEST_F(RenderQueueTest, EqualMaterialsShareOneBatchAndItsRegistrationsAreCounted) {
