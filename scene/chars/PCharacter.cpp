@@ -116,7 +116,10 @@ PCharacter::~PCharacter() {
   while (children.GetCount() > 0) {
     delete children[children.GetCount() - 1];
   }
-  m_releasedBehaviours.DeleteAll();
+  for (const PNodeHandle<PDNode>& behaviour : m_releasedBehaviours) {
+    delete behaviour.Get();
+  }
+  m_releasedBehaviours.clear();
   m_rootObject = nullptr;
   if (m_clump != nullptr) {
     RpClump::Release(m_clump);
@@ -913,7 +916,7 @@ void PCharacter::FinalCleanup() {
     auto* entity = dynamic_cast<PEntity*>(own->GetEntity());
     if (entity != nullptr && entity->GetParentGroup() == this &&
         entity->GetInternalBehaviours().IndexOf(own) < 0) {
-      m_releasedBehaviours.Add(behaviour);
+      m_releasedBehaviours.emplace_back(behaviour);
     }
   }
   PGroup::FinalCleanup();

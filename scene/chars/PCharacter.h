@@ -257,7 +257,7 @@ class PCharacter : public PGroup {
   int m_refs = 0;
   PNodeHandle<PDNode> m_levelCharacters;
   // Entity behaviours taken out of the children at clean-up that their entity does not own
-  // (it owns only its internal ones): deleted with the character.
-  PArray<PDNode> m_releasedBehaviours;
+  // (it owns only its internal ones): deleted with the character, unless gone by then.
+  std::vector<PNodeHandle<PDNode>> m_releasedBehaviours;
   friend class POCharRef;
 };
