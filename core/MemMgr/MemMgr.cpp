@@ -410,25 +410,17 @@ void PHeapFreeBatch::Add(void* block) {
   m_blocks[m_count++] = block;
 }
 
-// The run under one lock take; each block's size word (in front of it) is fetched a few
-// blocks ahead, as a teardown's blocks are mostly cold.
+// The run under one lock take; its blocks go straight back into the free lists, merged
+// with their free neighbours, so the next tree made gets the memory in address order.
 void PHeapFreeBatch::Flush() {
   if (m_count == 0) {
     return;
   }
-  constexpr int kAhead = 8;
   HeapGuard lock;
   if (g_state == State::Up) {
-    for (int i = 0; i < m_count && i < kAhead; ++i) {
-      __builtin_prefetch(static_cast<char*>(m_blocks[i]) - 16, 1);
-    }
-    for (int i = 0; i < m_count; ++i) {
-      if (i + kAhead < m_count) {
-        __builtin_prefetch(static_cast<char*>(m_blocks[i + kAhead]) - 16, 1);
-      }
-      Count();
-      MSpaceFree(m_blocks[i]);
-    }
+    g_operations.store(g_operations.load(std::memory_order_relaxed) + m_count,
+                       std::memory_order_relaxed);
+    MSpaceFreeRun(m_blocks, m_count);
   }
   m_count = 0;
   ++m_runs;

@@ -98,7 +98,9 @@ class PHeapManager {
 
 // Within its scope the frees made on this thread through the heaps are gathered and made in
 // runs, each under one take of the heap lock; every block is freed by the end of the scope.
-// For a teardown that frees many blocks at once. A scope inside another joins the outer one.
+// For a teardown that frees many blocks at once: its blocks are merged back into the free
+// memory at once, so what is made next gets them in address order. A scope inside another
+// joins the outer one.
 // Under the sanitizers every free is made at once, so they see each at its place.
 class PHeapFreeBatch {
  public:

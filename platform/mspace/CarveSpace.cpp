@@ -627,6 +627,16 @@ void* Memalign(Space* s, std::size_t alignment, std::size_t bytes) {
   return MemOf(c);
 }
 
+namespace {
+// Returns in-use chunk c (head as read) to its space's free lists.
+inline void FreeChunk(Space* s, Chunk* c, std::size_t head) {
+  std::size_t size = SizeOf(head);
+  s->inUse -= size;
+  c->head = head & ~kCinuse;  // a second free is caught even when c merges into its neighbour
+  Release(s, c, size, head);
+}
+}  // namespace
+
 void Free(void* mem) {
   if (!mem) {
     return;
@@ -639,10 +649,10 @@ void Free(void* mem) {
     return;
   }
   std::size_t size = SizeOf(head);
-  s->inUse -= size;
   if (size < kSmallLimit) {
     int idx = static_cast<int>(size >> 4);
     if (s->quickCount[idx] < kQuickCap) {
+      s->inUse -= size;
       c->head = head | kQuick;
       c->fd = s->quick[idx];
       s->quick[idx] = c;
@@ -651,8 +661,33 @@ void Free(void* mem) {
       return;
     }
   }
-  c->head = head & ~kCinuse;  // a second free is caught even when c merges into its neighbour
-  Release(s, c, size, head);
+  FreeChunk(s, c, head);
+}
+
+// A teardown's blocks are mostly cold: each one's head is fetched two steps ahead and its
+// footer (the owner record, and the next chunk's head) one step ahead, once the head is in.
+void FreeRun(void* const* blocks, int count) {
+  constexpr int kAhead = 6;
+  for (int i = 0; i < count && i < 2 * kAhead; ++i) {
+    __builtin_prefetch(ChunkOf(blocks[i]), 1);
+  }
+  for (int i = 0; i < count; ++i) {
+    if (i + 2 * kAhead < count) {
+      __builtin_prefetch(ChunkOf(blocks[i + 2 * kAhead]), 1);
+    }
+    if (i + kAhead < count) {
+      Chunk* ahead = ChunkOf(blocks[i + kAhead]);
+      __builtin_prefetch(At(ahead, SizeOf(ahead->head)), 1);
+    }
+    Space* s;
+    Chunk* c = UsedChunk(blocks[i], &s);
+    std::size_t head = c->head;
+    if (head & kMapped) {
+      UnmapChunk(s, c);
+    } else {
+      FreeChunk(s, c, head);
+    }
+  }
 }
 
 void* Realloc(Space* space, void* mem, std::size_t bytes) {

@@ -171,6 +171,12 @@ void Free(void* mem) {
   std::free(raw);
 }
 
+void FreeRun(void* const* blocks, int count) {
+  for (int i = 0; i < count; ++i) {
+    Free(blocks[i]);
+  }
+}
+
 void* Realloc(Space* space, void* mem, std::size_t bytes) {
   if (!mem) {
     return Malloc(space, bytes);

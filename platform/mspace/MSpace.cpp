@@ -36,6 +36,7 @@ void* MSpaceRealloc(MSpace* s, void* block, std::size_t bytes) {
   return impl::Realloc(Of(s), block, bytes);
 }
 void MSpaceFree(void* block) { impl::Free(block); }
+void MSpaceFreeRun(void* const* blocks, int count) { impl::FreeRun(blocks, count); }
 MSpace* MSpaceOwner(const void* block) { return reinterpret_cast<MSpace*>(impl::Owner(block)); }
 std::size_t MSpaceUsableSize(const void* block) { return impl::UsableSize(block); }
 std::size_t MSpaceBlockRoom(std::size_t bytes) {

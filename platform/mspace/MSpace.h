@@ -44,6 +44,10 @@ void* MSpaceMemalign(MSpace* space, std::size_t alignment, std::size_t bytes);
 void* MSpaceRealloc(MSpace* space, void* block, std::size_t bytes);
 // Frees into the owning space; null is ignored.
 void MSpaceFree(void* block);
+// Frees count blocks (none null) of a teardown, in order. Each is merged with its free
+// neighbours at once rather than kept for the next request of its size, so the memory of
+// a tree freed whole is handed out again in address order, as when it was first made.
+void MSpaceFreeRun(void* const* blocks, int count);
 
 MSpace* MSpaceOwner(const void* block);
 std::size_t MSpaceUsableSize(const void* block);

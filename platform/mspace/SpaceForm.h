@@ -13,6 +13,7 @@
   void* Memalign(Space* space, std::size_t alignment, std::size_t bytes); \
   void* Realloc(Space* space, void* block, std::size_t bytes);            \
   void Free(void* block);                                                 \
+  void FreeRun(void* const* blocks, int count);                           \
   Space* Owner(const void* block);                                        \
   std::size_t UsableSize(const void* block);                              \
   MSpaceUsage Usage(const Space* space);                                  \

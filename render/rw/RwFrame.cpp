@@ -49,14 +49,37 @@ bool StoresShape(const RwShape* shape) { return shape->GetType() == RwShape::kKi
 
 }  // namespace
 
-void RwFrame::ReleaseFrames(std::vector<RwFrame*>& work) {
-  while (!work.empty()) {
-    RwFrame* frame = work.back();
-    work.pop_back();
+void RwFrame::ReleaseFrames(RwFrame* first, RwFrame* second) {
+  // A last-in first-out work list: a short one stays on the stack, a longer one goes on in
+  // the vector, whose top is the list's top.
+  constexpr int kInline = 32;
+  RwFrame* near[kInline];
+  int count = 0;
+  std::vector<RwFrame*> more;
+  auto push = [&](RwFrame* frame) {
+    if (count < kInline) {
+      near[count++] = frame;
+    } else {
+      more.push_back(frame);
+    }
+  };
+  for (RwFrame* frame : {first, second}) {
+    if (frame != nullptr) {
+      push(frame);
+    }
+  }
+  while (count > 0) {
+    RwFrame* frame;
+    if (!more.empty()) {
+      frame = more.back();
+      more.pop_back();
+    } else {
+      frame = near[--count];
+    }
     if (frame->GetRefCount() <= 1) {
       for (RwFrame** link : {&frame->m_child, &frame->m_sibling}) {
         if (*link != nullptr) {
-          work.push_back(*link);
+          push(*link);
           *link = nullptr;
         }
       }
@@ -67,12 +90,9 @@ void RwFrame::ReleaseFrames(std::vector<RwFrame*>& work) {
 
 void RwFrame::ReplaceLink(RwFrame*& link, RwFrame* frame) {
   frame->AddRef();
-  std::vector<RwFrame*> old;
-  if (link != nullptr) {
-    old.push_back(link);
-  }
+  RwFrame* old = link;
   link = frame;
-  ReleaseFrames(old);
+  ReleaseFrames(old, nullptr);
 }
 
 RwFrame::RwFrame() { MatrixIdentity(m_modelling); }
@@ -85,15 +105,11 @@ RwFrame::~RwFrame() {
     }
     shape->Release();
   }
-  std::vector<RwFrame*> work;
-  for (RwFrame* link : {m_child, m_sibling}) {
-    if (link != nullptr) {
-      work.push_back(link);
-    }
-  }
+  RwFrame* child = m_child;
+  RwFrame* sibling = m_sibling;
   m_child = nullptr;
   m_sibling = nullptr;
-  ReleaseFrames(work);
+  ReleaseFrames(child, sibling);
   RpUserDataArray::ReleaseChain(m_userData);
 }
 

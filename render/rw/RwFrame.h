@@ -110,7 +110,7 @@ class RwFrame : public RwObject {
   static RwFrame* CloneOne(const RwFrame* source);
   // Releases the frames and, for each one a release deletes, its child and sibling, without
   // recursion: the frame's destructor then finds no links left to follow.
-  static void ReleaseFrames(std::vector<RwFrame*>& work);
+  static void ReleaseFrames(RwFrame* first, RwFrame* second);
   // Counted replace of a child or sibling link.
   static void ReplaceLink(RwFrame*& link, RwFrame* frame);
   // A new frame in link with the clump and parent, about to read its record; null (error

@@ -116,6 +116,10 @@ PCharacter::~PCharacter() {
   while (children.GetCount() > 0) {
     delete children[children.GetCount() - 1];
   }
+  for (const PNodeHandle<PDNode>& behaviour : m_releasedBehaviours) {
+    delete behaviour.Get();
+  }
+  m_releasedBehaviours.clear();
   m_rootObject = nullptr;
   if (m_clump != nullptr) {
     RpClump::Release(m_clump);
@@ -906,6 +910,14 @@ void PCharacter::FinalCleanup() {
   for (PDNode* behaviour : entityBehaviours) {
     behaviour->FinalCleanup();
     RemoveChild(behaviour);
+    // A behaviour of an entity in this character that is not one of the entity's internal
+    // ones was this character's child only: nothing else deletes it.
+    auto* own = static_cast<PBehaviour*>(behaviour);
+    auto* entity = dynamic_cast<PEntity*>(own->GetEntity());
+    if (entity != nullptr && entity->GetParentGroup() == this &&
+        entity->GetInternalBehaviours().IndexOf(own) < 0) {
+      m_releasedBehaviours.emplace_back(behaviour);
+    }
   }
   PGroup::FinalCleanup();
   SetTextureDictionary(nullptr);

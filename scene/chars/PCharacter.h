@@ -43,7 +43,8 @@ class PCharacter : public PGroup {
 
  public:
   PCharacter();
-  // Releases the clump and the texture dictionary; the box-dirty table goes.
+  // Releases the clump and the texture dictionary; the box-dirty table goes. The entity
+  // behaviours its clean-up took out and no entity owns go after the children.
   ~PCharacter() override;
 
   void FinalCleanup() override;
@@ -255,5 +256,8 @@ class PCharacter : public PGroup {
   int m_skinnedHierarchy = 0;
   int m_refs = 0;
   PNodeHandle<PDNode> m_levelCharacters;
+  // Entity behaviours taken out of the children at clean-up that their entity does not own
+  // (it owns only its internal ones): deleted with the character, unless gone by then.
+  std::vector<PNodeHandle<PDNode>> m_releasedBehaviours;
   friend class POCharRef;
 };

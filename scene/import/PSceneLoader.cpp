@@ -514,7 +514,9 @@ void ReadMaterialStatement(const char* keyword) {
   }
   if (g_state.target != nullptr) {
     g_state.target->AddMaterial(material);
-  } else {
+  }
+  // A group keeps the first material of a name only.
+  if (g_state.target == nullptr || g_state.target->GetMaterials().IndexOf(material) < 0) {
     delete material;
   }
 }

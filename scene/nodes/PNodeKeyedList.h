@@ -1,10 +1,113 @@
 #pragma once
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "core/PBaseArray.h"
 #include "engine/PNodeHandle.h"
+
+// Node address to a number, in one table of open addressing (linear probing, entries moved
+// back on erase): a lookup reads one run of neighbouring entries and no entry is a block of
+// its own.
+class PNodeAddressIndex {
+ public:
+  bool Empty() const { return m_used == 0; }
+  // The number of key, or null.
+  int* Find(const void* key) {
+    if (m_used == 0) {
+      return nullptr;
+    }
+    for (std::size_t i = Home(key);; i = (i + 1) & Mask()) {
+      Entry& e = m_table[i];
+      if (e.key == key) {
+        return &e.value;
+      }
+      if (e.key == nullptr) {
+        return nullptr;
+      }
+    }
+  }
+  // Adds key or sets its number; key is never null.
+  void Set(const void* key, int value) {
+    if (int* at = Find(key)) {
+      *at = value;
+      return;
+    }
+    if ((m_used + 1) * 2 > m_table.size()) {
+      Rehash(m_table.empty() ? 16 : m_table.size() * 2);
+    }
+    std::size_t i = Home(key);
+    while (m_table[i].key != nullptr) {
+      i = (i + 1) & Mask();
+    }
+    m_table[i] = Entry{key, value};
+    ++m_used;
+  }
+  void Erase(const void* key) {
+    if (m_used == 0) {
+      return;
+    }
+    std::size_t i = Home(key);
+    while (m_table[i].key != key) {
+      if (m_table[i].key == nullptr) {
+        return;
+      }
+      i = (i + 1) & Mask();
+    }
+    // Entries after the gap that may not pass it move back into it.
+    for (std::size_t j = (i + 1) & Mask(); m_table[j].key != nullptr; j = (j + 1) & Mask()) {
+      std::size_t home = Home(m_table[j].key);
+      bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+      if (!stays) {
+        m_table[i] = m_table[j];
+        i = j;
+      }
+    }
+    m_table[i] = Entry{};
+    --m_used;
+  }
+  void Clear() {
+    m_table.clear();
+    m_used = 0;
+  }
+  void Reserve(std::size_t n) {
+    std::size_t size = 16;
+    while (size < n * 2) {
+      size *= 2;
+    }
+    if (size > m_table.size()) {
+      Rehash(size);
+    }
+  }
+
+ private:
+  struct Entry {
+    const void* key = nullptr;
+    int value = 0;
+  };
+  std::size_t Mask() const { return m_table.size() - 1; }
+  std::size_t Home(const void* key) const {
+    std::uint64_t h = std::uint64_t(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+    return std::size_t(h >> 20) & Mask();
+  }
+  void Rehash(std::size_t size) {
+    std::vector<Entry> old(size);
+    old.swap(m_table);
+    m_used = 0;
+    for (const Entry& e : old) {
+      if (e.key != nullptr) {
+        std::size_t i = Home(e.key);
+        while (m_table[i].key != nullptr) {
+          i = (i + 1) & Mask();
+        }
+        m_table[i] = e;
+        ++m_used;
+      }
+    }
+  }
+
+  std::vector<Entry> m_table;
+  std::size_t m_used = 0;
+};
 
 // An ordered list of distinct nodes held by handle, not owned, keyed by node address: adding,
 // the membership test and removal cost O(1) whatever the length, so filling and emptying a
@@ -45,7 +148,7 @@ class PNodeKeyedList {
     if (m_holes > 0 && m_holes * 2 >= m_slots.size()) {
       Compact();
     }
-    m_index[node] = int(m_slots.size());
+    m_index.Set(node, int(m_slots.size()));
     m_slots.push_back(Slot{node, PNodeHandle<T>(node)});
     return true;
   }
@@ -56,18 +159,18 @@ class PNodeKeyedList {
       return false;
     }
     m_slots[std::size_t(*at)] = Slot{};
-    m_index.erase(node);
+    m_index.Erase(node);
     ++m_holes;
     return true;
   }
   void Clear() {
     m_slots.clear();
-    m_index.clear();
+    m_index.Clear();
     m_holes = 0;
   }
   void Reserve(int n) {
     m_slots.reserve(std::size_t(n));
-    m_index.reserve(std::size_t(n));
+    m_index.Reserve(std::size_t(n));
   }
 
   // The living entries, in order, appended to out.
@@ -121,11 +224,11 @@ class PNodeKeyedList {
     if (node == nullptr) {
       return nullptr;
     }
-    auto found = m_index.find(node);
-    if (found == m_index.end() || m_slots[std::size_t(found->second)].handle.Get() != node) {
+    int* at = m_index.Find(node);
+    if (at == nullptr || m_slots[std::size_t(*at)].handle.Get() != node) {
       return nullptr;
     }
-    return &found->second;
+    return at;
   }
   // Closes the holes and drops the dead, renumbering the rest: only after a removal or a
   // node's death since the last pass.
@@ -139,13 +242,13 @@ class PNodeKeyedList {
       const Slot slot = m_slots[i];
       if (slot.handle.Get() == nullptr) {
         // A dead node's entry goes, unless a later node at its address took it over.
-        auto found = slot.node != nullptr ? m_index.find(slot.node) : m_index.end();
-        if (found != m_index.end() && found->second == int(i)) {
-          m_index.erase(found);
+        int* found = slot.node != nullptr ? m_index.Find(slot.node) : nullptr;
+        if (found != nullptr && *found == int(i)) {
+          m_index.Erase(slot.node);
         }
         continue;
       }
-      m_index[slot.node] = int(kept);
+      m_index.Set(slot.node, int(kept));
       m_slots[kept++] = slot;
     }
     m_slots.resize(kept);
@@ -154,7 +257,7 @@ class PNodeKeyedList {
   }
 
   mutable std::vector<Slot> m_slots;
-  mutable std::unordered_map<const T*, int> m_index;
+  mutable PNodeAddressIndex m_index;
   mutable std::size_t m_holes = 0;
   mutable std::uint64_t m_prunedAt = ~std::uint64_t(0);
 };

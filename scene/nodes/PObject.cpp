@@ -174,7 +174,14 @@ void PObject::operator delete(void* block, std::size_t size) noexcept {
 
 PObject::~PObject() {
   if (m_parentObject != nullptr) {
-    m_parentObject->m_childObjects.Remove(this);
+    // Listed once; looked for from the back, where a parent deleting its children finds it.
+    PBaseArray<PObject>& siblings = m_parentObject->m_childObjects;
+    for (int i = siblings.GetCount() - 1; i >= 0; --i) {
+      if (siblings[i] == this) {
+        siblings.RemoveAt(i);
+        break;
+      }
+    }
     m_parentObject = nullptr;
   }
   // Child objects go first: their frames may hang in this object's frame tree.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -347,6 +348,35 @@ TEST_P(SpaceTest, DoubleFreeStops) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, SpaceTest, ::testing::Values(&kCarve, &kChecked),
                          [](const auto& info) { return std::string(info.param->name); });
+
+// A tree of blocks freed whole in a run, in any order, is merged back, so the same requests
+// get the same memory again in address order. Freed one at a time, the small blocks would
+// wait on their quick lists and come back last freed first, scattered over the old tree.
+TEST(CarveSpace, ARunFreedWholeIsHandedOutAgainInAddressOrder) {
+  std::vector<char> block(1 << 20);
+  carve::Space* space = carve::Create(block.data(), block.size());
+  ASSERT_NE(space, nullptr);
+  const std::size_t sizes[] = {24, 40, 24, 100, 300, 24, 40, 2000, 64};
+  auto make = [&] {
+    std::vector<void*> blocks;
+    for (int copy = 0; copy < 50; ++copy) {
+      for (std::size_t n : sizes) {
+        blocks.push_back(carve::Malloc(space, n));
+      }
+    }
+    return blocks;
+  };
+  const std::vector<void*> first = make();
+  std::vector<void*> order = first;
+  std::shuffle(order.begin(), order.end(), std::mt19937(7));
+  carve::FreeRun(order.data(), static_cast<int>(order.size()));
+  EXPECT_TRUE(carve::Check(space));
+  const std::vector<void*> second = make();
+  EXPECT_EQ(second, first);
+  carve::FreeRun(second.data(), static_cast<int>(second.size()));
+  EXPECT_TRUE(carve::Check(space));
+  carve::Destroy(space);
+}
 
 // The public interface is the form the build chose; a block finds its space from itself.
 TEST(MSpace, PublicInterfaceRoundTrip) {

@@ -5,6 +5,7 @@
 
 #include "../nodes/NodeRecord.h"
 #include "engine/PEventTypes.h"
+#include "engine/PNodeHandle.h"
 #include "registry/RegisterTypes.h"
 #include "scene/chars/PCharInfoDNode.h"
 #include "scene/chars/PCharacter.h"
@@ -150,34 +151,68 @@ TEST_F(CharRefTest, UserDataAndCallbacksStartEmpty) {
 }
 
 // A second char ref of a file gets a clone of the first one's character: its entity's
-// behaviours are cloned into it once, owned by the cloned entity, not shared or lost.
+// behaviours are cloned into it once, owned by the cloned entity's character, not shared or
+// lost: each goes with its character.
 TEST_F(CharRefTest, ACloneOfACharacterHasItsOwnEntityBehaviours) {
-  PCharacter source;
-  source.SetName("car");
+  auto* source = new PCharacter;
+  source->SetName("car");
   PEntity* entity = PEntity::Create("carEntity");
   PBehaviour* driver = PBehaviour::CreateNamed("driver");
   driver->SetEntity(entity);
   entity->AddBehaviour(driver);
-  source.AddChild(entity);
-  source.AddChild(driver);
-  PCharacter copy;
-  source.CloneInto(&copy);
-  auto* cloned = dynamic_cast<PEntity*>(copy.GetChildByName("carEntity"));
+  source->AddChild(entity);
+  source->AddChild(driver);
+  auto* copy = new PCharacter;
+  source->CloneInto(copy);
+  auto* cloned = dynamic_cast<PEntity*>(copy->GetChildByName("carEntity"));
   ASSERT_NE(cloned, nullptr);
   ASSERT_EQ(cloned->GetBehaviours().GetCount(), 1);
   PBehaviour* own = cloned->GetBehaviours()[0];
   EXPECT_NE(own, driver);
   EXPECT_STREQ(own->GetName(), "driver");
-  EXPECT_EQ(own->GetParentGroup(), &copy);
+  EXPECT_EQ(own->GetParentGroup(), copy);
   EXPECT_EQ(own->GetEntity(), cloned);
   int drivers = 0;
-  for (int i = 0; i < copy.GetNumChildren(); ++i) {
-    drivers += std::strcmp(copy.GetChild(i)->GetName(), "driver") == 0 ? 1 : 0;
+  for (int i = 0; i < copy->GetNumChildren(); ++i) {
+    drivers += std::strcmp(copy->GetChild(i)->GetName(), "driver") == 0 ? 1 : 0;
   }
   EXPECT_EQ(drivers, 1) << "once, not also as a plain child";
   EXPECT_EQ(entity->GetBehaviours()[0], driver) << "the source keeps its own";
-  copy.FinalCleanup();
-  source.FinalCleanup();
+  const PNodeHandle<PBehaviour> ownHandle(own);
+  const PNodeHandle<PBehaviour> driverHandle(driver);
+  copy->FinalCleanup();
+  EXPECT_EQ(own->GetParentGroup(), nullptr) << "the clean-up takes it out of the children";
+  delete copy;
+  EXPECT_EQ(ownHandle.Get(), nullptr);
+  EXPECT_EQ(driverHandle.Get(), driver);
+  source->FinalCleanup();
+  delete source;
+  EXPECT_EQ(driverHandle.Get(), nullptr);
+}
+
+// Internal behaviours handed to a character belong to their entity: the character's
+// clean-up takes them out, and only the entity deletes them (once; ASan sees a second).
+TEST_F(CharRefTest, InternalBehavioursGoWithTheirEntityNotWithTheCharacter) {
+  PGroup layer;
+  PEntity* outside = PEntity::Create("outside");
+  layer.AddChild(outside);
+  auto* character = new PCharacter;
+  PEntity* inside = PEntity::Create("inside");
+  character->AddChild(inside);
+  PBehaviour* handed[2] = {PBehaviour::CreateNamed("a"), PBehaviour::CreateNamed("b")};
+  PEntity* owners[2] = {outside, inside};
+  for (int i = 0; i < 2; ++i) {
+    handed[i]->SetEntity(owners[i]);
+    owners[i]->AddInternalBehaviour(handed[i]);
+    character->AddChild(handed[i]);
+  }
+  const PNodeHandle<PBehaviour> kept(handed[0]);
+  const PNodeHandle<PBehaviour> gone(handed[1]);
+  character->FinalCleanup();
+  delete character;
+  EXPECT_EQ(gone.Get(), nullptr) << "deleted by the entity inside the character";
+  ASSERT_EQ(kept.Get(), handed[0]);
+  EXPECT_EQ(handed[0]->GetParentGroup(), nullptr);
 }
 
 }  // namespace

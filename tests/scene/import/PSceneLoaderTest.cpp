@@ -15,6 +15,7 @@
 #include "core/PStringArray.h"
 #include "engine/IScriptHost.h"
 #include "engine/game/PInitActionPython.h"
+#include "engine/PNodeHandle.h"
 #include "gfx/PMaterial.h"
 #include "gfx/PTexture.h"
 #include "gfx/camera/PCamera.h"
@@ -166,6 +167,20 @@ TEST_F(SceneLoaderTest, ChildrenNestAndMaterialsGoToTheGroup) {
   ASSERT_NE(paint, nullptr);
   EXPECT_NEAR(paint->GetDiffuse().y, 0.25f, 1.0f / 255);
   EXPECT_FLOAT_EQ(paint->GetDiffuse().w, 1.0f);
+}
+
+// The group keeps the first material of a name; the second goes with its texture node.
+TEST_F(SceneLoaderTest, ASecondMaterialOfANameIsDroppedWithItsTexture) {
+  PTokenWriter tokens;
+  tokens.Begin("Material", "paint").Field("diffuseColor").Vec3(1, 0, 0).End();
+  tokens.Begin("Material", "paint").Field("texture").Begin("TextureSet");
+  tokens.Field("texture").Begin("Texture", "base").Field("file").String("brick.dds").End();
+  tokens.End().End();
+  const int before = PLiveNodes::GetCount();
+  ASSERT_EQ(Load("twice", tokens), 1);
+  ASSERT_EQ(m_group->GetMaterials().GetCount(), 1);
+  EXPECT_EQ(m_group->GetMaterialByName("paint")->GetTexture(), nullptr);
+  EXPECT_EQ(PLiveNodes::GetCount(), before + 1);
 }
 
 TEST_F(SceneLoaderTest, UnknownStatementsAndUnknownMaterialClassesAreSkippedWhole) {

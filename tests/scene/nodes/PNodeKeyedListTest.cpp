@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/PDNode.h"
@@ -66,6 +68,45 @@ TEST(PNodeKeyedListTest, ANodeDeletedWhileListedGoesWithoutBeingRead) {
   EXPECT_FALSE(list.Contains(fresh.get()));
   EXPECT_TRUE(list.AddOnce(fresh.get()));
   EXPECT_EQ(list.IndexOf(fresh.get()), 1);
+}
+
+// The address index against a map: keys that crowd into runs (neighbouring addresses,
+// tables grown and emptied again), set, erased and looked up at random.
+TEST(PNodeKeyedListTest, TheAddressIndexAnswersAsAMap) {
+  static char keys[4096];
+  PNodeAddressIndex index;
+  std::unordered_map<const void*, int> model;
+  std::mt19937 rng(5);
+  for (int step = 0; step < 60000; ++step) {
+    const void* key = &keys[(rng() % 1024) * (step < 30000 ? 1 : 4)];
+    switch (rng() % 3) {
+      case 0:
+        index.Set(key, step);
+        model[key] = step;
+        break;
+      case 1:
+        index.Erase(key);
+        model.erase(key);
+        break;
+      default: {
+        int* at = index.Find(key);
+        auto found = model.find(key);
+        ASSERT_EQ(at != nullptr, found != model.end()) << step;
+        if (at != nullptr) {
+          ASSERT_EQ(*at, found->second) << step;
+        }
+      }
+    }
+    if (step == 40000) {
+      index.Clear();
+      model.clear();
+    }
+  }
+  for (const auto& [key, value] : model) {
+    ASSERT_NE(index.Find(key), nullptr);
+    EXPECT_EQ(*index.Find(key), value);
+  }
+  EXPECT_EQ(index.Empty(), model.empty());
 }
 
 }  // namespace
