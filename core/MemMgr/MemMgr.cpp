@@ -325,6 +325,7 @@ void PHeapManager::Shutdown() {
   g_heaps[PHEAP_MEM1].space = nullptr;
   g_heaps[PHEAP_MEM1].base = nullptr;
   g_state = State::ShutDown;
+  __atomic_fetch_add(&g_heapBlockEpoch, 1u, __ATOMIC_RELAXED);
 }
 
 bool PHeapManager::IsInitialised() {
@@ -426,17 +427,68 @@ void PHeapFreeBatch::Flush() {
   ++m_runs;
 }
 
-bool PHeapBlockCacheGrow(void**& blocks, int& capacity) {
-  if (capacity >= kHeapBlockCacheKeep) {
+unsigned g_heapBlockEpoch = 1;
+
+namespace {
+// The block stacks a thread has used, handed back to the heaps as the thread ends.
+struct BlockStacksOfThread {
+  static constexpr int kStacks = 8;
+  PHeapBlockStack* stacks[kStacks] = {};
+  int count = 0;
+  bool ended = false;
+  ~BlockStacksOfThread() {
+    ended = true;
+    const unsigned epoch = PHeapBlockEpoch();
+    for (int i = 0; i < count; ++i) {
+      PHeapBlockStack& s = *stacks[i];
+      if (s.epoch == epoch) {
+        for (int b = 0; b < s.count; ++b) {
+          ::operator delete(s.blocks[b]);
+        }
+        PHeapManager::Free(s.blocks, kPHeapAny);
+      }
+      s = PHeapBlockStack{nullptr, 0, 0, 0};
+    }
+  }
+};
+thread_local BlockStacksOfThread t_blockStacks;
+}  // namespace
+
+bool PHeapBlockCacheGrow(PHeapBlockStack& s) {
+  BlockStacksOfThread& owner = t_blockStacks;
+  if (owner.ended) {
     return false;
   }
-  const int grown = capacity == 0 ? 256 : capacity * 2;
-  void* stack = PHeapManager::Realloc(blocks, sizeof(void*) * std::size_t(grown), PHEAP_GENERIC);
+  const unsigned epoch = PHeapBlockEpoch();
+  if (s.epoch != epoch) {
+    // Its blocks and its array were in heaps that are gone.
+    s = PHeapBlockStack{nullptr, 0, 0, epoch};
+  }
+  if (s.count < s.capacity) {
+    return true;
+  }
+  if (s.capacity >= kHeapBlockCacheKeep) {
+    return false;
+  }
+  if (s.capacity == 0) {
+    bool listed = false;
+    for (int i = 0; i < owner.count; ++i) {
+      listed = listed || owner.stacks[i] == &s;
+    }
+    if (!listed) {
+      if (owner.count == BlockStacksOfThread::kStacks) {
+        return false;
+      }
+      owner.stacks[owner.count++] = &s;
+    }
+  }
+  const int grown = s.capacity == 0 ? 256 : s.capacity * 2;
+  void* stack = PHeapManager::Realloc(s.blocks, sizeof(void*) * std::size_t(grown), PHEAP_GENERIC);
   if (stack == nullptr) {
     return false;
   }
-  blocks = static_cast<void**>(stack);
-  capacity = grown;
+  s.blocks = static_cast<void**>(stack);
+  s.capacity = grown;
   return true;
 }
 

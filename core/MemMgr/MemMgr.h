@@ -131,9 +131,20 @@ class PHeapFreeBatch {
 // operator new and go back through the global operator delete. Under the sanitizers every
 // request goes to the global operators at once, so their run time sees each block.
 inline constexpr int kHeapBlockCacheKeep = 16384;
-// Grows a cache's stack towards kHeapBlockCacheKeep; false at that size (or, with quiet
-// failure, without memory).
-bool PHeapBlockCacheGrow(void**& blocks, int& capacity);
+// One thread's stack of one block cache.
+struct PHeapBlockStack {
+  void** blocks;
+  int count;
+  int capacity;
+  unsigned epoch;  // the heaps' lifetime its blocks and its array belong to
+};
+// Moves at each heap shutdown: what a stack kept before it went with the heaps.
+extern unsigned g_heapBlockEpoch;
+inline unsigned PHeapBlockEpoch() { return __atomic_load_n(&g_heapBlockEpoch, __ATOMIC_RELAXED); }
+// Makes room for one more block on a stack: a stack of an earlier lifetime starts again empty;
+// a stack's first room also has its blocks handed back to the heaps when its thread ends.
+// False at kHeapBlockCacheKeep (or, with quiet failure, without memory, or as the thread ends).
+bool PHeapBlockCacheGrow(PHeapBlockStack& stack);
 
 template <std::size_t Size>
 class PHeapBlockCache {
@@ -141,8 +152,8 @@ class PHeapBlockCache {
   // As the global operator new: never null, or with mayFail as its nothrow form.
   static void* Alloc(bool mayFail = false) {
 #if !KORVANTA_ASAN && !KORVANTA_TSAN
-    Stack& s = t_stack;
-    if (s.count != 0) [[likely]] {
+    PHeapBlockStack& s = t_stack;
+    if (s.count != 0 && s.epoch == PHeapBlockEpoch()) [[likely]] {
       void* block = s.blocks[--s.count];
       if (s.count >= kAhead) {
         const char* ahead = static_cast<const char*>(s.blocks[s.count - kAhead]);
@@ -160,8 +171,8 @@ class PHeapBlockCache {
       return;
     }
 #if !KORVANTA_ASAN && !KORVANTA_TSAN
-    Stack& s = t_stack;
-    if (s.count < s.capacity || PHeapBlockCacheGrow(s.blocks, s.capacity)) {
+    PHeapBlockStack& s = t_stack;
+    if ((s.count < s.capacity && s.epoch == PHeapBlockEpoch()) || PHeapBlockCacheGrow(s)) {
       s.blocks[s.count++] = block;
       return;
     }
@@ -184,16 +195,11 @@ class PHeapBlockCache {
     }
   }
   // Blocks waiting on this thread's stack.
-  static int GetWaiting() { return t_stack.count; }
+  static int GetWaiting() { return t_stack.epoch == PHeapBlockEpoch() ? t_stack.count : 0; }
 
  private:
   static constexpr int kAhead = 4;
-  struct Stack {
-    void** blocks;
-    int count;
-    int capacity;
-  };
-  static constinit inline thread_local Stack t_stack{nullptr, 0, 0};
+  static constinit inline thread_local PHeapBlockStack t_stack{nullptr, 0, 0, 0};
 };
 
 // Objects in a named heap: new (PHEAP_PHYSX) T(...). Never null.

@@ -410,6 +410,30 @@ TEST(MemMgr, BlockCacheHandsBackTheBlocksFreedLastAndKeepsAtMostItsKeep) {
   EXPECT_EQ(Cache::GetWaiting(), here) << "another thread's block waits on its own stack";
 }
 
+TEST(MemMgr, BlockCacheHandsAThreadsBlocksBackWhenTheThreadEnds) {
+  using Cache = PHeapBlockCache<208>;
+  constexpr int kBlocks = 2000;
+  const std::int32_t before = PHeapManager::GetTotalStats(true).usedBytes;
+  std::int32_t whileKept = 0;
+  std::thread worker([&] {
+    std::vector<void*> blocks;
+    for (int i = 0; i < kBlocks; ++i) {
+      blocks.push_back(Cache::Alloc());
+    }
+    for (void* block : blocks) {
+      Cache::Free(block);
+    }
+    std::vector<void*>().swap(blocks);
+    whileKept = PHeapManager::GetTotalStats(true).usedBytes;
+  });
+  worker.join();
+  const std::int32_t after = PHeapManager::GetTotalStats(true).usedBytes;
+#if !KORVANTA_ASAN && !KORVANTA_TSAN
+  EXPECT_GE(whileKept - before, kBlocks * 208) << "the blocks wait on the worker's stack";
+#endif
+  EXPECT_LT(after - before, kBlocks * 208 / 10) << "the ended thread's blocks stay taken";
+}
+
 TEST(MemMgr, ThreadsShareTheHeaps) {
   auto work = [](unsigned seed, bool* ok) {
     std::mt19937 rng(seed);
@@ -451,16 +475,20 @@ TEST(MemMgrDeathTest, ShutdownReleasesAndInitRebuilds) {
   EXPECT_EXIT(
       {
         void* old = PHeapManager::Alloc(100, 0);
+        PHeapBlockCache<208>::Free(PHeapBlockCache<208>::Alloc());
         PHeapManager::Shutdown();
         bool down = !PHeapManager::IsInitialised() && !PHeapManager::GetHeapInfo(0).space &&
                     !PHeapManager::GetHeapInfo(1).space && !PHeapManager::GetHeapInfo(4).base;
         PHeapManager::Free(old, kPHeapAny);  // ignored: its space is gone
         PHeapManager::Init();
+        // A block cache's stack of the heaps that went starts again empty.
+        const bool cacheEmpty = PHeapBlockCache<208>::GetWaiting() == 0;
+        PHeapBlockCache<208>::Free(PHeapBlockCache<208>::Alloc());
         void* p = PHeapManager::Alloc(100, 4);
         bool up = PHeapManager::IsInitialised() && MSpaceOwner(p) == SpaceOf(4) &&
                   PHeapManager::GetHeapInfo(0).size == 101711872 &&
                   PHeapManager::GetHeapInfo(4).exhausted == 0;
-        std::_Exit(down && up ? 0 : 1);
+        std::_Exit(down && up && cacheEmpty ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }
