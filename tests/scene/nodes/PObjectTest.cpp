@@ -160,7 +160,13 @@ TEST_F(PObjectTest, ChildObjectsAreListedOnceInTheirOrder) {
   other.ListChildObject(children[0]);
   EXPECT_EQ(parent.GetNumChildObjects(), 1);
   EXPECT_EQ(other.GetNumChildObjects(), 1);
-  other.TakeChildObjects(taken);  // the children are the parent's to delete
+  PArray<PObject> scratch;
+  other.TakeChildObjects(scratch);
+  // Listed back in the parent, which deletes its child objects first.
+  for (PObject* child : taken) {
+    parent.ListChildObject(child);
+  }
+  EXPECT_EQ(parent.GetNumChildObjects(), 2000);
 }
 
 TEST_F(PObjectTest, ChildFramesHangUnderTheParentFrame) {
