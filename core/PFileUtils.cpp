@@ -53,20 +53,24 @@ bool ResolveContentPath(const char* root, const char* folder, const char* name, 
   }
   const char* base = folder != nullptr ? folder : "";
   const size_t rootLength = root != nullptr ? std::strlen(root) : 0;
+  const size_t baseLength = std::strlen(base);
+  const size_t nameLength = std::strlen(name);
+  // The bound is the root when the folder lies under it, else the whole folder; built in
+  // place, with the parts below it after it.
   const char* tail = "";
-  PString bound;
+  int boundLength = int(baseLength);
   if (rootLength > 0 && std::strncmp(base, root, rootLength) == 0) {
-    bound.SetN(root, int(rootLength));
+    boundLength = int(rootLength);
     tail = base + rootLength;
-  } else {
-    bound = base;
   }
-  if (!bound.IsEmpty() && !bound.EndsWith("/") && !bound.EndsWith("\\")) {
-    bound.AppendChar('/');
+  path.Reserve(int(baseLength + nameLength) + 2);
+  path.SetN(base, boundLength);
+  if (boundLength > 0 && base[boundLength - 1] != '/' && base[boundLength - 1] != '\\') {
+    path.AppendChar('/');
+    ++boundLength;
   }
   // The parts below the bound, of the folder's rest and then of the name; ".." takes back
   // the part before it and may not climb above the bound.
-  PString parts;
   for (const char* text : {tail, name}) {
     const char* p = text;
     while (*p != '\0') {
@@ -76,27 +80,30 @@ bool ResolveContentPath(const char* root, const char* folder, const char* name, 
       }
       const int length = int(end - p);
       if (length == 2 && p[0] == '.' && p[1] == '.') {
-        if (parts.IsEmpty()) {
+        if (path.GetLength() == boundLength) {
+          path = "";
           return false;
         }
-        const char* joined = parts.c_str();
-        const char* last = std::strrchr(joined, '/');
-        parts.Truncate(last != nullptr ? int(last - joined) : 0);
-      } else if (length > 0 && !(length == 1 && p[0] == '.')) {
-        if (!parts.IsEmpty()) {
-          parts.AppendChar('/');
+        const char* joined = path.c_str();
+        int last = path.GetLength() - 1;
+        while (last > boundLength && joined[last] != '/') {
+          --last;
         }
-        parts.AppendN(p, length);
+        path.Truncate(last);
+      } else if (length > 0 && !(length == 1 && p[0] == '.')) {
+        if (path.GetLength() > boundLength) {
+          path.AppendChar('/');
+        }
+        path.AppendN(p, length);
       }
       p = *end != '\0' ? end + 1 : end;
     }
   }
-  if (parts.IsEmpty()) {
+  if (path.GetLength() == boundLength) {
+    path = "";
     return false;
   }
-  path = bound;
-  path += parts;
-  const char last = name[std::strlen(name) - 1];
+  const char last = name[nameLength - 1];
   if (last == '/' || last == '\\') {
     path.AppendChar('/');
   }

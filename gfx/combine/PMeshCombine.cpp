@@ -528,18 +528,14 @@ void PMeshCombine::Combine() {
     shape->SetMerged(1);
     if (IPxObject* physics = info->physicsObject) {
       PArray<PObject> children;
-      PArray<PObject>& own = physics->GetChildObjects();
-      for (int k = 0; k < own.GetCount(); ++k) {
-        children.Add(own[k]);
-      }
-      own.Clear();
+      physics->TakeChildObjects(children);
       const int previous = physics->GetTransformCharRef();
       physics->SetTransformCharRef(1);
       physics->StoreStartPose();
       physics->SetTransformCharRef(previous);
       physics->Clone(node);
       for (int k = 0; k < children.GetCount(); ++k) {
-        node->GetChildObjects().Add(children[k]);
+        node->ListChildObject(children[k]);
       }
       children.Clear();
       if (IPxObject* target = node->AsPxObject()) {

@@ -272,7 +272,7 @@ void PPxShape::BuildCookedMesh(PPxActor& actor, std::vector<PxShape*>& built) {
     if (object->GetShape() != nullptr) {
       build();
     }
-    PArray<PObject>& children = object->GetChildObjects();
+    const PArray<PObject>& children = object->GetChildObjects();
     for (int i = children.GetCount() - 1; i >= 0; --i) {
       stack.push_back(children[i]);
     }

@@ -88,22 +88,32 @@ PString PLevel::SearchLevelFile(const char* name, const char* folder, const char
   }
   CResourcePack* pack = opened != nullptr ? CResourcePack::GetGlobal() : nullptr;
   const char* root = GetDataRootPath();
-  PString candidates[4];
-  int count = 0;
-  candidates[count++] = PString(GetDataPath()) + folder;
-  candidates[count++] = PString(root) + folder;
+  // The folders in the order searched, each built when it is reached.
+  const char* levels[4] = {nullptr, nullptr, nullptr, nullptr};
+  int count = 2;
   if (!m_levelFolder.IsEmpty() && (m_trusted || IsPlainBaseName(m_levelFolder.c_str()))) {
-    candidates[count].Format("%slevels/%s/%s", root, m_levelFolder.c_str(), folder);
-    ++count;
+    levels[count++] = m_levelFolder.c_str();
   }
   if (otherLevel != nullptr) {
-    candidates[count].Format("%slevels/%s/%s", root, otherLevel, folder);
-    ++count;
+    levels[count++] = otherLevel;
   }
-  const PString file = PString(name) + extension;
+  PString candidates[4];  // every one is built when the search fails
+  const auto build = [&](int i) {
+    PString& candidate = candidates[i];
+    candidate = i == 0 ? GetDataPath() : root;
+    if (levels[i] != nullptr) {
+      candidate += "levels/";
+      candidate += levels[i];
+      candidate.AppendChar('/');
+    }
+    candidate += folder;
+  };
+  PString file = name;
+  file += extension;
   int refused = 0;
+  PString path;
   for (int i = 0; i < count; ++i) {
-    PString path;
+    build(i);
     if (!ResolveFilePath(candidates[i].c_str(), file.c_str(), path)) {
       ++refused;
       continue;
@@ -151,8 +161,8 @@ void PLevel::LoadLayerFile(PLayerRef* ref) {
   const char* extension = form == LayerForm::kBinary ? ".pbl" : ".pra";
 
   ILoadProgress& screen = LoadProgress();
-  PString progress;
-  progress.Format("Loading layer: %s", layerName);
+  PString progress = "Loading layer: ";
+  progress += layerName;
   screen.SetLoadingText(progress.c_str());
   screen.UpdateLoadingScreen();
 
@@ -174,21 +184,19 @@ void PLevel::LoadLayerFile(PLayerRef* ref) {
   PString path;
   tagXF* binary = nullptr;  // the binary layer file, open from the search
   if (element == nullptr || createBinaries) {
+    // The names tried in turn: with the settings' suffix (when set), as given, with "_cement".
     const char* suffix = settings->GetFileNameSuffix();
-    PString names[3];
-    int count = 0;
-    if (suffix[0] != '\0') {
-      names[count++] = PString(layerName) + suffix;
-    }
-    names[count++] = layerName;
-    names[count++] = PString(layerName) + "_cement";
+    const char* endings[3] = {suffix, "", "_cement"};
     PString directory;
+    PString name;
     bool found = false;
     tagXF** keep = form == LayerForm::kBinary ? &binary : nullptr;
-    for (int i = 0; i < count && !found; ++i) {
-      directory = SearchLevelFile(names[i].c_str(), "layers/", extension, layerName, 0, keep);
+    for (int i = suffix[0] != '\0' ? 0 : 1; i < 3 && !found; ++i) {
+      name = layerName;
+      name += endings[i];
+      directory = SearchLevelFile(name.c_str(), "layers/", extension, layerName, 0, keep);
       if (!directory.IsEmpty()) {
-        ResolveFilePath(directory.c_str(), names[i].c_str(), path);
+        ResolveFilePath(directory.c_str(), name.c_str(), path);
         found = true;
       }
     }

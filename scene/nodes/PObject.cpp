@@ -192,6 +192,7 @@ PObject::~PObject() {
     } else {
       m_childObjects.RemoveAt(m_childObjects.GetCount() - 1);
       child->m_parentObject = nullptr;
+      child->Unlisted(this);
     }
   }
   delete m_shape;
@@ -674,9 +675,7 @@ void PObject::AddChild(PDNode* child) {
     return;
   }
   auto* object = static_cast<PObject*>(child);
-  if (m_childObjects.IndexOf(object) < 0) {
-    m_childObjects.Add(object);
-  }
+  ListChildObject(object);
   object->m_parentObject = this;
   object->SetWorldBoxDirty();
   if (IsInitialized() && !object->IsInitialized()) {
@@ -692,11 +691,49 @@ int PObject::RemoveChild(PDNode* child) {
   const int index = PDNode::RemoveChild(child);
   if (child != nullptr && child->IsOfType(PObject::s_typeId)) {
     auto* object = static_cast<PObject*>(child);
-    if (m_childObjects.Remove(object) != 0 && object->m_parentObject == this) {
-      object->m_parentObject = nullptr;
+    if (object->IsListedIn(this) && m_childObjects.Remove(object) != 0) {
+      object->Unlisted(this);
+      if (object->m_parentObject == this) {
+        object->m_parentObject = nullptr;
+      }
     }
   }
   return index;
+}
+
+bool PObject::IsListedIn(const PObject* list) const { return m_listedIn == list || m_listedMany; }
+
+void PObject::Unlisted(const PObject* list) {
+  if (m_listedIn == list && !m_listedMany) {
+    m_listedIn = nullptr;
+  }
+}
+
+void PObject::ListChildObject(PObject* object) {
+  if (object == nullptr) {
+    return;
+  }
+  if (object->m_listedIn == this && !object->m_listedMany) {
+    return;
+  }
+  if (object->m_listedMany) {
+    if (m_childObjects.IndexOf(object) >= 0) {
+      return;
+    }
+  } else if (object->m_listedIn != nullptr) {
+    object->m_listedMany = true;  // kept in another list as well
+  }
+  m_childObjects.Add(object);
+  object->m_listedIn = this;
+}
+
+void PObject::TakeChildObjects(PArray<PObject>& out) {
+  out.Clear();
+  for (PObject* child : m_childObjects) {
+    out.Add(child);
+    child->Unlisted(this);
+  }
+  m_childObjects.Clear();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -198,7 +198,12 @@ class PObject : public PDNode {
   RwFrame* GetFrame() const { return m_frame; }
   int GetOwnsFrame() const { return m_ownsFrame; }
   PObject* GetParentObject() const { return m_parentObject; }
-  PArray<PObject>& GetChildObjects() { return m_childObjects; }
+  const PArray<PObject>& GetChildObjects() const { return m_childObjects; }
+  // Moves the child-object list into out (emptied first), leaving this one empty; the nodes'
+  // parents stay as they are.
+  void TakeChildObjects(PArray<PObject>& out);
+  // Lists object as a child object without making it a child node (once, as AddChild does).
+  void ListChildObject(PObject* object);
   int GetNumChildObjects() const { return m_childObjects.GetCount(); }
   // The names the object walk (PObjEnumeratorOf) asks for.
   int GetChildObjectCount() const { return m_childObjects.GetCount(); }
@@ -220,6 +225,9 @@ class PObject : public PDNode {
 
  private:
   void ReleaseFrame();
+  // Whether list's child-object list may hold this object, and the note that it left it.
+  bool IsListedIn(const PObject* list) const;
+  void Unlisted(const PObject* list);
   bool IsWorldBoxDirty() const;
   PDirtyFlagList* GroupDirtyList();
 
@@ -230,6 +238,9 @@ class PObject : public PDNode {
   PShape* m_shape = nullptr;
   PArray<PObject> m_childObjects;
   PObject* m_parentObject = nullptr;
+  // The object whose child-object list holds this one, so that listing needs no search; with
+  // m_listedMany set it may be in several and the lists are searched.
+  PObject* m_listedIn = nullptr;
   RwFrame* m_frame = nullptr;
   PVec3 m_position{0.0f, 0.0f, 0.0f};
   PVec3 m_scale{1.0f, 1.0f, 1.0f};
@@ -240,4 +251,5 @@ class PObject : public PDNode {
   int m_visible = 1;
   int m_worldBoxDirty = 1;
   std::int16_t m_dirtyListIndex = -1;
+  bool m_listedMany = false;
 };

@@ -132,6 +132,43 @@ TEST_F(PObjectTest, ChildObjectListFollowsRemovalAndDeletion) {
   delete removed;
 }
 
+TEST_F(PObjectTest, ChildObjectsAreListedOnceInTheirOrder) {
+  PObject parent;
+  std::vector<PObject*> children;
+  for (int i = 0; i < 2000; ++i) {
+    children.push_back(new PObject);
+    parent.AddChild(children.back());
+  }
+  // A re-add moves the child to the back, as leaving and joining again does; a second
+  // listing is refused.
+  parent.AddChild(children[700]);
+  parent.ListChildObject(children[5]);
+  ASSERT_EQ(parent.GetNumChildObjects(), 2000);
+  EXPECT_EQ(parent.GetChildObject(1999), children[700]);
+  EXPECT_EQ(parent.GetChildObject(700), children[701]);
+  EXPECT_EQ(parent.GetChildObject(5), children[5]);
+
+  // Taken into another list and added back: listed in both, and still once in each.
+  PArray<PObject> taken;
+  parent.TakeChildObjects(taken);
+  EXPECT_EQ(taken.GetCount(), 2000);
+  EXPECT_EQ(parent.GetNumChildObjects(), 0);
+  PObject other;
+  other.ListChildObject(children[0]);
+  parent.AddChild(children[0]);
+  parent.AddChild(children[0]);
+  other.ListChildObject(children[0]);
+  EXPECT_EQ(parent.GetNumChildObjects(), 1);
+  EXPECT_EQ(other.GetNumChildObjects(), 1);
+  PArray<PObject> scratch;
+  other.TakeChildObjects(scratch);
+  // Listed back in the parent, which deletes its child objects first.
+  for (PObject* child : taken) {
+    parent.ListChildObject(child);
+  }
+  EXPECT_EQ(parent.GetNumChildObjects(), 2000);
+}
+
 TEST_F(PObjectTest, ChildFramesHangUnderTheParentFrame) {
   auto parent = std::make_unique<PObject>();
   parent->CreateFrame();
