@@ -173,17 +173,19 @@ void PObject::operator delete(void* block, std::size_t size) noexcept {
 }
 
 PObject::~PObject() {
-  if (m_parentObject != nullptr) {
-    // Listed once; looked for from the back, where a parent deleting its children finds it.
-    PBaseArray<PObject>& siblings = m_parentObject->m_childObjects;
+  // Leaves the child-object list that holds it: its parent's, or the one it was moved into
+  // (one in several lists leaves its parent's). Looked for from the back, where a parent
+  // deleting its children finds it.
+  if (PObject* list = m_listedMany ? m_parentObject : m_listedIn) {
+    PBaseArray<PObject>& siblings = list->m_childObjects;
     for (int i = siblings.GetCount() - 1; i >= 0; --i) {
       if (siblings[i] == this) {
         siblings.RemoveAt(i);
         break;
       }
     }
-    m_parentObject = nullptr;
   }
+  m_parentObject = nullptr;
   // Child objects go first: their frames may hang in this object's frame tree.
   while (!m_childObjects.IsEmpty()) {
     PObject* child = m_childObjects[m_childObjects.GetCount() - 1];

@@ -169,6 +169,22 @@ TEST_F(PObjectTest, ChildObjectsAreListedOnceInTheirOrder) {
   EXPECT_EQ(parent.GetNumChildObjects(), 2000);
 }
 
+TEST_F(PObjectTest, ADeletedObjectLeavesTheListItWasMovedInto) {
+  // As the mesh combine does: the child objects of one object are moved into another's list
+  // while their nodes stay under the first, which then deletes them.
+  auto source = std::make_unique<PObject>();
+  PObject target;
+  auto* child = new PObject;
+  source->AddChild(child);
+  PArray<PObject> moved;
+  source->TakeChildObjects(moved);
+  target.ListChildObject(moved[0]);
+  moved.Clear();
+  ASSERT_EQ(target.GetNumChildObjects(), 1);
+  source.reset();
+  EXPECT_EQ(target.GetNumChildObjects(), 0) << "the list kept the deleted object";
+}
+
 TEST_F(PObjectTest, ChildFramesHangUnderTheParentFrame) {
   auto parent = std::make_unique<PObject>();
   parent->CreateFrame();
