@@ -22,7 +22,7 @@ PNODE_DESCRIPTION(PDNode) {
       for (int i = Count(array); i > 0; i = Count(array)) {
         Owner(owner).RemoveChild(A(array)[i - 1]);
         if (Count(array) >= i) {
-          A(array).RemoveAt(i - 1);  // an override kept it
+          Owner(owner).UnlistChildAt(i - 1);  // an override kept it
         }
       }
     }
@@ -30,7 +30,7 @@ PNODE_DESCRIPTION(PDNode) {
       int before = Count(array);
       Owner(owner).RemoveChild(A(array)[index]);
       if (Count(array) == before) {
-        A(array).RemoveAt(index);
+        Owner(owner).UnlistChildAt(index);
       }
     }
     static bool Add(void*, PNode* owner, PNode* node) {
@@ -315,7 +315,7 @@ int PDNode::RemoveChild(PDNode* child) {
 }
 
 void PDNode::AppendChildEntry(PDNode* child) {
-  if (child == nullptr || m_children.IndexOf(child) >= 0 || !CanAdopt(child)) {
+  if (child == nullptr || HoldsChild(child) || !CanAdopt(child)) {
     return;
   }
   if (child->m_parent != nullptr) {
@@ -326,15 +326,16 @@ void PDNode::AppendChildEntry(PDNode* child) {
   m_children.Add(child);
 }
 
-void PDNode::DeleteLastChild() {
-  int last = m_children.GetCount() - 1;
-  PDNode* child = m_children[last];
-  m_children.RemoveAt(last);
+PDNode* PDNode::UnlistChildAt(int index) {
+  PDNode* child = m_children[index];
+  m_children.RemoveAt(index);
   if (child != nullptr) {
     child->m_unlisted = child->m_parent == this;
-    delete child;
   }
+  return child;
 }
+
+void PDNode::DeleteLastChild() { delete UnlistChildAt(m_children.GetCount() - 1); }
 
 void PDNode::SetParentGroup(PDNode* group) {
   if (group == m_parentGroup) {
@@ -613,6 +614,9 @@ int PDNode::ReadXml(TiXmlElement* element) {
   PBaseArray<PDNode> read;
   for (PDNode* child : m_children) {
     read.Add(child);
+    if (child != nullptr) {
+      child->m_unlisted = child->m_parent == this;
+    }
   }
   m_children.Clear();
   for (PDNode* child : read) {

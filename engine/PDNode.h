@@ -116,6 +116,10 @@ class PDNode : public PNode {
   int GetNumChildren() const { return m_children.GetCount(); }
   PDNode* GetChild(int index) const { return m_children[index]; }
   PArray<PDNode>& GetChildren() { return m_children; }
+  // Whether the node is in this node's child list, without a search.
+  bool HoldsChild(const PDNode* node) const {
+    return node != nullptr && node->m_parent == this && !node->m_unlisted;
+  }
   // The first node of the subtree with exactly that name, depth first; null when none.
   PDNode* GetChildByName(const char* name) const;
   // The index of the first direct child with that name, -1 when none.
@@ -202,6 +206,8 @@ class PDNode : public PNode {
   void RunChildPass(Pass pass);
   // Refuses what would give the tree a cycle.
   bool CanAdopt(const PDNode* child) const;
+  // Takes the entry out of the list; a child still linked here is marked as no longer listed.
+  PDNode* UnlistChildAt(int index);
   static PEventListenerList* GetList(EventListenerDictionary*& lists, int key, bool create);
 
   PDNode* m_parent = nullptr;
@@ -209,7 +215,9 @@ class PDNode : public PNode {
   PDNode* m_parentGroup = nullptr;
   PEventListenerList* m_eventListeners = nullptr;
   int m_frameMoveMode = kFrameMoveNone;
-  bool m_unlisted = false;  // taken out of its parent's list by DeleteLastChild
+  // The parent link is set but the parent's list no longer holds this node (DeleteLastChild,
+  // ReadXml's relisting, a child-array handle's removal that an override kept).
+  bool m_unlisted = false;
   EventListenerDictionary* m_eventGroupListeners = nullptr;
   EventListenerDictionary* m_eventIdListeners = nullptr;
 };

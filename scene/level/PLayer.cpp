@@ -103,7 +103,7 @@ int PLayer::RegisterChild(PDNode* node) {
     PBaseArray<PDNode> behaviours;
     contents.GetEntityBehaviours(node, behaviours);
     for (PDNode* behaviour : behaviours) {
-      if (behaviour != nullptr && GetChildren().IndexOf(behaviour) < 0) {
+      if (behaviour != nullptr && !HoldsChild(behaviour)) {
         AddChild(behaviour);
       }
     }
@@ -120,7 +120,7 @@ int PLayer::RemoveChild(PDNode* child) {
     PBaseArray<PDNode> behaviours;
     contents.GetEntityBehaviours(child, behaviours);
     for (PDNode* behaviour : behaviours) {
-      if (behaviour != nullptr && GetChildren().IndexOf(behaviour) >= 0) {
+      if (HoldsChild(behaviour)) {
         RemoveChild(behaviour);
       }
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "../level/LevelTestSupport.h"
 #include "WorldFiles.h"
@@ -14,6 +16,7 @@
 #include "scene/level/PMainGroup.h"
 #include "scene/nodes/PObject.h"
 #include "scene/curves/PTraffic.h"
+#include "scene/entities/PEntity.h"
 #include "scene/query/PCollisionMaster.h"
 #include "scene/query/PLevelOctreeSceneManager.h"
 #include "scene/world/PLevelContents.h"
@@ -195,6 +198,86 @@ TEST_F(LevelContentsTest, AHiddenLayerTakesItsLightsOutOfTheLevelAndItsWorld) {
   layer->SetVisible(1);
   EXPECT_TRUE(lights->HasLight(lamp));
   EXPECT_GE(world->GetLights().IndexOf(lamp), 0);
+}
+
+// Many entities in one layer: each brings its behaviours after it, once; a behaviour the layer
+// already holds stays where it is, one held by another layer or a group moves over. Relisting
+// the children and removing entities keep the same order and owners.
+TEST_F(LevelContentsTest, EntitiesBringTheirBehavioursIntoTheLayerOnceAndInOrder) {
+  std::unique_ptr<PLayer> layer(PLayer::Create("town"));
+  std::unique_ptr<PLayer> other(PLayer::Create("other"));
+  std::unique_ptr<PGroup> group(PGroup::CreateNamed("group"));
+  constexpr int kEntities = 300;
+  std::vector<PEntity*> entities;
+  std::vector<PBehaviour*> own, shared;
+  for (int i = 0; i < kEntities; ++i) {
+    entities.push_back(PEntity::Create(("e" + std::to_string(i)).c_str()));
+    own.push_back(PBehaviour::CreateNamed(("a" + std::to_string(i)).c_str()));
+    shared.push_back(PBehaviour::CreateNamed(("b" + std::to_string(i)).c_str()));
+    entities[i]->AddBehaviour(own[i]);
+    entities[i]->AddBehaviour(i == 6 ? nullptr : shared[i]);
+    if (i % 3 == 1) {
+      other->AddChild(shared[i]);
+    } else if (i % 3 == 2) {
+      group->AddChild(shared[i]);
+    }
+  }
+  layer->AddChild(shared[0]);  // already in the layer before its entity
+  for (PEntity* entity : entities) {
+    layer->AddChild(entity);
+  }
+  auto names = [](PDNode& node) {
+    std::vector<std::string> out;
+    for (PDNode* child : node.GetChildren()) {
+      out.emplace_back(child->GetName());
+    }
+    return out;
+  };
+  static constexpr const char* kFirst[] = {"b0", "e0", "a0"};
+  static constexpr const char* kRelisted[] = {"e0", "b0", "a0"};
+  auto expected = [&](bool relisted) {
+    std::vector<std::string> out;
+    for (int i = 0; i < kEntities; ++i) {
+      const std::string n = std::to_string(i);
+      if (i == 0) {
+        // Relisting takes b0 out with its entity and brings it back before a0.
+        for (const char* name : relisted ? kRelisted : kFirst) {
+          out.emplace_back(name);
+        }
+        continue;
+      }
+      out.push_back("e" + n);
+      out.push_back("a" + n);
+      if (i != 6) {
+        out.push_back("b" + n);
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(names(*layer), expected(false));
+  EXPECT_EQ(other->GetNumChildren(), 0);
+  EXPECT_EQ(group->GetNumChildren(), 0);
+  EXPECT_EQ(shared[6]->GetParent(), nullptr);
+  EXPECT_EQ(layer->GetDependencyNodeCount(), 3 * kEntities - 1);
+
+  layer->ReadXml(nullptr);
+  EXPECT_EQ(names(*layer), expected(true));
+  EXPECT_EQ(layer->GetDependencyNodeCount(), 3 * kEntities - 1);
+  for (PDNode* child : layer->GetChildren()) {
+    EXPECT_EQ(child->GetParent(), layer.get()) << child->GetName();
+  }
+
+  // An entity leaves with the behaviours the layer holds, not with one another layer took.
+  other->AddChild(own[4]);
+  layer->RemoveChild(entities[4]);
+  EXPECT_EQ(own[4]->GetParent(), other.get());
+  EXPECT_EQ(shared[4]->GetParent(), nullptr);
+  EXPECT_EQ(names(*other), std::vector<std::string>{"a4"});
+  EXPECT_EQ(layer->GetNumChildren(), 3 * kEntities - 1 - 3);
+  EXPECT_EQ(layer->GetDependencyNodeCount(), 3 * kEntities - 1 - 3);
+  delete entities[4];
+  delete shared[4];
+  delete shared[6];
 }
 
 }  // namespace
