@@ -329,12 +329,8 @@ bool RayCollider::Collide(const Ray& ray, const Model& model) {
     consider(root & ~kTriangleBit);
   } else {
     const std::vector<TreeNode>& nodes = model.Nodes();
-    struct Entry {
-      uint32_t node;
-      float enter;
-    };
-    std::vector<Entry> stack;
-    stack.reserve(64);
+    std::vector<Entry>& stack = stack_;
+    stack.clear();
     float enter;
     ++nodeTests_;
     if (RayBox(ray, inv, nodes[0].box, maxDist_, enter)) {

@@ -54,11 +54,18 @@ class RayCollider {
   uint32_t NodeTests() const { return nodeTests_; }
 
  private:
+  // A node still to visit in the nearest-hit walk and where the ray enters its box.
+  struct Entry {
+    uint32_t node;
+    float enter;
+  };
+
   float maxDist_ = 3.4028235e38f;
   bool closest_ = false;
   bool culling_ = true;
   CollisionFaces* faces_ = nullptr;
   uint32_t nodeTests_ = 0;
+  std::vector<Entry> stack_;  // the nearest-hit walk's, kept from call to call
 };
 
 // Keeps the faces near the last query: a query is answered from them while it stays inside the
