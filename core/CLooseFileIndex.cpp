@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -39,6 +40,13 @@ std::string Joined(const std::string& dir, const char* name) {
   }
   out += name;
   return out;
+}
+
+// The length of root when path lies below it, else 0.
+size_t BelowRoot(const char* path, const std::string& root) {
+  return std::strncmp(path, root.data(), root.size()) == 0 && IsSeparator(path[root.size()])
+             ? root.size()
+             : 0;
 }
 
 std::string JoinedFolded(const std::string& dir, const char* name) {
@@ -76,6 +84,15 @@ bool CLooseFileIndex::Ensure(const char* folder) {
     m_root = m_folder;
     while (!m_root.empty() && IsSeparator(m_root.back())) {
       m_root.pop_back();
+    }
+    m_path = m_root;
+    char cwd[PATH_MAX];
+    if (!m_root.empty() && m_root[0] != '/' && ::getcwd(cwd, sizeof cwd) != nullptr) {
+      m_path = cwd;
+      if (m_path.back() != '/') {
+        m_path.push_back('/');
+      }
+      m_path += m_root;
     }
     m_retry = 0;
     m_tooLarge = false;
@@ -126,7 +143,7 @@ bool CLooseFileIndex::Build() {
 
 bool CLooseFileIndex::AddFolder(const std::string& real, const std::string& folded) {
   const bool top = real.empty();
-  const std::string path = top ? m_root : m_root + "/" + real;
+  const std::string path = top ? m_path : m_path + "/" + real;
   // The watch comes before the listing, so nothing made in between is missed.
   const int wd =
       ::inotify_add_watch(m_fd, path.c_str(), kFolderEvents | (top ? 0u : IN_DONT_FOLLOW));
@@ -212,7 +229,7 @@ void CLooseFileIndex::Drain() {
       if (e->mask & (IN_CREATE | IN_MOVED_TO)) {
         // A link made to a folder reads as a file event: the rebuild leaves it out.
         struct stat st;
-        const std::string path = m_root + "/" + Joined(folder.real, e->name);
+        const std::string path = m_path + "/" + Joined(folder.real, e->name);
         if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
           m_stale = true;
           continue;
@@ -226,7 +243,7 @@ void CLooseFileIndex::Drain() {
 }
 
 void CLooseFileIndex::Recheck(const std::string& real, const std::string& key, const char* name) {
-  const std::string path = real.empty() ? m_root : m_root + "/" + real;
+  const std::string path = real.empty() ? m_path : m_path + "/" + real;
   std::string wanted;
   AppendFolded(wanted, name, std::strlen(name));
   bool remains = false;
@@ -248,11 +265,15 @@ void CLooseFileIndex::Recheck(const std::string& real, const std::string& key, c
 }
 
 bool CLooseFileIndex::KeyOf(const char* path, std::string& key) const {
-  if (std::strncmp(path, m_root.data(), m_root.size()) != 0 || !IsSeparator(path[m_root.size()])) {
+  size_t root = BelowRoot(path, m_root);
+  if (root == 0 && m_path != m_root) {
+    root = BelowRoot(path, m_path);
+  }
+  if (root == 0) {
     return false;
   }
   key.clear();
-  const char* p = path + m_root.size();
+  const char* p = path + root;
   while (*p != '\0') {
     while (IsSeparator(*p)) {
       ++p;

@@ -14,7 +14,9 @@
 // removed one is not; while no change is queued (PReadyWatch) a lookup makes no system
 // call. Where the index cannot tell (the folder is missing, cannot be watched
 // or holds more than 4096 folders or 262,144 files, a name with "." or ".." components, a
-// linked folder) it answers "maybe", and the caller asks the file system as before. Not
+// linked folder) it answers "maybe", and the caller asks the file system as before. A
+// relative folder is taken from the working folder when it is first named: the index keeps
+// watching and listing that folder, and answers for paths below either spelling of it. Not
 // locked itself: the pack calls it under its own lock.
 class CLooseFileIndex {
  public:
@@ -58,6 +60,7 @@ class CLooseFileIndex {
 
   std::string m_folder;  // the data folder text the index was built for
   std::string m_root;    // that folder without trailing separators
+  std::string m_path;    // m_root as the file system is asked for it: absolute
   int m_fd = -1;         // inotify descriptor
   PReadyWatch m_ready;   // whether m_fd has queued changes
   bool m_stale = true;

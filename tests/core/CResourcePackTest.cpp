@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/CLogFile.h"
+#include "core/CLooseFileIndex.h"
 #include "core/CResourcePackFormat.h"
 #include "core/CResourcePackWriter.h"
 #include "core/PDataPaths.h"
@@ -500,6 +502,37 @@ TEST_F(PackTest, LooseIndexSeesFilesOfAnotherProcess) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(ReadAll(*pack, "Data/only-packed.txt"), *text ? text : "in pack");
   }
+}
+
+// A relative data folder is the one below the working folder it was named in: the index
+// answers for it under either spelling and keeps following it after the working folder moves.
+TEST_F(PackTest, ARelativeDataFolderStaysTheOneItWasNamedIn) {
+  char before[PATH_MAX];
+  ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+  struct Back {
+    const char* to;
+    ~Back() { EXPECT_EQ(::chdir(to), 0); }
+  } back{before};
+  ASSERT_EQ(::chdir(dir.c_str()), 0);
+  char here[PATH_MAX];
+  ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+  const std::string absolute = std::string(here) + "/loose/";
+
+  CLooseFileIndex index;
+  EXPECT_TRUE(index.MayExist("loose/", "loose/shadowed.txt"));
+  EXPECT_FALSE(index.MayExist("loose/", "loose/missing.txt"));
+  EXPECT_TRUE(index.MayExist("loose/", (absolute + "Sub/mixed.txt").c_str()));
+  EXPECT_FALSE(index.MayExist("loose/", (absolute + "missing.txt").c_str()));
+
+  OpenPack();
+  ASSERT_TRUE(pack->SetDataFolder("loose"));
+  EXPECT_EQ(ReadAll(*pack, "Data/shadowed.txt"), "loose");
+  ASSERT_TRUE(pack->IsLooseIndexWatching());
+  // A folder made later is followed by a rebuild, from the folder first named.
+  ASSERT_EQ(::chdir("/"), 0);
+  WriteText(loose + "/New/f.txt", "new");
+  EXPECT_TRUE(pack->IsLooseIndexWatching());
+  EXPECT_TRUE(index.MayExist("loose/", (absolute + "new/F.txt").c_str()));
 }
 
 TEST_F(PackTest, DataFilesOpenUnderTheDataRoot) {
