@@ -20,6 +20,10 @@ int g_samples = 0;
 // binning memory on every draw. With glibc's default trim threshold that memory goes back to the
 // kernel at each free and the next draw faults every page in again, which costs most of a large
 // draw's processor time. The heap keeps up to this much free memory at its top instead.
+// Setting it also fixes glibc's mmap threshold at its 128 KiB start (any of the trim, top pad
+// and mmap settings does, and glibc has no way to keep the dynamic one), so a larger block is
+// mapped and unmapped at each use. Kept all the same: with glibc's defaults the software
+// rasteriser's draws take about twice as long.
 constexpr int kHeapTrimThreshold = 64 << 20;
 
 void KeepDriverMemory() {
