@@ -374,7 +374,7 @@ TEST_F(ShaderTest, ProgramsOfOneNameAndWordKeepAndFindTheirOwnBinaries) {
     ASSERT_TRUE(std::filesystem::exists(kept));
     Restart();
     if (start == 1) {
-      std::filesystem::resize_file(kept, std::filesystem::file_size(kept) / 2);
+      std::filesystem::resize_file(kept, 32);  // cut inside the first object
     }
   }
 
