@@ -190,6 +190,10 @@ struct CgProgramRec {
   bool activeRead = false;
   bool everBound = false;
   bool parkRefused = false;  // the driver gave no binary: the program stays as it is
+  bool refusal = false;      // the driver refused the parked binary (cgTakeProgramRefusal)
+  // The text the program was compiled from (as cgCreateProgram took it): kept only with
+  // program binaries, to compile a parked program again should its binary be refused.
+  std::string source;
   // Parked (id 0): the program binary and its format, and the uniform values by location,
   // loaded again at the next bind.
   std::vector<uint8_t> parked;
@@ -247,6 +251,7 @@ CgParameterRec* NewParameter(CgProgramRec* p, const std::string& name, GLint loc
 }
 
 bool Unpark(CgProgramRec* p);
+GLuint LinkSource(CgContextRec* c, int kind, const char* text);
 
 // The active uniforms, as the parameter list: arrays ("name[0]" of size n) become one array
 // parameter named without the index.
@@ -330,7 +335,7 @@ void KeepValue(CgProgramRec* p, GLint location, GLenum type, const float* floats
 // Gives up the GL program object, keeping its binary and the current values of every uniform a
 // parameter names. False (and nothing changes) when the driver gives no binary.
 bool Park(CgProgramRec* p) {
-  if (p->id == 0 || p->parkRefused || p->context->binaryFormats <= 0) {
+  if (p->id == 0 || p->parkRefused || p->source.empty() || p->context->binaryFormats <= 0) {
     return false;
   }
   p->parkRefused = true;
@@ -370,15 +375,25 @@ bool Park(CgProgramRec* p) {
   return true;
 }
 
-// Makes a parked program's GL object again from its binary and loads the kept values; the
-// parameters follow the uniforms' locations in the new object. True when the program has one.
+// Makes a parked program's GL object again from its binary, or from its source when the driver
+// refuses the binary (noted for cgTakeProgramRefusal, with CG_BAD_OBJECT_ERROR), and loads the
+// kept values; the parameters follow the uniforms' locations in the new object. True when the
+// program has one.
 bool Unpark(CgProgramRec* p) {
   if (p->id != 0 || p->parked.empty()) {
     return p->id != 0;
   }
-  const GLuint program =
+  GLuint program =
       ProgramFromBinary(p->parkedFormat, p->parked.data(), static_cast<GLsizei>(p->parked.size()));
   if (program == 0) {
+    p->refusal = true;
+    program = LinkSource(p->context, p->kind, p->source.c_str());
+    SetError(CG_BAD_OBJECT_ERROR);
+  }
+  if (program == 0) {
+    // Neither gives an object: the program stays without one, and is not tried again.
+    p->kept.clear();
+    std::vector<uint8_t>().swap(p->parked);
     return false;
   }
   p->id = program;
@@ -436,6 +451,29 @@ bool LinkStatus(CgContextRec* c, GLuint program) {
   return ok != 0;
 }
 
+// A separable program linked from one stage's source text; 0 on failure (the reports in the
+// listing).
+GLuint LinkSource(CgContextRec* c, int kind, const char* text) {
+  const GLuint shader = CompileStage(c, kind, text);
+  if (shader == 0) {
+    return 0;
+  }
+  const GLuint program = g_gl.glCreateProgram();
+  g_gl.glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
+  if (c->binaryFormats > 0) {
+    g_gl.glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+  }
+  g_gl.glAttachShader(program, shader);
+  g_gl.glLinkProgram(program);
+  g_gl.glDetachShader(program, shader);
+  g_gl.glDeleteShader(shader);
+  if (!LinkStatus(c, program)) {
+    g_gl.glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
 // The uniform vectors the program's active uniforms take.
 int UniformVectors(GLuint program) {
   GLint count = 0;
@@ -472,12 +510,15 @@ int ParseOptions(const char** options) {
   return bound;
 }
 
-CGprogram AddProgram(CgContextRec* c, GLuint id, CGprofile profile) {
+CGprogram AddProgram(CgContextRec* c, GLuint id, CGprofile profile, const char* source) {
   auto rec = std::make_unique<CgProgramRec>();
   rec->context = c;
   rec->id = id;
   rec->profile = profile;
   rec->kind = cgGetProfileKind(profile);
+  if (c->binaryFormats > 0 && source != nullptr) {
+    rec->source = source;
+  }
   CGprogram raw = rec.get();
   c->programs.push_back(std::move(rec));
   return raw;
@@ -606,22 +647,8 @@ CGprogram cgCreateProgram(CGcontext context, int kind, const char* text, CGprofi
     SetError(CG_INVALID_ENUMERANT_ERROR);
     return nullptr;
   }
-  const GLuint shader = CompileStage(context, stage, text);
-  if (shader == 0) {
-    SetError(CG_COMPILER_ERROR);
-    return nullptr;
-  }
-  const GLuint program = g_gl.glCreateProgram();
-  g_gl.glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
-  if (context->binaryFormats > 0) {
-    g_gl.glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
-  }
-  g_gl.glAttachShader(program, shader);
-  g_gl.glLinkProgram(program);
-  g_gl.glDetachShader(program, shader);
-  g_gl.glDeleteShader(shader);
-  if (!LinkStatus(context, program)) {
-    g_gl.glDeleteProgram(program);
+  const GLuint program = LinkSource(context, stage, text);
+  if (program == 0) {
     SetError(CG_COMPILER_ERROR);
     return nullptr;
   }
@@ -632,11 +659,11 @@ CGprogram cgCreateProgram(CGcontext context, int kind, const char* text, CGprofi
     SetError(CG_COMPILER_ERROR);
     return nullptr;
   }
-  return AddProgram(context, program, profile);
+  return AddProgram(context, program, profile, text);
 }
 
 CGprogram cgCreateProgramFromObject(CGcontext context, const void* data, int length,
-                                    CGprofile profile) {
+                                    CGprofile profile, const char* source) {
   if (context == nullptr) {
     SetError(CG_INVALID_CONTEXT_HANDLE_ERROR);
     return nullptr;
@@ -656,7 +683,7 @@ CGprogram cgCreateProgramFromObject(CGcontext context, const void* data, int len
   }
   const GLuint program = ProgramFromBinary(h.format, static_cast<const uint8_t*>(data) + sizeof h,
                                            static_cast<GLsizei>(h.length));
-  return program != 0 ? AddProgram(context, program, profile) : nullptr;
+  return program != 0 ? AddProgram(context, program, profile, source) : nullptr;
 }
 
 bool cgGetProgramObject(CGprogram program, std::vector<uint8_t>* out) {
@@ -740,6 +767,14 @@ int cgParkUnboundPrograms(CGcontext context) {
     }
   }
   return parked;
+}
+
+bool cgTakeProgramRefusal(CGprogram program) {
+  if (program == nullptr || !program->refusal) {
+    return false;
+  }
+  program->refusal = false;
+  return true;
 }
 
 void cgGLEnableProfile(CGprofile profile) {

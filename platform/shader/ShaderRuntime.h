@@ -89,9 +89,11 @@ const char* cgGetLastListing(CGcontext context);
 CGprogram cgCreateProgram(CGcontext context, int kind, const char* text, CGprofile profile,
                           const char* entry, const char** options);
 // A program from a compiled object of cgGetProgramObject; null (CG_BAD_OBJECT_ERROR) when the
-// object is damaged, of another stage or refused by the driver.
+// object is damaged, of another stage or refused by the driver. source, when given, is the text
+// the object was compiled from (as cgCreateProgram takes it): the program keeps it, as a program
+// compiled from source does, and can then be parked.
 CGprogram cgCreateProgramFromObject(CGcontext context, const void* data, int length,
-                                    CGprofile profile);
+                                    CGprofile profile, const char* source = nullptr);
 // The compiled object of a program (a GL program binary with a small header); false when the
 // driver offers none.
 bool cgGetProgramObject(CGprogram program, std::vector<uint8_t>* out);
@@ -105,8 +107,14 @@ unsigned cgGLGetProgramID(CGprogram program);
 // Parks every program of the context that has never been bound: its GL program object is
 // deleted (the driver's copies of the compiled stage go with it) and the program keeps its
 // binary, its parameters and the values set on them, which the next bind loads again. Needs
-// program binaries (nothing is parked without them). Returns how many were parked.
+// program binaries (nothing is parked without them), and parks only programs that know their
+// source: should the driver refuse the binary later, the program is compiled again from it.
+// Returns how many were parked.
 int cgParkUnboundPrograms(CGcontext context);
+// True once after the driver refused the program's parked binary (CG_BAD_OBJECT_ERROR); the
+// program was then compiled again from its source, and cgGLGetProgramID is 0 only when that
+// failed too.
+bool cgTakeProgramRefusal(CGprogram program);
 
 // Binding: a stage draws with its bound program while its profile is enabled; a disabled
 // stage, or one without a program, is fixed-function.

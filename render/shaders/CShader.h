@@ -91,6 +91,7 @@ struct tagSHADERPROGRAM {
   CGprogram program = nullptr;
   CGprofile profile = CG_PROFILE_UNKNOWN;
   CGparameter params[kShaderParamCount] = {};
+  uint32_t word = 0;  // the feature word the program was loaded for
 };
 
 // Shader types of CShaderMaster::CreateShader.

@@ -140,6 +140,56 @@ bool WritePrivateFile(const std::string& path, const void* data, size_t size) {
   return true;
 }
 
+// A kept-binary file holds the compiled object of every program that shares its name (one
+// program name and word compiled from different texts, as a pass and a library variant of one
+// program are), each under the key of its text: a magic word, then records of key, length and
+// object, the most recently kept first.
+constexpr uint32_t kKeptMagic = 0x3142504bu;  // "KPB1"
+constexpr size_t kKeptRecords = 4;
+
+struct KeptRecord {
+  uint64_t key = 0;
+  const char* object = nullptr;
+  uint32_t length = 0;
+};
+
+// The records of a kept-binary file, in their order; empty for a file of another form or a
+// damaged one.
+std::vector<KeptRecord> KeptRecords(const std::string& data) {
+  std::vector<KeptRecord> records;
+  uint32_t magic = 0;
+  if (data.size() < sizeof magic) {
+    return records;
+  }
+  std::memcpy(&magic, data.data(), sizeof magic);
+  if (magic != kKeptMagic) {
+    return records;
+  }
+  size_t at = sizeof magic;
+  while (at < data.size()) {
+    KeptRecord r;
+    if (data.size() - at < sizeof r.key + sizeof r.length) {
+      return {};
+    }
+    std::memcpy(&r.key, data.data() + at, sizeof r.key);
+    std::memcpy(&r.length, data.data() + at + sizeof r.key, sizeof r.length);
+    at += sizeof r.key + sizeof r.length;
+    if (r.length == 0 || r.length > data.size() - at) {
+      return {};
+    }
+    r.object = data.data() + at;
+    at += r.length;
+    records.push_back(r);
+  }
+  return records;
+}
+
+void AppendKept(std::string* file, uint64_t key, const void* object, uint32_t length) {
+  file->append(reinterpret_cast<const char*>(&key), sizeof key);
+  file->append(reinterpret_cast<const char*>(&length), sizeof length);
+  file->append(static_cast<const char*>(object), length);
+}
+
 const char* SourceText(tagXFCACHE* entry) {
   return entry != nullptr && entry->data != nullptr ? static_cast<const char*>(entry->data) : "";
 }
@@ -413,10 +463,21 @@ void CShaderMaster::UnbindRecord(const tagSHADERPROGRAM* record) {
   }
 }
 
-void CShaderMaster::BindRecord(const tagSHADERPROGRAM* record) {
-  if (record != nullptr && record->program != nullptr) {
-    cgGLEnableProfile(record->profile);
-    cgGLBindProgram(record->program);
+void CShaderMaster::BindRecord(const tagSHADERPROGRAM* record, const CShader* owner) {
+  if (record == nullptr || record->program == nullptr) {
+    return;
+  }
+  cgGLEnableProfile(record->profile);
+  cgGLBindProgram(record->program);
+  if (cgTakeProgramRefusal(record->program)) {
+    cgGetError();
+    const bool again = cgGLGetProgramID(record->program) != 0;
+    CLogFile::Printf(g_pLogFile, 1,
+                     "Shader %s: the driver refused the binary of its %s program %08x; %s",
+                     owner != nullptr ? owner->m_name : "",
+                     record->kind == kProgramVertex ? "vertex" : "pixel", record->word,
+                     again ? "it was compiled again from its source"
+                           : "compiling its source failed too, and the stage draws without it");
   }
 }
 
@@ -459,7 +520,7 @@ void CShaderMaster::BindProgram(CShader* shader, tagSHADERPROGRAM* record) {
   stack[*top].record = record;
   stack[*top].shader = shader;
   if (previous == nullptr || previous != record) {
-    BindRecord(record);
+    BindRecord(record, shader);
   }
   *current = stack[*top].shader;
   ++g_DeviceState.stateChanges;
@@ -485,7 +546,7 @@ void CShaderMaster::UnbindProgram(int kind) {
     const tagSHADERPROGRAM* now = stack[*top].record;
     if (now != popped) {
       UnbindRecord(popped);
-      BindRecord(now);
+      BindRecord(now, stack[*top].shader);
     }
   } else {
     stack[*top] = Slot{};
@@ -511,7 +572,7 @@ void CShaderMaster::BindMaterialShader(CShader* shader) {
   }
   m_materialShader = shader != nullptr ? shader : (m_shaders.empty() ? nullptr : m_shaders[0]);
   if (m_materialShader != nullptr && m_materialShader->m_loaded) {
-    BindRecord(&m_materialShader->m_program);
+    BindRecord(&m_materialShader->m_program, m_materialShader);
   }
 }
 
@@ -619,32 +680,41 @@ std::string CShaderMaster::BinaryPath(const char* name, uint32_t word) const {
 
 bool CShaderMaster::KeepBinary(const std::string& path, uint64_t key, CGprogram program) {
   std::vector<uint8_t> object;
-  if (!cgGetProgramObject(program, &object)) {
+  if (!cgGetProgramObject(program, &object) || object.size() > UINT32_MAX) {
     return false;
   }
-  std::vector<uint8_t> file(sizeof key + object.size());
-  std::memcpy(file.data(), &key, sizeof key);
-  std::memcpy(file.data() + sizeof key, object.data(), object.size());
+  std::string old;
+  ReadPrivateFile(path, &old);
+  std::string file(reinterpret_cast<const char*>(&kKeptMagic), sizeof kKeptMagic);
+  AppendKept(&file, key, object.data(), static_cast<uint32_t>(object.size()));
+  size_t kept = 1;
+  for (const KeptRecord& r : KeptRecords(old)) {
+    if (r.key != key && kept < kKeptRecords) {
+      AppendKept(&file, r.key, r.object, r.length);
+      ++kept;
+    }
+  }
   return WritePrivateFile(path, file.data(), file.size());
 }
 
-CGprogram CShaderMaster::LoadKeptBinary(const std::string& path, uint64_t key, CGprofile profile) {
+CGprogram CShaderMaster::LoadKeptBinary(const std::string& path, uint64_t key, CGprofile profile,
+                                        const std::string& text) {
   std::string data;
-  if (!ReadPrivateFile(path, &data) || data.size() <= sizeof key) {
+  if (!ReadPrivateFile(path, &data)) {
     return nullptr;
   }
-  uint64_t stored = 0;
-  std::memcpy(&stored, data.data(), sizeof stored);
-  if (stored != key) {
-    return nullptr;
+  for (const KeptRecord& r : KeptRecords(data)) {
+    if (r.key != key) {
+      continue;
+    }
+    CGprogram program = cgCreateProgramFromObject(
+        g_ShaderContext, r.object, static_cast<int>(r.length), profile, text.c_str());
+    if (program == nullptr) {
+      cgGetError();  // a stale binary is compiled again
+    }
+    return program;
   }
-  CGprogram program =
-      cgCreateProgramFromObject(g_ShaderContext, data.data() + sizeof key,
-                                static_cast<int>(data.size() - sizeof key), profile);
-  if (program == nullptr) {
-    cgGetError();  // a stale binary is compiled again
-  }
-  return program;
+  return nullptr;
 }
 
 void CShaderMaster::RecordVariant(const char* name, uint32_t word) {
@@ -692,6 +762,7 @@ bool CShaderMaster::CompileProgram(CShader*, tagSHADERPROGRAM* record, uint32_t 
   record->kind = 0;
   record->program = nullptr;
   record->profile = CG_PROFILE_UNKNOWN;
+  record->word = word;
   std::memset(record->params, 0, sizeof record->params);
   if (name == nullptr || g_ShaderContext == nullptr) {
     return false;
@@ -748,7 +819,7 @@ bool CShaderMaster::CompileProgram(CShader*, tagSHADERPROGRAM* record, uint32_t 
   const uint64_t key = TextKey(text, record->profile);
   const bool keep = !m_cacheFolder.empty() && cgHasProgramObjects(g_ShaderContext);
   const std::string binary = keep ? BinaryPath(name, word) : std::string();
-  CGprogram program = keep ? LoadKeptBinary(binary, key, record->profile) : nullptr;
+  CGprogram program = keep ? LoadKeptBinary(binary, key, record->profile, text) : nullptr;
   if (program != nullptr) {
     ++m_fromBinary;
   } else {
@@ -777,6 +848,7 @@ bool CShaderMaster::LoadBinaryProgram(CShader*, tagSHADERPROGRAM* record, uint32
   record->kind = 0;
   record->program = nullptr;
   record->profile = CG_PROFILE_UNKNOWN;
+  record->word = word;
   if (name == nullptr || g_ShaderContext == nullptr) {
     return false;
   }

@@ -57,6 +57,11 @@ class CShaderMaster {
 
   void BindProgram(CShader* shader, tagSHADERPROGRAM* record);
   void UnbindProgram(int kind);
+  // One record's program bound to its stage (nothing for an empty record) and its unbinding,
+  // outside the binding stacks. A parked program whose binary the driver refuses at its bind
+  // is compiled again from its source, and the error is logged with owner's name.
+  void BindRecord(const tagSHADERPROGRAM* record, const CShader* owner);
+  void UnbindRecord(const tagSHADERPROGRAM* record);
   void ResetBindStacks();
   int StackTop(int kind) const { return kind == kProgramVertex ? m_vertexTop : m_pixelTop; }
 
@@ -123,7 +128,10 @@ class CShaderMaster {
   void ReleaseBaseSources();
   std::string BinaryPath(const char* name, uint32_t word) const;
   bool KeepBinary(const std::string& path, uint64_t key, CGprogram program);
-  CGprogram LoadKeptBinary(const std::string& path, uint64_t key, CGprofile profile);
+  // The kept object of the text of key in the file at path, made a program that keeps text as
+  // its source; null when the file holds none or the driver refuses it.
+  CGprogram LoadKeptBinary(const std::string& path, uint64_t key, CGprofile profile,
+                           const std::string& text);
   void RecordVariant(const char* name, uint32_t word);
   // One stage's binding stack, its top, its current shader and its default shader.
   struct Stage {
@@ -136,8 +144,6 @@ class CShaderMaster {
   // Kind and latest profile by the ".vpo" or ".fpo" of the name; false for any other.
   static bool StageOfName(tagSHADERPROGRAM* record, const char* name);
   static void LogCompileFailure(const char* path, uint32_t word);
-  void UnbindRecord(const tagSHADERPROGRAM* record);
-  void BindRecord(const tagSHADERPROGRAM* record);
 
   int m_initialised = 0;
   std::vector<CShader*> m_shaders;

@@ -54,19 +54,11 @@ void ReleaseTargets(tagITEXINFO** targets) {
 }
 
 // Programs of the passes bind outside the binding stacks.
-void BindPass(const tagSHADERPROGRAM& r) {
-  if (r.program != nullptr) {
-    cgGLEnableProfile(r.profile);
-    cgGLBindProgram(r.program);
-  }
+void BindPass(const CShader* owner, const tagSHADERPROGRAM& r) {
+  g_ShaderMaster.BindRecord(&r, owner);
 }
 
-void UnbindPass(const tagSHADERPROGRAM& r) {
-  if (r.program != nullptr) {
-    cgGLUnbindProgram(r.profile);
-    cgGLDisableProfile(r.profile);
-  }
-}
+void UnbindPass(const tagSHADERPROGRAM& r) { g_ShaderMaster.UnbindRecord(&r); }
 
 // The state the passes draw in, and its restoration.
 struct PassFrame {
@@ -140,10 +132,11 @@ float TargetHeight(const tagITEXINFO* t) {
 }
 
 // The two blur draws: horizontally from the first target into the second, then vertically back.
-void SeparableBlur(const tagSHADERPROGRAM& blur, float sigma, bool loaded, tagITEXINFO* source,
-                   tagITEXINFO* first, tagITEXINFO* second, tagITEXINFO* back) {
+void SeparableBlur(const CShader* owner, const tagSHADERPROGRAM& blur, float sigma, bool loaded,
+                   tagITEXINFO* source, tagITEXINFO* first, tagITEXINFO* second,
+                   tagITEXINFO* back) {
   float table[kGaussianSamples][4];
-  BindPass(blur);
+  BindPass(owner, blur);
   IntoTarget(second);
   if (loaded) {
     BuildGaussianSamples(sigma, 1.0f / TargetWidth(second), 0.0f, table);
@@ -246,7 +239,7 @@ void CShaderBloom::Apply() {
   tagITEXINFO* source = g_DeviceState.shaderUsage == 2 ? GetMainRenderTarget() : GetFrameTexture(1);
   m_source = source;
   // Bright pass.
-  BindPass(m_passes[0]);
+  BindPass(this, m_passes[0]);
   SetShaderFloat(m_passes[0].params[SP_fBloomThreshold], m_bloomThreshold);
   IntoTarget(m_targets[0]);
   BindTexture(0, source);
@@ -254,9 +247,10 @@ void CShaderBloom::Apply() {
   OutOfTarget(m_targets[0]);
   UnbindPass(m_passes[0]);
   // Blur at half resolution.
-  SeparableBlur(m_passes[1], m_sigma, true, m_targets[0], m_targets[0], m_targets[1], m_targets[0]);
+  SeparableBlur(this, m_passes[1], m_sigma, true, m_targets[0], m_targets[0], m_targets[1],
+                m_targets[0]);
   // Combine: the untouched source on unit 0, the blurred bloom on unit 1.
-  BindPass(m_passes[2]);
+  BindPass(this, m_passes[2]);
   const tagSHADERPROGRAM& c = m_passes[2];
   SetShaderFloat(c.params[SP_fBaseIntensity], m_baseIntensity);
   SetShaderFloat(c.params[SP_fBaseSaturation], m_baseSaturation);
@@ -277,7 +271,7 @@ void CShaderBloom::Apply() {
     BindTexture(0, frameTexture);
     FullScreen();
     OutOfTarget(m_targets[0]);
-    SeparableBlur(m_passes[1], m_sigma, true, m_targets[0], m_targets[0], m_targets[1],
+    SeparableBlur(this, m_passes[1], m_sigma, true, m_targets[0], m_targets[0], m_targets[1],
                   m_targets[0]);
   }
 }
@@ -319,7 +313,7 @@ void CShaderShadow::Apply() {
   }
   PassFrame frame;
   float table[kGaussianSamples][4];
-  BindPass(m_passes[0]);
+  BindPass(this, m_passes[0]);
   IntoTarget(m_targets[0]);
   BuildGaussianSamples(m_sigma, 1.0f / TargetWidth(m_targets[0]), 0.0f, table);
   SetShaderVectorArray(m_passes[0].params[SP_BlurSampleInfo], kGaussianSamples, &table[0][0]);
@@ -342,7 +336,7 @@ void CShaderShadow::BlurStep(tagITEXINFO* source, float du, float dv) {
   OpaquePassFrame frame;
   float table[kGaussianSamples][4];
   BuildGaussianSamples(m_sigma, du, dv, table);
-  BindPass(m_passes[0]);
+  BindPass(this, m_passes[0]);
   SetShaderVectorArray(m_passes[0].params[SP_BlurSampleInfo], kGaussianSamples, &table[0][0]);
   BindTexture(0, source);
   FullScreen();
@@ -354,7 +348,7 @@ void CShaderShadow::Resample(tagITEXINFO* source, float offset) {
     return;
   }
   OpaquePassFrame frame;
-  BindPass(m_passes[1]);
+  BindPass(this, m_passes[1]);
   BindTexture(0, source);
   DrawQuad2D(0.0f, 0.0f, 0.1f, static_cast<float>(RenderWidth()),
              static_cast<float>(RenderHeight()), offset, 1.0f + offset, 1.0f + offset, offset,
@@ -398,7 +392,7 @@ void CShaderBlur::Apply() {
   PassFrame frame;
   tagITEXINFO* source = GetFrameTexture(1);
   const tagSHADERPROGRAM& r = m_passes[m_program];
-  BindPass(r);
+  BindPass(this, r);
   SetShaderVector(r.params[SP_vScreenCenter], m_screenCenter);
   SetShaderFloat(r.params[SP_fSampleDistance], m_sampleDistance);
   SetShaderFloat(r.params[SP_fSampleStrength], m_sampleStrength);

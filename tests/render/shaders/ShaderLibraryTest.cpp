@@ -335,6 +335,61 @@ TEST_F(ShaderTest, CacheListsVariantsAndASecondStartCompilesOnlyThose) {
   EXPECT_FALSE(std::filesystem::exists(m_dir + "/../evil.fpo"));
 }
 
+// Programs of one name and word compiled from different texts (a pass of a bloom and a library
+// variant of its word) share one kept file under its plain name, each finding its own binary;
+// a damaged file is compiled over.
+TEST_F(ShaderTest, ProgramsOfOneNameAndWordKeepAndFindTheirOwnBinaries) {
+  if (!cgHasProgramObjects(g_ShaderContext)) {
+    GTEST_SKIP() << "the driver offers no program binaries";
+  }
+  const uint32_t word = 0x41000000;
+  CShader* owner = g_ShaderMaster.Shaders()[0];
+  // Two texts under one name and word: the bright pass reads the threshold, the blur the taps.
+  struct Text {
+    const char* defines;
+    const char* has;
+    const char* lacks;
+  };
+  const Text texts[] = {{"#define _SFXPASS1\r\n", "fBloomThreshold", "BlurSampleInfo"},
+                        {"#define _SFXPASS2\r\n", "BlurSampleInfo", "fBloomThreshold"}};
+  auto compileBoth = [&] {
+    for (const Text& t : texts) {
+      tagSHADERPROGRAM r;
+      ASSERT_TRUE(g_ShaderMaster.CompileProgram(owner, &r, word, "BloomPS.fpo", t.defines, true))
+          << LogText();
+      EXPECT_NE(cgGetNamedParameter(r.program, t.has), nullptr) << t.defines;
+      EXPECT_EQ(cgGetNamedParameter(r.program, t.lacks), nullptr) << t.defines;
+      DestroyShaderProgram(&r);
+    }
+  };
+  const std::string kept = m_cacheDir + "XBloomPS41000000PC.fpo";
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    const int compiled = g_ShaderMaster.m_compiled;
+    compileBoth();
+    // The first start compiles both; the second finds both; the third follows a damaged file.
+    EXPECT_EQ(g_ShaderMaster.m_compiled - compiled, start == 1 ? 0 : 2);
+    compileBoth();
+    EXPECT_EQ(g_ShaderMaster.m_compiled - compiled, start == 1 ? 0 : 2) << "kept and found";
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    Restart();
+    if (start == 1) {
+      std::filesystem::resize_file(kept, 32);  // cut inside the first object
+    }
+  }
+
+  // The game's case: the bloom's passes and the variants the cache lists for their words.
+  CShader* bloom = g_ShaderMaster.CreateShader(kShaderTypeBloom, word, "BloomPS.fpo", nullptr);
+  ASSERT_TRUE(bloom != nullptr && bloom->m_loaded);
+  Restart();  // builds the listed variants of the pass words
+  ASSERT_NE(g_ShaderMaster.FindShader(word | SHADERF_SFXPASS1, "BloomPS.fpo"), nullptr);
+  Restart();
+  EXPECT_EQ(g_ShaderMaster.CountVariants(word | SHADERF_SFXPASS3), 1);
+  bloom = g_ShaderMaster.CreateShader(kShaderTypeBloom, word, "BloomPS.fpo", nullptr);
+  ASSERT_TRUE(bloom != nullptr && bloom->m_loaded);
+  EXPECT_EQ(g_ShaderMaster.m_compiled, 0) << "a later start compiles nothing from source";
+}
+
 TEST(ShaderLights, LightBitsFollowTheLightsInUseOrTheMaximum) {
   struct Case {
     int active, maximum, limited;

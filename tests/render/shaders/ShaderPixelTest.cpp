@@ -24,6 +24,9 @@ void Identity(float m[16], float scale = 1.0f, float tx = 0.0f, float ty = 0.0f)
   m[13] = ty;
 }
 
+constexpr uint32_t kBaseVS = SHADERF_VS;
+constexpr uint32_t kBasePS = SHADERF_PS | SHADERF_MATERIAL | SHADERF_LIGHT1 | SHADERF_DIFFUSEMAP;
+
 // A lit, textured full-window quad drawn through one vertex and one pixel variant.
 class ShaderPixelTest : public ShaderTest {
  protected:
@@ -150,6 +153,32 @@ class ShaderPixelTest : public ShaderTest {
     return out;
   }
 
+  // Draws with a vertex and a pixel variant, then parks a second pair of the same variants
+  // before their first bind, its vertex program fed before it is parked.
+  struct ParkedPair {
+    CShader* drawn = nullptr;  // the vertex program drawn with
+    CShader* vs = nullptr;
+    CShader* ps = nullptr;
+    Pixels bound;
+  };
+
+  void DrawThenPark(ParkedPair* out) {
+    g_ShaderShadowBit = 0;
+    out->drawn = g_ShaderMaster.CreateProgram(kBaseVS, "BasicVS.vpo", nullptr);
+    CShader* ps = g_ShaderMaster.CreateProgram(kBasePS, "BasicPS.fpo", nullptr);
+    ASSERT_NE(out->drawn, nullptr) << LogText();
+    ASSERT_NE(ps, nullptr) << LogText();
+    out->bound = Draw(out->drawn, ps);
+    out->vs = g_ShaderMaster.CreateProgram(kBaseVS, "BasicVS.vpo", nullptr);
+    out->ps = g_ShaderMaster.CreateProgram(kBasePS, "BasicPS.fpo", nullptr);
+    ASSERT_NE(out->vs, nullptr);
+    ASSERT_NE(out->ps, nullptr);
+    FeedVertex(out->vs);
+    EXPECT_GE(g_ShaderMaster.ParkUnboundPrograms(), 2);
+    ASSERT_EQ(cgGLGetProgramID(out->vs->m_program.program), 0u);
+    ASSERT_EQ(cgGLGetProgramID(out->ps->m_program.program), 0u);
+  }
+
   static int Difference(const Pixels& a, const Pixels& b) {
     int most = 0;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -163,9 +192,6 @@ class ShaderPixelTest : public ShaderTest {
 
   GLuint m_textures[7] = {};
 };
-
-constexpr uint32_t kBaseVS = SHADERF_VS;
-constexpr uint32_t kBasePS = SHADERF_PS | SHADERF_MATERIAL | SHADERF_LIGHT1 | SHADERF_DIFFUSEMAP;
 
 TEST_F(ShaderPixelTest, EveryFeatureBitChangesTheLitTexturedQuad) {
   CShader* baseVS = g_ShaderMaster.CreateProgram(kBaseVS, "BasicVS.vpo", nullptr);
@@ -239,26 +265,45 @@ TEST_F(ShaderPixelTest, AParkedProgramDrawsWithWhatWasSetBeforeAndWhileParked) {
   if (!cgHasProgramObjects(g_ShaderContext)) {
     GTEST_SKIP() << "the driver offers no program binaries";
   }
-  g_ShaderShadowBit = 0;
-  CShader* vs = g_ShaderMaster.CreateProgram(kBaseVS, "BasicVS.vpo", nullptr);
-  CShader* ps = g_ShaderMaster.CreateProgram(kBasePS, "BasicPS.fpo", nullptr);
-  ASSERT_NE(vs, nullptr) << LogText();
-  ASSERT_NE(ps, nullptr) << LogText();
-  const Pixels bound = Draw(vs, ps);
-
-  CShader* parkedVS = g_ShaderMaster.CreateProgram(kBaseVS, "BasicVS.vpo", nullptr);
-  CShader* parkedPS = g_ShaderMaster.CreateProgram(kBasePS, "BasicPS.fpo", nullptr);
-  ASSERT_NE(parkedVS, nullptr);
-  ASSERT_NE(parkedPS, nullptr);
-  FeedVertex(parkedVS);
-  EXPECT_GE(g_ShaderMaster.ParkUnboundPrograms(), 2);
-  EXPECT_EQ(cgGLGetProgramID(parkedVS->m_program.program), 0u);
-  EXPECT_EQ(cgGLGetProgramID(parkedPS->m_program.program), 0u);
-  EXPECT_NE(cgGLGetProgramID(vs->m_program.program), 0u) << "a bound program stays";
-  FeedPixel(parkedPS);
-  EXPECT_EQ(Difference(bound, Draw(parkedVS, parkedPS, false)), 0);
-  EXPECT_NE(cgGLGetProgramID(parkedPS->m_program.program), 0u);
+  ParkedPair p;
+  ASSERT_NO_FATAL_FAILURE(DrawThenPark(&p));
+  EXPECT_NE(cgGLGetProgramID(p.drawn->m_program.program), 0u) << "a bound program stays";
+  FeedPixel(p.ps);
+  EXPECT_EQ(Difference(p.bound, Draw(p.vs, p.ps, false)), 0);
+  EXPECT_NE(cgGLGetProgramID(p.ps->m_program.program), 0u);
   EXPECT_EQ(g_ShaderMaster.ParkUnboundPrograms(), 0) << "a program once bound stays";
+}
+
+// When the driver refuses a parked program's binary at its bind, the program is compiled again
+// from its source, keeps the values set on it and draws as before; the refusal is logged with
+// the program's name. A program that does not know its source is never parked.
+TEST_F(ShaderPixelTest, AParkedProgramWhoseBinaryIsRefusedIsCompiledAgainAndDrawsTheSame) {
+  if (!cgHasProgramObjects(g_ShaderContext)) {
+    GTEST_SKIP() << "the driver offers no program binaries";
+  }
+  ParkedPair p;
+  ASSERT_NO_FATAL_FAILURE(DrawThenPark(&p));
+  std::vector<uint8_t> object;
+  ASSERT_TRUE(cgGetProgramObject(p.drawn->m_program.program, &object));
+  CGprogram sourceless = cgCreateProgramFromObject(
+      g_ShaderContext, object.data(), static_cast<int>(object.size()), p.drawn->m_program.profile);
+  ASSERT_NE(sourceless, nullptr);
+  EXPECT_EQ(g_ShaderMaster.ParkUnboundPrograms(), 0);
+  EXPECT_NE(cgGLGetProgramID(sourceless), 0u) << "it could not be made again";
+  cgDestroyProgram(sourceless);
+
+  shaderbinds::RefuseBinaries(true);
+  FeedPixel(p.ps);
+  EXPECT_EQ(Difference(p.bound, Draw(p.vs, p.ps, false)), 0);
+  EXPECT_NE(cgGLGetProgramID(p.vs->m_program.program), 0u);
+  EXPECT_NE(cgGLGetProgramID(p.ps->m_program.program), 0u);
+  EXPECT_TRUE(Logged("Shader BasicVS.vpo: the driver refused the binary of its vertex program "))
+      << LogText();
+  EXPECT_TRUE(Logged("Shader BasicPS.fpo: the driver refused the binary of its pixel program "))
+      << LogText();
+  EXPECT_TRUE(Logged("; it was compiled again from its source")) << LogText();
+  EXPECT_FALSE(cgTakeProgramRefusal(p.ps->m_program.program)) << "reported once";
+  EXPECT_EQ(cgGetError(), CG_NO_ERROR);
 }
 
 TEST_F(ShaderPixelTest, BloomBrightensWhatIsOverItsThreshold) {

@@ -19,10 +19,17 @@
 namespace shaderbinds {
 namespace {
 int g_count = 0;
+bool g_refuse = false;
 PFNGLUSEPROGRAMSTAGESPROC g_real = nullptr;
+PFNGLPROGRAMBINARYPROC g_realBinary = nullptr;
 void GLAPIENTRY Counting(GLuint pipeline, GLbitfield stages, GLuint program) {
   ++g_count;
   g_real(pipeline, stages, program);
+}
+// A refused binary: the driver is handed a format it does not know, so the program stays
+// unlinked, as with a binary of another driver version.
+void GLAPIENTRY Binary(GLuint program, GLenum format, const void* data, GLsizei length) {
+  g_realBinary(program, g_refuse ? format + 1 : format, data, length);
 }
 }  // namespace
 
@@ -31,10 +38,18 @@ void* Loader(const char* name) {
     g_real = reinterpret_cast<PFNGLUSEPROGRAMSTAGESPROC>(glrec::RealProc(name));
     return reinterpret_cast<void*>(&Counting);
   }
+  if (std::string(name) == "glProgramBinary") {
+    g_realBinary = reinterpret_cast<PFNGLPROGRAMBINARYPROC>(glrec::RealProc(name));
+    return reinterpret_cast<void*>(&Binary);
+  }
   return glrec::Loader(name);
 }
 int Count() { return g_count; }
-void Reset() { g_count = 0; }
+void RefuseBinaries(bool refuse) { g_refuse = refuse; }
+void Reset() {
+  g_count = 0;
+  g_refuse = false;
+}
 }  // namespace shaderbinds
 
 void ShaderTest::SetUp() {
@@ -67,6 +82,7 @@ void ShaderTest::SetUp() {
 }
 
 void ShaderTest::TearDown() {
+  shaderbinds::Reset();
   g_ShaderMaster.ResetBindStacks();
   RenderDeviceTest::TearDown();
   g_ShaderMaster.Clear();

@@ -26,9 +26,11 @@ class ShaderTest : public RenderDeviceTest {
   std::unique_ptr<CResourcePack> m_pack;
 };
 
-// Counts the runtime's program-stage binds (glUseProgramStages) on top of the recording loader.
+// Counts the runtime's program-stage binds (glUseProgramStages) on top of the recording loader,
+// and makes the driver refuse every program binary on demand.
 namespace shaderbinds {
 void* Loader(const char* name);
 int Count();
-void Reset();
+void RefuseBinaries(bool refuse);
+void Reset();  // the count to 0, binaries accepted
 }  // namespace shaderbinds
