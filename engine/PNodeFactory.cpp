@@ -146,12 +146,6 @@ void PNodeFactory::WriteAttributes(PStream* stream, PNode* node, int classId) co
   }
 }
 
-void PNodeFactory::ReadAttributes(PStream* stream, PNode* node, int classId) const {
-  if (ReadFn fn = At(m_read, classId)) {
-    fn(stream, node);
-  }
-}
-
 void* PNodeFactory::GetAttribute(PNode* node, const char* name) const {
   GetAttributeFn fn = At(m_getAttribute, node->GetUpperType());
   return fn != nullptr ? fn(node, name) : nullptr;
@@ -255,13 +249,6 @@ PNodeFactory::CreateFn PNodeFactory::GetCreateCallback(int typeId) const {
 
 PNodeFactory::AttributeTypeFn PNodeFactory::GetAttributeTypeCallback(int typeId) const {
   return At(m_attributeType, typeId);
-}
-
-PNodeFactory* GetNodeFactory() {
-  // Static storage that is never destroyed: nodes and handles may outlive other statics.
-  alignas(PNodeFactory) static unsigned char storage[sizeof(PNodeFactory)];
-  static PNodeFactory* factory = new (storage) PNodeFactory();
-  return factory;
 }
 
 int RegisterTypeName(const char* className) {

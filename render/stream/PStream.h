@@ -88,10 +88,19 @@ class PStream {
 
   // Fixed-size reads give 0 (shared values keep their previous value) when the bytes are
   // not there.
-  std::uint8_t ReadByte();
-  std::int32_t ReadInt();
+  std::uint8_t ReadByte() {
+    std::uint8_t value = 0;
+    return ReadExact(&value, 1) ? value : 0;
+  }
+  std::int32_t ReadInt() {
+    std::int32_t value = 0;
+    return ReadExact(&value, 4) ? value : 0;
+  }
   std::uint32_t ReadUInt() { return static_cast<std::uint32_t>(ReadInt()); }
-  float ReadFloat();
+  float ReadFloat() {
+    float value = 0.0f;
+    return ReadExact(&value, 4) ? value : 0.0f;
+  }
   int WriteInt(std::int32_t value);
   int WriteUInt(std::uint32_t value) { return WriteInt(static_cast<std::int32_t>(value)); }
   int WriteFloat(float value);
