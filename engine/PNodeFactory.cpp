@@ -110,7 +110,9 @@ PNode* PNodeFactory::CreateNode(int typeId) {
     return nullptr;
   }
   CreateFn fn = m_create[typeId];
-  if (fn != nullptr && !m_createFilter(GetTypeNameById(typeId))) {
+  // The default filter admits every class: the name is looked up only for another one.
+  if (fn != nullptr && m_createFilter != &AdmitEveryClass &&
+      !m_createFilter(GetTypeNameById(typeId))) {
     PENGINE_WARNING("node factory: class '%s' may not be created here; refused",
                     GetTypeNameById(typeId));
     return nullptr;
