@@ -38,6 +38,8 @@ class PNodeFactory {
 
   // Each stores the callback at the id's low 16 bits and returns those bits; a later call
   // for the same id replaces the callback. Bits of kMaxTypes or more are refused (logged).
+  // A described class's ReadAttributes asks for its read callback only when its description
+  // gives it a block to read.
   int SetCreateCallback(int typeId, CreateFn fn);
   int SetIsOfTypeCallback(int typeId, IsOfTypeFn fn);
   int SetSizeCallback(int typeId, SizeFn fn);
