@@ -278,20 +278,21 @@ int CResourcePack::OpenLoose(const char* name, char* mapped, size_t size, int64_
 }
 
 const char* CResourcePack::OtherDataRoot() const {
+  // A folder text's length without its trailing separators.
+  const auto length = [](const char* folder) {
+    size_t n = std::strlen(folder);
+    while (n > 0 && (folder[n - 1] == '/' || folder[n - 1] == '\\')) {
+      --n;
+    }
+    return n;
+  };
   const char* root = GetDataRootPath();
-  size_t n = std::strlen(root);
-  while (n > 0 && (root[n - 1] == '/' || root[n - 1] == '\\')) {
-    --n;
-  }
+  const size_t n = length(root);
   if (n == 0) {
     return nullptr;
   }
   // The data folder's own index answers for the same folder text.
-  size_t folder = std::strlen(m_dataFolder);
-  while (folder > 0 && (m_dataFolder[folder - 1] == '/' || m_dataFolder[folder - 1] == '\\')) {
-    --folder;
-  }
-  return folder == n && std::strncmp(root, m_dataFolder, n) == 0 ? nullptr : root;
+  return length(m_dataFolder) == n && std::strncmp(root, m_dataFolder, n) == 0 ? nullptr : root;
 }
 
 bool CResourcePack::IsLooseIndexWatching() {
