@@ -53,7 +53,8 @@ bool Join(char* out, size_t size, const char* a, const char* b) {
 }
 }  // namespace
 
-CResourcePack::CResourcePack(const char* path) : m_looseIndex(new CLooseFileIndex) {
+CResourcePack::CResourcePack(const char* path)
+    : m_looseIndex(new CLooseFileIndex), m_rootIndex(new CLooseFileIndex) {
   s_global = this;
   const EOpenResult result = Load(path);
   if (result == OPEN_OK) {
@@ -175,6 +176,7 @@ CResourcePack::~CResourcePack() {
   m_cache.RemoveAll();
   Fail(m_openResult);
   delete m_looseIndex;
+  delete m_rootIndex;
   if (s_global == this) {
     s_global = nullptr;
   }
@@ -268,12 +270,40 @@ int CResourcePack::OpenLoose(const char* name, char* mapped, size_t size, int64_
   if (!MapDataPrefix(mapped, size) || !m_looseIndex->MayExist(m_dataFolder, mapped)) {
     return -1;
   }
+  const char* root = OtherDataRoot();
+  if (root != nullptr && !m_rootIndex->MayExist(root, mapped)) {
+    return -1;
+  }
   return OpenLooseFile(mapped, fileSize);
+}
+
+const char* CResourcePack::OtherDataRoot() const {
+  // A folder text's length without its trailing separators.
+  const auto length = [](const char* folder) {
+    size_t n = std::strlen(folder);
+    while (n > 0 && (folder[n - 1] == '/' || folder[n - 1] == '\\')) {
+      --n;
+    }
+    return n;
+  };
+  const char* root = GetDataRootPath();
+  const size_t n = length(root);
+  if (n == 0) {
+    return nullptr;
+  }
+  // The data folder's own index answers for the same folder text.
+  return length(m_dataFolder) == n && std::strncmp(root, m_dataFolder, n) == 0 ? nullptr : root;
 }
 
 bool CResourcePack::IsLooseIndexWatching() {
   PackLock lock;
   return m_looseIndex->IsWatching(m_dataFolder);
+}
+
+bool CResourcePack::IsDataRootIndexWatching() {
+  PackLock lock;
+  const char* root = OtherDataRoot();
+  return root != nullptr && m_rootIndex->IsWatching(root);
 }
 
 tagXF* CResourcePack::OpenFile(const char* name, int /*flag*/) {
@@ -337,6 +367,9 @@ tagXF* CResourcePack::OpenFileForWrite(const char* name, const char* mode) {
   file->handle = fd;
   file->writable = 1;
   m_looseIndex->NoteWritten(m_dataFolder, path);
+  if (const char* root = OtherDataRoot()) {
+    m_rootIndex->NoteWritten(root, path);
+  }
   return file;
 }
 

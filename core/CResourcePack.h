@@ -109,6 +109,9 @@ class CResourcePack {
   uint32_t GetEntryCount() const { return m_open ? m_header.count : 0; }
   // True while loose files below the data folder are answered from the index.
   bool IsLooseIndexWatching();
+  // True while loose files below the data root (GetDataRootPath) are answered from an index of
+  // their own: a data root that is not the data folder has one.
+  bool IsDataRootIndexWatching();
   const SPackEntry* GetEntry(uint32_t index) const;
 
  private:
@@ -121,6 +124,9 @@ class CResourcePack {
   // The loose file for name (descriptor), or -1; mapped receives the mapped name and
   // fileSize, when given, the file's size.
   int OpenLoose(const char* name, char* mapped, size_t size, int64_t* fileSize = nullptr);
+  // The data root when it is set and is not the data folder, which its own index covers; null
+  // otherwise.
+  const char* OtherDataRoot() const;
 
   static CResourcePack* s_global;
 
@@ -136,6 +142,7 @@ class CResourcePack {
   CLL<tagXF> m_files;
   CLL<tagXFCACHE> m_cache;
   CLooseFileIndex* m_looseIndex = nullptr;
+  CLooseFileIndex* m_rootIndex = nullptr;  // for OtherDataRoot
 
   EOpenResult m_openResult = OPEN_MISSING;
   EPackCheck m_check = EPackCheck::Ok;

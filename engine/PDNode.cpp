@@ -337,13 +337,25 @@ PDNode* PDNode::UnlistChildAt(int index) {
 
 void PDNode::DeleteLastChild() { delete UnlistChildAt(m_children.GetCount() - 1); }
 
+namespace {
+
+// The children's part of SetParentGroup, apart so that the common calls (no change, no
+// children) stay short.
+[[gnu::noinline]] void SetChildrenParentGroup(const PArray<PDNode>& children, PDNode* group) {
+  for (int i = 0; i < children.GetCount(); ++i) {
+    children[i]->SetParentGroup(group);
+  }
+}
+
+}  // namespace
+
 void PDNode::SetParentGroup(PDNode* group) {
   if (group == m_parentGroup) {
     return;
   }
   m_parentGroup = group;
-  for (int i = 0; i < m_children.GetCount(); ++i) {
-    m_children[i]->SetParentGroup(group);
+  if (!m_children.IsEmpty()) {
+    SetChildrenParentGroup(m_children, group);
   }
 }
 

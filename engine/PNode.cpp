@@ -9,8 +9,6 @@
 
 namespace {
 
-char g_emptyName[1] = {'\0'};
-
 PString& DumpText() {
   static PString* text = new PString();
   return *text;
@@ -45,9 +43,7 @@ PNODE_DESCRIPTION(PNode) {
 };
 PNODE_DEFINE_INFO(PNode)
 
-const char* PNode::SharedEmptyName() { return g_emptyName; }
-
-PNode::PNode() : m_name(g_emptyName), m_serial(PLiveNodes::Add(this)) {}
+PNode::PNode() : m_name(s_emptyName), m_serial(PLiveNodes::Add(this)) {}
 
 PNode::~PNode() {
   PLiveNodes::Remove(m_serial);
@@ -62,7 +58,7 @@ char* PNode::NewNameBuffer(std::size_t n) {
 }
 
 void PNode::FreeName() {
-  if (m_name != g_emptyName && m_name != m_shortName) {
+  if (m_name != s_emptyName && m_name != m_shortName) {
     PHeapManager::Free(m_name);
   }
 }
@@ -76,7 +72,7 @@ void PNode::SetName(const char* name) {
     name = "";
   }
   const std::size_t n = std::strlen(name);
-  if (m_name == g_emptyName || std::strlen(m_name) < n) {
+  if (m_name == s_emptyName || std::strlen(m_name) < n) {
     char* buffer = NewNameBuffer(n);
     if (buffer == nullptr) {
       return;  // quiet heap failure: the old name stays

@@ -95,11 +95,12 @@ class PNode : public PRefCount {
   std::uint64_t GetSerial() const { return m_serial; }
 
   // The shared empty name: never freed, never written.
-  static const char* SharedEmptyName();
+  static const char* SharedEmptyName() { return s_emptyName; }
 
  private:
   // Names up to this length (terminator included) need no block of their own.
   static constexpr std::size_t kShortName = 16;
+  static inline char s_emptyName[1] = {'\0'};
   // A new buffer for a name of n characters that is not the current one: the short buffer,
   // or a heap block (null without memory).
   char* NewNameBuffer(std::size_t n);

@@ -900,6 +900,9 @@ struct PNodeGenerated {
   }
 
   static constexpr bool kListedBlock = kDesc.block == PBlockForm::kListed && kOwnListed > 0;
+  // Whether the class's own block reads anything: the factory's read callback of a class
+  // without one (its BlockRead, which reads nothing) need not be called.
+  static constexpr bool kReadsBlock = kListedBlock || kDesc.block == PBlockForm::kCustom;
 
   static int BlockSize(PStream* stream, PNode* node) {
     if constexpr (kListedBlock) {
@@ -1030,6 +1033,8 @@ struct PNodeGenerated {
   }                                                                                            \
   void Class::ReadAttributes(PStream* stream) {                                                \
     UpperClass::ReadAttributes(stream);                                                        \
-    GetNodeFactory()->ReadAttributes(stream, this, s_typeId);                                  \
+    if constexpr (PNodeGenerated<Class>::kReadsBlock) {                                        \
+      GetNodeFactory()->ReadAttributes(stream, this, s_typeId);                                \
+    }                                                                                          \
   }                                                                                            \
   static_assert(true, "")

@@ -110,7 +110,9 @@ PNode* PNodeFactory::CreateNode(int typeId) {
     return nullptr;
   }
   CreateFn fn = m_create[typeId];
-  if (fn != nullptr && !m_createFilter(GetTypeNameById(typeId))) {
+  // The default filter admits every class: the name is looked up only for another one.
+  if (fn != nullptr && m_createFilter != &AdmitEveryClass &&
+      !m_createFilter(GetTypeNameById(typeId))) {
     PENGINE_WARNING("node factory: class '%s' may not be created here; refused",
                     GetTypeNameById(typeId));
     return nullptr;
@@ -142,12 +144,6 @@ int PNodeFactory::GetAttributesSize(PNode* node, PStream* stream, int classId) c
 
 void PNodeFactory::WriteAttributes(PStream* stream, PNode* node, int classId) const {
   if (WriteFn fn = At(m_write, classId)) {
-    fn(stream, node);
-  }
-}
-
-void PNodeFactory::ReadAttributes(PStream* stream, PNode* node, int classId) const {
-  if (ReadFn fn = At(m_read, classId)) {
     fn(stream, node);
   }
 }
@@ -255,13 +251,6 @@ PNodeFactory::CreateFn PNodeFactory::GetCreateCallback(int typeId) const {
 
 PNodeFactory::AttributeTypeFn PNodeFactory::GetAttributeTypeCallback(int typeId) const {
   return At(m_attributeType, typeId);
-}
-
-PNodeFactory* GetNodeFactory() {
-  // Static storage that is never destroyed: nodes and handles may outlive other statics.
-  alignas(PNodeFactory) static unsigned char storage[sizeof(PNodeFactory)];
-  static PNodeFactory* factory = new (storage) PNodeFactory();
-  return factory;
 }
 
 int RegisterTypeName(const char* className) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <new>
 
 #include "core/PStringArray.h"
 
@@ -37,6 +38,8 @@ class PNodeFactory {
 
   // Each stores the callback at the id's low 16 bits and returns those bits; a later call
   // for the same id replaces the callback. Bits of kMaxTypes or more are refused (logged).
+  // A described class's ReadAttributes asks for its read callback only when its description
+  // gives it a block to read.
   int SetCreateCallback(int typeId, CreateFn fn);
   int SetIsOfTypeCallback(int typeId, IsOfTypeFn fn);
   int SetSizeCallback(int typeId, SizeFn fn);
@@ -62,7 +65,11 @@ class PNodeFactory {
   // block callbacks has an empty block (size 0, nothing written or read).
   int GetAttributesSize(PNode* node, PStream* stream, int classId) const;
   void WriteAttributes(PStream* stream, PNode* node, int classId) const;
-  void ReadAttributes(PStream* stream, PNode* node, int classId) const;
+  void ReadAttributes(PStream* stream, PNode* node, int classId) const {
+    if (classId >= 0 && classId < kMaxTypes && m_read[classId] != nullptr) {
+      m_read[classId](stream, node);
+    }
+  }
 
   // Attribute access through the callbacks of the node's own class (its GetUpperType).
   // Without a callback: null, 0, 1000, -1 and "unknown".
@@ -146,8 +153,13 @@ class PNodeCreateFilterScope {
   PNodeFactory::CreateFilterFn m_previous;
 };
 
-// The process-wide factory (static storage, never torn down).
-PNodeFactory* GetNodeFactory();
+// The process-wide factory, made at the first call. Static storage that is never destroyed:
+// nodes and handles may outlive other statics.
+inline PNodeFactory* GetNodeFactory() {
+  alignas(PNodeFactory) static unsigned char storage[sizeof(PNodeFactory)];
+  static PNodeFactory* factory = new (storage) PNodeFactory();
+  return factory;
+}
 
 // The type-name registry of the process-wide factory.
 int RegisterTypeName(const char* className);

@@ -29,27 +29,27 @@ std::uint64_t PLiveNodes::Add(PNode* node) {
       s_capacity = capacity;
     }
     slot = s_count++;
-    s_entries[slot].generation = 0;
+    s_entries[slot].serial = 0;
   }
   Entry& e = s_entries[slot];
   // Generation 0 is never used, so no live serial is 0.
-  if (++e.generation == 0) {
-    e.generation = 1;
+  std::uint32_t generation = std::uint32_t(e.serial >> 32) + 1;
+  if (generation == 0) {
+    generation = 1;
   }
   e.node = node;
-  e.serial = std::uint64_t(e.generation) << 32 | slot;
+  e.serial = std::uint64_t(generation) << 32 | slot;
   ++s_live;
   return e.serial;
 }
 
 void PLiveNodes::Remove(std::uint64_t serial) {
   std::uint32_t slot = std::uint32_t(serial);
-  if (slot >= s_count || s_entries[slot].serial != serial) {
+  if (slot >= s_count || s_entries[slot].serial != serial || s_entries[slot].node == nullptr) {
     return;
   }
   Entry& e = s_entries[slot];
   e.node = nullptr;
-  e.serial = 0;
   s_free[s_freeCount++] = slot;
   --s_live;
   ++s_removals;

@@ -27,10 +27,10 @@ class PLiveNodes {
   static std::uint64_t GetRemovals() { return s_removals; }
 
  private:
+  // A free slot keeps the serial it had last (its generation) with a null node.
   struct Entry {
     PNode* node;
-    std::uint64_t serial;      // generation << 32 | slot; 0 while the slot is free
-    std::uint32_t generation;  // of the slot's last serial
+    std::uint64_t serial;  // generation << 32 | slot; 0 before the slot's first use
   };
   static inline Entry* s_entries = nullptr;
   static inline std::uint32_t s_count = 0;  // slots ever used

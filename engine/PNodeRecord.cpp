@@ -91,7 +91,12 @@ int PNode::ReadFromStream(PStream* stream) {
     return 0;
   }
   char* name = const_cast<char*>(SharedEmptyName());
-  if (length > 0) {
+  if (length > 0 && std::size_t(length) < kShortName &&
+      stream->TryReadShort(m_shortName, std::uint32_t(length))) {
+    // A short name straight from a memory block into the short buffer: that read cannot fail.
+    m_shortName[length] = '\0';
+    name = m_shortName;
+  } else if (length > 0) {
     // Read beside the current name, which stays when the read fails: into a new buffer, or
     // for a short name that already fills the short buffer, into a local copy first.
     char local[kShortName];

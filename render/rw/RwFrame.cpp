@@ -95,7 +95,7 @@ void RwFrame::ReplaceLink(RwFrame*& link, RwFrame* frame) {
   ReleaseFrames(old, nullptr);
 }
 
-RwFrame::RwFrame() { MatrixIdentity(m_modelling); }
+RwFrame::RwFrame() = default;
 
 RwFrame::~RwFrame() {
   for (int i = 0; i < m_shapes.GetCount(); ++i) {

@@ -123,9 +123,9 @@ class RwFrame : public RwObject {
   RwFrame* m_sibling = nullptr;
   RwFrame* m_child = nullptr;
   PVec3 m_offset{};
+  std::int32_t m_followParent = 1;
   RpClump* m_clump = nullptr;
   ShapeArray m_shapes;
   PMatrix m_world{};
-  PMatrix m_modelling{};
-  std::int32_t m_followParent = 1;
+  PMatrix m_modelling{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 };

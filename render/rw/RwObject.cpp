@@ -10,8 +10,8 @@ const PString RwObject::s_emptyTypeName;
 
 RwObject::RwObject()
     : m_name(s_emptyName),
-      m_objectType(0),
       m_userData(nullptr),
+      m_objectType(0),
       m_pluginType(kNoPluginType),
       m_refCount(0) {}
 

@@ -79,9 +79,9 @@ class RwObject {
   static const PString s_emptyTypeName;
 
   char* m_name;
-  std::int32_t m_objectType;
   void* m_userData;
-  std::int32_t m_pluginType;
   PString* m_typeName = nullptr;  // null while the object has none (most objects)
+  std::int32_t m_objectType;
+  std::int32_t m_pluginType;
   std::int32_t m_refCount;
 };

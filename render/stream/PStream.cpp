@@ -215,21 +215,6 @@ int PStream::Write(const void* buffer, int n) {
   return WriteExact(buffer, std::uint32_t(n)) ? 1 : 0;
 }
 
-std::uint8_t PStream::ReadByte() {
-  std::uint8_t value = 0;
-  return ReadExact(&value, 1) ? value : 0;
-}
-
-std::int32_t PStream::ReadInt() {
-  std::int32_t value = 0;
-  return ReadExact(&value, 4) ? value : 0;
-}
-
-float PStream::ReadFloat() {
-  float value = 0.0f;
-  return ReadExact(&value, 4) ? value : 0.0f;
-}
-
 int PStream::WriteInt(std::int32_t value) { return WriteExact(&value, 4) ? 1 : 0; }
 
 int PStream::WriteFloat(float value) { return WriteExact(&value, 4) ? 1 : 0; }
@@ -453,22 +438,37 @@ bool PStream::RecordSizeOutside() {
 }
 
 bool PStream::ReadRecordHeader(SNodeRecordHeader& header) {
-  // The common case in one step: a memory block that holds a by-name header naming the class
-  // of the header before it.
-  const std::int32_t known = header.className.GetLength();
-  if (m_memoryReader != nullptr && !m_error && known > 0) {
-    const std::uint32_t whole = 12 + std::uint32_t(known);
-    if (const std::uint8_t* p = m_memoryReader->Peek(whole)) {
-      std::int32_t words[3];
-      std::memcpy(words, p, sizeof words);
-      if (words[0] == 0 && words[2] == known &&
-          SameBytes(p + 12, header.className.c_str(), known)) {
-        m_memoryReader->SkipPeeked(whole);
-        m_readCount += whole;
-        header.typeId = 0;
-        header.size = words[1];
-        header.headerSize = std::int32_t(whole);
-        return CheckRecordSize(header);
+  // The common cases in one step, from a memory block: a header by type id after one without
+  // a name, and a by-name header naming the class of the header before it.
+  if (m_memoryReader != nullptr && !m_error) {
+    const std::int32_t known = header.className.GetLength();
+    if (known == 0) {
+      if (const std::uint8_t* p = m_memoryReader->Peek(kRecordIdHeaderSize)) {
+        std::int32_t words[2];
+        std::memcpy(words, p, sizeof words);
+        if (words[0] != 0) {
+          m_memoryReader->SkipPeeked(kRecordIdHeaderSize);
+          m_readCount += kRecordIdHeaderSize;
+          header.typeId = words[0];
+          header.size = words[1];
+          header.headerSize = kRecordIdHeaderSize;
+          return CheckRecordSize(header);
+        }
+      }
+    } else {
+      const std::uint32_t whole = 12 + std::uint32_t(known);
+      if (const std::uint8_t* p = m_memoryReader->Peek(whole)) {
+        std::int32_t words[3];
+        std::memcpy(words, p, sizeof words);
+        if (words[0] == 0 && words[2] == known &&
+            SameBytes(p + 12, header.className.c_str(), known)) {
+          m_memoryReader->SkipPeeked(whole);
+          m_readCount += whole;
+          header.typeId = 0;
+          header.size = words[1];
+          header.headerSize = std::int32_t(whole);
+          return CheckRecordSize(header);
+        }
       }
     }
   }

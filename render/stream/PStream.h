@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/PString.h"
 #include "render/rw/RwMemoryStream.h"
@@ -85,13 +86,36 @@ class PStream {
     return ReadChecked(buffer, n);
   }
   int Write(const void* buffer, int n);
+  // A short read in one fixed-size copy: when a memory block holds 16 bytes from the position,
+  // they go into buffer (of 16 bytes) and n of them (at most 16) are read. Otherwise nothing is
+  // read and the answer is false.
+  bool TryReadShort(char* buffer, std::uint32_t n) {
+    const std::uint8_t* p =
+        m_memoryReader != nullptr && n <= 16 ? m_memoryReader->Peek(16) : nullptr;
+    if (p == nullptr) {
+      return false;
+    }
+    std::memcpy(buffer, p, 16);
+    m_memoryReader->SkipPeeked(n);
+    m_readCount += n;
+    return true;
+  }
 
   // Fixed-size reads give 0 (shared values keep their previous value) when the bytes are
   // not there.
-  std::uint8_t ReadByte();
-  std::int32_t ReadInt();
+  std::uint8_t ReadByte() {
+    std::uint8_t value = 0;
+    return ReadExact(&value, 1) ? value : 0;
+  }
+  std::int32_t ReadInt() {
+    std::int32_t value = 0;
+    return ReadExact(&value, 4) ? value : 0;
+  }
   std::uint32_t ReadUInt() { return static_cast<std::uint32_t>(ReadInt()); }
-  float ReadFloat();
+  float ReadFloat() {
+    float value = 0.0f;
+    return ReadExact(&value, 4) ? value : 0.0f;
+  }
   int WriteInt(std::int32_t value);
   int WriteUInt(std::uint32_t value) { return WriteInt(static_cast<std::int32_t>(value)); }
   int WriteFloat(float value);

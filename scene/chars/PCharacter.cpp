@@ -286,7 +286,7 @@ void PCharacter::LinkMirroredPairs() {
 }
 
 void PCharacter::OnObjectAdded(PObject* object) {
-  GetObjects().Add(object);
+  ListObject(object);
   if (m_rootObject == nullptr) {
     m_rootObject = object;
   }

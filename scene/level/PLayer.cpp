@@ -129,7 +129,7 @@ int PLayer::RemoveChild(PDNode* child) {
 }
 
 void PLayer::OnObjectAdded(PObject* object) {
-  GetObjects().Add(object);
+  ListObject(object);
   object->SetParentGroup(this);
   if (IsInitialized() && !object->IsInitialized()) {
     object->InitOnce(this);

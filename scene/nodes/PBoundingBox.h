@@ -14,7 +14,6 @@ class PBoundingBox {
  public:
   // Everything zero, empty.
   PBoundingBox() = default;
-  virtual ~PBoundingBox() {}
   PBoundingBox(const PBoundingBox&) = default;
   PBoundingBox& operator=(const PBoundingBox&) = default;
 

@@ -306,6 +306,14 @@ int PGroup::RegisterChild(PDNode* node) {
   return 0;
 }
 
+void PGroup::ListObject(PObject* object) {
+  const int room = GetChildren().GetCapacity();
+  if (room > m_objects.GetCapacity() && m_objects.GetCount() == m_objects.GetCapacity()) {
+    m_objects.SetCapacity(room);
+  }
+  m_objects.Add(object);
+}
+
 void PGroup::UnregisterObject(PObject* object) {
   if (object == nullptr) {
     return;

@@ -141,6 +141,10 @@ class PGroup : public PDNode {
   int GetBehaviourCount() const { return m_behaviours.GetCount(); }
   PBehaviour* GetBehaviour(int index) { return m_behaviours.Get(index); }
   PNodeHandleArray<PObject>& GetObjects() { return m_objects; }
+  // Appends the object to the objects list. A full list takes the room of the child list at
+  // once when that is larger (a group read from a record has room for its stored children),
+  // instead of growing by doubling.
+  void ListObject(PObject* object);
   PNodeHandleArray<PBehaviour>& GetBehaviours() { return m_behaviours; }
   PNodeHandleArray<PAniControllerBase>& GetAniControllers() { return m_aniControllers; }
   PNodeHandleArray<PTexture>& GetTextures() { return m_textures; }

@@ -480,6 +480,42 @@ TEST_F(PackTest, LooseIndexFollowsTheDataFolder) {
   EXPECT_TRUE(pack->IsLooseIndexWatching());
 }
 
+// A data root apart from the data folder has an index of its own: files made, renamed and
+// removed below it after the index was built are found as the file system finds them.
+TEST_F(PackTest, ADataRootApartFromTheDataFolderIsIndexedAndFollowed) {
+  OpenPack();
+  const std::string root = dir + "/root";
+  const auto read = [&](const char* name) { return ReadAll(*pack, (root + name).c_str()); };
+  WriteText(root + "/levels/a.txt", "first");
+  ASSERT_TRUE(SetDataRootPath((root + "/").c_str()));
+  EXPECT_EQ(read("/levels/a.txt"), "first");
+  ASSERT_TRUE(pack->IsDataRootIndexWatching());
+  EXPECT_EQ(read("/levels/b.txt"), "<null>");
+  EXPECT_EQ(read("/city/layers/b.txt"), "<null>");
+
+  WriteText(root + "/levels/b.txt", "later");
+  EXPECT_EQ(read("/Levels/B.TXT"), "later");
+  ASSERT_EQ(::rename((root + "/levels/a.txt").c_str(), (root + "/levels/c.txt").c_str()), 0);
+  EXPECT_EQ(read("/levels/a.txt"), "<null>");
+  EXPECT_EQ(read("/levels/c.txt"), "first");
+  WriteText(root + "/city/layers/b.txt", "deep");
+  EXPECT_EQ(read("/city/layers/b.txt"), "deep");
+  tagXF* f = pack->OpenFileForWrite((root + "/own.txt").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(pack->WriteFile(f, "own", 3), 3);
+  pack->CloseFile(f);
+  EXPECT_EQ(read("/own.txt"), "own");
+  ASSERT_EQ(::unlink((root + "/own.txt").c_str()), 0);
+  EXPECT_EQ(read("/own.txt"), "<null>");
+  EXPECT_EQ(ReadAll(*pack, "Data/shadowed.txt"), "loose") << "the data folder as before";
+
+  // A data root that names the data folder is left to that folder's index.
+  ASSERT_TRUE(SetDataRootPath((loose + "/").c_str()));
+  EXPECT_FALSE(pack->IsDataRootIndexWatching());
+  SetDataRootPath("");
+  EXPECT_FALSE(pack->IsDataRootIndexWatching());
+}
+
 TEST_F(PackTest, LooseIndexSeesFilesOfAnotherProcess) {
   OpenPack();
   EXPECT_EQ(ReadAll(*pack, "Data/only-packed.txt"), "in pack");

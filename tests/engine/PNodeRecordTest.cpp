@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LogCapture.h"
@@ -176,10 +177,20 @@ TEST_F(PNodeRecordTest, EmptyNameReadsAsTheSharedEmptyName) {
 TEST_F(PNodeRecordTest, NamesOfEveryLengthReadWholeAndACutNameKeepsTheOldOne) {
   const std::string lengths[] = {"a", std::string(15, 'b'), std::string(16, 'c'),
                                  std::string(40, 'd')};
-  for (const std::string& name : lengths) {
+  // Each record alone and with bytes after it, which short names are copied from at once.
+  for (const auto& [name, padding] :
+       std::vector<std::pair<std::string, std::size_t>>{{lengths[0], 0},
+                                                        {lengths[1], 0},
+                                                        {lengths[2], 0},
+                                                        {lengths[3], 0},
+                                                        {lengths[0], 16},
+                                                        {lengths[1], 16},
+                                                        {lengths[2], 16},
+                                                        {lengths[3], 16}}) {
     PTestBase node;
     node.SetName(name.c_str());
-    const std::vector<uint8_t> bytes = Record(node);
+    std::vector<uint8_t> bytes = Record(node);
+    bytes.resize(bytes.size() + padding, 0xEE);
     PNode* read = ReadAll(bytes, 1)[0];
     ASSERT_NE(read, nullptr) << name;
     EXPECT_EQ(read->GetName(), name);

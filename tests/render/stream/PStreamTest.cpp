@@ -290,11 +290,48 @@ TEST(PStream, RecordHeaders) {
       "504e6f",    // name cut off
       "0c000000",  // no size
   };
+  // Each after a header without a name and after one that named a class.
   for (const char* hex : bad) {
-    Reader r(hex);
-    EXPECT_FALSE(r.stream.ReadRecordHeader(header)) << hex;
-    EXPECT_TRUE(r.stream.HasError()) << hex;
+    for (const char* before : {"", "PNode"}) {
+      Reader r(hex);
+      SNodeRecordHeader after;
+      after.className = before;
+      EXPECT_FALSE(r.stream.ReadRecordHeader(after)) << hex << " after '" << before << "'";
+      EXPECT_TRUE(r.stream.HasError()) << hex << " after '" << before << "'";
+    }
   }
+}
+
+// Headers by type id and by class name in turn, through one header: an id header empties the
+// name, a name header takes its name, and each leaves the stream at its record's body.
+TEST(PStream, RecordHeadersByIdAndByNameInTurn) {
+  const struct {
+    std::int32_t typeId;
+    const char* name;  // written by name when set
+  } records[] = {{5, nullptr}, {6, nullptr}, {0, "Node"},  {0, "Node"},
+                 {7, nullptr}, {0, "Node"},  {0, "Group"}, {8, nullptr}};
+  Reader r(WrittenHex([&](PStream& s) {
+    for (const auto& record : records) {
+      s.SetWriteNames(record.name != nullptr);
+      s.WriteRecordHeader(record.typeId, record.name, s.GetRecordHeaderSize(record.name) + 4);
+      s.WriteInt(100 + record.typeId);
+    }
+  }));
+  SNodeRecordHeader header;
+  std::uint32_t end = 0;
+  for (const auto& record : records) {
+    const std::string name = record.name != nullptr ? std::string("P") + record.name : "";
+    SCOPED_TRACE(name + std::to_string(record.typeId));
+    ASSERT_TRUE(r.stream.ReadRecordHeader(header));
+    EXPECT_EQ(header.typeId, record.typeId);
+    EXPECT_STREQ(header.className.c_str(), name.c_str());
+    EXPECT_EQ(header.headerSize, record.name != nullptr ? 12 + int(name.size()) : 8);
+    EXPECT_EQ(header.size, header.headerSize + 4);
+    end += std::uint32_t(header.size);
+    EXPECT_EQ(r.stream.ReadInt(), 100 + record.typeId);
+    EXPECT_EQ(r.stream.GetReadCount(), end);
+  }
+  EXPECT_EQ(r.stream.BytesLeft(), 0u);
 }
 
 // One header read record after record keeps a repeated class name (same serial) and takes a

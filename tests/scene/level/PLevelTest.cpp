@@ -198,14 +198,23 @@ TEST_F(PLevelTest, GroupsByNameReuseOneList) {
   EXPECT_EQ(suffixed[1], m_b) << "name + suffix after the plain matches";
 }
 
+// The objects are listed in their record's order, and one added later after them.
 TEST_F(PLevelTest, ABinaryLayerReadsItsRecord) {
   GetSettings()->SetLoadLayerBinaries(1);
-  WriteBinaryLayer("layers/stored.pbl", "stored", {"crate", "barrel"});
+  const std::vector<const char*> names = {"crate", "barrel", "lamp", "bench", "sign"};
+  WriteBinaryLayer("layers/stored.pbl", "stored", names);
   PLayer* layer = m_level->LoadLayer("stored");
   ASSERT_NE(layer, nullptr);
-  EXPECT_EQ(layer->GetObjectCount(), 2);
+  ASSERT_EQ(layer->GetObjectCount(), int(names.size()));
+  for (int i = 0; i < int(names.size()); ++i) {
+    EXPECT_EQ(layer->GetObject(i), layer->GetChild(i)) << i;
+    EXPECT_STREQ(layer->GetObject(i)->GetName(), names[std::size_t(i)]) << i;
+  }
   EXPECT_STREQ(layer->GetFilePath(), "stored");
   EXPECT_NE(m_level->GetObjectByName("stored|barrel"), nullptr);
+  PObject* late = AddObject(layer, "late");
+  ASSERT_EQ(layer->GetObjectCount(), int(names.size()) + 1);
+  EXPECT_EQ(layer->GetObject(int(names.size())), late);
 }
 
 // The file search opens the binary file it finds and reads that one: the first name (suffixed,
