@@ -277,7 +277,7 @@ int CResourcePack::OpenLoose(const char* name, char* mapped, size_t size, int64_
   return OpenLooseFile(mapped, fileSize);
 }
 
-const char* CResourcePack::OtherDataRoot() const {
+const char* CResourcePack::OtherDataRoot() {
   // A folder text's length without its trailing separators.
   const auto length = [](const char* folder) {
     size_t n = std::strlen(folder);
@@ -291,8 +291,19 @@ const char* CResourcePack::OtherDataRoot() const {
   if (n == 0) {
     return nullptr;
   }
-  // The data folder's own index answers for the same folder text.
-  return length(m_dataFolder) == n && std::strncmp(root, m_dataFolder, n) == 0 ? nullptr : root;
+  if (m_rootCheckedFor != root || m_rootCheckedFolder != m_dataFolder) {
+    m_rootCheckedFor = root;
+    m_rootCheckedFolder = m_dataFolder;
+    // The same text, or two spellings of one folder (a relative and an absolute one, as the
+    // game's start gives): the data folder's own index answers for it.
+    struct stat a{};
+    struct stat b{};
+    m_rootIsDataFolder =
+        (length(m_dataFolder) == n && std::strncmp(root, m_dataFolder, n) == 0) ||
+        (::stat(root, &a) == 0 && ::stat(m_dataFolder, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino);
+  }
+  return m_rootIsDataFolder ? nullptr : root;
 }
 
 bool CResourcePack::IsLooseIndexWatching() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/CLL.h"
 #include "core/CResourcePackFormat.h"
@@ -125,8 +126,8 @@ class CResourcePack {
   // fileSize, when given, the file's size.
   int OpenLoose(const char* name, char* mapped, size_t size, int64_t* fileSize = nullptr);
   // The data root when it is set and is not the data folder, which its own index covers; null
-  // otherwise.
-  const char* OtherDataRoot() const;
+  // otherwise. Whether the two are one folder is checked once for each pair of texts.
+  const char* OtherDataRoot();
 
   static CResourcePack* s_global;
 
@@ -143,6 +144,9 @@ class CResourcePack {
   CLL<tagXFCACHE> m_cache;
   CLooseFileIndex* m_looseIndex = nullptr;
   CLooseFileIndex* m_rootIndex = nullptr;  // for OtherDataRoot
+  std::string m_rootCheckedFor;             // the data root and data folder texts that
+  std::string m_rootCheckedFolder;          // m_rootIsDataFolder was found for
+  bool m_rootIsDataFolder = false;
 
   EOpenResult m_openResult = OPEN_MISSING;
   EPackCheck m_check = EPackCheck::Ok;

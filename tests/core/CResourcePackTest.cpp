@@ -509,9 +509,13 @@ TEST_F(PackTest, ADataRootApartFromTheDataFolderIsIndexedAndFollowed) {
   EXPECT_EQ(read("/own.txt"), "<null>");
   EXPECT_EQ(ReadAll(*pack, "Data/shadowed.txt"), "loose") << "the data folder as before";
 
-  // A data root that names the data folder is left to that folder's index.
+  // A data root that names the data folder, by its text or by another spelling, is left to
+  // that folder's index.
   ASSERT_TRUE(SetDataRootPath((loose + "/").c_str()));
   EXPECT_FALSE(pack->IsDataRootIndexWatching());
+  ASSERT_TRUE(SetDataRootPath((dir + "/root/../loose/").c_str()));
+  EXPECT_FALSE(pack->IsDataRootIndexWatching());
+  EXPECT_EQ(ReadAll(*pack, (dir + "/root/../loose/shadowed.txt").c_str()), "loose");
   SetDataRootPath("");
   EXPECT_FALSE(pack->IsDataRootIndexWatching());
 }
