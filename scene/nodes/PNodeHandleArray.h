@@ -10,8 +10,8 @@
 // and is dropped from the list at the next change or count. Growth doubles the capacity (1
 // when empty). Main thread only.
 //
-// A list that reaches kIndexedFrom entries keys them by address, so the membership test and
-// removal no longer search: a removal leaves a hole that the next read of a position closes,
+// A list of kIndexedFrom entries or more keys them by address from its first lookup on, so the
+// membership test and removal no longer search: a removal leaves a hole that the next read of a position closes,
 // and every position reads as in a list that closed it at once. A list that ever holds a node
 // twice searches as a short one does.
 template <class T>
@@ -44,7 +44,7 @@ class PNodeHandleArray {
     }
     Prune();
     CloseHoles();
-    if (m_index != nullptr) {
+    if (Keyed()) {
       return Slot(node);
     }
     for (int i = 0; i < m_items.GetCount(); ++i) {
@@ -55,7 +55,7 @@ class PNodeHandleArray {
     return -1;
   }
   bool Contains(const T* node) const {
-    if (m_index != nullptr) {
+    if (Keyed()) {
       return node != nullptr && Slot(node) >= 0;
     }
     return IndexOf(node) >= 0;
@@ -81,14 +81,12 @@ class PNodeHandleArray {
       } else {
         m_index->Set(node, raw);
       }
-    } else if (!m_searchOnly && raw + 1 - m_holes >= kIndexedFrom) {
-      BuildIndex();
     }
     return at;
   }
   // Removes the first occurrence, keeping the order; false when not listed.
   bool Remove(const T* node) {
-    if (m_index == nullptr) {
+    if (!Keyed()) {
       const int i = IndexOf(node);
       if (i < 0) {
         return false;
@@ -105,7 +103,7 @@ class PNodeHandleArray {
   }
   void RemoveAt(int i) {
     CloseHoles();
-    if (m_index == nullptr) {
+    if (!Keyed()) {
       m_items.RemoveAt(i);
       return;
     }
@@ -150,6 +148,14 @@ class PNodeHandleArray {
     }
     m_items[raw].Reset();
     ++m_holes;
+  }
+  // Whether lookups go through the address keys, which a long list makes at its first lookup
+  // (filling a list makes none).
+  bool Keyed() const {
+    if (m_index == nullptr && !m_searchOnly && m_items.GetCount() - m_holes >= kIndexedFrom) {
+      BuildIndex();
+    }
+    return m_index != nullptr;
   }
   void DropIndex() const {
     delete m_index;
