@@ -84,8 +84,10 @@ class PDNode : public PNode {
   // (or this node when it is a group without one). Null, this node and its ancestors are
   // refused with a logged error.
   virtual void AddChild(PDNode* child);
-  // Removes the child's first occurrence; its former position, or the count when absent.
-  // The child's parent link is cleared either way; it is neither deleted nor cleaned up.
+  // Removes the child's first occurrence and clears its parent link; its former position.
+  // A child this list does not hold is left as it is (a link to another parent stays, so
+  // that parent's list and the link still agree) and the answer is the count. The child is
+  // neither deleted nor cleaned up.
   virtual int RemoveChild(PDNode* child);
   // Named-event input: passes the event on to this node's listeners.
   virtual void EventIn(const char* name, PDNode* sender);

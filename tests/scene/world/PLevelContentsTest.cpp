@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,81 @@ TEST_F(LevelContentsTest, EntitiesBringTheirBehavioursIntoTheLayerOnceAndInOrder
   delete entities[4];
   delete shared[4];
   delete shared[6];
+}
+
+// Entities leave a running layer in random order, a few at a time, with the lists read in
+// between: every list the layer keeps (children, behaviours, dependency nodes, the frame-move
+// lists) holds what it held, less what left, in the same order.
+TEST_F(LevelContentsTest, EntitiesLeaveARunningLayerWithEveryListInItsOrder) {
+  std::unique_ptr<PLayer> layer(PLayer::Create("town"));
+  constexpr int kEntities = 90;
+  std::vector<PEntity*> entities;
+  for (int i = 0; i < kEntities; ++i) {
+    entities.push_back(PEntity::Create(("e" + std::to_string(i)).c_str()));
+    for (const char* prefix : {"a", "b"}) {
+      PBehaviour* behaviour = PBehaviour::CreateNamed((prefix + std::to_string(i)).c_str());
+      if (prefix[0] == 'b') {
+        behaviour->SetFrameMoveMode(i % 4 == 0   ? PDNode::kFrameMoveFirst
+                                    : i % 5 == 0 ? PDNode::kFrameMoveThird
+                                                 : PDNode::kFrameMove);
+      }
+      entities[i]->AddBehaviour(behaviour);
+    }
+    layer->AddChild(entities[i]);
+  }
+  layer->PreInitOnce(nullptr);
+  layer->InitOnce(nullptr);
+  using Names = std::vector<std::string>;
+  auto lists = [&]() {
+    std::vector<Names> out(6);
+    for (PDNode* child : layer->GetChildren()) {
+      out[0].emplace_back(child->GetName());
+    }
+    const PNodeHandleArray<PDNode>* frameLists[] = {&layer->GetFrameMoveList(),
+                                                    &layer->GetFrameMoveFirstList(),
+                                                    &layer->GetFrameMoveThirdList()};
+    for (int i = 0; i < layer->GetBehaviourCount(); ++i) {
+      out[1].emplace_back(layer->GetBehaviour(i)->GetName());
+    }
+    for (int i = 0; i < layer->GetDependencyNodeCount(); ++i) {
+      out[2].emplace_back(layer->GetDependencyNode(i)->GetName());
+    }
+    for (int k = 0; k < 3; ++k) {
+      for (int i = 0; i < frameLists[k]->GetCount(); ++i) {
+        out[3 + k].emplace_back(frameLists[k]->Get(i)->GetName());
+      }
+    }
+    return out;
+  };
+  std::vector<Names> expected = lists();
+  ASSERT_EQ(expected[0].size(), 3u * kEntities);
+  ASSERT_EQ(expected[2].size(), 3u * kEntities);
+  ASSERT_FALSE(expected[4].empty());
+  ASSERT_FALSE(expected[5].empty());
+
+  std::vector<int> order(kEntities);
+  for (int i = 0; i < kEntities; ++i) {
+    order[i] = i;
+  }
+  std::mt19937 rng(3);
+  std::shuffle(order.begin(), order.end(), rng);
+  for (std::size_t at = 0; at < order.size();) {
+    for (std::size_t end = std::min(order.size(), at + 1 + rng() % 7); at < end; ++at) {
+      const std::string n = std::to_string(order[at]);
+      layer->RemoveChild(entities[order[at]]);
+      for (Names& list : expected) {
+        std::erase_if(list, [&](const std::string& name) { return name.substr(1) == n; });
+      }
+    }
+    ASSERT_EQ(lists(), expected) << "after " << at << " entities";
+  }
+  EXPECT_EQ(layer->GetNumChildren(), 0);
+  for (PEntity* entity : entities) {
+    for (PBehaviour* behaviour : entity->GetBehaviours()) {
+      delete behaviour;
+    }
+    delete entity;
+  }
 }
 
 }  // namespace
