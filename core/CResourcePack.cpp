@@ -296,12 +296,11 @@ const char* CResourcePack::OtherDataRoot() {
     m_rootCheckedFolder = m_dataFolder;
     // The same text, or two spellings of one folder (a relative and an absolute one, as the
     // game's start gives): the data folder's own index answers for it.
-    struct stat a{};
-    struct stat b{};
-    m_rootIsDataFolder =
-        (length(m_dataFolder) == n && std::strncmp(root, m_dataFolder, n) == 0) ||
-        (::stat(root, &a) == 0 && ::stat(m_dataFolder, &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino);
+    struct stat a {};
+    struct stat b {};
+    m_rootIsDataFolder = (length(m_dataFolder) == n && std::strncmp(root, m_dataFolder, n) == 0) ||
+                         (::stat(root, &a) == 0 && ::stat(m_dataFolder, &b) == 0 &&
+                          a.st_dev == b.st_dev && a.st_ino == b.st_ino);
   }
   return m_rootIsDataFolder ? nullptr : root;
 }

@@ -144,8 +144,8 @@ class CResourcePack {
   CLL<tagXFCACHE> m_cache;
   CLooseFileIndex* m_looseIndex = nullptr;
   CLooseFileIndex* m_rootIndex = nullptr;  // for OtherDataRoot
-  std::string m_rootCheckedFor;             // the data root and data folder texts that
-  std::string m_rootCheckedFolder;          // m_rootIsDataFolder was found for
+  std::string m_rootCheckedFor;            // the data root and data folder texts that
+  std::string m_rootCheckedFolder;         // m_rootIsDataFolder was found for
   bool m_rootIsDataFolder = false;
 
   EOpenResult m_openResult = OPEN_MISSING;
