@@ -44,17 +44,23 @@ bool IsPlainBaseName(const char* name) {
          std::strstr(name, "..") == nullptr;
 }
 
-bool ResolveContentPath(const char* root, const char* folder, const char* name, bool trusted,
-                        PString& path) {
-  path = "";
+int ResolveContentPath(const char* root, const char* folder, const char* name, bool trusted,
+                       char* out, size_t size) {
+  if (size > 0) {
+    out[0] = '\0';
+  }
   if (name == nullptr || name[0] == '\0' || name[0] == '/' || name[0] == '\\' ||
       std::strchr(name, ':') != nullptr || (!trusted && !IsPlainBaseName(name))) {
-    return false;
+    return -1;
   }
   const char* base = folder != nullptr ? folder : "";
   const size_t rootLength = root != nullptr ? std::strlen(root) : 0;
   const size_t baseLength = std::strlen(base);
   const size_t nameLength = std::strlen(name);
+  // The path takes at most the folder, the name, a separator after each and the terminator.
+  if (size < baseLength + nameLength + 3 || baseLength + nameLength + 3 > size_t(INT_MAX)) {
+    return -2;
+  }
   // The bound is the root when the folder lies under it, else the whole folder; built in
   // place, with the parts below it after it.
   const char* tail = "";
@@ -63,10 +69,10 @@ bool ResolveContentPath(const char* root, const char* folder, const char* name, 
     boundLength = int(rootLength);
     tail = base + rootLength;
   }
-  path.Reserve(int(baseLength + nameLength) + 2);
-  path.SetN(base, boundLength);
+  std::memcpy(out, base, size_t(boundLength));
+  int length = boundLength;
   if (boundLength > 0 && base[boundLength - 1] != '/' && base[boundLength - 1] != '\\') {
-    path.AppendChar('/');
+    out[length++] = '/';
     ++boundLength;
   }
   // The parts below the bound, of the folder's rest and then of the name; ".." takes back
@@ -78,36 +84,60 @@ bool ResolveContentPath(const char* root, const char* folder, const char* name, 
       while (*end != '\0' && *end != '/' && *end != '\\') {
         ++end;
       }
-      const int length = int(end - p);
-      if (length == 2 && p[0] == '.' && p[1] == '.') {
-        if (path.GetLength() == boundLength) {
-          path = "";
-          return false;
+      const int partLength = int(end - p);
+      if (partLength == 2 && p[0] == '.' && p[1] == '.') {
+        if (length == boundLength) {
+          out[0] = '\0';
+          return -1;
         }
-        const char* joined = path.c_str();
-        int last = path.GetLength() - 1;
-        while (last > boundLength && joined[last] != '/') {
+        int last = length - 1;
+        while (last > boundLength && out[last] != '/') {
           --last;
         }
-        path.Truncate(last);
-      } else if (length > 0 && !(length == 1 && p[0] == '.')) {
-        if (path.GetLength() > boundLength) {
-          path.AppendChar('/');
+        length = last;
+      } else if (partLength > 0 && !(partLength == 1 && p[0] == '.')) {
+        if (length > boundLength) {
+          out[length++] = '/';
         }
-        path.AppendN(p, length);
+        std::memcpy(out + length, p, size_t(partLength));
+        length += partLength;
       }
       p = *end != '\0' ? end + 1 : end;
     }
   }
-  if (path.GetLength() == boundLength) {
-    path = "";
-    return false;
+  if (length == boundLength) {
+    out[0] = '\0';
+    return -1;
   }
   const char last = name[nameLength - 1];
   if (last == '/' || last == '\\') {
-    path.AppendChar('/');
+    out[length++] = '/';
   }
-  return true;
+  out[length] = '\0';
+  return length;
+}
+
+bool ResolveContentPath(const char* root, const char* folder, const char* name, bool trusted,
+                        PString& path) {
+  // Built in a buffer on the stack, or for a longer folder and name in one from the heap.
+  char local[PATH_MAX];
+  const size_t needed =
+      (folder != nullptr ? std::strlen(folder) : 0) + (name != nullptr ? std::strlen(name) : 0) + 3;
+  char* out = needed <= sizeof local ? local : new (std::nothrow) char[needed];
+  if (out == nullptr) {
+    path = "";
+    return false;
+  }
+  const int length = ResolveContentPath(root, folder, name, trusted, out, needed);
+  if (length >= 0) {
+    path.SetN(out, length);
+  } else {
+    path = "";
+  }
+  if (out != local) {
+    delete[] out;
+  }
+  return length >= 0;
 }
 
 const char* ContentPathRefusal(bool trusted) {

@@ -34,6 +34,10 @@ bool IsPlainBaseName(const char* name);
 // caller logs the refusal with the file the name came from.
 bool ResolveContentPath(const char* root, const char* folder, const char* name, bool trusted,
                         PString& path);
+// The same path into out, of size bytes: its length, -1 when refused, -2 when size is less
+// than the folder's and the name's lengths and three; out is empty unless the path was made.
+int ResolveContentPath(const char* root, const char* folder, const char* name, bool trusted,
+                       char* out, size_t size);
 // Why ResolveContentPath refuses a name, for the caller's log line: "leaves the data
 // folder" for trusted content, "is not a plain file name" for outside content.
 const char* ContentPathRefusal(bool trusted);

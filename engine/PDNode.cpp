@@ -232,8 +232,6 @@ static_assert(kEntityType > 0 && kBehaviourType > 0 && kObjectType > 0 && kCharR
 // ---------------------------------------------------------------------------------------
 // Construction and destruction
 
-PDNode::PDNode() = default;
-
 PDNode::~PDNode() {
   if (m_parent != nullptr && !m_unlisted) {
     m_parent->m_children.Remove(this);

@@ -33,7 +33,7 @@ class PDNode : public PNode {
   // for a listener cycle: the dispatch is stopped with a logged warning.
   static constexpr int kMaxEventDepth = 64;
 
-  PDNode();
+  PDNode() = default;
   // Deletes the children last to first, then the listener lists (the listeners themselves
   // are not deleted), and leaves the parent's child list.
   ~PDNode() override;

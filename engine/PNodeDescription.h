@@ -900,9 +900,10 @@ struct PNodeGenerated {
   }
 
   static constexpr bool kListedBlock = kDesc.block == PBlockForm::kListed && kOwnListed > 0;
-  // Whether the class's own block reads anything: the factory's read callback of a class
-  // without one (its BlockRead, which reads nothing) need not be called.
-  static constexpr bool kReadsBlock = kListedBlock || kDesc.block == PBlockForm::kCustom;
+  // Whether the class has a block of its own: the factory's size, write and read callbacks of
+  // a class without one (BlockSize, BlockWrite and BlockRead, which do nothing) need not be
+  // called.
+  static constexpr bool kHasBlock = kListedBlock || kDesc.block == PBlockForm::kCustom;
 
   static int BlockSize(PStream* stream, PNode* node) {
     if constexpr (kListedBlock) {
@@ -1024,16 +1025,21 @@ struct PNodeGenerated {
     return typeId == int(s_typeId) ? StaticTypeName() : UpperClass::GetExtendTypeName(typeId); \
   }                                                                                            \
   int Class::GetAttributesSize(PStream* stream) {                                              \
-    return UpperClass::GetAttributesSize(stream) +                                             \
-           GetNodeFactory()->GetAttributesSize(this, stream, s_typeId);                        \
+    int size = UpperClass::GetAttributesSize(stream);                                          \
+    if constexpr (PNodeGenerated<Class>::kHasBlock) {                                          \
+      size += GetNodeFactory()->GetAttributesSize(this, stream, s_typeId);                     \
+    }                                                                                          \
+    return size;                                                                               \
   }                                                                                            \
   void Class::WriteAttributes(PStream* stream) {                                               \
     UpperClass::WriteAttributes(stream);                                                       \
-    GetNodeFactory()->WriteAttributes(stream, this, s_typeId);                                 \
+    if constexpr (PNodeGenerated<Class>::kHasBlock) {                                          \
+      GetNodeFactory()->WriteAttributes(stream, this, s_typeId);                               \
+    }                                                                                          \
   }                                                                                            \
   void Class::ReadAttributes(PStream* stream) {                                                \
     UpperClass::ReadAttributes(stream);                                                        \
-    if constexpr (PNodeGenerated<Class>::kReadsBlock) {                                        \
+    if constexpr (PNodeGenerated<Class>::kHasBlock) {                                          \
       GetNodeFactory()->ReadAttributes(stream, this, s_typeId);                                \
     }                                                                                          \
   }                                                                                            \

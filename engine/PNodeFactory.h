@@ -38,8 +38,8 @@ class PNodeFactory {
 
   // Each stores the callback at the id's low 16 bits and returns those bits; a later call
   // for the same id replaces the callback. Bits of kMaxTypes or more are refused (logged).
-  // A described class's ReadAttributes asks for its read callback only when its description
-  // gives it a block to read.
+  // A described class's attribute members ask for its size, write and read callbacks only
+  // when its description gives it a block of its own.
   int SetCreateCallback(int typeId, CreateFn fn);
   int SetIsOfTypeCallback(int typeId, IsOfTypeFn fn);
   int SetSizeCallback(int typeId, SizeFn fn);

@@ -9,7 +9,18 @@
 class PLiveNodes {
  public:
   // A new serial for node (called by PNode's constructor).
-  static std::uint64_t Add(PNode* node);
+  static std::uint64_t Add(PNode* node) {
+    if (s_freeCount == 0) {
+      return AddInNewSlot(node);
+    }
+    const std::uint32_t slot = s_free[--s_freeCount];
+    // The entries of slots freed by a teardown are cold: the one the next node takes is
+    // fetched now.
+    if (s_freeCount != 0) {
+      __builtin_prefetch(&s_entries[s_free[s_freeCount - 1]], 1);
+    }
+    return Take(slot, node);
+  }
   // The slot becomes free; handles with that serial read null from now on.
   static void Remove(std::uint64_t serial);
   // The node that carries serial while it lives, else null.
@@ -32,6 +43,22 @@ class PLiveNodes {
     PNode* node;
     std::uint64_t serial;  // generation << 32 | slot; 0 before the slot's first use
   };
+  // Add with no free slot: the next slot never used, the table grown when full.
+  static std::uint64_t AddInNewSlot(PNode* node);
+  // The slot's next generation, given to node.
+  static std::uint64_t Take(std::uint32_t slot, PNode* node) {
+    Entry& e = s_entries[slot];
+    // Generation 0 is never used, so no live serial is 0.
+    std::uint32_t generation = std::uint32_t(e.serial >> 32) + 1;
+    if (generation == 0) {
+      generation = 1;
+    }
+    e.node = node;
+    e.serial = std::uint64_t(generation) << 32 | slot;
+    ++s_live;
+    return e.serial;
+  }
+
   static inline Entry* s_entries = nullptr;
   static inline std::uint32_t s_count = 0;  // slots ever used
   static inline std::uint32_t s_capacity = 0;

@@ -8,13 +8,6 @@
 char RwObject::s_emptyName[1] = {'\0'};
 const PString RwObject::s_emptyTypeName;
 
-RwObject::RwObject()
-    : m_name(s_emptyName),
-      m_userData(nullptr),
-      m_objectType(0),
-      m_pluginType(kNoPluginType),
-      m_refCount(0) {}
-
 RwObject::~RwObject() {
   FreeName();
   delete m_typeName;

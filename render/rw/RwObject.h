@@ -16,7 +16,12 @@ class RwObject {
   static constexpr std::int32_t kPluginTypeName = -2;
   static constexpr std::int32_t kNoPluginType = -1;
 
-  RwObject();
+  RwObject()
+      : m_name(s_emptyName),
+        m_userData(nullptr),
+        m_objectType(0),
+        m_pluginType(kNoPluginType),
+        m_refCount(0) {}
   virtual ~RwObject();
 
   RwObject(const RwObject&) = delete;

@@ -83,7 +83,8 @@ class ILevelContents {
   virtual void CleanupLight(PLevel& level) = 0;
   virtual void CleanupAmbientLight(PLevel& level) = 0;
 
-  // Character references and entities in layers.
+  // Character references and entities in layers. A layer asks IsCharRef only of its
+  // objects and IsEntity only of its behaviours.
   virtual bool IsCharRef(PNode* node) = 0;
   // False when the char ref is gone afterwards (a failed load deleted it): the caller must
   // not touch it again.

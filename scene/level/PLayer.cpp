@@ -92,14 +92,15 @@ void PLayer::FrameMove(float dt) {
 }
 
 int PLayer::RegisterChild(PDNode* node) {
-  int result = PGroup::RegisterChild(node);
+  const int kind = PGroup::RegisterChild(node);
   if (GetLevel() == nullptr) {
     SetLevel(GetCurrentLevel(), nullptr);
   }
+  // Char refs are objects and entities behaviours: each kind is asked only the one question.
   ILevelContents& contents = LevelContents();
-  if (contents.IsCharRef(node)) {
+  if (kind == 1 && contents.IsCharRef(node)) {
     AddCharRef(static_cast<PObject*>(node));
-  } else if (contents.IsEntity(node)) {
+  } else if (kind == 2 && contents.IsEntity(node)) {
     PBaseArray<PDNode> behaviours;
     contents.GetEntityBehaviours(node, behaviours);
     for (PDNode* behaviour : behaviours) {
@@ -108,7 +109,7 @@ int PLayer::RegisterChild(PDNode* node) {
       }
     }
   }
-  return result;
+  return kind;
 }
 
 int PLayer::RemoveChild(PDNode* child) {

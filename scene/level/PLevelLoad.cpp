@@ -2,6 +2,7 @@
 // layer dictionary, the layer file reader and the level file search.
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <tinyxml.h>
 
 #include "core/MemMgr/MemMgr.h"
@@ -54,6 +55,27 @@ class UntrustedReadScope {
   PNodeCreateFilterScope m_filter;
 };
 
+// A path text built on the stack, or in a heap block when longer (null when that fails).
+class ScratchText {
+ public:
+  explicit ScratchText(std::size_t size)
+      : m_data(size <= sizeof m_local ? m_local : new(std::nothrow) char[size]), m_size(size) {}
+  ScratchText(const ScratchText&) = delete;
+  ScratchText& operator=(const ScratchText&) = delete;
+  ~ScratchText() {
+    if (m_data != m_local) {
+      delete[] m_data;
+    }
+  }
+  char* Get() { return m_data; }
+  std::size_t GetSize() const { return m_size; }
+
+ private:
+  char m_local[256];
+  char* m_data;
+  std::size_t m_size;
+};
+
 // Where a layer's file was found and how it reads.
 enum class LayerForm { kBinary, kXml, kScene };
 
@@ -97,38 +119,59 @@ PString PLevel::SearchLevelFile(const char* name, const char* folder, const char
   if (otherLevel != nullptr) {
     levels[count++] = otherLevel;
   }
-  PString candidates[4];  // every one is built when the search fails
-  const auto build = [&](int i) {
-    PString& candidate = candidates[i];
-    candidate = i == 0 ? GetDataPath() : root;
-    if (levels[i] != nullptr) {
-      candidate += "levels/";
-      candidate += levels[i];
-      candidate.AppendChar('/');
-    }
-    candidate += folder;
+  const auto start = [&](int i) { return i == 0 ? GetDataPath() : root; };
+  const auto candidateLength = [&](int i) {
+    return std::strlen(start(i)) + (levels[i] != nullptr ? 8 + std::strlen(levels[i]) : 0) +
+           std::strlen(folder);
   };
-  PString file = name;
-  file += extension;
+  const auto build = [&](int i, char* out) {
+    const auto append = [&out](const char* text) {
+      const std::size_t length = std::strlen(text);
+      std::memcpy(out, text, length);
+      out += length;
+    };
+    append(start(i));
+    if (levels[i] != nullptr) {
+      append("levels/");
+      append(levels[i]);
+      append("/");
+    }
+    append(folder);
+    *out = '\0';
+  };
+  const std::size_t nameLength = std::strlen(name);
+  const std::size_t extensionLength = std::strlen(extension);
+  ScratchText file(nameLength + extensionLength + 1);
+  if (file.Get() == nullptr) {
+    return PString();
+  }
+  std::memcpy(file.Get(), name, nameLength);
+  std::memcpy(file.Get() + nameLength, extension, extensionLength + 1);
   int refused = 0;
-  PString path;
   for (int i = 0; i < count; ++i) {
-    build(i);
-    if (!ResolveFilePath(candidates[i].c_str(), file.c_str(), path)) {
+    const std::size_t length = candidateLength(i);
+    ScratchText candidate(length + 1);
+    ScratchText path(length + nameLength + extensionLength + 3);
+    if (candidate.Get() == nullptr || path.Get() == nullptr) {
+      continue;
+    }
+    build(i, candidate.Get());
+    if (ResolveContentPath(root, candidate.Get(), file.Get(), m_trusted, path.Get(),
+                           path.GetSize()) < 0) {
       ++refused;
       continue;
     }
     if (opened == nullptr) {
-      if (RwFileExists(path.c_str())) {
-        return candidates[i];
+      if (RwFileExists(path.Get())) {
+        return PString(candidate.Get());
       }
-    } else if (pack != nullptr && (*opened = pack->OpenFile(path.c_str())) != nullptr) {
+    } else if (pack != nullptr && (*opened = pack->OpenFile(path.Get())) != nullptr) {
       // Found as the existence test finds it, and already open for the read that follows.
-      return candidates[i];
+      return PString(candidate.Get());
     }
   }
   if (refused == count) {
-    PENGINE_ERROR("level '%s': file name '%s' %s; refused", GetName(), file.c_str(),
+    PENGINE_ERROR("level '%s': file name '%s' %s; refused", GetName(), file.Get(),
                   ContentPathRefusal(m_trusted));
     return PString();
   }
@@ -138,7 +181,11 @@ PString PLevel::SearchLevelFile(const char* name, const char* folder, const char
         "can't find file '%s%s' in following locations (Press Ignore for more information) :\n",
         name, extension);
     for (int i = 0; i < count; ++i) {
-      text.AppendFormat("Path: '%s%s%s' \n", candidates[i].c_str(), name, extension);
+      ScratchText candidate(candidateLength(i) + 1);
+      if (candidate.Get() != nullptr) {
+        build(i, candidate.Get());
+        text.AppendFormat("Path: '%s%s%s' \n", candidate.Get(), name, extension);
+      }
     }
     PENGINE_ERROR("%s", text.c_str());
   }

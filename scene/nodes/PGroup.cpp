@@ -301,7 +301,7 @@ int PGroup::RegisterChild(PDNode* node) {
   }
   if (node != nullptr && node->IsOfType(PBehaviour::s_typeId)) {
     RegisterBehaviour(node);
-    return 1;
+    return 2;
   }
   return 0;
 }

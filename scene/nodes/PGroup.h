@@ -117,7 +117,8 @@ class PGroup : public PDNode {
   virtual PObject* GetObject(int index) { return m_objects.Get(index); }
   // Empty; a character re-registers with the physics.
   virtual void OnFrameMoveListsChanged() {}
-  // An object goes to OnObjectAdded, a behaviour to RegisterBehaviour; 0 for anything else.
+  // An object goes to OnObjectAdded (1), a behaviour to RegisterBehaviour (2); 0 for
+  // anything else.
   virtual int RegisterChild(PDNode* node);
   // Empty; layers and characters append the object to the objects list.
   virtual void OnObjectAdded(PObject* object) {}

@@ -2,6 +2,7 @@
 #include "scene/world/PLevelContents.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <unordered_set>
 
 #include "gfx/camera/PCamera.h"
@@ -496,6 +497,8 @@ PLevelCharacters* PLevelContents::FindLevelCharacters(PLevel& level) {
   return state != nullptr ? state->characters : nullptr;
 }
 
+// A layer asks only its objects whether they are char refs.
+static_assert(std::is_same_v<POCharRef::UpperClass, PObject>);
 bool PLevelContents::IsCharRef(PNode* node) { return AsCharRef(node) != nullptr; }
 
 bool PLevelContents::RegisterCharRef(PLevel& level, PObject* charRef) {

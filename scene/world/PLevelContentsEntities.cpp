@@ -1,5 +1,7 @@
 #include <tinyxml.h>
 
+#include <type_traits>
+
 #include "scene/entities/PEntity.h"
 #include "scene/entities/PLevelEntities.h"
 #include "scene/level/PLayer.h"
@@ -24,6 +26,8 @@ void PLevelContents::LoadEntityDefinitions(PLevel& level, PDNode* entities) {
   }
 }
 
+// A layer asks only its behaviours whether they are entities.
+static_assert(std::is_same_v<PEntity::UpperClass, PBehaviour>);
 bool PLevelContents::IsEntity(PNode* node) {
   return node != nullptr && node->IsOfType(PEntity::s_typeId);
 }

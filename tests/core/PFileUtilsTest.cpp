@@ -137,6 +137,7 @@ TEST(FileUtils, ContentNamesResolveUnderTheRootOrAreRefused) {
       {"/d/Data/levels/../../up/", "x", "", ""},             // a folder that climbs out is no bound
       {"/elsewhere/", "x", "/elsewhere/x", "/elsewhere/x"},  // its own bound
       {"/elsewhere/", "../x", "", ""},
+      {"/elsewhere", "x/", "/elsewhere/x/", ""},  // a separator added after each
   };
   for (const Case& c : cases) {
     for (const bool trusted : {true, false}) {
@@ -146,10 +147,26 @@ TEST(FileUtils, ContentNamesResolveUnderTheRootOrAreRefused) {
                 expected[0] != '\0')
           << c.folder << " " << c.name << " " << trusted;
       EXPECT_STREQ(path.c_str(), expected) << c.folder << " " << c.name << " " << trusted;
+      // Into a buffer of the least size it takes, and one byte short of it.
+      const std::size_t size = std::strlen(c.folder) + std::strlen(c.name) + 3;
+      std::string out(size, 'x');
+      EXPECT_EQ(ResolveContentPath("/d/Data/", c.folder, c.name, trusted, out.data(), size),
+                expected[0] != '\0' ? int(std::strlen(expected)) : -1)
+          << c.folder << " " << c.name << " " << trusted;
+      EXPECT_STREQ(out.c_str(), expected) << c.folder << " " << c.name << " " << trusted;
+      if (expected[0] != '\0') {
+        EXPECT_EQ(ResolveContentPath("/d/Data/", c.folder, c.name, trusted, out.data(), size - 1),
+                  -2);
+        EXPECT_STREQ(out.c_str(), "");
+      }
     }
   }
   PString path;
   EXPECT_FALSE(ResolveContentPath("/d/Data/", "/d/Data/", nullptr, true, path));
+  // A path longer than any stack buffer is made whole.
+  const std::string deep = "/d/Data/" + std::string(5000, 'f') + "/";
+  EXPECT_TRUE(ResolveContentPath("/d/Data/", deep.c_str(), "x/../y", true, path));
+  EXPECT_EQ(std::string(path.c_str()), deep + "y");
   for (const char* plain : {"town", "a b", "x.pra"}) {
     EXPECT_TRUE(IsPlainBaseName(plain)) << plain;
   }

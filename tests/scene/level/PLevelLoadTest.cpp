@@ -262,6 +262,18 @@ TEST_F(LevelLoadTest, FindLevelFileTriesTheLevelFolderOnlyWhenSet) {
             m_root + "levels/town/layers/");
   EXPECT_EQ(std::string(level->FindLevelFile("a", "layers/", ".pra", "town", 0).c_str()),
             m_root + "levels/town/layers/");
+  // Folders longer than a short path text are searched and reported whole.
+  std::string deep = "town";
+  for (int i = 0; i < 60; ++i) {
+    deep += "/deep";
+  }
+  Write("levels/" + deep + "/layers/b.pra", "");
+  level->SetLevelFolder(deep.c_str());
+  EXPECT_EQ(std::string(level->FindLevelFile("b", "layers/", ".pra", nullptr, 0).c_str()),
+            m_root + "levels/" + deep + "/layers/");
+  EXPECT_EQ(std::string(level->FindLevelFile("c", "layers/", ".pra", nullptr, 1).c_str()), "");
+  EXPECT_TRUE(log.Contains("Path: '" + m_root + "levels/" + deep + "/layers/c.pra' \n"))
+      << log.Text();
 }
 
 // A trusted level's names may reach into sub-folders but never above the data root; the
