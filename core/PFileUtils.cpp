@@ -11,6 +11,7 @@
 #include <new>
 
 #include "core/PLoosePath.h"
+#include "core/PScratchText.h"
 #include "core/PRandom.h"
 #include "core/PString.h"
 #include "platform/os/OsFiles.h"
@@ -120,22 +121,15 @@ int ResolveContentPath(const char* root, const char* folder, const char* name, b
 bool ResolveContentPath(const char* root, const char* folder, const char* name, bool trusted,
                         PString& path) {
   // Built in a buffer on the stack, or for a longer folder and name in one from the heap.
-  char local[PATH_MAX];
-  const size_t needed =
-      (folder != nullptr ? std::strlen(folder) : 0) + (name != nullptr ? std::strlen(name) : 0) + 3;
-  char* out = needed <= sizeof local ? local : new (std::nothrow) char[needed];
-  if (out == nullptr) {
-    path = "";
-    return false;
-  }
-  const int length = ResolveContentPath(root, folder, name, trusted, out, needed);
+  PScratchText<PATH_MAX> out((folder != nullptr ? std::strlen(folder) : 0) +
+                             (name != nullptr ? std::strlen(name) : 0) + 3);
+  const int length = out.Get() != nullptr
+                         ? ResolveContentPath(root, folder, name, trusted, out.Get(), out.GetSize())
+                         : -1;
   if (length >= 0) {
-    path.SetN(out, length);
+    path.SetN(out.Get(), length);
   } else {
     path = "";
-  }
-  if (out != local) {
-    delete[] out;
   }
   return length >= 0;
 }

@@ -2,10 +2,10 @@
 // layer dictionary, the layer file reader and the level file search.
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <tinyxml.h>
 
 #include "core/MemMgr/MemMgr.h"
+#include "core/PScratchText.h"
 #include "core/CResourcePack.h"
 #include "core/PDataPaths.h"
 #include "core/PFileUtils.h"
@@ -55,26 +55,8 @@ class UntrustedReadScope {
   PNodeCreateFilterScope m_filter;
 };
 
-// A path text built on the stack, or in a heap block when longer (null when that fails).
-class ScratchText {
- public:
-  explicit ScratchText(std::size_t size)
-      : m_data(size <= sizeof m_local ? m_local : new(std::nothrow) char[size]), m_size(size) {}
-  ScratchText(const ScratchText&) = delete;
-  ScratchText& operator=(const ScratchText&) = delete;
-  ~ScratchText() {
-    if (m_data != m_local) {
-      delete[] m_data;
-    }
-  }
-  char* Get() { return m_data; }
-  std::size_t GetSize() const { return m_size; }
-
- private:
-  char m_local[256];
-  char* m_data;
-  std::size_t m_size;
-};
+// Path texts are built on the stack, or in a heap block when longer.
+using ScratchText = PScratchText<256>;
 
 // Where a layer's file was found and how it reads.
 enum class LayerForm { kBinary, kXml, kScene };
