@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -67,6 +69,24 @@ int SDLCALL Watch(void*, SDL_Event* event) {
     kit.pending.push_back(*event);
   }
   return 0;
+}
+
+// The key or mouse button an event presses or releases, as one number (0 for other events).
+int PressedControl(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return 1 + int(event.key.keysym.scancode);
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return -1 - int(event.button.button);
+    default:
+      return 0;
+  }
+}
+
+bool IsRelease(const SDL_Event& event) {
+  return event.type == SDL_KEYUP || event.type == SDL_MOUSEBUTTONUP;
 }
 
 void HandleEvent(Kit& kit, const SDL_Event& event) {
@@ -162,8 +182,25 @@ void FWInputUpdate() {
     std::lock_guard<std::mutex> guard(kit.lock);
     events.swap(kit.pending);
   }
-  for (const SDL_Event& event : events) {
+  // A release of a key or button pressed in this turn waits, with every event after it, for
+  // the next turn: the turn sees the press however short it was.
+  std::vector<int> pressed;
+  size_t handled = 0;
+  for (; handled < events.size(); ++handled) {
+    const SDL_Event& event = events[handled];
+    const int control = PressedControl(event);
+    if (control != 0 && IsRelease(event)) {
+      if (std::find(pressed.begin(), pressed.end(), control) != pressed.end()) {
+        break;
+      }
+    } else if (control != 0) {
+      pressed.push_back(control);
+    }
     HandleEvent(kit, event);
+  }
+  if (handled < events.size()) {
+    std::lock_guard<std::mutex> guard(kit.lock);
+    kit.pending.insert(kit.pending.begin(), events.begin() + std::ptrdiff_t(handled), events.end());
   }
 
   for (const fwtouch::Message& message : fwtouch::EndTurn(SDL_GetTicks())) {

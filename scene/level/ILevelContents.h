@@ -1,6 +1,7 @@
 #pragma once
 #include "core/PBaseArray.h"
 #include "core/PInstalled.h"
+#include "core/PMatrix.h"
 #include "core/PVector.h"
 
 class IRenderQueueContainer;
@@ -119,9 +120,9 @@ class ILevelContents {
   virtual void QueueVisibleCharacters(PLevel& level, PCamera* camera) = 0;
   virtual void DebugDrawCharacters(PLevel& level) = 0;
   virtual void RenderScreens(PLevel& level) = 0;
-  // The camera's screen-to-world of a screen point (pixels) at the depth; false when the node
-  // is no camera.
-  virtual bool ScreenToWorld(PNode* camera, const PVec2& point, float depth, PVec3& out) = 0;
+  // The transform the camera draws with: its view-projection (row vectors, as drawn last) and
+  // the size of its view in pixels; false when the node is no camera or has no view.
+  virtual bool GetDrawTransform(PNode* camera, PMatrix& viewProjection, PVec2& viewSize) = 0;
 };
 inline ILevelContents& LevelContents() { return PInstalled<ILevelContents>::Get(); }
 inline void InstallLevelContents(ILevelContents* contents) {
@@ -183,7 +184,7 @@ class PNullLevelContents : public ILevelContents {
   void QueueVisibleCharacters(PLevel& level, PCamera* camera) override {}
   void DebugDrawCharacters(PLevel& level) override {}
   void RenderScreens(PLevel& level) override {}
-  bool ScreenToWorld(PNode* camera, const PVec2& point, float depth, PVec3& out) override {
+  bool GetDrawTransform(PNode* camera, PMatrix& viewProjection, PVec2& viewSize) override {
     return false;
   }
 };

@@ -170,11 +170,63 @@ PStateMachine* PLevelScreens::GetMenuCursorByController(PController* controller)
 
 int PLevelScreens::ScreenToLayer(const PVec2& screen, PVec3& out) const {
   out = PVec3{0.0f, 0.0f, 0.0f};
-  PVec3 world{0.0f, 0.0f, 0.0f};
-  if (!LevelContents().ScreenToWorld(GetScreenCamera(), screen, 1.0f, world)) {
+  PMatrix vp;
+  PVec2 size;
+  if (!LevelContents().GetDrawTransform(GetScreenCamera(), vp, size)) {
     return 0;
   }
-  out = PVec3{world.x * 2.0f, world.y * 2.0f, 0.0f};
+  // On the plane z = 0 the projection is a plane-to-plane map: (x, y, 1) H = w (u, v, 1), with
+  // H's rows the x, y and constant rows of the view-projection (columns x, y and w).
+  const float* m = vp.m;
+  const float h[3][3] = {{m[0], m[1], m[3]}, {m[4], m[5], m[7]}, {m[12], m[13], m[15]}};
+  const float c00 = h[1][1] * h[2][2] - h[1][2] * h[2][1];
+  const float c01 = h[0][2] * h[2][1] - h[0][1] * h[2][2];
+  const float c02 = h[0][1] * h[1][2] - h[0][2] * h[1][1];
+  const float det = h[0][0] * c00 + h[1][0] * c01 + h[2][0] * c02;
+  if (det == 0.0f) {
+    return 0;
+  }
+  const float inverse[3][3] = {
+      {c00, c01, c02},
+      {h[1][2] * h[2][0] - h[1][0] * h[2][2], h[0][0] * h[2][2] - h[0][2] * h[2][0],
+       h[0][2] * h[1][0] - h[0][0] * h[1][2]},
+      {h[1][0] * h[2][1] - h[1][1] * h[2][0], h[0][1] * h[2][0] - h[0][0] * h[2][1],
+       h[0][0] * h[1][1] - h[0][1] * h[1][0]}};
+  const float ndc[3] = {screen.x / size.x * 2.0f - 1.0f, 1.0f - screen.y / size.y * 2.0f, 1.0f};
+  float q[3] = {0.0f, 0.0f, 0.0f};
+  for (int j = 0; j < 3; ++j) {
+    for (int k = 0; k < 3; ++k) {
+      q[j] += ndc[k] * inverse[k][j];
+    }
+  }
+  if (q[2] == 0.0f) {
+    return 0;
+  }
+  // The point's w must be positive: in front of the camera.
+  const float w = 1.0f / q[2];
+  const float x = q[0] * w, y = q[1] * w;
+  if (!(x * m[3] + y * m[7] + m[15] > 0.0f)) {
+    return 0;
+  }
+  out = PVec3{x, y, 0.0f};
+  return 1;
+}
+
+int PLevelScreens::LayerToScreen(const PVec3& point, PVec2& out) const {
+  PMatrix vp;
+  PVec2 size;
+  if (!LevelContents().GetDrawTransform(GetScreenCamera(), vp, size)) {
+    return 0;
+  }
+  const float* m = vp.m;
+  float clip[4];
+  for (int j = 0; j < 4; ++j) {
+    clip[j] = point.x * m[j] + point.y * m[4 + j] + point.z * m[8 + j] + m[12 + j];
+  }
+  if (!(clip[3] > 0.0f)) {
+    return 0;
+  }
+  out = PVec2{(clip[0] / clip[3] * 0.5f + 0.5f) * size.x, (0.5f - clip[1] / clip[3] * 0.5f) * size.y};
   return 1;
 }
 

@@ -90,9 +90,13 @@ class PLevelScreens : public PDNode {
   PStateMachine* GetMenuCursor(int index) const;
   // The first cursor bound to the controller, or null.
   PStateMachine* GetMenuCursorByController(PController* controller) const;
-  // The screen point (pixels) in the screen layer: the screen camera's screen-to-world at
-  // depth 1, z 0, x and y doubled. 0 (and the origin) without a screen camera.
+  // The screen point (pixels, y down) in the screen layer: where the screen camera's ray
+  // through it, as the camera draws, meets the layer's plane z = 0. 0 (and the origin) without
+  // a screen camera that has drawn or when the ray misses the plane.
   int ScreenToLayer(const PVec2& screen, PVec3& out) const;
+  // The screen point (pixels, y down) at which the screen camera draws a point of the screen
+  // world; 0 without a screen camera or for a point behind it.
+  int LayerToScreen(const PVec3& point, PVec2& out) const;
   // Every menu cursor enabled (state 1) or disabled (state 0).
   void EnableMenuCursors() { SetMenuCursorsState(1); }
   void DisableMenuCursors() { SetMenuCursorsState(0); }

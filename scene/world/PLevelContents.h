@@ -91,7 +91,7 @@ class PLevelContents : public PNullLevelContents {
   // With a screen camera and "Render2D" on: the visible char refs of the screen layers and
   // the visible 3D texts drawn through the screen camera over the frame.
   void RenderScreens(PLevel& level) override;
-  bool ScreenToWorld(PNode* camera, const PVec2& point, float depth, PVec3& out) override;
+  bool GetDrawTransform(PNode* camera, PMatrix& viewProjection, PVec2& viewSize) override;
   // The screen camera, or null when the screen layers hold none.
   PCamera* GetScreenCamera(PLevel& level);
   // The screen world "screenWorld", made and initialised on first call.

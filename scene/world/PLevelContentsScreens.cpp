@@ -169,11 +169,13 @@ void PLevelContents::RenderScreens(PLevel& level) {
   screens->ClearScreenCharRefs();
 }
 
-bool PLevelContents::ScreenToWorld(PNode* camera, const PVec2& point, float depth, PVec3& out) {
+bool PLevelContents::GetDrawTransform(PNode* camera, PMatrix& viewProjection, PVec2& viewSize) {
   auto* view = dynamic_cast<PCamera*>(camera);
-  if (view == nullptr) {
+  RwCamera* rw = view != nullptr ? view->GetRwCamera() : nullptr;
+  if (rw == nullptr || view->GetViewWidth() <= 0 || view->GetViewHeight() <= 0) {
     return false;
   }
-  view->ScreenToWorld(point, depth, out);
+  viewProjection = RwCamera::GetViewProjection(rw);
+  viewSize = PVec2{float(view->GetViewWidth()), float(view->GetViewHeight())};
   return true;
 }

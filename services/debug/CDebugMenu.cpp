@@ -89,10 +89,14 @@ int CDebugMenu::Activate(Item* item, int action) {
 int CDebugMenu::Update(CDI& input) {
   const int tick = ClockTicks();
   SPadState& pad = input.GetMergedPadForUpdate();
-  if (input.HasInput(pad) == 0) {
+  uint8_t* keys = input.GetKeyboardForUpdate();
+  // Escape leaves no trace in the pad record: it counts as input of its own once the hold-off
+  // has passed.
+  const bool escape = (keys[kKeyEscape] & 0x80) != 0 &&
+                      tick - input.GetLastAcceptedTick() >= input.GetHoldOffTicks();
+  if (input.HasInput(pad) == 0 && !escape) {
     return kNothing;
   }
-  uint8_t* keys = input.GetKeyboardForUpdate();
   int result = kNothing;
   // Close.
   if ((pad.pressed & SPadState::kB) != 0 || (keys[kKeyEscape] & 0x80) != 0) {

@@ -1,5 +1,5 @@
 // The game run in this process as a player runs it, headless on the bundled city: the game's
-// entry and turn loop, with the mouse moved and clicked as window events between turns. The
+// entry and turn loop, with the mouse moved and clicked and keys tapped as window events between turns. The
 // turns are bounded (an automated run's stepping clock and turn limit) and every wait is
 // counted in turns. The game's process-wide objects and its interpreter start once per process,
 // so each test runs in a process of its own (ctest runs the program once per test).
@@ -65,6 +65,7 @@ struct SRun {
   int menuBackTurn = -1;          // "no" gave the menu back
   int menuGoneTurn = -1;          // "play" took the menu away
   bool play = false;              // the run plays instead of quitting
+  int target = 0;                 // the item of the current step's walk
   std::string hovered;            // what the cursor hovered when the click went down
   SFrame menuFrame;               // a frame of the city menu before the cursor moves
   SFrame dialogFrame;             // a frame while the dialog shows
@@ -79,23 +80,33 @@ PLevelScreens* Screens() {
   return level != nullptr ? level->GetLevelScreens() : nullptr;
 }
 
-// The window pixel the level screens map to a point of the screen layer (the mapping is
-// affine: three points of it are inverted).
-bool LayerToScreen(float x, float y, int* px, int* py) {
-  PLevelScreens* screens = Screens();
-  PVec3 o{}, u{}, v{};
-  if (screens == nullptr || screens->ScreenToLayer(PVec2{0.0f, 0.0f}, o) == 0 ||
-      screens->ScreenToLayer(PVec2{100.0f, 0.0f}, u) == 0 ||
-      screens->ScreenToLayer(PVec2{0.0f, 100.0f}, v) == 0) {
+// The window pixel (y down) where the screen camera draws a point of the screen world, by the
+// transform the frames are drawn with (the one the kept frames are checked with).
+bool DrawnAt(float x, float y, float z, int* px, int* py) {
+  PLevel* level = GetGlobalMainGroup()->GetLevel();
+  PCamera* camera = level != nullptr ? GetLevelContents().GetScreenCamera(*level) : nullptr;
+  if (camera == nullptr || camera->GetRwCamera() == nullptr) {
     return false;
   }
-  const float ax = (u.x - o.x) / 100.0f, ay = (u.y - o.y) / 100.0f;
-  const float bx = (v.x - o.x) / 100.0f, by = (v.y - o.y) / 100.0f;
-  const float det = ax * by - bx * ay;
-  const float dx = x - o.x, dy = y - o.y;
-  *px = int((dx * by - bx * dy) / det + 0.5f);
-  *py = int((ax * dy - dx * ay) / det + 0.5f);
+  const float* m = RwCamera::GetViewProjection(camera->GetRwCamera()).m;
+  float clip[4];
+  for (int j = 0; j < 4; ++j) {
+    clip[j] = x * m[j] + y * m[4 + j] + z * m[8 + j] + m[12 + j];
+  }
+  if (clip[3] <= 0.0f) {
+    return false;
+  }
+  *px = int((clip[0] / clip[3] * 0.5f + 0.5f) * float(kWidth) + 0.5f);
+  *py = int((0.5f - clip[1] / clip[3] * 0.5f) * float(kHeight) + 0.5f);
   return true;
+}
+
+void PushKey(SDL_Scancode key, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.scancode = key;
+  SDL_PushEvent(&event);
 }
 
 void PushMouse(Uint32 type, int x, int y) {
@@ -152,28 +163,77 @@ void KeepFrame(SFrame& frame) {
   }
 }
 
-// Clicks at a point of the screen layer over the turns after from: moves there, then the
-// button goes down and up. Answers true once the click is done.
-bool Click(float x, float y, int from) {
+std::string Hovered() {
+  PMenuCursor* cursor = Screens()->GetMenuCursorCount() > 0
+                            ? dynamic_cast<PMenuCursor*>(Screens()->GetMenuCursor(0))
+                            : nullptr;
+  PMenuItem* hovered = cursor != nullptr ? cursor->GetHoveredItem() : nullptr;
+  return hovered != nullptr ? hovered->GetName() : "";
+}
+
+// Clicks where the screen camera draws the point (x, y, z) over the turns after from: moves
+// there, then the button goes down and up; a short click goes down and up within one turn.
+// Answers true once the click is done.
+bool Click(float x, float y, float z, int from, bool shortClick = false) {
   const int t = g_run.turn - from - 1;
   int px = 0, py = 0;
-  if (!LayerToScreen(x, y, &px, &py)) {
+  if (!DrawnAt(x, y, z, &px, &py)) {
     Fail("no screen camera");
     return false;
   }
   if (t == 0) {
     PushMouse(SDL_MOUSEMOTION, px, py);
   } else if (t == 2) {
-    PMenuCursor* cursor = Screens()->GetMenuCursorCount() > 0
-                              ? dynamic_cast<PMenuCursor*>(Screens()->GetMenuCursor(0))
-                              : nullptr;
-    PMenuItem* hovered = cursor != nullptr ? cursor->GetHoveredItem() : nullptr;
-    g_run.hovered = hovered != nullptr ? hovered->GetName() : "";
+    g_run.hovered = Hovered();
     PushMouse(SDL_MOUSEBUTTONDOWN, px, py);
-  } else if (t == 3) {
+    if (shortClick) {
+      PushMouse(SDL_MOUSEBUTTONUP, px, py);
+    }
+  } else if (t == 3 && !shortClick) {
     PushMouse(SDL_MOUSEBUTTONUP, px, py);
   }
   return t >= 4;
+}
+
+// Taps the key over the turns after from (down, then up the turn after); true two turns on.
+bool Tap(SDL_Scancode key, int from) {
+  const int t = g_run.turn - from - 1;
+  if (t == 0 || t == 1) {
+    PushKey(key, t == 0);
+  }
+  return t >= 3;
+}
+
+bool Expect(const std::string& what, const std::string& seen, const std::string& wanted) {
+  if (seen != wanted) {
+    Fail(what + ": '" + seen + "', not '" + wanted + "'");
+    return false;
+  }
+  return true;
+}
+
+std::string Highlighted() {
+  PMenu* menu = Helper() != nullptr ? Helper()->GetCurrentMenu() : nullptr;
+  PMenuItem* item = menu != nullptr ? menu->GetHighlightedItem() : nullptr;
+  return item != nullptr ? item->GetName() : "";
+}
+
+// The city menu's items where they are drawn, with the names the cursor must find there.
+struct STarget {
+  std::string name;
+  float x, y;
+};
+std::vector<STarget> CityMenuTargets() {
+  std::vector<STarget> targets;
+  for (const auto& button : citygen::GetMenuButtons()) {
+    targets.push_back({button.name, 0.0f, button.y});
+  }
+  targets.push_back({citygen::kCitySlider, 0.0f, citygen::kCitySliderY});
+  for (int i = 0; i < citygen::kCityRadioSize; ++i) {
+    targets.push_back({std::string(citygen::kCityRadio) + std::to_string(i),
+                       citygen::kCityRadioSpacing * float(i - 1), citygen::kCityRadioY});
+  }
+  return targets;
 }
 
 // After each turn's render: what the player would do next.
@@ -191,16 +251,29 @@ void AfterTurn() {
   const int waited = g_run.turn - g_run.stepTurn;
   PMenuHelper* helper = Helper();
   const auto& quit = citygen::GetMenuButtons()[2];
-  const auto& play = citygen::GetMenuButtons()[0];
   const auto& dialog = citygen::GetDialogButtons();
+  const float dialogZ = citygen::kDialogDepth, buttonY = citygen::kDialogButtonY;
   if (g_run.play && g_run.step >= 1) {
+    // The keyboard alone: the first key highlights the first item, the arrows walk the menu,
+    // Return presses "Play".
+    static const struct {
+      SDL_Scancode key;
+      const char* highlighted;  // after the key
+    } walk[] = {{SDL_SCANCODE_DOWN, "btnPlay"},    {SDL_SCANCODE_DOWN, "btnOptions"},
+                {SDL_SCANCODE_DOWN, "btnQuit"},    {SDL_SCANCODE_UP, "btnOptions"},
+                {SDL_SCANCODE_UP, "btnPlay"},      {SDL_SCANCODE_RETURN, nullptr}};
     switch (g_run.step) {
-      case 1:  // "Play"
-        if (Click(0.3f, play.y, g_run.stepTurn)) {
-          if (g_run.hovered != play.name) {
-            Fail("the cursor hovered '" + g_run.hovered + "', not the play button");
+      case 1:
+        // Keys some turns apart, as a player's are: the menus block a repeat within a moment.
+        if (Tap(walk[g_run.target].key, g_run.stepTurn + 20)) {
+          if (walk[g_run.target].highlighted != nullptr) {
+            Expect("highlighted after key " + std::to_string(g_run.target), Highlighted(),
+                   walk[g_run.target].highlighted);
+            ++g_run.target;
+            g_run.stepTurn = g_run.turn;
+          } else {
+            Next();
           }
-          Next();
         }
         break;
       case 2: {  // the menu leaves for the city
@@ -240,42 +313,79 @@ void AfterTurn() {
         Fail("the city menu never showed");
       }
       break;
-    case 1:  // "Quit"
-    case 5:
-      if (Click(0.3f, quit.y, g_run.stepTurn)) {
-        if (g_run.hovered != quit.name) {
-          Fail("the cursor hovered '" + g_run.hovered + "', not the quit button");
+    case 1: {  // the centre of every drawn item but "Play" and "Quit" clicked
+      const std::vector<STarget> targets = CityMenuTargets();
+      const STarget& target = targets[size_t(g_run.target)];
+      if (target.name == "btnPlay" || target.name == quit.name) {
+        // These two leave the menu: the pointer only finds them.
+        const int t = g_run.turn - g_run.stepTurn - 1;
+        int px = 0, py = 0;
+        if (t == 0 && DrawnAt(target.x, target.y, 0.0f, &px, &py)) {
+          PushMouse(SDL_MOUSEMOTION, px, py);
+        } else if (t == 2) {
+          Expect("hovered at the centre of " + target.name, Hovered(), target.name);
+          ++g_run.target;
+          g_run.stepTurn = g_run.turn;
         }
+      } else if (Click(target.x, target.y, 0.0f, g_run.stepTurn)) {
+        Expect("hovered at the centre of " + target.name, g_run.hovered, target.name);
+        ++g_run.target;
+        g_run.stepTurn = g_run.turn;
+      }
+      if (g_run.target == int(targets.size())) {
         Next();
       }
       break;
-    case 2:  // the question shows
-    case 6:
+    }
+    case 2:  // "Quit", by a click that goes down and up within one turn
+      if (Click(0.0f, quit.y, 0.0f, g_run.stepTurn, true)) {
+        Expect("hovered", g_run.hovered, quit.name);
+        Next();
+      }
+      break;
+    case 3:  // the question shows
+    case 7:
       if (helper != nullptr && helper->IsHintMenuActive() != 0) {
-        g_run.dialogTurns[g_run.step == 2 ? 0 : 1] = g_run.turn;
+        g_run.dialogTurns[g_run.step == 3 ? 0 : 1] = g_run.turn;
         Next();
       } else if (waited > 30) {
         Fail("no quit question after the click");
       }
       break;
-    case 3:  // a few frames of it, one of them kept; then "No"
+    case 4:  // a few frames of it, one of them kept; the pointer finds "No"; Escape answers
       if (waited == 5 && g_run.dialogFrame.pixels.empty()) {
         KeepFrame(g_run.dialogFrame);
       }
-      if (waited >= 6 && Click(dialog[2].x, citygen::kDialogButtonY, g_run.stepTurn + 6)) {
+      if (waited >= 6 && g_run.target >= 0) {
+        int px = 0, py = 0;
+        if (waited == 6 && DrawnAt(dialog[2].x, buttonY, dialogZ, &px, &py)) {
+          PushMouse(SDL_MOUSEMOTION, px, py);
+        } else if (waited == 8) {
+          Expect("hovered at the centre of the dialog's no", Hovered(), dialog[2].name);
+          g_run.target = -1;
+          g_run.stepTurn = g_run.turn;
+        }
+      } else if (g_run.target < 0 && Tap(SDL_SCANCODE_ESCAPE, g_run.stepTurn)) {
         Next();
       }
       break;
-    case 4:  // "no" gives the menu back
+    case 5:  // Escape gives the menu back, as "No" does
       if (CityMenuShown() && helper->IsHintMenuActive() == 0) {
         g_run.menuBackTurn = g_run.turn;
         Next();
       } else if (waited > 60) {
-        Fail("no did not give the menu back");
+        Fail("escape did not give the menu back");
       }
       break;
-    case 7:  // "Yes"
-      if (waited >= 3 && Click(dialog[1].x, citygen::kDialogButtonY, g_run.stepTurn + 3)) {
+    case 6:
+      if (Click(0.0f, quit.y, 0.0f, g_run.stepTurn)) {
+        Expect("hovered", g_run.hovered, quit.name);
+        Next();
+      }
+      break;
+    case 8:  // "Yes"
+      if (waited >= 3 && Click(dialog[1].x, buttonY, dialogZ, g_run.stepTurn + 3)) {
+        Expect("hovered at the centre of the dialog's yes", g_run.hovered, dialog[1].name);
         Next();
       }
       break;
@@ -383,7 +493,7 @@ void RunTheGame() {
   SetTurnPacer(nullptr);
 }
 
-TEST(GameRunTest, ThePlayButtonLeavesTheMenuForTheCity) {
+TEST(GameRunTest, TheKeyboardWalksTheCityMenuAndReturnPressesPlay) {
   g_run.play = true;
   RunTheGame();
   EXPECT_EQ(g_run.failure, "");
@@ -392,12 +502,12 @@ TEST(GameRunTest, ThePlayButtonLeavesTheMenuForTheCity) {
   EXPECT_GT(g_run.quitTurn, g_run.menuGoneTurn) << "the city played on";
 }
 
-TEST(GameRunTest, TheCityMenusQuitAsksAndYesEndsTheGame) {
+TEST(GameRunTest, EveryDrawnItemAnswersAtItsCentreAndTheQuitQuestionEndsTheGame) {
   RunTheGame();
   EXPECT_EQ(g_run.failure, "");
   EXPECT_GT(g_run.menuShownTurn, 0) << "the city menu showed";
   EXPECT_GT(g_run.dialogTurns[0], g_run.menuShownTurn) << "the first question";
-  EXPECT_GT(g_run.menuBackTurn, g_run.dialogTurns[0]) << "no gave the menu back";
+  EXPECT_GT(g_run.menuBackTurn, g_run.dialogTurns[0]) << "escape gave the menu back";
   EXPECT_GT(g_run.dialogTurns[1], g_run.menuBackTurn) << "the second question";
   ASSERT_GT(g_run.quitTurn, g_run.dialogTurns[1]) << "yes set the quit flag";
   EXPECT_LT(g_run.quitTurn, kTurnLimit) << "long before the automated run's end";

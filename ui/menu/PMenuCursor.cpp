@@ -172,8 +172,12 @@ void PMenuCursor::UpdateBounds() {
 }
 
 void PMenuCursor::SetPosition(float x, float y) {
-  m_x = std::clamp(x, m_minX, m_maxX);
-  m_y = std::clamp(y, m_minY, m_maxY);
+  Place(std::clamp(x, m_minX, m_maxX), std::clamp(y, m_minY, m_maxY));
+}
+
+void PMenuCursor::Place(float x, float y) {
+  m_x = x;
+  m_y = y;
   m_z = 0.0f;
   if (PObject* visual = GetVisualObject()) {
     visual->SetPosition(PVec3{m_x, m_y, m_z});
@@ -187,10 +191,24 @@ void PMenuCursor::ClearHover() {
 
 bool PMenuCursor::PointerMoved() {
   const int kind = InputKind();
-  if (kind == 1) {
-    return true;
+  if (m_controller == nullptr) {
+    return kind == 1;
   }
-  if (kind != 0 || GetSettings()->GetPlatformTarget() != 0 || m_controller == nullptr) {
+  if (kind == 1) {
+    // The mouse picks when it moves or its button acts; a still pointer leaves the highlight
+    // the keys gave.
+    const float* pointer = m_controller->GetPointerPosition();
+    const bool moved = !s_lastPointerSet || pointer[0] != s_lastPointer[0] ||
+                       pointer[1] != s_lastPointer[1] ||
+                       m_controller->IsButtonDown(PController::kPointerLeft) != 0 ||
+                       m_controller->WasButtonReleased(PController::kPointerLeft) != 0 ||
+                       m_held.Get() != nullptr;
+    s_lastPointer[0] = pointer[0];
+    s_lastPointer[1] = pointer[1];
+    s_lastPointerSet = true;
+    return moved;
+  }
+  if (kind != 0 || GetSettings()->GetPlatformTarget() != 0) {
     return false;
   }
   const float* pointer = m_controller->GetPointerPosition();
@@ -231,8 +249,10 @@ void PMenuCursor::FrameMove(float dt) {
     PLevelScreens* screens = GetCurrentLevelScreens();
     const float* pointer = m_controller->GetPointerPosition();
     PVec3 layer{};
+    // The pointer is inside the window: its point of the layer stands unclamped, so every
+    // item drawn in the window can be reached.
     if (screens != nullptr && screens->ScreenToLayer(PVec2{pointer[0], pointer[1]}, layer) != 0) {
-      SetPosition(layer.x, layer.y);
+      Place(layer.x, layer.y);
     }
   } else {
     SetPosition(m_x + dt * m_controller->GetAxis(PController::kLeftX),

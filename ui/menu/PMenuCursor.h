@@ -116,6 +116,8 @@ class PMenuCursor : public PCursor {
   static void ResetLastPointer() { s_lastPointerSet = false; }
 
  private:
+  // Moves to the point as it is (z 0), with the visual object.
+  void Place(float x, float y);
   // The hovered item and the hover flag cleared.
   void ClearHover();
   void Throw(int eventId) { ThrowEventId(kCursorEventGroup, eventId, this, nullptr); }

@@ -210,6 +210,19 @@ void PMenuHint::ScaleMessageWidth(float factor) {
   }
 }
 
+int PMenuHint::HandleInput(const PMenuInput& input, float dt) {
+  if ((input.flags & PMenuInput::kBack) == 0 || !GetActive()) {
+    return PMenu::HandleInput(input, dt);
+  }
+  PMenuItem* no = GetButton(2);
+  PMenuItem* answer = no != nullptr && no->GetActive() ? no : GetButton(0);
+  if (answer == nullptr || !answer->GetActive()) {
+    return PMenu::HandleInput(input, dt);
+  }
+  AnswerButton(answer);
+  return 1;
+}
+
 bool PMenuHint::AnswerButton(PDNode* sender) {
   int index = -1;
   for (int i = 0; i < kButtonCount; ++i) {

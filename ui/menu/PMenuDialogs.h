@@ -30,6 +30,9 @@ class PMenuHint : public PMenu {
   // A button's "pressed": back to the return menu, then the target gets the button's event.
   // "menu_exit" is ignored; other events go to the menu's.
   void EventIn(const char* name, PDNode* sender) override;
+  // Back (Escape, pad B) answers as the "no" button does, or as OK in a dialog of one button;
+  // other input goes to the menu's.
+  int HandleInput(const PMenuInput& input, float dt) override;
   // A plain item's eButtonPressed from one of the buttons answers as its "pressed" does.
   int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
 

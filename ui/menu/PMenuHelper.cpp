@@ -692,7 +692,18 @@ PMenuInput PMenuHelper::BuildInput(PController* c) const {
       input.flags |= bit;
     }
   };
-  if (m_pointerMode == 0) {
+  if (m_pointerMode != 0) {
+    // With keyboard and mouse the keys move the highlight and confirm it; the pointer's button
+    // confirms only what the cursor points at.
+    const bool pointer = c->IsButtonDown(PController::kPointerLeft) != 0 ||
+                         c->WasButtonReleased(PController::kPointerLeft) != 0;
+    flag(!pointer && c->WasButtonPressed(M::kConfirm) != 0,
+         PMenuInput::kConfirm | PMenuInput::kSelect);
+    flag(c->IsButtonDown(M::kUp) != 0, PMenuInput::kUp);
+    flag(c->IsButtonDown(M::kDown) != 0, PMenuInput::kDown);
+    flag(c->IsButtonDown(M::kLeft) != 0, PMenuInput::kLeft);
+    flag(c->IsButtonDown(M::kRight) != 0, PMenuInput::kRight);
+  } else {
     flag(c->WasButtonPressed(M::kConfirm) != 0, PMenuInput::kConfirm | PMenuInput::kSelect);
     flag(c->WasButtonPressed(M::kSkip) != 0, PMenuInput::kSkip);
     flag(c->IsButtonDown(M::kUp) != 0, PMenuInput::kUp);
@@ -726,7 +737,13 @@ void PMenuHelper::FrameMove(float dt) {
   }
   m_pointerMode = GetSettings()->GetUseGamePad() != 0 ? 0 : 1;
   const PMenuInput input = BuildInput(GetInputController());
-  if (input.flags != 0 || input.stickX != 0.0f || input.stickY != 0.0f) {
+  constexpr int kMoves = PMenuInput::kUp | PMenuInput::kDown | PMenuInput::kLeft |
+                         PMenuInput::kRight | PMenuInput::kConfirm;
+  if ((input.flags & kMoves) != 0 && m_currentMenu->GetHighlightedItem() == nullptr) {
+    // The first key in a menu without a highlight (the pointer's) highlights its first item.
+    m_currentMenu->GetItemContainer()->SetHighlighted(1);
+    m_currentMenu->Refresh();
+  } else if (input.flags != 0 || input.stickX != 0.0f || input.stickY != 0.0f) {
     m_currentMenu->HandleInput(input, dt);
   }
   if (m_currentMenu != nullptr) {

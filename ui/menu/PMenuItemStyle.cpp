@@ -17,10 +17,12 @@
 #include "scene/chars/POCharRef.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
+#include "scene/level/PScreenGroup.h"
 #include "scene/nodes/PCollisionMesh.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObjSwitch.h"
 #include "scene/nodes/PObject.h"
+#include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
 
 PNODE_DESCRIPTION(PMenuItemStyle) {
@@ -114,7 +116,9 @@ PObject* ObjectOfGroup(PDNode* group, const char* name) {
                                                               : nullptr;
 }
 
-// Whether (x, y) lies in a triangle of the object's mesh, seen along z in world space.
+// Whether the point lies in a triangle of the object's mesh. Where the level screens' camera
+// draws, both are compared where that camera puts them on the screen, so an item answers where
+// it is drawn at whatever depth; without it, along z in world space.
 bool PointInMesh(PObject* object, const PVec3& point) {
   PShape* shape = object->GetShape();
   RpAtomic* atomic = shape != nullptr ? shape->GetAtomic() : nullptr;
@@ -124,27 +128,33 @@ bool PointInMesh(PObject* object, const PVec3& point) {
       geometry->GetTriangles() == nullptr) {
     return false;
   }
+  PLevelScreens* screens = GetCurrentLevelScreens();
+  PVec2 at{point.x, point.y};
+  const bool onScreen = screens != nullptr && screens->LayerToScreen(point, at) != 0;
   const PMatrix& world = object->GetWorldMatrix();
   const float* vertices = target->GetVertices();
   const int vertexCount = geometry->GetNumVertices();
   for (int t = 0; t < geometry->GetNumTriangles(); ++t) {
     const RpTriangle& triangle = geometry->GetTriangles()[t];
-    PVec3 c[3];
+    PVec2 c[3];
     bool valid = true;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 3 && valid; ++k) {
       const int v = triangle.vertIndex[k];
       if (v >= vertexCount) {
         valid = false;
         break;
       }
       const PVec3 local{vertices[3 * v], vertices[3 * v + 1], vertices[3 * v + 2]};
-      Vec3TransformPoint(c[k], local, world);
+      PVec3 corner;
+      Vec3TransformPoint(corner, local, world);
+      c[k] = PVec2{corner.x, corner.y};
+      valid = !onScreen || screens->LayerToScreen(corner, c[k]) != 0;
     }
     if (!valid) {
       continue;
     }
-    auto side = [&point](const PVec3& a, const PVec3& b) {
-      return (b.x - a.x) * (point.y - a.y) - (b.y - a.y) * (point.x - a.x);
+    auto side = [&at](const PVec2& a, const PVec2& b) {
+      return (b.x - a.x) * (at.y - a.y) - (b.y - a.y) * (at.x - a.x);
     };
     const float d0 = side(c[0], c[1]), d1 = side(c[1], c[2]), d2 = side(c[2], c[0]);
     const bool negative = d0 < 0.0f || d1 < 0.0f || d2 < 0.0f;

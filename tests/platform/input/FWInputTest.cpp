@@ -107,13 +107,20 @@ TEST_F(FWInputKitTest, KeyEventsFillTheTableByScanCode) {
   EXPECT_EQ(Keyboard()->GetKeyTable()[0xCD], 0x80);
   EXPECT_EQ(log.downs, (std::vector<int>{0x1E, 0xCD}));
 
-  // Down and up within one turn leave the key up, as buffered events do.
+  // A tap within one turn is down for that turn; its release and what follows it come with
+  // the next turn, in order.
   PushKey(SDL_SCANCODE_RIGHT, false);
   PushKey(SDL_SCANCODE_SPACE, true);
   PushKey(SDL_SCANCODE_SPACE, false);
+  PushKey(SDL_SCANCODE_B, true);
   FWInputUpdate();
   EXPECT_EQ(Keyboard()->GetKeyTable()[0xCD], 0);
+  EXPECT_EQ(Keyboard()->GetKeyTable()[0x39], 0x80);
+  EXPECT_EQ(Keyboard()->GetKeyTable()[0x30], 0);
+  EXPECT_EQ(log.ups, (std::vector<int>{0xCD}));
+  FWInputUpdate();
   EXPECT_EQ(Keyboard()->GetKeyTable()[0x39], 0);
+  EXPECT_EQ(Keyboard()->GetKeyTable()[0x30], 0x80);
   EXPECT_EQ(Keyboard()->GetKeyTable()[0x1E], 0x80);
   EXPECT_EQ(log.ups, (std::vector<int>{0xCD, 0x39}));
 
@@ -159,6 +166,13 @@ TEST_F(FWInputKitTest, MouseChannels) {
 
   mouse->SetAbsolute(true);
   PushMouseButton(SDL_BUTTON_LEFT, false, 120, 40);
+  FWInputUpdate();
+  EXPECT_FLOAT_EQ(mouse->GetRaw(FWInputDeviceMouse::kChannelLeft), 0.0f);
+  // A click that ends within the turn is down for it and up in the next one.
+  PushMouseButton(SDL_BUTTON_LEFT, true, 120, 40);
+  PushMouseButton(SDL_BUTTON_LEFT, false, 120, 40);
+  FWInputUpdate();
+  EXPECT_FLOAT_EQ(mouse->GetRaw(FWInputDeviceMouse::kChannelLeft), FWInputDevice::kButtonRaw);
   FWInputUpdate();
   EXPECT_FLOAT_EQ(mouse->GetRaw(FWInputDeviceMouse::kChannelX), 120.0f);
   EXPECT_FLOAT_EQ(mouse->GetRaw(FWInputDeviceMouse::kChannelY), 40.0f);

@@ -68,6 +68,18 @@ TEST_F(CDebugMenuTest, MovesWrapAndTheLastRuleDecides) {
   EXPECT_EQ(g_calls.seen.size(), 2u);
 }
 
+TEST_F(CDebugMenuTest, EscapeAloneClosesOnceTheHoldOffHasPassed) {
+  CDebugMenu menu(0);
+  menu.AddItem("one", 1, &Record, 0);
+  hub.SetHoldOffTicks(25);
+  hub.SetLastAcceptedTick(shell.GetClockTicks());
+  hub.GetKeyboardForUpdate()[0x01] = 0x80;
+  EXPECT_EQ(menu.Update(hub), CDebugMenu::kNothing) << "within the hold-off";
+  EXPECT_EQ(Update(menu, 0, 0, 0, {0x01}), CDebugMenu::kClose) << "no pad input needed";
+  EXPECT_EQ(hub.GetKeyboard()[0x01], 0);
+  EXPECT_EQ(Update(menu, 0, 0), CDebugMenu::kNothing);
+}
+
 TEST_F(CDebugMenuTest, HoldOffGatesRepeatsAndAnEmptyMenuWrapsToMinusOne) {
   CDebugMenu menu(0);
   for (const char* text : {"a", "b", "c"}) {
