@@ -201,7 +201,7 @@ int LogDefaultInterfaces() {
   int defaults = 0;
   for (const SAppInterface& entry : kInterfaces) {
     if (entry.isDefault()) {
-      CLogFile::Printf(g_pLogFile, 1, "interface %s left on its default", entry.name);
+      CLogFile::Note(g_pLogFile, 1, "interface %s left on its default", entry.name);
       ++defaults;
     }
   }

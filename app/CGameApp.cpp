@@ -752,8 +752,8 @@ void CGameApp::ReportFirstLevelFrame() {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - m_createdAt).count();
   std::printf("first frame of level '%s' drawn %.3f s after start\n", level->GetName(), seconds);
   std::fflush(stdout);
-  CLogFile::Printf(g_pLogFile, 1, "first frame of level '%s' drawn %.3f s after start",
-                   level->GetName(), seconds);
+  CLogFile::Note(g_pLogFile, 1, "first frame of level '%s' drawn %.3f s after start",
+                 level->GetName(), seconds);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -83,7 +83,51 @@ constexpr AppOption kOptions[] = {
     {"-strips", OptionKind::kSet, &SAppRecord::strips, nullptr, 0},
 };
 
+// The window's options (FWWindow reads them); a hex one takes "-dipsw<hex>".
+constexpr struct {
+  const char* name;
+  bool hex;
+} kWindowOptions[] = {{"-dipsw", true}, {"-config", false}, {"-noconfig", false}};
+
 }  // namespace
+
+const char* FindUnknownOption(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv != nullptr ? argv[i] : nullptr;
+    if (argument == nullptr || argument[0] != '-') {
+      continue;
+    }
+    bool known = false;
+    for (const AppOption& option : kOptions) {
+      if (MatchOption(argument, option.name)) {
+        int value = 0;
+        known = option.kind != OptionKind::kDecimal || ReadOptionInt(argument, option.name, &value);
+        break;
+      }
+    }
+    for (const auto& option : kWindowOptions) {
+      if (!known && MatchOption(argument, option.name)) {
+        uint32_t word = 0;
+        known = !option.hex || ReadOptionHex(argument, option.name, &word);
+      }
+    }
+    if (!known) {
+      return argument;
+    }
+  }
+  return nullptr;
+}
+
+std::string AppOptionsUsage() {
+  std::string line = "options:";
+  for (const AppOption& option : kOptions) {
+    line += std::string(" ") + option.name + (option.kind == OptionKind::kDecimal ? "<n>" : "");
+  }
+  for (const auto& option : kWindowOptions) {
+    line += std::string(" ") + option.name + (option.hex ? "<hex>" : "");
+  }
+  return line;
+}
 
 void ParseAppOptions(SAppRecord& record, int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {

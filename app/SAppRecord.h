@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <cstdint>
 
 #include "engine/PAppState.h"
@@ -105,6 +106,13 @@ void ClearAppRecord();
 // first match wins. A value follows the option name directly ("-rx1024", "-va32");
 // a missing or malformed one leaves the setting unchanged. Other arguments are ignored.
 void ParseAppOptions(SAppRecord& record, int argc, char** argv);
+
+// The first argument starting with '-' that no option of the game takes (those above and the
+// window's "-dipsw<hex>", "-config" and "-noconfig"), matched as they are, or one whose value
+// is missing or malformed ("-rxabc"); null when every one is known.
+const char* FindUnknownOption(int argc, char** argv);
+// One line naming every option, values marked "<n>" (decimal) or "<hex>".
+std::string AppOptionsUsage();
 
 // Copies text into one of the record's path fields (or another field of the same size);
 // with folder, a '/' is added when the text lacks one (empty text stays empty). A path that

@@ -1,5 +1,7 @@
 #include "app/WinMain.h"
 
+#include <cstdio>
+
 #include "app/CommandLine.h"
 #include "app/FWApplication.h"
 #include "app/FWWindow.h"
@@ -109,6 +111,11 @@ std::string JoinCommandLine(int argc, char** argv) {
 }
 
 int GameMain(int argc, char** argv) {
+  if (const char* unknown = FindUnknownOption(argc, argv)) {
+    std::fprintf(stderr, "korvanta: unknown option \"%s\"\nusage: korvanta [option ...]\n%s\n",
+                 unknown, AppOptionsUsage().c_str());
+    return 2;
+  }
   std::string line = JoinCommandLine(argc, argv);
   WinMain(nullptr, nullptr, line.data(), 0);
   return GetExitStatus();

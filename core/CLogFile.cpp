@@ -53,32 +53,45 @@ void CLogFile::Close() {
   Append(line);
 }
 
-void CLogFile::Printf(CLogFile* log, int level, const char* format, ...) {
-  if (log == nullptr || format == nullptr || level > log->m_level) {
-    return;
-  }
-
-  va_list args;
-  va_start(args, format);
-  int n = std::vsnprintf(log->m_message, kMessageChars + 1, format, args);
-  va_end(args);
+void CLogFile::Format(int level, const char* format, va_list args) {
+  int n = std::vsnprintf(m_message, kMessageChars + 1, format, args);
   if (n < 0) {
-    log->m_message[0] = '\0';
+    m_message[0] = '\0';
   }
 
   // Indentation shrinks only when a very high level would not leave room for the message.
-  int length = static_cast<int>(std::strlen(log->m_message));
+  int length = static_cast<int>(std::strlen(m_message));
   int indent = level > 0 ? 2 * level : 0;
   if (indent > kLineChars - 2 - length) {
     indent = kLineChars - 2 - length;
   }
-  std::memset(log->m_line, ' ', static_cast<size_t>(indent));
-  std::memcpy(log->m_line + indent, log->m_message, static_cast<size_t>(length));
-  log->m_line[indent + length] = '\n';
-  log->m_line[indent + length + 1] = '\0';
+  std::memset(m_line, ' ', static_cast<size_t>(indent));
+  std::memcpy(m_line + indent, m_message, static_cast<size_t>(length));
+  m_line[indent + length] = '\n';
+  m_line[indent + length + 1] = '\0';
+}
 
+void CLogFile::Printf(CLogFile* log, int level, const char* format, ...) {
+  if (log == nullptr || format == nullptr || level > log->m_level) {
+    return;
+  }
+  va_list args;
+  va_start(args, format);
+  log->Format(level, format, args);
+  va_end(args);
   log->Append(log->m_line);
   OutputDebugText(log->m_line);
+}
+
+void CLogFile::Note(CLogFile* log, int level, const char* format, ...) {
+  if (log == nullptr || format == nullptr || level > log->m_level) {
+    return;
+  }
+  va_list args;
+  va_start(args, format);
+  log->Format(level, format, args);
+  va_end(args);
+  log->Append(log->m_line);
 }
 
 bool CLogFile::Append(const char* text) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdarg>
 
 // The application's plain-text log. Each line is appended by opening the file, writing and
 // closing it again, so the file is complete up to the last line even when the process dies.
@@ -22,6 +23,11 @@ class CLogFile {
   static void Printf(CLogFile* log, int level, const char* format, ...)
       __attribute__((format(printf, 3, 4)));
 
+  // As Printf, into the file alone: a line for whoever reads the log, not the debugger output
+  // (the terminal).
+  static void Note(CLogFile* log, int level, const char* format, ...)
+      __attribute__((format(printf, 3, 4)));
+
   // When open, appends "Log stopped on" and the local date and time.
   void Close();
 
@@ -30,6 +36,8 @@ class CLogFile {
   const char* GetPath() const { return m_path; }
 
  private:
+  // The line of a message at the level, formatted into m_line.
+  void Format(int level, const char* format, va_list args);
   // Appends text in text mode; false when the file could not be opened or written.
   bool Append(const char* text) const;
 

@@ -615,7 +615,7 @@ int POptionsMaster::LoadOptionsFile() {
                          lowMem ? 1 : 0, highEnd ? 0 : 1);
         value = "low";
       }
-      CLogFile::Printf(g_pLogFile, 1, "TextureQuality torva option found: %s", value.c_str());
+      CLogFile::Note(g_pLogFile, 1, "TextureQuality torva option found: %s", value.c_str());
     }
     m_stored.emplace_back(name, std::move(value));
   }

@@ -1,9 +1,12 @@
 #include "platform/os/OsMessageBox.h"
 
 #include <SDL.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,19 @@ bool OsHasDisplay() {
 }
 
 namespace {
+
+// The process showing a box, while it shows one: a process the box forks ends with it.
+std::atomic<pid_t> g_boxOwner{0};
+
+void BoxChildEndsWithOwner() {
+  const pid_t owner = g_boxOwner.load();
+  if (owner != 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != owner) {
+      _exit(1);
+    }
+  }
+}
 
 void EndOnSignal(int signal) {
   static const char kLine[] = "ended by a termination signal while a dialog was open\n";
@@ -38,7 +54,11 @@ int ShowBox(const SDL_MessageBoxData& box, int* pressed) {
   for (int i = 0; i < 3; ++i) {
     sigaction(kSignals[i], &end, &before[i]);
   }
+  static const bool forkHandled = pthread_atfork(nullptr, nullptr, &BoxChildEndsWithOwner) == 0;
+  (void)forkHandled;
+  g_boxOwner = getpid();
   const int result = SDL_ShowMessageBox(&box, pressed);
+  g_boxOwner = 0;
   for (int i = 0; i < 3; ++i) {
     sigaction(kSignals[i], &before[i], nullptr);
   }

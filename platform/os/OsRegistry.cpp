@@ -64,6 +64,18 @@ void ReportLineOnce(const std::string& file, int lineNo, const std::string& line
                file.c_str(), lineNo, shown.c_str(), kExpectedForm);
 }
 
+// A file that cannot be read, written or made is said once per process, however often the
+// settings are read or stored (under g_fileLock).
+std::set<std::string> g_reportedFailures;
+
+void ReportFailureOnce(const std::string& what, const std::string& path, int error) {
+  const std::string line = "registry: " + what + " " + path +
+                           (error != 0 ? std::string(": ") + std::strerror(error) : "");
+  if (g_reportedFailures.insert(line).second) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string Trimmed(const std::string& text) {
@@ -319,7 +331,7 @@ bool Load(const std::string& file, std::vector<Section>* sections) {
     if (errno == ENOENT) {
       return true;
     }
-    std::fprintf(stderr, "registry: cannot read %s: %s\n", file.c_str(), std::strerror(errno));
+    ReportFailureOnce("cannot read", file, errno);
     return false;
   }
   std::string text;
@@ -444,7 +456,7 @@ bool Save(const std::string& file, const std::vector<Section>& sections) {
   std::string temp = file + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
-    std::fprintf(stderr, "registry: cannot write %s: %s\n", file.c_str(), std::strerror(errno));
+    ReportFailureOnce("cannot write", file, errno);
     return false;
   }
   bool ok = WriteAll(fd, text) && fsync(fd) == 0;
@@ -452,7 +464,7 @@ bool Save(const std::string& file, const std::vector<Section>& sections) {
   if (ok && rename(temp.c_str(), file.c_str()) == 0) {
     return true;
   }
-  std::fprintf(stderr, "registry: cannot write %s: %s\n", file.c_str(), std::strerror(errno));
+  ReportFailureOnce("cannot write", file, errno);
   unlink(temp.c_str());
   return false;
 }
@@ -497,7 +509,8 @@ long OsRegCreateKey(OsRegRoot root, const char* path, OsRegKey* key) {
     folder += "/" + p;
   }
   if (!OsCreateFolders(folder)) {
-    std::fprintf(stderr, "registry: cannot create %s\n", folder.c_str());
+    std::lock_guard<std::mutex> guard(g_fileLock);
+    ReportFailureOnce("cannot create", folder, 0);
     return OS_REG_ACCESS_DENIED;
   }
   *key = new OsRegKeyRecord{folder + "/registry.ini", rootName};

@@ -1,6 +1,7 @@
 #include "platform/os/OsSingleInstance.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -73,6 +74,15 @@ std::vector<std::string> LockFolders() {
 }
 
 void OnActivationSignal(int) { g_activationRequested = 1; }
+
+// A process forked from the holder (a message box's, a launcher's) does not share the lock: it
+// goes with the holder even when such a process outlives it.
+void ForgetLockInChild() {
+  if (g_lockFd >= 0) {
+    close(g_lockFd);
+    g_lockFd = -1;
+  }
+}
 
 void InstallHandler() {
   if (g_handlerInstalled) {
@@ -148,6 +158,8 @@ OsInstanceState OsAcquireSingleInstance(const char* name) {
     close(g_lockFd);
   }
   g_lockFd = fd;
+  static const bool forkHandled = pthread_atfork(nullptr, nullptr, &ForgetLockInChild) == 0;
+  (void)forkHandled;
   InstallHandler();
   char text[32];
   const int length = std::snprintf(text, sizeof text, "%ld\n", long(getpid()));

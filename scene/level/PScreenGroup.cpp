@@ -226,7 +226,8 @@ int PLevelScreens::LayerToScreen(const PVec3& point, PVec2& out) const {
   if (!(clip[3] > 0.0f)) {
     return 0;
   }
-  out = PVec2{(clip[0] / clip[3] * 0.5f + 0.5f) * size.x, (0.5f - clip[1] / clip[3] * 0.5f) * size.y};
+  out =
+      PVec2{(clip[0] / clip[3] * 0.5f + 0.5f) * size.x, (0.5f - clip[1] / clip[3] * 0.5f) * size.y};
   return 1;
 }
 

@@ -34,6 +34,7 @@
 #include "tools/levelgen/TestCityWriter.h"
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuCursor.h"
+#include "gfx/text/P3DText.h"
 #include "ui/menu/PMenuDialogs.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
@@ -67,6 +68,7 @@ struct SRun {
   bool play = false;              // the run plays instead of quitting
   int target = 0;                 // the item of the current step's walk
   std::string hovered;            // what the cursor hovered when the click went down
+  std::string dialogTitle;        // the head of the question closing the window asked
   SFrame menuFrame;               // a frame of the city menu before the cursor moves
   SFrame dialogFrame;             // a frame while the dialog shows
   std::string failure;            // the first thing that went wrong
@@ -259,9 +261,9 @@ void AfterTurn() {
     static const struct {
       SDL_Scancode key;
       const char* highlighted;  // after the key
-    } walk[] = {{SDL_SCANCODE_DOWN, "btnPlay"},    {SDL_SCANCODE_DOWN, "btnOptions"},
-                {SDL_SCANCODE_DOWN, "btnQuit"},    {SDL_SCANCODE_UP, "btnOptions"},
-                {SDL_SCANCODE_UP, "btnPlay"},      {SDL_SCANCODE_RETURN, nullptr}};
+    } walk[] = {{SDL_SCANCODE_DOWN, "btnPlay"}, {SDL_SCANCODE_DOWN, "btnOptions"},
+                {SDL_SCANCODE_DOWN, "btnQuit"}, {SDL_SCANCODE_UP, "btnOptions"},
+                {SDL_SCANCODE_UP, "btnPlay"},   {SDL_SCANCODE_RETURN, nullptr}};
     switch (g_run.step) {
       case 1:
         // Keys some turns apart, as a player's are: the menus block a repeat within a moment.
@@ -289,13 +291,38 @@ void AfterTurn() {
         }
         break;
       }
-      default:  // the city plays on without it
+      case 3:  // the city plays on without it; then the window's close button
         if (waited > 30) {
           if (CityMenuShown()) {
             Fail("the menu came back");
           }
-          RequestQuit();
-          g_run.quitTurn = g_run.turn;
+          SDL_Event event{};
+          event.type = SDL_WINDOWEVENT;
+          event.window.event = SDL_WINDOWEVENT_CLOSE;
+          SDL_PushEvent(&event);
+          Next();
+        }
+        break;
+      case 4: {  // asks the menus' own question, over the city
+        PMenuHint& hint = helper->GetHintMenu();
+        if (helper->IsHintMenuActive() != 0) {
+          g_run.dialogTurns[0] = g_run.turn;
+          g_run.dialogTitle = hint.GetHeadText() != nullptr ? hint.GetHeadText()->GetText() : "";
+          Next();
+        } else if (waited > 30) {
+          Fail("closing the window asked no question in the game");
+        }
+        break;
+      }
+      case 5:  // "Yes"
+        if (waited >= 3 && Click(dialog[1].x, buttonY, dialogZ, g_run.stepTurn + 3)) {
+          Expect("hovered at the centre of the dialog's yes", g_run.hovered, dialog[1].name);
+          Next();
+        }
+        break;
+      default:
+        if (waited > 30) {
+          Fail("yes did not quit");
         }
         break;
     }
@@ -493,13 +520,16 @@ void RunTheGame() {
   SetTurnPacer(nullptr);
 }
 
-TEST(GameRunTest, TheKeyboardWalksTheCityMenuAndReturnPressesPlay) {
+TEST(GameRunTest, TheKeyboardPressesPlayAndClosingTheWindowAsksTheMenusQuestion) {
   g_run.play = true;
   RunTheGame();
   EXPECT_EQ(g_run.failure, "");
   EXPECT_GT(g_run.menuShownTurn, 0) << "the city menu showed";
   EXPECT_GT(g_run.menuGoneTurn, g_run.menuShownTurn) << "play took it away";
-  EXPECT_GT(g_run.quitTurn, g_run.menuGoneTurn) << "the city played on";
+  EXPECT_GT(g_run.dialogTurns[0], g_run.menuGoneTurn) << "closing the window asked";
+  EXPECT_EQ(g_run.dialogTitle, "Quit game") << "the menus' question";
+  EXPECT_GT(g_run.quitTurn, g_run.dialogTurns[0]) << "yes ended the game";
+  EXPECT_EQ(g_run.turnsAfterQuit, 0);
 }
 
 TEST(GameRunTest, EveryDrawnItemAnswersAtItsCentreAndTheQuitQuestionEndsTheGame) {

@@ -79,6 +79,31 @@ TEST(AppOptions, AMissingOrMalformedValueKeepsTheSetting) {
   EXPECT_EQ(big.vertexAlign, start.vertexAlign);
 }
 
+TEST(AppOptions, UnknownAndMalformedOptionsAreNamed) {
+  const struct {
+    std::vector<const char*> arguments;
+    const char* unknown;  // null: all known
+  } cases[] = {
+      {{"-package", "-dipsw80000000", "-rx640", "-NOCONFIG", "-localxyz", "file"}, nullptr},
+      {{"-local", "-frobnicate", "--help"}, "-frobnicate"},
+      {{"--help"}, "--help"},
+      {{"-rxabc"}, "-rxabc"},
+      {{"-dipswzz"}, "-dipswzz"},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("korvanta")};
+    for (const char* argument : c.arguments) {
+      argv.push_back(const_cast<char*>(argument));
+    }
+    const char* found = FindUnknownOption(int(argv.size()), argv.data());
+    EXPECT_STREQ(found, c.unknown) << c.arguments[0];
+  }
+  const std::string usage = AppOptionsUsage();
+  for (const char* named : {"-local", "-package", "-rx<n>", "-dipsw<hex>", "-noconfig"}) {
+    EXPECT_NE(usage.find(named), std::string::npos) << named;
+  }
+}
+
 TEST(AppDataRoot, LocalWorkingFolderPackageEmptyElseDevelopment) {
   SAppRecord r{};
   std::strcpy(r.workingFolder, "/games/korvanta/");

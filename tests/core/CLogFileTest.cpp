@@ -103,6 +103,16 @@ TEST_F(LogFile, LevelsIndentAndFilter) {
   }
 }
 
+TEST_F(LogFile, NotesGoToTheFileAlone) {
+  CLogFile log(path_.c_str(), 1, true);
+  const std::string before = Body();
+  testing::internal::CaptureStderr();
+  CLogFile::Note(&log, 1, "quality %s", "high");
+  CLogFile::Note(&log, 2, "dropped");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(Body(), before + "  quality high\r\n");
+}
+
 TEST_F(LogFile, LongMessageIsCutAt1008) {
   CLogFile log(path_.c_str(), 2, true);
   std::string message(2000, 'x');

@@ -198,11 +198,10 @@ bool PMenuCursor::PointerMoved() {
     // The mouse picks when it moves or its button acts; a still pointer leaves the highlight
     // the keys gave.
     const float* pointer = m_controller->GetPointerPosition();
-    const bool moved = !s_lastPointerSet || pointer[0] != s_lastPointer[0] ||
-                       pointer[1] != s_lastPointer[1] ||
-                       m_controller->IsButtonDown(PController::kPointerLeft) != 0 ||
-                       m_controller->WasButtonReleased(PController::kPointerLeft) != 0 ||
-                       m_held.Get() != nullptr;
+    const bool moved =
+        !s_lastPointerSet || pointer[0] != s_lastPointer[0] || pointer[1] != s_lastPointer[1] ||
+        m_controller->IsButtonDown(PController::kPointerLeft) != 0 ||
+        m_controller->WasButtonReleased(PController::kPointerLeft) != 0 || m_held.Get() != nullptr;
     s_lastPointer[0] = pointer[0];
     s_lastPointer[1] = pointer[1];
     s_lastPointerSet = true;

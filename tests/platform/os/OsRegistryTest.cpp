@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -203,8 +204,13 @@ TEST_F(OsRegistry, LinkedFileIsNotFollowed) {
   ASSERT_EQ(symlink(target.c_str(), file_.c_str()), 0);
   OsRegKey key = Open();
   uint32_t v = 0, size = 4;
+  testing::internal::CaptureStderr();
   EXPECT_EQ(OsRegQueryValue(key, "A", nullptr, &v, &size), OS_REG_ACCESS_DENIED);
   EXPECT_EQ(OsRegSetValue(key, "A", OS_REG_DWORD, &v, 4), OS_REG_ACCESS_DENIED);
+  EXPECT_EQ(OsRegQueryValue(key, "A", nullptr, &v, &size), OS_REG_ACCESS_DENIED);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "registry: cannot read " + file_ + ": " + std::strerror(ELOOP) + "\n")
+      << "said once for every try";
   EXPECT_EQ(ReadFile(target), "[HKEY_LOCAL_MACHINE]\nA=dword:5\n");
   OsRegCloseKey(key);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -37,6 +38,43 @@ TEST_F(OsSingleInstance, TheLockAdmitsOneHolder) {
   EXPECT_EQ(OsAcquireSingleInstance("Other"), OsInstanceState::First);
   OsReleaseSingleInstance();
   EXPECT_EQ(OsAcquireSingleInstance("Korvanta"), OsInstanceState::First);
+}
+
+// A process the holder forked (as a message box forks its own) keeps the lock only while the
+// holder lives: once the holder is gone the next start gets it.
+TEST_F(OsSingleInstance, AProcessForkedByTheHolderDoesNotKeepTheLock) {
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    close(ready[0]);
+    close(release[1]);  // the forked one reads the end of the test's release
+    if (OsAcquireSingleInstance("Korvanta") != OsInstanceState::First) {
+      _exit(2);
+    }
+    if (fork() == 0) {
+      // The forked one stays until the test lets it go.
+      char byte = 0;
+      const ssize_t told = write(ready[1], "r", 1);
+      const ssize_t read1 = read(release[0], &byte, 1);
+      (void)told;
+      (void)read1;
+      _exit(0);
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  int status = -1;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the forked process runs";
+  EXPECT_EQ(OsAcquireSingleInstance("Korvanta"), OsInstanceState::First);
+  close(release[1]);
+  close(ready[0]);
 }
 
 TEST_F(OsSingleInstance, TheRunningInstanceIsAskedToComeForward) {
