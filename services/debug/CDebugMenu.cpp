@@ -1,6 +1,7 @@
 #include "services/debug/CDebugMenu.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -94,7 +95,11 @@ int CDebugMenu::Update(CDI& input) {
   // has passed.
   const bool escape = (keys[kKeyEscape] & 0x80) != 0 &&
                       tick - input.GetLastAcceptedTick() >= input.GetHoldOffTicks();
-  if (input.HasInput(pad) == 0 && !escape) {
+  const bool pointerDown = input.IsMouseLeftDown();
+  const int clicked =
+      pointerDown && !m_pointerDown ? EntryAt(input.GetMouseX(), input.GetMouseY()) : -1;
+  m_pointerDown = pointerDown;
+  if (input.HasInput(pad) == 0 && !escape && clicked < 0) {
     return kNothing;
   }
   int result = kNothing;
@@ -109,17 +114,13 @@ int CDebugMenu::Update(CDI& input) {
   if ((pad.pressed & SPadState::kA) != 0 || (keys[kKeyEnter] & 0x80) != 0) {
     pad.pressed &= ~uint32_t(SPadState::kA);
     keys[kKeyEnter] = 0;
-    if (Item* item = GetItem(m_highlighted)) {
-      if (item->kind == 1) {
-        DebugMenuSounds().Play(IDebugMenuSounds::kPlain);
-        result = kNothing;
-      } else {
-        DebugMenuSounds().Play(IDebugMenuSounds::kSelect);
-        result = item->callback != nullptr ? Activate(item, kSelect) : kNoCallback;
-      }
-    } else {
-      DebugMenuSounds().Play(IDebugMenuSounds::kSelect);
-    }
+    result = SelectHighlighted(result);
+    input.SetLastAcceptedTick(tick);
+  }
+  // A click on an entry.
+  if (clicked >= 0) {
+    m_highlighted = clicked;
+    result = SelectHighlighted(result);
     input.SetLastAcceptedTick(tick);
   }
   // Up and down.
@@ -153,6 +154,30 @@ int CDebugMenu::Update(CDI& input) {
     input.SetLastAcceptedTick(tick);
   }
   return result;
+}
+
+int CDebugMenu::SelectHighlighted(int result) {
+  Item* item = GetItem(m_highlighted);
+  if (item == nullptr) {
+    DebugMenuSounds().Play(IDebugMenuSounds::kSelect);
+    return result;
+  }
+  if (item->kind == 1) {
+    DebugMenuSounds().Play(IDebugMenuSounds::kPlain);
+    return kNothing;
+  }
+  DebugMenuSounds().Play(IDebugMenuSounds::kSelect);
+  return item->callback != nullptr ? Activate(item, kSelect) : kNoCallback;
+}
+
+int CDebugMenu::EntryAt(int x, int y) const {
+  int i = 0;
+  for (const Item* item = m_first; item != nullptr; item = item->next, ++i) {
+    if (x >= item->rect[0] && x < item->rect[2] && y >= item->rect[1] && y < item->rect[3]) {
+      return i;
+    }
+  }
+  return -1;
 }
 
 void CDebugMenu::BuildText(char* buffer, int size) {
@@ -213,6 +238,22 @@ void CDebugMenu::Draw(int viewHeight) {
     first = std::clamp(m_highlighted - rows / 2, 0, lineCount - rows);
   }
   const int shown = std::min(rows, lineCount - first);
+  // Each entry answers the pointer where its line is drawn.
+  int index = 0;
+  for (Item* item = m_first; item != nullptr; item = item->next, ++index) {
+    const int row = index - first;
+    if (row < 0 || row >= shown) {
+      std::fill(item->rect, item->rect + 4, 0);
+      continue;
+    }
+    float width = 0.0f;
+    float height = 0.0f;
+    FontManager().TextExtent(lines[index], &width, &height);
+    item->rect[0] = 32;
+    item->rect[1] = int(top + float(row) * lineHeight);
+    item->rect[2] = 32 + std::max(1, int(std::ceil(width)));
+    item->rect[3] = int(top + float(row + 1) * lineHeight);
+  }
   static char window[kTextBuffer];
   int used = 0;
   float widest = 0.0f;

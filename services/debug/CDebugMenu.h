@@ -21,8 +21,8 @@ class CDebugMenu {
     int capacity = 0;      // bytes of text, the terminator included
     Callback callback = nullptr;
     CDebugMenu* menu = nullptr;
-    int kind = 0;  // 1: a plain line, never called back
-    int rect[4] = {};
+    int kind = 0;      // 1: a plain line, never called back
+    int rect[4] = {};  // left, top, right, bottom in view pixels; where the draw put the line
     Item* next = nullptr;
   };
 
@@ -38,13 +38,15 @@ class CDebugMenu {
   // Null when memory runs out; an entry whose text cannot be copied has none.
   Item* AddItem(const char* text, int id, Callback callback, int kind);
   // One frame of input through the hub. Answers a Result or the callback's answer; of several
-  // rules in one update the last decides.
+  // rules in one update the last decides. Escape alone counts as input; a click of the left
+  // mouse button on an entry's drawn rectangle highlights it and selects it as Enter does.
   int Update(CDI& input);
   // The lines of the entries ('>' before the highlighted one), joined by line feeds.
   void BuildText(char* buffer, int size);
   // The panel and the text, for a view of that height: the lines from the debug text's place
   // down to the bottom of the view, around the highlighted entry when there are more; the
-  // panel behind them as wide as the widest.
+  // panel behind them as wide as the widest. Each shown entry's rectangle becomes its line's
+  // place, an entry out of the window gets an empty one.
   void Draw(int viewHeight);
 
   int GetHighlighted() const { return m_highlighted; }
@@ -57,6 +59,13 @@ class CDebugMenu {
 
  private:
   int Activate(Item* item, int action);
+  // The select rule on the highlighted entry: its sound and result (result as it was when no
+  // entry is highlighted).
+  int SelectHighlighted(int result);
+  // The entry whose drawn rectangle holds the point, or -1.
+  int EntryAt(int x, int y) const;
+
+  bool m_pointerDown = false;  // the left mouse button at the previous update
 
   int m_highlighted = 0;
   uint8_t m_colour[4] = {255, 255, 255, 255};

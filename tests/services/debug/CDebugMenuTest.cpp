@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include "platform/input/FWInput.h"
 #include "services/input/CDI.h"
 #include "services/input/InputTestSupport.h"
 #include "fakes/RenderDeviceFakes.h"
@@ -134,6 +137,67 @@ TEST_F(CDebugMenuDrawTest, DrawsADarkPanelAndTheEntriesAsText) {
   EXPECT_EQ(fakes::Neighbours().texts[0].y, 0.0f) << "a view lower than the text's place";
 }
 
+// The mouse through the input kit and the hub, as the window gives it: a click at the centre of
+// each line where the draw put it selects that entry.
+TEST_F(CDebugMenuDrawTest, AClickAtTheCentreOfADrawnEntrySelectsIt) {
+  ASSERT_TRUE(FWInputInit());
+  {
+    g_calls = {};
+    CDI hub(nullptr, nullptr, nullptr);
+    CDebugMenu menu(0);
+    for (int id = 1; id <= 3; ++id) {
+      menu.AddItem("entry", id, &Record, 0);
+    }
+    fakes::Neighbours().texts.clear();
+    fakes::Neighbours().textHeight = 16.0f;
+    BeginFrame(0);
+    menu.Draw(600);
+    ASSERT_EQ(fakes::Neighbours().texts.size(), 1u);
+    const float top = fakes::Neighbours().texts[0].y;
+    EXPECT_EQ(top, 600.0f - 442.0f);
+    auto push = [](Uint32 type, int x, int y) {
+      SDL_Event event{};
+      event.type = type;
+      if (type == SDL_MOUSEMOTION) {
+        event.motion.x = x;
+        event.motion.y = y;
+      } else {
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = x;
+        event.button.y = y;
+      }
+      SDL_PushEvent(&event);
+    };
+    auto turn = [&hub, &menu] {
+      FWInputUpdate();
+      hub.Update();
+      return menu.Update(hub);
+    };
+    for (int i : {2, 0, 1}) {
+      // The line's centre: text x 32 plus half its width, the line's middle.
+      const int x = 32 + int(fakes::Neighbours().textWidth * 0.5f);
+      const int y = int(top + 16.0f * (float(i) + 0.5f));
+      push(SDL_MOUSEMOTION, x, y);
+      EXPECT_EQ(turn(), CDebugMenu::kNothing) << "moving selects nothing";
+      push(SDL_MOUSEBUTTONDOWN, x, y);
+      EXPECT_EQ(turn(), 7) << i;
+      EXPECT_EQ(menu.GetHighlighted(), i);
+      ASSERT_FALSE(g_calls.seen.empty());
+      EXPECT_EQ(g_calls.seen.back(), std::make_pair(i + 1, int(CDebugMenu::kSelect)));
+      push(SDL_MOUSEBUTTONUP, x, y);
+      EXPECT_EQ(turn(), CDebugMenu::kNothing) << "a held or released button selects once";
+      menu.Draw(600);
+    }
+    // Beside the lines nothing is hit.
+    push(SDL_MOUSEMOTION, 20, int(top) + 8);
+    push(SDL_MOUSEBUTTONDOWN, 20, int(top) + 8);
+    EXPECT_EQ(turn(), CDebugMenu::kNothing);
+    EXPECT_EQ(g_calls.seen.size(), 3u);
+  }
+  fakes::Neighbours().textHeight = 10.0f;
+  FWInputShutdown();
+}
+
 TEST_F(CDebugMenuDrawTest, ALongListShowsTheLinesAroundTheHighlightedEntry) {
   CDebugMenu menu(0);
   std::vector<std::string> names;
@@ -159,8 +223,10 @@ TEST_F(CDebugMenuDrawTest, ALongListShowsTheLinesAroundTheHighlightedEntry) {
     ASSERT_EQ(fakes::Neighbours().texts.size(), 1u);
     EXPECT_EQ(fakes::Neighbours().texts[0].text, c.text) << c.highlighted;
   }
-  // The rectangles stay those of the whole list.
-  EXPECT_EQ(menu.GetItem(30)->rect[1], 16 * 30);
+  // The rectangles are where the lines are drawn: a line out of the window has none.
+  EXPECT_EQ(menu.GetItem(34)->rect[1], 2 * 16);
+  EXPECT_EQ(menu.GetItem(34)->rect[3], 3 * 16);
+  EXPECT_EQ(menu.GetItem(30)->rect[2], 0);
   fakes::Neighbours().textHeight = 10.0f;
 }
 
