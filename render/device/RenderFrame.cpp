@@ -1,5 +1,7 @@
 #include "render/device/RenderFrame.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -672,17 +674,24 @@ void DrawDebugInfo() {
     g_profileBuilt = true;
   }
 
+  char text[2048];
+  text[0] = '\0';
+  if (showInfo >= 1 && showInfo <= 3) {
+    FormatStatisticsText(showInfo, text, sizeof(text));
+  }
   Begin2DDrawing();
   if (showInfo != 0) {
+    // At least its usual size, and large enough for the whole text (drawn 10 pixels inside).
+    float width = 0.0f, height = 0.0f;
+    GetTextExtent(text, &width, &height);
     BindTexture(0, g_DefaultTextures.white);
-    DrawTexturedQuad2D(30.0f, 30.0f, 0.1f, 272.0f, 260.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0xC0202020u, 0);
+    DrawTexturedQuad2D(30.0f, 30.0f, 0.1f, std::max(272.0f, width + 20.0f),
+                       std::max(260.0f, height + 20.0f), 0.0f, 0.0f, 1.0f, 1.0f, 0xC0202020u, 0);
   }
   End2DDrawing();
   Begin2DDrawing();
 
   if (showInfo >= 1 && showInfo <= 3) {
-    char text[2048];
-    FormatStatisticsText(showInfo, text, sizeof(text));
     RenderShell().DebugText(text);
   }
 
