@@ -1,6 +1,7 @@
 #pragma once
 #include "game/campaign/OstrelGameModule.h"
 #include "game/input/POstrelControllerMapping.h"
+#include "core/PString.h"
 #include "engine/TorvaMaster.h"
 
 // The game's engine master, the one the application drives: the engine master's operations
@@ -15,6 +16,9 @@ class OstrelMaster : public TorvaMaster {
   static constexpr const char* kGameClassesScript = "gameClasses.py";
   // The level the game starts in, unless the settings' load-level string names another.
   static constexpr const char* kStartLevel = "testCity";
+  // The environment variable that names a mission to start in (the game state's
+  // StartMission, given before its initialisation).
+  static constexpr const char* kStartMissionVariable = "KORVANTA_START_MISSION";
 
   OstrelMaster();
   ~OstrelMaster() override;
@@ -51,9 +55,13 @@ class OstrelMaster : public TorvaMaster {
   // state has a current level info, and the location names another level than the info (or
   // a reload is forced).
   bool IsLevelSwitchDue() const;
-  // The level switch: the loading screen shown, the module left and entered again, the
-  // loading screen faded out.
+  // The level switch: "Loading level <name>" (log level 3), the loading screen shown with
+  // the title of LoadingTitle, the module left and entered again, the loading screen faded
+  // out, the frame statistics reset, and the timing line "<name> Load: ..." (log level 3).
   void SwitchLevel();
+  // The loading title: the key "/global/loading", or with a current mission the key's text,
+  // a blank and the mission's display name.
+  static PString LoadingTitle();
 
   OstrelGameModule& GetGameModule() { return m_gameModule; }
 
