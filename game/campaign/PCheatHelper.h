@@ -12,10 +12,17 @@ class PCheatHelper : public PNode {
   static constexpr int kAllFreeplayItems = 7;
   static constexpr int kFreeBlackCowMarket = 8;
   static constexpr const char* kCheatNames[kCheatCount] = {
-      "Render List",        "Complete Current mission", "Complete mission 3stars",
-      "Unlock all missions", "Free Items",              "Force Save",
-      "Disable mission fail", "All Freeplay Items",     "Free Black Cow Market",
-      "Toggle Lowmem",      "Force Failure",
+      "Render List",
+      "Complete Current mission",
+      "Complete mission 3stars",
+      "Unlock all missions",
+      "Free Items",
+      "Force Save",
+      "Disable mission fail",
+      "All Freeplay Items",
+      "Free Black Cow Market",
+      "Toggle Lowmem",
+      "Force Failure",
   };
 
   // Becomes the global cheat list.

@@ -20,9 +20,7 @@ PNODE_DESCRIPTION(POstrelLevelLocation) {
 };
 PNODE_DEFINE(POstrelLevelLocation);
 
-PNODE_DESCRIPTION(PTest) {
-  static constexpr PClassDescription kDescription{.typeName = "Test"};
-};
+PNODE_DESCRIPTION(PTest) { static constexpr PClassDescription kDescription{.typeName = "Test"}; };
 PNODE_DEFINE(PTest);
 
 namespace {
@@ -120,8 +118,8 @@ void POstrelLevelLocation::ApplySurfaces(PLevel& level) {
 void PTest::PostInitOnce(PDNode* group) {
   PLevel* level = GetCurrentLevel();
   PGroup* layer = level != nullptr ? level->GetLayerByName(kLayer) : nullptr;
-  auto* start = layer != nullptr ? dynamic_cast<PObject*>(layer->GetNodeByName(kStartCamera))
-                                 : nullptr;
+  auto* start =
+      layer != nullptr ? dynamic_cast<PObject*>(layer->GetNodeByName(kStartCamera)) : nullptr;
   if (auto* camera = start != nullptr ? dynamic_cast<PCamera*>(start->GetShape()) : nullptr) {
     camera->SetIsCurrent(1);
   }

@@ -71,8 +71,8 @@ PNODE_DESCRIPTION(POstrelMissionManager) {
       Attr::NodeList<&T::m_scoreParams, &AppendParam>("ScoreParams").Listed(2),
       Script::NodeArray<&T::GetCities, POwnedNodeListOps<POstrelCity, T, &T::GetCities>>(
           "GetCities"),
-      Script::NodeArray<&T::GetScoreParams,
-                        POwnedNodeListOps<PScoreParam, T, &T::GetScoreParams>>("GetScoreParams"),
+      Script::NodeArray<&T::GetScoreParams, POwnedNodeListOps<PScoreParam, T, &T::GetScoreParams>>(
+          "GetScoreParams"),
       Script::Action<&T::SetCurrMission>("SetCurrMission"),
       Script::Method<&T::GetCurrMission>("GetCurrMission"),
       Script::Method<&T::GetCurrentMission, PNode>("GetCurrentMission"),
@@ -160,8 +160,7 @@ void POstrelMissionManager::SetCurrentCampaign(POstrelCampaign* campaign) {
   RebuildMissionList();
   m_currentMission = current.IsEmpty() ? nullptr : FindMissionByName(current.c_str());
   m_previousMission = previous.IsEmpty() ? nullptr : FindMissionByName(previous.c_str());
-  ThrowEventId(eOstrelMissionEvent::kGroupId, eOstrelMissionEvent::eCampaignChanged, this,
-               nullptr);
+  ThrowEventId(eOstrelMissionEvent::kGroupId, eOstrelMissionEvent::eCampaignChanged, this, nullptr);
 }
 
 void POstrelMissionManager::RebuildMissionList() {

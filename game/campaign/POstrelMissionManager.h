@@ -87,10 +87,10 @@ class POstrelMissionManager : public PStateMachine {
   PNodeHandle<POstrelMission> m_currentMission;
   PNodeHandle<POstrelMission> m_previousMission;
   int m_playMode = kPlayCampaign;
-  PBaseArray<POstrelCity> m_cities;          // owned
-  PBaseArray<POstrelMission> m_missions;     // the cities' missions
-  PBaseArray<PScoreParam> m_scoreParams;     // owned
-  PBaseArray<POstrelCampaign> m_campaigns;   // owned
+  PBaseArray<POstrelCity> m_cities;         // owned
+  PBaseArray<POstrelMission> m_missions;    // the cities' missions
+  PBaseArray<PScoreParam> m_scoreParams;    // owned
+  PBaseArray<POstrelCampaign> m_campaigns;  // owned
   PNodeHandle<POstrelCampaign> m_currentCampaign;
 };
 

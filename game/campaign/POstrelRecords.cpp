@@ -171,8 +171,8 @@ PNODE_DESCRIPTION(POstrelMission) {
           .Listed(19),
       Attr::NodeList<&T::m_startItems, &AppendItem>("StartItems").Listed(20),
       Script::Method<&T::GetUnlockedExtras>("GetUnlockedExtras"),
-      Script::NodeArray<&T::GetStartItems,
-                        POwnedNodeListOps<PMissionItem, T, &T::GetStartItems>>("GetStartItems"),
+      Script::NodeArray<&T::GetStartItems, POwnedNodeListOps<PMissionItem, T, &T::GetStartItems>>(
+          "GetStartItems"),
       Script::Method<&T::GetDisplayName>("GetDisplayName"),
       Script::Method<&T::GetRankIndex>("GetRankIndex"),
       Script::Method<&T::GetCity, PNode>("GetCity"),
@@ -209,8 +209,7 @@ void POstrelMission::InitOnce(PDNode* group) {
   }
 }
 
-int POstrelMission::OnEvent(int groupId, int eventId, PDNode* sender,
-                            PEventParameter* parameter) {
+int POstrelMission::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) {
   return ThrowEventId(groupId, eventId, this, parameter);
 }
 
@@ -298,8 +297,7 @@ void POstrelMission::Stop() {
 }
 
 void POstrelMission::ThrowStarted() {
-  ThrowEventId(eOstrelMissionEvent::kGroupId, eOstrelMissionEvent::eMissionStarted, this,
-               nullptr);
+  ThrowEventId(eOstrelMissionEvent::kGroupId, eOstrelMissionEvent::eMissionStarted, this, nullptr);
 }
 
 void POstrelMission::SetEventIdRegistration(PDNode* listener, int eventId) {
@@ -322,8 +320,8 @@ PNODE_DESCRIPTION(POstrelCity) {
                      &T::m_unlockSpacebuckReward>()
           .Listed(3),
       Attr::NodeList<&T::m_missions, &AppendMission>("Missions").Listed(4),
-      Script::NodeArray<&T::GetMissions,
-                        POwnedNodeListOps<POstrelMission, T, &T::GetMissions>>("GetMissions"),
+      Script::NodeArray<&T::GetMissions, POwnedNodeListOps<POstrelMission, T, &T::GetMissions>>(
+          "GetMissions"),
       Script::Method<&T::GetDisplayName>("GetDisplayName"),
       Script::Method<&T::GetMaxStars>("GetMaxStars"),
       Script::Method<&T::GetRankIndex>("GetRankIndex"),
@@ -427,13 +425,11 @@ int PScoreParam::Apply(int points) const { return int(float(points) * m_multipli
 PNODE_DESCRIPTION(PLockedFreeplayItem) {
   using T = PLockedFreeplayItem;
   static constexpr PClassRow kRows[] = {
-      Attr::Property<ATTRTYPE_STRING, "MissionName", &T::m_missionName, &T::m_missionName>()
-          .Listed(0),
-      Attr::Property<ATTRTYPE_INT, "MissionRank", &T::m_missionRank, &T::m_missionRank>().Listed(
-          1),
+      Attr::Property<ATTRTYPE_STRING, "MissionName", &T::m_missionName, &T::m_missionName>().Listed(
+          0),
+      Attr::Property<ATTRTYPE_INT, "MissionRank", &T::m_missionRank, &T::m_missionRank>().Listed(1),
   };
-  static constexpr PClassDescription kDescription{.typeName = "LockedFreeplayItem",
-                                                  .rows = kRows};
+  static constexpr PClassDescription kDescription{.typeName = "LockedFreeplayItem", .rows = kRows};
 };
 PNODE_DEFINE(PLockedFreeplayItem);
 

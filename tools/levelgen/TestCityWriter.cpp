@@ -2149,6 +2149,8 @@ bool WriteCity(const std::string& dataRoot, const char* level, bool mission) {
   ok = WriteMenuCharacters(folder, kCityMenuScript) && ok;
   ok = WriteCityScreenLayer(folder) && ok;
 
+  // The layer the game state adds to every level but the front end's and the test level.
+  ok = WriteEmptyLayers(folder, {"commonLayer"}) && ok;
   if (mission) {
     ok = WriteMissionLayers(folder) && ok;
   } else {
