@@ -95,23 +95,24 @@ void POstrelLevelLocation::PostInitOnce(PDNode* group) {
   }
 }
 
-void POstrelLevelLocation::SetSurfaceMaterial(PLevel& level, const SSurface& surface) {
-  auto* characters = dynamic_cast<PLevelCharacters*>(level.GetLevelCharacters());
-  if (characters == nullptr) {
-    return;
-  }
-  ApplyToCharacters(*characters, surface.texture, surface);
+void POstrelLevelLocation::SetSurfaceMaterial(PLevelCharacters& characters,
+                                              const SSurface& surface) {
+  ApplyToCharacters(characters, surface.texture, surface);
   const char* suffix = GetSettings()->GetTextureNameSuffix();
   if (suffix != nullptr && suffix[0] != '\0' && !EndsWith(surface.texture, suffix)) {
     PString longer = surface.texture;
     longer += suffix;
-    ApplyToCharacters(*characters, longer.c_str(), surface);
+    ApplyToCharacters(characters, longer.c_str(), surface);
   }
 }
 
 void POstrelLevelLocation::ApplySurfaces(PLevel& level) {
+  auto* characters = dynamic_cast<PLevelCharacters*>(level.GetLevelCharacters());
+  if (characters == nullptr) {
+    return;
+  }
   for (const SSurface& surface : kSurfaces) {
-    SetSurfaceMaterial(level, surface);
+    SetSurfaceMaterial(*characters, surface);
   }
 }
 

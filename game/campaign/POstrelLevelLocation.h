@@ -2,6 +2,7 @@
 #include "gamemodule/PLevelLocation.h"
 
 class PLevel;
+class PLevelCharacters;
 class PMissionLevelLocation;
 
 // The base of every level location of the game: the level's music when it is set up, and
@@ -36,12 +37,13 @@ class POstrelLevelLocation : public PLevelLocation {
   virtual int ReservedQuery1() { return 0; }
   virtual int ReservedQuery2() { return 0; }
 
-  // The surface settings over the materials of the level's characters: every material whose
+  // The surface settings over the materials of the characters: every material whose
   // texture is exactly surface.texture and whose UsePhong is set gets projection on, the
   // projection scale and rotation and depth writing; with a decal priority of 0 or more the
   // decal meshes that use such a material take it as their alpha priority. With a texture
   // suffix set, the name with the suffix gets the same (a name ending in it is not extended).
-  static void SetSurfaceMaterial(PLevel& level, const SSurface& surface);
+  static void SetSurfaceMaterial(PLevelCharacters& characters, const SSurface& surface);
+  // Every surface of kSurfaces over the level's characters.
   static void ApplySurfaces(PLevel& level);
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GameTypesOnce.h"
 #include "MasterTestSupport.h"
 #include "services/input/PController.h"
 #include "services/input/PControllerMaster.h"
@@ -79,7 +80,7 @@ TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
   testenv::ScopedEnv pathEnv("PATH", testenv::FreshDir("bin").c_str());
   auto pack = std::make_unique<CResourcePack>(packtest::BuildPack(base, {}).c_str());
 
-  RegisterAllTypes();
+  RegisterGameTypesOnce();
   std::string error;
   ASSERT_TRUE(mastertest::StartHeadlessDevice("game_tests", &error)) << error;
   mastertest::InstallClock();
