@@ -14,6 +14,8 @@
 #include "core/PDataPaths.h"
 #include "engine/PConfigList.h"
 #include "engine/PDNode.h"
+#include "engine/PNodeFactory.h"
+#include "render/stream/PStream.h"
 #include "engine/PSettings.h"
 #include "engine/PXmlNodes.h"
 #include "engine/game/PLevelInfo.h"
@@ -104,9 +106,7 @@ class MissionCatalogueTest : public ::testing::Test {
   void WriteList(const char* name, const char* text) {
     packtest::WriteText(m_dir + "/media/config/" + name + ".xml", text);
   }
-  std::string Packed(const char* name) const {
-    return m_game + "/Data/resources/" + name + ".prb";
-  }
+  std::string Packed(const char* name) const { return m_game + "/Data/resources/" + name + ".prb"; }
   POstrelMissionManager& Manager() { return m_state->GetMissionManager(); }
   std::vector<std::string> MissionNames() {
     std::vector<std::string> names;
@@ -404,8 +404,7 @@ TEST(RoadSurfaces, OnlyPhongMaterialsOfTheExactNameOrItsSuffixedFormAreSet) {
   EXPECT_EQ(other->GetProjection(), 0);
 
   // A suffixed name given: it is not extended again.
-  POstrelLevelLocation::SetSurfaceMaterial(characters,
-                                           {"groundAsphalt_night", 3.0f, 1.0f, -1});
+  POstrelLevelLocation::SetSurfaceMaterial(characters, {"groundAsphalt_night", 3.0f, 1.0f, -1});
   EXPECT_FLOAT_EQ(skin->GetProjectionScale(), 3.0f);
   EXPECT_EQ(doubled->GetProjection(), 0);
 
@@ -414,6 +413,66 @@ TEST(RoadSurfaces, OnlyPhongMaterialsOfTheExactNameOrItsSuffixedFormAreSet) {
   GetSettings()->ResetToDefaults();
   characters.GetCharacters().Remove(character);
   delete character;
+}
+
+}  // namespace
+
+namespace {
+
+// The game's built classes as registered: type names, enumerated attributes with their type
+// codes, in order, and the size of each class's own packed block with its defaults.
+TEST(GameClasses, AttributesOrdersTypesAndBlockSizes) {
+  RegisterGameTypesOnce();
+  struct SClass {
+    const char* className;
+    const char* typeName;
+    const char* attributes;  // "Name:code" in enumeration order
+    int blockSize;
+  };
+  const SClass classes[] = {
+      {"PMissionItem", "MissionItem", "Quantity:5 Cost:5", 8},
+      {"POstrelMission", "OstrelMission",
+       "ScriptClassName:7 StateIndex:5 LevelName:7 LayerName:7 MissionType:5 "
+       "MissionFailedTimeoutSecs:0 CoinCount:5 ContractReward:5 StartItemType:5 StartItemCost:5 "
+       "StartItemQuantity:5 RankScores:9 Unlocked:6 NumStarsToUnlock:5 FirstSelectedItem:7 "
+       "LevelSkinName:7 PlatformExclusive:6 HintFailCounts:9 Reserved:6 UnlockedExtras:10 "
+       "NoLeaderboards:6 HighMemoryNeeded:6 StartItems:12",
+       84},
+      {"POstrelCity", "OstrelCity",
+       "Unlocked:6 MissionsToUnlockNext:5 Reserved:6 UnlockSpacebuckReward:5 Missions:12", 20},
+      {"POstrelMissionManager", "OstrelMissionManager",
+       "ScriptClassName:7 StateIndex:5 CurrMission:5 Cities:12 ScoreParams:12", 12},
+      {"POstrelStoreItem", "OstrelStoreItem",
+       "ScriptClassName:7 StateIndex:5 SpacebuckCost:5 InstantUse:6 CreditedItems:12", 12},
+      {"POstrelLevelLocation", "OstrelLevelLocation", "ScriptClassName:7 StateIndex:5", 0},
+      {"PTest", "Test", "ScriptClassName:7 StateIndex:5", 0},
+      {"PScoreParam", "ScoreParam", "Multiplier:0", 4},
+      {"PLockedFreeplayItem", "LockedFreeplayItem", "ScriptClassName:7 MissionName:7 MissionRank:5",
+       8},
+      {"POstrelCampaign", "OstrelCampaign",
+       "OneCityAchievement:7 CompletionAchievement:7 AllStarsAchievement:7", 12},
+  };
+  PNodeFactory* factory = GetNodeFactory();
+  for (const SClass& c : classes) {
+    const int id = FindTypeId(c.className);
+    PNode* node = factory->CreateNodeByTypeName(c.className);
+    ASSERT_NE(node, nullptr) << c.className;
+    EXPECT_EQ(node->GetUpperType(), id);
+    EXPECT_STREQ(node->GetTypeName(), c.typeName);
+    std::string attributes;
+    for (int i = 0; i < factory->GetAttributeCount(node); ++i) {
+      const char* name = factory->GetAttributeName(node, i);
+      attributes += (i > 0 ? " " : "") + std::string(name) + ":" +
+                    std::to_string(factory->GetAttributeType(node, name));
+    }
+    EXPECT_EQ(attributes, c.attributes) << c.className;
+    PStream stream;
+    EXPECT_EQ(factory->GetAttributesSize(node, &stream, id), c.blockSize) << c.className;
+    node->FinalCleanup();
+    delete node;
+  }
+  // The game state's own class: its upper types are the game module's.
+  EXPECT_TRUE(GetNodeFactory()->IsTypeOf(FindTypeId("POstrelGameState"), FindTypeId("PGameState")));
 }
 
 }  // namespace
