@@ -27,6 +27,7 @@
 #include "engine/script/PEditorMaster.h"
 #include "engine/script/PPythonMaster.h"
 #include "gfx/PRessourceMaster.h"
+#include "render/device/QuadBuffers.h"
 #include "render/device/RenderFrame.h"
 #include "render/rw/RtFileSystem.h"
 #include "scene/chars/PLevelCharacters.h"
@@ -112,8 +113,9 @@ int OstrelMaster::Start() {
   script += kGameClassesScript;
   GetPythonMaster()->RunFile(script.c_str());
   m_gameModule.Init();
-  // The renderer's shared quad buffers and the editor controller mapping are not built; the
-  // play mapping follows where the editor's would stand.
+  InitQuadBuffers();
+  // The editor controller mapping is not built; the play mapping follows where the editor's
+  // would stand.
   if (PController* controller = GetControllerMaster()->GetController(0)) {
     controller->AddMapping(&m_playMapping);
   }
@@ -169,7 +171,8 @@ void OstrelMaster::SwitchLevel() {
   // The info's name outlives the unload of the level that named it.
   const PString name = state->GetCurrentLevel()->GetName();
   LockTouchInput();
-  PLevelCharacters::ResetCharacterLoadSeconds();
+  // The character loads of this switch: the count goes on across switches.
+  const double charactersBefore = PLevelCharacters::GetCharacterLoadSeconds();
   const float start = GetTimeSeconds();
   CLogFile::Printf(g_pLogFile, 3, "Loading level %s", name.c_str());
   PModuleLoadingScreen* loading = GetLoadingScreen();
@@ -187,7 +190,8 @@ void OstrelMaster::SwitchLevel() {
   ResetFrameStatistics();
   CLogFile::Printf(g_pLogFile, 3, "%s Load: %.02f, end %.02f start %.02f loadchars %.02f",
                    name.c_str(), double(enterEnd - start), double(leaveEnd - leaveStart),
-                   double(enterEnd - leaveEnd), PLevelCharacters::GetCharacterLoadSeconds());
+                   double(enterEnd - leaveEnd),
+                   PLevelCharacters::GetCharacterLoadSeconds() - charactersBefore);
 }
 
 PString OstrelMaster::LoadingTitle() {
@@ -234,5 +238,6 @@ int OstrelMaster::Shutdown() {
   }
   TorvaMaster::Shutdown();
   GetLoadingScreen()->Release();
+  ReleaseQuadBuffers();
   return 1;
 }

@@ -35,20 +35,22 @@ class OstrelMaster : public TorvaMaster {
   // The engine's start, the window's focus, the loading screen's scene, application state 2,
   // the splash sequence, the resource master's texts of the settings' language, the loading
   // picture with its title, "gameClasses.py" from the data root, the play mapping on the
-  // first controller, the game module's initialisation.
+  // first controller, the game module's initialisation and the renderer's shared quad
+  // buffers.
   int Start() override;
-  // The game's game state ("GameState", starting in kStartLevel).
+  // The game's game state, a POstrelGameState ("GameState", starting in kStartLevel).
   PGameStateBase* CreateGameState() override;
-  // The engine's game state, its initialisation and its choice of the start level; then the
-  // game module becomes current, which enters that level.
+  // The engine's game state, its start mission from KORVANTA_START_MISSION, its
+  // initialisation and its choice of the start level; then the game module becomes current,
+  // which enters that level.
   void SetGameState() override;
   // A due level switch (see IsLevelSwitchDue), then the engine's frame begin.
   int FrameBegin() override;
   // The engine's update; unless the engine is frozen, the game state's music player moves by
   // the frame's step; then the editor master.
   void Update() override;
-  // The current module leaves, the game state is cleaned up, the engine shuts down and the
-  // loading screen releases its scene.
+  // The current module leaves, the game state is cleaned up, the engine shuts down, the
+  // loading screen releases its scene and the shared quad buffers are released.
   int Shutdown() override;
 
   // A switch is due when the current module is active, a level location exists, the game

@@ -8,19 +8,6 @@
 #include "engine/PSettings.h"
 #include "gamemodule/PScriptLists.h"
 
-namespace {
-
-template <class T>
-void DeleteNodes(PBaseArray<T>& list) {
-  for (T* node : list) {
-    node->FinalCleanup();
-    delete node;
-  }
-  list.Clear();
-}
-
-}  // namespace
-
 PNODE_DESCRIPTION(POstrelGameState) {
   using T = POstrelGameState;
   static constexpr PClassRow kRows[] = {
@@ -51,9 +38,9 @@ POstrelGameState* GetOstrelGameState() {
 }
 
 POstrelGameState::~POstrelGameState() {
-  DeleteNodes(m_achievements);
-  DeleteNodes(m_storeItems);
-  DeleteNodes(m_unlockables);
+  DeleteRecords(m_achievements);
+  DeleteRecords(m_storeItems);
+  DeleteRecords(m_unlockables);
 }
 
 int POstrelGameState::OnEvent(int groupId, int eventId, PDNode* sender,

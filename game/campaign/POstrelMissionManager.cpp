@@ -19,15 +19,6 @@ namespace {
 
 POstrelMissionManager* g_manager = nullptr;
 
-template <class T>
-void DeleteAll(PBaseArray<T>& list) {
-  for (T* node : list) {
-    node->FinalCleanup();
-    delete node;
-  }
-  list.Clear();
-}
-
 }  // namespace
 
 POstrelMissionManager* GetMissionManager() { return g_manager; }
@@ -99,8 +90,8 @@ POstrelMissionManager::~POstrelMissionManager() {
   }
   m_missions.Clear();
   DeleteCities();
-  DeleteAll(m_scoreParams);
-  DeleteAll(m_campaigns);
+  DeleteRecords(m_scoreParams);
+  DeleteRecords(m_campaigns);
 }
 
 void POstrelMissionManager::InitOnce(PDNode* group) {
@@ -137,7 +128,7 @@ void POstrelMissionManager::InitOnce(PDNode* group) {
   LoadConfigNodes("scoreParams", m_scoreParams);
 }
 
-void POstrelMissionManager::DeleteCities() { DeleteAll(m_cities); }
+void POstrelMissionManager::DeleteCities() { DeleteRecords(m_cities); }
 
 void POstrelMissionManager::SetCurrentCampaign(POstrelCampaign* campaign) {
   if (campaign == nullptr || campaign == m_currentCampaign.Get()) {

@@ -29,15 +29,6 @@ void CopyList(const PStdArray<int>& from, PStdArray<int>& to) {
   }
 }
 
-template <class T>
-void DeleteOwned(PBaseArray<T>& list) {
-  for (T* node : list) {
-    node->FinalCleanup();
-    delete node;
-  }
-  list.Clear();
-}
-
 int PlayMode() {
   const POstrelMissionManager* manager = GetMissionManager();
   return manager != nullptr ? manager->GetPlayMode() : POstrelMissionManager::kPlayCampaign;
@@ -184,7 +175,7 @@ PNODE_DESCRIPTION(POstrelMission) {
 };
 PNODE_DEFINE(POstrelMission);
 
-POstrelMission::~POstrelMission() { DeleteOwned(m_startItems); }
+POstrelMission::~POstrelMission() { DeleteRecords(m_startItems); }
 
 PNode* POstrelMission::Clone(PNode* target) {
   return CloneWithValues(*this, target, [](POstrelMission& from, POstrelMission& to) {
@@ -331,7 +322,7 @@ PNODE_DESCRIPTION(POstrelCity) {
 };
 PNODE_DEFINE(POstrelCity);
 
-POstrelCity::~POstrelCity() { DeleteOwned(m_missions); }
+POstrelCity::~POstrelCity() { DeleteRecords(m_missions); }
 
 PNode* POstrelCity::Clone(PNode* target) {
   if (target == nullptr && (target = CreateNamed(GetName())) == nullptr) {
@@ -386,7 +377,7 @@ PNODE_DESCRIPTION(POstrelStoreItem) {
 };
 PNODE_DEFINE(POstrelStoreItem);
 
-POstrelStoreItem::~POstrelStoreItem() { DeleteOwned(m_creditedItems); }
+POstrelStoreItem::~POstrelStoreItem() { DeleteRecords(m_creditedItems); }
 
 PNode* POstrelStoreItem::Clone(PNode* target) {
   return CloneWithValues(*this, target, [](POstrelStoreItem& from, POstrelStoreItem& to) {

@@ -9,6 +9,16 @@
 
 class POstrelCity;
 
+// Cleans up and deletes every node of list, then empties it.
+template <class T>
+void DeleteRecords(PBaseArray<T>& list) {
+  for (T* node : list) {
+    node->FinalCleanup();
+    delete node;
+  }
+  list.Clear();
+}
+
 // The records of the game's content, read from the configuration lists of the mission
 // catalogue: campaigns, their cities and missions, the start items of a mission and the
 // items a store offer credits, the store's offers, score multipliers and the free-play locks.

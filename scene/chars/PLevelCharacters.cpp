@@ -75,8 +75,6 @@ PLevelCharacters::~PLevelCharacters() {
 
 double PLevelCharacters::GetCharacterLoadSeconds() { return g_loadSeconds; }
 
-void PLevelCharacters::ResetCharacterLoadSeconds() { g_loadSeconds = 0.0; }
-
 PBaseArray<PNode>& PLevelCharacters::GetCharacterNodes() {
   m_characterNodes.Clear();
   for (PCharacter* character : m_characters) {

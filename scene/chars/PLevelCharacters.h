@@ -99,8 +99,6 @@ class PLevelCharacters : public PBehaviour {
 
   // The seconds every character load took so far.
   static double GetCharacterLoadSeconds();
-  // Starts the count again from 0 (the game's level switch times each load on its own).
-  static void ResetCharacterLoadSeconds();
 
  private:
   friend struct PNodeDescriptionOf<PLevelCharacters>;

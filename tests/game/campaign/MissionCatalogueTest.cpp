@@ -19,6 +19,7 @@
 #include "engine/PSettings.h"
 #include "engine/PXmlNodes.h"
 #include "engine/game/PLevelInfo.h"
+#include "game/campaign/OstrelMaster.h"
 #include "game/campaign/PCheatHelper.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelLevelLocation.h"
@@ -266,8 +267,11 @@ TEST(MissionRecords, RemovingAMissionLowersTheStarsToUnlockButKeepsANegativeValu
 
 TEST_F(MissionCatalogueTest, MissionsStartStopAndAreNotRestartedByName) {
   Manager().InitOnce(nullptr);
+  EXPECT_EQ(OstrelMaster::LoadingTitle(), PString("/global/loading")) << "no current mission";
   POstrelMission* m1 = Manager().GetMissions()[0];
   Manager().SetCurrMissionByName("m1");
+  // No texts loaded: the key, a blank and the mission's name.
+  EXPECT_EQ(OstrelMaster::LoadingTitle(), PString("/global/loading m1"));
   EXPECT_EQ(Manager().GetCurrentMission(), m1);
   EXPECT_STREQ(m_state->GetCurrentLevel()->GetName(), "m1");
   EXPECT_EQ(Manager().GetCurrMission(), 0);
