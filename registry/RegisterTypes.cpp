@@ -1,4 +1,4 @@
-#include "registry/RegisterTypes.h"
+#include "registry/RegisterWithGame.h"
 
 #include <initializer_list>
 

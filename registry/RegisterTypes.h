@@ -7,9 +7,6 @@ struct PNodeClassInfo;
 // created by name or id: it gives every name of every module's list its id, then binds the
 // classes each module has built. The program never unregisters.
 void RegisterAllTypes();
-// The same with the game's built classes (the game's start-up entry passes its own).
-struct PModuleClasses;
-void RegisterAllTypes(const PModuleClasses& gameClasses);
 
 // The steps of RegisterAllTypes. RegisterTypeNames registers the whole ordered name list;
 // the others bind a module's built classes to the ids of their names (all ten callbacks and
@@ -25,7 +22,6 @@ void RegisterPhysicsImportMapTypes();
 // editor, game, each over its module's whole ordered list (a class not built has its module
 // functions but no method table).
 void RegisterScriptTypes();
-void RegisterScriptTypes(const PModuleClasses& gameClasses);
 // The physics classes' module functions and method tables (after the engine's, before the
 // game module's); handles on physics nodes raise once their node is deleted.
 void RegisterPhysicsBindings();

@@ -1,5 +1,5 @@
 #pragma once
-#include "registry/RegisterTypes.h"
+#include "registry/RegisterWithGame.h"
 
 // The game's built classes in the order of the game's type-name list.
 PModuleClasses GetOstrelClasses();

@@ -33,8 +33,8 @@ void InitQuadBuffers() {
   g_GL.glGenBuffers(kQuadBufferCount, g_vertexBuffers);
   for (unsigned buffer : g_vertexBuffers) {
     BindBufferCached(GL_ARRAY_BUFFER, buffer);
-    g_GL.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBufferQuads) * 4 * kQuadVertexBytes,
-                      nullptr, GL_DYNAMIC_DRAW);
+    g_GL.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBufferQuads) * 4 * kQuadVertexBytes, nullptr,
+                      GL_DYNAMIC_DRAW);
   }
   BindBufferCached(GL_ARRAY_BUFFER, 0);
   std::vector<std::uint16_t> indices(std::size_t(kQuadBufferQuads) * 6);
