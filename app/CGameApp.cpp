@@ -52,6 +52,7 @@
 #include "engine/game/PGameStateBase.h"
 #include "engine/input/PInput.h"
 #include "game/campaign/OstrelMaster.h"
+#include "game/campaign/OstrelTypes.h"
 #include "gamemodule/PLevelGameHooks.h"
 #include "gfx/effects/PEffectServers.h"
 #include "gfx/particles/PParticleServices.h"
@@ -538,7 +539,7 @@ bool CGameApp::AppStartup() {
   RegisterEventTypes();
   GetLogMaster()->ResetTime();
   GetLogMaster()->SetSwitch(1, false);
-  RegisterAllTypes();
+  RegisterGameTypes();
   // 6.-7. The engine's folders, then its initialisation through the game master.
   master->SetCommandLine(nullptr);
   if (master->Init() == 0) {

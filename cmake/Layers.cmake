@@ -142,11 +142,11 @@ set(KORVANTA_LAYER_TABLE
   gamemodule       gamemodule
   # Registers every module's classes
   registry         gamemodule
-  # The content tool of the level "testCity", with every module's classes registered
-  tools_levelgen   gamemodule
   # The game's controller mapping
   game_input       game
   game_campaign    game
+  # The content tool of the levels, with every module's classes registered, the game's too
+  tools_levelgen   game
   # The application shell
   pc_app           app
 )
@@ -206,8 +206,8 @@ set(KORVANTA_LAYER_FOLDERS
   tools/picturegen    render
   tools/fontgen       render
   tools/textsgen      engine
-  tools/configpack    gamemodule
-  tools/levelgen      gamemodule
+  tools/configpack    game
+  tools/levelgen      game
 )
 
 # korvanta_layer_rank(<library> <out-var>): the rank name of a product library; an unlisted

@@ -1,4 +1,4 @@
-#include "registry/RegisterTypes.h"
+#include "registry/RegisterWithGame.h"
 
 #include <initializer_list>
 
@@ -50,17 +50,25 @@ void RegisterPhysicsBindings() {
   }
 }
 
-void RegisterScriptTypes() {
+namespace {
+// The game's list with none of its classes built: their module functions, no method tables.
+constexpr PModuleClasses kNoGameClasses{&kOstrelTypeList, nullptr, 0};
+}  // namespace
+
+void RegisterScriptTypes() { RegisterScriptTypes(kNoGameClasses); }
+
+void RegisterScriptTypes(const PModuleClasses& gameClasses) {
   PScriptBinding::ResetRegistrations();
   RegisterScriptSet(GetEngineClasses());
   RegisterPhysicsBindings();
   RegisterScriptSet(GetGameModuleClasses());
   RegisterScriptSet(GetCementClasses());
-  // The module not built yet: its class functions, no method tables.
-  RegisterScriptSet({&kOstrelTypeList, nullptr, 0});
+  RegisterScriptSet(gameClasses);
 }
 
-void RegisterAllTypes() {
+void RegisterAllTypes() { RegisterAllTypes(kNoGameClasses); }
+
+void RegisterAllTypes(const PModuleClasses& gameClasses) {
   RegisterTypeNames();
   RegisterEngineTypes();
   RegisterPhysicsTypes();
@@ -68,6 +76,7 @@ void RegisterAllTypes() {
   RegisterPhysicsImportMapTypes();
   RegisterGameModuleTypes();
   RegisterCementTypes();
-  RegisterScriptTypes();
+  BindModuleClasses(gameClasses);
+  RegisterScriptTypes(gameClasses);
   RegisterInputMapCreators();
 }

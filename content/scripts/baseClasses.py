@@ -18,6 +18,13 @@ class ScriptObject:
     def EventIn(self, name, sender):
         return 0
 
+    # A state machine's change of state, and each frame of its current state.
+    def StateChanged(self):
+        pass
+
+    def StateFrameMove(self, dt):
+        pass
+
 
 class ScriptBehaviourObject(ScriptObject):
     # PScriptBehaviour reports changes of its integer value.

@@ -1,11 +1,14 @@
 #include "game/campaign/OstrelMaster.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "services/input/PController.h"
 #include "services/input/PControllerMaster.h"
+#include "core/CLogFile.h"
 #include "core/PDataPaths.h"
+#include "core/PSystem.h"
 #include "core/PProcessStorage.h"
 #include "core/PString.h"
 #include "engine/PAppState.h"
@@ -17,13 +20,17 @@
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
 #include "engine/game/PGameStateBase.h"
+#include "game/campaign/POstrelGameState.h"
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
 #include "services/input/PTouchMaster.h"
 #include "engine/script/PEditorMaster.h"
 #include "engine/script/PPythonMaster.h"
 #include "gfx/PRessourceMaster.h"
+#include "render/device/QuadBuffers.h"
+#include "render/device/RenderFrame.h"
 #include "render/rw/RtFileSystem.h"
+#include "scene/chars/PLevelCharacters.h"
 
 namespace {
 
@@ -106,8 +113,9 @@ int OstrelMaster::Start() {
   script += kGameClassesScript;
   GetPythonMaster()->RunFile(script.c_str());
   m_gameModule.Init();
-  // The renderer's shared quad buffers and the editor controller mapping are not built; the
-  // play mapping follows where the editor's would stand.
+  InitQuadBuffers();
+  // The editor controller mapping is not built; the play mapping follows where the editor's
+  // would stand.
   if (PController* controller = GetControllerMaster()->GetController(0)) {
     controller->AddMapping(&m_playMapping);
   }
@@ -115,16 +123,20 @@ int OstrelMaster::Start() {
 }
 
 PGameStateBase* OstrelMaster::CreateGameState() {
-  PGameState* state = PGameState::CreateNamed("GameState");
+  POstrelGameState* state = POstrelGameState::CreateNamed("GameState");
   state->SetStartLevel(kStartLevel);
   return state;
 }
 
 void OstrelMaster::SetGameState() {
   TorvaMaster::SetGameState();
-  auto* state = static_cast<PGameState*>(GetOwnedGameState());
-  if (state == nullptr) {
+  PGameStateBase* owned = GetOwnedGameState();
+  if (owned == nullptr || !owned->IsOfType(POstrelGameState::s_typeId)) {
     return;
+  }
+  auto* state = static_cast<POstrelGameState*>(owned);
+  if (const char* mission = std::getenv(kStartMissionVariable)) {
+    state->SetStartMission(mission);
   }
   state->Init();
   // The bundled levels ship their characters as models and scene files, not packed, and
@@ -156,18 +168,43 @@ bool OstrelMaster::IsLevelSwitchDue() const {
 
 void OstrelMaster::SwitchLevel() {
   PGameState* state = GetGameState();
-  const char* name = state->GetCurrentLevel()->GetName();
+  // The info's name outlives the unload of the level that named it.
+  const PString name = state->GetCurrentLevel()->GetName();
   LockTouchInput();
-  PENGINE_WARNING("Loading level %s", name);
+  // The character loads of this switch: the count goes on across switches.
+  const double charactersBefore = PLevelCharacters::GetCharacterLoadSeconds();
+  const float start = GetTimeSeconds();
+  CLogFile::Printf(g_pLogFile, 3, "Loading level %s", name.c_str());
   PModuleLoadingScreen* loading = GetLoadingScreen();
-  loading->SetTitleText(kLoadingTitle);
+  loading->SetTitleText(LoadingTitle().c_str());
   loading->ShowFull(kLoadingPicture, nullptr);
   state->SetForceNextLevel(0);
+  const float leaveStart = GetTimeSeconds();
   m_currentModule->Leave();
+  const float leaveEnd = GetTimeSeconds();
   state->SetPlayingCementLevel(GetSettings()->GetStartCement() != 0 ? 1 : 0);
   m_currentModule->Enter();
+  const float enterEnd = GetTimeSeconds();
   loading->FadeOut(kLoadingPicture);
   UnlockTouchInput();
+  ResetFrameStatistics();
+  CLogFile::Printf(g_pLogFile, 3, "%s Load: %.02f, end %.02f start %.02f loadchars %.02f",
+                   name.c_str(), double(enterEnd - start), double(leaveEnd - leaveStart),
+                   double(enterEnd - leaveEnd),
+                   PLevelCharacters::GetCharacterLoadSeconds() - charactersBefore);
+}
+
+PString OstrelMaster::LoadingTitle() {
+  const char* loading = GetRessourceMaster()->GetText(kLoadingTitle, 0);
+  POstrelMissionManager* manager = GetMissionManager();
+  POstrelMission* mission = manager != nullptr ? manager->GetCurrentMission() : nullptr;
+  if (mission == nullptr) {
+    return kLoadingTitle;
+  }
+  PString title;
+  title.AppendFormat("%s %s", loading != nullptr ? loading : kLoadingTitle,
+                     mission->GetDisplayName());
+  return title;
 }
 
 int OstrelMaster::FrameBegin() {
@@ -201,5 +238,6 @@ int OstrelMaster::Shutdown() {
   }
   TorvaMaster::Shutdown();
   GetLoadingScreen()->Release();
+  ReleaseQuadBuffers();
   return 1;
 }

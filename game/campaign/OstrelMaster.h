@@ -1,6 +1,7 @@
 #pragma once
 #include "game/campaign/OstrelGameModule.h"
 #include "game/input/POstrelControllerMapping.h"
+#include "core/PString.h"
 #include "engine/TorvaMaster.h"
 
 // The game's engine master, the one the application drives: the engine master's operations
@@ -15,6 +16,9 @@ class OstrelMaster : public TorvaMaster {
   static constexpr const char* kGameClassesScript = "gameClasses.py";
   // The level the game starts in, unless the settings' load-level string names another.
   static constexpr const char* kStartLevel = "testCity";
+  // The environment variable that names a mission to start in (the game state's
+  // StartMission, given before its initialisation).
+  static constexpr const char* kStartMissionVariable = "KORVANTA_START_MISSION";
 
   OstrelMaster();
   ~OstrelMaster() override;
@@ -31,29 +35,35 @@ class OstrelMaster : public TorvaMaster {
   // The engine's start, the window's focus, the loading screen's scene, application state 2,
   // the splash sequence, the resource master's texts of the settings' language, the loading
   // picture with its title, "gameClasses.py" from the data root, the play mapping on the
-  // first controller, the game module's initialisation.
+  // first controller, the game module's initialisation and the renderer's shared quad
+  // buffers.
   int Start() override;
-  // The game's game state ("GameState", starting in kStartLevel).
+  // The game's game state, a POstrelGameState ("GameState", starting in kStartLevel).
   PGameStateBase* CreateGameState() override;
-  // The engine's game state, its initialisation and its choice of the start level; then the
-  // game module becomes current, which enters that level.
+  // The engine's game state, its start mission from KORVANTA_START_MISSION, its
+  // initialisation and its choice of the start level; then the game module becomes current,
+  // which enters that level.
   void SetGameState() override;
   // A due level switch (see IsLevelSwitchDue), then the engine's frame begin.
   int FrameBegin() override;
   // The engine's update; unless the engine is frozen, the game state's music player moves by
   // the frame's step; then the editor master.
   void Update() override;
-  // The current module leaves, the game state is cleaned up, the engine shuts down and the
-  // loading screen releases its scene.
+  // The current module leaves, the game state is cleaned up, the engine shuts down, the
+  // loading screen releases its scene and the shared quad buffers are released.
   int Shutdown() override;
 
   // A switch is due when the current module is active, a level location exists, the game
   // state has a current level info, and the location names another level than the info (or
   // a reload is forced).
   bool IsLevelSwitchDue() const;
-  // The level switch: the loading screen shown, the module left and entered again, the
-  // loading screen faded out.
+  // The level switch: "Loading level <name>" (log level 3), the loading screen shown with
+  // the title of LoadingTitle, the module left and entered again, the loading screen faded
+  // out, the frame statistics reset, and the timing line "<name> Load: ..." (log level 3).
   void SwitchLevel();
+  // The loading title: the key "/global/loading", or with a current mission the key's text,
+  // a blank and the mission's display name.
+  static PString LoadingTitle();
 
   OstrelGameModule& GetGameModule() { return m_gameModule; }
 

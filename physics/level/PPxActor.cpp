@@ -1190,6 +1190,11 @@ int PPxActor::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter*
       ScheduleUpdate();
       return 1;
     }
+    // The actor listens to its own listener changes: passed on, the event would come back to
+    // it without end.
+    if (sender == this) {
+      return 0;
+    }
   }
   return IPxObject::OnEvent(groupId, eventId, sender, parameter);
 }

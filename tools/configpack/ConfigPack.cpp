@@ -11,7 +11,7 @@
 #include "core/PArray.h"
 #include "engine/PConfigList.h"
 #include "engine/PXMLDocument.h"
-#include "registry/RegisterTypes.h"
+#include "game/campaign/OstrelTypes.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "configpack: cannot read %s\n", argv[1]);
     return 1;
   }
-  RegisterAllTypes();
+  RegisterGameTypes();
   // No pack: the list is written as a disk file.
   CResourcePack files(nullptr);
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/CResourcePack.h"
-#include "registry/RegisterTypes.h"
+#include "game/campaign/OstrelTypes.h"
 #include "render/rw/RwCore.h"
 #include "tools/levelgen/TestCityWriter.h"
 
@@ -17,11 +17,13 @@ int main(int argc, char** argv) {
   if (!root.empty() && root.back() != '/') {
     root += '/';
   }
-  RegisterAllTypes();
+  RegisterGameTypes();
   // No pack to read: the file functions write plain disk files while it stays closed.
   CResourcePack files("");
   RwTexDictionaryStart();
-  const bool ok = citygen::WriteTestCity(root) && citygen::WriteMenuScreen(root);
+  const bool ok = citygen::WriteTestCity(root) && citygen::WriteMenuScreen(root) &&
+                  citygen::WriteMissionLevel(root) && citygen::WriteTestLevel(root) &&
+                  citygen::WriteMainLevel(root);
   RwTexDictionaryShutdown();
   return ok ? 0 : 1;
 }

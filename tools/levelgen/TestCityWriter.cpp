@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "audio/nodes/PMovieBehaviour.h"
 #include "audio/nodes/PSoundBehaviours.h"
+#include "engine/PNodeFactory.h"
 #include "gamemodule/PLevelLocation.h"
 #include "physics/level/PPxForceField.h"
 #include "scene/chars/POCharRef.h"
@@ -949,6 +951,10 @@ TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* tex
 SImage SolidImage(const unsigned char (&rgb)[3]);
 // Whether the city being written gives its buildings bodies (see WriteTestCity).
 bool g_buildingBodies = true;
+// The ground model takes the road surfaces' texture names (a mission level).
+bool g_roadSurfaces = false;
+constexpr const char* kCityGroundTextures[3] = {kTextureAsphalt, kTextureStreet, kTextureGrass};
+constexpr const char* kRoadTextures[3] = {"groundAsphalt", "pavementSidewalk01C", "pavement01C"};
 
 // A model's companion "characters/<model>.xml": one entity of the definition, whose behaviours
 // join the character.
@@ -1166,13 +1172,13 @@ bool WriteModels(const std::string& folder) {
          ok;
   }
   // The ground's body is a static plane (the default shape kind) through its origin.
+  // A mission level's ground carries the game's three road surfaces in its materials.
+  const char* const* ground = g_roadSurfaces ? kRoadTextures : kCityGroundTextures;
   ok = WriteModel(folder, kGroundModel, GroundMesh(), kLitModelFlags,
-                  {{kTextureAsphalt, kTextureAsphalt},
-                   {kTextureStreet, kTextureStreet},
-                   {kTextureGrass, kTextureGrass}},
-                  {{kTextureAsphalt, MakeAsphalt()},
-                   {kTextureStreet, MakeStreetLines()},
-                   {kTextureGrass, MakeGrass()}},
+                  {{ground[0], ground[0]}, {ground[1], ground[1]}, {ground[2], ground[2]}},
+                  {{ground[0], MakeAsphalt()},
+                   {ground[1], MakeStreetLines()},
+                   {ground[2], g_roadSurfaces ? MakeAsphalt() : MakeGrass()}},
                   SModelPart{"Mesh", "groundBody", PVec3{0.0f, 0.0f, 0.0f}, nullptr, -1,
                              SModelBody{true, {}, {}}}) &&
        ok;
@@ -1227,7 +1233,7 @@ void LookRotation(const PVec3& eye, const PVec3& target, PVec3& axis, float& ang
 }
 
 // The scene file: the overlooking camera and the sky material.
-bool WriteSceneFile(const std::string& path) {
+bool WriteSceneFile(const std::string& path, bool models = true) {
   PTokenWriter w;
   PVec3 axis;
   float angle = 0.0f;
@@ -1262,6 +1268,9 @@ bool WriteSceneFile(const std::string& path) {
   w.Field("color").Vec3(0.85f, 0.9f, 1.0f);
   w.End();
   w.End();
+  if (!models) {
+    return w.Save(path.c_str()) || Failed(path);
+  }
   // The models, each placed by a char ref: the ground and the sky at the city's origin and
   // centre, every building on its block.
   const float centre = GetCitySize() * 0.5f;
@@ -2017,9 +2026,30 @@ bool WriteMenuScreen(const std::string& dataRoot) {
 
 std::string GetLevelFolder() { return std::string("levels/") + kLevelName + "/"; }
 
-bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
-  g_buildingBodies = buildingBodies;
-  const std::string folder = dataRoot + GetLevelFolder();
+namespace {
+
+// Empty layers of those names (filled by the content that uses them).
+bool WriteEmptyLayers(const std::string& folder, std::initializer_list<const char*> names) {
+  bool ok = true;
+  for (const char* name : names) {
+    ok = WriteLayerFiles(folder, PLayer::Create(name), nullptr) && ok;
+  }
+  return ok;
+}
+
+// The layers and screen layers a mission loads into its level.
+bool WriteMissionLayers(const std::string& folder) {
+  return WriteEmptyLayers(
+      folder, {"commonFXLayer", "commonMissionLayer", "itemLayer", "commonActionScreens",
+               "commonSurvivalScreens", "commonOstrelMissionsScreens"});
+}
+
+// The city under "levels/<level>/". A mission level has the road surfaces on its ground and
+// no level location in its flow layer (its mission brings one), and leaves the shared
+// scripts and entity files to the test city.
+bool WriteCity(const std::string& dataRoot, const char* level, bool mission) {
+  g_roadSurfaces = mission;
+  const std::string folder = dataRoot + "levels/" + level + "/";
   bool ok = true;
 
   DictionaryBuilder textures;
@@ -2069,13 +2099,17 @@ bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
   PLayer* buildings = PlacedLayer(kBuildingsLayer, placements);
   AddBlastNodes(buildings);
   ok = WriteLayerFiles(folder, buildings, &entities) && ok;
-  ok = WriteBlastScript(dataRoot) && ok;
-  ok = WriteKioskScript(dataRoot) && ok;
+  if (!mission) {
+    ok = WriteBlastScript(dataRoot) && ok;
+    ok = WriteKioskScript(dataRoot) && ok;
+  }
 
   // Flow layer: the level's level location, named as the level, and the wind everywhere,
   // looping from the level's start (the hum belongs to its building).
   PLayer* flow = PLayer::Create(kFlowLayer);
-  flow->AddChild(PLevelLocation::CreateNamed(kLevelName));
+  if (!mission) {
+    flow->AddChild(PLevelLocation::CreateNamed(kLevelName));
+  }
   auto* wind = PSound2DBehaviour::CreateNamed("cityAmbienceSound");
   wind->SetFilename("cityAmbience");
   wind->SetLoop(1);
@@ -2115,7 +2149,75 @@ bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
   ok = WriteMenuCharacters(folder, kCityMenuScript) && ok;
   ok = WriteCityScreenLayer(folder) && ok;
 
-  ok = WriteEntityFiles(dataRoot) && ok;
+  // The layer the game state adds to every level but the front end's and the test level.
+  ok = WriteEmptyLayers(folder, {"commonLayer"}) && ok;
+  if (mission) {
+    ok = WriteMissionLayers(folder) && ok;
+  } else {
+    ok = WriteEntityFiles(dataRoot) && ok;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
+  g_buildingBodies = buildingBodies;
+  return WriteCity(dataRoot, kLevelName, false);
+}
+
+bool WriteMissionLevel(const std::string& dataRoot) {
+  g_buildingBodies = true;
+  return WriteCity(dataRoot, kMissionLevel, true);
+}
+
+bool WriteTestLevel(const std::string& dataRoot) {
+  const std::string folder = dataRoot + "levels/" + kTestLevel + "/";
+  bool ok = true;
+  DictionaryBuilder textures;
+  AddMenuTextures(textures);
+  ok = textures.Save(folder + kSceneName + "_textures.dic") && ok;
+  RpWorld* world = MenuBackdropWorld();
+  ok = SaveRecord(folder + kSceneName + ".bwi", *world) && ok;
+  ok = SaveRecord(folder + kSceneName + ".bsx", *world) && ok;
+  RpWorld::Release(world);
+  ok = WriteSceneFile(folder + kSceneName + ".pra", false) && ok;
+  // The layer "test": the level location and its start camera, looking at the origin.
+  PLayer* layer = PLayer::Create(kTestLevel);
+  PNode* location = GetNodeFactory()->CreateNodeByTypeName("PTest");
+  if (auto* test = dynamic_cast<PDNode*>(location)) {
+    test->SetName(kTestLevel);
+    layer->AddChild(test);
+  } else {
+    delete location;
+    ok = Failed(folder + "layers/test.pbl (no class PTest)");
+  }
+  auto* camera = new PObject;
+  camera->SetName(kTestStartCamera);
+  camera->CreateFrame();
+  camera->SetPosition(PVec3{0.0f, 2.0f, kMenuCameraDistance});
+  camera->SetShape(CreatePCamera((std::string(kTestStartCamera) + "Shape").c_str()));
+  layer->AddChild(camera);
+  ok = WriteLayerFiles(folder, layer, nullptr) && ok;
+  ok = WriteEmptyLayers(folder, {"commonScreenLayer"}) && ok;
+  return ok;
+}
+
+bool WriteMainLevel(const std::string& dataRoot) {
+  const std::string folder = dataRoot + "levels/" + kMainLevel + "/";
+  bool ok = true;
+  DictionaryBuilder textures;
+  AddMenuTextures(textures);
+  ok = textures.Save(folder + kSceneName + "_textures.dic") && ok;
+  RpWorld* world = MenuBackdropWorld();
+  ok = SaveRecord(folder + kSceneName + ".bwi", *world) && ok;
+  ok = SaveRecord(folder + kSceneName + ".bsx", *world) && ok;
+  RpWorld::Release(world);
+  ok = WriteSceneFile(folder + kSceneName + ".pra", false) && ok;
+  PLayer* layer = PLayer::Create(kMainLevel);
+  layer->AddChild(PLevelLocation::CreateNamed(kMainLevel));
+  ok = WriteLayerFiles(folder, layer, nullptr) && ok;
+  ok = WriteEmptyLayers(folder, {"commonScreenLayer"}) && ok;
   return ok;
 }
 

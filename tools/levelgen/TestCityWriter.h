@@ -125,4 +125,21 @@ std::string GetLevelFolder();
 // the buildings are plain meshes whose char infos ask for combined geometry.
 bool WriteTestCity(const std::string& dataRoot, bool buildingBodies = true);
 
+// The mission level "m1": the city again under "levels/m1/", its ground's materials textured
+// "groundAsphalt", "pavementSidewalk01C" and "pavement01C", no level location of its own (the
+// mission makes it), and the empty layers the mission loads ("commonFXLayer",
+// "commonMissionLayer", "itemLayer"; the screen layers "commonActionScreens",
+// "commonSurvivalScreens", "commonOstrelMissionsScreens").
+inline constexpr const char* kMissionLevel = "m1";
+bool WriteMissionLevel(const std::string& dataRoot);
+// The test level "test": the menu's backdrop world, a scene of camera and lights, and the layer
+// "test" with the level location "Test" and the camera object "startCam".
+inline constexpr const char* kTestLevel = "test";
+inline constexpr const char* kTestStartCamera = "startCam";
+bool WriteTestLevel(const std::string& dataRoot);
+// The main level "main": the backdrop world and a scene of camera and lights, with a plain level
+// location in the layer "main".
+inline constexpr const char* kMainLevel = "main";
+bool WriteMainLevel(const std::string& dataRoot);
+
 }  // namespace citygen

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GameTypesOnce.h"
 #include "MasterTestSupport.h"
 #include "services/input/PController.h"
 #include "services/input/PControllerMaster.h"
@@ -24,6 +25,7 @@
 #include "engine/PNodeFactory.h"
 #include "engine/game/PGameStateBase.h"
 #include "registry/RegisterTypes.h"
+#include "render/device/QuadBuffers.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/RenderShell.h"
@@ -65,9 +67,21 @@ TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
   packtest::WriteText(exeFolder + "init.py", "order = ['init']\n");
   packtest::WriteText(dataRoot + "initgame.py", "order.append('initgame')\n");
   packtest::WriteText(dataRoot + "baseClasses.py", "order.append('base')\n");
+  // The game's classes reach the script module with their Get and Set methods.
   packtest::WriteText(dataRoot + "gameClasses.py",
-                      "order.append('game')\nwith open(r'" + orderFile +
-                          "', 'w') as f:\n  f.write(' '.join(order))\n");
+                      "import torva\n"
+                      "m = torva.CreatePOstrelMission('m')\n"
+                      "m.SetLevelName('lvl')\n"
+                      "m.SetContractReward(7)\n"
+                      "i = torva.CreatePMissionItem('i')\n"
+                      "i.SetRampageQuantity(4)\n"
+                      "p = torva.CreatePScoreParam('p')\n"
+                      "p.SetMultiplier(1.5)\n"
+                      "order.append('game %s %d %d %d' % (m.GetLevelName(), m.GetContractReward(),"
+                      " i.GetRampageQuantity(), p.Apply(3)))\n"
+                      "del m, i, p\n"
+                      "with open(r'" +
+                          orderFile + "', 'w') as f:\n  f.write(' '.join(order))\n");
   // The rest of the start-up content the game master checks for; never read here.
   for (const char* name : {"images/textures/logoTesmarolo.png", "images/textures/loadinghi.png",
                            "Shaders/Basic.cg", "Shaders/BasicVS.cg", "Shaders/BasicPS.cg"}) {
@@ -79,7 +93,7 @@ TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
   testenv::ScopedEnv pathEnv("PATH", testenv::FreshDir("bin").c_str());
   auto pack = std::make_unique<CResourcePack>(packtest::BuildPack(base, {}).c_str());
 
-  RegisterAllTypes();
+  RegisterGameTypesOnce();
   std::string error;
   ASSERT_TRUE(mastertest::StartHeadlessDevice("game_tests", &error)) << error;
   mastertest::InstallClock();
@@ -98,7 +112,7 @@ TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
   master.StartAudioStreams();
 
   EXPECT_EQ(master.Start(), 1);
-  EXPECT_EQ(packtest::ReadText(orderFile), "init initgame base game");
+  EXPECT_EQ(packtest::ReadText(orderFile), "init initgame base game lvl 7 4 5");
   EXPECT_EQ(g_shell,
             (std::vector<std::string>{"focus", "state 2", "splash on the loading screen"}));
   EXPECT_EQ(g_state, 2);
@@ -108,6 +122,14 @@ TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
   ASSERT_EQ(controller->GetMappingCount(), 2);
   EXPECT_EQ(controller->GetMapping(0), &master.GetMenuControllerMapping());
   EXPECT_EQ(controller->GetMapping(1), &master.GetPlayMapping());
+  // The renderer's shared quad buffers, made once.
+  EXPECT_EQ(GetQuadBufferUsers(), 1);
+  EXPECT_NE(GetQuadIndexBuffer(), 0u);
+  EXPECT_NE(GetQuadVertexBuffer(1), 0u);
+  std::uint16_t indices[6];
+  QuadIndices(2, indices);
+  EXPECT_EQ(std::vector<std::uint16_t>(indices, indices + 6),
+            (std::vector<std::uint16_t>{8, 9, 10, 10, 9, 11}));
 
   master.SetGameState();
   PGameStateBase* state = GetGlobalMainGroup()->GetGameState();
@@ -128,6 +150,8 @@ TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
   EXPECT_LT(music.GetFade().GetValue(), before);
 
   EXPECT_EQ(master.Shutdown(), 1);
+  EXPECT_EQ(GetQuadBufferUsers(), 0);
+  EXPECT_EQ(GetQuadIndexBuffer(), 0u);
   EXPECT_EQ(controller->GetMappingCount(), 0);
   EXPECT_EQ(GetGlobalMainGroup()->GetGameState(), nullptr);
   EXPECT_FALSE(GetLoadingScreen()->HasCamera());

@@ -1,0 +1,141 @@
+#include "game/campaign/POstrelGameState.h"
+
+#include <cstring>
+
+#include "core/CLogFile.h"
+#include "engine/PEngineLog.h"
+#include "engine/PNodeDescription.h"
+#include "engine/PSettings.h"
+#include "gamemodule/PScriptLists.h"
+
+PNODE_DESCRIPTION(POstrelGameState) {
+  using T = POstrelGameState;
+  static constexpr PClassRow kRows[] = {
+      Script::Method<+[](T& state) -> PNode* { return &state.m_missionManager; }>(
+          "GetMissionManager"),
+      Attr::Pair<"StartMission", &T::GetStartMission, &T::SetStartMission>(),
+      Attr::Pair<"StartCampaign", &T::GetStartCampaign, &T::SetStartCampaign>(),
+      Attr::Pair<"DisableMissionFail", &T::GetDisableMissionFail, &T::SetDisableMissionFail>(),
+      Attr::Pair<"ShowHelp", &T::GetShowHelp, &T::SetShowHelp>(),
+      Script::NodeArray<&T::GetUnlockables,
+                        POwnedNodeListOps<PLockedFreeplayItem, T, &T::GetUnlockables>>(
+          "GetUnlockables"),
+      Attr::Pair<"EnableBlackCowMarket", &T::GetEnableBlackCowMarket,
+                 &T::SetEnableBlackCowMarket>(),
+      Script::Action<&T::SetStartGameplayMode>("SetStartGameplayMode"),
+      Attr::Pair<"AllFreeplayItems", &T::GetAllFreeplayItems, &T::SetAllFreeplayItems>(),
+      Script::Method<&T::FindMissionByLevelName, PNode>("FindMissionByLevelName"),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "OstrelGameState", .rows = kRows};
+};
+PNODE_DEFINE(POstrelGameState);
+
+POstrelGameState* GetOstrelGameState() {
+  PGameState* state = GetGameState();
+  return state != nullptr && state->IsOfType(POstrelGameState::s_typeId)
+             ? static_cast<POstrelGameState*>(state)
+             : nullptr;
+}
+
+POstrelGameState::~POstrelGameState() {
+  DeleteRecords(m_achievements);
+  DeleteRecords(m_storeItems);
+  DeleteRecords(m_unlockables);
+}
+
+int POstrelGameState::OnEvent(int groupId, int eventId, PDNode* sender,
+                              PEventParameter* parameter) {
+  if (eventId == kJniMessageReceived) {
+    m_enableBlackCowMarket = 1;
+  }
+  return PGameState::OnEvent(groupId, eventId, sender, parameter);
+}
+
+void POstrelGameState::Init() {
+  m_enableBlackCowMarket = 1;
+  PSettings* settings = GetSettings();
+  if (settings->GetPlatformTarget() != 0 || settings->GetCreateBinaries() != 0) {
+    LoadConfigNodes("achievements", m_achievements);
+    CLogFile::Printf(g_pLogFile, 3, "Loaded %d achievements", m_achievements.GetCount());
+  }
+  LoadLevelInfos();
+  m_missionManager.InitOnce(nullptr);
+  LoadConfigNodes("unlockables", m_unlockables);
+  m_enableBlackCowMarket = 1;
+  LoadConfigNodes("spacebuckStore", m_storeItems);
+  const int platform = settings->GetPlatformTarget();
+  if (platform == 4 || platform == 5) {
+    for (int i = m_storeItems.GetCount() - 1; i >= 0; --i) {
+      if (std::strcmp(m_storeItems[i]->GetName(), kMobileOnlyOffer) == 0) {
+        POstrelStoreItem* offer = m_storeItems[i];
+        m_storeItems.RemoveAt(i);
+        offer->FinalCleanup();
+        delete offer;
+      }
+    }
+  }
+  PGameState::Init();
+}
+
+void POstrelGameState::ChooseStartLevel() {
+  if (!m_startCampaign.IsEmpty()) {
+    for (POstrelCampaign* campaign : m_missionManager.GetCampaigns()) {
+      if (std::strcmp(campaign->GetName(), m_startCampaign.c_str()) == 0) {
+        m_missionManager.SetCurrentCampaign(campaign);
+        break;
+      }
+    }
+  }
+  bool started = false;
+  if (!m_startMission.IsEmpty()) {
+    m_missionManager.SetCurrMissionByName(m_startMission.c_str());
+    started = m_missionManager.GetCurrentMission() != nullptr;
+    if (!started) {
+      PENGINE_ERROR("game state: no mission '%s' to start; the start level is chosen instead",
+                    m_startMission.c_str());
+    }
+  }
+  if (!started) {
+    PGameState::ChooseStartLevel();
+  }
+  m_enableBlackCowMarket = 1;
+}
+
+void POstrelGameState::StartDefaultLevel() {
+  PGameState::StartDefaultLevel();
+  PSettings* settings = GetSettings();
+  settings->SetDestroyTexturesOnRemoveLevel(settings->GetLowMem());
+  CLogFile::Printf(g_pLogFile, 3, "DestroyTexturesOnRemoveLevel: %d",
+                   settings->GetDestroyTexturesOnRemoveLevel());
+  SetCurrentLevelByName(kMainLevel);
+}
+
+void POstrelGameState::StartFirstLevel() { SetCurrentLevelByName(kMainLevel); }
+
+void POstrelGameState::OnLevelLoaded(PLevel& level) {
+  PLevelInfo* info = GetCurrentLevel();
+  if (info != nullptr && std::strcmp(info->GetName(), "cement") == 0) {
+    GetSettings()->SetStartCement(1);
+  }
+  PGameState::OnLevelLoaded(level);
+  m_missionManager.LoadMissionLayers(level);
+}
+
+POstrelMission* POstrelGameState::FindMissionByLevelName(const char* name) {
+  const char* wanted = name != nullptr ? name : "";
+  for (POstrelMission* mission : m_missionManager.GetMissions()) {
+    if (std::strcmp(mission->GetLevelName(), wanted) == 0 ||
+        std::strcmp(mission->GetName(), wanted) == 0) {
+      return mission;
+    }
+  }
+  return nullptr;
+}
+
+int POstrelGameState::GetAllFreeplayItems() const {
+  return m_cheats.IsCheatActive(PCheatHelper::kAllFreeplayItems, 0) ? 1 : 0;
+}
+
+void POstrelGameState::SetAllFreeplayItems(int on) {
+  m_cheats.SetCheat(PCheatHelper::kAllFreeplayItems, 0, on != 0);
+}

@@ -1,0 +1,83 @@
+#pragma once
+#include "core/PBaseArray.h"
+#include "core/PString.h"
+#include "engine/game/PAchievement.h"
+#include "game/campaign/PCheatHelper.h"
+#include "game/campaign/POstrelMissionManager.h"
+#include "game/campaign/POstrelRecords.h"
+#include "gamemodule/PGameState.h"
+
+// The game's game state ("GameState"): the mission catalogue and the cheat list it embeds,
+// the game's configuration lists (free-play locks, the spacebuck store, the achievements on
+// the other platforms), and the choice of the first level: a start mission, a start campaign
+// or the game module's own choice. Main thread only.
+class POstrelGameState : public PGameState {
+  PNODE_CLASS(POstrelGameState, PGameState)
+
+ public:
+  static constexpr int kJniMessageReceived = 40001;
+  static constexpr const char* kMainLevel = "main";
+  static constexpr const char* kMobileOnlyOffer = "IncreaseCollectSpeed";
+
+  ~POstrelGameState() override;
+
+  // Event 40001 (any group) opens the black-cow market; then the base's handling.
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
+  // The achievements (not on the PC, unless binaries are created), the level infos, the
+  // mission catalogue, the free-play locks and the store, then the base's initialisation.
+  void Init() override;
+  // StartCampaign and StartMission when set (an unknown mission is logged and the base
+  // chooses), else the base's choice; the black-cow market is open afterwards.
+  void ChooseStartLevel() override;
+  // The distribution data, DestroyTexturesOnRemoveLevel from the low-memory flag (logged),
+  // then the level "main".
+  void StartDefaultLevel() override;
+  // The level "main".
+  void StartFirstLevel() override;
+  // The base's layers, then the current mission's level location and layers.
+  void OnLevelLoaded(PLevel& level) override;
+
+  // The first mission whose LevelName, or else node name, equals name; null when none does.
+  POstrelMission* FindMissionByLevelName(const char* name);
+
+  POstrelMissionManager& GetMissionManager() { return m_missionManager; }
+  PCheatHelper& GetCheatHelper() { return m_cheats; }
+
+  const char* GetStartMission() const { return m_startMission.c_str(); }
+  void SetStartMission(const char* name) { m_startMission = name != nullptr ? name : ""; }
+  const char* GetStartCampaign() const { return m_startCampaign.c_str(); }
+  void SetStartCampaign(const char* name) { m_startCampaign = name != nullptr ? name : ""; }
+  // Missions can always fail: 0 whatever was set.
+  int GetDisableMissionFail() const { return 0; }
+  void SetDisableMissionFail(int on) { m_disableMissionFail = on; }
+  int GetShowHelp() const { return m_showHelp; }
+  void SetShowHelp(int on) { m_showHelp = on; }
+  PBaseArray<PLockedFreeplayItem>& GetUnlockables() { return m_unlockables; }
+  PBaseArray<POstrelStoreItem>& GetStoreItems() { return m_storeItems; }
+  PBaseArray<PAchievement>& GetAchievements() { return m_achievements; }
+  float GetDayCycleTime() const { return m_dayCycleTime; }
+  void SetDayCycleTime(float time) { m_dayCycleTime = time; }
+  int GetEnableBlackCowMarket() const { return m_enableBlackCowMarket; }
+  void SetEnableBlackCowMarket(int on) { m_enableBlackCowMarket = on; }
+  void SetStartGameplayMode(int mode) { m_missionManager.SetPlayMode(mode); }
+  // Toggle 7 of the cheat list: off.
+  int GetAllFreeplayItems() const;
+  void SetAllFreeplayItems(int on);
+
+ private:
+  friend struct PNodeDescriptionOf<POstrelGameState>;
+  POstrelMissionManager m_missionManager;
+  PCheatHelper m_cheats;
+  PString m_startMission;
+  PString m_startCampaign;
+  int m_disableMissionFail = 0;
+  int m_showHelp = 1;
+  PBaseArray<PLockedFreeplayItem> m_unlockables;  // owned
+  float m_dayCycleTime = 0.3f;
+  PBaseArray<POstrelStoreItem> m_storeItems;  // owned
+  int m_enableBlackCowMarket = 0;
+  PBaseArray<PAchievement> m_achievements;  // owned
+};
+
+// The current game state when it is the game's, else null.
+POstrelGameState* GetOstrelGameState();

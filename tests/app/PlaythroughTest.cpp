@@ -1,0 +1,307 @@
+// The play-through: the game's application object run in this process, headless, started in a
+// mission, on a fixed step. Between turns a script of the player's input (pointer positions,
+// mouse buttons, keys) is pushed as window events, and the run's state is read; after the run
+// the log is read. The game's process-wide objects and its interpreter start once per process:
+// one run per process.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/CGameApp.h"
+#include "app/FramePacer.h"
+#include "app/ProcessObjects.h"
+#include "app/QuitFlag.h"
+#include "app/WinMain.h"
+#include "core/PLogChannel.h"
+#include "core/PLogMaster.h"
+#include "core/PLogOutput.h"
+#include "core/PackTestFiles.h"
+#include "game/campaign/OstrelMaster.h"
+#include "game/campaign/POstrelGameState.h"
+#include "game/campaign/POstrelMissionManager.h"
+#include "gamemodule/PLevelLocation.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PMainGroup.h"
+#include "scene/level/PScreenGroup.h"
+#include "services/input/PController.h"
+#include "services/input/PControllerMaster.h"
+#include "support/PlatformLeakSuppressions.h"
+#include "support/ScopedEnv.h"
+#include "support/TestEnv.h"
+
+// The window stays until the process ends, and with it the driver's own allocations.
+extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
+
+namespace {
+
+constexpr int kTurnLimit = 600;  // the automated run's bound; the run quits well before
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr const char* kMission = "m1";
+
+// Whether the game writes its level-3 milestones and the script console's lines into
+// Torva.log (KORVANTA_LOG_LEVEL and the console's log routing). Until both are in the game,
+// the play-through reads those lines only when this answers true.
+bool LogCarriesMilestones() { return false; }
+
+// One input of the script: at a turn counted from the step that queued it.
+struct SInput {
+  enum Kind { kPointer, kButtonDown, kButtonUp, kKeyDown, kKeyUp } kind;
+  int x = 0;  // pointer position in window pixels
+  int y = 0;
+  int code = SDL_BUTTON_LEFT;  // mouse button or SDL key code
+};
+
+void Push(const SInput& input) {
+  static int lastX = 0, lastY = 0;
+  SDL_Event event{};
+  switch (input.kind) {
+    case SInput::kPointer:
+      event.type = SDL_MOUSEMOTION;
+      event.motion.x = input.x;
+      event.motion.y = input.y;
+      event.motion.xrel = input.x - lastX;
+      event.motion.yrel = input.y - lastY;
+      lastX = input.x;
+      lastY = input.y;
+      break;
+    case SInput::kButtonDown:
+    case SInput::kButtonUp:
+      event.type = input.kind == SInput::kButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      event.button.button = Uint8(input.code);
+      event.button.state = input.kind == SInput::kButtonDown ? SDL_PRESSED : SDL_RELEASED;
+      event.button.x = lastX;
+      event.button.y = lastY;
+      break;
+    case SInput::kKeyDown:
+    case SInput::kKeyUp:
+      event.type = input.kind == SInput::kKeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+      event.key.state = input.kind == SInput::kKeyDown ? SDL_PRESSED : SDL_RELEASED;
+      event.key.keysym.sym = input.code;
+      event.key.keysym.scancode = SDL_GetScancodeFromKey(input.code);
+      break;
+  }
+  SDL_PushEvent(&event);
+}
+
+int g_turnForLog = 0;
+// The engine's errors and warnings, as the log master formats them.
+struct SRecordingChannel : PLogChannel {
+  std::vector<std::string>* lines = nullptr;
+  void Write(const char* text) override {
+    const std::string line = text;
+    if (line.find("ERROR: ") != std::string::npos || line.find("WARNING: ") != std::string::npos ||
+        line.find("ASSERT: ") != std::string::npos) {
+      lines->push_back("turn " + std::to_string(g_turnForLog) + ": " + line);
+    }
+  }
+};
+
+// What the turns saw.
+struct SRun {
+  int turn = 0;
+  int step = 0;
+  int stepTurn = 0;
+  std::vector<std::string> engineProblems;
+  int enteredTurn = -1;  // the mission's level location runs
+  std::string currentMission;
+  int playMode = 0;
+  std::vector<std::string> missingLayers;
+  int pointerX = -1, pointerY = -1;  // controller 0's pointer after the injected move
+  bool pressSeen = false;            // the button set down read as a press
+  bool releaseSeen = false;
+  PLevelLocation* firstLocation = nullptr;
+  int reloadedTurn = -1;  // a new level location of the mission after the forced reload
+  int quitTurn = -1;
+  std::string failure;
+};
+SRun g_run;
+
+void Next() {
+  ++g_run.step;
+  g_run.stepTurn = g_run.turn;
+}
+
+void Fail(const std::string& what) {
+  if (g_run.failure.empty()) {
+    g_run.failure = what + " (turn " + std::to_string(g_run.turn) + ")";
+  }
+  RequestQuit();
+}
+
+PController* Controller() { return GetControllerMaster()->GetController(0); }
+
+// The mission's level with its level location, loaded and running.
+bool MissionRunning() {
+  PLevelLocation* location = GetLevelLocation();
+  PLevel* level = GetGlobalMainGroup() != nullptr ? GetGlobalMainGroup()->GetLevel() : nullptr;
+  return location != nullptr && level != nullptr && location->GetName() == std::string(kMission) &&
+         location->GetActive();
+}
+
+void CheckMissionLevel() {
+  POstrelMissionManager* manager = GetMissionManager();
+  POstrelMission* mission = manager != nullptr ? manager->GetCurrentMission() : nullptr;
+  g_run.currentMission = mission != nullptr ? mission->GetName() : "";
+  g_run.playMode = manager != nullptr ? manager->GetPlayMode() : 0;
+  PLevel* level = GetGlobalMainGroup()->GetLevel();
+  for (const char* layer : {"commonFXLayer", "commonMissionLayer", "itemLayer"}) {
+    if (level->GetLayerByName(layer) == nullptr) {
+      g_run.missingLayers.push_back(layer);
+    }
+  }
+  for (const char* screen :
+       {"commonActionScreens", "commonSurvivalScreens", "commonOstrelMissionsScreens"}) {
+    if (level->GetLevelScreens()->GetScreenGroupByName(screen) == nullptr) {
+      g_run.missingLayers.push_back(screen);
+    }
+  }
+}
+
+// The script of the turns, step by step: each step waits for what it needs, acts, and moves on.
+void AfterTurn() {
+  ++g_run.turn;
+  g_turnForLog = g_run.turn;
+  if (IsQuitRequested()) {
+    if (g_run.quitTurn < 0) {
+      g_run.quitTurn = g_run.turn;
+    }
+    return;
+  }
+  const int waited = g_run.turn - g_run.stepTurn;
+  switch (g_run.step) {
+    case 0:  // the start mission's level comes up after the loading screens
+      if (MissionRunning()) {
+        g_run.enteredTurn = g_run.turn;
+        g_run.firstLocation = GetLevelLocation();
+        CheckMissionLevel();
+        Next();
+      } else if (waited > 400) {
+        Fail("the mission's level never ran");
+      }
+      break;
+    case 1:  // the pointer moves to a point of the window
+      Push({SInput::kPointer, kWidth / 3, kHeight / 4});
+      Next();
+      break;
+    case 2:  // it is read there; the button goes down
+      if (waited >= 2) {
+        const float* pointer = Controller()->GetPointerPosition();
+        g_run.pointerX = int(pointer[0]);
+        g_run.pointerY = int(pointer[1]);
+        Push({SInput::kButtonDown});
+        Next();
+      }
+      break;
+    case 3:  // a button set down is a press; then it goes up
+      if (Controller()->WasButtonPressed(PController::kPointerLeft) != 0) {
+        g_run.pressSeen = true;
+        Push({SInput::kButtonUp});
+        Next();
+      } else if (waited > 3) {
+        Fail("the button set down was not read as a press");
+      }
+      break;
+    case 4:
+      if (Controller()->WasButtonReleased(PController::kPointerLeft) != 0) {
+        g_run.releaseSeen = true;
+        // The same level again: the game master unloads and loads it.
+        GetOstrelGameState()->SetForceNextLevel(1);
+        Next();
+      } else if (waited > 3) {
+        Fail("the button's release was not read");
+      }
+      break;
+    case 5:  // the forced reload gives the mission a new level location
+      if (MissionRunning() && GetLevelLocation() != g_run.firstLocation &&
+          GetOstrelGameState()->GetForceNextLevel() == 0) {
+        g_run.reloadedTurn = g_run.turn;
+        Next();
+      } else if (waited > 200) {
+        Fail("the forced reload did not bring the mission's level back");
+      }
+      break;
+    default:  // a few turns of it, then the player quits
+      if (waited >= 3) {
+        g_run.quitTurn = g_run.turn;
+        RequestQuit();
+      }
+      break;
+  }
+}
+
+int64_t TurnClock() {
+  AfterTurn();
+  // Each reading a fixed step on: no turn is ever early, so nothing waits.
+  return int64_t(g_run.turn) * 1000000;
+}
+void NoSleep(int64_t) {}
+
+std::string ReadLog() {
+  std::ifstream file(GetLogFilePath().c_str(), std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
+  const std::string dir = testenv::FreshDir();
+  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
+                      "[HKEY_CURRENT_USER]\nAppCfg.bFullScreen=dword:0\nAppCfg.dwViewXSize=dword:" +
+                          std::to_string(kWidth) + "\nAppCfg.dwViewYSize=dword:" +
+                          std::to_string(kHeight) + "\nAppCfg.dwAASamples=dword:0\n");
+  testenv::ScopedEnv home("HOME", (dir + "/home").c_str());
+  testenv::ScopedEnv config("XDG_CONFIG_HOME", (dir + "/config").c_str());
+  testenv::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir + "/run").c_str());
+  testenv::ScopedEnv temp("TMPDIR", dir.c_str());
+  testenv::ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
+  testenv::ScopedEnv turns(CGameApp::kTurnsVariable, std::to_string(kTurnLimit).c_str());
+  testenv::ScopedEnv mission(OstrelMaster::kStartMissionVariable, kMission);
+  testenv::ScopedEnv logLevel("KORVANTA_LOG_LEVEL", "3");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_GL_LoadLibrary(nullptr);
+
+  CFramePacer pacer(&TurnClock, &NoSleep);
+  SetTurnPacer(&pacer);
+  CreateProcessObjects();
+  // The log master owns its channels and deletes this one at its clean-up.
+  auto* recorder = new SRecordingChannel;
+  recorder->lines = &g_run.engineProblems;
+  GetLogMaster()->AddChannel(recorder);
+  // Small render targets and shadow map: the run draws, nobody looks.
+  char program[] = "korvanta";
+  char rx[] = "-rx128", ry[] = "-ry128", sx[] = "-sx128", sy[] = "-sy128";
+  char* argv[] = {program, rx, ry, sx, sy, nullptr};
+  EXPECT_EQ(GameMain(5, argv), 0);
+  SetTurnPacer(nullptr);
+
+  EXPECT_EQ(g_run.failure, "");
+  EXPECT_GT(g_run.enteredTurn, 0) << "the mission's level ran";
+  EXPECT_EQ(g_run.currentMission, kMission);
+  EXPECT_EQ(g_run.playMode, POstrelMissionManager::kPlayCampaign);
+  EXPECT_EQ(g_run.missingLayers, std::vector<std::string>{}) << "the mission's layers";
+  EXPECT_EQ(g_run.pointerX, kWidth / 3);
+  EXPECT_EQ(g_run.pointerY, kHeight / 4);
+  EXPECT_TRUE(g_run.pressSeen);
+  EXPECT_TRUE(g_run.releaseSeen);
+  EXPECT_GT(g_run.reloadedTurn, g_run.enteredTurn) << "the forced reload";
+  EXPECT_GT(g_run.quitTurn, g_run.reloadedTurn);
+  EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
+
+  const std::string log = ReadLog();
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+  if (LogCarriesMilestones()) {
+    EXPECT_NE(log.find("-----Starting mission: 'm1' of type 1-----"), std::string::npos) << log;
+    EXPECT_NE(log.find("Loading level m1"), std::string::npos) << log;
+    EXPECT_NE(log.find("m1 Load: "), std::string::npos) << log;
+  }
+}
+
+}  // namespace

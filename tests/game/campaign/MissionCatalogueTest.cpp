@@ -1,0 +1,482 @@
+// The mission catalogue over its configuration lists in a data folder of the test's own, with
+// the game's game state held by the main group: the records, the campaign switch, mission
+// start and stop, the game state's start choice, the road surfaces and the cheat list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <tinyxml.h>
+
+#include "GameTypesOnce.h"
+#include "core/PArray.h"
+#include "core/PDataPaths.h"
+#include "engine/PConfigList.h"
+#include "engine/PDNode.h"
+#include "engine/PNodeFactory.h"
+#include "render/stream/PStream.h"
+#include "engine/PSettings.h"
+#include "engine/PXmlNodes.h"
+#include "engine/game/PLevelInfo.h"
+#include "game/campaign/OstrelMaster.h"
+#include "game/campaign/PCheatHelper.h"
+#include "game/campaign/POstrelGameState.h"
+#include "game/campaign/POstrelLevelLocation.h"
+#include "game/campaign/POstrelMissionManager.h"
+#include "game/campaign/POstrelRecords.h"
+#include "gfx/PMaterial.h"
+#include "render/rw/RwTexture.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PLevelCharacters.h"
+#include "scene/level/PMainGroup.h"
+#include "support/ScopedPack.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kCampaigns = R"(<campaigns>
+  <node name="alpha" type="OstrelCampaign"><OneCityAchievement>A1</OneCityAchievement></node>
+  <node name="SurvivalTest" type="OstrelCampaign"/>
+  <node name="beta" type="OstrelCampaign"/>
+</campaigns>)";
+
+const char* kMissionsAlpha = R"(<missions_alpha>
+  <node name="north" type="OstrelCity">
+    <Unlocked>1</Unlocked>
+    <MissionsToUnlockNext>2</MissionsToUnlockNext>
+    <Missions>
+      <node name="m1" type="OstrelMission">
+        <ContractReward>1000</ContractReward>
+        <StartItems>
+          <node name="PlaceableExplosiveBarrel" type="MissionItem"><Quantity>3</Quantity></node>
+        </StartItems>
+      </node>
+      <node name="m2" type="OstrelMission">
+        <LevelName>m1</LevelName>
+        <RankScores>300, 200</RankScores>
+        <HighMemoryNeeded>1</HighMemoryNeeded>
+      </node>
+    </Missions>
+  </node>
+  <node name="south" type="OstrelCity">
+    <Missions><node name="m3" type="OstrelMission"/></Missions>
+  </node>
+</missions_alpha>)";
+
+const char* kMissionsBeta = R"(<missions_beta>
+  <node name="east" type="OstrelCity">
+    <Missions><node name="m1" type="OstrelMission"/><node name="b2" type="OstrelMission"/></Missions>
+  </node>
+</missions_beta>)";
+
+const char* kLevelInfos = R"(<levelinfos>
+  <node name="m1" type="LevelInfo"/><node name="m3" type="LevelInfo"/>
+  <node name="b2" type="LevelInfo"/><node name="main" type="LevelInfo"/>
+</levelinfos>)";
+
+const char* kScoreParams = R"(<scoreParams>
+  <node name="TimeLeft" type="ScoreParam"><Multiplier>1.5</Multiplier></node>
+</scoreParams>)";
+
+class MissionCatalogueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterGameTypesOnce();
+    SetDataRootPath((m_game + "/Data/").c_str());
+    fs::create_directories(m_game + "/Data/resources");
+    WriteList("campaigns", kCampaigns);
+    WriteList("missions_alpha", kMissionsAlpha);
+    WriteList("missions_beta", kMissionsBeta);
+    WriteList("scoreParams", kScoreParams);
+    WriteList("levelinfos", kLevelInfos);
+    m_state = POstrelGameState::CreateNamed("GameState");
+    GetGlobalMainGroup()->SetGameState(m_state);
+    m_state->LoadLevelInfos();
+  }
+  void TearDown() override {
+    GetGlobalMainGroup()->SetGameState(nullptr);
+    m_state->FinalCleanup();
+    delete m_state;
+    GetSettings()->ResetToDefaults();
+    SetDataRootPath(nullptr);
+    ResetGlobalEventListeners();
+  }
+  // The XML source of a list, where the loader looks for it beside the data folder.
+  void WriteList(const char* name, const char* text) {
+    packtest::WriteText(m_dir + "/media/config/" + name + ".xml", text);
+  }
+  std::string Packed(const char* name) const { return m_game + "/Data/resources/" + name + ".prb"; }
+  POstrelMissionManager& Manager() { return m_state->GetMissionManager(); }
+  std::vector<std::string> MissionNames() {
+    std::vector<std::string> names;
+    for (POstrelMission* mission : Manager().GetMissions()) {
+      names.push_back(mission->GetName());
+    }
+    return names;
+  }
+
+  static std::string Made(const std::string& dir) {
+    fs::create_directories(dir);
+    return dir;
+  }
+
+  std::string m_dir = testenv::FreshDir();
+  std::string m_game = Made(m_dir + "/game");
+  testenv::ScopedPack m_pack{m_game};
+  POstrelGameState* m_state = nullptr;
+};
+
+TEST_F(MissionCatalogueTest, TheFirstLoadPacksTheListsAndThePackedListsAloneGiveTheSameCatalogue) {
+  Manager().InitOnce(nullptr);
+  ASSERT_EQ(Manager().GetCampaigns().GetCount(), 2) << "SurvivalTest is dropped";
+  EXPECT_STREQ(Manager().GetCampaigns()[1]->GetName(), "beta");
+  EXPECT_STREQ(Manager().GetCurrentCampaign()->GetName(), "alpha");
+  EXPECT_EQ(MissionNames(), (std::vector<std::string>{"m1", "m2", "m3"}));
+  EXPECT_NE(Manager().GetScoreParamByName("TimeLeft"), nullptr);
+  for (const char* list : {"campaigns", "missions_alpha", "scoreParams"}) {
+    EXPECT_TRUE(fs::exists(Packed(list))) << list;
+  }
+  EXPECT_FALSE(fs::exists(Packed("missions_beta"))) << "only the current campaign's missions";
+
+  // Without the sources: the packed files give the same records.
+  fs::remove_all(m_dir + "/media");
+  POstrelMissionManager packed;
+  packed.InitOnce(nullptr);
+  ASSERT_EQ(packed.GetCampaigns().GetCount(), 2);
+  EXPECT_STREQ(packed.GetCampaigns()[0]->GetOneCityAchievement(), "A1");
+  ASSERT_EQ(packed.GetMissionCount(), 3);
+  POstrelMission* m1 = packed.GetMissions()[0];
+  EXPECT_EQ(m1->GetContractReward(), 1000);
+  ASSERT_EQ(m1->GetStartItems().GetCount(), 1);
+  EXPECT_EQ(m1->GetStartItems()[0]->GetQuantity(), 3);
+  EXPECT_EQ(packed.GetCities()[0]->GetMissionsToUnlockNext(), 2);
+  EXPECT_FLOAT_EQ(packed.GetScoreParamByName("TimeLeft")->GetMultiplier(), 1.5f);
+}
+
+// The node's attributes as the XML node writer gives them.
+std::string XmlOf(PNode* node) {
+  TiXmlElement* element = NodeToXmlElement(node);
+  TiXmlPrinter printer;
+  element->Accept(&printer);
+  delete element;
+  return printer.CStr();
+}
+
+TEST_F(MissionCatalogueTest, EveryRecordClassRoundTripsPackedAndXml) {
+  PArray<PNode> records;
+  auto* campaign = POstrelCampaign::CreateNamed("c");
+  records.Add(campaign);
+  auto* city = POstrelCity::CreateNamed("city");
+  city->SetMissionsToUnlockNext(5);
+  auto* mission = POstrelMission::CreateNamed("m");
+  mission->SetLevelName("lvl");
+  mission->SetLayerName("extra");
+  mission->SetMissionType(0);
+  mission->GetRankScores().Add(9);
+  mission->GetUnlockedExtras().Add("x");
+  auto* item = PMissionItem::CreateNamed("EarthquakeBombItem");
+  item->SetQuantity(2);
+  item->SetCost(70);
+  mission->GetStartItems().Add(item);
+  city->GetMissions().Add(mission);
+  records.Add(city);
+  auto* offer = POstrelStoreItem::CreateNamed("offer");
+  offer->GetCreditedItems().Add(PMissionItem::CreateNamed("CarMagnet"));
+  records.Add(offer);
+  auto* param = PScoreParam::CreateNamed("TimeLeft");
+  param->SetMultiplier(0.25f);
+  records.Add(param);
+  records.Add(PLockedFreeplayItem::CreateNamed("CarSwarm"));
+
+  const std::string binary = m_game + "/Data/resources/records.prb";
+  ASSERT_TRUE(WriteConfigListBinary(binary.c_str(), records));
+  PArray<PNode> fromBinary;
+  ASSERT_EQ(ReadConfigListBinary(binary.c_str(), fromBinary), 1);
+  const std::string xml = m_dir + "/records.xml";
+  ASSERT_TRUE(SaveXmlNodeList(xml.c_str(), "records", records));
+  PArray<PNode> fromXml;
+  ASSERT_TRUE(LoadXmlNodeList(xml.c_str(), "records", fromXml, true));
+  ASSERT_EQ(fromBinary.GetCount(), records.GetCount());
+  ASSERT_EQ(fromXml.GetCount(), records.GetCount());
+  for (int i = 0; i < records.GetCount(); ++i) {
+    EXPECT_EQ(XmlOf(fromBinary[i]), XmlOf(records[i])) << records[i]->GetTypeName();
+    EXPECT_EQ(XmlOf(fromXml[i]), XmlOf(records[i])) << records[i]->GetTypeName();
+  }
+  auto* read = static_cast<POstrelCity*>(fromBinary[1])->GetMissions()[0];
+  EXPECT_STREQ(read->GetLayerName(), "extra");
+  EXPECT_EQ(read->GetStartItems()[0]->GetCost(), 70);
+  records.DeleteAll();
+  fromBinary.DeleteAll();
+  fromXml.DeleteAll();
+}
+
+TEST(MissionRecords, RankIndexCompletionApplyAndRampageValues) {
+  RegisterGameTypesOnce();
+  POstrelMission mission;
+  mission.GetRankScores().Add(300);
+  mission.GetRankScores().Add(200);
+  const struct {
+    int score, rank;
+  } ranks[] = {{350, 0}, {300, 0}, {250, 1}, {200, 1}, {100, 2}, {0, -1}};
+  for (const auto& c : ranks) {
+    EXPECT_EQ(mission.GetRankIndex(c.score), c.rank) << c.score;
+  }
+
+  POstrelMission empty;
+  empty.SetContractReward(1000);
+  empty.InitOnce(nullptr);
+  ASSERT_EQ(empty.GetRankScores().GetCount(), 2);
+  EXPECT_EQ(empty.GetRankScores()[0], 1000);
+  EXPECT_EQ(empty.GetRankScores()[1], 2000);
+
+  PScoreParam param;
+  param.SetMultiplier(1.5f);
+  EXPECT_EQ(param.Apply(3), 5);
+  param.SetMultiplier(0.5f);
+  EXPECT_EQ(param.Apply(3), 2);
+
+  // A rampage value answers outside campaign play only when it is set.
+  POstrelMissionManager manager;
+  PMissionItem item;
+  item.SetQuantity(4);
+  item.SetRampageCost(9);
+  item.SetCost(20);
+  for (int mode : {1, 2, 3, 4}) {
+    manager.SetPlayMode(mode);
+    EXPECT_EQ(item.GetQuantity(), 4) << mode;
+    EXPECT_EQ(item.GetCost(), mode == 1 ? 20 : 9) << mode;
+  }
+}
+
+TEST(MissionRecords, RemovingAMissionLowersTheStarsToUnlockButKeepsANegativeValue) {
+  RegisterGameTypesOnce();
+  const struct {
+    int before, after;
+  } cases[] = {{2, 0}, {7, 4}, {-1, -1}};
+  for (const auto& c : cases) {
+    POstrelCity city;
+    city.GetMissions().Add(POstrelMission::CreateNamed("a"));
+    city.SetMissionsToUnlockNext(c.before);
+    city.RemoveMission(0);
+    EXPECT_EQ(city.GetMissions().GetCount(), 0);
+    EXPECT_EQ(city.GetMissionsToUnlockNext(), c.after) << c.before;
+  }
+}
+
+TEST_F(MissionCatalogueTest, MissionsStartStopAndAreNotRestartedByName) {
+  Manager().InitOnce(nullptr);
+  EXPECT_EQ(OstrelMaster::LoadingTitle(), PString("/global/loading")) << "no current mission";
+  POstrelMission* m1 = Manager().GetMissions()[0];
+  Manager().SetCurrMissionByName("m1");
+  // No texts loaded: the key, a blank and the mission's name.
+  EXPECT_EQ(OstrelMaster::LoadingTitle(), PString("/global/loading m1"));
+  EXPECT_EQ(Manager().GetCurrentMission(), m1);
+  EXPECT_STREQ(m_state->GetCurrentLevel()->GetName(), "m1");
+  EXPECT_EQ(Manager().GetCurrMission(), 0);
+  EXPECT_EQ(Manager().GetMissionModeName(), PString("m1_campaign"));
+
+  // The current mission's name again: no restart, so no reload is forced.
+  m_state->SetForceNextLevel(0);
+  Manager().SetCurrMissionByName("m1");
+  EXPECT_EQ(m_state->GetForceNextLevel(), 0);
+  EXPECT_EQ(Manager().GetPreviousMission(), nullptr);
+
+  // m2 plays the level that runs: it is loaded again.
+  Manager().SetCurrMissionByIndex(1);
+  EXPECT_EQ(Manager().GetPreviousMission(), m1);
+  EXPECT_EQ(m_state->GetForceNextLevel(), 1);
+
+  for (int outside : {-1, Manager().GetMissionCount()}) {
+    Manager().SetCurrMissionByIndex(1);
+    Manager().SetCurrMissionByIndex(outside);
+    EXPECT_EQ(Manager().GetCurrentMission(), nullptr) << outside;
+    EXPECT_EQ(Manager().GetCurrMission(), -1);
+    EXPECT_STREQ(Manager().GetPreviousMission()->GetName(), "m2");
+  }
+  Manager().SetPlayMode(POstrelMissionManager::kPlaySurvival);
+  EXPECT_EQ(Manager().GetMissionModeName(), PString("_unknown"));
+}
+
+TEST_F(MissionCatalogueTest, ACampaignSwitchLoadsOnceAndFindsTheCurrentMissionAgainByName) {
+  Manager().InitOnce(nullptr);
+  Manager().SetCurrMissionByName("m3");
+  Manager().SetCurrMissionByName("m1");
+  POstrelCampaign* beta = Manager().GetCampaigns()[1];
+  Manager().SetCurrentCampaign(beta);
+  EXPECT_EQ(MissionNames(), (std::vector<std::string>{"m1", "b2"}));
+  // The old cities are gone: the current mission is beta's "m1", the previous one ("m3") is
+  // in no city of beta and is cleared.
+  ASSERT_NE(Manager().GetCurrentMission(), nullptr);
+  EXPECT_EQ(Manager().GetCurrentMission(), Manager().GetMissions()[0]);
+  EXPECT_EQ(Manager().GetPreviousMission(), nullptr);
+
+  // The same campaign again changes nothing, not even the records.
+  POstrelMission* first = Manager().GetMissions()[0];
+  Manager().SetCurrentCampaign(beta);
+  EXPECT_EQ(Manager().GetMissions()[0], first);
+  EXPECT_EQ(Manager().GetCities().GetCount(), 1);
+}
+
+TEST_F(MissionCatalogueTest, LowMemoryDropsTheMissionsThatNeedMore) {
+  GetSettings()->SetLowMem(1);
+  Manager().InitOnce(nullptr);
+  EXPECT_EQ(MissionNames(), (std::vector<std::string>{"m1", "m3"}));
+  EXPECT_EQ(Manager().GetCities()[0]->GetMissionsToUnlockNext(), 0);
+}
+
+TEST_F(MissionCatalogueTest, TheStartMissionIsStartedAndAnUnknownOneFallsBackToTheStartLevel) {
+  m_state->Init();
+  m_state->SetStartCampaign("nowhere");  // names no campaign: ignored
+  m_state->SetStartMission("m3");
+  m_state->ChooseStartLevel();
+  EXPECT_STREQ(Manager().GetCurrentMission()->GetName(), "m3");
+  EXPECT_STREQ(m_state->GetCurrentLevel()->GetName(), "m3");
+  EXPECT_EQ(m_state->GetEnableBlackCowMarket(), 1);
+  EXPECT_EQ(m_state->FindMissionByLevelName("m1"), Manager().GetMissions()[0]);
+
+  m_state->SetStartMission("missing");
+  m_state->SetStartLevel("b2");
+  Manager().SetCurrMission(nullptr);
+  m_state->ChooseStartLevel();
+  EXPECT_EQ(Manager().GetCurrentMission(), nullptr);
+  EXPECT_STREQ(m_state->GetCurrentLevel()->GetName(), "b2");
+
+  m_state->SetStartMission("b2");
+  m_state->SetStartCampaign("beta");
+  m_state->ChooseStartLevel();
+  EXPECT_STREQ(Manager().GetCurrentCampaign()->GetName(), "beta");
+  EXPECT_STREQ(Manager().GetCurrentMission()->GetName(), "b2");
+
+  // On the PC without the create-binaries flag no achievements load.
+  EXPECT_EQ(m_state->GetAchievements().GetCount(), 0);
+}
+
+TEST_F(MissionCatalogueTest, FlagsThatAlwaysAnswerTheNormalRule) {
+  m_state->SetDisableMissionFail(1);
+  EXPECT_EQ(m_state->GetDisableMissionFail(), 0);
+  m_state->SetAllFreeplayItems(1);
+  EXPECT_EQ(m_state->GetAllFreeplayItems(), 0);
+  PCheatHelper& cheats = m_state->GetCheatHelper();
+  EXPECT_EQ(GetCheatHelper(), &cheats);
+  for (int cheat = -1; cheat <= PCheatHelper::kCheatCount; ++cheat) {
+    cheats.SetCheat(cheat, 0, true);
+    EXPECT_FALSE(cheats.IsCheatActive(cheat, 0)) << cheat;
+    EXPECT_FALSE(cheats.IsCheatActive(cheat, 3)) << cheat;
+  }
+  EXPECT_STREQ(PCheatHelper::GetCheatName(7), "All Freeplay Items");
+  EXPECT_EQ(PCheatHelper::GetCheatName(11), nullptr);
+  cheats.BlockLeaderboards();
+  EXPECT_TRUE(cheats.GetLeaderboardBlocked());
+}
+
+// A character of the level's character list with one material textured texture.
+PMaterial* AddRoadMaterial(PCharacter& character, const char* texture, int usePhong) {
+  auto* material = new PMaterial;
+  material->SetName(texture);
+  RwTexture* raster = RwTexture::Create();
+  raster->SetName(texture);
+  material->SetTextureRaster(raster);
+  RwTexture::Release(raster);
+  material->SetUsePhong(usePhong);
+  character.AddMaterial(material);
+  return material;
+}
+
+TEST(RoadSurfaces, OnlyPhongMaterialsOfTheExactNameOrItsSuffixedFormAreSet) {
+  RegisterGameTypesOnce();
+  PLevelCharacters characters;
+  auto* character = new PCharacter;
+  characters.GetCharacters().AddOnce(character);
+  PMaterial* asphalt = AddRoadMaterial(*character, "groundAsphalt", 1);
+  PMaterial* flat = AddRoadMaterial(*character, "pavement01C", 0);
+  PMaterial* skin = AddRoadMaterial(*character, "groundAsphalt_night", 1);
+  PMaterial* doubled = AddRoadMaterial(*character, "groundAsphalt_night_night", 1);
+  PMaterial* other = AddRoadMaterial(*character, "groundAsphaltX", 1);
+  const POstrelLevelLocation::SSurface& road = POstrelLevelLocation::kSurfaces[0];
+
+  GetSettings()->SetTextureNameSuffix("_night");
+  POstrelLevelLocation::SetSurfaceMaterial(characters, road);
+  for (PMaterial* set : {asphalt, skin}) {
+    EXPECT_EQ(set->GetProjection(), 1) << set->GetName();
+    EXPECT_FLOAT_EQ(set->GetProjectionScale(), 12.0f);
+    EXPECT_FLOAT_EQ(set->GetProjectionRotation(), 15.0f);
+    EXPECT_EQ(set->GetZWrite(), 1);
+  }
+  EXPECT_EQ(doubled->GetProjection(), 0) << "a suffixed name is not extended again";
+  EXPECT_EQ(other->GetProjection(), 0);
+
+  // A suffixed name given: it is not extended again.
+  POstrelLevelLocation::SetSurfaceMaterial(characters, {"groundAsphalt_night", 3.0f, 1.0f, -1});
+  EXPECT_FLOAT_EQ(skin->GetProjectionScale(), 3.0f);
+  EXPECT_EQ(doubled->GetProjection(), 0);
+
+  POstrelLevelLocation::SetSurfaceMaterial(characters, POstrelLevelLocation::kSurfaces[2]);
+  EXPECT_EQ(flat->GetProjection(), 0) << "UsePhong off keeps its settings";
+  GetSettings()->ResetToDefaults();
+  characters.GetCharacters().Remove(character);
+  delete character;
+}
+
+}  // namespace
+
+namespace {
+
+// The game's built classes as registered: type names, enumerated attributes with their type
+// codes, in order, and the size of each class's own packed block with its defaults.
+TEST(GameClasses, AttributesOrdersTypesAndBlockSizes) {
+  RegisterGameTypesOnce();
+  struct SClass {
+    const char* className;
+    const char* typeName;
+    const char* attributes;  // "Name:code" in enumeration order
+    int blockSize;
+  };
+  const SClass classes[] = {
+      {"PMissionItem", "MissionItem", "Quantity:5 Cost:5", 8},
+      {"POstrelMission", "OstrelMission",
+       "ScriptClassName:7 StateIndex:5 LevelName:7 LayerName:7 MissionType:5 "
+       "MissionFailedTimeoutSecs:0 CoinCount:5 ContractReward:5 StartItemType:5 StartItemCost:5 "
+       "StartItemQuantity:5 RankScores:9 Unlocked:6 NumStarsToUnlock:5 FirstSelectedItem:7 "
+       "LevelSkinName:7 PlatformExclusive:6 HintFailCounts:9 Reserved:6 UnlockedExtras:10 "
+       "NoLeaderboards:6 HighMemoryNeeded:6 StartItems:12",
+       84},
+      {"POstrelCity", "OstrelCity",
+       "Unlocked:6 MissionsToUnlockNext:5 Reserved:6 UnlockSpacebuckReward:5 Missions:12", 20},
+      {"POstrelMissionManager", "OstrelMissionManager",
+       "ScriptClassName:7 StateIndex:5 CurrMission:5 Cities:12 ScoreParams:12", 12},
+      {"POstrelStoreItem", "OstrelStoreItem",
+       "ScriptClassName:7 StateIndex:5 SpacebuckCost:5 InstantUse:6 CreditedItems:12", 12},
+      {"POstrelLevelLocation", "OstrelLevelLocation", "ScriptClassName:7 StateIndex:5", 0},
+      {"PTest", "Test", "ScriptClassName:7 StateIndex:5", 0},
+      {"PScoreParam", "ScoreParam", "Multiplier:0", 4},
+      {"PLockedFreeplayItem", "LockedFreeplayItem", "ScriptClassName:7 MissionName:7 MissionRank:5",
+       8},
+      {"POstrelCampaign", "OstrelCampaign",
+       "OneCityAchievement:7 CompletionAchievement:7 AllStarsAchievement:7", 12},
+  };
+  PNodeFactory* factory = GetNodeFactory();
+  for (const SClass& c : classes) {
+    const int id = FindTypeId(c.className);
+    PNode* node = factory->CreateNodeByTypeName(c.className);
+    ASSERT_NE(node, nullptr) << c.className;
+    EXPECT_EQ(node->GetUpperType(), id);
+    EXPECT_STREQ(node->GetTypeName(), c.typeName);
+    std::string attributes;
+    for (int i = 0; i < factory->GetAttributeCount(node); ++i) {
+      const char* name = factory->GetAttributeName(node, i);
+      attributes += (i > 0 ? " " : "") + std::string(name) + ":" +
+                    std::to_string(factory->GetAttributeType(node, name));
+    }
+    EXPECT_EQ(attributes, c.attributes) << c.className;
+    PStream stream;
+    EXPECT_EQ(factory->GetAttributesSize(node, &stream, id), c.blockSize) << c.className;
+    node->FinalCleanup();
+    delete node;
+  }
+  // The game state's own class: its upper types are the game module's.
+  EXPECT_TRUE(GetNodeFactory()->IsTypeOf(FindTypeId("POstrelGameState"), FindTypeId("PGameState")));
+}
+
+}  // namespace
