@@ -18,6 +18,15 @@ class ScriptObject:
     def EventIn(self, name, sender):
         return 0
 
+    # A state machine's script: each turn of a state without a script of its own, with the
+    # time step in seconds.
+    def StateFrameMove(self, dt):
+        pass
+
+    # A state machine's script: its state has changed (GetStateName names the new one).
+    def StateChanged(self):
+        pass
+
 
 class ScriptBehaviourObject(ScriptObject):
     # PScriptBehaviour reports changes of its integer value.

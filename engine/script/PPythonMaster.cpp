@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/IConsoleOutput.h"
 #include "core/MemMgr/MemMgr.h"
 #include "core/PDataPaths.h"
 #include "core/SFileFunctions.h"
@@ -21,6 +22,22 @@ PPythonMaster* GetPythonMaster() {
 }
 
 void ScriptPrint(const char* text) { GetPythonMaster()->Printf("%s", text); }
+
+namespace {
+
+// The log master's console channel prints through the script console.
+class ScriptConsoleOutput : public IConsoleOutput {
+ public:
+  void Print(const char* text) override { ScriptPrint(text); }
+};
+ScriptConsoleOutput g_consoleOutput;
+
+}  // namespace
+
+void InstallScriptConsole() {
+  GetPythonMaster()->SetConsole(GetPPConsole());
+  InstallConsoleOutput(&g_consoleOutput);
+}
 
 void PScriptRetain(PyObject* object) { Py_XINCREF(object); }
 

@@ -2017,6 +2017,10 @@ bool WriteMenuScreen(const std::string& dataRoot) {
 
 std::string GetLevelFolder() { return std::string("levels/") + kLevelName + "/"; }
 
+bool WriteCommonLayer(const std::string& dataRoot) {
+  return WriteLayerFiles(dataRoot, PLayer::Create(kCommonLayer), nullptr);
+}
+
 bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
   g_buildingBodies = buildingBodies;
   const std::string folder = dataRoot + GetLevelFolder();
