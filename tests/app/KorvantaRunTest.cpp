@@ -342,6 +342,9 @@ TEST_F(KorvantaRunTest, RunsAHundredTurnsAndQuitsCleanly) {
   const std::string log = LogText();
   EXPECT_EQ(log.rfind("Log started on ", 0), 0u) << log;
   EXPECT_NE(log.find("Log stopped on "), std::string::npos) << log;
+  // The engine's channels write to the log: no error of the engine or of a script.
+  EXPECT_NE(log.find("log console channel inited"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ERROR: "), std::string::npos) << log;
 }
 
 // A script error at start-up is logged with its file and line, and the game goes on to its
