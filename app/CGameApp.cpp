@@ -402,7 +402,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
   }
   r.log = new CLogFile(r.logPath, ReadLogLevel(), true);
   g_pLogFile = r.log;
-  // The engine's log channels reach the log through the script console from here on.
+  // The engine's log channels reach the log through the script console from here to the end.
   InstallScriptConsole();
   CreateConsoleChannel();
 

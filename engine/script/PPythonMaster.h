@@ -76,9 +76,9 @@ PPythonMaster* GetPythonMaster();
 // Prints the text literally through the master's Printf (the print hook of other subsystems).
 void ScriptPrint(const char* text);
 
-// The engine's script console from the moment the application log opens: sets the master's
-// console to the interpreter's (before the interpreter starts, its Output already writes to
-// the log) and installs ScriptPrint as the log master's console output (IConsoleOutput).
+// Installs the log master's console output (IConsoleOutput): ScriptPrint while the master has
+// a console, else the interpreter's console's Output, which writes to the application log
+// whether or not the interpreter runs.
 void InstallScriptConsole();
 
 // References on script objects held by engine code (compiled commands, instances).
