@@ -7,13 +7,14 @@
 #include "app/SAppRecord.h"
 #include "services/debug/CDebugMenu.h"
 #include "services/input/CDI.h"
-#include "core/PInstalled.h"
 #include "core/PSystem.h"
 #include "engine/PAppState.h"
 #include "engine/ILevelMaster.h"
 #include "engine/PSettings.h"
 #include "engine/debug/PDebugMaster.h"
+#include "gfx/PRessourceMaster.h"
 #include "gfx/particles/PParticleServices.h"
+#include "physics/level/PLevelPhysics.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
@@ -22,11 +23,8 @@
 #include "render/device/IShaderLibrary.h"
 #include "render/device/RenderShell.h"
 #include "render/device/TextureList.h"
-
-IDebugMenuServices& DebugMenuServices() { return PInstalled<IDebugMenuServices>::Get(); }
-void InstallDebugMenuServices(IDebugMenuServices* services) {
-  PInstalled<IDebugMenuServices>::Install(services);
-}
+#include "render/shaders/CShaderMaster.h"
+#include "services/steam/CSteamManager.h"
 
 const int CAppDebugMenu::kIds[kEntryCount] = {
     176, 80, 144, 16, 8,  12, 200, 2,  4,   24,  177, 32,  40,  48,  56,  60,  64,  70, 82,
@@ -51,6 +49,14 @@ int Cycle(int value, int max, int direction) {
 }
 
 int Toggle(int value) { return value != 0 ? 0 : 1; }
+
+// The physics visual debugger on the current level's scene, when there is one.
+void ConnectPhysicsDebugger() {
+  PLevelPhysics* physics = GetMainGroupLevelPhysics();
+  if (physics != nullptr && physics->GetScene() != nullptr) {
+    physics->ConnectToDebugger();
+  }
+}
 
 const char* OnOff(int value) { return value != 0 ? "On" : "Off"; }
 
@@ -199,7 +205,7 @@ void CAppDebugMenu::FormatEntry(int id, char* text, int capacity) {
       break;
     case 206:
       std::snprintf(text, size_t(capacity), "PxRigidActor Sleep: %d",
-                    DebugMenuServices().ActorSleep());
+                    GetPhysicsDebugSwitch() ? 1 : 0);
       break;
     case 210:
       std::snprintf(text, size_t(capacity), "Debug Console");
@@ -290,7 +296,7 @@ int CAppDebugMenu::Change(int id, int direction, char* text, int capacity) {
         break;
       }
       case 202:
-        DebugMenuServices().ReloadShaders();
+        g_ShaderMaster.ReloadShaders();
         break;
       case 203:
         ReloadAllTextures();
@@ -299,22 +305,25 @@ int CAppDebugMenu::Change(int id, int direction, char* text, int capacity) {
         DumpTextures(0);
         break;
       case 205:
-        DebugMenuServices().ConnectPhysicsDebugger();
+        ConnectPhysicsDebugger();
         break;
       case 206:
-        DebugMenuServices().SetActorSleep(Toggle(DebugMenuServices().ActorSleep()));
+        SetPhysicsDebugSwitch(Toggle(GetPhysicsDebugSwitch() ? 1 : 0) != 0);
         break;
       case 210:
         GetDebugMaster()->CycleDisplayMode();
         break;
       case 212:
-        DebugMenuServices().ResetProfiles();
+        // The profiles themselves belong to the game's profile master.
+        g_SteamManager.ResetAll(true);
         break;
       case 213: {
         const int i = Cycle(LanguageIndex(), kLanguageCount - 1, direction);
         g_languageIndex = i;
         GetSettings()->SetLanguageCode(kLanguages[i]);
-        DebugMenuServices().ApplyLanguage(kLanguages[i]);
+        // The current language: its texts, the fonts and the text-variant suffixes.
+        IsLanguageCodeKnown(kLanguages[i]);
+        ReloadLanguage();
         break;
       }
       case 208:

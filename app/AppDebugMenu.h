@@ -1,5 +1,4 @@
 #pragma once
-#include "app/IDebugMenuServices.h"
 
 class CDebugMenu;
 

@@ -4,11 +4,12 @@
 #include "anim/play/IFullInstanceEffects.h"
 #include "app/AppDebugMenu.h"
 #include "app/AppOptions.h"
-#include "app/IDebugMenuServices.h"
 #include "audio/ISoundFXMaster.h"
 #include "audio/PAudioMaster.h"
 #include "core/CLogFile.h"
+#include "core/IConsoleOutput.h"
 #include "core/PInstalled.h"
+#include "core/PLiveMethod.h"
 #include "engine/IAnimMaster.h"
 #include "engine/IAudioMaster.h"
 #include "engine/ICameraMaster.h"
@@ -21,6 +22,7 @@
 #include "engine/ILoadingScreenScene.h"
 #include "engine/IResourceMaster.h"
 #include "engine/IShell.h"
+#include "engine/PEngineLog.h"
 #include "engine/ITextMaster.h"
 #include "engine/debug/PDebugMaster.h"
 #include "engine/debug/PTestMaster.h"
@@ -28,6 +30,7 @@
 #include "gfx/camera/PCameraMaster.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
+#include "engine/script/IScriptCharacters.h"
 #include "engine/script/PScriptServices.h"
 #include "gamemodule/IOptionsShell.h"
 #include "gfx/IMaterialScene.h"
@@ -83,29 +86,44 @@ class AudioLevelSounds : public PNullLevelSounds {
 };
 AudioLevelSounds g_levelSounds;
 
-// The debug menu's physics entries: the visual debugger's connection to the current level's
-// scene and the physics debug switch. The other entries keep their defaults.
-class PhysicsDebugMenuServices : public PNullDebugMenuServices {
- public:
-  bool ConnectPhysicsDebugger() override {
-    PLevelPhysics* physics = GetMainGroupLevelPhysics();
-    if (physics == nullptr || physics->GetScene() == nullptr) {
-      return false;
-    }
-    physics->ConnectToDebugger();
-    return true;
-  }
-  int ActorSleep() override { return GetPhysicsDebugSwitch() ? 1 : 0; }
-  void SetActorSleep(int flag) override { SetPhysicsDebugSwitch(flag != 0); }
-};
-PhysicsDebugMenuServices g_debugMenuServices;
-
 template <class I>
 constexpr SAppInterface Entry(const char* name) {
-  return {name, &PInstalled<I>::IsDefault};
+  return {name, &PInstalled<I>::IsDefault, nullptr, 0};
+}
+template <class I, int N>
+constexpr SAppInterface Entry(const char* name, const SLiveMethod (&live)[N]) {
+  return {name, &PInstalled<I>::IsDefault, live, N};
 }
 
+#define KORVANTA_LIVE(I, method)                      \
+  SLiveMethod {                                       \
+    #method, [] { return PIsLiveMethod(&I::method); } \
+  }
+
+// The methods whose work is built, by interface.
+constexpr SLiveMethod kConsoleOutputLive[] = {KORVANTA_LIVE(IConsoleOutput, Print)};
+constexpr SLiveMethod kScriptServicesLive[] = {
+    KORVANTA_LIVE(IScriptServices, GetLevel),
+    KORVANTA_LIVE(IScriptServices, GetMainGroup),
+    KORVANTA_LIVE(IScriptServices, GetCurrentLoadedGroup),
+    KORVANTA_LIVE(IScriptServices, GetGameState),
+    KORVANTA_LIVE(IScriptServices, SetGameState),
+    KORVANTA_LIVE(IScriptServices, AddLayerRef),
+    KORVANTA_LIVE(IScriptServices, GetLevelPath),
+};
+constexpr SLiveMethod kScriptCharactersLive[] = {
+    KORVANTA_LIVE(IScriptCharacters, GetCharacterCount),
+    KORVANTA_LIVE(IScriptCharacters, GetCharacter),
+    KORVANTA_LIVE(IScriptCharacters, GetCharacterByName),
+};
+constexpr SLiveMethod kScriptMastersLive[] = {
+    KORVANTA_LIVE(IScriptMasters, GetTestMaster),
+    KORVANTA_LIVE(IScriptMasters, GetProfile),
+};
+
 const SAppInterface kInterfaces[] = {
+    // Called by the core.
+    Entry<IConsoleOutput>("IConsoleOutput", kConsoleOutputLive),
     // Called by the render layer.
     Entry<IRwEngine>("IRwEngine"),
     Entry<IRenderShell>("IRenderShell"),
@@ -131,8 +149,9 @@ const SAppInterface kInterfaces[] = {
     Entry<IGameStats>("IGameStats"),
     Entry<IShell>("IShell"),
     Entry<ILoadingScreenScene>("ILoadingScreenScene"),
-    Entry<IScriptServices>("IScriptServices"),
-    Entry<IScriptMasters>("IScriptMasters"),
+    Entry<IScriptServices>("IScriptServices", kScriptServicesLive),
+    Entry<IScriptCharacters>("IScriptCharacters", kScriptCharactersLive),
+    Entry<IScriptMasters>("IScriptMasters", kScriptMastersLive),
     Entry<IDebugTextProjection>("IDebugTextProjection"),
     // Called by the sound definitions.
     Entry<ISoundFXMaster>("ISoundFXMaster"),
@@ -169,8 +188,6 @@ const SAppInterface kInterfaces[] = {
     Entry<IMenuLayerRender>("IMenuLayerRender"),
     // Called by the game module.
     Entry<IOptionsShell>("IOptionsShell"),
-    // Called by the application's debug menu.
-    Entry<IDebugMenuServices>("IDebugMenuServices"),
 };
 
 }  // namespace
@@ -194,7 +211,6 @@ void InstallAppInterfaces() {
   InstallSoundFXMaster(GetAudioMaster());
   InstallLevelSounds(&g_levelSounds);
   InstallOptionsShell(&GetAppOptionsShell());
-  InstallDebugMenuServices(&g_debugMenuServices);
 }
 
 int LogDefaultInterfaces() {
@@ -203,6 +219,13 @@ int LogDefaultInterfaces() {
     if (entry.isDefault()) {
       CLogFile::Note(g_pLogFile, 1, "interface %s left on its default", entry.name);
       ++defaults;
+      continue;
+    }
+    for (int i = 0; i < entry.liveCount; ++i) {
+      if (!entry.live[i].isLive()) {
+        PENGINE_ERROR("interface %s: %s left on its default", entry.name, entry.live[i].name);
+        ++defaults;
+      }
     }
   }
   return defaults;

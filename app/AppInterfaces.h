@@ -1,10 +1,20 @@
 #pragma once
 
+// A method an interface's provider must answer itself (its work is built), by its name and
+// whether the installed provider does (PIsLiveMethod).
+struct SLiveMethod {
+  const char* name;
+  bool (*isLive)();
+};
+
 // The interfaces through which the lower libraries call the higher ones, as the game checks
-// them at start-up: each by its name and whether it still answers with its do-nothing default.
+// them at start-up: each by its name, whether it still answers with its do-nothing default,
+// and the methods its provider must answer itself.
 struct SAppInterface {
   const char* name;
   bool (*isDefault)();
+  const SLiveMethod* live;
+  int liveCount;
 };
 
 // Every interface, by the rank of the library that calls through it (lowest first); *count
@@ -19,5 +29,7 @@ const SAppInterface* GetAppInterfaces(int* count);
 void InstallAppInterfaces();
 
 // Writes one log line for each interface still on its default ("interface IAudioMaster left on
-// its default") and answers how many there were.
+// its default") and one error for each live method an installed provider leaves to the default
+// ("interface IScriptServices: GetLevel left on its default"); answers how many lines there
+// were.
 int LogDefaultInterfaces();

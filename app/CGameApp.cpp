@@ -13,6 +13,7 @@
 #include "app/AppInterfaces.h"
 #include "app/AppMedia.h"
 #include "app/AppSound.h"
+#include "app/DisplaySettings.h"
 #include "app/ViewRatio.h"
 #include "app/FWWindow.h"
 #include "app/QuitFlag.h"
@@ -36,6 +37,7 @@
 #include "core/PLogOutput.h"
 #include "core/PProcessStorage.h"
 #include "core/PRandom.h"
+#include "core/PRegistryKey.h"
 #include "core/PRenderMath.h"
 #include "core/PSystem.h"
 #include "core/PSystemTimer.h"
@@ -49,6 +51,7 @@
 #include "engine/TorvaMaster.h"
 #include "engine/debug/PDebugMaster.h"
 #include "engine/debug/PProfile.h"
+#include "engine/script/PPythonMaster.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/input/PInput.h"
 #include "game/campaign/OstrelMaster.h"
@@ -234,6 +237,36 @@ bool CGameApp::ReadTurnVariable(int* turns) {
   return true;
 }
 
+int CGameApp::ReadLogLevel() {
+  uint32_t setting = kLogLevel;
+  {
+    PRegistryKey key(OsRegRoot::CurrentUser, kDisplaySettingsKey);
+    if (key.IsOpen()) {
+      PRegistryValue rows[] = {{kLogLevelSetting, OS_REG_DWORD, &setting, 4, kLogLevel},
+                               {nullptr, 0, nullptr, 0, 0}};
+      key.Read(rows);
+    }
+  }
+  // A stored value above the highest level is not taken.
+  int level = setting <= uint32_t(kMaxLogLevel) ? int(setting) : kLogLevel;
+  const char* text = std::getenv(kLogLevelVariable);
+  if (text == nullptr || text[0] == '\0') {
+    return level;
+  }
+  int value = 0;
+  bool digits = std::strlen(text) <= 2;
+  for (const char* c = text; *c != '\0' && digits; ++c) {
+    digits = *c >= '0' && *c <= '9';
+    value = digits ? value * 10 + (*c - '0') : value;
+  }
+  if (!digits) {
+    std::fprintf(stderr, "%s=\"%s\" is not a log level: set it to a whole number from 0 to %d\n",
+                 kLogLevelVariable, text, kMaxLogLevel);
+    return level;
+  }
+  return value > level ? value : level;
+}
+
 TorvaMaster* CGameApp::GetMaster() const {
   return m_master != nullptr ? m_master : static_cast<TorvaMaster*>(GetOstrelMaster());
 }
@@ -368,8 +401,11 @@ bool CGameApp::OnInit(int argc, char** argv) {
     r.pack = nullptr;
     return false;
   }
-  r.log = new CLogFile(r.logPath, kLogLevel, true);
+  r.log = new CLogFile(r.logPath, ReadLogLevel(), true);
   g_pLogFile = r.log;
+  // The engine's log channels reach the log through the script console from here to the end.
+  InstallScriptConsole();
+  CreateConsoleChannel();
 
   // 9. The application clock.
   r.clock = new ApplicationClock();
@@ -556,9 +592,8 @@ bool CGameApp::AppStartup() {
   // 10. Default set-up and the audio streams.
   master->SetupDefaults(0);
   master->StartAudioStreams();
-  // 11. The console channel, the engine's and the game's start, the game state; the loading
-  // screen fades out.
-  CreateConsoleChannel();
+  // 11. The engine's and the game's start, the game state (the console channel was created
+  // with the log); the loading screen fades out.
   master->Start();
   master->SetGameState();
   GetLoadingScreen()->FadeOut(OstrelMaster::kLoadingPicture);

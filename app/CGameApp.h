@@ -19,7 +19,12 @@ class CGameApp : public FWGLApplication {
   static constexpr const char* kArgumentFile = "fwArgs.txt";
   static constexpr const char* kPackName = "Torva.rsc";
   static constexpr const char* kLogName = "Torva.log";
+  // The log's level: messages above it are not written. The registry value (0 to kMaxLogLevel)
+  // replaces it, and KORVANTA_LOG_LEVEL (a whole number from 0 to kMaxLogLevel) raises it.
   static constexpr int kLogLevel = 2;
+  static constexpr int kMaxLogLevel = 99;
+  static constexpr const char* kLogLevelSetting = "AppCfg.dwLogLevel";
+  static constexpr const char* kLogLevelVariable = "KORVANTA_LOG_LEVEL";
   static constexpr unsigned kIdleSleepMs = 50;
   // An automated run: the number of turns after which the game quits by itself.
   static constexpr const char* kTurnsVariable = "KORVANTA_TURNS";
@@ -31,6 +36,10 @@ class CGameApp : public FWGLApplication {
   // Reads KORVANTA_TURNS into *turns: 0 when it is unset or empty, else a positive whole
   // number. False, with a message on standard error, for any other value.
   static bool ReadTurnVariable(int* turns);
+  // The log's level: the registry value (kLogLevel when missing or above kMaxLogLevel), or
+  // KORVANTA_LOG_LEVEL when higher. A variable that is no whole number from 0 to kMaxLogLevel is named on standard
+  // error and ignored.
+  static int ReadLogLevel();
 
   CGameApp();
   ~CGameApp() override;

@@ -13,6 +13,8 @@ class PInstalled {
   static I& Get() { return *s_current; }
   static void Install(I* provider) { s_current = provider != nullptr ? provider : &s_default; }
   static bool IsDefault() { return s_current == &s_default; }
+  // The do-nothing default itself.
+  static const I& GetDefault() { return s_default; }
 
  private:
   static inline Null s_default;

@@ -5,13 +5,8 @@
 
 #include <cstring>
 
+#include "core/IConsoleOutput.h"
 #include "core/PLogOutput.h"
-
-namespace {
-
-void (*g_consoleOutput)(const char* text) = nullptr;
-
-}  // namespace
 
 // --- Debugger output ---
 
@@ -48,12 +43,10 @@ PConsoleChannel::PConsoleChannel() { SetShowTime(true); }
 void PConsoleChannel::Init() { Write("log console channel inited\n"); }
 
 void PConsoleChannel::Write(const char* text) {
-  if (g_consoleOutput != nullptr && text != nullptr) {
-    g_consoleOutput(text);
+  if (text != nullptr) {
+    ConsoleOutput().Print(text);
   }
 }
-
-void PConsoleChannel::SetOutput(void (*print)(const char* text)) { g_consoleOutput = print; }
 
 // --- Files of the log folder ---
 

@@ -44,15 +44,12 @@ class POutputChannel : public PLogChannel {
   void Write(const char* text) override;
 };
 
-// The script console's output. Time on.
+// The script console's output (IConsoleOutput, installed by the script host). Time on.
 class PConsoleChannel : public PLogChannel {
  public:
   PConsoleChannel();
   void Init() override;
   void Write(const char* text) override;
-
-  // Installed by the script host: prints a plain text on the console. Null: texts go nowhere.
-  static void SetOutput(void (*print)(const char* text));
 };
 
 // A channel that writes its lines to a file of the per-user log folder.

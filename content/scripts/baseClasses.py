@@ -18,11 +18,13 @@ class ScriptObject:
     def EventIn(self, name, sender):
         return 0
 
-    # A state machine's change of state, and each frame of its current state.
-    def StateChanged(self):
+    # A state machine's script: each turn of a state without a script of its own, with the
+    # time step in seconds.
+    def StateFrameMove(self, dt):
         pass
 
-    def StateFrameMove(self, dt):
+    # A state machine's script: its state has changed (GetStateName names the new one).
+    def StateChanged(self):
         pass
 
 

@@ -2,6 +2,7 @@
 
 #include "core/PString.h"
 #include "engine/PNodeDescription.h"
+#include "engine/debug/PProfile.h"
 #include "engine/script/PScriptServices.h"
 #include "engine/script/PPythonMaster.h"
 
@@ -29,10 +30,13 @@ PTestMaster* GetTestMaster() {
 }
 
 namespace {
-// The masters the module "torva" hands out; of them only the test master is built.
+// The test master and the profiles the module "torva" hands out.
 class DebugScriptMasters : public IScriptMasters {
  public:
   PNode* GetTestMaster() override { return ::GetTestMaster(); }
+  PNode* GetProfile(const char* name) override {
+    return name != nullptr ? GetProfileMaster()->GetProfile(name) : nullptr;
+  }
 };
 DebugScriptMasters g_scriptMasters;
 }  // namespace

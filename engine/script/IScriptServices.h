@@ -21,10 +21,6 @@ class IScriptServices {
   // Adds a layer reference to the current level and schedules its load when load is set or
   // the settings load layer references at start-up; false without a level.
   virtual bool AddLayerRef(const char* name, bool load) = 0;
-  virtual int GetCharacterCount() = 0;  // the current level's characters
-  virtual PNode* GetCharacter(int index) = 0;
-  virtual PNode* GetCharacterByName(const char* name) = 0;
-  virtual PNode* GetProfile(const char* name) = 0;
   // The current level's data path (the data root followed by its folder); null without one.
   virtual const char* GetLevelPath() = 0;
 };
@@ -43,9 +39,5 @@ class PNullScriptServices : public IScriptServices {
   PNode* GetGameState() override { return nullptr; }
   bool SetGameState(PNode* node) override { return false; }
   bool AddLayerRef(const char* name, bool load) override { return false; }
-  int GetCharacterCount() override { return 0; }
-  PNode* GetCharacter(int index) override { return nullptr; }
-  PNode* GetCharacterByName(const char* name) override { return nullptr; }
-  PNode* GetProfile(const char* name) override { return nullptr; }
   const char* GetLevelPath() override { return nullptr; }
 };

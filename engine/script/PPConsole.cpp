@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/CLogFile.h"
 #include "core/PDataPaths.h"
 #include "core/PString.h"
 #include "engine/PConsolePrint.h"
@@ -17,15 +18,18 @@
 namespace {
 
 // Everything the interpreter prints, error reports included, goes to the module function
-// LogNotify.
+// LogNotify; what it writes to standard error (tracebacks) is marked as an error.
 constexpr const char kStdioScript[] =
     "import sys\n"
     "class TorvaStdio:\n"
+    "\tdef __init__( self, stream=0 ):\n"
+    "\t\tself.stream = stream\n"
     "\tdef write( self, str ):\n"
-    "\t\tLogNotify( 'PYTHON: %s'%(str) )\n"
+    "\t\tLogNotify( 'PYTHON: %s'%(str), self.stream )\n"
     "\tdef flush( self ):\n"
     "\t\tpass\n"
-    "sys.stderr = sys.stdout = TorvaStdio()\n";
+    "sys.stdout = TorvaStdio()\n"
+    "sys.stderr = TorvaStdio( 1 )\n";
 
 bool g_inittabAdded = false;
 
@@ -196,6 +200,22 @@ void PPConsole::Stop() {
   PScriptStopTypes();
   if (Py_FinalizeEx() < 0) {
     PENGINE_WARNING("script host: the interpreter stopped with errors");
+  }
+}
+
+void PPConsole::Output(const char* text) {
+  if (text == nullptr) {
+    return;
+  }
+  for (const char* line = text; *line != '\0';) {
+    const char* end = std::strchr(line, '\n');
+    const size_t length = end != nullptr ? size_t(end - line) : std::strlen(line);
+    int shown = int(length);
+    if (shown > 0 && line[shown - 1] == '\r') {
+      --shown;
+    }
+    CLogFile::Printf(g_pLogFile, 0, "%.*s", shown, line);
+    line += end != nullptr ? length + 1 : length;
   }
 }
 

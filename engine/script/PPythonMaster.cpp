@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/IConsoleOutput.h"
 #include "core/MemMgr/MemMgr.h"
 #include "core/PDataPaths.h"
 #include "core/SFileFunctions.h"
@@ -21,6 +22,26 @@ PPythonMaster* GetPythonMaster() {
 }
 
 void ScriptPrint(const char* text) { GetPythonMaster()->Printf("%s", text); }
+
+namespace {
+
+// The log master's console channel prints through the script console; before the engine
+// sets its console and after it stops, the interpreter's console still takes the text.
+class ScriptConsoleOutput : public IConsoleOutput {
+ public:
+  void Print(const char* text) override {
+    if (GetPythonMaster()->GetConsole() != nullptr) {
+      ScriptPrint(text);
+    } else {
+      GetPPConsole()->Output(text);
+    }
+  }
+};
+ScriptConsoleOutput g_consoleOutput;
+
+}  // namespace
+
+void InstallScriptConsole() { InstallConsoleOutput(&g_consoleOutput); }
 
 void PScriptRetain(PyObject* object) { Py_XINCREF(object); }
 

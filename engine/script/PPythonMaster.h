@@ -76,6 +76,11 @@ PPythonMaster* GetPythonMaster();
 // Prints the text literally through the master's Printf (the print hook of other subsystems).
 void ScriptPrint(const char* text);
 
+// Installs the log master's console output (IConsoleOutput): ScriptPrint while the master has
+// a console, else the interpreter's console's Output, which writes to the application log
+// whether or not the interpreter runs.
+void InstallScriptConsole();
+
 // References on script objects held by engine code (compiled commands, instances).
 void PScriptRetain(PyObject* object);
 void PScriptRelease(PyObject* object);

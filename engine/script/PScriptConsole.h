@@ -41,6 +41,9 @@ class PPConsole : public PScriptConsole {
   // Starts the interpreter: home folder, heap hook, search path, output redirection, the
   // module "torva" imported into "__main__".
   void Start() override;
+  // Each line of the text goes to the application log ("Torva.log") as it stands, at level 0,
+  // so it is kept at every log level; carriage returns and the last line feed are dropped.
+  void Output(const char* text) override;
 
   // The interpreter's home: the executable's folder + "../python-<version>" when it holds the
   // interpreter's library, else the prefix of the interpreter the engine was built with.

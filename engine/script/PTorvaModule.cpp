@@ -19,6 +19,7 @@
 #include "engine/script/PScriptBinding.h"
 #include "core/PDataPaths.h"
 #include "engine/PSettings.h"
+#include "engine/script/IScriptCharacters.h"
 #include "engine/script/PScriptServices.h"
 
 // The module "torva": the binding sets' Create<Class> and Get<Class>Type functions, then the
@@ -133,10 +134,10 @@ PyObject* GetCharacter(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "i:GetCharacter", &index)) {
     return nullptr;
   }
-  int count = S().GetCharacterCount();
+  int count = ScriptCharacters().GetCharacterCount();
   PNode* character = nullptr;
   if (index >= 0 && index < count) {
-    character = S().GetCharacter(index);
+    character = ScriptCharacters().GetCharacter(index);
   } else {
     PENGINE_WARNING("GetCharacter(%d): the level has %d characters", index, count);
   }
@@ -149,7 +150,7 @@ PyObject* GetCharacterByName(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "s:GetCharacterByName", &name)) {
     return nullptr;
   }
-  return Handle("PCharacter", S().GetCharacterByName(name));
+  return Handle("PCharacter", ScriptCharacters().GetCharacterByName(name));
 }
 
 // 18 "PAssert": "s"; prints, stops nothing.
@@ -168,12 +169,12 @@ PyObject* GetProfile(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "s:GetProfile", &name)) {
     return nullptr;
   }
-  return Handle("PProfile", S().GetProfile(name));
+  return Handle("PProfile", M().GetProfile(name));
 }
 
 // 20 "GetCharacterCount".
 PyObject* GetCharacterCount(PyObject*, PyObject*) {
-  return PyLong_FromLong(S().GetCharacterCount());
+  return PyLong_FromLong(ScriptCharacters().GetCharacterCount());
 }
 
 // 21 "getCurrentLoadedGroup".
@@ -293,9 +294,9 @@ PyObject* GetLevelPath(PyObject*, PyObject*) {
   return PScriptString(path != nullptr ? path : GetDataRootPath());
 }
 
-// 33 "warning": "s". The message and the calling script's stack go to standard output and
-// error (so to LogNotify); no command text is built from the message. While a class is being
-// constructed or a module script executes, the message names that command or script.
+// 33 "warning": "s". The message and the calling script's stack go to the log as warnings,
+// a line each; no command text is built from the message. While a class is being constructed
+// or a module script executes, the message names that command or script.
 PyObject* Warning(PyObject*, PyObject* args) {
   const char* text = nullptr;
   if (!PyArg_ParseTuple(args, "s:warning", &text)) {
@@ -311,21 +312,28 @@ PyObject* Warning(PyObject*, PyObject* args) {
   } else {
     message.Format("Python Warning: %s", text);
   }
-  PyObject* builtins = PyEval_GetBuiltins();  // borrowed
-  PyObject* print = builtins != nullptr ? PyDict_GetItemString(builtins, "print") : nullptr;
-  PyObject* line = PScriptString(message.c_str());
-  PyObject* printed =
-      print != nullptr && line != nullptr ? PyObject_CallOneArg(print, line) : nullptr;
-  Py_XDECREF(line);
-  PyObject* traceback = printed != nullptr ? PyImport_ImportModule("traceback") : nullptr;
+  std::string lines = message.c_str();
+  lines += '\n';
+  PyObject* traceback = PyImport_ImportModule("traceback");
   PyObject* frame = reinterpret_cast<PyObject*>(PyEval_GetFrame());  // borrowed; the caller's
-  PyObject* stack = traceback != nullptr ? PyObject_CallMethod(traceback, "print_stack", "O",
+  PyObject* stack = traceback != nullptr ? PyObject_CallMethod(traceback, "format_stack", "O",
                                                                frame != nullptr ? frame : Py_None)
                                          : nullptr;
-  bool ok = stack != nullptr;
+  bool ok = stack != nullptr && PyList_Check(stack);
+  for (Py_ssize_t i = 0; ok && i < PyList_GET_SIZE(stack); ++i) {
+    const char* entry = PyUnicode_AsUTF8(PyList_GET_ITEM(stack, i));
+    ok = entry != nullptr;
+    lines += entry != nullptr ? entry : "";
+  }
   Py_XDECREF(stack);
   Py_XDECREF(traceback);
-  Py_XDECREF(printed);
+  for (size_t at = 0, end; at < lines.size(); at = end + 1) {
+    end = lines.find('\n', at);
+    end = end == std::string::npos ? lines.size() : end;
+    if (end > at) {
+      PENGINE_WARNING("PYTHON: %s", lines.substr(at, end - at).c_str());
+    }
+  }
   if (!ok) {
     PScriptReportError();
   }
@@ -335,14 +343,26 @@ PyObject* Warning(PyObject*, PyObject* args) {
 // 34.
 PyObject* GetInputMaster(PyObject*, PyObject*) { return Handle("PInput", ::GetInputMaster()); }
 
+// One line the interpreter printed: standard output's as a plain line of the script console,
+// standard error's (tracebacks, with their files and lines) as an engine error.
+void LogScriptLine(const std::string& line, bool error) {
+  if (error) {
+    PENGINE_ERROR("PYTHON: %s", line.c_str());
+  } else {
+    GetPythonMaster()->Printf("PYTHON: %s\n", line.c_str());
+  }
+}
+
 // 35 "LogNotify", 36 "LogDebug": any arguments; answers 1. A text first argument is what the
-// interpreter printed (its standard output and error come here, error reports included): it is
-// gathered into whole lines, and each line goes to the engine's log as a warning, so that script
-// errors are seen on standard error and in the log file.
+// interpreter printed (its standard output and error come here, error reports included), a
+// second argument 1 marks standard error's. Each stream's text is gathered into whole lines,
+// and each line goes to the log.
 PyObject* LogNotify(PyObject*, PyObject* args) {
-  static std::string pending;
-  PyObject* first =
-      PyTuple_Check(args) && PyTuple_GET_SIZE(args) > 0 ? PyTuple_GET_ITEM(args, 0) : nullptr;
+  static std::string pending[2];
+  const Py_ssize_t count = PyTuple_Check(args) ? PyTuple_GET_SIZE(args) : 0;
+  PyObject* first = count > 0 ? PyTuple_GET_ITEM(args, 0) : nullptr;
+  PyObject* second = count > 1 ? PyTuple_GET_ITEM(args, 1) : nullptr;
+  const bool error = second != nullptr && PyLong_Check(second) && PyLong_AsLong(second) == 1;
   if (first != nullptr && PyUnicode_Check(first)) {
     Py_ssize_t size = 0;
     const char* text = PyUnicode_AsUTF8AndSize(first, &size);
@@ -355,18 +375,19 @@ PyObject* LogNotify(PyObject*, PyObject* args) {
     if (chunk.compare(0, kPrefix.size(), kPrefix) == 0) {
       chunk.erase(0, kPrefix.size());
     }
-    pending += chunk;
-    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      std::string line = pending.substr(0, end);
-      pending.erase(0, end + 1);
+    std::string& held = pending[error ? 1 : 0];
+    held += chunk;
+    for (size_t end; (end = held.find('\n')) != std::string::npos;) {
+      std::string line = held.substr(0, end);
+      held.erase(0, end + 1);
       if (!line.empty()) {
-        PENGINE_WARNING("PYTHON: %s", line.c_str());
+        LogScriptLine(line, error);
       }
     }
     // A line without its end yet is held; one that never ends is not held without bound.
-    if (pending.size() > 900) {
-      PENGINE_WARNING("PYTHON: %s", pending.c_str());
-      pending.clear();
+    if (held.size() > 900) {
+      LogScriptLine(held, error);
+      held.clear();
     }
   }
   return One();

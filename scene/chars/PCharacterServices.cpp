@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/PMatrix.h"
+#include "engine/script/IScriptCharacters.h"
 #include "scene/chars/PCharInfoDNode.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
@@ -201,7 +202,27 @@ class MotionPathCharRefs final : public IMotionPathCharRefs {
   }
 };
 
+// The module functions' view of the current level's characters.
+class LevelScriptCharacters final : public IScriptCharacters {
+ public:
+  int GetCharacterCount() override {
+    PLevelCharacters* list = GetCurrentLevelCharacters();
+    return list != nullptr ? list->GetCharacters().GetCount() : 0;
+  }
+  PNode* GetCharacter(int index) override {
+    PLevelCharacters* list = GetCurrentLevelCharacters();
+    return list != nullptr && index >= 0 && index < list->GetCharacters().GetCount()
+               ? list->GetCharacters().Get(index)
+               : nullptr;
+  }
+  PNode* GetCharacterByName(const char* name) override {
+    PLevelCharacters* list = GetCurrentLevelCharacters();
+    return list != nullptr ? list->GetCharacterByName(name) : nullptr;
+  }
+};
+
 GroupCharacters g_groups;
+LevelScriptCharacters g_scriptCharacters;
 MotionPathCharRefs g_motionPaths;
 CollisionCharRefs g_collision;
 OctreeCharRefs g_octree;
@@ -215,6 +236,7 @@ void InstallCharactersProvider(bool install) {
   InstallOctreeCharRefs(install ? &g_octree : nullptr);
   InstallImportCharacters(install ? &g_import : nullptr);
   InstallMotionPathCharRefs(install ? &g_motionPaths : nullptr);
+  InstallScriptCharacters(install ? &g_scriptCharacters : nullptr);
 }
 
 PLevelCharacters* CreateLevelCharacters(PLevel& level) {

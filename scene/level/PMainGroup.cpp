@@ -213,7 +213,7 @@ class MainGroupLevelMaster : public PNullLevelMaster {
 MainGroupLevelMaster g_levelMaster;
 
 // The module functions "GetMainGroup", "GetLevel", "GetGameState" and "SetGameState".
-class MainGroupScriptServices : public PNullScriptServices {
+class MainGroupScriptServices final : public IScriptServices {
  public:
   PNode* GetLevel() override { return GetGlobalMainGroup()->GetLevelNode(); }
   PNode* GetMainGroup() override { return GetGlobalMainGroup(); }

@@ -1,9 +1,11 @@
 #include "app/DisplaySettings.h"
 
 #include "AppTestFixture.h"
+#include "app/CGameApp.h"
 #include "engine/LogCapture.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -30,6 +32,36 @@ TEST_F(DisplaySettingsTest, WithNothingStoredTheDefaultsStand) {
   EXPECT_EQ(s.verticalSync, 0);
   EXPECT_EQ(s.friendsLeaderboard, 0);
   EXPECT_STREQ(s.optionsPath, "");
+}
+
+// The log's level: 2, or the stored value (0 to 99), raised by KORVANTA_LOG_LEVEL; a variable
+// that is no level from 0 to 99 is named on standard error and changes nothing.
+TEST_F(DisplaySettingsTest, TheLogLevelIsStoredAndRaisedByTheVariable) {
+  struct Case {
+    std::optional<int> stored;  // nothing stored yet when empty
+    const char* variable;
+    int level;
+    bool refused;
+  };
+  const Case cases[] = {
+      {{}, nullptr, 2, false}, {{}, "", 2, false},     {{}, "3", 3, false},
+      {{}, "1", 2, false},     {{}, "99", 99, false},  {{}, "100", 2, true},
+      {{}, "-1", 2, true},     {{}, "abc", 2, true},   {{}, "3 ", 2, true},
+      {4, nullptr, 4, false},  {4, "3", 4, false},     {1, nullptr, 1, false},
+      {1, "5", 5, false},      {0, nullptr, 0, false}, {500, nullptr, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored.value_or(-1)) + " " +
+                 (c.variable != nullptr ? c.variable : "(unset)"));
+    if (c.stored) {
+      StoreNumber(CGameApp::kLogLevelSetting, *c.stored);
+    }
+    testenv::ScopedEnv variable(CGameApp::kLogLevelVariable, c.variable);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CGameApp::ReadLogLevel(), c.level);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("KORVANTA_LOG_LEVEL=") != std::string::npos, c.refused) << err;
+  }
 }
 
 TEST_F(DisplaySettingsTest, StoredValuesThenTheOptionsFileDecide) {

@@ -68,8 +68,10 @@ class KorvantaRunTest : public ::testing::Test {
 
   std::string RegistryPath() const { return dir_ + "/config/Tesmaro/Korvanta/registry.ini"; }
 
-  Game Start(const std::vector<std::string>& args, const std::string& folder) {
-    std::vector<std::string> words{KORVANTA_EXE};
+  // The game (the build's executable, or another path to it) in the folder.
+  Game Start(const std::vector<std::string>& args, const std::string& folder,
+             const std::string& executable = KORVANTA_EXE) {
+    std::vector<std::string> words{executable};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
@@ -339,6 +341,33 @@ TEST_F(KorvantaRunTest, RunsAHundredTurnsAndQuitsCleanly) {
   EXPECT_NE(out.find("automated run: 100 turns"), std::string::npos) << out;
   const std::string log = LogText();
   EXPECT_EQ(log.rfind("Log started on ", 0), 0u) << log;
+  EXPECT_NE(log.find("Log stopped on "), std::string::npos) << log;
+  // The engine's channels write to the log: no error of the engine or of a script.
+  EXPECT_NE(log.find("log console channel inited"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ERROR: "), std::string::npos) << log;
+}
+
+// A script error at start-up is logged with its file and line, and the game goes on to its
+// clean end: the executable, linked into a folder of its own, finds a broken "init.py" beside
+// it.
+TEST_F(KorvantaRunTest, AScriptErrorInInitPyIsLoggedWithItsFileAndLine) {
+  const std::string folder = testenv::FreshDir("exe");
+  const std::string executable = folder + "/korvanta";
+  std::error_code error;
+  std::filesystem::create_hard_link(KORVANTA_EXE, executable, error);
+  if (error) {
+    std::filesystem::copy_file(KORVANTA_EXE, executable, error);
+    ASSERT_FALSE(error) << error.message();
+  }
+  packtest::WriteText(folder + "/init.py", "# start-up\nAddStartupScript('x'\n");
+  env_[CGameApp::kTurnsVariable] = "20";
+  Game game = Start({"-package"}, KORVANTA_GAME_FOLDER, executable);
+  std::string err;
+  EXPECT_EQ(Finish(game, nullptr, &err), 0) << err;
+  const std::string log = LogText();
+  EXPECT_NE(log.find("ERROR: PYTHON:   File \"" + folder + "/init.py\", line 2"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("ERROR: PYTHON: SyntaxError: '(' was never closed"), std::string::npos) << log;
   EXPECT_NE(log.find("Log stopped on "), std::string::npos) << log;
 }
 

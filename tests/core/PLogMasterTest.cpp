@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/IConsoleOutput.h"
 #include "core/PLogChannel.h"
 #include "core/PLogOutput.h"
 #include "core/PSystemTimer.h"
@@ -188,12 +189,17 @@ TEST_F(LogMaster, OutputChannelWritesToTheDebuggerOutput) {
                 "log output channel cleanup\n");
 }
 
-std::string* g_console = nullptr;
+// The script console's output, gathered.
+class GatheredConsole : public IConsoleOutput {
+ public:
+  void Print(const char* text) override { texts += text; }
+  std::string texts;
+};
 
 TEST_F(LogMaster, ConsoleChannelPrintsThroughTheScriptConsole) {
-  std::string console;
-  g_console = &console;
-  PConsoleChannel::SetOutput([](const char* text) { *g_console += text; });
+  GatheredConsole gathered;
+  const std::string& console = gathered.texts;
+  InstallConsoleOutput(&gathered);
   PConsoleChannel* channel = CreateConsoleChannel();
   ASSERT_NE(channel, nullptr);
   EXPECT_FALSE(channel->GetShowSourcePosition());
@@ -202,7 +208,7 @@ TEST_F(LogMaster, ConsoleChannelPrintsThroughTheScriptConsole) {
   clock_.micros += 500000;
   GetLogMaster()->Print(PLogMaster::kError, 0, "file", 1, "100% sure");
   ShutdownLog();
-  PConsoleChannel::SetOutput(nullptr);
+  InstallConsoleOutput(nullptr);
   EXPECT_EQ(console, "log console channel inited\n0.5000  ERROR: 100% sure\r\n");
   EXPECT_EQ(GetLogMaster()->GetChannelCount(), 0);
 }

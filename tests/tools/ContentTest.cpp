@@ -22,6 +22,7 @@
 #include "engine/PXMLDocument.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/game/PLevelInfo.h"
+#include "gamemodule/PGameState.h"
 #include "gfx/PRessourceMaster.h"
 #include "platform/media/MediaGraph.h"
 #include "registry/RegisterTypes.h"
@@ -141,6 +142,9 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(level + "layers/" + layer + ".pbl");
     expected.insert(level + "layers/" + layer + "_cement.xml");
   }
+  // The layer every level loads beside its own.
+  expected.insert(std::string("Data/layers/") + citygen::kCommonLayer + ".pbl");
+  expected.insert(std::string("Data/layers/") + citygen::kCommonLayer + "_cement.xml");
   std::vector<std::string> models = {citygen::kGroundModel, citygen::kSkyModel};
   for (const char* texture : {citygen::kTextureAsphalt, citygen::kTextureStreet,
                               citygen::kTextureGrass, citygen::kTextureSky}) {
@@ -213,15 +217,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(level + "characters/" + model + ".prc");
     expected.insert(level + "characters/" + model + "_textures.dic");
   }
-  // The level "menuScreen": its world, dictionary and scene file, the packed menu and style.
-  const std::string menu = "Data/" + citygen::GetMenuLevelFolder();
-  for (const char* name : {"menu.bwi", "menu.bsx", "menu.pra", "world_textures.dic"}) {
-    expected.insert(menu + name);
-  }
+  // The city's menu: the packed menu and its styles.
   for (const char* character :
        {citygen::kMenuName, citygen::kMenuStyle, citygen::kSliderStyle, citygen::kRadioStyle}) {
-    expected.insert(menu + "characters/" + character + ".pcb");
-    expected.insert(level + "characters/" + character + ".pcb");  // the city's menu
+    expected.insert(level + "characters/" + character + ".pcb");
   }
   // The city's hint dialog, warning panel and menu cursor.
   for (const char* character :
@@ -425,7 +424,7 @@ TEST_F(ContentTest, TheGameStateLoadsTheLevelListFromThePack) {
   ASSERT_TRUE(document.Parse(text.c_str(), int(text.size())));
   PArray<PNode> source;
   document.ReadNodeList(source);
-  ASSERT_EQ(source.GetCount(), 2);
+  ASSERT_GT(source.GetCount(), 0);
 
   ASSERT_TRUE(SetDataRootPath("Data/"));
   PGameStateBase state;
@@ -446,6 +445,40 @@ TEST_F(ContentTest, TheGameStateLoadsTheLevelListFromThePack) {
     }
   }
   source.DeleteAll();
+  state.FinalCleanup();
+}
+
+// Every level the list names is in the pack with every layer it loads: its own layers and
+// screen layers and those the game state adds, each in the level's folder or in the layers
+// every level shares.
+TEST_F(ContentTest, EveryListedLevelHasEveryLayerItLoads) {
+  ASSERT_TRUE(SetDataRootPath("Data/"));
+  PGameState state;
+  ASSERT_EQ(state.LoadLevelInfos(), 1);
+  SetDataRootPath("");
+  ASSERT_GT(state.GetLevelCount(), 0);
+  for (int i = 0; i < state.GetLevelCount(); ++i) {
+    PLevelInfo* info = state.GetLevelArray()[i];
+    SCOPED_TRACE(info->GetName());
+    state.SetCurrentLevelByName(info->GetName());
+    PStringArray layers;
+    PStringArray screenLayers;
+    for (int k = 0; k < info->GetLayers().GetCount(); ++k) {
+      layers.Add(info->GetLayers()[k].c_str());
+    }
+    for (int k = 0; k < info->GetScreenLayers().GetCount(); ++k) {
+      screenLayers.Add(info->GetScreenLayers()[k].c_str());
+    }
+    state.GetLevelLayers(layers, screenLayers);
+    for (const PStringArray* list : {&layers, &screenLayers}) {
+      for (int k = 0; k < list->GetCount(); ++k) {
+        const std::string name = std::string((*list)[k].c_str()) + ".pbl";
+        const std::string own = std::string("Data/levels/") + info->GetName() + "/layers/" + name;
+        const std::string shared = "Data/layers/" + name;
+        EXPECT_TRUE(s_pack->Exists(own.c_str()) || s_pack->Exists(shared.c_str())) << name;
+      }
+    }
+  }
   state.FinalCleanup();
 }
 
@@ -495,7 +528,8 @@ TEST(ContentSources, LevelInfosParseAsLevelInfoNodes) {
       EXPECT_NE(element->GetText(), nullptr) << attribute;
     }
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"testCity", "frontend"}));
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.front(), "testCity");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Writes the level "testCity" under a data root.
+// Writes the level "testCity" and the layer every level loads under a data root.
 //   levelgen <data root>
 #include <cstdio>
 #include <string>
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   // No pack to read: the file functions write plain disk files while it stays closed.
   CResourcePack files("");
   RwTexDictionaryStart();
-  const bool ok = citygen::WriteTestCity(root) && citygen::WriteMenuScreen(root) &&
+  const bool ok = citygen::WriteTestCity(root) && citygen::WriteCommonLayer(root) &&
                   citygen::WriteMissionLevel(root) && citygen::WriteTestLevel(root) &&
                   citygen::WriteMainLevel(root);
   RwTexDictionaryShutdown();

@@ -2026,6 +2026,10 @@ bool WriteMenuScreen(const std::string& dataRoot) {
 
 std::string GetLevelFolder() { return std::string("levels/") + kLevelName + "/"; }
 
+bool WriteCommonLayer(const std::string& dataRoot) {
+  return WriteLayerFiles(dataRoot, PLayer::Create(kCommonLayer), nullptr);
+}
+
 namespace {
 
 // Empty layers of those names (filled by the content that uses them).
@@ -2149,8 +2153,6 @@ bool WriteCity(const std::string& dataRoot, const char* level, bool mission) {
   ok = WriteMenuCharacters(folder, kCityMenuScript) && ok;
   ok = WriteCityScreenLayer(folder) && ok;
 
-  // The layer the game state adds to every level but the front end's and the test level.
-  ok = WriteEmptyLayers(folder, {"commonLayer"}) && ok;
   if (mission) {
     ok = WriteMissionLayers(folder) && ok;
   } else {

@@ -119,6 +119,12 @@ bool WriteMenuScreen(const std::string& dataRoot);
 // The level folder below the data root: "levels/testCity/".
 std::string GetLevelFolder();
 
+// The layer the game state adds to every level but "main", "updater" and "test", in the data
+// root's "layers/" where every level's search finds it: the bundled levels share no nodes yet,
+// so it is empty.
+inline constexpr const char* kCommonLayer = "commonLayer";
+bool WriteCommonLayer(const std::string& dataRoot);
+
 // Writes every file under dataRoot (a folder name ending in "/"; folders are made). The node
 // classes must be registered. False, with the failing file logged, when a file was not written.
 // The game's city has buildingBodies: each building is a static physics body. Without them

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/CLogFile.h"
 #include "core/MemMgr/MemMgr.h"
 #include "core/PDataPaths.h"
 #include "core/PackTestFiles.h"
@@ -43,19 +44,51 @@ TEST_F(ScriptHostTest, OutputGoesToLogNotify) {
                       "print('hello')\n"
                       "from torva import LogNotify\n"),
             1);
-  EXPECT_EQ(EvalText("seen[0]"), "('PYTHON: hello',)");
+  EXPECT_EQ(EvalText("seen[0]"), "('PYTHON: hello', 0)");
   // The module's LogNotify takes anything and answers 1.
   EXPECT_EQ(EvalInt("LogNotify(1, 'two', None) + LogDebug()"), 2);
 }
 
+// Printed lines are the script console's plain lines; tracebacks are engine errors that name
+// the file and line, a syntax error in a script file included.
 TEST_F(ScriptHostTest, PrintedLinesAndErrorReportsReachTheLog) {
   LogCapture log;
+  std::string& console = ScriptConsole().output;
+  console.clear();
   ASSERT_EQ(RunScript("print('one', 2)\nprint('partial', end='')\nprint(' line')\n"), 1);
-  EXPECT_TRUE(log.Contains("PYTHON: one 2")) << log.Text();
-  EXPECT_TRUE(log.Contains("PYTHON: partial line")) << log.Text();
+  EXPECT_EQ(console, "PYTHON: one 2\nPYTHON: partial line\n");
+  EXPECT_EQ(log.Text(), "");
   EXPECT_EQ(RunScript("def f():\n    return 1 / 0\nf()\n"), 0);
-  EXPECT_TRUE(log.Contains("PYTHON: Traceback")) << log.Text();
-  EXPECT_TRUE(log.Contains("ZeroDivisionError")) << log.Text();
+  EXPECT_TRUE(log.Contains("ERROR: PYTHON: Traceback (most recent call last):")) << log.Text();
+  EXPECT_TRUE(log.Contains("ERROR: PYTHON:   File \"<string>\", line 2, in f")) << log.Text();
+  EXPECT_TRUE(log.Contains("ERROR: PYTHON: ZeroDivisionError")) << log.Text();
+
+  log.Clear();
+  const std::string path = testenv::FreshDir() + "/broken.py";
+  packtest::WriteText(path, "x = 1\nif x\n    pass\n");
+  GetPythonMaster()->RunFile(path.c_str());
+  EXPECT_TRUE(log.Contains(("ERROR: PYTHON:   File \"" + path + "\", line 2").c_str()))
+      << log.Text();
+  EXPECT_TRUE(log.Contains("ERROR: PYTHON: SyntaxError")) << log.Text();
+  EXPECT_EQ(console.find("SyntaxError"), std::string::npos) << console;
+}
+
+// The interpreter's console writes what it is given to the application log, a line each.
+TEST_F(ScriptHostTest, TheConsoleOutputIsWrittenToTheApplicationLog) {
+  const std::string path = testenv::FreshDir() + "/Torva.log";
+  CLogFile file(path.c_str(), 2, true);
+  CLogFile* previous = g_pLogFile;
+  g_pLogFile = &file;
+  testing::internal::CaptureStderr();
+  PPConsole console;
+  console.Output("first\r\nsecond\n");
+  console.Output("third");
+  console.Output("");
+  testing::internal::GetCapturedStderr();
+  g_pLogFile = previous;
+  const std::string text = packtest::ReadText(path);
+  EXPECT_NE(text.find("\r\nfirst\r\nsecond\r\nthird\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("third\r\n", text.find("third") + 1), std::string::npos) << text;
 }
 
 TEST_F(ScriptHostTest, ErrorsArePrintedReportedAndAnswerZero) {
@@ -182,14 +215,8 @@ TEST_F(ScriptHostTest, CreateScriptObjectFromMainCallsTheConstructorWithTheNode)
 }
 
 TEST_F(ScriptHostTest, WarningNamesTheRunningConstruction) {
-  ASSERT_EQ(RunScript("import sys\n"
-                      "class Catch:\n"
-                      "    text = ''\n"
-                      "    def write(self, s): Catch.text += s\n"
-                      "    def flush(self): pass\n"
-                      "saved = (sys.stdout, sys.stderr)\n"
-                      "sys.stdout = sys.stderr = Catch()\n"
-                      "class Warner:\n"
+  LogCapture log;
+  ASSERT_EQ(RunScript("class Warner:\n"
                       "    def __init__(self, node): warning('in init')\n"
                       "def outer(): warning('it\\'s \"odd\"\\nsecond')\n"
                       "outer()\n"),
@@ -198,13 +225,16 @@ TEST_F(ScriptHostTest, WarningNamesTheRunningConstruction) {
   node.SetName("w");
   PyObject* instance = GetPythonMaster()->CreateScriptObject("Warner", &node, nullptr);
   Py_XDECREF(instance);
-  RunScript("sys.stdout, sys.stderr = saved\n");
-  std::string text = EvalText("Catch.text");
-  EXPECT_NE(text.find("Python Warning: it's \"odd\"\nsecond"), std::string::npos) << text;
-  EXPECT_NE(text.find("in outer"), std::string::npos) << text;  // the calling stack
-  EXPECT_NE(text.find("Python Command: Warner.__init__( parentNode(\"w\") )\n- Warning: in init"),
+  const std::string& text = log.Text();
+  EXPECT_NE(text.find("WARNING: PYTHON: Python Warning: it's \"odd\"\r\nWARNING: PYTHON: second"),
             std::string::npos)
       << text;
+  EXPECT_NE(text.find("in outer"), std::string::npos) << text;  // the calling stack
+  EXPECT_NE(text.find("WARNING: PYTHON: Python Command: Warner.__init__( parentNode(\"w\") )\r\n"
+                      "WARNING: PYTHON: - Warning: in init"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(NewErrors(), 0);
 }
 
 TEST_F(ScriptHostTest, SearchPathTakesFoldersAsStrings) {

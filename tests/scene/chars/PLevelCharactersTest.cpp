@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../level/LevelTestSupport.h"
+#include "engine/script/IScriptCharacters.h"
 #include "../nodes/NodeRecord.h"
 #include "fakes/ScopedInstall.h"
 #include "core/PLogChannel.h"
@@ -446,6 +447,24 @@ TEST_F(LevelCharactersTest, SuffixedNamesAreFoundFirst) {
   EXPECT_EQ(list->GetCharacterByName("box"), plain);
   GetSettings()->SetFileNameSuffix("");
   delete suffixed;
+}
+
+// The script module's character functions read the current level's list: its living
+// characters by index, the first of a name; nothing outside the list.
+TEST_F(LevelCharactersTest, TheScriptFunctionsReadTheCurrentLevelsCharacters) {
+  WriteModel(m_root + "characters/box.dfx");
+  WriteTown({"box", "box"});
+  PLevel* level = LoadTown();
+  ASSERT_EQ(GetCurrentLevelCharacters(), List(level));
+  IScriptCharacters& script = ScriptCharacters();
+  EXPECT_EQ(script.GetCharacterCount(), 2);
+  EXPECT_EQ(script.GetCharacter(0), CharRef(level, "a")->GetCharacter());
+  EXPECT_EQ(script.GetCharacter(1), CharRef(level, "b")->GetCharacter());
+  for (int outside : {-1, 2}) {
+    EXPECT_EQ(script.GetCharacter(outside), nullptr) << outside;
+  }
+  EXPECT_EQ(script.GetCharacterByName("box"), CharRef(level, "a")->GetCharacter());
+  EXPECT_EQ(script.GetCharacterByName("ghost"), nullptr);
 }
 
 // A log channel that keeps what it is sent.
