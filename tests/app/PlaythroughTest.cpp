@@ -45,11 +45,6 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr const char* kMission = "m1";
 
-// Whether the game writes its level-3 milestones and the script console's lines into
-// Torva.log (KORVANTA_LOG_LEVEL and the console's log routing). Until both are in the game,
-// the play-through reads those lines only when this answers true.
-bool LogCarriesMilestones() { return false; }
-
 // One input of the script: at a turn counted from the step that queued it.
 struct SInput {
   enum Kind { kPointer, kButtonDown, kButtonUp, kKeyDown, kKeyUp } kind;
@@ -297,11 +292,9 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   const std::string log = ReadLog();
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
-  if (LogCarriesMilestones()) {
-    EXPECT_NE(log.find("-----Starting mission: 'm1' of type 1-----"), std::string::npos) << log;
-    EXPECT_NE(log.find("Loading level m1"), std::string::npos) << log;
-    EXPECT_NE(log.find("m1 Load: "), std::string::npos) << log;
-  }
+  EXPECT_NE(log.find("-----Starting mission: 'm1' of type 1-----"), std::string::npos) << log;
+  EXPECT_NE(log.find("Loading level m1"), std::string::npos) << log;
+  EXPECT_NE(log.find("m1 Load: "), std::string::npos) << log;
 }
 
 }  // namespace
