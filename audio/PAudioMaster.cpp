@@ -12,6 +12,9 @@
 #include "audio/rw/RwaWave.h"
 #include "core/CLogFile.h"
 #include "core/PDataPaths.h"
+#include "core/PFileUtils.h"
+#include "engine/IScriptHost.h"
+#include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "engine/debug/PDebugMaster.h"
@@ -543,10 +546,18 @@ RwaOsWave* PAudioMaster::FindWave(const char* name) {
 }
 
 RwaOsWave* PAudioMaster::LoadWaveFile(const char* name, int is3D) {
-  PString path = GetDataRootPath();
-  path += "sounds/";
-  path += name;
-  path += ".wav";
+  // The name comes from content: it stays below the sound folder, and while an outside load
+  // runs it is a plain base name.
+  PString folder = GetDataRootPath();
+  folder += "sounds/";
+  PString path;
+  const bool trusted = IsScriptTrustedLoad();
+  if (!ResolveContentPath(GetDataRootPath(), folder.c_str(),
+                          (PString(name != nullptr ? name : "") + ".wav").c_str(), trusted, path)) {
+    PENGINE_ERROR("sound '%.200s' %s (not loaded)", name != nullptr ? name : "",
+                  ContentPathRefusal(trusted));
+    return nullptr;
+  }
   auto* wave = new RwaOsWave;
   wave->AddRef();
   if (!wave->LoadFromFile(path.c_str(), name, is3D)) {

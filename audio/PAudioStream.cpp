@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "core/PDataPaths.h"
+#include "core/PFileUtils.h"
+#include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
 #include "render/stream/PStream.h"
 #include "services/media/CWMFile.h"
@@ -194,10 +196,11 @@ void PPCAudioStream::SetPosition(float seconds) {
 const char* PPCAudioStream::GetCurrentMediaPlatformSpecificFilePath() {
   if (m_queuedName.IsEmpty()) {
     m_platformPath = "";
-  } else {
-    m_platformPath = GetDataRootPath();
-    m_platformPath += m_queuedName;
-    m_platformPath += ".wma";
+  } else if (!ResolveContentPath(GetDataRootPath(), GetDataRootPath(),
+                                 (m_queuedName + ".wma").c_str(), true, m_platformPath)) {
+    // The track's name comes from content: it stays in the data folder.
+    PENGINE_ERROR("music track '%s' %s (not played)", m_queuedName.c_str(),
+                  ContentPathRefusal(true));
   }
   return m_platformPath.c_str();
 }

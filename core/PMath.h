@@ -23,6 +23,17 @@ inline float FTan(float x) { return std::tan(x); }
 // The current calendar time in seconds.
 int64_t GetCalendarTime();
 
+// Whether all n values are finite (no NaN, no infinity): read values that are not keep
+// their defaults.
+inline bool AllFinite(const float* values, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(values[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // min when min > x, else max when max < x, else x: the minimum is tested first.
 inline float Clamp(float x, float min, float max) {
   if (min > x) {

@@ -358,17 +358,15 @@ void PModuleLoadingScreen::SetLoadingText(const char*) {}
 // Pictures
 
 tagITEXINFO* PModuleLoadingScreen::FindOrLoad(const char* name) {
-  // The picture search path: data root + "images/" + the texture folder, with '/' separators.
-  char path[kPictureNameBytes * 2];
+  // The picture search path: data root + "images/" + the texture folder, with '/' separators;
+  // the name stays below it.
+  char folder[kPictureNameBytes * 2];
   const int n =
-      std::snprintf(path, sizeof path, "%simages/%s%s", GetDataRootPath(), kTextureFolder, name);
-  if (n < 0 || size_t(n) >= sizeof path) {
+      std::snprintf(folder, sizeof folder, "%simages/%s", GetDataRootPath(), kTextureFolder);
+  char path[kPictureNameBytes * 2];
+  if (n < 0 || size_t(n) >= sizeof folder ||
+      ResolveContentPath(GetDataRootPath(), folder, name, true, path, sizeof path) < 0) {
     return nullptr;
-  }
-  for (char* c = path; *c != '\0'; ++c) {
-    if (*c == '\\') {
-      *c = '/';
-    }
   }
   for (tagITEXINFO* picture : m_cache) {
     if (strcasecmp(picture->name, path) == 0) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "render/stream/PStream.h"
+#include "core/PMath.h"
 #include "core/PString.h"
 #include "core/PVector.h"
 #include "engine/PEngineLog.h"
@@ -162,6 +163,17 @@ void PAttrBlockWrite(const PAttrRow& row, PStream* stream, PNode* node) {
   }
 }
 
+bool PAttrFiniteOrRefused(PStream* stream, PNode* node, const char* rowName, const float* values,
+                          int n) {
+  if (AllFinite(values, n)) {
+    return true;
+  }
+  PENGINE_ERROR(
+      "node record in '%s': '%s' of %s '%s' is not a finite number (refused, the value stays)",
+      BlockStreamName(stream), rowName, node->GetTypeName(), node->GetName());
+  return false;
+}
+
 void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
   if (row.get == nullptr || stream->HasError()) {
     return;
@@ -172,10 +184,20 @@ void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
     }
   };
   auto setString = [&] { PAttrReadString(stream, set); };
+  // A value with a part that is not a finite number is refused (logged once for a list).
+  bool refused = false;
+  auto setFloats = [&](const float* values, int n) {
+    if (AllFinite(values, n)) {
+      set(values);
+    } else if (!refused && !stream->HasError()) {
+      refused = true;
+      PAttrFiniteOrRefused(stream, node, row.name, values, n);
+    }
+  };
   switch (row.type) {
     case ATTRTYPE_FLOAT: {
       float value = stream->ReadFloat();
-      set(&value);
+      setFloats(&value, 1);
       return;
     }
     case ATTRTYPE_INT:
@@ -186,13 +208,13 @@ void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
     }
     case ATTRTYPE_FLOAT3: {
       PVec3 value = *stream->ReadVec3();
-      set(&value);
+      setFloats(&value.x, 3);
       return;
     }
     case ATTRTYPE_FLOAT4:
     case ATTRTYPE_QUATERNION: {
       PVec4 value = *stream->ReadVec4();
-      set(&value);
+      setFloats(&value.x, 4);
       return;
     }
     case ATTRTYPE_STRING:
@@ -227,7 +249,7 @@ void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
     case ATTRTYPE_FLOAT_LIST:
       for (int i = 0; i < count && !stream->HasError(); ++i) {
         float value = stream->ReadFloat();
-        set(&value);
+        setFloats(&value, 1);
       }
       return;
     case ATTRTYPE_STRING_LIST:

@@ -276,10 +276,15 @@ inline void PAttrReadString(PStream* stream, Set& set) {
   }
 }
 
+// Whether all n floats read for the row are finite; when not, the refusal is logged with the
+// stream's file and the row (PNodeBlock.cpp) and the attribute keeps its value.
+bool PAttrFiniteOrRefused(PStream* stream, PNode* node, const char* rowName, const float* values,
+                          int n);
+
 // What PAttrBlockRead does for a row of one of those types with a getter and a setter, with
 // the setter known when compiling.
 template <int Type, auto Set>
-inline void PAttrReadValue(PStream* stream, PNode* node) {
+inline void PAttrReadValue(PStream* stream, PNode* node, const char* rowName) {
   if (stream->HasError()) {
     return;
   }
@@ -289,9 +294,15 @@ inline void PAttrReadValue(PStream* stream, PNode* node) {
     }
   };
   // Fixed-size values go straight from the stream into a local: one that is cut off sets the
-  // error flag and is not handed on.
+  // error flag and is not handed on, and floats that are not finite are refused.
   auto read = [&](auto& value) {
     if (stream->Read(&value, int(sizeof value)) == int(sizeof value)) {
+      if constexpr (Type != ATTRTYPE_INT && Type != ATTRTYPE_BOOL) {
+        if (!PAttrFiniteOrRefused(stream, node, rowName, reinterpret_cast<const float*>(&value),
+                                  int(sizeof value / sizeof(float)))) {
+          return;
+        }
+      }
       set(&value);
     }
   };
@@ -941,7 +952,7 @@ struct PNodeGenerated {
       }
     } else if constexpr (kRow.get != nullptr && kRow.set != nullptr &&
                          PAttrReadsInline(kRow.type)) {
-      PAttrReadValue<kRow.type, kRow.set>(stream, node);
+      PAttrReadValue<kRow.type, kRow.set>(stream, node, kRow.name);
     } else {
       PAttrBlockRead(kAttrs.data[R], stream, node);
     }

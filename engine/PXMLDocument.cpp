@@ -1,16 +1,20 @@
 #include "engine/PXMLDocument.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <tinyxml.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/MemMgr/MemMgr.h"
 #include "core/CResourcePack.h"
 #include "core/PDataPaths.h"
+#include "core/PFileIo.h"
 #include "core/PFileUtils.h"
 #include "core/PStringArray.h"
 #include "engine/PEngineLog.h"
@@ -187,6 +191,33 @@ bool PXMLDocument::Load(const char* path, const char* nodeName, bool asGiven) {
   SetName(nodeName != nullptr ? nodeName : "");
   PHeapManager::Free(data);
   return parsed;
+}
+
+bool PXMLDocument::LoadDisk(const char* path, long maxBytes) {
+  DeleteDocument();
+  m_fileName = path != nullptr ? path : "";
+  const int fd = path != nullptr ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+  if (fd < 0) {
+    return false;
+  }
+  struct stat info;
+  bool read = false;
+  std::vector<char> text;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    PENGINE_ERROR("XML document '%s': not a regular file", path);
+  } else if (info.st_size > maxBytes || info.st_size > 0x7ffffff0) {
+    PENGINE_ERROR("XML document '%s': %lld bytes, more than the %ld allowed (refused)", path,
+                  static_cast<long long>(info.st_size), maxBytes);
+  } else {
+    text.resize(std::size_t(info.st_size));
+    bool failed = false;
+    read = ReadFully(fd, text.data(), text.size(), &failed) == text.size() && !failed;
+    if (!read) {
+      PENGINE_ERROR("XML document '%s': could not be read whole", path);
+    }
+  }
+  close(fd);
+  return read && Parse(text.data(), int(text.size()));
 }
 
 bool PXMLDocument::Save(const char* path, const char* encoding) {

@@ -31,6 +31,10 @@ class PXMLDocument : public PNode {
   // functions and parses it; this node is named nodeName. False, unlogged, when the file
   // cannot be read.
   bool Load(const char* path, const char* nodeName, bool asGiven);
+  // Reads the disk file at path (not through the pack, at most maxBytes) and parses it with
+  // path as the file name. False, unlogged, when the file is missing; a file that is not a
+  // regular file, is larger than maxBytes or cannot be read whole is logged.
+  bool LoadDisk(const char* path, long maxBytes);
   // Writes the tree (a declaration version "1.0", encoding, standalone "yes" put first when
   // there is none), creating the file's folder when missing. The file is written under a
   // temporary name and renamed into place.

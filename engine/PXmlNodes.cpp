@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/PMath.h"
 #include "core/PQuat.h"
 #include "core/PStringArray.h"
 #include "core/PVector.h"
@@ -444,17 +445,32 @@ bool ReadXmlAttribute(PNode* node, TiXmlElement* element, const char* name, int 
   }
   PNodeFactory* factory = GetNodeFactory();
   const char* text = element->GetText();
+  // A value with a part that is not a finite number is refused: the attribute keeps its value.
+  auto finite = [&](const float* values, int n) {
+    if (AllFinite(values, n)) {
+      return true;
+    }
+    PENGINE_ERROR(
+        "XML node file '%s': attribute '%.200s' of %s '%.200s' is not a finite number "
+        "(refused, the value stays)",
+        Source(), name, TypeName(node), node->GetName());
+    return false;
+  };
   switch (type) {
     case ATTRTYPE_FLOAT: {
       float value = ParseFloat(text);
-      factory->SetAttribute(node, name, &value);
+      if (finite(&value, 1)) {
+        factory->SetAttribute(node, name, &value);
+      }
       return true;
     }
     case ATTRTYPE_FLOAT3: {
       static constexpr float kDefaults[3] = {0.0f, 0.0f, 0.0f};
       PVec3 value;
       ParseFloats(text, &value.x, 3, kDefaults);
-      factory->SetAttribute(node, name, &value);
+      if (finite(&value.x, 3)) {
+        factory->SetAttribute(node, name, &value);
+      }
       return true;
     }
     case ATTRTYPE_FLOAT4:
@@ -463,7 +479,9 @@ bool ReadXmlAttribute(PNode* node, TiXmlElement* element, const char* name, int 
       static constexpr float kDefaults[4] = {0.0f, 0.0f, 0.0f, 1.0f};
       PVec4 value;
       ParseFloats(text, &value.x, 4, kDefaults);
-      factory->SetAttribute(node, name, &value);
+      if (finite(&value.x, 4)) {
+        factory->SetAttribute(node, name, &value);
+      }
       return true;
     }
     case ATTRTYPE_INT: {
@@ -493,10 +511,15 @@ bool ReadXmlAttribute(PNode* node, TiXmlElement* element, const char* name, int 
     case ATTRTYPE_FLOAT_LIST: {
       ClearList(node, name);
       std::string item;
+      bool refused = false;
       ForEachItem(text, [&](const char* begin, int length) {
         item.assign(begin, std::size_t(length));
         float value = std::strtof(item.c_str(), nullptr);
-        factory->SetAttribute(node, name, &value);
+        if (AllFinite(&value, 1)) {
+          factory->SetAttribute(node, name, &value);
+        } else if (!refused) {
+          refused = !finite(&value, 1);
+        }
       });
       return true;
     }

@@ -57,6 +57,8 @@ void PGameModule::Enter() {
   GetPythonMaster()->Printf("---- Loading Level '%s' ----\n", info->GetName());
   PString path;
   path.AppendFormat("levels\\%s\\world", info->GetName());
+  // A custom or workshop level loads untrusted, from its first file to its first frame.
+  GetGlobalMainGroup()->SetNextLevelTrusted(!info->IsOutsideContent());
   GetGlobalMainGroup()->LoadLevel(path.c_str());
   PSettings* settings = GetSettings();
   if (settings->GetStreamOut() != 0) {

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 #include <tinyxml.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "engine/IResourceMaster.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "engine/PXMLDocument.h"
 #include "engine/PXmlNodes.h"
 #include "gamemodule/IOptionsShell.h"
 #include "gamemodule/PScriptLists.h"
@@ -564,20 +566,20 @@ int POptionsMaster::LoadOptionsFile() {
   m_stored.clear();
   m_storedRead = true;
   const PString path = GetOptionsPath();
-  TiXmlDocument document;
+  PXMLDocument document;
   // Values keep their blanks, as they were saved.
   const bool condensed = TiXmlBase::IsWhiteSpaceCondensed();
   TiXmlBase::SetCondenseWhiteSpace(false);
-  const bool loaded = document.LoadFile(path.c_str());
+  const bool loaded = document.LoadDisk(path.c_str(), kMaxOptionsFileBytes);
   TiXmlBase::SetCondenseWhiteSpace(condensed);
   if (!loaded) {
-    if (document.ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE) {
-      PENGINE_ERROR("options file '%s' is malformed (%s): the defaults are used", path.c_str(),
-                    document.ErrorDesc());
+    // A missing file is the first start; a bad one the document has logged.
+    if (access(path.c_str(), F_OK) == 0) {
+      PENGINE_ERROR("options file '%s' is malformed: the defaults are used", path.c_str());
     }
     return 0;
   }
-  TiXmlElement* root = document.RootElement();
+  TiXmlElement* root = document.GetRootElement();
   if (root == nullptr || std::strcmp(root->Value(), "Options") != 0) {
     PENGINE_ERROR("options file '%s' has no root \"Options\": the defaults are used", path.c_str());
     return 0;

@@ -79,6 +79,7 @@ class POptionsMaster : public PDNode {
   // Bounds of the stored options read from the player's file.
   static constexpr int kMaxStoredOptions = 256;
   static constexpr int kMaxStoredText = 127;
+  static constexpr long kMaxOptionsFileBytes = 1024 * 1024;
 
   // Registers itself as the process's options master.
   POptionsMaster();

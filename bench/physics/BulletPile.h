@@ -1,13 +1,13 @@
 #pragma once
-// The pile the physics benchmarks drop: boxes of 1 m on a 10 x 10 grid in layers, and the bare
-// Bullet world that steps it as the baseline.
+// The pile the physics benchmarks drop: boxes of 1 m on a 10 x 10 grid in layers, stepped
+// through the physics layer and, as the baseline, on a bare Bullet world.
 #include <btBulletDynamicsCommon.h>
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
-#include "platform/px/PxFoundation.h"
+#include "platform/px/PxPhysics.h"
 
 namespace benchpile {
 
@@ -63,6 +63,44 @@ inline void RunBareBulletPile(btCollisionShape& groundShape, const btVector3& gr
     delete body;
   }
   world.removeRigidBody(&ground);
+}
+
+// The same pile through the layer: count boxes of mass 20 on a ground plane, steps substeps of
+// dt, the split step handed to the dispatcher; the scene is released at the end.
+inline void RunLayerPile(PxPhysics& physics, PxDefaultCpuDispatcher* dispatcher, int count,
+                         int steps, float dt) {
+  PxSceneDesc desc(physics.getTolerancesScale());
+  desc.gravity = PxVec3(0, -9.81f, 0);
+  desc.flags = PxSceneFlag::eENABLE_ACTIVETRANSFORMS;
+  desc.filterShader = PxDefaultSimulationFilterShader;
+  desc.cpuDispatcher = dispatcher;
+  PxScene* scene = physics.createScene(desc);
+  PxMaterial* material = physics.createMaterial(0.5f, 0.5f, 0.5f);
+  PxRigidStatic* ground = physics.createRigidStatic(PxTransform());
+  ground->createShape(PxPlaneGeometry(), *material,
+                      PxTransform(PxQuat::fromAxisAngle(PxVec3(0, 0, 1), 1.5707964f)));
+  scene->addActor(*ground);
+  std::vector<PxRigidDynamic*> boxes;
+  for (int i = 0; i < count; ++i) {
+    PxRigidDynamic* box = physics.createRigidDynamic(PxTransform(Place(i)));
+    box->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material);
+    PxRigidBodyExt::updateMassAndInertia(*box, 20.0f);
+    scene->addActor(*box);
+    boxes.push_back(box);
+  }
+  for (int s = 0; s < steps; ++s) {
+    scene->simulate(dt);
+    scene->fetchResults(true);
+    PxU32 moved = 0;
+    benchmark::DoNotOptimize(scene->getActiveTransforms(moved));
+  }
+  benchmark::DoNotOptimize(boxes.back()->getGlobalPose());
+  for (PxRigidDynamic* box : boxes) {
+    box->release();
+  }
+  ground->release();
+  scene->release();
+  material->release();
 }
 
 }  // namespace benchpile

@@ -40,44 +40,11 @@ Layer& TheLayer() {
   return layer;
 }
 
-using benchpile::Place;
-
 void BM_PhysicsLayerPile(benchmark::State& state) {
   Layer& layer = TheLayer();
   const int count = int(state.range(0));
   for (auto _ : state) {
-    PxSceneDesc desc(layer.physics->getTolerancesScale());
-    desc.gravity = PxVec3(0, -9.81f, 0);
-    desc.flags = PxSceneFlag::eENABLE_ACTIVETRANSFORMS;
-    desc.filterShader = PxDefaultSimulationFilterShader;
-    desc.cpuDispatcher = layer.dispatcher;
-    PxScene* scene = layer.physics->createScene(desc);
-    PxMaterial* material = layer.physics->createMaterial(0.5f, 0.5f, 0.5f);
-    PxRigidStatic* ground = layer.physics->createRigidStatic(PxTransform());
-    ground->createShape(PxPlaneGeometry(), *material,
-                        PxTransform(PxQuat::fromAxisAngle(PxVec3(0, 0, 1), 1.5707964f)));
-    scene->addActor(*ground);
-    std::vector<PxRigidDynamic*> boxes;
-    for (int i = 0; i < count; ++i) {
-      PxRigidDynamic* box = layer.physics->createRigidDynamic(PxTransform(Place(i)));
-      box->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material);
-      PxRigidBodyExt::updateMassAndInertia(*box, 20.0f);
-      scene->addActor(*box);
-      boxes.push_back(box);
-    }
-    for (int s = 0; s < Steps(count); ++s) {
-      scene->simulate(kDt);
-      scene->fetchResults(true);
-      PxU32 moved = 0;
-      benchmark::DoNotOptimize(scene->getActiveTransforms(moved));
-    }
-    benchmark::DoNotOptimize(boxes.back()->getGlobalPose());
-    for (PxRigidDynamic* box : boxes) {
-      box->release();
-    }
-    ground->release();
-    scene->release();
-    material->release();
+    benchpile::RunLayerPile(*layer.physics, layer.dispatcher, count, Steps(count), kDt);
   }
 }
 

@@ -54,9 +54,14 @@ void PInitActionPython::Execute(PNode* argument) {
   if (!SplitScriptName(m_scriptName.c_str(), folder, file)) {
     return;
   }
-  // The name is relative to the data root.
+  // The name is relative to the data root; an empty folder is the root itself.
   PString inRoot = GetDataRootPath();
-  inRoot += folder;
+  if (!folder.IsEmpty() &&
+      !ResolveContentPath(GetDataRootPath(), GetDataRootPath(), folder.c_str(), true, inRoot)) {
+    PENGINE_WARNING("init action: script folder '%s' %s; not loaded", folder.c_str(),
+                    ContentPathRefusal(true));
+    return;
+  }
   if (IScriptHost* host = GetScriptHost()) {
     host->LoadLevelScript(inRoot.c_str(), file.c_str());
   }

@@ -41,6 +41,11 @@ class PLevelInfo : public PNode {
   // Replaces the include path.
   void AddIncludePath(const char* path) { m_includePath = path; }
 
+  // A level that players made or downloaded (custom and workshop levels): the game module
+  // loads it as outside content (untrusted). Not part of the info's record.
+  bool IsOutsideContent() const { return m_outsideContent; }
+  void SetOutsideContent(bool outside) { m_outsideContent = outside; }
+
   // The game state that owns the info while it lives; null when none is set.
   PGameStateBase* GetGameState() const;
   void SetGameState(PGameStateBase* state);
@@ -54,4 +59,5 @@ class PLevelInfo : public PNode {
   PStringArray m_screenLayers;
   PString m_includePath;
   PNodeHandle<PGameStateBase> m_gameState;
+  bool m_outsideContent = false;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/PRandom.h"
+#include "engine/PEngineLog.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PNodeFactory.h"
@@ -304,6 +305,12 @@ void PParticleEmitter::PostInitOnce(PDNode* group) {
             .WithoutTrailingNumber();
     PString path;
     SetTextureSearchPath(PRessourceMaster::GetCharacterTexturePath(path).c_str());
+    if (m_textureCount > kMaxTextures) {
+      PENGINE_ERROR("particle emitter '%s' of '%s': TextureCount %d is more than %d (clamped)",
+                    GetName(), group != nullptr ? group->GetName() : "", m_textureCount,
+                    kMaxTextures);
+      m_textureCount = kMaxTextures;
+    }
     for (int i = 0; i < m_textureCount; ++i) {
       PString name = base;
       name.AppendFormat("%d", i);

@@ -553,6 +553,10 @@ void PxRigidActor::PullPose() {
 }
 
 void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake) {
+  if (!PxFinite(pose)) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "setGlobalPose: the pose is not finite");
+    return;
+  }
   m_pose = pose;
   PushBodyPose();
   if (autowake && m_actorType == PxActorType::eRIGID_DYNAMIC) {
@@ -681,13 +685,17 @@ PxRigidBody::PxRigidBody(const PxTransform& pose)
     : PxRigidActor(PxActorType::eRIGID_DYNAMIC, pose) {}
 
 void PxRigidBody::setCMassLocalPose(const PxTransform& pose) {
+  if (!PxFinite(pose)) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "setCMassLocalPose: the pose is not finite");
+    return;
+  }
   m_cmass = PxTransform(pose.p, pose.q.getNormalized());
   RebuildCollision();
 }
 
 void PxRigidBody::setMass(float mass) {
-  if (!(mass >= 0.0f)) {
-    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "setMass: the mass must not be negative");
+  if (!(mass >= 0.0f) || !PxFinite(mass)) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "setMass: the mass must be finite and not negative");
     return;
   }
   m_mass = mass;
@@ -695,7 +703,7 @@ void PxRigidBody::setMass(float mass) {
 }
 
 void PxRigidBody::setMassSpaceInertiaTensor(const PxVec3& inertia) {
-  if (!(inertia.x >= 0.0f && inertia.y >= 0.0f && inertia.z >= 0.0f)) {
+  if (!(inertia.x >= 0.0f && inertia.y >= 0.0f && inertia.z >= 0.0f) || !PxFinite(inertia)) {
     PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "setMassSpaceInertiaTensor: negative inertia");
     return;
   }
@@ -719,6 +727,10 @@ void PxRigidBody::ApplyMassToBody() {
 }
 
 void PxRigidBody::setLinearVelocity(const PxVec3& v, bool autowake) {
+  if (!PxFinite(v)) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "setLinearVelocity: the velocity is not finite");
+    return;
+  }
   m_linVel = v;
   m_body->setLinearVelocity(ToBt(v));
   if (autowake && !v.isZero()) {
@@ -727,6 +739,10 @@ void PxRigidBody::setLinearVelocity(const PxVec3& v, bool autowake) {
 }
 
 void PxRigidBody::setAngularVelocity(const PxVec3& v, bool autowake) {
+  if (!PxFinite(v)) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "setAngularVelocity: the velocity is not finite");
+    return;
+  }
   m_angVel = v;
   m_body->setAngularVelocity(ToBt(v));
   if (autowake && !v.isZero()) {
@@ -735,6 +751,10 @@ void PxRigidBody::setAngularVelocity(const PxVec3& v, bool autowake) {
 }
 
 void PxRigidBody::addForce(const PxVec3& force, PxForceMode::Enum mode, bool autowake) {
+  if (!PxFinite(force)) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "addForce: the force is not finite");
+    return;
+  }
   auto* dynamic = static_cast<PxRigidDynamic*>(this);
   if (m_kinematic || (dynamic->isSleeping() && !autowake)) {
     return;
@@ -761,6 +781,10 @@ void PxRigidBody::addForce(const PxVec3& force, PxForceMode::Enum mode, bool aut
 }
 
 void PxRigidBody::addTorque(const PxVec3& torque, PxForceMode::Enum mode, bool autowake) {
+  if (!PxFinite(torque)) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "addTorque: the torque is not finite");
+    return;
+  }
   auto* dynamic = static_cast<PxRigidDynamic*>(this);
   if (m_kinematic || (dynamic->isSleeping() && !autowake)) {
     return;
@@ -802,6 +826,10 @@ PxRigidDynamic::PxRigidDynamic(const PxTransform& pose) : PxRigidBody(pose) { Ap
 void PxRigidDynamic::setKinematicTarget(const PxTransform& target) {
   if (!m_kinematic) {
     PX_REPORT(PxErrorCode::eINVALID_OPERATION, "setKinematicTarget: the actor must be kinematic");
+    return;
+  }
+  if (!PxFinite(target)) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "setKinematicTarget: the target is not finite");
     return;
   }
   m_target = target;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 // Layer internals over Bullet: conversions and the scene's world. Not for callers.
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -9,6 +10,14 @@
 #include <vector>
 
 #include "platform/px/PxPhysics.h"
+
+// Whether every part is a finite number: the calls refuse other values with a reported error,
+// so that no NaN or infinity reaches a body.
+inline bool PxFinite(float v) { return std::isfinite(v); }
+inline bool PxFinite(const PxVec3& v) { return PxFinite(v.x) && PxFinite(v.y) && PxFinite(v.z); }
+inline bool PxFinite(const PxTransform& t) {
+  return PxFinite(t.p) && PxFinite(t.q.x) && PxFinite(t.q.y) && PxFinite(t.q.z) && PxFinite(t.q.w);
+}
 
 inline btVector3 ToBt(const PxVec3& v) { return {v.x, v.y, v.z}; }
 inline PxVec3 ToPx(const btVector3& v) { return {v.x(), v.y(), v.z()}; }

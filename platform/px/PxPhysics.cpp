@@ -107,10 +107,18 @@ PxScene* PxPhysics::createScene(const PxSceneDesc& desc) {
 }
 
 PxRigidStatic* PxPhysics::createRigidStatic(const PxTransform& pose) {
+  if (!PxFinite(pose)) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "createRigidStatic: the pose is not finite");
+    return nullptr;
+  }
   return new PxRigidStatic(pose);
 }
 
 PxRigidDynamic* PxPhysics::createRigidDynamic(const PxTransform& pose) {
+  if (!PxFinite(pose)) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "createRigidDynamic: the pose is not finite");
+    return nullptr;
+  }
   return new PxRigidDynamic(pose);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/IGameState.h"
+#include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "scene/chars/POCharRef.h"
@@ -157,18 +158,23 @@ PGroup* GroupForPass(PDNode* group, PDNode* node) {
   return AsGroup(node->GetParent());
 }
 
-int ScaleSharedCharCount(int n) {
+int ScaleSharedCharCount(int n, const PNode* owner) {
   PSettings* settings = GetSettings();
-  if (settings == nullptr || settings->GetCreateBinaries() != 0) {
-    return n;
+  int count = n;
+  if (settings != nullptr && settings->GetCreateBinaries() == 0) {
+    const float scaled = settings->GetSharedCharacterCountMultiplier() * float(n) + 0.5f;
+    // NaN and products below 2 give 1.
+    count = !(scaled >= 2.0f)         ? 1
+            : scaled >= 2147483648.0f ? std::numeric_limits<int>::max()
+                                      : int(scaled);
   }
-  const float scaled = settings->GetSharedCharacterCountMultiplier() * float(n) + 0.5f;
-  // Truncated in int's range: a product past it keeps the largest count; NaN and products
-  // below 2 give 1.
-  if (!(scaled >= 2.0f)) {
-    return 1;
+  if (count > kMaxSharedCharCount) {
+    PENGINE_ERROR("%s '%s': CharCount %d is more than %d (clamped)",
+                  owner != nullptr ? owner->GetTypeName() : "shared character",
+                  owner != nullptr ? owner->GetName() : "", count, kMaxSharedCharCount);
+    count = kMaxSharedCharCount;
   }
-  return scaled >= 2147483648.0f ? std::numeric_limits<int>::max() : int(scaled);
+  return count;
 }
 
 void InstallSharedCharacterPools(bool install) {

@@ -13,9 +13,12 @@ class PObject;
 class PSharedCharacter;
 class PSharedCharacterServer;
 
+// The most char refs one pool or server holds: a larger count from content is clamped.
+constexpr int kMaxSharedCharCount = 1024;
 // The count a shared-character count becomes: n itself while binaries are created, else the
-// settings' multiplier x n rounded to the nearest integer, at least 1.
-int ScaleSharedCharCount(int n);
+// settings' multiplier x n rounded to the nearest integer, at least 1; at most
+// kMaxSharedCharCount, a larger count logged with the node that asked for it.
+int ScaleSharedCharCount(int n, const PNode* owner);
 // The group a node's initialisation pass works in: the group given, else the group that holds
 // the node (its parent group, else its parent); null when neither is a group.
 PGroup* GroupForPass(PDNode* group, PDNode* node);
@@ -56,7 +59,7 @@ class PSharedCharacterBehaviour : public PBehaviour {
   // Keeps n as authored and puts it in force scaled.
   void SetCharCount(int n) {
     m_authoredCharCount = n;
-    m_charCount = ScaleSharedCharCount(n);
+    m_charCount = ScaleSharedCharCount(n, this);
   }
   int GetInUse() const { return m_inUse; }
   PSharedCharacter* GetPool() const { return m_pool.Get(); }
@@ -194,7 +197,7 @@ class PSharedCharacterServer : public PBehaviour {
   int GetAuthoredCharCount() const { return m_authoredCharCount; }
   void SetCharCount(int n) {
     m_authoredCharCount = n;
-    m_charCount = ScaleSharedCharCount(n);
+    m_charCount = ScaleSharedCharCount(n, this);
   }
   const char* GetSharedCharacterName() const { return m_sharedName.c_str(); }
   void SetSharedCharacterName(const char* name) { m_sharedName = name != nullptr ? name : ""; }

@@ -266,6 +266,7 @@ void PLevel::ForgetScriptModule() {
 }
 
 PLevel::~PLevel() {
+  EndOutsideLoad();
   LevelContents().DeleteOctree(*this);
   delete m_screens;
   m_screens = nullptr;
@@ -610,6 +611,8 @@ void PLevel::FrameMove(float dt) {
   contents.FrameMoveCharacters(*this, dt);
   contents.FrameMoveParticles(*this, dt);
   m_levelTraffic->Update(dt);
+  // An outside level's load ends with its first frame.
+  EndOutsideLoad();
 }
 
 void PLevel::UpdateLayers(float dt) {

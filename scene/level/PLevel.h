@@ -148,6 +148,14 @@ class PLevel : public PNode {
   // classes the level editor places, scripts are dropped.
   bool IsTrusted() const { return m_trusted; }
   void SetTrusted(bool trusted) { m_trusted = trusted; }
+  // An outside level is untrusted to the end of its load: from BeginOutsideLoad (the main
+  // group's LoadLevel, before anything of the level is read) through InitAfterLoad
+  // (characters, companions, entities) and the level's first frame, scripts are dropped and
+  // records create only the placed classes. Nothing for a trusted level. The scope ends after
+  // the first FrameMove, or at the clean-up of a level that never ran a frame.
+  void BeginOutsideLoad();
+  void EndOutsideLoad();
+  bool InOutsideLoad() const { return m_outsideLoad != nullptr; }
   // A name of this level's content joined to folder under the data root by the content path
   // rule with the level's trust (ResolveContentPath); false, path empty, when refused.
   bool ResolveFilePath(const char* folder, const char* name, PString& path) const;
@@ -239,6 +247,9 @@ class PLevel : public PNode {
   PStdArray<PDebugLine> m_debugLines;
   PLevelTraffic* m_levelTraffic = nullptr;
   bool m_trusted = true;
+  // The untrusted scope of one read; the open one of an outside level's whole load.
+  class LoadTrust;
+  LoadTrust* m_outsideLoad = nullptr;
 };
 
 // The level being loaded or running (set by its constructor, cleared by its destructor).

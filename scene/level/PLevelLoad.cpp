@@ -42,11 +42,19 @@ namespace {
 
 bool AdmitPlacedClass(const char* className) { return PlacedClasses().MayCreate(className); }
 
+// Path texts are built on the stack, or in a heap block when longer.
+using ScratchText = PScratchText<256>;
+
+// Where a layer's file was found and how it reads.
+enum class LayerForm { kBinary, kXml, kScene };
+
+}  // namespace
+
 // While an outside level's files are read: scripts are dropped and records create only the
-// classes the level editor places.
-class UntrustedReadScope {
+// classes the level editor places. A trusted read keeps the state it finds.
+class PLevel::LoadTrust {
  public:
-  explicit UntrustedReadScope(bool trusted)
+  explicit LoadTrust(bool trusted)
       : m_scripts(trusted ? IsScriptTrustedLoad() : false),
         m_filter(trusted ? GetNodeFactory()->GetCreateFilter() : &AdmitPlacedClass) {}
 
@@ -55,13 +63,16 @@ class UntrustedReadScope {
   PNodeCreateFilterScope m_filter;
 };
 
-// Path texts are built on the stack, or in a heap block when longer.
-using ScratchText = PScratchText<256>;
+void PLevel::BeginOutsideLoad() {
+  if (!m_trusted && m_outsideLoad == nullptr) {
+    m_outsideLoad = new LoadTrust(false);
+  }
+}
 
-// Where a layer's file was found and how it reads.
-enum class LayerForm { kBinary, kXml, kScene };
-
-}  // namespace
+void PLevel::EndOutsideLoad() {
+  delete m_outsideLoad;
+  m_outsideLoad = nullptr;
+}
 
 void PNullLoadProgress::SetLoadingText(const char* text) {
   GetLoadingScreen()->SetLoadingText(text);
@@ -245,7 +256,7 @@ void PLevel::LoadLayerFile(PLayerRef* ref) {
     }
   }
 
-  UntrustedReadScope trust(m_trusted);
+  LoadTrust trust(m_trusted);
   ImportGroup().SetCurrentGroup(layer);
   if (form == LayerForm::kBinary) {
     // The record is read from memory: one read of the file instead of one per field.
@@ -334,7 +345,7 @@ void PLevel::LoadScene(const char* name) {
     return;
   }
   LoadWorld(name);
-  UntrustedReadScope trust(m_trusted);
+  LoadTrust trust(m_trusted);
   PLayer* main = GetMainGroup();
   ImportGroup().SetCurrentGroup(main);
   LevelImport().LoadSceneFile(path.c_str(), main);
@@ -367,6 +378,7 @@ void PLevel::FinishLayerDictionary() {
 // Post-load initialisation
 
 void PLevel::InitAfterLoad() {
+  LoadTrust trust(m_trusted);
   ILevelContents& contents = LevelContents();
   contents.InitParticles(*this);
   for (int i = 0; i < m_layerRefs.GetCount(); ++i) {
@@ -405,6 +417,7 @@ void PLevel::InitAfterLoad() {
 // Clean-up
 
 void PLevel::FinalCleanup() {
+  EndOutsideLoad();
   ILevelContents& contents = LevelContents();
   PSettings* settings = GetSettings();
   contents.ClearFlaggedMaterials();

@@ -69,6 +69,7 @@ void PMainGroup::LoadLevel(const char* path) {
     level = PLevel::Create(levelPath.c_str());
   }
   level->SetTrusted(trusted);
+  level->BeginOutsideLoad();
   level->SetDataPath(dataPath.c_str());
   m_level = level;
   m_levelNode = level;

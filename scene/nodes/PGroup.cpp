@@ -91,25 +91,6 @@ bool ReadRecordsOf(PStream* stream, int count, const PGroup& group, const char* 
   });
 }
 
-// Parses the disk file (not through the pack) into the document; false when it cannot be
-// read or parsed (a parse error is logged with the file's name).
-bool LoadDiskXml(const char* path, PXMLDocument& document) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return false;
-  }
-  struct stat info;
-  bool loaded = false;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxReadBackBytes) {
-    std::vector<char> text(std::size_t(info.st_size));
-    bool failed = false;
-    const std::size_t read = ReadFully(fd, text.data(), text.size(), &failed);
-    loaded = !failed && read == text.size() && document.Parse(text.data(), int(read), path);
-  }
-  close(fd);
-  return loaded;
-}
-
 // A script row "name" that hands out the group's list by handle.
 template <class T, PNodeHandleArray<T>& (PGroup::*List)()>
 constexpr PScriptRow HandleArrayRow(const char* name) {
@@ -923,7 +904,7 @@ int PGroup::LoadReadBack() {
   PXMLDocument document;
   const bool saved = access(path.c_str(), F_OK) == 0;
   // The user's file first; else one that ships with the data (loose or in the pack).
-  const bool loaded = saved ? LoadDiskXml(path.c_str(), document)
+  const bool loaded = saved ? document.LoadDisk(path.c_str(), kMaxReadBackBytes)
                             : document.Load(GetReadBackFileName().c_str(), root.c_str(), false);
   if (!saved) {
     path = GetReadBackFileName();

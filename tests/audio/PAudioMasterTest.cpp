@@ -16,6 +16,8 @@
 #include "audio/PVoiceInfo.h"
 #include "audio/rw/RwaVirtualVoice.h"
 #include "core/PDataPaths.h"
+#include "engine/IScriptHost.h"
+#include "engine/LogCapture.h"
 #include "engine/PSettings.h"
 #include "platform/media/MediaTestSupport.h"
 #include "services/media/CWMFile.h"
@@ -104,6 +106,18 @@ TEST_F(AudioStreamTest, PlayFileOpensTheTrackAndSoundsThroughTheOutput) {
   EXPECT_EQ(m_player.GetAudioVolume(), 0);
   m_stream.SetGain(0.0f);
   EXPECT_EQ(m_player.GetAudioVolume(), -10000);
+}
+
+TEST_F(AudioStreamTest, ATrackNameThatLeavesTheDataFolderOpensNothing) {
+  for (const char* name : {"..\\..\\..\\escape", "music/..\\..\\..\\escape"}) {
+    SCOPED_TRACE(name);
+    LogCapture log;
+    m_stream.PlayFile(name);
+    EXPECT_STREQ(m_stream.GetCurrentMediaPlatformSpecificFilePath(), "");
+    EXPECT_TRUE(log.Contains("(not played)")) << log.Text();
+    EXPECT_FALSE(m_player.IsOpening());
+    EXPECT_FALSE(m_player.IsOpen());
+  }
 }
 
 TEST_F(AudioStreamTest, FadesTimeOneSecondAndPauseHoldsThePlayer) {
@@ -311,6 +325,36 @@ TEST_F(AudioMasterTest, EffectsTakeVoiceInfosOrPlayTheirWave) {
   EXPECT_EQ(m_master->GetSoundFXCount(), 0);
   EXPECT_EQ(m_master->GetVoiceInfos().GetCount(), 0);
   EXPECT_EQ(m_master->GetLoadedWaveCount(), 0);
+}
+
+TEST_F(AudioMasterTest, SoundNamesStayInTheSoundFolderAndOutsideLoadsTakeOnlyBaseNames) {
+  const std::string data = m_dir + "/data/";
+  std::filesystem::create_directories(data + "sounds/sub");
+  SetDataRootPath(data.c_str());
+  const std::vector<std::uint8_t> wave = audiotest::MonoWave(audiotest::Sine(440, 2205));
+  audiotest::WriteBytes(data + "sounds/sub/inner.wav", wave);
+  audiotest::WriteBytes(data + "sounds/plain.wav", wave);
+  audiotest::WriteBytes(m_dir + "/escape.wav", wave);  // beside the data folder
+  const struct {
+    const char* name;
+    bool trusted;
+    bool loads;
+  } cases[] = {
+      {"sub/inner", true, true},      {"plain", true, true},
+      {"../../escape", true, false},  {"sub/../../../escape", true, false},
+      {"/tmp/escape", true, false},   {"sub/inner", false, false},
+      {"../../escape", false, false}, {"plain", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.trusted ? " trusted" : " untrusted"));
+    LogCapture log;
+    PScriptTrustScope trust(c.trusted);
+    PSoundFX* effect = m_master->Create2DSoundFX(c.name);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetVoice() != nullptr, c.loads);
+    EXPECT_EQ(log.Contains("(not loaded)"), !c.loads) << log.Text();
+    m_master->DeleteSoundFX(effect);
+  }
 }
 
 TEST_F(AudioMasterTest, AReloadKeepsTheOldInfosWhileTheirEffectsLive) {

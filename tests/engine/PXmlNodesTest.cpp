@@ -162,6 +162,27 @@ TEST_F(PXmlNodesTest, ElementValuesAsRead) {
   }
 }
 
+TEST_F(PXmlNodesTest, NonFiniteValuesAreRefusedWithALogAndKeepTheirValue) {
+  const char* const bad[] = {"nan", "inf", "-infinity", "1e999"};
+  for (const char* text : bad) {
+    SCOPED_TRACE(text);
+    const std::string t(text);
+    LogCapture log;
+    std::unique_ptr<PPersistNode> node =
+        ReadNode("<Speed>" + t + "</Speed><Position>1, " + t + ", 3</Position><Rotation>0, 0, " +
+                 t + "</Rotation><Floats>0.5, " + t + ", 2</Floats><Count>4</Count>");
+    EXPECT_EQ(node->m_speed, PPersistNode().m_speed);
+    EXPECT_EQ(node->m_position.y, PPersistNode().m_position.y);
+    EXPECT_EQ(node->m_rotation.z, PPersistNode().m_rotation.z);
+    ASSERT_EQ(node->m_floats.GetCount(), 2);  // the finite items stay
+    EXPECT_EQ(node->m_floats[1], 2.0f);
+    EXPECT_EQ(node->m_count, 4);
+    EXPECT_TRUE(log.Contains("attribute 'Speed' of PersistNode 'n' is not a finite number"));
+    EXPECT_TRUE(log.Contains("attribute 'Position'"));
+    EXPECT_TRUE(log.Contains("attribute 'Floats'"));
+  }
+}
+
 TEST_F(PXmlNodesTest, IntListItemsKeepTheirSign) {
   struct Case {
     const char* text;

@@ -8,7 +8,9 @@
 #include "engine/PSettings.h"
 #include "engine/game/PLevelInfo.h"
 #include "GameStateFixture.h"
+#include "engine/IScriptHost.h"
 #include "gamemodule/PGameModule.h"
+#include "scene/level/PLevel.h"
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
 #include "physics/level/PLevelPhysics.h"
@@ -62,6 +64,30 @@ TEST_F(GameStateTest, LevelLayersSkipTheCommonLayerOnlyForTheThreeSpecialLevels)
     m_state->GetLevelLayers(layers, screens);
     EXPECT_EQ(Names(layers), c.layers) << c.level;
     EXPECT_EQ(Names(screens), List{"commonScreenLayer"}) << c.level;
+  }
+}
+
+// A level players made or downloaded loads untrusted from its first file to its first frame;
+// the game's own levels load trusted.
+TEST_F(GameStateTest, TheGameModuleLoadsAnOutsideLevelUntrustedToItsFirstFrame) {
+  for (const bool outside : {false, true}) {
+    SCOPED_TRACE(outside ? "outside" : "the game's own");
+    const char* name = outside ? "workshopLevel" : "ownLevel";
+    AddLevel(name);
+    m_state->SetCurrentLevelByName(name);
+    m_state->GetCurrentLevel()->SetOutsideContent(outside);
+    PGameModule module;
+    module.Enter();
+    PLevel* level = GetGlobalMainGroup()->GetLevel();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->IsTrusted(), !outside);
+    EXPECT_EQ(level->InOutsideLoad(), outside);
+    EXPECT_EQ(IsScriptTrustedLoad(), !outside);
+    GetGlobalMainGroup()->FrameMove(1.0f / 60.0f);
+    EXPECT_FALSE(level->InOutsideLoad());
+    EXPECT_TRUE(IsScriptTrustedLoad());
+    module.Leave();
+    EXPECT_EQ(GetGlobalMainGroup()->GetLevel(), nullptr);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/PDataPaths.h"
+#include "engine/LogCapture.h"
 #include "engine/PSettings.h"
 #include "EventCounter.h"
 #include "gamemodule/IOptionsShell.h"
@@ -155,11 +156,31 @@ TEST_F(OptionsTest, StoredOptionsAreAppliedAndUnknownOrOverlongOnesIgnored) {
 }
 
 TEST_F(OptionsTest, AMalformedFileGivesTheDefaultsAndIsRewritten) {
-  std::ofstream(m_file) << "<Options><ModelQuality>low</Model";
-  POptionsMaster master;
-  master.LoadOptionDefs();
-  EXPECT_EQ(Value(master, "ModelQuality"), "high");
-  EXPECT_NE(ReadFile().find("<ModelQuality>high</ModelQuality>"), std::string::npos);
+  // Far deeper than the document's bound: TinyXML would recurse once per element.
+  std::string deep = "<Options><ModelQuality>low</ModelQuality>";
+  for (int i = 0; i < 200000; ++i) {
+    deep += "<a>";
+  }
+  const struct {
+    const char* what;
+    std::string text;
+    const char* logged;
+  } cases[] = {
+      {"cut off", "<Options><ModelQuality>low</Model", "is malformed"},
+      {"nested too deep", deep, "nest more than"},
+      {"empty", "", "no text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(m_file, std::ios::trunc) << c.text;
+    LogCapture log;
+    POptionsMaster master;
+    master.LoadOptionDefs();
+    EXPECT_EQ(Value(master, "ModelQuality"), "high");
+    EXPECT_NE(ReadFile().find("<ModelQuality>high</ModelQuality>"), std::string::npos);
+    EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
+    EXPECT_TRUE(log.Contains(m_file.c_str())) << log.Text();
+  }
 }
 
 TEST_F(OptionsTest, SettingAnOptionAppliesItOnlyWhenItChangesOrIsForced) {

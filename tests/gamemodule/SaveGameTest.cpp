@@ -2,10 +2,12 @@
 // defaults, description texts, round trip, the slot's size, and refused slots.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -218,6 +220,37 @@ TEST_F(SaveGameTest, DamagedSlotsAreRefusedAndThePreviousGameAndVolumesStay) {
   std::filesystem::remove(DataFile());
   EXPECT_EQ(m_state->LoadGame(0), 0);
   EXPECT_EQ(m_state->GetSaveData(), current);
+}
+
+// A slot with a correct check whose music volume is not a finite number loads with the
+// volume refused: the settings keep their gain and the preference its default.
+TEST_F(SaveGameTest, NonFiniteVolumesInASlotAreRefusedAndTheGainStays) {
+  const float marker = 0.123f;
+  for (const float bad :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    PSGData tree;
+    tree.InitDefaults();
+    tree.GetPreferences()->SetMusicVol(marker);
+    PStream stream;
+    stream.OpenWriteMemory();
+    stream.SetWriteNames(true);
+    tree.WriteToStream(&stream);
+    const std::uint32_t length = stream.GetWriteCount();
+    std::string record(reinterpret_cast<const char*>(stream.GetMemory().data), length);
+    stream.Close();
+    const std::size_t at = record.find(std::string(reinterpret_cast<const char*>(&marker), 4));
+    ASSERT_NE(at, std::string::npos);
+    std::memcpy(record.data() + at, &bad, 4);
+    ASSERT_EQ(PGameState::StoreSaveRecord(*m_slot, record.data(), length), 1);
+    ASSERT_EQ(m_slot->Write("", ""), 1);
+
+    GetSettings()->SetMusicGain(0.75f);
+    GetSettings()->SetOptionsMusicVolume(0.75f);
+    ASSERT_EQ(m_state->LoadGame(0), 1);
+    EXPECT_FLOAT_EQ(GetSettings()->GetMusicGain(), 0.75f);
+    EXPECT_FLOAT_EQ(GetSettings()->GetOptionsMusicVolume(), 0.75f);
+    EXPECT_TRUE(std::isfinite(m_state->GetSaveData()->GetPreferences()->GetMusicVol()));
+  }
 }
 
 // A slot whose record carries a correct check but names another class where a save class

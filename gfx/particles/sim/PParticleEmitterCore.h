@@ -69,6 +69,8 @@ class PParticleEmitterCore {
   static constexpr int kTypeStick = 4;
   // The most particles one emitter may hold.
   static constexpr int kMaxParticles = 8192;
+  // The most textures an emitter's animated texture run reads (name0 .. name255).
+  static constexpr int kMaxTextures = 256;
 
   PParticleEmitterCore() = default;
   // Leaves its emit data and the workers' job lists; held particles are given back.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/LogCapture.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
@@ -160,6 +161,18 @@ TEST(ParticleEmitter, SharedEmitDataOnCloneChangesTogether) {
   std::unique_ptr<PNode> own(a->Clone(nullptr, nullptr));
   static_cast<PParticleEmitter*>(own.get())->GetEmitData().Size = 1.0f;
   EXPECT_FLOAT_EQ(a->GetEmitData().Size, 4.0f);
+}
+
+TEST(ParticleEmitter, ATextureCountFromContentIsClampedWithALog) {
+  RegisterAllTypes();
+  for (const int count : {PParticleEmitterCore::kMaxTextures + 1, 2147483647}) {
+    std::unique_ptr<PParticleEmitter> emitter(CreatePParticleEmitter("e"));
+    emitter->SetAttribute("TextureCount", &count);
+    LogCapture log;
+    emitter->PostInitOnce(nullptr);  // reads name0 .. nameN-1; none exists here
+    EXPECT_EQ(emitter->GetTextureCount(), PParticleEmitterCore::kMaxTextures);
+    EXPECT_TRUE(log.Contains("TextureCount")) << log.Text();
+  }
 }
 
 class ParticleDrawTest : public RenderDeviceTest {};

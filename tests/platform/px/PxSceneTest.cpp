@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -489,6 +490,43 @@ TEST_F(PxSceneTest, CentreOfMassOffsetTurnsTheActorAboutThatPoint) {
   EXPECT_NEAR(centre.x, 1.0f, 1e-3f);
   EXPECT_NEAR(centre.z, 0.0f, 1e-3f);
   EXPECT_GT((pose.p - PxVec3(0, 5, 0)).magnitude(), 0.2f) << "the origin swings about it";
+}
+
+// Values that are not finite never reach a body: each call is refused with a reported error
+// and the body keeps what it had, so a NaN from content cannot spread through the scene.
+TEST_F(PxSceneTest, NonFiniteValuesAreRefusedAndTheBodyKeepsItsState) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(Physics().createRigidDynamic(PxTransform(PxVec3(nan, 0, 0))), nullptr);
+  EXPECT_EQ(Physics().createRigidStatic(PxTransform(PxVec3(0, inf, 0))), nullptr);
+  PxRigidDynamic* box = pxtest::AddBox(*scene, *material, PxTransform(PxVec3(0, 5, 0)));
+  pxtest::Errors().Clear();
+  const PxVec3 bad(0, nan, 0);
+  PxTransform badPose(PxVec3(1, 2, 3));
+  badPose.q.w = inf;
+  box->setGlobalPose(PxTransform(bad));
+  box->setGlobalPose(badPose);
+  box->setMass(inf);
+  box->setMass(nan);
+  box->setMassSpaceInertiaTensor(PxVec3(inf, 1, 1));
+  box->setCMassLocalPose(PxTransform(bad));
+  box->setLinearVelocity(bad);
+  box->setAngularVelocity(PxVec3(inf, 0, 0));
+  box->addForce(bad);
+  box->addTorque(bad);
+  EXPECT_EQ(pxtest::Errors().codes.size(), 10u);
+  EXPECT_FLOAT_EQ(box->getMass(), 20.0f);
+  for (int i = 0; i < 10; ++i) {
+    Step(*scene);
+  }
+  const PxTransform pose = box->getGlobalPose();
+  EXPECT_TRUE(std::isfinite(pose.p.x) && std::isfinite(pose.p.y) && std::isfinite(pose.p.z));
+  EXPECT_NEAR(pose.p.x, 0.0f, 1e-4f);
+  EXPECT_LT(pose.p.y, 5.0f) << "it fell as before";
+  box->setRigidDynamicFlag(PxRigidDynamicFlag::eKINEMATIC, true);
+  pxtest::Errors().Clear();
+  box->setKinematicTarget(PxTransform(bad));
+  EXPECT_EQ(pxtest::Errors().codes.size(), 1u);
 }
 
 TEST_F(PxSceneTest, MassHelpers) {

@@ -248,7 +248,9 @@ TEST_F(CharacterTablesTest, SharedCountsScaleOnceAndPersistAsAuthored) {
     int createBinaries;
     int count, inForce;
   };
-  for (const Case& c : {Case{0.5f, 0, 3, 2}, Case{0.1f, 0, 1, 1}, Case{0.5f, 1, 3, 3}}) {
+  // A count past the pool bound is held to it in force and persists as authored.
+  for (const Case& c : {Case{0.5f, 0, 3, 2}, Case{0.1f, 0, 1, 1}, Case{0.5f, 1, 3, 3},
+                        Case{1.0f, 0, 2147483647, kMaxSharedCharCount}}) {
     GetSettings()->SetSharedCharacterCountMultiplier(c.multiplier);
     GetSettings()->SetCreateBinaries(c.createBinaries);
     PSharedCharacterBehaviour behaviour;

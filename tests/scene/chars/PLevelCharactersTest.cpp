@@ -17,6 +17,7 @@
 #include "engine/PNodeDescription.h"
 #include "engine/PNodeHandle.h"
 #include "engine/PSettings.h"
+#include "engine/IScriptHost.h"
 #include "engine/PXmlNodes.h"
 #include "engine/script/PPythonMaster.h"
 #include "engine/script/PScriptConsole.h"
@@ -37,6 +38,7 @@
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/curves/IMotionPathCharRefs.h"
+#include "scene/import/PImportMaster.h"
 #include "scene/import/PSceneImport.h"
 #include "scene/import/PTokenWriter.h"
 #include "scene/level/PLayer.h"
@@ -66,7 +68,9 @@ namespace {
 class RecordingConsole : public PScriptConsole {
  public:
   void Output(const char* text) override { text_ += text; }
+  void RunFile(const char* path) override { files_ += std::string(path) + "\n"; }
   std::string text_;
+  std::string files_;  // the script files run, one a line
 };
 
 // A model: frames "body" (one triangle on one material) and "lid" under it, and an unnamed
@@ -541,6 +545,42 @@ TEST_F(LevelCharactersTest, CharacterFileNamesStayInsideTheDataFolder) {
       EXPECT_EQ(log.text_.find("/outside/evil.prc'"), std::string::npos) << log.text_;
     }
   }
+}
+
+// Characters load in InitAfterLoad, after the layers: an outside level's load is untrusted
+// to its end, so a character's companion scripts are ignored there and the untrusted scope
+// lasts to the level's first frame. Loaded trusted, the same level differs only in them.
+TEST_F(LevelCharactersTest, AnOutsideLevelStaysUntrustedThroughItsCharactersAndFirstFrame) {
+  ScopedInstall<ILevelImport> import(&GetSceneImport());
+  WriteModel(m_root + "characters/box.dfx");
+  PTokenWriter tokens;
+  tokens.Begin("Transform", "lid").End();
+  Write("characters/box.prc", tokens.GetBytes());
+  Write("characters/box_Attributes.py", "x = 1\n");
+  WriteTown({"box"});
+  for (const bool trusted : {true, false}) {
+    SCOPED_TRACE(trusted ? "trusted" : "outside");
+    m_console.files_.clear();
+    LogText log;
+    GetGlobalMainGroup()->SetNextLevelTrusted(trusted);
+    PLevel* level = LoadTown();
+    ASSERT_EQ(level->IsTrusted(), trusted);
+    POCharRef* charRef = CharRef(level, "a");
+    ASSERT_NE(charRef, nullptr);
+    ASSERT_NE(charRef->GetCharacter(), nullptr) << "the character loads either way";
+    EXPECT_EQ(m_console.files_.find("box_Attributes.py") != std::string::npos, trusted)
+        << m_console.files_;
+    EXPECT_EQ(log.text_.find("box_Attributes.py ignored") != std::string::npos, !trusted)
+        << log.text_;
+    EXPECT_EQ(level->InOutsideLoad(), !trusted);
+    EXPECT_EQ(IsScriptTrustedLoad(), trusted) << "until the first frame";
+    level->FrameMove(1.0f / 60.0f);
+    EXPECT_FALSE(level->InOutsideLoad());
+    EXPECT_TRUE(IsScriptTrustedLoad());
+  }
+  // The import side keeps the texture dictionaries of every load until it is cleared.
+  GetGlobalMainGroup()->UnloadLevel();
+  GetImportMaster().Clear();
 }
 
 }  // namespace

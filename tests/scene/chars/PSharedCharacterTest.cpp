@@ -83,9 +83,11 @@ TEST_F(PSharedCharacterTest, CountsAreScaledByTheMultiplierUnlessBinariesAreMade
                {1.0f, 0, 0, 1},
                {0.5f, 1, 4, 4},
                {2.0f, 0, 3, 6},
-               // Products past int's range keep the largest count; NaN and negatives give 1.
-               {1.0f, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max()},
-               {4.0f, 0, 1 << 30, std::numeric_limits<int>::max()},
+               // Counts past the pool bound keep the bound, products past int's range too;
+               // NaN and negatives give 1.
+               {1.0f, 0, std::numeric_limits<int>::max(), kMaxSharedCharCount},
+               {4.0f, 0, 1 << 30, kMaxSharedCharCount},
+               {1.0f, 1, 1 << 20, kMaxSharedCharCount},
                {1.0f, 0, std::numeric_limits<int>::min(), 1},
                {std::numeric_limits<float>::quiet_NaN(), 0, 4, 1},
                {-1e30f, 0, 4, 1}};
