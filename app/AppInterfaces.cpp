@@ -20,6 +20,7 @@
 #include "engine/ILevelMaster.h"
 #include "engine/ILoadingScreenScene.h"
 #include "engine/IResourceMaster.h"
+#include "engine/IRouteNodes.h"
 #include "engine/IShell.h"
 #include "engine/ITextMaster.h"
 #include "engine/debug/PDebugMaster.h"
@@ -134,6 +135,7 @@ const SAppInterface kInterfaces[] = {
     Entry<IScriptServices>("IScriptServices"),
     Entry<IScriptMasters>("IScriptMasters"),
     Entry<IDebugTextProjection>("IDebugTextProjection"),
+    Entry<IRouteNodes>("IRouteNodes"),
     // Called by the sound definitions.
     Entry<ISoundFXMaster>("ISoundFXMaster"),
     // Called by the graphics features.

@@ -1190,6 +1190,9 @@ int PPxActor::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter*
       ScheduleUpdate();
       return 1;
     }
+    // The actor's own bookkeeping events: passed on, they would come back through its own
+    // listener list, which holds the actor itself.
+    return 0;
   }
   return IPxObject::OnEvent(groupId, eventId, sender, parameter);
 }

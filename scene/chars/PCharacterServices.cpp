@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "core/PMatrix.h"
+#include "engine/IRouteNodes.h"
+#include "engine/PRouteEvent.h"
 #include "scene/chars/PCharInfoDNode.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/curves/IMotionPathCharRefs.h"
+#include "scene/entities/PEntity.h"
 #include "scene/import/PImportMaster.h"
 #include "scene/level/PLevel.h"
 #include "scene/nodes/ICharacters.h"
@@ -201,7 +204,40 @@ class MotionPathCharRefs final : public IMotionPathCharRefs {
   }
 };
 
+// A route's lookups past its entity and parent group: the character behind its entity's char
+// ref, the current level's layers ("layer|name" or any layer), then the level's own nodes.
+class RouteNodes final : public IRouteNodes {
+ public:
+  PDNode* FindNode(PRouteEvent& route, const char* name) override {
+    PDNode* entity = route.GetEntity();
+    if (entity != nullptr && entity->IsOfType(PEntity::s_typeId)) {
+      if (PCharacter* character = CharacterOf(static_cast<PEntity*>(entity)->GetCharRefNode())) {
+        if (PDNode* found = character->FindNodeByPath(name)) {
+          return found;
+        }
+      }
+    }
+    PLevel* level = GetCurrentLevel();
+    if (level == nullptr) {
+      return nullptr;
+    }
+    if (PDNode* found = level->GetDNodeByName(name)) {
+      return found;
+    }
+    PNodeHandleArray<PNode>& nodes = level->GetLevelNodes();
+    for (int i = 0; i < nodes.GetCount(); ++i) {
+      PNode* node = nodes.Get(i);
+      if (node != nullptr && node->IsOfType(PDNode::s_typeId) &&
+          std::strcmp(node->GetName(), name) == 0) {
+        return static_cast<PDNode*>(node);
+      }
+    }
+    return nullptr;
+  }
+};
+
 GroupCharacters g_groups;
+RouteNodes g_routeNodes;
 MotionPathCharRefs g_motionPaths;
 CollisionCharRefs g_collision;
 OctreeCharRefs g_octree;
@@ -215,6 +251,7 @@ void InstallCharactersProvider(bool install) {
   InstallOctreeCharRefs(install ? &g_octree : nullptr);
   InstallImportCharacters(install ? &g_import : nullptr);
   InstallMotionPathCharRefs(install ? &g_motionPaths : nullptr);
+  InstallRouteNodes(install ? &g_routeNodes : nullptr);
 }
 
 PLevelCharacters* CreateLevelCharacters(PLevel& level) {
