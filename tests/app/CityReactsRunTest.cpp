@@ -112,8 +112,8 @@ class PhysicsEvents : public PDNode {
     return 0;
   }
   static constexpr int kIds[] = {ePhysicsEvent::ePhysicsContactStarted,
-                                 ePhysicsEvent::ePhysicsTriggerEntered,
-                                 ePhysicsEvent::eJointBroken, ePhysicsEvent::eExplosionTriggered};
+                                 ePhysicsEvent::ePhysicsTriggerEntered, ePhysicsEvent::eJointBroken,
+                                 ePhysicsEvent::eExplosionTriggered};
   std::map<int, int> counts;
   std::vector<std::string> broken;
 };
@@ -203,8 +203,8 @@ double Tone(const std::vector<float>& stereo, int channel, double frequency, std
 
 // The log's lines that report a fault.
 std::vector<std::string> FaultLines(const std::string& log) {
-  static const char* const kMarks[] = {"error",     "warning",   "fail",    "cannot",
-                                       "could not", "not found", "missing", "refused",
+  static const char* const kMarks[] = {"error",     "warning",   "fail",           "cannot",
+                                       "could not", "not found", "missing",        "refused",
                                        "traceback", "exception", "no sound output"};
   std::vector<std::string> out;
   std::istringstream lines(log);
