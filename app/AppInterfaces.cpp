@@ -21,6 +21,7 @@
 #include "engine/ILevelMaster.h"
 #include "engine/ILoadingScreenScene.h"
 #include "engine/IResourceMaster.h"
+#include "engine/IRouteNodes.h"
 #include "engine/IShell.h"
 #include "engine/PEngineLog.h"
 #include "engine/ITextMaster.h"
@@ -153,6 +154,7 @@ const SAppInterface kInterfaces[] = {
     Entry<IScriptCharacters>("IScriptCharacters", kScriptCharactersLive),
     Entry<IScriptMasters>("IScriptMasters", kScriptMastersLive),
     Entry<IDebugTextProjection>("IDebugTextProjection"),
+    Entry<IRouteNodes>("IRouteNodes"),
     // Called by the sound definitions.
     Entry<ISoundFXMaster>("ISoundFXMaster"),
     // Called by the graphics features.

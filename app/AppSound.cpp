@@ -17,11 +17,13 @@ class DeviceDebugMenuSounds : public IDebugMenuSounds {
   }
 };
 DeviceDebugMenuSounds g_debugMenuSounds;
+const SSoundCalls* g_soundCalls = nullptr;
 
 }  // namespace
 
 void OpenSoundDevice(SAppRecord& record) {
-  record.soundDevice = new CSoundDevice;
+  record.soundDevice =
+      new CSoundDevice(g_soundCalls != nullptr ? *g_soundCalls : SystemSoundCalls());
   record.soundDevice->Init();
   BindSoundDevice(record.soundDevice);
   InstallDebugMenuSounds(&g_debugMenuSounds);
@@ -37,3 +39,5 @@ void CloseSoundDevice(SAppRecord& record) {
   delete record.soundDevice;
   record.soundDevice = nullptr;
 }
+
+void SetSoundDeviceCalls(const SSoundCalls* calls) { g_soundCalls = calls; }

@@ -1,7 +1,5 @@
 #include "audio/PSoundFX.h"
 
-#include <cstdio>
-
 #include "audio/PVoiceInfo.h"
 #include "audio/rw/RwaVirtualVoice.h"
 #include "audio/rw/RwaWave.h"
@@ -34,11 +32,11 @@ PSoundFX::PSoundFX(RwaVirtualVoice* voice, RwaOsWave* wave, const char* name)
   }
 }
 
+// An effect without a wave (no sound device, or a missing file) goes silently: the missing
+// device was logged once when it was opened.
 PSoundFX::~PSoundFX() {
   if (m_wave != nullptr) {
     m_wave->Release();
-  } else {
-    std::fputs("!\n", stdout);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/stream/PStream.h"
+#include "engine/IRouteNodes.h"
 #include "engine/PEngineLog.h"
 #include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
@@ -52,8 +53,6 @@ PNODE_DEFINE(PRouteEvent);
 
 namespace {
 
-PRouteEvent::NodeFinder g_finder = nullptr;
-
 // The string parameter that routes with EventInParams send (one for the process).
 PStringEventParameter& SentParameter() {
   static PStringEventParameter parameter;
@@ -61,8 +60,6 @@ PStringEventParameter& SentParameter() {
 }
 
 }  // namespace
-
-void PRouteEvent::SetNodeFinder(NodeFinder finder) { g_finder = finder; }
 
 PRouteEvent::PRouteEvent() { SetFrameMoveMode(kFrameMoveNone); }
 
@@ -241,7 +238,7 @@ PDNode* PRouteEvent::FindNode(const char* name) {
       return found;
     }
   }
-  return g_finder != nullptr ? g_finder(*this, name) : nullptr;
+  return RouteNodes().FindNode(*this, name);
 }
 
 void PRouteEvent::Resolve() {

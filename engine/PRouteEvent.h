@@ -47,14 +47,10 @@ class PRouteEvent : public PBehaviour {
   // a source name listens to EventOut process-wide. Target: when unset and named, looked up.
   void Resolve();
   // The first node of that name: the entity's behaviour, the parent group's subtree, then the
-  // services of the scene (SetNodeFinder). Null for an empty name.
+  // scene's further lookups (IRouteNodes). Null for an empty name.
   PDNode* FindNode(const char* name);
   // Whether the event matches EventOut and the condition of EventOutParams.
   bool Matches(int eventId, PEventParameter* parameter) const;
-
-  // Further lookups of the scene (character references, the level), filled by the scene.
-  using NodeFinder = PDNode* (*)(PRouteEvent& route, const char* name);
-  static void SetNodeFinder(NodeFinder finder);
 
   // Script-visible operations. The text getters answer null for an empty text.
   const char* GetEventOutNode() const { return NullIfEmpty(m_eventOutNode); }

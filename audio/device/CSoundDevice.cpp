@@ -82,13 +82,21 @@ bool CSoundDevice::Init() {
       }
     }
     m_al.alGetError();
-    while (m_sourceCount < kMaxSlots) {
-      ALuint source = 0;
-      m_al.alGenSources(1, &source);
-      if (m_al.alGetError() != AL_NO_ERROR || source == 0) {
-        break;
-      }
-      m_slots[m_sourceCount++].source = source;
+    while (m_sourceCount < kMaxSlots && GenerateSource(&m_slots[m_sourceCount].source)) {
+      ++m_sourceCount;
+    }
+    // The streamed music and videos need sources of their own: as many as the library has
+    // no more of go back.
+    ALuint spare[kStreamSources] = {};
+    int spares = 0;
+    while (spares < kStreamSources && GenerateSource(&spare[spares])) {
+      ++spares;
+    }
+    m_al.alDeleteSources(spares, spare);
+    for (int i = spares; i < kStreamSources && m_sourceCount > 0; ++i) {
+      SSoundSlot& slot = m_slots[--m_sourceCount];
+      m_al.alDeleteSources(1, &slot.source);
+      slot = SSoundSlot{};
     }
     CLogFile::Printf(g_pLogFile, 3, "%d channels", m_sourceCount);
     m_al.alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
@@ -111,6 +119,16 @@ bool CSoundDevice::Init() {
     wave = nullptr;
   }
   return m_enabled != 0;
+}
+
+bool CSoundDevice::GenerateSource(ALuint* source) {
+  *source = 0;
+  m_al.alGenSources(1, source);
+  if (m_al.alGetError() != AL_NO_ERROR || *source == 0) {
+    *source = 0;
+    return false;
+  }
+  return true;
 }
 
 void CSoundDevice::Shutdown() {

@@ -71,6 +71,9 @@ const SSoundCalls& SystemSoundCalls();
 class CSoundDevice {
  public:
   static constexpr int kMaxSlots = 256;
+  // Sources left to the media graphs, which stream music and video sound through OpenAL too,
+  // when the library gives fewer than kMaxSlots and these.
+  static constexpr int kStreamSources = 4;
   static constexpr int kDebugWaves = 3;
   // Slot flags.
   static constexpr std::uint32_t kSounding = 1u << 0;
@@ -92,9 +95,10 @@ class CSoundDevice {
   ~CSoundDevice();
 
   // Opens the device: "Generic Hardware" when the device list has it, else the default
-  // output; a context without attributes; as many sources as it gives, up to 256. Without a
-  // device or context the device stays disabled, which is logged once. The listener record
-  // is reset in either case. True when enabled.
+  // output; a context without attributes; as many sources as it gives, up to 256, and fewer
+  // when it could not give kStreamSources more. Without a device or context the device
+  // stays disabled, which is logged once. The listener record is reset in either case. True
+  // when enabled.
   bool Init();
   // When enabled: stops every slot that is not held, deletes the debug waves and the sources,
   // resets the listener record and closes context and device. Disabled afterwards.
@@ -144,6 +148,8 @@ class CSoundDevice {
 
  private:
   bool HasSource(int index) const { return index >= 0 && index < m_sourceCount; }
+  // One new source, or false when the library gives none.
+  bool GenerateSource(ALuint* source);
   void FreeSlot(SSoundSlot& slot);
 
   SSoundCalls m_al;

@@ -25,27 +25,10 @@ constexpr int kAudioBufferFrames = 4096;
 constexpr int64_t kAudioPollPeriod = 100000;  // 10 ms
 constexpr size_t kMaxQueuedPackets = 512;
 
-// The OpenAL context the graphs play into: the current one, or the default device's.
-bool EnsureAudioContext() {
-  static std::mutex mutex;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (alcGetCurrentContext() != nullptr) {
-    return true;
-  }
-  ALCdevice* device = alcOpenDevice(nullptr);
-  if (device == nullptr) {
-    return false;
-  }
-  ALCcontext* context = alcCreateContext(device, nullptr);
-  if (context == nullptr || alcMakeContextCurrent(context) == ALC_FALSE) {
-    if (context != nullptr) {
-      alcDestroyContext(context);
-    }
-    alcCloseDevice(device);
-    return false;
-  }
-  return true;
-}
+// The OpenAL context the graphs play into: the sound device's, current for the process. The
+// graphs never open a device of their own: without one the game runs silent, as the device
+// has logged.
+bool HasAudioContext() { return alcGetCurrentContext() != nullptr; }
 
 int64_t ToMediaTime(int64_t pts, AVRational base) {
   if (pts == AV_NOPTS_VALUE) {
@@ -395,7 +378,7 @@ int32_t MediaGraph::RenderAudio() {
     return kMediaFail;
   }
   f.sampleRate = c->sample_rate;
-  if (!EnsureAudioContext()) {
+  if (!HasAudioContext()) {
     return kMediaFail;
   }
   alGetError();

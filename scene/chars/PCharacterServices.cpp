@@ -4,11 +4,14 @@
 
 #include "core/PMatrix.h"
 #include "engine/script/IScriptCharacters.h"
+#include "engine/IRouteNodes.h"
+#include "engine/PRouteEvent.h"
 #include "scene/chars/PCharInfoDNode.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/curves/IMotionPathCharRefs.h"
+#include "scene/entities/PEntity.h"
 #include "scene/import/PImportMaster.h"
 #include "scene/level/PLevel.h"
 #include "scene/nodes/ICharacters.h"
@@ -221,8 +224,41 @@ class LevelScriptCharacters final : public IScriptCharacters {
   }
 };
 
+// A route's lookups past its entity and parent group: the character behind its entity's char
+// ref, the current level's layers ("layer|name" or any layer), then the level's own nodes.
+class RouteNodes final : public IRouteNodes {
+ public:
+  PDNode* FindNode(PRouteEvent& route, const char* name) override {
+    PDNode* entity = route.GetEntity();
+    if (entity != nullptr && entity->IsOfType(PEntity::s_typeId)) {
+      if (PCharacter* character = CharacterOf(static_cast<PEntity*>(entity)->GetCharRefNode())) {
+        if (PDNode* found = character->FindNodeByPath(name)) {
+          return found;
+        }
+      }
+    }
+    PLevel* level = GetCurrentLevel();
+    if (level == nullptr) {
+      return nullptr;
+    }
+    if (PDNode* found = level->GetDNodeByName(name)) {
+      return found;
+    }
+    PNodeHandleArray<PNode>& nodes = level->GetLevelNodes();
+    for (int i = 0; i < nodes.GetCount(); ++i) {
+      PNode* node = nodes.Get(i);
+      if (node != nullptr && node->IsOfType(PDNode::s_typeId) &&
+          std::strcmp(node->GetName(), name) == 0) {
+        return static_cast<PDNode*>(node);
+      }
+    }
+    return nullptr;
+  }
+};
+
 GroupCharacters g_groups;
 LevelScriptCharacters g_scriptCharacters;
+RouteNodes g_routeNodes;
 MotionPathCharRefs g_motionPaths;
 CollisionCharRefs g_collision;
 OctreeCharRefs g_octree;
@@ -237,6 +273,7 @@ void InstallCharactersProvider(bool install) {
   InstallImportCharacters(install ? &g_import : nullptr);
   InstallMotionPathCharRefs(install ? &g_motionPaths : nullptr);
   InstallScriptCharacters(install ? &g_scriptCharacters : nullptr);
+  InstallRouteNodes(install ? &g_routeNodes : nullptr);
 }
 
 PLevelCharacters* CreateLevelCharacters(PLevel& level) {

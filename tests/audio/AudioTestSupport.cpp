@@ -135,7 +135,7 @@ namespace audiotest {
 
 void BoundDeviceTest::SetUp() {
   LoopbackCalls::Reset();
-  LoopbackCalls::SetSourceLimit(m_sources);
+  LoopbackCalls::SetSourceLimit(m_sources + CSoundDevice::kStreamSources);
   ASSERT_TRUE(m_device.Init());
   ASSERT_EQ(m_device.GetSourceCount(), m_sources);
   BindSoundDevice(&m_device);

@@ -49,6 +49,27 @@ TEST_F(SoundDeviceTest, ChoosesGenericHardwareOnlyWhenListed) {
   }
 }
 
+// The media graphs stream music and video sound through OpenAL as well: a library that runs
+// short keeps the last few sources for them (the loopback library gives 256 at most).
+TEST_F(SoundDeviceTest, LeavesSourcesForTheStreamsWhenTheLibraryRunsShort) {
+  struct Case {
+    int limit;
+    int slots;
+  };
+  const Case cases[] = {
+      {CSoundDevice::kMaxSlots, CSoundDevice::kMaxSlots - CSoundDevice::kStreamSources},
+      {10, 10 - CSoundDevice::kStreamSources},
+      {2, 0},
+  };
+  for (const Case& c : cases) {
+    LoopbackCalls::Reset();
+    LoopbackCalls::SetSourceLimit(c.limit);
+    CSoundDevice device(LoopbackCalls::Get());
+    EXPECT_TRUE(device.Init());
+    EXPECT_EQ(device.GetSourceCount(), c.slots) << "a library of " << c.limit << " sources";
+  }
+}
+
 TEST_F(SoundDeviceTest, WithoutAnOutputEverythingIsSilentAndLoggedOnce) {
   const std::string logPath = Path("sound.log");
   CLogFile log(logPath.c_str(), 1, true);

@@ -182,11 +182,16 @@ inline constexpr const char* kBinSwitch = "bin";
 PVec3 GetFencePosition();
 PVec3 GetBinPosition();
 inline constexpr float kCrateToughness = 800.0f;
-// The blast among the crates, set off by the level's script with the explosion: a model whose
+// The blast among the crates, set off once the level's physics has settled: a model whose
 // one part is the physics trigger sphere "triggerSphere", and the companion entity that adds
 // its physics explosion (kPushBlast, centred where the sphere starts) to the character.
 inline constexpr const char* kPushModel = "cityPush";
 inline constexpr const char* kPushBlast = "cityPushBlast";
+// The route that sets the blast off when the level's physics ends relaxing, the blast's bang
+// (a 3D sound of the voice info "explosion") and the route that starts it with the blast.
+inline constexpr const char* kPushStart = "cityPushStart";
+inline constexpr const char* kPushSound = "cityPushBang";
+inline constexpr const char* kPushSoundCue = "cityPushBangCue";
 inline constexpr float kPushRadius = 9.0f;
 inline constexpr float kPushDuration = 2.0f;
 inline constexpr float kPushTouchForce = 400.0f;

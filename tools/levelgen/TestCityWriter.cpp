@@ -39,6 +39,7 @@
 #include "scene/nodes/PProxymitySensor.h"
 #include "gfx/shapes/PWarpEffectBehaviour.h"
 #include "render/stream/PStream.h"
+#include "engine/PRouteEvent.h"
 #include "engine/PXmlNodes.h"
 #include "render/device/DeviceTexture.h"
 #include "render/rw/RpClump.h"
@@ -616,6 +617,8 @@ bool SaveDocument(TiXmlDocument& document, const std::string& path);
 
 // A model's companion "characters/<model>.xml": one entity "<model>Entity" whose behaviours
 // join the model's character. The behaviours are deleted.
+TiXmlElement* TextElement(TiXmlElement* parent, const char* tag, const char* text);
+
 bool WriteCompanionEntity(const std::string& folder, const std::string& model,
                           const std::vector<PBehaviour*>& nodes) {
   bool ok = true;
@@ -625,6 +628,13 @@ bool WriteCompanionEntity(const std::string& folder, const std::string& model,
     behaviour.SetAttribute("type", node->GetTypeName());
     behaviour.SetAttribute("name", node->GetName());
     ok = WriteNodeAttributesXml(node, &behaviour) && ok;
+    // A route's command is an attribute by name only, not among the listed ones.
+    if (node->IsOfType(PRouteEvent::s_typeId)) {
+      const char* command = static_cast<PRouteEvent*>(node)->GetEventInCommand();
+      if (command != nullptr && command[0] != '\0') {
+        TextElement(&behaviour, "EventInCommand", command);
+      }
+    }
     delete node;
     behaviours.InsertEndChild(behaviour);
   }
@@ -686,7 +696,9 @@ bool WriteHumEntities(const std::string& folder) {
 }
 
 // The blast's companion: its physics explosion, centred on the model's root object (its char
-// ref's place), reaching the crates around it over its duration.
+// ref's place), reaching the crates around it over its duration; the route that sets it off
+// once the level's physics has settled after its reset (a reset stops a running explosion and
+// re-arms the route); and its bang, started by a second route whenever the explosion goes off.
 bool WritePushEntities(const std::string& folder) {
   auto* blast = PPxExplosion::CreateNamed(kPushBlast);
   blast->m_radius = kPushRadius;
@@ -694,7 +706,21 @@ bool WritePushEntities(const std::string& folder) {
   blast->m_touchForce = kPushTouchForce;
   blast->SetForce(2000.0f);
   blast->m_transformName = "char_RootObject";
-  return WriteCompanionEntity(folder, kPushModel, blast);
+  auto* start = PRouteEvent::CreateNamed(kPushStart);
+  start->SetEventOutNode("LevelPhysics");
+  start->SetEventOutName("eRelaxEnd");
+  start->SetEventInNode(kPushBlast);
+  start->SetEventInCommand(
+      "import torva; blast = torva.GetEventNode(); blast.SetTrigger(0); blast.SetTrigger(1)");
+  auto* bang = PSound3DBehaviour::CreateNamed(kPushSound);
+  bang->SetFilename("explosion");
+  auto* cue = PRouteEvent::CreateNamed(kPushSoundCue);
+  cue->SetEventOutNode(kPushBlast);
+  cue->SetEventOutName("eExplosionTriggered");
+  cue->SetEventInNode(kPushSound);
+  cue->SetEventInCommand("import torva; torva.GetEventNode().SetPlay(1)");
+  cue->SetFireOnceOnly(0);
+  return WriteCompanionEntity(folder, kPushModel, {blast, start, bang, cue});
 }
 
 // ---- the walking figure ----
@@ -903,10 +929,9 @@ bool WriteKiosk(const std::string& folder) {
   auto* watch = PSpecialFXTrigger::CreateNamed(kKioskNear);
   watch->SetSpecialFXCharServerName(kBlastServer);
   watch->SetTriggerByCameraRange(kKioskNearRange);
+  // The voice info "hitHeavy" reaches 200 m: the crash is heard from the level's camera.
   auto* sound = PSound3DBehaviour::CreateNamed(kKioskSound);
-  sound->SetFilename("hitHeavy01");
-  sound->SetMinDistance(10.0f);
-  sound->SetMaxDistance(150.0f);
+  sound->SetFilename("hitHeavy");
   auto* crash = PFullInstanceAniBehaviour::CreateNamed(kKioskCrash);
   crash->SetSpecialFXTriggerName(kKioskFX);
   auto* starter = PBehaviour::CreateNamed(kKioskStarter);
@@ -1406,27 +1431,17 @@ void AddBlastNodes(PLayer* layer) {
 }
 
 // The level's script class of the starter: once the layer is initialised it switches the
-// explosion's trigger to play and sets off the physics blast among the crates.
+// explosion's trigger to play.
 bool WriteBlastScript(const std::string& dataRoot) {
   std::ostringstream out;
-  out << "# Starts the explosion of the level \"" << kLevelName << "\" once its layer is set up,\n"
-      << "# and the physics blast of the park with it.\n"
+  out << "# Starts the explosion of the level \"" << kLevelName << "\" once its layer is set up.\n"
       << "import torva\n\n\n"
       << "class " << kBlastStarterClass << "(ScriptObject):\n"
       << "    def PostInitOnce(self):\n"
       << "        level = torva.GetCurrentLevel()\n"
       << "        trigger = level.GetDNodeByName(\"" << kBlastTrigger << "\") if level else None\n"
       << "        if trigger:\n"
-      << "            trigger.SetPlay(1)\n"
-      << "        group = level.GetMainGroup() if level else None\n"
-      << "        ref = group.GetNodeByName(\"" << GetCharRefName(kPushModel)
-      << "\") if group else None\n"
-      << "        character = ref.GetCharacter() if ref else None\n"
-      << "        blast = character.GetNodeByName(\"" << kPushBlast
-      << "\") if character else None\n"
-      << "        if blast:\n"
-      << "            blast.SetTrigger(0)\n"
-      << "            blast.SetTrigger(1)\n";
+      << "            trigger.SetPlay(1)\n";
   return WriteStartupScript(dataRoot, kBlastStarterClass, out.str());
 }
 

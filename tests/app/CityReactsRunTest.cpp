@@ -1,0 +1,298 @@
+// The game run in this process on the bundled city, headless, with its sound device on an
+// OpenAL loopback device that the test mixes one turn's worth of samples from after every
+// turn: what the physics reports to the game (contacts, the blast's trigger, the fence's
+// broken joint, the explosion), how far the blast throws the crates, what the loopback output
+// carries (the music track, the explosion's sound) and what Torva.log says.
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/AppSound.h"
+#include "app/CGameApp.h"
+#include "app/FramePacer.h"
+#include "app/ProcessObjects.h"
+#include "app/QuitFlag.h"
+#include "app/WinMain.h"
+#include "audio/device/CSoundDevice.h"
+#include "core/PackTestFiles.h"
+#include "engine/PDNode.h"
+#include "engine/PEventTypes.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PLevelCharacters.h"
+#include "scene/nodes/IPxNodes.h"
+#include "support/LoopbackAL.h"
+#include "support/PlatformLeakSuppressions.h"
+#include "support/ScopedEnv.h"
+#include "support/TestEnv.h"
+#include "tools/levelgen/CityPlan.h"
+#include "tools/wavegen/ContentWaves.h"
+
+extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
+
+namespace {
+
+constexpr int kTurnLimit = 900;        // the automated run's bound
+constexpr int kTurnsAfterBlast = 100;  // the blast's two seconds and the fall after them
+constexpr int kRate = 44100;
+constexpr int kFramesPerTurn = kRate / 30;
+
+// The loopback device the game's sound device opens, and what went into it.
+struct SAudio {
+  ALCdevice* device = nullptr;
+  std::map<ALuint, std::string> bufferNames;  // buffers holding a bundled wave, by its name
+  std::vector<ALuint> explosionSources;       // sources started on an explosion wave
+  bool explosionMixed = false;                // one of them advanced in the output
+  std::vector<float> output;                  // the mixed stereo samples since the level came
+};
+SAudio g_audio;
+
+// Which bundled wave a buffer's samples are.
+void BufferData(ALuint buffer, ALenum format, const ALvoid* data, ALsizei size, ALsizei rate) {
+  static const std::vector<SContentWave> waves = ContentWaves();
+  for (const SContentWave& wave : waves) {
+    if (std::size_t(size) == wave.samples.size() * sizeof(std::int16_t) &&
+        std::memcmp(data, wave.samples.data(), std::size_t(size)) == 0) {
+      g_audio.bufferNames[buffer] = wave.name;
+    }
+  }
+  alBufferData(buffer, format, data, size, rate);
+}
+
+void SourcePlay(ALuint source) {
+  ALint buffer = 0;
+  alGetSourcei(source, AL_BUFFER, &buffer);
+  const auto name = g_audio.bufferNames.find(ALuint(buffer));
+  if (name != g_audio.bufferNames.end() && name->second.rfind("explosion", 0) == 0) {
+    g_audio.explosionSources.push_back(source);
+  }
+  alSourcePlay(source);
+}
+
+ALCdevice* OpenDevice(const ALCchar*) {
+  g_audio.device = testenv::OpenLoopbackDevice();
+  return g_audio.device;
+}
+
+ALCcontext* CreateContext(ALCdevice* device, const ALCint*) {
+  return testenv::CreateLoopbackContext(device);
+}
+
+const SSoundCalls& LoopbackSoundCalls() {
+  static const SSoundCalls calls = [] {
+    SSoundCalls c = SystemSoundCalls();
+    c.alcOpenDevice = OpenDevice;
+    c.alcCreateContext = CreateContext;
+    c.alBufferData = BufferData;
+    c.alSourcePlay = SourcePlay;
+    return c;
+  }();
+  return calls;
+}
+
+// What the physics reported, through process-wide listeners of its events.
+class PhysicsEvents : public PDNode {
+ public:
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override {
+    ++counts[eventId];
+    if (eventId == ePhysicsEvent::eJointBroken) {
+      broken.push_back(sender != nullptr ? sender->GetName() : "");
+    }
+    return 0;
+  }
+  static constexpr int kIds[] = {ePhysicsEvent::ePhysicsContactStarted,
+                                 ePhysicsEvent::ePhysicsTriggerEntered, ePhysicsEvent::eJointBroken,
+                                 ePhysicsEvent::eExplosionTriggered};
+  std::map<int, int> counts;
+  std::vector<std::string> broken;
+};
+PhysicsEvents* g_events = nullptr;
+
+struct SRun {
+  int turn = 0;
+  int blastTurn = -1;
+  std::vector<PVec3> cratesBefore;  // where the crates stood when the blast went off
+  std::vector<PVec3> cratesAfter;
+};
+SRun g_run;
+
+// The world positions of the crates' bodies, in the character list's order.
+std::vector<PVec3> CratePositions() {
+  std::vector<PVec3> out;
+  PLevelCharacters* list = GetCurrentLevelCharacters();
+  if (list == nullptr) {
+    return out;
+  }
+  for (PCharacter* character : list->GetCharacters()) {
+    if (character == nullptr || std::strcmp(character->GetFileName(), citygen::kCrateModel) != 0) {
+      continue;
+    }
+    for (IPxObject* actor : character->GetActors()) {
+      if (actor != nullptr && std::strcmp(actor->GetName(), "body") == 0) {
+        PVec3 p{};
+        actor->GetWorldPosition(p);
+        out.push_back(p);
+      }
+    }
+  }
+  return out;
+}
+
+void AfterTurn() {
+  ++g_run.turn;
+  if (g_run.turn == 1) {
+    g_events = new PhysicsEvents;
+    for (int id : PhysicsEvents::kIds) {
+      RegisterGlobalEventListener(id, g_events);
+    }
+  }
+  if (g_audio.device != nullptr && GetCurrentLevelCharacters() != nullptr) {
+    std::vector<float> frames(std::size_t(kFramesPerTurn) * 2);
+    testenv::RenderLoopback(g_audio.device, frames.data(), kFramesPerTurn);
+    g_audio.output.insert(g_audio.output.end(), frames.begin(), frames.end());
+    for (ALuint source : g_audio.explosionSources) {
+      ALint offset = 0;
+      alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+      g_audio.explosionMixed = g_audio.explosionMixed || offset > 0;
+    }
+  }
+  if (g_run.blastTurn < 0 && g_events->counts[ePhysicsEvent::eExplosionTriggered] > 0) {
+    g_run.blastTurn = g_run.turn;
+    g_run.cratesBefore = CratePositions();
+  }
+  if (IsQuitRequested()) {
+    return;
+  }
+  if ((g_run.blastTurn >= 0 && g_run.turn - g_run.blastTurn >= kTurnsAfterBlast) ||
+      g_run.turn >= kTurnLimit - 1) {
+    g_run.cratesAfter = CratePositions();
+    RequestQuit();
+  }
+}
+
+int64_t TurnClock() {
+  AfterTurn();
+  return int64_t(g_run.turn) * 1000000 / 30;
+}
+void NoSleep(int64_t) {}
+
+// The strength of one frequency in one channel of the last count frames of the output.
+double Tone(const std::vector<float>& stereo, int channel, double frequency, std::size_t count) {
+  const std::size_t frames = stereo.size() / 2;
+  const std::size_t first = frames > count ? frames - count : 0;
+  const double w = 2.0 * M_PI * frequency / kRate;
+  double re = 0.0, im = 0.0;
+  for (std::size_t i = first; i < frames; ++i) {
+    const double x = stereo[i * 2 + std::size_t(channel)];
+    re += x * std::cos(w * double(i));
+    im += x * std::sin(w * double(i));
+  }
+  return std::sqrt(re * re + im * im) / double(frames - first);
+}
+
+// The log's lines that report a fault.
+std::vector<std::string> FaultLines(const std::string& log) {
+  static const char* const kMarks[] = {"error",     "warning",   "fail",           "cannot",
+                                       "could not", "not found", "missing",        "refused",
+                                       "traceback", "exception", "no sound output"};
+  std::vector<std::string> out;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::string lower = line;
+    for (char& c : lower) {
+      c = char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const char* mark : kMarks) {
+      if (lower.find(mark) != std::string::npos) {
+        out.push_back(line);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+TEST(CityReactsRunTest, TheBlastPushesTheCratesBreaksTheFenceAndIsHeardOverTheMusic) {
+  const std::string dir = testenv::FreshDir();
+  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
+                      "[HKEY_CURRENT_USER]\nAppCfg.bFullScreen=dword:0\nAppCfg.dwViewXSize="
+                      "dword:160\nAppCfg.dwViewYSize=dword:120\nAppCfg.dwAASamples=dword:0\n");
+  testenv::ScopedEnv home("HOME", (dir + "/home").c_str());
+  testenv::ScopedEnv config("XDG_CONFIG_HOME", (dir + "/config").c_str());
+  testenv::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir + "/run").c_str());
+  testenv::ScopedEnv temp("TMPDIR", dir.c_str());
+  testenv::ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
+  testenv::ScopedEnv turns(CGameApp::kTurnsVariable, std::to_string(kTurnLimit).c_str());
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_GL_LoadLibrary(nullptr);
+
+  CFramePacer pacer(&TurnClock, &NoSleep);
+  SetTurnPacer(&pacer);
+  SetSoundDeviceCalls(&LoopbackSoundCalls());
+  CreateProcessObjects();
+  // Small render targets and shadow map: the checks need no detail.
+  char program[] = "korvanta";
+  char rx[] = "-rx128", ry[] = "-ry128", sx[] = "-sx128", sy[] = "-sy128";
+  char* argv[] = {program, rx, ry, sx, sy, nullptr};
+  EXPECT_EQ(GameMain(5, argv), 0);
+  SetSoundDeviceCalls(nullptr);
+  SetTurnPacer(nullptr);
+  ASSERT_NE(g_events, nullptr);
+  for (int id : PhysicsEvents::kIds) {
+    DeregisterGlobalEventListener(id, g_events);
+  }
+
+  // The physics' reports reached the game.
+  ASSERT_GT(g_run.blastTurn, 0) << "the explosion started within " << kTurnLimit << " turns";
+  EXPECT_GT(g_events->counts[ePhysicsEvent::ePhysicsContactStarted], 0) << "contacts";
+  EXPECT_GT(g_events->counts[ePhysicsEvent::ePhysicsTriggerEntered], 0) << "trigger entered";
+  EXPECT_NE(std::find(g_events->broken.begin(), g_events->broken.end(),
+                      std::string(citygen::kFenceJoint)),
+            g_events->broken.end())
+      << "the fence's joint broke";
+  // The blast threw the crates.
+  ASSERT_FALSE(g_run.cratesBefore.empty());
+  ASSERT_EQ(g_run.cratesAfter.size(), g_run.cratesBefore.size());
+  float farthest = 0.0f;
+  for (std::size_t i = 0; i < g_run.cratesBefore.size(); ++i) {
+    const PVec3& a = g_run.cratesBefore[i];
+    const PVec3& b = g_run.cratesAfter[i];
+    farthest = std::max(farthest, std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) +
+                                            (b.z - a.z) * (b.z - a.z)));
+  }
+  EXPECT_GT(farthest, 1.0f) << "the farthest a crate went, in metres";
+
+  // The output carries the music track (440 Hz left, 660 Hz right, well above a neighbour)
+  // and the explosion's sound was mixed into it.
+  ASSERT_NE(g_audio.device, nullptr);
+  const std::size_t window = kRate * 2;
+  const double left = Tone(g_audio.output, 0, 440.0, window);
+  const double right = Tone(g_audio.output, 1, 660.0, window);
+  EXPECT_GT(left, 5.0 * Tone(g_audio.output, 0, 550.0, window)) << left;
+  EXPECT_GT(right, 5.0 * Tone(g_audio.output, 1, 550.0, window)) << right;
+  EXPECT_FALSE(g_audio.explosionSources.empty()) << "an explosion wave was started";
+  EXPECT_TRUE(g_audio.explosionMixed) << "and mixed into the output";
+
+  // Nothing went wrong on the way.
+  const std::string log =
+      packtest::ReadText(dir + "/korvanta-" + std::to_string(getuid()) + "/Torva.log");
+  ASSERT_NE(log, "");
+  std::string faults;
+  for (const std::string& line : FaultLines(log)) {
+    faults += line + "\n";
+  }
+  EXPECT_EQ(faults, "");
+}
+
+}  // namespace
