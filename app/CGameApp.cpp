@@ -51,7 +51,7 @@
 #include "engine/debug/PProfile.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/input/PInput.h"
-#include "game/campaign/OstrelMaster.h"
+#include "game/master/OstrelMaster.h"
 #include "gamemodule/PLevelGameHooks.h"
 #include "gfx/effects/PEffectServers.h"
 #include "gfx/particles/PParticleServices.h"

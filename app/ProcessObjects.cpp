@@ -24,7 +24,7 @@
 #include "engine/input/PInput.h"
 #include "engine/script/PEditorMaster.h"
 #include "engine/script/PScriptConsole.h"
-#include "game/campaign/OstrelMaster.h"
+#include "game/master/OstrelMaster.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/camera/PCameraMaster.h"
 #include "gfx/text/PLoadingScreenScene.h"

@@ -9,7 +9,7 @@
 
 #include "anim/control/PAniController.h"
 #include "anim/play/PAniPlayer.h"
-#include "game/campaign/RouteWalkers.h"
+#include "game/world/RouteWalkers.h"
 #include "gamemodule/PCharacterBehaviours.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PModelCharacter.h"

@@ -18,7 +18,7 @@
 #include "engine/PSettings.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/game/PLevelInfo.h"
-#include "game/campaign/OstrelGameModule.h"
+#include "game/master/OstrelGameModule.h"
 #include "registry/RegisterTypes.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RpGeometry.h"
