@@ -94,12 +94,7 @@ const SProcessObject kObjects[] = {
      [] { GetLoadingScreen()->Release(); }},
     {"PLogMaster", [] { GetLogMaster(); }, nullptr, [] { GetLogMaster()->FinalCleanup(); }},
     {"PImportSettings", nullptr, nullptr, nullptr},  // not built
-    {"PTextMaster",
-     [] {
-       GetTextMaster();
-       InstallLoadingScreenSceneProvider();
-     },
-     nullptr, [] { GetTextMaster()->Reset(); }},
+    {"PTextMaster", [] { GetTextMaster(); }, nullptr, [] { GetTextMaster()->Reset(); }},
     {"PMemoryMaster", [] { GetMemoryMaster(); }, nullptr, nullptr},
 };
 constexpr int kObjectCount = static_cast<int>(sizeof kObjects / sizeof kObjects[0]);

@@ -150,6 +150,8 @@ set(KORVANTA_LAYER_TABLE
   registry         gamemodule
   # The content tool of the level "testCity", with every module's classes registered
   tools_levelgen   gamemodule
+  # The level editor: its classes so far
+  editor           editor
   # The game's controller mapping, under everything of the game
   game_input       game.world
   # The game's world: the route walkers

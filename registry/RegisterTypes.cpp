@@ -35,15 +35,13 @@ int BindModuleClasses(const PModuleClasses& module) {
   return bound;
 }
 
-namespace {
-void RegisterScriptSet(const PModuleClasses& module) {
+void RegisterModuleScriptSet(const PModuleClasses& module) {
   PScriptBinding::RegisterSet(module.list->names, module.list->count, module.list->firstId,
                               module.classes, module.count);
 }
-}  // namespace
 
 void RegisterPhysicsBindings() {
-  RegisterScriptSet(GetPhysicsClasses());
+  RegisterModuleScriptSet(GetPhysicsClasses());
   // A physics node may go with its level while a script still holds it: its handles raise.
   for (int i = 0; i < kPhysicsTypeList.count; ++i) {
     PScriptBinding::SetStaleHandlesRaise(kPhysicsTypeList.firstId + i);
@@ -52,12 +50,9 @@ void RegisterPhysicsBindings() {
 
 void RegisterScriptTypes() {
   PScriptBinding::ResetRegistrations();
-  RegisterScriptSet(GetEngineClasses());
+  RegisterModuleScriptSet(GetEngineClasses());
   RegisterPhysicsBindings();
-  RegisterScriptSet(GetGameModuleClasses());
-  RegisterScriptSet(GetCementClasses());
-  // The module not built yet: its class functions, no method tables.
-  RegisterScriptSet({&kOstrelTypeList, nullptr, 0});
+  RegisterModuleScriptSet(GetGameModuleClasses());
 }
 
 void RegisterAllTypes() {
@@ -67,7 +62,6 @@ void RegisterAllTypes() {
   RegisterEngineImportMapTypes();
   RegisterPhysicsImportMapTypes();
   RegisterGameModuleTypes();
-  RegisterCementTypes();
   RegisterScriptTypes();
   RegisterInputMapCreators();
 }

@@ -209,13 +209,11 @@ ImportCharacters g_import;
 
 }  // namespace
 
-void InstallCharactersProvider(bool install) {
-  InstallCharacters(install ? &g_groups : nullptr);
-  InstallCollisionCharRefs(install ? &g_collision : nullptr);
-  InstallOctreeCharRefs(install ? &g_octree : nullptr);
-  InstallImportCharacters(install ? &g_import : nullptr);
-  InstallMotionPathCharRefs(install ? &g_motionPaths : nullptr);
-}
+ICharacters& CharactersProvider() { return g_groups; }
+ICollisionCharRefs& CollisionCharRefsProvider() { return g_collision; }
+IOctreeCharRefs& OctreeCharRefsProvider() { return g_octree; }
+IImportCharacters& ImportCharactersProvider() { return g_import; }
+IMotionPathCharRefs& MotionPathCharRefsProvider() { return g_motionPaths; }
 
 PLevelCharacters* CreateLevelCharacters(PLevel& level) {
   auto* list = new PLevelCharacters;

@@ -171,9 +171,7 @@ int ScaleSharedCharCount(int n) {
   return scaled >= 2147483648.0f ? std::numeric_limits<int>::max() : int(scaled);
 }
 
-void InstallSharedCharacterPools(bool install) {
-  InstallSharedCharacters(install ? &g_pools : nullptr);
-}
+ISharedCharacters& SharedCharactersProvider() { return g_pools; }
 
 // --- PSharedCharacterBehaviour ---
 

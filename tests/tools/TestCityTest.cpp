@@ -62,6 +62,10 @@
 #include "physics/level/PLevelPhysicsServices.h"
 #include "physics/level/PPxForceField.h"
 #include "physics/level/PPxParams.h"
+#include "gfx/effects/GfxEffectsEntry.h"
+#include "physics/level/PhysicsLevelEntry.h"
+#include "scene/chars/SceneCharsEntry.h"
+#include "scene/world/SceneWorldEntry.h"
 
 namespace fs = std::filesystem;
 
@@ -122,19 +126,19 @@ class TestCityTest : public testenv::PackFolderTest {
   }
   void TearDown() override {
     m_loader.Unload();
-    InstallCharactersProvider(false);
-    InstallLevelContentsProvider(false);
+    StopEntry(SceneCharsEntry());
+    StopEntry(SceneWorldEntry());
   }
 
   PLevel* LoadCity(int binaries) {
-    InstallLevelContentsProvider(true);
-    InstallCharactersProvider(true);
+    StartEntry(SceneWorldEntry());
+    StartEntry(SceneCharsEntry());
     return m_loader.Load(m_root, binaries);
   }
   // The city's ground, buildings and flow layers and its scene; the flow layer, or null.
   PGroup* LoadFlowLayer(int binaries) {
-    InstallLevelContentsProvider(true);
-    InstallCharactersProvider(true);
+    StartEntry(SceneWorldEntry());
+    StartEntry(SceneCharsEntry());
     m_level =
         m_loader.LoadLevel(m_root, citygen::kLevelName,
                            {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
@@ -383,12 +387,12 @@ TEST_P(TestCityLoadTest, TheParkGateShowsAndHidesItsMarker) {
 // wreck in both variant groups. Coming within the camera range plays the explosion again.
 TEST_P(TestCityLoadTest, TheParkKioskCrashesOnItsOwnCharRef) {
   // As the game installs them.
-  InstallSharedCharacterServices(true);
-  InstallSpecialEffectServices(true);
+  StartEntry(SceneCharsEntry());
+  StartEntry(GfxEffectsEntry());
   struct Uninstall {
     ~Uninstall() {
-      InstallSpecialEffectServices(false);
-      InstallSharedCharacterServices(false);
+      StopEntry(GfxEffectsEntry());
+      StopEntry(SceneCharsEntry());
     }
   } uninstall;
   PLevel* level = LoadCity(GetParam());
@@ -520,8 +524,8 @@ TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {
 TEST_P(TestCityLoadTest, TheFenceHangsFromItsJointUntilItBreaksAndTheBinFallsApart) {
   // Groups reach the level physics for their post-physics nodes, as the game installs it.
   struct Services {
-    Services() { InstallLevelPhysicsServices(true); }
-    ~Services() { InstallLevelPhysicsServices(false); }
+    Services() { StartEntry(PhysicsLevelEntry()); }
+    ~Services() { StopEntry(PhysicsLevelEntry()); }
   } services;
   PLevel* level = LoadCity(GetParam());
   ASSERT_NE(level, nullptr);
@@ -578,11 +582,11 @@ TEST_P(TestCityLoadTest, TheFenceHangsFromItsJointUntilItBreaksAndTheBinFallsApa
 // physics starts from a reset, so the fence board hangs from its joint from the first frame.
 TEST_F(TestCityTest, TheGameStartsTheCityWithTheFenceOnItsJoint) {
   struct Services {
-    Services() { InstallLevelPhysicsServices(true); }
-    ~Services() { InstallLevelPhysicsServices(false); }
+    Services() { StartEntry(PhysicsLevelEntry()); }
+    ~Services() { StopEntry(PhysicsLevelEntry()); }
   } services;
-  InstallLevelContentsProvider(true);
-  InstallCharactersProvider(true);
+  StartEntry(SceneWorldEntry());
+  StartEntry(SceneCharsEntry());
   OstrelGameModule module;
   module.Init();
   PLevel* level = m_loader.Enter(m_root, module);
@@ -627,9 +631,9 @@ void CopyContentPhysicsLists(const std::string& root) {
 // of view; the sphere is hidden again when the run ends.
 TEST_P(TestCityLoadTest, TheParksBlastReachesEveryCrateOnce) {
   // As the game installs it: groups join the level physics' post-physics lists.
-  InstallLevelPhysicsServices(true);
+  StartEntry(PhysicsLevelEntry());
   struct Uninstall {
-    ~Uninstall() { InstallLevelPhysicsServices(false); }
+    ~Uninstall() { StopEntry(PhysicsLevelEntry()); }
   } uninstall;
   ASSERT_NO_FATAL_FAILURE(CopyContentPhysicsLists(m_root));
   PLevel* level = LoadCity(GetParam());

@@ -1,0 +1,47 @@
+#pragma once
+#include <span>
+
+#include "core/PInstalled.h"
+
+// One provider a library owns, as its entry point installs it: the interface's name, whether
+// the interface still answers with its do-nothing default, and the steps that install the
+// provider and restore the default.
+struct SProviderRow {
+  const char* interfaceName;
+  bool (*isDefault)();
+  void (*install)();
+  void (*remove)();
+};
+
+// A row that installs the object Provider() answers as I's provider.
+template <class I, I& (*Provider)()>
+constexpr SProviderRow ProviderRow(const char* interfaceName) {
+  return {interfaceName, &PInstalled<I>::IsDefault, [] { PInstalled<I>::Install(&Provider()); },
+          [] { PInstalled<I>::Install(nullptr); }};
+}
+
+// Registers nothing: the classes step of a library that describes no class.
+inline void NoClasses() {}
+
+// The entry point of one library (one file "<Library>Entry.cpp" in its folder): the classes it
+// registers, in their specified order, and the table of the providers it installs. Programs
+// start the libraries they link by their entries, lowest rank first.
+struct SEntry {
+  const char* library;
+  void (*registerClasses)();
+  std::span<const SProviderRow> providers;
+};
+
+using SEntryList = std::span<const SEntry* const>;
+
+// Registers the classes of each entry, in list order.
+void RegisterEntryClasses(SEntryList entries);
+// Installs every provider of each entry, in list and table order.
+void StartEntries(SEntryList entries);
+void StartEntry(const SEntry& entry);
+// Restores the defaults in the reverse order.
+void StopEntries(SEntryList entries);
+void StopEntry(const SEntry& entry);
+// Calls found(interfaceName) for each provider row whose interface is still on its default and
+// answers how many there were.
+int ForEachDefaultInterface(SEntryList entries, void (*found)(const char* interfaceName));

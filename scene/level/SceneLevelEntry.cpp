@@ -1,0 +1,23 @@
+#include "scene/level/SceneLevelEntry.h"
+
+#include "engine/ILevelMaster.h"
+#include "engine/game/IMainGroupView.h"
+#include "engine/script/IScriptServices.h"
+#include "scene/level/ILoadProgress.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PMainGroup.h"
+#include "scene/nodes/ILevelGroups.h"
+
+namespace {
+const SProviderRow kProviders[] = {
+    ProviderRow<IMainGroupView, &MainGroupViewProvider>("IMainGroupView"),
+    ProviderRow<ILevelMaster, &LevelMasterProvider>("ILevelMaster"),
+    ProviderRow<IScriptServices, &ScriptServicesProvider>("IScriptServices"),
+    ProviderRow<ILevelGroups, &LevelGroupsProvider>("ILevelGroups"),
+    ProviderRow<ILoadProgress, &LoadProgressProvider>("ILoadProgress"),
+};
+
+const SEntry kEntry{"scene_level", &NoClasses, kProviders};
+}  // namespace
+
+const SEntry& SceneLevelEntry() { return kEntry; }
