@@ -22,6 +22,7 @@
 #include "gfx/text/GfxTextEntry.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PhysicsLevelEntry.h"
+#include "physics/vehicles/PhysicsVehiclesEntry.h"
 #include "registry/RegistryEntry.h"
 #include "render/device/IRenderShell.h"
 #include "render/device/IVideoPlayer.h"
@@ -127,6 +128,7 @@ SEntryList GetGameEntries() {
       &GfxTargetsEntry(),
       &GfxEffectsEntry(),
       &GfxTextEntry(),
+      &PhysicsVehiclesEntry(),
       // gamemodule
       &RegistryEntry(),
       &GameModuleEntry(),

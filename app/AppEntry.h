@@ -11,8 +11,8 @@ const SEntry& AppEntry();
 // classes and installs their providers in this order, and removes the providers in reverse.
 SEntryList GetGameEntries();
 
-// Writes one log line for each provider of the game's entries whose interface is still on its
-// default ("interface IAudioMaster left on its default") and answers how many there were.
+// Writes one log line for each interface of the game's entries still on its default, provided
+// or awaited ("interface IAudioMaster left on its default"), and answers how many there were.
 int LogDefaultInterfaces();
 
 // The application's own providers, each beside the code it answers for.

@@ -39,6 +39,12 @@ int ForEachDefaultInterface(SEntryList entries, void (*found)(const char* interf
         ++defaults;
       }
     }
+    for (const SAwaitedRow& row : entry->awaited) {
+      if (row.isDefault()) {
+        found(row.interfaceName);
+        ++defaults;
+      }
+    }
   }
   return defaults;
 }

@@ -20,16 +20,30 @@ constexpr SProviderRow ProviderRow(const char* interfaceName) {
           [] { PInstalled<I>::Install(nullptr); }};
 }
 
+// One interface a library calls up through whose provider no rank has yet: the start-up check
+// names it while it is on its default.
+struct SAwaitedRow {
+  const char* interfaceName;
+  bool (*isDefault)();
+};
+
+template <class I>
+constexpr SAwaitedRow AwaitedRow(const char* interfaceName) {
+  return {interfaceName, &PInstalled<I>::IsDefault};
+}
+
 // Registers nothing: the classes step of a library that describes no class.
 inline void NoClasses() {}
 
 // The entry point of one library (one file "<Library>Entry.cpp" in its folder): the classes it
-// registers, in their specified order, and the table of the providers it installs. Programs
-// start the libraries they link by their entries, lowest rank first.
+// registers, in their specified order, the table of the providers it installs and the
+// interfaces it calls up through that await a provider. Programs start the libraries they link
+// by their entries, lowest rank first.
 struct SEntry {
   const char* library;
   void (*registerClasses)();
   std::span<const SProviderRow> providers;
+  std::span<const SAwaitedRow> awaited = {};
 };
 
 using SEntryList = std::span<const SEntry* const>;
@@ -42,6 +56,6 @@ void StartEntry(const SEntry& entry);
 // Restores the defaults in the reverse order.
 void StopEntries(SEntryList entries);
 void StopEntry(const SEntry& entry);
-// Calls found(interfaceName) for each provider row whose interface is still on its default and
-// answers how many there were.
+// Calls found(interfaceName) for each provider row and each awaited row whose interface is still
+// on its default, and answers how many there were.
 int ForEachDefaultInterface(SEntryList entries, void (*found)(const char* interfaceName));

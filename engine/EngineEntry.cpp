@@ -1,5 +1,6 @@
 #include "engine/EngineEntry.h"
 
+#include "engine/IGameStats.h"
 #include "engine/PRwEngine.h"
 #include "engine/PSettings.h"
 #include "render/rw/IRwEngine.h"
@@ -11,7 +12,12 @@ const SProviderRow kProviders[] = {
     ProviderRow<IPlatformTarget, &PlatformTargetProvider>("IPlatformTarget"),
 };
 
-const SEntry kEntry{"engine", &NoClasses, kProviders};
+// The game's statistics: the game's social helper is not built.
+const SAwaitedRow kAwaited[] = {
+    AwaitedRow<IGameStats>("IGameStats"),
+};
+
+const SEntry kEntry{"engine", &NoClasses, kProviders, kAwaited};
 }  // namespace
 
 const SEntry& EngineEntry() { return kEntry; }

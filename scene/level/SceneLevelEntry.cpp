@@ -4,6 +4,7 @@
 #include "engine/game/IMainGroupView.h"
 #include "engine/script/IScriptServices.h"
 #include "scene/level/ILoadProgress.h"
+#include "scene/level/IPlacedClasses.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/nodes/ILevelGroups.h"
@@ -17,7 +18,12 @@ const SProviderRow kProviders[] = {
     ProviderRow<ILoadProgress, &LoadProgressProvider>("ILoadProgress"),
 };
 
-const SEntry kEntry{"scene_level", &NoClasses, kProviders};
+// The classes the level editor places: the editor's list is not built.
+const SAwaitedRow kAwaited[] = {
+    AwaitedRow<IPlacedClasses>("IPlacedClasses"),
+};
+
+const SEntry kEntry{"scene_level", &NoClasses, kProviders, kAwaited};
 }  // namespace
 
 const SEntry& SceneLevelEntry() { return kEntry; }

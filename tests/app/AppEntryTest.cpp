@@ -104,10 +104,12 @@ TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
   }
   EXPECT_EQ(rows.size(), std::size(kProvided)) << "a provider this test does not name";
 
+  // Only the interfaces that await a provider stay on their defaults.
+  const std::vector<std::string> awaited = {"IGameStats", "IPlacedClasses", "IVehicleGame"};
   StartEntries(GetGameEntries());
-  EXPECT_EQ(DefaultInterfaces(), std::vector<std::string>{});
+  EXPECT_EQ(DefaultInterfaces(), awaited);
   StopEntries(GetGameEntries());
-  EXPECT_EQ(DefaultInterfaces().size(), std::size(kProvided));
+  EXPECT_EQ(DefaultInterfaces().size(), std::size(kProvided) + awaited.size());
 }
 
 TEST(AppEntry, TheGameStartsTheRanksInOrderAndTheApplicationLast) {
@@ -140,13 +142,14 @@ TEST(AppEntry, EachInterfaceLeftOnItsDefaultIsLoggedByName) {
   delete g_pLogFile;
   g_pLogFile = saved;
 
-  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()));
+  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 3);
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("interface IShell left on its default"), std::string::npos)
       << text.str();
   EXPECT_NE(text.str().find("interface ILevelSounds left on its default"), std::string::npos);
+  EXPECT_NE(text.str().find("interface IPlacedClasses left on its default"), std::string::npos);
   EXPECT_EQ(text.str().find("interface IAudioMaster left"), std::string::npos);
 }
 

@@ -65,6 +65,8 @@
 #include "gfx/effects/GfxEffectsEntry.h"
 #include "physics/level/PhysicsLevelEntry.h"
 #include "scene/chars/SceneCharsEntry.h"
+#include "scene/level/ISharedCharacters.h"
+#include "scene/curves/ITrafficCharServers.h"
 #include "scene/world/SceneWorldEntry.h"
 
 namespace fs = std::filesystem;
@@ -130,15 +132,23 @@ class TestCityTest : public testenv::PackFolderTest {
     StopEntry(SceneWorldEntry());
   }
 
-  PLevel* LoadCity(int binaries) {
+  // The level's contents and its characters; the shared-character pools and the traffic's char
+  // servers only where a test asks for them as the game has them.
+  void StartCharacters() {
     StartEntry(SceneWorldEntry());
     StartEntry(SceneCharsEntry());
+    if (!m_sharedCharacters) {
+      InstallSharedCharacters(nullptr);
+      InstallTrafficCharServers(nullptr);
+    }
+  }
+  PLevel* LoadCity(int binaries) {
+    StartCharacters();
     return m_loader.Load(m_root, binaries);
   }
   // The city's ground, buildings and flow layers and its scene; the flow layer, or null.
   PGroup* LoadFlowLayer(int binaries) {
-    StartEntry(SceneWorldEntry());
-    StartEntry(SceneCharsEntry());
+    StartCharacters();
     m_level =
         m_loader.LoadLevel(m_root, citygen::kLevelName,
                            {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
@@ -148,6 +158,7 @@ class TestCityTest : public testenv::PackFolderTest {
 
   std::string m_root;
   PLevel* m_level = nullptr;  // the level LoadFlowLayer loaded
+  bool m_sharedCharacters = false;
   CityLoader m_loader;
 };
 
@@ -387,13 +398,10 @@ TEST_P(TestCityLoadTest, TheParkGateShowsAndHidesItsMarker) {
 // wreck in both variant groups. Coming within the camera range plays the explosion again.
 TEST_P(TestCityLoadTest, TheParkKioskCrashesOnItsOwnCharRef) {
   // As the game installs them.
-  StartEntry(SceneCharsEntry());
+  m_sharedCharacters = true;
   StartEntry(GfxEffectsEntry());
   struct Uninstall {
-    ~Uninstall() {
-      StopEntry(GfxEffectsEntry());
-      StopEntry(SceneCharsEntry());
-    }
+    ~Uninstall() { StopEntry(GfxEffectsEntry()); }
   } uninstall;
   PLevel* level = LoadCity(GetParam());
   ASSERT_NE(level, nullptr);
@@ -585,8 +593,7 @@ TEST_F(TestCityTest, TheGameStartsTheCityWithTheFenceOnItsJoint) {
     Services() { StartEntry(PhysicsLevelEntry()); }
     ~Services() { StopEntry(PhysicsLevelEntry()); }
   } services;
-  StartEntry(SceneWorldEntry());
-  StartEntry(SceneCharsEntry());
+  StartCharacters();
   OstrelGameModule module;
   module.Init();
   PLevel* level = m_loader.Enter(m_root, module);
