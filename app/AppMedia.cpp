@@ -1,5 +1,6 @@
 #include "app/AppMedia.h"
 
+#include "app/AppEntry.h"
 #include "app/FWWindow.h"
 #include "app/SAppRecord.h"
 #include "services/media/CWMFile.h"
@@ -146,18 +147,18 @@ void ReleaseWindowVideos() {
   std::vector<uint8_t>().swap(g_framePixels);
 }
 
-void InstallMediaPlayers() {
+IVideoPlayer& VideoPlayerProvider() { return g_videoPlayer; }
+
+void ConnectMediaPlayers() {
   SetMediaFolder(g_AppRecord.dataRoot);
   VideoTexture::SetEventPlayer(g_AppRecord.videoPlayers[kFullScreenPlayer]);
-  InstallVideoPlayer(&g_videoPlayer);
   FWSetVideoEventHandler(&OnVideoEvent);
 }
 
-void RemoveMediaPlayers() {
+void DisconnectMediaPlayers() {
   ReleaseWindowVideos();
   FWSetVideoEventHandler(nullptr);
   VideoTexture::Close();
-  InstallVideoPlayer(nullptr);
   VideoTexture::SetEventPlayer(nullptr);
 }
 

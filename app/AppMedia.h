@@ -4,10 +4,11 @@
 // The application's side of the media players: the render device's video player, the media
 // folder, the video event handler of the window and the full-screen video check.
 
-// Points the render device's video player at the video texture player, the media folder at
-// the data root and the window's video event handling at OnVideoEvent.
-void InstallMediaPlayers();
-void RemoveMediaPlayers();
+// Points the video texture's events at the full-screen player, the media folder at the data
+// root and the window's video event handling at OnVideoEvent (the render device's video player
+// is the application entry's provider).
+void ConnectMediaPlayers();
+void DisconnectMediaPlayers();
 
 // The window message 0x500: lParam names the player whose graph has events.
 void OnVideoEvent(uintptr_t wParam, intptr_t lParam);

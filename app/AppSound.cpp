@@ -1,5 +1,6 @@
 #include "app/AppSound.h"
 
+#include "app/AppEntry.h"
 #include "app/SAppRecord.h"
 #include "services/debug/CDebugMenu.h"
 #include "audio/device/CSoundDevice.h"
@@ -21,19 +22,19 @@ const SSoundCalls* g_soundCalls = nullptr;
 
 }  // namespace
 
+IDebugMenuSounds& DebugMenuSoundsProvider() { return g_debugMenuSounds; }
+
 void OpenSoundDevice(SAppRecord& record) {
   record.soundDevice =
       new CSoundDevice(g_soundCalls != nullptr ? *g_soundCalls : SystemSoundCalls());
   record.soundDevice->Init();
   BindSoundDevice(record.soundDevice);
-  InstallDebugMenuSounds(&g_debugMenuSounds);
 }
 
 void CloseSoundDevice(SAppRecord& record) {
   if (record.soundDevice == nullptr) {
     return;
   }
-  InstallDebugMenuSounds(nullptr);
   BindSoundDevice(nullptr);
   record.soundDevice->Shutdown();
   delete record.soundDevice;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppInterfaces.h"
+#include "app/AppEntry.h"
 #include "app/AppMedia.h"
 #include "app/AppSound.h"
 #include "app/DisplaySettings.h"
@@ -54,8 +54,7 @@
 #include "engine/script/PPythonMaster.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/input/PInput.h"
-#include "game/campaign/OstrelMaster.h"
-#include "game/campaign/OstrelTypes.h"
+#include "game/master/OstrelMaster.h"
 #include "gamemodule/PLevelGameHooks.h"
 #include "gfx/effects/PEffectServers.h"
 #include "gfx/particles/PParticleServices.h"
@@ -172,7 +171,7 @@ class AutomatedClock : public PClockSource {
 // Never deleted: the engine clock may be read until the process has ended.
 AutomatedClock* g_automatedClock = nullptr;
 
-void InstallAutomatedClock() {
+void UseAutomatedClock() {
   if (g_automatedClock == nullptr) {
     g_automatedClock = new AutomatedClock();
   }
@@ -199,6 +198,9 @@ class DeviceSteamTextures : public ISteamTextures {
 DeviceSteamTextures g_deviceSteamTextures;
 
 }  // namespace
+
+IRenderShell& EngineTableSettingsProvider() { return g_engineTableSettings; }
+ISteamTextures& SteamTexturesProvider() { return g_deviceSteamTextures; }
 
 CGameApp* GetGameApp() { return g_app.Get(); }
 void CreateGameApp() { g_app.Create(); }
@@ -331,7 +333,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
   if (m_turnLimit > 0) {
     std::printf("automated run: %d turns\n", m_turnLimit);
     std::fflush(stdout);
-    InstallAutomatedClock();
+    UseAutomatedClock();
   }
 
   // 2. What the window got.
@@ -357,7 +359,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
   if (!SettleFolders()) {
     return false;
   }
-  InstallAppShell();
+  ConnectReplayShell();
   SetAppPath(g_RenderApp.dataFolder, r.dataRoot, false);  // same size
   std::snprintf(g_RenderApp.appTitle, sizeof g_RenderApp.appTitle, "%s", kProductName);
 
@@ -431,37 +433,12 @@ bool CGameApp::OnInit(int argc, char** argv) {
   g_DeviceState.halfFloatMask = static_cast<int>(r.vertexPacking);
   g_DeviceState.strideAlign = r.vertexAlign;
   g_DeviceState.stripify = r.strips;
-  InstallAppInterfaces();
-  InstallRenderShell(&g_engineTableSettings);
-  InstallEngineDebugMaster();
-  InstallTextureList();
-  InstallShaderMaster();
+  // Every provider of every rank, lowest first, before the render device starts.
+  StartEntries(GetGameEntries());
   g_ShaderLimited = r.limited;
-  InstallFontManagerHooks();
   SetFontLanguage(GetSettings()->GetLanguageCode());
   InitRenderDevice();
-  InstallSteamTextures(&g_deviceSteamTextures);
-  // The level reads its scene files and layer dictionaries through the import side.
-  InstallLevelImport(&GetSceneImport());
-  InstallImportGroup(&GetImportMaster());
-  // Its worlds, octree, lights, curves and traffic through the contents provider.
-  InstallLevelContentsProvider(true);
-  // Groups reach the level physics' post-physics lists.
-  InstallLevelPhysicsServices(true);
-  // The physics plays its hit effects through the special-effect servers.
-  InstallSpecialEffectServices(true);
-  // Groups, queries, the octree and the importer reach characters and char refs.
-  InstallCharactersProvider(true);
-  InstallSharedCharacterServices(true);
-  // Groups reach their entities, and layers write theirs.
-  InstallEntityServices();
-  InstallLevelRender(&GetLevelRenderer());
-  // Lights reach their shadow map and materials their mirror and canvas targets.
-  InstallRenderTargets();
-  // Each loaded level gets the layers the game state adds.
-  InstallLevelGameHooks(&GetGameLevelHooks());
-  // Particles: the render queues' wait and the settings' switch; the workers start with it.
-  InstallParticleServices(true);
+  // Particles: the workers start with the setting.
   SetParticlesMultiThreaded(GetSettings()->GetParticlesMultiThreaded() != 0,
                             GetDefaultParticleWorkerCount());
 
@@ -483,7 +460,7 @@ bool CGameApp::OnInit(int argc, char** argv) {
   r.initialised = 1;
   if (!AppStartup()) {
     // The particle workers started above end before the process does.
-    InstallParticleServices(false);
+    StopParticleWorkers();
     return false;
   }
   LogDefaultInterfaces();
@@ -553,7 +530,7 @@ void CGameApp::CreateServices() {
   for (int i = 0; i < kAppVideoPlayers; ++i) {
     r.videoPlayers[i] = new CWMFile(kAppVideoPlayerModes[i]);
   }
-  InstallMediaPlayers();
+  ConnectMediaPlayers();
   r.saveSlot = new CSaveSlot(CSaveSlot::kApplicationCapacity);
   SetApplicationSaveSlot(r.saveSlot);
   BuildSaveFolderPath(g_SaveFolderPath);
@@ -567,7 +544,6 @@ bool CGameApp::AppStartup() {
   LockTouchInput();
   // 2. The Rw object layer's engine start (immediate mode, cull mode, blend tables), its open
   // step and an empty current texture dictionary.
-  InstallRwEngineServices(true);
   RwEngineStart();
   RwEngineOpen();
   RwTexDictionaryStart();
@@ -575,7 +551,7 @@ bool CGameApp::AppStartup() {
   RegisterEventTypes();
   GetLogMaster()->ResetTime();
   GetLogMaster()->SetSwitch(1, false);
-  RegisterGameTypes();
+  RegisterEntryClasses(GetGameEntries());
   // 6.-7. The engine's folders, then its initialisation through the game master.
   master->SetCommandLine(nullptr);
   if (master->Init() == 0) {
@@ -798,7 +774,7 @@ void CGameApp::ReportFirstLevelFrame() {
 void CGameApp::AppShutdownEngine() {
   SAppRecord& r = g_AppRecord;
   // No worker runs while the levels go.
-  InstallParticleServices(false);
+  StopParticleWorkers();
   GetMaster()->Shutdown();
   ShutdownLog();
   if (r.fileSystem != nullptr) {
@@ -815,7 +791,6 @@ void CGameApp::AppShutdownEngine() {
   GetImportMaster().Clear();
   RwTexDictionaryShutdown();
   RwEngineStop();
-  InstallRwEngineServices(false);
 }
 
 void CGameApp::OnShutdown() {
@@ -829,13 +804,10 @@ void CGameApp::OnShutdown() {
   OsSetScreenSaverEnabled(r.screenSaver != 0);
   // 3. The Steam layer, then the render device.
   g_SteamManager.Shutdown();
-  InstallSteamTextures(nullptr);
-  UninstallRenderTargets();
   ReleaseWindowVideos();
   // The level render lets go of the start-up shaders it was given.
   GetLevelRenderer().Reset();
   ShutdownRenderDevice();
-  InstallFontManager(nullptr);
   // 4. The services.
   DeleteServices();
   r.initialised = 0;
@@ -855,7 +827,7 @@ void CGameApp::DeleteServices() {
     r.cameraSet = nullptr;
   }
   // The video players: the global list, then modes 5, 4 and 0.
-  RemoveMediaPlayers();
+  DisconnectMediaPlayers();
   std::vector<CWMFile*>& list = GetMediaPlayerList();
   for (CWMFile* player : list) {
     delete player;
@@ -871,14 +843,8 @@ void CGameApp::DeleteServices() {
   FWSetInputHub(nullptr);
   delete r.input;
   r.input = nullptr;
-  InstallRenderShell(nullptr);
-  InstallAnimMaster(nullptr);
-  InstallLevelGameHooks(nullptr);
-  InstallSharedCharacterServices(false);
-  InstallCharactersProvider(false);
-  InstallLevelContentsProvider(false);
-  InstallSpecialEffectServices(false);
-  InstallLevelPhysicsServices(false);
+  // Every provider goes, highest rank first.
+  StopEntries(GetGameEntries());
   for (CIniFile*& table : r.ini) {
     delete table;
     table = nullptr;

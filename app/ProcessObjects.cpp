@@ -24,7 +24,7 @@
 #include "engine/input/PInput.h"
 #include "engine/script/PEditorMaster.h"
 #include "engine/script/PScriptConsole.h"
-#include "game/campaign/OstrelMaster.h"
+#include "game/master/OstrelMaster.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/camera/PCameraMaster.h"
 #include "gfx/text/PLoadingScreenScene.h"
@@ -94,12 +94,7 @@ const SProcessObject kObjects[] = {
      [] { GetLoadingScreen()->Release(); }},
     {"PLogMaster", [] { GetLogMaster(); }, nullptr, [] { GetLogMaster()->FinalCleanup(); }},
     {"PImportSettings", nullptr, nullptr, nullptr},  // not built
-    {"PTextMaster",
-     [] {
-       GetTextMaster();
-       InstallLoadingScreenSceneProvider();
-     },
-     nullptr, [] { GetTextMaster()->Reset(); }},
+    {"PTextMaster", [] { GetTextMaster(); }, nullptr, [] { GetTextMaster()->Reset(); }},
     {"PMemoryMaster", [] { GetMemoryMaster(); }, nullptr, nullptr},
 };
 constexpr int kObjectCount = static_cast<int>(sizeof kObjects / sizeof kObjects[0]);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/CommandLine.h"
+#include "app/AppEntry.h"
 #include "app/QuitFlag.h"
 #include "app/SplashSequence.h"
 #include "core/crash/CrashHandler.h"
@@ -241,10 +242,14 @@ class AppInputShell : public IInputShell {
 };
 }  // namespace
 
-void InstallAppShell() {
+void ConnectReplayShell() { SetReplayShell(&g_replayShell); }
+
+IShell& AppShellProvider() {
   static AppShell shell;
-  static AppInputShell inputShell;
-  SetReplayShell(&g_replayShell);
-  InstallShell(&shell);
-  InstallInputShell(&inputShell);
+  return shell;
+}
+
+IInputShell& AppInputShellProvider() {
+  static AppInputShell shell;
+  return shell;
 }

@@ -124,11 +124,13 @@ bool SetAppPath(char (&field)[kAppPathChars], const char* text, bool folder);
 // folder; empty with "-package". False, with the data root empty, when it does not fit.
 bool SettleAppDataRoot(SAppRecord& record);
 
-// Installs the engine's and the input layer's shell over the record: debug switch word,
-// aspect ratio, full-screen flag, local or package mode, data root, the application state, the
-// view size and the application clock's ticks; the message pump at the system services' pump,
-// the window's focus at the window and the splash screens at the splash sequence.
-void InstallAppShell();
+// The engine's and the input layer's shell over the record (AppShellProvider and
+// AppInputShellProvider, installed by the application's entry): debug switch word, aspect
+// ratio, full-screen flag, local or package mode, data root, the application state, the view
+// size and the application clock's ticks; the message pump at the system services' pump, the
+// window's focus at the window and the splash screens at the splash sequence. The replay reads
+// the save folder and the active controller through ConnectReplayShell's shell.
+void ConnectReplayShell();
 
 // The folder in which the game's build keeps "Torva.rsc" and "Data/" during development.
 const char* GetAppDevelopmentFolder();

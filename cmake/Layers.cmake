@@ -6,7 +6,10 @@
 
 # Rank names in order; a rank marked "isolated" links no other library of its own rank. The
 # scene rank is ordered in sub-ranks, checked like ranks: the feature subsystems, the scene
-# nodes, the level and what it loads, the world and what draws it.
+# nodes, the level and what it loads, the world and what draws it. The level editor sits
+# between the game module and the game, whose sub-ranks are ordered alike: its world (and the
+# controller mapping under it), the campaign, the front end, and the game master with the
+# game's registration.
 set(KORVANTA_LAYER_RANKS
   os
   platform
@@ -19,8 +22,11 @@ set(KORVANTA_LAYER_RANKS
   scene.level
   scene.world
   gamemodule
-  game
   editor
+  game.world
+  game.campaign
+  game.frontend
+  game.master
   app
 )
 set(KORVANTA_LAYER_ISOLATED platform)
@@ -142,11 +148,22 @@ set(KORVANTA_LAYER_TABLE
   gamemodule       gamemodule
   # Registers every module's classes
   registry         gamemodule
-  # The game's controller mapping
-  game_input       game
-  game_campaign    game
-  # The content tool of the levels, with every module's classes registered, the game's too
-  tools_levelgen   game
+  # The level editor: its classes so far
+  editor           editor
+  # The game's controller mapping, under everything of the game
+  game_input       game.world
+  # The game's world: the route walkers
+  game_world       game.world
+  # The game state, the mission catalogue and its records, the game's level locations and the
+  # game's class list
+  game_campaign    game.campaign
+  # The front end's answer handlers
+  game_frontend    game.frontend
+  # The game master and the game's module
+  game_master      game.master
+  # The content tool of the levels, with every module's classes registered through their
+  # entries, the game's too
+  tools_levelgen   game.master
   # The application shell
   pc_app           app
 )
@@ -196,7 +213,12 @@ set(KORVANTA_LAYER_FOLDERS
   ui/menu             scene.world
   gamemodule          gamemodule
   registry            gamemodule
-  game                game
+  editor              editor
+  game/input          game.world
+  game/world          game.world
+  game/campaign       game.campaign
+  game/frontend       game.frontend
+  game/master         game.master
   app                 app
   # The content tools: each tool's folder at the rank of what it builds on
   tools/packbuild     core
@@ -206,8 +228,8 @@ set(KORVANTA_LAYER_FOLDERS
   tools/picturegen    render
   tools/fontgen       render
   tools/textsgen      engine
-  tools/configpack    game
-  tools/levelgen      game
+  tools/configpack    game.master
+  tools/levelgen      game.master
 )
 
 # korvanta_layer_rank(<library> <out-var>): the rank name of a product library; an unlisted

@@ -14,4 +14,4 @@ class RwEngineServices : public IRwEngine {
 RwEngineServices g_services;
 }  // namespace
 
-void InstallRwEngineServices(bool install) { InstallRwEngine(install ? &g_services : nullptr); }
+IRwEngine& RwEngineProvider() { return g_services; }

@@ -789,11 +789,12 @@ PSettings* GetSettings() {
 bool GetNoSteamFlag() { return g_noSteam; }
 int GetMemoryState() { return g_memoryState; }
 
-void InstallSettingsHooks() { SetPlatformTargetSource(&PlatformTargetOfSettings); }
-
 namespace {
-[[maybe_unused]] const bool g_hooksInstalled = [] {
-  InstallSettingsHooks();
-  return true;
-}();
+class SettingsPlatformTarget : public IPlatformTarget {
+ public:
+  PlatformTargetInfo Target() override { return PlatformTargetOfSettings(); }
+};
+SettingsPlatformTarget g_platformTarget;
 }  // namespace
+
+IPlatformTarget& PlatformTargetProvider() { return g_platformTarget; }

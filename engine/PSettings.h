@@ -397,6 +397,6 @@ PSettings* GetSettings();
 bool GetNoSteamFlag();
 // The process-wide memory state (PSettings::kMemoryState* bits).
 int GetMemoryState();
-// Points the save folder's platform source at the global node (done at start-up; again after
-// tests reset them).
-void InstallSettingsHooks();
+// The global node's platform target, as the save folder and the Steam layer read it.
+class IPlatformTarget;
+IPlatformTarget& PlatformTargetProvider();

@@ -12,6 +12,7 @@
 #include "engine/IScriptHost.h"
 #include "scene/entities/PEntityDefinition.h"
 #include "scene/entities/PLevelEntities.h"
+#include "scene/entities/SceneEntitiesEntry.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   RegisterImportFuzzClasses();
-  InstallEntityServices();
+  StartEntry(SceneEntitiesEntry());
   static TiXmlDocument lampText;
   static TiXmlDocument baseText;
   PLevelEntities entities;

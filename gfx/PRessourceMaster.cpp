@@ -391,7 +391,7 @@ ResourceMasterService g_service;
 
 }  // namespace
 
-void InstallRessourceMasterService() { InstallResourceMaster(&g_service); }
+IResourceMaster& ResourceMasterProvider() { return g_service; }
 
 PRessourceMaster* GetRessourceMaster() {
   static PRessourceMaster master;

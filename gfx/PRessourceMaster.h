@@ -102,9 +102,10 @@ class PRessourceMaster : public PNode {
 
 // The process-wide resource master, made on first use.
 PRessourceMaster* GetRessourceMaster();
-// Makes the resource master the engine's resource interface (ResourceMaster()), which also
+// The resource master as the engine's resource interface (ResourceMaster()), which also
 // answers the module functions "GetRessourceMaster" and "GetResourceMaster".
-void InstallRessourceMasterService();
+class IResourceMaster;
+IResourceMaster& ResourceMasterProvider();
 
 // --- Languages (process-wide) ---
 // The language table: "en", "de", "fr", "it", "es", "pl", "ru", "jp", "ko", "zh".

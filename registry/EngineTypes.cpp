@@ -438,9 +438,15 @@ void RegisterInputMapCreators() {
   // Once, however often the registration runs.
   PInputMapperMaster& master = *GetInputMapperMaster();
   PIMapCreato* const creators[] = {&GetEngineMapCreator(), &GetPhysicsMapCreator(),
-                                   &GetGameModuleMapCreator(), &GetCementMapCreator()};
+                                   &GetGameModuleMapCreator()};
   for (PIMapCreato* creator : creators) {
     master.Remove(creator);
     master.Add(creator);
   }
+}
+
+void AddInputMapCreator(PIMapCreato& creator) {
+  PInputMapperMaster& master = *GetInputMapperMaster();
+  master.Remove(&creator);
+  master.Add(&creator);
 }

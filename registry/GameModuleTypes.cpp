@@ -3,7 +3,6 @@
 #include "anim/PIMap.h"
 #include "gamemodule/PMusicPlayer.h"
 
-#include "gamemodule/PCementMenuBases.h"
 #include "gamemodule/PCharacterBehaviours.h"
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
@@ -46,36 +45,12 @@ class PIMapCreatorTorvaGame : public PIMapCreato {
   PIMap* CreateMap(int) override { return nullptr; }
 };
 
-// The editor module's import-map creator: no editor class has an input map.
-class PIMapCreatorTorvaCement : public PIMapCreato {
- public:
-  PIMap* CreateMap(int) override { return nullptr; }
-};
-
-// The editor module's classes built so far: the menu, HUD and node browser bases.
-constexpr std::array kCementClasses = {
-    PModuleClass<kCementTypeList, PCementMenu>(),
-    PModuleClass<kCementTypeList, PCementHUD>(),
-    PModuleClass<kCementTypeList, PCementMenuNodeBrowser>(),
-};
-
 }  // namespace
 
 PIMapCreato& GetGameModuleMapCreator() {
   static PIMapCreatorTorvaGame creator;
   return creator;
 }
-
-PIMapCreato& GetCementMapCreator() {
-  static PIMapCreatorTorvaCement creator;
-  return creator;
-}
-
-PModuleClasses GetCementClasses() {
-  return {&kCementTypeList, kCementClasses.data(), int(kCementClasses.size())};
-}
-
-void RegisterCementTypes() { BindModuleClasses(GetCementClasses()); }
 
 PModuleClasses GetGameModuleClasses() {
   return {&kGameModuleTypeList, kGameModuleClasses.data(), int(kGameModuleClasses.size())};

@@ -1,4 +1,4 @@
-#include "registry/RegisterWithGame.h"
+#include "registry/RegisterTypes.h"
 
 #include <initializer_list>
 
@@ -35,48 +35,33 @@ int BindModuleClasses(const PModuleClasses& module) {
   return bound;
 }
 
-namespace {
-void RegisterScriptSet(const PModuleClasses& module) {
+void RegisterModuleScriptSet(const PModuleClasses& module) {
   PScriptBinding::RegisterSet(module.list->names, module.list->count, module.list->firstId,
                               module.classes, module.count);
 }
-}  // namespace
 
 void RegisterPhysicsBindings() {
-  RegisterScriptSet(GetPhysicsClasses());
+  RegisterModuleScriptSet(GetPhysicsClasses());
   // A physics node may go with its level while a script still holds it: its handles raise.
   for (int i = 0; i < kPhysicsTypeList.count; ++i) {
     PScriptBinding::SetStaleHandlesRaise(kPhysicsTypeList.firstId + i);
   }
 }
 
-namespace {
-// The game's list with none of its classes built: their module functions, no method tables.
-constexpr PModuleClasses kNoGameClasses{&kOstrelTypeList, nullptr, 0};
-}  // namespace
-
-void RegisterScriptTypes() { RegisterScriptTypes(kNoGameClasses); }
-
-void RegisterScriptTypes(const PModuleClasses& gameClasses) {
+void RegisterScriptTypes() {
   PScriptBinding::ResetRegistrations();
-  RegisterScriptSet(GetEngineClasses());
+  RegisterModuleScriptSet(GetEngineClasses());
   RegisterPhysicsBindings();
-  RegisterScriptSet(GetGameModuleClasses());
-  RegisterScriptSet(GetCementClasses());
-  RegisterScriptSet(gameClasses);
+  RegisterModuleScriptSet(GetGameModuleClasses());
 }
 
-void RegisterAllTypes() { RegisterAllTypes(kNoGameClasses); }
-
-void RegisterAllTypes(const PModuleClasses& gameClasses) {
+void RegisterAllTypes() {
   RegisterTypeNames();
   RegisterEngineTypes();
   RegisterPhysicsTypes();
   RegisterEngineImportMapTypes();
   RegisterPhysicsImportMapTypes();
   RegisterGameModuleTypes();
-  RegisterCementTypes();
-  BindModuleClasses(gameClasses);
-  RegisterScriptTypes(gameClasses);
+  RegisterScriptTypes();
   RegisterInputMapCreators();
 }

@@ -3,9 +3,11 @@
 
 struct PNodeClassInfo;
 
-// Start-up registration of every node class. RegisterAllTypes runs once, before any node is
-// created by name or id: it gives every name of every module's list its id, then binds the
-// classes each module has built. The program never unregisters.
+// Start-up registration of the node classes. RegisterAllTypes runs once, before any node is
+// created by name or id: it gives every name of every module's list its id (the editor's and
+// the game's too), then binds the classes the engine, physics and game modules have built,
+// with their script sets and map creators. The editor's and the game's classes follow from
+// their own entry points. The program never unregisters.
 void RegisterAllTypes();
 
 // The steps of RegisterAllTypes. RegisterTypeNames registers the whole ordered name list;
@@ -18,17 +20,22 @@ void RegisterEngineImportMapTypes();
 void RegisterPhysicsTypes();
 // The physics module's import maps, after the engine's.
 void RegisterPhysicsImportMapTypes();
-// The script binding sets, after every class is bound: engine, physics, game module, level
-// editor, game, each over its module's whole ordered list (a class not built has its module
-// functions but no method table).
+// The script binding sets, after the classes are bound: engine, physics, game module, each over
+// its module's whole ordered list (a class not built has its module functions but no method
+// table); the level editor's and the game's sets follow through RegisterModuleScriptSet.
 void RegisterScriptTypes();
+// Adds one module's script binding set behind those registered so far.
+struct PModuleClasses;
+void RegisterModuleScriptSet(const PModuleClasses& module);
 // The physics classes' module functions and method tables (after the engine's, before the
 // game module's); handles on physics nodes raise once their node is deleted.
 void RegisterPhysicsBindings();
 // The input-map creators with the input-mapper master, after every class: the engine's, the
-// physics module's, the game module's, then the editor's (the game's own is not built).
+// physics module's and the game module's; a higher module adds its own with AddInputMapCreator.
 // Registering again keeps one entry per creator.
 void RegisterInputMapCreators();
+class PIMapCreato;
+void AddInputMapCreator(PIMapCreato& creator);
 
 // The built classes of one module, in any order, with the module's ordered name list.
 struct PModuleClasses {
@@ -53,13 +60,8 @@ PModuleClasses GetPhysicsImportMaps();
 // The game module's built classes, and their binding (after the engine's classes).
 PModuleClasses GetGameModuleClasses();
 void RegisterGameModuleTypes();
-// The game module's and the editor's import-map creators (they make no maps).
-class PIMapCreato;
+// The game module's import-map creator (it makes no maps).
 PIMapCreato& GetGameModuleMapCreator();
-PIMapCreato& GetCementMapCreator();
-// The editor module's classes built so far, in its list order, and their registration.
-PModuleClasses GetCementClasses();
-void RegisterCementTypes();
 
 // Binds each class to the id of its name in the module's list (the names must be
 // registered). A class whose name the list lacks is not bound; that is logged. Returns the

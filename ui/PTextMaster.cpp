@@ -254,7 +254,7 @@ TextMasterService g_service;
 
 }  // namespace
 
-void InstallTextMasterService() { InstallTextMaster(&g_service); }
+ITextMaster& TextMasterProvider() { return g_service; }
 
 PTextMaster* GetTextMaster() {
   static PTextMaster* master = new PTextMaster();

@@ -92,5 +92,6 @@ class PTextMaster : public PDNode {
 };
 
 PTextMaster* GetTextMaster();
-// Makes the text master the engine's text master (TextMaster()).
-void InstallTextMasterService();
+// The text master as the engine's text master (TextMaster()).
+class ITextMaster;
+ITextMaster& TextMasterProvider();

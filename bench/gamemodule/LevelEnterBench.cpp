@@ -29,6 +29,10 @@
 #include "support/Ratio.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/TestCityWriter.h"
+#include "gamemodule/GameModuleEntry.h"
+#include "scene/chars/SceneCharsEntry.h"
+#include "scene/import/SceneImportEntry.h"
+#include "scene/world/SceneWorldEntry.h"
 
 namespace {
 
@@ -70,9 +74,9 @@ City& TheCity() {
       std::abort();
     }
     SetDataRootPath(root.c_str());
-    InstallLevelContentsProvider(true);
-    InstallCharactersProvider(true);
-    InstallLevelImport(&GetSceneImport());
+    StartEntry(SceneWorldEntry());
+    StartEntry(SceneCharsEntry());
+    StartEntry(SceneImportEntry());
     // The settings the game master leaves for the bundled content.
     PSettings* settings = GetSettings();
     settings->SetLoadBinaries(1);
@@ -100,7 +104,7 @@ City& TheCity() {
 void BM_EnterCityThroughGameModule(benchmark::State& state) {
   City& city = TheCity();
   GetGlobalMainGroup()->SetGameState(city.gameState);
-  InstallLevelGameHooks(&GetGameLevelHooks());
+  StartEntry(GameModuleEntry());
   CityModule module;
   module.Init();
   for (auto _ : state) {

@@ -37,6 +37,7 @@
 #include "support/GLDevice.h"
 #include "support/Ratio.h"
 #include "tools/TestCityLoad.h"
+#include "scene/render/SceneRenderEntry.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ Setup& TheSetup() {
     g_DeviceState.bloom = 0;
     g_DeviceState.blur = 0;
     g_DeviceFog.enabled = 0;
-    InstallLevelRender(&GetLevelRenderer());
+    StartEntry(SceneRenderEntry());
     s.cities = new benchsupport::CityCopies(false);
     s.ok = true;
     return s;

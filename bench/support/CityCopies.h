@@ -20,6 +20,8 @@
 #include "tools/TestCityLoad.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/TestCityWriter.h"
+#include "scene/chars/SceneCharsEntry.h"
+#include "scene/world/SceneWorldEntry.h"
 
 namespace benchsupport {
 
@@ -45,8 +47,8 @@ class CityCopies {
     if (!citygen::WriteTestCity(m_dir + "/base/", buildingBodies)) {
       std::abort();
     }
-    InstallLevelContentsProvider(true);
-    InstallCharactersProvider(true);
+    StartEntry(SceneWorldEntry());
+    StartEntry(SceneCharsEntry());
     InstallLevelServices();
   }
 

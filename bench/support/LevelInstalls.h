@@ -1,14 +1,12 @@
 #pragma once
-#include "engine/game/PGameStateBase.h"
-#include "scene/level/PLevel.h"
-#include "scene/level/PMainGroup.h"
+#include "engine/game/EngineGameEntry.h"
+#include "scene/level/SceneLevelEntry.h"
 
 namespace benchsupport {
-// Installs what the game installs at start-up for the main group and its levels: the current
-// game state, the main group's services and the level's group list.
+// Starts what the game starts for the main group and its levels: the current game state, the
+// main group's services and the level's group list.
 inline void InstallLevelServices() {
-  InstallCurrentGameState();
-  InstallMainGroupServices();
-  InstallLevelGroupList();
+  const SEntry* const entries[] = {&EngineGameEntry(), &SceneLevelEntry()};
+  StartEntries(entries);
 }
 }  // namespace benchsupport

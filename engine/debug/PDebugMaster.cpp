@@ -367,4 +367,4 @@ class EngineDebugHooks final : public PNullDebugMaster {
 EngineDebugHooks g_hooks;
 }  // namespace
 
-void InstallEngineDebugMaster() { InstallDebugMaster(&g_hooks); }
+IDebugMaster& DebugMasterProvider() { return g_hooks; }

@@ -142,5 +142,6 @@ PString FormatVector2(const float* v);
 PString FormatVector3(const float* v);
 PString FormatVector4(const float* v);
 
-// Installs the debug master behind the engine master's debug hooks.
-void InstallEngineDebugMaster();
+// The debug master behind the engine master's debug hooks.
+class IDebugMaster;
+IDebugMaster& DebugMasterProvider();

@@ -41,4 +41,4 @@ class DebugScriptMasters : public IScriptMasters {
 DebugScriptMasters g_scriptMasters;
 }  // namespace
 
-void InstallTestMasterScriptMasters() { InstallScriptMasters(&g_scriptMasters); }
+IScriptMasters& ScriptMastersProvider() { return g_scriptMasters; }

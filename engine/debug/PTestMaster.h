@@ -22,5 +22,6 @@ class PTestMaster : public PNode {
 
 // The process-wide test master.
 PTestMaster* GetTestMaster();
-// Installs the masters the module "torva" hands out as IScriptMasters (once, at program start).
-void InstallTestMasterScriptMasters();
+// The masters the module "torva" hands out, as IScriptMasters.
+class IScriptMasters;
+IScriptMasters& ScriptMastersProvider();

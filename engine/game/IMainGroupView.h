@@ -1,6 +1,9 @@
 #pragma once
+#include "core/PInstalled.h"
+
 class PGameStateBase;
 class PLevel;
+class PNullMainGroupView;
 
 // What the engine reaches of the main group, which the scene builds above it: the game classes
 // read the current level and the game state, the engine master drives the frame and the
@@ -9,6 +12,7 @@ class PLevel;
 // done).
 class IMainGroupView {
  public:
+  using Null = PNullMainGroupView;  // the default while no provider is installed
   virtual ~IMainGroupView() = default;
   // The current level, null when none is loaded.
   virtual PLevel* GetLevel() const { return nullptr; }
@@ -22,7 +26,12 @@ class IMainGroupView {
   virtual void Shutdown() {}
 };
 
+// The default IMainGroupView: an empty main group.
+class PNullMainGroupView : public IMainGroupView {};
+
 // The installed main group, else the default.
-IMainGroupView& GetMainGroupView();
+inline IMainGroupView& GetMainGroupView() { return PInstalled<IMainGroupView>::Get(); }
 // Installs view (null restores the default); it must stay alive while installed.
-void InstallMainGroupView(IMainGroupView* view);
+inline void InstallMainGroupView(IMainGroupView* view) {
+  PInstalled<IMainGroupView>::Install(view);
+}

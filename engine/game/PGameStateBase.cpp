@@ -331,4 +331,4 @@ class CurrentGameState : public PNullGameState {
 CurrentGameState g_currentGameState;
 }  // namespace
 
-void InstallCurrentGameState() { InstallGameState(&g_currentGameState); }
+IGameState& CurrentGameStateProvider() { return g_currentGameState; }

@@ -127,5 +127,6 @@ const char* GetVersionString();
 // The current game state's multi-player and single-player parts; null without a game state.
 PMPGameStateBase* GetMPGameStateBase();
 PSMPGameStateBase* GetSMPGameStateBase();
-// Installs the current game state as the settings' IGameState (once, at program start).
-void InstallCurrentGameState();
+// The current game state as the settings' IGameState.
+class IGameState;
+IGameState& CurrentGameStateProvider();

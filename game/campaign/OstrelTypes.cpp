@@ -29,5 +29,3 @@ constexpr std::array kOstrelClasses = {
 PModuleClasses GetOstrelClasses() {
   return {&kOstrelTypeList, kOstrelClasses.data(), int(kOstrelClasses.size())};
 }
-
-void RegisterGameTypes() { RegisterAllTypes(GetOstrelClasses()); }

@@ -1,7 +1,6 @@
 #pragma once
-#include "registry/RegisterWithGame.h"
+#include "registry/RegisterTypes.h"
 
-// The game's built classes in the order of the game's type-name list.
+// The game's built classes in the order of the game's type-name list; the game's entry point
+// registers them after the level editor's.
 PModuleClasses GetOstrelClasses();
-// Every module's classes, the game's among them: the program's start-up registration.
-void RegisterGameTypes();

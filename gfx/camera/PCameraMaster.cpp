@@ -372,7 +372,5 @@ class DebugTextCameraProjection : public IDebugTextProjection {
 DebugTextCameraProjection g_debugTextProjection;
 }  // namespace
 
-void InstallCameraMasterService() {
-  InstallCameraMaster(&g_cameraService);
-  InstallDebugTextProjection(&g_debugTextProjection);
-}
+ICameraMaster& CameraMasterProvider() { return g_cameraService; }
+IDebugTextProjection& DebugTextProjectionProvider() { return g_debugTextProjection; }

@@ -77,9 +77,11 @@ class PCameraMaster : public PNode {
 // The global camera master.
 PCameraMaster* GetCameraMaster();
 PCameraMaster* CreatePCameraMaster(const char* name);
-// Puts the camera master behind the engine's camera hooks and the debug texts' projection
-// (done at program start; tests that installed fakes put it back with this).
-void InstallCameraMasterService();
+// The camera master behind the engine's camera hooks and the debug texts' projection.
+class ICameraMaster;
+class IDebugTextProjection;
+ICameraMaster& CameraMasterProvider();
+IDebugTextProjection& DebugTextProjectionProvider();
 
 // A behaviour that moves one camera (the driven camera) from its pose and focal length to
 // those of a target camera over a time: position and focal length linearly, orientation by

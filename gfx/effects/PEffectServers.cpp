@@ -751,7 +751,5 @@ SpecialFXFullInstanceEffects g_fullInstanceEffects;
 
 }  // namespace
 
-void InstallSpecialEffectServices(bool install) {
-  InstallPxHitEffects(install ? &g_hitEffects : nullptr);
-  InstallFullInstanceEffects(install ? &g_fullInstanceEffects : nullptr);
-}
+IPxHitEffects& PxHitEffectsProvider() { return g_hitEffects; }
+IFullInstanceEffects& FullInstanceEffectsProvider() { return g_fullInstanceEffects; }

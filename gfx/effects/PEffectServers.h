@@ -230,6 +230,9 @@ class PSpecialFXCharServer : public PSharedCharacterServer {
 PSpecialFXBehaviour* CreatePSpecialFXBehaviour(const char* name);
 PSpecialFXCharServer* CreatePSpecialFXCharServer(const char* name);
 
-// Installs (true) or removes (false) the physics' hit-effect player (a hit's effect server
-// plays its effect at the hit's pose) and the crash animations' effect triggers.
-void InstallSpecialEffectServices(bool install);
+// The physics' hit-effect player (a hit's effect server plays its effect at the hit's pose) and
+// the crash animations' effect triggers.
+class IPxHitEffects;
+class IFullInstanceEffects;
+IPxHitEffects& PxHitEffectsProvider();
+IFullInstanceEffects& FullInstanceEffectsProvider();

@@ -90,13 +90,7 @@ void KickParticleWorkers() {
   }
 }
 
-void InstallParticleServices(bool install) {
-  if (install) {
-    InstallParticleWorkers(&g_queueWorkers);
-    InstallGraphics(&g_graphics);
-    return;
-  }
-  PParticleWorkers::SetMultiThreaded(false, 0);
-  InstallParticleWorkers(nullptr);
-  InstallGraphics(nullptr);
-}
+IParticleWorkers& ParticleWorkersProvider() { return g_queueWorkers; }
+IGraphics& GraphicsProvider() { return g_graphics; }
+
+void StopParticleWorkers() { PParticleWorkers::SetMultiThreaded(false, 0); }

@@ -17,6 +17,10 @@ int GetDefaultParticleWorkerCount();
 // The frame's wait (before the engine's update) and kick (after it), while the setting is on.
 void WaitForParticleWorkers();
 void KickParticleWorkers();
-// What the game installs once at start-up: the render queues' wait and the settings' switch
-// (false restores the defaults and stops the workers).
-void InstallParticleServices(bool install);
+// What the render queues (their wait) and the settings (the switch) ask of the particles.
+class IParticleWorkers;
+class IGraphics;
+IParticleWorkers& ParticleWorkersProvider();
+IGraphics& GraphicsProvider();
+// Stops the workers; the frame's wait and kick then do nothing.
+void StopParticleWorkers();

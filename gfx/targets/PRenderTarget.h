@@ -15,11 +15,12 @@ class RwCamera;
 class RwRaster;
 class RwTexture;
 
-// Installs what the lights and materials ask of the render targets (the shadow-map target
-// of the lights, the mirror and canvas targets of the materials). Called once at start-up;
-// UninstallRenderTargets restores the defaults.
-void InstallRenderTargets();
-void UninstallRenderTargets();
+// What the lights and materials ask of the render targets (the shadow-map target of the
+// lights, the mirror and canvas targets of the materials).
+class IShadowMapTargets;
+class IMaterialScene;
+IShadowMapTargets& ShadowMapTargetsProvider();
+IMaterialScene& MaterialSceneProvider();
 
 // A behaviour that renders the level's scene through a camera of its own into a texture
 // raster that its materials show. Rendered by the level before the main view, only while a

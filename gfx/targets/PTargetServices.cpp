@@ -91,12 +91,5 @@ TargetMaterialScene g_targetMaterialScene;
 
 }  // namespace
 
-void InstallRenderTargets() {
-  PInstalled<IShadowMapTargets>::Install(&g_shadowMapTargets);
-  InstallMaterialScene(&g_targetMaterialScene);
-}
-
-void UninstallRenderTargets() {
-  PInstalled<IShadowMapTargets>::Install(nullptr);
-  InstallMaterialScene(nullptr);
-}
+IShadowMapTargets& ShadowMapTargetsProvider() { return g_shadowMapTargets; }
+IMaterialScene& MaterialSceneProvider() { return g_targetMaterialScene; }

@@ -160,4 +160,4 @@ LoadingScreenSceneProvider g_provider;
 
 }  // namespace
 
-void InstallLoadingScreenSceneProvider() { InstallLoadingScreenScene(&g_provider); }
+ILoadingScreenScene& LoadingScreenSceneProvider() { return g_provider; }

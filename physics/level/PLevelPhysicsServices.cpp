@@ -24,6 +24,4 @@ PLevelGroupPhysics g_groupPhysics;
 
 }  // namespace
 
-void InstallLevelPhysicsServices(bool install) {
-  InstallGroupPhysics(install ? &g_groupPhysics : nullptr);
-}
+IGroupPhysics& GroupPhysicsProvider() { return g_groupPhysics; }

@@ -1,10 +1,14 @@
 #pragma once
+#include "core/PInstalled.h"
+
+class PNoVehicleGame;
 
 // What path drivers ask of the game above them: whether blocked cars may swerve (the running
 // mission's permission) and the tutorial dialog that debris blocking a car asks for. The game
 // installs its own at start-up; the default never lets a car swerve and shows nothing.
 class IVehicleGame {
  public:
+  using Null = PNoVehicleGame;  // the default while no provider is installed
   virtual ~IVehicleGame() = default;
   virtual bool GetSwervePermission() = 0;
   // The dialog of that name, which the game shows once per profile.
@@ -18,6 +22,6 @@ class PNoVehicleGame : public IVehicleGame {
 };
 
 // The installed game, or the default.
-IVehicleGame& VehicleGame();
+inline IVehicleGame& VehicleGame() { return PInstalled<IVehicleGame>::Get(); }
 // Null installs the default again.
-void InstallVehicleGame(IVehicleGame* game);
+inline void InstallVehicleGame(IVehicleGame* game) { PInstalled<IVehicleGame>::Install(game); }

@@ -58,9 +58,6 @@ PPxVehicle* VehicleOfCharacter(PCharacter* character) {
 
 namespace {
 
-PNoVehicleGame g_noVehicleGame;
-IVehicleGame* g_vehicleGame = &g_noVehicleGame;
-
 // The char ref of the character that holds the node, or null.
 POCharRef* CharRefOf(PDNode* node) {
   for (PDNode* group = node != nullptr ? node->GetParentGroup() : nullptr; group != nullptr;
@@ -73,12 +70,6 @@ POCharRef* CharRefOf(PDNode* node) {
 }
 
 }  // namespace
-
-IVehicleGame& VehicleGame() { return *g_vehicleGame; }
-
-void InstallVehicleGame(IVehicleGame* game) {
-  g_vehicleGame = game != nullptr ? game : &g_noVehicleGame;
-}
 
 PNODE_DESCRIPTION(PPathDriver) {
   using C = PPathDriver;

@@ -557,4 +557,4 @@ class TextureList : public IDeviceTextures {
 TextureList g_textureList;
 }  // namespace
 
-void InstallTextureList() { InstallDeviceTextures(&g_textureList); }
+IDeviceTextures& TextureListProvider() { return g_textureList; }

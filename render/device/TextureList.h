@@ -89,6 +89,7 @@ void BindTextureForUpload(unsigned target, uint32_t glName);
 // Clears every unit's cache entry that holds texture.
 void ForgetTextureBinding(const tagITEXINFO* texture);
 
-// Installs this module as the render device's textures, render targets, video texture and
-// screenshot writer (the shell does this before InitRenderDevice).
-void InstallTextureList();
+// This module as the render device's textures, render targets, video texture and screenshot
+// writer (installed before InitRenderDevice).
+class IDeviceTextures;
+IDeviceTextures& TextureListProvider();

@@ -181,6 +181,6 @@ extern CShader* g_pCurrentPixelShader;
 // Maps the shadow-quality setting (1, 2, 3) to the current shadow bit; 0 otherwise.
 void UpdateShadowShaderFlags();
 
-// Installs the library as the render device's shader hooks (before the device starts).
-void InstallShaderMaster();
-void UninstallShaderMaster();
+// The library as the render device's shader hooks (installed before the device starts).
+class IShaderLibrary;
+IShaderLibrary& ShaderLibraryProvider();

@@ -80,5 +80,4 @@ ShaderMasterHooks g_hooks;
 
 }  // namespace
 
-void InstallShaderMaster() { InstallShaderLibrary(&g_hooks); }
-void UninstallShaderMaster() { InstallShaderLibrary(nullptr); }
+IShaderLibrary& ShaderLibraryProvider() { return g_hooks; }

@@ -28,7 +28,4 @@ DeviceFonts g_deviceFonts;
 
 }  // namespace
 
-void InstallFontManagerHooks() {
-  InstallFreeTypePort();
-  InstallFontManager(&g_deviceFonts);
-}
+IFontManager& FontManagerProvider() { return g_deviceFonts; }

@@ -114,5 +114,6 @@ void ResetFontBatches();
 // Brings a TrueType font's texture up to date with its atlas.
 void UpdateFontTexture(tagFONTINFO* font);
 
-// Installs the manager as the render device's fonts and the glyph kit's FreeType system.
-void InstallFontManagerHooks();
+// The manager as the render device's fonts.
+class IFontManager;
+IFontManager& FontManagerProvider();

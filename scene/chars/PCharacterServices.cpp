@@ -266,15 +266,13 @@ ImportCharacters g_import;
 
 }  // namespace
 
-void InstallCharactersProvider(bool install) {
-  InstallCharacters(install ? &g_groups : nullptr);
-  InstallCollisionCharRefs(install ? &g_collision : nullptr);
-  InstallOctreeCharRefs(install ? &g_octree : nullptr);
-  InstallImportCharacters(install ? &g_import : nullptr);
-  InstallMotionPathCharRefs(install ? &g_motionPaths : nullptr);
-  InstallScriptCharacters(install ? &g_scriptCharacters : nullptr);
-  InstallRouteNodes(install ? &g_routeNodes : nullptr);
-}
+ICharacters& CharactersProvider() { return g_groups; }
+ICollisionCharRefs& CollisionCharRefsProvider() { return g_collision; }
+IOctreeCharRefs& OctreeCharRefsProvider() { return g_octree; }
+IImportCharacters& ImportCharactersProvider() { return g_import; }
+IMotionPathCharRefs& MotionPathCharRefsProvider() { return g_motionPaths; }
+IScriptCharacters& ScriptCharactersProvider() { return g_scriptCharacters; }
+IRouteNodes& RouteNodesProvider() { return g_routeNodes; }
 
 PLevelCharacters* CreateLevelCharacters(PLevel& level) {
   auto* list = new PLevelCharacters;

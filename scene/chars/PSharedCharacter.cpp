@@ -177,9 +177,7 @@ int ScaleSharedCharCount(int n, const PNode* owner) {
   return count;
 }
 
-void InstallSharedCharacterPools(bool install) {
-  InstallSharedCharacters(install ? &g_pools : nullptr);
-}
+ISharedCharacters& SharedCharactersProvider() { return g_pools; }
 
 // --- PSharedCharacterBehaviour ---
 

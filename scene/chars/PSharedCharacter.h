@@ -228,5 +228,6 @@ class PSharedCharacterServer : public PBehaviour {
   int m_fixedPlacements = 0;
 };
 
-// Installs the shared characters as the level's pools (null restores the default).
-void InstallSharedCharacterPools(bool install);
+// The shared characters as the level's pools.
+class ISharedCharacters;
+ISharedCharacters& SharedCharactersProvider();

@@ -46,10 +46,7 @@ TrafficServers g_servers;
 
 }  // namespace
 
-void InstallSharedCharacterServices(bool install) {
-  InstallSharedCharacterPools(install);
-  InstallTrafficCharServers(install ? &g_servers : nullptr);
-}
+ITrafficCharServers& TrafficCharServersProvider() { return g_servers; }
 
 PTrafficCharServer::~PTrafficCharServer() {
   PTrafficWay* way = m_way.Get();

@@ -54,6 +54,6 @@ class PTrafficCharServer : public PSharedCharacterServer {
   PNodeHandle<PLevelTraffic> m_manager;
 };
 
-// Installs (or, with false, removes) the level's shared-character pools and the traffic's view
-// of its char servers.
-void InstallSharedCharacterServices(bool install);
+// The traffic's view of the level's char servers.
+class ITrafficCharServers;
+ITrafficCharServers& TrafficCharServersProvider();

@@ -65,10 +65,9 @@ PNODE_DESCRIPTION(PLevelEntities) {
 };
 PNODE_DEFINE(PLevelEntities);
 
-void InstallEntityServices() {
-  InstallEntities(&g_services);
-  SetLayerEntitiesElementFn(kLayerType, &LayerEntities);
-}
+IEntities& EntitiesProvider() { return g_services; }
+
+void ConnectLayerEntities() { SetLayerEntitiesElementFn(kLayerType, &LayerEntities); }
 
 PLevelEntities::PLevelEntities() : m_document(new PXMLDocument) { g_current = this; }
 

@@ -59,7 +59,9 @@ class PLevelEntities : public PDNode {
   PArray<PCementEntityAttributes> m_cementAttributes;
 };
 
-// Makes entities reachable from the layers below them: the group's entity calls (GetBehaviour,
-// readback) and the layers' "layerEntities" element. Called once at start; nullptr-safe to
-// repeat (tests).
-void InstallEntityServices();
+// What makes entities reachable from the layers below them: the group's entity calls
+// (GetBehaviour, readback), and the layers' "layerEntities" element that ConnectLayerEntities
+// hands the layers (safe to repeat).
+class IEntities;
+IEntities& EntitiesProvider();
+void ConnectLayerEntities();

@@ -58,7 +58,7 @@ class LevelGroupList final : public ILevelGroups {
 LevelGroupList g_levelGroups;
 }  // namespace
 
-void InstallLevelGroupList() { InstallLevelGroups(&g_levelGroups); }
+ILevelGroups& LevelGroupsProvider() { return g_levelGroups; }
 
 IRenderQueueContainer* PNullLevelContents::GetScreenRenderQueues(PLevel&) {
   return &DefaultRenderQueueContainer();

@@ -259,5 +259,6 @@ PLevel* GetCurrentLevel();
 // already listed.
 void AddXMLDocument(PXMLDocument* document);
 void RemoveXMLDocument(PXMLDocument* document);
-// Installs the current level's group list as ILevelGroups (once, at program start).
-void InstallLevelGroupList();
+// The current level's group list as ILevelGroups.
+class ILevelGroups;
+ILevelGroups& LevelGroupsProvider();

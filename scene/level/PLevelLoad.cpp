@@ -74,11 +74,17 @@ void PLevel::EndOutsideLoad() {
   m_outsideLoad = nullptr;
 }
 
-void PNullLoadProgress::SetLoadingText(const char* text) {
-  GetLoadingScreen()->SetLoadingText(text);
-}
+namespace {
+// Hands the loading text and the spinner to the engine's loading screen.
+class EngineLoadProgress : public ILoadProgress {
+ public:
+  void SetLoadingText(const char* text) override { GetLoadingScreen()->SetLoadingText(text); }
+  void UpdateLoadingScreen() override { GetLoadingScreen()->UpdateLoadingScreen(); }
+};
+EngineLoadProgress g_loadProgress;
+}  // namespace
 
-void PNullLoadProgress::UpdateLoadingScreen() { GetLoadingScreen()->UpdateLoadingScreen(); }
+ILoadProgress& LoadProgressProvider() { return g_loadProgress; }
 
 // ---------------------------------------------------------------------------------------
 // The level file search

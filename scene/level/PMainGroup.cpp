@@ -243,8 +243,6 @@ class MainGroupScriptServices final : public IScriptServices {
 MainGroupScriptServices g_scriptServices;
 }  // namespace
 
-void InstallMainGroupServices() {
-  InstallMainGroupView(&g_view);
-  InstallLevelMaster(&g_levelMaster);
-  InstallScriptServices(&g_scriptServices);
-}
+IMainGroupView& MainGroupViewProvider() { return g_view; }
+ILevelMaster& LevelMasterProvider() { return g_levelMaster; }
+IScriptServices& ScriptServicesProvider() { return g_scriptServices; }

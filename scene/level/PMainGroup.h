@@ -53,6 +53,11 @@ class PMainGroup : public PNode {
 
 // The main group of the program (built on first use, never destroyed before exit).
 PMainGroup* GetGlobalMainGroup();
-// Installs the main group as IMainGroupView, its current level as ILevelMaster and the module
-// functions' IScriptServices (once, at program start).
-void InstallMainGroupServices();
+// The main group as IMainGroupView, its current level as ILevelMaster and the module
+// functions' IScriptServices.
+class IMainGroupView;
+class ILevelMaster;
+class IScriptServices;
+IMainGroupView& MainGroupViewProvider();
+ILevelMaster& LevelMasterProvider();
+IScriptServices& ScriptServicesProvider();

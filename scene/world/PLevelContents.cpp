@@ -635,14 +635,8 @@ void PLevelContents::FrameMovePhysics(PLevel& level, PNode* physics, float dt) {
   }
 }
 
-void InstallLevelContentsProvider(bool install) {
-  InstallLevelContents(install ? &GetLevelContents() : nullptr);
-  InstallCollisionWorldSource(install ? &g_collisionWorld : nullptr);
-  PInstalled<ILightWorlds>::Install(install ? &g_lightWorlds : nullptr);
-  InstallTrafficLevel(install ? &g_trafficView : nullptr);
-  InstallProximityLevel(install ? &g_proximity : nullptr);
-  InstallMenuLayerRender(install ? &g_menuLayerRender : nullptr);
-  if (!install) {
-    GetLevelContents().Reset();
-  }
-}
+ICollisionWorldSource& CollisionWorldSourceProvider() { return g_collisionWorld; }
+ILightWorlds& LightWorldsProvider() { return g_lightWorlds; }
+ITrafficLevel& TrafficLevelProvider() { return g_trafficView; }
+IProximityLevel& ProximityLevelProvider() { return g_proximity; }
+IMenuLayerRender& MenuLayerRenderProvider() { return g_menuLayerRender; }

@@ -22,7 +22,7 @@ class PSceneManagerEntry;
 // lights (level light, ambient light, default lights, light lists), the camera master's level
 // node, for the level's calls through ILevelContents; it also answers the collision master's
 // collision world, the level light's world and traffic's view of the current level. The
-// application installs the one object with InstallLevelContentsProvider; Reset gives tests a
+// world library's entry installs the one object (removing it resets it); Reset gives tests a
 // fresh state. At most one level is live at a time, but the state is kept per level. Main
 // thread only.
 class PLevelContents : public PNullLevelContents {
@@ -151,6 +151,16 @@ class PLevelContents : public PNullLevelContents {
 
 // The program's one contents provider.
 PLevelContents& GetLevelContents();
-// Installs the provider as the level's contents, with the collision world source, the light
-// worlds, the traffic's level view and the proximity sensors' level view; false uninstalls them all and resets the provider.
-void InstallLevelContentsProvider(bool install);
+// What the provider answers beside the level's contents: the collision world source, the light
+// worlds, the traffic's level view, the proximity sensors' level view and the menus' layer
+// render.
+class ICollisionWorldSource;
+class ILightWorlds;
+class ITrafficLevel;
+class IProximityLevel;
+class IMenuLayerRender;
+ICollisionWorldSource& CollisionWorldSourceProvider();
+ILightWorlds& LightWorldsProvider();
+ITrafficLevel& TrafficLevelProvider();
+IProximityLevel& ProximityLevelProvider();
+IMenuLayerRender& MenuLayerRenderProvider();

@@ -14,8 +14,6 @@ char g_SaveFolderPath[kSaveFolderChars] = "";
 
 namespace {
 
-PlatformTargetInfo (*g_targetSource)() = nullptr;
-
 std::string Documents() {
   std::string documents = OsGetDocumentsFolder();
   if (documents.empty() || !OsCreateFolders(documents)) {
@@ -49,12 +47,6 @@ std::string Compose(const std::string& documents, std::string* product) {
 }
 
 }  // namespace
-
-void SetPlatformTargetSource(PlatformTargetInfo (*source)()) { g_targetSource = source; }
-
-PlatformTargetInfo GetPlatformTarget() {
-  return g_targetSource ? g_targetSource() : PlatformTargetInfo{0, false, ""};
-}
 
 void BuildProductFolderPath(char* buffer) {
   std::string path = WithSlash(Documents()) + "Korvanta";

@@ -1,4 +1,5 @@
 #pragma once
+#include "services/save/IPlatformTarget.h"
 
 // The user's save folder: documents folder + "Korvanta/" + sub-folder + "/", where the
 // sub-folder is the Steam user id text on the PC (empty while Steam does not run) and the
@@ -6,16 +7,6 @@
 // levels and screenshots live in it.
 
 constexpr int kSaveFolderChars = 260;
-
-// What the save folder and the Steam layer read of the settings' platform target; the
-// settings install their own source when they exist. Without one the target is the PC.
-struct PlatformTargetInfo {
-  int target;              // 0 or 1: the PC
-  bool nonPcEverSet;       // a platform target other than the PC was ever given
-  const char* fileSuffix;  // "_ps3", "_360", "_android", "_ios" or ""
-};
-void SetPlatformTargetSource(PlatformTargetInfo (*source)());
-PlatformTargetInfo GetPlatformTarget();
 
 // The documents folder (created when missing; "." when there is none) + "/Korvanta", without
 // a trailing separator.

@@ -22,6 +22,7 @@
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObjSwitch.h"
 #include "scene/nodes/PObject.h"
+#include "scene/chars/SceneCharsEntry.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ TEST(PFullInstanceCharacterTest, CharRefsDrawAndCollideThroughTheBehaviour) {
   GetNodeFactory()->Reset();
   RegisterTypeNames();
   RegisterEngineTypes();
-  InstallCharactersProvider(true);
+  StartEntry(SceneCharsEntry());
   PCharacter* character = PCharacter::CreateNamed("house");
   PObjSwitch* variants = PObjSwitch::CreateNamed("crashSwitchGroup");
   PObjSwitch* collision = PObjSwitch::CreateNamed("crashCollisionSwitchGroup");
@@ -260,7 +261,7 @@ TEST(PFullInstanceCharacterTest, CharRefsDrawAndCollideThroughTheBehaviour) {
   crash->FinalCleanup();
   EXPECT_EQ(character->GetFullInstanceRender(), nullptr);
   EXPECT_EQ(character->GetFullInstanceQueue(), nullptr);
-  InstallCharactersProvider(false);
+  StopEntry(SceneCharsEntry());
   delete charRef;  // lets go of the character
 }
 
@@ -270,7 +271,7 @@ TEST(PFullInstanceCharacterTest, TheCharactersCharRefGetsItsData) {
   GetNodeFactory()->Reset();
   RegisterTypeNames();
   RegisterEngineTypes();
-  InstallCharactersProvider(true);
+  StartEntry(SceneCharsEntry());
   for (bool carries : {false, true}) {
     SCOPED_TRACE(carries);
     PCharacter* character = PCharacter::CreateNamed("kiosk");
@@ -298,7 +299,7 @@ TEST(PFullInstanceCharacterTest, TheCharactersCharRefGetsItsData) {
     EXPECT_EQ(charRef->GetCharRefUserDataByType(PFullInstanceAniData::s_typeId), nullptr);
     delete charRef;
   }
-  InstallCharactersProvider(false);
+  StopEntry(SceneCharsEntry());
 }
 
 // A data deleted by its char ref's owner leaves the behaviour's list.

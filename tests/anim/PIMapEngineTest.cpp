@@ -157,9 +157,10 @@ TEST_F(PIMapEngineTest, EachNodeTypeGetsTheMapOfItsNearestMappedType) {
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->IsOfType(PTypeIdOf(type[1] == 'D' ? "PIMapObjSwitch" : "PIMapBehaviour")));
   }
-  // Each creator is registered once, however often registration runs.
+  // Each creator is registered once, however often registration runs: the engine's, the
+  // physics module's and the game module's (the editor's comes with its entry).
   RegisterInputMapCreators();
-  EXPECT_EQ(GetInputMapperMaster()->GetCreatorCount(), 4);
+  EXPECT_EQ(GetInputMapperMaster()->GetCreatorCount(), 3);
   PInputMapperMaster empty;
   std::unique_ptr<PNode> light = Make("PSpotLight");
   EXPECT_EQ(empty.CreateMapFor(light.get()), nullptr);

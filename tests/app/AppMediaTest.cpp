@@ -1,4 +1,6 @@
+#include "app/AppEntry.h"
 #include "app/AppMedia.h"
+#include "render/device/IVideoPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +36,12 @@ class AppMediaTest : public ::testing::Test {
       g_AppRecord.videoPlayers[i] = new CWMFile(kAppVideoPlayerModes[i]);
     }
     GetMediaPlayerList().push_back(new CWMFile(1));
-    InstallMediaPlayers();
+    InstallVideoPlayer(&VideoPlayerProvider());
+    ConnectMediaPlayers();
   }
   void TearDown() override {
-    RemoveMediaPlayers();
+    DisconnectMediaPlayers();
+    InstallVideoPlayer(nullptr);
     for (CWMFile* p : GetMediaPlayerList()) {
       delete p;
     }

@@ -22,7 +22,7 @@
 #include "core/PLogMaster.h"
 #include "core/PLogOutput.h"
 #include "core/PackTestFiles.h"
-#include "game/campaign/OstrelMaster.h"
+#include "game/master/OstrelMaster.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "gamemodule/PLevelLocation.h"

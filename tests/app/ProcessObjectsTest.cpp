@@ -9,7 +9,7 @@
 #include "app/CGameApp.h"
 #include "services/input/PTouchMaster.h"
 #include "engine/debug/PTestMaster.h"
-#include "game/campaign/OstrelMaster.h"
+#include "game/master/OstrelMaster.h"
 
 namespace {
 

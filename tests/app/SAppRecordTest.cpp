@@ -2,6 +2,7 @@
 
 #include "services/input/SInputShellHooks.h"
 #include "engine/IShell.h"
+#include "app/AppEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +166,7 @@ TEST(AppState, WarmUpSequenceThenRunning) {
 
 TEST(AppShell, TheShellsReadTheRecord) {
   ClearAppRecord();
-  InstallAppShell();
+  StartEntry(AppEntry());
   EXPECT_FALSE(Shell().LocalOrPackageMode());
   g_AppRecord.package = 1;
   std::strcpy(g_AppRecord.dataRoot, "/data/");
@@ -190,8 +191,7 @@ TEST(AppShell, TheShellsReadTheRecord) {
 
   ClearAppRecord();
   g_RenderApp = RenderAppSettings{};
-  InstallShell(nullptr);
-  InstallInputShell(nullptr);
+  StopEntry(AppEntry());
 }
 
 }  // namespace

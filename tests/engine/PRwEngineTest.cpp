@@ -7,6 +7,7 @@
 #include "engine/PConsolePrint.h"
 #include "engine/PSettings.h"
 #include "render/rw/IRwEngine.h"
+#include "engine/EngineEntry.h"
 
 namespace {
 
@@ -17,13 +18,13 @@ TEST(PRwEngine, TheLayerReadsTheSettingsAndPrintsToTheConsole) {
   settings->SetPlatformTarget(1);
   settings->SetFileNameSuffix("hd");
   SetConsolePrint([](const char* text) { g_console += text; });
-  InstallRwEngineServices(true);
+  StartEntry(EngineEntry());
   EXPECT_STREQ(RwEngine().FileNameSuffix(), "hd");
   EXPECT_EQ(RwEngine().PlatformTarget(), 1);
   RwEngine().ConsolePrint("line\n");
   EXPECT_EQ(g_console, "line\n");
 
-  InstallRwEngineServices(false);
+  StopEntry(EngineEntry());
   EXPECT_TRUE(PInstalled<IRwEngine>::IsDefault());
   SetConsolePrint(nullptr);
   settings->ResetToDefaults();

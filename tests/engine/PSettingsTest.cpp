@@ -41,6 +41,7 @@
 #include "render/device/IShaderLibrary.h"
 #include "render/device/RenderLighting.h"
 #include "render/device/TextureList.h"
+#include "engine/EngineEntry.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ class PSettingsTest : public ::testing::Test {
     settings = GetSettings();
     settings->ResetToDefaults();
     settings->SetNodeState(PNode::kCreated);
-    InstallSettingsHooks();
+    StartEntry(EngineEntry());
     GetControllerMaster()->Reset();
     m_device = g_DeviceState;
     m_fog = g_DeviceFog;

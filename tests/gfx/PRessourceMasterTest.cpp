@@ -23,6 +23,7 @@
 #include "fakes/ScopedInstall.h"
 #include "registry/RegisterTypes.h"
 #include "support/ScopedPack.h"
+#include "gfx/GfxEntry.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class PRessourceMasterTest : public testenv::PackFolderTest {
     ASSERT_TRUE(SetDataRootPath((m_dir + "/game/data/").c_str()));
     WriteTexts("en", Texts("three"));
     WriteTexts("de", Texts("drei"));
-    InstallRessourceMasterService();  // as the game does at start-up
+    StartEntry(GfxEntry());  // as the game does at start-up
   }
   void TearDown() override {
     InstallResourceMaster(nullptr);

@@ -26,7 +26,11 @@
 #include "engine/PNode.h"
 #include "engine/PNodeDescription.h"
 #include "engine/script/PScriptRow.h"
+#include "editor/EditorEntry.h"
+#include "game/campaign/OstrelTypes.h"
+#include "game/master/GameMasterEntry.h"
 #include "registry/RegisterTypes.h"
+#include "registry/RegistryEntry.h"
 #include "support/TestEnv.h"
 
 extern char** environ;
@@ -40,7 +44,8 @@ constexpr const char kDumpVariable[] = "KORVANTA_FRESH_NODE_DUMP";
 // test fails for a created class that none of them describes.
 std::vector<PModuleClasses> BuiltModules() {
   return {GetEngineClasses(),     GetEngineImportMaps(),  GetPhysicsClasses(),
-          GetPhysicsImportMaps(), GetGameModuleClasses(), GetCementClasses()};
+          GetPhysicsImportMaps(), GetGameModuleClasses(), GetCementClasses(),
+          GetOstrelClasses()};
 }
 
 void AppendHex(std::string& out, const std::uint8_t* bytes, std::size_t n) {
@@ -415,7 +420,8 @@ int WaitChild(pid_t pid) {
 
 TEST(FreshNodeTest, NoNodeDependsOnWhatTheHeapHeldBefore) {
   GetNodeFactory()->Reset();
-  RegisterAllTypes();
+  const SEntry* const entries[] = {&RegistryEntry(), &EditorEntry(), &GameMasterEntry()};
+  RegisterEntryClasses(entries);
   if (const char* path = std::getenv(kDumpVariable)) {
     std::ofstream(path, std::ios::binary) << DumpFreshNodes();
     return;

@@ -1,25 +1,22 @@
-// The start-up installs of a test program that runs the engine's masters: what the game's
-// start-up installs for them, once before the program's first test. Linked as an object
-// library, so every program that links it runs it.
+// The start-up of a test program that runs the engine's masters: the entries of the libraries
+// it links, lowest rank first, as the game starts them, once before the program's first test.
+// Linked as an object library, so every program that links it runs it.
 #include <gtest/gtest.h>
 
-#include "engine/debug/PTestMaster.h"
-#include "engine/game/PGameStateBase.h"
-#include "gfx/camera/PCameraMaster.h"
-#include "scene/level/PLevel.h"
-#include "scene/level/PMainGroup.h"
+#include "engine/debug/EngineDebugEntry.h"
+#include "engine/game/EngineGameEntry.h"
+#include "gfx/camera/GfxCameraEntry.h"
+#include "scene/level/SceneLevelEntry.h"
 
 namespace {
-// Installs the camera master, the current game state, the main group's services, the script
-// masters and the level's group list, in the game's order.
+// The current game state, the debug master and the script masters, the camera master, the main
+// group's services and the level's group list.
 class StartUpInstalls : public ::testing::Environment {
  public:
   void SetUp() override {
-    InstallCameraMasterService();
-    InstallCurrentGameState();
-    InstallMainGroupServices();
-    InstallTestMasterScriptMasters();
-    InstallLevelGroupList();
+    const SEntry* const entries[] = {&EngineGameEntry(), &EngineDebugEntry(), &GfxCameraEntry(),
+                                     &SceneLevelEntry()};
+    StartEntries(entries);
   }
 };
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/AppEntry.h"
 #include "app/AppMedia.h"
+#include "render/device/IVideoPlayer.h"
 #include "app/SAppRecord.h"
 #include "audio/nodes/PMovieBehaviour.h"
 #include "platform/media/MediaTestSupport.h"
@@ -34,12 +36,14 @@ class CityMovieTest : public LevelPictureTest {
     mediatest::WriteClip(m_root + "Data/Video");
     std::snprintf(g_RenderApp.dataFolder, sizeof g_RenderApp.dataFolder, "%s", m_root.c_str());
     std::snprintf(g_AppRecord.dataRoot, sizeof g_AppRecord.dataRoot, "%s", m_root.c_str());
-    InstallMediaPlayers();
+    InstallVideoPlayer(&VideoPlayerProvider());
+    ConnectMediaPlayers();
   }
   void TearDown() override {
     m_loader.Unload();
     PMovieBehaviour::ResetOpenVideo();
-    RemoveMediaPlayers();
+    DisconnectMediaPlayers();
+    InstallVideoPlayer(nullptr);
     g_AppRecord.dataRoot[0] = '\0';
     g_RenderApp.dataFolder[0] = '\0';
     LevelPictureTest::TearDown();

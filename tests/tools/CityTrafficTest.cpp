@@ -25,6 +25,9 @@
 #include "tools/TestCityLoad.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/TestCityWriter.h"
+#include "physics/level/PhysicsLevelEntry.h"
+#include "scene/chars/SceneCharsEntry.h"
+#include "scene/world/SceneWorldEntry.h"
 
 namespace {
 
@@ -42,15 +45,15 @@ class CityTrafficTest : public testenv::PackFolderTest {
     m_root = m_dir + "/data/";
     ASSERT_TRUE(citygen::WriteTestCity(m_root));
     // As the game installs it: groups join the level physics' post-physics lists.
-    InstallLevelPhysicsServices(true);
-    InstallLevelContentsProvider(true);
-    InstallCharactersProvider(true);
+    StartEntry(PhysicsLevelEntry());
+    StartEntry(SceneWorldEntry());
+    StartEntry(SceneCharsEntry());
   }
   void TearDown() override {
     m_loader.Unload();
-    InstallCharactersProvider(false);
-    InstallLevelContentsProvider(false);
-    InstallLevelPhysicsServices(false);
+    StopEntry(SceneCharsEntry());
+    StopEntry(SceneWorldEntry());
+    StopEntry(PhysicsLevelEntry());
   }
   PLevel* Load() {
     return m_loader.LoadLevel(m_root, citygen::kLevelName,

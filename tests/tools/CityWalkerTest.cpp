@@ -9,7 +9,7 @@
 
 #include "anim/control/PAniController.h"
 #include "anim/play/PAniPlayer.h"
-#include "game/campaign/RouteWalkers.h"
+#include "game/world/RouteWalkers.h"
 #include "gamemodule/PCharacterBehaviours.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PModelCharacter.h"
@@ -35,6 +35,9 @@
 #include "tools/TestCityLoad.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/TestCityWriter.h"
+#include "physics/level/PhysicsLevelEntry.h"
+#include "scene/chars/SceneCharsEntry.h"
+#include "scene/world/SceneWorldEntry.h"
 
 namespace {
 
@@ -46,11 +49,11 @@ class CityWalkerTest : public testenv::PackFolderTest {
   void SetUp() override {
     m_root = m_dir + "/data/";
     ASSERT_TRUE(citygen::WriteTestCity(m_root));
-    InstallLevelContentsProvider(true);
-    InstallCharactersProvider(true);
+    StartEntry(SceneWorldEntry());
+    StartEntry(SceneCharsEntry());
     // Groups with post-physics nodes (the walking controller) join the level physics, as the
     // game installs it.
-    InstallLevelPhysicsServices(true);
+    StartEntry(PhysicsLevelEntry());
     // With the game's own game state, so that the city's level location drives its model
     // characters; active, as the game module leaves it after the load.
     m_level =
@@ -71,9 +74,9 @@ class CityWalkerTest : public testenv::PackFolderTest {
   void TearDown() override {
     m_walkers.Stop();
     m_loader.Unload();
-    InstallLevelPhysicsServices(false);
-    InstallCharactersProvider(false);
-    InstallLevelContentsProvider(false);
+    StopEntry(PhysicsLevelEntry());
+    StopEntry(SceneCharsEntry());
+    StopEntry(SceneWorldEntry());
   }
   // One frame of game time, as the game moves the level: its physics finishes the step in
   // flight (the controllers move after it) and starts the next, then its layers (the level

@@ -27,6 +27,10 @@
 #include "scene/world/PLevelContents.h"
 #include "support/ScopedPack.h"
 #include "tools/TestCityLoad.h"
+#include "render/device/RenderDeviceEntry.h"
+#include "scene/chars/SceneCharsEntry.h"
+#include "scene/render/SceneRenderEntry.h"
+#include "scene/world/SceneWorldEntry.h"
 
 class LevelPictureTest : public RenderDeviceTest {
  protected:
@@ -35,21 +39,21 @@ class LevelPictureTest : public RenderDeviceTest {
     (void)registered;
     ASSERT_TRUE(OsHasGLWindow());
     PrepareDevice();
-    InstallTextureList();
+    StartEntry(RenderDeviceEntry());
     ASSERT_EQ(InitRenderDevice(), 1);
     ASSERT_EQ(RwEngineStart(), 1);
     g_DeviceState.bloom = 0;
     g_DeviceState.blur = 0;
     g_DeviceFog.enabled = 0;
     m_root = m_dir + "/data/";
-    InstallLevelContentsProvider(true);
-    InstallCharactersProvider(true);
-    InstallLevelRender(&GetLevelRenderer());
+    StartEntry(SceneWorldEntry());
+    StartEntry(SceneCharsEntry());
+    StartEntry(SceneRenderEntry());
   }
   void TearDown() override {
     m_loader.Unload();
-    InstallCharactersProvider(false);
-    InstallLevelContentsProvider(false);
+    StopEntry(SceneCharsEntry());
+    StopEntry(SceneWorldEntry());
     GetLevelRenderer().Reset();
     GetCameraMaster()->Reset();
     InstallLevelRender(nullptr);

@@ -15,6 +15,7 @@
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "tools/levelgen/CityPlan.h"
+#include "scene/import/SceneImportEntry.h"
 
 class CityLoader {
  public:
@@ -50,7 +51,7 @@ class CityLoader {
   PLevel* Enter(const std::string& root, PGameModule& module) {
     GetSettings()->SetLoadLayerBinaries(1);
     GetSettings()->SetLoadCharBinaries(0);
-    InstallLevelImport(&GetSceneImport());
+    StartEntry(SceneImportEntry());
     GetSettings()->SetLoadTextureDictionary(1);
     if (!SetDataRootPath(root.c_str())) {
       return nullptr;
@@ -79,7 +80,7 @@ class CityLoader {
                     bool levelFlow = false) {
     GetSettings()->SetLoadLayerBinaries(layerBinaries);
     GetSettings()->SetLoadCharBinaries(charBinaries);
-    InstallLevelImport(&GetSceneImport());
+    StartEntry(SceneImportEntry());
     // The level's textures come from its dictionaries.
     GetSettings()->SetLoadTextureDictionary(1);
     if (!SetDataRootPath(root.c_str())) {

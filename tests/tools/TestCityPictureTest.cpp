@@ -49,6 +49,8 @@
 #include "tools/LevelPictureTest.h"
 #include "tools/TestCityLoad.h"
 #include "tools/levelgen/TestCityWriter.h"
+#include "render/shaders/RenderShadersEntry.h"
+#include "scene/chars/SceneCharsEntry.h"
 
 namespace {
 
@@ -318,7 +320,7 @@ TEST_F(TestCityPictureTest, SmokeRisesFromTheFirstBuilding) {
 // the same frame with the effects stopped. Both frames come from fresh loads on the same
 // random numbers, so everything else draws alike.
 TEST_F(TestCityPictureTest, TheExplosionPlaysAtItsSpot) {
-  InstallSharedCharacterServices(true);
+  StartEntry(SceneCharsEntry());
   auto frame = [&](bool play, const char* name) {
     SCityPicture picture;
     SeedRandom(7);
@@ -371,7 +373,7 @@ TEST_F(TestCityPictureTest, TheExplosionPlaysAtItsSpot) {
   };
   const SCityPicture without = frame(false, "testCityBlastOff.png");
   const SCityPicture with = frame(true, "testCityBlast.png");
-  InstallSharedCharacterServices(false);
+  StopEntry(SceneCharsEntry());
   ASSERT_EQ(with.rgba.size(), without.rgba.size());
   int changed = 0;
   for (int y = 0; y < kHeight; ++y) {
@@ -591,7 +593,7 @@ class ShadedCityPictureTest : public TestCityPictureTest {
     m_pack.Get()->SetDataFolder(KORVANTA_CONTENT_SOURCE);
     g_RenderApp.dataFolder[0] = '\0';
     g_ShaderMaster.SetCacheFolder((m_dir + "/shaders/").c_str());
-    InstallShaderMaster();
+    StartEntry(RenderShadersEntry());
     g_ShaderMaster.Init();
     ASSERT_TRUE(g_ShaderMaster.IsInitialised());
   }
@@ -600,7 +602,7 @@ class ShadedCityPictureTest : public TestCityPictureTest {
     TestCityPictureTest::TearDown();
     g_ShaderMaster.Clear();
     g_ShaderMaster.SetCacheFolder(nullptr);
-    UninstallShaderMaster();
+    StopEntry(RenderShadersEntry());
   }
 };
 

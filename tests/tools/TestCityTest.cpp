@@ -18,7 +18,7 @@
 #include "engine/PSettings.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/game/PLevelInfo.h"
-#include "game/campaign/OstrelGameModule.h"
+#include "game/master/OstrelGameModule.h"
 #include "registry/RegisterTypes.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RpGeometry.h"
@@ -62,6 +62,12 @@
 #include "physics/level/PLevelPhysicsServices.h"
 #include "physics/level/PPxForceField.h"
 #include "physics/level/PPxParams.h"
+#include "gfx/effects/GfxEffectsEntry.h"
+#include "physics/level/PhysicsLevelEntry.h"
+#include "scene/chars/SceneCharsEntry.h"
+#include "scene/level/ISharedCharacters.h"
+#include "scene/curves/ITrafficCharServers.h"
+#include "scene/world/SceneWorldEntry.h"
 
 namespace fs = std::filesystem;
 
@@ -122,19 +128,27 @@ class TestCityTest : public testenv::PackFolderTest {
   }
   void TearDown() override {
     m_loader.Unload();
-    InstallCharactersProvider(false);
-    InstallLevelContentsProvider(false);
+    StopEntry(SceneCharsEntry());
+    StopEntry(SceneWorldEntry());
   }
 
+  // The level's contents and its characters; the shared-character pools and the traffic's char
+  // servers only where a test asks for them as the game has them.
+  void StartCharacters() {
+    StartEntry(SceneWorldEntry());
+    StartEntry(SceneCharsEntry());
+    if (!m_sharedCharacters) {
+      InstallSharedCharacters(nullptr);
+      InstallTrafficCharServers(nullptr);
+    }
+  }
   PLevel* LoadCity(int binaries) {
-    InstallLevelContentsProvider(true);
-    InstallCharactersProvider(true);
+    StartCharacters();
     return m_loader.Load(m_root, binaries);
   }
   // The city's ground, buildings and flow layers and its scene; the flow layer, or null.
   PGroup* LoadFlowLayer(int binaries) {
-    InstallLevelContentsProvider(true);
-    InstallCharactersProvider(true);
+    StartCharacters();
     m_level =
         m_loader.LoadLevel(m_root, citygen::kLevelName,
                            {citygen::kGroundLayer, citygen::kBuildingsLayer, citygen::kFlowLayer},
@@ -144,6 +158,7 @@ class TestCityTest : public testenv::PackFolderTest {
 
   std::string m_root;
   PLevel* m_level = nullptr;  // the level LoadFlowLayer loaded
+  bool m_sharedCharacters = false;
   CityLoader m_loader;
 };
 
@@ -383,13 +398,10 @@ TEST_P(TestCityLoadTest, TheParkGateShowsAndHidesItsMarker) {
 // wreck in both variant groups. Coming within the camera range plays the explosion again.
 TEST_P(TestCityLoadTest, TheParkKioskCrashesOnItsOwnCharRef) {
   // As the game installs them.
-  InstallSharedCharacterServices(true);
-  InstallSpecialEffectServices(true);
+  m_sharedCharacters = true;
+  StartEntry(GfxEffectsEntry());
   struct Uninstall {
-    ~Uninstall() {
-      InstallSpecialEffectServices(false);
-      InstallSharedCharacterServices(false);
-    }
+    ~Uninstall() { StopEntry(GfxEffectsEntry()); }
   } uninstall;
   PLevel* level = LoadCity(GetParam());
   ASSERT_NE(level, nullptr);
@@ -520,8 +532,8 @@ TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {
 TEST_P(TestCityLoadTest, TheFenceHangsFromItsJointUntilItBreaksAndTheBinFallsApart) {
   // Groups reach the level physics for their post-physics nodes, as the game installs it.
   struct Services {
-    Services() { InstallLevelPhysicsServices(true); }
-    ~Services() { InstallLevelPhysicsServices(false); }
+    Services() { StartEntry(PhysicsLevelEntry()); }
+    ~Services() { StopEntry(PhysicsLevelEntry()); }
   } services;
   PLevel* level = LoadCity(GetParam());
   ASSERT_NE(level, nullptr);
@@ -578,11 +590,10 @@ TEST_P(TestCityLoadTest, TheFenceHangsFromItsJointUntilItBreaksAndTheBinFallsApa
 // physics starts from a reset, so the fence board hangs from its joint from the first frame.
 TEST_F(TestCityTest, TheGameStartsTheCityWithTheFenceOnItsJoint) {
   struct Services {
-    Services() { InstallLevelPhysicsServices(true); }
-    ~Services() { InstallLevelPhysicsServices(false); }
+    Services() { StartEntry(PhysicsLevelEntry()); }
+    ~Services() { StopEntry(PhysicsLevelEntry()); }
   } services;
-  InstallLevelContentsProvider(true);
-  InstallCharactersProvider(true);
+  StartCharacters();
   OstrelGameModule module;
   module.Init();
   PLevel* level = m_loader.Enter(m_root, module);
@@ -627,9 +638,9 @@ void CopyContentPhysicsLists(const std::string& root) {
 // of view; the sphere is hidden again when the run ends.
 TEST_P(TestCityLoadTest, TheParksBlastReachesEveryCrateOnce) {
   // As the game installs it: groups join the level physics' post-physics lists.
-  InstallLevelPhysicsServices(true);
+  StartEntry(PhysicsLevelEntry());
   struct Uninstall {
-    ~Uninstall() { InstallLevelPhysicsServices(false); }
+    ~Uninstall() { StopEntry(PhysicsLevelEntry()); }
   } uninstall;
   ASSERT_NO_FATAL_FAILURE(CopyContentPhysicsLists(m_root));
   PLevel* level = LoadCity(GetParam());

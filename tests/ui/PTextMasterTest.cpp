@@ -17,6 +17,8 @@
 #include "scene/nodes/PObject.h"
 #include "support/ScopedPack.h"
 #include "ui/PFont.h"
+#include "gfx/GfxEntry.h"
+#include "ui/UiEntry.h"
 
 namespace {
 
@@ -58,8 +60,8 @@ class TextMasterTest : public testenv::PackFolderTest {
           "<ok>OK</ok><okPad>OK pad</okPad><okPadPC>&lt;advance&gt; OK pad PC</okPadPC>"
           "</global></texts>");
     master_ = GetTextMaster();
-    InstallTextMasterService();  // as the game does at start-up
-    InstallRessourceMasterService();
+    StartEntry(UiEntry());  // as the game does at start-up
+    StartEntry(GfxEntry());
   }
   void TearDown() override {
     for (PObject* object : objects_) {

@@ -11,7 +11,9 @@
 #include "core/PArray.h"
 #include "engine/PConfigList.h"
 #include "engine/PXMLDocument.h"
-#include "game/campaign/OstrelTypes.h"
+#include "editor/EditorEntry.h"
+#include "game/master/GameMasterEntry.h"
+#include "registry/RegistryEntry.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -24,7 +26,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "configpack: cannot read %s\n", argv[1]);
     return 1;
   }
-  RegisterGameTypes();
+  // Every module's classes, the editor's and the game's too, as the game registers them.
+  const SEntry* const entries[] = {&RegistryEntry(), &EditorEntry(), &GameMasterEntry()};
+  RegisterEntryClasses(entries);
   // No pack: the list is written as a disk file.
   CResourcePack files(nullptr);
 

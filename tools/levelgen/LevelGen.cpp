@@ -4,7 +4,9 @@
 #include <string>
 
 #include "core/CResourcePack.h"
-#include "game/campaign/OstrelTypes.h"
+#include "editor/EditorEntry.h"
+#include "game/master/GameMasterEntry.h"
+#include "registry/RegistryEntry.h"
 #include "render/rw/RwCore.h"
 #include "tools/levelgen/TestCityWriter.h"
 
@@ -17,7 +19,9 @@ int main(int argc, char** argv) {
   if (!root.empty() && root.back() != '/') {
     root += '/';
   }
-  RegisterGameTypes();
+  // Every module's classes, the editor's and the game's too, as the game registers them.
+  const SEntry* const entries[] = {&RegistryEntry(), &EditorEntry(), &GameMasterEntry()};
+  RegisterEntryClasses(entries);
   // No pack to read: the file functions write plain disk files while it stays closed.
   CResourcePack files("");
   RwTexDictionaryStart();

@@ -3,6 +3,7 @@
 
 #include "ScriptTestEnv.h"
 #include "engine/PSettings.h"
+#include "engine/EngineEntry.h"
 
 using namespace scripttest;
 
@@ -11,7 +12,7 @@ namespace {
 class PSettingsScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallSettingsHooks();
+    StartEntry(EngineEntry());
     GetSettings()->ResetToDefaults();
   }
   void TearDown() override { GetSettings()->ResetToDefaults(); }

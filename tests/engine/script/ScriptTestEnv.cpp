@@ -11,6 +11,9 @@
 #include "engine/script/PScriptBinding.h"
 #include "registry/RegisterTypes.h"
 #include "support/TestEnv.h"
+#include "editor/EditorEntry.h"
+#include "game/master/GameMasterEntry.h"
+#include "registry/RegistryEntry.h"
 
 PNODE_DESCRIPTION(PScriptTestNode) {
   static constexpr PClassRow kRows[] = {
@@ -59,7 +62,9 @@ namespace {
 class ScriptEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    RegisterAllTypes();
+    // Every module's script set: the registry's, the editor's and the game's.
+    const SEntry* const entries[] = {&RegistryEntry(), &EditorEntry(), &GameMasterEntry()};
+    RegisterEntryClasses(entries);
     for (const PNodeClassInfo* info :
          {&PScriptTestNode::GetClassInfo(), &PScriptTestLeaf::GetClassInfo()}) {
       int id = RegisterNodeClass(*info);

@@ -1,8 +1,16 @@
 #pragma once
-#include "game/campaign/OstrelTypes.h"
+#include "core/PEntry.h"
+#include "editor/EditorEntry.h"
+#include "game/master/GameMasterEntry.h"
+#include "registry/RegistryEntry.h"
 
-// Every module's classes, the game's too, once per test program.
+// Every module's classes, the game's too, once per test program, through the entries the game
+// registers them by.
 inline void RegisterGameTypesOnce() {
-  static const bool registered = (RegisterGameTypes(), true);
+  static const bool registered = [] {
+    const SEntry* const entries[] = {&RegistryEntry(), &EditorEntry(), &GameMasterEntry()};
+    RegisterEntryClasses(entries);
+    return true;
+  }();
   (void)registered;
 }

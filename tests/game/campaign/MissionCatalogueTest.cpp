@@ -19,7 +19,7 @@
 #include "engine/PSettings.h"
 #include "engine/PXmlNodes.h"
 #include "engine/game/PLevelInfo.h"
-#include "game/campaign/OstrelMaster.h"
+#include "game/master/OstrelMaster.h"
 #include "game/campaign/PCheatHelper.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelLevelLocation.h"

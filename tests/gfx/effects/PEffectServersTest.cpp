@@ -23,6 +23,8 @@
 #include "scene/curves/CurveTestScene.h"
 #include "scene/nodes/IPxNodes.h"
 #include "scene/nodes/NodeRecord.h"
+#include "gfx/effects/GfxEffectsEntry.h"
+#include "scene/chars/SceneCharsEntry.h"
 
 namespace {
 
@@ -33,9 +35,9 @@ class SpecialFXTest : public CurveSceneTest {
   void SetUp() override {
     CurveSceneTest::SetUp();
     GetSettings()->ResetToDefaults();
-    InstallSharedCharacterServices(true);
+    StartEntry(SceneCharsEntry());
   }
-  void TearDown() override { InstallSharedCharacterServices(false); }
+  void TearDown() override { StopEntry(SceneCharsEntry()); }
   void MakePool(int count, bool withPlayer) {
     PSharedCharacterBehaviour* shared = PSharedCharacterBehaviour::CreateNamed("fxpool");
     shared->SetCharacterFileName("fx/blast");
@@ -407,7 +409,7 @@ TEST_F(SpecialFXTest, ACameraRangeTriggerServesTheGroupsCrashAnimation) {
     EXPECT_EQ(crash->GetDistanceTrigger(), range > 0.0f ? trigger : nullptr) << range;
     last = trigger;
   }
-  InstallSpecialEffectServices(true);
+  StartEntry(GfxEffectsEntry());
   IFullInstanceEffects& effects = FullInstanceEffects();
   EXPECT_EQ(effects.AsEffectTrigger(crash), nullptr);
   EXPECT_EQ(effects.AsEffectTrigger(last), last);
@@ -419,17 +421,17 @@ TEST_F(SpecialFXTest, ACameraRangeTriggerServesTheGroupsCrashAnimation) {
   EXPECT_EQ(playing->GetSourceObject(), house);
   effects.StopEffectsForObject(last, house);
   EXPECT_EQ(server->FindBehaviourForTrigger(last), nullptr);
-  InstallSpecialEffectServices(false);
+  StopEntry(GfxEffectsEntry());
   delete house;
 }
 
 TEST_F(SpecialFXTest, HitEffectsPlayThroughTheServer) {
   MakePool(3, false);
   MakeServer();
-  InstallSpecialEffectServices(true);
+  StartEntry(GfxEffectsEntry());
   PxHitEffects().PlayEffectAtPose(server, PVec3{1, 2, 3}, kIdentity);
   PxHitEffects().PlayEffectAtPose(&layer, PVec3{1, 2, 3}, kIdentity);  // not a server
-  InstallSpecialEffectServices(false);
+  StopEntry(GfxEffectsEntry());
   EXPECT_EQ(server->GetActiveBehavioursCount(), 1);
   ExpectVec(Instance(0)->GetCharRef()->GetWorldMatrix().GetPos(), 1, 2, 3);
 }

@@ -34,6 +34,7 @@
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
+#include "gfx/targets/GfxTargetsEntry.h"
 
 namespace {
 
@@ -400,7 +401,7 @@ TEST_F(RenderTargetTest, TheShadowCameraStandsAgainstTheLightAndThePassPutsEvery
 }
 
 TEST_F(RenderTargetTest, LightsAndMaterialsMakeTheirTargetsWhichJoinTheLevel) {
-  InstallRenderTargets();
+  StartEntry(GfxTargetsEntry());
   PLevel* level = PLevel::Create("targets");
   auto group = std::make_unique<PGroup>();
   group->SetName("hall");
@@ -474,7 +475,7 @@ TEST_F(RenderTargetTest, LightsAndMaterialsMakeTheirTargetsWhichJoinTheLevel) {
   EXPECT_EQ(PShadowMapRenderTarget::GetCurrent(), nullptr);
   level->FinalCleanup();
   delete level;
-  UninstallRenderTargets();
+  StopEntry(GfxTargetsEntry());
 }
 
 }  // namespace

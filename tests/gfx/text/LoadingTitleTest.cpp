@@ -24,6 +24,8 @@
 #include "tools/fontgen/ContentFonts.h"
 #include "ui/PFont.h"
 #include "ui/PTextMaster.h"
+#include "gfx/text/GfxTextEntry.h"
+#include "ui/UiEntry.h"
 
 namespace {
 
@@ -89,8 +91,8 @@ class LoadingTitleTest : public DeviceTextureListTest {
   void SetUp() override {
     DeviceTextureListTest::SetUp();
     SetDataRootPath("Data/");
-    InstallLoadingScreenSceneProvider();
-    InstallTextMasterService();
+    StartEntry(GfxTextEntry());
+    StartEntry(UiEntry());
   }
   void TearDown() override {
     GetLoadingScreen()->Release();

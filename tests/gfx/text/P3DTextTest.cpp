@@ -20,6 +20,7 @@
 #include "support/ScopedPack.h"
 #include "ui/PFont.h"
 #include "ui/PTextMaster.h"
+#include "ui/UiEntry.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class P3DTextTest : public testenv::PackFolderTest {
     packtest::WriteText(Path("game/data/texts_en.xml"),
                         "<texts><global><title>Wrecking</title><SimpleTexts><_3>three</_3>"
                         "</SimpleTexts></global></texts>");
-    InstallTextMasterService();
+    StartEntry(UiEntry());
     ASSERT_TRUE(GetRessourceMaster()->LoadTexts("en"));
   }
   void TearDown() override {

@@ -20,6 +20,7 @@
 #include "scene/level/PLevel.h"
 #include "physics/level/PPxParams.h"
 #include "registry/RegisterTypes.h"
+#include "physics/level/PhysicsLevelEntry.h"
 
 namespace phystest {
 
@@ -49,7 +50,7 @@ void CharacterLevel::SetUp() {
   m_view = std::make_unique<View>();
   InstallLevelContents(m_contents.get());
   InstallMainGroupView(m_view.get());
-  InstallLevelPhysicsServices(true);
+  StartEntry(PhysicsLevelEntry());
   m_level = PLevel::Create("characterTest");
   m_level->SetNodeState(PNode::kInitialized);  // breaks and health are announced then
   m_view->level = m_level;
@@ -63,7 +64,7 @@ void CharacterLevel::TearDown() {
   delete character;
   m_level->FinalCleanup();
   delete m_level;
-  InstallLevelPhysicsServices(false);
+  StopEntry(PhysicsLevelEntry());
   InstallMainGroupView(nullptr);
   InstallLevelContents(nullptr);
   delete m_state;
@@ -209,7 +210,7 @@ void LevelFixture::SetUp() {
   m_view = std::make_unique<LevelView>();
   InstallLevelContents(m_contents.get());
   InstallMainGroupView(m_view.get());
-  InstallLevelPhysicsServices(true);
+  StartEntry(PhysicsLevelEntry());
 }
 
 void LevelFixture::TearDown() {
@@ -224,7 +225,7 @@ void LevelFixture::TearDown() {
     delete m_view->level;
     m_view->level = nullptr;
   }
-  InstallLevelPhysicsServices(false);
+  StopEntry(PhysicsLevelEntry());
   InstallMainGroupView(nullptr);
   InstallLevelContents(nullptr);
   ListsFolder::TearDown();

@@ -22,6 +22,7 @@
 #include "scene/level/ILevelContents.h"
 #include "scene/level/PLevel.h"
 #include "tests/physics/level/PhysicsTestWorld.h"
+#include "physics/level/PhysicsLevelEntry.h"
 
 namespace vehtest {
 
@@ -67,7 +68,7 @@ class VehicleWorld : public phystest::ListsFolder {
     WriteLists(phystest::DefaultMaterials(), phystest::DefaultHits(), phystest::DefaultDamage());
     InstallLevelContents(&contents);
     InstallMainGroupView(&view);
-    InstallLevelPhysicsServices(true);
+    StartEntry(PhysicsLevelEntry());
     view.level = PLevel::Create("vehicleTest");
     physics = GetMainGroupLevelPhysics();
     ASSERT_NE(physics, nullptr);
@@ -92,7 +93,7 @@ class VehicleWorld : public phystest::ListsFolder {
     }
     view.level->FinalCleanup();
     delete view.level;
-    InstallLevelPhysicsServices(false);
+    StopEntry(PhysicsLevelEntry());
     InstallMainGroupView(nullptr);
     InstallLevelContents(nullptr);
     ListsFolder::TearDown();

@@ -8,6 +8,7 @@
 #include "render/device/RenderGL.h"
 #include "render/device/RenderTargets.h"
 #include "render/device/TextureTestFixture.h"
+#include "render/device/RenderDeviceEntry.h"
 
 using namespace imagetest;
 
@@ -247,7 +248,7 @@ class TextureListAfterStartTest : public RenderDeviceTest {};
 TEST_F(TextureListAfterStartTest, RecordsOfTheServiceBeforeAreNotFreed) {
   ASSERT_NE(g_DefaultTextures.white, nullptr);
   const size_t fakes = fakes::Neighbours().textures.size();
-  InstallTextureList();
+  StartEntry(RenderDeviceEntry());
   tagITEXINFO* own = CreateTexture(GL_RGBA, 4, 4, 0, "own");
   ASSERT_NE(own, nullptr);
   tagITEXINFO* foreign = g_DefaultTextures.white;

@@ -10,6 +10,7 @@
 #include "render/device/RenderShell.h"
 #include "render/device/TextureList.h"
 #include "support/TestEnv.h"
+#include "render/device/RenderDeviceEntry.h"
 
 using imagetest::Bytes;
 
@@ -50,7 +51,7 @@ void DeviceTextureListTest::SetUp() {
   PrepareDevice();
   // Over the fakes' own log, which they delete when they are uninstalled.
   log_ = std::make_unique<ScopedTestLog>(dir_);
-  InstallTextureList();
+  StartEntry(RenderDeviceEntry());
   // A small shadow map keeps each start-up quick.
   g_RenderApp.shadowWidth = g_RenderApp.shadowHeight = 64;
   ASSERT_EQ(InitRenderDevice(), 1);

@@ -15,6 +15,8 @@
 #include "render/device/RenderShell.h"
 #include "render/device/TextureList.h"
 #include "support/TestEnv.h"
+#include "render/device/RenderDeviceEntry.h"
+#include "render/shaders/RenderShadersEntry.h"
 
 namespace shaderbinds {
 namespace {
@@ -72,9 +74,9 @@ void ShaderTest::SetUp() {
   g_RenderApp.dataFolder[0] = '\0';
   g_ShaderMaster.SetCacheFolder(m_cacheDir.c_str());
   // The device's own texture list: render targets and the frame texture are real.
-  InstallTextureList();
+  StartEntry(RenderDeviceEntry());
   g_RenderApp.shadowWidth = g_RenderApp.shadowHeight = 64;
-  InstallShaderMaster();
+  StartEntry(RenderShadersEntry());
   ASSERT_EQ(InitRenderDevice(), 1);
   ASSERT_TRUE(g_ShaderMaster.IsInitialised());
   glrec::Clear();
@@ -89,7 +91,7 @@ void ShaderTest::TearDown() {
   g_ShaderMaster.SetCacheFolder(nullptr);
   g_ShaderLimited = 0;
   g_ShaderShadowBit = 0;
-  UninstallShaderMaster();
+  StopEntry(RenderShadersEntry());
   m_pack.reset();
 }
 

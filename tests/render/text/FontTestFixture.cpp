@@ -9,6 +9,7 @@
 #include "render/device/VertexBuffer.h"
 #include "render/text/FontManager.h"
 #include "tools/fontgen/ContentFonts.h"
+#include "render/text/RenderTextEntry.h"
 
 using imagetest::Bytes;
 
@@ -88,7 +89,7 @@ DeviceTextureListTest::Files FontTest::ExtraFiles() {
 void FontTest::SetUp() {
   DeviceTextureListTest::SetUp();
   ResetFontManager();
-  InstallFontManagerHooks();
+  StartEntry(RenderTextEntry());
 }
 
 void FontTest::TearDown() {

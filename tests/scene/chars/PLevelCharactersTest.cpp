@@ -50,6 +50,8 @@
 #include "scene/query/ICollisionCharRefs.h"
 #include "scene/query/PLevelOctreeSceneManager.h"
 #include "scene/world/PLevelContents.h"
+#include "scene/chars/SceneCharsEntry.h"
+#include "scene/world/SceneWorldEntry.h"
 
 namespace fs = std::filesystem;
 
@@ -120,8 +122,8 @@ class LevelCharactersTest : public leveltest::LevelTest {
  protected:
   void SetUp() override {
     LevelTest::SetUp();
-    InstallLevelContentsProvider(true);
-    InstallCharactersProvider(true);
+    StartEntry(SceneWorldEntry());
+    StartEntry(SceneCharsEntry());
     GetPythonMaster()->SetConsole(&m_console);
     // Characters from their ".prc" scene files and ".dfx" models.
     GetSettings()->SetLoadBinaries(0);
@@ -129,8 +131,8 @@ class LevelCharactersTest : public leveltest::LevelTest {
   void TearDown() override {
     LevelTest::TearDown();
     GetPythonMaster()->SetConsole(nullptr);
-    InstallCharactersProvider(false);
-    InstallLevelContentsProvider(false);
+    StopEntry(SceneCharsEntry());
+    StopEntry(SceneWorldEntry());
   }
 
   // The layer "town" with char refs of these file names ("a", "b", ... at x = 0, 3, 6, ...,

@@ -13,6 +13,7 @@
 #include "scene/chars/POCharRef.h"
 #include "scene/chars/PTrafficCharServer.h"
 #include "scene/curves/PTraffic.h"
+#include "scene/chars/SceneCharsEntry.h"
 
 namespace {
 
@@ -32,10 +33,10 @@ class PSharedCharacterTest : public CurveSceneTest {
   void SetUp() override {
     CurveSceneTest::SetUp();
     GetSettings()->ResetToDefaults();
-    InstallSharedCharacterServices(true);
+    StartEntry(SceneCharsEntry());
   }
   void TearDown() override {
-    InstallSharedCharacterServices(false);
+    StopEntry(SceneCharsEntry());
     GetSettings()->ResetToDefaults();
   }
 

@@ -14,6 +14,8 @@
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/world/PLevelContents.h"
+#include "scene/entities/SceneEntitiesEntry.h"
+#include "scene/import/SceneImportEntry.h"
 
 namespace {
 
@@ -22,9 +24,9 @@ class CustomLevelTest : public leveltest::LevelTest {
  protected:
   void SetUp() override {
     LevelTest::SetUp();
-    InstallLevelImport(&GetSceneImport());
+    StartEntry(SceneImportEntry());
     InstallLevelContents(&GetLevelContents());
-    InstallEntityServices();
+    StartEntry(SceneEntitiesEntry());
     GetSettings()->SetLoadLayerBinaries(0);
     // The installed entity the level places.
     Write("resources/entities/entityList.xml", "<list><e name=\"lamp\"/></list>");

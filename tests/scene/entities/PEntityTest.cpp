@@ -21,6 +21,7 @@
 #include "scene/entities/PEntityDefinition.h"
 #include "scene/entities/PLevelEntities.h"
 #include "scene/nodes/PGroup.h"
+#include "scene/entities/SceneEntitiesEntry.h"
 
 using importtest::ImportTest;
 
@@ -61,7 +62,7 @@ class EntityTest : public ImportTest {
  protected:
   void SetUp() override {
     ImportTest::SetUp();
-    InstallEntityServices();
+    StartEntry(SceneEntitiesEntry());
     GetSettings()->SetPlatformTarget(0);
     m_group.reset(PGroup::CreateNamed("layer"));
   }

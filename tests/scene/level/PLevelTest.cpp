@@ -21,6 +21,7 @@
 #include "scene/level/PMainGroup.h"
 #include "scene/level/PScreenGroup.h"
 #include "scene/nodes/PObject.h"
+#include "scene/chars/SceneCharsEntry.h"
 
 using leveltest::Calls;
 using leveltest::LevelTest;
@@ -144,7 +145,7 @@ TEST_F(PLevelTest, Registries) {
 }
 
 TEST_F(PLevelTest, SharedCharacterBehavioursShareOnePoolOfTheLevel) {
-  InstallSharedCharacterServices(true);
+  StartEntry(SceneCharsEntry());
   auto* first = PSharedCharacterBehaviour::CreateNamed("taxis");
   first->SetCharCount(2);
   m_a->AddChild(first);
@@ -178,7 +179,7 @@ TEST_F(PLevelTest, SharedCharacterBehavioursShareOnePoolOfTheLevel) {
   first->FinalCleanup();
   EXPECT_EQ(m_level->GetSharedCharacters().GetCount(), 1);
   EXPECT_EQ(firstRef.Get(), nullptr);
-  InstallSharedCharacterServices(false);
+  StopEntry(SceneCharsEntry());
 }
 
 TEST_F(PLevelTest, GroupsByNameReuseOneList) {

@@ -22,6 +22,7 @@
 #include "scene/nodes/PObject.h"
 #include "scene/nodes/PShape.h"
 #include "scene/render/PLevelRenderer.h"
+#include "scene/render/SceneRenderEntry.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ class ScenePassTest : public RenderDeviceTest {
     ASSERT_EQ(RwEngineStart(), 1);
     g_log.clear();
     InstallLevelContents(&m_contents);
-    InstallLevelRender(&GetLevelRenderer());
+    StartEntry(SceneRenderEntry());
     GetLevelRenderer().SetPostShaders(&m_bloom, &m_blur, nullptr);
     m_level = PLevel::Create("passes");
     m_object = new PObject;

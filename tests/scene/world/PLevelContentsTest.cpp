@@ -23,6 +23,7 @@
 #include "scene/query/PLevelOctreeSceneManager.h"
 #include "scene/world/PLevelContents.h"
 #include "scene/world/PWorld.h"
+#include "scene/world/SceneWorldEntry.h"
 
 namespace {
 
@@ -33,11 +34,11 @@ class LevelContentsTest : public leveltest::LevelTest {
     LevelTest::SetUp();
     // Layer binaries on: the render world reads its ".bwi" file.
     GetSettings()->SetLoadLayerBinaries(1);
-    InstallLevelContentsProvider(true);
+    StartEntry(SceneWorldEntry());
   }
   void TearDown() override {
     LevelTest::TearDown();
-    InstallLevelContentsProvider(false);
+    StopEntry(SceneWorldEntry());
   }
   // The level "city" with its world files and three layers, loaded and initialised.
   PLevel* LoadCity() {

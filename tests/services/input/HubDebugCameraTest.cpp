@@ -15,6 +15,7 @@
 #include "engine/ILevelMaster.h"
 #include "engine/debug/PDebugCamera.h"
 #include "fakes/ScopedInstall.h"
+#include "gfx/camera/GfxCameraEntry.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ class FrozenEngineTest : public HubTest {
     GetNodeFactory()->Reset();
     RegisterTypeNames();
     RegisterEngineTypes();
-    InstallCameraMasterService();
+    StartEntry(GfxCameraEntry());
     HubTest::SetUp();
     master().Init();
   }

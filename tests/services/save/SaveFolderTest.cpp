@@ -11,8 +11,12 @@
 
 namespace {
 
-PlatformTargetInfo Touch() { return PlatformTargetInfo{5, true, "_android"}; }
-PlatformTargetInfo PcAgain() { return PlatformTargetInfo{1, false, ""}; }
+// The settings' platform target, as a test sets it.
+class TestTarget : public IPlatformTarget {
+ public:
+  PlatformTargetInfo Target() override { return info; }
+  PlatformTargetInfo info{0, false, ""};
+};
 
 TEST(SaveFolder, DocumentsKorvantaAndTheSubFolder) {
   const std::string home = testenv::FreshDir("home");
@@ -27,14 +31,16 @@ TEST(SaveFolder, DocumentsKorvantaAndTheSubFolder) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0077, 0u);  // the user's own
 
-  SetPlatformTargetSource(Touch);
+  TestTarget target;
+  target.info = {5, true, "_android"};
+  InstallPlatformTarget(&target);
   BuildSaveFolderPath(buffer);
   EXPECT_EQ(std::string(buffer), home + "/Documents/Korvanta/_android/");
   EXPECT_EQ(::stat(buffer, &st), 0);
-  SetPlatformTargetSource(PcAgain);
+  target.info = {1, false, ""};
   BuildSaveFolderPath(buffer);
   EXPECT_EQ(std::string(buffer), home + "/Documents/Korvanta/");
-  SetPlatformTargetSource(nullptr);
+  InstallPlatformTarget(nullptr);
 
   BuildProductFolderPath(buffer);
   EXPECT_EQ(std::string(buffer), home + "/Documents/Korvanta");

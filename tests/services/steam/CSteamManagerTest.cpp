@@ -78,16 +78,21 @@ TEST_F(SteamLayerTest, NotStartedEveryOperationIsNeutral) {
   EXPECT_EQ(std::string(g_SaveFolderPath), Product());
 }
 
-PlatformTargetInfo ConsoleTarget() { return PlatformTargetInfo{3, true, "_ps3"}; }
+// The settings' platform target as a console's.
+class ConsoleTarget : public IPlatformTarget {
+ public:
+  PlatformTargetInfo Target() override { return PlatformTargetInfo{3, true, "_ps3"}; }
+};
 
 TEST_F(SteamLayerTest, OtherPlatformTargetNeverStartsTheService) {
   SteamService_SetSettings(&settings_);
-  SetPlatformTargetSource(ConsoleTarget);
+  ConsoleTarget console;
+  InstallPlatformTarget(&console);
   EXPECT_EQ(g_SteamManager.Init(kAppId, 10000), 0);
   EXPECT_EQ(SteamUser(), nullptr);
   BuildSaveFolderPath(g_SaveFolderPath);
   EXPECT_EQ(std::string(g_SaveFolderPath), Product() + "_ps3/");
-  SetPlatformTargetSource(nullptr);
+  InstallPlatformTarget(nullptr);
 }
 
 TEST_F(SteamLayerTest, GameLanguageGivesCodeAndCodePage) {

@@ -47,6 +47,7 @@ class LayerCheckTest(unittest.TestCase):
                      for name, (rank, folder, files, deps) in GOOD.items()}
         self.table = {name: lib[0] for name, lib in self.libs.items()}
         self.headers = {}
+        self.ranks = list(RANKS)
         self.folders = {"os": "os", "plat": "platform", "core": "core", "eng": "engine",
                         "scn": "scene", "app": "app"}
 
@@ -68,7 +69,7 @@ class LayerCheckTest(unittest.TestCase):
             libraries[name] = {"rank": rank, "dir": os.path.join(self.root, folder),
                                "sources": sources, "headers": headers,
                                "deps": deps, "private_deps": ["pthread"]}
-        data = {"root": self.root, "ranks": RANKS, "isolated": ["platform"],
+        data = {"root": self.root, "ranks": self.ranks, "isolated": ["platform"],
                 "table": self.table, "folders": self.folders, "libraries": libraries}
         layers = os.path.join(self.dir.name, "layers.json")
         with open(layers, "w") as f:
@@ -111,6 +112,28 @@ class LayerCheckTest(unittest.TestCase):
         self.libs["eng"][2]["Only.h"] = '#pragma once\n#include "eng/sub/Deep.h"\n'
         self.assertFails('eng/Only.h: #include "eng/sub/Deep.h": a folder of the rank engine '
                          "includes eng/sub/Deep.h of the higher rank scene")
+
+    def test_game_world_including_a_campaign_header_is_named(self):
+        # The game's sub-ranks above the scene, each folder at its own: a world source that
+        # includes a campaign header reaches up, though the campaign links the world.
+        self.ranks[self.ranks.index("app"):self.ranks.index("app")] = ["game.world",
+                                                                     "game.campaign"]
+        self.libs["world"] = ["game.world", "game/world",
+                              {"Walk.h": "#pragma once\n",
+                               "Walk.cpp": '#include "game/world/Walk.h"\n'
+                                           '#include "game/campaign/Mission.h"\n'}, ["scn"]]
+        self.libs["campaign"] = ["game.campaign", "game/campaign",
+                                 {"Mission.h": '#pragma once\n#include "game/world/Walk.h"\n',
+                                  "Mission.cpp": '#include "game/campaign/Mission.h"\n'},
+                                 ["world"]]
+        self.table.update(world="game.world", campaign="game.campaign")
+        self.folders.update({"game/world": "game.world", "game/campaign": "game.campaign"})
+        self.assertFindings('game/world/Walk.cpp: #include "game/campaign/Mission.h": world does '
+                            "not link campaign",
+                            'game/world/Walk.cpp: #include "game/campaign/Mission.h": a folder of '
+                            "the rank game.world includes game/campaign/Mission.h of the higher "
+                            "rank game.campaign")
+        self.assertEqual(self.stdout, "folder upward includes: 1\n")
 
     def test_source_in_no_listed_folder(self):
         del self.folders["app"]

@@ -2,7 +2,7 @@
 // driver, the interpreter with the game's start-up scripts, the Steam layer on the local
 // service in a home folder of the test's own, and the application's side recorded through the
 // shell table. The interpreter starts once per process: one test.
-#include "game/campaign/OstrelMaster.h"
+#include "game/master/OstrelMaster.h"
 #include "gamemodule/PGameState.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #pragma once
-#include "game/campaign/OstrelGameModule.h"
+#include "game/master/OstrelGameModule.h"
 #include "game/input/POstrelControllerMapping.h"
 #include "core/PString.h"
 #include "engine/TorvaMaster.h"

@@ -1,4 +1,4 @@
-#include "game/campaign/OstrelMaster.h"
+#include "game/master/OstrelMaster.h"
 
 #include <cstdio>
 #include <cstdlib>

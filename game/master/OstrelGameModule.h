@@ -1,6 +1,6 @@
 #pragma once
-#include "game/campaign/QuitAnswers.h"
-#include "game/campaign/RouteWalkers.h"
+#include "game/frontend/QuitAnswers.h"
+#include "game/world/RouteWalkers.h"
 #include "gamemodule/PGameModule.h"
 
 // The game's game module: a level it enters brings its scene "world" (the worlds and the scene

@@ -1,4 +1,4 @@
-#include "game/campaign/OstrelGameModule.h"
+#include "game/master/OstrelGameModule.h"
 
 #include "core/PDataPaths.h"
 #include "render/rw/RtFileSystem.h"

@@ -1,4 +1,4 @@
-#include "game/campaign/RouteWalkers.h"
+#include "game/world/RouteWalkers.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "game/campaign/QuitAnswers.h"
+#include "game/frontend/QuitAnswers.h"
 
 #include <cstring>
 

@@ -1,0 +1,5 @@
+#pragma once
+#include "core/PEntry.h"
+
+// The entry point of anim: the animation master.
+const SEntry& AnimEntry();

@@ -1,0 +1,23 @@
+#include "engine/debug/EngineDebugEntry.h"
+
+#include "engine/IDebugMaster.h"
+#include "engine/debug/PDebugMaster.h"
+#include "engine/debug/PTestMaster.h"
+#include "engine/script/IScriptMasters.h"
+
+namespace {
+// The methods whose work is built.
+constexpr SLiveMethod kScriptMastersLive[] = {
+    KORVANTA_LIVE(IScriptMasters, GetTestMaster),
+    KORVANTA_LIVE(IScriptMasters, GetProfile),
+};
+
+const SProviderRow kProviders[] = {
+    ProviderRow<IDebugMaster, &DebugMasterProvider>("IDebugMaster"),
+    ProviderRow<IScriptMasters, &ScriptMastersProvider>("IScriptMasters", kScriptMastersLive),
+};
+
+const SEntry kEntry{"engine_debug", &NoClasses, kProviders};
+}  // namespace
+
+const SEntry& EngineDebugEntry() { return kEntry; }

@@ -1,0 +1,5 @@
+#pragma once
+#include "core/PEntry.h"
+
+// The entry point of gfx_camera: the camera master behind the engine's camera hooks and the debug texts' projection.
+const SEntry& GfxCameraEntry();

@@ -1,0 +1,40 @@
+#include "scene/level/SceneLevelEntry.h"
+
+#include "engine/ILevelMaster.h"
+#include "engine/game/IMainGroupView.h"
+#include "engine/script/IScriptServices.h"
+#include "scene/level/ILoadProgress.h"
+#include "scene/level/IPlacedClasses.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PMainGroup.h"
+#include "scene/nodes/ILevelGroups.h"
+
+namespace {
+// The methods whose work is built.
+constexpr SLiveMethod kScriptServicesLive[] = {
+    KORVANTA_LIVE(IScriptServices, GetLevel),
+    KORVANTA_LIVE(IScriptServices, GetMainGroup),
+    KORVANTA_LIVE(IScriptServices, GetCurrentLoadedGroup),
+    KORVANTA_LIVE(IScriptServices, GetGameState),
+    KORVANTA_LIVE(IScriptServices, SetGameState),
+    KORVANTA_LIVE(IScriptServices, AddLayerRef),
+    KORVANTA_LIVE(IScriptServices, GetLevelPath),
+};
+
+const SProviderRow kProviders[] = {
+    ProviderRow<IMainGroupView, &MainGroupViewProvider>("IMainGroupView"),
+    ProviderRow<ILevelMaster, &LevelMasterProvider>("ILevelMaster"),
+    ProviderRow<IScriptServices, &ScriptServicesProvider>("IScriptServices", kScriptServicesLive),
+    ProviderRow<ILevelGroups, &LevelGroupsProvider>("ILevelGroups"),
+    ProviderRow<ILoadProgress, &LoadProgressProvider>("ILoadProgress"),
+};
+
+// The classes the level editor places: the editor's list is not built.
+const SAwaitedRow kAwaited[] = {
+    AwaitedRow<IPlacedClasses>("IPlacedClasses"),
+};
+
+const SEntry kEntry{"scene_level", &NoClasses, kProviders, kAwaited};
+}  // namespace
+
+const SEntry& SceneLevelEntry() { return kEntry; }
