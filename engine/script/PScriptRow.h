@@ -41,6 +41,7 @@
 // EndOfChain() as the last script row: the table holds only the rows above it, no base rows.
 // The value forms these conventions read are engine/PValueTraits.h, shared with attributes.
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -116,6 +117,8 @@ struct PScriptResult {
   int index = 0;
   const PScriptArrayOps* ops = nullptr;
   const char* expected = nullptr;
+  // The text of a string result the call answered by value: s points into it.
+  std::string text;
 };
 
 using PScriptThunk = void (*)(PNode* self, const PScriptRowArg* args, PScriptResult& result);
@@ -303,6 +306,11 @@ void Give(R&& value, PScriptResult& result) {
   if constexpr (std::is_same_v<U, const char*> || std::is_same_v<U, char*>) {
     result.kind = PScriptResult::kString;
     result.s = value;
+  } else if constexpr (std::is_same_v<U, PString> && !std::is_reference_v<R>) {
+    // A temporary: the result keeps the text past the call.
+    result.text = value.c_str();
+    result.kind = PScriptResult::kString;
+    result.s = result.text.c_str();
   } else if constexpr (std::is_same_v<U, PString>) {
     result.kind = PScriptResult::kString;
     result.s = value.GetData();

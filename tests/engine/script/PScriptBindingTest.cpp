@@ -114,8 +114,8 @@ TEST_F(ScriptBindingTest, LookupByTheNodesOwnClass) {
   EXPECT_EQ(EvalText("h_leaf.GetName"), "None");
   PScriptBinding::SetTypeMethodTable(PScriptTestLeaf::s_typeId, table);
   // A handle on no node answers None for every name.
-  EXPECT_EQ(EvalText("(CreatePMissionItem('x').GetName, "
-                     "CreatePMissionItem('x').GetName is None)"),
+  EXPECT_EQ(EvalText("(CreatePUFOBarrier('x').GetName, "
+                     "CreatePUFOBarrier('x').GetName is None)"),
             "(None, True)");
 }
 
