@@ -144,9 +144,9 @@ TEST_F(MenuScreensTest, TheOffsetAttributeAndACloneKeepTheCustomOffset) {
   delete copy;
 }
 
-// Confirm, back, down and the wheel held at once: the pad gets them all, the pointer modes
-// only back and the wheel.
-TEST_F(MenuScreensTest, PointerModeCarriesOnlyBackAndTheWheel) {
+// Confirm, back, down and the wheel held at once: the pad gets them all; the pointer modes get
+// back, the arrow and the wheel, and no confirm for a key that was held, not pressed.
+TEST_F(MenuScreensTest, PointerModeCarriesBackTheArrowsAndTheWheel) {
   struct Case {
     int controls;
     int flags;
@@ -155,8 +155,9 @@ TEST_F(MenuScreensTest, PointerModeCarriesOnlyBackAndTheWheel) {
                   PMenuInput::kDown | PMenuInput::kWheelUp;
   const Case cases[] = {
       {PControllerMaster::kPad, all},
-      {PControllerMaster::kKeyboardMouse, PMenuInput::kBack | PMenuInput::kWheelUp},
-      {PControllerMaster::kTouch, PMenuInput::kBack | PMenuInput::kWheelUp},
+      {PControllerMaster::kKeyboardMouse,
+       PMenuInput::kBack | PMenuInput::kDown | PMenuInput::kWheelUp},
+      {PControllerMaster::kTouch, PMenuInput::kBack | PMenuInput::kDown | PMenuInput::kWheelUp},
   };
   for (const Case& c : cases) {
     GetControllerMaster()->SetInputControls(c.controls);
