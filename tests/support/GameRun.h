@@ -2,14 +2,17 @@
 // How a test starts the game, so that every game run fits CI's budget on a busy two-core
 // machine: a small window and render targets, a small shadow map, llvmpipe's rasteriser threads
 // and the game's worker pools bounded (the game sizes its physics and particle workers by the
-// processors it may run on), and, with the automated run's turn bound, a fixed step per turn.
-// A test that needs a full-size frame asks for one through the window size.
+// processors it may run on), the compiled shaders kept for the program's later runs, and, with
+// the automated run's turn bound, a fixed step per turn. A test that needs a full-size frame asks
+// for one through the window size.
 #include <sched.h>
 #include <unistd.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/TestEnv.h"
 
 namespace gamerun {
 
@@ -33,9 +36,14 @@ inline std::vector<std::string> Options(int width = kWidth, int height = kHeight
           "-sx" + std::to_string(kShadowSize), "-sy" + std::to_string(kShadowSize)};
 }
 
-// The environment a game run adds to the test's own (the test adds its turn bound).
+// The environment a game run adds to the test's own (the test adds its turn bound and its own
+// home and configuration folders). The cache folder, with the game's and the driver's compiled
+// shaders, is the test program's, shared by its runs: only the first compiles them (a third of
+// a run's processor time under the sanitizers).
 inline std::vector<std::pair<std::string, std::string>> Environment() {
-  return {{"SDL_VIDEODRIVER", "offscreen"}, {"LP_NUM_THREADS", kRasterThreads}};
+  return {{"SDL_VIDEODRIVER", "offscreen"},
+          {"LP_NUM_THREADS", kRasterThreads},
+          {"XDG_CACHE_HOME", testenv::TempDir() + "/game-run-cache"}};
 }
 
 // Keeps the calling thread, and the threads and processes it starts from now on, to
