@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -249,6 +250,49 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(std::string("Data/fonts/skate/textures/") + name + "_0.png");
   }
 
+  // The mission level: the city again, with the mission's layers and screens.
+  const std::string mission = std::string("Data/levels/") + citygen::kMissionLevel + "/";
+  std::vector<std::string> city;
+  for (const std::string& name : expected) {
+    if (name.compare(0, level.size(), level) == 0) {
+      city.push_back(name);
+    }
+  }
+  for (const std::string& name : city) {
+    expected.insert(mission + name.substr(level.size()));
+  }
+  // Its ground carries the road surfaces in place of the city's ground textures.
+  const std::string groundTextures = mission + "characters/textures/";
+  for (const char* name : {"asphalt", "grass", "streetLines"}) {
+    expected.erase(groundTextures + name + ".dds");
+  }
+  for (const char* name : {"groundAsphalt", "pavementSidewalk01C", "pavement01C"}) {
+    expected.insert(groundTextures + name + ".dds");
+  }
+  for (const char* layer : {"commonFXLayer", "commonMissionLayer", "itemLayer",
+                            "commonActionScreens", "commonSurvivalScreens",
+                            "commonOstrelMissionsScreens"}) {
+    expected.insert(mission + "layers/" + layer + ".pbl");
+    expected.insert(mission + "layers/" + layer + "_cement.xml");
+  }
+  // The test level and the front end's level: a backdrop world, their own layer and the
+  // screen layer.
+  for (const char* name : {citygen::kTestLevel, citygen::kMainLevel}) {
+    const std::string folder = std::string("Data/levels/") + name + "/";
+    for (const char* file : {"world.bsx", "world.bwi", "world.pra", "world_textures.dic"}) {
+      expected.insert(folder + file);
+    }
+    for (const std::string& layer : {std::string(name), std::string("commonScreenLayer")}) {
+      expected.insert(folder + "layers/" + layer + ".pbl");
+      expected.insert(folder + "layers/" + layer + "_cement.xml");
+    }
+  }
+  // The mission catalogue and what the game state reads beside it.
+  for (const char* name : {"campaigns", "missions_northshore", "missions_old", "scoreParams",
+                           "unlockables", "spacebuckStore", "achievements"}) {
+    expected.insert(std::string("Data/resources/") + name + ".prb");
+  }
+
   // The sound definitions and their waves.
   expected.insert("Data/resources/VoiceInfos.prb");
   for (const SContentWave& wave : ContentWaves()) {
@@ -264,7 +308,21 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     const SPackEntry* entry = s_pack->GetEntry(i);
     names.insert(std::string(entry->name, entry->nameLength));
   }
-  EXPECT_EQ(names, expected);
+  std::vector<std::string> missing;
+  std::vector<std::string> extra;
+  std::set_difference(expected.begin(), expected.end(), names.begin(), names.end(),
+                      std::back_inserter(missing));
+  std::set_difference(names.begin(), names.end(), expected.begin(), expected.end(),
+                      std::back_inserter(extra));
+  auto lines = [](const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& name : list) {
+      text += name + "\n";
+    }
+    return text;
+  };
+  EXPECT_TRUE(missing.empty()) << "missing from the pack:\n" << lines(missing);
+  EXPECT_TRUE(extra.empty()) << "not expected in the pack:\n" << lines(extra);
 }
 
 // Every packed sound reads as the 16-bit mono wave it was generated as.
