@@ -269,9 +269,9 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* name : {"groundAsphalt", "pavementSidewalk01C", "pavement01C"}) {
     expected.insert(groundTextures + name + ".dds");
   }
-  for (const char* layer : {"commonFXLayer", "commonMissionLayer", "itemLayer",
-                            "commonActionScreens", "commonSurvivalScreens",
-                            "commonOstrelMissionsScreens"}) {
+  for (const char* layer :
+       {"commonFXLayer", "commonMissionLayer", "itemLayer", "commonActionScreens",
+        "commonSurvivalScreens", "commonOstrelMissionsScreens"}) {
     expected.insert(mission + "layers/" + layer + ".pbl");
     expected.insert(mission + "layers/" + layer + "_cement.xml");
   }
