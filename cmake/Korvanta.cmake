@@ -51,6 +51,15 @@ function(korvanta_test_code name)
   endif()
 endfunction()
 
+# korvanta_test_entry(<entry>): the environment of a gtest ctest entry: the test data, a
+# temporary folder of its own, and llvmpipe's rasteriser threads bounded (the GL tests draw
+# small frames, for which more threads only contend on a busy machine).
+function(korvanta_test_entry entry)
+  set_tests_properties(${entry} PROPERTIES
+    ENVIRONMENT "KORVANTA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;KORVANTA_TEST_TMP=${PROJECT_BINARY_DIR}/testtmp/${entry};LP_NUM_THREADS=2"
+    TIMEOUT 600)
+endfunction()
+
 # korvanta_test(<name> SOURCES <files...> [DEPS <targets...>] [OPTIMISED <files...>])
 # One gtest executable per subsystem folder, run by ctest as one test. OPTIMISED names the
 # files among SOURCES whose tests spend their time in their own loops: they keep the libraries'
@@ -71,13 +80,34 @@ function(korvanta_test name)
       UNITY_BUILD_BATCH_SIZE ${KORVANTA_TEST_UNITY_BATCH})
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "KORVANTA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;KORVANTA_TEST_TMP=${PROJECT_BINARY_DIR}/testtmp/${name}"
-    TIMEOUT 600)
+  korvanta_test_entry(${name})
   if(name IN_LIST KORVANTA_TSAN_TESTS)
     set_tests_properties(${name} PROPERTIES LABELS tsan)
     add_dependencies(tsan_tests ${name})
   endif()
+endfunction()
+
+# korvanta_test_split(<program> <entry> <gtest filter>)
+# Another ctest entry of a test program: it runs the tests the filter names, and the program's
+# own entry no longer does. A program whose tests together take over 120 s on two cores is split
+# so by what its tests check, each entry within that budget.
+function(korvanta_test_split program entry filter)
+  add_test(NAME ${entry} COMMAND ${program} --gtest_brief=1 --gtest_filter=${filter})
+  korvanta_test_entry(${entry})
+  get_test_property(${program} LABELS labels)
+  if(labels)
+    set_tests_properties(${entry} PROPERTIES LABELS "${labels}")
+  endif()
+  get_property(split TARGET ${program} PROPERTY KORVANTA_SPLIT_FILTERS)
+  if(split)
+    set(split "${split}:${filter}")
+  else()
+    set(split "${filter}")
+  endif()
+  set_property(TARGET ${program} PROPERTY KORVANTA_SPLIT_FILTERS "${split}")
+  # The program's own entry: everything the split entries do not run (gtest reads the filter
+  # from the environment when its command line has none).
+  set_tests_properties(${program} PROPERTIES ENVIRONMENT_MODIFICATION "GTEST_FILTER=set:-${split}")
 endfunction()
 
 # korvanta_bench(<name> SOURCES <files...> [DEPS <targets...>])

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/CLogFile.h"
+#include "engine/PDNode.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
@@ -74,6 +75,7 @@ void POstrelGameState::Init() {
       }
     }
   }
+  CreateGlobalEventListenerLists();
   PGameState::Init();
 }
 

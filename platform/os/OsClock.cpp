@@ -1,5 +1,7 @@
 #include "platform/os/OsClock.h"
 
+#include "platform/os/OsProcessor.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -20,9 +22,11 @@ std::once_flag g_affinityOnce;
 cpu_set_t g_processSet;
 bool g_processSetValid = false;
 
+// Read once, at the first use, before any thread of the process pinned itself.
 void ReadProcessSet() {
   CPU_ZERO(&g_processSet);
-  g_processSetValid = sched_getaffinity(0, sizeof g_processSet, &g_processSet) == 0;
+  g_processSetValid =
+      sched_getaffinity(0, sizeof g_processSet, &g_processSet) == 0 && CPU_COUNT(&g_processSet) > 0;
 }
 
 uint32_t LowMask(const cpu_set_t& set) {
@@ -52,6 +56,24 @@ void OsSleep(uint32_t ms) {
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
+std::vector<int> OsGetProcessProcessors() {
+  std::call_once(g_affinityOnce, ReadProcessSet);
+  std::vector<int> cpus;
+  if (g_processSetValid) {
+    for (int i = 0; i < CPU_SETSIZE; ++i) {
+      if (CPU_ISSET(i, &g_processSet)) {
+        cpus.push_back(i);
+      }
+    }
+    return cpus;
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  for (long i = 0; i < (online < 1 ? 1 : online); ++i) {
+    cpus.push_back(int(i));
+  }
+  return cpus;
+}
+
 uintptr_t OsGetCurrentThread() { return static_cast<uintptr_t>(pthread_self()); }
 
 void OsGetProcessAffinityMasks(uint32_t* processMask, uint32_t* systemMask) {
@@ -69,14 +91,26 @@ void OsGetProcessAffinityMasks(uint32_t* processMask, uint32_t* systemMask) {
 }
 
 bool OsSetThreadAffinityMask(uint32_t mask) {
+  return OsSetThreadAffinityMask(static_cast<uintptr_t>(pthread_self()), mask);
+}
+
+bool OsSetThreadAffinityMask(uintptr_t thread, uint32_t mask) {
+  std::call_once(g_affinityOnce, ReadProcessSet);
   cpu_set_t set;
   CPU_ZERO(&set);
   for (int i = 0; i < 32; ++i) {
-    if (mask & (1u << i)) {
+    if ((mask & (1u << i)) != 0 && (!g_processSetValid || CPU_ISSET(i, &g_processSet))) {
       CPU_SET(i, &set);
     }
   }
-  return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+  const auto handle = static_cast<pthread_t>(thread);
+  if (CPU_COUNT(&set) == 0) {
+    if (g_processSetValid) {
+      pthread_setaffinity_np(handle, sizeof g_processSet, &g_processSet);
+    }
+    return false;
+  }
+  return pthread_setaffinity_np(handle, sizeof set, &set) == 0;
 }
 
 void OsRestoreThreadAffinity() {

@@ -27,21 +27,26 @@ std::string ReadLine(const std::string& path) {
   return buf;
 }
 
-bool IsCpuEntry(const char* name) {
+// The processor number of a "cpu<n>" entry; -1 for any other name.
+int CpuEntryNumber(const char* name) {
   if (std::strncmp(name, "cpu", 3) != 0 || !name[3]) {
-    return false;
+    return -1;
   }
+  int number = 0;
   for (const char* p = name + 3; *p; ++p) {
-    if (*p < '0' || *p > '9') {
-      return false;
+    if (*p < '0' || *p > '9' || number > 1000000) {
+      return -1;
     }
+    number = number * 10 + (*p - '0');
   }
-  return true;
+  return number;
 }
 
 }  // namespace
 
-int OsGetPhysicalCoreCount(const char* cpuRoot) {
+int OsGetPhysicalCoreCount(const char* cpuRoot, const std::vector<int>* cpus) {
+  const std::vector<int> listed = cpus ? *cpus : OsGetProcessProcessors();
+  const std::set<int> allowed(listed.begin(), listed.end());
   std::string root = cpuRoot ? cpuRoot : "/sys/devices/system/cpu";
   DIR* dir = opendir(root.c_str());
   if (!dir) {
@@ -49,7 +54,7 @@ int OsGetPhysicalCoreCount(const char* cpuRoot) {
   }
   std::set<std::string> cores;
   while (dirent* entry = readdir(dir)) {
-    if (!IsCpuEntry(entry->d_name)) {
+    if (allowed.count(CpuEntryNumber(entry->d_name)) == 0) {
       continue;
     }
     std::string topology = root + "/" + entry->d_name + "/topology/";
@@ -66,6 +71,6 @@ int OsGetPhysicalCoreCount(const char* cpuRoot) {
 }
 
 int OsGetLogicalProcessorCount() {
-  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  const size_t n = OsGetProcessProcessors().size();
   return n < 1 ? 1 : static_cast<int>(n);
 }

@@ -908,7 +908,7 @@ void ForEachQueryShape(const btCollisionObject* object, const PxSceneQueryFilter
     return;
   }
   for (PxU32 i = 0; i < actor->getNbShapes(); ++i) {
-    PxShape* shape;
+    PxShape* shape = nullptr;
     actor->getShapes(&shape, 1, i);
     if ((shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) &&
         QueryPasses(filter.data, shape->getQueryFilterData())) {

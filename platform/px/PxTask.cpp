@@ -1,7 +1,6 @@
 #include "platform/px/PxTask.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include "platform/os/OsClock.h"
 
 #include <chrono>
 
@@ -63,17 +62,10 @@ PxDefaultCpuDispatcher::PxDefaultCpuDispatcher(PxU32 workerCount, const PxU32* a
     m_workers.push_back(std::make_unique<Worker>());
     Worker& worker = *m_workers.back();
     worker.thread = std::thread([this, &worker] { WorkerMain(worker); });
-    PxU32 mask = affinityMasks ? affinityMasks[i] : 0;
+    const PxU32 mask = affinityMasks ? affinityMasks[i] : 0;
     if (mask != 0) {
-      cpu_set_t set;
-      CPU_ZERO(&set);
-      for (int cpu = 0; cpu < 32; ++cpu) {
-        if (mask & (1u << cpu)) {
-          CPU_SET(cpu, &set);
-        }
-      }
-      // A mask this machine cannot honour leaves the worker unpinned.
-      pthread_setaffinity_np(worker.thread.native_handle(), sizeof(set), &set);
+      // A mask outside the processors this process may run on leaves the worker unpinned.
+      OsSetThreadAffinityMask(static_cast<uintptr_t>(worker.thread.native_handle()), mask);
     }
   }
 }

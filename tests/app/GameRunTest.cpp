@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "scene/level/PMainGroup.h"
 #include "scene/level/PScreenGroup.h"
 #include "scene/world/PLevelContents.h"
+#include "support/GameRun.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
@@ -45,6 +47,7 @@ extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppre
 namespace {
 
 constexpr int kTurnLimit = 1000;  // the automated run's bound; the game must end well before
+// Large enough for the captions' glyphs to be counted.
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
@@ -497,14 +500,16 @@ int GreyLook(float x0, float x1, float y0, float y1) {
 void RunTheGame() {
   const std::string dir = testenv::FreshDir();
   packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
-                      "[HKEY_CURRENT_USER]\nAppCfg.bFullScreen=dword:0\nAppCfg.dwViewXSize=dword:" +
-                          std::to_string(kWidth) + "\nAppCfg.dwViewYSize=dword:" +
-                          std::to_string(kHeight) + "\nAppCfg.dwAASamples=dword:0\n");
+                      gamerun::RegistryText(kWidth, kHeight));
+  gamerun::BoundProcessors();
   testenv::ScopedEnv home("HOME", (dir + "/home").c_str());
   testenv::ScopedEnv config("XDG_CONFIG_HOME", (dir + "/config").c_str());
   testenv::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir + "/run").c_str());
   testenv::ScopedEnv temp("TMPDIR", dir.c_str());
-  testenv::ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
+  std::vector<std::unique_ptr<testenv::ScopedEnv>> light;
+  for (const auto& [name, value] : gamerun::Environment()) {
+    light.push_back(std::make_unique<testenv::ScopedEnv>(name.c_str(), value.c_str()));
+  }
   testenv::ScopedEnv turns(CGameApp::kTurnsVariable, std::to_string(kTurnLimit).c_str());
   // The video layer and the GL library stay for the whole process (see the suppressions).
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -514,9 +519,16 @@ void RunTheGame() {
   SetTurnPacer(&pacer);
   CreateProcessObjects();
   // Neither "-local" nor "-package": the build's game folder with its pack and data.
-  char program[] = "korvanta";
-  char* argv[] = {program, nullptr};
-  EXPECT_EQ(GameMain(1, argv), 0);
+  std::vector<std::string> words{"korvanta"};
+  for (const std::string& option : gamerun::Options(kWidth, kHeight)) {
+    words.push_back(option);
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  EXPECT_EQ(GameMain(int(words.size()), argv.data()), 0);
   SetTurnPacer(nullptr);
 }
 

@@ -26,6 +26,7 @@
 #include "core/CResourcePackFormat.h"
 #include "render/device/CPNGImage.h"
 #include "core/PackTestFiles.h"
+#include "support/GameRun.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/TestEnv.h"
 
@@ -44,18 +45,18 @@ class KorvantaRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string config = dir_ + "/config";
-    // A small window, so that llvmpipe draws the turns quickly.
-    packtest::WriteText(
-        RegistryPath(),
-        "[HKEY_CURRENT_USER]\nAppCfg.bFullScreen=dword:0\nAppCfg.dwViewXSize=dword:160\n"
-        "AppCfg.dwViewYSize=dword:120\nAppCfg.dwAASamples=dword:0\n");
+    // A small window and render targets, so that llvmpipe draws the turns quickly.
+    packtest::WriteText(RegistryPath(), gamerun::RegistryText());
+    gamerun::BoundProcessors();
+    for (const auto& [name, value] : gamerun::Environment()) {
+      env_[name] = value;
+    }
     const std::string suppressions = dir_ + "/lsan.supp";
     packtest::WriteText(suppressions, PlatformLeakSuppressions());
     env_["HOME"] = dir_ + "/home";
     env_["XDG_CONFIG_HOME"] = config;
     env_["XDG_RUNTIME_DIR"] = dir_ + "/run";
     env_["TMPDIR"] = dir_;
-    env_["SDL_VIDEODRIVER"] = "offscreen";
     env_["LSAN_OPTIONS"] = "suppressions=" + suppressions;
     // The driver's libraries stay loaded, so that its leaks keep their names (the preloaded
     // library comes before the sanitizer's runtime).
@@ -68,10 +69,12 @@ class KorvantaRunTest : public ::testing::Test {
 
   std::string RegistryPath() const { return dir_ + "/config/Tesmaro/Korvanta/registry.ini"; }
 
-  // The game (the build's executable, or another path to it) in the folder.
+  // Starts the game (the build's executable, or another path to it) in the folder, with args
+  // after the light game run's options (options_).
   Game Start(const std::vector<std::string>& args, const std::string& folder,
              const std::string& executable = KORVANTA_EXE) {
     std::vector<std::string> words{executable};
+    words.insert(words.end(), options_.begin(), options_.end());
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
@@ -194,6 +197,7 @@ class KorvantaRunTest : public ::testing::Test {
   }
 
   std::string dir_ = testenv::FreshDir();
+  std::vector<std::string> options_ = gamerun::Options();
   std::map<std::string, std::string> env_ = [] {
     std::map<std::string, std::string> values;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -410,10 +414,8 @@ TEST_F(KorvantaRunTest, TheLastFrameOfAnAutomatedRunShowsTheCity) {
 // white over the darkened city, and at 1280 x 720 its descenders end above the bottom edge,
 // where they used to be cut.
 TEST_F(KorvantaRunTest, TheLoadingTitleIsOnTheScreenWhole) {
-  packtest::WriteText(
-      RegistryPath(),
-      "[HKEY_CURRENT_USER]\nAppCfg.bFullScreen=dword:0\nAppCfg.dwViewXSize=dword:1280\n"
-      "AppCfg.dwViewYSize=dword:720\nAppCfg.dwAASamples=dword:0\n");
+  packtest::WriteText(RegistryPath(), gamerun::RegistryText(1280, 720));
+  options_ = gamerun::Options(1280, 720);
   const std::string picture = dir_ + "/title.png";
   env_[CGameApp::kTurnsVariable] = "5";
   env_[CGameApp::kLastFrameVariable] = picture;
