@@ -2188,8 +2188,11 @@ bool WriteMissionLevel(const std::string& dataRoot) {
   return WriteCity(dataRoot, kMissionLevel, true);
 }
 
-bool WriteTestLevel(const std::string& dataRoot) {
-  const std::string folder = dataRoot + "levels/" + kTestLevel + "/";
+namespace {
+
+// A level of the menu's backdrop world under "levels/<level>/": its texture dictionary, world
+// files and scene file.
+bool WriteBackdropLevel(const std::string& folder) {
   bool ok = true;
   DictionaryBuilder textures;
   AddMenuTextures(textures);
@@ -2198,7 +2201,14 @@ bool WriteTestLevel(const std::string& dataRoot) {
   ok = SaveRecord(folder + kSceneName + ".bwi", *world) && ok;
   ok = SaveRecord(folder + kSceneName + ".bsx", *world) && ok;
   RpWorld::Release(world);
-  ok = WriteSceneFile(folder + kSceneName + ".pra", false) && ok;
+  return WriteSceneFile(folder + kSceneName + ".pra", false) && ok;
+}
+
+}  // namespace
+
+bool WriteTestLevel(const std::string& dataRoot) {
+  const std::string folder = dataRoot + "levels/" + kTestLevel + "/";
+  bool ok = WriteBackdropLevel(folder);
   // The layer "test": the level location and its start camera, looking at the origin.
   PLayer* layer = PLayer::Create(kTestLevel);
   PNode* location = GetNodeFactory()->CreateNodeByTypeName("PTest");
@@ -2222,15 +2232,7 @@ bool WriteTestLevel(const std::string& dataRoot) {
 
 bool WriteMainLevel(const std::string& dataRoot) {
   const std::string folder = dataRoot + "levels/" + kMainLevel + "/";
-  bool ok = true;
-  DictionaryBuilder textures;
-  AddMenuTextures(textures);
-  ok = textures.Save(folder + kSceneName + "_textures.dic") && ok;
-  RpWorld* world = MenuBackdropWorld();
-  ok = SaveRecord(folder + kSceneName + ".bwi", *world) && ok;
-  ok = SaveRecord(folder + kSceneName + ".bsx", *world) && ok;
-  RpWorld::Release(world);
-  ok = WriteSceneFile(folder + kSceneName + ".pra", false) && ok;
+  bool ok = WriteBackdropLevel(folder);
   PLayer* layer = PLayer::Create(kMainLevel);
   layer->AddChild(PLevelLocation::CreateNamed(kMainLevel));
   ok = WriteLayerFiles(folder, layer, nullptr) && ok;
