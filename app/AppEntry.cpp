@@ -67,7 +67,7 @@ const SProviderRow kProviders[] = {
     ProviderRow<IOptionsShell, &GetAppOptionsShell>("IOptionsShell"),
 };
 
-const SEntry kEntry{"pc_app", &NoClasses, kProviders};
+const SEntry kEntry{"app", &NoClasses, kProviders};
 
 void LogDefault(const char* interfaceName) {
   CLogFile::Note(g_pLogFile, 1, "interface %s left on its default", interfaceName);

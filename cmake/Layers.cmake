@@ -46,48 +46,48 @@ set(KORVANTA_LAYER_TABLE
   platform_glyphs  platform
   core             core
   # The crash handler and its instruction decoder
-  pc_crash         core
+  core_crash       core
   # The sound device over OpenAL
   audio_device     core
   # The content tool of the bundled sounds
-  tools_waves      core
+  tools_wavegen    core
   # The particle simulation and its worker threads, over core only
-  gfx_particle_sim core
+  gfx_particles_sim core
   # The Rw streams, the streams over them, the render device and what needs only those
   render_rw        render
-  core_stream      render
-  render           render
+  render_stream    render
+  render_device    render
   render_strips    render
-  scene_paths      render
-  tools_pictures   render
-  tools_media      render
-  tools_qmr        render
+  render_paths     render
+  tools_picturegen render
+  tools_mediagen   render
+  tools_qmrbuild   render
   # The shader library over the shading-language runtime
   render_shaders   render
   # Waves, wave dictionaries and virtual voices over the sound device
   audio_rw         render
   # Fonts, text and sprites, and the font content tool
   render_text      render
-  tools_fonts      render
+  tools_fontgen    render
   # The input hub, the Steam layer and the save folder
-  pc_services      services
+  services         services
   # The media players over the media stand-in
-  pc_media         services
+  services_media   services
   # The debug menu widget and the application's camera set
-  pc_debug         services
+  services_debug   services
   engine           engine
   engine_script    engine
   engine_debug     engine
   engine_game      engine
   # Level replay: recorders, player and editor
-  pc_replay        engine
+  engine_replay    engine
   # The engine master drives the scene through the main group's view
   engine_master    engine
   # The scene and the feature subsystems
   anim             scene.features
   # The animation controller, its clip blender, channels and clip mapper
   anim_control     scene.level
-  engine_setters   scene.features
+  scene_setters    scene.features
   scene_level      scene.level
   # Token scene files, group and level texture dictionaries
   scene_import     scene.level
@@ -165,7 +165,7 @@ set(KORVANTA_LAYER_TABLE
   # entries, the game's too
   tools_levelgen   game.master
   # The application shell
-  pc_app           app
+  app              app
 )
 
 # folder  rank: the rank of every folder of product code. A folder not listed takes the rank of

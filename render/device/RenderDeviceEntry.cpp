@@ -8,7 +8,7 @@ const SProviderRow kProviders[] = {
     ProviderRow<IDeviceTextures, &TextureListProvider>("IDeviceTextures"),
 };
 
-const SEntry kEntry{"render", &NoClasses, kProviders};
+const SEntry kEntry{"render_device", &NoClasses, kProviders};
 }  // namespace
 
 const SEntry& RenderDeviceEntry() { return kEntry; }

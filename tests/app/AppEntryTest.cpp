@@ -124,8 +124,8 @@ TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
 TEST(AppEntry, TheGameStartsTheRanksInOrderAndTheApplicationLast) {
   const SEntryList entries = GetGameEntries();
   ASSERT_FALSE(entries.empty());
-  EXPECT_STREQ(entries.front()->library, "render");
-  EXPECT_STREQ(entries.back()->library, "pc_app");
+  EXPECT_STREQ(entries.front()->library, "render_device");
+  EXPECT_STREQ(entries.back()->library, "app");
   // The registry's names and classes before the editor's, the editor's before the game's.
   std::vector<std::string> order;
   for (const SEntry* entry : entries) {
