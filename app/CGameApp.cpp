@@ -571,8 +571,12 @@ bool CGameApp::AppStartup() {
   // 11. The engine's and the game's start, the game state (the console channel was created
   // with the log); the loading screen fades out.
   master->Start();
-  master->SetGameState();
-  GetLoadingScreen()->FadeOut(OstrelMaster::kLoadingPicture);
+  // A quit asked for during the splash sequence ends the start there: no level is loaded only
+  // to be left at once.
+  if (!IsQuitRequested()) {
+    master->SetGameState();
+    GetLoadingScreen()->FadeOut(OstrelMaster::kLoadingPicture);
+  }
   // 12.
   UnlockTouchInput();
   // 13. Above the log's level: filtered out.
