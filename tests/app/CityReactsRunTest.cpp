@@ -32,6 +32,7 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/nodes/IPxNodes.h"
+#include "support/GameRun.h"
 #include "support/LoopbackAL.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/ScopedEnv.h"
@@ -225,15 +226,8 @@ std::vector<std::string> FaultLines(const std::string& log) {
 
 TEST(CityReactsRunTest, TheBlastPushesTheCratesBreaksTheFenceAndIsHeardOverTheMusic) {
   const std::string dir = testenv::FreshDir();
-  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
-                      "[HKEY_CURRENT_USER]\nAppCfg.bFullScreen=dword:0\nAppCfg.dwViewXSize="
-                      "dword:160\nAppCfg.dwViewYSize=dword:120\nAppCfg.dwAASamples=dword:0\n");
-  testenv::ScopedEnv home("HOME", (dir + "/home").c_str());
-  testenv::ScopedEnv config("XDG_CONFIG_HOME", (dir + "/config").c_str());
-  testenv::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir + "/run").c_str());
-  testenv::ScopedEnv temp("TMPDIR", dir.c_str());
-  testenv::ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
-  testenv::ScopedEnv turns(CGameApp::kTurnsVariable, std::to_string(kTurnLimit).c_str());
+  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini", gamerun::RegistryText());
+  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   SDL_GL_LoadLibrary(nullptr);
 
@@ -241,11 +235,8 @@ TEST(CityReactsRunTest, TheBlastPushesTheCratesBreaksTheFenceAndIsHeardOverTheMu
   SetTurnPacer(&pacer);
   SetSoundDeviceCalls(&LoopbackSoundCalls());
   CreateProcessObjects();
-  // Small render targets and shadow map: the checks need no detail.
-  char program[] = "korvanta";
-  char rx[] = "-rx128", ry[] = "-ry128", sx[] = "-sx128", sy[] = "-sy128";
-  char* argv[] = {program, rx, ry, sx, sy, nullptr};
-  EXPECT_EQ(GameMain(5, argv), 0);
+  gamerun::CommandLine words;
+  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
   SetSoundDeviceCalls(nullptr);
   SetTurnPacer(nullptr);
   ASSERT_NE(g_events, nullptr);

@@ -501,16 +501,7 @@ void RunTheGame() {
   const std::string dir = testenv::FreshDir();
   packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
                       gamerun::RegistryText(kWidth, kHeight));
-  gamerun::BoundProcessors();
-  testenv::ScopedEnv home("HOME", (dir + "/home").c_str());
-  testenv::ScopedEnv config("XDG_CONFIG_HOME", (dir + "/config").c_str());
-  testenv::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir + "/run").c_str());
-  testenv::ScopedEnv temp("TMPDIR", dir.c_str());
-  std::vector<std::unique_ptr<testenv::ScopedEnv>> light;
-  for (const auto& [name, value] : gamerun::Environment()) {
-    light.push_back(std::make_unique<testenv::ScopedEnv>(name.c_str(), value.c_str()));
-  }
-  testenv::ScopedEnv turns(CGameApp::kTurnsVariable, std::to_string(kTurnLimit).c_str());
+  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
   // The video layer and the GL library stay for the whole process (see the suppressions).
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   SDL_GL_LoadLibrary(nullptr);
@@ -519,16 +510,8 @@ void RunTheGame() {
   SetTurnPacer(&pacer);
   CreateProcessObjects();
   // Neither "-local" nor "-package": the build's game folder with its pack and data.
-  std::vector<std::string> words{"korvanta"};
-  for (const std::string& option : gamerun::Options(kWidth, kHeight)) {
-    words.push_back(option);
-  }
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  EXPECT_EQ(GameMain(int(words.size()), argv.data()), 0);
+  gamerun::CommandLine words(kWidth, kHeight);
+  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
   SetTurnPacer(nullptr);
 }
 

@@ -32,6 +32,7 @@
 #include "services/input/PController.h"
 #include "services/input/PControllerMaster.h"
 #include "support/PlatformLeakSuppressions.h"
+#include "support/GameRun.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
@@ -41,8 +42,8 @@ extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppre
 namespace {
 
 constexpr int kTurnLimit = 600;  // the automated run's bound; the run quits well before
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kWidth = gamerun::kWidth;
+constexpr int kHeight = gamerun::kHeight;
 constexpr const char* kMission = "m1";
 
 // One input of the script: at a turn counted from the step that queued it.
@@ -248,15 +249,8 @@ std::string ReadLog() {
 TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   const std::string dir = testenv::FreshDir();
   packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
-                      "[HKEY_CURRENT_USER]\nAppCfg.bFullScreen=dword:0\nAppCfg.dwViewXSize=dword:" +
-                          std::to_string(kWidth) + "\nAppCfg.dwViewYSize=dword:" +
-                          std::to_string(kHeight) + "\nAppCfg.dwAASamples=dword:0\n");
-  testenv::ScopedEnv home("HOME", (dir + "/home").c_str());
-  testenv::ScopedEnv config("XDG_CONFIG_HOME", (dir + "/config").c_str());
-  testenv::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir + "/run").c_str());
-  testenv::ScopedEnv temp("TMPDIR", dir.c_str());
-  testenv::ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
-  testenv::ScopedEnv turns(CGameApp::kTurnsVariable, std::to_string(kTurnLimit).c_str());
+                      gamerun::RegistryText(kWidth, kHeight));
+  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
   testenv::ScopedEnv mission(OstrelMaster::kStartMissionVariable, kMission);
   testenv::ScopedEnv logLevel("KORVANTA_LOG_LEVEL", "3");
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -269,11 +263,8 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   auto* recorder = new SRecordingChannel;
   recorder->lines = &g_run.engineProblems;
   GetLogMaster()->AddChannel(recorder);
-  // Small render targets and shadow map: the run draws, nobody looks.
-  char program[] = "korvanta";
-  char rx[] = "-rx128", ry[] = "-ry128", sx[] = "-sx128", sy[] = "-sy128";
-  char* argv[] = {program, rx, ry, sx, sy, nullptr};
-  EXPECT_EQ(GameMain(5, argv), 0);
+  gamerun::CommandLine words;
+  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
   SetTurnPacer(nullptr);
 
   EXPECT_EQ(g_run.failure, "");

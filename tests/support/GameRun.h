@@ -8,10 +8,12 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
 namespace gamerun {
@@ -71,5 +73,50 @@ inline void BoundProcessors() {
   }
   sched_setaffinity(0, sizeof bound, &bound);
 }
+
+// The command line of a game started in the test's own process with Options(width, height).
+class CommandLine {
+ public:
+  explicit CommandLine(int width = kWidth, int height = kHeight) : words_{"korvanta"} {
+    for (std::string& option : Options(width, height)) {
+      words_.push_back(std::move(option));
+    }
+    for (std::string& word : words_) {
+      argv_.push_back(word.data());
+    }
+    argv_.push_back(nullptr);
+  }
+  int Count() const { return int(words_.size()); }
+  char** Words() { return argv_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> argv_;
+};
+
+// The environment of a game run in the test's own process, for the object's life: the game's
+// own home, configuration, runtime and temporary folders under dir, the light run's
+// environment and the automated run's turn bound. The game runs on kProcessors processors from
+// then on.
+class InProcessRun {
+ public:
+  InProcessRun(const std::string& dir, const char* turnsVariable, int turns) {
+    BoundProcessors();
+    Set("HOME", dir + "/home");
+    Set("XDG_CONFIG_HOME", dir + "/config");
+    Set("XDG_RUNTIME_DIR", dir + "/run");
+    Set("TMPDIR", dir);
+    for (const auto& [name, value] : Environment()) {
+      Set(name, value);
+    }
+    Set(turnsVariable, std::to_string(turns));
+  }
+
+ private:
+  void Set(const std::string& name, const std::string& value) {
+    vars_.push_back(std::make_unique<testenv::ScopedEnv>(name.c_str(), value.c_str()));
+  }
+  std::vector<std::unique_ptr<testenv::ScopedEnv>> vars_;
+};
 
 }  // namespace gamerun

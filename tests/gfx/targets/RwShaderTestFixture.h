@@ -7,9 +7,11 @@
 #include "render/shaders/ShaderTestFixture.h"
 
 // The shader test's device with every node class registered and the Rw layer started over a
-// window of the test size; the Rw layer stops before the device goes.
+// window of the test size, the compiled shaders shared by the program's tests; the Rw layer
+// stops before the device goes.
 class RwShaderTest : public ShaderTest {
  protected:
+  RwShaderTest() { m_sharedCache = true; }
   void SetUp() override {
     static const bool registered = (RegisterAllTypes(), true);
     (void)registered;

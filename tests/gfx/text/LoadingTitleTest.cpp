@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "core/PBaseArray.h"
@@ -169,9 +167,8 @@ class JapaneseTitleTest : public LoadingTitleTest {
  protected:
   Files ExtraFiles() override {
     Files files = LoadingTitleTest::ExtraFiles();
-    std::ifstream in("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", std::ios::binary);
-    files.emplace_back("Data/Res/Fnt/ipag.ttf",
-                       Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    const std::string font = packtest::ReadText("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
+    files.emplace_back("Data/Res/Fnt/ipag.ttf", Bytes(font.begin(), font.end()));
     EXPECT_GT(files.back().second.size(), 1000000u);
     return files;
   }

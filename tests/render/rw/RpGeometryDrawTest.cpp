@@ -41,9 +41,11 @@ PMatrix Translation(float x, float y) {
 }
 
 // The device, the Rw layer and the shader library started; identity view and projection (so
-// positions are clip coordinates), one white directional light towards the viewer, no fog.
+// positions are clip coordinates), one white directional light towards the viewer, no fog; the
+// compiled shaders shared by the program's tests.
 class RpGeometryDrawTest : public ShaderTest {
  protected:
+  RpGeometryDrawTest() { m_sharedCache = true; }
   void SetUp() override {
     ShaderTest::SetUp();
     if (HasFatalFailure()) {

@@ -58,11 +58,11 @@ void ShaderTest::SetUp() {
   ASSERT_TRUE(OsHasGLWindow()) << OsGLLastError();
   const char* tmp = std::getenv("KORVANTA_TEST_TMP");
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  m_dir = std::string(tmp != nullptr ? tmp : "/tmp/render_tests") + "/shaders/" +
-          info->test_suite_name() + "." + info->name();
+  const std::string root = std::string(tmp != nullptr ? tmp : "/tmp/render_tests") + "/shaders/";
+  m_dir = root + info->test_suite_name() + "." + info->name();
   std::filesystem::remove_all(m_dir);
   std::filesystem::create_directories(m_dir);
-  m_cacheDir = m_dir + "/cache/";
+  m_cacheDir = m_sharedCache ? root + "compiled/" : m_dir + "/cache/";
 
   const std::string pack = packtest::BuildPack(m_dir, {{"Data/readme.txt", "shaders"}});
   m_pack = std::make_unique<CResourcePack>(pack.c_str());

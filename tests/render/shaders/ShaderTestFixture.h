@@ -9,7 +9,7 @@
 #include "core/CResourcePack.h"
 
 // A started render device with the shader library installed and started over the bundled
-// shader sources, its cache in a fresh folder of its own; the log at level 4
+// shader sources, its cache in a fresh folder of its own (or the program's, m_sharedCache); the log at level 4
 // (the render fakes' log).
 class ShaderTest : public RenderDeviceTest {
  protected:
@@ -23,6 +23,10 @@ class ShaderTest : public RenderDeviceTest {
 
   std::string m_dir;
   std::string m_cacheDir;
+  // Set by a fixture whose tests leave the cache alone: the program's tests then share one
+  // cache folder, and only the first compiles the shaders (most of a test's time on llvmpipe
+  // under the sanitizers).
+  bool m_sharedCache = false;
   std::unique_ptr<CResourcePack> m_pack;
 };
 
