@@ -11,6 +11,7 @@
 #include "core/PVector.h"
 #include "editor/EditorEntry.h"
 #include "engine/PAttributeTypes.h"
+#include "engine/PNodeFactory.h"
 #include "engine/PNodeDescription.h"
 #include "engine/game/PAchievement.h"
 #include "game/campaign/POstrelRecords.h"
@@ -30,6 +31,7 @@ namespace {
 class CloneFromRowsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    GetNodeFactory()->Reset();
     const SEntry* const entries[] = {&RegistryEntry(), &EditorEntry(), &GameMasterEntry()};
     RegisterEntryClasses(entries);
   }
