@@ -240,7 +240,7 @@ TEST_F(SoundFXTest, RandomSoundsOverlapOnNewEffectsAndEmptyPoolsPlayNothing) {
   ASSERT_EQ(m_master->GetSoundFXCount(), 3);
   for (int wave = 0; wave < 2; ++wave) {
     for (PSoundFX* effect : m_info.GetWaveSoundFXs(wave)) {
-      EXPECT_TRUE(effect->IsPlaying()) << effect->GetName();
+      EXPECT_TRUE(effect->IsPlaying()) << effect->GetName().c_str();
     }
   }
   EXPECT_EQ(m_info.GetFreeSoundFX(0), nullptr);
