@@ -3,13 +3,14 @@
 #include "anim/AnimEntry.h"
 #include "app/AppOptions.h"
 #include "audio/AudioEntry.h"
-#include "audio/PAudioMaster.h"
 #include "core/CLogFile.h"
 #include "editor/EditorEntry.h"
 #include "engine/EngineEntry.h"
 #include "engine/IShell.h"
 #include "engine/PEngineLog.h"
+#include "engine/EngineMasterEntry.h"
 #include "engine/debug/EngineDebugEntry.h"
+#include "engine/script/EngineScriptEntry.h"
 #include "engine/game/EngineGameEntry.h"
 #include "game/master/GameMasterEntry.h"
 #include "gamemodule/GameModuleEntry.h"
@@ -21,7 +22,6 @@
 #include "gfx/targets/GfxTargetsEntry.h"
 #include "gfx/text/GfxTextEntry.h"
 #include "physics/level/PhysicsLevelEntry.h"
-#include "physics/vehicles/PhysicsVehiclesEntry.h"
 #include "registry/RegistryEntry.h"
 #include "render/device/IRenderShell.h"
 #include "render/device/IVideoPlayer.h"
@@ -31,7 +31,6 @@
 #include "scene/chars/SceneCharsEntry.h"
 #include "scene/entities/SceneEntitiesEntry.h"
 #include "scene/import/SceneImportEntry.h"
-#include "scene/level/ILevelSounds.h"
 #include "scene/level/SceneLevelEntry.h"
 #include "scene/render/SceneRenderEntry.h"
 #include "scene/world/SceneWorldEntry.h"
@@ -42,20 +41,6 @@
 
 namespace {
 
-// The level's sound hooks, answered by the audio master.
-class AudioLevelSounds : public PNullLevelSounds {
- public:
-  void LoadLevelSounds(const char* dataPath) override { GetAudioMaster()->OnLevelLoad(dataPath); }
-  void SetPauseStreams(int pause) override { GetAudioMaster()->SetPauseStreams(pause); }
-  void LevelStarted() override { GetAudioMaster()->OnLevelStarted(); }
-  void UnloadLevelSounds() override { GetAudioMaster()->OnLevelUnload(); }
-  void SaveSoundDictionaries(const char* dataPath) override {
-    GetAudioMaster()->SaveWaveDictionaries(dataPath);
-  }
-};
-AudioLevelSounds g_levelSounds;
-ILevelSounds& LevelSounds() { return g_levelSounds; }
-
 const SProviderRow kProviders[] = {
     ProviderRow<IRenderShell, &EngineTableSettingsProvider>("IRenderShell"),
     ProviderRow<IShell, &AppShellProvider>("IShell"),
@@ -63,7 +48,6 @@ const SProviderRow kProviders[] = {
     ProviderRow<IVideoPlayer, &VideoPlayerProvider>("IVideoPlayer"),
     ProviderRow<ISteamTextures, &SteamTexturesProvider>("ISteamTextures"),
     ProviderRow<IDebugMenuSounds, &DebugMenuSoundsProvider>("IDebugMenuSounds"),
-    ProviderRow<ILevelSounds, &LevelSounds>("ILevelSounds"),
     ProviderRow<IOptionsShell, &GetAppOptionsShell>("IOptionsShell"),
 };
 
@@ -89,8 +73,10 @@ SEntryList GetGameEntries() {
       &RenderTextEntry(),
       // engine
       &EngineEntry(),
+      &EngineScriptEntry(),
       &EngineGameEntry(),
       &EngineDebugEntry(),
+      &EngineMasterEntry(),
       // scene.features
       &AnimEntry(),
       &GfxEntry(),
@@ -111,7 +97,6 @@ SEntryList GetGameEntries() {
       &GfxTargetsEntry(),
       &GfxEffectsEntry(),
       &GfxTextEntry(),
-      &PhysicsVehiclesEntry(),
       // gamemodule
       &RegistryEntry(),
       &GameModuleEntry(),

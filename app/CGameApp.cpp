@@ -737,8 +737,7 @@ void CGameApp::AppRenderFrame() {
 }
 
 bool CGameApp::LevelOnScreen(const PLevel* level) {
-  ILoadingScreen* screen = GetRegisteredLoadingScreen();
-  return level != nullptr && (screen == nullptr || screen->GetState() != ILoadingScreen::LOAD_FULL);
+  return level != nullptr && EngineLoadingScreen().GetState() != ILoadingScreen::LOAD_FULL;
 }
 
 void CGameApp::ReturnFreeMemory() {

@@ -2,7 +2,6 @@
 #include <map>
 #include <vector>
 
-#include "audio/ISoundFXMaster.h"
 #include "core/PBaseArray.h"
 #include "core/PString.h"
 #include "engine/IAudioMaster.h"
@@ -20,7 +19,7 @@ class RwaWaveDict;
 // music pools; it applies the music, ambient and effect gains, mutes and pauses, follows the
 // level through its load, start and unload, and drives the per-frame voice selection. With
 // audio switched off every operation does nothing. Main thread only.
-class PAudioMaster : public PNode, public IAudioMaster, public ISoundFXMaster {
+class PAudioMaster : public PNode, public IAudioMaster {
   PNODE_CLASS(PAudioMaster, PNode)
 
  public:
@@ -103,10 +102,10 @@ class PAudioMaster : public PNode, public IAudioMaster, public ISoundFXMaster {
   int GetLoadedWaveCount() const { return int(m_loadedWaves.size()); }
 
   // --- Sound effects ---
-  PSoundFX* CreateSoundFX(const char* name, int is3D, int useVoiceInfo) override;
+  PSoundFX* CreateSoundFX(const char* name, int is3D, int useVoiceInfo);
   PSoundFX* Create2DSoundFX(const char* name) { return CreateSoundFX(name, 0, 1); }
   PSoundFX* Create3DSoundFX(const char* name) { return CreateSoundFX(name, 1, 1); }
-  PSoundFX* GetSoundFX(const char* name, int is3D) override;
+  PSoundFX* GetSoundFX(const char* name, int is3D);
   void DeleteSoundFX(PSoundFX* effect);
   int GetSoundFXCount() const { return int(m_effects.size()); }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "audio/ISoundFXMaster.h"
+#include "audio/PAudioMaster.h"
 #include "audio/PSoundFX.h"
 #include "core/CLogFile.h"
 #include "core/PRandom.h"
@@ -157,7 +157,7 @@ void PVoiceInfo::RemoveSoundFX(PSoundFX* effect) {
 
 void PVoiceInfo::CreateSoundFXs() {
   for (int i = int(m_waveEffects.size()); i < m_wavePool.GetCount(); ++i) {
-    if (PSoundFX* effect = SoundFXMaster().GetSoundFX(m_wavePool[i].c_str(), m_is3D)) {
+    if (PSoundFX* effect = GetAudioMaster()->GetSoundFX(m_wavePool[i].c_str(), m_is3D)) {
       effect->SetVoiceInfo(this);
     }
   }
@@ -186,7 +186,7 @@ PSoundFX* PVoiceInfo::GetFreeSoundFX(int create) {
     return nullptr;
   }
   const PString& name = m_wavePool[RandomInt(0, poolSize)];
-  PSoundFX* effect = SoundFXMaster().CreateSoundFX(name.c_str(), m_is3D, 0);
+  PSoundFX* effect = GetAudioMaster()->CreateSoundFX(name.c_str(), m_is3D, 0);
   if (effect != nullptr) {
     effect->SetVoiceInfo(this);
   }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/PInstalled.h"
 
 class PEventParameter;
 class PNode;
@@ -23,13 +24,15 @@ struct PScriptArg {
   static PScriptArg Node(PNode* v) { return {kNode, 0, 0.0f, nullptr, v}; }
 };
 
+class PNullScriptHost;
+
 // What the engine's nodes ask of the script host: instances of script classes for nodes,
-// method calls on them and the scripts of the current level. The script host implements it
-// and installs itself with SetScriptHost; without a host, scripts are absent and every call
-// answers 0. Script errors never reach the caller: the host prints and reports them and the
-// call answers 0. Main thread only.
+// method calls on them and the scripts of the current level. The script module provides it;
+// with the default, scripts are absent and every call answers 0. Script errors never reach
+// the caller: the host prints and reports them and the call answers 0. Main thread only.
 class IScriptHost {
  public:
+  using Null = PNullScriptHost;  // the default while no provider is installed
   virtual ~IScriptHost() = default;
 
   // A new instance of the script class for the node, in the module's context (null: the
@@ -91,6 +94,15 @@ class PScriptTrustScope {
   bool m_previous;
 };
 
-// The installed host (null: none).
-void SetScriptHost(IScriptHost* host);
-IScriptHost* GetScriptHost();
+inline IScriptHost& ScriptHost() { return PInstalled<IScriptHost>::Get(); }
+
+// The default IScriptHost: a host without scripts.
+class PNullScriptHost : public IScriptHost {
+ public:
+  PScriptObject* CreateScriptObject(const char*, PNode*, PPythonModule*) override {
+    return nullptr;
+  }
+  void ReleaseScriptObject(PScriptObject*) override {}
+  int CallMethod(PScriptObject*, const char*, const PScriptArg*, int) override { return 0; }
+  int LoadLevelScript(const char*, const char*) override { return 0; }
+};

@@ -100,22 +100,13 @@ void DrawScreenQuad(tagITEXINFO* texture, float x, float y, float width, float h
   End2DDrawing();
 }
 
-// The process-wide instance registers itself for the state machines.
-class RegisteredLoadingScreen : public PModuleLoadingScreen {
- public:
-  RegisteredLoadingScreen() { RegisterLoadingScreen(this); }
-  ~RegisteredLoadingScreen() override {
-    if (GetRegisteredLoadingScreen() == this) {
-      RegisterLoadingScreen(nullptr);
-    }
-  }
-};
-
-RegisteredLoadingScreen g_moduleLoadingScreen;
+PModuleLoadingScreen g_moduleLoadingScreen;
 
 }  // namespace
 
 PModuleLoadingScreen* GetLoadingScreen() { return &g_moduleLoadingScreen; }
+
+ILoadingScreen& ModuleLoadingScreenProvider() { return g_moduleLoadingScreen; }
 
 bool GetLoadingPictureLayout() { return g_pictureLayout; }
 void SetLoadingPictureLayout(bool layout) { g_pictureLayout = layout; }

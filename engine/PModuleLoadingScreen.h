@@ -133,8 +133,10 @@ class PModuleLoadingScreen : public ILoadingScreen {
   double m_lastSpinnerTime = 0.0;
 };
 
-// The process-wide instance; it is the registered loading screen of the state machines.
+// The process-wide instance; the engine master's entry installs it as the state machines'
+// loading screen.
 PModuleLoadingScreen* GetLoadingScreen();
+ILoadingScreen& ModuleLoadingScreenProvider();
 
 // Whether the current picture is a composed loading or logo picture (then the texts show).
 bool GetLoadingPictureLayout();

@@ -39,3 +39,33 @@ void PAttrRefuseNode(const char* className, PNode* node) {
   PENGINE_ERROR("attribute: a %s named '%s' is not a %s; ignored", node->GetTypeName(),
                 node->GetName(), className);
 }
+
+void PCopyDescribedRows(const PNodeClassInfo& info, PNode* from, PNode* to) {
+  for (int i = 0; i < info.rowCount; ++i) {
+    const PAttrRow& row = info.rows[i];
+    if (row.get == nullptr || row.set == nullptr || row.type == ATTRTYPE_NODE ||
+        row.type == ATTRTYPE_NODE_LIST) {
+      continue;
+    }
+    if (row.list != nullptr) {
+      const void* items = row.get(from);
+      void* own = row.get(to);
+      if (items == nullptr || own == nullptr || items == own) {
+        continue;
+      }
+      row.list->clear(own);
+      const int count = row.list->count(items);
+      for (int n = 0; n < count; ++n) {
+        row.set(to, row.list->at(items, n));
+      }
+      continue;
+    }
+    const void* value = row.get(from);
+    if (value == nullptr && row.type == ATTRTYPE_STRING) {
+      value = "";
+    }
+    if (value != nullptr) {
+      row.set(to, value);
+    }
+  }
+}

@@ -40,8 +40,10 @@
 //    registry/EngineTypes.cpp, for engine classes). Its id is the position of its name in the
 //    module's ordered name list (engine/typenames/PTypeLists.h), fixed from the start; a class whose
 //    name the list lacks does not compile there (PModuleClass).
-// 4. Override Clone, and WriteToStream / ReadFromStream / GetStreamSize only for class data
-//    beyond the attribute block (base class first). The attribute block needs nothing.
+// 4. Override WriteToStream / ReadFromStream / GetStreamSize only for class data beyond the
+//    attribute block (base class first). The attribute block needs nothing. A Clone that copies
+//    the class's own attribute rows is PCloneFromRows<Base>(*this, target) (see its comment);
+//    write one by hand only where the clone does more than copy values.
 //
 // Rows: Attr::<Type><Get, Set>("Name") with Type one of Float, Vec3, Color, Quat, Int, Bool,
 // String, IntList, StringList, FloatList, NodeList, Node (the type codes of
@@ -1055,3 +1057,30 @@ struct PNodeGenerated {
     }                                                                                          \
   }                                                                                            \
   static_assert(true, "")
+
+// Copies the values of the class's own attribute rows (info.rows) from one node to the other
+// through the rows' get and set: numbers, vectors, texts and the lists of numbers and texts (a
+// list of to is emptied first). Node and node-list rows are skipped: a node is no value to copy.
+void PCopyDescribedRows(const PNodeClassInfo& info, PNode* from, PNode* to);
+
+// The Clone of a class C whose copied members are all rows of its description: a new node of
+// class C with the same name when no target is given, Base's Clone (the class whose clone C's
+// runs first), then, when the target is a C, the values of C's own rows and extra(self, copy)
+// for what a row does not hold.
+template <class Base, class C, class Extra>
+PNode* PCloneFromRows(C& self, PNode* target, Extra extra) {
+  if (target == nullptr && (target = C::CreateNamed(self.GetName())) == nullptr) {
+    return nullptr;
+  }
+  self.Base::Clone(target);
+  if (target->IsOfType(C::s_typeId)) {
+    PCopyDescribedRows(C::GetClassInfo(), &self, target);
+    extra(self, static_cast<C&>(*target));
+  }
+  return target;
+}
+
+template <class Base, class C>
+PNode* PCloneFromRows(C& self, PNode* target) {
+  return PCloneFromRows<Base>(self, target, [](C&, C&) {});
+}

@@ -156,9 +156,8 @@ void PRouteEvent::FinalCleanup() {
 
 PScriptObject* PRouteEvent::CompiledCommand() {
   if (m_compiled == nullptr && !m_eventInCommand.IsEmpty()) {
-    if (IScriptHost* host = GetScriptHost()) {
-      SetCompiled(host->CompileCommand(m_eventInCommand.c_str(), GetName()), host);
-    }
+    IScriptHost& host = ScriptHost();
+    SetCompiled(host.CompileCommand(m_eventInCommand.c_str(), GetName()), &host);
   }
   return m_compiled;
 }
@@ -167,8 +166,7 @@ int PRouteEvent::GetStreamSize(PStream* stream) {
   int size = PBehaviour::GetStreamSize(stream) + 8;
   if (!m_eventInCommand.IsEmpty() || m_compiled != nullptr) {
     PScriptObject* code = CompiledCommand();
-    IScriptHost* host = m_compiledHost != nullptr ? m_compiledHost : GetScriptHost();
-    size += host != nullptr ? host->CompiledSize(code) : 4;
+    size += CommandHost().CompiledSize(code);
   }
   return size;
 }
@@ -180,12 +178,7 @@ int PRouteEvent::WriteToStream(PStream* stream) {
   stream->WriteInt(hasCommand ? 1 : 0);
   if (hasCommand) {
     PScriptObject* code = CompiledCommand();
-    IScriptHost* host = m_compiledHost != nullptr ? m_compiledHost : GetScriptHost();
-    if (host != nullptr) {
-      host->WriteCompiled(code, stream);
-    } else {
-      stream->WriteInt(0);  // no host: an empty compiled form
-    }
+    CommandHost().WriteCompiled(code, stream);
   }
   return stream->HasError() ? 0 : 1;
 }
@@ -197,13 +190,13 @@ int PRouteEvent::ReadFromStream(PStream* stream) {
   m_initialActive = stream->ReadInt() != 0 ? 1 : 0;
   SetActive(m_initialActive != 0);
   if (stream->ReadInt() != 0) {
-    IScriptHost* host = GetScriptHost();
-    if (RefuseUntrustedScript("the compiled route command", GetName()) || host == nullptr) {
+    if (RefuseUntrustedScript("the compiled route command", GetName())) {
       if (!SkipCompiledScript(stream)) {
         return 0;
       }
     } else {
-      SetCompiled(host->ReadCompiled(stream), host);
+      IScriptHost& host = ScriptHost();
+      SetCompiled(host.ReadCompiled(stream), &host);
     }
   }
   return stream->HasError() ? 0 : 1;
@@ -324,17 +317,14 @@ void PRouteEvent::Fire(PDNode* sender, PEventParameter* parameter) {
   if (m_compiled == nullptr && m_eventInCommand.IsEmpty()) {
     return;
   }
-  IScriptHost* host = m_compiled != nullptr ? m_compiledHost : GetScriptHost();
-  if (host == nullptr) {
-    return;
-  }
-  host->SetRouteContext(m_target.Get(), m_source.Get(), sender, parameter);
+  IScriptHost& host = CommandHost();
+  host.SetRouteContext(m_target.Get(), m_source.Get(), sender, parameter);
   if (m_compiled != nullptr) {
-    host->ExecCompiled(m_compiled);
+    host.ExecCompiled(m_compiled);
   } else {
-    host->RunCommand(m_eventInCommand.c_str());
+    host.RunCommand(m_eventInCommand.c_str());
   }
-  host->ClearRouteContext();
+  host.ClearRouteContext();
 }
 
 void PRouteEvent::EventIn(const char* name, PDNode* sender) {

@@ -91,6 +91,10 @@ class PRouteEvent : public PBehaviour {
   // The compiled command, compiling EventInCommand when there is none; null without one.
   PScriptObject* CompiledCommand();
   void SetCompiled(PScriptObject* code, IScriptHost* host);
+  // The host that made the compiled command, else the installed one.
+  IScriptHost& CommandHost() const {
+    return m_compiledHost != nullptr ? *m_compiledHost : ScriptHost();
+  }
 
   PNodeHandle<PDNode> m_source;
   PNodeHandle<PDNode> m_target;

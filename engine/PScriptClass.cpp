@@ -1,13 +1,5 @@
 #include "engine/PScriptClass.h"
 
-namespace {
-IScriptHost* g_scriptHost = nullptr;
-}  // namespace
-
-void SetScriptHost(IScriptHost* host) { g_scriptHost = host; }
-
-IScriptHost* GetScriptHost() { return g_scriptHost; }
-
 PScriptClass::~PScriptClass() { Release(); }
 
 void PScriptClass::Release() {
@@ -24,13 +16,10 @@ void PScriptClass::CreateInstance(const char* className, PNode* node, PPythonMod
   }
   Release();
   m_owner = node;
-  IScriptHost* host = GetScriptHost();
-  if (host == nullptr) {
-    return;
-  }
-  m_instance = host->CreateScriptObject(className, node, module);
+  IScriptHost& host = ScriptHost();
+  m_instance = host.CreateScriptObject(className, node, module);
   if (m_instance != nullptr) {
-    m_host = host;
+    m_host = &host;
   }
 }
 

@@ -222,9 +222,7 @@ void PStateMachine::SetStateWithTransition(int index, const char* picture) {
     return;
   }
   m_pending = state;
-  if (ILoadingScreen* screen = GetRegisteredLoadingScreen()) {
-    screen->FadeIn(picture, nullptr);
-  }
+  EngineLoadingScreen().FadeIn(picture, nullptr);
 }
 
 void PStateMachine::OnStateChanged() {
@@ -304,8 +302,8 @@ void PStateMachine::FrameMove(float dt) {
   if (self.Get() == nullptr) {
     return;
   }
-  ILoadingScreen* screen = GetRegisteredLoadingScreen();
-  if (screen == nullptr || screen->GetState() != ILoadingScreen::LOAD_FULL) {
+  ILoadingScreen& screen = EngineLoadingScreen();
+  if (screen.GetState() != ILoadingScreen::LOAD_FULL) {
     return;
   }
   if (m_pending != nullptr && m_pending != m_current) {
@@ -316,8 +314,8 @@ void PStateMachine::FrameMove(float dt) {
       return;
     }
   }
-  if (screen->GetTimeInState() >= kFadeOutDelay) {
-    screen->FadeOut("blank");
+  if (screen.GetTimeInState() >= kFadeOutDelay) {
+    screen.FadeOut("blank");
   }
 }
 

@@ -113,8 +113,7 @@ void PMenuCharacter::PostInitOnce(PDNode* group) {
 }
 
 void PMenuCharacter::FrameMove(float dt) {
-  ILoadingScreen* screen = GetRegisteredLoadingScreen();
-  if (screen != nullptr && screen->GetState() == ILoadingScreen::LOAD_FADE_IN) {
+  if (EngineLoadingScreen().GetState() == ILoadingScreen::LOAD_FADE_IN) {
     return;
   }
   PStateMachine::FrameMove(dt);

@@ -50,21 +50,8 @@ PShapePlane* PTileAnimator::GetShapePlane() const { return m_plane.Get(); }
 void PTileAnimator::SetShapePlane(PShapePlane* plane) { m_plane = plane; }
 
 PNode* PTileAnimator::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PTileAnimator& from, PTileAnimator& to) {
+  return PCloneFromRows<PBehaviour>(*this, target, [](PTileAnimator& from, PTileAnimator& to) {
     to.m_plane = from.m_plane.Get();
-    to.m_shapePlaneName = from.m_shapePlaneName;
-    to.m_peopleWidth = from.m_peopleWidth;
-    to.m_peopleCount = from.m_peopleCount;
-    to.m_numXTiles = from.m_numXTiles;
-    to.m_numYTiles = from.m_numYTiles;
-    to.m_numCycles = from.m_numCycles;
-    to.m_fadeIn = from.m_fadeIn;
-    to.m_fadeOut = from.m_fadeOut;
-    to.m_playForward = from.m_playForward;
-    to.m_pingPong = from.m_pingPong;
-    to.m_fadeTime = from.m_fadeTime;
-    to.m_updateTime = from.m_updateTime;
-    to.m_displayTime = from.m_displayTime;
   });
 }
 

@@ -26,14 +26,7 @@ PNODE_DEFINE(PDynamic);
 
 PDynamic::PDynamic() { SetFrameMoveMode(kFrameMoveThird); }
 
-PNode* PDynamic::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PDynamic& from, PDynamic& to) {
-    to.m_goalWeight = from.m_goalWeight;
-    to.m_weight = from.m_weight;
-    to.m_angleLimit = from.m_angleLimit;
-    to.m_gravity = from.m_gravity;
-  });
-}
+PNode* PDynamic::Clone(PNode* target) { return PCloneFromRows<PBehaviour>(*this, target); }
 
 void PDynamic::FinalCleanup() {
   PBehaviour::FinalCleanup();

@@ -439,10 +439,7 @@ PNODE_DESCRIPTION(PRenderCharRefBehaviour) {
 PNODE_DEFINE(PRenderCharRefBehaviour);
 
 PNode* PRenderCharRefBehaviour::Clone(PNode* target) {
-  return CloneWithValues(*this, target,
-                         [](PRenderCharRefBehaviour& from, PRenderCharRefBehaviour& to) {
-                           to.m_characterFileName = from.m_characterFileName;
-                         });
+  return PCloneFromRows<PBehaviour>(*this, target);
 }
 
 void PRenderCharRefBehaviour::InitOnce(PDNode* group) {

@@ -334,12 +334,7 @@ PNODE_DEFINE(PTransformCharRef);
 
 PTransformCharRef::PTransformCharRef() { SetFrameMoveMode(kFrameMoveNone); }
 
-PNode* PTransformCharRef::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PTransformCharRef& from, PTransformCharRef& to) {
-    to.m_charRefName = from.m_charRefName;
-    to.m_layerName = from.m_layerName;
-  });
-}
+PNode* PTransformCharRef::Clone(PNode* target) { return PCloneFromRows<PBehaviour>(*this, target); }
 
 void PTransformCharRef::FinalCleanup() {
   if (PDNode* list = m_eventSource.Get()) {
@@ -419,10 +414,7 @@ PNODE_DEFINE(PFollowParentBehaviour);
 PFollowParentBehaviour::PFollowParentBehaviour() { m_parentName.Format("%d", 0); }
 
 PNode* PFollowParentBehaviour::Clone(PNode* target) {
-  return CloneWithValues(*this, target,
-                         [](PFollowParentBehaviour& from, PFollowParentBehaviour& to) {
-                           to.m_parentName = from.m_parentName;
-                         });
+  return PCloneFromRows<PBehaviour>(*this, target);
 }
 
 void PFollowParentBehaviour::FinalCleanup() {

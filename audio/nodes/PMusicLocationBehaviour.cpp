@@ -56,12 +56,7 @@ void PMusicLocationBehaviour::FinalCleanup() {
 }
 
 PNode* PMusicLocationBehaviour::Clone(PNode* target) {
-  return CloneWithValues(*this, target,
-                         [](PMusicLocationBehaviour& self, PMusicLocationBehaviour& copy) {
-                           copy.m_musicStreamName = self.m_musicStreamName;
-                           copy.m_sensorName = self.m_sensorName;
-                           copy.m_isAmbient = self.m_isAmbient;
-                         });
+  return PCloneFromRows<PBehaviour>(*this, target);
 }
 
 PString PMusicLocationBehaviour::GetLocationName() const {

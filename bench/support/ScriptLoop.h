@@ -1,13 +1,15 @@
 #pragma once
-// The script call benchmarks' shared part: the interpreter started with every class
-// registered, two loop functions "through_torva" (a method of its argument) and "through_capi"
-// (its argument called bare), and the benchmark body that runs one loop per iteration.
+// The script call benchmarks' shared part: the interpreter started as the script host with
+// every class registered, two loop functions "through_torva" (a method of its argument) and
+// "through_capi" (its argument called bare), and the benchmark body that runs one loop per
+// iteration.
 #include "engine/script/PScriptPython.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "engine/script/EngineScriptEntry.h"
 #include "engine/script/PPythonMaster.h"
 #include "engine/script/PScriptConsole.h"
 #include "registry/RegisterTypes.h"
@@ -22,6 +24,7 @@ struct Loops {
 // Starts the interpreter and defines the loops, each calling 1,000,000 times.
 inline Loops Start(const char* method) {
   RegisterAllTypes();
+  StartEntry(EngineScriptEntry());
   GetPythonMaster()->SetConsole(GetPPConsole());
   GetPythonMaster()->Start();
   const std::string loops = std::string("def through_torva(node):\n") +

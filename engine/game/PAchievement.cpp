@@ -23,10 +23,4 @@ PNODE_DESCRIPTION(PAchievement) {
 };
 PNODE_DEFINE(PAchievement);
 
-PNode* PAchievement::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PAchievement& from, PAchievement& to) {
-    to.m_type = from.m_type;
-    to.m_statsName = from.m_statsName;
-    to.m_unlockCounter = from.m_unlockCounter;
-  });
-}
+PNode* PAchievement::Clone(PNode* target) { return PCloneFromRows<PBehaviour>(*this, target); }

@@ -62,9 +62,7 @@ void PInitActionPython::Execute(PNode* argument) {
                     ContentPathRefusal(true));
     return;
   }
-  if (IScriptHost* host = GetScriptHost()) {
-    host->LoadLevelScript(inRoot.c_str(), file.c_str());
-  }
+  ScriptHost().LoadLevelScript(inRoot.c_str(), file.c_str());
 }
 
 int PInitActionPython::GetStreamSize(PStream* stream) {

@@ -57,12 +57,12 @@ void PPythonMaster::Start() {
   }
   m_console->Start();
   if (Py_IsInitialized()) {
-    PScriptInstallHost(true);
+    PScriptSetHosting(true);
   }
 }
 
 void PPythonMaster::Stop() {
-  PScriptInstallHost(false);
+  PScriptSetHosting(false);
   if (m_console != nullptr) {
     m_console->Stop();
   }

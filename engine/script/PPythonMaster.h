@@ -73,6 +73,11 @@ class PPythonMaster {
 
 PPythonMaster* GetPythonMaster();
 
+// The interpreter as the engine's script host (installed by the library's entry); it makes,
+// loads and runs scripts only between the master's Start and Stop.
+class IScriptHost;
+IScriptHost& PythonScriptHostProvider();
+
 // Prints the text literally through the master's Printf (the print hook of other subsystems).
 void ScriptPrint(const char* text);
 

@@ -47,10 +47,17 @@ int IntegerOf(PyObject* result) {
   return value;
 }
 
+// Whether the interpreter runs as the engine's script host (between the Python master's Start
+// and Stop); outside that the host makes, loads and runs nothing, as the default does.
+bool g_hosting = false;
+
 class PythonHost : public IScriptHost {
  public:
   PScriptObject* CreateScriptObject(const char* className, PNode* node,
                                     PPythonModule* module) override {
+    if (!g_hosting) {
+      return nullptr;
+    }
     PPythonMaster* master = GetPythonMaster();
     return Handed(master->CreateScriptObject(
         className, node, module != nullptr ? module : master->GetLevelModule()));
@@ -86,11 +93,17 @@ class PythonHost : public IScriptHost {
   }
 
   int LoadLevelScript(const char* folder, const char* file) override {
+    if (!g_hosting) {
+      return 0;
+    }
     PPythonModule* module = GetPythonMaster()->GetLevelModule();
     return module != nullptr && module->LoadScript(folder, file) ? 1 : 0;
   }
 
   PScriptObject* CompileCommand(const char* text, const char* name) override {
+    if (!g_hosting) {
+      return IScriptHost::CompileCommand(text, name);
+    }
     return Handed(GetPythonMaster()->CompileString(text, name));
   }
 
@@ -100,18 +113,31 @@ class PythonHost : public IScriptHost {
   }
 
   int ExecCompiled(PScriptObject* code) override {
-    return GetPythonMaster()->ExecModule(Object(code));
+    return g_hosting ? GetPythonMaster()->ExecModule(Object(code)) : 0;
   }
 
-  int RunCommand(const char* text) override { return GetPythonMaster()->RunCommand(text); }
+  int RunCommand(const char* text) override {
+    return g_hosting ? GetPythonMaster()->RunCommand(text) : 0;
+  }
 
-  int CompiledSize(PScriptObject* code) override { return MarshalSize(Object(code)); }
+  // Code compiled while hosting keeps its stream form afterwards.
+  int CompiledSize(PScriptObject* code) override {
+    return g_hosting || code != nullptr ? MarshalSize(Object(code))
+                                        : IScriptHost::CompiledSize(code);
+  }
 
   void WriteCompiled(PScriptObject* code, PStream* stream) override {
-    MarshalWrite(Object(code), stream);
+    if (g_hosting || code != nullptr) {
+      MarshalWrite(Object(code), stream);
+    } else {
+      IScriptHost::WriteCompiled(code, stream);
+    }
   }
 
   PScriptObject* ReadCompiled(PStream* stream) override {
+    if (!g_hosting) {
+      return IScriptHost::ReadCompiled(stream);
+    }
     PyObject* code = MarshalRead(stream);
     if (code == nullptr) {
       PScriptReportError();
@@ -121,20 +147,22 @@ class PythonHost : public IScriptHost {
 
   void SetRouteContext(PNode* target, PNode* source, PNode* sender,
                        PEventParameter* parameter) override {
-    PScriptSetRouteContext(target, source, sender, parameter);
+    if (g_hosting) {
+      PScriptSetRouteContext(target, source, sender, parameter);
+    }
   }
 
-  void ClearRouteContext() override { PScriptClearRouteContext(); }
+  void ClearRouteContext() override {
+    if (g_hosting) {
+      PScriptClearRouteContext();
+    }
+  }
 };
 
 PythonHost g_host;
 
 }  // namespace
 
-void PScriptInstallHost(bool install) {
-  if (install) {
-    SetScriptHost(&g_host);
-  } else if (GetScriptHost() == &g_host) {
-    SetScriptHost(nullptr);
-  }
-}
+void PScriptSetHosting(bool hosting) { g_hosting = hosting; }
+
+IScriptHost& PythonScriptHostProvider() { return g_host; }

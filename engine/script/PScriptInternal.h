@@ -91,5 +91,5 @@ void PScriptInstallHeap();
 // The module "torva": made on its first import.
 PyObject* PyInit_torva();
 
-// Installs (or removes) the interpreter as the engine's script host.
-void PScriptInstallHost(bool install);
+// Whether the interpreter answers as the engine's script host (the entry installs the host).
+void PScriptSetHosting(bool hosting);

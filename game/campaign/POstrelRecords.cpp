@@ -56,19 +56,7 @@ PNODE_DESCRIPTION(POstrelCampaign) {
 };
 PNODE_DEFINE(POstrelCampaign);
 
-PNode* POstrelCampaign::Clone(PNode* target) {
-  if (target == nullptr && (target = CreateNamed(GetName())) == nullptr) {
-    return nullptr;
-  }
-  PNode::Clone(target);
-  if (target->IsOfType(s_typeId)) {
-    auto* copy = static_cast<POstrelCampaign*>(target);
-    copy->m_oneCityAchievement = m_oneCityAchievement;
-    copy->m_completionAchievement = m_completionAchievement;
-    copy->m_allStarsAchievement = m_allStarsAchievement;
-  }
-  return target;
-}
+PNode* POstrelCampaign::Clone(PNode* target) { return PCloneFromRows<PNode>(*this, target); }
 
 const char* POstrelCampaign::GetDisplayName() const {
   PString key;
@@ -425,8 +413,5 @@ PNODE_DESCRIPTION(PLockedFreeplayItem) {
 PNODE_DEFINE(PLockedFreeplayItem);
 
 PNode* PLockedFreeplayItem::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PLockedFreeplayItem& from, PLockedFreeplayItem& to) {
-    to.m_missionName = from.m_missionName;
-    to.m_missionRank = from.m_missionRank;
-  });
+  return PCloneFromRows<PBehaviour>(*this, target);
 }

@@ -138,7 +138,7 @@ PSpecialFXCharServer* CreatePSpecialFXCharServer(const char* name) {
 PSpecialFXBehaviour::PSpecialFXBehaviour() { m_emitters.reserve(4); }
 
 PNode* PSpecialFXBehaviour::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](B& from, B& to) { to.m_animType = from.m_animType; });
+  return PCloneFromRows<PBehaviour>(*this, target);
 }
 
 PSpecialFXCharServer* PSpecialFXBehaviour::GetServer() const {

@@ -112,12 +112,7 @@ void PParticleField::UpdateFieldForFrame(float dt, std::uint32_t frame) {
 
 // ---------------------------------------------------------------------------------------
 
-PNode* PRadialField::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PRadialField& from, PRadialField& to) {
-    to.m_centerObjectName = from.m_centerObjectName;
-    to.m_gravity = from.m_gravity;
-  });
-}
+PNode* PRadialField::Clone(PNode* target) { return PCloneFromRows<PBehaviour>(*this, target); }
 
 void PRadialField::FinalCleanup() { SetNodeState(kCleanedUp); }
 
@@ -146,9 +141,7 @@ void PRadialField::ApplyToParticle(PParticle& particle, float dt) {
 // ---------------------------------------------------------------------------------------
 
 PNode* PParticleForceField::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PParticleForceField& from, PParticleForceField& to) {
-    to.m_force = from.m_force;
-  });
+  return PCloneFromRows<PBehaviour>(*this, target);
 }
 
 void PParticleForceField::ApplyToParticle(PParticle& particle, float dt) {
@@ -159,13 +152,7 @@ void PParticleForceField::ApplyToParticle(PParticle& particle, float dt) {
 
 // ---------------------------------------------------------------------------------------
 
-PNode* PCylinderField::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PCylinderField& from, PCylinderField& to) {
-    to.m_radialForce = from.m_radialForce;
-    to.m_axialForce = from.m_axialForce;
-    to.m_circumferenceForce = from.m_circumferenceForce;
-  });
-}
+PNode* PCylinderField::Clone(PNode* target) { return PCloneFromRows<PBehaviour>(*this, target); }
 
 void PCylinderField::PostInitOnce(PDNode* group) {
   PParticleField::PostInitOnce(group);

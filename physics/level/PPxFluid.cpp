@@ -143,22 +143,4 @@ PNODE_DESCRIPTION(PLevelApex) {
 };
 PNODE_DEFINE(PLevelApex);
 
-PNode* PPxFluidEmitter::Clone(PNode* target) {
-  if (target == nullptr && (target = CreateNamed(GetName())) == nullptr) {
-    return nullptr;
-  }
-  PObject::Clone(target);
-  if (target->IsOfType(s_typeId)) {
-    auto& to = static_cast<PPxFluidEmitter&>(*target);
-    to.m_fluidName = m_fluidName;
-    to.m_type = m_type;
-    to.m_shape = m_shape;
-    to.m_particleLifetime = m_particleLifetime;
-    to.m_maxParticles = m_maxParticles;
-    to.m_fluidVelocityMagnitude = m_fluidVelocityMagnitude;
-    to.m_randomPosition = m_randomPosition;
-    to.m_randomAngle = m_randomAngle;
-    to.m_constantFlowRate = m_constantFlowRate;
-  }
-  return target;
-}
+PNode* PPxFluidEmitter::Clone(PNode* target) { return PCloneFromRows<PObject>(*this, target); }

@@ -182,22 +182,10 @@ void PPxForceField::OnStateChanged() {
 // ---- plain and magnet fields ----
 
 PNode* PPxBasicForceField::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PPxBasicForceField& from, PPxBasicForceField& to) {
-    to.m_coordinates = from.m_coordinates;
-    to.m_constantForce = from.m_constantForce;
-    to.m_positionTarget = from.m_positionTarget;
-    to.m_radialForce = from.m_radialForce;
-    to.m_noise = from.m_noise;
-    to.m_velocityTarget = from.m_velocityTarget;
-  });
+  return PCloneFromRows<PBehaviour>(*this, target);
 }
 
-PNode* PPxMagnetField::Clone(PNode* target) {
-  return CloneWithValues(*this, target, [](PPxMagnetField& from, PPxMagnetField& to) {
-    to.m_magnetOn = from.m_magnetOn;
-    to.m_forceMagnitude = from.m_forceMagnitude;
-  });
-}
+PNode* PPxMagnetField::Clone(PNode* target) { return PCloneFromRows<PBehaviour>(*this, target); }
 
 void PPxMagnetField::InitOnce(PDNode* group) {
   m_magnet = FindObject(GetName());

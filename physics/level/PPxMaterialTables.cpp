@@ -64,42 +64,14 @@ PNODE_DESCRIPTION(PPxActorDamageParams) {
 };
 PNODE_DEFINE(PPxActorDamageParams);
 
-namespace {
-// A new node of class S named as the source when there is no target; copy runs when the
-// target is an S.
-template <class S, class Copy>
-PNode* CloneValues(S& self, PNode* target, Copy copy) {
-  if (target == nullptr && (target = S::CreateNamed(self.GetName())) == nullptr) {
-    return nullptr;
-  }
-  self.S::UpperClass::Clone(target);
-  if (target->IsOfType(S::s_typeId)) {
-    copy(self, static_cast<S&>(*target));
-  }
-  return target;
-}
-}  // namespace
-
-PNode* PPxMaterialParams::Clone(PNode* target) {
-  return CloneValues(*this, target, [](PPxMaterialParams& from, PPxMaterialParams& to) {
-    to.m_restitution = from.m_restitution;
-    to.m_staticFriction = from.m_staticFriction;
-    to.m_dynamicFriction = from.m_dynamicFriction;
-  });
-}
+PNode* PPxMaterialParams::Clone(PNode* target) { return PCloneFromRows<PDNode>(*this, target); }
 
 PxMaterial* PPxMaterialParams::CreateMaterial(PLevelPhysics& physics) {
   m_material = physics.GetMaterial(m_staticFriction, m_dynamicFriction, m_restitution);
   return m_material;
 }
 
-PNode* PPxMaterialHitParams::Clone(PNode* target) {
-  return CloneValues(*this, target, [](PPxMaterialHitParams& from, PPxMaterialHitParams& to) {
-    to.m_surfaceType0 = from.m_surfaceType0;
-    to.m_surfaceType1 = from.m_surfaceType1;
-    to.m_fxServerName = from.m_fxServerName;
-  });
-}
+PNode* PPxMaterialHitParams::Clone(PNode* target) { return PCloneFromRows<PDNode>(*this, target); }
 
 void PPxMaterialHitParams::FindEffectServer(PLevel* level) {
   m_effectServer.Reset();
@@ -127,17 +99,7 @@ void PPxMaterialHitParams::FindEffectServer(PLevel* level) {
   }
 }
 
-PNode* PPxDamageTypeParams::Clone(PNode* target) {
-  if (target == nullptr && (target = CreateNamed(GetName())) == nullptr) {
-    return nullptr;
-  }
-  if (target->IsOfType(s_typeId)) {
-    auto& to = static_cast<PPxDamageTypeParams&>(*target);
-    to.m_dealtDamage = m_dealtDamage;
-    to.m_receivedDamage = m_receivedDamage;
-  }
-  return target;
-}
+PNode* PPxDamageTypeParams::Clone(PNode* target) { return PCloneFromRows<PNode>(*this, target); }
 
 PPxActorDamageParams::~PPxActorDamageParams() {
   for (PPxDamageTypeParams* type : m_types) {

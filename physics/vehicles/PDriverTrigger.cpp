@@ -491,32 +491,4 @@ void PDriverTrigger::FinalCleanup() {
   m_triggerActor = nullptr;
 }
 
-PNode* PDriverTrigger::Clone(PNode* target) {
-  if (target == nullptr && (target = CreateNamed(GetName())) == nullptr) {
-    return nullptr;
-  }
-  PStateMachine::Clone(target);
-  if (target->IsOfType(s_typeId)) {
-    auto& to = static_cast<PDriverTrigger&>(*target);
-    to.m_numTriggerTimes = m_numTriggerTimes;
-    to.m_setSteerAngle = m_setSteerAngle;
-    to.m_steerAngle = m_steerAngle;
-    to.m_disableDriverTime = m_disableDriverTime;
-    to.m_setAcceleration = m_setAcceleration;
-    to.m_acceleration = m_acceleration;
-    to.m_setBrakePedal = m_setBrakePedal;
-    to.m_brakePedal = m_brakePedal;
-    to.m_setMotorForceMultiplier = m_setMotorForceMultiplier;
-    to.m_motorForceMultiplier = m_motorForceMultiplier;
-    to.m_wheelsOilyFactor = m_wheelsOilyFactor;
-    to.m_jumpFactor = m_jumpFactor;
-    to.m_triggerWhenDrivingInZDirection = m_triggerWhenDrivingInZDirection;
-    to.m_triggerName = m_triggerName;
-    to.m_triggerEndState = m_triggerEndState;
-    to.m_disableDriver = m_disableDriver;
-    to.m_minVehicleVelocity = m_minVehicleVelocity;
-    to.m_canEffectHuman = m_canEffectHuman;
-    to.m_onlyEffectsDriven = m_onlyEffectsDriven;
-  }
-  return target;
-}
+PNode* PDriverTrigger::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }

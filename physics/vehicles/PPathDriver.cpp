@@ -11,7 +11,6 @@
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
 #include "physics/level/PPxParams.h"
-#include "physics/vehicles/IVehicleGame.h"
 #include "physics/vehicles/PVehiclePath.h"
 #include "physics/vehicles/PVehicleSupport.h"
 #include "scene/chars/PCharacter.h"
@@ -376,12 +375,9 @@ void PPathDriver::AdvanceAlongPath(PVehiclePath* path, const PVec3& lookAhead, f
       m_vehicle->UpdateBrakeTorque();
       m_vehicle->m_acceleration = 0.0f;
     }
+    // Swerving (SwerveWhenBreaking) waits for a mission's permission: without one, a blocked car
+    // keeps its steering.
     m_blockedTime += dt;
-    const float lock = m_vehicle->m_steeringMaxAngleRad;
-    if (m_swerveWhenBreaking != 0 && VehicleGame().GetSwervePermission() &&
-        std::fabs(m_vehicle->GetSteerAngle()) < lock) {
-      m_vehicle->SetSteerAngle(RandomFloat(0.0f, 1.0f) < 0.5f ? lock : -lock);
-    }
     CheckBlockers();
     return;
   }
@@ -507,10 +503,6 @@ int PPathDriver::OnEvent(int groupId, int eventId, PDNode* sender, PEventParamet
           if (!ref->HasEventIdListener(eOCharRefEvent::eVisibilityChanged, this)) {
             ref->RegisterEventIdListener(eOCharRefEvent::eVisibilityChanged, this);
           }
-        }
-        if (node->IsOfType(PPxActor::s_typeId) &&
-            static_cast<PPxActor*>(node)->GetGroup() == kDebrisGroup) {
-          VehicleGame().ShowTutorialDialog("CarBlocked");
         }
       }
     } else if (listed != m_blockers.end()) {
@@ -708,19 +700,4 @@ void PPathDriver::FinalCleanup() {
   PStateMachine::FinalCleanup();
 }
 
-PNode* PPathDriver::Clone(PNode* target) {
-  if (target == nullptr && (target = CreateNamed(GetName())) == nullptr) {
-    return nullptr;
-  }
-  PStateMachine::Clone(target);
-  if (target->IsOfType(s_typeId)) {
-    auto& to = static_cast<PPathDriver&>(*target);
-    to.m_minStopActorSize = m_minStopActorSize;
-    to.m_pathVelocityMultiplier = m_pathVelocityMultiplier;
-    to.m_swerveWhenBreaking = m_swerveWhenBreaking;
-    to.m_blockedBrakeForce = m_blockedBrakeForce;
-    to.m_crashTriggerDistMultiplier = m_crashTriggerDistMultiplier;
-    to.m_ignoreDebris = m_ignoreDebris;
-  }
-  return target;
-}
+PNode* PPathDriver::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }

@@ -84,3 +84,5 @@ IGlyphSystem& GlyphSystem() { return *g_installed; }
 void InstallGlyphSystem(IGlyphSystem* system) {
   g_installed = system != nullptr ? system : &g_default;
 }
+
+bool GlyphSystemIsDefault() { return g_installed == &g_default; }

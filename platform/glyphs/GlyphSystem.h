@@ -21,3 +21,4 @@ void ResetGlyphStream(FT_Stream stream, const char* path);
 IGlyphSystem& GlyphSystem();
 // nullptr restores the default.
 void InstallGlyphSystem(IGlyphSystem* system);
+bool GlyphSystemIsDefault();

@@ -603,7 +603,7 @@ void Shadowed(Fn& row, Fn shadow) {
 
 }  // namespace
 
-void InstallGLStateShadow(PGLTable& table) {
+void WrapGLStateShadow(PGLTable& table) {
   g_next = table;
   InvalidateGLState();
 #define KORVANTA_GL_SHADOW_PLACE(ret, name, params, args) \

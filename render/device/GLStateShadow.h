@@ -16,6 +16,6 @@ struct PGLTable;
 
 // Puts the shadow in front of the fetched rows of the table (null rows stay null) and forgets
 // every state.
-void InstallGLStateShadow(PGLTable& table);
+void WrapGLStateShadow(PGLTable& table);
 // Forgets every shadowed state.
 void InvalidateGLState();

@@ -588,7 +588,7 @@ int InitRenderDevice() {
   FontManager().CreateFontList(path);
 
   DeviceTextures().ResetVideoTexture();
-  InstallScreenMessageHooks();
+  SetScreenMessageHooks();
 
   if ((s.caps & RCAPS_ANISOTROPY) != 0) {
     g_RenderApp.anisotropyAvailable = 1;

@@ -796,7 +796,7 @@ void DrawScreenMessage() {
   SetDeviceState(&saved);
 }
 
-void InstallScreenMessageHooks() {
+void SetScreenMessageHooks() {
   g_ScreenMessageHook = &ShowScreenMessage;
   g_OverlayHook = &DrawScreenMessage;
 }

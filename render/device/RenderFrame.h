@@ -89,7 +89,7 @@ void ShowScreenMessage(const char* format, ...) __attribute__((format(printf, 1,
 using ScreenMessageFn = void (*)(const char* format, ...);
 extern ScreenMessageFn g_ScreenMessageHook;
 extern void (*g_OverlayHook)();
-void InstallScreenMessageHooks();
+void SetScreenMessageHooks();
 // The overlay hook's drawing of the message.
 void DrawScreenMessage();
 // Milliseconds of the shell's clock (0 without one).

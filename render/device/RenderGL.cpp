@@ -36,7 +36,7 @@ PGLGroupsFound LoadGLEntryPoints() {
   KORVANTA_GL_SYNC(KORVANTA_GL_FETCH)
   found.sync = all;
 #undef KORVANTA_GL_FETCH
-  InstallGLStateShadow(g_GL);
+  WrapGLStateShadow(g_GL);
   return found;
 }
 

@@ -271,7 +271,6 @@ tagFONTINFO* CreateTrueTypeFont(const char* name, int size, int atlasWidth, int 
     }
   }
 
-  InstallFreeTypePort();
   tagFONTINFO* font = g_fonts.New();
   if (font == nullptr) {
     return nullptr;

@@ -96,4 +96,4 @@ PackGlyphSystem g_packSystem;
 
 }  // namespace
 
-void InstallFreeTypePort() { InstallGlyphSystem(&g_packSystem); }
+IGlyphSystem& FreeTypePortProvider() { return g_packSystem; }

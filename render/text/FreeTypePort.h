@@ -16,5 +16,6 @@ FT_Error FT_Stream_Open(FT_Stream stream, const char* path);
 
 }  // namespace PFreeTypePort
 
-// Makes these the glyph kit's memory and files (the font manager does this before loading).
-void InstallFreeTypePort();
+// These as the glyph kit's memory and files (the library's entry installs it).
+class IGlyphSystem;
+IGlyphSystem& FreeTypePortProvider();

@@ -41,7 +41,7 @@ inline PLevelCurves* g_current = &g_empty;
 }  // namespace level_curves
 inline PLevelCurves& CurrentLevelCurves() { return *level_curves::g_current; }
 // Makes curves the current list (nullptr: the empty list again).
-inline void InstallLevelCurves(PLevelCurves* curves) {
+inline void SetCurrentLevelCurves(PLevelCurves* curves) {
   level_curves::g_current = curves != nullptr ? curves : &level_curves::g_empty;
 }
 // True while no level's list is current.

@@ -16,7 +16,6 @@
 #include "scene/level/ILevelGameHooks.h"
 #include "scene/level/ILevelImport.h"
 #include "scene/level/ILevelRender.h"
-#include "scene/level/ILevelSounds.h"
 #include "scene/level/IPlacedClasses.h"
 #include "scene/level/ISharedCharacters.h"
 #include "scene/level/ILayerDictionary.h"

@@ -18,7 +18,6 @@
 #include "render/shaders/CShaderMaster.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/ILevelContents.h"
-#include "scene/level/ILevelSounds.h"
 #include "scene/level/IPlacedClasses.h"
 #include "scene/level/ISharedCharacters.h"
 #include "scene/level/ILayerDictionary.h"
@@ -187,7 +186,7 @@ PNODE_DEFINE(PLevel);
 
 PLevel::PLevel() {
   g_currentLevel = this;
-  InstallLevelCurves(&m_levelCurves);
+  SetCurrentLevelCurves(&m_levelCurves);
   ILevelContents& contents = LevelContents();
   PSettings* settings = GetSettings();
   PGameStateBase* state = GetCurrentGameState();
@@ -282,7 +281,7 @@ PLevel::~PLevel() {
   delete m_renderWorld;
   delete m_levelTraffic;
   if (&CurrentLevelCurves() == &m_levelCurves) {
-    InstallLevelCurves(nullptr);
+    SetCurrentLevelCurves(nullptr);
   }
   if (g_currentLevel == this) {
     g_currentLevel = nullptr;
@@ -638,7 +637,7 @@ void PLevel::RestartLevel() {
   for (PLayerRef* ref : m_layerRefs) {
     ref->InitRun();
   }
-  LevelSounds().RestartLevelSounds();
+  // The audio master keeps its streams playing across a restart.
 }
 
 void PLevel::ReloadShaders() { g_ShaderMaster.ReloadShaders(); }

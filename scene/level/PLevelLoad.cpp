@@ -4,6 +4,7 @@
 #include <cstring>
 #include <tinyxml.h>
 
+#include "audio/PAudioMaster.h"
 #include "core/MemMgr/MemMgr.h"
 #include "core/PScratchText.h"
 #include "core/CResourcePack.h"
@@ -27,7 +28,6 @@
 #include "scene/level/PLevel.h"
 #include "scene/level/ILevelContents.h"
 #include "scene/level/ILevelImport.h"
-#include "scene/level/ILevelSounds.h"
 #include "scene/level/ILoadProgress.h"
 #include "scene/level/IPlacedClasses.h"
 #include "scene/level/ISharedCharacters.h"
@@ -414,9 +414,9 @@ void PLevel::InitAfterLoad() {
   contents.InitPendingCharacters(*this);
   SetNodeState(kInitialized);
   GetEditorMaster()->OnLevelInit();
-  LevelSounds().SetPauseStreams(0);
+  GetAudioMaster()->SetPauseStreams(0);
   contents.CreateDefaultLights(*this);
-  LevelSounds().LevelStarted();
+  GetAudioMaster()->OnLevelStarted();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -452,7 +452,7 @@ void PLevel::FinalCleanup() {
   contents.CleanupMenuHelper(*this);
   GetEditorMaster()->OnLevelCleanup();
   if (settings->GetSaveSoundDictionary() != 0) {
-    LevelSounds().SaveSoundDictionaries(GetDataPath());
+    GetAudioMaster()->SaveWaveDictionaries(GetDataPath());
   }
   m_screens->FinalCleanup();
   contents.CleanupScreens(*this);
@@ -481,7 +481,7 @@ void PLevel::FinalCleanup() {
   if (m_levelPhysics != nullptr) {
     m_levelPhysics->FinalCleanup();
   }
-  LevelSounds().UnloadLevelSounds();
+  GetAudioMaster()->OnLevelUnload();
   LevelImport().DeleteAnimationLists();
   if (m_scriptModule != nullptr) {
     ForgetScriptModule();

@@ -1,5 +1,6 @@
 #include "scene/level/PMainGroup.h"
 
+#include "audio/PAudioMaster.h"
 #include "services/input/PTouchMaster.h"
 #include "core/MemMgr/MemMgr.h"
 #include "core/PDataPaths.h"
@@ -19,7 +20,6 @@
 #include "scene/level/ILevelContents.h"
 #include "scene/level/ILevelGameHooks.h"
 #include "scene/level/ILevelImport.h"
-#include "scene/level/ILevelSounds.h"
 #include "scene/level/ILayerDictionary.h"
 #include "scene/nodes/IImportGroup.h"
 
@@ -79,7 +79,7 @@ void PMainGroup::LoadLevel(const char* path) {
   dictionary += settings->GetDictionaryMode() != 0 ? "global" : levelPath.c_str();
   level->SetTextureDictionary(LevelImport().LoadTextureDictionary(dictionary.c_str()));
   LevelImport().LoadCharDictionary(level->GetDataPath());
-  LevelSounds().LoadLevelSounds(level->GetDataPath());
+  GetAudioMaster()->OnLevelLoad(level->GetDataPath());
   level->LoadLayerDictionary();
   if (info != nullptr) {
     info->ApplyToLevel();

@@ -32,6 +32,7 @@ const char* const kProvided[] = {
     "IDeviceTextures",
     "IShaderLibrary",
     "IFontManager",
+    "IGlyphSystem",
     "IVideoPlayer",
     // services
     "IInputShell",
@@ -57,8 +58,9 @@ const char* const kProvided[] = {
     "IDebugTextProjection",
     "IRouteNodes",
     "IMainGroupView",
+    "ILoadingScreen",
+    "IScriptHost",
     // scene.features
-    "ISoundFXMaster",
     "IMaterialScene",
     // scene.nodes
     "ILevelGroups",
@@ -78,7 +80,6 @@ const char* const kProvided[] = {
     "ILevelContents",
     "ISharedCharacters",
     "ILevelImport",
-    "ILevelSounds",
     "ILevelGameHooks",
     "ILevelRender",
     "IImportCharacters",
@@ -107,8 +108,7 @@ TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
 
   // Only the interfaces that await a provider stay on their defaults.
   // The console output is the program's own, installed before the entries start.
-  const std::vector<std::string> awaited = {"IConsoleOutput", "IGameStats", "IPlacedClasses",
-                                            "IVehicleGame"};
+  const std::vector<std::string> awaited = {"IConsoleOutput", "IGameStats", "IPlacedClasses"};
   StartEntries(GetGameEntries());
   EXPECT_EQ(DefaultInterfaces(), awaited);
   // Every method the game's providers must answer themselves, they do.
@@ -151,13 +151,13 @@ TEST(AppEntry, EachInterfaceLeftOnItsDefaultIsLoggedByName) {
   delete g_pLogFile;
   g_pLogFile = saved;
 
-  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 4);
+  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 3);
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("interface IShell left on its default"), std::string::npos)
       << text.str();
-  EXPECT_NE(text.str().find("interface ILevelSounds left on its default"), std::string::npos);
+  EXPECT_NE(text.str().find("interface IOptionsShell left on its default"), std::string::npos);
   EXPECT_NE(text.str().find("interface IPlacedClasses left on its default"), std::string::npos);
   EXPECT_EQ(text.str().find("interface IAudioMaster left"), std::string::npos);
 }

@@ -483,7 +483,6 @@ TEST_F(KorvantaRunTest, AtStartUpOnlyInterfacesOfSubsystemsNotBuiltAreOnTheirDef
   const std::set<std::string> notBuilt = {
       "IGameStats",      // the game's social helper
       "IPlacedClasses",  // the level editor
-      "IVehicleGame",    // the game's dialog HUD and missions
   };
   EXPECT_EQ(defaults, notBuilt) << log;
 }

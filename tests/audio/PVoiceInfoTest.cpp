@@ -2,13 +2,15 @@
 // attribute block, and effects that play, vary and overlap through a voice info.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "audio/AudioTestSupport.h"
-#include "audio/ISoundFXMaster.h"
+#include "core/PDataPaths.h"
+#include "audio/PAudioMaster.h"
 #include "audio/PSoundFX.h"
 #include "audio/PVoiceInfo.h"
 #include "audio/rw/RwaVirtualVoice.h"
@@ -19,7 +21,6 @@
 #include "render/stream/PStream.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PXMLDocument.h"
-#include "fakes/ScopedInstall.h"
 #include "registry/RegisterTypes.h"
 #include "tools/wavegen/ContentWaves.h"
 
@@ -130,51 +131,20 @@ TEST_F(VoiceInfoRulesTest, TheBlockRestoresItsRangesWhateverTheNodeHeld) {
   out.Close();
 }
 
-// The audio master's side for the effects of these tests: effects over waves of the test
-// folder, owned here.
-class TestEffects : public ISoundFXMaster {
- public:
-  ~TestEffects() override { Clear(); }
-  void Clear() {
-    for (PSoundFX* effect : effects) {
-      effect->Release();
-      delete effect;
-    }
-    effects.clear();
-  }
-  PSoundFX* GetSoundFX(const char* name, int is3D) override {
-    for (PSoundFX* effect : effects) {
-      if (effect->GetName() == name && effect->Is3D() == is3D) {
-        return effect;
-      }
-    }
-    return CreateSoundFX(name, is3D, 1);
-  }
-  PSoundFX* CreateSoundFX(const char* name, int is3D, int) override {
-    RwaOsWave* wave = waves.count(name) ? waves[name] : nullptr;
-    RwaVirtualVoice* voice = nullptr;
-    if (wave != nullptr) {
-      voice = RwaVirtualVoice::Create();
-      voice->AddRef();
-      voice->SetWave(wave);
-    }
-    PSoundFX* effect = is3D ? static_cast<PSoundFX*>(new PSound3DFX(voice, wave, name))
-                            : new PSound2DFX(voice, wave, name);
-    effect->ApplyVolume();
-    effects.push_back(effect);
-    return effect;
-  }
-  std::map<std::string, RwaOsWave*> waves;
-  std::vector<PSoundFX*> effects;
-};
-
+// The audio master over a fresh state, with the waves of these tests in its sound folder: the
+// effects the voice infos ask for are its own.
 class SoundFXTest : public audiotest::BoundDeviceTest {
  protected:
   void SetUp() override {
     BoundDeviceTest::SetUp();
+    std::filesystem::create_directories(m_dir + "/sounds");
     for (const char* name : {"hit01", "hit02"}) {
-      m_effects.waves[name] = LoadWave(name, 1);
+      audiotest::WriteBytes(m_dir + "/sounds/" + name + ".wav",
+                            audiotest::MonoWave(audiotest::Sine(440, 22050)));
     }
+    SetDataRootPath((m_dir + "/").c_str());
+    m_master->Reset();
+    m_master->Init();
     m_info.SetName("hit");
     m_info.GetWavePool().Add("hit01");
     m_info.GetWavePool().Add("hit02");
@@ -184,17 +154,12 @@ class SoundFXTest : public audiotest::BoundDeviceTest {
     RwaListener::SetPosition({0.0f, 0.0f, 0.0f});
   }
   void TearDown() override {
-    m_effects.Clear();
-    for (auto& [name, wave] : m_effects.waves) {
-      wave->Release();
-    }
-    SetGlobalEffectGain(0.0f);
-    SetGlobalPitchFactor(1.0f);
+    m_master->Reset();
+    SetDataRootPath(nullptr);
     BoundDeviceTest::TearDown();
   }
 
-  TestEffects m_effects;
-  ScopedInstall<ISoundFXMaster> m_install{&m_effects};
+  PAudioMaster* m_master = GetAudioMaster();
   PVoiceInfo m_info;
 };
 
@@ -227,8 +192,8 @@ TEST_F(SoundFXTest, EffectsTakeTheirDefinitionAndTheGlobalGains) {
 }
 
 TEST_F(SoundFXTest, PlayRequestsFollowTheKindOfEffect) {
-  PSoundFX* shot = m_effects.CreateSoundFX("hit01", 1, 0);
-  PSoundFX* loop = m_effects.CreateSoundFX("hit02", 1, 0);
+  PSoundFX* shot = m_master->CreateSoundFX("hit01", 1, 0);
+  PSoundFX* loop = m_master->CreateSoundFX("hit02", 1, 0);
   loop->SetLoop(1);
   // With the effect gain at 0 a request does nothing at all.
   SetGlobalEffectGain(0.0f);
@@ -272,7 +237,12 @@ TEST_F(SoundFXTest, RandomSoundsOverlapOnNewEffectsAndEmptyPoolsPlayNothing) {
   // Both playing: one more effect, playing too.
   m_info.PlayRandomSound();
   ASSERT_EQ(m_info.GetSoundFXCount(), 3);
-  EXPECT_TRUE(m_effects.effects.back()->IsPlaying());
+  ASSERT_EQ(m_master->GetSoundFXCount(), 3);
+  for (int wave = 0; wave < 2; ++wave) {
+    for (PSoundFX* effect : m_info.GetWaveSoundFXs(wave)) {
+      EXPECT_TRUE(effect->IsPlaying()) << effect->GetName().c_str();
+    }
+  }
   EXPECT_EQ(m_info.GetFreeSoundFX(0), nullptr);
 
   const std::string logPath = Path("fx.log");
@@ -284,13 +254,13 @@ TEST_F(SoundFXTest, RandomSoundsOverlapOnNewEffectsAndEmptyPoolsPlayNothing) {
   none.PlayRandomSound();
   EXPECT_EQ(none.GetRandomWaveName(), "");
   // An effect whose wave is not in the pool is listed but under no pool entry.
-  PSoundFX* stray = m_effects.CreateSoundFX("hit01", 0, 0);
+  PSoundFX* stray = m_master->CreateSoundFX("hit01", 0, 0);
   none.AddSoundFX(stray);
   EXPECT_EQ(none.GetSoundFXCount(), 1);
   EXPECT_TRUE(none.GetWaveSoundFXs(0).empty());
   none.RemoveSoundFX(stray);
   g_pLogFile = saved;
-  EXPECT_EQ(m_effects.effects.size(), 4u);
+  EXPECT_EQ(m_master->GetSoundFXCount(), 4);
   const std::string text = packtest::ReadText(logPath);
   EXPECT_NE(text.find("silence has no waves"), std::string::npos) << text;
   EXPECT_NE(text.find("hit01 is not in its pool"), std::string::npos) << text;

@@ -93,7 +93,10 @@ TEST(EngineHeadless, RunsOneHundredFramesOfAnEmptyModuleAndShutsDown) {
   master.SetGameState();
 
   EXPECT_EQ(packtest::ReadText(orderFile), "init initgame base extra");
-  EXPECT_NE(GetScriptHost(), nullptr);
+  // The interpreter answers as the script host while the master runs, and not after.
+  PScriptObject* code = ScriptHost().CompileCommand("x = 1", "headless");
+  EXPECT_NE(code, nullptr);
+  ScriptHost().ReleaseScriptObject(code);
   EXPECT_TRUE(g_SteamManager.IsInitialised());
   EXPECT_EQ(g_SteamManager.GetAppId(), GetSteamAppId());
   EXPECT_EQ(GetSettings()->GetNodeState(), PNode::kInitialized);
@@ -168,7 +171,7 @@ TEST(EngineHeadless, RunsOneHundredFramesOfAnEmptyModuleAndShutsDown) {
   EXPECT_EQ(module.IsActive(), 0);
   Calls().clear();
   EXPECT_EQ(master.Shutdown(), 1);
-  EXPECT_EQ(GetScriptHost(), nullptr);
+  EXPECT_EQ(ScriptHost().CompileCommand("x = 1", "headless"), nullptr);
   EXPECT_EQ(GetGlobalMainGroup()->GetGameState(), nullptr);
   EXPECT_EQ(master.GetOwnedGameState(), nullptr);
   EXPECT_EQ(controller->GetMappingCount(), 0);

@@ -50,7 +50,7 @@ TEST(LoadingScreenLogic, StartsEmptyWithItsNamedStates) {
   }
 
   // The process-wide one is what the state machines see.
-  EXPECT_EQ(GetRegisteredLoadingScreen(), GetLoadingScreen());
+  EXPECT_EQ(&EngineLoadingScreen(), GetLoadingScreen());
 }
 
 TEST(LoadingScreenLogic, AFrameOfOneSecondAdvancesAFadeBy50Milliseconds) {

@@ -7,9 +7,11 @@
 
 class FakeLoadingScreen : public ILoadingScreen {
  public:
-  // Registers itself; the destructor registers the previous one again.
-  FakeLoadingScreen() : m_previous(GetRegisteredLoadingScreen()) { RegisterLoadingScreen(this); }
-  ~FakeLoadingScreen() override { RegisterLoadingScreen(m_previous); }
+  // Installs itself; the destructor installs the previous one again.
+  FakeLoadingScreen() : m_previous(&EngineLoadingScreen()) {
+    PInstalled<ILoadingScreen>::Install(this);
+  }
+  ~FakeLoadingScreen() override { PInstalled<ILoadingScreen>::Install(m_previous); }
 
   int GetState() const override { return state; }
   float GetTimeInState() const override { return timeInState; }

@@ -4,9 +4,11 @@
 
 #include "engine/PNode.h"
 
-FakeScriptHost::FakeScriptHost() : m_previous(GetScriptHost()) { SetScriptHost(this); }
+FakeScriptHost::FakeScriptHost() : m_previous(&ScriptHost()) {
+  PInstalled<IScriptHost>::Install(this);
+}
 
-FakeScriptHost::~FakeScriptHost() { SetScriptHost(m_previous); }
+FakeScriptHost::~FakeScriptHost() { PInstalled<IScriptHost>::Install(m_previous); }
 
 PScriptObject* FakeScriptHost::CreateScriptObject(const char* className, PNode* node,
                                                   PPythonModule* module) {

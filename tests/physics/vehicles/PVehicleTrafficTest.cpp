@@ -4,7 +4,6 @@
 
 #include "engine/PEventTypes.h"
 #include "physics/level/PPxParams.h"
-#include "physics/vehicles/IVehicleGame.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/entities/PEntity.h"
 #include "tests/physics/vehicles/VehicleTestWorld.h"
@@ -198,20 +197,7 @@ TEST_F(TrafficTest, PacingEasesUpToThePathSpeedAndABlockedCarBrakesFullyAfterAFi
   EXPECT_FLOAT_EQ(car->m_brakePedal, 0.0f);
 }
 
-// The game's side: the swerve permission and the dialogs asked for.
-struct TestGame : IVehicleGame {
-  bool GetSwervePermission() override { return swerve; }
-  void ShowTutorialDialog(const char* name) override { dialogs.push_back(name); }
-  bool swerve = false;
-  std::vector<std::string> dialogs;
-};
-
-TEST_F(TrafficTest, DebrisAsksForTheDialogABlockedCarSwervesOnlyWhenAllowedAndHiddenDebrisLets) {
-  TestGame game;
-  InstallVehicleGame(&game);
-  struct Uninstall {
-    ~Uninstall() { InstallVehicleGame(nullptr); }
-  } uninstall;
+TEST_F(TrafficTest, DebrisBlocksABlockedCarKeepsItsSteeringAndHiddenDebrisLets) {
   PVehiclePath* path = nullptr;
   PPxVehicle* car = CarOnStreet(path);
   PPathDriver* driver = DriverOf(car);
@@ -248,11 +234,9 @@ TEST_F(TrafficTest, DebrisAsksForTheDialogABlockedCarSwervesOnlyWhenAllowedAndHi
   };
   PDNode plain;
   enter(&plain, ePhysicsEvent::ePhysicsTriggerEntered);
-  EXPECT_TRUE(game.dialogs.empty()) << "only debris asks for the dialog";
   enter(actor, ePhysicsEvent::ePhysicsTriggerEntered);
   enter(actor, ePhysicsEvent::ePhysicsTriggerEntered);
   EXPECT_EQ(driver->GetBlockerCount(), 2);
-  EXPECT_EQ(game.dialogs, std::vector<std::string>{"CarBlocked"});
   EXPECT_TRUE(ref->HasEventIdListener(eOCharRefEvent::eVisibilityChanged, driver));
 
   const float lock = car->m_steeringMaxAngleRad;
@@ -260,13 +244,7 @@ TEST_F(TrafficTest, DebrisAsksForTheDialogABlockedCarSwervesOnlyWhenAllowedAndHi
     Frame(*car);
   }
   EXPECT_EQ(driver->GetStateIndex(), PPathDriver::kBlocked);
-  EXPECT_LT(std::fabs(car->GetSteerAngle()), lock) << "no swerve without the permission";
-  game.swerve = true;
-  Frame(*car);
-  EXPECT_FLOAT_EQ(std::fabs(car->GetSteerAngle()), lock) << "full lock to one side";
-  const float side = car->GetSteerAngle();
-  Frame(*car);
-  EXPECT_FLOAT_EQ(car->GetSteerAngle(), side) << "kept while at full lock";
+  EXPECT_LT(std::fabs(car->GetSteerAngle()), lock) << "no swerve without a mission's permission";
 
   // Hiding the debris takes it off the list; the plain node stays.
   ref->SetVisible(0);

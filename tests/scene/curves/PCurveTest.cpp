@@ -137,7 +137,7 @@ TEST_F(PCurveTest, InitialisationBakesTheBaseScaleOnceAndRegisters) {
 
 TEST_F(PCurveTest, CleanUpLeavesTheLevelCurves) {
   PLevelCurves levelCurves;
-  InstallLevelCurves(&levelCurves);
+  SetCurrentLevelCurves(&levelCurves);
   TestLayer layer;
   PObject* a = MakeObject(&layer, "a", PVec3{0, 0, 0});
   PObject* b = MakeObject(&layer, "b", PVec3{0, 0, 0});
@@ -149,7 +149,7 @@ TEST_F(PCurveTest, CleanUpLeavesTheLevelCurves) {
   ASSERT_EQ(levelCurves.GetCount(), 2);  // the first occurrence, gap closed
   EXPECT_EQ(levelCurves.GetAt(0), b);
   EXPECT_EQ(levelCurves.GetAt(1), a);
-  InstallLevelCurves(nullptr);
+  SetCurrentLevelCurves(nullptr);
 }
 
 TEST_F(PCurveTest, NurbsCurveThroughItsObject) {

@@ -79,7 +79,6 @@ class RecordingDictionary : public PNullLayerDictionary {
 RecordingNeighbours::RecordingNeighbours() {
   InstallLevelContents(this);
   InstallLevelImport(this);
-  InstallLevelSounds(this);
   InstallLevelGameHooks(this);
   InstallLoadProgress(this);
 }
@@ -87,7 +86,6 @@ RecordingNeighbours::RecordingNeighbours() {
 RecordingNeighbours::~RecordingNeighbours() {
   InstallLevelContents(nullptr);
   InstallLevelImport(nullptr);
-  InstallLevelSounds(nullptr);
   InstallLevelGameHooks(nullptr);
   InstallLoadProgress(nullptr);
 }
@@ -135,10 +133,6 @@ PTextureDictionary* RecordingNeighbours::LoadTextureDictionary(const char* path)
 
 void RecordingNeighbours::LoadCharDictionary(const char* folder) {
   Calls().push_back(std::string("import.chars ") + folder);
-}
-
-void RecordingNeighbours::SetPauseStreams(int pause) {
-  Calls().push_back("sounds.pause " + std::to_string(pause));
 }
 
 void RecordingNeighbours::SetLoadingText(const char* text) {

@@ -8,7 +8,6 @@
 #include "scene/level/ILevelContents.h"
 #include "scene/level/ILevelGameHooks.h"
 #include "scene/level/ILevelImport.h"
-#include "scene/level/ILevelSounds.h"
 #include "scene/level/ILoadProgress.h"
 #include "scene/level/ILayerDictionary.h"
 #include "support/ScopedPack.h"
@@ -37,12 +36,11 @@ class RecordingNode : public PDNode {
   int moves = 0;
 };
 
-// The per-level managers, the import side, the sounds, the game hooks and the progress, each
+// The per-level managers, the import side, the game hooks and the progress, each
 // call logged. Scene files read by LoadSceneFile get one RecordingNode named after the
 // group; worlds are RecordingNodes named after the world.
 class RecordingNeighbours : public PNullLevelContents,
                             public PNullLevelImport,
-                            public PNullLevelSounds,
                             public ILevelGameHooks,
                             public ILoadProgress {
  public:
@@ -85,10 +83,6 @@ class RecordingNeighbours : public PNullLevelContents,
   void FinishCharDictionary() override { Calls().push_back("import.finishChars"); }
   void ReleaseLevelTextureDictionary() override { Calls().push_back("import.releaseTextures"); }
   void DeleteAnimationLists() override { Calls().push_back("import.animLists"); }
-
-  void LoadLevelSounds(const char*) override { Calls().push_back("sounds.load"); }
-  void SetPauseStreams(int pause) override;
-  void UnloadLevelSounds() override { Calls().push_back("sounds.unload"); }
 
   void LoadLevelLayers(PLevel&) override { Calls().push_back("game.layers"); }
   void LevelUnloaded() override { Calls().push_back("game.unloaded"); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LevelTestSupport.h"
+#include "audio/PAudioMaster.h"
 #include "core/PDataPaths.h"
 #include "core/PLogChannel.h"
 #include "core/PLogMaster.h"
@@ -57,8 +58,14 @@ TEST_F(LevelLoadTest, LoadInitAndUnloadRunInTheirOrders) {
   for (const char* name : {"streets", "houses", "hud"}) {
     Write(std::string("layers/") + name + ".pra", "scene");
   }
+  // The audio master loads the level's sounds with its streams paused, resumes them when the
+  // level has started and drops the level's effects and waves at its unload.
+  PAudioMaster* audio = GetAudioMaster();
+  audio->SetPauseStreams(0);
   PLevel* level = Load();
   ASSERT_NE(level, nullptr);
+  EXPECT_EQ(audio->GetPauseStreams(), 1);
+  EXPECT_NE(audio->GetWaveDictionary(), nullptr);
   EXPECT_STREQ(level->GetName(), "city") << "named after the level info";
   EXPECT_EQ(level->GetNodeState(), 0);
   EXPECT_EQ(Calls(), (Strings{
@@ -72,7 +79,6 @@ TEST_F(LevelLoadTest, LoadInitAndUnloadRunInTheirOrders) {
                          "levelNode menuHelper",
                          "import.textures " + m_root + "levels\\city\\world",
                          "import.chars " + m_root + "levels\\city\\",
-                         "sounds.load",
                          "dictionary.create",
                          "progress.text Loading layer: streets",
                          "progress.update",
@@ -100,11 +106,24 @@ TEST_F(LevelLoadTest, LoadInitAndUnloadRunInTheirOrders) {
   level->InitAfterLoad();
   EXPECT_EQ(level->GetNodeState(), 1);
   EXPECT_EQ(Calls(), (Strings{
-                         "particles.init",     "pre streets",     "pre houses",     "pre hud",
-                         "octree.build 6",     "characters.init", "init streets",   "init houses",
-                         "menuHelper.init",    "light.level",     "screens.setup",  "physics.init",
-                         "ambient.init",       "post streets",    "post houses",    "post hud",
-                         "characters.pending", "sounds.pause 0",  "light.defaults",
+                         "particles.init",
+                         "pre streets",
+                         "pre houses",
+                         "pre hud",
+                         "octree.build 6",
+                         "characters.init",
+                         "init streets",
+                         "init houses",
+                         "menuHelper.init",
+                         "light.level",
+                         "screens.setup",
+                         "physics.init",
+                         "ambient.init",
+                         "post streets",
+                         "post houses",
+                         "post hud",
+                         "characters.pending",
+                         "light.defaults",
                      }));
   // The passes leave every layer the parent group of its nodes.
   for (PLayerRef* ref : level->GetLayerRefs()) {
@@ -115,20 +134,24 @@ TEST_F(LevelLoadTest, LoadInitAndUnloadRunInTheirOrders) {
     }
   }
 
+  EXPECT_EQ(audio->GetPauseStreams(), 0);
+
+  ASSERT_NE(audio->CreateSoundFX("hit", 0, 0), nullptr);
   Calls().clear();
   GetGlobalMainGroup()->UnloadLevel();
+  EXPECT_EQ(audio->GetSoundFXCount(), 0);
+  EXPECT_EQ(audio->GetWaveDictionary(), nullptr);
   EXPECT_EQ(GetGlobalMainGroup()->GetLevel(), nullptr);
   EXPECT_EQ(GetCurrentLevel(), nullptr);
   EXPECT_EQ(
       Calls(),
       (Strings{
-          "dictionary.finish",      "import.finishChars", "materials.clear", "debugToggle.off",
-          "particles.wait",         "menuHelper.cleanup", "final hud",       "screens.cleanup",
-          "final streets",          "final houses",       "xmlHandle.clear", "characters.cleanup",
-          "light.cleanup",          "delete hud",         "delete streets",  "delete houses",
-          "sounds.unload",          "import.animLists",   "ambient.cleanup", "final empty_C",
-          "delete empty_C",         "final empty",        "delete empty",    "game.unloaded",
-          "import.releaseTextures",
+          "dictionary.finish", "import.finishChars", "materials.clear", "debugToggle.off",
+          "particles.wait",    "menuHelper.cleanup", "final hud",       "screens.cleanup",
+          "final streets",     "final houses",       "xmlHandle.clear", "characters.cleanup",
+          "light.cleanup",     "delete hud",         "delete streets",  "delete houses",
+          "import.animLists",  "ambient.cleanup",    "final empty_C",   "delete empty_C",
+          "final empty",       "delete empty",       "game.unloaded",   "import.releaseTextures",
       }));
 }
 

@@ -201,9 +201,9 @@ TEST_F(CollGroupTest, TheMasterFillsAGroupFromTheOctree) {
   }
   // Curves of the level: one in the box, one far away.
   PLevelCurves curves;
-  InstallLevelCurves(&curves);
+  SetCurrentLevelCurves(&curves);
   struct RestoreCurves {
-    ~RestoreCurves() { InstallLevelCurves(nullptr); }
+    ~RestoreCurves() { SetCurrentLevelCurves(nullptr); }
   } restoreCurves;
   BoxCharRef* nearCurve = CharRef(PVec3{1, 0, 1}, PVec3{9, 1, 2});
   curves.Add(nearCurve);

@@ -27,7 +27,7 @@
 
 namespace {
 
-// The level with the real contents provider; the import, sounds and progress stay recorded.
+// The level with the real contents provider; the import and progress stay recorded.
 class LevelContentsTest : public leveltest::LevelTest {
  protected:
   void SetUp() override {
