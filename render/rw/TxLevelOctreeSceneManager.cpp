@@ -163,11 +163,12 @@ void TxOctreeNode::Add(TxOctreeItem* item) {
   if (m_items.GetCount() == before) {
     return;  // no memory: the item stays in no node
   }
-  m_entries.push_back(SEntry{item->GetBox(), ItemSphere(item), item->GetObject()});
+  m_spheres.push_back(SSphere{ItemSphere(item), item->GetObject()});
+  m_boxes.push_back(item->GetBox());
   item->m_node = this;
   CountItems(1);
-  if (m_entries.back().sector != nullptr) {
-    Refit(&m_entries.back().box, nullptr);
+  if (m_spheres.back().sector != nullptr) {
+    Refit(&m_boxes.back(), nullptr);
   }
 }
 
@@ -176,10 +177,13 @@ void TxOctreeNode::Refresh(const TxOctreeItem* item) {
   if (i < 0) {
     return;
   }
-  SEntry& entry = m_entries[std::size_t(i)];
-  const SEntry old = entry;
-  entry = SEntry{item->GetBox(), ItemSphere(item), item->GetObject()};
-  Refit(entry.sector != nullptr ? &entry.box : nullptr, old.sector != nullptr ? &old.box : nullptr);
+  SSphere& entry = m_spheres[std::size_t(i)];
+  RwBBox& box = m_boxes[std::size_t(i)];
+  const bool had = entry.sector != nullptr;
+  const RwBBox old = box;
+  entry = SSphere{ItemSphere(item), item->GetObject()};
+  box = item->GetBox();
+  Refit(entry.sector != nullptr ? &box : nullptr, had ? &old : nullptr);
 }
 
 bool TxOctreeNode::Remove(TxOctreeItem* item) {
@@ -187,15 +191,17 @@ bool TxOctreeNode::Remove(TxOctreeItem* item) {
   if (i < 0) {
     return false;
   }
-  const SEntry old = m_entries[std::size_t(i)];
+  const bool had = m_spheres[std::size_t(i)].sector != nullptr;
+  const RwBBox old = m_boxes[std::size_t(i)];
   m_items.RemoveAt(i);
-  m_entries.erase(m_entries.begin() + i);
+  m_spheres.erase(m_spheres.begin() + i);
+  m_boxes.erase(m_boxes.begin() + i);
   if (item->m_node == this) {
     item->m_node = nullptr;
   }
   CountItems(-1);
-  if (old.sector != nullptr) {
-    Refit(nullptr, &old.box);
+  if (had) {
+    Refit(nullptr, &old);
   }
   return true;
 }
@@ -221,9 +227,9 @@ void TxOctreeNode::Refit(const RwBBox* added, const RwBBox* removed) {
     RwBBox box = n->m_itemsBox;
     if (exact) {
       box = NoItemsBox();
-      for (const SEntry& entry : n->m_entries) {
-        if (entry.sector != nullptr) {
-          Unite(box, entry.box);
+      for (std::size_t i = 0; i < n->m_boxes.size(); ++i) {
+        if (n->m_spheres[i].sector != nullptr) {
+          Unite(box, n->m_boxes[i]);
         }
       }
       for (const TxOctreeNode* child : n->m_children) {
@@ -600,11 +606,13 @@ void TxLevelOctreeSceneManager::QuerySegment(const PVec3& start, const PVec3& en
   while (!m_nodeWalk.empty()) {
     const auto [node, inside] = m_nodeWalk.back();
     m_nodeWalk.pop_back();
-    for (const TxOctreeNode::SEntry& entry : node->m_entries) {
-      if (entry.sector != nullptr && (inside != 0 || RwBoxesDisjoint(entry.box, box) == 0) &&
-          SegmentMeetsBox(start, end, Grown(entry.box, margin))) {
-        RpWorldSector::PrefetchGeometry(entry.sector);
-        result.Add(entry.sector);
+    for (std::size_t i = 0; i < node->m_boxes.size(); ++i) {
+      RpWorldSector* sector = node->m_spheres[i].sector;
+      const RwBBox& entry = node->m_boxes[i];
+      if (sector != nullptr && (inside != 0 || RwBoxesDisjoint(entry, box) == 0) &&
+          SegmentMeetsBox(start, end, Grown(entry, margin))) {
+        RpWorldSector::PrefetchGeometry(sector);
+        result.Add(sector);
       }
     }
     for (int i = 7; i >= 0; --i) {
@@ -758,8 +766,8 @@ void TxLevelOctreeSceneManager::Cull(const RwCamera* camera) {
         continue;
       }
     }
-    const TxOctreeNode::SEntry* entry = node->m_entries.data();
-    const TxOctreeNode::SEntry* last = entry + node->m_entries.size();
+    const TxOctreeNode::SSphere* entry = node->m_spheres.data();
+    const TxOctreeNode::SSphere* last = entry + node->m_spheres.size();
     if (known == kAllPlanes) {
       for (; entry != last; ++entry) {
         if (entry->sector != nullptr) {

@@ -83,7 +83,7 @@ class TxOctreeNode {
   const RwBBox& GetItemsBox() const { return m_itemsBox; }
   const PBaseArray<TxOctreeItem, 1>& GetItems() const { return m_items; }
   // The box of item i as of its last update.
-  const RwBBox& ItemBox(int i) const { return m_entries[std::size_t(i)].box; }
+  const RwBBox& ItemBox(int i) const { return m_boxes[std::size_t(i)]; }
   const RwBBox& GetBox() const { return m_box; }
   const RwBBox& GetLooseBox() const { return m_looseBox; }
   // The loose box's bounding sphere (centre, radius half its diagonal).
@@ -108,16 +108,17 @@ class TxOctreeNode {
 
   // What the cull reads of a node first, side by side.
   TxOctreeNode* m_children[8] = {};
-  // Beside each item, as of the item's last update, so the walks read no item: its box (the
-  // queries), its box's bounding sphere (the cull) and its sector.
-  struct SEntry {
-    RwBBox box;
+  // Beside each item, as of the item's last update, so the walks read no item: its box's
+  // bounding sphere and its sector (all the cull reads), and apart from them its box (the
+  // queries).
+  struct SSphere {
     PVec4 sphere;
     RpWorldSector* sector;
   };
-  std::vector<SEntry> m_entries;
+  std::vector<SSphere> m_spheres;
   PVec4 m_looseSphere;
   std::uint8_t m_occupied = 0;
+  std::vector<RwBBox> m_boxes;
   RwBBox m_childLooseBoxes[8] = {};
   PBaseArray<TxOctreeItem, 1> m_items;
   RwBBox m_box;
