@@ -688,9 +688,27 @@ void CGameApp::OnFrame() {
   g_SteamManager.Update(0);
 
   ++m_turns;
+  if (m_turnLimit > 0) {
+    TimeAutomatedFrame();
+  }
   if (m_turnLimit > 0 && m_turns >= m_turnLimit) {
     RequestQuit();
   }
+}
+
+void CGameApp::TimeAutomatedFrame() {
+  if (m_firstLevelFrameReported && ++m_levelFrames > kSettleFrames) {
+    m_frameTimes.Mark();
+  }
+  if (m_turns < m_turnLimit) {
+    return;
+  }
+  const FrameTimes::SSummary s = m_frameTimes.Summarise();
+  std::printf("frame times: frames=%d median=%.2f p95=%.2f main_cpu=%.2f\n", s.frames, s.medianMs,
+              s.p95Ms, s.mainCpuMs);
+  std::fflush(stdout);
+  CLogFile::Note(g_pLogFile, 1, "frame times: frames=%d median=%.2f p95=%.2f main_cpu=%.2f",
+                 s.frames, s.medianMs, s.p95Ms, s.mainCpuMs);
 }
 
 void CGameApp::AppUpdateFrame() {

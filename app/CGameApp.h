@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/FWApplication.h"
+#include "app/FrameTimes.h"
 
 class PLevel;
 
@@ -92,6 +93,10 @@ class CGameApp : public FWGLApplication {
   void ReportFirstLevelFrame();
   // A loaded level with no loading screen over it.
   static bool LevelOnScreen(const PLevel* level);
+  // Each turn of an automated run from kSettleFrames after the first level frame on is timed;
+  // its last turn says how they went on the standard output and in the log ("frame times:
+  // frames=<n> median=<ms> p95=<ms> main_cpu=<ms>").
+  void TimeAutomatedFrame();
   // At start-up and after every frame: the shader programs not drawn with yet are parked, and
   // the heap's free pages go back to the system when some were or when a newly loaded level
   // has drawn its first frame.
@@ -104,6 +109,9 @@ class CGameApp : public FWGLApplication {
   TorvaMaster* m_master = nullptr;
   int m_turns = 0;
   int m_turnLimit = 0;
+  static constexpr int kSettleFrames = 30;
+  int m_levelFrames = 0;
+  FrameTimes m_frameTimes;
 };
 
 // The process's application object; null before the process-wide objects exist.

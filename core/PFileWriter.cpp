@@ -11,6 +11,7 @@ bool PFileWriter::Open(const PString& name, const char* mode) {
   m_size = 0;
   m_position = 0;
   m_file = files->open(name.c_str(), mode);
+  m_writes.Reset(mode[0] == 'w' ? m_file : nullptr);
   if (m_file == nullptr) {
     return false;
   }
@@ -27,21 +28,22 @@ bool PFileWriter::OpenWrite(PString name) { return Open(name, "wb"); }
 
 bool PFileWriter::OpenRead(PString name) { return Open(name, "rb"); }
 
-void PFileWriter::Close() {
-  if (m_file != nullptr) {
-    GetFileFunctions()->close(m_file);
+bool PFileWriter::Close() {
+  if (m_file == nullptr) {
+    return false;
   }
+  const bool written = m_writes.Flush();
+  GetFileFunctions()->close(m_file);
   m_file = nullptr;
+  m_writes.Reset(nullptr);
+  return written;
 }
 
 bool PFileWriter::WriteRaw(const void* data, std::uint32_t n) {
   if (m_file == nullptr || n > std::uint32_t(INT32_MAX)) {
     return false;
   }
-  if (n == 0) {
-    return true;
-  }
-  return GetFileFunctions()->write(data, int(n), 1, m_file) == int(n);
+  return m_writes.Write(data, n);
 }
 
 bool PFileWriter::ReadRaw(void* data, std::uint32_t n) {

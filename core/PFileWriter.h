@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/PFileWriteBuffer.h"
 #include "core/PString.h"
 
 struct PVec3;
@@ -8,8 +9,10 @@ struct PVec4;
 struct tagXF;
 
 // Small binary files of 32-bit values and length-prefixed blocks, read and written through
-// the engine's file functions. Every transfer reports whether all its bytes went through;
-// reads are bounded by the bytes left in the file. Destruction does not close the file.
+// the engine's file functions. Every transfer reports whether all its bytes went through
+// (writes are gathered into one write per PFileWriteBuffer::kSize bytes, so a write that
+// failed may show only at a later one or at Close); reads are bounded by the bytes left in
+// the file. Destruction does not close the file.
 class PFileWriter {
  public:
   PFileWriter() = default;
@@ -20,7 +23,9 @@ class PFileWriter {
   // "wb" (created or truncated); "rb". True when the file opened.
   bool OpenWrite(PString name);
   bool OpenRead(PString name);
-  void Close();
+  // Writes what is still buffered and closes the file: false when a write since the open
+  // failed, so the file is not complete.
+  bool Close();
 
   bool WriteInt(std::int32_t value);
   bool WriteInt(float value);
@@ -54,4 +59,5 @@ class PFileWriter {
   // Read files: the size at open and the read position.
   std::uint32_t m_size = 0;
   std::uint32_t m_position = 0;
+  PFileWriteBuffer m_writes;
 };

@@ -2,7 +2,9 @@
 // large blocks; 20,000 and 320,000 sectors, the argument) against a street-level camera with a
 // 60 degree view: through the world octree (its depth chosen from the sector count, as worlds
 // build it) against testing every sector's bounding sphere against the frustum. Both give the
-// same sectors; the views turn around the city between iterations.
+// same sectors; the views turn around the city between iterations. A third cull follows moves of
+// one sector in a hundred since the one before (pieces of debris shifting back and forth, the
+// moves themselves not timed), against the cull of the unchanged city.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -106,6 +108,33 @@ void BM_OctreeCull(benchmark::State& state) {
 }
 BENCHMARK(BM_OctreeCull)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 
+void BM_OctreeCullMoving(benchmark::State& state) {
+  City& city = TheCity(int(state.range(0)));
+  constexpr std::size_t kEvery = 100;
+  int v = 0;
+  float step = 0.75f;
+  size_t seen = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::size_t i = 0; i < city.items.size(); i += kEvery) {
+      RwBBox& box = *RpWorldSector::GetBoundingBox(city.sectors[i]);
+      box.upper.x += step;
+      box.lower.x += step;
+      box.upper.z -= step;
+      box.lower.z -= step;
+      city.items[i]->Update();
+    }
+    step = -step;
+    state.ResumeTiming();
+    city.manager.Cull(city.cameras[v]);
+    seen += size_t(city.manager.GetVisible().GetCount());
+    benchmark::DoNotOptimize(city.manager.GetVisible().begin());
+    v = (v + 1) % kViews;
+  }
+  state.counters["visible"] = double(seen) / double(state.iterations());
+}
+BENCHMARK(BM_OctreeCullMoving)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+
 void BM_BruteCull(benchmark::State& state) {
   City& city = TheCity(int(state.range(0)));
   std::vector<RpWorldSector*> visible;
@@ -133,5 +162,6 @@ BENCHMARK(BM_BruteCull)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)
 
 KORVANTA_RATIO("octree_cull_vs_brute", "BM_OctreeCull/20000", "BM_BruteCull/20000");
 KORVANTA_RATIO("octree_cull_vs_brute_320000", "BM_OctreeCull/320000", "BM_BruteCull/320000");
+KORVANTA_RATIO("octree_moving_vs_static", "BM_OctreeCullMoving/320000", "BM_OctreeCull/320000");
 KORVANTA_GROWTH("octree_cull", "BM_OctreeCull/20000", "BM_OctreeCull/320000", 16);
 KORVANTA_GROWTH("brute_cull", "BM_BruteCull/20000", "BM_BruteCull/320000", 16);

@@ -93,7 +93,8 @@ bool PLevelReplay::SaveReplay(float from, float to) {
   for (PReplayRecorder* recorder : m_recorders) {
     ok = ok && recorder->WriteRange(writer, start, end);
   }
-  writer.Close();
+  // The buffered rest reaches the file before it is renamed into place.
+  ok = writer.Close() && ok;
   if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());
     CLogFile::Printf(g_pLogFile, 1, "Cannot write replay file %s", path.c_str());

@@ -30,6 +30,7 @@ RwFileStream::RwFileStream(const char* name, int mode) : m_mode(mode) {
   SFileFunctions* files = GetFileFunctions();
   m_file = files->open(name, text);
   if (m_file == nullptr || mode != kModeRead) {
+    m_writes.Reset(m_file);
     return;
   }
   int start = files->tell(m_file);
@@ -41,8 +42,20 @@ RwFileStream::RwFileStream(const char* name, int mode) : m_mode(mode) {
 
 RwFileStream::~RwFileStream() {
   if (m_file != nullptr) {
+    Flush();
     GetFileFunctions()->close(m_file);
   }
+}
+
+bool RwFileStream::Flush() {
+  if (m_file == nullptr || m_mode == kModeRead) {
+    return true;
+  }
+  if (!m_writes.Flush()) {
+    SetError("short write");
+    return false;
+  }
+  return true;
 }
 
 std::uint32_t RwFileStream::Write(const void* buffer, std::uint32_t length) {
@@ -53,12 +66,11 @@ std::uint32_t RwFileStream::Write(const void* buffer, std::uint32_t length) {
   if (length == 0) {
     return 0;
   }
-  int written = GetFileFunctions()->write(buffer, int(length), 1, m_file);
-  std::uint32_t n = written > 0 ? std::uint32_t(written) : 0;
-  if (n != length) {
+  if (!m_writes.Write(buffer, length)) {
     SetError("short write");
+    return 0;
   }
-  return n;
+  return length;
 }
 
 std::uint32_t RwFileStream::Read(void* buffer, std::uint32_t length) {

@@ -79,8 +79,9 @@ int RwStream::Close(RwStream* stream) {
   if (stream == nullptr) {
     return 0;
   }
+  const bool flushed = stream->Flush();
   delete stream;
-  return 1;
+  return flushed ? 1 : 0;
 }
 
 int RwStream::ValidateHeader(RwStream* stream) { return stream != nullptr ? 1 : 0; }

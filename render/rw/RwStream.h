@@ -13,8 +13,11 @@ class RwStream : public RwObject {
   enum Kind { kKindFile = 2, kKindMemory = 3 };
   enum Mode { kModeRead = 1, kModeWrite = 2, kModeAppend = 3 };
 
-  // Appends length bytes; the bytes written.
+  // Appends length bytes; the bytes written (or held for a later flush).
   virtual std::uint32_t Write(const void* buffer, std::uint32_t length);
+  // Hands on the bytes a stream holds back; false (and the error flag) when they did not all
+  // go through. The base class holds nothing back.
+  virtual bool Flush() { return true; }
   // Reads up to length bytes; the bytes read.
   virtual std::uint32_t Read(void* buffer, std::uint32_t length);
   // Moves the read position forward; false (and the error flag) when count runs past the end.
@@ -30,7 +33,7 @@ class RwStream : public RwObject {
   // is an RwMemoryBlock. Mode 1 reads, 2 writes (creates or truncates a file), 3 appends
   // to an existing file.
   static RwStream* Open(int kind, int mode, const void* target);
-  // Deletes the stream: 1, or 0 for null.
+  // Flushes and deletes the stream: 1; 0 for null or when the flush failed.
   static int Close(RwStream* stream);
   // Every open stream is accepted: 1; null gives 0.
   static int ValidateHeader(RwStream* stream);

@@ -20,6 +20,42 @@ PVec3 SizeOf(const RwBBox& box) {
   return PVec3{box.upper.x - box.lower.x, box.upper.y - box.lower.y, box.upper.z - box.lower.z};
 }
 
+// The items' box of a node without items with a sector: every union with it gives the other.
+RwBBox NoItemsBox() {
+  const float inf = std::numeric_limits<float>::infinity();
+  return RwBBox{PVec3{-inf, -inf, -inf}, PVec3{inf, inf, inf}};
+}
+
+// The box around a and b; a box with a coordinate that is not a number becomes the box around
+// everything, so no test on it leaves out what the item's own test would take.
+void Unite(RwBBox& a, const RwBBox& b) {
+  const float v[6] = {b.lower.x, b.lower.y, b.lower.z, b.upper.x, b.upper.y, b.upper.z};
+  for (const float x : v) {
+    if (std::isnan(x)) {
+      const float inf = std::numeric_limits<float>::infinity();
+      a = RwBBox{PVec3{inf, inf, inf}, PVec3{-inf, -inf, -inf}};
+      return;
+    }
+  }
+  a.lower = PVec3{std::fmin(a.lower.x, b.lower.x), std::fmin(a.lower.y, b.lower.y),
+                  std::fmin(a.lower.z, b.lower.z)};
+  a.upper = PVec3{std::fmax(a.upper.x, b.upper.x), std::fmax(a.upper.y, b.upper.y),
+                  std::fmax(a.upper.z, b.upper.z)};
+}
+
+bool SameBox(const RwBBox& a, const RwBBox& b) {
+  return a.lower.x == b.lower.x && a.lower.y == b.lower.y && a.lower.z == b.lower.z &&
+         a.upper.x == b.upper.x && a.upper.y == b.upper.y && a.upper.z == b.upper.z;
+}
+
+// Whether inner lies inside outer without reaching any of its faces (false for a coordinate
+// that is not a number): then outer stays the same without inner.
+bool StrictlyInside(const RwBBox& inner, const RwBBox& outer) {
+  return inner.lower.x > outer.lower.x && inner.lower.y > outer.lower.y &&
+         inner.lower.z > outer.lower.z && inner.upper.x < outer.upper.x &&
+         inner.upper.y < outer.upper.y && inner.upper.z < outer.upper.z;
+}
+
 }  // namespace
 
 namespace {
@@ -91,8 +127,13 @@ RwBBox LooseBoxOf(const RwBBox& box) {
 }
 }  // namespace
 
-TxOctreeNode::TxOctreeNode(const RwBBox& box, TxOctreeNode* parent)
-    : m_box(box), m_halfExtent(HalfOf(box)), m_parent(parent), m_looseBox(LooseBoxOf(box)) {
+TxOctreeNode::TxOctreeNode(const RwBBox& box, TxOctreeNode* parent, int index)
+    : m_box(box),
+      m_halfExtent(HalfOf(box)),
+      m_parent(parent),
+      m_index(std::uint8_t(index)),
+      m_itemsBox(NoItemsBox()),
+      m_looseBox(LooseBoxOf(box)) {
   RwBoxSphere(m_looseBox, m_looseSphere);
 }
 
@@ -122,20 +163,27 @@ void TxOctreeNode::Add(TxOctreeItem* item) {
   if (m_items.GetCount() == before) {
     return;  // no memory: the item stays in no node
   }
-  m_entries.push_back(SEntry{item->GetBox(), ItemSphere(item), item->GetObject()});
+  m_spheres.push_back(SSphere{ItemSphere(item), item->GetObject()});
+  m_boxes.push_back(item->GetBox());
   item->m_node = this;
-  item->m_manager->Changed();
-  for (TxOctreeNode* n = this; n != nullptr; n = n->m_parent) {
-    ++n->m_count;
+  CountItems(1);
+  if (m_spheres.back().sector != nullptr) {
+    Refit(&m_boxes.back(), nullptr);
   }
 }
 
 void TxOctreeNode::Refresh(const TxOctreeItem* item) {
   const int i = m_items.IndexOf(item);
-  if (i >= 0) {
-    m_entries[std::size_t(i)] = SEntry{item->GetBox(), ItemSphere(item), item->GetObject()};
-    item->m_manager->Changed();
+  if (i < 0) {
+    return;
   }
+  SSphere& entry = m_spheres[std::size_t(i)];
+  RwBBox& box = m_boxes[std::size_t(i)];
+  const bool had = entry.sector != nullptr;
+  const RwBBox old = box;
+  entry = SSphere{ItemSphere(item), item->GetObject()};
+  box = item->GetBox();
+  Refit(entry.sector != nullptr ? &box : nullptr, had ? &old : nullptr);
 }
 
 bool TxOctreeNode::Remove(TxOctreeItem* item) {
@@ -143,16 +191,60 @@ bool TxOctreeNode::Remove(TxOctreeItem* item) {
   if (i < 0) {
     return false;
   }
+  const bool had = m_spheres[std::size_t(i)].sector != nullptr;
+  const RwBBox old = m_boxes[std::size_t(i)];
   m_items.RemoveAt(i);
-  m_entries.erase(m_entries.begin() + i);
-  item->m_manager->Changed();
+  m_spheres.erase(m_spheres.begin() + i);
+  m_boxes.erase(m_boxes.begin() + i);
   if (item->m_node == this) {
     item->m_node = nullptr;
   }
-  for (TxOctreeNode* n = this; n != nullptr; n = n->m_parent) {
-    --n->m_count;
+  CountItems(-1);
+  if (had) {
+    Refit(nullptr, &old);
   }
   return true;
+}
+
+void TxOctreeNode::CountItems(int delta) {
+  for (TxOctreeNode* n = this; n != nullptr; n = n->m_parent) {
+    const bool had = n->m_count > 0;
+    n->m_count += delta;
+    const bool has = n->m_count > 0;
+    if (had != has && n->m_parent != nullptr) {
+      n->m_parent->m_occupied = std::uint8_t(has ? n->m_parent->m_occupied | (1u << n->m_index)
+                                                 : n->m_parent->m_occupied & ~(1u << n->m_index));
+    }
+  }
+}
+
+void TxOctreeNode::Refit(const RwBBox* added, const RwBBox* removed) {
+  const bool exact = removed != nullptr && !StrictlyInside(*removed, m_itemsBox);
+  if (!exact && added == nullptr) {
+    return;
+  }
+  for (TxOctreeNode* n = this; n != nullptr; n = n->m_parent) {
+    RwBBox box = n->m_itemsBox;
+    if (exact) {
+      box = NoItemsBox();
+      for (std::size_t i = 0; i < n->m_boxes.size(); ++i) {
+        if (n->m_spheres[i].sector != nullptr) {
+          Unite(box, n->m_boxes[i]);
+        }
+      }
+      for (const TxOctreeNode* child : n->m_children) {
+        if (child != nullptr) {
+          Unite(box, child->m_itemsBox);
+        }
+      }
+    } else {
+      Unite(box, *added);
+    }
+    if (SameBox(box, n->m_itemsBox)) {
+      return;
+    }
+    n->m_itemsBox = box;
+  }
 }
 
 int TxOctreeNode::ChildIndexOf(const PVec3& point) const {
@@ -234,7 +326,6 @@ void TxLevelOctreeSceneManager::DeleteNodes() {
     }
   }
   m_root = nullptr;
-  Changed();
 }
 
 void TxLevelOctreeSceneManager::SetBounds(const RwBBox& box, int depthLimit) {
@@ -308,7 +399,8 @@ void TxLevelOctreeSceneManager::Insert(TxOctreeItem* item, TxOctreeNode* node, i
     RwBoxCentre(item->GetBox(), centre);
     const int index = node->ChildIndexOf(centre);
     if (node->m_children[index] == nullptr) {
-      node->m_children[index] = new (std::nothrow) TxOctreeNode(node->OctantBox(index), node);
+      node->m_children[index] =
+          new (std::nothrow) TxOctreeNode(node->OctantBox(index), node, index);
       if (node->m_children[index] == nullptr) {
         node->Add(item);
         return;
@@ -444,88 +536,6 @@ void TxLevelOctreeSceneManager::QuerySphere(const PVec4& sphere, ItemList& resul
 
 namespace {
 
-// The box around a and b; a box with a coordinate that is not a number becomes the box around
-// everything, so no test on it leaves out what the item's own test would take.
-void Unite(RwBBox& a, const RwBBox& b) {
-  const float v[6] = {b.lower.x, b.lower.y, b.lower.z, b.upper.x, b.upper.y, b.upper.z};
-  for (const float x : v) {
-    if (std::isnan(x)) {
-      const float inf = std::numeric_limits<float>::infinity();
-      a = RwBBox{PVec3{inf, inf, inf}, PVec3{-inf, -inf, -inf}};
-      return;
-    }
-  }
-  a.lower = PVec3{std::fmin(a.lower.x, b.lower.x), std::fmin(a.lower.y, b.lower.y),
-                  std::fmin(a.lower.z, b.lower.z)};
-  a.upper = PVec3{std::fmax(a.upper.x, b.upper.x), std::fmax(a.upper.y, b.upper.y),
-                  std::fmax(a.upper.z, b.upper.z)};
-}
-
-}  // namespace
-
-void TxLevelOctreeSceneManager::Pack() const {
-  if (!m_packedStale) {
-    return;
-  }
-  m_packedStale = false;
-  m_packedNodes.clear();
-  m_packedLooseSpheres.clear();
-  m_packedEntries.clear();
-  m_packedSpheres.clear();
-  if (m_root == nullptr || m_root->m_count == 0) {
-    return;
-  }
-  // Each node's children get their places side by side when the node is reached, and nodes are
-  // reached in walk order, so the entries lie in the order the walk reads them.
-  const float inf = std::numeric_limits<float>::infinity();
-  const RwBBox none{PVec3{-inf, -inf, -inf}, PVec3{inf, inf, inf}};
-  std::vector<std::pair<const TxOctreeNode*, uint32_t>> stack;
-  m_packedNodes.push_back(SPackedNode{m_root->m_looseBox, none, 0, 0, 0, 0});
-  m_packedLooseSpheres.push_back(m_root->m_looseSphere);
-  stack.emplace_back(m_root, 0u);
-  while (!stack.empty()) {
-    const auto [node, at] = stack.back();
-    stack.pop_back();
-    SPackedNode& packed = m_packedNodes[at];
-    packed.firstEntry = uint32_t(m_packedEntries.size());
-    for (const TxOctreeNode::SEntry& entry : node->m_entries) {
-      if (entry.sector != nullptr) {
-        m_packedEntries.push_back(SPackedEntry{entry.box, entry.sector});
-        m_packedSpheres.push_back(SPackedSphere{entry.sphere, entry.sector});
-        Unite(packed.items, entry.box);
-      }
-    }
-    packed.entryCount = uint32_t(m_packedEntries.size()) - packed.firstEntry;
-    const auto first = uint32_t(m_packedNodes.size());
-    m_packedNodes[at].firstChild = first;
-    for (const int index : kVisitOrder) {
-      const TxOctreeNode* child = node->m_children[index];
-      if (child != nullptr && child->m_count > 0) {
-        m_packedNodes.push_back(SPackedNode{child->m_looseBox, none, 0, 0, 0, 0});
-        m_packedLooseSpheres.push_back(child->m_looseSphere);
-      }
-    }
-    const auto count = uint32_t(m_packedNodes.size()) - first;
-    m_packedNodes[at].childCount = count;
-    uint32_t next = first + count;
-    for (int i = 7; i >= 0; --i) {
-      const TxOctreeNode* child = node->m_children[kVisitOrder[i]];
-      if (child != nullptr && child->m_count > 0) {
-        stack.emplace_back(child, --next);
-      }
-    }
-  }
-  // Children lie after their parent, so one pass from the back gathers the boxes upward.
-  for (std::size_t i = m_packedNodes.size(); i-- > 0;) {
-    SPackedNode& node = m_packedNodes[i];
-    for (uint32_t c = 0; c < node.childCount; ++c) {
-      Unite(node.items, m_packedNodes[node.firstChild + c].items);
-    }
-  }
-}
-
-namespace {
-
 RwBBox Grown(const RwBBox& box, float margin) {
   return RwBBox{PVec3{box.upper.x + margin, box.upper.y + margin, box.upper.z + margin},
                 PVec3{box.lower.x - margin, box.lower.y - margin, box.lower.z - margin}};
@@ -535,8 +545,7 @@ RwBBox Grown(const RwBBox& box, float margin) {
 
 void TxLevelOctreeSceneManager::QuerySegment(const PVec3& start, const PVec3& end, float margin,
                                              PBaseArray<RpWorldSector, 1>& result) const {
-  Pack();
-  if (m_packedNodes.empty()) {
+  if (m_root == nullptr) {
     return;
   }
   const RwBBox box{
@@ -587,38 +596,41 @@ void TxLevelOctreeSceneManager::QuerySegment(const PVec3& start, const PVec3& en
     }
     return enter <= leave;
   };
-  const SPackedNode* nodes = m_packedNodes.data();
-  const SPackedEntry* entries = m_packedEntries.data();
-  m_packedWalk.clear();
-  if (meetsItems(nodes[0].items)) {
-    const int test = looseTest(nodes[0].loose);
+  m_nodeWalk.clear();
+  if (meetsItems(m_root->m_itemsBox)) {
+    const int test = looseTest(m_root->m_looseBox);
     if (test != 0) {
-      m_packedWalk.emplace_back(0u, test == 1 ? 1u : 0u);
+      m_nodeWalk.emplace_back(m_root, test == 1 ? 1u : 0u);
     }
   }
-  while (!m_packedWalk.empty()) {
-    const auto [at, inside] = m_packedWalk.back();
-    m_packedWalk.pop_back();
-    const SPackedNode& node = nodes[at];
-    const SPackedEntry* entry = entries + node.firstEntry;
-    for (uint32_t i = 0; i < node.entryCount; ++i, ++entry) {
-      if ((inside != 0 || RwBoxesDisjoint(entry->box, box) == 0) &&
-          SegmentMeetsBox(start, end, Grown(entry->box, margin))) {
-        RpWorldSector::PrefetchGeometry(entry->sector);
-        result.Add(entry->sector);
+  while (!m_nodeWalk.empty()) {
+    const auto [node, inside] = m_nodeWalk.back();
+    m_nodeWalk.pop_back();
+    for (std::size_t i = 0; i < node->m_boxes.size(); ++i) {
+      RpWorldSector* sector = node->m_spheres[i].sector;
+      const RwBBox& entry = node->m_boxes[i];
+      if (sector != nullptr && (inside != 0 || RwBoxesDisjoint(entry, box) == 0) &&
+          SegmentMeetsBox(start, end, Grown(entry, margin))) {
+        RpWorldSector::PrefetchGeometry(sector);
+        result.Add(sector);
       }
     }
-    for (uint32_t c = node.firstChild + node.childCount; c-- > node.firstChild;) {
-      if (!meetsItems(nodes[c].items)) {
+    for (int i = 7; i >= 0; --i) {
+      const int index = kVisitOrder[i];
+      if ((node->m_occupied & (1u << index)) == 0) {
+        continue;
+      }
+      const TxOctreeNode* child = node->m_children[index];
+      if (!meetsItems(child->m_itemsBox)) {
         continue;
       }
       if (inside != 0) {
-        m_packedWalk.emplace_back(c, 1u);
+        m_nodeWalk.emplace_back(child, 1u);
         continue;
       }
-      const int test = looseTest(nodes[c].loose);
+      const int test = looseTest(node->m_childLooseBoxes[index]);
       if (test != 0) {
-        m_packedWalk.emplace_back(c, test == 1 ? 1u : 0u);
+        m_nodeWalk.emplace_back(child, test == 1 ? 1u : 0u);
       }
     }
   }
@@ -742,40 +754,40 @@ void TxLevelOctreeSceneManager::Cull(const RwCamera* camera) {
   // so a child lies inside every plane its parent does and only the others are tested: the
   // result of every test is that of all six planes. A node inside all six is wholly visible; the
   // root always counts as partly visible.
-  Pack();
-  const SPackedNode* nodes = m_packedNodes.data();
-  const PVec4* looseSpheres = m_packedLooseSpheres.data();
-  const SPackedSphere* spheres = m_packedSpheres.data();
-  m_packedWalk.clear();
-  if (!m_packedNodes.empty()) {
-    m_packedWalk.emplace_back(0u, 0u);
+  m_nodeWalk.clear();
+  if (m_root->m_count > 0) {
+    m_nodeWalk.emplace_back(m_root, 0u);
   }
-  while (!m_packedWalk.empty()) {
-    auto [at, known] = m_packedWalk.back();
-    m_packedWalk.pop_back();
-    if (at != 0 && known != kAllPlanes) {
-      if (TestMasked(planes, looseSpheres[at], known, known) == 0) {
+  while (!m_nodeWalk.empty()) {
+    auto [node, known] = m_nodeWalk.back();
+    m_nodeWalk.pop_back();
+    if (node != m_root && known != kAllPlanes) {
+      if (TestMasked(planes, node->m_looseSphere, known, known) == 0) {
         continue;
       }
     }
-    const SPackedNode& node = nodes[at];
-    const SPackedSphere* entry = spheres + node.firstEntry;
-    const SPackedSphere* last = entry + node.entryCount;
+    const TxOctreeNode::SSphere* entry = node->m_spheres.data();
+    const TxOctreeNode::SSphere* last = entry + node->m_spheres.size();
     if (known == kAllPlanes) {
       for (; entry != last; ++entry) {
-        m_visible.Add(entry->sector);
+        if (entry->sector != nullptr) {
+          m_visible.Add(entry->sector);
+        }
       }
     } else {
       // All six planes, as FrustumTestSphere tests them: also right for an item that left its
       // node's loose box (moved or grown since it was placed).
       for (; entry != last; ++entry) {
-        if (!SphereOutside(set, entry->sphere)) {
+        if (entry->sector != nullptr && !SphereOutside(set, entry->sphere)) {
           m_visible.Add(entry->sector);
         }
       }
     }
-    for (uint32_t c = node.firstChild + node.childCount; c-- > node.firstChild;) {
-      m_packedWalk.emplace_back(c, known);
+    for (int i = 7; i >= 0; --i) {
+      const int index = kVisitOrder[i];
+      if ((node->m_occupied & (1u << index)) != 0) {
+        m_nodeWalk.emplace_back(node->m_children[index], known);
+      }
     }
   }
 }

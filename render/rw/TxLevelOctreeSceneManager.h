@@ -53,7 +53,7 @@ class TxOctreeItem {
 class TxOctreeNode {
  public:
   // The node over box (upper corner, lower corner) with its half extent and loose box.
-  TxOctreeNode(const RwBBox& box, TxOctreeNode* parent);
+  TxOctreeNode(const RwBBox& box, TxOctreeNode* parent, int index = 0);
   ~TxOctreeNode();
 
   TxOctreeNode(const TxOctreeNode&) = delete;
@@ -75,9 +75,15 @@ class TxOctreeNode {
   // The loose box of child index, kept here so a walk tests a child without reading it.
   const RwBBox& GetChildLooseBox(int index) const { return m_childLooseBoxes[index]; }
   TxOctreeNode* GetParent() const { return m_parent; }
+  // Bit i set when child i holds items (here or below).
+  std::uint8_t GetOccupied() const { return m_occupied; }
+  // The box around the boxes of the items with a sector here and below, as of their last
+  // update: lower corner +infinity and upper -infinity when there are none, the box around
+  // everything when one of them has a coordinate that is not a number.
+  const RwBBox& GetItemsBox() const { return m_itemsBox; }
   const PBaseArray<TxOctreeItem, 1>& GetItems() const { return m_items; }
   // The box of item i as of its last update.
-  const RwBBox& ItemBox(int i) const { return m_entries[std::size_t(i)].box; }
+  const RwBBox& ItemBox(int i) const { return m_boxes[std::size_t(i)]; }
   const RwBBox& GetBox() const { return m_box; }
   const RwBBox& GetLooseBox() const { return m_looseBox; }
   // The loose box's bounding sphere (centre, radius half its diagonal).
@@ -90,23 +96,39 @@ class TxOctreeNode {
  private:
   friend class TxLevelOctreeSceneManager;
 
+  // Counts by delta here and in every ancestor, marking or clearing the node in its parent's
+  // occupied bits as it gains its first item or loses its last.
+  void CountItems(int delta);
+  // The items' boxes of this node and its ancestors again after one of its entries changed:
+  // added is the box of an entry with a sector that came in, removed that of one that went.
+  // Only growth is united upward unless the removed box reached a face of the node's items'
+  // box; then the boxes are made again from the entries and children, up to the first
+  // ancestor whose box stays.
+  void Refit(const RwBBox* added, const RwBBox* removed);
+
+  // What the cull reads of a node first, side by side.
   TxOctreeNode* m_children[8] = {};
-  RwBBox m_childLooseBoxes[8] = {};
-  PBaseArray<TxOctreeItem, 1> m_items;
-  // Beside each item, as of the item's last update, so the walks read no item: its box (the
-  // queries), its box's bounding sphere (the cull) and its sector.
-  struct SEntry {
-    RwBBox box;
+  // Beside each item, as of the item's last update, so the walks read no item: its box's
+  // bounding sphere and its sector (all the cull reads), and apart from them its box (the
+  // queries).
+  struct SSphere {
     PVec4 sphere;
     RpWorldSector* sector;
   };
-  std::vector<SEntry> m_entries;
+  std::vector<SSphere> m_spheres;
+  PVec4 m_looseSphere;
+  std::uint8_t m_occupied = 0;
+  std::vector<RwBBox> m_boxes;
+  RwBBox m_childLooseBoxes[8] = {};
+  PBaseArray<TxOctreeItem, 1> m_items;
   RwBBox m_box;
   PVec3 m_halfExtent;
   int m_count = 0;
   TxOctreeNode* m_parent;
+  // The child index under the parent (0 for the root).
+  std::uint8_t m_index = 0;
+  RwBBox m_itemsBox;
   RwBBox m_looseBox;
-  PVec4 m_looseSphere;
 };
 
 // The loose octree of a world's sectors: culling against a camera, and the sectors near a box
@@ -154,13 +176,12 @@ class TxLevelOctreeSceneManager : public RwObject {
   // Appends, in QueryBox's order, the sector of every item that QueryBox gives for the
   // segment's box and whose box grown by margin on every side the segment meets (items without
   // a sector give none). Nodes whose items' boxes the segment all misses are not walked either.
-  // Walks the packed copy of the tree, made again first when the tree changed since the last
-  // one.
   void QuerySegment(const PVec3& start, const PVec3& end, float margin,
                     PBaseArray<RpWorldSector, 1>& result) const;
   // Empties the visible list and fills it with the sectors that may be seen by the camera
   // (none without a camera), walking the children in visit order. Items count with their
-  // sector and box as of their last update. Walks the packed copy of the tree.
+  // sector and box as of their last update. Every change keeps the tree ready to walk, so a
+  // cull after k updates costs nothing for the items that stayed.
   void Cull(const RwCamera* camera);
   const PBaseArray<RpWorldSector, 1>& GetVisible() const { return m_visible; }
 
@@ -183,47 +204,15 @@ class TxLevelOctreeSceneManager : public RwObject {
  private:
   friend class TxOctreeNode;
 
-  // A node of the packed copy: its loose box, the box around the boxes of the items with a
-  // sector here and below, its children (side by side, in visit order) and its items.
-  struct alignas(64) SPackedNode {
-    RwBBox loose;
-    RwBBox items;
-    uint32_t firstChild;
-    uint32_t childCount;
-    uint32_t firstEntry;
-    uint32_t entryCount;
-  };
-  // An item with a sector, in walk order: its box as of its last update and its sector; the
-  // cull's copy holds its box's bounding sphere in place of the box.
-  struct SPackedEntry {
-    RwBBox box;
-    RpWorldSector* sector;
-  };
-  struct SPackedSphere {
-    PVec4 sphere;
-    RpWorldSector* sector;
-  };
-
   void Insert(TxOctreeItem* item, TxOctreeNode* node, int depth);
   void DeleteNodes();
-  // The packed copy is made again before the next walk that reads it.
-  void Changed() { m_packedStale = true; }
-  // Fills the packed copy from the tree when it is stale.
-  void Pack() const;
 
   PBaseArray<RpWorldSector, 1> m_visible;
   // The box and sphere queries' stack of nodes with their wholly-inside flags, reused.
   mutable std::vector<std::pair<TxOctreeNode*, uint32_t>> m_walk;
-  // The packed copy of the tree (nodes without items with a sector below are left out; the root
-  // is node 0), beside each node its loose box's sphere and beside each entry the cull's, and
-  // its walks' stack of nodes with their flags (the segment query: wholly inside its box; the
-  // cull: the frustum planes their loose spheres lie inside), reused.
-  mutable std::vector<SPackedNode> m_packedNodes;
-  mutable std::vector<PVec4> m_packedLooseSpheres;
-  mutable std::vector<SPackedEntry> m_packedEntries;
-  mutable std::vector<SPackedSphere> m_packedSpheres;
-  mutable std::vector<std::pair<uint32_t, uint32_t>> m_packedWalk;
-  mutable bool m_packedStale = true;
+  // The segment query's and the cull's stack of nodes with their flags (the segment query:
+  // wholly inside its box; the cull: the frustum planes their loose spheres lie inside), reused.
+  mutable std::vector<std::pair<const TxOctreeNode*, uint32_t>> m_nodeWalk;
   TxOctreeNode* m_root = nullptr;
   int m_depthLimit = kDefaultDepthLimit;
 };

@@ -120,9 +120,8 @@ bool PStream::WriteBufferToFile() {
   if (file == nullptr) {
     return false;
   }
-  bool ok = m_memory.size == 0 || file->WriteBytes(m_memory.data, m_memory.size);
-  RwStream::Close(file);
-  return ok;
+  const bool ok = m_memory.size == 0 || file->WriteBytes(m_memory.data, m_memory.size);
+  return RwStream::Close(file) == 1 && ok;
 }
 
 int PStream::Close() {
@@ -134,6 +133,9 @@ int PStream::Close() {
   int result = RwStream::Close(m_rw);
   m_rw = nullptr;
   m_memoryReader = nullptr;
+  if (result == 0) {
+    m_error = true;  // the file stream has logged the write it lost
+  }
   if (m_mode == kBufferedWrite) {
     // A buffer that missed writes is not written over the file.
     if (lost) {

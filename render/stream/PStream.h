@@ -57,7 +57,7 @@ class PStream {
   // The caller keeps owning the data.
   int OpenReadMemory(const void* data, std::uint32_t size);
   int OpenWriteMemory();
-  // 1 when a Rw stream was closed and, for a buffered write, the whole file was written; 0
+  // 1 when a Rw stream was closed and, for a file written, all of it reached the file; 0
   // otherwise (a closed stream, a file that could not be created or written, writes lost).
   int Close();
 

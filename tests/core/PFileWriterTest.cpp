@@ -4,10 +4,14 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/MemMgr/MemMgr.h"
+#include "core/PFileWriteBuffer.h"
 #include "core/PTextFileWriter.h"
 #include "core/PVector.h"
+#include "core/SFileFunctions.h"
+#include "support/CountedFileWrites.h"
 #include "support/ScopedPack.h"
 #include "support/TestEnv.h"
 
@@ -78,6 +82,67 @@ TEST_F(FileWriterTest, FailedOpensAndWrites) {
   ASSERT_TRUE(writer.OpenRead(path.c_str()));
   EXPECT_FALSE(writer.WriteInt(1));  // opened for reading
   writer.Close();
+}
+
+TEST_F(FileWriterTest, WritesGoOutOnePerBufferInTheirOrder) {
+  constexpr std::uint32_t k = PFileWriteBuffer::kSize;
+  const struct {
+    const char* what;
+    std::vector<std::uint32_t> sizes;
+    int calls;  // writes of the file functions, the flush's included
+  } cases[] = {
+      {"small writes over three buffers", std::vector<std::uint32_t>(3 * k / 12 + 9, 12), 4},
+      {"one write of exactly a buffer", {k}, 1},
+      {"a write that does not fit sends the buffer first", {100, k - 50, 7}, 2},
+      {"a write past the buffer goes straight after it", {100, 3 * k + 1, 5}, 3},
+      {"nothing written", {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path("buffered.bin");
+    std::string expected;
+    testenv::CountedFileWrites writes;
+    tagXF* file = GetFileFunctions()->open(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    PFileWriteBuffer buffer;
+    buffer.Reset(file);
+    for (std::uint32_t size : c.sizes) {
+      std::string bytes(size, '\0');
+      for (std::uint32_t i = 0; i < size; ++i) {
+        bytes[i] = char('a' + (expected.size() + i) % 23);
+      }
+      EXPECT_TRUE(buffer.Write(bytes.data(), size));
+      expected += bytes;
+    }
+    EXPECT_TRUE(buffer.Flush());
+    GetFileFunctions()->close(file);
+    EXPECT_EQ(writes.Calls(), c.calls);
+    EXPECT_EQ(packtest::ReadText(path), expected);
+  }
+}
+
+TEST_F(FileWriterTest, AFailedWriteIsReportedAtCloseAndStaysFailed) {
+  const std::string path = Path("lost.prp");
+  PFileWriter writer;
+  testenv::CountedFileWrites writes(0);
+  ASSERT_TRUE(writer.OpenWrite(path.c_str()));
+  EXPECT_TRUE(writer.WriteInt(1));  // buffered: the loss shows when the buffer goes out
+  EXPECT_FALSE(writer.Close());
+  EXPECT_EQ(writes.Calls(), 1);
+
+  // A failure is sticky: later writes and flushes fail without writing again.
+  tagXF* file = GetFileFunctions()->open(path.c_str(), "wb");
+  PFileWriteBuffer buffer;
+  buffer.Reset(file);
+  std::string big(PFileWriteBuffer::kSize, 'x');
+  EXPECT_FALSE(buffer.Write(big.data(), std::uint32_t(big.size())));
+  EXPECT_FALSE(buffer.Write("y", 1));
+  EXPECT_FALSE(buffer.Flush());
+  EXPECT_TRUE(buffer.Failed());
+  EXPECT_EQ(writes.Calls(), 2);
+  GetFileFunctions()->close(file);
+  buffer.Reset(nullptr);
+  EXPECT_FALSE(buffer.Write("z", 1)) << "no file";
 }
 
 TEST_F(FileWriterTest, TextFileLines) {

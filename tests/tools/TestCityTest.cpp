@@ -527,6 +527,59 @@ TEST_P(TestCityLoadTest, TheGroundBuildingsAndCratesAreBodiesOfTheLevelsScene) {
   EXPECT_NEAR(at.x, body->getGlobalPose().p.x, 0.05f);
 }
 
+// A city generated at another size loads with everything the plan sizes: an even count of
+// blocks (the park off the middle), two buildings on every other block, three cars per lane and
+// three walkers each on its own route. The plan's defaults are the bundled city's.
+TEST_F(TestCityTest, ACityOfAnotherSizeLoadsWithItsBlocksBuildingsCarsAndWalkers) {
+  EXPECT_EQ(citygen::GetCityScale().blocks, citygen::kBlocks);
+  EXPECT_EQ(citygen::GetCityScale().carsPerLane, citygen::kCarsPerLane);
+  struct ScaleBack {
+    ~ScaleBack() { citygen::SetCityScale(citygen::SCityScale{}); }
+  } scaleBack;
+  citygen::SetCityScale(citygen::SCityScale{4, 3, 3, 2});
+  const std::vector<citygen::SBuilding> plan = citygen::GetBuildings();
+  ASSERT_EQ(plan.size(), 15u * 2);
+  std::set<std::string> routes;
+  for (int walker = 0; walker < 3; ++walker) {
+    std::string corners;
+    for (const PVec3& p : citygen::GetWalkerRoute(walker)) {
+      corners += std::to_string(p.x) + "," + std::to_string(p.z) + ";";
+    }
+    routes.insert(corners);
+  }
+  EXPECT_EQ(routes.size(), 3u) << "each walker has a block of its own";
+  const float lane = citygen::GetCitySize() - 2 * citygen::GetLanes()[0].start.x;
+  EXPECT_LT(citygen::GetCarPosition(0, 2).x, lane);
+
+  m_root = m_dir + "/scaled/";
+  ASSERT_TRUE(citygen::WriteTestCity(m_root));
+  PLevel* level = LoadCity(1);
+  ASSERT_NE(level, nullptr);
+  PGroup* buildings = level->GetLayerByName(citygen::kBuildingsLayer);
+  ASSERT_NE(buildings, nullptr);
+  EXPECT_EQ(buildings->GetObjectCount(), int(plan.size()) + 1);
+  auto* world = dynamic_cast<PWorld*>(level->GetWorld());
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(RpWorld::GetNumWorldSectors(world->GetRpWorld()), 9 * 9);
+  PGroup* main = level->GetMainGroup();
+  for (int walker = 0; walker < 3; ++walker) {
+    const std::string name = citygen::GetWalkerRefName(walker);
+    auto* ref = dynamic_cast<POCharRef*>(main->GetObjectByName(name.c_str()));
+    ASSERT_NE(ref, nullptr) << name;
+    EXPECT_NE(ref->GetCharacter(), nullptr) << name;
+    EXPECT_NE(level->GetObjectByName(citygen::GetWalkerRouteName(3, walker).c_str()), nullptr);
+  }
+  PLevelPhysics* physics = GetLevelPhysicsOf(level);
+  ASSERT_NE(physics, nullptr);
+  ASSERT_NE(physics->GetScene(), nullptr);
+  Frames(*physics, 2);
+  PxScene& scene = *physics->GetScene();
+  EXPECT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC), PxU32(plan.size() + 1));
+  // As in the bundled city, with two more walkers' controllers and each car's two actors.
+  const int cars = int(citygen::GetLanes().size()) * 3;
+  EXPECT_EQ(scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), PxU32(9 + 2 + 2 * cars));
+}
+
 // The fence board hangs from its joint once the level is reset (as a mission starts it) and
 // falls when a push breaks it; the bin falls apart into its pieces when its body is wrecked.
 TEST_P(TestCityLoadTest, TheFenceHangsFromItsJointUntilItBreaksAndTheBinFallsApart) {

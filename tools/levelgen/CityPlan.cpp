@@ -1,11 +1,19 @@
 #include "tools/levelgen/CityPlan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace citygen {
 
+static_assert(SCityScale{}.carsPerLane == kCarsPerLane, "the default scale is the bundled city");
+
 namespace {
+
+SCityScale g_scale;
+
+// The park's block index along each axis.
+int ParkBlock() { return g_scale.blocks / 2; }
 
 // Start of cell i along one axis.
 float CellStart(int i) {
@@ -18,10 +26,29 @@ float CellSize(int i) { return (i % 2 == 0) ? kStreetWidth : kBlockSize; }
 
 }  // namespace
 
+const SCityScale& GetCityScale() { return g_scale; }
+
+void SetCityScale(const SCityScale& scale) {
+  g_scale.blocks = std::max(scale.blocks, 1);
+  g_scale.carsPerLane = std::max(scale.carsPerLane, 1);
+  g_scale.walkers = std::max(scale.walkers, 1);
+  g_scale.buildingsPerBlock = std::max(scale.buildingsPerBlock, 1);
+}
+
+float GetCitySize() {
+  return float(g_scale.blocks) * kBlockSize + float(g_scale.blocks + 1) * kStreetWidth;
+}
+
+PVec3 GetSignPosition() {
+  const float centre = CellStart(2 * ParkBlock() + 1) + kBlockSize * 0.5f;
+  return PVec3{centre, 0.0f, centre};
+}
+
 std::vector<SCell> GetCells() {
   std::vector<SCell> cells;
-  for (int j = 0; j < kCells; ++j) {
-    for (int i = 0; i < kCells; ++i) {
+  const int count = 2 * g_scale.blocks + 1;
+  for (int j = 0; j < count; ++j) {
+    for (int i = 0; i < count; ++i) {
       const bool streetX = (j % 2) == 0;  // a band of constant z: the street runs along x
       const bool streetZ = (i % 2) == 0;
       ECellKind kind = ECellKind::kBlock;
@@ -51,27 +78,41 @@ std::vector<SBuilding> GetBuildings() {
       {13, 13, 48, {120, 130, 150}}, {0, 0, 0, {0, 0, 0}},          {15, 12, 30, {200, 190, 170}},
       {12, 16, 21, {160, 110, 90}},  {14, 14, 60, {140, 150, 140}}, {16, 12, 27, {180, 170, 190}},
   };
+  // Blocks beyond the first three on an axis repeat the pattern; the park's slot of it gives
+  // the shape of the block across the pattern's middle, except for the park itself.
+  const int blocks = g_scale.blocks;
+  const int lots = int(std::ceil(std::sqrt(double(g_scale.buildingsPerBlock)) - 1e-9));
+  const float lot = kBlockSize / float(lots);
   std::vector<SBuilding> buildings;
-  for (int bz = 0; bz < kBlocks; ++bz) {
-    for (int bx = 0; bx < kBlocks; ++bx) {
-      const SShape& shape = kShapes[bz * kBlocks + bx];
-      if (shape.height <= 0.0f) {
+  for (int bz = 0; bz < blocks; ++bz) {
+    for (int bx = 0; bx < blocks; ++bx) {
+      if (bx == ParkBlock() && bz == ParkBlock()) {
         continue;
       }
-      SBuilding b;
-      char name[32];
-      std::snprintf(name, sizeof name, "building%02d", int(buildings.size()) + 1);
-      b.name = name;
-      const float cx = CellStart(2 * bx + 1) + kBlockSize * 0.5f;
-      const float cz = CellStart(2 * bz + 1) + kBlockSize * 0.5f;
-      b.position = PVec3{cx, 0.0f, cz};
-      b.halfX = shape.halfX;
-      b.halfZ = shape.halfZ;
-      b.height = shape.height;
-      for (int c = 0; c < 3; ++c) {
-        b.wall[c] = shape.wall[c];
+      int pattern = (bz % kBlocks) * kBlocks + bx % kBlocks;
+      if (kShapes[pattern].height <= 0.0f) {
+        pattern = kBlocks * kBlocks - 1 - pattern + ((bx + bz) % 2 == 0 ? 1 : -1);
       }
-      buildings.push_back(b);
+      const SShape& shape = kShapes[pattern];
+      for (int n = 0; n < g_scale.buildingsPerBlock; ++n) {
+        SBuilding b;
+        char name[32];
+        std::snprintf(name, sizeof name, "building%02d", int(buildings.size()) + 1);
+        b.name = name;
+        const float cx = CellStart(2 * bx + 1) + lot * (float(n % lots) + 0.5f);
+        const float cz = CellStart(2 * bz + 1) + lot * (float(n / lots) + 0.5f);
+        b.position = PVec3{cx, 0.0f, cz};
+        // One building keeps its footprint; more share the block, a street's width of the lot
+        // between them.
+        const float fit = lots == 1 ? 1.0f : (lot - kStreetWidth * 0.25f) / kBlockSize;
+        b.halfX = shape.halfX * fit;
+        b.halfZ = shape.halfZ * fit;
+        b.height = shape.height;
+        for (int c = 0; c < 3; ++c) {
+          b.wall[c] = shape.wall[c];
+        }
+        buildings.push_back(b);
+      }
     }
   }
   return buildings;
@@ -120,12 +161,15 @@ PVec3 GetBinPosition() {
   return PVec3{park.x + 4.0f, 0.5f, park.z + 6.0f};
 }
 
-std::vector<PVec3> GetWalkerRoute() {
-  // The middle of the streets around the park, corner to corner.
-  const float inner = kStreetWidth + kBlockSize + kStreetWidth * 0.5f;
-  const float outer = inner + kBlockSize + kStreetWidth;
-  return {PVec3{inner, 0.0f, inner}, PVec3{outer, 0.0f, inner}, PVec3{outer, 0.0f, outer},
-          PVec3{inner, 0.0f, outer}};
+std::vector<PVec3> GetWalkerRoute(int walker) {
+  // The middle of the streets around the walker's block, corner to corner.
+  const int blocks = g_scale.blocks;
+  const int block = (ParkBlock() * blocks + ParkBlock() + walker) % (blocks * blocks);
+  const float x0 = CellStart(2 * (block % blocks) + 1) - kStreetWidth * 0.5f;
+  const float z0 = CellStart(2 * (block / blocks) + 1) - kStreetWidth * 0.5f;
+  const float x1 = x0 + kBlockSize + kStreetWidth;
+  const float z1 = z0 + kBlockSize + kStreetWidth;
+  return {PVec3{x0, 0.0f, z0}, PVec3{x1, 0.0f, z0}, PVec3{x1, 0.0f, z1}, PVec3{x0, 0.0f, z1}};
 }
 
 std::string GetHumBuilding() { return GetBuildings().front().name; }
@@ -158,7 +202,8 @@ PVec3 GetCarPosition(int lane, int car) {
   const float dx = l.end.x - l.start.x;
   const float dz = l.end.z - l.start.z;
   const float length = std::sqrt(dx * dx + dz * dz);
-  const float along = 20.0f + 45.0f * float(car);
+  const float spacing = std::min(45.0f, (length - 40.0f) / float(g_scale.carsPerLane));
+  const float along = 20.0f + spacing * float(car);
   return PVec3{l.start.x + dx / length * along, kCarHeight, l.start.z + dz / length * along};
 }
 

@@ -23,14 +23,30 @@ inline constexpr const char* kBuildingEntity = "cityBuilding";
 // into the level's character "combiner" when the level flow starts.
 inline constexpr const char* kBuildingCategory = "cityBuildings";
 
-// Grid: kBlocks x kBlocks blocks of kBlockSize metres, with streets of kStreetWidth between
-// them and around them. The city runs from 0 to GetCitySize() on x and z, y is up.
+// Grid: blocks x blocks blocks of kBlockSize metres (kBlocks in the bundled city), with
+// streets of kStreetWidth between them and around them. The city runs from 0 to GetCitySize()
+// on x and z, y is up.
 inline constexpr int kBlocks = 3;
 inline constexpr float kBlockSize = 40.0f;
 inline constexpr float kStreetWidth = 12.0f;
-// Cells along one axis: street, block, street, ..., street.
+// Cells along one axis of the bundled city: street, block, street, ..., street.
 inline constexpr int kCells = 2 * kBlocks + 1;
-inline constexpr float GetCitySize() { return kBlocks * kBlockSize + (kBlocks + 1) * kStreetWidth; }
+
+// The size of a generated city; the defaults give the bundled city. The block in the middle
+// of the grid (the one after it on each axis for an even count) is the park, which every other
+// block's building shape skips; a block holds buildingsPerBlock buildings on a square grid of
+// lots; walker 0 walks the streets around the park, walker k around the k-th block after it
+// in row order.
+struct SCityScale {
+  int blocks = kBlocks;
+  int carsPerLane = 2;
+  int walkers = 1;
+  int buildingsPerBlock = 1;
+};
+// The scale the plan follows: the bundled city's until SetCityScale. Values below 1 count as 1.
+const SCityScale& GetCityScale();
+void SetCityScale(const SCityScale& scale);
+float GetCitySize();
 
 // What covers one cell of the ground grid.
 enum class ECellKind { kBlock, kStreetAlongX, kStreetAlongZ, kCrossing };
@@ -109,8 +125,9 @@ inline constexpr const char* kSignClip = "spin";
 inline constexpr float kSignClipFrames = 120.0f;
 inline constexpr float kSignTurnSeconds = kSignClipFrames / 30.0f;
 inline constexpr float kSignHeight = 5.0f;
-// The sign stands in the middle of the park, under the point the camera looks at.
-inline PVec3 GetSignPosition() { return PVec3{GetCitySize() * 0.5f, 0.0f, GetCitySize() * 0.5f}; }
+// The sign stands in the middle of the park (in the bundled city under the point the camera
+// looks at).
+PVec3 GetSignPosition();
 // The banner over the park: a plane shape of its own texture on a billboard frame
 // kBannerHeight above the sign's foot, which turns it to face the camera every frame.
 inline constexpr const char* kBannerModel = "cityBanner";
@@ -227,20 +244,25 @@ PVec3 GetKioskPosition();
 // "skLEG_L", "skLEG_R" below) whose legs swing in its clip "walk" ("idle" stands still), its
 // model character, and its path-walking controller, sized by the object of the same name
 // (hidden). It walks the streets around the park through the route points of the flow layer,
-// named after its char ref ("<char ref>Route0" …), starting on the first.
+// named after its char ref ("<char ref>Route0" …), starting on the first. Walker k of the
+// scale's walkers is the char ref GetWalkerRefName(k) on GetWalkerRoute(k); walker 0 is the
+// bundled city's figure.
 inline constexpr const char* kWalkerModel = "cityWalker";
 inline constexpr const char* kWalkerCharacter = "cityWalkerModel";
 inline constexpr const char* kWalkerController = "walkerSize";
 inline constexpr float kWalkerHeight = 1.8f;
-std::vector<PVec3> GetWalkerRoute();
-inline std::string GetWalkerRouteName(int i) {
-  return GetCharRefName(kWalkerModel) + "Route" + std::to_string(i);
+std::vector<PVec3> GetWalkerRoute(int walker = 0);
+inline std::string GetWalkerRefName(int walker) {
+  return GetCharRefName(kWalkerModel) + (walker == 0 ? "" : std::to_string(walker));
+}
+inline std::string GetWalkerRouteName(int i, int walker = 0) {
+  return GetWalkerRefName(walker) + "Route" + std::to_string(i);
 }
 
 // The street traffic. The layer kTrafficLayer holds one lane per entry of GetLanes: a curve
 // object of the lane's name from start to end kCarHeight above the street, and its vehicle path
-// (name + "Path") at kLaneVelocity, which recycles the lane's cars. Each lane has kCarsPerLane
-// cars of the model kCarModel, placed by char refs of the scene file (GetCarRefName) facing
+// (name + "Path") at kLaneVelocity, which recycles the lane's cars. Each lane has the scale's
+// cars per lane (kCarsPerLane in the bundled city) of the model kCarModel, placed by char refs of the scene file (GetCarRefName) facing
 // along the lane: a dynamic box body "body" of kCarMass, four wheel objects, the crash trigger
 // "triggerCrashCheck", and in its companion entity the wheels, the vehicle and its path driver.
 inline constexpr const char* kTrafficLayer = "testCity_traffic";
@@ -255,7 +277,8 @@ struct SLane {
 };
 std::vector<SLane> GetLanes();
 std::string GetCarRefName(int lane, int car);
-// Where the car stands at the start, on its lane.
+// Where the car stands at the start, on its lane: 45 m apart from 20 m along it, closer
+// when that many do not fit.
 PVec3 GetCarPosition(int lane, int car);
 
 // Texture names of the level dictionary, in dictionary order.

@@ -1318,7 +1318,12 @@ bool WriteSceneFile(const std::string& path, bool models = true) {
   charRef(kScreenModel, GetScreenPosition());
   charRef(kHazeModel, GetHazePosition());
   charRef(kPushModel, GetPushPosition());
-  charRef(kWalkerModel, GetWalkerRoute().front());
+  for (int walker = 0; walker < GetCityScale().walkers; ++walker) {
+    w.Begin("CharacterRef", GetWalkerRefName(walker).c_str());
+    w.Field("translation").Vec3(GetWalkerRoute(walker).front());
+    w.Field("characterFileName").String(kWalkerModel);
+    w.End();
+  }
   charRef(kKioskModel, GetKioskPosition());
   const std::vector<PVec3> crates = GetCratePositions();
   for (std::size_t i = 0; i < crates.size(); ++i) {
@@ -1330,7 +1335,7 @@ bool WriteSceneFile(const std::string& path, bool models = true) {
   const std::vector<SLane> lanes = GetLanes();
   for (int lane = 0; lane < int(lanes.size()); ++lane) {
     const SLane& l = lanes[std::size_t(lane)];
-    for (int car = 0; car < kCarsPerLane; ++car) {
+    for (int car = 0; car < GetCityScale().carsPerLane; ++car) {
       LookRotation(l.start, l.end, axis, angle);
       w.Begin("CharacterRef", GetCarRefName(lane, car).c_str());
       w.Field("translation").Vec3(GetCarPosition(lane, car));
@@ -2151,14 +2156,16 @@ bool WriteCity(const std::string& dataRoot, const char* level, bool mission) {
   gate->CreateFrame();
   gate->SetPosition(PVec3{park.x, 0.0f, park.z - 8.0f});
   flow->AddChild(gate);
-  // The walking figure's route.
-  const std::vector<PVec3> route = GetWalkerRoute();
-  for (std::size_t i = 0; i < route.size(); ++i) {
-    auto* point = new PObject;
-    point->SetName(GetWalkerRouteName(int(i)).c_str());
-    point->CreateFrame();
-    point->SetPosition(route[i]);
-    flow->AddChild(point);
+  // The walking figures' routes.
+  for (int walker = 0; walker < GetCityScale().walkers; ++walker) {
+    const std::vector<PVec3> route = GetWalkerRoute(walker);
+    for (std::size_t i = 0; i < route.size(); ++i) {
+      auto* point = new PObject;
+      point->SetName(GetWalkerRouteName(int(i), walker).c_str());
+      point->CreateFrame();
+      point->SetPosition(route[i]);
+      flow->AddChild(point);
+    }
   }
   ok = WriteLayerFiles(folder, flow, nullptr) && ok;
   ok = WriteTrafficLayer(folder) && ok;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -478,6 +479,96 @@ TEST(TxOctreeTest, CullingGivesTheItemsABruteForceFrustumTestKeeps) {
   }
   tree.manager.Cull(nullptr);
   EXPECT_EQ(tree.manager.GetVisible().GetCount(), 0);
+}
+
+// The box around the sectors' boxes at node and below, the occupied bits checked on the way.
+RwBBox ItemsBelow(const TxOctreeNode* node) {
+  const float inf = std::numeric_limits<float>::infinity();
+  RwBBox box{PVec3{-inf, -inf, -inf}, PVec3{inf, inf, inf}};
+  const auto unite = [&box](const RwBBox& b) {
+    box.lower = PVec3{std::min(box.lower.x, b.lower.x), std::min(box.lower.y, b.lower.y),
+                      std::min(box.lower.z, b.lower.z)};
+    box.upper = PVec3{std::max(box.upper.x, b.upper.x), std::max(box.upper.y, b.upper.y),
+                      std::max(box.upper.z, b.upper.z)};
+  };
+  for (const TxOctreeItem* item : node->GetItems()) {
+    if (item->GetObject() != nullptr) {
+      unite(item->GetBox());
+    }
+  }
+  for (int i = 0; i < 8; ++i) {
+    const TxOctreeNode* child = node->GetChild(i);
+    const bool occupied = child != nullptr && child->GetCount() > 0;
+    EXPECT_EQ((node->GetOccupied() >> i) & 1, occupied ? 1 : 0);
+    if (child != nullptr) {
+      unite(ItemsBelow(child));
+    }
+  }
+  EXPECT_TRUE(SameBox(node->GetItemsBox(), box)) << "node at depth " << Depth(node);
+  return box;
+}
+
+TEST(TxOctreeTest, EveryChangeBetweenCullsKeepsTheWalksExact) {
+  Octree tree(5, 200.0f);
+  std::mt19937 rng(31);
+  for (int i = 0; i < 800; ++i) {
+    tree.Cube(PVec3{Uniform(rng, -190, 190), Uniform(rng, -40, 40), Uniform(rng, -190, 190)},
+              Uniform(rng, 0.5f, 10));
+  }
+  for (int round = 0; round < 30; ++round) {
+    // Jitter in place, jumps across the tree, shrinking to a point, a sector taken away or
+    // given back, removal and return: each item some rounds, the rest untouched.
+    for (size_t i = size_t(round) % 11; i < tree.items.size(); i += 11) {
+      TxOctreeItem* item = tree.items[i];
+      if (item->GetObject() == nullptr) {
+        item->SetObject(tree.sectors[i]);
+        item->Update();
+        continue;
+      }
+      RwBBox* box = RpWorldSector::GetBoundingBox(tree.sectors[i]);
+      PVec3 c;
+      RwBoxCentre(*box, c);
+      switch ((i / 11 + size_t(round)) % 5) {
+        case 0: {
+          const float d = Uniform(rng, -1, 1);
+          box->upper.x += d;
+          box->lower.x += d;
+          break;
+        }
+        case 1: {
+          const PVec3 to{Uniform(rng, -190, 190), Uniform(rng, -40, 40), Uniform(rng, -190, 190)};
+          *box = RwBBox{PVec3{to.x + 1, to.y + 1, to.z + 1}, PVec3{to.x - 1, to.y - 1, to.z - 1}};
+          break;
+        }
+        case 2:
+          *box = RwBBox{c, c};
+          break;
+        case 3:
+          item->SetObject(nullptr);
+          break;
+        default:
+          item->Remove();
+          ASSERT_EQ(item->GetNode(), nullptr);
+          break;
+      }
+      item->Update();
+    }
+    ItemsBelow(tree.manager.GetRoot());
+    TestCamera eye(PVec3{Uniform(rng, -150, 150), Uniform(rng, -20, 20), Uniform(rng, -150, 150)},
+                   Uniform(rng, -3.14f, 3.14f), Uniform(rng, 50, 400));
+    tree.manager.Cull(eye.camera);
+    const auto& visible = tree.manager.GetVisible();
+    std::vector<RpWorldSector*> walked;
+    ReferenceCull(eye.camera, tree.manager.GetRoot(), false, true, walked);
+    walked.erase(std::remove(walked.begin(), walked.end(), nullptr), walked.end());
+    EXPECT_EQ(std::vector<RpWorldSector*>(visible.begin(), visible.end()), walked)
+        << "round " << round;
+    const PVec3 from{Uniform(rng, -200, 200), 0, -200};
+    const PVec3 to{Uniform(rng, -200, 200), 5, 200};
+    std::vector<RpWorldSector*> crossed = BoxThenSegment(tree.manager, from, to, 0.5f);
+    crossed.erase(std::remove(crossed.begin(), crossed.end(), nullptr), crossed.end());
+    EXPECT_EQ(SegmentSectors(tree.manager, from, to, 0.5f), crossed) << "round " << round;
+  }
 }
 
 TEST(TxOctreeTest, FrustumTestSphereSaysOutsideCrossingOrInside) {
