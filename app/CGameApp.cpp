@@ -728,11 +728,14 @@ void CGameApp::AppRenderFrame() {
   const int64_t start = NowMicros();
   if (IsAppRenderState(r.state)) {
     GetSettings()->SetScreenAspectRatio(g_RenderApp.aspect);
-    BeginFrame(0);
+    // The screen is cleared once: by the frame's beginning only when the screen clear is left
+    // out, since that clear covers the same buffers.
+    const bool clearScreen = !IsFullScreenVideoPlaying() && GetSettings()->GetFreezeEngine() == 0;
+    BeginFrame(clearScreen ? 1 : 0);
     FontManager().ResetFontUsage();
     // A movie's newest frame into the texture its screen shows.
     UpdateVideoTexture();
-    if (!IsFullScreenVideoPlaying() && GetSettings()->GetFreezeEngine() == 0) {
+    if (clearScreen) {
       ClearBuffers();
     }
     GetMaster()->FrameEnd();

@@ -49,6 +49,11 @@ class PDictionary : public PRefCount {
   }
 
   int IndexOf(const K& key) const {
+    if (KeepsOwnOrder()) {
+      // The first key not below key is key itself when key is not below it either.
+      const int i = LowerBound(key);
+      return i < m_keys.GetCount() && !Less(key, m_keys.GetData()[i]) ? i : -1;
+    }
     int i = FindIndex(key);
     return i < m_keys.GetCount() && SameKey(m_keys[i], key) ? i : -1;
   }

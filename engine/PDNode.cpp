@@ -291,7 +291,7 @@ void PDNode::AddChild(PDNode* child) {
   }
   child->m_parent = this;
   child->m_unlisted = false;
-  m_children.Add(child);
+  ListChild(child);
   PDNode* group = m_parentGroup;
   if (group == nullptr) {
     if (!IsOfType(kGroupType)) {
@@ -321,6 +321,14 @@ void PDNode::AppendChildEntry(PDNode* child) {
   }
   child->m_parent = this;
   child->m_unlisted = false;
+  ListChild(child);
+}
+
+void PDNode::ListChild(PDNode* child) {
+  const int count = m_children.GetCount();
+  if (m_childrenSorted && count > 0 && child->SortBucket() < m_children[count - 1]->SortBucket()) {
+    m_childrenSorted = false;
+  }
   m_children.Add(child);
 }
 
@@ -452,8 +460,10 @@ void PDNode::GetPersistentChildren(PBaseArray<PDNode>& out) {
 
 // Each child goes to the first kind of the highest priority it is of (position 0 when none);
 // buckets in position order, stable within a bucket.
-namespace {
-int SortBucket(const PDNode* child) {
+int PDNode::SortBucket() const {
+  if (m_sortBucket >= 0) {
+    return m_sortBucket;
+  }
   struct Kind {
     int typeId;
     int priority;
@@ -465,49 +475,38 @@ int SortBucket(const PDNode* child) {
                                     {kCharRefType, 1}};
   int best = -1, bestPriority = -1;
   for (int k = 0; k < 5; ++k) {
-    if (kinds[k].priority > bestPriority && child->IsOfType(kinds[k].typeId)) {
+    if (kinds[k].priority > bestPriority && IsOfType(kinds[k].typeId)) {
       best = k;
       bestPriority = kinds[k].priority;
     }
   }
-  return best < 0 ? 0 : best;
+  m_sortBucket = std::int8_t(best < 0 ? 0 : best);
+  return m_sortBucket;
 }
-}  // namespace
 
 void PDNode::SortChildren() {
+  if (m_childrenSorted) {
+    return;
+  }
+  m_childrenSorted = true;
   const int count = m_children.GetCount();
-  if (count < 2) {
-    return;
-  }
-  // Mostly the children are in order already: that is found without a move or a block.
-  int previous = SortBucket(m_children[0]);
-  int unsorted = 1;
-  for (; unsorted < count; ++unsorted) {
-    const int bucket = SortBucket(m_children[unsorted]);
-    if (bucket < previous) {
-      break;
-    }
-    previous = bucket;
-  }
-  if (unsorted == count) {
-    return;
-  }
-  // Otherwise by counting: each child's bucket once, then the children into their places.
-  std::vector<std::pair<PDNode*, int>> kinds;
-  kinds.reserve(std::size_t(count));
+  // By counting: the children into the places of their buckets.
   int next[5] = {};
   for (int i = 0; i < count; ++i) {
-    const int bucket = SortBucket(m_children[i]);
-    kinds.emplace_back(m_children[i], bucket);
-    ++next[bucket];
+    ++next[m_children[i]->SortBucket()];
   }
   for (int k = 0, at = 0; k < 5; ++k) {
     const int size = next[k];
     next[k] = at;
     at += size;
   }
-  for (const auto& [child, bucket] : kinds) {
-    m_children[next[bucket]++] = child;
+  std::vector<PDNode*> order(std::size_t(count), nullptr);
+  for (int i = 0; i < count; ++i) {
+    PDNode* child = m_children[i];
+    order[std::size_t(next[child->SortBucket()]++)] = child;
+  }
+  for (int i = 0; i < count; ++i) {
+    m_children[i] = order[std::size_t(i)];
   }
 }
 

@@ -211,6 +211,10 @@ class PDNode : public PNode {
   // Takes the entry out of the list; a child still linked here is marked as no longer listed.
   PDNode* UnlistChildAt(int index);
   static PEventListenerList* GetList(EventListenerDictionary*& lists, int key, bool create);
+  // This node's bucket of the kind order (SortChildren).
+  int SortBucket() const;
+  // Appends the child to the list, keeping the sorted mark true while the order holds.
+  void ListChild(PDNode* child);
 
   PDNode* m_parent = nullptr;
   PArray<PDNode> m_children;
@@ -220,6 +224,10 @@ class PDNode : public PNode {
   // The parent link is set but the parent's list no longer holds this node (DeleteLastChild,
   // ReadXml's relisting, a child-array handle's removal that an override kept).
   bool m_unlisted = false;
+  // The child list is in kind order: appends that break the order clear it, sorting sets it.
+  bool m_childrenSorted = true;
+  // This node's place in its parent's kind order, found once (the kind is the class's).
+  mutable std::int8_t m_sortBucket = -1;
   EventListenerDictionary* m_eventGroupListeners = nullptr;
   EventListenerDictionary* m_eventIdListeners = nullptr;
 };

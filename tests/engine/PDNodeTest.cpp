@@ -48,6 +48,17 @@ TEST_F(PDNodeTest, KindSortOrdersEntitiesBehavioursOthersCharRefs) {
   EXPECT_EQ(Names(root), "entity,behaviour1,behaviour2,object,plain,group,charref");
   root.SortChildren();
   EXPECT_EQ(Names(root), "entity,behaviour1,behaviour2,object,plain,group,charref");
+  // Children appended after a sort, added, moved from another parent or listed, find their
+  // places at the next sort; removing one keeps the order.
+  PDNode other;
+  other.AddChild(Make<FakeBehaviour>("moved"));
+  root.AddChild(Make<FakeEntity>("late"));
+  root.AddChild(other.GetChild(0));
+  PDNode* listed = Make<FakeEntity>("listed");
+  root.AppendChildEntry(listed);
+  delete root.GetChild(root.GetChildIndexByName("plain"));
+  root.SortChildren();
+  EXPECT_EQ(Names(root), "entity,late,listed,behaviour1,behaviour2,moved,object,group,charref");
 }
 
 // A child that adds a sibling during its InitOnce: the sibling is reached by the same loop and

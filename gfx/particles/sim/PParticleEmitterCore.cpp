@@ -30,8 +30,8 @@ void Lerp4(float out[4], const float a[4], const float b[4], float t) {
   }
 }
 
-// t / span, or the end of the segment when it has no length.
-float Fraction(float t, float span) { return span > 0.0f ? t / span : 1.0f; }
+// 1 / span, or 0 for a segment without length.
+float InverseSpan(float span) { return span > 0.0f ? 1.0f / span : 0.0f; }
 
 }  // namespace
 
@@ -77,14 +77,10 @@ PParticleEmitterCore::~PParticleEmitterCore() {
 // ---------------------------------------------------------------------------------------
 // Emit data and counts
 
-PParticleEmitData& PParticleEmitterCore::GetEmitData() {
-  if (m_emitData == nullptr) {
-    SetEmitData(new PParticleEmitData);
-  }
-  return *m_emitData;
-}
+void PParticleEmitterCore::CreateEmitData() { SetEmitData(new PParticleEmitData); }
 
 void PParticleEmitterCore::SetEmitData(PParticleEmitData* data) {
+  m_colourStep = ColourStep{};  // its keys point into the record
   const bool listed = m_emitData != nullptr && m_emitData->HasEmitter(this);
   if (listed) {
     m_emitData->RemoveEmitter(this);
@@ -324,6 +320,18 @@ void PParticleEmitterCore::UpdateParticles(float dt) {
     return;
   }
   m_active = 0;
+  if (m_colorAnimation != 0) {
+    ColourStep& keys = m_colourStep;
+    keys.midA = data.ColorMidATime;
+    keys.midB = data.ColorMidBTime;
+    keys.inverseSpan[0] = InverseSpan(keys.midA);
+    keys.inverseSpan[1] = InverseSpan(keys.midB - keys.midA);
+    keys.inverseSpan[2] = InverseSpan(1.0f - keys.midB);
+    keys.keys[0] = data.ColorStart;
+    keys.keys[1] = data.ColorMidA;
+    keys.keys[2] = data.ColorMidB;
+    keys.keys[3] = data.ColorEnd;
+  }
   const bool plain = IsPlainEmitter();
   const int animations = GetAnimationCount();
   for (std::size_t i = 0; i < m_particles.size(); ++i) {
@@ -517,20 +525,17 @@ void PParticleEmitterCore::MoveParticle(PParticle& particle, int index, float dt
 }
 
 void PParticleEmitterCore::AnimateParticleColor(PParticle& particle, int index, float dt) {
-  if (m_colorAnimation == 0) {
+  const ColourStep& keys = m_colourStep;
+  if (m_colorAnimation == 0 || keys.keys[0] == nullptr) {
     return;
   }
-  const PParticleEmitData& data = GetEmitData();
   const float t = particle.age;
-  const float a = data.ColorMidATime;
-  const float b = data.ColorMidBTime;
-  if (t < a) {
-    Lerp4(particle.colour, data.ColorStart, data.ColorMidA, Fraction(t, a));
-  } else if (t < b) {
-    Lerp4(particle.colour, data.ColorMidA, data.ColorMidB, Fraction(t - a, b - a));
-  } else {
-    Lerp4(particle.colour, data.ColorMidB, data.ColorEnd, Fraction(t - b, 1.0f - b));
-  }
+  const int segment = t < keys.midA ? 0 : (t < keys.midB ? 1 : 2);
+  const float start = segment == 0 ? 0.0f : (segment == 1 ? keys.midA : keys.midB);
+  const float scale = keys.inverseSpan[segment];
+  // A segment without length ends at once.
+  const float fraction = scale > 0.0f ? (t - start) * scale : 1.0f;
+  Lerp4(particle.colour, keys.keys[segment], keys.keys[segment + 1], fraction);
 }
 
 bool PParticleEmitterCore::UsesPerParticleRotation() {

@@ -102,6 +102,8 @@ class PParticleEmitterCore {
   virtual void AgeParticle(PParticle& particle, int index, float dt) {
     particle.remainingLife -= dt;
   }
+  // The colour of the particle's age between the colour keys of the current step (the keys
+  // UpdateParticles took from the emit data when the step began).
   virtual void AnimateParticleColor(PParticle& particle, int index, float dt);
 
   // The rotation for a phase (turns) and, for per-particle axes, the particle (or null).
@@ -110,7 +112,12 @@ class PParticleEmitterCore {
   bool UsesPerParticleRotation();
 
   // The emit data, made with its defaults and joined when there is none.
-  PParticleEmitData& GetEmitData();
+  PParticleEmitData& GetEmitData() {
+    if (m_emitData == nullptr) {
+      CreateEmitData();
+    }
+    return *m_emitData;
+  }
   PParticleEmitData* FindEmitData() const { return m_emitData; }
   // Leaves the current record (when it lists this emitter) and joins the new one; the
   // reference moves to it.
@@ -223,6 +230,8 @@ class PParticleEmitterCore {
  protected:
   // Stores the play flag only.
   void StorePlay(int on) { m_play = on; }
+  // Makes and joins the emit data with its defaults.
+  void CreateEmitData();
   // The emitter's velocity of this step: the move over dt, none for a zero or negative dt.
   PVec3 StepVelocity(float dt) const;
   // Spawns particle i of the step and gives it the emitter's velocity share.
@@ -252,6 +261,16 @@ class PParticleEmitterCore {
   float m_frictionStep = -1.0f;
   float m_frictionValue = 0.0f;
   float m_frictionScale = 1.0f;
+  // The colour keys of the current step: where the middle keys sit in the particle's life,
+  // each segment's 1 / length (0 for a segment without length, which ends at once) and the
+  // four key colours of the emit data.
+  struct ColourStep {
+    float midA = 0.0f;
+    float midB = 0.0f;
+    float inverseSpan[3] = {0.0f, 0.0f, 0.0f};
+    const float* keys[4] = {nullptr, nullptr, nullptr, nullptr};
+  };
+  ColourStep m_colourStep;
   PParticleRandom m_random;
   PParticleFrameView m_view;
 };

@@ -234,6 +234,41 @@ TEST(ParticleSimulation, EndSizeFactorZeroFallsLinearlyAndMaxPerStepHolds) {
   EXPECT_EQ(Alive(limited), 1);
 }
 
+// The colour runs from key to key over the particle's life; a segment without length ends at
+// once. Green keys 0, 1, 0, 1.
+TEST(ParticleSimulation, ColourAnimationFollowsTheKeysOfTheAge) {
+  struct Case {
+    float midA, midB, age, green;
+  };
+  const Case cases[] = {
+      {0.5f, 0.75f, 0.125f, 0.25f},   // start to the first middle key
+      {0.5f, 0.75f, 0.5625f, 0.75f},  // between the middle keys
+      {0.5f, 0.75f, 0.9375f, 0.75f},  // the second middle key to the end
+      {0.5f, 0.5f, 0.5f, 0.0f},       // middle keys together: the second one
+      {0.0f, 0.0f, 0.25f, 0.25f},     // both at the start: straight to the end
+  };
+  for (const Case& c : cases) {
+    TestEmitter e;
+    e.SetColorAnimation(1);
+    PParticleEmitData& data = e.GetEmitData();
+    data.ParticleCount = 1;
+    data.LifeSpan = 1.0f;
+    data.LifeSpanRandom = 0.0f;
+    data.Explode = 1;
+    data.ColorStart[1] = 0.0f;
+    data.ColorMidA[1] = 1.0f;
+    data.ColorMidB[1] = 0.0f;
+    data.ColorEnd[1] = 1.0f;
+    data.ColorMidATime = c.midA;
+    data.ColorMidBTime = c.midB;
+    e.SetPlay(1);
+    e.Update(c.age);
+    const PParticle& p = *e.GetParticles()[0];
+    ASSERT_FLOAT_EQ(p.age, c.age);
+    EXPECT_FLOAT_EQ(p.colour[1], c.green) << c.midA << " " << c.midB << " " << c.age;
+  }
+}
+
 TEST(ParticleSimulation, AnAnimationColourAppliesOnceToTheStepsColour) {
   TestEmitter e;
   e.animated = true;
