@@ -4,8 +4,15 @@
 #include "render/text/FontManager.h"
 
 namespace {
+// The methods whose work is built, which each provider answers itself.
+constexpr SLiveMethod kFontManagerLive[] = {
+    KORVANTA_LIVE(IFontManager, CreateFontList), KORVANTA_LIVE(IFontManager, FreeFontList),
+    KORVANTA_LIVE(IFontManager, ResetFontUsage), KORVANTA_LIVE(IFontManager, DrawText),
+    KORVANTA_LIVE(IFontManager, TextExtent),     KORVANTA_LIVE(IFontManager, WrapText),
+};
+
 const SProviderRow kProviders[] = {
-    ProviderRow<IFontManager, &FontManagerProvider>("IFontManager"),
+    ProviderRow<IFontManager, &FontManagerProvider>("IFontManager", kFontManagerLive),
 };
 
 const SEntry kEntry{"render_text", &NoClasses, kProviders};
