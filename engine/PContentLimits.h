@@ -11,14 +11,14 @@ struct PContentCountLimit {
 };
 
 inline constexpr PContentCountLimit kContentCountLimits[] = {
-    {"CharCount", 1024},       // characters of a shared character pool
-    {"NumXTiles", 256},        // columns of a tile animator's sheet
-    {"NumYTiles", 256},        // rows of a tile animator's sheet
-    {"ParticleCount", 8192},   // particles of one emitter
-    {"SampleSize", 8192},      // samples of a debug graph
-    {"SizeX", 256},            // columns of a grid scroller
-    {"SizeY", 256},            // rows of a grid scroller
-    {"TextureCount", 256},     // textures of an emitter's animated texture run
+    {"CharCount", 1024},      // characters of a shared character pool
+    {"NumXTiles", 256},       // columns of a tile animator's sheet
+    {"NumYTiles", 256},       // rows of a tile animator's sheet
+    {"ParticleCount", 8192},  // particles of one emitter
+    {"SampleSize", 8192},     // samples of a debug graph
+    {"SizeX", 256},           // columns of a grid scroller
+    {"SizeY", 256},           // rows of a grid scroller
+    {"TextureCount", 256},    // textures of an emitter's animated texture run
 };
 
 // The limit for the attribute, 0 when its name states none.
