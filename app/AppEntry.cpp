@@ -59,11 +59,8 @@ ILevelSounds& LevelSounds() { return g_levelSounds; }
 // The methods whose work is built, which each provider answers itself.
 constexpr SLiveMethod kRenderShellLive[] = {
     KORVANTA_LIVE(IRenderShell, SettingsGetInt),   KORVANTA_LIVE(IRenderShell, SettingsGetString),
-    KORVANTA_LIVE(IRenderShell, SettingsSetValue), KORVANTA_LIVE(IRenderShell, LoadingText),
-    KORVANTA_LIVE(IRenderShell, DebugText),        KORVANTA_LIVE(IRenderShell, DebugMenuActive),
-    KORVANTA_LIVE(IRenderShell, DrawDebugMenu),    KORVANTA_LIVE(IRenderShell, InputKeyWord),
-    KORVANTA_LIVE(IRenderShell, ControllerMotion), KORVANTA_LIVE(IRenderShell, TouchState),
-    KORVANTA_LIVE(IRenderShell, GameStateText),
+    KORVANTA_LIVE(IRenderShell, SettingsSetValue), KORVANTA_LIVE(IRenderShell, DebugText),
+    KORVANTA_LIVE(IRenderShell, DebugMenuActive),  KORVANTA_LIVE(IRenderShell, DrawDebugMenu),
 };
 
 constexpr SLiveMethod kShellLive[] = {

@@ -9,7 +9,6 @@ ILevelGameHooks& LevelGameHooksProvider() { return GetGameLevelHooks(); }
 // The methods whose work is built, which each provider answers itself.
 constexpr SLiveMethod kLevelGameHooksLive[] = {
     KORVANTA_LIVE(ILevelGameHooks, LoadLevelLayers),
-    KORVANTA_LIVE(ILevelGameHooks, LevelUnloaded),
 };
 
 const SProviderRow kProviders[] = {

@@ -7,7 +7,6 @@ namespace {
 // The methods whose work is built, which each provider answers itself.
 constexpr SLiveMethod kGameStateLive[] = {
     KORVANTA_LIVE(IGameState, PlayingCementLevel),
-    KORVANTA_LIVE(IGameState, InLevelEditor),
 };
 
 const SProviderRow kProviders[] = {

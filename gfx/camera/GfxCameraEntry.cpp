@@ -13,8 +13,6 @@ constexpr SLiveMethod kCameraMasterLive[] = {
     KORVANTA_LIVE(ICameraMaster, GetCurrentCamera),
     KORVANTA_LIVE(ICameraMaster, SetCurrentCamera),
     KORVANTA_LIVE(ICameraMaster, MakeDefaultCameraCurrent),
-    KORVANTA_LIVE(ICameraMaster, ClearSuppressed),
-    KORVANTA_LIVE(ICameraMaster, CountDownRunningTimer),
     KORVANTA_LIVE(ICameraMaster, LookAtTarget),
     KORVANTA_LIVE(ICameraMaster, OrthoNormalizeFrames),
     KORVANTA_LIVE(ICameraMaster, ClearWithBackground),

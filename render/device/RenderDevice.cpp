@@ -309,7 +309,7 @@ tagITEXINFO* LoadDefaultTexture(const char* file) {
   char folder[sizeof g_RenderApp.dataFolder + 16];
   std::snprintf(folder, sizeof folder, "%sData/Res/Tex/", g_RenderApp.dataFolder);
   char path[600];
-  if (ResolveContentPath(g_RenderApp.dataFolder, folder, file, true, path, sizeof path) < 0) {
+  if (ResolveContentPath(folder, folder, file, true, path, sizeof path) < 0) {
     return nullptr;
   }
   return DeviceTextures().LoadTexture(path, 0);

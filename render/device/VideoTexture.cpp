@@ -62,7 +62,7 @@ void ResetVideoTexture() {
 
 int PlayVideo(const char* name, int flags) {
   StopVideo();
-  if (name == nullptr) {
+  if (name == nullptr || name[0] == '\0') {
     return 0;
   }
   char folder[sizeof g_RenderApp.dataFolder + 16];
@@ -70,8 +70,8 @@ int PlayVideo(const char* name, int flags) {
   char file[1024];
   char path[1024];
   if (std::snprintf(file, sizeof file, "%s.avi", name) >= int(sizeof file) ||
-      ResolveContentPath(g_RenderApp.dataFolder, folder, file, true, path, sizeof path) < 0) {
-    CLogFile::Printf(g_pLogFile, 1, "video '%s' %s", name, ContentPathRefusal(true));
+      ResolveContentPath(folder, folder, file, true, path, sizeof path) < 0) {
+    CLogFile::Printf(g_pLogFile, 1, "video '%s' leaves the video folder", name);
     return 0;
   }
   return VideoPlayer().Open(path, flags);

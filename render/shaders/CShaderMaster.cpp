@@ -59,15 +59,15 @@ std::string BaseName(const char* name) {
   return dot != nullptr ? std::string(name, static_cast<size_t>(dot - name)) : std::string(name);
 }
 
-// The path of a file of the shader folder; false, path empty, when the name leaves the data
-// folder or the path does not fit.
+// The path of a file of the shader folder; false, path empty, when the name leaves that folder
+// or the path does not fit.
 bool ShaderFilePath(const char* file, char* path, size_t size) {
   char folder[sizeof g_RenderApp.dataFolder + 16];
   std::snprintf(folder, sizeof folder, "%sData/Shaders/", g_RenderApp.dataFolder);
-  if (ResolveContentPath(g_RenderApp.dataFolder, folder, file, true, path, size) >= 0) {
+  if (ResolveContentPath(folder, folder, file, true, path, size) >= 0) {
     return true;
   }
-  CLogFile::Printf(g_pLogFile, 1, "shader file '%s' %s", file, ContentPathRefusal(true));
+  CLogFile::Printf(g_pLogFile, 1, "shader file '%s' leaves the shader folder", file);
   return false;
 }
 

@@ -61,7 +61,6 @@ constexpr SLiveMethod kImportCharactersLive[] = {
     KORVANTA_LIVE(IImportCharacters, EnableMirrorHelpers),
     KORVANTA_LIVE(IImportCharacters, DeleteCharacter),
     KORVANTA_LIVE(IImportCharacters, HasOtherCharacterNamed),
-    KORVANTA_LIVE(IImportCharacters, ReadPackedClip),
 };
 
 constexpr SLiveMethod kMotionPathCharRefsLive[] = {

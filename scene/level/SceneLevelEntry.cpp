@@ -30,13 +30,10 @@ constexpr SLiveMethod kMainGroupViewLive[] = {
 constexpr SLiveMethod kLevelMasterLive[] = {
     KORVANTA_LIVE(ILevelMaster, CurrentLevel),
     KORVANTA_LIVE(ILevelMaster, RenderFrame),
-    KORVANTA_LIVE(ILevelMaster, MoveWorlds),
-    KORVANTA_LIVE(ILevelMaster, ResetCharacterAnimControls),
     KORVANTA_LIVE(ILevelMaster, DebugCameraActive),
     KORVANTA_LIVE(ILevelMaster, MoveDebugCamera),
     KORVANTA_LIVE(ILevelMaster, SetDebugCameraActive),
     KORVANTA_LIVE(ILevelMaster, CancelDebugCameraDrag),
-    KORVANTA_LIVE(ILevelMaster, WorldBoundingBox),
     KORVANTA_LIVE(ILevelMaster, RelayoutScreens),
     KORVANTA_LIVE(ILevelMaster, ResetLevelInfo),
     KORVANTA_LIVE(ILevelMaster, LoadLayer),
