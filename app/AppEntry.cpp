@@ -41,14 +41,76 @@
 
 namespace {
 
+// The methods whose work is built, which each provider answers itself.
+constexpr SLiveMethod kRenderShellLive[] = {
+    KORVANTA_LIVE(IRenderShell, SettingsGetInt),   KORVANTA_LIVE(IRenderShell, SettingsGetString),
+    KORVANTA_LIVE(IRenderShell, SettingsSetValue), KORVANTA_LIVE(IRenderShell, DebugText),
+    KORVANTA_LIVE(IRenderShell, DebugMenuActive),  KORVANTA_LIVE(IRenderShell, DrawDebugMenu),
+};
+
+constexpr SLiveMethod kShellLive[] = {
+    KORVANTA_LIVE(IShell, AspectRatio),         KORVANTA_LIVE(IShell, LocalOrPackageMode),
+    KORVANTA_LIVE(IShell, AppDataRoot),         KORVANTA_LIVE(IShell, FullScreen),
+    KORVANTA_LIVE(IShell, GetWindowPosition),   KORVANTA_LIVE(IShell, MoveWindow),
+    KORVANTA_LIVE(IShell, SetWindowClientSize), KORVANTA_LIVE(IShell, SetCrashDialogUnattended),
+    KORVANTA_LIVE(IShell, PumpMessages),        KORVANTA_LIVE(IShell, GetAppState),
+    KORVANTA_LIVE(IShell, SetAppState),         KORVANTA_LIVE(IShell, FocusWindow),
+    KORVANTA_LIVE(IShell, ShowSplashScreens),   KORVANTA_LIVE(IShell, RequestQuit),
+};
+
+constexpr SLiveMethod kInputShellLive[] = {
+    KORVANTA_LIVE(IInputShell, GetViewSize),
+    KORVANTA_LIVE(IInputShell, GetClockTicks),
+};
+
+constexpr SLiveMethod kVideoPlayerLive[] = {
+    KORVANTA_LIVE(IVideoPlayer, Open),         KORVANTA_LIVE(IVideoPlayer, Stop),
+    KORVANTA_LIVE(IVideoPlayer, IsOpen),       KORVANTA_LIVE(IVideoPlayer, GetFrame),
+    KORVANTA_LIVE(IVideoPlayer, SetPositions), KORVANTA_LIVE(IVideoPlayer, Pause),
+    KORVANTA_LIVE(IVideoPlayer, Run),
+};
+
+constexpr SLiveMethod kSteamTexturesLive[] = {
+    KORVANTA_LIVE(ISteamTextures, CreateTexture),
+    KORVANTA_LIVE(ISteamTextures, UploadTexture),
+    KORVANTA_LIVE(ISteamTextures, ReleaseTexture),
+    KORVANTA_LIVE(ISteamTextures, GetTextureFileName),
+};
+
+constexpr SLiveMethod kDebugMenuSoundsLive[] = {
+    KORVANTA_LIVE(IDebugMenuSounds, Play),
+};
+
+constexpr SLiveMethod kOptionsShellLive[] = {
+    KORVANTA_LIVE(IOptionsShell, ListMonitors),
+    KORVANTA_LIVE(IOptionsShell, ListModes),
+    KORVANTA_LIVE(IOptionsShell, SetMonitor),
+    KORVANTA_LIVE(IOptionsShell, SelectMonitorMode),
+    KORVANTA_LIVE(IOptionsShell, SetViewMode),
+    KORVANTA_LIVE(IOptionsShell, SetFullScreen),
+    KORVANTA_LIVE(IOptionsShell, IsFullScreenActive),
+    KORVANTA_LIVE(IOptionsShell, MonitorAspectRatio),
+    KORVANTA_LIVE(IOptionsShell, SetVerticalSync),
+    KORVANTA_LIVE(IOptionsShell, SetAntiAliasingSamples),
+    KORVANTA_LIVE(IOptionsShell, SocialFeatures),
+    KORVANTA_LIVE(IOptionsShell, IsLowMemoryDevice),
+    KORVANTA_LIVE(IOptionsShell, IsHighEndDevice),
+    KORVANTA_LIVE(IOptionsShell, IsLowEndGraphics),
+    KORVANTA_LIVE(IOptionsShell, SetTextureQuality),
+    KORVANTA_LIVE(IOptionsShell, GetHighResolutionTextures),
+    KORVANTA_LIVE(IOptionsShell, ReloadShadowShaders),
+    KORVANTA_LIVE(IOptionsShell, SetShaders),
+};
+
 const SProviderRow kProviders[] = {
-    ProviderRow<IRenderShell, &EngineTableSettingsProvider>("IRenderShell"),
-    ProviderRow<IShell, &AppShellProvider>("IShell"),
-    ProviderRow<IInputShell, &AppInputShellProvider>("IInputShell"),
-    ProviderRow<IVideoPlayer, &VideoPlayerProvider>("IVideoPlayer"),
-    ProviderRow<ISteamTextures, &SteamTexturesProvider>("ISteamTextures"),
-    ProviderRow<IDebugMenuSounds, &DebugMenuSoundsProvider>("IDebugMenuSounds"),
-    ProviderRow<IOptionsShell, &GetAppOptionsShell>("IOptionsShell"),
+    ProviderRow<IRenderShell, &EngineTableSettingsProvider>("IRenderShell", kRenderShellLive),
+    ProviderRow<IShell, &AppShellProvider>("IShell", kShellLive),
+    ProviderRow<IInputShell, &AppInputShellProvider>("IInputShell", kInputShellLive),
+    ProviderRow<IVideoPlayer, &VideoPlayerProvider>("IVideoPlayer", kVideoPlayerLive),
+    ProviderRow<ISteamTextures, &SteamTexturesProvider>("ISteamTextures", kSteamTexturesLive),
+    ProviderRow<IDebugMenuSounds, &DebugMenuSoundsProvider>("IDebugMenuSounds",
+                                                            kDebugMenuSoundsLive),
+    ProviderRow<IOptionsShell, &GetAppOptionsShell>("IOptionsShell", kOptionsShellLive),
 };
 
 const SEntry kEntry{"app", &NoClasses, kProviders};

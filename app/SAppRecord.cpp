@@ -221,6 +221,11 @@ class AppShell : public PNullShell {
   bool LocalOrPackageMode() override { return g_AppRecord.local != 0 || g_AppRecord.package != 0; }
   const char* AppDataRoot() override { return g_AppRecord.dataRoot; }
   bool FullScreen() override { return g_RenderApp.fullScreen != 0; }
+  bool GetWindowPosition(int* x, int* y) override { return OsGetGLWindowPosition(x, y); }
+  void MoveWindow(int x, int y) override { OsMoveGLWindow(x, y); }
+  void SetWindowClientSize(int width, int height) override {
+    OsSetGLWindowClientSize(width, height);
+  }
   void SetCrashDialogUnattended() override { ::SetCrashDialogUnattended(); }
   void PumpMessages() override { ::PumpMessages(); }
   int GetAppState() override { return g_AppRecord.state; }

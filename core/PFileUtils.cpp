@@ -26,20 +26,6 @@ void SetWholeFileBeforeRenameHook(void (*hook)(const char* temporaryPath)) {
 
 bool IsPlainFileName(const char* name) { return OsIsPlainFileName(name); }
 
-bool IsRelativePathInside(const char* path) {
-  if (path == nullptr || path[0] == '\0' || path[0] == '/' || path[0] == '\\') {
-    return false;
-  }
-  for (const char* p = path; *p != '\0'; ++p) {
-    const bool partStart = p == path || p[-1] == '/' || p[-1] == '\\';
-    const bool dots = p[0] == '.' && p[1] == '.' && (p[2] == '\0' || p[2] == '/' || p[2] == '\\');
-    if (*p == ':' || (partStart && dots)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool IsPlainBaseName(const char* name) {
   return IsPlainFileName(name) && std::strchr(name, ':') == nullptr &&
          std::strstr(name, "..") == nullptr;

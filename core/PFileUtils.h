@@ -18,9 +18,6 @@ void SetWholeFileBeforeRenameHook(void (*hook)(const char* temporaryPath));
 // A plain file name: 1-259 bytes, no '\\' or '/', not "." or "..", no control character.
 // A name from outside data becomes part of a path only when this holds.
 bool IsPlainFileName(const char* name);
-// A relative path that stays inside its folder: not empty, no leading '\\' or '/', no ':'
-// and no ".." part ('\\' and '/' both separate).
-bool IsRelativePathInside(const char* path);
 // A plain base name: a plain file name (above) with no ':' and no "..". The only form in
 // which a name from outside content (custom and workshop levels, saves) becomes a path.
 bool IsPlainBaseName(const char* name);

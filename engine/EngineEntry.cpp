@@ -8,9 +8,20 @@
 #include "services/save/IPlatformTarget.h"
 
 namespace {
+// The methods whose work is built, which each provider answers itself.
+constexpr SLiveMethod kRwEngineLive[] = {
+    KORVANTA_LIVE(IRwEngine, FileNameSuffix),
+    KORVANTA_LIVE(IRwEngine, PlatformTarget),
+    KORVANTA_LIVE(IRwEngine, ConsolePrint),
+};
+
+constexpr SLiveMethod kPlatformTargetLive[] = {
+    KORVANTA_LIVE(IPlatformTarget, Target),
+};
+
 const SProviderRow kProviders[] = {
-    ProviderRow<IRwEngine, &RwEngineProvider>("IRwEngine"),
-    ProviderRow<IPlatformTarget, &PlatformTargetProvider>("IPlatformTarget"),
+    ProviderRow<IRwEngine, &RwEngineProvider>("IRwEngine", kRwEngineLive),
+    ProviderRow<IPlatformTarget, &PlatformTargetProvider>("IPlatformTarget", kPlatformTargetLive),
 };
 
 constexpr SLiveMethod kConsoleOutputLive[] = {KORVANTA_LIVE(IConsoleOutput, Print)};

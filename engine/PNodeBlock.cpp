@@ -163,6 +163,10 @@ void PAttrBlockWrite(const PAttrRow& row, PStream* stream, PNode* node) {
   }
 }
 
+int PAttrBoundCount(PStream* stream, PNode* node, const char* rowName, int value, int most) {
+  return BoundContentCount(BlockStreamName(stream), node, rowName, value, most);
+}
+
 bool PAttrFiniteOrRefused(PStream* stream, PNode* node, const char* rowName, const float* values,
                           int n) {
   if (AllFinite(values, n)) {
@@ -203,6 +207,9 @@ void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
     case ATTRTYPE_INT:
     case ATTRTYPE_BOOL: {
       int value = stream->ReadInt();
+      if (const int most = ContentCountLimit(row.name); row.type == ATTRTYPE_INT && most > 0) {
+        value = PAttrBoundCount(stream, node, row.name, value, most);
+      }
       set(&value);
       return;
     }

@@ -105,6 +105,7 @@
 #include "core/PQuat.h"
 #include "core/PVector.h"
 #include "engine/PAttributeTypes.h"
+#include "engine/PContentLimits.h"
 #include "engine/PNode.h"
 #include "engine/PValueTraits.h"
 #include "engine/script/PScriptRow.h"
@@ -283,9 +284,13 @@ inline void PAttrReadString(PStream* stream, Set& set) {
 bool PAttrFiniteOrRefused(PStream* stream, PNode* node, const char* rowName, const float* values,
                           int n);
 
+// An integer read for the row held to 0..most (PContentLimits.h), an outside value logged with
+// the stream's file and the row (PNodeBlock.cpp).
+int PAttrBoundCount(PStream* stream, PNode* node, const char* rowName, int value, int most);
+
 // What PAttrBlockRead does for a row of one of those types with a getter and a setter, with
-// the setter known when compiling.
-template <int Type, auto Set>
+// the setter known when compiling; Most > 0 bounds an integer count (ContentCountLimit).
+template <int Type, auto Set, int Most = 0>
 inline void PAttrReadValue(PStream* stream, PNode* node, const char* rowName) {
   if (stream->HasError()) {
     return;
@@ -304,6 +309,8 @@ inline void PAttrReadValue(PStream* stream, PNode* node, const char* rowName) {
                                   int(sizeof value / sizeof(float)))) {
           return;
         }
+      } else if constexpr (Type == ATTRTYPE_INT && Most > 0) {
+        value = PAttrBoundCount(stream, node, rowName, value, Most);
       }
       set(&value);
     }
@@ -954,7 +961,7 @@ struct PNodeGenerated {
       }
     } else if constexpr (kRow.get != nullptr && kRow.set != nullptr &&
                          PAttrReadsInline(kRow.type)) {
-      PAttrReadValue<kRow.type, kRow.set>(stream, node, kRow.name);
+      PAttrReadValue<kRow.type, kRow.set, ContentCountLimit(kRow.name)>(stream, node, kRow.name);
     } else {
       PAttrBlockRead(kAttrs.data[R], stream, node);
     }

@@ -17,6 +17,7 @@
 #include "engine/PAttributeTypes.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNode.h"
+#include "engine/PContentLimits.h"
 #include "engine/PNodeClassNames.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PNodeFactory.h"
@@ -486,6 +487,9 @@ bool ReadXmlAttribute(PNode* node, TiXmlElement* element, const char* name, int 
     }
     case ATTRTYPE_INT: {
       int value = ParseInt(text);
+      if (const int most = ContentCountLimit(name); most > 0) {
+        value = BoundContentCount(Source(), node, name, value, most);
+      }
       factory->SetAttribute(node, name, &value);
       return true;
     }

@@ -6,8 +6,13 @@
 namespace {
 ILevelGameHooks& LevelGameHooksProvider() { return GetGameLevelHooks(); }
 
+// The methods whose work is built, which each provider answers itself.
+constexpr SLiveMethod kLevelGameHooksLive[] = {
+    KORVANTA_LIVE(ILevelGameHooks, LoadLevelLayers),
+};
+
 const SProviderRow kProviders[] = {
-    ProviderRow<ILevelGameHooks, &LevelGameHooksProvider>("ILevelGameHooks"),
+    ProviderRow<ILevelGameHooks, &LevelGameHooksProvider>("ILevelGameHooks", kLevelGameHooksLive),
 };
 
 const SEntry kEntry{"gamemodule", &NoClasses, kProviders};

@@ -201,11 +201,12 @@ void PSteamWorkshopManager::OnFileDetails(
   std::memcpy(fileName, details->fileName, sizeof fileName);
   fileName[sizeof fileName - 1] = '\0';
   PSteamWorkshopFile* record = nullptr;
-  if (!IsPlainBaseName(fileName)) {
+  PString path;
+  // Outside content: the resolver takes only a plain base name.
+  if (!ResolveContentPath(m_localFolder.c_str(), m_localFolder.c_str(), fileName, false, path)) {
     PENGINE_ERROR("workshop: item %llu names its file '%.64s', not a plain file name (skipped)",
                   static_cast<unsigned long long>(details->publishedFileId), fileName);
   } else {
-    const PString path = m_localFolder + fileName;
     const PString preview = WithoutExtension(path.c_str()) + ".png";
     uint32_t localTime = 0;
     uint32_t previewTime = 0;

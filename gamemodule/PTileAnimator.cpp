@@ -1,5 +1,7 @@
 #include "gamemodule/PTileAnimator.h"
 
+#include <algorithm>
+
 #include "core/PRandom.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
@@ -63,7 +65,10 @@ void PTileAnimator::ResetCounters() {
 
 void PTileAnimator::InitOnce(PDNode* group) {
   PStateMachine::InitOnce(group);
-  m_tileCount = m_numYTiles * m_numXTiles;
+  // A script may set any side; the count stays within the sides a sheet may have.
+  m_tileCount =
+      HasTiles() ? std::min(m_numYTiles, kMaxTilesPerSide) * std::min(m_numXTiles, kMaxTilesPerSide)
+                 : 0;
   if (m_shapePlaneName.IsEmpty()) {
     m_shapePlaneName = GetName();
   }

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/PString.h"
+#include "engine/PContentLimits.h"
 #include "engine/PNodeHandle.h"
 #include "engine/PStateMachine.h"
 
@@ -48,6 +49,9 @@ class PTileAnimator : public PStateMachine {
   int GetTileCount() const { return m_tileCount; }
   int GetTileIndex() const { return m_tileIndex; }
   int GetTileOffset() const { return m_tileOffset; }
+  // Columns and rows of a sheet at most.
+  static constexpr int kMaxTilesPerSide = ContentCountLimit("NumXTiles");
+  static_assert(ContentCountLimit("NumYTiles") == kMaxTilesPerSide);
 
   // Attributes.
   PString m_shapePlaneName;

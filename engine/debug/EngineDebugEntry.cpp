@@ -12,8 +12,16 @@ constexpr SLiveMethod kScriptMastersLive[] = {
     KORVANTA_LIVE(IScriptMasters, GetProfile),
 };
 
+constexpr SLiveMethod kDebugMasterLive[] = {
+    KORVANTA_LIVE(IDebugMaster, Init),
+    KORVANTA_LIVE(IDebugMaster, SetTimeStep),
+    KORVANTA_LIVE(IDebugMaster, ResetFrameCounters),
+    KORVANTA_LIVE(IDebugMaster, FinalCleanup),
+    KORVANTA_LIVE(IDebugMaster, SetProfileFrameStart),
+};
+
 const SProviderRow kProviders[] = {
-    ProviderRow<IDebugMaster, &DebugMasterProvider>("IDebugMaster"),
+    ProviderRow<IDebugMaster, &DebugMasterProvider>("IDebugMaster", kDebugMasterLive),
     ProviderRow<IScriptMasters, &ScriptMastersProvider>("IScriptMasters", kScriptMastersLive),
 };
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "core/PStdArray.h"
+#include "engine/PContentLimits.h"
 #include "engine/PNode.h"
 
 // One scrolling curve of samples: a fixed number of samples, the newest last, drawn as a
@@ -11,7 +12,7 @@ class PDebugGraph : public PNode {
 
  public:
   // One sample per pixel of the widest screen at most.
-  static constexpr int kMaxSampleSize = 8192;
+  static constexpr int kMaxSampleSize = ContentCountLimit("SampleSize");
 
   // Empties the samples, then appends n zero samples; n is held to 0..kMaxSampleSize, with a
   // logged warning when it lies outside.

@@ -4,8 +4,13 @@
 #include "engine/game/PGameStateBase.h"
 
 namespace {
+// The methods whose work is built, which each provider answers itself.
+constexpr SLiveMethod kGameStateLive[] = {
+    KORVANTA_LIVE(IGameState, PlayingCementLevel),
+};
+
 const SProviderRow kProviders[] = {
-    ProviderRow<IGameState, &CurrentGameStateProvider>("IGameState"),
+    ProviderRow<IGameState, &CurrentGameStateProvider>("IGameState", kGameStateLive),
 };
 
 const SEntry kEntry{"engine_game", &NoClasses, kProviders};

@@ -17,35 +17,22 @@ PNODE_DESCRIPTION(PInitActionPython) {
 };
 PNODE_DEFINE(PInitActionPython);
 
-namespace {
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-}  // namespace
-
 bool PInitActionPython::SplitScriptName(const char* name, PString& folder, PString& file) {
   folder = "";
   file = "";
   if (name == nullptr || name[0] == '\0') {
     return false;
   }
-  if (!IsRelativePathInside(name)) {
-    PENGINE_WARNING("init action: script name '%s' leaves the data folder; not loaded", name);
+  PString path;
+  if (!ResolveContentPath(GetDataRootPath(), GetDataRootPath(), (PString(name) + ".py").c_str(),
+                          true, path)) {
+    PENGINE_WARNING("init action: script name '%s' %s; not loaded", name, ContentPathRefusal(true));
     return false;
   }
-  const char* last = nullptr;
-  for (const char* p = name; *p != '\0'; ++p) {
-    if (IsSeparator(*p)) {
-      last = p;
-    }
-  }
-  const char* base = last != nullptr ? last + 1 : name;
-  file = base;
-  file.Append(".py");
-  if (last != nullptr) {
-    folder.SetN(name, int(last - name) + 1);
-    folder.ReplaceAll("\\", "/");
-  }
+  const char* slash = std::strrchr(path.c_str(), '/');
+  const int split = slash != nullptr ? int(slash - path.c_str()) + 1 : 0;
+  folder.SetN(path.c_str(), split);
+  file = path.c_str() + split;
   return true;
 }
 
@@ -54,15 +41,7 @@ void PInitActionPython::Execute(PNode* argument) {
   if (!SplitScriptName(m_scriptName.c_str(), folder, file)) {
     return;
   }
-  // The name is relative to the data root; an empty folder is the root itself.
-  PString inRoot = GetDataRootPath();
-  if (!folder.IsEmpty() &&
-      !ResolveContentPath(GetDataRootPath(), GetDataRootPath(), folder.c_str(), true, inRoot)) {
-    PENGINE_WARNING("init action: script folder '%s' %s; not loaded", folder.c_str(),
-                    ContentPathRefusal(true));
-    return;
-  }
-  ScriptHost().LoadLevelScript(inRoot.c_str(), file.c_str());
+  ScriptHost().LoadLevelScript(folder.c_str(), file.c_str());
 }
 
 int PInitActionPython::GetStreamSize(PStream* stream) {

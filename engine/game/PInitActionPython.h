@@ -14,8 +14,8 @@ class PInitActionPython : public PInitAction {
 
   // With a script name: the level's script module loads "<last part>.py" from the data root
   // followed by the directory part (up to and including the last slash or backslash,
-  // backslashes made slashes). A name that is absolute or has a ".." part is refused with a
-  // logged warning.
+  // backslashes made slashes). A name that is absolute or leaves the data folder is refused
+  // with a logged warning.
   void Execute(PNode* argument) override;
 
   // The PNode record, then the script name as a string (read as empty while the load is
@@ -24,7 +24,8 @@ class PInitActionPython : public PInitAction {
   int WriteToStream(PStream* stream) override;
   int ReadFromStream(PStream* stream) override;
 
-  // The folder and file that Execute loads; false for a name it refuses or an empty one.
+  // The folder (the data root and the name's directory part) and file that Execute loads;
+  // false for a name it refuses or an empty one.
   static bool SplitScriptName(const char* name, PString& folder, PString& file);
 
  private:

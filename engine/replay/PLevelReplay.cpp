@@ -18,9 +18,11 @@ IReplayLevel* g_level = &g_defaultLevel;
 IReplayShell g_defaultShell;
 IReplayShell* g_shell = &g_defaultShell;
 
+// The file of the save folder; empty when the name would leave it.
 PString InSaveFolder(const char* name) {
-  PString path = GetReplayShell().GetSaveFolder();
-  path += name;
+  const char* folder = GetReplayShell().GetSaveFolder();
+  PString path;
+  ResolveContentPath(folder, folder, name, true, path);
   return path;
 }
 

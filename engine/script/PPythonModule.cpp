@@ -5,6 +5,7 @@
 
 #include "core/MemMgr/MemMgr.h"
 #include "core/PDataPaths.h"
+#include "core/PFileUtils.h"
 #include "render/stream/PStream.h"
 #include "engine/IScriptHost.h"
 #include "engine/PEngineLog.h"
@@ -168,8 +169,13 @@ bool PPythonModule::LoadScript(const char* folder, const char* fileName) {
   if (m_module == nullptr) {
     return false;
   }
-  PString path = folder;
-  path += fileName;
+  PString path;
+  if (!ResolveContentPath(GetDataRootPath(), folder, fileName, true, path)) {
+    PENGINE_ERROR("script module %s: script '%s' of folder '%s' %s", m_name.c_str(),
+                  fileName != nullptr ? fileName : "", folder != nullptr ? folder : "",
+                  ContentPathRefusal(true));
+    return false;
+  }
   if (FindPending(fileName) < 0) {
     if (m_loading.Contains(fileName)) {
       PENGINE_ERROR("script module %s: '%s' includes itself", m_name.c_str(), path.c_str());

@@ -11,8 +11,14 @@ void RemoveGraphicsProvider() {
   PInstalled<IGraphics>::Install(nullptr);
 }
 
+// The methods whose work is built, which each provider answers itself.
+constexpr SLiveMethod kParticleWorkersLive[] = {
+    KORVANTA_LIVE(IParticleWorkers, WaitForWorkers),
+};
+
 const SProviderRow kProviders[] = {
-    ProviderRow<IParticleWorkers, &ParticleWorkersProvider>("IParticleWorkers"),
+    ProviderRow<IParticleWorkers, &ParticleWorkersProvider>("IParticleWorkers",
+                                                            kParticleWorkersLive),
     {"IGraphics", &PInstalled<IGraphics>::IsDefault, &InstallGraphicsProvider,
      &RemoveGraphicsProvider},
 };

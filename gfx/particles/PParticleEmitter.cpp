@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/PRandom.h"
+#include "engine/PContentLimits.h"
 #include "engine/PEngineLog.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
@@ -244,6 +245,10 @@ PNODE_DESCRIPTION(PParticleEmitter) {
       .typeName = "ParticleEmitter", .rows = kRows, .listChain = kChainEnd};
 };
 PNODE_DEFINE(PParticleEmitter);
+
+// The counts a file gives are held by the readers to what an emitter holds.
+static_assert(ContentCountLimit("TextureCount") == PParticleEmitterCore::kMaxTextures);
+static_assert(ContentCountLimit("ParticleCount") == PParticleEmitterCore::kMaxParticles);
 
 PParticleEmitter* CreatePParticleEmitter(const char* name) {
   return PParticleEmitter::CreateNamed(name);

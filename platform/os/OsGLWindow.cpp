@@ -255,6 +255,29 @@ bool OsGLSetSwapInterval(int interval) {
 
 bool OsGLHasSwapControl() { return g_context != nullptr; }
 
+bool OsGetGLWindowPosition(int* x, int* y) {
+  if (g_window == nullptr) {
+    return false;
+  }
+  int left = 0, top = 0;
+  SDL_GetWindowPosition(g_window, &left, &top);
+  *x = left;
+  *y = top;
+  return true;
+}
+
+void OsMoveGLWindow(int x, int y) {
+  if (g_window != nullptr) {
+    SDL_SetWindowPosition(g_window, x, y);
+  }
+}
+
+void OsSetGLWindowClientSize(int width, int height) {
+  if (g_window != nullptr && width > 0 && height > 0) {
+    SDL_SetWindowSize(g_window, width, height);
+  }
+}
+
 void OsGetGLWindowSize(int* width, int* height) {
   int w = 0, h = 0;
   if (g_window != nullptr) {

@@ -59,6 +59,12 @@ bool OsGLHasSwapControl();
 
 // Drawable size in pixels (0 x 0 without a window).
 void OsGetGLWindowSize(int* width, int* height);
+// The window's position on the desktop; false without a window.
+bool OsGetGLWindowPosition(int* x, int* y);
+// Moves the window; nothing without one.
+void OsMoveGLWindow(int x, int y);
+// Gives the window a client area of width x height (both at least 1); nothing without one.
+void OsSetGLWindowClientSize(int width, int height);
 // The heap keeps free memory for the GL driver's draws (see OsCreateGLWindow); after a load
 // this gives every whole free page of the heap back to the system.
 void OsReturnFreeHeapMemory();

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/CLogFile.h"
+#include "core/PFileUtils.h"
 #include "core/PRenderMath.h"
 #include "platform/os/OsGLWindow.h"
 #include "render/device/DeviceTexture.h"
@@ -305,8 +306,12 @@ void ApplyLimitedMode(tagDEVICESTATE& s) {
 }
 
 tagITEXINFO* LoadDefaultTexture(const char* file) {
+  char folder[sizeof g_RenderApp.dataFolder + 16];
+  std::snprintf(folder, sizeof folder, "%sData/Res/Tex/", g_RenderApp.dataFolder);
   char path[600];
-  std::snprintf(path, sizeof(path), "%sData/Res/Tex/%s", g_RenderApp.dataFolder, file);
+  if (ResolveContentPath(folder, folder, file, true, path, sizeof path) < 0) {
+    return nullptr;
+  }
   return DeviceTextures().LoadTexture(path, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/CLogFile.h"
 #include "render/device/DeviceState.h"
 #include "render/device/DeviceTexture.h"
 #include "render/device/RenderGL.h"
@@ -61,12 +62,16 @@ void ResetVideoTexture() {
 
 int PlayVideo(const char* name, int flags) {
   StopVideo();
-  if (!IsRelativePathInside(name)) {
+  if (name == nullptr || name[0] == '\0') {
     return 0;
   }
+  char folder[sizeof g_RenderApp.dataFolder + 16];
+  std::snprintf(folder, sizeof folder, "%sData/Video/", g_RenderApp.dataFolder);
+  char file[1024];
   char path[1024];
-  if (std::snprintf(path, sizeof path, "%sData/Video/%s.avi", g_RenderApp.dataFolder, name) >=
-      int(sizeof path)) {
+  if (std::snprintf(file, sizeof file, "%s.avi", name) >= int(sizeof file) ||
+      ResolveContentPath(folder, folder, file, true, path, sizeof path) < 0) {
+    CLogFile::Printf(g_pLogFile, 1, "video '%s' leaves the video folder", name);
     return 0;
   }
   return VideoPlayer().Open(path, flags);

@@ -58,6 +58,11 @@ bool ForEachSearchFolder(Visit visit) {
   return false;
 }
 
+// The name under the folder (ResolveContentPath, the folder its bound); false when it leaves it.
+bool InFolder(const char* folder, const char* name, PString& path) {
+  return ResolveContentPath(folder, folder, name, true, path);
+}
+
 // The filter mode's filter and mip filter.
 void FilterOf(int mode, int* filter, int* mip) {
   if (mode == 0) {
@@ -126,9 +131,10 @@ PString FindDDSFile(const char* name, const char* file) {
   const PString base = WithoutExtension(name);
   PString found;
   ForEachSearchFolder([&](const PString& folder) {
-    PString candidate(folder);
-    candidate += base;
-    found = FindTextureFile(candidate.c_str(), kDDS, 1);
+    PString candidate;
+    if (InFolder(folder.c_str(), base.c_str(), candidate)) {
+      found = FindTextureFile(candidate.c_str(), kDDS, 1);
+    }
     return !found.IsEmpty();
   });
   return found;
@@ -224,7 +230,7 @@ RwTexture* RwTexture::LoadFromFile(RwTexture* texture, const char* name) {
   PString file;
   if (std::strncmp(name, "0x", 2) == 0) {
     file = name;  // a device texture made without a name carries its address as its name
-  } else if (!IsRelativePathInside(name)) {
+  } else if (PString inside; !InFolder("", name, inside)) {
     CLogFile::Printf(g_pLogFile, 1, "RwTexture: '%s' leaves the texture search path", name);
     return texture;
   } else if (!g_fileSearch) {
@@ -232,16 +238,16 @@ RwTexture* RwTexture::LoadFromFile(RwTexture* texture, const char* name) {
   } else {
     const PString base = WithoutExtension(name);
     ForEachSearchFolder([&](const PString& folder) {
-      PString candidate(folder);
-      candidate += base;
-      file = FindTextureFile(candidate.c_str(), g_RwTextureExtensions, kRwTextureExtensionCount);
+      PString candidate;
+      if (InFolder(folder.c_str(), base.c_str(), candidate)) {
+        file = FindTextureFile(candidate.c_str(), g_RwTextureExtensions, kRwTextureExtensionCount);
+      }
       return !file.IsEmpty();
     });
     // Last the data root; never the working folder.
     const char* root = GetDataRootPath();
-    if (file.IsEmpty() && root[0] != '\0') {
-      PString candidate(root);
-      candidate += base;
+    PString candidate;
+    if (file.IsEmpty() && root[0] != '\0' && InFolder(root, base.c_str(), candidate)) {
       file = FindTextureFile(candidate.c_str(), g_RwTextureExtensions, kRwTextureExtensionCount);
     }
   }

@@ -12,6 +12,7 @@
 #include "core/CIniFile.h"
 #include "core/CLogFile.h"
 #include "core/CResourcePack.h"
+#include "core/PFileUtils.h"
 #include "core/MemMgr/MemMgr.h"
 #include "platform/os/OsShellFolders.h"
 #include "render/device/DeviceState.h"
@@ -56,6 +57,18 @@ bool EndsWithIgnoringCase(const char* text, const char* end) {
 std::string BaseName(const char* name) {
   const char* dot = std::strrchr(name, '.');
   return dot != nullptr ? std::string(name, static_cast<size_t>(dot - name)) : std::string(name);
+}
+
+// The path of a file of the shader folder; false, path empty, when the name leaves that folder
+// or the path does not fit.
+bool ShaderFilePath(const char* file, char* path, size_t size) {
+  char folder[sizeof g_RenderApp.dataFolder + 16];
+  std::snprintf(folder, sizeof folder, "%sData/Shaders/", g_RenderApp.dataFolder);
+  if (ResolveContentPath(folder, folder, file, true, path, size) >= 0) {
+    return true;
+  }
+  CLogFile::Printf(g_pLogFile, 1, "shader file '%s' leaves the shader folder", file);
+  return false;
 }
 
 uint64_t TextKey(const std::string& text, CGprofile profile) {
@@ -662,9 +675,9 @@ void CShaderMaster::ReadBaseSources() {
   tagXFCACHE** targets[3] = {&m_basic, &m_basicVS, &m_basicPS};
   const char* names[3] = {"Basic", "BasicVS", "BasicPS"};
   for (int i = 0; i < 3; ++i) {
-    std::snprintf(path, sizeof path, "%sData/Shaders/%s.%s", g_RenderApp.dataFolder, names[i],
-                  extension);
-    *targets[i] = pack->CacheFile(path);
+    char file[32];
+    std::snprintf(file, sizeof file, "%s.%s", names[i], extension);
+    *targets[i] = ShaderFilePath(file, path, sizeof path) ? pack->CacheFile(path) : nullptr;
   }
 }
 
@@ -787,9 +800,9 @@ bool CShaderMaster::CompileProgram(CShader*, tagSHADERPROGRAM* record, uint32_t 
   // The program's own source.
   const bool builtinVS = strcasecmp(name, "BasicVS.vpo") == 0;
   const bool builtinPS = strcasecmp(name, "BasicVS.fpo") == 0;
+  char file[kShaderNameChars + 8];
+  std::snprintf(file, sizeof file, "%s.cg", BaseName(name).c_str());
   char path[kShaderNameChars * 2];
-  std::snprintf(path, sizeof path, "%sData/Shaders/%s.cg", g_RenderApp.dataFolder,
-                BaseName(name).c_str());
   std::string source;
   if (builtinVS || builtinPS) {
     tagXFCACHE* cached = builtinVS ? m_basicVS : m_basicPS;
@@ -798,6 +811,9 @@ bool CShaderMaster::CompileProgram(CShader*, tagSHADERPROGRAM* record, uint32_t 
     }
     source.assign(static_cast<const char*>(cached->data), static_cast<size_t>(cached->dataLength));
   } else {
+    if (!ShaderFilePath(file, path, sizeof path)) {
+      return false;
+    }
     CResourcePack* pack = CResourcePack::GetGlobal();
     int length = 0;
     void* data = pack != nullptr ? pack->ReadWholeFile(path, &length) : nullptr;
@@ -856,9 +872,12 @@ bool CShaderMaster::LoadBinaryProgram(CShader*, tagSHADERPROGRAM* record, uint32
     return false;
   }
   const char* dot = std::strrchr(name, '.');
+  char file[kShaderNameChars + 32];
+  std::snprintf(file, sizeof file, "X%s%08xPC.%s", BaseName(name).c_str(), word, dot + 1);
   char path[kShaderNameChars * 2];
-  std::snprintf(path, sizeof path, "%sData/Shaders/X%s%08xPC.%s", g_RenderApp.dataFolder,
-                BaseName(name).c_str(), word, dot + 1);
+  if (!ShaderFilePath(file, path, sizeof path)) {
+    return false;
+  }
   CResourcePack* pack = CResourcePack::GetGlobal();
   int length = 0;
   void* data = pack != nullptr ? pack->ReadWholeFile(path, &length) : nullptr;

@@ -6,8 +6,15 @@
 #include "render/text/FreeTypePort.h"
 
 namespace {
+// The methods whose work is built, which each provider answers itself.
+constexpr SLiveMethod kFontManagerLive[] = {
+    KORVANTA_LIVE(IFontManager, CreateFontList), KORVANTA_LIVE(IFontManager, FreeFontList),
+    KORVANTA_LIVE(IFontManager, ResetFontUsage), KORVANTA_LIVE(IFontManager, DrawText),
+    KORVANTA_LIVE(IFontManager, TextExtent),     KORVANTA_LIVE(IFontManager, WrapText),
+};
+
 const SProviderRow kProviders[] = {
-    ProviderRow<IFontManager, &FontManagerProvider>("IFontManager"),
+    ProviderRow<IFontManager, &FontManagerProvider>("IFontManager", kFontManagerLive),
     // The glyph kit's own hook (the platform layer has no installed-interface template).
     {"IGlyphSystem", &GlyphSystemIsDefault, [] { InstallGlyphSystem(&FreeTypePortProvider()); },
      [] { InstallGlyphSystem(nullptr); }},

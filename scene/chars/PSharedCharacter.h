@@ -2,6 +2,7 @@
 #include "core/PArray.h"
 #include "core/PString.h"
 #include "engine/PBehaviour.h"
+#include "engine/PContentLimits.h"
 #include "engine/PNode.h"
 #include "engine/PNodeHandle.h"
 #include "scene/chars/POCharRef.h"
@@ -14,7 +15,7 @@ class PSharedCharacter;
 class PSharedCharacterServer;
 
 // The most char refs one pool or server holds: a larger count from content is clamped.
-constexpr int kMaxSharedCharCount = 1024;
+constexpr int kMaxSharedCharCount = ContentCountLimit("CharCount");
 // The count a shared-character count becomes: n itself while binaries are created, else the
 // settings' multiplier x n rounded to the nearest integer, at least 1; at most
 // kMaxSharedCharCount, a larger count logged with the node that asked for it.

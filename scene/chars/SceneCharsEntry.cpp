@@ -21,17 +21,88 @@ constexpr SLiveMethod kScriptCharactersLive[] = {
     KORVANTA_LIVE(IScriptCharacters, GetCharacterByName),
 };
 
+constexpr SLiveMethod kCharactersLive[] = {
+    KORVANTA_LIVE(ICharacters, GetCharacter),     KORVANTA_LIVE(ICharacters, GetEntity),
+    KORVANTA_LIVE(ICharacters, SetEntity),        KORVANTA_LIVE(ICharacters, RegisterLOD),
+    KORVANTA_LIVE(ICharacters, GetCharRefMatrix),
+};
+
+constexpr SLiveMethod kCollisionCharRefsLive[] = {
+    KORVANTA_LIVE(ICollisionCharRefs, HasCharacter),
+    KORVANTA_LIVE(ICollisionCharRefs, GetRootObject),
+    KORVANTA_LIVE(ICollisionCharRefs, GetObjectCount),
+    KORVANTA_LIVE(ICollisionCharRefs, GetObject),
+    KORVANTA_LIVE(ICollisionCharRefs, AcceptsCollision),
+    KORVANTA_LIVE(ICollisionCharRefs, GetCharRefUserFlags),
+    KORVANTA_LIVE(ICollisionCharRefs, GetGatheredFlag),
+    KORVANTA_LIVE(ICollisionCharRefs, SetGatheredFlag),
+    KORVANTA_LIVE(ICollisionCharRefs, GetPathDriven),
+    KORVANTA_LIVE(ICollisionCharRefs, GetDynamicObjectRadius),
+    KORVANTA_LIVE(ICollisionCharRefs, GetCustomCollisionObject),
+};
+
+constexpr SLiveMethod kOctreeCharRefsLive[] = {
+    KORVANTA_LIVE(IOctreeCharRefs, HasCharacter),
+    KORVANTA_LIVE(IOctreeCharRefs, SetCullState),
+    KORVANTA_LIVE(IOctreeCharRefs, SetInView),
+    KORVANTA_LIVE(IOctreeCharRefs, GetInCurrentView),
+    KORVANTA_LIVE(IOctreeCharRefs, SetInCurrentView),
+    KORVANTA_LIVE(IOctreeCharRefs, ViewStateChanged),
+};
+
+constexpr SLiveMethod kImportCharactersLive[] = {
+    KORVANTA_LIVE(IImportCharacters, GetCharFileName),
+    KORVANTA_LIVE(IImportCharacters, GetUseDictionary),
+    KORVANTA_LIVE(IImportCharacters, GetMirrorHelpers),
+    KORVANTA_LIVE(IImportCharacters, CreateCharacter),
+    KORVANTA_LIVE(IImportCharacters, SetClump),
+    KORVANTA_LIVE(IImportCharacters, SetTextureDictionary),
+    KORVANTA_LIVE(IImportCharacters, SetAnimationListName),
+    KORVANTA_LIVE(IImportCharacters, EnableMirrorHelpers),
+    KORVANTA_LIVE(IImportCharacters, DeleteCharacter),
+    KORVANTA_LIVE(IImportCharacters, HasOtherCharacterNamed),
+};
+
+constexpr SLiveMethod kMotionPathCharRefsLive[] = {
+    KORVANTA_LIVE(IMotionPathCharRefs, SetMovedByMotionPath),
+};
+
+constexpr SLiveMethod kSharedCharactersLive[] = {
+    KORVANTA_LIVE(ISharedCharacters, CreateSharedCharacter),
+    KORVANTA_LIVE(ISharedCharacters, GetSharedCharacterName),
+    KORVANTA_LIVE(ISharedCharacters, SetSharedCharacterLevel),
+    KORVANTA_LIVE(ISharedCharacters, AddSharedCharacterBehaviour),
+    KORVANTA_LIVE(ISharedCharacters, RemoveSharedCharacterBehaviour),
+    KORVANTA_LIVE(ISharedCharacters, GetSharedCharacterBehaviourCount),
+    KORVANTA_LIVE(ISharedCharacters, CleanupSharedCharacter),
+    KORVANTA_LIVE(ISharedCharacters, DeleteSharedCharacter),
+};
+
+constexpr SLiveMethod kTrafficCharServersLive[] = {
+    KORVANTA_LIVE(ITrafficCharServers, SetVisible),
+    KORVANTA_LIVE(ITrafficCharServers, StartServing),
+};
+
+constexpr SLiveMethod kRouteNodesLive[] = {
+    KORVANTA_LIVE(IRouteNodes, FindNode),
+};
+
 const SProviderRow kProviders[] = {
-    ProviderRow<ICharacters, &CharactersProvider>("ICharacters"),
-    ProviderRow<ICollisionCharRefs, &CollisionCharRefsProvider>("ICollisionCharRefs"),
-    ProviderRow<IOctreeCharRefs, &OctreeCharRefsProvider>("IOctreeCharRefs"),
-    ProviderRow<IImportCharacters, &ImportCharactersProvider>("IImportCharacters"),
-    ProviderRow<IMotionPathCharRefs, &MotionPathCharRefsProvider>("IMotionPathCharRefs"),
-    ProviderRow<ISharedCharacters, &SharedCharactersProvider>("ISharedCharacters"),
-    ProviderRow<ITrafficCharServers, &TrafficCharServersProvider>("ITrafficCharServers"),
+    ProviderRow<ICharacters, &CharactersProvider>("ICharacters", kCharactersLive),
+    ProviderRow<ICollisionCharRefs, &CollisionCharRefsProvider>("ICollisionCharRefs",
+                                                                kCollisionCharRefsLive),
+    ProviderRow<IOctreeCharRefs, &OctreeCharRefsProvider>("IOctreeCharRefs", kOctreeCharRefsLive),
+    ProviderRow<IImportCharacters, &ImportCharactersProvider>("IImportCharacters",
+                                                              kImportCharactersLive),
+    ProviderRow<IMotionPathCharRefs, &MotionPathCharRefsProvider>("IMotionPathCharRefs",
+                                                                  kMotionPathCharRefsLive),
+    ProviderRow<ISharedCharacters, &SharedCharactersProvider>("ISharedCharacters",
+                                                              kSharedCharactersLive),
+    ProviderRow<ITrafficCharServers, &TrafficCharServersProvider>("ITrafficCharServers",
+                                                                  kTrafficCharServersLive),
     ProviderRow<IScriptCharacters, &ScriptCharactersProvider>("IScriptCharacters",
                                                               kScriptCharactersLive),
-    ProviderRow<IRouteNodes, &RouteNodesProvider>("IRouteNodes"),
+    ProviderRow<IRouteNodes, &RouteNodesProvider>("IRouteNodes", kRouteNodesLive),
 };
 
 const SEntry kEntry{"scene_chars", &NoClasses, kProviders};

@@ -21,12 +21,41 @@ constexpr SLiveMethod kScriptServicesLive[] = {
     KORVANTA_LIVE(IScriptServices, GetLevelPath),
 };
 
+constexpr SLiveMethod kMainGroupViewLive[] = {
+    KORVANTA_LIVE(IMainGroupView, GetLevel),     KORVANTA_LIVE(IMainGroupView, GetGameState),
+    KORVANTA_LIVE(IMainGroupView, SetGameState), KORVANTA_LIVE(IMainGroupView, FrameMove),
+    KORVANTA_LIVE(IMainGroupView, PostRender),   KORVANTA_LIVE(IMainGroupView, Shutdown),
+};
+
+constexpr SLiveMethod kLevelMasterLive[] = {
+    KORVANTA_LIVE(ILevelMaster, CurrentLevel),
+    KORVANTA_LIVE(ILevelMaster, RenderFrame),
+    KORVANTA_LIVE(ILevelMaster, DebugCameraActive),
+    KORVANTA_LIVE(ILevelMaster, MoveDebugCamera),
+    KORVANTA_LIVE(ILevelMaster, SetDebugCameraActive),
+    KORVANTA_LIVE(ILevelMaster, CancelDebugCameraDrag),
+    KORVANTA_LIVE(ILevelMaster, RelayoutScreens),
+    KORVANTA_LIVE(ILevelMaster, ResetLevelInfo),
+    KORVANTA_LIVE(ILevelMaster, LoadLayer),
+    KORVANTA_LIVE(ILevelMaster, LoadScreenLayer),
+};
+
+constexpr SLiveMethod kLevelGroupsLive[] = {
+    KORVANTA_LIVE(ILevelGroups, AddGroup),
+    KORVANTA_LIVE(ILevelGroups, RemoveGroup),
+};
+
+constexpr SLiveMethod kLoadProgressLive[] = {
+    KORVANTA_LIVE(ILoadProgress, SetLoadingText),
+    KORVANTA_LIVE(ILoadProgress, UpdateLoadingScreen),
+};
+
 const SProviderRow kProviders[] = {
-    ProviderRow<IMainGroupView, &MainGroupViewProvider>("IMainGroupView"),
-    ProviderRow<ILevelMaster, &LevelMasterProvider>("ILevelMaster"),
+    ProviderRow<IMainGroupView, &MainGroupViewProvider>("IMainGroupView", kMainGroupViewLive),
+    ProviderRow<ILevelMaster, &LevelMasterProvider>("ILevelMaster", kLevelMasterLive),
     ProviderRow<IScriptServices, &ScriptServicesProvider>("IScriptServices", kScriptServicesLive),
-    ProviderRow<ILevelGroups, &LevelGroupsProvider>("ILevelGroups"),
-    ProviderRow<ILoadProgress, &LoadProgressProvider>("ILoadProgress"),
+    ProviderRow<ILevelGroups, &LevelGroupsProvider>("ILevelGroups", kLevelGroupsLive),
+    ProviderRow<ILoadProgress, &LoadProgressProvider>("ILoadProgress", kLoadProgressLive),
 };
 
 // The classes the level editor places: the editor's list is not built.

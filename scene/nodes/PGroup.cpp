@@ -840,20 +840,14 @@ PString PGroup::GetReadBackFileName() const {
 
 bool PGroup::ReadBackPath(PString& path) const {
   const PString name = GetReadBackFileName();
-  if (!IsRelativePathInside(name.c_str())) {
+  if (g_SaveFolderPath[0] == '\0') {
+    BuildSaveFolderPath(g_SaveFolderPath);
+  }
+  if (!ResolveContentPath(g_SaveFolderPath, g_SaveFolderPath, name.c_str(), true, path)) {
     PENGINE_WARNING("readback file '%s' of group '%s' refused: it must stay inside the save folder",
                     name.c_str(), GetName());
     return false;
   }
-  if (g_SaveFolderPath[0] == '\0') {
-    BuildSaveFolderPath(g_SaveFolderPath);
-  }
-  path = g_SaveFolderPath;
-  if (!path.IsEmpty() && !path.EndsWith("/")) {
-    path.Append("/");
-  }
-  path.Append(name.c_str());
-  NormalisePath(path, false);
   return true;
 }
 

@@ -6,8 +6,16 @@
 namespace {
 ILevelRender& LevelRenderProvider() { return GetLevelRenderer(); }
 
+// The methods whose work is built, which each provider answers itself.
+constexpr SLiveMethod kLevelRenderLive[] = {
+    KORVANTA_LIVE(ILevelRender, RenderFrame),
+    KORVANTA_LIVE(ILevelRender, RenderTargets),
+    KORVANTA_LIVE(ILevelRender, RenderScene),
+    KORVANTA_LIVE(ILevelRender, RenderDebugOverlay),
+};
+
 const SProviderRow kProviders[] = {
-    ProviderRow<ILevelRender, &LevelRenderProvider>("ILevelRender"),
+    ProviderRow<ILevelRender, &LevelRenderProvider>("ILevelRender", kLevelRenderLive),
 };
 
 const SEntry kEntry{"scene_render", &NoClasses, kProviders};

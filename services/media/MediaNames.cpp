@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/CResourcePack.h"
+#include "core/PString.h"
 
 namespace {
 std::string g_mediaFolder;
@@ -55,35 +56,46 @@ bool FormatMediaPattern(const char* pattern, int index, char* out, size_t size) 
   return n >= 0 && size_t(n) < size;
 }
 
-bool ResolveMediaName(const char* name, char* out, size_t size) {
-  if (name == nullptr || out == nullptr || size == 0) {
-    return false;
-  }
+namespace {
+
+// The media file's path under the media folder (ResolveContentPath), a leading media folder
+// dropped from the name; false, path empty, when refused.
+bool MediaPath(const char* name, PString& path) {
   const size_t folder = g_mediaFolder.size();
   if (folder > 0 && std::strncmp(name, g_mediaFolder.c_str(), folder) == 0) {
     name += folder;
   }
-  if (!IsRelativePathInside(name)) {
+  return ResolveContentPath(g_mediaFolder.c_str(), g_mediaFolder.c_str(), name, true, path);
+}
+
+}  // namespace
+
+bool ResolveMediaName(const char* name, char* out, size_t size) {
+  if (name == nullptr || out == nullptr || size == 0) {
     return false;
   }
-  const size_t length = std::strlen(name);
+  PString path;
+  if (!MediaPath(name, path)) {
+    return false;
+  }
+  size_t skip = g_mediaFolder.size();
+  if (skip > 0 && path.c_str()[skip] == '/') {
+    ++skip;
+  }
+  const size_t length = size_t(path.GetLength()) - skip;
   if (length >= size) {
     return false;
   }
-  // Stored names use the platform's backslashes; files are opened with '/'.
-  for (size_t i = 0; i <= length; ++i) {
-    out[i] = name[i] == '\\' ? '/' : name[i];
-  }
+  std::memcpy(out, path.c_str() + skip, length + 1);
   return true;
 }
 
 bool ReadMediaFile(const char* name, std::vector<uint8_t>* bytes) {
-  char relative[1024];
   CResourcePack* pack = CResourcePack::GetGlobal();
-  if (pack == nullptr || !ResolveMediaName(name, relative, sizeof relative)) {
+  PString path;
+  if (pack == nullptr || name == nullptr || !MediaPath(name, path)) {
     return false;
   }
-  const std::string path = g_mediaFolder + relative;
   tagXF* file = pack->OpenFile(path.c_str());
   if (file == nullptr) {
     return false;

@@ -15,8 +15,9 @@ const char* GetMediaFolder();
 // d i u o x X) and any number of "%%"; any other conversion is refused (false).
 bool FormatMediaPattern(const char* pattern, int index, char* out, size_t size);
 
-// The name relative to the media folder: a leading media folder is dropped; the rest must be
-// relative ('/' or '\\' separators), hold no ".." part and no ':'. False otherwise.
+// The name relative to the media folder, with '/' separators: a leading media folder is
+// dropped and the rest resolved under the media folder (ResolveContentPath); false when it
+// would leave it.
 bool ResolveMediaName(const char* name, char* out, size_t size);
 
 // Reads a whole media file (a name that ResolveMediaName accepts) through the global resource

@@ -3,6 +3,7 @@
 #include "services/input/SInputShellHooks.h"
 #include "engine/IShell.h"
 #include "app/AppEntry.h"
+#include "platform/os/OsGLWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,32 @@ TEST(AppShell, TheShellsReadTheRecord) {
 
   ClearAppRecord();
   g_RenderApp = RenderAppSettings{};
+  StopEntry(AppEntry());
+}
+
+// The engine's window settings reach the window through the shell: read and move its position,
+// size its client area; without a window nothing is read.
+TEST(AppShell, TheShellMovesAndSizesTheWindow) {
+  StartEntry(AppEntry());
+  int x = -1, y = -1;
+  EXPECT_FALSE(Shell().GetWindowPosition(&x, &y));
+  Shell().MoveWindow(10, 10);  // nothing to move
+  OsGLWindowDesc desc;
+  desc.width = 64;
+  desc.height = 48;
+  desc.hidden = true;
+  ASSERT_TRUE(OsCreateGLWindow(desc)) << OsGLLastError();
+  Shell().MoveWindow(30, 40);
+  ASSERT_TRUE(Shell().GetWindowPosition(&x, &y));
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(y, 40);
+  Shell().SetWindowClientSize(80, 60);
+  Shell().SetWindowClientSize(0, 60);  // refused: no empty client area
+  int width = 0, height = 0;
+  OsGetGLWindowSize(&width, &height);
+  EXPECT_EQ(width, 80);
+  EXPECT_EQ(height, 60);
+  OsDestroyGLWindow();
   StopEntry(AppEntry());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "PersistCompare.h"
 #include "PersistTestClasses.h"
 #include "core/HexBytes.h"
+#include "engine/PContentLimits.h"
 #include "render/stream/PStream.h"
 #include "engine/PNodeHandle.h"
 #include "engine/typenames/PTypeLists.h"
@@ -230,6 +232,25 @@ TEST_F(PNodeTreeRecordTest, CountsBeyondTheBytesLeftAreRefused) {
   RecordReader reader(negative);
   EXPECT_NE(reader.Next(), nullptr) << "a negative count is an empty list";
   EXPECT_EQ(PLiveNodes::GetCount(), before);
+}
+
+TEST_F(PNodeTreeRecordTest, ACountPastItsStatedLimitIsHeldToItWithTheFileLogged) {
+  const int most = ContentCountLimit("CharCount");
+  for (const int32_t stored : {most, most + 1, 0x7fffffff, -3}) {
+    SCOPED_TRACE(stored);
+    PPersistPool pool;
+    pool.SetName("p");
+    pool.m_charCount = stored;
+    pool.m_count = 0x7fffffff;
+    LogCapture log;
+    RecordReader reader(WriteRecord(&pool, false));
+    std::unique_ptr<PNode> read = reader.Next();
+    ASSERT_NE(read, nullptr);
+    auto* back = static_cast<PPersistPool*>(read.get());
+    EXPECT_EQ(back->m_charCount, stored < 0 ? 0 : std::min(stored, most));
+    EXPECT_EQ(back->m_count, 0x7fffffff);  // no stated limit
+    EXPECT_EQ(log.Contains("content file '(memory)': CharCount"), stored != most) << log.Text();
+  }
 }
 
 TEST_F(PNodeTreeRecordTest, NestingDeeperThanTheLimitIsCutWithALog) {

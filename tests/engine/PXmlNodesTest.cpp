@@ -14,6 +14,7 @@
 #include "PersistTestClasses.h"
 #include "core/PArray.h"
 #include "core/PStdArray.h"
+#include "engine/PContentLimits.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PNodeHandle.h"
 #include "engine/PXMLDocument.h"
@@ -180,6 +181,32 @@ TEST_F(PXmlNodesTest, NonFiniteValuesAreRefusedWithALogAndKeepTheirValue) {
     EXPECT_TRUE(log.Contains("attribute 'Speed' of PersistNode 'n' is not a finite number"));
     EXPECT_TRUE(log.Contains("attribute 'Position'"));
     EXPECT_TRUE(log.Contains("attribute 'Floats'"));
+  }
+}
+
+TEST_F(PXmlNodesTest, CountsWithAStatedLimitAreHeldToItWithTheFileAndAttributeLogged) {
+  const int most = ContentCountLimit("CharCount");
+  ASSERT_GT(most, 0);
+  struct Case {
+    const char* text;
+    int kept;
+  } cases[] = {{"0", 0}, {"1024", most}, {"1025", most}, {"2147483647", most}, {"-5", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text =
+        std::string("<root><node name=\"p\" type=\"PersistPool\"><CharCount>") + c.text +
+        "</CharCount><Count>2147483647</Count></node></root>";
+    LogCapture log;
+    PXMLDocument document;
+    ASSERT_TRUE(document.Parse(text.c_str(), int(text.size()), "crafted.xml"));
+    std::unique_ptr<PNode> node(document.CreateRootNode());
+    ASSERT_NE(node, nullptr);
+    auto* pool = static_cast<PPersistPool*>(node.get());
+    EXPECT_EQ(pool->m_charCount, c.kept);
+    EXPECT_EQ(pool->m_count, 2147483647);  // a count with no stated limit is kept
+    const bool outside = c.kept != std::atoi(c.text);
+    EXPECT_EQ(log.Contains("content file 'crafted.xml': CharCount"), outside) << log.Text();
+    EXPECT_EQ(log.Contains("of PersistPool 'p' is outside 0..1024"), outside) << log.Text();
   }
 }
 

@@ -42,6 +42,14 @@ PNODE_DESCRIPTION(PPersistLeaf) {
 };
 PNODE_DEFINE(PPersistLeaf);
 
+PNODE_DESCRIPTION(PPersistPool) {
+  static constexpr PClassRow kRows[] = {
+      Attr::Int<&Self::m_charCount, &Self::m_charCount>("CharCount").Listed(0),
+  };
+  static constexpr PClassDescription kDescription{.typeName = "PersistPool", .rows = kRows};
+};
+PNODE_DEFINE(PPersistPool);
+
 PNODE_DESCRIPTION(PPersistMesh) {
   static constexpr PClassDescription kDescription{.typeName = "Mesh"};
 };
@@ -74,6 +82,7 @@ void RegisterPersistTestClasses() {
   RegisterNodeClass(PPersistPart::GetClassInfo());
   RegisterNodeClass(PPersistNode::GetClassInfo());
   RegisterNodeClass(PPersistLeaf::GetClassInfo());
+  RegisterNodeClass(PPersistPool::GetClassInfo());
   SetLayerEntitiesElementFn(PPersistLayer::s_typeId, &PPersistLayer::EntitiesElement);
 }
 

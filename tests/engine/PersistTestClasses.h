@@ -45,6 +45,13 @@ class PPersistLeaf : public PPersistNode {
   int m_level = 0;
 };
 
+// A count with a stated content limit ("CharCount") beside one without ("Count" of the base).
+class PPersistPool : public PPersistNode {
+  PNODE_CLASS(PPersistPool, PPersistNode)
+ public:
+  int m_charCount = 7;
+};
+
 // Type name "Mesh", no attributes.
 class PPersistMesh : public PNode {
   PNODE_CLASS(PPersistMesh, PNode)

@@ -2,6 +2,7 @@
 #include "core/PBaseArray.h"
 #include "core/PString.h"
 #include "core/PVector.h"
+#include "engine/PContentLimits.h"
 #include "engine/PNode.h"
 #include "ui/menu/PMenuItem.h"
 #include "ui/menu/PMenuItemTouch.h"
@@ -39,7 +40,8 @@ class PMenuItemGridScroller : public PMenuItem, public PMenuItemTouch {
  public:
   // Entries a scroller holds at most, and page slots it makes at most.
   static constexpr int kMaxEntries = 4096;
-  static constexpr int kMaxSlots = 256;
+  static constexpr int kMaxSlots = ContentCountLimit("SizeX");
+  static_assert(ContentCountLimit("SizeY") == kMaxSlots);
   // The controller button a confirm holds (the pad's cross/A).
   static constexpr int kConfirmButton = 9;
 

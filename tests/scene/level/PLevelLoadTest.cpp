@@ -420,4 +420,51 @@ TEST_F(LevelLoadTest, AnOutsideLevelReadsOnlyPlainNamesAndPlacedClasses) {
   EXPECT_TRUE(GetGlobalMainGroup()->GetLevel()->IsTrusted());
 }
 
+// The type and name of every node below node, depth first.
+void TreeOf(PDNode* node, const std::string& indent, Strings& out) {
+  for (int i = 0; i < node->GetNumChildren(); ++i) {
+    PDNode* child = node->GetChild(i);
+    out.push_back(indent + child->GetTypeName() + " " + child->GetName());
+    TreeOf(child, indent + "  ", out);
+  }
+}
+
+TEST_F(LevelLoadTest, TheSameLevelLoadedTrustedAndOutsideDiffersOnlyInWhatOutsideRulesDrop) {
+  {
+    PLayer layer;
+    layer.SetName("town");
+    auto* crate = new PObject;
+    crate->SetName("crate");
+    auto* lid = new PObject;
+    lid->SetName("lid");
+    crate->AddChild(lid);
+    layer.AddChild(crate);
+    auto* spy = new PDebugCamera;
+    spy->SetName("spy");
+    layer.AddChild(spy);
+    auto* post = new PObject;
+    post->SetName("post");
+    layer.AddChild(post);
+    Write("layers/town_cement.xml", "");
+    ASSERT_TRUE(
+        SaveNodeFile((m_root + "layers/town_cement.xml").c_str(), "layers", &layer, "UTF-8"));
+  }
+  Strings trees[2];
+  for (const bool trusted : {true, false}) {
+    SCOPED_TRACE(trusted ? "trusted" : "outside");
+    GetGlobalMainGroup()->SetNextLevelTrusted(trusted);
+    PLevel* level = Load();
+    ASSERT_EQ(level->IsTrusted(), trusted);
+    PLayer* layer = level->LoadLayer("town");
+    ASSERT_NE(layer, nullptr);
+    TreeOf(layer, "", trees[trusted ? 0 : 1]);
+  }
+  // The outside load drops the class the editor does not place, and nothing else.
+  Strings expected = trees[0];
+  std::erase_if(expected, [](const std::string& line) { return line.ends_with(" spy"); });
+  ASSERT_NE(expected.size(), trees[0].size()) << "the trusted load keeps it";
+  EXPECT_EQ(trees[1], expected);
+  Load();
+}
+
 }  // namespace

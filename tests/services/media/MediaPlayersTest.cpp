@@ -50,8 +50,10 @@ TEST(MediaNamesTest, NamesStayInsideTheMediaFolder) {
   ASSERT_TRUE(ResolveMediaName("music\\track03.wma", out, sizeof out));
   EXPECT_STREQ(out, "music/track03.wma");
   EXPECT_TRUE(ResolveMediaName("a/..b/c..", out, sizeof out));
-  for (const char* bad : {"", "/etc/passwd", "\\x.wma", "../x.wma", "a/../../x", "a\\..\\x",
-                          "C:x.wma", "/game/../x", "..", "a/.."}) {
+  ASSERT_TRUE(ResolveMediaName("a\\..\\x", out, sizeof out));
+  EXPECT_STREQ(out, "x");
+  for (const char* bad : {"", "/etc/passwd", "\\x.wma", "../x.wma", "a/../../x", "C:x.wma",
+                          "/game/../x", "..", "a/.."}) {
     EXPECT_FALSE(ResolveMediaName(bad, out, sizeof out)) << bad;
   }
   SetMediaFolder(nullptr);
@@ -149,7 +151,7 @@ TEST_F(MediaPlayersTest, RefusedPatternsAndNamesOpenNothing) {
     EXPECT_FALSE(player.IsOpen());
   }
   EXPECT_EQ(player.OpenInWindow("../Data/Video/clip.avi", 0, 0, 0, 0, 0), 0);
-  EXPECT_EQ(VideoTexture::Open("Data/Video/../../clip.avi", 0), 0);
+  EXPECT_EQ(VideoTexture::Open("Data/../../clip.avi", 0), 0);
   EXPECT_EQ(VideoTexture::IsOpen(), 0);
 }
 

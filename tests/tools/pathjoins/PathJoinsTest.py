@@ -21,6 +21,17 @@ class PathJoinsTest(unittest.TestCase):
             ('snprintf(b, n, "%simages/%s", GetDataRootPath(), kTextureFolder);\n', []),
             ('std::string p = std::string(GetDataRootPath()) + kFontFolder + "textures/";\n', []),
             ('ResolveContentPath(GetDataRootPath(), folder, name, trusted, path);\n', []),
+            # The render data folder in a format call inside a condition.
+            ('if (snprintf(p, n, "%sData/Video/%s.avi", g_RenderApp.dataFolder, name) >= n) {\n',
+             ["name"]),
+            ('const std::string path = g_mediaFolder + relative;\n', ["relative"]),
+            # A folder given by a call, then appended to.
+            ('PString path = GetReplayShell().GetSaveFolder();\npath += name;\n', ["name"]),
+            ('PString root(g_SaveFolderPath);\nroot.Append(file.c_str());\n', ["file.c_str()"]),
+            ('PString root(g_SaveFolderPath);\nroot.Append(kOptionsFile);\n', []),
+            ('char folder[sizeof g_RenderApp.dataFolder + 16];\n', []),
+            # A name checked by a rule of its own rather than resolved.
+            ('if (!IsRelativePathInside(name)) {\n  return 0;\n}\n', ["IsRelativePathInside"]),
         ]
         for source, values in cases:
             with self.subTest(source=source):
