@@ -61,8 +61,6 @@ void PLevelLocation::InitOnce(PDNode* group) {
   }
   m_camera->SetIsCurrent(1);
   m_blender.SetCamera(m_camera);
-  // The level's static characters that ask for it are drawn as one combined character.
-  CombineLevelGeometry(GetCurrentLevel());
 }
 
 void PLevelLocation::FrameMove(float dt) {
@@ -90,6 +88,9 @@ void PLevelLocation::OnActivate() {
     menu->SetActive(true);
   }
   PStateMachine::OnActivate();
+  // The level's static characters that ask for it are drawn as one combined character, once
+  // every character and layer of the level is set up.
+  CombineLevelGeometry(GetCurrentLevel());
 }
 
 void PLevelLocation::FinalCleanup() {

@@ -27,15 +27,15 @@ class PLevelLocation : public PStateMachine {
 
   // The state machine's initialisation; the current level info's level name := this node's
   // name; the camera and its transform object (a child of the location's parent group) made,
-  // the camera made current and given to the blender; then the geometry of the level's
-  // characters whose char info asks for it is combined.
+  // the camera made current and given to the blender.
   void InitOnce(PDNode* group) override;
   // The states advance; unless the game is paused, the blender and every registered state
   // machine move by dt, in registration order.
   void FrameMove(float dt) override;
   // Nothing when the flag is unchanged; else the behaviour's handling.
   void SetActive(bool active) override;
-  // Listens to the named events of every menu character and activates it, then the machine's.
+  // Listens to the named events of every menu character and activates it, then the machine's;
+  // then the geometry of the level's characters whose char info asks for it is combined.
   void OnActivate() override;
   // Stops listening to the menu characters' named events, then the machine's.
   void FinalCleanup() override;

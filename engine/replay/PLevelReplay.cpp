@@ -13,8 +13,6 @@
 
 namespace {
 
-IReplayLevel g_defaultLevel;
-IReplayLevel* g_level = &g_defaultLevel;
 IReplayShell g_defaultShell;
 IReplayShell* g_shell = &g_defaultShell;
 
@@ -28,8 +26,8 @@ PString InSaveFolder(const char* name) {
 
 }  // namespace
 
-void SetReplayLevel(IReplayLevel* level) { g_level = level != nullptr ? level : &g_defaultLevel; }
-IReplayLevel& GetReplayLevel() { return *g_level; }
+void SetReplayLevel(IReplayLevel* level) { PInstalled<IReplayLevel>::Install(level); }
+IReplayLevel& GetReplayLevel() { return PInstalled<IReplayLevel>::Get(); }
 void SetReplayShell(IReplayShell* shell) { g_shell = shell != nullptr ? shell : &g_defaultShell; }
 IReplayShell& GetReplayShell() { return *g_shell; }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/PBaseArray.h"
+#include "core/PInstalled.h"
 #include "core/PString.h"
 #include "engine/PNodeHandle.h"
 
@@ -8,6 +9,7 @@ class PNode;
 class PLevelReplay;
 class PReplayEditor;
 class PReplayRecorder;
+class PNullReplayLevel;
 
 // The replay data file a recording is saved to, in the user's save folder.
 inline constexpr char kReplayDataFileName[] = "replayData.prp";
@@ -17,6 +19,7 @@ inline constexpr char kReplayDataFileName[] = "replayData.prp";
 // default answers that there is no level (time 0, no replay object) and does nothing.
 class IReplayLevel {
  public:
+  using Null = PNullReplayLevel;  // the default while no level provides it
   virtual ~IReplayLevel() = default;
   virtual float GetLevelTime() { return 0; }
   virtual void SetTrafficTime(float time) {}
@@ -27,6 +30,8 @@ class IReplayLevel {
   virtual PLevelReplay* GetCurrentLevelReplay() { return nullptr; }
   virtual void AddToMainGroup(PNode* node) {}
 };
+// The default IReplayLevel: no level.
+class PNullReplayLevel : public IReplayLevel {};
 void SetReplayLevel(IReplayLevel* level);  // null: the default
 IReplayLevel& GetReplayLevel();
 

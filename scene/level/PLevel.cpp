@@ -14,6 +14,8 @@
 #include "engine/script/PEditorMaster.h"
 #include "engine/script/PPythonMaster.h"
 #include "engine/script/PPythonModule.h"
+#include "engine/replay/PLevelReplay.h"
+#include "engine/replay/PReplayRecorder.h"
 #include "gfx/queues/PRenderSettings.h"
 #include "render/shaders/CShaderMaster.h"
 #include "scene/level/PLayer.h"
@@ -55,7 +57,39 @@ class LevelGroupList final : public ILevelGroups {
   }
 };
 LevelGroupList g_levelGroups;
+
+// The current level as its replay reaches it.
+class LevelReplayAccess final : public IReplayLevel {
+ public:
+  float GetLevelTime() override {
+    return g_currentLevel != nullptr ? g_currentLevel->GetLevelTime() : 0.0f;
+  }
+  void SetTrafficTime(float time) override {
+    if (g_currentLevel != nullptr && g_currentLevel->GetLevelTraffic() != nullptr) {
+      g_currentLevel->GetLevelTraffic()->SetTrafficTime(time);
+    }
+  }
+  void RestartLevel() override {
+    if (g_currentLevel != nullptr) {
+      g_currentLevel->RestartLevel();
+    }
+  }
+  // One level at a time: every group belongs to the current one.
+  PLevelReplay* GetLevelReplayOf(PDNode* group) override { return GetCurrentLevelReplay(); }
+  PLevelReplay* GetCurrentLevelReplay() override {
+    return g_currentLevel != nullptr ? g_currentLevel->GetLevelReplay() : nullptr;
+  }
+  void AddToMainGroup(PNode* node) override {
+    PLayer* main = g_currentLevel != nullptr ? g_currentLevel->GetMainGroup() : nullptr;
+    if (main != nullptr && node != nullptr && node->IsOfType(PDNode::s_typeId)) {
+      main->AddChild(static_cast<PDNode*>(node));
+    }
+  }
+};
+LevelReplayAccess g_replayAccess;
 }  // namespace
+
+IReplayLevel& ReplayLevelProvider() { return g_replayAccess; }
 
 ILevelGroups& LevelGroupsProvider() { return g_levelGroups; }
 
@@ -233,6 +267,9 @@ PLevel::PLevel() {
   // Traffic ways and servers register with the level's traffic manager.
   m_levelTraffic = PLevelTraffic::CreateNamed("LevelTraffic");
   m_levelTraffic->Reset();
+  m_levelReplay = new PLevelReplay;
+  m_replayEvents = PEventReplayRecorder::CreateNamed("levelReplayEvents");
+  m_levelReplay->AddRecorder(m_replayEvents);
 
   if (state != nullptr) {
     if (PLevelInfo* info = m_levelInfo.Get()) {
@@ -280,6 +317,11 @@ PLevel::~PLevel() {
   delete m_collisionWorld;
   delete m_renderWorld;
   delete m_levelTraffic;
+  delete m_levelReplay;
+  if (m_replayEvents != nullptr) {
+    m_replayEvents->FinalCleanup();
+  }
+  delete m_replayEvents;
   if (&CurrentLevelCurves() == &m_levelCurves) {
     SetCurrentLevelCurves(nullptr);
   }

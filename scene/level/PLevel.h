@@ -25,6 +25,9 @@ class PLevelInfo;
 class PLevelOctreeSceneManager;
 class PLevelScreens;
 class PLevelTraffic;
+class PLevelReplay;
+class PEventReplayRecorder;
+class IReplayLevel;
 class PObject;
 class PPythonModule;
 class PRenderSettings;
@@ -85,8 +88,9 @@ class PLevel : public PNode {
   float GetActiveTime() const { return m_activeTime; }
   // The level's traffic manager (every level owns one, so traffic ways move).
   PLevelTraffic* GetLevelTraffic() const { return m_levelTraffic; }
-  // No replay object: null, read as "none".
-  PNode* GetLevelReplay() const { return nullptr; }
+  // The level's replay: it records from the level's start (its recorder of events registered)
+  // and its clean-up keeps the recording in the replay data file of the save folder.
+  PLevelReplay* GetLevelReplay() const { return m_levelReplay; }
   PLevelCurves& GetLevelCurves() { return m_levelCurves; }
   // What the contents provider has (null while none is installed or not built).
   PLevelOctreeSceneManager* GetOctree();
@@ -233,6 +237,8 @@ class PLevel : public PNode {
   PStringArray m_scheduledLayers;
   PNodeHandleArray<PNode> m_animationReloads;
   float m_levelTime = 0.0f;
+  PLevelReplay* m_levelReplay = nullptr;
+  PEventReplayRecorder* m_replayEvents = nullptr;
   float m_activeTime = 0.0f;
   ILayerDictionary* m_layerDictionary = nullptr;
   PTextureDictionary* m_textureDictionary = nullptr;
@@ -254,6 +260,8 @@ class PLevel : public PNode {
 
 // The level being loaded or running (set by its constructor, cleared by its destructor).
 PLevel* GetCurrentLevel();
+// The current level as the replay reaches it: its time, traffic, restart, replay and main group.
+IReplayLevel& ReplayLevelProvider();
 
 // The global list of open XML documents searched for "Layer" elements; add skips a document
 // already listed.

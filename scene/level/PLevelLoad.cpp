@@ -22,6 +22,7 @@
 #include "engine/game/PGameStateBase.h"
 #include "engine/script/PEditorMaster.h"
 #include "engine/script/PPythonModule.h"
+#include "engine/replay/PLevelReplay.h"
 #include "gfx/queues/PRenderSettings.h"
 #include "render/rw/RtFileSystem.h"
 #include "scene/level/PLayer.h"
@@ -417,6 +418,7 @@ void PLevel::InitAfterLoad() {
   GetAudioMaster()->SetPauseStreams(0);
   contents.CreateDefaultLights(*this);
   GetAudioMaster()->OnLevelStarted();
+  m_levelReplay->StartRecording();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -424,6 +426,10 @@ void PLevel::InitAfterLoad() {
 
 void PLevel::FinalCleanup() {
   EndOutsideLoad();
+  // The play recorded since the start is kept, where there is a save folder to keep it in.
+  if (m_levelReplay->IsRecording() && GetReplayShell().GetSaveFolder()[0] != '\0') {
+    m_levelReplay->SaveReplay(0.0f, 0.0f);
+  }
   ILevelContents& contents = LevelContents();
   PSettings* settings = GetSettings();
   contents.ClearFlaggedMaterials();

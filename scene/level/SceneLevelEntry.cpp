@@ -2,6 +2,7 @@
 
 #include "engine/ILevelMaster.h"
 #include "engine/game/IMainGroupView.h"
+#include "engine/replay/PLevelReplay.h"
 #include "engine/script/IScriptServices.h"
 #include "scene/level/ILoadProgress.h"
 #include "scene/level/IPlacedClasses.h"
@@ -50,12 +51,22 @@ constexpr SLiveMethod kLoadProgressLive[] = {
     KORVANTA_LIVE(ILoadProgress, UpdateLoadingScreen),
 };
 
+constexpr SLiveMethod kReplayLevelLive[] = {
+    KORVANTA_LIVE(IReplayLevel, GetLevelTime),
+    KORVANTA_LIVE(IReplayLevel, SetTrafficTime),
+    KORVANTA_LIVE(IReplayLevel, RestartLevel),
+    KORVANTA_LIVE(IReplayLevel, GetLevelReplayOf),
+    KORVANTA_LIVE(IReplayLevel, GetCurrentLevelReplay),
+    KORVANTA_LIVE(IReplayLevel, AddToMainGroup),
+};
+
 const SProviderRow kProviders[] = {
     ProviderRow<IMainGroupView, &MainGroupViewProvider>("IMainGroupView", kMainGroupViewLive),
     ProviderRow<ILevelMaster, &LevelMasterProvider>("ILevelMaster", kLevelMasterLive),
     ProviderRow<IScriptServices, &ScriptServicesProvider>("IScriptServices", kScriptServicesLive),
     ProviderRow<ILevelGroups, &LevelGroupsProvider>("ILevelGroups", kLevelGroupsLive),
     ProviderRow<ILoadProgress, &LoadProgressProvider>("ILoadProgress", kLoadProgressLive),
+    ProviderRow<IReplayLevel, &ReplayLevelProvider>("IReplayLevel", kReplayLevelLive),
 };
 
 // The classes the level editor places: the editor's list is not built.

@@ -77,6 +77,7 @@ const char* const kProvided[] = {
     "IOctreeCharRefs",
     "IParticleWorkers",
     // scene.level
+    "IReplayLevel",
     "ILevelContents",
     "ISharedCharacters",
     "ILevelImport",

@@ -2,7 +2,9 @@
 // OpenAL loopback device that the test mixes one turn's worth of samples from after every
 // turn: what the physics reports to the game (contacts, the blast's trigger, the fence's
 // broken joint, the explosion), how far the blast throws the crates, what the loopback output
-// carries (the music track, the explosion's sound) and what Torva.log says.
+// carries (the music track, the explosion's sound) and what Torva.log says; and that the park's
+// furniture reaches the renderer's features: the lamps combined into one character, the stain
+// in the decal queue, the mirror and the sun's shadow map rendered.
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <SDL.h>
@@ -29,14 +31,20 @@
 #include "core/PackTestFiles.h"
 #include "engine/PDNode.h"
 #include "engine/PEventTypes.h"
+#include "gfx/PMaterial.h"
+#include "gfx/PRenderPass.h"
+#include "gfx/queues/PRenderQueueContainer.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
+#include "scene/level/PLevel.h"
+#include "services/save/SaveFolder.h"
 #include "scene/nodes/IPxNodes.h"
 #include "support/GameRun.h"
 #include "support/LoopbackAL.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
+#include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/wavegen/ContentWaves.h"
 
@@ -120,13 +128,45 @@ class PhysicsEvents : public PDNode {
 };
 PhysicsEvents* g_events = nullptr;
 
+// What the park's furniture showed of the renderer's features while the city ran.
+struct SFeatures {
+  bool combined = false;     // the level's character "combiner" stood in for the lamps
+  int lampsLeft = -1;        // lamp characters left in the level then
+  bool decalQueued = false;  // the level's decal queue held the stain
+  bool mirrorSet = false;    // the mirror's glass had become a mirror
+};
+
 struct SRun {
   int turn = 0;
   int blastTurn = -1;
   std::vector<PVec3> cratesBefore;  // where the crates stood when the blast went off
   std::vector<PVec3> cratesAfter;
+  SFeatures features;
 };
 SRun g_run;
+
+void WatchFeatures() {
+  PLevelCharacters* list = GetCurrentLevelCharacters();
+  PLevel* level = GetCurrentLevel();
+  if (list == nullptr || level == nullptr) {
+    return;
+  }
+  SFeatures& f = g_run.features;
+  if (!f.combined && list->GetCharacterByName("combiner") != nullptr) {
+    f.combined = true;
+    f.lampsLeft = 0;
+    for (PCharacter* character : list->GetCharacters()) {
+      if (character != nullptr && std::strcmp(character->GetFileName(), citygen::kLampModel) == 0) {
+        ++f.lampsLeft;
+      }
+    }
+  }
+  f.decalQueued = f.decalQueued || level->GetRenderQueueContainer()->GetDecalQueue().HasShapes();
+  if (PCharacter* mirror = list->GetCharacterByName(citygen::kMirrorModel)) {
+    PMaterial* glass = mirror->GetMaterialByName(citygen::kMirrorMaterial);
+    f.mirrorSet = f.mirrorSet || (glass != nullptr && glass->GetMirror() != 0);
+  }
+}
 
 // The world positions of the crates' bodies, in the character list's order.
 std::vector<PVec3> CratePositions() {
@@ -168,6 +208,7 @@ void AfterTurn() {
       g_audio.explosionMixed = g_audio.explosionMixed || offset > 0;
     }
   }
+  WatchFeatures();
   if (g_run.blastTurn < 0 && g_events->counts[ePhysicsEvent::eExplosionTriggered] > 0) {
     g_run.blastTurn = g_run.turn;
     g_run.cratesBefore = CratePositions();
@@ -274,6 +315,22 @@ TEST(CityReactsRunTest, TheBlastPushesTheCratesBreaksTheFenceAndIsHeardOverTheMu
   EXPECT_GT(right, 5.0 * Tone(g_audio.output, 1, 550.0, window)) << right;
   EXPECT_FALSE(g_audio.explosionSources.empty()) << "an explosion wave was started";
   EXPECT_TRUE(g_audio.explosionMixed) << "and mixed into the output";
+
+  // The park's furniture reached the renderer's features.
+  EXPECT_TRUE(g_run.features.combined) << "the lamps were combined";
+  EXPECT_EQ(g_run.features.lampsLeft, 0) << "lamp characters left beside the combined one";
+  EXPECT_TRUE(g_run.features.decalQueued) << "the stain was queued as a decal";
+  EXPECT_TRUE(g_run.features.mirrorSet) << "the mirror's glass became a mirror";
+  EXPECT_GT(g_RenderPass.renderedTargets, 0) << "the mirror was rendered";
+  EXPECT_NE(g_RenderPass.shadowMapRendered, 0) << "the sun's shadow map was rendered";
+
+  // The city's level recorded its play, kept in the save folder when it ended: the range from
+  // its start to its end, then its event recorder's block (no records).
+  const std::string replay = packtest::ReadText(std::string(g_SaveFolderPath) + "replayData.prp");
+  ASSERT_EQ(replay.size(), 12u) << g_SaveFolderPath;
+  float range[2] = {};
+  std::memcpy(range, replay.data(), sizeof range);
+  EXPECT_GT(range[1] - range[0], 1.0f) << "seconds recorded";
 
   // Nothing went wrong on the way.
   const std::string log =

@@ -27,6 +27,7 @@
 #include "gfx/PRessourceMaster.h"
 #include "platform/media/MediaGraph.h"
 #include "registry/RegisterTypes.h"
+#include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "tools/mediagen/ContentMedia.h"
@@ -213,6 +214,20 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   expected.insert(level + "characters/textures/" + citygen::kKioskModel + "_side.dds");
   expected.insert(level + "characters/" + citygen::kKioskModel + ".xml");
   expected.insert(std::string("Data/startupScripts/") + citygen::kKioskStarterClass + ".py");
+  // The park's lamps, stain and mirror (its companion with the script class that makes the
+  // mirror), and the script class that lets the sun cast the shadow map.
+  models.push_back(citygen::kLampModel);
+  for (const char* part : {"_post", "_cap"}) {
+    expected.insert(level + "characters/textures/" + citygen::kLampModel + part + ".dds");
+  }
+  models.push_back(citygen::kStainModel);
+  expected.insert(level + "characters/textures/" + citygen::kStainModel + "_oil.dds");
+  models.push_back(citygen::kMirrorModel);
+  expected.insert(level + "characters/textures/" + citygen::kMirrorMaterial + ".dds");
+  expected.insert(level + "characters/" + citygen::kMirrorModel + ".xml");
+  for (const char* script : {citygen::kMirrorStarterClass, citygen::kShadowStarterClass}) {
+    expected.insert(std::string("Data/startupScripts/") + script + ".py");
+  }
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");

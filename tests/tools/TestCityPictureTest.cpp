@@ -48,6 +48,7 @@
 #include "support/ScopedPack.h"
 #include "tools/LevelPictureTest.h"
 #include "tools/TestCityLoad.h"
+#include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "render/shaders/RenderShadersEntry.h"
 #include "scene/chars/SceneCharsEntry.h"
@@ -406,15 +407,18 @@ TEST_F(TestCityPictureTest, CombinedBuildingsDrawAsTheSeparateOnes) {
     }
     PGroup* main = level->GetMainGroup();
     if (combine) {
-      EXPECT_EQ(CombineLevelGeometry(level), int(plan.size()));
+      // The buildings and the park's lamps.
+      const int lamps = int(citygen::GetLampPositions().size());
+      EXPECT_EQ(CombineLevelGeometry(level), int(plan.size()) + lamps);
       auto* combined = dynamic_cast<POCharRef*>(main->GetObjectByName("combinerRef"));
       EXPECT_NE(combined, nullptr);
       if (combined == nullptr || combined->GetCharacter() == nullptr) {
         return picture;
       }
       EXPECT_STREQ(combined->GetCharacter()->GetName(), "combiner");
-      // A facade and a roof mesh per building (their textures are their own).
-      EXPECT_EQ(combined->GetCharacter()->GetShapes().GetCount(), int(2 * plan.size()));
+      // A facade and a roof mesh per building (their textures are their own), and the lamps'
+      // posts and caps, which share theirs.
+      EXPECT_EQ(combined->GetCharacter()->GetShapes().GetCount(), int(2 * plan.size()) + 2);
       for (const citygen::SBuilding& b : plan) {
         EXPECT_EQ(main->GetObjectByName(citygen::GetCharRefName(b.name).c_str()), nullptr)
             << b.name;

@@ -61,6 +61,7 @@
 #include "scene/chars/PCharInfoDNode.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/nodes/PObject.h"
+#include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/CityPlan.h"
 #include "ui/menu/PMenuCursor.h"
 #include "ui/menu/PMenuItem.h"
@@ -1059,6 +1060,123 @@ bool WriteTrafficLayer(const std::string& folder) {
   return WriteLayerFiles(folder, layer, nullptr);
 }
 
+// ---- the park's furniture that shows the renderer's features (CityFeatures.h) ----
+
+// The stain's scene-file statement: the shape of its part is a decal mesh of its priority.
+void WriteStainFlags(PTokenWriter& w) {
+  w.Begin("Transform", kStainPatch);
+  w.Field("shape").Begin("Mesh", (std::string(kStainModel) + "Shape").c_str());
+  w.Field("decalMesh").Bool(true);
+  w.Field("alphaPriority").Int(kStainPriority);
+  w.End();
+  w.End();
+}
+
+// The mirror's companion: the script behaviour that turns its glass into a mirror.
+bool WriteMirrorEntities(const std::string& folder) {
+  auto* starter = PBehaviour::CreateNamed(kMirrorStarter);
+  starter->SetScriptClassName(kMirrorStarterClass);
+  return WriteCompanionEntity(folder, kMirrorModel, starter);
+}
+
+// The lamp (a post with its cap, no body), the stain and the mirror with its companion.
+bool WriteFeatureModels(const std::string& folder) {
+  const unsigned char iron[3] = {60, 64, 70};
+  const std::string post = std::string(kLampModel) + "_post";
+  const std::string cap = std::string(kLampModel) + "_cap";
+  const SBuilding lamp{kLampModel, PVec3{0, 0, 0}, 0.12f, 0.12f, kLampHeight, {60, 64, 70}};
+  bool ok = WriteModel(folder, kLampModel, BuildingMesh(lamp), kLitModelFlags,
+                       {{post, post}, {cap, cap}}, {{post, MakeFacade(iron)}, {cap, MakeRoof()}});
+  // The stain: a dark patch facing up, drawn over the park's ground.
+  const unsigned char oil[3] = {25, 22, 20};
+  const std::string stain = std::string(kStainModel) + "_oil";
+  const float s = kStainHalfSize;
+  SMesh patch;
+  patch.Quad({-s, 0, -s}, {s, 0, -s}, {-s, 0, s}, {s, 0, s}, kUp, 1, 1, 0);
+  SModelPart stainPart{"Mesh", kStainPatch};
+  stainPart.extras = &WriteStainFlags;
+  ok = WriteModel(folder, kStainModel, patch, kLitModelFlags, {{stain, stain}},
+                  {{stain, SolidImage(oil)}}, stainPart) &&
+       ok;
+  // The mirror faces the level's camera (its normal along -x and -z); the first three
+  // corners give that normal, (b - a) x (c - a).
+  const unsigned char glass[3] = {170, 190, 200};
+  const float r = 0.70710678f;
+  const PVec3 along{r * kMirrorHalfWidth, 0.0f, -r * kMirrorHalfWidth};
+  const float h = kMirrorHalfHeight;
+  SMesh panel;
+  panel.Quad({along.x, -h, along.z}, {-along.x, -h, -along.z}, {along.x, h, along.z},
+             {-along.x, h, -along.z}, {-r, 0.0f, -r}, 1, 1, 0);
+  ok = WriteModel(folder, kMirrorModel, panel, kLitModelFlags, {{kMirrorMaterial, kMirrorMaterial}},
+                  {{kMirrorMaterial, SolidImage(glass)}},
+                  SModelPart{"Mesh", kMirrorPanel, PVec3{0.0f, kMirrorHalfHeight, 0.0f}}) &&
+       ok;
+  return WriteMirrorEntities(folder) && ok;
+}
+
+// Their char refs in the level's scene file.
+void WriteFeatureCharRefs(PTokenWriter& w) {
+  const std::vector<PVec3> lamps = GetLampPositions();
+  for (std::size_t i = 0; i < lamps.size(); ++i) {
+    w.Begin("CharacterRef", GetLampRefName(int(i)).c_str());
+    w.Field("translation").Vec3(lamps[i]);
+    w.Field("characterFileName").String(kLampModel);
+    w.End();
+  }
+  for (const auto& [model, position] :
+       {std::pair{kStainModel, GetStainPosition()}, std::pair{kMirrorModel, GetMirrorPosition()}}) {
+    w.Begin("CharacterRef", GetCharRefName(model).c_str());
+    w.Field("translation").Vec3(position);
+    w.Field("characterFileName").String(model);
+    w.End();
+  }
+}
+
+// The lamps' category: plain meshes, combined when the level starts.
+PCharInfoCategory* FeatureCharDefs() {
+  auto* category = new PCharInfoCategory;
+  category->SetName(kPropCategory);
+  category->SetCombineGeometry(1);
+  auto* definition = new PCharInfoDNode;
+  definition->SetName(kLampModel);
+  category->AddCharDef(definition);
+  return category;
+}
+
+// The behaviour of the buildings layer that lets the sun cast the shadow map.
+void AddShadowNodes(PLayer* layer) {
+  auto* starter = PBehaviour::CreateNamed(kShadowStarter);
+  starter->SetScriptClassName(kShadowStarterClass);
+  layer->AddChild(starter);
+}
+
+// The script classes: the sun's shadow once the layer is set up, the mirror once its
+// character is.
+bool WriteFeatureScripts(const std::string& dataRoot) {
+  std::ostringstream sun;
+  sun << "# Lets the sun of the level \"" << kLevelName << "\" cast the shadow map.\n"
+      << "import torva\n\n\n"
+      << "class " << kShadowStarterClass << "(ScriptObject):\n"
+      << "    def PostInitOnce(self):\n"
+      << "        level = torva.GetCurrentLevel()\n"
+      << "        sun = level.GetDNodeByName(\"" << kSunName << "\") if level else None\n"
+      << "        light = sun.GetShape() if sun else None\n"
+      << "        if light:\n"
+      << "            light.SetCastsShadows(1)\n";
+  std::ostringstream mirror;
+  mirror << "# Turns the glass of the park's mirror into a mirror.\n"
+         << "import torva\n\n\n"
+         << "class " << kMirrorStarterClass << "(ScriptObject):\n"
+         << "    def PostInitOnce(self):\n"
+         << "        character = self.node.GetParentGroup()\n"
+         << "        glass = character.GetMaterialByName(\"" << kMirrorMaterial
+         << "\") if character else None\n"
+         << "        if glass:\n"
+         << "            glass.SetMirror(1)\n";
+  return WriteStartupScript(dataRoot, kShadowStarterClass, sun.str()) &&
+         WriteStartupScript(dataRoot, kMirrorStarterClass, mirror.str());
+}
+
 bool WriteModels(const std::string& folder) {
   bool ok = WriteCarModel(folder);
   {
@@ -1234,6 +1352,7 @@ bool WriteModels(const std::string& folder) {
   ok = WriteCompanion(folder, kBlastModel, kBlastEntity) && ok;
   ok = WriteWalkerModel(folder) && WriteWalkerEntities(folder) && ok;
   ok = WriteKiosk(folder) && ok;
+  ok = WriteFeatureModels(folder) && ok;
   RpAtomic::EmptyInstanceTable();
   return ok;
 }
@@ -1325,6 +1444,7 @@ bool WriteSceneFile(const std::string& path, bool models = true) {
     w.End();
   }
   charRef(kKioskModel, GetKioskPosition());
+  WriteFeatureCharRefs(w);
   const std::vector<PVec3> crates = GetCratePositions();
   for (std::size_t i = 0; i < crates.size(); ++i) {
     w.Begin("CharacterRef", (std::string(kCrateModel) + std::to_string(i) + "Ref").c_str());
@@ -1513,6 +1633,8 @@ bool WriteCharDefs(const std::string& root) {
   }
   PBaseArray<PNode> nodes;
   nodes.Add(&category);
+  std::unique_ptr<PCharInfoCategory> props(FeatureCharDefs());
+  nodes.Add(props.get());
   const std::string path = root + "resources/cement/chardefs.xml";
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
@@ -2122,10 +2244,12 @@ bool WriteCity(const std::string& dataRoot, const char* level, bool mission) {
 
   PLayer* buildings = PlacedLayer(kBuildingsLayer, placements);
   AddBlastNodes(buildings);
+  AddShadowNodes(buildings);
   ok = WriteLayerFiles(folder, buildings, &entities) && ok;
   if (!mission) {
     ok = WriteBlastScript(dataRoot) && ok;
     ok = WriteKioskScript(dataRoot) && ok;
+    ok = WriteFeatureScripts(dataRoot) && ok;
   }
 
   // Flow layer: the level's level location, named as the level, and the wind everywhere,

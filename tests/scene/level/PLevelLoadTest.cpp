@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,11 +14,13 @@
 #include "engine/PSettings.h"
 #include "engine/PXmlNodes.h"
 #include "engine/debug/PDebugCamera.h"
+#include "engine/replay/PLevelReplay.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/level/PScreenGroup.h"
 #include "scene/nodes/PObject.h"
+#include "support/TestEnv.h"
 
 using leveltest::Between;
 using leveltest::Calls;
@@ -382,6 +385,55 @@ TEST_F(LevelLoadTest, ALevelRunsAHundredFramesAndUnloadsClean) {
   EXPECT_NE(level->GetObjectByName("block5|obj19"), nullptr);
   GetGlobalMainGroup()->UnloadLevel();
   EXPECT_EQ(GetGlobalMainGroup()->GetLevel(), nullptr);
+}
+
+// The level records from its start and keeps the recording in the save folder when it ends:
+// the range from its start to its end and its event recorder's empty block; without a save
+// folder (the default shell) nothing is written anywhere.
+TEST_F(LevelLoadTest, ALevelKeepsItsRecordingInTheSaveFolderWhenItEnds) {
+  struct Folder : IReplayShell {
+    std::string path;
+    const char* GetSaveFolder() override { return path.c_str(); }
+  };
+  SetReplayLevel(&ReplayLevelProvider());
+  for (const bool withFolder : {true, false}) {
+    SCOPED_TRACE(withFolder ? "a save folder" : "none");
+    Folder folder;
+    folder.path = testenv::FreshDir(withFolder ? "kept" : "none") + "/";
+    if (withFolder) {
+      SetReplayShell(&folder);
+    }
+    WriteXmlLayer("block", 1);
+    InstallLevelInfo("city", {"block"}, {});
+    PLevel* level = Load();
+    level->InitAfterLoad();
+    ASSERT_NE(level->GetLevelReplay(), nullptr);
+    EXPECT_TRUE(level->GetLevelReplay()->IsRecording());
+    EXPECT_EQ(level->GetLevelReplay()->GetRecorderCount(), 1);
+    for (int frame = 0; frame < 30; ++frame) {
+      level->UpdateLayers(1.0f / 30.0f);
+      GetGlobalMainGroup()->FrameMove(1.0f / 30.0f);
+    }
+    GetGlobalMainGroup()->UnloadLevel();
+    SetReplayShell(nullptr);
+    std::ifstream file(folder.path + kReplayDataFileName, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (!withFolder) {
+      EXPECT_EQ(bytes, "");
+      std::ifstream here(kReplayDataFileName);
+      EXPECT_FALSE(here.good()) << "nothing in the working folder";
+      continue;
+    }
+    ASSERT_EQ(bytes.size(), 12u);
+    float range[2] = {};
+    int count = -1;
+    std::memcpy(range, bytes.data(), sizeof range);
+    std::memcpy(&count, bytes.data() + 8, sizeof count);
+    EXPECT_FLOAT_EQ(range[0], 0.0f);
+    EXPECT_NEAR(range[1], 1.0f, 1e-3f);
+    EXPECT_EQ(count, 0);
+  }
+  SetReplayLevel(nullptr);
 }
 
 TEST_F(LevelLoadTest, AnOutsideLevelReadsOnlyPlainNamesAndPlacedClasses) {

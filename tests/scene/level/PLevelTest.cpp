@@ -1,3 +1,4 @@
+#include "engine/replay/PLevelReplay.h"
 #include "scene/level/PLevel.h"
 
 #include <gtest/gtest.h>
@@ -139,9 +140,10 @@ TEST_F(PLevelTest, Registries) {
   EXPECT_EQ(std::vector<int>(line.colour, line.colour + 4), (std::vector<int>{255, 127, 0, 255}));
   EXPECT_EQ(line.to[2], 5.0f);
 
-  // Every level owns a traffic manager; there is no replay object.
+  // Every level owns a traffic manager and a replay, which records from the level's start.
   EXPECT_NE(m_level->GetLevelTraffic(), nullptr);
-  EXPECT_EQ(m_level->GetLevelReplay(), nullptr);
+  ASSERT_NE(m_level->GetLevelReplay(), nullptr);
+  EXPECT_FALSE(m_level->GetLevelReplay()->IsRecording());
 }
 
 TEST_F(PLevelTest, SharedCharacterBehavioursShareOnePoolOfTheLevel) {

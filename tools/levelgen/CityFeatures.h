@@ -1,0 +1,56 @@
+#pragma once
+// The park's furniture that shows the renderer's features in the city: street lamps whose
+// static meshes the level combines into one character, an oil stain drawn as a decal on the
+// path, a mirror panel that reflects the park, and the sun that casts the shadow map.
+#include <string>
+#include <vector>
+
+#include "tools/levelgen/CityPlan.h"
+
+namespace citygen {
+
+// The lamp: a post and its head, no body, in the character category "cityProps" whose
+// geometry is combined when the level starts (the level's character "combiner").
+inline constexpr const char* kLampModel = "cityLamp";
+inline constexpr const char* kPropCategory = "cityProps";
+inline constexpr float kLampHeight = 4.0f;
+// The park's corners, 16 m from its centre.
+inline std::vector<PVec3> GetLampPositions() {
+  const PVec3 park = GetSignPosition();
+  const float d = 16.0f;
+  return {PVec3{park.x - d, 0.0f, park.z - d}, PVec3{park.x + d, 0.0f, park.z - d},
+          PVec3{park.x - d, 0.0f, park.z + d}, PVec3{park.x + d, 0.0f, park.z + d}};
+}
+inline std::string GetLampRefName(int i) {
+  return std::string(kLampModel) + std::to_string(i) + "Ref";
+}
+
+// The stain: a flat patch just above the park's ground, a decal mesh of priority 2.
+inline constexpr const char* kStainModel = "cityStain";
+inline constexpr const char* kStainPatch = "stainPatch";
+inline constexpr int kStainPriority = 2;
+inline constexpr float kStainHalfSize = 2.5f;
+inline PVec3 GetStainPosition() {
+  const PVec3 park = GetSignPosition();
+  return PVec3{park.x - 6.0f, 0.02f, park.z + 1.0f};
+}
+
+// The mirror: an upright panel turned to the level's camera, whose material "cityMirrorGlass"
+// becomes a mirror once the character is set up (its companion's script class).
+inline constexpr const char* kMirrorModel = "cityMirror";
+inline constexpr const char* kMirrorPanel = "mirrorPanel";
+inline constexpr const char* kMirrorMaterial = "cityMirrorGlass";
+inline constexpr const char* kMirrorStarter = "cityMirrorStarter";
+inline constexpr const char* kMirrorStarterClass = "CityMirror";
+inline constexpr float kMirrorHalfWidth = 2.5f;
+inline constexpr float kMirrorHalfHeight = 2.0f;
+inline PVec3 GetMirrorPosition() {
+  const PVec3 park = GetSignPosition();
+  return PVec3{park.x + 9.0f, 0.0f, park.z - 9.0f};
+}
+
+// The behaviour of the buildings layer whose script class lets the sun cast the shadow map.
+inline constexpr const char* kShadowStarter = "citySunShadow";
+inline constexpr const char* kShadowStarterClass = "CitySunShadow";
+
+}  // namespace citygen
