@@ -77,7 +77,9 @@ std::vector<SBuilding> GetBuildings() {
   return buildings;
 }
 
-PVec3 GetCameraEye() { return PVec3{-40.0f, 45.0f, -40.0f}; }
+// High enough over the first building's corner that the park's ground, from the kiosk to the
+// fence, shows over its roof, and low enough that the sky fills the top of the frame.
+PVec3 GetCameraEye() { return PVec3{-20.0f, 75.0f, -20.0f}; }
 
 PVec3 GetCameraTarget() {
   const float centre = GetCitySize() * 0.5f;
