@@ -5,9 +5,6 @@
 // so each test runs in a process of its own (ctest runs the program once per test).
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -48,6 +45,7 @@
 #include "support/PlatformLeakSuppressions.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
+#include "support/XServer.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "ui/menu/PMenu.h"
@@ -206,89 +204,6 @@ std::string ParkViewFaults(const std::vector<const char*>& models) {
   return faults;
 }
 
-// A program on the PATH, or empty.
-std::string OnPath(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path != nullptr ? path : "";
-  for (size_t start = 0; start <= folders.size();) {
-    const size_t end = std::min(folders.find(':', start), folders.size());
-    const std::string file = folders.substr(start, end - start) + "/" + name;
-    if (end > start && access(file.c_str(), X_OK) == 0) {
-      return file;
-    }
-    start = end + 1;
-  }
-  return "";
-}
-
-// Runs a program to its end with the test's environment; true when it exits with 0.
-bool RunProgram(const std::vector<std::string>& words) {
-  std::vector<char*> argv;
-  for (const std::string& word : words) {
-    argv.push_back(const_cast<char*>(word.c_str()));
-  }
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    return false;
-  }
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// An X server of the run's own (Xvfb on the first free display, which it reports through a
-// pipe once it takes connections), for the runs that click through xdotool; ended with the
-// object.
-class XServer {
- public:
-  // Empty when it runs; else why not.
-  std::string Start() {
-    if (OnPath("Xvfb").empty() || OnPath("xdotool").empty()) {
-      return "Xvfb and xdotool are not installed (tools/packages.txt lists them)";
-    }
-    int fds[2];
-    if (pipe(fds) != 0) {
-      return "no pipe";
-    }
-    const std::string fd = std::to_string(fds[1]);
-    const std::vector<std::string> words{"Xvfb", "-displayfd", fd,          "-screen",
-                                         "0",    "640x480x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (const std::string& word : words) {
-      argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (spawned == 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
-      number += c;
-    }
-    close(fds[0]);
-    if (spawned != 0 || number.empty()) {
-      return "Xvfb did not start";
-    }
-    display_ = ":" + number;
-    return "";
-  }
-  const std::string& Display() const { return display_; }
-  ~XServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 // Moves the X server's pointer to the window pixel, as a player's mouse does.
 bool XdotoolMove(int x, int y) {
   SDL_Window* window = SDL_GL_GetCurrentWindow();
@@ -297,8 +212,9 @@ bool XdotoolMove(int x, int y) {
   if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
     return false;
   }
-  return RunProgram({"xdotool", "mousemove", "--sync", "--window",
-                     std::to_string(info.info.x11.window), std::to_string(x), std::to_string(y)});
+  return testenv::RunProgram({"xdotool", "mousemove", "--sync", "--window",
+                              std::to_string(info.info.x11.window), std::to_string(x),
+                              std::to_string(y)});
 }
 
 void PushKey(SDL_Scancode key, bool down) {
@@ -485,7 +401,7 @@ void AfterTurn() {
           if (waited == 1 && (!DrawnAt(0.0f, play.y, 0.0f, &px, &py) || !XdotoolMove(px, py))) {
             Fail("xdotool could not move the pointer");
           } else if (waited == 4) {
-            if (!RunProgram({"xdotool", "click", "1"})) {
+            if (!testenv::RunProgram({"xdotool", "click", "1"})) {
               Fail("xdotool could not click");
             }
             Next();
@@ -810,7 +726,7 @@ TEST(GameRunTest, AClickWithinOneFrameAtFiveFramesASecondPressesPlay) {
 
 // The pointer moved and clicked by xdotool in an X server's window, as a player's mouse.
 TEST(GameRunTest, XdotoolClickingPlayInAnXServerWindowLeavesTheMenuForTheCity) {
-  XServer x;
+  testenv::XServer x;
   const std::string why = x.Start();
   if (!why.empty()) {
     GTEST_SKIP() << why;
