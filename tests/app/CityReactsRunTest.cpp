@@ -39,14 +39,15 @@
 #include "scene/level/PLevel.h"
 #include "services/save/SaveFolder.h"
 #include "scene/nodes/IPxNodes.h"
+#include "support/CityBodies.h"
 #include "support/GameRun.h"
 #include "support/LoopbackAL.h"
+#include "support/LoopbackSound.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 #include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/CityPlan.h"
-#include "tools/wavegen/ContentWaves.h"
 
 extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
 
@@ -57,58 +58,13 @@ constexpr int kTurnsAfterBlast = 100;  // the blast's two seconds and the fall a
 constexpr int kRate = 44100;
 constexpr int kFramesPerTurn = kRate / 30;
 
-// The loopback device the game's sound device opens, and what went into it.
+// What the game's sound device mixed since the level came, and whether an explosion's sound
+// advanced in it.
 struct SAudio {
-  ALCdevice* device = nullptr;
-  std::map<ALuint, std::string> bufferNames;  // buffers holding a bundled wave, by its name
-  std::vector<ALuint> explosionSources;       // sources started on an explosion wave
-  bool explosionMixed = false;                // one of them advanced in the output
-  std::vector<float> output;                  // the mixed stereo samples since the level came
+  bool explosionMixed = false;
+  std::vector<float> output;
 };
 SAudio g_audio;
-
-// Which bundled wave a buffer's samples are.
-void BufferData(ALuint buffer, ALenum format, const ALvoid* data, ALsizei size, ALsizei rate) {
-  static const std::vector<SContentWave> waves = ContentWaves();
-  for (const SContentWave& wave : waves) {
-    if (std::size_t(size) == wave.samples.size() * sizeof(std::int16_t) &&
-        std::memcmp(data, wave.samples.data(), std::size_t(size)) == 0) {
-      g_audio.bufferNames[buffer] = wave.name;
-    }
-  }
-  alBufferData(buffer, format, data, size, rate);
-}
-
-void SourcePlay(ALuint source) {
-  ALint buffer = 0;
-  alGetSourcei(source, AL_BUFFER, &buffer);
-  const auto name = g_audio.bufferNames.find(ALuint(buffer));
-  if (name != g_audio.bufferNames.end() && name->second.rfind("explosion", 0) == 0) {
-    g_audio.explosionSources.push_back(source);
-  }
-  alSourcePlay(source);
-}
-
-ALCdevice* OpenDevice(const ALCchar*) {
-  g_audio.device = testenv::OpenLoopbackDevice();
-  return g_audio.device;
-}
-
-ALCcontext* CreateContext(ALCdevice* device, const ALCint*) {
-  return testenv::CreateLoopbackContext(device);
-}
-
-const SSoundCalls& LoopbackSoundCalls() {
-  static const SSoundCalls calls = [] {
-    SSoundCalls c = SystemSoundCalls();
-    c.alcOpenDevice = OpenDevice;
-    c.alcCreateContext = CreateContext;
-    c.alBufferData = BufferData;
-    c.alSourcePlay = SourcePlay;
-    return c;
-  }();
-  return calls;
-}
 
 // What the physics reported, through process-wide listeners of its events.
 class PhysicsEvents : public PDNode {
@@ -168,27 +124,7 @@ void WatchFeatures() {
   }
 }
 
-// The world positions of the crates' bodies, in the character list's order.
-std::vector<PVec3> CratePositions() {
-  std::vector<PVec3> out;
-  PLevelCharacters* list = GetCurrentLevelCharacters();
-  if (list == nullptr) {
-    return out;
-  }
-  for (PCharacter* character : list->GetCharacters()) {
-    if (character == nullptr || std::strcmp(character->GetFileName(), citygen::kCrateModel) != 0) {
-      continue;
-    }
-    for (IPxObject* actor : character->GetActors()) {
-      if (actor != nullptr && std::strcmp(actor->GetName(), "body") == 0) {
-        PVec3 p{};
-        actor->GetWorldPosition(p);
-        out.push_back(p);
-      }
-    }
-  }
-  return out;
-}
+std::vector<PVec3> CratePositions() { return testenv::BodyPositions(citygen::kCrateModel); }
 
 void AfterTurn() {
   ++g_run.turn;
@@ -198,11 +134,12 @@ void AfterTurn() {
       RegisterGlobalEventListener(id, g_events);
     }
   }
-  if (g_audio.device != nullptr && GetCurrentLevelCharacters() != nullptr) {
+  ALCdevice* device = testenv::LoopbackSound().device;
+  if (device != nullptr && GetCurrentLevelCharacters() != nullptr) {
     std::vector<float> frames(std::size_t(kFramesPerTurn) * 2);
-    testenv::RenderLoopback(g_audio.device, frames.data(), kFramesPerTurn);
+    testenv::RenderLoopback(device, frames.data(), kFramesPerTurn);
     g_audio.output.insert(g_audio.output.end(), frames.begin(), frames.end());
-    for (ALuint source : g_audio.explosionSources) {
+    for (ALuint source : testenv::StartedSources("explosion")) {
       ALint offset = 0;
       alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
       g_audio.explosionMixed = g_audio.explosionMixed || offset > 0;
@@ -274,7 +211,7 @@ TEST(CityReactsRunTest, TheBlastPushesTheCratesBreaksTheFenceAndIsHeardOverTheMu
 
   CFramePacer pacer(&TurnClock, &NoSleep);
   SetTurnPacer(&pacer);
-  SetSoundDeviceCalls(&LoopbackSoundCalls());
+  SetSoundDeviceCalls(&testenv::LoopbackSoundCalls());
   CreateProcessObjects();
   gamerun::CommandLine words;
   EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
@@ -307,13 +244,13 @@ TEST(CityReactsRunTest, TheBlastPushesTheCratesBreaksTheFenceAndIsHeardOverTheMu
 
   // The output carries the music track (440 Hz left, 660 Hz right, well above a neighbour)
   // and the explosion's sound was mixed into it.
-  ASSERT_NE(g_audio.device, nullptr);
+  ASSERT_NE(testenv::LoopbackSound().device, nullptr);
   const std::size_t window = kRate * 2;
   const double left = Tone(g_audio.output, 0, 440.0, window);
   const double right = Tone(g_audio.output, 1, 660.0, window);
   EXPECT_GT(left, 5.0 * Tone(g_audio.output, 0, 550.0, window)) << left;
   EXPECT_GT(right, 5.0 * Tone(g_audio.output, 1, 550.0, window)) << right;
-  EXPECT_FALSE(g_audio.explosionSources.empty()) << "an explosion wave was started";
+  EXPECT_FALSE(testenv::StartedSources("explosion").empty()) << "an explosion wave was started";
   EXPECT_TRUE(g_audio.explosionMixed) << "and mixed into the output";
 
   // The park's furniture reached the renderer's features.

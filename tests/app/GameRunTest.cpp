@@ -4,9 +4,13 @@
 // counted in turns. The game's process-wide objects and its interpreter start once per process,
 // so each test runs in a process of its own (ctest runs the program once per test).
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppSound.h"
 #include "app/CGameApp.h"
 #include "app/FramePacer.h"
 #include "app/ProcessObjects.h"
@@ -23,16 +28,25 @@
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "gfx/camera/PCamera.h"
+#include "gfx/camera/PCameraMaster.h"
+#include "physics/PLevelPhysicsRay.h"
 #include "render/device/RenderGL.h"
 #include "render/rw/RwCamera.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PLevelCharacters.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/level/PScreenGroup.h"
 #include "scene/world/PLevelContents.h"
+#include "support/CityBodies.h"
 #include "support/GameRun.h"
+#include "support/LoopbackAL.h"
+#include "support/LoopbackSound.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
+#include "support/XServer.h"
+#include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuCursor.h"
@@ -57,6 +71,10 @@ struct SFrame {
   std::array<float, 16> viewProjection{};
 };
 
+// How a run presses "Play": not at all (it quits from the menu), by the keyboard, by a click
+// that goes down and up within one turn of a slow clock, or by xdotool through an X server.
+enum class EPlay { kNo, kKeys, kShortClick, kXdotool };
+
 // What the turns saw, step by step.
 struct SRun {
   int turn = 0;
@@ -68,13 +86,18 @@ struct SRun {
   int dialogTurns[2] = {-1, -1};  // the quit dialog shown, first and second question
   int menuBackTurn = -1;          // "no" gave the menu back
   int menuGoneTurn = -1;          // "play" took the menu away
-  bool play = false;              // the run plays instead of quitting
+  EPlay play = EPlay::kNo;        // how the run presses "Play", if it does
+  int64_t turnMicros = 1000000;   // the clock's step from one turn to the next
   int target = 0;                 // the item of the current step's walk
   std::string hovered;            // what the cursor hovered when the click went down
   std::string dialogTitle;        // the head of the question closing the window asked
   SFrame menuFrame;               // a frame of the city menu before the cursor moves
   SFrame dialogFrame;             // a frame while the dialog shows
-  std::string failure;            // the first thing that went wrong
+  std::vector<PVec3> carsAtPlay;  // the cars' bodies just after "Play", and later
+  std::vector<PVec3> carsLater;
+  std::string parkAtMenu;  // what the city's camera fails to show of the park under the
+  std::string parkView;    // menu, and after "Play"
+  std::string failure;     // the first thing that went wrong
 };
 SRun g_run;
 
@@ -104,6 +127,94 @@ bool DrawnAt(float x, float y, float z, int* px, int* py) {
   *px = int((clip[0] / clip[3] * 0.5f + 0.5f) * float(kWidth) + 0.5f);
   *py = int((0.5f - clip[1] / clip[3] * 0.5f) * float(kHeight) + 0.5f);
   return true;
+}
+
+// Where the camera that draws the city puts a world point: inside its frame (both clip
+// coordinates within the unit square, in front of the eye) or not.
+bool InCityFrame(const PVec3& p) {
+  PCamera* camera = GetCameraMaster() != nullptr ? GetCameraMaster()->GetCurrentCamera() : nullptr;
+  if (camera == nullptr || camera->GetRwCamera() == nullptr) {
+    return false;
+  }
+  const float* m = RwCamera::GetViewProjection(camera->GetRwCamera()).m;
+  float clip[4];
+  for (int j = 0; j < 4; ++j) {
+    clip[j] = p.x * m[j] + p.y * m[4 + j] + p.z * m[8 + j] + m[12 + j];
+  }
+  return clip[3] > 0.0f && std::abs(clip[0]) < clip[3] && std::abs(clip[1]) < clip[3];
+}
+
+std::string Text(const PVec3& p) {
+  char text[64];
+  std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", p.x, p.y, p.z);
+  return text;
+}
+
+// The park's objects; the blast throws all but the first three about the city.
+const std::vector<const char*> kParkModels = {citygen::kSignModel,   citygen::kKioskModel,
+                                              citygen::kWalkerModel, citygen::kFenceModel,
+                                              citygen::kBinModel,    citygen::kCrateModel};
+
+// What the city's camera fails to show of the park's objects of these models: an object missing from the level, outside
+// the frame, or hidden from the eye by something outside the park's block (a ray through the
+// physics scene); the walking figure, which goes round the park, only
+// outside the frame. Empty when the camera shows it all.
+std::string ParkViewFaults(const std::vector<const char*>& models) {
+  PLevelCharacters* list = GetCurrentLevelCharacters();
+  if (list == nullptr) {
+    return "no level";
+  }
+  const citygen::SCell park =
+      citygen::GetCells()[size_t(citygen::kCells / 2) * (citygen::kCells + 1)];
+  const PVec3 eye = citygen::GetCameraEye();
+  std::string faults;
+  for (const char* model : models) {
+    int found = 0;
+    for (PCharacter* character : list->GetCharacters()) {
+      if (character == nullptr || std::strcmp(character->GetFileName(), model) != 0) {
+        continue;
+      }
+      ++found;
+      // Where its first body is (the blast moves them), else its char ref, a little above
+      // the ground.
+      PVec3 centre{};
+      character->GetCharRefPosition(centre);
+      if (character->GetActors().GetCount() > 0 && character->GetActors()[0] != nullptr) {
+        character->GetActors()[0]->GetWorldPosition(centre);
+      }
+      centre.y = std::max(centre.y, 0.3f);
+      if (std::strcmp(model, citygen::kWalkerModel) != 0) {
+        PPhysicsRayHitData hit;
+        if (RayCastSegment(eye, centre, hit, nullptr) &&
+            (hit.position.x < park.x0 || hit.position.x > park.x1 || hit.position.z < park.z0 ||
+             hit.position.z > park.z1)) {
+          faults += std::string(model) + " at " + Text(centre) + " hidden by " +
+                    (hit.node != nullptr ? hit.node->GetName() : "?") + " at " +
+                    Text(hit.position) + "; ";
+        }
+      }
+      if (!InCityFrame(centre)) {
+        faults += std::string(model) + " at " + Text(centre) + " outside the frame; ";
+      }
+    }
+    if (found == 0) {
+      faults += std::string("no ") + model + "; ";
+    }
+  }
+  return faults;
+}
+
+// Moves the X server's pointer to the window pixel, as a player's mouse does.
+bool XdotoolMove(int x, int y) {
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  return testenv::RunProgram({"xdotool", "mousemove", "--sync", "--window",
+                              std::to_string(info.info.x11.window), std::to_string(x),
+                              std::to_string(y)});
 }
 
 void PushKey(SDL_Scancode key, bool down) {
@@ -244,6 +355,12 @@ std::vector<STarget> CityMenuTargets() {
 // After each turn's render: what the player would do next.
 void AfterTurn() {
   ++g_run.turn;
+  // The turn's sound mixed, so that what the menus started ends as it would on a device.
+  if (ALCdevice* device = testenv::LoopbackSound().device) {
+    const int frames = int(g_run.turnMicros * 44100 / 1000000);
+    std::vector<float> out(size_t(frames) * 2);
+    testenv::RenderLoopback(device, out.data(), frames);
+  }
   if (IsQuitRequested()) {
     if (g_run.quitTurn < 0) {
       g_run.quitTurn = g_run.turn;
@@ -258,7 +375,7 @@ void AfterTurn() {
   const auto& quit = citygen::GetMenuButtons()[2];
   const auto& dialog = citygen::GetDialogButtons();
   const float dialogZ = citygen::kDialogDepth, buttonY = citygen::kDialogButtonY;
-  if (g_run.play && g_run.step >= 1) {
+  if (g_run.play != EPlay::kNo && g_run.step >= 1) {
     // The keyboard alone: the first key highlights the first item, the arrows walk the menu,
     // Return presses "Play".
     static const struct {
@@ -269,6 +386,28 @@ void AfterTurn() {
                 {SDL_SCANCODE_UP, "btnPlay"},   {SDL_SCANCODE_RETURN, nullptr}};
     switch (g_run.step) {
       case 1:
+        if (g_run.play == EPlay::kShortClick) {
+          const auto& play = citygen::GetMenuButtons()[0];
+          if (Click(0.0f, play.y, 0.0f, g_run.stepTurn, true)) {
+            Expect("hovered", g_run.hovered, play.name);
+            Next();
+          }
+          break;
+        }
+        if (g_run.play == EPlay::kXdotool) {
+          // The pointer to the centre of "Play", and a click there a few turns later.
+          const auto& play = citygen::GetMenuButtons()[0];
+          int px = 0, py = 0;
+          if (waited == 1 && (!DrawnAt(0.0f, play.y, 0.0f, &px, &py) || !XdotoolMove(px, py))) {
+            Fail("xdotool could not move the pointer");
+          } else if (waited == 4) {
+            if (!testenv::RunProgram({"xdotool", "click", "1"})) {
+              Fail("xdotool could not click");
+            }
+            Next();
+          }
+          break;
+        }
         // Keys some turns apart, as a player's are: the menus block a repeat within a moment.
         if (Tap(walk[g_run.target].key, g_run.stepTurn + 20)) {
           if (walk[g_run.target].highlighted != nullptr) {
@@ -294,7 +433,15 @@ void AfterTurn() {
         }
         break;
       }
-      case 3:  // the city plays on without it; then the window's close button
+      case 3:  // the city plays on without it, its cars driving, the park in view; then the
+               // window's close button
+        if (waited == 2) {
+          g_run.carsAtPlay = testenv::BodyPositions(citygen::kCarModel);
+        }
+        if (waited == 30) {
+          g_run.carsLater = testenv::BodyPositions(citygen::kCarModel);
+          g_run.parkView = ParkViewFaults({kParkModels.begin(), kParkModels.begin() + 3});
+        }
         if (waited > 30) {
           if (CityMenuShown()) {
             Fail("the menu came back");
@@ -338,6 +485,7 @@ void AfterTurn() {
       }
       if (g_run.menuShownTurn >= 0 && g_run.turn - g_run.menuShownTurn == 5) {
         KeepFrame(g_run.menuFrame);
+        g_run.parkAtMenu = ParkViewFaults(kParkModels);
         Next();
       } else if (waited > 400) {
         Fail("the city menu never showed");
@@ -429,8 +577,8 @@ void AfterTurn() {
 
 int64_t TurnClock() {
   AfterTurn();
-  // Each reading a second on: no turn is ever early, so nothing waits.
-  return int64_t(g_run.turn) * 1000000;
+  // Each reading a turn's step on: no turn is ever early, so nothing waits.
+  return int64_t(g_run.turn) * g_run.turnMicros;
 }
 void NoSleep(int64_t) {}
 
@@ -496,35 +644,79 @@ int GreyLook(float x0, float x1, float y0, float y1) {
   });
 }
 
-// Runs the game as a player starts it, on a small window, until the turns end it.
-void RunTheGame() {
+// Runs the game as a player starts it, on a small window, until the turns end it; with a
+// display, in a window of that X server instead of the headless one.
+void RunTheGame(const std::string& display = "") {
   const std::string dir = testenv::FreshDir();
   packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
                       gamerun::RegistryText(kWidth, kHeight));
   gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
+  std::unique_ptr<testenv::ScopedEnv> driver, server;
+  if (!display.empty()) {
+    driver = std::make_unique<testenv::ScopedEnv>("SDL_VIDEODRIVER", "x11");
+    server = std::make_unique<testenv::ScopedEnv>("DISPLAY", display.c_str());
+  }
   // The video layer and the GL library stay for the whole process (see the suppressions).
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   SDL_GL_LoadLibrary(nullptr);
 
   CFramePacer pacer(&TurnClock, &NoSleep);
   SetTurnPacer(&pacer);
+  SetSoundDeviceCalls(&testenv::LoopbackSoundCalls());
   CreateProcessObjects();
   // Neither "-local" nor "-package": the build's game folder with its pack and data.
   gamerun::CommandLine words(kWidth, kHeight);
   EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
+  SetSoundDeviceCalls(nullptr);
   SetTurnPacer(nullptr);
 }
 
-TEST(GameRunTest, TheKeyboardPressesPlayAndClosingTheWindowAsksTheMenusQuestion) {
-  g_run.play = true;
-  RunTheGame();
+// What a run that presses "Play" shows: the menu gone and not back, the city's cars driving
+// and its park in the camera's view, then closing the window asks the menus' question, whose
+// "Yes" ends the game.
+void ExpectThePlayedCity() {
   EXPECT_EQ(g_run.failure, "");
   EXPECT_GT(g_run.menuShownTurn, 0) << "the city menu showed";
   EXPECT_GT(g_run.menuGoneTurn, g_run.menuShownTurn) << "play took it away";
+  ASSERT_FALSE(g_run.carsAtPlay.empty()) << "the cars";
+  ASSERT_EQ(g_run.carsLater.size(), g_run.carsAtPlay.size());
+  for (size_t i = 0; i < g_run.carsAtPlay.size(); ++i) {
+    const PVec3& a = g_run.carsAtPlay[i];
+    const PVec3& b = g_run.carsLater[i];
+    EXPECT_GT(std::hypot(b.x - a.x, b.z - a.z), 2.0f) << "car " << i << " drove, in metres";
+  }
+  EXPECT_EQ(g_run.parkAtMenu, "") << "the park in view under the menu";
+  EXPECT_EQ(g_run.parkView, "") << "the park in view after play";
   EXPECT_GT(g_run.dialogTurns[0], g_run.menuGoneTurn) << "closing the window asked";
   EXPECT_EQ(g_run.dialogTitle, "Quit game") << "the menus' question";
   EXPECT_GT(g_run.quitTurn, g_run.dialogTurns[0]) << "yes ended the game";
   EXPECT_EQ(g_run.turnsAfterQuit, 0);
+}
+
+TEST(GameRunTest, TheKeyboardPressesPlayAndClosingTheWindowAsksTheMenusQuestion) {
+  g_run.play = EPlay::kKeys;
+  RunTheGame();
+  ExpectThePlayedCity();
+}
+
+// Five turns a second, and the button goes down and up between two of them.
+TEST(GameRunTest, AClickWithinOneFrameAtFiveFramesASecondPressesPlay) {
+  g_run.play = EPlay::kShortClick;
+  g_run.turnMicros = 200000;
+  RunTheGame();
+  ExpectThePlayedCity();
+}
+
+// The pointer moved and clicked by xdotool in an X server's window, as a player's mouse.
+TEST(GameRunTest, XdotoolClickingPlayInAnXServerWindowLeavesTheMenuForTheCity) {
+  testenv::XServer x;
+  const std::string why = x.Start();
+  if (!why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  g_run.play = EPlay::kXdotool;
+  RunTheGame(x.Display());
+  ExpectThePlayedCity();
 }
 
 TEST(GameRunTest, EveryDrawnItemAnswersAtItsCentreAndTheQuitQuestionEndsTheGame) {
@@ -537,6 +729,9 @@ TEST(GameRunTest, EveryDrawnItemAnswersAtItsCentreAndTheQuitQuestionEndsTheGame)
   ASSERT_GT(g_run.quitTurn, g_run.dialogTurns[1]) << "yes set the quit flag";
   EXPECT_LT(g_run.quitTurn, kTurnLimit) << "long before the automated run's end";
   EXPECT_EQ(g_run.turnsAfterQuit, 0) << "the loop ended with that turn";
+  // The pointer's moves over the items and the clicks on them sounded.
+  EXPECT_FALSE(testenv::StartedSources("uiHighlightButton").empty()) << "the cursor's sound";
+  EXPECT_FALSE(testenv::StartedSources("uiClickButton").empty()) << "the click's sound";
 
   // The question's title and message in the kept frame where the dialog's layout puts them,
   // and nothing between them.

@@ -6,12 +6,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +31,7 @@
 #include "support/GameRun.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/TestEnv.h"
+#include "support/XServer.h"
 
 extern char** environ;
 
@@ -335,6 +338,70 @@ TEST_F(KorvantaRunTest, ATerminationRequestEndsAFullScreenGameWithinASecond) {
     EXPECT_EQ(status, 0) << err;
   }
   EXPECT_LT(cpuSeconds - atRequest, kBoundSeconds);
+}
+
+// The processes other than the X server that ended up this process's children and still run
+// (not zombies): orphans of a game that ended, with this process their subreaper.
+std::vector<pid_t> RunningOrphans(pid_t server) {
+  std::vector<pid_t> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) {
+      continue;
+    }
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
+        parent == getpid() && state != 'Z' && pid_t(std::stoi(name)) != server) {
+      out.push_back(pid_t(std::stoi(name)));
+    }
+  }
+  return out;
+}
+
+// A termination request while a message box is open (the missing pack's, in a window of an X
+// server) ends the game and what showed the box with it: no process is left holding the
+// single-instance lock, and the next start runs.
+TEST_F(KorvantaRunTest, ATerminationWhileAMessageBoxIsOpenLeavesNoProcessAndTheNextStartRuns) {
+  testenv::XServer x;
+  const std::string why = x.Start();
+  if (!why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  env_["DISPLAY"] = x.Display();
+  env_["SDL_VIDEODRIVER"] = "x11";
+  env_["ASAN_OPTIONS"] += ":detect_leaks=0";
+  Game game = Start({"-local"}, testenv::FreshDir("empty"));
+  // The box on the screen: a window of a name (the bound only catches a hang).
+  const std::string display = "DISPLAY=" + x.Display();
+  ASSERT_TRUE(testenv::RunProgram({"env", display, "timeout", "120", "xdotool", "search", "--sync",
+                                   "--onlyvisible", "--name", "."}));
+  ASSERT_EQ(kill(game.pid, SIGTERM), 0);
+  std::string err;
+  EXPECT_NE(Finish(game, nullptr, &err), 0);
+  EXPECT_NE(err.find("ended by a termination signal while a dialog was open"), std::string::npos)
+      << err;
+
+  env_["SDL_VIDEODRIVER"] = "offscreen";
+  env_[CGameApp::kTurnsVariable] = "1";
+  Game next = Start({"-package"}, KORVANTA_GAME_FOLDER);
+  std::string nextErr;
+  EXPECT_EQ(Finish(next, nullptr, &nextErr), 0) << nextErr;
+  EXPECT_EQ(nextErr.find("already running"), std::string::npos) << nextErr;
+  const std::vector<pid_t> orphans = RunningOrphans(x.Pid());
+  EXPECT_TRUE(orphans.empty()) << orphans.size() << " processes of the game outlived it";
+  for (pid_t orphan : orphans) {
+    kill(orphan, SIGKILL);
+  }
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {}
 }
 
 TEST_F(KorvantaRunTest, RunsAHundredTurnsAndQuitsCleanly) {

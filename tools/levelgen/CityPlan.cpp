@@ -118,11 +118,14 @@ std::vector<SBuilding> GetBuildings() {
   return buildings;
 }
 
-PVec3 GetCameraEye() { return PVec3{-40.0f, 45.0f, -40.0f}; }
+// South of the city and high enough that the park's ground, from the kiosk to the fence, shows
+// between the buildings of the first row; it looks at a point high enough over the park that the
+// tallest building's roof stays below the top of the frame, where the sky shows.
+PVec3 GetCameraEye() { return PVec3{0.0f, 60.0f, -80.0f}; }
 
 PVec3 GetCameraTarget() {
   const float centre = GetCitySize() * 0.5f;
-  return PVec3{centre, 8.0f, centre};
+  return PVec3{centre, 16.0f, centre};
 }
 
 PVec3 GetSunDirection() {

@@ -416,30 +416,36 @@ void PMenuItem::OnEnabled() {
 }
 
 void PMenuItem::OnHighlighted() {
+  PMenu* menu = GetParentMenuNode();
+  PMenuItem* leaf = menu != nullptr ? menu->GetHighlightedItem() : nullptr;
   if (m_parentItem != nullptr) {
     m_parentItem->SetHighlightedChild(this);
   }
   if (!GetActive() && (m_menu == nullptr || m_menu->GetActive())) {
     SetActive(true);
   }
-  if (m_menuItems.IsEmpty()) {
-    ThrowEventId(kMenuEventGroup, eHighlightChanged, this, nullptr);
-    return;
-  }
-  PMenuItem* child = GetHighlightedChild();
-  if (child == nullptr) {
-    child = Get(m_previousHighlightedIndex);
-  }
-  if (child == nullptr) {
-    for (PMenuItem* candidate : m_menuItems) {
-      if (candidate->GetActive() && candidate->GetStateIndex() != DISABLED) {
-        child = candidate;
-        break;
+  if (!m_menuItems.IsEmpty()) {
+    PMenuItem* child = GetHighlightedChild();
+    if (child == nullptr) {
+      child = Get(m_previousHighlightedIndex);
+    }
+    if (child == nullptr) {
+      for (PMenuItem* candidate : m_menuItems) {
+        if (candidate->GetActive() && candidate->GetStateIndex() != DISABLED) {
+          child = candidate;
+          break;
+        }
       }
     }
+    if (child != nullptr && !child->IsTouchHeldPressed()) {
+      child->HighlightOrUnhighlight(true);
+    }
   }
-  if (child != nullptr && !child->IsTouchHeldPressed()) {
-    child->HighlightOrUnhighlight(true);
+  // The highlight moved here from another item of the current menu.
+  PMenuHelper* helper = FindMenuHelper();
+  if (m_parentItem != nullptr && m_playsSounds != 0 && helper != nullptr && menu != nullptr &&
+      helper->GetCurrentMenu() == menu && leaf != nullptr && leaf != this) {
+    helper->PlaySFXCursor();
   }
   ThrowEventId(kMenuEventGroup, eHighlightChanged, this, nullptr);
 }
@@ -691,6 +697,10 @@ bool PMenuItem::IsUsable(const PMenuItem* child, bool needsHighlightable) const 
 
 PMenuItem* PMenuItem::MoveTo(int candidate) {
   if (candidate != -1 && candidate != m_highlightedIndex) {
+    PMenuHelper* helper = GetLevelMenuHelper();
+    if (m_playsSounds != 0 && helper != nullptr) {
+      helper->PlaySFXCursor();
+    }
     SetHighlightedChildIndex(candidate);
   }
   PMenuItem* child = GetHighlightedChild();
