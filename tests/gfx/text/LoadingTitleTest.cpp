@@ -17,6 +17,7 @@
 #include "render/device/CPNGImage.h"
 #include "render/device/TextureTestFixture.h"
 #include "render/text/FontManager.h"
+#include "render/text/FreeTypePort.h"
 #include "support/ScopedPack.h"
 #include "support/TestEnv.h"
 #include "tools/fontgen/ContentFonts.h"
@@ -89,6 +90,8 @@ class LoadingTitleTest : public DeviceTextureListTest {
   void SetUp() override {
     DeviceTextureListTest::SetUp();
     SetDataRootPath("Data/");
+    // TrueType fonts read through the pack, as the text library's entry has them.
+    InstallGlyphSystem(&FreeTypePortProvider());
     StartEntry(GfxTextEntry());
     StartEntry(UiEntry());
   }
@@ -98,6 +101,7 @@ class LoadingTitleTest : public DeviceTextureListTest {
     GetTextMaster()->Reset();
     InstallTextMaster(nullptr);
     SetDataRootPath("");
+    InstallGlyphSystem(nullptr);
     DeviceTextureListTest::TearDown();
   }
   // Near-white pixels of the rows from the bottom up to rows (the title is white on dark blue).
