@@ -11,6 +11,7 @@
 
 #include "core/CLogFile.h"
 #include "core/PCodePageText.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/PFileUtils.h"
 #include "core/PProfileCipher.h"
 #include "core/PSafeFile.h"
@@ -395,7 +396,7 @@ bool PKWProfileManager::ReadList(PBaseArray<PString>& keys) {
         CreateDirectoryPath(path.c_str());
         WriteFileSafely(path.c_str(), data, std::size_t(size));
       }
-      std::free(data);
+      PHeapManager::Free(data);
     }
   }
   std::string text;
@@ -441,7 +442,7 @@ void PKWProfileManager::TakeNewerCloudCopy(const char* key) {
   if (size > 0 && size <= kMaxFileBytes) {
     cloud.assign(static_cast<const char*>(data), std::size_t(size));
   }
-  std::free(data);
+  PHeapManager::Free(data);
   PString path;
   PString backup;
   backup.AppendFormat("%s.xml.bak", key);

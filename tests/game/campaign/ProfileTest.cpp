@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <tinyxml.h>
 
 #include "GameTypesOnce.h"
+#include "core/MemMgr/MemMgr.h"
 #include "core/PDataPaths.h"
 #include "core/PProfileCipher.h"
 #include "core/PSafeFile.h"
@@ -25,7 +27,11 @@
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "render/stream/PStream.h"
+#include "game/campaign/PSocialHelper.h"
 #include "scene/level/PMainGroup.h"
+#include "services/steam/CSteamLeaderboards.h"
+#include "services/steam/SteamLayerFixture.h"
+#include "engine/game/PAchievement.h"
 #include "services/save/SaveFolder.h"
 #include "support/ScopedPack.h"
 #include "support/TestEnv.h"
@@ -80,9 +86,11 @@ class UnlockListener : public PDNode {
   int missions = 0;
 };
 
-class ProfileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The catalogue's lists in a data folder, the game's game state held by the main group and a
+// save folder, for one test.
+class CatalogueScope {
+ public:
+  CatalogueScope() {
     RegisterGameTypesOnce();
     SetDataRootPath((m_game + "/Data/").c_str());
     fs::create_directories(m_game + "/Data/resources");
@@ -95,11 +103,11 @@ class ProfileTest : public ::testing::Test {
     m_state = POstrelGameState::CreateNamed("GameState");
     GetGlobalMainGroup()->SetGameState(m_state);
     m_state->LoadLevelInfos();
-    Catalogue().InitOnce(nullptr);
-    Profiles().SetSaveFolder(m_saves.c_str());
-    Profiles().InitOnce(nullptr);
+    m_state->GetMissionManager().InitOnce(nullptr);
+    m_state->GetProfileManager().SetSaveFolder(m_saves.c_str());
+    m_state->GetProfileManager().InitOnce(nullptr);
   }
-  void TearDown() override {
+  ~CatalogueScope() {
     SetSafeFileFaults(-1, nullptr);
     g_SaveFolderPath[0] = '\0';
     GetGlobalMainGroup()->SetGameState(nullptr);
@@ -109,14 +117,12 @@ class ProfileTest : public ::testing::Test {
     SetDataRootPath(nullptr);
     ResetGlobalEventListeners();
   }
+  CatalogueScope(const CatalogueScope&) = delete;
+  CatalogueScope& operator=(const CatalogueScope&) = delete;
+
   void WriteList(const char* name, const char* text) {
     packtest::WriteText(m_dir + "/media/config/" + name + ".xml", text);
   }
-  POstrelMissionManager& Catalogue() { return m_state->GetMissionManager(); }
-  PKWProfileManager& Profiles() { return m_state->GetProfileManager(); }
-  POstrelMission* Mission(const char* name) { return Catalogue().FindMissionByName(name); }
-  std::string Saved(const std::string& name) const { return packtest::ReadText(m_saves + name); }
-
   static std::string Made(const std::string& dir) {
     fs::create_directories(dir);
     return dir;
@@ -127,6 +133,18 @@ class ProfileTest : public ::testing::Test {
   std::string m_saves = m_dir + "/saves/";
   testenv::ScopedPack m_pack{m_game};
   POstrelGameState* m_state = nullptr;
+};
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  POstrelMissionManager& Catalogue() { return m_scope.m_state->GetMissionManager(); }
+  PKWProfileManager& Profiles() { return m_scope.m_state->GetProfileManager(); }
+  POstrelMission* Mission(const char* name) { return Catalogue().FindMissionByName(name); }
+  std::string Saved(const std::string& name) const { return packtest::ReadText(m_saves + name); }
+
+  CatalogueScope m_scope;
+  const std::string& m_dir = m_scope.m_dir;
+  const std::string& m_saves = m_scope.m_saves;
 };
 
 // A second manager reading the same save folder (the first one stays the global).
@@ -513,6 +531,162 @@ TEST_F(ProfileTest, ProfileFilesHoldOnlyProfileRecordsWithinBounds) {
   }
   deep += "</node></r>";
   EXPECT_EQ(PKWProfileManager::ProfileFromXml(deep.data(), deep.size(), "deep"), nullptr);
+}
+
+// The gateway and the cloud copies over the Steam layer started on the local service.
+class GatewayTest : public SteamLayerTest {
+ protected:
+  void SetUp() override {
+    SteamLayerTest::SetUp();
+    Start();
+    Frame();
+    PSocialHelper::ResetState();
+    m_scope = std::make_unique<CatalogueScope>();
+  }
+  void TearDown() override {
+    m_scope.reset();
+    PSocialHelper::ResetState();
+    SteamLayerTest::TearDown();
+  }
+  POstrelMissionManager& Catalogue() { return m_scope->m_state->GetMissionManager(); }
+  PKWProfileManager& Profiles() { return m_scope->m_state->GetProfileManager(); }
+  static bool Achieved(const char* name) {
+    bool achieved = false;
+    EXPECT_TRUE(SteamUserStats()->GetAchievement(name, &achieved));
+    return achieved;
+  }
+  static int32_t Stored(const char* name) {
+    int32_t value = -1;
+    EXPECT_TRUE(SteamUserStats()->GetStat(name, &value));
+    return value;
+  }
+  static float StoredFloat(const char* name) {
+    float value = -1;
+    EXPECT_TRUE(SteamUserStats()->GetStat(name, &value));
+    return value;
+  }
+  std::unique_ptr<CatalogueScope> m_scope;
+};
+
+TEST_F(GatewayTest, ReportsCountOnlyWhenSignedInDuringAMissionOfTheGame) {
+  PSocialHelper::SetSignedIn(true, false);
+  EXPECT_FALSE(PSocialHelper::IsSignedIn()) << "social is not available yet";
+  PSocialHelper::SetSocialAvailable(true);
+  PSocialHelper::SetSignedIn(true, false);
+  PSocialHelper::SetSignedIn(false, false);
+  EXPECT_TRUE(PSocialHelper::IsSignedIn()) << "a second set without force changes nothing";
+  PSocialHelper::IncrementStat("GrilledCows", 1);
+  EXPECT_EQ(Stored("GrilledCows"), 0) << "no current mission";
+
+  Catalogue().SetCurrMissionByName("n1");
+  ASSERT_NE(Profiles().GetCurrentProfile(), nullptr) << "the mission start selects one";
+  PSocialHelper::IncrementStat("GrilledCows", 2);
+  EXPECT_EQ(Stored("GrilledCows"), 2);
+  PSocialHelper::SetStatFloat("DriveTime", 5.0f);
+  PSocialHelper::SetStatFloat("DriveTime", 2.0f);
+  EXPECT_FLOAT_EQ(StoredFloat("DriveTime"), 5.0f) << "a float statistic keeps its maximum";
+  PSocialHelper::UnlockAchievement(22, false);
+  PSocialHelper::UnlockAchievement(PSocialHelper::GetAchievementId("AirIII"), true);
+  EXPECT_FALSE(Achieved("ACH_CARJUMP"));
+  EXPECT_FALSE(Achieved("ACH_CARJUMP3"));
+  PSocialHelper::UnlockAchievement(PSocialHelper::GetAchievementId("Barbeque"), false);
+  EXPECT_TRUE(Achieved("ACH_BARBEQUE"));
+  EXPECT_EQ(PSocialHelper::GetAchievementId("barbeque"), PSocialHelper::kNoAchievement);
+
+  PSocialHelper::SetSignedIn(false, true);
+  PSocialHelper::UnlockAchievement(4, false);
+  PSocialHelper::UnlockAchievement(36, true);
+  EXPECT_FALSE(Achieved("ACH_CHEF"));
+  EXPECT_TRUE(Achieved("ACH_PLAY_PUBLISHED_LEVEL")) << "forced while signed out";
+}
+
+TEST_F(GatewayTest, OffThePcStatisticsStayInTheProfileAndUnlockByThreshold) {
+  GetSettings()->SetPlatformTarget(4);
+  auto* record = static_cast<PAchievement*>(PAchievement::CreateNamed("Chef"));
+  record->SetStatsName("GrilledCows");
+  record->SetUnlockCounter(3.0f);
+  m_scope->m_state->GetAchievements().Add(record);
+  PSocialHelper::SetSocialAvailable(true);
+  PSocialHelper::SetSignedIn(true, false);
+  Catalogue().SetCurrMissionByName("n1");
+  PKWProfile* profile = Profiles().GetCurrentProfile();
+  ASSERT_NE(profile, nullptr);
+  PSocialHelper::IncrementStat("GrilledCows", 2);
+  EXPECT_FALSE(Achieved("ACH_CHEF")) << "below the threshold";
+  PSocialHelper::IncrementStat("GrilledCows", 1);
+  EXPECT_TRUE(Achieved("ACH_CHEF"));
+  EXPECT_FLOAT_EQ(profile->GetStat("GrilledCows"), 3.0f);
+  EXPECT_EQ(Stored("GrilledCows"), 0) << "nothing went to the Steam statistics";
+}
+
+TEST_F(GatewayTest, SixteenLeaderboardsAtMostAndOnlyTheLocalNameIsStyled) {
+  std::vector<ILeaderboardAPI*> boards;
+  for (int i = 0; i < PSocialHelper::kMaxLeaderboards; ++i) {
+    boards.push_back(PSocialHelper::CreateLeaderboard());
+    ASSERT_NE(boards.back(), nullptr) << i;
+  }
+  EXPECT_EQ(PSocialHelper::CreateLeaderboard(), nullptr) << "the seventeenth";
+  EXPECT_TRUE(boards[0]->IsServiceAvailable());
+  PSocialHelper::DeleteLeaderboard(boards[0]);
+  boards[0] = PSocialHelper::CreateLeaderboard();
+  EXPECT_NE(boards[0], nullptr) << "a deleted board gives its slot back";
+  for (ILeaderboardAPI* board : boards) {
+    PSocialHelper::DeleteLeaderboard(board);
+  }
+
+  CSteamLeaderboardRequest request{};
+  std::snprintf(request.rows[0].name, sizeof request.rows[0].name, "|3Evil|2Name|");
+  std::snprintf(request.rows[1].name, sizeof request.rows[1].name, "Me|4");
+  request.rows[1].isSelf = 1;
+  PSteamLeaderboard board(&request);
+  EXPECT_STREQ(board.GetEntryName(0), "EvilName");
+  EXPECT_STREQ(board.GetEntryName(1), "|2Me");
+  EXPECT_STREQ(board.GetEntryName(5), "");
+}
+
+// A profile file of the key with the TimeStamp and Spacebucks given.
+std::string ProfileText(const char* key, const char* stamp, int bucks) {
+  return std::string("<?xml version=\"1.0\" ?><") + key + "><node name=\"" + key +
+         "\" type=\"KWProfile\"><TimeStamp>" + stamp + "</TimeStamp><Spacebucks>" +
+         std::to_string(bucks) + "</Spacebucks></node></" + key + ">";
+}
+
+TEST_F(GatewayTest, ACloudCopyReplacesTheLocalFileOnlyWhenNewer) {
+  const std::string& saves = m_scope->m_saves;
+  struct Case {
+    const char* local;
+    const char* cloud;
+    int bucks;
+    bool backup;
+  };
+  const Case cases[] = {
+      {"1000", "2000", 2, true},               // newer: taken, the local one kept
+      {"2000", "1000", 1, false},              // older: the local one stays
+      {"2147483000", "-2147483000", 2, true},  // past 2038 the stamp is newer, unsigned
+      {nullptr, "5", 2, false},                // no local file: the cloud copy
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string key = "p" + std::to_string(n++);
+    if (c.local != nullptr) {
+      packtest::WriteText(saves + key + ".xml", ProfileText(key.c_str(), c.local, 1));
+    }
+    const std::string cloud = ProfileText(key.c_str(), c.cloud, 2);
+    ASSERT_TRUE(
+        g_SteamManager.WriteCloudFile((key + ".xml").c_str(), cloud.data(), int(cloud.size())));
+    PKWProfileManager reader;
+    reader.SetSaveFolder(saves.c_str());
+    ASSERT_TRUE(reader.ReadProfile(key.c_str())) << key;
+    EXPECT_EQ(reader.FindProfile(key.c_str())->GetSpacebucks(), c.bucks) << key;
+    EXPECT_EQ(fs::exists(saves + key + ".xml.bak"), c.backup) << key;
+  }
+  // A saved profile goes to the cloud; deleting it removes the cloud copy.
+  PKWProfile* bob = Profiles().CreateProfile("Bob", "Bob");
+  void* copy = g_SteamManager.ReadCloudFile("Bob.xml");
+  EXPECT_NE(copy, nullptr);
+  PHeapManager::Free(copy);
+  Profiles().DeleteProfile(bob);
+  EXPECT_EQ(g_SteamManager.ReadCloudFile("Bob.xml"), nullptr);
 }
 
 }  // namespace profiletest
