@@ -114,6 +114,9 @@ class PKWProfile : public PDNode {
   static constexpr const char* kIncreaseCollectSpeed = "IncreaseCollectSpeed";
   static constexpr const char* kIncreaseCollectRadius = "IncreaseCollectRadius";
   static constexpr const char* kBlackCowMarketUnlocked = "BlackCowMarketUnlocked";
+  // One-time markers of the front end's questions: the social sign-in and the social network.
+  static constexpr const char* kSocialDialogShown = "SocialDialogShown";
+  static constexpr const char* kSocialNetworkDialogShown = "SocialNetworkDialogShown";
 
   // Prepares the listener lists of eCityUnlocked and eMissionUnlocked.
   PKWProfile();

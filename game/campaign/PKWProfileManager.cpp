@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,12 @@ bool CheckTree(const TiXmlElement* element, const char* listName, int depth, int
     return false;
   }
   const bool isNode = std::strcmp(element->Value(), "node") == 0;
+  if (text != nullptr && !isNode &&
+      std::count(text, text + std::strlen(text), ',') >= PKWProfileManager::kMaxListItems) {
+    PENGINE_ERROR("profile file '%s': '%.64s' lists more than %d items (refused)", source,
+                  element->Value(), PKWProfileManager::kMaxListItems);
+    return false;
+  }
   if (isNode) {
     const char* type = element->Attribute("type");
     const char* wanted = nullptr;

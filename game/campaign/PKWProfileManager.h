@@ -39,6 +39,7 @@ class PKWProfileManager : public PBehaviour {
   static constexpr int kMaxElementDepth = 8;
   static constexpr int kMaxElements = 200000;
   static constexpr int kMaxTextBytes = 65536;
+  static constexpr int kMaxListItems = 1024;
 
   // The defaults from the Steam layer; becomes the global manager.
   PKWProfileManager();

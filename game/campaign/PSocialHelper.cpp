@@ -58,7 +58,19 @@ bool OnPc() { return GetSettings()->GetPlatformTarget() == 0; }
 
 char g_entryName[260];
 
+class PSocialGameStats : public IGameStats {
+ public:
+  void IncrementStat(const char* name, int amount) override {
+    PSocialHelper::IncrementStat(name, amount);
+  }
+};
+
 }  // namespace
+
+IGameStats& GameStatsProvider() {
+  static PSocialGameStats stats;
+  return stats;
+}
 
 PNODE_DESCRIPTION(PSocialHelper) {
   static constexpr PClassDescription kDescription{.typeName = "SocialHelper"};

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/IGameStats.h"
 #include "engine/PStateMachine.h"
 
 struct CSteamLeaderboardRequest;
@@ -62,7 +63,6 @@ class PSocialHelper : public PStateMachine {
   static constexpr int kPublishAchievement = 35;
   static constexpr int kMaxLeaderboards = 16;
   static constexpr const char* kShareText = "/global/social/blurb";
-  static constexpr const char* kSocialNetworkDialogShown = "SocialNetworkDialogShown";
 
   static int GetAchievementId(const char* name);
   static int GetSteamAchievementIndex(int id);
@@ -94,3 +94,7 @@ class PSocialHelper : public PStateMachine {
   static void ReportProfileSaved() {}
   static const char* GetShareText() { return kShareText; }
 };
+
+// The engine's statistics (the game state's eIncreaseStat and the level import) through the
+// gateway.
+IGameStats& GameStatsProvider();

@@ -91,6 +91,8 @@ const char* const kProvided[] = {
     "IMenuLayerRender",
     // gamemodule and app
     "IOptionsShell",
+    // game
+    "IGameStats",
 };
 
 TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
@@ -107,8 +109,7 @@ TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
 
   // Only the interfaces that await a provider stay on their defaults.
   // The console output is the program's own, installed before the entries start.
-  const std::vector<std::string> awaited = {"IConsoleOutput", "IGameStats", "IPlacedClasses",
-                                            "IVehicleGame"};
+  const std::vector<std::string> awaited = {"IConsoleOutput", "IPlacedClasses", "IVehicleGame"};
   StartEntries(GetGameEntries());
   EXPECT_EQ(DefaultInterfaces(), awaited);
   // Every method the game's providers must answer themselves, they do.
@@ -151,7 +152,7 @@ TEST(AppEntry, EachInterfaceLeftOnItsDefaultIsLoggedByName) {
   delete g_pLogFile;
   g_pLogFile = saved;
 
-  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 4);
+  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 3);
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();

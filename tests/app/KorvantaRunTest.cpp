@@ -516,7 +516,6 @@ TEST_F(KorvantaRunTest, AtStartUpOnlyInterfacesOfSubsystemsNotBuiltAreOnTheirDef
     defaults.insert(line.substr(mark.size(), line.size() - mark.size() - tail.size()));
   }
   const std::set<std::string> notBuilt = {
-      "IGameStats",      // the game's social helper
       "IPlacedClasses",  // the level editor
       "IVehicleGame",    // the game's dialog HUD and missions
   };

@@ -420,19 +420,37 @@ TEST_F(ProfileTest, ScoresUnlockCitiesByTheirRulesAndAnnounceEachUnlockOnce) {
   profile->DeregisterEventIdListener(eOstrelMissionEvent::eMissionUnlocked, &listener);
 }
 
-TEST_F(ProfileTest, ScoresAreCreditedOncePerProfile) {
-  PKWProfile* profile = Profiles().CreateProfile("p", "p");
-  profile->FindCityData("north")->FindMissionData("n1")->SetMissionScore(300);
-  profile->GetUnlockedExtras().Clear();  // as a profile of an older build
+TEST_F(ProfileTest, SynchronisingSeedsOldScoresKeepsTheOrderAndCreditsScoresOnce) {
+  // An older city definition held n2 second; the profile still has that city's score list.
+  auto* old = static_cast<POstrelCity*>(POstrelCity::CreateNamed("oldnorth"));
+  old->GetMissions().Add(static_cast<POstrelMission*>(POstrelMission::CreateNamed("x")));
+  old->GetMissions().Add(static_cast<POstrelMission*>(POstrelMission::CreateNamed("n2")));
+  Profiles().GetOldCities().Add(old);
+  auto* profile = static_cast<PKWProfile*>(PKWProfile::CreateNamed("p"));
+  auto* oldRecord = static_cast<PKWProfileCityData*>(PKWProfileCityData::CreateNamed("oldnorth"));
+  oldRecord->GetMissionScores().Add(5);
+  oldRecord->GetMissionScores().Add(70);
+  profile->GetCityData().Add(oldRecord);
   Profiles().InitProfile(*profile);
-  EXPECT_EQ(profile->GetSpacebucks(), 300);
-  ASSERT_TRUE(profile->SpendSpacebucks(300));
+
+  ASSERT_EQ(profile->GetCityData().GetCount(), 4);
+  const char* order[] = {"north", "south", "east", "oldnorth"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_STREQ(profile->GetCityData()[i]->GetName(), order[i]);
+    EXPECT_EQ(profile->GetCityData()[i]->GetMissionScores().GetCount(), 0) << "emptied";
+  }
+  PKWProfileCityData* north = profile->GetCityData()[0];
+  ASSERT_EQ(north->GetMissionData().GetCount(), 2);
+  EXPECT_STREQ(north->GetMissionData()[1]->GetName(), "n2");
+  EXPECT_EQ(north->GetMissionData()[1]->GetMissionScore(), 70);
+  EXPECT_STREQ(profile->GetCityData()[1]->GetMissionData()[1]->GetName(), "s2");
+  EXPECT_EQ(profile->GetSpacebucks(), 70) << "the scores, credited";
+
+  ASSERT_TRUE(profile->SpendSpacebucks(70));
   EXPECT_FALSE(profile->SpendSpacebucks(1));
   Profiles().InitProfile(*profile);
   EXPECT_EQ(profile->GetSpacebucks(), 0) << "spending everything does not bring them back";
-  // Every catalogue city has one record per mission, in the city's order.
-  ASSERT_EQ(profile->GetCityData().GetCount(), 3);
-  EXPECT_STREQ(profile->GetCityData()[1]->GetMissionData()[1]->GetName(), "s2");
+  delete profile;
 }
 
 // Writes whose bytes stop at n, or that stop before the rename (as a crash would), leave the
@@ -550,21 +568,6 @@ class GatewayTest : public SteamLayerTest {
   }
   POstrelMissionManager& Catalogue() { return m_scope->m_state->GetMissionManager(); }
   PKWProfileManager& Profiles() { return m_scope->m_state->GetProfileManager(); }
-  static bool Achieved(const char* name) {
-    bool achieved = false;
-    EXPECT_TRUE(SteamUserStats()->GetAchievement(name, &achieved));
-    return achieved;
-  }
-  static int32_t Stored(const char* name) {
-    int32_t value = -1;
-    EXPECT_TRUE(SteamUserStats()->GetStat(name, &value));
-    return value;
-  }
-  static float StoredFloat(const char* name) {
-    float value = -1;
-    EXPECT_TRUE(SteamUserStats()->GetStat(name, &value));
-    return value;
-  }
   std::unique_ptr<CatalogueScope> m_scope;
 };
 
