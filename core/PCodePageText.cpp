@@ -38,9 +38,17 @@ std::size_t Utf8Sequence(const unsigned char* text, std::size_t left, unsigned& 
   return length;
 }
 
+// Remembers the last code page asked about: opening a converter is the dearest step of a
+// conversion of plain text.
 bool KnownCodePage(const char* codePage) {
-  char out[4];
-  return OsConvertText("UTF-8", codePage, "a", 1, out, sizeof out) == 1;
+  thread_local std::string last;
+  thread_local bool lastKnown = false;
+  if (last != codePage) {
+    char out[4];
+    lastKnown = OsConvertText("UTF-8", codePage, "a", 1, out, sizeof out) == 1;
+    last = codePage;
+  }
+  return lastKnown;
 }
 
 }  // namespace

@@ -551,16 +551,20 @@ int PKWProfileManager::SaveProfile(PKWProfile* profile) {
   std::string xml;
   int result = 0;
   if (ProfileToXml(*profile, CodePage(), xml)) {
-    CreateDirectoryPath(path.c_str());
+    unsigned char* cipher = nullptr;
+    int length = int(xml.size());
     if (m_encrypt) {
-      int length = int(xml.size());
-      if (unsigned char* cipher = EncryptProfileBuffer(xml.data(), length)) {
-        result = WriteFileSafely(path.c_str(), cipher, std::size_t(length)) ? 1 : 0;
-        std::free(cipher);
-      }
-    } else {
-      result = WriteFileSafely(path.c_str(), xml.data(), xml.size()) ? 1 : 0;
+      cipher = EncryptProfileBuffer(xml.data(), length);
     }
+    const void* bytes = m_encrypt ? static_cast<const void*>(cipher) : xml.data();
+    if (bytes != nullptr) {
+      // The folder is made only when the first write finds it missing.
+      result = WriteFileSafely(path.c_str(), bytes, std::size_t(length)) ? 1 : 0;
+      if (result == 0 && CreateDirectoryPath(path.c_str())) {
+        result = WriteFileSafely(path.c_str(), bytes, std::size_t(length)) ? 1 : 0;
+      }
+    }
+    std::free(cipher);
   }
   CLogFile::Printf(g_pLogFile, 3, "Save result %d", result);
   if (result == 0) {
