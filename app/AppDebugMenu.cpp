@@ -12,6 +12,7 @@
 #include "engine/ILevelMaster.h"
 #include "engine/PSettings.h"
 #include "engine/debug/PDebugMaster.h"
+#include "game/campaign/PKWProfileManager.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/particles/PParticleServices.h"
 #include "physics/level/PLevelPhysics.h"
@@ -314,8 +315,12 @@ int CAppDebugMenu::Change(int id, int direction, char* text, int capacity) {
         GetDebugMaster()->CycleDisplayMode();
         break;
       case 212:
-        // The profiles themselves belong to the game's profile master.
-        g_SteamManager.ResetAll(true);
+        // The profile manager resets the Steam statistics and cloud files with the profiles.
+        if (PKWProfileManager* profiles = GetProfileManager()) {
+          profiles->ResetAll();
+        } else {
+          g_SteamManager.ResetAll(true);
+        }
         break;
       case 213: {
         const int i = Cycle(LanguageIndex(), kLanguageCount - 1, direction);

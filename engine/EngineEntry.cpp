@@ -1,7 +1,6 @@
 #include "engine/EngineEntry.h"
 
 #include "core/IConsoleOutput.h"
-#include "engine/IGameStats.h"
 #include "engine/PRwEngine.h"
 #include "engine/PSettings.h"
 #include "render/rw/IRwEngine.h"
@@ -27,10 +26,9 @@ const SProviderRow kProviders[] = {
 constexpr SLiveMethod kConsoleOutputLive[] = {KORVANTA_LIVE(IConsoleOutput, Print)};
 
 // The script console's output, which the program installs as its log opens, before the
-// entries start; the game's statistics: the game's social helper is not built.
+// entries start.
 const SAwaitedRow kAwaited[] = {
     AwaitedRow<IConsoleOutput>("IConsoleOutput", kConsoleOutputLive),
-    AwaitedRow<IGameStats>("IGameStats"),
 };
 
 const SEntry kEntry{"engine", &NoClasses, kProviders, kAwaited};

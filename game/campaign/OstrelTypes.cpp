@@ -2,10 +2,14 @@
 
 #include <array>
 
+#include "game/campaign/PCustomItemLevel.h"
+#include "game/campaign/PKWProfile.h"
+#include "game/campaign/PKWProfileManager.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelLevelLocation.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
+#include "game/campaign/PSocialHelper.h"
 
 namespace {
 
@@ -22,6 +26,16 @@ constexpr std::array kOstrelClasses = {
     PModuleClass<kOstrelTypeList, PScoreParam>(),
     PModuleClass<kOstrelTypeList, PLockedFreeplayItem>(),
     PModuleClass<kOstrelTypeList, POstrelCampaign>(),
+    PModuleClass<kOstrelTypeList, PKWProfileCityData>(),
+    PModuleClass<kOstrelTypeList, PKWProfilePreferences>(),
+    PModuleClass<kOstrelTypeList, PKWProfileStat>(),
+    PModuleClass<kOstrelTypeList, PKWProfile>(),
+    PModuleClass<kOstrelTypeList, PKWProfileManager>(),
+    PModuleClass<kOstrelTypeList, PSocialHelper>(),
+    PModuleClass<kOstrelTypeList, PCustomItemLevel>(),
+    PModuleClass<kOstrelTypeList, PActionItemPlacementInfo>(),
+    PModuleClass<kOstrelTypeList, PKWProfileMissionData>(),
+    PModuleClass<kOstrelTypeList, PKWProfileItem>(),
 };
 
 }  // namespace

@@ -14,6 +14,8 @@ PNODE_DESCRIPTION(POstrelGameState) {
   static constexpr PClassRow kRows[] = {
       Script::Method<+[](T& state) -> PNode* { return &state.m_missionManager; }>(
           "GetMissionManager"),
+      Script::Method<+[](T& state) -> PNode* { return &state.m_profileManager; }>(
+          "GetProfileManager"),
       Attr::Pair<"StartMission", &T::GetStartMission, &T::SetStartMission>(),
       Attr::Pair<"StartCampaign", &T::GetStartCampaign, &T::SetStartCampaign>(),
       Attr::Pair<"DisableMissionFail", &T::GetDisableMissionFail, &T::SetDisableMissionFail>(),
@@ -61,6 +63,7 @@ void POstrelGameState::Init() {
   }
   LoadLevelInfos();
   m_missionManager.InitOnce(nullptr);
+  m_profileManager.InitOnce(nullptr);
   LoadConfigNodes("unlockables", m_unlockables);
   m_enableBlackCowMarket = 1;
   LoadConfigNodes("spacebuckStore", m_storeItems);

@@ -3,6 +3,7 @@
 #include "core/PString.h"
 #include "engine/game/PAchievement.h"
 #include "game/campaign/PCheatHelper.h"
+#include "game/campaign/PKWProfileManager.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
 #include "gamemodule/PGameState.h"
@@ -41,6 +42,7 @@ class POstrelGameState : public PGameState {
   POstrelMission* FindMissionByLevelName(const char* name);
 
   POstrelMissionManager& GetMissionManager() { return m_missionManager; }
+  PKWProfileManager& GetProfileManager() { return m_profileManager; }
   PCheatHelper& GetCheatHelper() { return m_cheats; }
 
   const char* GetStartMission() const { return m_startMission.c_str(); }
@@ -67,6 +69,7 @@ class POstrelGameState : public PGameState {
  private:
   friend struct PNodeDescriptionOf<POstrelGameState>;
   POstrelMissionManager m_missionManager;
+  PKWProfileManager m_profileManager;
   PCheatHelper m_cheats;
   PString m_startMission;
   PString m_startCampaign;

@@ -9,6 +9,7 @@
 #include "engine/PNodeDescription.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
+#include "game/campaign/PKWProfileManager.h"
 #include "game/campaign/POstrelLevelLocation.h"
 #include "gamemodule/PScriptLists.h"
 #include "gfx/PRessourceMaster.h"
@@ -151,6 +152,9 @@ void POstrelMissionManager::SetCurrentCampaign(POstrelCampaign* campaign) {
   RebuildMissionList();
   m_currentMission = current.IsEmpty() ? nullptr : FindMissionByName(current.c_str());
   m_previousMission = previous.IsEmpty() ? nullptr : FindMissionByName(previous.c_str());
+  if (PKWProfileManager* profiles = GetProfileManager()) {
+    profiles->InitAllProfiles();
+  }
   ThrowEventId(eOstrelMissionEvent::kGroupId, eOstrelMissionEvent::eCampaignChanged, this, nullptr);
 }
 
@@ -195,6 +199,14 @@ void POstrelMissionManager::StartCurrentMission() {
     m_playMode = kPlayCampaign;
   }
   m_currentMission.Get()->Start();
+  if (PKWProfileManager* profiles = GetProfileManager()) {
+    profiles->EnsureCurrentProfile();
+  }
+}
+
+bool POstrelMissionManager::IsPlayingCementMission() const {
+  const POstrelMission* mission = m_currentMission.Get();
+  return mission != nullptr && mission->GetLevelRecord() != nullptr;
 }
 
 int POstrelMissionManager::GetCurrMission() const {

@@ -61,8 +61,8 @@ class POstrelMissionManager : public PStateMachine {
   int GetPreviousCityMissionsToUnlockNext(POstrelCity* city) const;
   // The current mission's name with "_campaign", "_rampage", "_editormobile" or "_unknown".
   PString GetMissionModeName() const;
-  // Level-editor missions are not part of this build: false.
-  bool IsPlayingCementMission() const { return false; }
+  // The current mission is played on a level record of the level editor.
+  bool IsPlayingCementMission() const;
 
   // While the current mission's level loads: its level location and its layers.
   void LoadMissionLayers(PLevel& level);

@@ -8,6 +8,7 @@
 #include "engine/PSettings.h"
 #include "engine/game/PLevelInfo.h"
 #include "engine/script/PPythonMaster.h"
+#include "game/campaign/PKWProfile.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PScriptLists.h"
@@ -156,6 +157,8 @@ PNODE_DESCRIPTION(POstrelMission) {
       Script::Method<&T::GetRankIndex>("GetRankIndex"),
       Script::Method<&T::GetCity, PNode>("GetCity"),
       Script::Method<&T::IsFirstMission>("IsFirstMission"),
+      Script::Method<&T::IsUnlocked>("IsUnlocked"),
+      Script::Method<&T::HasNoScore>("HasNoScore"),
       Script::Action<&T::Start>("Start"),
       Script::Action<&T::Stop>("Stop"),
   };
@@ -212,7 +215,7 @@ int POstrelMission::GetRankIndex(int score) const {
 
 POstrelCity* POstrelMission::GetCity() const {
   POstrelMissionManager* manager = GetMissionManager();
-  if (manager == nullptr) {
+  if (manager == nullptr || GetLevelRecord() != nullptr) {
     return nullptr;
   }
   for (POstrelCity* city : manager->GetCities()) {
@@ -414,4 +417,29 @@ PNODE_DEFINE(PLockedFreeplayItem);
 
 PNode* PLockedFreeplayItem::Clone(PNode* target) {
   return PCloneFromRows<PBehaviour>(*this, target);
+}
+
+bool POstrelMission::HasNoScore() const {
+  const PKWProfile* profile = GetCurrentProfile();
+  return profile == nullptr || profile->GetMissionScore(this) <= 0;
+}
+
+bool POstrelMission::IsUnlocked() const {
+  const PKWProfile* profile = GetCurrentProfile();
+  POstrelCity* city = GetCity();
+  if (profile == nullptr || city == nullptr || !profile->IsCityUnlocked(city->GetName())) {
+    return false;
+  }
+  if (profile->GetCityStars(city->GetName()) >= m_numStarsToUnlock) {
+    return true;
+  }
+  return profile->GetMissionScore(this) > 0;
+}
+
+bool PLockedFreeplayItem::IsLocked(const PKWProfile* profile) const {
+  if (profile == nullptr) {
+    return true;
+  }
+  return !const_cast<PKWProfile*>(profile)->GetPreferences().GetUnlockedUnlockables().Contains(
+      GetName());
 }

@@ -8,6 +8,7 @@
 #include "engine/PStateMachine.h"
 
 class POstrelCity;
+class PKWProfile;
 
 // Cleans up and deletes every node of list, then empties it.
 template <class T>
@@ -136,6 +137,15 @@ class POstrelMission : public PStateMachine {
   void SetHighMemoryNeeded(int on) { m_highMemoryNeeded = on; }
   PStringArray& GetUnlockedExtras() { return m_unlockedExtras; }
   PBaseArray<PMissionItem>& GetStartItems() { return m_startItems; }
+  // The level-editor level record the mission belongs to, or null (not owned).
+  PNode* GetLevelRecord() const { return m_levelRecord.Get(); }
+  void SetLevelRecord(PNode* record) { m_levelRecord = record; }
+  // The mission holds no score above 0 in the current profile (true without one).
+  bool HasNoScore() const;
+  // The current profile has the mission's city unlocked and either its stars there reach
+  // NumStarsToUnlock or a score above 0 for the mission.
+  bool IsUnlocked() const;
+  void SetUnlocked(int on) { m_unlocked = on; }
 
  private:
   friend struct PNodeDescriptionOf<POstrelMission>;
@@ -161,6 +171,7 @@ class POstrelMission : public PStateMachine {
   PBaseArray<PMissionItem> m_startItems;  // owned
   PNodeHandle<PDNode> m_registeredListener;
   int m_registeredEventId = 0;
+  PNodeHandle<PNode> m_levelRecord;
 };
 
 // A city of a campaign with its missions in play order.
@@ -248,6 +259,9 @@ class PLockedFreeplayItem : public PBehaviour {
 
   const char* GetMissionName() const { return m_missionName.c_str(); }
   int GetMissionRank() const { return m_missionRank; }
+  // The profile's lifted locks (UnlockedUnlockables) do not hold this record's name; true
+  // for no profile.
+  bool IsLocked(const PKWProfile* profile) const;
 
  private:
   friend struct PNodeDescriptionOf<PLockedFreeplayItem>;

@@ -1,6 +1,7 @@
 #include "game/master/GameMasterEntry.h"
 
 #include "game/campaign/OstrelTypes.h"
+#include "game/campaign/PSocialHelper.h"
 
 namespace {
 
@@ -10,7 +11,13 @@ void RegisterOstrelClasses() {
   RegisterModuleScriptSet(GetOstrelClasses());
 }
 
-const SEntry kEntry{"game_master", &RegisterOstrelClasses, {}};
+constexpr SLiveMethod kGameStatsLive[] = {KORVANTA_LIVE(IGameStats, IncrementStat)};
+
+const SProviderRow kProviders[] = {
+    ProviderRow<IGameStats, &GameStatsProvider>("IGameStats", kGameStatsLive),
+};
+
+const SEntry kEntry{"game_master", &RegisterOstrelClasses, kProviders};
 
 }  // namespace
 

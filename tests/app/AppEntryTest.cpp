@@ -93,6 +93,8 @@ const char* const kProvided[] = {
     "IMenuLayerRender",
     // gamemodule and app
     "IOptionsShell",
+    // game
+    "IGameStats",
 };
 
 TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
@@ -109,7 +111,7 @@ TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
 
   // Only the interfaces that await a provider stay on their defaults.
   // The console output is the program's own, installed before the entries start.
-  const std::vector<std::string> awaited = {"IConsoleOutput", "IGameStats", "IPlacedClasses"};
+  const std::vector<std::string> awaited = {"IConsoleOutput", "IPlacedClasses"};
   StartEntries(GetGameEntries());
   EXPECT_EQ(DefaultInterfaces(), awaited);
   // Every method the game's providers must answer themselves, they do.

@@ -530,6 +530,41 @@ TEST_F(KorvantaRunTest, TheFirstRunWritesThePlayersOptionsAndKeepsTheirDisplayVa
   EXPECT_NE(registry.find("AppCfg.bFullScreen=dword:0"), std::string::npos) << registry;
 }
 
+// A headless start of a mission selects a profile: the save folder then holds the list and the
+// default profile's file, both read by a plain XML parser.
+TEST_F(KorvantaRunTest, AHeadlessMissionStartLeavesTheProfileListAndTheDefaultProfile) {
+  env_[CGameApp::kTurnsVariable] = "1";
+  env_["KORVANTA_START_MISSION"] = "m1";
+  Game game = Start({"-package"}, KORVANTA_GAME_FOLDER);
+  std::string err;
+  ASSERT_EQ(Finish(game, nullptr, &err), 0) << err;
+  std::string list;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_ + "/home")) {
+    if (entry.path().filename() == "profiles.xml") {
+      list = entry.path().string();
+    }
+  }
+  ASSERT_FALSE(list.empty()) << "no profiles.xml";
+  const std::string script = dir_ + "/profiles.py";
+  packtest::WriteText(script, R"(import os, sys, xml.etree.ElementTree as E
+folder = os.path.dirname(sys.argv[1])
+keys = (E.parse(sys.argv[1]).getroot().text or '').split(',')
+root = E.parse(os.path.join(folder, keys[0] + '.xml')).getroot()
+print(len(keys), root.tag == keys[0], root[0].get('type'), root[0].get('name') == keys[0])
+)");
+  FILE* pipe = popen(("/usr/bin/python3 " + script + " " + list + " 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    out += buffer;
+  }
+  EXPECT_EQ(pclose(pipe), 0) << out;
+  EXPECT_EQ(out, "1 True KWProfile True\n");
+  const std::string log = LogText();
+  EXPECT_EQ(log.find("ERROR: "), std::string::npos) << log;
+}
+
 // The game installs every interface whose provider is built; the start-up log names the
 // others, and only those.
 TEST_F(KorvantaRunTest, AtStartUpOnlyInterfacesOfSubsystemsNotBuiltAreOnTheirDefaults) {
@@ -548,7 +583,6 @@ TEST_F(KorvantaRunTest, AtStartUpOnlyInterfacesOfSubsystemsNotBuiltAreOnTheirDef
     defaults.insert(line.substr(mark.size(), line.size() - mark.size() - tail.size()));
   }
   const std::set<std::string> notBuilt = {
-      "IGameStats",      // the game's social helper
       "IPlacedClasses",  // the level editor
   };
   EXPECT_EQ(defaults, notBuilt) << log;

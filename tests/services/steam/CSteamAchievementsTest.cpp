@@ -14,21 +14,6 @@ class SteamStatsTest : public SteamLayerTest {
  protected:
   // The stored values the service holds for user A before the layer starts.
   void SeedStats(const std::string& rows) { Seed(UserSteamFolder() + "stats.txt", rows); }
-  static int32_t Stored(const char* name) {
-    int32_t value = -1;
-    EXPECT_TRUE(SteamUserStats()->GetStat(name, &value));
-    return value;
-  }
-  static float StoredFloat(const char* name) {
-    float value = -1;
-    EXPECT_TRUE(SteamUserStats()->GetStat(name, &value));
-    return value;
-  }
-  static bool Achieved(const char* name) {
-    bool achieved = false;
-    EXPECT_TRUE(SteamUserStats()->GetAchievement(name, &achieved));
-    return achieved;
-  }
   // The values written to the file by the last store.
   std::string File() const { return ReadFile(UserSteamFolder() + "stats.txt"); }
 };

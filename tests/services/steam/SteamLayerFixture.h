@@ -10,6 +10,7 @@
 #include "services/steam/CSteamManager.h"
 #include "core/CLogFile.h"
 #include "fakes/SteamTextureFakes.h"
+#include "platform/steam/SteamApi.h"
 #include "platform/steam/SteamTestSupport.h"
 #include "support/ScopedEnv.h"
 
@@ -83,6 +84,22 @@ class SteamLayerTest : public ::testing::Test {
     }
   }
   void Advance(uint32_t ms) { s_now += ms; }
+  // What the service holds for the signed-in user.
+  static int32_t Stored(const char* name) {
+    int32_t value = -1;
+    EXPECT_TRUE(SteamUserStats()->GetStat(name, &value));
+    return value;
+  }
+  static float StoredFloat(const char* name) {
+    float value = -1;
+    EXPECT_TRUE(SteamUserStats()->GetStat(name, &value));
+    return value;
+  }
+  static bool Achieved(const char* name) {
+    bool achieved = false;
+    EXPECT_TRUE(SteamUserStats()->GetAchievement(name, &achieved));
+    return achieved;
+  }
 
   std::string Product() const { return home_ + "/Documents/Korvanta/"; }
   std::string UserSteamFolder(uint64_t user = steamtest::kUserA) const {
