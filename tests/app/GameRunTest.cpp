@@ -4,7 +4,6 @@
 // counted in turns. The game's process-wide objects and its interpreter start once per process,
 // so each test runs in a process of its own (ctest runs the program once per test).
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -54,6 +53,9 @@
 #include "ui/menu/PMenuDialogs.h"
 #include "ui/menu/PMenuHelper.h"
 #include "ui/menu/PMenuItem.h"
+
+// Last: it brings the X11 headers, whose macros would clash with the headers above.
+#include <SDL_syswm.h>
 
 // The window stays until the process ends, and with it the driver's own allocations.
 extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }

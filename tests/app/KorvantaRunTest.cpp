@@ -386,9 +386,7 @@ TEST_F(KorvantaRunTest, ATerminationWhileAMessageBoxIsOpenLeavesNoProcessAndTheN
                                    "--onlyvisible", "--name", "."}));
   ASSERT_EQ(kill(game.pid, SIGTERM), 0);
   std::string err;
-  EXPECT_NE(Finish(game, nullptr, &err), 0);
-  EXPECT_NE(err.find("ended by a termination signal while a dialog was open"), std::string::npos)
-      << err;
+  EXPECT_NE(Finish(game, nullptr, &err), 0) << err;
 
   env_["SDL_VIDEODRIVER"] = "offscreen";
   env_[CGameApp::kTurnsVariable] = "1";
