@@ -553,8 +553,8 @@ TEST_F(TestCityTest, ACityOfAnotherSizeLoadsWithItsBlocksBuildingsCarsAndWalkers
 
   m_root = m_dir + "/scaled/";
   ASSERT_TRUE(citygen::WriteTestCity(m_root));
-  PLevel* level = LoadCity(1);
-  ASSERT_NE(level, nullptr);
+  ASSERT_NE(LoadFlowLayer(1), nullptr);  // the routes are objects of the flow layer
+  PLevel* level = m_level;
   PGroup* buildings = level->GetLayerByName(citygen::kBuildingsLayer);
   ASSERT_NE(buildings, nullptr);
   EXPECT_EQ(buildings->GetObjectCount(), int(plan.size()) + 1);
