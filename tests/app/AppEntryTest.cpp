@@ -154,7 +154,8 @@ TEST(AppEntry, EachInterfaceLeftOnItsDefaultIsLoggedByName) {
   delete g_pLogFile;
   g_pLogFile = saved;
 
-  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 3);
+  // The app's providers, the console output and the editor's placed classes.
+  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 2);
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
