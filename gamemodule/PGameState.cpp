@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/PFileUtils.h"
 #include "core/PMd5.h"
 
 #include "engine/PEngineLog.h"
@@ -334,9 +335,15 @@ void PGameState::OnLevelLoaded(PLevel& level) {
   for (int i = 0; i < screenLayers.GetCount(); ++i) {
     level.LoadScreenLayer(screenLayers[i].c_str());
   }
-  PString folder = "levels/";
-  folder += level.GetName();
-  folder += "/";
   level.AddIncludePath("");
+  // The level's own folder, by the content path rule.
+  const bool trusted = !level.InOutsideLoad();
+  PString folder;
+  if (!ResolveContentPath("", "levels/", level.GetName(), trusted, folder)) {
+    PENGINE_WARNING("game state: level name '%s' %s; its folder is no include path",
+                    level.GetName(), ContentPathRefusal(trusted));
+    return;
+  }
+  folder += "/";
   level.AddIncludePath(folder.c_str());
 }
