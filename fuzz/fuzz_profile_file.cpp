@@ -26,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (profile == nullptr) {
     return 0;
   }
+  // As the manager does, a profile whose name is no key is read under the key of its file.
+  if (!PKWProfileManager::IsValidKey(profile->GetName())) {
+    profile->SetName("fuzz");
+  }
   std::string texts[3];
   for (int i = 0; i < 3 && profile != nullptr; ++i) {
     if (!PKWProfileManager::ProfileToXml(*profile, "windows-1252", texts[i])) {

@@ -296,6 +296,12 @@ bool PKWProfileManager::IsValidKey(const char* key) {
 // --- Files ---
 
 bool PKWProfileManager::ProfileToXml(PKWProfile& profile, const char* codePage, std::string& out) {
+  // The root element is named after the key: a name that is no key would make a file that
+  // no longer reads.
+  if (!IsValidKey(profile.GetName())) {
+    PENGINE_ERROR("profiles: '%.80s' is no valid profile key (not written)", profile.GetName());
+    return false;
+  }
   TiXmlDocument document;
   document.LinkEndChild(new TiXmlDeclaration("1.0", codePage, "yes"));
   auto* root = new TiXmlElement(profile.GetName());

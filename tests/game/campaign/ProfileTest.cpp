@@ -551,6 +551,32 @@ TEST_F(ProfileTest, ProfileFilesHoldOnlyProfileRecordsWithinBounds) {
   EXPECT_EQ(PKWProfileManager::ProfileFromXml(deep.data(), deep.size(), "deep"), nullptr);
 }
 
+TEST_F(ProfileTest, AProfileWithoutAKeyIsReadUnderItsFileAndWritesBackReadable) {
+  // No name attribute, and a control character in a list: read, saved, read again.
+  packtest::WriteText(m_saves + "Nameless.xml",
+                      "<Nameless><node type=\"KWProfile\"><ProfileName>N</ProfileName>"
+                      "<UnlockedExtras>e1, e\x14, e3</UnlockedExtras></node></Nameless>");
+  const std::string bytes = Saved("Nameless.xml");
+  std::string text;
+  PKWProfile* unnamed = PKWProfileManager::ProfileFromXml(bytes.data(), bytes.size(), "nameless");
+  ASSERT_NE(unnamed, nullptr);
+  EXPECT_FALSE(PKWProfileManager::ProfileToXml(*unnamed, "windows-1252", text))
+      << "a root named after no key would not read";
+  delete unnamed;
+
+  Reader reader(m_saves);
+  ASSERT_TRUE(reader.manager.ReadProfile("Nameless"));
+  PKWProfile* profile = reader.manager.FindProfile("Nameless");
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(reader.manager.SaveProfile(profile), 1);
+  Reader again(m_saves);
+  ASSERT_TRUE(again.manager.ReadProfile("Nameless"));
+  PKWProfile* back = again.manager.FindProfile("Nameless");
+  ASSERT_NE(back, nullptr);
+  EXPECT_STREQ(back->GetProfileName(), "N");
+  EXPECT_EQ(back->GetUnlockedExtras().GetCount(), profile->GetUnlockedExtras().GetCount());
+}
+
 // The gateway and the cloud copies over the Steam layer started on the local service.
 class GatewayTest : public SteamLayerTest {
  protected:
