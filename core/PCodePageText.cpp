@@ -100,12 +100,40 @@ bool Utf8ToCodePage(const char* text, std::size_t size, const char* codePage, st
   return true;
 }
 
+// Appends the text with every byte that starts no valid UTF-8 sequence as U+FFFD, so that
+// what is read is what is written back.
+static void AppendValidUtf8(const char* text, std::size_t size, std::string& out) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  out.reserve(out.size() + size);
+  std::size_t i = 0;
+  while (i < size) {
+    std::size_t run = i;
+    while (run < size && bytes[run] < 0x80) {
+      ++run;
+    }
+    out.append(text + i, run - i);
+    i = run;
+    if (i == size) {
+      break;
+    }
+    unsigned code = 0;
+    const std::size_t length = Utf8Sequence(bytes + i, size - i, code);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(text + i, length);
+      i += length;
+    }
+  }
+}
+
 bool CodePageToUtf8(const char* text, std::size_t size, const char* codePage, std::string& out) {
   if (text == nullptr || size == 0) {
     return codePage != nullptr;
   }
   if (IsUtf8CodePage(codePage) || codePage == nullptr || !KnownCodePage(codePage)) {
-    out.append(text, size);
+    AppendValidUtf8(text, size, out);
     return IsUtf8CodePage(codePage);
   }
   out.reserve(out.size() + size);

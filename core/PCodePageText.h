@@ -15,6 +15,6 @@ bool IsUtf8CodePage(const char* codePage);
 bool Utf8ToCodePage(const char* text, std::size_t size, const char* codePage, std::string& out);
 
 // Appends the code-page text in UTF-8; a byte the code page does not define becomes U+FFFD.
-// Single-byte code pages and UTF-8 (copied as it is). False when iconv does not know the code
-// page (out then holds the text unconverted).
+// Single-byte code pages and UTF-8 (copied, each byte that starts no valid sequence as
+// U+FFFD). False when iconv does not know the code page (out then holds the text as UTF-8).
 bool CodePageToUtf8(const char* text, std::size_t size, const char* codePage, std::string& out);

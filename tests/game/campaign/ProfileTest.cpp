@@ -552,9 +552,10 @@ TEST_F(ProfileTest, ProfileFilesHoldOnlyProfileRecordsWithinBounds) {
 }
 
 TEST_F(ProfileTest, AProfileWithoutAKeyIsReadUnderItsFileAndWritesBackReadable) {
-  // No name attribute, and a control character in a list: read, saved, read again.
+  // No name attribute, a byte that is no UTF-8 and a control character in a list: read,
+  // saved, read again.
   packtest::WriteText(m_saves + "Nameless.xml",
-                      "<Nameless><node type=\"KWProfile\"><ProfileName>N</ProfileName>"
+                      "<Nameless><node type=\"KWProfile\"><ProfileName>N\xFF</ProfileName>"
                       "<UnlockedExtras>e1, e\x14, e3</UnlockedExtras></node></Nameless>");
   const std::string bytes = Saved("Nameless.xml");
   std::string text;
@@ -573,7 +574,8 @@ TEST_F(ProfileTest, AProfileWithoutAKeyIsReadUnderItsFileAndWritesBackReadable) 
   ASSERT_TRUE(again.manager.ReadProfile("Nameless"));
   PKWProfile* back = again.manager.FindProfile("Nameless");
   ASSERT_NE(back, nullptr);
-  EXPECT_STREQ(back->GetProfileName(), "N");
+  EXPECT_STREQ(profile->GetProfileName(), "N\xEF\xBF\xBD");
+  EXPECT_STREQ(back->GetProfileName(), profile->GetProfileName());
   EXPECT_EQ(back->GetUnlockedExtras().GetCount(), profile->GetUnlockedExtras().GetCount());
 }
 
