@@ -26,6 +26,9 @@
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "gamemodule/PLevelLocation.h"
+#include "gfx/PMaterial.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PLevelCharacters.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/level/PScreenGroup.h"
@@ -109,6 +112,8 @@ struct SRun {
   std::string currentMission;
   int playMode = 0;
   std::vector<std::string> missingLayers;
+  int roads = 0;                     // materials of the texture "groundAsphalt"
+  int projectedRoads = 0;            // of them, those with texture projection on
   int pointerX = -1, pointerY = -1;  // controller 0's pointer after the injected move
   bool pressSeen = false;            // the button set down read as a press
   bool releaseSeen = false;
@@ -156,6 +161,21 @@ void CheckMissionLevel() {
        {"commonActionScreens", "commonSurvivalScreens", "commonOstrelMissionsScreens"}) {
     if (level->GetLevelScreens()->GetScreenGroupByName(screen) == nullptr) {
       g_run.missingLayers.push_back(screen);
+    }
+  }
+  // The road surfaces of the game's level location on the level's materials.
+  if (auto* characters = dynamic_cast<PLevelCharacters*>(level->GetLevelCharacters())) {
+    for (int c = 0; c < characters->GetCharacters().GetCount(); ++c) {
+      PCharacter* character = characters->GetCharacters().Get(c);
+      if (character == nullptr) {
+        continue;
+      }
+      for (PMaterial* material : character->GetMaterials()) {
+        if (material != nullptr && std::string(material->GetTextureName()) == "groundAsphalt") {
+          g_run.projectedRoads += material->GetProjection() != 0 ? 1 : 0;
+          g_run.roads += 1;
+        }
+      }
     }
   }
 }
@@ -272,6 +292,8 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_EQ(g_run.currentMission, kMission);
   EXPECT_EQ(g_run.playMode, POstrelMissionManager::kPlayCampaign);
   EXPECT_EQ(g_run.missingLayers, std::vector<std::string>{}) << "the mission's layers";
+  EXPECT_GT(g_run.roads, 0);
+  EXPECT_EQ(g_run.projectedRoads, g_run.roads) << "the road surfaces";
   EXPECT_EQ(g_run.pointerX, kWidth / 3);
   EXPECT_EQ(g_run.pointerY, kHeight / 4);
   EXPECT_TRUE(g_run.pressSeen);
@@ -286,6 +308,8 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_NE(log.find("-----Starting mission: 'm1' of type 1-----"), std::string::npos) << log;
   EXPECT_NE(log.find("Loading level m1"), std::string::npos) << log;
   EXPECT_NE(log.find("m1 Load: "), std::string::npos) << log;
+  // The level location's music: the track of the list that names the level.
+  EXPECT_NE(log.find("Starting track track01 from file cityMusic"), std::string::npos) << log;
 }
 
 }  // namespace
