@@ -26,6 +26,7 @@
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "gamemodule/PLevelLocation.h"
+#include "gamemodule/PMusicPlayer.h"
 #include "gfx/PMaterial.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
@@ -120,6 +121,8 @@ struct SRun {
   PLevelLocation* firstLocation = nullptr;
   int reloadedTurn = -1;  // a new level location of the mission after the forced reload
   int quitTurn = -1;
+  float musicBefore = 0.0f;  // the music's fade when it was suspended
+  float musicAfter = 1.0f;   // and three turns later
   std::string failure;
 };
 SRun g_run;
@@ -243,8 +246,14 @@ void AfterTurn() {
         Fail("the forced reload did not bring the mission's level back");
       }
       break;
+    case 6:  // the music is suspended: the mission's level location fades it out
+      g_run.musicBefore = GetMusicPlayer()->GetFade().GetValue();
+      GetMusicPlayer()->SetSuspended(1);
+      Next();
+      break;
     default:  // a few turns of it, then the player quits
       if (waited >= 3) {
+        g_run.musicAfter = GetMusicPlayer()->GetFade().GetValue();
         g_run.quitTurn = g_run.turn;
         RequestQuit();
       }
@@ -300,6 +309,7 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_TRUE(g_run.releaseSeen);
   EXPECT_GT(g_run.reloadedTurn, g_run.enteredTurn) << "the forced reload";
   EXPECT_GT(g_run.quitTurn, g_run.reloadedTurn);
+  EXPECT_LT(g_run.musicAfter, g_run.musicBefore) << "the level location moves the music";
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
 
   const std::string log = ReadLog();
