@@ -49,21 +49,14 @@ constexpr SLiveMethod kRenderShellLive[] = {
 };
 
 constexpr SLiveMethod kShellLive[] = {
-    KORVANTA_LIVE(IShell, AspectRatio),
-    KORVANTA_LIVE(IShell, LocalOrPackageMode),
+    KORVANTA_LIVE(IShell, AspectRatio),         KORVANTA_LIVE(IShell, LocalOrPackageMode),
+    KORVANTA_LIVE(IShell, AppDataRoot),         KORVANTA_LIVE(IShell, FullScreen),
+    KORVANTA_LIVE(IShell, GetWindowPosition),   KORVANTA_LIVE(IShell, MoveWindow),
+    KORVANTA_LIVE(IShell, SetWindowClientSize), KORVANTA_LIVE(IShell, SetCrashDialogUnattended),
+    KORVANTA_LIVE(IShell, PumpMessages),        KORVANTA_LIVE(IShell, GetAppState),
+    KORVANTA_LIVE(IShell, SetAppState),         KORVANTA_LIVE(IShell, FocusWindow),
+    KORVANTA_LIVE(IShell, ShowSplashScreens),   KORVANTA_LIVE(IShell, RequestQuit),
     KORVANTA_LIVE(IShell, DistributionMode),
-    KORVANTA_LIVE(IShell, AppDataRoot),
-    KORVANTA_LIVE(IShell, FullScreen),
-    KORVANTA_LIVE(IShell, GetWindowPosition),
-    KORVANTA_LIVE(IShell, MoveWindow),
-    KORVANTA_LIVE(IShell, SetWindowClientSize),
-    KORVANTA_LIVE(IShell, SetCrashDialogUnattended),
-    KORVANTA_LIVE(IShell, PumpMessages),
-    KORVANTA_LIVE(IShell, GetAppState),
-    KORVANTA_LIVE(IShell, SetAppState),
-    KORVANTA_LIVE(IShell, FocusWindow),
-    KORVANTA_LIVE(IShell, ShowSplashScreens),
-    KORVANTA_LIVE(IShell, RequestQuit),
 };
 
 constexpr SLiveMethod kInputShellLive[] = {
