@@ -56,6 +56,7 @@ constexpr SLiveMethod kShellLive[] = {
     KORVANTA_LIVE(IShell, PumpMessages),        KORVANTA_LIVE(IShell, GetAppState),
     KORVANTA_LIVE(IShell, SetAppState),         KORVANTA_LIVE(IShell, FocusWindow),
     KORVANTA_LIVE(IShell, ShowSplashScreens),   KORVANTA_LIVE(IShell, RequestQuit),
+    KORVANTA_LIVE(IShell, DistributionMode),
 };
 
 constexpr SLiveMethod kInputShellLive[] = {

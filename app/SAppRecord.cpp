@@ -219,6 +219,7 @@ class AppShell : public PNullShell {
  public:
   float AspectRatio() override { return g_RenderApp.aspect; }
   bool LocalOrPackageMode() override { return g_AppRecord.local != 0 || g_AppRecord.package != 0; }
+  bool DistributionMode() override { return g_AppRecord.distro != 0; }
   const char* AppDataRoot() override { return g_AppRecord.dataRoot; }
   bool FullScreen() override { return g_RenderApp.fullScreen != 0; }
   bool GetWindowPosition(int* x, int* y) override { return OsGetGLWindowPosition(x, y); }

@@ -12,6 +12,7 @@ class IShell {
   virtual ~IShell() = default;
   virtual float AspectRatio() = 0;        // the application's (window's) aspect ratio
   virtual bool LocalOrPackageMode() = 0;  // "-local" or "-package" given
+  virtual bool DistributionMode() = 0;    // "-distro" given
   virtual const char* AppDataRoot() = 0;
   virtual bool FullScreen() = 0;
   // The window's left and top edges; false without a window to move.
@@ -37,6 +38,7 @@ class PNullShell : public IShell {
  public:
   float AspectRatio() override { return 0.0f; }
   bool LocalOrPackageMode() override { return false; }
+  bool DistributionMode() override { return false; }
   const char* AppDataRoot() override { return ""; }
   bool FullScreen() override { return false; }
   bool GetWindowPosition(int* x, int* y) override { return false; }

@@ -3,11 +3,18 @@
 #include <cstring>
 
 #include "core/CLogFile.h"
+#include "core/PFileUtils.h"
+#include "engine/IShell.h"
 #include "engine/PDNode.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "engine/game/PLevelInfo.h"
+#include "gamemodule/PGameModule.h"
 #include "gamemodule/PScriptLists.h"
+#include "render/rw/RtFileSystem.h"
+#include "scene/import/PImportMaster.h"
+#include "services/steam/CSteamManager.h"
 
 PNODE_DESCRIPTION(POstrelGameState) {
   using T = POstrelGameState;
@@ -83,6 +90,10 @@ void POstrelGameState::Init() {
 }
 
 void POstrelGameState::ChooseStartLevel() {
+  if (Shell().DistributionMode()) {
+    DestroyTexturesWhenLowOnMemory();
+    LoadDistributionData();
+  }
   if (!m_startCampaign.IsEmpty()) {
     for (POstrelCampaign* campaign : m_missionManager.GetCampaigns()) {
       if (std::strcmp(campaign->GetName(), m_startCampaign.c_str()) == 0) {
@@ -106,12 +117,39 @@ void POstrelGameState::ChooseStartLevel() {
   m_enableBlackCowMarket = 1;
 }
 
-void POstrelGameState::StartDefaultLevel() {
-  PGameState::StartDefaultLevel();
+bool POstrelGameState::StartsCementLevel() {
+  return GetSettings()->GetStartCement() != 0 && g_SteamManager.IsInitialised();
+}
+
+void POstrelGameState::SetCurrentLevel(PLevelInfo* info) {
+  PSettings* settings = GetSettings();
+  if (settings->GetLoadAnyBinaries() != 0) {
+    const POstrelMission* mission = m_missionManager.GetCurrentMission();
+    const bool dictionaries =
+        (mission == nullptr || mission->GetLevelRecord() == nullptr) && !StartsCementLevel();
+    // The bundled levels ship their characters as files, not in a dictionary.
+    bool characters = false;
+    PString folder;
+    if (dictionaries && info != nullptr && IsPlainBaseName(info->GetName()) &&
+        PGameModule::LevelFolder(info->GetName(), folder)) {
+      characters = RwFileExists(PImportMaster::CharDictionaryFile(folder.c_str()).c_str());
+    }
+    settings->SetLoadLayerDictionary(dictionaries ? 1 : 0);
+    settings->SetLoadCharDictionary(characters ? 1 : 0);
+  }
+  PGameState::SetCurrentLevel(info);
+}
+
+void POstrelGameState::DestroyTexturesWhenLowOnMemory() {
   PSettings* settings = GetSettings();
   settings->SetDestroyTexturesOnRemoveLevel(settings->GetLowMem());
   CLogFile::Printf(g_pLogFile, 3, "DestroyTexturesOnRemoveLevel: %d",
                    settings->GetDestroyTexturesOnRemoveLevel());
+}
+
+void POstrelGameState::StartDefaultLevel() {
+  PGameState::StartDefaultLevel();
+  DestroyTexturesWhenLowOnMemory();
   SetCurrentLevelByName(kMainLevel);
 }
 

@@ -27,9 +27,16 @@ class POstrelGameState : public PGameState {
   // The achievements (not on the PC, unless binaries are created), the level infos, the
   // mission catalogue, the free-play locks and the store, then the base's initialisation.
   void Init() override;
-  // StartCampaign and StartMission when set (an unknown mission is logged and the base
-  // chooses), else the base's choice; the black-cow market is open afterwards.
+  // Started with "-distro": DestroyTexturesOnRemoveLevel from the low-memory flag (logged)
+  // and the distribution data. Then StartCampaign and StartMission when set (an unknown
+  // mission is logged and the base chooses), else the base's choice; the black-cow market is
+  // open afterwards.
   void ChooseStartLevel() override;
+  // While any binaries load: the layer and character dictionaries are read exactly when the
+  // current mission plays no level-editor level and no editor level is started (the
+  // character dictionary only when the level's folder holds one: without it no character
+  // would load); then the base's.
+  void SetCurrentLevel(PLevelInfo* info) override;
   // The distribution data, DestroyTexturesOnRemoveLevel from the low-memory flag (logged),
   // then the level "main".
   void StartDefaultLevel() override;
@@ -40,6 +47,8 @@ class POstrelGameState : public PGameState {
 
   // The first mission whose LevelName, or else node name, equals name; null when none does.
   POstrelMission* FindMissionByLevelName(const char* name);
+  // StartCement is set and the Steam layer runs: a level of the level editor is played.
+  static bool StartsCementLevel();
 
   POstrelMissionManager& GetMissionManager() { return m_missionManager; }
   PKWProfileManager& GetProfileManager() { return m_profileManager; }
@@ -68,6 +77,8 @@ class POstrelGameState : public PGameState {
 
  private:
   friend struct PNodeDescriptionOf<POstrelGameState>;
+  // DestroyTexturesOnRemoveLevel becomes the low-memory flag (logged at level 3).
+  static void DestroyTexturesWhenLowOnMemory();
   POstrelMissionManager m_missionManager;
   PKWProfileManager m_profileManager;
   PCheatHelper m_cheats;

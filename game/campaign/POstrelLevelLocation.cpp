@@ -5,6 +5,7 @@
 #include "core/PString.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "game/campaign/POstrelMissionManager.h"
 #include "gamemodule/PModelCharacter.h"
 #include "gamemodule/PMusicPlayer.h"
 #include "gfx/PMaterial.h"
@@ -84,7 +85,18 @@ void POstrelLevelLocation::PreInitOnce(PDNode* group) {
   PLevelLocation::PreInitOnce(group);
   if (PMusicPlayer* music = GetMusicPlayer()) {
     const int platform = GetSettings()->GetPlatformTarget();
-    music->PlayRandomTrackForLevel(platform == 2 || platform == 4 ? 1 : 0);
+    const int played = music->PlayRandomTrackForLevel(platform == 2 || platform == 4 ? 1 : 0);
+    const POstrelMissionManager* manager = GetMissionManager();
+    if (played == 0 && manager != nullptr && manager->IsPlayingCementMission()) {
+      music->PlayRandomTrack();
+    }
+  }
+}
+
+void POstrelLevelLocation::FrameMove(float dt) {
+  PLevelLocation::FrameMove(dt);
+  if (PMusicPlayer* music = GetMusicPlayer()) {
+    music->FrameMove(dt);
   }
 }
 

@@ -27,10 +27,13 @@ class POstrelLevelLocation : public PLevelLocation {
   };
 
   // The level location's pre-initialisation, then a random track whose pool lists this
-  // location's name (looped on the platform targets 2 and 4).
+  // location's name (looped on the platform targets 2 and 4); when none does and the current
+  // mission plays a level-editor level, a random track of the whole list.
   void PreInitOnce(PDNode* group) override;
   // The level location's post-initialisation, then the road surfaces of the current level.
   void PostInitOnce(PDNode* group) override;
+  // The level location's frame move, then the game state's music player's.
+  void FrameMove(float dt) override;
 
   // Null: only a mission's location is one.
   virtual PMissionLevelLocation* GetMissionLevelLocation() { return nullptr; }

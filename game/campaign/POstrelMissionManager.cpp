@@ -287,14 +287,15 @@ void POstrelMissionManager::CreateLevelLocation(POstrelMission& mission, PLevel&
   } else {
     return;
   }
+  // The location classes are made by name through the node factory: a class registered
+  // with the game's classes is made here as it is. One not registered (yet) leaves the
+  // mission's level to the game's base location: its music and road surfaces.
   PNode* node = GetNodeFactory()->CreateNodeByTypeName(className);
   POstrelLevelLocation* location = nullptr;
   if (node != nullptr && node->IsOfType(POstrelLevelLocation::s_typeId)) {
     location = static_cast<POstrelLevelLocation*>(node);
   } else {
     delete node;
-    // Until the mission locations run, the mission's level runs under the game's base
-    // location: its music and road surfaces.
     location = POstrelLevelLocation::CreateNamed("");
   }
   location->SetName(mission.GetLevelName());

@@ -287,6 +287,41 @@ void POstrelMission::SetEventIdRegistration(PDNode* listener, int eventId) {
   m_registeredEventId = eventId;
 }
 
+PMissionItem* POstrelMission::GetStartItemOfType(int itemType) {
+  for (PMissionItem* item : m_startItems) {
+    PBaseArray<PNode>& spawned = item->GetSpawnedItems();
+    if (spawned.IsEmpty() || spawned[0] == nullptr ||
+        spawned[0]->GetAttributeType("ItemType") != ATTRTYPE_INT) {
+      continue;
+    }
+    const auto* type = static_cast<const int*>(spawned[0]->GetAttribute("ItemType"));
+    if (type != nullptr && *type == itemType) {
+      return item;
+    }
+  }
+  return nullptr;
+}
+
+POstrelMission* POstrelMission::CreateForCementLevel(PNode* levelRecord) {
+  auto* mission = new POstrelMission;
+  mission->m_timeout = 300.0f;
+  mission->m_unlocked = 1;
+  mission->m_missionType = 1;
+  mission->m_contractReward = kDefaultContractReward;
+  mission->m_rankScores.Add(2000000);
+  mission->m_rankScores.Add(1500000);
+  mission->SetLevelRecord(levelRecord);
+  for (const char* name : kCementStartItems) {
+    PMissionItem* item = PMissionItem::CreateNamed(name);
+    item->SetQuantity(0);
+    mission->m_startItems.Add(item);
+  }
+  const char* name = levelRecord != nullptr ? levelRecord->GetName() : "";
+  mission->SetName(name);
+  mission->m_levelName = name;
+  return mission;
+}
+
 // --- City ---
 
 PNODE_DESCRIPTION(POstrelCity) {

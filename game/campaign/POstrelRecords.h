@@ -117,6 +117,23 @@ class POstrelMission : public PStateMachine {
   void ThrowStarted();
   // Remembers one event-id registration of listener on this mission, removed by Stop.
   void SetEventIdRegistration(PDNode* listener, int eventId);
+  // The first start item whose first spawned item has that item type (its "ItemType"); null
+  // when none has.
+  PMissionItem* GetStartItemOfType(int itemType);
+  // A new mission for a level-editor level: 300 s, unlocked, action type, no coins, the
+  // default contract with ranks 2000000 and 1500000, a start item of quantity 0 for each
+  // template of kCementStartItems, named and levelled after the record it belongs to.
+  static POstrelMission* CreateForCementLevel(PNode* levelRecord);
+  static constexpr const char* kCementStartItems[] = {"EarthquakeBombItem",
+                                                      "PlaceableNailsDetour",
+                                                      "PlaceableOilSplash",
+                                                      "ControllableCar",
+                                                      "PlaceableExplosiveBarrel",
+                                                      "ControllableRollingBall",
+                                                      "PlaceableJumpPad",
+                                                      "AsteroidHail",
+                                                      "CarMagnet",
+                                                      "CarSwarm"};
 
   const char* GetLevelName() const { return m_levelName.c_str(); }
   void SetLevelName(const char* name) { m_levelName = name; }

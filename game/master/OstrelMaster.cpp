@@ -21,6 +21,7 @@
 #include "engine/PSettings.h"
 #include "engine/game/PGameStateBase.h"
 #include "game/campaign/POstrelGameState.h"
+#include "game/campaign/POstrelLevelLocation.h"
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PLevelLocation.h"
 #include "services/input/PTouchMaster.h"
@@ -182,7 +183,7 @@ void OstrelMaster::SwitchLevel() {
   const float leaveStart = GetTimeSeconds();
   m_currentModule->Leave();
   const float leaveEnd = GetTimeSeconds();
-  state->SetPlayingCementLevel(GetSettings()->GetStartCement() != 0 ? 1 : 0);
+  state->SetPlayingCementLevel(POstrelGameState::StartsCementLevel() ? 1 : 0);
   m_currentModule->Enter();
   const float enterEnd = GetTimeSeconds();
   loading->FadeOut(kLoadingPicture);
@@ -216,9 +217,14 @@ int OstrelMaster::FrameBegin() {
 
 void OstrelMaster::Update() {
   TorvaMaster::Update();
-  // The game's music moves with the game, not with a level: it fades across level switches.
+  // A game level location moves the game's music itself; under any other (or none) the music
+  // still moves with the game, so it fades across level switches.
   if (GetSettings()->GetFreezeEngine() == 0) {
-    if (PGameState* state = GetGameState()) {
+    PGameState* state = GetGameState();
+    PLevelLocation* location = GetLevelLocation();
+    const bool moved = location != nullptr && location->IsOfType(POstrelLevelLocation::s_typeId) &&
+                       location->GetActive();
+    if (state != nullptr && !moved) {
       state->GetMusicPlayer().FrameMove(GetTimeStep());
     }
   }

@@ -328,14 +328,20 @@ void PImportMaster::Clear() {
   DeleteCharDictionary();
 }
 
-void PImportMaster::LoadCharDictionary(const char* folder) {
-  DeleteCharDictionary();
-  m_charDictionary = new PGroupDictionary;
+PString PImportMaster::CharDictionaryFile(const char* folder) {
   PSettings* settings = GetSettings();
   PString name =
       PString(folder != nullptr ? folder : "") + "charDictionary" + settings->GetFileNameSuffix();
   settings->AddPlatformSuffix(name, false);
   name += ".dic";
+  return name;
+}
+
+void PImportMaster::LoadCharDictionary(const char* folder) {
+  DeleteCharDictionary();
+  m_charDictionary = new PGroupDictionary;
+  PSettings* settings = GetSettings();
+  const PString name = CharDictionaryFile(folder);
   if (settings->GetSaveCharDictionary() != 0) {
     m_charDictionary->PrepareSave(name.c_str());
   } else if (settings->GetLoadCharDictionary() != 0) {

@@ -69,8 +69,10 @@ class PImportMaster : public IImportGroup {
   PTextureDictionary* GetCurrentTextureDictionary() const { return m_currentDictionary; }
   int GetTextureDictionaryCount() const { return m_dictionaries.GetCount(); }
 
-  // folder + "charDictionary" + the file-name and platform suffixes + ".dic", prepared for
-  // saving or loaded as the settings say.
+  // The character dictionary of a level folder: folder + "charDictionary" + the file-name
+  // and platform suffixes + ".dic".
+  static PString CharDictionaryFile(const char* folder);
+  // The file of CharDictionaryFile, prepared for saving or loaded as the settings say.
   void LoadCharDictionary(const char* folder);
   void FinishCharDictionary();
   void DeleteCharDictionary();

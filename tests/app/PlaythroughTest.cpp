@@ -26,6 +26,10 @@
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "gamemodule/PLevelLocation.h"
+#include "gamemodule/PMusicPlayer.h"
+#include "gfx/PMaterial.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PLevelCharacters.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/level/PScreenGroup.h"
@@ -109,12 +113,16 @@ struct SRun {
   std::string currentMission;
   int playMode = 0;
   std::vector<std::string> missingLayers;
+  int roads = 0;                     // materials of the texture "groundAsphalt"
+  int projectedRoads = 0;            // of them, those with texture projection on
   int pointerX = -1, pointerY = -1;  // controller 0's pointer after the injected move
   bool pressSeen = false;            // the button set down read as a press
   bool releaseSeen = false;
   PLevelLocation* firstLocation = nullptr;
   int reloadedTurn = -1;  // a new level location of the mission after the forced reload
   int quitTurn = -1;
+  float musicBefore = 0.0f;  // the music's fade when it was suspended
+  float musicAfter = 1.0f;   // and three turns later
   std::string failure;
 };
 SRun g_run;
@@ -156,6 +164,21 @@ void CheckMissionLevel() {
        {"commonActionScreens", "commonSurvivalScreens", "commonOstrelMissionsScreens"}) {
     if (level->GetLevelScreens()->GetScreenGroupByName(screen) == nullptr) {
       g_run.missingLayers.push_back(screen);
+    }
+  }
+  // The road surfaces of the game's level location on the level's materials.
+  if (auto* characters = dynamic_cast<PLevelCharacters*>(level->GetLevelCharacters())) {
+    for (int c = 0; c < characters->GetCharacters().GetCount(); ++c) {
+      PCharacter* character = characters->GetCharacters().Get(c);
+      if (character == nullptr) {
+        continue;
+      }
+      for (PMaterial* material : character->GetMaterials()) {
+        if (material != nullptr && std::string(material->GetTextureName()) == "groundAsphalt") {
+          g_run.projectedRoads += material->GetProjection() != 0 ? 1 : 0;
+          g_run.roads += 1;
+        }
+      }
     }
   }
 }
@@ -223,8 +246,14 @@ void AfterTurn() {
         Fail("the forced reload did not bring the mission's level back");
       }
       break;
+    case 6:  // the music is suspended: the mission's level location fades it out
+      g_run.musicBefore = GetMusicPlayer()->GetFade().GetValue();
+      GetMusicPlayer()->SetSuspended(1);
+      Next();
+      break;
     default:  // a few turns of it, then the player quits
       if (waited >= 3) {
+        g_run.musicAfter = GetMusicPlayer()->GetFade().GetValue();
         g_run.quitTurn = g_run.turn;
         RequestQuit();
       }
@@ -272,12 +301,15 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_EQ(g_run.currentMission, kMission);
   EXPECT_EQ(g_run.playMode, POstrelMissionManager::kPlayCampaign);
   EXPECT_EQ(g_run.missingLayers, std::vector<std::string>{}) << "the mission's layers";
+  EXPECT_GT(g_run.roads, 0);
+  EXPECT_EQ(g_run.projectedRoads, g_run.roads) << "the road surfaces";
   EXPECT_EQ(g_run.pointerX, kWidth / 3);
   EXPECT_EQ(g_run.pointerY, kHeight / 4);
   EXPECT_TRUE(g_run.pressSeen);
   EXPECT_TRUE(g_run.releaseSeen);
   EXPECT_GT(g_run.reloadedTurn, g_run.enteredTurn) << "the forced reload";
   EXPECT_GT(g_run.quitTurn, g_run.reloadedTurn);
+  EXPECT_LT(g_run.musicAfter, g_run.musicBefore) << "the level location moves the music";
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
 
   const std::string log = ReadLog();
@@ -286,6 +318,8 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_NE(log.find("-----Starting mission: 'm1' of type 1-----"), std::string::npos) << log;
   EXPECT_NE(log.find("Loading level m1"), std::string::npos) << log;
   EXPECT_NE(log.find("m1 Load: "), std::string::npos) << log;
+  // The level location's music: the track of the list that names the level.
+  EXPECT_NE(log.find("Starting track track01 from file cityMusic"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -169,7 +169,9 @@ TEST(AppShell, TheShellsReadTheRecord) {
   ClearAppRecord();
   StartEntry(AppEntry());
   EXPECT_FALSE(Shell().LocalOrPackageMode());
+  EXPECT_FALSE(Shell().DistributionMode());
   g_AppRecord.package = 1;
+  g_AppRecord.distro = 1;
   std::strcpy(g_AppRecord.dataRoot, "/data/");
   g_RenderApp.aspect = 1.5f;
   g_RenderApp.windowWidth = 320;
@@ -180,6 +182,7 @@ TEST(AppShell, TheShellsReadTheRecord) {
   Shell().SetAppState(kAppStateStart);
 
   EXPECT_TRUE(Shell().LocalOrPackageMode());
+  EXPECT_TRUE(Shell().DistributionMode());
   EXPECT_STREQ(Shell().AppDataRoot(), "/data/");
   EXPECT_FLOAT_EQ(Shell().AspectRatio(), 1.5f);
   EXPECT_EQ(g_AppRecord.state, kAppStateStart);

@@ -21,11 +21,19 @@
 #include "engine/game/PLevelInfo.h"
 #include "game/master/OstrelMaster.h"
 #include "game/campaign/PCheatHelper.h"
+#include "game/campaign/PCustomItemLevel.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelLevelLocation.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
+#include "engine/IShell.h"
 #include "gfx/PMaterial.h"
+#include "gfx/camera/PCamera.h"
+#include "gamemodule/PMusicPlayer.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PLevel.h"
+#include "scene/nodes/PObject.h"
+#include "scene/nodes/PShape.h"
 #include "render/rw/RwTexture.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
@@ -250,6 +258,52 @@ TEST(MissionRecords, RankIndexCompletionApplyAndRampageValues) {
   }
 }
 
+TEST(MissionRecords, ALevelEditorMissionAndTheStartItemOfAnItemType) {
+  RegisterGameTypesOnce();
+  PNode record;
+  record.SetName("myLevel");
+  POstrelMission* mission = POstrelMission::CreateForCementLevel(&record);
+  EXPECT_STREQ(mission->GetName(), "myLevel");
+  EXPECT_STREQ(mission->GetLevelName(), "myLevel");
+  EXPECT_EQ(mission->GetLevelRecord(), &record);
+  EXPECT_FLOAT_EQ(mission->GetMissionFailedTimeoutSecs(), 300.0f);
+  EXPECT_EQ(mission->GetUnlocked(), 1);
+  EXPECT_EQ(mission->GetMissionType(), 1);
+  EXPECT_EQ(mission->GetContractReward(), 1000000);
+  ASSERT_EQ(mission->GetRankScores().GetCount(), 2);
+  EXPECT_EQ(mission->GetRankScores()[0], 2000000);
+  EXPECT_EQ(mission->GetRankScores()[1], 1500000);
+  std::vector<std::string> items;
+  for (PMissionItem* item : mission->GetStartItems()) {
+    items.push_back(item->GetName());
+    EXPECT_EQ(item->GetQuantity(), 0) << item->GetName();
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{
+                       "EarthquakeBombItem", "PlaceableNailsDetour", "PlaceableOilSplash",
+                       "ControllableCar", "PlaceableExplosiveBarrel", "ControllableRollingBall",
+                       "PlaceableJumpPad", "AsteroidHail", "CarMagnet", "CarSwarm"}));
+
+  // Spawned items are looked at by their first entry's "ItemType": a node without one and a
+  // second entry of the type asked for do not count.
+  PActionItemPlacementInfo barrel, car, other;
+  barrel.SetItemType(4);
+  car.SetItemType(9);
+  other.SetItemType(9);
+  PNode plain;
+  PBaseArray<PMissionItem>& start = mission->GetStartItems();
+  start[0]->GetSpawnedItems().Add(&plain);
+  start[1]->GetSpawnedItems().Add(&barrel);
+  start[1]->GetSpawnedItems().Add(&other);
+  start[2]->GetSpawnedItems().Add(&car);
+  EXPECT_EQ(mission->GetStartItemOfType(4), start[1]);
+  EXPECT_EQ(mission->GetStartItemOfType(9), start[2]);
+  EXPECT_EQ(mission->GetStartItemOfType(0), nullptr);
+  mission->Stop();
+  EXPECT_EQ(mission->GetStartItemOfType(9), nullptr) << "stopping forgets the spawned items";
+  mission->FinalCleanup();
+  delete mission;
+}
+
 TEST(MissionRecords, RemovingAMissionLowersTheStarsToUnlockButKeepsANegativeValue) {
   RegisterGameTypesOnce();
   const struct {
@@ -351,6 +405,125 @@ TEST_F(MissionCatalogueTest, TheStartMissionIsStartedAndAnUnknownOneFallsBackToT
 
   // On the PC without the create-binaries flag no achievements load.
   EXPECT_EQ(m_state->GetAchievements().GetCount(), 0);
+}
+
+// The application as started with "-distro".
+class DistroShell : public PNullShell {
+ public:
+  bool DistributionMode() override { return true; }
+};
+
+TEST_F(MissionCatalogueTest, ADistroStartLoadsTheDistributionDataFirst) {
+  m_state->Init();
+  m_state->SetStartLevel("m1");
+  PSettings* settings = GetSettings();
+  for (bool distro : {false, true}) {
+    settings->SetLoadBinaries(0);
+    settings->SetLoadCharDictionary(0);
+    settings->SetLoadTextureDictionary(1);
+    settings->SetLowMem(1);
+    settings->SetDestroyTexturesOnRemoveLevel(0);
+    DistroShell shell;
+    InstallShell(distro ? &shell : nullptr);
+    m_state->ChooseStartLevel();
+    InstallShell(nullptr);
+    EXPECT_EQ(settings->GetLoadLayerBinaries(), distro ? 1 : 0) << distro;
+    EXPECT_EQ(settings->GetLoadTextureDictionary(), distro ? 0 : 1) << distro;
+    EXPECT_EQ(settings->GetDestroyTexturesOnRemoveLevel(), distro ? 1 : 0) << distro;
+  }
+}
+
+TEST_F(MissionCatalogueTest, WhileBinariesLoadTheDictionariesFollowTheMissionAndTheLevelFolder) {
+  Manager().InitOnce(nullptr);
+  PSettings* settings = GetSettings();
+  settings->SetLoadBinaries(0);
+  settings->SetLoadCharDictionary(0);
+  settings->SetLoadLayerDictionary(0);
+  m_state->SetCurrentLevelByName("m1");
+  EXPECT_EQ(settings->GetLoadLayerDictionary(), 0) << "nothing packed: the flags stay";
+
+  // Layers packed: the layer dictionary is read, the character dictionary only where the
+  // level's folder holds one.
+  packtest::WriteText(m_game + "/Data/levels/m3/charDictionary.dic", "");
+  settings->SetLoadLayerBinaries(1);
+  const struct {
+    const char* level;
+    int characters;
+  } levels[] = {{"m1", 0}, {"m3", 1}, {"m1", 0}};
+  for (const auto& c : levels) {
+    m_state->SetCurrentLevelByName(c.level);
+    EXPECT_STREQ(m_state->GetCurrentLevel()->GetName(), c.level);
+    EXPECT_EQ(settings->GetLoadLayerDictionary(), 1) << c.level;
+    EXPECT_EQ(settings->GetLoadCharDictionary(), c.characters) << c.level;
+  }
+
+  // A mission on a level-editor record reads neither.
+  PNode record;
+  record.SetName("m3");
+  POstrelMission* m3 = Manager().GetMissions()[2];
+  m3->SetLevelRecord(&record);
+  Manager().SetCurrMission(m3);
+  EXPECT_STREQ(m_state->GetCurrentLevel()->GetName(), "m3");
+  EXPECT_EQ(settings->GetLoadLayerDictionary(), 0);
+  EXPECT_EQ(settings->GetLoadCharDictionary(), 0);
+  m3->SetLevelRecord(nullptr);
+}
+
+// An object of the layer holding shape, initialised as a loaded level's objects are.
+PObject* AddInitialisedObject(PLayer* layer, const char* name, PShape* shape) {
+  auto* object = new PObject;
+  object->SetName(name);
+  object->SetShape(shape);
+  layer->AddChild(object);
+  object->InitOnce(layer);
+  return object;
+}
+
+TEST_F(MissionCatalogueTest, TheTestLevelLooksThroughItsStartCameraWhenItsLayerHasOne) {
+  const struct {
+    const char* layer;
+    bool camera;  // startCam's shape is a camera, else a plain shape
+    bool startView;
+  } cases[] = {
+      {"test", true, true},
+      {"other", true, false},  // no layer "test"
+      {"test", false, false},  // startCam without a camera
+  };
+  for (const auto& c : cases) {
+    PLevel level;
+    PLayer* layer = PLayer::Create(c.layer);
+    level.AddLayerRef(c.layer)->SetLayer(layer);
+    // The view the level has when the test location sets up.
+    PCamera* view = CreatePCamera("view");
+    AddInitialisedObject(layer, "view", view);
+    view->SetIsCurrent(1);
+    ASSERT_EQ(view->GetIsCurrent(), 1);
+    PCamera* start = c.camera ? CreatePCamera("start") : nullptr;
+    AddInitialisedObject(layer, PTest::kStartCamera,
+                         c.camera ? static_cast<PShape*>(start) : new PShape);
+
+    PTest* location = PTest::CreateNamed("test");
+    level.GetMainGroup()->AddChild(location);
+    location->PostInitOnce(level.GetMainGroup());
+    EXPECT_EQ(view->GetIsCurrent(), c.startView ? 0 : 1) << c.layer << " " << c.camera;
+    if (start != nullptr) {
+      EXPECT_EQ(start->GetIsCurrent(), c.startView ? 1 : 0) << c.layer;
+    }
+  }
+}
+
+TEST_F(MissionCatalogueTest, AGameLevelLocationMovesTheGameStatesMusic) {
+  PLevel level;
+  POstrelLevelLocation* location = POstrelLevelLocation::CreateNamed("m1");
+  level.GetMainGroup()->AddChild(location);
+  PMusicPlayer& music = m_state->GetMusicPlayer();
+  // Suspended, the music fades out as the location moves it.
+  music.SetSuspended(1);
+  const float before = music.GetFade().GetValue();
+  for (int frame = 0; frame < 3; ++frame) {
+    location->FrameMove(0.1f);
+  }
+  EXPECT_LT(music.GetFade().GetValue(), before);
 }
 
 TEST_F(MissionCatalogueTest, FlagsThatAlwaysAnswerTheNormalRule) {
