@@ -256,9 +256,8 @@ TEST_F(PLevelPhysicsStepTest, CleanUpDuringAStepEndsTheChainAndReleasesTheScene)
     Frame(dt);
   }
   ASSERT_TRUE(physics->IsStepInFlight());
-  for (PxRigidActor* actor : actors) {
-    physics->GetScene()->removeActor(*actor);
-  }
+  // No removal while the workers step: the scene's release takes its actors out once the step
+  // has ended.
   physics->FinalCleanup();
   EXPECT_FALSE(physics->IsStepInFlight());
   EXPECT_EQ(physics->GetScene(), nullptr);
