@@ -29,7 +29,6 @@ const char* const kProvided[] = {
     // render
     "IRwEngine",
     "IRenderShell",
-    "IDeviceTextures",
     "IShaderLibrary",
     "IFontManager",
     "IGlyphSystem",
