@@ -19,7 +19,6 @@
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
-#include "render/device/IDeviceTextures.h"
 #include "render/device/IRenderShell.h"
 #include "render/device/IShaderLibrary.h"
 #include "render/device/RenderShell.h"
@@ -177,7 +176,7 @@ void CAppDebugMenu::FormatEntry(int id, char* text, int capacity) {
       const int n = g_RenderApp.textureViewer;
       const char* name = "";
       if (n > 0) {
-        name = GetTextureFileTitle(DeviceTextures().TextureByIndex(n - 1));
+        name = GetTextureFileTitle(GetTextureByIndex(n - 1));
       }
       std::snprintf(text, size_t(capacity), "Texture: %d %-*s", n, kTextureEntryWidth, name);
       break;

@@ -25,7 +25,6 @@
 #include "registry/RegistryEntry.h"
 #include "render/device/IRenderShell.h"
 #include "render/device/IVideoPlayer.h"
-#include "render/device/RenderDeviceEntry.h"
 #include "render/shaders/RenderShadersEntry.h"
 #include "render/text/RenderTextEntry.h"
 #include "scene/chars/SceneCharsEntry.h"
@@ -131,7 +130,6 @@ const SEntry& AppEntry() { return kEntry; }
 SEntryList GetGameEntries() {
   static const SEntry* const entries[] = {
       // render
-      &RenderDeviceEntry(),
       &RenderShadersEntry(),
       &RenderTextEntry(),
       // engine

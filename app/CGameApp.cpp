@@ -71,7 +71,6 @@
 #include "render/shaders/ShaderPasses.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/VideoTexture.h"
-#include "render/device/IDeviceTextures.h"
 #include "render/device/IFontManager.h"
 #include "render/device/IRenderShell.h"
 #include "render/device/RenderShell.h"

@@ -19,7 +19,6 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/RenderGL.h"
-#include "render/device/IDeviceTextures.h"
 #include "render/device/IFontManager.h"
 #include "render/device/IRenderShell.h"
 #include "render/device/RenderShell.h"

@@ -9,7 +9,6 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderShell.h"
 #include "render/device/TextureList.h"
-#include "render/device/RenderDeviceEntry.h"
 
 namespace benchsupport {
 
@@ -30,7 +29,6 @@ inline bool StartBenchDevice(const char* title, int width, int height) {
   g_RenderApp.windowWidth = width;
   g_RenderApp.windowHeight = height;
   g_RenderApp.aspect = float(width) / float(height);
-  StartEntry(RenderDeviceEntry());
   if (InitRenderDevice() != 1) {
     return false;
   }

@@ -13,13 +13,15 @@
 #include "render/device/DeviceTexture.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/RenderGL.h"
-#include "render/device/IDeviceTextures.h"
 #include "render/device/IFontManager.h"
 #include "render/device/IRenderShell.h"
 #include "render/device/IShaderLibrary.h"
 #include "render/device/RenderLighting.h"
 #include "render/device/RenderShell.h"
 #include "render/device/VertexBuffer.h"
+#include "render/device/RenderTargets.h"
+#include "render/device/TextureList.h"
+#include "render/device/VideoTexture.h"
 
 tagDEVICESTATE g_DeviceState;
 DeviceDetection g_DeviceDetection;
@@ -312,12 +314,12 @@ tagITEXINFO* LoadDefaultTexture(const char* file) {
   if (ResolveContentPath(folder, folder, file, true, path, sizeof path) < 0) {
     return nullptr;
   }
-  return DeviceTextures().LoadTexture(path, 0);
+  return LoadTexture(path, 0);
 }
 
 void ReleaseDefaultTexture(tagITEXINFO*& texture) {
   if (texture != nullptr) {
-    DeviceTextures().ReleaseTexture(texture);
+    ReleaseTexture(texture);
   }
   texture = nullptr;
 }
@@ -592,7 +594,7 @@ int InitRenderDevice() {
   std::snprintf(path, sizeof(path), "%sData/Res/Fnt/Arial", g_RenderApp.dataFolder);
   FontManager().CreateFontList(path);
 
-  DeviceTextures().ResetVideoTexture();
+  ResetVideoTexture();
   SetScreenMessageHooks();
 
   if ((s.caps & RCAPS_ANISOTROPY) != 0) {
@@ -610,17 +612,17 @@ int InitRenderDevice() {
 
   // The render targets' start begins with the shader library's, when it has no context yet.
   ShaderLibrary().StartShaders();
-  DeviceTextures().InitRenderTargets();
+  InitRenderTargets();
   return 1;
 }
 
 void ShutdownRenderDevice() {
   ReleaseFrameFence();
-  DeviceTextures().StopVideo();
-  while (DeviceTextures().VideoBusy()) {
+  StopVideo();
+  while (IsVideoBusy() != 0) {
     std::this_thread::yield();
   }
-  DeviceTextures().DestroyRenderTargets();
+  DestroyRenderTargets();
   ShaderLibrary().ShutdownShaders();
   FontManager().FreeFontList();
   DefaultTextures& t = g_DefaultTextures;
@@ -633,7 +635,7 @@ void ShutdownRenderDevice() {
   ReleaseDefaultTexture(t.red);
   ReleaseDefaultTexture(t.white);
   ReleaseDefaultTexture(t.dummy);
-  DeviceTextures().ReleaseTextureList();
+  ReleaseTextureList();
   for (tagITEXINFO*& bound : g_DeviceState.boundTexture) {
     bound = nullptr;
   }

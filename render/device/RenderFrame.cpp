@@ -19,13 +19,13 @@
 #include "render/device/DeviceTexture.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
-#include "render/device/IDeviceTextures.h"
 #include "render/device/IFontManager.h"
 #include "render/device/IRenderShell.h"
 #include "render/device/IShaderLibrary.h"
 #include "render/device/RenderLighting.h"
 #include "render/device/RenderShell.h"
 #include "render/device/VertexBuffer.h"
+#include "render/device/TextureList.h"
 
 ScreenFrame g_ScreenFrame;
 FrameTiming g_FrameTiming;
@@ -218,10 +218,10 @@ void DrawLoadingScreen() {
 void LoadLoadingScreen(const char* image) {
   LoadingScreen& ls = g_LoadingScreen;
   if (ls.progressTexture == nullptr) {
-    ls.progressTexture = DeviceTextures().LoadTexture("data/res/tex/progress.tga", 0);
+    ls.progressTexture = LoadTexture("data/res/tex/progress.tga", 0);
   }
   if (ls.image == nullptr) {
-    ls.image = DeviceTextures().LoadTexture(image, 0);
+    ls.image = LoadTexture(image, 0);
   }
   ls.progress = 0.0f;
   DrawLoadingScreen();
@@ -699,7 +699,7 @@ void DrawDebugInfo() {
     const int wrapS = GetTextureWrapS(), wrapT = GetTextureWrapT();
     SetTextureWrapS(GL_CLAMP_TO_EDGE);
     SetTextureWrapT(GL_CLAMP_TO_EDGE);
-    tagITEXINFO* t = DeviceTextures().TextureByIndex(viewer - 1);
+    tagITEXINFO* t = GetTextureByIndex(viewer - 1);
     BindTexture(0, t);
     const bool flipped =
         t != nullptr && (IsRenderTarget(t) || (t->key & kTextureKeyRenderTarget) != 0);
@@ -825,8 +825,7 @@ int SaveScreenshot(const char* path, int width, int height) {
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
   }
-  int result = 0;
-  result = DeviceTextures().WriteScreenshot(path, pixels, ww, wh, width, height);
+  const int result = WriteScreenshot(path, pixels, ww, wh, width, height);
   ResetFrameStatistics();
   PHeapManager::Free(pixels);
   return result;
@@ -858,10 +857,10 @@ void HideLoadingScreen() {
   ls.progress = 1.0f;
   DrawLoadingScreen();
   if (ls.progressTexture) {
-    DeviceTextures().ReleaseTexture(ls.progressTexture);
+    ReleaseTexture(ls.progressTexture);
   }
   if (ls.image) {
-    DeviceTextures().ReleaseTexture(ls.image);
+    ReleaseTexture(ls.image);
   }
   ls.progressTexture = nullptr;
   ls.image = nullptr;

@@ -175,6 +175,10 @@ void RecreateFrameTexture() {
 }
 
 tagITEXINFO* CreateRenderTarget(int format, int width, int height, int key, const char* name) {
+  // A target is drawn into by GL: without a device there is none.
+  if (!HasTextureDevice()) {
+    return nullptr;
+  }
   tagITEXINFO* t = CreateTexture(format, width, height, key, name);
   if (t == nullptr) {
     return nullptr;

@@ -33,6 +33,7 @@ void DestroyRenderTargets();
 void RecreateFrameTexture();
 void SetRenderTargetLowMemory(int lowMemory);
 
+// Null without a device (HasTextureDevice).
 tagITEXINFO* CreateRenderTarget(int format, int width, int height, int key, const char* name);
 // Deletes the framebuffer objects, takes it off the render-target list and releases it.
 // 0 for null, else 1.

@@ -55,6 +55,17 @@ int UploadDDSLevel(const CDDSImage& dds, int face, int level, int glLevel, GLenu
   return int(l.size);
 }
 
+// The file's bytes as the record's file copy and byte count.
+void KeepFileBytes(tagITEXINFO* record, const uint8_t* bytes, size_t length) {
+  auto* copy = AllocImageBlock(length, false);
+  if (copy != nullptr) {
+    std::memcpy(copy, bytes, length);
+    FreeImageBlock(record->fileCopy);
+    record->fileCopy = copy;
+    record->bytes = int(length);
+  }
+}
+
 uint32_t CreateDDSTextureNamed(const uint8_t* bytes, size_t length, tagITEXINFO* record,
                                const char* name) {
   CDDSImage dds;
@@ -85,6 +96,13 @@ uint32_t CreateDDSTextureNamed(const uint8_t* bytes, size_t length, tagITEXINFO*
     record->bytes = 0;
   }
 
+  // Without a device the record keeps the file's bytes in place of the upload.
+  if (!HasTextureDevice()) {
+    if (record != nullptr) {
+      KeepFileBytes(record, bytes, length);
+    }
+    return 1;
+  }
   const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
   if (cube) {
     g_GL.glEnable(GL_TEXTURE_CUBE_MAP);
@@ -127,13 +145,7 @@ uint32_t CreateDDSTextureNamed(const uint8_t* bytes, size_t length, tagITEXINFO*
   }
 
   if (GetKeepTextureFileData() && record != nullptr) {
-    auto* copy = AllocImageBlock(length, false);
-    if (copy != nullptr) {
-      std::memcpy(copy, bytes, length);
-      FreeImageBlock(record->fileCopy);
-      record->fileCopy = copy;
-      record->bytes = int(length);
-    }
+    KeepFileBytes(record, bytes, length);
   }
   return glName;
 }
@@ -168,6 +180,14 @@ uint32_t CreateImageTexture(CPixelImage& image, tagITEXINFO* record) {
     record->width = width;
     record->height = height;
     record->bytes = width * components * height;
+  }
+  if (!HasTextureDevice()) {
+    // The rows stay with the record in place of the upload.
+    if (record != nullptr) {
+      KeepFileBytes(record, image.GetPixels(), size_t(width) * components * height);
+    }
+    image.FreePixels();
+    return 1;
   }
   GLuint glName = 0;
   g_GL.glGenTextures(1, &glName);

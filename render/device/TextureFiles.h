@@ -6,7 +6,8 @@ struct tagITEXINFO;
 // GL textures from image files. Each loader creates and fills a GL texture and, given a
 // record, its GL name, format, components, texture-coordinate scale, cube flag, size and bytes. They
 // return the GL name, or 0 when the file is missing or rejected (rejections are logged naming
-// the file).
+// the file). Without a device (HasTextureDevice) they make no GL texture: the record keeps the
+// DDS file's bytes or the image's rows in its file copy, and an accepted file returns 1.
 
 // The whole DDS file; one not beginning with "DDS " is rejected.
 uint32_t LoadDDSTexture(const char* name, tagITEXINFO* record);

@@ -15,7 +15,6 @@
 #include "render/device/ImageFile.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
-#include "render/device/IDeviceTextures.h"
 #include "render/device/IRenderShell.h"
 #include "render/device/RenderShell.h"
 #include "render/device/RenderTargets.h"
@@ -53,6 +52,21 @@ void FreeRecord(tagITEXINFO* t) {
 }
 
 void SetFileName(tagITEXINFO* t, const char* name) { SetTextureName(t, name); }
+
+// Without a device the record keeps a copy of the pixels it was given (its byte count) in place
+// of an upload; null pixels leave it without.
+void KeepPixels(tagITEXINFO* t, const void* pixels) {
+  FreeImageBlock(t->fileCopy);
+  t->fileCopy = nullptr;
+  if (pixels == nullptr || t->bytes <= 0) {
+    return;
+  }
+  uint8_t* copy = AllocImageBlock(size_t(t->bytes), false);
+  if (copy != nullptr) {
+    std::memcpy(copy, pixels, size_t(t->bytes));
+    t->fileCopy = copy;
+  }
+}
 
 // Every record of the chain but its head has a predecessor.
 bool IsOnTextureList(const tagITEXINFO* t) {
@@ -97,10 +111,9 @@ void CopyPublicPart(const tagITEXINFO* from, tagITEXINFO* to) {
   to->bytes = from->bytes;
   to->fileCopy = from->fileCopy;
 }
-
-int WriteScreenshot(const char* path, const uint8_t* pixels, int windowWidth, int windowHeight,
-                    int width, int height);
 }  // namespace
+
+bool HasTextureDevice() { return g_GL.glGenTextures != nullptr; }
 
 int CTextureList::Compare(tagITEXINFO* a, tagITEXINFO* b) {
   return a->bytes < b->bytes ? -1 : a->bytes > b->bytes;
@@ -127,6 +140,9 @@ int TextureFormatComponents(int format) {
 
 void BindTextureForUpload(unsigned target, uint32_t glName) {
   tagDEVICESTATE& s = g_DeviceState;
+  if (!HasTextureDevice()) {
+    return;
+  }
   g_GL.glBindTexture(target, glName);
   if (s.activeUnit >= 0 && s.activeUnit < kDeviceTextureUnits) {
     s.boundTexture[s.activeUnit] = nullptr;
@@ -146,12 +162,14 @@ tagITEXINFO* CreateTexture(int format, int width, int height, int key, const cha
   if (t == nullptr) {
     return nullptr;
   }
-  g_GL.glGenTextures(1, &t->glName);
-  BindTextureForUpload(GL_TEXTURE_2D, t->glName);
-  g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  if (g_DeviceState.caps & RCAPS_ANISOTROPY) {
-    g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1);
+  if (HasTextureDevice()) {
+    g_GL.glGenTextures(1, &t->glName);
+    BindTextureForUpload(GL_TEXTURE_2D, t->glName);
+    g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (g_DeviceState.caps & RCAPS_ANISOTROPY) {
+      g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1);
+    }
   }
   t->key = key;
   t->format = format;
@@ -188,6 +206,10 @@ void UploadTexture(tagITEXINFO* t, const void* pixels, int bytes, int format, in
     t->components = TextureFormatComponents(t->format);
     t->bytes = bytes != 0 ? bytes : t->width * t->components * t->height;
     t->cubeMap = 0;
+    if (!HasTextureDevice()) {
+      KeepPixels(t, pixels);
+      return;
+    }
     BindTextureForUpload(GL_TEXTURE_2D, t->glName);
     g_GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     g_GL.glTexImage2D(GL_TEXTURE_2D, 0, t->components, t->width, t->height, 0, GLenum(t->format),
@@ -204,7 +226,9 @@ void UploadTexture(tagITEXINFO* t, const void* pixels, int bytes, int format, in
       }
     }
   }
-  g_GL.glFlush();
+  if (HasTextureDevice()) {
+    g_GL.glFlush();
+  }
 }
 
 tagITEXINFO* LoadTexture(const char* name, int key, tagITEXINFO* out) {
@@ -231,8 +255,9 @@ tagITEXINFO* LoadTexture(const char* name, int key, tagITEXINFO* out) {
     return nullptr;
   }
   int kind = 0;
-  if ((g_DeviceState.caps & RCAPS_DXT_ALL) == RCAPS_DXT_ALL &&
-      LoadFileKind(name, kTextureFileDDS, t) != 0) {
+  // Without a device nothing is uploaded, so a DDS file needs no DXT capability.
+  const bool dds = !HasTextureDevice() || (g_DeviceState.caps & RCAPS_DXT_ALL) == RCAPS_DXT_ALL;
+  if (dds && LoadFileKind(name, kTextureFileDDS, t) != 0) {
     kind = kTextureFileDDS;
   } else if (LoadFileKind(name, kTextureFilePNG, t) != 0) {
     kind = kTextureFilePNG;
@@ -342,7 +367,7 @@ tagITEXINFO* ReleaseTexture(tagITEXINFO* t) {
   if (g_VideoTexture.placeholder == t) {
     g_VideoTexture.placeholder = nullptr;
   }
-  if (g_GL.glDeleteTextures != nullptr) {
+  if (HasTextureDevice()) {
     g_GL.glDeleteTextures(1, &t->glName);
   }
   tagITEXINFO* next = t->next;
@@ -418,7 +443,9 @@ void ReloadTexture(tagITEXINFO* t) {
   }
   if (LoadFileKind(t->name, t->fileKind, fresh) != 0) {
     FreeImageBlock(t->fileCopy);
-    g_GL.glDeleteTextures(1, &t->glName);
+    if (HasTextureDevice()) {
+      g_GL.glDeleteTextures(1, &t->glName);
+    }
     const int key = t->key;
     CopyPublicPart(fresh, t);
     t->key = key;
@@ -505,7 +532,6 @@ tagITEXINFO* CreateLightRampTexture(int width, int height, float red, float gree
 void SetKeepTextureFileData(int keep) { g_keepFileData = keep ? 1 : 0; }
 int GetKeepTextureFileData() { return g_keepFileData; }
 
-namespace {
 int WriteScreenshot(const char* path, const uint8_t* pixels, int windowWidth, int windowHeight,
                     int width, int height) {
   const size_t size = size_t(windowWidth) * size_t(windowHeight) * 4;
@@ -526,35 +552,3 @@ int WriteScreenshot(const char* path, const uint8_t* pixels, int windowWidth, in
   image.SetOpaque();
   return image.WritePNG(path);
 }
-}  // namespace
-
-namespace {
-class TextureList : public IDeviceTextures {
- public:
-  tagITEXINFO* LoadTexture(const char* name, int key) override {
-    return ::LoadTexture(name, key, nullptr);
-  }
-  tagITEXINFO* ReleaseTexture(tagITEXINFO* texture) override { return ::ReleaseTexture(texture); }
-  tagITEXINFO* CreateTextureFromDDSMemory(const void* bytes, int length, int key) override {
-    return ::CreateTextureFromDDSMemory(bytes, length, key, nullptr);
-  }
-  tagITEXINFO* CreateRenderTarget(int format, int width, int height, int key,
-                                  const char* name) override {
-    return ::CreateRenderTarget(format, width, height, key, name);
-  }
-  void ReleaseTextureList() override { ::ReleaseTextureList(); }
-  tagITEXINFO* TextureByIndex(int index) override { return GetTextureByIndex(index); }
-  int InitRenderTargets() override { return ::InitRenderTargets(); }
-  void DestroyRenderTargets() override { ::DestroyRenderTargets(); }
-  void ResetVideoTexture() override { ::ResetVideoTexture(); }
-  void StopVideo() override { ::StopVideo(); }
-  bool VideoBusy() override { return IsVideoBusy() != 0; }
-  int WriteScreenshot(const char* path, const uint8_t* pixels, int windowWidth, int windowHeight,
-                      int width, int height) override {
-    return ::WriteScreenshot(path, pixels, windowWidth, windowHeight, width, height);
-  }
-};
-TextureList g_textureList;
-}  // namespace
-
-IDeviceTextures& TextureListProvider() { return g_textureList; }

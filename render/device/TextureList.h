@@ -7,6 +7,10 @@
 
 // The device's texture list: every tagITEXINFO record, shared by name and key and reference
 // counted. Main thread only.
+//
+// Without GL entry points (tests, fuzz targets and content tools run without a GL context) the
+// list still makes, shares and releases its records: each keeps what it would have uploaded in
+// its file copy (a DDS file's bytes, an image's rows) and has GL name 0; no GL call is made.
 
 // File kinds of loaded textures.
 constexpr int kTextureFileDDS = 0x1000000;
@@ -89,7 +93,10 @@ void BindTextureForUpload(unsigned target, uint32_t glName);
 // Clears every unit's cache entry that holds texture.
 void ForgetTextureBinding(const tagITEXINFO* texture);
 
-// This module as the render device's textures, render targets, video texture and screenshot
-// writer (installed before InitRenderDevice).
-class IDeviceTextures;
-IDeviceTextures& TextureListProvider();
+// Whether GL entry points are loaded for the list to upload into.
+bool HasTextureDevice();
+
+// Writes a screenshot: window pixels (RGBA, bottom row first) resized to width x height, rows
+// flipped, alpha 255, as PNG; 1 on success.
+int WriteScreenshot(const char* path, const uint8_t* pixels, int windowWidth, int windowHeight,
+                    int width, int height);

@@ -5,12 +5,12 @@
 #include <new>
 
 #include "core/MemMgr/MemMgr.h"
-#include "render/device/IDeviceTextures.h"
 #include "render/device/IRenderShell.h"
 #include "render/device/RenderShell.h"
 #include "render/device/TextureList.h"
 #include "render/rw/RwCore.h"
 #include "render/rw/RwTexture.h"
+#include "render/device/RenderTargets.h"
 
 namespace {
 RwRaster* g_context = nullptr;
@@ -49,14 +49,14 @@ void RwRaster::MakeCameraTexture() {
   }
   tagITEXINFO* target = nullptr;
   if (m_format == kFormatShadow) {
-    target = DeviceTextures().CreateRenderTarget(kShadowTargetFormat, m_width, m_height,
-                                                 kTextureKeyRenderTarget, "ShaCamTex");
+    target = CreateRenderTarget(kShadowTargetFormat, m_width, m_height, kTextureKeyRenderTarget,
+                                "ShaCamTex");
     if (target == nullptr) {
       target = GetDefaultTexture(nullptr);
     }
   } else {
-    target = DeviceTextures().CreateRenderTarget(g_RenderApp.rtFormatCamera, m_width, m_height,
-                                                 kTextureKeyRenderTarget, "CamTex");
+    target = CreateRenderTarget(g_RenderApp.rtFormatCamera, m_width, m_height,
+                                kTextureKeyRenderTarget, "CamTex");
   }
   if (target != nullptr) {
     RwTexture::SetDeviceTexture(m_texture, target);
@@ -118,9 +118,9 @@ int NewContextTarget(RwRaster* raster) {
   if (texture == nullptr) {
     return 0;
   }
-  tagITEXINFO* target = DeviceTextures().CreateRenderTarget(
-      GL_BGRA, RwRaster::GetWidth(raster), RwRaster::GetHeight(raster), kTextureKeyRenderTarget,
-      texture->GetName());
+  tagITEXINFO* target =
+      CreateRenderTarget(GL_BGRA, RwRaster::GetWidth(raster), RwRaster::GetHeight(raster),
+                         kTextureKeyRenderTarget, texture->GetName());
   if (target == nullptr) {
     return 0;
   }

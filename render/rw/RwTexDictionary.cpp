@@ -5,7 +5,6 @@
 
 #include "core/MemMgr/MemMgr.h"
 #include "core/PString.h"
-#include "render/device/IDeviceTextures.h"
 #include "render/device/TextureList.h"
 #include "render/rw/IRwEngine.h"
 #include "render/rw/RwStream.h"
@@ -31,10 +30,12 @@ RwTexture* FindIn(const RwTexDictionary* dictionary, const char* name) {
   return nullptr;
 }
 
-// The bytes of the file a device texture kept, or null.
+// The bytes of the DDS file a device texture kept, or null. A record without a device keeps
+// an image's rows instead, which a dictionary entry, read back as DDS data, cannot hold.
 const void* KeptBytes(const RwTexture* texture, std::int32_t* length) {
   const tagITEXINFO* record = RwTexture::GetDeviceTexture(texture);
-  if (record == nullptr || record->fileCopy == nullptr || record->bytes <= 0) {
+  if (record == nullptr || record->fileCopy == nullptr || record->bytes < 4 ||
+      std::memcmp(record->fileCopy, "DDS ", 4) != 0) {
     return nullptr;
   }
   *length = record->bytes;
@@ -275,7 +276,7 @@ bool RwTexDictionary::ReadEntry(RwStream* stream) {
       RwTexture::Release(texture);
       return false;
     }
-    tagITEXINFO* record = DeviceTextures().CreateTextureFromDDSMemory(block, size, 0);
+    tagITEXINFO* record = CreateTextureFromDDSMemory(block, size, 0);
     PHeapManager::Free(block);
     if (record != nullptr) {
       RwTexture::SetDeviceTexture(texture, record);

@@ -11,7 +11,6 @@
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
-#include "render/device/IDeviceTextures.h"
 #include "render/device/IShaderLibrary.h"
 #include "render/device/TextureList.h"
 #include "render/rw/RtFileSystem.h"
@@ -146,7 +145,7 @@ RwTexture::RwTexture() = default;
 
 RwTexture::~RwTexture() {
   if (m_device != nullptr) {
-    DeviceTextures().ReleaseTexture(m_device);
+    ReleaseTexture(m_device);
     m_device = nullptr;
   }
   if (m_raster != nullptr && m_raster->GetRasterType() != RwRaster::kTypeCamera &&
@@ -216,7 +215,7 @@ RwTexture* RwTexture::LoadFromFile(RwTexture* texture, const char* name) {
     if (texture->m_device == nullptr) {
       PString dds = WithoutExtension(texture->m_filePath.c_str());
       dds += ".dds";
-      tagITEXINFO* record = DeviceTextures().LoadTexture(dds.c_str(), 0);
+      tagITEXINFO* record = LoadTexture(dds.c_str(), 0);
       if (record != nullptr) {
         SetDeviceTexture(texture, record);
       }
@@ -255,7 +254,7 @@ RwTexture* RwTexture::LoadFromFile(RwTexture* texture, const char* name) {
     return texture;
   }
   texture->m_filePath = file;
-  tagITEXINFO* record = DeviceTextures().LoadTexture(file.c_str(), 0);
+  tagITEXINFO* record = LoadTexture(file.c_str(), 0);
   if (record == nullptr) {
     return texture;
   }
@@ -286,7 +285,7 @@ tagITEXINFO* RwTexture::GetDeviceTexture(const RwTexture* texture) {
 
 RwTexture* RwTexture::SetDeviceTexture(RwTexture* texture, tagITEXINFO* record) {
   if (texture->m_device != nullptr && texture->m_device != record) {
-    DeviceTextures().ReleaseTexture(texture->m_device);
+    ReleaseTexture(texture->m_device);
   }
   texture->m_device = record;
   texture->m_description = tagITEXINFO{};

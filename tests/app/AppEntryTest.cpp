@@ -29,7 +29,6 @@ const char* const kProvided[] = {
     // render
     "IRwEngine",
     "IRenderShell",
-    "IDeviceTextures",
     "IShaderLibrary",
     "IFontManager",
     "IGlyphSystem",
@@ -127,7 +126,7 @@ TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
 TEST(AppEntry, TheGameStartsTheRanksInOrderAndTheApplicationLast) {
   const SEntryList entries = GetGameEntries();
   ASSERT_FALSE(entries.empty());
-  EXPECT_STREQ(entries.front()->library, "render_device");
+  EXPECT_STREQ(entries.front()->library, "render_shaders");
   EXPECT_STREQ(entries.back()->library, "app");
   // The registry's names and classes before the editor's, the editor's before the game's.
   std::vector<std::string> order;

@@ -24,7 +24,6 @@
 #include "fakes/ScopedInstall.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
-#include "render/device/IDeviceTextures.h"
 #include "render/device/IFontManager.h"
 #include "render/device/IRenderShell.h"
 #include "render/device/IShaderLibrary.h"
@@ -40,8 +39,7 @@ bool EveryNeighbourIsTheDefault() {
          PInstalled<IAnimMaster>::IsDefault() && PInstalled<IGameState>::IsDefault() &&
          PInstalled<IGameStats>::IsDefault() && PInstalled<IShell>::IsDefault() &&
          PInstalled<ILoadingScreenScene>::IsDefault() && PInstalled<IRenderShell>::IsDefault() &&
-         PInstalled<IDeviceTextures>::IsDefault() && PInstalled<IShaderLibrary>::IsDefault() &&
-         PInstalled<IFontManager>::IsDefault();
+         PInstalled<IShaderLibrary>::IsDefault() && PInstalled<IFontManager>::IsDefault();
 }
 
 TEST(NeighbourDefaults, InstallingNullRestoresTheDefault) {

@@ -27,7 +27,6 @@
 #include "scene/world/PLevelContents.h"
 #include "support/ScopedPack.h"
 #include "tools/TestCityLoad.h"
-#include "render/device/RenderDeviceEntry.h"
 #include "scene/chars/SceneCharsEntry.h"
 #include "scene/render/SceneRenderEntry.h"
 #include "scene/world/SceneWorldEntry.h"
@@ -39,7 +38,6 @@ class LevelPictureTest : public RenderDeviceTest {
     (void)registered;
     ASSERT_TRUE(OsHasGLWindow());
     PrepareDevice();
-    StartEntry(RenderDeviceEntry());
     ASSERT_EQ(InitRenderDevice(), 1);
     ASSERT_EQ(RwEngineStart(), 1);
     g_DeviceState.bloom = 0;

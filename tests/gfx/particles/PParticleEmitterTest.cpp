@@ -180,6 +180,7 @@ class ParticleDrawTest : public RenderDeviceTest {};
 TEST_F(ParticleDrawTest, BeamsDrawSixNMinusTwoVertices) {
   PrepareDevice();
   ASSERT_EQ(InitRenderDevice(), 1);
+  MakeMissingDefaultTextures();
   ASSERT_TRUE(RwIm::Open());
   ParticleScene scene;
   PParticleEmitter* beams = scene.Add(PParticleEmitterCore::kTypeStripe, 3, false);

@@ -5,7 +5,7 @@
 #include "render/device/DeviceState.h"
 #include "render/device/DeviceTexture.h"
 #include "render/device/RenderGL.h"
-#include "render/device/IDeviceTextures.h"
+#include "render/device/TextureList.h"
 #include "render/device/RenderTestFixture.h"
 
 namespace {
@@ -15,7 +15,7 @@ std::string Bind(const tagITEXINFO* t) {
 }  // namespace
 
 TEST_F(RenderDeviceTest, BindTextureUsesTheCache) {
-  tagITEXINFO* a = DeviceTextures().LoadTexture("a.png", 0);
+  tagITEXINFO* a = CreateTexture(GL_RGBA, 1, 1, 0, "a.png");
   glrec::Clear();
   g_DeviceState.textureChanges = 0;
   g_DeviceState.textureBytes = 0;
@@ -50,7 +50,7 @@ TEST_F(RenderDeviceTest, BindTextureUsesTheCache) {
   BindTexture(0, a);
   EXPECT_EQ(glrec::CountText(Bind(g_DefaultTextures.red)), 1) << glrec::Dump();
   a->format = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
-  BindTexture(2, a);
+  BindTexture(3, a);
   EXPECT_EQ(glrec::CountText(Bind(a)), 1);
   g_DeviceState.ddsOnly = 0;
   EXPECT_EQ(g_DeviceState.textureChanges, 5);
@@ -60,7 +60,7 @@ TEST_F(RenderDeviceTest, BindTextureUsesTheCache) {
 // Without a white texture a bind of nothing empties the unit: a quad drawn next samples no
 // texture an earlier draw left there (a transparent one would hide the quad).
 TEST_F(RenderDeviceTest, BindingNothingWithoutAWhiteTextureEmptiesTheUnit) {
-  tagITEXINFO* a = DeviceTextures().LoadTexture("a.png", 0);
+  tagITEXINFO* a = CreateTexture(GL_RGBA, 1, 1, 0, "a.png");
   BindTexture(1, a);
   tagITEXINFO* white = g_DefaultTextures.white;
   g_DefaultTextures.white = nullptr;

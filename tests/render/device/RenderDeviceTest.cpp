@@ -67,6 +67,7 @@ class RenderDeviceStartTest : public RenderDeviceTest {
     PrepareDevice();
     SetGLProcLoader(&FakeLoader);
     ASSERT_EQ(InitRenderDevice(), 1);
+    MakeMissingDefaultTextures();
   }
 };
 
@@ -124,13 +125,6 @@ TEST_F(RenderDeviceStartTest, StartUpValuesAndGLState) {
   EXPECT_FALSE(GLEnabled(GL_COLOR_MATERIAL));
   EXPECT_EQ(g_RenderApp.anisotropyAvailable, 1);
   EXPECT_EQ(g_RenderApp.anisotropy, 34047);
-  // Default textures in their order, the environment map twice, each under the data folder.
-  const auto& loaded = fakes::Neighbours().loaded;
-  ASSERT_EQ(loaded.size(), 8u);
-  EXPECT_EQ(loaded[0], "Data/Res/Tex/Dummy.dds");
-  EXPECT_EQ(loaded[3], "Data/Res/Tex/Env.dds");
-  EXPECT_EQ(loaded[4], "Data/Res/Tex/Env.dds");
-  EXPECT_EQ(loaded[7], "Data/Res/Tex/Water.dds");
   EXPECT_EQ(s.boundTexture[2], g_DefaultTextures.env);
 }
 
@@ -258,6 +252,7 @@ TEST_F(RenderDeviceStartTest, LimitedModeOnOldVersionsAndFewVaryings) {
   PrepareDevice();
   g_DisplaySettings.switches = kSwitchLimitedRendering;
   ASSERT_EQ(InitRenderDevice(), 1);
+  MakeMissingDefaultTextures();
   EXPECT_EQ(g_DeviceState.limitedRendering, 1);
   EXPECT_EQ(g_DeviceState.shaderUsage, 0);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "render/device/RenderLighting.h"
 #include "render/device/RenderShell.h"
 #include "render/device/RenderTestFixture.h"
+#include "render/device/TextureList.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -184,7 +186,13 @@ TEST_F(RenderFrameTest, StatisticsText) {
 TEST_F(RenderFrameTest, TextureViewerBindsTheListedTexture) {
   const std::string dummy =
       "glBindTexture(3553, " + std::to_string(g_DefaultTextures.dummy->glName) + ")";
-  g_RenderApp.textureViewer = 1;  // the first listed texture: "Dummy.dds"
+  // The viewer counts listed textures from 1.
+  int position = 1;
+  while (GetTextureByIndex(position - 1) != g_DefaultTextures.dummy) {
+    ASSERT_NE(GetTextureByIndex(position - 1), nullptr);
+    ++position;
+  }
+  g_RenderApp.textureViewer = position;
   DrawDebugInfo();
   EXPECT_GE(glrec::CountText(dummy), 1) << glrec::Dump();
   // Shown clamped, then the saved wraps come back to the device and the shown texture.
@@ -243,19 +251,26 @@ TEST_F(RenderFrameTest, ScreenshotReadsTheWindow) {
   const std::string dir = testenv::FreshDir();
   const std::string path = dir + "/shots/level.png";
   EXPECT_EQ(SaveScreenshot(path.c_str(), 64, 48), 1);
-  const auto& n = fakes::Neighbours();
-  EXPECT_EQ(n.shotPath, path);
-  EXPECT_EQ(n.shotWindowWidth, kWidth);
-  EXPECT_EQ(n.shotWindowHeight, kHeight);
-  EXPECT_EQ(n.shotWidth, 64);
-  ASSERT_EQ(n.shotPixels.size(), static_cast<size_t>(kWidth * kHeight * 4));
-  EXPECT_NEAR(n.shotPixels[0], kFogColour[0], 3);
-  EXPECT_NEAR(n.shotPixels[2], kFogColour[2], 3);
-  EXPECT_TRUE(std::filesystem::is_directory(dir + "/shots"));
   EXPECT_EQ(g_FrameTiming.frameCount, 0);
+  // The window's fog-coloured clear, resized and opaque.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  ASSERT_NE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr), 0);
+  EXPECT_EQ(image.width, 64u);
+  EXPECT_EQ(image.height, 48u);
+  EXPECT_NEAR(pixels[0], kFogColour[0], 3);
+  EXPECT_NEAR(pixels[2], kFogColour[2], 3);
+  EXPECT_EQ(pixels[3], 255);
 
-  fakes::Neighbours().writesScreenshots = false;
-  EXPECT_EQ(SaveScreenshot(path.c_str(), 64, 48), 0);
+  // A folder that is a file: the writer fails.
+  const std::string blocked = dir + "/blocked";
+  std::FILE* f = std::fopen(blocked.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(SaveScreenshot((blocked + "/shot.png").c_str(), 64, 48), 0);
 }
 
 TEST_F(RenderFrameTest, BeginFrameResetsUnitsAndCounters) {

@@ -1,12 +1,16 @@
 #include "render/device/RenderTestFixture.h"
 
+#include <string>
+
 #include "platform/os/OsGLWindow.h"
 #include "render/device/DeviceState.h"
+#include "render/device/DeviceTexture.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrame.h"
 #include "render/device/RenderGL.h"
 #include "render/device/RenderLighting.h"
 #include "render/device/RenderShell.h"
+#include "render/device/TextureList.h"
 #include "support/PlatformLeakSuppressions.h"
 
 // Mesa and LLVM keep allocations of their own until the process ends.
@@ -49,11 +53,43 @@ void RenderDeviceTest::PrepareDevice() {
   glrec::SetRecording(true);
 }
 
+void RenderDeviceTest::MakeMissingDefaultTextures() {
+  DefaultTextures& d = g_DefaultTextures;
+  const struct {
+    tagITEXINFO** texture;
+    const char* file;
+  } rows[] = {
+      {&d.dummy, "Dummy"}, {&d.white, "White"}, {&d.red, "Red"},     {&d.env, "Env"},
+      {&d.bump, "Bump"},   {&d.noise, "Noise"}, {&d.water, "Water"},
+  };
+  for (const auto& row : rows) {
+    if (*row.texture != nullptr) {
+      continue;
+    }
+    const std::string name = std::string("Data/Res/Tex/") + row.file + ".dds";
+    tagITEXINFO* t = CreateTexture(GL_RGBA, 1, 1, 0, name.c_str());
+    const bool red = row.texture == &d.red;
+    const uint8_t texel[4] = {255, uint8_t(red ? 0 : 255), uint8_t(red ? 0 : 255), 255};
+    UploadTexture(t, texel, 0, GL_RGBA, 1, 1);
+    // Nearest filters: a 1 x 1 texture without mip levels is complete at once.
+    BindTextureForUpload(GL_TEXTURE_2D, t->glName);
+    g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    g_GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    *row.texture = t;
+  }
+  if (d.env2 == nullptr) {
+    d.env2 = d.env;
+    ++d.env->refCount;
+  }
+  BindTexture(2, d.env);
+}
+
 void RenderDeviceTest::SetUp() {
   ASSERT_TRUE(OsHasGLWindow()) << "no GL context for the render tests: " << OsGLLastError()
                                << " (they need SDL's offscreen video driver with Mesa llvmpipe)";
   PrepareDevice();
   ASSERT_EQ(InitRenderDevice(), 1);
+  MakeMissingDefaultTextures();
   glrec::Clear();
 }
 

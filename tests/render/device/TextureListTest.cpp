@@ -2,13 +2,16 @@
 
 #include <png.h>
 
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "render/device/DeviceState.h"
 #include "render/device/RenderGL.h"
 #include "render/device/RenderTargets.h"
 #include "render/device/TextureTestFixture.h"
-#include "render/device/RenderDeviceEntry.h"
+#include "core/PackTestFiles.h"
+#include "support/TestEnv.h"
 
 using namespace imagetest;
 
@@ -153,6 +156,17 @@ TEST_F(TextureListTest, ReloadSwapsTheGLTextureAndRebinds) {
 }
 
 TEST_F(TextureListTest, DefaultTexturesTitlesAndNames) {
+  // Loaded in their order under the data folder, the environment map twice and shared.
+  const DefaultTextures& d = g_DefaultTextures;
+  const tagITEXINFO* const inOrder[] = {d.dummy, d.white, d.red, d.env, d.bump, d.noise, d.water};
+  const char* const names[] = {"Dummy", "White", "Red", "Env", "Bump", "Noise", "Water"};
+  for (size_t i = 0; i < std::size(inOrder); ++i) {
+    ASSERT_NE(inOrder[i], nullptr) << names[i];
+    EXPECT_EQ(std::string(inOrder[i]->name), std::string("Data/Res/Tex/") + names[i] + ".dds");
+    EXPECT_EQ(GetTextureByIndex(int(i)), inOrder[i]) << names[i];
+  }
+  EXPECT_EQ(d.env2, d.env);
+  EXPECT_EQ(d.env->refCount, 2);
   tagITEXINFO* dummy = g_DefaultTextures.dummy;
   ASSERT_NE(dummy, nullptr);
   const int refs = dummy->refCount;
@@ -241,24 +255,93 @@ TEST_F(TextureListTest, ShutdownReleasesEveryListedTextureOnce) {
   g_DefaultTextures = DefaultTextures{};
 }
 
-// The device started over the fakes' loader, then the list installed: at shutdown the list is
-// handed the fakes' records. It refuses them and keeps its own chain; the fakes free theirs once.
-class TextureListAfterStartTest : public RenderDeviceTest {};
+// A record the list does not hold (a tool's own, or one made before the list was emptied) is
+// refused at its last release: unlinking it would lose the list's own chain.
+TEST_F(TextureListTest, ARecordNotOnTheListIsNotFreed) {
+  const int before = GetTextureCount();
+  tagITEXINFO foreign{};
+  SetTextureName(&foreign, "foreign");
+  foreign.refCount = 1;
+  EXPECT_EQ(ReleaseTexture(&foreign), nullptr);
+  EXPECT_EQ(GetTextureCount(), before);
+  EXPECT_NE(log_->Text().find("ReleaseTexture foreign: the record is not on the texture list"),
+            std::string::npos)
+      << log_->Text();
+}
 
-TEST_F(TextureListAfterStartTest, RecordsOfTheServiceBeforeAreNotFreed) {
-  ASSERT_NE(g_DefaultTextures.white, nullptr);
-  const size_t fakes = fakes::Neighbours().textures.size();
-  StartEntry(RenderDeviceEntry());
-  tagITEXINFO* own = CreateTexture(GL_RGBA, 4, 4, 0, "own");
-  ASSERT_NE(own, nullptr);
-  tagITEXINFO* foreign = g_DefaultTextures.white;
-  EXPECT_EQ(ReleaseTexture(foreign), nullptr);
-  EXPECT_EQ(GetTextureCount(), 1);
-  EXPECT_EQ(GetTextureByIndex(0), own);
-  EXPECT_EQ(fakes::Neighbours().textures.size(), fakes);
-  EXPECT_TRUE(fakes::Neighbours().Logged("ReleaseTexture " + std::string(foreign->name) +
-                                         ": the record is not on the texture list"));
-  ReleaseTexture(own);
-  EXPECT_EQ(GetTextureCount(), 0);
+// Without GL entry points (content tools, fuzz targets) the list makes and shares its records,
+// keeps what it would have uploaded and calls no GL function.
+class TextureListWithoutDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = g_GL;  // a later test of the process may run on the entry points loaded before
+    ClearGLEntryPoints();
+    g_DeviceState = tagDEVICESTATE{};
+    dir_ = testenv::FreshDir();
+    png_ = MakePNG(2, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, Pattern(16, 1));
+    dds_ = SolidDXT1(0, 255, 0);
+    const packtest::Files files = {
+        {"tex/rows.png", std::string(png_.begin(), png_.end())},
+        {"tex/odd.tga", ToText(MakeTGA(3, 2, 32, Pattern(24, 2)))},
+        {"tex/green.dds", std::string(dds_.begin(), dds_.end())},
+    };
+    pack_ = std::make_unique<CResourcePack>(packtest::BuildPack(dir_, files).c_str());
+    ASSERT_TRUE(pack_->IsOpen());
+    ASSERT_FALSE(HasTextureDevice());
+  }
+  void TearDown() override {
+    EXPECT_EQ(GetTextureCount(), 0);
+    pack_.reset();
+    g_GL = saved_;
+  }
+  static std::string ToText(const Bytes& b) { return std::string(b.begin(), b.end()); }
+  static Bytes Kept(const tagITEXINFO* t) {
+    const auto* p = static_cast<const uint8_t*>(t->fileCopy);
+    return p != nullptr ? Bytes(p, p + t->bytes) : Bytes{};
+  }
+
+  PGLTable saved_;
+  std::string dir_;
+  Bytes png_, dds_;
+  std::unique_ptr<CResourcePack> pack_;
+};
+
+TEST_F(TextureListWithoutDeviceTest, RecordsKeepTheirPixelsAndHaveNoGLTexture) {
+  tagITEXINFO* rows = LoadTexture("tex/rows.png", 0);
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->glName, 0u);
+  EXPECT_EQ(rows->width, 2);
+  EXPECT_EQ(rows->fileKind, kTextureFilePNG);
+  EXPECT_EQ(Kept(rows), Pattern(16, 1));
+  EXPECT_EQ(LoadTexture("tex/rows.png", 0), rows);  // shared
+  EXPECT_EQ(rows->refCount, 2);
+
+  // An odd width is padded as for an upload; the rows kept are the padded ones.
+  tagITEXINFO* odd = LoadTexture("tex/odd.png", 0);
+  ASSERT_NE(odd, nullptr);
+  EXPECT_EQ(odd->bytes, odd->width * odd->height * 4);
+  EXPECT_EQ(odd->fileKind, kTextureFileTGA);
+
+  // A DDS file is taken as it is, whatever DXT support a device would have.
+  tagITEXINFO* green = LoadTexture("tex/green.dds", 0);
+  ASSERT_NE(green, nullptr);
+  EXPECT_EQ(green->fileKind, kTextureFileDDS);
+  EXPECT_EQ(Kept(green), dds_);
+  tagITEXINFO* inMemory = CreateTextureFromDDSMemory(dds_.data(), int(dds_.size()), 3);
+  ASSERT_NE(inMemory, nullptr);
+  EXPECT_EQ(Kept(inMemory), dds_);
+  EXPECT_EQ(CreateTextureFromDDSMemory("DDS junk", 8, 0), nullptr);
+
+  tagITEXINFO* made = CreateTexture(GL_RGBA, 2, 1, 0, "made");
+  ASSERT_NE(made, nullptr);
+  const Bytes texels = Pattern(8, 5);
+  UploadTexture(made, texels.data(), 0, GL_RGBA, 2, 1);
+  EXPECT_EQ(Kept(made), texels);
+  EXPECT_EQ(made->glName, 0u);
+  EXPECT_EQ(CreateRenderTarget(GL_RGBA, 4, 4, 0, "target"), nullptr);
+
+  EXPECT_EQ(GetTextureCount(), 5);
+  ReleaseTextureList();  // rows once; then every other record's last reference
+  ReleaseTexture(rows);
 }
 }  // namespace

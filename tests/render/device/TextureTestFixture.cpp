@@ -10,7 +10,6 @@
 #include "render/device/RenderShell.h"
 #include "render/device/TextureList.h"
 #include "support/TestEnv.h"
-#include "render/device/RenderDeviceEntry.h"
 
 using imagetest::Bytes;
 
@@ -51,7 +50,6 @@ void DeviceTextureListTest::SetUp() {
   PrepareDevice();
   // Over the fakes' own log, which they delete when they are uninstalled.
   log_ = std::make_unique<ScopedTestLog>(dir_);
-  StartEntry(RenderDeviceEntry());
   // A small shadow map keeps each start-up quick.
   g_RenderApp.shadowWidth = g_RenderApp.shadowHeight = 64;
   ASSERT_EQ(InitRenderDevice(), 1);

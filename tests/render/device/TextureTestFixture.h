@@ -11,8 +11,7 @@
 
 struct tagITEXINFO;
 
-// A started render device whose texture hooks are the real texture list, reading from a pack
-// that holds the default textures ("Data/Res/Tex", 4 x 4 DXT1) and the test's own files.
+// A started render device whose texture list reads from a pack that holds the default textures ("Data/Res/Tex", 4 x 4 DXT1) and the test's own files.
 class DeviceTextureListTest : public RenderDeviceTest {
  protected:
   using Files = std::vector<std::pair<std::string, imagetest::Bytes>>;

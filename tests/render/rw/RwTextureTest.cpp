@@ -12,6 +12,7 @@
 #include "core/PackTestFiles.h"
 #include "core/SFileFunctions.h"
 #include "fakes/ScopedInstall.h"
+#include "render/device/DeviceTexture.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/IShaderLibrary.h"
 #include "render/device/RenderTestFixture.h"
@@ -380,9 +381,20 @@ TEST_F(RwTextureTest, WritingSkipsTexturesWithoutKeptBytesWithAConsoleLine) {
   RwTexture* t = Named("bare");
   RwTexDictionary::AddTexture(d, t);
   RwTexture::Release(t);
+  // A record without a device keeps an image's rows, which no entry read back as DDS could take.
+  uint8_t rows[16] = {1, 2, 3, 4};
+  tagITEXINFO kept{};
+  kept.fileCopy = rows;
+  kept.bytes = int(sizeof rows);
+  RwTexture* image = Named("rows");
+  RwTexture::SetDeviceTexture(image, &kept);
+  RwTexDictionary::AddTexture(d, image);
+  RwTexture::Release(image);
   EXPECT_EQ(WriteRecord(*d), std::vector<uint8_t>(4, 0));
-  ASSERT_EQ(engine_.printed.size(), 1u);
+  ASSERT_EQ(engine_.printed.size(), 2u);
   EXPECT_EQ(engine_.printed[0], "RwTexture 'bare' has no texture data for saving to dictionary!\n");
+  EXPECT_EQ(engine_.printed[1], "RwTexture 'rows' has no texture data for saving to dictionary!\n");
+  RwTexDictionary::Destroy(d);
 }
 
 // Materials

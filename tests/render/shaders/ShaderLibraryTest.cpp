@@ -10,7 +10,6 @@
 #include "core/CIniFile.h"
 #include "render/device/DeviceState.h"
 #include "render/device/GLStateShadow.h"
-#include "render/device/IDeviceTextures.h"
 #include "render/device/IShaderLibrary.h"
 #include "render/device/TextureList.h"
 #include "render/shaders/ShaderPasses.h"

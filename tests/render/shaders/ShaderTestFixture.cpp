@@ -15,7 +15,6 @@
 #include "render/device/RenderShell.h"
 #include "render/device/TextureList.h"
 #include "support/TestEnv.h"
-#include "render/device/RenderDeviceEntry.h"
 #include "render/shaders/RenderShadersEntry.h"
 
 namespace shaderbinds {
@@ -73,8 +72,7 @@ void ShaderTest::SetUp() {
   SetGLProcLoader(&shaderbinds::Loader);
   g_RenderApp.dataFolder[0] = '\0';
   g_ShaderMaster.SetCacheFolder(m_cacheDir.c_str());
-  // The device's own texture list: render targets and the frame texture are real.
-  StartEntry(RenderDeviceEntry());
+  // A small shadow map keeps each start quick.
   g_RenderApp.shadowWidth = g_RenderApp.shadowHeight = 64;
   StartEntry(RenderShadersEntry());
   ASSERT_EQ(InitRenderDevice(), 1);
