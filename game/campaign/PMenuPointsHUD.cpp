@@ -68,7 +68,7 @@ SComboLevel* MakeLevel(const SLevelRow& row) {
 P3DText* TextOf(PObject* object) {
   PShape* shape = object != nullptr ? object->GetShape() : nullptr;
   return shape != nullptr && shape->IsOfType(P3DText::s_typeId) ? static_cast<P3DText*>(shape)
-                                                                  : nullptr;
+                                                                : nullptr;
 }
 
 void SetTextOf(PObject* object, const char* text) {
@@ -196,9 +196,8 @@ void PMenuPointsHUD::InitOnce(PDNode* group) {
   PMenuCharacter::InitOnce(group);
   PCharacter* character = GetCharacter();
   auto object = [&](const char* name) -> PObject* {
-    PObject* found = character != nullptr
-                         ? dynamic_cast<PObject*>(character->GetObjectByName(name))
-                         : nullptr;
+    PObject* found =
+        character != nullptr ? dynamic_cast<PObject*>(character->GetObjectByName(name)) : nullptr;
     if (found == nullptr) {
       PENGINE_ERROR("points HUD '%s': its character has no object '%s'", GetName(), name);
     }
@@ -246,8 +245,7 @@ void PMenuPointsHUD::PostInitOnce(PDNode* group) {
   if (m_percentagePlayer.Get() != nullptr) {
     m_percentagePlayer->SetPlay(false);
   } else {
-    PENGINE_ERROR("points HUD '%s': its character has no player 'percentageAniPlayer'",
-                  GetName());
+    PENGINE_ERROR("points HUD '%s': its character has no player 'percentageAniPlayer'", GetName());
   }
   Reset();
   PMainGroup* main = GetGlobalMainGroup();
@@ -336,8 +334,9 @@ void PMenuPointsHUD::ShowFloatingScore(PDNode* subject, int points) {
   PSpecialFXTrigger* trigger = m_scoreFXTrigger.Get();
   POCharRef* shown = trigger != nullptr ? trigger->Trigger(subject) : nullptr;
   PCharacter* character = shown != nullptr ? shown->GetCharacter() : nullptr;
-  auto* object =
-      character != nullptr ? dynamic_cast<PObject*>(character->GetObjectByName(kScoreText)) : nullptr;
+  auto* object = character != nullptr
+                     ? dynamic_cast<PObject*>(character->GetObjectByName(kScoreText))
+                     : nullptr;
   P3DText* text = TextOf(object);
   if (text == nullptr) {
     return;

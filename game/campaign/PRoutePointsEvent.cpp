@@ -14,8 +14,8 @@ PNODE_DESCRIPTION(PRoutePointsEvent) {
       Attr::Property<ATTRTYPE_INT, "PointsEventGroup", &T::GetPointsEventGroup,
                      &T::SetPointsEventGroup>()
           .Listed(10),
-      Attr::Property<ATTRTYPE_INT, "PointsEvent", &T::GetPointsEvent, &T::SetPointsEvent>()
-          .Listed(11),
+      Attr::Property<ATTRTYPE_INT, "PointsEvent", &T::GetPointsEvent, &T::SetPointsEvent>().Listed(
+          11),
   };
   static constexpr PClassDescription kDescription{
       .typeName = "RoutePointsEvent",

@@ -2169,15 +2169,11 @@ bool WriteEmptyLayers(const std::string& folder, std::initializer_list<const cha
 // --- The mission's score screens: the points HUD, the briefing, the in-game menu and the
 // floating score ---
 
-constexpr const char* kPointsHud = "pointsHUD";
-constexpr const char* kBriefing = "missionBriefing";
-constexpr const char* kInGameMenu = "inGameMenu";
-constexpr const char* kScoreFXModel = "scoreFX";
 constexpr int kScoreFXInstances = 4;
 constexpr const char* kHudTextMaterial = "hudTextMat";
 constexpr const char* kHudBarMaterial = "hudBarMat";
-constexpr const char* kHudTextTexture = "hudText";
-constexpr const char* kHudBarTexture = "hudBar";
+constexpr const char* kHudTextTexture = kScreenTextures[0];
+constexpr const char* kHudBarTexture = kScreenTextures[1];
 constexpr float kHudTextHalfHeight = 0.09f;
 
 // One object of a screen model: its frame name, where it sits, and a 3D text or a bar quad

@@ -129,8 +129,8 @@ class ScoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterGameTypesOnce();
-    static const bool bound = BindNodeClass(FindTypeId("POstrelBuilding"),
-                                            FakeBuilding::GetClassInfo());
+    static const bool bound =
+        BindNodeClass(FindTypeId("POstrelBuilding"), FakeBuilding::GetClassInfo());
     ASSERT_TRUE(bound);
     StartEntry(UiEntry());
     fs::create_directories(m_game + "/Data/resources");
@@ -180,10 +180,10 @@ class ScoreTest : public ::testing::Test {
 
   // A character of that name shown by a char ref, with an object holding a 3D text for each
   // of texts, a plain object for each of plain, and a player for each (name, clips).
-  PCharacter* Character(const char* name, const std::vector<const char*>& texts,
-                        const std::vector<const char*>& plain,
-                        const std::vector<std::pair<const char*, std::vector<const char*>>>&
-                            players) {
+  PCharacter* Character(
+      const char* name, const std::vector<const char*>& texts,
+      const std::vector<const char*>& plain,
+      const std::vector<std::pair<const char*, std::vector<const char*>>>& players) {
     auto* charRef = POCharRef::CreateNamed((std::string(name) + "Ref").c_str());
     auto* character = new PCharacter;
     character->SetName(name);
@@ -262,14 +262,14 @@ class PointsHUDTest : public ScoreTest {
  protected:
   void SetUp() override {
     ScoreTest::SetUp();
-    m_character = Character(
-        "pointsHUD",
-        {"pointsText", "comboMultiplierText", "comboMultiplierTextOverlay", "txtHistory0",
-         "txtHistory1", "txtHistory2", "txtHistory3", "txtHistory4", "txtGreenIslands"},
-        {"comboMattePlane", "help"},
-        {{"comboMultiplierAniPlayer", {"idle", "levelUp"}},
-         {"pointsAniPlayer", {"pointsAni"}},
-         {"percentageAniPlayer", {"percentage"}}});
+    m_character =
+        Character("pointsHUD",
+                  {"pointsText", "comboMultiplierText", "comboMultiplierTextOverlay", "txtHistory0",
+                   "txtHistory1", "txtHistory2", "txtHistory3", "txtHistory4", "txtGreenIslands"},
+                  {"comboMattePlane", "help"},
+                  {{"comboMultiplierAniPlayer", {"idle", "levelUp"}},
+                   {"pointsAniPlayer", {"pointsAni"}},
+                   {"percentageAniPlayer", {"percentage"}}});
     m_hud = PMenuPointsHUD::CreateNamed("hud");
     Init(m_hud, m_character);
     m_hud->SetFadeTime(0.0f);
@@ -471,8 +471,8 @@ TEST_F(PointsHUDTest, AnEventFoundBelowTheFirstFiveMovesToTheFrontAndOneAmongThe
   for (int i = 0; i < 6; ++i) {
     subjects.push_back(PBehaviour::CreateNamed(("subject" + std::to_string(i)).c_str()));
     PIntEventParameter points(100 * (i + 1));
-    m_location->ThrowEventId(eOstrelPointsEvent::kGroupId,
-                             eOstrelPointsEvent::eContractCompleted, subjects.back(), &points);
+    m_location->ThrowEventId(eOstrelPointsEvent::kGroupId, eOstrelPointsEvent::eContractCompleted,
+                             subjects.back(), &points);
   }
   ASSERT_EQ(m_hud->GetHistoryCount(), 6);
   EXPECT_EQ(m_hud->GetHistoryEvent(5)->subject.Get(), subjects[0]);
@@ -504,6 +504,29 @@ TEST_F(PointsHUDTest, AnEventFoundBelowTheFirstFiveMovesToTheFrontAndOneAmongThe
   }
 }
 
+TEST_F(PointsHUDTest, AHistoryLineNamesItsSubjectByCharacterOrEntity) {
+  auto* entity = PEntity::CreateNamed("craneEntity");
+  auto* onEntity = PBehaviour::CreateNamed("crane");
+  onEntity->SetEntity(entity);
+  const struct {
+    PDNode* subject;
+    const char* line;
+  } cases[] = {
+      {ObjectOf(m_character, "help"), "ContractpointsHUDRef ($1,500)"},
+      {onEntity, "ContractcraneEntity ($1,500)"},
+      {nullptr, "Contract ($1,500)"},
+  };
+  for (const auto& c : cases) {
+    m_hud->Reset();
+    PIntEventParameter points(1500);
+    m_hud->RecordPointsEvent(eOstrelPointsEvent::eContractCompleted, c.subject, &points);
+    EXPECT_STREQ(Text("txtHistory0"), c.line);
+  }
+  onEntity->SetEntity(nullptr);
+  delete onEntity;
+  delete entity;
+}
+
 TEST_F(PointsHUDTest, TheTimeBonusCountsHundredthsAndScoresByItsParameter) {
   PIntEventParameter hundredths(2550);
   m_location->ThrowEventId(eOstrelPointsEvent::kGroupId, eOstrelPointsEvent::eTimeRemaining,
@@ -526,9 +549,9 @@ TEST_F(PointsHUDTest, BonusAndBuildingIdsFromARoutePointsEventOnlyAwardItsPoints
   auto* route = PRoutePointsEvent::CreateNamed("route");
   route->SetEntity(entity);
   route->SetPoints(40);
-  for (int id : {eOstrelPointsEvent::eContractCompleted, eOstrelPointsEvent::eTimeRemaining,
-                 eOstrelPointsEvent::eItemRemaining,
-                 eOstrelPointsEvent::eBuildingCompletelyDestroyed}) {
+  for (int id :
+       {eOstrelPointsEvent::eContractCompleted, eOstrelPointsEvent::eTimeRemaining,
+        eOstrelPointsEvent::eItemRemaining, eOstrelPointsEvent::eBuildingCompletelyDestroyed}) {
     SCOPED_TRACE(id);
     PIntEventParameter wrong(1);
     m_hud->OnEvent(eOstrelPointsEvent::kGroupId, id, route, nullptr);
@@ -558,8 +581,8 @@ TEST_F(PointsHUDTest, TheLastListedBuildingCompletesTheMissionTwoAndAHalfSeconds
   m_hud->AddBuilding(second);
   m_hud->UpdateBuildingCounter();
   EXPECT_STREQ(Text("txtGreenIslands"), "0 / 2");
-  for (PDNode* building : {static_cast<PDNode*>(first), static_cast<PDNode*>(stranger),
-                           static_cast<PDNode*>(first)}) {
+  for (PDNode* building :
+       {static_cast<PDNode*>(first), static_cast<PDNode*>(stranger), static_cast<PDNode*>(first)}) {
     building->ThrowEventId(eOstrelPointsEvent::kGroupId,
                            eOstrelPointsEvent::eBuildingCompletelyDestroyed, building, nullptr);
   }
