@@ -143,8 +143,8 @@ PString& SPointsEvent::FormatHistoryLine(PString& out) const {
   FillTextKey(text, key.c_str(), {word.c_str()});
   out += text;
   PString money;
-  FormatThousands(money, points);
-  out += " ($";
+  FormatMoney(money, points);
+  out += " (";
   out += money;
   out += ")";
   return out;
