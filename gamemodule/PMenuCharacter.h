@@ -70,6 +70,8 @@ class PMenuCharacter : public PStateMachine {
 
   PMenu* GetMenu() const { return m_menu; }
   PCharacter* GetCharacter() const { return m_character; }
+  // The character's animation player, or null.
+  PAniPlayer* GetAniPlayer() const { return m_player; }
   void SetTransitionCamera(PCamera* camera, float seconds) {
     m_transitionCamera = camera;
     m_blendTime = seconds;

@@ -5,10 +5,13 @@
 #include "game/campaign/PCustomItemLevel.h"
 #include "game/campaign/PKWProfile.h"
 #include "game/campaign/PKWProfileManager.h"
+#include "game/campaign/PMenuMissionBriefing.h"
+#include "game/campaign/PMenuPointsHUD.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelLevelLocation.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
+#include "game/campaign/PRoutePointsEvent.h"
 #include "game/campaign/PSocialHelper.h"
 
 namespace {
@@ -36,6 +39,9 @@ constexpr std::array kOstrelClasses = {
     PModuleClass<kOstrelTypeList, PActionItemPlacementInfo>(),
     PModuleClass<kOstrelTypeList, PKWProfileMissionData>(),
     PModuleClass<kOstrelTypeList, PKWProfileItem>(),
+    PModuleClass<kOstrelTypeList, PMenuPointsHUD>(),
+    PModuleClass<kOstrelTypeList, PRoutePointsEvent>(),
+    PModuleClass<kOstrelTypeList, PMenuMissionBriefing>(),
 };
 
 }  // namespace

@@ -37,6 +37,8 @@ class POstrelLevelLocation : public PLevelLocation {
 
   // Null: only a mission's location is one.
   virtual PMissionLevelLocation* GetMissionLevelLocation() { return nullptr; }
+  // False: only a mission's location runs gameplay.
+  virtual bool IsGameplayRunning() const { return false; }
   virtual int ReservedQuery1() { return 0; }
   virtual int ReservedQuery2() { return 0; }
 

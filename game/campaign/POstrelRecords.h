@@ -145,6 +145,7 @@ class POstrelMission : public PStateMachine {
   int GetContractReward() const { return m_contractReward; }
   void SetContractReward(int reward) { m_contractReward = reward; }
   PStdArray<int>& GetRankScores() { return m_rankScores; }
+  const PStdArray<int>& GetHintFailCounts() const { return m_hintFailCounts; }
   int GetUnlocked() const { return m_unlocked; }
   int GetNumStarsToUnlock() const { return m_numStarsToUnlock; }
   void SetNumStarsToUnlock(int stars) { m_numStarsToUnlock = stars; }

@@ -23,6 +23,7 @@
 #include "core/PLogOutput.h"
 #include "core/PackTestFiles.h"
 #include "game/master/OstrelMaster.h"
+#include "game/campaign/PMenuPointsHUD.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "gamemodule/PLevelLocation.h"
@@ -33,6 +34,10 @@
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/level/PScreenGroup.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/nodes/PObject.h"
+#include "gfx/effects/PEffectServers.h"
+#include "gfx/text/P3DText.h"
 #include "services/input/PController.h"
 #include "services/input/PControllerMaster.h"
 #include "support/PlatformLeakSuppressions.h"
@@ -115,6 +120,9 @@ struct SRun {
   std::vector<std::string> missingLayers;
   int roads = 0;                     // materials of the texture "groundAsphalt"
   int projectedRoads = 0;            // of them, those with texture projection on
+  bool hudInitialized = false;       // the points HUD of "commonActionScreens"
+  std::string hudPoints;             // its "pointsText"
+  bool scoreServerFound = false;     // its floating score's server
   int pointerX = -1, pointerY = -1;  // controller 0's pointer after the injected move
   bool pressSeen = false;            // the button set down read as a press
   bool releaseSeen = false;
@@ -158,6 +166,17 @@ void CheckMissionLevel() {
   for (const char* layer : {"commonFXLayer", "commonMissionLayer", "itemLayer"}) {
     if (level->GetLayerByName(layer) == nullptr) {
       g_run.missingLayers.push_back(layer);
+    }
+  }
+  PMenuCharacter* hud = GetLevelLocation()->GetMenuCharacterByType(PMenuPointsHUD::s_typeId);
+  if (hud != nullptr && hud->GetCharacter() != nullptr) {
+    g_run.hudInitialized = hud->IsInitialized();
+    PSpecialFXTrigger* trigger = static_cast<PMenuPointsHUD*>(hud)->GetScoreFXTrigger();
+    g_run.scoreServerFound = trigger != nullptr && trigger->GetServer() != nullptr;
+    auto* text = dynamic_cast<PObject*>(hud->GetCharacter()->GetObjectByName("pointsText"));
+    PShape* shape = text != nullptr ? text->GetShape() : nullptr;
+    if (shape != nullptr && shape->IsOfType(P3DText::s_typeId)) {
+      g_run.hudPoints = static_cast<P3DText*>(shape)->GetText();
     }
   }
   for (const char* screen :
@@ -303,6 +322,9 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_EQ(g_run.missingLayers, std::vector<std::string>{}) << "the mission's layers";
   EXPECT_GT(g_run.roads, 0);
   EXPECT_EQ(g_run.projectedRoads, g_run.roads) << "the road surfaces";
+  EXPECT_TRUE(g_run.hudInitialized) << "the points HUD of the action screens";
+  EXPECT_EQ(g_run.hudPoints, "$0");
+  EXPECT_TRUE(g_run.scoreServerFound) << "scoreFX|specialFXCharServer";
   EXPECT_EQ(g_run.pointerX, kWidth / 3);
   EXPECT_EQ(g_run.pointerY, kHeight / 4);
   EXPECT_TRUE(g_run.pressSeen);

@@ -282,6 +282,18 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* name : {"groundAsphalt", "pavementSidewalk01C", "pavement01C"}) {
     expected.insert(groundTextures + name + ".dds");
   }
+  // The mission's score screens and the floating score: models, their companions, textures.
+  for (const char* model :
+       {citygen::kPointsHud, citygen::kBriefing, citygen::kInGameMenu, citygen::kScoreFXModel}) {
+    for (const char* file : {".dfx", ".prc", "_textures.dic", ".xml"}) {
+      if (model != citygen::kScoreFXModel || std::string(file) != ".xml") {
+        expected.insert(mission + "characters/" + model + file);
+      }
+    }
+  }
+  for (const char* texture : citygen::kScreenTextures) {
+    expected.insert(groundTextures + texture + ".dds");
+  }
   for (const char* layer :
        {"commonFXLayer", "commonMissionLayer", "itemLayer", "commonActionScreens",
         "commonSurvivalScreens", "commonOstrelMissionsScreens"}) {

@@ -26,6 +26,8 @@
 #include "gfx/camera/PCamera.h"
 #include "gamemodule/PCharacterBehaviours.h"
 #include "gamemodule/PMenuCharacter.h"
+#include "game/campaign/PMenuMissionBriefing.h"
+#include "game/campaign/PMenuPointsHUD.h"
 #include "gamemodule/PModelCharacter.h"
 #include "gamemodule/PPxModelController.h"
 #include "gfx/effects/PEffectServers.h"
@@ -2164,11 +2166,203 @@ bool WriteEmptyLayers(const std::string& folder, std::initializer_list<const cha
   return ok;
 }
 
+// --- The mission's score screens: the points HUD, the briefing, the in-game menu and the
+// floating score ---
+
+constexpr int kScoreFXInstances = 4;
+constexpr const char* kHudTextMaterial = "hudTextMat";
+constexpr const char* kHudBarMaterial = "hudBarMat";
+constexpr const char* kHudTextTexture = kScreenTextures[0];
+constexpr const char* kHudBarTexture = kScreenTextures[1];
+constexpr float kHudTextHalfHeight = 0.09f;
+
+// One object of a screen model: its frame name, where it sits, and a 3D text or a bar quad
+// (from its left end) on it; neither for a plain frame.
+struct SScreenPart {
+  enum Kind { kText, kBar, kPlain } kind;
+  const char* name;
+  PVec3 at;
+  float scale = 1.0f;
+};
+
+// A clip of an animation block: its name and frame range.
+struct SScreenClip {
+  const char* name;
+  float start, end;
+};
+
+// The model "<name>" of those parts, with its two materials and their textures.
+bool SaveScreenModel(const std::string& folder, const char* name,
+                     const std::vector<SScreenPart>& parts, SceneExtras extras) {
+  RwFrame* root = nullptr;
+  RpClump* clump = NamedClump(name, &root);
+  for (const SScreenPart& part : parts) {
+    RwFrame* frame = NamedFrame(root, part.name, part.at);
+    const std::string shape = std::string(part.name) + "Shape";
+    if (part.kind == SScreenPart::kText) {
+      // A square box: the glyphs take its height.
+      AddAtomic(frame, shape.c_str(), "3DText", SquareQuad(kHudTextHalfHeight * part.scale),
+                kHudTextTexture, kHudTextMaterial);
+    } else if (part.kind == SScreenPart::kBar) {
+      SMesh bar;
+      bar.Quad({0, -0.03f, 0}, {1, -0.03f, 0}, {0, 0.03f, 0}, {1, 0.03f, 0}, {0, 0, 1}, 1, 1, 0);
+      AddAtomic(frame, shape.c_str(), "Mesh", bar, kHudBarTexture, kHudBarMaterial);
+    }
+  }
+  const unsigned char white[3] = {255, 255, 255};
+  const unsigned char cyan[3] = {59, 235, 223};
+  const bool ok = SaveModel(
+      folder, name, clump, {{kHudTextMaterial, kHudTextTexture}, {kHudBarMaterial, kHudBarTexture}},
+      {{kHudTextTexture, SolidImage(white)}, {kHudBarTexture, SolidImage(cyan)}}, extras);
+  RpAtomic::EmptyInstanceTable();
+  return ok;
+}
+
+// An animation block "control" of those clips (30 frames a second) over one channel that turns
+// the target about z through the keys (frame, angle).
+void WriteScreenAnimation(PTokenWriter& w, const char* control,
+                          const std::vector<SScreenClip>& clips, const char* target,
+                          const std::vector<std::pair<float, float>>& keys) {
+  w.Begin("AniBlock", control);
+  w.Field("clips").Int(int32_t(clips.size()));
+  for (const SScreenClip& clip : clips) {
+    w.String(clip.name).Float(clip.start).Float(clip.end).Float(30.0f);
+  }
+  w.End();
+  w.Begin("AniChannel", (std::string(control) + "Turn").c_str());
+  w.Field("anim").Begin("AniQuat");
+  w.Field("keys").Int(int32_t(keys.size()));
+  for (const auto& key : keys) {
+    w.Float(key.first);
+  }
+  w.Field("values").Int(int32_t(keys.size()));
+  for (const auto& key : keys) {
+    w.Rotation(PVec3{0.0f, 0.0f, 1.0f}, key.second);
+  }
+  w.End();
+  w.Field("target").String(target);
+  w.Field("targetAttr").String("Rotation");
+  w.Field("aniControl").String(control);
+  w.End();
+}
+
+// The points HUD's clips: the multiplier stands still ("idle") or spins once ("levelUp"), the
+// points and the building counter give a short nod ("pointsAni", "percentage").
+void WritePointsHudAnimation(PTokenWriter& w) {
+  constexpr float kTurn = 6.2831853f;
+  WriteScreenAnimation(
+      w, "comboControl", {{"idle", 0, 10}, {"levelUp", 10, 30}}, "comboMultiplierText",
+      {{0, 0}, {10, 0}, {15, kTurn / 4}, {20, kTurn / 2}, {25, kTurn * 0.75f}, {30, kTurn}});
+  WriteScreenAnimation(w, "pointsControl", {{"pointsAni", 0, 10}}, "pointsText",
+                       {{0, 0}, {5, 0.08f}, {10, 0}});
+  WriteScreenAnimation(w, "percentageControl", {{"percentage", 0, 10}}, "txtGreenIslands",
+                       {{0, 0}, {5, 0.08f}, {10, 0}});
+}
+
+// The briefing's clips: the contract waits ("startIdle") and is signed ("signIt", a half turn of
+// the goal's line).
+void WriteBriefingAnimation(PTokenWriter& w) {
+  WriteScreenAnimation(w, "aniControl", {{"startIdle", 0, 10}, {"signIt", 10, 40}}, "txtGoal",
+                       {{0, 0}, {10, 0}, {25, 0.2f}, {40, 0}});
+}
+
+// A player of the named controller.
+PAniPlayer* ScreenPlayer(const char* name, const char* control) {
+  auto* player = PAniPlayer::CreateNamed(name);
+  player->SetAniControlTarget(control);
+  return player;
+}
+
+// "commonActionScreens": the points HUD at the screen's top left. Its character holds the
+// points, the two multiplier texts over the bar, the help, five history lines and the building
+// counter, and the players of its clips.
+bool WriteActionScreens(const std::string& folder) {
+  std::vector<SScreenPart> parts = {
+      {SScreenPart::kText, "pointsText", PVec3{0.0f, 0.0f, 0.0f}, 1.6f},
+      {SScreenPart::kBar, "comboMattePlane", PVec3{0.0f, -0.3f, 0.0f}},
+      {SScreenPart::kText, "comboMultiplierTextOverlay", PVec3{1.1f, -0.3f, 0.01f}},
+      {SScreenPart::kText, "comboMultiplierText", PVec3{1.1f, -0.3f, 0.02f}},
+      {SScreenPart::kPlain, "help", PVec3{0.0f, -1.4f, 0.0f}},
+      {SScreenPart::kText, "txtGreenIslands", PVec3{0.0f, -0.5f, 0.0f}},
+  };
+  for (int i = 0; i < 5; ++i) {
+    static const char* const kHistory[] = {"txtHistory0", "txtHistory1", "txtHistory2",
+                                           "txtHistory3", "txtHistory4"};
+    parts.push_back({SScreenPart::kText, kHistory[i], PVec3{0.0f, -0.7f - 0.15f * float(i), 0.0f}});
+  }
+  bool ok = SaveScreenModel(folder, kPointsHud, parts, &WritePointsHudAnimation);
+  ok = WriteCompanionEntity(folder, kPointsHud,
+                            {ScreenPlayer("comboMultiplierAniPlayer", "comboControl"),
+                             ScreenPlayer("pointsAniPlayer", "pointsControl"),
+                             ScreenPlayer("percentageAniPlayer", "percentageControl"),
+                             PMenuPointsHUD::CreateNamed("pointsHUDMenu")}) &&
+       ok;
+  PLayer* layer = PLayer::Create("commonActionScreens");
+  POCharRef* hud = POCharRef::CreateNamed(kPointsHud);
+  hud->CreateFrame();
+  hud->SetPosition(PVec3{-2.6f, 1.7f, 0.5f});
+  hud->SetCharFileName(kPointsHud);
+  layer->AddChild(hud);
+  return WriteLayerFiles(folder, layer, nullptr) && ok;
+}
+
+// "commonOstrelMissionsScreens": the briefing (the mission's name, the price and the hint) and
+// the plain in-game menu, both shown by the mission when it needs them.
+bool WriteMissionScreens(const std::string& folder) {
+  bool ok = SaveScreenModel(folder, kBriefing,
+                            {{SScreenPart::kText, "txtMissionName", PVec3{-1.5f, 0.6f, 0.0f}, 1.6f},
+                             {SScreenPart::kText, "txtGoal", PVec3{-1.5f, 0.2f, 0.0f}},
+                             {SScreenPart::kText, "txtHint", PVec3{-1.5f, -0.2f, 0.0f}}},
+                            &WriteBriefingAnimation);
+  ok = WriteCompanionEntity(folder, kBriefing,
+                            {ScreenPlayer("aniPlayer", "aniControl"),
+                             PMenuMissionBriefing::CreateNamed("briefingMenu")}) &&
+       ok;
+  ok = SaveScreenModel(folder, kInGameMenu,
+                       {{SScreenPart::kText, "txtTitle", PVec3{-0.5f, 0.0f, 0.0f}}}, nullptr) &&
+       ok;
+  ok = WriteCompanionEntity(folder, kInGameMenu, PMenuCharacter::CreateNamed("inGameMenuShows")) &&
+       ok;
+  PLayer* layer = PLayer::Create("commonOstrelMissionsScreens");
+  for (const char* name : {kBriefing, kInGameMenu}) {
+    POCharRef* charRef = POCharRef::CreateNamed(name);
+    charRef->CreateFrame();
+    charRef->SetPosition(PVec3{0.0f, 0.0f, 0.5f});
+    charRef->SetCharFileName(name);
+    layer->AddChild(charRef);
+  }
+  return WriteLayerFiles(folder, layer, nullptr) && ok;
+}
+
+// The floating score of the points HUD: a pool of the model "scoreFX" (its 3D text
+// "scoreText") and its server "scoreFX|specialFXCharServer", in "commonFXLayer".
+bool WriteScoreFX(const std::string& folder) {
+  bool ok =
+      SaveScreenModel(folder, kScoreFXModel,
+                      {{SScreenPart::kText, "scoreText", PVec3{0.0f, 2.0f, 0.0f}, 8.0f}}, nullptr);
+  PLayer* layer = PLayer::Create("commonFXLayer");
+  auto* pool = PSharedCharacterBehaviour::CreateNamed("scoreFXPool");
+  pool->SetCharacterFileName(kScoreFXModel);
+  pool->SetCharCount(kScoreFXInstances);
+  layer->AddChild(pool);
+  PSpecialFXBehaviour* instance = CreatePSpecialFXBehaviour("scoreFXInstance");
+  instance->SetAnimType(PSpecialFXBehaviour::kAnimNone);
+  layer->AddChild(instance);
+  PSpecialFXCharServer* server = CreatePSpecialFXCharServer("scoreFX|specialFXCharServer");
+  server->SetSharedCharacterName("scoreFXPool");
+  server->SetBehaviourName("scoreFXInstance");
+  server->SetCharCount(kScoreFXInstances);
+  layer->AddChild(server);
+  return WriteLayerFiles(folder, layer, nullptr) && ok;
+}
+
 // The layers and screen layers a mission loads into its level.
 bool WriteMissionLayers(const std::string& folder) {
-  return WriteEmptyLayers(
-      folder, {"commonFXLayer", "commonMissionLayer", "itemLayer", "commonActionScreens",
-               "commonSurvivalScreens", "commonOstrelMissionsScreens"});
+  bool ok = WriteActionScreens(folder);
+  ok = WriteMissionScreens(folder) && ok;
+  ok = WriteScoreFX(folder) && ok;
+  return WriteEmptyLayers(folder, {"commonMissionLayer", "itemLayer", "commonSurvivalScreens"}) &&
+         ok;
 }
 
 // The city under "levels/<level>/". A mission level has the road surfaces on its ground and

@@ -137,6 +137,15 @@ bool WriteTestCity(const std::string& dataRoot, bool buildingBodies = true);
 // "commonMissionLayer", "itemLayer"; the screen layers "commonActionScreens",
 // "commonSurvivalScreens", "commonOstrelMissionsScreens").
 inline constexpr const char* kMissionLevel = "m1";
+// The mission's score screens, models of the mission level: the points HUD of
+// "commonActionScreens", the briefing and the plain in-game menu of
+// "commonOstrelMissionsScreens", and the floating score's model of "commonFXLayer". The first
+// three have companion entities; all share the two textures kScreenTextures.
+inline constexpr const char* kPointsHud = "pointsHUD";
+inline constexpr const char* kBriefing = "missionBriefing";
+inline constexpr const char* kInGameMenu = "inGameMenu";
+inline constexpr const char* kScoreFXModel = "scoreFX";
+inline constexpr const char* kScreenTextures[] = {"hudText", "hudBar"};
 bool WriteMissionLevel(const std::string& dataRoot);
 // The test level "test": the menu's backdrop world, a scene of camera and lights, and the layer
 // "test" with the level location "Test" and the camera object "startCam".
