@@ -5,6 +5,7 @@
 #include "game/campaign/PCustomItemLevel.h"
 #include "game/campaign/PKWProfile.h"
 #include "game/campaign/PKWProfileManager.h"
+#include "game/campaign/PMissionLevelLocation.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelLevelLocation.h"
 #include "game/campaign/POstrelMissionManager.h"
@@ -36,6 +37,7 @@ constexpr std::array kOstrelClasses = {
     PModuleClass<kOstrelTypeList, PActionItemPlacementInfo>(),
     PModuleClass<kOstrelTypeList, PKWProfileMissionData>(),
     PModuleClass<kOstrelTypeList, PKWProfileItem>(),
+    PModuleClass<kOstrelTypeList, PMissionLevelLocation>(),
 };
 
 }  // namespace

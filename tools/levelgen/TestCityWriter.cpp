@@ -2150,7 +2150,10 @@ bool WriteMenuScreen(const std::string& dataRoot) {
 std::string GetLevelFolder() { return std::string("levels/") + kLevelName + "/"; }
 
 bool WriteCommonLayer(const std::string& dataRoot) {
-  return WriteLayerFiles(dataRoot, PLayer::Create(kCommonLayer), nullptr);
+  PLayer* layer = PLayer::Create(kCommonLayer);
+  // The level's own bloom, on from the start of a mission.
+  layer->AddChild(PBloom::CreateNamed("bloomBaseEffect|bloom"));
+  return WriteLayerFiles(dataRoot, layer, nullptr);
 }
 
 namespace {
@@ -2164,11 +2167,27 @@ bool WriteEmptyLayers(const std::string& folder, std::initializer_list<const cha
   return ok;
 }
 
+// The mission's own layer: the marker shown where a failed mission ends and the softer bloom
+// of a paused game.
+bool WriteCommonMissionLayer(const std::string& folder) {
+  PLayer* layer = PLayer::Create("commonMissionLayer");
+  auto* marker = new PObject;
+  marker->SetName("missionFailedRef");
+  marker->CreateFrame();
+  layer->AddChild(marker);
+  auto* bloom = PBloom::CreateNamed("pauseBloom");
+  bloom->m_intensity = 0.8f;
+  bloom->m_baseSaturation = 0.3f;
+  layer->AddChild(bloom);
+  return WriteLayerFiles(folder, layer, nullptr);
+}
+
 // The layers and screen layers a mission loads into its level.
 bool WriteMissionLayers(const std::string& folder) {
-  return WriteEmptyLayers(
-      folder, {"commonFXLayer", "commonMissionLayer", "itemLayer", "commonActionScreens",
-               "commonSurvivalScreens", "commonOstrelMissionsScreens"});
+  const bool ok = WriteCommonMissionLayer(folder);
+  return WriteEmptyLayers(folder, {"commonFXLayer", "itemLayer", "commonActionScreens",
+                                   "commonSurvivalScreens", "commonOstrelMissionsScreens"}) &&
+         ok;
 }
 
 // The city under "levels/<level>/". A mission level has the road surfaces on its ground and
