@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "anim/play/PAniPlayer.h"
 #include "audio/PAudioMaster.h"
 #include "audio/PSoundFX.h"
 #include "core/CLogFile.h"
@@ -110,6 +111,18 @@ void SetNodeVisible(PNode* node, bool visible) {
   if (auto* object = dynamic_cast<PObject*>(node)) {
     object->SetVisible(visible ? 1 : 0);
   } else if (auto* character = dynamic_cast<PCharacter*>(node)) {
+    if (PObject* root = character->GetRootObject()) {
+      root->SetVisible(visible ? 1 : 0);
+    }
+  }
+}
+
+PAniPlayer* PlayerOf(PDNode* node) {
+  return node != nullptr ? dynamic_cast<PAniPlayer*>(node->GetChildByName("aniPlayer")) : nullptr;
+}
+
+void SetCharacterVisible(PCharacter* character, bool visible) {
+  if (character != nullptr) {
     if (PObject* root = character->GetRootObject()) {
       root->SetVisible(visible ? 1 : 0);
     }
@@ -245,6 +258,7 @@ void PMissionLevelLocation::InitOnce(PDNode* group) {
 
 void PMissionLevelLocation::PostInitOnce(PDNode* group) {
   POstrelLevelLocation::PostInitOnce(group);
+  SetUpCutscenes();
   PLevel* level = GetCurrentLevel();
   m_physics = level != nullptr ? GetLevelPhysicsOf(level) : nullptr;
   if (PLevelPhysics* physics = GetPhysics()) {
@@ -379,9 +393,70 @@ void PMissionLevelLocation::RestartMission() {
 }
 
 void PMissionLevelLocation::PrepareMission(POstrelMission* mission) {
-  (void)mission;
-  // The mission layer's cutscene players and the missiles are set up by the action
-  // location's cutscene and missile parts.
+  PLevel* level = GetCurrentLevel();
+  m_missionLayer = level != nullptr && mission != nullptr && mission->GetLayerName()[0] != '\0'
+                       ? level->GetLayerByName(mission->GetLayerName())
+                       : nullptr;
+  SetUpCutscenes();
+  // The missiles of the army are reset by the missile part, which lands with the missiles.
+}
+
+void PMissionLevelLocation::SetUpCutscenes() {
+  m_layerPlayer = PlayerOf(m_missionLayer.Get());
+  PLevel* level = GetCurrentLevel();
+  auto* characters =
+      level != nullptr ? dynamic_cast<PLevelCharacters*>(level->GetLevelCharacters()) : nullptr;
+  if (characters == nullptr) {
+    return;
+  }
+  m_completedCharacter = characters->GetCharacterByName(kCompletedCharacter);
+  SetCharacterVisible(m_completedCharacter.Get(), false);
+  m_introCharacter = characters->GetCharacterByName(kIntroCharacter);
+  if (level->GetLayerByName("ground") == nullptr) {
+    // A level without its own ground places the cutscenes at its dummies.
+    const struct {
+      const char* dummy;
+      PCharacter* target;
+    } places[] = {{"missionIntroCutsceneDummy", m_introCharacter.Get()},
+                  {"missionCompletedDummy", m_completedCharacter.Get()}};
+    for (const auto& place : places) {
+      PCharacter* dummy = characters->GetCharacterByName(place.dummy);
+      PObject* from = dummy != nullptr ? dummy->GetRootObject() : nullptr;
+      PObject* to = place.target != nullptr ? place.target->GetRootObject() : nullptr;
+      if (from != nullptr && to != nullptr) {
+        to->SetLocalMatrix(from->GetWorldMatrix());
+        from->SetVisible(0);
+      }
+    }
+  }
+  m_completionCamera = nullptr;
+  if (m_missionLayer.Get() == nullptr && m_completedCharacter.Get() != nullptr) {
+    m_completionCamera = m_completedCharacter.Get()->GetChildByName("completionCamera");
+  }
+  m_introPlayer = PlayerOf(m_introCharacter.Get());
+  m_completedPlayer = PlayerOf(m_completedCharacter.Get());
+  m_announcer = characters->GetCharacterByName(kAnnouncerCharacter);
+  m_announcerPlayer = PlayerOf(m_announcer.Get());
+}
+
+PAniPlayer* PMissionLevelLocation::GetMissionLayerPlayer() const { return m_layerPlayer.Get(); }
+PAniPlayer* PMissionLevelLocation::GetIntroPlayer() const { return m_introPlayer.Get(); }
+PCharacter* PMissionLevelLocation::GetIntroCharacter() const { return m_introCharacter.Get(); }
+PCharacter* PMissionLevelLocation::GetCompletedCharacter() const {
+  return m_completedCharacter.Get();
+}
+
+void PMissionLevelLocation::RewindIntro() {
+  if (PAniPlayer* intro = m_introPlayer.Get()) {
+    intro->Rewind();
+  }
+}
+
+void PMissionLevelLocation::ShowAnnouncer() {
+  PCharacter* announcer = m_announcer.Get();
+  if (announcer != nullptr && PCharacter::GetCharacterLODDistance() > 0.0f) {
+    SetCharacterVisible(announcer, !IsGameplayRunning());
+  }
 }
 
 void PMissionLevelLocation::ResetMission() {
@@ -603,8 +678,10 @@ void PMissionLevelLocation::HandleButtons(PController* controller) {
     return controller != nullptr && controller->WasButtonPressed(button) != 0;
   };
   switch (GetStateIndex()) {
-    case INTRO_CUTSCENE:
-      if (PMenuCharacter* custom = GetMenu(kCustomItemLevelMenu); custom && custom->IsEnabled()) {
+    case INTRO_CUTSCENE: {
+      PMenuCharacter* custom = GetMenu(kCustomItemLevelMenu);
+      if (custom != nullptr && custom->IsEnabled()) {
+        RewindIntro();
         return;
       }
       if (m_mission.Get() == nullptr) {
@@ -614,9 +691,12 @@ void PMissionLevelLocation::HandleButtons(PController* controller) {
         Consume(controller, kButtonAdvance);
         SetStateWithTransition(BRIEFING, "blank");
       }
-      // Without an intro animation the briefing follows at once.
-      SetStateIndex(BRIEFING);
+      if (PAniPlayer* intro = m_introPlayer.Get();
+          intro == nullptr || !intro->GetPlay() || intro->GetTime() > kIntroShownTime) {
+        SetStateIndex(BRIEFING);
+      }
       return;
+    }
     case BRIEFING:
       if (m_autoStart != 0) {
         SetStateIndex(GAMEPLAY_START);
@@ -629,9 +709,9 @@ void PMissionLevelLocation::HandleButtons(PController* controller) {
       }
       return;
     case COMPLETION_CUTSCENE:
-      // The completion animation of the mission layer is played by the cutscene part; without
-      // it the mission completes at once.
-      SetStateIndex(MISSION_COMPLETED);
+      if (PAniPlayer* player = m_layerPlayer.Get(); player == nullptr || !player->GetPlay()) {
+        SetStateIndex(MISSION_COMPLETED);
+      }
       return;
     case MISSION_COMPLETED:
       if (controller != nullptr && controller->WasButtonReleased(kButtonClick) != 0) {
@@ -875,6 +955,7 @@ void PMissionLevelLocation::OnStateChanged() {
   LeaveState(GetPreviousStateIndex());
   EnterState(state);
   g_gameplayRunning = IsGameplayRunning();
+  ShowAnnouncer();
 }
 
 void PMissionLevelLocation::EnterState(int state) {
@@ -882,14 +963,37 @@ void PMissionLevelLocation::EnterState(int state) {
   PKWProfile* profile = GetCurrentProfile();
   POstrelMission* mission = m_mission.Get();
   switch (state) {
-    case INTRO_CUTSCENE:
-      // The intro cutscene character is played by the cutscene part; without one the
-      // briefing follows at once.
-      SetStateIndex(BRIEFING);
+    case INTRO_CUTSCENE: {
+      PCharacter* intro = m_introCharacter.Get();
+      if (intro == nullptr) {
+        SetStateIndex(BRIEFING);
+        break;
+      }
+      SetCharacterVisible(intro, true);
+      for (PAniPlayer* player : {m_introPlayer.Get(), m_announcerPlayer.Get()}) {
+        if (player != nullptr) {
+          player->SetFramesPerSecond(kIntroFramesPerSecond);
+          player->PlayOnceDefault(kIntroClip);
+        }
+      }
+      if (PMusicPlayer* music = GetMusicPlayer()) {
+        music->StartTrack("004downtown", 0);
+      }
+      if (PLevelPhysics* physics = GetPhysics()) {
+        physics->RequestReset();
+        physics->SetPause(0);
+      }
+      settings->SetGamePause(0);
       break;
+    }
     case BRIEFING: {
       PSocialHelper::UnlockAchievement(0, false);
       CheckBlackCowMarket();
+      if (PAniPlayer* intro = m_introPlayer.Get();
+          intro != nullptr && !(intro->GetPlay() && intro->GetTime() > kIntroShownTime)) {
+        intro->Rewind();
+      }
+      SetCharacterVisible(m_introCharacter.Get(), true);
       if (PMenuCharacter* pause = GetMenu(kPauseMenu)) {
         pause->Disable();
       }
@@ -902,6 +1006,7 @@ void PMissionLevelLocation::EnterState(int state) {
         }
       }
       m_allMissionsCompleted = profile != nullptr && profile->AreAllMissionsCompleted();
+      SetCharacterVisible(m_completedCharacter.Get(), false);
       m_gameplayRunning = false;
       m_missionPoints = 0;
       m_missionUnlocks = 0;
@@ -940,6 +1045,11 @@ void PMissionLevelLocation::EnterState(int state) {
         m_helpOptionMade = true;
         MissionFrontEnd().SetHelpOption(TextOf("/global/dialogs/showHelp"));
       }
+      RewindIntro();
+      SetCharacterVisible(m_introCharacter.Get(), false);
+      if (PAniPlayer* player = m_layerPlayer.Get()) {
+        player->SetPlay(false);
+      }
       m_elapsed = 0.0f;
       m_gameplayRunning = true;
       SetArmyCountdownSuppressed(false);
@@ -975,6 +1085,17 @@ void PMissionLevelLocation::EnterState(int state) {
       }
       m_gameplayRunning = false;
       MissionFrontEnd().CloseDialogs();
+      if (auto* object = dynamic_cast<PObject*>(m_completionCamera.Get())) {
+        if (auto* camera = dynamic_cast<PCamera*>(object->GetShape())) {
+          camera->SetIsCurrent(1);
+        }
+      } else if (PAniPlayer* player = m_layerPlayer.Get()) {
+        player->PlayOnceDefault("completion");
+      }
+      SetCharacterVisible(m_completedCharacter.Get(), true);
+      if (PAniPlayer* player = m_completedPlayer.Get()) {
+        player->PlayOnceByIndex(0, 0.0f, 1.0f);
+      }
       PlaySound(m_finishSuccessful);
       break;
     case MISSION_COMPLETED:

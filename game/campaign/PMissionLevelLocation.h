@@ -6,6 +6,9 @@
 #include "game/campaign/IMissionFrontEnd.h"
 #include "game/campaign/POstrelLevelLocation.h"
 
+class PAniPlayer;
+class PCamera;
+class PCharacter;
 class PController;
 class PGroup;
 class PLevel;
@@ -58,6 +61,14 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   static constexpr const char* kCommonLayer = "commonLayer";
   static constexpr const char* kPauseBloom = "pauseBloom";
   static constexpr const char* kBaseBloom = "bloomBaseEffect|bloom";
+  // The cutscene characters of the level: the intro, the completion, the announcer.
+  static constexpr const char* kIntroCharacter = "missionIntroCutscene";
+  static constexpr const char* kCompletedCharacter = "missionCompleted";
+  static constexpr const char* kAnnouncerCharacter = "missionAnnouncer";
+  static constexpr const char* kIntroClip = "missionIntro";
+  static constexpr float kIntroFramesPerSecond = 40.0f;
+  // Past this time the intro has shown enough for the briefing to take over.
+  static constexpr float kIntroShownTime = 0.8f;
 
   // The 13 states with their allowed next states; the editor's test-play flag is kept and
   // reset to 0.
@@ -123,6 +134,13 @@ class PMissionLevelLocation : public POstrelLevelLocation {
 
   // Shown at the camera-facing ground point when the physics is ready, else queued.
   void FocusOnFailureMarker(PNode* node);
+  // The mission layer's animation player and the cutscene characters with their players.
+  void SetUpCutscenes();
+  PAniPlayer* GetMissionLayerPlayer() const;
+  PAniPlayer* GetIntroPlayer() const;
+  PCharacter* GetIntroCharacter() const;
+  PCharacter* GetCompletedCharacter() const;
+
   // Hides the characters and decals a reduced device does without, shows them otherwise.
   void ApplyDetailVisibility();
   // On a physics reset: the failure marker hidden and the mission prepared again.
@@ -184,6 +202,8 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   void HidePausedMenus();
   void ShowPausedMenus();
   void PlaySound(PSoundFX* sound);
+  void RewindIntro();
+  void ShowAnnouncer();
   // The registrations the location made, removed.
   void RemoveListeners();
   PLevelPhysics* GetPhysics() const;
@@ -197,6 +217,15 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   PNodeHandle<PNode> m_baseBloom;
   PNodeHandle<PNode> m_bloomBeforePause;
   PNodeHandle<PLevelPhysics> m_physics;
+  PNodeHandle<PGroup> m_missionLayer;
+  PNodeHandle<PAniPlayer> m_layerPlayer;
+  PNodeHandle<PCharacter> m_introCharacter;
+  PNodeHandle<PCharacter> m_completedCharacter;
+  PNodeHandle<PCharacter> m_announcer;
+  PNodeHandle<PAniPlayer> m_introPlayer;
+  PNodeHandle<PAniPlayer> m_announcerPlayer;
+  PNodeHandle<PAniPlayer> m_completedPlayer;
+  PNodeHandle<PNode> m_completionCamera;
   PNodeHandle<PGroup> m_postPhysicsGroup;
   PBaseArray<PNode> m_queuedMarkers;
   PBaseArray<PMenuCharacter> m_hiddenMenus;
