@@ -30,6 +30,7 @@
 #include "gfx/camera/PCamera.h"
 #include "gfx/queues/PShaderParam.h"
 #include "physics/level/PLevelPhysics.h"
+#include "physics/level/PPxForceField.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
@@ -266,6 +267,13 @@ void PMissionLevelLocation::PostInitOnce(PDNode* group) {
     physics->RegisterEventIdListener(ePhysicsEvent::ePhysicsReset, this);
     physics->RegisterEventIdListener(ePhysicsEvent::ePrePhysicsReset, this);
   }
+  if (auto* characters = level != nullptr
+                             ? dynamic_cast<PLevelCharacters*>(level->GetLevelCharacters())
+                             : nullptr) {
+    for (int c = 0; c < characters->GetCharacters().GetCount(); ++c) {
+      ListenToExplosions(characters->GetCharacters().Get(c));
+    }
+  }
   ConfigureArmyDialogs();
   if (level != nullptr) {
     if (PGroup* layer = level->GetLayerByName(kMissionLayer)) {
@@ -277,6 +285,45 @@ void PMissionLevelLocation::PostInitOnce(PDNode* group) {
   }
   SetBloomOn(m_pauseBloom.Get(), false);
   SetBloomOn(m_baseBloom.Get(), true);
+  HideExtraSkies();
+}
+
+void PMissionLevelLocation::ListenToExplosions(PDNode* node) {
+  if (node == nullptr) {
+    return;
+  }
+  if (dynamic_cast<PPxExplosion*>(node) != nullptr) {
+    node->RegisterEventIdListener(ePhysicsEvent::eExplosionTriggered, this);
+    m_explosions.emplace_back(node);
+  }
+  for (int i = 0; i < node->GetNumChildren(); ++i) {
+    ListenToExplosions(node->GetChild(i));
+  }
+}
+
+void PMissionLevelLocation::HideExtraSkies() {
+  PLevel* level = GetCurrentLevel();
+  auto* characters =
+      level != nullptr ? dynamic_cast<PLevelCharacters*>(level->GetLevelCharacters()) : nullptr;
+  if (characters == nullptr) {
+    return;
+  }
+  bool first = true;
+  for (int i = 0; i < characters->GetCharRefs().GetCount(); ++i) {
+    POCharRef* sky = characters->GetCharRefs().Get(i);
+    PCharacter* character = sky != nullptr ? sky->GetCharacter() : nullptr;
+    if (character == nullptr || std::strcmp(character->GetName(), "skyCube") != 0) {
+      continue;
+    }
+    if (first) {
+      first = false;
+      if (auto* ring = dynamic_cast<PObject*>(sky->GetChildByName("mirrorSkyRing1"))) {
+        ring->SetVisible(0);
+      }
+    } else {
+      sky->SetVisible(0);
+    }
+  }
 }
 
 void PMissionLevelLocation::ConfigureArmyDialogs() {
@@ -322,6 +369,12 @@ void PMissionLevelLocation::RemoveListeners() {
     physics->DeregisterEventIdListener(ePhysicsEvent::ePrePhysicsReset, this);
   }
   m_physics = nullptr;
+  for (PNodeHandle<PDNode>& explosion : m_explosions) {
+    if (PDNode* node = explosion.Get()) {
+      node->DeregisterEventIdListener(ePhysicsEvent::eExplosionTriggered, this);
+    }
+  }
+  m_explosions.clear();
 }
 
 void PMissionLevelLocation::FinalCleanup() {

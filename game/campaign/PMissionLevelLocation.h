@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "core/PBaseArray.h"
 #include "core/PString.h"
 #include "core/PStringArray.h"
@@ -204,6 +206,10 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   void PlaySound(PSoundFX* sound);
   void RewindIntro();
   void ShowAnnouncer();
+  // The explosions of the level's characters report to the location.
+  void ListenToExplosions(PDNode* node);
+  // One sky: the first sky cube without its mirror ring, the others hidden.
+  void HideExtraSkies();
   // The registrations the location made, removed.
   void RemoveListeners();
   PLevelPhysics* GetPhysics() const;
@@ -228,6 +234,7 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   PNodeHandle<PNode> m_completionCamera;
   PNodeHandle<PGroup> m_postPhysicsGroup;
   PBaseArray<PNode> m_queuedMarkers;
+  std::vector<PNodeHandle<PDNode>> m_explosions;  // heard for eExplosionTriggered
   PBaseArray<PMenuCharacter> m_hiddenMenus;
   PSoundFX* m_finishSuccessful = nullptr;
   PSoundFX* m_armyArrives = nullptr;
