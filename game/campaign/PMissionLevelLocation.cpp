@@ -867,18 +867,17 @@ int PMissionLevelLocation::OnEvent(int groupId, int eventId, PDNode* sender,
         case eOstrelMissionEvent::eCityUnlocked:
           m_rewardQueue.Add("NextCityUnlocked");
           break;
-        case eOstrelMissionEvent::eMissionUnlocked:
-          ++m_missionUnlocks;
-          if (m_missionUnlocks == 1) {
-            m_rewardQueue.Add("MissionUnlocked");
-          } else if (m_missionUnlocks == 2) {
-            const int single = m_rewardQueue.Find("MissionUnlocked");
-            if (single >= 0) {
-              m_rewardQueue.RemoveAt(single);
-            }
+        case eOstrelMissionEvent::eMissionUnlocked: {
+          // One entry says it: the first unlock's, replaced by the plural at the end.
+          const int single = m_rewardQueue.Find("MissionUnlocked");
+          if (single >= 0) {
+            m_rewardQueue.RemoveAt(single);
             m_rewardQueue.Add("MissionsUnlocked");
+          } else if (!m_rewardQueue.Contains("MissionsUnlocked")) {
+            m_rewardQueue.Add("MissionUnlocked");
           }
           break;
+        }
         case eOstrelMissionEvent::eMissionStarted:
           PrepareMission(m_mission.Get());
           break;
@@ -1062,7 +1061,6 @@ void PMissionLevelLocation::EnterState(int state) {
       SetCharacterVisible(m_completedCharacter.Get(), false);
       m_gameplayRunning = false;
       m_missionPoints = 0;
-      m_missionUnlocks = 0;
       if (GetPreviousStateIndex() != INTRO_CUTSCENE && GetPreviousStateIndex() != -1) {
         if (PLevelPhysics* physics = GetPhysics()) {
           physics->RequestReset();

@@ -242,7 +242,6 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   SMissionDialog m_armyArrived;
   SMissionDialog m_armyAlmostArrived;
   PStringArray m_rewardQueue;
-  int m_missionUnlocks = 0;
   bool m_countdownStarted = false;
   bool m_suppressed = false;
   float m_remaining = 0.0f;
