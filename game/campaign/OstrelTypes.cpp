@@ -7,6 +7,7 @@
 #include "game/campaign/PKWProfileManager.h"
 #include "game/campaign/PMenuMissionBriefing.h"
 #include "game/campaign/PMenuPointsHUD.h"
+#include "game/campaign/PMissionLevelLocation.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelLevelLocation.h"
 #include "game/campaign/POstrelMissionManager.h"
@@ -42,6 +43,7 @@ constexpr std::array kOstrelClasses = {
     PModuleClass<kOstrelTypeList, PMenuPointsHUD>(),
     PModuleClass<kOstrelTypeList, PRoutePointsEvent>(),
     PModuleClass<kOstrelTypeList, PMenuMissionBriefing>(),
+    PModuleClass<kOstrelTypeList, PMissionLevelLocation>(),
 };
 
 }  // namespace

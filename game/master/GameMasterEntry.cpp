@@ -1,5 +1,6 @@
 #include "game/master/GameMasterEntry.h"
 
+#include "game/campaign/IMissionFrontEnd.h"
 #include "game/campaign/OstrelTypes.h"
 #include "game/campaign/PSocialHelper.h"
 
@@ -17,7 +18,13 @@ const SProviderRow kProviders[] = {
     ProviderRow<IGameStats, &GameStatsProvider>("IGameStats", kGameStatsLive),
 };
 
-const SEntry kEntry{"game_master", &RegisterOstrelClasses, kProviders};
+// The front end's dialogs and in-game HUDs the mission flow reaches: the front end is not
+// built.
+const SAwaitedRow kAwaited[] = {
+    AwaitedRow<IMissionFrontEnd>("IMissionFrontEnd"),
+};
+
+const SEntry kEntry{"game_master", &RegisterOstrelClasses, kProviders, kAwaited};
 
 }  // namespace
 

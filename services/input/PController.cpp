@@ -123,6 +123,12 @@ void PController::SetButton(int index, int value) {
   }
 }
 
+void PController::ConsumeButton(int index) {
+  if (index >= 0 && index < kButtonCount) {
+    m_buttons[index].previous = m_buttons[index].current;
+  }
+}
+
 void PController::SetAxis(int index, float value) {
   if (index >= 0 && index < kAxisCount) {
     m_axes[index] = value;

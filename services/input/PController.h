@@ -65,6 +65,9 @@ class PController : public IController {
 
   // Index checked: 0-199 and 0-76; others are ignored (and read 0).
   void SetButton(int index, int value);
+  // The button's change of this frame is taken: for the rest of the frame it reads as neither
+  // pressed nor released (its down state stays).
+  void ConsumeButton(int index);
   const PKeyButton* GetButton(int index) const;
   void SetAxis(int index, float value);
   float GetAxis(int index) const;

@@ -581,7 +581,8 @@ TEST_F(KorvantaRunTest, AtStartUpOnlyInterfacesOfSubsystemsNotBuiltAreOnTheirDef
     defaults.insert(line.substr(mark.size(), line.size() - mark.size() - tail.size()));
   }
   const std::set<std::string> notBuilt = {
-      "IPlacedClasses",  // the level editor
+      "IPlacedClasses",    // the level editor
+      "IMissionFrontEnd",  // the front end's dialog and in-game HUDs
   };
   EXPECT_EQ(defaults, notBuilt) << log;
 }

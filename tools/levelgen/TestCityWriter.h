@@ -120,8 +120,8 @@ bool WriteMenuScreen(const std::string& dataRoot);
 std::string GetLevelFolder();
 
 // The layer the game state adds to every level but "main", "updater" and "test", in the data
-// root's "layers/" where every level's search finds it: the bundled levels share no nodes yet,
-// so it is empty.
+// root's "layers/" where every level's search finds it: it holds the base bloom
+// "bloomBaseEffect|bloom" that a mission switches on.
 inline constexpr const char* kCommonLayer = "commonLayer";
 bool WriteCommonLayer(const std::string& dataRoot);
 
@@ -133,9 +133,10 @@ bool WriteTestCity(const std::string& dataRoot, bool buildingBodies = true);
 
 // The mission level "m1": the city again under "levels/m1/", its ground's materials textured
 // "groundAsphalt", "pavementSidewalk01C" and "pavement01C", no level location of its own (the
-// mission makes it), and the empty layers the mission loads ("commonFXLayer",
-// "commonMissionLayer", "itemLayer"; the screen layers "commonActionScreens",
-// "commonSurvivalScreens", "commonOstrelMissionsScreens").
+// mission makes it), the layer "commonMissionLayer" with the failure marker "missionFailedRef"
+// and the bloom "pauseBloom", and the empty layers the mission loads ("commonFXLayer",
+// "itemLayer"; the screen layers "commonActionScreens", "commonSurvivalScreens",
+// "commonOstrelMissionsScreens").
 inline constexpr const char* kMissionLevel = "m1";
 // The mission's score screens, models of the mission level: the points HUD of
 // "commonActionScreens", the briefing and the plain in-game menu of

@@ -80,6 +80,25 @@ double Wind(double t, Noise& noise) {
          0.1 * std::sin(2 * kPi * 220 * t) * (0.5 + 0.5 * std::sin(2 * kPi * t));
 }
 
+// The mission's announcements: a rising three-note fanfare, a wailing siren, a falling horn
+// and three warning beeps.
+double Fanfare(double t, Noise&) {
+  const double f = t < 0.2 ? 523.25 : (t < 0.4 ? 659.25 : 783.99);
+  return 0.5 * std::sin(2 * kPi * f * t) * std::exp(-std::fmod(t, 0.2) * 6);
+}
+double Siren(double t, Noise&) {
+  // 600 Hz swinging by 200 Hz twice a second: the phase of a sine-modulated tone.
+  const double phase = 2 * kPi * (600 * t - 200 / (2 * kPi * 2) * std::cos(2 * kPi * 2 * t));
+  return 0.45 * std::sin(phase);
+}
+double Horn(double t, Noise&) {
+  const double phase = 2 * kPi * (220 * t - 60 * t * t);
+  return 0.5 * (std::sin(phase) + 0.3 * std::sin(2 * phase)) * (1.0 - t / 0.8);
+}
+double Beeps(double t, Noise&) {
+  return std::fmod(t, 0.25) < 0.12 ? 0.5 * std::sin(2 * kPi * 1000 * t) : 0.0;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> BuildWaveFile(int channels, int bitsPerSample, int samplesPerSecond,
@@ -121,6 +140,10 @@ std::vector<SContentWave> ContentWaves() {
   waves.push_back({"explosion02", Render(1.2, Explosion, 9)});
   waves.push_back({"cityHum", Render(2.0, Hum, 10)});
   waves.push_back({"cityWind", Render(2.0, Wind, 11)});
+  waves.push_back({"finishSuccessful01", Render(0.6, Fanfare, 12)});
+  waves.push_back({"armyArrives01", Render(1.5, Siren, 13)});
+  waves.push_back({"armyArrived01", Render(0.8, Horn, 14)});
+  waves.push_back({"army20Seconds01", Render(0.75, Beeps, 15)});
   return waves;
 }
 

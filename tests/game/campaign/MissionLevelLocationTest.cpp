@@ -1,0 +1,597 @@
+// The mission level location over a catalogue in a data folder of the test's own, with the
+// game's game state held by the main group, a current profile and a recording front end: the
+// states and their lists, the army countdown on a fake clock, pausing, the reward queue and
+// what the location registers and removes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GameTypesOnce.h"
+#include "core/PDataPaths.h"
+#include "core/PackTestFiles.h"
+#include "engine/PDNode.h"
+#include "engine/PEventParameter.h"
+#include "engine/PEventTypes.h"
+#include "engine/PSettings.h"
+#include "engine/typenames/PTypeLists.h"
+#include "game/campaign/IMissionFrontEnd.h"
+#include "game/campaign/PKWProfile.h"
+#include "game/campaign/PKWProfileManager.h"
+#include "game/campaign/PMissionLevelLocation.h"
+#include "game/campaign/POstrelGameState.h"
+#include "game/campaign/POstrelMissionManager.h"
+#include "gamemodule/PMenuCharacter.h"
+#include "scene/level/PMainGroup.h"
+#include "scene/nodes/PGroup.h"
+#include "services/save/SaveFolder.h"
+#include "support/ScopedPack.h"
+#include "support/TestEnv.h"
+
+namespace missiontest {
+
+namespace fs = std::filesystem;
+
+const char* kCampaigns = R"(<campaigns>
+  <node name="alpha" type="OstrelCampaign"/>
+</campaigns>)";
+
+// One city of two missions; m1 unlocks two extras and has a 90 s limit; "rushhour", open from
+// the start, is the black-cow market's key mission.
+const char* kMissionsAlpha = R"(<missions_alpha>
+  <node name="north" type="OstrelCity">
+    <Unlocked>1</Unlocked>
+    <Missions>
+      <node name="m1" type="OstrelMission">
+        <ContractReward>1000</ContractReward>
+        <MissionFailedTimeoutSecs>90</MissionFailedTimeoutSecs>
+        <RankScores>3000, 2000</RankScores>
+        <UnlockedExtras>extraA, extraB</UnlockedExtras>
+      </node>
+      <node name="rushhour" type="OstrelMission"/>
+    </Missions>
+  </node>
+</missions_alpha>)";
+
+const char* kLevelInfos = R"(<levelinfos>
+  <node name="m1" type="LevelInfo"/><node name="rushhour" type="LevelInfo"/>
+  <node name="main" type="LevelInfo"/><node name="credits" type="LevelInfo"/>
+</levelinfos>)";
+
+const char* kUnlockables = R"(<unlockables>
+  <node name="CarSwarm" type="LockedFreeplayItem">
+    <MissionName>m1</MissionName><MissionRank>1</MissionRank>
+  </node>
+  <node name="Ufo" type="LockedFreeplayItem">
+    <MissionName>rushhour</MissionName><MissionRank>2</MissionRank>
+  </node>
+</unlockables>)";
+
+// What the location asks of the front end, in order.
+class RecordingFrontEnd : public IMissionFrontEnd {
+ public:
+  void QueueDialog(const SMissionDialog& dialog) override {
+    queued.push_back(dialog.name.c_str());
+    texts.push_back(dialog.text.c_str());
+  }
+  void ShowDialogByName(const char* name, bool force) override { shown.push_back(name); }
+  void CloseDialogs() override { ++closed; }
+  void SetTimerText(const char* text) override { timer = text != nullptr ? text : ""; }
+  void SetTitleText(const char* text) override { title = text != nullptr ? text : ""; }
+  void SetHelpOption(const char* label) override { help = label; }
+  void SetMainMenuStartState(int state) override { mainMenuState = state; }
+
+  std::vector<std::string> queued, texts, shown;
+  std::string timer = "unset", title, help;
+  int closed = 0;
+  int mainMenuState = -1;
+};
+
+// The location as its subclasses see it, with the window's state in the test's hand. Like
+// the action and puzzle locations it adds a state of play after its base's, which the pause
+// returns to.
+class TestMissionLocation : public PMissionLevelLocation {
+ public:
+  static constexpr int kPlay = kStateCount;
+
+  TestMissionLocation() {
+    AddState("TestMissionLocation::PLAY");
+    AddTransitions(GAMEPLAY_PAUSED, {kPlay});
+  }
+
+  bool minimised = false;
+
+ protected:
+  bool IsWindowMinimised() override { return minimised; }
+};
+
+// A menu that reports the type of a front-end class.
+class TypedMenu : public PMenuCharacter {
+ public:
+  explicit TypedMenu(const char* className) : m_type(PTypeIdOf(className)) {}
+  int GetUpperType() const override { return m_type; }
+
+ private:
+  int m_type;
+};
+
+// The state names of eStateChanged, in order.
+class StateListener : public PDNode {
+ public:
+  int OnEvent(int groupId, int eventId, PDNode*, PEventParameter* parameter) override {
+    if (eventId == eStateMachineEvent::eStateChanged && parameter->AsStringParameter()) {
+      names.push_back(parameter->AsStringParameter()->GetText());
+    }
+    return 0;
+  }
+  std::vector<std::string> names;
+};
+
+// Integer points events the location throws.
+class PointsListener : public PDNode {
+ public:
+  int OnEvent(int groupId, int eventId, PDNode*, PEventParameter* parameter) override {
+    PIntEventParameter* value = parameter != nullptr ? parameter->AsIntParameter() : nullptr;
+    events.push_back({eventId, value != nullptr ? value->GetValue() : -1});
+    return 0;
+  }
+  std::vector<std::pair<int, int>> events;
+};
+
+class MissionLevelLocationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterGameTypesOnce();
+    SetDataRootPath((m_game + "/Data/").c_str());
+    fs::create_directories(m_game + "/Data/resources");
+    fs::create_directories(m_saves);
+    std::snprintf(g_SaveFolderPath, sizeof g_SaveFolderPath, "%s", m_saves.c_str());
+    WriteList("campaigns", kCampaigns);
+    WriteList("missions_alpha", kMissionsAlpha);
+    WriteList("levelinfos", kLevelInfos);
+    WriteList("missions_old", "<missions_old/>");
+    WriteList("unlockables", kUnlockables);
+    m_state = POstrelGameState::CreateNamed("GameState");
+    GetGlobalMainGroup()->SetGameState(m_state);
+    m_state->LoadLevelInfos();
+    Catalogue().InitOnce(nullptr);
+    Profiles().SetSaveFolder(m_saves.c_str());
+    Profiles().InitOnce(nullptr);
+    m_profile = Profiles().CreateProfile("p", "p");
+    Profiles().SetCurrentProfile(m_profile);
+    LoadConfigNodes("unlockables", m_state->GetUnlockables());
+    Catalogue().SetCurrMissionByName("m1");
+    PInstalled<IMissionFrontEnd>::Install(&m_hud);
+  }
+  void TearDown() override {
+    PInstalled<IMissionFrontEnd>::Install(nullptr);
+    Stop();
+    for (PMenuCharacter* menu : m_menus) {
+      menu->FinalCleanup();
+      delete menu;
+    }
+    g_SaveFolderPath[0] = '\0';
+    GetGlobalMainGroup()->SetGameState(nullptr);
+    m_state->FinalCleanup();
+    delete m_state;
+    GetSettings()->ResetToDefaults();
+    SetDataRootPath(nullptr);
+    ResetGlobalEventListeners();
+  }
+  void WriteList(const char* name, const char* text) {
+    packtest::WriteText(m_dir + "/media/config/" + name + ".xml", text);
+  }
+  POstrelMissionManager& Catalogue() { return m_state->GetMissionManager(); }
+  PKWProfileManager& Profiles() { return m_state->GetProfileManager(); }
+  POstrelMission* Mission(const char* name) { return Catalogue().FindMissionByName(name); }
+
+  // A menu of the front-end class, known to the location from its initialisation on.
+  PMenuCharacter* AddMenu(const char* className) {
+    PMenuCharacter* menu = std::string(className) == "PMenuCharacter"
+                               ? static_cast<PMenuCharacter*>(PMenuCharacter::CreateNamed(""))
+                               : new TypedMenu(className);
+    m_menus.push_back(menu);
+    return menu;
+  }
+  // The location initialised in a group as its level would (no level is loaded).
+  TestMissionLocation& Start() {
+    m_group = PGroup::CreateNamed("main");
+    m_location = new TestMissionLocation;
+    m_location->SetName("m1");
+    m_group->AddChild(m_location);
+    for (PMenuCharacter* menu : m_menus) {
+      m_location->AddMenuCharacter(menu);
+    }
+    m_location->PreInitOnce(m_group);
+    m_location->InitOnce(m_group);
+    m_location->PostInitOnce(m_group);
+    return *m_location;
+  }
+  // The location cleaned up and deleted with its group.
+  void Stop() {
+    if (m_location != nullptr) {
+      m_location->FinalCleanup();
+    }
+    delete m_group;
+    m_group = nullptr;
+    m_location = nullptr;
+  }
+  // Into the gameplay: the briefing, then its start.
+  TestMissionLocation& Playing() {
+    TestMissionLocation& location = Start();
+    location.SetStateIndex(PMissionLevelLocation::BRIEFING);
+    location.SetStateIndex(PMissionLevelLocation::GAMEPLAY_START);
+    return location;
+  }
+  void Throw(PDNode& from, int group, int id, int value) {
+    PIntEventParameter parameter(value);
+    from.ThrowEventId(group, id, &from, &parameter);
+  }
+  // The points HUD's announcement of a new total.
+  void Points(int total) {
+    PIntEventParameter parameter(total);
+    m_location->OnEvent(eOstrelPointsEvent::kGroupId, eOstrelPointsEvent::ePointsChanged, nullptr,
+                        &parameter);
+  }
+  // The profile's score for every mission of the city but the current one.
+  void ScoreAllBut(const char* name) {
+    for (POstrelMission* mission : Catalogue().GetMissions()) {
+      if (std::string(mission->GetName()) != name) {
+        m_profile->SetMissionScore(mission, 10);
+      }
+    }
+  }
+
+  std::string m_dir = testenv::FreshDir();
+  std::string m_game = m_dir + "/game";
+  std::string m_saves = m_dir + "/saves/";
+  testenv::ScopedPack m_pack{(fs::create_directories(m_game), m_game)};
+  POstrelGameState* m_state = nullptr;
+  PKWProfile* m_profile = nullptr;
+  RecordingFrontEnd m_hud;
+  PGroup* m_group = nullptr;
+  TestMissionLocation* m_location = nullptr;
+  std::vector<PMenuCharacter*> m_menus;
+};
+
+using L = PMissionLevelLocation;
+
+TEST_F(MissionLevelLocationTest, AScriptedWalkThroughTheThirteenStatesKeepsToTheirLists) {
+  TestMissionLocation& location = Start();
+  StateListener listener;
+  location.RegisterEventIdListener(eStateMachineEvent::eStateChanged, &listener);
+
+  // Without an intro cutscene character the intro hands over to the briefing inside its own
+  // entry: the briefing lands once.
+  location.SetStateIndex(L::INTRO_CUTSCENE);
+  EXPECT_EQ(location.GetStateIndex(), L::BRIEFING);
+  EXPECT_EQ(listener.names, (std::vector<std::string>{"PMissionLevelLocation::INTRO_CUTSCENE",
+                                                      "PMissionLevelLocation::BRIEFING"}));
+  listener.names.clear();
+
+  // Each step: the state asked for and the state that follows (a refused change stays).
+  const struct {
+    int asked;
+    int after;
+  } walk[] = {
+      {L::RESULTS, L::BRIEFING},  // refused
+      {L::GAMEPLAY_START, L::GAMEPLAY_START},
+      {L::GAMEPLAY_PAUSED, L::GAMEPLAY_PAUSED},  // GAMEPLAY_START allows any
+      {L::GAMEPLAY_START, L::GAMEPLAY_PAUSED},   // refused: only BRIEFING
+      {L::BRIEFING, L::BRIEFING},
+      {L::GAMEPLAY_START, L::GAMEPLAY_START},
+      {L::MISSION_FAILED, L::MISSION_FAILED},
+      {L::RESULTS, L::MISSION_FAILED},  // refused
+      {L::BRIEFING, L::BRIEFING},
+      {L::GAMEPLAY_START, L::GAMEPLAY_START},
+      {L::COMPLETION_CUTSCENE, L::COMPLETION_CUTSCENE},
+      {L::RESULTS, L::COMPLETION_CUTSCENE},  // refused
+      {L::MISSION_COMPLETED, L::MISSION_COMPLETED},
+      {L::RESULTS, L::RESULTS},
+      {L::LEADERBOARDS, L::LEADERBOARDS},
+      {L::MISSION_REWARD, L::MISSION_REWARD},
+      {L::BRIEFING, L::MISSION_REWARD},  // refused
+      {L::MISSION_END_DIALOG, L::MISSION_END_DIALOG},
+      {L::MISSION_FINISHED, L::MISSION_FINISHED},
+      {L::BRIEFING, L::BRIEFING},
+      {L::GAMEPLAY_START, L::GAMEPLAY_START},
+      {L::GO_TO_CREDITS, L::GO_TO_CREDITS},
+      {L::INTRO_CUTSCENE, L::BRIEFING},  // credits allow any; the intro hands on
+  };
+  int changes = 0;
+  for (const auto& step : walk) {
+    const int before = location.GetStateIndex();
+    location.SetStateIndex(step.asked);
+    SCOPED_TRACE(std::string(location.GetStateAt(step.asked)->GetName()));
+    EXPECT_EQ(location.GetStateIndex(), step.after);
+    changes += step.after != before ? (step.asked == L::INTRO_CUTSCENE ? 2 : 1) : 0;
+  }
+  ASSERT_EQ(int(listener.names.size()), changes);
+  EXPECT_EQ(listener.names[1], "PMissionLevelLocation::GAMEPLAY_PAUSED");
+  EXPECT_EQ(listener.names.back(), "PMissionLevelLocation::BRIEFING");
+  location.DeregisterEventIdListener(eStateMachineEvent::eStateChanged, &listener);
+}
+
+TEST_F(MissionLevelLocationTest, TheArmyCountdownOnAFakeClockOfNinetySeconds) {
+  TestMissionLocation& location = Playing();
+  ASSERT_TRUE(location.IsGameplayRunning());
+  EXPECT_TRUE(L::IsGlobalGameplayRunning());
+
+  // Before the first points the timer stays empty and the time does not run.
+  for (int i = 0; i < 20; ++i) {
+    location.FrameMovePhysics(0.5f);
+  }
+  EXPECT_EQ(m_hud.timer, "");
+  EXPECT_FLOAT_EQ(location.GetRemainingSeconds(), 90.0f);
+  EXPECT_TRUE(m_hud.queued.empty());
+
+  Points(100);
+  EXPECT_TRUE(location.IsCountdownStarted());
+  ASSERT_EQ(m_hud.queued, std::vector<std::string>{"armyComing"});
+  Points(200);
+  EXPECT_EQ(m_hud.queued.size(), 1u) << "only the first points start the countdown";
+
+  // Whole seconds while the time before the step was above 20 s, then hundredths.
+  const struct {
+    float dt;
+    const char* timer;
+  } steps[] = {
+      {0.25f, "90s"},  // 89.75 shown rounded
+      {59.5f, "30s"},  // 30.25
+      {10.0f, "20s"},  // 20.25: the time before was above 20
+      {0.5f, "20s"},   // 19.75 crosses 20: the warning; the time before was above 20
+      {0.5f, "19.25s"},
+  };
+  for (const auto& step : steps) {
+    location.FrameMovePhysics(step.dt);
+    EXPECT_EQ(m_hud.timer, step.timer) << location.GetRemainingSeconds();
+  }
+  ASSERT_EQ(m_hud.queued, (std::vector<std::string>{"armyComing", "armyAlmostArrived"}));
+  EXPECT_EQ(m_hud.texts[1], "") << "no text is loaded; the dialog still carries its voice";
+  EXPECT_EQ(location.GetArmyAlmostArrivedDialog().audioShow, "army20Seconds");
+  EXPECT_EQ(location.GetArmyAlmostArrivedDialog().itemSwitch, "dialogIconArmyStar");
+
+  // The army arrives at 0 once; the mission fails below -10 s.
+  location.FrameMovePhysics(19.25f);
+  EXPECT_EQ(m_hud.queued.back(), "armyArrived");
+  EXPECT_EQ(m_hud.timer, "");
+  EXPECT_FALSE(location.IsArmyOverdue()) << "0 is not below 0";
+  location.FrameMovePhysics(10.0f);
+  EXPECT_TRUE(location.IsArmyOverdue());
+  EXPECT_EQ(location.GetStateIndex(), L::GAMEPLAY_START) << "-10 is not below -10";
+  location.FrameMovePhysics(0.01f);
+  EXPECT_EQ(location.GetStateIndex(), L::MISSION_FAILED);
+  EXPECT_EQ(std::count(m_hud.queued.begin(), m_hud.queued.end(), "armyArrived"), 1);
+  EXPECT_EQ(std::count(m_hud.queued.begin(), m_hud.queued.end(), "armyAlmostArrived"), 1);
+  EXPECT_FALSE(location.IsGameplayRunning());
+  EXPECT_EQ(m_profile->GetMissionData(Mission("m1"))->GetMissionFailedCount(), 1);
+
+  // Without input the end dialog follows 25 s after the failure (a frame reads the time the
+  // frames before it reached).
+  location.FrameMove(25.0f);
+  location.FrameMove(0.0f);
+  EXPECT_EQ(location.GetStateIndex(), L::MISSION_FAILED) << "25 s is not more than 25 s";
+  location.FrameMove(0.01f);
+  location.FrameMove(0.0f);
+  EXPECT_EQ(location.GetStateIndex(), L::MISSION_END_DIALOG);
+  EXPECT_TRUE(location.IsEnding());
+}
+
+TEST_F(MissionLevelLocationTest, AMinimisedWindowPausesAndClosingThePauseMenuResumes) {
+  PMenuCharacter* pause = AddMenu("PMenuMissionOptions");
+  TestMissionLocation& location = Playing();
+  location.SetStateIndex(TestMissionLocation::kPlay);
+  location.FrameMove(0.1f);
+  EXPECT_EQ(location.GetStateIndex(), TestMissionLocation::kPlay);
+  location.minimised = true;
+  location.FrameMove(0.1f);
+  EXPECT_EQ(location.GetStateIndex(), L::GAMEPLAY_PAUSED);
+  EXPECT_NE(GetSettings()->GetGamePause(), 0);
+  EXPECT_FALSE(location.CanOpenStore());
+
+  // Paused, the countdown stands still.
+  Points(10);
+  const float left = location.GetRemainingSeconds();
+  location.FrameMovePhysics(1.0f);
+  EXPECT_FLOAT_EQ(location.GetRemainingSeconds(), left);
+
+  location.minimised = false;
+  location.OnEvent(eMenuEvent::kGroupId, eMenuEvent::eMenuCharacterDisabled, pause, nullptr);
+  EXPECT_EQ(location.GetStateIndex(), TestMissionLocation::kPlay);
+}
+
+TEST_F(MissionLevelLocationTest, MissionUnlocksQueueOneEntryAndTheCityComesFirst) {
+  const struct {
+    int unlocks;
+    bool city;
+    std::vector<std::string> queue;
+  } cases[] = {
+      {1, false, {"MissionUnlocked"}},
+      {2, false, {"MissionsUnlocked"}},
+      {3, false, {"MissionsUnlocked"}},
+      {2, true, {"NextCityUnlocked", "MissionsUnlocked"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unlocks);
+    TestMissionLocation& location = Start();
+    location.SetStateIndex(L::BRIEFING);
+    if (c.city) {
+      Throw(*m_profile, eOstrelMissionEvent::kGroupId, eOstrelMissionEvent::eCityUnlocked, 0);
+    }
+    for (int i = 0; i < c.unlocks; ++i) {
+      Throw(*m_profile, eOstrelMissionEvent::kGroupId, eOstrelMissionEvent::eMissionUnlocked, 0);
+    }
+    std::vector<std::string> queue;
+    for (int i = 0; i < location.GetRewardQueue().GetCount(); ++i) {
+      queue.push_back(location.GetRewardQueue()[i].c_str());
+    }
+    EXPECT_EQ(queue, c.queue);
+    Stop();
+  }
+}
+
+TEST_F(MissionLevelLocationTest, CompletionQueuesExtrasUnlockablesAndTheGameCompletedToCredits) {
+  PMenuCharacter* dialogs = AddMenu("PDialogHUD");
+  PMenuCharacter* results = AddMenu("PMenuMissionResults");
+  AddMenu("PMenuCharacter");
+  ScoreAllBut("m1");
+  ASSERT_FALSE(m_profile->AreAllMissionsCompleted());
+  TestMissionLocation& location = Playing();
+  EXPECT_EQ(m_hud.shown, std::vector<std::string>{"BlackCowMarketUnlocked"});
+  PointsListener points;
+  location.RegisterEventGroupListener(eOstrelPointsEvent::kGroupId, &points);
+  Points(2500);
+  location.FrameMovePhysics(30.0f);
+
+  // The points HUD's completion: the cutscene, then the completed mission at once (no
+  // completion animation in this level).
+  Throw(location, eOstrelMissionEvent::kGroupId, eOstrelMissionEvent::eMissionCompleted, 0);
+  EXPECT_EQ(location.GetStateIndex(), L::COMPLETION_CUTSCENE);
+  EXPECT_EQ(m_hud.closed, 1);
+  EXPECT_FALSE(location.IsGameplayRunning());
+  location.FrameMove(0.1f);
+  EXPECT_EQ(location.GetStateIndex(), L::MISSION_COMPLETED);
+  // The contract reward and the time left (60 s) in hundredths.
+  EXPECT_EQ(points.events,
+            (std::vector<std::pair<int, int>>{{eOstrelPointsEvent::eContractCompleted, 1000},
+                                              {eOstrelPointsEvent::eTimeRemaining, 6000}}));
+
+  PIntEventParameter number(1);
+  location.OnEvent(eMenuEvent::kGroupId, eMenuEvent::eButtonPressed, nullptr, &number);
+  EXPECT_EQ(location.GetStateIndex(), L::MISSION_COMPLETED) << "a number is no command";
+  PStringEventParameter payday("payday");
+  location.OnEvent(eMenuEvent::kGroupId, eMenuEvent::eButtonPressed, nullptr, &payday);
+  EXPECT_EQ(location.GetStateIndex(), L::RESULTS);
+
+  // Rank 1 of 2500 lifts CarSwarm (rank 1 asked); Ufo belongs to m2.
+  std::vector<std::string> queue;
+  for (int i = 0; i < location.GetRewardQueue().GetCount(); ++i) {
+    queue.push_back(location.GetRewardQueue()[i].c_str());
+  }
+  EXPECT_EQ(queue, (std::vector<std::string>{"extraA", "extraB", "FreeplayItemUnlocked$CarSwarm"}));
+  EXPECT_TRUE(m_profile->HasUnlockedExtra("extraB"));
+  EXPECT_TRUE(m_profile->GetPreferences().GetUnlockedUnlockables().Contains("CarSwarm"));
+  m_profile->SetMissionScore(Mission("m1"), 2500);
+
+  // The results close: the first full completion joins the queue, whose dialogs show one by
+  // one, forced, each time the dialog HUD closes; then the credits.
+  location.OnEvent(eMenuEvent::kGroupId, eMenuEvent::eMenuCharacterDisabled, results, nullptr);
+  EXPECT_EQ(location.GetStateIndex(), L::MISSION_REWARD);
+  for (int i = 0; i < 3; ++i) {
+    location.OnEvent(eMenuEvent::kGroupId, eMenuEvent::eMenuCharacterDisabled, dialogs, nullptr);
+  }
+  EXPECT_EQ(m_hud.shown,
+            (std::vector<std::string>{"BlackCowMarketUnlocked", "extraA", "extraB",
+                                      "FreeplayItemUnlocked$CarSwarm", "GameCompleted_alpha"}));
+  EXPECT_EQ(location.GetStateIndex(), L::MISSION_REWARD);
+  location.OnEvent(eMenuEvent::kGroupId, eMenuEvent::eMenuCharacterDisabled, dialogs, nullptr);
+  EXPECT_EQ(location.GetStateIndex(), L::MISSION_REWARD) << "through the loading fade";
+  ASSERT_TRUE(location.HasPendingState());
+  EXPECT_EQ(location.GetPendingState(), location.GetStateAt(L::GO_TO_CREDITS));
+  location.SetStateIndex(L::GO_TO_CREDITS);
+  EXPECT_EQ(Catalogue().GetCurrentMission(), nullptr);
+  EXPECT_STREQ(m_state->GetCurrentLevel()->GetLevelName(), "credits");
+  location.DeregisterEventGroupListener(eOstrelPointsEvent::kGroupId, &points);
+}
+
+TEST_F(MissionLevelLocationTest, RewardsOutsideTheCampaignAndAgainGoStraightToTheEndDialog) {
+  PMenuCharacter* results = AddMenu("PMenuMissionResults");
+  m_profile->GetPreferences().GetUnlockedUnlockables().Add("CarSwarm");
+  const struct {
+    int playMode;
+    size_t queued;
+  } cases[] = {{POstrelMissionManager::kPlayCampaign, 2}, {POstrelMissionManager::kPlayRampage, 0}};
+  TestMissionLocation& location = Playing();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.playMode);
+    Catalogue().SetPlayMode(c.playMode);
+    location.GetRewardQueue().Clear();
+    Points(5000);
+    location.SetStateIndex(L::COMPLETION_CUTSCENE);
+    location.SetStateIndex(L::MISSION_COMPLETED);
+    location.SetStateIndex(L::RESULTS);
+    EXPECT_EQ(size_t(location.GetRewardQueue().GetCount()), c.queued)
+        << "the extras only; CarSwarm is lifted already";
+    location.GetRewardQueue().Clear();
+    location.OnEvent(eMenuEvent::kGroupId, eMenuEvent::eMenuCharacterDisabled, results, nullptr);
+    EXPECT_EQ(location.GetStateIndex(), L::MISSION_END_DIALOG);
+    location.SetStateIndex(L::BRIEFING);
+    location.SetStateIndex(L::GAMEPLAY_START);
+  }
+}
+
+TEST_F(MissionLevelLocationTest, TheBlackCowMarketOpensOnceItsKeyMissionIsUnlocked) {
+  AddMenu("PKWMenuSpacebuckStore");
+  m_state->SetEnableBlackCowMarket(1);
+  TestMissionLocation& location = Start();
+  // Each briefing checks; the key mission is open, so the market opens with its dialog.
+  location.SetStateIndex(L::BRIEFING);
+  EXPECT_TRUE(m_profile->IsBlackCowMarketUnlocked());
+  location.SetStateIndex(L::GAMEPLAY_START);
+
+  // Closed, the store stays shut and says so.
+  m_profile->GetUnlockedExtras().Clear();
+  location.OpenStore();
+  EXPECT_EQ(location.GetStateIndex(), L::GAMEPLAY_START);
+
+  // The next briefing opens it again; once open it is not announced again.
+  for (int i = 0; i < 2; ++i) {
+    location.SetStateIndex(L::GAMEPLAY_PAUSED);
+    location.SetStateIndex(L::BRIEFING);
+    location.SetStateIndex(L::GAMEPLAY_START);
+  }
+  EXPECT_EQ(m_hud.shown, (std::vector<std::string>{"BlackCowMarketUnlocked", "BlackCowMarketClosed",
+                                                   "BlackCowMarketUnlocked"}));
+
+  // Open, the store is what the pause shows.
+  location.OpenStore();
+  EXPECT_EQ(location.GetStateIndex(), L::GAMEPLAY_PAUSED);
+}
+
+TEST_F(MissionLevelLocationTest, FinalCleanupRemovesEveryRegistration) {
+  PMenuCharacter* points = AddMenu("PMenuPointsHUD");
+  PMenuCharacter* menu = AddMenu("PMenuCharacter");
+  TestMissionLocation& location = Start();
+  POstrelMission* mission = Mission("m1");
+  ASSERT_EQ(location.GetMission(), mission);
+  struct Check {
+    const char* what;
+    bool (*listed)(PDNode* on, PDNode* location);
+    PDNode* on;
+  };
+  const Check checks[] = {
+      {"mission", [](PDNode* on, PDNode* l) { return on->HasEventGroupListener(10017, l); },
+       mission},
+      {"self", [](PDNode* on, PDNode* l) { return on->HasEventGroupListener(10017, l); },
+       &location},
+      {"global eItemUsed", [](PDNode*, PDNode* l) { return HasGlobalEventListener(90001, l); },
+       nullptr},
+      {"points", [](PDNode* on, PDNode* l) { return on->HasEventIdListener(140005, l); }, points},
+      {"coins", [](PDNode* on, PDNode* l) { return on->HasEventIdListener(90004, l); }, points},
+      {"completed", [](PDNode* on, PDNode* l) { return on->HasEventIdListener(180010, l); },
+       points},
+      {"menu", [](PDNode* on, PDNode* l) { return on->HasEventIdListener(190003, l); }, menu},
+      {"city", [](PDNode* on, PDNode* l) { return on->HasEventIdListener(180006, l); }, m_profile},
+      {"unlock", [](PDNode* on, PDNode* l) { return on->HasEventIdListener(180007, l); },
+       m_profile},
+  };
+  for (const Check& check : checks) {
+    EXPECT_TRUE(check.listed(check.on, &location)) << check.what;
+  }
+  EXPECT_TRUE(m_group->HasPostPhysicsNodes());
+  location.FinalCleanup();
+  for (const Check& check : checks) {
+    EXPECT_FALSE(check.listed(check.on, &location)) << check.what;
+  }
+  EXPECT_FALSE(m_group->HasPostPhysicsNodes());
+  // Events after the clean-up reach nothing of the location.
+  Throw(*m_profile, eOstrelMissionEvent::kGroupId, eOstrelMissionEvent::eMissionUnlocked, 0);
+  EXPECT_EQ(location.GetRewardQueue().GetCount(), 0);
+  delete m_group;
+  m_group = nullptr;
+  m_location = nullptr;
+}
+
+}  // namespace missiontest
