@@ -13,11 +13,9 @@ constexpr SLiveMethod kScriptMastersLive[] = {
 };
 
 constexpr SLiveMethod kDebugMasterLive[] = {
-    KORVANTA_LIVE(IDebugMaster, Init),
-    KORVANTA_LIVE(IDebugMaster, SetTimeStep),
-    KORVANTA_LIVE(IDebugMaster, ResetFrameCounters),
-    KORVANTA_LIVE(IDebugMaster, FinalCleanup),
-    KORVANTA_LIVE(IDebugMaster, SetProfileFrameStart),
+    KORVANTA_LIVE(IDebugMaster, Node),         KORVANTA_LIVE(IDebugMaster, Init),
+    KORVANTA_LIVE(IDebugMaster, SetTimeStep),  KORVANTA_LIVE(IDebugMaster, ResetFrameCounters),
+    KORVANTA_LIVE(IDebugMaster, FinalCleanup), KORVANTA_LIVE(IDebugMaster, SetProfileFrameStart),
 };
 
 const SProviderRow kProviders[] = {

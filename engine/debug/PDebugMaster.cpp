@@ -355,6 +355,7 @@ PString FormatVector4(const float* v) {
 namespace {
 class EngineDebugHooks final : public PNullDebugMaster {
  public:
+  PNode* Node() override { return GetDebugMaster(); }
   void Init() override { GetDebugMaster()->Init(); }
   void SetTimeStep(float dt) override { GetDebugMaster()->FrameMove(dt); }
   void ResetFrameCounters() override { GetDebugMaster()->ResetFrameStats(); }

@@ -12,6 +12,7 @@
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
+#include "render/device/RenderLighting.h"
 #include "render/rw/RwCamera.h"
 #include "render/shaders/CShader.h"
 #include "render/shaders/CShaderMaster.h"
@@ -115,9 +116,8 @@ void PShadowMapRenderTarget::BeginRender() {
   }
   m_vertexBound = BindShadowShader(vertexWord);
   m_pixelBound = BindShadowShader(SHADERF_PSSHADOW);
-  if (g_GL.glDisable != nullptr) {
-    g_GL.glDisable(GL_LIGHTING);
-  }
+  // Through the device's lighting switch, whose cached state the later draws trust.
+  m_savedLighting = SetLightingEnabled(0);
   g_RenderPass.shadowMapRendered = 1;
   PRenderTarget::BeginRender();
 
@@ -182,9 +182,7 @@ void PShadowMapRenderTarget::EndRender() {
   PSettings* settings = GetSettings();
   settings->SetNearClipPlane(m_savedNear);
   settings->SetFarClipPlane(m_savedFar);
-  if (g_DeviceState.lighting != 0 && g_GL.glEnable != nullptr) {
-    g_GL.glEnable(GL_LIGHTING);
-  }
+  SetLightingEnabled(m_savedLighting);
   if (m_pixelBound) {
     g_ShaderMaster.UnbindProgram(kProgramFragment);
   }

@@ -73,6 +73,7 @@ class PShadowMapRenderTarget : public PRenderTarget {
  private:
   float m_savedNear = 0.0f;
   float m_savedFar = 0.0f;
+  int m_savedLighting = 0;  // the device's lighting switch before the pass
   PBaseArray<PLight> m_lights;
   PVec3 m_cameraPosition{};
   PVec3 m_cameraTarget{};

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "anim/PAniClip.h"
+#include "anim/control/PAniController.h"
 #include "core/PMatrix.h"
 #include "engine/script/IScriptCharacters.h"
 #include "engine/IRouteNodes.h"
@@ -18,6 +20,7 @@
 #include "scene/nodes/PObjSwitch.h"
 #include "scene/query/PCollisionCharRefs.h"
 #include "scene/query/PLevelOctreeSceneManager.h"
+#include "render/stream/PStream.h"
 
 namespace {
 
@@ -192,6 +195,20 @@ class ImportCharacters final : public PNullImportCharacters {
       }
     }
     return false;
+  }
+  bool ReadPackedClip(PGroup* character, const char* clipName, PStream* stream) override {
+    PAniControllerBase* first = character != nullptr ? character->GetAniControl() : nullptr;
+    if (first == nullptr || !first->IsOfType(PAniController::s_typeId) || stream == nullptr) {
+      return false;
+    }
+    auto* clip = PAniClip::CreateNamed(clipName != nullptr ? clipName : "");
+    clip->SetAniControl(first);
+    if (stream->ReadNode(clip) == nullptr) {
+      delete clip;
+      return false;
+    }
+    static_cast<PAniController*>(first)->AddClip(clip);
+    return true;
   }
 };
 

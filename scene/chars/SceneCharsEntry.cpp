@@ -61,6 +61,7 @@ constexpr SLiveMethod kImportCharactersLive[] = {
     KORVANTA_LIVE(IImportCharacters, EnableMirrorHelpers),
     KORVANTA_LIVE(IImportCharacters, DeleteCharacter),
     KORVANTA_LIVE(IImportCharacters, HasOtherCharacterNamed),
+    KORVANTA_LIVE(IImportCharacters, ReadPackedClip),
 };
 
 constexpr SLiveMethod kMotionPathCharRefsLive[] = {

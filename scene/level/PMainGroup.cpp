@@ -22,6 +22,8 @@
 #include "scene/level/ILevelImport.h"
 #include "scene/level/ILayerDictionary.h"
 #include "scene/nodes/IImportGroup.h"
+#include "scene/nodes/PBoundingBox.h"
+#include "scene/nodes/PObject.h"
 
 PNODE_DESCRIPTION(PMainGroup) {
   static constexpr PClassDescription kDescription{
@@ -194,6 +196,25 @@ class MainGroupLevelMaster : public PNullLevelMaster {
     if (PDebugCamera* camera = DebugCamera(level)) {
       camera->CancelDrag();
     }
+  }
+  // An object's world box, when it has one that a merge takes (a positive radius).
+  bool WorldBoundingBox(PNode* object, float min[3], float max[3]) override {
+    if (object == nullptr || !object->IsOfType(PObject::s_typeId)) {
+      return false;
+    }
+    const PBoundingBox* box = static_cast<PObject*>(object)->GetWorldBoundingBox();
+    if (box == nullptr || !(box->GetRadius() > 0.0f)) {
+      return false;
+    }
+    const PVec3& lo = box->GetMin();
+    const PVec3& hi = box->GetMax();
+    const float low[3] = {lo.x, lo.y, lo.z};
+    const float high[3] = {hi.x, hi.y, hi.z};
+    for (int i = 0; i < 3; ++i) {
+      min[i] = low[i];
+      max[i] = high[i];
+    }
+    return true;
   }
   void LoadLayer(PLevel* level, const char* name) override {
     if (level != nullptr) {

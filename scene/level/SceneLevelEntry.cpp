@@ -35,6 +35,7 @@ constexpr SLiveMethod kLevelMasterLive[] = {
     KORVANTA_LIVE(ILevelMaster, MoveDebugCamera),
     KORVANTA_LIVE(ILevelMaster, SetDebugCameraActive),
     KORVANTA_LIVE(ILevelMaster, CancelDebugCameraDrag),
+    KORVANTA_LIVE(ILevelMaster, WorldBoundingBox),
     KORVANTA_LIVE(ILevelMaster, RelayoutScreens),
     KORVANTA_LIVE(ILevelMaster, ResetLevelInfo),
     KORVANTA_LIVE(ILevelMaster, LoadLayer),

@@ -76,6 +76,13 @@ class LevelTrafficView final : public PNullTrafficLevel {
     PLevel* level = GetCurrentLevel();
     return level != nullptr ? level->GetLayerByName(name) : nullptr;
   }
+  float GetCharacterLODDistance() override { return PCharacter::GetCharacterLODDistance(); }
+  // The in-view flag the last camera cull gave the char ref's character.
+  bool IsCharacterInView(PObject* charRef) override {
+    POCharRef* ref = charRef != nullptr ? charRef->AsCharRef() : nullptr;
+    PCharacter* character = ref != nullptr ? ref->GetCharacter() : nullptr;
+    return character != nullptr && character->GetInScene() != 0;
+  }
   bool GetCameraPosition(PVec3& out) override {
     PCamera* camera = GetCameraMaster()->GetCurrentCamera();
     PObject* object = camera != nullptr ? camera->GetOwnerObject() : nullptr;

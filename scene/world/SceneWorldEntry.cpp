@@ -29,6 +29,8 @@ constexpr SLiveMethod kLightWorldsLive[] = {
 constexpr SLiveMethod kTrafficLevelLive[] = {
     KORVANTA_LIVE(ITrafficLevel, GetLevelTraffic),
     KORVANTA_LIVE(ITrafficLevel, GetLayerGroup),
+    KORVANTA_LIVE(ITrafficLevel, GetCharacterLODDistance),
+    KORVANTA_LIVE(ITrafficLevel, IsCharacterInView),
     KORVANTA_LIVE(ITrafficLevel, GetCameraPosition),
 };
 

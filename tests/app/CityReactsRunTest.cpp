@@ -4,7 +4,7 @@
 // broken joint, the explosion), how far the blast throws the crates, what the loopback output
 // carries (the music track, the explosion's sound) and what Torva.log says; and that the park's
 // furniture reaches the renderer's features: the lamps combined into one character, the stain
-// in the decal queue, the mirror rendered, and the replay the level kept.
+// in the decal queue, the mirror and the sun's shadow map rendered.
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <SDL.h>
@@ -259,6 +259,7 @@ TEST(CityReactsRunTest, TheBlastPushesTheCratesBreaksTheFenceAndIsHeardOverTheMu
   EXPECT_TRUE(g_run.features.decalQueued) << "the stain was queued as a decal";
   EXPECT_TRUE(g_run.features.mirrorSet) << "the mirror's glass became a mirror";
   EXPECT_GT(g_RenderPass.renderedTargets, 0) << "the mirror was rendered";
+  EXPECT_NE(g_RenderPass.shadowMapRendered, 0) << "the sun's shadow map was rendered";
 
   // The city's level recorded its play, kept in the save folder when it ended: the range from
   // its start to its end, then its event recorder's block (no records).

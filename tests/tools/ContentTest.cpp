@@ -215,7 +215,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   expected.insert(level + "characters/" + citygen::kKioskModel + ".xml");
   expected.insert(std::string("Data/startupScripts/") + citygen::kKioskStarterClass + ".py");
   // The park's lamps, stain and mirror (its companion with the script class that makes the
-  // mirror).
+  // mirror), and the script class that lets the sun cast the shadow map.
   models.push_back(citygen::kLampModel);
   for (const char* part : {"_post", "_cap"}) {
     expected.insert(level + "characters/textures/" + citygen::kLampModel + part + ".dds");
@@ -225,7 +225,9 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   models.push_back(citygen::kMirrorModel);
   expected.insert(level + "characters/textures/" + citygen::kMirrorMaterial + ".dds");
   expected.insert(level + "characters/" + citygen::kMirrorModel + ".xml");
-  expected.insert(std::string("Data/startupScripts/") + citygen::kMirrorStarterClass + ".py");
+  for (const char* script : {citygen::kMirrorStarterClass, citygen::kShadowStarterClass}) {
+    expected.insert(std::string("Data/startupScripts/") + script + ".py");
+  }
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");

@@ -1,7 +1,7 @@
 #pragma once
 // The park's furniture that shows the renderer's features in the city: street lamps whose
 // static meshes the level combines into one character, an oil stain drawn as a decal on the
-// path and a mirror panel that reflects the park.
+// path, a mirror panel that reflects the park, and the sun that casts the shadow map.
 #include <string>
 #include <vector>
 
@@ -48,5 +48,9 @@ inline PVec3 GetMirrorPosition() {
   const PVec3 park = GetSignPosition();
   return PVec3{park.x + 9.0f, 0.0f, park.z - 9.0f};
 }
+
+// The behaviour of the buildings layer whose script class lets the sun cast the shadow map.
+inline constexpr const char* kShadowStarter = "citySunShadow";
+inline constexpr const char* kShadowStarterClass = "CitySunShadow";
 
 }  // namespace citygen

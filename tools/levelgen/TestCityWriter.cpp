@@ -2435,6 +2435,7 @@ bool WriteScoreFX(const std::string& folder) {
 
     PLayer* buildings = PlacedLayer(kBuildingsLayer, placements);
     AddBlastNodes(buildings);
+    AddShadowNodes(buildings);
     ok = WriteLayerFiles(folder, buildings, &entities) && ok;
     if (!mission) {
       ok = WriteBlastScript(dataRoot) && ok;

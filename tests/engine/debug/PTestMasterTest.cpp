@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/debug/PDebugMaster.h"
 #include "engine/debug/PTestMaster.h"
 #include "engine/script/PScriptBinding.h"
 
@@ -71,6 +72,14 @@ TEST_F(PTestMasterTest, ScriptMadeTestMastersAreOrdinaryNodes) {
   EXPECT_EQ(PScriptBinding::GetTypeMethodTable(PTestMaster::s_typeId)->count, 12);
   RunScript("del made\n");
   delete made;
+}
+
+// The module function hands scripts the one debug master.
+TEST(ScriptDebugMasterTest, GetDebugMasterAnswersTheEnginesDebugMaster) {
+  PyObject* handle = Eval("GetDebugMaster()");
+  EXPECT_EQ(PScriptGetNode(handle), GetDebugMaster());
+  Py_XDECREF(handle);
+  EXPECT_EQ(EvalText("type(GetDebugMaster()).__name__"), "PDebugMaster");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "gfx/camera/PLight.h"
 #include "gfx/targets/PRenderTarget.h"
 #include "gfx/targets/PShadowMapRenderTarget.h"
+#include "render/device/RenderLighting.h"
 #include "registry/RegisterTypes.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
@@ -394,6 +395,19 @@ TEST_F(RenderTargetTest, TheShadowCameraStandsAgainstTheLightAndThePassPutsEvery
   for (int i = 0; i < 16; ++i) {
     EXPECT_FLOAT_EQ(back.m[i], ownProjection.m[i]) << i;
   }
+  // Lighting goes off and comes back through the device's switch, as the pass found it: the
+  // switch's record and GL agree afterwards, so the next unlit draw is drawn unlit.
+  const int lighting = g_DeviceState.lighting;
+  g_DeviceState.lighting = 1;
+  for (int before : {0, 1}) {
+    SetLightingEnabled(before);
+    target.BeginRender();
+    EXPECT_EQ(g_GL.glIsEnabled(GL_LIGHTING), GL_FALSE) << before;
+    target.EndRender();
+    EXPECT_EQ(g_GL.glIsEnabled(GL_LIGHTING), before != 0 ? GL_TRUE : GL_FALSE) << before;
+  }
+  SetLightingEnabled(0);
+  g_DeviceState.lighting = lighting;
   settings->ResetToDefaults();
 
   target.RemoveLight(sun);

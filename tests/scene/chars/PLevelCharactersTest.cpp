@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "../level/LevelTestSupport.h"
+#include "anim/control/PAniController.h"
+#include "anim/PAniClip.h"
 #include "engine/script/IScriptCharacters.h"
 #include "../nodes/NodeRecord.h"
 #include "fakes/ScopedInstall.h"
 #include "core/PLogChannel.h"
 #include "engine/PBehaviour.h"
+#include "render/stream/PStream.h"
+#include "scene/import/IImportCharacters.h"
 #include "core/PLogMaster.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PNodeHandle.h"
@@ -607,6 +611,39 @@ TEST_F(LevelCharactersTest, MotionPathsMarkTheirCharRefsPathDriven) {
 namespace {
 
 // A right-side joint's partner: only the trailing "R" turns into "L".
+// A packed clip is read for the character's first animation controller and appended to it;
+// without such a controller, or from a record cut short, no clip is made.
+TEST_F(LevelCharactersTest, APackedClipJoinsTheFirstAnimationController) {
+  PAniClip stored;
+  stored.SetName("walk");
+  stored.SetStartFrame(2.0f);
+  stored.SetEndFrame(12.0f);
+  stored.SetFps(30.0f);
+  const std::vector<std::uint8_t> record = WriteRecord(stored);
+  PCharacter* character = PCharacter::CreateNamed("hero");
+  auto read = [&](std::size_t size) {
+    PStream in;
+    in.OpenReadMemory(record.data(), std::uint32_t(size));
+    const bool made = ImportCharacters().ReadPackedClip(character, "walk", &in);
+    in.Close();
+    return made;
+  };
+  EXPECT_FALSE(read(record.size())) << "a character without a controller";
+  auto* controller = PAniController::CreateNamed("control");
+  character->AddChild(controller);
+  ASSERT_TRUE(read(record.size()));
+  ASSERT_EQ(controller->GetAniClips().GetCount(), 1);
+  PAniClip* clip = controller->GetAniClips()[0];
+  EXPECT_STREQ(clip->GetName(), "walk");
+  EXPECT_EQ(clip->GetAniControl(), controller);
+  EXPECT_EQ(clip->GetStartFrame(), 2.0f);
+  EXPECT_EQ(clip->GetEndFrame(), 12.0f);
+  EXPECT_EQ(clip->GetFps(), 30.0f);
+  EXPECT_FALSE(read(record.size() / 2));
+  EXPECT_EQ(controller->GetAniClips().GetCount(), 1);
+  delete character;
+}
+
 TEST(CharacterMirrorTest, OnlyTheTrailingRBecomesL) {
   const std::pair<const char*, const char*> cases[] = {
       {"RightArmR", "RightArmL"}, {"legR", "legL"}, {"R", "L"}, {"Rib", "Rib"}, {"", ""}};

@@ -21,6 +21,7 @@
 #include "scene/level/PLayer.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/level/PScreenGroup.h"
+#include "scene/nodes/PBoundingBox.h"
 #include "scene/nodes/PObject.h"
 #include "scene/chars/SceneCharsEntry.h"
 
@@ -355,6 +356,32 @@ TEST_F(PLevelTest, TheEngineReachesTheLevelThroughTheMainGroup) {
 
   master.LoadScreenLayer(m_level, "c");
   EXPECT_EQ(m_level->GetLevelScreens()->GetRefs().GetCount(), 2);
+}
+
+// An object whose world box has a size frames the debug camera; a flat or empty box, a node
+// that is no object and none give nothing.
+class BoxedObject : public PObject {
+ public:
+  PBoundingBox* GetWorldBoundingBox() override { return &box; }
+  PBoundingBox box;
+};
+
+TEST_F(PLevelTest, TheLevelMasterGivesAnObjectsWorldBoxWhenItHasASize) {
+  ILevelMaster& master = LevelMaster();
+  float lo[3] = {}, hi[3] = {};
+  BoxedObject object;
+  PDNode node;
+  EXPECT_FALSE(master.WorldBoundingBox(nullptr, lo, hi));
+  EXPECT_FALSE(master.WorldBoundingBox(&node, lo, hi));
+  EXPECT_FALSE(master.WorldBoundingBox(&object, lo, hi)) << "empty";
+  object.box.SetPoint(PVec3{1.0f, 2.0f, 3.0f});
+  object.box.UpdateSphere();
+  EXPECT_FALSE(master.WorldBoundingBox(&object, lo, hi)) << "a point";
+  object.box.AddPoint(PVec3{-1.0f, 4.0f, 6.0f});
+  object.box.UpdateSphere();
+  ASSERT_TRUE(master.WorldBoundingBox(&object, lo, hi));
+  EXPECT_EQ(std::vector<float>(lo, lo + 3), (std::vector<float>{-1.0f, 2.0f, 3.0f}));
+  EXPECT_EQ(std::vector<float>(hi, hi + 3), (std::vector<float>{1.0f, 4.0f, 6.0f}));
 }
 
 }  // namespace

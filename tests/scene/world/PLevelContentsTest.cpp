@@ -13,10 +13,14 @@
 #include "gfx/camera/PLevelLight.h"
 #include "gfx/camera/PLight.h"
 #include "gfx/queues/PRenderSettings.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
+#include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
+#include "scene/curves/ITrafficLevel.h"
 #include "scene/curves/PTraffic.h"
 #include "scene/entities/PEntity.h"
 #include "scene/query/PCollisionMaster.h"
@@ -356,6 +360,34 @@ TEST_F(LevelContentsTest, EntitiesLeaveARunningLayerWithEveryListInItsOrder) {
     }
     delete entity;
   }
+}
+
+// Traffic asks the level's view whether a car's character is in view (the flag the last
+// camera cull left on it) and the global character level-of-detail distance.
+TEST_F(LevelContentsTest, TrafficSeesTheCullsInViewFlagAndTheCharacterLodDistance) {
+  PGroup group;
+  auto* charRef = POCharRef::CreateNamed("car");
+  group.AddChild(charRef);
+  auto* plain = PObject::CreateNamed("plain");
+  group.AddChild(plain);
+  EXPECT_FALSE(TrafficLevel().IsCharacterInView(nullptr));
+  EXPECT_FALSE(TrafficLevel().IsCharacterInView(plain));
+  EXPECT_FALSE(TrafficLevel().IsCharacterInView(charRef)) << "no character";
+  PCharacter* character = PCharacter::CreateNamed("carModel");
+  character->AttachCharRef(charRef);
+  for (int inScene : {1, 0}) {
+    character->SetInScene(inScene);
+    EXPECT_EQ(TrafficLevel().IsCharacterInView(charRef), inScene != 0);
+  }
+
+  const float before = PCharacter::GetCharacterLODDistance();
+  PCharacter::SetCharacterLODDistance(150.0f);
+  EXPECT_EQ(TrafficLevel().GetCharacterLODDistance(), 150.0f);
+  PCharacter::SetCharacterLODDistance(before);
+  group.RemoveChild(charRef);
+  group.RemoveChild(plain);
+  delete charRef;  // the character goes with its last char ref
+  delete plain;
 }
 
 }  // namespace
