@@ -31,6 +31,7 @@
 #include "support/GameRun.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/TestEnv.h"
+#include "support/XDialogWatch.h"
 #include "support/XServer.h"
 
 extern char** environ;
@@ -379,14 +380,22 @@ TEST_F(KorvantaRunTest, ATerminationWhileAMessageBoxIsOpenLeavesNoProcessAndTheN
   env_["DISPLAY"] = x.Display();
   env_["SDL_VIDEODRIVER"] = "x11";
   env_["ASAN_OPTIONS"] += ":detect_leaks=0";
+  // The box on the screen: its dialog window mapped, seen by the server's events (not the
+  // game's own window, which shows before it; the bound only catches a hang).
+  testenv::XDialogWatch watch(x.Display());
   Game game = Start({"-local"}, testenv::FreshDir("empty"));
-  // The box on the screen: a window of a name (the bound only catches a hang).
-  const std::string display = "DISPLAY=" + x.Display();
-  ASSERT_TRUE(testenv::RunProgram({"env", display, "timeout", "120", "xdotool", "search", "--sync",
-                                   "--onlyvisible", "--name", "."}));
+  const std::string seen = watch.Wait(game.pid, 120000);
+  if (!seen.empty()) {
+    kill(game.pid, SIGKILL);
+    std::string err;
+    Finish(game, nullptr, &err);
+    FAIL() << seen << "\n" << err;
+  }
   ASSERT_EQ(kill(game.pid, SIGTERM), 0);
   std::string err;
   EXPECT_NE(Finish(game, nullptr, &err), 0) << err;
+  EXPECT_NE(err.find("ended by a termination signal while a dialog was open"), std::string::npos)
+      << err;
 
   env_["SDL_VIDEODRIVER"] = "offscreen";
   env_[CGameApp::kTurnsVariable] = "1";
