@@ -316,15 +316,18 @@ TEST_F(KorvantaRunTest, ATerminationRequestEndsAFullScreenGameWithinASecond) {
   env_["ASAN_OPTIONS"] += ":detect_leaks=0";
   Game game = Start({"-package"}, KORVANTA_GAME_FOLDER);
   ASSERT_EQ(ReadLine(game.out), "automated run: 1000000 turns");
-  // The start-up is under way: the splash sequence draws.
+  // The start-up has reached the splash sequence, where the game pumps its messages: the
+  // request is sent there, so that the processor time after it is the game's answer to it and
+  // not the rest of a start-up that sees no messages.
+  ASSERT_EQ(ReadLine(game.out), "automated run: splash screens");
   const double atRequest = CpuSecondsSoFar(game.pid);
   ASSERT_EQ(kill(game.pid, SIGTERM), 0);
   // A second of the game's own processor time; the sanitizer build's exit (freeing the heaps
-  // under its allocator) is many times slower. Processor time, not wall time, so a loaded
-  // machine does not count against the game; the wall bound only catches a hang. Before the
-  // frames were bounded it ran on for minutes.
+  // under its allocator) is slower (under a second at load 25 on 8 processors). Processor
+  // time, not wall time, so a loaded machine does not count against the game; the wall bound
+  // only catches a hang. Before the frames were bounded it ran on for minutes.
 #if defined(KORVANTA_ASAN)
-  constexpr double kBoundSeconds = 10;
+  constexpr double kBoundSeconds = 5;
 #else
   constexpr double kBoundSeconds = 1;
 #endif
