@@ -1,5 +1,8 @@
 #include "app/SplashSequence.h"
 
+#include <cstdio>
+
+#include "app/CGameApp.h"
 #include "app/FWWindow.h"
 #include "app/QuitFlag.h"
 #include "services/input/CDI.h"
@@ -43,6 +46,12 @@ class CLoadingSplashScreen : public ISplashScreen {
 }  // namespace
 
 void ShowSplashScreens() {
+  // An automated run says when its start-up reaches the splash screens: from here on a quit
+  // request is seen at the next pump.
+  if (const CGameApp* app = GetGameApp(); app != nullptr && app->GetTurnLimit() > 0) {
+    std::printf("automated run: splash screens\n");
+    std::fflush(stdout);
+  }
   CLoadingSplashScreen screen;
   PlaySplashSequence(screen, SSplashSystem{});
 }

@@ -31,6 +31,7 @@
 #include "support/GameRun.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/TestEnv.h"
+#include "support/XDialogWatch.h"
 #include "support/XServer.h"
 
 extern char** environ;
@@ -315,15 +316,18 @@ TEST_F(KorvantaRunTest, ATerminationRequestEndsAFullScreenGameWithinASecond) {
   env_["ASAN_OPTIONS"] += ":detect_leaks=0";
   Game game = Start({"-package"}, KORVANTA_GAME_FOLDER);
   ASSERT_EQ(ReadLine(game.out), "automated run: 1000000 turns");
-  // The start-up is under way: the splash sequence draws.
+  // The start-up has reached the splash sequence, where the game pumps its messages: the
+  // request is sent there, so that the processor time after it is the game's answer to it and
+  // not the rest of a start-up that sees no messages.
+  ASSERT_EQ(ReadLine(game.out), "automated run: splash screens");
   const double atRequest = CpuSecondsSoFar(game.pid);
   ASSERT_EQ(kill(game.pid, SIGTERM), 0);
   // A second of the game's own processor time; the sanitizer build's exit (freeing the heaps
-  // under its allocator) is many times slower. Processor time, not wall time, so a loaded
-  // machine does not count against the game; the wall bound only catches a hang. Before the
-  // frames were bounded it ran on for minutes.
+  // under its allocator) is slower (under a second at load 25 on 8 processors). Processor
+  // time, not wall time, so a loaded machine does not count against the game; the wall bound
+  // only catches a hang. Before the frames were bounded it ran on for minutes.
 #if defined(KORVANTA_ASAN)
-  constexpr double kBoundSeconds = 10;
+  constexpr double kBoundSeconds = 5;
 #else
   constexpr double kBoundSeconds = 1;
 #endif
@@ -379,14 +383,22 @@ TEST_F(KorvantaRunTest, ATerminationWhileAMessageBoxIsOpenLeavesNoProcessAndTheN
   env_["DISPLAY"] = x.Display();
   env_["SDL_VIDEODRIVER"] = "x11";
   env_["ASAN_OPTIONS"] += ":detect_leaks=0";
+  // The box on the screen: its dialog window mapped, seen by the server's events (not the
+  // game's own window, which shows before it; the bound only catches a hang).
+  testenv::XDialogWatch watch(x.Display());
   Game game = Start({"-local"}, testenv::FreshDir("empty"));
-  // The box on the screen: a window of a name (the bound only catches a hang).
-  const std::string display = "DISPLAY=" + x.Display();
-  ASSERT_TRUE(testenv::RunProgram({"env", display, "timeout", "120", "xdotool", "search", "--sync",
-                                   "--onlyvisible", "--name", "."}));
+  const std::string seen = watch.Wait(game.pid, 120000);
+  if (!seen.empty()) {
+    kill(game.pid, SIGKILL);
+    std::string err;
+    Finish(game, nullptr, &err);
+    FAIL() << seen << "\n" << err;
+  }
   ASSERT_EQ(kill(game.pid, SIGTERM), 0);
   std::string err;
   EXPECT_NE(Finish(game, nullptr, &err), 0) << err;
+  EXPECT_NE(err.find("ended by a termination signal while a dialog was open"), std::string::npos)
+      << err;
 
   env_["SDL_VIDEODRIVER"] = "offscreen";
   env_[CGameApp::kTurnsVariable] = "1";
