@@ -2357,146 +2357,148 @@ bool WriteScoreFX(const std::string& folder) {
   server->SetCharCount(kScoreFXInstances);
   layer->AddChild(server);
   return WriteLayerFiles(folder, layer, nullptr) && ok;
-  // The mission's own layer: the marker shown where a failed mission ends and the softer bloom
-  // of a paused game.
-  bool WriteCommonMissionLayer(const std::string& folder) {
-    PLayer* layer = PLayer::Create("commonMissionLayer");
-    auto* marker = new PObject;
-    marker->SetName("missionFailedRef");
-    marker->CreateFrame();
-    layer->AddChild(marker);
-    auto* bloom = PBloom::CreateNamed("pauseBloom");
-    bloom->m_intensity = 0.8f;
-    bloom->m_baseSaturation = 0.3f;
-    layer->AddChild(bloom);
-    return WriteLayerFiles(folder, layer, nullptr);
+}
+
+// The mission's own layer: the marker shown where a failed mission ends and the softer bloom
+// of a paused game.
+bool WriteCommonMissionLayer(const std::string& folder) {
+  PLayer* layer = PLayer::Create("commonMissionLayer");
+  auto* marker = new PObject;
+  marker->SetName("missionFailedRef");
+  marker->CreateFrame();
+  layer->AddChild(marker);
+  auto* bloom = PBloom::CreateNamed("pauseBloom");
+  bloom->m_intensity = 0.8f;
+  bloom->m_baseSaturation = 0.3f;
+  layer->AddChild(bloom);
+  return WriteLayerFiles(folder, layer, nullptr);
+}
+
+// The layers and screen layers a mission loads into its level.
+bool WriteMissionLayers(const std::string& folder) {
+  bool ok = WriteActionScreens(folder);
+  ok = WriteMissionScreens(folder) && ok;
+  ok = WriteScoreFX(folder) && ok;
+  ok = WriteCommonMissionLayer(folder) && ok;
+  return WriteEmptyLayers(folder, {"itemLayer", "commonSurvivalScreens"}) && ok;
+}
+
+// The city under "levels/<level>/". A mission level has the road surfaces on its ground and
+// no level location in its flow layer (its mission brings one), and leaves the shared
+// scripts and entity files to the test city.
+bool WriteCity(const std::string& dataRoot, const char* level, bool mission) {
+  g_roadSurfaces = mission;
+  const std::string folder = dataRoot + "levels/" + level + "/";
+  bool ok = true;
+
+  DictionaryBuilder textures;
+  textures.Add(kTextureAsphalt, MakeAsphalt());
+  textures.Add(kTextureStreet, MakeStreetLines());
+  textures.Add(kTextureGrass, MakeGrass());
+  textures.Add(kTextureSky, MakeSky());
+  AddMenuTextures(textures);
+  ok = textures.Save(folder + kSceneName + "_textures.dic") && ok;
+
+  // The render world in both forms: ".bwi" while binaries load, ".bsx" for the editor's mode.
+  RpWorld* render = GroundWorld(false);
+  ok = SaveRecord(folder + kSceneName + ".bwi", *render) && ok;
+  ok = SaveRecord(folder + kSceneName + ".bsx", *render) && ok;
+  RpWorld::Release(render);
+  RpWorld* collision = GroundWorld(true);
+  ok = SaveRecord(folder + kSceneName + "_C.bsx", *collision) && ok;
+  RpWorld::Release(collision);
+
+  ok = WriteSceneFile(folder + kSceneName + ".pra") && ok;
+  ok = WriteModels(folder) && ok;
+
+  // Ground layer: a marker at every street crossing.
+  std::vector<SPlaced> crossings;
+  for (const SCell& cell : GetCells()) {
+    if (cell.kind == ECellKind::kCrossing) {
+      char name[32];
+      std::snprintf(name, sizeof name, "crossing%02d", int(crossings.size()) + 1);
+      crossings.push_back(
+          SPlaced{name, PVec3{(cell.x0 + cell.x1) * 0.5f, 0.0f, (cell.z0 + cell.z1) * 0.5f}});
+    }
+  }
+  ok = WriteLayer(folder, kGroundLayer, crossings, nullptr) && ok;
+
+  // Buildings layer: the placements, each with an entity of the building definition bound to it.
+  std::vector<SPlaced> placements{SPlaced{kBlastSpot, GetBlastPosition()}};
+  TiXmlElement entities("layerEntities");
+  for (const SBuilding& b : GetBuildings()) {
+    placements.push_back(SPlaced{b.name, b.position});
+    TiXmlElement entity("entity");
+    entity.SetAttribute("name", (b.name + "Entity").c_str());
+    TextElement(&entity, "ExtendedEntityNames", kBuildingEntity);
+    TextElement(&entity, "CharRefName", b.name.c_str());
+    entities.InsertEndChild(entity);
   }
 
-  // The layers and screen layers a mission loads into its level.
-  bool WriteMissionLayers(const std::string& folder) {
-    bool ok = WriteActionScreens(folder);
-    ok = WriteMissionScreens(folder) && ok;
-    ok = WriteScoreFX(folder) && ok;
-    ok = WriteCommonMissionLayer(folder) && ok;
-    return WriteEmptyLayers(folder, {"itemLayer", "commonSurvivalScreens"}) && ok;
+  PLayer* buildings = PlacedLayer(kBuildingsLayer, placements);
+  AddBlastNodes(buildings);
+  AddShadowNodes(buildings);
+  ok = WriteLayerFiles(folder, buildings, &entities) && ok;
+  if (!mission) {
+    ok = WriteBlastScript(dataRoot) && ok;
+    ok = WriteKioskScript(dataRoot) && ok;
+    ok = WriteFeatureScripts(dataRoot) && ok;
   }
 
-  // The city under "levels/<level>/". A mission level has the road surfaces on its ground and
-  // no level location in its flow layer (its mission brings one), and leaves the shared
-  // scripts and entity files to the test city.
-  bool WriteCity(const std::string& dataRoot, const char* level, bool mission) {
-    g_roadSurfaces = mission;
-    const std::string folder = dataRoot + "levels/" + level + "/";
-    bool ok = true;
-
-    DictionaryBuilder textures;
-    textures.Add(kTextureAsphalt, MakeAsphalt());
-    textures.Add(kTextureStreet, MakeStreetLines());
-    textures.Add(kTextureGrass, MakeGrass());
-    textures.Add(kTextureSky, MakeSky());
-    AddMenuTextures(textures);
-    ok = textures.Save(folder + kSceneName + "_textures.dic") && ok;
-
-    // The render world in both forms: ".bwi" while binaries load, ".bsx" for the editor's mode.
-    RpWorld* render = GroundWorld(false);
-    ok = SaveRecord(folder + kSceneName + ".bwi", *render) && ok;
-    ok = SaveRecord(folder + kSceneName + ".bsx", *render) && ok;
-    RpWorld::Release(render);
-    RpWorld* collision = GroundWorld(true);
-    ok = SaveRecord(folder + kSceneName + "_C.bsx", *collision) && ok;
-    RpWorld::Release(collision);
-
-    ok = WriteSceneFile(folder + kSceneName + ".pra") && ok;
-    ok = WriteModels(folder) && ok;
-
-    // Ground layer: a marker at every street crossing.
-    std::vector<SPlaced> crossings;
-    for (const SCell& cell : GetCells()) {
-      if (cell.kind == ECellKind::kCrossing) {
-        char name[32];
-        std::snprintf(name, sizeof name, "crossing%02d", int(crossings.size()) + 1);
-        crossings.push_back(
-            SPlaced{name, PVec3{(cell.x0 + cell.x1) * 0.5f, 0.0f, (cell.z0 + cell.z1) * 0.5f}});
-      }
-    }
-    ok = WriteLayer(folder, kGroundLayer, crossings, nullptr) && ok;
-
-    // Buildings layer: the placements, each with an entity of the building definition bound to it.
-    std::vector<SPlaced> placements{SPlaced{kBlastSpot, GetBlastPosition()}};
-    TiXmlElement entities("layerEntities");
-    for (const SBuilding& b : GetBuildings()) {
-      placements.push_back(SPlaced{b.name, b.position});
-      TiXmlElement entity("entity");
-      entity.SetAttribute("name", (b.name + "Entity").c_str());
-      TextElement(&entity, "ExtendedEntityNames", kBuildingEntity);
-      TextElement(&entity, "CharRefName", b.name.c_str());
-      entities.InsertEndChild(entity);
-    }
-
-    PLayer* buildings = PlacedLayer(kBuildingsLayer, placements);
-    AddBlastNodes(buildings);
-    AddShadowNodes(buildings);
-    ok = WriteLayerFiles(folder, buildings, &entities) && ok;
-    if (!mission) {
-      ok = WriteBlastScript(dataRoot) && ok;
-      ok = WriteKioskScript(dataRoot) && ok;
-      ok = WriteFeatureScripts(dataRoot) && ok;
-    }
-
-    // Flow layer: the level's level location, named as the level, and the wind everywhere,
-    // looping from the level's start (the hum belongs to its building).
-    PLayer* flow = PLayer::Create(kFlowLayer);
-    if (!mission) {
-      flow->AddChild(PLevelLocation::CreateNamed(kLevelName));
-    }
-    auto* wind = PSound2DBehaviour::CreateNamed("cityAmbienceSound");
-    wind->SetFilename("cityAmbience");
-    wind->SetLoop(1);
-    wind->SetPlay(1);
-    flow->AddChild(wind);
-    // A light haze of the sky's horizon colour: without a fog of its own the level would take
-    // the device's default, which is thick.
-    auto* fog = PFog::CreateNamed("cityFog");
-    fog->m_fogColor = PVec4{0.78f, 0.86f, 0.97f, 1.0f};
-    fog->m_fogDensity = 0.002f;
-    flow->AddChild(fog);
-    // The park's gate on its side towards -z, with its marker beside it.
-    const PVec3 park = GetSignPosition();
-    auto* marker = new PObject;
-    marker->SetName(kGateMarker);
-    marker->CreateFrame();
-    marker->SetPosition(PVec3{park.x + 2.0f, 0.0f, park.z - 8.0f});
-    flow->AddChild(marker);
-    auto* gate = PProxymitySensor::CreateNamed(kGateSensor);
-    gate->CreateFrame();
-    gate->SetPosition(PVec3{park.x, 0.0f, park.z - 8.0f});
-    flow->AddChild(gate);
-    // The walking figures' routes.
-    for (int walker = 0; walker < GetCityScale().walkers; ++walker) {
-      const std::vector<PVec3> route = GetWalkerRoute(walker);
-      for (std::size_t i = 0; i < route.size(); ++i) {
-        auto* point = new PObject;
-        point->SetName(GetWalkerRouteName(int(i), walker).c_str());
-        point->CreateFrame();
-        point->SetPosition(route[i]);
-        flow->AddChild(point);
-      }
-    }
-    ok = WriteLayerFiles(folder, flow, nullptr) && ok;
-    ok = WriteTrafficLayer(folder) && ok;
-
-    // The screen layer every level loads: the city's menu over the streets, shown by its menu
-    // character when the level location activates it.
-    ok = WriteMenuCharacters(folder, kCityMenuScript) && ok;
-    ok = WriteCityScreenLayer(folder) && ok;
-
-    if (mission) {
-      ok = WriteMissionLayers(folder) && ok;
-    } else {
-      ok = WriteEntityFiles(dataRoot) && ok;
-    }
-    return ok;
+  // Flow layer: the level's level location, named as the level, and the wind everywhere,
+  // looping from the level's start (the hum belongs to its building).
+  PLayer* flow = PLayer::Create(kFlowLayer);
+  if (!mission) {
+    flow->AddChild(PLevelLocation::CreateNamed(kLevelName));
   }
+  auto* wind = PSound2DBehaviour::CreateNamed("cityAmbienceSound");
+  wind->SetFilename("cityAmbience");
+  wind->SetLoop(1);
+  wind->SetPlay(1);
+  flow->AddChild(wind);
+  // A light haze of the sky's horizon colour: without a fog of its own the level would take
+  // the device's default, which is thick.
+  auto* fog = PFog::CreateNamed("cityFog");
+  fog->m_fogColor = PVec4{0.78f, 0.86f, 0.97f, 1.0f};
+  fog->m_fogDensity = 0.002f;
+  flow->AddChild(fog);
+  // The park's gate on its side towards -z, with its marker beside it.
+  const PVec3 park = GetSignPosition();
+  auto* marker = new PObject;
+  marker->SetName(kGateMarker);
+  marker->CreateFrame();
+  marker->SetPosition(PVec3{park.x + 2.0f, 0.0f, park.z - 8.0f});
+  flow->AddChild(marker);
+  auto* gate = PProxymitySensor::CreateNamed(kGateSensor);
+  gate->CreateFrame();
+  gate->SetPosition(PVec3{park.x, 0.0f, park.z - 8.0f});
+  flow->AddChild(gate);
+  // The walking figures' routes.
+  for (int walker = 0; walker < GetCityScale().walkers; ++walker) {
+    const std::vector<PVec3> route = GetWalkerRoute(walker);
+    for (std::size_t i = 0; i < route.size(); ++i) {
+      auto* point = new PObject;
+      point->SetName(GetWalkerRouteName(int(i), walker).c_str());
+      point->CreateFrame();
+      point->SetPosition(route[i]);
+      flow->AddChild(point);
+    }
+  }
+  ok = WriteLayerFiles(folder, flow, nullptr) && ok;
+  ok = WriteTrafficLayer(folder) && ok;
+
+  // The screen layer every level loads: the city's menu over the streets, shown by its menu
+  // character when the level location activates it.
+  ok = WriteMenuCharacters(folder, kCityMenuScript) && ok;
+  ok = WriteCityScreenLayer(folder) && ok;
+
+  if (mission) {
+    ok = WriteMissionLayers(folder) && ok;
+  } else {
+    ok = WriteEntityFiles(dataRoot) && ok;
+  }
+  return ok;
+}
 
 }  // namespace
 
