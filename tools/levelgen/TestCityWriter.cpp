@@ -1145,8 +1145,26 @@ PCharInfoCategory* FeatureCharDefs() {
   return category;
 }
 
-// The mirror's script class: it turns the glass into a mirror once the character is set up.
+// The behaviour of the buildings layer that lets the sun cast the shadow map.
+void AddShadowNodes(PLayer* layer) {
+  auto* starter = PBehaviour::CreateNamed(kShadowStarter);
+  starter->SetScriptClassName(kShadowStarterClass);
+  layer->AddChild(starter);
+}
+
+// The script classes: the sun's shadow once the layer is set up, the mirror once its
+// character is.
 bool WriteFeatureScripts(const std::string& dataRoot) {
+  std::ostringstream sun;
+  sun << "# Lets the sun of the level \"" << kLevelName << "\" cast the shadow map.\n"
+      << "import torva\n\n\n"
+      << "class " << kShadowStarterClass << "(ScriptObject):\n"
+      << "    def PostInitOnce(self):\n"
+      << "        level = torva.GetCurrentLevel()\n"
+      << "        sun = level.GetDNodeByName(\"" << kSunName << "\") if level else None\n"
+      << "        light = sun.GetShape() if sun else None\n"
+      << "        if light:\n"
+      << "            light.SetCastsShadows(1)\n";
   std::ostringstream mirror;
   mirror << "# Turns the glass of the park's mirror into a mirror.\n"
          << "import torva\n\n\n"
@@ -1157,7 +1175,8 @@ bool WriteFeatureScripts(const std::string& dataRoot) {
          << "\") if character else None\n"
          << "        if glass:\n"
          << "            glass.SetMirror(1)\n";
-  return WriteStartupScript(dataRoot, kMirrorStarterClass, mirror.str());
+  return WriteStartupScript(dataRoot, kShadowStarterClass, sun.str()) &&
+         WriteStartupScript(dataRoot, kMirrorStarterClass, mirror.str());
 }
 
 bool WriteModels(const std::string& folder) {
