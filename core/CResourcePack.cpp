@@ -359,13 +359,18 @@ tagXF* CResourcePack::OpenFileForWrite(const char* name, const char* mode) {
     return nullptr;
   }
   char path[PATH_MAX];
-  if (ResolveLoosePath(name, path, sizeof path) < 0 || path[0] == '\0') {
-    return nullptr;
-  }
-  // The last component is never followed as a link.
   const bool append = mode != nullptr && std::strchr(mode, '+') != nullptr;
-  const int fd = append ? ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW)
-                        : ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  // A file written again under the spelling it has on disk opens at once, with no status
+  // call ahead; any other goes through the resolver.
+  int fd = append ? -1 : OpenExactLooseFileForRewrite(name, path, sizeof path);
+  if (fd < 0) {
+    if (ResolveLoosePath(name, path, sizeof path) < 0 || path[0] == '\0') {
+      return nullptr;
+    }
+    // The last component is never followed as a link.
+    fd = append ? ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW)
+                : ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  }
   if (fd < 0) {
     return nullptr;
   }

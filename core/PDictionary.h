@@ -114,12 +114,20 @@ class PDictionary : public PRefCount {
     return KeepsOwnOrder() ? !Less(a, b) && !Less(b, a) : Compare(a, b) == 0;
   }
 
+  // Keys left to the counting step of LowerBound.
+  static constexpr int kCountedTail = 32;
+
   // The first index whose key is not below key: halving with one comparison a step, the
-  // branch kept (searches that follow a pattern are predicted).
+  // branch kept (the first steps of searches that follow a pattern are predicted), down to
+  // kCountedTail keys; then the keys below key are counted without branches, since the last
+  // steps are a coin toss for the predictor. The keys past that window are not below key, so
+  // a full window of kCountedTail counts the same.
   int LowerBound(const K& key) const {
     const K* keys = m_keys.GetData();
+    const int count = m_keys.GetCount();
     int lo = 0;
-    for (int n = m_keys.GetCount(); n > 0;) {
+    int n = count;
+    while (n > kCountedTail) {
       const int half = n / 2;
       if (__builtin_expect(Less(keys[lo + half], key), 1)) {
         lo += half + 1;
@@ -128,7 +136,17 @@ class PDictionary : public PRefCount {
         n = half;
       }
     }
-    return lo;
+    int below = 0;
+    if (count - lo >= kCountedTail) {
+      for (int i = 0; i < kCountedTail; ++i) {
+        below += Less(keys[lo + i], key) ? 1 : 0;
+      }
+    } else {
+      for (int i = lo; i < count; ++i) {
+        below += Less(keys[i], key) ? 1 : 0;
+      }
+    }
+    return lo + below;
   }
 
   // The halving search of FindIndex; compareAt(i) is Compare(key, keys[i]).

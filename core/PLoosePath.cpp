@@ -228,6 +228,16 @@ int ResolveLoosePath(const char* path, char* out, size_t size) {
   return WalkNoCase(out, n, nullptr) ? 1 : 0;
 }
 
+int OpenExactLooseFileForRewrite(const char* path, char* out, size_t size) {
+  size_t n = 0;
+  if (!CopyWithSlashes(path, out, size, &n) || n == 0) {
+    return -1;
+  }
+  // Without O_CREAT: a file missing under this spelling is left to the resolver, which may
+  // find it spelt otherwise.
+  return ::open(out, O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+}
+
 int OpenLooseFile(const char* path, std::int64_t* size) {
   char request[PATH_MAX];
   size_t n = 0;

@@ -16,3 +16,9 @@ int ResolveLoosePath(const char* path, char* out, size_t size);
 // modification time, so later lookups below it need one status call. With size, the file's
 // size in bytes from the status taken when it was opened.
 int OpenLooseFile(const char* path, std::int64_t* size = nullptr);
+
+// Opens the file at path for writing from its start (emptied), when it exists under its exact
+// spelling as a file the descriptor can write, its last component never followed as a link;
+// the descriptor, or -1 when it does not (the caller then resolves the spelling). out
+// (size bytes) receives path with '/' separators, or is empty when it cannot hold it.
+int OpenExactLooseFileForRewrite(const char* path, char* out, size_t size);

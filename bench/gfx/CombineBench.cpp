@@ -6,9 +6,9 @@
 // frame's work; each frame ends with glFinish. One counted frame of each side prints its draw
 // calls.
 //
-// Every building of the city has its own facade and roof textures, so at the city's own size
-// combining merges as many meshes as it takes: the combined frame draws as often as the
-// separate one. Repeated buildings share their textures, and their copies merge.
+// Every building of the city has its own facade texture and all share one roof texture, so at
+// the city's own size combining merges the roofs only. Repeated buildings share their
+// textures, and their copies merge.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -213,6 +214,34 @@ TEST_F(PackTest, WritingFiles) {
   EXPECT_EQ(pack->WriteFile(r, "x", 1), 0);
   EXPECT_EQ(GetFileFunctions()->puts("x", r), 0);
   pack->CloseFile(r);
+}
+
+// A file written again lands in the file on disk under whichever spelling it is named by, and
+// replaces its bytes; a folder of the name is never opened for writing.
+TEST_F(PackTest, RewritingFindsTheFileUnderAnySpelling) {
+  OpenPack();
+  const struct {
+    const char* name;
+    const char* text;
+  } writes[] = {
+      {"/Sub/Mixed.TXT", "exact"},
+      {"\\Sub\\Mixed.TXT", "backslashes"},
+      {"/sub/MIXED.txt", "other case"},
+  };
+  for (const auto& w : writes) {
+    tagXF* f = pack->OpenFileForWrite((loose + w.name).c_str(), "w");
+    ASSERT_NE(f, nullptr) << w.name;
+    EXPECT_EQ(pack->WriteFile(f, w.text, int(std::strlen(w.text))), int(std::strlen(w.text)));
+    pack->CloseFile(f);
+    EXPECT_EQ(ReadText(loose + "/Sub/Mixed.TXT"), w.text) << w.name;
+  }
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(loose + "/Sub")) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1) << "no second file under another spelling";
+  EXPECT_EQ(pack->OpenFileForWrite((loose + "/Sub").c_str(), "w"), nullptr);
 }
 
 TEST_F(PackTest, WritesDoNotFollowALinkAtTheName) {

@@ -28,7 +28,16 @@ TEST(PDictionary, FindIndexGivesPositionOrInsertionPoint) {
 TEST(PDictionary, FindIndexMatchesLowerBoundOverManySizes) {
   std::mt19937 rng(7);
   int v = 0;
+  // Every small size, and larger ones whose search halves before it counts the last keys
+  // (their window ends inside the keys, or at their end).
+  std::vector<int> sizes;
   for (int size = 0; size < 40; ++size) {
+    sizes.push_back(size);
+  }
+  for (int size : {63, 64, 65, 97, 150, 200}) {
+    sizes.push_back(size);
+  }
+  for (int size : sizes) {
     PDictionary<int, int> d;
     std::vector<int> keys;
     while (int(keys.size()) < size) {

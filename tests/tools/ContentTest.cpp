@@ -154,10 +154,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   }
   for (const citygen::SBuilding& building : citygen::GetBuildings()) {
     models.push_back(building.name);
-    for (const char* part : {"_facade", "_roof"}) {
-      expected.insert(level + "characters/textures/" + building.name + part + ".dds");
-    }
+    expected.insert(level + "characters/textures/" + building.name + "_facade.dds");
   }
+  // The roofs share one picture.
+  expected.insert(level + "characters/textures/" + citygen::kTextureRoof + ".dds");
   // The park's sign: its model, its textures and its entity file with the player.
   models.push_back(citygen::kSignModel);
   for (const char* part : {"_face", "_edge"}) {

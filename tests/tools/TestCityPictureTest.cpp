@@ -417,9 +417,9 @@ TEST_F(TestCityPictureTest, CombinedBuildingsDrawAsTheSeparateOnes) {
         return picture;
       }
       EXPECT_STREQ(combined->GetCharacter()->GetName(), "combiner");
-      // A facade and a roof mesh per building (their textures are their own), and the lamps'
-      // posts and caps, which share theirs.
-      EXPECT_EQ(combined->GetCharacter()->GetShapes().GetCount(), int(2 * plan.size()) + 2);
+      // A facade mesh per building (their textures are their own), one for the roofs, which
+      // share their picture, and the lamps' posts and caps, which share theirs.
+      EXPECT_EQ(combined->GetCharacter()->GetShapes().GetCount(), int(plan.size()) + 1 + 2);
       for (const citygen::SBuilding& b : plan) {
         EXPECT_EQ(main->GetObjectByName(citygen::GetCharRefName(b.name).c_str()), nullptr)
             << b.name;

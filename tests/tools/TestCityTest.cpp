@@ -232,8 +232,8 @@ TEST_P(TestCityLoadTest, LoadsThroughTheLevelWithEveryFileFound) {
     // known, so the dictionary passes over them) and resolved by name.
     PTextureDictionary textures;
     EXPECT_EQ(textures.Load(base.c_str()), 1) << b.name;
-    for (const char* part : {"_facade", "_roof"}) {
-      EXPECT_NE(RwTexDictionary::FindTexture((b.name + part).c_str()), nullptr) << b.name << part;
+    for (const std::string& texture : {b.name + "_facade", std::string(citygen::kTextureRoof)}) {
+      EXPECT_NE(RwTexDictionary::FindTexture(texture.c_str()), nullptr) << b.name << texture;
     }
     RwStream* stream =
         RwStream::Open(RwStream::kKindFile, RwStream::kModeRead, (base + ".dfx").c_str());

@@ -286,5 +286,8 @@ inline constexpr const char* kTextureAsphalt = "asphalt";
 inline constexpr const char* kTextureStreet = "streetLines";
 inline constexpr const char* kTextureGrass = "grass";
 inline constexpr const char* kTextureSky = "sky";
+// The one roof picture every building's roof material names, so that the roofs share a
+// texture (and their combined meshes merge into one).
+inline constexpr const char* kTextureRoof = "buildingRoof";
 
 }  // namespace citygen

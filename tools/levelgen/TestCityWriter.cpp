@@ -1199,8 +1199,8 @@ bool WriteModels(const std::string& folder) {
     const std::string roof = b.name + "_roof";
     // A static box body as large as the building.
     ok = WriteModel(folder, b.name, Lowered(BuildingMesh(b), b.height * 0.5f), kLitModelFlags,
-                    {{facade, facade}, {roof, roof}},
-                    {{facade, MakeFacade(b.wall)}, {roof, MakeRoof()}},
+                    {{facade, facade}, {roof, kTextureRoof}},
+                    {{facade, MakeFacade(b.wall)}, {kTextureRoof, MakeRoof()}},
                     SModelPart{"Mesh", "body", PVec3{0.0f, 0.0f, 0.0f}, nullptr, -1,
                                SModelBody{g_buildingBodies, {{"PxShape", 3}}, {}}}) &&
          ok;

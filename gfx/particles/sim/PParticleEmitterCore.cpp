@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/PQuat.h"
@@ -24,9 +25,13 @@ float Jitter(PParticleRandom& random, float base, float r) {
   return base + r * base * random.Float(-1.0f, 1.0f);
 }
 
+// The keys are read whole before out is written, so out may alias them.
 void Lerp4(float out[4], const float a[4], const float b[4], float t) {
+  float from[4], to[4];
+  std::memcpy(from, a, sizeof from);
+  std::memcpy(to, b, sizeof to);
   for (int c = 0; c < 4; ++c) {
-    out[c] = a[c] + (b[c] - a[c]) * t;
+    out[c] = from[c] + (to[c] - from[c]) * t;
   }
 }
 
@@ -80,7 +85,7 @@ PParticleEmitterCore::~PParticleEmitterCore() {
 void PParticleEmitterCore::CreateEmitData() { SetEmitData(new PParticleEmitData); }
 
 void PParticleEmitterCore::SetEmitData(PParticleEmitData* data) {
-  m_colourStep = ColourStep{};  // its keys point into the record
+  m_colourStep = ColourStep{};  // its keys came from the old record
   const bool listed = m_emitData != nullptr && m_emitData->HasEmitter(this);
   if (listed) {
     m_emitData->RemoveEmitter(this);
@@ -327,10 +332,15 @@ void PParticleEmitterCore::UpdateParticles(float dt) {
     keys.inverseSpan[0] = InverseSpan(keys.midA);
     keys.inverseSpan[1] = InverseSpan(keys.midB - keys.midA);
     keys.inverseSpan[2] = InverseSpan(1.0f - keys.midB);
-    keys.keys[0] = data.ColorStart;
-    keys.keys[1] = data.ColorMidA;
-    keys.keys[2] = data.ColorMidB;
-    keys.keys[3] = data.ColorEnd;
+    keys.start[0] = 0.0f;
+    keys.start[1] = keys.midA;
+    keys.start[2] = keys.midB;
+    const float* const colours[4] = {data.ColorStart, data.ColorMidA, data.ColorMidB,
+                                     data.ColorEnd};
+    for (int k = 0; k < 4; ++k) {
+      std::memcpy(keys.keys[k], colours[k], sizeof keys.keys[k]);
+    }
+    keys.ready = true;
   }
   const bool plain = IsPlainEmitter();
   const int animations = GetAnimationCount();
@@ -526,15 +536,18 @@ void PParticleEmitterCore::MoveParticle(PParticle& particle, int index, float dt
 
 void PParticleEmitterCore::AnimateParticleColor(PParticle& particle, int index, float dt) {
   const ColourStep& keys = m_colourStep;
-  if (m_colorAnimation == 0 || keys.keys[0] == nullptr) {
+  if (m_colorAnimation == 0 || !keys.ready) {
     return;
   }
   const float t = particle.age;
-  const int segment = t < keys.midA ? 0 : (t < keys.midB ? 1 : 2);
-  const float start = segment == 0 ? 0.0f : (segment == 1 ? keys.midA : keys.midB);
+  // Before midA segment 0, else before midB 1, else 2; as arithmetic, since ages spread over
+  // the segments and a branch on them is mispredicted.
+  const int pastA = !(t < keys.midA);
+  const int pastB = !(t < keys.midB);
+  const int segment = pastA * (1 + pastB);
   const float scale = keys.inverseSpan[segment];
   // A segment without length ends at once.
-  const float fraction = scale > 0.0f ? (t - start) * scale : 1.0f;
+  const float fraction = scale > 0.0f ? (t - keys.start[segment]) * scale : 1.0f;
   Lerp4(particle.colour, keys.keys[segment], keys.keys[segment + 1], fraction);
 }
 

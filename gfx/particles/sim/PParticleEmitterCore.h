@@ -262,13 +262,16 @@ class PParticleEmitterCore {
   float m_frictionValue = 0.0f;
   float m_frictionScale = 1.0f;
   // The colour keys of the current step: where the middle keys sit in the particle's life,
-  // each segment's 1 / length (0 for a segment without length, which ends at once) and the
-  // four key colours of the emit data.
+  // where each segment starts (0, midA, midB), each segment's 1 / length (0 for a segment
+  // without length, which ends at once) and copies of the four key colours of the emit data.
+  // Not ready until a step took the keys.
   struct ColourStep {
+    bool ready = false;
     float midA = 0.0f;
     float midB = 0.0f;
+    float start[3] = {0.0f, 0.0f, 0.0f};
     float inverseSpan[3] = {0.0f, 0.0f, 0.0f};
-    const float* keys[4] = {nullptr, nullptr, nullptr, nullptr};
+    float keys[4][4] = {};
   };
   ColourStep m_colourStep;
   PParticleRandom m_random;
