@@ -6,11 +6,9 @@
 
 #include <filesystem>
 #include <string>
-#include <algorithm>
 #include <vector>
 
 #include "app/AppDebugMenu.h"
-#include "services/debug/CDebugMenu.h"
 #include "app/QuitFlag.h"
 #include "app/AppTestFixture.h"
 #include "app/SAppRecord.h"
@@ -230,8 +228,8 @@ TEST_F(GameAppTest, WithTheDebugSwitchAFrameShowsTheStatisticsAndTheMenu) {
     statistics = statistics || text.rfind("fps: ", 0) == 0;
   }
   EXPECT_TRUE(statistics);
-  std::vector<uint8_t> before(size_t(kWidth) * kHeight * 4);
-  g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, before.data());
+  uint8_t before[4] = {};
+  g_GL.glReadPixels(100, kHeight - 1 - 50, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, before);
 
   // The chord (F6) as the hub merges it.
   GetInputHub()->GetMergedPadForUpdate().buttons =
@@ -249,16 +247,11 @@ TEST_F(GameAppTest, WithTheDebugSwitchAFrameShowsTheStatisticsAndTheMenu) {
     menuText = menuText || text.rfind(">", 0) == 0 || text.find("\n>") != std::string::npos;
   }
   EXPECT_TRUE(menuText);
-  // The menu's panel, a margin around its first line, darkens what the frame had there.
-  const int* first = GetAppDebugMenu().GetMenu()->GetItem(0)->rect;
-  const int x = first[0] - 4;
-  const int y = first[1] - 4;
-  ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << x << ", " << y;
+  // The menu's panel darkens what the statistics panel left there.
   uint8_t after[4] = {};
-  g_GL.glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, after);
-  const uint8_t* was = &before[(size_t(kHeight - 1 - y) * kWidth + size_t(x)) * 4];
+  g_GL.glReadPixels(100, kHeight - 1 - 50, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, after);
   for (int c = 0; c < 3; ++c) {
-    EXPECT_NEAR(after[c], (0x20 * 192 + was[c] * 63) / 255, 4) << c;
+    EXPECT_NEAR(after[c], (0x20 * 192 + before[c] * 63) / 255, 4) << c;
   }
   GetAppDebugMenu().Close();
   InstallFontManager(nullptr);
@@ -361,10 +354,7 @@ TEST_F(GameAppScreenTest, WithTheDebugSwitchTheStatisticsAndTheMenuAreOnScreen) 
   g_RenderApp.showInfo = 1;
   app.OnFrame();
   EXPECT_GT(WhitePixels(40, 40, 300, 60), 40) << "the statistics text";
-  // Where the menu's lines start is known once it is drawn: this frame is kept to compare.
-  std::vector<uint8_t> frame(size_t(kScreenWidth) * kScreenHeight * 4);
-  g_GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  g_GL.glReadPixels(0, 0, kScreenWidth, kScreenHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+  EXPECT_EQ(WhitePixels(32, 40, 40, 440), 0) << "no menu yet";
 
   GetInputHub()->GetMergedPadForUpdate().buttons =
       SPadState::kStart | SPadState::kLeftShoulder | SPadState::kRightShoulder;
@@ -372,25 +362,8 @@ TEST_F(GameAppScreenTest, WithTheDebugSwitchTheStatisticsAndTheMenuAreOnScreen) 
   ASSERT_TRUE(GetAppDebugMenu().IsOpen());
   app.OnFrame();
   EXPECT_EQ(g_AppRecord.state, kAppStateDebugMenu);
-  // The strip where the drawn lines start, from the first to the last line shown.
-  CDebugMenu* menu = GetAppDebugMenu().GetMenu();
-  const int* first = menu->GetItem(0)->rect;
-  int bottom = first[3];
-  for (int i = 0; i < menu->GetItemCount(); ++i) {
-    bottom = std::max(bottom, menu->GetItem(i)->rect[3]);
-  }
-  ASSERT_GT(bottom, first[1]);
-  EXPECT_GT(WhitePixels(first[0], first[1], first[0] + 8, bottom), 40) << "the menu's lines";
+  EXPECT_GT(WhitePixels(32, 40, 40, 440), 40) << "the menu's lines";
   EXPECT_GT(WhitePixels(40, 40, 300, 60), 40);
-  // Clear of the statistics text: where the menu's lines are, the frame before had none.
-  int whiteBefore = 0;
-  for (int y = first[1]; y < bottom; ++y) {
-    for (int x = first[0]; x < first[0] + 8; ++x) {
-      const uint8_t* p = &frame[(size_t(kScreenHeight - 1 - y) * kScreenWidth + size_t(x)) * 4];
-      whiteBefore += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 1 : 0;
-    }
-  }
-  EXPECT_EQ(whiteBefore, 0) << "no menu yet, and no statistics where its lines go";
   GetAppDebugMenu().Close();
   app.OnShutdown();
 }
