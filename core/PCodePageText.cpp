@@ -51,6 +51,31 @@ bool KnownCodePage(const char* codePage) {
   return lastKnown;
 }
 
+// Appends the runs of ASCII of the UTF-8 text to out and hands every other place to piece
+// (its offset, the length of the valid sequence there or 0, its code point), which appends
+// what stands for it.
+template <typename Piece>
+void WalkUtf8(const char* text, std::size_t size, std::string& out, Piece piece) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  out.reserve(out.size() + size);
+  std::size_t i = 0;
+  while (i < size) {
+    std::size_t run = i;
+    while (run < size && bytes[run] < 0x80) {
+      ++run;
+    }
+    out.append(text + i, run - i);
+    i = run;
+    if (i == size) {
+      break;
+    }
+    unsigned code = 0;
+    const std::size_t length = Utf8Sequence(bytes + i, size - i, code);
+    piece(i, length, code);
+    i += length == 0 ? 1 : length;
+  }
+}
+
 }  // namespace
 
 bool IsUtf8CodePage(const char* codePage) {
@@ -66,25 +91,10 @@ bool Utf8ToCodePage(const char* text, std::size_t size, const char* codePage, st
     out.append(text, size);
     return IsUtf8CodePage(codePage);
   }
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  out.reserve(out.size() + size);
-  std::size_t i = 0;
-  while (i < size) {
-    std::size_t run = i;
-    while (run < size && bytes[run] < 0x80) {
-      ++run;
-    }
-    out.append(text + i, run - i);
-    i = run;
-    if (i == size) {
-      break;
-    }
-    unsigned code = 0;
-    const std::size_t length = Utf8Sequence(bytes + i, size - i, code);
+  WalkUtf8(text, size, out, [&](std::size_t i, std::size_t length, unsigned code) {
     if (length == 0) {
       out.push_back(text[i]);
-      ++i;
-      continue;
+      return;
     }
     char converted[8];
     const long n = OsConvertText("UTF-8", codePage, text + i, length, converted, sizeof converted);
@@ -95,37 +105,20 @@ bool Utf8ToCodePage(const char* text, std::size_t size, const char* codePage, st
       std::snprintf(reference, sizeof reference, "&#%u;", code);
       out += reference;
     }
-    i += length;
-  }
+  });
   return true;
 }
 
 // Appends the text with every byte that starts no valid UTF-8 sequence as U+FFFD, so that
 // what is read is what is written back.
 static void AppendValidUtf8(const char* text, std::size_t size, std::string& out) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  out.reserve(out.size() + size);
-  std::size_t i = 0;
-  while (i < size) {
-    std::size_t run = i;
-    while (run < size && bytes[run] < 0x80) {
-      ++run;
-    }
-    out.append(text + i, run - i);
-    i = run;
-    if (i == size) {
-      break;
-    }
-    unsigned code = 0;
-    const std::size_t length = Utf8Sequence(bytes + i, size - i, code);
+  WalkUtf8(text, size, out, [&](std::size_t i, std::size_t length, unsigned) {
     if (length == 0) {
       out += "\xEF\xBF\xBD";
-      ++i;
     } else {
       out.append(text + i, length);
-      i += length;
     }
-  }
+  });
 }
 
 bool CodePageToUtf8(const char* text, std::size_t size, const char* codePage, std::string& out) {
