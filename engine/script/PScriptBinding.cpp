@@ -511,8 +511,16 @@ PyObject* NodeGetAttr(PyObject* self, PyObject* name) {
 }
 
 PyTypeObject* PScriptMakeType(const char* name, int basicSize, unsigned flags, PyType_Slot* slots) {
-  PyType_Spec spec{name, basicSize, 0, flags, slots};
-  return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  // The dotted name gives the type its module ("torva"); the plain name stays the one that
+  // messages show.
+  char dotted[256];
+  std::snprintf(dotted, sizeof(dotted), "torva.%s", name);
+  PyType_Spec spec{dotted, basicSize, 0, flags, slots};
+  auto* type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  if (type != nullptr) {
+    type->tp_name = name;
+  }
+  return type;
 }
 
 void PScriptStopNodeTypes() {

@@ -1,6 +1,8 @@
 // The settings node as scripts reach it: "GetSettings()" and its generated methods.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ScriptTestEnv.h"
 #include "engine/PSettings.h"
 #include "engine/EngineEntry.h"
@@ -41,6 +43,16 @@ TEST_F(PSettingsScriptTest, MethodsForwardToTheNode) {
   EXPECT_EQ(EvalText("GetSettings().GetInputControls"), "None");  // C++ only
   EXPECT_EQ(EvalInt("GetSettings().IsOfType(GetPSettingsType())"), 1);
   RunScript("del s\n");
+}
+
+// The module's types name it as theirs (making one then raises no "no __module__" warning),
+// and keep their plain names for scripts and messages.
+TEST_F(PSettingsScriptTest, TheModulesTypesNameTheModule) {
+  for (const char* value : {"GetSettings()", "Vec3(1, 2, 3)", "GetSettings().GetName"}) {
+    EXPECT_EQ(EvalText(std::string("type(") + value + ").__module__"), "torva") << value;
+  }
+  EXPECT_EQ(EvalText("type(GetSettings()).__name__"), "PSettings");
+  EXPECT_EQ(EvalText("repr(type(Vec3(1, 2, 3)))"), "<class 'torva.Vec3'>");
 }
 
 }  // namespace
