@@ -72,8 +72,8 @@ class PxSceneQueryTest : public ::testing::Test {
                  PxSceneQueryFilterCallback* callback = nullptr,
                  const PxSceneQueryCache* cache = nullptr, float distance = 20.0f) {
     return scene->sweepMultiple(PxSphereGeometry(0.25f), PxTransform(), PxVec3(1, 0, 0), distance,
-                                PxSceneQueryFlag::eDISTANCE, hits, size, blocking, filter,
-                                callback, cache);
+                                PxSceneQueryFlag::eDISTANCE, hits, size, blocking, filter, callback,
+                                cache);
   }
 
   PxScene* scene = nullptr;
@@ -102,8 +102,8 @@ TEST_F(PxSceneQueryTest, OverlapsCountTheShapesOfTheMaskAndKindsAndOverflowFull)
        1},
       {"sphere between", PxSphereGeometry(0.4f), PxTransform(PxVec3(3, 0, 0)), 0, kBoth, 8, 0},
       // Along X from 1.6 to 4.4: the first two boxes.
-      {"capsule along X", PxCapsuleGeometry(0.2f, 1.2f), PxTransform(PxVec3(3, 0, 0)), 0, kBoth,
-       8, 2},
+      {"capsule along X", PxCapsuleGeometry(0.2f, 1.2f), PxTransform(PxVec3(3, 0, 0)), 0, kBoth, 8,
+       2},
       {"capsule turned upright", PxCapsuleGeometry(0.2f, 1.2f),
        PxTransform(PxVec3(3, 0, 0), PxQuat::fromAxisAngle(PxVec3(0, 0, 1), 1.5707964f)), 0, kBoth,
        8, 0},
@@ -229,8 +229,8 @@ TEST_F(PxSceneQueryTest, TheNearestBlockingHitEndsTheListAndSetsTheBlockingValue
 }
 
 TEST_F(PxSceneQueryTest, TheCacheShapeIsTriedFirstAndABlockingHitThereSparesTheRest) {
-  const PxSceneQueryFilterData filter(
-      PxFilterData(), kBoth | PxSceneQueryFilterFlag::ePREFILTER | PxSceneQueryFilterFlag::ePOSTFILTER);
+  const PxSceneQueryFilterData filter(PxFilterData(), kBoth | PxSceneQueryFilterFlag::ePREFILTER |
+                                                          PxSceneQueryFilterFlag::ePOSTFILTER);
   for (PxShape* cached : shapes) {
     GroupFilter callback;
     const PxSceneQueryCache cache(cached);
@@ -287,8 +287,7 @@ TEST_F(PxSceneQueryTest, BadSweepInputIsRefusedWithAReport) {
   };
   for (const Case& c : cases) {
     pxtest::Errors().Clear();
-    EXPECT_EQ(scene->sweepMultiple(c.geometry, c.pose, c.dir, c.distance, 0, hits, 2, blocking),
-              0)
+    EXPECT_EQ(scene->sweepMultiple(c.geometry, c.pose, c.dir, c.distance, 0, hits, 2, blocking), 0)
         << c.name;
     EXPECT_FALSE(blocking) << c.name;
     PxSweepHit single;
