@@ -21,11 +21,19 @@ inline PxVec3 Place(int i) {
   return PxVec3(1.1f * x - 5.0f + 0.05f * y, 3.0f + 1.2f * y, 1.1f * z - 5.0f);
 }
 
+// Where box i starts in a heap on one spot: all within a few centimetres of each other, so
+// that every box overlaps every other one at the start.
+inline PxVec3 OnOneSpot(int i) {
+  return PxVec3(0.01f * float(i % 7), 3.0f + 0.01f * float(i % 5), 0.01f * float(i % 3));
+}
+
+using Placement = PxVec3 (*)(int);
+
 // count boxes of mass 20 fall onto the ground shape at groundAt for steps substeps of dt, on
 // bare Bullet with the layer's contacts: Bullet multiplies the two coefficients, so each side
 // takes the square root of 0.5; no bounce below 2 m/s.
 inline void RunBareBulletPile(btCollisionShape& groundShape, const btVector3& groundAt, int count,
-                              int steps, float dt) {
+                              int steps, float dt, Placement place = Place) {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher(&config);
   btDbvtBroadphase broadphase;
@@ -45,7 +53,7 @@ inline void RunBareBulletPile(btCollisionShape& groundShape, const btVector3& gr
   cube.calculateLocalInertia(20.0f, inertia);
   std::vector<btRigidBody*> boxes;
   for (int i = 0; i < count; ++i) {
-    PxVec3 p = Place(i);
+    PxVec3 p = place(i);
     btRigidBody::btRigidBodyConstructionInfo info(20.0f, nullptr, &cube, inertia);
     info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
     info.m_friction = coefficient;
@@ -68,7 +76,7 @@ inline void RunBareBulletPile(btCollisionShape& groundShape, const btVector3& gr
 // The same pile through the layer: count boxes of mass 20 on a ground plane, steps substeps of
 // dt, the split step handed to the dispatcher; the scene is released at the end.
 inline void RunLayerPile(PxPhysics& physics, PxDefaultCpuDispatcher* dispatcher, int count,
-                         int steps, float dt) {
+                         int steps, float dt, Placement place = Place) {
   PxSceneDesc desc(physics.getTolerancesScale());
   desc.gravity = PxVec3(0, -9.81f, 0);
   desc.flags = PxSceneFlag::eENABLE_ACTIVETRANSFORMS;
@@ -82,7 +90,7 @@ inline void RunLayerPile(PxPhysics& physics, PxDefaultCpuDispatcher* dispatcher,
   scene->addActor(*ground);
   std::vector<PxRigidDynamic*> boxes;
   for (int i = 0; i < count; ++i) {
-    PxRigidDynamic* box = physics.createRigidDynamic(PxTransform(Place(i)));
+    PxRigidDynamic* box = physics.createRigidDynamic(PxTransform(place(i)));
     box->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material);
     PxRigidBodyExt::updateMassAndInertia(*box, 20.0f);
     scene->addActor(*box);

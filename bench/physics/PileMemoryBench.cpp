@@ -1,7 +1,10 @@
-// Crates piled on one spot (the 10 x 10 grid of the physics pile, layer on layer), 30 frames of
+// Crates heaped on one spot (every crate overlapping every other at the start), 30 frames of
 // 1/60 s: the peak heap of 4,000 crates against that of 500 through the physics layer, which
 // grows with the crates when the layer's memory is linear in the bodies (8 times the crates:
-// a ratio near 8), and the 4,000-crate pile stepped through the layer against bare Bullet.
+// a ratio near 8); the 500-crate heap's peak against bare Bullet's, whose pairs grow with the
+// square of the crates (4,000 would take some 20 GB there). The crates piled on the 10 x 10
+// grid of the physics pile, layer on layer: the 4,000-crate pile's peak and steps through the
+// layer against bare Bullet.
 // Every heap block of the process is counted (operator new, and the blocks the layer and
 // Bullet take through the allocator below); the peak is taken from the pile's start.
 #include <benchmark/benchmark.h>
@@ -105,6 +108,36 @@ void BM_BareBulletPileMemory(benchmark::State& state) {
       state, [&] { benchpile::RunBareBulletPile(plane, btVector3(0, 0, 0), count, kFrames, kDt); });
 }
 
+void BM_LayerHeapMemory(benchmark::State& state) {
+  Layer& layer = TheLayer();
+  const int count = int(state.range(0));
+  MeasurePeak(state, [&] {
+    benchpile::RunLayerPile(*layer.physics, layer.dispatcher, count, kFrames, kDt,
+                            benchpile::OnOneSpot);
+  });
+}
+
+void BM_BareBulletHeapMemory(benchmark::State& state) {
+  TheLayer();
+  btStaticPlaneShape plane(btVector3(0, 1, 0), 0);
+  const int count = int(state.range(0));
+  MeasurePeak(state, [&] {
+    benchpile::RunBareBulletPile(plane, btVector3(0, 0, 0), count, kFrames, kDt,
+                                 benchpile::OnOneSpot);
+  });
+}
+
+BENCHMARK(BM_LayerHeapMemory)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(1);
+BENCHMARK(BM_BareBulletHeapMemory)
+    ->Arg(kSmall)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(1);
 BENCHMARK(BM_LayerPileMemory)
     ->Arg(kSmall)
     ->Arg(kLarge)
@@ -118,10 +151,13 @@ BENCHMARK(BM_BareBulletPileMemory)
     ->MeasureProcessCPUTime()
     ->Iterations(1);
 KORVANTA_RATIO_OF("physics_memory_large_vs_small", "peak_mb",
-                  "BM_LayerPileMemory/4000/iterations:1/process_time",
-                  "BM_LayerPileMemory/500/iterations:1/process_time");
-KORVANTA_GROWTH_OF("physics_memory", "peak_mb", "BM_LayerPileMemory/500/iterations:1/process_time",
-                   "BM_LayerPileMemory/4000/iterations:1/process_time", 8);
+                  "BM_LayerHeapMemory/4000/iterations:1/process_time",
+                  "BM_LayerHeapMemory/500/iterations:1/process_time");
+KORVANTA_GROWTH_OF("physics_memory", "peak_mb", "BM_LayerHeapMemory/500/iterations:1/process_time",
+                   "BM_LayerHeapMemory/4000/iterations:1/process_time", 8);
+KORVANTA_RATIO_OF("physics_heap_memory_vs_bullet", "peak_mb",
+                  "BM_LayerHeapMemory/500/iterations:1/process_time",
+                  "BM_BareBulletHeapMemory/500/iterations:1/process_time");
 KORVANTA_RATIO_OF("physics_pile_memory_vs_bullet", "peak_mb",
                   "BM_LayerPileMemory/4000/iterations:1/process_time",
                   "BM_BareBulletPileMemory/4000/iterations:1/process_time");

@@ -366,6 +366,11 @@ int PPxActor::ReadUserData(RpUserDataArray* array, const char* name) {
 
 // ---- creation ----
 
+PPxActor* PPxActor::FromPxShape(const PxShape* shape) {
+  auto* node = shape != nullptr ? static_cast<PNode*>(shape->getActor().userData) : nullptr;
+  return node != nullptr && node->IsOfType(s_typeId) ? static_cast<PPxActor*>(node) : nullptr;
+}
+
 PPxActor::~PPxActor() {
   if (m_actor != nullptr) {
     m_actor->userData = nullptr;

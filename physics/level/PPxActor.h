@@ -17,6 +17,7 @@ class PxRigidActor;
 class PxRigidBody;
 class PxRigidDynamic;
 class PxRigidStatic;
+class PxShape;
 struct PxTransform;
 
 // The scene object that owns one rigid actor of the level's physics scene. It lives in a
@@ -30,6 +31,10 @@ class PPxActor : public IPxObject {
   PNODE_CLASS(PPxActor, IPxObject)
 
  public:
+  // The physics actor node of a PhysX shape's actor (the actor's user data), as a scene query's
+  // hit gives it; null when no physics actor node holds it (a character controller's).
+  static PPxActor* FromPxShape(const PxShape* shape);
+
   ~PPxActor() override;
   PNode* Clone(PNode* target) override;
   void FinalCleanup() override;

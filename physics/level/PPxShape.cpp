@@ -279,6 +279,11 @@ void PPxShape::BuildCookedMesh(PPxActor& actor, std::vector<PxShape*>& built) {
   }
 }
 
+PPxShape* PPxShape::FromPxShape(const PxShape* shape) {
+  auto* node = shape != nullptr ? static_cast<PNode*>(shape->userData) : nullptr;
+  return node != nullptr && node->IsOfType(s_typeId) ? static_cast<PPxShape*>(node) : nullptr;
+}
+
 void PPxShape::CreatePhysicsShapes(std::vector<PxShape*>& list, PPxActor& actor) {
   m_actor = &actor;
   if (!GetSettings()->GetEnablePhysics()) {

@@ -21,6 +21,10 @@ class PPxShape : public IPxShape {
  public:
   enum Kind { kPlane = 0, kSphere = 1, kCapsule = 2, kBox = 3, kConvex = 5, kTriangleMesh = 6 };
 
+  // The node behind a PhysX shape the level physics made (its user data), as a scene query's
+  // hit gives it; null for any other shape.
+  static PPxShape* FromPxShape(const PxShape* shape);
+
   ~PPxShape() override;
   PNode* Clone(PNode* target) override;
   // The shape record, then the cooked block; 0 when the block cannot be read whole.

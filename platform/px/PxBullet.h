@@ -65,16 +65,26 @@ void CountFilterChange();
 // order and with the moves of Bullet's scan over all pairs, through an index of the pairs by
 // proxy made at the first removal after the pairs changed; bodies taken out one after the
 // other, as a level unloads, cost their pairs and not the whole cache each.
+//
+// Bodies heaped on one spot overlap each other all at once: every pair of them would hold a
+// manifold and its solver rows, memory and time in the square of the bodies. A pair of two
+// moving bodies is not made while both already hold kCrowdPairs pairs; every pair made had an
+// end below that, so the pairs stay within kCrowdPairs per body. The broadphase offers a pair
+// it refused again when one of its bodies leaves its fattened bounds.
 class PxPairCache : public btHashedOverlappingPairCache {
  public:
+  static constexpr int kCrowdPairs = 32;
   btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override;
   void* removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1,
                               btDispatcher* dispatcher) override;
   void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
   void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy,
                                              btDispatcher* dispatcher) override;
+  // The pairs the proxy holds.
+  int PairCount(const btBroadphaseProxy* proxy) const;
 
  private:
+  void CountPair(const btBroadphaseProxy* p0, const btBroadphaseProxy* p1, int delta);
   // Builds the index when it is stale; false when the proxies' ids are too sparse for it.
   bool Index();
   // The places of the proxy's pairs, ascending.
@@ -95,6 +105,7 @@ class PxPairCache : public btHashedOverlappingPairCache {
   std::vector<int> m_nodeNext;
   std::vector<int> m_nodePrev;
   std::vector<int> m_places;
+  std::vector<int> m_pairCounts;  // by proxy id
 };
 
 class PxWorld : public btDiscreteDynamicsWorld {
@@ -143,6 +154,11 @@ class PxSceneImpl : public PxScene {
                    float distance, PxU32 outputFlags, PxSweepHit& hit,
                    const PxSceneQueryFilterData& filter,
                    PxSceneQueryFilterCallback* filterCall) override;
+  PxI32 sweepMultiple(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir,
+                      float distance, PxU32 outputFlags, PxSweepHit* hitBuffer, PxU32 size,
+                      bool& blockingHit, const PxSceneQueryFilterData& filter,
+                      PxSceneQueryFilterCallback* filterCall,
+                      const PxSceneQueryCache* cache) override;
   void setGravity(const PxVec3& gravity) override;
   PxVec3 getGravity() const override { return m_gravity; }
   bool setVisualizationParameter(PxVisualizationParameter::Enum p, float value) override;
@@ -164,6 +180,23 @@ class PxSceneImpl : public PxScene {
                    float distance, const PxSceneQueryFilterData& filter,
                    PxSceneQueryFilterCallback* filterCall,
                    const std::function<bool(const PxRigidActor&)>& skip, PxSweepHit& hit);
+  // A query shape a sweep's broadphase pass found, with its world transform.
+  struct SweepCandidate {
+    PxShape* shape;
+    btTransform world;
+  };
+  // A hit of a sweep and whether it blocks.
+  struct SweepFound {
+    PxSweepHit hit;
+    bool blocks;
+  };
+  // The hits of the sweep nearest first, up to and with the nearest blocking one, under the
+  // step lock; a hit blocks always (single) or when the callback says so (multiple).
+  void SweepAll(const btConvexShape& shape, const PxTransform& pose, const PxVec3& unitDir,
+                float distance, const PxSceneQueryFilterData& filter,
+                PxSceneQueryFilterCallback* filterCall,
+                const std::function<bool(const PxRigidActor&)>& skip, const PxShape* cache,
+                bool single, std::vector<SweepFound>& found);
   bool IsSimulating() const { return m_simulating; }
   // Whether Bullet should make contacts for the two bodies (the filter shader over shapes).
   bool PairPasses(const PxRigidActor& a, const PxRigidActor& b) const;
@@ -325,6 +358,9 @@ class PxSceneImpl : public PxScene {
   std::vector<PxJoint*> m_breakCheck;
   std::vector<PxConstraintInfo> m_reportBreaks;
   std::vector<PxConstraintInfo> m_deliverBreaks;
+  // Scratch of the sweeps (under the step lock).
+  std::vector<SweepCandidate> m_sweepCandidates;
+  std::vector<SweepFound> m_sweepFound;
   btRigidBody* m_fixedBody = nullptr;
 
   // Actors in insertion order. Each actor knows its slot, so a removal empties the slot in

@@ -630,6 +630,14 @@ struct PxSceneQueryHitType {
   enum Enum { eNONE = 0, eTOUCH = 1, eBLOCK = 2 };
 };
 
+// The shape a query tries before all others (the hit shape of the same query a frame before).
+// It is only compared with the scene's own candidates, so a shape released since is harmless.
+struct PxSceneQueryCache {
+  PxShape* shape = nullptr;
+  PxSceneQueryCache() = default;
+  explicit PxSceneQueryCache(PxShape* s) : shape(s) {}
+};
+
 // A query's own say on each candidate shape: before the exact test (pre-filter) and on the hit
 // it gave (post-filter); eNONE drops the candidate. Used when the filter flags ask for it.
 class PxSceneQueryFilterCallback {
@@ -687,6 +695,19 @@ class PxScene : public PxAllocated {
                            PxSweepHit& hit,
                            const PxSceneQueryFilterData& filter = PxSceneQueryFilterData(),
                            PxSceneQueryFilterCallback* filterCall = nullptr) = 0;
+  // Every shape the geometry (box, sphere or capsule) meets on the same sweep, nearest first:
+  // the touching hits up to the nearest blocking one, which ends the list and sets blockingHit.
+  // A hit blocks when the filter callback's pre- or post-filter answers eBLOCK; without a
+  // callback every hit touches. The count of hits; -1 when more than size were found (the
+  // buffer then holds the size nearest, full). The cache's shape, when it is a candidate of
+  // the sweep, is tested first; a blocking hit there spares the exact tests of the shapes
+  // beyond it.
+  virtual PxI32 sweepMultiple(const PxGeometry& geometry, const PxTransform& pose,
+                              const PxVec3& unitDir, float distance, PxU32 outputFlags,
+                              PxSweepHit* hitBuffer, PxU32 size, bool& blockingHit,
+                              const PxSceneQueryFilterData& filter = PxSceneQueryFilterData(),
+                              PxSceneQueryFilterCallback* filterCall = nullptr,
+                              const PxSceneQueryCache* cache = nullptr) = 0;
   virtual void setGravity(const PxVec3& gravity) = 0;
   virtual PxVec3 getGravity() const = 0;
   virtual bool setVisualizationParameter(PxVisualizationParameter::Enum p, float value) = 0;

@@ -94,17 +94,57 @@ class PairFilter : public btOverlapFilterCallback {
 
 // ---- pair cache ----
 
+namespace {
+
+bool ProxyMoves(const btBroadphaseProxy* proxy) {
+  const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  const auto* actor =
+      object != nullptr ? static_cast<const PxRigidActor*>(object->getUserPointer()) : nullptr;
+  return actor != nullptr && Moves(*actor);
+}
+
+}  // namespace
+
+int PxPairCache::PairCount(const btBroadphaseProxy* proxy) const {
+  const auto uid = std::size_t(proxy->getUid());
+  return uid < m_pairCounts.size() ? m_pairCounts[uid] : 0;
+}
+
+void PxPairCache::CountPair(const btBroadphaseProxy* p0, const btBroadphaseProxy* p1, int delta) {
+  for (const btBroadphaseProxy* proxy : {p0, p1}) {
+    const auto uid = std::size_t(proxy->getUid());
+    if (uid >= m_pairCounts.size()) {
+      m_pairCounts.resize(std::max(uid + 1, 2 * m_pairCounts.size()), 0);
+    }
+    m_pairCounts[uid] += delta;
+  }
+}
+
 btBroadphasePair* PxPairCache::addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) {
+  // The broadphase does not read what it is given back: a pair of a crowd, made or not, is
+  // answered before the lookup.
+  if (PairCount(p0) >= kCrowdPairs && PairCount(p1) >= kCrowdPairs && ProxyMoves(p0) &&
+      ProxyMoves(p1)) {
+    return nullptr;
+  }
   if (btBroadphasePair* pair = findPair(p0, p1)) {
     return pair;
   }
-  m_indexed = false;
-  return btHashedOverlappingPairCache::addOverlappingPair(p0, p1);
+  btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(p0, p1);
+  if (pair != nullptr) {
+    m_indexed = false;
+    CountPair(p0, p1, 1);
+  }
+  return pair;
 }
 
 void* PxPairCache::removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1,
                                          btDispatcher* dispatcher) {
+  if (findPair(p0, p1) == nullptr) {
+    return nullptr;
+  }
   m_indexed = false;
+  CountPair(p0, p1, -1);
   return btHashedOverlappingPairCache::removeOverlappingPair(p0, p1, dispatcher);
 }
 
@@ -200,6 +240,7 @@ void PxPairCache::RemoveAt(int place, btDispatcher* dispatcher) {
     }
   }
   btBroadphasePair& pair = Pairs()[place];
+  CountPair(pair.m_pProxy0, pair.m_pProxy1, -1);
   btHashedOverlappingPairCache::removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, dispatcher);
 }
 
@@ -972,6 +1013,9 @@ class OverlapCandidates : public btBroadphaseAabbCallback {
   bool process(const btBroadphaseProxy* proxy) override {
     auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
     ForEachQueryShape(object, m_filter, [&](PxShape* shape, const btTransform& world) {
+      if (m_count > m_size) {
+        return;  // overflowed: the buffer is full and the answer known
+      }
       btCollisionObject other;
       other.setCollisionShape(shape->GetBulletShape());
       other.setWorldTransform(world);
@@ -1027,35 +1071,17 @@ bool PxSceneImpl::raycastSingle(const PxVec3& origin, const PxVec3& unitDir, flo
 PxI32 PxSceneImpl::overlapMultiple(const PxGeometry& geometry, const PxTransform& pose,
                                    PxShape** buffer, PxU32 size,
                                    const PxSceneQueryFilterData& filter) {
-  std::unique_ptr<btCollisionShape> shape;
-  switch (geometry.getType()) {
-    case PxGeometryType::eBOX: {
-      const auto& g = static_cast<const PxBoxGeometry&>(geometry);
-      if (g.isValid()) {
-        shape = std::make_unique<btBoxShape>(ToBt(g.halfExtents));
-      }
-      break;
-    }
-    case PxGeometryType::eSPHERE: {
-      const auto& g = static_cast<const PxSphereGeometry&>(geometry);
-      if (g.isValid()) {
-        shape = std::make_unique<btSphereShape>(g.radius);
-      }
-      break;
-    }
-    case PxGeometryType::eCAPSULE: {
-      const auto& g = static_cast<const PxCapsuleGeometry&>(geometry);
-      if (g.isValid()) {
-        shape = std::make_unique<btCapsuleShapeX>(g.radius, 2.0f * g.halfHeight);
-      }
-      break;
-    }
-    default:
-      break;
-  }
+  std::unique_ptr<btCollisionShape> shape(PxMakeQueryShape(geometry));
   if (!shape) {
     PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "overlapMultiple: box, sphere or capsule only");
     return 0;
+  }
+  if (!PxFinite(pose)) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "overlapMultiple: the pose is not finite");
+    return 0;
+  }
+  if (buffer == nullptr) {
+    size = 0;
   }
   HandOverParkedStep();
   std::lock_guard<std::mutex> lock(m_stepLock);
@@ -1123,19 +1149,14 @@ btConvexShape* PxMakeQueryShape(const PxGeometry& geometry) {
 
 namespace {
 
-// Runs the exact sweep against every query shape of each broadphase candidate that passes the
-// filter words, the pre-filter and the skip test; keeps the closest hit.
-class SweepCandidates : public btCollisionWorld::ConvexResultCallback {
+// Gathers the query shapes of every broadphase candidate of the sweep that pass the filter
+// words and the skip test.
+class SweepGather : public btCollisionWorld::ConvexResultCallback {
  public:
-  SweepCandidates(const btConvexShape& shape, const btTransform& from, const btTransform& to,
-                  const PxSceneQueryFilterData& filter, PxSceneQueryFilterCallback* callback,
-                  const std::function<bool(const PxRigidActor&)>& skip)
-      : m_shape(shape),
-        m_from(from),
-        m_to(to),
-        m_filter(filter),
-        m_callback(callback),
-        m_skip(skip) {}
+  SweepGather(const PxSceneQueryFilterData& filter,
+              const std::function<bool(const PxRigidActor&)>& skip,
+              std::vector<PxSceneImpl::SweepCandidate>& out)
+      : m_filter(filter), m_skip(skip), m_out(out) {}
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
@@ -1144,57 +1165,107 @@ class SweepCandidates : public btCollisionWorld::ConvexResultCallback {
       return false;
     }
     ForEachQueryShape(object, m_filter, [&](PxShape* shape, const btTransform& world) {
-      if (m_callback && (m_filter.flags & PxSceneQueryFilterFlag::ePREFILTER)) {
-        PxU32 flags = 0;
-        if (m_callback->preFilter(m_filter.data, shape, flags) == PxSceneQueryHitType::eNONE) {
-          return;
-        }
-      }
-      auto* convex = shape->GetBulletShape();
-      btCollisionWorld::ClosestConvexResultCallback one(m_from.getOrigin(), m_to.getOrigin());
-      btCollisionObject other;
-      other.setCollisionShape(convex);
-      other.setWorldTransform(world);
-      btCollisionWorld::objectQuerySingle(&m_shape, m_from, m_to, &other, convex, world, one, 0.0f);
-      if (!one.hasHit() || !(one.m_closestHitFraction < m_bestFraction)) {
-        return;
-      }
-      PxSweepHit hit;
-      hit.shape = shape;
-      hit.impact = ToPx(one.m_hitPointWorld);
-      hit.normal = ToPx(one.m_hitNormalWorld.normalized());
-      // The normal faces back along the sweep; a surface the volume only grazes or leaves
-      // does not stop it.
-      const PxVec3 dir = ToPx((m_to.getOrigin() - m_from.getOrigin()).normalized());
-      if (hit.normal.dot(dir) > 0.0f) {
-        hit.normal = -hit.normal;
-      }
-      if (hit.normal.dot(dir) > -1e-4f) {
-        return;
-      }
-      if (m_callback && (m_filter.flags & PxSceneQueryFilterFlag::ePOSTFILTER) &&
-          m_callback->postFilter(m_filter.data, hit) == PxSceneQueryHitType::eNONE) {
-        return;
-      }
-      m_bestFraction = one.m_closestHitFraction;
-      m_best = hit;
+      m_out.push_back({shape, world});
     });
     return false;
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult&, bool) override { return 1.0f; }
 
-  const btConvexShape& m_shape;
-  btTransform m_from;
-  btTransform m_to;
-  PxSceneQueryFilterData m_filter;
-  PxSceneQueryFilterCallback* m_callback;
+ private:
+  const PxSceneQueryFilterData& m_filter;
   const std::function<bool(const PxRigidActor&)>& m_skip;
-  mutable float m_bestFraction = 2.0f;
-  mutable PxSweepHit m_best;
+  std::vector<PxSceneImpl::SweepCandidate>& m_out;
 };
 
+// The exact sweep of the shape against one candidate: false without a hit, or when the volume
+// only grazes the surface or moves away from it. The normal faces back along the sweep.
+bool SweepOne(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+              float distance, const PxSceneImpl::SweepCandidate& candidate, PxSweepHit& hit) {
+  btCollisionShape* target = candidate.shape->GetBulletShape();
+  btCollisionWorld::ClosestConvexResultCallback one(from.getOrigin(), to.getOrigin());
+  btCollisionObject other;
+  other.setCollisionShape(target);
+  other.setWorldTransform(candidate.world);
+  btCollisionWorld::objectQuerySingle(&shape, from, to, &other, target, candidate.world, one, 0.0f);
+  if (!one.hasHit()) {
+    return false;
+  }
+  hit.shape = candidate.shape;
+  hit.impact = ToPx(one.m_hitPointWorld);
+  hit.normal = ToPx(one.m_hitNormalWorld.normalized());
+  hit.distance = one.m_closestHitFraction * distance;
+  const PxVec3 dir = ToPx((to.getOrigin() - from.getOrigin()).normalized());
+  if (hit.normal.dot(dir) > 0.0f) {
+    hit.normal = -hit.normal;
+  }
+  return hit.normal.dot(dir) <= -1e-4f;
+}
+
+bool SweepInputValid(const PxTransform& pose, const PxVec3& unitDir, float distance) {
+  return PxFinite(pose) && PxFinite(unitDir) && PxFinite(distance);
+}
+
 }  // namespace
+
+void PxSceneImpl::SweepAll(const btConvexShape& shape, const PxTransform& pose,
+                           const PxVec3& unitDir, float distance,
+                           const PxSceneQueryFilterData& filter,
+                           PxSceneQueryFilterCallback* filterCall,
+                           const std::function<bool(const PxRigidActor&)>& skip,
+                           const PxShape* cache, bool single, std::vector<SweepFound>& found) {
+  found.clear();
+  m_sweepCandidates.clear();
+  const btTransform from = ToBt(pose);
+  btTransform to = from;
+  to.setOrigin(from.getOrigin() + ToBt(unitDir) * distance);
+  SweepGather gather(filter, skip, m_sweepCandidates);
+  m_world->convexSweepTest(&shape, from, to, gather, 0.0f);
+  if (cache != nullptr) {
+    // Compared, never read: a cache shape released since is simply not found.
+    auto at = std::find_if(m_sweepCandidates.begin(), m_sweepCandidates.end(),
+                           [&](const SweepCandidate& c) { return c.shape == cache; });
+    if (at != m_sweepCandidates.end()) {
+      std::rotate(m_sweepCandidates.begin(), at, at + 1);
+    }
+  }
+  const bool pre = filterCall != nullptr && (filter.flags & PxSceneQueryFilterFlag::ePREFILTER);
+  const bool post = filterCall != nullptr && (filter.flags & PxSceneQueryFilterFlag::ePOSTFILTER);
+  float blockAt = 2.0f * distance;  // the nearest blocking hit so far
+  for (const SweepCandidate& candidate : m_sweepCandidates) {
+    PxSceneQueryHitType::Enum type = PxSceneQueryHitType::eTOUCH;
+    if (pre) {
+      PxU32 flags = 0;
+      type = filterCall->preFilter(filter.data, candidate.shape, flags);
+      if (type == PxSceneQueryHitType::eNONE) {
+        continue;
+      }
+    }
+    PxSweepHit hit;
+    if (!SweepOne(shape, from, to, distance, candidate, hit) || !(hit.distance < blockAt)) {
+      continue;
+    }
+    if (post) {
+      type = filterCall->postFilter(filter.data, hit);
+      if (type == PxSceneQueryHitType::eNONE) {
+        continue;
+      }
+    }
+    const bool blocks = single || type == PxSceneQueryHitType::eBLOCK;
+    if (blocks) {
+      blockAt = hit.distance;
+    }
+    found.push_back({hit, blocks});
+  }
+  std::stable_sort(found.begin(), found.end(), [](const SweepFound& a, const SweepFound& b) {
+    return a.hit.distance < b.hit.distance;
+  });
+  auto block =
+      std::find_if(found.begin(), found.end(), [](const SweepFound& f) { return f.blocks; });
+  if (block != found.end()) {
+    found.erase(block + 1, found.end());
+  }
+}
 
 bool PxSceneImpl::SweepConvex(const btConvexShape& shape, const PxTransform& pose,
                               const PxVec3& unitDir, float distance,
@@ -1203,23 +1274,62 @@ bool PxSceneImpl::SweepConvex(const btConvexShape& shape, const PxTransform& pos
                               const std::function<bool(const PxRigidActor&)>& skip,
                               PxSweepHit& hit) {
   hit = PxSweepHit();
+  if (!SweepInputValid(pose, unitDir, distance)) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "sweep: the pose or direction is not finite");
+    return false;
+  }
   if (!(distance > 0.0f)) {
     return false;
   }
   HandOverParkedStep();
   std::lock_guard<std::mutex> lock(m_stepLock);
   RefreshBounds();
-  const btTransform from = ToBt(pose);
-  btTransform to = from;
-  to.setOrigin(from.getOrigin() + ToBt(unitDir) * distance);
-  SweepCandidates candidates(shape, from, to, filter, filterCall, skip);
-  m_world->convexSweepTest(&shape, from, to, candidates, 0.0f);
-  if (!candidates.m_best.shape) {
+  SweepAll(shape, pose, unitDir, distance, filter, filterCall, skip, nullptr, true, m_sweepFound);
+  if (m_sweepFound.empty()) {
     return false;
   }
-  hit = candidates.m_best;
-  hit.distance = candidates.m_bestFraction * distance;
+  hit = m_sweepFound.front().hit;
   return true;
+}
+
+PxI32 PxSceneImpl::sweepMultiple(const PxGeometry& geometry, const PxTransform& pose,
+                                 const PxVec3& unitDir, float distance, PxU32 outputFlags,
+                                 PxSweepHit* hitBuffer, PxU32 size, bool& blockingHit,
+                                 const PxSceneQueryFilterData& filter,
+                                 PxSceneQueryFilterCallback* filterCall,
+                                 const PxSceneQueryCache* cache) {
+  blockingHit = false;
+  std::unique_ptr<btConvexShape> shape(PxMakeQueryShape(geometry));
+  if (!shape) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "sweepMultiple: box, sphere or capsule only");
+    return 0;
+  }
+  if (!SweepInputValid(pose, unitDir, distance)) {
+    PX_REPORT(PxErrorCode::eINVALID_PARAMETER,
+              "sweepMultiple: the pose or direction is not finite");
+    return 0;
+  }
+  if (!(distance > 0.0f)) {
+    return 0;
+  }
+  if (hitBuffer == nullptr) {
+    size = 0;
+  }
+  HandOverParkedStep();
+  std::lock_guard<std::mutex> lock(m_stepLock);
+  RefreshBounds();
+  SweepAll(*shape, pose, unitDir, distance, filter, filterCall, nullptr,
+           cache != nullptr ? cache->shape : nullptr, false, m_sweepFound);
+  const PxU32 flags = outputFlags & (PxSceneQueryFlag::eIMPACT | PxSceneQueryFlag::eNORMAL |
+                                     PxSceneQueryFlag::eDISTANCE);
+  const std::size_t kept = std::min<std::size_t>(m_sweepFound.size(), size);
+  for (std::size_t i = 0; i < kept; ++i) {
+    hitBuffer[i] = m_sweepFound[i].hit;
+    hitBuffer[i].flags = flags;
+  }
+  // The blocking hit is the last of the list; it counts when it is in the buffer.
+  blockingHit = kept > 0 && m_sweepFound[kept - 1].blocks;
+  return m_sweepFound.size() > size ? -1 : PxI32(m_sweepFound.size());
 }
 
 bool PxSceneImpl::sweepSingle(const PxGeometry& geometry, const PxTransform& pose,

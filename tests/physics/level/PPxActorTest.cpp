@@ -250,6 +250,53 @@ TEST_F(PPxActorTest, MovingBoundsTakeTheKinematicActorsShapes) {
   }
 }
 
+// The shapes a scene query of the level's scene hits lead to their shape and actor nodes; a
+// shape the level physics did not make leads to none.
+TEST_F(PPxActorTest, SceneQueryHitsLeadToTheirShapeAndActorNodes) {
+  PxScene* scene = Level().GetScene();
+  ASSERT_NE(scene, nullptr);
+  auto at = [](float x) {
+    return [x](PPxActor& a) {
+      a.CreateFrame();
+      a.SetPosition(PVec3{x, 0, 0});
+    };
+  };
+  PPxActor* near = MakeActor(PPxShape::kBox, {-1, 0, -1}, {1, 1, 1}, at(3));
+  PPxActor* far = MakeActor(PPxShape::kBox, {-1, 0, -1}, {1, 1, 1}, at(7));
+  PxRigidStatic* foreign = PxGetPhysics()->createRigidStatic(PxTransform(PxVec3(11, 0, 0)));
+  PxMaterial* material = PxGetPhysics()->createMaterial(0.5f, 0.5f, 0.0f);
+  foreign->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material)
+      ->setQueryFilterData(PxFilterData(1u << 4, 0, 0, 0));
+  scene->addActor(*foreign);
+
+  PxSweepHit hits[8];
+  bool blocking = false;
+  const PxSceneQueryFilterData statics(PxFilterData(1u << near->GetGroup(), 0, 0, 0),
+                                       PxSceneQueryFilterFlag::eSTATIC);
+  ASSERT_EQ(
+      scene->sweepMultiple(PxSphereGeometry(0.2f), PxTransform(PxVec3(0, 0, 0)), PxVec3(1, 0, 0),
+                           20.0f, PxSceneQueryFlag::eDISTANCE, hits, 8, blocking, statics),
+      3);
+  PPxActor* expected[] = {near, far, nullptr};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(PPxActor::FromPxShape(hits[i].shape), expected[i]) << "hit " << i;
+    PPxShape* shape = PPxShape::FromPxShape(hits[i].shape);
+    EXPECT_EQ(shape, i < 2 ? expected[i]->GetShapes().front() : nullptr) << "hit " << i;
+    if (shape != nullptr) {
+      EXPECT_EQ(shape->GetActor(), expected[i]);
+    }
+  }
+  PxShape* touching[4] = {};
+  EXPECT_EQ(scene->overlapMultiple(PxBoxGeometry(0.5f, 0.5f, 0.5f), PxTransform(PxVec3(7, 0, 0)),
+                                   touching, 4, statics),
+            1);
+  EXPECT_EQ(PPxActor::FromPxShape(touching[0]), far);
+  EXPECT_EQ(PPxActor::FromPxShape(nullptr), nullptr);
+  EXPECT_EQ(PPxShape::FromPxShape(nullptr), nullptr);
+  foreign->release();
+  material->release();
+}
+
 // An actor read from a model off its model's origin starts, and resets, where its frame puts
 // it; one whose initial pose was given keeps that.
 TEST_F(PPxActorTest, AnActorOffItsModelsOriginStaysWhereItsFrameIs) {

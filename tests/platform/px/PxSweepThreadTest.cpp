@@ -46,6 +46,42 @@ TEST(PxSweepThreadTest, SweepsAndMovesWaitForTheStepInFlight) {
   material->release();
 }
 
+// Overlaps and multiple sweeps with a cache shape from the main thread while each step runs on
+// the workers: they wait for the step lock, so their answers are those of a whole step.
+TEST(PxSweepThreadTest, OverlapsAndMultipleSweepsWaitForTheStepInFlight) {
+  PxScene* scene = pxtest::MakeScene();
+  PxMaterial* material = pxtest::Physics().createMaterial(0.5f, 0.5f, 0.0f);
+  pxtest::AddGround(*scene, *material);
+  for (int i = 0; i < 24; ++i) {
+    pxtest::AddBox(*scene, *material,
+                   PxTransform(PxVec3(float(i % 6) * 1.2f, 0.5f + float(i / 6) * 1.1f, 0.0f)));
+  }
+  PxSceneQueryCache cache;
+  PxSweepHit hits[100];
+  PxShape* shapes[64];
+  int swept = 0;
+  int overlapped = 0;
+  for (int step = 0; step < 30; ++step) {
+    scene->simulate(1.0f / 60.0f);
+    bool blocking = false;
+    const PxI32 count = scene->sweepMultiple(
+        PxSphereGeometry(0.3f), PxTransform(PxVec3(-3.0f, 0.5f, 0.0f)), PxVec3(1.0f, 0.0f, 0.0f),
+        30.0f, PxSceneQueryFlag::eDISTANCE, hits, 100, blocking,
+        PxSceneQueryFilterData(PxFilterData(), PxSceneQueryFilterFlag::eDYNAMIC), nullptr, &cache);
+    if (count > 0) {
+      cache.shape = hits[0].shape;
+      swept += count;
+    }
+    overlapped += scene->overlapMultiple(PxBoxGeometry(4.0f, 3.0f, 1.0f),
+                                         PxTransform(PxVec3(3.0f, 2.5f, 0.0f)), shapes, 64);
+    scene->fetchResults(true);
+  }
+  EXPECT_GT(swept, 0);
+  EXPECT_GT(overlapped, 0);
+  pxtest::ReleaseScene(scene);
+  material->release();
+}
+
 // Holds its worker from its start until it is let go.
 class HoldingTask : public LightCpuTask {
  public:
