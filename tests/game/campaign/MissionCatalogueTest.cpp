@@ -469,6 +469,40 @@ TEST_F(MissionCatalogueTest, WhileBinariesLoadTheDictionariesFollowTheMissionAnd
   m3->SetLevelRecord(nullptr);
 }
 
+// A mission on a level of the level editor plays outside content (the game module loads it
+// untrusted); the game's own missions and levels do not, also after such a mission ended.
+TEST_F(MissionCatalogueTest, AMissionOnALevelEditorRecordPlaysOutsideContent) {
+  Manager().InitOnce(nullptr);
+  PNode record;
+  record.SetName("m3");
+  POstrelMission* m3 = Manager().GetMissions()[2];
+  const struct {
+    POstrelMission* mission;
+    PNode* record;
+    bool outside;
+  } cases[] = {
+      {Manager().GetMissions()[0], nullptr, false},
+      {m3, &record, true},
+      {nullptr, nullptr, false},
+      {m3, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mission != nullptr ? c.mission->GetName() : "no mission");
+    m3->SetLevelRecord(c.record);
+    Manager().SetCurrMission(c.mission);
+    if (c.mission == nullptr) {
+      m_state->SetCurrentLevelByName("m1");
+    }
+    ASSERT_NE(m_state->GetCurrentLevel(), nullptr);
+    EXPECT_EQ(m_state->PlaysOutsideContent(), c.outside);
+  }
+  // A level info marked as outside content stays outside for any mission.
+  m_state->GetCurrentLevel()->SetOutsideContent(true);
+  EXPECT_TRUE(m_state->PlaysOutsideContent());
+  m_state->GetCurrentLevel()->SetOutsideContent(false);
+  m3->SetLevelRecord(nullptr);
+}
+
 // An object of the layer holding shape, initialised as a loaded level's objects are.
 PObject* AddInitialisedObject(PLayer* layer, const char* name, PShape* shape) {
   auto* object = new PObject;
