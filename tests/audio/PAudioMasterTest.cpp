@@ -112,10 +112,12 @@ TEST_F(AudioStreamTest, PlayFileOpensTheTrackAndSoundsThroughTheOutput) {
 TEST_F(AudioStreamTest, ATrackNameThatLeavesTheDataFolderOpensNothing) {
   for (const char* name : {"..\\..\\..\\escape", "music/..\\..\\..\\escape"}) {
     SCOPED_TRACE(name);
+    ForgetRefusedContentNames();
     LogCapture log;
     m_stream.PlayFile(name);
     EXPECT_STREQ(m_stream.GetCurrentMediaPlatformSpecificFilePath(), "");
-    EXPECT_TRUE(log.Contains("(not played)")) << log.Text();
+    EXPECT_TRUE(log.Contains("escape.wma' asked for by the game leaves the data folder"))
+        << log.Text();
     EXPECT_FALSE(m_player.IsOpening());
     EXPECT_FALSE(m_player.IsOpen());
   }
@@ -355,9 +357,9 @@ TEST_F(AudioMasterTest, SoundNamesStayInTheSoundFolderAndOutsideLoadsTakeOnlyBas
     PSoundFX* effect = m_master->Create2DSoundFX(c.name);
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->GetVoice() != nullptr, c.loads);
-    EXPECT_EQ(log.Contains(std::string("sound '") + c.name + ".wav' asked for by layers/town.xml"),
-              !c.loads)
-        << log.Text();
+    const std::string refusal =
+        std::string("sound '") + c.name + ".wav' asked for by layers/town.xml";
+    EXPECT_EQ(log.Contains(refusal.c_str()), !c.loads) << log.Text();
     m_master->DeleteSoundFX(effect);
   }
 }
@@ -378,7 +380,7 @@ TEST_F(AudioMasterTest, ARefusedSoundNameIsLoggedOnceNamingTheFileThatAskedForIt
   {
     PContentFileScope outer("layers/town.xml");
     PContentFileScope inner("characters/companion.xml");
-    m_master->DeleteSoundFX(m_master->Create2DSoundFX("../elsewhere"));
+    m_master->DeleteSoundFX(m_master->Create2DSoundFX("../../elsewhere"));
   }
   m_master->DeleteSoundFX(m_master->Create2DSoundFX("/etc/passwd"));
   const std::string text = log.Text();
@@ -386,7 +388,7 @@ TEST_F(AudioMasterTest, ARefusedSoundNameIsLoggedOnceNamingTheFileThatAskedForIt
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("../../x.wav"), text.rfind("../../x.wav")) << "logged once\n" << text;
-  EXPECT_NE(text.find("sound '../elsewhere.wav' asked for by characters/companion.xml"),
+  EXPECT_NE(text.find("sound '../../elsewhere.wav' asked for by characters/companion.xml"),
             std::string::npos)
       << "the innermost file asks\n"
       << text;

@@ -281,7 +281,8 @@ TEST_F(LevelLoadTest, ALayersFileAsksForWhatItsNodesLoad) {
     }
     ASSERT_NE(ref, nullptr);
     EXPECT_EQ(ref->GetLoadedFile(), c.file);
-    if (auto* node = dynamic_cast<RecordingNode*>(ref->GetLayer()->GetChildByName(c.layer))) {
+    if (auto* node =
+            dynamic_cast<leveltest::RecordingNode*>(ref->GetLayer()->GetChildByName(c.layer))) {
       EXPECT_EQ(node->askedBy, c.file);
     } else {
       EXPECT_STREQ(c.layer, "park") << "only the XML layer has no recording node";
