@@ -29,6 +29,7 @@
 #include "engine/IShell.h"
 #include "gfx/PMaterial.h"
 #include "gfx/camera/PCamera.h"
+#include "gamemodule/PGameModule.h"
 #include "gamemodule/PMusicPlayer.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
@@ -469,8 +470,8 @@ TEST_F(MissionCatalogueTest, WhileBinariesLoadTheDictionariesFollowTheMissionAnd
   m3->SetLevelRecord(nullptr);
 }
 
-// A mission on a level of the level editor plays outside content (the game module loads it
-// untrusted); the game's own missions and levels do not, also after such a mission ended.
+// A mission on a level of the level editor plays outside content: the game module loads it
+// untrusted. The game's own missions and levels load trusted, also after such a mission ended.
 TEST_F(MissionCatalogueTest, AMissionOnALevelEditorRecordPlaysOutsideContent) {
   Manager().InitOnce(nullptr);
   PNode record;
@@ -495,6 +496,14 @@ TEST_F(MissionCatalogueTest, AMissionOnALevelEditorRecordPlaysOutsideContent) {
     }
     ASSERT_NE(m_state->GetCurrentLevel(), nullptr);
     EXPECT_EQ(m_state->PlaysOutsideContent(), c.outside);
+    // The game module loads the level so, to its first frame.
+    PGameModule module;
+    module.Enter();
+    PLevel* level = GetGlobalMainGroup()->GetLevel();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->IsTrusted(), !c.outside);
+    EXPECT_EQ(level->InOutsideLoad(), c.outside);
+    module.Leave();
   }
   // A level info marked as outside content stays outside for any mission.
   m_state->GetCurrentLevel()->SetOutsideContent(true);
