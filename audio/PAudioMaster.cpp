@@ -11,6 +11,7 @@
 #include "audio/rw/RwaVirtualVoice.h"
 #include "audio/rw/RwaWave.h"
 #include "core/CLogFile.h"
+#include "core/PContentNames.h"
 #include "core/PDataPaths.h"
 #include "core/PFileUtils.h"
 #include "engine/IScriptHost.h"
@@ -552,10 +553,8 @@ RwaOsWave* PAudioMaster::LoadWaveFile(const char* name, int is3D) {
   folder += "sounds/";
   PString path;
   const bool trusted = IsScriptTrustedLoad();
-  if (!ResolveContentPath(GetDataRootPath(), folder.c_str(),
+  if (!ResolveContentName("sound", GetDataRootPath(), folder.c_str(),
                           (PString(name != nullptr ? name : "") + ".wav").c_str(), trusted, path)) {
-    PENGINE_ERROR("sound '%.200s' %s (not loaded)", name != nullptr ? name : "",
-                  ContentPathRefusal(trusted));
     return nullptr;
   }
   auto* wave = new RwaOsWave;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/PContentNames.h"
 #include "core/PDataPaths.h"
 #include "core/PFileUtils.h"
 #include "engine/PEngineLog.h"
@@ -196,11 +197,10 @@ void PPCAudioStream::SetPosition(float seconds) {
 const char* PPCAudioStream::GetCurrentMediaPlatformSpecificFilePath() {
   if (m_queuedName.IsEmpty()) {
     m_platformPath = "";
-  } else if (!ResolveContentPath(GetDataRootPath(), GetDataRootPath(),
-                                 (m_queuedName + ".wma").c_str(), true, m_platformPath)) {
+  } else {
     // The track's name comes from content: it stays in the data folder.
-    PENGINE_ERROR("music track '%s' %s (not played)", m_queuedName.c_str(),
-                  ContentPathRefusal(true));
+    ResolveContentName("music track", GetDataRootPath(), GetDataRootPath(),
+                       (m_queuedName + ".wma").c_str(), true, m_platformPath);
   }
   return m_platformPath.c_str();
 }

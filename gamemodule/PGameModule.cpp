@@ -58,7 +58,7 @@ void PGameModule::Enter() {
   PString path;
   path.AppendFormat("levels\\%s\\world", info->GetName());
   // A custom or workshop level loads untrusted, from its first file to its first frame.
-  GetGlobalMainGroup()->SetNextLevelTrusted(!info->IsOutsideContent());
+  GetGlobalMainGroup()->SetNextLevelTrusted(!state->PlaysOutsideContent());
   GetGlobalMainGroup()->LoadLevel(path.c_str());
   PSettings* settings = GetSettings();
   if (settings->GetStreamOut() != 0) {

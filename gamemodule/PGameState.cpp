@@ -324,6 +324,11 @@ void PGameState::GetLevelLayers(PStringArray& layers, PStringArray& screenLayers
   screenLayers.Add("commonScreenLayer");
 }
 
+bool PGameState::PlaysOutsideContent() const {
+  const PLevelInfo* info = GetCurrentLevel();
+  return info != nullptr && info->IsOutsideContent();
+}
+
 void PGameState::OnLevelLoaded(PLevel& level) {
   PlayersNotify1();
   PStringArray layers;

@@ -51,6 +51,9 @@ class PGameState : public PGameStateBase {
   // After the main group loaded the level's own layers: the players are told, the layers of
   // GetLevelLayers are loaded into the level, and its data folder becomes "levels/<name>/".
   virtual void OnLevelLoaded(PLevel& level);
+  // True when the current level is content from outside the game (a level players made or
+  // downloaded): the game module loads it untrusted. Here: the current level info says so.
+  virtual bool PlaysOutsideContent() const;
 
   // Logs the change, then the first level info of that exact name becomes current (none for
   // an unknown name).

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/PContentNames.h"
 #include "core/PDataPaths.h"
 #include "core/PFileUtils.h"
 #include "render/stream/PStream.h"
@@ -24,9 +25,8 @@ bool PInitActionPython::SplitScriptName(const char* name, PString& folder, PStri
     return false;
   }
   PString path;
-  if (!ResolveContentPath(GetDataRootPath(), GetDataRootPath(), (PString(name) + ".py").c_str(),
-                          true, path)) {
-    PENGINE_WARNING("init action: script name '%s' %s; not loaded", name, ContentPathRefusal(true));
+  if (!ResolveContentName("script", GetDataRootPath(), GetDataRootPath(),
+                          (PString(name) + ".py").c_str(), true, path, "an init action")) {
     return false;
   }
   const char* slash = std::strrchr(path.c_str(), '/');

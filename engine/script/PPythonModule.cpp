@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/MemMgr/MemMgr.h"
+#include "core/PContentNames.h"
 #include "core/PDataPaths.h"
 #include "core/PFileUtils.h"
 #include "render/stream/PStream.h"
@@ -170,10 +171,8 @@ bool PPythonModule::LoadScript(const char* folder, const char* fileName) {
     return false;
   }
   PString path;
-  if (!ResolveContentPath(GetDataRootPath(), folder, fileName, true, path)) {
-    PENGINE_ERROR("script module %s: script '%s' of folder '%s' %s", m_name.c_str(),
-                  fileName != nullptr ? fileName : "", folder != nullptr ? folder : "",
-                  ContentPathRefusal(true));
+  if (!ResolveContentName("script", GetDataRootPath(), folder, fileName, true, path,
+                          (PString("script module ") + m_name).c_str())) {
     return false;
   }
   if (FindPending(fileName) < 0) {

@@ -140,6 +140,12 @@ void POstrelGameState::SetCurrentLevel(PLevelInfo* info) {
   PGameState::SetCurrentLevel(info);
 }
 
+bool POstrelGameState::PlaysOutsideContent() const {
+  const POstrelMission* mission = m_missionManager.GetCurrentMission();
+  return PGameState::PlaysOutsideContent() ||
+         (mission != nullptr && mission->GetLevelRecord() != nullptr);
+}
+
 void POstrelGameState::DestroyTexturesWhenLowOnMemory() {
   PSettings* settings = GetSettings();
   settings->SetDestroyTexturesOnRemoveLevel(settings->GetLowMem());

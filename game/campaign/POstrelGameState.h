@@ -37,6 +37,9 @@ class POstrelGameState : public PGameState {
   // character dictionary only when the level's folder holds one: without it no character
   // would load); then the base's.
   void SetCurrentLevel(PLevelInfo* info) override;
+  // The base's answer, and also while the current mission plays a level of the level editor
+  // (a level record: the player's own or one downloaded from the workshop).
+  bool PlaysOutsideContent() const override;
   // The distribution data, DestroyTexturesOnRemoveLevel from the low-memory flag (logged),
   // then the level "main".
   void StartDefaultLevel() override;

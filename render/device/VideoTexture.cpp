@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/CLogFile.h"
+#include "core/PContentNames.h"
 #include "render/device/DeviceState.h"
 #include "render/device/DeviceTexture.h"
 #include "render/device/RenderGL.h"
@@ -71,7 +71,7 @@ int PlayVideo(const char* name, int flags) {
   char path[1024];
   if (std::snprintf(file, sizeof file, "%s.avi", name) >= int(sizeof file) ||
       ResolveContentPath(folder, folder, file, true, path, sizeof path) < 0) {
-    CLogFile::Printf(g_pLogFile, 1, "video '%s' leaves the video folder", name);
+    ReportRefusedContentName("video", name, true);
     return 0;
   }
   return VideoPlayer().Open(path, flags);

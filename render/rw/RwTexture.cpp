@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/CLogFile.h"
+#include "core/PContentNames.h"
 #include "core/PDataPaths.h"
 #include "core/PFileUtils.h"
 #include "render/device/DeviceState.h"
@@ -230,7 +230,7 @@ RwTexture* RwTexture::LoadFromFile(RwTexture* texture, const char* name) {
   if (std::strncmp(name, "0x", 2) == 0) {
     file = name;  // a device texture made without a name carries its address as its name
   } else if (PString inside; !InFolder("", name, inside)) {
-    CLogFile::Printf(g_pLogFile, 1, "RwTexture: '%s' leaves the texture search path", name);
+    ReportRefusedContentName("texture", name, true);
     return texture;
   } else if (!g_fileSearch) {
     file = name;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/PContentNames.h"
 #include "core/PDataPaths.h"
 #include "core/PSystem.h"
 #include "engine/PEngineLog.h"
@@ -303,7 +304,11 @@ int PLevelCharacters::LoadCharacterForCharRef(POCharRef* charRef) {
     AddCharacter(character, 1);
   }
   character->SetLevel(nullptr, m_queues);
-  character->InitOnce(character);
+  {
+    // What the character's nodes load is asked for by its files (the path without extension).
+    PContentFileScope asker(character->GetFilePath());
+    character->InitOnce(character);
+  }
   charRef->UpdateOctreeEntry();
   LoadProgress().SetLoadingText("");
   return 1;
@@ -378,7 +383,10 @@ void PLevelCharacters::InitPendingCharacters() {
     if (character == nullptr || !m_characters.Contains(character)) {
       continue;
     }
-    character->PostInitOnce(character);
+    {
+      PContentFileScope asker(character->GetFilePath());
+      character->PostInitOnce(character);
+    }
     AddOnce(m_reevaluation, character);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/PContentNames.h"
 #include "core/PDataPaths.h"
 #include "core/SFileFunctions.h"
 #include "engine/IScriptHost.h"
@@ -215,6 +216,7 @@ void PLevelEntities::LoadLayerEntities(PGroup* layer, TiXmlElement* element) {
 }
 
 bool PLevelEntities::LoadLayerEntitiesFile(PGroup* layer, const char* path) {
+  PContentFileScope asker(path);
   PXMLDocument document;
   if (!document.Load(path, "", true) || document.GetRootElement() == nullptr) {
     return false;

@@ -12,6 +12,7 @@
 #include "anim/PAnim.h"
 #include "core/CLogFile.h"
 #include "core/PBinaryFileReader.h"
+#include "core/PContentNames.h"
 #include "core/PDataPaths.h"
 #include "core/PFileUtils.h"
 #include "core/PStringArray.h"
@@ -862,7 +863,13 @@ void LoadAnimations(const PString& base, const PStringArray* clipNames, const ch
   int count = clipNames != nullptr ? clipNames->GetCount() : 0;
   if (count == 0) {
     if (LoadAnimationFile((base + ".pan").c_str()) == 0) {
-      LoadAnimationFile((characters + base.GetFileName() + ".pan").c_str());
+      const PLevel* level = GetCurrentLevel();
+      PString shared;
+      if (ResolveContentPath(GetDataRootPath(), characters.c_str(),
+                             (base.GetFileName() + ".pan").c_str(),
+                             level == nullptr || level->IsTrusted(), shared)) {
+        LoadAnimationFile(shared.c_str());
+      }
     }
     return;
   }
@@ -953,12 +960,14 @@ int LoadSceneFile(const char* path, const PStringArray* clipNames, PGroup* group
   g_state.character = group != nullptr && group->GetCharacter() != nullptr ? group : nullptr;
   PString base = path != nullptr ? path : "";
   base.CutExtension();
+  // What the scene and its companions load is asked for by the scene file.
+  const PString file = base + (g_state.character != nullptr ? ".prc" : ".pra");
+  PContentFileScope asker(file.c_str());
   bool skip = GetImportSettings().SkipSceneFile != 0;
   if (!skip) {
     if (group != nullptr) {
       group->SetFilePath(base.c_str());
     }
-    PString file = base + (g_state.character != nullptr ? ".prc" : ".pra");
     if (!OpenFile(file.c_str())) {
       return 0;
     }

@@ -1,5 +1,6 @@
 #include "scene/level/PLayer.h"
 
+#include "core/PContentNames.h"
 #include "engine/PBehaviour.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
@@ -340,6 +341,7 @@ PDNode* PLayerRef::GroupFor(PDNode* group) const { return group != nullptr ? gro
 
 void PLayerRef::PreInitOnce(PDNode* group) {
   if (m_layer != nullptr) {
+    PContentFileScope file(GetLoadedFile());
     m_layer->PreInitOnce(GroupFor(group));
   } else {
     m_noDictionary = 1;
@@ -348,18 +350,21 @@ void PLayerRef::PreInitOnce(PDNode* group) {
 
 void PLayerRef::InitOnce(PDNode* group) {
   if (m_layer != nullptr) {
+    PContentFileScope file(GetLoadedFile());
     m_layer->InitOnce(GroupFor(group));
   }
 }
 
 void PLayerRef::PostInitOnce(PDNode* group) {
   if (m_layer != nullptr) {
+    PContentFileScope file(GetLoadedFile());
     m_layer->PostInitOnce(GroupFor(group));
   }
 }
 
 void PLayerRef::InitRun() {
   if (m_layer != nullptr) {
+    PContentFileScope file(GetLoadedFile());
     m_layer->InitRun();
   }
 }

@@ -120,6 +120,12 @@ class PLayerRef : public PNode {
   int IsLoadScheduled() const { return m_state == kLoadScheduled ? 1 : 0; }
   int IsLoaded() const { return m_state == kLoaded ? 1 : 0; }
   const char* GetFileName() const { return m_layerName.c_str(); }
+  // The file the layer was read from (the level's load sets it), else its name: its passes
+  // name it as the file that asks for what its nodes load.
+  const char* GetLoadedFile() const {
+    return m_loadedFile.IsEmpty() ? m_layerName.c_str() : m_loadedFile.c_str();
+  }
+  void SetLoadedFile(const char* file) { m_loadedFile = file != nullptr ? file : ""; }
 
   PLayer* GetLayer() const { return m_layer; }
   PLevel* GetLevel() const { return m_level; }
@@ -145,6 +151,7 @@ class PLayerRef : public PNode {
   PLayer* m_layer = nullptr;
   PLevel* m_level = nullptr;
   PString m_layerName;
+  PString m_loadedFile;
   int m_state = kUnloaded;
   int m_reload = 0;
   int m_loadCount = 0;

@@ -6,6 +6,7 @@
 
 #include "audio/PAudioMaster.h"
 #include "core/MemMgr/MemMgr.h"
+#include "core/PContentNames.h"
 #include "core/PScratchText.h"
 #include "core/CResourcePack.h"
 #include "core/PDataPaths.h"
@@ -264,6 +265,11 @@ void PLevel::LoadLayerFile(PLayerRef* ref) {
   }
 
   LoadTrust trust(m_trusted);
+  // The file read, which its nodes name when they ask for files (a layer of an open document
+  // by its name).
+  const char* const kExtensions[] = {".pbl", ".xml", ".pra"};
+  ref->SetLoadedFile(path.IsEmpty() ? layerName : (path + kExtensions[int(form)]).c_str());
+  PContentFileScope file(ref->GetLoadedFile());
   ImportGroup().SetCurrentGroup(layer);
   if (form == LayerForm::kBinary) {
     // The record is read from memory: one read of the file instead of one per field.
@@ -353,6 +359,7 @@ void PLevel::LoadScene(const char* name) {
   }
   LoadWorld(name);
   LoadTrust trust(m_trusted);
+  PContentFileScope file(path.c_str());
   PLayer* main = GetMainGroup();
   ImportGroup().SetCurrentGroup(main);
   LevelImport().LoadSceneFile(path.c_str(), main);

@@ -15,6 +15,7 @@
 #include "audio/PSoundFX.h"
 #include "audio/PVoiceInfo.h"
 #include "audio/rw/RwaVirtualVoice.h"
+#include "core/PContentNames.h"
 #include "core/PDataPaths.h"
 #include "engine/IScriptHost.h"
 #include "engine/LogCapture.h"
@@ -111,10 +112,12 @@ TEST_F(AudioStreamTest, PlayFileOpensTheTrackAndSoundsThroughTheOutput) {
 TEST_F(AudioStreamTest, ATrackNameThatLeavesTheDataFolderOpensNothing) {
   for (const char* name : {"..\\..\\..\\escape", "music/..\\..\\..\\escape"}) {
     SCOPED_TRACE(name);
+    ForgetRefusedContentNames();
     LogCapture log;
     m_stream.PlayFile(name);
     EXPECT_STREQ(m_stream.GetCurrentMediaPlatformSpecificFilePath(), "");
-    EXPECT_TRUE(log.Contains("(not played)")) << log.Text();
+    EXPECT_TRUE(log.Contains("escape.wma' asked for by the game leaves the data folder"))
+        << log.Text();
     EXPECT_FALSE(m_player.IsOpening());
     EXPECT_FALSE(m_player.IsOpen());
   }
@@ -347,14 +350,50 @@ TEST_F(AudioMasterTest, SoundNamesStayInTheSoundFolderAndOutsideLoadsTakeOnlyBas
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.trusted ? " trusted" : " untrusted"));
+    ForgetRefusedContentNames();
     LogCapture log;
     PScriptTrustScope trust(c.trusted);
+    PContentFileScope asker("layers/town.xml");
     PSoundFX* effect = m_master->Create2DSoundFX(c.name);
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->GetVoice() != nullptr, c.loads);
-    EXPECT_EQ(log.Contains("(not loaded)"), !c.loads) << log.Text();
+    const std::string refusal =
+        std::string("sound '") + c.name + ".wav' asked for by layers/town.xml";
+    EXPECT_EQ(log.Contains(refusal.c_str()), !c.loads) << log.Text();
     m_master->DeleteSoundFX(effect);
   }
+}
+
+// A refused sound is logged once, naming the file whose content asked for it; a second file
+// asking for the same name loads nothing and adds no line.
+TEST_F(AudioMasterTest, ARefusedSoundNameIsLoggedOnceNamingTheFileThatAskedForIt) {
+  ForgetRefusedContentNames();
+  LogCapture log;
+  const char* askers[] = {"characters/car.xml", "menus/main.xml", "characters/car.xml"};
+  for (const char* file : askers) {
+    PContentFileScope asker(file);
+    PSoundFX* effect = m_master->Create2DSoundFX("../../x");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetVoice(), nullptr);
+    m_master->DeleteSoundFX(effect);
+  }
+  {
+    PContentFileScope outer("layers/town.xml");
+    PContentFileScope inner("characters/companion.xml");
+    m_master->DeleteSoundFX(m_master->Create2DSoundFX("../../elsewhere"));
+  }
+  m_master->DeleteSoundFX(m_master->Create2DSoundFX("/etc/passwd"));
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("sound '../../x.wav' asked for by characters/car.xml leaves the data folder"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("../../x.wav"), text.rfind("../../x.wav")) << "logged once\n" << text;
+  EXPECT_NE(text.find("sound '../../elsewhere.wav' asked for by characters/companion.xml"),
+            std::string::npos)
+      << "the innermost file asks\n"
+      << text;
+  EXPECT_NE(text.find("sound '/etc/passwd.wav' asked for by the game"), std::string::npos) << text;
+  ForgetRefusedContentNames();
 }
 
 TEST_F(AudioMasterTest, AReloadKeepsTheOldInfosWhileTheirEffectsLive) {

@@ -29,6 +29,7 @@
 #include "engine/IShell.h"
 #include "gfx/PMaterial.h"
 #include "gfx/camera/PCamera.h"
+#include "gamemodule/PGameModule.h"
 #include "gamemodule/PMusicPlayer.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
@@ -466,6 +467,48 @@ TEST_F(MissionCatalogueTest, WhileBinariesLoadTheDictionariesFollowTheMissionAnd
   EXPECT_STREQ(m_state->GetCurrentLevel()->GetName(), "m3");
   EXPECT_EQ(settings->GetLoadLayerDictionary(), 0);
   EXPECT_EQ(settings->GetLoadCharDictionary(), 0);
+  m3->SetLevelRecord(nullptr);
+}
+
+// A mission on a level of the level editor plays outside content: the game module loads it
+// untrusted. The game's own missions and levels load trusted, also after such a mission ended.
+TEST_F(MissionCatalogueTest, AMissionOnALevelEditorRecordPlaysOutsideContent) {
+  Manager().InitOnce(nullptr);
+  PNode record;
+  record.SetName("m3");
+  POstrelMission* m3 = Manager().GetMissions()[2];
+  const struct {
+    POstrelMission* mission;
+    PNode* record;
+    bool outside;
+  } cases[] = {
+      {Manager().GetMissions()[0], nullptr, false},
+      {m3, &record, true},
+      {nullptr, nullptr, false},
+      {m3, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mission != nullptr ? c.mission->GetName() : "no mission");
+    m3->SetLevelRecord(c.record);
+    Manager().SetCurrMission(c.mission);
+    if (c.mission == nullptr) {
+      m_state->SetCurrentLevelByName("m1");
+    }
+    ASSERT_NE(m_state->GetCurrentLevel(), nullptr);
+    EXPECT_EQ(m_state->PlaysOutsideContent(), c.outside);
+    // The game module loads the level so, to its first frame.
+    PGameModule module;
+    module.Enter();
+    PLevel* level = GetGlobalMainGroup()->GetLevel();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->IsTrusted(), !c.outside);
+    EXPECT_EQ(level->InOutsideLoad(), c.outside);
+    module.Leave();
+  }
+  // A level info marked as outside content stays outside for any mission.
+  m_state->GetCurrentLevel()->SetOutsideContent(true);
+  EXPECT_TRUE(m_state->PlaysOutsideContent());
+  m_state->GetCurrentLevel()->SetOutsideContent(false);
   m3->SetLevelRecord(nullptr);
 }
 

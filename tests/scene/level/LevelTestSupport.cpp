@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/PContentNames.h"
 #include "core/PDataPaths.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
@@ -57,6 +58,7 @@ void RecordingNode::InitOnce(PDNode* group) {
 
 void RecordingNode::PostInitOnce(PDNode* group) {
   Calls().push_back(std::string("post ") + GetName());
+  askedBy = CurrentContentFile();
   PDNode::PostInitOnce(group);
 }
 
@@ -122,6 +124,7 @@ ILayerDictionary* RecordingNeighbours::CreateLayerDictionary() {
 bool RecordingNeighbours::LoadSceneFile(const char* path, PGroup* group) {
   Calls().push_back(std::string("scene ") + group->GetName());
   scenes.push_back(path);
+  sceneAskers.push_back(CurrentContentFile());
   group->AddChild(new RecordingNode(group->GetName()));
   return true;
 }

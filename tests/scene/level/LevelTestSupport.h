@@ -34,6 +34,8 @@ class RecordingNode : public PDNode {
   void FinalCleanup() override;
   void FrameMove(float dt) override { ++moves; }
   int moves = 0;
+  // The content file open while PostInitOnce ran (CurrentContentFile).
+  std::string askedBy;
 };
 
 // The per-level managers, the import side, the game hooks and the progress, each
@@ -91,8 +93,9 @@ class RecordingNeighbours : public PNullLevelContents,
   void UpdateLoadingScreen() override { Calls().push_back("progress.update"); }
 
   int frames = 0;
-  // What the scene files give: paths read, in order.
+  // What the scene files give: paths read, in order, and the content file open meanwhile.
   std::vector<std::string> scenes;
+  std::vector<std::string> sceneAskers;
 };
 
 // A level loaded from a data root under a fresh folder: "<dir>/data/"; the level path

@@ -8,6 +8,7 @@
 
 #include "LevelTestSupport.h"
 #include "audio/PAudioMaster.h"
+#include "core/PContentNames.h"
 #include "core/PDataPaths.h"
 #include "core/PLogChannel.h"
 #include "core/PLogMaster.h"
@@ -246,6 +247,48 @@ TEST_F(LevelLoadTest, LayerFileSearchOrder) {
     level->LoadLayer(name.c_str());
     EXPECT_EQ(m_fakes.scenes, Strings{m_root + c.read});
   }
+}
+
+// What a layer's nodes ask for, while the layer is read and while its passes run, is asked for
+// by the layer's file (named in a refusal); outside the load no file is open.
+TEST_F(LevelLoadTest, ALayersFileAsksForWhatItsNodesLoad) {
+  InstallLevelInfo("city", {"streets"}, {"hud"});
+  for (const char* name : {"streets", "hud"}) {
+    Write(std::string("layers/") + name + ".pra", "scene");
+  }
+  WriteXmlLayer("park", 1);
+  PLevel* level = Load();
+  PLayer* park = level->LoadLayer("park");
+  ASSERT_NE(park, nullptr);
+  EXPECT_EQ(m_fakes.sceneAskers,
+            (Strings{m_root + "layers/streets.pra", m_root + "layers/hud.pra"}));
+  level->InitAfterLoad();
+  const struct {
+    const char* layer;
+    std::string file;
+  } cases[] = {
+      {"streets", m_root + "layers/streets.pra"},
+      {"hud", m_root + "layers/hud.pra"},
+      {"park", m_root + "layers/park_cement.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layer);
+    PLayerRef* ref = level->GetLayerRefByLayerName(c.layer);
+    for (PScreenGroupRef* screen : level->GetLevelScreens()->GetRefs()) {
+      if (ref == nullptr && std::strcmp(screen->GetFileName(), c.layer) == 0) {
+        ref = screen;
+      }
+    }
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(ref->GetLoadedFile(), c.file);
+    if (auto* node =
+            dynamic_cast<leveltest::RecordingNode*>(ref->GetLayer()->GetChildByName(c.layer))) {
+      EXPECT_EQ(node->askedBy, c.file);
+    } else {
+      EXPECT_STREQ(c.layer, "park") << "only the XML layer has no recording node";
+    }
+  }
+  EXPECT_STREQ(CurrentContentFile(), "");
 }
 
 TEST_F(LevelLoadTest, ACementXmlLayerReadsAsXmlEvenInBinaryMode) {

@@ -29,6 +29,10 @@ class PathJoinsTest(unittest.TestCase):
             ('PString path = GetReplayShell().GetSaveFolder();\npath += name;\n', ["name"]),
             ('PString root(g_SaveFolderPath);\nroot.Append(file.c_str());\n', ["file.c_str()"]),
             ('PString root(g_SaveFolderPath);\nroot.Append(kOptionsFile);\n', []),
+            # A folder kept in a variable, then joined to a value in a later expression.
+            ('PString f = PString(GetDataRootPath()) + "characters/";\nLoad((f + base.GetFileName() + ".pan").c_str());\n',
+             ["base.GetFileName()"]),
+            ('const std::string root = GetDataRootPath();\nAdd((root + "Res/Fnt/ipag").c_str());\n', []),
             ('char folder[sizeof g_RenderApp.dataFolder + 16];\n', []),
             # A name checked by a rule of its own rather than resolved.
             ('if (!IsRelativePathInside(name)) {\n  return 0;\n}\n', ["IsRelativePathInside"]),
