@@ -271,7 +271,9 @@ PNODE_DESCRIPTION(PSGData) {
     if (stream->HasError()) {
       return;
     }
-    data.m_playTime = playTime;
+    if (PAttrFiniteOrRefused(stream, node, "PlayTime", &playTime, 1)) {
+      data.m_playTime = playTime;
+    }
     data.ClearProfiles();
     if (!ReadOwnedRecords<PSGProfile>(stream,
                                       [&](PSGProfile* profile) { data.AddProfile(profile); })) {
