@@ -347,7 +347,9 @@ void PSGData::UpdatePlayTime() {
 
 void PSGData::GetDescription(PString& title, PString& details) {
   UpdatePlayTime();
-  const int total = m_playTime > 0.0f ? int(m_playTime) : 0;
+  // Whole seconds, held to what an int holds: a slot may carry any finite play time.
+  const double seconds = m_playTime;
+  const int total = seconds > 0.0 ? (seconds < 2147483647.0 ? int(seconds) : 2147483647) : 0;
   const int clock[3] = {total / 3600, total % 3600 / 60, total % 60};
   IResourceMaster& texts = ResourceMaster();
   const char* playTime = texts.GetText("global/saveLoad/playTime", 0);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/IResourceMaster.h"
@@ -149,6 +150,15 @@ TEST_F(SaveGameTest, DescriptionShowsWholeHoursMinutesSecondsAndTheUsedProfiles)
   data.GetDescription(title, details);
   EXPECT_STREQ(title.c_str(), "Play time 1:2:15");
   EXPECT_STREQ(details.c_str(), "Profiles: Ana, Bo");
+
+  // A play time past what an int holds shows the most seconds there are, negative ones none.
+  for (const auto& [seconds, shown] :
+       {std::pair{1.5e29f, "Play time 596523:14:7"}, std::pair{-5.0f, "Play time 0:0:0"}}) {
+    PSGData other;
+    other.SetPlayTime(seconds);
+    other.GetDescription(title, details);
+    EXPECT_STREQ(title.c_str(), shown) << seconds;
+  }
 }
 
 TEST(LocalisedFormat, ValuesFillOnlyTheirOwnConversions) {
