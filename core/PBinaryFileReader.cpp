@@ -1,5 +1,6 @@
 #include "core/PBinaryFileReader.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/CLogFile.h"
@@ -37,6 +38,10 @@ void PBinaryFileReader::Reject(const char* what) {
     CLogFile::Printf(g_pLogFile, 1, "Token file %s: %s runs past the end", m_fileName.c_str(),
                      what);
   }
+  StopReading();
+}
+
+void PBinaryFileReader::StopReading() {
   m_position = m_size;
   m_chunkAt = m_chunkEnd;
   m_good = false;
@@ -169,6 +174,15 @@ float PBinaryFileReader::ReadFloat() {
   std::uint8_t type = 0;
   float value = 0.0f;
   if (!ReadTypeByte(type) || !ReadRaw(&value, 4)) {
+    return 0.0f;
+  }
+  // A value that is not a finite number is never handed on: the file is refused from there.
+  if (!std::isfinite(value)) {
+    CLogFile::Printf(g_pLogFile, 1,
+                     "Token file %s: a float that is not a finite number (refused, the file is "
+                     "read no further)",
+                     m_fileName.c_str());
+    StopReading();
     return 0.0f;
   }
   return value;

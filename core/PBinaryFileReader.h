@@ -53,6 +53,8 @@ class PBinaryFileReader : public PFileReader {
   bool Refill();
   // A token cut off by the end of the file: logged, and the good flag cleared.
   void Reject(const char* what);
+  // Nothing more is read: the position at the end and the good flag cleared.
+  void StopReading();
   bool ReadTypeByte(std::uint8_t& type);
   // The length and text of an 's' token into buffer n.
   void ReadTokenBody(int n);

@@ -19,6 +19,7 @@
 #include "core/PStringArray.h"
 #include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PXmlNesting.h"
 #include "engine/PXmlNodes.h"
 
 PNODE_DESCRIPTION(PXMLDocument) {
@@ -28,76 +29,8 @@ PNODE_DEFINE(PXMLDocument);
 
 namespace {
 
-bool StartsWith(const char* p, const char* prefix) {
-  return std::strncmp(p, prefix, std::strlen(prefix)) == 0;
-}
-
 // Zero bytes after the text handed to TinyXML.
 constexpr std::size_t kParsePadding = 8;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-bool StartsElement(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
-}
-
-// Past the next occurrence of end, or at the terminator.
-const char* SkipPast(const char* p, const char* end) {
-  const char* found = std::strstr(p, end);
-  return found != nullptr ? found + std::strlen(end) : p + std::strlen(p);
-}
-
-// Whether the elements of the text nest deeper than limit, counted as TinyXML nests them:
-// comments, CDATA, declarations and other markup do not nest, quoted attribute values are
-// skipped. Where TinyXML would stop at an error this count may run on and only count more.
-bool NestsDeeperThan(const char* p, int limit) {
-  int depth = 0;
-  while (*p != '\0') {
-    if (*p != '<') {
-      ++p;
-      continue;
-    }
-    if (StartsWith(p, "<!--")) {
-      p = SkipPast(p + 4, "-->");
-    } else if (StartsWith(p, "<![CDATA[")) {
-      p = SkipPast(p + 9, "]]>");
-    } else if (p[1] == '/') {
-      if (depth > 0) {
-        --depth;
-      }
-      p = SkipPast(p + 2, ">");
-    } else if (!StartsElement(static_cast<unsigned char>(p[1]))) {
-      p = SkipPast(p + 1, ">");  // declarations, document types, anything unknown
-    } else {
-      bool empty = false;
-      ++p;
-      while (*p != '\0' && *p != '>') {
-        if (*p == '/' && p[1] == '>') {
-          empty = true;
-          ++p;
-        } else if (*p == '=') {
-          ++p;
-          while (IsBlank(*p)) {
-            ++p;
-          }
-          if (*p == '"' || *p == '\'') {
-            const char* close = std::strchr(p + 1, *p);
-            p = close != nullptr ? close + 1 : p + std::strlen(p);
-          }
-        } else {
-          ++p;
-        }
-      }
-      if (*p == '>') {
-        ++p;
-      }
-      if (!empty && ++depth > limit) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -144,7 +77,7 @@ bool PXMLDocument::Parse(const char* text, int length, const char* source) {
   std::memcpy(copy, text, bytes);
   std::memset(copy + bytes, 0, kParsePadding);
   text = copy;
-  bool tooDeep = NestsDeeperThan(text, kMaxDepth);
+  bool tooDeep = XmlNestsDeeperThan(text, kMaxDepth);
   if (!tooDeep) {
     m_document = new TiXmlDocument();
     m_document->Parse(text, nullptr, TIXML_DEFAULT_ENCODING);

@@ -271,7 +271,9 @@ PNODE_DESCRIPTION(PSGData) {
     if (stream->HasError()) {
       return;
     }
-    data.m_playTime = playTime;
+    if (PAttrFiniteOrRefused(stream, node, "PlayTime", &playTime, 1)) {
+      data.m_playTime = playTime;
+    }
     data.ClearProfiles();
     if (!ReadOwnedRecords<PSGProfile>(stream,
                                       [&](PSGProfile* profile) { data.AddProfile(profile); })) {
@@ -345,7 +347,9 @@ void PSGData::UpdatePlayTime() {
 
 void PSGData::GetDescription(PString& title, PString& details) {
   UpdatePlayTime();
-  const int total = m_playTime > 0.0f ? int(m_playTime) : 0;
+  // Whole seconds, held to what an int holds: a slot may carry any finite play time.
+  const double seconds = m_playTime;
+  const int total = seconds > 0.0 ? (seconds < 2147483647.0 ? int(seconds) : 2147483647) : 0;
   const int clock[3] = {total / 3600, total % 3600 / 60, total % 60};
   IResourceMaster& texts = ResourceMaster();
   const char* playTime = texts.GetText("global/saveLoad/playTime", 0);

@@ -912,11 +912,20 @@ int PMaterial::ReadFromStream(PStream* stream) {
       return 0;
     }
   }
-  SetStoredTransparency(stream->ReadFloat());
-  SetDiffuse(ReadVec4(stream));
+  // Values that are not finite are refused: the material keeps what it has.
+  const float transparency = stream->ReadFloat();
+  if (PAttrFiniteOrRefused(stream, this, "Transparency", &transparency, 1)) {
+    SetStoredTransparency(transparency);
+  }
+  const PVec4 diffuse = ReadVec4(stream);
+  if (PAttrFiniteOrRefused(stream, this, "Diffuse", &diffuse.x, 4)) {
+    SetDiffuse(diffuse);
+  }
+  const char* const names[] = {"Ambient", "Emissive", "Specular"};
+  int at = 0;
   for (PVec4* colour : {&m_ambient, &m_emissive, &m_specular}) {
     const PVec4 read = ReadVec4(stream);
-    if (!SameVec4(read, *colour)) {
+    if (PAttrFiniteOrRefused(stream, this, names[at++], &read.x, 4) && !SameVec4(read, *colour)) {
       StoreQueued(*colour, read);
     }
   }

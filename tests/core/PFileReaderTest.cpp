@@ -203,6 +203,42 @@ TEST_F(PBinaryFileReaderTest, LengthsPastTheEndClearTheGoodFlag) {
   EXPECT_FALSE(reader.IsValid());
 }
 
+// A float token that is not a finite number is refused as a cut-off token is: logged with the
+// file, read as 0, and nothing after it is read; vectors and rotations read through it.
+TEST_F(PBinaryFileReaderTest, NonFiniteFloatsEndTheFileWithALoggedError) {
+  const std::string logPath = Path("Torva.log");
+  bool opened = false;
+  for (const float bad : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
+    for (int read = 0; read < 2; ++read) {
+      if (opened) {
+        GetFileFunctions()->close(reader.GetFile());
+      }
+      opened = true;
+      Load(TokenFile().F(1.0f).F(bad).F(3.0f).S("after"));
+      std::string logged;
+      {
+        CLogFile log(logPath.c_str(), 1, true);
+        CLogFile* saved = g_pLogFile;
+        g_pLogFile = &log;
+        if (read == 0) {
+          EXPECT_EQ(reader.ReadFloat(), 1.0f);
+          EXPECT_EQ(reader.ReadFloat(), 0.0f);
+        } else {
+          const PVec3 v = reader.ReadVec3();
+          EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        }
+        EXPECT_FALSE(reader.IsValid());
+        EXPECT_STREQ(reader.ReadString(), "");
+        g_pLogFile = saved;
+      }
+      logged = packtest::ReadText(logPath);
+      EXPECT_NE(logged.find("Token file " + m_path + ": a float that is not a finite number"),
+                std::string::npos)
+          << logged;
+    }
+  }
+}
+
 TEST_F(PBinaryFileReaderTest, MissingFile) {
   reader.Reset();
   EXPECT_FALSE(reader.Open((m_dir + "/none.pra").c_str()));

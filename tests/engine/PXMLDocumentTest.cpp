@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -124,3 +125,93 @@ TEST_F(PXMLDocumentTest, StringArrayFiles) {
 }
 
 }  // namespace
+
+// How deep TinyXML's own tree nests elements.
+int TreeDepth(const TiXmlNode* node) {
+  int deepest = 0;
+  for (const TiXmlNode* child = node->FirstChild(); child != nullptr;
+       child = child->NextSibling()) {
+    if (child->ToElement() != nullptr) {
+      deepest = std::max(deepest, 1 + TreeDepth(child));
+    }
+  }
+  return deepest;
+}
+
+// Texts whose elements TinyXML nests once per unit although a byte-wise reading of the markup
+// sees them closed, commented out or quoted: each is refused past the bound, as plain nesting
+// is, and never reaches the parser's recursion. Texts of the same markup that do not nest are
+// read.
+TEST_F(PXMLDocumentTest, NestingIsCountedAsTheParserReadsTheText) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* what;
+    std::string head;
+    std::string unit;
+  } cases[] = {
+      {"plain", "<r>", "<a>"},
+      // In UTF-8 a lead byte takes the next three bytes, here the start of a comment.
+      {"lead byte over a comment start", bom + "<r>\xF0<!--", "<a>"},
+      {"lead byte, UTF-8 declared", "<?xml version=\"1.0\" encoding=\"utf-8\"?><r>\xF0<!--", "<a>"},
+      {"lead byte, encoding named by a reference",
+       "<?xml version=\"1.0\" encoding=\"UTF&#45;8\"?><r>\xF0<!--", "<a>"},
+      // A hexadecimal reference is checked back to its last 'x' only.
+      {"reference over an end tag", "<r>", "<a>&#x</x;"},
+      {"reference in an attribute", "<r>", "<a v='&#x'/></x;'>"},
+      // White space the parser skips before a quoted value: "/>" is inside the value.
+      {"vertical tab before a quote", "<r>", "<a b=\v\"/>\">"},
+      {"byte-order mark before a quote", bom + "<r>", "<a b=" + bom + "\"/>\">"},
+      {"end tag with white space", "<r>", "<a><b></b\n>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string small = c.head;
+    for (int i = 0; i < 5; ++i) {
+      small += c.unit;
+    }
+    TiXmlDocument parsed;
+    parsed.Parse(small.c_str());
+    ASSERT_NE(parsed.RootElement(), nullptr);
+    EXPECT_GE(TreeDepth(&parsed), 1 + 5) << "the parser nests once per unit";
+
+    std::string deep = c.head;
+    for (int i = 0; i < 100000; ++i) {
+      deep += c.unit;
+    }
+    LogCapture log;
+    PXMLDocument document;
+    EXPECT_FALSE(document.Parse(deep.data(), int(deep.size()), "deep.xml"));
+    EXPECT_TRUE(log.Contains("XML document 'deep.xml': elements nest more than 512 deep"))
+        << log.Text();
+  }
+
+  const struct {
+    const char* what;
+    const char* head;
+    const char* unit;
+    const char* close;  // once per unit at the end
+    int units;
+    bool read;
+  } others[] = {
+      {"at the bound", "<r>", "<a>", "</a>", 511, true},
+      {"one past the bound", "<r>", "<a>", "</a>", 512, false},
+      // Byte-wise in a single-byte encoding: a UTF-8 lead byte takes nothing with it.
+      {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>", "<a>\xE9</a>", "", 600,
+       true},
+      {"quoted and commented markup", "<r>",
+       "<a x='<b>' y=\"</r>\"/><!-- <c> --><![CDATA[<d>]]><?x <e>?><!X <f>>", "", 600, true},
+  };
+  for (const auto& c : others) {
+    SCOPED_TRACE(c.what);
+    std::string text = c.head;
+    for (int n = 0; n < c.units; ++n) {
+      text += c.unit;
+    }
+    for (int n = 0; n < c.units; ++n) {
+      text += c.close;
+    }
+    text += "</r>";
+    PXMLDocument document;
+    EXPECT_EQ(document.Parse(text.data(), int(text.size())), c.read);
+  }
+}

@@ -10,9 +10,11 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/IResourceMaster.h"
+#include "engine/LogCapture.h"
 #include "engine/PSettings.h"
 #include "GameStateFixture.h"
 #include "gamemodule/PSaveGameData.h"
@@ -80,6 +82,27 @@ class SaveGameTest : public GameStateFixture {
     ASSERT_EQ(m_state->SaveGame(0, 0), 1);
   }
 
+  // Stores a fresh game's record, with the float the tree holds as marker (set by mark)
+  // overwritten by bad, into the slot with a correct check.
+  template <typename Mark>
+  void StoreRecordWithFloat(Mark mark, float marker, float bad) {
+    PSGData tree;
+    tree.InitDefaults();
+    mark(tree, marker);
+    PStream stream;
+    stream.OpenWriteMemory();
+    stream.SetWriteNames(true);
+    tree.WriteToStream(&stream);
+    const std::uint32_t length = stream.GetWriteCount();
+    std::string record(reinterpret_cast<const char*>(stream.GetMemory().data), length);
+    stream.Close();
+    const std::size_t at = record.find(std::string(reinterpret_cast<const char*>(&marker), 4));
+    ASSERT_NE(at, std::string::npos);
+    std::memcpy(record.data() + at, &bad, 4);
+    ASSERT_EQ(PGameState::StoreSaveRecord(*m_slot, record.data(), length), 1);
+    ASSERT_EQ(m_slot->Write("", ""), 1);
+  }
+
   std::string m_folder;
   CSaveSlot* m_slot = nullptr;
   TableTexts m_texts;
@@ -127,6 +150,15 @@ TEST_F(SaveGameTest, DescriptionShowsWholeHoursMinutesSecondsAndTheUsedProfiles)
   data.GetDescription(title, details);
   EXPECT_STREQ(title.c_str(), "Play time 1:2:15");
   EXPECT_STREQ(details.c_str(), "Profiles: Ana, Bo");
+
+  // A play time past what an int holds shows the most seconds there are, negative ones none.
+  for (const auto& [seconds, shown] :
+       {std::pair{1.5e29f, "Play time 596523:14:7"}, std::pair{-5.0f, "Play time 0:0:0"}}) {
+    PSGData other;
+    other.SetPlayTime(seconds);
+    other.GetDescription(title, details);
+    EXPECT_STREQ(title.c_str(), shown) << seconds;
+  }
 }
 
 TEST(LocalisedFormat, ValuesFillOnlyTheirOwnConversions) {
@@ -228,21 +260,8 @@ TEST_F(SaveGameTest, NonFiniteVolumesInASlotAreRefusedAndTheGainStays) {
   const float marker = 0.123f;
   for (const float bad :
        {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-    PSGData tree;
-    tree.InitDefaults();
-    tree.GetPreferences()->SetMusicVol(marker);
-    PStream stream;
-    stream.OpenWriteMemory();
-    stream.SetWriteNames(true);
-    tree.WriteToStream(&stream);
-    const std::uint32_t length = stream.GetWriteCount();
-    std::string record(reinterpret_cast<const char*>(stream.GetMemory().data), length);
-    stream.Close();
-    const std::size_t at = record.find(std::string(reinterpret_cast<const char*>(&marker), 4));
-    ASSERT_NE(at, std::string::npos);
-    std::memcpy(record.data() + at, &bad, 4);
-    ASSERT_EQ(PGameState::StoreSaveRecord(*m_slot, record.data(), length), 1);
-    ASSERT_EQ(m_slot->Write("", ""), 1);
+    StoreRecordWithFloat([](PSGData& tree, float v) { tree.GetPreferences()->SetMusicVol(v); },
+                         marker, bad);
 
     GetSettings()->SetMusicGain(0.75f);
     GetSettings()->SetOptionsMusicVolume(0.75f);
@@ -250,6 +269,22 @@ TEST_F(SaveGameTest, NonFiniteVolumesInASlotAreRefusedAndTheGainStays) {
     EXPECT_FLOAT_EQ(GetSettings()->GetMusicGain(), 0.75f);
     EXPECT_FLOAT_EQ(GetSettings()->GetOptionsMusicVolume(), 0.75f);
     EXPECT_TRUE(std::isfinite(m_state->GetSaveData()->GetPreferences()->GetMusicVol()));
+  }
+}
+
+// The play time, read by the save data's own record reader, refuses a value that is not a
+// finite number as the attribute rows do: the game loads with its play time at the default
+// and the description shows no garbage hours.
+TEST_F(SaveGameTest, ANonFinitePlayTimeInASlotIsRefusedAndLogged) {
+  for (const float bad :
+       {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()}) {
+    StoreRecordWithFloat([](PSGData& tree, float v) { tree.SetPlayTime(v); }, 4321.5f, bad);
+    LogCapture log;
+    ASSERT_EQ(m_state->LoadGame(0), 1);
+    PSGData* loaded = m_state->GetSaveData();
+    EXPECT_FLOAT_EQ(loaded->GetPlayTime(), PSGData().GetPlayTime());
+    EXPECT_TRUE(log.Contains("'PlayTime' of SGData")) << log.Text();
+    EXPECT_TRUE(log.Contains("is not a finite number")) << log.Text();
   }
 }
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "render/stream/PStream.h"
 #include "core/SFileFunctions.h"
+#include "engine/LogCapture.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
@@ -68,6 +70,55 @@ std::unique_ptr<PNode> ReadBack(const std::vector<uint8_t>& bytes) {
   std::unique_ptr<PNode> node(in.ReadNewNode());
   EXPECT_FALSE(in.HasError());
   return node;
+}
+
+// A material record whose colour is not a finite number reads with that value refused and
+// logged: the material keeps its default, the other values are read.
+TEST_F(PMaterialTest, NonFiniteColoursInARecordAreRefusedAndTheDefaultStays) {
+  const float marker = 0.3125f;
+  const PMaterial fresh;
+  const struct {
+    const char* attribute;
+    void (*mark)(PMaterial&, float);
+    float (*read)(const PMaterial&);
+  } cases[] = {
+      {"Specular",
+       [](PMaterial& m, float v) {
+         m.SetSpecular(PVec4{0.5f, v, 0.5f, 1.0f});
+       },
+       [](const PMaterial& m) { return m.GetSpecular().y; }},
+      {"Ambient",
+       [](PMaterial& m, float v) {
+         m.SetAmbient(PVec4{v, 0.5f, 0.5f, 1.0f});
+       },
+       [](const PMaterial& m) { return m.GetAmbient().x; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attribute);
+    PMaterial material;
+    material.SetName("painted");
+    material.SetEmissive(PVec4{0.25f, 0.25f, 0.25f, 1.0f});
+    c.mark(material, marker);
+    std::vector<uint8_t> bytes = Record(material);
+    const float* found = nullptr;
+    for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {
+      if (std::memcmp(bytes.data() + at, &marker, 4) == 0) {
+        found = reinterpret_cast<const float*>(bytes.data() + at);
+        const float nan = std::nanf("");
+        std::memcpy(bytes.data() + at, &nan, 4);
+        break;
+      }
+    }
+    ASSERT_NE(found, nullptr);
+    LogCapture log;
+    std::unique_ptr<PNode> read = ReadBack(bytes);
+    ASSERT_NE(read, nullptr);
+    const auto& back = static_cast<const PMaterial&>(*read);
+    EXPECT_FLOAT_EQ(c.read(back), c.read(fresh));
+    EXPECT_FLOAT_EQ(back.GetEmissive().x, 0.25f) << "the other colours are read";
+    EXPECT_TRUE(log.Contains((std::string("'") + c.attribute + "' of Material 'painted'").c_str()))
+        << log.Text();
+  }
 }
 
 TEST_F(PMaterialTest, TransparencyIsTheOpacityByteAndDiffuseKeepsIt) {
