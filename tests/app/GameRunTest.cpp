@@ -468,8 +468,20 @@ void AfterTurn() {
         }
         break;
       }
-      case 5:  // "Yes"
-        if (waited >= 3 && Click(dialog[1].x, buttonY, dialogZ, g_run.stepTurn + 3)) {
+      case 5:  // "Yes": by the keys in the keyboard's run (left from "No", then Return), else
+               // clicked
+        if (g_run.play == EPlay::kKeys) {
+          if (g_run.target >= 0 && Tap(SDL_SCANCODE_LEFT, g_run.stepTurn + 3)) {
+            Expect("highlighted after left in the question", Highlighted(), dialog[1].name);
+            g_run.target = -1;
+            g_run.stepTurn = g_run.turn;
+          } else if (g_run.target < 0 && Tap(SDL_SCANCODE_RETURN, g_run.stepTurn)) {
+            Next();
+          }
+          if (g_run.target < 0 && g_run.turn - g_run.stepTurn == 1) {
+            g_run.pressTurn = g_run.turn;  // Return went down after this turn
+          }
+        } else if (waited >= 3 && Click(dialog[1].x, buttonY, dialogZ, g_run.stepTurn + 3)) {
           Expect("hovered at the centre of the dialog's yes", g_run.hovered, dialog[1].name);
           Next();
         }
