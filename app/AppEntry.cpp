@@ -45,6 +45,8 @@ constexpr SLiveMethod kRenderShellLive[] = {
     KORVANTA_LIVE(IRenderShell, SettingsGetInt),   KORVANTA_LIVE(IRenderShell, SettingsGetString),
     KORVANTA_LIVE(IRenderShell, SettingsSetValue), KORVANTA_LIVE(IRenderShell, DebugText),
     KORVANTA_LIVE(IRenderShell, DebugMenuActive),  KORVANTA_LIVE(IRenderShell, DrawDebugMenu),
+    KORVANTA_LIVE(IRenderShell, InputKeyWord),     KORVANTA_LIVE(IRenderShell, ControllerMotion),
+    KORVANTA_LIVE(IRenderShell, TouchState),
 };
 
 constexpr SLiveMethod kShellLive[] = {

@@ -144,6 +144,28 @@ class EngineTableSettings : public PNullRenderShell {
   void DebugText(const char* text) override {
     FontManager().DrawText(kDebugTextX, kDebugTextY, 0.0f, 0xFFFFFFFFu, text);
   }
+  // The input hub's state for the statistics: the merged pad record's buttons word, its four
+  // motion channels (three of acceleration, then the gyro) and the touch and gesture values.
+  uint32_t InputKeyWord() override {
+    const CDI* hub = GetInputHub();
+    return hub != nullptr ? hub->GetMergedPad().buttons : 0;
+  }
+  void ControllerMotion(float acceleration[3], float* gyro) override {
+    const CDI* hub = GetInputHub();
+    const float* motion = hub != nullptr ? hub->GetMergedPad().motion : nullptr;
+    for (int i = 0; i < 3; ++i) {
+      acceleration[i] = motion != nullptr ? motion[i] : 0.0f;
+    }
+    *gyro = motion != nullptr ? motion[3] : 0.0f;
+  }
+  void TouchState(int* count, float values[4]) override {
+    const CDI* hub = GetInputHub();
+    *count = hub != nullptr ? hub->GetTouchCount() : 0;
+    values[0] = hub != nullptr ? hub->GetPanX() : 0.0f;
+    values[1] = hub != nullptr ? hub->GetPanY() : 0.0f;
+    values[2] = hub != nullptr ? hub->GetZoom() : 0.0f;
+    values[3] = hub != nullptr ? hub->GetRotation() : 0.0f;
+  }
   bool DebugMenuActive() override { return GetAppDebugMenu().IsOpen(); }
   void DrawDebugMenu(float, float, float, float, int, int) override {
     GetAppDebugMenu().Draw(g_RenderApp.windowHeight);
@@ -752,6 +774,7 @@ void CGameApp::AppRenderFrame() {
     }
     PresentFrame();
     ReportFirstLevelFrame();
+    CountShownLevelFrame();
   }
   r.time.apprender.micros += NowMicros() - start;
 }
@@ -789,6 +812,35 @@ void CGameApp::ReportFirstLevelFrame() {
   std::fflush(stdout);
   CLogFile::Note(g_pLogFile, 1, "first frame of level '%s' drawn %.3f s after start",
                  level->GetName(), seconds);
+}
+
+void CGameApp::CountShownLevelFrame() {
+  const char* file = std::getenv(kLevelFramesVariable);
+  if (file == nullptr || file[0] == '\0') {
+    return;
+  }
+  PLevel* level = GetGlobalMainGroup()->GetLevel();
+  if (level == nullptr || EngineLoadingScreen().GetState() != ILoadingScreen::LOAD_NONE) {
+    return;
+  }
+  if (level != m_shownLevel) {
+    m_shownLevel = level;
+    m_shownLevelFrames = 0;
+  }
+  ++m_shownLevelFrames;
+  // Written beside it and renamed over it, so that a reader never sees a part of the number.
+  const std::string written = std::string(file) + ".new";
+  std::FILE* out = std::fopen(written.c_str(), "w");
+  bool ok = out != nullptr && std::fprintf(out, "%d\n", m_shownLevelFrames) > 0;
+  ok = out != nullptr && std::fclose(out) == 0 && ok && std::rename(written.c_str(), file) == 0;
+  if (!ok) {
+    std::remove(written.c_str());
+    if (!m_levelFramesRefused) {
+      m_levelFramesRefused = true;
+      std::fprintf(stderr, "%s: the level's frames cannot be written to %s\n", kLevelFramesVariable,
+                   file);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

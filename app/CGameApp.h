@@ -31,6 +31,10 @@ class CGameApp : public FWGLApplication {
   static constexpr const char* kTurnsVariable = "KORVANTA_TURNS";
   // With an automated run: the PNG file the run's last frame is written to.
   static constexpr const char* kLastFrameVariable = "KORVANTA_LAST_FRAME";
+  // The file that, after each frame that shows a level with its loading screen gone, holds
+  // the number of such frames of that level (a decimal number and a newline): a watching
+  // script counts the level's frames by it.
+  static constexpr const char* kLevelFramesVariable = "KORVANTA_LEVEL_FRAMES";
   // The exit status when KORVANTA_TURNS is not a positive number.
   static constexpr int kBadTurnsStatus = 2;
 
@@ -93,6 +97,9 @@ class CGameApp : public FWGLApplication {
   void ReportFirstLevelFrame();
   // A loaded level with no loading screen over it.
   static bool LevelOnScreen(const PLevel* level);
+  // After a frame: with KORVANTA_LEVEL_FRAMES set and the level shown without its loading
+  // screen, one more frame of that level is written there (replaced whole, never half written).
+  void CountShownLevelFrame();
   // Each turn of an automated run from kSettleFrames after the first level frame on is timed;
   // its last turn says how they went on the standard output and in the log ("frame times:
   // frames=<n> median=<ms> p95=<ms> main_cpu=<ms>").
@@ -104,6 +111,9 @@ class CGameApp : public FWGLApplication {
 
   std::chrono::steady_clock::time_point m_createdAt = std::chrono::steady_clock::now();
   bool m_firstLevelFrameReported = false;
+  const PLevel* m_shownLevel = nullptr;  // the level CountShownLevelFrame counts
+  int m_shownLevelFrames = 0;
+  bool m_levelFramesRefused = false;      // the file could not be written: said once
   const PLevel* m_loadedLevel = nullptr;  // the last level whose load ReturnFreeMemory closed
   double m_counterFrequency = 0.0;        // performance-counter ticks per second
   TorvaMaster* m_master = nullptr;

@@ -51,6 +51,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 char g_profileText[1024];
 int g_profileTicks = 0;
 bool g_profileBuilt = false;
+DebugInfoPanelRect g_debugInfoPanel{};
 double g_memoryPeak = 0.0;
 
 int g_savedTexturing = 1;
@@ -660,7 +661,10 @@ void FormatStatisticsText(int showInfo, char* buffer, int size) {
   }
 }
 
+const DebugInfoPanelRect& DebugInfoPanel() { return g_debugInfoPanel; }
+
 void DrawDebugInfo() {
+  g_debugInfoPanel = {};
   const int showInfo = g_RenderApp.showInfo;
   const int viewer = g_RenderApp.textureViewer;
   if (showInfo == 0 && viewer == 0) {
@@ -684,9 +688,11 @@ void DrawDebugInfo() {
     // At least its usual size, and large enough for the whole text (drawn 10 pixels inside).
     float width = 0.0f, height = 0.0f;
     GetTextExtent(text, &width, &height);
+    g_debugInfoPanel = {30.0f, 30.0f, std::max(272.0f, width + 20.0f),
+                        std::max(260.0f, height + 20.0f)};
+    const DebugInfoPanelRect& p = g_debugInfoPanel;
     BindTexture(0, g_DefaultTextures.white);
-    DrawTexturedQuad2D(30.0f, 30.0f, 0.1f, std::max(272.0f, width + 20.0f),
-                       std::max(260.0f, height + 20.0f), 0.0f, 0.0f, 1.0f, 1.0f, 0xC0202020u, 0);
+    DrawTexturedQuad2D(p.x, p.y, 0.1f, p.width, p.height, 0.0f, 0.0f, 1.0f, 1.0f, 0xC0202020u, 0);
   }
   End2DDrawing();
   Begin2DDrawing();

@@ -69,6 +69,12 @@ void WrapText2D(char* text, float width);
 void DrawBackground();
 
 void DrawDebugInfo();
+// The statistics panel of "Show Info" as the last DrawDebugInfo drew it, in view pixels from the
+// top left; zero width and height when it drew none.
+struct DebugInfoPanelRect {
+  float x, y, width, height;
+};
+const DebugInfoPanelRect& DebugInfoPanel();
 // The statistics text of "Show Info" 1, 2 or 3.
 void FormatStatisticsText(int showInfo, char* buffer, int size);
 // The profile text from the shell's profile counters.

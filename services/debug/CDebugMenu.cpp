@@ -19,9 +19,40 @@ namespace {
 constexpr int kKeyEscape = 0x01;
 constexpr int kKeyEnter = 0x1C;
 constexpr int kTextBuffer = 4096;
-constexpr int kLineHeight = 16;       // the entries' rectangles are this high
-constexpr float kPanelMargin = 8.0f;  // between the panel's edge and its text
+constexpr int kLineHeight = 16;        // the entries' rectangles are this high
+constexpr float kPanelMargin = 8.0f;   // between the panel's edge and its text
+constexpr float kPanelWidth = 208.0f;  // the panel's least width
+constexpr float kListLeft = 32.0f;
+constexpr int kListTopAboveBottom = 442;
+// Below the statistics panel the list goes only where this many of its lines fit.
+constexpr int kLeastRowsBelowStatistics = 4;
 }  // namespace
+
+CDebugMenu::ListPlace CDebugMenu::PlaceList(int viewWidth, int viewHeight, float lineHeight,
+                                            int lineCount, const DebugInfoPanelRect& statistics) {
+  const ListPlace own{kListLeft, std::max(0.0f, float(viewHeight - kListTopAboveBottom))};
+  const bool shown = statistics.width > 0.0f && statistics.height > 0.0f;
+  const float bottom = statistics.y + statistics.height;
+  const bool covered = shown && own.top - kPanelMargin < bottom &&
+                       own.left - kPanelMargin < statistics.x + statistics.width &&
+                       own.left - kPanelMargin + kPanelWidth > statistics.x;
+  if (!covered) {
+    return own;
+  }
+  // A panel's margin apart from the statistics panel: below it, or beside it in a short view.
+  const float below = bottom + 2.0f * kPanelMargin;
+  const int rowsBelow = int((float(viewHeight) - below - kPanelMargin) / lineHeight);
+  if (rowsBelow >= std::min(std::max(lineCount, 1), kLeastRowsBelowStatistics)) {
+    return {own.left, below};
+  }
+  const float beside = statistics.x + statistics.width + 2.0f * kPanelMargin;
+  if (beside - kPanelMargin + kPanelWidth <= float(viewWidth)) {
+    return {beside, own.top};
+  }
+  // A view too small for both panels side by side: the list stays at its place, over the
+  // statistics, which it darkens.
+  return own;
+}
 
 IDebugMenuSounds& DebugMenuSounds() { return PInstalled<IDebugMenuSounds>::Get(); }
 void InstallDebugMenuSounds(IDebugMenuSounds* sounds) {
@@ -231,7 +262,10 @@ void CDebugMenu::Draw(int viewHeight) {
   }
   // The list starts where the debug text is drawn and ends above the bottom of the view: a
   // longer one shows the window of lines around the highlighted entry.
-  const float top = std::max(0.0f, float(viewHeight - 442));
+  const ListPlace place =
+      PlaceList(g_RenderApp.windowWidth, viewHeight, lineHeight, lineCount, DebugInfoPanel());
+  const float left = place.left;
+  const float top = place.top;
   const int rows = std::max(1, int((float(viewHeight) - top - kPanelMargin) / lineHeight));
   int first = 0;
   if (lineCount > rows) {
@@ -249,9 +283,9 @@ void CDebugMenu::Draw(int viewHeight) {
     float width = 0.0f;
     float height = 0.0f;
     FontManager().TextExtent(lines[index], &width, &height);
-    item->rect[0] = 32;
+    item->rect[0] = int(left);
     item->rect[1] = int(top + float(row) * lineHeight);
-    item->rect[2] = 32 + std::max(1, int(std::ceil(width)));
+    item->rect[2] = int(left) + std::max(1, int(std::ceil(width)));
     item->rect[3] = int(top + float(row + 1) * lineHeight);
   }
   static char window[kTextBuffer];
@@ -275,16 +309,16 @@ void CDebugMenu::Draw(int viewHeight) {
   }
   window[used] = '\0';
   // The panel holds every shown line: at least its usual width, wider for a wider entry.
-  const float panelWidth = std::max(208.0f, widest + 2.0f * kPanelMargin);
+  const float panelWidth = std::max(kPanelWidth, widest + 2.0f * kPanelMargin);
   const float panelHeight = float(shown) * lineHeight + 2.0f * kPanelMargin;
   Begin2DDrawing();
   BindTexture(0, g_DefaultTextures.white);
-  DrawTexturedQuad2D(32.0f - kPanelMargin, top - kPanelMargin, 0.1f, panelWidth, panelHeight, 0, 0,
+  DrawTexturedQuad2D(left - kPanelMargin, top - kPanelMargin, 0.1f, panelWidth, panelHeight, 0, 0,
                      1, 1, 0xC0202020u, 0);
   End2DDrawing();
   Begin2DDrawing();
   const uint32_t colour = uint32_t(m_colour[0]) | (uint32_t(m_colour[1]) << 8) |
                           (uint32_t(m_colour[2]) << 16) | (uint32_t(m_colour[3]) << 24);
-  FontManager().DrawText(32.0f, top, 0.0f, colour, window);
+  FontManager().DrawText(left, top, 0.0f, colour, window);
   End2DDrawing();
 }

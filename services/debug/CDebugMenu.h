@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class CDI;
+struct DebugInfoPanelRect;
 
 // A small on-screen list menu for developers: text entries with one highlighted, driven by
 // the input hub's merged pad record and keyboard table, drawn as a dark translucent panel
@@ -48,6 +49,16 @@ class CDebugMenu {
   // panel behind them as wide as the widest. Each shown entry's rectangle becomes its line's
   // place, an entry out of the window gets an empty one.
   void Draw(int viewHeight);
+
+  // Where the list's first line goes: x 32 and view height - 442 (not above the view), unless
+  // the statistics panel covers that place; then a margin below the panel where a few lines fit
+  // down to the view's bottom, else beside the panel at the same height where the list's panel
+  // fits in the view's width, else (a view too small for both) at its own place over it.
+  struct ListPlace {
+    float left, top;
+  };
+  static ListPlace PlaceList(int viewWidth, int viewHeight, float lineHeight, int lineCount,
+                             const DebugInfoPanelRect& statistics);
 
   int GetHighlighted() const { return m_highlighted; }
   void SetHighlighted(int index) { m_highlighted = index; }

@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "app/AppDebugMenu.h"
+#include "services/debug/CDebugMenu.h"
 #include "app/QuitFlag.h"
 #include "app/AppTestFixture.h"
 #include "app/SAppRecord.h"
@@ -228,8 +230,8 @@ TEST_F(GameAppTest, WithTheDebugSwitchAFrameShowsTheStatisticsAndTheMenu) {
     statistics = statistics || text.rfind("fps: ", 0) == 0;
   }
   EXPECT_TRUE(statistics);
-  uint8_t before[4] = {};
-  g_GL.glReadPixels(100, kHeight - 1 - 50, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, before);
+  std::vector<uint8_t> before(size_t(kWidth) * kHeight * 4);
+  g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, before.data());
 
   // The chord (F6) as the hub merges it.
   GetInputHub()->GetMergedPadForUpdate().buttons =
@@ -247,14 +249,50 @@ TEST_F(GameAppTest, WithTheDebugSwitchAFrameShowsTheStatisticsAndTheMenu) {
     menuText = menuText || text.rfind(">", 0) == 0 || text.find("\n>") != std::string::npos;
   }
   EXPECT_TRUE(menuText);
-  // The menu's panel darkens what the statistics panel left there.
+  // The menu's panel, in its margin left of the highlighted line (the lines around it are the
+  // ones drawn), darkens what the frame had there: the view is too small for the list beside
+  // or below the statistics, so it lies over them.
+  CDebugMenu* menu = GetAppDebugMenu().GetMenu();
+  const int* line = menu->GetItem(menu->GetHighlighted())->rect;
+  ASSERT_GT(line[3], line[1]) << "the highlighted line is drawn";
+  const int x = line[0] - 4;
+  const int y = (line[1] + line[3]) / 2;
+  ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << x << ", " << y;
   uint8_t after[4] = {};
-  g_GL.glReadPixels(100, kHeight - 1 - 50, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, after);
+  g_GL.glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, after);
+  const uint8_t* was = &before[(size_t(kHeight - 1 - y) * kWidth + size_t(x)) * 4];
   for (int c = 0; c < 3; ++c) {
-    EXPECT_NEAR(after[c], (0x20 * 192 + before[c] * 63) / 255, 4) << c;
+    EXPECT_NEAR(after[c], (0x20 * 192 + was[c] * 63) / 255, 4) << c;
   }
   GetAppDebugMenu().Close();
   InstallFontManager(nullptr);
+  app.OnShutdown();
+}
+
+// The statistics show the input hub's state through the shell: the merged pad record's
+// buttons word and its motion channels.
+TEST_F(GameAppTest, TheStatisticsShowTheInputHubsKeyWordAndMotion) {
+  packtest::BuildPack(dir_, {});
+  CGameApp app;
+  RecordingMaster master;
+  app.SetMaster(&master);
+  app.GetDisplayMode() = FWDisplayMode{kWidth, kHeight, 0, 0};
+  std::string local = "-LOCAL";
+  char* argv[] = {local.data()};
+  ASSERT_TRUE(app.OnInit(1, argv));
+  SPadState& pad = GetInputHub()->GetMergedPadForUpdate();
+  pad.buttons = SPadState::kA | SPadState::kStart | SPadState::kRightThumb;
+  const float motion[4] = {0.25f, -0.5f, 1.0f, 0.125f};
+  std::copy(motion, motion + 4, pad.motion);
+  char text[2048];
+  FormatStatisticsText(1, text, sizeof text);
+  EXPECT_NE(std::string(text).find("\nkeys: 0x00008201\n"), std::string::npos) << text;
+  FormatStatisticsText(3, text, sizeof text);
+  EXPECT_NE(std::string(text).find(" sixaxis acc: 0.2500 -0.5000 1.0000\nsixaxis gyro: 0.1250\n"
+                                   "touch: 0 0.00 0.00 0.00 0.00"),
+            std::string::npos)
+      << text;
+  pad = SPadState{};
   app.OnShutdown();
 }
 
@@ -354,7 +392,10 @@ TEST_F(GameAppScreenTest, WithTheDebugSwitchTheStatisticsAndTheMenuAreOnScreen) 
   g_RenderApp.showInfo = 1;
   app.OnFrame();
   EXPECT_GT(WhitePixels(40, 40, 300, 60), 40) << "the statistics text";
-  EXPECT_EQ(WhitePixels(32, 40, 40, 440), 0) << "no menu yet";
+  // Where the menu's lines start is known once it is drawn: this frame is kept to compare.
+  std::vector<uint8_t> frame(size_t(kScreenWidth) * kScreenHeight * 4);
+  g_GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  g_GL.glReadPixels(0, 0, kScreenWidth, kScreenHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
 
   GetInputHub()->GetMergedPadForUpdate().buttons =
       SPadState::kStart | SPadState::kLeftShoulder | SPadState::kRightShoulder;
@@ -362,8 +403,32 @@ TEST_F(GameAppScreenTest, WithTheDebugSwitchTheStatisticsAndTheMenuAreOnScreen) 
   ASSERT_TRUE(GetAppDebugMenu().IsOpen());
   app.OnFrame();
   EXPECT_EQ(g_AppRecord.state, kAppStateDebugMenu);
-  EXPECT_GT(WhitePixels(32, 40, 40, 440), 40) << "the menu's lines";
+  // The strip where the drawn lines start, from the first to the last line shown (an entry
+  // out of the shown window has an empty rectangle).
+  CDebugMenu* menu = GetAppDebugMenu().GetMenu();
+  int left = -1, top = kScreenHeight, bottom = 0;
+  for (int i = 0; i < menu->GetItemCount(); ++i) {
+    const int* rect = menu->GetItem(i)->rect;
+    if (rect[3] > rect[1]) {
+      left = rect[0];
+      top = std::min(top, rect[1]);
+      bottom = std::max(bottom, rect[3]);
+    }
+  }
+  ASSERT_GT(bottom, top) << "lines are shown";
+  ASSERT_TRUE(left >= 0 && left + 8 <= kScreenWidth && bottom <= kScreenHeight)
+      << left << ", " << top << " - " << bottom;
+  EXPECT_GT(WhitePixels(left, top, left + 8, bottom), 40) << "the menu's lines";
   EXPECT_GT(WhitePixels(40, 40, 300, 60), 40);
+  // Clear of the statistics text: where the menu's lines are, the frame before had none.
+  int whiteBefore = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < left + 8; ++x) {
+      const uint8_t* p = &frame[(size_t(kScreenHeight - 1 - y) * kScreenWidth + size_t(x)) * 4];
+      whiteBefore += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(whiteBefore, 0) << "no menu yet, and no statistics where its lines go";
   GetAppDebugMenu().Close();
   app.OnShutdown();
 }

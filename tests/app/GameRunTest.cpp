@@ -83,6 +83,7 @@ struct SRun {
   int step = 0;
   int stepTurn = 0;               // the turn the current step began
   int quitTurn = -1;              // the turn at whose end the quit flag was first seen
+  int pressTurn = -1;             // the turn after which the last click's button went down
   int turnsAfterQuit = 0;         // turns that began after it
   int menuShownTurn = -1;         // the city menu current and shown
   int dialogTurns[2] = {-1, -1};  // the quit dialog shown, first and second question
@@ -304,6 +305,7 @@ bool Click(float x, float y, float z, int from, bool shortClick = false) {
   } else if (t == 2) {
     g_run.hovered = Hovered();
     PushMouse(SDL_MOUSEBUTTONDOWN, px, py);
+    g_run.pressTurn = g_run.turn;
     if (shortClick) {
       PushMouse(SDL_MOUSEBUTTONUP, px, py);
     }
@@ -466,8 +468,20 @@ void AfterTurn() {
         }
         break;
       }
-      case 5:  // "Yes"
-        if (waited >= 3 && Click(dialog[1].x, buttonY, dialogZ, g_run.stepTurn + 3)) {
+      case 5:  // "Yes": by the keys in the keyboard's run (left from "No", then Return), else
+               // clicked
+        if (g_run.play == EPlay::kKeys) {
+          if (g_run.target >= 0 && Tap(SDL_SCANCODE_LEFT, g_run.stepTurn + 3)) {
+            Expect("highlighted after left in the question", Highlighted(), dialog[1].name);
+            g_run.target = -1;
+            g_run.stepTurn = g_run.turn;
+          } else if (g_run.target < 0 && Tap(SDL_SCANCODE_RETURN, g_run.stepTurn)) {
+            Next();
+          }
+          if (g_run.target < 0 && g_run.turn - g_run.stepTurn == 1) {
+            g_run.pressTurn = g_run.turn;  // Return went down after this turn
+          }
+        } else if (waited >= 3 && Click(dialog[1].x, buttonY, dialogZ, g_run.stepTurn + 3)) {
           Expect("hovered at the centre of the dialog's yes", g_run.hovered, dialog[1].name);
           Next();
         }
@@ -692,6 +706,9 @@ void ExpectThePlayedCity() {
   EXPECT_GT(g_run.dialogTurns[0], g_run.menuGoneTurn) << "closing the window asked";
   EXPECT_EQ(g_run.dialogTitle, "Quit game") << "the menus' question";
   EXPECT_GT(g_run.quitTurn, g_run.dialogTurns[0]) << "yes ended the game";
+  // "Yes" answers as it is pressed: the frame that sees the button go down sets the flag, so
+  // the release that follows finds the game ending.
+  EXPECT_EQ(g_run.quitTurn - g_run.pressTurn, 1) << "frames from yes's press to the quit";
   EXPECT_EQ(g_run.turnsAfterQuit, 0);
 }
 
@@ -730,6 +747,7 @@ TEST(GameRunTest, EveryDrawnItemAnswersAtItsCentreAndTheQuitQuestionEndsTheGame)
   EXPECT_GT(g_run.dialogTurns[1], g_run.menuBackTurn) << "the second question";
   ASSERT_GT(g_run.quitTurn, g_run.dialogTurns[1]) << "yes set the quit flag";
   EXPECT_LT(g_run.quitTurn, kTurnLimit) << "long before the automated run's end";
+  EXPECT_EQ(g_run.quitTurn - g_run.pressTurn, 1) << "frames from yes's press to the quit";
   EXPECT_EQ(g_run.turnsAfterQuit, 0) << "the loop ended with that turn";
   // The pointer's moves over the items and the clicks on them sounded.
   EXPECT_FALSE(testenv::StartedSources("uiHighlightButton").empty()) << "the cursor's sound";

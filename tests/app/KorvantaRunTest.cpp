@@ -454,14 +454,25 @@ TEST_F(KorvantaRunTest, AScriptErrorInInitPyIsLoggedWithItsFileAndLine) {
 
 // The game enters the city after its loading screens: the last frame of an automated run
 // shows the sky over the top rows, lit buildings and the park's grass, not a fogged or empty
-// frame.
+// frame. The frames of the city shown whole are counted in the file a watching script reads:
+// some of the run's turns, the rest went to the start and the loading screens.
 TEST_F(KorvantaRunTest, TheLastFrameOfAnAutomatedRunShowsTheCity) {
   const std::string picture = dir_ + "/last.png";
+  const std::string counted = dir_ + "/level-frames.txt";
   env_[CGameApp::kTurnsVariable] = "100";
   env_[CGameApp::kLastFrameVariable] = picture;
+  env_[CGameApp::kLevelFramesVariable] = counted;
   Game game = Start({"-package"}, KORVANTA_GAME_FOLDER);
   std::string err;
   ASSERT_EQ(Finish(game, nullptr, &err), 0) << err;
+  std::ifstream in(counted);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty()) << counted;
+  EXPECT_EQ(text.back(), '\n');
+  const int frames = std::atoi(text.c_str());
+  EXPECT_GT(frames, 10) << text;
+  EXPECT_LT(frames, 100) << text;
+  EXPECT_FALSE(std::filesystem::exists(counted + ".new")) << "no half-written file is left";
   const SFrame frame = ReadFrame(picture);
   const int width = frame.width, height = frame.height;
   ASSERT_GT(width * height, 0) << picture;

@@ -2080,7 +2080,8 @@ bool WriteDialogAndCursorCharacters(const std::string& folder) {
     std::vector<PDNode*> items;
     for (const SDialogButton& button : GetDialogButtons()) {
       NamedFrame(root, button.name, PVec3{button.x, kDialogButtonY, 0.0f});
-      auto* item = PMenuItem::CreateNamed(button.name);
+      // Buttons, so that the keys' confirm presses the highlighted answer as a click does.
+      auto* item = PMenuItemButton::CreateNamed(button.name);
       item->SetStyleName(kMenuStyle);
       item->SetText(button.text);
       items.push_back(item);

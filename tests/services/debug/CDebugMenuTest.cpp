@@ -12,6 +12,7 @@
 #include "services/input/InputTestSupport.h"
 #include "fakes/RenderDeviceFakes.h"
 #include "render/device/RenderFrame.h"
+#include "render/device/RenderShell.h"
 #include "render/device/RenderTestFixture.h"
 
 namespace {
@@ -117,7 +118,60 @@ TEST_F(CDebugMenuTest, TextMarksTheHighlightedEntryButNotPlainLines) {
   EXPECT_EQ(menu.GetItem(1)->capacity, 5 + CDebugMenu::kSpareBytes);
 }
 
+// The list keeps x 32 and view height - 442 where the statistics panel leaves them free, else
+// keeps clear of it: below where a few lines fit, beside it in a short view that is wide enough,
+// and over it in a view too small for both.
+TEST(CDebugMenuPlaceTest, TheListKeepsItsPlaceUnlessTheStatisticsPanelCoversIt) {
+  const DebugInfoPanelRect none{0, 0, 0, 0};
+  const DebugInfoPanelRect usual{30, 30, 272, 260};  // bottom 290, right 302
+  const DebugInfoPanelRect tall{30, 30, 300, 420};   // a longer statistics text: bottom 450
+  const struct {
+    int viewWidth, viewHeight;
+    int lines;
+    DebugInfoPanelRect statistics;
+    float left, top;
+  } cases[] = {
+      {1280, 720, 12, none, 32, 278},  {1920, 1080, 12, tall, 32, 638},  // the panel ends above
+      {1280, 740, 12, usual, 32, 298},  // 8 apart: the panels' margins just touch
+      {1280, 720, 12, usual, 32, 306},  // below the panel, a panel's margin apart
+      {1280, 720, 12, tall, 32, 466},   // (720 - 466 - 8) / 16: 15 lines fit below
+      {1280, 520, 12, tall, 346, 78},   // two lines would fit below: beside it
+      {1280, 520, 2, tall, 32, 466},    // but the whole of a two-line list fits below
+      {1280, 300, 12, usual, 318, 0},   // beside it at the top of a view shorter than 442
+      {518, 300, 12, usual, 318, 0},    // 310 + 208: the list's panel ends at the view's edge
+      {517, 300, 12, usual, 32, 0},     // a pixel narrower: over the statistics
+      {128, 96, 12, usual, 32, 0},      // a tiny view: over the statistics
+  };
+  for (const auto& c : cases) {
+    const CDebugMenu::ListPlace place =
+        CDebugMenu::PlaceList(c.viewWidth, c.viewHeight, 16.0f, c.lines, c.statistics);
+    EXPECT_EQ(place.left, c.left) << c.viewWidth << "x" << c.viewHeight << " "
+                                  << c.statistics.height;
+    EXPECT_EQ(place.top, c.top) << c.viewWidth << "x" << c.viewHeight << " " << c.statistics.height;
+  }
+}
+
 class CDebugMenuDrawTest : public RenderDeviceTest {};
+
+// The statistics panel the overlay pass drew moves the list, its text and its entries'
+// rectangles below it; without the panel the list is back at its place.
+TEST_F(CDebugMenuDrawTest, TheListIsDrawnClearOfTheStatisticsPanel) {
+  CDebugMenu menu(0);
+  menu.AddItem("entry", 1, nullptr, 0);
+  fakes::Neighbours().textHeight = 16.0f;
+  for (const int showInfo : {1, 0}) {
+    g_RenderApp.showInfo = showInfo;
+    fakes::Neighbours().texts.clear();
+    BeginFrame(0);
+    DrawDebugInfo();
+    menu.Draw(720);
+    ASSERT_FALSE(fakes::Neighbours().texts.empty());
+    const float top = fakes::Neighbours().texts.back().y;
+    EXPECT_EQ(top, showInfo != 0 ? 30.0f + 260.0f + 16.0f : 720.0f - 442.0f) << showInfo;
+    EXPECT_EQ(menu.GetItem(0)->rect[1], int(top));
+  }
+  fakes::Neighbours().textHeight = 10.0f;
+}
 
 TEST_F(CDebugMenuDrawTest, DrawsADarkPanelAndTheEntriesAsText) {
   CDebugMenu menu(0);
