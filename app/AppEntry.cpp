@@ -154,11 +154,10 @@ SEntryList GetGameEntries() {
       &GfxParticlesEntry(),
       // scene.world
       &SceneRenderEntry(),
-      // before the world's, whose loading-screen scene takes the place of the text library's
-      &GfxTextEntry(),
       &SceneWorldEntry(),
       &GfxTargetsEntry(),
       &GfxEffectsEntry(),
+      &GfxTextEntry(),
       // gamemodule
       &RegistryEntry(),
       &GameModuleEntry(),
