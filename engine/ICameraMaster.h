@@ -16,8 +16,10 @@ class ICameraMaster {
   virtual PCamera* GetCurrentCamera() = 0;
   virtual void SetCurrentCamera(PCamera* camera) = 0;
   virtual PCamera* MakeDefaultCameraCurrent() = 0;  // answers the default camera
+  // The camera master keeps no clear suppression and no running timer: the defaults (never
+  // suppressed, nothing to count down) are the behaviour, and no provider overrides them.
   virtual bool ClearSuppressed() = 0;
-  virtual void CountDownRunningTimer(float dt) = 0;  // by its rate x dt while above 0
+  virtual void CountDownRunningTimer(float dt) = 0;
   virtual void LookAtTarget(PCamera* camera) = 0;
   virtual void OrthoNormalizeFrames(PCamera* camera) = 0;
   virtual void ClearWithBackground(PCamera* camera) = 0;

@@ -14,7 +14,10 @@ class ILevelMaster {
   virtual ~ILevelMaster() = default;
   virtual PLevel* CurrentLevel() = 0;           // the main group's, null when none
   virtual void RenderFrame(PLevel* level) = 0;  // render targets, scene, physics debug drawing
+  // Worlds keep no motion of their own: moving them does nothing, the default is the behaviour.
   virtual void MoveWorlds(PLevel* level, float dt) = 0;
+  // Clears the changed flag of every animation control of the level's characters, each frame
+  // before the level moves.
   virtual void ResetCharacterAnimControls(PLevel* level) = 0;
   virtual bool DebugCameraActive(PLevel* level) = 0;
   virtual void MoveDebugCamera(PLevel* level, float dt) = 0;

@@ -13,6 +13,8 @@ constexpr SLiveMethod kCameraMasterLive[] = {
     KORVANTA_LIVE(ICameraMaster, GetCurrentCamera),
     KORVANTA_LIVE(ICameraMaster, SetCurrentCamera),
     KORVANTA_LIVE(ICameraMaster, MakeDefaultCameraCurrent),
+    // ClearSuppressed and CountDownRunningTimer stay on their defaults, which are their
+    // behaviour.
     KORVANTA_LIVE(ICameraMaster, LookAtTarget),
     KORVANTA_LIVE(ICameraMaster, OrthoNormalizeFrames),
     KORVANTA_LIVE(ICameraMaster, ClearWithBackground),

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "anim/control/PAniController.h"
 #include "core/PContentNames.h"
 #include "core/PDataPaths.h"
 #include "core/PSystem.h"
@@ -512,7 +513,17 @@ void PLevelCharacters::FrameMove(float dt) {
 }
 
 void PLevelCharacters::ClearAnimationChangedFlags() {
-  // Animation controls keep no changed flag until the controller is built.
+  for (PCharacter* character : m_characters) {
+    if (character == nullptr) {
+      continue;
+    }
+    PNodeHandleArray<PAniControllerBase>& controls = character->GetAniControllers();
+    for (int i = 0; i < controls.GetCount(); ++i) {
+      if (auto* control = dynamic_cast<PAniController*>(controls.Get(i))) {
+        control->ClearChanged();
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -72,6 +72,8 @@ class ILevelContents {
   virtual void FrameMoveCharacters(PLevel& level, float dt) = 0;
   virtual void FrameMoveParticles(PLevel& level, float dt) = 0;
   virtual void InitRunCharacters(PLevel& level) = 0;
+  // Before the level moves: every animation control of every character clears its changed flag.
+  virtual void ClearAnimationChangedFlags(PLevel& level) = 0;
 
   // Clean-up steps, in the order the level calls them.
   virtual void ClearFlaggedMaterials() = 0;
@@ -158,6 +160,7 @@ class PNullLevelContents : public ILevelContents {
   void FrameMoveCharacters(PLevel& level, float dt) override {}
   void FrameMoveParticles(PLevel& level, float dt) override {}
   void InitRunCharacters(PLevel& level) override {}
+  void ClearAnimationChangedFlags(PLevel& level) override {}
   void ClearFlaggedMaterials() override {}
   void ClearDebugCameraToggle() override {}
   void WaitForParticleWorkers() override {}

@@ -13,8 +13,6 @@ class ILevelGameHooks {
   // Loads the layers and screen layers the game adds to every level and sets the level's
   // include path.
   virtual void LoadLevelLayers(PLevel& level) = 0;
-  // After the level is deleted.
-  virtual void LevelUnloaded() = 0;
 };
 inline ILevelGameHooks& LevelGameHooks() { return PInstalled<ILevelGameHooks>::Get(); }
 inline void InstallLevelGameHooks(ILevelGameHooks* hooks) {
@@ -25,5 +23,4 @@ inline void InstallLevelGameHooks(ILevelGameHooks* hooks) {
 class PNullLevelGameHooks : public ILevelGameHooks {
  public:
   void LoadLevelLayers(PLevel& level) override {}
-  void LevelUnloaded() override {}
 };

@@ -110,7 +110,6 @@ void PMainGroup::UnloadLevel() {
     m_levelNode = nullptr;
     delete level;
   }
-  LevelGameHooks().LevelUnloaded();
   if (settings->GetDestroyTexturesOnRemoveLevel() != 0) {
     LevelImport().ReleaseLevelTextureDictionary();
   }
@@ -166,6 +165,11 @@ class MainGroupLevelMaster : public PNullLevelMaster {
   void RenderFrame(PLevel* level) override {
     if (level != nullptr) {
       level->RenderFrame();
+    }
+  }
+  void ResetCharacterAnimControls(PLevel* level) override {
+    if (level != nullptr) {
+      LevelContents().ClearAnimationChangedFlags(*level);
     }
   }
   void RelayoutScreens(PLevel* level) override {

@@ -31,6 +31,8 @@ constexpr SLiveMethod kMainGroupViewLive[] = {
 constexpr SLiveMethod kLevelMasterLive[] = {
     KORVANTA_LIVE(ILevelMaster, CurrentLevel),
     KORVANTA_LIVE(ILevelMaster, RenderFrame),
+    // MoveWorlds stays on its default, which is its behaviour.
+    KORVANTA_LIVE(ILevelMaster, ResetCharacterAnimControls),
     KORVANTA_LIVE(ILevelMaster, DebugCameraActive),
     KORVANTA_LIVE(ILevelMaster, MoveDebugCamera),
     KORVANTA_LIVE(ILevelMaster, SetDebugCameraActive),

@@ -15,6 +15,7 @@
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpMaterial.h"
 #include "render/rw/RwCore.h"
+#include "render/shaders/CShaderMaster.h"
 #include "scene/nodes/PGroupCalls.h"
 #include "scene/nodes/PShape.h"
 #include "scene/nodes/PShapeMaterialScene.h"
@@ -88,6 +89,44 @@ class SBatchSet {
   std::vector<RpAtomic*> m_atomics;
   std::vector<RpAtomicGroup> m_groups;
   RpInstanceSet m_set;
+};
+
+// The pipeline's switches for one material's draw: whether the shape needs shaders (a material
+// that carries a shader or names one), whether it receives the shadow drawn this frame, the
+// material's light word, its water and the shape's decal flag. "Shader Usage" bit 0x4 does not
+// yet put every shape through the shaders: the unlit ones (the menus) would draw black.
+// Restored after the draw, so that nothing drawn outside the shapes inherits them.
+class SMaterialDrawState {
+ public:
+  SMaterialDrawState(const PMaterial* material, const RpMaterial* rpMaterial, int receiveShadows,
+                     int decalMesh)
+      : m_saved(g_RpDrawState) {
+    RpDrawState& d = g_RpDrawState;
+    const bool named = material->GetShader() != nullptr && *material->GetShader() != '\0';
+    d.shaderEffect =
+        named || (rpMaterial != nullptr && RpMaterial::GetShader(rpMaterial) != nullptr) ? 1 : 0;
+    // Shadows are applied only while a shadow map of this frame is there to sample.
+    d.receiveShadows = receiveShadows != 0 && g_RenderPass.shadowMapRendered != 0 ? 1 : 0;
+    d.shadowBits = g_ShaderShadowBit;
+    // Phong materials light per pixel; the others take the lights' vertex word.
+    d.lightWordChoice = material->GetUsePhong() != 0 ? 0 : 1;
+    d.materialWater = material->GetWater() != 0 ? 1 : 0;
+    d.materialDecal = decalMesh != 0 ? 1 : 0;
+  }
+  ~SMaterialDrawState() {
+    RpDrawState& d = g_RpDrawState;
+    d.shaderEffect = m_saved.shaderEffect;
+    d.receiveShadows = m_saved.receiveShadows;
+    d.shadowBits = m_saved.shadowBits;
+    d.lightWordChoice = m_saved.lightWordChoice;
+    d.materialWater = m_saved.materialWater;
+    d.materialDecal = m_saved.materialDecal;
+  }
+  SMaterialDrawState(const SMaterialDrawState&) = delete;
+  SMaterialDrawState& operator=(const SMaterialDrawState&) = delete;
+
+ private:
+  const RpDrawState m_saved;
 };
 
 }  // namespace
@@ -241,6 +280,7 @@ void PShape::RenderMaterial(void* pass, int materialIndex, void* context) {
   } else if (draw && material != nullptr &&
              (material->GetMirror() == 0 || g_RenderPass.reflectionPassActive != 0)) {
     g_RenderPass.drawingDecalMesh = m_isDecalMesh;
+    const SMaterialDrawState state(material, rpMaterial, m_receiveShadows, m_isDecalMesh);
     material->Apply(this, rpMaterial);
     geometry->RenderBegin(m_atomic, rpMaterial);
     const bool wireframe = m_renderWireframe != 0;

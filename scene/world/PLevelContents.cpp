@@ -574,6 +574,12 @@ void PLevelContents::InitRunCharacters(PLevel& level) {
   }
 }
 
+void PLevelContents::ClearAnimationChangedFlags(PLevel& level) {
+  if (PLevelCharacters* list = FindLevelCharacters(level)) {
+    list->ClearAnimationChangedFlags();
+  }
+}
+
 void PLevelContents::CleanupCharacters(PLevel& level) {
   if (PLevelCharacters* list = FindLevelCharacters(level)) {
     list->FinalCleanup();

@@ -53,6 +53,7 @@ class PLevelContents : public PNullLevelContents {
   void InitPendingCharacters(PLevel& level) override;
   void FrameMoveCharacters(PLevel& level, float dt) override;
   void InitRunCharacters(PLevel& level) override;
+  void ClearAnimationChangedFlags(PLevel& level) override;
   void CleanupCharacters(PLevel& level) override;
   void RenderScreenCharRef(PLevel& level, PObject* charRef, PNode* camera) override;
   void ReloadCharacter(PGroup* character) override;

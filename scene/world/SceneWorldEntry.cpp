@@ -6,6 +6,7 @@
 #include "scene/nodes/IProximityLevel.h"
 #include "scene/query/ICollisionWorldSource.h"
 #include "scene/world/PLevelContents.h"
+#include "scene/world/PWorldLoadingScreenScene.h"
 #include "ui/menu/IMenuLayerRender.h"
 
 namespace {
@@ -42,6 +43,35 @@ constexpr SLiveMethod kProximityLevelLive[] = {
     KORVANTA_LIVE(IProximityLevel, FindSensors),
 };
 
+// The text library's methods and the world's: every method of the loading screen's scene.
+constexpr SLiveMethod kLoadingScreenSceneLive[] = {
+    KORVANTA_LIVE(ILoadingScreenScene, CreateObject),
+    KORVANTA_LIVE(ILoadingScreenScene, CreateCamera),
+    KORVANTA_LIVE(ILoadingScreenScene, AttachCamera),
+    KORVANTA_LIVE(ILoadingScreenScene, SetCameraPosition),
+    KORVANTA_LIVE(ILoadingScreenScene, SetCameraTarget),
+    KORVANTA_LIVE(ILoadingScreenScene, SetViewWindow),
+    KORVANTA_LIVE(ILoadingScreenScene, GetViewWindow),
+    KORVANTA_LIVE(ILoadingScreenScene, BeginRender),
+    KORVANTA_LIVE(ILoadingScreenScene, EndRender),
+    KORVANTA_LIVE(ILoadingScreenScene, ScreenToWorld),
+    KORVANTA_LIVE(ILoadingScreenScene, DeleteObject),
+    KORVANTA_LIVE(ILoadingScreenScene, CreateWorld),
+    KORVANTA_LIVE(ILoadingScreenScene, ReleaseWorld),
+    KORVANTA_LIVE(ILoadingScreenScene, CreateAmbientLight),
+    KORVANTA_LIVE(ILoadingScreenScene, ReleaseLight),
+    KORVANTA_LIVE(ILoadingScreenScene, AddLight),
+    KORVANTA_LIVE(ILoadingScreenScene, RemoveLight),
+    KORVANTA_LIVE(ILoadingScreenScene, AddCamera),
+    KORVANTA_LIVE(ILoadingScreenScene, RemoveCamera),
+    KORVANTA_LIVE(ILoadingScreenScene, CreateText),
+    KORVANTA_LIVE(ILoadingScreenScene, SetText),
+    KORVANTA_LIVE(ILoadingScreenScene, SetObjectPosition),
+    KORVANTA_LIVE(ILoadingScreenScene, TextDrop),
+    KORVANTA_LIVE(ILoadingScreenScene, DrawText),
+    KORVANTA_LIVE(ILoadingScreenScene, DeleteText),
+};
+
 constexpr SLiveMethod kMenuLayerRenderLive[] = {
     KORVANTA_LIVE(IMenuLayerRender, AddCameraToLevelWorld),
     KORVANTA_LIVE(IMenuLayerRender, RemoveCameraFromLevelWorld),
@@ -58,6 +88,8 @@ const SProviderRow kProviders[] = {
     ProviderRow<IProximityLevel, &ProximityLevelProvider>("IProximityLevel", kProximityLevelLive),
     ProviderRow<IMenuLayerRender, &MenuLayerRenderProvider>("IMenuLayerRender",
                                                             kMenuLayerRenderLive),
+    ProviderRow<ILoadingScreenScene, &WorldLoadingScreenSceneProvider>("ILoadingScreenScene",
+                                                                       kLoadingScreenSceneLive),
 };
 
 const SEntry kEntry{"scene_world", &NoClasses, kProviders};

@@ -92,7 +92,7 @@ class LoadingTitleTest : public DeviceTextureListTest {
     SetDataRootPath("Data/");
     // TrueType fonts read through the pack, as the text library's entry has them.
     InstallGlyphSystem(&FreeTypePortProvider());
-    StartEntry(GfxTextEntry());
+    InstallLoadingScreenScene(&LoadingScreenSceneProvider());
     StartEntry(UiEntry());
   }
   void TearDown() override {

@@ -439,6 +439,32 @@ TEST_F(LevelCharactersTest, HiddenCharactersWithOnlyAPlayerLeaveTheAnimatedList)
   EXPECT_TRUE(list->GetReevaluation().IsEmpty());
 }
 
+// Each frame before the level moves, the level master clears the changed flag of every
+// animation control of every character, and of no other node.
+TEST_F(LevelCharactersTest, TheFramesResetClearsEveryCharactersAnimationControls) {
+  WriteModel(m_root + "characters/box.dfx");
+  WriteTown({"box", "box"});
+  PLevel* level = LoadTown();
+  std::vector<PAniController*> controls;
+  for (const char* name : {"a", "b"}) {
+    PCharacter* character = CharRef(level, name)->GetCharacter();
+    ASSERT_NE(character, nullptr) << name;
+    auto* control = PAniController::CreateNamed("control");
+    character->AddChild(control);
+    ASSERT_EQ(character->GetAniControllers().IndexOf(control), 0) << name;
+    control->SetChanged();
+    controls.push_back(control);
+  }
+  LevelMasterProvider().ResetCharacterAnimControls(nullptr);
+  for (PAniController* control : controls) {
+    EXPECT_TRUE(control->IsChanged()) << "no level, nothing cleared";
+  }
+  LevelMasterProvider().ResetCharacterAnimControls(level);
+  for (PAniController* control : controls) {
+    EXPECT_FALSE(control->IsChanged()) << control->GetParent()->GetName();
+  }
+}
+
 // File-name suffix: tried first, and only when the name lacks it.
 TEST_F(LevelCharactersTest, SuffixedNamesAreFoundFirst) {
   WriteModel(m_root + "characters/box.dfx");

@@ -87,7 +87,6 @@ class RecordingNeighbours : public PNullLevelContents,
   void DeleteAnimationLists() override { Calls().push_back("import.animLists"); }
 
   void LoadLevelLayers(PLevel&) override { Calls().push_back("game.layers"); }
-  void LevelUnloaded() override { Calls().push_back("game.unloaded"); }
 
   void SetLoadingText(const char* text) override;
   void UpdateLoadingScreen() override { Calls().push_back("progress.update"); }

@@ -147,16 +147,31 @@ TEST_F(LevelLoadTest, LoadInitAndUnloadRunInTheirOrders) {
   EXPECT_EQ(audio->GetWaveDictionary(), nullptr);
   EXPECT_EQ(GetGlobalMainGroup()->GetLevel(), nullptr);
   EXPECT_EQ(GetCurrentLevel(), nullptr);
-  EXPECT_EQ(
-      Calls(),
-      (Strings{
-          "dictionary.finish", "import.finishChars", "materials.clear", "debugToggle.off",
-          "particles.wait",    "menuHelper.cleanup", "final hud",       "screens.cleanup",
-          "final streets",     "final houses",       "xmlHandle.clear", "characters.cleanup",
-          "light.cleanup",     "delete hud",         "delete streets",  "delete houses",
-          "import.animLists",  "ambient.cleanup",    "final empty_C",   "delete empty_C",
-          "final empty",       "delete empty",       "game.unloaded",   "import.releaseTextures",
-      }));
+  EXPECT_EQ(Calls(), (Strings{
+                         "dictionary.finish",
+                         "import.finishChars",
+                         "materials.clear",
+                         "debugToggle.off",
+                         "particles.wait",
+                         "menuHelper.cleanup",
+                         "final hud",
+                         "screens.cleanup",
+                         "final streets",
+                         "final houses",
+                         "xmlHandle.clear",
+                         "characters.cleanup",
+                         "light.cleanup",
+                         "delete hud",
+                         "delete streets",
+                         "delete houses",
+                         "import.animLists",
+                         "ambient.cleanup",
+                         "final empty_C",
+                         "delete empty_C",
+                         "final empty",
+                         "delete empty",
+                         "import.releaseTextures",
+                     }));
 }
 
 TEST_F(LevelLoadTest, WithoutAGameStateTheLevelIsNamedAfterItsPath) {

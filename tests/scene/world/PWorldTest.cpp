@@ -13,6 +13,9 @@
 #include "render/rw/RpLight.h"
 #include "scene/nodes/PBoundingBox.h"
 #include "scene/world/PWorld.h"
+#include "scene/world/PWorldLoadingScreenScene.h"
+#include "gfx/camera/PCamera.h"
+#include "scene/nodes/PObject.h"
 #include "support/ScopedPack.h"
 
 namespace {
@@ -150,6 +153,40 @@ TEST_F(PWorldTest, LightsSwitchAndLeaveTheWorld) {
   lamp->FinalCleanup();
   delete lamp;
   Delete(world);
+}
+
+// The loading screen's world as its scene makes it: initialised, holding the screen's ambient
+// light at the asked intensity and its camera, and letting both go again.
+TEST_F(PWorldTest, TheLoadingScreensWorldHoldsItsLightAndCamera) {
+  ILoadingScreenScene& scene = WorldLoadingScreenSceneProvider();
+  PWorld* world = scene.CreateWorld();
+  ASSERT_NE(world, nullptr);
+  EXPECT_TRUE(world->IsInitialized());
+  ASSERT_NE(world->GetRpWorld(), nullptr);
+  PAmbientLight* light = scene.CreateAmbientLight("ambientLoadingScreenLight", 1.0f);
+  ASSERT_NE(light, nullptr);
+  EXPECT_STREQ(light->GetName(), "ambientLoadingScreenLight");
+  EXPECT_EQ(light->GetIntensity(), 1.0f);
+  PObject* holder = scene.CreateObject("loadingCameraTrans");
+  PCamera* camera = scene.CreateCamera("loadingCamera");
+  scene.AttachCamera(holder, camera);
+  const int lights = world->GetLights().GetCount();
+
+  scene.AddLight(world, light);
+  scene.AddCamera(world, camera);
+  EXPECT_EQ(world->GetLights().GetCount(), lights + 1);
+  EXPECT_EQ(world->GetLights().IndexOf(light), lights);
+  EXPECT_EQ(RpWorld::GetNumLights(world->GetRpWorld()), lights + 1);
+  EXPECT_EQ(camera->GetWorld(), world);
+
+  scene.RemoveLight(world, light);
+  scene.RemoveCamera(world, camera);
+  EXPECT_EQ(world->GetLights().IndexOf(light), -1);
+  EXPECT_EQ(RpWorld::GetNumLights(world->GetRpWorld()), lights);
+  EXPECT_EQ(camera->GetWorld(), nullptr);
+  scene.DeleteObject(holder);
+  scene.ReleaseLight(light);
+  scene.ReleaseWorld(world);
 }
 
 TEST_F(PWorldTest, IsRegisteredAsWorld) {

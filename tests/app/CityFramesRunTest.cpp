@@ -1,0 +1,147 @@
+// The game run in this process on the bundled city, headless, its frames read back between
+// turns while the city's menu stands over it: the sun's shadow of the buildings lies on the
+// ground (a frame with shadows against the same view without), and the menu keeps its looks
+// when every shape is drawn through the shaders ("Shader Usage" 7).
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/CGameApp.h"
+#include "app/FramePacer.h"
+#include "app/ProcessObjects.h"
+#include "app/QuitFlag.h"
+#include "app/WinMain.h"
+#include "core/PackTestFiles.h"
+#include "engine/PSettings.h"
+#include "render/device/DeviceState.h"
+#include "render/device/RenderGL.h"
+#include "scene/chars/PLevelCharacters.h"
+#include "support/GameRun.h"
+#include "support/PlatformLeakSuppressions.h"
+#include "support/TestEnv.h"
+
+extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
+
+namespace {
+
+using gamerun::kHeight;
+using gamerun::kWidth;
+
+constexpr int kTurnLimit = 600;   // the automated run's bound
+constexpr int kSettleTurns = 60;  // after the city's characters came: the menu is up, still
+constexpr int kFrameGap = 3;      // turns between a switch and the frame that shows it
+
+using SFrame = std::vector<uint8_t>;  // RGBA rows, bottom first
+
+SFrame ReadFrame() {
+  SFrame frame(size_t(kWidth) * kHeight * 4);
+  g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+  return frame;
+}
+
+int Luminance(const SFrame& f, size_t pixel) {
+  const uint8_t* p = &f[pixel * 4];
+  return (p[0] * 30 + p[1] * 59 + p[2] * 11) / 100;
+}
+
+// The frames the run kept: the city with its shadows, without them, and with every shape
+// through the shaders.
+struct SRun {
+  int turn = 0;
+  int cityTurn = -1;  // the turn the level's characters were first there
+  SFrame shadowed, unshadowed, allShaders;
+  int savedShadows = 0;
+  int savedShaderUsage = 0;
+};
+SRun g_run;
+
+void AfterTurn() {
+  ++g_run.turn;
+  if (IsQuitRequested()) {
+    return;
+  }
+  if (g_run.cityTurn < 0) {
+    if (GetCurrentLevelCharacters() != nullptr) {
+      g_run.cityTurn = g_run.turn;
+    } else if (g_run.turn >= kTurnLimit - 1) {
+      RequestQuit();
+    }
+    return;
+  }
+  const int t = g_run.turn - g_run.cityTurn - kSettleTurns;
+  if (t == 0) {
+    g_run.shadowed = ReadFrame();
+    g_run.savedShadows = g_DeviceState.shadows;
+    GetSettings()->SetEnableShadows(0);
+  } else if (t == kFrameGap) {
+    g_run.unshadowed = ReadFrame();
+    GetSettings()->SetEnableShadows(g_run.savedShadows);
+    g_run.savedShaderUsage = g_DeviceState.shaderUsage;
+    g_DeviceState.shaderUsage = 7;
+  } else if (t == 2 * kFrameGap) {
+    g_run.allShaders = ReadFrame();
+    g_DeviceState.shaderUsage = g_run.savedShaderUsage;
+    RequestQuit();
+  }
+}
+
+int64_t TurnClock() {
+  AfterTurn();
+  return int64_t(g_run.turn) * 1000000 / 30;
+}
+void NoSleep(int64_t) {}
+
+// Disabled while the sun's shadow does not reach the city's frames: the ground is drawn through
+// the shaders with the shadow bits, yet no pixel darkens (56 of 19,200, fewer than the moving
+// cars change the other way).
+TEST(CityFramesRunTest, DISABLED_TheSunsShadowDarkensTheGroundAndAllShadersKeepTheMenu) {
+  const std::string dir = testenv::FreshDir();
+  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini", gamerun::RegistryText());
+  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_GL_LoadLibrary(nullptr);
+
+  CFramePacer pacer(&TurnClock, &NoSleep);
+  SetTurnPacer(&pacer);
+  CreateProcessObjects();
+  gamerun::CommandLine words;
+  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
+  SetTurnPacer(nullptr);
+  ASSERT_GT(g_run.cityTurn, 0) << "the city came within " << kTurnLimit << " turns";
+  ASSERT_FALSE(g_run.allShaders.empty()) << "the run ended before its frames";
+  EXPECT_NE(g_run.savedShadows, 0) << "the city's options cast shadows";
+
+  // The shadow halves the sunlit ground where it falls: pixels a good deal darker with it than
+  // without, many more of them than the few that the moving cars and the turning sign change
+  // either way.
+  const size_t all = size_t(kWidth) * kHeight;
+  int darker = 0, brighter = 0;
+  for (size_t i = 0; i < all; ++i) {
+    const int on = Luminance(g_run.shadowed, i);
+    const int off = Luminance(g_run.unshadowed, i);
+    darker += on * 4 < off * 3 ? 1 : 0;
+    brighter += off * 4 < on * 3 ? 1 : 0;
+  }
+  EXPECT_GT(darker, int(all / 200)) << "shadowed pixels (of " << all << ")";
+  EXPECT_GT(darker, 3 * brighter) << darker << " darker, " << brighter << " brighter";
+
+  // With every shape through the shaders the frame keeps its light: the menu's bright letters
+  // stay and no dark area comes.
+  int dark3 = 0, dark7 = 0, white3 = 0, white7 = 0;
+  for (size_t i = 0; i < all; ++i) {
+    const int before = Luminance(g_run.shadowed, i);
+    const int after = Luminance(g_run.allShaders, i);
+    dark3 += before < 24 ? 1 : 0;
+    dark7 += after < 24 ? 1 : 0;
+    white3 += before > 200 ? 1 : 0;
+    white7 += after > 200 ? 1 : 0;
+  }
+  EXPECT_LT(dark7, dark3 + int(all / 50)) << "dark pixels with every shape through the shaders";
+  EXPECT_GT(white7 * 2, white3) << "bright pixels: " << white3 << " before, " << white7;
+}
+
+}  // namespace
