@@ -1,0 +1,53 @@
+#include "game/campaign/PUpdater.h"
+
+#include "engine/PNodeDescription.h"
+
+PNODE_DESCRIPTION(PUpdaterGameState) {
+  static constexpr PClassDescription kDescription{
+      .typeName = "UpdaterGameState",
+      .scratchGets = true,
+  };
+};
+PNODE_DEFINE(PUpdaterGameState);
+
+PNode* PUpdaterGameState::Clone(PNode* target) { return PCloneFromRows<PGameState>(*this, target); }
+
+PNODE_DESCRIPTION(PUpdaterLevelLocation) {
+  static constexpr PClassDescription kDescription{
+      .typeName = "UpdaterLevelLocation",
+      .scratchGets = true,
+  };
+};
+PNODE_DEFINE(PUpdaterLevelLocation);
+
+PNode* PUpdaterLevelLocation::Clone(PNode* target) {
+  return PCloneFromRows<POstrelLevelLocation>(*this, target);
+}
+
+PNODE_DESCRIPTION(PUpdaterMenu) {
+  static constexpr PClassDescription kDescription{
+      .typeName = "UpdaterMenu",
+      .scratchGets = true,
+  };
+};
+PNODE_DEFINE(PUpdaterMenu);
+
+PNode* PUpdaterMenu::Clone(PNode* target) { return PCloneFromRows<PMenuCharacter>(*this, target); }
+
+PNODE_DESCRIPTION(PContentDescriptor) {
+  using T = PContentDescriptor;
+  static constexpr PClassRow kRows[] = {
+      Attr::Int<&T::m_fileSizeKB, &T::m_fileSizeKB>("FileSizeKB").Listed(0),
+      Attr::String<&T::m_destinationPath, &T::m_destinationPath>("DestinationPath").Listed(1),
+      Attr::Int<&T::m_fileID, &T::m_fileID>("FileID").Listed(2),
+      Attr::String<&T::m_fileHash, &T::m_fileHash>("FileHash").Listed(3),
+  };
+  static constexpr PClassDescription kDescription{
+      .typeName = "ContentDescriptor",
+      .rows = kRows,
+      .scratchGets = true,
+  };
+};
+PNODE_DEFINE(PContentDescriptor);
+
+PNode* PContentDescriptor::Clone(PNode* target) { return PCloneFromRows<PNode>(*this, target); }

@@ -1,0 +1,48 @@
+#pragma once
+#include "core/PString.h"
+#include "engine/PNode.h"
+#include "game/campaign/POstrelLevelLocation.h"
+#include "gamemodule/PGameState.h"
+#include "gamemodule/PMenuCharacter.h"
+
+// The content updater: its game state, level location, menu and the descriptors of the files
+// it fetches.
+
+// The game state of the content updater.
+class PUpdaterGameState : public PGameState {
+  PNODE_CLASS(PUpdaterGameState, PGameState)
+
+ public:
+  PNode* Clone(PNode* target) override;
+};
+
+// The level location of the content updater.
+class PUpdaterLevelLocation : public POstrelLevelLocation {
+  PNODE_CLASS(PUpdaterLevelLocation, POstrelLevelLocation)
+
+ public:
+  PNode* Clone(PNode* target) override;
+};
+
+// The content updater's menu.
+class PUpdaterMenu : public PMenuCharacter {
+  PNODE_CLASS(PUpdaterMenu, PMenuCharacter)
+
+ public:
+  PNode* Clone(PNode* target) override;
+};
+
+// One file the updater fetches: its size, destination, id and hash (stored as text).
+class PContentDescriptor : public PNode {
+  PNODE_CLASS(PContentDescriptor, PNode)
+
+ public:
+  PNode* Clone(PNode* target) override;
+
+ private:
+  friend struct PNodeDescriptionOf<PContentDescriptor>;
+  int m_fileSizeKB = 0;
+  PString m_destinationPath;
+  int m_fileID = 0;
+  PString m_fileHash;
+};
