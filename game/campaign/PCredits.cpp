@@ -2,17 +2,7 @@
 
 #include "engine/PNodeDescription.h"
 
-PNODE_DESCRIPTION(PCredits) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "Credits",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PCredits);
-
-PNode* PCredits::Clone(PNode* target) {
-  return PCloneFromRows<POstrelLevelLocation>(*this, target);
-}
+PNODE_PLAIN_DEFINE(PCredits, POstrelLevelLocation, "Credits");
 
 PNODE_DESCRIPTION(PCreditBlock) {
   using T = PCreditBlock;

@@ -3,16 +3,12 @@
 #include "core/PStringArray.h"
 #include "engine/PBehaviour.h"
 #include "game/campaign/POstrelLevelLocation.h"
+#include "engine/PNodePlain.h"
 
 // The credits level location and its pages.
 
 // The credits level location.
-class PCredits : public POstrelLevelLocation {
-  PNODE_CLASS(PCredits, POstrelLevelLocation)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PCredits, POstrelLevelLocation, POstrelLevelLocation);
 
 // One page of the credits: a heading and its lines.
 class PCreditBlock : public PBehaviour {

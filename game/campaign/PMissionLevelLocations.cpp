@@ -2,38 +2,8 @@
 
 #include "engine/PNodeDescription.h"
 
-PNODE_DESCRIPTION(PPuzzleLevelLocation) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "PuzzleLevelLocation",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PPuzzleLevelLocation);
+PNODE_PLAIN_DEFINE(PPuzzleLevelLocation, PMissionLevelLocation, "PuzzleLevelLocation");
 
-PNode* PPuzzleLevelLocation::Clone(PNode* target) {
-  return PCloneFromRows<PMissionLevelLocation>(*this, target);
-}
+PNODE_PLAIN_DEFINE(PActionLevelLocation, PMissionLevelLocation, "ActionLevelLocation");
 
-PNODE_DESCRIPTION(PActionLevelLocation) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "ActionLevelLocation",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PActionLevelLocation);
-
-PNode* PActionLevelLocation::Clone(PNode* target) {
-  return PCloneFromRows<PMissionLevelLocation>(*this, target);
-}
-
-PNODE_DESCRIPTION(PSurvivalLevelLocation) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "SurvivalLevelLocation",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PSurvivalLevelLocation);
-
-PNode* PSurvivalLevelLocation::Clone(PNode* target) {
-  return PCloneFromRows<PActionLevelLocation>(*this, target);
-}
+PNODE_PLAIN_DEFINE(PSurvivalLevelLocation, PActionLevelLocation, "SurvivalLevelLocation");

@@ -2,62 +2,12 @@
 
 #include "engine/PNodeDescription.h"
 
-PNODE_DESCRIPTION(PMenuMissionOptions) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "MenuMissionOptions",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PMenuMissionOptions);
+PNODE_PLAIN_DEFINE(PMenuMissionOptions, PMenuCharacter, "MenuMissionOptions");
 
-PNode* PMenuMissionOptions::Clone(PNode* target) {
-  return PCloneFromRows<PMenuCharacter>(*this, target);
-}
+PNODE_PLAIN_DEFINE(PMenuMissionSelection, PMenuCharacter, "MenuMissionSelection");
 
-PNODE_DESCRIPTION(PMenuMissionSelection) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "MenuMissionSelection",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PMenuMissionSelection);
+PNODE_PLAIN_DEFINE(PMenuMissionResults, PMenuCharacter, "MenuMissionResults");
 
-PNode* PMenuMissionSelection::Clone(PNode* target) {
-  return PCloneFromRows<PMenuCharacter>(*this, target);
-}
+PNODE_PLAIN_DEFINE(PMenuMissionEndDialog, PMenuCharacter, "MenuMissionEndDialog");
 
-PNODE_DESCRIPTION(PMenuMissionResults) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "MenuMissionResults",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PMenuMissionResults);
-
-PNode* PMenuMissionResults::Clone(PNode* target) {
-  return PCloneFromRows<PMenuCharacter>(*this, target);
-}
-
-PNODE_DESCRIPTION(PMenuMissionEndDialog) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "MenuMissionEndDialog",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PMenuMissionEndDialog);
-
-PNode* PMenuMissionEndDialog::Clone(PNode* target) {
-  return PCloneFromRows<PMenuCharacter>(*this, target);
-}
-
-PNODE_DESCRIPTION(PMenuSurvivalMissionResults) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "MenuSurvivalMissionResults",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PMenuSurvivalMissionResults);
-
-PNode* PMenuSurvivalMissionResults::Clone(PNode* target) {
-  return PCloneFromRows<PMenuCharacter>(*this, target);
-}
+PNODE_PLAIN_DEFINE(PMenuSurvivalMissionResults, PMenuCharacter, "MenuSurvivalMissionResults");

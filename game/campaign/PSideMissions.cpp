@@ -34,22 +34,6 @@ PNODE_DEFINE(PSpeedDemon);
 
 PNode* PSpeedDemon::Clone(PNode* target) { return PCloneFromRows<PSideMission>(*this, target); }
 
-PNODE_DESCRIPTION(PZombieKiller) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "ZombieKiller",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PZombieKiller);
+PNODE_PLAIN_DEFINE(PZombieKiller, PSideMission, "ZombieKiller");
 
-PNode* PZombieKiller::Clone(PNode* target) { return PCloneFromRows<PSideMission>(*this, target); }
-
-PNODE_DESCRIPTION(PParkingBoy) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "ParkingBoy",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PParkingBoy);
-
-PNode* PParkingBoy::Clone(PNode* target) { return PCloneFromRows<PSideMission>(*this, target); }
+PNODE_PLAIN_DEFINE(PParkingBoy, PSideMission, "ParkingBoy");

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/PString.h"
 #include "engine/PStateMachine.h"
+#include "engine/PNodePlain.h"
 
 // Side missions: the base with its dialogs' text keys and reward, and its kinds.
 
@@ -31,17 +32,7 @@ class PSpeedDemon : public PSideMission {
 };
 
 // Completes when every zombie is killed.
-class PZombieKiller : public PSideMission {
-  PNODE_CLASS(PZombieKiller, PSideMission)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PZombieKiller, PSideMission, PSideMission);
 
 // Completes when the nearest parking lot's street is empty.
-class PParkingBoy : public PSideMission {
-  PNODE_CLASS(PParkingBoy, PSideMission)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PParkingBoy, PSideMission, PSideMission);

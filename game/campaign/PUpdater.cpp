@@ -2,37 +2,11 @@
 
 #include "engine/PNodeDescription.h"
 
-PNODE_DESCRIPTION(PUpdaterGameState) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "UpdaterGameState",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PUpdaterGameState);
+PNODE_PLAIN_DEFINE(PUpdaterGameState, PGameState, "UpdaterGameState");
 
-PNode* PUpdaterGameState::Clone(PNode* target) { return PCloneFromRows<PGameState>(*this, target); }
+PNODE_PLAIN_DEFINE(PUpdaterLevelLocation, POstrelLevelLocation, "UpdaterLevelLocation");
 
-PNODE_DESCRIPTION(PUpdaterLevelLocation) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "UpdaterLevelLocation",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PUpdaterLevelLocation);
-
-PNode* PUpdaterLevelLocation::Clone(PNode* target) {
-  return PCloneFromRows<POstrelLevelLocation>(*this, target);
-}
-
-PNODE_DESCRIPTION(PUpdaterMenu) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "UpdaterMenu",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PUpdaterMenu);
-
-PNode* PUpdaterMenu::Clone(PNode* target) { return PCloneFromRows<PMenuCharacter>(*this, target); }
+PNODE_PLAIN_DEFINE(PUpdaterMenu, PMenuCharacter, "UpdaterMenu");
 
 PNODE_DESCRIPTION(PContentDescriptor) {
   using T = PContentDescriptor;

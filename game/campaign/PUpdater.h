@@ -4,33 +4,19 @@
 #include "game/campaign/POstrelLevelLocation.h"
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PMenuCharacter.h"
+#include "engine/PNodePlain.h"
 
 // The content updater: its game state, level location, menu and the descriptors of the files
 // it fetches.
 
 // The game state of the content updater.
-class PUpdaterGameState : public PGameState {
-  PNODE_CLASS(PUpdaterGameState, PGameState)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PUpdaterGameState, PGameState, PGameState);
 
 // The level location of the content updater.
-class PUpdaterLevelLocation : public POstrelLevelLocation {
-  PNODE_CLASS(PUpdaterLevelLocation, POstrelLevelLocation)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PUpdaterLevelLocation, POstrelLevelLocation, POstrelLevelLocation);
 
 // The content updater's menu.
-class PUpdaterMenu : public PMenuCharacter {
-  PNODE_CLASS(PUpdaterMenu, PMenuCharacter)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PUpdaterMenu, PMenuCharacter, PMenuCharacter);
 
 // One file the updater fetches: its size, destination, id and hash (stored as text).
 class PContentDescriptor : public PNode {

@@ -1,45 +1,21 @@
 #pragma once
 #include "engine/PBehaviour.h"
 #include "engine/PStateMachine.h"
+#include "engine/PNodePlain.h"
 
 // The globe displays, the city info panel, the animated tooltip and the leaderboard panel.
 
 // The earth globe of the front end.
-class PMainEarthDisplay : public PStateMachine {
-  PNODE_CLASS(PMainEarthDisplay, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PMainEarthDisplay, PStateMachine, PStateMachine);
 
 // The earth globe of touch devices.
-class PMainEarthDisplayMobile : public PStateMachine {
-  PNODE_CLASS(PMainEarthDisplayMobile, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PMainEarthDisplayMobile, PStateMachine, PStateMachine);
 
 // The city info panel.
-class PKWMenuCityInfo : public PStateMachine {
-  PNODE_CLASS(PKWMenuCityInfo, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PKWMenuCityInfo, PStateMachine, PStateMachine);
 
 // An animated tooltip.
-class PAnimatedTextToolTip : public PStateMachine {
-  PNODE_CLASS(PAnimatedTextToolTip, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PAnimatedTextToolTip, PStateMachine, PStateMachine);
 
 // A leaderboard panel.
-class PLeaderboard : public PBehaviour {
-  PNODE_CLASS(PLeaderboard, PBehaviour)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PLeaderboard, PBehaviour, PBehaviour);

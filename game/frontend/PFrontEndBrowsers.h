@@ -1,68 +1,29 @@
 #pragma once
 #include "gamemodule/PCementMenuBases.h"
+#include "engine/PNodePlain.h"
 
 // The front end's list-browser menus.
 
 // The profile select menu.
-class PKWMenuProfileSelect : public PCementMenuNodeBrowser {
-  PNODE_CLASS(PKWMenuProfileSelect, PCementMenuNodeBrowser)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PKWMenuProfileSelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
 
 // The options menu.
-class PKWMenuOptions : public PCementMenuNodeBrowser {
-  PNODE_CLASS(PKWMenuOptions, PCementMenuNodeBrowser)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PKWMenuOptions, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
 
 // The city select menu.
-class PKWMenuCitySelect : public PCementMenuNodeBrowser {
-  PNODE_CLASS(PKWMenuCitySelect, PCementMenuNodeBrowser)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PKWMenuCitySelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
 
 // The mission select menu.
-class PKWMenuMissionSelect : public PCementMenuNodeBrowser {
-  PNODE_CLASS(PKWMenuMissionSelect, PCementMenuNodeBrowser)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PKWMenuMissionSelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
 
 // The custom item level select menu.
-class PMenuCustomItemLevelSelect : public PCementMenuNodeBrowser {
-  PNODE_CLASS(PMenuCustomItemLevelSelect, PCementMenuNodeBrowser)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PMenuCustomItemLevelSelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
 
 // The spacebuck store.
-class PKWMenuSpacebuckStore : public PCementMenuNodeBrowser {
-  PNODE_CLASS(PKWMenuSpacebuckStore, PCementMenuNodeBrowser)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PKWMenuSpacebuckStore, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
 
 // The mission select on the globe.
-class PKWMenuMissionSelectEarth : public PCementMenuNodeBrowser {
-  PNODE_CLASS(PKWMenuMissionSelectEarth, PCementMenuNodeBrowser)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PKWMenuMissionSelectEarth, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
 
 // The campaign select menu; by name it answers as a plain menu.
-class PMenuCampaignSelect : public PCementMenuNodeBrowser {
-  PNODE_CLASS(PMenuCampaignSelect, PCementMenuNodeBrowser)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PMenuCampaignSelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);

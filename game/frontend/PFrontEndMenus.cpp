@@ -2,110 +2,22 @@
 
 #include "engine/PNodeDescription.h"
 
-PNODE_DESCRIPTION(POstrelCheatMenu) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "OstrelCheatMenu",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(POstrelCheatMenu);
+PNODE_PLAIN_DEFINE(POstrelCheatMenu, PMenuCharacter, "OstrelCheatMenu");
 
-PNode* POstrelCheatMenu::Clone(PNode* target) {
-  return PCloneFromRows<PMenuCharacter>(*this, target);
-}
+PNODE_PLAIN_DEFINE(PMenuSaveLoad, PMenuCharacter, "MenuSaveLoad");
 
-PNODE_DESCRIPTION(PMenuSaveLoad) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "MenuSaveLoad",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PMenuSaveLoad);
+PNODE_PLAIN_DEFINE(PMenuCredits, PMenuCharacter, "MenuCredits");
 
-PNode* PMenuSaveLoad::Clone(PNode* target) { return PCloneFromRows<PMenuCharacter>(*this, target); }
+PNODE_PLAIN_DEFINE(PKWMenuSplash, PMenuCharacter, "KWMenuSplash");
 
-PNODE_DESCRIPTION(PMenuCredits) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "MenuCredits",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PMenuCredits);
+PNODE_PLAIN_DEFINE(PKWMenuNewProfile, PMenuCharacter, "KWMenuNewProfile");
 
-PNode* PMenuCredits::Clone(PNode* target) { return PCloneFromRows<PMenuCharacter>(*this, target); }
+PNODE_PLAIN_DEFINE(PKWMenuMain, PMenuCharacter, "KWMenuMain");
 
-PNODE_DESCRIPTION(PKWMenuSplash) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "KWMenuSplash",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PKWMenuSplash);
+PNODE_PLAIN_DEFINE(PMenuLeaderboards, PMenuCharacter, "MenuLeaderboards");
 
-PNode* PKWMenuSplash::Clone(PNode* target) { return PCloneFromRows<PMenuCharacter>(*this, target); }
+PNODE_PLAIN_DEFINE(PMenuHelp, PMenuCharacter, "MenuHelp");
 
-PNODE_DESCRIPTION(PKWMenuNewProfile) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "KWMenuNewProfile",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PKWMenuNewProfile);
+PNODE_PLAIN_DEFINE(PKWMenuProfileSelectPS3, PMenuCharacter, "KWMenuProfileSelectPS3");
 
-PNode* PKWMenuNewProfile::Clone(PNode* target) {
-  return PCloneFromRows<PMenuCharacter>(*this, target);
-}
-
-PNODE_DESCRIPTION(PKWMenuMain) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "KWMenuMain",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PKWMenuMain);
-
-PNode* PKWMenuMain::Clone(PNode* target) { return PCloneFromRows<PMenuCharacter>(*this, target); }
-
-PNODE_DESCRIPTION(PMenuLeaderboards) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "MenuLeaderboards",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PMenuLeaderboards);
-
-PNode* PMenuLeaderboards::Clone(PNode* target) {
-  return PCloneFromRows<PMenuCharacter>(*this, target);
-}
-
-PNODE_DESCRIPTION(PMenuHelp) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "MenuHelp",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PMenuHelp);
-
-PNode* PMenuHelp::Clone(PNode* target) { return PCloneFromRows<PMenuCharacter>(*this, target); }
-
-PNODE_DESCRIPTION(PKWMenuProfileSelectPS3) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "KWMenuProfileSelectPS3",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PKWMenuProfileSelectPS3);
-
-PNode* PKWMenuProfileSelectPS3::Clone(PNode* target) {
-  return PCloneFromRows<PMenuCharacter>(*this, target);
-}
-
-PNODE_DESCRIPTION(PMain) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "Main",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PMain);
-
-PNode* PMain::Clone(PNode* target) { return PCloneFromRows<POstrelLevelLocation>(*this, target); }
+PNODE_PLAIN_DEFINE(PMain, POstrelLevelLocation, "Main");

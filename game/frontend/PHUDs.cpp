@@ -2,17 +2,7 @@
 
 #include "engine/PNodeDescription.h"
 
-PNODE_DESCRIPTION(PMenuPlaceItemsHUD) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "MenuPlaceItemsHUD",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PMenuPlaceItemsHUD);
-
-PNode* PMenuPlaceItemsHUD::Clone(PNode* target) {
-  return PCloneFromRows<PMenuCharacter>(*this, target);
-}
+PNODE_PLAIN_DEFINE(PMenuPlaceItemsHUD, PMenuCharacter, "MenuPlaceItemsHUD");
 
 PNODE_DESCRIPTION(PContextHUDOption) {
   using T = PContextHUDOption;
@@ -36,49 +26,13 @@ void PContextHUDOption::SetUseButton(int button) {
   m_buttonText = "";
 }
 
-PNODE_DESCRIPTION(PContextHUD) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "ContextHUD",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PContextHUD);
+PNODE_PLAIN_DEFINE(PContextHUD, PMenuCharacter, "ContextHUD");
 
-PNode* PContextHUD::Clone(PNode* target) { return PCloneFromRows<PMenuCharacter>(*this, target); }
+PNODE_PLAIN_DEFINE(PRadialMenuHUD, PMenuCharacter, "RadialMenuHUD");
 
-PNODE_DESCRIPTION(PRadialMenuHUD) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "RadialMenuHUD",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PRadialMenuHUD);
+PNODE_PLAIN_DEFINE(PCoinRadar, PParticleField, "CoinRadar");
 
-PNode* PRadialMenuHUD::Clone(PNode* target) {
-  return PCloneFromRows<PMenuCharacter>(*this, target);
-}
-
-PNODE_DESCRIPTION(PCoinRadar) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "CoinRadar",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PCoinRadar);
-
-PNode* PCoinRadar::Clone(PNode* target) { return PCloneFromRows<PParticleField>(*this, target); }
-
-PNODE_DESCRIPTION(PItemHighlighter) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "ItemHighlighter",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PItemHighlighter);
-
-PNode* PItemHighlighter::Clone(PNode* target) {
-  return PCloneFromRows<PStateMachine>(*this, target);
-}
+PNODE_PLAIN_DEFINE(PItemHighlighter, PStateMachine, "ItemHighlighter");
 
 PNODE_DESCRIPTION(PContextDialog) {
   using T = PContextDialog;
@@ -104,54 +58,12 @@ PNODE_DEFINE(PContextDialog);
 
 PNode* PContextDialog::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }
 
-PNODE_DESCRIPTION(PDialogHUD) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "DialogHUD",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PDialogHUD);
+PNODE_PLAIN_DEFINE(PDialogHUD, PMenuCharacter, "DialogHUD");
 
-PNode* PDialogHUD::Clone(PNode* target) { return PCloneFromRows<PMenuCharacter>(*this, target); }
+PNODE_PLAIN_DEFINE(PHUDItem, PMenuCharacter, "HUDItem");
 
-PNODE_DESCRIPTION(PHUDItem) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "HUDItem",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PHUDItem);
+PNODE_PLAIN_DEFINE(PHUDItemTouch, PMenuCharacter, "HUDItemTouch");
 
-PNode* PHUDItem::Clone(PNode* target) { return PCloneFromRows<PMenuCharacter>(*this, target); }
+PNODE_PLAIN_DEFINE(PCarControllerHUD, PMenuCharacter, "CarControllerHUD");
 
-PNODE_DESCRIPTION(PHUDItemTouch) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "HUDItemTouch",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PHUDItemTouch);
-
-PNode* PHUDItemTouch::Clone(PNode* target) { return PCloneFromRows<PMenuCharacter>(*this, target); }
-
-PNODE_DESCRIPTION(PCarControllerHUD) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "CarControllerHUD",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PCarControllerHUD);
-
-PNode* PCarControllerHUD::Clone(PNode* target) {
-  return PCloneFromRows<PMenuCharacter>(*this, target);
-}
-
-PNODE_DESCRIPTION(PHUDTouch) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "HUDTouch",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PHUDTouch);
-
-PNode* PHUDTouch::Clone(PNode* target) { return PCloneFromRows<PMenuCharacter>(*this, target); }
+PNODE_PLAIN_DEFINE(PHUDTouch, PMenuCharacter, "HUDTouch");

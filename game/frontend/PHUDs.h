@@ -4,17 +4,13 @@
 #include "gamemodule/PMenuCharacter.h"
 #include "gfx/particles/PParticleField.h"
 #include "scene/nodes/PObject.h"
+#include "engine/PNodePlain.h"
 
 // The in-game HUDs: context buttons and options, dialogs, item HUDs, the radial menu, the touch
 // and car-control HUDs, the place-items HUD, the item highlighter and the coin radar.
 
 // The place-items HUD.
-class PMenuPlaceItemsHUD : public PMenuCharacter {
-  PNODE_CLASS(PMenuPlaceItemsHUD, PMenuCharacter)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PMenuPlaceItemsHUD, PMenuCharacter, PMenuCharacter);
 
 // One context button: the ContextButton it shows.
 class PContextHUDOption : public PMenuCharacter {
@@ -34,36 +30,16 @@ class PContextHUDOption : public PMenuCharacter {
 };
 
 // The context HUD.
-class PContextHUD : public PMenuCharacter {
-  PNODE_CLASS(PContextHUD, PMenuCharacter)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PContextHUD, PMenuCharacter, PMenuCharacter);
 
 // The radial item menu.
-class PRadialMenuHUD : public PMenuCharacter {
-  PNODE_CLASS(PRadialMenuHUD, PMenuCharacter)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PRadialMenuHUD, PMenuCharacter, PMenuCharacter);
 
 // The coin radar.
-class PCoinRadar : public PParticleField {
-  PNODE_CLASS(PCoinRadar, PBehaviour)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PCoinRadar, PParticleField, PBehaviour);
 
 // Highlights the items the player may use.
-class PItemHighlighter : public PStateMachine {
-  PNODE_CLASS(PItemHighlighter, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PItemHighlighter, PStateMachine, PStateMachine);
 
 // A tutorial or context dialog: its text, animation, sounds and reward.
 class PContextDialog : public PStateMachine {
@@ -87,41 +63,16 @@ class PContextDialog : public PStateMachine {
 };
 
 // The dialog HUD.
-class PDialogHUD : public PMenuCharacter {
-  PNODE_CLASS(PDialogHUD, PMenuCharacter)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PDialogHUD, PMenuCharacter, PMenuCharacter);
 
 // An item HUD.
-class PHUDItem : public PMenuCharacter {
-  PNODE_CLASS(PHUDItem, PMenuCharacter)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PHUDItem, PMenuCharacter, PMenuCharacter);
 
 // The item HUD of touch devices.
-class PHUDItemTouch : public PMenuCharacter {
-  PNODE_CLASS(PHUDItemTouch, PMenuCharacter)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PHUDItemTouch, PMenuCharacter, PMenuCharacter);
 
 // The car-control HUD.
-class PCarControllerHUD : public PMenuCharacter {
-  PNODE_CLASS(PCarControllerHUD, PMenuCharacter)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PCarControllerHUD, PMenuCharacter, PMenuCharacter);
 
 // The touch HUD.
-class PHUDTouch : public PMenuCharacter {
-  PNODE_CLASS(PHUDTouch, PMenuCharacter)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PHUDTouch, PMenuCharacter, PMenuCharacter);

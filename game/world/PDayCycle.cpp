@@ -49,17 +49,7 @@ PDayCycleManager::~PDayCycleManager() {
   }
 }
 
-PNODE_DESCRIPTION(PDayCycleRain) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "DayCycleRain",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PDayCycleRain);
-
-PNode* PDayCycleRain::Clone(PNode* target) {
-  return PCloneFromRows<PDayCycleEffect>(*this, target);
-}
+PNODE_PLAIN_DEFINE(PDayCycleRain, PDayCycleEffect, "DayCycleRain");
 
 PNODE_DESCRIPTION(PDayCycleLightning) {
   using T = PDayCycleLightning;
@@ -82,12 +72,4 @@ PNode* PDayCycleLightning::Clone(PNode* target) {
   return PCloneFromRows<PDayCycleRain>(*this, target);
 }
 
-PNODE_DESCRIPTION(PDayCycleFog) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "DayCycleFog",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PDayCycleFog);
-
-PNode* PDayCycleFog::Clone(PNode* target) { return PCloneFromRows<PDayCycleEffect>(*this, target); }
+PNODE_PLAIN_DEFINE(PDayCycleFog, PDayCycleEffect, "DayCycleFog");

@@ -3,6 +3,7 @@
 #include "core/PString.h"
 #include "core/PStringArray.h"
 #include "engine/PStateMachine.h"
+#include "engine/PNodePlain.h"
 
 // The day cycle of a mission level and its weather and mood effects.
 
@@ -38,12 +39,7 @@ class PDayCycleManager : public PStateMachine {
 };
 
 // Rain.
-class PDayCycleRain : public PDayCycleEffect {
-  PNODE_CLASS(PDayCycleRain, PDayCycleEffect)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PDayCycleRain, PDayCycleEffect, PDayCycleEffect);
 
 // Lightning flashes with thunder.
 class PDayCycleLightning : public PDayCycleRain {
@@ -60,9 +56,4 @@ class PDayCycleLightning : public PDayCycleRain {
 };
 
 // Fog.
-class PDayCycleFog : public PDayCycleEffect {
-  PNODE_CLASS(PDayCycleFog, PDayCycleEffect)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PDayCycleFog, PDayCycleEffect, PDayCycleEffect);

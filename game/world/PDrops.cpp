@@ -2,15 +2,7 @@
 
 #include "engine/PNodeDescription.h"
 
-PNODE_DESCRIPTION(PDrop) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "Drop",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PDrop);
-
-PNode* PDrop::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }
+PNODE_PLAIN_DEFINE(PDrop, PStateMachine, "Drop");
 
 PNODE_DESCRIPTION(PCoin) {
   using T = PCoin;

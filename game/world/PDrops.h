@@ -1,15 +1,11 @@
 #pragma once
 #include "engine/PStateMachine.h"
+#include "engine/PNodePlain.h"
 
 // Drops, coins and item boxes.
 
 // Something dropped in the level for the player to pick up.
-class PDrop : public PStateMachine {
-  PNODE_CLASS(PDrop, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PDrop, PStateMachine, PStateMachine);
 
 // A coin worth its points.
 class PCoin : public PDrop {

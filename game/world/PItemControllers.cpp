@@ -24,29 +24,9 @@ PNode* PItemController::Clone(PNode* target) {
 
 void PItemController::SetCameraRotationOffset(float offset) { m_cameraRotationOffset = offset; }
 
-PNODE_DESCRIPTION(PCarController) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "CarController",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PCarController);
+PNODE_PLAIN_DEFINE(PCarController, PItemController, "CarController");
 
-PNode* PCarController::Clone(PNode* target) {
-  return PCloneFromRows<PItemController>(*this, target);
-}
-
-PNODE_DESCRIPTION(PEngineStarter) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "EngineStarter",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PEngineStarter);
-
-PNode* PEngineStarter::Clone(PNode* target) {
-  return PCloneFromRows<PItemController>(*this, target);
-}
+PNODE_PLAIN_DEFINE(PEngineStarter, PItemController, "EngineStarter");
 
 PNODE_DESCRIPTION(PCharRefController) {
   using T = PCharRefController;
@@ -68,65 +48,15 @@ PNode* PCharRefController::Clone(PNode* target) {
   return PCloneFromRows<PItemController>(*this, target);
 }
 
-PNODE_DESCRIPTION(PCraneController) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "CraneController",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PCraneController);
+PNODE_PLAIN_DEFINE(PCraneController, PCharRefController, "CraneController");
 
-PNode* PCraneController::Clone(PNode* target) {
-  return PCloneFromRows<PCharRefController>(*this, target);
-}
+PNODE_PLAIN_DEFINE(PUFOItemController, PItemController, "UFOItemController");
 
-PNODE_DESCRIPTION(PUFOItemController) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "UFOItemController",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PUFOItemController);
+PNODE_PLAIN_DEFINE(PUFOBallController, PUFOItemController, "UFOBallController");
 
-PNode* PUFOItemController::Clone(PNode* target) {
-  return PCloneFromRows<PItemController>(*this, target);
-}
+PNODE_PLAIN_DEFINE(PUFODebrisBallController, PUFOBallController, "UFODebrisBallController");
 
-PNODE_DESCRIPTION(PUFOBallController) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "UFOBallController",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PUFOBallController);
-
-PNode* PUFOBallController::Clone(PNode* target) {
-  return PCloneFromRows<PUFOItemController>(*this, target);
-}
-
-PNODE_DESCRIPTION(PUFODebrisBallController) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "UFODebrisBallController",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PUFODebrisBallController);
-
-PNode* PUFODebrisBallController::Clone(PNode* target) {
-  return PCloneFromRows<PUFOBallController>(*this, target);
-}
-
-PNODE_DESCRIPTION(PUFOMagnetController) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "UFOMagnetController",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PUFOMagnetController);
-
-PNode* PUFOMagnetController::Clone(PNode* target) {
-  return PCloneFromRows<PUFOBallController>(*this, target);
-}
+PNODE_PLAIN_DEFINE(PUFOMagnetController, PUFOBallController, "UFOMagnetController");
 
 PNODE_DESCRIPTION(PRollingBallController) {
   using T = PRollingBallController;
@@ -162,12 +92,4 @@ PNODE_DEFINE(PCarMagnet);
 
 PNode* PCarMagnet::Clone(PNode* target) { return PCloneFromRows<PItemController>(*this, target); }
 
-PNODE_DESCRIPTION(PCarSwarm) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "CarSwarm",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PCarSwarm);
-
-PNode* PCarSwarm::Clone(PNode* target) { return PCloneFromRows<PCarController>(*this, target); }
+PNODE_PLAIN_DEFINE(PCarSwarm, PCarController, "CarSwarm");

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/PStringArray.h"
 #include "engine/PStateMachine.h"
+#include "engine/PNodePlain.h"
 
 // The controllers through which the player drives an item once it is used.
 
@@ -21,20 +22,10 @@ class PItemController : public PStateMachine {
 };
 
 // Drives a car.
-class PCarController : public PItemController {
-  PNODE_CLASS(PCarController, PItemController)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PCarController, PItemController, PItemController);
 
 // Starts the engine of a parked vehicle.
-class PEngineStarter : public PItemController {
-  PNODE_CLASS(PEngineStarter, PItemController)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PEngineStarter, PItemController, PItemController);
 
 // Moves and rotates a character of the level.
 class PCharRefController : public PItemController {
@@ -52,44 +43,19 @@ class PCharRefController : public PItemController {
 };
 
 // Drives a crane.
-class PCraneController : public PCharRefController {
-  PNODE_CLASS(PCraneController, PCharRefController)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PCraneController, PCharRefController, PCharRefController);
 
 // Flies the UFO.
-class PUFOItemController : public PItemController {
-  PNODE_CLASS(PUFOItemController, PItemController)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PUFOItemController, PItemController, PItemController);
 
 // Flies the UFO with a ball.
-class PUFOBallController : public PUFOItemController {
-  PNODE_CLASS(PUFOBallController, PUFOItemController)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PUFOBallController, PUFOItemController, PUFOItemController);
 
 // Flies the UFO with a debris ball.
-class PUFODebrisBallController : public PUFOBallController {
-  PNODE_CLASS(PUFODebrisBallController, PUFOBallController)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PUFODebrisBallController, PUFOBallController, PUFOBallController);
 
 // Flies the UFO with a magnet.
-class PUFOMagnetController : public PUFOBallController {
-  PNODE_CLASS(PUFOMagnetController, PUFOBallController)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PUFOMagnetController, PUFOBallController, PUFOBallController);
 
 // Pushes a rolling ball.
 class PRollingBallController : public PItemController {
@@ -117,9 +83,4 @@ class PCarMagnet : public PItemController {
 };
 
 // Drives a swarm of cars.
-class PCarSwarm : public PCarController {
-  PNODE_CLASS(PCarSwarm, PCarController)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PCarSwarm, PCarController, PCarController);

@@ -2,27 +2,9 @@
 
 #include "engine/PNodeDescription.h"
 
-PNODE_DESCRIPTION(POstrelCursor) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "OstrelCursor",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(POstrelCursor);
+PNODE_PLAIN_DEFINE(POstrelCursor, PCursor, "OstrelCursor");
 
-PNode* POstrelCursor::Clone(PNode* target) { return PCloneFromRows<PCursor>(*this, target); }
-
-PNODE_DESCRIPTION(POstrelActionCursor) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "OstrelActionCursor",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(POstrelActionCursor);
-
-PNode* POstrelActionCursor::Clone(PNode* target) {
-  return PCloneFromRows<POstrelCursor>(*this, target);
-}
+PNODE_PLAIN_DEFINE(POstrelActionCursor, POstrelCursor, "OstrelActionCursor");
 
 PNODE_DESCRIPTION(POstrelCamera) {
   using T = POstrelCamera;
@@ -101,12 +83,4 @@ PNode* PActionCameraCanvas::Clone(PNode* target) {
   return PCloneFromRows<PStateMachine>(*this, target);
 }
 
-PNODE_DESCRIPTION(PXRayHelper) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "XRayHelper",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PXRayHelper);
-
-PNode* PXRayHelper::Clone(PNode* target) { return PCloneFromRows<PBehaviour>(*this, target); }
+PNODE_PLAIN_DEFINE(PXRayHelper, PBehaviour, "XRayHelper");

@@ -3,25 +3,16 @@
 #include "engine/PBehaviour.h"
 #include "engine/PStateMachine.h"
 #include "ui/menu/PMenuCursor.h"
+#include "engine/PNodePlain.h"
 
 // The game's camera and cursors, the action cameras with their targets and canvases, and the
 // x-ray helper.
 
 // The game cursor.
-class POstrelCursor : public PCursor {
-  PNODE_CLASS(POstrelCursor, PCursor)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(POstrelCursor, PCursor, PCursor);
 
 // The cursor of action missions.
-class POstrelActionCursor : public POstrelCursor {
-  PNODE_CLASS(POstrelActionCursor, POstrelCursor)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(POstrelActionCursor, POstrelCursor, POstrelCursor);
 
 // The gameplay camera: its speeds, zoom range and inverted axes.
 class POstrelCamera : public PStateMachine {
@@ -82,9 +73,4 @@ class PActionCameraCanvas : public PStateMachine {
 };
 
 // Shows characters hidden behind buildings.
-class PXRayHelper : public PBehaviour {
-  PNODE_CLASS(PXRayHelper, PBehaviour)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PXRayHelper, PBehaviour, PBehaviour);

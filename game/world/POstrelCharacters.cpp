@@ -2,15 +2,7 @@
 
 #include "engine/PNodeDescription.h"
 
-PNODE_DESCRIPTION(PWalkableBox) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "WalkableBox",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PWalkableBox);
-
-PNode* PWalkableBox::Clone(PNode* target) { return PCloneFromRows<PWayPointBox>(*this, target); }
+PNODE_PLAIN_DEFINE(PWalkableBox, PWayPointBox, "WalkableBox");
 
 PNODE_DESCRIPTION(POstrelModelCharacter) {
   using T = POstrelModelCharacter;
@@ -89,17 +81,7 @@ PNode* PWalkingPlayerCharacter::Clone(PNode* target) {
   return PCloneFromRows<PPlayerCharacter>(*this, target);
 }
 
-PNODE_DESCRIPTION(PHoveringPlayerCharacter) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "HoveringPlayerCharacter",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PHoveringPlayerCharacter);
-
-PNode* PHoveringPlayerCharacter::Clone(PNode* target) {
-  return PCloneFromRows<PPlayerCharacter>(*this, target);
-}
+PNODE_PLAIN_DEFINE(PHoveringPlayerCharacter, PPlayerCharacter, "HoveringPlayerCharacter");
 
 PNODE_DESCRIPTION(PUFOCharacter) {
   using T = PUFOCharacter;

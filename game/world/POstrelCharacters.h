@@ -4,17 +4,13 @@
 #include "engine/PStateMachine.h"
 #include "gamemodule/PModelCharacter.h"
 #include "scene/curves/PWaypoints.h"
+#include "engine/PNodePlain.h"
 
 // The game's characters: walkable boxes, model characters, pedestrians, the player's
 // characters, the UFO and its barriers, and the ghosts of the dead.
 
 // A waypoint box pedestrians may walk on.
-class PWalkableBox : public PWayPointBox {
-  PNODE_CLASS(PWalkableBox, PWayPointBox)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PWalkableBox, PWayPointBox, PWayPointBox);
 
 // A model character of the game with health, a skin and eyes.
 class POstrelModelCharacter : public PModelCharacter {
@@ -72,12 +68,7 @@ class PWalkingPlayerCharacter : public PPlayerCharacter {
 };
 
 // A hovering player character.
-class PHoveringPlayerCharacter : public PPlayerCharacter {
-  PNODE_CLASS(PHoveringPlayerCharacter, PPlayerCharacter)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PHoveringPlayerCharacter, PPlayerCharacter, PPlayerCharacter);
 
 // The UFO the player flies.
 class PUFOCharacter : public PStateMachine {

@@ -1,28 +1,14 @@
 #pragma once
 #include "engine/PStateMachine.h"
+#include "engine/PNodePlain.h"
 
 // The place-items gameplay and its action and puzzle variants.
 
 // The gameplay in which the player places items in a level.
-class PPlaceItemsGameplay : public PStateMachine {
-  PNODE_CLASS(PPlaceItemsGameplay, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PPlaceItemsGameplay, PStateMachine, PStateMachine);
 
 // The place-items gameplay of action missions.
-class PPlaceItemsAction : public PPlaceItemsGameplay {
-  PNODE_CLASS(PPlaceItemsAction, PPlaceItemsGameplay)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PPlaceItemsAction, PPlaceItemsGameplay, PPlaceItemsGameplay);
 
 // The place-items gameplay of puzzle missions.
-class PPlaceItemsPuzzle : public PPlaceItemsGameplay {
-  PNODE_CLASS(PPlaceItemsPuzzle, PPlaceItemsGameplay)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PPlaceItemsPuzzle, PPlaceItemsGameplay, PPlaceItemsGameplay);

@@ -2,15 +2,7 @@
 
 #include "engine/PNodeDescription.h"
 
-PNODE_DESCRIPTION(PTrafficLight) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "TrafficLight",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PTrafficLight);
-
-PNode* PTrafficLight::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }
+PNODE_PLAIN_DEFINE(PTrafficLight, PStateMachine, "TrafficLight");
 
 PNODE_DESCRIPTION(PTrafficLightSet) {
   using T = PTrafficLightSet;
@@ -75,15 +67,7 @@ PNODE_DEFINE(POstrelBuilding);
 
 PNode* POstrelBuilding::Clone(PNode* target) { return PCloneFromRows<PBehaviour>(*this, target); }
 
-PNODE_DESCRIPTION(PParkingGarage) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "ParkingGarage",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PParkingGarage);
-
-PNode* PParkingGarage::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }
+PNODE_PLAIN_DEFINE(PParkingGarage, PStateMachine, "ParkingGarage");
 
 PNODE_DESCRIPTION(PEmptyStreetNotifier) {
   using T = PEmptyStreetNotifier;
@@ -149,22 +133,6 @@ PNODE_DEFINE(PRadioReceiver);
 
 PNode* PRadioReceiver::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }
 
-PNODE_DESCRIPTION(PGreenIsland) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "GreenIsland",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PGreenIsland);
+PNODE_PLAIN_DEFINE(PGreenIsland, PStateMachine, "GreenIsland");
 
-PNode* PGreenIsland::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }
-
-PNODE_DESCRIPTION(PGreenTree) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "GreenTree",
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PGreenTree);
-
-PNode* PGreenTree::Clone(PNode* target) { return PCloneFromRows<PNode>(*this, target); }
+PNODE_PLAIN_DEFINE(PGreenTree, PNode, "GreenTree");

@@ -3,17 +3,13 @@
 #include "engine/PBehaviour.h"
 #include "engine/PNode.h"
 #include "engine/PStateMachine.h"
+#include "engine/PNodePlain.h"
 
 // What stands in the streets: traffic lights, buildings, parking garages, empty-street
 // notifiers, char-ref movers, radio senders and receivers, green islands and their trees.
 
 // One traffic light.
-class PTrafficLight : public PStateMachine {
-  PNODE_CLASS(PTrafficLight, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PTrafficLight, PStateMachine, PStateMachine);
 
 // The lights of one direction of a junction.
 class PTrafficLightSet : public PStateMachine {
@@ -56,12 +52,7 @@ class POstrelBuilding : public PBehaviour {
 };
 
 // Counts the cars that enter its triggers.
-class PParkingGarage : public PStateMachine {
-  PNODE_CLASS(PParkingGarage, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PParkingGarage, PStateMachine, PStateMachine);
 
 // Tells when its street has stayed empty of cars for a while.
 class PEmptyStreetNotifier : public PStateMachine {
@@ -114,17 +105,7 @@ class PRadioReceiver : public PStateMachine {
 };
 
 // A patch on which trees grow.
-class PGreenIsland : public PStateMachine {
-  PNODE_CLASS(PGreenIsland, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PGreenIsland, PStateMachine, PStateMachine);
 
 // A tree of a green island.
-class PGreenTree : public PNode {
-  PNODE_CLASS(PGreenTree, PNode)
-
- public:
-  PNode* Clone(PNode* target) override;
-};
+PNODE_PLAIN_CLASS(PGreenTree, PNode, PNode);
