@@ -159,6 +159,8 @@ set(KORVANTA_LAYER_TABLE
   game_campaign    game.campaign
   # The front end's answer handlers
   game_frontend    game.frontend
+  # The game's class list and its registration, over every module of the game
+  game_registry    game.master
   # The game master and the game's module
   game_master      game.master
   # The content tool of the levels, with every module's classes registered through their
@@ -218,6 +220,7 @@ set(KORVANTA_LAYER_FOLDERS
   game/world          game.world
   game/campaign       game.campaign
   game/frontend       game.frontend
+  game/registry       game.master
   game/master         game.master
   app                 app
   # The content tools: each tool's folder at the rank of what it builds on

@@ -5,7 +5,8 @@
 //   string list         int32 count, each string as above
 //   node list           int32 count, one node record per element
 //   node reference      int32 1 and the node's record, or int32 0 when there is none; the
-//                       record is read into the node the attribute already holds
+//                       record is read into the node the attribute already holds; an
+//                       embedded one is the record alone
 // Reading hands every value to the row's set, as the attribute would take it; lists are
 // emptied first. A row without get has no bytes.
 #include <cstring>
@@ -87,7 +88,7 @@ int PAttrBlockSize(const PAttrRow& row, PStream* stream, PNode* node) {
     }
     case ATTRTYPE_NODE: {
       auto* item = static_cast<PNode*>(const_cast<void*>(value));
-      return 4 + (item != nullptr ? item->GetStreamSize(stream) : 0);
+      return (row.embedded ? 0 : 4) + (item != nullptr ? item->GetStreamSize(stream) : 0);
     }
     default:
       return 0;
@@ -152,7 +153,9 @@ void PAttrBlockWrite(const PAttrRow& row, PStream* stream, PNode* node) {
     }
     case ATTRTYPE_NODE: {
       auto* item = static_cast<PNode*>(const_cast<void*>(value));
-      stream->WriteInt(item != nullptr ? 1 : 0);
+      if (!row.embedded) {
+        stream->WriteInt(item != nullptr ? 1 : 0);
+      }
       if (item != nullptr) {
         item->WriteToStream(stream);
       }
@@ -160,6 +163,22 @@ void PAttrBlockWrite(const PAttrRow& row, PStream* stream, PNode* node) {
     }
     default:
       return;
+  }
+}
+
+void* PAttrScratchCopy(int type, void* value) {
+  switch (type) {
+    case ATTRTYPE_INT:
+      std::memcpy(&PAttributeScratch::intValue, value, 4);
+      return &PAttributeScratch::intValue;
+    case ATTRTYPE_BOOL:
+      std::memcpy(&PAttributeScratch::boolValue, value, 4);
+      return &PAttributeScratch::boolValue;
+    case ATTRTYPE_FLOAT:
+      std::memcpy(&PAttributeScratch::floatValue, value, 4);
+      return &PAttributeScratch::floatValue;
+    default:
+      return value;
   }
 }
 
@@ -229,6 +248,13 @@ void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node) {
       return;
     default:
       break;
+  }
+  if (row.type == ATTRTYPE_NODE && row.embedded) {
+    auto* target = static_cast<PNode*>(row.get(node));
+    if (target == nullptr || stream->ReadNode(target) == nullptr) {
+      stream->SetError("embedded node record unreadable");
+    }
+    return;
   }
   std::int32_t count = 0;
   const std::uint32_t itemBytes = row.type == ATTRTYPE_NODE_LIST ? 12 : 4;

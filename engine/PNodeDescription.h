@@ -139,12 +139,31 @@ struct PAttrRow {
   // String rows whose set assigns a PString member: that member, for readers that fill it
   // in place.
   PString* (*text)(PNode* node) = nullptr;
+  // A slot of the block only: it takes its place among the listed rows' values but has no
+  // name (type, get and set pass any name on) and is not enumerated.
+  bool blockOnly = false;
+  // A node reference stored as the node's record alone, with no presence flag: the object
+  // always owns the node it refers to.
+  bool embedded = false;
 
   constexpr PAttrRow Listed(int index) const {
     PAttrRow row = *this;
     row.listed = index;
     return row;
   }
+  // Listed at index for the block's order only (see blockOnly).
+  constexpr PAttrRow BlockOnly(int index) const {
+    PAttrRow row = Listed(index);
+    row.blockOnly = true;
+    return row;
+  }
+  constexpr PAttrRow Embedded() const {
+    PAttrRow row = *this;
+    row.embedded = true;
+    return row;
+  }
+  constexpr bool Named() const { return !blockOnly; }
+  constexpr bool Enumerated() const { return listed >= 0 && !blockOnly; }
 };
 
 // One row of a class's description: an attribute, a script method, or a property, which is
@@ -172,6 +191,11 @@ struct PClassRow {
   constexpr PClassRow Listed(int index) const {
     PClassRow row = *this;
     row.attr.listed = index;
+    return row;
+  }
+  constexpr PClassRow Embedded() const {
+    PClassRow row = *this;
+    row.attr.embedded = true;
     return row;
   }
 };
@@ -251,12 +275,19 @@ struct PClassDescription {
   bool creatable = true;
   bool importMap = false;
   PAttrChain scriptChain = kChainUpper;
+  // Gets of int, bool and float attributes (the whole chain's) answer the shared scratch of
+  // their kind with a copy of the value, never the member's own address.
+  bool scratchGets = false;
 };
 
 // Size, write and read of one listed row in a class's block, by its type code (PNodeBlock.cpp).
 int PAttrBlockSize(const PAttrRow& row, PStream* stream, PNode* node);
 void PAttrBlockWrite(const PAttrRow& row, PStream* stream, PNode* node);
 void PAttrBlockRead(const PAttrRow& row, PStream* stream, PNode* node);
+
+// The value behind a get pointer of that type code copied into the shared scratch of its kind
+// (int, bool, float), whose address it answers; any other kind's pointer as it is.
+void* PAttrScratchCopy(int type, void* value);
 
 // True for the type codes whose rows a class reads with PAttrReadValue.
 constexpr bool PAttrReadsInline(int type) {
@@ -833,7 +864,7 @@ struct PNodeGenerated {
 
   static int Set(PNode* node, const char* name, const void* value) {
     for (const PAttrRow& row : kAttrs) {
-      if (row.set != nullptr && std::strcmp(row.name, name) == 0) {
+      if (row.set != nullptr && row.Named() && std::strcmp(row.name, name) == 0) {
         row.set(node, value);
         return 1;
       }
@@ -845,7 +876,7 @@ struct PNodeGenerated {
   // The first own row with a get of that name, else the get chain's.
   static const PAttrRow* GetRow(PNode* node, const char* name) {
     for (const PAttrRow& row : kAttrs) {
-      if (row.get != nullptr && std::strcmp(row.name, name) == 0) {
+      if (row.get != nullptr && row.Named() && std::strcmp(row.name, name) == 0) {
         return &row;
       }
     }
@@ -855,12 +886,18 @@ struct PNodeGenerated {
 
   static void* Get(PNode* node, const char* name) {
     const PAttrRow* row = GetRow(node, name);
-    return row != nullptr ? row->get(node) : nullptr;
+    void* value = row != nullptr ? row->get(node) : nullptr;
+    if constexpr (kDesc.scratchGets) {
+      if (value != nullptr) {
+        return PAttrScratchCopy(row->type, value);
+      }
+    }
+    return value;
   }
 
   static int Type(PNode* node, const char* name) {
     for (const PAttrRow& row : kAttrs) {
-      if (std::strcmp(row.name, name) == 0) {
+      if (row.Named() && std::strcmp(row.name, name) == 0) {
         return row.type;
       }
     }
@@ -904,7 +941,26 @@ struct PNodeGenerated {
     return base != nullptr ? base->attributeCount(node) : 0;
   }
 
-  static int Count(PNode* node) { return BaseCount(node) + kOwnListed; }
+  // The enumerated rows among the listed ones, in the same order.
+  static constexpr int kOwnEnumerated = [] {
+    int n = 0;
+    for (const PAttrRow& row : kAttrs) {
+      n += row.Enumerated();
+    }
+    return n;
+  }();
+  static constexpr ListedOrder kEnumerated = [] {
+    ListedOrder order{};
+    int n = 0;
+    for (int i = 0; i < kOwnListed; ++i) {
+      if (kAttrs.data[kListed.rows[i]].Enumerated()) {
+        order.rows[n++] = kListed.rows[i];
+      }
+    }
+    return order;
+  }();
+
+  static int Count(PNode* node) { return BaseCount(node) + kOwnEnumerated; }
 
   static const char* Name(PNode* node, int index) {
     const PNodeClassInfo* base = Target(kListChain);
@@ -916,7 +972,7 @@ struct PNodeGenerated {
       return base->attributeName(node, index);
     }
     index -= baseCount;
-    return index < kOwnListed ? kAttrs.data[kListed.rows[index]].name : "";
+    return index < kOwnEnumerated ? kAttrs.data[kEnumerated.rows[index]].name : "";
   }
 
   static constexpr bool kListedBlock = kDesc.block == PBlockForm::kListed && kOwnListed > 0;

@@ -2,8 +2,7 @@
 
 // The game's classes in registration order, registered after the level editor's
 // (PTypeLists.h). Data only: the game's registration binds its classes to these positions.
-// The module holds 144 ids; the last two are reserved ("Unknown": found by no name, create
-// nothing) until their classes are known, so the import maps keep their ids.
+// The import maps follow at once.
 inline constexpr const char* kOstrelTypeNames[] = {
     "PMissionItem",
     "POstrelMission",
@@ -147,10 +146,8 @@ inline constexpr const char* kOstrelTypeNames[] = {
     "PMainEarthDisplay",
     "PMainEarthDisplayMobile",
     "PKWMenuMissionSelectEarth",
-    "Unknown",
-    "Unknown",
 };
-static_assert(sizeof(kOstrelTypeNames) / sizeof(kOstrelTypeNames[0]) == 144);
+static_assert(sizeof(kOstrelTypeNames) / sizeof(kOstrelTypeNames[0]) == 142);
 
 // The import map of PAttributeSetterFloatByCharRefIndex, registered last of all.
 inline constexpr const char* kOstrelImportMapTypeNames[] = {

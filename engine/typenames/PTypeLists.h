@@ -3,7 +3,7 @@
 // registry takes every name from the start, so each class has its fixed id whether or not
 // its module is built yet; a module's registration then binds the classes it has to their
 // positions. Order: engine, physics, game module, level editor, game, engine import maps,
-// physics import maps, the game's import map: ids 1 to 497.
+// physics import maps, the game's import map: ids 1 to 495.
 //
 // Each module keeps its ordered list beside its code as data (a header of names, no
 // dependencies); this file only strings them together, so the registry needs no module's
@@ -68,7 +68,7 @@ inline constexpr PTypeNameList kTypeNameLists[] = {
 };
 
 inline constexpr int kRegisteredTypeCount = kOstrelImportMapTypeList.LastId();
-static_assert(kRegisteredTypeCount == 497, "every module's list together");
+static_assert(kRegisteredTypeCount == 495, "every module's list together");
 
 // The fixed id of a class name (first match over the whole list, as FindTypeId), 0 for none;
 // usable in constant expressions.

@@ -11,8 +11,8 @@ PNODE_DESCRIPTION(PActionItemPlacementInfo) {
       Attr::Property<ATTRTYPE_FLOAT3, "Position", &T::m_position, &T::m_position>().Listed(1),
       Attr::Property<ATTRTYPE_QUATERNION, "Rotation", &T::m_rotation, &T::m_rotation>().Listed(2),
   };
-  static constexpr PClassDescription kDescription{.typeName = "ActionItemPlacementInfo",
-                                                  .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "ActionItemPlacementInfo", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(PActionItemPlacementInfo);
 
@@ -27,7 +27,8 @@ PNODE_DESCRIPTION(PCustomItemLevel) {
                         POwnedNodeListOps<PActionItemPlacementInfo, T, &T::GetPlacementInfo>>(
           "GetPlacementInfo"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "CustomItemLevel", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "CustomItemLevel", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(PCustomItemLevel);
 

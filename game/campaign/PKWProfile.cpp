@@ -63,8 +63,8 @@ PNODE_DESCRIPTION(PKWProfileMissionData) {
                      &T::m_missionFailedCount>()
           .Listed(1),
   };
-  static constexpr PClassDescription kDescription{.typeName = "KWProfileMissionData",
-                                                  .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "KWProfileMissionData", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(PKWProfileMissionData);
 
@@ -97,7 +97,8 @@ PNODE_DESCRIPTION(PKWProfileCityData) {
         SetIntAt(city.m_missionFailedCount, index, value);
       }>("SetMissionFailedCount"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "KWProfileCityData", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "KWProfileCityData", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(PKWProfileCityData);
 
@@ -114,7 +115,8 @@ PNODE_DESCRIPTION(PKWProfileItem) {
   static constexpr PClassRow kRows[] = {
       Attr::Property<ATTRTYPE_INT, "Quantity", &T::m_quantity, &T::m_quantity>().Listed(0),
   };
-  static constexpr PClassDescription kDescription{.typeName = "KWProfileItem", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "KWProfileItem", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(PKWProfileItem);
 
@@ -123,7 +125,8 @@ PNODE_DESCRIPTION(PKWProfileStat) {
   static constexpr PClassRow kRows[] = {
       Attr::Property<ATTRTYPE_FLOAT, "Value", &T::m_value, &T::m_value>().Listed(0),
   };
-  static constexpr PClassDescription kDescription{.typeName = "KWProfileStat", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "KWProfileStat", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(PKWProfileStat);
 
@@ -144,8 +147,8 @@ PNODE_DESCRIPTION(PKWProfilePreferences) {
       }>("SetTutorialMessagesDisplayed"),
       Script::Action<&T::ResetTutorialMessagesDisplayed>("ResetTutorialMessagesDisplayed"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "KWProfilePreferences",
-                                                  .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "KWProfilePreferences", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(PKWProfilePreferences);
 
@@ -175,7 +178,7 @@ PNODE_DESCRIPTION(PKWProfile) {
       Attr::Property<ATTRTYPE_INT, "Spacebucks", &T::m_spacebucks, &T::m_spacebucks>().Listed(2),
       Attr::StringList<&T::m_unlockedExtras, &T::m_unlockedExtras>("UnlockedExtras").Listed(3),
       Attr::NodeList<&T::m_cityData, &AppendCity>("CityData").Listed(4),
-      Attr::Node<&Preferences>("Preferences").Listed(5),
+      Attr::Node<&Preferences>("Preferences").Listed(5).Embedded(),
       Attr::NodeList<&T::m_stats, &AppendStat>("Stats").Listed(6),
       Attr::NodeList<&T::m_customItemLevels, &AppendLevel>("CustomItemLevels").Listed(7),
       Attr::NodeList<&T::m_items, &AppendItem>("Items").Listed(8),
@@ -193,7 +196,8 @@ PNODE_DESCRIPTION(PKWProfile) {
       Script::Action<+[](T& profile, const char* name) { profile.m_unlockedExtras.Add(name); }>(
           "SetUnlockedExtras"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "KWProfile", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "KWProfile", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(PKWProfile);
 

@@ -181,7 +181,8 @@ PNODE_DESCRIPTION(PKWProfileManager) {
       Script::Action<&T::ResetAll>("ResetAll"),
       Script::Action<&T::ResetTutorialMessagesDisplayed>("ResetTutorialMessagesDisplayed"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "KWProfileManager", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "KWProfileManager", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(PKWProfileManager);
 

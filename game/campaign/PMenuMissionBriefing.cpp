@@ -17,9 +17,8 @@
 #include "services/input/PControllerMaster.h"
 
 PNODE_DESCRIPTION(PMenuMissionBriefing) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "MenuMissionBriefing",
-  };
+  static constexpr PClassDescription kDescription{.typeName = "MenuMissionBriefing",
+                                                  .scratchGets = true};
 };
 PNODE_DEFINE(PMenuMissionBriefing);
 

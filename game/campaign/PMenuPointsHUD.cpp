@@ -28,9 +28,7 @@
 #include "scene/nodes/PObject.h"
 
 PNODE_DESCRIPTION(PMenuPointsHUD) {
-  static constexpr PClassDescription kDescription{
-      .typeName = "MenuPointsHUD",
-  };
+  static constexpr PClassDescription kDescription{.typeName = "MenuPointsHUD", .scratchGets = true};
 };
 PNODE_DEFINE(PMenuPointsHUD);
 

@@ -46,7 +46,8 @@
 #include "services/steam/CSteamManager.h"
 
 PNODE_DESCRIPTION(PMissionLevelLocation) {
-  static constexpr PClassDescription kDescription{.typeName = "MissionLevelLocation"};
+  static constexpr PClassDescription kDescription{.typeName = "MissionLevelLocation",
+                                                  .scratchGets = true};
 };
 PNODE_DEFINE(PMissionLevelLocation);
 

@@ -18,7 +18,12 @@
 
 PNODE_DESCRIPTION(POstrelGameState) {
   using T = POstrelGameState;
+  static PNode* MissionManager(T & state) { return &state.m_missionManager; }
+  static PNode* ProfileManager(T & state) { return &state.m_profileManager; }
   static constexpr PClassRow kRows[] = {
+      // Reached by name only, and not settable.
+      Attr::Node<&MissionManager>("MissionManager"),
+      Attr::Node<&ProfileManager>("ProfileManager"),
       Script::Method<+[](T& state) -> PNode* { return &state.m_missionManager; }>(
           "GetMissionManager"),
       Script::Method<+[](T& state) -> PNode* { return &state.m_profileManager; }>(
@@ -36,7 +41,8 @@ PNODE_DESCRIPTION(POstrelGameState) {
       Attr::Pair<"AllFreeplayItems", &T::GetAllFreeplayItems, &T::SetAllFreeplayItems>(),
       Script::Method<&T::FindMissionByLevelName, PNode>("FindMissionByLevelName"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "OstrelGameState", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "OstrelGameState", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(POstrelGameState);
 

@@ -17,11 +17,14 @@
 #include "scene/nodes/PShape.h"
 
 PNODE_DESCRIPTION(POstrelLevelLocation) {
-  static constexpr PClassDescription kDescription{.typeName = "OstrelLevelLocation"};
+  static constexpr PClassDescription kDescription{.typeName = "OstrelLevelLocation",
+                                                  .scratchGets = true};
 };
 PNODE_DEFINE(POstrelLevelLocation);
 
-PNODE_DESCRIPTION(PTest) { static constexpr PClassDescription kDescription{.typeName = "Test"}; };
+PNODE_DESCRIPTION(PTest) {
+  static constexpr PClassDescription kDescription{.typeName = "Test", .scratchGets = true};
+};
 PNODE_DEFINE(PTest);
 
 namespace {

@@ -78,8 +78,8 @@ PNODE_DESCRIPTION(POstrelMissionManager) {
       Script::Action<&T::SetCurrentCampaign>("SetCurrentCampaign"),
       Script::Method<&T::GetCurrentCampaign, PNode>("GetCurrentCampaign"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "OstrelMissionManager",
-                                                  .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "OstrelMissionManager", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(POstrelMissionManager);
 

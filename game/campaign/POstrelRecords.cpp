@@ -53,7 +53,8 @@ PNODE_DESCRIPTION(POstrelCampaign) {
           .Listed(2),
       Script::Method<&T::GetDisplayName>("GetDisplayName"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "OstrelCampaign", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "OstrelCampaign", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(POstrelCampaign);
 
@@ -75,7 +76,8 @@ PNODE_DESCRIPTION(PMissionItem) {
       Attr::Pair<"RampageQuantity", &T::GetRampageQuantity, &T::SetRampageQuantity>(),
       Attr::Pair<"RampageCost", &T::GetRampageCost, &T::SetRampageCost>(),
   };
-  static constexpr PClassDescription kDescription{.typeName = "MissionItem", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "MissionItem", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(PMissionItem);
 
@@ -110,8 +112,9 @@ PNode* PMissionItem::Clone(PNode* target) {
 PNODE_DESCRIPTION(POstrelMission) {
   using T = POstrelMission;
   static void AppendItem(T & mission, PMissionItem * item) { mission.m_startItems.Add(item); }
+  // Stored as it is given or read; answered and written as -1.
   static int GetCoinCount(T&) { return -1; }
-  static void SetCoinCount(T&, int) {}
+  static void SetCoinCount(T & mission, int count) { mission.m_coinCount = count; }
   static constexpr PClassRow kRows[] = {
       Attr::Property<ATTRTYPE_STRING, "LevelName", &T::m_levelName, &T::m_levelName>().Listed(0),
       Attr::Property<ATTRTYPE_STRING, "LayerName", &T::m_layerName, &T::m_layerName>().Listed(1),
@@ -142,7 +145,7 @@ PNODE_DESCRIPTION(POstrelMission) {
                      &T::m_platformExclusive>()
           .Listed(14),
       Attr::IntList<&T::m_hintFailCounts, &T::m_hintFailCounts>("HintFailCounts").Listed(15),
-      Attr::Bool<&T::m_reserved, &T::m_reserved>("Reserved").Listed(16),
+      Attr::Int<&T::m_reserved, &T::m_reserved>("Reserved").BlockOnly(16),
       Attr::StringList<&T::m_unlockedExtras, &T::m_unlockedExtras>("UnlockedExtras").Listed(17),
       Attr::Property<ATTRTYPE_BOOL, "NoLeaderboards", &T::m_noLeaderboards, &T::m_noLeaderboards>()
           .Listed(18),
@@ -162,7 +165,8 @@ PNODE_DESCRIPTION(POstrelMission) {
       Script::Action<&T::Start>("Start"),
       Script::Action<&T::Stop>("Stop"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "OstrelMission", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "OstrelMission", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(POstrelMission);
 
@@ -332,7 +336,7 @@ PNODE_DESCRIPTION(POstrelCity) {
       Attr::Property<ATTRTYPE_INT, "MissionsToUnlockNext", &T::m_missionsToUnlockNext,
                      &T::m_missionsToUnlockNext>()
           .Listed(1),
-      Attr::Bool<&T::m_reserved, &T::m_reserved>("Reserved").Listed(2),
+      Attr::Int<&T::m_reserved, &T::m_reserved>("Reserved").BlockOnly(2),
       Attr::Property<ATTRTYPE_INT, "UnlockSpacebuckReward", &T::m_unlockSpacebuckReward,
                      &T::m_unlockSpacebuckReward>()
           .Listed(3),
@@ -344,7 +348,8 @@ PNODE_DESCRIPTION(POstrelCity) {
       Script::Method<&T::GetRankIndex>("GetRankIndex"),
       Script::Action<&T::RemoveMission>("RemoveMission"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "OstrelCity", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "OstrelCity", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(POstrelCity);
 
@@ -399,7 +404,8 @@ PNODE_DESCRIPTION(POstrelStoreItem) {
                         POwnedNodeListOps<PMissionItem, T, &T::GetCreditedItems>>(
           "GetCreditedItems"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "OstrelStoreItem", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "OstrelStoreItem", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(POstrelStoreItem);
 
@@ -420,7 +426,8 @@ PNODE_DESCRIPTION(PScoreParam) {
           0),
       Script::Method<&T::Apply>("Apply"),
   };
-  static constexpr PClassDescription kDescription{.typeName = "ScoreParam", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "ScoreParam", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(PScoreParam);
 
@@ -446,7 +453,8 @@ PNODE_DESCRIPTION(PLockedFreeplayItem) {
           0),
       Attr::Property<ATTRTYPE_INT, "MissionRank", &T::m_missionRank, &T::m_missionRank>().Listed(1),
   };
-  static constexpr PClassDescription kDescription{.typeName = "LockedFreeplayItem", .rows = kRows};
+  static constexpr PClassDescription kDescription{
+      .typeName = "LockedFreeplayItem", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(PLockedFreeplayItem);
 

@@ -183,6 +183,7 @@ class POstrelMission : public PStateMachine {
   int m_platformExclusive = 0;
   PStdArray<int> m_hintFailCounts;
   int m_reserved = 1;
+  int m_coinCount = 0;  // as stored; "CoinCount" answers -1
   PStringArray m_unlockedExtras;
   int m_noLeaderboards = 0;
   int m_highMemoryNeeded = 0;

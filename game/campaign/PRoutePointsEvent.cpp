@@ -18,9 +18,7 @@ PNODE_DESCRIPTION(PRoutePointsEvent) {
           11),
   };
   static constexpr PClassDescription kDescription{
-      .typeName = "RoutePointsEvent",
-      .rows = kRows,
-  };
+      .typeName = "RoutePointsEvent", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(PRoutePointsEvent);
 

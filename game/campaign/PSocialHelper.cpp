@@ -73,7 +73,7 @@ IGameStats& GameStatsProvider() {
 }
 
 PNODE_DESCRIPTION(PSocialHelper) {
-  static constexpr PClassDescription kDescription{.typeName = "SocialHelper"};
+  static constexpr PClassDescription kDescription{.typeName = "SocialHelper", .scratchGets = true};
 };
 PNODE_DEFINE(PSocialHelper);
 

@@ -1,16 +1,10 @@
 #include "game/master/GameMasterEntry.h"
 
 #include "game/campaign/IMissionFrontEnd.h"
-#include "game/campaign/OstrelTypes.h"
+#include "game/registry/OstrelTypes.h"
 #include "game/campaign/PSocialHelper.h"
 
 namespace {
-
-void RegisterOstrelClasses() {
-  BindModuleClasses(GetOstrelClasses());
-  // A class of the list not built has its module functions but no method table.
-  RegisterModuleScriptSet(GetOstrelClasses());
-}
 
 constexpr SLiveMethod kGameStatsLive[] = {KORVANTA_LIVE(IGameStats, IncrementStat)};
 
@@ -24,7 +18,7 @@ const SAwaitedRow kAwaited[] = {
     AwaitedRow<IMissionFrontEnd>("IMissionFrontEnd"),
 };
 
-const SEntry kEntry{"game_master", &RegisterOstrelClasses, kProviders, kAwaited};
+const SEntry kEntry{"game_master", &RegisterOstrelTypes, kProviders, kAwaited};
 
 }  // namespace
 

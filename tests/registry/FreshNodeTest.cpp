@@ -27,7 +27,7 @@
 #include "engine/PNodeDescription.h"
 #include "engine/script/PScriptRow.h"
 #include "editor/EditorEntry.h"
-#include "game/campaign/OstrelTypes.h"
+#include "game/registry/OstrelTypes.h"
 #include "game/master/GameMasterEntry.h"
 #include "registry/RegisterTypes.h"
 #include "registry/RegistryEntry.h"
@@ -45,7 +45,7 @@ constexpr const char kDumpVariable[] = "KORVANTA_FRESH_NODE_DUMP";
 std::vector<PModuleClasses> BuiltModules() {
   return {GetEngineClasses(),     GetEngineImportMaps(),  GetPhysicsClasses(),
           GetPhysicsImportMaps(), GetGameModuleClasses(), GetCementClasses(),
-          GetOstrelClasses()};
+          GetOstrelClasses(),     GetOstrelImportMaps()};
 }
 
 void AppendHex(std::string& out, const std::uint8_t* bytes, std::size_t n) {

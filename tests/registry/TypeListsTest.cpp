@@ -99,7 +99,7 @@ TEST_F(TypeListsTest, LevelEditorClasses) {
 }
 
 TEST_F(TypeListsTest, GameClasses) {
-  CheckModule(kOstrelTypeList, "ostrel.tsv", 144);
+  CheckModule(kOstrelTypeList, "ostrel.tsv", 142);
   static_assert(PTypeIdOf("PMissionItem") == 301);
   static_assert(PTypeIdOf("PKWMenuMissionSelectEarth") == 301 + 141);
 }
@@ -118,16 +118,16 @@ TEST_F(TypeListsTest, ImportMaps) {
     }
   }
   EXPECT_EQ(k, rows.size());
-  static_assert(PTypeIdOf("PIMapShaderParam") == 445 && PTypeIdOf("PIMapObjSwitch") == 491);
-  static_assert(PTypeIdOf("PIMapPxJoint") == 492 && PTypeIdOf("PIMapDebrisSwitch") == 496);
-  static_assert(PTypeIdOf("PIMapAttributeSetterFloatByCharRefIndex") == 497);
+  static_assert(PTypeIdOf("PIMapShaderParam") == 443 && PTypeIdOf("PIMapObjSwitch") == 489);
+  static_assert(PTypeIdOf("PIMapPxJoint") == 490 && PTypeIdOf("PIMapDebrisSwitch") == 494);
+  static_assert(PTypeIdOf("PIMapAttributeSetterFloatByCharRefIndex") == 495);
 }
 
-TEST_F(TypeListsTest, WholeRegistryHolds497Classes) {
-  EXPECT_EQ(GetNodeFactory()->GetTypeCount(), 497);
+TEST_F(TypeListsTest, WholeRegistryHolds495Classes) {
+  EXPECT_EQ(GetNodeFactory()->GetTypeCount(), 495);
   EXPECT_STREQ(GetTypeNameById(0), "Unknown");
   EXPECT_EQ(FindTypeId("Unknown"), 0);
-  EXPECT_STREQ(GetTypeNameById(498), "Unknown");
+  EXPECT_STREQ(GetTypeNameById(496), "Unknown");
 }
 
 TEST_F(TypeListsTest, ClassesNotBuiltHaveIdsButCreateNothing) {

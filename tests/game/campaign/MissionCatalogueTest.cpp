@@ -655,11 +655,11 @@ TEST(GameClasses, AttributesOrdersTypesAndBlockSizes) {
        "ScriptClassName:7 StateIndex:5 LevelName:7 LayerName:7 MissionType:5 "
        "MissionFailedTimeoutSecs:0 CoinCount:5 ContractReward:5 StartItemType:5 StartItemCost:5 "
        "StartItemQuantity:5 RankScores:9 Unlocked:6 NumStarsToUnlock:5 FirstSelectedItem:7 "
-       "LevelSkinName:7 PlatformExclusive:6 HintFailCounts:9 Reserved:6 UnlockedExtras:10 "
+       "LevelSkinName:7 PlatformExclusive:6 HintFailCounts:9 UnlockedExtras:10 "
        "NoLeaderboards:6 HighMemoryNeeded:6 StartItems:12",
        84},
       {"POstrelCity", "OstrelCity",
-       "Unlocked:6 MissionsToUnlockNext:5 Reserved:6 UnlockSpacebuckReward:5 Missions:12", 20},
+       "Unlocked:6 MissionsToUnlockNext:5 UnlockSpacebuckReward:5 Missions:12", 20},
       {"POstrelMissionManager", "OstrelMissionManager",
        "ScriptClassName:7 StateIndex:5 CurrMission:5 Cities:12 ScoreParams:12", 12},
       {"POstrelStoreItem", "OstrelStoreItem",

@@ -31,6 +31,7 @@
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
 #include "game/campaign/PRoutePointsEvent.h"
+#include "game/world/PStreetHelpers.h"
 #include "gfx/PMaterial.h"
 #include "gfx/effects/PEffectServers.h"
 #include "gfx/PRessourceMaster.h"
@@ -45,16 +46,6 @@
 #include "support/ScopedPack.h"
 #include "support/TestEnv.h"
 #include "ui/UiEntry.h"
-
-// The building class of the game world, not built yet: a behaviour bound to its type id, so
-// that a sender can be a building.
-class FakeBuilding : public PBehaviour {
-  PNODE_CLASS(FakeBuilding, PBehaviour)
-};
-PNODE_DESCRIPTION(FakeBuilding) {
-  static constexpr PClassDescription kDescription{.typeName = "OstrelBuilding"};
-};
-PNODE_DEFINE(FakeBuilding);
 
 namespace scoretest {
 
@@ -129,9 +120,6 @@ class ScoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterGameTypesOnce();
-    static const bool bound =
-        BindNodeClass(FindTypeId("POstrelBuilding"), FakeBuilding::GetClassInfo());
-    ASSERT_TRUE(bound);
     StartEntry(UiEntry());
     fs::create_directories(m_game + "/Data/resources");
     SetDataRootPath((m_game + "/Data/").c_str());
@@ -541,7 +529,7 @@ TEST_F(PointsHUDTest, TheTimeBonusCountsHundredthsAndScoresByItsParameter) {
 // A route points event configured with a bonus or building id carries no integer parameter
 // and is no building: the HUD awards its points and ignores the rest.
 TEST_F(PointsHUDTest, BonusAndBuildingIdsFromARoutePointsEventOnlyAwardItsPoints) {
-  auto* building = FakeBuilding::CreateNamed("tower");
+  auto* building = POstrelBuilding::CreateNamed("tower");
   m_hud->AddBuilding(building);
   auto* entity = PEntity::CreateNamed("routeEntity");
   PObject* charRef = PObject::CreateNamed("routeRef");
@@ -574,9 +562,9 @@ TEST_F(PointsHUDTest, BonusAndBuildingIdsFromARoutePointsEventOnlyAwardItsPoints
 }
 
 TEST_F(PointsHUDTest, TheLastListedBuildingCompletesTheMissionTwoAndAHalfSecondsLater) {
-  auto* first = FakeBuilding::CreateNamed("first");
-  auto* second = FakeBuilding::CreateNamed("second");
-  auto* stranger = FakeBuilding::CreateNamed("stranger");
+  auto* first = POstrelBuilding::CreateNamed("first");
+  auto* second = POstrelBuilding::CreateNamed("second");
+  auto* stranger = POstrelBuilding::CreateNamed("stranger");
   m_hud->AddBuilding(first);
   m_hud->AddBuilding(second);
   m_hud->UpdateBuildingCounter();

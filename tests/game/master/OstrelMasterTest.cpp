@@ -79,6 +79,9 @@ TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
                       "p.SetMultiplier(1.5)\n"
                       "order.append('game %s %d %d %d' % (m.GetLevelName(), m.GetContractReward(),"
                       " i.GetRampageQuantity(), p.Apply(3)))\n"
+                      // The game's type getters span its 142 classes.
+                      "order.append('%d' % (torva.GetPKWMenuMissionSelectEarthType() -"
+                      " torva.GetPMissionItemType()))\n"
                       "del m, i, p\n"
                       "with open(r'" +
                           orderFile + "', 'w') as f:\n  f.write(' '.join(order))\n");
@@ -112,7 +115,7 @@ TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
   master.StartAudioStreams();
 
   EXPECT_EQ(master.Start(), 1);
-  EXPECT_EQ(packtest::ReadText(orderFile), "init initgame base game lvl 7 4 5");
+  EXPECT_EQ(packtest::ReadText(orderFile), "init initgame base game lvl 7 4 5 141");
   EXPECT_EQ(g_shell,
             (std::vector<std::string>{"focus", "state 2", "splash on the loading screen"}));
   EXPECT_EQ(g_state, 2);

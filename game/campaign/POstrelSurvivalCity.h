@@ -1,0 +1,15 @@
+#pragma once
+#include "core/PStdArray.h"
+#include "game/campaign/POstrelRecords.h"
+
+// A city of survival runs with its rank thresholds.
+class POstrelSurvivalCity : public POstrelCity {
+  PNODE_CLASS(POstrelSurvivalCity, POstrelCity)
+
+ public:
+  PNode* Clone(PNode* target) override;
+
+ private:
+  friend struct PNodeDescriptionOf<POstrelSurvivalCity>;
+  PStdArray<int> m_rankScores;
+};

@@ -1,0 +1,29 @@
+#pragma once
+#include "gamemodule/PCementMenuBases.h"
+#include "engine/PNodePlain.h"
+
+// The front end's list-browser menus.
+
+// The profile select menu.
+PNODE_PLAIN_CLASS(PKWMenuProfileSelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
+
+// The options menu.
+PNODE_PLAIN_CLASS(PKWMenuOptions, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
+
+// The city select menu.
+PNODE_PLAIN_CLASS(PKWMenuCitySelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
+
+// The mission select menu.
+PNODE_PLAIN_CLASS(PKWMenuMissionSelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
+
+// The custom item level select menu.
+PNODE_PLAIN_CLASS(PMenuCustomItemLevelSelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
+
+// The spacebuck store.
+PNODE_PLAIN_CLASS(PKWMenuSpacebuckStore, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
+
+// The mission select on the globe.
+PNODE_PLAIN_CLASS(PKWMenuMissionSelectEarth, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
+
+// The campaign select menu; by name it answers as a plain menu.
+PNODE_PLAIN_CLASS(PMenuCampaignSelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);

@@ -1,0 +1,59 @@
+#pragma once
+#include "core/PBaseArray.h"
+#include "core/PString.h"
+#include "core/PStringArray.h"
+#include "engine/PStateMachine.h"
+#include "engine/PNodePlain.h"
+
+// The day cycle of a mission level and its weather and mood effects.
+
+// One effect of the day cycle: how often and how long it plays, its clip, object and sound.
+class PDayCycleEffect : public PStateMachine {
+  PNODE_CLASS(PDayCycleEffect, PStateMachine)
+
+ public:
+  PNode* Clone(PNode* target) override;
+
+ private:
+  friend struct PNodeDescriptionOf<PDayCycleEffect>;
+  PString m_dayCycleClip;
+  int m_minTimesPerDay = 1;
+  int m_maxTimesPerDay = 1;
+  float m_minDuration = 5.0f;
+  float m_maxDuration = 25.0f;
+  PString m_charRefName;
+  PString m_loopedSFXName;
+};
+
+// Runs the time of day and schedules its effects.
+class PDayCycleManager : public PStateMachine {
+  PNODE_CLASS(PDayCycleManager, PStateMachine)
+
+ public:
+  PNode* Clone(PNode* target) override;
+  ~PDayCycleManager() override;
+
+ private:
+  friend struct PNodeDescriptionOf<PDayCycleManager>;
+  PBaseArray<PDayCycleEffect> m_effects;
+};
+
+// Rain.
+PNODE_PLAIN_CLASS(PDayCycleRain, PDayCycleEffect, PDayCycleEffect);
+
+// Lightning flashes with thunder.
+class PDayCycleLightning : public PDayCycleRain {
+  PNODE_CLASS(PDayCycleLightning, PDayCycleRain)
+
+ public:
+  PNode* Clone(PNode* target) override;
+
+ private:
+  friend struct PNodeDescriptionOf<PDayCycleLightning>;
+  float m_minDurationBetween = 0.5f;
+  float m_maxDurationBetween = 5.0f;
+  PStringArray m_thunderSFX;
+};
+
+// Fog.
+PNODE_PLAIN_CLASS(PDayCycleFog, PDayCycleEffect, PDayCycleEffect);
