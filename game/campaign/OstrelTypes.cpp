@@ -14,6 +14,11 @@
 #include "game/campaign/POstrelRecords.h"
 #include "game/campaign/PRoutePointsEvent.h"
 #include "game/campaign/PSocialHelper.h"
+#include "game/world/PActionItem.h"
+#include "game/world/PArmyStopperItem.h"
+#include "game/world/PBehaviourItem.h"
+#include "game/world/PItem.h"
+#include "game/world/POstrelInventory.h"
 
 namespace {
 
@@ -40,10 +45,15 @@ constexpr std::array kOstrelClasses = {
     PModuleClass<kOstrelTypeList, PActionItemPlacementInfo>(),
     PModuleClass<kOstrelTypeList, PKWProfileMissionData>(),
     PModuleClass<kOstrelTypeList, PKWProfileItem>(),
+    PModuleClass<kOstrelTypeList, PItem>(),
+    PModuleClass<kOstrelTypeList, PActionItem>(),
     PModuleClass<kOstrelTypeList, PMenuPointsHUD>(),
     PModuleClass<kOstrelTypeList, PRoutePointsEvent>(),
     PModuleClass<kOstrelTypeList, PMenuMissionBriefing>(),
     PModuleClass<kOstrelTypeList, PMissionLevelLocation>(),
+    PModuleClass<kOstrelTypeList, POstrelInventory>(),
+    PModuleClass<kOstrelTypeList, PArmyStopperItem>(),
+    PModuleClass<kOstrelTypeList, PBehaviourItem>(),
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/PRandom.h"
 #include "engine/ILoadingScreen.h"
 #include "engine/PEventParameter.h"
+#include "engine/PEngineLog.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
@@ -26,6 +27,7 @@
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
 #include "game/campaign/PSocialHelper.h"
+#include "game/world/POstrelInventory.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "gamemodule/PMusicPlayer.h"
 #include "gfx/PRessourceMaster.h"
@@ -37,6 +39,9 @@
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/chars/PCharInfoDNode.h"
+#include "scene/entities/PEntity.h"
+#include "scene/entities/PLevelEntities.h"
+#include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
@@ -214,10 +219,15 @@ void PMissionLevelLocation::PreInitOnce(PDNode* group) {
   }
   POstrelMissionManager* manager = GetMissionManager();
   m_mission = manager != nullptr ? manager->GetCurrentMission() : nullptr;
+  CreateGameplayEntity();
   if (POstrelMission* mission = m_mission.Get()) {
     mission->RegisterEventGroupListener(eOstrelMissionEvent::kGroupId, this);
   }
   RegisterEventGroupListener(eOstrelMissionEvent::kGroupId, this);
+  if (POstrelInventory* inventory = POstrelInventory::GetGlobal()) {
+    inventory->RegisterEventGroupListener(eOstrelItemEvent::kGroupId, this);
+    m_inventory = inventory;
+  }
   for (int id : kGlobalEvents) {
     RegisterGlobalEventListener(id, this);
   }
@@ -365,6 +375,10 @@ void PMissionLevelLocation::RemoveListeners() {
     node->DeregisterEventIdListener(eOstrelMissionEvent::eMissionUnlocked, this);
   }
   m_profile = nullptr;
+  if (PDNode* inventory = m_inventory.Get()) {
+    inventory->DeregisterEventGroupListener(eOstrelItemEvent::kGroupId, this);
+  }
+  m_inventory = nullptr;
   if (PLevelPhysics* physics = GetPhysics()) {
     physics->DeregisterEventIdListener(ePhysicsEvent::ePauseChanged, this);
     physics->DeregisterEventIdListener(ePhysicsEvent::ePhysicsReset, this);
@@ -514,8 +528,31 @@ void PMissionLevelLocation::ShowAnnouncer() {
   }
 }
 
+void PMissionLevelLocation::CreateGameplayEntity() {
+  POstrelMission* mission = m_mission.Get();
+  PLevel* level = GetCurrentLevel();
+  PLayer* main = level != nullptr ? level->GetMainGroup() : nullptr;
+  PLevelEntities* entities = PLevelEntities::GetCurrent();
+  if (mission == nullptr || main == nullptr || entities == nullptr) {
+    return;
+  }
+  const int type = mission->GetMissionType();
+  const char* name = type == 1 ? kActionGameplayEntity : type == 0 ? kPuzzleGameplayEntity : nullptr;
+  if (name == nullptr) {
+    return;
+  }
+  if (PEntity* entity = entities->CreateEntity(name, main)) {
+    main->AddChild(entity);
+  } else {
+    PENGINE_WARNING("Mission '%s': no entity definition '%s'", mission->GetName(), name);
+  }
+}
+
 void PMissionLevelLocation::ResetMission() {
   SetNodeVisible(m_failureMarker.Get(), false);
+  if (POstrelInventory* inventory = POstrelInventory::GetGlobal()) {
+    inventory->PrepareForMission(m_mission.Get());
+  }
   PrepareMission(m_mission.Get());
   ApplyDetailVisibility();
 }
@@ -562,6 +599,9 @@ void PMissionLevelLocation::UpdateArmyCountdown(float dt) {
   }
   if (previous > 0.0f && m_remaining <= 0.0f) {
     OnArmyArrived();
+    if (POstrelInventory* inventory = POstrelInventory::GetGlobal()) {
+      inventory->SetSelectedOption(nullptr);
+    }
   }
   if (HasArmyTimeLeft()) {
     const double shown = std::floor(double(m_remaining) * 100.0) / 100.0;

@@ -7,6 +7,7 @@
 #include "engine/PNodeHandle.h"
 #include "game/campaign/IMissionFrontEnd.h"
 #include "game/campaign/POstrelLevelLocation.h"
+#include "game/campaign/POstrelRecords.h"
 
 class PAniPlayer;
 class PCamera;
@@ -17,7 +18,6 @@ class PLevel;
 class PLevelPhysics;
 class PMenuCharacter;
 class PNode;
-class POstrelMission;
 class PSoundFX;
 
 // The level location of one mission: the state machine that leads from the intro cutscene
@@ -67,6 +67,9 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   static constexpr const char* kIntroCharacter = "missionIntroCutscene";
   static constexpr const char* kCompletedCharacter = "missionCompleted";
   static constexpr const char* kAnnouncerCharacter = "missionAnnouncer";
+  // The gameplay entities of the action and the puzzle missions, made in the main group.
+  static constexpr const char* kActionGameplayEntity = "actionGameplayEntity";
+  static constexpr const char* kPuzzleGameplayEntity = "puzzleGameplayEntity";
   static constexpr const char* kIntroClip = "missionIntro";
   static constexpr float kIntroFramesPerSecond = 40.0f;
   // Past this time the intro has shown enough for the briefing to take over.
@@ -145,8 +148,11 @@ class PMissionLevelLocation : public POstrelLevelLocation {
 
   // Hides the characters and decals a reduced device does without, shows them otherwise.
   void ApplyDetailVisibility();
-  // On a physics reset: the failure marker hidden and the mission prepared again.
+  // On a physics reset: the failure marker hidden, the inventory and the mission prepared
+  // again.
   void ResetMission();
+  // The mission's gameplay entity (with the inventory) in the main group.
+  void CreateGameplayEntity();
 
   float GetRemainingSeconds() const { return m_remaining; }
   float GetElapsedSeconds() const { return m_elapsed; }
@@ -218,6 +224,7 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   PNodeHandle<PMenuCharacter> m_storeTarget;
   PNodeHandle<POstrelMission> m_mission;
   PNodeHandle<PNode> m_profile;  // the profile whose unlock events the location hears
+  PNodeHandle<PDNode> m_inventory;  // the inventory whose item events the location hears
   PNodeHandle<PNode> m_failureMarker;
   PNodeHandle<PNode> m_pauseBloom;
   PNodeHandle<PNode> m_baseBloom;

@@ -155,6 +155,8 @@ class POstrelMission : public PStateMachine {
   void SetHighMemoryNeeded(int on) { m_highMemoryNeeded = on; }
   PStringArray& GetUnlockedExtras() { return m_unlockedExtras; }
   PBaseArray<PMissionItem>& GetStartItems() { return m_startItems; }
+  // The start item selected when the mission begins.
+  const char* GetFirstSelectedItem() const { return m_firstSelectedItem.c_str(); }
   // The level-editor level record the mission belongs to, or null (not owned).
   PNode* GetLevelRecord() const { return m_levelRecord.Get(); }
   void SetLevelRecord(PNode* record) { m_levelRecord = record; }
