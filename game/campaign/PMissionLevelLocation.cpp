@@ -39,9 +39,6 @@
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/chars/PCharInfoDNode.h"
-#include "scene/entities/PEntity.h"
-#include "scene/entities/PLevelEntities.h"
-#include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
@@ -219,8 +216,8 @@ void PMissionLevelLocation::PreInitOnce(PDNode* group) {
   }
   POstrelMissionManager* manager = GetMissionManager();
   m_mission = manager != nullptr ? manager->GetCurrentMission() : nullptr;
-  CreateGameplayEntity();
   if (POstrelMission* mission = m_mission.Get()) {
+    mission->CreateGameplayEntity(GetCurrentLevel());
     mission->RegisterEventGroupListener(eOstrelMissionEvent::kGroupId, this);
   }
   RegisterEventGroupListener(eOstrelMissionEvent::kGroupId, this);
@@ -525,26 +522,6 @@ void PMissionLevelLocation::ShowAnnouncer() {
   PCharacter* announcer = m_announcer.Get();
   if (announcer != nullptr && PCharacter::GetCharacterLODDistance() > 0.0f) {
     SetCharacterVisible(announcer, !IsGameplayRunning());
-  }
-}
-
-void PMissionLevelLocation::CreateGameplayEntity() {
-  POstrelMission* mission = m_mission.Get();
-  PLevel* level = GetCurrentLevel();
-  PLayer* main = level != nullptr ? level->GetMainGroup() : nullptr;
-  PLevelEntities* entities = PLevelEntities::GetCurrent();
-  if (mission == nullptr || main == nullptr || entities == nullptr) {
-    return;
-  }
-  const int type = mission->GetMissionType();
-  const char* name = type == 1 ? kActionGameplayEntity : type == 0 ? kPuzzleGameplayEntity : nullptr;
-  if (name == nullptr) {
-    return;
-  }
-  if (PEntity* entity = entities->CreateEntity(name, main)) {
-    main->AddChild(entity);
-  } else {
-    PENGINE_WARNING("Mission '%s': no entity definition '%s'", mission->GetName(), name);
   }
 }
 

@@ -67,9 +67,6 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   static constexpr const char* kIntroCharacter = "missionIntroCutscene";
   static constexpr const char* kCompletedCharacter = "missionCompleted";
   static constexpr const char* kAnnouncerCharacter = "missionAnnouncer";
-  // The gameplay entities of the action and the puzzle missions, made in the main group.
-  static constexpr const char* kActionGameplayEntity = "actionGameplayEntity";
-  static constexpr const char* kPuzzleGameplayEntity = "puzzleGameplayEntity";
   static constexpr const char* kIntroClip = "missionIntro";
   static constexpr float kIntroFramesPerSecond = 40.0f;
   // Past this time the intro has shown enough for the briefing to take over.
@@ -151,8 +148,6 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   // On a physics reset: the failure marker hidden, the inventory and the mission prepared
   // again.
   void ResetMission();
-  // The mission's gameplay entity (with the inventory) in the main group.
-  void CreateGameplayEntity();
 
   float GetRemainingSeconds() const { return m_remaining; }
   float GetElapsedSeconds() const { return m_elapsed; }
@@ -223,7 +218,7 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   PNodeHandle<PMenuCharacter> m_menus[kMenuSlotCount];
   PNodeHandle<PMenuCharacter> m_storeTarget;
   PNodeHandle<POstrelMission> m_mission;
-  PNodeHandle<PNode> m_profile;  // the profile whose unlock events the location hears
+  PNodeHandle<PNode> m_profile;     // the profile whose unlock events the location hears
   PNodeHandle<PDNode> m_inventory;  // the inventory whose item events the location hears
   PNodeHandle<PNode> m_failureMarker;
   PNodeHandle<PNode> m_pauseBloom;

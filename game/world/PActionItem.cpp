@@ -38,8 +38,8 @@ PNODE_DESCRIPTION(PActionItem) {
       Attr::Property<ATTRTYPE_INT, "DefaultCost", &T::GetDefaultCost, &T::SetDefaultCost,
                      &T::m_defaultCost, &T::m_defaultCost>()
           .Listed(4),
-      Attr::Property<ATTRTYPE_BOOL, "AddToInventory", &T::GetAddToInventory,
-                     &T::SetAddToInventory, &T::m_addToInventory, &T::m_addToInventory>()
+      Attr::Property<ATTRTYPE_BOOL, "AddToInventory", &T::GetAddToInventory, &T::SetAddToInventory,
+                     &T::m_addToInventory, &T::m_addToInventory>()
           .Listed(6),
       Attr::Property<ATTRTYPE_FLOAT, "AutoZoomDist", &T::GetAutoZoomDist, &T::SetAutoZoomDist,
                      &T::m_autoZoomDist, &T::m_autoZoomDist>()
@@ -163,8 +163,8 @@ void PActionItem::InitOnce(PDNode* group) {
                 : nullptr;
   m_usedSoundFX = nullptr;
   if (!m_usedSound.IsEmpty()) {
-    if (PAudioMaster* audio = GetAudioMaster(); audio != nullptr &&
-                                                audio->GetVoiceInfo(m_usedSound.c_str()) != nullptr) {
+    if (PAudioMaster* audio = GetAudioMaster();
+        audio != nullptr && audio->GetVoiceInfo(m_usedSound.c_str()) != nullptr) {
       m_usedSoundFX = audio->GetSoundFX(m_usedSound.c_str(), 0);
     }
   }

@@ -8,9 +8,7 @@ PNODE_DESCRIPTION(PArmyStopperItem) {
 };
 PNODE_DEFINE(PArmyStopperItem);
 
-PNode* PArmyStopperItem::Clone(PNode* target) {
-  return PCloneFromRows<PActionItem>(*this, target);
-}
+PNode* PArmyStopperItem::Clone(PNode* target) { return PCloneFromRows<PActionItem>(*this, target); }
 
 void PArmyStopperItem::Use() {
   if (ItemCampaign().HasArmyCountdown()) {

@@ -16,9 +16,7 @@ PNODE_DESCRIPTION(PBehaviourItem) {
 };
 PNODE_DEFINE(PBehaviourItem);
 
-PNode* PBehaviourItem::Clone(PNode* target) {
-  return PCloneFromRows<PActionItem>(*this, target);
-}
+PNode* PBehaviourItem::Clone(PNode* target) { return PCloneFromRows<PActionItem>(*this, target); }
 
 void PBehaviourItem::PostInitOnce(PDNode* group) {
   PActionItem::PostInitOnce(group);

@@ -15,9 +15,7 @@ int PInventoryItem::GetPrice() const {
   return int(price);
 }
 
-bool PInventoryItem::IsAffordable() const {
-  return ItemCampaign().GetPointsTotal() >= GetPrice();
-}
+bool PInventoryItem::IsAffordable() const { return ItemCampaign().GetPointsTotal() >= GetPrice(); }
 
 void PInventoryItem::UpdatePriceText() { FormatThousands(m_priceText, GetPrice()); }
 

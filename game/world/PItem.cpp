@@ -36,7 +36,7 @@ namespace {
 
 PObject* AsObject(PDNode* node) {
   return node != nullptr && node->IsOfType(PObject::s_typeId) ? static_cast<PObject*>(node)
-                                                             : nullptr;
+                                                              : nullptr;
 }
 
 bool IsTouchPlatform() {
@@ -95,7 +95,8 @@ void PItem::InitOnce(PDNode* group) {
   if (charRef != nullptr) {
     BindCharRef(charRef);
   }
-  if (PLevelPhysics* physics = GetPhysics(); physics != nullptr && m_physicsListened.Get() == nullptr) {
+  if (PLevelPhysics* physics = GetPhysics();
+      physics != nullptr && m_physicsListened.Get() == nullptr) {
     physics->RegisterEventIdListener(ePhysicsEvent::ePhysicsReset, this);
     m_physicsListened = physics;
   }
@@ -258,9 +259,9 @@ bool PItem::CanBeDropped() {
   const PVec3& lo = box->GetMin();
   const PxBoxGeometry geometry((hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f);
   const PxTransform pose(PxVec3((hi.x + lo.x) * 0.5f, (hi.y + lo.y) * 0.5f, (hi.z + lo.z) * 0.5f));
-  const PxSceneQueryFilterData filter(PxFilterData(PlacementQueryMask(m_validIntersectGroup), 0, 0, 0),
-                                      PxSceneQueryFilterFlag::eSTATIC |
-                                          PxSceneQueryFilterFlag::eDYNAMIC);
+  const PxSceneQueryFilterData filter(
+      PxFilterData(PlacementQueryMask(m_validIntersectGroup), 0, 0, 0),
+      PxSceneQueryFilterFlag::eSTATIC | PxSceneQueryFilterFlag::eDYNAMIC);
   PxShape* hit = nullptr;
   physics->LockScene();
   const PxI32 count = scene->overlapMultiple(geometry, pose, &hit, 1, filter);

@@ -125,8 +125,8 @@ void POstrelInventory::InitOnce(PDNode* group) {
 
 void POstrelInventory::PostInitOnce(PDNode* group) {
   PStateMachine::PostInitOnce(group);
-  if (auto* parent = dynamic_cast<PGroup*>(GetParentGroup()); parent != nullptr &&
-                                                              m_postPhysicsGroup.Get() == nullptr) {
+  if (auto* parent = dynamic_cast<PGroup*>(GetParentGroup());
+      parent != nullptr && m_postPhysicsGroup.Get() == nullptr) {
     parent->AddPostPhysicsNode(this);
     m_postPhysicsGroup = parent;
   }
@@ -390,8 +390,7 @@ void POstrelInventory::AddItem(PActionItem* item, bool announce, bool showHelp, 
     if (found != m_dialogs.end()) {
       SItemDialog dialog = found->second;
       dialog.rewardQty = 1;
-      if (slot->GetCost() > 0 && slot->GetShown() == 0 &&
-          campaign.GetPlayMode() != kRampageMode) {
+      if (slot->GetCost() > 0 && slot->GetShown() == 0 && campaign.GetPlayMode() != kRampageMode) {
         const int price = slot->GetPrice();
         dialog.pauseGameplay = 1;
         dialog.text = FillText("/global/help/superWeapon", item->GetDisplayName(), &price);
@@ -477,8 +476,7 @@ void POstrelInventory::SetCurrentItem(PItem* item) {
     m_currentItem = item;
   }
   PNodeEventParameter parameter(m_currentItem.Get());
-  ThrowEventId(eOstrelItemEvent::kGroupId, eOstrelItemEvent::eContextItemChanged, this,
-               &parameter);
+  ThrowEventId(eOstrelItemEvent::kGroupId, eOstrelItemEvent::eContextItemChanged, this, &parameter);
   PItem* current = m_currentItem.Get();
   if (current == nullptr || current->GetCharRef() == nullptr || current->GetPlaceable() == 0) {
     return;
@@ -576,8 +574,7 @@ void POstrelInventory::PrepareForMission(PNode* mission) {
     // Coins not paid out yet are dropped; no payout of nothing follows.
     m_coins = 0;
     PIntEventParameter parameter(0);
-    ThrowEventId(eOstrelItemEvent::kGroupId, eOstrelItemEvent::eNumCoinsChanged, this,
-                 &parameter);
+    ThrowEventId(eOstrelItemEvent::kGroupId, eOstrelItemEvent::eNumCoinsChanged, this, &parameter);
   }
   for (const auto& entry : m_slots) {
     PInventoryItem* slot = entry.second.get();
@@ -609,7 +606,8 @@ void POstrelInventory::PrepareForMission(PNode* mission) {
       if (node == nullptr || !node->IsOfType(PActionItem::s_typeId)) {
         continue;
       }
-      const bool help = slot->GetStock().IsEmpty() && slot->GetCost() >= 1 && campaign.GetShowHelp();
+      const bool help =
+          slot->GetStock().IsEmpty() && slot->GetCost() >= 1 && campaign.GetShowHelp();
       AddItem(static_cast<PActionItem*>(node), false, help, false);
     }
     if (firstSelected != nullptr && std::strcmp(start.name.c_str(), firstSelected) == 0) {
@@ -663,8 +661,9 @@ void POstrelInventory::AddProfileItems() {
     }
   }
   PLevel* level = GetCurrentLevel();
-  if (auto* characters =
-          level != nullptr ? dynamic_cast<PLevelCharacters*>(level->GetLevelCharacters()) : nullptr) {
+  if (auto* characters = level != nullptr
+                             ? dynamic_cast<PLevelCharacters*>(level->GetLevelCharacters())
+                             : nullptr) {
     characters->InitPendingCharacters();
   }
 }
@@ -790,9 +789,8 @@ void POstrelInventory::PlaceItems(PNode* level) {
     return;
   }
   for (int type : {PActionItem::kExplosiveBarrel, PActionItem::kBuildingItem,
-                   PActionItem::kBigRampItem, PActionItem::kRamp,
-                   PActionItem::kTrafficBarrierItem, PActionItem::kOilSplash,
-                   PActionItem::kJumpPad}) {
+                   PActionItem::kBigRampItem, PActionItem::kRamp, PActionItem::kTrafficBarrierItem,
+                   PActionItem::kOilSplash, PActionItem::kJumpPad}) {
     if (PInventoryItem* slot = GetSlot(type)) {
       slot->GetStock().Clear();
     }

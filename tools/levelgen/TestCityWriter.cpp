@@ -28,7 +28,7 @@
 #include "gamemodule/PMenuCharacter.h"
 #include "game/campaign/PMenuMissionBriefing.h"
 #include "game/campaign/PMenuPointsHUD.h"
-#include "game/campaign/PMissionLevelLocation.h"
+#include "game/campaign/POstrelRecords.h"
 #include "game/world/PActionItem.h"
 #include "game/world/PItem.h"
 #include "game/world/POstrelInventory.h"
@@ -63,6 +63,7 @@
 #include "anim/play/PAniPlayer.h"
 #include "anim/play/PFullInstanceAni.h"
 #include "scene/import/PTokenWriter.h"
+#include "scene/entities/PEntity.h"
 #include "scene/level/PLayer.h"
 #include "scene/chars/PCharInfoDNode.h"
 #include "scene/chars/PCharacter.h"
@@ -1725,7 +1726,7 @@ TiXmlDocument GameplayDefinition() {
   TiXmlDocument document;
   document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
   TiXmlElement entity("entity");
-  entity.SetAttribute("name", PMissionLevelLocation::kActionGameplayEntity);
+  entity.SetAttribute("name", POstrelMission::kActionGameplayEntity);
   TiXmlElement behaviours("Behaviours");
   TiXmlElement inventory("behaviour");
   inventory.SetAttribute("type", POstrelInventory::StaticTypeName());
@@ -1752,7 +1753,7 @@ bool WriteEntityFiles(const std::string& root) {
   blastEntry.SetAttribute("name", kBlastEntity);
   listRoot.InsertEndChild(blastEntry);
   TiXmlElement gameplayEntry("entity");
-  gameplayEntry.SetAttribute("name", PMissionLevelLocation::kActionGameplayEntity);
+  gameplayEntry.SetAttribute("name", POstrelMission::kActionGameplayEntity);
   listRoot.InsertEndChild(gameplayEntry);
   list.InsertEndChild(listRoot);
   bool ok = SaveDocument(list, root + "resources/entities/entityList.xml");
@@ -1768,8 +1769,8 @@ bool WriteEntityFiles(const std::string& root) {
   definition.InsertEndChild(entity);
   ok = SaveDocument(definition, root + "resources/entities/" + kBuildingEntity + ".xml") && ok;
   TiXmlDocument gameplay = GameplayDefinition();
-  ok = SaveDocument(gameplay, root + "resources/entities/" +
-                                  PMissionLevelLocation::kActionGameplayEntity + ".xml") &&
+  ok = SaveDocument(gameplay, root + "resources/entities/" + POstrelMission::kActionGameplayEntity +
+                                  ".xml") &&
        ok;
 
   const std::string attributes = root + "resources/cement/entityAttributes.xml";
@@ -2435,11 +2436,26 @@ struct SItemTemplate {
 };
 
 constexpr SItemTemplate kItemTemplates[] = {
-    {"PlaceableExplosiveBarrel", "explosiveBarrel", "PActionItem", 4, 500, PVec3{0.4f, 0.5f, 0.4f},
+    {"PlaceableExplosiveBarrel",
+     "explosiveBarrel",
+     "PActionItem",
+     4,
+     500,
+     PVec3{0.4f, 0.5f, 0.4f},
      {200, 40, 30}},
-    {"EarthquakeBombItem", "earthquakeBomb", "PActionItem", 9, 1500, PVec3{0.6f, 0.6f, 0.6f},
+    {"EarthquakeBombItem",
+     "earthquakeBomb",
+     "PActionItem",
+     9,
+     1500,
+     PVec3{0.6f, 0.6f, 0.6f},
      {60, 60, 70}},
-    {"ArmyStopperItem", "armyStopper", "PArmyStopperItem", 23, 0, PVec3{0.3f, 0.3f, 0.3f},
+    {"ArmyStopperItem",
+     "armyStopper",
+     "PArmyStopperItem",
+     23,
+     0,
+     PVec3{0.3f, 0.3f, 0.3f},
      {40, 90, 200}},
 };
 
@@ -2472,7 +2488,10 @@ bool WriteItemModel(const std::string& folder, const SItemTemplate& item) {
   const std::string skin = std::string(item.model) + "_skin";
   const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
   std::vector<SFramePart> parts;
-  parts.push_back({"itemBody", -1, "PPxActor", PVec3{0.0f, 0.0f, 0.0f},
+  parts.push_back({"itemBody",
+                   -1,
+                   "PPxActor",
+                   PVec3{0.0f, 0.0f, 0.0f},
                    CentredBox(item.half.x, item.half.y, item.half.z),
                    {{"PxShape", 3}, {"Static", 0}}});
   parts.push_back({PItem::kSwitchName, -1, "PObjSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
@@ -2503,7 +2522,6 @@ bool WriteBarrelCompanion(const std::string& folder, const char* model) {
 bool WriteItemLayer(const std::string& folder) {
   bool ok = true;
   PLayer* layer = PLayer::Create("itemLayer");
-  TiXmlElement entities("layerEntities");
   for (const SItemTemplate& item : kItemTemplates) {
     ok = WriteItemModel(folder, item) && ok;
     POCharRef* charRef = POCharRef::CreateNamed(item.model);
@@ -2523,18 +2541,14 @@ bool WriteItemLayer(const std::string& folder) {
     behaviour->SetItemType(item.type);
     behaviour->SetDefaultCost(item.defaultCost);
     behaviour->SetAddToInventory(1);
-    TiXmlElement behaviours("Behaviours");
-    TiXmlElement element("behaviour");
-    element.SetAttribute("type", behaviour->GetTypeName());
-    element.SetAttribute("name", behaviour->GetName());
-    ok = WriteNodeAttributesXml(behaviour, &element) && ok;
-    delete behaviour;
-    behaviours.InsertEndChild(element);
-    TiXmlElement entity("entity");
-    entity.SetAttribute("name", item.entity);
-    TextElement(&entity, "CharRefName", item.model);
-    entity.InsertEndChild(behaviours);
-    entities.InsertEndChild(entity);
+    // The entity holds its item in both layer forms (the binary one reads no entity list).
+    auto* entity = PEntity::CreateNamed(item.entity);
+    entity->SetCharRefName(item.model);
+    entity->AddBehaviour(behaviour);
+    layer->AddChild(entity);
+    if (layer->HoldsChild(behaviour)) {
+      layer->RemoveChild(behaviour);
+    }
   }
   ok = WriteBarrelCompanion(folder, kItemTemplates[0].model) && ok;
   auto* pool = PSharedCharacterBehaviour::CreateNamed(kItemUseFXPool);
@@ -2549,7 +2563,7 @@ bool WriteItemLayer(const std::string& folder) {
   server->SetBehaviourName(kItemUseFXInstance);
   server->SetCharCount(kItemUseFXInstances);
   layer->AddChild(server);
-  return WriteLayerFiles(folder, layer, &entities) && ok;
+  return WriteLayerFiles(folder, layer, nullptr) && ok;
 }
 
 // The layers and screen layers a mission loads into its level.

@@ -212,9 +212,17 @@ TEST_F(ItemsTest, ThePlacementTestPassesOnlyOverlappingTheFreeGroups) {
     int validGroup;
     bool free;
   } cases[] = {
-      {{}, -1, true},       {{5}, -1, true},     {{10}, -1, true},    {{21}, -1, true},
-      {{7}, 7, true},       {{7}, -1, false},    {{0}, -1, false},    {{11}, -1, false},
-      {{31}, 5, false},     {{5, 21}, -1, true}, {{5, 0}, -1, false},
+      {{}, -1, true},
+      {{5}, -1, true},
+      {{10}, -1, true},
+      {{21}, -1, true},
+      {{7}, 7, true},
+      {{7}, -1, false},
+      {{0}, -1, false},
+      {{11}, -1, false},
+      {{31}, 5, false},
+      {{5, 21}, -1, true},
+      {{5, 0}, -1, false},
       // More shapes than the one-shape buffer holds: an overflow also blocks.
       {{0, 3}, -1, false},
   };
@@ -227,8 +235,8 @@ TEST_F(ItemsTest, ThePlacementTestPassesOnlyOverlappingTheFreeGroups) {
     }
     item->SetValidIntersectGroup(c.validGroup);
     item->UpdateCanUse();
-    EXPECT_EQ(item->GetCanUse(), c.free) << testing::PrintToString(c.groups) << " valid "
-                                         << c.validGroup;
+    EXPECT_EQ(item->GetCanUse(), c.free)
+        << testing::PrintToString(c.groups) << " valid " << c.validGroup;
     for (PxRigidActor* box : boxes) {
       scene->removeActor(*box);
       box->release();
@@ -479,9 +487,9 @@ TEST_F(ItemsTest, SelectingTheNextOptionWalksTheStockedSlotsRoundInTypeOrder) {
   const struct {
     int step;
     int type;
-  } walk[] = {{1, PActionItem::kOilSplash},       {1, PActionItem::kEarthquakeBomb},
-              {1, PActionItem::kRamp},            {1, PActionItem::kOilSplash},
-              {-1, PActionItem::kRamp},           {-1, PActionItem::kEarthquakeBomb}};
+  } walk[] = {{1, PActionItem::kOilSplash}, {1, PActionItem::kEarthquakeBomb},
+              {1, PActionItem::kRamp},      {1, PActionItem::kOilSplash},
+              {-1, PActionItem::kRamp},     {-1, PActionItem::kEarthquakeBomb}};
   for (const auto& move : walk) {
     inventory->SelectNextOption(move.step);
     ASSERT_NE(inventory->GetSelectedOption(), nullptr);
