@@ -17,6 +17,7 @@
 #include "game/campaign/POstrelRecords.h"
 #include "game/campaign/PRoutePointsEvent.h"
 #include "game/campaign/PTextFill.h"
+#include "game/world/POstrelInventory.h"
 #include "gfx/PMaterial.h"
 #include "gfx/effects/PEffectServers.h"
 #include "gfx/text/P3DText.h"
@@ -303,7 +304,9 @@ void PMenuPointsHUD::SetTotal(int points, bool updateDisplay) {
   if (points == m_total) {
     return;
   }
+  const int before = m_total;
   m_total = points;
+  NotifyInventory(before);
   if (updateDisplay) {
     m_displayedPoints = float(points);
     WritePointsText();
@@ -314,7 +317,9 @@ void PMenuPointsHUD::AddPoints(PDNode* subject, int basePoints) {
   const SComboLevel& level = *m_comboLevels[size_t(m_currentLevel)];
   const int points = int(level.multiplier * float(basePoints));
   if (points != 0) {
+    const int before = m_total;
     m_total += points;
+    NotifyInventory(before);
   }
   m_comboValue += float(points);
   m_comboValue = std::min(m_comboValue, float(m_comboLevels.back()->threshold));
@@ -325,6 +330,12 @@ void PMenuPointsHUD::AddPoints(PDNode* subject, int basePoints) {
   if (points > 0) {
     PIntEventParameter total(m_total);
     ThrowEventId(eOstrelPointsEvent::kGroupId, eOstrelPointsEvent::ePointsChanged, this, &total);
+  }
+}
+
+void PMenuPointsHUD::NotifyInventory(int before) {
+  if (POstrelInventory* inventory = POstrelInventory::GetGlobal()) {
+    inventory->NotifyNewAffordableItems(before, m_total);
   }
 }
 

@@ -158,6 +158,8 @@ class PMenuPointsHUD : public PMenuCharacter {
   P3DText* FindText(const char* name) const;
   PAniPlayer* FindPlayer(const char* name) const;
   void WritePointsText();
+  // The inventory hears of every change of the total (the prices it now reaches).
+  void NotifyInventory(int before);
   // "$%d" of the points over the subject, sized and coloured by the level.
   void ShowFloatingScore(PDNode* subject, int points);
   // True while the current mission's level location runs its gameplay.

@@ -13,6 +13,7 @@
 #include "core/PRandom.h"
 #include "engine/ILoadingScreen.h"
 #include "engine/PEventParameter.h"
+#include "engine/PEngineLog.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
@@ -26,6 +27,7 @@
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
 #include "game/campaign/PSocialHelper.h"
+#include "game/world/POstrelInventory.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "gamemodule/PMusicPlayer.h"
 #include "gfx/PRessourceMaster.h"
@@ -216,9 +218,14 @@ void PMissionLevelLocation::PreInitOnce(PDNode* group) {
   POstrelMissionManager* manager = GetMissionManager();
   m_mission = manager != nullptr ? manager->GetCurrentMission() : nullptr;
   if (POstrelMission* mission = m_mission.Get()) {
+    mission->CreateGameplayEntity(GetCurrentLevel());
     mission->RegisterEventGroupListener(eOstrelMissionEvent::kGroupId, this);
   }
   RegisterEventGroupListener(eOstrelMissionEvent::kGroupId, this);
+  if (POstrelInventory* inventory = POstrelInventory::GetGlobal()) {
+    inventory->RegisterEventGroupListener(eOstrelItemEvent::kGroupId, this);
+    m_inventory = inventory;
+  }
   for (int id : kGlobalEvents) {
     RegisterGlobalEventListener(id, this);
   }
@@ -366,6 +373,10 @@ void PMissionLevelLocation::RemoveListeners() {
     node->DeregisterEventIdListener(eOstrelMissionEvent::eMissionUnlocked, this);
   }
   m_profile = nullptr;
+  if (PDNode* inventory = m_inventory.Get()) {
+    inventory->DeregisterEventGroupListener(eOstrelItemEvent::kGroupId, this);
+  }
+  m_inventory = nullptr;
   if (PLevelPhysics* physics = GetPhysics()) {
     physics->DeregisterEventIdListener(ePhysicsEvent::ePauseChanged, this);
     physics->DeregisterEventIdListener(ePhysicsEvent::ePhysicsReset, this);
@@ -517,6 +528,9 @@ void PMissionLevelLocation::ShowAnnouncer() {
 
 void PMissionLevelLocation::ResetMission() {
   SetNodeVisible(m_failureMarker.Get(), false);
+  if (POstrelInventory* inventory = POstrelInventory::GetGlobal()) {
+    inventory->PrepareForMission(m_mission.Get());
+  }
   PrepareMission(m_mission.Get());
   ApplyDetailVisibility();
 }
@@ -563,6 +577,9 @@ void PMissionLevelLocation::UpdateArmyCountdown(float dt) {
   }
   if (previous > 0.0f && m_remaining <= 0.0f) {
     OnArmyArrived();
+    if (POstrelInventory* inventory = POstrelInventory::GetGlobal()) {
+      inventory->SetSelectedOption(nullptr);
+    }
   }
   if (HasArmyTimeLeft()) {
     const double shown = std::floor(double(m_remaining) * 100.0) / 100.0;

@@ -7,6 +7,7 @@
 #include "engine/PNodeHandle.h"
 #include "game/campaign/IMissionFrontEnd.h"
 #include "game/campaign/POstrelLevelLocation.h"
+#include "game/campaign/POstrelRecords.h"
 
 class PAniPlayer;
 class PCamera;
@@ -17,7 +18,6 @@ class PLevel;
 class PLevelPhysics;
 class PMenuCharacter;
 class PNode;
-class POstrelMission;
 class PSoundFX;
 
 // The level location of one mission: the state machine that leads from the intro cutscene
@@ -145,7 +145,8 @@ class PMissionLevelLocation : public POstrelLevelLocation {
 
   // Hides the characters and decals a reduced device does without, shows them otherwise.
   void ApplyDetailVisibility();
-  // On a physics reset: the failure marker hidden and the mission prepared again.
+  // On a physics reset: the failure marker hidden, the inventory and the mission prepared
+  // again.
   void ResetMission();
 
   float GetRemainingSeconds() const { return m_remaining; }
@@ -217,7 +218,8 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   PNodeHandle<PMenuCharacter> m_menus[kMenuSlotCount];
   PNodeHandle<PMenuCharacter> m_storeTarget;
   PNodeHandle<POstrelMission> m_mission;
-  PNodeHandle<PNode> m_profile;  // the profile whose unlock events the location hears
+  PNodeHandle<PNode> m_profile;     // the profile whose unlock events the location hears
+  PNodeHandle<PDNode> m_inventory;  // the inventory whose item events the location hears
   PNodeHandle<PNode> m_failureMarker;
   PNodeHandle<PNode> m_pauseBloom;
   PNodeHandle<PNode> m_baseBloom;

@@ -297,6 +297,8 @@ void POstrelMissionManager::CreateLevelLocation(POstrelMission& mission, PLevel&
   } else {
     delete node;
     location = POstrelLevelLocation::CreateNamed("");
+    // Without its mission location the level still gets the mission's gameplay entity.
+    mission.CreateGameplayEntity(&level);
   }
   location->SetName(mission.GetLevelName());
   level.GetMainGroup()->AddChild(location);

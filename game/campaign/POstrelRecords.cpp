@@ -13,6 +13,9 @@
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PScriptLists.h"
 #include "gfx/PRessourceMaster.h"
+#include "scene/entities/PEntity.h"
+#include "scene/entities/PLevelEntities.h"
+#include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 
 namespace {
@@ -171,6 +174,22 @@ PNODE_DESCRIPTION(POstrelMission) {
 PNODE_DEFINE(POstrelMission);
 
 POstrelMission::~POstrelMission() { DeleteRecords(m_startItems); }
+
+void POstrelMission::CreateGameplayEntity(PLevel* level) {
+  PLayer* main = level != nullptr ? level->GetMainGroup() : nullptr;
+  PLevelEntities* entities = PLevelEntities::GetCurrent();
+  const char* name = m_missionType == 1   ? kActionGameplayEntity
+                     : m_missionType == 0 ? kPuzzleGameplayEntity
+                                          : nullptr;
+  if (main == nullptr || entities == nullptr || name == nullptr) {
+    return;
+  }
+  if (PEntity* entity = entities->CreateEntity(name, main)) {
+    main->AddChild(entity);
+  } else {
+    PENGINE_WARNING("mission '%s': no entity definition '%s'", GetName(), name);
+  }
+}
 
 PNode* POstrelMission::Clone(PNode* target) {
   return CloneWithValues(*this, target, [](POstrelMission& from, POstrelMission& to) {

@@ -9,6 +9,7 @@
 
 class POstrelCity;
 class PKWProfile;
+class PLevel;
 
 // Cleans up and deletes every node of list, then empties it.
 template <class T>
@@ -84,6 +85,9 @@ class POstrelMission : public PStateMachine {
  public:
   static constexpr float kDefaultTimeout = 90.0f;
   static constexpr int kDefaultContractReward = 1000000;
+  // The gameplay entities of the action and the puzzle missions.
+  static constexpr const char* kActionGameplayEntity = "actionGameplayEntity";
+  static constexpr const char* kPuzzleGameplayEntity = "puzzleGameplayEntity";
 
   ~POstrelMission() override;
 
@@ -115,6 +119,9 @@ class POstrelMission : public PStateMachine {
   void Stop();
   // Throws eMissionStarted from the mission.
   void ThrowStarted();
+  // The gameplay entity of the mission's type (the action one holds the inventory) made in the
+  // level's main group; a missing definition is logged.
+  void CreateGameplayEntity(PLevel* level);
   // Remembers one event-id registration of listener on this mission, removed by Stop.
   void SetEventIdRegistration(PDNode* listener, int eventId);
   // The first start item whose first spawned item has that item type (its "ItemType"); null
@@ -155,6 +162,8 @@ class POstrelMission : public PStateMachine {
   void SetHighMemoryNeeded(int on) { m_highMemoryNeeded = on; }
   PStringArray& GetUnlockedExtras() { return m_unlockedExtras; }
   PBaseArray<PMissionItem>& GetStartItems() { return m_startItems; }
+  // The start item selected when the mission begins.
+  const char* GetFirstSelectedItem() const { return m_firstSelectedItem.c_str(); }
   // The level-editor level record the mission belongs to, or null (not owned).
   PNode* GetLevelRecord() const { return m_levelRecord.Get(); }
   void SetLevelRecord(PNode* record) { m_levelRecord = record; }

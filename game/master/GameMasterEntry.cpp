@@ -1,8 +1,10 @@
 #include "game/master/GameMasterEntry.h"
 
 #include "game/campaign/IMissionFrontEnd.h"
+#include "game/campaign/ItemCampaign.h"
 #include "game/registry/OstrelTypes.h"
 #include "game/campaign/PSocialHelper.h"
+#include "game/world/IItemHighlighter.h"
 
 namespace {
 
@@ -10,12 +12,14 @@ constexpr SLiveMethod kGameStatsLive[] = {KORVANTA_LIVE(IGameStats, IncrementSta
 
 const SProviderRow kProviders[] = {
     ProviderRow<IGameStats, &GameStatsProvider>("IGameStats", kGameStatsLive),
+    ProviderRow<IItemCampaign, &ItemCampaignProvider>("IItemCampaign"),
 };
 
-// The front end's dialogs and in-game HUDs the mission flow reaches: the front end is not
-// built.
+// The front end's dialogs and in-game HUDs the mission flow reaches, and the item highlighter
+// the items mark their char refs with: the front end is not built.
 const SAwaitedRow kAwaited[] = {
     AwaitedRow<IMissionFrontEnd>("IMissionFrontEnd"),
+    AwaitedRow<IItemHighlighter>("IItemHighlighter"),
 };
 
 const SEntry kEntry{"game_master", &RegisterOstrelTypes, kProviders, kAwaited};

@@ -1,11 +1,125 @@
 #pragma once
-#include "engine/PStateMachine.h"
+#include <map>
+#include <vector>
+
+#include "core/PString.h"
+#include "engine/PNodeHandle.h"
+#include "game/world/IItemCampaign.h"
 #include "game/world/IOstrelInventory.h"
 
-// The player's inventory of items and coins in a mission.
-class POstrelInventory : public PStateMachine, public IOstrelInventory {
+class PActionItem;
+class PEntity;
+class PGroup;
+class PSoundFX;
+
+// The items the player may use in the current mission, one slot per type, and what flows in
+// and out: the templates of the level layer "itemLayer", the mission's start items, the items
+// kept in the profile, the coins picked up, the price paid from the points total when an item
+// is used (and refunded when it comes back), the notices on the dialog HUD and the custom item
+// levels' placements. The newest inventory is the global one. Main thread only.
+class POstrelInventory : public IOstrelInventory {
   PNODE_CLASS(POstrelInventory, PStateMachine)
 
  public:
+  static constexpr const char* kItemLayer = "itemLayer";
+  static constexpr const char* kNewItemSound = "newItemReceive";
+  static constexpr const char* kShoppableSound = "useShoppableItem";
+  static constexpr const char* kCoinSound = "coinReceive";
+  static constexpr float kOutOfItemsDelay = 15.0f;
+  static constexpr float kCoinPayoutInterval = 1.0f;
+  static constexpr int kPointsPerCoin = 100;
+  // The play modes the inventory tells apart.
+  static constexpr int kRampageMode = 2;
+  static constexpr int kSurvivalMode = 4;
+
+  POstrelInventory();
+  ~POstrelInventory() override;
+  static POstrelInventory* GetGlobal();
+
   PNode* Clone(PNode* target) override;
+  // The state machine's; the templates of the current mission and the three sounds.
+  void InitOnce(PDNode* group) override;
+  // The behaviour's; the group's post-physics list joined and the inventory activated.
+  void PostInitOnce(PDNode* group) override;
+  // Every template's dialog forgotten and the post-physics list left, then the machine's.
+  void FinalCleanup() override;
+  // The state machine's, then the out-of-items hint's countdown.
+  void FrameMove(float dt) override;
+  // After each physics step: the selected option's first item checks its spot again while
+  // the gameplay runs.
+  void FrameMovePhysics(float dt) override;
+  // eItemUsed of an item it holds removes a non-reusable one; the rest to the default.
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
+
+  // IOstrelInventory.
+  void SetCurrentItem(PItem* item) override;
+  void SetSelectedOption(PInventoryItem* slot) override;
+  bool CanAfford(PInventoryItem* slot) override;
+
+  // Templates and spawning.
+  void SetupTemplates(PNode* mission);
+  void SetupStartItems(PNode* mission);
+  PEntity* GetTemplate(int type) const;
+  PEntity* GetTemplateEntityByName(const char* name) const;
+  PActionItem* GetItemTemplateByName(const char* name) const;
+  PActionItem* SpawnItem(PEntity* templateEntity);
+  PActionItem* SpawnItemByName(const char* name);
+  PActionItem* SpawnItemOfType(int type);
+  int GetTemplateCount() const { return int(m_templates.size()); }
+
+  // Slots.
+  void EnsureSlot(int type);
+  PInventoryItem* AddToSlot(PActionItem* item);
+  void AddItem(PActionItem* item, bool announce, bool showHelp, bool refund);
+  void RemoveItem(PActionItem* item);
+  int CountStockedSlots() const;
+  static bool IsOutOfItems();
+  void SelectNextOption(int step);
+
+  // Money: the price taken from the points total, with "useShoppableItem" for a priced slot.
+  bool PayForItem(PInventoryItem* slot);
+  // Every slot with cost and stock whose price the new total reaches first is announced.
+  void NotifyNewAffordableItems(int oldTotal, int newTotal);
+
+  // Coins: counted, paid out (x 100 base points) at most once a second.
+  void AddCoins(int count);
+  void PayOutCoins();
+  int GetCoinCount() const { return m_coins; }
+
+  // Mission set-up.
+  void PrepareForMission(PNode* mission);
+  void AddProfileItems();
+  // The out-of-items hint's countdown starts when no slot has stock.
+  bool CheckOutOfItems();
+  float GetOutOfItemsTimer() const { return m_outOfItemsTimer; }
+
+  // Custom item levels: the placed items written to, and placed again from, the level.
+  void SavePlaceItems(PNode* level);
+  void PlaceItems(PNode* level);
+
+  PItem* GetCurrentItem() const;
+
+  // The clock of the coin payouts (seconds; null restores the engine's).
+  static void SetClock(float (*now)());
+  // Spawned items are named after their template's char ref and this running count.
+  static int GetSpawnCounter();
+  static void SetSpawnCounter(int counter);
+
+ private:
+  // The item's events heard, its char ref hidden.
+  void TakeIntoStock(PActionItem* item);
+  void PlaySound(PSoundFX* sound);
+  void SelectOption(PInventoryItem* slot, bool nullAllowed);
+
+  std::map<int, PNodeHandle<PEntity>> m_templates;
+  std::map<int, SItemDialog> m_dialogs;  // one per template type with AddToInventory
+  PNodeHandle<PItem> m_currentItem;
+  PSoundFX* m_newItemSound = nullptr;
+  PSoundFX* m_shoppableSound = nullptr;
+  PSoundFX* m_coinSound = nullptr;
+  int m_coins = 0;
+  float m_lastPayout = 0.0f;
+  float m_outOfItemsTimer = 0.0f;
+  std::vector<PNodeHandle<PActionItem>> m_listened;
+  PNodeHandle<PGroup> m_postPhysicsGroup;
 };

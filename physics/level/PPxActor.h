@@ -101,6 +101,15 @@ class PPxActor : public IPxObject {
   void SetHidden(int hidden);
   // Stores the flag when it differs and schedules the update.
   void SetGravityEnabled(int enabled);
+  int GetCollisionEnabled() const { return m_collisionEnabled; }
+  // Stores the flag when it differs and schedules the update.
+  void SetCollisionEnabled(int enabled) {
+    const int value = enabled != 0 ? 1 : 0;
+    if (m_collisionEnabled != value) {
+      m_collisionEnabled = value;
+      ScheduleUpdate();
+    }
+  }
   // An effectively visible, non-kinematic, non-static body stops: velocities zero (waking
   // it), accumulated force and torque cleared.
   void StopMotion();

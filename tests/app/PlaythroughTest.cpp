@@ -26,6 +26,8 @@
 #include "game/campaign/PMenuPointsHUD.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
+#include "game/world/PActionItem.h"
+#include "game/world/POstrelInventory.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMusicPlayer.h"
 #include "gfx/PMaterial.h"
@@ -131,6 +133,11 @@ struct SRun {
   int quitTurn = -1;
   float musicBefore = 0.0f;  // the music's fade when it was suspended
   float musicAfter = 1.0f;   // and three turns later
+  // The item templates of "itemLayer" the inventory found, bound to a char ref and hidden.
+  std::vector<std::string> boundHiddenTemplates;
+  PActionItem* barrel = nullptr;  // the barrel the placement test puts down
+  int barrelInBuilding = -1;      // its placement test inside a building (1: free)
+  int barrelOnStreet = -1;        // and on a street crossing
   std::string failure;
 };
 SRun g_run;
@@ -202,6 +209,44 @@ void CheckMissionLevel() {
   }
 }
 
+// The templates of "itemLayer" as the mission's inventory holds them, and the barrel the
+// placement test moves: the selected one in stock, else a new one of the template.
+void CheckItems() {
+  POstrelInventory* inventory = POstrelInventory::GetGlobal();
+  if (inventory == nullptr) {
+    return;
+  }
+  for (const char* name : {"PlaceableExplosiveBarrel", "EarthquakeBombItem", "ArmyStopperItem"}) {
+    PActionItem* item = inventory->GetItemTemplateByName(name);
+    if (item != nullptr && item->GetCharRef() != nullptr && item->GetCharRef()->GetVisible() == 0) {
+      g_run.boundHiddenTemplates.push_back(name);
+    }
+  }
+  PInventoryItem* slot = inventory->GetSlot(PActionItem::kExplosiveBarrel);
+  g_run.barrel = slot != nullptr ? slot->GetFirstItem() : nullptr;
+  if (g_run.barrel == nullptr) {
+    g_run.barrel = inventory->SpawnItemByName("PlaceableExplosiveBarrel");
+  }
+}
+
+// The barrel, held, over the ground point of the named object of the level.
+bool HoldBarrelAt(const char* objectName) {
+  PDNode* node = GetGlobalMainGroup()->GetLevel()->GetObjectByName(objectName);
+  if (g_run.barrel == nullptr || node == nullptr || !node->IsOfType(PObject::s_typeId)) {
+    return false;
+  }
+  const PVec3 at = static_cast<PObject*>(node)->GetWorldPositionValue();
+  g_run.barrel->Grab();
+  g_run.barrel->SetGrabbedVisible(true);
+  g_run.barrel->SetPlacedPosition(PVec3{at.x, 0.0f, at.z});
+  return true;
+}
+
+int BarrelPlacementTest() {
+  g_run.barrel->UpdateCanUse();
+  return g_run.barrel->GetCanUse() ? 1 : 0;
+}
+
 // The script of the turns, step by step: each step waits for what it needs, acts, and moves on.
 void AfterTurn() {
   ++g_run.turn;
@@ -219,16 +264,35 @@ void AfterTurn() {
         g_run.enteredTurn = g_run.turn;
         g_run.firstLocation = GetLevelLocation();
         CheckMissionLevel();
+        CheckItems();
+        if (!HoldBarrelAt("building01")) {
+          Fail("no barrel to hold over building01");
+        }
         Next();
       } else if (waited > 400) {
         Fail("the mission's level never ran");
       }
       break;
-    case 1:  // the pointer moves to a point of the window
+    case 1:  // the barrel's box has followed it into the building; then to a street crossing
+      if (waited >= 2) {
+        g_run.barrelInBuilding = BarrelPlacementTest();
+        if (!HoldBarrelAt("crossing01")) {
+          Fail("no crossing01");
+        }
+        Next();
+      }
+      break;
+    case 2:
+      if (waited >= 2) {
+        g_run.barrelOnStreet = BarrelPlacementTest();
+        Next();
+      }
+      break;
+    case 3:  // the pointer moves to a point of the window
       Push({SInput::kPointer, kWidth / 3, kHeight / 4});
       Next();
       break;
-    case 2:  // it is read there; the button goes down
+    case 4:  // it is read there; the button goes down
       if (waited >= 2) {
         const float* pointer = Controller()->GetPointerPosition();
         g_run.pointerX = int(pointer[0]);
@@ -237,7 +301,7 @@ void AfterTurn() {
         Next();
       }
       break;
-    case 3:  // a button set down is a press; then it goes up
+    case 5:  // a button set down is a press; then it goes up
       if (Controller()->WasButtonPressed(PController::kPointerLeft) != 0) {
         g_run.pressSeen = true;
         Push({SInput::kButtonUp});
@@ -246,7 +310,7 @@ void AfterTurn() {
         Fail("the button set down was not read as a press");
       }
       break;
-    case 4:
+    case 6:
       if (Controller()->WasButtonReleased(PController::kPointerLeft) != 0) {
         g_run.releaseSeen = true;
         // The same level again: the game master unloads and loads it.
@@ -256,7 +320,7 @@ void AfterTurn() {
         Fail("the button's release was not read");
       }
       break;
-    case 5:  // the forced reload gives the mission a new level location
+    case 7:  // the forced reload gives the mission a new level location
       if (MissionRunning() && GetLevelLocation() != g_run.firstLocation &&
           GetOstrelGameState()->GetForceNextLevel() == 0) {
         g_run.reloadedTurn = g_run.turn;
@@ -265,7 +329,7 @@ void AfterTurn() {
         Fail("the forced reload did not bring the mission's level back");
       }
       break;
-    case 6:  // the music is suspended: the mission's level location fades it out
+    case 8:  // the music is suspended: the mission's level location fades it out
       g_run.musicBefore = GetMusicPlayer()->GetFade().GetValue();
       GetMusicPlayer()->SetSuspended(1);
       Next();
@@ -325,6 +389,12 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_TRUE(g_run.hudInitialized) << "the points HUD of the action screens";
   EXPECT_EQ(g_run.hudPoints, "$0");
   EXPECT_TRUE(g_run.scoreServerFound) << "scoreFX|specialFXCharServer";
+  EXPECT_EQ(g_run.boundHiddenTemplates,
+            std::vector<std::string>(
+                {"PlaceableExplosiveBarrel", "EarthquakeBombItem", "ArmyStopperItem"}))
+      << "the templates of itemLayer, bound and hidden";
+  EXPECT_EQ(g_run.barrelInBuilding, 0) << "a building blocks the barrel";
+  EXPECT_EQ(g_run.barrelOnStreet, 1) << "the street is free";
   EXPECT_EQ(g_run.pointerX, kWidth / 3);
   EXPECT_EQ(g_run.pointerY, kHeight / 4);
   EXPECT_TRUE(g_run.pressSeen);

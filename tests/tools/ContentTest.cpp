@@ -247,7 +247,8 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   expected.insert("Data/startupScripts/CityMenu.py");
   for (const char* name :
        {"entities/entityList.xml", "entities/cityBuilding.xml", "entities/citySmoke.xml",
-        "entities/cityBlast.xml", "cement/entityAttributes.xml", "cement/chardefs.xml"}) {
+        "entities/cityBlast.xml", "entities/actionGameplayEntity.xml",
+        "cement/entityAttributes.xml", "cement/chardefs.xml"}) {
     expected.insert(std::string("Data/resources/") + name);
   }
   // The level physics' surfaces, surface-pair effects and damage types.
@@ -295,6 +296,19 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   }
   for (const char* texture : citygen::kScreenTextures) {
     expected.insert(groundTextures + texture + ".dds");
+  }
+  // The item templates' models (the barrel's with its companion), skins and the icons and
+  // ghost icons of their types.
+  for (const char* model : {"explosiveBarrel", "earthquakeBomb", "armyStopper"}) {
+    for (const char* file : {".dfx", ".prc", "_textures.dic"}) {
+      expected.insert(mission + "characters/" + model + file);
+    }
+    expected.insert(groundTextures + model + "_skin.dds");
+  }
+  expected.insert(mission + "characters/explosiveBarrel.xml");
+  for (const char* icon : {"ExplosiveBarrelIcon", "ExplosiveBarrelIconGhost", "earthquakeBombIcon",
+                           "earthQuakeBombIconGhost", "RadioTxBlueIcon", "ufoBallIconGhost"}) {
+    expected.insert(groundTextures + icon + ".dds");
   }
   for (const char* layer :
        {"commonFXLayer", "commonMissionLayer", "itemLayer", "commonActionScreens",

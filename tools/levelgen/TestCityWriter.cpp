@@ -28,6 +28,10 @@
 #include "gamemodule/PMenuCharacter.h"
 #include "game/campaign/PMenuMissionBriefing.h"
 #include "game/campaign/PMenuPointsHUD.h"
+#include "game/campaign/POstrelRecords.h"
+#include "game/world/PActionItem.h"
+#include "game/world/PItem.h"
+#include "game/world/POstrelInventory.h"
 #include "gamemodule/PModelCharacter.h"
 #include "gamemodule/PPxModelController.h"
 #include "gfx/effects/PEffectServers.h"
@@ -59,6 +63,7 @@
 #include "anim/play/PAniPlayer.h"
 #include "anim/play/PFullInstanceAni.h"
 #include "scene/import/PTokenWriter.h"
+#include "scene/entities/PEntity.h"
 #include "scene/level/PLayer.h"
 #include "scene/chars/PCharInfoDNode.h"
 #include "scene/chars/PCharacter.h"
@@ -1744,6 +1749,22 @@ TiXmlDocument SmokeDefinition() {
                                            }}});
 }
 
+// The action mission's gameplay entity: the inventory.
+TiXmlDocument GameplayDefinition() {
+  TiXmlDocument document;
+  document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
+  TiXmlElement entity("entity");
+  entity.SetAttribute("name", POstrelMission::kActionGameplayEntity);
+  TiXmlElement behaviours("Behaviours");
+  TiXmlElement inventory("behaviour");
+  inventory.SetAttribute("type", POstrelInventory::StaticTypeName());
+  inventory.SetAttribute("name", "inventory");
+  behaviours.InsertEndChild(inventory);
+  entity.InsertEndChild(behaviours);
+  document.InsertEndChild(entity);
+  return document;
+}
+
 // The entity list with the building and smoke definitions, and the editor's (empty) attribute
 // lists.
 bool WriteEntityFiles(const std::string& root) {
@@ -1759,6 +1780,9 @@ bool WriteEntityFiles(const std::string& root) {
   TiXmlElement blastEntry("entity");
   blastEntry.SetAttribute("name", kBlastEntity);
   listRoot.InsertEndChild(blastEntry);
+  TiXmlElement gameplayEntry("entity");
+  gameplayEntry.SetAttribute("name", POstrelMission::kActionGameplayEntity);
+  listRoot.InsertEndChild(gameplayEntry);
   list.InsertEndChild(listRoot);
   bool ok = SaveDocument(list, root + "resources/entities/entityList.xml");
   TiXmlDocument smoke = SmokeDefinition();
@@ -1772,6 +1796,10 @@ bool WriteEntityFiles(const std::string& root) {
   entity.SetAttribute("name", kBuildingEntity);
   definition.InsertEndChild(entity);
   ok = SaveDocument(definition, root + "resources/entities/" + kBuildingEntity + ".xml") && ok;
+  TiXmlDocument gameplay = GameplayDefinition();
+  ok = SaveDocument(gameplay, root + "resources/entities/" + POstrelMission::kActionGameplayEntity +
+                                  ".xml") &&
+       ok;
 
   const std::string attributes = root + "resources/cement/entityAttributes.xml";
   std::error_code error;
@@ -2422,13 +2450,159 @@ bool WriteCommonMissionLayer(const std::string& folder) {
   return WriteLayerFiles(folder, layer, nullptr);
 }
 
+// --- The mission's items: the templates of "itemLayer" ---
+
+// One template: its entity and char ref name, its model, the item's class, type and price in
+// free play, the model's size and colour.
+struct SItemTemplate {
+  const char* entity;
+  const char* model;
+  const char* itemClass;
+  int type;
+  int defaultCost;
+  PVec3 half;
+  unsigned char colour[3];
+};
+
+constexpr SItemTemplate kItemTemplates[] = {
+    {"PlaceableExplosiveBarrel",
+     "explosiveBarrel",
+     "PActionItem",
+     4,
+     500,
+     PVec3{0.4f, 0.5f, 0.4f},
+     {200, 40, 30}},
+    {"EarthquakeBombItem",
+     "earthquakeBomb",
+     "PActionItem",
+     9,
+     1500,
+     PVec3{0.6f, 0.6f, 0.6f},
+     {60, 60, 70}},
+    {"ArmyStopperItem",
+     "armyStopper",
+     "PArmyStopperItem",
+     23,
+     0,
+     PVec3{0.3f, 0.3f, 0.3f},
+     {40, 90, 200}},
+};
+
+constexpr const char* kItemUseFXPool = "itemUseFXPool";
+constexpr const char* kItemUseFXInstance = "itemUseFXInstance";
+constexpr int kItemUseFXInstances = 2;
+
+// A square icon of the colour with a lighter rim; the ghost icon is the same, half transparent.
+SImage ItemIcon(const unsigned char (&rgb)[3], bool ghost) {
+  constexpr int kSize = 16;
+  SImage image{kSize, kSize, std::vector<uint8_t>(kSize * kSize * 4)};
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const bool rim = x < 2 || y < 2 || x >= kSize - 2 || y >= kSize - 2;
+      uint8_t* texel = &image.rgba[std::size_t((y * kSize + x) * 4)];
+      for (int c = 0; c < 3; ++c) {
+        texel[c] = rim ? uint8_t(std::min(255, rgb[c] + 80)) : rgb[c];
+      }
+      texel[3] = ghost ? 128 : 255;
+    }
+  }
+  return image;
+}
+
+// An item's model: its body (a box actor of the half extents at the model's origin) and the
+// switch "itemSwitch" whose first child "itemGrabbed" shows the item and is the box the
+// placement test checks, standing a little above the model's origin; with the type's icon
+// and ghost icon among its textures.
+bool WriteItemModel(const std::string& folder, const SItemTemplate& item) {
+  const std::string skin = std::string(item.model) + "_skin";
+  const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
+  std::vector<SFramePart> parts;
+  parts.push_back({"itemBody",
+                   -1,
+                   "PPxActor",
+                   PVec3{0.0f, 0.0f, 0.0f},
+                   CentredBox(item.half.x, item.half.y, item.half.z),
+                   {{"PxShape", 3}, {"Static", 0}}});
+  parts.push_back({PItem::kSwitchName, -1, "PObjSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  parts.push_back({PItem::kGrabbedName, 1, "", PVec3{0.0f, item.half.y + 0.05f, 0.0f},
+                   CentredBox(item.half.x, item.half.y, item.half.z)});
+  const std::vector<SModelTexture> textures = {
+      {skin, MakeFacade(item.colour)},
+      {PActionItem::ItemTypeToIconName(item.type), ItemIcon(item.colour, false)},
+      {PActionItem::ItemTypeToGhostIconName(item.type), ItemIcon(item.colour, true)},
+  };
+  return SaveModel(folder, item.model, PartsClump(item.model, parts, kLitModelFlags, materials),
+                   materials, textures);
+}
+
+// The barrel's explosion, centred on the model's root object, waiting for its trigger.
+bool WriteBarrelCompanion(const std::string& folder, const char* model) {
+  auto* blast = PPxExplosion::CreateNamed("barrelExplosion");
+  blast->m_radius = 10.0f;
+  blast->m_duration = 0.4f;
+  blast->m_touchForce = kPushTouchForce;
+  blast->SetForce(1500.0f);
+  blast->m_transformName = "char_RootObject";
+  return WriteCompanionEntity(folder, model, blast);
+}
+
+// "itemLayer": the hidden template char refs with their entities (each one item behaviour of
+// the template's class), and the effect played where an item is used.
+bool WriteItemLayer(const std::string& folder) {
+  bool ok = true;
+  PLayer* layer = PLayer::Create("itemLayer");
+  for (const SItemTemplate& item : kItemTemplates) {
+    ok = WriteItemModel(folder, item) && ok;
+    POCharRef* charRef = POCharRef::CreateNamed(item.model);
+    charRef->CreateFrame();
+    charRef->SetCharFileName(item.model);
+    charRef->SetInitialVisibility(0);
+    layer->AddChild(charRef);
+    PNode* node = GetNodeFactory()->CreateNodeByTypeName(item.itemClass);
+    if (node == nullptr || !node->IsOfType(PActionItem::s_typeId)) {
+      delete node;
+      std::fprintf(stderr, "levelgen: no item class '%s'\n", item.itemClass);
+      ok = false;
+      continue;
+    }
+    auto* behaviour = static_cast<PActionItem*>(node);
+    behaviour->SetName((std::string(item.entity) + "Item").c_str());
+    behaviour->SetItemType(item.type);
+    behaviour->SetDefaultCost(item.defaultCost);
+    behaviour->SetAddToInventory(1);
+    // The entity holds its item in both layer forms (the binary one reads no entity list).
+    auto* entity = PEntity::CreateNamed(item.entity);
+    entity->SetCharRefName(item.model);
+    entity->AddBehaviour(behaviour);
+    layer->AddChild(entity);
+    if (layer->HoldsChild(behaviour)) {
+      layer->RemoveChild(behaviour);
+    }
+  }
+  ok = WriteBarrelCompanion(folder, kItemTemplates[0].model) && ok;
+  auto* pool = PSharedCharacterBehaviour::CreateNamed(kItemUseFXPool);
+  pool->SetCharacterFileName(kSmokeModel);
+  pool->SetCharCount(kItemUseFXInstances);
+  layer->AddChild(pool);
+  PSpecialFXBehaviour* instance = CreatePSpecialFXBehaviour(kItemUseFXInstance);
+  instance->SetAnimType(PSpecialFXBehaviour::kAnimNone);
+  layer->AddChild(instance);
+  PSpecialFXCharServer* server = CreatePSpecialFXCharServer(PActionItem::kUseFXServer);
+  server->SetSharedCharacterName(kItemUseFXPool);
+  server->SetBehaviourName(kItemUseFXInstance);
+  server->SetCharCount(kItemUseFXInstances);
+  layer->AddChild(server);
+  return WriteLayerFiles(folder, layer, nullptr) && ok;
+}
+
 // The layers and screen layers a mission loads into its level.
 bool WriteMissionLayers(const std::string& folder) {
   bool ok = WriteActionScreens(folder);
   ok = WriteMissionScreens(folder) && ok;
   ok = WriteScoreFX(folder) && ok;
   ok = WriteCommonMissionLayer(folder) && ok;
-  return WriteEmptyLayers(folder, {"itemLayer", "commonSurvivalScreens"}) && ok;
+  ok = WriteItemLayer(folder) && ok;
+  return WriteEmptyLayers(folder, {"commonSurvivalScreens"}) && ok;
 }
 
 // The city under "levels/<level>/". A mission level has the road surfaces on its ground and

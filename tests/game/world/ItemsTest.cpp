@@ -1,0 +1,503 @@
+// The items and the inventory over a level with its physics scene and a recording campaign:
+// the type table, the placement test against boxes of the scene in each collision group,
+// grabbing and dropping, the two small items, and the inventory's templates, spawning,
+// prices, announcements and coins.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PhysicsTestWorld.h"
+#include "engine/PEventParameter.h"
+#include "engine/PEventTypes.h"
+#include "game/master/GameMasterEntry.h"
+#include "game/world/IItemCampaign.h"
+#include "game/world/PActionItem.h"
+#include "game/world/PArmyStopperItem.h"
+#include "game/world/PBehaviourItem.h"
+#include "game/world/POstrelInventory.h"
+#include "physics/level/PPxActor.h"
+#include "physics/level/PPxShape.h"
+#include "scene/entities/PEntity.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PLevel.h"
+#include "scene/nodes/PObjSwitch.h"
+
+namespace itemstest {
+
+// What the items ask of the campaign: a points total, a price factor, an army countdown, the
+// dialogs queued and shown and the points awarded.
+class RecordingCampaign : public PNullItemCampaign {
+ public:
+  int GetPointsTotal() override { return total; }
+  void SetPointsTotal(int points) override { total = points; }
+  void AddPoints(PDNode* subject, int basePoints) override { awarded.push_back(basePoints); }
+  float GetDiscountFactor() override { return discount; }
+  bool HasArmyCountdown() override { return countdown; }
+  bool IsArmyCountdownSuppressed() override { return suppressed; }
+  void SetArmyCountdownSuppressed(bool on) override { suppressed = on; }
+  void QueueDialog(const SItemDialog& dialog) override {
+    queued.push_back(std::string(dialog.name.c_str()) + ": " + dialog.text.c_str());
+  }
+  void ShowDialogByName(const char* name, bool force) override { shown.push_back(name); }
+
+  int total = 0;
+  float discount = 1.0f;
+  bool countdown = false;
+  bool suppressed = false;
+  std::vector<int> awarded;
+  std::vector<std::string> queued;
+  std::vector<std::string> shown;
+};
+
+// Every coin-count change the inventory throws.
+class CoinLog : public PDNode {
+ public:
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override {
+    if (eventId == eOstrelItemEvent::eNumCoinsChanged) {
+      counts.push_back(static_cast<PIntEventParameter*>(parameter)->GetValue());
+    }
+    return 0;
+  }
+  std::vector<int> counts;
+};
+
+float g_now = 0.0f;
+float FakeNow() { return g_now; }
+
+class ItemsTest : public phystest::LevelFixture {
+ protected:
+  void SetUp() override {
+    LevelFixture::SetUp();
+    static const bool registered = [] {
+      GameMasterEntry().registerClasses();
+      return true;
+    }();
+    (void)registered;
+    PInstalled<IItemCampaign>::Install(&campaign);
+    physics = &Level("itemsTest");
+    level = GetCurrentLevel();
+    POstrelInventory::SetClock(&FakeNow);
+    POstrelInventory::SetSpawnCounter(0);
+  }
+  void TearDown() override {
+    for (PBehaviour* node : owned) {
+      node->FinalCleanup();
+      delete node;
+    }
+    owned.clear();
+    POstrelInventory::SetClock(nullptr);
+    PInstalled<IItemCampaign>::Install(nullptr);
+    LevelFixture::TearDown();
+  }
+
+  // A character at the origin whose switch "itemSwitch" holds "itemGrabbed", a box of the
+  // half extents about the origin; its item (of the class) bound to it and initialised.
+  template <class Item = PActionItem>
+  Item* MakeItem(const char* name, float half, bool withSwitch = true) {
+    PCharacter* character = MakeCharacter(name);
+    if (withSwitch) {
+      auto* itemSwitch = PObjSwitch::CreateNamed(PItem::kSwitchName);
+      itemSwitch->CreateFrame();
+      character->AddChild(itemSwitch);
+      auto* grabbed = PObject::CreateNamed(PItem::kGrabbedName);
+      grabbed->CreateFrame();
+      grabbed->SetLocalBoxFrozen(1);
+      grabbed->GetLocalBoundingBox()->Set({-half, -half, -half}, {half, half, half});
+      itemSwitch->AddChild(grabbed);
+    }
+    Init(*character);
+    Item* item = Item::CreateNamed(name);
+    item->AttachCharRef(charRefs.back());
+    item->InitOnce(character);
+    owned.push_back(item);
+    return item;
+  }
+
+  // A 1 m dynamic box actor of the character, initialised.
+  PPxActor* Box(PCharacter& character, const char* name, bool trigger) {
+    PPxActor* actor = PPxActor::CreateNamed(name);
+    PPxShape* shape = PPxShape::CreateNamed("shape");
+    shape->SetKind(PPxShape::kBox);
+    shape->GetBox().Set({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+    actor->SetShape(shape);
+    actor->SetStatic(0);
+    const int on = trigger ? 1 : 0;
+    actor->SetAttribute("TriggerShape", &on);
+    actor->CreateFrame();
+    character.AddChild(actor);
+    actor->CaptureInitialTransform();
+    actor->InitOnce(&character);
+    actor->PostInitOnce(&character);
+    return actor;
+  }
+
+  // "itemLayer" of the level, made on first use.
+  PLayer* ItemLayer() {
+    if (m_itemLayer == nullptr) {
+      PLayerRef* ref = PLayerRef::Create(POstrelInventory::kItemLayer);
+      m_itemLayer = PLayer::Create(POstrelInventory::kItemLayer);
+      ref->BindMainGroup(level, m_itemLayer);
+      level->GetLayerRefs().Add(ref);
+    }
+    return m_itemLayer;
+  }
+
+  // A template entity of the layer bound to a char ref of that name, with one item of the type.
+  PEntity* Template(const char* entity, const char* charRef, int type) {
+    PCharacter* character = MakeCharacter(charRef);
+    Init(*character);
+    auto* item = PActionItem::CreateNamed((std::string(entity) + "Item").c_str());
+    item->SetItemType(type);
+    item->SetAddToInventory(1);
+    auto* node = PEntity::CreateNamed(entity);
+    node->AddBehaviour(item);
+    item->SetEntity(node);
+    node->SetCharRef(charRefs.back());
+    ItemLayer()->AddChild(node);
+    ItemLayer()->AddChild(item);
+    return node;
+  }
+
+  POstrelInventory* MakeInventory() {
+    auto* inventory = POstrelInventory::CreateNamed("inventory");
+    owned.push_back(inventory);
+    return inventory;
+  }
+
+  RecordingCampaign campaign;
+  PLevelPhysics* physics = nullptr;
+  PLevel* level = nullptr;
+  std::vector<PBehaviour*> owned;
+
+ private:
+  PLayer* m_itemLayer = nullptr;
+};
+
+TEST(ItemTypes, TheTableGivesNameIconAndGhostIconAndNothingOutsideIt) {
+  const struct {
+    int type;
+    const char* name;
+    const char* icon;
+    const char* ghost;
+  } cases[] = {
+      {0, "OilSplash", "PlaceableOilSplashIcon", "PlaceableOilSplashIconGhost"},
+      {3, "Key", "carKeyIcon", "iconDead"},
+      {4, "ExplosiveBarrel", "ExplosiveBarrelIcon", "ExplosiveBarrelIconGhost"},
+      {9, "EarthquakeBomb", "earthquakeBombIcon", "earthQuakeBombIconGhost"},
+      {16, "JumpPad", "JumpPadIcon", "jumoPadRingIconGhost"},
+      {23, "ArmyStopper", "RadioTxBlueIcon", "ufoBallIconGhost"},
+      {26, "CarSwarm", "CarSwarmIcon", "CarSwarmIconGhost"},
+      {27, "", "", "iconDead"},
+      {-1, "", "", "iconDead"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(PActionItem::ItemTypeToName(c.type), c.name) << c.type;
+    EXPECT_STREQ(PActionItem::ItemTypeToIconName(c.type), c.icon) << c.type;
+    EXPECT_STREQ(PActionItem::ItemTypeToGhostIconName(c.type), c.ghost) << c.type;
+  }
+  // Without a text of the key the plain name.
+  EXPECT_STREQ(PActionItem::ItemTypeToDisplayName(3), "Key");
+  int statics = 0;
+  for (int type = 0; type < PActionItem::kTypeCount; ++type) {
+    statics += PActionItem::IsStaticPlacementType(type) ? 1 : 0;
+  }
+  EXPECT_EQ(statics, 7);
+}
+
+TEST_F(ItemsTest, ThePlacementTestPassesOnlyOverlappingTheFreeGroups) {
+  PActionItem* item = MakeItem("barrel", 0.5f);
+  const struct {
+    std::vector<int> groups;  // one box of the scene in each, overlapping the item's box
+    int validGroup;
+    bool free;
+  } cases[] = {
+      {{}, -1, true},
+      {{5}, -1, true},
+      {{10}, -1, true},
+      {{21}, -1, true},
+      {{7}, 7, true},
+      {{7}, -1, false},
+      {{0}, -1, false},
+      {{11}, -1, false},
+      {{31}, 5, false},
+      {{5, 21}, -1, true},
+      {{5, 0}, -1, false},
+      // More shapes than the one-shape buffer holds: an overflow also blocks.
+      {{0, 3}, -1, false},
+  };
+  PxScene* scene = physics->GetScene();
+  ASSERT_NE(scene, nullptr);
+  for (const auto& c : cases) {
+    std::vector<PxRigidActor*> boxes;
+    for (int group : c.groups) {
+      boxes.push_back(AddStaticBox(PxVec3(0.2f, 0.0f, 0.0f), PxVec3(0.3f, 0.3f, 0.3f), group));
+    }
+    item->SetValidIntersectGroup(c.validGroup);
+    item->UpdateCanUse();
+    EXPECT_EQ(item->GetCanUse(), c.free)
+        << testing::PrintToString(c.groups) << " valid " << c.validGroup;
+    for (PxRigidActor* box : boxes) {
+      scene->removeActor(*box);
+      box->release();
+    }
+  }
+  // A box of the scene beside the item's does not count.
+  PxRigidActor* aside = AddStaticBox(PxVec3(3.0f, 0.0f, 0.0f), PxVec3(0.3f, 0.3f, 0.3f), 0);
+  item->UpdateCanUse();
+  EXPECT_TRUE(item->GetCanUse());
+  scene->removeActor(*aside);
+  aside->release();
+}
+
+TEST_F(ItemsTest, WithoutSwitchOrWithAnEmptyBoxTheSpotIsFree) {
+  PxRigidActor* block = AddStaticBox(PxVec3(0.0f, 0.0f, 0.0f), PxVec3(1.0f, 1.0f, 1.0f), 0);
+  PActionItem* bare = MakeItem("bare", 0.5f, false);
+  PActionItem* empty = MakeItem("empty", 0.0f);
+  PActionItem* boxed = MakeItem("boxed", 0.5f);
+  for (PActionItem* item : {bare, empty, boxed}) {
+    item->UpdateCanUse();
+  }
+  EXPECT_TRUE(bare->GetCanUse());
+  EXPECT_TRUE(empty->GetCanUse());
+  EXPECT_FALSE(boxed->GetCanUse());
+  physics->GetScene()->removeActor(*block);
+  block->release();
+}
+
+TEST_F(ItemsTest, AReusableItemHeldAgainHasCollisionOffAndTriggerVisualsHidden) {
+  PCharacter* character = MakeCharacter("ramp");
+  PPxActor* solid = Box(*character, "solid", false);
+  PPxActor* sensor = Box(*character, "sensor", true);
+  PPxActor* wheel = Box(*character, "wheel", false);
+  wheel->SetGroup(6, true);
+  auto* item = PActionItem::CreateNamed("ramp");
+  owned.push_back(item);
+  item->SetIsReusable(1);
+  item->AttachCharRef(charRefs.back());
+  item->InitOnce(character);
+  const struct {
+    bool grab;
+    int on;
+    int group;
+  } steps[] = {{true, 0, PItem::kGrabbedGroup},
+               {false, 1, PItem::kDroppedGroup},
+               {true, 0, PItem::kGrabbedGroup}};
+  for (const auto& step : steps) {
+    if (step.grab) {
+      item->Grab();
+    } else {
+      item->Drop(false);
+    }
+    EXPECT_EQ(solid->GetCollisionEnabled(), step.on) << step.grab;
+    EXPECT_EQ(sensor->GetVisible(), step.on) << step.grab;
+    EXPECT_EQ(solid->GetGroup(), step.group) << step.grab;
+    EXPECT_EQ(wheel->GetGroup(), 6) << "another group stays";
+  }
+}
+
+TEST_F(ItemsTest, DroppingTwiceChangesNothingTheSecondTime) {
+  PActionItem* item = MakeItem("oil", 0.5f);
+  item->Grab();
+  item->SetPlacedPosition(PVec3{4.0f, 0.0f, 2.0f});
+  item->Drop(false);
+  ASSERT_EQ(item->GetStateIndex(), PItem::ITEM_DROPPED);
+  const PVec3 placed = item->GetPlacedMatrix().GetPos();
+  EXPECT_FLOAT_EQ(placed.x, 4.0f);
+  const int previous = item->GetPreviousStateIndex();
+  item->GetCharRef()->SetPosition(PVec3{9.0f, 0.0f, 9.0f});
+  item->Drop(false);
+  EXPECT_EQ(item->GetStateIndex(), PItem::ITEM_DROPPED);
+  EXPECT_EQ(item->GetPreviousStateIndex(), previous) << "no second change of state";
+  EXPECT_FLOAT_EQ(item->GetPlacedMatrix().GetPos().x, 4.0f) << "the placed pose stays";
+  EXPECT_FLOAT_EQ(item->GetCharRef()->GetPosition().x, 9.0f) << "nothing is moved back";
+}
+
+TEST_F(ItemsTest, TheArmyStopperWorksOncePerMissionAndNotWithoutACountdown) {
+  auto* stopper = MakeItem<PArmyStopperItem>("stopper", 0.3f);
+  auto* second = MakeItem<PArmyStopperItem>("stopper2", 0.3f);
+  EXPECT_FALSE(stopper->CanBeDropped()) << "no mission level location runs";
+  campaign.countdown = true;
+  EXPECT_TRUE(stopper->CanBeDropped());
+  stopper->Use();
+  EXPECT_TRUE(campaign.suppressed);
+  EXPECT_FALSE(second->CanBeDropped()) << "the countdown is suppressed already";
+  campaign.suppressed = false;  // the mission re-arms its countdown
+  EXPECT_TRUE(second->CanBeDropped());
+}
+
+TEST_F(ItemsTest, TheBehaviourItemSwitchesTheFirstBehaviourOfItsName) {
+  auto* entity = PEntity::CreateNamed("switcher");
+  owned.push_back(entity);
+  auto* item = PBehaviourItem::CreateNamed("switcherItem");
+  auto* first = PBehaviour::CreateNamed("target");
+  auto* second = PBehaviour::CreateNamed("target");
+  for (PBehaviour* behaviour : {static_cast<PBehaviour*>(item), first, second}) {
+    entity->AddBehaviour(behaviour);
+    behaviour->SetEntity(entity);
+    owned.push_back(behaviour);
+  }
+  first->SetActive(false);
+  second->SetActive(false);
+  item->SetTargetBehaviourName("missing");
+  item->PostInitOnce(nullptr);
+  EXPECT_FALSE(item->CanBeDropped());
+  item->ResetTransform();
+  EXPECT_FALSE(first->GetActive());
+
+  item->SetTargetBehaviourName("target");
+  item->PostInitOnce(nullptr);
+  ASSERT_EQ(item->GetTargetBehaviour(), first);
+  EXPECT_TRUE(item->CanBeDropped());
+  const int state = item->GetStateIndex();
+  item->Drop(false);
+  EXPECT_TRUE(first->GetActive());
+  EXPECT_FALSE(second->GetActive());
+  EXPECT_EQ(item->GetStateIndex(), state) << "the item keeps its state";
+  item->ResetTransform();
+  EXPECT_FALSE(first->GetActive());
+}
+
+TEST_F(ItemsTest, ALaterTemplateOfATypeReplacesTheEarlierAndTemplatesHide) {
+  PEntity* early = Template("barrelA", "barrelA", PActionItem::kExplosiveBarrel);
+  PEntity* late = Template("barrelB", "barrelB", PActionItem::kExplosiveBarrel);
+  PEntity* bomb = Template("bomb", "bomb", PActionItem::kEarthquakeBomb);
+  POstrelInventory* inventory = MakeInventory();
+  inventory->SetupTemplates(nullptr);
+  EXPECT_EQ(inventory->GetTemplate(PActionItem::kExplosiveBarrel), late);
+  EXPECT_EQ(inventory->GetTemplate(PActionItem::kEarthquakeBomb), bomb);
+  EXPECT_EQ(inventory->GetTemplateCount(), 2);
+  EXPECT_NE(inventory->GetSlot(PActionItem::kExplosiveBarrel), nullptr);
+  EXPECT_EQ(inventory->GetSlot(PActionItem::kOilSplash), nullptr);
+  for (PEntity* entity : {early, late, bomb}) {
+    EXPECT_EQ(entity->GetCharRefNode()->GetVisible(), 0) << entity->GetName();
+  }
+  EXPECT_EQ(inventory->GetItemTemplateByName("bomb"), bomb->GetBehaviours().GetAt(0));
+  EXPECT_EQ(inventory->GetItemTemplateByName("Bomb"), nullptr) << "names match exactly";
+}
+
+TEST_F(ItemsTest, SpawnedItemsAreNamedByOneCounterOverAllTemplates) {
+  Template("carTemplate", "car", PActionItem::kCarController);
+  Template("rampTemplate", "ramp", PActionItem::kRamp);
+  POstrelInventory* inventory = MakeInventory();
+  inventory->SetupTemplates(nullptr);
+  const struct {
+    int type;
+    const char* name;
+  } spawns[] = {{PActionItem::kCarController, "car1"},
+                {PActionItem::kRamp, "ramp2"},
+                {PActionItem::kCarController, "car3"}};
+  for (const auto& spawn : spawns) {
+    PActionItem* item = inventory->SpawnItemOfType(spawn.type);
+    ASSERT_NE(item, nullptr) << spawn.name;
+    EXPECT_EQ(item->GetItemType(), spawn.type);
+    ASSERT_NE(item->GetCharRef(), nullptr) << spawn.name;
+    EXPECT_STREQ(item->GetCharRef()->GetName(), spawn.name);
+    EXPECT_NE(item->GetBehaviourEntity(), inventory->GetTemplate(spawn.type)) << "a new entity";
+  }
+  EXPECT_EQ(inventory->SpawnItemOfType(PActionItem::kBlackCow), nullptr) << "no template";
+  EXPECT_EQ(inventory->SpawnItemByName("nothing"), nullptr);
+}
+
+TEST_F(ItemsTest, PricesTakeTheDiscountTruncatedAndPaymentsComeFromTheTotal) {
+  campaign.discount = 0.8f;
+  const struct {
+    int cost;
+    int price;
+  } prices[] = {{25, 20}, {7, 5}, {0, 0}, {1000, 800}};
+  for (const auto& c : prices) {
+    PInventoryItem slot(PActionItem::kRamp);
+    slot.SetCost(c.cost);
+    EXPECT_EQ(slot.GetPrice(), c.price) << c.cost;
+  }
+  POstrelInventory* inventory = MakeInventory();
+  PInventoryItem slot(PActionItem::kRamp);
+  slot.SetCost(25);
+  campaign.total = 30;
+  EXPECT_TRUE(inventory->PayForItem(&slot));
+  EXPECT_EQ(campaign.total, 10);
+  EXPECT_FALSE(inventory->PayForItem(&slot)) << "10 does not pay 20";
+  EXPECT_EQ(campaign.total, 10);
+  PInventoryItem free(PActionItem::kOilSplash);
+  campaign.total = 0;
+  EXPECT_TRUE(free.IsAffordable());
+  EXPECT_TRUE(inventory->PayForItem(&free));
+  EXPECT_EQ(campaign.total, 0);
+}
+
+TEST_F(ItemsTest, AnItemComingIntoReachIsAnnouncedOnce) {
+  Template("barrel", "barrel", PActionItem::kExplosiveBarrel);
+  POstrelInventory* inventory = MakeInventory();
+  inventory->SetupTemplates(nullptr);
+  PInventoryItem* slot = inventory->GetSlot(PActionItem::kExplosiveBarrel);
+  ASSERT_NE(slot, nullptr);
+  slot->SetCost(100);
+  inventory->NotifyNewAffordableItems(90, 110);
+  EXPECT_TRUE(campaign.queued.empty()) << "nothing in stock";
+  inventory->AddToSlot(inventory->SpawnItemOfType(PActionItem::kExplosiveBarrel));
+  const struct {
+    int from, to;
+    std::size_t announced;
+  } raises[] = {{90, 110, 1}, {110, 120, 1}, {0, 99, 1}, {99, 100, 2}, {100, 100, 2}};
+  for (const auto& raise : raises) {
+    inventory->NotifyNewAffordableItems(raise.from, raise.to);
+    EXPECT_EQ(campaign.queued.size(), raise.announced) << raise.from << " to " << raise.to;
+  }
+  EXPECT_EQ(campaign.queued.front(), "itemAvailDialog: /global/items/newItemAvail");
+}
+
+TEST_F(ItemsTest, CoinsPayOutAtMostOnceASecondAndAPreparationDropsTheRestUnpaid) {
+  POstrelInventory* inventory = MakeInventory();
+  CoinLog log;
+  inventory->RegisterEventIdListener(eOstrelItemEvent::eNumCoinsChanged, &log);
+  g_now = 5.0f;
+  inventory->AddCoins(3);
+  EXPECT_EQ(campaign.awarded, std::vector<int>({300}));
+  EXPECT_EQ(inventory->GetCoinCount(), 0);
+  g_now = 5.5f;
+  inventory->AddCoins(3);
+  inventory->AddCoins(3);
+  EXPECT_EQ(campaign.awarded.size(), 1u) << "within the second the coins only count";
+  EXPECT_EQ(inventory->GetCoinCount(), 6);
+  g_now = 6.1f;
+  inventory->AddCoins(3);
+  EXPECT_EQ(campaign.awarded, std::vector<int>({300, 900}));
+  g_now = 6.5f;
+  inventory->AddCoins(3);
+  g_now = 9.0f;
+  inventory->PrepareForMission(nullptr);
+  EXPECT_EQ(inventory->GetCoinCount(), 0);
+  EXPECT_EQ(campaign.awarded.size(), 2u) << "no payout of nothing";
+  EXPECT_EQ(log.counts, std::vector<int>({3, 3, 6, 9, 3, 0}));
+  inventory->DeregisterEventIdListener(eOstrelItemEvent::eNumCoinsChanged, &log);
+}
+
+TEST_F(ItemsTest, SelectingTheNextOptionWalksTheStockedSlotsRoundInTypeOrder) {
+  for (int type : {PActionItem::kRamp, PActionItem::kOilSplash, PActionItem::kEarthquakeBomb}) {
+    const std::string name = PActionItem::ItemTypeToName(type);
+    Template(name.c_str(), (name + "Ref").c_str(), type);
+  }
+  POstrelInventory* inventory = MakeInventory();
+  inventory->SetupTemplates(nullptr);
+  inventory->SelectNextOption(1);
+  EXPECT_EQ(inventory->GetSelectedOption(), nullptr) << "no stock, no option";
+  for (int type : {PActionItem::kRamp, PActionItem::kOilSplash, PActionItem::kEarthquakeBomb}) {
+    inventory->AddToSlot(inventory->SpawnItemOfType(type));
+  }
+  const struct {
+    int step;
+    int type;
+  } walk[] = {{1, PActionItem::kOilSplash}, {1, PActionItem::kEarthquakeBomb},
+              {1, PActionItem::kRamp},      {1, PActionItem::kOilSplash},
+              {-1, PActionItem::kRamp},     {-1, PActionItem::kEarthquakeBomb}};
+  for (const auto& move : walk) {
+    inventory->SelectNextOption(move.step);
+    ASSERT_NE(inventory->GetSelectedOption(), nullptr);
+    EXPECT_EQ(inventory->GetSelectedOption()->GetType(), move.type) << move.step;
+  }
+  EXPECT_EQ(campaign.shown.back(), "EarthquakeBomb_Selected");
+  EXPECT_EQ(inventory->GetCurrentItem(),
+            inventory->GetSlot(PActionItem::kEarthquakeBomb)->GetFirstItem());
+}
+
+}  // namespace itemstest
