@@ -45,7 +45,8 @@ PNODE_DESCRIPTION(PActionItem) {
                      &T::m_autoZoomDist, &T::m_autoZoomDist>()
           .Listed(7),
   };
-  static constexpr PClassDescription kDescription{.typeName = "ActionItem", .rows = kRows, .scratchGets = true};
+  static constexpr PClassDescription kDescription{
+      .typeName = "ActionItem", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(PActionItem);
 

@@ -4,7 +4,8 @@
 #include "game/world/IItemCampaign.h"
 
 PNODE_DESCRIPTION(PArmyStopperItem) {
-  static constexpr PClassDescription kDescription{.typeName = "ArmyStopperItem", .scratchGets = true};
+  static constexpr PClassDescription kDescription{.typeName = "ArmyStopperItem",
+                                                  .scratchGets = true};
 };
 PNODE_DEFINE(PArmyStopperItem);
 

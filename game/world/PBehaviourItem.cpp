@@ -12,7 +12,8 @@ PNODE_DESCRIPTION(PBehaviourItem) {
                      &T::SetTargetBehaviourName, &T::m_targetName, &T::m_targetName>()
           .Listed(0),
   };
-  static constexpr PClassDescription kDescription{.typeName = "BehaviourItem", .rows = kRows, .scratchGets = true};
+  static constexpr PClassDescription kDescription{
+      .typeName = "BehaviourItem", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(PBehaviourItem);
 

@@ -28,7 +28,8 @@ PNODE_DESCRIPTION(PItem) {
                      &T::m_validIntersectGroup>()
           .Listed(2),
   };
-  static constexpr PClassDescription kDescription{.typeName = "Item", .rows = kRows, .scratchGets = true};
+  static constexpr PClassDescription kDescription{
+      .typeName = "Item", .rows = kRows, .scratchGets = true};
 };
 PNODE_DEFINE(PItem);
 

@@ -25,7 +25,8 @@
 #include "scene/nodes/PGroup.h"
 
 PNODE_DESCRIPTION(POstrelInventory) {
-  static constexpr PClassDescription kDescription{.typeName = "OstrelInventory", .scratchGets = true};
+  static constexpr PClassDescription kDescription{.typeName = "OstrelInventory",
+                                                  .scratchGets = true};
 };
 PNODE_DEFINE(POstrelInventory);
 
