@@ -215,6 +215,10 @@ std::vector<SItemStartItem> StartItemsOf(PNode* mission) {
 
 void POstrelInventory::SetupStartItems(PNode* mission) {
   for (const SItemStartItem& start : StartItemsOf(mission)) {
+    // Items spawned for an earlier level went with it.
+    if (start.spawned != nullptr) {
+      start.spawned->Clear();
+    }
     PEntity* entity = GetTemplateEntityByName(start.name.c_str());
     PActionItem* item = entity != nullptr ? FirstActionItem(entity->GetBehaviours()) : nullptr;
     PInventoryItem* slot = item != nullptr ? GetSlot(item->GetItemType()) : nullptr;

@@ -94,6 +94,7 @@ const char* const kProvided[] = {
     "IOptionsShell",
     // game
     "IGameStats",
+    "IItemCampaign",
 };
 
 TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
@@ -110,7 +111,8 @@ TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
 
   // Only the interfaces that await a provider stay on their defaults.
   // The console output is the program's own, installed before the entries start.
-  const std::vector<std::string> awaited = {"IConsoleOutput", "IPlacedClasses", "IMissionFrontEnd"};
+  const std::vector<std::string> awaited = {"IConsoleOutput", "IPlacedClasses", "IMissionFrontEnd",
+                                            "IItemHighlighter"};
   StartEntries(GetGameEntries());
   EXPECT_EQ(DefaultInterfaces(), awaited);
   // Every method the game's providers must answer themselves, they do.
@@ -153,9 +155,9 @@ TEST(AppEntry, EachInterfaceLeftOnItsDefaultIsLoggedByName) {
   delete g_pLogFile;
   g_pLogFile = saved;
 
-  // The app's providers, the console output, the editor's placed classes and the front end's
-  // mission HUDs.
-  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 3);
+  // The app's providers, the console output, the editor's placed classes, the front end's
+  // mission HUDs and the item highlighter.
+  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 4);
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
