@@ -177,9 +177,6 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   expected.insert(level + "characters/textures/" + citygen::kTextureDebris + ".dds");
   expected.insert(level + "characters/" + citygen::kBlastModel + ".xml");
   expected.insert(std::string("Data/startupScripts/") + citygen::kBlastStarterClass + ".py");
-  // The ground's companion, whose script class names the shader of its materials.
-  expected.insert(level + "characters/" + citygen::kGroundModel + ".xml");
-  expected.insert(std::string("Data/startupScripts/") + citygen::kGroundShadeClass + ".py");
   // The screen on the far building with its movie, the haze over the third building with
   // its warp, and the first building's hum: models, textures and entity companions.
   for (const char* model : {citygen::kScreenModel, citygen::kHazeModel}) {

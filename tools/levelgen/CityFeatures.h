@@ -53,10 +53,4 @@ inline PVec3 GetMirrorPosition() {
 inline constexpr const char* kShadowStarter = "citySunShadow";
 inline constexpr const char* kShadowStarterClass = "CitySunShadow";
 
-// The ground's companion, whose script class names a shader on the ground's materials: they are
-// then drawn through the shaders, which lay the sun's shadow on them.
-inline constexpr const char* kGroundShade = "cityGroundShade";
-inline constexpr const char* kGroundShadeClass = "CityGroundShade";
-inline constexpr const char* kGroundShader = "BasicPS";
-
 }  // namespace citygen

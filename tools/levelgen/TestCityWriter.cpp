@@ -1086,13 +1086,6 @@ bool WriteMirrorEntities(const std::string& folder) {
   return WriteCompanionEntity(folder, kMirrorModel, starter);
 }
 
-// The ground's companion: the script behaviour that names the shader on its materials.
-bool WriteGroundEntities(const std::string& folder) {
-  auto* shade = PBehaviour::CreateNamed(kGroundShade);
-  shade->SetScriptClassName(kGroundShadeClass);
-  return WriteCompanionEntity(folder, kGroundModel, shade);
-}
-
 // The lamp (a post with its cap, no body), the stain and the mirror with its companion.
 bool WriteFeatureModels(const std::string& folder) {
   const unsigned char iron[3] = {60, 64, 70};
@@ -1187,28 +1180,8 @@ bool WriteFeatureScripts(const std::string& dataRoot) {
          << "\") if character else None\n"
          << "        if glass:\n"
          << "            glass.SetMirror(1)\n";
-  std::ostringstream ground;
-  ground << "# Draws the ground's materials through the shaders, which lay the sun's shadow on "
-            "them.\n"
-         << "import torva\n\n\n"
-         << "class " << kGroundShadeClass << "(ScriptObject):\n"
-         << "    def PostInitOnce(self):\n"
-         << "        character = self.node.GetParentGroup()\n"
-         << "        if not character:\n"
-         << "            return\n"
-         << "        for name in (";
-  for (const char* const* names : {kCityGroundTextures, kRoadTextures}) {
-    for (int i = 0; i < 3; ++i) {
-      ground << "\"" << names[i] << "\", ";
-    }
-  }
-  ground << "):\n"
-         << "            material = character.GetMaterialByName(name)\n"
-         << "            if material:\n"
-         << "                material.Setshader(\"" << kGroundShader << "\")\n";
   return WriteStartupScript(dataRoot, kShadowStarterClass, sun.str()) &&
-         WriteStartupScript(dataRoot, kMirrorStarterClass, mirror.str()) &&
-         WriteStartupScript(dataRoot, kGroundShadeClass, ground.str());
+         WriteStartupScript(dataRoot, kMirrorStarterClass, mirror.str());
 }
 
 bool WriteModels(const std::string& folder) {
@@ -1359,7 +1332,6 @@ bool WriteModels(const std::string& folder) {
                   SModelPart{"Mesh", "groundBody", PVec3{0.0f, 0.0f, 0.0f}, nullptr, -1,
                              SModelBody{true, {}, {}}}) &&
        ok;
-  ok = WriteGroundEntities(folder) && ok;
   // "skyDomeMat" keeps the dome out of the shadows.
   ok = WriteModel(folder, kSkyModel, SkyMesh(), kMeshFlags, {{"skyDomeMat", kTextureSky}},
                   {{kTextureSky, MakeSky()}}) &&
