@@ -251,3 +251,17 @@ void MatrixSetRowLengths(const PVec3& lengths, PMatrix& M) {
     row[2] *= k;
   }
 }
+
+float SnapToStep(float value, float step) {
+  if (step == 0.0f) {
+    return value;
+  }
+  const float base = value - std::fmod(value, step);
+  float best = base;
+  for (float candidate : {base + step, base - step}) {
+    if (std::fabs(candidate - value) < std::fabs(best - value)) {
+      best = candidate;
+    }
+  }
+  return best;
+}

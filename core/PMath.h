@@ -65,6 +65,9 @@ inline float Lerp(float t, float a, float b) { return a + (b - a) * t; }
 // x clamped into the span of inA and inB, mapped linearly onto outA..outB (factor 1 when
 // inA = inB, so the result is outA).
 float RemapClamped(float x, float inA, float inB, float outA, float outB);
+// The multiple of step nearest to value, from the candidates value - fmod(value, step), that
+// plus step and that minus step (the first nearest wins); value itself for a step of 0.
+float SnapToStep(float value, float step);
 inline float Sign(float x) { return x < 0.0f ? -1.0f : (x > 0.0f ? 1.0f : 0.0f); }
 inline bool IsNearZero(double x) { return -1e-9 < x && x < 1e-9; }
 // The smallest power of two >= n; 1 for n <= 1; 0 when no int power of two is that large.

@@ -16,6 +16,8 @@ class PLevelInfo : public PNode {
   // Loads the layers, then the screen layers, each in list order, into the main group's
   // current level; nothing without a level.
   virtual void ApplyToLevel();
+  // When the level this info was applied to unloads.
+  virtual void ReleaseFromLevel() {}
   // Before the game state replaces its level infos.
   virtual void OnLevelUnload() {}
   // From the game state's Reset.

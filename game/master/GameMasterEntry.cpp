@@ -2,6 +2,7 @@
 
 #include "game/campaign/IMissionFrontEnd.h"
 #include "game/campaign/ItemCampaign.h"
+#include "game/campaign/PKWCementLevelLocation.h"
 #include "game/registry/OstrelTypes.h"
 #include "game/campaign/PSocialHelper.h"
 #include "game/world/IItemHighlighter.h"
@@ -13,6 +14,7 @@ constexpr SLiveMethod kGameStatsLive[] = {KORVANTA_LIVE(IGameStats, IncrementSta
 const SProviderRow kProviders[] = {
     ProviderRow<IGameStats, &GameStatsProvider>("IGameStats", kGameStatsLive),
     ProviderRow<IItemCampaign, &ItemCampaignProvider>("IItemCampaign"),
+    ProviderRow<ICementMissions, &OstrelCementMissionsProvider>("ICementMissions"),
 };
 
 // The front end's dialogs and in-game HUDs the mission flow reaches, and the item highlighter

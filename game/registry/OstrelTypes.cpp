@@ -7,6 +7,7 @@
 #include "engine/PNodeDescription.h"
 #include "game/campaign/PCredits.h"
 #include "game/campaign/PCustomItemLevel.h"
+#include "game/campaign/PKWCementLevelLocation.h"
 #include "game/campaign/PKWProfile.h"
 #include "game/campaign/PKWProfileManager.h"
 #include "game/campaign/PMenuMissionBriefing.h"
@@ -146,7 +147,7 @@ constexpr std::array kOstrelClasses = {
     PModuleClass<kOstrelTypeList, PScoreParam>(),
     PModuleClass<kOstrelTypeList, PHUDItem>(),
     PModuleClass<kOstrelTypeList, PHUDItemTouch>(),
-    // PKWCementLevelLocation: its upper type, the level editor's level location, is not built.
+    PModuleClass<kOstrelTypeList, PKWCementLevelLocation>(),
     PModuleClass<kOstrelTypeList, PRadioSender>(),
     PModuleClass<kOstrelTypeList, PRadioReceiver>(),
     PModuleClass<kOstrelTypeList, PCharacterGhost>(),

@@ -127,8 +127,11 @@ class PCharInfoCategory : public PDNode {
   PCharInfoDNode* GetCharDef(int index) const;
   // Appended (no duplicate check).
   void AddCharDef(PNode* definition);
-  // Every definition refers to this category.
-  void BindDefinitions();
+  // Every definition refers to this category (the level characters call it after loading).
+  virtual void BindDefinitions();
+  // The layer that shows the category (only the editor's category names it as an attribute).
+  const char* GetVisibilityLayer() const { return m_visibilityLayer.c_str(); }
+  void SetVisibilityLayer(const char* layer) { m_visibilityLayer = layer != nullptr ? layer : ""; }
 
  private:
   friend struct PNodeDescriptionOf<PCharInfoCategory>;

@@ -115,9 +115,9 @@ bool PNullPlacedClasses::MayCreate(const char* className) {
 
 PLevel* GetCurrentLevel() { return g_currentLevel; }
 
-void AddXMLDocument(PXMLDocument* document) { AddOnce(g_xmlDocuments, document); }
+void PLevel::AddLayerDocument(PXMLDocument* document) { AddOnce(g_xmlDocuments, document); }
 
-void RemoveXMLDocument(PXMLDocument* document) { g_xmlDocuments.Remove(document); }
+void PLevel::RemoveLayerDocument(PXMLDocument* document) { g_xmlDocuments.Remove(document); }
 
 PBaseArray<PXMLDocument>& OpenXmlDocuments() { return g_xmlDocuments; }
 

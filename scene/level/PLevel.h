@@ -131,9 +131,13 @@ class PLevel : public PNode {
   void ScheduleLayerLoad(const char* name) { m_scheduledLayers.Add(name != nullptr ? name : ""); }
   void ScheduleAnimationReload(PNode* node) { m_animationReloads.Add(node); }
   const PStringArray& GetScheduledLayerLoads() const { return m_scheduledLayers; }
-  // Reads into the reference's layer: an open editor document's "Layer" element, else the
-  // layer's own file found by the level file search.
+  // Reads into the reference's layer: a layer document's "Layer" element, else the layer's own
+  // file found by the level file search.
   void LoadLayerFile(PLayerRef* ref);
+  // The process-wide list of XML documents (not owned) searched for "Layer" node elements
+  // before layer files; add skips a document already listed.
+  static void AddLayerDocument(PXMLDocument* document);
+  static void RemoveLayerDocument(PXMLDocument* document);
   // The retired objects of every loaded layer deleted.
   void PurgeRetiredObjects();
 
@@ -263,10 +267,6 @@ PLevel* GetCurrentLevel();
 // The current level as the replay reaches it: its time, traffic, restart, replay and main group.
 IReplayLevel& ReplayLevelProvider();
 
-// The global list of open XML documents searched for "Layer" elements; add skips a document
-// already listed.
-void AddXMLDocument(PXMLDocument* document);
-void RemoveXMLDocument(PXMLDocument* document);
 // The current level's group list as ILevelGroups.
 class ILevelGroups;
 ILevelGroups& LevelGroupsProvider();

@@ -1,6 +1,7 @@
 #include "scene/level/PMainGroup.h"
 
 #include "audio/PAudioMaster.h"
+#include "engine/game/PLevelInfo.h"
 #include "services/input/PTouchMaster.h"
 #include "core/MemMgr/MemMgr.h"
 #include "core/PDataPaths.h"
@@ -103,6 +104,9 @@ void PMainGroup::UnloadLevel() {
   PLevel* level = m_level;
   level->FinishLayerDictionary();
   LevelImport().FinishCharDictionary();
+  if (PLevelInfo* info = level->GetLevelInfo()) {
+    info->ReleaseFromLevel();
+  }
   {
     PHeapFreeBatch frees;  // the level's blocks freed in runs
     level->FinalCleanup();

@@ -72,12 +72,7 @@ const SProviderRow kProviders[] = {
     ProviderRow<IReplayLevel, &ReplayLevelProvider>("IReplayLevel", kReplayLevelLive),
 };
 
-// The classes the level editor places: the editor's list is not built.
-const SAwaitedRow kAwaited[] = {
-    AwaitedRow<IPlacedClasses>("IPlacedClasses"),
-};
-
-const SEntry kEntry{"scene_level", &NoClasses, kProviders, kAwaited};
+const SEntry kEntry{"scene_level", &NoClasses, kProviders};
 }  // namespace
 
 const SEntry& SceneLevelEntry() { return kEntry; }

@@ -92,9 +92,12 @@ const char* const kProvided[] = {
     "IMenuLayerRender",
     // gamemodule and app
     "IOptionsShell",
+    // editor
+    "IPlacedClasses",
     // game
     "IGameStats",
     "IItemCampaign",
+    "ICementMissions",
 };
 
 TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
@@ -111,7 +114,7 @@ TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
 
   // Only the interfaces that await a provider stay on their defaults.
   // The console output is the program's own, installed before the entries start.
-  const std::vector<std::string> awaited = {"IConsoleOutput", "IPlacedClasses", "IMissionFrontEnd",
+  const std::vector<std::string> awaited = {"IConsoleOutput", "IMissionFrontEnd",
                                             "IItemHighlighter"};
   StartEntries(GetGameEntries());
   EXPECT_EQ(DefaultInterfaces(), awaited);
@@ -155,16 +158,16 @@ TEST(AppEntry, EachInterfaceLeftOnItsDefaultIsLoggedByName) {
   delete g_pLogFile;
   g_pLogFile = saved;
 
-  // The app's providers, the console output, the editor's placed classes, the front end's
-  // mission HUDs and the item highlighter.
-  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 4);
+  // The app's providers, the console output, the front end's mission HUDs and the item
+  // highlighter.
+  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 3);
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("interface IShell left on its default"), std::string::npos)
       << text.str();
   EXPECT_NE(text.str().find("interface IOptionsShell left on its default"), std::string::npos);
-  EXPECT_NE(text.str().find("interface IPlacedClasses left on its default"), std::string::npos);
+  EXPECT_EQ(text.str().find("interface IPlacedClasses left"), std::string::npos);
   EXPECT_EQ(text.str().find("interface IAudioMaster left"), std::string::npos);
 }
 

@@ -72,8 +72,7 @@ inline std::vector<AttributeRow> AttributesOf(const std::string& className) {
   return out;
 }
 
-// The class whose upper type, the level editor's level location, is not built: it has its id
-// and no class.
-inline bool NotBuilt(const std::string& className) { return className == "PKWCementLevelLocation"; }
+// Every class of the game's list is built.
+inline bool NotBuilt(const std::string&) { return false; }
 
 }  // namespace ostrelgolden

@@ -261,10 +261,10 @@ TEST_F(PLevelTest, AnOpenEditorDocumentGivesItsLayerWithoutAFileSearch) {
   source.SetName("edited");
   AddObject(&source, "bench");
   document.AddNodeElement(&source);
-  AddXMLDocument(&document);
-  AddXMLDocument(&document);
+  PLevel::AddLayerDocument(&document);
+  PLevel::AddLayerDocument(&document);
   PLayer* layer = m_level->LoadLayer("edited");
-  RemoveXMLDocument(&document);
+  PLevel::RemoveLayerDocument(&document);
   ASSERT_NE(layer, nullptr);
   EXPECT_NE(layer->GetChildByName("bench"), nullptr);
   EXPECT_EQ(Calls().back(), "progress.update") << "no scene file read";
