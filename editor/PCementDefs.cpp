@@ -36,7 +36,9 @@ PStdArray<int>& CheckPriorities() {
 PNODE_DESCRIPTION(PCementCharCategory) {
   using T = PCementCharCategory;
   static void SetLayer(T & category, const char* layer) { category.SetVisibilityLayer(layer); }
-  static const char* GetLayer(T & category) { return category.PCharInfoCategory::GetVisibilityLayer(); }
+  static const char* GetLayer(T & category) {
+    return category.PCharInfoCategory::GetVisibilityLayer();
+  }
   static constexpr PClassRow kRows[] = {
       Attr::Bool<&T::m_snapToZeroY, &T::m_snapToZeroY>("SnapToZeroY").Listed(3),
       Attr::Float<&T::m_moveSnap, &T::m_moveSnap>("MoveSnap").Listed(4),
@@ -338,7 +340,23 @@ void PCementCharDef::BuildCellGridsForBox(float sizeX, float sizeZ) {
     m_checksType3 = m_checksType3 || m_cellChecks[i].Contains("2");
   }
   RegisterCheckPriority();
+  const auto make = [this](int width, int height, const PStringArray& texts) {
+    PCementGrid* grid = PCementGrid::CreateNamed(GetName());
+    grid->SetWidth(width);
+    grid->SetHeight(height);
+    grid->Allocate();
+    grid->FillFromPattern(texts, this);
+    return grid;
+  };
+  m_patternGrids[0] = make(m_footprintWidth, m_footprintHeight, m_cellPattern);
+  m_checksGrids[0] = make(m_footprintWidth + 2, m_footprintHeight + 2, m_cellChecks);
+  for (int k = 1; k < 4; ++k) {
+    m_patternGrids[k] = m_patternGrids[k - 1]->CloneRotated(true);
+    m_checksGrids[k] = m_checksGrids[k - 1]->CloneRotated(true);
+  }
   m_orientation = 0;
+  m_patternGrid = m_patternGrids[0];
+  m_checksGrid = m_checksGrids[0];
 }
 
 void PCementCharDef::SelectOrientation(int k) {
@@ -376,7 +394,8 @@ PVec3 PCementCharDef::GetAnchorOffset() const {
   PBoundingBox box;
   character->GetBoundingBox(box);
   const PVec3& p = object->GetPosition();
-  return PVec3{SnapToStep(box.GetMin().x - p.x, 2.5f), 0.0f, SnapToStep(box.GetMin().z - p.z, 2.5f)};
+  return PVec3{SnapToStep(box.GetMin().x - p.x, 2.5f), 0.0f,
+               SnapToStep(box.GetMin().z - p.z, 2.5f)};
 }
 
 int PCementCharDef::GetGridColumn() const {

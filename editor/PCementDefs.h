@@ -42,6 +42,9 @@ class PCementCharCategory : public PCharInfoCategory {
   PCementGrid* GetLevelGrid() const { return m_levelGrid; }
   // Whether a definition of the category has a footprint pattern.
   bool HasPatternedDefinition() const;
+  // The level grid again from the edited layer's placed pieces of the category, each in the
+  // orientation its transform shows.
+  void RebuildGrid();
 
  private:
   friend struct PNodeDescriptionOf<PCementCharCategory>;
@@ -186,6 +189,13 @@ class PCementCharDef : public PCementNodeDef {
   static int OrientationOfAxis(float vx, float vz);
   // The shapes drawn with the character's materials whose names end in "fadeIn" are hidden.
   void HideFadeInShapes();
+  // HideFadeInShapes, the stamp into the category's level grid, then the other categories'
+  // grids cleared under the footprint.
+  void StampIntoGrids(bool deleteDisplaced);
+  // The footprint freed in the category's level grid (cells kept with keepCells).
+  void ClearFromGrid(bool deleteDisplaced, bool keepCells);
+  // The editor category's level grid, null without one.
+  PCementGrid* GetCategoryGrid() const;
 
  private:
   friend struct PNodeDescriptionOf<PCementCharDef>;

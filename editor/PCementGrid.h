@@ -151,3 +151,8 @@ class PCementGrid : public PNode {
 
   static inline int s_live = 0;
 };
+
+// The editor definition of the char ref's character, or null.
+PCementCharDef* GetCementCharDef(POCharRef* charRef);
+// Whether the char ref is a grid piece: its definition has a footprint (built when missing).
+bool HasFootprintGrid(POCharRef* charRef);

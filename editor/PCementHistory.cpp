@@ -1,6 +1,305 @@
 #include "editor/PCementHistory.h"
 
+#include "editor/PCementGrid.h"
+#include "editor/PCementLevelLocation.h"
+#include "engine/PEngineLog.h"
 #include "engine/PNodeDescription.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/PLevelCharacters.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/level/PLayer.h"
+
+namespace {
+
+// The character joins the level's characters unless it is among them.
+void KeepCharacterListed(POCharRef* object) {
+  PLevelCharacters* characters = GetCurrentLevelCharacters();
+  PCharacter* character = object->GetCharacter();
+  if (characters != nullptr && character != nullptr &&
+      !characters->GetCharacters().Contains(character)) {
+    characters->AddCharacter(character, 0);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The record base
+
+PNODE_DESCRIPTION(PCementHistoryNode) {
+  static constexpr PClassDescription kDescription{.typeName = "CementHistoryNode"};
+};
+PNODE_DEFINE(PCementHistoryNode);
+
+bool PCementHistoryNode::ObjectGone(const PNode* object) {
+  if (object != nullptr) {
+    return false;
+  }
+  PENGINE_WARNING("undo history: the object of '%s' is gone; nothing to undo or redo", GetName());
+  return true;
+}
+
+void PCementHistoryNode::TakeOut(POCharRef* object) {
+  object->SetVisible(0);
+  if (PDNode* parent = object->GetParent()) {
+    parent->RemoveChild(object);
+  }
+  if (PCharacter* character = object->GetCharacter()) {
+    character->AttachCharRef(object);
+  }
+  if (PDNode* entity = object->GetEntity()) {
+    if (PDNode* parent = entity->GetParent()) {
+      parent->RemoveChild(entity);
+    }
+  }
+  KeepCharacterListed(object);
+}
+
+void PCementHistoryNode::PutBack(POCharRef* object) {
+  PCementLevelLocation* location = PCementLevelLocation::GetCurrent();
+  PLayer* layer = location != nullptr ? location->GetEditLayer() : nullptr;
+  if (layer == nullptr) {
+    PENGINE_WARNING("undo history: no edited layer to put '%s' back into", object->GetName());
+    return;
+  }
+  layer->AddChild(object);
+  object->SetVisible(1);
+  if (PDNode* entity = object->GetEntity()) {
+    layer->AddChild(entity);
+  }
+  KeepCharacterListed(object);
+}
+
+void PCementHistoryNode::Destroy(POCharRef* object) {
+  PDNode* entity = object->GetEntity();
+  if (entity != nullptr) {
+    if (entity->GetNodeState() != kCleanedUp) {
+      entity->FinalCleanup();
+    }
+    object->SetEntity(nullptr);
+  }
+  if (object->GetNodeState() != kCleanedUp) {
+    object->FinalCleanup();
+  }
+  PLevelCharacters* characters = GetCurrentLevelCharacters();
+  PCharacter* character = object->GetCharacter();
+  if (characters != nullptr && character != nullptr &&
+      characters->GetCharacters().Contains(character)) {
+    character->ClearCharRef();
+    characters->RemoveCharacter(character);
+  }
+  delete object;
+  delete entity;
+}
+
+const char* PCementHistoryNode::DescribeWithEntity(const char* verb, POCharRef* object) {
+  if (object == nullptr) {
+    m_description.Format("%s %s", verb, GetName());
+    return m_description.c_str();
+  }
+  m_description.Format("%s %s", verb, object->GetName());
+  if (PDNode* entity = object->GetEntity()) {
+    m_description.AppendFormat(" (entity %s)", entity->GetName());
+  }
+  return m_description.c_str();
+}
+
+// ---------------------------------------------------------------------------------------
+// Creation
+
+PNODE_DESCRIPTION(PCementHistoryNodeCreate) {
+  static constexpr PClassDescription kDescription{.typeName = "CementHistoryNodeCreate"};
+};
+PNODE_DEFINE(PCementHistoryNodeCreate);
+
+PCementHistoryNodeCreate::~PCementHistoryNodeCreate() {
+  if (m_undone != 0) {
+    if (POCharRef* object = m_object.Get()) {
+      Destroy(object);
+    }
+  }
+}
+
+PNode* PCementHistoryNodeCreate::Clone(PNode* target) {
+  if (target == nullptr) {
+    target = CreateNamed(GetName());
+  }
+  if (auto* record = dynamic_cast<PCementHistoryNodeCreate*>(target)) {
+    record->m_object = m_object;
+  }
+  return PCementHistoryNode::Clone(target);
+}
+
+void PCementHistoryNodeCreate::Undo() {
+  POCharRef* object = m_object.Get();
+  if (ObjectGone(object)) {
+    return;
+  }
+  TakeOut(object);
+  m_undone = 1;
+}
+
+void PCementHistoryNodeCreate::Redo() {
+  POCharRef* object = m_object.Get();
+  if (ObjectGone(object)) {
+    return;
+  }
+  PutBack(object);
+  m_undone = 0;
+}
+
+const char* PCementHistoryNodeCreate::GetDescription() {
+  return DescribeWithEntity("Created", m_object.Get());
+}
+
+// ---------------------------------------------------------------------------------------
+// Move
+
+PNODE_DESCRIPTION(PCementHistoryNodeMove) {
+  static constexpr PClassDescription kDescription{.typeName = "CementHistoryNodeMove"};
+};
+PNODE_DEFINE(PCementHistoryNodeMove);
+
+PNode* PCementHistoryNodeMove::Clone(PNode* target) {
+  if (target == nullptr) {
+    target = CreateNamed(GetName());
+  }
+  if (auto* record = dynamic_cast<PCementHistoryNodeMove*>(target)) {
+    record->Set(m_object.Get(), m_old, m_new);
+  }
+  return PCementHistoryNode::Clone(target);
+}
+
+void PCementHistoryNodeMove::Set(PObject* object, const PVec3& oldPosition,
+                                 const PVec3& newPosition) {
+  m_object = object;
+  m_old = oldPosition;
+  m_new = newPosition;
+}
+
+void PCementHistoryNodeMove::Undo() {
+  PObject* object = m_object.Get();
+  if (ObjectGone(object)) {
+    return;
+  }
+  object->SetWorldPosition(m_old);
+  m_undone = 1;
+}
+
+void PCementHistoryNodeMove::Redo() {
+  PObject* object = m_object.Get();
+  if (ObjectGone(object)) {
+    return;
+  }
+  object->SetWorldPosition(m_new);
+  m_undone = 0;
+}
+
+const char* PCementHistoryNodeMove::GetDescription() {
+  PObject* object = m_object.Get();
+  m_description.Format("Moved: %s", object != nullptr ? object->GetName() : GetName());
+  return m_description.c_str();
+}
+
+// ---------------------------------------------------------------------------------------
+// Rotation
+
+PNODE_DESCRIPTION(PCementHistoryNodeRotate) {
+  static constexpr PClassDescription kDescription{.typeName = "CementHistoryNodeRotate"};
+};
+PNODE_DEFINE(PCementHistoryNodeRotate);
+
+PNode* PCementHistoryNodeRotate::Clone(PNode* target) {
+  if (target == nullptr) {
+    target = CreateNamed(GetName());
+  }
+  if (auto* record = dynamic_cast<PCementHistoryNodeRotate*>(target)) {
+    record->Set(m_object.Get(), m_old, m_new);
+  }
+  return PCementHistoryNode::Clone(target);
+}
+
+void PCementHistoryNodeRotate::Set(PObject* object, const PQuat& oldRotation,
+                                   const PQuat& newRotation) {
+  m_object = object;
+  m_old = oldRotation;
+  m_new = newRotation;
+}
+
+void PCementHistoryNodeRotate::Undo() {
+  PObject* object = m_object.Get();
+  if (ObjectGone(object)) {
+    return;
+  }
+  object->SetQuaternion(m_old);
+  m_undone = 1;
+}
+
+void PCementHistoryNodeRotate::Redo() {
+  PObject* object = m_object.Get();
+  if (ObjectGone(object)) {
+    return;
+  }
+  object->SetQuaternion(m_new);
+  m_undone = 0;
+}
+
+const char* PCementHistoryNodeRotate::GetDescription() {
+  PObject* object = m_object.Get();
+  m_description.Format("Rotated: %s", object != nullptr ? object->GetName() : GetName());
+  return m_description.c_str();
+}
+
+// ---------------------------------------------------------------------------------------
+// Deletion
+
+PNODE_DESCRIPTION(PCementHistoryNodeDelete) {
+  static constexpr PClassDescription kDescription{.typeName = "CementHistoryNodeDelete"};
+};
+PNODE_DEFINE(PCementHistoryNodeDelete);
+
+PCementHistoryNodeDelete::~PCementHistoryNodeDelete() {
+  if (m_undone == 0) {
+    if (POCharRef* object = m_object.Get()) {
+      Destroy(object);
+    }
+  }
+}
+
+PNode* PCementHistoryNodeDelete::Clone(PNode* target) {
+  if (target == nullptr) {
+    target = CreateNamed(GetName());
+  }
+  if (auto* record = dynamic_cast<PCementHistoryNodeDelete*>(target)) {
+    record->m_object = m_object;
+  }
+  return PCementHistoryNode::Clone(target);
+}
+
+void PCementHistoryNodeDelete::Undo() {
+  POCharRef* object = m_object.Get();
+  if (ObjectGone(object)) {
+    return;
+  }
+  PutBack(object);
+  m_undone = 1;
+}
+
+void PCementHistoryNodeDelete::Redo() {
+  POCharRef* object = m_object.Get();
+  if (ObjectGone(object)) {
+    return;
+  }
+  TakeOut(object);
+  m_undone = 0;
+}
+
+const char* PCementHistoryNodeDelete::GetDescription() {
+  return DescribeWithEntity("Deleted", m_object.Get());
+}
+
+// ---------------------------------------------------------------------------------------
+// The manager
 
 PNODE_DESCRIPTION(PCementHistoryManager) {
   static constexpr PClassDescription kDescription{.typeName = "CementHistoryManager",
@@ -12,27 +311,99 @@ PNode* PCementHistoryManager::Clone(PNode* target) {
   return PCloneFromRows<PStateMachine>(*this, target);
 }
 
-PNODE_DESCRIPTION(PCementHistoryNode) {
-  static constexpr PClassDescription kDescription{.typeName = "CementHistoryNode"};
-};
-PNODE_DEFINE(PCementHistoryNode);
+PCementHistoryManager::PCementHistoryManager() { s_current = this; }
 
-PNODE_DESCRIPTION(PCementHistoryNodeCreate) {
-  static constexpr PClassDescription kDescription{.typeName = "CementHistoryNodeCreate"};
-};
-PNODE_DEFINE(PCementHistoryNodeCreate);
+PCementHistoryManager::~PCementHistoryManager() {
+  for (PCementHistoryNode* record : m_records) {
+    delete record;
+  }
+  m_records.Clear();
+  if (s_current == this) {
+    s_current = nullptr;
+  }
+}
 
-PNODE_DESCRIPTION(PCementHistoryNodeMove) {
-  static constexpr PClassDescription kDescription{.typeName = "CementHistoryNodeMove"};
-};
-PNODE_DEFINE(PCementHistoryNodeMove);
+void PCementHistoryManager::RecordHistory(PCementHistoryNode* record) {
+  if (record == nullptr) {
+    return;
+  }
+  while (m_records.GetCount() - 1 > m_current) {
+    const int last = m_records.GetCount() - 1;
+    PCementHistoryNode* dropped = m_records[last];
+    m_records.RemoveAt(last);
+    delete dropped;
+  }
+  m_records.Add(record);
+  ++m_current;
+}
 
-PNODE_DESCRIPTION(PCementHistoryNodeRotate) {
-  static constexpr PClassDescription kDescription{.typeName = "CementHistoryNodeRotate"};
-};
-PNODE_DEFINE(PCementHistoryNodeRotate);
+void PCementHistoryManager::UndoHistory() {
+  if (PCementHistoryNode* record = GetCurrentRecord()) {
+    record->Undo();
+    --m_current;
+  }
+}
 
-PNODE_DESCRIPTION(PCementHistoryNodeDelete) {
-  static constexpr PClassDescription kDescription{.typeName = "CementHistoryNodeDelete"};
-};
-PNODE_DEFINE(PCementHistoryNodeDelete);
+void PCementHistoryManager::RedoHistory() {
+  if (PCementHistoryNode* record = GetNextRecord()) {
+    record->Redo();
+    ++m_current;
+  }
+}
+
+PCementHistoryNode* PCementHistoryManager::GetRecord(int index) const {
+  return index >= 0 && index < m_records.GetCount() ? m_records[index] : nullptr;
+}
+
+PCementHistoryNode* PCementHistoryManager::GetCurrentRecord() const { return GetRecord(m_current); }
+
+PCementHistoryNode* PCementHistoryManager::GetNextRecord() const {
+  return GetRecord(m_current + 1);
+}
+
+void PCementHistoryManager::Record(PCementHistoryNode* record) {
+  if (s_current == nullptr) {
+    PENGINE_ERROR("undo history: no history manager for '%s'", record->GetName());
+    delete record;
+    return;
+  }
+  s_current->RecordHistory(record);
+}
+
+void PCementHistoryManager::RecordCreate(POCharRef* object) {
+  if (object == nullptr) {
+    return;
+  }
+  auto* record = PCementHistoryNodeCreate::CreateNamed(object->GetName());
+  record->SetObject(object);
+  Record(record);
+}
+
+void PCementHistoryManager::RecordMove(PObject* object, const PVec3& oldPosition,
+                                       const PVec3& newPosition) {
+  if (object == nullptr) {
+    return;
+  }
+  auto* record = PCementHistoryNodeMove::CreateNamed(object->GetName());
+  record->Set(object, oldPosition, newPosition);
+  Record(record);
+}
+
+void PCementHistoryManager::RecordRotate(PObject* object, const PQuat& oldRotation,
+                                         const PQuat& newRotation) {
+  if (object == nullptr) {
+    return;
+  }
+  auto* record = PCementHistoryNodeRotate::CreateNamed(object->GetName());
+  record->Set(object, oldRotation, newRotation);
+  Record(record);
+}
+
+void PCementHistoryManager::RecordDelete(POCharRef* object) {
+  if (object == nullptr || HasFootprintGrid(object)) {
+    return;
+  }
+  auto* record = PCementHistoryNodeDelete::CreateNamed(object->GetName());
+  record->SetObject(object);
+  Record(record);
+}

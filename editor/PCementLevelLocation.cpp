@@ -13,6 +13,14 @@ PNODE_DESCRIPTION(PCementLevelLocation) {
 PNODE_DEFINE(PCementLevelLocation);
 
 PCementLevelLocation::PCementLevelLocation() {
+  AddVerifiedState("PCementLevelLocation::START", START);
+  AddVerifiedState("PCementLevelLocation::MENU", MENU);
+  AddVerifiedState("PCementLevelLocation::EDITING", EDITING);
+  AddVerifiedState("PCementLevelLocation::SAVE_AS", SAVE_AS);
+  AddVerifiedState("PCementLevelLocation::RENAME", RENAME);
+  AddVerifiedState("PCementLevelLocation::TAKE_SCREENSHOT", TAKE_SCREENSHOT);
+  AddVerifiedState("PCementLevelLocation::PUBLISH", PUBLISH);
+  AddVerifiedState("PCementLevelLocation::CONTROLS_SWITCHED_DIALOG", CONTROLS_SWITCHED_DIALOG);
   m_editArea.Set(kEditAreaMin, kEditAreaMax);
 }
 

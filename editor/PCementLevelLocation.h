@@ -2,10 +2,14 @@
 #include "core/PBaseArray.h"
 #include "engine/PNodeHandle.h"
 #include "gamemodule/PLevelLocation.h"
+#include "gamemodule/PMenuCharacter.h"
+#include "scene/chars/POCharRef.h"
 #include "scene/level/PLayer.h"
+#include "scene/nodes/PNodeKeyedList.h"
 #include "scene/nodes/PBoundingBox.h"
 
 class PCementCharCategory;
+class PCementCharDef;
 class PCementLevel;
 
 // The level location of the level editor: it runs while a custom level is edited, keeps the
@@ -20,7 +24,7 @@ class PCementLevelLocation : public PLevelLocation {
   static constexpr PVec3 kEditAreaMin{-500.0f, 0.0f, -500.0f};
   static constexpr PVec3 kEditAreaMax{500.0f, 60.0f, 500.0f};
 
-  // The edit area: kEditAreaMin to kEditAreaMax.
+  // The eight states; the edit area: kEditAreaMin to kEditAreaMax.
   PCementLevelLocation();
 
   // Into the given location or a new one of the same name, then the level location's copy.
@@ -52,7 +56,107 @@ class PCementLevelLocation : public PLevelLocation {
   void SetScreenshotRequested(int requested) { m_screenshotRequested = requested; }
   const PBoundingBox& GetEditArea() const { return m_editArea; }
 
+  // The state indices, in the order the states are added.
+  enum State {
+    START = 0,
+    MENU = 1,
+    EDITING = 2,
+    SAVE_AS = 3,
+    RENAME = 4,
+    TAKE_SCREENSHOT = 5,
+    PUBLISH = 6,
+    CONTROLS_SWITCHED_DIALOG = 7,
+  };
+  // The bloom of the dialogs and the values EDITING first gets.
+  static constexpr float kDimmedBloom[5] = {0.02f, 1.0f, 1.0f, 0.7f, 0.0f};
+  static constexpr float kEditingBloom[5] = {0.921f, 0.7f, 0.913f, 0.7f, 0.314f};
+  // The thumbnail's width; its height is the width over the screen's aspect ratio.
+  static constexpr int kThumbnailWidth = 512;
+  // Seconds the HUDs take to hide before the thumbnail is taken.
+  static constexpr float kHudFadeTime = 0.3f;
+
+  // The edited layer, the HUD lists, render helpers on, no fog, curves shown, the category
+  // grids linked.
+  void PostInitOnce(PDNode* group) override;
+  // The edit area's outline, the state's frame work, the boundary and selection axes; the
+  // location draws its helpers in this frame.
+  void FrameMove(float dt) override;
+  // "controls_ok" and "publisherror_ok" go to EDITING; then the state machine's.
+  void EventIn(const char* name, PDNode* sender) override;
+  void OnStateChanged() override;
+  // The level location's; game-pad controls again when the editor switched them.
+  void FinalCleanup() override;
+  // The selected nodes' boxes in red, with depth test and writes on.
+  void DrawDebug() override;
+
+  // --- Selection ---
+  PDNode* GetLastSelected() const;
+  POCharRef* GetLastSelectedCharRef() const;
+  bool IsSelected(PDNode* node) const;
+  // Unless forced, a char ref that is hidden or whose definition is not selectable is not
+  // added; a node is added once. eNodeSelectionChanged for each added node.
+  void AddToSelection(PDNode* node, bool force);
+  void RemoveFromSelection(PDNode* node);
+  // Every selected node but keep goes, last first.
+  void ClearSelectionExcept(PDNode* keep);
+  void SelectNodes(const PBaseArray<POCharRef>& nodes, bool force);
+  int GetSelectionCount() const { return m_selection.GetCount(); }
+  PDNode* GetSelected(int index) const { return m_selection.Get(index); }
+  // Whether a selected char ref is a grid piece.
+  bool SelectionHasGridPiece() const;
+  // Deletes the current location's selection with the physics paused: grid pieces free their
+  // cells (unless keepCells) and, with curve points and their further points, are destroyed
+  // after the next frame; other placed objects go into the undo history.
+  static void DeleteSelection(bool keepCells);
+  // The current level's physics paused (a step in flight finished first) or resumed.
+  static void PausePhysics(bool pause);
+
+  // The first char ref of the edited layer of that name.
+  POCharRef* FindEditedNode(const char* name) const;
+  // The first editor definition of that exact name in the level's categories.
+  static PCementCharDef* FindCharDef(const char* name);
+
+  // --- Smart grid ---
+  void RebuildCategoryGrids();
+  void ClearOtherGridsForDef(PCementCharDef* definition);
+  void ClearOtherGridsInRect(int c0, int r0, int c1, int r1, PCementCharCategory* category);
+  // rect: minimum column, minimum row, maximum column, maximum row (inclusive), widened in
+  // place by what the released pieces covered.
+  void ReleaseObjectsInRect(int rect[4], bool onlySmart);
+  PCementCharDef* FindBestTileDef(PCementCharCategory* category, int column, int row,
+                                  int& orientation, int checkPriority);
+  void UpdateTile(PCementCharCategory* category, int column, int row, int checkPriority);
+  void UpdateTilesInRect(PCementCharCategory* category, const int rect[4], int checkPriority);
+  void UpdateTilesByPriority(PCementCharCategory* category, const int rect[4]);
+  // The edit area's minimum corner.
+  PVec3 GetGridOrigin() const { return m_editArea.GetMin(); }
+
+  // --- Dialogs ---
+  void TakeScreenshot();
+  void ShowPublishError(int code);
+  void CopyDefaultMissionElements();
+  void CollectWalkabilityBoundary();
+  void DrawWalkabilityBoundary();
+  void DrawSelectionAxes();
+  int GetControlsSwitched() const { return m_controlsSwitched; }
+  int GetWalkabilityBoundaryCount() const { return m_walkabilityBoundary.GetCount(); }
+  int GetCementHUDCount() const { return m_cementHUDs.GetCount(); }
+  // The bloom store holds the first editing values again (tests).
+  static void ResetBloomStore();
+
  private:
+  // Every Cement HUD enabled or disabled.
+  void SetHUDsShown(bool shown);
+  // The tools and selection HUDs, with the HUD fade time.
+  void SetEditingHUDsShown(bool shown);
+  // A copy of the node in the edited layer, named like the node with the next free number.
+  void CloneIntoEditLayer(PDNode* node);
+
+  PNodeKeyedList<PMenuCharacter> m_cementHUDs;
+  PNodeKeyedList<PDNode> m_selection;
+  PNodeHandle<PMenuCharacter> m_newLevelMenu;
+  int m_controlsSwitched = 0;
+  PNodeKeyedList<POCharRef> m_walkabilityBoundary;
   PBaseArray<PCementCharCategory> m_charCategories;
   PNodeHandle<PLayer> m_editLayer;
   PBoundingBox m_editArea;

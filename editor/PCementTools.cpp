@@ -1,7 +1,12 @@
 #include "editor/PCementTools.h"
 
+#include "editor/PCementDefs.h"
+#include "editor/PCementLevelLocation.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PNodePlain.h"
+#include "scene/chars/PLevelCharacters.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/nodes/PGroup.h"
 
 PNODE_DESCRIPTION(PCementTool) {
   using T = PCementTool;
@@ -50,3 +55,20 @@ PNODE_PLAIN_DEFINE(PCementToolFill, PCementTool, "CementToolFill");
 PNODE_PLAIN_DEFINE(PCementToolLayers, PCementTool, "CementToolLayers");
 PNODE_PLAIN_DEFINE(PCementToolScale, PCementTool, "CementToolScale");
 PNODE_PLAIN_DEFINE(PCementToolManager, PStateMachine, "CementToolManager");
+
+POCharRef* PCementToolCreator::CreateCharRef(PGroup* group, PCementCharDef* definition,
+                                             const char* name) {
+  if (group == nullptr || definition == nullptr) {
+    return nullptr;
+  }
+  PCementLevelLocation::PausePhysics(true);
+  POCharRef* charRef = POCharRef::CreateNamed(name);
+  charRef->SetCharFileName(definition->GetName());
+  charRef->CreateFrame();
+  group->AddChild(charRef);
+  if (PLevelCharacters* characters = GetCurrentLevelCharacters()) {
+    characters->InitPendingCharacters();
+  }
+  PCementLevelLocation::PausePhysics(false);
+  return charRef;
+}

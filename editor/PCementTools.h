@@ -1,6 +1,10 @@
 #pragma once
 #include "engine/PStateMachine.h"
 
+class PCementCharDef;
+class PGroup;
+class POCharRef;
+
 // The level editor's tools and their manager. Each tool is a state machine that the tool
 // manager switches; a hidden tool is not offered in the tools HUD. Main thread only.
 
@@ -30,6 +34,10 @@ class PCementToolCreator : public PCementTool {
  public:
   PCementToolCreator() = default;
   PNode* Clone(PNode* target) override;
+
+  // A new char ref of that name instancing the definition's character, with its frame, in the
+  // group (physics paused meanwhile); the level's pending characters are loaded.
+  static POCharRef* CreateCharRef(PGroup* group, PCementCharDef* definition, const char* name);
 };
 
 // Selects, clones and deletes edited objects.

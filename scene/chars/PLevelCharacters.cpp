@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "anim/control/PAniController.h"
 #include "core/PContentNames.h"
@@ -200,7 +201,7 @@ void PLevelCharacters::RemoveCharRef(POCharRef* charRef) {
   }
   m_charRefs.Remove(charRef);
   m_visibleCharRefs.Remove(charRef);
-  m_deferredDeletions.Remove(charRef);
+  m_scheduledDeletions.Remove(charRef);
   PCharacter* character = charRef->GetCharacter();
   if (character != nullptr && character->GetCharRef() == charRef) {
     character->ClearCharRef();
@@ -416,8 +417,8 @@ void PLevelCharacters::QueueReload(PCharacter* character) {
   }
 }
 
-void PLevelCharacters::DeferCharRefDeletion(POCharRef* charRef) {
-  AddOnce(m_deferredDeletions, charRef);
+void PLevelCharacters::ScheduleDelete(POCharRef* charRef) {
+  AddOnce(m_scheduledDeletions, charRef);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -485,12 +486,17 @@ void PLevelCharacters::FrameMove(float dt) {
       character->PostPhysicsUpdate(dt);
     }
   }
-  PBaseArray<POCharRef> deletions;
-  for (POCharRef* charRef : m_deferredDeletions) {
-    deletions.Add(charRef);
+  // Held by handle: destroying one entity may take another scheduled char ref with it.
+  std::vector<PNodeHandle<POCharRef>> deletions;
+  for (POCharRef* charRef : m_scheduledDeletions) {
+    deletions.emplace_back(charRef);
   }
-  m_deferredDeletions.Clear();
-  for (POCharRef* charRef : deletions) {
+  m_scheduledDeletions.Clear();
+  for (const PNodeHandle<POCharRef>& scheduled : deletions) {
+    POCharRef* charRef = scheduled.Get();
+    if (charRef == nullptr) {
+      continue;
+    }
     PDNode* entity = charRef->GetEntity();
     if (entity != nullptr) {
       if (PDNode* parent = entity->GetParent()) {

@@ -79,7 +79,9 @@ class PLevelCharacters : public PBehaviour {
   void CullCharRefs(PCamera* camera);
   void PrepareCharRefShapes(PCamera* view);
   void DebugRenderCharRefs();
-  void DeferCharRefDeletion(POCharRef* charRef);
+  // The char ref leaves its group and is destroyed, with its entity, after the next frame
+  // move's character updates (once, however often it is scheduled).
+  void ScheduleDelete(POCharRef* charRef);
   void AddCustomRenderQueue(PCustomBuildRenderQueue* builder) { m_customQueues.Add(builder); }
 
   PNodeKeyedList<PCharacter>& GetCharacters() { return m_characters; }
@@ -116,7 +118,7 @@ class PLevelCharacters : public PBehaviour {
   PNodeKeyedList<PCharacter> m_firstLoaded;
   PNodeKeyedList<PCharacter> m_pending;
   PBaseArray<PCharacter> m_reloadList;
-  PNodeKeyedList<POCharRef> m_deferredDeletions;
+  PNodeKeyedList<POCharRef> m_scheduledDeletions;
   PBaseArray<PCustomBuildRenderQueue> m_customQueues;
   PArray<PCharInfoCategory> m_categories;
   PBaseArray<PCharInfoDNode> m_charDefs;
