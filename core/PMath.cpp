@@ -1,6 +1,7 @@
 #include "core/PMath.h"
 
 #include <ctime>
+#include <initializer_list>
 
 #include "core/PMatrix.h"
 

@@ -1,5 +1,7 @@
 #include "editor/PCementHistory.h"
 
+#include <cstdlib>
+
 #include "editor/PCementGrid.h"
 #include "editor/PCementLevelLocation.h"
 #include "engine/PEngineLog.h"
@@ -25,6 +27,73 @@ void KeepCharacterListed(POCharRef* object) {
 
 // ---------------------------------------------------------------------------------------
 // The record base
+
+namespace {
+
+// Every record class fits a block (checked at the end of the file).
+constexpr std::size_t kRecordBlock = 112;
+// Blocks are made this many at a time, side by side, so records made in turn lie together.
+constexpr std::size_t kBlocksPerChunk = 256;
+
+// Blocks of records gone (and of chunks not used yet), each holding the next one. Chunks are
+// kept for the process: they hold at most the most records an editing session had at once.
+void* g_freeRecords = nullptr;
+
+void* TakeRecordBlock(std::size_t size) noexcept {
+  if (size > kRecordBlock) {
+    return nullptr;
+  }
+#if defined(KORVANTA_ASAN)
+  return ::operator new(kRecordBlock, std::nothrow);
+#else
+  if (g_freeRecords == nullptr) {
+    auto* chunk = static_cast<char*>(::operator new(kRecordBlock* kBlocksPerChunk, std::nothrow));
+    if (chunk == nullptr) {
+      return nullptr;
+    }
+    for (std::size_t i = kBlocksPerChunk; i-- > 0;) {
+      void* block = chunk + i * kRecordBlock;
+      *static_cast<void**>(block) = g_freeRecords;
+      g_freeRecords = block;
+    }
+  }
+  void* block = g_freeRecords;
+  g_freeRecords = *static_cast<void**>(block);
+  return block;
+#endif
+}
+
+void GiveRecordBlock(void* block) noexcept {
+  if (block == nullptr) {
+    return;
+  }
+#if defined(KORVANTA_ASAN)
+  ::operator delete(block);
+#else
+  *static_cast<void**>(block) = g_freeRecords;
+  g_freeRecords = block;
+#endif
+}
+
+}  // namespace
+
+void* PCementHistoryNode::operator new(std::size_t size) {
+  void* block = TakeRecordBlock(size);
+  if (block == nullptr) {
+    std::abort();
+  }
+  return block;
+}
+
+void* PCementHistoryNode::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return TakeRecordBlock(size);
+}
+
+void PCementHistoryNode::operator delete(void* block) noexcept { GiveRecordBlock(block); }
+
+void PCementHistoryNode::operator delete(void* block, const std::nothrow_t&) noexcept {
+  GiveRecordBlock(block);
+}
 
 PNODE_DESCRIPTION(PCementHistoryNode) {
   static constexpr PClassDescription kDescription{.typeName = "CementHistoryNode"};
@@ -93,15 +162,30 @@ void PCementHistoryNode::Destroy(POCharRef* object) {
 }
 
 const char* PCementHistoryNode::DescribeWithEntity(const char* verb, POCharRef* object) {
-  if (object == nullptr) {
-    m_description.Format("%s %s", verb, GetName());
-    return m_description.c_str();
+  std::string& text = Description();
+  text = verb;
+  text += ' ';
+  text += object != nullptr ? object->GetName() : GetName();
+  if (PDNode* entity = object != nullptr ? object->GetEntity() : nullptr) {
+    text += " (entity ";
+    text += entity->GetName();
+    text += ')';
   }
-  m_description.Format("%s %s", verb, object->GetName());
-  if (PDNode* entity = object->GetEntity()) {
-    m_description.AppendFormat(" (entity %s)", entity->GetName());
+  return text.c_str();
+}
+
+const char* PCementHistoryNode::Describe(const char* prefix, PNode* object) {
+  std::string& text = Description();
+  text = prefix;
+  text += object != nullptr ? object->GetName() : GetName();
+  return text.c_str();
+}
+
+std::string& PCementHistoryNode::Description() {
+  if (m_description == nullptr) {
+    m_description = std::make_unique<std::string>();
   }
-  return m_description.c_str();
+  return *m_description;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -195,11 +279,7 @@ void PCementHistoryNodeMove::Redo() {
   m_undone = 0;
 }
 
-const char* PCementHistoryNodeMove::GetDescription() {
-  PObject* object = m_object.Get();
-  m_description.Format("Moved: %s", object != nullptr ? object->GetName() : GetName());
-  return m_description.c_str();
-}
+const char* PCementHistoryNodeMove::GetDescription() { return Describe("Moved: ", m_object.Get()); }
 
 // ---------------------------------------------------------------------------------------
 // Rotation
@@ -245,9 +325,7 @@ void PCementHistoryNodeRotate::Redo() {
 }
 
 const char* PCementHistoryNodeRotate::GetDescription() {
-  PObject* object = m_object.Get();
-  m_description.Format("Rotated: %s", object != nullptr ? object->GetName() : GetName());
-  return m_description.c_str();
+  return Describe("Rotated: ", m_object.Get());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -407,3 +485,8 @@ void PCementHistoryManager::RecordDelete(POCharRef* object) {
   record->SetObject(object);
   Record(record);
 }
+
+static_assert(sizeof(PCementHistoryNodeCreate) <= kRecordBlock);
+static_assert(sizeof(PCementHistoryNodeMove) <= kRecordBlock);
+static_assert(sizeof(PCementHistoryNodeRotate) <= kRecordBlock);
+static_assert(sizeof(PCementHistoryNodeDelete) <= kRecordBlock);

@@ -1,13 +1,16 @@
 #pragma once
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <string>
+
 #include "core/PArray.h"
 #include "core/PVector.h"
 #include "core/PQuat.h"
 #include "engine/PNode.h"
 #include "engine/PNodeHandle.h"
 #include "engine/PStateMachine.h"
-
-class PObject;
-class POCharRef;
+#include "scene/chars/POCharRef.h"
 
 // One undoable change of the level editor on one object, named after the object. It holds
 // the object by handle: undoing or redoing a change of an object that is gone does nothing
@@ -19,6 +22,13 @@ class PCementHistoryNode : public PNode {
   enum Kind { kNone = -1, kCreate = 0, kMove = 1, kRotate = 2, kDelete = 3 };
 
   PCementHistoryNode() = default;
+
+  // Records come and go by the thousand while a level is edited: their blocks are kept for
+  // the next records (in the sanitizer build each comes from the heap, so faults show).
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* block) noexcept;
+  static void operator delete(void* block, const std::nothrow_t&) noexcept;
 
   virtual int GetKind() { return kNone; }
   // The change taken back; undone := 1 afterwards.
@@ -42,9 +52,13 @@ class PCementHistoryNode : public PNode {
   static void Destroy(POCharRef* object);
   // "<verb> <name>" and " (entity <name>)" for an object of an entity.
   const char* DescribeWithEntity(const char* verb, POCharRef* object);
+  // "<prefix><name of the object, or of the record when it is gone>".
+  const char* Describe(const char* prefix, PNode* object);
+  std::string& Description();
 
   int m_undone = 0;
-  PString m_description;
+  // The last description given; made when first asked for (most records never are).
+  std::unique_ptr<std::string> m_description;
 };
 
 // The creation of a placed object: undone, it is out of the level and owned by the record.

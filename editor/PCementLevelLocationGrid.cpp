@@ -11,6 +11,7 @@
 #include "engine/PEngineLog.h"
 #include "engine/PEventTypes.h"
 #include "physics/level/PLevelPhysics.h"
+#include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/entities/PEntity.h"

@@ -1,6 +1,6 @@
 // Moves recorded, all undone and all redone through the editor's undo history, against the
 // same moves kept as (node, old, new) entries of a vector and applied with plain SetPosition;
-// and the history at 10,000 edits against 625.
+// and the history at 10,000 edits against 625, over the same 625 placed objects.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kSmall = 625;
 constexpr int kLarge = 10000;
+// The placed objects the edits move in turn, the same at both sizes: the sizes differ in the
+// history only.
+constexpr int kObjects = 625;
 
 // Placed objects with frames in one layer-like group, as the editor moves them.
 class Scene {
@@ -50,21 +53,22 @@ class Scene {
 PVec3 Target(int i, int round) { return PVec3{float(i % 200) * 5.0f, 0.0f, float(round)}; }
 
 void BM_HistoryUndoRedo(benchmark::State& state) {
-  Scene scene(int(state.range(0)));
+  Scene scene(kObjects);
+  const int edits = int(state.range(0));
   int round = 0;
   for (auto _ : state) {
     auto history = std::make_unique<PCementHistoryManager>();
-    int i = 0;
-    for (PObject* object : scene.Objects()) {
+    for (int i = 0; i < edits; ++i) {
+      PObject* object = scene.Objects()[std::size_t(i % kObjects)];
       const PVec3 from = object->GetPosition();
-      const PVec3 to = Target(i++, ++round);
-      object->SetWorldPosition(to);
+      const PVec3 to = Target(i, ++round);
+      object->SetPosition(to);
       PCementHistoryManager::RecordMove(object, from, to);
     }
-    while (history->GetCurrentRecord() != nullptr) {
+    for (int i = 0; i < edits; ++i) {
       history->UndoHistory();
     }
-    while (history->GetNextRecord() != nullptr) {
+    for (int i = 0; i < edits; ++i) {
       history->RedoHistory();
     }
     benchmark::DoNotOptimize(history->GetCurrentIndex());
@@ -80,14 +84,15 @@ struct MoveEntry {
 };
 
 void BM_VectorUndoRedo(benchmark::State& state) {
-  Scene scene(int(state.range(0)));
+  Scene scene(kObjects);
+  const int edits = int(state.range(0));
   int round = 0;
   for (auto _ : state) {
     std::vector<MoveEntry> moves;
-    int i = 0;
-    for (PObject* object : scene.Objects()) {
+    for (int i = 0; i < edits; ++i) {
+      PObject* object = scene.Objects()[std::size_t(i % kObjects)];
       const PVec3 from = object->GetPosition();
-      const PVec3 to = Target(i++, ++round);
+      const PVec3 to = Target(i, ++round);
       object->SetPosition(to);
       moves.push_back(MoveEntry{object, from, to});
     }
