@@ -285,6 +285,11 @@ void PCementCharCategory::BindDefinitions() {
     return;
   }
   m_levelGrid = PCementGrid::CreateNamed(GetName());
+  if (m_levelGrid != nullptr) {
+    m_levelGrid->SetWidth(kLevelGridSize);
+    m_levelGrid->SetHeight(kLevelGridSize);
+    m_levelGrid->Allocate();
+  }
   if (custom && m_levelGrid != nullptr) {
     if (PCementLevelLocation* location = PCementLevelLocation::GetCurrent()) {
       location->AddCharCategory(this);

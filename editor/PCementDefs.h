@@ -20,6 +20,9 @@ class PCementCharCategory : public PCharInfoCategory {
   PNODE_CLASS(PCementCharCategory, PCharInfoCategory)
 
  public:
+  // The cells on each side of a level grid: 200 of 5 units over the edit area.
+  static constexpr int kLevelGridSize = 200;
+
   PCementCharCategory() = default;
   // The level grid goes.
   ~PCementCharCategory() override;

@@ -111,6 +111,7 @@ void PCementLevelLocation::DeleteSelection(bool keepCells) {
   PausePhysics(true);
   PLevelCharacters* characters = LevelCharacters();
   PNodeKeyedList<PDNode>& selection = location->m_selection;
+  PBaseArray<POCharRef> unscheduled;
   // The selection grows while curve points bring their further points.
   for (int i = 0; i < selection.GetCount(); ++i) {
     PDNode* node = selection.Get(i);
@@ -119,7 +120,13 @@ void PCementLevelLocation::DeleteSelection(bool keepCells) {
     }
     PDNode* parent = node->GetParent();
     if (!node->IsOfType(POCharRef::s_typeId)) {
-      if (!node->IsOfType(PEntity::s_typeId) && parent != nullptr) {
+      if (node->IsOfType(PEntity::s_typeId) || parent == nullptr) {
+        continue;
+      }
+      // A layer keeps what it loses until its next unload, so nothing holds a freed node.
+      if (parent->IsOfType(PLayer::s_typeId) && node->IsOfType(PObject::s_typeId)) {
+        static_cast<PLayer*>(parent)->RetireObject(static_cast<PObject*>(node));
+      } else {
         parent->RemoveChild(node);
       }
       continue;
@@ -164,10 +171,14 @@ void PCementLevelLocation::DeleteSelection(bool keepCells) {
     } else if (characters != nullptr) {
       characters->ScheduleDelete(charRef);
     } else {
-      PENGINE_WARNING("level editor: no level characters to destroy '%s'", charRef->GetName());
+      // No level characters to wait for: destroyed once the pass is over.
+      unscheduled.Add(charRef);
     }
   }
   location->ClearSelectionExcept(nullptr);
+  for (POCharRef* charRef : unscheduled) {
+    PLevelCharacters::DestroyCharRef(charRef);
+  }
   PausePhysics(false);
 }
 

@@ -493,29 +493,32 @@ void PLevelCharacters::FrameMove(float dt) {
   }
   m_scheduledDeletions.Clear();
   for (const PNodeHandle<POCharRef>& scheduled : deletions) {
-    POCharRef* charRef = scheduled.Get();
-    if (charRef == nullptr) {
-      continue;
-    }
-    PDNode* entity = charRef->GetEntity();
-    if (entity != nullptr) {
-      if (PDNode* parent = entity->GetParent()) {
-        parent->RemoveChild(entity);
-      }
-      if (entity->GetNodeState() != kCleanedUp) {
-        entity->FinalCleanup();
-      }
-      charRef->SetEntity(nullptr);
-    }
-    if (PDNode* parent = charRef->GetParent()) {
-      parent->RemoveChild(charRef);
-    }
-    if (charRef->GetNodeState() != kCleanedUp) {
-      charRef->FinalCleanup();
-    }
-    delete charRef;
-    delete entity;
+    DestroyCharRef(scheduled.Get());
   }
+}
+
+void PLevelCharacters::DestroyCharRef(POCharRef* charRef) {
+  if (charRef == nullptr) {
+    return;
+  }
+  PDNode* entity = charRef->GetEntity();
+  if (entity != nullptr) {
+    if (PDNode* parent = entity->GetParent()) {
+      parent->RemoveChild(entity);
+    }
+    if (entity->GetNodeState() != kCleanedUp) {
+      entity->FinalCleanup();
+    }
+    charRef->SetEntity(nullptr);
+  }
+  if (PDNode* parent = charRef->GetParent()) {
+    parent->RemoveChild(charRef);
+  }
+  if (charRef->GetNodeState() != kCleanedUp) {
+    charRef->FinalCleanup();
+  }
+  delete charRef;
+  delete entity;
 }
 
 void PLevelCharacters::ClearAnimationChangedFlags() {

@@ -82,6 +82,8 @@ class PLevelCharacters : public PBehaviour {
   // The char ref leaves its group and is destroyed, with its entity, after the next frame
   // move's character updates (once, however often it is scheduled).
   void ScheduleDelete(POCharRef* charRef);
+  // Out of its group and destroyed now, with its entity.
+  static void DestroyCharRef(POCharRef* charRef);
   void AddCustomRenderQueue(PCustomBuildRenderQueue* builder) { m_customQueues.Add(builder); }
 
   PNodeKeyedList<PCharacter>& GetCharacters() { return m_characters; }
