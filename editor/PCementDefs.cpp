@@ -36,7 +36,9 @@ PStdArray<int>& CheckPriorities() {
 PNODE_DESCRIPTION(PCementCharCategory) {
   using T = PCementCharCategory;
   static void SetLayer(T & category, const char* layer) { category.SetVisibilityLayer(layer); }
-  static const char* GetLayer(T & category) { return category.PCharInfoCategory::GetVisibilityLayer(); }
+  static const char* GetLayer(T & category) {
+    return category.PCharInfoCategory::GetVisibilityLayer();
+  }
   static constexpr PClassRow kRows[] = {
       Attr::Bool<&T::m_snapToZeroY, &T::m_snapToZeroY>("SnapToZeroY").Listed(3),
       Attr::Float<&T::m_moveSnap, &T::m_moveSnap>("MoveSnap").Listed(4),
@@ -376,7 +378,8 @@ PVec3 PCementCharDef::GetAnchorOffset() const {
   PBoundingBox box;
   character->GetBoundingBox(box);
   const PVec3& p = object->GetPosition();
-  return PVec3{SnapToStep(box.GetMin().x - p.x, 2.5f), 0.0f, SnapToStep(box.GetMin().z - p.z, 2.5f)};
+  return PVec3{SnapToStep(box.GetMin().x - p.x, 2.5f), 0.0f,
+               SnapToStep(box.GetMin().z - p.z, 2.5f)};
 }
 
 int PCementCharDef::GetGridColumn() const {

@@ -12,9 +12,7 @@ PNODE_DESCRIPTION(PCementLevelLocation) {
 };
 PNODE_DEFINE(PCementLevelLocation);
 
-PCementLevelLocation::PCementLevelLocation() {
-  m_editArea.Set(kEditAreaMin, kEditAreaMax);
-}
+PCementLevelLocation::PCementLevelLocation() { m_editArea.Set(kEditAreaMin, kEditAreaMax); }
 
 PNode* PCementLevelLocation::Clone(PNode* target) {
   return PCloneFromRows<PLevelLocation>(*this, target);

@@ -148,9 +148,9 @@ TEST_F(CementTypesTest, AStringListCountBeyondTheRecordIsRefused) {
   EXPECT_TRUE(stream.HasError());
   stream.Close();
   EXPECT_FALSE(log.Text().empty());
-  EXPECT_EQ(static_cast<PStringArray*>(Factory().GetAttribute(definition.get(), "Entities"))
-                ->GetCount(),
-            0);
+  EXPECT_EQ(
+      static_cast<PStringArray*>(Factory().GetAttribute(definition.get(), "Entities"))->GetCount(),
+      0);
 }
 
 // The mover's own SnapDist shares its name with the rotate tool's: the name reaches the
