@@ -150,21 +150,29 @@ TEST_F(CementLevelTest, ANewLevelHasItsStampNameTextLayersAndMission) {
 // outside ASCII are UTF-8 in the file and the code page in the record.
 TEST_F(CementLevelTest, ASavedLevelLoadsEqual) {
   PCementLevel* level = PCementLevel::CreateNewLevel();
-  level->SetLongName("St\xe4" "dte");
+  level->SetLongName(
+      "St\xe4"
+      "dte");
   PLayer* layer = Edit(level);
   ASSERT_EQ(level->Save(), 1);
   const std::string path = CustomFile(level->GetName());
   const std::string text = packtest::ReadText(path);
-  EXPECT_NE(text.find("<LongName>St\xc3\xa4" "dte</LongName>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<LongName>St\xc3\xa4"
+                      "dte</LongName>"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("<LastEditTimestamp>"), std::string::npos);
   EXPECT_EQ(m_location->GetScreenshotRequested(), 1) << "no thumbnail yet";
 
   std::unique_ptr<PCementLevel> loaded(PCementLevel::Load(path.c_str(), "x", true));
   ASSERT_NE(loaded, nullptr);
-  EXPECT_STREQ(loaded->GetLongName(), "St\xe4" "dte");
+  EXPECT_STREQ(loaded->GetLongName(),
+               "St\xe4"
+               "dte");
   EXPECT_EQ(classgolden::XmlText(*loaded), classgolden::XmlText(*level));
   ASSERT_NE(loaded->GetMission(), nullptr);
-  EXPECT_EQ(classgolden::XmlText(*loaded->GetMission()), classgolden::XmlText(*level->GetMission()));
+  EXPECT_EQ(classgolden::XmlText(*loaded->GetMission()),
+            classgolden::XmlText(*level->GetMission()));
   std::unique_ptr<TiXmlElement> layerElement(NodeToXmlElement(layer));
   EXPECT_EQ(DocumentNode(*loaded, "Layer"), ElementText(layerElement.get()));
   EXPECT_STREQ(loaded->GetFileBaseName(), level->GetName());
@@ -302,7 +310,8 @@ TEST_F(CementLevelTest, ACraftedFileKeepsOnlyPlainNamesAndPlacedClasses) {
   ASSERT_NE(level->GetMission(), nullptr);
   EXPECT_STREQ(level->GetMission()->GetName(), "_crafted");
 
-  packtest::WriteText(CustomFile("_empty"), "<_empty><node name=\"m\" type=\"OstrelMission\"/></_empty>");
+  packtest::WriteText(CustomFile("_empty"),
+                      "<_empty><node name=\"m\" type=\"OstrelMission\"/></_empty>");
   EXPECT_EQ(PCementLevel::Load(CustomFile("_empty").c_str(), "_empty", true), nullptr);
   EXPECT_EQ(PCementLevel::GetFilePath("../up", true), PString(""));
 }
