@@ -1,6 +1,8 @@
 #include "core/PMath.h"
 
+#include <cmath>
 #include <ctime>
+#include <initializer_list>
 
 #include "core/PMatrix.h"
 

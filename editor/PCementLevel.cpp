@@ -452,11 +452,11 @@ int PCementLevel::Save() {
                   path.c_str());
     return 0;
   }
-  auto* document = m_document != nullptr ? m_document : new PXMLDocument;
-  if (!document->LoadDisk(path.c_str(), kMaxLevelFileBytes)) {
-    PENGINE_ERROR("level '%s' written to '%s' cannot be read back", GetName(), path.c_str());
+  // The document becomes what the file now holds: the tree just written to it.
+  if (m_document == nullptr) {
+    m_document = new PXMLDocument;
   }
-  SetDocument(document);
+  m_document->SwapTree(written, path.c_str());
   if (!HasThumbnail() && location != nullptr && m_custom != 0) {
     location->SetScreenshotRequested(1);
   }

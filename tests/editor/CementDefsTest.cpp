@@ -47,7 +47,9 @@ class CementDefsTest : public ::testing::Test {
     m_category->BindDefinitions();
     ASSERT_EQ(m_category->GetCharDefCount(), 3);
   }
-  PCementNodeDef* Def(int i) const { return static_cast<PCementNodeDef*>(m_category->GetCharDef(i)); }
+  PCementNodeDef* Def(int i) const {
+    return static_cast<PCementNodeDef*>(m_category->GetCharDef(i));
+  }
 
   std::unique_ptr<PCementCharCategory> m_category;
 };
@@ -118,11 +120,11 @@ TEST(CementAttributeValues, IntsFloatsAndListElements) {
   Factory().SetAttribute(camera.get(), "CameraMoveSpeed", &f);
   EXPECT_EQ(speed.GetIntValue(camera.get()), 2);
   speed.SetIntValue(3, camera.get());
-  EXPECT_FLOAT_EQ(*static_cast<const float*>(Factory().GetAttribute(camera.get(), "CameraMoveSpeed")),
-                  3.0f);
+  EXPECT_FLOAT_EQ(
+      *static_cast<const float*>(Factory().GetAttribute(camera.get(), "CameraMoveSpeed")), 3.0f);
   speed.SetIntValue(-4, camera.get());
-  EXPECT_FLOAT_EQ(*static_cast<const float*>(Factory().GetAttribute(camera.get(), "CameraMoveSpeed")),
-                  0.0f);
+  EXPECT_FLOAT_EQ(
+      *static_cast<const float*>(Factory().GetAttribute(camera.get(), "CameraMoveSpeed")), 0.0f);
 
   PCementAttribute invert;  // a flag: neither read nor written
   invert.SetAttributeName("CameraInvertX");
