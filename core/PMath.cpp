@@ -1,5 +1,6 @@
 #include "core/PMath.h"
 
+#include <cmath>
 #include <ctime>
 #include <initializer_list>
 

@@ -21,8 +21,7 @@ PNODE_DEFINE(PCementCamera);
 PNode* PCementCamera::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }
 
 PNODE_DESCRIPTION(PCementCursor) {
-  static constexpr PClassDescription kDescription{.typeName = "CementCursor",
-                                                  .scratchGets = true};
+  static constexpr PClassDescription kDescription{.typeName = "CementCursor", .scratchGets = true};
 };
 PNODE_DEFINE(PCementCursor);
 

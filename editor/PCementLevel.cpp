@@ -37,8 +37,8 @@
 PNODE_DESCRIPTION(PCementLevel) {
   using T = PCementLevel;
   static constexpr PClassRow kRows[] = {
-      Attr::Property<ATTRTYPE_STRING, "AuthorName", &T::GetAuthorName, &T::SetAuthorName>()
-          .Listed(4),
+      Attr::Property<ATTRTYPE_STRING, "AuthorName", &T::GetAuthorName, &T::SetAuthorName>().Listed(
+          4),
       Attr::Property<ATTRTYPE_STRING, "LastEditTimestamp", &T::GetLastEditTimestamp,
                      &T::SetLastEditTimestamp, &T::m_lastEditTimestamp, &T::m_lastEditTimestamp>()
           .Listed(5),
@@ -232,9 +232,9 @@ PNode* PCementLevel::Clone(PNode* target) {
     auto& copy = static_cast<PCementLevel&>(*target);
     copy.SetLongName(GetLongName());
     copy.m_custom = m_custom;
-    copy.m_authorName = Utf8ToCodePageText(CodePageToUtf8Text(m_authorName.c_str()).c_str(),
-                                           kAuthorNameBytes - 1)
-                            .c_str();
+    copy.m_authorName =
+        Utf8ToCodePageText(CodePageToUtf8Text(m_authorName.c_str()).c_str(), kAuthorNameBytes - 1)
+            .c_str();
     copy.m_lastEditTimestamp = m_lastEditTimestamp;
     copy.m_publishedFileID = m_publishedFileID;
   }
@@ -377,7 +377,8 @@ PCementLevel* PCementLevel::Load(const char* path, const char* name, bool custom
     if (document->LoadDisk(path, kMaxLevelFileBytes)) {
       // Outside content: no script code, only the placed classes.
       PScriptTrustScope scripts(false);
-      PNodeCreateFilterScope filter(+[](const char* name) { return PlacedClasses().MayCreate(name); });
+      PNodeCreateFilterScope filter(
+          +[](const char* name) { return PlacedClasses().MayCreate(name); });
       record = document->CreateNodeByType("CementLevel");
       if (record != nullptr && !record->IsOfType(s_typeId)) {
         delete record;
@@ -451,11 +452,11 @@ int PCementLevel::Save() {
                   path.c_str());
     return 0;
   }
-  auto* document = m_document != nullptr ? m_document : new PXMLDocument;
-  if (!document->LoadDisk(path.c_str(), kMaxLevelFileBytes)) {
-    PENGINE_ERROR("level '%s' written to '%s' cannot be read back", GetName(), path.c_str());
+  // The document becomes what the file now holds: the tree just written to it.
+  if (m_document == nullptr) {
+    m_document = new PXMLDocument;
   }
-  SetDocument(document);
+  m_document->SwapTree(written, path.c_str());
   if (!HasThumbnail() && location != nullptr && m_custom != 0) {
     location->SetScreenshotRequested(1);
   }
@@ -495,8 +496,8 @@ int PCementLevel::CopyToCustomLevels() {
     thumbnail.DropRight(4);
     thumbnail += ".png";
     if (!WriteWholeFile(thumbnail.c_str(), bytes.data(), int(bytes.size()))) {
-      PENGINE_ERROR("thumbnail of the copy of level '%s' could not be written to '%s'",
-                    GetName(), thumbnail.c_str());
+      PENGINE_ERROR("thumbnail of the copy of level '%s' could not be written to '%s'", GetName(),
+                    thumbnail.c_str());
     }
   }
   return 1;
@@ -584,9 +585,7 @@ void PCementLevel::ReleaseFromLevel() {
 // ---------------------------------------------------------------------------------------
 // Template
 
-PNode* PCementLevelTemplate::Clone(PNode* target) {
-  return PCloneFromRows<PNode>(*this, target);
-}
+PNode* PCementLevelTemplate::Clone(PNode* target) { return PCloneFromRows<PNode>(*this, target); }
 
 PString PCementLevelTemplate::GetInfoText() const {
   PString text = m_description;

@@ -10,9 +10,7 @@ PNODE_PLAIN_DEFINE(PCementMenuSelectTemplate, PCementMenuNodeBrowser, "CementMen
 PNODE_PLAIN_DEFINE(PCementMenuLoadLevel, PCementMenuNodeBrowser, "CementMenuLoadLevel");
 PNODE_PLAIN_DEFINE(PCementMenuEntityBrowser, PCementMenuNodeBrowser, "CementMenuEntityBrowser");
 PNODE_PLAIN_DEFINE(PCementMenuMissionSetup, PCementMenuNodeBrowser, "CementMenuMissionSetup");
-PNODE_PLAIN_DEFINE(PCementMenuCategoryBrowser, PCementMenuNodeBrowser,
-                   "CementMenuCategoryBrowser");
+PNODE_PLAIN_DEFINE(PCementMenuCategoryBrowser, PCementMenuNodeBrowser, "CementMenuCategoryBrowser");
 PNODE_PLAIN_DEFINE(PCementMenuCharrefBrowser, PCementMenuNodeBrowser, "CementMenuCharrefBrowser");
-PNODE_PLAIN_DEFINE(PCementMenuAttributeEditor, PCementMenuNodeBrowser,
-                   "CementMenuAttributeEditor");
+PNODE_PLAIN_DEFINE(PCementMenuAttributeEditor, PCementMenuNodeBrowser, "CementMenuAttributeEditor");
 PNODE_PLAIN_DEFINE(PCementMenuPublish, PMenuCharacter, "CementMenuPublish");

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/MemMgr/MemMgr.h"
@@ -80,10 +81,13 @@ bool PXMLDocument::Parse(const char* text, int length, const char* source) {
   bool tooDeep = XmlNestsDeeperThan(text, kMaxDepth);
   if (!tooDeep) {
     m_document = new TiXmlDocument();
+    // Without the tab size TinyXML keeps no line and column of each node; a text that fails
+    // is parsed again with them, for the error's place.
+    m_document->SetTabSize(0);
     m_document->Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
   }
-  PHeapManager::Free(copy);
   if (tooDeep) {
+    PHeapManager::Free(copy);
     PENGINE_ERROR("XML document '%s': elements nest more than %d deep (refused)", origin,
                   kMaxDepth);
     return false;
@@ -91,11 +95,15 @@ bool PXMLDocument::Parse(const char* text, int length, const char* source) {
   // A document with a parse error is refused as a whole, even when a root element was read
   // before the error: no caller works on what precedes it.
   if (m_document->Error()) {
-    PENGINE_ERROR("XML document '%s': %s (line %d, column %d)", origin, m_document->ErrorDesc(),
-                  m_document->ErrorRow(), m_document->ErrorCol());
+    TiXmlDocument located;
+    located.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+    PENGINE_ERROR("XML document '%s': %s (line %d, column %d)", origin, located.ErrorDesc(),
+                  located.ErrorRow(), located.ErrorCol());
+    PHeapManager::Free(copy);
     DeleteDocument();
     return false;
   }
+  PHeapManager::Free(copy);
   if (m_document->RootElement() == nullptr) {
     PENGINE_ERROR("XML document '%s': no root element", origin);
     DeleteDocument();
@@ -153,6 +161,12 @@ bool PXMLDocument::LoadDisk(const char* path, long maxBytes) {
   return read && Parse(text.data(), int(text.size()));
 }
 
+void PXMLDocument::SwapTree(PXMLDocument& other, const char* fileName) {
+  std::swap(m_document, other.m_document);
+  std::swap(m_fileName, other.m_fileName);
+  m_fileName = fileName != nullptr ? fileName : "";
+}
+
 bool PXMLDocument::Save(const char* path, const char* encoding) {
   if (m_document == nullptr || path == nullptr || *path == '\0') {
     return false;
@@ -177,18 +191,11 @@ bool PXMLDocument::Save(const char* path, const char* encoding) {
       m_document->InsertEndChild(declaration);
     }
   }
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  FILE* memory = open_memstream(&buffer, &size);
-  if (memory == nullptr) {
-    return false;
-  }
-  bool printed = m_document->SaveFile(memory);
-  bool closed = std::fclose(memory) == 0;
-  bool saved =
-      printed && closed && size <= 0x7fffffff && WriteWholeFile(file.c_str(), buffer, int(size));
-  std::free(buffer);
-  return saved;
+  // The text TinyXML's file printing gives (four-space indent, "\n"), into one buffer.
+  TiXmlPrinter printer;
+  m_document->Accept(&printer);
+  const std::size_t size = printer.Size();
+  return size <= 0x7fffffff && WriteWholeFile(file.c_str(), printer.CStr(), int(size));
 }
 
 const char* PXMLDocument::DumpInto(PString& text) {

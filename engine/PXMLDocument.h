@@ -40,6 +40,10 @@ class PXMLDocument : public PNode {
   // temporary name and renamed into place.
   bool Save(const char* path, const char* encoding);
 
+  // This document takes other's tree with fileName as its file name (a tree written there);
+  // other gets this one's tree and file name.
+  void SwapTree(PXMLDocument& other, const char* fileName);
+
   TiXmlDocument* GetTiXmlDocument() const { return m_document; }
   TiXmlElement* GetRootElement() const;
   const PString& GetFileName() const { return m_fileName; }

@@ -117,7 +117,6 @@ PNode* PCementAttribute::Clone(PNode* target) {
     copy->m_stepping = m_stepping;
     copy->m_textKeyPath = m_textKeyPath;
     copy->m_helpText = m_helpText;
-    copy->m_arrayIndex = m_arrayIndex;
   }
   return target;
 }
@@ -144,23 +143,19 @@ int PCementAttribute::GetIntValue(PNode* node) const {
   if (value == nullptr) {
     return 0;
   }
+  if (m_arrayIndex >= 0) {
+    const PAttrRow* row = factory.GetAttributeRow(holder, name);
+    if (type != ATTRTYPE_INT_LIST || row == nullptr || row->list == nullptr ||
+        m_arrayIndex >= row->list->count(value)) {
+      return 0;
+    }
+    return *static_cast<const int*>(row->list->at(value, m_arrayIndex));
+  }
   switch (type) {
     case ATTRTYPE_INT:
-    case ATTRTYPE_BOOL:
       return *static_cast<const int*>(value);
     case ATTRTYPE_FLOAT:
       return static_cast<int>(*static_cast<const float*>(value));
-    case ATTRTYPE_INT_LIST:
-    case ATTRTYPE_FLOAT_LIST: {
-      const PAttrRow* row = factory.GetAttributeRow(holder, name);
-      if (row == nullptr || row->list == nullptr || m_arrayIndex < 0 ||
-          m_arrayIndex >= row->list->count(value)) {
-        return 0;
-      }
-      const void* element = row->list->at(value, m_arrayIndex);
-      return type == ATTRTYPE_INT_LIST ? *static_cast<const int*>(element)
-                                       : static_cast<int>(*static_cast<const float*>(element));
-    }
     default:
       return 0;
   }
@@ -177,42 +172,31 @@ int PCementAttribute::SetIntValue(int value, PNode* node) const {
   const PNodeFactory& factory = *GetNodeFactory();
   const char* name = GetAttributeName();
   const int type = factory.GetAttributeType(holder, name);
+  if (m_arrayIndex >= 0) {
+    // A list's set appends: the elements are read, the list emptied and written back.
+    void* list = factory.GetAttribute(holder, name);
+    const PAttrRow* row = factory.GetAttributeRow(holder, name);
+    if (type != ATTRTYPE_INT_LIST || list == nullptr || row == nullptr || row->list == nullptr ||
+        m_arrayIndex >= row->list->count(list)) {
+      return 0;
+    }
+    std::vector<int> values;
+    for (int i = 0; i < row->list->count(list); ++i) {
+      values.push_back(i == m_arrayIndex ? value
+                                         : *static_cast<const int*>(row->list->at(list, i)));
+    }
+    row->list->clear(list);
+    for (const int& v : values) {
+      factory.SetAttribute(holder, name, &v);
+    }
+    return 1;
+  }
   const float asFloat = static_cast<float>(value);
   switch (type) {
     case ATTRTYPE_INT:
-    case ATTRTYPE_BOOL:
       return factory.SetAttribute(holder, name, &value);
     case ATTRTYPE_FLOAT:
       return factory.SetAttribute(holder, name, &asFloat);
-    case ATTRTYPE_INT_LIST:
-    case ATTRTYPE_FLOAT_LIST: {
-      // A list's set appends: the elements are read, the list emptied and written back.
-      void* list = factory.GetAttribute(holder, name);
-      const PAttrRow* row = factory.GetAttributeRow(holder, name);
-      if (list == nullptr || row == nullptr || row->list == nullptr || m_arrayIndex < 0 ||
-          m_arrayIndex >= row->list->count(list)) {
-        return 0;
-      }
-      const bool ints = type == ATTRTYPE_INT_LIST;
-      std::vector<int> intValues;
-      std::vector<float> floatValues;
-      for (int i = 0; i < row->list->count(list); ++i) {
-        const void* element = row->list->at(list, i);
-        if (ints) {
-          intValues.push_back(i == m_arrayIndex ? value : *static_cast<const int*>(element));
-        } else {
-          floatValues.push_back(i == m_arrayIndex ? asFloat : *static_cast<const float*>(element));
-        }
-      }
-      row->list->clear(list);
-      const int count = ints ? int(intValues.size()) : int(floatValues.size());
-      for (int i = 0; i < count; ++i) {
-        factory.SetAttribute(holder, name,
-                             ints ? static_cast<const void*>(&intValues[size_t(i)])
-                                  : static_cast<const void*>(&floatValues[size_t(i)]));
-      }
-      return 1;
-    }
     default:
       return 0;
   }

@@ -31,14 +31,17 @@ class PCementAttribute : public PNode {
   void SetTextKeyPath(const char* path) { m_textKeyPath = path != nullptr ? path : ""; }
   const char* GetHelpText() const { return m_helpText.c_str(); }
   void SetHelpText(const char* text) { m_helpText = text != nullptr ? text : ""; }
-  // The element of a list attribute the record edits; -1 for a plain attribute.
+  // The element of an int-list attribute the record edits; -1 for a plain attribute. Not
+  // copied by Clone.
   int GetArrayIndex() const { return m_arrayIndex; }
   void SetArrayIndex(int index) { m_arrayIndex = index < -1 ? -1 : index; }
 
   // The attribute's value on the node (an entity: its behaviour of BehaviourName) as an int:
-  // a list element, an int or flag, a float truncated; 0 when it has none.
+  // with an element index that element of an int list, else an int or a float truncated; 0
+  // for any other type or when it has none.
   int GetIntValue(PNode* node) const;
-  // Writes it (negative values as 0, floats converted, list elements in place); 1 when done.
+  // Writes it (negative values as 0, floats converted, int-list elements in place; any other
+  // type is left unchanged); 1 when done.
   int SetIntValue(int value, PNode* node) const;
   // For a value inside the named values the text of text key path + name (the name when the
   // texts lack it); otherwise the decimal value.

@@ -27,124 +27,17 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using classgolden::BlockBuilder;
+using classgolden::Bytes;
+using classgolden::Create;
+using classgolden::Factory;
+using classgolden::Fill;
+using classgolden::OwnBlock;
+using classgolden::ReadBack;
+using classgolden::ReadOwnBlock;
+using classgolden::Record;
+using classgolden::XmlText;
 using ostrelgolden::AttributeRow;
-
-PNodeFactory& Factory() { return *GetNodeFactory(); }
-
-std::unique_ptr<PNode> Create(const char* className) {
-  return std::unique_ptr<PNode>(Factory().CreateNodeByTypeName(className));
-}
-
-Bytes Record(PNode& node) {
-  PStream stream;
-  stream.OpenWriteMemory();
-  const int size = node.GetStreamSize(&stream);
-  node.WriteToStream(&stream);
-  Bytes bytes(stream.GetMemory().data, stream.GetMemory().data + stream.GetMemory().size);
-  stream.Close();
-  EXPECT_EQ(int(bytes.size()), size) << node.GetTypeName();
-  return bytes;
-}
-
-std::unique_ptr<PNode> ReadBack(const Bytes& bytes) {
-  PStream stream;
-  stream.OpenReadMemory(bytes.data(), std::uint32_t(bytes.size()));
-  std::unique_ptr<PNode> node(stream.ReadNewNode());
-  stream.Close();
-  return node;
-}
-
-// The class's own block of the node's current values.
-Bytes OwnBlock(PNode& node) {
-  PStream stream;
-  stream.OpenWriteMemory();
-  Factory().WriteAttributes(&stream, &node, node.GetUpperType());
-  Bytes bytes(stream.GetMemory().data, stream.GetMemory().data + stream.GetMemory().size);
-  stream.Close();
-  return bytes;
-}
-
-// Reads a hand-made own block into the node.
-void ReadOwnBlock(PNode& node, const Bytes& bytes) {
-  PStream stream;
-  stream.OpenReadMemory(bytes.data(), std::uint32_t(bytes.size()));
-  Factory().ReadAttributes(&stream, &node, node.GetUpperType());
-  EXPECT_FALSE(stream.HasError());
-  stream.Close();
-}
-
-std::string XmlText(PNode& node) {
-  std::unique_ptr<TiXmlElement> element(NodeToXmlElement(&node));
-  TiXmlPrinter printer;
-  element->Accept(&printer);
-  return printer.Str();
-}
-
-// Little-endian words and strings of a block.
-struct BlockBuilder {
-  Bytes bytes;
-  BlockBuilder& Int(std::int32_t v) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
-    bytes.insert(bytes.end(), p, p + 4);
-    return *this;
-  }
-  BlockBuilder& Float(float v) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
-    bytes.insert(bytes.end(), p, p + 4);
-    return *this;
-  }
-  BlockBuilder& Str(const char* s) {
-    Int(std::int32_t(std::strlen(s)));
-    bytes.insert(bytes.end(), s, s + std::strlen(s));
-    return *this;
-  }
-};
-
-// Gives every settable own attribute of the class a value of its own (lists two entries).
-void Fill(PNode& node, const std::vector<AttributeRow>& own) {
-  int n = 0;
-  for (const AttributeRow& a : own) {
-    ++n;
-    const char* name = a.name.c_str();
-    const int i = 3 + n;
-    const float f = 0.25f + float(n);
-    const std::string s = "v" + std::to_string(n);
-    switch (a.code) {
-      case ATTRTYPE_FLOAT:
-        Factory().SetAttribute(&node, name, &f);
-        break;
-      case ATTRTYPE_INT:
-      case ATTRTYPE_INT_LIST:
-        Factory().SetAttribute(&node, name, &i);
-        if (a.code == ATTRTYPE_INT_LIST) {
-          const int j = -i;
-          Factory().SetAttribute(&node, name, &j);
-        }
-        break;
-      case ATTRTYPE_BOOL: {
-        const int one = 1;
-        Factory().SetAttribute(&node, name, &one);
-        break;
-      }
-      case ATTRTYPE_STRING:
-      case ATTRTYPE_STRING_LIST:
-        Factory().SetAttribute(&node, name, s.c_str());
-        if (a.code == ATTRTYPE_STRING_LIST) {
-          Factory().SetAttribute(&node, name, (s + "b").c_str());
-        }
-        break;
-      case ATTRTYPE_FLOAT3:
-      case ATTRTYPE_QUATERNION: {
-        const float v[4] = {f, -f, 2 * f, 0.5f};
-        Factory().SetAttribute(&node, name, v);
-        break;
-      }
-      default:  // node lists and references: the cases below
-        break;
-    }
-  }
-}
 
 class OstrelRecordsTest : public ::testing::Test {
  protected:
@@ -155,11 +48,8 @@ class OstrelRecordsTest : public ::testing::Test {
 // its XML element reads back into the same element.
 TEST_F(OstrelRecordsTest, EveryClassRoundTripsAsRecordAndXml) {
   for (const ostrelgolden::ClassRow& row : ostrelgolden::Classes()) {
-    if (ostrelgolden::NotBuilt(row.className)) {
-      continue;
-    }
     SCOPED_TRACE(row.className);
-    std::unique_ptr<PNode> node = Create(row.className.c_str());
+    std::unique_ptr<PNode> node = Create(row.className);
     ASSERT_NE(node, nullptr);
     node->SetName("n1");
     Fill(*node, ostrelgolden::AttributesOf(row.className));
@@ -181,11 +71,8 @@ TEST_F(OstrelRecordsTest, EveryClassRoundTripsAsRecordAndXml) {
 // of it is kept.
 TEST_F(OstrelRecordsTest, DamagedRecordsAreRefusedAndLogged) {
   for (const ostrelgolden::ClassRow& row : ostrelgolden::Classes()) {
-    if (ostrelgolden::NotBuilt(row.className)) {
-      continue;
-    }
     SCOPED_TRACE(row.className);
-    std::unique_ptr<PNode> node = Create(row.className.c_str());
+    std::unique_ptr<PNode> node = Create(row.className);
     Fill(*node, ostrelgolden::AttributesOf(row.className));
     const Bytes bytes = Record(*node);
     Bytes cut(bytes.begin(), bytes.end() - 1);

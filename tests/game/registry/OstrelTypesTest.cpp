@@ -53,10 +53,6 @@ TEST_F(OstrelTypesTest, EveryClassMatchesItsRow) {
   PNodeFactory& factory = *GetNodeFactory();
   for (const ClassRow& row : ostrelgolden::Classes()) {
     SCOPED_TRACE(row.className);
-    if (ostrelgolden::NotBuilt(row.className)) {
-      EXPECT_EQ(Create(row.className), nullptr);
-      continue;
-    }
     const int id = row.id;
     EXPECT_NE(factory.GetCreateCallback(id), nullptr);
     EXPECT_NE(factory.GetAttributeTypeCallback(id), nullptr);
@@ -88,9 +84,6 @@ TEST_F(OstrelTypesTest, EveryClassMatchesItsRow) {
 TEST_F(OstrelTypesTest, OwnAttributesHaveTheirCodesAndPlaces) {
   PNodeFactory& factory = *GetNodeFactory();
   for (const ClassRow& row : ostrelgolden::Classes()) {
-    if (ostrelgolden::NotBuilt(row.className)) {
-      continue;
-    }
     SCOPED_TRACE(row.className);
     std::unique_ptr<PNode> node = Create(row.className);
     const std::vector<AttributeRow> own = ostrelgolden::AttributesOf(row.className);
