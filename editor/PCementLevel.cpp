@@ -280,6 +280,10 @@ PString PCementLevel::GetThumbnailPath() const {
     return path;
   }
   path = GetRecordFilePath();
+  // A refused base name gives no record path, and so no thumbnail path either.
+  if (path.IsEmpty()) {
+    return path;
+  }
   if (path.EndsWith(".xml")) {
     path.DropRight(4);
   }

@@ -231,6 +231,56 @@ TEST_F(CementLevelLocationTest, AStampDisplacesWhatStoodThere) {
   EXPECT_FALSE(Grid().GetCell(2, 2)->HasOwner());
 }
 
+// A pattern piece of the category: 1 x 1, painting "road", with the checks rows given from
+// the smallest z, in check pass 1 (only a matching neighbourhood counts).
+PCementCharDef* AddTile(PCementCharCategory* category, const char* name,
+                        std::initializer_list<const char*> checks) {
+  auto* tile = PCementCharDef::CreateNamed(name);
+  tile->GetCellPattern().Add("1");
+  for (const char* row : checks) {
+    for (const char* c = row; *c != '\0'; ++c) {
+      const char cell[2] = {*c, '\0'};
+      tile->GetCellChecks().Add(cell);
+    }
+  }
+  tile->GetStyles().Add("road");
+  tile->SetCheckPriority(1);
+  tile->BuildCellGridsForBox(5.0f, 5.0f);
+  category->AddCharDef(tile);
+  return tile;
+}
+
+// Every cell of a painted 3 x 3 area gets the piece and turn its neighbourhood asks for: the
+// middle the full tile, the sides a side turned outward, the corners a corner.
+TEST_F(CementLevelLocationTest, APaintedSquareChoosesItsPiecesAndTurns) {
+  AddTile(m_category, "full", {"111", "111", "111"});
+  AddTile(m_category, "side", {"x0x", "111", "x1x"});
+  AddTile(m_category, "corner", {"x0x", "011", "x1x"});
+  Grid().FillRect("road", 10, 10, 13, 13, false);
+  struct Expected {
+    int column, row;
+    const char* piece;
+    int turn;
+  };
+  const Expected expected[] = {
+      {10, 10, "corner", 0}, {11, 10, "side", 0}, {12, 10, "corner", 3},
+      {10, 11, "side", 1},   {11, 11, "full", 0}, {12, 11, "side", 3},
+      {10, 12, "corner", 1}, {11, 12, "side", 2}, {12, 12, "corner", 2},
+  };
+  for (const Expected& e : expected) {
+    int turn = -1;
+    PCementCharDef* piece = m_location->FindBestTileDef(m_category, e.column, e.row, turn, 1);
+    ASSERT_NE(piece, nullptr) << e.column << "," << e.row;
+    EXPECT_STREQ(piece->GetName(), e.piece) << e.column << "," << e.row;
+    EXPECT_EQ(turn, e.turn) << e.column << "," << e.row;
+  }
+  // Outside the square nothing fits in pass 1; pass 0 has no pieces here.
+  int turn = -1;
+  EXPECT_EQ(m_location->FindBestTileDef(m_category, 13, 11, turn, 1), nullptr);
+  EXPECT_EQ(turn, 0);
+  EXPECT_EQ(m_location->FindBestTileDef(m_category, 11, 11, turn, 0), nullptr);
+}
+
 TEST_F(CementLevelLocationTest, PatternTextsFillTheCellsAndShortListsReadAsFree) {
   PlacePiece("piece", 0, 0, 1, 1);
   PCementGrid grid;
