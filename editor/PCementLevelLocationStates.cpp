@@ -27,8 +27,11 @@
 
 namespace {
 
-// The bloom values of the dimmed dialogs are stored over; EDITING's first values.
-float g_bloomStore[5] = {0.921f, 0.7f, 0.913f, 0.7f, 0.314f};
+// The bloom values the dimmed dialogs are stored over; EDITING's first values to begin with.
+float g_bloomStore[5] = {
+    PCementLevelLocation::kEditingBloom[0], PCementLevelLocation::kEditingBloom[1],
+    PCementLevelLocation::kEditingBloom[2], PCementLevelLocation::kEditingBloom[3],
+    PCementLevelLocation::kEditingBloom[4]};
 
 constexpr const char* kBoundaryNames[4] = {
     "walkabilityBoundaryRefUp", "walkabilityBoundaryRefRight", "walkabilityBoundaryRefDown",
