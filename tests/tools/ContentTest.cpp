@@ -257,7 +257,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* name :
        {"entities/entityList.xml", "entities/cityBuilding.xml", "entities/citySmoke.xml",
         "entities/cityBlast.xml", "entities/actionGameplayEntity.xml",
-        "cement/entityAttributes.xml", "cement/chardefs.xml"}) {
+        "cement/entityAttributes.xml", "cement/chardefs.xml", "cement/levelTemplates.xml"}) {
     expected.insert(std::string("Data/resources/") + name);
   }
   // The level physics' surfaces, surface-pair effects and damage types.

@@ -18,6 +18,7 @@
 
 #include "audio/nodes/PMovieBehaviour.h"
 #include "editor/PCementDefs.h"
+#include "editor/PCementLevel.h"
 #include "audio/nodes/PSoundBehaviours.h"
 #include "engine/PNodeFactory.h"
 #include "gamemodule/PLevelLocation.h"
@@ -1703,6 +1704,22 @@ bool WriteCharDefs(const std::string& root) {
   return ok;
 }
 
+// The template the editor's new-level browser offers: the empty level with its mission.
+bool WriteLevelTemplates(const std::string& root) {
+  PCementLevelTemplate empty;
+  empty.SetName("emptyLevel");
+  empty.SetDescription("An empty level with its mission");
+  for (const char* layer : {PCementLevel::kNewLevelLayer, PCementLevel::kEmptyMissionLayer}) {
+    empty.GetLayers().Add(layer);
+  }
+  PBaseArray<PNode> nodes;
+  nodes.Add(&empty);
+  const std::string path = root + "resources/cement/levelTemplates.xml";
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  return SaveXmlNodeList(path.c_str(), "CementLevelTemplates", nodes) || Failed(path);
+}
+
 // The explosion's definition: a fast, wide burst of large sprites that fall back under
 // gravity, turning from the start colour through the keys as they age; a slow cloud of smoke
 // that rises and spreads for longer; a spray of small, fast debris chunks that fall hard. All
@@ -1835,6 +1852,7 @@ bool WriteEntityFiles(const std::string& root) {
   ok =
       (SaveXmlNodeList(attributes.c_str(), "CementEntityAttributes", none) || Failed(attributes)) &&
       ok;
+  ok = WriteLevelTemplates(root) && ok;
   return WriteCharDefs(root) && ok;
 }
 
