@@ -38,6 +38,8 @@ class PCementCharCategory : public PCharInfoCategory {
   float GetMoveSnap() const { return m_moveSnap; }
   int GetRandomRotation() const { return m_randomRotation; }
   int GetShowInCharRefBrowser() const { return m_showInCharRefBrowser; }
+  void SetSnapToZeroY(int flag) { m_snapToZeroY = flag; }
+  void SetMoveSnap(float step) { m_moveSnap = step; }
   PStringArray& GetGridsToObey() { return m_gridsToObey; }
   PStringArray& GetDontClearGrids() { return m_dontClearGrids; }
   // The grid of the category's placed pieces (200 x 200 cells), owned; null without patterned

@@ -342,8 +342,8 @@ PCementLevel* PCementLevel::CreateNewLevel() {
   level->SetLevelName(level->m_fileBaseName.c_str());
   level->SetName(level->m_fileBaseName.c_str());
   level->SetLongName(Text("/global/customLevelMenu/untitled"));
-  level->GetLayers().Add("newLevel");
-  level->GetLayers().Add("templateEmptyMission");
+  level->GetLayers().Add(kNewLevelLayer);
+  level->GetLayers().Add(kEmptyMissionLayer);
   level->m_custom = 1;
   level->SetOutsideContent(true);
   level->EnsureMission();
@@ -572,7 +572,7 @@ void PCementLevel::ApplyToLevel() {
     return;
   }
   if (level->GetLayerByName(layerName.c_str()) == nullptr &&
-      level->GetLayerByName("newLevel") == nullptr) {
+      level->GetLayerByName(kNewLevelLayer) == nullptr) {
     level->LoadLayer(layerName.c_str());
   }
 }

@@ -25,6 +25,9 @@ class PCementLevel : public PLevelInfo {
   static constexpr int kAuthorNameBytes = 64;
   // "_" + 14 digits of date and time + "__" + 16 hexadecimal digits.
   static constexpr int kFileBaseNameLength = 33;
+  // The layers of a new level: the level's own and the empty mission's.
+  static constexpr const char* kNewLevelLayer = "newLevel";
+  static constexpr const char* kEmptyMissionLayer = "templateEmptyMission";
 
   PCementLevel();
   // Releases the document's layer registration, deletes the document and the mission.

@@ -13,7 +13,7 @@
 #include "physics/vehicles/PPxVehicle.h"
 #include "physics/vehicles/PPxWheel.h"
 #include "physics/vehicles/PVehiclePath.h"
-#include "registry/RegisterTypes.h"
+#include "game/campaign/GameTypesOnce.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PCharacterServices.h"
 #include "scene/chars/POCharRef.h"
@@ -40,7 +40,7 @@ struct SCar {
 
 class CityTrafficTest : public testenv::PackFolderTest {
  protected:
-  static void SetUpTestSuite() { RegisterAllTypes(); }
+  static void SetUpTestSuite() { RegisterGameTypesOnce(); }
   void SetUp() override {
     m_root = m_dir + "/data/";
     ASSERT_TRUE(citygen::WriteTestCity(m_root));

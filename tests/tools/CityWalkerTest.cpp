@@ -17,7 +17,7 @@
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PLevelPhysicsServices.h"
 #include "physics/level/PPxStepper.h"
-#include "registry/RegisterTypes.h"
+#include "game/campaign/GameTypesOnce.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpSkin.h"
@@ -45,7 +45,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class CityWalkerTest : public testenv::PackFolderTest {
  protected:
-  static void SetUpTestSuite() { RegisterAllTypes(); }
+  static void SetUpTestSuite() { RegisterGameTypesOnce(); }
   void SetUp() override {
     m_root = m_dir + "/data/";
     ASSERT_TRUE(citygen::WriteTestCity(m_root));

@@ -26,7 +26,7 @@
 #include "gamemodule/PGameState.h"
 #include "gfx/PRessourceMaster.h"
 #include "platform/media/MediaGraph.h"
-#include "registry/RegisterTypes.h"
+#include "game/campaign/GameTypesOnce.h"
 #include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/TestCityWriter.h"
@@ -68,7 +68,7 @@ struct SPicture {
 class ContentTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    RegisterAllTypes();
+    RegisterGameTypesOnce();
     s_pack = new CResourcePack(KORVANTA_CONTENT_PACK);
     // Only what is packed counts.
     s_pack->SetLooseFiles(false);
@@ -228,6 +228,15 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* script : {citygen::kMirrorStarterClass, citygen::kShadowStarterClass}) {
     expected.insert(std::string("Data/startupScripts/") + script + ".py");
   }
+  // The level editor's tiles and curve point.
+  for (const citygen::SEditorTile& tile : citygen::GetEditorTiles()) {
+    models.push_back(tile.model);
+    expected.insert(level + "characters/textures/" + tile.model + "_surface.dds");
+  }
+  models.push_back(citygen::kCurvePointModel);
+  for (const char* part : {"_side", "_top"}) {
+    expected.insert(level + "characters/textures/" + citygen::kCurvePointModel + part + ".dds");
+  }
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");
@@ -248,7 +257,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* name :
        {"entities/entityList.xml", "entities/cityBuilding.xml", "entities/citySmoke.xml",
         "entities/cityBlast.xml", "entities/actionGameplayEntity.xml",
-        "cement/entityAttributes.xml", "cement/chardefs.xml"}) {
+        "cement/entityAttributes.xml", "cement/chardefs.xml", "cement/levelTemplates.xml"}) {
     expected.insert(std::string("Data/resources/") + name);
   }
   // The level physics' surfaces, surface-pair effects and damage types.

@@ -13,7 +13,7 @@
 
 #include "gfx/camera/PCameraMaster.h"
 #include "platform/os/OsGLWindow.h"
-#include "registry/RegisterTypes.h"
+#include "game/campaign/GameTypesOnce.h"
 #include "render/device/CPNGImage.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
@@ -34,7 +34,7 @@
 class LevelPictureTest : public RenderDeviceTest {
  protected:
   void SetUp() override {
-    static const bool registered = (RegisterAllTypes(), true);
+    static const bool registered = (RegisterGameTypesOnce(), true);
     (void)registered;
     ASSERT_TRUE(OsHasGLWindow());
     PrepareDevice();

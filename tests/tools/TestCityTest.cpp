@@ -19,7 +19,7 @@
 #include "engine/game/PGameStateBase.h"
 #include "engine/game/PLevelInfo.h"
 #include "game/master/OstrelGameModule.h"
-#include "registry/RegisterTypes.h"
+#include "game/campaign/GameTypesOnce.h"
 #include "render/rw/RpClump.h"
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpWorld.h"
@@ -121,7 +121,7 @@ void Frames(PLevelPhysics& physics, int count) {
 
 class TestCityTest : public testenv::PackFolderTest {
  protected:
-  static void SetUpTestSuite() { RegisterAllTypes(); }
+  static void SetUpTestSuite() { RegisterGameTypesOnce(); }
   void SetUp() override {
     m_root = m_dir + "/data/";
     ASSERT_TRUE(citygen::WriteTestCity(m_root));

@@ -53,4 +53,26 @@ inline PVec3 GetMirrorPosition() {
 inline constexpr const char* kShadowStarter = "citySunShadow";
 inline constexpr const char* kShadowStarterClass = "CitySunShadow";
 
+// The level editor's pieces. Flat tiles one grid cell (5 m) square, each the one definition of
+// a category the fill tool paints, with the styles it lays; and free objects of the props
+// category: the lamp and the curve point that marks a route in an edited level.
+struct SEditorTile {
+  const char* category;
+  const char* model;
+  std::vector<const char*> styles;
+  unsigned char colour[3];
+};
+inline constexpr float kTileHalfSize = 2.5f;
+inline constexpr const char* kCurvePointModel = "curvePoint";
+inline const std::vector<SEditorTile>& GetEditorTiles() {
+  static const std::vector<SEditorTile> tiles = {
+      {"pavement", "tilePavement", {"pavement", "sidewalk", "green"}, {150, 146, 138}},
+      {"canal", "tileCanal", {"canal"}, {40, 80, 120}},
+      {"platform", "tilePlatform", {"default", "tunnel"}, {110, 100, 90}},
+      {"streetDecals", "tileStreetLine", {"asphalt"}, {230, 230, 220}},
+      {"ground", "tileAsphalt", {"asphalt"}, {55, 55, 60}},
+  };
+  return tiles;
+}
+
 }  // namespace citygen

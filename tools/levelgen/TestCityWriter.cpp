@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "audio/nodes/PMovieBehaviour.h"
+#include "editor/PCementDefs.h"
+#include "editor/PCementLevel.h"
 #include "audio/nodes/PSoundBehaviours.h"
 #include "engine/PNodeFactory.h"
 #include "gamemodule/PLevelLocation.h"
@@ -1086,6 +1088,30 @@ bool WriteMirrorEntities(const std::string& folder) {
   return WriteCompanionEntity(folder, kMirrorModel, starter);
 }
 
+// The level editor's tiles (a flat square facing up, its corner at the origin) and its curve
+// point (a small post).
+bool WriteEditorPieceModels(const std::string& folder) {
+  bool ok = true;
+  const float s = 2.0f * kTileHalfSize;
+  for (const SEditorTile& tile : GetEditorTiles()) {
+    SMesh square;
+    square.Quad({0, 0, 0}, {s, 0, 0}, {0, 0, s}, {s, 0, s}, kUp, 1, 1, 0);
+    const std::string surface = std::string(tile.model) + "_surface";
+    ok = WriteModel(folder, tile.model, square, kLitModelFlags, {{surface, surface}},
+                    {{surface, SolidImage(tile.colour)}}) &&
+         ok;
+  }
+  const unsigned char marker[3] = {220, 160, 30};
+  const unsigned char top[3] = {240, 240, 240};
+  const std::string side = std::string(kCurvePointModel) + "_side";
+  const std::string cap = std::string(kCurvePointModel) + "_top";
+  const SBuilding post{kCurvePointModel, PVec3{0, 0, 0}, 0.2f, 0.2f, 1.0f, {220, 160, 30}};
+  return WriteModel(folder, kCurvePointModel, BuildingMesh(post), kLitModelFlags,
+                    {{side, side}, {cap, cap}},
+                    {{side, SolidImage(marker)}, {cap, SolidImage(top)}}) &&
+         ok;
+}
+
 // The lamp (a post with its cap, no body), the stain and the mirror with its companion.
 bool WriteFeatureModels(const std::string& folder) {
   const unsigned char iron[3] = {60, 64, 70};
@@ -1118,7 +1144,8 @@ bool WriteFeatureModels(const std::string& folder) {
                   {{kMirrorMaterial, SolidImage(glass)}},
                   SModelPart{"Mesh", kMirrorPanel, PVec3{0.0f, kMirrorHalfHeight, 0.0f}}) &&
        ok;
-  return WriteMirrorEntities(folder) && ok;
+  ok = WriteMirrorEntities(folder) && ok;
+  return WriteEditorPieceModels(folder) && ok;
 }
 
 // Their char refs in the level's scene file.
@@ -1139,15 +1166,40 @@ void WriteFeatureCharRefs(PTokenWriter& w) {
   }
 }
 
-// The lamps' category: plain meshes, combined when the level starts.
+// The props' category: plain meshes, combined when the level starts; free objects of the
+// editor.
 PCharInfoCategory* FeatureCharDefs() {
-  auto* category = new PCharInfoCategory;
+  auto* category = new PCementCharCategory;
   category->SetName(kPropCategory);
   category->SetCombineGeometry(1);
-  auto* definition = new PCharInfoDNode;
-  definition->SetName(kLampModel);
-  category->AddCharDef(definition);
+  for (const char* model : {kLampModel, kCurvePointModel}) {
+    auto* definition = new PCementCharDef;
+    definition->SetName(model);
+    category->AddCharDef(definition);
+  }
   return category;
+}
+
+// The editor's tile categories: each tile fills one cell of its category's grid, whatever its
+// neighbours, and lies on the ground snapped to the cells.
+void AddEditorTileCategories(PBaseArray<PNode>& nodes) {
+  for (const SEditorTile& tile : GetEditorTiles()) {
+    auto* category = new PCementCharCategory;
+    category->SetName(tile.category);
+    category->SetSnapToZeroY(1);
+    category->SetMoveSnap(2.0f * kTileHalfSize);
+    auto* definition = new PCementCharDef;
+    definition->SetName(tile.model);
+    definition->GetCellPattern().Add("1");
+    for (int i = 0; i < 9; ++i) {
+      definition->GetCellChecks().Add(i == 4 ? "1" : "x");
+    }
+    for (const char* style : tile.styles) {
+      definition->GetStyles().Add(style);
+    }
+    category->AddCharDef(definition);
+    nodes.Add(category);
+  }
 }
 
 // The behaviour of the buildings layer that lets the sun cast the shadow map.
@@ -1629,23 +1681,43 @@ TiXmlDocument EmitterDefinition(const char* name, const std::vector<SEmitterSett
 
 // The character definitions: the buildings, in one category whose geometry is combined.
 bool WriteCharDefs(const std::string& root) {
-  PCharInfoCategory category;
-  category.SetName(kBuildingCategory);
-  // Bodies are not merged: the buildings combine only as plain meshes.
-  category.SetCombineGeometry(g_buildingBodies ? 0 : 1);
-  for (const SBuilding& b : GetBuildings()) {
-    auto* definition = new PCharInfoDNode;
-    definition->SetName(b.name.c_str());
-    category.AddCharDef(definition);
-  }
   PBaseArray<PNode> nodes;
-  nodes.Add(&category);
-  std::unique_ptr<PCharInfoCategory> props(FeatureCharDefs());
-  nodes.Add(props.get());
+  auto* category = new PCementCharCategory;
+  category->SetName(kBuildingCategory);
+  // Bodies are not merged: the buildings combine only as plain meshes.
+  category->SetCombineGeometry(g_buildingBodies ? 0 : 1);
+  for (const SBuilding& b : GetBuildings()) {
+    auto* definition = new PCementCharDef;
+    definition->SetName(b.name.c_str());
+    category->AddCharDef(definition);
+  }
+  nodes.Add(category);
+  nodes.Add(FeatureCharDefs());
+  AddEditorTileCategories(nodes);
   const std::string path = root + "resources/cement/chardefs.xml";
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-  return SaveXmlNodeList(path.c_str(), "CementCharDefs", nodes) || Failed(path);
+  const bool ok = SaveXmlNodeList(path.c_str(), "CementCharDefs", nodes) || Failed(path);
+  for (PNode* node : nodes) {
+    delete node;
+  }
+  return ok;
+}
+
+// The template the editor's new-level browser offers: the empty level with its mission.
+bool WriteLevelTemplates(const std::string& root) {
+  PCementLevelTemplate empty;
+  empty.SetName("emptyLevel");
+  empty.SetDescription("An empty level with its mission");
+  for (const char* layer : {PCementLevel::kNewLevelLayer, PCementLevel::kEmptyMissionLayer}) {
+    empty.GetLayers().Add(layer);
+  }
+  PBaseArray<PNode> nodes;
+  nodes.Add(&empty);
+  const std::string path = root + "resources/cement/levelTemplates.xml";
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  return SaveXmlNodeList(path.c_str(), "CementLevelTemplates", nodes) || Failed(path);
 }
 
 // The explosion's definition: a fast, wide burst of large sprites that fall back under
@@ -1780,6 +1852,7 @@ bool WriteEntityFiles(const std::string& root) {
   ok =
       (SaveXmlNodeList(attributes.c_str(), "CementEntityAttributes", none) || Failed(attributes)) &&
       ok;
+  ok = WriteLevelTemplates(root) && ok;
   return WriteCharDefs(root) && ok;
 }
 

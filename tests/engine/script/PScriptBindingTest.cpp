@@ -113,10 +113,8 @@ TEST_F(ScriptBindingTest, LookupByTheNodesOwnClass) {
   PScriptBinding::SetTypeMethodTable(PScriptTestLeaf::s_typeId, nullptr);
   EXPECT_EQ(EvalText("h_leaf.GetName"), "None");
   PScriptBinding::SetTypeMethodTable(PScriptTestLeaf::s_typeId, table);
-  // A handle on no node (the game's one listed class left unregistered creates none) answers
-  // None for every name.
-  EXPECT_EQ(EvalText("(CreatePKWCementLevelLocation('x').GetName, "
-                     "CreatePKWCementLevelLocation('x').GetName is None)"),
+  // A handle on no node (a character index outside the level's) answers None for every name.
+  EXPECT_EQ(EvalText("(GetCharacter(-1).GetName, GetCharacter(-1).GetName is None)"),
             "(None, True)");
 }
 

@@ -557,8 +557,10 @@ TEST_F(AttrEditorTest, CaptionsNameTheAttributeTheElementAndTheValue) {
   editor_.SetTarget(&target_, &definition_);
   definition_.SetArrayIndex(3);
   target_.SetRangeLower(12);
-  EXPECT_EQ(editor_.GetValueCaption(), PString("RangeLower 3 = 12")) << "no separator texts";
+  EXPECT_EQ(editor_.GetValueCaption(), PString("RangeLower 3 = 0"))
+      << "an element index reads only int lists";
   definition_.SetArrayIndex(-1);
+  EXPECT_EQ(editor_.GetValueCaption(), PString("RangeLower = 12")) << "no separator texts";
   definition_.GetEnumValues().Add("zero");
   target_.SetRangeLower(0);
   EXPECT_EQ(editor_.GetValueCaption(), PString("RangeLower = zero")) << "the name without texts";
