@@ -369,8 +369,10 @@ void PCementLevelLocation::UpdateTile(PCementCharCategory* category, int column,
   name.Format("%sTileRef_x%dy%d", definition->GetName(), column, row);
   POCharRef* piece = PCementToolCreator::CreateCharRef(layer, definition, name.c_str());
   PCementCharDef* placed = GetCementCharDef(piece);
-  if (placed == nullptr) {
+  if (piece != nullptr && placed == nullptr) {
     PENGINE_WARNING("level editor: the piece '%s' has no definition of its own", name.c_str());
+  }
+  if (placed == nullptr) {
     return;
   }
   placed->PlaceAtCell(column, row, orientation);

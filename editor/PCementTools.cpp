@@ -65,10 +65,12 @@ POCharRef* PCementToolCreator::CreateCharRef(PGroup* group, PCementCharDef* defi
   POCharRef* charRef = POCharRef::CreateNamed(name);
   charRef->SetCharFileName(definition->GetName());
   charRef->CreateFrame();
+  // A char ref whose character cannot be loaded is deleted as it joins the level.
+  PNodeHandle<POCharRef> created(charRef);
   group->AddChild(charRef);
   if (PLevelCharacters* characters = GetCurrentLevelCharacters()) {
     characters->InitPendingCharacters();
   }
   PCementLevelLocation::PausePhysics(false);
-  return charRef;
+  return created.Get();
 }
