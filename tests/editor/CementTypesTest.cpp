@@ -69,18 +69,8 @@ TEST_F(CementTypesTest, EveryClassMatchesItsRow) {
   for (const ClassRow& row : Classes()) {
     SCOPED_TRACE(row.className);
     const int id = row.id;
-    EXPECT_NE(Factory().GetCreateCallback(id), nullptr);
-    EXPECT_NE(Factory().GetAttributeTypeCallback(id), nullptr);
-    std::unique_ptr<PNode> node = Create(row.className);
+    std::unique_ptr<PNode> node = classgolden::CreateCheckedAgainstRow(row);
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->GetTypeName(), row.className.substr(1));
-    EXPECT_EQ(node->GetUpperType(), id);
-    const int upper = FindTypeId(row.upper.c_str());
-    ASSERT_NE(upper, 0);
-    EXPECT_EQ(node->GetExtendType(id), upper);
-    EXPECT_TRUE(node->IsOfType(upper));
-    EXPECT_TRUE(node->IsOfType(FindTypeId("PNode")));
-    EXPECT_EQ(Factory().GetAttributeCount(node.get()), row.enumerated);
     // The leading number, and each empty list's count.
     const std::vector<AttributeRow> own = AttributesOf(row.className);
     int bytes = std::stoi(row.block);

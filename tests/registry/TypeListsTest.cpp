@@ -14,6 +14,7 @@
 #include "anim/play/PAniMixer.h"
 #include "anim/play/PAniPlayer.h"
 #include "registry/RegisterTypes.h"
+#include "support/ClassGolden.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -27,23 +28,8 @@ struct GoldenRow {
 
 std::vector<GoldenRow> ReadGolden(const char* file) {
   std::vector<GoldenRow> rows;
-  std::ifstream in(testenv::DataDir() + "/registry/" + file);
-  EXPECT_TRUE(in.good()) << file;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') {
-      continue;
-    }
-    std::istringstream fields(line);
-    GoldenRow row;
-    std::string id;
-    std::getline(fields, id, '\t');
-    std::getline(fields, row.className, '\t');
-    row.id = std::stoi(id);
-    for (std::string c; std::getline(fields, c, '\t');) {
-      row.columns.push_back(c);
-    }
-    rows.push_back(row);
+  for (const std::vector<std::string>& fields : classgolden::ReadTable(file)) {
+    rows.push_back({std::stoi(fields.at(0)), fields.at(1), {fields.begin() + 2, fields.end()}});
   }
   return rows;
 }

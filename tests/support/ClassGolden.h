@@ -90,6 +90,29 @@ inline std::unique_ptr<PNode> Create(const std::string& className) {
   return std::unique_ptr<PNode>(Factory().CreateNodeByTypeName(className.c_str()));
 }
 
+// A fresh node of the row's class after checking what the row says of the class: its create
+// and attribute-type callbacks, type name, upper type, place below the upper type and count of
+// enumerated attributes. Null when the class creates none.
+inline std::unique_ptr<PNode> CreateCheckedAgainstRow(const ClassRow& row) {
+  EXPECT_NE(Factory().GetCreateCallback(row.id), nullptr);
+  EXPECT_NE(Factory().GetAttributeTypeCallback(row.id), nullptr);
+  std::unique_ptr<PNode> node = Create(row.className);
+  EXPECT_NE(node, nullptr);
+  if (node == nullptr) {
+    return node;
+  }
+  EXPECT_EQ(node->GetTypeName(), row.className.substr(1));
+  EXPECT_EQ(node->GetUpperType(), row.id);
+  const int upper = FindTypeId(row.upper.c_str());
+  EXPECT_NE(upper, 0);
+  EXPECT_EQ(node->GetExtendType(row.id), upper);
+  EXPECT_TRUE(node->IsOfType(row.id));
+  EXPECT_TRUE(node->IsOfType(upper));
+  EXPECT_TRUE(node->IsOfType(FindTypeId("PNode")));
+  EXPECT_EQ(Factory().GetAttributeCount(node.get()), row.enumerated);
+  return node;
+}
+
 // The node's whole record; its length is the node's stream size.
 inline Bytes Record(PNode& node) {
   PStream stream;

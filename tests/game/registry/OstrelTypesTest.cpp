@@ -54,19 +54,8 @@ TEST_F(OstrelTypesTest, EveryClassMatchesItsRow) {
   for (const ClassRow& row : ostrelgolden::Classes()) {
     SCOPED_TRACE(row.className);
     const int id = row.id;
-    EXPECT_NE(factory.GetCreateCallback(id), nullptr);
-    EXPECT_NE(factory.GetAttributeTypeCallback(id), nullptr);
-    std::unique_ptr<PNode> node = Create(row.className);
+    std::unique_ptr<PNode> node = classgolden::CreateCheckedAgainstRow(row);
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->GetTypeName(), row.className.substr(1));
-    EXPECT_EQ(node->GetUpperType(), id);
-    const int upper = FindTypeId(row.upper.c_str());
-    ASSERT_NE(upper, 0);
-    EXPECT_EQ(node->GetExtendType(id), upper);
-    EXPECT_TRUE(node->IsOfType(id));
-    EXPECT_TRUE(node->IsOfType(upper));
-    EXPECT_TRUE(node->IsOfType(FindTypeId("PNode")));
-    EXPECT_EQ(factory.GetAttributeCount(node.get()), row.enumerated);
     int bytes = std::stoi(row.block);
     if (row.className == "PKWProfile") {  // the preferences node's whole record
       PStream stream;
