@@ -144,6 +144,41 @@ TEST_F(RpMorphTargetRecordTest, AllBlackColoursReadAsWhite) {
   }
 }
 
+// Components that are not finite numbers read as 0 (logged with the file and the array); a
+// sphere that is not finite gives way to the one around the positions' box.
+TEST_F(RpMorphTargetRecordTest, NonFiniteArraysReadAsZeroAndASphereFromTheBox) {
+  ScopedTestLog log(m_dir);
+  RpGeometry g;
+  ASSERT_TRUE(g.SetUpCounts(3, 0, 0x2 | 0x10 | 0x4));
+  Target out;
+  ASSERT_TRUE(out->Allocate(&g));
+  FillPattern(out.t, g);
+  out->GetVertices()[4] = std::nanf("");
+  out->GetNormals()[0] = HUGE_VALF;
+  out->GetTexCoords(1)[5] = -HUGE_VALF;
+  out->SetBoundingSphere(PVec3{0, std::nanf(""), 0}, 4);
+  const std::vector<uint8_t> bytes = WriteRecord(*out.t);
+  const std::string path = Path("nan.dfx");
+  packtest::WriteText(path, std::string(bytes.begin(), bytes.end()));
+  RwStream* in = RwStream::Open(RwStream::kKindFile, RwStream::kModeRead, path.c_str());
+  ASSERT_NE(in, nullptr);
+  Target t;
+  ASSERT_TRUE(t->Allocate(&g));
+  EXPECT_TRUE(t->StreamRead(in));
+  RwStream::Close(in);
+  EXPECT_EQ(t->GetVertices()[4], 0.0f);
+  EXPECT_EQ(t->GetVertices()[3], 1.0f);
+  EXPECT_EQ(t->GetNormals()[0], 0.0f);
+  EXPECT_EQ(t->GetTexCoords(1)[5], 0.0f);
+  // Positions (0,0,0), (1,0,-1), (2,2,-2): the box's centre and half its diagonal.
+  EXPECT_EQ(t->GetBoundingSphere().center.y, 1.0f);
+  EXPECT_FLOAT_EQ(t->GetBoundingSphere().radius, 0.5f * std::sqrt(12.0f));
+  for (const char* array : {"morph target positions", "morph target normals",
+                            "morph target texture coordinates", "bounding sphere"}) {
+    EXPECT_TRUE(log.Holds(path + ": '" + array + "' is not a finite number")) << log.Text();
+  }
+}
+
 TEST_F(RpMorphTargetRecordTest, BadIndexListsAreRefusedNamingTheFile) {
   ScopedTestLog log(m_dir);
   RpGeometry g;
