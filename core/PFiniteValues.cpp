@@ -1,8 +1,9 @@
 #include "core/PFiniteValues.h"
 
 #include <cmath>
+#include <cstdio>
 
-#include "core/CLogFile.h"
+#include "core/PLogMaster.h"
 #include "core/PMath.h"
 
 namespace {
@@ -11,15 +12,20 @@ const char* FileOrMemory(const char* file) {
   return file != nullptr && *file != '\0' ? file : "(memory)";
 }
 
+void LogRefusal(const char* file, const char* attribute, const char* kept) {
+  char text[768];
+  std::snprintf(text, sizeof text, "%.400s: '%.200s' is not a finite number (%s)",
+                FileOrMemory(file), attribute, kept);
+  GetLogMaster()->Print(PLogMaster::kError, 0, __FILE__, __LINE__, text);
+}
+
 }  // namespace
 
-bool FiniteOrRefused(const char* file, const char* attribute, const float* values,
-                     std::size_t n) {
+bool FiniteOrRefused(const char* file, const char* attribute, const float* values, std::size_t n) {
   if (AllFinite(values, int(n))) {
     return true;
   }
-  CLogFile::Printf(g_pLogFile, 1, "%s: '%s' is not a finite number (refused, the value stays)",
-                   FileOrMemory(file), attribute);
+  LogRefusal(file, attribute, "refused, the value stays");
   return false;
 }
 
@@ -34,7 +40,8 @@ bool ZeroNonFinite(const char* file, const char* attribute, float* values, std::
       ++zeroed;
     }
   }
-  CLogFile::Printf(g_pLogFile, 1, "%s: '%s' is not a finite number (%zu values set to 0)",
-                   FileOrMemory(file), attribute, zeroed);
+  char kept[64];
+  std::snprintf(kept, sizeof kept, "%zu values set to 0", zeroed);
+  LogRefusal(file, attribute, kept);
   return false;
 }

@@ -10,5 +10,5 @@
 bool FiniteOrRefused(const char* file, const char* attribute, const float* values, std::size_t n);
 
 // The values of an array read for attribute that are not finite set to 0, logged once
-// ("... (n values set to 0)"); false when there was any.
+// ("... (<n> values set to 0)"); false when there was any.
 bool ZeroNonFinite(const char* file, const char* attribute, float* values, std::size_t n);

@@ -9,6 +9,7 @@
 
 #include "core/PMatrix.h"
 #include "core/PackTestFiles.h"
+#include "engine/LogCapture.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
@@ -147,7 +148,7 @@ TEST_F(RpMorphTargetRecordTest, AllBlackColoursReadAsWhite) {
 // Components that are not finite numbers read as 0 (logged with the file and the array); a
 // sphere that is not finite gives way to the one around the positions' box.
 TEST_F(RpMorphTargetRecordTest, NonFiniteArraysReadAsZeroAndASphereFromTheBox) {
-  ScopedTestLog log(m_dir);
+  LogCapture log;
   RpGeometry g;
   ASSERT_TRUE(g.SetUpCounts(3, 0, 0x2 | 0x10 | 0x4));
   Target out;
@@ -175,7 +176,8 @@ TEST_F(RpMorphTargetRecordTest, NonFiniteArraysReadAsZeroAndASphereFromTheBox) {
   EXPECT_FLOAT_EQ(t->GetBoundingSphere().radius, 0.5f * std::sqrt(12.0f));
   for (const char* array : {"morph target positions", "morph target normals",
                             "morph target texture coordinates", "bounding sphere"}) {
-    EXPECT_TRUE(log.Holds(path + ": '" + array + "' is not a finite number")) << log.Text();
+    const std::string line = path + ": '" + array + "' is not a finite number";
+    EXPECT_TRUE(log.Contains(line.c_str())) << log.Text();
   }
 }
 

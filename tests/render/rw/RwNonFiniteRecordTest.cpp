@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/PackTestFiles.h"
-#include "render/device/RenderTestLog.h"
+#include "engine/LogCapture.h"
 #include "render/rw/RpMaterial.h"
 #include "render/rw/RpSkin.h"
 #include "render/rw/RpUserDataArray.h"
@@ -46,7 +46,7 @@ class RwNonFiniteRecordTest : public testenv::PackFolderTest {
 // still loads.
 TEST_F(RwNonFiniteRecordTest, NonFiniteFloatsOfModelRecordsAreRefusedAndLogged) {
   for (const float bad : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
-    ScopedTestLog log(m_dir);
+    LogCapture log;
     {
       RwFrame* frame = RwFrame::Create();
       frame->AddRef();
@@ -58,8 +58,8 @@ TEST_F(RwNonFiniteRecordTest, NonFiniteFloatsOfModelRecordsAreRefusedAndLogged) 
       EXPECT_EQ(back->GetModelling().m[5], 1.0f);
       EXPECT_EQ(back->GetModelling().m[0], 1.0f);
       EXPECT_EQ(back->GetOffset().x, 0.0f);
-      EXPECT_TRUE(log.Holds(Refused("frame matrix"))) << log.Text();
-      EXPECT_TRUE(log.Holds(Refused("frame offset"))) << log.Text();
+      EXPECT_TRUE(log.Contains(Refused("frame matrix").c_str())) << log.Text();
+      EXPECT_TRUE(log.Contains(Refused("frame offset").c_str())) << log.Text();
       back->Release();
       frame->Release();
     }
@@ -71,7 +71,7 @@ TEST_F(RwNonFiniteRecordTest, NonFiniteFloatsOfModelRecordsAreRefusedAndLogged) 
       EXPECT_EQ(back->GetSurfaceProperties()[0], 0.5f);
       EXPECT_EQ(back->GetSurfaceProperties()[1], 0.0f);
       EXPECT_EQ(back->GetSurfaceProperties()[2], 0.25f);
-      EXPECT_TRUE(log.Holds(Refused("surface properties"))) << log.Text();
+      EXPECT_TRUE(log.Contains(Refused("surface properties").c_str())) << log.Text();
       RpMaterial::Release(back);
       RpMaterial::Release(material);
     }
@@ -88,8 +88,8 @@ TEST_F(RwNonFiniteRecordTest, NonFiniteFloatsOfModelRecordsAreRefusedAndLogged) 
       EXPECT_EQ(back->GetWeights()[1], 0.0f);
       EXPECT_EQ(back->GetInverseMatrices()[12], 0.0f);
       EXPECT_EQ(back->GetInverseMatrices()[15], 1.0f);
-      EXPECT_TRUE(log.Holds(Refused("skin weights"))) << log.Text();
-      EXPECT_TRUE(log.Holds(Refused("skin inverse bone matrices"))) << log.Text();
+      EXPECT_TRUE(log.Contains(Refused("skin weights").c_str())) << log.Text();
+      EXPECT_TRUE(log.Contains(Refused("skin inverse bone matrices").c_str())) << log.Text();
       back->Release();
       skin->Release();
     }
@@ -105,7 +105,7 @@ TEST_F(RwNonFiniteRecordTest, NonFiniteFloatsOfModelRecordsAreRefusedAndLogged) 
       back->AddRef();
       EXPECT_TRUE(RoundTrip(*array, *back));
       EXPECT_EQ(RpUserDataArray::GetCount(back), 0);
-      EXPECT_TRUE(log.Holds(Refused("user data 'mass'"))) << log.Text();
+      EXPECT_TRUE(log.Contains(Refused("user data 'mass'").c_str())) << log.Text();
       RpUserDataArray::ReleaseChain(back);
       RpUserDataArray::ReleaseChain(array);
     }
