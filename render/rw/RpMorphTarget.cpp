@@ -576,11 +576,9 @@ bool RpMorphTarget::StreamRead(RwStream* stream) {
   if (!stream->ReadBytes(sphere, sizeof(sphere))) {
     return false;
   }
-  // A sphere that is not finite gives way to the one around the positions' box.
+  // A sphere that is not finite is refused; the target keeps its own.
   if (FiniteOrRefused(file, "bounding sphere", sphere, 4)) {
     m_sphere = RwSphere{PVec3{sphere[0], sphere[1], sphere[2]}, sphere[3]};
-  } else {
-    CalcBoundingSphere();
   }
   if ((f & kGeometryIndexLists) == 0) {
     return true;

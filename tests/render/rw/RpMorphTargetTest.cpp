@@ -146,8 +146,8 @@ TEST_F(RpMorphTargetRecordTest, AllBlackColoursReadAsWhite) {
 }
 
 // Components that are not finite numbers read as 0 (logged with the file and the array); a
-// sphere that is not finite gives way to the one around the positions' box.
-TEST_F(RpMorphTargetRecordTest, NonFiniteArraysReadAsZeroAndASphereFromTheBox) {
+// sphere that is not finite is refused and the target keeps its own.
+TEST_F(RpMorphTargetRecordTest, NonFiniteArraysReadAsZeroAndASphereIsRefused) {
   LogCapture log;
   RpGeometry g;
   ASSERT_TRUE(g.SetUpCounts(3, 0, 0x2 | 0x10 | 0x4));
@@ -171,9 +171,11 @@ TEST_F(RpMorphTargetRecordTest, NonFiniteArraysReadAsZeroAndASphereFromTheBox) {
   EXPECT_EQ(t->GetVertices()[3], 1.0f);
   EXPECT_EQ(t->GetNormals()[0], 0.0f);
   EXPECT_EQ(t->GetTexCoords(1)[5], 0.0f);
-  // Positions (0,0,0), (1,0,-1), (2,2,-2): the box's centre and half its diagonal.
-  EXPECT_EQ(t->GetBoundingSphere().center.y, 1.0f);
-  EXPECT_FLOAT_EQ(t->GetBoundingSphere().radius, 0.5f * std::sqrt(12.0f));
+  // The sphere the target held before the read (a sphere around huge finite positions could
+  // itself be infinite).
+  Target fresh;
+  EXPECT_EQ(t->GetBoundingSphere().center.y, fresh->GetBoundingSphere().center.y);
+  EXPECT_EQ(t->GetBoundingSphere().radius, fresh->GetBoundingSphere().radius);
   for (const char* array : {"morph target positions", "morph target normals",
                             "morph target texture coordinates", "bounding sphere"}) {
     const std::string line = path + ": '" + array + "' is not a finite number";
