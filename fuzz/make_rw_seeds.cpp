@@ -1,5 +1,6 @@
 // Writes the seed files of fuzz_rw_frames through the layer's own writers: a frame tree with
-// user-data chains, and a user-data chain alone, each also with floats that are not finite. Each file starts with the reader byte.
+// user-data chains, and a user-data chain alone, each also with floats that are not finite.
+// Each file starts with the reader byte.
 //   make_rw_seeds <folder>
 #include <cmath>
 #include <cstdint>

@@ -182,7 +182,7 @@ TEST_F(PAniClipTest, RecordsWithAndWithoutTracks) {
 
 }  // namespace
 
-// Frames, rates and placement values of a record that are not finite numbers are refused with
+// Frames, rates, placement values and float keys of a record that are not finite numbers are refused with
 // a logged error naming the attribute and the node; the node keeps its own value and reads
 // the rest of its record.
 TEST_F(PAniClipTest, NonFiniteValuesOfRecordsAreRefused) {
@@ -196,7 +196,12 @@ TEST_F(PAniClipTest, NonFiniteValuesOfRecordsAreRefused) {
     placement.SetName("step");
     placement.SetCycle(bad);
     placement.SetDuration(20);
-    for (PNode* node : {static_cast<PNode*>(&clip), static_cast<PNode*>(&placement)}) {
+    PAniFloat track;
+    track.SetName("x");
+    track.AddKey(0, 1.0f);
+    track.AddKey(10, bad);
+    for (PNode* node : {static_cast<PNode*>(&clip), static_cast<PNode*>(&placement),
+                        static_cast<PNode*>(&track)}) {
       PStream out;
       out.OpenWriteMemory();
       node->WriteToStream(&out);
@@ -215,6 +220,12 @@ TEST_F(PAniClipTest, NonFiniteValuesOfRecordsAreRefused) {
         EXPECT_EQ(copy->GetFps(), 30.0f);
         EXPECT_TRUE(log.Contains("'EndFrame' of AniClip 'walk' is not a finite number"))
             << log.Text();
+      } else if (node == &track) {
+        auto* copy = static_cast<PAniFloat*>(read.get());
+        ASSERT_EQ(copy->GetValues()->GetCount(), 2);
+        EXPECT_EQ((*copy->GetValues())[0], 1.0f);
+        EXPECT_EQ((*copy->GetValues())[1], 0.0f);
+        EXPECT_TRUE(log.Contains("'animation keys' is not a finite number")) << log.Text();
       } else {
         auto* copy = static_cast<PATrackClip*>(read.get());
         EXPECT_EQ(copy->GetCycle(), PATrackClip().GetCycle());
