@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "anim/PAniClip.h"
 #include "anim/PAniRecords.h"
@@ -64,11 +65,15 @@ int PATrackClip::ReadFromStream(PStream* stream) {
       stream->ReadString(m_blendClip) == 0) {
     return 0;
   }
-  m_cycle = stream->ReadFloat();
-  m_scale = stream->ReadFloat();
-  m_weight = stream->ReadFloat();
-  m_duration = stream->ReadFloat();
-  m_startFrame = stream->ReadFloat();
+  // A value that is not a finite number is refused and the member keeps its value.
+  for (auto [member, name] :
+       {std::pair{&m_cycle, "Cycle"}, std::pair{&m_scale, "Scale"}, std::pair{&m_weight, "Weight"},
+        std::pair{&m_duration, "Duration"}, std::pair{&m_startFrame, "StartFrame"}}) {
+    const float value = stream->ReadFloat();
+    if (!stream->HasError() && PAttrFiniteOrRefused(stream, this, name, &value, 1)) {
+      *member = value;
+    }
+  }
   m_offset = stream->ReadInt();
   m_enable = stream->ReadInt();
   m_reserved = stream->ReadInt();

@@ -1,6 +1,7 @@
 #include "anim/PAniClip.h"
 
 #include <cstring>
+#include <utility>
 
 #include "anim/PATrack.h"
 #include "anim/PAniControllerBase.h"
@@ -156,9 +157,14 @@ int PAniClip::ReadFromStream(PStream* stream) {
   if (PNode::ReadFromStream(stream) == 0) {
     return 0;
   }
-  m_startFrame = stream->ReadFloat();
-  m_endFrame = stream->ReadFloat();
-  m_fps = stream->ReadFloat();
+  // A value that is not a finite number is refused and the member keeps its value.
+  for (auto [member, name] : {std::pair{&m_startFrame, "StartFrame"},
+                              std::pair{&m_endFrame, "EndFrame"}, std::pair{&m_fps, "Fps"}}) {
+    const float value = stream->ReadFloat();
+    if (!stream->HasError() && PAttrFiniteOrRefused(stream, this, name, &value, 1)) {
+      *member = value;
+    }
+  }
   if (stream->ReadInt() == 0 || stream->HasError()) {
     return stream->HasError() ? 0 : 1;
   }

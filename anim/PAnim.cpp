@@ -7,6 +7,7 @@
 
 #include "anim/PValuePtr.h"
 #include "render/stream/PStream.h"
+#include "core/PFiniteValues.h"
 #include "core/PString.h"
 #include "engine/PNodeDescription.h"
 #include "render/paths/PVecArray.h"
@@ -223,6 +224,14 @@ int PAnim::ReadValues(PStream* stream, A*& array) {
       return 0;
     }
     read->Add(value);
+  }
+  // Float keys that are not finite numbers read as 0.
+  if constexpr (std::is_same_v<
+                    std::remove_cv_t<std::remove_reference_t<decltype(*read->GetData())>>, float>) {
+    if (n > 0) {
+      ZeroNonFinite(stream->GetFileName().c_str(), "animation keys", read->GetData(),
+                    std::size_t(n));
+    }
   }
   Share(array, read);
   return stream->HasError() ? 0 : 1;

@@ -45,6 +45,8 @@ class PFileWriter {
   bool ReadBlock(void*& outData, std::int32_t& ioSize);
 
   tagXF* GetFile() const { return m_file; }
+  // The name the file was opened by.
+  const char* GetFileName() const { return m_fileName.c_str(); }
   // Read files: the bytes not read yet.
   std::uint32_t GetBytesLeft() const { return BytesLeft(); }
 

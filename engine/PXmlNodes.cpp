@@ -205,6 +205,8 @@ void ClearList(PNode* node, const char* name) {
 
 }  // namespace
 
+const char* XmlNodeSource() { return Source(); }
+
 PXmlSourceScope::PXmlSourceScope(const char* source) : m_previous(s_source) { s_source = source; }
 
 PXmlSourceScope::~PXmlSourceScope() { s_source = m_previous; }

@@ -75,6 +75,9 @@ class PXmlSourceScope {
   const char* m_previous;
 };
 
+// The file the node readers name in their errors ("(XML text)" when none is known).
+const char* XmlNodeSource();
+
 // File functions, each on a temporary document.
 bool LoadXmlNodeList(const char* path, const char* nodeName, PBaseArray<PNode>& array,
                      bool asGiven);

@@ -1,5 +1,7 @@
 // Input records come from replay data: any bytes must read or be rejected without reading out
-// of bounds, and a record that reads must write back to the very bytes it came from.
+// of bounds, and a record that reads must write back to the very bytes it came from (a time
+// step that is not a finite number is refused and written back as 0).
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(record.Write(&out) == 1);
     const RwMemoryBlock& block = out.GetMemory();
     Check(block.size == used - offset);
-    Check(std::memcmp(block.data, data + offset, block.size) == 0);
+    // A step that is not a finite number was refused: the record writes its own (0) instead.
+    float step = 0.0f;
+    std::memcpy(&step, data + offset, 4);
+    const std::uint32_t from = std::isfinite(step) ? 0 : 4;
+    Check(from == 0 || record.timeStep == 0.0f);
+    Check(std::memcmp(block.data + from, data + offset + from, block.size - from) == 0);
     offset = used;
   }
   return 0;

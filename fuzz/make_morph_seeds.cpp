@@ -1,7 +1,9 @@
 // Writes the seed files of fuzz_rw_morph through the morph target's own writer: a lit, textured
-// target without index lists, and a target with two lists. Each file starts with the vertex
+// target without index lists (and the same with values that are not finite), and a target with
+// two lists. Each file starts with the vertex
 // count (u16) and the geometry flags (u32) the fuzz target reads first.
 //   make_morph_seeds <folder>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -64,6 +66,12 @@ int main(int argc, char** argv) {
   }
   a->CalcBoundingSphere();
   ok = Save(dir + "/lit.bin", lit, *a) && ok;
+  // The same target with components and a sphere that are not finite numbers.
+  a->GetVertices()[4] = std::nanf("");
+  a->GetNormals()[0] = HUGE_VALF;
+  a->GetTexCoords(1)[1] = -HUGE_VALF;
+  a->SetBoundingSphere(PVec3{0.0f, std::nanf(""), 0.0f}, HUGE_VALF);
+  ok = Save(dir + "/nonfinite.bin", lit, *a) && ok;
   a->Release();
 
   RpGeometry listed;

@@ -1,6 +1,8 @@
 // Writes the seed files of fuzz_rw_frames through the layer's own writers: a frame tree with
-// user-data chains, and a user-data chain alone. Each file starts with the reader byte.
+// user-data chains, and a user-data chain alone, each also with floats that are not finite.
+// Each file starts with the reader byte.
 //   make_rw_seeds <folder>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -45,6 +47,13 @@ int main(int argc, char** argv) {
 
   bool ok = SaveRwSeed(dir + "/frame-tree.bin", 0, *root) &&
             SaveRwSeed(dir + "/user-data.bin", 1, *chain);
+  // The same with a matrix, an offset and float user data that are not finite numbers.
+  arm->GetModelling().m[5] = std::nanf("");
+  arm->SetOffset({1, HUGE_VALF, 3});
+  RpUserDataArray::SetFloat(RwFrame::GetUserDataArray(root, scale), 1, -HUGE_VALF);
+  RpUserDataArray::SetFloat(next, 0, std::nanf(""));
+  ok = SaveRwSeed(dir + "/frame-tree-nonfinite.bin", 0, *root) &&
+       SaveRwSeed(dir + "/user-data-nonfinite.bin", 1, *chain) && ok;
   root->Release();
   RpUserDataArray::ReleaseChain(chain);
   if (!ok) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/PFiniteValues.h"
 #include "render/stream/PStream.h"
 
 int PInputRecord::Write(PStream* stream) const {
@@ -40,7 +41,10 @@ int PInputRecord::Read(PStream* stream) {
     stream->SetError("input record: keys cut short");
     return 0;
   }
-  timeStep = step;
+  // A step that is not a finite number is refused; the record keeps its own.
+  if (FiniteOrRefused(stream->GetFileName().c_str(), "input record time step", &step, 1)) {
+    timeStep = step;
+  }
   std::copy(read, read + 4, values);
   for (int i = 0; i < count; ++i) {
     keys.Add(bytes[i]);

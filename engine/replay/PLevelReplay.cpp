@@ -10,6 +10,7 @@
 #include "engine/replay/PReplayRecorder.h"
 #include "core/CLogFile.h"
 #include "core/PFileWriter.h"
+#include "core/PFiniteValues.h"
 
 namespace {
 
@@ -140,8 +141,12 @@ bool PLevelReplay::LoadReplay(const char* name) {
     CLogFile::Printf(g_pLogFile, 1, "Replay file %s is malformed; not loaded", path.c_str());
     return false;
   }
-  m_rangeStart = start;
-  m_rangeEnd = end;
+  // A range that is not finite is refused; the replay keeps its own.
+  const float range[2] = {start, end};
+  if (FiniteOrRefused(path.c_str(), "replay range", range, 2)) {
+    m_rangeStart = start;
+    m_rangeEnd = end;
+  }
   m_fileName = name;
   return true;
 }

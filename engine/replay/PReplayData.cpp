@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/MemMgr/MemMgr.h"
+#include "core/PFiniteValues.h"
 #include "core/PFileWriter.h"
 
 PEvent::~PEvent() { FreeData(); }
@@ -35,8 +36,13 @@ bool PEvent::Write(PFileWriter& stream) {
 
 bool PEvent::Read(PFileWriter& stream) {
   FreeData();
-  if (!stream.ReadInt(m_time) || !stream.ReadInt(m_eventId)) {
+  float time = 0.0f;
+  if (!stream.ReadInt(time) || !stream.ReadInt(m_eventId)) {
     return false;
+  }
+  // A time that is not a finite number is refused; the event keeps its own.
+  if (FiniteOrRefused(stream.GetFileName(), "event time", &time, 1)) {
+    m_time = time;
   }
   void* data = nullptr;
   int32_t size = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/PMath.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PEngineLog.h"
 #include "engine/PEventParameter.h"
@@ -45,6 +46,13 @@ bool SetFromText(PNode* node, const char* attribute, const char* text) {
     }
     case ATTRTYPE_FLOAT: {
       const float value = std::strtof(text, nullptr);
+      if (!AllFinite(&value, 1)) {
+        PENGINE_ERROR(
+            "health attribute setter: '%s' of %s '%s' refused '%.100s', not a finite "
+            "number (the value stays)",
+            attribute, node->GetTypeName(), node->GetName(), text);
+        return false;
+      }
       return factory.SetAttribute(node, attribute, &value) != 0;
     }
     default:

@@ -5,6 +5,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -82,6 +83,13 @@ class PxPairCache : public btHashedOverlappingPairCache {
                                              btDispatcher* dispatcher) override;
   // The pairs the proxy holds.
   int PairCount(const btBroadphaseProxy* proxy) const;
+  // Whether the proxy belongs to a moving body (one whose pairs the crowd bound rations).
+  static bool Moves(const btBroadphaseProxy* proxy);
+  // The proxies that reached kCrowdPairs since the list was last emptied (the broadphase
+  // empties it).
+  std::vector<btBroadphaseProxy*>& Crossed() { return m_crossed; }
+  // The pairs the broadphase offered so far: made, found or refused.
+  std::uint64_t Offers() const { return m_offers; }
 
  private:
   void CountPair(const btBroadphaseProxy* p0, const btBroadphaseProxy* p1, int delta);
@@ -106,6 +114,54 @@ class PxPairCache : public btHashedOverlappingPairCache {
   std::vector<int> m_nodePrev;
   std::vector<int> m_places;
   std::vector<int> m_pairCounts;  // by proxy id
+  std::vector<btBroadphaseProxy*> m_crossed;
+  std::uint64_t m_offers = 0;
+};
+
+// The scene's broadphase: Bullet's two trees, and a third one for the crowd, the moving
+// bodies that hold kCrowdPairs pairs or more. The pair cache makes no pair of two of them, so
+// a crowd body that moves asks only the other two trees for its pairs, and a body below the
+// bound asks the crowd last and stops there once it holds kCrowdPairs itself: a heap where
+// every box overlaps every other is not walked whole for each box at each step. A moving body
+// joins the crowd as soon as a walk that gave it its last pair ends; one that drops below the
+// bound leaves the crowd as its bounds are next set (each step) and asks every tree then, so
+// a pair the crowd skipped is offered at the latest on that body's next step. Without bodies
+// that crowded it is Bullet's own broadphase.
+class PxBroadphase : public btDbvtBroadphase {
+ public:
+  explicit PxBroadphase(PxPairCache* pairs) : btDbvtBroadphase(pairs), m_pairs(pairs) {}
+  btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                 void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                 btDispatcher* dispatcher) override;
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+               btDispatcher* dispatcher) override;
+  void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
+               const btVector3& aabbMin, const btVector3& aabbMax) override;
+  void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                btBroadphaseAabbCallback& callback) override;
+  void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+  void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
+  void resetPool(btDispatcher* dispatcher) override;
+  // The bodies in the crowd's tree.
+  int CrowdCount() const { return m_crowd.m_leaves; }
+
+ private:
+  static constexpr int kCrowdStage = -1;
+  bool Crowded(const btDbvtProxy* proxy) const;
+  // Takes the proxy out of the crowd into the moving bodies' tree, as a body that jumped.
+  void LeaveCrowd(btDbvtProxy* proxy);
+  // Moves the moving proxies that reached the bound into the crowd's tree (never while a tree
+  // is walked).
+  void JoinCrossed();
+  // The proxy's pairs with the leaves of the tree that overlap its leaf; with stopCrowded,
+  // the walk ends once the proxy holds kCrowdPairs pairs.
+  void Query(const btDbvt& tree, btDbvtProxy* proxy, bool stopCrowded);
+
+  PxPairCache* m_pairs;
+  btDbvt m_crowd;
+  btAlignedObjectArray<const btDbvtNode*> m_stack;
+  btAlignedObjectArray<const btDbvtNode*> m_rayStack;
 };
 
 class PxWorld : public btDiscreteDynamicsWorld {
@@ -280,7 +336,7 @@ class PxSceneImpl : public PxScene {
   btDefaultCollisionConfiguration* m_config = nullptr;
   btCollisionDispatcher* m_dispatcher = nullptr;
   btHashedOverlappingPairCache* m_pairCache = nullptr;
-  btDbvtBroadphase* m_broadphase = nullptr;
+  PxBroadphase* m_broadphase = nullptr;
   btSequentialImpulseConstraintSolver* m_solver = nullptr;
   btOverlapFilterCallback* m_filter = nullptr;
   PxWorld* m_world = nullptr;

@@ -105,6 +105,8 @@ bool ProxyMoves(const btBroadphaseProxy* proxy) {
 
 }  // namespace
 
+bool PxPairCache::Moves(const btBroadphaseProxy* proxy) { return ProxyMoves(proxy); }
+
 int PxPairCache::PairCount(const btBroadphaseProxy* proxy) const {
   const auto uid = std::size_t(proxy->getUid());
   return uid < m_pairCounts.size() ? m_pairCounts[uid] : 0;
@@ -117,10 +119,14 @@ void PxPairCache::CountPair(const btBroadphaseProxy* p0, const btBroadphaseProxy
       m_pairCounts.resize(std::max(uid + 1, 2 * m_pairCounts.size()), 0);
     }
     m_pairCounts[uid] += delta;
+    if (delta > 0 && m_pairCounts[uid] == kCrowdPairs) {
+      m_crossed.push_back(const_cast<btBroadphaseProxy*>(proxy));
+    }
   }
 }
 
 btBroadphasePair* PxPairCache::addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) {
+  ++m_offers;
   // The broadphase does not read what it is given back: a pair of a crowd, made or not, is
   // answered before the lookup.
   if (PairCount(p0) >= kCrowdPairs && PairCount(p1) >= kCrowdPairs && ProxyMoves(p0) &&
@@ -290,6 +296,251 @@ PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attribute
   return PxFilterFlag::eDEFAULT;
 }
 
+// ---- broadphase ----
+
+namespace {
+
+// Bullet's list of a stage's proxies.
+void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
+  item->links[0] = nullptr;
+  item->links[1] = list;
+  if (list != nullptr) {
+    list->links[0] = item;
+  }
+  list = item;
+}
+
+void ListRemove(btDbvtProxy* item, btDbvtProxy*& list) {
+  if (item->links[0] != nullptr) {
+    item->links[0]->links[1] = item->links[1];
+  } else {
+    list = item->links[1];
+  }
+  if (item->links[1] != nullptr) {
+    item->links[1]->links[0] = item->links[0];
+  }
+}
+
+bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b) {
+  return a.Mins() == b.Mins() && a.Maxs() == b.Maxs();
+}
+
+// Hands every leaf met to the callback.
+class LeafTester : public btDbvt::ICollide {
+ public:
+  explicit LeafTester(btBroadphaseAabbCallback& callback) : m_callback(callback) {}
+  void Process(const btDbvtNode* leaf) override {
+    m_callback.process(static_cast<btDbvtProxy*>(leaf->data));
+  }
+
+ private:
+  btBroadphaseAabbCallback& m_callback;
+};
+
+}  // namespace
+
+bool PxBroadphase::Crowded(const btDbvtProxy* proxy) const {
+  return m_pairs->PairCount(proxy) >= PxPairCache::kCrowdPairs && PxPairCache::Moves(proxy);
+}
+
+void PxBroadphase::LeaveCrowd(btDbvtProxy* proxy) {
+  m_crowd.remove(proxy->leaf);
+  const btDbvtVolume aabb = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+  proxy->leaf = m_sets[0].insert(aabb, proxy);
+  proxy->stage = m_stageCurrent;
+  ListAppend(proxy, m_stageRoots[m_stageCurrent]);
+}
+
+void PxBroadphase::JoinCrossed() {
+  std::vector<btBroadphaseProxy*>& crossed = m_pairs->Crossed();
+  for (btBroadphaseProxy* absproxy : crossed) {
+    auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+    if (proxy->stage == kCrowdStage || !Crowded(proxy)) {
+      continue;
+    }
+    const btDbvtVolume volume = proxy->leaf->volume;
+    ListRemove(proxy, m_stageRoots[proxy->stage]);
+    m_sets[proxy->stage == STAGECOUNT ? 1 : 0].remove(proxy->leaf);
+    proxy->leaf = m_crowd.insert(volume, proxy);
+    proxy->stage = kCrowdStage;
+  }
+  crossed.clear();
+}
+
+void PxBroadphase::Query(const btDbvt& tree, btDbvtProxy* proxy, bool stopCrowded) {
+  if (tree.m_root == nullptr) {
+    return;
+  }
+  const btDbvtVolume& volume = proxy->leaf->volume;
+  m_stack.resize(0);
+  m_stack.push_back(tree.m_root);
+  while (m_stack.size() > 0) {
+    const btDbvtNode* node = m_stack[m_stack.size() - 1];
+    m_stack.pop_back();
+    if (!Intersect(node->volume, volume)) {
+      continue;
+    }
+    if (node->isinternal()) {
+      m_stack.push_back(node->childs[0]);
+      m_stack.push_back(node->childs[1]);
+      continue;
+    }
+    if (node == proxy->leaf) {
+      continue;
+    }
+    m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(node->data), proxy);
+    ++m_newpairs;
+    if (stopCrowded && m_pairs->PairCount(proxy) >= PxPairCache::kCrowdPairs) {
+      return;
+    }
+  }
+}
+
+btBroadphaseProxy* PxBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                             int shapeType, void* userPtr, int collisionFilterGroup,
+                                             int collisionFilterMask, btDispatcher* dispatcher) {
+  JoinCrossed();
+  auto* proxy = static_cast<btDbvtProxy*>(btDbvtBroadphase::createProxy(
+      aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask, dispatcher));
+  JoinCrossed();
+  if (proxy != nullptr && m_crowd.m_root != nullptr && proxy->stage != kCrowdStage) {
+    Query(m_crowd, proxy, PxPairCache::Moves(proxy));
+    JoinCrossed();
+  }
+  return proxy;
+}
+
+void PxBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin,
+                           const btVector3& aabbMax, btDispatcher* dispatcher) {
+  auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+  JoinCrossed();
+  const bool crowded = Crowded(proxy);
+  if (proxy->stage != kCrowdStage && !crowded) {
+    // Bullet's own update; when it asked its trees for the proxy's pairs (the leaf moved or
+    // changed trees), the crowd is asked too.
+    const btDbvtNode* leaf = proxy->leaf;
+    const btDbvtVolume before = leaf->volume;
+    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    const bool asked = proxy->leaf != leaf || !SameVolume(before, proxy->leaf->volume);
+    JoinCrossed();
+    if (asked && m_crowd.m_root != nullptr && proxy->stage != kCrowdStage) {
+      Query(m_crowd, proxy, PxPairCache::Moves(proxy));
+      JoinCrossed();
+    }
+    return;
+  }
+  btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+  if (proxy->stage != kCrowdStage) {
+    // Joins the crowd: out of its tree and its stage's list.
+    ListRemove(proxy, m_stageRoots[proxy->stage]);
+    m_sets[proxy->stage == STAGECOUNT ? 1 : 0].remove(proxy->leaf);
+    proxy->leaf = m_crowd.insert(aabb, proxy);
+    proxy->stage = kCrowdStage;
+  } else if (!crowded) {
+    // Leaves the crowd: asks every tree, as a body that jumped.
+    proxy->m_aabbMin = aabbMin;
+    proxy->m_aabbMax = aabbMax;
+    LeaveCrowd(proxy);
+    m_needcleanup = true;
+    Query(m_sets[1], proxy, false);
+    JoinCrossed();
+    Query(m_sets[0], proxy, false);
+    JoinCrossed();
+    if (proxy->stage != kCrowdStage) {
+      Query(m_crowd, proxy, PxPairCache::Moves(proxy));
+      JoinCrossed();
+    }
+    return;
+  } else {
+    // Stays: the leaf moves as Bullet moves a leaf of its moving bodies.
+    bool moved = true;
+    if (Intersect(proxy->leaf->volume, aabb)) {
+      const btVector3 delta = aabbMin - proxy->m_aabbMin;
+      btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
+      for (int axis = 0; axis < 3; ++axis) {
+        if (delta[axis] < 0) {
+          velocity[axis] = -velocity[axis];
+        }
+      }
+      moved = m_crowd.update(proxy->leaf, aabb, velocity, gDbvtMargin);
+    } else {
+      m_crowd.update(proxy->leaf, aabb);
+    }
+    proxy->m_aabbMin = aabbMin;
+    proxy->m_aabbMax = aabbMax;
+    if (!moved) {
+      return;
+    }
+  }
+  proxy->m_aabbMin = aabbMin;
+  proxy->m_aabbMax = aabbMax;
+  m_needcleanup = true;
+  Query(m_sets[1], proxy, false);
+  JoinCrossed();
+  Query(m_sets[0], proxy, false);
+  JoinCrossed();
+}
+
+void PxBroadphase::destroyProxy(btBroadphaseProxy* absproxy, btDispatcher* dispatcher) {
+  auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+  JoinCrossed();
+  if (proxy->stage == kCrowdStage) {
+    LeaveCrowd(proxy);
+  }
+  btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+}
+
+void PxBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo,
+                           btBroadphaseRayCallback& callback, const btVector3& aabbMin,
+                           const btVector3& aabbMax) {
+  btDbvtBroadphase::rayTest(rayFrom, rayTo, callback, aabbMin, aabbMax);
+  if (m_crowd.m_root != nullptr) {
+    LeafTester tester(callback);
+    btAlignedObjectArray<const btDbvtNode*> stack;
+    m_crowd.rayTestInternal(m_crowd.m_root, rayFrom, rayTo, callback.m_rayDirectionInverse,
+                            callback.m_signs, callback.m_lambda_max, aabbMin, aabbMax, stack,
+                            tester);
+  }
+}
+
+void PxBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                            btBroadphaseAabbCallback& callback) {
+  btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
+  if (m_crowd.m_root != nullptr) {
+    LeafTester tester(callback);
+    m_crowd.collideTV(m_crowd.m_root, btDbvtVolume::FromMM(aabbMin, aabbMax), tester);
+  }
+}
+
+void PxBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+  JoinCrossed();
+  btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+  if (m_crowd.m_root != nullptr) {
+    m_crowd.optimizeIncremental(1 + (m_crowd.m_leaves * m_dupdates) / 100);
+  }
+}
+
+void PxBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
+  btDbvtBroadphase::getBroadphaseAabb(aabbMin, aabbMax);
+  if (m_crowd.m_root != nullptr) {
+    const btDbvtVolume& crowd = m_crowd.m_root->volume;
+    if (m_sets[0].m_root == nullptr && m_sets[1].m_root == nullptr) {
+      aabbMin = crowd.Mins();
+      aabbMax = crowd.Maxs();
+    } else {
+      aabbMin.setMin(crowd.Mins());
+      aabbMax.setMax(crowd.Maxs());
+    }
+  }
+}
+
+void PxBroadphase::resetPool(btDispatcher* dispatcher) {
+  JoinCrossed();
+  if (m_crowd.m_leaves == 0) {
+    btDbvtBroadphase::resetPool(dispatcher);
+  }
+}
+
 // ---- world ----
 
 namespace {
@@ -422,8 +673,9 @@ PxSceneImpl::PxSceneImpl(PxPhysics&, const PxSceneDesc& desc)
   }
   m_config = new btDefaultCollisionConfiguration();
   m_dispatcher = new btCollisionDispatcher(m_config);
-  m_pairCache = new PxPairCache();
-  m_broadphase = new btDbvtBroadphase(m_pairCache);
+  auto* pairs = new PxPairCache();
+  m_pairCache = pairs;
+  m_broadphase = new PxBroadphase(pairs);
   m_solver = new btSequentialImpulseConstraintSolver();
   m_world = new PxWorld(m_dispatcher, m_broadphase, m_solver, m_config);
   m_filter = new PairFilter(*this);

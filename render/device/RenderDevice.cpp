@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/CLogFile.h"
+#include "core/PFiniteValues.h"
 #include "core/PFileUtils.h"
 #include "core/PRenderMath.h"
 #include "platform/os/OsGLWindow.h"
@@ -1030,8 +1031,15 @@ int LoadDeviceSettings() {
     for (int i = 0; i < 4; ++i) {
       rgba[i] = static_cast<int>(f.colour[i] * 255.0f);
     }
-    std::sscanf(text, "%d %f %f %f %d %d %d %d", &enabled, &f.start, &f.end, &f.density, &rgba[0],
-                &rgba[1], &rgba[2], &rgba[3]);
+    // Distances and density that are not all finite are refused: the fog keeps its own.
+    float range[3] = {f.start, f.end, f.density};
+    std::sscanf(text, "%d %f %f %f %d %d %d %d", &enabled, &range[0], &range[1], &range[2],
+                &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
+    if (FiniteOrRefused("settings", "Engine Fog", range, 3)) {
+      f.start = range[0];
+      f.end = range[1];
+      f.density = range[2];
+    }
     f.enabled = enabled;
     for (int i = 0; i < 4; ++i) {
       f.colour[i] = static_cast<float>(rgba[i]) / 255.0f;

@@ -1,7 +1,9 @@
 #include "render/paths/PCurvePoints.h"
 
 #include <cmath>
+#include <vector>
 
+#include "core/PFiniteValues.h"
 #include "core/PMatrix.h"
 #include "render/stream/PStream.h"
 
@@ -217,11 +219,19 @@ int PCurvePoints::Read(PStream* stream) {
   }
   if (m > 0) {
     m_lengths->SetCapacity(m);
-    for (int i = 0; i < m; ++i) {
-      m_lengths->Add(stream->ReadFloat());
+    std::vector<float> lengths(static_cast<std::size_t>(m));
+    for (float& length : lengths) {
+      length = stream->ReadFloat();
+    }
+    ZeroNonFinite(stream->GetFileName().c_str(), "curve lengths", lengths.data(), lengths.size());
+    for (const float length : lengths) {
+      m_lengths->Add(length);
     }
   }
-  m_length = stream->ReadFloat();
+  const float length = stream->ReadFloat();
+  if (FiniteOrRefused(stream->GetFileName().c_str(), "curve length", &length, 1)) {
+    m_length = length;
+  }
   return stream->HasError() ? 0 : 1;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/PArrayBlock.h"
+#include "core/PFiniteValues.h"
 #include "render/stream/PStream.h"
 
 PVecArray::~PVecArray() { PArrayBlock::Free(m_items); }
@@ -88,6 +89,12 @@ int PVecArray::Read(PStream* stream) {
   for (int i = 0; i < m_capacity; ++i) {
     const PVec3* v = stream->ReadVec3();
     m_items[i] = v != nullptr ? *v : PVec3{0.0f, 0.0f, 0.0f};
+  }
+  // Components that are not finite read as 0.
+  static_assert(sizeof(PVec3) == 3 * sizeof(float));
+  if (m_capacity > 0) {
+    ZeroNonFinite(stream->GetFileName().c_str(), "points", &m_items[0].x,
+                  3 * std::size_t(m_capacity));
   }
   m_count = m_capacity;
   return stream->HasError() ? 0 : 1;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/PFiniteValues.h"
+
 #include "render/rw/RwCore.h"
 #include "render/rw/IRwEngine.h"
 #include "render/rw/RwStream.h"
@@ -20,11 +22,15 @@ bool WriteFloat(RwStream* stream, float value) {
   return stream->WriteInt32(bits);
 }
 
-float ReadFloat(RwStream* stream) {
+// A float of the record into value; one that is not a finite number is refused and value
+// keeps what it held.
+void ReadFloat(RwStream* stream, const char* attribute, float& value) {
   const std::int32_t bits = stream->ReadInt32();
-  float value = 0;
-  std::memcpy(&value, &bits, 4);
-  return value;
+  float read = 0;
+  std::memcpy(&read, &bits, 4);
+  if (!stream->HasError() && FiniteOrRefused(stream->LogName(), attribute, &read, 1)) {
+    value = read;
+  }
 }
 
 bool IsMobileTarget(int target) { return target == 4 || target == 5; }
@@ -216,14 +222,14 @@ bool RpMaterial::StreamRead(RwStream* stream) {
     SetSlot(Slot(slot), resolved);
     RwTexture::Release(resolved);
     if (slot == kEnvironment) {
-      m_envParameter = ReadFloat(stream);
+      ReadFloat(stream, "environment map parameter", m_envParameter);
     } else if (slot == kBump) {
-      m_bumpParameter = ReadFloat(stream);
+      ReadFloat(stream, "bump map parameter", m_bumpParameter);
     } else if (slot == kDual) {
       m_dualParameters[0] = stream->ReadInt32();
       m_dualParameters[1] = stream->ReadInt32();
     } else if (slot == kSpecular) {
-      m_specParameter = ReadFloat(stream);
+      ReadFloat(stream, "specular map parameter", m_specParameter);
     }
   }
   SetTextureFileSearch(search);
@@ -231,7 +237,7 @@ bool RpMaterial::StreamRead(RwStream* stream) {
     return false;
   }
   for (float& value : m_surface) {
-    value = ReadFloat(stream);
+    ReadFloat(stream, "surface properties", value);
   }
   return stream->ReadBytes(m_colour, 4) && !stream->HasError();
 }

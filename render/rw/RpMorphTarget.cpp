@@ -9,6 +9,7 @@
 
 #include "core/MemMgr/MemMgr.h"
 #include "core/CLogFile.h"
+#include "core/PFiniteValues.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
@@ -557,12 +558,28 @@ bool RpMorphTarget::StreamRead(RwStream* stream) {
   if (!ok) {
     return false;
   }
+  // Components that are not finite numbers read as 0, the arrays' value before the read.
+  const char* file = stream->LogName();
+  if (m_positions != nullptr) {
+    ZeroNonFinite(file, "morph target positions", m_positions, 3 * n);
+  }
+  if (m_normals != nullptr) {
+    ZeroNonFinite(file, "morph target normals", m_normals, 3 * n);
+  }
+  for (int s = 0; s < sets; ++s) {
+    if (m_texCoords[s] != nullptr) {
+      ZeroNonFinite(file, "morph target texture coordinates", m_texCoords[s], 2 * n);
+    }
+  }
   CalcBoundingBox();
   float sphere[4];
   if (!stream->ReadBytes(sphere, sizeof(sphere))) {
     return false;
   }
-  m_sphere = RwSphere{PVec3{sphere[0], sphere[1], sphere[2]}, sphere[3]};
+  // A sphere that is not finite is refused; the target keeps its own.
+  if (FiniteOrRefused(file, "bounding sphere", sphere, 4)) {
+    m_sphere = RwSphere{PVec3{sphere[0], sphere[1], sphere[2]}, sphere[3]};
+  }
   if ((f & kGeometryIndexLists) == 0) {
     return true;
   }

@@ -4,6 +4,7 @@
 
 #include "core/MemMgr/MemMgr.h"
 #include "core/CLogFile.h"
+#include "core/PFiniteValues.h"
 #include "core/PMatrix.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
@@ -422,6 +423,9 @@ bool RpSkin::StreamRead(RwStream* stream) {
       !stream->ReadBytes(m_inverse.data(), static_cast<uint32_t>(64 * b))) {
     return false;
   }
+  ZeroNonFinite(stream->LogName(), "skin weights", m_weights.data(), m_weights.size());
+  ZeroNonFinite(stream->LogName(), "skin inverse bone matrices", m_inverse.data(),
+                m_inverse.size());
   for (const uint8_t bone : m_boneIndices) {
     if (bone != 0 && bone >= b) {  // bone 0 takes no palette slot
       PString reason;

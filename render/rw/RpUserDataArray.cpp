@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/MemMgr/MemMgr.h"
+#include "core/PFiniteValues.h"
 #include "core/PString.h"
 #include "render/rw/RwStream.h"
 
@@ -203,7 +205,22 @@ bool RpUserDataArray::ReadOwn(RwStream* stream) {
   for (std::int32_t i = 0; i < count; ++i) {
     m_data[i] = static_cast<std::uint32_t>(stream->ReadInt32());
   }
-  return !stream->HasError();
+  if (stream->HasError()) {
+    return false;
+  }
+  // Floats that are not all finite numbers are refused: the array holds no elements, which
+  // its readers pass over, so what it would set keeps its value.
+  if (m_format == kFormatFloat && count > 0) {
+    std::vector<float> values(static_cast<std::size_t>(count));
+    std::memcpy(values.data(), m_data, values.size() * sizeof(float));
+    PString attribute;
+    attribute.Format("user data '%.100s'", RwObject::GetName());
+    if (!FiniteOrRefused(stream->LogName(), attribute.c_str(), values.data(), values.size())) {
+      FreeData();
+      m_count = 0;
+    }
+  }
+  return true;
 }
 
 bool RpUserDataArray::StreamRead(RwStream* stream) {

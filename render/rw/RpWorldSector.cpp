@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "core/PFiniteValues.h"
+
 #include "render/rw/RpGeometry.h"
 #include "render/rw/RpMorphTarget.h"
 #include "render/rw/RpUserDataArray.h"
@@ -170,5 +172,15 @@ bool RpWorldSector::StreamRead(RwStream* stream) {
   if (!RpUserDataArray::StreamReadOptionalChain(stream, m_userData)) {
     return false;
   }
-  return ReadCorner(stream, m_box.lower) && ReadCorner(stream, m_box.upper);
+  RwBBox box;
+  if (!ReadCorner(stream, box.lower) || !ReadCorner(stream, box.upper)) {
+    return false;
+  }
+  // A box that is not finite gives way to the one around the sector's vertices.
+  const float corners[6] = {box.lower.x, box.lower.y, box.lower.z,
+                            box.upper.x, box.upper.y, box.upper.z};
+  m_box = FiniteOrRefused(stream->LogName(), "sector bounding box", corners, 6)
+              ? box
+              : CalcBoundingBox(this);
+  return true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/CLogFile.h"
+#include "core/PFiniteValues.h"
 #include "core/MemMgr/MemMgr.h"
 #include "core/PString.h"
 #include "render/rw/RpUserDataArray.h"
@@ -25,18 +26,27 @@ bool WriteFloats(RwStream* stream, const float* values, int count) {
   return ok;
 }
 
-bool ReadFloats(RwStream* stream, float* values, int count) {
+// count floats (16 at most) of the record for attribute into values; when one is not a finite
+// number they are refused and values keep what they held. False when the bytes are not there.
+bool ReadFloats(RwStream* stream, const char* attribute, float* values, int count) {
+  float read[16];
   for (int i = 0; i < count; ++i) {
     std::int32_t bits = stream->ReadInt32();
-    std::memcpy(&values[i], &bits, 4);
+    std::memcpy(&read[i], &bits, 4);
   }
-  return !stream->HasError();
+  if (stream->HasError()) {
+    return false;
+  }
+  if (FiniteOrRefused(stream->LogName(), attribute, read, std::size_t(count))) {
+    std::memcpy(values, read, 4 * std::size_t(count));
+  }
+  return true;
 }
 
 // The offset read as one array of three floats, then stored member by member.
 bool ReadOffset(RwStream* stream, PVec3* offset) {
-  float values[3];
-  if (!ReadFloats(stream, values, 3)) {
+  float values[3] = {offset->x, offset->y, offset->z};
+  if (!ReadFloats(stream, "frame offset", values, 3)) {
     return false;
   }
   offset->x = values[0];
@@ -480,7 +490,7 @@ bool RwFrame::StreamWrite(RwStream* stream) const {
 }
 
 bool RwFrame::ReadOwn(RwStream* stream) {
-  if (!RwObject::StreamRead(stream) || !ReadFloats(stream, m_modelling.m, 16) ||
+  if (!RwObject::StreamRead(stream) || !ReadFloats(stream, "frame matrix", m_modelling.m, 16) ||
       !ReadOffset(stream, &m_offset)) {
     return false;
   }

@@ -15,8 +15,7 @@ void* RwStream::GetTarget() const { return nullptr; }
 
 void RwStream::SetError(const char* reason) {
   if (!m_error && reason != nullptr) {
-    const char* name = GetName()[0] != '\0' ? GetName() : "memory";
-    CLogFile::Printf(g_pLogFile, 1, "Rw stream %s: %s", name, reason);
+    CLogFile::Printf(g_pLogFile, 1, "Rw stream %s: %s", LogName(), reason);
   }
   m_error = true;
 }

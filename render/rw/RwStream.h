@@ -43,6 +43,8 @@ class RwStream : public RwObject {
   static PString MapFileName(const char* name);
 
   bool HasError() const { return m_error; }
+  // The name the log gives the stream: its file name, or "memory".
+  const char* LogName() const { return GetName()[0] != '\0' ? GetName() : "memory"; }
   // Sets the error flag; the first failure of a stream goes to the log with the reason
   // and the stream's name (its file name, or "memory"); a null reason logs nothing (the
   // owner of the stream has logged it).

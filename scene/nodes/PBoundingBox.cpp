@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/PFiniteValues.h"
 #include "core/PRandom.h"
 #include "render/stream/PStream.h"
 #include "render/rw/RpClump.h"
@@ -177,10 +178,17 @@ void PBoundingBox::WriteToStream(PStream* stream) const {
 
 void PBoundingBox::ReadFromStream(PStream* stream) {
   const PVec3* first = stream->ReadVec3();
-  SetPoint(first != nullptr ? *first : PVec3{0.0f, 0.0f, 0.0f});
+  const PVec3 a = first != nullptr ? *first : PVec3{0.0f, 0.0f, 0.0f};
   const PVec3* second = stream->ReadVec3();
+  const PVec3 b = second != nullptr ? *second : a;
+  // A corner that is not finite leaves the box as it was.
+  const float corners[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
+  if (!FiniteOrRefused(stream->GetFileName().c_str(), "bounding box", corners, 6)) {
+    return;
+  }
+  SetPoint(a);
   if (second != nullptr) {
-    AddPoint(*second);
+    AddPoint(b);
   }
   UpdateSphere();
 }

@@ -660,6 +660,16 @@ int PObject::ReadUserData(RpUserDataArray* array, const char* name) {
   if (name == nullptr || std::strcmp(name, "scale") != 0) {
     return 0;
   }
+  // A scale is three floats; an array that holds fewer (or no floats) sets none. One left
+  // empty by a refused read was logged there.
+  if (RpUserDataArray::GetFormat(array) != RpUserDataArray::kFormatFloat ||
+      RpUserDataArray::GetCount(array) < 3) {
+    if (RpUserDataArray::GetCount(array) > 0) {
+      PENGINE_ERROR("object '%s': user data 'scale' does not hold three floats; ignored",
+                    GetName());
+    }
+    return 1;
+  }
   m_baseScale = PVec3{RpUserDataArray::GetFloat(array, 0), RpUserDataArray::GetFloat(array, 1),
                       RpUserDataArray::GetFloat(array, 2)};
   return 1;

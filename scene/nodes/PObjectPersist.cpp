@@ -3,10 +3,14 @@
 #include <tinyxml.h>
 
 #include <cstdlib>
+#include <cstring>
+
+#include "core/PFiniteValues.h"
 
 #include "render/stream/PStream.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PEngineLog.h"
+#include "engine/PNodeDescription.h"
 #include "engine/PXmlNodes.h"
 #include "render/rw/RwFrame.h"
 #include "scene/nodes/PObject.h"
@@ -18,10 +22,7 @@ namespace {
 constexpr int kTransformSize = 4 + 16 + 12 + 12;
 
 // Up to count numbers separated by ","; the ones missing keep what out holds.
-void ParseNumbers(const char* text, float* out, int count) {
-  if (text == nullptr) {
-    return;
-  }
+void ParseNumberList(const char* text, float* out, int count) {
   const char* p = text;
   for (int i = 0; i < count; ++i) {
     char* end = nullptr;
@@ -39,6 +40,22 @@ void ParseNumbers(const char* text, float* out, int count) {
     }
     ++p;
   }
+}
+
+// Up to count numbers separated by ","; the ones missing keep what out holds. False (logged
+// with the file and the attribute, out as it was) when the numbers are not all finite.
+bool ParseNumbers(const char* attribute, const char* text, float* out, int count) {
+  if (text == nullptr) {
+    return true;
+  }
+  float read[4];
+  std::memcpy(read, out, sizeof(float) * std::size_t(count));
+  ParseNumberList(text, read, count);
+  if (!FiniteOrRefused(XmlNodeSource(), attribute, read, std::size_t(count))) {
+    return false;
+  }
+  std::memcpy(out, read, sizeof(float) * std::size_t(count));
+  return true;
 }
 
 }  // namespace
@@ -90,6 +107,16 @@ int PObject::ReadFromStream(PStream* stream) {
     if (m_frame == nullptr) {
       return 0;
     }
+    // A part that is not finite is refused and keeps the object's own.
+    if (!PAttrFiniteOrRefused(stream, this, "ObjRotation", &rotation.x, 4)) {
+      rotation = GetRotation();
+    }
+    if (!PAttrFiniteOrRefused(stream, this, "ObjPosition", &position.x, 3)) {
+      position = GetPosition();
+    }
+    if (!PAttrFiniteOrRefused(stream, this, "ObjScale", &scale.x, 3)) {
+      scale = GetScale();
+    }
     // The stored transform replaces the frame's: one matrix build and one frame update.
     SetRotationPositionScale(rotation, position, scale);
     m_ownsFrame = 1;
@@ -137,18 +164,21 @@ int PObject::ReadXml(TiXmlElement* element) {
   }
   if (position != nullptr) {
     float v[3] = {0.0f, 0.0f, 0.0f};
-    ParseNumbers(position->GetText(), v, 3);
-    SetPosition(PVec3{v[0], v[1], v[2]});
+    if (ParseNumbers("ObjPosition", position->GetText(), v, 3)) {
+      SetPosition(PVec3{v[0], v[1], v[2]});
+    }
   }
   if (rotation != nullptr) {
     float v[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    ParseNumbers(rotation->GetText(), v, 4);
-    SetRotation(PQuat{v[0], v[1], v[2], v[3]});
+    if (ParseNumbers("ObjRotation", rotation->GetText(), v, 4)) {
+      SetRotation(PQuat{v[0], v[1], v[2], v[3]});
+    }
   }
   if (scale != nullptr) {
     float v[3] = {0.0f, 0.0f, 0.0f};
-    ParseNumbers(scale->GetText(), v, 3);
-    SetScale(PVec3{v[0], v[1], v[2]});
+    if (ParseNumbers("ObjScale", scale->GetText(), v, 3)) {
+      SetScale(PVec3{v[0], v[1], v[2]});
+    }
   }
   return base;
 }

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <new>
 
 #include "services/input/CDI.h"
 #include "core/CIniFile.h"
+#include "core/PFiniteValues.h"
 #include "core/PGeometry.h"
 #include "core/PMatrix.h"
 #include "core/PRenderMath.h"
@@ -128,6 +130,15 @@ bool CCameraSet::Parse(const char* text, Camera& camera) {
   if (read != 21) {
     return false;
   }
+  // A camera with a value that is not a finite number is refused whole.
+  const float values[] = {c.position.x,    c.position.y,    c.position.z,     c.target.x,
+                          c.target.y,      c.target.z,      c.up.x,           c.up.y,
+                          c.up.z,          c.nearClip,      c.farClip,        c.fov,
+                          c.roll,          c.speed,         c.followDistance, c.lookOffset[0],
+                          c.lookOffset[1], c.lookOffset[2], c.orbitAngle,     c.distanceScale};
+  if (!FiniteOrRefused("settings", "debug camera", values, std::size(values))) {
+    return false;
+  }
   c.next = camera.next;
   camera = c;
   return true;
@@ -178,7 +189,8 @@ void CCameraSet::Load() {
   if (m_settings->FindKey(kSection, "Springs") != nullptr &&
       m_settings->GetString(kSection, "Springs", "", value, sizeof(value)) > 0) {
     float s[6];
-    if (std::sscanf(value, "%f %f %f %f %f %f", &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]) == 6) {
+    if (std::sscanf(value, "%f %f %f %f %f %f", &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]) == 6 &&
+        FiniteOrRefused("settings", "debug camera springs", s, 6)) {
       for (int i = 0; i < 6; ++i) {
         m_springs[i] = s[i];
       }

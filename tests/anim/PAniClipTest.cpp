@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <vector>
 
 #include "anim/PAniClip.h"
+#include "anim/PATrack.h"
 #include "anim/PAnim.h"
+#include "engine/LogCapture.h"
 #include "render/stream/PStream.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PNodeFactory.h"
@@ -177,3 +181,57 @@ TEST_F(PAniClipTest, RecordsWithAndWithoutTracks) {
 }
 
 }  // namespace
+
+// Frames, rates, placement values and float keys of a record that are not finite numbers are refused with
+// a logged error naming the attribute and the node; the node keeps its own value and reads
+// the rest of its record.
+TEST_F(PAniClipTest, NonFiniteValuesOfRecordsAreRefused) {
+  for (const float bad : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
+    PAniClip clip;
+    clip.SetName("walk");
+    clip.SetStartFrame(10);
+    clip.SetEndFrame(bad);
+    clip.SetFps(30);
+    PATrackClip placement;
+    placement.SetName("step");
+    placement.SetCycle(bad);
+    placement.SetDuration(20);
+    PAniFloat track;
+    track.SetName("x");
+    track.AddKey(0, 1.0f);
+    track.AddKey(10, bad);
+    for (PNode* node : {static_cast<PNode*>(&clip), static_cast<PNode*>(&placement),
+                        static_cast<PNode*>(&track)}) {
+      PStream out;
+      out.OpenWriteMemory();
+      node->WriteToStream(&out);
+      std::vector<uint8_t> bytes(out.GetMemory().data, out.GetMemory().data + out.GetMemory().size);
+      out.Close();
+      PStream in;
+      in.OpenReadMemory(bytes.data(), uint32_t(bytes.size()));
+      LogCapture log;
+      std::unique_ptr<PNode> read(in.ReadNewNode());
+      EXPECT_FALSE(in.HasError());
+      in.Close();
+      ASSERT_NE(read, nullptr);
+      if (node == &clip) {
+        auto* copy = static_cast<PAniClip*>(read.get());
+        EXPECT_EQ(copy->GetEndFrame(), PAniClip().GetEndFrame());
+        EXPECT_EQ(copy->GetFps(), 30.0f);
+        EXPECT_TRUE(log.Contains("'EndFrame' of AniClip 'walk' is not a finite number"))
+            << log.Text();
+      } else if (node == &track) {
+        auto* copy = static_cast<PAniFloat*>(read.get());
+        ASSERT_EQ(copy->GetValues()->GetCount(), 2);
+        EXPECT_EQ((*copy->GetValues())[0], 1.0f);
+        EXPECT_EQ((*copy->GetValues())[1], 0.0f);
+        EXPECT_TRUE(log.Contains("'animation keys' is not a finite number")) << log.Text();
+      } else {
+        auto* copy = static_cast<PATrackClip*>(read.get());
+        EXPECT_EQ(copy->GetCycle(), PATrackClip().GetCycle());
+        EXPECT_EQ(copy->GetDuration(), 20.0f);
+        EXPECT_TRUE(log.Contains("'Cycle' of")) << log.Text();
+      }
+    }
+  }
+}

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/LogCapture.h"
 #include "services/input/HubTestFixture.h"
 #include "render/stream/PStream.h"
 #include "engine/PNodeFactory.h"
@@ -299,6 +300,30 @@ TEST(PInputRecord, ShortStreamsAreRejected) {
   EXPECT_EQ(r.Read(&cut), 0);
   EXPECT_EQ(r.keys.GetCount(), 1);
   EXPECT_EQ(r.Read(nullptr), 0);
+}
+
+// A recorded time step that is not a finite number is refused with a logged error: the record
+// keeps its own step and reads its values and keys.
+TEST(PInputRecord, NonFiniteStepsAreRefused) {
+  for (const float bad : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
+    PStream out;
+    ASSERT_EQ(out.OpenWriteMemory(), 1);
+    PInputRecord a;
+    a.timeStep = bad;
+    a.values[1] = 12;
+    a.keys.Add(0x1E);
+    ASSERT_EQ(a.Write(&out), 1);
+    PStream in;
+    ASSERT_EQ(in.OpenReadMemory(out.GetMemory().data, out.GetMemory().size), 1);
+    PInputRecord r;
+    r.timeStep = 0.5f;
+    LogCapture log;
+    EXPECT_EQ(r.Read(&in), 1);
+    EXPECT_EQ(r.timeStep, 0.5f);
+    EXPECT_EQ(r.values[1], 12);
+    EXPECT_EQ(r.keys.GetCount(), 1);
+    EXPECT_TRUE(log.Contains("'input record time step' is not a finite number")) << log.Text();
+  }
 }
 
 TEST(PInputMicrophones, CreatedUpToTheIndex) {

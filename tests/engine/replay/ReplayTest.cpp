@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "engine/replay/PReplayPlayer.h"
 #include "engine/replay/PReplayRecorder.h"
 #include "core/PFileWriter.h"
+#include "engine/LogCapture.h"
 #include "engine/PDNode.h"
 #include "engine/PNodeFactory.h"
 #include "registry/RegisterTypes.h"
@@ -189,6 +192,36 @@ TEST_F(Replay, CountsAndSizesAreCheckedAgainstTheBytesLeft) {
     EXPECT_FALSE(replay.LoadReplay("bad")) << c.what;
     EXPECT_STREQ(replay.GetReplayFileName(), "") << c.what;
     EXPECT_EQ(events.GetRecordCount(), 0) << c.what;
+  }
+}
+
+// A range or an event time that is not a finite number is refused with a logged error naming
+// the file: the replay keeps its own range and the event its own time; the file still loads.
+TEST_F(Replay, NonFiniteRangesAndEventTimesAreRefused) {
+  replay.AddRecorder(&events);
+  for (const float bad : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
+    std::string bytes(8, '\0');
+    const float start = 2.0f;
+    std::memcpy(bytes.data(), &start, 4);
+    std::memcpy(bytes.data() + 4, &bad, 4);
+    const std::int32_t one = 1;
+    const std::int32_t id = 60001;
+    const std::int32_t noData = 0;
+    bytes.append(reinterpret_cast<const char*>(&one), 4);
+    bytes.append(reinterpret_cast<const char*>(&bad), 4);
+    bytes.append(reinterpret_cast<const char*>(&id), 4);
+    bytes.append(reinterpret_cast<const char*>(&noData), 4);
+    std::ofstream(level.folder + "odd.prp", std::ios::binary | std::ios::trunc) << bytes;
+    LogCapture log;
+    ASSERT_TRUE(replay.LoadReplay("odd"));
+    EXPECT_EQ(replay.GetRangeStart(), 0.0f);
+    EXPECT_EQ(replay.GetLength(), 0.0f);
+    ASSERT_EQ(events.GetRecordCount(), 1);
+    EXPECT_EQ(events.GetRecord(0)->GetTime(), 0.0f);
+    EXPECT_EQ(events.GetRecord(0)->GetEventId(), 60001);
+    EXPECT_TRUE(log.Contains("odd.prp: 'replay range' is not a finite number")) << log.Text();
+    EXPECT_TRUE(log.Contains("odd.prp: 'event time' is not a finite number")) << log.Text();
+    replay.UnloadReplay("odd");
   }
 }
 

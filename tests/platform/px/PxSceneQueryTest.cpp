@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -336,6 +337,45 @@ TEST_F(PxSceneQueryTest, AHeapOnOneSpotKeepsItsPairsLinearAndABusySlabHoldsItsBo
     EXPECT_GT(box->getGlobalPose().p.y, 0.6f) << "fell through the slab";
   }
   pxtest::ReleaseScene(slabScene);
+}
+
+// The same heap is not walked whole for each box at each step: the broadphase offers a number
+// of pairs linear in the boxes, at their creation and at each step (every pair of the 400 would
+// be 79,800), the crowded boxes leave Bullet's trees for the crowd's, and the scene's queries
+// still find them there.
+TEST_F(PxSceneQueryTest, AHeapOnOneSpotIsNotWalkedWholeAndItsCrowdStaysFoundByQueries) {
+  PxScene* heap = pxtest::MakeScene();
+  PxRigidStatic* ground = pxtest::AddGround(*heap, *material);
+  auto* impl = static_cast<PxSceneImpl*>(heap);
+  auto* pairs = static_cast<PxPairCache*>(impl->World().getPairCache());
+  auto* broadphase = static_cast<PxBroadphase*>(impl->World().getBroadphase());
+  constexpr int kBoxes = 400;
+  for (int i = 0; i < kBoxes; ++i) {
+    pxtest::AddBox(*heap, *material,
+                   PxTransform(PxVec3(0.01f * float(i % 7), 3.0f + 0.01f * float(i % 5),
+                                      0.01f * float(i % 3))));
+  }
+  // The boxes join the scene's broadphase as the first step starts.
+  pxtest::Step(*heap);
+  EXPECT_LE(pairs->Offers(), std::uint64_t(kBoxes) * 2 * PxPairCache::kCrowdPairs)
+      << "creation and the first step";
+  EXPECT_GT(broadphase->CrowdCount(), kBoxes / 2);
+  for (int step = 1; step < 10; ++step) {
+    const std::uint64_t before = pairs->Offers();
+    pxtest::Step(*heap);
+    EXPECT_LE(pairs->Offers() - before, std::uint64_t(kBoxes) * 8) << "step " << step;
+  }
+  EXPECT_GT(broadphase->CrowdCount(), 0);
+  std::vector<PxShape*> hits(kBoxes + 8);
+  const PxI32 overlapping =
+      heap->overlapMultiple(PxBoxGeometry(20.0f, 20.0f, 20.0f), PxTransform(PxVec3(0, 3, 0)),
+                            hits.data(), PxU32(hits.size()));
+  EXPECT_GE(overlapping, kBoxes) << "every box";
+  PxRaycastHit hit;
+  EXPECT_TRUE(heap->raycastSingle(PxVec3(0.02f, 40.0f, 0.01f), PxVec3(0, -1, 0), 80.0f, 0, hit));
+  ASSERT_NE(hit.shape, nullptr);
+  EXPECT_NE(&hit.shape->getActor(), ground) << "a box of the heap is hit first";
+  pxtest::ReleaseScene(heap);
 }
 
 }  // namespace

@@ -447,6 +447,17 @@ TEST_F(RenderDeviceTest, EngineSettingsSection) {
   EXPECT_EQ(settings["Engine/Wireframe"], "1");
   EXPECT_EQ(settings["Engine/Texture"], "0");
   EXPECT_EQ(settings["Engine/Fog"], "0 0.5000 20.0000 0.2500 255 128 0 255");
+
+  // Distances that are not finite numbers are refused: the fog keeps its own; the rest reads.
+  settings["Engine/Fog"] = "1 nan inf 0.5 0 0 255 255";
+  EXPECT_EQ(LoadDeviceSettings(), 1);
+  EXPECT_FLOAT_EQ(g_DeviceFog.start, 0.5f);
+  EXPECT_FLOAT_EQ(g_DeviceFog.end, 20.0f);
+  EXPECT_FLOAT_EQ(g_DeviceFog.density, 0.25f);
+  EXPECT_EQ(g_DeviceFog.enabled, 1);
+  EXPECT_FLOAT_EQ(g_DeviceFog.colour[2], 1.0f);
+  settings["Engine/Fog"] = "0 0.5 20.0 0.25 255 128 0 255";
+  EXPECT_EQ(LoadDeviceSettings(), 1);
 }
 
 TEST_F(RenderDeviceTest, Presets) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "engine/LogCapture.h"
 #include "render/stream/PStream.h"
 #include "render/paths/PCurvePoints.h"
 
@@ -140,6 +142,37 @@ TEST(PCurvePoints, RecordRoundTripAndBadRecords) {
   EXPECT_EQ(b.FindSegment(20), 0);  // ends although c[last] < d < length
   EXPECT_TRUE(b.PointAtDistance(p, 20));
   in.Close();
+}
+
+// Components and lengths that are not finite read as 0 and a total length that is not keeps
+// the curve's 0, each with a logged error: the curve answers finite points.
+TEST(PCurvePoints, NonFiniteValuesOfARecordAreRefused) {
+  for (const float bad : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
+    const float points[] = {0, 0, 0, 1, bad, 0, 2, 0, 0};
+    const float lengths[] = {0, bad, 2, bad};  // three lengths, then the total
+    std::vector<uint8_t> f(4 + sizeof points + 4 + sizeof lengths);
+    const int32_t three = 3;
+    std::memcpy(f.data(), &three, 4);
+    std::memcpy(f.data() + 4, points, sizeof points);
+    std::memcpy(f.data() + 40, &three, 4);
+    std::memcpy(f.data() + 44, lengths, sizeof lengths);
+    PStream in;
+    ASSERT_EQ(in.OpenReadMemory(f.data(), uint32_t(f.size())), 1);
+    PCurvePoints c;
+    LogCapture log;
+    ASSERT_EQ(c.Read(&in), 1);
+    EXPECT_EQ(c.GetLength(), 0.0f);
+    EXPECT_EQ(c.GetCumulative(1), 0.0f);
+    EXPECT_EQ(c.GetCumulative(2), 2.0f);
+    PVec3 p;
+    c.PointAtDistance(p, 1.0f);
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    for (const char* what :
+         {"'points' is not", "'curve lengths' is not", "'curve length' is not"}) {
+      EXPECT_TRUE(log.Contains(what)) << what << "\n" << log.Text();
+    }
+    in.Close();
+  }
 }
 
 TEST(ClosestPointOnSegment, FractionsAndSquaredDistances) {

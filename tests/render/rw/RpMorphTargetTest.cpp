@@ -9,6 +9,7 @@
 
 #include "core/PMatrix.h"
 #include "core/PackTestFiles.h"
+#include "engine/LogCapture.h"
 #include "render/device/DeviceState.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderGL.h"
@@ -141,6 +142,44 @@ TEST_F(RpMorphTargetRecordTest, AllBlackColoursReadAsWhite) {
     } else {
       EXPECT_EQ(Bytes(in->GetColours(), 12), std::vector<uint8_t>(12, 255));
     }
+  }
+}
+
+// Components that are not finite numbers read as 0 (logged with the file and the array); a
+// sphere that is not finite is refused and the target keeps its own.
+TEST_F(RpMorphTargetRecordTest, NonFiniteArraysReadAsZeroAndASphereIsRefused) {
+  LogCapture log;
+  RpGeometry g;
+  ASSERT_TRUE(g.SetUpCounts(3, 0, 0x2 | 0x10 | 0x4));
+  Target out;
+  ASSERT_TRUE(out->Allocate(&g));
+  FillPattern(out.t, g);
+  out->GetVertices()[4] = std::nanf("");
+  out->GetNormals()[0] = HUGE_VALF;
+  out->GetTexCoords(1)[5] = -HUGE_VALF;
+  out->SetBoundingSphere(PVec3{0, std::nanf(""), 0}, 4);
+  const std::vector<uint8_t> bytes = WriteRecord(*out.t);
+  const std::string path = Path("nan.dfx");
+  packtest::WriteText(path, std::string(bytes.begin(), bytes.end()));
+  RwStream* in = RwStream::Open(RwStream::kKindFile, RwStream::kModeRead, path.c_str());
+  ASSERT_NE(in, nullptr);
+  Target t;
+  ASSERT_TRUE(t->Allocate(&g));
+  EXPECT_TRUE(t->StreamRead(in));
+  RwStream::Close(in);
+  EXPECT_EQ(t->GetVertices()[4], 0.0f);
+  EXPECT_EQ(t->GetVertices()[3], 1.0f);
+  EXPECT_EQ(t->GetNormals()[0], 0.0f);
+  EXPECT_EQ(t->GetTexCoords(1)[5], 0.0f);
+  // The sphere the target held before the read (a sphere around huge finite positions could
+  // itself be infinite).
+  Target fresh;
+  EXPECT_EQ(t->GetBoundingSphere().center.y, fresh->GetBoundingSphere().center.y);
+  EXPECT_EQ(t->GetBoundingSphere().radius, fresh->GetBoundingSphere().radius);
+  for (const char* array : {"morph target positions", "morph target normals",
+                            "morph target texture coordinates", "bounding sphere"}) {
+    const std::string line = path + ": '" + array + "' is not a finite number";
+    EXPECT_TRUE(log.Contains(line.c_str())) << log.Text();
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/LogCapture.h"
 #include "render/stream/PStream.h"
 
 namespace {
@@ -73,6 +76,27 @@ TEST(PBoundingBoxTest, StreamReadOrdersTheCorners) {
   EXPECT_FALSE(box.IsEmpty());
   in.Close();
   out.Close();
+}
+
+// A corner that is not finite leaves the box as it was, with a logged error.
+TEST(PBoundingBoxTest, StreamReadRefusesCornersThatAreNotFinite) {
+  for (const float bad : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
+    PStream out;
+    out.OpenWriteMemory();
+    out.WriteVec3({1, 1, 1});
+    out.WriteVec3({0, bad, 0});
+    PStream in;
+    in.OpenReadMemory(out.GetMemory().data, out.GetMemory().size);
+    PBoundingBox box = Box({-2, -2, -2}, {2, 2, 2});
+    LogCapture log;
+    box.ReadFromStream(&in);
+    ExpectVec(box.GetMin(), -2, -2, -2);
+    ExpectVec(box.GetMax(), 2, 2, 2);
+    EXPECT_FALSE(in.HasError());
+    EXPECT_TRUE(log.Contains("'bounding box' is not a finite number")) << log.Text();
+    in.Close();
+    out.Close();
+  }
 }
 
 TEST(PBoundingBoxTest, MergeTransformedTakesAllEightCorners) {

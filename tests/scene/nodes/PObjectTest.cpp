@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "render/stream/PStream.h"
+#include "engine/LogCapture.h"
 #include "engine/PAttributeTypes.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeFactory.h"
@@ -83,6 +86,22 @@ TEST_F(PObjectTest, UserDataConsumesOnlyScale) {
   EXPECT_EQ(object.ReadUserData(array, "scale"), 1);
   EXPECT_FLOAT_EQ(object.GetBaseScale().y, 3.0f);
   array->Release();
+
+  // A scale array of fewer than three floats, or of no floats, sets nothing (and reads nothing
+  // past its elements).
+  struct Short {
+    int format;
+    int count;
+  };
+  for (const Short c : {Short{RpUserDataArray::kFormatFloat, 1}, Short{0, 3}, Short{5, 4},
+                        Short{RpUserDataArray::kFormatInt, 2}}) {
+    PObject fresh;
+    RpUserDataArray* small = RpUserDataArray::Create();
+    ASSERT_TRUE(RpUserDataArray::Init(small, "scale", c.format, c.count));
+    EXPECT_EQ(fresh.ReadUserData(small, "scale"), 1);
+    EXPECT_FLOAT_EQ(fresh.GetBaseScale().x, 1.0f) << c.format << " " << c.count;
+    small->Release();
+  }
 }
 
 TEST_F(PObjectTest, VisibilityEventOnlyOnChange) {
@@ -299,6 +318,57 @@ TEST_F(PObjectTest, XmlRoundTrip) {
   EXPECT_FLOAT_EQ(q.y, 1.0f);
   EXPECT_FLOAT_EQ(q.z, 0.0f);
   EXPECT_FLOAT_EQ(q.w, 1.0f);
+}
+
+// A transform that is not finite, in a record or a node file, is refused with a logged error
+// and the object keeps its own; the record's other values are read.
+TEST_F(PObjectTest, NonFiniteTransformsAreRefusedAndTheObjectKeepsItsOwn) {
+  const float marker = 7.625f;
+  for (const float bad : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
+    PObject object;
+    object.SetName("crate");
+    object.CreateFrame();
+    object.SetPosition(PVec3{1, marker, 3});
+    object.SetScale(PVec3{2, 2, 2});
+    std::vector<std::uint8_t> bytes = WriteRecord(object);
+    int marks = 0;
+    for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {
+      if (std::memcmp(bytes.data() + at, &marker, 4) == 0) {
+        std::memcpy(bytes.data() + at, &bad, 4);
+        ++marks;
+      }
+    }
+    ASSERT_EQ(marks, 1);
+    LogCapture log;
+    std::unique_ptr<PNode> read(ReadRecord(bytes));
+    ASSERT_NE(read, nullptr);
+    auto* copy = static_cast<PObject*>(read.get());
+    EXPECT_EQ(copy->GetPosition().y, 0.0f);
+    EXPECT_EQ(copy->GetPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(copy->GetScale().x, 2.0f);
+    EXPECT_TRUE(log.Contains("'ObjPosition' of Object 'crate' is not a finite number"))
+        << log.Text();
+  }
+  for (const char* text : {"1, nan, 3", "inf, 0, 0", "1, 2, -1e999"}) {
+    SCOPED_TRACE(text);
+    TiXmlElement element("node");
+    element.SetAttribute("name", "p");
+    element.SetAttribute("type", "Object");
+    TiXmlElement position("ObjPosition");
+    position.InsertEndChild(TiXmlText(text));
+    element.InsertEndChild(position);
+    TiXmlElement scale("ObjScale");
+    scale.InsertEndChild(TiXmlText("2, 3, 4"));
+    element.InsertEndChild(scale);
+    LogCapture log;
+    std::unique_ptr<PNode> p(XmlElementToNode(&element));
+    ASSERT_NE(p, nullptr);
+    auto* object = static_cast<PObject*>(p.get());
+    EXPECT_EQ(object->GetPosition().x, 0.0f);
+    EXPECT_EQ(object->GetPosition().z, 0.0f);
+    EXPECT_FLOAT_EQ(object->GetScale().y, 3.0f);
+    EXPECT_TRUE(log.Contains("'ObjPosition' is not a finite number")) << log.Text();
+  }
 }
 
 TEST_F(PObjectTest, AttributesGoThroughTheVirtualSetters) {

@@ -62,8 +62,19 @@ TEST_F(CCameraSetTest, ReplayCamerasAppendAndACameraOutsideTheEightWritesNoActiv
   table.SetValue("Cameras", "NumRepCams", "2");
   table.SetValue("Cameras", "RepCam0001", "1 2 3 4 5 6 0 1 0 1 100 1 0 1 2 10 0 0 0 0 1");
   table.SetValue("Cameras", "Camera0", "1 2 3");  // short: the record stays
+  // A value that is not a finite number: the camera and the springs keep theirs.
+  table.SetValue("Cameras", "Camera1", "1 2 nan 4 5 6 0 1 0 1 100 1 0 1 2 10 0 0 0 0 1");
+  table.SetValue("Cameras", "Springs", "1 2 3 inf 5 6");
   CCameraSet set(&table, nullptr);
+  const float keptX = set.GetCamera(1).position.x;
+  const float keptZ = set.GetCamera(1).position.z;
+  const float keptSpring = set.GetSprings()[0];
+  ASSERT_NE(keptX, 1.0f);
+  ASSERT_NE(keptSpring, 1.0f);
   set.Load();
+  EXPECT_EQ(set.GetCamera(1).position.x, keptX) << "refused whole";
+  EXPECT_EQ(set.GetCamera(1).position.z, keptZ);
+  EXPECT_EQ(set.GetSprings()[0], keptSpring);
   ASSERT_EQ(set.GetReplayCount(), 2);
   EXPECT_EQ(set.GetReplayCamera(0)->position.x, 0.0f) << "missing key: zero record";
   EXPECT_EQ(set.GetReplayCamera(0)->speed, 0.0f);
