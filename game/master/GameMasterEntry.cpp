@@ -1,6 +1,7 @@
 #include "game/master/GameMasterEntry.h"
 
 #include "game/campaign/IMissionFrontEnd.h"
+#include "game/campaign/BuildingCampaign.h"
 #include "game/campaign/ItemCampaign.h"
 #include "game/registry/OstrelTypes.h"
 #include "game/campaign/PSocialHelper.h"
@@ -13,6 +14,7 @@ constexpr SLiveMethod kGameStatsLive[] = {KORVANTA_LIVE(IGameStats, IncrementSta
 const SProviderRow kProviders[] = {
     ProviderRow<IGameStats, &GameStatsProvider>("IGameStats", kGameStatsLive),
     ProviderRow<IItemCampaign, &ItemCampaignProvider>("IItemCampaign"),
+    ProviderRow<IBuildingCampaign, &BuildingCampaignProvider>("IBuildingCampaign"),
 };
 
 // The front end's dialogs and in-game HUDs the mission flow reaches, and the item highlighter

@@ -95,6 +95,7 @@ const char* const kProvided[] = {
     // game
     "IGameStats",
     "IItemCampaign",
+    "IBuildingCampaign",
 };
 
 TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
