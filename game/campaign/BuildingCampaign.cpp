@@ -25,9 +25,10 @@ class PCampaignBuildings : public IBuildingCampaign {
   bool IsActionLocation() override { return RunningLocation<PActionLevelLocation>() != nullptr; }
   bool AddTargetBuilding(PDNode* building) override {
     PActionLevelLocation* location = RunningLocation<PActionLevelLocation>();
-    auto* hud = location != nullptr ? static_cast<PMenuPointsHUD*>(
-                                          location->GetMenu(PMissionLevelLocation::kPointsHUD))
-                                    : nullptr;
+    auto* hud =
+        location != nullptr
+            ? static_cast<PMenuPointsHUD*>(location->GetMenu(PMissionLevelLocation::kPointsHUD))
+            : nullptr;
     if (hud == nullptr) {
       return false;
     }

@@ -97,8 +97,8 @@ void PEarthquakeBomb::PostInitOnce(PDNode* group) {
   PBehaviour::PostInitOnce(group);
   m_group = group;
   PCharacter* character = As<PCharacter>(group);
-  m_shockwave = character != nullptr ? As<PPxActor>(character->GetObjectByName(kShockwaveName))
-                                     : nullptr;
+  m_shockwave =
+      character != nullptr ? As<PPxActor>(character->GetObjectByName(kShockwaveName)) : nullptr;
   if (PPxActor* shockwave = GetShockwave()) {
     shockwave->SetKinematic(1);
   }
@@ -111,7 +111,7 @@ void PEarthquakeBomb::PostInitOnce(PDNode* group) {
   PLevel* level = GetCurrentLevel();
   PGroup* layer = level != nullptr ? level->GetLayerByName(kFXLayer) : nullptr;
   auto* server =
-      layer != nullptr ? As<PSpecialFXCharServer>(layer->GetObjectByName(kFXServer)) : nullptr;
+      layer != nullptr ? As<PSpecialFXCharServer>(layer->FindNodeByPath(kFXServer)) : nullptr;
   m_server = server;
   if (server != nullptr && GetShockwave() != nullptr) {
     if (POCharRef* effect = server->PlayEffectOnNode(GetShockwave())) {
@@ -172,8 +172,7 @@ void PEarthquakeBomb::ApplyShockwaveRadius() {
   }
 }
 
-int PEarthquakeBomb::OnEvent(int groupId, int eventId, PDNode* sender,
-                             PEventParameter* parameter) {
+int PEarthquakeBomb::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) {
   PNode* node = parameter != nullptr ? parameter->GetNode() : nullptr;
   auto* record = node != nullptr && node->IsOfType(PPxParams::s_typeId)
                      ? static_cast<PPxParams*>(node)

@@ -23,6 +23,7 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/entities/PEntity.h"
+#include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/nodes/PShape.h"
 
@@ -124,6 +125,26 @@ T* FirstBehaviour(PEntity& entity) {
   return nullptr;
 }
 
+// The level's effect server of the name: a node of that name, or one of the layers' nodes whose
+// full name it is.
+PSpecialFXCharServer* FindEffectServer(PLevel* level, const char* name) {
+  if (level == nullptr) {
+    return nullptr;
+  }
+  if (auto* server = As<PSpecialFXCharServer>(level->GetDNodeByName(name))) {
+    return server;
+  }
+  PArray<PLayerRef>& refs = level->GetLayerRefs();
+  for (int i = 0; i < refs.GetCount(); ++i) {
+    PLayer* layer = refs[i] != nullptr ? refs[i]->GetLayer() : nullptr;
+    if (auto* server =
+            layer != nullptr ? As<PSpecialFXCharServer>(layer->FindNodeByPath(name)) : nullptr) {
+      return server;
+    }
+  }
+  return nullptr;
+}
+
 void CollectActors(PDNode* node, PBaseArray<PPxActor>& out) {
   if (node == nullptr) {
     return;
@@ -165,9 +186,7 @@ float POstrelBuilding::GetDamagedFraction() const { return std::min(m_damagedFra
 
 void POstrelBuilding::PostInitOnce(PDNode* group) {
   PLevel* level = GetCurrentLevel();
-  m_jointBreakFX = level != nullptr
-                       ? As<PSpecialFXCharServer>(level->GetDNodeByName(kJointBreakFXServer))
-                       : nullptr;
+  m_jointBreakFX = FindEffectServer(level, kJointBreakFXServer);
   PGroup* character = As<PGroup>(group);
   m_character = character;
   if (character != nullptr) {
