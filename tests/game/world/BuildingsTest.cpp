@@ -122,8 +122,8 @@ class BuildingsTest : public phystest::LevelFixture {
     root->CreateFrame();
     character->AddChild(root);
     for (const char* object : objects) {
-      Part(object, std::string(object).rfind("floorGeo", 0) == 0 &&
-                       std::string(object) != "floorGeoBare");
+      Part(object,
+           std::string(object).rfind("floorGeo", 0) == 0 && std::string(object) != "floorGeoBare");
     }
     PPxActor* body = PPxActor::CreateNamed("body");
     PPxShape* shape = PPxShape::CreateNamed("bodyShape");
@@ -207,8 +207,8 @@ TEST_F(BuildingsTest, FortyJointsAtHalfCollapseAtTheFourteenthAndFallAtTheTwenti
       bool interior;
       bool decal;
       int thrown;
-    } steps[] = {{1, true, false, 0},  {13, true, false, 0}, {14, true, true, 0},
-                 {19, true, true, 0},  {20, true, true, 1},  {21, true, true, 1}};
+    } steps[] = {{1, true, false, 0}, {13, true, false, 0}, {14, true, true, 0},
+                 {19, true, true, 0}, {20, true, true, 1},  {21, true, true, 1}};
     int broken = 0;
     for (const auto& step : steps) {
       while (broken < step.breaks) {
