@@ -2394,7 +2394,8 @@ bool WriteMissionScreens(const std::string& folder) {
 
 // --- The mission's destructible buildings, its effect servers and the bomb's shockwave ---
 
-// A storey is kStoreyHeight high: four walls under a slab. Parts stand kPartGap apart, so a
+// A storey is kStoreyHeight high: four walls under a slab. Parts stack on one another, so
+// their contacts carry the building's weight; walls side by side stand kPartGap apart, so a
 // joint's marker (a cube of kMarkerHalf) reaches only the two parts it glues.
 constexpr float kStoreyHeight = 3.0f;
 constexpr float kSlabHalf = 0.15f;
@@ -2402,8 +2403,9 @@ constexpr float kWallHalfThick = 0.2f;
 constexpr float kPartGap = 0.01f;
 constexpr float kMarkerHalf = 0.1f;
 constexpr float kPartMass = 100.0f;
-constexpr float kJointForce = 60.0f;
-constexpr float kJointTorque = 60.0f;
+constexpr float kGroundWallToughness = 200000.0f;
+constexpr float kJointForce = 1000.0f;
+constexpr float kJointTorque = 1000.0f;
 
 // One destructible building of the mission: its model, storeys, half footprint, colour, the
 // basement objects that weigh it and where its char ref stands beside the park's centre.
@@ -2419,7 +2421,7 @@ struct SDestructible {
 const std::vector<SDestructible>& GetDestructibles() {
   static const std::vector<SDestructible> kBuildings = {
       {"ostrelTower", 4, 3.0f, {200, 170, 120}, {"basement2xA", "basement1xA"}, -11.0f, 11.0f},
-      {"ostrelHall", 3, 3.5f, {150, 170, 200}, {"basement1xA"}, 12.0f, 11.0f},
+      {"ostrelHall", 4, 3.5f, {150, 170, 200}, {"basement1xA"}, 12.0f, 11.0f},
   };
   return kBuildings;
 }
@@ -2432,8 +2434,11 @@ void DestructibleParts(const SDestructible& b, std::vector<SFramePart>& parts,
   auto name = [&names](const std::string& text) { return names.emplace_back(text).c_str(); };
   const std::vector<std::pair<const char*, int32_t>> box = {{"PxShape", 3}, {"Static", 0}};
   const std::vector<std::pair<const char*, float>> mass = {{"MassTotal", kPartMass}};
+  // A ground wall's health: a blast or a shockwave beside it turns it into its debris.
+  const std::vector<std::pair<const char*, float>> groundWall = {
+      {"MassTotal", kPartMass}, {"TouchForceThreshold", kGroundWallToughness}};
   const float h = b.half;
-  const float wallHalfY = (kStoreyHeight - 2.0f * kSlabHalf - 2.0f * kPartGap) * 0.5f;
+  const float wallHalfY = (kStoreyHeight - 2.0f * kSlabHalf) * 0.5f;
   auto marker = [&](const PVec3& at) {
     const std::string joint = "joint" + std::to_string(joints.size());
     joints.push_back(joint);
@@ -2451,7 +2456,7 @@ void DestructibleParts(const SDestructible& b, std::vector<SFramePart>& parts,
                          {"W", -(h - kWallHalfThick), 0.0f, kWallHalfThick, inner}};
   for (int s = 0; s < b.storeys; ++s) {
     const float y0 = kStoreyHeight * float(s);
-    const float wallY = y0 + kPartGap + wallHalfY;
+    const float wallY = y0 + wallHalfY;
     const float slabY = y0 + kStoreyHeight - kSlabHalf;
     for (const SWall& w : walls) {
       const std::string wall = "wall" + std::to_string(s) + w.side;
@@ -2464,9 +2469,9 @@ void DestructibleParts(const SDestructible& b, std::vector<SFramePart>& parts,
         parts.push_back({name("intact0" + std::string(w.side)), at0, "", PVec3{0.0f, 0.0f, 0.0f},
                          std::nullopt});
         parts.push_back({name(wall), at0 + 1, "PPxActor", at,
-                         CentredBox(w.halfX, wallHalfY, w.halfZ), box, mass});
-        parts.push_back({name("debris0" + std::string(w.side)), at0, "",
-                         PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+                         CentredBox(w.halfX, wallHalfY, w.halfZ), box, groundWall});
+        parts.push_back({name("debris0" + std::string(w.side)), at0, "", PVec3{0.0f, 0.0f, 0.0f},
+                         std::nullopt});
         for (int piece = 0; piece < 2; ++piece) {
           const float sx = w.halfX > w.halfZ ? w.halfX * 0.5f : w.halfX;
           const float sz = w.halfX > w.halfZ ? w.halfZ : w.halfZ * 0.5f;
@@ -2477,8 +2482,8 @@ void DestructibleParts(const SDestructible& b, std::vector<SFramePart>& parts,
                            CentredBox(sx * 0.95f, wallHalfY, sz * 0.95f), box, mass});
         }
       } else {
-        parts.push_back({name(wall), -1, "PPxActor", at, CentredBox(w.halfX, wallHalfY, w.halfZ),
-                         box, mass});
+        parts.push_back(
+            {name(wall), -1, "PPxActor", at, CentredBox(w.halfX, wallHalfY, w.halfZ), box, mass});
       }
       if (s == 1 && w.side[0] == 'N') {
         // The inside of the first floor's north wall, shown once the building is damaged.
@@ -2486,9 +2491,12 @@ void DestructibleParts(const SDestructible& b, std::vector<SFramePart>& parts,
                          PVec3{0.0f, 0.0f, kWallHalfThick + 0.02f},
                          CentredBox(w.halfX - 0.3f, wallHalfY - 0.2f, 0.01f)});
       }
-      // The wall to the slab above, to the slab below (the ground for the ground storey).
-      marker(PVec3{w.x, y0 + kStoreyHeight - 2.0f * kSlabHalf - kPartGap * 0.5f, w.z});
-      marker(PVec3{w.x, y0 + kPartGap * 0.5f, w.z});
+      // The wall to the slab above and, above the ground storey (which stands on the ground),
+      // to the slab below.
+      marker(PVec3{w.x, y0 + kStoreyHeight - 2.0f * kSlabHalf, w.z});
+      if (s > 0) {
+        marker(PVec3{w.x, y0, w.z});
+      }
     }
     // The corners: each wall along x to the walls along z beside it.
     for (float sx : {-1.0f, 1.0f}) {
@@ -2502,21 +2510,20 @@ void DestructibleParts(const SDestructible& b, std::vector<SFramePart>& parts,
     parts.push_back({name(slab), -1, "PPxActor", PVec3{0.0f, slabY, 0.0f},
                      CentredBox(h, kSlabHalf, h), box, mass});
     parts.push_back({name("floorGeo" + std::to_string(s)), int(parts.size()) - 1, "",
-                     PVec3{0.0f, kSlabHalf + 0.02f, 0.0f},
-                     CentredBox(h - 0.5f, 0.01f, h - 0.5f)});
+                     PVec3{0.0f, kSlabHalf + 0.02f, 0.0f}, CentredBox(h - 0.5f, 0.01f, h - 0.5f)});
   }
   for (const char* basement : b.basements) {
     parts.push_back({basement, -1, "", PVec3{0.0f, -1.0f, 0.0f}, std::nullopt});
   }
-  parts.push_back({"baseDecalRubble", -1, "", PVec3{0.0f, 0.03f, 0.0f},
-                   CentredBox(h + 2.0f, 0.01f, h + 2.0f)});
+  parts.push_back(
+      {"baseDecalRubble", -1, "", PVec3{0.0f, 0.03f, 0.0f}, CentredBox(h + 2.0f, 0.01f, h + 2.0f)});
   // The glow marker over the roof: its mesh is drawn in "glowMarkerMat" (material 2).
   SMesh glow = CentredBox(h + 0.5f, 0.05f, h + 0.5f);
   for (RpTriangle& triangle : glow.triangles) {
     triangle.matIndex = 2;
   }
-  parts.push_back({"glowMarker", -1, "",
-                   PVec3{0.0f, kStoreyHeight * float(b.storeys) + 1.0f, 0.0f}, glow});
+  parts.push_back(
+      {"glowMarker", -1, "", PVec3{0.0f, kStoreyHeight * float(b.storeys) + 1.0f, 0.0f}, glow});
 }
 
 // The models and companions of the mission's buildings: POstrelBuilding (half its joints
@@ -2533,9 +2540,9 @@ bool WriteMissionBuildings(const std::string& folder) {
     std::vector<std::string> joints;
     std::deque<std::string> names;
     DestructibleParts(b, parts, joints, names);
-    ok = SaveModel(folder, b.model, PartsClump(b.model, parts, kLitModelFlags, materials),
-                   materials,
-                   {{wall, MakeFacade(b.wall)}, {roof, MakeRoof()}, {"glowMarker", SolidImage(glow)}}) &&
+    ok = SaveModel(
+             folder, b.model, PartsClump(b.model, parts, kLitModelFlags, materials), materials,
+             {{wall, MakeFacade(b.wall)}, {roof, MakeRoof()}, {"glowMarker", SolidImage(glow)}}) &&
          ok;
     std::vector<PBehaviour*> behaviours;
     auto* building = POstrelBuilding::CreateNamed((std::string(b.model) + "Building").c_str());
@@ -2577,13 +2584,12 @@ bool WriteQuakeEffect(const std::string& folder) {
   std::vector<SFramePart> parts;
   parts.push_back({PEarthquakeBomb::kScalingGroup, -1, "", PVec3{0.0f, 0.05f, 0.0f},
                    CentredBox(8.25f, 0.02f, 8.25f)});
-  const bool ok =
-      SaveModel(folder, kQuakeFXModel, PartsClump(kQuakeFXModel, parts, kLitModelFlags, materials),
-                materials, {{skin, MakeFacade(dust)}}, +[](PTokenWriter& w) {
-                  WriteTurnAnimation(w, "active", 60.0f, "quakeTurn",
-                                     PEarthquakeBomb::kScalingGroup, PVec3{0.0f, 1.0f, 0.0f},
-                                     3.14159265f, 3);
-                });
+  const bool ok = SaveModel(
+      folder, kQuakeFXModel, PartsClump(kQuakeFXModel, parts, kLitModelFlags, materials), materials,
+      {{skin, MakeFacade(dust)}}, +[](PTokenWriter& w) {
+        WriteTurnAnimation(w, "active", 60.0f, "quakeTurn", PEarthquakeBomb::kScalingGroup,
+                           PVec3{0.0f, 1.0f, 0.0f}, 3.14159265f, 3);
+      });
   auto* player = PAniPlayer::CreateNamed("aniPlayer");
   player->SetAniControlTarget("aniControl");
   return WriteCompanionEntity(folder, kQuakeFXModel, player) && ok;
@@ -2626,6 +2632,16 @@ SFramePart ShockwavePart() {
           PVec3{0.0f, 0.0f, 0.0f},
           CentredBox(0.5f, 0.5f, 0.5f),
           {{"PxShape", 1}, {"Static", 0}, {"TriggerShape", 1}, {"Kinematic", 1}}};
+}
+
+// The barrel's blast: the sphere trigger its explosion grows (hidden, made kinematic by it).
+SFramePart BlastSpherePart() {
+  return {"triggerSphere",
+          -1,
+          "PPxActor",
+          PVec3{0.0f, 0.0f, 0.0f},
+          CentredBox(0.5f, 0.5f, 0.5f),
+          {{"PxShape", 1}, {"Static", 0}, {"TriggerShape", 1}}};
 }
 
 // The bomb's companion: the earthquake with its defaults.
@@ -2710,6 +2726,7 @@ constexpr SItemTemplate kItemTemplates[] = {
      {40, 90, 200}},
 };
 
+constexpr int kExplosiveBarrelType = 4;
 constexpr int kEarthquakeBombType = 9;
 constexpr const char* kItemUseFXPool = "itemUseFXPool";
 constexpr const char* kItemUseFXInstance = "itemUseFXInstance";
@@ -2751,6 +2768,9 @@ bool WriteItemModel(const std::string& folder, const SItemTemplate& item) {
                    CentredBox(item.half.x, item.half.y, item.half.z)});
   if (std::strcmp(item.itemClass, "PActionItem") == 0 && item.type == kEarthquakeBombType) {
     parts.push_back(ShockwavePart());
+  }
+  if (std::strcmp(item.itemClass, "PActionItem") == 0 && item.type == kExplosiveBarrelType) {
+    parts.push_back(BlastSpherePart());
   }
   const std::vector<SModelTexture> textures = {
       {skin, MakeFacade(item.colour)},

@@ -82,8 +82,7 @@ class EarthquakeBombTest : public phystest::LevelFixture {
   void Enter(PEarthquakeBomb& bomb, PPxActor& actor) {
     PPxParams entry;
     entry.SetNodes(&actor, bomb.GetShockwave());
-    bomb.OnEvent(ePhysicsEvent::kGroupId, ePhysicsEvent::ePhysicsTriggerEntered,
-                 bomb.GetShockwave(), &entry);
+    bomb.OnEvent(ePhysicsEvent::kGroupId, ePhysicsEvent::ePhysicsTriggerEntered, nullptr, &entry);
   }
 
   PLevelPhysics* physics = nullptr;
@@ -99,8 +98,11 @@ TEST_F(EarthquakeBombTest, TheKickWeakensWithTheRadiusAndReachesTheDamageAsACont
     float radius;
     bool vehicle;
     float strength;
-  } cases[] = {{1e-6f, false, 10.0f}, {25.0f, false, 6.25f}, {50.0f, false, 2.5f},
-               {50.0f, true, 0.5f},   {80.0f, false, 2.5f}};
+  } cases[] = {{1e-6f, false, 10.0f},
+               {25.0f, false, 6.25f},
+               {50.0f, false, 2.5f},
+               {50.0f, true, 0.5f},
+               {80.0f, false, 2.5f}};
   for (const auto& c : cases) {
     bomb->SetCurrentRadius(c.radius);
     EXPECT_NEAR(bomb->GetStrength(c.vehicle), c.strength, 1e-4f) << c.radius;
