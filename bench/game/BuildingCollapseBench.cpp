@@ -4,7 +4,8 @@
 // joints break and the buildings come down, for 600 frames of 1/60 s in all. Through the level
 // physics (scene, substeps on its workers, break events to the joints and the buildings, poses
 // applied to the nodes) against bare Bullet stepping the same bodies and the same joints with
-// the same break rule; and 256 buildings against 16 through the level physics. Process CPU time
+// the same break rule; and 256 buildings against 16 through the level physics (bare Bullet at
+// both sizes too, for its own growth). Process CPU time
 // of the frames; "broken" counts the joints broken at the end.
 #include <btBulletDynamicsCommon.h>
 
@@ -72,21 +73,21 @@ std::vector<SJoint> BuildingJoints() {
       for (int x = 0; x < kColumns; ++x) {
         const PVec3 p = BoxAt(x, z, floor);
         if (floor + 1 < kFloors) {
-          joints.push_back({PVec3{p.x, p.y + kBoxHalf, p.z}, BoxIndex(x, z, floor),
-                            BoxIndex(x, z, floor + 1)});
+          joints.push_back(
+              {PVec3{p.x, p.y + kBoxHalf, p.z}, BoxIndex(x, z, floor), BoxIndex(x, z, floor + 1)});
         }
       }
     }
     const float step = 2.0f * kBoxHalf + kGap;
     for (int z = 0; z < kColumns; ++z) {
       const PVec3 p = BoxAt(0, z, floor);
-      joints.push_back({PVec3{p.x + step * 0.5f, p.y, p.z}, BoxIndex(0, z, floor),
-                        BoxIndex(1, z, floor)});
+      joints.push_back(
+          {PVec3{p.x + step * 0.5f, p.y, p.z}, BoxIndex(0, z, floor), BoxIndex(1, z, floor)});
     }
     for (int x = 0; x < kColumns; ++x) {
       const PVec3 p = BoxAt(x, 0, floor);
-      joints.push_back({PVec3{p.x, p.y, p.z + step * 0.5f}, BoxIndex(x, 0, floor),
-                        BoxIndex(x, 1, floor)});
+      joints.push_back(
+          {PVec3{p.x, p.y, p.z + step * 0.5f}, BoxIndex(x, 0, floor), BoxIndex(x, 1, floor)});
     }
     if (floor + 1 < kFloors) {
       const PVec3 c = BoxAt(0, 0, floor);
@@ -222,8 +223,7 @@ class BuildingLevel {
       auto* object = PObject::CreateNamed(name.c_str());
       object->SetShape(marker);
       object->CreateFrame();
-      object->SetPosition(
-          PVec3{foot.x + joints[j].at.x, joints[j].at.y, foot.z + joints[j].at.z});
+      object->SetPosition(PVec3{foot.x + joints[j].at.x, joints[j].at.y, foot.z + joints[j].at.z});
       character->AddChild(object);
       auto* joint = PPxFixedJoint::CreateNamed(name.c_str());
       joint->SetBreakableMaxForce(kMaxForce);
@@ -353,7 +353,8 @@ void BM_BareBulletBuildingCollapse(benchmark::State& state) {
         }
         const btRigidBody& body = constraint.getRigidBodyA();
         const btVector3 force = feedback[c].m_appliedForceBodyA;
-        const btVector3 arm = body.getWorldTransform() * anchorInA[c] - body.getCenterOfMassPosition();
+        const btVector3 arm =
+            body.getWorldTransform() * anchorInA[c] - body.getCenterOfMassPosition();
         const btVector3 torque = feedback[c].m_appliedTorqueBodyA - arm.cross(force);
         if (force.length() > limit || torque.length() > limit) {
           constraint.setEnabled(false);
@@ -385,6 +386,7 @@ BENCHMARK(BM_BuildingCollapse)
     ->Iterations(1);
 BENCHMARK(BM_BareBulletBuildingCollapse)
     ->Arg(16)
+    ->Arg(256)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->Iterations(1);

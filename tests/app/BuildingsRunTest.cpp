@@ -61,8 +61,8 @@ struct SBuildingSeen {
   PCharacter* character = nullptr;
   int joints = 0;
   float jointsForDestruction = 0.0f;
-  int built = 0;       // joints with their physics joint
-  float topY = 0.0f;   // the highest slab's centre
+  int built = 0;      // joints with their physics joint
+  float topY = 0.0f;  // the highest slab's centre
   int broken = 0;
   bool interiorShown = false;
 };
@@ -72,11 +72,11 @@ struct SRun {
   int step = 0;
   int stepTurn = 0;
   std::vector<std::string> engineProblems;
-  std::vector<SBuildingSeen> loaded;   // once the level has settled
-  std::vector<SBuildingSeen> standing; // some turns later
-  std::vector<SBuildingSeen> after;    // after the explosion
-  std::vector<SBuildingSeen> quake;    // after the earthquake
-  bool quakeRan = false;               // the shockwave grew
+  std::vector<SBuildingSeen> loaded;    // once the level has settled
+  std::vector<SBuildingSeen> standing;  // some turns later
+  std::vector<SBuildingSeen> after;     // after the explosion
+  std::vector<SBuildingSeen> quake;     // after the earthquake
+  bool quakeRan = false;                // the shockwave grew
   bool blastStarted = false;
   int destroyedThrown = 0;
   std::string failure;
@@ -118,7 +118,9 @@ void Fail(const std::string& what) {
   RequestQuit();
 }
 
-PLevel* Level() { return GetGlobalMainGroup() != nullptr ? GetGlobalMainGroup()->GetLevel() : nullptr; }
+PLevel* Level() {
+  return GetGlobalMainGroup() != nullptr ? GetGlobalMainGroup()->GetLevel() : nullptr;
+}
 
 bool MissionRunning() {
   PLevelLocation* location = GetLevelLocation();
@@ -147,9 +149,9 @@ std::vector<SBuildingSeen> SeeBuildings() {
   }
   for (int c = 0; c < characters->GetCharacters().GetCount(); ++c) {
     PCharacter* character = characters->GetCharacters().Get(c);
-    PBehaviour* node =
-        character != nullptr ? character->GetDependencyNodeByType(POstrelBuilding::s_typeId)
-                             : nullptr;
+    PBehaviour* node = character != nullptr
+                           ? character->GetDependencyNodeByType(POstrelBuilding::s_typeId)
+                           : nullptr;
     if (node == nullptr) {
       continue;
     }
@@ -241,8 +243,9 @@ bool PlaceBombBeside(const SBuildingSeen& target) {
   POCharRef* charRef = item != nullptr ? item->GetCharRef() : nullptr;
   PCharacter* character = charRef != nullptr ? charRef->GetCharacter() : nullptr;
   POCharRef* building = target.character->GetCharRef();
-  PBehaviour* node =
-      character != nullptr ? character->GetDependencyNodeByType(PEarthquakeBomb::s_typeId) : nullptr;
+  PBehaviour* node = character != nullptr
+                         ? character->GetDependencyNodeByType(PEarthquakeBomb::s_typeId)
+                         : nullptr;
   if (node == nullptr || building == nullptr) {
     return false;
   }
@@ -260,7 +263,10 @@ void AfterTurn() {
     return;
   }
   const int waited = g_run.turn - g_run.stepTurn;
-  if (g_bomb != nullptr && g_run.step == 4 && waited < 6) std::printf("DBG bomb exploding %d spent %d r %.2f\n", int(g_bomb->IsExploding()), int(g_bomb->IsSpent()), g_bomb->GetCurrentRadius());
+  if (g_bomb != nullptr && g_run.step == 4 && waited < 6) {
+    std::printf("DBG bomb exploding %d spent %d r %.2f\n", int(g_bomb->IsExploding()),
+                int(g_bomb->IsSpent()), g_bomb->GetCurrentRadius());
+  }
   if (g_bomb != nullptr && g_run.step == 4 && g_bomb->GetCurrentRadius() > 10.0f) {
     g_run.quakeRan = true;
   }
@@ -388,7 +394,7 @@ TEST(BuildingsRun, TheMissionsBuildingsStandOnTheirJointsAndABarrelBreaksOne) {
   EXPECT_TRUE(g_run.quakeRan) << "the shockwave grew with its effect";
   EXPECT_GT(shaken->broken, 0) << "the earthquake broke the hall's joints";
   EXPECT_EQ(g_run.destroyedThrown, (tower->broken * 2 >= tower->joints ? 1 : 0) +
-                                      (shaken->broken * 2 >= shaken->joints ? 1 : 0));
+                                       (shaken->broken * 2 >= shaken->joints ? 1 : 0));
   std::printf("BUILDINGS m1 tower broken=%d/%d hall broken=%d/%d destroyed=%d\n", tower->broken,
               tower->joints, shaken->broken, shaken->joints, g_run.destroyedThrown);
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
@@ -398,4 +404,3 @@ TEST(BuildingsRun, TheMissionsBuildingsStandOnTheirJointsAndABarrelBreaksOne) {
 }
 
 }  // namespace
-
