@@ -5,8 +5,8 @@
 // physics (scene, substeps on its workers, break events to the joints and the buildings, poses
 // applied to the nodes) against bare Bullet stepping the same bodies and the same joints with
 // the same break rule; and 256 buildings against 16 through the level physics (bare Bullet at
-// both sizes too, for its own growth). Process CPU time
-// of the frames; "broken" counts the joints broken at the end.
+// both sizes too, for its own growth). Process CPU time of the frames; "broken" counts the
+// joints broken at the end.
 #include <btBulletDynamicsCommon.h>
 
 #include <benchmark/benchmark.h>
@@ -283,6 +283,8 @@ void BM_BareBulletBuildingCollapse(benchmark::State& state) {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
     world.setGravity(btVector3(0, -9.81f, 0));
+    // The layer's contacts: each side the square root of 0.5, no bounce below 2 m/s.
+    world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
     const float coefficient = 0.70710678f;
     btBoxShape slab(btVector3(1000.0f, 0.5f, 1000.0f));
     btRigidBody::btRigidBodyConstructionInfo groundInfo(0, nullptr, &slab);

@@ -306,6 +306,22 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(groundTextures + model + "_skin.dds");
   }
   expected.insert(mission + "characters/explosiveBarrel.xml");
+  expected.insert(mission + "characters/earthquakeBomb.xml");
+  // The destructible buildings and the earthquake's effect: models, companions, textures.
+  std::vector<std::string> destructibles(std::begin(citygen::kMissionBuildings),
+                                         std::end(citygen::kMissionBuildings));
+  destructibles.push_back(citygen::kQuakeFXModel);
+  for (const std::string& model : destructibles) {
+    for (const char* file : {".dfx", ".prc", "_textures.dic", ".xml"}) {
+      expected.insert(mission + "characters/" + model + file);
+    }
+  }
+  for (const char* model : citygen::kMissionBuildings) {
+    expected.insert(groundTextures + model + "_wall.dds");
+    expected.insert(groundTextures + model + "_roof.dds");
+  }
+  expected.insert(groundTextures + "glowMarker.dds");
+  expected.insert(groundTextures + citygen::kQuakeFXModel + "_dust.dds");
   for (const char* icon : {"ExplosiveBarrelIcon", "ExplosiveBarrelIconGhost", "earthquakeBombIcon",
                            "earthQuakeBombIconGhost", "RadioTxBlueIcon", "ufoBallIconGhost"}) {
     expected.insert(groundTextures + icon + ".dds");

@@ -2420,8 +2420,14 @@ struct SDestructible {
 
 const std::vector<SDestructible>& GetDestructibles() {
   static const std::vector<SDestructible> kBuildings = {
-      {"ostrelTower", 4, 3.0f, {200, 170, 120}, {"basement2xA", "basement1xA"}, -11.0f, 11.0f},
-      {"ostrelHall", 4, 3.5f, {150, 170, 200}, {"basement1xA"}, 12.0f, 11.0f},
+      {kMissionBuildings[0],
+       4,
+       3.0f,
+       {200, 170, 120},
+       {"basement2xA", "basement1xA"},
+       -11.0f,
+       11.0f},
+      {kMissionBuildings[1], 4, 3.5f, {150, 170, 200}, {"basement1xA"}, 12.0f, 11.0f},
   };
   return kBuildings;
 }
@@ -2576,7 +2582,6 @@ void WriteMissionBuildingRefs(PTokenWriter& w) {
 
 // The earthquake's effect: a flat ring in "scalingGroup" (16.5 across at scale 1) that turns
 // once over its clip "active" of two seconds.
-constexpr const char* kQuakeFXModel = "earthquakeBombFX";
 bool WriteQuakeEffect(const std::string& folder) {
   const unsigned char dust[3] = {170, 150, 120};
   const std::string skin = std::string(kQuakeFXModel) + "_dust";

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "PhysicsTestWorld.h"
+#include "GameLevelFixture.h"
 #include "engine/PEventTypes.h"
 #include "engine/PSettings.h"
-#include "game/master/GameMasterEntry.h"
 #include "game/world/IBuildingCampaign.h"
 #include "game/world/PPlaceItemsGameplay.h"
 #include "game/world/PStreetHelpers.h"
@@ -69,15 +68,10 @@ class DestructionLog : public PDNode {
   int thrown = 0;
 };
 
-class BuildingsTest : public phystest::LevelFixture {
+class BuildingsTest : public gametest::GameLevelFixture {
  protected:
   void SetUp() override {
-    LevelFixture::SetUp();
-    static const bool registered = [] {
-      GameMasterEntry().registerClasses();
-      return true;
-    }();
-    (void)registered;
+    GameLevelFixture::SetUp();
     physics = &Level("buildingsTest");
     level = GetCurrentLevel();
     level->SetNodeState(PNode::kInitialized);  // breaks are announced then

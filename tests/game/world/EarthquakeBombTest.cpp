@@ -4,9 +4,8 @@
 
 #include <cmath>
 
-#include "PhysicsTestWorld.h"
+#include "GameLevelFixture.h"
 #include "engine/PEventTypes.h"
-#include "game/master/GameMasterEntry.h"
 #include "game/world/PHazards.h"
 #include "physics/level/PPxActor.h"
 #include "physics/level/PPxParams.h"
@@ -16,15 +15,10 @@
 
 namespace bombtest {
 
-class EarthquakeBombTest : public phystest::LevelFixture {
+class EarthquakeBombTest : public gametest::GameLevelFixture {
  protected:
   void SetUp() override {
-    LevelFixture::SetUp();
-    static const bool registered = [] {
-      GameMasterEntry().registerClasses();
-      return true;
-    }();
-    (void)registered;
+    GameLevelFixture::SetUp();
     physics = &Level("bombTest");
     GetCurrentLevel()->SetNodeState(PNode::kInitialized);
   }
