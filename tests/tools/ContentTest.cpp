@@ -307,21 +307,16 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   }
   expected.insert(mission + "characters/explosiveBarrel.xml");
   expected.insert(mission + "characters/earthquakeBomb.xml");
-  // The destructible buildings and the earthquake's effect: models, companions, textures.
-  std::vector<std::string> destructibles(std::begin(citygen::kMissionBuildings),
-                                         std::end(citygen::kMissionBuildings));
-  destructibles.push_back(citygen::kQuakeFXModel);
-  for (const std::string& model : destructibles) {
+  // The mission's target buildings with their glow marker, and the bomb's quake effect.
+  for (const char* model : {"ostrelHall", "ostrelTower", "earthquakeBombFX"}) {
     for (const char* file : {".dfx", ".prc", "_textures.dic", ".xml"}) {
       expected.insert(mission + "characters/" + model + file);
     }
   }
-  for (const char* model : citygen::kMissionBuildings) {
-    expected.insert(groundTextures + model + "_wall.dds");
-    expected.insert(groundTextures + model + "_roof.dds");
+  for (const char* texture : {"ostrelHall_wall", "ostrelHall_roof", "ostrelTower_wall",
+                              "ostrelTower_roof", "glowMarker", "earthquakeBombFX_dust"}) {
+    expected.insert(groundTextures + texture + ".dds");
   }
-  expected.insert(groundTextures + "glowMarker.dds");
-  expected.insert(groundTextures + citygen::kQuakeFXModel + "_dust.dds");
   for (const char* icon : {"ExplosiveBarrelIcon", "ExplosiveBarrelIconGhost", "earthquakeBombIcon",
                            "earthQuakeBombIconGhost", "RadioTxBlueIcon", "ufoBallIconGhost"}) {
     expected.insert(groundTextures + icon + ".dds");
