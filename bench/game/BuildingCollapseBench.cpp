@@ -42,7 +42,7 @@ constexpr float kBoxHalf = 0.5f;
 constexpr float kGap = 0.02f;  // between neighbouring columns
 constexpr float kMass = 100.0f;
 constexpr float kMaxForce = 50.0f;  // the joints break above 100 x this
-constexpr float kSpacing = 6.0f;    // between buildings
+constexpr float kSpacing = 20.0f;   // between buildings: no debris reaches a neighbour
 
 // Where box (x, z, floor) of a building stands, relative to its foot.
 PVec3 BoxAt(int x, int z, int floor) {
