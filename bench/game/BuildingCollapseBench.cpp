@@ -29,6 +29,7 @@
 #include "scene/chars/POCharRef.h"
 #include "scene/level/ILevelContents.h"
 #include "scene/level/PLevel.h"
+#include "physics/BulletPile.h"
 #include "support/Ratio.h"
 
 namespace {
@@ -277,22 +278,10 @@ void BM_BareBulletBuildingCollapse(benchmark::State& state) {
   int broken = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    world.setGravity(btVector3(0, -9.81f, 0));
-    // The layer's contacts: each side the square root of 0.5, no bounce below 2 m/s.
-    world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
-    const float coefficient = 0.70710678f;
     btBoxShape slab(btVector3(1000.0f, 0.5f, 1000.0f));
-    btRigidBody::btRigidBodyConstructionInfo groundInfo(0, nullptr, &slab);
-    groundInfo.m_startWorldTransform.setOrigin(btVector3(0, -0.5f, 0));
-    btRigidBody ground(groundInfo);
-    ground.setFriction(coefficient);
-    ground.setRestitution(coefficient);
-    world.addRigidBody(&ground);
+    benchpile::BareWorld bare(slab, btVector3(0, -0.5f, 0));
+    btDiscreteDynamicsWorld& world = bare.world;
+    const float coefficient = benchpile::BareWorld::kCoefficient;
     btBoxShape cube(btVector3(kBoxHalf, kBoxHalf, kBoxHalf));
     btVector3 inertia;
     cube.calculateLocalInertia(kMass, inertia);
@@ -374,7 +363,6 @@ void BM_BareBulletBuildingCollapse(benchmark::State& state) {
     for (auto& body : bodies) {
       world.removeRigidBody(body.get());
     }
-    world.removeRigidBody(&ground);
     state.ResumeTiming();
   }
   state.counters["broken"] = float(broken);
