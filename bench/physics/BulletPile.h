@@ -29,25 +29,43 @@ inline PxVec3 OnOneSpot(int i) {
 
 using Placement = PxVec3 (*)(int);
 
-// count boxes of mass 20 fall onto the ground shape at groundAt for steps substeps of dt, on
-// bare Bullet with the layer's contacts: Bullet multiplies the two coefficients, so each side
-// takes the square root of 0.5; no bounce below 2 m/s.
-inline void RunBareBulletPile(btCollisionShape& groundShape, const btVector3& groundAt, int count,
-                              int steps, float dt, Placement place = Place) {
+// A bare Bullet world with the layer's gravity and contacts, and a static ground of the given
+// shape at groundAt: Bullet multiplies the two coefficients, so each side takes the square root
+// of 0.5; no bounce below 2 m/s.
+struct BareWorld {
+  static constexpr float kCoefficient = 0.70710678f;
+  BareWorld(btCollisionShape& groundShape, const btVector3& groundAt)
+      : dispatcher(&config),
+        world(&dispatcher, &broadphase, &solver, &config),
+        ground(GroundInfo(groundShape, groundAt)) {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
+    ground.setFriction(kCoefficient);
+    ground.setRestitution(kCoefficient);
+    world.addRigidBody(&ground);
+  }
+  ~BareWorld() { world.removeRigidBody(&ground); }
+  static btRigidBody::btRigidBodyConstructionInfo GroundInfo(btCollisionShape& shape,
+                                                             const btVector3& at) {
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &shape);
+    info.m_startWorldTransform.setOrigin(at);
+    return info;
+  }
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher(&config);
+  btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-  world.setGravity(btVector3(0, -9.81f, 0));
-  world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
-  const float coefficient = 0.70710678f;
-  btRigidBody::btRigidBodyConstructionInfo groundInfo(0, nullptr, &groundShape);
-  groundInfo.m_startWorldTransform.setOrigin(groundAt);
-  btRigidBody ground(groundInfo);
-  ground.setFriction(coefficient);
-  ground.setRestitution(coefficient);
-  world.addRigidBody(&ground);
+  btDiscreteDynamicsWorld world;
+  btRigidBody ground;
+};
+
+// count boxes of mass 20 fall onto the ground shape at groundAt for steps substeps of dt, on
+// bare Bullet with the layer's contacts.
+inline void RunBareBulletPile(btCollisionShape& groundShape, const btVector3& groundAt, int count,
+                              int steps, float dt, Placement place = Place) {
+  BareWorld bare(groundShape, groundAt);
+  btDiscreteDynamicsWorld& world = bare.world;
+  const float coefficient = BareWorld::kCoefficient;
   btBoxShape cube(btVector3(0.5f, 0.5f, 0.5f));
   btVector3 inertia;
   cube.calculateLocalInertia(20.0f, inertia);
@@ -70,7 +88,6 @@ inline void RunBareBulletPile(btCollisionShape& groundShape, const btVector3& gr
     world.removeRigidBody(body);
     delete body;
   }
-  world.removeRigidBody(&ground);
 }
 
 // The same pile through the layer: count boxes of mass 20 on a ground plane, steps substeps of

@@ -1,6 +1,7 @@
 #include "game/master/GameMasterEntry.h"
 
 #include "game/campaign/IMissionFrontEnd.h"
+#include "game/campaign/BuildingCampaign.h"
 #include "game/campaign/ItemCampaign.h"
 #include "game/campaign/PKWCementLevelLocation.h"
 #include "game/registry/OstrelTypes.h"
@@ -15,6 +16,7 @@ const SProviderRow kProviders[] = {
     ProviderRow<IGameStats, &GameStatsProvider>("IGameStats", kGameStatsLive),
     ProviderRow<IItemCampaign, &ItemCampaignProvider>("IItemCampaign"),
     ProviderRow<ICementMissions, &OstrelCementMissionsProvider>("ICementMissions"),
+    ProviderRow<IBuildingCampaign, &BuildingCampaignProvider>("IBuildingCampaign"),
 };
 
 // The front end's dialogs and in-game HUDs the mission flow reaches, and the item highlighter

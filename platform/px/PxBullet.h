@@ -177,6 +177,9 @@ class PxWorld : public btDiscreteDynamicsWorld {
   // sticking, and at the first step after a material changed.
   void solveConstraints(btContactSolverInfo& info) override;
   void updateActivationState(btScalar timeStep) override;
+  // Bullet's own constraint solve (islands sorted and solved in batches), each island's
+  // constraints found by a binary search.
+  void SolveIslands(btContactSolverInfo& info);
 
  public:
   // The last bodies added, put back in the given order (the order they were added in)

@@ -6,6 +6,8 @@
 #include "platform/px/PxBullet.h"
 #include "platform/px/PxJoint.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
 namespace {
 
 PxFilterObjectAttributes AttributesOf(const PxRigidActor& actor, const PxShape& shape) {
@@ -574,10 +576,114 @@ bool OnContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap
 
 }  // namespace
 
+namespace {
+
+// A constraint's island: its first body's, or its second's when the first has none.
+int ConstraintIsland(const btTypedConstraint* constraint) {
+  const int a = constraint->getRigidBodyA().getIslandTag();
+  return a >= 0 ? a : constraint->getRigidBodyB().getIslandTag();
+}
+
+// Solves island by island as Bullet's own callback does (islands batched up to the solver
+// info's minimum batch size, the same groups in the same order), but finds an island's
+// constraints in the sorted list by a binary search: Bullet's scans the whole rest of the list
+// for every island, which grows with islands times constraints once buildings fall apart.
+class IslandSolver : public btSimulationIslandManager::IslandCallback {
+ public:
+  IslandSolver(btContactSolverInfo& info, btConstraintSolver& solver, btDispatcher* dispatcher,
+               btIDebugDraw* drawer, btTypedConstraint** sorted, int count)
+      : m_info(info),
+        m_solver(solver),
+        m_dispatcher(dispatcher),
+        m_drawer(drawer),
+        m_sorted(sorted),
+        m_count(count) {}
+
+  void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                     int numManifolds, int islandId) override {
+    if (islandId < 0) {
+      m_solver.solveGroup(bodies, numBodies, manifolds, numManifolds, m_sorted, m_count, m_info,
+                          m_drawer, m_dispatcher);
+      return;
+    }
+    btTypedConstraint** end = m_sorted + m_count;
+    btTypedConstraint** first = std::lower_bound(
+        m_sorted, end, islandId,
+        [](const btTypedConstraint* c, int id) { return ConstraintIsland(c) < id; });
+    btTypedConstraint** last = first;
+    while (last != end && ConstraintIsland(*last) == islandId) {
+      ++last;
+    }
+    const int count = int(last - first);
+    if (m_info.m_minimumSolverBatchSize <= 1) {
+      m_solver.solveGroup(bodies, numBodies, manifolds, numManifolds, count > 0 ? first : nullptr,
+                          count, m_info, m_drawer, m_dispatcher);
+      return;
+    }
+    for (int i = 0; i < numBodies; ++i) {
+      m_bodies.push_back(bodies[i]);
+    }
+    for (int i = 0; i < numManifolds; ++i) {
+      m_manifolds.push_back(manifolds[i]);
+    }
+    for (btTypedConstraint** c = first; c != last; ++c) {
+      m_constraints.push_back(*c);
+    }
+    if (m_constraints.size() + m_manifolds.size() > m_info.m_minimumSolverBatchSize) {
+      Flush();
+    }
+  }
+
+  // The batch gathered so far.
+  void Flush() {
+    m_solver.solveGroup(m_bodies.size() ? &m_bodies[0] : nullptr, m_bodies.size(),
+                        m_manifolds.size() ? &m_manifolds[0] : nullptr, m_manifolds.size(),
+                        m_constraints.size() ? &m_constraints[0] : nullptr, m_constraints.size(),
+                        m_info, m_drawer, m_dispatcher);
+    m_bodies.resize(0);
+    m_manifolds.resize(0);
+    m_constraints.resize(0);
+  }
+
+ private:
+  btContactSolverInfo& m_info;
+  btConstraintSolver& m_solver;
+  btDispatcher* m_dispatcher;
+  btIDebugDraw* m_drawer;
+  btTypedConstraint** m_sorted;
+  int m_count;
+  btAlignedObjectArray<btCollisionObject*> m_bodies;
+  btAlignedObjectArray<btPersistentManifold*> m_manifolds;
+  btAlignedObjectArray<btTypedConstraint*> m_constraints;
+};
+
+struct ByIsland {
+  bool operator()(const btTypedConstraint* a, const btTypedConstraint* b) const {
+    return ConstraintIsland(a) < ConstraintIsland(b);
+  }
+};
+
+}  // namespace
+
+void PxWorld::SolveIslands(btContactSolverInfo& info) {
+  m_sortedConstraints.resize(m_constraints.size());
+  for (int i = 0; i < m_constraints.size(); ++i) {
+    m_sortedConstraints[i] = m_constraints[i];
+  }
+  m_sortedConstraints.quickSort(ByIsland());
+  IslandSolver islands(info, *m_constraintSolver, getDispatcher(), getDebugDrawer(),
+                       m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr,
+                       m_sortedConstraints.size());
+  m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+  m_islandManager->buildAndProcessIslands(getDispatcher(), this, &islands);
+  islands.Flush();
+  m_constraintSolver->allSolved(info, getDebugDrawer());
+}
+
 void PxWorld::solveConstraints(btContactSolverInfo& info) {
   const PxU32 changes = MaterialChanges();
   if (SlidingMaterials() == 0 && changes == m_materialChanges) {
-    btDiscreteDynamicsWorld::solveConstraints(info);
+    SolveIslands(info);
     return;
   }
   m_materialChanges = changes;
@@ -636,7 +742,7 @@ void PxWorld::solveConstraints(btContactSolverInfo& info) {
       point.m_combinedSpinningFriction = 0.0f;
     }
   }
-  btDiscreteDynamicsWorld::solveConstraints(info);
+  SolveIslands(info);
 }
 
 void PxWorld::updateActivationState(btScalar timeStep) {

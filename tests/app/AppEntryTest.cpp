@@ -98,6 +98,7 @@ const char* const kProvided[] = {
     "IGameStats",
     "IItemCampaign",
     "ICementMissions",
+    "IBuildingCampaign",
 };
 
 TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {

@@ -147,6 +147,12 @@ inline constexpr const char* kBriefing = "missionBriefing";
 inline constexpr const char* kInGameMenu = "inGameMenu";
 inline constexpr const char* kScoreFXModel = "scoreFX";
 inline constexpr const char* kScreenTextures[] = {"hudText", "hudBar"};
+// The mission's destructible buildings, models of the mission level with companion entities and
+// the textures "<model>_wall", "<model>_roof" and the shared "glowMarker"; the earthquake's
+// effect model with its companion and its texture "<model>_dust"; the earthquake bomb's model
+// has a companion entity too.
+inline constexpr const char* kMissionBuildings[] = {"ostrelTower", "ostrelHall"};
+inline constexpr const char* kQuakeFXModel = "earthquakeBombFX";
 bool WriteMissionLevel(const std::string& dataRoot);
 // The test level "test": the menu's backdrop world, a scene of camera and lights, and the layer
 // "test" with the level location "Test" and the camera object "startCam".
