@@ -135,10 +135,10 @@ TEST(CityFramesRunTest, EveryShapeThroughTheShadersKeepsTheMenusLook) {
 }
 
 // Disabled while the sun's shadow does not reach the city's frames. The map covers the view's
-// first 100 m, and the city's camera is about 190 m from the park, so nothing it shows there
-// lies in the map; with the ground drawn through the shaders and a camera within 100 m of the
-// park the shadow shows in some runs and not in others, with the same map and the same
-// programs (a run of its own: the game's process-wide objects start once).
+// first 100 m and the city's camera is about 190 m from the park, so nothing it shows lies in
+// the map; and the sun shines from behind the camera (some 35 degrees off its view), so the
+// shadows fall behind the buildings it shows. The turning sign alone darkens 34 to 68 pixels
+// between the two frames. A run of its own: the game's process-wide objects start once.
 TEST(CityFramesRunTest, DISABLED_TheSunsShadowDarkensTheGround) {
   RunCity();
   if (HasFatalFailure()) {
