@@ -136,8 +136,10 @@ TEST(CityFramesRunTest, EveryShapeThroughTheShadersKeepsTheMenusLook) {
 
 // Disabled while the sun's shadow does not reach the city's frames. The map covers the view's
 // first 100 m and the city's camera is about 190 m from the park, so nothing it shows lies in
-// the map; and the sun shines from behind the camera (some 35 degrees off its view), so the
-// shadows fall behind the buildings it shows. The turning sign alone darkens 34 to 68 pixels
+// the map. Even with the ground drawn through the shaders and a camera within 100 m of the
+// park, the shaders find no ground fragment in view behind a caster: the sun shines from
+// behind the camera (some 35 degrees off its view), so the shadows lie mostly behind the
+// buildings it shows. The turning sign alone darkens 34 to 68 pixels
 // between the two frames. A run of its own: the game's process-wide objects start once.
 TEST(CityFramesRunTest, DISABLED_TheSunsShadowDarkensTheGround) {
   RunCity();
