@@ -7,7 +7,6 @@
 struct PRenderPassValues {
   int offscreenPassActive = 0;
   int reflectionPassActive = 0;
-  int shadowMapRendered = 0;
   // The decal key being drawn, 0 outside the decal pass.
   int currentDecalPriority = 0;
   // Set by a decal mesh for the length of its draw.
@@ -17,7 +16,7 @@ struct PRenderPassValues {
   // Fog-density factor and motion-blur switch of the next draw.
   float fogDensityFactor = 1.0f;
   int motionBlur = 0;
-  // Canvas and mirror targets rendered this frame.
+  // Canvas and mirror targets rendered in this frame's pass of the level's targets.
   int renderedTargets = 0;
 };
 

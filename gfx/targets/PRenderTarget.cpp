@@ -298,6 +298,7 @@ void RenderLevelTargetsWith(const PBaseArray<PNode>& targets, void (*render)(PRe
                             void* context) {
   const std::uint32_t savedMask = GetRenderPassMask();
   g_RenderPass.offscreenPassActive = 1;
+  g_RenderPass.renderedTargets = 0;
   for (int i = targets.GetCount() - 1; i >= 0; --i) {
     PNode* node = targets.GetAt(i);
     if (node == nullptr || !node->IsOfType(PRenderTarget::s_typeId)) {

@@ -118,7 +118,7 @@ void PShadowMapRenderTarget::BeginRender() {
   m_pixelBound = BindShadowShader(SHADERF_PSSHADOW);
   // Through the device's lighting switch, whose cached state the later draws trust.
   m_savedLighting = SetLightingEnabled(0);
-  g_RenderPass.shadowMapRendered = 1;
+  g_DeviceState.shadowMapRendered = 1;
   PRenderTarget::BeginRender();
 
   PCamera* viewer = GetCameraMaster()->GetCurrentCamera();

@@ -112,6 +112,8 @@ struct tagDEVICESTATE {
   int reserved5;
   uint32_t sFlags;  // "S-Flags"
   int shadowPass;
+  // A shadow map was drawn this frame (cleared by BeginFrame): materials apply shadows only then.
+  int shadowMapRendered;
   int shadowFlag;
   int decals;     // "Decals" 0-2
   int particles;  // "Particles" 0-3

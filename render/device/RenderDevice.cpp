@@ -258,6 +258,7 @@ void SetInitialStates(tagDEVICESTATE& s) {
   s.mirrors = 2;
   s.shadows = 2;
   s.shadowPass = 0;
+  s.shadowMapRendered = 0;
   s.bkgd = 0;
   s.reducedView = 0;
   s.noFixedFunctionAttribs = 0;

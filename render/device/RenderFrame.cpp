@@ -332,6 +332,7 @@ void BeginFrame(int flags) {
   s.triangles = s.textureChanges = s.materialChanges = s.stateChanges = s.reservedCounter = 0;
   s.featureCounter = s.frameTextureUpdates = s.textureBytes = 0;
   s.shadowPass = 0;
+  s.shadowMapRendered = 0;
   SetClientArrays(CLIENT_POSITION | CLIENT_NORMAL | CLIENT_TEXCOORD0, 1);
   BindTexture(3, nullptr);
   for (int unit = kDeviceTextureUnits - 1; unit >= 0; --unit) {

@@ -14,10 +14,10 @@ struct RpDrawState {
   int materialDecal = 0;       // the current material is a decal
   int materialWater = 0;       // the current material is water
   int materialRefraction = 0;  // the current material refracts
-  int shaderEffect = 0;        // shaders are required for this shape
-  int receiveShadows = 0;      // the shape receives shadows
-  int lightWordChoice = 0;     // the material takes the lights' vertex word (1) or pixel word (0)
-  uint32_t shadowBits = 0;     // the shadow feature bits of a shadow-receiving draw
+  int shaderEffect = 0;    // shaders are required: 1 for a shader material (lit by them), 2 for all
+  int receiveShadows = 0;  // the shape receives shadows
+  int lightWordChoice = 0;  // the material takes the lights' vertex word (1) or pixel word (0)
+  uint32_t shadowBits = 0;  // the shadow feature bits of a shadow-receiving draw
   int skinningMode = 2;   // 0 rigid on the first bone, 1 premultiplied bones, 2 bones and inverses
   float fogScale = 1.0f;  // the material's fog density factor
   int batchingSuspended = 0;  // the shape's wireframe highlight draws its atomic alone

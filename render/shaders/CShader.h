@@ -249,7 +249,6 @@ struct ShaderLightState {
   int active = 0;
   int maximum = 5;
   float lightControl = 0.0f;  // set by the day cycle's rain effect
-  int shadowMapRendered = 0;  // a shadow map was rendered this frame
   // The slotted ambient lights' colour sum, added to the device's global ambient colour in the
   // ambient handed to the shaders (written when the light slots are brought up to date).
   float ambientLights[3] = {0.0f, 0.0f, 0.0f};

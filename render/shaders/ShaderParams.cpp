@@ -134,7 +134,7 @@ void UploadMaterial(CShader* vertexShader) {
           SetShaderFloat(p[SP_FresnelFuriness], s.fresnelFuriness);
           SetShaderFloat(p[SP_FresnelSheen], s.fresnelSheen);
           Vector(p[SP_Refraction], s.refraction);
-          const bool shadowed = g_DeviceState.shadows != 0 && g_ShaderLights.shadowMapRendered;
+          const bool shadowed = g_DeviceState.shadows != 0 && g_DeviceState.shadowMapRendered != 0;
           float ambient[4];
           GetShaderAmbient(ambient);
           const float ambience[4] = {s.materialAmbient[0] * ambient[0],

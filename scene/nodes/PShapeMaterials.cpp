@@ -91,11 +91,12 @@ class SBatchSet {
   RpInstanceSet m_set;
 };
 
-// The pipeline's switches for one material's draw: whether the shape needs shaders (a material
-// that carries a shader or names one), whether it receives the shadow drawn this frame, the
-// material's light word, its water and the shape's decal flag. "Shader Usage" bit 0x4 does not
-// yet put every shape through the shaders: the unlit ones (the menus) would draw black.
-// Restored after the draw, so that nothing drawn outside the shapes inherits them.
+// The pipeline's switches for one material's draw: whether the shape needs shaders (1: a
+// material that carries a shader or names one, which the shaders light; 2: "Shader Usage" bit
+// 0x4, every shape through the shaders with its own colours, so unlit shapes such as the menus
+// keep their look), whether it receives the shadow drawn this frame, the material's light word,
+// its water and the shape's decal flag. Restored after the draw, so that nothing drawn outside
+// the shapes inherits them.
 class SMaterialDrawState {
  public:
   SMaterialDrawState(const PMaterial* material, const RpMaterial* rpMaterial, int receiveShadows,
@@ -103,10 +104,13 @@ class SMaterialDrawState {
       : m_saved(g_RpDrawState) {
     RpDrawState& d = g_RpDrawState;
     const bool named = material->GetShader() != nullptr && *material->GetShader() != '\0';
-    d.shaderEffect =
-        named || (rpMaterial != nullptr && RpMaterial::GetShader(rpMaterial) != nullptr) ? 1 : 0;
+    if (named || (rpMaterial != nullptr && RpMaterial::GetShader(rpMaterial) != nullptr)) {
+      d.shaderEffect = 1;
+    } else {
+      d.shaderEffect = (g_DeviceState.shaderUsage & 0x4) != 0 ? 2 : 0;
+    }
     // Shadows are applied only while a shadow map of this frame is there to sample.
-    d.receiveShadows = receiveShadows != 0 && g_RenderPass.shadowMapRendered != 0 ? 1 : 0;
+    d.receiveShadows = receiveShadows != 0 && g_DeviceState.shadowMapRendered != 0 ? 1 : 0;
     d.shadowBits = g_ShaderShadowBit;
     // Phong materials light per pixel; the others take the lights' vertex word.
     d.lightWordChoice = material->GetUsePhong() != 0 ? 0 : 1;

@@ -255,14 +255,16 @@ void PLevelRenderer::RenderScene(PLevel& level, PCamera* camera) {
     PSceneCamera view(camera);
     DrawBackground();
     queues->RenderDefault(&view);
-    if (device.noFixedFunctionAttribs == 0 && device.decals != 0) {
+    // The shadow map holds the depth of solid shapes only: no decals, no particles.
+    const bool shadowPass = device.shadowPass != 0;
+    if (!shadowPass && device.noFixedFunctionAttribs == 0 && device.decals != 0) {
       SetDepthWriteCached(0);
       queues->RenderDecals(&view);
       SetDepthWriteCached(1);
     }
     ParticleWorkers().WaitForWorkers();
     queues->RenderPriority(&view);
-    if (device.noFixedFunctionAttribs == 0) {
+    if (!shadowPass && device.noFixedFunctionAttribs == 0) {
       RenderParticles(level, camera);
     }
     if (onScreen) {

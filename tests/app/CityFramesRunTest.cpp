@@ -95,10 +95,8 @@ int64_t TurnClock() {
 }
 void NoSleep(int64_t) {}
 
-// Disabled while the sun's shadow does not reach the city's frames: the ground is drawn through
-// the shaders with the shadow bits, yet no pixel darkens (56 of 19,200, fewer than the moving
-// cars change the other way).
-TEST(CityFramesRunTest, DISABLED_TheSunsShadowDarkensTheGroundAndAllShadersKeepTheMenu) {
+// Runs the game on the city until the run's frames are kept.
+void RunCity() {
   const std::string dir = testenv::FreshDir();
   packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini", gamerun::RegistryText());
   gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
@@ -113,8 +111,42 @@ TEST(CityFramesRunTest, DISABLED_TheSunsShadowDarkensTheGroundAndAllShadersKeepT
   SetTurnPacer(nullptr);
   ASSERT_GT(g_run.cityTurn, 0) << "the city came within " << kTurnLimit << " turns";
   ASSERT_FALSE(g_run.allShaders.empty()) << "the run ended before its frames";
-  EXPECT_NE(g_run.savedShadows, 0) << "the city's options cast shadows";
+}
 
+// With every shape through the shaders ("Shader Usage" 7) the frame keeps its light: the
+// menu's bright letters stay and no dark area comes.
+TEST(CityFramesRunTest, EveryShapeThroughTheShadersKeepsTheMenusLook) {
+  RunCity();
+  if (HasFatalFailure()) {
+    return;
+  }
+  const size_t all = size_t(kWidth) * kHeight;
+  int dark3 = 0, dark7 = 0, white3 = 0, white7 = 0;
+  for (size_t i = 0; i < all; ++i) {
+    const int before = Luminance(g_run.shadowed, i);
+    const int after = Luminance(g_run.allShaders, i);
+    dark3 += before < 24 ? 1 : 0;
+    dark7 += after < 24 ? 1 : 0;
+    white3 += before > 200 ? 1 : 0;
+    white7 += after > 200 ? 1 : 0;
+  }
+  EXPECT_LT(dark7, dark3 + int(all / 50)) << "dark pixels with every shape through the shaders";
+  EXPECT_GT(white7 * 2, white3) << "bright pixels: " << white3 << " before, " << white7;
+}
+
+// Disabled while the sun's shadow does not reach the city's frames. The map covers the view's
+// first 100 m and the city's camera is about 190 m from the park, so nothing it shows lies in
+// the map. Even with the ground drawn through the shaders and a camera within 100 m of the
+// park, the shaders find no ground fragment in view behind a caster: the sun shines from
+// behind the camera (some 35 degrees off its view), so the shadows lie mostly behind the
+// buildings it shows. The turning sign alone darkens 34 to 68 pixels
+// between the two frames. A run of its own: the game's process-wide objects start once.
+TEST(CityFramesRunTest, DISABLED_TheSunsShadowDarkensTheGround) {
+  RunCity();
+  if (HasFatalFailure()) {
+    return;
+  }
+  EXPECT_NE(g_run.savedShadows, 0) << "the city's options cast shadows";
   // The shadow halves the sunlit ground where it falls: pixels a good deal darker with it than
   // without, many more of them than the few that the moving cars and the turning sign change
   // either way.
@@ -128,20 +160,6 @@ TEST(CityFramesRunTest, DISABLED_TheSunsShadowDarkensTheGroundAndAllShadersKeepT
   }
   EXPECT_GT(darker, int(all / 200)) << "shadowed pixels (of " << all << ")";
   EXPECT_GT(darker, 3 * brighter) << darker << " darker, " << brighter << " brighter";
-
-  // With every shape through the shaders the frame keeps its light: the menu's bright letters
-  // stay and no dark area comes.
-  int dark3 = 0, dark7 = 0, white3 = 0, white7 = 0;
-  for (size_t i = 0; i < all; ++i) {
-    const int before = Luminance(g_run.shadowed, i);
-    const int after = Luminance(g_run.allShaders, i);
-    dark3 += before < 24 ? 1 : 0;
-    dark7 += after < 24 ? 1 : 0;
-    white3 += before > 200 ? 1 : 0;
-    white7 += after > 200 ? 1 : 0;
-  }
-  EXPECT_LT(dark7, dark3 + int(all / 50)) << "dark pixels with every shape through the shaders";
-  EXPECT_GT(white7 * 2, white3) << "bright pixels: " << white3 << " before, " << white7;
 }
 
 }  // namespace

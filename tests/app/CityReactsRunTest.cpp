@@ -34,6 +34,7 @@
 #include "gfx/PMaterial.h"
 #include "gfx/PRenderPass.h"
 #include "gfx/queues/PRenderQueueContainer.h"
+#include "render/device/DeviceState.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/level/PLevel.h"
@@ -259,7 +260,7 @@ TEST(CityReactsRunTest, TheBlastPushesTheCratesBreaksTheFenceAndIsHeardOverTheMu
   EXPECT_TRUE(g_run.features.decalQueued) << "the stain was queued as a decal";
   EXPECT_TRUE(g_run.features.mirrorSet) << "the mirror's glass became a mirror";
   EXPECT_GT(g_RenderPass.renderedTargets, 0) << "the mirror was rendered";
-  EXPECT_NE(g_RenderPass.shadowMapRendered, 0) << "the sun's shadow map was rendered";
+  EXPECT_NE(g_DeviceState.shadowMapRendered, 0) << "the sun's shadow map was rendered";
 
   // The city's level recorded its play, kept in the save folder when it ended: the range from
   // its start to its end, then its event recorder's block (no records).

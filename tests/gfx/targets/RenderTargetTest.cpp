@@ -23,6 +23,7 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "render/device/DeviceState.h"
+#include "render/device/RenderFrame.h"
 #include "render/device/RenderGL.h"
 #include "render/device/RenderShell.h"
 #include "render/device/RenderTestFixture.h"
@@ -137,6 +138,10 @@ TEST_F(RenderTargetTest, TargetsRenderLastRegisteredFirstAndPutTheMaskBack) {
   EXPECT_EQ(g_log, expected);
   EXPECT_EQ(GetRenderPassMask(), PShape::kRenderInWorld);
   EXPECT_EQ(g_RenderPass.offscreenPassActive, 0);
+  // Each pass counts the canvases and mirrors it renders afresh.
+  g_RenderPass.renderedTargets = 5;
+  RenderLevelTargets(targets, [](PRenderTarget&) {});
+  EXPECT_EQ(g_RenderPass.renderedTargets, 0);
 }
 
 TEST_F(RenderTargetTest, AShapeMakesTheTargetNeededOnlyWhenVisibleAndInTheMask) {
@@ -344,7 +349,7 @@ TEST_F(RenderTargetTest, TheShadowCameraStandsAgainstTheLightAndThePassPutsEvery
   EXPECT_FALSE(target.IsNeeded());
   target.BeginRender();  // no light: nothing
   EXPECT_EQ(g_DeviceState.shadowPass, 0);
-  EXPECT_EQ(g_RenderPass.shadowMapRendered, 0);
+  EXPECT_EQ(g_DeviceState.shadowMapRendered, 0);
   target.EndRender();
 
   target.AddLight(sun);
@@ -369,7 +374,7 @@ TEST_F(RenderTargetTest, TheShadowCameraStandsAgainstTheLightAndThePassPutsEvery
   EXPECT_EQ(settings->GetNearClipPlane(), 1.0f);
   EXPECT_EQ(settings->GetFarClipPlane(), 100.0f);
   EXPECT_EQ(g_DeviceState.shadowPass, 1);
-  EXPECT_EQ(g_RenderPass.shadowMapRendered, 1);
+  EXPECT_EQ(g_DeviceState.shadowMapRendered, 1);
   EXPECT_EQ(GetRenderPassMask(), PShadowMapRenderTarget::kShadowMask);
   EXPECT_EQ(g_GL.glIsEnabled(GL_POLYGON_OFFSET_FILL), GL_TRUE);
   EXPECT_EQ(g_GL.glIsEnabled(GL_LIGHTING), GL_FALSE);
@@ -409,6 +414,10 @@ TEST_F(RenderTargetTest, TheShadowCameraStandsAgainstTheLightAndThePassPutsEvery
   SetLightingEnabled(0);
   g_DeviceState.lighting = lighting;
   settings->ResetToDefaults();
+  // The map stays rendered for the rest of the frame; the next frame starts without one.
+  EXPECT_EQ(g_DeviceState.shadowMapRendered, 1);
+  BeginFrame(0);
+  EXPECT_EQ(g_DeviceState.shadowMapRendered, 0);
 
   target.RemoveLight(sun);
   EXPECT_FALSE(target.FindLight(sun));

@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
 #include "engine/game/PGameStateBase.h"
+#include "gfx/PMaterial.h"
 #include "gfx/PRenderPass.h"
+#include "gfx/queues/PRenderQueueContainer.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
 #include "gfx/targets/PRenderTarget.h"
@@ -53,6 +56,19 @@ class LoggingTarget : public PRenderTarget {
   }
   void EndRender() override { g_log.push_back(std::string("end ") + GetName()); }
   bool m_needed;
+};
+
+// A particle emitter that logs its draws.
+class LoggingEmitter : public PMesh {
+ public:
+  LoggingEmitter(const char* name, PMaterial* material) {
+    SetName(name);
+    GetMaterialArray()->Add(material);
+  }
+  void RenderMaterial(void*, int, void*) override { g_log.push_back(GetName()); }
+  bool IsOfType(int typeId) const override {
+    return typeId == FindTypeId("PParticleEmitter") || PMesh::IsOfType(typeId);
+  }
 };
 
 // The characters' calls of the scene pass, logged.
@@ -129,6 +145,24 @@ TEST_F(ScenePassTest, OnScreenAndOffScreenPasses) {
   m_level->RenderScene(m_camera);
   EXPECT_EQ(g_log, (std::vector<std::string>{"cull", "queue"}));
   EXPECT_EQ(m_level->GetDebugLines().GetCount(), 1);
+}
+
+// The shadow map's pass leaves the particles out (and the decals, whose queue needs a world).
+TEST_F(ScenePassTest, AShadowPassDrawsNoParticles) {
+  PMaterial material;
+  LoggingEmitter smoke("smoke", &material);
+  g_RenderPass.offscreenPassActive = 1;
+  PRenderQueueContainer* queues = m_level->GetRenderQueueContainer();
+  for (int pass : {0, 1}) {
+    g_DeviceState.shadowPass = pass;
+    g_log.clear();
+    queues->GetQueue(&smoke, 0)->AddShape(&smoke);
+    m_level->RenderScene(m_camera);
+    const std::vector<std::string> drawn{"cull", "queue", "smoke"};
+    const std::vector<std::string> none{"cull", "queue"};
+    EXPECT_EQ(g_log, pass == 0 ? drawn : none) << pass;
+  }
+  g_DeviceState.shadowPass = 0;
 }
 
 // Targets from the last registered to the first; one that is not needed is skipped without
