@@ -196,6 +196,8 @@ PMissionLevelLocation::~PMissionLevelLocation() = default;
 
 PLevelPhysics* PMissionLevelLocation::GetPhysics() const { return m_physics.Get(); }
 
+PGroup* PMissionLevelLocation::GetMissionLayer() const { return m_missionLayer.Get(); }
+
 PMenuCharacter* PMissionLevelLocation::GetMenu(MenuSlot slot) const {
   return slot >= 0 && slot < kMenuSlotCount ? m_menus[slot].Get() : nullptr;
 }

@@ -139,6 +139,8 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   // The mission layer's animation player and the cutscene characters with their players.
   void SetUpCutscenes();
   PAniPlayer* GetMissionLayerPlayer() const;
+  // The level's layer the mission names (null when absent).
+  PGroup* GetMissionLayer() const;
   PAniPlayer* GetIntroPlayer() const;
   PCharacter* GetIntroCharacter() const;
   PCharacter* GetCompletedCharacter() const;
@@ -190,6 +192,8 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   static bool IsGlobalGameplayRunning();
 
  protected:
+  void SetStoreTarget(PMenuCharacter* target);
+  PMenuCharacter* GetStoreTarget() const { return m_storeTarget.Get(); }
   // Whether the game's window is minimised (the gameplay then pauses).
   virtual bool IsWindowMinimised();
 
@@ -201,7 +205,6 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   void ReplayEditorLevel(PController* controller);
   void ApplyAmbientVolume();
   void ConfigureArmyDialogs();
-  void SetStoreTarget(PMenuCharacter* target);
   void HidePausedMenus();
   void ShowPausedMenus();
   void PlaySound(PSoundFX* sound);

@@ -1,6 +1,5 @@
 #include "game/master/GameMasterEntry.h"
 
-#include "game/campaign/IMissionFrontEnd.h"
 #include "game/campaign/ItemCampaign.h"
 #include "game/registry/OstrelTypes.h"
 #include "game/campaign/PSocialHelper.h"
@@ -15,10 +14,8 @@ const SProviderRow kProviders[] = {
     ProviderRow<IItemCampaign, &ItemCampaignProvider>("IItemCampaign"),
 };
 
-// The front end's dialogs and in-game HUDs the mission flow reaches, and the item highlighter
-// the items mark their char refs with: the front end is not built.
+// The item highlighter the items mark their char refs with: the HUD's highlighter is not built.
 const SAwaitedRow kAwaited[] = {
-    AwaitedRow<IMissionFrontEnd>("IMissionFrontEnd"),
     AwaitedRow<IItemHighlighter>("IItemHighlighter"),
 };
 

@@ -61,6 +61,9 @@ class IItemCampaign {
   virtual void AddProfileItemQuantity(const char* name, int delta) = 0;
   virtual void GetProfileItems(std::vector<SItemStartItem>& out) = 0;
   virtual bool HasThirdCityStars() = 0;
+  // The profile's collect radius and the speed collected debris flies at (perks raise both).
+  virtual float GetCollectRadius() = 0;
+  virtual float GetCollectSpeed() = 0;
 
   // The game state: the mission manager's play mode, ShowHelp, the black-cow market switch.
   virtual int GetPlayMode() = 0;
@@ -80,6 +83,8 @@ class IItemCampaign {
   virtual bool IsGameplayRunning() = 0;
   virtual bool IsInEditMode() = 0;
   virtual bool IsInActionPlacement() = 0;
+  // Whether the action location has an item under direct control (CONTROL_ITEM).
+  virtual bool IsControllingItem() = 0;
   virtual bool HasArmyCountdown() = 0;
   virtual bool IsArmyCountdownSuppressed() = 0;
   virtual void SetArmyCountdownSuppressed(bool suppressed) = 0;
@@ -107,6 +112,8 @@ class PNullItemCampaign : public IItemCampaign {
   void AddProfileItemQuantity(const char* name, int delta) override {}
   void GetProfileItems(std::vector<SItemStartItem>& out) override {}
   bool HasThirdCityStars() override { return false; }
+  float GetCollectRadius() override { return 17.0f; }
+  float GetCollectSpeed() override { return 75.0f; }
   int GetPlayMode() override { return 0; }
   bool GetShowHelp() override { return false; }
   bool GetEnableBlackCowMarket() override { return false; }
@@ -117,6 +124,7 @@ class PNullItemCampaign : public IItemCampaign {
   bool IsGameplayRunning() override { return false; }
   bool IsInEditMode() override { return false; }
   bool IsInActionPlacement() override { return false; }
+  bool IsControllingItem() override { return false; }
   bool HasArmyCountdown() override { return false; }
   bool IsArmyCountdownSuppressed() override { return false; }
   void SetArmyCountdownSuppressed(bool suppressed) override {}

@@ -13,12 +13,20 @@ class PItemController : public PStateMachine {
   PNode* Clone(PNode* target) override;
   // Stores the camera's rotation offset while the item is controlled.
   void SetCameraRotationOffset(float offset);
+  int GetIsStartItem() const { return m_isStartItem; }
+
+  // Direct control by the player: begun by the action location, ended by the controller or
+  // by leaving it.
+  virtual void BeginControl() { m_controlling = true; }
+  virtual bool IsControlling() const { return m_controlling; }
+  virtual void Leave() { m_controlling = false; }
 
  private:
   friend struct PNodeDescriptionOf<PItemController>;
   int m_isStartItem = 0;
   float m_cameraRotationOffset = 0.0f;
   float m_autoZoomDist = 0.0f;
+  bool m_controlling = false;
 };
 
 // Drives a car.
