@@ -9,7 +9,7 @@ const SProviderRow kProviders[] = {
     ProviderRow<IGameplayHUDs, &GameplayHUDsProvider>("IGameplayHUDs"),
 };
 
-const SEntry kEntry{"game_frontend", nullptr, kProviders};
+const SEntry kEntry{"game_frontend", &NoClasses, kProviders};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "game/world/POstrelInventory.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gfx/PRessourceMaster.h"
+#include "scene/entities/PEntity.h"
 #include "scene/level/PLevel.h"
 #include "services/input/PController.h"
 #include "services/input/PControllerMaster.h"
@@ -128,9 +129,8 @@ bool PDialogHUD::ShowDialogByName(const char* name, const char* argument, bool f
     plain.AppendN(name, int(dollar - name));
     given = dollar + 1;
   }
-  PLevel* level = GetCurrentLevel();
-  PDNode* node = level != nullptr ? level->GetDNodeByName(plain.c_str()) : nullptr;
-  if (node == nullptr || !node->IsOfType(PContextDialog::s_typeId)) {
+  PContextDialog* definition = FindDialog(plain.c_str());
+  if (definition == nullptr) {
     return false;
   }
   const std::string key = ShownKey(plain.c_str());
@@ -138,7 +138,6 @@ bool PDialogHUD::ShowDialogByName(const char* name, const char* argument, bool f
     return false;
   }
   ShownDialogs().insert(key);
-  auto* definition = static_cast<PContextDialog*>(node);
   SQueuedDialog dialog;
   dialog.name = plain;
   dialog.text = DialogText(definition->GetDialogText(), given.c_str());
@@ -148,6 +147,22 @@ bool PDialogHUD::ShowDialogByName(const char* name, const char* argument, bool f
   dialog.pauseGameplay = definition->GetPauseGameplay();
   QueueDialog(dialog);
   return true;
+}
+
+PContextDialog* PDialogHUD::FindDialog(const char* name) {
+  if (PDNode* entity = GetEntity(); entity != nullptr && entity->IsOfType(PEntity::s_typeId)) {
+    for (PBehaviour* behaviour : static_cast<PEntity*>(entity)->GetBehaviours()) {
+      if (behaviour != nullptr && behaviour->IsOfType(PContextDialog::s_typeId) &&
+          std::strcmp(behaviour->GetName(), name) == 0) {
+        return static_cast<PContextDialog*>(behaviour);
+      }
+    }
+  }
+  PLevel* level = GetCurrentLevel();
+  PDNode* node = level != nullptr ? level->GetDNodeByName(name) : nullptr;
+  return node != nullptr && node->IsOfType(PContextDialog::s_typeId)
+             ? static_cast<PContextDialog*>(node)
+             : nullptr;
 }
 
 int PDialogHUD::IndexOfDialog(const char* name) const {

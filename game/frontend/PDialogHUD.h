@@ -68,6 +68,8 @@ class PDialogHUD : public PMenuCharacter {
   // The dialog of that name ("name$argument"), queued; false when the level has no such
   // dialog or, without force, when the profile has seen it.
   bool ShowDialogByName(const char* name, const char* argument, bool force);
+  // The dialog definition of that name: among the HUD's own entity, else in the level.
+  PContextDialog* FindDialog(const char* name);
   // The index of the named dialog in the queue (-1 when absent).
   int IndexOfDialog(const char* name) const;
   // The shown dialog closes; the next one shows, or the HUD disables itself.

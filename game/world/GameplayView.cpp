@@ -88,7 +88,9 @@ PVec3 CursorPosition(PCursor* cursor) {
   return visual != nullptr ? visual->GetWorldPositionValue() : PVec3{0.0f, 0.0f, 0.0f};
 }
 
-bool IsCursorVisible(PCursor* cursor) { return cursor != nullptr && cursor->IsCursorVisible() != 0; }
+bool IsCursorVisible(PCursor* cursor) {
+  return cursor != nullptr && cursor->IsCursorVisible() != 0;
+}
 
 float CursorHalfSize(PCursor* cursor) {
   PObject* visual = cursor != nullptr ? cursor->GetVisualObject() : nullptr;

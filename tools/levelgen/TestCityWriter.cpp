@@ -28,6 +28,10 @@
 #include "gamemodule/PMenuCharacter.h"
 #include "game/campaign/PMenuMissionBriefing.h"
 #include "game/campaign/PMenuPointsHUD.h"
+#include "game/frontend/PContextHUD.h"
+#include "game/frontend/PDialogHUD.h"
+#include "game/frontend/PMenuPlaceItemsHUD.h"
+#include "game/world/PPlaceItemsGameplay.h"
 #include "game/campaign/POstrelRecords.h"
 #include "game/world/PActionItem.h"
 #include "game/world/PItem.h"
@@ -1721,17 +1725,24 @@ TiXmlDocument SmokeDefinition() {
                                            }}});
 }
 
-// The action mission's gameplay entity: the inventory.
-TiXmlDocument GameplayDefinition() {
+// A mission's gameplay entity: the place-items gameplay "placeItemsGameplay" of the mission's
+// type and, for action missions, the inventory.
+TiXmlDocument GameplayDefinition(const char* name, const char* gameplayType, bool inventory) {
   TiXmlDocument document;
   document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
   TiXmlElement entity("entity");
-  entity.SetAttribute("name", POstrelMission::kActionGameplayEntity);
+  entity.SetAttribute("name", name);
   TiXmlElement behaviours("Behaviours");
-  TiXmlElement inventory("behaviour");
-  inventory.SetAttribute("type", POstrelInventory::StaticTypeName());
-  inventory.SetAttribute("name", "inventory");
-  behaviours.InsertEndChild(inventory);
+  if (inventory) {
+    TiXmlElement items("behaviour");
+    items.SetAttribute("type", POstrelInventory::StaticTypeName());
+    items.SetAttribute("name", "inventory");
+    behaviours.InsertEndChild(items);
+  }
+  TiXmlElement gameplay("behaviour");
+  gameplay.SetAttribute("type", gameplayType);
+  gameplay.SetAttribute("name", "placeItemsGameplay");
+  behaviours.InsertEndChild(gameplay);
   entity.InsertEndChild(behaviours);
   document.InsertEndChild(entity);
   return document;
@@ -1752,9 +1763,12 @@ bool WriteEntityFiles(const std::string& root) {
   TiXmlElement blastEntry("entity");
   blastEntry.SetAttribute("name", kBlastEntity);
   listRoot.InsertEndChild(blastEntry);
-  TiXmlElement gameplayEntry("entity");
-  gameplayEntry.SetAttribute("name", POstrelMission::kActionGameplayEntity);
-  listRoot.InsertEndChild(gameplayEntry);
+  for (const char* gameplayName :
+       {POstrelMission::kActionGameplayEntity, POstrelMission::kPuzzleGameplayEntity}) {
+    TiXmlElement gameplayEntry("entity");
+    gameplayEntry.SetAttribute("name", gameplayName);
+    listRoot.InsertEndChild(gameplayEntry);
+  }
   list.InsertEndChild(listRoot);
   bool ok = SaveDocument(list, root + "resources/entities/entityList.xml");
   TiXmlDocument smoke = SmokeDefinition();
@@ -1768,9 +1782,15 @@ bool WriteEntityFiles(const std::string& root) {
   entity.SetAttribute("name", kBuildingEntity);
   definition.InsertEndChild(entity);
   ok = SaveDocument(definition, root + "resources/entities/" + kBuildingEntity + ".xml") && ok;
-  TiXmlDocument gameplay = GameplayDefinition();
-  ok = SaveDocument(gameplay, root + "resources/entities/" + POstrelMission::kActionGameplayEntity +
-                                  ".xml") &&
+  TiXmlDocument action = GameplayDefinition(POstrelMission::kActionGameplayEntity,
+                                            PPlaceItemsAction::StaticTypeName(), true);
+  ok = SaveDocument(
+           action, root + "resources/entities/" + POstrelMission::kActionGameplayEntity + ".xml") &&
+       ok;
+  TiXmlDocument puzzle = GameplayDefinition(POstrelMission::kPuzzleGameplayEntity,
+                                            PPlaceItemsPuzzle::StaticTypeName(), false);
+  ok = SaveDocument(
+           puzzle, root + "resources/entities/" + POstrelMission::kPuzzleGameplayEntity + ".xml") &&
        ok;
 
   const std::string attributes = root + "resources/cement/entityAttributes.xml";
@@ -2324,6 +2344,8 @@ PAniPlayer* ScreenPlayer(const char* name, const char* control) {
   return player;
 }
 
+bool AddGameplayHuds(const std::string& folder, PLayer* layer, bool writeModels);
+
 // "commonActionScreens": the points HUD at the screen's top left. Its character holds the
 // points, the two multiplier texts over the bar, the help, five history lines and the building
 // counter, and the players of its clips.
@@ -2354,6 +2376,69 @@ bool WriteActionScreens(const std::string& folder) {
   hud->SetPosition(PVec3{-2.6f, 1.7f, 0.5f});
   hud->SetCharFileName(kPointsHud);
   layer->AddChild(hud);
+  ok = AddGameplayHuds(folder, layer, true) && ok;
+  return WriteLayerFiles(folder, layer, nullptr) && ok;
+}
+
+// The context, dialog and place-items HUDs of a mission's screens: their models (written once)
+// and their char refs in the layer. The context HUD shows the texts of its first three
+// buttons, the dialog HUD one text and its dialog definitions, the place-items HUD its four
+// texts.
+bool AddGameplayHuds(const std::string& folder, PLayer* layer, bool writeModels) {
+  bool ok = true;
+  if (writeModels) {
+    ok = SaveScreenModel(folder, kContextHud,
+                         {{SScreenPart::kText, "contextText0", PVec3{0.0f, 0.0f, 0.0f}},
+                          {SScreenPart::kText, "contextText1", PVec3{0.0f, -0.3f, 0.0f}},
+                          {SScreenPart::kText, "contextText2", PVec3{0.0f, -0.6f, 0.0f}}},
+                         nullptr) &&
+         ok;
+    ok =
+        WriteCompanionEntity(folder, kContextHud, PContextHUD::CreateNamed("contextHUDMenu")) && ok;
+    ok = SaveScreenModel(folder, kDialogHud,
+                         {{SScreenPart::kText, "dialogText", PVec3{0.0f, 0.0f, 0.0f}}}, nullptr) &&
+         ok;
+    auto* dropHint = PContextDialog::CreateNamed(PPlaceItemsAction::kDropDialog);
+    dropHint->SetDialogText("/global/dialogs/collectItemDrop");
+    ok = WriteCompanionEntity(folder, kDialogHud,
+                              {PDialogHUD::CreateNamed("dialogHUDMenu"), dropHint}) &&
+         ok;
+    ok = SaveScreenModel(folder, kPlaceItemsHud,
+                         {{SScreenPart::kText, "titleText", PVec3{0.0f, 0.0f, 0.0f}},
+                          {SScreenPart::kText, "timerText", PVec3{0.0f, -0.3f, 0.0f}},
+                          {SScreenPart::kText, "gameStateText", PVec3{0.0f, -0.6f, 0.0f}},
+                          {SScreenPart::kText, "missionTargetCounter", PVec3{0.0f, -0.9f, 0.0f}}},
+                         nullptr) &&
+         ok;
+    ok = WriteCompanionEntity(folder, kPlaceItemsHud,
+                              PMenuPlaceItemsHUD::CreateNamed("placeItemsHUDMenu")) &&
+         ok;
+  }
+  struct SHud {
+    const char* name;
+    PVec3 at;
+  };
+  for (const SHud& hud :
+       {SHud{kContextHud, PVec3{2.0f, -0.6f, 0.5f}}, SHud{kDialogHud, PVec3{-1.0f, -1.5f, 0.5f}},
+        SHud{kPlaceItemsHud, PVec3{1.4f, 1.7f, 0.5f}}}) {
+    POCharRef* charRef = POCharRef::CreateNamed(hud.name);
+    charRef->CreateFrame();
+    charRef->SetPosition(hud.at);
+    charRef->SetCharFileName(hud.name);
+    layer->AddChild(charRef);
+  }
+  return ok;
+}
+
+// "commonPuzzleScreens": the points HUD and the gameplay HUDs of puzzle missions.
+bool WritePuzzleScreens(const std::string& folder) {
+  PLayer* layer = PLayer::Create("commonPuzzleScreens");
+  POCharRef* points = POCharRef::CreateNamed(kPointsHud);
+  points->CreateFrame();
+  points->SetPosition(PVec3{-2.6f, 1.7f, 0.5f});
+  points->SetCharFileName(kPointsHud);
+  layer->AddChild(points);
+  const bool ok = AddGameplayHuds(folder, layer, false);
   return WriteLayerFiles(folder, layer, nullptr) && ok;
 }
 
@@ -2570,6 +2655,7 @@ bool WriteItemLayer(const std::string& folder) {
 // The layers and screen layers a mission loads into its level.
 bool WriteMissionLayers(const std::string& folder) {
   bool ok = WriteActionScreens(folder);
+  ok = WritePuzzleScreens(folder) && ok;
   ok = WriteMissionScreens(folder) && ok;
   ok = WriteScoreFX(folder) && ok;
   ok = WriteCommonMissionLayer(folder) && ok;

@@ -146,6 +146,12 @@ inline constexpr const char* kPointsHud = "pointsHUD";
 inline constexpr const char* kBriefing = "missionBriefing";
 inline constexpr const char* kInGameMenu = "inGameMenu";
 inline constexpr const char* kScoreFXModel = "scoreFX";
+// The HUDs the missions play with, in "commonActionScreens" and "commonPuzzleScreens": the
+// context buttons, the dialogs (with the action gameplay's drop hint "collectItemDrop") and
+// the place-items HUD's title, timer and state texts.
+inline constexpr const char* kContextHud = "contextHUD";
+inline constexpr const char* kDialogHud = "dialogHUD";
+inline constexpr const char* kPlaceItemsHud = "placeItemsHUD";
 inline constexpr const char* kScreenTextures[] = {"hudText", "hudBar"};
 bool WriteMissionLevel(const std::string& dataRoot);
 // The test level "test": the menu's backdrop world, a scene of camera and lights, and the layer
