@@ -87,6 +87,9 @@ template <typename T>
 T* LevelNodeOf(const char* name) {
   PLevel* level = GetCurrentLevel();
   PDNode* node = level != nullptr ? level->GetDNodeByName(name) : nullptr;
+  if (node == nullptr && level != nullptr) {
+    node = level->GetObjectByName(name);
+  }
   return node != nullptr && node->IsOfType(T::s_typeId) ? static_cast<T*>(node) : nullptr;
 }
 

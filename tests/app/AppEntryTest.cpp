@@ -93,6 +93,8 @@ const char* const kProvided[] = {
     // gamemodule and app
     "IOptionsShell",
     // game
+    "IMissionFrontEnd",
+    "IGameplayHUDs",
     "IGameStats",
     "IItemCampaign",
 };
@@ -111,8 +113,7 @@ TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
 
   // Only the interfaces that await a provider stay on their defaults.
   // The console output is the program's own, installed before the entries start.
-  const std::vector<std::string> awaited = {"IConsoleOutput", "IPlacedClasses", "IMissionFrontEnd",
-                                            "IItemHighlighter"};
+  const std::vector<std::string> awaited = {"IConsoleOutput", "IPlacedClasses", "IItemHighlighter"};
   StartEntries(GetGameEntries());
   EXPECT_EQ(DefaultInterfaces(), awaited);
   // Every method the game's providers must answer themselves, they do.
@@ -155,9 +156,9 @@ TEST(AppEntry, EachInterfaceLeftOnItsDefaultIsLoggedByName) {
   delete g_pLogFile;
   g_pLogFile = saved;
 
-  // The app's providers, the console output, the editor's placed classes, the front end's
-  // mission HUDs and the item highlighter.
-  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 4);
+  // The app's providers, the console output, the editor's placed classes and the item
+  // highlighter.
+  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 3);
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();

@@ -605,7 +605,6 @@ TEST_F(KorvantaRunTest, AtStartUpOnlyInterfacesOfSubsystemsNotBuiltAreOnTheirDef
   }
   const std::set<std::string> notBuilt = {
       "IPlacedClasses",    // the level editor
-      "IMissionFrontEnd",  // the front end's dialog and in-game HUDs
       "IItemHighlighter",  // the HUD's item highlighter
   };
   EXPECT_EQ(defaults, notBuilt) << log;

@@ -245,10 +245,10 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   }
   // The script classes that level nodes name.
   expected.insert("Data/startupScripts/CityMenu.py");
-  for (const char* name :
-       {"entities/entityList.xml", "entities/cityBuilding.xml", "entities/citySmoke.xml",
-        "entities/cityBlast.xml", "entities/actionGameplayEntity.xml",
-        "cement/entityAttributes.xml", "cement/chardefs.xml"}) {
+  for (const char* name : {"entities/entityList.xml", "entities/cityBuilding.xml",
+                           "entities/citySmoke.xml", "entities/cityBlast.xml",
+                           "entities/actionGameplayEntity.xml", "entities/puzzleGameplayEntity.xml",
+                           "cement/entityAttributes.xml", "cement/chardefs.xml"}) {
     expected.insert(std::string("Data/resources/") + name);
   }
   // The level physics' surfaces, surface-pair effects and damage types.
@@ -287,7 +287,8 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   }
   // The mission's score screens and the floating score: models, their companions, textures.
   for (const char* model :
-       {citygen::kPointsHud, citygen::kBriefing, citygen::kInGameMenu, citygen::kScoreFXModel}) {
+       {citygen::kPointsHud, citygen::kBriefing, citygen::kInGameMenu, citygen::kScoreFXModel,
+        citygen::kContextHud, citygen::kDialogHud, citygen::kPlaceItemsHud}) {
     for (const char* file : {".dfx", ".prc", "_textures.dic", ".xml"}) {
       if (model != citygen::kScoreFXModel || std::string(file) != ".xml") {
         expected.insert(mission + "characters/" + model + file);
@@ -312,7 +313,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   }
   for (const char* layer :
        {"commonFXLayer", "commonMissionLayer", "itemLayer", "commonActionScreens",
-        "commonSurvivalScreens", "commonOstrelMissionsScreens"}) {
+        "commonPuzzleScreens", "commonSurvivalScreens", "commonOstrelMissionsScreens"}) {
     expected.insert(mission + "layers/" + layer + ".pbl");
     expected.insert(mission + "layers/" + layer + "_cement.xml");
   }
