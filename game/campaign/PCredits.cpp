@@ -2,7 +2,20 @@
 
 #include "engine/PNodeDescription.h"
 
-PNODE_PLAIN_DEFINE(PCredits, POstrelLevelLocation, "Credits");
+PNODE_DESCRIPTION(PCredits) {
+  static constexpr PClassDescription kDescription{.typeName = "Credits", .scratchGets = true};
+};
+PNODE_DEFINE(PCredits);
+
+PNode* PCredits::Clone(PNode* target) {
+  return PCloneFromRows<POstrelLevelLocation>(*this, target);
+}
+
+void PCredits::AddBuilding(PDNode* building) {
+  if (building != nullptr && !m_buildings.Contains(building)) {
+    m_buildings.Add(building);
+  }
+}
 
 PNODE_DESCRIPTION(PCreditBlock) {
   using T = PCreditBlock;

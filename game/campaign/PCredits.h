@@ -4,11 +4,23 @@
 #include "engine/PBehaviour.h"
 #include "game/campaign/POstrelLevelLocation.h"
 #include "engine/PNodePlain.h"
+#include "scene/nodes/PNodeHandleArray.h"
 
 // The credits level location and its pages.
 
 // The credits level location.
-PNODE_PLAIN_CLASS(PCredits, POstrelLevelLocation, POstrelLevelLocation);
+class PCredits : public POstrelLevelLocation {
+  PNODE_CLASS(PCredits, POstrelLevelLocation)
+
+ public:
+  PNode* Clone(PNode* target) override;
+  // The level's buildings add themselves as they come up.
+  void AddBuilding(PDNode* building);
+  PNodeHandleArray<PDNode>& GetBuildings() { return m_buildings; }
+
+ private:
+  PNodeHandleArray<PDNode> m_buildings;
+};
 
 // One page of the credits: a heading and its lines.
 class PCreditBlock : public PBehaviour {

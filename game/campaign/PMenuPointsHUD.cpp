@@ -18,6 +18,7 @@
 #include "game/campaign/PRoutePointsEvent.h"
 #include "game/campaign/PTextFill.h"
 #include "game/world/POstrelInventory.h"
+#include "game/world/PStreetHelpers.h"
 #include "gfx/PMaterial.h"
 #include "gfx/effects/PEffectServers.h"
 #include "gfx/text/P3DText.h"
@@ -571,8 +572,14 @@ int PMenuPointsHUD::OnEvent(int groupId, int eventId, PDNode* sender, PEventPara
         }
         return 1;
       case eOstrelPointsEvent::eBuildingCompletelyDestroyed:
-        if (sender != nullptr && sender->IsOfType(kBuildingTypeId) && HasBuilding(sender)) {
-          CountDestroyedBuilding();
+        // Only a building sender carries the award; a route points event with this id has none.
+        if (sender != nullptr && sender->IsOfType(kBuildingTypeId)) {
+          auto* building = static_cast<POstrelBuilding*>(sender);
+          if (HasBuilding(sender)) {
+            CountDestroyedBuilding();
+          }
+          AddPoints(building->GetCharRef(),
+                    building->GetCompleteDestructionPoints() * building->GetBasementWeight());
         }
         return 1;
       case eOstrelPointsEvent::eIslandTurnedGreen:

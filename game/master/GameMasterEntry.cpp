@@ -1,5 +1,6 @@
 #include "game/master/GameMasterEntry.h"
 
+#include "game/campaign/BuildingCampaign.h"
 #include "game/campaign/ItemCampaign.h"
 #include "game/registry/OstrelTypes.h"
 #include "game/campaign/PSocialHelper.h"
@@ -12,6 +13,7 @@ constexpr SLiveMethod kGameStatsLive[] = {KORVANTA_LIVE(IGameStats, IncrementSta
 const SProviderRow kProviders[] = {
     ProviderRow<IGameStats, &GameStatsProvider>("IGameStats", kGameStatsLive),
     ProviderRow<IItemCampaign, &ItemCampaignProvider>("IItemCampaign"),
+    ProviderRow<IBuildingCampaign, &BuildingCampaignProvider>("IBuildingCampaign"),
 };
 
 // The item highlighter the items mark their char refs with: the HUD's highlighter is not built.

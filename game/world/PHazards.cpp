@@ -1,9 +1,21 @@
+#include "game/world/NodeAs.h"
 #include "game/world/PHazards.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "anim/play/PAniPlayer.h"
+#include "core/PMath.h"
+#include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
+#include "gfx/effects/PEffectServers.h"
+#include "physics/level/PLevelPhysics.h"
+#include "physics/level/PPxActor.h"
+#include "physics/level/PPxParams.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/level/PLevel.h"
+#include "scene/nodes/PBoundingBox.h"
 
 PNODE_DESCRIPTION(PDebrisBall) {
   using T = PDebrisBall;
@@ -67,7 +79,68 @@ PNODE_DESCRIPTION(PEarthquakeBomb) {
 };
 PNODE_DEFINE(PEarthquakeBomb);
 
+namespace {
+
+using gameworld::As;
+
+}  // namespace
+
+PEarthquakeBomb::~PEarthquakeBomb() = default;
+
 PNode* PEarthquakeBomb::Clone(PNode* target) { return PCloneFromRows<PBehaviour>(*this, target); }
+
+PPxActor* PEarthquakeBomb::GetShockwave() const { return As<PPxActor>(m_shockwave.Get()); }
+
+void PEarthquakeBomb::PostInitOnce(PDNode* group) {
+  PBehaviour::PostInitOnce(group);
+  m_group = group;
+  PCharacter* character = As<PCharacter>(group);
+  m_shockwave =
+      character != nullptr ? As<PPxActor>(character->GetObjectByName(kShockwaveName)) : nullptr;
+  if (PPxActor* shockwave = GetShockwave()) {
+    shockwave->SetKinematic(1);
+  }
+  PPxActor* main = character != nullptr ? As<PPxActor>(character->GetRootObject()) : nullptr;
+  m_mainActor = main;
+  if (main != nullptr) {
+    main->RegisterEventIdListener(ePhysicsEvent::ePhysicsContactStarted, this);
+    main->ReportContactPoints();
+  }
+  PLevel* level = GetCurrentLevel();
+  PGroup* layer = level != nullptr ? level->GetLayerByName(kFXLayer) : nullptr;
+  auto* server =
+      layer != nullptr ? As<PSpecialFXCharServer>(layer->FindNodeByPath(kFXServer)) : nullptr;
+  m_server = server;
+  if (server != nullptr && GetShockwave() != nullptr) {
+    if (POCharRef* effect = server->PlayEffectOnNode(GetShockwave())) {
+      effect->SetVisible(0);
+    }
+  }
+  m_initialised = true;
+}
+
+void PEarthquakeBomb::FinalCleanup() {
+  ListenToActor(m_mainActor.Get(), false);
+  if (PDNode* shockwave = m_shockwave.Get()) {
+    shockwave->DeregisterEventIdListener(ePhysicsEvent::ePhysicsTriggerEntered, this);
+  }
+  if (PGroup* group = As<PGroup>(m_group.Get())) {
+    group->RemovePostPhysicsNode(this);
+  }
+  m_initialised = false;
+  PBehaviour::FinalCleanup();
+}
+
+void PEarthquakeBomb::ListenToActor(PDNode* actor, bool on) {
+  if (actor == nullptr) {
+    return;
+  }
+  if (on) {
+    actor->RegisterEventIdListener(ePhysicsEvent::ePhysicsContactStarted, this);
+  } else {
+    actor->DeregisterEventIdListener(ePhysicsEvent::ePhysicsContactStarted, this);
+  }
+}
 
 void PEarthquakeBomb::SetShockwaveRadius(float radius) {
   m_shockwaveRadius = radius;
@@ -78,6 +151,144 @@ void PEarthquakeBomb::ApplyShockwaveRadius() {
   if (!m_initialised) {
     return;
   }
+  auto* server = As<PSpecialFXCharServer>(m_server.Get());
+  PPxActor* shockwave = GetShockwave();
+  if (server == nullptr || shockwave == nullptr) {
+    return;
+  }
+  POCharRef* effect = server->PlayEffectOnNode(shockwave);
+  PCharacter* character = effect != nullptr ? effect->GetCharacter() : nullptr;
+  if (character == nullptr) {
+    return;
+  }
+  if (m_exploding) {
+    m_player = character->GetAniPlayer();
+  }
+  if (PObject* scaling = As<PObject>(character->GetObjectByName(kScalingGroup))) {
+    const float s = kDisplayScale * m_shockwaveRadius;
+    scaling->SetScale(PVec3{s, 1.0f, s});
+  }
+}
+
+int PEarthquakeBomb::OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) {
+  PNode* node = parameter != nullptr ? parameter->GetNode() : nullptr;
+  auto* record = node != nullptr && node->IsOfType(PPxParams::s_typeId)
+                     ? static_cast<PPxParams*>(node)
+                     : nullptr;
+  if (groupId == ePhysicsEvent::kGroupId && eventId == ePhysicsEvent::ePhysicsContactStarted &&
+      sender != nullptr && sender == m_mainActor.Get()) {
+    if (!m_exploding && !m_spent && record != nullptr) {
+      Detonate(record->GetContactPoint());
+    }
+    return 1;
+  }
+  if (groupId == ePhysicsEvent::kGroupId && eventId == ePhysicsEvent::ePhysicsTriggerEntered &&
+      m_exploding && sender != nullptr && sender == m_shockwave.Get() && record != nullptr) {
+    PPxActor* a = As<PPxActor>(record->GetNodeA());
+    PPxActor* b = As<PPxActor>(record->GetNodeB());
+    PPxActor* other = a == sender ? b : a;
+    if (a != nullptr && b != nullptr && other != nullptr &&
+        GetParentPGroup(other) != As<PGroup>(m_group.Get())) {
+      KickActor(*other);
+    }
+  }
+  return PDNode::OnEvent(groupId, eventId, sender, parameter);
+}
+
+void PEarthquakeBomb::SetSphere(float radius) {
+  m_currentRadius = radius;
+  if (PPxActor* shockwave = GetShockwave()) {
+    shockwave->SetSphereRadius(radius);
+    shockwave->QueueDeferred();
+    shockwave->SetWorldPosition(m_impact);
+    shockwave->PushPoseToPhysics();
+  }
+}
+
+void PEarthquakeBomb::Detonate(const PVec3& contactPoint) {
+  m_impact = PVec3{contactPoint.x, 0.0f, contactPoint.z};
+  PPxActor* shockwave = GetShockwave();
+  if (shockwave != nullptr) {
+    shockwave->SetFollowParent(0);
+    shockwave->RegisterEventIdListener(ePhysicsEvent::ePhysicsTriggerEntered, this);
+  }
+  SetSphere(kSmallestRadius);
+  m_exploding = true;
+  m_spent = false;
+  if (PGroup* group = As<PGroup>(m_group.Get())) {
+    group->AddPostPhysicsNode(this);
+  }
+  m_player = nullptr;
+  ApplyShockwaveRadius();
+}
+
+void PEarthquakeBomb::FrameMovePhysics(float dt) {
+  if (!m_exploding) {
+    return;
+  }
+  auto* player = As<PAniPlayer>(m_player.Get());
+  if (player != nullptr && player->GetActive()) {
+    SetSphere(std::clamp(player->GetTime() * m_shockwaveRadius, kSmallestRadius,
+                         std::max(m_shockwaveRadius, kSmallestRadius)));
+    return;
+  }
+  EndShockwave();
+}
+
+void PEarthquakeBomb::EndShockwave() {
+  PPxActor* shockwave = GetShockwave();
+  if (shockwave != nullptr) {
+    shockwave->SetFollowParent(1);
+    shockwave->DeregisterEventIdListener(ePhysicsEvent::ePhysicsTriggerEntered, this);
+    shockwave->SetSphereRadius(kSmallestRadius);
+    shockwave->QueueDeferred();
+  }
+  m_currentRadius = kSmallestRadius;
+  m_exploding = false;
+  m_spent = true;
+  if (PGroup* group = As<PGroup>(m_group.Get())) {
+    group->RemovePostPhysicsNode(this);
+  }
+  m_player = nullptr;
+}
+
+float PEarthquakeBomb::GetStrength(bool vehicleBody) const {
+  const float strength = RemapClamped(m_currentRadius, kSmallestRadius, m_shockwaveRadius,
+                                      m_earthquakeForceMax, m_earthquakeForceMin);
+  return vehicleBody ? strength * 0.2f : strength;
+}
+
+void PEarthquakeBomb::KickActor(PPxActor& actor) {
+  const PBoundingBox* bounds = actor.GetWorldBoundingBox();
+  if (bounds == nullptr || std::fabs(bounds->GetMin().y - m_impact.y) >= 1.0f) {
+    return;
+  }
+  const PVec3 at = actor.GetWorldPositionValue();
+  PVec3 outward{at.x - m_impact.x, 0.0f, at.z - m_impact.z};
+  const float flat = std::sqrt(outward.x * outward.x + outward.z * outward.z);
+  if (flat > 0.0f) {
+    outward = PVec3{outward.x / flat * 0.2f, 0.0f, outward.z / flat * 0.2f};
+  }
+  PVec3 direction{outward.x, 1.0f, outward.z};
+  const float length = std::sqrt(direction.x * direction.x + 1.0f + direction.z * direction.z);
+  direction = PVec3{direction.x / length, direction.y / length, direction.z / length};
+  const float strength = GetStrength(actor.GetVehicle() != nullptr);
+  if (actor.GetStatic() == 0 && actor.GetKinematic() == 0) {
+    actor.AddForce(PVec3{direction.x * strength, direction.y * strength, direction.z * strength},
+                   2);
+  }
+  PPxParams contact;
+  contact.SetNodes(GetShockwave(), &actor);
+  contact.SetForce(m_touchForceScale * strength);
+  actor.OnEvent(ePhysicsEvent::kGroupId, ePhysicsEvent::ePhysicsContactStarted, this, &contact);
+}
+
+void PEarthquakeBomb::ResetPhysics() {
+  if (m_exploding) {
+    EndShockwave();
+  }
+  m_spent = false;
+  PBehaviour::ResetPhysics();
 }
 
 PNODE_DESCRIPTION(PMissileLauncher) {

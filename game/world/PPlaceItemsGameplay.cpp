@@ -392,7 +392,7 @@ void PPlaceItemsAction::FinalCleanup() {
 
 void PPlaceItemsAction::SetupWalkability() {
   m_boundaries.clear();
-  m_walkable = PBoundingBox();
+  m_walkableRectangle = PBoundingBox();
   for (const char* name : kBoundaryNames) {
     POCharRef* boundary = gameplayview::FindBarrierCharRef(GetCamera(), name);
     if (boundary == nullptr) {
@@ -405,10 +405,10 @@ void PPlaceItemsAction::SetupWalkability() {
     const PVec3 right = m_boundaries[1].Get()->GetWorldPositionValue();
     const PVec3 down = m_boundaries[2].Get()->GetWorldPositionValue();
     const PVec3 left = m_boundaries[3].Get()->GetWorldPositionValue();
-    m_walkable.Set(PVec3{left.x, -1000.0f, up.z}, PVec3{right.x, 1000.0f, down.z});
-    m_walkable.UpdateSphere();
+    m_walkableRectangle.Set(PVec3{left.x, -1000.0f, up.z}, PVec3{right.x, 1000.0f, down.z});
+    m_walkableRectangle.UpdateSphere();
   }
-  m_collectArea = m_walkable;
+  m_collectArea = m_walkableRectangle;
 }
 
 void PPlaceItemsAction::HideFadeInObjects() {
@@ -457,8 +457,8 @@ bool PPlaceItemsAction::ComputeDebrisCentre(PVec3& out) {
       continue;
     }
     const PVec3 p = actor->GetWorldPositionValue();
-    const PVec3& lo = m_walkable.GetMin();
-    const PVec3& hi = m_walkable.GetMax();
+    const PVec3& lo = m_walkableRectangle.GetMin();
+    const PVec3& hi = m_walkableRectangle.GetMax();
     if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z) {
       m_touchPull = 1;
       Vec3Add(sum, sum, p);

@@ -84,6 +84,9 @@ class PPlaceItemsGameplay : public PStateMachine {
   PNodeHandle<PBehaviour> m_camera;
 };
 
+// The live place-items gameplay, or null.
+inline PPlaceItemsGameplay* GetPlaceItemsGameplay() { return PPlaceItemsGameplay::GetGlobal(); }
+
 // Whether the platform target is not 2; the camera and the cursor ask it.
 bool IsPlaceItemsPlatform();
 
@@ -158,7 +161,7 @@ class PPlaceItemsAction : public PPlaceItemsGameplay, public IContextOption {
   POCharRef* FindCrossedBoundary(const PVec3& point);
   // The average of every fifth pulled actor inside the walkable rectangle (touch screens).
   bool ComputeDebrisCentre(PVec3& out);
-  const PBoundingBox& GetWalkableRect() const { return m_walkable; }
+  const PBoundingBox& GetWalkableRectangle() const { return m_walkableRectangle; }
   const PBoundingBox& GetCollectArea() const { return m_collectArea; }
 
   void SetupWalkability();
@@ -184,6 +187,9 @@ class PPlaceItemsAction : public PPlaceItemsGameplay, public IContextOption {
   // The level time the vibration spacing reads (seconds); tests set a clock.
   static void SetClock(float (*now)());
 
+ protected:
+  PBoundingBox m_walkableRectangle;
+
  private:
   void ClearDropped();
   void ReleaseActor(PPxActor* actor);
@@ -193,7 +199,6 @@ class PPlaceItemsAction : public PPlaceItemsGameplay, public IContextOption {
   PNodeHandle<PActionItem> m_pickupItem;
   PNodeHandle<PActionItem> m_bestCandidate;
   std::vector<PNodeHandle<POCharRef>> m_boundaries;
-  PBoundingBox m_walkable;
   PBoundingBox m_collectArea;
   PMtargetValue m_collectVolume;
   PMtargetValue m_collectRadius;

@@ -157,7 +157,9 @@ class PLevelPhysics : public ILevelPhysics, public PPxStepperOwner {
   int GetResetState() const { return m_resetState; }
   float GetSteppedTime() const { return m_steppedTime; }
   void ScheduleResetPhysicsForActor(IPxObject* actor);
+  // The actors of the char ref's character are reset after the next step.
   void ScheduleResetPhysicsForCharRef(PObject* charRef);
+  void QueueActorReset(PObject* charRef) { ScheduleResetPhysicsForCharRef(charRef); }
   void EnableDebugData(bool on);
   void ConnectToDebugger();
   void PrintMem() {}

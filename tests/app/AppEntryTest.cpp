@@ -97,6 +97,7 @@ const char* const kProvided[] = {
     "IGameplayHUDs",
     "IGameStats",
     "IItemCampaign",
+    "IBuildingCampaign",
 };
 
 TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {

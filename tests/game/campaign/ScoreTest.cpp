@@ -594,6 +594,33 @@ TEST_F(PointsHUDTest, TheLastListedBuildingCompletesTheMissionTwoAndAHalfSeconds
   }
 }
 
+// A destroyed building is worth its destruction points times its basement weight (2 without
+// basement objects), listed or not; only a listed one counts towards the target.
+TEST_F(PointsHUDTest, ADestroyedBuildingAwardsItsPointsTimesItsBasementWeight) {
+  auto* listed = POstrelBuilding::CreateNamed("listed");
+  auto* stranger = POstrelBuilding::CreateNamed("stranger");
+  const int points = 300;
+  for (POstrelBuilding* building : {listed, stranger}) {
+    building->SetAttribute("CompleteDestructionPoints", &points);
+    building->PostInitOnce(nullptr);
+    ASSERT_EQ(building->GetBasementWeight(), 2);
+  }
+  m_hud->AddBuilding(listed);
+  m_hud->Reset();
+  listed->ThrowEventId(eOstrelPointsEvent::kGroupId,
+                       eOstrelPointsEvent::eBuildingCompletelyDestroyed, listed, nullptr);
+  EXPECT_EQ(m_hud->GetTotal(), 600);
+  EXPECT_EQ(m_hud->GetDestroyedBuildingCount(), 1);
+  stranger->ThrowEventId(eOstrelPointsEvent::kGroupId,
+                         eOstrelPointsEvent::eBuildingCompletelyDestroyed, stranger, nullptr);
+  EXPECT_EQ(m_hud->GetTotal(), 1200);
+  EXPECT_EQ(m_hud->GetDestroyedBuildingCount(), 1);
+  listed->FinalCleanup();
+  stranger->FinalCleanup();
+  delete listed;
+  delete stranger;
+}
+
 TEST_F(PointsHUDTest, FinalCleanupRemovesEveryRegistration) {
   const int globals[] = {eOstrelPointsEvent::eIslandTurnedGreen,
                          eOstrelMissionEvent::eGreenIslandCreated,

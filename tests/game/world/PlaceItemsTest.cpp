@@ -92,6 +92,7 @@ class PlaceItemsTest : public phystest::LevelFixture {
       delete node;
     }
     owned.clear();
+    ResetGlobalEventListeners();
     GetSettings()->SetGamePause(0);
     GetSettings()->SetPausePhysics(0);
     GetControllerMaster()->Reset();
@@ -123,7 +124,9 @@ class PlaceItemsTest : public phystest::LevelFixture {
     actor->SetShape(shape);
     actor->SetStatic(0);
     actor->CreateFrame();
+    actor->SetPosition(at);
     character->AddChild(actor);
+    actor->CaptureInitialTransform();
     Init(*character);
     auto record = std::make_unique<PDroppedActor>();
     record->actor = actor;
@@ -169,9 +172,14 @@ TEST_F(PlaceItemsTest, TheStatesChangeOnlyAlongTheirLists) {
   };
   for (const auto& c : cases) {
     const std::string variant = c.variant;
-    PPlaceItemsGameplay* gameplay = variant == "base"     ? Make<PPlaceItemsGameplay>()
-                                    : variant == "action" ? Make<PPlaceItemsAction>()
-                                                          : Make<PPlaceItemsPuzzle>();
+    PPlaceItemsGameplay* gameplay = nullptr;
+    if (variant == "base") {
+      gameplay = Make<PPlaceItemsGameplay>();
+    } else if (variant == "action") {
+      gameplay = Make<PPlaceItemsAction>();
+    } else {
+      gameplay = Make<PPlaceItemsPuzzle>();
+    }
     ASSERT_EQ(gameplay->GetStateIndex(), G::INACTIVE) << "INIT passes on at once";
     for (int state : c.path) {
       gameplay->SetStateIndex(state);
