@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "anim/play/PAniPlayer.h"
 #include "core/PMath.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PObjEnumerator.h"
 #include "gfx/effects/PEffectServers.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
@@ -83,6 +85,22 @@ namespace {
 
 using gameworld::As;
 
+// The bomb's body: the root object when it is an actor, else the first actor below it that is
+// not the shockwave.
+PPxActor* FindMainActor(PObject* root) {
+  PObjEnumeratorOf<PObject> walk;
+  walk.Start(root);
+  while (PObject* object = walk.NextNode()) {
+    PPxActor* actor = As<PPxActor>(object);
+    const char* name = object->GetName();
+    if (actor != nullptr &&
+        (name == nullptr || std::strcmp(name, PEarthquakeBomb::kShockwaveName) != 0)) {
+      return actor;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 PEarthquakeBomb::~PEarthquakeBomb() = default;
@@ -100,7 +118,7 @@ void PEarthquakeBomb::PostInitOnce(PDNode* group) {
   if (PPxActor* shockwave = GetShockwave()) {
     shockwave->SetKinematic(1);
   }
-  PPxActor* main = character != nullptr ? As<PPxActor>(character->GetRootObject()) : nullptr;
+  PPxActor* main = character != nullptr ? FindMainActor(character->GetRootObject()) : nullptr;
   m_mainActor = main;
   if (main != nullptr) {
     main->RegisterEventIdListener(ePhysicsEvent::ePhysicsContactStarted, this);

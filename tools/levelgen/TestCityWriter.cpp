@@ -34,7 +34,9 @@
 #include "game/world/PPlaceItemsGameplay.h"
 #include "game/campaign/POstrelRecords.h"
 #include "game/world/PActionItem.h"
+#include "game/world/PHazards.h"
 #include "game/world/PItem.h"
+#include "game/world/PStreetHelpers.h"
 #include "game/world/POstrelInventory.h"
 #include "gamemodule/PModelCharacter.h"
 #include "gamemodule/PPxModelController.h"
@@ -1388,6 +1390,8 @@ void LookRotation(const PVec3& eye, const PVec3& target, PVec3& axis, float& ang
 }
 
 // The scene file: the overlooking camera and the sky material.
+void WriteMissionBuildingRefs(PTokenWriter& w);
+
 bool WriteSceneFile(const std::string& path, bool models = true) {
   PTokenWriter w;
   PVec3 axis;
@@ -1455,6 +1459,9 @@ bool WriteSceneFile(const std::string& path, bool models = true) {
     w.End();
   }
   charRef(kKioskModel, GetKioskPosition());
+  if (g_roadSurfaces) {
+    WriteMissionBuildingRefs(w);
+  }
   WriteFeatureCharRefs(w);
   const std::vector<PVec3> crates = GetCratePositions();
   for (std::size_t i = 0; i < crates.size(); ++i) {
@@ -2470,6 +2477,247 @@ bool WriteMissionScreens(const std::string& folder) {
   return WriteLayerFiles(folder, layer, nullptr) && ok;
 }
 
+// --- The mission's destructible buildings, its effect servers and the bomb's shockwave ---
+
+// A storey is kStoreyHeight high: four walls under a slab. Parts stand kPartGap apart, so a
+// joint's marker (a cube of kMarkerHalf) reaches only the two parts it glues.
+constexpr float kStoreyHeight = 3.0f;
+constexpr float kSlabHalf = 0.15f;
+constexpr float kWallHalfThick = 0.2f;
+constexpr float kPartGap = 0.01f;
+constexpr float kMarkerHalf = 0.1f;
+constexpr float kPartMass = 100.0f;
+constexpr float kJointForce = 60.0f;
+constexpr float kJointTorque = 60.0f;
+
+// One destructible building of the mission: its model, storeys, half footprint, colour, the
+// basement objects that weigh it and where its char ref stands beside the park's centre.
+struct SDestructible {
+  const char* model;
+  int storeys;
+  float half;
+  unsigned char wall[3];
+  std::vector<const char*> basements;
+  float dx, dz;
+};
+
+const std::vector<SDestructible>& GetDestructibles() {
+  static const std::vector<SDestructible> kBuildings = {
+      {"ostrelTower", 4, 3.0f, {200, 170, 120}, {"basement2xA", "basement1xA"}, -11.0f, 11.0f},
+      {"ostrelHall", 3, 3.5f, {150, 170, 200}, {"basement1xA"}, 12.0f, 11.0f},
+  };
+  return kBuildings;
+}
+
+// The building's frames: walls (the ground storey's inside debris switches), slabs with their
+// floors, the back wall, joint markers, basements, the rubble decal and the glow marker; the
+// joints' names in order.
+void DestructibleParts(const SDestructible& b, std::vector<SFramePart>& parts,
+                       std::vector<std::string>& joints, std::deque<std::string>& names) {
+  auto name = [&names](const std::string& text) { return names.emplace_back(text).c_str(); };
+  const std::vector<std::pair<const char*, int32_t>> box = {{"PxShape", 3}, {"Static", 0}};
+  const std::vector<std::pair<const char*, float>> mass = {{"MassTotal", kPartMass}};
+  const float h = b.half;
+  const float wallHalfY = (kStoreyHeight - 2.0f * kSlabHalf - 2.0f * kPartGap) * 0.5f;
+  auto marker = [&](const PVec3& at) {
+    const std::string joint = "joint" + std::to_string(joints.size());
+    joints.push_back(joint);
+    parts.push_back({name(joint), -1, "", at, CentredBox(kMarkerHalf, kMarkerHalf, kMarkerHalf)});
+  };
+  // Walls along x (north, south) span the footprint; walls along z (east, west) fit between.
+  struct SWall {
+    const char* side;
+    float x, z, halfX, halfZ;
+  };
+  const float inner = h - 2.0f * kWallHalfThick - kPartGap;
+  const SWall walls[] = {{"N", 0.0f, -(h - kWallHalfThick), h, kWallHalfThick},
+                         {"S", 0.0f, h - kWallHalfThick, h, kWallHalfThick},
+                         {"E", h - kWallHalfThick, 0.0f, kWallHalfThick, inner},
+                         {"W", -(h - kWallHalfThick), 0.0f, kWallHalfThick, inner}};
+  for (int s = 0; s < b.storeys; ++s) {
+    const float y0 = kStoreyHeight * float(s);
+    const float wallY = y0 + kPartGap + wallHalfY;
+    const float slabY = y0 + kStoreyHeight - kSlabHalf;
+    for (const SWall& w : walls) {
+      const std::string wall = "wall" + std::to_string(s) + w.side;
+      const PVec3 at{w.x, wallY, w.z};
+      if (s == 0) {
+        // The ground storey's walls break into two pieces each.
+        const int at0 = int(parts.size());
+        parts.push_back({name("wallSwitch0" + std::string(w.side)), -1, "PDebrisSwitch",
+                         PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+        parts.push_back({name("intact0" + std::string(w.side)), at0, "", PVec3{0.0f, 0.0f, 0.0f},
+                         std::nullopt});
+        parts.push_back({name(wall), at0 + 1, "PPxActor", at,
+                         CentredBox(w.halfX, wallHalfY, w.halfZ), box, mass});
+        parts.push_back({name("debris0" + std::string(w.side)), at0, "",
+                         PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+        for (int piece = 0; piece < 2; ++piece) {
+          const float sx = w.halfX > w.halfZ ? w.halfX * 0.5f : w.halfX;
+          const float sz = w.halfX > w.halfZ ? w.halfZ : w.halfZ * 0.5f;
+          const float off = piece == 0 ? -1.0f : 1.0f;
+          const PVec3 p{at.x + (w.halfX > w.halfZ ? off * sx : 0.0f), at.y,
+                        at.z + (w.halfX > w.halfZ ? 0.0f : off * sz)};
+          parts.push_back({name(wall + "Piece" + std::to_string(piece)), at0 + 3, "PPxActor", p,
+                           CentredBox(sx * 0.95f, wallHalfY, sz * 0.95f), box, mass});
+        }
+      } else {
+        parts.push_back({name(wall), -1, "PPxActor", at, CentredBox(w.halfX, wallHalfY, w.halfZ),
+                         box, mass});
+      }
+      if (s == 1 && w.side[0] == 'N') {
+        // The inside of the first floor's north wall, shown once the building is damaged.
+        parts.push_back({name("wallBackGeo1"), int(parts.size()) - 1, "",
+                         PVec3{0.0f, 0.0f, kWallHalfThick + 0.02f},
+                         CentredBox(w.halfX - 0.3f, wallHalfY - 0.2f, 0.01f)});
+      }
+      // The wall to the slab above, to the slab below (the ground for the ground storey).
+      marker(PVec3{w.x, y0 + kStoreyHeight - 2.0f * kSlabHalf - kPartGap * 0.5f, w.z});
+      marker(PVec3{w.x, y0 + kPartGap * 0.5f, w.z});
+    }
+    // The corners: each wall along x to the walls along z beside it.
+    for (float sx : {-1.0f, 1.0f}) {
+      for (float sz : {-1.0f, 1.0f}) {
+        const float x = sx * (h - kWallHalfThick);
+        const float z = sz * (h - 2.0f * kWallHalfThick - kPartGap * 0.5f);
+        marker(PVec3{x, wallY, z});
+      }
+    }
+    const std::string slab = "slab" + std::to_string(s);
+    parts.push_back({name(slab), -1, "PPxActor", PVec3{0.0f, slabY, 0.0f},
+                     CentredBox(h, kSlabHalf, h), box, mass});
+    parts.push_back({name("floorGeo" + std::to_string(s)), int(parts.size()) - 1, "",
+                     PVec3{0.0f, kSlabHalf + 0.02f, 0.0f},
+                     CentredBox(h - 0.5f, 0.01f, h - 0.5f)});
+  }
+  for (const char* basement : b.basements) {
+    parts.push_back({basement, -1, "", PVec3{0.0f, -1.0f, 0.0f}, std::nullopt});
+  }
+  parts.push_back({"baseDecalRubble", -1, "", PVec3{0.0f, 0.03f, 0.0f},
+                   CentredBox(h + 2.0f, 0.01f, h + 2.0f)});
+  // The glow marker over the roof: its mesh is drawn in "glowMarkerMat" (material 2).
+  SMesh glow = CentredBox(h + 0.5f, 0.05f, h + 0.5f);
+  for (RpTriangle& triangle : glow.triangles) {
+    triangle.matIndex = 2;
+  }
+  parts.push_back({"glowMarker", -1, "",
+                   PVec3{0.0f, kStoreyHeight * float(b.storeys) + 1.0f, 0.0f}, glow});
+}
+
+// The models and companions of the mission's buildings: POstrelBuilding (half its joints
+// destroy it) and the breakable joints of its markers.
+bool WriteMissionBuildings(const std::string& folder) {
+  bool ok = true;
+  const unsigned char glow[3] = {255, 230, 40};
+  for (const SDestructible& b : GetDestructibles()) {
+    const std::string wall = std::string(b.model) + "_wall";
+    const std::string roof = std::string(b.model) + "_roof";
+    const std::vector<SModelMaterial> materials = {
+        {wall, wall}, {roof, roof}, {POstrelBuilding::kHighlightMaterial, "glowMarker"}};
+    std::vector<SFramePart> parts;
+    std::vector<std::string> joints;
+    std::deque<std::string> names;
+    DestructibleParts(b, parts, joints, names);
+    ok = SaveModel(folder, b.model, PartsClump(b.model, parts, kLitModelFlags, materials),
+                   materials,
+                   {{wall, MakeFacade(b.wall)}, {roof, MakeRoof()}, {"glowMarker", SolidImage(glow)}}) &&
+         ok;
+    std::vector<PBehaviour*> behaviours;
+    auto* building = POstrelBuilding::CreateNamed((std::string(b.model) + "Building").c_str());
+    building->SetCompleteDestructionThreshold(50.0f);
+    const int points = 1000;
+    building->SetAttribute("CompleteDestructionPoints", &points);
+    const int partial = 100;
+    building->SetAttribute("PercentageDamagedPoints", &partial);
+    behaviours.push_back(building);
+    for (const std::string& joint : joints) {
+      auto* glue = PPxFixedJoint::CreateNamed(joint.c_str());
+      glue->SetBreakableMaxForce(kJointForce);
+      glue->SetBreakableMaxTorque(kJointTorque);
+      behaviours.push_back(glue);
+    }
+    ok = WriteCompanionEntity(folder, b.model, behaviours) && ok;
+  }
+  return ok;
+}
+
+// The char refs of the mission's buildings in the park.
+void WriteMissionBuildingRefs(PTokenWriter& w) {
+  const PVec3 park = GetSignPosition();
+  for (const SDestructible& b : GetDestructibles()) {
+    w.Begin("CharacterRef", GetCharRefName(b.model).c_str());
+    w.Field("translation").Vec3(PVec3{park.x + b.dx, 0.0f, park.z + b.dz});
+    w.Field("characterFileName").String(b.model);
+    w.End();
+  }
+}
+
+// The earthquake's effect: a flat ring in "scalingGroup" (16.5 across at scale 1) that turns
+// once over its clip "active" of two seconds.
+constexpr const char* kQuakeFXModel = "earthquakeBombFX";
+bool WriteQuakeEffect(const std::string& folder) {
+  const unsigned char dust[3] = {170, 150, 120};
+  const std::string skin = std::string(kQuakeFXModel) + "_dust";
+  const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
+  std::vector<SFramePart> parts;
+  parts.push_back({PEarthquakeBomb::kScalingGroup, -1, "", PVec3{0.0f, 0.05f, 0.0f},
+                   CentredBox(8.25f, 0.02f, 8.25f)});
+  const bool ok =
+      SaveModel(folder, kQuakeFXModel, PartsClump(kQuakeFXModel, parts, kLitModelFlags, materials),
+                materials, {{skin, MakeFacade(dust)}}, +[](PTokenWriter& w) {
+                  WriteTurnAnimation(w, "active", 60.0f, "quakeTurn",
+                                     PEarthquakeBomb::kScalingGroup, PVec3{0.0f, 1.0f, 0.0f},
+                                     3.14159265f, 3);
+                });
+  auto* player = PAniPlayer::CreateNamed("aniPlayer");
+  player->SetAniControlTarget("aniControl");
+  return WriteCompanionEntity(folder, kQuakeFXModel, player) && ok;
+}
+
+// A pool of the model, its instance and the server of that name, added to the layer.
+void AddEffectServer(PLayer* layer, const char* server, const char* model, int count,
+                     int animType) {
+  const std::string base = std::string(server).substr(0, std::string(server).find('|'));
+  auto* pool = PSharedCharacterBehaviour::CreateNamed((base + "Pool").c_str());
+  pool->SetCharacterFileName(model);
+  pool->SetCharCount(count);
+  layer->AddChild(pool);
+  PSpecialFXBehaviour* instance = CreatePSpecialFXBehaviour((base + "Instance").c_str());
+  instance->SetAnimType(animType);
+  layer->AddChild(instance);
+  PSpecialFXCharServer* fx = CreatePSpecialFXCharServer(server);
+  fx->SetSharedCharacterName((base + "Pool").c_str());
+  fx->SetBehaviourName((base + "Instance").c_str());
+  fx->SetCharCount(count);
+  layer->AddChild(fx);
+}
+
+// The mission's effect servers of "commonFXLayer": the puff of a breaking building joint, the
+// puff where an item is picked up, and the earthquake's ring.
+void AddMissionFXServers(PLayer* layer) {
+  AddEffectServer(layer, POstrelBuilding::kJointBreakFXServer, kSmokeModel, 4,
+                  PSpecialFXBehaviour::kAnimNone);
+  AddEffectServer(layer, "itemPickFX|specialFXCharServer", kSmokeModel, 2,
+                  PSpecialFXBehaviour::kAnimNone);
+  AddEffectServer(layer, PEarthquakeBomb::kFXServer, kQuakeFXModel, 1,
+                  PSpecialFXBehaviour::kAnimPlay);
+}
+
+// The bomb's shockwave: a sphere trigger on the bomb's body that the bomb grows on the ground.
+SFramePart ShockwavePart() {
+  return {PEarthquakeBomb::kShockwaveName,
+          -1,
+          "PPxActor",
+          PVec3{0.0f, 0.0f, 0.0f},
+          CentredBox(0.5f, 0.5f, 0.5f),
+          {{"PxShape", 1}, {"Static", 0}, {"TriggerShape", 1}, {"Kinematic", 1}}};
+}
+
+// The bomb's companion: the earthquake with its defaults.
+bool WriteBombCompanion(const std::string& folder, const char* model) {
+  return WriteCompanionEntity(folder, model, PEarthquakeBomb::CreateNamed("earthquake"));
+}
+
 // The floating score of the points HUD: a pool of the model "scoreFX" (its 3D text
 // "scoreText") and its server "scoreFX|specialFXCharServer", in "commonFXLayer".
 bool WriteScoreFX(const std::string& folder) {
@@ -2489,6 +2737,8 @@ bool WriteScoreFX(const std::string& folder) {
   server->SetBehaviourName("scoreFXInstance");
   server->SetCharCount(kScoreFXInstances);
   layer->AddChild(server);
+  AddMissionFXServers(layer);
+  ok = WriteQuakeEffect(folder) && ok;
   return WriteLayerFiles(folder, layer, nullptr) && ok;
 }
 
@@ -2545,6 +2795,7 @@ constexpr SItemTemplate kItemTemplates[] = {
      {40, 90, 200}},
 };
 
+constexpr int kEarthquakeBombType = 9;
 constexpr const char* kItemUseFXPool = "itemUseFXPool";
 constexpr const char* kItemUseFXInstance = "itemUseFXInstance";
 constexpr int kItemUseFXInstances = 2;
@@ -2583,6 +2834,9 @@ bool WriteItemModel(const std::string& folder, const SItemTemplate& item) {
   parts.push_back({PItem::kSwitchName, -1, "PObjSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
   parts.push_back({PItem::kGrabbedName, 1, "", PVec3{0.0f, item.half.y + 0.05f, 0.0f},
                    CentredBox(item.half.x, item.half.y, item.half.z)});
+  if (std::strcmp(item.itemClass, "PActionItem") == 0 && item.type == kEarthquakeBombType) {
+    parts.push_back(ShockwavePart());
+  }
   const std::vector<SModelTexture> textures = {
       {skin, MakeFacade(item.colour)},
       {PActionItem::ItemTypeToIconName(item.type), ItemIcon(item.colour, false)},
@@ -2637,6 +2891,7 @@ bool WriteItemLayer(const std::string& folder) {
     }
   }
   ok = WriteBarrelCompanion(folder, kItemTemplates[0].model) && ok;
+  ok = WriteBombCompanion(folder, kItemTemplates[1].model) && ok;
   auto* pool = PSharedCharacterBehaviour::CreateNamed(kItemUseFXPool);
   pool->SetCharacterFileName(kSmokeModel);
   pool->SetCharCount(kItemUseFXInstances);
@@ -2773,6 +3028,7 @@ bool WriteCity(const std::string& dataRoot, const char* level, bool mission) {
   ok = WriteCityScreenLayer(folder) && ok;
 
   if (mission) {
+    ok = WriteMissionBuildings(folder) && ok;
     ok = WriteMissionLayers(folder) && ok;
   } else {
     ok = WriteEntityFiles(dataRoot) && ok;
