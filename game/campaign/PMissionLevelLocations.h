@@ -4,6 +4,7 @@
 #include "engine/PNodePlain.h"
 #include "game/campaign/PMissionLevelLocation.h"
 #include "game/campaign/POstrelRecords.h"
+#include "gamemodule/PMenuCharacter.h"
 #include "scene/nodes/PObject.h"
 
 class PItemController;

@@ -2550,8 +2550,8 @@ void DestructibleParts(const SDestructible& b, std::vector<SFramePart>& parts,
                          std::nullopt});
         parts.push_back({name(wall), at0 + 1, "PPxActor", at,
                          CentredBox(w.halfX, wallHalfY, w.halfZ), box, mass});
-        parts.push_back({name("debris0" + std::string(w.side)), at0, "",
-                         PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+        parts.push_back({name("debris0" + std::string(w.side)), at0, "", PVec3{0.0f, 0.0f, 0.0f},
+                         std::nullopt});
         for (int piece = 0; piece < 2; ++piece) {
           const float sx = w.halfX > w.halfZ ? w.halfX * 0.5f : w.halfX;
           const float sz = w.halfX > w.halfZ ? w.halfZ : w.halfZ * 0.5f;
@@ -2562,8 +2562,8 @@ void DestructibleParts(const SDestructible& b, std::vector<SFramePart>& parts,
                            CentredBox(sx * 0.95f, wallHalfY, sz * 0.95f), box, mass});
         }
       } else {
-        parts.push_back({name(wall), -1, "PPxActor", at, CentredBox(w.halfX, wallHalfY, w.halfZ),
-                         box, mass});
+        parts.push_back(
+            {name(wall), -1, "PPxActor", at, CentredBox(w.halfX, wallHalfY, w.halfZ), box, mass});
       }
       if (s == 1 && w.side[0] == 'N') {
         // The inside of the first floor's north wall, shown once the building is damaged.
@@ -2587,21 +2587,20 @@ void DestructibleParts(const SDestructible& b, std::vector<SFramePart>& parts,
     parts.push_back({name(slab), -1, "PPxActor", PVec3{0.0f, slabY, 0.0f},
                      CentredBox(h, kSlabHalf, h), box, mass});
     parts.push_back({name("floorGeo" + std::to_string(s)), int(parts.size()) - 1, "",
-                     PVec3{0.0f, kSlabHalf + 0.02f, 0.0f},
-                     CentredBox(h - 0.5f, 0.01f, h - 0.5f)});
+                     PVec3{0.0f, kSlabHalf + 0.02f, 0.0f}, CentredBox(h - 0.5f, 0.01f, h - 0.5f)});
   }
   for (const char* basement : b.basements) {
     parts.push_back({basement, -1, "", PVec3{0.0f, -1.0f, 0.0f}, std::nullopt});
   }
-  parts.push_back({"baseDecalRubble", -1, "", PVec3{0.0f, 0.03f, 0.0f},
-                   CentredBox(h + 2.0f, 0.01f, h + 2.0f)});
+  parts.push_back(
+      {"baseDecalRubble", -1, "", PVec3{0.0f, 0.03f, 0.0f}, CentredBox(h + 2.0f, 0.01f, h + 2.0f)});
   // The glow marker over the roof: its mesh is drawn in "glowMarkerMat" (material 2).
   SMesh glow = CentredBox(h + 0.5f, 0.05f, h + 0.5f);
   for (RpTriangle& triangle : glow.triangles) {
     triangle.matIndex = 2;
   }
-  parts.push_back({"glowMarker", -1, "",
-                   PVec3{0.0f, kStoreyHeight * float(b.storeys) + 1.0f, 0.0f}, glow});
+  parts.push_back(
+      {"glowMarker", -1, "", PVec3{0.0f, kStoreyHeight * float(b.storeys) + 1.0f, 0.0f}, glow});
 }
 
 // The models and companions of the mission's buildings: POstrelBuilding (half its joints
@@ -2618,9 +2617,9 @@ bool WriteMissionBuildings(const std::string& folder) {
     std::vector<std::string> joints;
     std::deque<std::string> names;
     DestructibleParts(b, parts, joints, names);
-    ok = SaveModel(folder, b.model, PartsClump(b.model, parts, kLitModelFlags, materials),
-                   materials,
-                   {{wall, MakeFacade(b.wall)}, {roof, MakeRoof()}, {"glowMarker", SolidImage(glow)}}) &&
+    ok = SaveModel(
+             folder, b.model, PartsClump(b.model, parts, kLitModelFlags, materials), materials,
+             {{wall, MakeFacade(b.wall)}, {roof, MakeRoof()}, {"glowMarker", SolidImage(glow)}}) &&
          ok;
     std::vector<PBehaviour*> behaviours;
     auto* building = POstrelBuilding::CreateNamed((std::string(b.model) + "Building").c_str());
@@ -2662,13 +2661,12 @@ bool WriteQuakeEffect(const std::string& folder) {
   std::vector<SFramePart> parts;
   parts.push_back({PEarthquakeBomb::kScalingGroup, -1, "", PVec3{0.0f, 0.05f, 0.0f},
                    CentredBox(8.25f, 0.02f, 8.25f)});
-  const bool ok =
-      SaveModel(folder, kQuakeFXModel, PartsClump(kQuakeFXModel, parts, kLitModelFlags, materials),
-                materials, {{skin, MakeFacade(dust)}}, +[](PTokenWriter& w) {
-                  WriteTurnAnimation(w, "active", 60.0f, "quakeTurn",
-                                     PEarthquakeBomb::kScalingGroup, PVec3{0.0f, 1.0f, 0.0f},
-                                     3.14159265f, 3);
-                });
+  const bool ok = SaveModel(
+      folder, kQuakeFXModel, PartsClump(kQuakeFXModel, parts, kLitModelFlags, materials), materials,
+      {{skin, MakeFacade(dust)}}, +[](PTokenWriter& w) {
+        WriteTurnAnimation(w, "active", 60.0f, "quakeTurn", PEarthquakeBomb::kScalingGroup,
+                           PVec3{0.0f, 1.0f, 0.0f}, 3.14159265f, 3);
+      });
   auto* player = PAniPlayer::CreateNamed("aniPlayer");
   player->SetAniControlTarget("aniControl");
   return WriteCompanionEntity(folder, kQuakeFXModel, player) && ok;
