@@ -7,10 +7,13 @@
 #include "game/campaign/PKWProfile.h"
 #include "game/campaign/PMenuPointsHUD.h"
 #include "game/campaign/PMissionLevelLocation.h"
+#include "game/campaign/PMissionLevelLocations.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
 #include "gamemodule/PLevelLocation.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
 
 namespace {
 
@@ -152,6 +155,20 @@ class PCampaignItems : public IItemCampaign {
   bool IsInEditMode() override { return false; }
   bool IsInActionPlacement() override { return false; }
   bool HasArmyCountdown() override { return MissionLocation() != nullptr; }
+  bool IsActionLocation() override {
+    return dynamic_cast<PActionLevelLocation*>(GetLevelLocation()) != nullptr;
+  }
+  // The army's missiles are not built: none ever flies.
+  bool IsMissileActive() override { return false; }
+  bool IsPlayingCementLevel() override {
+    POstrelMissionManager* manager = GetMissionManager();
+    return manager != nullptr && manager->IsPlayingCementMission();
+  }
+  PObject* GetAnnouncerCharRef() override {
+    PMissionLevelLocation* location = MissionLocation();
+    PCharacter* announcer = location != nullptr ? location->GetAnnouncer() : nullptr;
+    return announcer != nullptr ? announcer->GetCharRef() : nullptr;
+  }
   bool IsArmyCountdownSuppressed() override {
     PMissionLevelLocation* location = MissionLocation();
     return location != nullptr && location->IsCountdownSuppressed();

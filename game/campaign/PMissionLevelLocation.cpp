@@ -1401,3 +1401,5 @@ void PMissionLevelLocation::CheckBlackCowMarket() {
   profile->AddUnlockedExtra(PKWProfile::kBlackCowMarketUnlocked);
   MissionFrontEnd().ShowDialogByName("BlackCowMarketUnlocked", false);
 }
+
+PCharacter* PMissionLevelLocation::GetAnnouncer() const { return m_announcer.Get(); }
