@@ -12,6 +12,8 @@
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
 #include "gamemodule/PLevelLocation.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
 
 namespace {
 
@@ -169,6 +171,20 @@ class PCampaignItems : public IItemCampaign {
     return location != nullptr && location->GetStateIndex() == PActionLevelLocation::CONTROL_ITEM;
   }
   bool HasArmyCountdown() override { return MissionLocation() != nullptr; }
+  bool IsActionLocation() override {
+    return dynamic_cast<PActionLevelLocation*>(GetLevelLocation()) != nullptr;
+  }
+  // The army's missiles are not built: none ever flies.
+  bool IsMissileActive() override { return false; }
+  bool IsPlayingCementLevel() override {
+    POstrelMissionManager* manager = GetMissionManager();
+    return manager != nullptr && manager->IsPlayingCementMission();
+  }
+  PObject* GetAnnouncerCharRef() override {
+    PMissionLevelLocation* location = MissionLocation();
+    PCharacter* announcer = location != nullptr ? location->GetAnnouncer() : nullptr;
+    return announcer != nullptr ? announcer->GetCharRef() : nullptr;
+  }
   bool IsArmyCountdownSuppressed() override {
     PMissionLevelLocation* location = MissionLocation();
     return location != nullptr && location->IsCountdownSuppressed();

@@ -1403,3 +1403,5 @@ void PMissionLevelLocation::CheckBlackCowMarket() {
   profile->AddUnlockedExtra(PKWProfile::kBlackCowMarketUnlocked);
   MissionFrontEnd().ShowDialogByName("BlackCowMarketUnlocked", false);
 }
+
+PCharacter* PMissionLevelLocation::GetAnnouncer() const { return m_announcer.Get(); }

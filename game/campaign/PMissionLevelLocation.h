@@ -99,6 +99,9 @@ class PMissionLevelLocation : public POstrelLevelLocation {
 
   // The gameplay has started and the state is neither COMPLETION_CUTSCENE nor MISSION_FAILED.
   bool IsGameplayRunning() const override;
+  // The gameplay camera moves while the gameplay runs.
+  bool CanControlCamera() override { return IsGameplayRunning(); }
+  PCharacter* GetAnnouncer() const;
   // From GAMEPLAY_PAUSED the previous state first; the game paused; INTRO_CUTSCENE for a
   // custom item level, else BRIEFING, through the "blank" fade; the ending flag cleared.
   virtual void RestartMission();

@@ -7,6 +7,10 @@
 #include "engine/PSettings.h"
 #include "game/world/PActionItem.h"
 #include "game/world/PDrops.h"
+#include "game/world/POstrelCamera.h"
+#include "game/world/POstrelCursor.h"
+#include "game/world/PStreetHelpers.h"
+#include "game/world/PUFOCharacter.h"
 #include "gfx/PMaterial.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/camera/PCamera.h"
@@ -83,25 +87,21 @@ bool EndsWith(const char* text, const char* tail) {
 
 }  // namespace
 
-PVec3 CursorPosition(PCursor* cursor) {
-  PObject* visual = cursor != nullptr ? cursor->GetVisualObject() : nullptr;
-  return visual != nullptr ? visual->GetWorldPositionValue() : PVec3{0.0f, 0.0f, 0.0f};
+PVec3 CursorPosition(POstrelCursor* cursor) {
+  return cursor != nullptr ? cursor->GetPosition() : PVec3{0.0f, 0.0f, 0.0f};
 }
 
-bool IsCursorVisible(PCursor* cursor) {
-  return cursor != nullptr && cursor->IsCursorVisible() != 0;
+bool IsCursorVisible(POstrelCursor* cursor) { return cursor != nullptr && cursor->IsVisible(); }
+
+float CursorHalfSize(POstrelCursor* cursor) {
+  const float half = cursor != nullptr ? cursor->GetHalfSize() : 0.0f;
+  return half > 0.0f ? half : 1.0f;
 }
 
-float CursorHalfSize(PCursor* cursor) {
-  PObject* visual = cursor != nullptr ? cursor->GetVisualObject() : nullptr;
-  PBoundingBox* box = visual != nullptr ? visual->GetWorldBoundingBox() : nullptr;
-  if (box == nullptr || box->GetRadius() <= 0.0f) {
-    return 1.0f;
+float CursorYaw(POstrelCursor* cursor, POstrelCamera* camera) {
+  if (camera != nullptr) {
+    return camera->GetRotation().value;
   }
-  return (box->GetMax().x - box->GetMin().x) * 0.5f;
-}
-
-float CursorYaw(PCursor* cursor, PBehaviour* camera) {
   PCamera* current = CurrentCamera();
   PObject* object = current != nullptr ? current->GetOwnerObject() : nullptr;
   if (object == nullptr) {
@@ -111,42 +111,52 @@ float CursorYaw(PCursor* cursor, PBehaviour* camera) {
   return YawFromDirection(PVec3{at.x, 0.0f, at.z});
 }
 
-void FadeAllBackIn(PCursor* cursor) {}
+void FadeAllBackIn(POstrelCursor* cursor) {
+  if (cursor != nullptr) {
+    cursor->FadeAllBackIn();
+  }
+}
 
-void UpdatePicking(PCursor* cursor) {}
+void UpdatePicking(POstrelCursor* cursor) {
+  if (cursor != nullptr) {
+    cursor->UpdatePicking();
+  }
+}
 
-void SetIconState(PCursor* cursor, bool valid, PItem* item) {}
+void SetIconState(POstrelCursor* cursor, bool valid, PItem* item) {
+  if (cursor != nullptr) {
+    cursor->SetIconState(valid, item);
+  }
+}
 
-void UpdateCameraNow(PBehaviour* camera) {
+void UpdateCameraNow(POstrelCamera* camera) {
   if (camera != nullptr) {
-    camera->FrameMove(0.0f);
+    camera->Update(0.0f, true);
   }
 }
 
-POCharRef* FindBarrierCharRef(PBehaviour* camera, const char* prefix) {
-  PLevel* level = GetCurrentLevel();
-  auto* characters =
-      level != nullptr ? dynamic_cast<PLevelCharacters*>(level->GetLevelCharacters()) : nullptr;
-  if (characters == nullptr || prefix == nullptr) {
-    return nullptr;
-  }
-  const std::size_t n = std::strlen(prefix);
-  for (int i = 0; i < characters->GetCharRefs().GetCount(); ++i) {
-    POCharRef* charRef = characters->GetCharRefs().Get(i);
-    if (charRef != nullptr && std::strncmp(charRef->GetName(), prefix, n) == 0) {
-      return charRef;
-    }
-  }
-  return nullptr;
+POCharRef* FindBarrierCharRef(POstrelCamera* camera, const char* prefix) {
+  return camera != nullptr && prefix != nullptr ? camera->FindBarrierCharRef(prefix) : nullptr;
 }
 
-void ResetCamera(PBehaviour* camera) {}
+void ResetCamera(POstrelCamera* camera) {
+  if (camera != nullptr) {
+    camera->Reset();
+  }
+}
 
-void TakeOverCurrentCamera(PBehaviour* camera) {}
+void TakeOverCurrentCamera(POstrelCamera* camera) { ResetCamera(camera); }
 
-void SetBuildingHighlight(PDNode* building, float value) {}
+void SetBuildingHighlight(PDNode* building, float value) {
+  if (building != nullptr && building->IsOfType(POstrelBuilding::s_typeId)) {
+    static_cast<POstrelBuilding*>(building)->SetHighlight(value);
+  }
+}
 
 PVec3 CameraTargetPoint() {
+  if (POstrelCamera* camera = GetOstrelCamera()) {
+    return camera->GetTargetPosition();
+  }
   PVec3 out{0.0f, 0.0f, 0.0f};
   if (PCamera* camera = CurrentCamera()) {
     camera->GetLookAtPoint(out);
@@ -154,9 +164,24 @@ PVec3 CameraTargetPoint() {
   return out;
 }
 
-bool UFOConnectionPoint(PVec3& out) { return false; }
+bool UFOConnectionPoint(PVec3& out) {
+  PUFOCharacter* ufo = GetUFOCharacter();
+  PObject* locator = ufo != nullptr ? ufo->GetItemConnectionLocator() : nullptr;
+  if (locator == nullptr) {
+    return false;
+  }
+  out = locator->GetWorldPositionValue();
+  return true;
+}
 
-bool UFOBodyPosition(PVec3& out) { return false; }
+bool UFOBodyPosition(PVec3& out) {
+  PUFOCharacter* ufo = GetUFOCharacter();
+  if (ufo == nullptr) {
+    return false;
+  }
+  out = ufo->GetPosition();
+  return true;
+}
 
 void HideFadeInShapes(PGroup* layer) {
   std::vector<POCharRef*> charRefs;

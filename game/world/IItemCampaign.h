@@ -9,6 +9,7 @@
 
 class PDNode;
 class PNode;
+class PObject;
 class PNullItemCampaign;
 
 // A start item of a mission as the inventory takes it: the template's name, the effective
@@ -88,6 +89,13 @@ class IItemCampaign {
   virtual bool HasArmyCountdown() = 0;
   virtual bool IsArmyCountdownSuppressed() = 0;
   virtual void SetArmyCountdownSuppressed(bool suppressed) = 0;
+  // An action level location runs; one of the mission location's missiles flies; the char
+  // ref of the mission location's announcer (null without one).
+  virtual bool IsActionLocation() = 0;
+  virtual bool IsMissileActive() = 0;
+  virtual PObject* GetAnnouncerCharRef() = 0;
+  // A level made in the level editor is being played.
+  virtual bool IsPlayingCementLevel() = 0;
 
   // The dialog HUD: a queued dialog, a named one shown (force: even when shown before).
   virtual void QueueDialog(const SItemDialog& dialog) = 0;
@@ -128,6 +136,10 @@ class PNullItemCampaign : public IItemCampaign {
   bool HasArmyCountdown() override { return false; }
   bool IsArmyCountdownSuppressed() override { return false; }
   void SetArmyCountdownSuppressed(bool suppressed) override {}
+  bool IsActionLocation() override { return false; }
+  bool IsMissileActive() override { return false; }
+  PObject* GetAnnouncerCharRef() override { return nullptr; }
+  bool IsPlayingCementLevel() override { return false; }
   void QueueDialog(const SItemDialog& dialog) override {}
   void ShowDialogByName(const char* name, bool force) override {}
   void GetPlacements(PNode* level, std::vector<SItemPlacement>& out) override {}

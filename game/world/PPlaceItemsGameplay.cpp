@@ -19,6 +19,8 @@
 #include "game/world/IItemCampaign.h"
 #include "game/world/PActionItem.h"
 #include "game/world/PDrops.h"
+#include "game/world/POstrelCamera.h"
+#include "game/world/POstrelCursor.h"
 #include "game/world/POstrelInventory.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMenuCharacter.h"
@@ -161,7 +163,9 @@ PPlaceItemsGameplay::~PPlaceItemsGameplay() {
 
 PPlaceItemsGameplay* PPlaceItemsGameplay::GetGlobal() { return g_global; }
 
-PCursor* PPlaceItemsGameplay::GetCursor() const { return m_cursor.Get(); }
+POstrelCursor* PPlaceItemsGameplay::GetCursor() const { return m_cursor.Get(); }
+
+POstrelCamera* PPlaceItemsGameplay::GetCamera() const { return m_camera.Get(); }
 
 bool IsPlaceItemsPlatform() { return GetSettings()->GetPlatformTarget() != 2; }
 
@@ -173,8 +177,15 @@ void PPlaceItemsGameplay::InitOnce(PDNode* group) {
   PStateMachine::InitOnce(group);
   m_placeItemsHUD = LocationMenu(PTypeIdOf("PMenuPlaceItemsHUD"));
   m_pointsHUD = LocationMenu(PTypeIdOf("PMenuPointsHUD"));
-  m_cursor = LevelNodeOf<PCursor>(kCursorName);
-  m_camera = LevelNodeOf<PBehaviour>(kCameraName);
+  m_cursor = LevelNodeOf<POstrelCursor>(kCursorName);
+  m_camera = LevelNodeOf<POstrelCamera>(kCameraName);
+  // From now on the gameplay moves both, after its own state.
+  for (PDNode* driven :
+       {static_cast<PDNode*>(m_cursor.Get()), static_cast<PDNode*>(m_camera.Get())}) {
+    if (driven != nullptr) {
+      driven->SetDoFrameMove(false);
+    }
+  }
   SetActive(true);
 }
 
@@ -187,10 +198,10 @@ void PPlaceItemsGameplay::PostInitOnce(PDNode* group) {
 
 void PPlaceItemsGameplay::FrameMove(float dt) {
   PStateMachine::FrameMove(dt);
-  if (PBehaviour* camera = m_camera.Get()) {
+  if (POstrelCamera* camera = m_camera.Get()) {
     camera->FrameMove(dt);
   }
-  if (PCursor* cursor = m_cursor.Get()) {
+  if (POstrelCursor* cursor = m_cursor.Get()) {
     cursor->FrameMove(dt);
   }
   if (GetStateIndex() == PLACEITEMS) {
@@ -202,7 +213,7 @@ void PPlaceItemsGameplay::OnStateChanged() {
   PStateMachine::OnStateChanged();
   const int prev = GetPreviousStateIndex();
   const int now = GetStateIndex();
-  PCursor* cursor = m_cursor.Get();
+  POstrelCursor* cursor = m_cursor.Get();
   if (prev == INACTIVE) {
     ShowHUDs(true);
   } else if (prev == PAUSED) {
@@ -295,7 +306,7 @@ void PPlaceItemsGameplay::SetPaused(bool paused) {
 }
 
 void PPlaceItemsGameplay::MoveGrabbedItems() {
-  PCursor* cursor = m_cursor.Get();
+  POstrelCursor* cursor = m_cursor.Get();
   const PVec3 at = gameplayview::CursorPosition(cursor);
   const float yaw = gameplayview::CursorYaw(cursor, m_camera.Get());
   PLevelPhysics* physics = GetPhysics();
@@ -494,7 +505,7 @@ void PPlaceItemsAction::UpdatePlacing(float dt) {
 }
 
 PVec3 PPlaceItemsAction::GetCollectPoint() {
-  PCursor* cursor = GetCursor();
+  POstrelCursor* cursor = GetCursor();
   if (!UseTouchInput() || gameplayview::IsCursorVisible(cursor)) {
     return gameplayview::CursorPosition(cursor);
   }
@@ -832,7 +843,7 @@ void PPlaceItemsAction::FindPickupItem() {
     }
     return;
   }
-  PCursor* cursor = GetCursor();
+  POstrelCursor* cursor = GetCursor();
   const float r = gameplayview::CursorHalfSize(cursor);
   const PVec3 at = gameplayview::CursorPosition(cursor);
   PActionItem* best = gameplayview::NearestItemAround(GetPhysics(), at, r);

@@ -13,12 +13,13 @@
 #include "scene/nodes/PBoundingBox.h"
 
 class PActionItem;
-class PCursor;
 class PDrop;
 class PGroup;
 class PItem;
 class PLevelPhysics;
 class POCharRef;
+class POstrelCamera;
+class POstrelCursor;
 class PPxActor;
 class PSoundFX;
 class PVoiceInfo;
@@ -67,8 +68,8 @@ class PPlaceItemsGameplay : public PStateMachine {
   void MoveGrabbedItems();
 
   PBaseArray<PItem>& GetItems() { return m_items; }
-  PCursor* GetCursor() const;
-  PBehaviour* GetCamera() const { return m_camera.Get(); }
+  POstrelCursor* GetCursor() const;
+  POstrelCamera* GetCamera() const;
   // The level physics of the current level (null without one).
   PLevelPhysics* GetPhysics() const;
 
@@ -80,8 +81,8 @@ class PPlaceItemsGameplay : public PStateMachine {
   PNodeHandle<PMenuCharacter> m_placeItemsHUD;
   PNodeHandle<PMenuCharacter> m_pointsHUD;
   PBaseArray<PItem> m_items;
-  PNodeHandle<PCursor> m_cursor;
-  PNodeHandle<PBehaviour> m_camera;
+  PNodeHandle<POstrelCursor> m_cursor;
+  PNodeHandle<POstrelCamera> m_camera;
 };
 
 // The live place-items gameplay, or null.
@@ -161,6 +162,8 @@ class PPlaceItemsAction : public PPlaceItemsGameplay, public IContextOption {
   POCharRef* FindCrossedBoundary(const PVec3& point);
   // The average of every fifth pulled actor inside the walkable rectangle (touch screens).
   bool ComputeDebrisCentre(PVec3& out);
+  // Where the UFO flies on touch screens while the cursor is hidden: the debris centre.
+  bool GetTouchTarget(PVec3& out) { return ComputeDebrisCentre(out); }
   const PBoundingBox& GetWalkableRectangle() const { return m_walkableRectangle; }
   const PBoundingBox& GetCollectArea() const { return m_collectArea; }
 

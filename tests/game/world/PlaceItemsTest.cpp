@@ -12,6 +12,8 @@
 #include "game/master/GameMasterEntry.h"
 #include "game/world/IGameplayHUDs.h"
 #include "game/world/IItemCampaign.h"
+#include "game/world/POstrelCamera.h"
+#include "game/world/PUFOCharacter.h"
 #include "game/world/POstrelInventory.h"
 #include "game/world/PPlaceItemsGameplay.h"
 #include "physics/level/PLevelPhysics.h"
@@ -44,7 +46,7 @@ class RecordingCampaign : public PNullItemCampaign {
 };
 
 // Counts the frames the gameplay gives it (the camera's stand-in).
-class CountingBehaviour : public PBehaviour {
+class CountingCamera : public POstrelCamera {
  public:
   void FrameMove(float dt) override { ++frames; }
   int frames = 0;
@@ -82,7 +84,7 @@ class PlaceItemsTest : public phystest::LevelFixture {
     layer = PLayer::Create("gameplayLayer");
     ref->BindMainGroup(level, layer);
     level->GetLayerRefs().Add(ref);
-    camera = new CountingBehaviour;
+    camera = new CountingCamera;
     camera->SetName(PPlaceItemsGameplay::kCameraName);
     layer->AddChild(camera);
   }
@@ -140,7 +142,7 @@ class PlaceItemsTest : public phystest::LevelFixture {
   PLevelPhysics* physics = nullptr;
   PLevel* level = nullptr;
   PLayer* layer = nullptr;
-  CountingBehaviour* camera = nullptr;
+  CountingCamera* camera = nullptr;
   std::vector<PBehaviour*> owned;
 
  private:
