@@ -38,8 +38,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The configuration lists the game state reads, as the game ships them.
-constexpr const char* kLists[] = {"campaigns",   "missions_northshore", "missions_old",
-                                  "levelinfos",  "scoreParams",         "unlockables",
+constexpr const char* kLists[] = {"campaigns",    "missions_northshore", "missions_old",
+                                  "levelinfos",   "scoreParams",         "unlockables",
                                   "achievements", "spacebuckStore"};
 
 struct Game {
@@ -64,8 +64,8 @@ Game& TheGame() {
     for (const char* list : kLists) {
       std::error_code error;
       fs::copy_file(std::string(KORVANTA_CONTENT_DIR) + "/media/config/" + list + ".xml",
-                    folder + "/media/config/" + list + ".xml",
-                    fs::copy_options::overwrite_existing, error);
+                    folder + "/media/config/" + list + ".xml", fs::copy_options::overwrite_existing,
+                    error);
     }
     const std::string saves = folder + "/saves/";
     fs::create_directories(saves);

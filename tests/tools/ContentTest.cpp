@@ -307,6 +307,17 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(groundTextures + model + "_skin.dds");
   }
   expected.insert(mission + "characters/explosiveBarrel.xml");
+  expected.insert(mission + "characters/earthquakeBomb.xml");
+  // The mission's target buildings with their glow marker, and the bomb's quake effect.
+  for (const char* model : {"ostrelHall", "ostrelTower", "earthquakeBombFX"}) {
+    for (const char* file : {".dfx", ".prc", "_textures.dic", ".xml"}) {
+      expected.insert(mission + "characters/" + model + file);
+    }
+  }
+  for (const char* texture : {"ostrelHall_wall", "ostrelHall_roof", "ostrelTower_wall",
+                              "ostrelTower_roof", "glowMarker", "earthquakeBombFX_dust"}) {
+    expected.insert(groundTextures + texture + ".dds");
+  }
   for (const char* icon : {"ExplosiveBarrelIcon", "ExplosiveBarrelIconGhost", "earthquakeBombIcon",
                            "earthQuakeBombIconGhost", "RadioTxBlueIcon", "ufoBallIconGhost"}) {
     expected.insert(groundTextures + icon + ".dds");
