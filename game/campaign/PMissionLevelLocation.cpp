@@ -300,6 +300,15 @@ void PMissionLevelLocation::PostInitOnce(PDNode* group) {
   HideExtraSkies();
 }
 
+void PMissionLevelLocation::OnActivate() {
+  POstrelLevelLocation::OnActivate();
+  // The location comes without a state from the mission manager: the game module's
+  // activation after the level load starts the mission (no intro: the briefing at once).
+  if (GetState() == nullptr) {
+    SetStateIndex(INTRO_CUTSCENE);
+  }
+}
+
 void PMissionLevelLocation::ListenToExplosions(PDNode* node) {
   if (node == nullptr) {
     return;

@@ -85,6 +85,8 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   void InitOnce(PDNode* group) override;
   // The base; the level physics' events, the army dialogs, the bloom effects.
   void PostInitOnce(PDNode* group) override;
+  // The base (the menus active); the first activation begins the mission with INTRO_CUTSCENE.
+  void OnActivate() override;
   // The first frame's detail visibility, the ambient volume, the controller's buttons by
   // state, the base, the level editor's replay button.
   void FrameMove(float dt) override;

@@ -24,6 +24,9 @@
 #include "core/PackTestFiles.h"
 #include "game/master/OstrelMaster.h"
 #include "game/campaign/PMenuPointsHUD.h"
+#include "game/campaign/PMissionLevelLocations.h"
+#include "game/frontend/PContextHUD.h"
+#include "game/world/PPlaceItemsGameplay.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/world/PActionItem.h"
@@ -138,6 +141,11 @@ struct SRun {
   PActionItem* barrel = nullptr;  // the barrel the placement test puts down
   int barrelInBuilding = -1;      // its placement test inside a building (1: free)
   int barrelOnStreet = -1;        // and on a street crossing
+  // The contract signed: the action location's placement with the gameplay placing and the
+  // barrel's slot on the context HUD's first button.
+  int placementTurn = -1;
+  int gameplayState = -1;
+  bool itemOnContextButton = false;
   std::string failure;
 };
 SRun g_run;
@@ -242,6 +250,11 @@ bool HoldBarrelAt(const char* objectName) {
   return true;
 }
 
+bool InPlacement() {
+  PActionLevelLocation* location = PActionLevelLocation::GetGlobal();
+  return location != nullptr && location->GetStateIndex() == PActionLevelLocation::ACTION_PLACEMENT;
+}
+
 int BarrelPlacementTest() {
   g_run.barrel->UpdateCanUse();
   return g_run.barrel->GetCanUse() ? 1 : 0;
@@ -334,12 +347,37 @@ void AfterTurn() {
       GetMusicPlayer()->SetSuspended(1);
       Next();
       break;
-    default:  // a few turns of it, then the player quits
+    case 9:  // a few turns of it; the music back, and the contract signed with Return
       if (waited >= 3) {
         g_run.musicAfter = GetMusicPlayer()->GetFade().GetValue();
-        g_run.quitTurn = g_run.turn;
-        RequestQuit();
+        GetMusicPlayer()->SetSuspended(0);
+        Push({SInput::kKeyDown, 0, 0, SDLK_RETURN});
+        Next();
       }
+      break;
+    case 10:
+      Push({SInput::kKeyUp, 0, 0, SDLK_RETURN});
+      Next();
+      break;
+    case 11:  // the briefing's contract signed again ends the briefing: the gameplay starts
+      if (InPlacement()) {
+        g_run.placementTurn = g_run.turn;
+        PPlaceItemsGameplay* gameplay = PPlaceItemsGameplay::GetGlobal();
+        g_run.gameplayState = gameplay != nullptr ? gameplay->GetStateIndex() : -1;
+        PContextHUD* context = PContextHUD::GetCurrent();
+        g_run.itemOnContextButton = context != nullptr && context->GetButtonOption(0) != nullptr;
+        Next();
+      } else if (waited % 20 == 10) {
+        Push({SInput::kKeyDown, 0, 0, SDLK_RETURN});
+      } else if (waited % 20 == 12) {
+        Push({SInput::kKeyUp, 0, 0, SDLK_RETURN});
+      } else if (waited > 200) {
+        Fail("the briefing never led to the placement");
+      }
+      break;
+    default:  // then the player quits
+      g_run.quitTurn = g_run.turn;
+      RequestQuit();
       break;
   }
 }
@@ -402,6 +440,9 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_GT(g_run.reloadedTurn, g_run.enteredTurn) << "the forced reload";
   EXPECT_GT(g_run.quitTurn, g_run.reloadedTurn);
   EXPECT_LT(g_run.musicAfter, g_run.musicBefore) << "the level location moves the music";
+  EXPECT_GT(g_run.placementTurn, g_run.reloadedTurn) << "the contract signed, the play begins";
+  EXPECT_EQ(g_run.gameplayState, PPlaceItemsGameplay::PLACEITEMS);
+  EXPECT_TRUE(g_run.itemOnContextButton) << "the barrel in hand on the context HUD";
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
 
   const std::string log = ReadLog();
