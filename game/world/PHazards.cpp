@@ -200,12 +200,12 @@ int PEarthquakeBomb::OnEvent(int groupId, int eventId, PDNode* sender, PEventPar
     }
     return 1;
   }
+  // A trigger crossing's record names the other node first and the trigger second.
   if (groupId == ePhysicsEvent::kGroupId && eventId == ePhysicsEvent::ePhysicsTriggerEntered &&
-      m_exploding && sender != nullptr && sender == m_shockwave.Get() && record != nullptr) {
-    PPxActor* a = As<PPxActor>(record->GetNodeA());
-    PPxActor* b = As<PPxActor>(record->GetNodeB());
-    PPxActor* other = a == sender ? b : a;
-    if (a != nullptr && b != nullptr && other != nullptr &&
+      m_exploding && record != nullptr && record->GetNodeB() != nullptr &&
+      record->GetNodeB() == m_shockwave.Get()) {
+    PPxActor* other = As<PPxActor>(record->GetNodeA());
+    if (other != nullptr && As<PPxActor>(record->GetNodeB()) != nullptr &&
         GetParentPGroup(other) != As<PGroup>(m_group.Get())) {
       KickActor(*other);
     }

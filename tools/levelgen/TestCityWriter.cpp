@@ -2479,7 +2479,8 @@ bool WriteMissionScreens(const std::string& folder) {
 
 // --- The mission's destructible buildings, its effect servers and the bomb's shockwave ---
 
-// A storey is kStoreyHeight high: four walls under a slab. Parts stand kPartGap apart, so a
+// A storey is kStoreyHeight high: four walls under a slab. Parts stack on one another, so
+// their contacts carry the building's weight; walls side by side stand kPartGap apart, so a
 // joint's marker (a cube of kMarkerHalf) reaches only the two parts it glues.
 constexpr float kStoreyHeight = 3.0f;
 constexpr float kSlabHalf = 0.15f;
@@ -2487,8 +2488,9 @@ constexpr float kWallHalfThick = 0.2f;
 constexpr float kPartGap = 0.01f;
 constexpr float kMarkerHalf = 0.1f;
 constexpr float kPartMass = 100.0f;
-constexpr float kJointForce = 60.0f;
-constexpr float kJointTorque = 60.0f;
+constexpr float kGroundWallToughness = 200000.0f;
+constexpr float kJointForce = 1000.0f;
+constexpr float kJointTorque = 1000.0f;
 
 // One destructible building of the mission: its model, storeys, half footprint, colour, the
 // basement objects that weigh it and where its char ref stands beside the park's centre.
@@ -2504,7 +2506,7 @@ struct SDestructible {
 const std::vector<SDestructible>& GetDestructibles() {
   static const std::vector<SDestructible> kBuildings = {
       {"ostrelTower", 4, 3.0f, {200, 170, 120}, {"basement2xA", "basement1xA"}, -11.0f, 11.0f},
-      {"ostrelHall", 3, 3.5f, {150, 170, 200}, {"basement1xA"}, 12.0f, 11.0f},
+      {"ostrelHall", 4, 3.5f, {150, 170, 200}, {"basement1xA"}, 12.0f, 11.0f},
   };
   return kBuildings;
 }
@@ -2517,8 +2519,11 @@ void DestructibleParts(const SDestructible& b, std::vector<SFramePart>& parts,
   auto name = [&names](const std::string& text) { return names.emplace_back(text).c_str(); };
   const std::vector<std::pair<const char*, int32_t>> box = {{"PxShape", 3}, {"Static", 0}};
   const std::vector<std::pair<const char*, float>> mass = {{"MassTotal", kPartMass}};
+  // A ground wall's health: a blast or a shockwave beside it turns it into its debris.
+  const std::vector<std::pair<const char*, float>> groundWall = {
+      {"MassTotal", kPartMass}, {"TouchForceThreshold", kGroundWallToughness}};
   const float h = b.half;
-  const float wallHalfY = (kStoreyHeight - 2.0f * kSlabHalf - 2.0f * kPartGap) * 0.5f;
+  const float wallHalfY = (kStoreyHeight - 2.0f * kSlabHalf) * 0.5f;
   auto marker = [&](const PVec3& at) {
     const std::string joint = "joint" + std::to_string(joints.size());
     joints.push_back(joint);
@@ -2536,7 +2541,7 @@ void DestructibleParts(const SDestructible& b, std::vector<SFramePart>& parts,
                          {"W", -(h - kWallHalfThick), 0.0f, kWallHalfThick, inner}};
   for (int s = 0; s < b.storeys; ++s) {
     const float y0 = kStoreyHeight * float(s);
-    const float wallY = y0 + kPartGap + wallHalfY;
+    const float wallY = y0 + wallHalfY;
     const float slabY = y0 + kStoreyHeight - kSlabHalf;
     for (const SWall& w : walls) {
       const std::string wall = "wall" + std::to_string(s) + w.side;
@@ -2549,7 +2554,7 @@ void DestructibleParts(const SDestructible& b, std::vector<SFramePart>& parts,
         parts.push_back({name("intact0" + std::string(w.side)), at0, "", PVec3{0.0f, 0.0f, 0.0f},
                          std::nullopt});
         parts.push_back({name(wall), at0 + 1, "PPxActor", at,
-                         CentredBox(w.halfX, wallHalfY, w.halfZ), box, mass});
+                         CentredBox(w.halfX, wallHalfY, w.halfZ), box, groundWall});
         parts.push_back({name("debris0" + std::string(w.side)), at0, "", PVec3{0.0f, 0.0f, 0.0f},
                          std::nullopt});
         for (int piece = 0; piece < 2; ++piece) {
@@ -2571,9 +2576,12 @@ void DestructibleParts(const SDestructible& b, std::vector<SFramePart>& parts,
                          PVec3{0.0f, 0.0f, kWallHalfThick + 0.02f},
                          CentredBox(w.halfX - 0.3f, wallHalfY - 0.2f, 0.01f)});
       }
-      // The wall to the slab above, to the slab below (the ground for the ground storey).
-      marker(PVec3{w.x, y0 + kStoreyHeight - 2.0f * kSlabHalf - kPartGap * 0.5f, w.z});
-      marker(PVec3{w.x, y0 + kPartGap * 0.5f, w.z});
+      // The wall to the slab above and, above the ground storey (which stands on the ground),
+      // to the slab below.
+      marker(PVec3{w.x, y0 + kStoreyHeight - 2.0f * kSlabHalf, w.z});
+      if (s > 0) {
+        marker(PVec3{w.x, y0, w.z});
+      }
     }
     // The corners: each wall along x to the walls along z beside it.
     for (float sx : {-1.0f, 1.0f}) {
@@ -2711,6 +2719,16 @@ SFramePart ShockwavePart() {
           {{"PxShape", 1}, {"Static", 0}, {"TriggerShape", 1}, {"Kinematic", 1}}};
 }
 
+// The barrel's blast: the sphere trigger its explosion grows (hidden, made kinematic by it).
+SFramePart BlastSpherePart() {
+  return {"triggerSphere",
+          -1,
+          "PPxActor",
+          PVec3{0.0f, 0.0f, 0.0f},
+          CentredBox(0.5f, 0.5f, 0.5f),
+          {{"PxShape", 1}, {"Static", 0}, {"TriggerShape", 1}}};
+}
+
 // The bomb's companion: the earthquake with its defaults.
 bool WriteBombCompanion(const std::string& folder, const char* model) {
   return WriteCompanionEntity(folder, model, PEarthquakeBomb::CreateNamed("earthquake"));
@@ -2793,6 +2811,7 @@ constexpr SItemTemplate kItemTemplates[] = {
      {40, 90, 200}},
 };
 
+constexpr int kExplosiveBarrelType = 4;
 constexpr int kEarthquakeBombType = 9;
 constexpr const char* kItemUseFXPool = "itemUseFXPool";
 constexpr const char* kItemUseFXInstance = "itemUseFXInstance";
@@ -2834,6 +2853,9 @@ bool WriteItemModel(const std::string& folder, const SItemTemplate& item) {
                    CentredBox(item.half.x, item.half.y, item.half.z)});
   if (std::strcmp(item.itemClass, "PActionItem") == 0 && item.type == kEarthquakeBombType) {
     parts.push_back(ShockwavePart());
+  }
+  if (std::strcmp(item.itemClass, "PActionItem") == 0 && item.type == kExplosiveBarrelType) {
+    parts.push_back(BlastSpherePart());
   }
   const std::vector<SModelTexture> textures = {
       {skin, MakeFacade(item.colour)},

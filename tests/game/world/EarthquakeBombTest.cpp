@@ -82,8 +82,7 @@ class EarthquakeBombTest : public phystest::LevelFixture {
   void Enter(PEarthquakeBomb& bomb, PPxActor& actor) {
     PPxParams entry;
     entry.SetNodes(&actor, bomb.GetShockwave());
-    bomb.OnEvent(ePhysicsEvent::kGroupId, ePhysicsEvent::ePhysicsTriggerEntered,
-                 bomb.GetShockwave(), &entry);
+    bomb.OnEvent(ePhysicsEvent::kGroupId, ePhysicsEvent::ePhysicsTriggerEntered, nullptr, &entry);
   }
 
   PLevelPhysics* physics = nullptr;
