@@ -160,7 +160,7 @@ POstrelCursor* POstrelCamera::GetCursor() const {
   }
   PLevel* level = GetCurrentLevel();
   PDNode* node =
-      level != nullptr ? level->GetObjectByName(PPlaceItemsGameplay::kCursorName) : nullptr;
+      level != nullptr ? level->GetDNodeByName(PPlaceItemsGameplay::kCursorName) : nullptr;
   return dynamic_cast<POstrelCursor*>(node);
 }
 
@@ -376,8 +376,7 @@ void POstrelCamera::FollowZoomAnchor(float dt) {
     m_anchorActive = false;
     return;
   }
-  PVec3 target{m_groundTarget.target.x + dx, m_groundTarget.target.y,
-               m_groundTarget.target.z + dz};
+  PVec3 target{m_groundTarget.target.x + dx, m_groundTarget.target.y, m_groundTarget.target.z + dz};
   if (std::fabs(zd) <= 0.1f && m_anchorElapsed > 0.1f && length < 0.1f) {
     m_anchorActive = false;
   }

@@ -43,8 +43,7 @@
 #include "ui/menu/PMenuHelper.h"
 
 PNODE_DESCRIPTION(POstrelCursor) {
-  static constexpr PClassDescription kDescription{.typeName = "OstrelCursor",
-                                                  .scratchGets = true};
+  static constexpr PClassDescription kDescription{.typeName = "OstrelCursor", .scratchGets = true};
 };
 PNODE_DEFINE(POstrelCursor);
 
@@ -236,8 +235,7 @@ void POccluderFades::Update(const SSweep& sweep, bool runSweep, const PBaseArray
     count = count < 0 ? kMaxHits : count;
     for (PxI32 i = 0; i < count; ++i) {
       PPxActor* actor = PPxActor::FromPxShape(hits[i].shape);
-      if (actor == nullptr || actor->GetVisible() == 0 ||
-          actor->GetGroup() == kIgnoredActorGroup) {
+      if (actor == nullptr || actor->GetVisible() == 0 || actor->GetGroup() == kIgnoredActorGroup) {
         continue;
       }
       POCharRef* charRef = PickableCharRefOf(actor);
@@ -251,8 +249,8 @@ void POccluderFades::Update(const SSweep& sweep, bool runSweep, const PBaseArray
       }
       AddOnce(m_occluders, charRef);
       const PVec3 impact{hits[i].impact.x, hits[i].impact.y, hits[i].impact.z};
-      if (tall && !m_fadingOut.Contains(charRef) &&
-          Distance(impact, sweep.point) >= kNearPoint && sweep.watchedCamera) {
+      if (tall && !m_fadingOut.Contains(charRef) && Distance(impact, sweep.point) >= kNearPoint &&
+          sweep.watchedCamera) {
         m_fadingOut.Add(charRef);
         m_cache = hits[i].shape;
       }
@@ -308,6 +306,10 @@ PNode* POstrelCursor::Clone(PNode* target) { return PCloneFromRows<PCursor>(*thi
 
 void POstrelCursor::InitOnce(PDNode* group) {
   PCursor::InitOnce(group);
+  if (GetVisualObject() == nullptr) {
+    auto* entity = dynamic_cast<PEntity*>(GetBehaviourEntity());
+    SetVisualObject(entity != nullptr ? entity->GetCharRefNode() : nullptr);
+  }
   PObject* visual = GetVisualObject();
   PBoundingBox* box = visual != nullptr ? visual->GetWorldBoundingBox() : nullptr;
   m_halfSize = box != nullptr ? 0.5f * box->GetRadius() : 0.0f;
@@ -316,7 +318,8 @@ void POstrelCursor::InitOnce(PDNode* group) {
     PENGINE_ERROR("cursor '%s': no '%s'; its icons stay as they are", GetName(), kIconSwitchName);
   }
   const int platform = GetSettings()->GetPlatformTarget();
-  if (PObjSwitch* icons = m_iconSwitch.Get(); icons != nullptr && (platform == 4 || platform == 5)) {
+  if (PObjSwitch* icons = m_iconSwitch.Get();
+      icons != nullptr && (platform == 4 || platform == 5)) {
     PVec3 at = icons->GetPosition();
     at.y += 0.2f;
     icons->SetPosition(at);
@@ -369,9 +372,9 @@ int POstrelCursor::IsEnabled() {
     }
     PLevel* level = GetCurrentLevel();
     PLevelScreens* screens = level != nullptr ? level->GetLevelScreens() : nullptr;
-    PStateMachine* first =
-        screens != nullptr && screens->GetMenuCursorCount() > 0 ? screens->GetMenuCursor(0)
-                                                                 : nullptr;
+    PStateMachine* first = screens != nullptr && screens->GetMenuCursorCount() > 0
+                               ? screens->GetMenuCursor(0)
+                               : nullptr;
     if (first != nullptr && first->GetStateIndex() == PCursor::ENABLED) {
       return 0;
     }
@@ -594,7 +597,7 @@ void POstrelCursor::UpdateOccluders(const PBaseArray<POCharRef>& keep, const PVe
   sweep.point = point;
   sweep.radius = m_halfSize;
   sweep.lowestTop = 2.0f;
-  sweep.watchedCamera = eye != nullptr && std::strcmp(eye->GetName(), kPlayerCameraName) == 0;
+  sweep.watchedCamera = view != nullptr && std::strcmp(view->GetName(), kPlayerCameraName) == 0;
   sweep.locked = true;
   m_fades.Update(sweep, !skip && eye != nullptr, keep);
 }

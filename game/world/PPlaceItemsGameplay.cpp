@@ -28,10 +28,10 @@ PPlaceItemsGameplay::~PPlaceItemsGameplay() {
 void PPlaceItemsGameplay::InitOnce(PDNode* group) {
   PStateMachine::InitOnce(group);
   PLevel* level = GetCurrentLevel();
-  m_cursor = level != nullptr ? dynamic_cast<POstrelCursor*>(level->GetObjectByName(kCursorName))
-                              : nullptr;
-  m_camera = level != nullptr ? dynamic_cast<POstrelCamera*>(level->GetObjectByName(kCameraName))
-                              : nullptr;
+  m_cursor =
+      level != nullptr ? dynamic_cast<POstrelCursor*>(level->GetDNodeByName(kCursorName)) : nullptr;
+  m_camera =
+      level != nullptr ? dynamic_cast<POstrelCamera*>(level->GetDNodeByName(kCameraName)) : nullptr;
   // From now on the gameplay moves both, after its own state.
   for (PDNode* driven : {m_cursor.Get(), m_camera.Get()}) {
     if (driven != nullptr) {

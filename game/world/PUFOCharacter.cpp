@@ -75,7 +75,8 @@ constexpr const char* kStates[] = {"PUFOCharacter::INIT", "PUFOCharacter::NORMAL
 
 template <class T>
 T* CharacterNode(PCharacter* character, const char* name) {
-  return character != nullptr ? dynamic_cast<T*>(character->GetObjectByName(name)) : nullptr;
+  return character != nullptr ? dynamic_cast<T*>(character->GetDependencyNodeByName(name))
+                              : nullptr;
 }
 
 void SetShapesCastShadows(PCharacter* character, int on) {
@@ -405,8 +406,8 @@ void PUFOCharacter::FrameMove(float dt) {
 void PUFOCharacter::UpdateFlight(float dt) {
   POCharRef* charRef = m_charRef.Get();
   PPxActor* actor = m_actor.Get();
-  const PVec3 p0 = actor != nullptr ? actor->GetWorldPositionValue()
-                                    : charRef->GetWorldPositionValue();
+  const PVec3 p0 =
+      actor != nullptr ? actor->GetWorldPositionValue() : charRef->GetWorldPositionValue();
   PPlaceItemsGameplay* gameplay = GetPlaceItemsGameplay();
   POstrelCursor* cursor = gameplay->GetCursor();
   const PVec3 ground = cursor != nullptr ? cursor->GetPosition() : p0;
@@ -414,8 +415,8 @@ void PUFOCharacter::UpdateFlight(float dt) {
   if (state == NORMAL) {
     SetKinematic(true);
     POstrelInventory* inventory = POstrelInventory::GetGlobal();
-    auto* item = dynamic_cast<PActionItem*>(inventory != nullptr ? inventory->GetCurrentItem()
-                                                                 : nullptr);
+    auto* item =
+        dynamic_cast<PActionItem*>(inventory != nullptr ? inventory->GetCurrentItem() : nullptr);
     if (item != nullptr && item->GetPlaceUnderUFO() != 0) {
       const PVec3 target = ConstrainCameraTarget(PVec3{ground.x, p0.y, ground.z});
       charRef->SetWorldPosition(target);

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -26,7 +27,16 @@
 #include "game/campaign/PMenuPointsHUD.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
+#include "game/campaign/PMissionLevelLocation.h"
 #include "game/world/PActionItem.h"
+#include "game/world/POstrelCamera.h"
+#include "game/world/POstrelCursor.h"
+#include "game/world/PPlaceItemsGameplay.h"
+#include "game/world/PUFOCharacter.h"
+#include "gfx/camera/PCamera.h"
+#include "gfx/camera/PCameraMaster.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/nodes/PBoundingBox.h"
 #include "game/world/POstrelInventory.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMusicPlayer.h"
@@ -138,6 +148,17 @@ struct SRun {
   PActionItem* barrel = nullptr;  // the barrel the placement test puts down
   int barrelInBuilding = -1;      // its placement test inside a building (1: free)
   int barrelOnStreet = -1;        // and on a street crossing
+  // The gameplay view: the gameplay camera owns the current camera once the gameplay starts;
+  // the cursor under an injected pointer, the point the test finds under the pointer and the
+  // heights the cursor may stand at (the ground, the roofs near it); the UFO's horizontal
+  // distance to the cursor then and a while later.
+  std::string currentCamera;
+  bool gameplayCameraOwnsIt = false;
+  PVec3 cursorAt{-1.0f, -1.0f, -1.0f};
+  PVec3 groundUnderPointer{-2.0f, -2.0f, -2.0f};
+  std::vector<float> standHeights;
+  float ufoDistanceBefore = -1.0f;
+  float ufoDistanceAfter = -1.0f;
   std::string failure;
 };
 SRun g_run;
@@ -242,6 +263,47 @@ bool HoldBarrelAt(const char* objectName) {
   return true;
 }
 
+// Where the ray through the pointer's pixel meets the ground, and the heights the cursor may
+// stand at there: 0, and the top of every char ref whose box reaches over the point.
+void FindGroundUnderPointer(int x, int y) {
+  PCamera* camera = GetCameraMaster()->GetCurrentCamera();
+  if (camera == nullptr) {
+    return;
+  }
+  PVec3 near{}, far{};
+  camera->ScreenToWorld(PVec2{float(x), float(y)}, 10.0f, near);
+  camera->ScreenToWorld(PVec2{float(x), float(y)}, 20.0f, far);
+  const float t = -near.y / (far.y - near.y);
+  g_run.groundUnderPointer =
+      PVec3{near.x + (far.x - near.x) * t, 0.0f, near.z + (far.z - near.z) * t};
+  g_run.standHeights = {0.0f};
+  auto* characters =
+      dynamic_cast<PLevelCharacters*>(GetGlobalMainGroup()->GetLevel()->GetLevelCharacters());
+  const float reach = 1.0f;  // the cursor's box is no wider than this
+  for (int i = 0; characters != nullptr && i < characters->GetCharRefs().GetCount(); ++i) {
+    POCharRef* charRef = characters->GetCharRefs().Get(i);
+    PBoundingBox* box = charRef != nullptr ? charRef->GetWorldBoundingBox() : nullptr;
+    const PVec3& p = g_run.groundUnderPointer;
+    if (box != nullptr && box->GetRadius() > 0.0f && p.x >= box->GetMin().x - reach &&
+        p.x <= box->GetMax().x + reach && p.z >= box->GetMin().z - reach &&
+        p.z <= box->GetMax().z + reach) {
+      g_run.standHeights.push_back(box->GetMax().y);
+    }
+  }
+}
+
+float UFODistanceToCursor() {
+  PUFOCharacter* ufo = GetUFOCharacter();
+  POstrelCursor* cursor =
+      GetPlaceItemsGameplay() != nullptr ? GetPlaceItemsGameplay()->GetCursor() : nullptr;
+  if (ufo == nullptr || ufo->GetCharRef() == nullptr || cursor == nullptr) {
+    return -1.0f;
+  }
+  const PVec3 at = ufo->GetCharRef()->GetWorldPositionValue();
+  const PVec3& to = cursor->GetPosition();
+  return std::hypot(at.x - to.x, at.z - to.z);
+}
+
 int BarrelPlacementTest() {
   g_run.barrel->UpdateCanUse();
   return g_run.barrel->GetCanUse() ? 1 : 0;
@@ -285,14 +347,54 @@ void AfterTurn() {
     case 2:
       if (waited >= 2) {
         g_run.barrelOnStreet = BarrelPlacementTest();
+        // The mission starts; its briefing goes on to the gameplay by itself.
+        if (auto* location = dynamic_cast<PMissionLevelLocation*>(GetLevelLocation())) {
+          location->SetAutoStartValue(1);
+          location->SetStateIndex(PMissionLevelLocation::BRIEFING);
+        }
         Next();
       }
       break;
-    case 3:  // the pointer moves to a point of the window
+    case 3: {  // the gameplay camera takes over the view at the gameplay's start
+      PCamera* current = GetCameraMaster()->GetCurrentCamera();
+      POstrelCamera* camera = GetOstrelCamera();
+      if (GetLevelLocation()->GetStateIndex() == PMissionLevelLocation::GAMEPLAY_START &&
+          current != nullptr && camera != nullptr) {
+        g_run.currentCamera = current->GetName();
+        g_run.gameplayCameraOwnsIt = camera->GetCameraObject() == current;
+        Push({SInput::kPointer, kWidth / 2, kHeight * 2 / 3});
+        Next();
+      } else if (waited > 100) {
+        Fail("the gameplay never started");
+      }
+      break;
+    }
+    case 4:  // the cursor picks under the pointer; the UFO sets off after it
+      if (waited >= 2) {
+        POstrelCursor* cursor =
+            GetPlaceItemsGameplay() != nullptr ? GetPlaceItemsGameplay()->GetCursor() : nullptr;
+        if (cursor == nullptr) {
+          Fail("no gameplay cursor");
+          break;
+        }
+        cursor->UpdatePicking();
+        g_run.cursorAt = cursor->GetPosition();
+        FindGroundUnderPointer(kWidth / 2, kHeight * 2 / 3);
+        g_run.ufoDistanceBefore = UFODistanceToCursor();
+        Next();
+      }
+      break;
+    case 5:
+      if (waited >= 30) {
+        g_run.ufoDistanceAfter = UFODistanceToCursor();
+        Next();
+      }
+      break;
+    case 6:  // the pointer moves to a point of the window
       Push({SInput::kPointer, kWidth / 3, kHeight / 4});
       Next();
       break;
-    case 4:  // it is read there; the button goes down
+    case 7:  // it is read there; the button goes down
       if (waited >= 2) {
         const float* pointer = Controller()->GetPointerPosition();
         g_run.pointerX = int(pointer[0]);
@@ -301,7 +403,7 @@ void AfterTurn() {
         Next();
       }
       break;
-    case 5:  // a button set down is a press; then it goes up
+    case 8:  // a button set down is a press; then it goes up
       if (Controller()->WasButtonPressed(PController::kPointerLeft) != 0) {
         g_run.pressSeen = true;
         Push({SInput::kButtonUp});
@@ -310,7 +412,7 @@ void AfterTurn() {
         Fail("the button set down was not read as a press");
       }
       break;
-    case 6:
+    case 9:
       if (Controller()->WasButtonReleased(PController::kPointerLeft) != 0) {
         g_run.releaseSeen = true;
         // The same level again: the game master unloads and loads it.
@@ -320,7 +422,7 @@ void AfterTurn() {
         Fail("the button's release was not read");
       }
       break;
-    case 7:  // the forced reload gives the mission a new level location
+    case 10:  // the forced reload gives the mission a new level location
       if (MissionRunning() && GetLevelLocation() != g_run.firstLocation &&
           GetOstrelGameState()->GetForceNextLevel() == 0) {
         g_run.reloadedTurn = g_run.turn;
@@ -329,7 +431,7 @@ void AfterTurn() {
         Fail("the forced reload did not bring the mission's level back");
       }
       break;
-    case 8:  // the music is suspended: the mission's level location fades it out
+    case 11:  // the music is suspended: the mission's level location fades it out
       g_run.musicBefore = GetMusicPlayer()->GetFade().GetValue();
       GetMusicPlayer()->SetSuspended(1);
       Next();
@@ -395,6 +497,18 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
       << "the templates of itemLayer, bound and hidden";
   EXPECT_EQ(g_run.barrelInBuilding, 0) << "a building blocks the barrel";
   EXPECT_EQ(g_run.barrelOnStreet, 1) << "the street is free";
+  EXPECT_EQ(g_run.currentCamera, "playerCamera");
+  EXPECT_TRUE(g_run.gameplayCameraOwnsIt);
+  EXPECT_NEAR(g_run.cursorAt.x, g_run.groundUnderPointer.x, 0.05f)
+      << "the cursor under the pointer";
+  EXPECT_NEAR(g_run.cursorAt.z, g_run.groundUnderPointer.z, 0.05f);
+  bool standsOnSomething = false;
+  for (float height : g_run.standHeights) {
+    standsOnSomething = standsOnSomething || std::fabs(g_run.cursorAt.y - height) < 0.05f;
+  }
+  EXPECT_TRUE(standsOnSomething) << "on the ground or a roof, not at " << g_run.cursorAt.y;
+  EXPECT_GT(g_run.ufoDistanceBefore, 0.0f);
+  EXPECT_LT(g_run.ufoDistanceAfter, g_run.ufoDistanceBefore * 0.8f) << "the UFO follows";
   EXPECT_EQ(g_run.pointerX, kWidth / 3);
   EXPECT_EQ(g_run.pointerY, kHeight / 4);
   EXPECT_TRUE(g_run.pressSeen);
