@@ -262,7 +262,7 @@ void POccluderFades::Update(const SSweep& sweep, bool runSweep, const PBaseArray
   }
   for (POCharRef* charRef : previous) {
     if (!m_fadingOut.Contains(charRef)) {
-      m_fadingIn.Add(charRef);
+      AddOnce(m_fadingIn, charRef);
     }
   }
 }
@@ -290,7 +290,7 @@ void POccluderFades::StepFades(float dt) {
 void POccluderFades::FadeAllBackIn() {
   for (int i = 0; i < m_fadingOut.GetCount(); ++i) {
     if (POCharRef* charRef = m_fadingOut.Get(i)) {
-      m_fadingIn.Add(charRef);
+      AddOnce(m_fadingIn, charRef);
     }
   }
   m_fadingOut.Clear();
