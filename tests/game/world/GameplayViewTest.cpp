@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PhysicsTestWorld.h"
+#include "engine/PDNode.h"
 #include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
 #include "engine/PSettings.h"
@@ -16,6 +17,7 @@
 #include "game/master/GameMasterEntry.h"
 #include "game/world/IItemCampaign.h"
 #include "game/world/PActionItem.h"
+#include "game/world/PItemControllers.h"
 #include "game/world/POstrelCamera.h"
 #include "game/world/POstrelCursor.h"
 #include "game/world/POstrelInventory.h"
@@ -29,10 +31,12 @@
 #include "gfx/camera/PCameraMaster.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
+#include "physics/level/PPxParams.h"
 #include "physics/level/PPxShape.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/entities/PEntity.h"
+#include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/nodes/PObjSwitch.h"
 #include "services/input/PController.h"
@@ -84,6 +88,12 @@ class HighlightLog : public PDNode {
   }
   int starts = 0;
   int ends = 0;
+};
+
+// An item controller whose control keeps the UFO from damage.
+class ShieldController : public PItemController {
+ public:
+  bool ProtectsUFO() override { return true; }
 };
 
 // A followed object at a point, whose camera offset raises the view by 3.
@@ -164,6 +174,7 @@ class GameplayViewTest : public phystest::LevelFixture {
     controller->Reset();
     GetSettings()->SetInputControls(m_inputKind);
     PInstalled<IItemCampaign>::Install(nullptr);
+    ResetGlobalEventListeners();  // the UFO's list of item uses
     LevelFixture::TearDown();
   }
 
@@ -226,6 +237,51 @@ class GameplayViewTest : public phystest::LevelFixture {
     lens->SetTargetPosition(point);
   }
 
+  // The UFO of an entity whose char ref stands at the point, with a dynamic box body of the
+  // touch-force threshold 100 and an item locator, and the barrier char ref of the common
+  // mission layer.
+  PUFOCharacter* MakeUFO(const PVec3& at) {
+    PLayer* layer = PLayer::Create(POstrelCamera::kLayerName);
+    PLayerRef* ref = PLayerRef::Create(POstrelCamera::kLayerName);
+    ref->Bind(level, POstrelCamera::kLayerName);
+    ref->SetLayer(layer);
+    level->GetLayerRefs().Add(ref);
+    barrier = POCharRef::CreateNamed(PUFOCharacter::kBarrierRefName);
+    barrier->CreateFrame();
+    layer->AddChild(barrier);
+
+    PCharacter* character = MakeCharacter("UFO", at);
+    body = PPxActor::CreateNamed("UFOBody");
+    PPxShape* shape = PPxShape::CreateNamed("shape");
+    shape->SetKind(PPxShape::kBox);
+    shape->GetBox().Set({-2.0f, -0.5f, -2.0f}, {2.0f, 0.5f, 2.0f});
+    body->SetShape(shape);
+    body->CreateFrame();
+    character->AddChild(body);
+    AddObject(*character, "itemConnectionLocator", PVec3{-0.1f, -0.1f, -0.1f},
+              PVec3{0.1f, 0.1f, 0.1f});
+    Init(*character);
+    body->SetInitialTouchForceThreshold(100.0f);
+    body->SetTouchForceThreshold(100.0f);
+    auto* entity = PEntity::CreateNamed("UFOEntity");
+    entity->SetCharRef(charRefs.back());
+    auto* ufo = PUFOCharacter::CreateNamed("UFO");
+    entity->AddBehaviour(ufo);
+    ufo->SetEntity(entity);
+    entities.push_back(entity);
+    ufo->PreInitOnce(nullptr);
+    ufo->InitOnce(nullptr);
+    owned.push_back(ufo);
+    return ufo;
+  }
+
+  // The physics event from the node, as the cloak box or the body sends it.
+  static int Touch(PUFOCharacter& ufo, int eventId, PDNode* sender, PPxActor* a, PPxActor* b) {
+    PPxParams params;
+    params.SetNodes(a, b);
+    return ufo.OnEvent(ePhysicsEvent::kGroupId, eventId, sender, &params);
+  }
+
   // One frame of the camera with the frame factor 1.
   void Frame(float dt) { camera->Update(dt, false); }
 
@@ -240,6 +296,8 @@ class GameplayViewTest : public phystest::LevelFixture {
   PObject* eye = nullptr;
   PCamera* lens = nullptr;
   POstrelCamera* camera = nullptr;
+  POCharRef* barrier = nullptr;
+  PPxActor* body = nullptr;
   std::vector<PDNode*> owned;
   std::vector<PEntity*> entities;
 
@@ -362,7 +420,10 @@ TEST_F(GameplayViewTest, VibrationIsFullUpToTenAndNoneFromAHundred) {
     float distance;
     int strength;
     float seconds;
-  } cases[] = {{0.0f, 204, 1.0f}, {10.0f, 204, 1.0f}, {55.0f, 102, 0.5f}, {100.0f, 0, 0.0f},
+  } cases[] = {{0.0f, 204, 1.0f},
+               {10.0f, 204, 1.0f},
+               {55.0f, 102, 0.5f},
+               {100.0f, 0, 0.0f},
                {300.0f, 0, 0.0f}};
   for (const auto& c : cases) {
     controller->Reset();
@@ -432,8 +493,11 @@ TEST_F(GameplayViewTest, HighlightsStartAndEndOnceEach) {
   Step();
   camera->GetZoom().Reset(20.0f);
   camera->Update(0.0f, true);  // the eye some 25 above the ground
-  const PVec3 points[] = {{0.0f, 0.0f, 0.0f}, {0.2f, 0.0f, 0.0f}, {0.0f, 0.0f, 3.0f},
-                          {20.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 0.0f}};
+  const PVec3 points[] = {{0.0f, 0.0f, 0.0f},
+                          {0.2f, 0.0f, 0.0f},
+                          {0.0f, 0.0f, 3.0f},
+                          {20.0f, 0.0f, 0.0f},
+                          {20.0f, 0.0f, 0.0f}};
   for (const PVec3& p : points) {
     LookAt(p);
     cursor->UpdatePicking();
@@ -500,6 +564,147 @@ TEST_F(GameplayViewTest, TheDebrisRingsNeverShrinkBelowAHundredth) {
   cursor->SetIconState(false, nullptr);
   EXPECT_EQ(icons->GetWhich(), 1);
   owned.push_back(cursor);
+}
+
+// --- UFO ---
+
+TEST_F(GameplayViewTest, AProtectedControlKeepsTheHealthAsideAndGivesItBack) {
+  PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 28.0f, 0.0f});
+  ASSERT_EQ(ufo->GetMainActor(), body);
+  EXPECT_EQ(ufo->GetStateIndex(), PUFOCharacter::NORMAL) << "INIT goes on at once";
+  body->SetTouchForceThreshold(60.0f);
+  ShieldController shield;
+  ufo->SetController(&shield);
+  ufo->SetStateIndex(PUFOCharacter::CONTROLLING);
+  EXPECT_FLOAT_EQ(body->GetTouchForceThreshold(), 0.0f) << "no damage while protected";
+  EXPECT_FLOAT_EQ(ufo->GetSavedHealth(), 60.0f);
+  EXPECT_EQ(Touch(*ufo, ePhysicsEvent::eStartTouchForceThreshold, body, body, nullptr), 1);
+  EXPECT_EQ(ufo->GetStateIndex(), PUFOCharacter::CONTROLLING) << "a protected UFO never burns";
+  ufo->AddHealthFraction(0.1f);  // a coin
+  EXPECT_FLOAT_EQ(ufo->GetSavedHealth(), 70.0f);
+  EXPECT_FLOAT_EQ(body->GetTouchForceThreshold(), 0.0f);
+  ufo->AddHealthFraction(1.0f);
+  EXPECT_FLOAT_EQ(ufo->GetSavedHealth(), 100.0f) << "no more than the initial health";
+  ufo->SetStateIndex(PUFOCharacter::NORMAL);
+  EXPECT_FLOAT_EQ(body->GetTouchForceThreshold(), 100.0f);
+  // Unprotected, the health changes on the body itself, within [0, initial].
+  ufo->SetController(nullptr);
+  ufo->AddHealthFraction(-0.25f);
+  EXPECT_FLOAT_EQ(body->GetTouchForceThreshold(), 75.0f);
+  ufo->AddHealthFraction(-2.0f);
+  EXPECT_FLOAT_EQ(body->GetTouchForceThreshold(), 0.0f);
+}
+
+TEST_F(GameplayViewTest, AnExhaustedBodyBurnsExplodesAndFailsTheMission) {
+  PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 28.0f, 0.0f});
+  auto* other = PPxActor::CreateNamed("other");
+  owned.push_back(other);
+  EXPECT_EQ(Touch(*ufo, ePhysicsEvent::eStartTouchForceThreshold, other, other, nullptr), 0);
+  EXPECT_EQ(ufo->GetStateIndex(), PUFOCharacter::NORMAL) << "only the UFO's own body counts";
+  EXPECT_EQ(Touch(*ufo, ePhysicsEvent::eStartTouchForceThreshold, body, body, nullptr), 1);
+  EXPECT_EQ(ufo->GetStateIndex(), PUFOCharacter::BURNING);
+  EXPECT_EQ(body->GetKinematic(), 0) << "it falls";
+  EXPECT_TRUE(location->failures.empty());
+  ufo->PostPhysicsUpdate(1.0f / 60.0f);  // no burning effect plays: it is over at once
+  EXPECT_EQ(ufo->GetStateIndex(), PUFOCharacter::EXPLODED);
+  ASSERT_EQ(location->failures.size(), 1u);
+  EXPECT_EQ(location->failures[0], PUFOCharacter::kFailedText);
+  // A physics reset flies it again, at its first height.
+  ufo->GetCharRef()->SetWorldPosition(PVec3{4.0f, 3.0f, 5.0f});
+  ufo->ResetPhysicsState();
+  EXPECT_EQ(ufo->GetStateIndex(), PUFOCharacter::NORMAL);
+  EXPECT_FLOAT_EQ(ufo->GetCharRef()->GetWorldPositionValue().y, 28.0f);
+  EXPECT_FLOAT_EQ(ufo->GetCharRef()->GetWorldPositionValue().x, 4.0f);
+}
+
+TEST_F(GameplayViewTest, TheCloakCountsWhatSitsInItsBoxAndNeverGoesBelowZero) {
+  PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 28.0f, 0.0f});
+  auto* box = PPxActor::CreateNamed("cloakTriggerBox");
+  auto* crate = PPxActor::CreateNamed("crate");
+  auto* ghost = PPxActor::CreateNamed("ghost");
+  int ignored = PUFOCharacter::kCloakIgnoredGroup;
+  ghost->SetAttribute("Group", &ignored);
+  owned.insert(owned.end(), {box, crate, ghost});
+  Touch(*ufo, ePhysicsEvent::ePhysicsTriggerLeft, box, crate, box);
+  Touch(*ufo, ePhysicsEvent::ePhysicsTriggerLeft, box, crate, box);
+  EXPECT_EQ(ufo->GetCloakCount(), 0);
+  Touch(*ufo, ePhysicsEvent::ePhysicsTriggerEntered, box, crate, box);
+  Touch(*ufo, ePhysicsEvent::ePhysicsTriggerEntered, box, ghost, box);
+  Touch(*ufo, ePhysicsEvent::ePhysicsTriggerEntered, box, crate, nullptr);
+  EXPECT_EQ(ufo->GetCloakCount(), 1) << "group 14 and a box that is no actor do not count";
+  // In placement it fades to 0.9 at 4.5 a second; out of it back at 3 a second.
+  for (int i = 0; i < 5; ++i) {
+    ufo->FrameMove(0.05f);
+  }
+  EXPECT_NEAR(ufo->GetCharRef()->GetFadeAwayFactor(), 0.9f, 1e-5f);
+  location->SetStateIndex(POstrelCamera::kControlItemState);
+  ufo->FrameMove(0.1f);
+  EXPECT_NEAR(ufo->GetCharRef()->GetFadeAwayFactor(), 0.6f, 1e-5f);
+  ufo->ResetPhysicsState();
+  EXPECT_EQ(ufo->GetCloakCount(), 0);
+}
+
+TEST_F(GameplayViewTest, TheBarrierStandsNoLowerThanFifteenAndFadesOut) {
+  PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 8.0f, 0.0f});
+  ASSERT_EQ(ufo->GetBarrierRef(), barrier);
+  EXPECT_EQ(barrier->GetVisible(), 0) << "hidden until touched";
+  POCharRef* wall = Building("wall", PVec3{20.0f, 0.0f, -50.0f}, PVec3{21.0f, 30.0f, 50.0f});
+  eye->SetPosition(PVec3{0.0f, 5.0f, 0.0f});
+  ufo->ShowBarrier(wall, PVec3{20.0f, 0.0f, 3.0f});
+  EXPECT_EQ(barrier->GetVisible(), 1);
+  EXPECT_FLOAT_EQ(barrier->GetWorldPositionValue().x, 20.0f);
+  EXPECT_FLOAT_EQ(barrier->GetWorldPositionValue().y, 15.0f) << "camera 5 and UFO 8 are lower";
+  EXPECT_FLOAT_EQ(barrier->GetWorldPositionValue().z, 3.0f);
+  // Mostly visible, it stays where it is.
+  ufo->ShowBarrier(wall, PVec3{20.0f, 0.0f, -9.0f});
+  EXPECT_FLOAT_EQ(barrier->GetWorldPositionValue().z, 3.0f);
+  ufo->PostPhysicsUpdate(1.7f);
+  EXPECT_NEAR(barrier->GetFadeAwayFactor(), 0.85f, 1e-5f);
+  ufo->ShowBarrier(wall, PVec3{20.0f, 0.0f, -9.0f});
+  EXPECT_FLOAT_EQ(barrier->GetWorldPositionValue().z, -9.0f) << "faded past 0.8 it moves";
+  EXPECT_FLOAT_EQ(barrier->GetFadeAwayFactor(), 0.0f);
+  ufo->PostPhysicsUpdate(2.0f);
+  EXPECT_EQ(barrier->GetVisible(), 0) << "hidden on reaching 1";
+}
+
+// --- x-ray helper ---
+
+TEST_F(GameplayViewTest, TheXRayHelperFadesOnlyTallOccludersForItsOwnCamera) {
+  POCharRef* wall = Building("wall", PVec3{-6.0f, 0.0f, 18.0f}, PVec3{6.0f, 30.0f, 20.0f});
+  POCharRef* kerb = Building("kerb", PVec3{-6.0f, 0.0f, 27.0f}, PVec3{6.0f, 0.75f, 28.0f});
+  Step();
+  eye->SetPosition(PVec3{0.0f, 0.5f, 40.0f});
+  auto* xray = PXRayHelper::CreateNamed("actionCamXray");
+  owned.push_back(xray);
+  xray->SetPoint(PVec3{0.0f, 0.5f, 0.0f});
+  xray->SetRadius(0.2f);
+  const auto run = [&](float seconds) {
+    for (float t = 0.0f; t < seconds - 1e-4f; t += 0.05f) {
+      xray->PostPhysicsUpdate(0.05f);
+      xray->FrameMove(0.05f);
+    }
+  };
+  run(0.25f);
+  EXPECT_FLOAT_EQ(wall->GetFadeAwayFactor(), 0.0f) << "no camera set: nothing happens";
+  EXPECT_EQ(xray->GetFades().GetOccluders().GetCount(), 0);
+  xray->SetCamera(lens);
+  run(0.25f);
+  EXPECT_NEAR(wall->GetFadeAwayFactor(), 0.8f, 1e-4f);
+  EXPECT_GE(xray->GetFades().GetOccluders().IndexOf(kerb), 0);
+  EXPECT_FLOAT_EQ(kerb->GetFadeAwayFactor(), 0.0f) << "a top at 0.75 never fades";
+  // A point at the camera runs no query: the wall fades back.
+  xray->SetPoint(PVec3{0.0f, 0.5f, 40.0f});
+  run(0.25f);
+  EXPECT_EQ(xray->GetFades().GetOccluders().GetCount(), 0);
+  EXPECT_NEAR(wall->GetFadeAwayFactor(), 0.0f, 1e-4f);
+  // Another current camera: collected, not faded.
+  xray->SetPoint(PVec3{0.0f, 0.5f, 0.0f});
+  PCamera* other = CreatePCamera("other");
+  owned.push_back(other);
+  xray->SetCamera(other);
+  run(0.25f);
+  EXPECT_GE(xray->GetFades().GetOccluders().IndexOf(wall), 0);
+  EXPECT_FLOAT_EQ(wall->GetFadeAwayFactor(), 0.0f);
 }
 
 }  // namespace viewtest
