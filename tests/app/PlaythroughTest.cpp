@@ -159,6 +159,7 @@ struct SRun {
   std::vector<float> standHeights;
   float ufoDistanceBefore = -1.0f;
   float ufoDistanceAfter = -1.0f;
+  float ufoHeight = -1.0f;
   std::string failure;
 };
 SRun g_run;
@@ -387,6 +388,10 @@ void AfterTurn() {
     case 5:
       if (waited >= 30) {
         g_run.ufoDistanceAfter = UFODistanceToCursor();
+        if (PUFOCharacter* ufo = GetUFOCharacter();
+            ufo != nullptr && ufo->GetCharRef() != nullptr) {
+          g_run.ufoHeight = ufo->GetCharRef()->GetWorldPositionValue().y;
+        }
         Next();
       }
       break;
@@ -509,6 +514,7 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_TRUE(standsOnSomething) << "on the ground or a roof, not at " << g_run.cursorAt.y;
   EXPECT_GT(g_run.ufoDistanceBefore, 0.0f);
   EXPECT_LT(g_run.ufoDistanceAfter, g_run.ufoDistanceBefore * 0.8f) << "the UFO follows";
+  EXPECT_FLOAT_EQ(g_run.ufoHeight, PUFOCharacter::kFlightHeight) << "nothing hangs under it";
   EXPECT_EQ(g_run.pointerX, kWidth / 3);
   EXPECT_EQ(g_run.pointerY, kHeight / 4);
   EXPECT_TRUE(g_run.pressSeen);
