@@ -18,6 +18,8 @@ class PLevel;
 class PLevelPhysics;
 class PMenuCharacter;
 class PNode;
+class POstrelCamera;
+class POstrelCursor;
 class PSoundFX;
 
 // The level location of one mission: the state machine that leads from the intro cutscene
@@ -238,6 +240,8 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   PNodeHandle<PCharacter> m_introCharacter;
   PNodeHandle<PCharacter> m_completedCharacter;
   PNodeHandle<PCharacter> m_announcer;
+  PNodeHandle<POstrelCursor> m_cursor;
+  PNodeHandle<POstrelCamera> m_camera;
   PNodeHandle<PAniPlayer> m_introPlayer;
   PNodeHandle<PAniPlayer> m_announcerPlayer;
   PNodeHandle<PAniPlayer> m_completedPlayer;

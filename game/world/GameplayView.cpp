@@ -149,7 +149,8 @@ void TakeOverCurrentCamera(POstrelCamera* camera) { ResetCamera(camera); }
 
 void SetBuildingHighlight(PDNode* building, float value) {
   if (building != nullptr && building->IsOfType(POstrelBuilding::s_typeId)) {
-    static_cast<POstrelBuilding*>(building)->SetHighlight(value);
+    // The marker's transparency: 0 opaque.
+    static_cast<POstrelBuilding*>(building)->SetHighlight(1.0f - value);
   }
 }
 

@@ -22,7 +22,7 @@ inline PCamera* CurrentEngineCamera() {
 
 inline bool DebugCameraActive() {
   PLevel* level = GetCurrentLevel();
-  PDNode* node = level != nullptr ? level->GetObjectByName("DebugCamera") : nullptr;
+  PDNode* node = level != nullptr ? level->GetDNodeByName("DebugCamera") : nullptr;
   return node != nullptr && node->GetActive();
 }
 

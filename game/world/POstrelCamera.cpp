@@ -160,7 +160,7 @@ POstrelCursor* POstrelCamera::GetCursor() const {
   }
   PLevel* level = GetCurrentLevel();
   PDNode* node =
-      level != nullptr ? level->GetObjectByName(PPlaceItemsGameplay::kCursorName) : nullptr;
+      level != nullptr ? level->GetDNodeByName(PPlaceItemsGameplay::kCursorName) : nullptr;
   return dynamic_cast<POstrelCursor*>(node);
 }
 

@@ -262,7 +262,7 @@ void POccluderFades::Update(const SSweep& sweep, bool runSweep, const PBaseArray
   }
   for (POCharRef* charRef : previous) {
     if (!m_fadingOut.Contains(charRef)) {
-      m_fadingIn.Add(charRef);
+      AddOnce(m_fadingIn, charRef);
     }
   }
 }
@@ -290,7 +290,7 @@ void POccluderFades::StepFades(float dt) {
 void POccluderFades::FadeAllBackIn() {
   for (int i = 0; i < m_fadingOut.GetCount(); ++i) {
     if (POCharRef* charRef = m_fadingOut.Get(i)) {
-      m_fadingIn.Add(charRef);
+      AddOnce(m_fadingIn, charRef);
     }
   }
   m_fadingOut.Clear();
@@ -306,6 +306,10 @@ PNode* POstrelCursor::Clone(PNode* target) { return PCloneFromRows<PCursor>(*thi
 
 void POstrelCursor::InitOnce(PDNode* group) {
   PCursor::InitOnce(group);
+  if (GetVisualObject() == nullptr) {
+    auto* entity = dynamic_cast<PEntity*>(GetBehaviourEntity());
+    SetVisualObject(entity != nullptr ? entity->GetCharRefNode() : nullptr);
+  }
   PObject* visual = GetVisualObject();
   PBoundingBox* box = visual != nullptr ? visual->GetWorldBoundingBox() : nullptr;
   m_halfSize = box != nullptr ? 0.5f * box->GetRadius() : 0.0f;
@@ -593,7 +597,7 @@ void POstrelCursor::UpdateOccluders(const PBaseArray<POCharRef>& keep, const PVe
   sweep.point = point;
   sweep.radius = m_halfSize;
   sweep.lowestTop = 2.0f;
-  sweep.watchedCamera = eye != nullptr && std::strcmp(eye->GetName(), kPlayerCameraName) == 0;
+  sweep.watchedCamera = view != nullptr && std::strcmp(view->GetName(), kPlayerCameraName) == 0;
   sweep.locked = true;
   m_fades.Update(sweep, !skip && eye != nullptr, keep);
 }

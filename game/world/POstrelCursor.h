@@ -62,9 +62,9 @@ class POccluderFades {
 // The char ref that owns the node a query hit (the node's own, its character's current one),
 // when it may be picked: its pick flag set and no hidden group above it. Null otherwise.
 POCharRef* PickableCharRefOf(PObject* node);
-// The pick flag of a char ref: a bit of its user flags.
+// The pick flag of a char ref: bit 0 of its user flags, set on every new char ref.
 bool IsPickable(const POCharRef* charRef);
-inline constexpr int kPickFlag = 0x100;
+inline constexpr int kPickFlag = 1;
 
 // The 3D cursor of a mission level: it stands on the ground or on what lies below the
 // pointer (or the centre of the camera's view with a pad), highlights the char refs under it

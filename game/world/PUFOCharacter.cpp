@@ -75,7 +75,8 @@ constexpr const char* kStates[] = {"PUFOCharacter::INIT", "PUFOCharacter::NORMAL
 
 template <class T>
 T* CharacterNode(PCharacter* character, const char* name) {
-  return character != nullptr ? dynamic_cast<T*>(character->GetObjectByName(name)) : nullptr;
+  return character != nullptr ? dynamic_cast<T*>(character->GetDependencyNodeByName(name))
+                              : nullptr;
 }
 
 void SetShapesCastShadows(PCharacter* character, int on) {

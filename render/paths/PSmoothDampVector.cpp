@@ -7,8 +7,7 @@ void PSmoothDampVector::Update(float dt) { Step(g_FrameTiming.fFI); }
 
 void PSmoothDampVector::Step(float frameFactor) {
   PVec3 moved;
-  SpringStep(moved, value, target, lastTarget, frameFactor, stiffness, rest, damping,
-             largestMove);
+  SpringStep(moved, value, target, lastTarget, frameFactor, stiffness, rest, damping, largestMove);
   value = moved;
   lastTarget = target;
 }

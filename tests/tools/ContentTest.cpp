@@ -318,6 +318,15 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
                               "ostrelTower_roof", "glowMarker", "earthquakeBombFX_dust"}) {
     expected.insert(groundTextures + texture + ".dds");
   }
+  // The gameplay view's models: the cursor, the UFO (with its companion), the barrier effect
+  // and the walkability boundaries.
+  for (const char* model : {"gameplayCursor", "ufo", "ufoBarrier", "walkabilityBoundary"}) {
+    for (const char* file : {".dfx", ".prc", "_textures.dic"}) {
+      expected.insert(mission + "characters/" + model + file);
+    }
+    expected.insert(groundTextures + model + "_skin.dds");
+  }
+  expected.insert(mission + "characters/ufo.xml");
   for (const char* icon : {"ExplosiveBarrelIcon", "ExplosiveBarrelIconGhost", "earthquakeBombIcon",
                            "earthQuakeBombIconGhost", "RadioTxBlueIcon", "ufoBallIconGhost"}) {
     expected.insert(groundTextures + icon + ".dds");
