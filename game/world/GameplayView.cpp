@@ -149,8 +149,7 @@ void TakeOverCurrentCamera(POstrelCamera* camera) { ResetCamera(camera); }
 
 void SetBuildingHighlight(PDNode* building, float value) {
   if (building != nullptr && building->IsOfType(POstrelBuilding::s_typeId)) {
-    // The marker's transparency: 0 opaque.
-    static_cast<POstrelBuilding*>(building)->SetHighlight(1.0f - value);
+    static_cast<POstrelBuilding*>(building)->SetHighlight(value);
   }
 }
 

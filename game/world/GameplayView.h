@@ -76,7 +76,7 @@ POCharRef* FindBarrierCharRef(POstrelCamera* camera, const char* prefix);
 // The camera back at its start; the camera taking over the view of the current camera.
 void ResetCamera(POstrelCamera* camera);
 void TakeOverCurrentCamera(POstrelCamera* camera);
-// A target building's highlight (1 full).
+// A target building's glow marker at the transparency (0 opaque, 1 gone).
 void SetBuildingHighlight(PDNode* building, float value);
 // The current camera's look-at point.
 PVec3 CameraTargetPoint();
