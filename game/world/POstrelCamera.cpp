@@ -21,6 +21,7 @@
 #include "scene/chars/POCharRef.h"
 #include "scene/level/PLevel.h"
 #include "scene/nodes/PBoundingBox.h"
+#include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
 #include "services/input/PController.h"
 #include "services/input/PControllerMaster.h"

@@ -5,6 +5,7 @@
 #include "engine/PStateMachine.h"
 #include "render/paths/PSmoothDampValue.h"
 #include "render/paths/PSmoothDampVector.h"
+#include "game/world/PUFOCharacter.h"
 #include "scene/nodes/PNodeHandleArray.h"
 
 class PBoundingBox;
@@ -13,7 +14,6 @@ class PController;
 class POCharRef;
 class POstrelCursor;
 class PPositionedCharacter;
-class PUFOBarrier;
 
 // The camera of a mission level: it orbits the player camera ("playerCameraTransform" of
 // "commonMissionLayer") around a point on the ground that the move axes push, turns it with
