@@ -193,8 +193,14 @@ int PEarthquakeBomb::OnEvent(int groupId, int eventId, PDNode* sender, PEventPar
   auto* record = node != nullptr && node->IsOfType(PPxParams::s_typeId)
                      ? static_cast<PPxParams*>(node)
                      : nullptr;
+  // The physics throws a contact from each of its two actors with its callback handler as the
+  // sender: the main actor is named by the sender or by the record.
+  PDNode* main = m_mainActor.Get();
+  const bool fromMain =
+      main != nullptr && (sender == main || (record != nullptr && (record->GetNodeA() == main ||
+                                                                   record->GetNodeB() == main)));
   if (groupId == ePhysicsEvent::kGroupId && eventId == ePhysicsEvent::ePhysicsContactStarted &&
-      sender != nullptr && sender == m_mainActor.Get()) {
+      fromMain) {
     if (!m_exploding && !m_spent && record != nullptr) {
       Detonate(record->GetContactPoint());
     }

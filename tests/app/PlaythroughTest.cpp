@@ -183,6 +183,7 @@ struct SRun {
   int stockBefore = 0;
   bool completed = false;
   int destroyed = 0;
+  int brokenJoints = 0;  // of both buildings
   int buildings = 0;
   int total = 0;
   int highestCombo = -1;
@@ -376,22 +377,40 @@ std::vector<POstrelBuilding*> Buildings() {
   return out;
 }
 
-// The street beside the target's building (the barrels around the first ones, the bomb
-// between them), in hand, with the pointer on its point of the screen.
+// The street beside a target building: two barrels at the first one's two sides, one at the
+// second's side facing the first, the bomb half way between them; in hand, with the pointer
+// on its point of the screen.
 bool AimAtTarget() {
   POstrelInventory* inventory = POstrelInventory::GetGlobal();
   PCamera* camera = GetCameraMaster()->GetCurrentCamera();
   const std::vector<POstrelBuilding*> buildings = Buildings();
-  if (inventory == nullptr || camera == nullptr || buildings.empty()) {
+  if (inventory == nullptr || camera == nullptr || buildings.size() < 2 ||
+      buildings[0]->GetCharRef() == nullptr || buildings[1]->GetCharRef() == nullptr) {
     return false;
   }
-  POCharRef* charRef = buildings[std::size_t(g_run.target) % buildings.size()]->GetCharRef();
-  if (charRef == nullptr) {
-    return false;
+  const PVec3 first = buildings[0]->GetCharRef()->GetWorldPositionValue();
+  const PVec3 second = buildings[1]->GetCharRef()->GetWorldPositionValue();
+  const float dx = second.x - first.x;
+  const float dz = second.z - first.z;
+  const float length = std::max(std::hypot(dx, dz), 1e-3f);
+  const float ux = dx / length;
+  const float uz = dz / length;
+  // From each building's centre: its half footprint and a barrel's half width out.
+  constexpr float kBeside = 4.2f;
+  switch (g_run.target) {
+    case 0:
+      g_run.targetPoint = PVec3{first.x + ux * kBeside, 0.0f, first.z + uz * kBeside};
+      break;
+    case 1:
+      g_run.targetPoint = PVec3{first.x - ux * kBeside, 0.0f, first.z - uz * kBeside};
+      break;
+    case 2:
+      g_run.targetPoint = PVec3{second.x - ux * kBeside, 0.0f, second.z - uz * kBeside};
+      break;
+    default:
+      g_run.targetPoint = PVec3{(first.x + second.x) * 0.5f, 0.0f, (first.z + second.z) * 0.5f};
+      break;
   }
-  const PVec3 at = charRef->GetWorldPositionValue();
-  const float side = g_run.target % 2 == 0 ? 1.0f : -1.0f;
-  g_run.targetPoint = PVec3{at.x + side * 4.5f, 0.0f, at.z + (g_run.target >= 2 ? 1.5f : 0.0f)};
   // The item in hand: the barrels' slot, then the bomb's.
   inventory->SetSelectedOption(inventory->GetSlot(TargetType()));
   PVec2 screen{};
@@ -404,8 +423,10 @@ void WatchPoints() {
   const std::vector<POstrelBuilding*> buildings = Buildings();
   g_run.buildings = int(buildings.size());
   g_run.destroyed = 0;
+  g_run.brokenJoints = 0;
   for (POstrelBuilding* building : buildings) {
     g_run.destroyed += building->GetDamagedFraction() >= 1.0f ? 1 : 0;
+    g_run.brokenJoints += building->GetBrokenJointCount();
   }
   PMenuPointsHUD* points = PointsHUD();
   if (points != nullptr) {
@@ -729,6 +750,7 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_EQ(g_run.placed, 4) << "three barrels and the bomb used with the pointer and the click";
   EXPECT_LT(g_run.worstPlacement, 1.0f) << "each where the pointer put the cursor";
   EXPECT_EQ(g_run.buildings, 2) << "the mission's target buildings";
+  EXPECT_GT(g_run.brokenJoints, 10) << "the bomb went off where it landed and shook them";
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
 
   const std::string log = ReadLog();
