@@ -12,6 +12,7 @@
 #include "engine/debug/EngineDebugEntry.h"
 #include "engine/script/EngineScriptEntry.h"
 #include "engine/game/EngineGameEntry.h"
+#include "game/frontend/GameFrontEndEntry.h"
 #include "game/master/GameMasterEntry.h"
 #include "gamemodule/GameModuleEntry.h"
 #include "gamemodule/IOptionsShell.h"
@@ -166,6 +167,7 @@ SEntryList GetGameEntries() {
       // editor
       &EditorEntry(),
       // game
+      &GameFrontEndEntry(),
       &GameMasterEntry(),
       // app
       &AppEntry(),

@@ -63,6 +63,8 @@ class PLevelLocation : public PStateMachine {
   int GetModelCharacterCount() const { return m_modelCharacters.GetCount(); }
   PModelCharacter* GetModelCharacter(int index) const { return m_modelCharacters[index]; }
 
+  // Whether the gameplay camera may move now: always, unless a subclass says otherwise.
+  virtual bool CanControlCamera() { return true; }
   PCameraBlender& GetCameraBlender() { return m_blender; }
   PCamera* GetCamera() const { return m_camera; }
   PObject* GetCameraTransform() const { return m_cameraTransform; }

@@ -7,10 +7,13 @@
 #include "game/campaign/PKWProfile.h"
 #include "game/campaign/PMenuPointsHUD.h"
 #include "game/campaign/PMissionLevelLocation.h"
+#include "game/campaign/PMissionLevelLocations.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
 #include "gamemodule/PLevelLocation.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
 
 namespace {
 
@@ -106,6 +109,14 @@ class PCampaignItems : public IItemCampaign {
     POstrelCity* city = manager->GetCities().GetAt(kHintCity);
     return city != nullptr && profile->GetCityStars(city->GetName()) > 0;
   }
+  float GetCollectRadius() override {
+    PKWProfile* profile = GetCurrentProfile();
+    return profile != nullptr ? profile->GetCollectRadius() : 17.0f;
+  }
+  float GetCollectSpeed() override {
+    PKWProfile* profile = GetCurrentProfile();
+    return profile != nullptr ? profile->GetCollectSpeed() : 75.0f;
+  }
   int GetPlayMode() override {
     POstrelMissionManager* manager = GetMissionManager();
     return manager != nullptr ? manager->GetPlayMode() : 0;
@@ -148,10 +159,32 @@ class PCampaignItems : public IItemCampaign {
     auto* location = dynamic_cast<POstrelLevelLocation*>(GetLevelLocation());
     return location != nullptr && location->IsGameplayRunning();
   }
-  // The action level location's edit mode and placement state are not built: never.
+  // The action level location's edit mode is not built: never.
   bool IsInEditMode() override { return false; }
-  bool IsInActionPlacement() override { return false; }
+  bool IsInActionPlacement() override {
+    PActionLevelLocation* location = PActionLevelLocation::GetGlobal();
+    return location != nullptr &&
+           location->GetStateIndex() == PActionLevelLocation::ACTION_PLACEMENT;
+  }
+  bool IsControllingItem() override {
+    PActionLevelLocation* location = PActionLevelLocation::GetGlobal();
+    return location != nullptr && location->GetStateIndex() == PActionLevelLocation::CONTROL_ITEM;
+  }
   bool HasArmyCountdown() override { return MissionLocation() != nullptr; }
+  bool IsActionLocation() override {
+    return dynamic_cast<PActionLevelLocation*>(GetLevelLocation()) != nullptr;
+  }
+  // The army's missiles are not built: none ever flies.
+  bool IsMissileActive() override { return false; }
+  bool IsPlayingCementLevel() override {
+    POstrelMissionManager* manager = GetMissionManager();
+    return manager != nullptr && manager->IsPlayingCementMission();
+  }
+  PObject* GetAnnouncerCharRef() override {
+    PMissionLevelLocation* location = MissionLocation();
+    PCharacter* announcer = location != nullptr ? location->GetAnnouncer() : nullptr;
+    return announcer != nullptr ? announcer->GetCharRef() : nullptr;
+  }
   bool IsArmyCountdownSuppressed() override {
     PMissionLevelLocation* location = MissionLocation();
     return location != nullptr && location->IsCountdownSuppressed();

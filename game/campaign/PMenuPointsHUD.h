@@ -126,6 +126,7 @@ class PMenuPointsHUD : public PMenuCharacter {
   void AddBuilding(PDNode* building);
   bool HasBuilding(const PDNode* building) const;
   int GetBuildingCount() const { return int(m_buildings.size()); }
+  PDNode* GetBuildingAt(int i) const { return m_buildings[std::size_t(i)].Get(); }
   void UpdateBuildingCounter();
   // One more destroyed target; the completion countdown starts with the last one.
   void CountDestroyedBuilding();

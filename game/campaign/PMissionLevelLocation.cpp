@@ -31,7 +31,16 @@
 #include "gamemodule/PMenuCharacter.h"
 #include "gamemodule/PMusicPlayer.h"
 #include "gfx/PRessourceMaster.h"
+#include "game/world/POstrelCamera.h"
+#include "game/world/POstrelCursor.h"
+#include "game/world/PPlaceItemsGameplay.h"
+#include "game/world/PUFOCharacter.h"
 #include "gfx/camera/PCamera.h"
+#include "gfx/camera/PCameraMaster.h"
+#include "physics/level/PPxForceField.h"
+#include "core/PMatrix.h"
+#include "core/PQuat.h"
+#include "core/PMath.h"
 #include "gfx/queues/PShaderParam.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxForceField.h"
@@ -127,6 +136,27 @@ PAniPlayer* PlayerOf(PDNode* node) {
   return node != nullptr ? dynamic_cast<PAniPlayer*>(node->GetChildByName("aniPlayer")) : nullptr;
 }
 
+// The player's UFO shown or hidden.
+void SetUFOVisible(bool visible) {
+  PUFOCharacter* ufo = GetUFOCharacter();
+  if (POCharRef* charRef = ufo != nullptr ? ufo->GetCharRef() : nullptr) {
+    charRef->SetVisible(visible ? 1 : 0);
+  }
+}
+
+POstrelCursor* GameCursor() {
+  PPlaceItemsGameplay* gameplay = GetPlaceItemsGameplay();
+  POstrelCursor* cursor = gameplay != nullptr ? gameplay->GetCursor() : nullptr;
+  if (cursor == nullptr) {
+    PLevel* level = GetCurrentLevel();
+    cursor =
+        level != nullptr
+            ? dynamic_cast<POstrelCursor*>(level->GetDNodeByName(PPlaceItemsGameplay::kCursorName))
+            : nullptr;
+  }
+  return cursor;
+}
+
 void SetCharacterVisible(PCharacter* character, bool visible) {
   if (character != nullptr) {
     if (PObject* root = character->GetRootObject()) {
@@ -195,6 +225,8 @@ PMissionLevelLocation::PMissionLevelLocation() {
 PMissionLevelLocation::~PMissionLevelLocation() = default;
 
 PLevelPhysics* PMissionLevelLocation::GetPhysics() const { return m_physics.Get(); }
+
+PGroup* PMissionLevelLocation::GetMissionLayer() const { return m_missionLayer.Get(); }
 
 PMenuCharacter* PMissionLevelLocation::GetMenu(MenuSlot slot) const {
   return slot >= 0 && slot < kMenuSlotCount ? m_menus[slot].Get() : nullptr;
@@ -296,6 +328,15 @@ void PMissionLevelLocation::PostInitOnce(PDNode* group) {
   SetBloomOn(m_pauseBloom.Get(), false);
   SetBloomOn(m_baseBloom.Get(), true);
   HideExtraSkies();
+}
+
+void PMissionLevelLocation::OnActivate() {
+  POstrelLevelLocation::OnActivate();
+  // The location comes without a state from the mission manager: the game module's
+  // activation after the level load starts the mission (no intro: the briefing at once).
+  if (GetState() == nullptr) {
+    SetStateIndex(INTRO_CUTSCENE);
+  }
 }
 
 void PMissionLevelLocation::ListenToExplosions(PDNode* node) {
@@ -466,6 +507,8 @@ void PMissionLevelLocation::PrepareMission(POstrelMission* mission) {
                        : nullptr;
   SetUpCutscenes();
   // The missiles of the army are reset by the missile part, which lands with the missiles.
+  m_cursor = GameCursor();
+  m_camera = GetOstrelCamera();
 }
 
 void PMissionLevelLocation::SetUpCutscenes() {
@@ -528,10 +571,14 @@ void PMissionLevelLocation::ShowAnnouncer() {
 
 void PMissionLevelLocation::ResetMission() {
   SetNodeVisible(m_failureMarker.Get(), false);
+  SetUFOVisible(false);
   if (POstrelInventory* inventory = POstrelInventory::GetGlobal()) {
     inventory->PrepareForMission(m_mission.Get());
   }
   PrepareMission(m_mission.Get());
+  if (POstrelCursor* cursor = m_cursor.Get()) {
+    cursor->ClearHold();
+  }
   ApplyDetailVisibility();
 }
 
@@ -607,6 +654,9 @@ void PMissionLevelLocation::OnArmyArrived() {
   hud.SetTimerText(nullptr);
   hud.QueueDialog(m_armyArrived);
   m_releaseTimer = RandomFloat(kMissileDelayMin, kMissileDelayMax);
+  if (POstrelCursor* cursor = m_cursor.Get()) {
+    cursor->HoldAndUpdatePicking();
+  }
 }
 
 void PMissionLevelLocation::FrameMovePhysics(float dt) {
@@ -634,8 +684,28 @@ void PMissionLevelLocation::FocusOnFailureMarker(PNode* node) {
     m_queuedMarkers.Add(node);
     return;
   }
-  // Placed at the cursor's ground point once the game cursor is in; until then it shows
-  // where the level put it.
+  auto* marker = dynamic_cast<PObject*>(node);
+  POstrelCursor* cursor = m_cursor.Get();
+  PCameraMaster* cameras = GetCameraMaster();
+  PCamera* camera = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
+  PObject* eye = camera != nullptr ? camera->GetOwnerObject() : nullptr;
+  if (marker != nullptr && cursor != nullptr && eye != nullptr) {
+    const PVec3 from = eye->GetWorldPositionValue();
+    const PVec3& ground = cursor->GetGroundPoint();
+    const PVec3 at{ground.x, from.y, ground.z};
+    // Forward toward the camera, up kept vertical.
+    PVec3 forward{from.x - at.x, 0.0f, from.z - at.z};
+    const float length = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+    PMatrix turn;
+    MatrixIdentity(turn);
+    if (length > 1e-6f) {
+      forward = PVec3{forward.x / length, 0.0f, forward.z / length};
+      MatrixFromUpAt(turn, PVec3{0.0f, 1.0f, 0.0f}, forward);
+    }
+    PQuat rotation{};
+    QuatFromMatrix(rotation, turn);
+    marker->SetRotationAndPosition(rotation, at);
+  }
   SetNodeVisible(node, true);
 }
 
@@ -878,7 +948,12 @@ int PMissionLevelLocation::OnEvent(int groupId, int eventId, PDNode* sender,
         return 1;
       }
       if (eventId == ePhysicsEvent::eExplosionTriggered) {
-        // The gameplay camera's vibration lands with the camera.
+        auto* explosion = dynamic_cast<PPxExplosion*>(sender);
+        POstrelCamera* camera = m_camera.Get();
+        if (explosion != nullptr && camera != nullptr) {
+          const float s = RemapClamped(explosion->m_radius, 5.0f, 20.0f, 0.2f, 0.8f);
+          camera->VibrateByDistance(explosion->GetCentre(), s, s + 0.5f);
+        }
         return 1;
       }
       break;
@@ -1056,6 +1131,7 @@ void PMissionLevelLocation::EnterState(int state) {
         physics->SetPause(0);
       }
       settings->SetGamePause(0);
+      SetUFOVisible(false);
       break;
     }
     case BRIEFING: {
@@ -1119,6 +1195,12 @@ void PMissionLevelLocation::EnterState(int state) {
           !m_helpOptionMade) {
         m_helpOptionMade = true;
         MissionFrontEnd().SetHelpOption(TextOf("/global/dialogs/showHelp"));
+      }
+      SetUFOVisible(true);
+      // The gameplay camera takes over the view from the level location's camera.
+      if (POstrelCamera* camera = GetOstrelCamera()) {
+        m_camera = camera;
+        camera->Reset();
       }
       RewindIntro();
       SetCharacterVisible(m_introCharacter.Get(), false);
@@ -1401,3 +1483,5 @@ void PMissionLevelLocation::CheckBlackCowMarket() {
   profile->AddUnlockedExtra(PKWProfile::kBlackCowMarketUnlocked);
   MissionFrontEnd().ShowDialogByName("BlackCowMarketUnlocked", false);
 }
+
+PCharacter* PMissionLevelLocation::GetAnnouncer() const { return m_announcer.Get(); }

@@ -18,6 +18,8 @@ class PLevel;
 class PLevelPhysics;
 class PMenuCharacter;
 class PNode;
+class POstrelCamera;
+class POstrelCursor;
 class PSoundFX;
 
 // The level location of one mission: the state machine that leads from the intro cutscene
@@ -85,6 +87,8 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   void InitOnce(PDNode* group) override;
   // The base; the level physics' events, the army dialogs, the bloom effects.
   void PostInitOnce(PDNode* group) override;
+  // The base (the menus active); the first activation begins the mission with INTRO_CUTSCENE.
+  void OnActivate() override;
   // The first frame's detail visibility, the ambient volume, the controller's buttons by
   // state, the base, the level editor's replay button.
   void FrameMove(float dt) override;
@@ -99,6 +103,9 @@ class PMissionLevelLocation : public POstrelLevelLocation {
 
   // The gameplay has started and the state is neither COMPLETION_CUTSCENE nor MISSION_FAILED.
   bool IsGameplayRunning() const override;
+  // The gameplay camera moves while the gameplay runs.
+  bool CanControlCamera() override { return IsGameplayRunning(); }
+  PCharacter* GetAnnouncer() const;
   // From GAMEPLAY_PAUSED the previous state first; the game paused; INTRO_CUTSCENE for a
   // custom item level, else BRIEFING, through the "blank" fade; the ending flag cleared.
   virtual void RestartMission();
@@ -139,6 +146,8 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   // The mission layer's animation player and the cutscene characters with their players.
   void SetUpCutscenes();
   PAniPlayer* GetMissionLayerPlayer() const;
+  // The level's layer the mission names (null when absent).
+  PGroup* GetMissionLayer() const;
   PAniPlayer* GetIntroPlayer() const;
   PCharacter* GetIntroCharacter() const;
   PCharacter* GetCompletedCharacter() const;
@@ -190,6 +199,8 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   static bool IsGlobalGameplayRunning();
 
  protected:
+  void SetStoreTarget(PMenuCharacter* target);
+  PMenuCharacter* GetStoreTarget() const { return m_storeTarget.Get(); }
   // Whether the game's window is minimised (the gameplay then pauses).
   virtual bool IsWindowMinimised();
 
@@ -201,7 +212,6 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   void ReplayEditorLevel(PController* controller);
   void ApplyAmbientVolume();
   void ConfigureArmyDialogs();
-  void SetStoreTarget(PMenuCharacter* target);
   void HidePausedMenus();
   void ShowPausedMenus();
   void PlaySound(PSoundFX* sound);
@@ -230,6 +240,8 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   PNodeHandle<PCharacter> m_introCharacter;
   PNodeHandle<PCharacter> m_completedCharacter;
   PNodeHandle<PCharacter> m_announcer;
+  PNodeHandle<POstrelCursor> m_cursor;
+  PNodeHandle<POstrelCamera> m_camera;
   PNodeHandle<PAniPlayer> m_introPlayer;
   PNodeHandle<PAniPlayer> m_announcerPlayer;
   PNodeHandle<PAniPlayer> m_completedPlayer;

@@ -1,6 +1,5 @@
 #include "game/master/GameMasterEntry.h"
 
-#include "game/campaign/IMissionFrontEnd.h"
 #include "game/campaign/BuildingCampaign.h"
 #include "game/campaign/ItemCampaign.h"
 #include "game/campaign/PKWCementLevelLocation.h"
@@ -19,10 +18,8 @@ const SProviderRow kProviders[] = {
     ProviderRow<IBuildingCampaign, &BuildingCampaignProvider>("IBuildingCampaign"),
 };
 
-// The front end's dialogs and in-game HUDs the mission flow reaches, and the item highlighter
-// the items mark their char refs with: the front end is not built.
+// The item highlighter the items mark their char refs with: the HUD's highlighter is not built.
 const SAwaitedRow kAwaited[] = {
-    AwaitedRow<IMissionFrontEnd>("IMissionFrontEnd"),
     AwaitedRow<IItemHighlighter>("IItemHighlighter"),
 };
 

@@ -9,6 +9,7 @@
 
 class PDNode;
 class PNode;
+class PObject;
 class PNullItemCampaign;
 
 // A start item of a mission as the inventory takes it: the template's name, the effective
@@ -61,6 +62,9 @@ class IItemCampaign {
   virtual void AddProfileItemQuantity(const char* name, int delta) = 0;
   virtual void GetProfileItems(std::vector<SItemStartItem>& out) = 0;
   virtual bool HasThirdCityStars() = 0;
+  // The profile's collect radius and the speed collected debris flies at (perks raise both).
+  virtual float GetCollectRadius() = 0;
+  virtual float GetCollectSpeed() = 0;
 
   // The game state: the mission manager's play mode, ShowHelp, the black-cow market switch.
   virtual int GetPlayMode() = 0;
@@ -80,9 +84,18 @@ class IItemCampaign {
   virtual bool IsGameplayRunning() = 0;
   virtual bool IsInEditMode() = 0;
   virtual bool IsInActionPlacement() = 0;
+  // Whether the action location has an item under direct control (CONTROL_ITEM).
+  virtual bool IsControllingItem() = 0;
   virtual bool HasArmyCountdown() = 0;
   virtual bool IsArmyCountdownSuppressed() = 0;
   virtual void SetArmyCountdownSuppressed(bool suppressed) = 0;
+  // An action level location runs; one of the mission location's missiles flies; the char
+  // ref of the mission location's announcer (null without one).
+  virtual bool IsActionLocation() = 0;
+  virtual bool IsMissileActive() = 0;
+  virtual PObject* GetAnnouncerCharRef() = 0;
+  // A level made in the level editor is being played.
+  virtual bool IsPlayingCementLevel() = 0;
 
   // The dialog HUD: a queued dialog, a named one shown (force: even when shown before).
   virtual void QueueDialog(const SItemDialog& dialog) = 0;
@@ -107,6 +120,8 @@ class PNullItemCampaign : public IItemCampaign {
   void AddProfileItemQuantity(const char* name, int delta) override {}
   void GetProfileItems(std::vector<SItemStartItem>& out) override {}
   bool HasThirdCityStars() override { return false; }
+  float GetCollectRadius() override { return 17.0f; }
+  float GetCollectSpeed() override { return 75.0f; }
   int GetPlayMode() override { return 0; }
   bool GetShowHelp() override { return false; }
   bool GetEnableBlackCowMarket() override { return false; }
@@ -117,9 +132,14 @@ class PNullItemCampaign : public IItemCampaign {
   bool IsGameplayRunning() override { return false; }
   bool IsInEditMode() override { return false; }
   bool IsInActionPlacement() override { return false; }
+  bool IsControllingItem() override { return false; }
   bool HasArmyCountdown() override { return false; }
   bool IsArmyCountdownSuppressed() override { return false; }
   void SetArmyCountdownSuppressed(bool suppressed) override {}
+  bool IsActionLocation() override { return false; }
+  bool IsMissileActive() override { return false; }
+  PObject* GetAnnouncerCharRef() override { return nullptr; }
+  bool IsPlayingCementLevel() override { return false; }
   void QueueDialog(const SItemDialog& dialog) override {}
   void ShowDialogByName(const char* name, bool force) override {}
   void GetPlacements(PNode* level, std::vector<SItemPlacement>& out) override {}

@@ -1,3 +1,4 @@
+#include "game/world/NodeAs.h"
 #include "game/world/PHazards.h"
 
 #include <algorithm>
@@ -82,10 +83,7 @@ PNODE_DEFINE(PEarthquakeBomb);
 
 namespace {
 
-template <class T>
-T* As(PDNode* node) {
-  return node != nullptr && node->IsOfType(T::s_typeId) ? static_cast<T*>(node) : nullptr;
-}
+using gameworld::As;
 
 // The bomb's body: the root object when it is an actor, else the first actor below it that is
 // not the shockwave.
@@ -195,8 +193,14 @@ int PEarthquakeBomb::OnEvent(int groupId, int eventId, PDNode* sender, PEventPar
   auto* record = node != nullptr && node->IsOfType(PPxParams::s_typeId)
                      ? static_cast<PPxParams*>(node)
                      : nullptr;
+  // The physics throws a contact from each of its two actors with its callback handler as the
+  // sender: the main actor is named by the sender or by the record.
+  PDNode* main = m_mainActor.Get();
+  const bool fromMain =
+      main != nullptr && (sender == main || (record != nullptr && (record->GetNodeA() == main ||
+                                                                   record->GetNodeB() == main)));
   if (groupId == ePhysicsEvent::kGroupId && eventId == ePhysicsEvent::ePhysicsContactStarted &&
-      sender != nullptr && sender == m_mainActor.Get()) {
+      fromMain) {
     if (!m_exploding && !m_spent && record != nullptr) {
       Detonate(record->GetContactPoint());
     }

@@ -3,6 +3,7 @@
 #include "game/world/IItemCampaign.h"
 #include "game/world/POstrelInventory.h"
 #include "game/world/PActionItem.h"
+#include "game/world/PPlaceItemsGameplay.h"
 #include "gfx/PRessourceMaster.h"
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuHelper.h"
@@ -19,7 +20,16 @@ bool PInventoryItem::IsAffordable() const { return ItemCampaign().GetPointsTotal
 
 void PInventoryItem::UpdatePriceText() { FormatThousands(m_priceText, GetPrice()); }
 
+PString PInventoryItem::GetContextIcon(int button) {
+  PString icon = GetIconName();
+  return icon;
+}
+
 bool PInventoryItem::IsEnabled() {
+  PPlaceItemsGameplay* gameplay = PPlaceItemsGameplay::GetGlobal();
+  if (gameplay != nullptr && gameplay->GetStateIndex() == PPlaceItemsGameplay::INACTIVE) {
+    return true;
+  }
   bool ok = IsAffordable();
   if (ok && !m_stock.IsEmpty()) {
     PActionItem* first = m_stock.GetAt(0);

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/PBaseArray.h"
 #include "core/PString.h"
+#include "game/world/IContextOption.h"
 
 class PActionItem;
 
@@ -8,10 +9,10 @@ class PActionItem;
 // before the profile's discount and its display text, and whether an item came in since the
 // last mission preparation. Offered on the context HUD; owned by the inventory. Main thread
 // only.
-class PInventoryItem {
+class PInventoryItem : public IContextOption {
  public:
   explicit PInventoryItem(int type) : m_type(type) {}
-  virtual ~PInventoryItem() = default;
+  ~PInventoryItem() override = default;
   PInventoryItem(const PInventoryItem&) = delete;
   PInventoryItem& operator=(const PInventoryItem&) = delete;
 
@@ -23,6 +24,13 @@ class PInventoryItem {
   virtual bool IsShown() const { return !m_stock.IsEmpty(); }
   // Uses the first item when it can be put down, no menu is busy and the price is paid.
   virtual void Activate();
+  // The slot as the context HUD's option on button 0.
+  PString GetContextIcon(int button) override;
+  void GetContextText(int button, PString& text) override { text = GetText(); }
+  bool IsContextEnabled(int button) override { return IsEnabled(); }
+  bool IsContextOffered(int button) override { return IsShown(); }
+  void ActivateContext(int button) override { Activate(); }
+
   // The price with the glossary's thousands separator.
   virtual void UpdatePriceText();
   virtual bool IsAffordable() const;

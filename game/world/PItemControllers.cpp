@@ -1,5 +1,8 @@
 #include "game/world/PItemControllers.h"
 
+#include "game/world/PUFOCharacter.h"
+#include "scene/chars/POCharRef.h"
+
 #include "engine/PNodeDescription.h"
 
 PNODE_DESCRIPTION(PItemController) {
@@ -20,6 +23,14 @@ PNODE_DEFINE(PItemController);
 
 PNode* PItemController::Clone(PNode* target) {
   return PCloneFromRows<PStateMachine>(*this, target);
+}
+
+PVec3 PItemController::GetUFOTargetPosition() {
+  POCharRef* controlled = m_controlled.Get();
+  PUFOCharacter* ufo = GetUFOCharacter();
+  const PVec3 at = controlled != nullptr ? controlled->GetWorldPositionValue() : PVec3{};
+  const float y = ufo != nullptr ? ufo->GetPosition().y : at.y;
+  return PVec3{at.x, y, at.z};
 }
 
 void PItemController::SetCameraRotationOffset(float offset) { m_cameraRotationOffset = offset; }
@@ -93,3 +104,7 @@ PNODE_DEFINE(PCarMagnet);
 PNode* PCarMagnet::Clone(PNode* target) { return PCloneFromRows<PItemController>(*this, target); }
 
 PNODE_PLAIN_DEFINE(PCarSwarm, PCarController, "CarSwarm");
+
+POCharRef* PItemController::GetControlledCharRef() const { return m_controlled.Get(); }
+
+void PItemController::SetControlledCharRef(POCharRef* charRef) { m_controlled = charRef; }

@@ -1,7 +1,12 @@
 #pragma once
 #include "core/PStringArray.h"
+#include "core/PVector.h"
+#include "engine/PNodeHandle.h"
 #include "engine/PStateMachine.h"
 #include "engine/PNodePlain.h"
+
+class PObject;
+class POCharRef;
 
 // The controllers through which the player drives an item once it is used.
 
@@ -13,12 +18,33 @@ class PItemController : public PStateMachine {
   PNode* Clone(PNode* target) override;
   // Stores the camera's rotation offset while the item is controlled.
   void SetCameraRotationOffset(float offset);
+  int GetIsStartItem() const { return m_isStartItem; }
+
+  // Direct control by the player: begun by the action location, ended by the controller or
+  // by leaving it.
+  virtual void BeginControl() { m_controlling = true; }
+  virtual bool IsControlling() const { return m_controlling; }
+  virtual void Leave() { m_controlling = false; }
+
+  // What the UFO character asks of the controller it serves: a UFO-carried item's own
+  // controller (null: none hangs under the UFO), where the UFO flies while it controls,
+  // whether it keeps the UFO from damage and whether it hides the UFO's beam.
+  virtual PItemController* GetUFOAnchor() { return nullptr; }
+  virtual PVec3 GetUFOTargetPosition();
+  virtual bool ProtectsUFO() { return false; }
+  virtual bool HidesUFOBeam() { return false; }
+  // The object hung under the UFO with the controlled char ref (null: none).
+  virtual PObject* GetKinematicAnchor() { return nullptr; }
+  POCharRef* GetControlledCharRef() const;
+  void SetControlledCharRef(POCharRef* charRef);
 
  private:
   friend struct PNodeDescriptionOf<PItemController>;
   int m_isStartItem = 0;
   float m_cameraRotationOffset = 0.0f;
   float m_autoZoomDist = 0.0f;
+  bool m_controlling = false;
+  PNodeHandle<POCharRef> m_controlled;
 };
 
 // Drives a car.

@@ -2,31 +2,6 @@
 
 #include "engine/PNodeDescription.h"
 
-PNODE_PLAIN_DEFINE(POstrelCursor, PCursor, "OstrelCursor");
-
-PNODE_PLAIN_DEFINE(POstrelActionCursor, POstrelCursor, "OstrelActionCursor");
-
-PNODE_DESCRIPTION(POstrelCamera) {
-  using T = POstrelCamera;
-  static constexpr PClassRow kRows[] = {
-      Attr::Float<&T::m_cameraMoveSpeed, &T::m_cameraMoveSpeed>("CameraMoveSpeed").Listed(0),
-      Attr::Float<&T::m_cameraRotateSpeed, &T::m_cameraRotateSpeed>("CameraRotateSpeed").Listed(1),
-      Attr::Float<&T::m_cameraZoomSpeed, &T::m_cameraZoomSpeed>("CameraZoomSpeed").Listed(2),
-      Attr::Float<&T::m_cameraMaxZoom, &T::m_cameraMaxZoom>("CameraMaxZoom").Listed(3),
-      Attr::Float<&T::m_cameraMinZoom, &T::m_cameraMinZoom>("CameraMinZoom").Listed(4),
-      Attr::Bool<&T::m_cameraInvertX, &T::m_cameraInvertX>("CameraInvertX").Listed(5),
-      Attr::Bool<&T::m_cameraInvertY, &T::m_cameraInvertY>("CameraInvertY").Listed(6),
-  };
-  static constexpr PClassDescription kDescription{
-      .typeName = "OstrelCamera",
-      .rows = kRows,
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(POstrelCamera);
-
-PNode* POstrelCamera::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }
-
 PNODE_DESCRIPTION(PActionCamera) {
   using T = PActionCamera;
   static constexpr PClassRow kRows[] = {
@@ -82,5 +57,3 @@ PNODE_DEFINE(PActionCameraCanvas);
 PNode* PActionCameraCanvas::Clone(PNode* target) {
   return PCloneFromRows<PStateMachine>(*this, target);
 }
-
-PNODE_PLAIN_DEFINE(PXRayHelper, PBehaviour, "XRayHelper");

@@ -2,35 +2,13 @@
 #include "core/PString.h"
 #include "engine/PBehaviour.h"
 #include "engine/PStateMachine.h"
-#include "ui/menu/PMenuCursor.h"
+#include "game/world/POstrelCamera.h"
+#include "game/world/POstrelCursor.h"
+#include "game/world/PXRayHelper.h"
 #include "engine/PNodePlain.h"
 
 // The game's camera and cursors, the action cameras with their targets and canvases, and the
 // x-ray helper.
-
-// The game cursor.
-PNODE_PLAIN_CLASS(POstrelCursor, PCursor, PCursor);
-
-// The cursor of action missions.
-PNODE_PLAIN_CLASS(POstrelActionCursor, POstrelCursor, POstrelCursor);
-
-// The gameplay camera: its speeds, zoom range and inverted axes.
-class POstrelCamera : public PStateMachine {
-  PNODE_CLASS(POstrelCamera, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-
- private:
-  friend struct PNodeDescriptionOf<POstrelCamera>;
-  float m_cameraMoveSpeed = 0.0f;
-  float m_cameraRotateSpeed = 0.0f;
-  float m_cameraZoomSpeed = 0.0f;
-  float m_cameraMaxZoom = 0.0f;
-  float m_cameraMinZoom = 0.0f;
-  int m_cameraInvertX = 0;
-  int m_cameraInvertY = 0;
-};
 
 // A camera that follows the action onto a render target, linked by CameraID.
 class PActionCamera : public PStateMachine {
@@ -71,6 +49,3 @@ class PActionCameraCanvas : public PStateMachine {
   friend struct PNodeDescriptionOf<PActionCameraCanvas>;
   int m_cameraID = 1;
 };
-
-// Shows characters hidden behind buildings.
-PNODE_PLAIN_CLASS(PXRayHelper, PBehaviour, PBehaviour);

@@ -83,38 +83,6 @@ PNode* PWalkingPlayerCharacter::Clone(PNode* target) {
 
 PNODE_PLAIN_DEFINE(PHoveringPlayerCharacter, PPlayerCharacter, "HoveringPlayerCharacter");
 
-PNODE_DESCRIPTION(PUFOCharacter) {
-  using T = PUFOCharacter;
-  static constexpr PClassRow kRows[] = {
-      Attr::Float<&T::m_moveForceMagnitude, &T::m_moveForceMagnitude>("MoveForceMagnitude")
-          .Listed(0),
-      Attr::Float<&T::m_upForceMagnitude, &T::m_upForceMagnitude>("UpForceMagnitude").Listed(1),
-  };
-  static constexpr PClassDescription kDescription{
-      .typeName = "UFOCharacter",
-      .rows = kRows,
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PUFOCharacter);
-
-PNode* PUFOCharacter::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }
-
-PNODE_DESCRIPTION(PUFOBarrier) {
-  using T = PUFOBarrier;
-  static constexpr PClassRow kRows[] = {
-      Attr::String<&T::m_barrierSwitch, &T::m_barrierSwitch>("BarrierSwitch").Listed(0),
-  };
-  static constexpr PClassDescription kDescription{
-      .typeName = "UFOBarrier",
-      .rows = kRows,
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PUFOBarrier);
-
-PNode* PUFOBarrier::Clone(PNode* target) { return PCloneFromRows<PBehaviour>(*this, target); }
-
 PNODE_DESCRIPTION(PCharacterGhost) {
   using T = PCharacterGhost;
   static constexpr PClassRow kRows[] = {

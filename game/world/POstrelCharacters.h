@@ -2,6 +2,7 @@
 #include "core/PString.h"
 #include "engine/PBehaviour.h"
 #include "engine/PStateMachine.h"
+#include "game/world/PUFOCharacter.h"
 #include "gamemodule/PModelCharacter.h"
 #include "scene/curves/PWaypoints.h"
 #include "engine/PNodePlain.h"
@@ -69,31 +70,6 @@ class PWalkingPlayerCharacter : public PPlayerCharacter {
 
 // A hovering player character.
 PNODE_PLAIN_CLASS(PHoveringPlayerCharacter, PPlayerCharacter, PPlayerCharacter);
-
-// The UFO the player flies.
-class PUFOCharacter : public PStateMachine {
-  PNODE_CLASS(PUFOCharacter, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-
- private:
-  friend struct PNodeDescriptionOf<PUFOCharacter>;
-  float m_moveForceMagnitude = 80.0f;
-  float m_upForceMagnitude = 2.0f;
-};
-
-// A barrier the UFO cannot cross while its switch is off.
-class PUFOBarrier : public PBehaviour {
-  PNODE_CLASS(PUFOBarrier, PBehaviour)
-
- public:
-  PNode* Clone(PNode* target) override;
-
- private:
-  friend struct PNodeDescriptionOf<PUFOBarrier>;
-  PString m_barrierSwitch;
-};
 
 // The ghost that rises from a dead character and fades away.
 class PCharacterGhost : public PStateMachine {

@@ -11,6 +11,7 @@
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "game/world/IGameplayHUDs.h"
 #include "game/world/PActionItem.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/PTexture.h"
@@ -509,6 +510,7 @@ void POstrelInventory::SelectOption(PInventoryItem* slot, bool nullAllowed) {
   } else {
     SetCurrentItem(nullptr);
   }
+  GameplayHUDs().SetContextOption(kItemButton, m_selected);
 }
 
 // ---- Money ----

@@ -22,6 +22,8 @@ class POstrelInventory : public IOstrelInventory {
 
  public:
   static constexpr const char* kItemLayer = "itemLayer";
+  // The context button the selected slot is offered on.
+  static constexpr int kItemButton = 0;
   static constexpr const char* kNewItemSound = "newItemReceive";
   static constexpr const char* kShoppableSound = "useShoppableItem";
   static constexpr const char* kCoinSound = "coinReceive";

@@ -1,3 +1,4 @@
+#include "game/world/NodeAs.h"
 #include "game/world/PStreetHelpers.h"
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include "physics/level/PPxJoint.h"
 #include "physics/vehicles/PPxVehicle.h"
 #include "platform/px/PxPhysics.h"
+#include "render/rw/RpGeometry.h"
+#include "render/rw/RpMaterial.h"
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "scene/entities/PEntity.h"
@@ -92,10 +95,7 @@ PNODE_DEFINE(POstrelBuilding);
 
 namespace {
 
-template <class T>
-T* As(PDNode* node) {
-  return node != nullptr && node->IsOfType(T::s_typeId) ? static_cast<T*>(node) : nullptr;
-}
+using gameworld::As;
 
 // The model-character state of a killed character.
 constexpr int kModelDead = 1;
@@ -408,6 +408,34 @@ void POstrelBuilding::ShowInteriorGeometry(bool show) {
   }
 }
 
+namespace {
+
+// Whether the shape draws triangles in the material. A model's geometries all list every
+// material of the model, so the list alone says nothing: the triangles' material indexes do.
+// A shape without geometry goes by its material list.
+bool DrawsWith(PShape* shape, PMaterial* material) {
+  PArray<PMaterial>& materials = *shape->GetMaterialArray();
+  bool listed = false;
+  for (int m = 0; m < materials.GetCount() && !listed; ++m) {
+    listed = materials[m] == material;
+  }
+  RpGeometry* geometry = shape->GetGeometry();
+  if (!listed || geometry == nullptr || geometry->GetTriangles() == nullptr) {
+    return listed;
+  }
+  const RpTriangle* triangles = geometry->GetTriangles();
+  for (int t = 0; t < geometry->GetNumTriangles(); ++t) {
+    const RpMaterial* used = geometry->GetMaterial(triangles[t].matIndex & 0xff);
+    if (used != nullptr && used->GetName() != nullptr &&
+        std::strcmp(used->GetName(), material->GetName()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void POstrelBuilding::SetHighlight(float transparency) {
   PMaterial* material = As<PMaterial>(m_highlight.Get());
   PGroup* character = As<PGroup>(m_character.Get());
@@ -426,12 +454,8 @@ void POstrelBuilding::SetHighlight(float transparency) {
     if (owner == nullptr) {
       continue;
     }
-    PArray<PMaterial>& materials = *shape->GetMaterialArray();
-    for (int m = 0; m < materials.GetCount(); ++m) {
-      if (materials[m] == material) {
-        owner->SetVisible(transparency < 1.0f ? 1 : 0);
-        break;
-      }
+    if (DrawsWith(shape, material)) {
+      owner->SetVisible(transparency < 1.0f ? 1 : 0);
     }
   }
 }

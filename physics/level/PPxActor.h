@@ -81,6 +81,11 @@ class PPxActor : public IPxObject {
   void CreateActor();
   void SetupMaterial();
   void CaptureInitialTransform();
+  // The pose a physics reset puts a dynamic body back to.
+  void SetResetPose(const PQuat& rotation, const PVec3& position) {
+    m_initialQuaternion = rotation;
+    m_initialPosition = position;
+  }
   void ApplyDeferredChanges();
   // Properties dirty; applied now when the scene may be changed, else after the step.
   void ScheduleUpdate();

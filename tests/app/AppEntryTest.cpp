@@ -95,6 +95,8 @@ const char* const kProvided[] = {
     // editor
     "IPlacedClasses",
     // game
+    "IMissionFrontEnd",
+    "IGameplayHUDs",
     "IGameStats",
     "IItemCampaign",
     "ICementMissions",
@@ -115,8 +117,7 @@ TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
 
   // Only the interfaces that await a provider stay on their defaults.
   // The console output is the program's own, installed before the entries start.
-  const std::vector<std::string> awaited = {"IConsoleOutput", "IMissionFrontEnd",
-                                            "IItemHighlighter"};
+  const std::vector<std::string> awaited = {"IConsoleOutput", "IItemHighlighter"};
   StartEntries(GetGameEntries());
   EXPECT_EQ(DefaultInterfaces(), awaited);
   // Every method the game's providers must answer themselves, they do.
@@ -159,9 +160,8 @@ TEST(AppEntry, EachInterfaceLeftOnItsDefaultIsLoggedByName) {
   delete g_pLogFile;
   g_pLogFile = saved;
 
-  // The app's providers, the console output, the front end's mission HUDs and the item
-  // highlighter.
-  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 3);
+  // The app's providers, the console output and the item highlighter.
+  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 2);
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();

@@ -604,7 +604,6 @@ TEST_F(KorvantaRunTest, AtStartUpOnlyInterfacesOfSubsystemsNotBuiltAreOnTheirDef
     defaults.insert(line.substr(mark.size(), line.size() - mark.size() - tail.size()));
   }
   const std::set<std::string> notBuilt = {
-      "IMissionFrontEnd",  // the front end's dialog and in-game HUDs
       "IItemHighlighter",  // the HUD's item highlighter
   };
   EXPECT_EQ(defaults, notBuilt) << log;

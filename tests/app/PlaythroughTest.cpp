@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -26,7 +28,21 @@
 #include "game/campaign/PMenuPointsHUD.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
+#include "game/campaign/PMissionLevelLocation.h"
 #include "game/world/PActionItem.h"
+#include "game/world/PHazards.h"
+#include "game/campaign/PMissionLevelLocations.h"
+#include "game/frontend/PContextHUD.h"
+#include "game/world/PStreetHelpers.h"
+#include "game/world/PInventoryItem.h"
+#include "game/world/POstrelCamera.h"
+#include "game/world/POstrelCursor.h"
+#include "game/world/PPlaceItemsGameplay.h"
+#include "game/world/PUFOCharacter.h"
+#include "gfx/camera/PCamera.h"
+#include "gfx/camera/PCameraMaster.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/nodes/PBoundingBox.h"
 #include "game/world/POstrelInventory.h"
 #include "gamemodule/PLevelLocation.h"
 #include "gamemodule/PMusicPlayer.h"
@@ -52,7 +68,9 @@ extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppre
 
 namespace {
 
-constexpr int kTurnLimit = 600;  // the automated run's bound; the run quits well before
+constexpr int kTurnLimit = 2000;  // the automated run's bound; the run quits well before
+// How long the play-through watches the buildings fall after the last item.
+constexpr int kCollapseTurns = 300;
 constexpr int kWidth = gamerun::kWidth;
 constexpr int kHeight = gamerun::kHeight;
 constexpr const char* kMission = "m1";
@@ -138,6 +156,38 @@ struct SRun {
   PActionItem* barrel = nullptr;  // the barrel the placement test puts down
   int barrelInBuilding = -1;      // its placement test inside a building (1: free)
   int barrelOnStreet = -1;        // and on a street crossing
+  // The gameplay view: the gameplay camera owns the current camera once the gameplay starts;
+  // the cursor under an injected pointer, the point the test finds under the pointer and the
+  // heights the cursor may stand at (the ground, the roofs near it); the UFO's horizontal
+  // distance to the cursor then and a while later.
+  std::string currentCamera;
+  bool gameplayCameraOwnsIt = false;
+  PVec3 cursorAt{-1.0f, -1.0f, -1.0f};
+  PVec3 groundUnderPointer{-2.0f, -2.0f, -2.0f};
+  std::vector<float> standHeights;
+  float ufoDistanceBefore = -1.0f;
+  float ufoDistanceAfter = -1.0f;
+  float ufoHeight = -1.0f;
+  // The contract signed: the action location's placement with the gameplay placing and the
+  // barrel's slot on the context HUD's first button.
+  int placementTurn = -1;
+  int gameplayState = -1;
+  bool itemOnContextButton = false;
+  // The play: the camera turned with its rotate axis, each item placed with the pointer and a
+  // click, and what followed.
+  float cameraTurned = 0.0f;
+  int placed = 0;               // the items that left the inventory
+  float worstPlacement = 0.0f;  // the farthest a used item lay from its target point
+  int target = 0;               // the item being placed (0-2 barrels, 3 the bomb)
+  PVec3 targetPoint{0.0f, 0.0f, 0.0f};
+  int stockBefore = 0;
+  bool completed = false;
+  int destroyed = 0;
+  int brokenJoints = 0;  // of both buildings
+  int buildings = 0;
+  int total = 0;
+  int highestCombo = -1;
+  PActionItem* inHand = nullptr;  // the item the click is to use
   std::string failure;
 };
 SRun g_run;
@@ -242,6 +292,158 @@ bool HoldBarrelAt(const char* objectName) {
   return true;
 }
 
+// Where the ray through the pointer's pixel meets the ground, and the heights the cursor may
+// stand at there: 0, and the top of every char ref whose box reaches over the point.
+void FindGroundUnderPointer(int x, int y) {
+  PCamera* camera = GetCameraMaster()->GetCurrentCamera();
+  if (camera == nullptr) {
+    return;
+  }
+  PVec3 near{}, far{};
+  camera->ScreenToWorld(PVec2{float(x), float(y)}, 10.0f, near);
+  camera->ScreenToWorld(PVec2{float(x), float(y)}, 20.0f, far);
+  const float t = -near.y / (far.y - near.y);
+  g_run.groundUnderPointer =
+      PVec3{near.x + (far.x - near.x) * t, 0.0f, near.z + (far.z - near.z) * t};
+  g_run.standHeights = {0.0f};
+  auto* characters =
+      dynamic_cast<PLevelCharacters*>(GetGlobalMainGroup()->GetLevel()->GetLevelCharacters());
+  const float reach = 1.0f;  // the cursor's box is no wider than this
+  for (int i = 0; characters != nullptr && i < characters->GetCharRefs().GetCount(); ++i) {
+    POCharRef* charRef = characters->GetCharRefs().Get(i);
+    PBoundingBox* box = charRef != nullptr ? charRef->GetWorldBoundingBox() : nullptr;
+    const PVec3& p = g_run.groundUnderPointer;
+    if (box != nullptr && box->GetRadius() > 0.0f && p.x >= box->GetMin().x - reach &&
+        p.x <= box->GetMax().x + reach && p.z >= box->GetMin().z - reach &&
+        p.z <= box->GetMax().z + reach) {
+      g_run.standHeights.push_back(box->GetMax().y);
+    }
+  }
+}
+
+float UFODistanceToCursor() {
+  PUFOCharacter* ufo = GetUFOCharacter();
+  POstrelCursor* cursor =
+      GetPlaceItemsGameplay() != nullptr ? GetPlaceItemsGameplay()->GetCursor() : nullptr;
+  if (ufo == nullptr || ufo->GetCharRef() == nullptr || cursor == nullptr) {
+    return -1.0f;
+  }
+  const PVec3 at = ufo->GetCharRef()->GetWorldPositionValue();
+  const PVec3& to = cursor->GetPosition();
+  return std::hypot(at.x - to.x, at.z - to.z);
+}
+
+float CameraYaw() {
+  POstrelCamera* camera = GetOstrelCamera();
+  return camera != nullptr ? camera->GetRotation().value : 0.0f;
+}
+
+PMenuPointsHUD* PointsHUD() {
+  PLevelLocation* location = GetLevelLocation();
+  PMenuCharacter* hud =
+      location != nullptr ? location->GetMenuCharacterByType(PMenuPointsHUD::s_typeId) : nullptr;
+  return static_cast<PMenuPointsHUD*>(hud);
+}
+
+int TargetType() {
+  return g_run.target < 3 ? PActionItem::kExplosiveBarrel : PActionItem::kEarthquakeBomb;
+}
+
+PActionItem* FirstOfStock(int type) {
+  POstrelInventory* inventory = POstrelInventory::GetGlobal();
+  PInventoryItem* slot = inventory != nullptr ? inventory->GetSlot(type) : nullptr;
+  return slot != nullptr ? slot->GetFirstItem() : nullptr;
+}
+
+int StockOf(int type) {
+  POstrelInventory* inventory = POstrelInventory::GetGlobal();
+  PInventoryItem* slot = inventory != nullptr ? inventory->GetSlot(type) : nullptr;
+  return slot != nullptr ? slot->GetStock().GetCount() : 0;
+}
+
+// The target buildings of the level, in the characters' order.
+std::vector<POstrelBuilding*> Buildings() {
+  std::vector<POstrelBuilding*> out;
+  auto* characters = dynamic_cast<PLevelCharacters*>(GetCurrentLevel()->GetLevelCharacters());
+  for (int c = 0; characters != nullptr && c < characters->GetCharacters().GetCount(); ++c) {
+    PCharacter* character = characters->GetCharacters().Get(c);
+    PBehaviour* node = character != nullptr
+                           ? character->GetDependencyNodeByType(POstrelBuilding::s_typeId)
+                           : nullptr;
+    if (node != nullptr) {
+      out.push_back(static_cast<POstrelBuilding*>(node));
+    }
+  }
+  return out;
+}
+
+// The street beside a target building: two barrels at the first one's two sides, one at the
+// second's side facing the first, the bomb half way between them; in hand, with the pointer
+// on its point of the screen.
+bool AimAtTarget() {
+  POstrelInventory* inventory = POstrelInventory::GetGlobal();
+  PCamera* camera = GetCameraMaster()->GetCurrentCamera();
+  const std::vector<POstrelBuilding*> buildings = Buildings();
+  if (inventory == nullptr || camera == nullptr || buildings.size() < 2 ||
+      buildings[0]->GetCharRef() == nullptr || buildings[1]->GetCharRef() == nullptr) {
+    return false;
+  }
+  const PVec3 first = buildings[0]->GetCharRef()->GetWorldPositionValue();
+  const PVec3 second = buildings[1]->GetCharRef()->GetWorldPositionValue();
+  const float dx = second.x - first.x;
+  const float dz = second.z - first.z;
+  const float length = std::max(std::hypot(dx, dz), 1e-3f);
+  const float ux = dx / length;
+  const float uz = dz / length;
+  // From each building's centre: its half footprint and a barrel's half width out.
+  constexpr float kBeside = 4.2f;
+  switch (g_run.target) {
+    case 0:
+      g_run.targetPoint = PVec3{first.x + ux * kBeside, 0.0f, first.z + uz * kBeside};
+      break;
+    case 1:
+      g_run.targetPoint = PVec3{first.x - ux * kBeside, 0.0f, first.z - uz * kBeside};
+      break;
+    case 2:
+      g_run.targetPoint = PVec3{second.x - ux * kBeside, 0.0f, second.z - uz * kBeside};
+      break;
+    default:
+      g_run.targetPoint = PVec3{(first.x + second.x) * 0.5f, 0.0f, (first.z + second.z) * 0.5f};
+      break;
+  }
+  // The item in hand: the barrels' slot, then the bomb's.
+  inventory->SetSelectedOption(inventory->GetSlot(TargetType()));
+  PVec2 screen{};
+  camera->WorldToScreen(g_run.targetPoint, screen);
+  Push({SInput::kPointer, int(screen.x), int(screen.y)});
+  return true;
+}
+
+void WatchPoints() {
+  const std::vector<POstrelBuilding*> buildings = Buildings();
+  g_run.buildings = int(buildings.size());
+  g_run.destroyed = 0;
+  g_run.brokenJoints = 0;
+  for (POstrelBuilding* building : buildings) {
+    g_run.destroyed += building->GetDamagedFraction() >= 1.0f ? 1 : 0;
+    g_run.brokenJoints += building->GetBrokenJointCount();
+  }
+  PMenuPointsHUD* points = PointsHUD();
+  if (points != nullptr) {
+    g_run.total = points->GetTotal();
+    g_run.highestCombo = std::max(g_run.highestCombo, points->GetComboLevelIndex());
+  }
+  PLevelLocation* location = GetLevelLocation();
+  const int state = location != nullptr ? location->GetStateIndex() : -1;
+  g_run.completed = g_run.completed || state == PMissionLevelLocation::COMPLETION_CUTSCENE ||
+                    state == PMissionLevelLocation::MISSION_COMPLETED;
+}
+
+bool InPlacement() {
+  PActionLevelLocation* location = PActionLevelLocation::GetGlobal();
+  return location != nullptr && location->GetStateIndex() == PActionLevelLocation::ACTION_PLACEMENT;
+}
+
 int BarrelPlacementTest() {
   g_run.barrel->UpdateCanUse();
   return g_run.barrel->GetCanUse() ? 1 : 0;
@@ -285,14 +487,60 @@ void AfterTurn() {
     case 2:
       if (waited >= 2) {
         g_run.barrelOnStreet = BarrelPlacementTest();
+        // The mission starts; its briefing goes on to the gameplay by itself.
+        if (auto* location = dynamic_cast<PMissionLevelLocation*>(GetLevelLocation())) {
+          location->SetAutoStartValue(1);
+          location->SetStateIndex(PMissionLevelLocation::BRIEFING);
+        }
         Next();
       }
       break;
-    case 3:  // the pointer moves to a point of the window
+    case 3: {  // the gameplay camera takes over the view at the gameplay's start
+      PCamera* current = GetCameraMaster()->GetCurrentCamera();
+      POstrelCamera* camera = GetOstrelCamera();
+      const int state = GetLevelLocation()->GetStateIndex();
+      if ((state == PMissionLevelLocation::GAMEPLAY_START ||
+           state == PActionLevelLocation::ACTION_PLACEMENT) &&
+          current != nullptr && camera != nullptr) {
+        g_run.currentCamera = current->GetName();
+        g_run.gameplayCameraOwnsIt = camera->GetCameraObject() == current;
+        Push({SInput::kPointer, kWidth / 2, kHeight * 2 / 3});
+        Next();
+      } else if (waited > 100) {
+        Fail("the gameplay never started");
+      }
+      break;
+    }
+    case 4:  // the cursor picks under the pointer; the UFO sets off after it
+      if (waited >= 2) {
+        POstrelCursor* cursor =
+            GetPlaceItemsGameplay() != nullptr ? GetPlaceItemsGameplay()->GetCursor() : nullptr;
+        if (cursor == nullptr) {
+          Fail("no gameplay cursor");
+          break;
+        }
+        cursor->UpdatePicking();
+        g_run.cursorAt = cursor->GetPosition();
+        FindGroundUnderPointer(kWidth / 2, kHeight * 2 / 3);
+        g_run.ufoDistanceBefore = UFODistanceToCursor();
+        Next();
+      }
+      break;
+    case 5:
+      if (waited >= 30) {
+        g_run.ufoDistanceAfter = UFODistanceToCursor();
+        if (PUFOCharacter* ufo = GetUFOCharacter();
+            ufo != nullptr && ufo->GetCharRef() != nullptr) {
+          g_run.ufoHeight = ufo->GetCharRef()->GetWorldPositionValue().y;
+        }
+        Next();
+      }
+      break;
+    case 6:  // the pointer moves to a point of the window
       Push({SInput::kPointer, kWidth / 3, kHeight / 4});
       Next();
       break;
-    case 4:  // it is read there; the button goes down
+    case 7:  // it is read there; the button goes down
       if (waited >= 2) {
         const float* pointer = Controller()->GetPointerPosition();
         g_run.pointerX = int(pointer[0]);
@@ -301,7 +549,7 @@ void AfterTurn() {
         Next();
       }
       break;
-    case 5:  // a button set down is a press; then it goes up
+    case 8:  // a button set down is a press; then it goes up
       if (Controller()->WasButtonPressed(PController::kPointerLeft) != 0) {
         g_run.pressSeen = true;
         Push({SInput::kButtonUp});
@@ -310,7 +558,7 @@ void AfterTurn() {
         Fail("the button set down was not read as a press");
       }
       break;
-    case 6:
+    case 9:
       if (Controller()->WasButtonReleased(PController::kPointerLeft) != 0) {
         g_run.releaseSeen = true;
         // The same level again: the game master unloads and loads it.
@@ -320,7 +568,7 @@ void AfterTurn() {
         Fail("the button's release was not read");
       }
       break;
-    case 7:  // the forced reload gives the mission a new level location
+    case 10:  // the forced reload gives the mission a new level location
       if (MissionRunning() && GetLevelLocation() != g_run.firstLocation &&
           GetOstrelGameState()->GetForceNextLevel() == 0) {
         g_run.reloadedTurn = g_run.turn;
@@ -329,17 +577,97 @@ void AfterTurn() {
         Fail("the forced reload did not bring the mission's level back");
       }
       break;
-    case 8:  // the music is suspended: the mission's level location fades it out
+    case 11:  // the music is suspended: the mission's level location fades it out
       g_run.musicBefore = GetMusicPlayer()->GetFade().GetValue();
       GetMusicPlayer()->SetSuspended(1);
       Next();
       break;
-    default:  // a few turns of it, then the player quits
+    case 12:  // a few turns of it; the music back, and the contract signed with Return
       if (waited >= 3) {
         g_run.musicAfter = GetMusicPlayer()->GetFade().GetValue();
-        g_run.quitTurn = g_run.turn;
-        RequestQuit();
+        GetMusicPlayer()->SetSuspended(0);
+        Push({SInput::kKeyDown, 0, 0, SDLK_RETURN});
+        Next();
       }
+      break;
+    case 13:
+      Push({SInput::kKeyUp, 0, 0, SDLK_RETURN});
+      Next();
+      break;
+    case 14:  // the briefing's contract signed again ends the briefing: the gameplay starts
+      if (InPlacement()) {
+        g_run.placementTurn = g_run.turn;
+        PPlaceItemsGameplay* gameplay = PPlaceItemsGameplay::GetGlobal();
+        g_run.gameplayState = gameplay != nullptr ? gameplay->GetStateIndex() : -1;
+        PContextHUD* context = PContextHUD::GetCurrent();
+        g_run.itemOnContextButton = context != nullptr && context->GetButtonOption(0) != nullptr;
+        Next();
+      } else if (waited % 20 == 10) {
+        Push({SInput::kKeyDown, 0, 0, SDLK_RETURN});
+      } else if (waited % 20 == 12) {
+        Push({SInput::kKeyUp, 0, 0, SDLK_RETURN});
+      } else if (waited > 200) {
+        Fail("the briefing never led to the placement");
+      }
+      break;
+    case 15:  // the camera turns on its rotate axis (Q held)
+      if (waited == 1) {
+        g_run.cameraTurned = CameraYaw();
+        Push({SInput::kKeyDown, 0, 0, SDLK_q});
+      } else if (waited == 12) {
+        Push({SInput::kKeyUp, 0, 0, SDLK_q});
+      } else if (waited >= 20) {
+        g_run.cameraTurned = CameraYaw() - g_run.cameraTurned;
+        Next();
+      }
+      break;
+    case 16:  // the pointer goes to the street beside the target building
+      if (!AimAtTarget()) {
+        Fail("no target building for item " + std::to_string(g_run.target));
+      }
+      Next();
+      break;
+    case 17:  // the item in hand has followed the cursor there; the click uses it (77)
+      if (waited >= 6) {
+        g_run.stockBefore = StockOf(TargetType());
+        g_run.inHand = FirstOfStock(TargetType());
+        Push({SInput::kButtonDown});
+        Next();
+      }
+      break;
+    case 18:
+      if (waited >= 2) {
+        Push({SInput::kButtonUp});
+        Next();
+      }
+      break;
+    case 19:  // the item left the inventory where the cursor was
+      if (waited >= 4) {
+        POCharRef* charRef = g_run.inHand != nullptr ? g_run.inHand->GetCharRef() : nullptr;
+        if (StockOf(TargetType()) < g_run.stockBefore && charRef != nullptr) {
+          ++g_run.placed;
+          const PVec3 at = charRef->GetWorldPositionValue();
+          g_run.worstPlacement =
+              std::max(g_run.worstPlacement,
+                       std::hypot(at.x - g_run.targetPoint.x, at.z - g_run.targetPoint.z));
+        }
+        ++g_run.target;
+        g_run.step = g_run.target < 4 ? 16 : 20;
+        g_run.stepTurn = g_run.turn;
+      }
+      break;
+    case 20:  // the buildings break and fall: until the mission is completed, or long enough
+      WatchPoints();
+      if (g_run.completed || waited > kCollapseTurns) {
+        std::printf("PLAYTHROUGH m1 %s buildings=%d/%d total=%d combo=%d\n",
+                    g_run.completed ? "completed" : "not completed", g_run.destroyed,
+                    g_run.buildings, g_run.total, g_run.highestCombo);
+        Next();
+      }
+      break;
+    default:  // then the player quits
+      g_run.quitTurn = g_run.turn;
+      RequestQuit();
       break;
   }
 }
@@ -395,6 +723,19 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
       << "the templates of itemLayer, bound and hidden";
   EXPECT_EQ(g_run.barrelInBuilding, 0) << "a building blocks the barrel";
   EXPECT_EQ(g_run.barrelOnStreet, 1) << "the street is free";
+  EXPECT_EQ(g_run.currentCamera, "playerCamera");
+  EXPECT_TRUE(g_run.gameplayCameraOwnsIt);
+  EXPECT_NEAR(g_run.cursorAt.x, g_run.groundUnderPointer.x, 0.05f)
+      << "the cursor under the pointer";
+  EXPECT_NEAR(g_run.cursorAt.z, g_run.groundUnderPointer.z, 0.05f);
+  bool standsOnSomething = false;
+  for (float height : g_run.standHeights) {
+    standsOnSomething = standsOnSomething || std::fabs(g_run.cursorAt.y - height) < 0.05f;
+  }
+  EXPECT_TRUE(standsOnSomething) << "on the ground or a roof, not at " << g_run.cursorAt.y;
+  EXPECT_GT(g_run.ufoDistanceBefore, 0.0f);
+  EXPECT_LT(g_run.ufoDistanceAfter, g_run.ufoDistanceBefore * 0.8f) << "the UFO follows";
+  EXPECT_FLOAT_EQ(g_run.ufoHeight, PUFOCharacter::kFlightHeight) << "nothing hangs under it";
   EXPECT_EQ(g_run.pointerX, kWidth / 3);
   EXPECT_EQ(g_run.pointerY, kHeight / 4);
   EXPECT_TRUE(g_run.pressSeen);
@@ -402,6 +743,14 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_GT(g_run.reloadedTurn, g_run.enteredTurn) << "the forced reload";
   EXPECT_GT(g_run.quitTurn, g_run.reloadedTurn);
   EXPECT_LT(g_run.musicAfter, g_run.musicBefore) << "the level location moves the music";
+  EXPECT_GT(g_run.placementTurn, g_run.reloadedTurn) << "the contract signed, the play begins";
+  EXPECT_EQ(g_run.gameplayState, PPlaceItemsGameplay::PLACEITEMS);
+  EXPECT_TRUE(g_run.itemOnContextButton) << "the barrel in hand on the context HUD";
+  EXPECT_LT(g_run.cameraTurned, -0.1f) << "Q turns the gameplay camera";
+  EXPECT_EQ(g_run.placed, 4) << "three barrels and the bomb used with the pointer and the click";
+  EXPECT_LT(g_run.worstPlacement, 1.0f) << "each where the pointer put the cursor";
+  EXPECT_EQ(g_run.buildings, 2) << "the mission's target buildings";
+  EXPECT_GT(g_run.brokenJoints, 10) << "the bomb went off where it landed and shook them";
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
 
   const std::string log = ReadLog();

@@ -257,7 +257,8 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* name :
        {"entities/entityList.xml", "entities/cityBuilding.xml", "entities/citySmoke.xml",
         "entities/cityBlast.xml", "entities/actionGameplayEntity.xml",
-        "cement/entityAttributes.xml", "cement/chardefs.xml", "cement/levelTemplates.xml"}) {
+        "entities/puzzleGameplayEntity.xml", "cement/entityAttributes.xml", "cement/chardefs.xml",
+        "cement/levelTemplates.xml"}) {
     expected.insert(std::string("Data/resources/") + name);
   }
   // The level physics' surfaces, surface-pair effects and damage types.
@@ -296,7 +297,8 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   }
   // The mission's score screens and the floating score: models, their companions, textures.
   for (const char* model :
-       {citygen::kPointsHud, citygen::kBriefing, citygen::kInGameMenu, citygen::kScoreFXModel}) {
+       {citygen::kPointsHud, citygen::kBriefing, citygen::kInGameMenu, citygen::kScoreFXModel,
+        citygen::kContextHud, citygen::kDialogHud, citygen::kPlaceItemsHud}) {
     for (const char* file : {".dfx", ".prc", "_textures.dic", ".xml"}) {
       if (model != citygen::kScoreFXModel || std::string(file) != ".xml") {
         expected.insert(mission + "characters/" + model + file);
@@ -326,13 +328,22 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
                               "ostrelTower_roof", "glowMarker", "earthquakeBombFX_dust"}) {
     expected.insert(groundTextures + texture + ".dds");
   }
+  // The gameplay view's models: the cursor, the UFO (with its companion), the barrier effect
+  // and the walkability boundaries.
+  for (const char* model : {"gameplayCursor", "ufo", "ufoBarrier", "walkabilityBoundary"}) {
+    for (const char* file : {".dfx", ".prc", "_textures.dic"}) {
+      expected.insert(mission + "characters/" + model + file);
+    }
+    expected.insert(groundTextures + model + "_skin.dds");
+  }
+  expected.insert(mission + "characters/ufo.xml");
   for (const char* icon : {"ExplosiveBarrelIcon", "ExplosiveBarrelIconGhost", "earthquakeBombIcon",
                            "earthQuakeBombIconGhost", "RadioTxBlueIcon", "ufoBallIconGhost"}) {
     expected.insert(groundTextures + icon + ".dds");
   }
   for (const char* layer :
        {"commonFXLayer", "commonMissionLayer", "itemLayer", "commonActionScreens",
-        "commonSurvivalScreens", "commonOstrelMissionsScreens"}) {
+        "commonPuzzleScreens", "commonSurvivalScreens", "commonOstrelMissionsScreens"}) {
     expected.insert(mission + "layers/" + layer + ".pbl");
     expected.insert(mission + "layers/" + layer + "_cement.xml");
   }

@@ -30,12 +30,21 @@
 #include "gamemodule/PMenuCharacter.h"
 #include "game/campaign/PMenuMissionBriefing.h"
 #include "game/campaign/PMenuPointsHUD.h"
+#include "game/frontend/PContextHUD.h"
+#include "game/frontend/PDialogHUD.h"
+#include "game/frontend/PMenuPlaceItemsHUD.h"
+#include "game/world/PPlaceItemsGameplay.h"
 #include "game/campaign/POstrelRecords.h"
 #include "game/world/PActionItem.h"
 #include "game/world/PHazards.h"
 #include "game/world/PItem.h"
 #include "game/world/PStreetHelpers.h"
+#include "game/world/POstrelCamera.h"
+#include "game/world/POstrelCursor.h"
 #include "game/world/POstrelInventory.h"
+#include "game/world/PUFOCharacter.h"
+#include "core/PMatrix.h"
+#include "core/PQuat.h"
 #include "gamemodule/PModelCharacter.h"
 #include "gamemodule/PPxModelController.h"
 #include "gfx/effects/PEffectServers.h"
@@ -1800,17 +1809,24 @@ TiXmlDocument SmokeDefinition() {
                                            }}});
 }
 
-// The action mission's gameplay entity: the inventory.
-TiXmlDocument GameplayDefinition() {
+// A mission's gameplay entity: the place-items gameplay "placeItemsGameplay" of the mission's
+// type and, for action missions, the inventory.
+TiXmlDocument GameplayDefinition(const char* name, const char* gameplayType, bool inventory) {
   TiXmlDocument document;
   document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
   TiXmlElement entity("entity");
-  entity.SetAttribute("name", POstrelMission::kActionGameplayEntity);
+  entity.SetAttribute("name", name);
   TiXmlElement behaviours("Behaviours");
-  TiXmlElement inventory("behaviour");
-  inventory.SetAttribute("type", POstrelInventory::StaticTypeName());
-  inventory.SetAttribute("name", "inventory");
-  behaviours.InsertEndChild(inventory);
+  if (inventory) {
+    TiXmlElement items("behaviour");
+    items.SetAttribute("type", POstrelInventory::StaticTypeName());
+    items.SetAttribute("name", "inventory");
+    behaviours.InsertEndChild(items);
+  }
+  TiXmlElement gameplay("behaviour");
+  gameplay.SetAttribute("type", gameplayType);
+  gameplay.SetAttribute("name", "placeItemsGameplay");
+  behaviours.InsertEndChild(gameplay);
   entity.InsertEndChild(behaviours);
   document.InsertEndChild(entity);
   return document;
@@ -1831,9 +1847,12 @@ bool WriteEntityFiles(const std::string& root) {
   TiXmlElement blastEntry("entity");
   blastEntry.SetAttribute("name", kBlastEntity);
   listRoot.InsertEndChild(blastEntry);
-  TiXmlElement gameplayEntry("entity");
-  gameplayEntry.SetAttribute("name", POstrelMission::kActionGameplayEntity);
-  listRoot.InsertEndChild(gameplayEntry);
+  for (const char* gameplayName :
+       {POstrelMission::kActionGameplayEntity, POstrelMission::kPuzzleGameplayEntity}) {
+    TiXmlElement gameplayEntry("entity");
+    gameplayEntry.SetAttribute("name", gameplayName);
+    listRoot.InsertEndChild(gameplayEntry);
+  }
   list.InsertEndChild(listRoot);
   bool ok = SaveDocument(list, root + "resources/entities/entityList.xml");
   TiXmlDocument smoke = SmokeDefinition();
@@ -1847,9 +1866,15 @@ bool WriteEntityFiles(const std::string& root) {
   entity.SetAttribute("name", kBuildingEntity);
   definition.InsertEndChild(entity);
   ok = SaveDocument(definition, root + "resources/entities/" + kBuildingEntity + ".xml") && ok;
-  TiXmlDocument gameplay = GameplayDefinition();
-  ok = SaveDocument(gameplay, root + "resources/entities/" + POstrelMission::kActionGameplayEntity +
-                                  ".xml") &&
+  TiXmlDocument action = GameplayDefinition(POstrelMission::kActionGameplayEntity,
+                                            PPlaceItemsAction::StaticTypeName(), true);
+  ok = SaveDocument(
+           action, root + "resources/entities/" + POstrelMission::kActionGameplayEntity + ".xml") &&
+       ok;
+  TiXmlDocument puzzle = GameplayDefinition(POstrelMission::kPuzzleGameplayEntity,
+                                            PPlaceItemsPuzzle::StaticTypeName(), false);
+  ok = SaveDocument(
+           puzzle, root + "resources/entities/" + POstrelMission::kPuzzleGameplayEntity + ".xml") &&
        ok;
 
   const std::string attributes = root + "resources/cement/entityAttributes.xml";
@@ -2404,6 +2429,8 @@ PAniPlayer* ScreenPlayer(const char* name, const char* control) {
   return player;
 }
 
+bool AddGameplayHuds(const std::string& folder, PLayer* layer, bool writeModels);
+
 // "commonActionScreens": the points HUD at the screen's top left. Its character holds the
 // points, the two multiplier texts over the bar, the help, five history lines and the building
 // counter, and the players of its clips.
@@ -2434,6 +2461,69 @@ bool WriteActionScreens(const std::string& folder) {
   hud->SetPosition(PVec3{-2.6f, 1.7f, 0.5f});
   hud->SetCharFileName(kPointsHud);
   layer->AddChild(hud);
+  ok = AddGameplayHuds(folder, layer, true) && ok;
+  return WriteLayerFiles(folder, layer, nullptr) && ok;
+}
+
+// The context, dialog and place-items HUDs of a mission's screens: their models (written once)
+// and their char refs in the layer. The context HUD shows the texts of its first three
+// buttons, the dialog HUD one text and its dialog definitions, the place-items HUD its four
+// texts.
+bool AddGameplayHuds(const std::string& folder, PLayer* layer, bool writeModels) {
+  bool ok = true;
+  if (writeModels) {
+    ok = SaveScreenModel(folder, kContextHud,
+                         {{SScreenPart::kText, "contextText0", PVec3{0.0f, 0.0f, 0.0f}},
+                          {SScreenPart::kText, "contextText1", PVec3{0.0f, -0.3f, 0.0f}},
+                          {SScreenPart::kText, "contextText2", PVec3{0.0f, -0.6f, 0.0f}}},
+                         nullptr) &&
+         ok;
+    ok =
+        WriteCompanionEntity(folder, kContextHud, PContextHUD::CreateNamed("contextHUDMenu")) && ok;
+    ok = SaveScreenModel(folder, kDialogHud,
+                         {{SScreenPart::kText, "dialogText", PVec3{0.0f, 0.0f, 0.0f}}}, nullptr) &&
+         ok;
+    auto* dropHint = PContextDialog::CreateNamed(PPlaceItemsAction::kDropDialog);
+    dropHint->SetDialogText("/global/dialogs/collectItemDrop");
+    ok = WriteCompanionEntity(folder, kDialogHud,
+                              {PDialogHUD::CreateNamed("dialogHUDMenu"), dropHint}) &&
+         ok;
+    ok = SaveScreenModel(folder, kPlaceItemsHud,
+                         {{SScreenPart::kText, "titleText", PVec3{0.0f, 0.0f, 0.0f}},
+                          {SScreenPart::kText, "timerText", PVec3{0.0f, -0.3f, 0.0f}},
+                          {SScreenPart::kText, "gameStateText", PVec3{0.0f, -0.6f, 0.0f}},
+                          {SScreenPart::kText, "missionTargetCounter", PVec3{0.0f, -0.9f, 0.0f}}},
+                         nullptr) &&
+         ok;
+    ok = WriteCompanionEntity(folder, kPlaceItemsHud,
+                              PMenuPlaceItemsHUD::CreateNamed("placeItemsHUDMenu")) &&
+         ok;
+  }
+  struct SHud {
+    const char* name;
+    PVec3 at;
+  };
+  for (const SHud& hud :
+       {SHud{kContextHud, PVec3{2.0f, -0.6f, 0.5f}}, SHud{kDialogHud, PVec3{-1.0f, -1.5f, 0.5f}},
+        SHud{kPlaceItemsHud, PVec3{1.4f, 1.7f, 0.5f}}}) {
+    POCharRef* charRef = POCharRef::CreateNamed(hud.name);
+    charRef->CreateFrame();
+    charRef->SetPosition(hud.at);
+    charRef->SetCharFileName(hud.name);
+    layer->AddChild(charRef);
+  }
+  return ok;
+}
+
+// "commonPuzzleScreens": the points HUD and the gameplay HUDs of puzzle missions.
+bool WritePuzzleScreens(const std::string& folder) {
+  PLayer* layer = PLayer::Create("commonPuzzleScreens");
+  POCharRef* points = POCharRef::CreateNamed(kPointsHud);
+  points->CreateFrame();
+  points->SetPosition(PVec3{-2.6f, 1.7f, 0.5f});
+  points->SetCharFileName(kPointsHud);
+  layer->AddChild(points);
+  const bool ok = AddGameplayHuds(folder, layer, false);
   return WriteLayerFiles(folder, layer, nullptr) && ok;
 }
 
@@ -2753,6 +2843,258 @@ bool WriteScoreFX(const std::string& folder) {
 
 // The mission's own layer: the marker shown where a failed mission ends and the softer bloom
 // of a paused game.
+// --- The gameplay view of a mission: its camera, cursor, UFO and the UFO's barriers ---
+
+constexpr const char* kCursorModel = "gameplayCursor";
+constexpr const char* kUFOModel = "ufo";
+constexpr const char* kUFOBarrierModel = "ufoBarrier";
+constexpr const char* kBoundaryModel = "walkabilityBoundary";
+constexpr float kUFOStartHeight = 28.0f;
+// The UFO's body and cloak box keep out of the cursor's pick sweep; the walls stand in the
+// barrier group.
+constexpr int kUFOGroup = 24;
+constexpr int kBarrierWallGroup = 15;
+constexpr float kUFOToughness = 40000.0f;
+
+// An entity of the name in the layer, bound to the char ref of the model (placed at the
+// point, turned by the rotation) and holding the behaviour.
+void AddEntityWithCharRef(PLayer* layer, const char* entityName, const char* charRefName,
+                          const char* model, const PVec3& at, PBehaviour* behaviour,
+                          const PQuat& rotation = PQuat{0.0f, 0.0f, 0.0f, 1.0f}) {
+  POCharRef* charRef = POCharRef::CreateNamed(charRefName);
+  charRef->CreateFrame();
+  charRef->SetCharFileName(model);
+  charRef->SetQuaternion(rotation);
+  charRef->SetPosition(at);
+  layer->AddChild(charRef);
+  auto* entity = PEntity::CreateNamed(entityName);
+  entity->SetCharRefName(charRefName);
+  entity->AddBehaviour(behaviour);
+  layer->AddChild(entity);
+  if (layer->HoldsChild(behaviour)) {
+    layer->RemoveChild(behaviour);
+  }
+}
+
+// The cursor's model: a flat marker, the icon switch (the plain and the refused icon, one
+// icon per item type, the barrel's and the bomb's with their rings, and the debris pick-up's
+// rings), the arrow switch ("nothing", "car") and the arrow's turning group.
+bool WriteCursorModel(const std::string& folder) {
+  const unsigned char paint[3] = {250, 220, 60};
+  const std::string skin = std::string(kCursorModel) + "_skin";
+  const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
+  std::vector<SFramePart> parts;
+  parts.push_back(
+      {"cursorMarker", -1, "", PVec3{0.0f, 0.05f, 0.0f}, CentredBox(0.5f, 0.05f, 0.5f)});
+  parts.push_back(
+      {POstrelCursor::kIconSwitchName, -1, "PObjSwitch", PVec3{0.0f, 1.0f, 0.0f}, std::nullopt});
+  const int icons = int(parts.size()) - 1;
+  parts.push_back({"regular", icons, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.2f, 0.2f, 0.2f)});
+  parts.push_back({"invalid", icons, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.3f, 0.05f, 0.3f)});
+  struct SRingIcon {
+    const char* name;
+    const char* first;
+    const char* second;
+  };
+  const SRingIcon ringIcons[] = {
+      {PActionItem::ItemTypeToName(PActionItem::kExplosiveBarrel), "explosionRadius",
+       "explosionRadius1"},
+      {PActionItem::ItemTypeToName(9), "shockwaveRadius", "shockwaveRadius1"},
+      {PActionItem::ItemTypeToName(23), nullptr, nullptr},
+      {"PickupDebris", "debrisRadius", "debrisRadius1"},
+  };
+  for (const SRingIcon& icon : ringIcons) {
+    parts.push_back(
+        {icon.name, icons, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.25f, 0.25f, 0.25f)});
+    const int at = int(parts.size()) - 1;
+    if (icon.first != nullptr) {
+      // Unit rings: the cursor scales them to the radius.
+      parts.push_back(
+          {icon.first, at, "", PVec3{0.0f, -0.95f, 0.0f}, CentredBox(1.0f, 0.01f, 1.0f)});
+      parts.push_back(
+          {icon.second, at, "", PVec3{0.0f, -0.9f, 0.0f}, CentredBox(0.9f, 0.01f, 0.9f)});
+    }
+  }
+  parts.push_back({"arrowSwitch", -1, "PObjSwitch", PVec3{0.0f, 0.2f, 0.0f}, std::nullopt});
+  const int arrows = int(parts.size()) - 1;
+  parts.push_back({"nothing", arrows, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  parts.push_back({"car", arrows, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  parts.push_back({"arrowRotGroup", -1, "", PVec3{0.0f, 0.2f, 0.0f}, std::nullopt});
+  parts.push_back({"arrowTip", int(parts.size()) - 1, "", PVec3{0.0f, 0.0f, 1.0f},
+                   CentredBox(0.1f, 0.05f, 0.4f)});
+  return SaveModel(folder, kCursorModel, PartsClump(kCursorModel, parts, kLitModelFlags, materials),
+                   materials, {{skin, MakeFacade(paint)}});
+}
+
+// The UFO's clips: the smoke puff and the two beam loops, each turning the dome.
+void WriteUFOAnimation(PTokenWriter& w) {
+  w.Begin("AniBlock", "aniControl");
+  w.Field("clips").Int(3);
+  w.String("darkSmokeEmitt").Float(0.0f).Float(15.0f).Float(30.0f);
+  w.String("hoover").Float(15.0f).Float(45.0f).Float(30.0f);
+  w.String("hooverNOT").Float(45.0f).Float(60.0f).Float(30.0f);
+  w.End();
+  w.Begin("AniChannel", "ufoDomeTurn");
+  w.Field("anim").Begin("AniQuat");
+  w.Field("keys").Int(5);
+  for (int i = 0; i < 5; ++i) {
+    w.Float(60.0f * float(i) / 4.0f);
+  }
+  w.Field("values").Int(5);
+  for (int i = 0; i < 5; ++i) {
+    w.Rotation(PVec3{0.0f, 1.0f, 0.0f}, 6.2831855f * float(i) / 4.0f);
+  }
+  w.End();
+  w.Field("target").String("ufoDome");
+  w.Field("targetAttr").String("Rotation");
+  w.Field("aniControl").String("aniControl");
+  w.End();
+}
+
+// The UFO: its kinematic body (group 24, with its health as touch-force threshold), its dome,
+// the item and score locators and the cloak box; its companion holds the burning and the
+// explosion effects and the two players.
+bool WriteUFOModel(const std::string& folder) {
+  const unsigned char paint[3] = {150, 160, 175};
+  const std::string skin = std::string(kUFOModel) + "_skin";
+  const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
+  std::vector<SFramePart> parts;
+  parts.push_back({"ufoBody",
+                   -1,
+                   "PPxActor",
+                   PVec3{0.0f, 0.0f, 0.0f},
+                   CentredBox(3.0f, 0.6f, 3.0f),
+                   {{"PxShape", 3}, {"Static", 0}, {"Kinematic", 1}, {"Group", kUFOGroup}},
+                   {{"TouchForceThreshold", kUFOToughness}}});
+  parts.push_back({"ufoDome", -1, "", PVec3{0.0f, 0.9f, 0.0f}, CentredBox(1.2f, 0.4f, 1.2f)});
+  parts.push_back({"itemConnectionLocator", -1, "", PVec3{0.0f, -2.0f, 0.0f}, std::nullopt});
+  parts.push_back({"debrisScoreFXLocator", -1, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  parts.push_back({"cloakTriggerBox",
+                   -1,
+                   "PPxActor",
+                   PVec3{0.0f, -6.0f, 0.0f},
+                   CentredBox(3.0f, 5.0f, 3.0f),
+                   {{"PxShape", 3},
+                    {"Static", 0},
+                    {"Kinematic", 1},
+                    {"TriggerShape", 1},
+                    {"Group", kUFOGroup}}});
+  bool ok = SaveModel(folder, kUFOModel, PartsClump(kUFOModel, parts, kLitModelFlags, materials),
+                      materials, {{skin, MakeFacade(paint)}}, &WriteUFOAnimation);
+  std::vector<PBehaviour*> behaviours;
+  for (const char* name : {"burningFX", "explodeFX"}) {
+    auto* fx = PSpecialFXTrigger::CreateNamed(name);
+    fx->SetSpecialFXCharServerName(kBlastServer);
+    behaviours.push_back(fx);
+  }
+  for (const char* name : {"aniPlayer", "aniPlayerHoover"}) {
+    auto* player = PAniPlayer::CreateNamed(name);
+    player->SetAniControlTarget("aniControl");
+    behaviours.push_back(player);
+  }
+  return WriteCompanionEntity(folder, kUFOModel, behaviours) && ok;
+}
+
+// The barrier effect: a tall translucent wall shown where the UFO meets a boundary. A
+// boundary: a wall body in the barrier group with its editor dummy beside it.
+bool WriteBarrierModels(const std::string& folder) {
+  const unsigned char glow[3] = {90, 200, 255};
+  const std::string skin = std::string(kUFOBarrierModel) + "_skin";
+  const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
+  bool ok = SaveModel(
+      folder, kUFOBarrierModel,
+      PartsClump(kUFOBarrierModel,
+                 {{"barrierWall", -1, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(8.0f, 8.0f, 0.1f)}},
+                 kLitModelFlags, materials),
+      materials, {{skin, MakeFacade(glow)}});
+  const unsigned char grey[3] = {120, 120, 120};
+  const std::string wall = std::string(kBoundaryModel) + "_skin";
+  const std::vector<SModelMaterial> wallMaterials = {{wall, wall}, {wall, wall}};
+  const float length = GetCitySize();
+  // The wall runs along the boundary's x axis, thin along its y axis (which the boundary's
+  // rotation points into the city) and tall along its z axis (which then stands upright).
+  std::vector<SFramePart> parts;
+  parts.push_back({"boundaryWall",
+                   -1,
+                   "PPxActor",
+                   PVec3{0.0f, 0.0f, 0.0f},
+                   CentredBox(length, 0.5f, 100.0f),
+                   {{"PxShape", 3}, {"Static", 1}, {"Group", kBarrierWallGroup}}});
+  parts.push_back(
+      {PUFOBarrier::kDummyName, -1, "", PVec3{0.0f, 1.0f, 0.0f}, CentredBox(1.0f, 1.0f, 1.0f)});
+  ok = SaveModel(folder, kBoundaryModel,
+                 PartsClump(kBoundaryModel, parts, kLitModelFlags, wallMaterials), wallMaterials,
+                 {{wall, MakeFacade(grey)}}) &&
+       ok;
+  return ok;
+}
+
+// The rotation whose up axis (the second row of its matrix) is the direction.
+PQuat UpAxisRotation(const PVec3& up) {
+  PMatrix m;
+  MatrixFromUpAt(m, up, PVec3{0.0f, 1.0f, 0.0f});
+  PQuat q{};
+  QuatFromMatrix(q, m);
+  return q;
+}
+
+// The gameplay view of the mission layer: the player camera, the gameplay camera and
+// cursor, the UFO with its barrier effect, the four walkability boundaries at the city's
+// edges and the combiner marker.
+bool AddGameplayView(const std::string& folder, PLayer* layer) {
+  bool ok = WriteCursorModel(folder);
+  ok = WriteUFOModel(folder) && ok;
+  ok = WriteBarrierModels(folder) && ok;
+  const float size = GetCitySize();
+  const float centre = size * 0.5f;
+
+  auto* cameraObject = new PObject;
+  cameraObject->SetName(POstrelCamera::kCameraObjectName);
+  cameraObject->CreateFrame();
+  cameraObject->SetPosition(PVec3{centre, 30.0f, centre + 35.0f});
+  cameraObject->SetShape(CreatePCamera(POstrelCursor::kPlayerCameraName));
+  layer->AddChild(cameraObject);
+  layer->AddChild(POstrelCamera::CreateNamed(PPlaceItemsGameplay::kCameraName));
+
+  AddEntityWithCharRef(layer, "gameplayCursorEntity", kCursorModel, kCursorModel,
+                       PVec3{centre, 0.0f, centre},
+                       POstrelActionCursor::CreateNamed(PPlaceItemsGameplay::kCursorName));
+  AddEntityWithCharRef(layer, "UFOEntity", "UFO", kUFOModel, PVec3{centre, kUFOStartHeight, centre},
+                       PUFOCharacter::CreateNamed("UFOCharacter"));
+  POCharRef* barrier = POCharRef::CreateNamed(PUFOCharacter::kBarrierRefName);
+  barrier->CreateFrame();
+  barrier->SetCharFileName(kUFOBarrierModel);
+  barrier->SetInitialVisibility(0);
+  layer->AddChild(barrier);
+
+  // Up at the low z edge, Right at the high x edge, Down at the high z edge, Left at the low
+  // x edge; each one's up axis points into the city.
+  const float edge = 2.0f;
+  const struct {
+    const char* name;
+    PVec3 at;
+    PVec3 inward;
+  } boundaries[] = {
+      {PPlaceItemsAction::kBoundaryNames[0], PVec3{centre, 0.0f, edge}, PVec3{0.0f, 0.0f, 1.0f}},
+      {PPlaceItemsAction::kBoundaryNames[1], PVec3{size - edge, 0.0f, centre},
+       PVec3{-1.0f, 0.0f, 0.0f}},
+      {PPlaceItemsAction::kBoundaryNames[2], PVec3{centre, 0.0f, size - edge},
+       PVec3{0.0f, 0.0f, -1.0f}},
+      {PPlaceItemsAction::kBoundaryNames[3], PVec3{edge, 0.0f, centre}, PVec3{1.0f, 0.0f, 0.0f}},
+  };
+  for (const auto& boundary : boundaries) {
+    AddEntityWithCharRef(layer, (std::string(boundary.name) + "Entity").c_str(), boundary.name,
+                         kBoundaryModel, boundary.at,
+                         PUFOBarrier::CreateNamed((std::string(boundary.name) + "Barrier").c_str()),
+                         UpAxisRotation(boundary.inward));
+  }
+  auto* combiner = new PObject;
+  combiner->SetName(POstrelCursor::kCombinerName);
+  combiner->CreateFrame();
+  layer->AddChild(combiner);
+  return ok;
+}
+
 bool WriteCommonMissionLayer(const std::string& folder) {
   PLayer* layer = PLayer::Create("commonMissionLayer");
   auto* marker = new PObject;
@@ -2763,7 +3105,8 @@ bool WriteCommonMissionLayer(const std::string& folder) {
   bloom->m_intensity = 0.8f;
   bloom->m_baseSaturation = 0.3f;
   layer->AddChild(bloom);
-  return WriteLayerFiles(folder, layer, nullptr);
+  const bool ok = AddGameplayView(folder, layer);
+  return WriteLayerFiles(folder, layer, nullptr) && ok;
 }
 
 // --- The mission's items: the templates of "itemLayer" ---
@@ -2923,6 +3266,7 @@ bool WriteItemLayer(const std::string& folder) {
 // The layers and screen layers a mission loads into its level.
 bool WriteMissionLayers(const std::string& folder) {
   bool ok = WriteActionScreens(folder);
+  ok = WritePuzzleScreens(folder) && ok;
   ok = WriteMissionScreens(folder) && ok;
   ok = WriteScoreFX(folder) && ok;
   ok = WriteCommonMissionLayer(folder) && ok;

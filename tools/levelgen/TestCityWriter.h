@@ -146,6 +146,12 @@ inline constexpr const char* kPointsHud = "pointsHUD";
 inline constexpr const char* kBriefing = "missionBriefing";
 inline constexpr const char* kInGameMenu = "inGameMenu";
 inline constexpr const char* kScoreFXModel = "scoreFX";
+// The HUDs the missions play with, in "commonActionScreens" and "commonPuzzleScreens": the
+// context buttons, the dialogs (with the action gameplay's drop hint "collectItemDrop") and
+// the place-items HUD's title, timer and state texts.
+inline constexpr const char* kContextHud = "contextHUD";
+inline constexpr const char* kDialogHud = "dialogHUD";
+inline constexpr const char* kPlaceItemsHud = "placeItemsHUD";
 inline constexpr const char* kScreenTextures[] = {"hudText", "hudBar"};
 // The mission's destructible buildings, models of the mission level with companion entities and
 // the textures "<model>_wall", "<model>_roof" and the shared "glowMarker"; the earthquake's

@@ -21,9 +21,15 @@
 #include "game/campaign/PKWProfile.h"
 #include "game/campaign/PKWProfileManager.h"
 #include "game/campaign/PMissionLevelLocation.h"
+#include "game/campaign/PMissionLevelLocations.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
+#include "game/world/PItemControllers.h"
+#include "game/world/PPlaceItemsGameplay.h"
 #include "gamemodule/PMenuCharacter.h"
+#include "scene/entities/PEntity.h"
+#include "services/input/PController.h"
+#include "services/input/PControllerMaster.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/nodes/PGroup.h"
 #include "services/save/SaveFolder.h"
@@ -592,6 +598,147 @@ TEST_F(MissionLevelLocationTest, FinalCleanupRemovesEveryRegistration) {
   delete m_group;
   m_group = nullptr;
   m_location = nullptr;
+}
+
+// The action and puzzle locations with their place-items gameplay beside them in the group.
+class GameplayLocationTest : public MissionLevelLocationTest {
+ protected:
+  void TearDown() override {
+    if (m_own != nullptr) {
+      m_own->FinalCleanup();
+      m_gameplay->FinalCleanup();
+      delete m_group;
+      m_group = nullptr;
+      m_own = nullptr;
+    }
+    GetControllerMaster()->Reset();
+    MissionLevelLocationTest::TearDown();
+  }
+  template <class Location, class Gameplay>
+  Location& StartWith() {
+    m_group = PGroup::CreateNamed("main");
+    m_gameplay = Gameplay::CreateNamed("placeItemsGameplay");
+    m_group->AddChild(m_gameplay);
+    auto* location = new Location;
+    location->SetName("m1");
+    m_group->AddChild(location);
+    for (PMenuCharacter* menu : m_menus) {
+      location->AddMenuCharacter(menu);
+    }
+    m_gameplay->InitOnce(m_group);
+    m_gameplay->PostInitOnce(m_group);
+    location->PreInitOnce(m_group);
+    location->InitOnce(m_group);
+    location->PostInitOnce(m_group);
+    m_own = location;
+    return *location;
+  }
+  int Gameplay() const { return m_gameplay->GetStateIndex(); }
+  void Award(int total) {
+    PIntEventParameter parameter(total);
+    m_own->OnEvent(eOstrelPointsEvent::kGroupId, eOstrelPointsEvent::ePointsChanged, nullptr,
+                   &parameter);
+  }
+
+  PPlaceItemsGameplay* m_gameplay = nullptr;
+  PMissionLevelLocation* m_own = nullptr;
+};
+
+using G = PPlaceItemsGameplay;
+
+TEST_F(GameplayLocationTest, ThePuzzleRunsItsChainAndTheArmyOnlyWhileItRuns) {
+  auto& location = StartWith<PPuzzleLevelLocation, PPlaceItemsPuzzle>();
+  location.SetStateIndex(L::BRIEFING);
+  EXPECT_EQ(Gameplay(), G::INACTIVE);
+  location.SetStateIndex(L::GAMEPLAY_START);
+  EXPECT_EQ(location.GetStateIndex(), PPuzzleLevelLocation::GAMEPLAY_RUNNING);
+  EXPECT_EQ(Gameplay(), PPlaceItemsPuzzle::CHAINREACTION);
+  Award(100);
+  location.FrameMovePhysics(1.0f);
+  EXPECT_EQ(m_hud.timer, "89s") << "the chain runs the countdown";
+  // Back to placing: the army neither shows nor arrives, however long it takes.
+  m_gameplay->SetStateIndex(G::PLACEITEMS);
+  for (int i = 0; i < 200; ++i) {
+    location.FrameMovePhysics(1.0f);
+  }
+  EXPECT_EQ(m_hud.timer, "");
+  EXPECT_EQ(m_hud.title, "");
+  EXPECT_EQ(location.GetStateIndex(), PPuzzleLevelLocation::GAMEPLAY_RUNNING);
+  m_gameplay->SetStateIndex(PPlaceItemsPuzzle::CHAINREACTION);
+
+  // A pause and its end return to the running chain without starting it again.
+  location.SetStateIndex(L::GAMEPLAY_PAUSED);
+  EXPECT_EQ(Gameplay(), G::PAUSED);
+  location.RestorePreviousState();
+  EXPECT_EQ(location.GetStateIndex(), PPuzzleLevelLocation::GAMEPLAY_RUNNING);
+  EXPECT_EQ(Gameplay(), PPlaceItemsPuzzle::CHAINREACTION);
+
+  // Failure, a new briefing and the results reach the gameplay after it failed.
+  location.SetStateIndex(L::MISSION_FAILED);
+  EXPECT_EQ(Gameplay(), G::FAILED);
+  location.SetStateIndex(L::BRIEFING);
+  EXPECT_EQ(Gameplay(), G::INACTIVE);
+}
+
+TEST_F(GameplayLocationTest, TheActionLocationPlacesControlsAnItemAndComesBack) {
+  auto& location = StartWith<PActionLevelLocation, PPlaceItemsAction>();
+  location.SetStateIndex(L::BRIEFING);
+  EXPECT_TRUE(static_cast<PActionLevelLocation&>(location).IsHighlightPulsing());
+  location.SetStateIndex(L::GAMEPLAY_START);
+  EXPECT_EQ(location.GetStateIndex(), PActionLevelLocation::ACTION_PLACEMENT);
+  EXPECT_EQ(Gameplay(), G::PLACEITEMS);
+  EXPECT_FALSE(static_cast<PActionLevelLocation&>(location).IsHighlightPulsing());
+
+  // Paused and resumed, the gameplay is where it was.
+  location.SetStateIndex(L::GAMEPLAY_PAUSED);
+  location.FrameMovePhysics(0.0f);
+  EXPECT_EQ(Gameplay(), G::PAUSED);
+  location.RestorePreviousState();
+  EXPECT_EQ(location.GetStateIndex(), PActionLevelLocation::ACTION_PLACEMENT);
+  EXPECT_EQ(Gameplay(), G::PLACEITEMS);
+
+  // An item with a controller takes control; a second use changes nothing.
+  auto item = [](const char* name, PItemController* controller) {
+    auto* entity = PEntity::CreateNamed(name);
+    auto* used = PBehaviour::CreateNamed("used");
+    entity->AddBehaviour(used);
+    used->SetEntity(entity);
+    entity->AddBehaviour(controller);
+    controller->SetEntity(entity);
+    return std::make_pair(entity, used);
+  };
+  auto* first = PItemController::CreateNamed("first");
+  auto* second = PItemController::CreateNamed("second");
+  auto [entityA, usedA] = item("a", first);
+  auto [entityB, usedB] = item("b", second);
+  location.OnEvent(eOstrelItemEvent::kGroupId, eOstrelItemEvent::eItemUsed, usedA, nullptr);
+  auto& action = static_cast<PActionLevelLocation&>(location);
+  EXPECT_EQ(location.GetStateIndex(), PActionLevelLocation::CONTROL_ITEM);
+  EXPECT_EQ(action.GetControlledController(), first);
+  EXPECT_EQ(Gameplay(), G::INACTIVE);
+  location.OnEvent(eOstrelItemEvent::kGroupId, eOstrelItemEvent::eItemUsed, usedB, nullptr);
+  EXPECT_EQ(action.GetControlledController(), first);
+
+  // The controller lets go: placing again.
+  first->Leave();
+  location.FrameMove(0.1f);
+  EXPECT_EQ(location.GetStateIndex(), PActionLevelLocation::ACTION_PLACEMENT);
+  EXPECT_EQ(Gameplay(), G::PLACEITEMS);
+  EXPECT_EQ(action.GetControlledController(), nullptr);
+
+  // The end: completion, the results.
+  location.SetStateIndex(L::COMPLETION_CUTSCENE);
+  EXPECT_EQ(Gameplay(), G::COMPLETED);
+  location.SetStateIndex(L::MISSION_COMPLETED);
+  location.SetStateIndex(L::RESULTS);
+  EXPECT_EQ(Gameplay(), G::ENDED);
+  for (PDNode* entity : {static_cast<PDNode*>(entityA), static_cast<PDNode*>(entityB)}) {
+    delete entity;
+  }
+  for (PBehaviour* node : {static_cast<PBehaviour*>(usedA), static_cast<PBehaviour*>(usedB),
+                           static_cast<PBehaviour*>(first), static_cast<PBehaviour*>(second)}) {
+    delete node;
+  }
 }
 
 }  // namespace missiontest

@@ -62,14 +62,16 @@ class EarthquakeBombTest : public gametest::GameLevelFixture {
   }
 
   // A contact of the bomb's body at the point, as the physics reports it.
-  void Touch(PEarthquakeBomb& bomb, PVec3 at) {
+  // The physics throws a contact from each of its two actors with its callback handler as
+  // the sender (null: the body itself); the record names the two actors.
+  void Touch(PEarthquakeBomb& bomb, PVec3 at, PDNode* sender = nullptr, PDNode* first = nullptr) {
     PxContactPair* none = nullptr;
     PPxParams contact;
-    contact.SetNodes(bombBody, nullptr);
+    contact.SetNodes(first != nullptr ? first : bombBody, nullptr);
     bombBody->SetWorldPosition(at);
     contact.FillFromContact(none, true);
-    bomb.OnEvent(ePhysicsEvent::kGroupId, ePhysicsEvent::ePhysicsContactStarted, bombBody,
-                 &contact);
+    bomb.OnEvent(ePhysicsEvent::kGroupId, ePhysicsEvent::ePhysicsContactStarted,
+                 sender != nullptr ? sender : bombBody, &contact);
   }
 
   // The shockwave's trigger reports the actor entering.
@@ -149,6 +151,19 @@ TEST_F(EarthquakeBombTest, OnlyTheFirstContactSetsItOffUntilAReset) {
   EXPECT_FALSE(bomb->IsSpent());
   Touch(*bomb, {1.0f, 0.4f, 0.0f});
   EXPECT_TRUE(bomb->IsExploding());
+}
+
+// The running game's contacts come from the physics' callback handler: the record naming the
+// bomb's body sets it off, one between other actors does not.
+TEST_F(EarthquakeBombTest, AContactThePhysicsReportsForTheBodySetsItOff) {
+  PEarthquakeBomb* bomb = MakeBomb();
+  PDNode handler;
+  PDNode stranger;
+  Touch(*bomb, {2.0f, 0.4f, 0.0f}, &handler, &stranger);
+  EXPECT_FALSE(bomb->IsExploding()) << "another actor's contact";
+  Touch(*bomb, {2.0f, 0.4f, 0.0f}, &handler);
+  EXPECT_TRUE(bomb->IsExploding());
+  EXPECT_FLOAT_EQ(bomb->GetImpactPoint().x, 2.0f);
 }
 
 }  // namespace bombtest

@@ -1,0 +1,16 @@
+#include "game/frontend/GameFrontEndEntry.h"
+
+#include "game/frontend/GameHUDs.h"
+
+namespace {
+
+const SProviderRow kProviders[] = {
+    ProviderRow<IMissionFrontEnd, &MissionFrontEndProvider>("IMissionFrontEnd"),
+    ProviderRow<IGameplayHUDs, &GameplayHUDsProvider>("IGameplayHUDs"),
+};
+
+const SEntry kEntry{"game_frontend", &NoClasses, kProviders};
+
+}  // namespace
+
+const SEntry& GameFrontEndEntry() { return kEntry; }

@@ -1,0 +1,94 @@
+#include "game/frontend/GameHUDs.h"
+
+#include "game/frontend/PContextHUD.h"
+#include "game/frontend/PDialogHUD.h"
+#include "game/frontend/PMenuPlaceItemsHUD.h"
+#include "gamemodule/PLevelLocation.h"
+#include "engine/typenames/PTypeLists.h"
+
+namespace {
+
+constexpr int kHelpButton = 13;
+int g_mainMenuStartState = -1;
+
+class PMissionHUDs : public IMissionFrontEnd, public IGameplayHUDs {
+ public:
+  // IMissionFrontEnd.
+  void QueueDialog(const SMissionDialog& dialog) override {
+    if (PDialogHUD* hud = PDialogHUD::GetCurrent()) {
+      SQueuedDialog queued;
+      queued.name = dialog.name;
+      queued.text = dialog.text;
+      queued.anim = dialog.anim;
+      queued.audioShow = dialog.audioShow;
+      queued.itemSwitch = dialog.itemSwitch;
+      queued.pauseGameplay = dialog.pauseGameplay;
+      hud->QueueDialog(queued);
+    }
+  }
+  void ShowDialogByName(const char* name, bool force) override {
+    if (PDialogHUD* hud = PDialogHUD::GetCurrent()) {
+      hud->ShowDialogByName(name, nullptr, force);
+    }
+  }
+  void CloseDialogs() override {
+    if (PDialogHUD* hud = PDialogHUD::GetCurrent()) {
+      hud->Reset();
+    }
+  }
+  void SetTimerText(const char* text) override {
+    if (PMenuPlaceItemsHUD* hud = PMenuPlaceItemsHUD::GetCurrent()) {
+      hud->SetTimerText(text);
+    }
+  }
+  void SetTitleText(const char* text) override {
+    if (PMenuPlaceItemsHUD* hud = PMenuPlaceItemsHUD::GetCurrent()) {
+      hud->SetTitleText(text);
+    }
+  }
+  void SetHelpOption(const char* label) override {
+    m_help.SetLabel(label);
+    SetContextOption(kHelpButton, &m_help);
+  }
+  void SetMainMenuStartState(int state) override { g_mainMenuStartState = state; }
+
+  // IGameplayHUDs.
+  void SetContextOption(int button, IContextOption* option) override {
+    if (PContextHUD* hud = PContextHUD::GetCurrent()) {
+      hud->SetButtonOption(button, option);
+    }
+  }
+  IContextOption* GetContextOption(int button) override {
+    PContextHUD* hud = PContextHUD::GetCurrent();
+    return hud != nullptr ? hud->GetButtonOption(button) : nullptr;
+  }
+  void SetGameStateText(const char* text) override {
+    if (PMenuPlaceItemsHUD* hud = PMenuPlaceItemsHUD::GetCurrent()) {
+      hud->SetGameStateText(text);
+    }
+  }
+  bool IsCustomItemLevelMenuShown() override {
+    PLevelLocation* location = GetLevelLocation();
+    PMenuCharacter* menu =
+        location != nullptr
+            ? location->GetMenuCharacterByType(PTypeIdOf("PMenuCustomItemLevelSelect"))
+            : nullptr;
+    return menu != nullptr && menu->IsEnabled() != 0;
+  }
+  // The touch item bar is not built: no entry is selected.
+  int GetTouchItemEntry() override { return -1; }
+
+ private:
+  PContextOption m_help;
+};
+
+PMissionHUDs& HUDs() {
+  static PMissionHUDs huds;
+  return huds;
+}
+
+}  // namespace
+
+IMissionFrontEnd& MissionFrontEndProvider() { return HUDs(); }
+IGameplayHUDs& GameplayHUDsProvider() { return HUDs(); }
+int GetMainMenuStartState() { return g_mainMenuStartState; }

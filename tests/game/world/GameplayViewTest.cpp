@@ -1,0 +1,710 @@
+// The gameplay view of a mission over a level with its physics scene: the gameplay camera's
+// zoom, move ramp, inversion, follow object, item control and vibration; the cursor's pick,
+// hold, highlights and fades and the action cursor's rings; the UFO's health, barrier, flight
+// height and end; the x-ray helper's sweep.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "PhysicsTestWorld.h"
+#include "engine/PDNode.h"
+#include "engine/PEventParameter.h"
+#include "engine/PEventTypes.h"
+#include "engine/PSettings.h"
+#include "engine/game/IMainGroupView.h"
+#include "game/master/GameMasterEntry.h"
+#include "game/world/IItemCampaign.h"
+#include "game/world/PActionItem.h"
+#include "game/world/PItemControllers.h"
+#include "game/world/POstrelCamera.h"
+#include "game/world/POstrelCursor.h"
+#include "game/world/POstrelInventory.h"
+#include "game/world/PPlaceItemsGameplay.h"
+#include "game/world/PPositionedCharacter.h"
+#include "game/world/PUFOCharacter.h"
+#include "game/world/PXRayHelper.h"
+#include "gamemodule/PGameState.h"
+#include "gamemodule/PLevelLocation.h"
+#include "gfx/camera/PCamera.h"
+#include "gfx/camera/PCameraMaster.h"
+#include "physics/level/PLevelPhysics.h"
+#include "physics/level/PPxActor.h"
+#include "physics/level/PPxParams.h"
+#include "physics/level/PPxShape.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
+#include "scene/entities/PEntity.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PLevel.h"
+#include "scene/nodes/PObjSwitch.h"
+#include "services/input/PController.h"
+#include "services/input/PControllerMaster.h"
+
+namespace viewtest {
+
+// What the view asks of the campaign: whether a missile flies and an action location runs.
+class FakeCampaign : public PNullItemCampaign {
+ public:
+  bool IsMissileActive() override { return missile; }
+  bool IsActionLocation() override { return action; }
+  bool missile = false;
+  bool action = false;
+};
+
+// A level location with the states of an action mission (13 placement, 14 item control)
+// that lets the camera move and records the events handed to it.
+class FlowLocation : public PLevelLocation {
+ public:
+  FlowLocation() {
+    for (int i = 0; i < 15; ++i) {
+      AddState(("state" + std::to_string(i)).c_str());
+    }
+  }
+  bool CanControlCamera() override { return cameraControl; }
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override {
+    if (eventId == eOstrelMissionEvent::eMissionFailed) {
+      auto* text = parameter != nullptr ? parameter->AsStringParameter() : nullptr;
+      failures.push_back(text != nullptr ? text->GetText() : "");
+      return 1;
+    }
+    return PLevelLocation::OnEvent(groupId, eventId, sender, parameter);
+  }
+  bool cameraControl = true;
+  std::vector<std::string> failures;
+};
+
+// The highlight events a char ref receives.
+class HighlightLog : public PDNode {
+ public:
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override {
+    if (eventId == POstrelCursor::eHighlightStart) {
+      ++starts;
+    } else if (eventId == POstrelCursor::eHighlightEnd) {
+      ++ends;
+    }
+    return 0;
+  }
+  int starts = 0;
+  int ends = 0;
+};
+
+// An item controller whose control keeps the UFO from damage.
+class ShieldController : public PItemController {
+ public:
+  bool ProtectsUFO() override { return true; }
+};
+
+// A followed object at a point, whose camera offset raises the view by 3.
+class Followed : public PPositionedCharacter {
+ public:
+  PVec3 GetCameraOffset() override { return PVec3{0.0f, 3.0f, -6.0f}; }
+  bool GetPosition(PVec3& out) override {
+    out = at;
+    return true;
+  }
+  PVec3 at{0.0f, 0.0f, 0.0f};
+};
+
+// The fixture's level with a game state, as the main group shows them.
+class StateView : public IMainGroupView {
+ public:
+  PLevel* GetLevel() const override { return level; }
+  PGameStateBase* GetGameState() const override { return state; }
+  PLevel* level = nullptr;
+  PGameStateBase* state = nullptr;
+};
+
+class GameplayViewTest : public phystest::LevelFixture {
+ protected:
+  void SetUp() override {
+    LevelFixture::SetUp();
+    static const bool registered = [] {
+      GameMasterEntry().registerClasses();
+      return true;
+    }();
+    (void)registered;
+    PInstalled<IItemCampaign>::Install(&campaign);
+    physics = &Level("viewTest");
+    level = GetCurrentLevel();
+    state = PGameState::CreateNamed("GameState");
+    fixtureView = &GetMainGroupView();
+    view.level = level;
+    view.state = state;
+    InstallMainGroupView(&view);
+    location = new FlowLocation;
+    location->SetStateIndex(POstrelCursor::kActionPlacementState);
+    ASSERT_EQ(GetLevelLocation(), location);
+    ASSERT_EQ(location->GetStateIndex(), POstrelCursor::kActionPlacementState);
+    m_inputKind = GetSettings()->GetInputControls();
+    GetSettings()->SetInputControls(0);  // a pad: the cursor takes the camera's target
+    GetSettings()->SetGamePause(0);
+    controller = GetControllerMaster()->GetActiveController();
+    ASSERT_NE(controller, nullptr);
+    controller->Reset();
+    // The player camera: its object and lens, current.
+    eye = PObject::CreateNamed("playerCameraTransform");
+    lens = CreatePCamera(POstrelCursor::kPlayerCameraName);
+    eye->SetShape(lens);
+    eye->InitOnce(nullptr);
+    GetCameraMaster()->SetCurrentCamera(lens, 1);
+    camera = POstrelCamera::CreateNamed("GameplayCamera");
+    camera->SetCameraObject(lens);
+  }
+  void TearDown() override {
+    for (PDNode* node : owned) {
+      node->FinalCleanup();
+      delete node;
+    }
+    owned.clear();
+    for (PEntity* entity : entities) {
+      entity->GetBehaviours().Clear();
+      entity->FinalCleanup();
+      delete entity;
+    }
+    entities.clear();
+    delete camera;
+    GetCameraMaster()->SetCurrentCamera(nullptr, 1);
+    eye->FinalCleanup();
+    delete eye;
+    delete location;
+    delete state;
+    InstallMainGroupView(fixtureView);
+    controller->Reset();
+    GetSettings()->SetInputControls(m_inputKind);
+    PInstalled<IItemCampaign>::Install(nullptr);
+    ResetGlobalEventListeners();  // the UFO's list of item uses
+    LevelFixture::TearDown();
+  }
+
+  // A pickable character of a box body (static, in the group) from min to max.
+  POCharRef* Building(const char* name, PVec3 min, PVec3 max, int group = 0) {
+    const PVec3 centre{(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f};
+    PCharacter* character = MakeCharacter(name);
+    PPxActor* actor = PPxActor::CreateNamed((std::string(name) + "Body").c_str());
+    PPxShape* shape = PPxShape::CreateNamed("shape");
+    shape->SetKind(PPxShape::kBox);
+    const PVec3 half{(max.x - min.x) * 0.5f, (max.y - min.y) * 0.5f, (max.z - min.z) * 0.5f};
+    shape->GetBox().Set({-half.x, -half.y, -half.z}, half);
+    actor->SetShape(shape);
+    actor->SetStatic(1);
+    actor->SetAttribute("Group", &group);
+    actor->CreateFrame();
+    actor->SetPosition(centre);
+    character->AddChild(actor);
+    AddObject(*character, (std::string(name) + "Mesh").c_str(), min, max);
+    Init(*character);
+    actor->CaptureInitialTransform();
+    return charRefs.back();
+  }
+
+  // The cursor of an entity whose char ref is a small marker at the origin.
+  template <class Cursor = POstrelCursor>
+  Cursor* MakeCursor() {
+    PCharacter* character = MakeCharacter("cursorMarker");
+    AddObject(*character, "marker", PVec3{-0.5f, -0.5f, -0.5f}, PVec3{0.5f, 0.5f, 0.5f});
+    auto* icons = PObjSwitch::CreateNamed(POstrelCursor::kIconSwitchName);
+    icons->CreateFrame();
+    character->AddChild(icons);
+    for (const char* name : {"regular", "invalid", "PickupDebris"}) {
+      auto* icon = PObject::CreateNamed(name);
+      icon->CreateFrame();
+      icons->AddChild(icon);
+      if (std::string(name) == "PickupDebris") {
+        for (const char* ring : {"debrisRadius", "debrisRadius1"}) {
+          auto* child = PObject::CreateNamed(ring);
+          child->CreateFrame();
+          icon->AddChild(child);
+        }
+      }
+    }
+    Init(*character);
+    auto* entity = PEntity::CreateNamed("cursorEntity");
+    entity->SetCharRef(charRefs.back());
+    Cursor* cursor = Cursor::CreateNamed("GameplayCursor");
+    entity->AddBehaviour(cursor);
+    cursor->SetEntity(entity);
+    entities.push_back(entity);
+    cursor->InitOnce(nullptr);
+    cursor->PostInitOnce(nullptr);
+    return cursor;
+  }
+
+  // The camera looking at the point from above it, a little aside.
+  void LookAt(const PVec3& point, float height = 60.0f) {
+    eye->SetPosition(PVec3{point.x, height, point.z + 20.0f});
+    lens->SetTargetPosition(point);
+  }
+
+  // The UFO of an entity whose char ref stands at the point, with a dynamic box body of the
+  // touch-force threshold 100 and an item locator, and the barrier char ref of the common
+  // mission layer.
+  PUFOCharacter* MakeUFO(const PVec3& at) {
+    PLayer* layer = PLayer::Create(POstrelCamera::kLayerName);
+    PLayerRef* ref = PLayerRef::Create(POstrelCamera::kLayerName);
+    ref->Bind(level, POstrelCamera::kLayerName);
+    ref->SetLayer(layer);
+    level->GetLayerRefs().Add(ref);
+    barrier = POCharRef::CreateNamed(PUFOCharacter::kBarrierRefName);
+    barrier->CreateFrame();
+    layer->AddChild(barrier);
+
+    PCharacter* character = MakeCharacter("UFO", at);
+    body = PPxActor::CreateNamed("UFOBody");
+    PPxShape* shape = PPxShape::CreateNamed("shape");
+    shape->SetKind(PPxShape::kBox);
+    shape->GetBox().Set({-2.0f, -0.5f, -2.0f}, {2.0f, 0.5f, 2.0f});
+    body->SetShape(shape);
+    body->CreateFrame();
+    character->AddChild(body);
+    AddObject(*character, "itemConnectionLocator", PVec3{-0.1f, -0.1f, -0.1f},
+              PVec3{0.1f, 0.1f, 0.1f});
+    Init(*character);
+    body->SetInitialTouchForceThreshold(100.0f);
+    body->SetTouchForceThreshold(100.0f);
+    auto* entity = PEntity::CreateNamed("UFOEntity");
+    entity->SetCharRef(charRefs.back());
+    auto* ufo = PUFOCharacter::CreateNamed("UFO");
+    entity->AddBehaviour(ufo);
+    ufo->SetEntity(entity);
+    entities.push_back(entity);
+    ufo->PreInitOnce(nullptr);
+    ufo->InitOnce(nullptr);
+    owned.push_back(ufo);
+    return ufo;
+  }
+
+  // The physics event from the node, as the cloak box or the body sends it.
+  static int Touch(PUFOCharacter& ufo, int eventId, PDNode* sender, PPxActor* a, PPxActor* b) {
+    PPxParams params;
+    params.SetNodes(a, b);
+    return ufo.OnEvent(ePhysicsEvent::kGroupId, eventId, sender, &params);
+  }
+
+  // One frame of the camera with the frame factor 1.
+  void Frame(float dt) { camera->Update(dt, false); }
+
+  FakeCampaign campaign;
+  StateView view;
+  IMainGroupView* fixtureView = nullptr;
+  PLevelPhysics* physics = nullptr;
+  PLevel* level = nullptr;
+  PGameState* state = nullptr;
+  FlowLocation* location = nullptr;
+  PController* controller = nullptr;
+  PObject* eye = nullptr;
+  PCamera* lens = nullptr;
+  POstrelCamera* camera = nullptr;
+  POCharRef* barrier = nullptr;
+  PPxActor* body = nullptr;
+  std::vector<PDNode*> owned;
+  std::vector<PEntity*> entities;
+
+ private:
+  int m_inputKind = 1;
+};
+
+// --- camera ---
+
+TEST_F(GameplayViewTest, ZoomTargetsClampAndSmallRequestsChangeNothing) {
+  const struct {
+    float request;
+    float target;
+  } cases[] = {{50.0f, 35.0f}, {3.0f, 7.0f}, {20.0f, 20.0f}};
+  for (const auto& c : cases) {
+    camera->SetZoomTarget(c.request);
+    EXPECT_FLOAT_EQ(camera->GetZoom().target, c.target) << c.request;
+  }
+  EXPECT_FLOAT_EQ(camera->GetFocalLength().target, 30.0f) << "outside item control";
+  EXPECT_TRUE(camera->IsZoomAnchorActive());
+
+  // Within 0.1 of the target: no new target, no focal-length update, no new anchor.
+  camera->GetFocalLength().target = 12.0f;
+  const bool anchored = camera->IsZoomAnchorActive();
+  camera->SetZoomTarget(20.08f);
+  EXPECT_FLOAT_EQ(camera->GetZoom().target, 20.0f);
+  EXPECT_FLOAT_EQ(camera->GetFocalLength().target, 12.0f);
+  EXPECT_EQ(camera->IsZoomAnchorActive(), anchored);
+
+  // In item control the focal length runs from 20 at the nearest zoom to 30 at the farthest.
+  location->SetStateIndex(POstrelCamera::kControlItemState);
+  camera->SetZoomTarget(7.0f);
+  EXPECT_FLOAT_EQ(camera->GetFocalLength().target, 20.0f);
+  camera->SetZoomTarget(35.0f);
+  EXPECT_FLOAT_EQ(camera->GetFocalLength().target, 30.0f);
+}
+
+TEST_F(GameplayViewTest, TheMoveFactorRampsWithTheStickAndFallsWhenReleased) {
+  camera->GetZoom().Reset(35.0f);  // zoom ratio 1
+  camera->GetZoom().target = 35.0f;
+  const auto run = [&](bool slow, float stick, int frames) {
+    controller->SetButton(POstrelCamera::kSlowButton, slow ? 1 : 0);
+    controller->SetAxis(POstrelCamera::kAxisMoveX, stick);
+    std::vector<float> factors;
+    for (int i = 0; i < frames; ++i) {
+      Frame(0.5f);
+      factors.push_back(camera->GetMoveFactor());
+    }
+    return factors;
+  };
+  // From 1: x (1 + 1) up to 2, then + 1 x 0.5 per frame up to 3.5; released: - 1 to 0.5.
+  EXPECT_EQ(run(false, 1.0f, 5), (std::vector<float>{2.0f, 2.5f, 3.0f, 3.5f, 3.5f}));
+  EXPECT_EQ(run(false, 0.0f, 4), (std::vector<float>{2.5f, 1.5f, 0.5f, 0.5f}));
+  // The slow button: doubling up to 1, then 0.5 x 0.5 per frame up to 1.75, never below 0.25.
+  camera->SetMoveFactor(0.5f);
+  EXPECT_EQ(run(true, 1.0f, 5), (std::vector<float>{1.0f, 1.25f, 1.5f, 1.75f, 1.75f}));
+  EXPECT_EQ(run(true, 0.0f, 2), (std::vector<float>{0.75f, 0.25f}));
+  // A stick short of full length counts as released.
+  EXPECT_EQ(run(false, 0.98f, 1), (std::vector<float>{0.5f}));
+}
+
+TEST_F(GameplayViewTest, TheZoomAxisFollowsTheInversionAndAMissileDrivesItOut) {
+  const struct {
+    int invertY;
+    float axis;
+    bool missile;
+    float target;  // from 20, speed 20, keyboard input
+  } cases[] = {
+      {1, 0.1f, false, 22.0f},
+      {0, 0.1f, false, 18.0f},
+      {1, -0.5f, true, 35.0f},  // a missile flies: axis 1 whatever the player does
+      {0, 0.0f, true, 7.0f},    // with inversion off that runs it in
+  };
+  GetSettings()->SetInputControls(1);
+  for (const auto& c : cases) {
+    camera->GetZoom().Reset(20.0f);
+    camera->SetCameraInvertY(c.invertY);
+    campaign.missile = c.missile;
+    controller->SetAxis(POstrelCamera::kAxisZoom, c.axis);
+    Frame(0.1f);
+    EXPECT_FLOAT_EQ(camera->GetZoom().target, c.target) << c.invertY << " " << c.axis;
+  }
+}
+
+TEST_F(GameplayViewTest, AFollowedObjectSitsUnderTheGroundPointAndRaisesTheView) {
+  Followed object;
+  camera->SetFollowObject(&object);
+  camera->GetZoom().Reset(20.0f);
+  for (const PVec3& at : {PVec3{10.0f, 4.0f, -3.0f}, PVec3{12.5f, 4.0f, -1.0f}}) {
+    object.at = at;
+    controller->SetAxis(POstrelCamera::kAxisMoveX, 1.0f);  // ignored while following
+    Frame(1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(camera->GetGroundTarget().value.x, at.x);
+    EXPECT_FLOAT_EQ(camera->GetGroundTarget().value.z, at.z);
+    EXPECT_FLOAT_EQ(camera->GetGroundTarget().value.y, 0.0f);
+  }
+  // The look-at point is raised by the offset's y over the usual 2.5.
+  ASSERT_NE(lens->GetTargetPosition(), nullptr);
+  EXPECT_FLOAT_EQ(lens->GetTargetPosition()->y, 2.5f + 3.0f);
+}
+
+TEST_F(GameplayViewTest, InItemControlTheCameraTakesNoInputButStillSmooths) {
+  location->SetStateIndex(POstrelCamera::kControlItemState);
+  camera->GetZoom().Reset(10.0f);
+  camera->GetZoom().target = 30.0f;
+  controller->SetAxis(POstrelCamera::kAxisMoveX, 1.0f);
+  controller->SetAxis(POstrelCamera::kAxisZoom, 1.0f);
+  Frame(0.1f);
+  EXPECT_FLOAT_EQ(camera->GetGroundTarget().target.x, 0.0f) << "no move";
+  EXPECT_FLOAT_EQ(camera->GetZoom().target, 30.0f) << "no zoom input";
+  EXPECT_GT(camera->GetZoom().value, 10.0f) << "the zoom follower still steps";
+  // Forced, it takes the input.
+  camera->Update(0.1f, true);
+  EXPECT_NE(camera->GetGroundTarget().target.x, 0.0f);
+}
+
+TEST_F(GameplayViewTest, VibrationIsFullUpToTenAndNoneFromAHundred) {
+  LookAt(PVec3{0.0f, 0.0f, 0.0f});
+  const struct {
+    float distance;
+    int strength;
+    float seconds;
+  } cases[] = {{0.0f, 204, 1.0f},
+               {10.0f, 204, 1.0f},
+               {55.0f, 102, 0.5f},
+               {100.0f, 0, 0.0f},
+               {300.0f, 0, 0.0f}};
+  for (const auto& c : cases) {
+    controller->Reset();
+    camera->VibrateByDistance(PVec3{c.distance, 50.0f, 0.0f}, 0.8f, 1.0f);
+    EXPECT_EQ(controller->GetVibrationStrength(), c.strength) << c.distance;
+    controller->UpdateVibration(c.seconds - 0.01f);
+    EXPECT_EQ(controller->GetVibrationStrength(), c.strength) << c.distance << " still on";
+    controller->UpdateVibration(0.02f);
+    EXPECT_EQ(controller->GetVibrationStrength(), 0) << c.distance << " over";
+  }
+}
+
+// --- cursor ---
+
+TEST_F(GameplayViewTest, TheCursorStandsOnWhatLiesUnderItOrOnTheGround) {
+  POCharRef* roof = Building("tower", PVec3{-5.0f, 0.0f, -5.0f}, PVec3{5.0f, 12.0f, 5.0f});
+  auto* cursor = MakeCursor();
+  Step();
+  LookAt(PVec3{0.0f, 0.0f, 0.0f});
+  cursor->UpdatePicking();
+  EXPECT_FLOAT_EQ(cursor->GetPosition().y, 12.0f) << "on the roof";
+  EXPECT_EQ(cursor->GetPicked(), roof);
+  LookAt(PVec3{30.0f, 0.0f, 4.0f});
+  cursor->UpdatePicking();
+  EXPECT_FLOAT_EQ(cursor->GetPosition().x, 30.0f);
+  EXPECT_FLOAT_EQ(cursor->GetPosition().y, 0.0f) << "nothing under it";
+  EXPECT_FLOAT_EQ(cursor->GetPosition().z, 4.0f);
+  EXPECT_EQ(cursor->GetPicked(), nullptr);
+  owned.push_back(cursor);
+}
+
+TEST_F(GameplayViewTest, AHeldCursorIsOffKeepsItsFractionAndTakesTheCameraTarget) {
+  GetSettings()->SetInputControls(1);  // pointer mode, until the hold
+  auto* cursor = MakeCursor();
+  EXPECT_EQ(cursor->IsEnabled(), 1);
+  const float fraction[2] = {cursor->GetPointerFraction()[0], cursor->GetPointerFraction()[1]};
+  LookAt(PVec3{7.0f, 0.0f, -2.0f});
+  controller->SetPointerPosition(3.0f, 4.0f);
+  cursor->HoldAndUpdatePicking();
+  EXPECT_EQ(cursor->IsEnabled(), 0);
+  EXPECT_FLOAT_EQ(cursor->GetPointerFraction()[0], fraction[0]);
+  EXPECT_FLOAT_EQ(cursor->GetPointerFraction()[1], fraction[1]);
+  EXPECT_FLOAT_EQ(cursor->GetPosition().x, 7.0f);
+  EXPECT_FLOAT_EQ(cursor->GetPosition().z, -2.0f);
+  cursor->ClearHold();
+  EXPECT_EQ(cursor->IsEnabled(), 1);
+  // Every other switch turns it off too: another level location state, the pause flag.
+  location->SetStateIndex(POstrelCamera::kControlItemState);
+  EXPECT_EQ(cursor->IsEnabled(), 0);
+  location->SetStateIndex(POstrelCursor::kActionPlacementState);
+  GetSettings()->SetGamePause(1);
+  EXPECT_EQ(cursor->IsEnabled(), 0);
+  GetSettings()->SetGamePause(0);
+  owned.push_back(cursor);
+}
+
+TEST_F(GameplayViewTest, HighlightsStartAndEndOnceEach) {
+  POCharRef* kiosk =
+      Building("kiosk", PVec3{-1.0f, 0.0f, -1.0f}, PVec3{1.0f, 2.0f, 1.0f}, /*group=*/13);
+  POCharRef* hidden =
+      Building("hiddenKiosk", PVec3{-1.0f, 0.0f, 2.0f}, PVec3{1.0f, 2.0f, 4.0f}, 13);
+  hidden->SetCharRefUserFlags(0);  // not pickable
+  HighlightLog log;
+  kiosk->RegisterEventGroupListener(POstrelCursor::kHighlightGroup, &log);
+  hidden->RegisterEventGroupListener(POstrelCursor::kHighlightGroup, &log);
+  auto* cursor = MakeCursor();
+  Step();
+  camera->GetZoom().Reset(20.0f);
+  camera->Update(0.0f, true);  // the eye some 25 above the ground
+  const PVec3 points[] = {{0.0f, 0.0f, 0.0f},
+                          {0.2f, 0.0f, 0.0f},
+                          {0.0f, 0.0f, 3.0f},
+                          {20.0f, 0.0f, 0.0f},
+                          {20.0f, 0.0f, 0.0f}};
+  for (const PVec3& p : points) {
+    LookAt(p);
+    cursor->UpdatePicking();
+  }
+  EXPECT_EQ(log.starts, 1);
+  EXPECT_EQ(log.ends, 1);
+  kiosk->DeregisterEventGroupListener(POstrelCursor::kHighlightGroup, &log);
+  hidden->DeregisterEventGroupListener(POstrelCursor::kHighlightGroup, &log);
+  owned.push_back(cursor);
+}
+
+TEST_F(GameplayViewTest, OccludersFadeToEightTenthsInAQuarterSecondAndBack) {
+  // The camera above (0, 40, 40) looks at a cursor point at the origin over a wall.
+  POCharRef* wall = Building("wall", PVec3{-6.0f, 0.0f, 18.0f}, PVec3{6.0f, 30.0f, 20.0f});
+  POCharRef* low = Building("low", PVec3{-6.0f, 0.0f, 27.0f}, PVec3{6.0f, 1.8f, 28.0f});
+  POCharRef* near = Building("near", PVec3{-6.0f, 0.0f, 2.0f}, PVec3{6.0f, 30.0f, 3.0f});
+  auto* cursor = MakeCursor();
+  Step();
+  eye->SetPosition(PVec3{0.0f, 2.0f, 40.0f});
+  PBaseArray<POCharRef> keep;
+  const auto fadeFor = [&](float seconds) {
+    for (float t = 0.0f; t < seconds - 1e-4f; t += 0.05f) {
+      cursor->UpdateOccluders(keep, PVec3{0.0f, 2.0f, 0.0f});
+      cursor->UpdateFades(0.05f);
+    }
+  };
+  fadeFor(0.25f);
+  EXPECT_NEAR(wall->GetFadeAwayFactor(), 0.8f, 1e-4f);
+  EXPECT_FLOAT_EQ(low->GetFadeAwayFactor(), 0.0f) << "no taller than 2";
+  EXPECT_FLOAT_EQ(near->GetFadeAwayFactor(), 0.0f) << "within 10 of the point";
+  // Kept, it stops occluding and fades back in a quarter second.
+  keep.Add(wall);
+  fadeFor(0.2f);
+  EXPECT_GT(wall->GetFadeAwayFactor(), 0.0f);
+  fadeFor(0.05f);
+  EXPECT_NEAR(wall->GetFadeAwayFactor(), 0.0f, 1e-4f);
+  // Seen by a camera of another name, nothing starts to fade.
+  keep.Clear();
+  lens->SetName("otherCamera");
+  fadeFor(0.25f);
+  EXPECT_FLOAT_EQ(wall->GetFadeAwayFactor(), 0.0f);
+  EXPECT_GE(cursor->GetFades().GetOccluders().IndexOf(wall), 0) << "it still occludes";
+  owned.push_back(cursor);
+}
+
+TEST_F(GameplayViewTest, TheDebrisRingsNeverShrinkBelowAHundredth) {
+  auto* cursor = MakeCursor<POstrelActionCursor>();
+  controller->SetButton(POstrelActionCursor::kCollectButton, 1);
+  cursor->SetIconState(true, nullptr);
+  auto* icons = cursor->GetIconSwitch();
+  ASSERT_NE(icons, nullptr);
+  auto* pickup = static_cast<PObject*>(icons->GetChildByName("PickupDebris"));
+  ASSERT_NE(pickup, nullptr);
+  EXPECT_EQ(icons->GetWhich(), icons->GetChildObjects().IndexOf(pickup));
+  for (const char* ring : {"debrisRadius", "debrisRadius1"}) {
+    auto* object = static_cast<PObject*>(pickup->GetChildByName(ring));
+    ASSERT_NE(object, nullptr) << ring;
+    EXPECT_FLOAT_EQ(object->GetScale().x, 0.01f) << ring;
+  }
+  // Released, with no item: the plain icon.
+  controller->SetButton(POstrelActionCursor::kCollectButton, 0);
+  cursor->SetIconState(true, nullptr);
+  EXPECT_EQ(icons->GetWhich(), 0);
+  cursor->SetIconState(false, nullptr);
+  EXPECT_EQ(icons->GetWhich(), 1);
+  owned.push_back(cursor);
+}
+
+// --- UFO ---
+
+TEST_F(GameplayViewTest, AProtectedControlKeepsTheHealthAsideAndGivesItBack) {
+  PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 28.0f, 0.0f});
+  ASSERT_EQ(ufo->GetMainActor(), body);
+  EXPECT_EQ(ufo->GetStateIndex(), PUFOCharacter::NORMAL) << "INIT goes on at once";
+  body->SetTouchForceThreshold(60.0f);
+  ShieldController shield;
+  ufo->SetController(&shield);
+  ufo->SetStateIndex(PUFOCharacter::CONTROLLING);
+  EXPECT_FLOAT_EQ(body->GetTouchForceThreshold(), 0.0f) << "no damage while protected";
+  EXPECT_FLOAT_EQ(ufo->GetSavedHealth(), 60.0f);
+  EXPECT_EQ(Touch(*ufo, ePhysicsEvent::eStartTouchForceThreshold, body, body, nullptr), 1);
+  EXPECT_EQ(ufo->GetStateIndex(), PUFOCharacter::CONTROLLING) << "a protected UFO never burns";
+  ufo->AddHealthFraction(0.1f);  // a coin
+  EXPECT_FLOAT_EQ(ufo->GetSavedHealth(), 70.0f);
+  EXPECT_FLOAT_EQ(body->GetTouchForceThreshold(), 0.0f);
+  ufo->AddHealthFraction(1.0f);
+  EXPECT_FLOAT_EQ(ufo->GetSavedHealth(), 100.0f) << "no more than the initial health";
+  ufo->SetStateIndex(PUFOCharacter::NORMAL);
+  EXPECT_FLOAT_EQ(body->GetTouchForceThreshold(), 100.0f);
+  // Unprotected, the health changes on the body itself, within [0, initial].
+  ufo->SetController(nullptr);
+  ufo->AddHealthFraction(-0.25f);
+  EXPECT_FLOAT_EQ(body->GetTouchForceThreshold(), 75.0f);
+  ufo->AddHealthFraction(-2.0f);
+  EXPECT_FLOAT_EQ(body->GetTouchForceThreshold(), 0.0f);
+}
+
+TEST_F(GameplayViewTest, AnExhaustedBodyBurnsExplodesAndFailsTheMission) {
+  PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 28.0f, 0.0f});
+  auto* other = PPxActor::CreateNamed("other");
+  owned.push_back(other);
+  EXPECT_EQ(Touch(*ufo, ePhysicsEvent::eStartTouchForceThreshold, other, other, nullptr), 0);
+  EXPECT_EQ(ufo->GetStateIndex(), PUFOCharacter::NORMAL) << "only the UFO's own body counts";
+  EXPECT_EQ(Touch(*ufo, ePhysicsEvent::eStartTouchForceThreshold, body, body, nullptr), 1);
+  EXPECT_EQ(ufo->GetStateIndex(), PUFOCharacter::BURNING);
+  EXPECT_EQ(body->GetKinematic(), 0) << "it falls";
+  EXPECT_TRUE(location->failures.empty());
+  ufo->PostPhysicsUpdate(1.0f / 60.0f);  // no burning effect plays: it is over at once
+  EXPECT_EQ(ufo->GetStateIndex(), PUFOCharacter::EXPLODED);
+  ASSERT_EQ(location->failures.size(), 1u);
+  EXPECT_EQ(location->failures[0], PUFOCharacter::kFailedText);
+  // A physics reset flies it again, at its first height.
+  ufo->GetCharRef()->SetWorldPosition(PVec3{4.0f, 3.0f, 5.0f});
+  ufo->ResetPhysicsState();
+  EXPECT_EQ(ufo->GetStateIndex(), PUFOCharacter::NORMAL);
+  EXPECT_FLOAT_EQ(ufo->GetCharRef()->GetWorldPositionValue().y, 28.0f);
+  EXPECT_FLOAT_EQ(ufo->GetCharRef()->GetWorldPositionValue().x, 4.0f);
+}
+
+TEST_F(GameplayViewTest, TheCloakCountsWhatSitsInItsBoxAndNeverGoesBelowZero) {
+  PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 28.0f, 0.0f});
+  auto* box = PPxActor::CreateNamed("cloakTriggerBox");
+  auto* crate = PPxActor::CreateNamed("crate");
+  auto* ghost = PPxActor::CreateNamed("ghost");
+  int ignored = PUFOCharacter::kCloakIgnoredGroup;
+  ghost->SetAttribute("Group", &ignored);
+  owned.insert(owned.end(), {box, crate, ghost});
+  Touch(*ufo, ePhysicsEvent::ePhysicsTriggerLeft, box, crate, box);
+  Touch(*ufo, ePhysicsEvent::ePhysicsTriggerLeft, box, crate, box);
+  EXPECT_EQ(ufo->GetCloakCount(), 0);
+  Touch(*ufo, ePhysicsEvent::ePhysicsTriggerEntered, box, crate, box);
+  Touch(*ufo, ePhysicsEvent::ePhysicsTriggerEntered, box, ghost, box);
+  Touch(*ufo, ePhysicsEvent::ePhysicsTriggerEntered, box, crate, nullptr);
+  EXPECT_EQ(ufo->GetCloakCount(), 1) << "group 14 and a box that is no actor do not count";
+  // In placement it fades to 0.9 at 4.5 a second; out of it back at 3 a second.
+  for (int i = 0; i < 5; ++i) {
+    ufo->FrameMove(0.05f);
+  }
+  EXPECT_NEAR(ufo->GetCharRef()->GetFadeAwayFactor(), 0.9f, 1e-5f);
+  location->SetStateIndex(POstrelCamera::kControlItemState);
+  ufo->FrameMove(0.1f);
+  EXPECT_NEAR(ufo->GetCharRef()->GetFadeAwayFactor(), 0.6f, 1e-5f);
+  ufo->ResetPhysicsState();
+  EXPECT_EQ(ufo->GetCloakCount(), 0);
+}
+
+TEST_F(GameplayViewTest, TheBarrierStandsNoLowerThanFifteenAndFadesOut) {
+  PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 8.0f, 0.0f});
+  ASSERT_EQ(ufo->GetBarrierRef(), barrier);
+  EXPECT_EQ(barrier->GetVisible(), 0) << "hidden until touched";
+  POCharRef* wall = Building("wall", PVec3{20.0f, 0.0f, -50.0f}, PVec3{21.0f, 30.0f, 50.0f});
+  eye->SetPosition(PVec3{0.0f, 5.0f, 0.0f});
+  ufo->ShowBarrier(wall, PVec3{20.0f, 0.0f, 3.0f});
+  EXPECT_EQ(barrier->GetVisible(), 1);
+  EXPECT_FLOAT_EQ(barrier->GetWorldPositionValue().x, 20.0f);
+  EXPECT_FLOAT_EQ(barrier->GetWorldPositionValue().y, 15.0f) << "camera 5 and UFO 8 are lower";
+  EXPECT_FLOAT_EQ(barrier->GetWorldPositionValue().z, 3.0f);
+  // Mostly visible, it stays where it is.
+  ufo->ShowBarrier(wall, PVec3{20.0f, 0.0f, -9.0f});
+  EXPECT_FLOAT_EQ(barrier->GetWorldPositionValue().z, 3.0f);
+  ufo->PostPhysicsUpdate(1.7f);
+  EXPECT_NEAR(barrier->GetFadeAwayFactor(), 0.85f, 1e-5f);
+  ufo->ShowBarrier(wall, PVec3{20.0f, 0.0f, -9.0f});
+  EXPECT_FLOAT_EQ(barrier->GetWorldPositionValue().z, -9.0f) << "faded past 0.8 it moves";
+  EXPECT_FLOAT_EQ(barrier->GetFadeAwayFactor(), 0.0f);
+  ufo->PostPhysicsUpdate(2.0f);
+  EXPECT_EQ(barrier->GetVisible(), 0) << "hidden on reaching 1";
+}
+
+// --- x-ray helper ---
+
+TEST_F(GameplayViewTest, TheXRayHelperFadesOnlyTallOccludersForItsOwnCamera) {
+  POCharRef* wall = Building("wall", PVec3{-6.0f, 0.0f, 18.0f}, PVec3{6.0f, 30.0f, 20.0f});
+  POCharRef* kerb = Building("kerb", PVec3{-6.0f, 0.0f, 27.0f}, PVec3{6.0f, 0.75f, 28.0f});
+  Step();
+  eye->SetPosition(PVec3{0.0f, 0.5f, 40.0f});
+  auto* xray = PXRayHelper::CreateNamed("actionCamXray");
+  owned.push_back(xray);
+  xray->SetPoint(PVec3{0.0f, 0.5f, 0.0f});
+  xray->SetRadius(0.2f);
+  const auto run = [&](float seconds) {
+    for (float t = 0.0f; t < seconds - 1e-4f; t += 0.05f) {
+      xray->PostPhysicsUpdate(0.05f);
+      xray->FrameMove(0.05f);
+    }
+  };
+  run(0.25f);
+  EXPECT_FLOAT_EQ(wall->GetFadeAwayFactor(), 0.0f) << "no camera set: nothing happens";
+  EXPECT_EQ(xray->GetFades().GetOccluders().GetCount(), 0);
+  xray->SetCamera(lens);
+  run(0.25f);
+  EXPECT_NEAR(wall->GetFadeAwayFactor(), 0.8f, 1e-4f);
+  EXPECT_GE(xray->GetFades().GetOccluders().IndexOf(kerb), 0);
+  EXPECT_FLOAT_EQ(kerb->GetFadeAwayFactor(), 0.0f) << "a top at 0.75 never fades";
+  // A point at the camera runs no query: the wall fades back.
+  xray->SetPoint(PVec3{0.0f, 0.5f, 40.0f});
+  run(0.25f);
+  EXPECT_EQ(xray->GetFades().GetOccluders().GetCount(), 0);
+  EXPECT_NEAR(wall->GetFadeAwayFactor(), 0.0f, 1e-4f);
+  // Another current camera: collected, not faded.
+  xray->SetPoint(PVec3{0.0f, 0.5f, 0.0f});
+  PCamera* other = CreatePCamera("other");
+  owned.push_back(other);
+  xray->SetCamera(other);
+  run(0.25f);
+  EXPECT_GE(xray->GetFades().GetOccluders().IndexOf(wall), 0);
+  EXPECT_FLOAT_EQ(wall->GetFadeAwayFactor(), 0.0f);
+}
+
+}  // namespace viewtest
