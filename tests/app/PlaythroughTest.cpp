@@ -160,6 +160,7 @@ struct SRun {
   float ufoDistanceBefore = -1.0f;
   float ufoDistanceAfter = -1.0f;
   float ufoHeight = -1.0f;
+  bool combinerIsCharRef = false;
   std::string failure;
 };
 SRun g_run;
@@ -380,6 +381,8 @@ void AfterTurn() {
         }
         cursor->UpdatePicking();
         g_run.cursorAt = cursor->GetPosition();
+        g_run.combinerIsCharRef =
+            cursor->GetCombinerRef() != nullptr && cursor->GetCombinerRef()->AsCharRef() != nullptr;
         FindGroundUnderPointer(kWidth / 2, kHeight * 2 / 3);
         g_run.ufoDistanceBefore = UFODistanceToCursor();
         Next();
@@ -515,6 +518,7 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_GT(g_run.ufoDistanceBefore, 0.0f);
   EXPECT_LT(g_run.ufoDistanceAfter, g_run.ufoDistanceBefore * 0.8f) << "the UFO follows";
   EXPECT_FLOAT_EQ(g_run.ufoHeight, PUFOCharacter::kFlightHeight) << "nothing hangs under it";
+  EXPECT_TRUE(g_run.combinerIsCharRef) << "the combined city never fades";
   EXPECT_EQ(g_run.pointerX, kWidth / 3);
   EXPECT_EQ(g_run.pointerY, kHeight / 4);
   EXPECT_TRUE(g_run.pressSeen);

@@ -104,7 +104,9 @@ class Followed : public PPositionedCharacter {
     out = at;
     return true;
   }
+  POCharRef* GetCharRef() override { return charRef; }
   PVec3 at{0.0f, 0.0f, 0.0f};
+  POCharRef* charRef = nullptr;
 };
 
 // The fixture's level with a game state, as the main group shows them.
@@ -237,18 +239,25 @@ class GameplayViewTest : public phystest::LevelFixture {
     lens->SetTargetPosition(point);
   }
 
+  // The level's common mission layer, made on first use; the level owns it.
+  PLayer* MissionLayer() {
+    if (m_layer == nullptr) {
+      m_layer = PLayer::Create(POstrelCamera::kLayerName);
+      PLayerRef* ref = PLayerRef::Create(POstrelCamera::kLayerName);
+      ref->Bind(level, POstrelCamera::kLayerName);
+      ref->SetLayer(m_layer);
+      level->GetLayerRefs().Add(ref);
+    }
+    return m_layer;
+  }
+
   // The UFO of an entity whose char ref stands at the point, with a dynamic box body of the
   // touch-force threshold 100 and an item locator, and the barrier char ref of the common
   // mission layer.
   PUFOCharacter* MakeUFO(const PVec3& at) {
-    PLayer* layer = PLayer::Create(POstrelCamera::kLayerName);
-    PLayerRef* ref = PLayerRef::Create(POstrelCamera::kLayerName);
-    ref->Bind(level, POstrelCamera::kLayerName);
-    ref->SetLayer(layer);
-    level->GetLayerRefs().Add(ref);
     barrier = POCharRef::CreateNamed(PUFOCharacter::kBarrierRefName);
     barrier->CreateFrame();
-    layer->AddChild(barrier);
+    MissionLayer()->AddChild(barrier);
 
     PCharacter* character = MakeCharacter("UFO", at);
     body = PPxActor::CreateNamed("UFOBody");
@@ -303,6 +312,7 @@ class GameplayViewTest : public phystest::LevelFixture {
 
  private:
   int m_inputKind = 1;
+  PLayer* m_layer = nullptr;
 };
 
 // --- camera ---
@@ -540,6 +550,33 @@ TEST_F(GameplayViewTest, OccludersFadeToEightTenthsInAQuarterSecondAndBack) {
   fadeFor(0.25f);
   EXPECT_FLOAT_EQ(wall->GetFadeAwayFactor(), 0.0f);
   EXPECT_GE(cursor->GetFades().GetOccluders().IndexOf(wall), 0) << "it still occludes";
+  owned.push_back(cursor);
+}
+
+TEST_F(GameplayViewTest, TheFollowedAndCombinedObjectsNeverFade) {
+  // Three tall walls between the camera above (0, 2, 40) and the point at the origin.
+  POCharRef* wall = Building("wall", PVec3{-6.0f, 0.0f, 12.0f}, PVec3{6.0f, 30.0f, 12.5f});
+  POCharRef* combined =
+      Building(POstrelCursor::kCombinerName, PVec3{-6.0f, 0.0f, 14.0f}, PVec3{6.0f, 30.0f, 14.5f});
+  MissionLayer()->AddChild(combined);
+  POCharRef* steered = Building("steered", PVec3{-6.0f, 0.0f, 16.0f}, PVec3{6.0f, 30.0f, 16.5f});
+  Followed object;
+  object.charRef = steered;
+  camera->SetFollowObject(&object);
+  auto* cursor = MakeCursor();
+  Step();
+  eye->SetPosition(PVec3{0.0f, 2.0f, 40.0f});
+  for (int i = 0; i < 5; ++i) {
+    PBaseArray<POCharRef> keep;
+    cursor->KeepList(nullptr, keep);
+    cursor->UpdateOccluders(keep, PVec3{0.0f, 2.0f, 0.0f});
+    cursor->UpdateFades(0.05f);
+  }
+  EXPECT_NEAR(wall->GetFadeAwayFactor(), 0.8f, 1e-4f);
+  EXPECT_FLOAT_EQ(combined->GetFadeAwayFactor(), 0.0f);
+  EXPECT_FLOAT_EQ(steered->GetFadeAwayFactor(), 0.0f);
+  EXPECT_LT(cursor->GetFades().GetOccluders().IndexOf(combined), 0);
+  camera->SetFollowObject(nullptr);
   owned.push_back(cursor);
 }
 
