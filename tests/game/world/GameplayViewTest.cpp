@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "PhysicsTestWorld.h"
 #include "engine/PDNode.h"
 #include "engine/PEventParameter.h"
@@ -254,10 +255,12 @@ class GameplayViewTest : public phystest::LevelFixture {
   // The UFO of an entity whose char ref stands at the point, with a dynamic box body of the
   // touch-force threshold 100 and an item locator, and the barrier char ref of the common
   // mission layer.
-  PUFOCharacter* MakeUFO(const PVec3& at) {
-    barrier = POCharRef::CreateNamed(PUFOCharacter::kBarrierRefName);
-    barrier->CreateFrame();
-    MissionLayer()->AddChild(barrier);
+  PUFOCharacter* MakeUFO(const PVec3& at, bool withBarrier = true) {
+    if (withBarrier) {
+      barrier = POCharRef::CreateNamed(PUFOCharacter::kBarrierRefName);
+      barrier->CreateFrame();
+      MissionLayer()->AddChild(barrier);
+    }
 
     PCharacter* character = MakeCharacter("UFO", at);
     body = PPxActor::CreateNamed("UFOBody");
@@ -702,6 +705,40 @@ TEST_F(GameplayViewTest, TheBarrierStandsNoLowerThanFifteenAndFadesOut) {
   EXPECT_FLOAT_EQ(barrier->GetFadeAwayFactor(), 0.0f);
   ufo->PostPhysicsUpdate(2.0f);
   EXPECT_EQ(barrier->GetVisible(), 0) << "hidden on reaching 1";
+}
+
+// How often the text stands in the log.
+int Occurrences(const LogCapture& log, const std::string& text) {
+  int n = 0;
+  for (size_t at = log.Text().find(text); at != std::string::npos;
+       at = log.Text().find(text, at + text.size())) {
+    ++n;
+  }
+  return n;
+}
+
+TEST_F(GameplayViewTest, MissingCameraObjectAndBarrierAreLoggedOnceAndSkipped) {
+  LogCapture log;
+  PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 28.0f, 0.0f}, /*withBarrier=*/false);
+  EXPECT_EQ(ufo->GetBarrierRef(), nullptr);
+  POCharRef* wall = Building("wall", PVec3{20.0f, 0.0f, -5.0f}, PVec3{21.0f, 30.0f, 5.0f});
+  ufo->ShowBarrier(wall, PVec3{20.0f, 0.0f, 0.0f});
+  ufo->PostPhysicsUpdate(0.5f);
+  ufo->FrameMove(0.5f);
+  EXPECT_EQ(Occurrences(log, "no 'UFOBarrierRef'"), 1) << log.Text();
+
+  // A gameplay camera whose layer holds no camera object stays still.
+  auto* bare = POstrelCamera::CreateNamed("bareCamera");
+  owned.push_back(bare);
+  bare->InitOnce(nullptr);
+  EXPECT_EQ(bare->GetCameraObject(), nullptr);
+  for (int i = 0; i < 3; ++i) {
+    controller->SetAxis(POstrelCamera::kAxisMoveX, 1.0f);
+    bare->Update(1.0f / 30.0f, false);
+  }
+  bare->Reset();
+  bare->VibrateByDistance(PVec3{0.0f, 0.0f, 0.0f}, 1.0f, 1.0f);
+  EXPECT_EQ(Occurrences(log, "no camera 'playerCameraTransform'"), 1) << log.Text();
 }
 
 // --- x-ray helper ---
