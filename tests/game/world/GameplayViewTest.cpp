@@ -269,6 +269,7 @@ class GameplayViewTest : public phystest::LevelFixture {
     shape->GetBox().Set({-2.0f, -0.5f, -2.0f}, {2.0f, 0.5f, 2.0f});
     body->SetShape(shape);
     body->CreateFrame();
+    body->SetPosition(at);  // the body stands where the char ref does
     character->AddChild(body);
     AddObject(*character, "itemConnectionLocator", PVec3{-0.1f, -0.1f, -0.1f},
               PVec3{0.1f, 0.1f, 0.1f});
@@ -682,6 +683,39 @@ TEST_F(GameplayViewTest, TheCloakCountsWhatSitsInItsBoxAndNeverGoesBelowZero) {
   EXPECT_NEAR(ufo->GetCharRef()->GetFadeAwayFactor(), 0.6f, 1e-5f);
   ufo->ResetPhysicsState();
   EXPECT_EQ(ufo->GetCloakCount(), 0);
+}
+
+TEST_F(GameplayViewTest, ANormalUFOFliesAtItsHeightUnlessAnItemHangsUnderIt) {
+  PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 20.0f, 0.0f});
+  auto* cursor = MakeCursor();
+  MissionLayer()->RegisterBehaviour(cursor);
+  auto* gameplay = PPlaceItemsGameplay::CreateNamed("placeItemsGameplay");
+  owned.push_back(gameplay);
+  gameplay->InitOnce(nullptr);
+  ASSERT_EQ(gameplay->GetCursor(), cursor);
+  auto* inventory = POstrelInventory::CreateNamed("inventory");
+  owned.push_back(inventory);
+  auto* hanging = PActionItem::CreateNamed("hangingItem");
+  owned.push_back(hanging);
+  hanging->SetPlaceUnderUFO(1);
+  inventory->SetCurrentItem(hanging);
+  Step();
+  LookAt(PVec3{10.0f, 0.0f, 5.0f});
+  cursor->UpdatePicking();
+  ufo->FrameMove(0.1f);
+  const PVec3 under = ufo->GetCharRef()->GetWorldPositionValue();
+  EXPECT_FLOAT_EQ(under.x, 10.0f) << "straight over the cursor";
+  EXPECT_FLOAT_EQ(under.y, 20.0f) << "at its current height";
+  EXPECT_FLOAT_EQ(under.z, 5.0f);
+  inventory->SetCurrentItem(nullptr);
+  LookAt(PVec3{-10.0f, 0.0f, 5.0f});
+  cursor->UpdatePicking();
+  ufo->FrameMove(0.1f);
+  const PVec3 flying = ufo->GetCharRef()->GetWorldPositionValue();
+  EXPECT_FLOAT_EQ(flying.y, PUFOCharacter::kFlightHeight);
+  EXPECT_GT(flying.x, -10.0f) << "it glides after the cursor";
+  EXPECT_LT(flying.x, 10.0f);
+  owned.push_back(cursor);
 }
 
 TEST_F(GameplayViewTest, TheBarrierStandsNoLowerThanFifteenAndFadesOut) {
