@@ -1,9 +1,12 @@
 #pragma once
 #include "core/PString.h"
 #include "core/PVector.h"
+#include "engine/PNodeHandle.h"
+#include "gamemodule/PLevelLocation.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
 #include "scene/level/PLevel.h"
+#include "scene/nodes/PObject.h"
 #include "services/input/PController.h"
 #include "services/input/PControllerMaster.h"
 // What the gameplay camera, the cursor and the UFO read of the running game: the active
@@ -40,6 +43,29 @@ inline bool GroundUnderScreenPoint(const PCamera& camera, const PVec2& screen, P
   out = PVec3{near.x + d.x * t, 0.0f, near.z + d.z * t};
   return true;
 }
+
+inline constexpr const char* kCombinerRefName = "combinerRef";
+
+// The level's combined geometry's char ref, kept once found. The level location's start combines the
+// level's geometry, so until then a miss is looked up again; after it a miss is final.
+class CombinerLookup {
+ public:
+  PObject* Get() {
+    if (!m_done) {
+      PLevel* level = GetCurrentLevel();
+      PLevelLocation* location = GetLevelLocation();
+      if (level != nullptr) {
+        m_found = dynamic_cast<PObject*>(level->GetObjectByName(kCombinerRefName));
+        m_done = m_found.Get() != nullptr || (location != nullptr && location->GetActive());
+      }
+    }
+    return m_found.Get();
+  }
+
+ private:
+  PNodeHandle<PObject> m_found;
+  bool m_done = false;
+};
 
 }  // namespace gameplay
 

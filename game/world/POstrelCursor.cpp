@@ -346,16 +346,7 @@ void POstrelCursor::FinalCleanup() {
 
 POstrelCamera* POstrelCursor::GetCamera() const { return GetOstrelCamera(); }
 
-PObject* POstrelCursor::GetCombinerRef() {
-  if (!m_combinerLooked) {
-    PLevel* level = GetCurrentLevel();
-    if (level != nullptr) {
-      m_combiner = dynamic_cast<PObject*>(level->GetObjectByName(kCombinerName));
-      m_combinerLooked = true;
-    }
-  }
-  return m_combiner.Get();
-}
+PObject* POstrelCursor::GetCombinerRef() { return m_combiner.Get(); }
 
 int POstrelCursor::IsCursorVisible() { return IsEnabled(); }
 
@@ -471,15 +462,7 @@ void POstrelCursor::UpdatePicking() {
   if (pointerMode && view != nullptr) {
     const PVec2 screen{m_fraction[0] * float(view->GetViewWidth()),
                        m_fraction[1] * float(view->GetViewHeight())};
-    PVec3 near{}, far{};
-    view->ScreenToWorld(screen, 10.0f, near);
-    view->ScreenToWorld(screen, 20.0f, far);
-    const PVec3 d{far.x - near.x, far.y - near.y, far.z - near.z};
-    if (d.y < 0.0f) {
-      const float t = -near.y / d.y;
-      ground = PVec3{near.x + d.x * t, 0.0f, near.z + d.z * t};
-      placed = true;
-    }
+    placed = gameplay::GroundUnderScreenPoint(*view, screen, ground);
   }
   if (!placed && camera != nullptr) {
     ground = camera->GetTargetPosition();

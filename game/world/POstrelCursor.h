@@ -1,4 +1,5 @@
 #pragma once
+#include "game/world/GameplayView.h"
 #include "core/PQuat.h"
 #include "core/PVector.h"
 #include "engine/PNodeHandle.h"
@@ -80,7 +81,7 @@ class POstrelCursor : public PCursor {
     eHighlightStart = 180002,
   };
   static constexpr const char* kIconSwitchName = "cursorIconSwitch";
-  static constexpr const char* kCombinerName = "combinerRef";
+  static constexpr const char* kCombinerName = gameplay::kCombinerRefName;
   static constexpr const char* kPlayerCameraName = "playerCamera";
   // The pick sweep: every collision group but 5, 15 and 24; the highlight sweep: 13 and 19.
   static constexpr unsigned kPickMask = 0xfeff7fdfu;
@@ -129,6 +130,8 @@ class POstrelCursor : public PCursor {
   POCharRef* FindHighlightedByName(const char* name) const;
   // The sweep from the current camera toward the point; the keep list never fades.
   void UpdateOccluders(const PBaseArray<POCharRef>& keep, const PVec3& point);
+  // What never fades: the picked char ref, the followed object's and the combiner.
+  void KeepList(POCharRef* picked, PBaseArray<POCharRef>& keep);
   void UpdateHighlights();
   void UpdateFades(float dt);
 
@@ -149,8 +152,6 @@ class POstrelCursor : public PCursor {
   bool SelectIcon(const char* name);
 
  private:
-  void KeepList(POCharRef* picked, PBaseArray<POCharRef>& keep);
-
   PNodeHandle<PObjSwitch> m_iconSwitch;
   float m_halfSize = 0.0f;
   PVec3 m_position{0.0f, 0.0f, 0.0f};
@@ -158,8 +159,7 @@ class POstrelCursor : public PCursor {
   float m_fraction[2] = {0.5f, 0.5f};
   PQuat m_orientation{0.0f, 0.0f, 0.0f, 1.0f};
   bool m_hold = false;
-  bool m_combinerLooked = false;
-  PNodeHandle<PObject> m_combiner;
+  gameplay::CombinerLookup m_combiner;
   PNodeHandle<POCharRef> m_picked;
   PNodeHandleArray<POCharRef> m_highlighted;
   POccluderFades m_fades;

@@ -32,12 +32,6 @@ void PXRayHelper::FinalCleanup() {
 }
 
 void PXRayHelper::PostPhysicsUpdate(float dt) {
-  if (!m_combinerLooked) {
-    if (PLevel* level = GetCurrentLevel()) {
-      m_combiner = dynamic_cast<PObject*>(level->GetObjectByName(POstrelCursor::kCombinerName));
-      m_combinerLooked = true;
-    }
-  }
   PBaseArray<POCharRef> keep;
   if (PObject* combiner = m_combiner.Get()) {
     if (POCharRef* charRef = combiner->AsCharRef()) {

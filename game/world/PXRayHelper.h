@@ -41,8 +41,7 @@ class PXRayHelper : public PBehaviour {
   PVec3 m_point{0.0f, 0.0f, 0.0f};
   float m_radius = 3.0f;
   PNodeHandle<PCamera> m_camera;
-  bool m_combinerLooked = false;
-  PNodeHandle<PObject> m_combiner;
+  gameplay::CombinerLookup m_combiner;
   POccluderFades m_fades;
   PNodeHandle<PDNode> m_postPhysicsGroup;
 };

@@ -188,6 +188,7 @@ struct SRun {
   int total = 0;
   int highestCombo = -1;
   PActionItem* inHand = nullptr;  // the item the click is to use
+  bool combinerIsCharRef = false;
   std::string failure;
 };
 SRun g_run;
@@ -521,6 +522,8 @@ void AfterTurn() {
         }
         cursor->UpdatePicking();
         g_run.cursorAt = cursor->GetPosition();
+        g_run.combinerIsCharRef =
+            cursor->GetCombinerRef() != nullptr && cursor->GetCombinerRef()->AsCharRef() != nullptr;
         FindGroundUnderPointer(kWidth / 2, kHeight * 2 / 3);
         g_run.ufoDistanceBefore = UFODistanceToCursor();
         Next();
@@ -736,6 +739,7 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_GT(g_run.ufoDistanceBefore, 0.0f);
   EXPECT_LT(g_run.ufoDistanceAfter, g_run.ufoDistanceBefore * 0.8f) << "the UFO follows";
   EXPECT_FLOAT_EQ(g_run.ufoHeight, PUFOCharacter::kFlightHeight) << "nothing hangs under it";
+  EXPECT_TRUE(g_run.combinerIsCharRef) << "the combined city never fades";
   EXPECT_EQ(g_run.pointerX, kWidth / 3);
   EXPECT_EQ(g_run.pointerY, kHeight / 4);
   EXPECT_TRUE(g_run.pressSeen);

@@ -3039,8 +3039,8 @@ PQuat UpAxisRotation(const PVec3& up) {
 }
 
 // The gameplay view of the mission layer: the player camera, the gameplay camera and
-// cursor, the UFO with its barrier effect, the four walkability boundaries at the city's
-// edges and the combiner marker.
+// cursor, the UFO with its barrier effect and the four walkability boundaries at the city's
+// edges. The combined geometry's "combinerRef" comes with the level's start.
 bool AddGameplayView(const std::string& folder, PLayer* layer) {
   bool ok = WriteCursorModel(folder);
   ok = WriteUFOModel(folder) && ok;
@@ -3088,10 +3088,6 @@ bool AddGameplayView(const std::string& folder, PLayer* layer) {
                          PUFOBarrier::CreateNamed((std::string(boundary.name) + "Barrier").c_str()),
                          UpAxisRotation(boundary.inward));
   }
-  auto* combiner = new PObject;
-  combiner->SetName(POstrelCursor::kCombinerName);
-  combiner->CreateFrame();
-  layer->AddChild(combiner);
   return ok;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "PhysicsTestWorld.h"
 #include "engine/PDNode.h"
 #include "engine/PEventParameter.h"
@@ -104,7 +105,9 @@ class Followed : public PPositionedCharacter {
     out = at;
     return true;
   }
+  POCharRef* GetCharRef() override { return charRef; }
   PVec3 at{0.0f, 0.0f, 0.0f};
+  POCharRef* charRef = nullptr;
 };
 
 // The fixture's level with a game state, as the main group shows them.
@@ -237,18 +240,27 @@ class GameplayViewTest : public phystest::LevelFixture {
     lens->SetTargetPosition(point);
   }
 
+  // The level's common mission layer, made on first use; the level owns it.
+  PLayer* MissionLayer() {
+    if (m_layer == nullptr) {
+      m_layer = PLayer::Create(POstrelCamera::kLayerName);
+      PLayerRef* ref = PLayerRef::Create(POstrelCamera::kLayerName);
+      ref->Bind(level, POstrelCamera::kLayerName);
+      ref->SetLayer(m_layer);
+      level->GetLayerRefs().Add(ref);
+    }
+    return m_layer;
+  }
+
   // The UFO of an entity whose char ref stands at the point, with a dynamic box body of the
   // touch-force threshold 100 and an item locator, and the barrier char ref of the common
   // mission layer.
-  PUFOCharacter* MakeUFO(const PVec3& at) {
-    PLayer* layer = PLayer::Create(POstrelCamera::kLayerName);
-    PLayerRef* ref = PLayerRef::Create(POstrelCamera::kLayerName);
-    ref->Bind(level, POstrelCamera::kLayerName);
-    ref->SetLayer(layer);
-    level->GetLayerRefs().Add(ref);
-    barrier = POCharRef::CreateNamed(PUFOCharacter::kBarrierRefName);
-    barrier->CreateFrame();
-    layer->AddChild(barrier);
+  PUFOCharacter* MakeUFO(const PVec3& at, bool withBarrier = true) {
+    if (withBarrier) {
+      barrier = POCharRef::CreateNamed(PUFOCharacter::kBarrierRefName);
+      barrier->CreateFrame();
+      MissionLayer()->AddChild(barrier);
+    }
 
     PCharacter* character = MakeCharacter("UFO", at);
     body = PPxActor::CreateNamed("UFOBody");
@@ -257,6 +269,7 @@ class GameplayViewTest : public phystest::LevelFixture {
     shape->GetBox().Set({-2.0f, -0.5f, -2.0f}, {2.0f, 0.5f, 2.0f});
     body->SetShape(shape);
     body->CreateFrame();
+    body->SetPosition(at);  // the body stands where the char ref does
     character->AddChild(body);
     AddObject(*character, "itemConnectionLocator", PVec3{-0.1f, -0.1f, -0.1f},
               PVec3{0.1f, 0.1f, 0.1f});
@@ -303,6 +316,7 @@ class GameplayViewTest : public phystest::LevelFixture {
 
  private:
   int m_inputKind = 1;
+  PLayer* m_layer = nullptr;
 };
 
 // --- camera ---
@@ -543,6 +557,33 @@ TEST_F(GameplayViewTest, OccludersFadeToEightTenthsInAQuarterSecondAndBack) {
   owned.push_back(cursor);
 }
 
+TEST_F(GameplayViewTest, TheFollowedAndCombinedObjectsNeverFade) {
+  // Three tall walls between the camera above (0, 2, 40) and the point at the origin.
+  POCharRef* wall = Building("wall", PVec3{-6.0f, 0.0f, 12.0f}, PVec3{6.0f, 30.0f, 12.5f});
+  POCharRef* combined =
+      Building(POstrelCursor::kCombinerName, PVec3{-6.0f, 0.0f, 14.0f}, PVec3{6.0f, 30.0f, 14.5f});
+  MissionLayer()->AddChild(combined);
+  POCharRef* steered = Building("steered", PVec3{-6.0f, 0.0f, 16.0f}, PVec3{6.0f, 30.0f, 16.5f});
+  Followed object;
+  object.charRef = steered;
+  camera->SetFollowObject(&object);
+  auto* cursor = MakeCursor();
+  Step();
+  eye->SetPosition(PVec3{0.0f, 2.0f, 40.0f});
+  for (int i = 0; i < 5; ++i) {
+    PBaseArray<POCharRef> keep;
+    cursor->KeepList(nullptr, keep);
+    cursor->UpdateOccluders(keep, PVec3{0.0f, 2.0f, 0.0f});
+    cursor->UpdateFades(0.05f);
+  }
+  EXPECT_NEAR(wall->GetFadeAwayFactor(), 0.8f, 1e-4f);
+  EXPECT_FLOAT_EQ(combined->GetFadeAwayFactor(), 0.0f);
+  EXPECT_FLOAT_EQ(steered->GetFadeAwayFactor(), 0.0f);
+  EXPECT_LT(cursor->GetFades().GetOccluders().IndexOf(combined), 0);
+  camera->SetFollowObject(nullptr);
+  owned.push_back(cursor);
+}
+
 TEST_F(GameplayViewTest, TheDebrisRingsNeverShrinkBelowAHundredth) {
   auto* cursor = MakeCursor<POstrelActionCursor>();
   controller->SetButton(POstrelActionCursor::kCollectButton, 1);
@@ -644,6 +685,39 @@ TEST_F(GameplayViewTest, TheCloakCountsWhatSitsInItsBoxAndNeverGoesBelowZero) {
   EXPECT_EQ(ufo->GetCloakCount(), 0);
 }
 
+TEST_F(GameplayViewTest, ANormalUFOFliesAtItsHeightUnlessAnItemHangsUnderIt) {
+  PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 20.0f, 0.0f});
+  auto* cursor = MakeCursor();
+  MissionLayer()->RegisterBehaviour(cursor);
+  auto* gameplay = PPlaceItemsGameplay::CreateNamed("placeItemsGameplay");
+  owned.push_back(gameplay);
+  gameplay->InitOnce(nullptr);
+  ASSERT_EQ(gameplay->GetCursor(), cursor);
+  auto* inventory = POstrelInventory::CreateNamed("inventory");
+  owned.push_back(inventory);
+  auto* hanging = PActionItem::CreateNamed("hangingItem");
+  owned.push_back(hanging);
+  hanging->SetPlaceUnderUFO(1);
+  inventory->SetCurrentItem(hanging);
+  Step();
+  LookAt(PVec3{10.0f, 0.0f, 5.0f});
+  cursor->UpdatePicking();
+  ufo->FrameMove(0.1f);
+  const PVec3 under = ufo->GetCharRef()->GetWorldPositionValue();
+  EXPECT_FLOAT_EQ(under.x, 10.0f) << "straight over the cursor";
+  EXPECT_FLOAT_EQ(under.y, 20.0f) << "at its current height";
+  EXPECT_FLOAT_EQ(under.z, 5.0f);
+  inventory->SetCurrentItem(nullptr);
+  LookAt(PVec3{-10.0f, 0.0f, 5.0f});
+  cursor->UpdatePicking();
+  ufo->FrameMove(0.1f);
+  const PVec3 flying = ufo->GetCharRef()->GetWorldPositionValue();
+  EXPECT_FLOAT_EQ(flying.y, PUFOCharacter::kFlightHeight);
+  EXPECT_GT(flying.x, -10.0f) << "it glides after the cursor";
+  EXPECT_LT(flying.x, 10.0f);
+  owned.push_back(cursor);
+}
+
 TEST_F(GameplayViewTest, TheBarrierStandsNoLowerThanFifteenAndFadesOut) {
   PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 8.0f, 0.0f});
   ASSERT_EQ(ufo->GetBarrierRef(), barrier);
@@ -665,6 +739,40 @@ TEST_F(GameplayViewTest, TheBarrierStandsNoLowerThanFifteenAndFadesOut) {
   EXPECT_FLOAT_EQ(barrier->GetFadeAwayFactor(), 0.0f);
   ufo->PostPhysicsUpdate(2.0f);
   EXPECT_EQ(barrier->GetVisible(), 0) << "hidden on reaching 1";
+}
+
+// How often the text stands in the log.
+int Occurrences(const LogCapture& log, const std::string& text) {
+  int n = 0;
+  for (size_t at = log.Text().find(text); at != std::string::npos;
+       at = log.Text().find(text, at + text.size())) {
+    ++n;
+  }
+  return n;
+}
+
+TEST_F(GameplayViewTest, MissingCameraObjectAndBarrierAreLoggedOnceAndSkipped) {
+  LogCapture log;
+  PUFOCharacter* ufo = MakeUFO(PVec3{0.0f, 28.0f, 0.0f}, /*withBarrier=*/false);
+  EXPECT_EQ(ufo->GetBarrierRef(), nullptr);
+  POCharRef* wall = Building("wall", PVec3{20.0f, 0.0f, -5.0f}, PVec3{21.0f, 30.0f, 5.0f});
+  ufo->ShowBarrier(wall, PVec3{20.0f, 0.0f, 0.0f});
+  ufo->PostPhysicsUpdate(0.5f);
+  ufo->FrameMove(0.5f);
+  EXPECT_EQ(Occurrences(log, "no 'UFOBarrierRef'"), 1) << log.Text();
+
+  // A gameplay camera whose layer holds no camera object stays still.
+  auto* bare = POstrelCamera::CreateNamed("bareCamera");
+  owned.push_back(bare);
+  bare->InitOnce(nullptr);
+  EXPECT_EQ(bare->GetCameraObject(), nullptr);
+  for (int i = 0; i < 3; ++i) {
+    controller->SetAxis(POstrelCamera::kAxisMoveX, 1.0f);
+    bare->Update(1.0f / 30.0f, false);
+  }
+  bare->Reset();
+  bare->VibrateByDistance(PVec3{0.0f, 0.0f, 0.0f}, 1.0f, 1.0f);
+  EXPECT_EQ(Occurrences(log, "no camera 'playerCameraTransform'"), 1) << log.Text();
 }
 
 // --- x-ray helper ---
