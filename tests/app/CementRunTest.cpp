@@ -74,7 +74,8 @@ std::string CustomLevelText() {
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?><") + kCustomLevel +
          "><node name=\"" + kCustomLevel +
          "\" type=\"CementLevel\"><LongName>Test Town</LongName><Layers>templateEmptyMission"
-         "</Layers><AuthorName>tester</AuthorName></node><node name=\"" + kCustomLevel +
+         "</Layers><AuthorName>tester</AuthorName></node><node name=\"" +
+         kCustomLevel +
          "\" type=\"OstrelMission\"><MissionType>1</MissionType></node><node name=\"" +
          kCustomLevel + "\" type=\"Layer\"><Children>" + objects + "</Children></node></" +
          kCustomLevel + ">";
@@ -102,14 +103,14 @@ struct SRun {
   std::vector<std::string> engineProblems;
   std::string failure;
   bool levelWritten = false;
-  int editorTurn = -1;    // the game's editor location runs
-  int editingTurn = -1;   // it reached EDITING
+  int editorTurn = -1;   // the game's editor location runs
+  int editingTurn = -1;  // it reached EDITING
   int boundaryCount = -1;
-  std::string record;     // the current level record's name, custom flag and long name
+  std::string record;  // the current level record's name, custom flag and long name
   std::vector<std::string> editedObjects;  // children of the edited layer
-  std::string thumbnail;  // the path the thumbnail request wrote
-  bool screenshotState = false;  // TAKE_SCREENSHOT was entered
-  int lastFrameRed = -1;         // red pixels of the last frame read back
+  std::string thumbnail;                   // the path the thumbnail request wrote
+  bool screenshotState = false;            // TAKE_SCREENSHOT was entered
+  int lastFrameRed = -1;                   // red pixels of the last frame read back
   int quitTurn = -1;
 };
 SRun g_run;
@@ -149,8 +150,8 @@ void SaveCustomLevel() {
 
 void RecordEditor(PKWCementLevelLocation& editor) {
   if (PCementLevel* record = PCementLevelLocation::GetCurrentCementLevel()) {
-    g_run.record = std::string(record->GetName()) + " custom=" +
-                   std::to_string(record->GetCustom()) + " " + record->GetLongName();
+    g_run.record = std::string(record->GetName()) +
+                   " custom=" + std::to_string(record->GetCustom()) + " " + record->GetLongName();
   }
   if (PLayer* layer = editor.GetEditLayer()) {
     for (int i = 0; i < layer->GetNumChildren(); ++i) {
