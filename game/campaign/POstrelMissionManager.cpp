@@ -11,6 +11,7 @@
 #include "engine/PSettings.h"
 #include "editor/PCementLevel.h"
 #include "game/campaign/PKWProfileManager.h"
+#include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelLevelLocation.h"
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PScriptLists.h"
@@ -178,14 +179,10 @@ void POstrelMissionManager::RebuildMissionList() {
 POstrelMission* POstrelMissionManager::ReplaceByEditorLevel(POstrelMission* listed) {
   const char* levelName =
       listed->GetLevelName()[0] != '\0' ? listed->GetLevelName() : listed->GetName();
-  PGameState* state = GetGameState();
-  if (state == nullptr || !IsPlainBaseName(levelName)) {
+  POstrelGameState* state = GetOstrelGameState();
+  if (state == nullptr || !IsPlainBaseName(levelName) ||
+      state->FindLevelInfo(levelName) != nullptr) {
     return listed;
-  }
-  for (PLevelInfo* info : state->GetLevelArray()) {
-    if (info != nullptr && std::strcmp(info->GetName(), levelName) == 0) {
-      return listed;
-    }
   }
   const PString path = PCementLevel::GetFilePath(levelName, false);
   if (path.IsEmpty() || !RwFileExists(path.c_str())) {
