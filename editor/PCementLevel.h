@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <utility>
 
 #include "core/PString.h"
 #include "core/PStringArray.h"
@@ -111,6 +112,8 @@ class PCementLevel : public PLevelInfo {
   PNode* GetMission() const { return m_mission; }
   // Takes the mission over (the old one is deleted).
   void SetMission(PNode* mission);
+  // Hands the mission to the caller, who owns it from then on; the record holds none.
+  PNode* ReleaseMission() { return std::exchange(m_mission, nullptr); }
   PXMLDocument* GetDocument() const { return m_document; }
   bool HasOwnLayer() const { return m_ownLayer; }
 

@@ -17,6 +17,7 @@
 #include "gamemodule/PSteamWorkshopManager.h"
 #include "services/save/SaveFolder.h"
 #include "render/stream/PStream.h"
+#include "scene/level/PGameContentScope.h"
 #include "scene/level/PLevel.h"
 #include "services/save/CSaveSlot.h"
 
@@ -334,11 +335,14 @@ void PGameState::OnLevelLoaded(PLevel& level) {
   PStringArray layers;
   PStringArray screenLayers;
   GetLevelLayers(layers, screenLayers);
-  for (int i = 0; i < layers.GetCount(); ++i) {
-    level.LoadLayer(layers[i].c_str());
-  }
-  for (int i = 0; i < screenLayers.GetCount(); ++i) {
-    level.LoadScreenLayer(screenLayers[i].c_str());
+  {
+    PGameContentScope own;
+    for (int i = 0; i < layers.GetCount(); ++i) {
+      level.LoadLayer(layers[i].c_str());
+    }
+    for (int i = 0; i < screenLayers.GetCount(); ++i) {
+      level.LoadScreenLayer(screenLayers[i].c_str());
+    }
   }
   level.AddIncludePath("");
   // The level's own folder, by the content path rule.

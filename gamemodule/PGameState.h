@@ -35,6 +35,10 @@ class PGameState : public PGameStateBase {
   // workshop manager over the save folder's "workshopLevels/" with its first pass, unless one
   // exists or there is no save folder; then StartDefaultLevel.
   virtual void Init();
+  // Hooks of the game: the mission of a level of that name (none here), and a level record of
+  // the level editor readied for the level browser (nothing here).
+  virtual PNode* FindMissionForLevel(const char* name) { return nullptr; }
+  virtual void PrepareLevelRecord(PLevelInfo* record) {}
   virtual int HasOptions() { return 1; }
   // Auto test or create binaries: the first level. Else a load-level setting (a level info
   // made on the fly when none has that name: one layer of the name, one screen layer of the

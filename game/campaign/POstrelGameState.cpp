@@ -4,15 +4,21 @@
 
 #include "core/CLogFile.h"
 #include "core/PFileUtils.h"
+#include "editor/PCementLevel.h"
 #include "engine/IShell.h"
 #include "engine/PDNode.h"
 #include "engine/PEngineLog.h"
+#include "engine/PModuleLoadingScreen.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
 #include "engine/game/PLevelInfo.h"
+#include "game/campaign/PKWCementLevelLocation.h"
 #include "gamemodule/PGameModule.h"
 #include "gamemodule/PScriptLists.h"
+#include "gfx/PRessourceMaster.h"
 #include "render/rw/RtFileSystem.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PMainGroup.h"
 #include "scene/import/PImportMaster.h"
 #include "services/steam/CSteamManager.h"
 
@@ -116,11 +122,108 @@ void POstrelGameState::ChooseStartLevel() {
       PENGINE_ERROR("game state: no mission '%s' to start; the start level is chosen instead",
                     m_startMission.c_str());
     }
+  } else if (std::strcmp(GetStartLevel(), kMobileEditorLevel) == 0) {
+    started = StartMobileEditorLevel();
+  } else if (StartsCementLevel()) {
+    started = StartCementLevel();
   }
   if (!started) {
     PGameState::ChooseStartLevel();
   }
   m_enableBlackCowMarket = 1;
+}
+
+namespace {
+
+// The level record's mission, made when it has none, with the record as its level record and
+// the record's name as its level when it names none.
+POstrelMission* RecordMission(PCementLevel& record) {
+  record.EnsureMission();
+  PNode* node = record.GetMission();
+  if (node == nullptr || !node->IsOfType(POstrelMission::s_typeId)) {
+    PENGINE_ERROR("level record '%s' has no mission to play", record.GetName());
+    return nullptr;
+  }
+  auto* mission = static_cast<POstrelMission*>(node);
+  mission->SetLevelRecord(&record);
+  if (mission->GetLevelName()[0] == '\0') {
+    mission->SetLevelName(record.GetName());
+  }
+  return mission;
+}
+
+}  // namespace
+
+PLevelInfo* POstrelGameState::FindLevelInfo(const char* name) {
+  for (PLevelInfo* info : GetLevelArray()) {
+    if (info != nullptr && std::strcmp(info->GetName(), name) == 0) {
+      return info;
+    }
+  }
+  return nullptr;
+}
+
+bool POstrelGameState::StartMobileEditorLevel() {
+  const PString path = PCementLevel::GetFilePath(kMobileEditorLevel, true);
+  PCementLevel* record =
+      path.IsEmpty() ? nullptr : PCementLevel::Load(path.c_str(), kMobileEditorLevel, true);
+  if (record == nullptr) {
+    PENGINE_ERROR("game state: no level '%s' at '%s'; the start level is chosen instead",
+                  kMobileEditorLevel, path.c_str());
+    return false;
+  }
+  m_missionManager.SetPlayMode(POstrelMissionManager::kPlayEditorMobile);
+  record->SetCustom(1);
+  // The mission's level is found by name in the level list.
+  AddLevelInfo(record);
+  POstrelMission* mission = RecordMission(*record);
+  if (mission == nullptr) {
+    return false;
+  }
+  m_missionManager.SetCurrMission(mission);
+  return true;
+}
+
+bool POstrelGameState::StartCementLevel() {
+  // The start-up script names the level by the settings' load level; else the start level.
+  const char* loadLevel = GetSettings()->GetLoadLevel();
+  PString name = loadLevel != nullptr && loadLevel[0] != '\0' ? loadLevel : GetStartLevel();
+  if (name.IsEmpty()) {
+    name = kNewCementLevel;
+  }
+  PLevelInfo* info = FindLevelInfo(name.c_str());
+  PCementLevel* record = info != nullptr && info->IsOfType(PCementLevel::s_typeId)
+                             ? static_cast<PCementLevel*>(info)
+                             : nullptr;
+  if (record == nullptr) {
+    // A built-in level first, then the player's own; a new level when neither has a file.
+    bool custom = false;
+    PString path = PCementLevel::GetFilePath(name.c_str(), false);
+    if (path.IsEmpty() || !RwFileExists(path.c_str())) {
+      custom = true;
+      path = PCementLevel::GetFilePath(name.c_str(), true);
+    }
+    if (!path.IsEmpty() && RwFileExists(path.c_str())) {
+      record = PCementLevel::Load(path.c_str(), name.c_str(), custom);
+      if (record != nullptr) {
+        record->SetCustom(custom ? 1 : 0);
+      }
+    }
+    if (record == nullptr) {
+      record = PCementLevel::CreateNewLevel();
+    }
+    AddLevelInfo(record);
+  }
+  POstrelMission* mission = RecordMission(*record);
+  if (mission == nullptr) {
+    return false;
+  }
+  PString title;
+  title.Format("%s %s", GetRessourceMaster()->GetText(kLoadingText, 0), mission->GetDisplayName());
+  GetLoadingScreen()->SetTitleText(title.c_str());
+  m_missionManager.SetCurrMission(mission);
+  SetPlayingCementLevel(1);
+  return true;
 }
 
 bool POstrelGameState::StartsCementLevel() {
@@ -174,6 +277,38 @@ void POstrelGameState::OnLevelLoaded(PLevel& level) {
   }
   PGameState::OnLevelLoaded(level);
   m_missionManager.LoadMissionLayers(level);
+  if (GetPlayingCementLevel() != 0) {
+    GetSettings()->SetStartCement(1);
+    auto* editor = PKWCementLevelLocation::CreateNamed(info != nullptr ? info->GetName() : "");
+    level.GetMainGroup()->AddChild(editor);
+    editor->LoadCharacterDummies();
+  }
+}
+
+PNode* POstrelGameState::FindMissionForLevel(const char* name) {
+  return FindMissionByLevelName(name);
+}
+
+void POstrelGameState::PrepareLevelRecord(PLevelInfo* info) {
+  if (info == nullptr || !info->IsOfType(PCementLevel::s_typeId)) {
+    return;
+  }
+  auto* record = static_cast<PCementLevel*>(info);
+  PStringArray& layers = record->GetLayers();
+  PNode* node = record->GetMission();
+  if (node != nullptr && node->IsOfType(POstrelMission::s_typeId)) {
+    auto* mission = static_cast<POstrelMission*>(node);
+    if (mission->GetLayerName()[0] != '\0') {
+      layers.AddUnique(mission->GetLayerName());
+      mission->SetLayerName("");
+    }
+  }
+  const PString own = record->GetEditLayerName();
+  for (int i = layers.GetCount() - 1; i >= 0; --i) {
+    if (layers[i] == own) {
+      layers.RemoveAt(i);
+    }
+  }
 }
 
 POstrelMission* POstrelGameState::FindMissionByLevelName(const char* name) {

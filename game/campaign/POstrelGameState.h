@@ -19,6 +19,11 @@ class POstrelGameState : public PGameState {
   static constexpr int kJniMessageReceived = 40001;
   static constexpr const char* kMainLevel = "main";
   static constexpr const char* kMobileOnlyOffer = "IncreaseCollectSpeed";
+  // The level record of the mobile editor, played when the start level names it.
+  static constexpr const char* kMobileEditorLevel = "editorm";
+  // The level the level editor starts with when no start level is named.
+  static constexpr const char* kNewCementLevel = "newLevel";
+  static constexpr const char* kLoadingText = "/global/loading";
 
   ~POstrelGameState() override;
 
@@ -29,9 +34,18 @@ class POstrelGameState : public PGameState {
   void Init() override;
   // Started with "-distro": DestroyTexturesOnRemoveLevel from the low-memory flag (logged)
   // and the distribution data. Then StartCampaign and StartMission when set (an unknown
-  // mission is logged and the base chooses), else the base's choice; the black-cow market is
-  // open afterwards.
+  // mission is logged and the base chooses); else the start level "editorm" plays the mobile
+  // editor level; else with StartCement the level editor starts (StartCementLevel); else the
+  // base's choice. The black-cow market is open afterwards.
   void ChooseStartLevel() override;
+  // The record "editorm" from the player's custom levels, in play mode 3, marked custom and
+  // listed, its mission current. False (logged) when it cannot be read.
+  bool StartMobileEditorLevel();
+  // The level of the level editor: the settings' load level, else the start level, else
+  // "newLevel"; a level record of that name in the level list, else the built-in record file,
+  // else the player's own (then custom), else a new level; listed. The loading title names
+  // it, its mission becomes current and the game state plays a level of the level editor.
+  bool StartCementLevel();
   // While any binaries load: the layer and character dictionaries are read exactly when the
   // current mission plays no level-editor level and no editor level is started (the
   // character dictionary only when the level's folder holds one: without it no character
@@ -45,8 +59,17 @@ class POstrelGameState : public PGameState {
   void StartDefaultLevel() override;
   // The level "main".
   void StartFirstLevel() override;
-  // The base's layers, then the current mission's level location and layers.
+  // The base's layers, then the current mission's level location and layers; while a level of
+  // the level editor plays, the game's editor level location named after the level, in the
+  // level's main group, with its character dummies (StartCement set again).
   void OnLevelLoaded(PLevel& level) override;
+  // FindMissionByLevelName.
+  PNode* FindMissionForLevel(const char* name) override;
+  // A level record whose mission names a layer gets that layer in its Layers (once) and the
+  // mission's LayerName emptied; the record's own edit layer leaves its Layers.
+  void PrepareLevelRecord(PLevelInfo* record) override;
+  // The first level info of that node name; null when none has it.
+  PLevelInfo* FindLevelInfo(const char* name);
 
   // The first mission whose LevelName, or else node name, equals name; null when none does.
   POstrelMission* FindMissionByLevelName(const char* name);

@@ -9,10 +9,15 @@
 #include "engine/PNodeDescription.h"
 #include "engine/PNodeFactory.h"
 #include "engine/PSettings.h"
+#include "editor/PCementLevel.h"
 #include "game/campaign/PKWProfileManager.h"
+#include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelLevelLocation.h"
+#include "gamemodule/PGameState.h"
 #include "gamemodule/PScriptLists.h"
 #include "gfx/PRessourceMaster.h"
+#include "render/rw/RtFileSystem.h"
+#include "scene/level/PGameContentScope.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 
@@ -161,11 +166,47 @@ void POstrelMissionManager::SetCurrentCampaign(POstrelCampaign* campaign) {
 void POstrelMissionManager::RebuildMissionList() {
   m_missions.Clear();
   for (POstrelCity* city : m_cities) {
-    for (POstrelMission* mission : city->GetMissions()) {
+    PBaseArray<POstrelMission>& missions = city->GetMissions();
+    for (int i = 0; i < missions.GetCount(); ++i) {
+      POstrelMission* mission = ReplaceByEditorLevel(missions[i]);
+      missions[i] = mission;
       m_missions.Add(mission);
       mission->InitOnce(nullptr);
     }
   }
+}
+
+POstrelMission* POstrelMissionManager::ReplaceByEditorLevel(POstrelMission* listed) {
+  const char* levelName =
+      listed->GetLevelName()[0] != '\0' ? listed->GetLevelName() : listed->GetName();
+  POstrelGameState* state = GetOstrelGameState();
+  if (state == nullptr || !IsPlainBaseName(levelName) ||
+      state->FindLevelInfo(levelName) != nullptr) {
+    return listed;
+  }
+  const PString path = PCementLevel::GetFilePath(levelName, false);
+  if (path.IsEmpty() || !RwFileExists(path.c_str())) {
+    return listed;
+  }
+  PCementLevel* record = PCementLevel::Load(path.c_str(), levelName, false);
+  record->SetCustom(0);
+  state->AddLevelInfo(record);
+  record->EnsureMission();
+  PNode* own = record->ReleaseMission();
+  if (own == nullptr || !own->IsOfType(POstrelMission::s_typeId)) {
+    PENGINE_ERROR("level editor level '%s' has no mission; the listed mission '%s' stays",
+                  levelName, listed->GetName());
+    delete own;
+    return listed;
+  }
+  // The city owns the record's mission from now on, in the listed one's place.
+  auto* mission = static_cast<POstrelMission*>(own);
+  mission->SetLevelRecord(record);
+  mission->SetNumStarsToUnlock(listed->GetNumStarsToUnlock());
+  mission->SetLevelSkinName(listed->GetLevelSkinName());
+  listed->FinalCleanup();
+  delete listed;
+  return mission;
 }
 
 void POstrelMissionManager::SetCurrMission(POstrelMission* mission) {
@@ -270,8 +311,15 @@ void POstrelMissionManager::LoadMissionLayers(PLevel& level) {
   if (mission == nullptr) {
     return;
   }
+  // While the level editor runs, its own location and layers take the mission's place: the
+  // mission's screens and layers come with its play.
+  const PGameState* state = GetGameState();
+  if (state != nullptr && state->GetPlayingCementLevel() != 0) {
+    return;
+  }
   CreateLevelLocation(*mission, level);
   LoadLayers(*mission, level);
+  PGameContentScope own;
   level.LoadLayer("commonFXLayer");
   level.LoadLayer("commonMissionLayer");
   level.LoadLayer("itemLayer");
@@ -317,6 +365,7 @@ void POstrelMissionManager::LoadLayers(POstrelMission& mission, PLevel& level) {
       level.LoadLayer(layer);
     }
   }
+  PGameContentScope own;
   if (mission.GetMissionType() == 0) {
     level.LoadScreenLayer("commonPuzzleScreens");
   } else if (mission.GetMissionType() == 1) {

@@ -64,7 +64,8 @@ class POstrelMissionManager : public PStateMachine {
   // The current mission is played on a level record of the level editor.
   bool IsPlayingCementMission() const;
 
-  // While the current mission's level loads: its level location and its layers.
+  // While the current mission's level loads: its level location and its layers; nothing while
+  // the level editor runs (the game state plays a level of it).
   void LoadMissionLayers(PLevel& level);
 
   int GetPlayMode() const { return m_playMode; }
@@ -77,7 +78,13 @@ class POstrelMissionManager : public PStateMachine {
  private:
   friend struct PNodeDescriptionOf<POstrelMissionManager>;
   void StartCurrentMission();
+  // The missions of the cities in order, each replaced first by ReplaceByEditorLevel.
   void RebuildMissionList();
+  // A listed mission whose level has no level info but a built-in level of the level editor
+  // (its record file in the level's folder): the record is loaded into the game state's level
+  // infos and its own mission, with the listed one's stars to unlock and level skin, is
+  // returned in its place (the listed one deleted). Otherwise the listed mission.
+  POstrelMission* ReplaceByEditorLevel(POstrelMission* listed);
   // The mission's level location: puzzle, survival or action by its type and the play mode,
   // named after its level, in the level's main group.
   void CreateLevelLocation(POstrelMission& mission, PLevel& level);

@@ -219,6 +219,12 @@ int POstrelMission::OnEvent(int groupId, int eventId, PDNode* sender, PEventPara
 }
 
 const char* POstrelMission::GetDisplayName() const {
+  // A level of the level editor is called by its title, or its name when it has none.
+  if (PNode* record = GetLevelRecord();
+      record != nullptr && record->IsOfType(PLevelInfo::s_typeId)) {
+    const char* title = static_cast<PLevelInfo*>(record)->GetLongName();
+    return title[0] != '\0' ? title : record->GetName();
+  }
   PString key;
   key.AppendFormat("/global/missions/%s/name", GetName());
   return TextOr(key, GetName());

@@ -100,7 +100,8 @@ class POstrelMission : public PStateMachine {
   // Every numeric event is thrown again from the mission to its own listeners.
   int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
 
-  // The text of "/global/missions/<name>/name" when it is not empty, else the node name.
+  // With a level record its long name (its node name when that is empty); else the text of
+  // "/global/missions/<name>/name" when it is not empty, else the node name.
   const char* GetDisplayName() const;
   // -1 for a score of 0; else the index of the first rank score not above the score, or the
   // number of rank scores when every one is above it.

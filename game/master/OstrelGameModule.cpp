@@ -1,6 +1,7 @@
 #include "game/master/OstrelGameModule.h"
 
 #include "core/PDataPaths.h"
+#include "editor/PCementLevelLocation.h"
 #include "render/rw/RtFileSystem.h"
 #include "engine/PEngineLog.h"
 #include "gamemodule/PLevelLocation.h"
@@ -38,7 +39,10 @@ void OstrelGameModule::InitRun() {
   scene += kSceneName;
   scene += ".pra";
   if (!RwFileExists(scene.c_str())) {
-    PENGINE_WARNING("game module: level '%s' has no scene '%s'", level->GetName(), kSceneName);
+    // A level of the level editor is its layers: it has no scene of its own.
+    if (PCementLevelLocation::GetCurrentCementLevel() == nullptr) {
+      PENGINE_WARNING("game module: level '%s' has no scene '%s'", level->GetName(), kSceneName);
+    }
     return;
   }
   level->LoadScene(kSceneName);

@@ -1,6 +1,9 @@
 #include "game/world/PDayCycle.h"
 
+#include "anim/play/PAniPlayer.h"
 #include "engine/PNodeDescription.h"
+#include "scene/level/PLevel.h"
+#include "scene/nodes/PGroup.h"
 
 PNODE_DESCRIPTION(PDayCycleEffect) {
   using T = PDayCycleEffect;
@@ -46,6 +49,48 @@ PNode* PDayCycleManager::Clone(PNode* target) {
 PDayCycleManager::~PDayCycleManager() {
   for (PDayCycleEffect* effect : m_effects) {
     delete effect;
+  }
+}
+
+namespace {
+
+PAniPlayer* DayPlayer(PGroup* layer, const char* name) {
+  PBehaviour* behaviour = layer != nullptr ? layer->GetBehaviourByName(name) : nullptr;
+  return behaviour != nullptr && behaviour->IsOfType(PAniPlayer::s_typeId)
+             ? static_cast<PAniPlayer*>(behaviour)
+             : nullptr;
+}
+
+}  // namespace
+
+void PDayCycleManager::InitOnce(PDNode* group) {
+  PStateMachine::InitOnce(group);
+  PLevel* level = GetCurrentLevel();
+  PGroup* common = level != nullptr ? level->GetLayerByName("commonLayer") : nullptr;
+  m_environmentPlayer = DayPlayer(common, "envAniPlayer");
+  m_sunPlayer = DayPlayer(common, "movingSunAniPlayer");
+}
+
+float PDayCycleManager::GetDayTime() const {
+  const PAniPlayer* sun = m_sunPlayer.Get();
+  return sun != nullptr ? sun->GetTime() * kDayLength : m_dayTime;
+}
+
+void PDayCycleManager::SetDayTime(float seconds) {
+  m_dayTime = seconds;
+  for (PAniPlayer* player : {m_sunPlayer.Get(), m_environmentPlayer.Get()}) {
+    if (player != nullptr) {
+      player->SetTime(seconds / kDayLength);
+    }
+  }
+}
+
+void PDayCycleManager::SetDayPaused(bool paused) {
+  m_paused = paused;
+  for (PAniPlayer* player : {m_sunPlayer.Get(), m_environmentPlayer.Get()}) {
+    if (player != nullptr) {
+      player->SetPause(paused);
+    }
   }
 }
 

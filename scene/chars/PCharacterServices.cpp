@@ -1,3 +1,4 @@
+#include "scene/level/PGameContentScope.h"
 #include "scene/chars/PCharacterServices.h"
 
 #include <cstring>
@@ -165,6 +166,8 @@ class ImportCharacters final : public PNullImportCharacters {
   }
   void SetClump(PGroup* character, RpClump* clump) override {
     if (PCharacter* c = AsCharacter(character)) {
+      // The shapes of a model's atomics are the game's model file's own, whatever the level.
+      PGameContentScope own;
       c->SetClump(clump);
     }
   }

@@ -28,6 +28,7 @@
 #include "render/rw/RtFileSystem.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
+#include "scene/level/PGameContentScope.h"
 #include "scene/level/ILevelContents.h"
 #include "scene/level/ILevelImport.h"
 #include "scene/level/ILoadProgress.h"
@@ -64,6 +65,18 @@ class PLevel::LoadTrust {
   PScriptTrustScope m_scripts;
   PNodeCreateFilterScope m_filter;
 };
+
+namespace {
+int g_gameContentScopes = 0;
+}  // namespace
+
+PGameContentScope::PGameContentScope() : m_scripts(true), m_filter(nullptr) {
+  ++g_gameContentScopes;
+}
+
+PGameContentScope::~PGameContentScope() { --g_gameContentScopes; }
+
+bool PGameContentScope::IsOpen() { return g_gameContentScopes > 0; }
 
 void PLevel::BeginOutsideLoad() {
   if (!m_trusted && m_outsideLoad == nullptr) {
@@ -221,7 +234,12 @@ void PLevel::LoadLayerFile(PLayerRef* ref) {
   }
 
   TiXmlElement* element = nullptr;
+  // The game's own layers come from the data root, never from an open document.
+  const bool gameContent = PGameContentScope::IsOpen();
   for (PXMLDocument* document : OpenXmlDocuments()) {
+    if (gameContent) {
+      break;
+    }
     element = document->FindNodeElementByNameAndType(layerName, "Layer");
     if (element != nullptr) {
       form = LayerForm::kXml;
@@ -264,7 +282,7 @@ void PLevel::LoadLayerFile(PLayerRef* ref) {
     }
   }
 
-  LoadTrust trust(m_trusted);
+  LoadTrust trust(m_trusted || gameContent);
   // The file read, which its nodes name when they ask for files (a layer of an open document
   // by its name).
   const char* const kExtensions[] = {".pbl", ".xml", ".pra"};

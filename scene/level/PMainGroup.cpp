@@ -16,6 +16,7 @@
 #include "engine/game/PGameStateBase.h"
 #include "engine/script/PScriptServices.h"
 #include "gfx/PRessourceMaster.h"
+#include "scene/level/PGameContentScope.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/ILevelContents.h"
@@ -82,7 +83,11 @@ void PMainGroup::LoadLevel(const char* path) {
   dictionary += settings->GetDictionaryMode() != 0 ? "global" : levelPath.c_str();
   level->SetTextureDictionary(LevelImport().LoadTextureDictionary(dictionary.c_str()));
   LevelImport().LoadCharDictionary(level->GetDataPath());
-  GetAudioMaster()->OnLevelLoad(level->GetDataPath());
+  {
+    // The sound lists are the game's own.
+    PGameContentScope own;
+    GetAudioMaster()->OnLevelLoad(level->GetDataPath());
+  }
   level->LoadLayerDictionary();
   if (info != nullptr) {
     info->ApplyToLevel();

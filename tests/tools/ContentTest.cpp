@@ -20,6 +20,7 @@
 #include "core/PArray.h"
 #include "core/PDataPaths.h"
 #include "core/Version.h"
+#include "editor/PCementLevel.h"
 #include "engine/PXMLDocument.h"
 #include "engine/game/PGameStateBase.h"
 #include "engine/game/PLevelInfo.h"
@@ -228,15 +229,6 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* script : {citygen::kMirrorStarterClass, citygen::kShadowStarterClass}) {
     expected.insert(std::string("Data/startupScripts/") + script + ".py");
   }
-  // The level editor's tiles and curve point.
-  for (const citygen::SEditorTile& tile : citygen::GetEditorTiles()) {
-    models.push_back(tile.model);
-    expected.insert(level + "characters/textures/" + tile.model + "_surface.dds");
-  }
-  models.push_back(citygen::kCurvePointModel);
-  for (const char* part : {"_side", "_top"}) {
-    expected.insert(level + "characters/textures/" + citygen::kCurvePointModel + part + ".dds");
-  }
   for (const std::string& model : models) {
     expected.insert(level + "characters/" + model + ".dfx");
     expected.insert(level + "characters/" + model + ".prc");
@@ -295,29 +287,30 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* name : {"groundAsphalt", "pavementSidewalk01C", "pavement01C"}) {
     expected.insert(groundTextures + name + ".dds");
   }
-  // The mission's score screens and the floating score: models, their companions, textures.
+
+  // What every mission's level shares, in the data root, so that a level of the level editor
+  // finds it too: the score screens and the floating score (models, companions, textures), the
+  // item templates' models (the barrel's with its companion), skins and the icons and ghost
+  // icons of their types, and the missions' layers.
+  const std::string shared = "Data/characters/";
+  std::vector<std::string> sharedModels;
   for (const char* model :
        {citygen::kPointsHud, citygen::kBriefing, citygen::kInGameMenu, citygen::kScoreFXModel,
         citygen::kContextHud, citygen::kDialogHud, citygen::kPlaceItemsHud}) {
-    for (const char* file : {".dfx", ".prc", "_textures.dic", ".xml"}) {
-      if (model != citygen::kScoreFXModel || std::string(file) != ".xml") {
-        expected.insert(mission + "characters/" + model + file);
-      }
+    sharedModels.push_back(model);
+    if (model != citygen::kScoreFXModel) {
+      expected.insert(shared + model + ".xml");
     }
   }
   for (const char* texture : citygen::kScreenTextures) {
-    expected.insert(groundTextures + texture + ".dds");
+    expected.insert(shared + "textures/" + texture + ".dds");
   }
-  // The item templates' models (the barrel's with its companion), skins and the icons and
-  // ghost icons of their types.
   for (const char* model : {"explosiveBarrel", "earthquakeBomb", "armyStopper"}) {
-    for (const char* file : {".dfx", ".prc", "_textures.dic"}) {
-      expected.insert(mission + "characters/" + model + file);
-    }
-    expected.insert(groundTextures + model + "_skin.dds");
+    sharedModels.push_back(model);
+    expected.insert(shared + "textures/" + model + "_skin.dds");
   }
-  expected.insert(mission + "characters/explosiveBarrel.xml");
-  expected.insert(mission + "characters/earthquakeBomb.xml");
+  expected.insert(shared + "explosiveBarrel.xml");
+  expected.insert(shared + "earthquakeBomb.xml");
   // The mission's target buildings with their glow marker, and the bomb's quake effect.
   for (const char* model : {"ostrelHall", "ostrelTower", "earthquakeBombFX"}) {
     for (const char* file : {".dfx", ".prc", "_textures.dic", ".xml"}) {
@@ -331,21 +324,48 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   // The gameplay view's models: the cursor, the UFO (with its companion), the barrier effect
   // and the walkability boundaries.
   for (const char* model : {"gameplayCursor", "ufo", "ufoBarrier", "walkabilityBoundary"}) {
-    for (const char* file : {".dfx", ".prc", "_textures.dic"}) {
-      expected.insert(mission + "characters/" + model + file);
-    }
-    expected.insert(groundTextures + model + "_skin.dds");
+    sharedModels.push_back(model);
+    expected.insert(shared + "textures/" + model + "_skin.dds");
   }
-  expected.insert(mission + "characters/ufo.xml");
+  expected.insert(shared + "ufo.xml");
   for (const char* icon : {"ExplosiveBarrelIcon", "ExplosiveBarrelIconGhost", "earthquakeBombIcon",
                            "earthQuakeBombIconGhost", "RadioTxBlueIcon", "ufoBallIconGhost"}) {
-    expected.insert(groundTextures + icon + ".dds");
+    expected.insert(shared + "textures/" + icon + ".dds");
+  }
+  std::vector<std::string> sharedLayers = {"commonFXLayer",
+                                           "commonMissionLayer",
+                                           "itemLayer",
+                                           "commonActionScreens",
+                                           "commonPuzzleScreens",
+                                           "commonSurvivalScreens",
+                                           "commonOstrelMissionsScreens"};
+  // The level editor's own: its tiles and curve point, the walkable area's marker and the
+  // ground of a new level, and its layers.
+  for (const citygen::SEditorTile& tile : citygen::GetEditorTiles()) {
+    sharedModels.push_back(tile.model);
+    expected.insert(shared + "textures/" + tile.model + "_surface.dds");
+  }
+  for (const char* model : {citygen::kCurvePointModel, citygen::kWalkabilityMarkerModel}) {
+    sharedModels.push_back(model);
+    for (const char* part : {"_side", "_top"}) {
+      expected.insert(shared + "textures/" + model + part + ".dds");
+    }
+  }
+  sharedModels.push_back(citygen::kCementGroundModel);
+  expected.insert(shared + "textures/" + citygen::kCementGroundModel + "_surface.dds");
+  for (const std::string& model : sharedModels) {
+    for (const char* file : {".dfx", ".prc", "_textures.dic"}) {
+      expected.insert(shared + model + file);
+    }
   }
   for (const char* layer :
-       {"commonFXLayer", "commonMissionLayer", "itemLayer", "commonActionScreens",
-        "commonPuzzleScreens", "commonSurvivalScreens", "commonOstrelMissionsScreens"}) {
-    expected.insert(mission + "layers/" + layer + ".pbl");
-    expected.insert(mission + "layers/" + layer + "_cement.xml");
+       {PCementLevel::kNewLevelLayer, PCementLevel::kEmptyMissionLayer, citygen::kCementLayer,
+        citygen::kCementScreenLayer, citygen::kDefaultMissionElementsLayer, "commonScreenLayer"}) {
+    sharedLayers.push_back(layer);
+  }
+  for (const std::string& layer : sharedLayers) {
+    expected.insert("Data/layers/" + layer + ".pbl");
+    expected.insert("Data/layers/" + layer + "_cement.xml");
   }
   // The test level and the front end's level: a backdrop world, their own layer and the
   // screen layer.

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   RwTexDictionaryStart();
   const bool ok = citygen::WriteTestCity(root) && citygen::WriteCommonLayer(root) &&
                   citygen::WriteMissionLevel(root) && citygen::WriteTestLevel(root) &&
-                  citygen::WriteMainLevel(root);
+                  citygen::WriteMainLevel(root) && citygen::WriteCementLevelContent(root);
   RwTexDictionaryShutdown();
   return ok ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "audio/nodes/PMovieBehaviour.h"
+#include "editor/PCementCamera.h"
 #include "editor/PCementDefs.h"
 #include "editor/PCementLevel.h"
 #include "audio/nodes/PSoundBehaviours.h"
@@ -1155,8 +1156,7 @@ bool WriteFeatureModels(const std::string& folder) {
                   {{kMirrorMaterial, SolidImage(glass)}},
                   SModelPart{"Mesh", kMirrorPanel, PVec3{0.0f, kMirrorHalfHeight, 0.0f}}) &&
        ok;
-  ok = WriteMirrorEntities(folder) && ok;
-  return WriteEditorPieceModels(folder) && ok;
+  return WriteMirrorEntities(folder) && ok;
 }
 
 // Their char refs in the level's scene file.
@@ -3381,7 +3381,8 @@ bool WriteCity(const std::string& dataRoot, const char* level, bool mission) {
 
   if (mission) {
     ok = WriteMissionBuildings(folder) && ok;
-    ok = WriteMissionLayers(folder) && ok;
+    // Every mission's level finds them, a level of the level editor too.
+    ok = WriteMissionLayers(dataRoot) && ok;
   } else {
     ok = WriteEntityFiles(dataRoot) && ok;
   }
@@ -3440,6 +3441,81 @@ bool WriteTestLevel(const std::string& dataRoot) {
   ok = WriteLayerFiles(folder, layer, nullptr) && ok;
   ok = WriteEmptyLayers(folder, {"commonScreenLayer"}) && ok;
   return ok;
+}
+
+namespace {
+
+// A char ref of that character at the position, in the layer.
+void AddCharRef(PLayer* layer, const char* name, const char* character, const PVec3& at) {
+  POCharRef* charRef = POCharRef::CreateNamed(name);
+  charRef->CreateFrame();
+  charRef->SetCharFileName(character);
+  charRef->SetPosition(at);
+  layer->AddChild(charRef);
+}
+
+// The editor's own models: its pieces, the boundary marker and the ground of a new level.
+bool WriteCementModels(const std::string& dataRoot) {
+  bool ok = WriteEditorPieceModels(dataRoot);
+  const std::string side = std::string(kWalkabilityMarkerModel) + "_side";
+  const std::string cap = std::string(kWalkabilityMarkerModel) + "_top";
+  // Blue: the editor draws the boundary between the markers in red.
+  const unsigned char blue[3] = {40, 90, 200};
+  const unsigned char white[3] = {240, 240, 240};
+  const SBuilding post{kWalkabilityMarkerModel, PVec3{0, 0, 0}, 0.3f, 0.3f, 2.0f, {40, 90, 200}};
+  ok = WriteModel(dataRoot, kWalkabilityMarkerModel, BuildingMesh(post), kLitModelFlags,
+                  {{side, side}, {cap, cap}},
+                  {{side, SolidImage(blue)}, {cap, SolidImage(white)}}) &&
+       ok;
+  const std::string surface = std::string(kCementGroundModel) + "_surface";
+  const unsigned char grey[3] = {120, 124, 118};
+  const float h = kCementGroundHalfSize;
+  SMesh ground;
+  ground.Quad({-h, 0, -h}, {h, 0, -h}, {-h, 0, h}, {h, 0, h}, kUp, 1, 1, 0);
+  return WriteModel(dataRoot, kCementGroundModel, ground, kLitModelFlags, {{surface, surface}},
+                    {{surface, SolidImage(grey)}}) &&
+         ok;
+}
+
+}  // namespace
+
+bool WriteCementLevelContent(const std::string& dataRoot) {
+  bool ok = WriteCementModels(dataRoot);
+  // A new level's own layer: the walkable area's four markers, up, right, down and left.
+  PLayer* level = PLayer::Create(PCementLevel::kNewLevelLayer);
+  const float b = kWalkableHalfSize;
+  AddCharRef(level, "walkabilityBoundaryRefUp", kWalkabilityMarkerModel, PVec3{0, 0, b});
+  AddCharRef(level, "walkabilityBoundaryRefRight", kWalkabilityMarkerModel, PVec3{b, 0, 0});
+  AddCharRef(level, "walkabilityBoundaryRefDown", kWalkabilityMarkerModel, PVec3{0, 0, -b});
+  AddCharRef(level, "walkabilityBoundaryRefLeft", kWalkabilityMarkerModel, PVec3{-b, 0, 0});
+  ok = WriteLayerFiles(dataRoot, level, nullptr) && ok;
+  // The empty mission: the ground the level is built on and where its army arrives.
+  PLayer* mission = PLayer::Create(PCementLevel::kEmptyMissionLayer);
+  // Just below the editor's lines on the ground, which would otherwise fight it for depth.
+  AddCharRef(mission, "cementGroundRef", kCementGroundModel, PVec3{0, -0.1f, 0});
+  ok = WriteLayerFiles(dataRoot, mission, nullptr) && ok;
+  // The editor's layer: its camera object "playerCamera", looking down on the walkable area,
+  // and the editor camera that drives it.
+  PLayer* editor = PLayer::Create(kCementLayer);
+  auto* camera = new PObject;
+  camera->SetName(kCementCameraObject);
+  camera->CreateFrame();
+  camera->SetPosition(PVec3{0.0f, 60.0f, -70.0f});
+  camera->SetShape(CreatePCamera((std::string(kCementCameraObject) + "Shape").c_str()));
+  editor->AddChild(camera);
+  editor->AddChild(PCementCamera::CreateNamed("cementCamera"));
+  ok = WriteLayerFiles(dataRoot, editor, nullptr) && ok;
+  // What a level without a ground of its own gets of a mission: the army's start.
+  PLayer* defaults = PLayer::Create(kDefaultMissionElementsLayer);
+  auto* start = new PObject;
+  start->SetName("armyStartPoint");
+  start->CreateFrame();
+  start->SetPosition(PVec3{0.0f, 0.0f, -b});
+  defaults->AddChild(start);
+  ok = WriteLayerFiles(dataRoot, defaults, nullptr) && ok;
+  // The editor's screens (its HUDs come with their menus) and the screen layer every level
+  // loads, for the levels without a folder of their own.
+  return WriteEmptyLayers(dataRoot, {kCementScreenLayer, "commonScreenLayer"}) && ok;
 }
 
 bool WriteMainLevel(const std::string& dataRoot) {

@@ -165,6 +165,22 @@ bool WriteMissionLevel(const std::string& dataRoot);
 inline constexpr const char* kTestLevel = "test";
 inline constexpr const char* kTestStartCamera = "startCam";
 bool WriteTestLevel(const std::string& dataRoot);
+// What the level editor loads into a level of its own, under the data root's "layers/" and
+// "characters/": a new level's layer "newLevel" with the walkable area's four markers
+// "walkabilityBoundaryRef<Up|Right|Down|Left>", the empty mission's layer
+// "templateEmptyMission" with its ground, the editor's layer "cementLayer" with the camera
+// object "playerCamera" and the editor camera, the layer "editorDefaultMissionElements", the
+// empty screen layers "cementScreenLayer" and "commonScreenLayer", and the models of the
+// editor's pieces, the marker and the ground.
+inline constexpr const char* kCementLayer = "cementLayer";
+inline constexpr const char* kCementScreenLayer = "cementScreenLayer";
+inline constexpr const char* kDefaultMissionElementsLayer = "editorDefaultMissionElements";
+inline constexpr const char* kCementCameraObject = "playerCamera";
+inline constexpr const char* kWalkabilityMarkerModel = "walkabilityMarker";
+inline constexpr const char* kCementGroundModel = "cementGround";
+inline constexpr float kCementGroundHalfSize = 500.0f;
+inline constexpr float kWalkableHalfSize = 40.0f;
+bool WriteCementLevelContent(const std::string& dataRoot);
 // The main level "main": the backdrop world and a scene of camera and lights, with a plain level
 // location in the layer "main".
 inline constexpr const char* kMainLevel = "main";

@@ -13,6 +13,7 @@
 #include "gfx/camera/PCameraMaster.h"
 #include "gfx/queues/PRenderQueues.h"
 #include "gfx/text/P3DText.h"
+#include "scene/level/PGameContentScope.h"
 #include "render/device/RenderGL.h"
 #include "render/rw/RwCamera.h"
 #include "scene/nodes/PObject.h"
@@ -164,6 +165,8 @@ void PMenuHelper::CreateInterfaceSounds() {
 }
 
 void PMenuHelper::CreateLineTexts() {
+  // The helper's own nodes, made by the game also while an outside level loads.
+  PGameContentScope own;
   auto make = [](const char* textName, const char* objectName, float scale, PObject*& object) {
     P3DText* text = CreateP3DText(textName);
     object = PObject::CreateNamed(objectName);

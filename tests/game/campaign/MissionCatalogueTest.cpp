@@ -40,6 +40,9 @@
 #include "scene/chars/PLevelCharacters.h"
 #include "scene/level/PMainGroup.h"
 #include "support/ScopedPack.h"
+#include "editor/PCementLevel.h"
+#include "game/campaign/PKWCementLevelLocation.h"
+#include "game/campaign/PMissionLevelLocation.h"
 
 namespace {
 
@@ -567,6 +570,171 @@ TEST_F(MissionCatalogueTest, AGameLevelLocationMovesTheGameStatesMusic) {
     location->FrameMove(0.1f);
   }
   EXPECT_LT(music.GetFade().GetValue(), before);
+}
+
+// A shipped record file of the level editor: the record alone under the root.
+void WriteShippedRecord(const std::string& game, const char* name, const char* longName) {
+  packtest::WriteText(game + "/Data/levels/" + name + "/cementLevel.xml",
+                      std::string("<") + name + "><node name=\"" + name +
+                          "\" type=\"CementLevel\"><LongName>" + longName + "</LongName></node></" +
+                          name + ">");
+}
+
+TEST_F(MissionCatalogueTest, TheEditorStartsTheNamedShippedRecordElseANewLevel) {
+  WriteShippedRecord(m_game, "town", "Old Town");
+  GetSettings()->SetLoadLevel("town");
+  ASSERT_TRUE(m_state->StartCementLevel());
+  auto* record = dynamic_cast<PCementLevel*>(m_state->GetCurrentLevel());
+  ASSERT_NE(record, nullptr);
+  EXPECT_STREQ(record->GetName(), "town");
+  EXPECT_EQ(record->GetCustom(), 0) << "a shipped level";
+  EXPECT_EQ(m_state->FindLevelInfo("town"), record) << "listed";
+  POstrelMission* mission = Manager().GetCurrentMission();
+  ASSERT_NE(mission, nullptr);
+  EXPECT_EQ(mission->GetLevelRecord(), record);
+  EXPECT_STREQ(mission->GetLevelName(), "town");
+  EXPECT_STREQ(mission->GetDisplayName(), "Old Town") << "the record's long name";
+  EXPECT_EQ(m_state->GetPlayingCementLevel(), 1);
+
+  // Started again, the listed record is taken as it is.
+  ASSERT_TRUE(m_state->StartCementLevel());
+  EXPECT_EQ(m_state->GetCurrentLevel(), record);
+
+  // No level named and no start level: "newLevel", which no file holds, is a new level.
+  GetSettings()->SetLoadLevel("");
+  m_state->SetStartLevel("");
+  const int levels = m_state->GetLevelCount();
+  ASSERT_TRUE(m_state->StartCementLevel());
+  auto* fresh = dynamic_cast<PCementLevel*>(m_state->GetCurrentLevel());
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(std::strlen(fresh->GetName()), size_t(PCementLevel::kFileBaseNameLength));
+  EXPECT_EQ(fresh->GetName()[0], '_');
+  EXPECT_EQ(fresh->GetCustom(), 1);
+  EXPECT_EQ(m_state->GetLevelCount(), levels + 1);
+}
+
+TEST_F(MissionCatalogueTest, ABuiltInEditorLevelReplacesTheListedMissionOfItsLevel) {
+  WriteList("missions_gamma", R"(<missions_gamma><node name="west" type="OstrelCity"><Missions>
+      <node name="e1" type="OstrelMission"><LevelName>editorTown</LevelName>
+        <NumStarsToUnlock>4</NumStarsToUnlock><LevelSkinName>snow</LevelSkinName></node>
+      <node name="m3" type="OstrelMission"/>
+    </Missions></node></missions_gamma>)");
+  WriteShippedRecord(m_game, "editorTown", "Editor Town");
+  // "m3" has a level info: it stays, even with a record file beside it.
+  WriteShippedRecord(m_game, "m3", "Not used");
+  Manager().InitOnce(nullptr);
+  POstrelCampaign* gamma = POstrelCampaign::CreateNamed("gamma");
+  Manager().SetCurrentCampaign(gamma);
+  ASSERT_EQ(MissionNames(), (std::vector<std::string>{"editorTown", "m3"}));
+  POstrelMission* own = Manager().GetMissions()[0];
+  auto* record = dynamic_cast<PCementLevel*>(own->GetLevelRecord());
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(m_state->FindLevelInfo("editorTown"), record);
+  EXPECT_EQ(record->GetCustom(), 0);
+  EXPECT_EQ(record->GetMission(), nullptr) << "the city owns the mission now";
+  EXPECT_EQ(own->GetNumStarsToUnlock(), 4);
+  EXPECT_STREQ(own->GetLevelSkinName(), "snow");
+  EXPECT_EQ(Manager().GetCities()[0]->GetMissions()[0], own) << "in the listed one's place";
+  EXPECT_EQ(Manager().GetMissions()[1]->GetLevelRecord(), nullptr);
+  EXPECT_EQ(dynamic_cast<PCementLevel*>(m_state->FindLevelInfo("m3")), nullptr);
+  // The city's missions go with the next campaign; the record stays listed.
+  Manager().SetCurrentCampaign(Manager().GetCampaigns()[0]);
+  EXPECT_EQ(m_state->FindLevelInfo("editorTown"), record);
+  gamma->FinalCleanup();
+  delete gamma;
+}
+
+TEST_F(MissionCatalogueTest, PreparingARecordMovesItsMissionsLayerAndDropsItsOwnLayer) {
+  struct Case {
+    int custom;
+    std::vector<const char*> layers;
+    const char* missionLayer;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {0, {"base", "rec_editor"}, "extra", {"base", "extra"}},
+      {1, {"rec", "extra"}, "extra", {"extra"}},
+      {0, {"rec"}, "", {"rec"}},
+  };
+  for (const Case& c : cases) {
+    PCementLevel record;
+    record.SetName("rec");
+    record.SetCustom(c.custom);
+    for (const char* layer : c.layers) {
+      record.GetLayers().Add(layer);
+    }
+    record.SetMission(POstrelMission::CreateForCementLevel(&record));
+    static_cast<POstrelMission*>(record.GetMission())->SetLayerName(c.missionLayer);
+    m_state->PrepareLevelRecord(&record);
+    std::vector<std::string> layers;
+    for (int i = 0; i < record.GetLayers().GetCount(); ++i) {
+      layers.push_back(record.GetLayers()[i].c_str());
+    }
+    EXPECT_EQ(layers, c.expected) << c.custom << " " << c.missionLayer;
+    EXPECT_STREQ(static_cast<POstrelMission*>(record.GetMission())->GetLayerName(), "");
+  }
+}
+
+// The game's editor location over a listed new level: its hooks as the editor calls them.
+class EditorLocationTest : public MissionCatalogueTest {
+ protected:
+  void SetUp() override {
+    MissionCatalogueTest::SetUp();
+    Manager().InitOnce(nullptr);
+    m_record = PCementLevel::CreateNewLevel();
+    m_state->AddLevelInfo(m_record);
+    m_state->SetCurrentLevelByName(m_record->GetName());
+    m_location = PKWCementLevelLocation::CreateNamed(m_record->GetName());
+    GetSettings()->SetStartCement(1);
+  }
+  void TearDown() override {
+    m_location->FinalCleanup();
+    delete m_location;
+    MissionCatalogueTest::TearDown();
+  }
+  PCementLevel* m_record = nullptr;
+  PKWCementLevelLocation* m_location = nullptr;
+};
+
+TEST_F(EditorLocationTest, PlayOrExitDuringAScreenshotWaitsForTheFreeFrameAndTheLaterWins) {
+  m_location->SetScreenshotRequested(1);
+  m_location->PlayLevel();
+  EXPECT_EQ(m_location->GetPendingAction(), PKWCementLevelLocation::kPlayLevel);
+  EXPECT_EQ(m_state->GetForceNextLevel(), 0) << "nothing played yet";
+  m_location->QuitEditor();
+  EXPECT_EQ(m_location->GetPendingAction(), PKWCementLevelLocation::kExitEditor);
+  m_location->FrameMove(0.0f);
+  EXPECT_EQ(m_location->GetPendingAction(), PKWCementLevelLocation::kExitEditor) << "still busy";
+  m_location->SetScreenshotRequested(0);
+  m_location->FrameMove(0.0f);
+  EXPECT_EQ(m_location->GetPendingAction(), PKWCementLevelLocation::kNoAction);
+  EXPECT_STREQ(m_state->GetCurrentLevel()->GetName(), "main") << "left for the main menu";
+  EXPECT_EQ(GetSettings()->GetStartCementFlag(), 0);
+  EXPECT_EQ(Manager().GetCurrentMission(), nullptr);
+  EXPECT_EQ(m_state->GetForceNextLevel(), 0) << "the play request was replaced";
+}
+
+TEST_F(EditorLocationTest, AShippedRecordPlaysOnlyAListedMissionAndRenamingMakesItCustom) {
+  m_record->SetCustom(0);
+  m_location->PlayLevel();
+  EXPECT_STREQ(m_state->GetStartMission(), "") << "no mission plays on this level";
+  EXPECT_EQ(m_state->GetForceNextLevel(), 0);
+  EXPECT_EQ(GetSettings()->GetStartCementFlag(), 1);
+
+  m_location->RenameLevel("My Town");
+  EXPECT_EQ(m_record->GetCustom(), 1);
+  EXPECT_STREQ(m_record->GetLongName(), "My Town");
+  auto* own = static_cast<POstrelMission*>(m_record->GetMission());
+  EXPECT_STREQ(own->GetName(), m_record->GetName());
+  EXPECT_STREQ(own->GetLevelName(), m_record->GetName());
+  m_location->PlayLevel();
+  EXPECT_STREQ(m_state->GetStartMission(), m_record->GetName());
+  EXPECT_EQ(Manager().GetCurrentMission(), own);
+  EXPECT_EQ(own->GetLevelRecord(), m_record);
+  EXPECT_EQ(m_state->GetForceNextLevel(), 1);
+  EXPECT_EQ(GetSettings()->GetStartCementFlag(), 0);
+  EXPECT_EQ(GetEditorTestPlay(), 1) << "the next mission location takes it over";
+  SetEditorTestPlay(0);
 }
 
 TEST_F(MissionCatalogueTest, FlagsThatAlwaysAnswerTheNormalRule) {

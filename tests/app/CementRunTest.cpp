@@ -1,0 +1,344 @@
+// The level editor in the running game: the game started headless in this process, with an
+// "init.py" of the test's own beside the program that sets StartCement (and the level to
+// edit, from the environment), on a fixed step. The turns are watched; the log is read after
+// the run. The game's process-wide objects start once per process: one run per process.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/CGameApp.h"
+#include "app/FramePacer.h"
+#include "app/ProcessObjects.h"
+#include "app/QuitFlag.h"
+#include "app/WinMain.h"
+#include "core/PLogChannel.h"
+#include "core/PLogMaster.h"
+#include "core/PLogOutput.h"
+#include "core/PackTestFiles.h"
+#include "editor/PCementLevel.h"
+#include "engine/TorvaMaster.h"
+#include "game/campaign/PKWCementLevelLocation.h"
+#include "game/campaign/POstrelGameState.h"
+#include "render/device/CPNGImage.h"
+#include "render/device/RenderGL.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PLevel.h"
+#include "scene/level/PMainGroup.h"
+#include "services/steam/CSteamManager.h"
+#include "support/GameRun.h"
+#include "support/PlatformLeakSuppressions.h"
+#include "support/ScopedEnv.h"
+#include "support/TestEnv.h"
+
+// The window stays until the process ends, and with it the driver's own allocations.
+extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 16:9 window, so that the thumbnail is 512 x 288.
+constexpr int kWidth = 256;
+constexpr int kHeight = 144;
+constexpr int kTurnLimit = 500;  // the automated run's bound; the runs quit well before
+constexpr const char* kLevelVariable = "KORVANTA_TEST_CEMENT_LEVEL";
+constexpr const char* kCustomLevel = "_cementRunTown";
+
+// The start-up script: the level editor, on the level the environment names (none: a new one).
+constexpr const char* kInitScript = R"(import os
+import torva
+settings = torva.GetSettings()
+settings.SetStartCement(1)
+settings.SetLoadLevel(os.environ.get('KORVANTA_TEST_CEMENT_LEVEL', ''))
+)";
+
+// A custom level as the editor saves it: its record, its mission and its layer of three
+// objects, one at each of three places.
+std::string CustomLevelText() {
+  std::string objects;
+  for (int i = 1; i <= 3; ++i) {
+    objects += "<node name=\"houseMarker" + std::to_string(i) +
+               "\" type=\"OCharRef\"><ObjPosition>" + std::to_string(10 * i) +
+               ".0, 0.0, 5.0</ObjPosition><CharFileName>walkabilityMarker</CharFileName>"
+               "<InitialVisibility>1</InitialVisibility></node>";
+  }
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?><") + kCustomLevel +
+         "><node name=\"" + kCustomLevel +
+         "\" type=\"CementLevel\"><LongName>Test Town</LongName><Layers>templateEmptyMission"
+         "</Layers><AuthorName>tester</AuthorName></node><node name=\"" +
+         kCustomLevel +
+         "\" type=\"OstrelMission\"><MissionType>1</MissionType></node><node name=\"" +
+         kCustomLevel + "\" type=\"Layer\"><Children>" + objects + "</Children></node></" +
+         kCustomLevel + ">";
+}
+
+int g_turnForLog = 0;
+// The engine's errors and warnings, as the log master formats them.
+struct SRecordingChannel : PLogChannel {
+  std::vector<std::string>* lines = nullptr;
+  void Write(const char* text) override {
+    const std::string line = text;
+    if (line.find("ERROR: ") != std::string::npos || line.find("WARNING: ") != std::string::npos ||
+        line.find("ASSERT: ") != std::string::npos) {
+      lines->push_back("turn " + std::to_string(g_turnForLog) + ": " + line);
+    }
+  }
+};
+
+// What the turns saw.
+struct SRun {
+  bool customLevel = false;  // the run edits the saved custom level
+  int turn = 0;
+  int step = 0;
+  int stepTurn = 0;
+  std::vector<std::string> engineProblems;
+  std::string failure;
+  bool levelWritten = false;
+  int editorTurn = -1;   // the game's editor location runs
+  int editingTurn = -1;  // it reached EDITING
+  int boundaryCount = -1;
+  std::string record;  // the current level record's name, custom flag and long name
+  std::vector<std::string> editedObjects;  // children of the edited layer
+  std::string thumbnail;                   // the path the thumbnail request wrote
+  bool screenshotState = false;            // TAKE_SCREENSHOT was entered
+  int lastFrameRed = -1;                   // red pixels of the last frame read back
+  int quitTurn = -1;
+};
+SRun g_run;
+
+void Next() {
+  ++g_run.step;
+  g_run.stepTurn = g_run.turn;
+}
+
+void Fail(const std::string& what) {
+  if (g_run.failure.empty()) {
+    g_run.failure = what + " (turn " + std::to_string(g_run.turn) + ")";
+  }
+  RequestQuit();
+}
+
+PKWCementLevelLocation* Editor() {
+  PLevelLocation* location = GetLevelLocation();
+  return location != nullptr && location->IsOfType(PKWCementLevelLocation::s_typeId) &&
+                 location->GetActive()
+             ? static_cast<PKWCementLevelLocation*>(location)
+             : nullptr;
+}
+
+// The custom level saved where the game looks for it: the save folder that the platform layer
+// names, asked here as the game asks it at its start.
+void SaveCustomLevel() {
+  ASSERT_EQ(g_SteamManager.Init(GetSteamAppId(), 10000), 1);
+  const PString path = PCementLevel::GetFilePath(kCustomLevel, true);
+  g_SteamManager.Shutdown();
+  ASSERT_FALSE(path.IsEmpty());
+  std::error_code error;
+  fs::create_directories(fs::path(path.c_str()).parent_path(), error);
+  packtest::WriteText(path.c_str(), CustomLevelText());
+  g_run.levelWritten = fs::exists(path.c_str());
+}
+
+void RecordEditor(PKWCementLevelLocation& editor) {
+  if (PCementLevel* record = PCementLevelLocation::GetCurrentCementLevel()) {
+    g_run.record = std::string(record->GetName()) +
+                   " custom=" + std::to_string(record->GetCustom()) + " " + record->GetLongName();
+  }
+  if (PLayer* layer = editor.GetEditLayer()) {
+    for (int i = 0; i < layer->GetNumChildren(); ++i) {
+      g_run.editedObjects.push_back(layer->GetChild(i)->GetName());
+    }
+  }
+}
+
+// The turns, step by step: each step waits for what it needs, acts, and moves on.
+void AfterTurn() {
+  ++g_run.turn;
+  g_turnForLog = g_run.turn;
+  if (IsQuitRequested()) {
+    if (g_run.quitTurn < 0) {
+      g_run.quitTurn = g_run.turn;
+    }
+    return;
+  }
+  const int waited = g_run.turn - g_run.stepTurn;
+  PKWCementLevelLocation* editor = Editor();
+  switch (g_run.step) {
+    case 0:  // the editor's level comes up after the loading screens
+      if (editor != nullptr && editor->GetStateIndex() != PCementLevelLocation::START) {
+        g_run.editorTurn = g_run.turn;
+        RecordEditor(*editor);
+        // The controls hint's OK, as its button sends it.
+        editor->EventIn("controls_ok", nullptr);
+        Next();
+      } else if (waited > 400) {
+        Fail("the editor never ran");
+      }
+      break;
+    case 1:
+      if (editor != nullptr && editor->GetStateIndex() == PCementLevelLocation::EDITING) {
+        g_run.editingTurn = g_run.turn;
+        g_run.boundaryCount = editor->GetWalkabilityBoundaryCount();
+        if (PCementLevel* record = PCementLevelLocation::GetCurrentCementLevel()) {
+          g_run.thumbnail = record->GetThumbnailPath().c_str();
+        }
+        // Saving a level without a thumbnail asks the editor for one.
+        editor->SaveLevel();
+        Next();
+      } else if (waited > 20) {
+        Fail("the editor did not reach EDITING");
+      }
+      break;
+    case 2:  // the thumbnail is taken once the HUDs are hidden, then back to editing
+      if (editor == nullptr) {
+        Fail("the editor went away");
+        break;
+      }
+      if (editor->GetStateIndex() == PCementLevelLocation::TAKE_SCREENSHOT) {
+        g_run.screenshotState = true;
+      } else if (g_run.screenshotState &&
+                 editor->GetStateIndex() == PCementLevelLocation::EDITING) {
+        Next();
+      } else if (waited > 60) {
+        Fail("no thumbnail was taken");
+      }
+      break;
+    default:  // a few frames of editing, the last one read back, then the player quits
+      if (waited >= 5) {
+        std::vector<uint8_t> frame(size_t(kWidth) * kHeight * 4);
+        g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+        g_run.lastFrameRed = 0;
+        for (size_t i = 0; i < frame.size(); i += 4) {
+          g_run.lastFrameRed += frame[i] > 170 && frame[i + 1] < 80 && frame[i + 2] < 80 ? 1 : 0;
+        }
+        g_run.quitTurn = g_run.turn;
+        RequestQuit();
+      }
+      break;
+  }
+}
+
+int64_t TurnClock() {
+  AfterTurn();
+  // Each reading a fixed step on: no turn is ever early, so nothing waits.
+  return int64_t(g_run.turn) * 1000000;
+}
+void NoSleep(int64_t) {}
+
+std::string ReadLog() {
+  std::ifstream file(GetLogFilePath().c_str(), std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The size of a PNG the game wrote; false when it cannot be read.
+bool PngSize(const std::string& path, int* width, int* height) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  CPNGImage png;
+  if (png.ReadPNGMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) != IMAGE_OK) {
+    return false;
+  }
+  *width = png.GetWidth();
+  *height = png.GetHeight();
+  return true;
+}
+
+// Runs the game once with the test's own "init.py" beside the program.
+void RunEditor(const std::string& dir) {
+  char self[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  const fs::path script = fs::path(self).parent_path() / "init.py";
+  // The same text from every run, put in place whole: parallel runs read a complete file.
+  const std::string temporary = script.string() + "." + std::to_string(getpid());
+  packtest::WriteText(temporary, kInitScript);
+  fs::rename(temporary, script);
+
+  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
+                      gamerun::RegistryText(kWidth, kHeight));
+  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
+  if (g_run.customLevel) {
+    SaveCustomLevel();
+  }
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_GL_LoadLibrary(nullptr);
+
+  CFramePacer pacer(&TurnClock, &NoSleep);
+  SetTurnPacer(&pacer);
+  CreateProcessObjects();
+  // The log master owns its channels and deletes this one at its clean-up.
+  auto* recorder = new SRecordingChannel;
+  recorder->lines = &g_run.engineProblems;
+  GetLogMaster()->AddChannel(recorder);
+  gamerun::CommandLine words(kWidth, kHeight);
+  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
+  SetTurnPacer(nullptr);
+}
+
+void ExpectCleanLog() {
+  EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
+  const std::string log = ReadLog();
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+}
+
+// Started into the editor from "init.py": a new level, the controls hint answered, EDITING,
+// the walkable area's boundary collected and drawn in red, and a save without a thumbnail
+// writes one of 512 x 288 (the window is 16:9).
+TEST(CementRun, TheEditorStartsANewLevelDrawsItsBoundaryAndWritesItsThumbnail) {
+  RunEditor(testenv::FreshDir());
+
+  EXPECT_EQ(g_run.failure, "");
+  EXPECT_GT(g_run.editorTurn, 0) << "the editor's level ran";
+  EXPECT_EQ(g_run.record.substr(0, 1), "_") << g_run.record;
+  EXPECT_NE(g_run.record.find(" custom=1 "), std::string::npos) << g_run.record;
+  EXPECT_GT(g_run.editingTurn, g_run.editorTurn);
+  std::string edited;
+  for (const std::string& name : g_run.editedObjects) {
+    edited += name + " ";
+  }
+  EXPECT_EQ(g_run.boundaryCount, 4) << "the four markers of the new level: " << edited;
+  EXPECT_TRUE(g_run.screenshotState);
+  ASSERT_FALSE(g_run.thumbnail.empty());
+  int width = 0, height = 0;
+  EXPECT_TRUE(PngSize(g_run.thumbnail, &width, &height)) << g_run.thumbnail;
+  EXPECT_EQ(width, 512);
+  EXPECT_EQ(height, 288);
+  EXPECT_FALSE(fs::exists(g_run.thumbnail + ".tmp"));
+  EXPECT_TRUE(fs::exists(fs::path(g_run.thumbnail).replace_extension(".xml"))) << "the level";
+  EXPECT_GT(g_run.lastFrameRed, 40) << "the boundary's red lines in the last frame";
+  ExpectCleanLog();
+}
+
+// A custom level saved beforehand and named by "init.py" is edited: its record from the file
+// and its layer's objects in the level.
+TEST(CementRun, ACustomLevelNamedAsTheStartLevelLoadsWithItsLayersObjects) {
+  const std::string dir = testenv::FreshDir();
+  testenv::ScopedEnv level(kLevelVariable, kCustomLevel);
+  g_run.customLevel = true;
+  RunEditor(dir);
+
+  EXPECT_EQ(g_run.failure, "");
+  EXPECT_TRUE(g_run.levelWritten);
+  EXPECT_GT(g_run.editorTurn, 0) << "the editor's level ran";
+  EXPECT_EQ(g_run.record, std::string(kCustomLevel) + " custom=1 Test Town");
+  for (const char* name : {"houseMarker1", "houseMarker2", "houseMarker3"}) {
+    EXPECT_NE(std::find(g_run.editedObjects.begin(), g_run.editedObjects.end(), name),
+              g_run.editedObjects.end())
+        << name;
+  }
+  ExpectCleanLog();
+}
+
+}  // namespace
