@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "anim/PATrack.h"
@@ -28,6 +30,7 @@
 #include "gfx/PRessourceMaster.h"
 #include "gfx/PSuperMaterial.h"
 #include "gfx/PTexture.h"
+#include "scene/level/PGameContentScope.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/ILevelContents.h"
 #include "scene/level/ILoadProgress.h"
@@ -829,7 +832,25 @@ bool TrustedCompanion(const PString& file) {
   return false;
 }
 
+// A model of the data root's own characters folder (not of a level's): the game's own.
+bool IsGameModel(const PString& base) {
+  auto slashes = [](std::string text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+  };
+  const std::string folder = slashes(std::string(GetDataRootPath()) + "characters/");
+  const std::string path = slashes(base.c_str());
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+         path.find('/', folder.size()) == std::string::npos &&
+         path.find("..", folder.size()) == std::string::npos;
+}
+
 void LoadCompanions(const PString& base, PGroup* group) {
+  // The game's own models bring their companions with the game's trust, whatever the level.
+  std::optional<PGameContentScope> own;
+  if (IsGameModel(base)) {
+    own.emplace();
+  }
   SFileFunctions* files = GetFileFunctions();
   PString script = base + ".py";
   if (files->exists(script.c_str()) && TrustedCompanion(script)) {

@@ -311,14 +311,20 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   }
   expected.insert(shared + "explosiveBarrel.xml");
   expected.insert(shared + "earthquakeBomb.xml");
-  // The mission's target buildings with their glow marker, and the bomb's quake effect.
-  for (const char* model : {"ostrelHall", "ostrelTower", "earthquakeBombFX"}) {
+  // The bomb's quake effect and the effect servers' puff, in the floating score's layer.
+  sharedModels.push_back(citygen::kQuakeFXModel);
+  expected.insert(shared + citygen::kQuakeFXModel + ".xml");
+  expected.insert(shared + "textures/" + citygen::kQuakeFXModel + "_dust.dds");
+  sharedModels.push_back(citygen::kMissionPuffModel);
+  expected.insert(shared + "textures/" + citygen::kMissionPuffModel + "_skin.dds");
+  // The mission's target buildings with their glow marker.
+  for (const char* model : {"ostrelHall", "ostrelTower"}) {
     for (const char* file : {".dfx", ".prc", "_textures.dic", ".xml"}) {
       expected.insert(mission + "characters/" + model + file);
     }
   }
   for (const char* texture : {"ostrelHall_wall", "ostrelHall_roof", "ostrelTower_wall",
-                              "ostrelTower_roof", "glowMarker", "earthquakeBombFX_dust"}) {
+                              "ostrelTower_roof", "glowMarker"}) {
     expected.insert(groundTextures + texture + ".dds");
   }
   // The gameplay view's models: the cursor, the UFO (with its companion), the barrier effect

@@ -2763,6 +2763,18 @@ bool WriteQuakeEffect(const std::string& folder) {
   return WriteCompanionEntity(folder, kQuakeFXModel, player) && ok;
 }
 
+// The missions' puff: a small grey cube, shown where an effect server plays it.
+bool WriteMissionPuff(const std::string& folder) {
+  const unsigned char grey[3] = {190, 185, 175};
+  const std::string skin = std::string(kMissionPuffModel) + "_skin";
+  const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
+  const std::vector<SFramePart> parts = {
+      {"puff", -1, "", PVec3{0.0f, 0.3f, 0.0f}, CentredBox(0.3f, 0.3f, 0.3f)}};
+  return SaveModel(folder, kMissionPuffModel,
+                   PartsClump(kMissionPuffModel, parts, kLitModelFlags, materials), materials,
+                   {{skin, MakeFacade(grey)}});
+}
+
 // A pool of the model, its instance and the server of that name, added to the layer.
 void AddEffectServer(PLayer* layer, const char* server, const char* model, int count,
                      int animType) {
@@ -2784,9 +2796,9 @@ void AddEffectServer(PLayer* layer, const char* server, const char* model, int c
 // The mission's effect servers of "commonFXLayer": the puff of a breaking building joint, the
 // puff where an item is picked up, and the earthquake's ring.
 void AddMissionFXServers(PLayer* layer) {
-  AddEffectServer(layer, POstrelBuilding::kJointBreakFXServer, kSmokeModel, 4,
+  AddEffectServer(layer, POstrelBuilding::kJointBreakFXServer, kMissionPuffModel, 4,
                   PSpecialFXBehaviour::kAnimNone);
-  AddEffectServer(layer, "itemPickFX|specialFXCharServer", kSmokeModel, 2,
+  AddEffectServer(layer, "itemPickFX|specialFXCharServer", kMissionPuffModel, 2,
                   PSpecialFXBehaviour::kAnimNone);
   AddEffectServer(layer, PEarthquakeBomb::kFXServer, kQuakeFXModel, 1,
                   PSpecialFXBehaviour::kAnimPlay);
@@ -2838,6 +2850,7 @@ bool WriteScoreFX(const std::string& folder) {
   layer->AddChild(server);
   AddMissionFXServers(layer);
   ok = WriteQuakeEffect(folder) && ok;
+  ok = WriteMissionPuff(folder) && ok;
   return WriteLayerFiles(folder, layer, nullptr) && ok;
 }
 
@@ -3245,7 +3258,7 @@ bool WriteItemLayer(const std::string& folder) {
   ok = WriteBarrelCompanion(folder, kItemTemplates[0].model) && ok;
   ok = WriteBombCompanion(folder, kItemTemplates[1].model) && ok;
   auto* pool = PSharedCharacterBehaviour::CreateNamed(kItemUseFXPool);
-  pool->SetCharacterFileName(kSmokeModel);
+  pool->SetCharacterFileName(kMissionPuffModel);
   pool->SetCharCount(kItemUseFXInstances);
   layer->AddChild(pool);
   PSpecialFXBehaviour* instance = CreatePSpecialFXBehaviour(kItemUseFXInstance);

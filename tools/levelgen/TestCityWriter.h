@@ -159,6 +159,9 @@ inline constexpr const char* kScreenTextures[] = {"hudText", "hudBar"};
 // has a companion entity too.
 inline constexpr const char* kMissionBuildings[] = {"ostrelTower", "ostrelHall"};
 inline constexpr const char* kQuakeFXModel = "earthquakeBombFX";
+// The puff the missions' effect servers play (a joint breaking, an item used or picked up), a
+// model of the data root with the texture "<model>_skin".
+inline constexpr const char* kMissionPuffModel = "missionPuff";
 bool WriteMissionLevel(const std::string& dataRoot);
 // The test level "test": the menu's backdrop world, a scene of camera and lights, and the layer
 // "test" with the level location "Test" and the camera object "startCam".

@@ -743,49 +743,51 @@ TEST_F(GameplayLocationTest, TheActionLocationPlacesControlsAnItemAndComesBack) 
                            static_cast<PBehaviour*>(first), static_cast<PBehaviour*>(second)}) {
     delete node;
   }
-  TEST_F(MissionLevelLocationTest, TheUFOShowsOnlyInPlayAndExplosionsShakeThePadByTheirSize) {
-    auto* camera = POstrelCamera::CreateNamed("GameplayCamera");
-    auto* ufoRef = POCharRef::CreateNamed("UFO");
-    ufoRef->CreateFrame();
-    auto* entity = PEntity::CreateNamed("UFOEntity");
-    entity->SetCharRef(ufoRef);
-    auto* ufo = PUFOCharacter::CreateNamed("UFOCharacter");
-    entity->AddBehaviour(ufo);
-    ufo->SetEntity(entity);
-    ufo->PreInitOnce(nullptr);
-    ASSERT_EQ(ufo->GetCharRef(), ufoRef);
+}
 
-    TestMissionLocation& location = Start();
-    location.OnEvent(ePhysicsEvent::kGroupId, ePhysicsEvent::ePhysicsReset, nullptr, nullptr);
-    EXPECT_EQ(ufoRef->GetVisible(), 0) << "a reset hides it until the gameplay starts";
-    location.SetStateIndex(L::BRIEFING);
-    EXPECT_EQ(ufoRef->GetVisible(), 0);
-    location.SetStateIndex(L::GAMEPLAY_START);
-    EXPECT_EQ(ufoRef->GetVisible(), 1);
+TEST_F(MissionLevelLocationTest, TheUFOShowsOnlyInPlayAndExplosionsShakeThePadByTheirSize) {
+  auto* camera = POstrelCamera::CreateNamed("GameplayCamera");
+  auto* ufoRef = POCharRef::CreateNamed("UFO");
+  ufoRef->CreateFrame();
+  auto* entity = PEntity::CreateNamed("UFOEntity");
+  entity->SetCharRef(ufoRef);
+  auto* ufo = PUFOCharacter::CreateNamed("UFOCharacter");
+  entity->AddBehaviour(ufo);
+  ufo->SetEntity(entity);
+  ufo->PreInitOnce(nullptr);
+  ASSERT_EQ(ufo->GetCharRef(), ufoRef);
 
-    // An explosion at the camera's target: radius 5 and below shake at 0.2, 20 and above at 0.8.
-    PController* pad = GetControllerMaster()->GetActiveController();
-    ASSERT_NE(pad, nullptr);
-    auto* blast = PPxExplosion::CreateNamed("blast");
-    for (const auto& [radius, strength] : {std::pair{2.0f, 51}, {12.5f, 127}, {40.0f, 204}}) {
-      pad->Reset();
-      blast->m_radius = radius;
-      EXPECT_EQ(location.OnEvent(ePhysicsEvent::kGroupId, ePhysicsEvent::eExplosionTriggered, blast,
-                                 nullptr),
-                1);
-      EXPECT_EQ(pad->GetVibrationStrength(), strength) << radius;
-    }
+  TestMissionLocation& location = Start();
+  location.OnEvent(ePhysicsEvent::kGroupId, ePhysicsEvent::ePhysicsReset, nullptr, nullptr);
+  EXPECT_EQ(ufoRef->GetVisible(), 0) << "a reset hides it until the gameplay starts";
+  location.SetStateIndex(L::BRIEFING);
+  EXPECT_EQ(ufoRef->GetVisible(), 0);
+  location.SetStateIndex(L::GAMEPLAY_START);
+  EXPECT_EQ(ufoRef->GetVisible(), 1);
+
+  // An explosion at the camera's target: radius 5 and below shake at 0.2, 20 and above at 0.8.
+  PController* pad = GetControllerMaster()->GetActiveController();
+  ASSERT_NE(pad, nullptr);
+  auto* blast = PPxExplosion::CreateNamed("blast");
+  for (const auto& [radius, strength] : {std::pair{2.0f, 51}, {12.5f, 127}, {40.0f, 204}}) {
     pad->Reset();
-
-    Stop();
-    delete blast;
-    ufo->FinalCleanup();
-    entity->GetBehaviours().Clear();
-    delete ufo;
-    entity->FinalCleanup();
-    delete entity;
-    delete ufoRef;
-    delete camera;
+    blast->m_radius = radius;
+    EXPECT_EQ(location.OnEvent(ePhysicsEvent::kGroupId, ePhysicsEvent::eExplosionTriggered, blast,
+                               nullptr),
+              1);
+    EXPECT_EQ(pad->GetVibrationStrength(), strength) << radius;
   }
+  pad->Reset();
+
+  Stop();
+  delete blast;
+  ufo->FinalCleanup();
+  entity->GetBehaviours().Clear();
+  delete ufo;
+  entity->FinalCleanup();
+  delete entity;
+  delete ufoRef;
+  delete camera;
+}
 
 }  // namespace missiontest
