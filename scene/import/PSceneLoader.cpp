@@ -846,11 +846,6 @@ bool IsGameModel(const PString& base) {
 }
 
 void LoadCompanions(const PString& base, PGroup* group) {
-  // The game's own models bring their companions with the game's trust, whatever the level.
-  std::optional<PGameContentScope> own;
-  if (IsGameModel(base)) {
-    own.emplace();
-  }
   SFileFunctions* files = GetFileFunctions();
   PString script = base + ".py";
   if (files->exists(script.c_str()) && TrustedCompanion(script)) {
@@ -873,6 +868,12 @@ void LoadCompanions(const PString& base, PGroup* group) {
   }
   PString entities = base + ".xml";
   if (files->exists(entities.c_str())) {
+    // The entities of the game's own models load with the game's trust, whatever the level;
+    // their script companions stay with the level's.
+    std::optional<PGameContentScope> own;
+    if (IsGameModel(base)) {
+      own.emplace();
+    }
     if (PLevel* level = GetCurrentLevel()) {
       LevelContents().LoadGroupEntities(*level, group, entities.c_str());
     }
