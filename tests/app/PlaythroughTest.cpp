@@ -755,6 +755,13 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_LT(g_run.worstPlacement, 1.0f) << "each where the pointer put the cursor";
   EXPECT_EQ(g_run.buildings, 2) << "the mission's target buildings";
   EXPECT_GT(g_run.brokenJoints, 10) << "the bomb went off where it landed and shook them";
+  // The shockwave set the barrels off, the blasts and the quake brought both buildings down:
+  // the first one's award lifts the combo to its second level, the second's, doubled, to its
+  // third, and the mission is completed.
+  EXPECT_TRUE(g_run.completed) << "the mission completed once both buildings fell";
+  EXPECT_EQ(g_run.destroyed, g_run.buildings);
+  EXPECT_EQ(g_run.highestCombo, 2) << "the combo reached its third level";
+  EXPECT_GE(g_run.total, 150000) << "both destructions' points, the second doubled";
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
 
   const std::string log = ReadLog();
@@ -762,6 +769,7 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
   EXPECT_NE(log.find("-----Starting mission: 'm1' of type 1-----"), std::string::npos) << log;
   EXPECT_NE(log.find("Loading level m1"), std::string::npos) << log;
+  EXPECT_NE(log.find("Mission completed"), std::string::npos) << log;
   EXPECT_NE(log.find("m1 Load: "), std::string::npos) << log;
   // The level location's music: the track of the list that names the level.
   EXPECT_NE(log.find("Starting track track01 from file cityMusic"), std::string::npos) << log;

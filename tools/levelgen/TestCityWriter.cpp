@@ -2579,6 +2579,9 @@ struct SDestructible {
   unsigned char wall[3];
   std::vector<const char*> basements;
   float dx, dz;
+  // Times the basement weight: the first building down lifts the combo to its second level,
+  // the second, doubled there, to its third.
+  int destructionPoints;
 };
 
 const std::vector<SDestructible>& GetDestructibles() {
@@ -2589,8 +2592,9 @@ const std::vector<SDestructible>& GetDestructibles() {
        {200, 170, 120},
        {"basement2xA", "basement1xA"},
        -11.0f,
-       11.0f},
-      {kMissionBuildings[1], 4, 3.5f, {150, 170, 200}, {"basement1xA"}, 12.0f, 11.0f},
+       11.0f,
+       10000},
+      {kMissionBuildings[1], 4, 3.5f, {150, 170, 200}, {"basement1xA"}, 12.0f, 11.0f, 50000},
   };
   return kBuildings;
 }
@@ -2716,7 +2720,7 @@ bool WriteMissionBuildings(const std::string& folder) {
     std::vector<PBehaviour*> behaviours;
     auto* building = POstrelBuilding::CreateNamed((std::string(b.model) + "Building").c_str());
     building->SetCompleteDestructionThreshold(50.0f);
-    const int points = 1000;
+    const int points = b.destructionPoints;
     building->SetAttribute("CompleteDestructionPoints", &points);
     const int partial = 100;
     building->SetAttribute("PercentageDamagedPoints", &partial);
@@ -3157,6 +3161,10 @@ constexpr SItemTemplate kItemTemplates[] = {
 };
 
 constexpr int kExplosiveBarrelType = 4;
+constexpr const char* kItemBody = "itemBody";
+constexpr const char* kBarrelExplosion = "barrelExplosion";
+// Above what a drop or a knock of the traffic costs, below the weakest shockwave's contact.
+constexpr float kBarrelToughness = 100000.0f;
 constexpr int kEarthquakeBombType = 9;
 constexpr const char* kItemUseFXPool = "itemUseFXPool";
 constexpr const char* kItemUseFXInstance = "itemUseFXInstance";
@@ -3187,12 +3195,18 @@ bool WriteItemModel(const std::string& folder, const SItemTemplate& item) {
   const std::string skin = std::string(item.model) + "_skin";
   const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
   std::vector<SFramePart> parts;
-  parts.push_back({"itemBody",
+  // The barrel's body has a health: when it runs out, the fuse sets the blast off.
+  std::vector<std::pair<const char*, float>> health;
+  if (std::strcmp(item.itemClass, "PActionItem") == 0 && item.type == kExplosiveBarrelType) {
+    health.push_back({"TouchForceThreshold", kBarrelToughness});
+  }
+  parts.push_back({kItemBody,
                    -1,
                    "PPxActor",
                    PVec3{0.0f, 0.0f, 0.0f},
                    CentredBox(item.half.x, item.half.y, item.half.z),
-                   {{"PxShape", 3}, {"Static", 0}}});
+                   {{"PxShape", 3}, {"Static", 0}},
+                   health});
   parts.push_back({PItem::kSwitchName, -1, "PObjSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
   parts.push_back({PItem::kGrabbedName, 1, "", PVec3{0.0f, item.half.y + 0.05f, 0.0f},
                    CentredBox(item.half.x, item.half.y, item.half.z)});
@@ -3211,15 +3225,23 @@ bool WriteItemModel(const std::string& folder, const SItemTemplate& item) {
                    materials, textures);
 }
 
-// The barrel's explosion, centred on the model's root object, waiting for its trigger.
+// The barrel's explosion, centred on the model's root object; the fuse, a route that sets it
+// off once the body's health has run out (a shockwave, a blast or a hard knock), re-armed by a
+// physics reset.
 bool WriteBarrelCompanion(const std::string& folder, const char* model) {
-  auto* blast = PPxExplosion::CreateNamed("barrelExplosion");
+  auto* blast = PPxExplosion::CreateNamed(kBarrelExplosion);
   blast->m_radius = 10.0f;
   blast->m_duration = 0.4f;
   blast->m_touchForce = kPushTouchForce;
   blast->SetForce(1500.0f);
   blast->m_transformName = "char_RootObject";
-  return WriteCompanionEntity(folder, model, blast);
+  auto* fuse = PRouteEvent::CreateNamed("barrelFuse");
+  fuse->SetEventOutNode(kItemBody);
+  fuse->SetEventOutName("eStartTouchForceThreshold");
+  fuse->SetEventInNode(kBarrelExplosion);
+  fuse->SetEventInCommand(
+      "import torva; blast = torva.GetEventNode(); blast.SetTrigger(0); blast.SetTrigger(1)");
+  return WriteCompanionEntity(folder, model, {blast, fuse});
 }
 
 // "itemLayer": the hidden template char refs with their entities (each one item behaviour of
