@@ -1,5 +1,6 @@
 #include "game/master/GameMasterEntry.h"
 
+#include "game/campaign/ICementLevelRecords.h"
 #include "game/campaign/IMissionFrontEnd.h"
 #include "game/campaign/ItemCampaign.h"
 #include "game/registry/OstrelTypes.h"
@@ -16,10 +17,12 @@ const SProviderRow kProviders[] = {
 };
 
 // The front end's dialogs and in-game HUDs the mission flow reaches, and the item highlighter
-// the items mark their char refs with: the front end is not built.
+// the items mark their char refs with: the front end is not built. The level editor's level
+// records the mission's screens read: the editor's records are not built.
 const SAwaitedRow kAwaited[] = {
     AwaitedRow<IMissionFrontEnd>("IMissionFrontEnd"),
     AwaitedRow<IItemHighlighter>("IItemHighlighter"),
+    AwaitedRow<ICementLevelRecords>("ICementLevelRecords"),
 };
 
 const SEntry kEntry{"game_master", &RegisterOstrelTypes, kProviders, kAwaited};

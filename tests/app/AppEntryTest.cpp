@@ -112,7 +112,7 @@ TEST(AppEntry, TheGameProvidesEveryInterfaceOnceAndStopsThemAll) {
   // Only the interfaces that await a provider stay on their defaults.
   // The console output is the program's own, installed before the entries start.
   const std::vector<std::string> awaited = {"IConsoleOutput", "IPlacedClasses", "IMissionFrontEnd",
-                                            "IItemHighlighter"};
+                                            "IItemHighlighter", "ICementLevelRecords"};
   StartEntries(GetGameEntries());
   EXPECT_EQ(DefaultInterfaces(), awaited);
   // Every method the game's providers must answer themselves, they do.

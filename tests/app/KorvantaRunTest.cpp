@@ -604,9 +604,10 @@ TEST_F(KorvantaRunTest, AtStartUpOnlyInterfacesOfSubsystemsNotBuiltAreOnTheirDef
     defaults.insert(line.substr(mark.size(), line.size() - mark.size() - tail.size()));
   }
   const std::set<std::string> notBuilt = {
-      "IPlacedClasses",    // the level editor
-      "IMissionFrontEnd",  // the front end's dialog and in-game HUDs
-      "IItemHighlighter",  // the HUD's item highlighter
+      "IPlacedClasses",       // the level editor
+      "IMissionFrontEnd",     // the front end's dialog and in-game HUDs
+      "IItemHighlighter",     // the HUD's item highlighter
+      "ICementLevelRecords",  // the level editor's records
   };
   EXPECT_EQ(defaults, notBuilt) << log;
 }

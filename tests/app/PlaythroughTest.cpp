@@ -1,5 +1,6 @@
 // The play-through: the game's application object run in this process, headless, started in a
-// mission, on a fixed step. Between turns a script of the player's input (pointer positions,
+// mission, on a fixed step, from the briefing through the results and the end dialog back to
+// "main", with the saved profile read back from disk. Between turns a script of the player's input (pointer positions,
 // mouse buttons, keys) is pushed as window events, and the run's state is read; after the run
 // the log is read. The game's process-wide objects and its interpreter start once per process:
 // one run per process.
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -24,6 +26,7 @@
 #include "core/PackTestFiles.h"
 #include "game/master/OstrelMaster.h"
 #include "game/campaign/PMenuPointsHUD.h"
+#include "game/campaign/PMissionLevelLocation.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/world/PActionItem.h"
@@ -52,7 +55,7 @@ extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppre
 
 namespace {
 
-constexpr int kTurnLimit = 600;  // the automated run's bound; the run quits well before
+constexpr int kTurnLimit = 2400;  // the automated run's bound; the run quits well before
 constexpr int kWidth = gamerun::kWidth;
 constexpr int kHeight = gamerun::kHeight;
 constexpr const char* kMission = "m1";
@@ -138,6 +141,15 @@ struct SRun {
   PActionItem* barrel = nullptr;  // the barrel the placement test puts down
   int barrelInBuilding = -1;      // its placement test inside a building (1: free)
   int barrelOnStreet = -1;        // and on a street crossing
+  // The end of the mission: its states as they came, the results' total, the level after the
+  // end dialog.
+  std::vector<std::string> missionStates;
+  int hudTotal = -1;         // the points HUD's total at the completion
+  std::string resultsTotal;  // the results screen's "txtTotalPoints"
+  int completedTurn = -1;    // MISSION_COMPLETED reached
+  int resultsTurn = -1;      // the results screen enabled
+  int endDialogTurn = -1;    // the end dialog enabled
+  int mainTurn = -1;         // the level "main" runs
   std::string failure;
 };
 SRun g_run;
@@ -247,6 +259,57 @@ int BarrelPlacementTest() {
   return g_run.barrel->GetCanUse() ? 1 : 0;
 }
 
+PMissionLevelLocation* MissionLocation() {
+  auto* location = dynamic_cast<POstrelLevelLocation*>(GetLevelLocation());
+  return location != nullptr ? location->GetMissionLevelLocation() : nullptr;
+}
+
+// The mission's menu of that slot, when its level location runs.
+PMenuCharacter* MissionMenu(PMissionLevelLocation::MenuSlot slot) {
+  PMissionLevelLocation* location = MissionLocation();
+  return location != nullptr ? location->GetMenu(slot) : nullptr;
+}
+
+bool MenuShown(PMissionLevelLocation::MenuSlot slot) {
+  PMenuCharacter* menu = MissionMenu(slot);
+  return menu != nullptr && menu->GetStateIndex() == PMenuCharacter::ENABLED;
+}
+
+// The state of the mission's level location, -1 without one; each new one is recorded.
+int MissionState() {
+  PMissionLevelLocation* location = MissionLocation();
+  if (location == nullptr) {
+    return -1;
+  }
+  const std::string name = location->GetStateName();
+  if (g_run.missionStates.empty() || g_run.missionStates.back() != name) {
+    g_run.missionStates.push_back(name);
+  }
+  return location->GetStateIndex();
+}
+
+std::string TextOf(PMenuCharacter* menu, const char* name) {
+  PCharacter* character = menu != nullptr ? menu->GetCharacter() : nullptr;
+  auto* object =
+      character != nullptr ? dynamic_cast<PObject*>(character->GetObjectByName(name)) : nullptr;
+  PShape* shape = object != nullptr ? object->GetShape() : nullptr;
+  return shape != nullptr && shape->IsOfType(P3DText::s_typeId)
+             ? static_cast<P3DText*>(shape)->GetText()
+             : "";
+}
+
+// Return goes down now and up two turns later: the confirm button 23, and with it the
+// advance button 78, pressed and then released.
+void TapReturn(int waited, int since) {
+  if (waited == since || waited == since + 2) {
+    SDL_Event event{};
+    event.type = waited == since ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = waited == since ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    SDL_PushEvent(&event);
+  }
+}
+
 // The script of the turns, step by step: each step waits for what it needs, acts, and moves on.
 void AfterTurn() {
   ++g_run.turn;
@@ -334,9 +397,81 @@ void AfterTurn() {
       GetMusicPlayer()->SetSuspended(1);
       Next();
       break;
-    default:  // a few turns of it, then the player quits
+    case 9:  // a few turns of it, then the music comes back
       if (waited >= 3) {
         g_run.musicAfter = GetMusicPlayer()->GetFade().GetValue();
+        GetMusicPlayer()->SetSuspended(0);
+        Next();
+      }
+      break;
+    case 10:  // the briefing shows: Return (78) signs the contract
+      MissionState();
+      if (MenuShown(PMissionLevelLocation::kBriefingMenu)) {
+        Next();
+      } else if (waited > 400) {
+        Fail("the briefing never showed");
+      }
+      break;
+    case 11:  // the gameplay starts once the signing clip has played
+      TapReturn(waited, 1);
+      if (MissionState() == PMissionLevelLocation::GAMEPLAY_START &&
+          MissionLocation()->IsGameplayRunning()) {
+        // The last target building falls: the points HUD, shown as the placement shows it,
+        // completes the mission.
+        auto* hud = static_cast<PMenuPointsHUD*>(MissionMenu(PMissionLevelLocation::kPointsHUD));
+        hud->Enable();
+        PDNode* building = GetGlobalMainGroup()->GetLevel()->GetObjectByName("building01");
+        hud->AddPoints(building, 12345);
+        hud->ClearBuildingList();
+        hud->AddBuilding(building);
+        hud->CountDestroyedBuilding();
+        g_run.hudTotal = hud->GetTotal();
+        Next();
+      } else if (waited > 600) {
+        Fail("the signed contract did not start the gameplay");
+      }
+      break;
+    case 12:  // completed: the click's release (23) shows the results
+      if (MissionState() == PMissionLevelLocation::MISSION_COMPLETED) {
+        if (g_run.completedTurn < 0) {
+          g_run.completedTurn = g_run.turn;
+        }
+        TapReturn(g_run.turn - g_run.completedTurn, 1);
+      }
+      if (MenuShown(PMissionLevelLocation::kResultsMenu)) {
+        g_run.resultsTurn = g_run.turn;
+        g_run.resultsTotal =
+            TextOf(MissionMenu(PMissionLevelLocation::kResultsMenu), "txtTotalPoints");
+        Next();
+      } else if (waited > 600) {
+        Fail("the completed mission showed no results");
+      }
+      break;
+    case 13:  // advance (78) closes the results; the end dialog follows
+      TapReturn(waited, 1);
+      MissionState();
+      if (MenuShown(PMissionLevelLocation::kEndDialogMenu)) {
+        g_run.endDialogTurn = g_run.turn;
+        Next();
+      } else if (waited > 300) {
+        Fail("the results did not lead to the end dialog");
+      }
+      break;
+    case 14: {  // Return presses the highlighted "next": the game goes back to "main"
+      TapReturn(waited, 1);
+      MissionState();
+      PLevelLocation* location = GetLevelLocation();
+      if (location != nullptr && location->GetName() == std::string("main") &&
+          location->GetActive()) {
+        g_run.mainTurn = g_run.turn;
+        Next();
+      } else if (waited > 600) {
+        Fail("the end dialog's next did not lead to main");
+      }
+      break;
+    }
+    default:  // a few turns of "main", then the player quits
+      if (waited >= 3) {
         g_run.quitTurn = g_run.turn;
         RequestQuit();
       }
@@ -403,6 +538,76 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_GT(g_run.quitTurn, g_run.reloadedTurn);
   EXPECT_LT(g_run.musicAfter, g_run.musicBefore) << "the level location moves the music";
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
+
+  // The end of the mission: completed, its results, the end dialog, back to "main".
+  const std::vector<std::string> ending = {
+      "PMissionLevelLocation::GAMEPLAY_START",     "PMissionLevelLocation::COMPLETION_CUTSCENE",
+      "PMissionLevelLocation::MISSION_COMPLETED",  "PMissionLevelLocation::RESULTS",
+      "PMissionLevelLocation::MISSION_END_DIALOG", "PMissionLevelLocation::MISSION_FINISHED"};
+  std::vector<std::string> seen;
+  for (const std::string& state : g_run.missionStates) {
+    if (seen.size() < ending.size() && state == ending[seen.size()]) {
+      seen.push_back(state);
+    }
+  }
+  EXPECT_EQ(seen, ending) << testing::PrintToString(g_run.missionStates);
+  EXPECT_GT(g_run.resultsTurn, g_run.completedTurn);
+  EXPECT_GT(g_run.endDialogTurn, g_run.resultsTurn);
+  EXPECT_GT(g_run.mainTurn, g_run.endDialogTurn);
+  EXPECT_GT(g_run.hudTotal, 0);
+
+  // The profile on disk, read by a plain XML parser: the mission's score is the results'
+  // total, and the spacebucks grew by it from the new profile's 0.
+  std::string list;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir + "/home")) {
+    if (entry.path().filename() == "profiles.xml") {
+      list = entry.path().string();
+    }
+  }
+  ASSERT_FALSE(list.empty()) << "no profiles.xml";
+  const std::string script = dir + "/profile.py";
+  packtest::WriteText(script, R"(import os, sys, xml.etree.ElementTree as E
+folder = os.path.dirname(sys.argv[1])
+key = (E.parse(sys.argv[1]).getroot().text or '').split(',')[0]
+path = os.path.join(folder, key + '.xml')
+profile = E.parse(path).getroot()[0]
+score = [n.findtext('MissionScore') for n in profile.iter('node')
+         if n.get('type') == 'KWProfileMissionData' and n.get('name') == 'm1']
+print(score[0] if score else -1, profile.findtext('Spacebucks') or 0, path)
+)");
+  FILE* pipe = popen(("/usr/bin/python3 " + script + " " + list + " 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    out += buffer;
+  }
+  EXPECT_EQ(pclose(pipe), 0) << out;
+  long long score = -1, spacebucks = -1;
+  char file[400] = "";
+  ASSERT_EQ(std::sscanf(out.c_str(), "%lld %lld %399s", &score, &spacebucks, file), 3) << out;
+  std::string digits;
+  for (char c : g_run.resultsTotal) {
+    if (c >= '0' && c <= '9') {
+      digits += c;
+    }
+  }
+  const long long total = digits.empty() ? -1 : std::stoll(digits);
+  EXPECT_GT(total, 0) << g_run.resultsTotal;
+  EXPECT_EQ(score, total) << out;
+  EXPECT_EQ(spacebucks, total) << out;
+
+  // The save folder stays for a look: build/ci/playthrough/.
+  const std::filesystem::path kept = KORVANTA_PLAYTHROUGH_FOLDER;
+  std::error_code error;
+  std::filesystem::remove_all(kept, error);
+  std::filesystem::create_directories(kept, error);
+  std::filesystem::copy(std::filesystem::path(list).parent_path(), kept,
+                        std::filesystem::copy_options::recursive, error);
+  EXPECT_FALSE(error) << error.message();
+  const std::string keptFile = (kept / std::filesystem::path(file).filename()).string();
+  std::printf("PLAYTHROUGH m1 results total=%lld MissionScore=%lld Spacebucks=%lld profile=%s\n",
+              total, score, spacebucks, keptFile.c_str());
 
   const std::string log = ReadLog();
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
