@@ -22,9 +22,7 @@ class ICementLevelRecords {
   virtual const char* GetPublishedFileID(PNode* record) = 0;
   virtual void SetWorkshopState(PNode* record, int state) = 0;
 };
-inline ICementLevelRecords& CementLevelRecords() {
-  return PInstalled<ICementLevelRecords>::Get();
-}
+inline ICementLevelRecords& CementLevelRecords() { return PInstalled<ICementLevelRecords>::Get(); }
 
 // The default ICementLevelRecords: no node is a level record.
 class PNullCementLevelRecords : public ICementLevelRecords {

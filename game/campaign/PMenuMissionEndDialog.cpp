@@ -95,9 +95,9 @@ void PMenuMissionEndDialog::PostInitOnce(PDNode* group) {
   PMenuCharacter::PostInitOnce(group);
   PNode* record = CurrentLevelRecord();
   ICementLevelRecords& records = CementLevelRecords();
-  const uint64_t id =
-      records.IsCementLevel(record) && records.IsWorkshopLevel(record) ? PublishedFileIdOf(record)
-                                                                      : 0;
+  const uint64_t id = records.IsCementLevel(record) && records.IsWorkshopLevel(record)
+                          ? PublishedFileIdOf(record)
+                          : 0;
   if (HasVoteButtons()) {
     m_voteUp = FindItem(group, "btnVoteUp");
     m_voteDown = FindItem(group, "btnVoteDown");
@@ -148,8 +148,13 @@ void PMenuMissionEndDialog::HighlightNext() {
 }
 
 void PMenuMissionEndDialog::OnStateChanged() {
+  // The state entered: the base may move on from it (a transition of no time).
+  const int entered = GetStateIndex();
   PMenuCharacter::OnStateChanged();
-  if (GetStateIndex() != TRANSITION_IN) {
+  if (!GetActive()) {
+    return;
+  }
+  if (entered != TRANSITION_IN) {
     SetFadeTime(kTransition);
     return;
   }

@@ -44,7 +44,8 @@ PNode* PMenuMissionOptions::Clone(PNode* target) {
 void PMenuMissionOptions::PostInitOnce(PDNode* group) {
   PMenuCharacter::PostInitOnce(group);
   PMissionLevelLocation* location = CurrentMissionLocation();
-  m_options = location != nullptr ? location->GetMenu(PMissionLevelLocation::kOptionsMenu) : nullptr;
+  m_options =
+      location != nullptr ? location->GetMenu(PMissionLevelLocation::kOptionsMenu) : nullptr;
 }
 
 void PMenuMissionOptions::SetupButtons() {
@@ -175,8 +176,12 @@ void PMenuMissionOptions::FrameMove(float dt) {
 }
 
 void PMenuMissionOptions::OnStateChanged() {
+  const int entered = GetStateIndex();
   PMenuCharacter::OnStateChanged();
-  switch (GetStateIndex()) {
+  if (!GetActive()) {
+    return;
+  }
+  switch (entered) {
     case TRANSITION_IN:
       SetupButtons();
       break;

@@ -170,8 +170,8 @@ void PMenuMissionResults::ShowResults(SMissionResults& results) {
     const int survived = 0;
     results.totalPoints += survived * kSurvivalMissionBonus;
     ShowRow("SurvivalMissions", survived, kSurvivalMissionBonus, survived * kSurvivalMissionBonus);
-    for (const char* text : {"txtItem", "txtItemCount", "txtItemPoints", "txtTime",
-                             "txtTimePoints", "txtTimeCount", "txtContract", "txtContractPoints"}) {
+    for (const char* text : {"txtItem", "txtItemCount", "txtItemPoints", "txtTime", "txtTimePoints",
+                             "txtTimeCount", "txtContract", "txtContractPoints"}) {
       SetText(text, "");
     }
   } else {
@@ -283,7 +283,8 @@ void PMenuMissionResults::Close() {
 
 int PMenuMissionResults::OnEvent(int groupId, int eventId, PDNode* sender,
                                  PEventParameter* parameter) {
-  if (groupId == eOstrelMissionEvent::kGroupId && eventId == eOstrelMissionEvent::eBlackCowItemUsed) {
+  if (groupId == eOstrelMissionEvent::kGroupId &&
+      eventId == eOstrelMissionEvent::eBlackCowItemUsed) {
     if (!IsCustomLevel(CurrentMission())) {
       m_capped = true;
     }
@@ -340,42 +341,42 @@ void PMenuMissionResults::FrameMove(float dt) {
 }
 
 void PMenuMissionResults::OnStateChanged() {
-  PMenuCharacter::OnStateChanged();
+  const int entered = GetStateIndex();
   const bool ranked = CurrentPlayMode() != POstrelMissionManager::kPlayRampage;
   PAniPlayer* player = m_player.Get();
   PObjSwitch* ranks = m_rankSwitch.Get();
   PKWProfile* profile = GetCurrentProfile();
   const float balance = profile != nullptr ? float(profile->GetSpacebucks()) : 0.0f;
-  switch (GetStateIndex()) {
-    case TRANSITION_IN:
-      if (ranked) {
-        if (player != nullptr) {
-          player->PlayOnceDefault("idle");
-        }
-        if (ranks != nullptr) {
-          ranks->SetVisibleIncludeChilds(0);
-        }
+  // Showing starts ahead of the base, which may enable the screen at once.
+  if (entered == TRANSITION_IN && GetActive()) {
+    if (ranked) {
+      if (player != nullptr) {
+        player->PlayOnceDefault("idle");
       }
-      if (balance != m_creditsShown) {
-        m_creditsRate = (balance - m_creditsShown) / kCountUpSeconds;
+      if (ranks != nullptr) {
+        ranks->SetVisibleIncludeChilds(0);
       }
-      break;
-    case ENABLED:
-      if (ranked) {
-        if (player != nullptr) {
-          player->SetFramesPerSecond(kShowFramesPerSecond);
-          player->PlayOnceDefault("showRanking");
-        }
-        if (ranks != nullptr) {
-          ranks->SetVisibleIncludeChilds(1);
-        }
+    }
+    if (balance != m_creditsShown) {
+      m_creditsRate = (balance - m_creditsShown) / kCountUpSeconds;
+    }
+  }
+  PMenuCharacter::OnStateChanged();
+  if (!GetActive()) {
+    return;
+  }
+  if (entered == ENABLED) {
+    if (ranked) {
+      if (player != nullptr) {
+        player->SetFramesPerSecond(kShowFramesPerSecond);
+        player->PlayOnceDefault("showRanking");
       }
-      break;
-    case DISABLED:
-      m_capped = false;
-      m_creditsShown = balance;
-      break;
-    default:
-      break;
+      if (ranks != nullptr) {
+        ranks->SetVisibleIncludeChilds(1);
+      }
+    }
+  } else if (entered == DISABLED) {
+    m_capped = false;
+    m_creditsShown = balance;
   }
 }

@@ -93,8 +93,12 @@ void PMenuMissionSelection::FrameMove(float dt) {
 }
 
 void PMenuMissionSelection::OnStateChanged() {
+  const int entered = GetStateIndex();
   PMenuCharacter::OnStateChanged();
-  switch (GetStateIndex()) {
+  if (!GetActive()) {
+    return;
+  }
+  switch (entered) {
     case TRANSITION_IN:
       FillList();
       break;
