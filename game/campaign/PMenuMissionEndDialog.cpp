@@ -83,14 +83,6 @@ void PMenuMissionEndDialog::FinalCleanup() {
   PMenuCharacter::FinalCleanup();
 }
 
-PMenuItem* PMenuMissionEndDialog::FindItem(PDNode* group, const char* name) const {
-  PNode* node = group != nullptr ? group->GetNodeByName(name) : nullptr;
-  if (node == nullptr && GetCharacter() != nullptr) {
-    node = GetCharacter()->GetNodeByName(name);
-  }
-  return dynamic_cast<PMenuItem*>(node);
-}
-
 void PMenuMissionEndDialog::PostInitOnce(PDNode* group) {
   PMenuCharacter::PostInitOnce(group);
   PNode* record = CurrentLevelRecord();
@@ -99,8 +91,8 @@ void PMenuMissionEndDialog::PostInitOnce(PDNode* group) {
                           ? PublishedFileIdOf(record)
                           : 0;
   if (HasVoteButtons()) {
-    m_voteUp = FindItem(group, "btnVoteUp");
-    m_voteDown = FindItem(group, "btnVoteDown");
+    m_voteUp = FindMenuItem(this, group, "btnVoteUp");
+    m_voteDown = FindMenuItem(this, group, "btnVoteDown");
     for (PMenuItem* vote : {m_voteUp.Get(), m_voteDown.Get()}) {
       if (vote != nullptr) {
         vote->SetVisible(id != 0 ? 1 : 0);
@@ -115,8 +107,8 @@ void PMenuMissionEndDialog::PostInitOnce(PDNode* group) {
   if (id != 0) {
     PUserVoteDetailsHandler::Get().Request(this, id);
   }
-  m_replay = FindItem(group, "btnReplay");
-  m_next = FindItem(group, "btnNext");
+  m_replay = FindMenuItem(this, group, "btnReplay");
+  m_next = FindMenuItem(this, group, "btnNext");
 }
 
 void PMenuMissionEndDialog::ApplyVote(int vote) {

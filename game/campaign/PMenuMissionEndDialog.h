@@ -67,7 +67,6 @@ class PMenuMissionEndDialog : public PMenuCharacter {
   PMenuItem* GetNext() const { return m_next.Get(); }
 
  private:
-  PMenuItem* FindItem(PDNode* group, const char* name) const;
   // The highlight on next: next's parent in its parent, next in its parent.
   void HighlightNext();
   void ReportWorkshopCompletion();

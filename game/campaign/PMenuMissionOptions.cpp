@@ -49,10 +49,9 @@ void PMenuMissionOptions::PostInitOnce(PDNode* group) {
 }
 
 void PMenuMissionOptions::SetupButtons() {
-  PMenuItem* root = GetMenu() != nullptr ? GetMenu()->GetItemContainer() : nullptr;
-  PMenuItem* zone = FindMenuItem(root, "btnSelectZone");
-  PMenuItem* store = FindMenuItem(root, "btnStore");
-  PMenuItem* restart = FindMenuItem(root, "btnRestart");
+  PMenuItem* zone = FindMenuItem(this, nullptr, "btnSelectZone");
+  PMenuItem* store = FindMenuItem(this, nullptr, "btnStore");
+  PMenuItem* restart = FindMenuItem(this, nullptr, "btnRestart");
   PNode* record = CurrentLevelRecord();
   const int mode = CurrentPlayMode();
   if (mode == POstrelMissionManager::kPlayEditorMobile) {

@@ -28,11 +28,7 @@ PNode* PMenuMissionSelection::Clone(PNode* target) {
 
 void PMenuMissionSelection::PostInitOnce(PDNode* group) {
   PMenuCharacter::PostInitOnce(group);
-  PNode* node = group != nullptr ? group->GetNodeByName("buttons") : nullptr;
-  if (node == nullptr && GetCharacter() != nullptr) {
-    node = GetCharacter()->GetNodeByName("buttons");
-  }
-  m_scroller = dynamic_cast<PMenuItemGridScroller*>(node);
+  m_scroller = dynamic_cast<PMenuItemGridScroller*>(FindMenuItem(this, group, "buttons"));
 }
 
 void PMenuMissionSelection::ReturnToPauseMenu() {

@@ -1,12 +1,11 @@
 #include "game/campaign/PMissionMenus.h"
 
-#include <cstring>
-
 #include "engine/PNodeDescription.h"
 #include "game/campaign/PMissionLevelLocation.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
 #include "gamemodule/PLevelLocation.h"
+#include "scene/chars/PCharacter.h"
 #include "services/input/PController.h"
 #include "services/input/PControllerMaster.h"
 #include "ui/menu/PMenuItem.h"
@@ -41,19 +40,12 @@ bool TakeButtonPress(int button) {
   return true;
 }
 
-PMenuItem* FindMenuItem(PMenuItem* root, const char* name) {
-  if (root == nullptr || name == nullptr) {
-    return nullptr;
+PMenuItem* FindMenuItem(const PMenuCharacter* menu, PDNode* group, const char* name) {
+  PNode* node = group != nullptr ? group->GetNodeByName(name) : nullptr;
+  if (node == nullptr && menu != nullptr && menu->GetCharacter() != nullptr) {
+    node = menu->GetCharacter()->GetNodeByName(name);
   }
-  if (std::strcmp(root->GetName(), name) == 0) {
-    return root;
-  }
-  for (PMenuItem* child : root->GetMenuItems()) {
-    if (PMenuItem* found = FindMenuItem(child, name)) {
-      return found;
-    }
-  }
-  return nullptr;
+  return dynamic_cast<PMenuItem*>(node);
 }
 
 PNODE_PLAIN_DEFINE(PMenuSurvivalMissionResults, PMenuCharacter, "MenuSurvivalMissionResults");

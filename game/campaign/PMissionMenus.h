@@ -24,6 +24,8 @@ bool TakeButtonPress(int button);
 // The survival results screen.
 PNODE_PLAIN_CLASS(PMenuSurvivalMissionResults, PMenuCharacter, PMenuCharacter);
 
+class PDNode;
 class PMenuItem;
-// The first item named so in the tree under root (root included), or null.
-PMenuItem* FindMenuItem(PMenuItem* root, const char* name);
+// The menu's item of that node name: in the group first, else in the menu's character; null
+// when neither holds a menu item of that name.
+PMenuItem* FindMenuItem(const PMenuCharacter* menu, PDNode* group, const char* name);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,12 @@
 #include "core/PEntry.h"
 #include "core/PackTestFiles.h"
 #include "engine/PEventParameter.h"
+#include "fakes/LoadingScreenFake.h"
 #include "engine/PEventTypes.h"
 #include "engine/PSettings.h"
 #include "engine/game/PLevelInfo.h"
 #include "game/campaign/ICementLevelRecords.h"
+#include "game/campaign/IMissionFrontEnd.h"
 #include "game/campaign/PCheatHelper.h"
 #include "game/campaign/PKWProfile.h"
 #include "game/campaign/PKWProfileManager.h"
@@ -132,7 +135,7 @@ class MissionEndTest : public SteamLayerTest {
     Catalogue().SetCurrMissionByName("m1");
     PInstalled<ICementLevelRecords>::Install(&m_records);
     m_group = PGroup::CreateNamed("main");
-    m_location = new PMissionLevelLocation;
+    m_location = MakeLocation();
     m_location->SetName("m1");
     m_group->AddChild(m_location);
     GetControllerMaster()->Reset();
@@ -155,6 +158,7 @@ class MissionEndTest : public SteamLayerTest {
     ResetGlobalEventListeners();
     SteamLayerTest::TearDown();
   }
+  virtual PMissionLevelLocation* MakeLocation() { return new PMissionLevelLocation; }
   POstrelMissionManager& Catalogue() { return m_state->GetMissionManager(); }
   PKWProfileManager& Profiles() { return m_state->GetProfileManager(); }
   POstrelMission* Mission(const char* name) { return Catalogue().FindMissionByName(name); }
@@ -210,6 +214,16 @@ class MissionEndTest : public SteamLayerTest {
     controller->SetButton(button, 1);
   }
 
+  // The loading screen filled: a switch waiting on a fade goes through on the next frame.
+  void FillLoadingScreen(PMenuCharacter* menu) {
+    ASSERT_FALSE(m_loading.calls.empty());
+    ASSERT_EQ(m_loading.calls.back(), "in loading");
+    m_loading.state = ILoadingScreen::LOAD_FULL;
+    menu->FrameMove(0.1f);
+    m_loading.state = ILoadingScreen::LOAD_NONE;
+  }
+
+  FakeLoadingScreen m_loading;
   std::string m_dir = testenv::FreshDir();
   static std::string Made(const std::string& dir) {
     fs::create_directories(dir);
@@ -229,8 +243,8 @@ class MissionEndTest : public SteamLayerTest {
 // --- The results ---
 
 const std::vector<const char*> kResultTexts = {
-    "txtContractPoints", "txtTimeCount",         "txtTimePoints",  "txtItemCount",
-    "txtItemPoints",     "txtGamePoints",        "txtTotalPoints", "txtRankingHelp",
+    "txtContractPoints", "txtTimeCount",        "txtTimePoints",  "txtItemCount",
+    "txtItemPoints",     "txtGamePoints",       "txtTotalPoints", "txtRankingHelp",
     "txtAccount",        "txtSurvivalMissions", "txtItem"};
 
 // A record of game points with the bonus events the mission throws: the contract's points,
@@ -520,6 +534,175 @@ TEST_F(EndDialogTest, AnIdThatIsNoPlainUnsignedDecimalAsksForNothing) {
   Dialog();
   EXPECT_EQ(m_items.up->GetVisible(), 0);
   EXPECT_TRUE(g_calls.empty());
+}
+
+// --- The pause menu ---
+
+// The front end as the pause menu tells it where to start.
+class StartStateFrontEnd : public IMissionFrontEnd {
+ public:
+  void QueueDialog(const SMissionDialog& dialog) override {}
+  void ShowDialogByName(const char* name, bool force) override {}
+  void CloseDialogs() override { ++closed; }
+  void SetTimerText(const char* text) override {}
+  void SetTitleText(const char* text) override {}
+  void SetHelpOption(const char* label) override {}
+  void SetMainMenuStartState(int state) override { startState = state; }
+  void ShowHelpControls() override {}
+
+  int closed = 0;
+  int startState = -1;
+};
+
+// A location with the survival results as state 16, reachable from the pause.
+class SurvivalLocation : public PMissionLevelLocation {
+ public:
+  SurvivalLocation() {
+    for (int state = kStateCount; state <= PMenuMissionOptions::kSurvivalResultsState; ++state) {
+      AddState(("SurvivalLocation::STATE" + std::to_string(state)).c_str());
+    }
+    AddTransitions(GAMEPLAY_PAUSED, {PMenuMissionOptions::kSurvivalResultsState});
+  }
+};
+
+class PauseMenuTest : public MissionEndTest {
+ protected:
+  void SetUp() override {
+    MissionEndTest::SetUp();
+    root->AddMenuItem(zone);
+    root->AddMenuItem(store);
+    root->AddMenuItem(restart);
+    zone->SetPressedEvent("select_zone");
+    restart->SetPressedEvent("restart_mission");
+    PInstalled<IMissionFrontEnd>::Install(&m_frontEnd);
+  }
+  void TearDown() override {
+    PInstalled<IMissionFrontEnd>::Install(nullptr);
+    MissionEndTest::TearDown();
+  }
+  PMissionLevelLocation* MakeLocation() override { return new SurvivalLocation; }
+  // The mission paused with the menu shown.
+  PMenuMissionOptions* Pause() {
+    auto* menu = AddMenu<PMenuMissionOptions>({}, {root, zone, store, restart});
+    StartLocation();
+    for (int state : {PMissionLevelLocation::BRIEFING, PMissionLevelLocation::GAMEPLAY_START,
+                      PMissionLevelLocation::GAMEPLAY_PAUSED}) {
+      m_location->SetStateIndex(state);
+    }
+    Show(menu);
+    return menu;
+  }
+
+  PMenuItem* root = PMenuItem::CreateNamed("root");
+  PMenuItemButton* zone = PMenuItemButton::CreateNamed("btnSelectZone");
+  PMenuItemButton* store = PMenuItemButton::CreateNamed("btnStore");
+  PMenuItemButton* restart = PMenuItemButton::CreateNamed("btnRestart");
+  StartStateFrontEnd m_frontEnd;
+  std::unique_ptr<PLevelInfo> m_record;
+};
+
+TEST_F(PauseMenuTest, InASurvivalRunRestartEndsTheRunWithItsResults) {
+  Catalogue().SetPlayMode(POstrelMissionManager::kPlaySurvival);
+  PMenuMissionOptions* menu = Pause();
+  ASSERT_EQ(menu->GetStateIndex(), PMenuCharacter::ENABLED);
+  EXPECT_STREQ(restart->GetTextKey(), "/global/pauseMenu/endSurvival");
+  EXPECT_STREQ(restart->GetPressedEvent(), "end_survival");
+  menu->EventIn(restart->GetPressedEvent(), restart);
+  EXPECT_EQ(m_location->GetStateIndex(), PMenuMissionOptions::kSurvivalResultsState);
+  EXPECT_FALSE(m_location->HasPendingState()) << "no restart";
+  EXPECT_EQ(m_frontEnd.closed, 0);
+  EXPECT_NE(menu->GetStateIndex(), PMenuCharacter::ENABLED);
+}
+
+TEST_F(PauseMenuTest, AnEditorLevelHidesTheStoreAndReturnsToTheEditorUnlessItIsFromTheWorkshop) {
+  m_state->SetEnableBlackCowMarket(1);
+  const struct {
+    bool editorLevel, workshop;
+    const char* zoneKey;
+    const char* zoneEvent;
+    int zoneEnabled, storeVisible;
+  } cases[] = {
+      {false, false, "", "select_zone", 1, 1},
+      {true, false, "/global/pauseMenu/returnToCement", "return_to_cement", 1, 0},
+      {true, true, "/global/pauseMenu/returnToCement", "return_to_cement", 0, 0},
+  };
+  m_record.reset(PLevelInfo::CreateNamed("level"));
+  PMenuMissionOptions* menu = Pause();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zoneEvent);
+    SCOPED_TRACE(c.workshop);
+    m_records.record = m_record.get();
+    m_records.workshop = c.workshop;
+    Mission("m1")->SetLevelRecord(c.editorLevel ? m_record.get() : nullptr);
+    menu->Disable();
+    for (int i = 0; i < 20 && menu->GetStateIndex() != PMenuCharacter::DISABLED; ++i) {
+      menu->FrameMove(0.1f);
+    }
+    Show(menu);
+    EXPECT_STREQ(zone->GetTextKey(), c.zoneKey);
+    EXPECT_STREQ(zone->GetPressedEvent(), c.zoneEvent);
+    EXPECT_EQ(zone->IsEnabled(), c.zoneEnabled);
+    EXPECT_EQ(store->GetVisible(), c.storeVisible);
+  }
+  // The return to the editor is the controller's button 76.
+  menu->EventIn("return_to_cement", zone);
+  EXPECT_EQ(GetControllerMaster()
+                ->GetActiveController()
+                ->GetButton(PMenuMissionOptions::kReturnToCementButton)
+                ->current,
+            1);
+}
+
+TEST_F(PauseMenuTest, CancellingTheQuitKeepsThePauseAndConfirmingSavesAndLeavesForTheMainMenu) {
+  PMenuMissionOptions* menu = Pause();
+  menu->EventIn("quit_game", nullptr);
+  menu->EventIn("quit_cancel", nullptr);
+  menu->FrameMove(0.1f);
+  EXPECT_EQ(menu->GetStateIndex(), PMenuCharacter::ENABLED);
+  EXPECT_EQ(m_location->GetStateIndex(), PMissionLevelLocation::GAMEPLAY_PAUSED);
+  EXPECT_EQ(m_frontEnd.startState, -1);
+
+  fs::remove(m_saves + "player.xml");
+  menu->EventIn("quit_confirm", nullptr);
+  EXPECT_TRUE(fs::exists(m_saves + "player.xml")) << "the profile saved";
+  EXPECT_EQ(m_frontEnd.startState, PMenuMissionOptions::kMainMenu);
+  FillLoadingScreen(menu);
+  ASSERT_EQ(menu->GetStateIndex(), PMenuMissionOptions::QUIT_GAME);
+  EXPECT_EQ(Catalogue().GetCurrentMission(), nullptr);
+  EXPECT_STREQ(m_state->GetCurrentLevel()->GetName(), "main");
+}
+
+// --- The mission selection ---
+
+TEST_F(MissionEndTest, TheSelectionListsEveryMissionAndTheCurrentOrALockedEntryChangesNothing) {
+  auto* scroller = PMenuItemGridScroller::CreateNamed("buttons");
+  PMenuMissionSelection* selection = AddMenu<PMenuMissionSelection>({}, {scroller});
+  scroller->InitOnce(selection->GetCharacter());
+  StartLocation();
+  Show(selection);
+  ASSERT_EQ(scroller->GetNumEntries(), 2);
+  EXPECT_STREQ(scroller->GetEntry(0)->text.c_str(), "First") << "the mission's name text";
+  EXPECT_STREQ(scroller->GetEntry(1)->text.c_str(), "m2") << "no text: the name itself";
+
+  for (const char* entry : {"locked", "m1"}) {
+    SCOPED_TRACE(entry);
+    Show(selection);
+    scroller->AddEntry("locked", "", "", 0.0f, 0.0f, 1.0f, 1.0f, 1);
+    scroller->SelectEntry(scroller->GetEntryIndex(entry));
+    ASSERT_STREQ(scroller->GetSelectedEntryName(), entry);
+    selection->EventIn("scrollitem_selected", scroller);
+    EXPECT_FALSE(selection->HasPendingState());
+    EXPECT_STREQ(Catalogue().GetCurrentMission()->GetName(), "m1");
+    EXPECT_EQ(selection->GetStateIndex() == PMenuCharacter::ENABLED, std::string(entry) == "locked")
+        << "the current one only closes the list";
+  }
+
+  Show(selection);
+  scroller->SelectEntry(scroller->GetEntryIndex("m2"));
+  selection->EventIn("scrollitem_selected", scroller);
+  FillLoadingScreen(selection);
+  EXPECT_EQ(selection->GetStateIndex(), PMenuCharacter::DISABLED);
+  EXPECT_STREQ(Catalogue().GetCurrentMission()->GetName(), "m2");
 }
 
 }  // namespace missionendtest
