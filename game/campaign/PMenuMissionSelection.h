@@ -2,7 +2,6 @@
 #include "core/PString.h"
 #include "engine/PNodeHandle.h"
 #include "gamemodule/PMenuCharacter.h"
-
 #include "ui/menu/PMenuItemGridScroller.h"
 
 // An in-mission list of every mission of the catalogue that switches straight to the chosen
