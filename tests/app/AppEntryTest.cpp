@@ -156,8 +156,8 @@ TEST(AppEntry, EachInterfaceLeftOnItsDefaultIsLoggedByName) {
   g_pLogFile = saved;
 
   // The app's providers, the console output, the editor's placed classes, the front end's
-  // mission HUDs and the item highlighter.
-  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 4);
+  // mission HUDs, the item highlighter and the level editor's records.
+  EXPECT_EQ(defaults, static_cast<int>(AppEntry().providers.size()) + 5);
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();

@@ -297,6 +297,15 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* texture : citygen::kScreenTextures) {
     expected.insert(groundTextures + texture + ".dds");
   }
+  // The end of the mission: the results model with its companion and the packed end dialog,
+  // pause menu and mission selection.
+  for (const char* file : {".dfx", ".prc", "_textures.dic", ".xml"}) {
+    expected.insert(mission + "characters/" + citygen::kResultsScreen + file);
+  }
+  for (const char* character :
+       {citygen::kEndDialog, citygen::kPauseMenu, citygen::kSelectionScreen}) {
+    expected.insert(mission + "characters/" + character + ".pcb");
+  }
   // The item templates' models (the barrel's with its companion), skins and the icons and
   // ghost icons of their types.
   for (const char* model : {"explosiveBarrel", "earthquakeBomb", "armyStopper"}) {
