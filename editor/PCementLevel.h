@@ -60,7 +60,7 @@ class PCementLevel : public PLevelInfo {
   bool HasThumbnail() const;
   // The node name for a custom level, else the node name + "_editor".
   PString GetEditLayerName() const;
-  // The published file id as a number; 0 when empty or not a number.
+  // The published file id as a number (ParsePublishedFileID).
   uint64_t GetPublishedFileIDValue() const;
 
   // --- Operations ---
@@ -108,6 +108,9 @@ class PCementLevel : public PLevelInfo {
   void SetRating(float rating) { m_rating = rating; }
   int GetWorkshopGroup() const { return m_workshopGroup; }
   void SetWorkshopGroup(int group) { m_workshopGroup = group; }
+  // The run-time workshop state the mission's end sets (not stored).
+  int GetWorkshopState() const { return m_workshopState; }
+  void SetWorkshopState(int state) { m_workshopState = state; }
   // The mission (a node of the game's mission class), owned; null before EnsureMission.
   PNode* GetMission() const { return m_mission; }
   // Takes the mission over (the old one is deleted).
@@ -136,8 +139,14 @@ class PCementLevel : public PLevelInfo {
   int m_custom = 0;
   int m_workshopLevel = 0;
   int m_workshopGroup = 0;
+  int m_workshopState = 0;
   bool m_ownLayer = false;
 };
+
+// A published file id text read strictly as an unsigned 64-bit decimal: digits only, no sign,
+// blank or other character, and no more than fits; anything else (and "") is 0, which asks
+// for nothing.
+uint64_t ParsePublishedFileID(const char* text);
 
 // A template of a new level: its description and the layers a level made from it loads.
 //

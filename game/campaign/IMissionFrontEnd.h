@@ -17,7 +17,7 @@ struct SMissionDialog {
 
 // What the mission level location reaches of the game's front end and in-game HUDs: the
 // dialog HUD's queue and named dialogs, the place-items HUD's title and timer texts, the
-// context HUD's help button and the main menu's next start state. The front end installs its
+// context HUD's help button, the in-mission help and the main menu's next start state. The front end installs its
 // provider at start-up. Main thread only.
 class IMissionFrontEnd {
  public:
@@ -36,9 +36,11 @@ class IMissionFrontEnd {
   virtual void SetTitleText(const char* text) = 0;
   // The help option on the context HUD's button 13, labelled with the text.
   virtual void SetHelpOption(const char* label) = 0;
-  // The state the front end starts in next (5 city select, 6 mission select, 10 custom
-  // levels).
+  // The state the front end starts in next (4 main menu, 5 city select, 6 mission select,
+  // 10 custom levels).
   virtual void SetMainMenuStartState(int state) = 0;
+  // The in-mission help opens on its controls page, with its page browser.
+  virtual void ShowHelpControls() = 0;
 };
 inline IMissionFrontEnd& MissionFrontEnd() { return PInstalled<IMissionFrontEnd>::Get(); }
 
@@ -53,4 +55,5 @@ class PNullMissionFrontEnd : public IMissionFrontEnd {
   void SetTitleText(const char* text) override {}
   void SetHelpOption(const char* label) override {}
   void SetMainMenuStartState(int state) override {}
+  void ShowHelpControls() override {}
 };

@@ -22,6 +22,7 @@
 #include "game/campaign/PKWProfile.h"
 #include "game/campaign/PKWProfileManager.h"
 #include "game/campaign/PMenuMissionBriefing.h"
+#include "game/campaign/PMenuMissionResults.h"
 #include "game/campaign/PMenuPointsHUD.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
@@ -95,6 +96,9 @@ constexpr int kMenuTypes[PMissionLevelLocation::kMenuSlotCount] = {
     PTypeIdOf("PContextHUD"),
 };
 static_assert(kMenuTypes[PMissionLevelLocation::kContextHUD] != 0, "every menu type is listed");
+
+// The mission selection, opened from the pause menu: the game stays paused while it shows.
+constexpr int kSelectionType = PTypeIdOf("PMenuMissionSelection");
 
 // The events the location hears globally.
 constexpr int kGlobalEvents[] = {eOstrelItemEvent::eItemUsed};
@@ -217,6 +221,8 @@ PMissionLevelLocation::PMissionLevelLocation() {
   AddTransitions(MISSION_REWARD, {MISSION_END_DIALOG, GO_TO_CREDITS});
   AddTransitions(MISSION_END_DIALOG, {MISSION_FINISHED, BRIEFING, INTRO_CUTSCENE});
   AddTransitions(MISSION_FINISHED, {BRIEFING});
+  // Activated with its level, the mission begins with its intro.
+  SetActivatedStateIndex(INTRO_CUTSCENE);
   m_armyComing.name = "armyComing";
   m_armyArrived.name = "armyArrived";
   m_armyAlmostArrived.name = "armyAlmostArrived";
@@ -1020,9 +1026,11 @@ void PMissionLevelLocation::OnMenuClosed(PDNode* menu) {
       PMenuCharacter* store = GetMenu(kStoreMenu);
       PMenuCharacter* options = GetMenu(kOptionsMenu);
       PMenuCharacter* help = GetMenu(kHelpMenu);
+      PMenuCharacter* selection = GetMenuCharacterByType(kSelectionType);
       const bool open = (store != nullptr && store->IsEnabled()) ||
                         (options != nullptr && options->IsEnabled()) ||
-                        (help != nullptr && help->IsEnabled());
+                        (help != nullptr && help->IsEnabled()) ||
+                        (selection != nullptr && selection->IsEnabled());
       if (!open) {
         m_storeTarget = nullptr;
         RestorePreviousState();
@@ -1042,12 +1050,16 @@ void PMissionLevelLocation::OnMenuClosed(PDNode* menu) {
       ShowNextReward();
       return;
     }
-    PKWProfile* profile = GetCurrentProfile();
-    if (profile != nullptr && profile->AreAllMissionsCompleted() && !m_allMissionsCompleted) {
-      SetStateWithTransition(GO_TO_CREDITS, "loading");
-    } else {
-      SetStateIndex(MISSION_END_DIALOG);
-    }
+    FinishRewards();
+  }
+}
+
+void PMissionLevelLocation::FinishRewards() {
+  PKWProfile* profile = GetCurrentProfile();
+  if (profile != nullptr && profile->AreAllMissionsCompleted() && !m_allMissionsCompleted) {
+    SetStateWithTransition(GO_TO_CREDITS, "loading");
+  } else {
+    SetStateIndex(MISSION_END_DIALOG);
   }
 }
 
@@ -1334,15 +1346,22 @@ void PMissionLevelLocation::ThrowResultEvents() {
 }
 
 void PMissionLevelLocation::ShowResults() {
+  // The results screen adds the bonuses and stores the score first: the campaign's rewards
+  // and the unlockables read that score.
+  SMissionResults results;
+  if (auto* points = static_cast<PMenuPointsHUD*>(GetMenu(kPointsHUD))) {
+    points->CopyResults(results);
+  } else {
+    results.gamePoints = m_missionPoints;
+  }
+  auto* screen = dynamic_cast<PMenuMissionResults*>(GetMenu(kResultsMenu));
+  if (screen != nullptr) {
+    screen->ShowResults(results);
+  }
   GrantCampaignRewards();
   POstrelMission* mission = m_mission.Get();
   PKWProfile* profile = GetCurrentProfile();
   POstrelGameState* state = GetOstrelGameState();
-  SMissionResults results;
-  results.totalPoints = m_missionPoints;
-  if (auto* points = static_cast<PMenuPointsHUD*>(GetMenu(kPointsHUD))) {
-    points->CopyResults(results);
-  }
   if (MissionPlayMode() == POstrelMissionManager::kPlayCampaign && mission != nullptr &&
       profile != nullptr && state != nullptr) {
     const int rank = mission->GetRankIndex(results.totalPoints);
@@ -1358,8 +1377,8 @@ void PMissionLevelLocation::ShowResults() {
       m_rewardQueue.Add(entry.c_str());
     }
   }
-  if (PMenuCharacter* results = GetMenu(kResultsMenu)) {
-    results->Enable();
+  if (screen != nullptr) {
+    screen->Enable();
   }
 }
 
@@ -1453,11 +1472,19 @@ void PMissionLevelLocation::ShowNextReward() {
   if (m_rewardQueue.IsEmpty()) {
     return;
   }
+  PMenuCharacter* dialogs = GetMenu(kDialogHUD);
+  if (dialogs == nullptr) {
+    // No dialog HUD to show the rewards in (and none that would close): the rewards are
+    // granted already, so the mission goes on to its end.
+    CLogFile::Printf(g_pLogFile, 3, "No dialog HUD: %d reward dialogs not shown",
+                     m_rewardQueue.GetCount());
+    m_rewardQueue.Clear();
+    FinishRewards();
+    return;
+  }
   PString name = m_rewardQueue[0];
   MissionFrontEnd().ShowDialogByName(name.c_str(), true);
-  if (PMenuCharacter* dialogs = GetMenu(kDialogHUD)) {
-    dialogs->Enable();
-  }
+  dialogs->Enable();
   m_rewardQueue.RemoveAt(0);
 }
 

@@ -139,6 +139,9 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   void GrantCampaignRewards();
   void CollectRewards();
   void ShowNextReward();
+  // The rewards are through: the credits when this mission completed the campaign, else the
+  // end dialog.
+  void FinishRewards();
   void CheckBlackCowMarket();
 
   // Shown at the camera-facing ground point when the physics is ready, else queued.

@@ -1,13 +1,51 @@
 #include "game/campaign/PMissionMenus.h"
 
 #include "engine/PNodeDescription.h"
+#include "game/campaign/PMissionLevelLocation.h"
+#include "game/campaign/POstrelMissionManager.h"
+#include "game/campaign/POstrelRecords.h"
+#include "gamemodule/PLevelLocation.h"
+#include "scene/chars/PCharacter.h"
+#include "services/input/PController.h"
+#include "services/input/PControllerMaster.h"
+#include "ui/menu/PMenuItem.h"
 
-PNODE_PLAIN_DEFINE(PMenuMissionOptions, PMenuCharacter, "MenuMissionOptions");
+PMissionLevelLocation* CurrentMissionLocation() {
+  auto* location = dynamic_cast<POstrelLevelLocation*>(GetLevelLocation());
+  return location != nullptr ? location->GetMissionLevelLocation() : nullptr;
+}
 
-PNODE_PLAIN_DEFINE(PMenuMissionSelection, PMenuCharacter, "MenuMissionSelection");
+POstrelMission* CurrentMission() {
+  POstrelMissionManager* manager = GetMissionManager();
+  return manager != nullptr ? manager->GetCurrentMission() : nullptr;
+}
 
-PNODE_PLAIN_DEFINE(PMenuMissionResults, PMenuCharacter, "MenuMissionResults");
+PNode* CurrentLevelRecord() {
+  POstrelMission* mission = CurrentMission();
+  return mission != nullptr ? mission->GetLevelRecord() : nullptr;
+}
 
-PNODE_PLAIN_DEFINE(PMenuMissionEndDialog, PMenuCharacter, "MenuMissionEndDialog");
+int CurrentPlayMode() {
+  POstrelMissionManager* manager = GetMissionManager();
+  return manager != nullptr ? manager->GetPlayMode() : POstrelMissionManager::kPlayCampaign;
+}
+
+bool TakeButtonPress(int button) {
+  PControllerMaster* master = GetControllerMaster();
+  PController* controller = master != nullptr ? master->GetActiveController() : nullptr;
+  if (controller == nullptr || controller->WasButtonPressed(button) == 0) {
+    return false;
+  }
+  const_cast<PKeyButton*>(controller->GetButton(button))->previous = 1;
+  return true;
+}
+
+PMenuItem* FindMenuItem(const PMenuCharacter* menu, PDNode* group, const char* name) {
+  PNode* node = group != nullptr ? group->GetNodeByName(name) : nullptr;
+  if (node == nullptr && menu != nullptr && menu->GetCharacter() != nullptr) {
+    node = menu->GetCharacter()->GetNodeByName(name);
+  }
+  return dynamic_cast<PMenuItem*>(node);
+}
 
 PNODE_PLAIN_DEFINE(PMenuSurvivalMissionResults, PMenuCharacter, "MenuSurvivalMissionResults");

@@ -160,6 +160,7 @@ class POstrelMission : public PStateMachine {
   const char* GetLevelSkinName() const { return m_levelSkinName.c_str(); }
   void SetLevelSkinName(const char* name) { m_levelSkinName = name; }
   int GetHighMemoryNeeded() const { return m_highMemoryNeeded; }
+  int GetNoLeaderboards() const { return m_noLeaderboards; }
   void SetHighMemoryNeeded(int on) { m_highMemoryNeeded = on; }
   PStringArray& GetUnlockedExtras() { return m_unlockedExtras; }
   PBaseArray<PMissionItem>& GetStartItems() { return m_startItems; }

@@ -9,6 +9,9 @@ class POstrelSurvivalCity : public POstrelCity {
  public:
   PNode* Clone(PNode* target) override;
 
+  // The descending thresholds of the city's ranks.
+  PStdArray<int>& GetRankScores() { return m_rankScores; }
+
  private:
   friend struct PNodeDescriptionOf<POstrelSurvivalCity>;
   PStdArray<int> m_rankScores;

@@ -51,6 +51,8 @@ class PMissionHUDs : public IMissionFrontEnd, public IGameplayHUDs {
     SetContextOption(kHelpButton, &m_help);
   }
   void SetMainMenuStartState(int state) override { g_mainMenuStartState = state; }
+  // The in-mission help pages are not built: nothing opens.
+  void ShowHelpControls() override {}
 
   // IGameplayHUDs.
   void SetContextOption(int button, IContextOption* option) override {

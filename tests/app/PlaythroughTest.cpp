@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -68,7 +69,7 @@ extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppre
 
 namespace {
 
-constexpr int kTurnLimit = 2000;  // the automated run's bound; the run quits well before
+constexpr int kTurnLimit = 2600;  // the automated run's bound; the run quits well before
 // How long the play-through watches the buildings fall after the last item.
 constexpr int kCollapseTurns = 300;
 constexpr int kWidth = gamerun::kWidth;
@@ -189,6 +190,14 @@ struct SRun {
   int highestCombo = -1;
   PActionItem* inHand = nullptr;  // the item the click is to use
   bool combinerIsCharRef = false;
+  // The end of the mission: its states as they came, the results' total, the level after the
+  // end dialog.
+  std::vector<std::string> missionStates;
+  std::string resultsTotal;  // the results screen's "txtTotalPoints"
+  int completedTurn = -1;    // MISSION_COMPLETED reached
+  int resultsTurn = -1;      // the results screen enabled
+  int endDialogTurn = -1;    // the end dialog enabled
+  int mainTurn = -1;         // the level "main" runs
   std::string failure;
 };
 SRun g_run;
@@ -450,6 +459,57 @@ int BarrelPlacementTest() {
   return g_run.barrel->GetCanUse() ? 1 : 0;
 }
 
+PMissionLevelLocation* MissionLocation() {
+  auto* location = dynamic_cast<POstrelLevelLocation*>(GetLevelLocation());
+  return location != nullptr ? location->GetMissionLevelLocation() : nullptr;
+}
+
+// The mission's menu of that slot, when its level location runs.
+PMenuCharacter* MissionMenu(PMissionLevelLocation::MenuSlot slot) {
+  PMissionLevelLocation* location = MissionLocation();
+  return location != nullptr ? location->GetMenu(slot) : nullptr;
+}
+
+bool MenuShown(PMissionLevelLocation::MenuSlot slot) {
+  PMenuCharacter* menu = MissionMenu(slot);
+  return menu != nullptr && menu->GetStateIndex() == PMenuCharacter::ENABLED;
+}
+
+// The state of the mission's level location, -1 without one; each new one is recorded.
+int MissionState() {
+  PMissionLevelLocation* location = MissionLocation();
+  if (location == nullptr) {
+    return -1;
+  }
+  const std::string name = location->GetStateName();
+  if (g_run.missionStates.empty() || g_run.missionStates.back() != name) {
+    g_run.missionStates.push_back(name);
+  }
+  return location->GetStateIndex();
+}
+
+std::string TextOf(PMenuCharacter* menu, const char* name) {
+  PCharacter* character = menu != nullptr ? menu->GetCharacter() : nullptr;
+  auto* object =
+      character != nullptr ? dynamic_cast<PObject*>(character->GetObjectByName(name)) : nullptr;
+  PShape* shape = object != nullptr ? object->GetShape() : nullptr;
+  return shape != nullptr && shape->IsOfType(P3DText::s_typeId)
+             ? static_cast<P3DText*>(shape)->GetText()
+             : "";
+}
+
+// Return goes down now and up two turns later: the confirm button 23, and with it the
+// advance button 78, pressed and then released.
+void TapReturn(int waited, int since) {
+  if (waited == since || waited == since + 2) {
+    SDL_Event event{};
+    event.type = waited == since ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = waited == since ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    SDL_PushEvent(&event);
+  }
+}
+
 // The script of the turns, step by step: each step waits for what it needs, acts, and moves on.
 void AfterTurn() {
   ++g_run.turn;
@@ -661,6 +721,7 @@ void AfterTurn() {
       break;
     case 20:  // the buildings break and fall: until the mission is completed, or long enough
       WatchPoints();
+      MissionState();
       if (g_run.completed || waited > kCollapseTurns) {
         std::printf("PLAYTHROUGH m1 %s buildings=%d/%d total=%d combo=%d\n",
                     g_run.completed ? "completed" : "not completed", g_run.destroyed,
@@ -668,9 +729,50 @@ void AfterTurn() {
         Next();
       }
       break;
-    default:  // then the player quits
-      g_run.quitTurn = g_run.turn;
-      RequestQuit();
+    case 21:  // completed: the click's release (23) shows the results
+      if (MissionState() == PMissionLevelLocation::MISSION_COMPLETED) {
+        if (g_run.completedTurn < 0) {
+          g_run.completedTurn = g_run.turn;
+        }
+        TapReturn(g_run.turn - g_run.completedTurn, 1);
+      }
+      if (MenuShown(PMissionLevelLocation::kResultsMenu)) {
+        g_run.resultsTurn = g_run.turn;
+        g_run.resultsTotal =
+            TextOf(MissionMenu(PMissionLevelLocation::kResultsMenu), "txtTotalPoints");
+        Next();
+      } else if (waited > 600) {
+        Fail("the completed mission showed no results");
+      }
+      break;
+    case 22:  // advance (78) closes the results; the end dialog follows
+      TapReturn(waited, 1);
+      MissionState();
+      if (MenuShown(PMissionLevelLocation::kEndDialogMenu)) {
+        g_run.endDialogTurn = g_run.turn;
+        Next();
+      } else if (waited > 300) {
+        Fail("the results did not lead to the end dialog");
+      }
+      break;
+    case 23: {  // Return presses the highlighted "next": the game goes back to "main"
+      TapReturn(waited, 1);
+      MissionState();
+      PLevelLocation* location = GetLevelLocation();
+      if (location != nullptr && location->GetName() == std::string("main") &&
+          location->GetActive()) {
+        g_run.mainTurn = g_run.turn;
+        Next();
+      } else if (waited > 600) {
+        Fail("the end dialog's next did not lead to main");
+      }
+      break;
+    }
+    default:  // a few turns of "main", then the player quits
+      if (waited >= 3) {
+        g_run.quitTurn = g_run.turn;
+        RequestQuit();
+      }
       break;
   }
 }
@@ -763,6 +865,75 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_EQ(g_run.highestCombo, 2) << "the combo reached its third level";
   EXPECT_GE(g_run.total, 150000) << "both destructions' points, the second doubled";
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
+
+  // The end of the mission: completed, its results, the end dialog, back to "main".
+  const std::vector<std::string> ending = {
+      "PMissionLevelLocation::GAMEPLAY_START",     "PMissionLevelLocation::COMPLETION_CUTSCENE",
+      "PMissionLevelLocation::MISSION_COMPLETED",  "PMissionLevelLocation::RESULTS",
+      "PMissionLevelLocation::MISSION_END_DIALOG", "PMissionLevelLocation::MISSION_FINISHED"};
+  std::vector<std::string> seen;
+  for (const std::string& state : g_run.missionStates) {
+    if (seen.size() < ending.size() && state == ending[seen.size()]) {
+      seen.push_back(state);
+    }
+  }
+  EXPECT_EQ(seen, ending) << testing::PrintToString(g_run.missionStates);
+  EXPECT_GT(g_run.resultsTurn, g_run.completedTurn);
+  EXPECT_GT(g_run.endDialogTurn, g_run.resultsTurn);
+  EXPECT_GT(g_run.mainTurn, g_run.endDialogTurn);
+
+  // The profile on disk, read by a plain XML parser: the mission's score is the results'
+  // total, and the spacebucks grew by it from the new profile's 0.
+  std::string list;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir + "/home")) {
+    if (entry.path().filename() == "profiles.xml") {
+      list = entry.path().string();
+    }
+  }
+  ASSERT_FALSE(list.empty()) << "no profiles.xml";
+  const std::string script = dir + "/profile.py";
+  packtest::WriteText(script, R"(import os, sys, xml.etree.ElementTree as E
+folder = os.path.dirname(sys.argv[1])
+key = (E.parse(sys.argv[1]).getroot().text or '').split(',')[0]
+path = os.path.join(folder, key + '.xml')
+profile = E.parse(path).getroot()[0]
+score = [n.findtext('MissionScore') for n in profile.iter('node')
+         if n.get('type') == 'KWProfileMissionData' and n.get('name') == 'm1']
+print(score[0] if score else -1, profile.findtext('Spacebucks') or 0, path)
+)");
+  FILE* pipe = popen(("/usr/bin/python3 " + script + " " + list + " 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    out += buffer;
+  }
+  EXPECT_EQ(pclose(pipe), 0) << out;
+  long long score = -1, spacebucks = -1;
+  char file[400] = "";
+  ASSERT_EQ(std::sscanf(out.c_str(), "%lld %lld %399s", &score, &spacebucks, file), 3) << out;
+  std::string digits;
+  for (char c : g_run.resultsTotal) {
+    if (c >= '0' && c <= '9') {
+      digits += c;
+    }
+  }
+  const long long total = digits.empty() ? -1 : std::stoll(digits);
+  EXPECT_GT(total, 0) << g_run.resultsTotal;
+  EXPECT_EQ(score, total) << out;
+  EXPECT_EQ(spacebucks, total) << out;
+
+  // The save folder stays for a look: build/ci/playthrough/.
+  const std::filesystem::path kept = KORVANTA_PLAYTHROUGH_FOLDER;
+  std::error_code error;
+  std::filesystem::remove_all(kept, error);
+  std::filesystem::create_directories(kept, error);
+  std::filesystem::copy(std::filesystem::path(list).parent_path(), kept,
+                        std::filesystem::copy_options::recursive, error);
+  EXPECT_FALSE(error) << error.message();
+  const std::string keptFile = (kept / std::filesystem::path(file).filename()).string();
+  std::printf("PLAYTHROUGH m1 results total=%lld MissionScore=%lld Spacebucks=%lld profile=%s\n",
+              total, score, spacebucks, keptFile.c_str());
 
   const std::string log = ReadLog();
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;

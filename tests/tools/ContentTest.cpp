@@ -305,6 +305,14 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   for (const char* texture : citygen::kScreenTextures) {
     expected.insert(shared + "textures/" + texture + ".dds");
   }
+  // The end of the mission: the results model with its companion and the packed end dialog,
+  // pause menu and mission selection.
+  sharedModels.push_back(citygen::kResultsScreen);
+  expected.insert(shared + citygen::kResultsScreen + ".xml");
+  for (const char* character :
+       {citygen::kEndDialog, citygen::kPauseMenu, citygen::kSelectionScreen}) {
+    expected.insert(shared + character + ".pcb");
+  }
   for (const char* model : {"explosiveBarrel", "earthquakeBomb", "armyStopper"}) {
     sharedModels.push_back(model);
     expected.insert(shared + "textures/" + model + "_skin.dds");

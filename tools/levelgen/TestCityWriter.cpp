@@ -30,6 +30,10 @@
 #include "gamemodule/PCharacterBehaviours.h"
 #include "gamemodule/PMenuCharacter.h"
 #include "game/campaign/PMenuMissionBriefing.h"
+#include "game/campaign/PMenuMissionEndDialog.h"
+#include "game/campaign/PMenuMissionOptions.h"
+#include "game/campaign/PMenuMissionResults.h"
+#include "game/campaign/PMenuMissionSelection.h"
 #include "game/campaign/PMenuPointsHUD.h"
 #include "game/frontend/PContextHUD.h"
 #include "game/frontend/PDialogHUD.h"
@@ -75,6 +79,7 @@
 #include "render/rw/RwTexDictionary.h"
 #include "render/rw/RwTexture.h"
 #include "anim/play/PAniPlayer.h"
+#include "ui/menu/PMenuItemGridScroller.h"
 #include "anim/play/PFullInstanceAni.h"
 #include "scene/import/PTokenWriter.h"
 #include "scene/entities/PEntity.h"
@@ -2527,8 +2532,196 @@ bool WritePuzzleScreens(const std::string& folder) {
   return WriteLayerFiles(folder, layer, nullptr) && ok;
 }
 
-// "commonOstrelMissionsScreens": the briefing (the mission's name, the price and the hint) and
-// the plain in-game menu, both shown by the mission when it needs them.
+// --- The end of a mission: the results, the end dialog, the pause menu and the selection ---
+
+// One button of a mission menu: its item, the text key of its caption, its pressed event, the
+// row item that holds it ("" for the menu itself) and where it sits.
+struct SMissionButton {
+  const char* name;
+  const char* textKey;
+  const char* event;
+  const char* row;
+  PVec3 at;
+};
+
+// A packed menu character of that name: a frame and a button item per button, a horizontal
+// row item per row name (in that order, ahead of the buttons), a 3D text per text part, the
+// further items, and the menu character that shows it.
+bool SaveMissionMenu(const std::string& folder, const char* name,
+                     const std::vector<SMissionButton>& buttons,
+                     const std::vector<const char*>& rows, const std::vector<SScreenPart>& texts,
+                     std::vector<PDNode*> items, PMenuCharacter* shows) {
+  RwFrame* root = nullptr;
+  RpClump* clump = NamedClump(name, &root);
+  for (const SScreenPart& text : texts) {
+    RwFrame* frame = NamedFrame(root, text.name, text.at);
+    AddAtomic(frame, (std::string(text.name) + "Shape").c_str(), "3DText",
+              SquareQuad(kHudTextHalfHeight * text.scale), kTextureMenuEnabled, kPanelTextMaterial);
+  }
+  std::vector<PDNode*> nodes;
+  for (const char* rowName : rows) {
+    auto* row = PMenuItem::CreateNamed(rowName);
+    row->SetLayout(PMenuItem::kHorizontal);
+    nodes.push_back(row);
+  }
+  for (const SMissionButton& button : buttons) {
+    NamedFrame(root, button.name, button.at);
+    auto* item = PMenuItemButton::CreateNamed(button.name);
+    item->SetPressedEvent(button.event);
+    item->SetStyleName(kMenuStyle);
+    item->SetTextKey(button.textKey);
+    if (button.row[0] != '\0') {
+      item->SetParentItemName(button.row);
+    }
+    nodes.push_back(item);
+  }
+  nodes.insert(nodes.end(), items.begin(), items.end());
+  nodes.push_back(shows);
+  const bool ok = SaveNamedCharacter(folder, name, clump, nodes,
+                                     {TextColourMaterial(kPanelTextMaterial, kPanelTextColour)});
+  RpAtomic::EmptyInstanceTable();
+  return ok;
+}
+
+// The results' clips: the rank symbol waits ("idle"), turns in ("showRanking") and rocks while
+// the screen waits ("rankingIdle").
+void WriteResultsAnimation(PTokenWriter& w) {
+  WriteScreenAnimation(
+      w, "aniControl", {{"idle", 0, 10}, {"showRanking", 10, 30}, {"rankingIdle", 30, 50}},
+      "rankSwitch",
+      {{0, 0}, {10, 0}, {20, 3.1415927f}, {30, 6.2831853f}, {40, 6.4f}, {50, 6.2831853f}});
+}
+
+// The results screen's model: a text per row value, the total, the ranking help and the
+// account; the rank switch with a symbol per rank (brighter for the better ranks) and the
+// capped one.
+bool SaveResultsModel(const std::string& folder) {
+  RwFrame* root = nullptr;
+  RpClump* clump = NamedClump(kResultsScreen, &root);
+  const struct {
+    const char* name;
+    PVec3 at;
+    float scale;
+  } texts[] = {
+      {"txtGamePoints", {0.4f, 1.3f, 0.0f}, 1.0f},
+      {"txtContract", {-2.2f, 1.0f, 0.0f}, 1.0f},
+      {"txtContractPoints", {0.4f, 1.0f, 0.0f}, 1.0f},
+      {"txtTime", {-2.2f, 0.7f, 0.0f}, 1.0f},
+      {"txtTimeCount", {-1.2f, 0.7f, 0.0f}, 1.0f},
+      {"txtTimePoints", {0.4f, 0.7f, 0.0f}, 1.0f},
+      {"txtItem", {-2.2f, 0.4f, 0.0f}, 1.0f},
+      {"txtItemCount", {-1.2f, 0.4f, 0.0f}, 1.0f},
+      {"txtItemPoints", {0.4f, 0.4f, 0.0f}, 1.0f},
+      {"txtSurvivalMissions", {-2.2f, 0.1f, 0.0f}, 1.0f},
+      {"txtSurvivalMissionsCount", {-1.2f, 0.1f, 0.0f}, 1.0f},
+      {"txtSurvivalMissionsPoints", {0.4f, 0.1f, 0.0f}, 1.0f},
+      {"txtTotalPoints", {0.4f, -0.3f, 0.0f}, 1.6f},
+      {"txtRankingHelp", {-2.2f, -0.8f, 0.0f}, 0.9f},
+      {"txtAccount", {-2.2f, -1.1f, 0.0f}, 0.9f},
+  };
+  for (const auto& text : texts) {
+    RwFrame* frame = NamedFrame(root, text.name, text.at);
+    AddAtomic(frame, (std::string(text.name) + "Shape").c_str(), "3DText",
+              SquareQuad(kHudTextHalfHeight * text.scale), kHudTextTexture, kHudTextMaterial);
+  }
+  RwFrame* ranks = NamedFrame(root, "rankSwitch", PVec3{1.9f, -0.3f, 0.0f}, "ObjSwitch");
+  const struct {
+    const char* name;
+    float half;
+  } symbols[] = {{"rank0", 0.3f},
+                 {"rank1", 0.25f},
+                 {"rank2", 0.2f},
+                 {"rank3", 0.15f},
+                 {PMenuMissionResults::kCappedRank, 0.3f}};
+  for (const auto& symbol : symbols) {
+    RwFrame* frame = NamedFrame(ranks, symbol.name, PVec3{0.0f, 0.0f, 0.0f});
+    AddAtomic(frame, (std::string(symbol.name) + "Shape").c_str(), "Mesh", SquareQuad(symbol.half),
+              kHudBarTexture, kHudBarMaterial);
+  }
+  const unsigned char white[3] = {255, 255, 255};
+  const unsigned char cyan[3] = {59, 235, 223};
+  const bool ok =
+      SaveModel(folder, kResultsScreen, clump,
+                {{kHudTextMaterial, kHudTextTexture}, {kHudBarMaterial, kHudBarTexture}},
+                {{kHudTextTexture, SolidImage(white)}, {kHudBarTexture, SolidImage(cyan)}},
+                &WriteResultsAnimation);
+  RpAtomic::EmptyInstanceTable();
+  return ok;
+}
+
+// The results, the end dialog, the pause menu and the mission selection.
+bool WriteMissionEndScreens(const std::string& folder) {
+  bool ok = SaveResultsModel(folder);
+  ok = WriteCompanionEntity(folder, kResultsScreen,
+                            {ScreenPlayer("aniPlayer", "aniControl"),
+                             PMenuMissionResults::CreateNamed("resultsMenu")}) &&
+       ok;
+  // The end dialog: the vote row over the replay and next row (the second item of the menu,
+  // which a shown dialog highlights).
+  ok = SaveMissionMenu(folder, kEndDialog,
+                       {{"btnVoteUp", "/global/missionEndDialog/voteUp", "voteUp", "rowVotes",
+                         PVec3{-0.9f, 0.5f, 0.0f}},
+                        {"btnVoteDown", "/global/missionEndDialog/voteDown", "voteDown", "rowVotes",
+                         PVec3{0.9f, 0.5f, 0.0f}},
+                        {"btnReplay", "/global/missionEndDialog/replay", "replay_mission",
+                         "rowButtons", PVec3{-0.9f, -0.2f, 0.0f}},
+                        {"btnNext", "/global/missionEndDialog/next", "next_mission", "rowButtons",
+                         PVec3{0.9f, -0.2f, 0.0f}}},
+                       {"rowVotes", "rowButtons"},
+                       {{SScreenPart::kText, "txtTitle", PVec3{-1.5f, 1.0f, 0.0f}, 1.4f}}, {},
+                       PMenuMissionEndDialog::CreateNamed("endDialogMenu")) &&
+       ok;
+  std::vector<SMissionButton> pause;
+  const SMissionButton kPauseButtons[] = {
+      {"btnResume", "/global/pauseMenu/resume", "resume", "", PVec3{}},
+      {"btnRestart", "/global/pauseMenu/restart", "restart_mission", "", PVec3{}},
+      {"btnSelectMission", "/global/pauseMenu/selectMission", "select_mission", "", PVec3{}},
+      {"btnHelp", "/global/pauseMenu/help", "help", "", PVec3{}},
+      {"btnOptions", "/global/pauseMenu/options", "options", "", PVec3{}},
+      {"btnStore", "/global/pauseMenu/store", "store", "", PVec3{}},
+      {"btnSelectZone", "/global/pauseMenu/selectZone", "select_zone", "", PVec3{}},
+      {"btnQuit", "/global/pauseMenu/quit", "quit_game", "", PVec3{}},
+  };
+  for (const SMissionButton& button : kPauseButtons) {
+    pause.push_back(button);
+    pause.back().at = PVec3{0.0f, 1.4f - 0.45f * float(pause.size() - 1), 0.0f};
+  }
+  ok = SaveMissionMenu(folder, kPauseMenu, pause, {}, {}, {},
+                       PMenuMissionOptions::CreateNamed("pauseMenuShows")) &&
+       ok;
+  // The selection: a page of three missions with its scroll buttons.
+  constexpr int kSelectionRows = 3;
+  std::vector<SMissionButton> noButtons;
+  auto* scroller = PMenuItemGridScroller::CreateNamed("buttons");
+  scroller->SetSizeX(1);
+  scroller->SetSizeY(kSelectionRows);
+  scroller->SetStyleName(kMenuStyle);
+  scroller->SetButtonStyleUp(kMenuStyle);
+  scroller->SetButtonStyleDown(kMenuStyle);
+  std::vector<SScreenPart> frames = {
+      {SScreenPart::kPlain, "buttonsUp", PVec3{0.0f, 1.1f, 0.0f}},
+      {SScreenPart::kPlain, "buttonsDown", PVec3{0.0f, -1.1f, 0.0f}}};
+  for (int i = 0; i < kSelectionRows; ++i) {
+    static const char* const kSlots[] = {"buttons0", "buttons1", "buttons2"};
+    frames.push_back({SScreenPart::kPlain, kSlots[i], PVec3{0.0f, 0.5f - 0.5f * float(i), 0.0f}});
+  }
+  {
+    RwFrame* root = nullptr;
+    RpClump* clump = NamedClump(kSelectionScreen, &root);
+    for (const SScreenPart& frame : frames) {
+      NamedFrame(root, frame.name, frame.at);
+    }
+    ok = SaveNamedCharacter(folder, kSelectionScreen, clump,
+                            {scroller, PMenuMissionSelection::CreateNamed("selectionMenu")}) &&
+         ok;
+    RpAtomic::EmptyInstanceTable();
+  }
+  return ok;
+}
+
+// "commonOstrelMissionsScreens": the briefing (the mission's name, the price and the hint),
+// the plain in-game menu, the results, the end dialog, the pause menu and the mission
+// selection, each shown by the mission when it needs it.
 bool WriteMissionScreens(const std::string& folder) {
   bool ok = SaveScreenModel(folder, kBriefing,
                             {{SScreenPart::kText, "txtMissionName", PVec3{-1.5f, 0.6f, 0.0f}, 1.6f},
@@ -2544,8 +2737,10 @@ bool WriteMissionScreens(const std::string& folder) {
        ok;
   ok = WriteCompanionEntity(folder, kInGameMenu, PMenuCharacter::CreateNamed("inGameMenuShows")) &&
        ok;
+  ok = WriteMissionEndScreens(folder) && ok;
   PLayer* layer = PLayer::Create("commonOstrelMissionsScreens");
-  for (const char* name : {kBriefing, kInGameMenu}) {
+  for (const char* name :
+       {kBriefing, kInGameMenu, kResultsScreen, kEndDialog, kPauseMenu, kSelectionScreen}) {
     POCharRef* charRef = POCharRef::CreateNamed(name);
     charRef->CreateFrame();
     charRef->SetPosition(PVec3{0.0f, 0.0f, 0.5f});

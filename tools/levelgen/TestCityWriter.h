@@ -145,6 +145,13 @@ inline constexpr const char* kMissionLevel = "m1";
 inline constexpr const char* kPointsHud = "pointsHUD";
 inline constexpr const char* kBriefing = "missionBriefing";
 inline constexpr const char* kInGameMenu = "inGameMenu";
+// The end of a mission, in "commonOstrelMissionsScreens" too: the results screen (a model with
+// its companion entity), the end dialog, the pause menu and the mission selection (packed
+// characters with their menu items).
+inline constexpr const char* kResultsScreen = "missionResults";
+inline constexpr const char* kEndDialog = "missionEndDialog";
+inline constexpr const char* kPauseMenu = "missionPauseMenu";
+inline constexpr const char* kSelectionScreen = "missionSelection";
 inline constexpr const char* kScoreFXModel = "scoreFX";
 // The HUDs the missions play with, in "commonActionScreens" and "commonPuzzleScreens": the
 // context buttons, the dialogs (with the action gameplay's drop hint "collectItemDrop") and

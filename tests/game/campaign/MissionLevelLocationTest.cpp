@@ -92,11 +92,13 @@ class RecordingFrontEnd : public IMissionFrontEnd {
   void SetTitleText(const char* text) override { title = text != nullptr ? text : ""; }
   void SetHelpOption(const char* label) override { help = label; }
   void SetMainMenuStartState(int state) override { mainMenuState = state; }
+  void ShowHelpControls() override { ++helpShown; }
 
   std::vector<std::string> queued, texts, shown;
   std::string timer = "unset", title, help;
   int closed = 0;
   int mainMenuState = -1;
+  int helpShown = 0;
 };
 
 // The location as its subclasses see it, with the window's state in the test's hand. Like
@@ -269,6 +271,7 @@ class MissionLevelLocationTest : public ::testing::Test {
 using L = PMissionLevelLocation;
 
 TEST_F(MissionLevelLocationTest, AScriptedWalkThroughTheThirteenStatesKeepsToTheirLists) {
+  AddMenu("PDialogHUD");  // the reward dialogs' HUD: the rewards wait for it
   TestMissionLocation& location = Start();
   StateListener listener;
   location.RegisterEventIdListener(eStateMachineEvent::eStateChanged, &listener);
