@@ -3228,7 +3228,7 @@ bool WriteItemModel(const std::string& folder, const SItemTemplate& item) {
 }
 
 // The barrel's explosion, centred on the model's root object; the fuse, a route that sets it
-// off once the body's health has run out (a shockwave, a blast or a hard knock), re-armed by a
+// off once the body's health has run out (a shockwave or a hard knock), re-armed by a
 // physics reset.
 bool WriteBarrelCompanion(const std::string& folder, const char* model) {
   auto* blast = PPxExplosion::CreateNamed(kBarrelExplosion);
