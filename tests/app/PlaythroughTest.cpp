@@ -863,7 +863,9 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   EXPECT_TRUE(g_run.completed) << "the mission completed once both buildings fell";
   EXPECT_EQ(g_run.destroyed, g_run.buildings);
   EXPECT_EQ(g_run.highestCombo, 2) << "the combo reached its third level";
-  EXPECT_GE(g_run.total, 150000) << "both destructions' points, the second doubled";
+  // 10000 x 5 and 50000 x 1 for the buildings, 2500 for each blast, at least.
+  EXPECT_GE(g_run.total, 50000 + 50000 * 2 + 3 * 2500)
+      << "both destructions' points, the second doubled, and the three blasts'";
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
 
   // The end of the mission: completed, its results, the end dialog, back to "main".

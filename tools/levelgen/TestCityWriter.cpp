@@ -40,6 +40,7 @@
 #include "game/frontend/PMenuPlaceItemsHUD.h"
 #include "game/world/PPlaceItemsGameplay.h"
 #include "game/campaign/POstrelRecords.h"
+#include "game/campaign/PRoutePointsEvent.h"
 #include "game/world/PActionItem.h"
 #include "game/world/PHazards.h"
 #include "game/world/PItem.h"
@@ -3360,6 +3361,7 @@ constexpr const char* kItemBody = "itemBody";
 constexpr const char* kBarrelExplosion = "barrelExplosion";
 // Above what a drop or a knock of the traffic costs, below the weakest shockwave's contact.
 constexpr float kBarrelToughness = 100000.0f;
+constexpr int kBarrelPoints = 2500;
 constexpr int kEarthquakeBombType = 9;
 constexpr const char* kItemUseFXPool = "itemUseFXPool";
 constexpr const char* kItemUseFXInstance = "itemUseFXInstance";
@@ -3421,7 +3423,7 @@ bool WriteItemModel(const std::string& folder, const SItemTemplate& item) {
 }
 
 // The barrel's explosion, centred on the model's root object; the fuse, a route that sets it
-// off once the body's health has run out (a shockwave, a blast or a hard knock), re-armed by a
+// off once the body's health has run out (a shockwave or a hard knock), re-armed by a
 // physics reset.
 bool WriteBarrelCompanion(const std::string& folder, const char* model) {
   auto* blast = PPxExplosion::CreateNamed(kBarrelExplosion);
@@ -3467,9 +3469,20 @@ bool WriteItemLayer(const std::string& folder) {
     auto* entity = PEntity::CreateNamed(item.entity);
     entity->SetCharRefName(item.model);
     entity->AddBehaviour(behaviour);
+    if (item.type == kExplosiveBarrelType) {
+      // The blast's points, over the barrel's char ref.
+      auto* points = PRoutePointsEvent::CreateNamed("barrelPoints");
+      points->SetEventOutNode(kBarrelExplosion);
+      points->SetEventOutName("eExplosionTriggered");
+      points->SetPointsEventName("eExplosion");
+      points->SetPoints(kBarrelPoints);
+      entity->AddBehaviour(points);
+    }
     layer->AddChild(entity);
-    if (layer->HoldsChild(behaviour)) {
-      layer->RemoveChild(behaviour);
+    for (PBehaviour* each : entity->GetBehaviours()) {
+      if (layer->HoldsChild(each)) {
+        layer->RemoveChild(each);
+      }
     }
   }
   ok = WriteBarrelCompanion(folder, kItemTemplates[0].model) && ok;

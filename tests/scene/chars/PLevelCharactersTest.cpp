@@ -52,6 +52,7 @@
 #include "scene/level/ILevelImport.h"
 #include "scene/level/ILayerDictionary.h"
 #include "scene/query/ICollisionCharRefs.h"
+#include "engine/PRouteEvent.h"
 #include "scene/query/PLevelOctreeSceneManager.h"
 #include "scene/world/PLevelContents.h"
 #include "scene/chars/SceneCharsEntry.h"
@@ -577,6 +578,47 @@ TEST_F(LevelCharactersTest, CharacterFileNamesStayInsideTheDataFolder) {
       EXPECT_EQ(log.text_.find("/outside/evil.prc'"), std::string::npos) << log.text_;
     }
   }
+}
+
+// An outside level's character of a model of the data root (the game's own) reads its
+// entities with the game's trust: a route's command is kept. The same entities beside a model
+// of the level's own folder lose it, and the script companion of either still does not run.
+TEST_F(LevelCharactersTest, AnOutsideLevelsGameModelsReadTheirEntitiesWithTheGamesTrust) {
+  ScopedInstall<ILevelImport> import(&GetSceneImport());
+  const std::string entities =
+      "<layerEntities><entity name=\"fuseEntity\"><Behaviours>"
+      "<behaviour type=\"RouteEvent\" name=\"fuse\"><EventInCommand>x = 1</EventInCommand>"
+      "</behaviour></Behaviours></entity></layerEntities>";
+  for (const std::string folder : {"characters/", "levels/city/characters/"}) {
+    WriteModel(m_root + folder + (folder == "characters/" ? "box" : "crate") + ".dfx");
+  }
+  Write("characters/box.xml", entities);
+  Write("characters/box_Attributes.py", "x = 1\n");
+  Write("levels/city/characters/crate.xml", entities);
+  WriteTown({"box", "crate"});
+  m_console.files_.clear();
+  LogText log;
+  GetGlobalMainGroup()->SetNextLevelTrusted(false);
+  PLevel* level = LoadTown();
+  ASSERT_FALSE(level->IsTrusted());
+  for (const auto& [name, kept] : {std::pair{"a", true}, std::pair{"b", false}}) {
+    POCharRef* charRef = CharRef(level, name);
+    ASSERT_NE(charRef, nullptr) << name;
+    PCharacter* character = charRef->GetCharacter();
+    ASSERT_NE(character, nullptr) << name;
+    // Outside, the level's own entities make no route at all.
+    PDNode* fuse = character->GetDependencyNodeByName("fuse");
+    const char* command = fuse != nullptr && fuse->IsOfType(PRouteEvent::s_typeId)
+                              ? static_cast<PRouteEvent*>(fuse)->GetEventInCommand()
+                              : nullptr;
+    EXPECT_EQ(command != nullptr && std::string(command) == "x = 1", kept) << name;
+  }
+  EXPECT_NE(log.text_.find("class 'PRouteEvent' may not be created here"), std::string::npos)
+      << log.text_;
+  EXPECT_EQ(m_console.files_.find("box_Attributes.py"), std::string::npos) << m_console.files_;
+  level->FrameMove(1.0f / 60.0f);
+  GetGlobalMainGroup()->UnloadLevel();
+  GetImportMaster().Clear();
 }
 
 // Characters load in InitAfterLoad, after the layers: an outside level's load is untrusted
