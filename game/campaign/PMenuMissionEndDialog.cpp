@@ -4,6 +4,7 @@
 
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "editor/PCementLevel.h"
 #include "game/campaign/CementLevelRecords.h"
 #include "game/campaign/PKWProfileManager.h"
 #include "game/campaign/PMissionLevelLocation.h"
