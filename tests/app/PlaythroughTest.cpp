@@ -868,9 +868,10 @@ TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
       << "both destructions' points, the second doubled, and the three blasts'";
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
 
-  // The end of the mission: completed, its results, the end dialog, back to "main".
+  // The end of the mission: from the placement completed, its results, the end dialog, back to
+  // "main".
   const std::vector<std::string> ending = {
-      "PMissionLevelLocation::GAMEPLAY_START",     "PMissionLevelLocation::COMPLETION_CUTSCENE",
+      "PActionLevelLocation::ACTION_PLACEMENT",    "PMissionLevelLocation::COMPLETION_CUTSCENE",
       "PMissionLevelLocation::MISSION_COMPLETED",  "PMissionLevelLocation::RESULTS",
       "PMissionLevelLocation::MISSION_END_DIALOG", "PMissionLevelLocation::MISSION_FINISHED"};
   std::vector<std::string> seen;
