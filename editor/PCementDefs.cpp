@@ -373,12 +373,19 @@ void PCementCharDef::SelectOrientation(int k) {
   m_checksGrid = m_checksGrids[k];
 }
 
-POCharRef* PCementCharDef::GetPlacedObject() const {
+PCharacter* PCementCharDef::GetOwnerCharacter() const {
+  // The level characters' copies hang in their character without an owner of their own.
   PNode* owner = GetOwner();
-  if (owner == nullptr || !owner->IsOfType(PCharacter::s_typeId)) {
-    return nullptr;
+  if (owner == nullptr) {
+    owner = const_cast<PCementCharDef*>(this)->GetParentGroup();
   }
-  return static_cast<PCharacter*>(owner)->GetCharRef();
+  return owner != nullptr && owner->IsOfType(PCharacter::s_typeId) ? static_cast<PCharacter*>(owner)
+                                                                   : nullptr;
+}
+
+POCharRef* PCementCharDef::GetPlacedObject() const {
+  PCharacter* character = GetOwnerCharacter();
+  return character != nullptr ? character->GetCharRef() : nullptr;
 }
 
 namespace {
@@ -395,7 +402,7 @@ PVec3 PCementCharDef::GetAnchorOffset() const {
   if (object == nullptr) {
     return PVec3{};
   }
-  auto* character = static_cast<PCharacter*>(GetOwner());
+  PCharacter* character = GetOwnerCharacter();
   PBoundingBox box;
   character->GetBoundingBox(box);
   const PVec3& p = object->GetPosition();
@@ -427,6 +434,10 @@ void PCementCharDef::PlaceAtCell(int column, int row, int k) {
   PMatrix rotation;
   MatrixRotationY(rotation, float(k) * 1.5707964f);
   object->SetRotationMatrix(rotation);
+  // The turn needs the grids: a fresh copy builds them on first need.
+  if (!HasCellGrids()) {
+    BuildCellGrids();
+  }
   SelectOrientation(k);
   const PVec3 o = GetAnchorOffset();
   const PVec3 origin = GridOrigin();
@@ -444,11 +455,11 @@ void PCementCharDef::UpdateOrientationFromTransform() {
 }
 
 void PCementCharDef::HideFadeInShapes() {
-  PNode* owner = GetOwner();
+  PCharacter* character = GetOwnerCharacter();
   if (GetPlacedObject() == nullptr) {
     return;
   }
-  PNodeHandleArray<PShape>& shapes = static_cast<PCharacter*>(owner)->GetShapes();
+  PNodeHandleArray<PShape>& shapes = character->GetShapes();
   for (int i = 0; i < shapes.GetCount(); ++i) {
     PShape* shape = shapes.Get(i);
     PMaterial* material = shape != nullptr ? shape->GetMainMaterial() : nullptr;

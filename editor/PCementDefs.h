@@ -177,6 +177,8 @@ class PCementCharDef : public PCementNodeDef {
   // Some CellChecks text holds a "2".
   bool UsesCheckType3() const { return m_checksType3; }
 
+  // The character the definition describes: its owner, else the character it hangs in.
+  PCharacter* GetOwnerCharacter() const;
   // The placed object that instances the definition's character; null when none.
   POCharRef* GetPlacedObject() const;
   // The offset of the placed object's box corner from its position, each of x and z rounded to

@@ -24,10 +24,13 @@
 #include "core/PLogMaster.h"
 #include "core/PLogOutput.h"
 #include "core/PackTestFiles.h"
+#include "editor/PCementDefs.h"
+#include "editor/PCementGrid.h"
 #include "editor/PCementLevel.h"
 #include "engine/TorvaMaster.h"
 #include "game/campaign/PKWCementLevelLocation.h"
 #include "game/campaign/POstrelGameState.h"
+#include "gfx/queues/PShaderParam.h"
 #include "render/device/CPNGImage.h"
 #include "render/device/RenderGL.h"
 #include "scene/level/PLayer.h"
@@ -111,6 +114,8 @@ struct SRun {
   std::string thumbnail;                   // the path the thumbnail request wrote
   bool screenshotState = false;            // TAKE_SCREENSHOT was entered
   int lastFrameRed = -1;                   // red pixels of the last frame read back
+  std::string bloom;                       // the current bloom's layer and intensity in EDITING
+  std::vector<std::string> tiles;          // the pieces a painted square placed: name and turn
   int quitTurn = -1;
 };
 SRun g_run;
@@ -160,6 +165,47 @@ void RecordEditor(PKWCementLevelLocation& editor) {
   }
 }
 
+// The first cell of the painted square: in the middle of the category grids.
+constexpr int kSquareColumn = 98;
+constexpr int kSquareRow = 98;
+
+// A 3 x 3 square of the style "sidewalk" painted in the category "pavement" as the fill tool
+// paints it, then the smart update's passes over it and its surroundings; the pieces they
+// placed, with their turns.
+void PaintSquare(PKWCementLevelLocation& editor) {
+  PCementCharDef* full = PCementLevelLocation::FindCharDef("tilePavementSidewalkFull");
+  PCharInfoCategory* info = full != nullptr ? full->GetCategory() : nullptr;
+  auto* category = info != nullptr && info->IsOfType(PCementCharCategory::s_typeId)
+                       ? static_cast<PCementCharCategory*>(info)
+                       : nullptr;
+  PCementGrid* grid = category != nullptr ? category->GetLevelGrid() : nullptr;
+  if (grid == nullptr) {
+    Fail("the pavement tile set has no level grid");
+    return;
+  }
+  const int c0 = kSquareColumn, r0 = kSquareRow;
+  grid->EmptyDirtyRect();
+  grid->FillRect("sidewalk", c0, r0, c0 + 3, r0 + 3, true);
+  int area[4] = {grid->GetDirtyMinColumn() - 12, grid->GetDirtyMinRow() - 12,
+                 grid->GetDirtyMaxColumn() + 12, grid->GetDirtyMaxRow() + 12};
+  editor.ClearOtherGridsInRect(c0, r0, c0 + 3, r0 + 3, category);
+  editor.ReleaseObjectsInRect(area, true);
+  editor.UpdateTilesByPriority(category, area);
+  if (PLayer* layer = editor.GetEditLayer()) {
+    for (int i = 0; i < layer->GetNumChildren(); ++i) {
+      PNode* child = layer->GetChild(i);
+      if (std::string(child->GetName()).find("TileRef_") == std::string::npos) {
+        continue;
+      }
+      PCementCharDef* placed = child->IsOfType(POCharRef::s_typeId)
+                                   ? GetCementCharDef(static_cast<POCharRef*>(child))
+                                   : nullptr;
+      g_run.tiles.push_back(std::string(child->GetName()) + " " +
+                            (placed != nullptr ? std::to_string(placed->GetOrientation()) : "-"));
+    }
+  }
+}
+
 // The turns, step by step: each step waits for what it needs, acts, and moves on.
 void AfterTurn() {
   ++g_run.turn;
@@ -188,6 +234,12 @@ void AfterTurn() {
       if (editor != nullptr && editor->GetStateIndex() == PCementLevelLocation::EDITING) {
         g_run.editingTurn = g_run.turn;
         g_run.boundaryCount = editor->GetWalkabilityBoundaryCount();
+        if (PBloom* bloom = PBloom::GetCurrent()) {
+          PDNode* layer = bloom->GetParentGroup();
+          g_run.bloom = std::string(layer != nullptr ? layer->GetName() : "") + " " +
+                        std::to_string(bloom->m_intensity);
+        }
+        PaintSquare(*editor);
         if (PCementLevel* record = PCementLevelLocation::GetCurrentCementLevel()) {
           g_run.thumbnail = record->GetThumbnailPath().c_str();
         }
@@ -318,6 +370,24 @@ TEST(CementRun, TheEditorStartsANewLevelDrawsItsBoundaryAndWritesItsThumbnail) {
   EXPECT_FALSE(fs::exists(g_run.thumbnail + ".tmp"));
   EXPECT_TRUE(fs::exists(fs::path(g_run.thumbnail).replace_extension(".xml"))) << "the level";
   EXPECT_GT(g_run.lastFrameRed, 40) << "the boundary's red lines in the last frame";
+  EXPECT_EQ(g_run.bloom, "cementLayer " + std::to_string(0.913f)) << "the editor's bloom";
+  // The painted square: corners, sides turned outward and the full tile in the middle, each
+  // named after its cell; nothing placed around it.
+  std::vector<std::string> expected;
+  const char* shapes[3][3] = {{"Corner 0", "Side 0", "Corner 3"},
+                              {"Side 1", "Full 0", "Side 3"},
+                              {"Corner 1", "Side 2", "Corner 2"}};
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      const std::string shape = shapes[row][column];
+      expected.push_back("tilePavementSidewalk" + shape.substr(0, shape.find(' ')) + "TileRef_x" +
+                         std::to_string(kSquareColumn + column) + "y" +
+                         std::to_string(kSquareRow + row) + shape.substr(shape.find(' ')));
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(g_run.tiles.begin(), g_run.tiles.end());
+  EXPECT_EQ(g_run.tiles, expected);
   ExpectCleanLog();
 }
 

@@ -359,6 +359,17 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     sharedModels.push_back(tile.model);
     expected.insert(shared + "textures/" + tile.model + "_surface.dds");
   }
+  for (const citygen::SEditorTileSet& set : citygen::GetEditorTileSets()) {
+    for (const citygen::SEditorTileShape& shape : citygen::GetEditorTileShapes()) {
+      const std::string model = citygen::GetEditorTileModel(set, shape);
+      sharedModels.push_back(model);
+      expected.insert(shared + "textures/" + model + "_surface.dds");
+    }
+  }
+  // The level browser's pictures.
+  for (const char* icon : {"iconCementNoThumb", "iconCementNewLevel"}) {
+    expected.insert(shared + "textures/" + icon + ".dds");
+  }
   for (const char* model : {citygen::kCurvePointModel, citygen::kWalkabilityMarkerModel}) {
     sharedModels.push_back(model);
     for (const char* part : {"_side", "_top"}) {

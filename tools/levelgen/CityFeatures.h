@@ -53,9 +53,9 @@ inline PVec3 GetMirrorPosition() {
 inline constexpr const char* kShadowStarter = "citySunShadow";
 inline constexpr const char* kShadowStarterClass = "CitySunShadow";
 
-// The level editor's pieces. Flat tiles one grid cell (5 m) square, each the one definition of
-// a category the fill tool paints, with the styles it lays; and free objects of the props
-// category: the lamp and the curve point that marks a route in an edited level.
+// The level editor's pieces. Flat tiles one grid cell (5 m) square: here the one definition of
+// each category without a tile set (below), with the styles it lays; and free objects of the
+// props category: the lamp and the curve point that marks a route in an edited level.
 struct SEditorTile {
   const char* category;
   const char* model;
@@ -66,13 +66,48 @@ inline constexpr float kTileHalfSize = 2.5f;
 inline constexpr const char* kCurvePointModel = "curvePoint";
 inline const std::vector<SEditorTile>& GetEditorTiles() {
   static const std::vector<SEditorTile> tiles = {
-      {"pavement", "tilePavement", {"pavement", "sidewalk", "green"}, {150, 146, 138}},
       {"canal", "tileCanal", {"canal"}, {40, 80, 120}},
-      {"platform", "tilePlatform", {"default", "tunnel"}, {110, 100, 90}},
       {"streetDecals", "tileStreetLine", {"asphalt"}, {230, 230, 220}},
-      {"ground", "tileAsphalt", {"asphalt"}, {55, 55, 60}},
   };
   return tiles;
+}
+
+// The editor's tile sets: one per style of the fill tool, each piece one cell of its
+// category's grid. A piece's checks are the 3 x 3 neighbourhood, rows from the smallest z,
+// columns from the smallest x: '1' painted, '0' free, 'x' either. The shaped pieces (straight
+// along x, the corner and the side open towards +x and +z, the end towards +x) are taken only
+// where their neighbourhood matches; the full tile stands wherever nothing else does.
+struct SEditorTileShape {
+  const char* name;
+  const char* checks;
+  int checkPriority;
+};
+inline const std::vector<SEditorTileShape>& GetEditorTileShapes() {
+  static const std::vector<SEditorTileShape> shapes = {
+      {"Straight", "x0x111x0x", 1}, {"Corner", "x0x011x1x", 1}, {"End", "x0x011x0x", 1},
+      {"Crossing", "010111010", 1}, {"Side", "x0x111x1x", 1},   {"Full", "111111111", 0},
+  };
+  return shapes;
+}
+struct SEditorTileSet {
+  const char* category;
+  const char* style;
+  const char* prefix;  // the models' names: the prefix and the shape's name
+  unsigned char colour[3];
+};
+inline const std::vector<SEditorTileSet>& GetEditorTileSets() {
+  static const std::vector<SEditorTileSet> sets = {
+      {"platform", "tunnel", "tilePlatformTunnel", {70, 66, 62}},
+      {"platform", "default", "tilePlatformDefault", {110, 100, 90}},
+      {"pavement", "green", "tilePavementGreen", {70, 130, 60}},
+      {"pavement", "pavement", "tilePavementPavement", {150, 146, 138}},
+      {"pavement", "sidewalk", "tilePavementSidewalk", {175, 170, 160}},
+      {"ground", "asphalt", "tileGroundAsphalt", {55, 55, 60}},
+  };
+  return sets;
+}
+inline std::string GetEditorTileModel(const SEditorTileSet& set, const SEditorTileShape& shape) {
+  return std::string(set.prefix) + shape.name;
 }
 
 }  // namespace citygen

@@ -2,8 +2,10 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <initializer_list>
@@ -1106,14 +1108,51 @@ bool WriteMirrorEntities(const std::string& folder) {
   return WriteCompanionEntity(folder, kMirrorModel, starter);
 }
 
-// The level editor's tiles (a flat square facing up, its corner at the origin) and its curve
-// point (a small post).
+// A tile set's piece seen from above: its colour, with a lighter path from the middle to each
+// side whose neighbour it joins (u along x, v along z).
+SImage EditorTileShapeImage(const unsigned char (&colour)[3], const char* checks) {
+  constexpr int kSize = 32;
+  constexpr int kLow = kSize * 3 / 8;
+  constexpr int kHigh = kSize * 5 / 8;
+  SImage image{kSize, kSize, std::vector<uint8_t>(size_t(kSize) * kSize * 4)};
+  const bool full = std::string(checks) == "111111111";
+  // The sides by their checks cell: -x (3), +x (5), -z (1), +z (7).
+  const bool left = checks[3] == '1', right = checks[5] == '1';
+  const bool down = checks[1] == '1', up = checks[7] == '1';
+  for (int v = 0; v < kSize; ++v) {
+    for (int u = 0; u < kSize; ++u) {
+      const bool acrossU = v >= kLow && v < kHigh;
+      const bool acrossV = u >= kLow && u < kHigh;
+      const bool path = full || (acrossU && acrossV) || (acrossU && u < kLow && left) ||
+                        (acrossU && u >= kHigh && right) || (acrossV && v < kLow && down) ||
+                        (acrossV && v >= kHigh && up);
+      uint8_t* pixel = &image.rgba[(size_t(v) * kSize + u) * 4];
+      for (int c = 0; c < 3; ++c) {
+        pixel[c] = path ? uint8_t(std::min(255, colour[c] + 50)) : colour[c];
+      }
+      pixel[3] = 255;
+    }
+  }
+  return image;
+}
+
+// The level editor's tiles (a flat square facing up, its corner at the origin), its tile
+// sets' pieces and its curve point (a small post).
 bool WriteEditorPieceModels(const std::string& folder) {
   bool ok = true;
   const float s = 2.0f * kTileHalfSize;
+  SMesh square;
+  square.Quad({0, 0, 0}, {s, 0, 0}, {0, 0, s}, {s, 0, s}, kUp, 1, 1, 0);
+  for (const SEditorTileSet& set : GetEditorTileSets()) {
+    for (const SEditorTileShape& shape : GetEditorTileShapes()) {
+      const std::string model = GetEditorTileModel(set, shape);
+      const std::string surface = model + "_surface";
+      ok = WriteModel(folder, model, square, kLitModelFlags, {{surface, surface}},
+                      {{surface, EditorTileShapeImage(set.colour, shape.checks)}}) &&
+           ok;
+    }
+  }
   for (const SEditorTile& tile : GetEditorTiles()) {
-    SMesh square;
-    square.Quad({0, 0, 0}, {s, 0, 0}, {0, 0, s}, {s, 0, s}, kUp, 1, 1, 0);
     const std::string surface = std::string(tile.model) + "_surface";
     ok = WriteModel(folder, tile.model, square, kLitModelFlags, {{surface, surface}},
                     {{surface, SolidImage(tile.colour)}}) &&
@@ -1216,6 +1255,40 @@ void AddEditorTileCategories(PBaseArray<PNode>& nodes) {
     }
     category->AddCharDef(definition);
     nodes.Add(category);
+  }
+}
+
+// The tile sets' categories, one for each category of the fill tool's styles: every piece
+// fills one cell, matches its neighbourhood in four turns and lies on the ground.
+void AddEditorTileSetCategories(PBaseArray<PNode>& nodes) {
+  std::vector<PCementCharCategory*> categories;
+  for (const SEditorTileSet& set : GetEditorTileSets()) {
+    PCementCharCategory* category = nullptr;
+    for (PCementCharCategory* known : categories) {
+      if (std::strcmp(known->GetName(), set.category) == 0) {
+        category = known;
+      }
+    }
+    if (category == nullptr) {
+      category = new PCementCharCategory;
+      category->SetName(set.category);
+      category->SetSnapToZeroY(1);
+      category->SetMoveSnap(2.0f * kTileHalfSize);
+      categories.push_back(category);
+      nodes.Add(category);
+    }
+    for (const SEditorTileShape& shape : GetEditorTileShapes()) {
+      auto* definition = new PCementCharDef;
+      definition->SetName(GetEditorTileModel(set, shape).c_str());
+      definition->GetCellPattern().Add("1");
+      for (const char* c = shape.checks; *c != '\0'; ++c) {
+        const char cell[2] = {*c, '\0'};
+        definition->GetCellChecks().Add(cell);
+      }
+      definition->GetStyles().Add(set.style);
+      definition->SetCheckPriority(shape.checkPriority);
+      category->AddCharDef(definition);
+    }
   }
 }
 
@@ -1715,6 +1788,7 @@ bool WriteCharDefs(const std::string& root) {
   }
   nodes.Add(category);
   nodes.Add(FeatureCharDefs());
+  AddEditorTileSetCategories(nodes);
   AddEditorTileCategories(nodes);
   const std::string path = root + "resources/cement/chardefs.xml";
   std::error_code error;
@@ -3720,10 +3794,48 @@ bool WriteCementModels(const std::string& dataRoot) {
          ok;
 }
 
+// The level browser's pictures, found by name among the characters' textures: a level
+// without a thumbnail (a dark frame, crossed) and the entry that starts a new level (a
+// light plus).
+bool WriteCementIcons(const std::string& dataRoot) {
+  constexpr int kSize = 64;
+  const auto draw = [](const unsigned char(&back)[3], const unsigned char(&mark)[3], bool cross) {
+    SImage image{kSize, kSize, std::vector<uint8_t>(size_t(kSize) * kSize * 4)};
+    for (int v = 0; v < kSize; ++v) {
+      for (int u = 0; u < kSize; ++u) {
+        const bool frame = u < 4 || v < 4 || u >= kSize - 4 || v >= kSize - 4;
+        const bool onMark = cross ? std::abs(u - v) < 3 || std::abs(u + v - (kSize - 1)) < 3
+                                  : (std::abs(2 * u - (kSize - 1)) < 8 && v > 12 && v < 52) ||
+                                        (std::abs(2 * v - (kSize - 1)) < 8 && u > 12 && u < 52);
+        const unsigned char* rgb = frame || onMark ? mark : back;
+        uint8_t* pixel = &image.rgba[(size_t(v) * kSize + u) * 4];
+        pixel[0] = rgb[0];
+        pixel[1] = rgb[1];
+        pixel[2] = rgb[2];
+        pixel[3] = 255;
+      }
+    }
+    return image;
+  };
+  const unsigned char slate[3] = {50, 54, 60};
+  const unsigned char grey[3] = {140, 140, 140};
+  const unsigned char teal[3] = {30, 110, 120};
+  const unsigned char white[3] = {235, 235, 235};
+  bool ok = true;
+  for (const auto& [name, image] : {std::pair{"iconCementNoThumb", draw(slate, grey, true)},
+                                    std::pair{"iconCementNewLevel", draw(teal, white, false)}}) {
+    const std::vector<uint8_t> file = MakeDXT1File(image);
+    ok = WriteBytes(dataRoot + "characters/textures/" + name + ".dds", file.data(), file.size()) &&
+         ok;
+  }
+  return ok;
+}
+
 }  // namespace
 
 bool WriteCementLevelContent(const std::string& dataRoot) {
   bool ok = WriteCementModels(dataRoot);
+  ok = WriteCementIcons(dataRoot) && ok;
   // A new level's own layer: the walkable area's four markers, up, right, down and left.
   PLayer* level = PLayer::Create(PCementLevel::kNewLevelLayer);
   const float b = kWalkableHalfSize;
@@ -3747,6 +3859,10 @@ bool WriteCementLevelContent(const std::string& dataRoot) {
   camera->SetShape(CreatePCamera((std::string(kCementCameraObject) + "Shape").c_str()));
   editor->AddChild(camera);
   editor->AddChild(PCementCamera::CreateNamed("cementCamera"));
+  // The editor's bloom, on from the start: the editor dims it behind its dialogs.
+  PBloom* bloom = PBloom::CreateNamed("bloomBaseEffect|bloom");
+  bloom->m_initialActive = 1;
+  editor->AddChild(bloom);
   ok = WriteLayerFiles(dataRoot, editor, nullptr) && ok;
   // What a level without a ground of its own gets of a mission: the army's start.
   PLayer* defaults = PLayer::Create(kDefaultMissionElementsLayer);
