@@ -10,6 +10,7 @@
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PObjEnumerator.h"
+#include "game/world/POstrelCamera.h"
 #include "gfx/effects/PEffectServers.h"
 #include "physics/level/PLevelPhysics.h"
 #include "physics/level/PPxActor.h"
@@ -243,6 +244,10 @@ void PEarthquakeBomb::Detonate(const PVec3& contactPoint) {
     group->AddPostPhysicsNode(this);
   }
   m_player = nullptr;
+  // The pad shakes fully for 2.5 s, by the distance to the quake.
+  if (POstrelCamera* camera = GetOstrelCamera()) {
+    camera->VibrateByDistance(m_impact, 1.0f, 2.5f);
+  }
   ApplyShockwaveRadius();
 }
 

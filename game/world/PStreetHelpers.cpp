@@ -10,6 +10,7 @@
 #include "engine/PObjEnumerator.h"
 #include "engine/PSettings.h"
 #include "game/world/IBuildingCampaign.h"
+#include "game/world/POstrelCamera.h"
 #include "game/world/POstrelCharacters.h"
 #include "game/world/PPlaceItemsGameplay.h"
 #include "gfx/PMaterial.h"
@@ -309,6 +310,11 @@ void POstrelBuilding::OnJointBroken(PPxJoint* joint) {
   if (m_damagedFraction >= 1.0f) {
     ThrowEventId(eOstrelPointsEvent::kGroupId, eOstrelPointsEvent::eBuildingCompletelyDestroyed,
                  this, nullptr);
+    // The pad shakes by the building's weight, from where its last joint broke.
+    if (POstrelCamera* camera = GetOstrelCamera(); camera != nullptr && joint != nullptr) {
+      camera->VibrateByDistance(joint->GetWorldAnchor(), VibrationStrength(m_basementWeight),
+                                VibrationDuration(m_basementWeight));
+    }
   }
 }
 
