@@ -286,13 +286,6 @@ int64_t TurnClock() {
 }
 void NoSleep(int64_t) {}
 
-std::string ReadLog() {
-  std::ifstream file(GetLogFilePath().c_str(), std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // The size of a PNG the game wrote; false when it cannot be read.
 bool PngSize(const std::string& path, int* width, int* height) {
   std::ifstream file(path, std::ios::binary);
@@ -340,7 +333,7 @@ void RunEditor(const std::string& dir) {
 
 void ExpectCleanLog() {
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
-  const std::string log = ReadLog();
+  const std::string log = gamerun::ReadLog();
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
 }

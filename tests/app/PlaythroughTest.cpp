@@ -784,13 +784,6 @@ int64_t TurnClock() {
 }
 void NoSleep(int64_t) {}
 
-std::string ReadLog() {
-  std::ifstream file(GetLogFilePath().c_str(), std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 TEST(Playthrough, MissionM1StartsReloadsAndTakesTheInput) {
   const std::string dir = testenv::FreshDir();
   packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
@@ -938,7 +931,7 @@ print(score[0] if score else -1, profile.findtext('Spacebucks') or 0, path)
   std::printf("PLAYTHROUGH m1 results total=%lld MissionScore=%lld Spacebucks=%lld profile=%s\n",
               total, score, spacebucks, keptFile.c_str());
 
-  const std::string log = ReadLog();
+  const std::string log = gamerun::ReadLog();
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
   EXPECT_NE(log.find("-----Starting mission: 'm1' of type 1-----"), std::string::npos) << log;

@@ -8,15 +8,26 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/PLogOutput.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
 namespace gamerun {
+
+// The whole of the game's log file as it stands.
+inline std::string ReadLog() {
+  std::ifstream file(GetLogFilePath().c_str(), std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;

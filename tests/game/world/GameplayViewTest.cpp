@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "GameLevelFixture.h"
 #include "PhysicsTestWorld.h"
 #include "engine/PDNode.h"
 #include "engine/PEventParameter.h"
@@ -119,15 +120,10 @@ class StateView : public IMainGroupView {
   PGameStateBase* state = nullptr;
 };
 
-class GameplayViewTest : public phystest::LevelFixture {
+class GameplayViewTest : public gametest::GameLevelFixture {
  protected:
   void SetUp() override {
-    LevelFixture::SetUp();
-    static const bool registered = [] {
-      GameMasterEntry().registerClasses();
-      return true;
-    }();
-    (void)registered;
+    GameLevelFixture::SetUp();
     PInstalled<IItemCampaign>::Install(&campaign);
     physics = &Level("viewTest");
     level = GetCurrentLevel();

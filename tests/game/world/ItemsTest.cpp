@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "GameLevelFixture.h"
 #include "PhysicsTestWorld.h"
 #include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
@@ -65,15 +66,10 @@ class CoinLog : public PDNode {
 float g_now = 0.0f;
 float FakeNow() { return g_now; }
 
-class ItemsTest : public phystest::LevelFixture {
+class ItemsTest : public gametest::GameLevelFixture {
  protected:
   void SetUp() override {
-    LevelFixture::SetUp();
-    static const bool registered = [] {
-      GameMasterEntry().registerClasses();
-      return true;
-    }();
-    (void)registered;
+    GameLevelFixture::SetUp();
     PInstalled<IItemCampaign>::Install(&campaign);
     physics = &Level("itemsTest");
     level = GetCurrentLevel();

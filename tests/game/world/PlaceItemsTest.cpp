@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "GameLevelFixture.h"
 #include "PhysicsTestWorld.h"
 #include "engine/PEventTypes.h"
 #include "engine/PSettings.h"
@@ -65,15 +66,10 @@ class ShownGameplay : public PPlaceItemsAction {
 float g_now = 0.0f;
 float FakeNow() { return g_now; }
 
-class PlaceItemsTest : public phystest::LevelFixture {
+class PlaceItemsTest : public gametest::GameLevelFixture {
  protected:
   void SetUp() override {
-    LevelFixture::SetUp();
-    static const bool registered = [] {
-      GameMasterEntry().registerClasses();
-      return true;
-    }();
-    (void)registered;
+    GameLevelFixture::SetUp();
     PInstalled<IItemCampaign>::Install(&campaign);
     PInstalled<IGameplayHUDs>::Install(&huds);
     physics = &Level("placeItemsTest");
