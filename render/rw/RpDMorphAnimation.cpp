@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/CLogFile.h"
+#include "core/PFiniteValues.h"
 #include "render/device/DeviceState.h"
 #include "render/rw/RpDrawState.h"
 #include "render/rw/RpGeometry.h"
@@ -20,7 +21,7 @@ void RpDMorphAnimation::SetDeltaConversion(int on) { g_deltaConversion = on; }
 
 int RpDMorphAnimation::GetDeltaConversion() { return g_deltaConversion; }
 
-bool RpDMorphAnimation::Setup(RpGeometry* geometry) {
+bool RpDMorphAnimation::Setup(RpGeometry* geometry, const char* file) {
   m_geometry = geometry;
   m_dirty = 1;
   m_setUp = false;
@@ -49,13 +50,21 @@ bool RpDMorphAnimation::Setup(RpGeometry* geometry) {
   for (int t = 1; t < n; ++t) {
     RpMorphTarget* shape = geometry->GetMorphTarget(t);
     float* positions = shape->GetVertices();
+    char name[16];
+    std::snprintf(name, sizeof name, "bs%d", t - 1);
     if (g_deltaConversion != 0 && positions != nullptr && base != nullptr) {
       for (size_t i = 0; i < values; ++i) {
         positions[i] -= base[i];
+        // A difference that overflows, or whose sum with the rest (the position written back)
+        // does, is refused below: the shape follows the rest there.
+        if (!std::isfinite(positions[i] + base[i])) {
+          positions[i] = HUGE_VALF;
+        }
       }
+      char attribute[48];
+      std::snprintf(attribute, sizeof attribute, "blend shape %s positions", name);
+      ZeroNonFinite(file, attribute, positions, values);
     }
-    char name[16];
-    std::snprintf(name, sizeof name, "bs%d", t - 1);
     shape->SetName(name);
   }
   m_converted = g_deltaConversion != 0 && base != nullptr;

@@ -21,8 +21,9 @@ class RpDMorphAnimation : public RwObject {
 
   // Appends "orig" as a copy of target 0, turns the shapes' positions into differences from
   // it (while the delta conversion is on) and names the shapes. Nothing for fewer than two
-  // targets. False when "orig" cannot be made.
-  bool Setup(RpGeometry* geometry);
+  // targets. A shape position too far from the rest shape to give a finite difference is set
+  // to the rest position, logged naming file. False when "orig" cannot be made.
+  bool Setup(RpGeometry* geometry, const char* file = nullptr);
   // Shape k is morph target k + 1; nothing when there is no such target.
   void SetWeight(int shape, float weight);
   float GetWeight(int shape) const;

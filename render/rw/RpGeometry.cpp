@@ -516,7 +516,7 @@ bool RpGeometry::StreamRead(RwStream* stream) {
   if (!CheckTriangles(stream)) {
     return false;
   }
-  if (!m_dmorph.Setup(this)) {
+  if (!m_dmorph.Setup(this, stream->LogName())) {
     stream->SetError("no memory for the rest shape of a blend-shape geometry");
     return false;
   }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/PackTestFiles.h"
 #include "engine/LogCapture.h"
+#include "render/rw/RpGeometry.h"
 #include "render/rw/RpMaterial.h"
+#include "render/rw/RpMorphTarget.h"
 #include "render/rw/RpSkin.h"
 #include "render/rw/RpUserDataArray.h"
 #include "render/rw/RwFrame.h"
@@ -109,5 +112,40 @@ TEST_F(RwNonFiniteRecordTest, NonFiniteFloatsOfModelRecordsAreRefusedAndLogged) 
       RpUserDataArray::ReleaseChain(back);
       RpUserDataArray::ReleaseChain(array);
     }
+  }
+}
+
+// A blend shape is kept as its difference from the rest shape and written back as their sum:
+// finite positions whose difference, or that sum, overflows are refused and logged, the shape
+// follows the rest there, and the record written reads back to the same bytes.
+TEST_F(RwNonFiniteRecordTest, BlendShapePositionsThatOverflowFollowTheRest) {
+  constexpr uint32_t kFlags = kGeometryPositions;
+  const struct {
+    float shape, rest;
+  } cases[] = {
+      {FLT_MAX, -FLT_MAX},               // the difference overflows
+      {FLT_MAX, std::ldexp(3.0f, 103)},  // the difference rounds up; adding the rest overflows
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    const float rest[9] = {0, 0, 0, 1, 0, 0, 0, c.rest, 0};
+    const float shape[9] = {0, 0, 1, 1, 0, 1, 0, c.shape, 1};
+    RpGeometry* geometry = RpGeometry::Create(3, 1, kFlags);
+    geometry->GetTriangles()[0] = RpTriangle{{0, 1, 2}, 0};
+    geometry->GetMorphTarget(0)->Fill(geometry, rest, nullptr, nullptr, nullptr, kFlags);
+    ASSERT_TRUE(geometry->AddMorphTargets(1));
+    ASSERT_TRUE(geometry->FillMorphTarget(0, shape, nullptr, nullptr, nullptr, kFlags));
+    RpGeometry back;
+    ASSERT_TRUE(RoundTrip(*geometry, back));
+    const float* delta = back.GetMorphTarget(1)->GetVertices();
+    EXPECT_EQ(delta[7], 0.0f) << c.shape << " - " << c.rest;
+    EXPECT_EQ(delta[2], 1.0f);
+    EXPECT_EQ(delta[8], 1.0f);
+    EXPECT_TRUE(log.Contains(Refused("blend shape bs0 positions").c_str())) << log.Text();
+    const std::vector<uint8_t> once = WriteRecord(back);
+    RpGeometry again;
+    ASSERT_TRUE(ReadRecord(again, once));
+    EXPECT_EQ(WriteRecord(again), once);
+    RpGeometry::Release(geometry);
   }
 }
