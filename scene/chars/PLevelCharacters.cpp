@@ -12,6 +12,7 @@
 #include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PNodeFactory.h"
 #include "engine/PNodeHandle.h"
 #include "engine/PSettings.h"
 #include "engine/PXmlNodes.h"
@@ -249,7 +250,12 @@ int PLevelCharacters::LoadCharacterForCharRef(POCharRef* charRef) {
     character = new PCharacter;
     character->SetName(charRef->GetCharFileName());
     character->SetLevelCharacters(this);
-    source->CloneInto(character);
+    {
+      // The copy makes only the classes the loaded source holds, which its own read admitted
+      // (an installed character's every class, also while an outside level loads).
+      PNodeCreateFilterScope copies(nullptr);
+      source->CloneInto(character);
+    }
     m_characters.AddOnce(character);
     m_pending.AddOnce(character);
     character->AttachCharRef(charRef);

@@ -18,6 +18,7 @@
 #include "scene/level/PLevel.h"
 #include "scene/level/ILevelImport.h"
 #include "scene/level/ILoadProgress.h"
+#include "scene/level/PGameContentScope.h"
 #include "scene/nodes/PGroup.h"
 
 void PNullImportCharacters::DeleteCharacter(PGroup* character) { delete character; }
@@ -198,7 +199,9 @@ PGroup* PImportMaster::ImportCharacter(const char* name, PImportSettings* settin
   if (mirrorHelpers != 0) {
     characters.EnableMirrorHelpers(character);
   }
-  const bool loaded = binaries ? ImportPackedCharacter(character, clips, path.c_str())
+  // Found in the data root's own characters folder: the game's installed content.
+  const bool installed = folder == PString(GetDataRootPath()) + "characters/";
+  const bool loaded = binaries ? ImportPackedCharacter(character, clips, path.c_str(), installed)
                                : ImportModel(character, clips, path.c_str());
   if (!loaded) {
     return nullptr;
@@ -234,7 +237,7 @@ bool PImportMaster::ImportModel(PGroup* character, const PStringArray* clips, co
 }
 
 bool PImportMaster::ImportPackedCharacter(PGroup* character, const PStringArray* clips,
-                                          const char* path) {
+                                          const char* path, bool installed) {
   PString file = path;
   if (GetSettings()->GetClumpInstancing() != 0) {
     file = AppendWinSuffix(file.c_str());
@@ -245,7 +248,12 @@ bool PImportMaster::ImportPackedCharacter(PGroup* character, const PStringArray*
     return true;
   }
   PString name = character->GetName();
-  stream.ReadNode(character);
+  if (installed) {
+    PGameContentScope own;
+    stream.ReadNode(character);
+  } else {
+    stream.ReadNode(character);
+  }
   stream.Close();
   character->SetName(name.c_str());
   if (clips == nullptr || ImportCharacters().HasOtherCharacterNamed(character, name.c_str())) {

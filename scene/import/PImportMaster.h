@@ -53,8 +53,11 @@ class PImportMaster : public IImportGroup {
   // does not open (the character is then deleted).
   bool ImportModel(PGroup* character, const PStringArray* clips, const char* path);
   // The packed record path ("_win" with clump instancing) + ".pcb" into the character, then
-  // its ".pab" clips; the character stays, empty, without the file. True.
-  bool ImportPackedCharacter(PGroup* character, const PStringArray* clips, const char* path);
+  // its ".pab" clips; the character stays, empty, without the file. True. An installed record
+  // (the data root's own characters) is read as the game's content, also while an outside
+  // level loads.
+  bool ImportPackedCharacter(PGroup* character, const PStringArray* clips, const char* path,
+                             bool installed);
   // Whether animation key tracks are stored with their clips (1) or with their channels (0).
   int TracksWithClips();
 

@@ -31,12 +31,16 @@
 #include "game/campaign/PKWCementLevelLocation.h"
 #include "game/campaign/POstrelGameState.h"
 #include "gfx/queues/PShaderParam.h"
+#include "gfx/text/P3DText.h"
 #include "render/device/CPNGImage.h"
 #include "render/device/RenderGL.h"
 #include "scene/level/PLayer.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "services/steam/CSteamManager.h"
+#include "ui/menu/PMenuDialogs.h"
+#include "ui/menu/PMenuHelper.h"
+#include "ui/menu/PMenuItem.h"
 #include "support/GameRun.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/ScopedEnv.h"
@@ -116,6 +120,10 @@ struct SRun {
   int lastFrameRed = -1;                   // red pixels of the last frame read back
   std::string bloom;                       // the current bloom's layer and intensity in EDITING
   std::vector<std::string> tiles;          // the pieces a painted square placed: name and turn
+  int code4Shown = -1;                     // publish code 4 brought up the hint
+  std::vector<std::string> publishErrors;  // per code 1-3: the hint's head and message
+  int navyBefore = -1;                     // the dialog panel's navy pixels, before and shown
+  int navyShown = -1;
   int quitTurn = -1;
 };
 SRun g_run;
@@ -206,6 +214,39 @@ void PaintSquare(PKWCementLevelLocation& editor) {
   }
 }
 
+// Pixels of the frame read back that pass the test.
+template <class Test>
+int CountPixels(Test test) {
+  std::vector<uint8_t> frame(size_t(kWidth) * kHeight * 4);
+  g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+  int count = 0;
+  for (size_t i = 0; i < frame.size(); i += 4) {
+    count += test(frame[i], frame[i + 1], frame[i + 2]) ? 1 : 0;
+  }
+  return count;
+}
+
+int NavyPixels() {
+  return CountPixels([](int r, int g, int b) { return b > 80 && r < 60 && g < 70; });
+}
+
+// The publish error of that code shown: the hint's head and message, "-" when no hint is up.
+std::string ShowPublishError(PKWCementLevelLocation& editor, PMenuHelper& helper, int code) {
+  editor.ShowPublishError(code);
+  PMenuHint& hint = helper.GetHintMenu();
+  if (helper.IsHintMenuActive() == 0 || hint.GetHeadText() == nullptr ||
+      hint.GetMessageText() == nullptr) {
+    return "-";
+  }
+  return std::string(hint.GetHeadText()->GetText()) + ": " + hint.GetMessageText()->GetText();
+}
+
+// The hint's OK pressed, as its button sends it.
+void AnswerHint(PMenuHelper& helper) {
+  PMenuHint& hint = helper.GetHintMenu();
+  hint.EventIn("pressed", hint.GetButton(0));
+}
+
 // The turns, step by step: each step waits for what it needs, acts, and moves on.
 void AfterTurn() {
   ++g_run.turn;
@@ -264,14 +305,44 @@ void AfterTurn() {
         Fail("no thumbnail was taken");
       }
       break;
+    case 3: {  // the publish errors: code 4 shows nothing, 1-3 the hint with their texts
+      PMenuHelper* helper = GetLevelMenuHelper();
+      if (editor == nullptr || helper == nullptr) {
+        Fail("no editor or menu helper for the publish errors");
+        break;
+      }
+      g_run.navyBefore = NavyPixels();
+      editor->ShowPublishError(4);
+      g_run.code4Shown = helper->IsHintMenuActive();
+      for (int code = 1; code <= 3; ++code) {
+        g_run.publishErrors.push_back(ShowPublishError(*editor, *helper, code));
+        if (code < 3) {
+          AnswerHint(*helper);
+        }
+      }
+      Next();
+      break;
+    }
+    case 4:  // the last one drawn over the level, then answered
+      if (waited >= 3) {
+        g_run.navyShown = NavyPixels();
+        if (PMenuHelper* helper = GetLevelMenuHelper()) {
+          AnswerHint(*helper);
+        }
+        Next();
+      }
+      break;
+    case 5:
+      if (editor != nullptr && editor->GetStateIndex() == PCementLevelLocation::EDITING) {
+        Next();
+      } else if (waited > 20) {
+        Fail("the publish error's OK did not return to EDITING");
+      }
+      break;
     default:  // a few frames of editing, the last one read back, then the player quits
       if (waited >= 5) {
-        std::vector<uint8_t> frame(size_t(kWidth) * kHeight * 4);
-        g_GL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
-        g_run.lastFrameRed = 0;
-        for (size_t i = 0; i < frame.size(); i += 4) {
-          g_run.lastFrameRed += frame[i] > 170 && frame[i + 1] < 80 && frame[i + 2] < 80 ? 1 : 0;
-        }
+        g_run.lastFrameRed =
+            CountPixels([](int r, int g, int b) { return r > 170 && g < 80 && b < 80; });
         g_run.quitTurn = g_run.turn;
         RequestQuit();
       }
@@ -339,8 +410,8 @@ void ExpectCleanLog() {
 }
 
 // Started into the editor from "init.py": a new level, the controls hint answered, EDITING,
-// the walkable area's boundary collected and drawn in red, and a save without a thumbnail
-// writes one of 512 x 288 (the window is 16:9).
+// the walkable area's boundary collected and drawn in red, a save without a thumbnail
+// writes one of 512 x 288 (the window is 16:9), and the publish errors show their hint.
 TEST(CementRun, TheEditorStartsANewLevelDrawsItsBoundaryAndWritesItsThumbnail) {
   RunEditor(testenv::FreshDir());
 
@@ -381,6 +452,14 @@ TEST(CementRun, TheEditorStartsANewLevelDrawsItsBoundaryAndWritesItsThumbnail) {
   std::sort(expected.begin(), expected.end());
   std::sort(g_run.tiles.begin(), g_run.tiles.end());
   EXPECT_EQ(g_run.tiles, expected);
+  // A new level cannot be published: each code's hint over the level, none for code 4.
+  EXPECT_EQ(g_run.code4Shown, 0) << "publish code 4 shows nothing";
+  EXPECT_EQ(g_run.publishErrors,
+            (std::vector<std::string>{
+                "Cannot publish: Place at least one building before publishing.",
+                "Cannot publish: Place at least one item before publishing.",
+                "Cannot publish: Give the level a name of its own before publishing."}));
+  EXPECT_GT(g_run.navyShown, g_run.navyBefore + 500) << "the dialog's navy panel drawn";
   ExpectCleanLog();
 }
 

@@ -366,6 +366,14 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
       expected.insert(shared + "textures/" + model + "_surface.dds");
     }
   }
+  // The editor's hint dialog, its buttons' style and their textures.
+  for (const char* character : {citygen::kDialogCharacter, citygen::kMenuStyle}) {
+    expected.insert(shared + character + ".pcb");
+  }
+  for (const char* texture : {citygen::kTextureMenuEnabled, citygen::kTextureMenuHighlighted,
+                              citygen::kTextureMenuPressed, citygen::kTextureMenuDialog}) {
+    expected.insert(shared + "textures/" + texture + ".dds");
+  }
   // The level browser's pictures.
   for (const char* icon : {"iconCementNoThumb", "iconCementNewLevel"}) {
     expected.insert(shared + "textures/" + icon + ".dds");

@@ -2086,40 +2086,43 @@ bool SaveNamedCharacter(const std::string& folder, const char* name, RpClump* cl
   return ok;
 }
 
+// A button style of that size: a state switch with one look per state ("disabled" left out:
+// DISABLED shows the enabled look), a pick quad and a caption text.
+bool WriteButtonStyle(const std::string& folder, const char* name, float size) {
+  RwFrame* root = nullptr;
+  RpClump* clump = NamedClump(name, &root);
+  RwFrame* states = NamedFrame(root, "stateSwitch", PVec3{0, 0, 0}, "ObjSwitch");
+  const struct {
+    const char* name;
+    const char* texture;
+    float scale;
+  } looks[] = {{"enabled", kTextureMenuEnabled, 1.0f},
+               {"highlighted", kTextureMenuHighlighted, 1.1f},
+               {"pressed", kTextureMenuPressed, 0.95f}};
+  for (const auto& look : looks) {
+    RwFrame* frame = NamedFrame(states, look.name, PVec3{0, 0, 0});
+    AddAtomic(frame, (std::string(look.name) + "Shape").c_str(), "Mesh",
+              ButtonQuad(look.scale * size), look.texture);
+  }
+  RwFrame* pick = NamedFrame(root, "collisionMesh", PVec3{0, 0, 0});
+  AddAtomic(pick, "collisionMeshShape", "CollisionMesh", ButtonQuad(size), kTextureMenuEnabled);
+  // The caption's glyphs take the height of its square box.
+  RwFrame* caption = NamedFrame(root, "caption", PVec3{kCaptionX * size, 0.0f, 0.05f});
+  AddAtomic(caption, "captionText", "3DText", SquareQuad(kCaptionHalfHeight * size),
+            kTextureMenuEnabled, kCaptionMaterial);
+  auto* style = PMenuItemStyle::CreateNamed("buttonStyle");
+  return SaveNamedCharacter(folder, name, clump, {style},
+                            {TextColourMaterial(kCaptionMaterial, kCaptionColour)});
+}
+
 // The menu's character carries a menu character (the behaviour that shows it) when
 // menuScriptClass is given, with that script class.
 bool WriteMenuCharacters(const std::string& folder, const char* menuScriptClass = nullptr) {
   bool ok = true;
-  // The styles of the buttons and of the radio's options (smaller): a state switch with one
-  // look per state ("disabled" left out: DISABLED shows the enabled look), a pick quad and a
-  // caption text.
+  // The styles of the buttons and of the radio's options (smaller).
   for (const auto& [name, size] :
        {std::pair{kMenuStyle, 1.0f}, std::pair{kRadioStyle, kRadioScale}}) {
-    RwFrame* root = nullptr;
-    RpClump* clump = NamedClump(name, &root);
-    RwFrame* states = NamedFrame(root, "stateSwitch", PVec3{0, 0, 0}, "ObjSwitch");
-    const struct {
-      const char* name;
-      const char* texture;
-      float scale;
-    } looks[] = {{"enabled", kTextureMenuEnabled, 1.0f},
-                 {"highlighted", kTextureMenuHighlighted, 1.1f},
-                 {"pressed", kTextureMenuPressed, 0.95f}};
-    for (const auto& look : looks) {
-      RwFrame* frame = NamedFrame(states, look.name, PVec3{0, 0, 0});
-      AddAtomic(frame, (std::string(look.name) + "Shape").c_str(), "Mesh",
-                ButtonQuad(look.scale * size), look.texture);
-    }
-    RwFrame* pick = NamedFrame(root, "collisionMesh", PVec3{0, 0, 0});
-    AddAtomic(pick, "collisionMeshShape", "CollisionMesh", ButtonQuad(size), kTextureMenuEnabled);
-    // The caption's glyphs take the height of its square box.
-    RwFrame* caption = NamedFrame(root, "caption", PVec3{kCaptionX * size, 0.0f, 0.05f});
-    AddAtomic(caption, "captionText", "3DText", SquareQuad(kCaptionHalfHeight * size),
-              kTextureMenuEnabled, kCaptionMaterial);
-    auto* style = PMenuItemStyle::CreateNamed("buttonStyle");
-    ok = SaveNamedCharacter(folder, name, clump, {style},
-                            {TextColourMaterial(kCaptionMaterial, kCaptionColour)}) &&
-         ok;
+    ok = WriteButtonStyle(folder, name, size) && ok;
   }
   // The slider's style: a bar look per state, the bar as pick mesh, the two ends of the
   // marker's way (the bar's ends) and the marker itself.
@@ -2251,14 +2254,20 @@ std::string GetMenuLevelFolder() { return std::string("levels/") + kMenuLevel + 
 
 // The button looks' textures, for the dictionary of a level that shows the menu (its char
 // refs leave textures to the level's dictionary).
+struct SMenuTexture {
+  const char* name;
+  unsigned char rgb[3];
+};
+// The button looks and the dialog's panel.
+constexpr SMenuTexture kMenuTextures[] = {{kTextureMenuEnabled, {110, 110, 120}},
+                                          {kTextureMenuHighlighted, {240, 200, 40}},
+                                          {kTextureMenuPressed, {230, 110, 30}},
+                                          {kTextureMenuDialog, {30, 40, 110}}};
+
 void AddMenuTextures(DictionaryBuilder& textures) {
-  const unsigned char grey[3] = {110, 110, 120}, yellow[3] = {240, 200, 40},
-                      orange[3] = {230, 110, 30};
-  textures.Add(kTextureMenuEnabled, SolidImage(grey));
-  textures.Add(kTextureMenuHighlighted, SolidImage(yellow));
-  textures.Add(kTextureMenuPressed, SolidImage(orange));
-  const unsigned char navy[3] = {30, 40, 110};
-  textures.Add(kTextureMenuDialog, SolidImage(navy));
+  for (const SMenuTexture& texture : kMenuTextures) {
+    textures.Add(texture.name, SolidImage(texture.rgb));
+  }
   const unsigned char maroon[3] = {120, 30, 30};
   textures.Add(kTextureMenuWarning, SolidImage(maroon));
 }
@@ -2281,28 +2290,29 @@ void AddPanelWithTexts(RwFrame* root, float w, float h, const char* texture, flo
 }
 
 // The hint dialog "menuDialog": a panel behind two text lines and the three buttons, styled
-// like the menu's; the warning panel "menuWarning" with its icon switch; and the menu cursor
+// like the menu's.
+bool WriteDialogCharacter(const std::string& folder) {
+  RwFrame* root = nullptr;
+  RpClump* clump = NamedClump(kDialogCharacter, &root);
+  AddPanelWithTexts(root, 1.9f, 0.8f, kTextureMenuDialog, kDialogTextX, kDialogHeadY,
+                    kDialogMessageY);
+  std::vector<PDNode*> items;
+  for (const SDialogButton& button : GetDialogButtons()) {
+    NamedFrame(root, button.name, PVec3{button.x, kDialogButtonY, 0.0f});
+    // Buttons, so that the keys' confirm presses the highlighted answer as a click does.
+    auto* item = PMenuItemButton::CreateNamed(button.name);
+    item->SetStyleName(kMenuStyle);
+    item->SetText(button.text);
+    items.push_back(item);
+  }
+  return SaveNamedCharacter(folder, kDialogCharacter, clump, items,
+                            {TextColourMaterial(kPanelTextMaterial, kPanelTextColour)});
+}
+
+// The hint dialog; the warning panel "menuWarning" with its icon switch; and the menu cursor
 // "menuCursor": a small marker carrying the cursor.
 bool WriteDialogAndCursorCharacters(const std::string& folder) {
-  bool ok = true;
-  {
-    RwFrame* root = nullptr;
-    RpClump* clump = NamedClump(kDialogCharacter, &root);
-    AddPanelWithTexts(root, 1.9f, 0.8f, kTextureMenuDialog, kDialogTextX, kDialogHeadY,
-                      kDialogMessageY);
-    std::vector<PDNode*> items;
-    for (const SDialogButton& button : GetDialogButtons()) {
-      NamedFrame(root, button.name, PVec3{button.x, kDialogButtonY, 0.0f});
-      // Buttons, so that the keys' confirm presses the highlighted answer as a click does.
-      auto* item = PMenuItemButton::CreateNamed(button.name);
-      item->SetStyleName(kMenuStyle);
-      item->SetText(button.text);
-      items.push_back(item);
-    }
-    ok = SaveNamedCharacter(folder, kDialogCharacter, clump, items,
-                            {TextColourMaterial(kPanelTextMaterial, kPanelTextColour)}) &&
-         ok;
-  }
+  bool ok = WriteDialogCharacter(folder);
   {
     RwFrame* root = nullptr;
     RpClump* clump = NamedClump(kWarningCharacter, &root);
@@ -2336,14 +2346,19 @@ bool WriteDialogAndCursorCharacters(const std::string& folder) {
 
 // The city's screen layer "commonScreenLayer": the screen camera "cameraScreen" looking down
 // -z from the menu's distance and the menu's char ref.
-bool WriteCityScreenLayer(const std::string& folder) {
-  PLayer* layer = PLayer::Create(kCityScreenLayer);
+// The screen camera "cameraScreen" of a screen layer, looking down -z from the menu's distance.
+void AddScreenCamera(PLayer* layer) {
   auto* camera = new PObject;
   camera->SetName(kScreenCamera);
   camera->CreateFrame();
   camera->SetPosition(PVec3{0.0f, 0.0f, kMenuCameraDistance});
   camera->SetShape(CreatePCamera((std::string(kScreenCamera) + "Shape").c_str()));
   layer->AddChild(camera);
+}
+
+bool WriteCityScreenLayer(const std::string& folder) {
+  PLayer* layer = PLayer::Create(kCityScreenLayer);
+  AddScreenCamera(layer);
   POCharRef* menu = POCharRef::CreateNamed(kCityMenu);
   menu->CreateFrame();
   menu->SetCharFileName(kMenuName);
@@ -3831,6 +3846,30 @@ bool WriteCementIcons(const std::string& dataRoot) {
   return ok;
 }
 
+// The editor's hint dialog (its HUDs come with their menus) with what it is made of: the
+// dialog, its buttons' style and the menu textures, which a level without a folder of its own
+// finds among the characters' textures.
+bool WriteCementDialog(const std::string& dataRoot) {
+  bool ok = WriteDialogCharacter(dataRoot);
+  ok = WriteButtonStyle(dataRoot, kMenuStyle, 1.0f) && ok;
+  RpAtomic::EmptyInstanceTable();
+  for (const SMenuTexture& texture : kMenuTextures) {
+    const std::vector<uint8_t> file = MakeDXT1File(SolidImage(texture.rgb));
+    ok = WriteBytes(dataRoot + "characters/textures/" + texture.name + ".dds", file.data(),
+                    file.size()) &&
+         ok;
+  }
+  return ok;
+}
+
+// The editor's screen layer: the screen camera and the hint dialog's char ref.
+bool WriteCementScreenLayer(const std::string& dataRoot) {
+  PLayer* layer = PLayer::Create(kCementScreenLayer);
+  AddScreenCamera(layer);
+  AddCharRef(layer, kDialogCharacter, kDialogCharacter, PVec3{0.0f, 0.0f, kDialogDepth});
+  return WriteCementDialog(dataRoot) && WriteLayerFiles(dataRoot, layer, nullptr);
+}
+
 }  // namespace
 
 bool WriteCementLevelContent(const std::string& dataRoot) {
@@ -3872,9 +3911,9 @@ bool WriteCementLevelContent(const std::string& dataRoot) {
   start->SetPosition(PVec3{0.0f, 0.0f, -b});
   defaults->AddChild(start);
   ok = WriteLayerFiles(dataRoot, defaults, nullptr) && ok;
-  // The editor's screens (its HUDs come with their menus) and the screen layer every level
-  // loads, for the levels without a folder of their own.
-  return WriteEmptyLayers(dataRoot, {kCementScreenLayer, "commonScreenLayer"}) && ok;
+  ok = WriteCementScreenLayer(dataRoot) && ok;
+  // The screen layer every level loads, for the levels without a folder of their own.
+  return WriteEmptyLayers(dataRoot, {"commonScreenLayer"}) && ok;
 }
 
 bool WriteMainLevel(const std::string& dataRoot) {

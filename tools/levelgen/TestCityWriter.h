@@ -180,8 +180,9 @@ bool WriteTestLevel(const std::string& dataRoot);
 // "walkabilityBoundaryRef<Up|Right|Down|Left>", the empty mission's layer
 // "templateEmptyMission" with its ground, the editor's layer "cementLayer" with the camera
 // object "playerCamera" and the editor camera, the layer "editorDefaultMissionElements", the
-// empty screen layers "cementScreenLayer" and "commonScreenLayer", and the models of the
-// editor's pieces, the marker and the ground.
+// screen layer "cementScreenLayer" (the screen camera and the hint dialog's char ref, with the
+// dialog, the button style and the menu textures in the data root), the empty screen layer
+// "commonScreenLayer", and the models of the editor's pieces, the marker and the ground.
 inline constexpr const char* kCementLayer = "cementLayer";
 inline constexpr const char* kCementScreenLayer = "cementScreenLayer";
 inline constexpr const char* kDefaultMissionElementsLayer = "editorDefaultMissionElements";

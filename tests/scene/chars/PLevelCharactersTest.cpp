@@ -46,6 +46,7 @@
 #include "scene/import/PSceneImport.h"
 #include "scene/import/PTokenWriter.h"
 #include "scene/level/PLayer.h"
+#include "scene/nodes/PObjSwitch.h"
 #include "scene/level/PMainGroup.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/ILevelContents.h"
@@ -616,6 +617,60 @@ TEST_F(LevelCharactersTest, AnOutsideLevelsGameModelsReadTheirEntitiesWithTheGam
   EXPECT_NE(log.text_.find("class 'PRouteEvent' may not be created here"), std::string::npos)
       << log.text_;
   EXPECT_EQ(m_console.files_.find("box_Attributes.py"), std::string::npos) << m_console.files_;
+  level->FrameMove(1.0f / 60.0f);
+  GetGlobalMainGroup()->UnloadLevel();
+  GetImportMaster().Clear();
+}
+
+// An outside level's packed character of the data root (the game's own) is read with the
+// game's trust, and a second char ref's copy of it keeps what it holds; the same record in the
+// level's own folder loses the route.
+TEST_F(LevelCharactersTest, AnOutsideLevelsInstalledPackedCharactersKeepTheirClasses) {
+  ScopedInstall<ILevelImport> import(&GetSceneImport());
+  for (const std::string path : {"characters/pack.pcb", "levels/city/characters/ownPack.pcb"}) {
+    fs::create_directories(fs::path(m_root + path).parent_path());
+    PCharacter stored;
+    stored.SetName("stored");
+    // A switch frame in the model: the copy's objects are made anew from its clump.
+    RpClump* clump = MakeClump();
+    RwFrame* lever = RwFrame::Create();
+    lever->SetName("lever");
+    lever->SetTypeName("ObjSwitch");
+    RwFrame::AddChild(RpClump::GetFrame(clump), lever);
+    stored.SetClump(clump);
+    if (PObject* root = stored.GetRootObject()) {
+      stored.RemoveChild(root);  // rebuilt from the model when read
+    }
+    auto* fuse = new PRouteEvent;
+    fuse->SetName("fuse");
+    fuse->SetEventInCommand("x = 1");
+    stored.AddChild(fuse);
+    PStream stream;
+    ASSERT_EQ(stream.OpenWrite((m_root + path).c_str()), 1);
+    stored.WriteToStream(&stream);
+    ASSERT_EQ(stream.Close(), 1);
+    if (PObject* root = stored.GetRootObject()) {
+      stored.AddChild(root);
+    }
+  }
+  WriteTown({"pack", "pack", "ownPack"});
+  LogText log;
+  GetGlobalMainGroup()->SetNextLevelTrusted(false);
+  PLevel* level = LoadTown();
+  ASSERT_FALSE(level->IsTrusted());
+  for (const auto& [name, kept] :
+       {std::pair{"a", true}, std::pair{"b", true}, std::pair{"c", false}}) {
+    POCharRef* charRef = CharRef(level, name);
+    ASSERT_NE(charRef, nullptr) << name;
+    PCharacter* character = charRef->GetCharacter();
+    ASSERT_NE(character, nullptr) << name;
+    PDNode* fuse = character->GetDependencyNodeByName("fuse");
+    EXPECT_EQ(fuse != nullptr && fuse->IsOfType(PRouteEvent::s_typeId), kept) << name;
+    PNode* lever = character->GetNodeByName("lever");
+    EXPECT_EQ(lever != nullptr && lever->IsOfType(PObjSwitch::s_typeId), kept) << name;
+  }
+  EXPECT_NE(log.text_.find("class 'PRouteEvent' may not be created here"), std::string::npos)
+      << log.text_;
   level->FrameMove(1.0f / 60.0f);
   GetGlobalMainGroup()->UnloadLevel();
   GetImportMaster().Clear();
