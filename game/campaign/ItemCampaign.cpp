@@ -1,5 +1,7 @@
 #include "game/campaign/ItemCampaign.h"
 
+#include "game/campaign/PSocialHelper.h"
+
 #include <cstring>
 
 #include "game/campaign/IMissionFrontEnd.h"
@@ -175,7 +177,11 @@ class PCampaignItems : public IItemCampaign {
     return dynamic_cast<PActionLevelLocation*>(GetLevelLocation()) != nullptr;
   }
   // The army's missiles are not built: none ever flies.
-  bool IsMissileActive() override { return false; }
+  bool IsMissileActive() override {
+    PMissionLevelLocation* location = MissionLocation();
+    return location != nullptr && location->IsMissileActive();
+  }
+  void IncrementStat(const char* name) override { PSocialHelper::IncrementStat(name, 1); }
   bool IsPlayingCementLevel() override {
     POstrelMissionManager* manager = GetMissionManager();
     return manager != nullptr && manager->IsPlayingCementMission();

@@ -35,7 +35,9 @@
 #include "game/world/POstrelCamera.h"
 #include "game/world/POstrelCursor.h"
 #include "game/world/PPlaceItemsGameplay.h"
+#include "game/world/PHazards.h"
 #include "game/world/PUFOCharacter.h"
+#include "scene/entities/PEntity.h"
 #include "gfx/camera/PCamera.h"
 #include "gfx/camera/PCameraMaster.h"
 #include "physics/level/PPxForceField.h"
@@ -323,8 +325,19 @@ void PMissionLevelLocation::PostInitOnce(PDNode* group) {
     }
   }
   ConfigureArmyDialogs();
+  m_missiles.clear();
   if (level != nullptr) {
     if (PGroup* layer = level->GetLayerByName(kMissionLayer)) {
+      for (int i = 0; i < layer->GetNumChildren(); ++i) {
+        auto* entity = dynamic_cast<PEntity*>(layer->GetChild(i));
+        for (int b = 0; entity != nullptr && b < entity->GetBehaviours().GetCount(); ++b) {
+          PBehaviour* behaviour = entity->GetBehaviours().GetAt(b);
+          if (behaviour != nullptr && behaviour->IsOfType(PMissile::s_typeId)) {
+            m_missiles.emplace_back(behaviour);
+            behaviour->SetActive(false);
+          }
+        }
+      }
       m_pauseBloom = layer->GetChildByName(kPauseBloom);
     }
     if (PGroup* layer = level->GetLayerByName(kCommonLayer)) {
@@ -512,7 +525,12 @@ void PMissionLevelLocation::PrepareMission(POstrelMission* mission) {
                        ? level->GetLayerByName(mission->GetLayerName())
                        : nullptr;
   SetUpCutscenes();
-  // The missiles of the army are reset by the missile part, which lands with the missiles.
+  m_unreleased = int(m_missiles.size());
+  for (auto& missile : m_missiles) {
+    if (auto* behaviour = dynamic_cast<PBehaviour*>(missile.Get())) {
+      behaviour->SetActive(false);
+    }
+  }
   m_cursor = GameCursor();
   m_camera = GetOstrelCamera();
 }
@@ -643,15 +661,45 @@ void PMissionLevelLocation::UpdateArmyCountdown(float dt) {
     hud.SetTimerText(nullptr);
   }
   if (m_remaining < 0.0f) {
-    // The missiles of the army are launched by the missile part, which runs down this timer.
     m_releaseTimer -= dt;
     if (m_releaseTimer <= 0.0f) {
+      ReleaseNextMissile();
       m_releaseTimer = RandomFloat(kMissileDelayMin, kMissileDelayMax);
     }
   }
   if (m_remaining < kFailureAfterArmy) {
     SetStateIndex(MISSION_FAILED);
   }
+}
+
+PDNode* PMissionLevelLocation::GetMissile(int i) const {
+  return i >= 0 && i < int(m_missiles.size()) ? m_missiles[std::size_t(i)].Get() : nullptr;
+}
+
+bool PMissionLevelLocation::IsMissileActive() const {
+  for (const auto& missile : m_missiles) {
+    if (PDNode* node = missile.Get(); node != nullptr && node->GetActive()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PMissionLevelLocation::ReleaseNextMissile() {
+  PUFOCharacter* ufo = GetUFOCharacter();
+  POCharRef* target = ufo != nullptr ? ufo->GetCharRef() : nullptr;
+  while (m_unreleased > 0 && target != nullptr) {
+    const std::size_t next = m_missiles.size() - std::size_t(m_unreleased);
+    --m_unreleased;
+    auto* missile = dynamic_cast<PMissile*>(m_missiles[next].Get());
+    if (missile == nullptr || missile->GetActive()) {
+      continue;
+    }
+    missile->SetTarget(target);
+    missile->SetActive(true);
+    return missile->GetActive();
+  }
+  return false;
 }
 
 void PMissionLevelLocation::OnArmyArrived() {

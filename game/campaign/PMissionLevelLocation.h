@@ -128,6 +128,13 @@ class PMissionLevelLocation : public POstrelLevelLocation {
 
   // The countdown's set-up: not suppressed re-arms it with the mission's time limit.
   void SetArmyCountdownSuppressed(bool suppressed);
+  // The mission layer's missiles: how many, how many are left to launch, whether one flies.
+  int GetMissileCount() const { return int(m_missiles.size()); }
+  int GetUnreleasedMissiles() const { return m_unreleased; }
+  bool IsMissileActive() const;
+  PDNode* GetMissile(int i) const;
+  // The next unreleased missile that is not active flies at the UFO; false when none did.
+  bool ReleaseNextMissile();
   bool IsArmyOverdue() const { return !m_suppressed && m_remaining < 0.0f; }
   // The store while paused (the black-cow market's closed dialog when it is locked).
   void OpenStore();
@@ -264,6 +271,8 @@ class PMissionLevelLocation : public POstrelLevelLocation {
   float m_remaining = 0.0f;
   float m_elapsed = 0.0f;
   float m_releaseTimer = 0.0f;
+  std::vector<PNodeHandle<PDNode>> m_missiles;  // of "commonMissionLayer", in layer order
+  int m_unreleased = 0;
   bool m_gameplayRunning = false;
   bool m_ending = false;
   int m_autoStart = 0;

@@ -93,6 +93,8 @@ class IItemCampaign {
   // ref of the mission location's announcer (null without one).
   virtual bool IsActionLocation() = 0;
   virtual bool IsMissileActive() = 0;
+  // The statistic of the name rises by one.
+  virtual void IncrementStat(const char* name) = 0;
   virtual PObject* GetAnnouncerCharRef() = 0;
   // A level made in the level editor is being played.
   virtual bool IsPlayingCementLevel() = 0;
@@ -138,6 +140,7 @@ class PNullItemCampaign : public IItemCampaign {
   void SetArmyCountdownSuppressed(bool suppressed) override {}
   bool IsActionLocation() override { return false; }
   bool IsMissileActive() override { return false; }
+  void IncrementStat(const char* name) override {}
   PObject* GetAnnouncerCharRef() override { return nullptr; }
   bool IsPlayingCementLevel() override { return false; }
   void QueueDialog(const SItemDialog& dialog) override {}

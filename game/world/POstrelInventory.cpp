@@ -13,6 +13,15 @@
 #include "engine/PSettings.h"
 #include "game/world/IGameplayHUDs.h"
 #include "game/world/PActionItem.h"
+#include "game/world/PDrops.h"
+#include "game/world/PInventoryItem.h"
+#include "game/world/PPlaceItemsGameplay.h"
+#include "game/world/GameplayView.h"
+#include "game/world/PUFOCharacter.h"
+#include "gfx/effects/PEffectServers.h"
+#include "physics/PLevelPhysicsRay.h"
+#include "physics/level/PLevelPhysics.h"
+#include "core/PMath.h"
 #include "gfx/PRessourceMaster.h"
 #include "gfx/PTexture.h"
 #include "physics/level/PPxActor.h"
@@ -132,11 +141,33 @@ void POstrelInventory::PostInitOnce(PDNode* group) {
     parent->AddPostPhysicsNode(this);
     m_postPhysicsGroup = parent;
   }
+  if (!m_globalListening) {
+    RegisterGlobalEventListener(eOstrelMissionEvent::eDropPickedUp, this);
+    RegisterGlobalEventListener(eOstrelMissionEvent::eCoinsSpawned, this);
+    m_globalListening = true;
+  }
+  PLevel* level = GetCurrentLevel();
+  PGroup* layer = level != nullptr ? level->GetLayerByName(kFXLayer) : nullptr;
+  auto serverOf = [layer](const char* path) -> PSpecialFXCharServer* {
+    PDNode* node = layer != nullptr ? layer->FindNodeByPath(path) : nullptr;
+    return node != nullptr && node->IsOfType(PSpecialFXCharServer::s_typeId)
+               ? static_cast<PSpecialFXCharServer*>(node)
+               : nullptr;
+  };
+  m_coinServer = serverOf(kCoinServer);
+  m_pickupServer = serverOf(kPickupServer);
   SetActive(true);
 }
 
 void POstrelInventory::FinalCleanup() {
   m_dialogs.clear();
+  if (m_globalListening) {
+    DeregisterGlobalEventListener(eOstrelMissionEvent::eDropPickedUp, this);
+    DeregisterGlobalEventListener(eOstrelMissionEvent::eCoinsSpawned, this);
+    m_globalListening = false;
+  }
+  m_coinSpawns.clear();
+  m_drops.clear();
   if (PGroup* group = m_postPhysicsGroup.Get()) {
     group->RemovePostPhysicsNode(this);
   }
@@ -573,6 +604,153 @@ void POstrelInventory::PayOutCoins() {
   m_coins = 0;
 }
 
+PSpecialFXCharServer* POstrelInventory::GetCoinServer() const { return m_coinServer.Get(); }
+
+void POstrelInventory::QueueCoins(int count, const PVec3& position, const PQuat& rotation) {
+  if (count <= 0) {
+    return;
+  }
+  PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel());
+  if (physics == nullptr || physics->CanModifyScene()) {
+    for (int i = 0; i < count; ++i) {
+      SpawnDrop(m_coinServer.Get(), position, rotation);
+    }
+    return;
+  }
+  SCoinSpawnInfo spawn;
+  spawn.count = count;
+  spawn.position = position;
+  spawn.rotation = rotation;
+  m_coinSpawns.push_back(spawn);
+}
+
+void POstrelInventory::QueueCoinsAtNode(int count, PNode* node) {
+  PVec3 position{0.0f, 0.0f, 0.0f};
+  PQuat rotation{0.0f, 0.0f, 0.0f, 1.0f};
+  GetDropSpawnPose(node, position, rotation);
+  QueueCoins(count, position, rotation);
+}
+
+void POstrelInventory::GetDropSpawnPose(PNode* node, PVec3& position, PQuat& rotation) {
+  if (node == nullptr) {
+    return;
+  }
+  if (node->IsOfType(PPxJoint::s_typeId)) {
+    auto* joint = static_cast<PPxJoint*>(node);
+    position = joint->GetWorldAnchor();
+    if (PObject* object = joint->GetJointObject()) {
+      rotation = object->GetQuaternion();
+    }
+    return;
+  }
+  PObject* object = dynamic_cast<PObject*>(node);
+  if (object == nullptr) {
+    auto* dnode = dynamic_cast<PDNode*>(node);
+    PDNode* parent = dnode != nullptr ? dnode->GetParentGroup() : nullptr;
+    auto* character = dynamic_cast<PCharacter*>(parent);
+    object = character != nullptr ? character->GetCharRef() : nullptr;
+  }
+  if (object == nullptr) {
+    return;
+  }
+  const PMatrix& world = object->GetWorldMatrix();
+  const PVec3 at = world.GetPos();
+  PPhysicsRayHitData hit;
+  PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel());
+  position = PVec3{0.0f, 0.0f, 0.0f};
+  if (physics != nullptr &&
+      physics->Raycast(PVec3{at.x, at.y + 1000.0f, at.z}, at, hit, nullptr)) {
+    position = hit.position;
+  }
+  rotation = object->GetQuaternion();
+}
+
+PDrop* POstrelInventory::SpawnDrop(PSpecialFXCharServer* server, const PVec3& position,
+                                   const PQuat& rotation) {
+  POCharRef* instance = server != nullptr ? server->PlayEffectVecQuat(position, rotation) : nullptr;
+  PCharacter* character = instance != nullptr ? instance->GetCharacter() : nullptr;
+  if (character == nullptr) {
+    return nullptr;
+  }
+  PDrop* drop = nullptr;
+  for (int i = 0; drop == nullptr && i < character->GetNumChildren(); ++i) {
+    PDNode* child = character->GetChild(i);
+    if (child != nullptr && child->IsOfType(PDrop::s_typeId)) {
+      drop = static_cast<PDrop*>(child);
+    }
+  }
+  if (drop == nullptr) {
+    return nullptr;
+  }
+  drop->SetDropKind(drop->IsOfType(PCoin::s_typeId)       ? PDrop::kCoinKind
+                    : drop->IsOfType(PItemDrop::s_typeId) ? PDrop::kItemKind
+                                                          : PDrop::kNoKind);
+  m_drops.emplace_back(drop);
+  drop->SetStateIndex(PDrop::DROPPED);
+  return drop;
+}
+
+void POstrelInventory::CollectDropObjects(std::vector<PObject*>& out, int kind) {
+  for (auto& listed : m_drops) {
+    PDrop* drop = listed.Get();
+    if (drop == nullptr || drop->GetDropKind() != kind || drop->GetStateIndex() != PDrop::DROPPED) {
+      continue;
+    }
+    if (PObject* object = drop->GetCharRef()) {
+      out.push_back(object);
+    }
+  }
+}
+
+void POstrelInventory::PlayPickupFX() {
+  PSpecialFXCharServer* server = m_pickupServer.Get();
+  if (server == nullptr) {
+    return;
+  }
+  PPlaceItemsGameplay* gameplay = PPlaceItemsGameplay::GetGlobal();
+  PVec3 at = gameplayview::CursorPosition(gameplay != nullptr ? gameplay->GetCursor() : nullptr);
+  at.y += kPickupFXRaise;
+  PVec3 ufo = at;
+  gameplayview::UFOBodyPosition(ufo);
+  PVec3 direction;
+  Vec3Normalize(direction, PVec3{ufo.x - at.x, ufo.y - at.y, ufo.z - at.z});
+  PMatrix matrix;
+  MatrixFromAtUp(matrix, direction, PVec3{1.0f, 0.0f, 0.0f});
+  PQuat rotation;
+  QuatFromMatrix(rotation, matrix);
+  server->PlayEffectVecQuat(at, rotation);
+}
+
+void POstrelInventory::OnDropPickedUp(PDrop* drop) {
+  for (auto it = m_drops.begin(); it != m_drops.end(); ++it) {
+    if (it->Get() == drop) {
+      m_drops.erase(it);
+      break;
+    }
+  }
+  PlayPickupFX();
+  if (drop->IsOfType(PCoin::s_typeId)) {
+    PlaySound(m_coinSound);
+    AddCoins(kCoinsPerPickup);
+    return;
+  }
+  if (!drop->IsOfType(PItemDrop::s_typeId)) {
+    return;
+  }
+  PActionItem* item = static_cast<PItemDrop*>(drop)->GetItem();
+  if (item == nullptr) {
+    return;
+  }
+  AddItem(item, true, true, false);
+  if (ItemCampaign().GetPlayMode() == kRampageMode) {
+    PInventoryItem* slot = GetSlot(item->GetItemType());
+    if (slot != nullptr && slot->GetCost() > 0) {
+      slot->SetCost(0);
+      slot->UpdatePriceText();
+    }
+  }
+}
+
 // ---- Mission set-up ----
 
 void POstrelInventory::PrepareForMission(PNode* mission) {
@@ -703,6 +881,13 @@ void POstrelInventory::FrameMove(float dt) {
 }
 
 void POstrelInventory::FrameMovePhysics(float dt) {
+  std::vector<SCoinSpawnInfo> pending;
+  pending.swap(m_coinSpawns);
+  for (const SCoinSpawnInfo& spawn : pending) {
+    for (int i = 0; i < spawn.count; ++i) {
+      SpawnDrop(m_coinServer.Get(), spawn.position, spawn.rotation);
+    }
+  }
   if (m_selected != nullptr && ItemCampaign().IsGameplayRunning()) {
     m_selected->RefreshFirstItem();
   }
@@ -710,6 +895,19 @@ void POstrelInventory::FrameMovePhysics(float dt) {
 
 int POstrelInventory::OnEvent(int groupId, int eventId, PDNode* sender,
                               PEventParameter* parameter) {
+  if (groupId == eOstrelMissionEvent::kGroupId && eventId == eOstrelMissionEvent::eCoinsSpawned) {
+    const int count = parameter != nullptr && parameter->GetKind() == PEventParameter::kInt
+                          ? static_cast<PIntEventParameter*>(parameter)->GetValue()
+                          : 0;
+    QueueCoinsAtNode(count, sender);
+    return 1;
+  }
+  if (groupId == eOstrelMissionEvent::kGroupId && eventId == eOstrelMissionEvent::eDropPickedUp) {
+    if (sender != nullptr && sender->IsOfType(PDrop::s_typeId)) {
+      OnDropPickedUp(static_cast<PDrop*>(sender));
+    }
+    return 1;
+  }
   if (groupId == eOstrelItemEvent::kGroupId && eventId == eOstrelItemEvent::eItemUsed) {
     for (auto& listened : m_listened) {
       PActionItem* item = listened.Get();

@@ -3,12 +3,16 @@
 #include <vector>
 
 #include "core/PString.h"
+#include "core/PVector.h"
 #include "engine/PNodeHandle.h"
 #include "game/world/IItemCampaign.h"
 #include "game/world/IOstrelInventory.h"
 
 class PActionItem;
+class PDrop;
 class PEntity;
+class PObject;
+class PSpecialFXCharServer;
 class PGroup;
 class PSoundFX;
 
@@ -30,6 +34,19 @@ class POstrelInventory : public IOstrelInventory {
   static constexpr float kOutOfItemsDelay = 15.0f;
   static constexpr float kCoinPayoutInterval = 1.0f;
   static constexpr int kPointsPerCoin = 100;
+  // A picked-up coin is worth three.
+  static constexpr int kCoinsPerPickup = 3;
+  static constexpr const char* kFXLayer = "commonFXLayer";
+  static constexpr const char* kCoinServer = "coinFX|specialFXCharServer";
+  static constexpr const char* kPickupServer = "pickupFX|specialFXCharServer";
+  static constexpr float kPickupFXRaise = 2.0f;
+
+  // Coins to spawn after the physics step in flight.
+  struct SCoinSpawnInfo {
+    int count = 0;
+    PVec3 position{0.0f, 0.0f, 0.0f};
+    PQuat rotation{0.0f, 0.0f, 0.0f, 1.0f};
+  };
   // The play modes the inventory tells apart.
   static constexpr int kRampageMode = 2;
   static constexpr int kSurvivalMode = 4;
@@ -47,10 +64,12 @@ class POstrelInventory : public IOstrelInventory {
   void FinalCleanup() override;
   // The state machine's, then the out-of-items hint's countdown.
   void FrameMove(float dt) override;
-  // After each physics step: the selected option's first item checks its spot again while
-  // the gameplay runs.
+  // After each physics step: the queued coins spawn; the selected option's first item checks
+  // its spot again while the gameplay runs.
   void FrameMovePhysics(float dt) override;
-  // eItemUsed of an item it holds removes a non-reusable one; the rest to the default.
+  // eItemUsed of an item it holds removes a non-reusable one; coins lost by a node (180014)
+  // are queued there; a picked-up drop (180016) pays its coins or gives its item; the rest to
+  // the default.
   int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
 
   // IOstrelInventory.
@@ -87,6 +106,21 @@ class POstrelInventory : public IOstrelInventory {
   void AddCoins(int count);
   void PayOutCoins();
   int GetCoinCount() const { return m_coins; }
+  // Spawned now when the scene may change, else after the step in flight.
+  void QueueCoins(int count, const PVec3& position, const PQuat& rotation);
+  void QueueCoinsAtNode(int count, PNode* node);
+  int GetQueuedCoinSpawns() const { return int(m_coinSpawns.size()); }
+
+  // Drops: one instance of the server at the pose, DROPPED and listed; null when none is free.
+  PDrop* SpawnDrop(PSpecialFXCharServer* server, const PVec3& position, const PQuat& rotation);
+  // Where a drop of the node appears: a joint's world pose, else the ground under its object.
+  void GetDropSpawnPose(PNode* node, PVec3& position, PQuat& rotation);
+  // The objects of the listed DROPPED drops of the kind.
+  void CollectDropObjects(std::vector<PObject*>& out, int kind);
+  int GetDropCount() const { return int(m_drops.size()); }
+  // The pickup effect at the cursor, facing the UFO.
+  void PlayPickupFX();
+  PSpecialFXCharServer* GetCoinServer() const;
 
   // Mission set-up.
   void PrepareForMission(PNode* mission);
@@ -112,6 +146,7 @@ class POstrelInventory : public IOstrelInventory {
   void TakeIntoStock(PActionItem* item);
   void PlaySound(PSoundFX* sound);
   void SelectOption(PInventoryItem* slot, bool nullAllowed);
+  void OnDropPickedUp(PDrop* drop);
 
   std::map<int, PNodeHandle<PEntity>> m_templates;
   std::map<int, SItemDialog> m_dialogs;  // one per template type with AddToInventory
@@ -124,4 +159,9 @@ class POstrelInventory : public IOstrelInventory {
   float m_outOfItemsTimer = 0.0f;
   std::vector<PNodeHandle<PActionItem>> m_listened;
   PNodeHandle<PGroup> m_postPhysicsGroup;
+  PNodeHandle<PSpecialFXCharServer> m_coinServer;
+  PNodeHandle<PSpecialFXCharServer> m_pickupServer;
+  std::vector<SCoinSpawnInfo> m_coinSpawns;
+  std::vector<PNodeHandle<PDrop>> m_drops;
+  bool m_globalListening = false;
 };
