@@ -1,6 +1,7 @@
 #include "game/world/PDrops.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "anim/play/PAniPlayer.h"
@@ -479,6 +480,7 @@ void PItemBox::FinalCleanup() {
 
 void PItemBox::FillFromInventory() {
   m_items.clear();
+  m_released.clear();
   POstrelInventory* inventory = POstrelInventory::GetGlobal();
   for (int i = 0; inventory != nullptr && i < m_numItems; ++i) {
     if (PActionItem* item = inventory->SpawnItemOfType(m_itemType)) {
@@ -569,6 +571,9 @@ void PItemBox::OnStateChanged() {
 }
 
 void PItemBox::FrameMovePhysics(float dt) {
+  if (!m_inPostPhysics) {
+    return;
+  }
   PStateMachine::FrameMove(dt);
   if (GetStateIndex() == OPENED) {
     Release();
@@ -592,14 +597,20 @@ void PItemBox::Release() {
   int kept = 0;
   for (auto& held : m_items) {
     PActionItem* item = held.Get();
-    auto* drop = item != nullptr ? As<PItemDrop>(inventory->SpawnDrop(server, position, rotation))
-                                 : nullptr;
+    const bool released =
+        std::any_of(m_released.begin(), m_released.end(),
+                    [item](const PNodeHandle<PActionItem>& each) { return each.Get() == item; });
+    if (item == nullptr || released) {
+      continue;
+    }
+    auto* drop = As<PItemDrop>(inventory->SpawnDrop(server, position, rotation));
     if (drop == nullptr) {
-      // No free drop: the box keeps the item.
-      kept += item != nullptr ? 1 : 0;
+      // No free drop: the box keeps the item for its next opening.
+      ++kept;
       continue;
     }
     drop->SetItem(item);
+    m_released.emplace_back(item);
   }
   if (kept > 0) {
     PENGINE_WARNING("item box '%s': %d item(s) kept, no drop of '%s' free", GetName(), kept,
@@ -618,5 +629,6 @@ void PItemBox::ResetPhysics() {
       }
     }
   }
+  m_released.clear();
   SetStateIndex(CLOSED);
 }

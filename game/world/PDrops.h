@@ -151,6 +151,8 @@ class PItemBox : public PStateMachine {
   // Every debris switch below the character's root shows its debris (CLOSED while running).
   void SwitchToDebris();
   int GetHeldCount() const { return int(m_items.size()); }
+  // Held items given to a drop since the last reset.
+  int GetReleasedCount() const { return int(m_released.size()); }
   int GetItemType() const { return m_itemType; }
   void SetItemType(int type) { m_itemType = type; }
   int GetNumItems() const { return m_numItems; }
@@ -165,6 +167,7 @@ class PItemBox : public PStateMachine {
   int m_itemType = 0;
   int m_numItems = 1;
   std::vector<PNodeHandle<PActionItem>> m_items;
+  std::vector<PNodeHandle<PActionItem>> m_released;
   std::vector<PNodeHandle<PDNode>> m_switches;
   std::vector<PNodeHandle<PDNode>> m_joints;
   PNodeHandle<PSpecialFXCharServer> m_server;

@@ -1198,8 +1198,10 @@ void PAsteroidHail::Aim() {
   const PVec3 v{m_spawnOffset * direction.x, -m_spawnHeight, m_spawnOffset * direction.z};
   auto* ring = As<PObject>(m_ring.Get());
   PShape* shape = ring != nullptr ? ring->GetShape() : nullptr;
-  if (shape != nullptr) {
-    const PBoundingBox* box = shape->GetLocalBoundingBox();
+  const PBoundingBox* box = shape != nullptr ? shape->GetLocalBoundingBox()
+                            : ring != nullptr ? ring->GetLocalBoundingBox()
+                                              : nullptr;
+  if (box != nullptr) {
     m_boxMin = box->GetMin();
     m_boxMax = box->GetMax();
   } else {
@@ -1216,11 +1218,16 @@ void PAsteroidHail::Aim() {
   m_push = Times(unit, m_initialForceMag);
 }
 
-bool PAsteroidHail::SpawnAsteroid() {
+POCharRef* PAsteroidHail::PlayAsteroidInstance() {
   auto* server = As<PSpecialFXCharServer>(m_server.Get());
-  if (server == nullptr) {
-    return false;
-  }
+  return server != nullptr ? server->PlayEffectVecQuat(PVec3{0.0f, 0.0f, 0.0f},
+                                                       PQuat{0.0f, 0.0f, 0.0f, 1.0f})
+                           : nullptr;
+}
+
+void PAsteroidHail::SetImpactRing(PObject* ring) { m_ring = ring; }
+
+bool PAsteroidHail::SpawnAsteroid() {
   PBoundingBox box;
   box.Set(m_boxMin, m_boxMax);
   const PVec3 local = box.RandomPointOnBottom();
@@ -1228,8 +1235,7 @@ bool PAsteroidHail::SpawnAsteroid() {
   const PVec3 point{local.x * m[0] + local.y * m[4] + local.z * m[8] + m[12],
                     local.x * m[1] + local.y * m[5] + local.z * m[9] + m[13],
                     local.x * m[2] + local.y * m[6] + local.z * m[10] + m[14]};
-  POCharRef* charRef =
-      server->PlayEffectVecQuat(PVec3{0.0f, 0.0f, 0.0f}, PQuat{0.0f, 0.0f, 0.0f, 1.0f});
+  POCharRef* charRef = PlayAsteroidInstance();
   if (charRef == nullptr) {
     return false;
   }

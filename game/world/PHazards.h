@@ -324,6 +324,10 @@ class PAsteroidHail : public PStateMachine {
   void Aim();
   // One asteroid at a random point of the spawn area; false when none was free.
   bool SpawnAsteroid();
+  // A free asteroid of the server at the origin, unturned; null when none is free.
+  virtual POCharRef* PlayAsteroidInstance();
+  // The ring whose box and transform the spawn area takes (the cursor's, found at start).
+  void SetImpactRing(PObject* ring);
   float GetSpawned() const { return m_spawned; }
   const PVec3& GetPush() const { return m_push; }
   const PMatrix& GetSpawnMatrix() const { return m_spawnMatrix; }

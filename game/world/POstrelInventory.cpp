@@ -665,9 +665,14 @@ void POstrelInventory::GetDropSpawnPose(PNode* node, PVec3& position, PQuat& rot
   rotation = object->GetQuaternion();
 }
 
+POCharRef* POstrelInventory::PlayDropInstance(PSpecialFXCharServer* server, const PVec3& position,
+                                              const PQuat& rotation) {
+  return server != nullptr ? server->PlayEffectVecQuat(position, rotation) : nullptr;
+}
+
 PDrop* POstrelInventory::SpawnDrop(PSpecialFXCharServer* server, const PVec3& position,
                                    const PQuat& rotation) {
-  POCharRef* instance = server != nullptr ? server->PlayEffectVecQuat(position, rotation) : nullptr;
+  POCharRef* instance = PlayDropInstance(server, position, rotation);
   PCharacter* character = instance != nullptr ? instance->GetCharacter() : nullptr;
   if (character == nullptr) {
     return nullptr;

@@ -12,6 +12,7 @@ class PActionItem;
 class PDrop;
 class PEntity;
 class PObject;
+class POCharRef;
 class PSpecialFXCharServer;
 class PGroup;
 class PSoundFX;
@@ -113,6 +114,9 @@ class POstrelInventory : public IOstrelInventory {
 
   // Drops: one instance of the server at the pose, DROPPED and listed; null when none is free.
   PDrop* SpawnDrop(PSpecialFXCharServer* server, const PVec3& position, const PQuat& rotation);
+  // The effect instance a drop spawns as: the server's, played at the pose.
+  virtual POCharRef* PlayDropInstance(PSpecialFXCharServer* server, const PVec3& position,
+                                      const PQuat& rotation);
   // Where a drop of the node appears: a joint's world pose, else the ground under its object.
   void GetDropSpawnPose(PNode* node, PVec3& position, PQuat& rotation);
   // The objects of the listed DROPPED drops of the kind.

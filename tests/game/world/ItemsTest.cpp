@@ -5,17 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "GameLevelFixture.h"
 #include "PhysicsTestWorld.h"
 #include "engine/PEventParameter.h"
 #include "engine/PEventTypes.h"
+#include "engine/PSettings.h"
+#include "platform/px/PxPhysics.h"
+#include "scene/chars/POCharRef.h"
 #include "game/master/GameMasterEntry.h"
 #include "game/world/IItemCampaign.h"
 #include "game/world/PActionItem.h"
 #include "game/world/PArmyStopperItem.h"
 #include "game/world/PBehaviourItem.h"
+#include "game/world/PDrops.h"
 #include "game/world/POstrelInventory.h"
 #include "physics/level/PPxActor.h"
 #include "physics/level/PPxShape.h"
@@ -494,6 +499,286 @@ TEST_F(ItemsTest, SelectingTheNextOptionWalksTheStockedSlotsRoundInTypeOrder) {
   EXPECT_EQ(campaign.shown.back(), "EarthquakeBomb_Selected");
   EXPECT_EQ(inventory->GetCurrentItem(),
             inventory->GetSlot(PActionItem::kEarthquakeBomb)->GetFirstItem());
+}
+
+
+// ---- Drops, coins and item boxes ----
+
+// Every drop and coin event heard, in order.
+class DropLog : public PDNode {
+ public:
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override {
+    heard.push_back(eventId);
+    if (eventId == eOstrelPointsEvent::eCoinPointsReceived) {
+      points.push_back(static_cast<PIntEventParameter*>(parameter)->GetValue());
+    }
+    return 0;
+  }
+  std::vector<int> heard;
+  std::vector<int> points;
+};
+
+// An inventory whose drop instances are characters the test made, handed out in turn.
+class DropInventory : public POstrelInventory {
+ public:
+  POCharRef* PlayDropInstance(PSpecialFXCharServer*, const PVec3& position,
+                              const PQuat&) override {
+    if (next >= instances.size()) {
+      return nullptr;
+    }
+    POCharRef* charRef = instances[next++];
+    charRef->SetPosition(position);
+    return charRef;
+  }
+  std::vector<POCharRef*> instances;
+  std::size_t next = 0;
+};
+
+class DropsTest : public ItemsTest {
+ protected:
+  void SetUp() override {
+    ItemsTest::SetUp();
+    level->SetNodeState(PNode::kInitialized);
+    for (int id : {eOstrelItemEvent::eDropSpawned, eOstrelMissionEvent::eDropPickedUp,
+                   eOstrelPointsEvent::eCoinPointsReceived}) {
+      RegisterGlobalEventListener(id, &log);
+    }
+  }
+  void TearDown() override {
+    for (int id : {eOstrelItemEvent::eDropSpawned, eOstrelMissionEvent::eDropPickedUp,
+                   eOstrelPointsEvent::eCoinPointsReceived}) {
+      DeregisterGlobalEventListener(id, &log);
+    }
+    GetSettings()->SetInputControls(0);
+    ItemsTest::TearDown();
+  }
+
+  // A drop of the class on its own character at the point: a 1 m body (unless told not to)
+  // and, for an item drop, the icon object.
+  template <class Drop>
+  Drop* MakeDrop(const char* name, PVec3 at, bool body = true, bool icon = true,
+                 bool manual = false, int type = PActionItem::kExplosiveBarrel) {
+    // Test characters do not follow their char refs: the body stands at the point.
+    PCharacter* character = MakeCharacter(name);
+    if (body) {
+      PPxActor* actor = PPxActor::CreateNamed((std::string(name) + "Body").c_str());
+      PPxShape* shape = PPxShape::CreateNamed("shape");
+      shape->SetKind(PPxShape::kBox);
+      shape->GetBox().Set({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+      actor->SetShape(shape);
+      actor->SetStatic(0);
+      actor->SetTransformCharRef(1);  // the body carries the drop
+      actor->CreateFrame();
+      actor->SetPosition(at);
+      character->AddChild(actor);
+      actor->CaptureInitialTransform();
+    }
+    if (icon) {
+      AddObject(*character, PItemDrop::kIconName, {-0.2f, -0.2f, -0.2f}, {0.2f, 0.2f, 0.2f});
+    }
+    Drop* drop = Drop::CreateNamed(name);
+    drop->SetManualSpawn(manual);
+    if constexpr (std::is_same_v<Drop, PItemDrop>) {
+      drop->SetItemType(type);
+    }
+    character->AddChild(drop);
+    Init(*character);
+    return drop;
+  }
+
+  DropLog log;
+};
+
+// With the defaults a coin sends 1000 points as it is picked up; on touch screens it collects
+// itself: PICKEDUP after a second lying, INACTIVE (announced) 0.9-1.2 s later, rising.
+TEST_F(DropsTest, OnTouchScreensACoinCollectsItselfAndSendsItsPoints) {
+  GetSettings()->SetInputControls(2);
+  PCoin* coin = MakeDrop<PCoin>("coin", {0.0f, 1.0f, 0.0f}, true, false);
+  EXPECT_EQ(coin->GetStateIndex(), PDrop::INACTIVE);
+  EXPECT_EQ(coin->GetActor()->GetGroup(), PCoin::kCoinGroup);
+  EXPECT_GE(coin->GetCollectDuration(), 0.9f);
+  EXPECT_LE(coin->GetCollectDuration(), 1.2f);
+  coin->SetStateIndex(PDrop::DROPPED);
+  EXPECT_EQ(log.heard, std::vector<int>({eOstrelItemEvent::eDropSpawned}));
+  EXPECT_EQ(coin->GetCharRef()->GetVisible(), 1);
+  float lying = 0.0f;
+  while (coin->GetStateIndex() == PDrop::DROPPED && lying < 3.0f) {
+    coin->FrameMove(0.1f);
+    lying += 0.1f;
+  }
+  EXPECT_NEAR(lying, 1.0f, 0.051f) << "picked up once the second has passed";
+  EXPECT_EQ(log.points, std::vector<int>({1000}));
+  float flying = 0.0f;
+  while (coin->GetStateIndex() == PDrop::PICKEDUP && flying < 3.0f) {
+    coin->FrameMove(0.05f);
+    flying += 0.05f;
+    coin->FrameMovePhysics(0.05f);
+  }
+  EXPECT_EQ(coin->GetStateIndex(), PDrop::INACTIVE);
+  EXPECT_GE(flying, 0.9f);
+  EXPECT_LE(flying, 1.25f);
+  EXPECT_EQ(log.heard.back(), eOstrelMissionEvent::eDropPickedUp);
+  EXPECT_EQ(coin->GetCharRef()->GetVisible(), 0);
+}
+
+// Off touch screens a picked-up drop flies to the UFO at the cursor's height + 2 (no UFO and
+// no cursor: above the origin): within 1.5 it is collected in that step, farther it flies at 75.
+TEST_F(DropsTest, APickedUpDropArrivesWithinOneAndAHalfAndFliesAtSeventyFiveOtherwise) {
+  const struct {
+    PVec3 at;
+    bool arrives;
+  } cases[] = {{{0.0f, 2.5f, 0.0f}, true}, {{1.0f, 2.0f, 1.0f}, true}, {{0.0f, 20.0f, 0.0f}, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    PItemDrop* drop = MakeDrop<PItemDrop>(("drop" + std::to_string(n++)).c_str(), c.at);
+    drop->SetStateIndex(PDrop::DROPPED);
+    drop->SetStateIndex(PDrop::PICKEDUP);
+    EXPECT_EQ(drop->GetActor()->GetCollisionEnabled(), 0);
+    drop->FrameMovePhysics(phystest::kDt);
+    EXPECT_EQ(drop->GetStateIndex(), c.arrives ? PDrop::INACTIVE : PDrop::PICKEDUP) << c.at.y;
+    if (!c.arrives) {
+      const PxVec3 v = drop->GetActor()->GetDynamicActor()->getLinearVelocity();
+      EXPECT_NEAR(v.magnitude(), PDrop::kFlySpeed, 0.01f);
+      EXPECT_LT(v.y, -74.0f) << "straight down to the target";
+    }
+  }
+}
+
+// A drop without a body cannot fly: picking it up collects it at once (announced).
+TEST_F(DropsTest, ADropWithoutABodyIsCollectedAtOnce) {
+  PItemDrop* drop = MakeDrop<PItemDrop>("bodiless", {0.0f, 5.0f, 0.0f}, false);
+  drop->SetStateIndex(PDrop::DROPPED);
+  drop->SetStateIndex(PDrop::PICKEDUP);
+  EXPECT_EQ(drop->GetStateIndex(), PDrop::INACTIVE);
+  EXPECT_EQ(log.heard.back(), eOstrelMissionEvent::eDropPickedUp);
+}
+
+// A manual item drop takes an item of its type from the inventory, shows its icon and lies in
+// the level; it comes back after every physics reset. Without its icon object it stays away.
+TEST_F(DropsTest, AManualDropReappearsAfterEveryReset) {
+  Template("barrel", "barrel", PActionItem::kExplosiveBarrel);
+  POstrelInventory* inventory = MakeInventory();
+  inventory->SetupTemplates(nullptr);
+  PItemDrop* drop = MakeDrop<PItemDrop>("manual", {3.0f, 1.0f, 0.0f}, true, true, true);
+  EXPECT_EQ(drop->GetStateIndex(), PDrop::DROPPED);
+  ASSERT_NE(drop->GetItem(), nullptr);
+  EXPECT_EQ(drop->GetItem()->GetItemType(), PActionItem::kExplosiveBarrel);
+  for (int reset = 0; reset < 3; ++reset) {
+    drop->SetStateIndex(PDrop::PICKEDUP);
+    drop->GetCharacter()->ResetPhysics();
+    EXPECT_EQ(drop->GetStateIndex(), PDrop::DROPPED) << reset;
+    EXPECT_EQ(drop->GetCharRef()->GetVisible(), 1);
+  }
+  PItemDrop* iconless = MakeDrop<PItemDrop>("iconless", {0.0f, 1.0f, 0.0f}, true, false, true);
+  EXPECT_EQ(iconless->GetStateIndex(), PDrop::INACTIVE);
+  iconless->GetCharacter()->ResetPhysics();
+  EXPECT_EQ(iconless->GetStateIndex(), PDrop::INACTIVE);
+}
+
+// The inventory spawns drops DROPPED and lists them by kind; a picked-up coin pays 3 coins (300
+// points after a quiet second), a picked-up item drop gives its item into the stock.
+TEST_F(DropsTest, TheInventorySpawnsDropsAndPaysForThemWhenPickedUp) {
+  Template("barrel", "barrel", PActionItem::kExplosiveBarrel);
+  auto* inventory = new DropInventory;
+  inventory->SetName("inventory");
+  owned.push_back(inventory);
+  inventory->SetupTemplates(nullptr);
+  inventory->PostInitOnce(nullptr);
+  PCoin* coin = MakeDrop<PCoin>("coin", {0.0f, 1.0f, 0.0f}, true, false);
+  PItemDrop* item = MakeDrop<PItemDrop>("item", {0.0f, 1.0f, 0.0f});
+  inventory->instances = {coin->GetCharRef(), item->GetCharRef()};
+  inventory->QueueCoins(1, {4.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
+  EXPECT_EQ(inventory->GetQueuedCoinSpawns(), 0) << "no step in flight: spawned at once";
+  EXPECT_EQ(coin->GetStateIndex(), PDrop::DROPPED);
+  EXPECT_EQ(coin->GetDropKind(), PDrop::kCoinKind);
+  EXPECT_EQ(inventory->SpawnDrop(nullptr, {}, {0.0f, 0.0f, 0.0f, 1.0f}), item);
+  EXPECT_EQ(item->GetDropKind(), PDrop::kItemKind);
+  EXPECT_EQ(inventory->SpawnDrop(nullptr, {}, {0.0f, 0.0f, 0.0f, 1.0f}), nullptr) << "none free";
+  std::vector<PObject*> coins;
+  inventory->CollectDropObjects(coins, PDrop::kCoinKind);
+  EXPECT_EQ(coins, std::vector<PObject*>({coin->GetCharRef()}));
+  item->SetItem(inventory->SpawnItemOfType(PActionItem::kExplosiveBarrel));
+  g_now = 10.0f;
+  coin->SetStateIndex(PDrop::PICKEDUP);
+  coin->SetStateIndex(PDrop::INACTIVE);
+  EXPECT_EQ(campaign.awarded, std::vector<int>({300}));
+  item->SetStateIndex(PDrop::PICKEDUP);
+  item->SetStateIndex(PDrop::INACTIVE);
+  EXPECT_EQ(inventory->GetSlot(PActionItem::kExplosiveBarrel)->GetStock().GetCount(), 1);
+  EXPECT_EQ(inventory->GetDropCount(), 0);
+}
+
+// A box holding three items opens when its debris switch shows "debris", releases three item
+// drops at one pose after the next physics step, once; an intact switch closes it again.
+TEST_F(DropsTest, ABoxOfThreeReleasesThreeDropsOnceAndClosesWithTheIntactChild) {
+  Template("barrel", "barrel", PActionItem::kExplosiveBarrel);
+  auto* inventory = new DropInventory;
+  inventory->SetName("inventory");
+  owned.push_back(inventory);
+  for (int i = 0; i < 4; ++i) {
+    inventory->instances.push_back(
+        MakeDrop<PItemDrop>(("boxDrop" + std::to_string(i)).c_str(), {0.0f, 1.0f, 0.0f})
+            ->GetCharRef());
+  }
+  PCharacter* character = MakeCharacter("box", {5.0f, 3.0f, 5.0f});
+  auto* box = PItemBox::CreateNamed("itemBox");
+  box->SetItemType(PActionItem::kExplosiveBarrel);
+  box->SetNumItems(3);
+  character->AddChild(box);
+  box->PreInitOnce(character);
+  Init(*character);
+  inventory->SetupTemplates(nullptr);
+  EXPECT_EQ(box->GetHeldCount(), 3) << "filled at the inventory's set-up";
+  PStringEventParameter debris("debris");
+  box->OnEvent(eObjectEvent::kGroupId, eObjectEvent::eObjSwitchChanged, nullptr, &debris);
+  EXPECT_EQ(box->GetStateIndex(), PItemBox::OPENED);
+  EXPECT_EQ(campaign.shown, std::vector<std::string>({PItemBox::kOpenedDialog}));
+  EXPECT_EQ(inventory->next, 0u) << "nothing before the step";
+  box->FrameMovePhysics(phystest::kDt);
+  EXPECT_EQ(inventory->next, 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(inventory->instances[i]->GetVisible(), 1);
+  }
+  box->FrameMovePhysics(phystest::kDt);
+  EXPECT_EQ(inventory->next, 3u) << "once";
+  PStringEventParameter intact("intact");
+  box->OnEvent(eObjectEvent::kGroupId, eObjectEvent::eObjSwitchChanged, nullptr, &intact);
+  EXPECT_EQ(box->GetStateIndex(), PItemBox::CLOSED);
+  box->FrameMovePhysics(phystest::kDt);
+  EXPECT_EQ(inventory->next, 3u);
+}
+
+// A box whose drops cannot be spawned keeps its items (logged) and releases them when it opens
+// again with drops free; a released item is never released twice.
+TEST_F(DropsTest, ABoxWithoutFreeDropsKeepsItsItems) {
+  Template("barrel", "barrel", PActionItem::kExplosiveBarrel);
+  auto* inventory = new DropInventory;
+  inventory->SetName("inventory");
+  owned.push_back(inventory);
+  inventory->SetupTemplates(nullptr);
+  PCharacter* character = MakeCharacter("box", {5.0f, 3.0f, 5.0f});
+  auto* box = PItemBox::CreateNamed("itemBox");
+  box->SetItemType(PActionItem::kExplosiveBarrel);
+  box->SetNumItems(2);
+  character->AddChild(box);
+  Init(*character);
+  ASSERT_EQ(box->GetHeldCount(), 2);
+  box->SetStateIndex(PItemBox::OPENED);
+  box->FrameMovePhysics(phystest::kDt);
+  EXPECT_EQ(box->GetReleasedCount(), 0);
+  inventory->instances.push_back(
+      MakeDrop<PItemDrop>("lateDrop", {0.0f, 1.0f, 0.0f})->GetCharRef());
+  box->SetStateIndex(PItemBox::CLOSED);
+  box->SetStateIndex(PItemBox::OPENED);
+  box->FrameMovePhysics(phystest::kDt);
+  EXPECT_EQ(box->GetReleasedCount(), 1) << "one drop free: one item out, one kept";
+  inventory->instances.push_back(
+      MakeDrop<PItemDrop>("lastDrop", {0.0f, 1.0f, 0.0f})->GetCharRef());
+  box->SetStateIndex(PItemBox::CLOSED);
+  box->SetStateIndex(PItemBox::OPENED);
+  box->FrameMovePhysics(phystest::kDt);
+  EXPECT_EQ(box->GetReleasedCount(), 2);
+  EXPECT_EQ(inventory->next, 2u) << "the first item not again";
 }
 
 }  // namespace itemstest
