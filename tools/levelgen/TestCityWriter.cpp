@@ -44,6 +44,7 @@
 #include "game/campaign/POstrelRecords.h"
 #include "game/campaign/PRoutePointsEvent.h"
 #include "game/world/PActionItem.h"
+#include "game/world/PDrops.h"
 #include "game/world/PHazards.h"
 #include "game/world/PItem.h"
 #include "game/world/PStreetHelpers.h"
@@ -3118,6 +3119,11 @@ bool WriteBombCompanion(const std::string& folder, const char* model) {
   return WriteCompanionEntity(folder, model, PEarthquakeBomb::CreateNamed("earthquake"));
 }
 
+// The collectables' and missiles' models, servers and the army's missiles (below).
+bool WriteCollectableModels(const std::string& folder);
+void AddCollectableServers(PLayer* layer);
+void AddMissionMissiles(PLayer* layer);
+
 // The floating score of the points HUD: a pool of the model "scoreFX" (its 3D text
 // "scoreText") and its server "scoreFX|specialFXCharServer", in "commonFXLayer".
 bool WriteScoreFX(const std::string& folder) {
@@ -3138,6 +3144,7 @@ bool WriteScoreFX(const std::string& folder) {
   server->SetCharCount(kScoreFXInstances);
   layer->AddChild(server);
   AddMissionFXServers(layer);
+  AddCollectableServers(layer);
   ok = WriteQuakeEffect(folder) && ok;
   ok = WriteMissionPuff(folder) && ok;
   return WriteLayerFiles(folder, layer, nullptr) && ok;
@@ -3403,8 +3410,119 @@ bool WriteCommonMissionLayer(const std::string& folder) {
   bloom->m_intensity = 0.8f;
   bloom->m_baseSaturation = 0.3f;
   layer->AddChild(bloom);
-  const bool ok = AddGameplayView(folder, layer);
+  bool ok = AddGameplayView(folder, layer);
+  AddMissionMissiles(layer);
+  ok = WriteCollectableModels(folder) && ok;
   return WriteLayerFiles(folder, layer, nullptr) && ok;
+}
+
+// --- Collectables and missiles: the coin, the item drop and the missile with their servers ---
+
+constexpr const char* kCoinModel = "coin";
+constexpr const char* kItemDropModel = "itemDrop";
+// The mission layer's missiles (their behaviour in their entities) and the server's (in the
+// model's companion).
+constexpr const char* kMissileModel = "missile";
+constexpr const char* kMissileFXModel = "missileFX";
+constexpr int kCoinInstances = 12;
+constexpr int kItemDropInstances = 4;
+constexpr int kMissileInstances = 4;
+constexpr int kMissionMissiles = 6;
+
+// A small drop: its body at the origin, the geometry switch "geoSwitch" ("aniDummy" shown
+// lying, "iconBillboard" while it flies on touch screens) and, for an item drop, the icon
+// "itemIcon1".
+bool WriteDropModel(const std::string& folder, const char* model, const unsigned char (&rgb)[3],
+                    bool icon) {
+  const std::string skin = std::string(model) + "_skin";
+  const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
+  std::vector<SFramePart> parts = {
+      {"dropBody", -1, "PPxActor", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.3f, 0.3f, 0.3f),
+       {{"PxShape", 3}, {"Static", 0}}},
+      {"geoSwitch", -1, "PObjSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt},
+      {"aniDummy", 1, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.3f, 0.3f, 0.05f)},
+      {"iconBillboard", 1, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.4f, 0.4f, 0.02f)},
+  };
+  if (icon) {
+    parts.push_back({PItemDrop::kIconName, -1, "", PVec3{0.0f, 0.6f, 0.0f},
+                     CentredBox(0.3f, 0.3f, 0.02f)});
+  }
+  return SaveModel(folder, model, PartsClump(model, parts, kLitModelFlags, materials), materials,
+                   {{skin, MakeFacade(rgb)}});
+}
+
+// The missile: its body (nose along -z), the trigger "missileTrigger" around the nose, the
+// switch "stateSwitch" ("flying", "exploding") and its explosion's sphere.
+bool WriteMissileModel(const std::string& folder, const char* model) {
+  const unsigned char paint[3] = {90, 100, 80};
+  const std::string skin = std::string(model) + "_skin";
+  const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
+  const std::vector<SFramePart> parts = {
+      {"missileBody", -1, "PPxActor", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.15f, 0.15f, 0.6f),
+       {{"PxShape", 3}, {"Static", 0}}},
+      {PMissile::kTriggerName, 0, "PPxActor", PVec3{0.0f, 0.0f, -0.6f},
+       CentredBox(0.4f, 0.4f, 0.4f), {{"PxShape", 1}, {"Static", 0}, {"TriggerShape", 1}}},
+      {PMissile::kSwitchName, 0, "PObjSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt},
+      {"flying", 2, "", PVec3{0.0f, 0.0f, 0.7f}, CentredBox(0.1f, 0.1f, 0.1f)},
+      {"exploding", 2, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.8f, 0.8f, 0.8f)},
+      BlastSpherePart(),
+  };
+  return SaveModel(folder, model, PartsClump(model, parts, kLitModelFlags, materials), materials,
+                   {{skin, MakeFacade(paint)}});
+}
+
+PPxExplosion* MissileExplosion() {
+  auto* blast = PPxExplosion::CreateNamed("missileExplosion");
+  blast->m_radius = 4.0f;
+  blast->m_duration = 0.3f;
+  blast->SetForce(800.0f);
+  blast->m_transformName = "missileBody";
+  return blast;
+}
+
+// The models and their companions: a coin is a PCoin, an item drop a PItemDrop; both missile
+// models explode, the server's also flies as a PMissile.
+bool WriteCollectableModels(const std::string& folder) {
+  const unsigned char gold[3] = {240, 200, 40};
+  const unsigned char blue[3] = {60, 120, 230};
+  bool ok = WriteDropModel(folder, kCoinModel, gold, false);
+  ok = WriteDropModel(folder, kItemDropModel, blue, true) && ok;
+  ok = WriteMissileModel(folder, kMissileModel) && ok;
+  ok = WriteMissileModel(folder, kMissileFXModel) && ok;
+  ok = WriteCompanionEntity(folder, kCoinModel, PCoin::CreateNamed("coinDrop")) && ok;
+  ok = WriteCompanionEntity(folder, kItemDropModel, PItemDrop::CreateNamed("itemDrop")) && ok;
+  ok = WriteCompanionEntity(folder, kMissileModel, MissileExplosion()) && ok;
+  ok = WriteCompanionEntity(folder, kMissileFXModel,
+                            {PMissile::CreateNamed("missileFlight"), MissileExplosion()}) &&
+       ok;
+  return ok;
+}
+
+// The servers of "commonFXLayer" the inventory, the item boxes and the launchers draw from.
+void AddCollectableServers(PLayer* layer) {
+  AddEffectServer(layer, POstrelInventory::kCoinServer, kCoinModel, kCoinInstances,
+                  PSpecialFXBehaviour::kAnimNone);
+  AddEffectServer(layer, PItemBox::kDropServer, kItemDropModel, kItemDropInstances,
+                  PSpecialFXBehaviour::kAnimNone);
+  AddEffectServer(layer, POstrelInventory::kPickupServer, kMissionPuffModel, 2,
+                  PSpecialFXBehaviour::kAnimNone);
+  AddEffectServer(layer, PMissileLauncher::kMissileServer, kMissileFXModel, kMissileInstances,
+                  PSpecialFXBehaviour::kAnimNone);
+}
+
+// The army's missiles of "commonMissionLayer": hidden along the city's far edge, released at
+// the UFO once the army has arrived.
+void AddMissionMissiles(PLayer* layer) {
+  const float size = GetCitySize();
+  for (int i = 0; i < kMissionMissiles; ++i) {
+    const std::string name = "armyMissile" + std::to_string(i + 1);
+    const PVec3 at{size * (0.2f + 0.12f * float(i)), 3.0f, size - 4.0f};
+    AddEntityWithCharRef(layer, (name + "Entity").c_str(), name.c_str(), kMissileModel, at,
+                         PMissile::CreateNamed((name + "Flight").c_str()));
+    if (auto* charRef = dynamic_cast<POCharRef*>(layer->GetChildByName(name.c_str()))) {
+      charRef->SetInitialVisibility(0);
+    }
+  }
 }
 
 // --- The mission's items: the templates of "itemLayer" ---
