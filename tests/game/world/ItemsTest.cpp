@@ -4,6 +4,7 @@
 // prices, announcements and coins.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "game/world/PArmyStopperItem.h"
 #include "game/world/PBehaviourItem.h"
 #include "game/world/PDrops.h"
+#include "game/world/PInventoryItem.h"
 #include "game/world/POstrelInventory.h"
 #include "physics/level/PPxActor.h"
 #include "physics/level/PPxShape.h"
@@ -46,6 +48,22 @@ class RecordingCampaign : public PNullItemCampaign {
     queued.push_back(std::string(dialog.name.c_str()) + ": " + dialog.text.c_str());
   }
   void ShowDialogByName(const char* name, bool force) override { shown.push_back(name); }
+  PNode* GetCurrentMission() override { return mission; }
+  void GetStartItems(PNode*, std::vector<SItemStartItem>& out) override {
+    for (std::size_t i = 0; i < startNames.size(); ++i) {
+      SItemStartItem item;
+      item.name = startNames[i].c_str();
+      item.quantity = startQuantities[i];
+      item.spawned = &spawned[i];
+      out.push_back(item);
+    }
+  }
+  bool IsInEditMode() override { return editMode; }
+  void GetPlacements(PNode*, std::vector<SItemPlacement>& out) override { out = placements; }
+  void ClearPlacements(PNode*) override { placements.clear(); }
+  void AddPlacement(PNode*, const SItemPlacement& placement) override {
+    placements.push_back(placement);
+  }
 
   int total = 0;
   float discount = 1.0f;
@@ -54,6 +72,14 @@ class RecordingCampaign : public PNullItemCampaign {
   std::vector<int> awarded;
   std::vector<std::string> queued;
   std::vector<std::string> shown;
+  // A mission's start items (names, quantities and the items spawned for each), the placements
+  // of a custom item level and the edit mode.
+  PNode* mission = nullptr;
+  std::vector<std::string> startNames;
+  std::vector<int> startQuantities;
+  PBaseArray<PNode> spawned[4];
+  std::vector<SItemPlacement> placements;
+  bool editMode = false;
 };
 
 // Every coin-count change the inventory throws.
@@ -779,6 +805,106 @@ TEST_F(DropsTest, ABoxWithoutFreeDropsKeepsItsItems) {
   box->FrameMovePhysics(phystest::kDt);
   EXPECT_EQ(box->GetReleasedCount(), 2);
   EXPECT_EQ(inventory->next, 2u) << "the first item not again";
+}
+
+// ---- Custom item levels ----
+
+class CustomLevelTest : public ItemsTest {
+ protected:
+  // Barrels (a static type) and bombs as the mission's start items, spawned and in stock.
+  POstrelInventory* Prepared() {
+    Template("PlaceableExplosiveBarrel", "barrel", PActionItem::kExplosiveBarrel);
+    Template("EarthquakeBombItem", "bomb", PActionItem::kEarthquakeBomb);
+    campaign.mission = &m_mission;
+    campaign.startNames = {"PlaceableExplosiveBarrel", "EarthquakeBombItem"};
+    campaign.startQuantities = {2, 1};
+    POstrelInventory* inventory = MakeInventory();
+    inventory->SetupTemplates(&m_mission);
+    inventory->PrepareForMission(&m_mission);
+    return inventory;
+  }
+  int Stock(POstrelInventory& inventory, int type) {
+    PInventoryItem* slot = inventory.GetSlot(type);
+    return slot != nullptr ? slot->GetStock().GetCount() : -1;
+  }
+  // The item put down at the pose, as the player would.
+  void Put(PActionItem* item, PVec3 at, PQuat rotation) {
+    item->SetStateIndex(PItem::ITEM_GRABBED);
+    item->SetPlacedPosition(at);
+    item->SetPlacedRotation(rotation);
+    item->SetGrabbedVisible(true);
+    item->SetStateIndex(PItem::ITEM_DROPPED);
+  }
+
+  PNode m_mission;
+  PNode m_level;
+};
+
+// The items the player put down are saved with their types and poses; placing the level again
+// takes them out of the stock and puts one of each type at each saved pose.
+TEST_F(CustomLevelTest, ASavedLevelReplaysTypesAndPoses) {
+  POstrelInventory* inventory = Prepared();
+  ASSERT_EQ(Stock(*inventory, PActionItem::kExplosiveBarrel), 2);
+  ASSERT_EQ(Stock(*inventory, PActionItem::kEarthquakeBomb), 1);
+  const PQuat turned{0.0f, 0.70710677f, 0.0f, 0.70710677f};
+  const struct {
+    PActionItem* item;
+    PVec3 at;
+    PQuat rotation;
+  } put[] = {{static_cast<PActionItem*>(campaign.spawned[0].GetAt(1)), {4.0f, 0.0f, -2.0f}, turned},
+             {static_cast<PActionItem*>(campaign.spawned[1].GetAt(0)), {-6.0f, 1.5f, 3.0f},
+              PQuat{0.0f, 0.0f, 0.0f, 1.0f}}};
+  for (const auto& p : put) {
+    Put(p.item, p.at, p.rotation);
+  }
+  campaign.editMode = true;
+  inventory->SavePlaceItems(&m_level);
+  ASSERT_EQ(campaign.placements.size(), 2u) << "only what lies in the level";
+  EXPECT_EQ(campaign.placements[0].type, PActionItem::kExplosiveBarrel);
+  EXPECT_EQ(campaign.placements[1].type, PActionItem::kEarthquakeBomb);
+
+  // The level played again: everything back in stock, then placed from the records.
+  for (PBaseArray<PNode>& items : campaign.spawned) {
+    for (PNode* node : items) {
+      static_cast<PActionItem*>(node)->GetCharRef()->SetPosition(PVec3{50.0f, 0.0f, 50.0f});
+    }
+  }
+  inventory->PlaceItems(&m_level);
+  EXPECT_EQ(Stock(*inventory, PActionItem::kExplosiveBarrel), 1);
+  EXPECT_EQ(Stock(*inventory, PActionItem::kEarthquakeBomb), 0);
+  for (const auto& p : put) {
+    const int type = p.item->GetItemType();
+    bool found = false;
+    for (PBaseArray<PNode>& items : campaign.spawned) {
+      for (PNode* node : items) {
+        auto* item = static_cast<PActionItem*>(node);
+        const PVec3 at = item->GetCharRef()->GetPosition();
+        const PQuat q = item->GetCharRef()->GetQuaternion();
+        found = found || (item->GetItemType() == type && item->GetStateIndex() == PItem::ITEM_DROPPED &&
+                          std::fabs(at.x - p.at.x) < 1e-4f && std::fabs(at.y - p.at.y) < 1e-4f &&
+                          std::fabs(at.z - p.at.z) < 1e-4f && std::fabs(q.y - p.rotation.y) < 1e-4f &&
+                          std::fabs(q.w - p.rotation.w) < 1e-4f);
+      }
+    }
+    EXPECT_TRUE(found) << "type " << type << " at " << p.at.x;
+  }
+}
+
+// Outside the edit mode the static types (the barrel among them) are emptied from the stock
+// once the level is placed; in the edit mode only the car controller's slot is.
+TEST_F(CustomLevelTest, TheStaticTypesAreEmptiedOutsideEditMode) {
+  const struct {
+    bool editMode;
+    int barrels, bombs;
+  } cases[] = {{false, 0, 1}, {true, 2, 1}};
+  for (const auto& c : cases) {
+    POstrelInventory* inventory = Prepared();
+    campaign.editMode = c.editMode;
+    campaign.placements.clear();
+    inventory->PlaceItems(&m_level);
+    EXPECT_EQ(Stock(*inventory, PActionItem::kExplosiveBarrel), c.barrels) << c.editMode;
+    EXPECT_EQ(Stock(*inventory, PActionItem::kEarthquakeBomb), c.bombs) << c.editMode;
+  }
 }
 
 }  // namespace itemstest

@@ -1,0 +1,248 @@
+// The short army mission on m1 in the running game: the game's application object run in this
+// process, headless, started in the mission on a fixed step. The briefing signed, coins queued
+// on the street are picked up and fly to the UFO, and their points start the countdown; the
+// army arrives, the mission layer's missiles fly at the UFO one after the other, and below
+// -10 s the mission fails. One run per process.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/CGameApp.h"
+#include "app/FramePacer.h"
+#include "app/ProcessObjects.h"
+#include "app/QuitFlag.h"
+#include "app/WinMain.h"
+#include "core/PLogChannel.h"
+#include "core/PLogMaster.h"
+#include "game/campaign/PMissionLevelLocation.h"
+#include "game/campaign/PMissionLevelLocations.h"
+#include "game/campaign/POstrelLevelLocation.h"
+#include "game/master/OstrelMaster.h"
+#include "game/world/PDrops.h"
+#include "game/world/PHazards.h"
+#include "game/world/POstrelInventory.h"
+#include "game/world/PUFOCharacter.h"
+#include "gamemodule/PLevelLocation.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
+#include "support/GameRun.h"
+#include "support/PlatformLeakSuppressions.h"
+#include "support/ScopedEnv.h"
+#include "support/TestEnv.h"
+#include "core/PackTestFiles.h"
+
+// The window stays until the process ends, and with it the driver's own allocations.
+extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
+
+namespace {
+
+constexpr int kTurnLimit = 3000;
+constexpr const char* kMission = "m1army";
+constexpr int kCoins = 3;
+
+// The engine's errors and warnings, as the log master formats them.
+struct SRecordingChannel : PLogChannel {
+  std::vector<std::string>* lines = nullptr;
+  void Write(const char* text) override {
+    const std::string line = text;
+    if (line.find("ERROR: ") != std::string::npos || line.find("WARNING: ") != std::string::npos) {
+      lines->push_back(line);
+    }
+  }
+};
+
+struct SRun {
+  int turn = 0;
+  int step = 0;
+  int stepTurn = 0;
+  std::string failure;
+  std::vector<std::string> engineProblems;
+  int coinsSpawned = 0;
+  int coinsCollected = 0;  // the spawned coins back to INACTIVE
+  bool countdownStarted = false;
+  int missiles = 0;         // of the mission layer
+  int released = 0;         // launched at the UFO
+  float firstRelease = 1e9f;  // the remaining time when the first flew
+  std::vector<float> releases;
+  bool missileFlewAtUFO = false;
+  float failedAt = 1.0f;  // the remaining time when the mission failed
+  bool failed = false;
+};
+SRun g_run;
+std::vector<PNodeHandle<PDrop>> g_coins;
+
+void Next() {
+  ++g_run.step;
+  g_run.stepTurn = g_run.turn;
+}
+
+void Fail(const std::string& what) {
+  if (g_run.failure.empty()) {
+    g_run.failure = what + " (turn " + std::to_string(g_run.turn) + ")";
+  }
+  RequestQuit();
+}
+
+PMissionLevelLocation* Location() {
+  auto* location = dynamic_cast<POstrelLevelLocation*>(GetLevelLocation());
+  return location != nullptr && location->GetActive() ? location->GetMissionLevelLocation()
+                                                      : nullptr;
+}
+
+void TapReturn(int waited) {
+  if (waited % 20 == 10 || waited % 20 == 12) {
+    SDL_Event event{};
+    event.type = waited % 20 == 10 ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = waited % 20 == 10 ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    event.key.keysym.sym = SDLK_RETURN;
+    SDL_PushEvent(&event);
+  }
+}
+
+void AfterTurn() {
+  ++g_run.turn;
+  if (IsQuitRequested()) {
+    return;
+  }
+  const int waited = g_run.turn - g_run.stepTurn;
+  PMissionLevelLocation* location = Location();
+  switch (g_run.step) {
+    case 0: {  // the briefing signed: the placement
+      auto* action = PActionLevelLocation::GetGlobal();
+      if (action != nullptr && action->GetStateIndex() == PActionLevelLocation::ACTION_PLACEMENT) {
+        Next();
+      } else if (waited > 600) {
+        Fail("the briefing never led to the placement");
+      } else {
+        TapReturn(waited);
+      }
+      break;
+    }
+    case 1: {  // coins on the street below the UFO; picked up, they fly to it
+      POstrelInventory* inventory = POstrelInventory::GetGlobal();
+      PUFOCharacter* ufo = GetUFOCharacter();
+      if (inventory == nullptr || ufo == nullptr || location == nullptr) {
+        Fail("no inventory, UFO or mission location");
+        break;
+      }
+      g_run.missiles = location->GetMissileCount();
+      const PVec3 at = ufo->GetPosition();
+      for (int i = 0; i < kCoins; ++i) {
+        PDrop* coin = inventory->SpawnDrop(inventory->GetCoinServer(), PVec3{at.x, 1.0f, at.z},
+                                           PQuat{0.0f, 0.0f, 0.0f, 1.0f});
+        if (coin != nullptr) {
+          g_coins.emplace_back(coin);
+        }
+      }
+      g_run.coinsSpawned = int(g_coins.size());
+      Next();
+      break;
+    }
+    case 2:
+      if (waited == 30) {
+        for (auto& coin : g_coins) {
+          if (coin.Get() != nullptr && coin.Get()->GetStateIndex() == PDrop::DROPPED) {
+            coin.Get()->SetStateIndex(PDrop::PICKEDUP);
+          }
+        }
+      }
+      if (waited > 30) {
+        int collected = 0;
+        for (auto& coin : g_coins) {
+          collected += coin.Get() != nullptr && coin.Get()->GetStateIndex() == PDrop::INACTIVE;
+        }
+        g_run.coinsCollected = collected;
+        if (location != nullptr && location->IsCountdownStarted()) {
+          g_run.countdownStarted = true;
+          Next();
+        } else if (waited > 400) {
+          Fail("the coins' points did not start the countdown");
+        }
+      }
+      break;
+    case 3:  // the army arrives; the missiles fly; the mission fails
+      if (location == nullptr) {
+        break;
+      }
+      if (location->GetMissileCount() - location->GetUnreleasedMissiles() > g_run.released) {
+        g_run.released = location->GetMissileCount() - location->GetUnreleasedMissiles();
+        g_run.releases.push_back(location->GetRemainingSeconds());
+        g_run.firstRelease = std::min(g_run.firstRelease, location->GetRemainingSeconds());
+        for (int i = 0; i < location->GetMissileCount(); ++i) {
+          auto* missile = dynamic_cast<PMissile*>(location->GetMissile(i));
+          if (missile != nullptr && missile->GetActive() &&
+              missile->GetTarget() == GetUFOCharacter()->GetCharRef()) {
+            g_run.missileFlewAtUFO = true;
+          }
+        }
+      }
+      if (location->GetStateIndex() == PMissionLevelLocation::MISSION_FAILED) {
+        g_run.failed = true;
+        g_run.failedAt = location->GetRemainingSeconds();
+        Next();
+      } else if (waited > 2400) {
+        Fail("the mission never failed");
+      }
+      break;
+    default:
+      if (waited >= 3) {
+        RequestQuit();
+      }
+      break;
+  }
+}
+
+int64_t TurnClock() {
+  AfterTurn();
+  return int64_t(g_run.turn) * 1000000;
+}
+void NoSleep(int64_t) {}
+
+TEST(ArmyRun, TheArmyArrivesItsMissilesFlyAtTheUFOAndTheMissionFails) {
+  const std::string dir = testenv::FreshDir();
+  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini", gamerun::RegistryText());
+  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
+  testenv::ScopedEnv mission(OstrelMaster::kStartMissionVariable, kMission);
+  testenv::ScopedEnv logLevel("KORVANTA_LOG_LEVEL", "3");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_GL_LoadLibrary(nullptr);
+
+  CFramePacer pacer(&TurnClock, &NoSleep);
+  SetTurnPacer(&pacer);
+  CreateProcessObjects();
+  auto* recorder = new SRecordingChannel;
+  recorder->lines = &g_run.engineProblems;
+  GetLogMaster()->AddChannel(recorder);
+  gamerun::CommandLine words;
+  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
+  SetTurnPacer(nullptr);
+
+  ASSERT_EQ(g_run.failure, "");
+  EXPECT_EQ(g_run.coinsSpawned, kCoins) << "coinFX|specialFXCharServer";
+  EXPECT_EQ(g_run.coinsCollected, kCoins) << "each flew to the UFO";
+  EXPECT_TRUE(g_run.countdownStarted) << "their points started the army's countdown";
+  EXPECT_GT(g_run.missiles, 0) << "the missiles of commonMissionLayer";
+  EXPECT_GE(g_run.released, 1);
+  EXPECT_LE(g_run.firstRelease, 0.0f) << "none before the army";
+  EXPECT_GT(g_run.firstRelease, -1.0f) << "the first within 0.5-0.8 s";
+  for (std::size_t i = 1; i < g_run.releases.size(); ++i) {
+    const float gap = g_run.releases[i - 1] - g_run.releases[i];
+    EXPECT_GT(gap, 0.45f) << i;
+    EXPECT_LT(gap, 0.85f) << i;
+  }
+  EXPECT_TRUE(g_run.missileFlewAtUFO);
+  EXPECT_TRUE(g_run.failed);
+  EXPECT_LT(g_run.failedAt, PMissionLevelLocation::kFailureAfterArmy);
+  EXPECT_GT(g_run.failedAt, PMissionLevelLocation::kFailureAfterArmy - 0.1f);
+  std::printf("PLAYTHROUGH %s failed missiles=%d\n", kMission, g_run.released);
+  EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
+  const std::string log = gamerun::ReadLog();
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+}
+
+}  // namespace
