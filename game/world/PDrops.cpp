@@ -88,7 +88,7 @@ namespace gameworld {
 PPxActor* MainActorOf(PCharacter* character) {
   IPxObject* main = character != nullptr ? character->GetMainActor() : nullptr;
   return main != nullptr && main->IsOfType(PPxActor::s_typeId) ? static_cast<PPxActor*>(main)
-                                                                : nullptr;
+                                                               : nullptr;
 }
 
 PCharacter* CharacterOfBehaviour(PBehaviour* behaviour, PDNode* group) {
@@ -138,8 +138,8 @@ void PDrop::PostInitOnce(PDNode* group) {
     actor->SetGroup(GetCollisionGroup(), true);
   }
   m_actor = gameworld::MainActorOf(character);
-  m_geoSwitch = character != nullptr ? As<PObjSwitch>(character->GetObjectByName("geoSwitch"))
-                                     : nullptr;
+  m_geoSwitch =
+      character != nullptr ? As<PObjSwitch>(character->GetObjectByName("geoSwitch")) : nullptr;
   m_aniPlayer = character != nullptr ? As<PAniPlayer>(character->GetAniPlayer()) : nullptr;
   m_collectDuration = RandomFloat(0.9f, 1.2f);
   SetStateIndex(INACTIVE);
@@ -193,6 +193,10 @@ void PDrop::OnStateChanged() {
       }
       PlayLooping(m_aniPlayer.Get(), "dummyClip");
       if (actor != nullptr) {
+        if (PCharacter* character = GetCharacter()) {
+          // The char ref may have been moved just now (a spawn): its character follows first.
+          character->SyncRootToCharRef();
+        }
         if (m_manualSpawn == 0) {
           actor->CaptureInitialTransform();
         }
@@ -344,8 +348,7 @@ PActionItem* PItemDrop::GetItem() const { return m_item.Get(); }
 void PItemDrop::PostInitOnce(PDNode* group) {
   PDrop::PostInitOnce(group);
   PCharacter* character = GetCharacter();
-  auto* icon =
-      character != nullptr ? As<PObject>(character->GetObjectByName(kIconName)) : nullptr;
+  auto* icon = character != nullptr ? As<PObject>(character->GetObjectByName(kIconName)) : nullptr;
   PShape* shape = icon != nullptr ? icon->GetShape() : nullptr;
   m_hasIcon = icon != nullptr;
   if (!m_hasIcon) {
@@ -425,8 +428,7 @@ void PItemBox::PostInitOnce(PDNode* group) {
   PGroup* layer = level != nullptr ? level->GetLayerByName(kFXLayer) : nullptr;
   m_server =
       layer != nullptr ? As<PSpecialFXCharServer>(layer->FindNodeByPath(kDropServer)) : nullptr;
-  auto* icon =
-      character != nullptr ? As<PObject>(character->GetObjectByName(kIconName)) : nullptr;
+  auto* icon = character != nullptr ? As<PObject>(character->GetObjectByName(kIconName)) : nullptr;
   PShape* shape = icon != nullptr ? icon->GetShape() : nullptr;
   if (PMaterial* material = shape != nullptr ? shape->GetMainMaterial() : nullptr) {
     material->SetTextureName(PActionItem::ItemTypeToIconName(m_itemType));

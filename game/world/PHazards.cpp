@@ -142,8 +142,8 @@ PNODE_DESCRIPTION(PDebrisBall) {
 PNODE_DEFINE(PDebrisBall);
 
 PDebrisBall::PDebrisBall() {
-  for (const char* name : {"PDebrisBall::INIT", "PDebrisBall::INITGROWING",
-                           "PDebrisBall::INACTIVE", "PDebrisBall::ACTIVE"}) {
+  for (const char* name : {"PDebrisBall::INIT", "PDebrisBall::INITGROWING", "PDebrisBall::INACTIVE",
+                           "PDebrisBall::ACTIVE"}) {
     AddState(name);
   }
   SetFrameMoveMode(kFrameMoveFirst2);
@@ -217,7 +217,9 @@ void PDebrisBall::FinalCleanup() {
   PStateMachine::FinalCleanup();
 }
 
-void PDebrisBall::JoinPostPhysics(bool on) { JoinGroupPostPhysics(this, m_group.Get(), on, m_inPostPhysics); }
+void PDebrisBall::JoinPostPhysics(bool on) {
+  JoinGroupPostPhysics(this, m_group.Get(), on, m_inPostPhysics);
+}
 
 void PDebrisBall::ShowWreckingBall(bool on) {
   if (auto* ball = As<PObject>(m_wreckingBall.Get())) {
@@ -234,8 +236,9 @@ void PDebrisBall::OnStateChanged() {
   const int state = GetStateIndex();
   if ((state == INITGROWING || state == ACTIVE) && !IsComplete()) {
     if (!m_incompleteLogged) {
-      PENGINE_WARNING("debris ball '%s': no char ref, \"aniPlayer\" or \"wreckingBall\"; not started",
-                      GetName());
+      PENGINE_WARNING(
+          "debris ball '%s': no char ref, \"aniPlayer\" or \"wreckingBall\"; not started",
+          GetName());
       m_incompleteLogged = true;
     }
     SetStateIndex(INACTIVE);
@@ -414,10 +417,10 @@ void PDebrisBall::FrameMovePhysics(float dt) {
   if (main != nullptr && GetActive()) {
     Scan();
   }
-  const PVec3 target = main != nullptr
-                           ? PVec3{BodyPosition(main).x, BodyPosition(main).y + 0.5f * m_targetRadius,
-                                   BodyPosition(main).z}
-                           : PVec3{0.0f, 0.0f, 0.0f};
+  const PVec3 target =
+      main != nullptr ? PVec3{BodyPosition(main).x, BodyPosition(main).y + 0.5f * m_targetRadius,
+                              BodyPosition(main).z}
+                      : PVec3{0.0f, 0.0f, 0.0f};
   m_meltTimer += dt;
   int swallowed = 0;
   for (std::size_t i = m_swallowing.size(); i-- > 0;) {
@@ -469,7 +472,6 @@ void PDebrisBall::ResetPhysics() {
   m_swallowing.clear();
   SetActive(false);
 }
-
 
 PNODE_DESCRIPTION(PEarthquakeBomb) {
   using T = PEarthquakeBomb;
@@ -751,12 +753,12 @@ PNODE_DEFINE(PMissileLauncher);
 PMissileLauncher::~PMissileLauncher() = default;
 
 PNode* PMissileLauncher::Clone(PNode* target) {
-  return PCloneFromRows<PStateMachine>(*this, target, [](PMissileLauncher& from,
-                                                         PMissileLauncher& to) {
-    for (const auto& locator : from.m_locators) {
-      to.m_locators.push_back(locator);
-    }
-  });
+  return PCloneFromRows<PStateMachine>(*this, target,
+                                       [](PMissileLauncher& from, PMissileLauncher& to) {
+                                         for (const auto& locator : from.m_locators) {
+                                           to.m_locators.push_back(locator);
+                                         }
+                                       });
 }
 
 void PMissileLauncher::PostInitOnce(PDNode* group) {
@@ -776,8 +778,8 @@ void PMissileLauncher::PostInitOnce(PDNode* group) {
     vehicle->RegisterEventIdListener(eStateMachineEvent::eStateChanged, this);
   }
   PLevel* level = GetCurrentLevel();
-  m_server = level != nullptr ? As<PSpecialFXCharServer>(level->GetDNodeByName(kMissileServer))
-                              : nullptr;
+  m_server =
+      level != nullptr ? As<PSpecialFXCharServer>(level->GetDNodeByName(kMissileServer)) : nullptr;
   SetActive(vehicle != nullptr && vehicle->GetStateIndex() == PPxVehicle::kNormal);
 }
 
@@ -1198,7 +1200,7 @@ void PAsteroidHail::Aim() {
   const PVec3 v{m_spawnOffset * direction.x, -m_spawnHeight, m_spawnOffset * direction.z};
   auto* ring = As<PObject>(m_ring.Get());
   PShape* shape = ring != nullptr ? ring->GetShape() : nullptr;
-  const PBoundingBox* box = shape != nullptr ? shape->GetLocalBoundingBox()
+  const PBoundingBox* box = shape != nullptr  ? shape->GetLocalBoundingBox()
                             : ring != nullptr ? ring->GetLocalBoundingBox()
                                               : nullptr;
   if (box != nullptr) {
@@ -1220,9 +1222,9 @@ void PAsteroidHail::Aim() {
 
 POCharRef* PAsteroidHail::PlayAsteroidInstance() {
   auto* server = As<PSpecialFXCharServer>(m_server.Get());
-  return server != nullptr ? server->PlayEffectVecQuat(PVec3{0.0f, 0.0f, 0.0f},
-                                                       PQuat{0.0f, 0.0f, 0.0f, 1.0f})
-                           : nullptr;
+  return server != nullptr
+             ? server->PlayEffectVecQuat(PVec3{0.0f, 0.0f, 0.0f}, PQuat{0.0f, 0.0f, 0.0f, 1.0f})
+             : nullptr;
 }
 
 void PAsteroidHail::SetImpactRing(PObject* ring) { m_ring = ring; }
@@ -1284,4 +1286,3 @@ void PAsteroidHail::ResetPhysics() {
   }
   SetActive(false);
 }
-

@@ -658,8 +658,7 @@ void POstrelInventory::GetDropSpawnPose(PNode* node, PVec3& position, PQuat& rot
   PPhysicsRayHitData hit;
   PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel());
   position = PVec3{0.0f, 0.0f, 0.0f};
-  if (physics != nullptr &&
-      physics->Raycast(PVec3{at.x, at.y + 1000.0f, at.z}, at, hit, nullptr)) {
+  if (physics != nullptr && physics->Raycast(PVec3{at.x, at.y + 1000.0f, at.z}, at, hit, nullptr)) {
     position = hit.position;
   }
   rotation = object->GetQuaternion();

@@ -63,8 +63,8 @@ struct SRun {
   int coinsSpawned = 0;
   int coinsCollected = 0;  // the spawned coins back to INACTIVE
   bool countdownStarted = false;
-  int missiles = 0;         // of the mission layer
-  int released = 0;         // launched at the UFO
+  int missiles = 0;           // of the mission layer
+  int released = 0;           // launched at the UFO
   float firstRelease = 1e9f;  // the remaining time when the first flew
   std::vector<float> releases;
   bool missileFlewAtUFO = false;
@@ -110,6 +110,13 @@ void AfterTurn() {
   }
   const int waited = g_run.turn - g_run.stepTurn;
   PMissionLevelLocation* location = Location();
+  if (g_run.step >= 2) {
+    int collected = 0;
+    for (auto& coin : g_coins) {
+      collected += coin.Get() != nullptr && coin.Get()->GetStateIndex() == PDrop::INACTIVE;
+    }
+    g_run.coinsCollected = std::max(g_run.coinsCollected, collected);
+  }
   switch (g_run.step) {
     case 0: {  // the briefing signed: the placement
       auto* action = PActionLevelLocation::GetGlobal();
@@ -151,11 +158,6 @@ void AfterTurn() {
         }
       }
       if (waited > 30) {
-        int collected = 0;
-        for (auto& coin : g_coins) {
-          collected += coin.Get() != nullptr && coin.Get()->GetStateIndex() == PDrop::INACTIVE;
-        }
-        g_run.coinsCollected = collected;
         if (location != nullptr && location->IsCountdownStarted()) {
           g_run.countdownStarted = true;
           Next();
@@ -171,7 +173,9 @@ void AfterTurn() {
       if (location->GetMissileCount() - location->GetUnreleasedMissiles() > g_run.released) {
         g_run.released = location->GetMissileCount() - location->GetUnreleasedMissiles();
         g_run.releases.push_back(location->GetRemainingSeconds());
-        g_run.firstRelease = std::min(g_run.firstRelease, location->GetRemainingSeconds());
+        if (g_run.releases.size() == 1) {
+          g_run.firstRelease = location->GetRemainingSeconds();
+        }
         for (int i = 0; i < location->GetMissileCount(); ++i) {
           auto* missile = dynamic_cast<PMissile*>(location->GetMissile(i));
           if (missile != nullptr && missile->GetActive() &&

@@ -3437,34 +3437,40 @@ bool WriteDropModel(const std::string& folder, const char* model, const unsigned
   const std::string skin = std::string(model) + "_skin";
   const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
   std::vector<SFramePart> parts = {
-      {"dropBody", -1, "PPxActor", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.3f, 0.3f, 0.3f),
+      {"dropBody",
+       -1,
+       "PPxActor",
+       PVec3{0.0f, 0.0f, 0.0f},
+       CentredBox(0.3f, 0.3f, 0.3f),
        {{"PxShape", 3}, {"Static", 0}}},
       {"geoSwitch", -1, "PObjSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt},
       {"aniDummy", 1, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.3f, 0.3f, 0.05f)},
       {"iconBillboard", 1, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.4f, 0.4f, 0.02f)},
   };
   if (icon) {
-    parts.push_back({PItemDrop::kIconName, -1, "", PVec3{0.0f, 0.6f, 0.0f},
-                     CentredBox(0.3f, 0.3f, 0.02f)});
+    parts.push_back(
+        {PItemDrop::kIconName, -1, "", PVec3{0.0f, 0.6f, 0.0f}, CentredBox(0.3f, 0.3f, 0.02f)});
   }
   return SaveModel(folder, model, PartsClump(model, parts, kLitModelFlags, materials), materials,
                    {{skin, MakeFacade(rgb)}});
 }
 
-// The missile: its body (nose along -z), the trigger "missileTrigger" around the nose, the
-// switch "stateSwitch" ("flying", "exploding") and its explosion's sphere.
+// The missile: its body, a trigger ("missileTrigger", nose along -z) that touches what it flies
+// into, the switch "stateSwitch" ("flying", "exploding") and its explosion's sphere.
 bool WriteMissileModel(const std::string& folder, const char* model) {
   const unsigned char paint[3] = {90, 100, 80};
   const std::string skin = std::string(model) + "_skin";
   const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
   const std::vector<SFramePart> parts = {
-      {"missileBody", -1, "PPxActor", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.15f, 0.15f, 0.6f),
-       {{"PxShape", 3}, {"Static", 0}}},
-      {PMissile::kTriggerName, 0, "PPxActor", PVec3{0.0f, 0.0f, -0.6f},
-       CentredBox(0.4f, 0.4f, 0.4f), {{"PxShape", 1}, {"Static", 0}, {"TriggerShape", 1}}},
-      {PMissile::kSwitchName, 0, "PObjSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt},
-      {"flying", 2, "", PVec3{0.0f, 0.0f, 0.7f}, CentredBox(0.1f, 0.1f, 0.1f)},
-      {"exploding", 2, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.8f, 0.8f, 0.8f)},
+      {PMissile::kTriggerName,
+       -1,
+       "PPxActor",
+       PVec3{0.0f, 0.0f, 0.0f},
+       CentredBox(0.2f, 0.2f, 0.7f),
+       {{"PxShape", 3}, {"Static", 0}, {"TriggerShape", 1}}},
+      {PMissile::kSwitchName, -1, "PObjSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt},
+      {"flying", 1, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.15f, 0.15f, 0.6f)},
+      {"exploding", 1, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.8f, 0.8f, 0.8f)},
       BlastSpherePart(),
   };
   return SaveModel(folder, model, PartsClump(model, parts, kLitModelFlags, materials), materials,
@@ -3476,7 +3482,7 @@ PPxExplosion* MissileExplosion() {
   blast->m_radius = 4.0f;
   blast->m_duration = 0.3f;
   blast->SetForce(800.0f);
-  blast->m_transformName = "missileBody";
+  blast->m_transformName = PMissile::kTriggerName;
   return blast;
 }
 

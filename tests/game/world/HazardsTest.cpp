@@ -117,7 +117,9 @@ TEST_F(HazardsTest, TheBallsRadiusFollowsItsProgressByVolume) {
   owned.push_back(ball);
   const struct {
     float progress, held, radius;
-  } cases[] = {{0.0f, 0.0f, 2.0f}, {150.0f, 150.0f, 5.5988f}, {300.0f, 300.0f, 7.0f},
+  } cases[] = {{0.0f, 0.0f, 2.0f},
+               {150.0f, 150.0f, 5.5988f},
+               {300.0f, 300.0f, 7.0f},
                {450.0f, 300.0f, 7.0f}};
   for (const auto& c : cases) {
     ball->SetProgress(c.progress);
@@ -302,8 +304,11 @@ TEST_F(MissileTest, TheTurnRateFollowsSpeedAndAngle) {
   owned.push_back(missile);
   const struct {
     float speed, angle, rate;
-  } cases[] = {{25.0f, 0.25f, 2.625f}, {25.0f, 1.0f, 3.0f}, {0.0f, 1.0f, 2.0f},
-               {12.5f, 0.0f, 1.875f}, {40.0f, 0.5f, 3.0f}};
+  } cases[] = {{25.0f, 0.25f, 2.625f},
+               {25.0f, 1.0f, 3.0f},
+               {0.0f, 1.0f, 2.0f},
+               {12.5f, 0.0f, 1.875f},
+               {40.0f, 0.5f, 3.0f}};
   for (const auto& c : cases) {
     EXPECT_NEAR(missile->TurnRate(c.speed, c.angle), c.rate, 1e-5f) << c.speed << " " << c.angle;
   }

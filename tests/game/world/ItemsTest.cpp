@@ -527,7 +527,6 @@ TEST_F(ItemsTest, SelectingTheNextOptionWalksTheStockedSlotsRoundInTypeOrder) {
             inventory->GetSlot(PActionItem::kEarthquakeBomb)->GetFirstItem());
 }
 
-
 // ---- Drops, coins and item boxes ----
 
 // Every drop and coin event heard, in order.
@@ -547,8 +546,7 @@ class DropLog : public PDNode {
 // An inventory whose drop instances are characters the test made, handed out in turn.
 class DropInventory : public POstrelInventory {
  public:
-  POCharRef* PlayDropInstance(PSpecialFXCharServer*, const PVec3& position,
-                              const PQuat&) override {
+  POCharRef* PlayDropInstance(PSpecialFXCharServer*, const PVec3& position, const PQuat&) override {
     if (next >= instances.size()) {
       return nullptr;
     }
@@ -653,7 +651,8 @@ TEST_F(DropsTest, APickedUpDropArrivesWithinOneAndAHalfAndFliesAtSeventyFiveOthe
   const struct {
     PVec3 at;
     bool arrives;
-  } cases[] = {{{0.0f, 2.5f, 0.0f}, true}, {{1.0f, 2.0f, 1.0f}, true}, {{0.0f, 20.0f, 0.0f}, false}};
+  } cases[] = {
+      {{0.0f, 2.5f, 0.0f}, true}, {{1.0f, 2.0f, 1.0f}, true}, {{0.0f, 20.0f, 0.0f}, false}};
   int n = 0;
   for (const auto& c : cases) {
     PItemDrop* drop = MakeDrop<PItemDrop>(("drop" + std::to_string(n++)).c_str(), c.at);
@@ -792,14 +791,12 @@ TEST_F(DropsTest, ABoxWithoutFreeDropsKeepsItsItems) {
   box->SetStateIndex(PItemBox::OPENED);
   box->FrameMovePhysics(phystest::kDt);
   EXPECT_EQ(box->GetReleasedCount(), 0);
-  inventory->instances.push_back(
-      MakeDrop<PItemDrop>("lateDrop", {0.0f, 1.0f, 0.0f})->GetCharRef());
+  inventory->instances.push_back(MakeDrop<PItemDrop>("lateDrop", {0.0f, 1.0f, 0.0f})->GetCharRef());
   box->SetStateIndex(PItemBox::CLOSED);
   box->SetStateIndex(PItemBox::OPENED);
   box->FrameMovePhysics(phystest::kDt);
   EXPECT_EQ(box->GetReleasedCount(), 1) << "one drop free: one item out, one kept";
-  inventory->instances.push_back(
-      MakeDrop<PItemDrop>("lastDrop", {0.0f, 1.0f, 0.0f})->GetCharRef());
+  inventory->instances.push_back(MakeDrop<PItemDrop>("lastDrop", {0.0f, 1.0f, 0.0f})->GetCharRef());
   box->SetStateIndex(PItemBox::CLOSED);
   box->SetStateIndex(PItemBox::OPENED);
   box->FrameMovePhysics(phystest::kDt);
@@ -852,7 +849,8 @@ TEST_F(CustomLevelTest, ASavedLevelReplaysTypesAndPoses) {
     PVec3 at;
     PQuat rotation;
   } put[] = {{static_cast<PActionItem*>(campaign.spawned[0].GetAt(1)), {4.0f, 0.0f, -2.0f}, turned},
-             {static_cast<PActionItem*>(campaign.spawned[1].GetAt(0)), {-6.0f, 1.5f, 3.0f},
+             {static_cast<PActionItem*>(campaign.spawned[1].GetAt(0)),
+              {-6.0f, 1.5f, 3.0f},
               PQuat{0.0f, 0.0f, 0.0f, 1.0f}}};
   for (const auto& p : put) {
     Put(p.item, p.at, p.rotation);
@@ -880,10 +878,11 @@ TEST_F(CustomLevelTest, ASavedLevelReplaysTypesAndPoses) {
         auto* item = static_cast<PActionItem*>(node);
         const PVec3 at = item->GetCharRef()->GetPosition();
         const PQuat q = item->GetCharRef()->GetQuaternion();
-        found = found || (item->GetItemType() == type && item->GetStateIndex() == PItem::ITEM_DROPPED &&
-                          std::fabs(at.x - p.at.x) < 1e-4f && std::fabs(at.y - p.at.y) < 1e-4f &&
-                          std::fabs(at.z - p.at.z) < 1e-4f && std::fabs(q.y - p.rotation.y) < 1e-4f &&
-                          std::fabs(q.w - p.rotation.w) < 1e-4f);
+        found =
+            found || (item->GetItemType() == type && item->GetStateIndex() == PItem::ITEM_DROPPED &&
+                      std::fabs(at.x - p.at.x) < 1e-4f && std::fabs(at.y - p.at.y) < 1e-4f &&
+                      std::fabs(at.z - p.at.z) < 1e-4f && std::fabs(q.y - p.rotation.y) < 1e-4f &&
+                      std::fabs(q.w - p.rotation.w) < 1e-4f);
       }
     }
     EXPECT_TRUE(found) << "type " << type << " at " << p.at.x;
