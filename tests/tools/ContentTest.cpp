@@ -342,6 +342,12 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(shared + "textures/" + model + "_skin.dds");
   }
   expected.insert(shared + "ufo.xml");
+  // The collectables and missiles, each with its companion.
+  for (const char* model : {"coin", "itemDrop", "missile", "missileFX"}) {
+    sharedModels.push_back(model);
+    expected.insert(shared + "textures/" + std::string(model) + "_skin.dds");
+    expected.insert(shared + model + ".xml");
+  }
   for (const char* icon : {"ExplosiveBarrelIcon", "ExplosiveBarrelIconGhost", "earthquakeBombIcon",
                            "earthQuakeBombIconGhost", "RadioTxBlueIcon", "ufoBallIconGhost"}) {
     expected.insert(shared + "textures/" + icon + ".dds");
