@@ -10,17 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/CGameApp.h"
-#include "app/FramePacer.h"
-#include "app/ProcessObjects.h"
 #include "app/QuitFlag.h"
-#include "app/WinMain.h"
-#include "core/PLogChannel.h"
-#include "core/PLogMaster.h"
 #include "game/campaign/PMissionLevelLocation.h"
 #include "game/campaign/PMissionLevelLocations.h"
 #include "game/campaign/POstrelLevelLocation.h"
-#include "game/master/OstrelMaster.h"
 #include "game/world/PDrops.h"
 #include "game/world/PHazards.h"
 #include "game/world/POstrelInventory.h"
@@ -29,10 +22,8 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/chars/POCharRef.h"
 #include "support/GameRun.h"
+#include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
-#include "support/ScopedEnv.h"
-#include "support/TestEnv.h"
-#include "core/PackTestFiles.h"
 
 // The window stays until the process ends, and with it the driver's own allocations.
 extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
@@ -42,17 +33,6 @@ namespace {
 constexpr int kTurnLimit = 3000;
 constexpr const char* kMission = "m1army";
 constexpr int kCoins = 3;
-
-// The engine's errors and warnings, as the log master formats them.
-struct SRecordingChannel : PLogChannel {
-  std::vector<std::string>* lines = nullptr;
-  void Write(const char* text) override {
-    const std::string line = text;
-    if (line.find("ERROR: ") != std::string::npos || line.find("WARNING: ") != std::string::npos) {
-      lines->push_back(line);
-    }
-  }
-};
 
 struct SRun {
   int turn = 0;
@@ -204,26 +184,11 @@ int64_t TurnClock() {
   AfterTurn();
   return int64_t(g_run.turn) * 1000000;
 }
-void NoSleep(int64_t) {}
 
 TEST(ArmyRun, TheArmyArrivesItsMissilesFlyAtTheUFOAndTheMissionFails) {
-  const std::string dir = testenv::FreshDir();
-  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini", gamerun::RegistryText());
-  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
-  testenv::ScopedEnv mission(OstrelMaster::kStartMissionVariable, kMission);
-  testenv::ScopedEnv logLevel("KORVANTA_LOG_LEVEL", "3");
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_GL_LoadLibrary(nullptr);
-
-  CFramePacer pacer(&TurnClock, &NoSleep);
-  SetTurnPacer(&pacer);
-  CreateProcessObjects();
-  auto* recorder = new SRecordingChannel;
-  recorder->lines = &g_run.engineProblems;
-  GetLogMaster()->AddChannel(recorder);
-  gamerun::CommandLine words;
-  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
-  SetTurnPacer(nullptr);
+  EXPECT_EQ(
+      gamerun::RunMission(kMission, kTurnLimit, &TurnClock, &g_run.engineProblems, &g_run.turn), 0)
+      << SDL_GetError();
 
   ASSERT_EQ(g_run.failure, "");
   EXPECT_EQ(g_run.coinsSpawned, kCoins) << "coinFX|specialFXCharServer";

@@ -40,6 +40,7 @@
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
 #include "support/GameRun.h"
+#include "support/MissionRun.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
@@ -94,17 +95,6 @@ class DestroyedCounter : public PDNode {
   }
 };
 DestroyedCounter* g_counter = nullptr;
-
-struct SRecordingChannel : PLogChannel {
-  std::vector<std::string>* lines = nullptr;
-  void Write(const char* text) override {
-    const std::string line = text;
-    if (line.find("ERROR: ") != std::string::npos || line.find("WARNING: ") != std::string::npos ||
-        line.find("ASSERT: ") != std::string::npos) {
-      lines->push_back("turn " + std::to_string(g_run.turn) + ": " + line);
-    }
-  }
-};
 
 void Next() {
   ++g_run.step;
@@ -335,26 +325,11 @@ int64_t TurnClock() {
   AfterTurn();
   return int64_t(g_run.turn) * 1000000;
 }
-void NoSleep(int64_t) {}
 
 TEST(BuildingsRun, TheMissionsBuildingsStandOnTheirJointsAndABarrelBreaksOne) {
-  const std::string dir = testenv::FreshDir();
-  packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini", gamerun::RegistryText());
-  gamerun::InProcessRun run(dir, CGameApp::kTurnsVariable, kTurnLimit);
-  testenv::ScopedEnv mission(OstrelMaster::kStartMissionVariable, kMission);
-  testenv::ScopedEnv logLevel("KORVANTA_LOG_LEVEL", "3");
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_GL_LoadLibrary(nullptr);
-
-  CFramePacer pacer(&TurnClock, &NoSleep);
-  SetTurnPacer(&pacer);
-  CreateProcessObjects();
-  auto* recorder = new SRecordingChannel;
-  recorder->lines = &g_run.engineProblems;
-  GetLogMaster()->AddChannel(recorder);
-  gamerun::CommandLine words;
-  EXPECT_EQ(GameMain(words.Count(), words.Words()), 0);
-  SetTurnPacer(nullptr);
+  EXPECT_EQ(
+      gamerun::RunMission(kMission, kTurnLimit, &TurnClock, &g_run.engineProblems, &g_run.turn), 0)
+      << SDL_GetError();
   delete g_counter;
 
   ASSERT_EQ(g_run.failure, "");
