@@ -1,8 +1,9 @@
 // A survival run in the game: the game's application object run in this process, headless,
 // started in the first mission of the bundled survival city on a fixed step. The script awards
 // points as the player's blasts would, completes the first mission as its last target building
-// would, carries the run over through the survival results into the second mission, lets the
-// army end the run and reads the run's results and the profile on disk. One run per process.
+// would, carries the run over through the survival results into the second mission, ends the
+// run from the pause menu, reads the run's results and the profile on disk and replays the run
+// from the end dialog. One run per process.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "app/WinMain.h"
 #include "core/PackTestFiles.h"
 #include "engine/PEventTypes.h"
+#include "game/campaign/PMenuMissionOptions.h"
 #include "game/campaign/PMenuPointsHUD.h"
 #include "game/campaign/PMenuSurvivalMissionResults.h"
 #include "game/campaign/PMissionLevelLocations.h"
@@ -40,7 +42,7 @@ extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppre
 
 namespace {
 
-constexpr int kTurnLimit = 9000;  // the automated run's bound; the run quits well before
+constexpr int kTurnLimit = 3000;  // the automated run's bound; the run quits well before
 constexpr const char* kCity = "harbourSurvival";
 
 // What the turns saw.
@@ -64,14 +66,18 @@ struct SSurvivalRun {
   int briefingTotal = -1;  // the second mission's points total at its briefing
   int nails = -1, barrels = -1, bombs = -1;
   std::vector<std::string> states;
-  std::string survivedText, bonusText, totalText;  // the run's results screen
+  std::string bonusText, totalText;  // the run's results screen
   int survived = -1;
   int endDialogTurn = -1;
+  // After the end dialog's replay: the restarted run.
+  std::string restartedMission;
+  int restartedPoints = -1, restartedSurvived = -1, restartedTotal = -1;
   std::string failure;
 };
 SSurvivalRun g_run;
 
 void Next() {
+  std::printf("survival run: step %d done at turn %d\n", g_run.step, g_run.turn);
   ++g_run.step;
   g_run.stepTurn = g_run.turn;
 }
@@ -133,17 +139,18 @@ std::string Timer() {
   return hud != nullptr ? hud->GetTimerText() : "no HUD";
 }
 
-// Return down at `since` turns into the step and up two turns later: the confirm button and
-// with it the advance button.
-void TapReturn(int waited, int since) {
+// The key down at `since` turns into the step and up two turns later. Return is the confirm
+// button and with it the advance button; Escape the back button.
+void Tap(SDL_Scancode key, int waited, int since) {
   if (waited == since || waited == since + 2) {
     SDL_Event event{};
     event.type = waited == since ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.state = waited == since ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    event.key.keysym.scancode = key;
     SDL_PushEvent(&event);
   }
 }
+void TapReturn(int waited, int since) { Tap(SDL_SCANCODE_RETURN, waited, since); }
 
 void AfterTurn() {
   ++g_run.turn;
@@ -213,12 +220,12 @@ void AfterTurn() {
       }
       break;
     case 5:  // the contract counted in, advance continues the run to the end dialog
-      if (waited == 300) {
+      if (waited == 100) {  // the contract of 100,000 counts in within 2 s (80 turns)
         PMenuSurvivalMissionResults* results = location->GetSurvivalResultsMenu();
         g_run.resultsPoints = TextOf(results, "txtGamePointsPrev") + " " +
                               TextOf(results, "txtGamePointsNew");
       }
-      if (waited >= 300) {
+      if (waited >= 100) {
         TapReturn(waited % 40, 5);
       }
       if (location != nullptr && Shown(location->GetMenu(PMissionLevelLocation::kEndDialogMenu))) {
@@ -244,37 +251,59 @@ void AfterTurn() {
         }
       }
       break;
-    case 7:  // the second mission: one award, then the army arrives and the mission fails
+    case 7:  // the second mission: one award, then the player pauses
       if (state == PActionLevelLocation::ACTION_PLACEMENT && !location->IsCountdownStarted()) {
         Points()->AddPoints(nullptr, 500);
       }
-      if (state == PMissionLevelLocation::MISSION_FAILED) {
+      if (location != nullptr && location->IsCountdownStarted()) {
+        Tap(SDL_SCANCODE_ESCAPE, waited % 40, 10);
+      }
+      if (state == PMissionLevelLocation::GAMEPLAY_PAUSED &&
+          Shown(location->GetMenu(PMissionLevelLocation::kPauseMenu))) {
         Next();
-      } else if (waited > 9000) {
-        Fail("the army never ended the second mission");
+      } else if (waited > 600) {
+        Fail("the second mission never paused");
       }
       break;
-    case 8:  // advance after the failure: the run's results
-      TapReturn(waited % 40, 5);
+    case 8: {  // the pause menu's "End run": the run's results
+      auto* pause =
+          static_cast<PMenuMissionOptions*>(location->GetMenu(PMissionLevelLocation::kPauseMenu));
+      if (waited == 1) {
+        pause->EventIn("end_survival", nullptr);
+      }
       if (state == PSurvivalLevelLocation::SURVIVAL_RESULTS &&
           Shown(location->GetMenu(PMissionLevelLocation::kResultsMenu))) {
         PMenuCharacter* results = location->GetMenu(PMissionLevelLocation::kResultsMenu);
         g_run.survived = GetSurvivalItemList().survivedMissions;
-        g_run.survivedText = TextOf(results, "txtSurvivalMissionsCount");
         g_run.bonusText = TextOf(results, "txtSurvivalMissionsPoints");
         g_run.totalText = TextOf(results, "txtTotalPoints");
         Next();
       } else if (waited > 600) {
-        Fail("the failed run showed no results");
+        Fail("the ended run showed no results");
       }
       break;
+    }
     case 9:  // advance closes the results: the end dialog saves the profile
-      TapReturn(waited % 40, 5);
-      if (location != nullptr && Shown(location->GetMenu(PMissionLevelLocation::kEndDialogMenu))) {
+      TapReturn(waited, 5);
+      if (state == PMissionLevelLocation::MISSION_END_DIALOG &&
+          Shown(location->GetMenu(PMissionLevelLocation::kEndDialogMenu))) {
         g_run.endDialogTurn = g_run.turn;
         Next();
       } else if (waited > 600) {
         Fail("the run's results did not lead to the end dialog");
+      }
+      break;
+    case 10:  // the ended run highlights replay: Return restarts the city with an empty run
+      TapReturn(waited, 5);
+      if (location != nullptr && state == PMissionLevelLocation::BRIEFING) {
+        SSurvivalItemList& list = GetSurvivalItemList();
+        g_run.restartedMission = GetMissionManager()->GetCurrentMission()->GetName();
+        g_run.restartedPoints = list.carriedPoints;
+        g_run.restartedSurvived = list.survivedMissions;
+        g_run.restartedTotal = Points() != nullptr ? Points()->GetTotal() : -1;
+        Next();
+      } else if (waited > 900) {
+        Fail("replay did not restart the run");
       }
       break;
     default:
@@ -310,7 +339,7 @@ long long Digits(const std::string& text) {
   return digits.empty() ? -1 : std::stoll(digits);
 }
 
-TEST(SurvivalRun, TwoMissionsCarryPointsAndItemsAndTheArmyEndsTheRunWithItsResults) {
+TEST(SurvivalRun, TwoMissionsCarryPointsAndItemsAndTheEndedRunRatesAndStartsOver) {
   const std::string dir = testenv::FreshDir();
   packtest::WriteText(dir + "/config/Tesmaro/Korvanta/registry.ini",
                       gamerun::RegistryText(gamerun::kWidth, gamerun::kHeight));
@@ -352,6 +381,11 @@ TEST(SurvivalRun, TwoMissionsCarryPointsAndItemsAndTheArmyEndsTheRunWithItsResul
   const long long total = Digits(g_run.totalText);
   EXPECT_GE(total, g_run.carriedPoints + 500 + 100000) << g_run.totalText;
   EXPECT_GT(g_run.endDialogTurn, 0);
+  // Replay after the run's end: the city's run starts over, empty, on a reloaded level.
+  EXPECT_EQ(g_run.restartedMission, "s2") << "the mission the run ended in";
+  EXPECT_EQ(g_run.restartedPoints, 0);
+  EXPECT_EQ(g_run.restartedSurvived, 0);
+  EXPECT_EQ(g_run.restartedTotal, 0);
   std::printf("PLAYTHROUGH survival missions=%d bonus=%lld total=%lld\n", g_run.survived,
               Digits(g_run.bonusText), total);
 
