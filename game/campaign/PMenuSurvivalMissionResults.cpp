@@ -139,9 +139,10 @@ void PMenuSurvivalMissionResults::CarryOver() {
   POstrelMission* next = NextMissionOfCity(mission);
   SSurvivalItemList& list = GetSurvivalItemList();
 
-  auto* points = location != nullptr ? dynamic_cast<PMenuPointsHUD*>(location->GetMenu(
-                                           PMissionLevelLocation::kPointsHUD))
-                                     : nullptr;
+  auto* points =
+      location != nullptr
+          ? dynamic_cast<PMenuPointsHUD*>(location->GetMenu(PMissionLevelLocation::kPointsHUD))
+          : nullptr;
   const int total = points != nullptr ? points->GetTotal() : 0;
   const int contract = mission != nullptr ? mission->GetContractReward() : 0;
   m_pointsShown = float(total);

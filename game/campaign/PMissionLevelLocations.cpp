@@ -680,8 +680,7 @@ int PSurvivalLevelLocation::OnEvent(int groupId, int eventId, PDNode* sender,
     return 1;
   }
   if (groupId == eMenuEvent::kGroupId && eventId == eMenuEvent::eMenuCharacterDisabled &&
-      GetStateIndex() == SURVIVAL_RESULTS && sender != nullptr &&
-      sender == GetMenu(kResultsMenu)) {
+      GetStateIndex() == SURVIVAL_RESULTS && sender != nullptr && sender == GetMenu(kResultsMenu)) {
     CollectRewards();
     return 1;
   }

@@ -219,11 +219,11 @@ void AfterTurn() {
         Fail("the completed mission showed no survival results");
       }
       break;
-    case 5:  // the contract counted in, advance continues the run to the end dialog
+    case 5:                 // the contract counted in, advance continues the run to the end dialog
       if (waited == 100) {  // the contract of 100,000 counts in within 2 s (80 turns)
         PMenuSurvivalMissionResults* results = location->GetSurvivalResultsMenu();
-        g_run.resultsPoints = TextOf(results, "txtGamePointsPrev") + " " +
-                              TextOf(results, "txtGamePointsNew");
+        g_run.resultsPoints =
+            TextOf(results, "txtGamePointsPrev") + " " + TextOf(results, "txtGamePointsNew");
       }
       if (waited >= 100) {
         TapReturn(waited % 40, 5);

@@ -24,8 +24,8 @@ bool WriteSurvivalScreens(const std::string& folder) {
                  {"txtItemNew", 0.7f, false}};
     for (const auto& part : parts) {
       names.push_back(part.base + std::to_string(k));
-      items.push_back({names.back().c_str(), PVec3{part.x, y, 0.0f}, part.icon ? 1.6f : 1.0f,
-                       part.icon});
+      items.push_back(
+          {names.back().c_str(), PVec3{part.x, y, 0.0f}, part.icon ? 1.6f : 1.0f, part.icon});
     }
   }
   items.push_back({"txtGamePointsPrev", PVec3{-1.6f, 1.1f, 0.0f}, 1.2f});

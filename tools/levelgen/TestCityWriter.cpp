@@ -3742,8 +3742,8 @@ bool WriteScreenCharacter(const std::string& folder, const char* name,
                           const std::vector<PBehaviour*>& behaviours) {
   std::vector<SScreenPart> parts;
   for (const SScreenItem& item : items) {
-    parts.push_back({item.icon ? SScreenPart::kPlane : SScreenPart::kText, item.name, item.at,
-                     item.scale});
+    parts.push_back(
+        {item.icon ? SScreenPart::kPlane : SScreenPart::kText, item.name, item.at, item.scale});
   }
   const bool ok = SaveScreenModel(folder, name, parts, nullptr);
   return WriteCompanionEntity(folder, name, behaviours) && ok;
