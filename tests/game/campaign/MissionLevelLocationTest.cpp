@@ -909,6 +909,10 @@ TEST_F(SurvivalTest, TheRunPricesEveryItemAtTheCitysHighestCostAndStartsWithTheF
   for (const auto& rank : ranks) {
     EXPECT_EQ(city->GetRankIndex(rank[0]), rank[1]) << rank[0];
   }
+  // The city's stars come from its score: 3 less the rank.
+  EXPECT_EQ(m_profile->GetCityStars("arena"), 0);
+  m_profile->SetCityScore(city, 250000);
+  EXPECT_EQ(m_profile->GetCityStars("arena"), 2);
 }
 
 TEST_F(SurvivalTest, MovingOnToTheNextMissionKeepsTheRunAndTheLastLeadsBackToTheFirst) {
