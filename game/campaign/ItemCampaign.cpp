@@ -12,6 +12,7 @@
 #include "game/campaign/PMissionLevelLocations.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
+#include "game/campaign/POstrelSurvivalCity.h"
 #include "game/campaign/POstrelRecords.h"
 #include "gamemodule/PLevelLocation.h"
 #include "scene/chars/PCharacter.h"
@@ -137,7 +138,11 @@ class PCampaignItems : public IItemCampaign {
   }
   void GetStartItems(PNode* node, std::vector<SItemStartItem>& out) override {
     if (POstrelMission* mission = AsMission(node)) {
-      for (PMissionItem* item : mission->GetStartItems()) {
+      // A survival run's inventory starts with what the run carries.
+      PBaseArray<PMissionItem>& items = GetPlayMode() == POstrelMissionManager::kPlaySurvival
+                                            ? GetSurvivalItemList().items
+                                            : mission->GetStartItems();
+      for (PMissionItem* item : items) {
         if (item != nullptr) {
           SItemStartItem record;
           record.name = item->GetName();

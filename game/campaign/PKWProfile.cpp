@@ -10,6 +10,7 @@
 #include "game/campaign/PKWProfileManager.h"
 #include "game/campaign/POstrelMissionManager.h"
 #include "game/campaign/POstrelRecords.h"
+#include "game/campaign/POstrelSurvivalCity.h"
 #include "gamemodule/PScriptLists.h"
 #include "render/stream/PStream.h"
 
@@ -264,6 +265,10 @@ int PKWProfile::GetCityStars(const char* cityName) const {
   PKWProfileCityData* record = FindCityData(cityName);
   if (city == nullptr || record == nullptr) {
     return 0;
+  }
+  if (city->IsOfType(POstrelSurvivalCity::s_typeId)) {
+    const int rank = city->GetRankIndex(record->GetCityScore());
+    return rank >= 0 ? 3 - rank : 0;
   }
   int stars = 0;
   PBaseArray<POstrelMission>& missions = city->GetMissions();

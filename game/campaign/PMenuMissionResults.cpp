@@ -165,9 +165,7 @@ void PMenuMissionResults::ShowResults(SMissionResults& results) {
   results.totalPoints += results.gamePoints;
 
   if (mode == POstrelMissionManager::kPlaySurvival) {
-    // The run's survived missions are kept by the survival item list, which lands with the
-    // survival level location; until then a run counts none.
-    const int survived = 0;
+    const int survived = GetSurvivalItemList().survivedMissions;
     results.totalPoints += survived * kSurvivalMissionBonus;
     ShowRow("SurvivalMissions", survived, kSurvivalMissionBonus, survived * kSurvivalMissionBonus);
     for (const char* text : {"txtItem", "txtItemCount", "txtItemPoints", "txtTime", "txtTimePoints",

@@ -503,6 +503,12 @@ void PMissionLevelLocation::LeaveMission() {
   }
 }
 
+void PMissionLevelLocation::MarkEnded() {
+  m_ending = true;
+  m_gameplayRunning = false;
+  g_gameplayRunning = false;
+}
+
 void PMissionLevelLocation::EndMission() {
   m_ending = true;
   SetStateIndex(MISSION_END_DIALOG);

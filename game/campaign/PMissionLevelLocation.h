@@ -210,6 +210,10 @@ class PMissionLevelLocation : public POstrelLevelLocation {
 
  protected:
   void SetStoreTarget(PMenuCharacter* target);
+  // The army countdown's remaining time set as it stands (no dialog, no restart).
+  void SetRemainingSeconds(float seconds) { m_remaining = seconds; }
+  // The mission has ended for good: the ended flag set and the gameplay stopped.
+  void MarkEnded();
   PMenuCharacter* GetStoreTarget() const { return m_storeTarget.Get(); }
   // Whether the game's window is minimised (the gameplay then pauses).
   virtual bool IsWindowMinimised();

@@ -10,8 +10,12 @@
 #include "engine/typenames/PTypeLists.h"
 #include "game/campaign/PKWProfile.h"
 #include "game/campaign/PKWProfileManager.h"
+#include "game/campaign/PMenuMissionResults.h"
 #include "game/campaign/PMenuPointsHUD.h"
+#include "game/campaign/PMenuSurvivalMissionResults.h"
 #include "game/campaign/POstrelMissionManager.h"
+#include "game/campaign/POstrelSurvivalCity.h"
+#include "game/campaign/IMissionFrontEnd.h"
 #include "game/world/GameplayView.h"
 #include "game/world/PActionItem.h"
 #include "game/world/PItemControllers.h"
@@ -38,7 +42,11 @@ PNODE_DESCRIPTION(PActionLevelLocation) {
 };
 PNODE_DEFINE(PActionLevelLocation);
 
-PNODE_PLAIN_DEFINE(PSurvivalLevelLocation, PActionLevelLocation, "SurvivalLevelLocation");
+PNODE_DESCRIPTION(PSurvivalLevelLocation) {
+  static constexpr PClassDescription kDescription{.typeName = "SurvivalLevelLocation",
+                                                  .scratchGets = true};
+};
+PNODE_DEFINE(PSurvivalLevelLocation);
 
 namespace {
 
@@ -635,5 +643,126 @@ void PActionLevelLocation::OnStateChanged() {
   if (prev == GAMEPLAY_PAUSED && (now == ACTION_PLACEMENT || now == CONTROL_ITEM) &&
       gameplay != nullptr) {
     gameplay->SetPaused(false);
+  }
+}
+
+// ---- Survival ----
+
+PSurvivalLevelLocation::PSurvivalLevelLocation() {
+  AddState("PSurvivalLevelLocation::RESTART_CITY");
+  AddState("PSurvivalLevelLocation::SURVIVAL_RESULTS");
+  AddTransitions(GAMEPLAY_PAUSED, {SURVIVAL_RESULTS});
+  AddTransitions(MISSION_END_DIALOG, {RESTART_CITY});
+  AddTransitions(MISSION_FAILED, {SURVIVAL_RESULTS});
+  AddTransitions(SURVIVAL_RESULTS, {MISSION_REWARD, MISSION_END_DIALOG, LEADERBOARDS});
+}
+
+PNode* PSurvivalLevelLocation::Clone(PNode* target) {
+  return PCloneFromRows<PActionLevelLocation>(*this, target);
+}
+
+PMenuSurvivalMissionResults* PSurvivalLevelLocation::GetSurvivalResultsMenu() const {
+  return static_cast<PMenuSurvivalMissionResults*>(m_survivalResults.Get());
+}
+
+void PSurvivalLevelLocation::PostInitOnce(PDNode* group) {
+  PActionLevelLocation::PostInitOnce(group);
+  m_survivalResults = GetMenuCharacterByType(PMenuSurvivalMissionResults::s_typeId);
+}
+
+int PSurvivalLevelLocation::OnEvent(int groupId, int eventId, PDNode* sender,
+                                    PEventParameter* parameter) {
+  if (groupId == eOstrelPointsEvent::kGroupId && eventId == eOstrelPointsEvent::ePointsChanged &&
+      IsCountdownStarted() && IsGameplayRunning() && !IsArmyOverdue()) {
+    POstrelMission* mission = GetMission();
+    SetRemainingSeconds(mission != nullptr ? mission->GetMissionFailedTimeoutSecs()
+                                           : POstrelMission::kDefaultTimeout);
+    return 1;
+  }
+  if (groupId == eMenuEvent::kGroupId && eventId == eMenuEvent::eMenuCharacterDisabled &&
+      GetStateIndex() == SURVIVAL_RESULTS && sender != nullptr && sender == GetMenu(kResultsMenu)) {
+    CollectRewards();
+    return 1;
+  }
+  return PActionLevelLocation::OnEvent(groupId, eventId, sender, parameter);
+}
+
+void PSurvivalLevelLocation::RestartMission() { SetStateWithTransition(RESTART_CITY, "loading"); }
+
+void PSurvivalLevelLocation::SetMainMenuReturnState() {
+  MissionFrontEnd().SetMainMenuStartState(kSelectCityState);
+}
+
+void PSurvivalLevelLocation::LeaveMission() {
+  POstrelMission* next = NextMissionOfCity(GetMission());
+  POstrelMissionManager* manager = GetMissionManager();
+  if (IsEnding() || next == nullptr || manager == nullptr) {
+    PActionLevelLocation::LeaveMission();
+    return;
+  }
+  manager->ContinueSurvivalRun(next);
+}
+
+void PSurvivalLevelLocation::ShowResults() {
+  if (PMenuCharacter* results = m_survivalResults.Get()) {
+    results->Enable();
+  }
+}
+
+bool PSurvivalLevelLocation::HasArmyTimeLeft() {
+  const float remaining = GetRemainingSeconds();
+  return remaining > 0.0f && remaining <= kSurvivalWarningTime;
+}
+
+void PSurvivalLevelLocation::EndMission() { SetStateIndex(SURVIVAL_RESULTS); }
+
+void PSurvivalLevelLocation::ShowRunResults() {
+  MarkEnded();
+  auto* points = static_cast<PMenuPointsHUD*>(GetMenu(kPointsHUD));
+  EnableLocationMenu(points, false);
+  EnableLocationMenu(GetHudItemMenu(), false);
+  SMissionResults results;
+  if (points != nullptr) {
+    points->CopyResults(results);
+  } else {
+    results.gamePoints = GetMissionPoints();
+  }
+  if (auto* screen = dynamic_cast<PMenuMissionResults*>(GetMenu(kResultsMenu))) {
+    screen->ShowResults(results);
+    screen->Enable();
+  }
+  GetSettings()->SetGamePause(1);
+  if (PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel())) {
+    physics->SetPause(1);
+  }
+}
+
+void PSurvivalLevelLocation::OnStateChanged() {
+  const int prev = GetPreviousStateIndex();
+  const int now = GetStateIndex();
+  PActionLevelLocation::OnStateChanged();
+  if (GetStateIndex() != now) {
+    return;  // the base moved on; that change did its own work
+  }
+  if (prev == SURVIVAL_RESULTS) {
+    EnableLocationMenu(GetMenu(kResultsMenu), false);
+  }
+  switch (now) {
+    case RESTART_CITY: {
+      POstrelMission* mission = GetMission();
+      ResetSurvivalRun(
+          dynamic_cast<POstrelSurvivalCity*>(mission != nullptr ? mission->GetCity() : nullptr));
+      break;
+    }
+    case BRIEFING:
+      if (auto* points = static_cast<PMenuPointsHUD*>(GetMenu(kPointsHUD))) {
+        points->SetTotal(GetSurvivalItemList().carriedPoints, true);
+      }
+      break;
+    case SURVIVAL_RESULTS:
+      ShowRunResults();
+      break;
+    default:
+      break;
   }
 }

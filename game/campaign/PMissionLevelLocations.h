@@ -89,6 +89,8 @@ class PActionLevelLocation : public PMissionLevelLocation {
   void HideHudMenus();
 
   PPlaceItemsAction* GetPlaceItemsGameplay() const;
+  // The HUD item menu chosen for the input controls (null when the level has none).
+  PMenuCharacter* GetHudItemMenu() const { return m_hudItem.Get(); }
   PItemController* GetStartController() const;
   PItemController* GetControlledController() const;
   PNode* GetCustomItemLevel() const { return m_customItemLevel.Get(); }
@@ -122,5 +124,52 @@ class PActionLevelLocation : public PMissionLevelLocation {
   bool m_listensToSettings = false;
 };
 
-// The level location of survival runs.
-PNODE_PLAIN_CLASS(PSurvivalLevelLocation, PActionLevelLocation, PActionLevelLocation);
+class PMenuSurvivalMissionResults;
+
+// The level location of a survival mission: an action location whose army countdown is set
+// back to the mission's full time whenever the player scores, shown only in its last 10 s.
+// A completed mission leads through the survival results to the next mission of the city
+// (after the last, the first again); the run ends when the army arrives or the player ends
+// it, in SURVIVAL_RESULTS with the run's results. Restarting the run (RESTART_CITY) resets
+// the run and reloads the level. Main thread only.
+class PSurvivalLevelLocation : public PActionLevelLocation {
+  PNODE_CLASS(PSurvivalLevelLocation, PActionLevelLocation)
+
+ public:
+  enum { RESTART_CITY = 15, SURVIVAL_RESULTS = 16 };
+  static constexpr float kSurvivalWarningTime = 10.0f;
+  // The front end's city selection, where a run's end returns.
+  static constexpr int kSelectCityState = 5;
+
+  PSurvivalLevelLocation();
+  PNode* Clone(PNode* target) override;
+  // A points award refills the running countdown; the results screen's closing in
+  // SURVIVAL_RESULTS collects the rewards; the rest to the action location.
+  int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override;
+  // The action location's, then the survival results screen among the menus.
+  void PostInitOnce(PDNode* group) override;
+  void OnStateChanged() override;
+
+  // To RESTART_CITY with the "loading" fade.
+  void RestartMission() override;
+  // Always the city selection.
+  void SetMainMenuReturnState() override;
+  // After the run's end as the mission location; else the city's next mission becomes
+  // current and the run goes on.
+  void LeaveMission() override;
+  // The survival results screen enabled.
+  void ShowResults() override;
+  float GetArmyWarningTime() override { return kSurvivalWarningTime; }
+  // Shown only in the countdown's last 10 s.
+  bool HasArmyTimeLeft() override;
+  // To SURVIVAL_RESULTS.
+  void EndMission() override;
+  const char* GetMissionFailedRefName() override { return "survivalEndedRef"; }
+
+  PMenuSurvivalMissionResults* GetSurvivalResultsMenu() const;
+
+ private:
+  void ShowRunResults();
+
+  PNodeHandle<PMenuCharacter> m_survivalResults;
+};

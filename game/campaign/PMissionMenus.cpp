@@ -47,5 +47,3 @@ PMenuItem* FindMenuItem(const PMenuCharacter* menu, PDNode* group, const char* n
   }
   return dynamic_cast<PMenuItem*>(node);
 }
-
-PNODE_PLAIN_DEFINE(PMenuSurvivalMissionResults, PMenuCharacter, "MenuSurvivalMissionResults");

@@ -1,6 +1,5 @@
 #pragma once
 #include "gamemodule/PMenuCharacter.h"
-#include "engine/PNodePlain.h"
 
 class PMissionLevelLocation;
 class PNode;
@@ -20,9 +19,6 @@ int CurrentPlayMode();
 // The active controller's press of the button, consumed (its previous-frame state set to
 // down, so no later reader sees it this frame); false when there was none.
 bool TakeButtonPress(int button);
-
-// The survival results screen.
-PNODE_PLAIN_CLASS(PMenuSurvivalMissionResults, PMenuCharacter, PMenuCharacter);
 
 class PDNode;
 class PMenuItem;

@@ -13,6 +13,7 @@
 #include "engine/PSettings.h"
 #include "engine/game/PLevelInfo.h"
 #include "game/campaign/PKWCementLevelLocation.h"
+#include "game/campaign/POstrelSurvivalCity.h"
 #include "gamemodule/PGameModule.h"
 #include "gamemodule/PScriptLists.h"
 #include "gfx/PRessourceMaster.h"
@@ -116,6 +117,11 @@ void POstrelGameState::ChooseStartLevel() {
   }
   bool started = false;
   if (!m_startMission.IsEmpty()) {
+    // A mission of a survival city starts a survival run.
+    POstrelMission* named = m_missionManager.FindMissionByName(m_startMission.c_str());
+    if (named != nullptr && dynamic_cast<POstrelSurvivalCity*>(named->GetCity()) != nullptr) {
+      m_missionManager.SetPlayMode(POstrelMissionManager::kPlaySurvival);
+    }
     m_missionManager.SetCurrMissionByName(m_startMission.c_str());
     started = m_missionManager.GetCurrentMission() != nullptr;
     if (!started) {

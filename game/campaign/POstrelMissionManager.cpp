@@ -13,6 +13,7 @@
 #include "game/campaign/PKWProfileManager.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelLevelLocation.h"
+#include "game/campaign/POstrelSurvivalCity.h"
 #include "gamemodule/PGameState.h"
 #include "gamemodule/PScriptLists.h"
 #include "gfx/PRessourceMaster.h"
@@ -235,8 +236,19 @@ void POstrelMissionManager::SetCurrMissionByName(const char* name) {
   SetCurrMission(FindMissionByName(wanted));
 }
 
+void POstrelMissionManager::ContinueSurvivalRun(POstrelMission* mission) {
+  m_continuingRun = true;
+  SetCurrMission(mission);
+  m_continuingRun = false;
+}
+
 void POstrelMissionManager::StartCurrentMission() {
-  if (m_playMode == kPlaySurvival) {
+  if (auto* survival = dynamic_cast<POstrelSurvivalCity*>(m_currentMission.Get()->GetCity())) {
+    // Only a run's start resets it: the next mission of a run keeps what the run carries.
+    if (!m_continuingRun) {
+      ResetSurvivalRun(survival);
+    }
+  } else if (m_playMode == kPlaySurvival) {
     m_playMode = kPlayCampaign;
   }
   m_currentMission.Get()->Start();

@@ -40,8 +40,11 @@ class POstrelMissionManager : public PStateMachine {
   POstrelCampaign* GetCurrentCampaign() const { return m_currentCampaign.Get(); }
 
   // The current mission becomes the previous one and stops; mission (may be null) becomes
-  // current and, when not null, starts.
+  // current and, when not null, starts. A mission of a survival city starts a new run there.
   void SetCurrMission(POstrelMission* mission);
+  // As SetCurrMission, but a mission of a survival city goes on with the run: what the run
+  // carries (its items, points and survived missions) stays.
+  void ContinueSurvivalRun(POstrelMission* mission);
   // An index outside the list makes no mission current.
   void SetCurrMissionByIndex(int index);
   // Nothing when the current mission has that node name; else the first of that name (or
@@ -99,6 +102,7 @@ class POstrelMissionManager : public PStateMachine {
   PBaseArray<PScoreParam> m_scoreParams;    // owned
   PBaseArray<POstrelCampaign> m_campaigns;  // owned
   PNodeHandle<POstrelCampaign> m_currentCampaign;
+  bool m_continuingRun = false;
 };
 
 // The game state's mission manager, or null.

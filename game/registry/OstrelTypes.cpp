@@ -19,6 +19,7 @@
 #include "game/campaign/PMissionLevelLocation.h"
 #include "game/campaign/PMissionLevelLocations.h"
 #include "game/campaign/PMissionMenus.h"
+#include "game/campaign/PMenuSurvivalMissionResults.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelLevelLocation.h"
 #include "game/campaign/POstrelMissionManager.h"

@@ -30,6 +30,7 @@
 #include "game/campaign/GameTypesOnce.h"
 #include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/CityPlan.h"
+#include "tools/levelgen/SurvivalScreensWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "tools/mediagen/ContentMedia.h"
 #include "tools/wavegen/ContentWaves.h"
@@ -313,7 +314,7 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
        {citygen::kEndDialog, citygen::kPauseMenu, citygen::kSelectionScreen}) {
     expected.insert(shared + character + ".pcb");
   }
-  for (const char* model : {"explosiveBarrel", "earthquakeBomb", "armyStopper"}) {
+  for (const char* model : {"explosiveBarrel", "earthquakeBomb", "armyStopper", "nailsDetour"}) {
     sharedModels.push_back(model);
     expected.insert(shared + "textures/" + model + "_skin.dds");
   }
@@ -348,8 +349,12 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     expected.insert(shared + "textures/" + std::string(model) + "_skin.dds");
     expected.insert(shared + model + ".xml");
   }
+  // The survival results between two missions of a run.
+  sharedModels.push_back(citygen::kSurvivalResultsScreen);
+  expected.insert(shared + citygen::kSurvivalResultsScreen + ".xml");
   for (const char* icon : {"ExplosiveBarrelIcon", "ExplosiveBarrelIconGhost", "earthquakeBombIcon",
-                           "earthQuakeBombIconGhost", "RadioTxBlueIcon", "ufoBallIconGhost"}) {
+                           "earthQuakeBombIconGhost", "RadioTxBlueIcon", "ufoBallIconGhost",
+                           "PlaceableNailsDetourIcon", "PlaceableNailsDetourIconGhost"}) {
     expected.insert(shared + "textures/" + icon + ".dds");
   }
   std::vector<std::string> sharedLayers = {"commonFXLayer",

@@ -93,6 +93,7 @@
 #include "scene/nodes/PObject.h"
 #include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/CityPlan.h"
+#include "tools/levelgen/SurvivalScreensWriter.h"
 #include "ui/menu/PMenuCursor.h"
 #include "ui/menu/PMenuItem.h"
 #include "ui/menu/PMenuItemButton.h"
@@ -2431,7 +2432,7 @@ constexpr float kHudTextHalfHeight = 0.09f;
 // One object of a screen model: its frame name, where it sits, and a 3D text or a bar quad
 // (from its left end) on it; neither for a plain frame.
 struct SScreenPart {
-  enum Kind { kText, kBar, kPlain } kind;
+  enum Kind { kText, kBar, kPlain, kPlane } kind;
   const char* name;
   PVec3 at;
   float scale = 1.0f;
@@ -2459,6 +2460,10 @@ bool SaveScreenModel(const std::string& folder, const char* name,
       SMesh bar;
       bar.Quad({0, -0.03f, 0}, {1, -0.03f, 0}, {0, 0.03f, 0}, {1, 0.03f, 0}, {0, 0, 1}, 1, 1, 0);
       AddAtomic(frame, shape.c_str(), "Mesh", bar, kHudBarTexture, kHudBarMaterial);
+    } else if (part.kind == SScreenPart::kPlane) {
+      // A square icon whose texture the screen sets.
+      AddAtomic(frame, shape.c_str(), "ShapePlane", SquareQuad(kHudTextHalfHeight * part.scale),
+                kHudBarTexture, kHudBarMaterial);
     }
   }
   const unsigned char white[3] = {255, 255, 255};
@@ -3406,6 +3411,7 @@ bool WriteCommonMissionLayer(const std::string& folder) {
   marker->SetName("missionFailedRef");
   marker->CreateFrame();
   layer->AddChild(marker);
+  AddSurvivalMissionParts(layer);
   auto* bloom = PBloom::CreateNamed("pauseBloom");
   bloom->m_intensity = 0.8f;
   bloom->m_baseSaturation = 0.3f;
@@ -3567,6 +3573,14 @@ constexpr SItemTemplate kItemTemplates[] = {
      0,
      PVec3{0.3f, 0.3f, 0.3f},
      {40, 90, 200}},
+    // The survival run's second mission starts with nails.
+    {"PlaceableNailsDetour",
+     "nailsDetour",
+     "PActionItem",
+     1,
+     300,
+     PVec3{0.6f, 0.1f, 0.6f},
+     {150, 150, 165}},
 };
 
 constexpr int kExplosiveBarrelType = 4;
@@ -3723,7 +3737,7 @@ bool WriteMissionLayers(const std::string& folder) {
   ok = WriteScoreFX(folder) && ok;
   ok = WriteCommonMissionLayer(folder) && ok;
   ok = WriteItemLayer(folder) && ok;
-  return WriteEmptyLayers(folder, {"commonSurvivalScreens"}) && ok;
+  return WriteSurvivalScreens(folder) && ok;
 }
 
 // The city under "levels/<level>/". A mission level has the road surfaces on its ground and
@@ -3846,6 +3860,31 @@ bool WriteCity(const std::string& dataRoot, const char* level, bool mission) {
 }
 
 }  // namespace
+
+bool WriteScreenCharacter(const std::string& folder, const char* name,
+                          const std::vector<SScreenItem>& items,
+                          const std::vector<PBehaviour*>& behaviours) {
+  std::vector<SScreenPart> parts;
+  for (const SScreenItem& item : items) {
+    parts.push_back(
+        {item.icon ? SScreenPart::kPlane : SScreenPart::kText, item.name, item.at, item.scale});
+  }
+  const bool ok = SaveScreenModel(folder, name, parts, nullptr);
+  return WriteCompanionEntity(folder, name, behaviours) && ok;
+}
+
+bool WriteScreenLayer(const std::string& folder, const char* layerName,
+                      const std::vector<const char*>& characters) {
+  PLayer* layer = PLayer::Create(layerName);
+  for (const char* name : characters) {
+    POCharRef* charRef = POCharRef::CreateNamed(name);
+    charRef->CreateFrame();
+    charRef->SetPosition(PVec3{0.0f, 0.0f, 0.5f});
+    charRef->SetCharFileName(name);
+    layer->AddChild(charRef);
+  }
+  return WriteLayerFiles(folder, layer, nullptr);
+}
 
 bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
   g_buildingBodies = buildingBodies;

@@ -24,6 +24,14 @@
 #include "game/campaign/PMissionLevelLocations.h"
 #include "game/campaign/POstrelGameState.h"
 #include "game/campaign/POstrelMissionManager.h"
+#include "scene/nodes/PObject.h"
+#include "scene/chars/PCharacter.h"
+#include "gfx/PRessourceMaster.h"
+#include "gfx/text/P3DText.h"
+#include "game/world/POstrelInventory.h"
+#include "game/world/PActionItem.h"
+#include "game/campaign/POstrelSurvivalCity.h"
+#include "game/campaign/PMenuSurvivalMissionResults.h"
 #include "game/world/PItemControllers.h"
 #include "game/world/POstrelCamera.h"
 #include "game/world/PPlaceItemsGameplay.h"
@@ -61,6 +69,34 @@ const char* kMissionsAlpha = R"(<missions_alpha>
         <UnlockedExtras>extraA, extraB</UnlockedExtras>
       </node>
       <node name="rushhour" type="OstrelMission"/>
+    </Missions>
+  </node>
+  <node name="arena" type="OstrelSurvivalCity">
+    <Unlocked>1</Unlocked>
+    <RankScores>400000, 200000</RankScores>
+    <Missions>
+      <node name="s1" type="OstrelMission">
+        <LevelName>m1</LevelName>
+        <MissionFailedTimeoutSecs>60</MissionFailedTimeoutSecs>
+        <ContractReward>100000</ContractReward>
+        <StartItems>
+          <node name="PlaceableExplosiveBarrel" type="MissionItem">
+            <Quantity>2</Quantity><Cost>300</Cost>
+          </node>
+        </StartItems>
+      </node>
+      <node name="s2" type="OstrelMission">
+        <LevelName>m1</LevelName>
+        <MissionFailedTimeoutSecs>40</MissionFailedTimeoutSecs>
+        <StartItems>
+          <node name="PlaceableNailsDetour" type="MissionItem">
+            <Quantity>3</Quantity><Cost>700</Cost>
+          </node>
+          <node name="PlaceableExplosiveBarrel" type="MissionItem">
+            <Quantity>1</Quantity><Cost>500</Cost>
+          </node>
+        </StartItems>
+      </node>
     </Missions>
   </node>
 </missions_alpha>)";
@@ -791,6 +827,290 @@ TEST_F(MissionLevelLocationTest, TheUFOShowsOnlyInPlayAndExplosionsShakeThePadBy
   delete entity;
   delete ufoRef;
   delete camera;
+}
+
+// --- Survival ---
+
+// A survival run of the city "arena": s1 (60 s, two barrels at 300, a contract of 100,000)
+// and s2 (40 s, three nails at 700 and a barrel at 500).
+class SurvivalTest : public GameplayLocationTest {
+ protected:
+  void SetUp() override {
+    GameplayLocationTest::SetUp();
+    Catalogue().SetPlayMode(POstrelMissionManager::kPlaySurvival);
+    Catalogue().SetCurrMissionByName("s1");
+  }
+  // The survival location of the current mission, running as the level's location.
+  PSurvivalLevelLocation& Survival() {
+    auto& location = StartWith<PSurvivalLevelLocation, PPlaceItemsAction>();
+    m_state->SetLevelLocation(&location);
+    location.SetStateIndex(L::BRIEFING);
+    location.SetStateIndex(L::GAMEPLAY_START);
+    return location;
+  }
+  // The location and its group cleaned up and deleted, as a level's unload would.
+  void Unload() {
+    m_own->FinalCleanup();
+    m_gameplay->FinalCleanup();
+    delete m_group;
+    m_group = nullptr;
+    m_own = nullptr;
+  }
+  static int Quantity(const char* name) {
+    PMissionItem* item = GetSurvivalItemList().Find(name);
+    return item != nullptr ? item->GetQuantity() : -1;
+  }
+  static int Cost(const char* name) {
+    PMissionItem* item = GetSurvivalItemList().Find(name);
+    return item != nullptr ? item->GetCost() : -1;
+  }
+};
+
+TEST_F(SurvivalTest, EveryAwardRefillsTheCountdownWhichShowsOnlyInItsLastTenSeconds) {
+  PSurvivalLevelLocation& location = Survival();
+  ASSERT_EQ(location.GetStateIndex(), PActionLevelLocation::ACTION_PLACEMENT);
+  EXPECT_STREQ(location.GetMissionFailedRefName(), "survivalEndedRef");
+  Award(100);  // the first award starts the countdown
+  EXPECT_TRUE(location.IsCountdownStarted());
+  EXPECT_EQ(m_hud.queued, std::vector<std::string>{}) << "no army notice at 60 s";
+  location.FrameMovePhysics(45.0f);
+  EXPECT_EQ(m_hud.timer, "") << "15 s left is not shown";
+  location.FrameMovePhysics(5.0f);
+  EXPECT_EQ(m_hud.timer, "10.00s");
+  EXPECT_EQ(m_hud.queued, std::vector<std::string>{"armyAlmostArrived"}) << "the warning at 10 s";
+  location.FrameMovePhysics(8.0f);
+  EXPECT_FLOAT_EQ(location.GetRemainingSeconds(), 2.0f);
+  Award(300);
+  EXPECT_FLOAT_EQ(location.GetRemainingSeconds(), 60.0f) << "scoring sets the time back";
+  location.FrameMovePhysics(61.0f);
+  ASSERT_TRUE(location.IsArmyOverdue());
+  Award(400);
+  EXPECT_FLOAT_EQ(location.GetRemainingSeconds(), -1.0f) << "after the army, scoring is late";
+}
+
+TEST_F(SurvivalTest, TheRunPricesEveryItemAtTheCitysHighestCostAndStartsWithTheFirstMission) {
+  // Making s1 current started the run.
+  EXPECT_EQ(Quantity("PlaceableExplosiveBarrel"), 2);
+  EXPECT_EQ(Cost("PlaceableExplosiveBarrel"), 500) << "the highest of 300 and 500";
+  EXPECT_EQ(Quantity("PlaceableNailsDetour"), 0) << "only s2 gives nails";
+  EXPECT_EQ(Cost("PlaceableNailsDetour"), 700) << "priced from the first mission on";
+  EXPECT_EQ(m_state->GetForceNextLevel(), 1) << "a run's start reloads the level";
+  MergeMissionItems(Mission("s2"), true);
+  EXPECT_EQ(Quantity("PlaceableNailsDetour"), 3);
+  EXPECT_EQ(Quantity("PlaceableExplosiveBarrel"), 3);
+  EXPECT_EQ(GetSurvivalItemList().survivedMissions, 1);
+  MergeMissionItems(Mission("s2"), false);
+  EXPECT_EQ(GetSurvivalItemList().survivedMissions, 1);
+
+  auto* city = dynamic_cast<POstrelSurvivalCity*>(Mission("s1")->GetCity());
+  ASSERT_NE(city, nullptr);
+  EXPECT_EQ(city->GetMaxStars(), 3);
+  const int ranks[][2] = {{0, -1}, {500000, 0}, {400000, 0}, {250000, 1}, {1, 2}};
+  for (const auto& rank : ranks) {
+    EXPECT_EQ(city->GetRankIndex(rank[0]), rank[1]) << rank[0];
+  }
+  // The city's stars come from its score: 3 less the rank.
+  EXPECT_EQ(m_profile->GetCityStars("arena"), 0);
+  m_profile->SetCityScore(city, 250000);
+  EXPECT_EQ(m_profile->GetCityStars("arena"), 2);
+}
+
+TEST_F(SurvivalTest, MovingOnToTheNextMissionKeepsTheRunAndTheLastLeadsBackToTheFirst) {
+  PSurvivalLevelLocation& location = Survival();
+  SSurvivalItemList& list = GetSurvivalItemList();
+  list.carriedPoints = 123000;
+  MergeMissionItems(Mission("s2"), true);
+  location.LeaveMission();
+  EXPECT_STREQ(Catalogue().GetCurrentMission()->GetName(), "s2");
+  EXPECT_EQ(list.carriedPoints, 123000) << "the next mission does not reset the run";
+  EXPECT_EQ(list.survivedMissions, 1);
+  EXPECT_EQ(Quantity("PlaceableNailsDetour"), 3);
+  EXPECT_EQ(Catalogue().GetPlayMode(), POstrelMissionManager::kPlaySurvival);
+
+  Unload();
+  PSurvivalLevelLocation& next = Survival();
+  EXPECT_EQ(next.GetMission(), Mission("s2"));
+  next.LeaveMission();
+  EXPECT_STREQ(Catalogue().GetCurrentMission()->GetName(), "s1") << "after the last, the first";
+  EXPECT_EQ(list.survivedMissions, 1);
+}
+
+TEST_F(SurvivalTest, TheRunEndsInItsResultsAndARestartEmptiesTheRunAndReloads) {
+  PSurvivalLevelLocation& location = Survival();
+  SSurvivalItemList& list = GetSurvivalItemList();
+  MergeMissionItems(Mission("s2"), true);
+  list.carriedPoints = 5000;
+  location.SetStateIndex(L::MISSION_FAILED);
+  location.EndMission();
+  EXPECT_EQ(location.GetStateIndex(), PSurvivalLevelLocation::SURVIVAL_RESULTS);
+  EXPECT_TRUE(location.IsEnding());
+  EXPECT_FALSE(location.IsGameplayRunning());
+  EXPECT_EQ(GetSettings()->GetGamePause(), 1);
+  location.SetMainMenuReturnState();
+  EXPECT_EQ(m_hud.mainMenuState, PSurvivalLevelLocation::kSelectCityState);
+
+  location.SetStateIndex(L::MISSION_END_DIALOG);
+  m_state->SetForceNextLevel(0);
+  location.SetStateIndex(PSurvivalLevelLocation::RESTART_CITY);
+  EXPECT_EQ(list.carriedPoints, 0);
+  EXPECT_EQ(list.survivedMissions, 0);
+  EXPECT_EQ(Quantity("PlaceableNailsDetour"), 0);
+  EXPECT_EQ(Quantity("PlaceableExplosiveBarrel"), 2) << "the first mission's items again";
+  EXPECT_EQ(m_state->GetForceNextLevel(), 1) << "the level reloads";
+
+  // After the run's end leaving goes back to the menus.
+  location.LeaveMission();
+  EXPECT_EQ(Catalogue().GetCurrentMission(), nullptr);
+}
+
+// The results between two missions over a character of the three rows and the points texts,
+// with an inventory holding what the player has left.
+class SurvivalResultsTest : public SurvivalTest {
+ protected:
+  void SetUp() override {
+    SurvivalTest::SetUp();
+    packtest::WriteText(m_game + "/Data/texts_en.xml",
+                        "<texts><global><glossary><thousandSeperator>,</thousandSeperator>"
+                        "</glossary></global></texts>");
+    ASSERT_TRUE(GetRessourceMaster()->LoadTexts("en"));
+  }
+  void TearDown() override {
+    GetRessourceMaster()->Reset();
+    for (PActionItem* item : m_items) {
+      delete item;
+    }
+    for (PEntity* entity : m_entities) {
+      delete entity;
+    }
+    if (m_screen != nullptr) {
+      PCharacter* character = m_screen->GetCharacter();
+      PDNode* charRef = character->GetCharRef();
+      character->FinalCleanup();
+      delete charRef;  // and its character with the screen
+    }
+    delete m_inventory;
+    SurvivalTest::TearDown();
+  }
+  PMenuSurvivalMissionResults* Screen() {
+    auto* charRef = POCharRef::CreateNamed("ref");
+    auto* character = new PCharacter;
+    character->SetName("survivalResults");
+    character->AttachCharRef(charRef);
+    std::vector<std::string> names = {"txtGamePointsPrev", "txtGamePointsNew"};
+    for (int k = 0; k < 3; ++k) {
+      for (const char* base : {"iconItemPrev", "iconItemNew", "txtItemPrev", "txtItemNew"}) {
+        names.push_back(base + std::to_string(k));
+      }
+    }
+    for (const std::string& name : names) {
+      PObject* object = PObject::CreateNamed(name.c_str());
+      character->AddChild(object);
+      object->CreateFrame();
+      object->InitOnce(nullptr);
+      if (name.compare(0, 3, "txt") == 0) {
+        object->SetShape(P3DText::CreateNamed((name + "Shape").c_str()));
+      }
+    }
+    m_screen = PMenuSurvivalMissionResults::CreateNamed("survivalResultsMenu");
+    character->AddChild(m_screen);
+    m_screen->PreInitOnce(character);
+    m_screen->InitOnce(character);
+    m_screen->PostInitOnce(character);
+    m_screen->SetActive(true);
+    return m_screen;
+  }
+  // count items of the type held, their entity named after the template.
+  void Hold(const char* name, int type, int count) {
+    if (m_inventory == nullptr) {
+      m_inventory = POstrelInventory::CreateNamed("inventory");
+    }
+    auto* entity = PEntity::CreateNamed(name);
+    m_entities.push_back(entity);
+    m_inventory->EnsureSlot(type);
+    for (int i = 0; i < count; ++i) {
+      auto* item = PActionItem::CreateNamed(name);
+      item->SetItemType(type);
+      item->SetEntity(entity);
+      m_items.push_back(item);
+      m_inventory->AddToSlot(item);
+    }
+  }
+  std::string Text(const char* name) {
+    auto* object = dynamic_cast<PObject*>(m_screen->GetCharacter()->GetObjectByName(name));
+    return static_cast<P3DText*>(object->GetShape())->GetText();
+  }
+  // Shown at once: no fade, so nothing is counted before the test's own frames.
+  void Open() {
+    m_screen->SetFadeTime(0.0f);
+    m_screen->Enable();
+    ASSERT_EQ(m_screen->GetStateIndex(), PMenuCharacter::ENABLED);
+  }
+
+  POstrelInventory* m_inventory = nullptr;
+  std::vector<PActionItem*> m_items;
+  std::vector<PEntity*> m_entities;
+  PMenuSurvivalMissionResults* m_screen = nullptr;
+};
+
+TEST_F(SurvivalResultsTest, HeldItemsAndTheNextMissionsCountUpAndThePointsCarryOver) {
+  Survival();
+  Screen();
+  ASSERT_EQ(m_screen->GetRowCount(), 3);
+  Hold("PlaceableNailsDetour", PActionItem::kNails, 2);
+  // The barrels were used up: s2's barrel shows from 0.
+  Open();
+  SSurvivalItemList& list = GetSurvivalItemList();
+  EXPECT_EQ(list.carriedPoints, 100000) << "the total (0) and s1's contract";
+  EXPECT_EQ(list.survivedMissions, 1);
+  EXPECT_EQ(Quantity("PlaceableNailsDetour"), 5);
+  EXPECT_EQ(Quantity("PlaceableExplosiveBarrel"), 1);
+  // List order: the barrel first (s1 priced it first), then the nails.
+  const SItemIncreaseDisplay& barrel = m_screen->GetRow(0);
+  const SItemIncreaseDisplay& nails = m_screen->GetRow(1);
+  EXPECT_FLOAT_EQ(barrel.count, 0.0f) << "a type no longer held starts at 0";
+  EXPECT_FLOAT_EQ(barrel.increase, 1.0f);
+  EXPECT_FLOAT_EQ(nails.count, 2.0f);
+  EXPECT_FLOAT_EQ(nails.increase, 3.0f);
+  EXPECT_EQ(Text("txtItemPrev1"), "+ x3");
+  EXPECT_EQ(Text("txtItemNew1"), "x2");
+  EXPECT_EQ(m_screen->GetRow(2).prevIconObject.Get()->GetVisible(), 0) << "the free row hides";
+  EXPECT_EQ(Text("txtGamePointsPrev"), "+ $100,000");
+  EXPECT_EQ(Text("txtGamePointsNew"), "$0");
+
+  // 6 items and 50,000 points a second.
+  m_screen->FrameMove(0.25f);
+  EXPECT_FLOAT_EQ(nails.increase, 1.5f);
+  m_screen->FrameMove(0.25f);
+  EXPECT_FLOAT_EQ(nails.increase, 0.0f);
+  EXPECT_FLOAT_EQ(nails.count, 5.0f);
+  EXPECT_EQ(Text("txtItemNew1"), "x5");
+  EXPECT_FLOAT_EQ(m_screen->GetPointsShown(), 25000.0f);
+  m_screen->FrameMove(1.5f);
+  EXPECT_FLOAT_EQ(m_screen->GetPointsRemaining(), 0.0f) << "100,000 counted in 2 s";
+  EXPECT_EQ(Text("txtGamePointsNew"), "$100,000");
+}
+
+TEST_F(SurvivalResultsTest, MoreTypesThanRowsShowTheFirstThreeAndAdvanceContinuesTheRun) {
+  PSurvivalLevelLocation& location = Survival();
+  Screen();
+  Hold("PlaceableNailsDetour", PActionItem::kNails, 1);
+  Hold("EarthquakeBombItem", PActionItem::kEarthquakeBomb, 1);
+  Hold("PlaceableOilSplash", PActionItem::kOilSplash, 1);
+  Open();
+  EXPECT_EQ(GetSurvivalItemList().items.GetCount(), 4);
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(m_screen->GetRow(row).prevIconObject.Get()->GetVisible(), 1) << row;
+  }
+  // The advance press, consumed with 16 and 23, closes the screen and collects the rewards.
+  location.SetStateIndex(L::COMPLETION_CUTSCENE);
+  location.SetStateIndex(L::MISSION_COMPLETED);
+  location.SetStateIndex(L::RESULTS);
+  PController* controller = GetControllerMaster()->GetActiveController();
+  controller->SetButton(PMenuSurvivalMissionResults::kAdvanceButton, 1);
+  m_screen->FrameMove(0.0f);
+  EXPECT_EQ(controller->WasButtonPressed(PMenuSurvivalMissionResults::kAdvanceButton), 0);
+  EXPECT_NE(m_screen->GetStateIndex(), PMenuCharacter::ENABLED);
+  EXPECT_EQ(location.GetStateIndex(), L::MISSION_END_DIALOG);
 }
 
 }  // namespace missiontest
