@@ -68,8 +68,9 @@ void PCementCamera::InitOnce(PDNode* group) {
   PLevel* level = GetCurrentLevel();
   PGroup* common = level != nullptr ? level->GetLayerByName("commonLayer") : nullptr;
   PBehaviour* shadow = common != nullptr ? common->GetBehaviourByName("shadow") : nullptr;
-  m_shadow = shadow != nullptr && shadow->IsOfType(PShadow::s_typeId) ? static_cast<PShadow*>(shadow)
-                                                                      : nullptr;
+  m_shadow = shadow != nullptr && shadow->IsOfType(PShadow::s_typeId)
+                 ? static_cast<PShadow*>(shadow)
+                 : nullptr;
   if (shadow != nullptr) {
     shadow->SetActive(0);
   }

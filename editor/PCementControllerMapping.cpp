@@ -28,11 +28,10 @@ struct SKeyButton {
   bool ctrl;
 };
 constexpr SKeyButton kKeyButtons[] = {
-    {56, {20, 82}, false},   {57, {34, 83}, false}, {58, {72, 3}, false},
-    {59, {71, 2}, false},    {60, {73, 4}, false},  {61, {78, 5}, false},
-    {62, {156, 57}, false},  {63, {6, -1}, false},  {64, {7, -1}, false},
-    {66, {211, -1}, true},   {67, {44, -1}, true},  {68, {21, -1}, true},
-    {69, {25, -1}, true},    {70, {31, -1}, true},  {74, {50, -1}, true},
+    {56, {20, 82}, false}, {57, {34, 83}, false}, {58, {72, 3}, false},   {59, {71, 2}, false},
+    {60, {73, 4}, false},  {61, {78, 5}, false},  {62, {156, 57}, false}, {63, {6, -1}, false},
+    {64, {7, -1}, false},  {66, {211, -1}, true}, {67, {44, -1}, true},   {68, {21, -1}, true},
+    {69, {25, -1}, true},  {70, {31, -1}, true},  {74, {50, -1}, true},
 };
 
 bool Key(int code) { return code >= 0 && GetControllerMaster()->IsKeyDown(code) != 0; }

@@ -137,8 +137,7 @@ int PCementCursor::IsCursorVisible() {
   PCementLevelLocation* location = PCementLevelLocation::GetCurrent();
   return controller != nullptr && controller->IsPointerInside() != 0 &&
                  !PCementControllerMapping::IsMenuItemUnderCursor(controller) &&
-                 location != nullptr &&
-                 location->GetStateIndex() == PCementLevelLocation::EDITING
+                 location != nullptr && location->GetStateIndex() == PCementLevelLocation::EDITING
              ? 1
              : 0;
 }
@@ -172,7 +171,7 @@ std::vector<POCharRef*> PCementCursor::GetHoverList() const {
 PCementToolPainter* PCementCursor::Painter() const {
   PCementToolPainter* painter = m_painter.Get();
   return painter != nullptr && painter->GetStateIndex() == PCementTool::SELECTED ? painter
-                                                                                  : nullptr;
+                                                                                 : nullptr;
 }
 
 bool PCementCursor::PainterCarries(PDNode* node) const {
@@ -287,8 +286,8 @@ void PCementCursor::UpdatePosition() {
                 controller->IsButtonDown(PCementControllerMapping::kButtonCtrlHeld) != 0);
 }
 
-void PCementCursor::UpdateFromRay(const PVec3& eye, const PVec3& nearPoint,
-                                  const PVec3& farPoint, bool groundOnly) {
+void PCementCursor::UpdateFromRay(const PVec3& eye, const PVec3& nearPoint, const PVec3& farPoint,
+                                  bool groundOnly) {
   UpdateGroundPoint(nearPoint, Normalised(Sub(farPoint, nearPoint)));
   const PxSceneQueryFilterData filter = PrepareQuery();
   PLevelPhysics* physics = GetCurrentLevelPhysics();
@@ -338,10 +337,10 @@ void PCementCursor::UpdateFromRay(const PVec3& eye, const PVec3& nearPoint,
     const PVec3 along = Sub(to, from);
     PxSweepHit hit;
     physics->LockScene();
-    const bool found = scene->sweepSingle(
-        PxBoxGeometry(half), PxTransform(PxVec3(from.x, from.y, from.z)),
-        PxVec3(Normalised(along).x, Normalised(along).y, Normalised(along).z),
-        1.5f * Length(along), kHitData, hit, filter, this);
+    const bool found =
+        scene->sweepSingle(PxBoxGeometry(half), PxTransform(PxVec3(from.x, from.y, from.z)),
+                           PxVec3(Normalised(along).x, Normalised(along).y, Normalised(along).z),
+                           1.5f * Length(along), kHitData, hit, filter, this);
     physics->UnlockScene();
     if (found) {
       m_stackingPoint = PVec3{hit.impact.x, hit.impact.y, hit.impact.z};
@@ -402,7 +401,8 @@ void PCementCursor::UpdateHoverList(const PVec3& from) {
           parent != edited || edited == nullptr) {
         continue;
       }
-      const float d = Length(Sub(PVec3{hits[i].impact.x, hits[i].impact.y, hits[i].impact.z}, from));
+      const float d =
+          Length(Sub(PVec3{hits[i].impact.x, hits[i].impact.y, hits[i].impact.z}, from));
       auto at = std::find_if(found.begin(), found.end(),
                              [charRef](const auto& entry) { return entry.second == charRef; });
       if (at == found.end()) {
@@ -454,8 +454,7 @@ void PCementCursor::SetHoverList(const std::vector<POCharRef*>& list) {
   }
 }
 
-PxSceneQueryHitType::Enum PCementCursor::preFilter(const PxFilterData&, PxShape* shape,
-                                                   PxU32&) {
+PxSceneQueryHitType::Enum PCementCursor::preFilter(const PxFilterData&, PxShape* shape, PxU32&) {
   PNode* node = NodeOf(shape);
   if (node == nullptr) {
     return PxSceneQueryHitType::eBLOCK;
@@ -476,7 +475,7 @@ PxSceneQueryHitType::Enum PCementCursor::preFilter(const PxFilterData&, PxShape*
   if (node->IsOfType(PPxActor::s_typeId)) {
     auto* actor = static_cast<PPxActor*>(node);
     return actor->GetVisible() != 0 && actor->GetTriggerShape() == 0 ? PxSceneQueryHitType::eBLOCK
-                                                                      : PxSceneQueryHitType::eNONE;
+                                                                     : PxSceneQueryHitType::eNONE;
   }
   if (node->IsOfType(PPxController::s_typeId)) {
     PObject* object = static_cast<PPxController*>(node)->GetPositionObject();

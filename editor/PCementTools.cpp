@@ -81,9 +81,12 @@ struct SShortcut {
   const char* suffix;
 };
 constexpr SShortcut kShortcuts[] = {
-    {"cementToolCreator", "\n(ENTER/SPACE)"}, {"cementToolSelector", "\n(1/NUM7)"},
-    {"cementToolMover", "\n(2/NUM8)"},        {"CementToolPainter", "\n(3/NUM9)"},
-    {"CementToolFill", "\n(4/NUM+)"},         {"CementToolScale", "\n(5)"},
+    {"cementToolCreator", "\n(ENTER/SPACE)"},
+    {"cementToolSelector", "\n(1/NUM7)"},
+    {"cementToolMover", "\n(2/NUM8)"},
+    {"CementToolPainter", "\n(3/NUM9)"},
+    {"CementToolFill", "\n(4/NUM+)"},
+    {"CementToolScale", "\n(5)"},
     {"CementToolLayers", "\n(6)"},
 };
 

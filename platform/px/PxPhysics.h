@@ -691,10 +691,10 @@ class PxScene : public PxAllocated {
   // The shapes overlapping the geometry (box, sphere or capsule) at the pose; -1 when more
   // than size shapes overlap (the buffer then holds the first size). With ePREFILTER and a
   // callback, a shape the pre-filter answers eNONE does not count.
-  virtual PxI32 overlapMultiple(
-      const PxGeometry& geometry, const PxTransform& pose, PxShape** buffer, PxU32 size,
-      const PxSceneQueryFilterData& filter = PxSceneQueryFilterData(),
-      PxSceneQueryFilterCallback* filterCall = nullptr) = 0;
+  virtual PxI32 overlapMultiple(const PxGeometry& geometry, const PxTransform& pose,
+                                PxShape** buffer, PxU32 size,
+                                const PxSceneQueryFilterData& filter = PxSceneQueryFilterData(),
+                                PxSceneQueryFilterCallback* filterCall = nullptr) = 0;
   // The closest shape the geometry (box, sphere or capsule) meets when moved from the pose
   // along the unit direction for the distance, its normal facing back along the sweep; false
   // without a hit. A surface the volume only grazes or moves away from is not a hit.

@@ -1344,8 +1344,8 @@ class RayCandidates : public btCollisionWorld::RayResultCallback {
                                       btTransform(btQuaternion::getIdentity(), m_to), object,
                                       shape->GetBulletShape(), world, one);
       if (one.hasHit()) {
-        m_hits.push_back({shape, one.m_closestHitFraction, one.m_hitPointWorld,
-                          one.m_hitNormalWorld});
+        m_hits.push_back(
+            {shape, one.m_closestHitFraction, one.m_hitPointWorld, one.m_hitNormalWorld});
       }
     });
     return false;

@@ -569,6 +569,13 @@ TEST(CementRun, TheEditorStartsANewLevelDrawsItsBoundaryAndWritesItsThumbnail) {
                 "Cannot publish: Place at least one item before publishing.",
                 "Cannot publish: Give the level a name of its own before publishing."}));
   EXPECT_GT(g_run.navyShown, g_run.navyBefore + 500) << "the dialog's navy panel drawn";
+  std::printf(
+      "CEMENT view: eye z %.2f -> %.2f after W, zoom %.2f -> %.2f after a notch, "
+      "cursor %s | %s, tools %s\n",
+      g_run.eyeBefore[2], g_run.eyeAfterW[2], g_run.zoomBefore, g_run.zoomAfter,
+      g_run.cursorPoints.size() > 0 ? g_run.cursorPoints[0].c_str() : "-",
+      g_run.cursorPoints.size() > 1 ? g_run.cursorPoints[1].c_str() : "-",
+      g_run.currentTool.c_str());
   // Injected input: W moves "playerCamera" forward (towards -z at the start's yaw), the wheel
   // zooms, the cursor object stands where the pointer meets the ground, "2" takes the mover.
   EXPECT_LT(g_run.eyeAfterW[2], g_run.eyeBefore[2] - 5.0f)

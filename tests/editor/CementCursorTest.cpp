@@ -29,8 +29,8 @@ class HighlightLog : public PDNode {
   explicit HighlightLog(const char* name) : m_name(name) {}
   int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter*) override {
     if (groupId == eOstrelMissionEvent::kGroupId) {
-      g_heard.push_back(
-          (eventId == eOstrelMissionEvent::eHighlightStart ? "start " : "end ") + m_name);
+      g_heard.push_back((eventId == eOstrelMissionEvent::eHighlightStart ? "start " : "end ") +
+                        m_name);
     }
     return 0;
   }
@@ -103,8 +103,9 @@ class CementCursorTest : public phystest::LevelFixture {
     PObject* root = PObject::CreateNamed("root");
     root->CreateFrame();
     root->SetLocalBoxFrozen(1);
-    root->GetLocalBoundingBox()->Set(PVec3{centre.x - half.x, centre.y - half.y, centre.z - half.z},
-                                     PVec3{centre.x + half.x, centre.y + half.y, centre.z + half.z});
+    root->GetLocalBoundingBox()->Set(
+        PVec3{centre.x - half.x, centre.y - half.y, centre.z - half.z},
+        PVec3{centre.x + half.x, centre.y + half.y, centre.z + half.z});
     character->AddChild(root);
     if (definition != nullptr) {
       character->AddChild(definition);

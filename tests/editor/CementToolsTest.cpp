@@ -23,10 +23,10 @@ std::vector<std::string> g_events;
 class ToolEventLog : public PDNode {
  public:
   int OnEvent(int groupId, int eventId, PDNode* sender, PEventParameter* parameter) override {
-    const char* what = eventId == eCementEvent::eToolSelected     ? "selected"
-                       : eventId == eCementEvent::eToolDeselected ? "deselected"
+    const char* what = eventId == eCementEvent::eToolSelected         ? "selected"
+                       : eventId == eCementEvent::eToolDeselected     ? "deselected"
                        : eventId == eCementEvent::eCurrentToolChanged ? "current"
-                                                                       : nullptr;
+                                                                      : nullptr;
     if (groupId != eCementEvent::kGroupId || what == nullptr) {
       return 0;
     }
@@ -69,8 +69,8 @@ class CementToolsTest : public GameStateFixture {
     m_layer->PreInitOnce(m_layer);
     m_layer->InitOnce(m_layer);
     m_layer->PostInitOnce(m_layer);
-    for (PDNode* node : std::initializer_list<PDNode*>{m_manager, m_selector, m_mover, m_painter,
-                                                       m_refusing}) {
+    for (PDNode* node :
+         std::initializer_list<PDNode*>{m_manager, m_selector, m_mover, m_painter, m_refusing}) {
       for (int id : {eCementEvent::eToolSelected, eCementEvent::eToolDeselected,
                      eCementEvent::eCurrentToolChanged}) {
         node->RegisterEventIdListener(id, &m_log);
@@ -102,9 +102,9 @@ TEST_F(CementToolsTest, SwitchingAnnouncesTheOldToolTheNewOneAndThenTheChangeOnc
   m_manager->SetCurrentTool(m_selector);
   g_events.clear();
   m_manager->SetCurrentTool(m_mover);
-  EXPECT_EQ(g_events, (std::vector<std::string>{"deselected cementToolSelector",
-                                                "selected cementToolMover",
-                                                "current cementToolMover"}));
+  EXPECT_EQ(g_events,
+            (std::vector<std::string>{"deselected cementToolSelector", "selected cementToolMover",
+                                      "current cementToolMover"}));
   EXPECT_EQ(m_manager->GetCurrentTool(), m_mover);
   g_events.clear();
   m_manager->SetCurrentTool(m_mover);
@@ -141,8 +141,7 @@ TEST_F(CementToolsTest, OnlyTheManagerMakesAToolCurrent) {
   // The current tool leaving SELECTED by itself leaves the editor without a tool.
   g_events.clear();
   m_selector->Deselect();
-  EXPECT_EQ(g_events,
-            (std::vector<std::string>{"deselected cementToolSelector", "current none"}));
+  EXPECT_EQ(g_events, (std::vector<std::string>{"deselected cementToolSelector", "current none"}));
   EXPECT_EQ(m_manager->GetCurrentTool(), nullptr);
 }
 

@@ -81,10 +81,10 @@ TEST_F(CementViewTest, TheEdgeMarginIsAShareOfTheWidthOnEveryEdge) {
     float x, y, mx, mz;
   };
   // 1280 wide: a margin of 32 pixels, also at the top and the bottom of the 720 rows.
-  for (const Case& c : {Case{8, 360, -1.0f, 0.0f}, Case{24, 360, -0.5f, 0.0f},
-                        Case{32, 360, 0.0f, 0.0f}, Case{1272, 360, 1.0f, 0.0f},
-                        Case{640, 24, 0.0f, -0.5f}, Case{640, 700, 0.0f, 0.75f},
-                        Case{640, 100, 0.0f, 0.0f}}) {
+  for (const Case& c :
+       {Case{8, 360, -1.0f, 0.0f}, Case{24, 360, -0.5f, 0.0f}, Case{32, 360, 0.0f, 0.0f},
+        Case{1272, 360, 1.0f, 0.0f}, Case{640, 24, 0.0f, -0.5f}, Case{640, 700, 0.0f, 0.75f},
+        Case{640, 100, 0.0f, 0.0f}}) {
     Pointer(c.x, c.y);
     Map({});
     EXPECT_FLOAT_EQ(Axis(Mapping::kAxisMoveX), c.mx) << c.x << ", " << c.y;

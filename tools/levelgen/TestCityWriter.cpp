@@ -3873,8 +3873,8 @@ bool WriteCementCursorModel(const std::string& dataRoot) {
   std::vector<SFramePart> parts;
   parts.push_back(
       {"cementCursorMarker", -1, "", PVec3{0.0f, 0.05f, 0.0f}, CentredBox(0.6f, 0.05f, 0.6f)});
-  parts.push_back({PCementCursor::kIconSwitchName, -1, "PObjSwitch", PVec3{0.0f, 0.8f, 0.0f},
-                   std::nullopt});
+  parts.push_back(
+      {PCementCursor::kIconSwitchName, -1, "PObjSwitch", PVec3{0.0f, 0.8f, 0.0f}, std::nullopt});
   const int icons = int(parts.size()) - 1;
   parts.push_back({"regular", icons, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.2f, 0.2f, 0.2f)});
   parts.push_back({"invalid", icons, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.3f, 0.05f, 0.3f)});
