@@ -3869,7 +3869,8 @@ bool WriteCementDialog(const std::string& dataRoot) {
 bool WriteCementCursorModel(const std::string& dataRoot) {
   const unsigned char paint[3] = {90, 200, 240};
   const std::string skin = std::string(kCementCursorModel) + "_skin";
-  const std::vector<SModelMaterial> materials = {{skin, skin}};
+  // A box's sides and its top.
+  const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
   std::vector<SFramePart> parts;
   parts.push_back(
       {"cementCursorMarker", -1, "", PVec3{0.0f, 0.05f, 0.0f}, CentredBox(0.6f, 0.05f, 0.6f)});
