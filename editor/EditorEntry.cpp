@@ -4,6 +4,7 @@
 
 #include "anim/PIMap.h"
 #include "editor/PCementCamera.h"
+#include "editor/PCementCursor.h"
 #include "editor/PCementDefs.h"
 #include "editor/PCementGrid.h"
 #include "editor/PCementHistory.h"

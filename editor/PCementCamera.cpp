@@ -5,7 +5,13 @@
 
 #include "core/PMath.h"
 #include "core/PMatrix.h"
+#include "editor/PCementControllerMapping.h"
 #include "engine/PNodeDescription.h"
+#include "engine/PSettings.h"
+#include "engine/debug/PDebugMaster.h"
+#include "render/device/DeviceState.h"
+#include "services/input/PController.h"
+#include "services/input/PControllerMaster.h"
 #include "scene/level/PLevel.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
@@ -27,7 +33,25 @@ PNODE_DESCRIPTION(PCementCamera) {
 };
 PNODE_DEFINE(PCementCamera);
 
+PCementCamera::PCementCamera() { s_instance = this; }
+
+PCementCamera::~PCementCamera() {
+  if (s_instance == this) {
+    s_instance = nullptr;
+  }
+}
+
 PNode* PCementCamera::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }
+
+namespace {
+
+// Whether an overlay (the radial menu) holds the input.
+bool InputCaptured() {
+  PSettings* settings = GetSettings();
+  return settings != nullptr && settings->GetModal() != 0;
+}
+
+}  // namespace
 
 void PCementCamera::InitOnce(PDNode* group) {
   PStateMachine::InitOnce(group);
@@ -44,6 +68,9 @@ void PCementCamera::InitOnce(PDNode* group) {
   PLevel* level = GetCurrentLevel();
   PGroup* common = level != nullptr ? level->GetLayerByName("commonLayer") : nullptr;
   PBehaviour* shadow = common != nullptr ? common->GetBehaviourByName("shadow") : nullptr;
+  m_shadow = shadow != nullptr && shadow->IsOfType(PShadow::s_typeId)
+                 ? static_cast<PShadow*>(shadow)
+                 : nullptr;
   if (shadow != nullptr) {
     shadow->SetActive(0);
   }
@@ -52,32 +79,46 @@ void PCementCamera::InitOnce(PDNode* group) {
     camera->SetIsCurrent(1);
   }
   m_zoom = m_maxZoom;
-  UpdateView(0.0f, true);
+  if (!InputCaptured()) {
+    UpdateView(0.0f, true);
+  }
+}
+
+float PCementCamera::ShadowStrengthAt(float zoom) const {
+  const float c = RemapClamped(zoom, m_minZoom, m_maxZoom, 1.0f, 0.0f);
+  return c >= 0.5f ? kFullShadow : RemapClamped(c, 0.5f, 0.35f, kFullShadow, 0.0f);
 }
 
 void PCementCamera::FrameMove(float dt) {
   PStateMachine::FrameMove(dt);
-  PLevel* level = GetCurrentLevel();
-  PNode* helper = level != nullptr ? level->GetLevelMenuHelper() : nullptr;
-  const bool menuUp = helper != nullptr && helper->IsOfType(PMenuHelper::s_typeId) &&
-                      static_cast<PMenuHelper*>(helper)->IsFinished() == 0;
-  if (!menuUp) {
+  if (!PCementControllerMapping::IsMenuUp()) {
     if (PCamera* camera = m_camera.Get()) {
       camera->SetIsCurrent(1);
     }
-    UpdateView(dt, false);
+    if (!InputCaptured()) {
+      UpdateView(dt, false);
+    }
+  }
+  m_shadowStrength = ShadowStrengthAt(m_zoom);
+  if (PShadow* shadow = m_shadow.Get()) {
+    shadow->m_intensity = m_shadowStrength;
+  }
+  g_DeviceState.shadowStrength = m_shadowStrength;
+  if (PDebugMaster* debug = GetDebugMaster()) {
+    debug->PrintAt(100, 100, "%.02f", m_shadowStrength);
   }
 }
 
-void PCementCamera::SetInput(float moveX, float moveZ, float turn, float zoom) {
-  m_input[0] = moveX;
-  m_input[1] = moveZ;
-  m_input[2] = turn;
-  m_input[3] = zoom;
-}
-
 void PCementCamera::UpdateView(float dt, bool force) {
-  const float moveX = m_input[0], moveZ = m_input[1], turn = m_input[2], zoom = m_input[3];
+  PControllerMaster* master = GetControllerMaster();
+  PController* controller = master != nullptr ? master->GetActiveController() : nullptr;
+  const auto axis = [controller](int index) {
+    return controller != nullptr ? controller->GetAxis(index) : 0.0f;
+  };
+  const float moveX = axis(PCementControllerMapping::kAxisMoveX);
+  const float moveZ = axis(PCementControllerMapping::kAxisMoveZ);
+  const float turn = axis(PCementControllerMapping::kAxisTurn);
+  const float zoom = axis(PCementControllerMapping::kAxisZoom);
   if (zoom != 0.0f || force) {
     m_zoom += dt * zoom * m_zoomSpeed * (m_invertY != 0 ? 1.0f : -1.0f);
     m_zoom = std::clamp(m_zoom, m_minZoom, m_maxZoom);
@@ -99,10 +140,10 @@ void PCementCamera::UpdateView(float dt, bool force) {
   PVec3 turned;
   Vec3TransformVector(turned, step, turnY);
   m_target = PVec3{m_target.x + turned.x, m_target.y + turned.y, m_target.z + turned.z};
-  const PVec3 lookAt{m_target.x, m_target.y + 2.5f, m_target.z};
+  const PVec3 lookAt{m_target.x, m_target.y + kLookAtHeight, m_target.z};
   const float h = RemapClamped(m_zoom, 0.0f, m_maxZoom, 0.3f, 2.0f);
   PVec3 offset;
-  Vec3TransformVector(offset, PVec3{0.0f, m_zoom * h, m_zoom + 5.0f}, turnY);
+  Vec3TransformVector(offset, PVec3{0.0f, m_zoom * h, m_zoom + kEyeBehind}, turnY);
   m_eye = PVec3{m_target.x + offset.x, m_target.y + offset.y, m_target.z + offset.z};
   if (PCamera* camera = m_camera.Get()) {
     camera->SetPositionAlt(m_eye);
@@ -110,10 +151,3 @@ void PCementCamera::UpdateView(float dt, bool force) {
     camera->LookAtTarget();
   }
 }
-
-PNODE_DESCRIPTION(PCementCursor) {
-  static constexpr PClassDescription kDescription{.typeName = "CementCursor", .scratchGets = true};
-};
-PNODE_DEFINE(PCementCursor);
-
-PNode* PCementCursor::Clone(PNode* target) { return PCloneFromRows<PCursor>(*this, target); }

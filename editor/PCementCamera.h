@@ -3,10 +3,12 @@
 #include "engine/PNodeHandle.h"
 #include "engine/PStateMachine.h"
 #include "gfx/camera/PCamera.h"
-#include "ui/menu/PMenuCursor.h"
+#include "gfx/queues/PShaderParam.h"
 
-// The level editor's camera: a state machine with the speeds and zoom range of its free
-// flight over the edited level and the inversion of its two axes. Main thread only.
+// The level editor's camera: an orbit around a target on the ground that the editor's
+// controller mapping moves, turns and zooms, driving the camera of the group's object
+// "playerCamera" and fading the editor's shadow with the zoom. The most recently made camera
+// is the process-wide editor camera. Main thread only.
 //
 // Block after the state machine's: move, rotate and zoom speed, maximum and minimum zoom
 // (float32 each), invert x, invert y (int32 each).
@@ -14,33 +16,41 @@ class PCementCamera : public PStateMachine {
   PNODE_CLASS(PCementCamera, PStateMachine)
 
  public:
-  PCementCamera() = default;
+  PCementCamera();
+  // Clears the process-wide editor camera when it is this one.
+  ~PCementCamera() override;
 
   // The state machine's copy, then the seven values.
   PNode* Clone(PNode* target) override;
 
   // The state machine's; the zoom range's top becomes kMaxZoom, the camera shape of the group's
   // object "playerCamera" is bound, the shadow "shadow" of "commonLayer" is switched off, and
-  // the view is reset: the camera current at the widest zoom.
+  // the view is reset: the camera current at the widest zoom, placed unless input is captured.
   void InitOnce(PDNode* group) override;
-  // The state machine's; while no menu is up the camera is current and the view follows the
-  // input (no overlay captures it yet).
+  // The state machine's; while no menu is up the camera is current and, unless an overlay
+  // holds the input, the view follows the active controller; the shadow fades with the zoom.
   void FrameMove(float dt) override;
 
-  // What the editor's controller mapping gives each frame: move x and z, turn and zoom, each
-  // in -1..1 (the wheel may zoom further).
-  void SetInput(float moveX, float moveZ, float turn, float zoom);
-  // The view moved by dt of the input (force: zoom and turn applied even at rest): zoom in its
-  // range, yaw, the target on the ground, the eye above and behind it, looking at the target.
+  // The view moved by dt of the controller's values (force: zoom and turn applied even at
+  // rest): zoom in its range, yaw, the target on the ground, the eye above and behind it,
+  // looking at a point above the target.
   void UpdateView(float dt, bool force);
+  // The shadow strength of a zoom: 0.75 in the nearer half of the range, falling to 0 over the
+  // next 15 %.
+  float ShadowStrengthAt(float zoom) const;
 
   static constexpr float kMaxZoom = 100.0f;
+  static constexpr float kLookAtHeight = 2.5f;
+  static constexpr float kEyeBehind = 5.0f;
+  static constexpr float kFullShadow = 0.75f;
   static constexpr const char* kCameraObject = "playerCamera";
   float GetZoom() const { return m_zoom; }
   float GetYaw() const { return m_yaw; }
   float GetSpeedFactor() const { return m_speedFactor; }
+  float GetShadowStrength() const { return m_shadowStrength; }
   const PVec3& GetEye() const { return m_eye; }
   const PVec3& GetTarget() const { return m_target; }
+  PCamera* GetCameraShape() const { return m_camera.Get(); }
 
   float GetMoveSpeed() const { return m_moveSpeed; }
   float GetRotateSpeed() const { return m_rotateSpeed; }
@@ -49,6 +59,9 @@ class PCementCamera : public PStateMachine {
   float GetMinZoom() const { return m_minZoom; }
   int GetInvertX() const { return m_invertX; }
   int GetInvertY() const { return m_invertY; }
+
+  // The process-wide editor camera, or null.
+  static PCementCamera* GetInstance() { return s_instance; }
 
  private:
   friend struct PNodeDescriptionOf<PCementCamera>;
@@ -62,19 +75,10 @@ class PCementCamera : public PStateMachine {
   float m_yaw = 0.0f;
   float m_zoom = 0.0f;
   float m_speedFactor = 1.0f;
+  float m_shadowStrength = 0.0f;
   PVec3 m_eye{};
   PVec3 m_target{};
-  float m_input[4] = {};
   PNodeHandle<PCamera> m_camera;
-};
-
-// The level editor's cursor: the engine cursor, with nothing of its own yet.
-class PCementCursor : public PCursor {
-  PNODE_CLASS(PCementCursor, PCursor)
-
- public:
-  PCementCursor() = default;
-
-  // Into the given cursor or a new one of the same name, then the cursor's copy.
-  PNode* Clone(PNode* target) override;
+  PNodeHandle<PShadow> m_shadow;
+  static inline PCementCamera* s_instance = nullptr;
 };

@@ -115,9 +115,8 @@ int OstrelMaster::Start() {
   GetPythonMaster()->RunFile(script.c_str());
   m_gameModule.Init();
   InitQuadBuffers();
-  // The editor controller mapping is not built; the play mapping follows where the editor's
-  // would stand.
   if (PController* controller = GetControllerMaster()->GetController(0)) {
+    controller->AddMapping(&m_editorMapping);
     controller->AddMapping(&m_playMapping);
   }
   return 1;
@@ -237,6 +236,7 @@ int OstrelMaster::Shutdown() {
   }
   if (PController* controller = GetControllerMaster()->GetController(0)) {
     controller->RemoveMapping(&m_playMapping);
+    controller->RemoveMapping(&m_editorMapping);
   }
   m_gameModule.Shutdown();
   if (PGameStateBase* state = GetOwnedGameState()) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "game/master/OstrelGameModule.h"
+#include "editor/PCementControllerMapping.h"
 #include "game/input/POstrelControllerMapping.h"
 #include "core/PString.h"
 #include "engine/TorvaMaster.h"
@@ -68,9 +69,11 @@ class OstrelMaster : public TorvaMaster {
   OstrelGameModule& GetGameModule() { return m_gameModule; }
 
   POstrelControllerMapping& GetPlayMapping() { return m_playMapping; }
+  PCementControllerMapping& GetEditorMapping() { return m_editorMapping; }
 
  private:
   POstrelControllerMapping m_playMapping;
+  PCementControllerMapping m_editorMapping;
   OstrelGameModule m_gameModule;
 };
 

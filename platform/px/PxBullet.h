@@ -206,9 +206,11 @@ class PxSceneImpl : public PxScene {
   PxU32 getNbActors(PxU32 types) const override;
   PxU32 getActors(PxU32 types, PxRigidActor** buffer, PxU32 size, PxU32 start) const override;
   bool raycastSingle(const PxVec3& origin, const PxVec3& unitDir, float distance, PxU32 outputFlags,
-                     PxRaycastHit& hit, const PxSceneQueryFilterData& filter) override;
+                     PxRaycastHit& hit, const PxSceneQueryFilterData& filter,
+                     PxSceneQueryFilterCallback* filterCall) override;
   PxI32 overlapMultiple(const PxGeometry& geometry, const PxTransform& pose, PxShape** buffer,
-                        PxU32 size, const PxSceneQueryFilterData& filter) override;
+                        PxU32 size, const PxSceneQueryFilterData& filter,
+                        PxSceneQueryFilterCallback* filterCall) override;
   bool sweepSingle(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir,
                    float distance, PxU32 outputFlags, PxSweepHit& hit,
                    const PxSceneQueryFilterData& filter,

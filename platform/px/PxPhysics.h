@@ -183,6 +183,8 @@ struct PxShapeFlag {
 class PxShape : public PxAllocated {
  public:
   PxRigidActor& getActor() const { return *m_actor; }
+  // False for a shape that belongs to no actor (its getActor must not be called).
+  bool hasActor() const { return m_actor != nullptr; }
   PxGeometryType::Enum getGeometryType() const { return m_type; }
   bool getBoxGeometry(PxBoxGeometry& out) const;
   bool getSphereGeometry(PxSphereGeometry& out) const;
@@ -679,14 +681,20 @@ class PxScene : public PxAllocated {
   virtual PxU32 getNbActors(PxU32 types) const = 0;
   virtual PxU32 getActors(PxU32 types, PxRigidActor** buffer, PxU32 size,
                           PxU32 start = 0) const = 0;
+  // The closest shape the ray meets within the distance. With the filter flags' ePREFILTER and
+  // a callback, a candidate the pre-filter answers eNONE is passed through; with ePOSTFILTER a
+  // hit the post-filter answers eNONE is dropped and the next nearest taken.
   virtual bool raycastSingle(const PxVec3& origin, const PxVec3& unitDir, float distance,
                              PxU32 outputFlags, PxRaycastHit& hit,
-                             const PxSceneQueryFilterData& filter = PxSceneQueryFilterData()) = 0;
+                             const PxSceneQueryFilterData& filter = PxSceneQueryFilterData(),
+                             PxSceneQueryFilterCallback* filterCall = nullptr) = 0;
   // The shapes overlapping the geometry (box, sphere or capsule) at the pose; -1 when more
-  // than size shapes overlap (the buffer then holds the first size).
-  virtual PxI32 overlapMultiple(
-      const PxGeometry& geometry, const PxTransform& pose, PxShape** buffer, PxU32 size,
-      const PxSceneQueryFilterData& filter = PxSceneQueryFilterData()) = 0;
+  // than size shapes overlap (the buffer then holds the first size). With ePREFILTER and a
+  // callback, a shape the pre-filter answers eNONE does not count.
+  virtual PxI32 overlapMultiple(const PxGeometry& geometry, const PxTransform& pose,
+                                PxShape** buffer, PxU32 size,
+                                const PxSceneQueryFilterData& filter = PxSceneQueryFilterData(),
+                                PxSceneQueryFilterCallback* filterCall = nullptr) = 0;
   // The closest shape the geometry (box, sphere or capsule) meets when moved from the pose
   // along the unit direction for the distance, its normal facing back along the sweep; false
   // without a hit. A surface the volume only grazes or moves away from is not a hit.

@@ -1316,24 +1316,36 @@ void ForEachQueryShape(const btCollisionObject* object, const PxSceneQueryFilter
   }
 }
 
-// Runs the layer's own per-shape test for every broadphase candidate of the ray.
+// Runs the layer's own per-shape test for every broadphase candidate of the ray, keeping each
+// hit of a shape the pre-filter lets through.
 class RayCandidates : public btCollisionWorld::RayResultCallback {
  public:
-  RayCandidates(const btVector3& from, const btVector3& to, const PxSceneQueryFilterData& filter)
-      : m_from(from), m_to(to), m_filter(filter) {}
+  struct Hit {
+    PxShape* shape;
+    float fraction;
+    btVector3 point;
+    btVector3 normal;
+  };
+  RayCandidates(const btVector3& from, const btVector3& to, const PxSceneQueryFilterData& filter,
+                PxSceneQueryFilterCallback* preFilter)
+      : m_from(from), m_to(to), m_filter(filter), m_preFilter(preFilter) {}
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
     ForEachQueryShape(object, m_filter, [&](PxShape* shape, const btTransform& world) {
+      if (m_preFilter != nullptr) {
+        PxU32 flags = 0;
+        if (m_preFilter->preFilter(m_filter.data, shape, flags) == PxSceneQueryHitType::eNONE) {
+          return;
+        }
+      }
       btCollisionWorld::ClosestRayResultCallback one(m_from, m_to);
       btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), m_from),
                                       btTransform(btQuaternion::getIdentity(), m_to), object,
                                       shape->GetBulletShape(), world, one);
-      if (one.hasHit() && one.m_closestHitFraction < m_bestFraction) {
-        m_bestFraction = one.m_closestHitFraction;
-        m_best = shape;
-        m_point = one.m_hitPointWorld;
-        m_normal = one.m_hitNormalWorld;
+      if (one.hasHit()) {
+        m_hits.push_back(
+            {shape, one.m_closestHitFraction, one.m_hitPointWorld, one.m_hitNormalWorld});
       }
     });
     return false;
@@ -1344,10 +1356,8 @@ class RayCandidates : public btCollisionWorld::RayResultCallback {
   btVector3 m_from;
   btVector3 m_to;
   PxSceneQueryFilterData m_filter;
-  mutable float m_bestFraction = 2.0f;
-  mutable PxShape* m_best = nullptr;
-  mutable btVector3 m_point;
-  mutable btVector3 m_normal;
+  PxSceneQueryFilterCallback* m_preFilter;
+  mutable std::vector<Hit> m_hits;
 };
 
 class Touch : public btCollisionWorld::ContactResultCallback {
@@ -1365,14 +1375,26 @@ class Touch : public btCollisionWorld::ContactResultCallback {
 class OverlapCandidates : public btBroadphaseAabbCallback {
  public:
   OverlapCandidates(btCollisionWorld& world, btCollisionObject& query,
-                    const PxSceneQueryFilterData& filter, PxShape** buffer, PxU32 size)
-      : m_world(world), m_query(query), m_filter(filter), m_buffer(buffer), m_size(size) {}
+                    const PxSceneQueryFilterData& filter, PxShape** buffer, PxU32 size,
+                    PxSceneQueryFilterCallback* preFilter)
+      : m_world(world),
+        m_query(query),
+        m_filter(filter),
+        m_buffer(buffer),
+        m_size(size),
+        m_preFilter(preFilter) {}
 
   bool process(const btBroadphaseProxy* proxy) override {
     auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
     ForEachQueryShape(object, m_filter, [&](PxShape* shape, const btTransform& world) {
       if (m_count > m_size) {
         return;  // overflowed: the buffer is full and the answer known
+      }
+      if (m_preFilter != nullptr) {
+        PxU32 flags = 0;
+        if (m_preFilter->preFilter(m_filter.data, shape, flags) == PxSceneQueryHitType::eNONE) {
+          return;
+        }
       }
       btCollisionObject other;
       other.setCollisionShape(shape->GetBulletShape());
@@ -1395,6 +1417,7 @@ class OverlapCandidates : public btBroadphaseAabbCallback {
   PxSceneQueryFilterData m_filter;
   PxShape** m_buffer;
   PxU32 m_size;
+  PxSceneQueryFilterCallback* m_preFilter;
   PxU32 m_count = 0;
 };
 
@@ -1402,33 +1425,55 @@ class OverlapCandidates : public btBroadphaseAabbCallback {
 
 bool PxSceneImpl::raycastSingle(const PxVec3& origin, const PxVec3& unitDir, float distance,
                                 PxU32 outputFlags, PxRaycastHit& hit,
-                                const PxSceneQueryFilterData& filter) {
+                                const PxSceneQueryFilterData& filter,
+                                PxSceneQueryFilterCallback* filterCall) {
   hit = PxRaycastHit();
   if (!(distance > 0.0f)) {
     return false;
   }
+  const bool pre = filterCall != nullptr && (filter.flags & PxSceneQueryFilterFlag::ePREFILTER);
+  const bool post = filterCall != nullptr && (filter.flags & PxSceneQueryFilterFlag::ePOSTFILTER);
   HandOverParkedStep();
   std::lock_guard<std::mutex> lock(m_stepLock);
   RefreshBounds();
   btVector3 from = ToBt(origin);
   btVector3 to = ToBt(origin + unitDir * distance);
-  RayCandidates candidates(from, to, filter);
+  RayCandidates candidates(from, to, filter, pre ? filterCall : nullptr);
   m_world->rayTest(from, to, candidates);
-  if (!candidates.m_best) {
-    return false;
+  std::stable_sort(candidates.m_hits.begin(), candidates.m_hits.end(),
+                   [](const RayCandidates::Hit& a, const RayCandidates::Hit& b) {
+                     return a.fraction < b.fraction;
+                   });
+  const PxU32 flags = outputFlags & (PxSceneQueryFlag::eIMPACT | PxSceneQueryFlag::eNORMAL |
+                                     PxSceneQueryFlag::eDISTANCE);
+  for (const RayCandidates::Hit& found : candidates.m_hits) {
+    PxRaycastHit candidate;
+    candidate.shape = found.shape;
+    candidate.distance = found.fraction * distance;
+    candidate.impact = ToPx(found.point);
+    candidate.normal = ToPx(found.normal.normalized());
+    candidate.flags = flags;
+    if (post) {
+      PxSweepHit asked;
+      asked.shape = candidate.shape;
+      asked.impact = candidate.impact;
+      asked.normal = candidate.normal;
+      asked.distance = candidate.distance;
+      asked.flags = flags;
+      if (filterCall->postFilter(filter.data, asked) == PxSceneQueryHitType::eNONE) {
+        continue;
+      }
+    }
+    hit = candidate;
+    return true;
   }
-  hit.shape = candidates.m_best;
-  hit.distance = candidates.m_bestFraction * distance;
-  hit.impact = ToPx(candidates.m_point);
-  hit.normal = ToPx(candidates.m_normal.normalized());
-  hit.flags = outputFlags &
-              (PxSceneQueryFlag::eIMPACT | PxSceneQueryFlag::eNORMAL | PxSceneQueryFlag::eDISTANCE);
-  return true;
+  return false;
 }
 
 PxI32 PxSceneImpl::overlapMultiple(const PxGeometry& geometry, const PxTransform& pose,
                                    PxShape** buffer, PxU32 size,
-                                   const PxSceneQueryFilterData& filter) {
+                                   const PxSceneQueryFilterData& filter,
+                                   PxSceneQueryFilterCallback* filterCall) {
   std::unique_ptr<btCollisionShape> shape(PxMakeQueryShape(geometry));
   if (!shape) {
     PX_REPORT(PxErrorCode::eINVALID_PARAMETER, "overlapMultiple: box, sphere or capsule only");
@@ -1450,7 +1495,8 @@ PxI32 PxSceneImpl::overlapMultiple(const PxGeometry& geometry, const PxTransform
   btVector3 lo;
   btVector3 hi;
   shape->getAabb(query.getWorldTransform(), lo, hi);
-  OverlapCandidates candidates(*m_world, query, filter, buffer, size);
+  const bool pre = filterCall != nullptr && (filter.flags & PxSceneQueryFilterFlag::ePREFILTER);
+  OverlapCandidates candidates(*m_world, query, filter, buffer, size, pre ? filterCall : nullptr);
   m_broadphase->aabbTest(lo, hi, candidates);
   if (candidates.m_count > size) {
     return -1;

@@ -24,7 +24,10 @@
 #include "core/PLogMaster.h"
 #include "core/PLogOutput.h"
 #include "core/PackTestFiles.h"
+#include "editor/PCementCamera.h"
+#include "editor/PCementCursor.h"
 #include "editor/PCementDefs.h"
+#include "editor/PCementTools.h"
 #include "editor/PCementGrid.h"
 #include "editor/PCementLevel.h"
 #include "engine/TorvaMaster.h"
@@ -125,8 +128,75 @@ struct SRun {
   int navyBefore = -1;                     // the dialog panel's navy pixels, before and shown
   int navyShown = -1;
   int quitTurn = -1;
+  // The editor's view under injected input.
+  float eyeBefore[3] = {0, 0, 0};  // "playerCamera" before W, after it, zoom before and after
+  float eyeAfterW[3] = {0, 0, 0};
+  float zoomBefore = -1.0f;
+  float zoomAfter = -1.0f;
+  std::vector<std::string> cursorPoints;  // the cursor object's place at two pointer places
+  std::string currentTool;                // before and after the shortcut key "2"
 };
 SRun g_run;
+
+// An SDL key going down or up, by scan code.
+void PushKey(SDL_Scancode code, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.scancode = code;
+  event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+  SDL_PushEvent(&event);
+}
+
+void PushPointer(int x, int y) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.x = x;
+  event.motion.y = y;
+  SDL_PushEvent(&event);
+}
+
+void PushWheel(int notches) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEWHEEL;
+  event.wheel.y = notches;
+  SDL_PushEvent(&event);
+}
+
+// The world position of the editor's camera object.
+void CameraEye(float out[3]) {
+  PCementCamera* camera = PCementCamera::GetInstance();
+  PCamera* shape = camera != nullptr ? camera->GetCameraShape() : nullptr;
+  PObject* object = shape != nullptr ? shape->GetOwnerObject() : nullptr;
+  if (object == nullptr) {
+    return;
+  }
+  const PVec3 at = object->GetWorldPositionValue();
+  out[0] = at.x;
+  out[1] = at.y;
+  out[2] = at.z;
+}
+
+// The cursor object's world position and the cursor's point, "x y z / x y z"; "-" without it.
+std::string CursorPlace() {
+  PCementCursor* cursor = PCementCursor::GetInstance();
+  PObject* object = cursor != nullptr ? cursor->GetVisualObject() : nullptr;
+  if (object == nullptr) {
+    return "-";
+  }
+  const PVec3 at = object->GetWorldPositionValue();
+  const PVec3 point = cursor->GetWorldPoint();
+  char text[160];
+  std::snprintf(text, sizeof text, "%.1f %.1f %.1f / %.1f %.1f %.1f shown=%d", at.x, at.y, at.z,
+                point.x, point.y, point.z, object->GetVisible());
+  return text;
+}
+
+std::string CurrentTool() {
+  PCementToolManager* manager = PCementToolManager::GetInstance();
+  PCementTool* tool = manager != nullptr ? manager->GetCurrentTool() : nullptr;
+  return tool != nullptr ? tool->GetName() : "none";
+}
 
 void Next() {
   ++g_run.step;
@@ -334,9 +404,48 @@ void AfterTurn() {
       break;
     case 5:
       if (editor != nullptr && editor->GetStateIndex() == PCementLevelLocation::EDITING) {
+        // The pointer in the middle of the window, clear of the scrolling edges.
+        PushPointer(kWidth / 2, kHeight / 2);
         Next();
       } else if (waited > 20) {
         Fail("the publish error's OK did not return to EDITING");
+      }
+      break;
+    case 6:  // W held for a while moves the camera forward
+      if (waited == 3) {
+        CameraEye(g_run.eyeBefore);
+        PushKey(SDL_SCANCODE_W, true);
+      } else if (waited == 13) {
+        PushKey(SDL_SCANCODE_W, false);
+      } else if (waited == 15) {
+        CameraEye(g_run.eyeAfterW);
+        PCementCamera* camera = PCementCamera::GetInstance();
+        g_run.zoomBefore = camera != nullptr ? camera->GetZoom() : -1.0f;
+        PushWheel(1);
+        Next();
+      }
+      break;
+    case 7:  // the wheel zooms
+      if (waited == 3) {
+        PCementCamera* camera = PCementCamera::GetInstance();
+        g_run.zoomAfter = camera != nullptr ? camera->GetZoom() : -1.0f;
+        PushPointer(kWidth / 2 - 30, kHeight / 2 + 20);
+        Next();
+      }
+      break;
+    case 8:  // the cursor object follows the pointer over the ground
+      if (waited == 3) {
+        g_run.cursorPoints.push_back(CursorPlace());
+        PushPointer(kWidth / 2 + 40, kHeight / 2 - 10);
+      } else if (waited == 6) {
+        g_run.cursorPoints.push_back(CursorPlace());
+        g_run.currentTool = CurrentTool();
+        PushKey(SDL_SCANCODE_2, true);
+      } else if (waited == 8) {
+        PushKey(SDL_SCANCODE_2, false);
+      } else if (waited == 10) {
+        g_run.currentTool += " " + CurrentTool();
+        Next();
       }
       break;
     default:  // a few frames of editing, the last one read back, then the player quits
@@ -460,6 +569,35 @@ TEST(CementRun, TheEditorStartsANewLevelDrawsItsBoundaryAndWritesItsThumbnail) {
                 "Cannot publish: Place at least one item before publishing.",
                 "Cannot publish: Give the level a name of its own before publishing."}));
   EXPECT_GT(g_run.navyShown, g_run.navyBefore + 500) << "the dialog's navy panel drawn";
+  std::printf(
+      "CEMENT view: eye z %.2f -> %.2f after W, zoom %.2f -> %.2f after a notch, "
+      "cursor %s | %s, tools %s\n",
+      g_run.eyeBefore[2], g_run.eyeAfterW[2], g_run.zoomBefore, g_run.zoomAfter,
+      g_run.cursorPoints.size() > 0 ? g_run.cursorPoints[0].c_str() : "-",
+      g_run.cursorPoints.size() > 1 ? g_run.cursorPoints[1].c_str() : "-",
+      g_run.currentTool.c_str());
+  // Injected input: W moves "playerCamera" forward (towards -z at the start's yaw), the wheel
+  // zooms, the cursor object stands where the pointer meets the ground, "2" takes the mover.
+  EXPECT_LT(g_run.eyeAfterW[2], g_run.eyeBefore[2] - 5.0f)
+      << g_run.eyeBefore[2] << " -> " << g_run.eyeAfterW[2];
+  EXPECT_FLOAT_EQ(g_run.eyeAfterW[1], g_run.eyeBefore[1]) << "the same height";
+  EXPECT_FLOAT_EQ(g_run.zoomBefore, 100.0f);
+  EXPECT_LT(g_run.zoomAfter, g_run.zoomBefore) << "the wheel zoomed in";
+  ASSERT_EQ(g_run.cursorPoints.size(), 2u);
+  EXPECT_NE(g_run.cursorPoints[0], g_run.cursorPoints[1]);
+  for (const std::string& place : g_run.cursorPoints) {
+    float x = 0, y = 1, z = 0, px = 0, py = 1, pz = 0;
+    int shown = 0;
+    ASSERT_EQ(std::sscanf(place.c_str(), "%f %f %f / %f %f %f shown=%d", &x, &y, &z, &px, &py, &pz,
+                          &shown),
+              7)
+        << place;
+    EXPECT_NEAR(y, 0.0f, 0.2f) << "on the ground: " << place;
+    EXPECT_NEAR(x, px, 0.05f) << place;
+    EXPECT_NEAR(z, pz, 0.05f) << place;
+    EXPECT_EQ(shown, 1) << place;
+  }
+  EXPECT_EQ(g_run.currentTool, "none cementToolMover");
   ExpectCleanLog();
 }
 

@@ -397,6 +397,9 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
   }
   sharedModels.push_back(citygen::kCementGroundModel);
   expected.insert(shared + "textures/" + citygen::kCementGroundModel + "_surface.dds");
+  // The editor cursor's model.
+  sharedModels.push_back(citygen::kCementCursorModel);
+  expected.insert(shared + "textures/" + citygen::kCementCursorModel + "_skin.dds");
   for (const std::string& model : sharedModels) {
     for (const char* file : {".dfx", ".prc", "_textures.dic"}) {
       expected.insert(shared + model + file);

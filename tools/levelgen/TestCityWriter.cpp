@@ -20,8 +20,10 @@
 
 #include "audio/nodes/PMovieBehaviour.h"
 #include "editor/PCementCamera.h"
+#include "editor/PCementCursor.h"
 #include "editor/PCementDefs.h"
 #include "editor/PCementLevel.h"
+#include "editor/PCementTools.h"
 #include "audio/nodes/PSoundBehaviours.h"
 #include "engine/PNodeFactory.h"
 #include "gamemodule/PLevelLocation.h"
@@ -4025,6 +4027,39 @@ bool WriteCementDialog(const std::string& dataRoot) {
   return ok;
 }
 
+// The editor cursor's model: a flat ring on the ground and the icon switch with its two
+// looks, "regular" and "invalid".
+bool WriteCementCursorModel(const std::string& dataRoot) {
+  const unsigned char paint[3] = {90, 200, 240};
+  const std::string skin = std::string(kCementCursorModel) + "_skin";
+  // A box's sides and its top.
+  const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
+  std::vector<SFramePart> parts;
+  parts.push_back(
+      {"cementCursorMarker", -1, "", PVec3{0.0f, 0.05f, 0.0f}, CentredBox(0.6f, 0.05f, 0.6f)});
+  parts.push_back(
+      {PCementCursor::kIconSwitchName, -1, "PObjSwitch", PVec3{0.0f, 0.8f, 0.0f}, std::nullopt});
+  const int icons = int(parts.size()) - 1;
+  parts.push_back({"regular", icons, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.2f, 0.2f, 0.2f)});
+  parts.push_back({"invalid", icons, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.3f, 0.05f, 0.3f)});
+  return SaveModel(dataRoot, kCementCursorModel,
+                   PartsClump(kCementCursorModel, parts, kLitModelFlags, materials), materials,
+                   {{skin, MakeFacade(paint)}});
+}
+
+// The editor's tools under their manager, in the order the shortcuts find them.
+void AddCementTools(PLayer* layer) {
+  layer->AddChild(PCementToolManager::CreateNamed("cementToolManager"));
+  layer->AddChild(PCementToolCreator::CreateNamed("cementToolCreator"));
+  layer->AddChild(PCementToolSelector::CreateNamed("cementToolSelector"));
+  layer->AddChild(PCementToolMover::CreateNamed("cementToolMover"));
+  layer->AddChild(PCementToolRotate::CreateNamed("cementToolRotate"));
+  layer->AddChild(PCementToolPainter::CreateNamed("CementToolPainter"));
+  layer->AddChild(PCementToolFill::CreateNamed("CementToolFill"));
+  layer->AddChild(PCementToolScale::CreateNamed("CementToolScale"));
+  layer->AddChild(PCementToolLayers::CreateNamed("CementToolLayers"));
+}
+
 // The editor's screen layer: the screen camera and the hint dialog's char ref.
 bool WriteCementScreenLayer(const std::string& dataRoot) {
   PLayer* layer = PLayer::Create(kCementScreenLayer);
@@ -4061,6 +4096,11 @@ bool WriteCementLevelContent(const std::string& dataRoot) {
   camera->SetShape(CreatePCamera((std::string(kCementCameraObject) + "Shape").c_str()));
   editor->AddChild(camera);
   editor->AddChild(PCementCamera::CreateNamed("cementCamera"));
+  // The tools and the cursor, the object under the pointer in the level.
+  AddCementTools(editor);
+  ok = WriteCementCursorModel(dataRoot) && ok;
+  AddEntityWithCharRef(editor, "cementCursorEntity", kCementCursorModel, kCementCursorModel,
+                       PVec3{0.0f, 0.0f, 0.0f}, PCementCursor::CreateNamed("cementCursor"));
   // The editor's bloom, on from the start: the editor dims it behind its dialogs.
   PBloom* bloom = PBloom::CreateNamed("bloomBaseEffect|bloom");
   bloom->m_initialActive = 1;

@@ -187,6 +187,8 @@ inline constexpr const char* kCementLayer = "cementLayer";
 inline constexpr const char* kCementScreenLayer = "cementScreenLayer";
 inline constexpr const char* kDefaultMissionElementsLayer = "editorDefaultMissionElements";
 inline constexpr const char* kCementCameraObject = "playerCamera";
+// The editor cursor's model and the char ref that shows it.
+inline constexpr const char* kCementCursorModel = "cementCursor";
 inline constexpr const char* kWalkabilityMarkerModel = "walkabilityMarker";
 inline constexpr const char* kCementGroundModel = "cementGround";
 inline constexpr float kCementGroundHalfSize = 500.0f;

@@ -120,11 +120,13 @@ TEST(OstrelMaster, StartsTheGameOnTheEngineAndShutsItDown) {
             (std::vector<std::string>{"focus", "state 2", "splash on the loading screen"}));
   EXPECT_EQ(g_state, 2);
   EXPECT_EQ(GetLoadingScreen()->GetState(), ILoadingScreen::LOAD_FULL);
-  // The play mapping follows the engine's menu mapping on the first controller.
+  // The editor mapping, then the play mapping, follow the engine's menu mapping on the first
+  // controller.
   PController* controller = GetControllerMaster()->GetController(0);
-  ASSERT_EQ(controller->GetMappingCount(), 2);
+  ASSERT_EQ(controller->GetMappingCount(), 3);
   EXPECT_EQ(controller->GetMapping(0), &master.GetMenuControllerMapping());
-  EXPECT_EQ(controller->GetMapping(1), &master.GetPlayMapping());
+  EXPECT_EQ(controller->GetMapping(1), &master.GetEditorMapping());
+  EXPECT_EQ(controller->GetMapping(2), &master.GetPlayMapping());
   // The renderer's shared quad buffers, made once.
   EXPECT_EQ(GetQuadBufferUsers(), 1);
   EXPECT_NE(GetQuadIndexBuffer(), 0u);

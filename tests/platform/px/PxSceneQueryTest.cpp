@@ -379,3 +379,75 @@ TEST_F(PxSceneQueryTest, AHeapOnOneSpotIsNotWalkedWholeAndItsCrowdStaysFoundByQu
 }
 
 }  // namespace
+
+namespace {
+
+// The ray along the row and the overlap over it ask the callback as the sweeps do: a shape the
+// pre-filter drops is passed through (the ray goes on to the next), a ray hit the post-filter
+// drops gives way to the next nearest.
+TEST_F(PxSceneQueryTest, RaysAndOverlapsAskTheFilterCallback) {
+  struct Case {
+    const char* name;
+    PxU32 flags;
+    PxU32 drops;
+    int group;  // the ray's hit, -1 none
+    float distance;
+  } cases[] = {
+      {"no callback asked for", 0, Bit(3), 3, 1.5f},
+      {"pre-filter drops 3", PxSceneQueryFilterFlag::ePREFILTER, Bit(3), 4, 3.5f},
+      {"post-filter drops 3 and 4", PxSceneQueryFilterFlag::ePOSTFILTER, Bit(3) | Bit(4), 5, 5.5f},
+      {"every box dropped", PxSceneQueryFilterFlag::ePREFILTER, Bit(3) | Bit(4) | Bit(5) | Bit(6),
+       -1, 0.0f},
+  };
+  for (const Case& c : cases) {
+    GroupFilter callback;
+    callback.drops = c.drops;
+    const PxSceneQueryFilterData filter(PxFilterData(), kBoth | c.flags);
+    PxRaycastHit hit;
+    const bool found = scene->raycastSingle(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 20.0f,
+                                            PxSceneQueryFlag::eDISTANCE, hit, filter, &callback);
+    EXPECT_EQ(found, c.group >= 0) << c.name;
+    EXPECT_EQ(found ? GroupOf(hit.shape) : -1, c.group) << c.name;
+    if (found) {
+      EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.name;
+    }
+  }
+  GroupFilter callback;
+  callback.drops = Bit(4) | Bit(6);
+  PxShape* hits[4] = {};
+  const PxSceneQueryFilterData filter(PxFilterData(), kBoth | PxSceneQueryFilterFlag::ePREFILTER);
+  const PxI32 count = scene->overlapMultiple(PxBoxGeometry(10, 1, 1), PxTransform(PxVec3(5, 0, 0)),
+                                             hits, 4, filter, &callback);
+  std::vector<int> groups;
+  for (PxI32 i = 0; i < count; ++i) {
+    groups.push_back(GroupOf(hits[i]));
+  }
+  std::sort(groups.begin(), groups.end());
+  EXPECT_EQ(groups, (std::vector<int>{3, 5}));
+}
+
+// An overlap of 2048 shapes fills a buffer of 2048; one more shape overflows it.
+TEST(PxSceneQueryLarge, AnOverlapFillsABufferOf2048) {
+  PxScene* scene = pxtest::MakeScene();
+  PxMaterial* material = Physics().createMaterial(0.5f, 0.5f, 0.0f);
+  const auto add = [&](int i) {
+    PxRigidStatic* actor =
+        Physics().createRigidStatic(PxTransform(PxVec3(float(i % 64), 0, float(i / 64))));
+    actor->createShape(PxBoxGeometry(0.2f, 0.2f, 0.2f), *material);
+    scene->addActor(*actor);
+  };
+  for (int i = 0; i < 2048; ++i) {
+    add(i);
+  }
+  std::vector<PxShape*> hits(2048);
+  const PxBoxGeometry area(40, 1, 40);
+  const PxTransform pose(PxVec3(31.5f, 0, 15.5f));
+  EXPECT_EQ(scene->overlapMultiple(area, pose, hits.data(), 2048), 2048);
+  add(2048);
+  EXPECT_EQ(scene->overlapMultiple(area, pose, hits.data(), 2048), -1);
+  EXPECT_EQ(std::count(hits.begin(), hits.end(), nullptr), 0) << "the buffer is full";
+  pxtest::ReleaseScene(scene);
+  material->release();
+}
+
+}  // namespace
