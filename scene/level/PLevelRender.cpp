@@ -13,6 +13,13 @@ constexpr std::uint16_t kLineIndices[2] = {0, 1};
 constexpr std::uint32_t kLineFlags = 0x1a;
 }  // namespace
 
+namespace {
+int g_renderBlurMode = 0;
+}  // namespace
+
+int GetRenderBlurMode() { return g_renderBlurMode; }
+void SetRenderBlurMode(int mode) { g_renderBlurMode = mode; }
+
 void PLevel::RenderFrame() { LevelRender().RenderFrame(*this); }
 
 void PLevel::RenderTargets() { LevelRender().RenderTargets(*this); }

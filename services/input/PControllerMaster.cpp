@@ -36,6 +36,7 @@ void PControllerMaster::Reset() {
   m_typedText = "";
   m_inputControls = kUnset;
   m_touchDigitizer = 0;
+  m_keyboardMapping = 1;
 }
 
 void PControllerMaster::Update(float dt) {
@@ -85,7 +86,7 @@ void PControllerMaster::UpdateMappings(float dt) {
   if (m_inputControls == kTouch && m_touchDigitizer == 0) {
     PointerAsTouch();
   }
-  if (m_controller.IsConnected()) {
+  if (m_controller.IsConnected() && m_keyboardMapping != 0) {
     for (int i = 0; i < m_controller.GetMappingCount(); ++i) {
       m_controller.GetMapping(i)->Map(&m_controller, dt);
     }
@@ -140,3 +141,11 @@ PController* PControllerMaster::GetController(int index) {
 }
 
 PController* PControllerMaster::GetActiveController() { return &m_controller; }
+
+void ConsumeButtonPress(int button) {
+  if (PControllerMaster* master = GetControllerMaster()) {
+    if (PController* controller = master->GetActiveController()) {
+      controller->ConsumeButtonPress(button);
+    }
+  }
+}
