@@ -509,13 +509,11 @@ bool PMain::RunStateStep() {
   const int state = GetStateIndex();
   switch (state) {
     case SELECT_PROFILE:
-      m_pendingMenu = m_profileMenu;
       ShowObject(m_ufo, true);
       ShowObject(m_vorek, true);
-      return false;
+      return PendMenu(m_profileMenu, "profile menu");
     case CREATE_PROFILE:
-      m_pendingMenu = m_newProfileMenu;
-      return false;
+      return PendMenu(m_newProfileMenu, "new profile menu");
     case INTRO_CUTSCENE: {
       PKWProfileManager* profiles = Profiles();
       if (profiles != nullptr && profiles->GetCurrentProfile() == nullptr && PlatformTarget() != 2) {
@@ -538,7 +536,7 @@ bool PMain::RunStateStep() {
       CheckFacebookLogin();
       return GetStateIndex() != state;
     case MAIN_MENU:
-      m_pendingMenu = m_mainMenu;
+      PendMenu(m_mainMenu, "main menu");
       if (m_introPlayer != nullptr && m_introPlayer->GetPlay()) {
         m_introPlayer->Rewind();
         m_introPlayer->SetPlay(false);
@@ -547,24 +545,19 @@ bool PMain::RunStateStep() {
       ShowObject(m_vorek, true);
       return false;
     case SELECT_CITY:
-      m_pendingMenu = m_cityMenu;
-      return false;
+      return PendMenu(m_cityMenu, "city select menu");
     case SELECT_MISSION:
-      m_pendingMenu = m_missionSelectMenu;
-      return false;
+      return PendMenu(m_missionSelectMenu, "mission select menu");
     case OPTIONS:
-      m_pendingMenu = m_optionsMenu;
-      return false;
+      return PendMenu(m_optionsMenu, "options menu");
     case CHANGE_CAMPAIGN:
-      m_pendingMenu = m_campaignMenu;
-      return false;
+      return PendMenu(m_campaignMenu, "campaign select menu");
     case LEADERBOARDS:
       if (!PSocialHelper::IsSignedIn()) {
         SetStateIndex(CHECK_SOCIAL_SIGNIN);
         return true;
       }
-      m_pendingMenu = m_leaderboardsMenu;
-      return false;
+      return PendMenu(m_leaderboardsMenu, "leaderboards menu");
     case CREDITS:
       if (POstrelMissionManager* missions = GetMissionManager()) {
         missions->SetCurrMissionByIndex(-1);
@@ -575,8 +568,7 @@ bool PMain::RunStateStep() {
       }
       return false;
     case CUSTOM_LEVEL_MENU:
-      m_pendingMenu = m_customLevelMenu;
-      return false;
+      return PendMenu(m_customLevelMenu, "custom level menu");
     case START_MISSION:
       StartMission();
       return false;
@@ -638,15 +630,30 @@ void PMain::OnStateChanged() {
   }
   const char* shape = kCameraShapes[state];
   const bool switched = RunStateStep();
-  if (switched && (state == INTRO_CUTSCENE || state == LEADERBOARDS)) {
+  if (switched && state != CHECK_SOCIAL_SIGNIN) {
+    // The new state's entry ran inside the switch.
     return;
   }
-  if (switched && state == CHECK_SOCIAL_SIGNIN) {
+  if (switched) {
     // The new state's entry ran inside the switch; its camera and UFO again, once.
     FinishStateEntry(kCameraShapes[GetStateIndex()]);
     return;
   }
   FinishStateEntry(shape);
+}
+
+bool PMain::PendMenu(PMenuCharacter* menu, const char* what) {
+  m_pendingMenu = menu;
+  if (menu != nullptr) {
+    return false;
+  }
+  Missing(what);
+  if (GetStateIndex() == MAIN_MENU) {
+    return false;
+  }
+  // Without the state's menu the player could not leave it: back to the main menu.
+  SetStateIndex(MAIN_MENU);
+  return true;
 }
 
 bool PMain::CheckSocialSignIn(bool force) {

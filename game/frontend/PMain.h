@@ -127,6 +127,9 @@ class PMain : public POstrelLevelLocation {
   bool RunStateStep();
   // Steps 4 to 7 of a state entry: vorek, the camera, the UFO, the base's.
   void FinishStateEntry(const char* cameraShape);
+  // The state's menu pending; a missing one is logged once and the flow goes back to the main
+  // menu (true: switched).
+  bool PendMenu(PMenuCharacter* menu, const char* what);
   bool CheckSocialSignIn(bool force);
   void CheckFacebookLogin();
   void QuestionDialog(const char* title, const char* message, const char* yes, const char* no);

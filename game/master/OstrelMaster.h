@@ -14,8 +14,9 @@ class OstrelMaster : public TorvaMaster {
   static constexpr const char* kLoadingTitle = "/global/loading";
   static constexpr const char* kLoadingPicture = "loading";
   static constexpr const char* kGameClassesScript = "gameClasses.py";
-  // The level the game starts in, unless the settings' load-level string names another.
-  static constexpr const char* kStartLevel = "testCity";
+  // The level the game starts in (the front end), unless the settings' load-level string
+  // names another.
+  static constexpr const char* kStartLevel = "main";
   // The environment variable that names a mission to start in (the game state's
   // StartMission, given before its initialisation).
   static constexpr const char* kStartMissionVariable = "KORVANTA_START_MISSION";
