@@ -5,6 +5,7 @@
 
 #include "anim/play/PAniPlayer.h"
 #include "engine/PEngineLog.h"
+#include "engine/script/PPythonMaster.h"
 #include "core/PMath.h"
 #include "editor/PCementLevel.h"
 #include "engine/PEventParameter.h"
@@ -136,19 +137,23 @@ const char* PMain::GetSocialOptionName() {
   return PlatformTarget() == 4 ? "Openfeint" : "GameCenter";
 }
 
-void PMain::Missing(const char* what) {
+void PMain::Missing(const char* what, bool content) {
   if (m_missingLogged.Contains(what)) {
     return;
   }
   m_missingLogged.Add(what);
-  PENGINE_WARNING("front end: the level has no %s; its part of the flow is skipped", what);
+  if (content) {
+    PENGINE_WARNING("front end: the level has no %s; its part of the flow is skipped", what);
+  } else {
+    GetPythonMaster()->Printf("front end: no %s in this level; back to the main menu\n", what);
+  }
 }
 
 void PMain::PreInitOnce(PDNode* group) {
   POstrelLevelLocation::PreInitOnce(group);
   if (IsMobile()) {
     // The touch globe is not built: the desktop globe stands in.
-    Missing("touch globe display");
+    Missing("touch globe display", false);
   }
   auto* display = PMainEarthDisplay::CreateNamed("earthDisplay");
   m_earthDisplay = display;
@@ -647,7 +652,7 @@ bool PMain::PendMenu(PMenuCharacter* menu, const char* what) {
   if (menu != nullptr) {
     return false;
   }
-  Missing(what);
+  Missing(what, false);
   if (GetStateIndex() == MAIN_MENU) {
     return false;
   }

@@ -138,8 +138,9 @@ class PMain : public POstrelLevelLocation {
   void ShowObject(PObject* object, bool visible);
   // The option, forced, saved at once.
   static void SetSavedOption(const char* name, const char* value);
-  // Logs a missing part of the front end once per level load.
-  void Missing(const char* what);
+  // Logs a missing part of the front end once per level load: missing content as a warning,
+  // a menu the level does not have as a line of its own.
+  void Missing(const char* what, bool content = true);
 
   PMenuCharacter* m_pendingMenu = nullptr;
   PMenuCharacter* m_mainMenu = nullptr;
