@@ -39,8 +39,9 @@ PKWProfile* CurrentProfile() {
 }
 
 POstrelCity* AsCity(PNode* entry) {
-  return entry != nullptr && entry->IsOfType(POstrelCity::s_typeId) ? static_cast<POstrelCity*>(entry)
-                                                                     : nullptr;
+  return entry != nullptr && entry->IsOfType(POstrelCity::s_typeId)
+             ? static_cast<POstrelCity*>(entry)
+             : nullptr;
 }
 
 POstrelMission* AsMission(PNode* entry) {

@@ -69,8 +69,8 @@ class PMainEarthDisplay : public IMainEarthDisplay {
   PSmoothDampValue m_unspinProgress;
   PObject* m_inverseTransform = nullptr;
   PObject* m_spinObject = nullptr;
-  PBaseArray<POCharRef> m_dots;      // borrowed entries
-  PBaseArray<PObject> m_locators;    // borrowed entries
+  PBaseArray<POCharRef> m_dots;    // borrowed entries
+  PBaseArray<PObject> m_locators;  // borrowed entries
   bool m_revealPending = false;
 };
 

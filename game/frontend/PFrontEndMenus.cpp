@@ -11,4 +11,3 @@ PNODE_PLAIN_DEFINE(PMenuCredits, PMenuCharacter, "MenuCredits");
 PNODE_PLAIN_DEFINE(PMenuLeaderboards, PMenuCharacter, "MenuLeaderboards");
 
 PNODE_PLAIN_DEFINE(PMenuHelp, PMenuCharacter, "MenuHelp");
-

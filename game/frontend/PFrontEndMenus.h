@@ -18,4 +18,3 @@ PNODE_PLAIN_CLASS(PMenuLeaderboards, PMenuCharacter, PMenuCharacter);
 
 // The help pages.
 PNODE_PLAIN_CLASS(PMenuHelp, PMenuCharacter, PMenuCharacter);
-

@@ -54,19 +54,39 @@ int g_nextStartState = -1;
 // The social check's first run since the program started.
 bool g_firstSocialCheck = true;
 
-constexpr const char* kStateNames[PMain::kStateCount] = {
-    "PMain::SELECT_PROFILE",   "PMain::CREATE_PROFILE",    "PMain::INTRO_CUTSCENE",
-    "PMain::CHECK_FACEBOOK_LOGIN", "PMain::MAIN_MENU",     "PMain::SELECT_CITY",
-    "PMain::SELECT_MISSION",   "PMain::OPTIONS",           "PMain::LEADERBOARDS",
-    "PMain::CREDITS",          "PMain::CUSTOM_LEVEL_MENU", "PMain::START_MISSION",
-    "PMain::RESERVED",         "PMain::CHANGE_CAMPAIGN",   "PMain::CHECK_SOCIAL_SIGNIN",
-    "PMain::CHECK_USE_GAMEPAD"};
+constexpr const char* kStateNames[PMain::kStateCount] = {"PMain::SELECT_PROFILE",
+                                                         "PMain::CREATE_PROFILE",
+                                                         "PMain::INTRO_CUTSCENE",
+                                                         "PMain::CHECK_FACEBOOK_LOGIN",
+                                                         "PMain::MAIN_MENU",
+                                                         "PMain::SELECT_CITY",
+                                                         "PMain::SELECT_MISSION",
+                                                         "PMain::OPTIONS",
+                                                         "PMain::LEADERBOARDS",
+                                                         "PMain::CREDITS",
+                                                         "PMain::CUSTOM_LEVEL_MENU",
+                                                         "PMain::START_MISSION",
+                                                         "PMain::RESERVED",
+                                                         "PMain::CHANGE_CAMPAIGN",
+                                                         "PMain::CHECK_SOCIAL_SIGNIN",
+                                                         "PMain::CHECK_USE_GAMEPAD"};
 
-constexpr const char* kCameraShapes[PMain::kStateCount] = {
-    "profileSelectCameraShape", nullptr, nullptr, nullptr, "mainSelectCameraShape",
-    "citySelectCameraShape", "zoneSelectCameraShape", "optionsCameraShape",
-    "leaderboardsCameraShape", nullptr, nullptr, nullptr, nullptr, "zoneSelectCameraShape",
-    nullptr, nullptr};
+constexpr const char* kCameraShapes[PMain::kStateCount] = {"profileSelectCameraShape",
+                                                           nullptr,
+                                                           nullptr,
+                                                           nullptr,
+                                                           "mainSelectCameraShape",
+                                                           "citySelectCameraShape",
+                                                           "zoneSelectCameraShape",
+                                                           "optionsCameraShape",
+                                                           "leaderboardsCameraShape",
+                                                           nullptr,
+                                                           nullptr,
+                                                           nullptr,
+                                                           nullptr,
+                                                           "zoneSelectCameraShape",
+                                                           nullptr,
+                                                           nullptr};
 
 int PlatformTarget() { return GetSettings()->GetPlatformTarget(); }
 bool IsMobile() { return PlatformTarget() == 4 || PlatformTarget() == 5; }
@@ -208,9 +228,9 @@ void PMain::PostInitOnce(PDNode* group) {
   m_vorek = root("vorek");
   PCharacter* vorek = characters != nullptr ? characters->GetCharacterByName("vorek") : nullptr;
   m_vorekPlayer = PlayerChild(vorek);
-  for (const auto& [object, name] : {std::pair{m_ufo, "character \"UFOChar\""},
-                                     std::pair{m_earth, "character \"earth\""},
-                                     std::pair{m_vorek, "character \"vorek\""}}) {
+  for (const auto& [object, name] :
+       {std::pair{m_ufo, "character \"UFOChar\""}, std::pair{m_earth, "character \"earth\""},
+        std::pair{m_vorek, "character \"vorek\""}}) {
     if (object == nullptr) {
       Missing(name);
     }
@@ -249,7 +269,8 @@ void PMain::PostInitOnce(PDNode* group) {
 
 void PMain::SetUpIntroCutscene() {
   PLevelCharacters* characters = LevelCharacters();
-  PCharacter* intro = characters != nullptr ? characters->GetCharacterByName(kIntroCharacter) : nullptr;
+  PCharacter* intro =
+      characters != nullptr ? characters->GetCharacterByName(kIntroCharacter) : nullptr;
   m_introCharRef = intro != nullptr ? intro->GetCharRef() : nullptr;
   if (intro == nullptr || m_introCharRef == nullptr) {
     Missing("character \"gameIntroCutscene\"");
@@ -326,8 +347,8 @@ void PMain::UpdateIntro() {
   const int clip = m_introPlayer->GetClip();
   const bool closeUp = clip == 4 || clip == 5;
   if (GetSettings()->GetIsTablet() == 0 && GetSettings()->GetHighEnd() == 0) {
-    if (PCamera* camera = GetCameraMaster() != nullptr ? GetCameraMaster()->GetCurrentCamera()
-                                                       : nullptr) {
+    if (PCamera* camera =
+            GetCameraMaster() != nullptr ? GetCameraMaster()->GetCurrentCamera() : nullptr) {
       camera->SetFocalLength(closeUp ? 30.5f : 25.0f);
     }
   }
@@ -485,11 +506,11 @@ void PMain::UpdateUfo(float dt) {
     return;
   }
   const float a = kUfoAcceleration * dt / dist;
-  m_ufoVelocity = PVec3{m_ufoVelocity.x + d.x * a, m_ufoVelocity.y + d.y * a,
-                        m_ufoVelocity.z + d.z * a};
-  const float limit =
-      dist < kUfoSlowRadius ? RemapClamped(dist, 0.0f, kUfoSlowRadius, 0.0f, kUfoMaxSpeed)
-                            : kUfoMaxSpeed;
+  m_ufoVelocity =
+      PVec3{m_ufoVelocity.x + d.x * a, m_ufoVelocity.y + d.y * a, m_ufoVelocity.z + d.z * a};
+  const float limit = dist < kUfoSlowRadius
+                          ? RemapClamped(dist, 0.0f, kUfoSlowRadius, 0.0f, kUfoMaxSpeed)
+                          : kUfoMaxSpeed;
   const float speed = Vec3Length(m_ufoVelocity);
   if (speed > limit && speed > 0.0f) {
     const float s = limit / speed;
@@ -521,7 +542,8 @@ bool PMain::RunStateStep() {
       return PendMenu(m_newProfileMenu, "new profile menu");
     case INTRO_CUTSCENE: {
       PKWProfileManager* profiles = Profiles();
-      if (profiles != nullptr && profiles->GetCurrentProfile() == nullptr && PlatformTarget() != 2) {
+      if (profiles != nullptr && profiles->GetCurrentProfile() == nullptr &&
+          PlatformTarget() != 2) {
         profiles->SelectLastProfile(false);
       }
       POptionsMaster* options = GetOptionsMaster();
@@ -604,7 +626,8 @@ void PMain::FinishStateEntry(const char* cameraShape) {
   }
   if (PCamera* camera = cameraShape != nullptr ? FindCameraShape(cameraShape) : nullptr) {
     const int previous = GetPreviousStateIndex();
-    const bool cut = previous < 0 || previous == INTRO_CUTSCENE || GetStateIndex() == SELECT_PROFILE;
+    const bool cut =
+        previous < 0 || previous == INTRO_CUTSCENE || GetStateIndex() == SELECT_PROFILE;
     m_lastBlendCamera = camera;
     m_lastBlendSeconds = cut ? 0.0f : kBlendSeconds;
     GetCameraBlender().StartBlend(camera, m_lastBlendSeconds);
@@ -685,11 +708,11 @@ bool PMain::CheckSocialSignIn(bool force) {
     profile->AddUnlockedExtra("SocialDialogShown");
   }
   const bool ios = PlatformTarget() == 5;
-  QuestionDialog(ios ? "/global/mainmenu/socialQuery/titleIOS"
-                     : "/global/mainmenu/socialQuery/titleAndroid",
-                 ios ? "/global/mainmenu/socialQuery/messageIOS"
-                     : "/global/mainmenu/socialQuery/messageAndroid",
-                 "social_yes", "social_no");
+  QuestionDialog(
+      ios ? "/global/mainmenu/socialQuery/titleIOS" : "/global/mainmenu/socialQuery/titleAndroid",
+      ios ? "/global/mainmenu/socialQuery/messageIOS"
+          : "/global/mainmenu/socialQuery/messageAndroid",
+      "social_yes", "social_no");
   return false;
 }
 
@@ -813,7 +836,8 @@ void PMain::StartMission() {
   } else if (previous == SELECT_CITY) {
     if (m_citySelectMenu != nullptr) {
       auto* city = dynamic_cast<POstrelCity*>(selected(m_citySelectMenu));
-      mission = city != nullptr && !city->GetMissions().IsEmpty() ? city->GetMissions()[0] : nullptr;
+      mission =
+          city != nullptr && !city->GetMissions().IsEmpty() ? city->GetMissions()[0] : nullptr;
     } else {
       mission = dynamic_cast<POstrelMission*>(selected(m_missionSelectEarth));
     }

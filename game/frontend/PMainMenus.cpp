@@ -175,7 +175,7 @@ bool PKWMenuMain::RunCommand(const char* command) {
   if (Named(command, "campaign") || Named(command, "freeplay")) {
     Disable();
     playMode(Named(command, "campaign") ? POstrelMissionManager::kPlayCampaign
-                                         : POstrelMissionManager::kPlayRampage);
+                                        : POstrelMissionManager::kPlayRampage);
     SetMainState(PMain::SELECT_CITY);
   } else if (Named(command, "leaderboards")) {
     Disable();
@@ -193,8 +193,8 @@ bool PKWMenuMain::RunCommand(const char* command) {
     Disable();
     playMode(POstrelMissionManager::kPlayCampaign);
     if (IsMobile()) {
-      PCementLevel* record = PCementLevel::Load(
-          PCementLevel::GetFilePath("editorm", false).c_str(), "editorm", false);
+      PCementLevel* record =
+          PCementLevel::Load(PCementLevel::GetFilePath("editorm", false).c_str(), "editorm", false);
       if (record != nullptr) {
         playMode(POstrelMissionManager::kPlayEditorMobile);
         if (auto* main = dynamic_cast<PMain*>(GetLevelLocation())) {
@@ -276,8 +276,9 @@ const char* PKWMenuProfileSelect::GetSelectedText(PNode* node) {
     return "";
   }
   PRessourceMaster* texts = GetRessourceMaster();
-  const char* text =
-      texts != nullptr ? texts->GetText("global/profileSelectMenu/profileHighlightText", 0) : nullptr;
+  const char* text = texts != nullptr
+                         ? texts->GetText("global/profileSelectMenu/profileHighlightText", 0)
+                         : nullptr;
   return text != nullptr ? text : "";
 }
 
@@ -303,8 +304,8 @@ void PKWMenuProfileSelect::OnStateChanged() {
   if (GetSettings()->GetInputControls() == 0 && menu != nullptr) {
     PKWProfileManager* profiles = GetProfileManager();
     const bool entries = profiles != nullptr && !profiles->GetProfiles().IsEmpty();
-    PMenuItem* current = entries ? reinterpret_cast<PMenuItem*>(GetBrowser())
-                                 : ItemOf(*this, "btnNewProfile");
+    PMenuItem* current =
+        entries ? reinterpret_cast<PMenuItem*>(GetBrowser()) : ItemOf(*this, "btnNewProfile");
     if (current != nullptr) {
       menu->SetCurrentItem(current);
     }
@@ -521,7 +522,8 @@ int PKWMenuProfileSelectPS3::OnEvent(int groupId, int eventId, PDNode* sender,
 void PKWMenuProfileSelectPS3::FrameMove(float dt) {
   PMenuCharacter::FrameMove(dt);
   PKWProfileManager* profiles = GetProfileManager();
-  if (GetStateIndex() == ENABLED && profiles != nullptr && profiles->GetCurrentProfile() != nullptr) {
+  if (GetStateIndex() == ENABLED && profiles != nullptr &&
+      profiles->GetCurrentProfile() != nullptr) {
     Disable();
     SetMainState(PMain::MAIN_MENU, "blank");
   }

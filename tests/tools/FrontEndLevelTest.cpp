@@ -275,12 +275,9 @@ TEST(NameEntry, TypedCharactersFollowTheNameRules) {
     const char* typed;
     const char* expected;
   } cases[] = {
-      {"", "1ab", "_ab"},
-      {"", "a b", "a_b"},
-      {"", "\b", ""},
-      {"ab", "\b\bc9", "c9"},
-      {"", "-x", "_x"},
-      {"", "abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrst"},
+      {"", "1ab", "_ab"}, {"", "a b", "a_b"},
+      {"", "\b", ""},     {"ab", "\b\bc9", "c9"},
+      {"", "-x", "_x"},   {"", "abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrst"},
   };
   for (const auto& c : cases) {
     EXPECT_STREQ(PKWMenuNewProfile::ApplyTyped(PString(c.name), c.typed).c_str(), c.expected)

@@ -48,7 +48,7 @@ SKitTurn Nods(const char* target, const PVec3& axis, const std::vector<SKitClip>
 bool WriteIntro(const std::string& folder) {
   std::vector<SKitClip> clips;
   for (int i = 0; i < PMain::kIntroClipCount; ++i) {
-    static const char* const kNames[] = {"introStart", "introSpace", "introZoom", "introEmail",
+    static const char* const kNames[] = {"introStart", "introSpace", "introZoom",  "introEmail",
                                          "introRead",  "introWait",  "introHappy", "introEnd"};
     clips.push_back({kNames[i], float(i) * 12.0f, float(i) * 12.0f + 12.0f});
   }
@@ -103,8 +103,8 @@ bool WriteEarth(const std::string& folder) {
       {SKitPart::kNone, "earthRoot", -1, PVec3{0.0f, 0.0f, 0.0f}},
       {SKitPart::kNone, "rotEarth", 0, PVec3{0.0f, 0.0f, 0.0f}},
       {SKitPart::kNone, "earthInverseTransform", 1, PVec3{0.0f, 0.0f, 0.0f}},
-      {SKitPart::kGlobe, "earthGlobe", 2, PVec3{0.0f, 0.0f, 0.0f},
-       PVec3{kGlobeRadius, 0.0f, 0.0f}, 0},
+      {SKitPart::kGlobe, "earthGlobe", 2, PVec3{0.0f, 0.0f, 0.0f}, PVec3{kGlobeRadius, 0.0f, 0.0f},
+       0},
       {SKitPart::kBox, "earthLand", 2, PVec3{0.3f, 0.35f, 0.82f}, PVec3{0.3f, 0.22f, 0.12f}, 1},
   };
   std::vector<std::string> names;
@@ -163,8 +163,9 @@ struct SMainButton {
   const char* command;
 };
 constexpr SMainButton kMainButtons[] = {
-    {"btnCampaign", "campaign"}, {"btnFreeplay", "freeplay"},         {"btnOptions", "options"},
-    {"btnLeaderboards", "leaderboards"}, {"btnCustom", "custom"}, {"btnBack", "back"},
+    {"btnCampaign", "campaign"}, {"btnFreeplay", "freeplay"},
+    {"btnOptions", "options"},   {"btnLeaderboards", "leaderboards"},
+    {"btnCustom", "custom"},     {"btnBack", "back"},
     {"btnQuit", "quit"}};
 constexpr float kMainTop = 1.55f;
 constexpr float kMainSpacing = 0.45f;
@@ -191,9 +192,9 @@ bool WriteMainLayer(const std::string& folder) {
   // The UFO's spots: one per state, one per main-menu button.
   for (int state = 0; state < PMain::kStateCount; ++state) {
     static const char* const kStates[] = {
-        "SELECT_PROFILE", "CREATE_PROFILE", "INTRO_CUTSCENE",    "CHECK_FACEBOOK_LOGIN",
-        "MAIN_MENU",      "SELECT_CITY",    "SELECT_MISSION",    "OPTIONS",
-        "LEADERBOARDS",   "CREDITS",        "CUSTOM_LEVEL_MENU", "START_MISSION",
+        "SELECT_PROFILE", "CREATE_PROFILE",  "INTRO_CUTSCENE",      "CHECK_FACEBOOK_LOGIN",
+        "MAIN_MENU",      "SELECT_CITY",     "SELECT_MISSION",      "OPTIONS",
+        "LEADERBOARDS",   "CREDITS",         "CUSTOM_LEVEL_MENU",   "START_MISSION",
         "RESERVED",       "CHANGE_CAMPAIGN", "CHECK_SOCIAL_SIGNIN", "CHECK_USE_GAMEPAD"};
     const float a = kTurn * float(state) / float(PMain::kStateCount);
     AddObject(layer, new PWayPointBox, (std::string("PMain_") + kStates[state]).c_str(),
@@ -201,7 +202,8 @@ bool WriteMainLayer(const std::string& folder) {
   }
   int row = 0;
   for (const SMainButton& button : kMainButtons) {
-    AddObject(layer, new PWayPointBox, (std::string(kMainMenuCharacter) + "_" + button.name).c_str(),
+    AddObject(layer, new PWayPointBox,
+              (std::string(kMainMenuCharacter) + "_" + button.name).c_str(),
               PVec3{1.35f, 0.9f - 0.25f * float(row++), 1.2f});
   }
   const struct {
@@ -240,8 +242,8 @@ bool WriteScreens(const std::string& folder) {
   std::vector<SKitButton> buttons;
   float y = kMainTop;
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    buttons.push_back({kMainButtons[i].name, keys[i].c_str(), kMainButtons[i].command,
-                       PVec3{kMenuX, y, 0.0f}});
+    buttons.push_back(
+        {kMainButtons[i].name, keys[i].c_str(), kMainButtons[i].command, PVec3{kMenuX, y, 0.0f}});
     y -= kMainSpacing;
   }
   bool ok = WriteKitMenu(folder, kMainMenuCharacter, buttons,
@@ -257,28 +259,28 @@ bool WriteScreens(const std::string& folder) {
   browser->SetButtonStyleDown("menuButton");
   auto* profiles = PKWMenuProfileSelect::CreateNamed("profileSelectMenu");
   profiles->SetTitle("/global/profileSelectMenu/title");
-  ok = WriteKitMenu(folder, kProfileMenuCharacter,
-                    {{"btnNewProfile", "/global/profileSelectMenu/newProfile", "newProfile",
-                      PVec3{kMenuX, -0.9f, 0.0f}},
-                     {"btnNext", "/global/profileSelectMenu/next", "next",
-                      PVec3{kMenuX, -1.4f, 0.0f}},
-                     {"btnBack", "/global/profileSelectMenu/back", "back",
-                      PVec3{kMenuX, -1.9f, 0.0f}}},
-                    {{"txtTitle", PVec3{1.1f, 1.75f, 0.0f}, 1.4f},
-                     {"txtSelected", PVec3{1.1f, -0.55f, 0.0f}, 0.8f},
-                     {"browserUp", PVec3{kMenuX, 1.4f, 0.0f}, 0.0f},
-                     {"browser0", PVec3{kMenuX, 0.95f, 0.0f}, 0.0f},
-                     {"browser1", PVec3{kMenuX, 0.5f, 0.0f}, 0.0f},
-                     {"browser2", PVec3{kMenuX, 0.05f, 0.0f}, 0.0f}},
-                    {browser}, profiles) &&
+  ok = WriteKitMenu(
+           folder, kProfileMenuCharacter,
+           {{"btnNewProfile", "/global/profileSelectMenu/newProfile", "newProfile",
+             PVec3{kMenuX, -0.9f, 0.0f}},
+            {"btnNext", "/global/profileSelectMenu/next", "next", PVec3{kMenuX, -1.4f, 0.0f}},
+            {"btnBack", "/global/profileSelectMenu/back", "back", PVec3{kMenuX, -1.9f, 0.0f}}},
+           {{"txtTitle", PVec3{1.1f, 1.75f, 0.0f}, 1.4f},
+            {"txtSelected", PVec3{1.1f, -0.55f, 0.0f}, 0.8f},
+            {"browserUp", PVec3{kMenuX, 1.4f, 0.0f}, 0.0f},
+            {"browser0", PVec3{kMenuX, 0.95f, 0.0f}, 0.0f},
+            {"browser1", PVec3{kMenuX, 0.5f, 0.0f}, 0.0f},
+            {"browser2", PVec3{kMenuX, 0.05f, 0.0f}, 0.0f}},
+           {browser}, profiles) &&
        ok;
-  ok = WriteKitMenu(folder, kNewProfileMenuCharacter,
-                    {{"btnNext", "/global/newProfileMenu/create", "next", PVec3{kMenuX, -0.4f, 0.0f}},
-                     {"btnBack", "/global/newProfileMenu/back", "back", PVec3{kMenuX, -0.9f, 0.0f}}},
-                    {{"txtTitle", PVec3{1.1f, 1.0f, 0.0f}, 1.4f},
-                     {"txtName", PVec3{1.1f, 0.4f, 0.0f}, 1.2f}},
-                    {}, PKWMenuNewProfile::CreateNamed("newProfileMenu")) &&
-       ok;
+  ok =
+      WriteKitMenu(
+          folder, kNewProfileMenuCharacter,
+          {{"btnNext", "/global/newProfileMenu/create", "next", PVec3{kMenuX, -0.4f, 0.0f}},
+           {"btnBack", "/global/newProfileMenu/back", "back", PVec3{kMenuX, -0.9f, 0.0f}}},
+          {{"txtTitle", PVec3{1.1f, 1.0f, 0.0f}, 1.4f}, {"txtName", PVec3{1.1f, 0.4f, 0.0f}, 1.2f}},
+          {}, PKWMenuNewProfile::CreateNamed("newProfileMenu")) &&
+      ok;
   PLayer* layer = PLayer::Create("commonScreenLayer");
   AddKitScreenCamera(layer);
   for (const char* menu : {kMainMenuCharacter, kProfileMenuCharacter, kNewProfileMenuCharacter}) {

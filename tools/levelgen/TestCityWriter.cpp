@@ -3974,7 +3974,8 @@ SMesh GlobeMesh(float r) {
   };
   for (int i = 0; i < kRings; ++i) {
     for (int j = 0; j < kSegments; ++j) {
-      const PVec3 a = point(i, j), b = point(i, j + 1), c = point(i + 1, j), d = point(i + 1, j + 1);
+      const PVec3 a = point(i, j), b = point(i, j + 1), c = point(i + 1, j),
+                  d = point(i + 1, j + 1);
       PVec3 n{a.x + b.x + c.x + d.x, a.y + b.y + c.y + d.y, a.z + b.z + c.z + d.z};
       Vec3Normalize(n, n);
       mesh.Quad(a, b, c, d, n, 1, 1, 0);
