@@ -130,6 +130,7 @@ int IMainEarthDisplay::GetCityMaxStars(PNode* entry) {
 PMainEarthDisplay::PMainEarthDisplay() {
   AddState("PMainEarthDisplay::EARTH_ROTATING");
   AddState("PMainEarthDisplay::EARTH_DISPLAYING_CITY");
+  SetActivatedStateIndex(EARTH_ROTATING);
 }
 
 PNode* PMainEarthDisplay::Clone(PNode* target) {

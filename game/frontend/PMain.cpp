@@ -34,9 +34,11 @@
 #include "scene/chars/POCharRef.h"
 #include "scene/curves/PWaypoints.h"
 #include "scene/level/PLevel.h"
+#include "scene/level/RenderBlurMode.h"
 #include "scene/nodes/PGroup.h"
 #include "scene/nodes/PObject.h"
 #include "services/input/PController.h"
+#include "services/input/InputSwitches.h"
 #include "services/input/PControllerMaster.h"
 #include "ui/menu/PMenu.h"
 #include "ui/menu/PMenuHelper.h"
@@ -259,6 +261,9 @@ void PMain::PostInitOnce(PDNode* group) {
         }
       }
     }
+  }
+  if (m_earthDisplay != nullptr && !m_earthDisplay->GetActive()) {
+    m_earthDisplay->SetActive(true);
   }
   m_ufoMoving = 0;
   if (!m_waypoints.IsEmpty() && m_ufo != nullptr) {

@@ -20,6 +20,7 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/nodes/PObject.h"
 #include "services/input/PController.h"
+#include "services/input/InputSwitches.h"
 #include "services/input/PControllerMaster.h"
 #include "services/save/CSaveSlot.h"
 #include "ui/menu/PMenu.h"
@@ -417,7 +418,7 @@ void PKWMenuNewProfile::OnStateChanged() {
     if (master != nullptr && master->GetInputControls() != PControllerMaster::kPad) {
       m_name = "";
       if (GetSettings()->GetInputControls() == 1) {
-        master->SetKeyboardMapping(0);
+        SetKeyboardMapping(0);
       }
     } else {
       m_name = DefaultProfileName();
@@ -425,7 +426,7 @@ void PKWMenuNewProfile::OnStateChanged() {
     ShowName();
   } else if (GetStateIndex() == DISABLED && GetSettings()->GetInputControls() == 1 &&
              master != nullptr) {
-    master->SetKeyboardMapping(1);
+    SetKeyboardMapping(1);
   }
 }
 

@@ -264,10 +264,6 @@ class PLevel : public PNode {
 
 // The level being loaded or running (set by its constructor, cleared by its destructor).
 PLevel* GetCurrentLevel();
-// The renderer's global blur mode, read by the level's scene rendering: 0 off (no blur pass is
-// built; the value is kept for the code that sets it).
-int GetRenderBlurMode();
-void SetRenderBlurMode(int mode);
 // The current level as the replay reaches it: its time, traffic, restart, replay and main group.
 IReplayLevel& ReplayLevelProvider();
 

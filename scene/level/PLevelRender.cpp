@@ -5,6 +5,7 @@
 #include "render/rw/RwIm.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/ILevelRender.h"
+#include "scene/level/RenderBlurMode.h"
 
 namespace {
 // The debug-line drawer's two vertices, rewritten for every line, and its constant indices.

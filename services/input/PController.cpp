@@ -129,12 +129,6 @@ void PController::ConsumeButton(int index) {
   }
 }
 
-void PController::ConsumeButtonPress(int index) {
-  if (index >= 0 && index < kButtonCount) {
-    m_buttons[index].previous = 1;
-  }
-}
-
 void PController::SetAxis(int index, float value) {
   if (index >= 0 && index < kAxisCount) {
     m_axes[index] = value;

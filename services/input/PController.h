@@ -68,8 +68,6 @@ class PController : public IController {
   // The button's change of this frame is taken: for the rest of the frame it reads as neither
   // pressed nor released (its down state stays).
   void ConsumeButton(int index);
-  // The button's previous-frame state := pressed: no new press this frame.
-  void ConsumeButtonPress(int index);
   const PKeyButton* GetButton(int index) const;
   void SetAxis(int index, float value);
   float GetAxis(int index) const;

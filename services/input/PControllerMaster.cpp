@@ -4,6 +4,7 @@
 #include <string>
 
 #include "services/input/CDI.h"
+#include "services/input/InputSwitches.h"
 #include "services/input/PControllerMapping.h"
 #include "services/input/PTouchMaster.h"
 #include "core/PSystem.h"
@@ -36,7 +37,7 @@ void PControllerMaster::Reset() {
   m_typedText = "";
   m_inputControls = kUnset;
   m_touchDigitizer = 0;
-  m_keyboardMapping = 1;
+  SetKeyboardMapping(1);
 }
 
 void PControllerMaster::Update(float dt) {
@@ -86,7 +87,7 @@ void PControllerMaster::UpdateMappings(float dt) {
   if (m_inputControls == kTouch && m_touchDigitizer == 0) {
     PointerAsTouch();
   }
-  if (m_controller.IsConnected() && m_keyboardMapping != 0) {
+  if (m_controller.IsConnected() && GetKeyboardMapping() != 0) {
     for (int i = 0; i < m_controller.GetMappingCount(); ++i) {
       m_controller.GetMapping(i)->Map(&m_controller, dt);
     }
@@ -142,10 +143,18 @@ PController* PControllerMaster::GetController(int index) {
 
 PController* PControllerMaster::GetActiveController() { return &m_controller; }
 
+namespace {
+int g_keyboardMapping = 1;
+}  // namespace
+
 void ConsumeButtonPress(int button) {
   if (PControllerMaster* master = GetControllerMaster()) {
     if (PController* controller = master->GetActiveController()) {
-      controller->ConsumeButtonPress(button);
+      // A button held now counts as held before: no new press.
+      controller->ConsumeButton(button);
     }
   }
 }
+
+void SetKeyboardMapping(int on) { g_keyboardMapping = on != 0 ? 1 : 0; }
+int GetKeyboardMapping() { return g_keyboardMapping; }

@@ -53,10 +53,6 @@ class PControllerMaster {
   int GetTouchDigitizer() const { return m_touchDigitizer; }
   void SetTouchDigitizer(int flag) { m_touchDigitizer = flag; }
   int GetAnyConnected() const { return m_anyConnected; }
-  // Off: the keys no longer feed the controller's buttons through its mappings (while a name
-  // is typed); the pointer and the touch master go on.
-  void SetKeyboardMapping(int on) { m_keyboardMapping = on != 0 ? 1 : 0; }
-  int GetKeyboardMapping() const { return m_keyboardMapping; }
 
  private:
   void PointerAsTouch();
@@ -67,11 +63,7 @@ class PControllerMaster {
   PString m_typedText;
   int m_inputControls = kUnset;
   int m_touchDigitizer = 0;
-  int m_keyboardMapping = 1;
 };
 
 // The process-wide controller master.
 PControllerMaster* GetControllerMaster();
-// Marks a press of the active controller's button as consumed: its previous-frame state becomes
-// pressed, so later readers in the same frame see no new press.
-void ConsumeButtonPress(int button);
