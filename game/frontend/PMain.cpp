@@ -12,6 +12,7 @@
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "game/frontend/FrontEndTargets.h"
 #include "engine/typenames/PTypeLists.h"
 #include "game/campaign/PKWProfile.h"
 #include "game/campaign/PKWProfileManager.h"
@@ -90,9 +91,6 @@ constexpr const char* kCameraShapes[PMain::kStateCount] = {"profileSelectCameraS
                                                            nullptr,
                                                            nullptr};
 
-int PlatformTarget() { return GetSettings()->GetPlatformTarget(); }
-bool IsMobile() { return PlatformTarget() == 4 || PlatformTarget() == 5; }
-
 const char* OptionValue(const char* name) {
   POptionsMaster* options = GetOptionsMaster();
   POptionDef* def = options != nullptr ? options->FindOptionDef(name) : nullptr;
@@ -156,7 +154,7 @@ void PMain::SetNextStartState(int state) { g_nextStartState = state; }
 int PMain::GetNextStartState() { return g_nextStartState; }
 
 const char* PMain::GetSocialOptionName() {
-  return PlatformTarget() == 4 ? "Openfeint" : "GameCenter";
+  return FrontEndTarget() == 4 ? "Openfeint" : "GameCenter";
 }
 
 void PMain::Missing(const char* what, bool content) {
@@ -173,7 +171,7 @@ void PMain::Missing(const char* what, bool content) {
 
 void PMain::PreInitOnce(PDNode* group) {
   POstrelLevelLocation::PreInitOnce(group);
-  if (IsMobile()) {
+  if (IsTouchTarget()) {
     // The touch globe is not built: the desktop globe stands in.
     Missing("touch globe display", false);
   }
@@ -189,7 +187,7 @@ void PMain::FindMenuCharacters() {
   m_mainMenu = menu(PKWMenuMain::s_typeId);
   m_optionsMenu = menu(PKWMenuOptions::s_typeId);
   m_leaderboardsMenu = menu(PMenuLeaderboards::s_typeId);
-  const int target = PlatformTarget();
+  const int target = FrontEndTarget();
   if (target == 2) {
     m_profileMenu = menu(PKWMenuProfileSelectPS3::s_typeId);
   } else if (target == 0 || target == 1) {
@@ -315,7 +313,7 @@ void PMain::StartIntroCutscene() {
 }
 
 void PMain::EndIntro() {
-  SetStateWithTransition(IsMobile() ? CHECK_FACEBOOK_LOGIN : CHECK_SOCIAL_SIGNIN, "blank");
+  SetStateWithTransition(IsTouchTarget() ? CHECK_FACEBOOK_LOGIN : CHECK_SOCIAL_SIGNIN, "blank");
 }
 
 void PMain::UpdateIntro() {
@@ -326,7 +324,7 @@ void PMain::UpdateIntro() {
     }
     return;
   }
-  const bool click = PlatformTarget() == 0 && Pressed(kPointerButton);
+  const bool click = FrontEndTarget() == 0 && Pressed(kPointerButton);
   if (!m_introPlayer->GetPlay()) {
     const int n = m_introPlayer->GetClip() + 1;
     if (n >= m_introPlayer->GetClipCount()) {
@@ -548,11 +546,11 @@ bool PMain::RunStateStep() {
     case INTRO_CUTSCENE: {
       PKWProfileManager* profiles = Profiles();
       if (profiles != nullptr && profiles->GetCurrentProfile() == nullptr &&
-          PlatformTarget() != 2) {
+          FrontEndTarget() != 2) {
         profiles->SelectLastProfile(false);
       }
       POptionsMaster* options = GetOptionsMaster();
-      if (PlatformTarget() == 0 && GetSettings()->GetInputControls() == 1 && options != nullptr &&
+      if (FrontEndTarget() == 0 && GetSettings()->GetInputControls() == 1 && options != nullptr &&
           options->GetGamepadPresent() != 0 &&
           std::strcmp(OptionValue("HasDisplayedControllerDialog"), "no") == 0) {
         options->SetOptionValue("HasDisplayedControllerDialog", "yes", 0);
@@ -657,7 +655,7 @@ void PMain::OnStateChanged() {
     PlayLoop(m_vorekPlayer, "sittingTapping");
     PlayOnce(m_atmospherePlayer, "mainMenu");
   }
-  if (IsMobile()) {
+  if (IsTouchTarget()) {
     GetSettings()->SetNearClipPlane(state == INTRO_CUTSCENE ? 0.1f : 2.0f);
     GetSettings()->SetFarClipPlane(5000.0f);
   }
@@ -690,7 +688,7 @@ bool PMain::PendMenu(PMenuCharacter* menu, const char* what) {
 }
 
 bool PMain::CheckSocialSignIn(bool force) {
-  if (!IsMobile()) {
+  if (!IsTouchTarget()) {
     PSocialHelper::SetSignedIn(true, false);
     return true;
   }
@@ -712,7 +710,7 @@ bool PMain::CheckSocialSignIn(bool force) {
   if (profile != nullptr) {
     profile->AddUnlockedExtra("SocialDialogShown");
   }
-  const bool ios = PlatformTarget() == 5;
+  const bool ios = FrontEndTarget() == 5;
   QuestionDialog(
       ios ? "/global/mainmenu/socialQuery/titleIOS" : "/global/mainmenu/socialQuery/titleAndroid",
       ios ? "/global/mainmenu/socialQuery/messageIOS"

@@ -9,6 +9,7 @@
 #include "engine/PEventTypes.h"
 #include "engine/PNodeDescription.h"
 #include "engine/PSettings.h"
+#include "game/frontend/FrontEndTargets.h"
 #include "game/campaign/PKWProfile.h"
 #include "game/campaign/PKWProfileManager.h"
 #include "game/campaign/POstrelMissionManager.h"
@@ -42,9 +43,6 @@ PLAIN_DESCRIPTION(PKWMenuProfileSelectPS3, "KWMenuProfileSelectPS3");
 PLAIN_DESCRIPTION(PKWMenuSplash, "KWMenuSplash");
 
 namespace {
-
-int PlatformTarget() { return GetSettings()->GetPlatformTarget(); }
-bool IsMobile() { return PlatformTarget() == 4 || PlatformTarget() == 5; }
 
 // The front end's level location's state, directly or through a named transition.
 void SetMainState(int state, const char* transition = nullptr) {
@@ -102,14 +100,14 @@ void PKWMenuMain::PostInitOnce(PDNode* group) {
       item->SetVisible(flag);
     }
   };
-  const int target = PlatformTarget();
+  const int target = FrontEndTarget();
   if (target == 0) {
     visible("btnAchievements", 0);
   } else if (target == 2 || target == 3) {
     visible("btnAchievements", 0);
     visible("btnQuit", 0);
     visible("btnCustom", 0);
-  } else if (IsMobile()) {
+  } else if (IsTouchTarget()) {
     if (GetSettings()->GetInputControls() == 0) {
       visible("btnAchievements", 0);
     }
@@ -140,7 +138,7 @@ void PKWMenuMain::UpdateToolTip() {
   PMenuItem* item = menu != nullptr ? menu->GetCurrentLeafItem() : nullptr;
   const int state = item != nullptr ? item->GetStateIndex() : -1;
   if (item != nullptr && (state == PMenuItem::HIGHLIGHTED || state == PMenuItem::PRESSED)) {
-    const bool emptyName = IsMobile() && std::strcmp(item->GetName(), "btnCustom") == 0;
+    const bool emptyName = IsTouchTarget() && std::strcmp(item->GetName(), "btnCustom") == 0;
     PString key;
     key.AppendFormat("/global/mainmenu/%s", emptyName ? "" : item->GetName());
     PRessourceMaster* texts = GetRessourceMaster();
@@ -193,7 +191,7 @@ bool PKWMenuMain::RunCommand(const char* command) {
   } else if (Named(command, "custom")) {
     Disable();
     playMode(POstrelMissionManager::kPlayCampaign);
-    if (IsMobile()) {
+    if (IsTouchTarget()) {
       PCementLevel* record =
           PCementLevel::Load(PCementLevel::GetFilePath("editorm", false).c_str(), "editorm", false);
       if (record != nullptr) {
@@ -210,7 +208,7 @@ bool PKWMenuMain::RunCommand(const char* command) {
     Question(*this, "/global/quitDialog/title", "/global/quitDialog/text", "quit_confirm",
              "quit_cancel");
   } else if (Named(command, "back")) {
-    if (PlatformTarget() == 0) {
+    if (FrontEndTarget() == 0) {
       Disable();
       if (PKWProfileManager* profiles = GetProfileManager()) {
         profiles->SetCurrentProfile(nullptr);

@@ -140,7 +140,7 @@ bool WriteCityDot(const std::string& folder) {
                        clips, {Nods("dot", kZAxis, clips, 0.8f)}, {Player("aniPlayer", true)});
 }
 
-void AddCharRef(PLayer* layer, const char* name, const char* character, const PVec3& at) {
+void AddFrontEndCharRef(PLayer* layer, const char* name, const char* character, const PVec3& at) {
   POCharRef* charRef = POCharRef::CreateNamed(name);
   charRef->CreateFrame();
   charRef->SetCharFileName(character);
@@ -175,13 +175,14 @@ constexpr float kMainSpacing = 0.45f;
 bool WriteMainLayer(const std::string& folder) {
   PLayer* layer = PLayer::Create(kFrontEndLayer);
   layer->AddChild(PMain::CreateNamed(kFrontEndLayer));
-  AddCharRef(layer, "earth", "earth", PVec3{0.0f, 0.0f, 0.0f});
-  AddCharRef(layer, PMain::kIntroCharacter, PMain::kIntroCharacter, PVec3{0.0f, 0.0f, 0.0f});
-  AddCharRef(layer, "vorek", "vorek", PVec3{1.2f, -0.9f, 0.6f});
-  AddCharRef(layer, "UFOChar", "UFOChar", PVec3{-1.2f, 0.8f, 0.8f});
+  AddFrontEndCharRef(layer, "earth", "earth", PVec3{0.0f, 0.0f, 0.0f});
+  AddFrontEndCharRef(layer, PMain::kIntroCharacter, PMain::kIntroCharacter,
+                     PVec3{0.0f, 0.0f, 0.0f});
+  AddFrontEndCharRef(layer, "vorek", "vorek", PVec3{1.2f, -0.9f, 0.6f});
+  AddFrontEndCharRef(layer, "UFOChar", "UFOChar", PVec3{-1.2f, 0.8f, 0.8f});
   for (int i = 0; i < kCityCount; ++i) {
-    AddCharRef(layer, ("cityDotRef" + std::to_string(i)).c_str(), "cityDot",
-               SpotOnGlobe(kCitySpots[i], 1.02f));
+    AddFrontEndCharRef(layer, ("cityDotRef" + std::to_string(i)).c_str(), "cityDot",
+                       SpotOnGlobe(kCitySpots[i], 1.02f));
     // The globe's root turned so that the dot faces the viewer (+z).
     PObject* orientation =
         AddObject(layer, new PObject, ("earth_" + std::to_string(i)).c_str(), PVec3{});
@@ -284,7 +285,7 @@ bool WriteScreens(const std::string& folder) {
   PLayer* layer = PLayer::Create("commonScreenLayer");
   AddKitScreenCamera(layer);
   for (const char* menu : {kMainMenuCharacter, kProfileMenuCharacter, kNewProfileMenuCharacter}) {
-    AddCharRef(layer, menu, menu, PVec3{0.0f, 0.0f, 0.0f});
+    AddFrontEndCharRef(layer, menu, menu, PVec3{0.0f, 0.0f, 0.0f});
   }
   ok = WriteKitDialogs(folder, layer) && ok;
   return WriteKitLayer(folder, layer) && ok;
