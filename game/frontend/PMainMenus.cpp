@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "editor/PCementLevel.h"
 #include "engine/IShell.h"
@@ -29,6 +30,7 @@
 #include "ui/menu/PMenuInput.h"
 #include "ui/menu/PMenuItem.h"
 #include "ui/menu/PMenuItemButton.h"
+#include "ui/menu/PMenuItemGridScroller.h"
 
 #define PLAIN_DESCRIPTION(Class, TypeName)                                                      \
   PNODE_DESCRIPTION(Class) {                                                                    \
@@ -260,9 +262,13 @@ void PKWMenuProfileSelect::InitOnce(PDNode* group) {
 }
 
 void PKWMenuProfileSelect::BeginRefill() {
-  PKWProfileManager* profiles = GetProfileManager();
-  SetNodeList(profiles != nullptr ? reinterpret_cast<PBaseArray<PNode>*>(&profiles->GetProfiles())
-                                  : nullptr);
+  m_listed.Clear();
+  if (PKWProfileManager* profiles = GetProfileManager()) {
+    for (PKWProfile* profile : profiles->GetProfiles()) {
+      m_listed.Add(profile);
+    }
+  }
+  SetNodeList(&m_listed);
 }
 
 const char* PKWMenuProfileSelect::GetNodeText(PNode* node) {
@@ -442,16 +448,23 @@ void PKWMenuNewProfile::FrameMove(float dt) {
     m_blink = kBlinkSeconds;
     m_cursorShown = !m_cursorShown;
   }
-  if (master->WasKeyPressed(kKeyEnter) != 0) {
+  // The keyboard's typed text carries Return and Escape as control characters too; what was
+  // typed before them counts.
+  const std::string typed = master->GetTypedText().c_str();
+  const size_t control = typed.find_first_of("\r\x1b");
+  const PString work = ApplyTyped(m_name, typed.substr(0, control).c_str());
+  if (std::strcmp(work.c_str(), m_name.c_str()) != 0) {
+    m_name = work;
+  }
+  const bool enter = master->WasKeyPressed(kKeyEnter) != 0 ||
+                     (control != std::string::npos && typed[control] == '\r');
+  const bool escape = master->WasKeyPressed(kKeyEscape) != 0 ||
+                      (control != std::string::npos && typed[control] == '\x1b');
+  if (enter) {
     CreateProfile();
-  } else if (master->WasKeyPressed(kKeyEscape) != 0) {
+  } else if (escape) {
     Disable();
     SetMainState(PMain::SELECT_PROFILE);
-  } else {
-    const PString work = ApplyTyped(m_name, master->GetTypedText().c_str());
-    if (std::strcmp(work.c_str(), m_name.c_str()) != 0) {
-      m_name = work;
-    }
   }
   ShowName();
 }

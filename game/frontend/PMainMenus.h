@@ -58,6 +58,9 @@ class PKWMenuProfileSelect : public PCementMenuNodeBrowser {
   const char* GetSelectedText(PNode* node) override;
   void OnNext() override;
   void OnBack() override {}
+
+ private:
+  PBaseArray<PNode> m_listed;  // the profile manager's profiles, borrowed
 };
 
 // The name entry (state CREATE_PROFILE): typed letters make the name (at most 20 characters),

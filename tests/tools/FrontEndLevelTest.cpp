@@ -14,6 +14,7 @@
 #include "engine/PEventTypes.h"
 #include "gfx/camera/PCamera.h"
 #include "scene/chars/POCharRef.h"
+#include "fakes/LoadingScreenFake.h"
 #include "fakes/ScopedInstall.h"
 #include "game/frontend/PEarthDisplays.h"
 #include "game/frontend/PMain.h"
@@ -40,8 +41,9 @@ class FrontEndLevelTest : public LevelPictureTest {
  protected:
   void SetUp() override {
     LevelPictureTest::SetUp();
-    PMain::SetNextStartState(-1);
     ASSERT_TRUE(citygen::WriteMainLevel(m_root));
+    // Writing the level made a level location too.
+    PMain::SetNextStartState(-1);
   }
   void TearDown() override {
     GetControllerMaster()->Reset();
@@ -49,12 +51,13 @@ class FrontEndLevelTest : public LevelPictureTest {
     LevelPictureTest::TearDown();
   }
 
-  // "main" as the game loads it, its level location active.
+  // "main" as the game loads it (its characters from their models or packed), its level
+  // location active.
   PMain* Load() {
     m_loader.Unload();
     m_level = m_loader.LoadLevel(m_root, citygen::kMainLevel,
                                  {citygen::kFrontEndLayer, PMain::kAtmosphereLayer},
-                                 citygen::kSceneName, 1, 1, {"commonScreenLayer"});
+                                 citygen::kSceneName, 1, 0, {"commonScreenLayer"});
     auto* main = m_level != nullptr ? dynamic_cast<PMain*>(GetLevelLocation()) : nullptr;
     if (main != nullptr) {
       main->SetActive(true);
@@ -84,6 +87,7 @@ class FrontEndLevelTest : public LevelPictureTest {
   }
 
   PLevel* m_level = nullptr;
+  FakeLoadingScreen m_loading;
 };
 
 TEST_F(FrontEndLevelTest, TheFirstLoadPlaysTheIntroASecondStartsInTheMainMenuAndMinusOneReplays) {
@@ -109,17 +113,20 @@ TEST_F(FrontEndLevelTest, TheFirstLoadPlaysTheIntroASecondStartsInTheMainMenuAnd
   EXPECT_EQ(intro->GetClip(), 6);
   EXPECT_EQ(main->GetStateIndex(), PMain::INTRO_CUTSCENE);
   EXPECT_FALSE(main->HasPendingState());
-  // Back during another clip ends the intro through the "blank" transition.
+  // Back during another clip ends the intro through the "blank" transition; under the full
+  // loading screen the sign-in check finds no profile and leads to the profile list, cut there.
   PressBack();
   EXPECT_TRUE(main->HasPendingState());
-
-  // Without a profile the sign-in check leads to the profile list, cut there.
-  main->SetStateIndex(PMain::CHECK_SOCIAL_SIGNIN);
+  ASSERT_FALSE(m_loading.calls.empty());
+  EXPECT_EQ(m_loading.calls.back(), "in blank");
+  EXPECT_EQ(main->GetStateIndex(), PMain::INTRO_CUTSCENE);
+  m_loading.state = ILoadingScreen::LOAD_FULL;
+  Run(1);
+  m_loading.state = ILoadingScreen::LOAD_NONE;
   EXPECT_EQ(main->GetStateIndex(), PMain::SELECT_PROFILE);
   ASSERT_NE(main->GetLastBlendCamera(), nullptr);
   EXPECT_STREQ(main->GetLastBlendCamera()->GetName(), "profileSelectCameraShape");
   EXPECT_EQ(main->GetLastBlendSeconds(), 0.0f);
-  EXPECT_EQ(main->GetPendingMenu(), main->GetProfileMenu());
   EXPECT_TRUE(RunUntilEnabled(main->GetProfileMenu()));
 
   main = Load();
@@ -217,7 +224,8 @@ TEST_F(FrontEndLevelTest, TheUfoGuideSlowsDownAndNeverOvershootsItsWaypoint) {
     const float after = distance();
     EXPECT_LE(after, before + 1e-5f) << "frame " << i;
     const float speed = Vec3Length(main->GetUfoVelocity());
-    if (before < PMain::kUfoSlowRadius) {
+    // The arrival frame stops the guide and leaves the velocity as it was.
+    if (main->IsUfoMoving() != 0 && before < PMain::kUfoSlowRadius) {
       EXPECT_LE(speed, PMain::kUfoMaxSpeed * before / PMain::kUfoSlowRadius + 1e-4f);
     }
     before = after;
