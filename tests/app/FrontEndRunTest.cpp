@@ -249,9 +249,8 @@ TEST(FrontEndRun, AFreshUserSkipsTheIntroCreatesAProfileAndQuitsFromTheMainMenu)
   EXPECT_TRUE(g_run.introPlayed);
   ASSERT_FALSE(g_run.states.empty());
   EXPECT_EQ(g_run.states.front(), PMain::INTRO_CUTSCENE) << "a first start plays the intro";
-  const std::vector<int> expected = {PMain::INTRO_CUTSCENE,
-                                     PMain::SELECT_PROFILE, PMain::CREATE_PROFILE,
-                                     PMain::MAIN_MENU};
+  const std::vector<int> expected = {PMain::INTRO_CUTSCENE, PMain::SELECT_PROFILE,
+                                     PMain::CREATE_PROFILE, PMain::MAIN_MENU};
   EXPECT_EQ(g_run.states, expected);
   EXPECT_EQ(g_run.profileCut, 0.0f) << "the camera cuts into the profile list";
   EXPECT_EQ(g_run.profileName, kExpectedName);
