@@ -383,6 +383,10 @@ bool PMain::IsAnyMenuInTransition() const {
 
 void PMain::FrameMove(float dt) {
   POstrelLevelLocation::FrameMove(dt);
+  // The menus pause the game; the front end's camera still blends between them.
+  if (IsGamePaused()) {
+    GetCameraBlender().FrameMove(dt);
+  }
   if (m_pendingMenu != nullptr && !IsAnyMenuInTransition()) {
     PMenuCharacter* menu = m_pendingMenu;
     m_pendingMenu = nullptr;

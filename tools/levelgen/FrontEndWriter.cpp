@@ -13,6 +13,7 @@
 #include "scene/curves/PWaypoints.h"
 #include "scene/level/PLayer.h"
 #include "scene/nodes/PObject.h"
+#include "tools/levelgen/TestCityWriter.h"
 #include "tools/levelgen/WriterKit.h"
 #include "ui/menu/PMenuItemGridScroller.h"
 
@@ -157,7 +158,7 @@ PObject* AddObject(PLayer* layer, PObject* object, const char* name, const PVec3
 }
 
 // The main menu's buttons, top to bottom, at x = kMenuX of the screen layer.
-constexpr float kMenuX = 1.9f;
+constexpr float kMenuX = 2.3f;
 struct SMainButton {
   const char* name;
   const char* command;
@@ -168,6 +169,8 @@ constexpr SMainButton kMainButtons[] = {
     {"btnCustom", "custom"},     {"btnBack", "back"},
     {"btnQuit", "quit"}};
 constexpr float kMainTop = 1.55f;
+// The screen camera's distance from the menus.
+constexpr float kFrontEndScreenDistance = 6.6f;
 constexpr float kMainSpacing = 0.45f;
 
 // The level's own layer "main": the level location, the characters, the dots and the globe's
@@ -266,8 +269,8 @@ bool WriteScreens(const std::string& folder) {
              PVec3{kMenuX, -0.9f, 0.0f}},
             {"btnNext", "/global/profileSelectMenu/next", "next", PVec3{kMenuX, -1.4f, 0.0f}},
             {"btnBack", "/global/profileSelectMenu/back", "back", PVec3{kMenuX, -1.9f, 0.0f}}},
-           {{"txtTitle", PVec3{1.1f, 1.75f, 0.0f}, 1.4f},
-            {"txtSelected", PVec3{1.1f, -0.55f, 0.0f}, 0.8f},
+           {{"txtTitle", PVec3{1.7f, 1.75f, 0.0f}, 1.4f},
+            {"txtSelected", PVec3{1.7f, -0.55f, 0.0f}, 0.8f},
             {"browserUp", PVec3{kMenuX, 1.4f, 0.0f}, 0.0f},
             {"browser0", PVec3{kMenuX, 0.95f, 0.0f}, 0.0f},
             {"browser1", PVec3{kMenuX, 0.5f, 0.0f}, 0.0f},
@@ -279,11 +282,14 @@ bool WriteScreens(const std::string& folder) {
           folder, kNewProfileMenuCharacter,
           {{"btnNext", "/global/newProfileMenu/create", "next", PVec3{kMenuX, -0.4f, 0.0f}},
            {"btnBack", "/global/newProfileMenu/back", "back", PVec3{kMenuX, -0.9f, 0.0f}}},
-          {{"txtTitle", PVec3{1.1f, 1.0f, 0.0f}, 1.4f}, {"txtName", PVec3{1.1f, 0.4f, 0.0f}, 1.2f}},
+          {{"txtTitle", PVec3{1.7f, 1.0f, 0.0f}, 1.4f}, {"txtName", PVec3{1.7f, 0.4f, 0.0f}, 1.2f}},
           {}, PKWMenuNewProfile::CreateNamed("newProfileMenu")) &&
       ok;
   PLayer* layer = PLayer::Create("commonScreenLayer");
-  AddKitScreenCamera(layer);
+  // The screen camera stands further back than the city's, so that the taller menus fit.
+  PObject* camera = AddObject(layer, new PObject, citygen::kScreenCamera,
+                              PVec3{0.0f, 0.0f, kFrontEndScreenDistance});
+  camera->SetShape(CreatePCamera((std::string(citygen::kScreenCamera) + "Shape").c_str()));
   for (const char* menu : {kMainMenuCharacter, kProfileMenuCharacter, kNewProfileMenuCharacter}) {
     AddFrontEndCharRef(layer, menu, menu, PVec3{0.0f, 0.0f, 0.0f});
   }
@@ -294,7 +300,8 @@ bool WriteScreens(const std::string& folder) {
 }  // namespace
 
 bool WriteFrontEnd(const std::string& folder) {
-  bool ok = WriteKitBackdrop(folder, {4, 6, 16});
+  // The scene camera sees the globe as the profile list does.
+  bool ok = WriteKitBackdrop(folder, {4, 6, 16}, PVec3{1.0f, 0.2f, 4.6f}, PVec3{1.0f, 0.2f, 0.0f});
   ok = WriteIntro(folder) && ok;
   ok = WriteVorek(folder) && ok;
   ok = WriteUfo(folder) && ok;

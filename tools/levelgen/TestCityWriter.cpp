@@ -1530,17 +1530,19 @@ void LookRotation(const PVec3& eye, const PVec3& target, PVec3& axis, float& ang
 // The scene file: the overlooking camera and the sky material.
 void WriteMissionBuildingRefs(PTokenWriter& w);
 
-bool WriteSceneFile(const std::string& path, bool models = true) {
+// The camera at the city's eye unless another eye and target are given.
+bool WriteSceneFile(const std::string& path, bool models = true, const PVec3* atEye = nullptr,
+                    const PVec3* atTarget = nullptr) {
   PTokenWriter w;
   PVec3 axis;
   float angle = 0.0f;
   // A camera looks along its -z: +z turns away from the target.
-  const PVec3 eye = GetCameraEye();
-  const PVec3 target = GetCameraTarget();
+  const PVec3 eye = atEye != nullptr ? *atEye : GetCameraEye();
+  const PVec3 target = atTarget != nullptr ? *atTarget : GetCameraTarget();
   LookRotation(eye, PVec3{2 * eye.x - target.x, 2 * eye.y - target.y, 2 * eye.z - target.z}, axis,
                angle);
   w.Begin("Transform", "cityCamera");
-  w.Field("translation").Vec3(GetCameraEye());
+  w.Field("translation").Vec3(eye);
   w.Field("rotation").Rotation(axis, angle);
   w.Field("shape").Begin("Camera", "cityCameraShape");
   // The focal length of a 36 mm aperture that gives the plan's field of view.
@@ -4039,7 +4041,8 @@ bool WriteKitLayer(const std::string& folder, PLayer* layer) {
   return WriteLayerFiles(folder, layer, nullptr);
 }
 
-bool WriteKitBackdrop(const std::string& folder, const KitColour& backdrop) {
+bool WriteKitBackdrop(const std::string& folder, const KitColour& backdrop, const PVec3& eye,
+                      const PVec3& target) {
   bool ok = true;
   DictionaryBuilder textures;
   AddMenuTextures(textures);
@@ -4050,10 +4053,8 @@ bool WriteKitBackdrop(const std::string& folder, const KitColour& backdrop) {
   ok = SaveRecord(folder + kSceneName + ".bwi", *world) && ok;
   ok = SaveRecord(folder + kSceneName + ".bsx", *world) && ok;
   RpWorld::Release(world);
-  return WriteSceneFile(folder + kSceneName + ".pra", false) && ok;
+  return WriteSceneFile(folder + kSceneName + ".pra", false, &eye, &target) && ok;
 }
-
-void AddKitScreenCamera(PLayer* layer) { AddScreenCamera(layer); }
 
 bool WriteKitDialogs(const std::string& folder, PLayer* layer) {
   const struct {

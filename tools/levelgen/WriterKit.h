@@ -68,12 +68,12 @@ bool WriteKitMenu(const std::string& folder, const char* name,
                   const std::vector<PDNode*>& items, PMenuCharacter* shows);
 // The layer's record and editor form (the layer is deleted).
 bool WriteKitLayer(const std::string& folder, PLayer* layer);
-// The menu's backdrop world, its scene file (a camera, lights) and its textures, the backdrop
-// in that colour.
-bool WriteKitBackdrop(const std::string& folder, const KitColour& backdrop);
-// The screen camera "cameraScreen" added to the layer; the button style, the dialogs and the
-// cursor written, and their char refs added in front of the menus.
-void AddKitScreenCamera(PLayer* layer);
+// The menu's backdrop world, its scene file (a camera at eye looking at target, lights) and
+// its textures, the backdrop in that colour.
+bool WriteKitBackdrop(const std::string& folder, const KitColour& backdrop, const PVec3& eye,
+                      const PVec3& target);
+// The button style, the dialogs and the cursor written, and their char refs added in front of
+// the menus.
 bool WriteKitDialogs(const std::string& folder, PLayer* layer);
 
 }  // namespace citygen
