@@ -274,6 +274,14 @@ void PGameState::StartFirstLevel() {
 }
 
 void PGameState::ChooseStartLevel() {
+  // The level the default start already asked for is not asked for again: a second request
+  // would force a second load of it.
+  auto start = [this](const char* name) {
+    const PLevelInfo* current = GetCurrentLevel();
+    if (current == nullptr || std::strcmp(current->GetName(), name) != 0) {
+      SetCurrentLevelByName(name);
+    }
+  };
   PSettings* settings = GetSettings();
   if (settings->GetAutoTest() != 0 || settings->GetCreateBinaries() != 0) {
     StartFirstLevel();
@@ -295,13 +303,13 @@ void PGameState::ChooseStartLevel() {
       info->SetLevelName(loadLevel);
       AddLevelInfo(info);
     }
-    SetCurrentLevelByName(loadLevel);
+    start(loadLevel);
     return;
   }
   if (!m_startLevel.IsEmpty()) {
     for (int i = 0; i < GetLevelCount(); ++i) {
       if (std::strcmp(GetLevelArray()[i]->GetName(), m_startLevel.c_str()) == 0) {
-        SetCurrentLevelByName(m_startLevel.c_str());
+        start(m_startLevel.c_str());
         return;
       }
     }

@@ -124,6 +124,7 @@ class POptionsMaster : public PDNode {
     return m_stored;
   }
   void SetGamepadPresent(int present) { m_gamepadPresent = present; }
+  int GetGamepadPresent() const { return m_gamepadPresent; }
 
   // The monitor names and the index of the current monitor; the current monitor's mode names
   // and the index of the current mode (-1 none). Built by LoadOptionDefs and "Monitor".

@@ -2,6 +2,7 @@
 
 #include "game/frontend/PContextHUD.h"
 #include "game/frontend/PDialogHUD.h"
+#include "game/frontend/PMain.h"
 #include "game/frontend/PMenuPlaceItemsHUD.h"
 #include "gamemodule/PLevelLocation.h"
 #include "engine/typenames/PTypeLists.h"
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr int kHelpButton = 13;
-int g_mainMenuStartState = -1;
 
 class PMissionHUDs : public IMissionFrontEnd, public IGameplayHUDs {
  public:
@@ -50,7 +50,7 @@ class PMissionHUDs : public IMissionFrontEnd, public IGameplayHUDs {
     m_help.SetLabel(label);
     SetContextOption(kHelpButton, &m_help);
   }
-  void SetMainMenuStartState(int state) override { g_mainMenuStartState = state; }
+  void SetMainMenuStartState(int state) override { PMain::SetNextStartState(state); }
   // The in-mission help pages are not built: nothing opens.
   void ShowHelpControls() override {}
 
@@ -93,4 +93,4 @@ PMissionHUDs& HUDs() {
 
 IMissionFrontEnd& MissionFrontEndProvider() { return HUDs(); }
 IGameplayHUDs& GameplayHUDsProvider() { return HUDs(); }
-int GetMainMenuStartState() { return g_mainMenuStartState; }
+int GetMainMenuStartState() { return PMain::GetNextStartState(); }

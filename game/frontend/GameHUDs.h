@@ -27,5 +27,5 @@ class PContextOption : public IContextOption {
 IMissionFrontEnd& MissionFrontEndProvider();
 IGameplayHUDs& GameplayHUDsProvider();
 
-// The state the front end's main menu starts in next (-1: its normal start).
+// The state the front end starts in when "main" loads next (-1: the intro).
 int GetMainMenuStartState();

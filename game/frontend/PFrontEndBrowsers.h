@@ -4,9 +4,6 @@
 
 // The front end's list-browser menus.
 
-// The profile select menu.
-PNODE_PLAIN_CLASS(PKWMenuProfileSelect, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
-
 // The options menu.
 PNODE_PLAIN_CLASS(PKWMenuOptions, PCementMenuNodeBrowser, PCementMenuNodeBrowser);
 

@@ -124,7 +124,8 @@ int OstrelMaster::Start() {
 
 PGameStateBase* OstrelMaster::CreateGameState() {
   POstrelGameState* state = POstrelGameState::CreateNamed("GameState");
-  state->SetStartLevel(kStartLevel);
+  const char* level = std::getenv(kStartLevelVariable);
+  state->SetStartLevel(level != nullptr && level[0] != '\0' ? level : kStartLevel);
   return state;
 }
 

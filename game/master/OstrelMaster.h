@@ -15,11 +15,15 @@ class OstrelMaster : public TorvaMaster {
   static constexpr const char* kLoadingTitle = "/global/loading";
   static constexpr const char* kLoadingPicture = "loading";
   static constexpr const char* kGameClassesScript = "gameClasses.py";
-  // The level the game starts in, unless the settings' load-level string names another.
-  static constexpr const char* kStartLevel = "testCity";
+  // The level the game starts in (the front end), unless the settings' load-level string
+  // names another.
+  static constexpr const char* kStartLevel = "main";
   // The environment variable that names a mission to start in (the game state's
   // StartMission, given before its initialisation).
   static constexpr const char* kStartMissionVariable = "KORVANTA_START_MISSION";
+  // The environment variable that names another start level (a level of the list, for
+  // example "testCity"; init.py's load-level string still wins).
+  static constexpr const char* kStartLevelVariable = "KORVANTA_START_LEVEL";
 
   OstrelMaster();
   ~OstrelMaster() override;
@@ -39,7 +43,8 @@ class OstrelMaster : public TorvaMaster {
   // first controller, the game module's initialisation and the renderer's shared quad
   // buffers.
   int Start() override;
-  // The game's game state, a POstrelGameState ("GameState", starting in kStartLevel).
+  // The game's game state, a POstrelGameState ("GameState", starting in kStartLevel or the
+  // level of KORVANTA_START_LEVEL).
   PGameStateBase* CreateGameState() override;
   // The engine's game state, its start mission from KORVANTA_START_MISSION, its
   // initialisation and its choice of the start level; then the game module becomes current,

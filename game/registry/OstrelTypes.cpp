@@ -32,6 +32,8 @@
 #include "game/frontend/PEarthDisplays.h"
 #include "game/frontend/PFrontEndBrowsers.h"
 #include "game/frontend/PFrontEndMenus.h"
+#include "game/frontend/PMain.h"
+#include "game/frontend/PMainMenus.h"
 #include "game/frontend/PContextHUD.h"
 #include "game/frontend/PDialogHUD.h"
 #include "game/frontend/PHUDs.h"

@@ -5,6 +5,7 @@
 #include "render/rw/RwIm.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/ILevelRender.h"
+#include "scene/level/RenderBlurMode.h"
 
 namespace {
 // The debug-line drawer's two vertices, rewritten for every line, and its constant indices.
@@ -12,6 +13,13 @@ RwIm3DVertex g_lineVertices[2];
 constexpr std::uint16_t kLineIndices[2] = {0, 1};
 constexpr std::uint32_t kLineFlags = 0x1a;
 }  // namespace
+
+namespace {
+int g_renderBlurMode = 0;
+}  // namespace
+
+int GetRenderBlurMode() { return g_renderBlurMode; }
+void SetRenderBlurMode(int mode) { g_renderBlurMode = mode; }
 
 void PLevel::RenderFrame() { LevelRender().RenderFrame(*this); }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "services/input/CDI.h"
+#include "services/input/InputSwitches.h"
 #include "services/input/PControllerMapping.h"
 #include "services/input/PTouchMaster.h"
 #include "core/PSystem.h"
@@ -36,6 +37,7 @@ void PControllerMaster::Reset() {
   m_typedText = "";
   m_inputControls = kUnset;
   m_touchDigitizer = 0;
+  SetKeyboardMapping(1);
 }
 
 void PControllerMaster::Update(float dt) {
@@ -85,7 +87,7 @@ void PControllerMaster::UpdateMappings(float dt) {
   if (m_inputControls == kTouch && m_touchDigitizer == 0) {
     PointerAsTouch();
   }
-  if (m_controller.IsConnected()) {
+  if (m_controller.IsConnected() && GetKeyboardMapping() != 0) {
     for (int i = 0; i < m_controller.GetMappingCount(); ++i) {
       m_controller.GetMapping(i)->Map(&m_controller, dt);
     }
@@ -140,3 +142,19 @@ PController* PControllerMaster::GetController(int index) {
 }
 
 PController* PControllerMaster::GetActiveController() { return &m_controller; }
+
+namespace {
+int g_keyboardMapping = 1;
+}  // namespace
+
+void ConsumeButtonPress(int button) {
+  if (PControllerMaster* master = GetControllerMaster()) {
+    if (PController* controller = master->GetActiveController()) {
+      // A button held now counts as held before: no new press.
+      controller->ConsumeButton(button);
+    }
+  }
+}
+
+void SetKeyboardMapping(int on) { g_keyboardMapping = on != 0 ? 1 : 0; }
+int GetKeyboardMapping() { return g_keyboardMapping; }

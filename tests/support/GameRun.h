@@ -54,7 +54,10 @@ inline std::vector<std::string> Options(int width = kWidth, int height = kHeight
 // shaders, is the test program's, shared by its runs: only the first compiles them (a third of
 // a run's processor time under the sanitizers).
 inline std::vector<std::pair<std::string, std::string>> Environment() {
-  return {{"SDL_VIDEODRIVER", "offscreen"},
+  // Runs start in the city (the game itself starts in its front end); a run of the front end
+  // sets its own start level.
+  return {{"KORVANTA_START_LEVEL", "testCity"},
+          {"SDL_VIDEODRIVER", "offscreen"},
           {"LP_NUM_THREADS", kRasterThreads},
           {"XDG_CACHE_HOME", testenv::TempDir() + "/game-run-cache"}};
 }

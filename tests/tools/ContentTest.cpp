@@ -31,6 +31,7 @@
 #include "tools/levelgen/CityFeatures.h"
 #include "tools/levelgen/CityPlan.h"
 #include "tools/levelgen/SurvivalScreensWriter.h"
+#include "tools/levelgen/FrontEndWriter.h"
 #include "tools/levelgen/TestCityWriter.h"
 #include "tools/mediagen/ContentMedia.h"
 #include "tools/wavegen/ContentWaves.h"
@@ -424,6 +425,40 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
     for (const std::string& layer : {std::string(name), std::string("commonScreenLayer")}) {
       expected.insert(folder + "layers/" + layer + ".pbl");
       expected.insert(folder + "layers/" + layer + "_cement.xml");
+    }
+  }
+  // The front end's own: the atmosphere layer, its models (each colour a texture; all but the
+  // UFO with a companion of players) and its packed menus with the dialogs.
+  {
+    const std::string folder = std::string("Data/levels/") + citygen::kMainLevel + "/";
+    expected.insert(folder + "layers/mainAtmosphere.pbl");
+    expected.insert(folder + "layers/mainAtmosphere_cement.xml");
+    const struct {
+      const char* model;
+      int colours;
+      bool companion;
+    } models[] = {{"gameIntroCutscene", 2, true},
+                  {"vorek", 2, true},
+                  {"UFOChar", 2, false},
+                  {"earth", 2, true},
+                  {"cityDot", 3, true}};
+    for (const auto& m : models) {
+      for (const char* suffix : {".dfx", ".prc", "_textures.dic"}) {
+        expected.insert(folder + "characters/" + m.model + suffix);
+      }
+      for (int i = 0; i < m.colours; ++i) {
+        expected.insert(folder + "characters/textures/" + m.model + "_colour" + std::to_string(i) +
+                        ".dds");
+      }
+      if (m.companion) {
+        expected.insert(folder + "characters/" + m.model + ".xml");
+      }
+    }
+    for (const char* character :
+         {citygen::kMainMenuCharacter, citygen::kProfileMenuCharacter,
+          citygen::kNewProfileMenuCharacter, citygen::kMenuStyle, citygen::kDialogCharacter,
+          citygen::kWarningCharacter, citygen::kCursorCharacter}) {
+      expected.insert(folder + "characters/" + character + ".pcb");
     }
   }
   // The mission catalogue and what the game state reads beside it.

@@ -84,6 +84,8 @@
 #include "render/rw/RwMemoryStream.h"
 #include "render/rw/RwTexDictionary.h"
 #include "render/rw/RwTexture.h"
+#include "tools/levelgen/FrontEndWriter.h"
+#include "tools/levelgen/WriterKit.h"
 #include "anim/play/PAniPlayer.h"
 #include "ui/menu/PMenuItemGridScroller.h"
 #include "anim/play/PFullInstanceAni.h"
@@ -1532,17 +1534,19 @@ void LookRotation(const PVec3& eye, const PVec3& target, PVec3& axis, float& ang
 // The scene file: the overlooking camera and the sky material.
 void WriteMissionBuildingRefs(PTokenWriter& w);
 
-bool WriteSceneFile(const std::string& path, bool models = true) {
+// The camera at the city's eye unless another eye and target are given.
+bool WriteSceneFile(const std::string& path, bool models = true, const PVec3* atEye = nullptr,
+                    const PVec3* atTarget = nullptr) {
   PTokenWriter w;
   PVec3 axis;
   float angle = 0.0f;
   // A camera looks along its -z: +z turns away from the target.
-  const PVec3 eye = GetCameraEye();
-  const PVec3 target = GetCameraTarget();
+  const PVec3 eye = atEye != nullptr ? *atEye : GetCameraEye();
+  const PVec3 target = atTarget != nullptr ? *atTarget : GetCameraTarget();
   LookRotation(eye, PVec3{2 * eye.x - target.x, 2 * eye.y - target.y, 2 * eye.z - target.z}, axis,
                angle);
   w.Begin("Transform", "cityCamera");
-  w.Field("translation").Vec3(GetCameraEye());
+  w.Field("translation").Vec3(eye);
   w.Field("rotation").Rotation(axis, angle);
   w.Field("shape").Begin("Camera", "cityCameraShape");
   // The focal length of a 36 mm aperture that gives the plan's field of view.
@@ -4120,13 +4124,153 @@ bool WriteCementLevelContent(const std::string& dataRoot) {
 }
 
 bool WriteMainLevel(const std::string& dataRoot) {
-  const std::string folder = dataRoot + "levels/" + kMainLevel + "/";
-  bool ok = WriteBackdropLevel(folder);
-  PLayer* layer = PLayer::Create(kMainLevel);
-  layer->AddChild(PLevelLocation::CreateNamed(kMainLevel));
-  ok = WriteLayerFiles(folder, layer, nullptr) && ok;
-  ok = WriteEmptyLayers(folder, {"commonScreenLayer"}) && ok;
+  return WriteFrontEnd(dataRoot + "levels/" + kMainLevel + "/");
+}
+
+}  // namespace citygen
+
+// --- The writer kit ---
+
+namespace citygen {
+
+namespace {
+
+const std::vector<SKitClip>* g_kitClips = nullptr;
+const std::vector<SKitTurn>* g_kitTurns = nullptr;
+
+void WriteKitAnimation(PTokenWriter& w) {
+  if (g_kitClips == nullptr || g_kitClips->empty()) {
+    return;
+  }
+  w.Begin("AniBlock", "aniControl");
+  w.Field("clips").Int(int32_t(g_kitClips->size()));
+  for (const SKitClip& clip : *g_kitClips) {
+    w.String(clip.name).Float(clip.start).Float(clip.end).Float(30.0f);
+  }
+  w.End();
+  for (const SKitTurn& turn : *g_kitTurns) {
+    w.Begin("AniChannel", (std::string(turn.target) + "Turn").c_str());
+    w.Field("anim").Begin("AniQuat");
+    w.Field("keys").Int(int32_t(turn.keys.size()));
+    for (const auto& key : turn.keys) {
+      w.Float(key.first);
+    }
+    w.Field("values").Int(int32_t(turn.keys.size()));
+    for (const auto& key : turn.keys) {
+      w.Rotation(turn.axis, key.second);
+    }
+    w.End();
+    w.Field("target").String(turn.target);
+    w.Field("targetAttr").String("Rotation");
+    w.Field("aniControl").String("aniControl");
+    w.End();
+  }
+}
+
+SMesh GlobeMesh(float r) {
+  SMesh mesh;
+  constexpr int kRings = 8;
+  constexpr int kSegments = 12;
+  const auto point = [r](int ring, int segment) {
+    const float theta = 3.14159265f * float(ring) / float(kRings);
+    const float phi = 6.2831853f * float(segment) / float(kSegments);
+    return PVec3{r * std::sin(theta) * std::cos(phi), r * std::cos(theta),
+                 r * std::sin(theta) * std::sin(phi)};
+  };
+  for (int i = 0; i < kRings; ++i) {
+    for (int j = 0; j < kSegments; ++j) {
+      const PVec3 a = point(i, j), b = point(i, j + 1), c = point(i + 1, j),
+                  d = point(i + 1, j + 1);
+      PVec3 n{a.x + b.x + c.x + d.x, a.y + b.y + c.y + d.y, a.z + b.z + c.z + d.z};
+      Vec3Normalize(n, n);
+      mesh.Quad(a, b, c, d, n, 1, 1, 0);
+    }
+  }
+  return mesh;
+}
+
+}  // namespace
+
+bool WriteKitModel(const std::string& folder, const char* name, const std::vector<SKitPart>& parts,
+                   const std::vector<KitColour>& colours, const std::vector<SKitClip>& clips,
+                   const std::vector<SKitTurn>& turns, const std::vector<PBehaviour*>& behaviours) {
+  std::vector<SModelMaterial> materials;
+  std::vector<SModelTexture> textures;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const std::string texture = std::string(name) + "_colour" + std::to_string(i);
+    materials.push_back({texture, texture});
+    const unsigned char rgb[3] = {colours[i][0], colours[i][1], colours[i][2]};
+    textures.push_back({texture, SolidImage(rgb)});
+  }
+  std::vector<SFramePart> frames;
+  for (const SKitPart& part : parts) {
+    std::optional<SMesh> mesh;
+    if (part.shape != SKitPart::kNone) {
+      mesh = part.shape == SKitPart::kGlobe ? GlobeMesh(part.half.x)
+                                            : CentredBox(part.half.x, part.half.y, part.half.z);
+      for (RpTriangle& triangle : mesh->triangles) {
+        triangle.matIndex = uint16_t(part.colour);
+      }
+    }
+    frames.push_back({part.name, part.parent, "", part.at, mesh});
+  }
+  g_kitClips = &clips;
+  g_kitTurns = &turns;
+  bool ok = SaveModel(folder, name, PartsClump(name, frames, kLitModelFlags, materials), materials,
+                      textures, clips.empty() || turns.empty() ? nullptr : &WriteKitAnimation);
+  g_kitClips = nullptr;
+  g_kitTurns = nullptr;
+  if (!behaviours.empty()) {
+    ok = WriteCompanionEntity(folder, name, behaviours) && ok;
+  }
   return ok;
+}
+
+bool WriteKitMenu(const std::string& folder, const char* name,
+                  const std::vector<SKitButton>& buttons, const std::vector<SKitText>& texts,
+                  const std::vector<PDNode*>& items, PMenuCharacter* shows) {
+  std::vector<SMissionButton> menuButtons;
+  for (const SKitButton& button : buttons) {
+    menuButtons.push_back({button.name, button.textKey, button.event, "", button.at});
+  }
+  std::vector<SScreenPart> parts;
+  for (const SKitText& text : texts) {
+    parts.push_back({SScreenPart::kText, text.name, text.at, text.scale});
+  }
+  return SaveMissionMenu(folder, name, menuButtons, {}, parts, items, shows);
+}
+
+bool WriteKitLayer(const std::string& folder, PLayer* layer) {
+  return WriteLayerFiles(folder, layer, nullptr);
+}
+
+bool WriteKitBackdrop(const std::string& folder, const KitColour& backdrop, const PVec3& eye,
+                      const PVec3& target) {
+  bool ok = true;
+  DictionaryBuilder textures;
+  AddMenuTextures(textures);
+  const unsigned char rgb[3] = {backdrop[0], backdrop[1], backdrop[2]};
+  textures.Add(kTextureMenuBackdrop, SolidImage(rgb));
+  ok = textures.Save(folder + kSceneName + "_textures.dic") && ok;
+  RpWorld* world = MenuBackdropWorld();
+  ok = SaveRecord(folder + kSceneName + ".bwi", *world) && ok;
+  ok = SaveRecord(folder + kSceneName + ".bsx", *world) && ok;
+  RpWorld::Release(world);
+  return WriteSceneFile(folder + kSceneName + ".pra", false, &eye, &target) && ok;
+}
+
+bool WriteKitDialogs(const std::string& folder, PLayer* layer) {
+  const struct {
+    const char* name;
+    float z;
+  } refs[] = {{kDialogCharacter, kDialogDepth},
+              {kWarningCharacter, kWarningDepth},
+              {kCursorCharacter, 1.0f}};
+  for (const auto& ref : refs) {
+    AddCharRef(layer, ref.name, ref.name, PVec3{0.0f, 0.0f, ref.z});
+  }
+  bool ok = WriteButtonStyle(folder, kMenuStyle, 1.0f);
+  return WriteDialogAndCursorCharacters(folder) && ok;
 }
 
 }  // namespace citygen

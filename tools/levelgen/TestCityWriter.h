@@ -194,8 +194,7 @@ inline constexpr const char* kCementGroundModel = "cementGround";
 inline constexpr float kCementGroundHalfSize = 500.0f;
 inline constexpr float kWalkableHalfSize = 40.0f;
 bool WriteCementLevelContent(const std::string& dataRoot);
-// The main level "main": the backdrop world and a scene of camera and lights, with a plain level
-// location in the layer "main".
+// The front end's level "main" (FrontEndWriter.h).
 inline constexpr const char* kMainLevel = "main";
 bool WriteMainLevel(const std::string& dataRoot);
 
