@@ -40,19 +40,7 @@ bool EndsWith(const char* name, const char* suffix) {
 }
 
 // Whether the entity or the character carries a vehicle.
-bool HasVehicle(POCharRef* charRef) {
-  if (auto* entity = dynamic_cast<PEntity*>(charRef->GetEntity());
-      entity != nullptr && FirstBehaviour<PPxVehicle>(*entity) != nullptr) {
-    return true;
-  }
-  PCharacter* character = charRef->GetCharacter();
-  for (int i = 0; character != nullptr && i < character->GetDependencyNodeCount(); ++i) {
-    if (As<PPxVehicle>(character->GetDependencyNode(i)) != nullptr) {
-      return true;
-    }
-  }
-  return false;
-}
+bool HasVehicle(POCharRef* charRef) { return FirstBehaviourOf<PPxVehicle>(charRef) != nullptr; }
 
 PGreenTree* TreeOf(POCharRef* charRef) {
   return static_cast<PGreenTree*>(charRef->GetCharRefUserDataByType(PGreenTree::s_typeId));
@@ -172,9 +160,7 @@ void PGreenIsland::PostInitOnce(PDNode* group) {
   if (PAudioMaster* audio = GetAudioMaster()) {
     m_greening = audio->GetVoiceInfo("greening");
   }
-  auto* entity = dynamic_cast<PEntity*>(GetBehaviourEntity());
-  PObject* node = entity != nullptr ? entity->GetCharRefNode() : nullptr;
-  if (POCharRef* own = node != nullptr ? node->AsCharRef() : nullptr) {
+  if (POCharRef* own = OwnCharRef(this, group)) {
     AddTarget(own);
     own->SetVisible(0);
     own->SetInitialVisibility(0);
@@ -223,6 +209,7 @@ void PGreenIsland::Collect(PDNode* group) {
     physics->LockScene();
     PxI32 count = scene->overlapMultiple(query, pose, hits.data(), kMaxShapes);
     physics->UnlockScene();
+
     if (count < 0 || count > kMaxShapes) {
       count = kMaxShapes;
     }
@@ -285,13 +272,11 @@ void PGreenIsland::TakeCandidate(POCharRef* candidate) {
     // Its own material: a fade never reaches what shares one with it.
     material->SetTextureTransformFlag(1);
   }
-  if (auto* entity = dynamic_cast<PEntity*>(candidate->GetEntity())) {
-    POstrelBuilding* building = FirstBehaviour<POstrelBuilding>(*entity);
-    if (building != nullptr && BuildingCampaign().IsActionLocation() &&
-        !BuildingCampaign().IsTargetBuilding(building) && !m_buildings.Contains(building)) {
-      building->RegisterEventIdListener(eOstrelPointsEvent::eBuildingCompletelyDestroyed, this);
-      m_buildings.Add(building);
-    }
+  POstrelBuilding* building = FirstBehaviourOf<POstrelBuilding>(candidate);
+  if (building != nullptr && BuildingCampaign().IsActionLocation() &&
+      !BuildingCampaign().IsTargetBuilding(building) && !m_buildings.Contains(building)) {
+    building->RegisterEventIdListener(eOstrelPointsEvent::eBuildingCompletelyDestroyed, this);
+    m_buildings.Add(building);
   }
   if (!tree) {
     PBaseArray<PDebrisSwitch> switches;
@@ -304,7 +289,7 @@ void PGreenIsland::TakeCandidate(POCharRef* candidate) {
 
 void PGreenIsland::FinalCleanup() {
   for (int i = 0; i < m_buildings.GetCount(); ++i) {
-    if (POstrelBuilding* building = m_buildings.Get(i)) {
+    if (PBehaviour* building = m_buildings.Get(i)) {
       building->DeregisterEventIdListener(eOstrelPointsEvent::eBuildingCompletelyDestroyed, this);
     }
   }
@@ -535,7 +520,7 @@ const char* PGreenIsland::DumpInto(PString& text) {
   shapes("Hide Shapes", m_hide);
   text.AppendFormat("Buildings (%d)\n", m_buildings.GetCount());
   for (int i = 0; i < m_buildings.GetCount(); ++i) {
-    POstrelBuilding* building = m_buildings.Get(i);
+    PBehaviour* building = m_buildings.Get(i);
     PDNode* group = building != nullptr ? building->GetParentGroup() : nullptr;
     text.AppendFormat("\t%s (in %s)\n", building != nullptr ? building->GetName() : "",
                       group != nullptr ? group->GetName() : "");

@@ -2,15 +2,11 @@
 #include "engine/PNode.h"
 #include "engine/PNodeHandle.h"
 #include "engine/PStateMachine.h"
+#include "physics/level/PDebrisSwitch.h"
+#include "physics/level/PPxActor.h"
+#include "scene/chars/POCharRef.h"
 #include "scene/nodes/PNodeHandleArray.h"
-
-class PDebrisSwitch;
-class POCharRef;
-class POstrelBuilding;
-class PPxActor;
-class PPxJoint;
-class PShape;
-class PVoiceInfo;
+#include "scene/nodes/PShape.h"
 
 // A tree of a green island, owned by its char ref: it sinks below the ground on a reset and
 // grows back up to where it stands, then is let loose on its glue.
@@ -102,7 +98,8 @@ class PGreenIsland : public PStateMachine {
   PNodeHandleArray<POCharRef> m_greenCharRefs;
   PNodeHandleArray<POCharRef> m_growing;
   PNodeHandleArray<POCharRef> m_regrowth;
-  PNodeHandleArray<POstrelBuilding> m_buildings;
+  // Their POstrelBuilding behaviours.
+  PNodeHandleArray<PBehaviour> m_buildings;
   int m_destroyedBuildings = 0;
   PNodeHandleArray<PDebrisSwitch> m_debrisSwitches;
   // The actors of the green things, heard for their health.

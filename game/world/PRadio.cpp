@@ -163,10 +163,7 @@ void PRadioReceiver::PostInitOnce(PDNode* group) {
   auto* character = dynamic_cast<PCharacter*>(group);
   ListenToSwitches(character, this, m_switches);
   m_blinkPlayer = BlinkPlayerOf(character);
-  auto* entity = dynamic_cast<PEntity*>(GetBehaviourEntity());
-  PObject* node = entity != nullptr ? entity->GetCharRefNode() : nullptr;
-  m_charRef = node != nullptr ? node->AsCharRef()
-                              : (character != nullptr ? character->GetCharRef() : nullptr);
+  m_charRef = OwnCharRef(this, group);
   if (PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel());
       physics != nullptr && m_physics.Get() == nullptr) {
     physics->RegisterEventIdListener(ePhysicsEvent::ePhysicsReset, this);
@@ -231,7 +228,7 @@ int PRadioReceiver::OnEvent(int groupId, int eventId, PDNode* sender, PEventPara
 }
 
 void PRadioReceiver::Trigger() {
-  auto* physics = dynamic_cast<PLevelPhysics*>(m_physics.Get());
+  PLevelPhysics* physics = GetLevelPhysicsOf(GetCurrentLevel());
   PxScene* scene = physics != nullptr ? physics->GetScene() : nullptr;
   auto* node = dynamic_cast<PObject*>(m_charRef.Get());
   PBaseArray<POCharRef> met;
@@ -270,12 +267,8 @@ void PRadioReceiver::Activate(POCharRef* charRef) {
     }
     return;
   }
-  auto* entity = dynamic_cast<PEntity*>(charRef->GetEntity());
-  if (entity == nullptr) {
-    return;
-  }
-  PPxVehicle* vehicle = FirstBehaviour<PPxVehicle>(*entity);
-  PPxExplosion* blast = FirstBehaviour<PPxExplosion>(*entity);
+  PPxVehicle* vehicle = FirstBehaviourOf<PPxVehicle>(charRef);
+  PPxExplosion* blast = FirstBehaviourOf<PPxExplosion>(charRef);
   if (vehicle != nullptr && vehicle->GetStateIndex() == PPxVehicle::kNormal) {
     vehicle->SetDriver(nullptr);
     vehicle->SetBrakePedal(0.0f);

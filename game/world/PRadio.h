@@ -1,9 +1,9 @@
 #pragma once
 #include "engine/PNodeHandle.h"
 #include "engine/PStateMachine.h"
+#include "physics/level/PDebrisSwitch.h"
 #include "scene/nodes/PNodeHandleArray.h"
 
-class PDebrisSwitch;
 class POCharRef;
 
 // The radio items: breaking a sender broadcasts its frequency; every enabled receiver tuned to

@@ -489,6 +489,16 @@ void CollectDebrisSwitches(PObject* root, PBaseArray<PDebrisSwitch>& out) {
   }
 }
 
+POCharRef* OwnCharRef(PBehaviour* behaviour, PDNode* group) {
+  auto* entity = dynamic_cast<PEntity*>(behaviour->GetBehaviourEntity());
+  PObject* node = entity != nullptr ? entity->GetCharRefNode() : nullptr;
+  if (POCharRef* charRef = node != nullptr ? node->AsCharRef() : nullptr) {
+    return charRef;
+  }
+  auto* character = dynamic_cast<PCharacter*>(group);
+  return character != nullptr ? character->GetCharRef() : nullptr;
+}
+
 POCharRef* CharRefOfShape(PxShape* shape) {
   PPxActor* actor = PPxActor::FromPxShape(shape);
   PCharacter* owner = actor != nullptr ? As<PCharacter>(GetParentPGroup(actor)) : nullptr;

@@ -3,11 +3,11 @@
 #include "game/world/NodeAs.h"
 #include "scene/entities/PEntity.h"
 #include "core/PBaseArray.h"
+#include "scene/chars/PCharacter.h"
+#include "scene/chars/POCharRef.h"
 
-class PCharacter;
 class PDebrisSwitch;
 class PObject;
-class POCharRef;
 class PPxActor;
 class PPxExplosion;
 class PxShape;
@@ -30,6 +30,14 @@ T* FirstBehaviour(PEntity& entity) {
   return nullptr;
 }
 
+// The first behaviour of the type that goes with the char ref: its entity's, else one of its
+// character's dependency nodes (a model's companion entity joins its behaviours there).
+template <class T>
+T* FirstBehaviourOf(POCharRef* charRef);
+
+// The char ref a behaviour belongs to: its entity's, else its character's (the group).
+POCharRef* OwnCharRef(PBehaviour* behaviour, PDNode* group);
+
 bool StartsWith(const char* name, const char* prefix);
 // The actors at or below the node, depth first.
 void CollectActors(PDNode* node, PBaseArray<PPxActor>& out);
@@ -41,5 +49,19 @@ POCharRef* CharRefOfShape(PxShape* shape);
 // current touch-force threshold) is above 1e-6 gets 1e-6, so it breaks at the next touch; when
 // none was changed, the blast is triggered at once.
 void SetOffExplosive(PCharacter* character, PPxExplosion& blast, bool byInitialThreshold);
+
+template <class T>
+T* FirstBehaviourOf(POCharRef* charRef) {
+  if (charRef == nullptr) {
+    return nullptr;
+  }
+  if (auto* entity = dynamic_cast<PEntity*>(charRef->GetEntity())) {
+    if (T* found = FirstBehaviour<T>(*entity)) {
+      return found;
+    }
+  }
+  PCharacter* character = charRef->GetCharacter();
+  return character != nullptr ? As<T>(character->GetDependencyNodeByType(T::s_typeId)) : nullptr;
+}
 
 }  // namespace gameworld
