@@ -143,9 +143,9 @@ bool PGreenTree::Grow(float dt) {
 PNODE_PLAIN_DEFINE(PGreenIsland, PStateMachine, "GreenIsland");
 
 PGreenIsland::PGreenIsland() {
-  for (const char* state : {"PGreenIsland::CITY", "PGreenIsland::GREEN_FADE_WAIT",
-                            "PGreenIsland::GREEN_FADE", "PGreenIsland::GREEN_FINISH",
-                            "PGreenIsland::GREEN_DESTROYED"}) {
+  for (const char* state :
+       {"PGreenIsland::CITY", "PGreenIsland::GREEN_FADE_WAIT", "PGreenIsland::GREEN_FADE",
+        "PGreenIsland::GREEN_FINISH", "PGreenIsland::GREEN_DESTROYED"}) {
     AddState(state);
   }
 }
@@ -255,7 +255,7 @@ void PGreenIsland::TakeCandidate(POCharRef* candidate) {
     if (name == nullptr) {
       continue;
     }
-    PNodeHandleArray<PShape>* list = EndsWith(name, "fadeOut") ? &m_fadeOut
+    PNodeHandleArray<PShape>* list = EndsWith(name, "fadeOut")  ? &m_fadeOut
                                      : EndsWith(name, "fadeIn") ? &m_fadeIn
                                      : EndsWith(name, "hide")   ? &m_hide
                                                                 : nullptr;
@@ -310,8 +310,8 @@ void PGreenIsland::FinalCleanup() {
   PStateMachine::FinalCleanup();
 }
 
-void PGreenIsland::SetShapesFade(PNodeHandleArray<PShape>& shapes, bool visible,
-                                 float transparency, bool priority) {
+void PGreenIsland::SetShapesFade(PNodeHandleArray<PShape>& shapes, bool visible, float transparency,
+                                 bool priority) {
   for (int i = 0; i < shapes.GetCount(); ++i) {
     PShape* shape = shapes.Get(i);
     if (shape == nullptr) {
@@ -417,8 +417,8 @@ int PGreenIsland::OnEvent(int groupId, int eventId, PDNode* sender, PEventParame
   if (eventId == ePhysicsEvent::eActorHealthChanged && parameter != nullptr &&
       (GetStateIndex() == GREEN_FINISH || GetStateIndex() == GREEN_DESTROYED)) {
     PFloatEventParameter* health = parameter->AsFloatParameter();
-    auto* character = sender != nullptr ? dynamic_cast<PCharacter*>(sender->GetParentGroup())
-                                        : nullptr;
+    auto* character =
+        sender != nullptr ? dynamic_cast<PCharacter*>(sender->GetParentGroup()) : nullptr;
     POCharRef* charRef = character != nullptr ? character->GetCharRef() : nullptr;
     if (health != nullptr && health->GetValue() <= 0.01f && charRef != nullptr) {
       AppendOnce(m_regrowth, charRef);

@@ -47,7 +47,13 @@ class PGreenIsland : public PStateMachine {
   PNODE_CLASS(PGreenIsland, PStateMachine)
 
  public:
-  enum State { CITY = 0, GREEN_FADE_WAIT = 1, GREEN_FADE = 2, GREEN_FINISH = 3, GREEN_DESTROYED = 4 };
+  enum State {
+    CITY = 0,
+    GREEN_FADE_WAIT = 1,
+    GREEN_FADE = 2,
+    GREEN_FINISH = 3,
+    GREEN_DESTROYED = 4
+  };
   static constexpr int kMaxShapes = 2000;
   static constexpr float kWaitTime = 3.0f;
   static constexpr float kFadeTime = 4.0f;

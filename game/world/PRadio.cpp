@@ -145,9 +145,7 @@ PRadioReceiver::PRadioReceiver() {
 PRadioReceiver::~PRadioReceiver() { Listen(false); }
 
 // Both attributes go with a copy: a cloned receiver keeps the reach it was given.
-PNode* PRadioReceiver::Clone(PNode* target) {
-  return PCloneFromRows<PStateMachine>(*this, target);
-}
+PNode* PRadioReceiver::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }
 
 void PRadioReceiver::Listen(bool on) {
   if (on && !m_listening) {

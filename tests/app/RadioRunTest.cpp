@@ -109,9 +109,8 @@ PCharacter* Character(const char* charRef) {
 template <class T>
 T* Behaviour(const char* charRef) {
   PCharacter* character = Character(charRef);
-  return character != nullptr
-             ? static_cast<T*>(character->GetDependencyNodeByType(T::s_typeId))
-             : nullptr;
+  return character != nullptr ? static_cast<T*>(character->GetDependencyNodeByType(T::s_typeId))
+                              : nullptr;
 }
 
 std::vector<PRadioReceiver*> Receivers() {
@@ -138,8 +137,8 @@ void AfterTurn() {
   PLevelPhysics* physics = MissionRunning() ? GetLevelPhysicsOf(Level()) : nullptr;
   if (g_run.step >= 2) {
     if (auto* blast = Behaviour<PPxExplosion>("radioBarrelRef");
-        blast != nullptr && (blast->m_trigger != 0 ||
-                             blast->GetStateIndex() == PPxForceField::kActive)) {
+        blast != nullptr &&
+        (blast->m_trigger != 0 || blast->GetStateIndex() == PPxForceField::kActive)) {
       g_run.barrelExploded = true;
     }
   }
@@ -234,8 +233,8 @@ TEST(RadioRun, BreakingTheSenderInTheMissionSetsOffTheBarrelByItsReceiver) {
   EXPECT_EQ(g_run.islandTrees, 3);
   std::printf("PLAYTHROUGH m1 radio triggered=%d barrel=%d\n", g_run.triggered,
               int(g_run.barrelExploded));
-  std::printf("PLAYTHROUGH m1 island state=%d buildings=%d green=%d trees=%d\n",
-              g_run.islandState, g_run.islandBuildings, g_run.islandGreen, g_run.islandTrees);
+  std::printf("PLAYTHROUGH m1 island state=%d buildings=%d green=%d trees=%d\n", g_run.islandState,
+              g_run.islandBuildings, g_run.islandGreen, g_run.islandTrees);
   EXPECT_EQ(g_run.engineProblems, std::vector<std::string>{}) << "no engine error or warning";
   const std::string log = gamerun::ReadLog();
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;

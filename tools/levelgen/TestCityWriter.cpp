@@ -3000,9 +3000,9 @@ bool WriteDestructible(const std::string& folder, const SDestructible& b) {
   std::vector<std::string> joints;
   std::deque<std::string> names;
   DestructibleParts(b, parts, joints, names);
-  bool ok = SaveModel(
-      folder, b.model, PartsClump(b.model, parts, kLitModelFlags, materials), materials,
-      {{wall, MakeFacade(b.wall)}, {roof, MakeRoof()}, {"glowMarker", SolidImage(glow)}});
+  bool ok =
+      SaveModel(folder, b.model, PartsClump(b.model, parts, kLitModelFlags, materials), materials,
+                {{wall, MakeFacade(b.wall)}, {roof, MakeRoof()}, {"glowMarker", SolidImage(glow)}});
   std::vector<PBehaviour*> behaviours;
   auto* building = POstrelBuilding::CreateNamed((std::string(b.model) + "Building").c_str());
   building->SetCompleteDestructionThreshold(50.0f);
@@ -3954,8 +3954,8 @@ constexpr const char* kTreeModel = "tree";
 constexpr float kIslandHalf = 3.0f;
 constexpr int kIslandTrees = 3;
 const SDestructible& IslandShed() {
-  static const SDestructible kShed{"greenIslandShed", 1, 1.5f, {170, 160, 150}, {"basement1xA"},
-                                   0.0f, 0.0f, 2000};
+  static const SDestructible kShed{"greenIslandShed", 1,    1.5f, {170, 160, 150},
+                                   {"basement1xA"},   0.0f, 0.0f, 2000};
   return kShed;
 }
 
@@ -3987,8 +3987,8 @@ bool WriteRadioModel(const std::string& folder, const char* model, const unsigne
   parts.push_back({"debris", 0, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
   for (int piece = 0; piece < 2; ++piece) {
     parts.push_back({piece == 0 ? "radioHalf0" : "radioHalf1", 3, "PPxActor",
-                     PVec3{piece == 0 ? -0.15f : 0.15f, 0.0f, 0.0f},
-                     CentredBox(0.14f, 0.5f, 0.3f), box});
+                     PVec3{piece == 0 ? -0.15f : 0.15f, 0.0f, 0.0f}, CentredBox(0.14f, 0.5f, 0.3f),
+                     box});
   }
   const bool ok = SaveModel(folder, model, PartsClump(model, parts, kLitModelFlags, materials),
                             materials, {{skin, MakeFacade(rgb)}});
@@ -4062,9 +4062,11 @@ bool WriteRadioAndIslandModels(const std::string& folder) {
   ok = WriteCompanionEntity(folder, kIslandModel, PGreenIsland::CreateNamed("greenIsland")) && ok;
   const unsigned char lawn[3] = {80, 160, 60};
   const unsigned char lot[3] = {90, 90, 95};
-  ok = WriteIslandPatch(folder, kIslandLawnModel, "greenMatLawn_fadeIn", lawn, kIslandHalf - 0.5f) &&
-       ok;
-  ok = WriteIslandPatch(folder, kIslandLotModel, "islandLot_fadeOut", lot, kIslandHalf - 0.5f) && ok;
+  ok =
+      WriteIslandPatch(folder, kIslandLawnModel, "greenMatLawn_fadeIn", lawn, kIslandHalf - 0.5f) &&
+      ok;
+  ok =
+      WriteIslandPatch(folder, kIslandLotModel, "islandLot_fadeOut", lot, kIslandHalf - 0.5f) && ok;
   ok = WriteTreeModel(folder) && ok;
   return WriteDestructible(folder, IslandShed()) && ok;
 }

@@ -42,15 +42,14 @@ TEST_F(CharRefIndexSetterTest, TheNameNumberPicksItsPlaceInTheRepeatingRange) {
     int start, end;
     float value;
   } cases[] = {
-      {"house12", 5, 10, 0.4f},  // 2 of 5 places on
-      {"house3", 5, 10, 0.0f},   // below the range: clamped to the start
-      {"house9", 5, 10, 0.8f},   // the last number: (length - 1) / length
-      {"house10", 5, 10, 0.0f},  // the range repeats
-      {"house15", 5, 10, 0.0f},
-      {"house7", 0, 10, 0.7f},   // the defaults' range
-      {"houseA", 0, 10, 0.0f},   // no number
-      {"42", 0, 10, 0.2f},       // all digits
-      {"house7", 5, 5, 0.0f},    // an empty range keeps the start value
+      {"house12", 5, 10, 0.4f},                           // 2 of 5 places on
+      {"house3", 5, 10, 0.0f},                            // below the range: clamped to the start
+      {"house9", 5, 10, 0.8f},                            // the last number: (length - 1) / length
+      {"house10", 5, 10, 0.0f},                           // the range repeats
+      {"house15", 5, 10, 0.0f}, {"house7", 0, 10, 0.7f},  // the defaults' range
+      {"houseA", 0, 10, 0.0f},                            // no number
+      {"42", 0, 10, 0.2f},                                // all digits
+      {"house7", 5, 5, 0.0f},                             // an empty range keeps the start value
       {"house12", 10, 5, 0.0f},  // a reversed range: at or above its start, the start value
       {"house7", 10, 5, 0.6f},   // below it, between the two ends
   };

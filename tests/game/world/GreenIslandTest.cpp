@@ -236,8 +236,7 @@ TEST_F(GreenIslandTest, TheOutlineCollectsThePatchWithoutVehiclesAndTargets) {
   EXPECT_NE(text.find("Fade In Charrefs (3)\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Hide Shapes (1)\n\tsign_hideShape (in greyBlock)\n"), std::string::npos)
       << text;
-  EXPECT_NE(text.find("Buildings (1)\n\thouseABuilding (in houseA)\n"), std::string::npos)
-      << text;
+  EXPECT_NE(text.find("Buildings (1)\n\thouseABuilding (in houseA)\n"), std::string::npos) << text;
 }
 
 // The last building down: 3 s of waiting, a 4 s cross-fade while the tree grows from below the
@@ -264,7 +263,8 @@ TEST_F(GreenIslandTest, TheLastBuildingTurnsThePatchGreen) {
   ASSERT_EQ(island->GetStateIndex(), PGreenIsland::GREEN_FADE);
   EXPECT_EQ(log.turned, 1);
   EXPECT_EQ(charRefs[0]->GetVisible(), 1);
-  const float lawnY = dynamic_cast<PObject*>(charRefs[0]->GetCharacter()->GetObjectByName("body"))->GetPosition().y;
+  const float lawnY =
+      dynamic_cast<PObject*>(charRefs[0]->GetCharacter()->GetObjectByName("body"))->GetPosition().y;
   island->FrameMove(2.0f);
   EXPECT_NEAR(lawnShape->GetMainMaterial()->GetTransparency(), 0.5f, 0.01f);
   EXPECT_NEAR(greyShape->GetMainMaterial()->GetTransparency(), 0.5f, 0.01f);
@@ -277,7 +277,9 @@ TEST_F(GreenIslandTest, TheLastBuildingTurnsThePatchGreen) {
   EXPECT_FLOAT_EQ(treeActor->GetPosition().y, tree->GetTargetHeight()) << "grown";
   EXPECT_EQ(treeActor->GetKinematic(), 0);
   EXPECT_FALSE(island->GetGrowing().Contains(treeRef));
-  EXPECT_FLOAT_EQ(dynamic_cast<PObject*>(charRefs[0]->GetCharacter()->GetObjectByName("body"))->GetPosition().y, lawnY)
+  EXPECT_FLOAT_EQ(
+      dynamic_cast<PObject*>(charRefs[0]->GetCharacter()->GetObjectByName("body"))->GetPosition().y,
+      lawnY)
       << "a green thing that is no tree does not grow";
   island->FrameMove(2.5f);
   ASSERT_EQ(island->GetStateIndex(), PGreenIsland::GREEN_FINISH);
