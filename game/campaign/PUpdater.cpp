@@ -183,22 +183,23 @@ void PUpdaterMenu::InitOnce(PDNode* group) {
 }
 
 void PUpdaterMenu::AddLine(const char* format, ...) {
-  char line[kLineBytes];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  PutLine(false, format, args);
   va_end(args);
-  m_lines.Add(line);
-  Refresh();
 }
 
 void PUpdaterMenu::ReplaceLastLine(const char* format, ...) {
-  char line[kLineBytes];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  PutLine(true, format, args);
   va_end(args);
-  if (m_lines.GetCount() == 0) {
+}
+
+void PUpdaterMenu::PutLine(bool replace, const char* format, va_list args) {
+  char line[kLineBytes];
+  std::vsnprintf(line, sizeof line, format, args);
+  if (!replace || m_lines.GetCount() == 0) {
     m_lines.Add(line);
   } else {
     m_lines.SetAt(m_lines.GetCount() - 1, line);

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdarg>
+
 #include "core/PBaseArray.h"
 #include "core/PString.h"
 #include "core/PStringArray.h"
@@ -79,6 +81,7 @@ class PUpdaterMenu : public PMenuCharacter {
   P3DText* GetRow(int index) const;
 
  private:
+  void PutLine(bool replace, const char* format, va_list args);
   void Refresh();
 
   PStringArray m_lines;

@@ -59,7 +59,8 @@ class UpdaterTest : public testenv::PackFolderTest {
              "</FileHash></node>";
       delete d;
     }
-    packtest::WriteText(Path(PUpdaterLevelLocation::kDescriptorsFile), xml + "</ContentDescriptors>");
+    packtest::WriteText(Path(PUpdaterLevelLocation::kDescriptorsFile),
+                        xml + "</ContentDescriptors>");
   }
 
   static constexpr const char* kA = "the city's content";
