@@ -50,8 +50,6 @@
 #include "game/world/PPlaceItemsGameplay.h"
 #include "game/world/PStreetHelpers.h"
 
-PIMAP_DESCRIBE(PIMapAttributeSetterFloatByCharRefIndex, "IMapAttributeSetterFloatByCharRefIndex");
-
 namespace {
 
 // In the game's registration order.

@@ -51,6 +51,8 @@ void PAttributeSetterFloatByCharRefIndex::PreInitOnce(PDNode* group) {
   SetValue(ValueForName(charRef->GetName()));
 }
 
+PIMAP_DESCRIBE(PIMapAttributeSetterFloatByCharRefIndex, "IMapAttributeSetterFloatByCharRefIndex");
+
 const PIMapRow PIMapAttributeSetterFloatByCharRefIndex::kRows[] = {
     pimap::Int<PAttributeSetterFloatByCharRefIndex,
                &PAttributeSetterFloatByCharRefIndex::SetCharRefIndexStart>("CharRefIndexStart"),
