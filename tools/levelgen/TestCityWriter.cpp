@@ -3944,7 +3944,7 @@ namespace {
 constexpr const char* kRadioSenderModel = "radioSender";
 constexpr const char* kRadioReceiverModel = "radioReceiver";
 constexpr float kRadioReach = 5.0f;
-// The island: a patch west of the park that turns green once its shed is down. Its outline is
+// The island: a patch west of the city that turns green once its shed is down. Its outline is
 // the island character's own box, its clones of "tree" grow, its lawn fades in and its lot
 // fades out.
 constexpr const char* kIslandModel = "greenIslandOutline";
@@ -3967,9 +3967,10 @@ PVec3 RadioReceiverPosition() {
   const PVec3 park = GetSignPosition();
   return PVec3{park.x + 4.0f, 0.5f, park.z - 13.0f};
 }
+// Beyond the walkable area's low x edge, so that its shed is no mission target.
 PVec3 IslandCentre() {
   const PVec3 park = GetSignPosition();
-  return PVec3{park.x - 12.0f, 0.0f, park.z + 2.0f};
+  return PVec3{-6.0f, 0.0f, park.z + 2.0f};
 }
 
 // A radio: its debris switch "radioSwitch" whose entry "intact" holds the body and "debris"
