@@ -24,16 +24,25 @@ class PCampaignBuildings : public IBuildingCampaign {
   }
   bool IsActionLocation() override { return RunningLocation<PActionLevelLocation>() != nullptr; }
   bool AddTargetBuilding(PDNode* building) override {
-    PActionLevelLocation* location = RunningLocation<PActionLevelLocation>();
-    auto* hud =
-        location != nullptr
-            ? static_cast<PMenuPointsHUD*>(location->GetMenu(PMissionLevelLocation::kPointsHUD))
-            : nullptr;
+    PMenuPointsHUD* hud = PointsHUD();
     if (hud == nullptr) {
       return false;
     }
     hud->AddBuilding(building);
     return true;
+  }
+  bool IsTargetBuilding(PDNode* building) override {
+    PMenuPointsHUD* hud = PointsHUD();
+    return hud != nullptr && hud->HasBuilding(building);
+  }
+  bool IsMissionLocation() override { return RunningLocation<PMissionLevelLocation>() != nullptr; }
+
+ private:
+  static PMenuPointsHUD* PointsHUD() {
+    PActionLevelLocation* location = RunningLocation<PActionLevelLocation>();
+    return location != nullptr
+               ? static_cast<PMenuPointsHUD*>(location->GetMenu(PMissionLevelLocation::kPointsHUD))
+               : nullptr;
   }
 };
 

@@ -53,13 +53,6 @@
 #include "game/world/PPlaceItemsGameplay.h"
 #include "game/world/PStreetHelpers.h"
 
-// The import map of the float setter by char-ref index: bound with its create and is-of-type
-// callbacks only; it drives what the float setter's map drives.
-class PIMapAttributeSetterFloatByCharRefIndex : public PIMapAttributeSetterFloat {
-  PNODE_CLASS(PIMapAttributeSetterFloatByCharRefIndex, PIMapAttributeSetterFloat)
-};
-PIMAP_DESCRIBE(PIMapAttributeSetterFloatByCharRefIndex, "IMapAttributeSetterFloatByCharRefIndex");
-
 namespace {
 
 // In the game's registration order.
@@ -227,4 +220,6 @@ void RegisterOstrelTypes() {
   BindModuleClasses(GetOstrelImportMaps());
   // A class of the list not built has its module functions but no method table.
   RegisterModuleScriptSet(GetOstrelClasses());
+  // The game's input maps, asked after the engine's, physics', game framework's and editor's.
+  AddInputMapCreator(GetOstrelMapCreator());
 }

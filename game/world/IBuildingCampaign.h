@@ -20,6 +20,10 @@ class IBuildingCampaign {
   // The building joins the target list of the points HUD of the running action level location;
   // false, and nothing changes, without such a location or without its points HUD.
   virtual bool AddTargetBuilding(PDNode* building) = 0;
+  // The building is on the target list of the running action level location's points HUD.
+  virtual bool IsTargetBuilding(PDNode* building) = 0;
+  // The running level location is a mission level location.
+  virtual bool IsMissionLocation() = 0;
 };
 inline IBuildingCampaign& BuildingCampaign() { return PInstalled<IBuildingCampaign>::Get(); }
 
@@ -30,4 +34,6 @@ class PNullBuildingCampaign : public IBuildingCampaign {
   void AddCreditsBuilding(PDNode* building) override {}
   bool IsActionLocation() override { return false; }
   bool AddTargetBuilding(PDNode* building) override { return false; }
+  bool IsTargetBuilding(PDNode* building) override { return false; }
+  bool IsMissionLocation() override { return false; }
 };

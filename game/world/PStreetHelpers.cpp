@@ -10,6 +10,7 @@
 #include "engine/PObjEnumerator.h"
 #include "engine/PSettings.h"
 #include "game/world/IBuildingCampaign.h"
+#include "game/world/WorldQueries.h"
 #include "game/world/POstrelCamera.h"
 #include "game/world/POstrelCharacters.h"
 #include "game/world/PPlaceItemsGameplay.h"
@@ -96,35 +97,15 @@ PNODE_DEFINE(POstrelBuilding);
 
 namespace {
 
-using gameworld::As;
+using namespace gameworld;
 
 // The model-character state of a killed character.
 constexpr int kModelDead = 1;
-
-bool StartsWith(const char* name, const char* prefix) {
-  return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
-}
 
 // The names of the objects that show once a building is damaged.
 constexpr const char* kInteriorPrefixes[] = {
     "basementGeo",         "floorGeo",          "columnGeo",          "wallBackGeo",
     "pasted__basementGeo", "staticBasementGeo", "staticBasementWalls"};
-
-// The first behaviour of the type in the entity's internal behaviours, then its others.
-template <class T>
-T* FirstBehaviour(PEntity& entity) {
-  for (PBehaviour* behaviour : entity.GetInternalBehaviours()) {
-    if (T* found = As<T>(behaviour)) {
-      return found;
-    }
-  }
-  for (PBehaviour* behaviour : entity.GetBehaviours()) {
-    if (T* found = As<T>(behaviour)) {
-      return found;
-    }
-  }
-  return nullptr;
-}
 
 // The level's effect server of the name: a node of that name, or one of the layers' nodes whose
 // full name it is.
@@ -144,28 +125,6 @@ PSpecialFXCharServer* FindEffectServer(PLevel* level, const char* name) {
     }
   }
   return nullptr;
-}
-
-void CollectActors(PDNode* node, PBaseArray<PPxActor>& out) {
-  if (node == nullptr) {
-    return;
-  }
-  if (PPxActor* actor = As<PPxActor>(node)) {
-    out.Add(actor);
-  }
-  for (PDNode* child : node->GetChildren()) {
-    CollectActors(child, out);
-  }
-}
-
-void CollectDebrisSwitches(PObject* root, PBaseArray<PDebrisSwitch>& out) {
-  PObjEnumeratorOf<PObject> walk;
-  walk.Start(root);
-  while (PObject* object = walk.NextNode()) {
-    if (PDebrisSwitch* debris = As<PDebrisSwitch>(object)) {
-      out.Add(debris);
-    }
-  }
 }
 
 }  // namespace
@@ -348,9 +307,7 @@ void POstrelBuilding::CollapseBase(bool show) {
         count = kMaxBaseShapes;
       }
       for (PxI32 h = 0; h < count; ++h) {
-        PPxActor* actor = PPxActor::FromPxShape(hits[h]);
-        PCharacter* owner = actor != nullptr ? As<PCharacter>(GetParentPGroup(actor)) : nullptr;
-        POCharRef* charRef = owner != nullptr ? owner->GetCharRef() : nullptr;
+        POCharRef* charRef = CharRefOfShape(hits[h]);
         PDNode* entity =
             charRef != nullptr && charRef->GetVisible() != 0 ? charRef->GetEntity() : nullptr;
         if (entity != nullptr && standing.IndexOf(entity) < 0) {
@@ -378,18 +335,7 @@ void POstrelBuilding::WreckStanding(PBaseArray<PDNode>& entities) {
     PCharacter* character = charRef != nullptr ? charRef->GetCharacter() : nullptr;
     if (PPxExplosion* blast = FirstBehaviour<PPxExplosion>(*entity);
         blast != nullptr && blast->GetStateIndex() == PPxForceField::kInactive) {
-      PBaseArray<PPxActor> actors;
-      CollectActors(character, actors);
-      bool changed = false;
-      for (PPxActor* actor : actors) {
-        if (actor->GetTouchForceThreshold() > 1e-6f) {
-          actor->SetTouchForceThreshold(1e-6f);
-          changed = true;
-        }
-      }
-      if (!changed) {
-        blast->SetTrigger(1);
-      }
+      SetOffExplosive(character, *blast, false);
       continue;
     }
     if (PPedestrian* pedestrian = FirstBehaviour<PPedestrian>(*entity)) {
@@ -515,37 +461,65 @@ PNODE_DEFINE(PCharRefMover);
 
 PNode* PCharRefMover::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }
 
-PNODE_DESCRIPTION(PRadioSender) {
-  using T = PRadioSender;
-  static constexpr PClassRow kRows[] = {
-      Attr::Int<&T::m_frequency, &T::m_frequency>("Frequency").Listed(0),
-  };
-  static constexpr PClassDescription kDescription{
-      .typeName = "RadioSender",
-      .rows = kRows,
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PRadioSender);
+namespace gameworld {
 
-PNode* PRadioSender::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }
+bool StartsWith(const char* name, const char* prefix) {
+  return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+}
 
-PNODE_DESCRIPTION(PRadioReceiver) {
-  using T = PRadioReceiver;
-  static constexpr PClassRow kRows[] = {
-      Attr::Int<&T::m_frequency, &T::m_frequency>("Frequency").Listed(0),
-      Attr::Float<&T::m_triggerRadius, &T::m_triggerRadius>("TriggerRadius").Listed(1),
-  };
-  static constexpr PClassDescription kDescription{
-      .typeName = "RadioReceiver",
-      .rows = kRows,
-      .scratchGets = true,
-  };
-};
-PNODE_DEFINE(PRadioReceiver);
+void CollectActors(PDNode* node, PBaseArray<PPxActor>& out) {
+  if (node == nullptr) {
+    return;
+  }
+  if (PPxActor* actor = As<PPxActor>(node)) {
+    out.Add(actor);
+  }
+  for (PDNode* child : node->GetChildren()) {
+    CollectActors(child, out);
+  }
+}
 
-PNode* PRadioReceiver::Clone(PNode* target) { return PCloneFromRows<PStateMachine>(*this, target); }
+void CollectDebrisSwitches(PObject* root, PBaseArray<PDebrisSwitch>& out) {
+  PObjEnumeratorOf<PObject> walk;
+  walk.Start(root);
+  while (PObject* object = walk.NextNode()) {
+    if (PDebrisSwitch* debris = As<PDebrisSwitch>(object)) {
+      out.Add(debris);
+    }
+  }
+}
 
-PNODE_PLAIN_DEFINE(PGreenIsland, PStateMachine, "GreenIsland");
+POCharRef* OwnCharRef(PBehaviour* behaviour, PDNode* group) {
+  auto* entity = dynamic_cast<PEntity*>(behaviour->GetBehaviourEntity());
+  PObject* node = entity != nullptr ? entity->GetCharRefNode() : nullptr;
+  if (POCharRef* charRef = node != nullptr ? node->AsCharRef() : nullptr) {
+    return charRef;
+  }
+  auto* character = dynamic_cast<PCharacter*>(group);
+  return character != nullptr ? character->GetCharRef() : nullptr;
+}
 
-PNODE_PLAIN_DEFINE(PGreenTree, PNode, "GreenTree");
+POCharRef* CharRefOfShape(PxShape* shape) {
+  PPxActor* actor = PPxActor::FromPxShape(shape);
+  PCharacter* owner = actor != nullptr ? As<PCharacter>(GetParentPGroup(actor)) : nullptr;
+  return owner != nullptr ? owner->GetCharRef() : nullptr;
+}
+
+void SetOffExplosive(PCharacter* character, PPxExplosion& blast, bool byInitialThreshold) {
+  PBaseArray<PPxActor> actors;
+  CollectActors(character, actors);
+  bool changed = false;
+  for (PPxActor* actor : actors) {
+    const float health = byInitialThreshold ? actor->GetInitialTouchForceThreshold()
+                                            : actor->GetTouchForceThreshold();
+    if (health > 1e-6f) {
+      actor->SetTouchForceThreshold(1e-6f);
+      changed = true;
+    }
+  }
+  if (!changed) {
+    blast.SetTrigger(1);
+  }
+}
+
+}  // namespace gameworld

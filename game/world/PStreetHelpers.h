@@ -7,6 +7,8 @@
 #include "core/PBaseArray.h"
 #include "engine/PNodeHandle.h"
 #include "scene/nodes/PNodeHandleArray.h"
+#include "game/world/PGreenIsland.h"
+#include "game/world/PRadio.h"
 
 class PObject;
 class POCharRef;
@@ -161,34 +163,3 @@ class PCharRefMover : public PStateMachine {
   PString m_curve;
   float m_velocity = 5.0f;
 };
-
-// Sends on its frequency.
-class PRadioSender : public PStateMachine {
-  PNODE_CLASS(PRadioSender, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-
- private:
-  friend struct PNodeDescriptionOf<PRadioSender>;
-  int m_frequency = 0;
-};
-
-// Triggers its debris switches when a sender of its frequency comes near.
-class PRadioReceiver : public PStateMachine {
-  PNODE_CLASS(PRadioReceiver, PStateMachine)
-
- public:
-  PNode* Clone(PNode* target) override;
-
- private:
-  friend struct PNodeDescriptionOf<PRadioReceiver>;
-  int m_frequency = -1;
-  float m_triggerRadius = 10.0f;
-};
-
-// A patch on which trees grow.
-PNODE_PLAIN_CLASS(PGreenIsland, PStateMachine, PStateMachine);
-
-// A tree of a green island.
-PNODE_PLAIN_CLASS(PGreenTree, PNode, PNode);

@@ -130,7 +130,7 @@ void CollectActors(PDNode* node, std::vector<PPxActor*>& out) {
   }
 }
 
-// Every character of the level with a building behaviour, as it stands now.
+// Every character of the park with a building behaviour, as it stands now.
 std::vector<SBuildingSeen> SeeBuildings() {
   std::vector<SBuildingSeen> seen;
   auto* characters = dynamic_cast<PLevelCharacters*>(Level()->GetLevelCharacters());
@@ -149,6 +149,9 @@ std::vector<SBuildingSeen> SeeBuildings() {
     b.building = static_cast<POstrelBuilding*>(node);
     b.character = character;
     b.name = character->GetCharRef() != nullptr ? character->GetCharRef()->GetName() : "";
+    if (b.name.rfind("islandShed", 0) == 0) {
+      continue;  // the green island's shed, away from the park
+    }
     b.joints = b.building->GetJointCount();
     b.jointsForDestruction = b.building->GetJointsForDestruction();
     for (int i = 0; i < character->GetDependencyNodeCount(); ++i) {

@@ -380,7 +380,10 @@ std::vector<POstrelBuilding*> Buildings() {
     PBehaviour* node = character != nullptr
                            ? character->GetDependencyNodeByType(POstrelBuilding::s_typeId)
                            : nullptr;
-    if (node != nullptr) {
+    // The green island's shed stands beyond the walkable area: no target of the mission.
+    const bool shed = character->GetCharRef() != nullptr &&
+                      std::string(character->GetCharRef()->GetName()).rfind("islandShed", 0) == 0;
+    if (node != nullptr && !shed) {
       out.push_back(static_cast<POstrelBuilding*>(node));
     }
   }

@@ -337,6 +337,22 @@ TEST_F(ContentTest, PackHoldsTheDataFolderAndNothingElse) {
                               "ostrelTower_roof", "glowMarker"}) {
     expected.insert(groundTextures + texture + ".dds");
   }
+  // The radio pair and the green island with its lawn, lot, trees and shed.
+  for (const char* model : {"radioSender", "radioReceiver", "greenIslandOutline", "greenIslandLawn",
+                            "greenIslandLot", "tree", "greenIslandShed"}) {
+    for (const char* file : {".dfx", ".prc", "_textures.dic"}) {
+      expected.insert(mission + "characters/" + model + file);
+    }
+  }
+  for (const char* model :
+       {"radioSender", "radioReceiver", "greenIslandOutline", "tree", "greenIslandShed"}) {
+    expected.insert(mission + "characters/" + model + ".xml");
+  }
+  for (const char* texture :
+       {"radioSender_skin", "radioReceiver_skin", "greenIslandOutline_skin", "greenIslandLawn_skin",
+        "greenIslandLot_skin", "tree_leaves", "greenIslandShed_wall", "greenIslandShed_roof"}) {
+    expected.insert(groundTextures + texture + ".dds");
+  }
   // The gameplay view's models: the cursor, the UFO (with its companion), the barrier effect
   // and the walkability boundaries.
   for (const char* model : {"gameplayCursor", "ufo", "ufoBarrier", "walkabilityBoundary"}) {

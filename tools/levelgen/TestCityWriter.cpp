@@ -47,6 +47,7 @@
 #include "game/campaign/PRoutePointsEvent.h"
 #include "game/world/PActionItem.h"
 #include "game/world/PDrops.h"
+#include "game/world/PAttributeSetterFloatByCharRefIndex.h"
 #include "game/world/PHazards.h"
 #include "game/world/PItem.h"
 #include "game/world/PStreetHelpers.h"
@@ -1533,6 +1534,8 @@ void LookRotation(const PVec3& eye, const PVec3& target, PVec3& axis, float& ang
 
 // The scene file: the overlooking camera and the sky material.
 void WriteMissionBuildingRefs(PTokenWriter& w);
+void WriteRadioAndIslandRefs(PTokenWriter& w);
+bool WriteRadioAndIslandModels(const std::string& folder);
 
 // The camera at the city's eye unless another eye and target are given.
 bool WriteSceneFile(const std::string& path, bool models = true, const PVec3* atEye = nullptr,
@@ -1605,6 +1608,7 @@ bool WriteSceneFile(const std::string& path, bool models = true, const PVec3* at
   charRef(kKioskModel, GetKioskPosition());
   if (g_roadSurfaces) {
     WriteMissionBuildingRefs(w);
+    WriteRadioAndIslandRefs(w);
   }
   WriteFeatureCharRefs(w);
   const std::vector<PVec3> crates = GetCratePositions();
@@ -2996,39 +3000,43 @@ void DestructibleParts(const SDestructible& b, std::vector<SFramePart>& parts,
       {"glowMarker", -1, "", PVec3{0.0f, kStoreyHeight * float(b.storeys) + 1.0f, 0.0f}, glow});
 }
 
-// The models and companions of the mission's buildings: POstrelBuilding (half its joints
+// The model and companion of a destructible building: POstrelBuilding (half its joints
 // destroy it) and the breakable joints of its markers.
+bool WriteDestructible(const std::string& folder, const SDestructible& b) {
+  const unsigned char glow[3] = {255, 230, 40};
+  const std::string wall = std::string(b.model) + "_wall";
+  const std::string roof = std::string(b.model) + "_roof";
+  const std::vector<SModelMaterial> materials = {
+      {wall, wall}, {roof, roof}, {POstrelBuilding::kHighlightMaterial, "glowMarker"}};
+  std::vector<SFramePart> parts;
+  std::vector<std::string> joints;
+  std::deque<std::string> names;
+  DestructibleParts(b, parts, joints, names);
+  bool ok =
+      SaveModel(folder, b.model, PartsClump(b.model, parts, kLitModelFlags, materials), materials,
+                {{wall, MakeFacade(b.wall)}, {roof, MakeRoof()}, {"glowMarker", SolidImage(glow)}});
+  std::vector<PBehaviour*> behaviours;
+  auto* building = POstrelBuilding::CreateNamed((std::string(b.model) + "Building").c_str());
+  building->SetCompleteDestructionThreshold(50.0f);
+  const int points = b.destructionPoints;
+  building->SetAttribute("CompleteDestructionPoints", &points);
+  const int partial = 100;
+  building->SetAttribute("PercentageDamagedPoints", &partial);
+  behaviours.push_back(building);
+  for (const std::string& joint : joints) {
+    auto* glue = PPxFixedJoint::CreateNamed(joint.c_str());
+    glue->SetBreakableMaxForce(kJointForce);
+    glue->SetBreakableMaxTorque(kJointTorque);
+    behaviours.push_back(glue);
+  }
+  return WriteCompanionEntity(folder, b.model, behaviours) && ok;
+}
+
+// The mission's buildings in the park.
 bool WriteMissionBuildings(const std::string& folder) {
   bool ok = true;
-  const unsigned char glow[3] = {255, 230, 40};
   for (const SDestructible& b : GetDestructibles()) {
-    const std::string wall = std::string(b.model) + "_wall";
-    const std::string roof = std::string(b.model) + "_roof";
-    const std::vector<SModelMaterial> materials = {
-        {wall, wall}, {roof, roof}, {POstrelBuilding::kHighlightMaterial, "glowMarker"}};
-    std::vector<SFramePart> parts;
-    std::vector<std::string> joints;
-    std::deque<std::string> names;
-    DestructibleParts(b, parts, joints, names);
-    ok = SaveModel(
-             folder, b.model, PartsClump(b.model, parts, kLitModelFlags, materials), materials,
-             {{wall, MakeFacade(b.wall)}, {roof, MakeRoof()}, {"glowMarker", SolidImage(glow)}}) &&
-         ok;
-    std::vector<PBehaviour*> behaviours;
-    auto* building = POstrelBuilding::CreateNamed((std::string(b.model) + "Building").c_str());
-    building->SetCompleteDestructionThreshold(50.0f);
-    const int points = b.destructionPoints;
-    building->SetAttribute("CompleteDestructionPoints", &points);
-    const int partial = 100;
-    building->SetAttribute("PercentageDamagedPoints", &partial);
-    behaviours.push_back(building);
-    for (const std::string& joint : joints) {
-      auto* glue = PPxFixedJoint::CreateNamed(joint.c_str());
-      glue->SetBreakableMaxForce(kJointForce);
-      glue->SetBreakableMaxTorque(kJointTorque);
-      behaviours.push_back(glue);
-    }
-    ok = WriteCompanionEntity(folder, b.model, behaviours) && ok;
+    ok = WriteDestructible(folder, b) && ok;
   }
   return ok;
 }
@@ -3857,6 +3865,7 @@ bool WriteCity(const std::string& dataRoot, const char* level, bool mission) {
 
   if (mission) {
     ok = WriteMissionBuildings(folder) && ok;
+    ok = WriteRadioAndIslandModels(folder) && ok;
     // Every mission's level finds them, a level of the level editor too.
     ok = WriteMissionLayers(dataRoot) && ok;
   } else {
@@ -4272,5 +4281,167 @@ bool WriteKitDialogs(const std::string& folder, PLayer* layer) {
   bool ok = WriteButtonStyle(folder, kMenuStyle, 1.0f);
   return WriteDialogAndCursorCharacters(folder) && ok;
 }
+
+namespace {
+
+// --- The mission's radio pair and its green island ---
+
+// The radio pair south of the park: breaking the sender (frequency 0) sets off, within 5 m of
+// the receiver, an explosive barrel and a parked car.
+constexpr const char* kRadioSenderModel = "radioSender";
+constexpr const char* kRadioReceiverModel = "radioReceiver";
+constexpr float kRadioReach = 5.0f;
+// The island: a patch west of the city that turns green once its shed is down. Its outline is
+// the island character's own box, its clones of "tree" grow, its lawn fades in and its lot
+// fades out.
+constexpr const char* kIslandModel = "greenIslandOutline";
+constexpr const char* kIslandLawnModel = "greenIslandLawn";
+constexpr const char* kIslandLotModel = "greenIslandLot";
+constexpr const char* kTreeModel = "tree";
+constexpr float kIslandHalf = 3.0f;
+constexpr int kIslandTrees = 3;
+const SDestructible& IslandShed() {
+  static const SDestructible kShed{"greenIslandShed", 1,    1.5f, {170, 160, 150},
+                                   {"basement1xA"},   0.0f, 0.0f, 2000};
+  return kShed;
+}
+
+PVec3 RadioSenderPosition() {
+  const PVec3 park = GetSignPosition();
+  return PVec3{park.x - 3.0f, 0.5f, park.z - 13.0f};
+}
+PVec3 RadioReceiverPosition() {
+  const PVec3 park = GetSignPosition();
+  return PVec3{park.x + 4.0f, 0.5f, park.z - 13.0f};
+}
+// Beyond the walkable area's low x edge, so that its shed is no mission target.
+PVec3 IslandCentre() {
+  const PVec3 park = GetSignPosition();
+  return PVec3{-6.0f, 0.0f, park.z + 2.0f};
+}
+
+// A radio: its debris switch "radioSwitch" whose entry "intact" holds the body and "debris"
+// its two halves; the behaviour goes in its companion.
+bool WriteRadioModel(const std::string& folder, const char* model, const unsigned char (&rgb)[3],
+                     PBehaviour* behaviour) {
+  const std::string skin = std::string(model) + "_skin";
+  const std::vector<SModelMaterial> materials = {{skin, skin}, {skin, skin}};
+  const std::vector<std::pair<const char*, int32_t>> box = {{"PxShape", 3}, {"Static", 0}};
+  std::vector<SFramePart> parts;
+  parts.push_back({"radioSwitch", -1, "PDebrisSwitch", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  parts.push_back({"intact", 0, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  parts.push_back(
+      {"radioBody", 1, "PPxActor", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.3f, 0.5f, 0.3f), box});
+  parts.push_back({"debris", 0, "", PVec3{0.0f, 0.0f, 0.0f}, std::nullopt});
+  for (int piece = 0; piece < 2; ++piece) {
+    parts.push_back({piece == 0 ? "radioHalf0" : "radioHalf1", 3, "PPxActor",
+                     PVec3{piece == 0 ? -0.15f : 0.15f, 0.0f, 0.0f}, CentredBox(0.14f, 0.5f, 0.3f),
+                     box});
+  }
+  const bool ok = SaveModel(folder, model, PartsClump(model, parts, kLitModelFlags, materials),
+                            materials, {{skin, MakeFacade(rgb)}});
+  return WriteCompanionEntity(folder, model, behaviour) && ok;
+}
+
+// A flat patch of the island: a static slab whose mesh is drawn in the material.
+bool WriteIslandPatch(const std::string& folder, const char* model, const char* material,
+                      const unsigned char (&rgb)[3], float half) {
+  const std::string texture = std::string(model) + "_skin";
+  const std::vector<SModelMaterial> materials = {{material, texture}, {material, texture}};
+  const std::vector<SFramePart> parts = {{"patchBody",
+                                          -1,
+                                          "PPxActor",
+                                          PVec3{0.0f, 0.05f, 0.0f},
+                                          CentredBox(half, 0.05f, half),
+                                          {{"PxShape", 3}, {"Static", 1}}}};
+  return SaveModel(folder, model, PartsClump(model, parts, kLitModelFlags, materials), materials,
+                   {{texture, SolidImage(rgb)}});
+}
+
+// The tree: its trunk "intactActor" (kinematic while it grows) glued to the ground at its foot
+// by "glueBox", its crown "intactGeoLOD" drawn in "greenMatTree_fadeIn"; the numbered clones
+// take a glue of their own strength by the number ending their char ref's name.
+bool WriteTreeModel(const std::string& folder) {
+  const std::string texture = std::string(kTreeModel) + "_leaves";
+  const std::vector<SModelMaterial> materials = {{"greenMatTree_fadeIn", texture},
+                                                 {"greenMatTree_fadeIn", texture}};
+  std::vector<SFramePart> parts;
+  parts.push_back({"intactActor",
+                   -1,
+                   "PPxActor",
+                   PVec3{0.0f, 2.0f, 0.0f},
+                   CentredBox(0.25f, 2.0f, 0.25f),
+                   {{"PxShape", 3}, {"Static", 0}},
+                   {{"MassTotal", 50.0f}}});
+  parts.push_back({"intactGeoLOD", 0, "", PVec3{0.0f, 1.5f, 0.0f}, CentredBox(1.2f, 1.0f, 1.2f)});
+  parts.push_back({"glueBox", -1, "", PVec3{0.0f, 0.0f, 0.0f}, CentredBox(0.3f, 0.1f, 0.3f)});
+  const unsigned char leaves[3] = {60, 140, 50};
+  bool ok = SaveModel(folder, kTreeModel, PartsClump(kTreeModel, parts, kLitModelFlags, materials),
+                      materials, {{texture, SolidImage(leaves)}});
+  auto* glue = PPxFixedJoint::CreateNamed("glueBox");
+  glue->SetBreakableMaxForce(4000.0f);
+  glue->SetBreakableMaxTorque(4000.0f);
+  auto* toughness = PAttributeSetterFloatByCharRefIndex::CreateNamed("treeToughness");
+  toughness->SetAttribute("TargetName", "glueBox");
+  toughness->SetAttribute("TargetAttributeName", "BreakableMaxForce");
+  toughness->SetStartValue(2000.0f);
+  toughness->SetEndValue(8000.0f);
+  toughness->SetCharRefIndexStart(1);
+  toughness->SetCharRefIndexEnd(1 + kIslandTrees);
+  return WriteCompanionEntity(folder, kTreeModel, {glue, toughness}) && ok;
+}
+
+bool WriteRadioAndIslandModels(const std::string& folder) {
+  const unsigned char blue[3] = {40, 60, 200};
+  const unsigned char grey[3] = {110, 110, 120};
+  auto* sender = PRadioSender::CreateNamed("radioSender");
+  sender->SetFrequency(0);
+  bool ok = WriteRadioModel(folder, kRadioSenderModel, blue, sender);
+  auto* receiver = PRadioReceiver::CreateNamed("radioReceiver");
+  receiver->SetFrequency(0);
+  receiver->SetTriggerRadius(kRadioReach);
+  ok = WriteRadioModel(folder, kRadioReceiverModel, grey, receiver) && ok;
+  // The outline: a box over the patch, hidden by its island.
+  const std::string outline = std::string(kIslandModel) + "_skin";
+  const unsigned char white[3] = {230, 230, 230};
+  ok = WriteModel(folder, kIslandModel, CentredBox(kIslandHalf, 2.0f, kIslandHalf), kLitModelFlags,
+                  {{outline, outline}, {outline, outline}}, {{outline, SolidImage(white)}}) &&
+       ok;
+  ok = WriteCompanionEntity(folder, kIslandModel, PGreenIsland::CreateNamed("greenIsland")) && ok;
+  const unsigned char lawn[3] = {80, 160, 60};
+  const unsigned char lot[3] = {90, 90, 95};
+  ok =
+      WriteIslandPatch(folder, kIslandLawnModel, "greenMatLawn_fadeIn", lawn, kIslandHalf - 0.5f) &&
+      ok;
+  ok =
+      WriteIslandPatch(folder, kIslandLotModel, "islandLot_fadeOut", lot, kIslandHalf - 0.5f) && ok;
+  ok = WriteTreeModel(folder) && ok;
+  return WriteDestructible(folder, IslandShed()) && ok;
+}
+
+void WriteRadioAndIslandRefs(PTokenWriter& w) {
+  const auto charRef = [&w](const std::string& name, const char* model, const PVec3& at) {
+    w.Begin("CharacterRef", name.c_str());
+    w.Field("translation").Vec3(at);
+    w.Field("characterFileName").String(model);
+    w.End();
+  };
+  charRef("radioSenderRef", kRadioSenderModel, RadioSenderPosition());
+  const PVec3 receiver = RadioReceiverPosition();
+  charRef("radioReceiverRef", kRadioReceiverModel, receiver);
+  charRef("radioBarrelRef", kItemTemplates[0].model, PVec3{receiver.x + 2.0f, 0.5f, receiver.z});
+  charRef("radioCarRef", kCarModel, PVec3{receiver.x, 0.6f, receiver.z - 3.0f});
+  const PVec3 c = IslandCentre();
+  charRef("greenIslandRef", kIslandModel, PVec3{c.x, 2.0f, c.z});
+  charRef("greenIslandLawnRef", kIslandLawnModel, PVec3{c.x, 0.0f, c.z});
+  charRef("islandLotRef", kIslandLotModel, PVec3{c.x, 0.01f, c.z});
+  for (int i = 1; i <= kIslandTrees; ++i) {
+    charRef("greenTree" + std::to_string(i), kTreeModel,
+            PVec3{c.x - 2.0f + 2.0f * float(i - 1), 0.0f, c.z - 2.0f});
+  }
+  charRef("islandShedRef", IslandShed().model, PVec3{c.x + 1.0f, 0.0f, c.z + 1.2f});
+}
+
+}  // namespace
 
 }  // namespace citygen
