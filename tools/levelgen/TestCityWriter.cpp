@@ -728,7 +728,9 @@ bool WriteHumEntities(const std::string& folder) {
 // The blast's companion: its physics explosion, centred on the model's root object (its char
 // ref's place), reaching the crates around it over its duration; the route that sets it off
 // once the level's physics has settled after its reset (a reset stops a running explosion and
-// re-arms the route); and its bang, started by a second route whenever the explosion goes off.
+// re-arms the route) or, while a menu stands then, when a menu leaves the screen (no sender
+// named: any menu character's); and its bang, started by a third route whenever the explosion
+// goes off.
 bool WritePushEntities(const std::string& folder) {
   auto* blast = PPxExplosion::CreateNamed(kPushBlast);
   blast->m_radius = kPushRadius;
@@ -740,8 +742,19 @@ bool WritePushEntities(const std::string& folder) {
   start->SetEventOutNode("LevelPhysics");
   start->SetEventOutName("eRelaxEnd");
   start->SetEventInNode(kPushBlast);
-  start->SetEventInCommand(
-      "import torva; blast = torva.GetEventNode(); blast.SetTrigger(0); blast.SetTrigger(1)");
+  // Only while no menu is current: a player sees it go off once the city's menu has left.
+  constexpr const char* kSetOff =
+      "import torva; level = torva.GetCurrentLevel(); "
+      "helper = level.GetLevelMenuHelper() if level else None; "
+      "blast = torva.GetEventNode(); "
+      "menu = helper.GetCurrentMenu() if helper else None; "
+      "(blast.SetTrigger(0), blast.SetTrigger(1)) if menu is None else None";
+  start->SetEventInCommand(kSetOff);
+  auto* onPlay = PRouteEvent::CreateNamed(kPushOnPlay);
+  onPlay->SetEventOutName("eMenuCharacterDisabled");
+  onPlay->SetEventInNode(kPushBlast);
+  onPlay->SetEventInCommand(kSetOff);
+  onPlay->SetFireOnceOnly(0);
   auto* bang = PSound3DBehaviour::CreateNamed(kPushSound);
   bang->SetFilename("explosion");
   auto* cue = PRouteEvent::CreateNamed(kPushSoundCue);
@@ -750,7 +763,7 @@ bool WritePushEntities(const std::string& folder) {
   cue->SetEventInNode(kPushSound);
   cue->SetEventInCommand("import torva; torva.GetEventNode().SetPlay(1)");
   cue->SetFireOnceOnly(0);
-  return WriteCompanionEntity(folder, kPushModel, {blast, start, bang, cue});
+  return WriteCompanionEntity(folder, kPushModel, {blast, start, onPlay, bang, cue});
 }
 
 // ---- the walking figure ----
