@@ -268,6 +268,11 @@ void RwCamera::UpdatePlanes() {
     const float farPlane[4] = {v[2], v[6], v[10], v[14] + m_far};
     std::memcpy(m_planes[kPlaneNear], nearPlane, sizeof nearPlane);
     std::memcpy(m_planes[kPlaneFar], farPlane, sizeof farPlane);
+  } else if (m_explicitMatrices) {
+    // A projection handed in (a shadow camera's fitted one) maps its near distance to depth
+    // -1, where the row above would keep only what lies beyond the middle of its depth range.
+    const float nearPlane[4] = {m[3] + m[2], m[7] + m[6], m[11] + m[10], m[15] + m[14]};
+    std::memcpy(m_planes[kPlaneNear], nearPlane, sizeof nearPlane);
   }
   for (float* plane : m_planes) {
     NormalizePlane(plane);

@@ -20,9 +20,13 @@
 #include "render/device/DeviceState.h"
 #include "render/device/RenderGL.h"
 #include "scene/chars/PLevelCharacters.h"
+#include "scene/level/PLayer.h"
+#include "scene/level/PLevel.h"
+#include "scene/nodes/PObject.h"
 #include "support/GameRun.h"
 #include "support/PlatformLeakSuppressions.h"
 #include "support/TestEnv.h"
+#include "tools/levelgen/CityPlan.h"
 
 extern "C" const char* __lsan_default_suppressions() { return PlatformLeakSuppressions(); }
 
@@ -59,6 +63,21 @@ struct SRun {
 };
 SRun g_run;
 
+// The city's camera moved along its line of sight to half its distance from what it looks at,
+// so that the buildings in front of the park and the ground around them lie within the first
+// 100 m of the view, which the sun's shadow map covers.
+void BringTheCameraNear() {
+  PLevel* level = GetCurrentLevel();
+  auto* camera = level != nullptr
+                     ? dynamic_cast<PObject*>(level->GetMainGroup()->GetObjectByName("cityCamera"))
+                     : nullptr;
+  ASSERT_NE(camera, nullptr);
+  const PVec3 eye = citygen::GetCameraEye();
+  const PVec3 target = citygen::GetCameraTarget();
+  camera->SetPosition(
+      PVec3{(eye.x + target.x) * 0.5f, (eye.y + target.y) * 0.5f, (eye.z + target.z) * 0.5f});
+}
+
 void AfterTurn() {
   ++g_run.turn;
   if (IsQuitRequested()) {
@@ -73,7 +92,9 @@ void AfterTurn() {
     return;
   }
   const int t = g_run.turn - g_run.cityTurn - kSettleTurns;
-  if (t == 0) {
+  if (t == -kFrameGap) {
+    BringTheCameraNear();
+  } else if (t == 0) {
     g_run.shadowed = ReadFrame();
     g_run.savedShadows = g_DeviceState.shadows;
     GetSettings()->SetEnableShadows(0);
@@ -135,12 +156,13 @@ TEST(CityFramesRunTest, EveryShapeThroughTheShadersKeepsTheMenusLook) {
 }
 
 // Disabled while the sun's shadow does not reach the city's frames. The map covers the view's
-// first 100 m and the city's camera is about 190 m from the park, so nothing it shows lies in
-// the map. Even with the ground drawn through the shaders and a camera within 100 m of the
-// park, the shaders find no ground fragment in view behind a caster: the sun shines from
-// behind the camera (some 35 degrees off its view), so the shadows lie mostly behind the
-// buildings it shows. The turning sign alone darkens 34 to 68 pixels
-// between the two frames. A run of its own: the game's process-wide objects start once.
+// first 100 m; from the city's own camera the frame's lower edge lies 99 m along the view, so
+// the run moves the camera to half its distance. There the map holds the buildings in front of
+// the park (light matrix, fit and cull checked in the frame), the ground's materials are drawn
+// through the shaders with the shadow variant, and unit 3 holds the map with the light matrix
+// reaching the ground's program; yet every ground fragment's comparison answers lit, even
+// against a reference depth of 0.99. A run of its own: the game's process-wide objects start
+// once.
 TEST(CityFramesRunTest, DISABLED_TheSunsShadowDarkensTheGround) {
   RunCity();
   if (HasFatalFailure()) {

@@ -95,9 +95,13 @@ struct SFeatures {
 
 struct SRun {
   int turn = 0;
+  int cityTurn = -1;  // the turn the level's characters were first there
+  int playTurn = -1;  // the turn Return first pressed the menu's highlighted "Play"
   int blastTurn = -1;
   std::vector<PVec3> cratesBefore;  // where the crates stood when the blast went off
   std::vector<PVec3> cratesAfter;
+  std::vector<PVec3> fenceBefore;  // the fence's board when the blast went off, and then
+  std::vector<PVec3> fenceAfter;
   SFeatures features;
 };
 SRun g_run;
@@ -147,9 +151,26 @@ void AfterTurn() {
     }
   }
   WatchFeatures();
+  if (g_run.cityTurn < 0 && GetCurrentLevelCharacters() != nullptr) {
+    g_run.cityTurn = g_run.turn;
+  }
+  // A player's "Play": Return on the menu's highlighted item, two seconds after the city came
+  // (after the physics has settled) and each second after that until the blast goes off.
+  const int sinceCity = g_run.cityTurn >= 0 ? g_run.turn - g_run.cityTurn : -1;
+  if (g_run.blastTurn < 0 && sinceCity >= 60 && sinceCity % 30 < 2) {
+    SDL_Event key{};
+    key.type = sinceCity % 30 == 0 ? SDL_KEYDOWN : SDL_KEYUP;
+    key.key.state = key.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    key.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    SDL_PushEvent(&key);
+    if (g_run.playTurn < 0) {
+      g_run.playTurn = g_run.turn;
+    }
+  }
   if (g_run.blastTurn < 0 && g_events->counts[ePhysicsEvent::eExplosionTriggered] > 0) {
     g_run.blastTurn = g_run.turn;
     g_run.cratesBefore = CratePositions();
+    g_run.fenceBefore = testenv::BodyPositions(citygen::kFenceModel, citygen::kFenceBoard);
   }
   if (IsQuitRequested()) {
     return;
@@ -157,6 +178,7 @@ void AfterTurn() {
   if ((g_run.blastTurn >= 0 && g_run.turn - g_run.blastTurn >= kTurnsAfterBlast) ||
       g_run.turn >= kTurnLimit - 1) {
     g_run.cratesAfter = CratePositions();
+    g_run.fenceAfter = testenv::BodyPositions(citygen::kFenceModel, citygen::kFenceBoard);
     RequestQuit();
   }
 }
@@ -225,12 +247,23 @@ TEST(CityReactsRunTest, TheBlastPushesTheCratesBreaksTheFenceAndIsHeardOverTheMu
 
   // The physics' reports reached the game.
   ASSERT_GT(g_run.blastTurn, 0) << "the explosion started within " << kTurnLimit << " turns";
+  // It waited for the player: the menu's "Play" set it off, not the physics' settling under
+  // the menu.
+  EXPECT_GT(g_run.blastTurn, g_run.playTurn) << "the blast went off after \"Play\"";
+  EXPECT_GT(g_run.playTurn, 0);
   EXPECT_GT(g_events->counts[ePhysicsEvent::ePhysicsContactStarted], 0) << "contacts";
   EXPECT_GT(g_events->counts[ePhysicsEvent::ePhysicsTriggerEntered], 0) << "trigger entered";
   EXPECT_NE(std::find(g_events->broken.begin(), g_events->broken.end(),
                       std::string(citygen::kFenceJoint)),
             g_events->broken.end())
       << "the fence's joint broke";
+  // Its board left where it hung.
+  ASSERT_EQ(g_run.fenceBefore.size(), 1u);
+  ASSERT_EQ(g_run.fenceAfter.size(), 1u);
+  const PVec3& hung = g_run.fenceBefore[0];
+  const PVec3& fell = g_run.fenceAfter[0];
+  EXPECT_GT(std::hypot(fell.x - hung.x, fell.y - hung.y, fell.z - hung.z), 0.5f)
+      << "metres the fence's board moved";
   // The blast threw the crates.
   ASSERT_FALSE(g_run.cratesBefore.empty());
   ASSERT_EQ(g_run.cratesAfter.size(), g_run.cratesBefore.size());

@@ -11,6 +11,7 @@
 #include "gamemodule/PGameModule.h"
 #include "gamemodule/PGameState.h"
 #include "core/PDataPaths.h"
+#include "engine/PDNode.h"
 #include "scene/import/PSceneImport.h"
 #include "scene/level/PLevel.h"
 #include "scene/level/PMainGroup.h"
@@ -30,6 +31,9 @@ class CityLoader {
       return;
     }
     GetGlobalMainGroup()->UnloadLevel();
+    // The level's process-wide routes made their events' listener lists, as the game's own
+    // shutdown does these go.
+    ResetGlobalEventListeners();
     GetGlobalMainGroup()->SetGameState(nullptr);
     delete m_state;
     m_state = nullptr;

@@ -207,6 +207,9 @@ inline constexpr const char* kPushBlast = "cityPushBlast";
 // The route that sets the blast off when the level's physics ends relaxing, the blast's bang
 // (a 3D sound of the voice info "explosion") and the route that starts it with the blast.
 inline constexpr const char* kPushStart = "cityPushStart";
+// The route that sets the blast off when a menu leaves the screen, for a blast held back while
+// the city's menu stood: the player who presses "Play" sees it go off in the park.
+inline constexpr const char* kPushOnPlay = "cityPushOnPlay";
 inline constexpr const char* kPushSound = "cityPushBang";
 inline constexpr const char* kPushSoundCue = "cityPushBangCue";
 inline constexpr float kPushRadius = 9.0f;

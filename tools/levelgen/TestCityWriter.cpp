@@ -735,7 +735,9 @@ bool WriteHumEntities(const std::string& folder) {
 // The blast's companion: its physics explosion, centred on the model's root object (its char
 // ref's place), reaching the crates around it over its duration; the route that sets it off
 // once the level's physics has settled after its reset (a reset stops a running explosion and
-// re-arms the route); and its bang, started by a second route whenever the explosion goes off.
+// re-arms the route) or, while a menu stands then, when a menu leaves the screen (no sender
+// named: any menu character's); and its bang, started by a third route whenever the explosion
+// goes off.
 bool WritePushEntities(const std::string& folder) {
   auto* blast = PPxExplosion::CreateNamed(kPushBlast);
   blast->m_radius = kPushRadius;
@@ -747,8 +749,19 @@ bool WritePushEntities(const std::string& folder) {
   start->SetEventOutNode("LevelPhysics");
   start->SetEventOutName("eRelaxEnd");
   start->SetEventInNode(kPushBlast);
-  start->SetEventInCommand(
-      "import torva; blast = torva.GetEventNode(); blast.SetTrigger(0); blast.SetTrigger(1)");
+  // Only while no menu is current: a player sees it go off once the city's menu has left.
+  constexpr const char* kSetOff =
+      "import torva; level = torva.GetCurrentLevel(); "
+      "helper = level.GetLevelMenuHelper() if level else None; "
+      "blast = torva.GetEventNode(); "
+      "menu = helper.GetCurrentMenu() if helper else None; "
+      "(blast.SetTrigger(0), blast.SetTrigger(1)) if menu is None else None";
+  start->SetEventInCommand(kSetOff);
+  auto* onPlay = PRouteEvent::CreateNamed(kPushOnPlay);
+  onPlay->SetEventOutName("eMenuCharacterDisabled");
+  onPlay->SetEventInNode(kPushBlast);
+  onPlay->SetEventInCommand(kSetOff);
+  onPlay->SetFireOnceOnly(0);
   auto* bang = PSound3DBehaviour::CreateNamed(kPushSound);
   bang->SetFilename("explosion");
   auto* cue = PRouteEvent::CreateNamed(kPushSoundCue);
@@ -757,7 +770,7 @@ bool WritePushEntities(const std::string& folder) {
   cue->SetEventInNode(kPushSound);
   cue->SetEventInCommand("import torva; torva.GetEventNode().SetPlay(1)");
   cue->SetFireOnceOnly(0);
-  return WriteCompanionEntity(folder, kPushModel, {blast, start, bang, cue});
+  return WriteCompanionEntity(folder, kPushModel, {blast, start, onPlay, bang, cue});
 }
 
 // ---- the walking figure ----
@@ -1299,6 +1312,17 @@ void AddEditorTileSetCategories(PBaseArray<PNode>& nodes) {
   }
 }
 
+// The ground's material names of both kinds of level, as a script's tuple.
+std::string GroundMaterialNames() {
+  std::string names;
+  for (const char* const* set : {kCityGroundTextures, kRoadTextures}) {
+    for (int i = 0; i < 3; ++i) {
+      names += "\"" + std::string(set[i]) + "\", ";
+    }
+  }
+  return names;
+}
+
 // The behaviour of the buildings layer that lets the sun cast the shadow map.
 void AddShadowNodes(PLayer* layer) {
   auto* starter = PBehaviour::CreateNamed(kShadowStarter);
@@ -1318,7 +1342,13 @@ bool WriteFeatureScripts(const std::string& dataRoot) {
       << "        sun = level.GetDNodeByName(\"" << kSunName << "\") if level else None\n"
       << "        light = sun.GetShape() if sun else None\n"
       << "        if light:\n"
-      << "            light.SetCastsShadows(1)\n";
+      << "            light.SetCastsShadows(1)\n"
+      << "        # The ground takes the shadow: its materials are drawn through the shaders.\n"
+      << "        ground = torva.GetCharacterByName(\"" << kGroundModel << "\")\n"
+      << "        for name in (" << GroundMaterialNames() << "):\n"
+      << "            material = ground.GetMaterialByName(name) if ground else None\n"
+      << "            if material:\n"
+      << "                material.Setshader(\"" << kGroundShader << "\")\n";
   std::ostringstream mirror;
   mirror << "# Turns the glass of the park's mirror into a mirror.\n"
          << "import torva\n\n\n"

@@ -260,6 +260,29 @@ TEST(RwCamera, FrustumPlanesClassifyPoints) {
       0.0f);
 }
 
+// A fitted shadow projection handed in keeps what lies between its near and far distances:
+// the casters nearest the light are not culled.
+TEST(RwCamera, PlanesOfAGivenOrthographicProjectionSpanItsDepthRange) {
+  Camera c;
+  RwCamera* camera = c.camera;
+  c.Place(Translation(0, 0, 0));
+  PMatrix ortho;
+  MatrixOrtho(ortho, -10.0f, 10.0f, -10.0f, 10.0f, 5.0f, 105.0f);  // looks down its -z
+  RwCamera::SetMatrices(camera, Translation(0, 0, 0), ortho);
+  struct Case {
+    float z;
+    bool inside;
+  };
+  for (const Case& k : {Case{-4.0f, false}, Case{-6.0f, true}, Case{-50.0f, true},
+                        Case{-104.0f, true}, Case{-106.0f, false}}) {
+    bool inside = true;
+    for (int i = 0; i < RwCamera::kPlaneCount; ++i) {
+      inside = inside && PlaneDistance(RwCamera::GetFrustumPlane(camera, i), {0, 0, k.z}) >= 0.0f;
+    }
+    EXPECT_EQ(inside, k.inside) << k.z;
+  }
+}
+
 TEST(RwCamera, SmallOperationsAndTheObliqueNearPlane) {
   float plane[4] = {0, 3, 4, 10};
   RwCamera::NormalizePlane(plane);
