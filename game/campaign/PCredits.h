@@ -1,4 +1,8 @@
 #pragma once
+#include "gamemodule/PMenuCharacter.h"
+#include "gfx/camera/PCamera.h"
+#include "game/world/PXRayHelper.h"
+#include "scene/nodes/PObject.h"
 #include "core/PBaseArray.h"
 #include "core/PString.h"
 #include "core/PStringArray.h"
@@ -11,12 +15,8 @@
 
 // The credits level location and its pages.
 
-class PCamera;
 class PCreditBlock;
-class PMenuCharacter;
-class PObject;
 class PPxActor;
-class PXRayHelper;
 
 // The credits: page by page, four boards lettered with a title and up to three names fall
 // onto a random building while a camera looks on from a random side; white fades between the

@@ -1,4 +1,6 @@
 #pragma once
+#include "anim/play/PAniPlayer.h"
+#include "scene/nodes/PObject.h"
 #include <vector>
 
 #include "core/PBaseArray.h"
@@ -13,9 +15,7 @@
 
 // The day cycle of a mission level and its weather and mood effects.
 
-class PAniPlayer;
 class PGroup;
-class PObject;
 class PSoundFX;
 class PSpecialFXCharServer;
 class PVoiceInfo;

@@ -1,4 +1,8 @@
 #pragma once
+#include "gfx/camera/PCamera.h"
+#include "gfx/targets/PRenderTarget.h"
+#include "gfx/text/P3DText.h"
+#include "scene/nodes/PObject.h"
 #include "core/PString.h"
 #include "engine/PBehaviour.h"
 #include "engine/PNodeHandle.h"
@@ -11,12 +15,8 @@
 // The game's camera and cursors, the action cameras with their targets and canvases, and the
 // x-ray helper.
 
-class P3DText;
-class PCamera;
 class PCanvasRenderTarget;
 class PMaterial;
-class PObject;
-class PRenderTarget;
 
 // A numbered camera of the level: it sits at its owner's "cameraGeo", looks at the targets of
 // its CameraID and renders into the canvas render target named after it ("actionCamera" +

@@ -91,6 +91,8 @@
 #include "scene/chars/PCharacter.h"
 #include "scene/nodes/PObject.h"
 #include "tools/levelgen/CityFeatures.h"
+#include "tools/levelgen/CityWriterParts.h"
+#include "tools/levelgen/DayCycleWriter.h"
 #include "tools/levelgen/CityPlan.h"
 #include "ui/menu/PMenuCursor.h"
 #include "ui/menu/PMenuItem.h"
@@ -2403,6 +2405,7 @@ bool WriteCommonLayer(const std::string& dataRoot) {
   PLayer* layer = PLayer::Create(kCommonLayer);
   // The level's own bloom, on from the start of a mission.
   layer->AddChild(PBloom::CreateNamed("bloomBaseEffect|bloom"));
+  AddDayCycleNodes(layer);
   return WriteLayerFiles(dataRoot, layer, nullptr);
 }
 
@@ -3730,7 +3733,7 @@ bool WriteTestCity(const std::string& dataRoot, bool buildingBodies) {
 
 bool WriteMissionLevel(const std::string& dataRoot) {
   g_buildingBodies = true;
-  return WriteCity(dataRoot, kMissionLevel, true);
+  return WriteCity(dataRoot, kMissionLevel, true) && WriteActionCameras(dataRoot);
 }
 
 namespace {
@@ -3923,7 +3926,93 @@ bool WriteMainLevel(const std::string& dataRoot) {
   layer->AddChild(PLevelLocation::CreateNamed(kMainLevel));
   ok = WriteLayerFiles(folder, layer, nullptr) && ok;
   ok = WriteEmptyLayers(folder, {"commonScreenLayer"}) && ok;
+  return WriteCreditsLevel(dataRoot) && ok;
+}
+
+}  // namespace citygen
+
+// --- What the writers beside this one take of it (CityWriterParts.h) ---
+
+namespace citygen {
+
+bool WriteRigModel(const std::string& folder, const char* model, const std::vector<SRigPart>& parts,
+                   const std::vector<PBehaviour*>& companion) {
+  RwFrame* root = nullptr;
+  RpClump* clump = NamedClump(model, &root);
+  std::vector<SModelMaterial> materials;
+  std::vector<SModelTexture> textures;
+  const auto addMaterial = [&](const std::string& material, const std::string& texture,
+                               const unsigned char(&rgb)[3]) {
+    for (const SModelMaterial& m : materials) {
+      if (m.name == material) {
+        return;
+      }
+    }
+    materials.push_back({material, texture});
+    textures.push_back({texture, SolidImage(rgb)});
+  };
+  for (const SRigPart& part : parts) {
+    const std::string shape = std::string(part.name) + "Shape";
+    const std::string material = part.material[0] != '\0' ? part.material : std::string(model) + "Mat";
+    const std::string texture = std::string(model) + "_" + part.name;
+    switch (part.kind) {
+      case SRigPart::kLocator:
+        NamedFrame(root, part.name, part.at);
+        break;
+      case SRigPart::kText: {
+        RwFrame* frame = NamedFrame(root, part.name, part.at);
+        AddAtomic(frame, shape.c_str(), "3DText", SquareQuad(part.half.y), kHudTextTexture,
+                  kHudTextMaterial);
+        const unsigned char white[3] = {255, 255, 255};
+        addMaterial(kHudTextMaterial, kHudTextTexture, white);
+        break;
+      }
+      case SRigPart::kPanel: {
+        RwFrame* frame = NamedFrame(root, part.name, part.at);
+        SMesh panel;
+        const float x = part.half.x;
+        const float y = part.half.y;
+        panel.Quad({-x, -y, 0}, {x, -y, 0}, {-x, y, 0}, {x, y, 0}, {0, 0, 1}, 1, 1, 0);
+        AddAtomic(frame, shape.c_str(), "Mesh", panel, texture, material);
+        addMaterial(material, texture, part.rgb);
+        break;
+      }
+      case SRigPart::kBoxActor: {
+        RwFrame* frame = NamedFrame(root, part.name, part.at, "PPxActor");
+        for (const auto& [attribute, value] : {std::pair{"PxShape", 3}, std::pair{"Static", 0}}) {
+          const int index =
+              RwFrame::AddUserDataArray(frame, attribute, RpUserDataArray::kFormatInt, 1);
+          RpUserDataArray::SetInt(RwFrame::GetUserDataArray(frame, index), 0, value);
+        }
+        AddAtomic(frame, shape.c_str(), "PxShape", CentredBox(part.half.x, part.half.y, part.half.z),
+                  texture, material);
+        addMaterial(material, texture, part.rgb);
+        break;
+      }
+    }
+  }
+  bool ok = SaveModel(folder, model, clump, materials, textures);
+  RpAtomic::EmptyInstanceTable();
+  if (!companion.empty()) {
+    ok = WriteCompanionEntity(folder, model, companion) && ok;
+  }
   return ok;
+}
+
+bool WriteRigLayer(const std::string& folder, PLayer* layer) {
+  return WriteLayerFiles(folder, layer, nullptr);
+}
+
+bool WriteRigBackdropLevel(const std::string& folder) { return WriteBackdropLevel(folder); }
+
+bool WriteRigMissionBuildings(const std::string& folder) { return WriteMissionBuildings(folder); }
+
+std::vector<std::pair<std::string, PVec3>> GetRigMissionBuildingPlaces() {
+  std::vector<std::pair<std::string, PVec3>> places;
+  for (const SDestructible& b : GetDestructibles()) {
+    places.emplace_back(b.model, PVec3{b.dx, 0.0f, b.dz});
+  }
+  return places;
 }
 
 }  // namespace citygen
