@@ -50,7 +50,7 @@ PCharacter* CreditBoardCharacter(PObject* board) {
 }
 
 void SetCreditBoardText(PCharacter* character, const char* name, const char* text) {
-  PObject* object = character != nullptr ? CreditsNode<PObject>(character->GetObjectByName(name))
+  PObject* object = character != nullptr ? CreditsNode<PObject>(dynamic_cast<PDNode*>(character->GetNodeByName(name)))
                                          : nullptr;
   PShape* shape = object != nullptr ? object->GetShape() : nullptr;
   if (shape != nullptr && shape->IsOfType(P3DText::s_typeId)) {
@@ -59,7 +59,7 @@ void SetCreditBoardText(PCharacter* character, const char* name, const char* tex
 }
 
 PPxActor* CreditBoardActor(PCharacter* character) {
-  return character != nullptr ? CreditsNode<PPxActor>(character->GetObjectByName("collActor"))
+  return character != nullptr ? CreditsNode<PPxActor>(dynamic_cast<PDNode*>(character->GetNodeByName("collActor")))
                               : nullptr;
 }
 
