@@ -30,19 +30,18 @@ PBaseArray<PActionCameraTarget> g_targets;
 
 bool CameraEditorLevel() { return GameState().PlayingCementLevel() || GameState().InLevelEditor(); }
 
-// A node of the behaviour's owner: the character its entity shows, else its group.
-PDNode* OwnerNode(PBehaviour& behaviour, const char* name) {
+// The behaviour's owner: the character its entity shows, else its group.
+PGroup* OwnerGroup(PBehaviour& behaviour) {
   auto* entity = dynamic_cast<PEntity*>(behaviour.GetBehaviourEntity());
   PObject* charRef = entity != nullptr ? entity->GetCharRefNode() : nullptr;
   auto* ref = charRef != nullptr ? charRef->AsCharRef() : nullptr;
   PGroup* owner = ref != nullptr ? ref->GetCharacter() : nullptr;
-  if (owner == nullptr) {
-    owner = dynamic_cast<PGroup*>(behaviour.GetParentGroup());
-  }
-  if (owner == nullptr) {
-    return nullptr;
-  }
-  return dynamic_cast<PDNode*>(owner->GetNodeByName(name));
+  return owner != nullptr ? owner : dynamic_cast<PGroup*>(behaviour.GetParentGroup());
+}
+
+PDNode* OwnerNode(PBehaviour& behaviour, const char* name) {
+  PGroup* owner = OwnerGroup(behaviour);
+  return owner != nullptr ? dynamic_cast<PDNode*>(owner->GetNodeByName(name)) : nullptr;
 }
 
 P3DText* OwnerLabel(PBehaviour& behaviour) {
@@ -51,13 +50,7 @@ P3DText* OwnerLabel(PBehaviour& behaviour) {
 }
 
 PMaterial* OwnerMaterial(PBehaviour& behaviour, const char* name) {
-  auto* entity = dynamic_cast<PEntity*>(behaviour.GetBehaviourEntity());
-  PObject* charRef = entity != nullptr ? entity->GetCharRefNode() : nullptr;
-  auto* ref = charRef != nullptr ? charRef->AsCharRef() : nullptr;
-  PGroup* owner = ref != nullptr ? ref->GetCharacter() : nullptr;
-  if (owner == nullptr) {
-    owner = dynamic_cast<PGroup*>(behaviour.GetParentGroup());
-  }
+  PGroup* owner = OwnerGroup(behaviour);
   return owner != nullptr ? owner->GetMaterialByName(name) : nullptr;
 }
 
